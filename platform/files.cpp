@@ -1,0 +1,211 @@
+#include "platform/files.h"
+
+#include "platform/textcodec.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace plat {
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// UTF-8 bytes of non-ASCII characters are all >= 0x80, so folding ASCII letters is safe.
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+// The on-disk name in `folder` that matches `name` without regard to case; the smallest one
+// when several do, so the answer does not depend on the directory's order.
+std::optional<std::string> FindIgnoringCase(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return std::nullopt;
+    std::optional<std::string> best;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::string candidate = it->path().filename().string();
+        if (EqualsIgnoreAsciiCase(candidate, name) && (!best || candidate < *best))
+            best = std::move(candidate);
+    }
+    return best;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+fs::path ProgramFolder() {
+    if (const char* home = std::getenv("KWZP_HOME"); home && *home) {
+        std::error_code ec;
+        fs::path p = fs::absolute(home, ec);
+        return ec ? fs::path(home) : p;
+    }
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) return exe.parent_path();
+    return fs::current_path(ec);
+}
+
+std::string ProgramFolderText() {
+    const std::optional<std::string> gbk = Utf8ToGbkStrict(ProgramFolder().string());
+    if (!gbk || gbk->empty()) return {};
+    return gbk->back() == '/' ? *gbk : *gbk + '/';
+}
+
+fs::path MapPath(std::string_view windowsPath) {
+    if (windowsPath.empty()) return {};
+    // Convert first: a GBK trail byte may be 0x5C, which is not a separator.
+    std::optional<std::string> utf8 = GbkToUtf8Strict(windowsPath);
+    if (!utf8 || utf8->find('\0') != std::string::npos) return {};
+    std::string& text = *utf8;
+    std::replace(text.begin(), text.end(), '\\', '/');
+
+    fs::path result = text[0] == '/' ? fs::path("/") : ProgramFolder();
+    bool lookingUp = true;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('/', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (lookingUp) {
+            std::error_code ec;
+            if (fs::exists(result / part, ec)) {
+                result /= part;
+                continue;
+            }
+            if (std::optional<std::string> found = FindIgnoringCase(result, part)) {
+                result /= *found;
+                continue;
+            }
+            lookingUp = false;
+        }
+        result /= part;
+    }
+    return result;
+}
+
+PathKind GetPathKind(std::string_view windowsPath) {
+    const fs::path p = MapPath(windowsPath);
+    if (p.empty()) return PathKind::Missing;
+    std::error_code ec;
+    const fs::file_status st = fs::status(p, ec);
+    if (ec || !fs::exists(st)) return PathKind::Missing;
+    return fs::is_directory(st) ? PathKind::Directory : PathKind::File;
+}
+
+std::vector<DirEntry> ListDirectory(std::string_view windowsPath) {
+    std::vector<DirEntry> entries;
+    const fs::path folder = MapPath(windowsPath);
+    if (folder.empty()) return entries;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return entries;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::optional<std::string> name = Utf8ToGbkStrict(it->path().filename().string());
+        if (!name) continue;
+        DirEntry e;
+        e.name = std::move(*name);
+        std::error_code sec;
+        e.isDirectory = it->is_directory(sec);
+        if (!e.isDirectory && it->is_regular_file(sec)) {
+            const uintmax_t size = it->file_size(sec);
+            e.size = sec ? 0 : size;
+        }
+        entries.push_back(std::move(e));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+bool MakeDirectories(std::string_view windowsPath) {
+    const fs::path p = MapPath(windowsPath);
+    if (p.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(p, ec);
+    return fs::is_directory(p, ec);
+}
+
+std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes) {
+    const fs::path p = MapPath(windowsPath);
+    if (p.empty()) return std::nullopt;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> result;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) <= maxBytes) {
+        std::string data;
+        char buf[65536];
+        bool ok = true;
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            if (data.size() + static_cast<size_t>(n) > maxBytes) {  // grew while being read
+                ok = false;
+                break;
+            }
+            data.append(buf, static_cast<size_t>(n));
+        }
+        if (ok) result = std::move(data);
+    }
+    ::close(fd);
+    return result;
+}
+
+bool WriteWholeFile(std::string_view windowsPath, std::string_view data) {
+    const fs::path p = MapPath(windowsPath);
+    if (p.empty() || !p.has_filename()) return false;
+    std::string temp = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const mode_t mode = ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(temp.c_str(), p.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+bool AppendToFile(std::string_view windowsPath, std::string_view data) {
+    const fs::path p = MapPath(windowsPath);
+    if (p.empty()) return false;
+    const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = WriteAll(fd, data);
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace plat

@@ -1,0 +1,56 @@
+// Files and folders. Paths given as text are Windows-style GBK paths ("skins\skin.ini",
+// "temp\", "/tmp/x\y"): backslashes become slashes, the name is converted to UTF-8 and each
+// existing component is found without regard to ASCII case. A relative path is taken against
+// the program folder. Safe to call from any thread; nothing here throws.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// The folder named by the KWZP_HOME environment variable when set and not empty, else the folder
+// of the running executable. Read anew at each call, so tests may change KWZP_HOME.
+std::filesystem::path ProgramFolder();
+
+// The program folder as GBK text ending in '/', to put names after. Empty when the folder's
+// name cannot be written in GBK: relative names then still resolve against the program folder.
+std::string ProgramFolderText();
+
+// The Linux path for a Windows-style GBK path. Components that exist are replaced by their
+// on-disk spelling; the first missing one and all after it are kept as written, so the result
+// can name a file still to be created. Empty when the text is not valid GBK or is empty.
+std::filesystem::path MapPath(std::string_view windowsPath);
+
+enum class PathKind { Missing, File, Directory };
+PathKind GetPathKind(std::string_view windowsPath);
+
+struct DirEntry {
+    std::string name;        // GBK
+    bool isDirectory = false;
+    uint64_t size = 0;       // bytes; 0 for folders
+};
+// Entries of a folder sorted by name, without "." and "..". Entries whose names cannot be
+// written in GBK are left out (the program could not name them). Empty when the folder is missing.
+std::vector<DirEntry> ListDirectory(std::string_view windowsPath);
+
+// Creates the folder and every missing parent. True when the folder exists afterwards.
+bool MakeDirectories(std::string_view windowsPath);
+
+// The whole file, or nullopt when it is missing, unreadable, not a regular file or larger
+// than maxBytes.
+std::optional<std::string> ReadWholeFile(std::string_view windowsPath,
+                                         uint64_t maxBytes = 256ull << 20);
+
+// Replaces the file's content. The data goes to a temporary file in the same folder that is
+// then renamed over the target, so a failed write leaves the old file as it was. The folder
+// must exist.
+bool WriteWholeFile(std::string_view windowsPath, std::string_view data);
+
+// Appends to the file, creating it when missing. The folder must exist.
+bool AppendToFile(std::string_view windowsPath, std::string_view data);
+
+} // namespace plat

@@ -1,0 +1,153 @@
+#include "platform/files.h"
+
+#include "platform/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Narrow literals are GBK in this build; on-disk names are UTF-8.
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+using Files = testutil::TempHome;
+
+TEST_F(Files, ProgramFolderFollowsKwzpHome) {
+    EXPECT_EQ(plat::ProgramFolder(), Home());
+    EXPECT_EQ(plat::ProgramFolderText(), Home().string() + "/");
+
+    setenv("KWZP_HOME", "", 1);  // empty counts as unset
+    const fs::path exeFolder = fs::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_EQ(plat::ProgramFolder(), exeFolder);
+    unsetenv("KWZP_HOME");
+    EXPECT_EQ(plat::ProgramFolder(), exeFolder);
+}
+
+TEST_F(Files, MapsWindowsPathsCaseInsensitively) {
+    Put("Skins/Skin.INI", "x");
+    Put(U8(u8"数据/牌.txt"), "x");
+    Put(U8(u8"乗/a.txt"), "x");  // GBK 0x81 0x5C: the trail byte is a backslash
+    fs::create_directories(Home() / "Temp");
+    const std::string home = Home().string();
+
+    const struct { const char* name; std::string in; fs::path want; } cases[] = {
+        {"same_case", "Skins\\Skin.INI", Home() / "Skins/Skin.INI"},
+        {"other_case", "SKINS\\skin.ini", Home() / "Skins/Skin.INI"},
+        {"slashes_too", "skins/skin.ini", Home() / "Skins/Skin.INI"},
+        {"dots_and_doubled_separators", ".\\skins\\\\skin.ini", Home() / "Skins/Skin.INI"},
+        {"new_file_in_existing_folder", "skins\\New.ini", Home() / "Skins/New.ini"},
+        {"rest_kept_after_missing", "TEMP\\Sub\\A.log", Home() / "Temp/Sub/A.log"},
+        {"trailing_backslash", "temp\\", Home() / "Temp"},
+        {"gbk_names", "数据\\牌.txt", Home() / U8(u8"数据/牌.txt")},
+        {"gbk_trail_byte_5c", "乗\\A.TXT", Home() / U8(u8"乗/a.txt")},
+        {"absolute", home + "\\SKINS\\SKIN.INI", Home() / "Skins/Skin.INI"},
+        {"empty", "", fs::path()},
+        {"invalid_gbk", "a\xFF", fs::path()},
+        {"embedded_nul", std::string("a\0b", 3), fs::path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plat::MapPath(c.in), c.want);
+    }
+}
+
+TEST_F(Files, PathKinds) {
+    Put("dir/f.txt", "x");
+    EXPECT_EQ(plat::GetPathKind("DIR"), plat::PathKind::Directory);
+    EXPECT_EQ(plat::GetPathKind("Dir\\F.TXT"), plat::PathKind::File);
+    EXPECT_EQ(plat::GetPathKind("dir\\g.txt"), plat::PathKind::Missing);
+    EXPECT_EQ(plat::GetPathKind(""), plat::PathKind::Missing);
+}
+
+TEST_F(Files, ListsAFolderSortedWithGbkNames) {
+    Put("list/b.txt", "hello");
+    Put("list/A.ini", "");
+    Put(U8(u8"list/牌.dat"), "123");
+    Put(U8(u8"list/x😀.txt"), "");  // cannot be named in GBK: left out
+    fs::create_directories(Home() / "list/sub");
+
+    const std::vector<plat::DirEntry> got = plat::ListDirectory("LIST\\");
+    ASSERT_EQ(got.size(), 4u);
+    const struct { std::string name; bool dir; uint64_t size; } want[] = {
+        {"A.ini", false, 0}, {"b.txt", false, 5}, {"sub", true, 0}, {"牌.dat", false, 3},
+    };
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].name, want[i].name);
+        EXPECT_EQ(got[i].isDirectory, want[i].dir);
+        EXPECT_EQ(got[i].size, want[i].size);
+    }
+    EXPECT_TRUE(plat::ListDirectory("no-such-folder").empty());
+}
+
+TEST_F(Files, MakesDirectoryTrees) {
+    fs::create_directories(Home() / "Temp");
+    EXPECT_TRUE(plat::MakeDirectories("temp\\a\\B\\"));
+    EXPECT_TRUE(fs::is_directory(Home() / "Temp/a/B"));
+    EXPECT_FALSE(fs::exists(Home() / "temp"));  // the existing folder was reused
+    EXPECT_TRUE(plat::MakeDirectories("TEMP\\A\\b"));  // already there
+    EXPECT_TRUE(plat::MakeDirectories("新建\\文件夹"));
+    EXPECT_TRUE(fs::is_directory(Home() / U8(u8"新建/文件夹")));
+
+    Put("plain", "x");
+    EXPECT_FALSE(plat::MakeDirectories("plain\\sub"));  // a file is in the way
+    EXPECT_FALSE(plat::MakeDirectories(""));
+}
+
+TEST_F(Files, WholeFileReadWriteAndAppend) {
+    const std::string bytes("a\0b\r\n\xC8\xB7\xFF", 8);
+    ASSERT_TRUE(plat::WriteWholeFile("data.bin", bytes));
+    EXPECT_EQ(Get("data.bin"), bytes);
+    EXPECT_EQ(plat::ReadWholeFile("DATA.BIN"), bytes);
+
+    ASSERT_TRUE(plat::WriteWholeFile("Data.bin", "short"));  // replaces, keeps the spelling
+    EXPECT_EQ(Get("data.bin"), "short");
+    EXPECT_FALSE(fs::exists(Home() / "Data.bin"));
+
+    ASSERT_TRUE(plat::AppendToFile("log.txt", "one\n"));
+    ASSERT_TRUE(plat::AppendToFile("LOG.TXT", "two\n"));
+    EXPECT_EQ(Get("log.txt"), "one\ntwo\n");
+
+    ASSERT_TRUE(plat::WriteWholeFile("empty", ""));
+    EXPECT_EQ(plat::ReadWholeFile("empty"), "");
+
+    // Only the written files are left: no temporary files behind.
+    size_t count = 0;
+    for (const auto& e : fs::directory_iterator(Home())) count += e.is_regular_file();
+    EXPECT_EQ(count, 3u);
+}
+
+TEST_F(Files, ReadFailuresAreReported) {
+    Put("big", std::string(100, 'x'));
+    fs::create_directories(Home() / "folder");
+    EXPECT_EQ(plat::ReadWholeFile("missing.txt"), std::nullopt);
+    EXPECT_EQ(plat::ReadWholeFile("folder"), std::nullopt);
+    EXPECT_EQ(plat::ReadWholeFile("big", 99), std::nullopt);
+    EXPECT_EQ(plat::ReadWholeFile("big", 100), std::string(100, 'x'));
+    EXPECT_EQ(plat::ReadWholeFile(""), std::nullopt);
+}
+
+TEST_F(Files, WriteFailuresLeaveNothingBehind) {
+    EXPECT_FALSE(plat::WriteWholeFile("no-folder\\f.txt", "x"));
+    EXPECT_FALSE(plat::AppendToFile("no-folder\\f.txt", "x"));
+    EXPECT_FALSE(fs::exists(Home() / "no-folder"));
+    fs::create_directories(Home() / "folder");
+    EXPECT_FALSE(plat::WriteWholeFile("folder", "x"));  // a folder is not replaced
+    EXPECT_TRUE(fs::is_directory(Home() / "folder"));
+    EXPECT_FALSE(plat::WriteWholeFile("", "x"));
+}
+
+TEST_F(Files, RewriteKeepsTheFileMode) {
+    Put("mode.txt", "old");
+    ASSERT_EQ(chmod((Home() / "mode.txt").c_str(), 0640), 0);
+    ASSERT_TRUE(plat::WriteWholeFile("mode.txt", "new"));
+    struct stat st {};
+    ASSERT_EQ(stat((Home() / "mode.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+} // namespace
