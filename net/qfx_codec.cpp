@@ -1,0 +1,291 @@
+#include "net/qfx_codec.h"
+
+#include "net/qfx_aes.h"
+#include "net/qfx_byte_buffer.h"
+#include "net/qfx_wire.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+void QfxWriteStageHeader(const QfxStageHeader& h, uint8_t out[kQfxStageHeaderBytes]) {
+    QfxPutU32(out, h.flags);
+    QfxPutU32(out + 4, h.sourceLength);
+    QfxPutU32(out + 8, 0);
+    QfxPutU32(out + 12, 0);
+    QfxPutU32(out + 16, h.payloadLength);
+}
+
+QfxStageHeader QfxReadStageHeader(const uint8_t bytes[kQfxStageHeaderBytes]) {
+    QfxStageHeader h;
+    h.flags = QfxGetU32(bytes);
+    h.sourceLength = QfxGetU32(bytes + 4);
+    h.payloadLength = QfxGetU32(bytes + 16);
+    return h;
+}
+
+int QfxCipher::Transform(const uint8_t* key, int keyBits, const uint8_t* input, size_t n,
+                         uint8_t* output, size_t* outLength, uint32_t flags) {
+    if (!(flags & QFX_CIPHER_AES))
+        return 0;
+    const bool encrypt = flags & QFX_DIR_ENCODE;
+    const bool decrypt = flags & QFX_DIR_DECODE;
+    if (encrypt == decrypt)
+        return 0;
+    if (keyBits != 128 && keyBits != 192 && keyBits != 256)
+        return 0;
+    if (outLength)
+        *outLength = QfxAesOutputLength(n);
+    if (!output)
+        return 1;
+    if (n && !input)
+        return 0;
+    QfxAes aes;
+    if (!aes.SetKey(key, keyBits))
+        return 0;
+    if (encrypt)
+        QfxAesEncryptEcb(aes, input, n, output);
+    else
+        QfxAesDecryptEcb(aes, input, n, output);
+    return 1;
+}
+
+bool QfxCompressBuffer(const uint8_t* input, size_t n, QfxByteBuffer& out) {
+    z_stream zs{};
+    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
+        return false;
+    constexpr size_t kBlock = 32768;
+    uint8_t area[4096];
+    bool ok = true;
+    size_t done = 0;
+    // The stream is flushed after every block and never finished: the peers read it that way.
+    do {
+        const size_t block = n - done < kBlock ? n - done : kBlock;
+        zs.next_in = const_cast<Bytef*>(input + done);
+        zs.avail_in = uInt(block);
+        done += block;
+        do {
+            zs.next_out = area;
+            zs.avail_out = sizeof area;
+            const int rc = deflate(&zs, Z_SYNC_FLUSH);
+            if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                ok = false;
+                break;
+            }
+            const size_t produced = sizeof area - zs.avail_out;
+            if (produced && out.Append(area, produced) != produced) {
+                ok = false;
+                break;
+            }
+        } while (zs.avail_out == 0);
+    } while (ok && done < n);
+    deflateEnd(&zs);
+    return ok && out.GetSize() > 0;
+}
+
+bool QfxDecompressBuffer(const uint8_t* input, size_t n, QfxByteBuffer& out, size_t limit) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return false;
+    std::unique_ptr<uint8_t[]> area(new (std::nothrow) uint8_t[32768]);
+    if (!area) {
+        inflateEnd(&zs);
+        return false;
+    }
+    bool ok = true;
+    size_t done = 0;
+    bool ended = false;
+    while (ok && !ended && done < n) {
+        const size_t block = n - done < 4096 ? n - done : 4096;
+        zs.next_in = const_cast<Bytef*>(input + done);
+        zs.avail_in = uInt(block);
+        do {
+            zs.next_out = area.get();
+            zs.avail_out = 32768;
+            const int rc = inflate(&zs, Z_SYNC_FLUSH);
+            const size_t produced = 32768 - zs.avail_out;
+            if (rc == Z_STREAM_END) {
+                ended = true;
+            } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                ok = false;   // corrupt data, a dictionary request or no memory
+            }
+            if (ok && produced) {
+                if (out.GetSize() + produced > limit || out.Append(area.get(), produced) != produced)
+                    ok = false;
+            }
+            if (rc == Z_BUF_ERROR)
+                break;
+        } while (ok && !ended && zs.avail_out == 0);
+        done += block - zs.avail_in;
+        if (zs.avail_in != 0 && !ended && ok && block == zs.avail_in)
+            break;   // no progress possible
+    }
+    inflateEnd(&zs);
+    return ok && out.GetSize() > 0;
+}
+
+int QfxCompressor::Transform(const uint8_t* input, size_t n, uint8_t** output, size_t* outLength,
+                             uint32_t flags) {
+    if (!output || !outLength || !(flags & QFX_COMPRESS_ZLIB))
+        return 0;
+    const bool compress = flags & QFX_DIR_ENCODE;
+    const bool decompress = flags & QFX_DIR_DECODE;
+    if (compress == decompress || (n && !input))
+        return 0;
+    QfxByteBuffer result;
+    const bool ok = compress ? QfxCompressBuffer(input, n, result)
+                             : QfxDecompressBuffer(input, n, result, kQfxMaxInflatedBytes);
+    if (!ok)
+        return 0;
+    auto* copy = new (std::nothrow) uint8_t[result.GetSize()];
+    if (!copy)
+        return 0;
+    std::memcpy(copy, result.GetData(), result.GetSize());
+    *output = copy;
+    *outLength = result.GetSize();
+    return 1;
+}
+
+QfxPacketCodec::QfxPacketCodec(const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                               uint32_t compressFlags)
+    : m_key(key), m_keyBits(keyBits), m_cipherFlags(cipherFlags), m_compressFlags(compressFlags) {}
+
+int QfxPacketCodec::SetParams(const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                              uint32_t compressFlags) {
+    m_key = key;
+    m_keyBits = keyBits;
+    m_cipherFlags = cipherFlags;
+    m_compressFlags = compressFlags;
+    return 1;
+}
+
+int QfxPacketCodec::Process(QfxByteBuffer& buffer, int mode) {
+    if (mode == 1)
+        return CompressStage(buffer, 1) && CipherStage(buffer, 1);
+    if (mode == 2)
+        return CipherStage(buffer, 2) && CompressStage(buffer, 2);
+    return 0;
+}
+
+namespace {
+
+// Replaces the buffer with header + payload.
+int Rebuild(QfxByteBuffer& buffer, const QfxStageHeader& header, const uint8_t* payload,
+            size_t n) {
+    uint8_t raw[kQfxStageHeaderBytes];
+    QfxWriteStageHeader(header, raw);
+    QfxByteBuffer result;
+    if (!result.Reserve(kQfxStageHeaderBytes + n) && result.GetCapacity() < kQfxStageHeaderBytes + n)
+        return 0;
+    result.Append(raw, sizeof raw);
+    if (n)
+        result.Append(payload, n);
+    buffer = std::move(result);
+    return 1;
+}
+
+int PrefixPlainHeader(QfxByteBuffer& buffer) {
+    const size_t n = buffer.GetSize();
+    if (n > UINT32_MAX)
+        return 0;
+    uint8_t raw[kQfxStageHeaderBytes];
+    QfxWriteStageHeader({0, uint32_t(n), uint32_t(n)}, raw);
+    return buffer.Prepend(raw, sizeof raw) == sizeof raw;
+}
+
+// Reads the stage header at the front; the payload must be exactly the rest of the buffer.
+bool TakeHeader(const QfxByteBuffer& buffer, QfxStageHeader& header) {
+    if (buffer.GetSize() < kQfxStageHeaderBytes)
+        return false;
+    header = QfxReadStageHeader(buffer.GetData());
+    return header.flags == 0 || header.payloadLength == buffer.GetSize() - kQfxStageHeaderBytes;
+}
+
+} // namespace
+
+int QfxPacketCodec::CompressStage(QfxByteBuffer& buffer, int mode) {
+    if (mode == 1) {
+        const size_t n = buffer.GetSize();
+        if (m_compressFlags == 0 || n > UINT32_MAX)
+            return PrefixPlainHeader(buffer);
+        uint8_t* out = nullptr;
+        size_t m = 0;
+        if (!QfxCompressor::Transform(buffer.GetData(), n, &out, &m, m_compressFlags | QFX_DIR_ENCODE))
+            return PrefixPlainHeader(buffer);   // sent uncompressed rather than not at all
+        std::unique_ptr<uint8_t[]> owned(out);
+        if (m > UINT32_MAX)
+            return PrefixPlainHeader(buffer);
+        return Rebuild(buffer, {m_compressFlags, uint32_t(n), uint32_t(m)}, out, m);
+    }
+    if (mode != 2)
+        return 0;
+    QfxStageHeader header;
+    if (!TakeHeader(buffer, header))
+        return 0;
+    if (header.flags == 0) {
+        buffer.DropFront(kQfxStageHeaderBytes);
+        return 1;
+    }
+    uint8_t* out = nullptr;
+    size_t m = 0;
+    if (!QfxCompressor::Transform(buffer.GetData(kQfxStageHeaderBytes), header.payloadLength, &out,
+                                  &m, (header.flags & ~(QFX_DIR_ENCODE | QFX_DIR_DECODE)) | QFX_DIR_DECODE))
+        return 0;
+    std::unique_ptr<uint8_t[]> owned(out);
+    QfxByteBuffer result;
+    if (result.Append(out, m) != m)
+        return 0;
+    buffer = std::move(result);
+    return 1;
+}
+
+int QfxPacketCodec::CipherStage(QfxByteBuffer& buffer, int mode) {
+    if (mode == 1) {
+        const size_t n = buffer.GetSize();
+        if (m_cipherFlags == 0)
+            return PrefixPlainHeader(buffer);
+        if (n > UINT32_MAX - 32)
+            return 0;
+        const uint32_t flags = m_cipherFlags | QFX_DIR_ENCODE;
+        size_t c = 0;
+        if (!QfxCipher::Transform(m_key, m_keyBits, nullptr, n, nullptr, &c, flags) || !m_key)
+            return 0;
+        QfxByteBuffer result;
+        uint8_t* raw = result.Extend(kQfxStageHeaderBytes + c);
+        if (!raw)
+            return 0;
+        QfxWriteStageHeader({m_cipherFlags, uint32_t(n), uint32_t(c)}, raw);
+        if (!QfxCipher::Transform(m_key, m_keyBits, buffer.GetData(), n,
+                                  raw + kQfxStageHeaderBytes, &c, flags))
+            return 0;
+        buffer = std::move(result);
+        return 1;
+    }
+    if (mode != 2)
+        return 0;
+    QfxStageHeader header;
+    if (!TakeHeader(buffer, header))
+        return 0;
+    if (header.flags == 0) {
+        buffer.DropFront(kQfxStageHeaderBytes);
+        return 1;
+    }
+    if (header.sourceLength > header.payloadLength)
+        return 0;
+    const uint32_t flags = (header.flags & ~(QFX_DIR_ENCODE | QFX_DIR_DECODE)) | QFX_DIR_DECODE;
+    size_t c = 0;
+    if (!QfxCipher::Transform(m_key, m_keyBits, nullptr, header.payloadLength, nullptr, &c, flags) ||
+        c == 0 || !m_key)
+        return 0;
+    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[c]);
+    if (!out || !QfxCipher::Transform(m_key, m_keyBits, buffer.GetData(kQfxStageHeaderBytes),
+                                      header.payloadLength, out.get(), &c, flags))
+        return 0;
+    QfxByteBuffer result;
+    if (header.sourceLength && result.Append(out.get(), header.sourceLength) != header.sourceLength)
+        return 0;
+    buffer = std::move(result);
+    return 1;
+}

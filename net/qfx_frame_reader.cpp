@@ -1,0 +1,225 @@
+#include "net/qfx_frame_reader.h"
+
+#include "net/qfx_request.h"
+#include "net/qfx_wire.h"
+
+#include <algorithm>
+#include <utility>
+
+QfxFrameReader::QfxFrameReader(int maxPiece)
+    : m_maxPiece(maxPiece >= 1 && maxPiece <= kQfxMaxPieceLimit ? maxPiece : kQfxMaxPieceLimit) {}
+
+void QfxFrameReader::SetConnection(uint32_t socketHandle, uint32_t connectionSerial) {
+    m_socketHandle = socketHandle;
+    m_connectionSerial = connectionSerial;
+}
+
+void QfxFrameReader::Clear() {
+    m_pending.Reset();
+    m_message.Reset();
+    m_messageSerial = 0;
+    m_messageIndex = 0;
+    m_failed = false;
+}
+
+void QfxFrameReader::ResetReplyState(uint32_t serial) {
+    std::lock_guard<std::mutex> hold(m_replyLock);
+    m_reply.Reset();
+    m_replySerial = serial;
+    m_replyIndex = 0;
+}
+
+void QfxFrameReader::GetReplyState(uint32_t* serial, uint32_t* lastIndex) {
+    std::lock_guard<std::mutex> hold(m_replyLock);
+    if (serial)
+        *serial = m_replySerial;
+    if (lastIndex)
+        *lastIndex = m_replyIndex;
+}
+
+bool QfxFrameReader::LengthOk(int32_t length) const {
+    // A frame always carries its header and at least one piece byte; the 24-byte frame some
+    // peers allow has no room for the header and is refused like any other short one.
+    return length >= 57 && length <= m_maxPiece + 56;
+}
+
+void QfxFrameReader::Fail() {
+    m_failed = true;
+    m_pending.Reset();
+    m_message.Reset();
+    m_messageSerial = 0;
+    m_messageIndex = 0;
+}
+
+bool QfxFrameReader::Feed(const uint8_t* data, size_t n, QfxFrameSink& sink) {
+    if (m_failed)
+        return false;
+    if (n && !data)
+        return true;
+    size_t pos = 0;
+    for (;;) {
+        if (m_pending.GetSize() > 0) {
+            // Complete the frame begun by an earlier feed.
+            size_t have = m_pending.GetSize();
+            if (have < 4) {
+                const size_t take = std::min(4 - have, n - pos);
+                m_pending.Append(data + pos, take);
+                pos += take;
+                if (m_pending.GetSize() < 4)
+                    return true;
+            }
+            const int32_t length = int32_t(QfxGetU32(m_pending.GetData()));
+            if (!LengthOk(length)) {
+                Fail();
+                return false;
+            }
+            const size_t need = size_t(length) + 4;
+            have = m_pending.GetSize();
+            const size_t take = std::min(need - have, n - pos);
+            if (take && m_pending.Append(data + pos, take) != take) {
+                Fail();
+                return false;
+            }
+            pos += take;
+            if (m_pending.GetSize() < need)
+                return true;
+            const bool ok = HandleFrame(m_pending.GetData(), uint32_t(length), sink);
+            m_pending.Reset();
+            if (!ok) {
+                Fail();
+                return false;
+            }
+            continue;
+        }
+        const size_t left = n - pos;
+        if (left == 0)
+            return true;
+        if (left >= 4) {
+            const int32_t length = int32_t(QfxGetU32(data + pos));
+            if (!LengthOk(length)) {
+                Fail();
+                return false;
+            }
+            if (left >= size_t(length) + 4) {
+                if (!HandleFrame(data + pos, uint32_t(length), sink)) {
+                    Fail();
+                    return false;
+                }
+                pos += size_t(length) + 4;
+                continue;
+            }
+        }
+        // Keep the start of a frame for the next feed (at most one frame's bytes).
+        if (m_pending.Append(data + pos, left) != left) {
+            Fail();
+            return false;
+        }
+        return true;
+    }
+}
+
+bool QfxFrameReader::HandleFrame(const uint8_t* frame, uint32_t length, QfxFrameSink& sink) {
+    const size_t frameBytes = size_t(length) + 4;
+    const uint32_t pieceLength = QfxGetU32(frame + qfx_frame::kPieceLength);
+    if (pieceLength != length - 56)
+        return false;
+    const QfxPieceHeader h = QfxReadPieceHeader(frame + 4);
+    if (h.crcFlag != 0 && QfxFrameCrc(frame, frameBytes) != h.crc)
+        return false;
+    if (h.type != QFX_FRAME_MESSAGE && h.type != QFX_FRAME_REPLY)
+        return false;
+    if (int32_t(h.messageSerial) <= 0 || int32_t(h.pieceIndex) <= 0)
+        return false;
+    const uint8_t* piece = frame + qfx_frame::kPiece;
+    if (h.type == QFX_FRAME_MESSAGE)
+        return AssembleMessage(h, piece, pieceLength, sink);
+    return AssembleReply(h, piece, pieceLength, sink);
+}
+
+bool QfxFrameReader::AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h,
+                                 const uint8_t* piece, uint32_t n) {
+    if (h.pieceIndex == 1) {
+        buffer.Reset();
+        QfxMessageContext context;
+        context.socketHandle = m_socketHandle;
+        context.messageSerial = h.messageSerial;
+        context.replyWanted = h.replyWanted;
+        context.connectionSerial = m_connectionSerial;
+        uint8_t raw[kQfxMessageContextBytes];
+        QfxWriteContext(context, raw);
+        if (buffer.Append(raw, sizeof raw) != sizeof raw)
+            return false;
+    }
+    if (buffer.GetSize() + 4 + n > kQfxMaxAssembledBytes)
+        return false;
+    uint8_t* dst = buffer.Extend(4 + n);
+    if (!dst)
+        return false;
+    QfxPutU32(dst, n);
+    std::copy(piece, piece + n, dst + 4);
+    return true;
+}
+
+bool QfxFrameReader::AssembleMessage(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n,
+                                     QfxFrameSink& sink) {
+    if (m_messageSerial == 0) {
+        if (h.pieceIndex != 1)
+            return true;   // the rest of a message whose start was lost
+        m_messageSerial = h.messageSerial;
+        m_messageIndex = 1;
+    } else if (h.messageSerial == m_messageSerial && h.pieceIndex == m_messageIndex + 1) {
+        m_messageIndex = h.pieceIndex;
+    } else {
+        // Not the continuation: the message in progress is lost, and so is this piece.
+        m_message.Reset();
+        m_messageSerial = 0;
+        m_messageIndex = 0;
+        return true;
+    }
+    if (!AppendPiece(m_message, h, piece, n))
+        return false;
+    if (h.lastFlag == 1) {
+        QfxByteBuffer whole = std::move(m_message);
+        m_messageSerial = 0;
+        m_messageIndex = 0;
+        sink.OnMessage(whole.GetData(), whole.GetSize());
+    }
+    return true;
+}
+
+bool QfxFrameReader::AssembleReply(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n,
+                                   QfxFrameSink& sink) {
+    QfxByteBuffer whole;
+    {
+        std::lock_guard<std::mutex> hold(m_replyLock);
+        if (m_replySerial == 0)
+            return false;   // no request waits
+        if (int32_t(h.messageSerial) < int32_t(m_replySerial))
+            return true;    // late reply to an earlier request
+        auto abandon = [this] {
+            m_reply.Reset();
+            m_replySerial = 0;
+            m_replyIndex = 0;
+        };
+        if (h.messageSerial != m_replySerial) {
+            abandon();      // the awaited request then times out
+            return false;
+        }
+        if (h.pieceIndex < m_replyIndex + 1)
+            return true;    // a repeated piece
+        if (h.pieceIndex > m_replyIndex + 1) {
+            abandon();
+            return false;
+        }
+        m_replyIndex = h.pieceIndex;
+        if (!AppendPiece(m_reply, h, piece, n)) {
+            abandon();
+            return false;
+        }
+        if (h.lastFlag != 1)
+            return true;
+        whole = std::move(m_reply);
+    }
+    sink.OnReply(whole.GetData(), whole.GetSize());
+    return true;
+}
