@@ -3,23 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include <errno.h>
+
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "rules/frame_utils.h"
 
 namespace {
 
 uint32_t Now() { return plat::TickCount(); }
 
-int AnyHas(const int32_t* words, int n, int32_t mask) {
-    for (int i = 0; i < n; ++i)
-        if ((words[i] & mask) == mask) return 1;
-    return 0;
-}
-
-int AllHave(const int32_t* words, int n, int32_t mask) {
-    for (int i = 0; i < n; ++i)
-        if ((words[i] & mask) != mask) return 0;
-    return 1;
-}
+int AnyHas(const int32_t* words, int n, uint32_t mask) { return AnyHasBits(words, n, mask); }
+int AllHave(const int32_t* words, int n, uint32_t mask) { return AllHaveBits(words, n, mask); }
 
 } // namespace
 
@@ -350,8 +346,8 @@ int CGameTable::GiveTurnToDealer() {
     return m_currentChair;
 }
 
-int CGameTable::GetRandomChair() { return plat::RandomBelow(m_chairCount); }
-int CGameTable::GetRandomChairFor(const int32_t*, int) { return plat::RandomBelow(m_chairCount); }
+int CGameTable::GetRandomChair() { return RandomBelow(m_chairCount); }
+int CGameTable::GetRandomChairFor(const int32_t*, int) { return RandomBelow(m_chairCount); }
 
 int32_t CGameTable::GetFirstWord(const int32_t* record, int) { return record ? record[0] : 0; }
 int32_t CGameTable::GetSecondWord(const int32_t* record, int) { return record ? record[1] : 0; }
@@ -387,15 +383,7 @@ void CGameTable::SetResultWin(int, int flag) { m_resultKind = flag ? 8 : 4; }
 void CGameTable::SetResultDraw() { m_resultKind = 2; }
 int32_t CGameTable::GetTableInfoWord1() { return m_tableInfo[1]; }
 
-int CGameTable::GetLevelOfScore(int32_t score, int32_t scale) {
-    static const int32_t kThresholds[20] = {0,     10,    30,    60,    100,   200,   400,
-                                            640,   920,   1240,  2140,  4640,  7390,  10390,
-                                            13640, 20640, 35640, 51640, 68640, 86640};
-    if (score < 1) return 0;
-    for (int i = 19; i >= 0; --i)
-        if (static_cast<int64_t>(score) >= static_cast<int64_t>(kThresholds[i]) * scale) return i;
-    return 0;
-}
+int CGameTable::GetLevelOfScore(int32_t score, int32_t scale) { return LevelFromScore(score, scale); }
 
 void CGameTable::ComputeLevels(const int32_t* scores, const int32_t* deltas, int32_t* out) {
     for (int c = 0; c < m_chairCount; ++c)
@@ -418,13 +406,7 @@ int CGameTable::CheckZeroSum(int32_t* deltas, int32_t* fees, int32_t totalFee) {
 int CGameTable::GetRoundDuration(int32_t* seconds, int32_t* minutes) {
     int32_t limit = m_roundParams.maxRoundSeconds;
     if (limit < 1) limit = 60000;
-    *seconds = *minutes = 0;
-    if (m_roundStartTick == 0) return 0;
-    uint32_t elapsed = (Now() - m_roundStartTick) / 1000u;
-    if (elapsed > static_cast<uint32_t>(limit)) elapsed = 0;
-    *seconds = static_cast<int32_t>(elapsed);
-    *minutes = *seconds / 60;
-    return 1;
+    return GetElapsedTime(m_roundStartTick, seconds, minutes, limit);
 }
 
 int CGameTable::IsRecentArrival(int chair, int seconds) {
@@ -625,6 +607,12 @@ std::string CGameTable::KickSettingsPath(const std::string& exePath) {
     return exePath.substr(0, slash + 1) + name.substr(0, 4) + "svr.ini";
 }
 
+std::string CGameTable::ProgramPath() {
+    return plat::ProgramFolderText() + program_invocation_short_name;
+}
+
 int CGameTable::GetKickTime() {
-    return 120;
+    const std::string file = KickSettingsPath(ProgramPath());
+    if (file.empty()) return 120;
+    return plat::ReadProfileInt("SoloAlone", "KickTime", 120, file);
 }

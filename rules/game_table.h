@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <string>
 #include <vector>
 
 #include "rules/table_user.h"
@@ -220,6 +221,8 @@ public:
     // The server settings file for an executable path: the first four characters of the file
     // name followed by "svr.ini", in the executable's folder; empty for a path without a folder.
     static std::string KickSettingsPath(const std::string& exePath);
+    // The executable's path (GBK) as the settings files are found from it.
+    virtual std::string ProgramPath();
 
 protected:
     bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount; }

@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <map>
-#include <string>
+
+#include "rules/frame_utils.h"
 
 class TableUser {
 public:
@@ -32,4 +33,4 @@ public:
 };
 
 // Level (0..19) to its title text (GBK). A missing level leaves the title where it goes unchanged.
-using LevelTitleMap = std::map<int32_t, std::string>;
+using LevelTitleMap = std::map<uint32_t, MapText>;

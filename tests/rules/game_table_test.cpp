@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/clock.h"
@@ -179,6 +183,33 @@ TEST_F(GameTableTest, KickSettingsPath) {
         {"KwZpClient", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(CGameTable::KickSettingsPath(c.exe), c.path) << c.exe;
+}
+
+TEST_F(GameTableTest, KickTimeFromTheServerSettingsFile) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("kwzp_kick_" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    const char* old = std::getenv("KWZP_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("KWZP_HOME", home.c_str(), 1);
+
+    ProbeTable t;
+    EXPECT_EQ(t.GetKickTime(), 120);  // no file
+    const std::string file = CGameTable::KickSettingsPath(t.ProgramPath());
+    ASSERT_FALSE(file.empty());
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[soloalone]\r\nKickTime = 45\r\n";
+    }
+    EXPECT_EQ(t.GetKickTime(), 45);
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[Other]\r\nKickTime=45\r\n";
+    }
+    EXPECT_EQ(t.GetKickTime(), 120);
+
+    if (old) ::setenv("KWZP_HOME", saved.c_str(), 1); else ::unsetenv("KWZP_HOME");
+    fs::remove_all(home);
 }
 
 TEST_F(GameTableTest, PlayersAndLookOn) {
