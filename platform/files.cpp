@@ -61,7 +61,10 @@ fs::path ProgramFolder() {
     if (const char* home = std::getenv("KWZP_HOME"); home && *home) {
         std::error_code ec;
         fs::path p = fs::absolute(home, ec);
-        return ec ? fs::path(home) : p;
+        if (ec) p = home;
+        p = p.lexically_normal();
+        if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+        return p;
     }
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace plat {
@@ -198,6 +199,9 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
     if (FindGbkChar(key, '=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
         return false;
 
+    // Read, change and write back as one step, so two threads cannot lose each other's key.
+    static std::mutex writeMutex;
+    const std::lock_guard<std::mutex> lock(writeMutex);
     std::string text;
     switch (GetPathKind(file)) {
     case PathKind::Directory:

@@ -30,6 +30,7 @@ std::vector<std::pair<std::string, std::string>> ReadProfileSection(std::string_
 // its bytes; new lines end in CRLF. False (and the file untouched) when the file cannot be read
 // or written, or a name or the value would break the line structure (a line break or NUL, a key
 // with '=' or starting with '[' or ';', a section with ']', an empty section or key).
+// Writes within this process are serialised; other processes writing the file are not.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view file);
 

@@ -20,6 +20,9 @@ TEST_F(Files, ProgramFolderFollowsKwzpHome) {
     EXPECT_EQ(plat::ProgramFolder(), Home());
     EXPECT_EQ(plat::ProgramFolderText(), Home().string() + "/");
 
+    setenv("KWZP_HOME", (Home().string() + "/").c_str(), 1);
+    EXPECT_EQ(plat::ProgramFolder(), Home());
+
     setenv("KWZP_HOME", "", 1);  // empty counts as unset
     const fs::path exeFolder = fs::read_symlink("/proc/self/exe").parent_path();
     EXPECT_EQ(plat::ProgramFolder(), exeFolder);

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -213,6 +216,20 @@ TEST_F(Profile, NeverReplacesAFileItCouldNotRead) {
     EXPECT_EQ(plat::ReadProfileString("A", "k", "d", "huge.ini"), "d");
     EXPECT_FALSE(plat::WriteProfileString("A", "k", "1", "huge.ini"));
     EXPECT_EQ(std::filesystem::file_size(Home() / "huge.ini"), huge.size());
+}
+
+TEST_F(Profile, ConcurrentWritesLoseNoKey) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 10; ++i) {
+                const std::string key = "k" + std::to_string(t) + "_" + std::to_string(i);
+                plat::WriteProfileString("S", key, std::to_string(i), "c.ini");
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(plat::ReadProfileSection("S", "c.ini").size(), 40u);
 }
 
 TEST_F(Profile, WindowsStylePathsAreMapped) {
