@@ -158,7 +158,8 @@ bool MakeDirectories(std::string_view windowsPath) {
 std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes) {
     const fs::path p = MapPath(windowsPath);
     if (p.empty()) return std::nullopt;
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a named pipe must not hang; it is refused below as not a regular file.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> result;
     struct stat st {};

@@ -132,6 +132,8 @@ TEST_F(Files, ReadFailuresAreReported) {
     EXPECT_EQ(plat::ReadWholeFile("big", 99), std::nullopt);
     EXPECT_EQ(plat::ReadWholeFile("big", 100), std::string(100, 'x'));
     EXPECT_EQ(plat::ReadWholeFile(""), std::nullopt);
+    ASSERT_EQ(mkfifo((Home() / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(plat::ReadWholeFile("pipe"), std::nullopt);  // refused, not waited on
 }
 
 TEST_F(Files, WriteFailuresLeaveNothingBehind) {
