@@ -1,0 +1,50 @@
+// A TCP echo server on 127.0.0.1 (ephemeral port): every byte received is sent back.
+// Start and Stop from the test's thread; Stop (also run by the destructor) ends every session.
+#pragma once
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include "tools/proxies/socket_io.h"
+
+namespace proxytool {
+
+class EchoServer {
+public:
+    EchoServer() = default;
+    ~EchoServer() { Stop(); }
+    EchoServer(const EchoServer&) = delete;
+    EchoServer& operator=(const EchoServer&) = delete;
+
+    bool Start();
+    void Stop();
+    uint16_t Port() const { return m_port; }
+
+private:
+    void AcceptLoop();
+
+    StopSignal m_stop;
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::thread m_acceptor;
+    std::mutex m_lock;
+    std::list<std::thread> m_sessions;
+};
+
+// A loopback port on which nothing listens (the socket is bound but never listens), so a connect to
+// it is refused at once. The port stays reserved while the object lives.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    uint16_t Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
+
+} // namespace proxytool
