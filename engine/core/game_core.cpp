@@ -188,8 +188,21 @@ void GameCore::DropUndeliverable()
 
 void GameCore::Tick()
 {
-    Lock();
-    ++m_tickDepth;
+    // An unguarded module's exception leaves the tick; the lock and the tick depth are
+    // still restored on the way out.
+    struct TickScope {
+        GameCore& core;
+        explicit TickScope(GameCore& c) : core(c) { core.Lock(); ++core.m_tickDepth; }
+        ~TickScope()
+        {
+            if (--core.m_tickDepth == 0) {
+                for (EngineModule* m : core.m_retired)
+                    delete m;
+                core.m_retired.clear();
+            }
+            core.Unlock();
+        }
+    } scope(*this);
     uint32_t now = GetTime();
     std::vector<EngineModule*> turn = m_modules;
     for (EngineModule* module : turn) {
@@ -209,13 +222,6 @@ void GameCore::Tick()
         }
     }
     DropUndeliverable();
-    --m_tickDepth;
-    if (m_tickDepth == 0) {
-        for (EngineModule* m : m_retired)
-            delete m;
-        m_retired.clear();
-    }
-    Unlock();
 }
 
 int32_t GameCore::GetConfigInt(int32_t key) const

@@ -221,6 +221,25 @@ TEST_F(GameCoreTest, GuardedModuleThatThrowsIsDisabledAndReported)
     EXPECT_EQ(bad->GetRing().GetCount(), 1u);
 }
 
+TEST_F(GameCoreTest, UnguardedModuleExceptionLeavesTheTickButTheCoreKeepsWorking)
+{
+    auto* bad = new TestModule(MODULE_OBJECT, &m_log);
+    bad->throwOnUpdate = true;
+    auto* victim = new TestModule(MODULE_PAINT, &m_log);
+    ASSERT_EQ(m_core->LoadModule(bad, true, false), AURELON_RETURN_OK);
+    ASSERT_EQ(m_core->LoadModule(victim, true, false), AURELON_RETURN_OK);
+    m_clock.Advance(15);
+    EXPECT_THROW(m_core->Tick(), std::runtime_error);
+    EXPECT_TRUE(bad->IsEnabled());   // not guarded: not disabled either
+    bad->throwOnUpdate = false;
+    // A module unloaded by a system message is deleted at the end of the tick.
+    int destroyedBefore = TestModule::destroyed;
+    static uint32_t paintId = MODULE_PAINT;
+    m_core->PostMessage(0, SYSMSG_UNLOAD_MODULE, reinterpret_cast<intptr_t>(&paintId), 0);
+    TickAfter(15);
+    EXPECT_EQ(TestModule::destroyed, destroyedBefore + 1);
+}
+
 TEST_F(GameCoreTest, QueueOverflowClearsTheRingAndFreesWhatTheMessagesOwn)
 {
     auto* m = new TestModule(MODULE_MUSIC, &m_log);
