@@ -1,0 +1,243 @@
+#include "frame_builder.h"
+#include "net/qfx_frame_reader.h"
+#include "net/qfx_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testframes::Build;
+using testframes::Frame;
+using testframes::Join;
+
+struct Delivered {
+    bool reply;
+    QfxMessageContext context;
+    std::string pieces;   // the piece bytes joined, length words checked on the way
+};
+
+class RecordingSink : public QfxFrameSink {
+public:
+    void OnMessage(const uint8_t* b, size_t n) override { Record(false, b, n); }
+    void OnReply(const uint8_t* b, size_t n) override { Record(true, b, n); }
+    std::vector<Delivered> got;
+
+private:
+    void Record(bool reply, const uint8_t* b, size_t n) {
+        ASSERT_GE(n, 24u);
+        Delivered d{reply, QfxReadContext(b), {}};
+        for (size_t pos = 24; pos < n;) {
+            ASSERT_LE(pos + 4, n);
+            const uint32_t p = uint32_t(b[pos]) | uint32_t(b[pos + 1]) << 8 |
+                               uint32_t(b[pos + 2]) << 16 | uint32_t(b[pos + 3]) << 24;
+            ASSERT_LE(pos + 4 + p, n);
+            d.pieces.append(reinterpret_cast<const char*>(b + pos + 4), p);
+            pos += 4 + p;
+        }
+        got.push_back(d);
+    }
+};
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+Frame Piece(uint32_t type, uint32_t serial, uint32_t index, uint32_t last, const std::string& text) {
+    Frame f;
+    f.type = type;
+    f.messageSerial = serial;
+    f.index = index;
+    f.last = last;
+    f.piece = Bytes(text);
+    return f;
+}
+
+TEST(QfxFrameReader, DeliversAMessageWithItsContextWhateverTheFeedSizes) {
+    Frame a = Piece(1, 5, 1, 0, "hello ");
+    a.replyWanted = 1;
+    const std::vector<uint8_t> stream =
+        Join({Build(a), Build(Piece(1, 5, 2, 1, "world")), Build(Piece(1, 6, 1, 1, "again"))});
+    for (size_t slice : {stream.size(), size_t(1), size_t(3), size_t(61), size_t(64)}) {
+        SCOPED_TRACE(slice);
+        QfxFrameReader reader(4000);
+        reader.SetConnection(33, 7);
+        RecordingSink sink;
+        for (size_t pos = 0; pos < stream.size(); pos += slice) {
+            const size_t n = std::min(slice, stream.size() - pos);
+            ASSERT_TRUE(reader.Feed(stream.data() + pos, n, sink));
+            EXPECT_LE(reader.BufferedBytes(), 66u) << "never more than one frame held";
+        }
+        ASSERT_EQ(sink.got.size(), 2u);
+        EXPECT_EQ(sink.got[0].pieces, "hello world");
+        EXPECT_FALSE(sink.got[0].reply);
+        EXPECT_EQ(sink.got[0].context.socketHandle, 33u);
+        EXPECT_EQ(sink.got[0].context.messageSerial, 5u);
+        EXPECT_EQ(sink.got[0].context.replyWanted, 1u);
+        EXPECT_EQ(sink.got[0].context.connectionSerial, 7u);
+        EXPECT_EQ(sink.got[1].pieces, "again");
+        EXPECT_EQ(reader.BufferedBytes(), 0u);
+    }
+}
+
+TEST(QfxFrameReader, FrameRulesTable) {
+    const std::string p4000(4000, 'x');
+    struct Case { const char* name; Frame frame; bool ok; };
+    auto with = [](Frame f, auto change) { change(f); return f; };
+    const Frame base = Piece(1, 1, 1, 1, "x");
+    const Case cases[] = {
+        {"57 good", base, true},
+        {"4056 good", Piece(1, 1, 1, 1, p4000), true},
+        {"4057 bad", Piece(1, 1, 1, 1, p4000 + "y"), false},
+        {"56 bad", with(base, [](Frame& f) { f.lengthWord = 56; }), false},
+        {"24 bad", with(base, [](Frame& f) { f.lengthWord = 24; }), false},
+        {"0 bad", with(base, [](Frame& f) { f.lengthWord = 0; }), false},
+        {"negative bad", with(base, [](Frame& f) { f.lengthWord = 0xFFFFFFF0; }), false},
+        {"piece length above L-56", with(base, [](Frame& f) { f.pieceLengthWord = 2; }), false},
+        {"piece length below L-56",
+         with(Piece(1, 1, 1, 1, "xyz"), [](Frame& f) { f.pieceLengthWord = 1; }), false},
+        {"no CRC accepted unchecked", with(base, [](Frame& f) { f.crcFlag = 0; }), true},
+        {"type 0", with(base, [](Frame& f) { f.type = 0; }), false},
+        {"type 3", with(base, [](Frame& f) { f.type = 3; }), false},
+        {"serial 0", with(base, [](Frame& f) { f.messageSerial = 0; }), false},
+        {"serial negative", with(base, [](Frame& f) { f.messageSerial = 0x80000000u; }), false},
+        {"index 0", with(base, [](Frame& f) { f.index = 0; }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QfxFrameReader reader(4000);
+        RecordingSink sink;
+        const std::vector<uint8_t> stream = Build(c.frame);
+        EXPECT_EQ(reader.Feed(stream.data(), stream.size(), sink), c.ok);
+        EXPECT_EQ(sink.got.size(), c.ok ? 1u : 0u);
+        EXPECT_EQ(reader.Failed(), !c.ok);
+    }
+}
+
+TEST(QfxFrameReader, ABadLengthIsRefusedAsSoonAsItsWordArrives) {
+    QfxFrameReader reader(4000);
+    RecordingSink sink;
+    const uint8_t huge[4] = {0xFF, 0xFF, 0xFF, 0x7F};
+    EXPECT_FALSE(reader.Feed(huge, 4, sink));
+    EXPECT_EQ(reader.BufferedBytes(), 0u);
+    const std::vector<uint8_t> good = Build(Piece(1, 1, 1, 1, "ok"));
+    EXPECT_FALSE(reader.Feed(good.data(), good.size(), sink)) << "stays failed";
+    reader.Clear();
+    EXPECT_TRUE(reader.Feed(good.data(), good.size(), sink));
+    EXPECT_EQ(sink.got.size(), 1u);
+}
+
+TEST(QfxFrameReader, ASmallerMaximumPieceTightensTheLengthRule) {
+    QfxFrameReader reader(100);
+    RecordingSink sink;
+    const std::vector<uint8_t> fits = Build(Piece(1, 1, 1, 1, std::string(100, 'a')));
+    const std::vector<uint8_t> over = Build(Piece(1, 2, 1, 1, std::string(101, 'a')));
+    EXPECT_TRUE(reader.Feed(fits.data(), fits.size(), sink));
+    EXPECT_FALSE(reader.Feed(over.data(), over.size(), sink));
+}
+
+TEST(QfxFrameReader, AnyChangedByteFailsTheCrc) {
+    const std::vector<uint8_t> frame = Build(Piece(1, 3, 1, 1, "checked piece"));
+    for (size_t i = 0; i < frame.size(); ++i) {
+        if (i >= 12 && i < 16)
+            continue;   // the CRC flag itself is outside the sum; any non-zero value checks
+        SCOPED_TRACE(i);
+        std::vector<uint8_t> changed = frame;
+        changed[i] ^= 0x01;
+        changed.insert(changed.end(), 8192, 0);   // completes a frame whose length grew
+        QfxFrameReader reader(4000);
+        RecordingSink sink;
+        EXPECT_FALSE(reader.Feed(changed.data(), changed.size(), sink));
+        EXPECT_TRUE(sink.got.empty());
+    }
+}
+
+TEST(QfxFrameReader, NotificationReassemblyDropsWhatDoesNotContinue) {
+    struct Case { const char* name; std::vector<Frame> frames; std::vector<std::string> want; };
+    const Case cases[] = {
+        {"in order", {Piece(1, 4, 1, 0, "a"), Piece(1, 4, 2, 0, "b"), Piece(1, 4, 3, 1, "c")},
+         {"abc"}},
+        {"tail without a start is ignored", {Piece(1, 4, 2, 1, "b"), Piece(1, 5, 1, 1, "z")},
+         {"z"}},
+        {"a new message while one is incomplete loses both",
+         {Piece(1, 4, 1, 0, "a"), Piece(1, 5, 1, 0, "x"), Piece(1, 5, 2, 1, "y"),
+          Piece(1, 6, 1, 1, "next")},
+         {"next"}},
+        {"a gap loses the message", {Piece(1, 4, 1, 0, "a"), Piece(1, 4, 3, 1, "c")}, {}},
+        {"a repeated piece loses the message",
+         {Piece(1, 4, 1, 0, "a"), Piece(1, 4, 1, 0, "a"), Piece(1, 4, 2, 1, "b")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QfxFrameReader reader(4000);
+        RecordingSink sink;
+        for (const Frame& f : c.frames) {
+            const std::vector<uint8_t> bytes = Build(f);
+            ASSERT_TRUE(reader.Feed(bytes.data(), bytes.size(), sink));
+        }
+        std::vector<std::string> got;
+        for (const auto& d : sink.got)
+            got.push_back(d.pieces);
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+TEST(QfxFrameReader, ReplyPiecesMustFitTheAwaitedRequest) {
+    struct Case {
+        const char* name;
+        uint32_t awaited;
+        std::vector<Frame> frames;
+        bool ok;
+        std::vector<std::string> want;
+        uint32_t serialAfter;
+    };
+    const Case cases[] = {
+        {"whole reply", 8, {Piece(2, 8, 1, 0, "re"), Piece(2, 8, 2, 1, "ply")}, true, {"reply"}, 8},
+        {"nothing awaited", 0, {Piece(2, 8, 1, 1, "r")}, false, {}, 0},
+        {"reply to an earlier request ignored", 8, {Piece(2, 7, 1, 1, "old")}, true, {}, 8},
+        {"later serial abandons the wait", 8, {Piece(2, 9, 1, 1, "new")}, false, {}, 0},
+        {"repeated piece ignored", 8,
+         {Piece(2, 8, 1, 0, "a"), Piece(2, 8, 1, 0, "a"), Piece(2, 8, 2, 1, "b")}, true, {"ab"}, 8},
+        {"gap abandons the wait", 8, {Piece(2, 8, 1, 0, "a"), Piece(2, 8, 3, 1, "c")}, false, {}, 0},
+        {"notification between reply pieces", 8,
+         {Piece(2, 8, 1, 0, "a"), Piece(1, 2, 1, 1, "note"), Piece(2, 8, 2, 1, "b")}, true,
+         {"note", "ab"}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QfxFrameReader reader(4000);
+        reader.ResetReplyState(c.awaited);
+        RecordingSink sink;
+        bool ok = true;
+        for (const Frame& f : c.frames) {
+            const std::vector<uint8_t> bytes = Build(f);
+            ok = reader.Feed(bytes.data(), bytes.size(), sink) && ok;
+        }
+        EXPECT_EQ(ok, c.ok);
+        std::vector<std::string> got;
+        for (const auto& d : sink.got)
+            got.push_back(d.pieces);
+        EXPECT_EQ(got, c.want);
+        uint32_t serial = 99, index = 99;
+        reader.GetReplyState(&serial, &index);
+        EXPECT_EQ(serial, c.serialAfter);
+    }
+}
+
+TEST(QfxFrameReader, AMessageThatNeverEndsIsBounded) {
+    QfxFrameReader reader(4000);
+    RecordingSink sink;
+    const std::string full(4000, 'b');
+    bool ok = true;
+    uint32_t index = 1;
+    for (; ok && index < 1000; ++index) {
+        const std::vector<uint8_t> bytes = Build(Piece(1, 1, index, 0, full));
+        ok = reader.Feed(bytes.data(), bytes.size(), sink);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_GT(index * 4004, kQfxMaxAssembledBytes);
+    EXPECT_LT(index * 4004, kQfxMaxAssembledBytes + 3 * 4004);
+    EXPECT_TRUE(sink.got.empty());
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "frame_builder.h"
+#include "net/qfx_byte_buffer.h"
+#include "net/qfx_crc32.h"
+#include "net/qfx_frame.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t Word(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+TEST(QfxCrc32, IsZlibsCrc) {
+    const char check[] = "123456789";
+    EXPECT_EQ(QfxCrc32::Compute(check, 9), 0xCBF43926u);
+    EXPECT_EQ(QfxCrc32::Compute(check, 0), 0u);
+    EXPECT_EQ(QfxCrc32::Compute(nullptr, 5), 0u);
+    std::vector<uint8_t> data(100000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 7 + 3);
+    EXPECT_EQ(QfxCrc32::Compute(data.data(), data.size()),
+              uint32_t(crc32(0, data.data(), uInt(data.size()))));
+}
+
+TEST(QfxCompose, PiecesAreFullExceptTheLast) {
+    struct Case { size_t n; std::vector<uint32_t> sizes; };
+    const Case cases[] = {
+        {0, {}}, {1, {1}}, {4000, {4000}}, {4001, {4000, 1}}, {8000, {4000, 4000}},
+        {9999, {4000, 4000, 1999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        std::vector<uint8_t> message(c.n);
+        for (size_t i = 0; i < c.n; ++i)
+            message[i] = uint8_t(i);
+        QfxByteBuffer pieces;
+        EXPECT_EQ(QfxCompose(message.data(), c.n, pieces, 4000), int(c.sizes.size()));
+        std::vector<uint32_t> sizes;
+        for (size_t pos = 0; pos < pieces.GetSize();) {
+            sizes.push_back(Word(pieces.GetData(pos)));
+            pos += 4 + sizes.back();
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        QfxByteBuffer joined;
+        EXPECT_EQ(QfxDecompose(pieces.GetData(), pieces.GetSize(), joined, 4000),
+                  int(c.sizes.size()));
+        EXPECT_EQ(joined.GetSize(), c.n);
+        if (c.n)
+            EXPECT_EQ(std::vector<uint8_t>(joined.GetData(), joined.GetData() + c.n), message);
+    }
+}
+
+std::vector<uint8_t> PieceList(std::initializer_list<std::pair<int32_t, size_t>> pieces) {
+    std::vector<uint8_t> out;
+    for (auto [word, bytes] : pieces) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(uint32_t(word) >> (8 * i)));
+        out.insert(out.end(), bytes, 'x');
+    }
+    return out;
+}
+
+TEST(QfxDecompose, NeverReadsBeyondThePieces) {
+    struct Case { const char* name; std::vector<uint8_t> in; int pieces; size_t bytes; };
+    const Case cases[] = {
+        {"two pieces", PieceList({{3, 3}, {2, 2}}), 2, 5},
+        {"empty piece skipped", PieceList({{0, 0}, {2, 2}}), 2, 2},
+        {"longer than the maximum", PieceList({{4001, 4001}}), 0, 0},
+        {"negative", PieceList({{-1, 8}}), 0, 0},
+        {"longer than what is left", PieceList({{10, 9}}), 0, 0},
+        {"second piece cut short", PieceList({{2, 2}, {50, 3}}), 0, 0},
+        {"nothing", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QfxByteBuffer out;
+        EXPECT_EQ(QfxDecompose(c.in.data(), c.in.size(), out, 4000), c.pieces);
+        if (c.pieces)
+            EXPECT_EQ(out.GetSize(), c.bytes);
+    }
+}
+
+TEST(QfxBuildMessageFrames, HeadersCountersAndCrc) {
+    std::vector<uint8_t> message(4001);
+    for (size_t i = 0; i < message.size(); ++i)
+        message[i] = uint8_t(i * 13);
+    QfxByteBuffer pieces;
+    ASSERT_EQ(QfxCompose(message.data(), message.size(), pieces, 4000), 2);
+    std::atomic<uint32_t> pieceSerial{41};
+    QfxByteBuffer frames;
+    ASSERT_EQ(QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), 9, true, true, pieceSerial,
+                                    frames),
+              2);
+    EXPECT_EQ(pieceSerial.load(), 43u);
+    ASSERT_EQ(frames.GetSize(), 4060u + 61u);
+
+    struct Expect { size_t at; uint32_t length, serial, index, last; };
+    for (const Expect e : {Expect{0, 4056, 42, 1, 0}, Expect{4060, 57, 43, 2, 1}}) {
+        SCOPED_TRACE(e.index);
+        const uint8_t* f = frames.GetData(e.at);
+        EXPECT_EQ(Word(f), e.length);
+        EXPECT_EQ(Word(f + 4), 1u) << "type";
+        EXPECT_EQ(Word(f + 8), e.serial);
+        EXPECT_EQ(Word(f + 12), 1u) << "CRC flag";
+        EXPECT_EQ(Word(f + 28), 9u) << "message serial";
+        EXPECT_EQ(Word(f + 32), e.index);
+        EXPECT_EQ(Word(f + 36), e.last);
+        EXPECT_EQ(Word(f + 44), 1u) << "reply wanted";
+        for (size_t reserved : {20u, 24u, 40u, 48u, 52u})
+            EXPECT_EQ(Word(f + reserved), 0u) << reserved;
+        EXPECT_EQ(Word(f + 56), e.length - 56);
+        std::vector<uint8_t> copy(f, f + e.length + 4);
+        std::fill(copy.begin() + 12, copy.begin() + 20, 0);
+        EXPECT_EQ(Word(f + 16), uint32_t(crc32(0, copy.data(), uInt(copy.size()))));
+    }
+
+    QfxByteBuffer plain;
+    ASSERT_EQ(QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), 10, false, false,
+                                    pieceSerial, plain),
+              2);
+    EXPECT_EQ(Word(plain.GetData(12)), 0u);
+    EXPECT_EQ(Word(plain.GetData(16)), 0u);
+
+    const std::vector<uint8_t> bad = PieceList({{3, 3}, {4001, 4001}});
+    const size_t before = frames.GetSize();
+    EXPECT_EQ(QfxBuildMessageFrames(bad.data(), bad.size(), 11, false, true, pieceSerial, frames), 0);
+    EXPECT_EQ(frames.GetSize(), before) << "nothing appended for a malformed list";
+}
+
+TEST(QfxFrameCrc, MatchesTheTestBuilder) {
+    testframes::Frame f;
+    f.piece.assign(100, 'q');
+    const std::vector<uint8_t> frame = testframes::Build(f);
+    EXPECT_EQ(QfxFrameCrc(frame.data(), frame.size()), Word(frame.data() + 16));
+}
+
+} // namespace
