@@ -80,7 +80,8 @@ bool CreateDirectoryTree(const char* path, bool create)
         if (!create)
             return false;
         if (!plat::MakeDirectories(prefix)) {
-            WriteDailyLog("Build   Directory%s   Fail!", prefix.c_str());
+            std::string text = "Build   Directory" + prefix + "   Fail!";
+            ShowEngineMessageBox(text.c_str(), "");
             return false;
         }
     }

@@ -23,7 +23,7 @@ bool AppendTextToFile(const char* path, bool truncate, const std::string& text);
 bool FileExists(const char* path);
 bool ExeFileExists(const char* name);
 // Walks the path's folders from the shortest; a missing one is made when create is true
-// (else false). False when a folder could not be made (logged).
+// (else false). False when a folder could not be made (told in the engine message box).
 bool CreateDirectoryTree(const char* path, bool create);
 
 // Lower-cases A to Z in place, leaving both bytes of every two-byte GBK character.

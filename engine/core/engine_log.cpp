@@ -1,6 +1,8 @@
 #include "engine/core/engine_log.h"
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include "engine/core/engine_files.h"
 #include "platform/clock.h"
@@ -49,4 +51,36 @@ void WriteDailyLog(const char* format, ...)
     char name[64];
     std::snprintf(name, sizeof name, "Game%d%02d%02d.log", t.year, t.month, t.day);
     WriteLine(name, "a+", "      ", message);
+}
+
+namespace {
+EngineMessageBox& MessageBoxSink()
+{
+    static EngineMessageBox box;
+    return box;
+}
+} // namespace
+
+void SetEngineMessageBox(EngineMessageBox box)
+{
+    MessageBoxSink() = std::move(box);
+}
+
+void ShowEngineMessageBox(const char* text, const char* caption)
+{
+    if (MessageBoxSink())
+        MessageBoxSink()(text ? text : "", caption ? caption : "");
+    else
+        WriteDailyLog("%s: %s", caption ? caption : "", text ? text : "");
+}
+
+void ShowLastErrorBox(const char* what)
+{
+    int error = errno;
+    char system[256];
+    // The C library's texts are ASCII in the C locale, so they are valid GBK as well.
+    std::snprintf(system, sizeof system, "%d %s", error, std::strerror(error));
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s 由于以下错误而失败: %s", what ? what : "", system);
+    ShowEngineMessageBox(text, "错误");
 }

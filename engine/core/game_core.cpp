@@ -164,6 +164,8 @@ void GameCore::TickModule(EngineModule* module, uint32_t now)
             WriteDailyLog("%s", text);
             if (m_faultNotifier)
                 m_faultNotifier(text);
+            else
+                ShowEngineMessageBox(text, "");
         }
     }
 }

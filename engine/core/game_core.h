@@ -62,8 +62,8 @@ public:
     const char* GetConfigString(int32_t key) const;
     virtual void LoadDefaultSettings();
 
-    // Called with the text announcing a guarded module that failed (the host shows it in a
-    // message box). The text is also written to the daily log.
+    // Called with the text announcing a guarded module that failed, in place of the engine
+    // message box (ShowEngineMessageBox). The text is also written to the daily log.
     void SetFaultNotifier(std::function<void(const char* text)> notifier) { m_faultNotifier = std::move(notifier); }
 
     size_t GetQueuedCount() const { return m_queue.size(); }

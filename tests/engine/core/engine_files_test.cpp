@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cerrno>
 #include <string>
+#include <vector>
 #include "engine/core/engine_files.h"
 #include "engine/core/engine_log.h"
 #include "platform/clock.h"
@@ -69,6 +71,18 @@ TEST_F(EngineFilesTest, WholeFilesFoldersAndNames)
     EXPECT_TRUE(ExeFileExists("data\\sub\\a.bin"));
     EXPECT_EQ(ReadWholeFile("missing.bin", size), nullptr);
     EXPECT_EQ(size, 0u);
+
+    // A folder that cannot be made is told in the engine message box.
+    std::vector<std::string> boxes;
+    SetEngineMessageBox([&](const char* text, const char*) { boxes.push_back(text); });
+    ASSERT_TRUE(WriteWholeFile("blocker", "x", 1));
+    EXPECT_FALSE(CreateDirectoryTree("blocker\\sub", true));
+    errno = ENOENT;
+    ShowLastErrorBox("字体创建");
+    SetEngineMessageBox(nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "Build   Directoryblocker\\sub   Fail!");
+    EXPECT_EQ(boxes[1].rfind("字体创建 由于以下错误而失败: 2 ", 0), 0u);
 
     struct Case {
         const char* path;
