@@ -29,14 +29,8 @@ uint32_t SceneEntity::Attach(GameCore* core, uint32_t id)
 
 void SceneEntity::AddChild(SceneEntity* child)
 {
-    if (!child)
-        return;
-    if (!m_scene) {
-        // Nobody would own it otherwise.
-        delete child;
-        return;
-    }
-    m_scene->AddObject(child, this);
+    if (child && m_scene)
+        m_scene->AddObject(child, this);
 }
 
 void SceneEntity::SetGeometry(const EntityGeometry* g)

@@ -71,7 +71,8 @@ public:
 
     // Called by the scene when it adds the entity; answers the id.
     virtual uint32_t Attach(GameCore* core, uint32_t id);
-    // The scene takes ownership of the child; the child is deleted when there is no scene.
+    // The scene takes ownership of the child; without a scene nothing happens and the
+    // caller keeps it.
     virtual void AddChild(SceneEntity* child);
     virtual void OnCreate() {}
     virtual uint32_t GetType() { return OBJTYPE_ENTITY; }
