@@ -313,3 +313,53 @@ TEST_F(GameCoreTest, SettingsDefaultsAndMissingKeys)
 }
 
 } // namespace
+
+namespace {
+
+// A clock whose counter can be set anywhere, also backwards.
+class SteppingClock final : public plat::Clock {
+public:
+    uint32_t TickCount() override { return tick; }
+    uint64_t Counter() override { return counter; }
+    uint64_t CounterFrequency() override { return 1000000; }
+    plat::LocalTime Now() override { return {}; }
+    int64_t UnixTime() override { return 0; }
+    void Sleep(uint32_t) override {}
+
+    uint32_t tick = 0;
+    uint64_t counter = 0;
+};
+
+struct ClockCase {
+    const char* name;
+    uint32_t startTick;
+    uint64_t counterAt;   // counter (µs) at the reading
+    uint32_t tickAt;      // tick at the reading
+    int64_t expected;
+};
+
+TEST(EngineClockTest, ReadingsFollowTheCounterAndFallBackOnTheTickWhenItGoesBack)
+{
+    const ClockCase cases[] = {
+        {"forward", 100, 2500000, 0, 1500},
+        {"counter went back", 100, 500000, 100 + 3000, 3000},
+        {"counter went back, tick wrapped", 0xFFFFFF00u, 500000, 0x100, 0x100 + 0xFFFFFFFFll - 0xFFFFFF00u},
+    };
+    for (const ClockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SteppingClock clock;
+        clock.tick = c.startTick;
+        clock.counter = 1000000;
+        plat::SetClock(&clock);
+        EngineClock engine;
+        clock.counter = 1000000 + 1000000;   // one second later
+        clock.tick = c.startTick + 1000;
+        EXPECT_EQ(engine.Now(), 1000);
+        clock.counter = c.counterAt;
+        clock.tick = c.tickAt;
+        EXPECT_EQ(engine.Now(), c.expected);
+        plat::SetClock(nullptr);
+    }
+}
+
+} // namespace
