@@ -128,7 +128,8 @@ protected:
     void OnProxyBound(uint32_t address, uint16_t port) override;
 
 private:
-    plat::Event m_ready{false};
-    plat::Event m_failed{false};
+    // Manual reset, cleared by each SyncConnect: set when the tunnel is ready / the proxy failed.
+    plat::Event m_ready{true};
+    plat::Event m_failed{true};
     int m_sendCount = 0;
 };
