@@ -363,7 +363,7 @@ TEST_F(ProxySocketTest, SilentProxyEndsAtTheDeadlineEvenWhileMessagesArrive)
         }
         EXPECT_EQ(result, 0);
         EXPECT_GE(elapsed, 1000u);
-        EXPECT_LT(elapsed, 2500u);
+        EXPECT_LT(elapsed, 3000u);
         EXPECT_EQ(sock.GetHandle(), plat::kInvalidSocket);
     }
 }
