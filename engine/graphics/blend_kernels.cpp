@@ -221,10 +221,12 @@ void WalkRotated(const BlendJob& j, const Src& s, const Op& op) {
     for (int64_t jj = range.j0; jj < range.j1; ++jj) {
         const int64_t dy = r - jj;
         uint8_t* drow = j.dst + size_t(j.y0 + jj) * size_t(j.dstWidth) * 4;
-        for (int64_t ii = range.i0; ii < range.i1; ++ii) {
-            const int64_t dx = ii - r;
-            const int64_t sx = cx + ((dx * c + dy * sn) >> 10);
-            const int64_t sy = cy - ((dy * c - dx * sn) >> 10);
+        // dx * c + dy * sn and dy * c - dx * sn, stepped as dx grows by one.
+        int64_t ux = (range.i0 - r) * c + dy * sn;
+        int64_t uy = dy * c - (range.i0 - r) * sn;
+        for (int64_t ii = range.i0; ii < range.i1; ++ii, ux += c, uy -= sn) {
+            const int64_t sx = cx + (ux >> 10);
+            const int64_t sy = cy - (uy >> 10);
             if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
             uint32_t px;
             if (s.Get(s.Row(j.srcY + sy), j.srcX + sx, px)) op(drow + size_t(j.x0 + ii) * 4, px);
@@ -255,10 +257,9 @@ void WalkSmooth(const BlendJob& j, const Src& s) {
     for (int64_t jj = range.j0; jj < range.j1; ++jj) {
         const int64_t dy = r - jj;
         uint8_t* drow = j.dst + size_t(j.y0 + jj) * size_t(j.dstWidth) * 4;
-        for (int64_t ii = range.i0; ii < range.i1; ++ii) {
-            const int64_t dx = ii - r;
-            const int64_t fx = ((w + 1) << 15) + dx * c + dy * sn;
-            const int64_t fy = ((h + 1) << 15) - (dy * c - dx * sn);
+        int64_t fx = ((w + 1) << 15) + (range.i0 - r) * c + dy * sn;
+        int64_t fy = ((h + 1) << 15) - (dy * c - (range.i0 - r) * sn);
+        for (int64_t ii = range.i0; ii < range.i1; ++ii, fx += c, fy += sn) {
             const int64_t ix = fx >> 16, iy = fy >> 16;
             if (ix < 0 || ix >= w || iy < 0 || iy >= h) continue;
             uint32_t sample;
