@@ -7,6 +7,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+int KwzpFuzzFrameStream(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -18,6 +19,9 @@ TEST(FrameFuzzCorpus, EveryStoredInputRunsCleanly) {
         const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
         SCOPED_TRACE(entry.path().filename().string());
         EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
+        // Only the well-formed streams kept beside the malformed ones deliver anything.
+        const bool good = entry.path().filename().string().rfind("good_", 0) == 0;
+        EXPECT_EQ(KwzpFuzzFrameStream(bytes.data(), bytes.size()), good ? 1 : 0);
         ++count;
     }
     EXPECT_GT(count, 0) << "no corpus in " << folder;

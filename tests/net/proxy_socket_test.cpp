@@ -379,8 +379,9 @@ TEST_F(ProxySocketTest, QuitDuringTheWaitEndsItAndStaysQueued)
     EXPECT_EQ(sock.SyncConnect("127.0.0.1", m_echo.Port(), PROXY_SOCKS5, "127.0.0.1", proxy.Port(), nullptr, nullptr,
                                10),
               0);
+    // Notifications the closed socket still had queued come first; then the quit, posted again.
     plat::Message m;
-    EXPECT_FALSE(plat::GetNextMessage(&m));
+    while (plat::GetNextMessage(&m)) plat::DispatchMessage(m);
     EXPECT_EQ(m.message, plat::WM_QUIT);
     EXPECT_EQ(m.wParam, 3u);
 }

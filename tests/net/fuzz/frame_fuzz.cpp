@@ -17,6 +17,7 @@ const uint8_t kFuzzKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
 class DecodingSink : public QfxFrameSink {
 public:
     explicit DecodingSink(QfxFrameReader& reader) : m_reader(reader) {}
+    int decoded = 0;
     void OnMessage(const uint8_t* bytes, size_t n) override { Decode(bytes, n); }
     void OnReply(const uint8_t* bytes, size_t n) override {
         Decode(bytes, n);
@@ -29,6 +30,7 @@ private:
         QfxRequest* request = nullptr;
         if (QfxDecodeMessage(bytes, n, &context, &request, kFuzzKey, 128, QFX_CIPHER_AES, 0,
                              4000)) {
+            ++decoded;
             QfxFreeRequestData(request);
             delete request;
             delete context;
@@ -40,13 +42,8 @@ private:
 } // namespace
 
 // Input: byte 0 = awaited reply serial (0 = none); byte 1 = feed slice size (0 = all at once);
-// the rest is the received stream.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        QfxLogInit(nullptr, QFX_LOG_CRLF);   // no log files while fuzzing
-        return true;
-    }();
-    (void)quiet;
+// the rest is the received stream. Answers the number of messages and replies decoded.
+int KwzpFuzzFrameStream(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     QfxFrameReader reader(4000);
@@ -59,6 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!reader.Feed(data + pos, n, sink))
             break;
     }
+    return sink.decoded;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = [] {
+        QfxLogInit(nullptr, QFX_LOG_CRLF);   // no log files while fuzzing
+        return true;
+    }();
+    (void)quiet;
+    if (size < 2)
+        return 0;
+    KwzpFuzzFrameStream(data, size);
     // The stream is also tried as an assembled message and as one codec buffer.
     QfxMessageContext* context = nullptr;
     QfxRequest* request = nullptr;
