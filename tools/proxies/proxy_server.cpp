@@ -223,10 +223,9 @@ void ProxyServer::Socks4(int fd, uint8_t version)
         Send(fd, Socks4Reply(kSocks4Rejected, port, address));
         return;
     }
-    if (Send(fd, Socks4Reply(kSocks4Granted, port, address))) {
-        Record([](ProxySeen& s) { s.tunnelOpened = true; });
-        Relay(fd, target, m_stop.Fd());
-    }
+    // Recorded before the reply, so a client that sees the tunnel also sees the record.
+    Record([](ProxySeen& s) { s.tunnelOpened = true; });
+    if (Send(fd, Socks4Reply(kSocks4Granted, port, address))) Relay(fd, target, m_stop.Fd());
     CloseFd(target);
 }
 
@@ -349,10 +348,8 @@ void ProxyServer::Socks5(int fd, uint8_t version)
     } else {
         reply = Socks5Reply(kRepSuccess, bound, boundPort);
     }
-    if (Send(fd, reply)) {
-        Record([](ProxySeen& s) { s.tunnelOpened = true; });
-        Relay(fd, target, m_stop.Fd());
-    }
+    Record([](ProxySeen& s) { s.tunnelOpened = true; });
+    if (Send(fd, reply)) Relay(fd, target, m_stop.Fd());
     CloseFd(target);
 }
 
@@ -369,11 +366,11 @@ void ProxyServer::Bind(int fd, bool socks5)
         int peer = AcceptOrStop(listener, m_stop.Fd());
         uint32_t peerAddress = 0;
         uint16_t peerPort = 0;
-        if (peer >= 0 && PeerAddress(peer, &peerAddress, &peerPort) &&
-            Send(fd, socks5 ? Socks5Reply(kRepSuccess, peerAddress, peerPort)
-                            : Socks4Reply(kSocks4Granted, peerPort, peerAddress))) {
+        if (peer >= 0 && PeerAddress(peer, &peerAddress, &peerPort)) {
             Record([](ProxySeen& s) { s.tunnelOpened = true; });
-            Relay(fd, peer, m_stop.Fd());
+            if (Send(fd, socks5 ? Socks5Reply(kRepSuccess, peerAddress, peerPort)
+                                : Socks4Reply(kSocks4Granted, peerPort, peerAddress)))
+                Relay(fd, peer, m_stop.Fd());
         }
         CloseFd(peer);
     }
@@ -439,11 +436,11 @@ void ProxyServer::Http(int fd, char first)
         WriteAll(fd, std::string("HTTP/1.1 502 Bad Gateway\r\n\r\n"));
         return;
     }
-    Record([&](ProxySeen& s) { s.targetAddress = address; });
-    if (WriteAll(fd, status + "\r\n\r\n")) {
-        Record([](ProxySeen& s) { s.tunnelOpened = true; });
-        Relay(fd, target, m_stop.Fd());
-    }
+    Record([&](ProxySeen& s) {
+        s.targetAddress = address;
+        s.tunnelOpened = true;
+    });
+    if (WriteAll(fd, status + "\r\n\r\n")) Relay(fd, target, m_stop.Fd());
     CloseFd(target);
 }
 
