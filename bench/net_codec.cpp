@@ -1,0 +1,103 @@
+// The game connection's message road (AES on, compression off, CRC on): encode, pieces and
+// frames on the sending side, frame reading, reassembly and decoding on the receiving side,
+// beside libcrypto's aes-128-ecb doing the same encipher + decipher on the same buffers.
+#include "net/qfx_aes.h"
+#include "net/qfx_byte_buffer.h"
+#include "net/qfx_codec.h"
+#include "net/qfx_frame.h"
+#include "net/qfx_frame_reader.h"
+#include "net/qfx_log.h"
+#include "net/qfx_message.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+const uint8_t kKey[16] = {0x3c, 0x4f, 0xcf, 0x09, 0x88, 0x15, 0xf7, 0xab,
+                          0xa6, 0xd2, 0xae, 0x28, 0x16, 0x15, 0x7e, 0x2b};
+
+class CountingSink : public QfxFrameSink {
+public:
+    void OnMessage(const uint8_t* b, size_t n) override {
+        QfxMessageContext* c = nullptr;
+        QfxRequest* r = nullptr;
+        if (QfxDecodeMessage(b, n, &c, &r, kKey, 128, QFX_CIPHER_AES, 0, 4000)) {
+            bytes += size_t(r->dataLength);
+            QfxFreeRequestData(r);
+            delete r;
+            delete c;
+        }
+    }
+    void OnReply(const uint8_t* b, size_t n) override { OnMessage(b, n); }
+    size_t bytes = 0;
+};
+
+void BM_GameMessageRoundTrip(benchmark::State& state) {
+    QfxLogInit(nullptr, QFX_LOG_CRLF);
+    const size_t n = size_t(state.range(0));
+    std::vector<uint8_t> data(n);
+    for (size_t i = 0; i < n; ++i)
+        data[i] = uint8_t(i * 131 + 7);
+    QfxRequest request;
+    request.header.words[1] = 200110;
+    QfxSetRequestData(&request, data.data(), n);
+    QfxFrameReader reader(4000);
+    std::atomic<uint32_t> pieceSerial{0};
+    uint32_t messageSerial = 0;
+    CountingSink sink;
+    for (auto _ : state) {
+        QfxByteBuffer pieces, frames;
+        QfxEncodeRequest(request, kKey, 128, QFX_CIPHER_AES, 0, 4000, pieces);
+        QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), ++messageSerial, false, true,
+                              pieceSerial, frames);
+        reader.Feed(frames.GetData(), frames.GetSize(), sink);
+    }
+    if (sink.bytes != n * size_t(state.iterations()))
+        state.SkipWithError("messages lost");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+    QfxFreeRequestData(&request);
+}
+
+void BM_QfxAesEcbEncryptDecrypt(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    std::vector<uint8_t> plain(n, 0x5A), sealed(QfxAesOutputLength(n)),
+        opened(QfxAesOutputLength(n));
+    QfxAes aes;
+    aes.SetKey(kKey, 128);
+    for (auto _ : state) {
+        QfxAesEncryptEcb(aes, plain.data(), n, sealed.data());
+        QfxAesDecryptEcb(aes, sealed.data(), n, opened.data());
+        benchmark::DoNotOptimize(opened.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+void BM_OpenSslAesEcbEncryptDecrypt(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    std::vector<uint8_t> plain(n, 0x5A), sealed(n + 16), opened(n + 16);
+    EVP_CIPHER_CTX* enc = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* dec = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(enc, EVP_aes_128_ecb(), nullptr, kKey, nullptr);
+    EVP_DecryptInit_ex(dec, EVP_aes_128_ecb(), nullptr, kKey, nullptr);
+    EVP_CIPHER_CTX_set_padding(enc, 0);
+    EVP_CIPHER_CTX_set_padding(dec, 0);
+    for (auto _ : state) {
+        int out = 0;
+        EVP_EncryptUpdate(enc, sealed.data(), &out, plain.data(), int(n));
+        EVP_DecryptUpdate(dec, opened.data(), &out, sealed.data(), int(n));
+        benchmark::DoNotOptimize(opened.data());
+    }
+    EVP_CIPHER_CTX_free(enc);
+    EVP_CIPHER_CTX_free(dec);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+} // namespace
+
+BENCHMARK(BM_GameMessageRoundTrip)->Arg(4000)->Arg(64 << 10);
+BENCHMARK(BM_QfxAesEcbEncryptDecrypt)->Arg(4000)->Arg(64 << 10);
+BENCHMARK(BM_OpenSslAesEcbEncryptDecrypt)->Arg(4000)->Arg(64 << 10);
