@@ -167,6 +167,30 @@ TEST(DrawImage, NearestScaling) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(small.At(x, y), big.Get(cols[x], cols[y])) << x << "," << y;
 }
 
+// An alpha picture is scaled from its clipped rectangle when the placement's size differs from
+// the request; unscaled, a clipped rectangle is not drawn (see FramesAndSourceClipping).
+TEST(DrawImage, AlphaPicturesScaleFromTheClippedRectangle) {
+    TestImage pic = TestImage::Make32(2, 1, IMAGE_FLAG_ALPHA);
+    pic.Set(0, 0, 0xff0000aa);
+    pic.Set(1, 0, 0x800000bb);
+    Canvas canvas(4, 1);
+    DrawPlacement p = PlaceAt(0, 0, 4, 1);
+    DrawImage(canvas.Target(), p, pic.d, 0, 0, 2, 1, 1.0, NO_BLEND_COLOR);
+    const uint32_t want[] = {0xff0000aa, 0xff0000aa, 0x800000bb, 0x800000bb};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(canvas.At(x, 0), want[x]) << x;
+
+    Canvas unscaled(4, 1);
+    p = PlaceAt(0, 0, 4, 1);
+    DrawImage(unscaled.Target(), p, pic.d, 0, 0, 4, 1, 1.0, NO_BLEND_COLOR);  // reaches past the edge
+    EXPECT_EQ(Snapshot(unscaled), std::vector<uint32_t>(4, 0u));
+
+    Canvas scaled(3, 1);
+    p = PlaceAt(0, 0, 3, 1);
+    DrawImage(scaled.Target(), p, pic.d, 0, 0, 4, 1, 1.0, NO_BLEND_COLOR);  // 2 remaining columns -> 3
+    EXPECT_EQ(scaled.At(0, 0), 0xff0000aau);
+    EXPECT_EQ(scaled.At(2, 0), 0x800000bbu);
+}
+
 TEST(DrawImage, SmoothScalingMixesInteriorPixels) {
     TestImage pic = TestImage::Make32(4, 4);
     FillDistinct(pic);
