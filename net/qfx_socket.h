@@ -135,7 +135,6 @@ protected:
     virtual int SendRaw(const void* data, int length, const char* host, int port);
     virtual int Recv(void* buffer, int length);
     virtual int Send(const void* data, int length);
-    virtual uint32_t RecvAll();
     // Sends the whole buffer; answers the bytes sent (the caller compares with the length). A buffer that
     // cannot be sent whole shuts the connection and raises QFX_NET_ERROR: the stream never carries
     // half a frame.
@@ -185,5 +184,7 @@ protected:
     plat::CriticalSection m_mapLock;                 // guards m_endpoints
     std::map<std::string, EndpointPtr> m_endpoints;  // keyed "%s:%d"
     std::atomic<int> m_busy{0};                      // SendRequest calls in progress
-    std::mutex m_closeLock;                          // one Close or Start at a time
+    plat::CriticalSection m_startLock;               // one Start or Close at a time (Start closes on failure)
+
+    friend class QfxSocketSink;
 };

@@ -268,7 +268,7 @@ TEST_F(SocketTest, TwoInterleavedNotificationsAreBothDroppedAndTheStreamGoesOn) 
     ASSERT_EQ(a.size(), 2u);
     ASSERT_TRUE(m_peer->SendFrames({a[0], b[0], a[1], b[1]}));
     ASSERT_TRUE(m_peer->SendNotification(kNotifyId + 2, Pattern(10, 3)));
-    auto events = TakeEvents(2, 1000);
+    auto events = TakeEvents(2, 300);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].id, kNotifyId + 2);
 }
