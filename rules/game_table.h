@@ -191,6 +191,26 @@ public:
     virtual int GetCountDownLeft(uint32_t now);
     virtual void StopCountDown();
 
+    // Records (layouts in game_table_records.h). A result record holds RESULT_WORDS words; player
+    // arrays hold chairCount records of PLAYER_WORDS words; a players list 5 + 13 x chairCount words.
+    virtual void FillScoresAndSilver(int32_t* result, int x);
+    virtual void ApplyResult(const int32_t* result);
+    virtual void ApplyNoResult(int32_t* result);
+    virtual void FillLevelTitles(int32_t* result, int x, const LevelTitleMap& titles);
+    virtual int BuildPlayerResults(const int32_t* result, int x, int32_t* players);
+    virtual int BuildResultHeader(const int32_t* result, int x, int y, int32_t value, int32_t* header,
+                                  int32_t* players);
+    virtual int BuildActivePlayerResults(const int32_t* result, int x, int32_t* players);
+    virtual int BuildActiveResultHeader(const int32_t* result, int x, int y, int32_t value, int32_t* header,
+                                        int32_t* players);
+    virtual void AddPlayedMinutes(const int32_t* players);
+    virtual int IsBigWin(const int32_t* result);
+    virtual void FillAbsentMask(int32_t* result);
+    virtual int BuildPlayersList(int32_t* out, const LevelTitleMap& titles);
+    virtual int BuildEscapeResult(const int32_t* escape, int a, int b, int chairs, int32_t value,
+                                  int32_t* header, int32_t* player);
+    virtual void AddEscapeMinutes(const int32_t* player);
+
     virtual int GetEscapeScore(int chair, int32_t* delta, int32_t* penalty, int32_t* silverPenalty);
     virtual int ClampLossToSilver(int32_t silver, int32_t* delta);
     virtual int CheckEscapeZeroSum(int32_t* delta, int32_t* fee);
