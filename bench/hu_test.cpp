@@ -1,0 +1,114 @@
+// The general hu test on fixed seeded sets of 14-tile hands (13 in the hand plus the tile), under
+// this game's rule word, without jokers and with two joker tiles in the hand.
+// "deal": 14 tiles straight from a shuffled wall (almost never complete: the full search runs);
+// "complete": hands built from four melds and a pair, some with one tile changed.
+// The per_hand counter is the time of one CanHuWithTile call.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "rules/hu_tests.h"
+
+namespace {
+
+struct BenchHand {
+    TileCounts counts{};
+    int tile = -1;
+    int joker = -1;
+};
+
+int IdOfKind(int index, int copy) {
+    if (index < 30) return (index / 10) * 36 + index % 10 - 1 + copy * 9;
+    return 108 + index - 31 + copy * 7;
+}
+
+int KindOfId(int id) { return TileToIndex(id, 0); }
+
+std::vector<int> Deal(std::mt19937& rng, int jokerKind, int jokers) {
+    std::vector<int> wall(136);
+    for (int i = 0; i < 136; ++i) wall[size_t(i)] = i;
+    std::shuffle(wall.begin(), wall.end(), rng);
+    std::vector<int> hand;
+    for (int id : wall) {
+        if (int(hand.size()) == 14 - jokers) break;
+        if (KindOfId(id) != jokerKind) hand.push_back(id);
+    }
+    for (int k = 0; k < jokers; ++k) hand.push_back(IdOfKind(jokerKind, k));
+    std::shuffle(hand.begin(), hand.end(), rng);
+    return hand;
+}
+
+std::vector<int> Complete(std::mt19937& rng, int jokerKind, int jokers) {
+    for (;;) {
+        std::vector<int> kinds;
+        const int pair = int(rng() % 3) * 10 + 1 + int(rng() % 9);
+        kinds.push_back(pair);
+        kinds.push_back(pair);
+        for (int m = 0; m < 4; ++m) {
+            const int i = int(rng() % 3) * 10 + 1 + int(rng() % 7);
+            const bool triplet = rng() % 3 == 0;
+            for (int k = 0; k < 3; ++k) kinds.push_back(triplet ? i : i + k);
+        }
+        if (rng() % 2) kinds[rng() % kinds.size()] = 1 + int(rng() % 9);  // spoil some
+        int used[64] = {};
+        bool ok = true;
+        for (int k : kinds) ok = ok && ++used[k] <= 4;
+        if (!ok) continue;
+        // The joker tiles replace tiles of the hand: wild, they complete it again.
+        std::vector<int> hand;
+        int copies[64] = {};
+        for (int k : kinds)
+            if (k != jokerKind) hand.push_back(IdOfKind(k, copies[k]++));
+        if (int(hand.size()) < 14 - jokers) continue;
+        std::shuffle(hand.begin(), hand.end(), rng);
+        hand.resize(size_t(14 - jokers));
+        for (int k = 0; k < jokers; ++k) hand.push_back(IdOfKind(jokerKind, k));
+        std::shuffle(hand.begin(), hand.end(), rng);
+        return hand;
+    }
+}
+
+std::vector<BenchHand> MakeHands(bool complete, int jokers) {
+    std::mt19937 rng(complete ? 4242u : 2026u);
+    std::vector<BenchHand> hands;
+    for (int h = 0; h < 1024; ++h) {
+        const int jokerKind = jokers ? 5 + 10 * int(rng() % 3) : -1;
+        const std::vector<int> ids = complete ? Complete(rng, jokerKind, jokers)
+                                              : Deal(rng, jokerKind, jokers);
+        BenchHand b;
+        for (size_t i = 0; i + 1 < ids.size(); ++i) ++b.counts[size_t(KindOfId(ids[i]))];
+        b.tile = ids.back();
+        b.joker = jokers ? IdOfKind(jokerKind, 3) : -1;
+        hands.push_back(b);
+    }
+    return hands;
+}
+
+void BM_HuTest(benchmark::State& state) {
+    const bool complete = state.range(0) != 0;
+    const int jokers = int(state.range(1));
+    const std::vector<BenchHand> hands = MakeHands(complete, jokers);
+    int wins = 0;
+    HuRecord record;
+    for (auto _ : state) {
+        for (const BenchHand& h : hands) {
+            wins += CanHuWithTile(h.counts, h.tile, h.joker, -1, RULE_FLAGS_DEFAULT,
+                                  HU_KINDS_DEFAULT, &record, HU_MODE_SELF_DRAWN) != 0;
+            benchmark::DoNotOptimize(record);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(hands.size()));
+    state.counters["per_hand"] = benchmark::Counter(
+        double(state.iterations()) * double(hands.size()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["win_share"] =
+        double(wins) / (double(state.iterations()) * double(hands.size()));
+    state.SetLabel(std::string(complete ? "complete" : "deal") + ", " + std::to_string(jokers) +
+                   " jokers");
+}
+
+BENCHMARK(BM_HuTest)->ArgsProduct({{0, 1}, {0, 2}});
+
+} // namespace
