@@ -50,8 +50,9 @@ TEST(QfxCompose, PiecesAreFullExceptTheLast) {
         EXPECT_EQ(QfxDecompose(pieces.GetData(), pieces.GetSize(), joined, 4000),
                   int(c.sizes.size()));
         EXPECT_EQ(joined.GetSize(), c.n);
-        if (c.n)
+        if (c.n) {
             EXPECT_EQ(std::vector<uint8_t>(joined.GetData(), joined.GetData() + c.n), message);
+        }
     }
 }
 
@@ -80,8 +81,9 @@ TEST(QfxDecompose, NeverReadsBeyondThePieces) {
         SCOPED_TRACE(c.name);
         QfxByteBuffer out;
         EXPECT_EQ(QfxDecompose(c.in.data(), c.in.size(), out, 4000), c.pieces);
-        if (c.pieces)
+        if (c.pieces) {
             EXPECT_EQ(out.GetSize(), c.bytes);
+        }
     }
 }
 

@@ -81,10 +81,11 @@ TEST(QfxMessage, RoundTripThroughFramesAtPieceBoundaries) {
         EXPECT_EQ(back.Id(), 211040u);
         EXPECT_EQ(back.header.words[5], 0xDEADBEEFu);
         ASSERT_EQ(back.dataLength, int32_t(n));
-        if (n == 0)
+        if (n == 0) {
             EXPECT_EQ(back.data, nullptr);
-        else
+        } else {
             EXPECT_EQ(std::memcmp(back.data, data.data(), n), 0);
+        }
         EXPECT_EQ(sink.got[0]->context->connectionSerial, 77u);
         EXPECT_EQ(sink.got[0]->context->messageSerial, 3u);
     }
