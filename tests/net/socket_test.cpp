@@ -375,6 +375,29 @@ TEST_F(SocketTest, RefusedConnectFailsFastAndLeavesTheSocketClosed) {
     EXPECT_EQ(plat::SocketLastError(), plat::kSockErrInvalid);
 }
 
+TEST_F(SocketTest, ConnectToASilentServerEndsAtTheTimeOut) {
+    // A listener with a full accept queue leaves further connection requests unanswered.
+    plat::SocketHandle l = plat::CreateTcpSocket();
+    ASSERT_TRUE(plat::BindSocket(l, plat::SocketAddress{0x7F000001, 0}));
+    ASSERT_TRUE(plat::ListenSocket(l, 0));
+    plat::SocketAddress addr;
+    plat::LocalAddress(l, &addr);
+    std::vector<plat::SocketHandle> filling;
+    for (int i = 0; i < 8; ++i) {
+        filling.push_back(plat::CreateTcpSocket());
+        if (plat::ConnectWithTimeout(filling.back(), addr, 100) == plat::kSockErrTimedOut) break;
+    }
+    m_socket = MakeSocket();
+    uint64_t t0 = plat::SteadyMs();
+    EXPECT_EQ(m_socket->Connect("127.0.0.1", addr.port, 1, 0, plat::CurrentThreadId(), 0, "g", 2, 1000), 0);
+    const uint64_t took = plat::SteadyMs() - t0;
+    EXPECT_GE(took, 990u);
+    EXPECT_LT(took, 5000u);
+    EXPECT_EQ(m_socket->GetHandle(), plat::kInvalidSocket);
+    for (auto s : filling) plat::CloseSocket(s);
+    plat::CloseSocket(l);
+}
+
 TEST_F(SocketTest, ReconnectTakesANewSerialAndEventsCarryIt) {
     StartPeer();
     ASSERT_EQ(ConnectToPeer(), 1);

@@ -61,7 +61,7 @@ TEST(Resolve, DottedEmptyAndUnknownNames) {
     EXPECT_EQ(plat::AddressText(plat::SocketAddress{0x7F000001, 0}), "127.0.0.1");
 }
 
-TEST(Connect, SucceedsRefusesFastAndTimesOut) {
+TEST(Connect, SucceedsOrIsRefusedFast) {
     Listener l;
     plat::SocketHandle c = plat::CreateTcpSocket();
     EXPECT_FALSE(plat::IsSocketConnected(c));
@@ -77,6 +77,29 @@ TEST(Connect, SucceedsRefusesFastAndTimesOut) {
     EXPECT_LT(plat::SteadyMs() - t0, 2000u);
     EXPECT_FALSE(plat::IsSocketConnected(c));
     plat::CloseSocket(c);
+}
+
+TEST(Connect, SilentPeerEndsInATimeOut) {
+    // A listener whose accept queue is full drops further connection requests unanswered.
+    plat::SocketHandle l = plat::CreateTcpSocket();
+    ASSERT_TRUE(plat::BindSocket(l, plat::SocketAddress{0x7F000001, 0}));
+    ASSERT_TRUE(plat::ListenSocket(l, 0));
+    plat::SocketAddress addr;
+    plat::LocalAddress(l, &addr);
+    std::vector<plat::SocketHandle> filling;
+    int result = 0;
+    for (int i = 0; i < 8 && result != plat::kSockErrTimedOut; ++i) {
+        filling.push_back(plat::CreateTcpSocket());
+        uint64_t t0 = plat::SteadyMs();
+        result = plat::ConnectWithTimeout(filling.back(), addr, 150);
+        if (result == plat::kSockErrTimedOut) {
+            EXPECT_GE(plat::SteadyMs() - t0, 140u);
+            EXPECT_FALSE(plat::IsSocketConnected(filling.back()));
+        }
+    }
+    EXPECT_EQ(result, plat::kSockErrTimedOut);
+    for (auto s : filling) plat::CloseSocket(s);
+    plat::CloseSocket(l);
 }
 
 TEST(Connect, IsConnectedTurnsFalseOnceShutBothWays) {
