@@ -1,0 +1,444 @@
+#include "platform/images.h"
+
+#include <gtest/gtest.h>
+
+#include <gif_lib.h>
+#include <png.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using plat::DecodedImage;
+using plat::ImageFormat;
+using plat::ImageStatus;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, uint32_t v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); }
+void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+
+// ---- writers for fixtures ----
+
+void PngWrite(png_structp png, png_bytep data, size_t n) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+void PngFlush(png_structp) {}
+
+// colourType PNG_COLOR_TYPE_PALETTE (rows of indices) or PNG_COLOR_TYPE_RGBA (rows of RGBA).
+Bytes MakePng(uint32_t w, uint32_t h, int colourType, const Bytes& rows, const Bytes& palette = {},
+              const Bytes& trns = {}) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, PngWrite, PngFlush);
+    png_set_IHDR(png, info, w, h, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> plte;
+    for (size_t i = 0; i + 2 < palette.size(); i += 3)
+        plte.push_back(png_color{palette[i], palette[i + 1], palette[i + 2]});
+    if (!plte.empty())
+        png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+    if (!trns.empty())
+        png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
+    png_write_info(png, info);
+    const size_t stride = rows.size() / h;
+    for (uint32_t y = 0; y < h; ++y)
+        png_write_row(png, rows.data() + y * stride);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+int GifWrite(GifFileType* gif, const GifByteType* data, int n) {
+    auto* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), data, data + n);
+    return n;
+}
+
+struct GifFrameSpec {
+    int left, top, width, height;
+    Bytes indices;
+    int delay;          // hundredths
+    int transparent;    // -1 none
+    int disposal;
+    Bytes localColours; // empty: the global table
+};
+
+Bytes MakeGif(int w, int h, const Bytes& colours, const std::vector<GifFrameSpec>& frames) {
+    Bytes out;
+    int err = 0;
+    GifFileType* gif = EGifOpen(&out, GifWrite, &err);
+    auto makeMap = [](const Bytes& c) {
+        std::vector<GifColorType> v;
+        for (size_t i = 0; i + 2 < c.size(); i += 3)
+            v.push_back(GifColorType{c[i], c[i + 1], c[i + 2]});
+        return GifMakeMapObject(static_cast<int>(v.size()), v.data());
+    };
+    ColorMapObject* global = makeMap(colours);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, w, h, 8, 0, global);
+    for (const GifFrameSpec& f : frames) {
+        GraphicsControlBlock gcb{f.disposal, false, f.delay, f.transparent};
+        GifByteType ext[4];
+        const size_t n = EGifGCBToExtension(&gcb, ext);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
+        ColorMapObject* local = f.localColours.empty() ? nullptr : makeMap(f.localColours);
+        EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, local);
+        for (int y = 0; y < f.height; ++y)
+            EGifPutLine(gif, const_cast<GifByteType*>(&f.indices[y * f.width]), f.width);
+        if (local)
+            GifFreeMapObject(local);
+    }
+    EGifCloseFile(gif, &err);
+    GifFreeMapObject(global);
+    return out;
+}
+
+// A bottom-up BMP; rows given top to bottom, already in stored pixel format, padded here.
+Bytes MakeBmp(int32_t w, int32_t h, uint16_t bpp, const Bytes& palette /*BGRx*/, const std::vector<Bytes>& rowsTopDown) {
+    Bytes pixels;
+    for (auto it = rowsTopDown.rbegin(); it != rowsTopDown.rend(); ++it) {
+        Bytes row = *it;
+        while (row.size() % 4)
+            row.push_back(0);
+        pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    Bytes b = {'B', 'M'};
+    const uint32_t off = 14 + 40 + static_cast<uint32_t>(palette.size());
+    Put32(b, off + static_cast<uint32_t>(pixels.size()));
+    Put32(b, 0);
+    Put32(b, off);
+    Put32(b, 40); Put32(b, w); Put32(b, h); Put16(b, 1); Put16(b, bpp);
+    Put32(b, 0); Put32(b, static_cast<uint32_t>(pixels.size())); Put32(b, 2835); Put32(b, 2835);
+    Put32(b, static_cast<uint32_t>(palette.size() / 4)); Put32(b, 0);
+    b.insert(b.end(), palette.begin(), palette.end());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+const uint8_t* Px(const DecodedImage& img, uint32_t frame, uint32_t x, uint32_t y) {
+    const size_t bpp = img.indexed ? 1 : 4;
+    return &img.pixels[((static_cast<size_t>(frame) * img.height + y) * img.width + x) * bpp];
+}
+
+DecodedImage MustDecode(const Bytes& data, ImageFormat format) {
+    DecodedImage img;
+    std::string error;
+    EXPECT_EQ(plat::DecodeImage(data.data(), data.size(), format, img, &error), ImageStatus::Ok) << error;
+    return img;
+}
+
+// ---- PNG ----
+
+TEST(ImagesPng, PaletteKeepsIndicesAndTransparentIndex) {
+    const Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    const Bytes rows = {0, 1, 2, 2, 1, 0};
+    const Bytes trns = {255, 0};   // index 1 fully transparent
+    const DecodedImage img = MustDecode(MakePng(3, 2, PNG_COLOR_TYPE_PALETTE, rows, palette, trns), ImageFormat::Png);
+    ASSERT_TRUE(img.indexed);
+    EXPECT_EQ(img.width, 3u);
+    EXPECT_EQ(img.height, 2u);
+    EXPECT_EQ(img.frameCount, 1u);
+    EXPECT_EQ(img.pixels, rows);
+    EXPECT_EQ(img.palette, palette);
+    EXPECT_EQ(img.transparentIndex, 1);
+    EXPECT_FALSE(img.hasAlpha);
+    EXPECT_TRUE(img.delaysMs.empty());
+}
+
+TEST(ImagesPng, PalettePartialAlphaGivesAlphaLayer) {
+    const Bytes palette = {10, 20, 30, 40, 50, 60};
+    const Bytes rows = {0, 1, 1, 0};
+    const DecodedImage img = MustDecode(MakePng(2, 2, PNG_COLOR_TYPE_PALETTE, rows, palette, {128}), ImageFormat::Png);
+    ASSERT_TRUE(img.indexed);
+    ASSERT_TRUE(img.hasAlpha);
+    EXPECT_EQ(img.transparentIndex, -1);
+    EXPECT_EQ(img.alpha, (Bytes{128, 255, 255, 128}));
+}
+
+TEST(ImagesPng, RgbaBecomesBgraWithAlpha) {
+    const Bytes rows = {1, 2, 3, 4, 5, 6, 7, 8};
+    const DecodedImage img = MustDecode(MakePng(2, 1, PNG_COLOR_TYPE_RGBA, rows), ImageFormat::Png);
+    ASSERT_FALSE(img.indexed);
+    EXPECT_TRUE(img.hasAlpha);
+    EXPECT_EQ(img.pixels, (Bytes{3, 2, 1, 4, 7, 6, 5, 8}));
+}
+
+TEST(ImagesPng, RgbIsOpaque) {
+    const Bytes rows = {1, 2, 3, 4, 5, 6};
+    const DecodedImage img = MustDecode(MakePng(2, 1, PNG_COLOR_TYPE_RGB, rows), ImageFormat::Png);
+    EXPECT_FALSE(img.hasAlpha);
+    EXPECT_EQ(img.pixels, (Bytes{3, 2, 1, 255, 6, 5, 4, 255}));
+}
+
+// ---- JPEG ----
+
+TEST(ImagesJpeg, EncodeThenDecodeKeepsSizeAndColour) {
+    const uint32_t w = 16, h = 8;
+    Bytes bgra(w * h * 4);
+    for (size_t i = 0; i < bgra.size(); i += 4) {
+        bgra[i] = 200; bgra[i + 1] = 100; bgra[i + 2] = 50; bgra[i + 3] = 0;
+    }
+    Bytes jpeg;
+    ASSERT_TRUE(plat::EncodeJpeg(bgra.data(), w, h, w * 4, 90, jpeg));
+    ASSERT_GT(jpeg.size(), 100u);
+    const DecodedImage img = MustDecode(jpeg, ImageFormat::Jpeg);
+    ASSERT_FALSE(img.indexed);
+    EXPECT_EQ(img.width, w);
+    EXPECT_EQ(img.height, h);
+    const uint8_t* p = Px(img, 0, 5, 5);
+    EXPECT_NEAR(p[0], 200, 4);
+    EXPECT_NEAR(p[1], 100, 4);
+    EXPECT_NEAR(p[2], 50, 4);
+    EXPECT_EQ(p[3], 255);
+}
+
+TEST(ImagesJpeg, EncoderRefusesEmptyPicture) {
+    Bytes out;
+    const uint8_t px[4] = {};
+    EXPECT_FALSE(plat::EncodeJpeg(px, 0, 1, 4, 90, out));
+    EXPECT_FALSE(plat::EncodeJpeg(nullptr, 1, 1, 4, 90, out));
+}
+
+// ---- GIF ----
+
+const Bytes kGifColours = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+
+TEST(ImagesGif, AnimationFramesAreComposedWithDelays) {
+    // Frame 0 fills the 4x2 screen with 1; frame 1 paints index 2 at (1,0)-(2,0) with index 3
+    // transparent in the middle; frame 2 is restored to the background after it is shown.
+    const std::vector<GifFrameSpec> frames = {
+        {0, 0, 4, 2, Bytes(8, 1), 0, -1, DISPOSAL_UNSPECIFIED, {}},
+        {1, 0, 2, 1, {2, 3}, 5, 3, DISPOSE_DO_NOT, {}},
+        {0, 1, 1, 1, {2}, 12, 3, DISPOSE_BACKGROUND, {}},
+    };
+    const DecodedImage img = MustDecode(MakeGif(4, 2, kGifColours, frames), ImageFormat::Gif);
+    ASSERT_TRUE(img.indexed);
+    EXPECT_EQ(img.width, 4u);
+    EXPECT_EQ(img.height, 2u);
+    ASSERT_EQ(img.frameCount, 3u);
+    EXPECT_EQ(img.delaysMs, (std::vector<uint32_t>{plat::kGifDefaultDelayMs, 50, 120}));
+    EXPECT_EQ(img.transparentIndex, 3);
+    EXPECT_EQ(img.palette, kGifColours);
+    const Bytes frame1(img.pixels.begin() + 8, img.pixels.begin() + 16);
+    EXPECT_EQ(frame1, (Bytes{1, 2, 1, 1, 1, 1, 1, 1}));   // transparent index kept the old pixel
+    const Bytes frame2(img.pixels.begin() + 16, img.pixels.end());
+    EXPECT_EQ(frame2, (Bytes{1, 2, 1, 1, 2, 1, 1, 1}));
+}
+
+TEST(ImagesGif, SingleFrameHasNoDelays) {
+    const DecodedImage img = MustDecode(MakeGif(2, 1, kGifColours, {{0, 0, 2, 1, {1, 2}, 7, -1, 0, {}}}), ImageFormat::Gif);
+    EXPECT_EQ(img.frameCount, 1u);
+    EXPECT_TRUE(img.delaysMs.empty());
+    EXPECT_EQ(img.transparentIndex, -1);
+    EXPECT_EQ(img.pixels, (Bytes{1, 2}));
+}
+
+TEST(ImagesGif, DifferentLocalPalettesAreComposedInColour) {
+    const Bytes local = {9, 8, 7, 6, 5, 4};
+    const std::vector<GifFrameSpec> frames = {
+        {0, 0, 2, 1, {1, 1}, 10, -1, 0, {}},
+        {0, 0, 1, 1, {1}, 10, 0, 0, local},
+    };
+    const DecodedImage img = MustDecode(MakeGif(2, 1, kGifColours, frames), ImageFormat::Gif);
+    ASSERT_FALSE(img.indexed);
+    ASSERT_EQ(img.frameCount, 2u);
+    EXPECT_EQ(Bytes(Px(img, 0, 0, 0), Px(img, 0, 0, 0) + 4), (Bytes{0, 0, 255, 255}));
+    EXPECT_EQ(Bytes(Px(img, 1, 0, 0), Px(img, 1, 0, 0) + 4), (Bytes{4, 5, 6, 255}));
+    EXPECT_EQ(Bytes(Px(img, 1, 1, 0), Px(img, 1, 1, 0) + 4), (Bytes{0, 0, 255, 255}));
+}
+
+TEST(ImagesGif, CutStreamKeepsCompleteFrames) {
+    const std::vector<GifFrameSpec> frames = {
+        {0, 0, 2, 1, {1, 1}, 10, -1, 0, {}},
+        {0, 0, 2, 1, {2, 2}, 10, -1, 0, {}},
+    };
+    Bytes gif = MakeGif(2, 1, kGifColours, frames);
+    gif.resize(gif.size() - 8);
+    const DecodedImage img = MustDecode(gif, ImageFormat::Gif);
+    EXPECT_EQ(img.frameCount, 1u);
+}
+
+// ---- BMP ----
+
+TEST(ImagesBmp, EightBitKeepsPaletteAndRowOrder) {
+    Bytes palette(256 * 4, 0);
+    palette[4 * 1 + 2] = 255;   // index 1: red
+    palette[4 * 2 + 1] = 255;   // index 2: green
+    const Bytes bmp = MakeBmp(3, 2, 8, palette, {{0, 1, 2}, {2, 1, 0}});
+    const DecodedImage img = MustDecode(bmp, ImageFormat::Bmp);
+    ASSERT_TRUE(img.indexed);
+    EXPECT_EQ(img.PaletteCount(), 256u);
+    EXPECT_EQ(img.pixels, (Bytes{0, 1, 2, 2, 1, 0}));
+    EXPECT_EQ(img.palette[3], 255);       // red of index 1
+    EXPECT_EQ(img.palette[2 * 3 + 1], 255);
+}
+
+TEST(ImagesBmp, TwentyFourBitIsOpaqueColour) {
+    const Bytes bmp = MakeBmp(2, 2, 24, {}, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
+    const DecodedImage img = MustDecode(bmp, ImageFormat::Bmp);
+    ASSERT_FALSE(img.indexed);
+    EXPECT_FALSE(img.hasAlpha);
+    EXPECT_EQ(img.pixels, (Bytes{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}));
+}
+
+TEST(ImagesBmp, ThirtyTwoBitWithoutAlphaIsOpaque) {
+    const DecodedImage zero = MustDecode(MakeBmp(1, 1, 32, {}, {{1, 2, 3, 0}}), ImageFormat::Bmp);
+    EXPECT_FALSE(zero.hasAlpha);
+    EXPECT_EQ(zero.pixels, (Bytes{1, 2, 3, 255}));
+    const DecodedImage alpha = MustDecode(MakeBmp(1, 1, 32, {}, {{1, 2, 3, 7}}), ImageFormat::Bmp);
+    EXPECT_TRUE(alpha.hasAlpha);
+    EXPECT_EQ(alpha.pixels, (Bytes{1, 2, 3, 7}));
+}
+
+TEST(ImagesBmp, OutOfRangeIndexIsClamped) {
+    const Bytes palette = {0, 0, 255, 0, 0, 255, 0, 0};   // two entries
+    const Bytes bmp = MakeBmp(2, 1, 8, palette, {{1, 200}});
+    const DecodedImage img = MustDecode(bmp, ImageFormat::Bmp);
+    EXPECT_EQ(img.PaletteCount(), 2u);
+    EXPECT_EQ(img.pixels, (Bytes{1, 0}));
+}
+
+// ---- ICO ----
+
+Bytes MakeIco() {
+    // 2x2 24-bit icon, AND mask makes the top-left pixel transparent.
+    Bytes dib;
+    Put32(dib, 40); Put32(dib, 2); Put32(dib, 4); Put16(dib, 1); Put16(dib, 24);
+    for (int i = 0; i < 6; ++i) Put32(dib, 0);
+    const Bytes bottom = {10, 20, 30, 40, 50, 60, 0, 0}, top = {1, 2, 3, 4, 5, 6, 0, 0};
+    dib.insert(dib.end(), bottom.begin(), bottom.end());
+    dib.insert(dib.end(), top.begin(), top.end());
+    const Bytes maskBottom = {0, 0, 0, 0}, maskTop = {0x80, 0, 0, 0};
+    dib.insert(dib.end(), maskBottom.begin(), maskBottom.end());
+    dib.insert(dib.end(), maskTop.begin(), maskTop.end());
+    Bytes ico;
+    Put16(ico, 0); Put16(ico, 1); Put16(ico, 2);   // two entries: the first is shown
+    for (int e = 0; e < 2; ++e) {
+        ico.insert(ico.end(), {2, 2, 0, 0});
+        Put16(ico, 1); Put16(ico, 24);
+        Put32(ico, static_cast<uint32_t>(dib.size()));
+        Put32(ico, 6 + 32);
+    }
+    ico.insert(ico.end(), dib.begin(), dib.end());
+    return ico;
+}
+
+TEST(ImagesIco, FirstImageWithMaskAsAlpha) {
+    const DecodedImage img = MustDecode(MakeIco(), ImageFormat::Ico);
+    ASSERT_FALSE(img.indexed);
+    EXPECT_EQ(img.frameCount, 1u);
+    EXPECT_TRUE(img.hasAlpha);
+    EXPECT_EQ(img.pixels, (Bytes{1, 2, 3, 0, 4, 5, 6, 255, 10, 20, 30, 255, 40, 50, 60, 255}));
+}
+
+// ---- TGA, PCX, WBMP ----
+
+Bytes MakeTgaRle() {
+    // 3x1 24-bit, run-length, top-left origin: a run of two pixels then one literal.
+    Bytes t = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Put16(t, 3); Put16(t, 1);
+    t.push_back(24); t.push_back(0x20);
+    t.insert(t.end(), {0x81, 1, 2, 3, 0x00, 4, 5, 6});
+    return t;
+}
+
+Bytes MakePcx8() {
+    Bytes p(128, 0);
+    p[0] = 0x0A; p[1] = 5; p[2] = 1; p[3] = 8;
+    p[8] = 2; p[10] = 1;            // xMax 2, yMax 1: 3x2
+    p[65] = 1; p[66] = 4;           // one plane, 4 bytes a line
+    p.insert(p.end(), {0xC3, 7, 9, 0xC3, 5, 0});
+    p.push_back(0x0C);
+    for (int i = 0; i < 256; ++i) p.insert(p.end(), {static_cast<uint8_t>(i), 0, 0});
+    return p;
+}
+
+Bytes MakeWbmp() { return {0, 0, 10, 2, 0xA0, 0x40, 0x00, 0x00}; }
+
+TEST(ImagesOwnDecoders, TgaPcxWbmp) {
+    const DecodedImage tga = MustDecode(MakeTgaRle(), ImageFormat::Tga);
+    EXPECT_EQ(tga.pixels, (Bytes{1, 2, 3, 255, 1, 2, 3, 255, 4, 5, 6, 255}));
+
+    const DecodedImage pcx = MustDecode(MakePcx8(), ImageFormat::Pcx);
+    ASSERT_TRUE(pcx.indexed);
+    EXPECT_EQ(pcx.width, 3u);
+    EXPECT_EQ(pcx.height, 2u);
+    EXPECT_EQ(pcx.pixels, (Bytes{7, 7, 7, 5, 5, 5}));
+    EXPECT_EQ(pcx.PaletteCount(), 256u);
+    EXPECT_EQ(pcx.palette[7 * 3], 7);
+
+    const DecodedImage wbmp = MustDecode(MakeWbmp(), ImageFormat::Wbmp);
+    ASSERT_TRUE(wbmp.indexed);
+    EXPECT_EQ(wbmp.width, 10u);
+    EXPECT_EQ(wbmp.pixels, (Bytes{1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(ImagesFormats, MngWmfTiffAreNotDecodable) {
+    const Bytes junk(64, 0x42);
+    for (ImageFormat f : {ImageFormat::Mng, ImageFormat::Wmf, ImageFormat::Tiff}) {
+        DecodedImage img;
+        EXPECT_EQ(plat::DecodeImage(junk.data(), junk.size(), f, img), ImageStatus::Unsupported);
+        EXPECT_TRUE(img.pixels.empty());
+    }
+}
+
+// Every prefix of every fixture, and every fixture with a byte flipped, decodes or is refused
+// without reading outside the input (the sanitizers watch).
+TEST(ImagesFormats, DamagedInputsAreRefusedCleanly) {
+    const Bytes rgba = {1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case { const char* name; ImageFormat format; Bytes data; };
+    const std::vector<Case> cases = {
+        {"png", ImageFormat::Png, MakePng(2, 1, PNG_COLOR_TYPE_RGBA, rgba)},
+        {"gif", ImageFormat::Gif, MakeGif(2, 1, kGifColours, {{0, 0, 2, 1, {1, 2}, 7, -1, 0, {}}})},
+        {"bmp", ImageFormat::Bmp, MakeBmp(2, 1, 8, Bytes(8, 0), {{1, 0}})},
+        {"ico", ImageFormat::Ico, MakeIco()},
+        {"tga", ImageFormat::Tga, MakeTgaRle()},
+        {"pcx", ImageFormat::Pcx, MakePcx8()},
+        {"wbmp", ImageFormat::Wbmp, MakeWbmp()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.empty());
+        for (size_t n = 0; n < c.data.size(); ++n) {
+            DecodedImage img;
+            if (plat::DecodeImage(c.data.data(), n, c.format, img) == ImageStatus::Ok) {
+                const size_t bpp = img.indexed ? 1 : 4;
+                EXPECT_EQ(img.pixels.size(), size_t{img.width} * img.height * img.frameCount * bpp);
+            }
+        }
+        for (size_t i = 0; i < c.data.size(); ++i) {
+            Bytes bad = c.data;
+            bad[i] ^= 0xFF;
+            DecodedImage img;
+            if (plat::DecodeImage(bad.data(), bad.size(), c.format, img) == ImageStatus::Ok) {
+                const size_t bpp = img.indexed ? 1 : 4;
+                EXPECT_EQ(img.pixels.size(), size_t{img.width} * img.height * img.frameCount * bpp);
+                if (img.indexed) {
+                    for (uint8_t v : img.pixels)
+                        EXPECT_LT(v, img.PaletteCount());
+                }
+            }
+        }
+    }
+    DecodedImage img;
+    EXPECT_EQ(plat::DecodeImage(nullptr, 0, ImageFormat::Png, img), ImageStatus::Corrupt);
+}
+
+TEST(ImagesFormats, HugeDeclaredSizeIsRefused) {
+    Bytes wbmp = {0, 0};
+    wbmp.insert(wbmp.end(), {0x84, 0x80, 0x00, 0x84, 0x80, 0x00});   // 65536 x 65536
+    DecodedImage img;
+    EXPECT_EQ(plat::DecodeImage(wbmp.data(), wbmp.size(), ImageFormat::Wbmp, img), ImageStatus::Corrupt);
+}
+
+} // namespace
