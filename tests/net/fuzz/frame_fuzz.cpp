@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     KwzpFuzzFrameStream(data, size);
-    // The stream is also tried as an assembled message and as one codec buffer.
+    // The same bytes are also decoded directly as an assembled message ([context][pieces]).
     QfxMessageContext* context = nullptr;
     QfxRequest* request = nullptr;
     if (QfxDecodeMessage(data + 2, size - 2, &context, &request, kFuzzKey, 128, 0, 0, 4000)) {
