@@ -171,13 +171,15 @@ int CGameTable::RemovePlayer(int32_t userId, int deleteIt) {
     auto it = m_userMap.find(userId);
     if (it == m_userMap.end()) return -1;
     TableUser* user = it->second.get();
-    int chair = -1;
+    int seatedAt = -1;
     for (int c = 0; c < GAME_TABLE_MAX_CHAIRS; ++c)
-        if (m_seat[c] == user) { m_seat[c] = nullptr; chair = c; }
-    if (chair < 0) chair = user->chair;
+        if (m_seat[c] == user) { m_seat[c] = nullptr; seatedAt = c; }
+    const int chair = seatedAt >= 0 ? seatedAt : user->chair;
     if (!deleteIt) it->second.release();  // the caller keeps the record
     m_userMap.erase(it);
-    ClearChair(chair);
+    // Only the chair the user sat on is cleared: a user who was not seated (one looking on)
+    // must not wipe the chair of the player sitting there.
+    if (seatedAt >= 0) ClearChair(seatedAt);
     return chair;
 }
 

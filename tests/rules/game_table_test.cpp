@@ -242,6 +242,17 @@ TEST_F(GameTableTest, PlayersAndLookOn) {
     EXPECT_EQ(t.GetSeat(0), nullptr);
 }
 
+TEST_F(GameTableTest, RemovingAnUnseatedUserKeepsTheChair) {
+    ProbeTable t;
+    t.AddPlayer(new TableUser(1, 2));
+    t.ClearChair(2);  // the record stays in the user map, unseated
+    ASSERT_EQ(t.AddPlayer(new TableUser(3, 2)), 2);
+    t.m_group[2] = 4;
+    EXPECT_EQ(t.RemovePlayer(1, 1), 2);
+    EXPECT_EQ(t.GetSeat(2)->userId, 3);  // the player now on chair 2 keeps it
+    EXPECT_EQ(t.m_group[2], 4);
+}
+
 TEST_F(GameTableTest, ActiveAndSeatedCounts) {
     ProbeTable t;
     t.AddPlayer(new TableUser(1, 0));
