@@ -308,6 +308,9 @@ static bool SendImpl(WindowId window, uint32_t message, WParam wParam, LParam lP
     }
     target->wake.Set();
     Deadline deadline(ms);
+    // The sender handles what is sent to it while it waits, so two threads sending to each other
+    // cannot lock up; that needs its queue.
+    MyQueue();
     std::shared_ptr<Queue> mine = t_queue.queue;
     for (;;) {
         Event* evs[2] = {&item->done, mine ? &mine->wake : nullptr};
