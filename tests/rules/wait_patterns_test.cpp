@@ -166,3 +166,121 @@ TEST(WaitPatterns, NoTileOrNullRecord) {
 }
 
 } // namespace
+
+namespace {
+
+// A complete hand of four melds and a pair (no honour runs), built from a seed.
+TileCounts RandomCompleteHand(uint32_t& state) {
+    auto next = [&](int n) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 8) % uint32_t(n));
+    };
+    for (;;) {
+        TileCounts counts{};
+        bool ok = true;
+        for (int m = 0; m < 4 && ok; ++m) {
+            if (next(2) == 0) {
+                const int i = next(3) * 10 + 1 + next(7);
+                for (int k = 0; k < 3; ++k) ok = ok && ++counts[size_t(i + k)] <= 4;
+            } else {
+                const int i = next(4) == 3 ? 31 + next(7) : next(3) * 10 + 1 + next(9);
+                counts[size_t(i)] += 3;
+                ok = counts[size_t(i)] <= 4;
+            }
+        }
+        const int pair = next(4) == 3 ? 31 + next(7) : next(3) * 10 + 1 + next(9);
+        counts[size_t(pair)] += 2;
+        if (ok && counts[size_t(pair)] <= 4) return counts;
+    }
+}
+
+TEST(WaitPatterns, EveryCompleteHandHasAWaitAndRecordsItsTiles) {
+    const uint32_t flags = D;
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        uint32_t state = seed;
+        const TileCounts full = RandomCompleteHand(state);
+        std::vector<int> kinds;
+        for (int i = 1; i < TILE_COUNTS_SIZE; ++i)
+            if (full[size_t(i)]) kinds.push_back(i);
+        const int winning = kinds[state % kinds.size()];
+        TileCounts hand = full;
+        --hand[size_t(winning)];
+        const int tile = tn::IdOf(winning, hand[size_t(winning)]);
+        bool any = false;
+        for (const Pattern& p : kPatterns) {
+            HuRecord record{};
+            if (!p.test(hand, tile, -1, -1, flags, HU_KINDS_DEFAULT, &record, HU_MODE_1)) continue;
+            any = true;
+            TileCounts recorded{};
+            for (int m = 0; m < record.meldCount; ++m)
+                for (int32_t slot : record.melds[m].slots)
+                    if (slot > 0) ++recorded[size_t(slot)];
+            ASSERT_EQ(tn::Format(recorded), tn::Format(full))
+                << "seed " << seed << " pattern " << p.name << " hand " << tn::Format(hand) << " + " << winning;
+        }
+        EXPECT_TRUE(any) << "seed " << seed << " hand " << tn::Format(hand) << " + " << winning;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// With one tile of a complete hand played by a joker (as a held joker or as the winning tile),
+// every wait test that succeeds records each natural tile once and no more jokers than there are.
+TEST(WaitPatterns, JokerHandsRecordTheirNaturalTiles) {
+    int successes[2] = {};
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        uint32_t state = seed * 7919u;
+        const TileCounts full = RandomCompleteHand(state);
+        int jokerIndex = 0;
+        for (int i : {37, 36, 35, 34, 29, 19})
+            if (!full[size_t(i)]) { jokerIndex = i; break; }
+        ASSERT_NE(jokerIndex, 0);
+        const int joker1 = tn::IdOf(jokerIndex, 0);
+        std::vector<int> kinds;
+        for (int i = 1; i < TILE_COUNTS_SIZE; ++i)
+            if (full[size_t(i)]) kinds.push_back(i);
+        const int replaced = kinds[(state >> 3) % kinds.size()];
+        const int winning = kinds[(state >> 9) % kinds.size()];
+
+        struct Variant { const char* name; TileCounts hand; int tile; uint32_t kind; TileCounts natural; };
+        std::vector<Variant> variants;
+        {   // a held joker stands for `replaced`; the natural `winning` tile comes from a discard
+            TileCounts hand = full;
+            --hand[size_t(replaced)];
+            TileCounts natural = hand;
+            if (hand[size_t(winning)] == 0) continue;
+            --hand[size_t(winning)];
+            ++hand[size_t(jokerIndex)];
+            variants.push_back({"held joker", hand, tn::IdOf(winning, 3 - hand[size_t(winning)]), HU_MODE_1, natural});
+        }
+        {   // the self-drawn winning tile is a joker standing for `replaced`
+            TileCounts hand = full;
+            --hand[size_t(replaced)];
+            variants.push_back({"winning joker", hand, tn::IdOf(jokerIndex, 1), HU_MODE_SELF_DRAWN, hand});
+        }
+        for (const Variant& v : variants) {
+            for (const Pattern& p : kPatterns) {
+                HuRecord record{};
+                if (!p.test(v.hand, v.tile, joker1, -1, D, HU_KINDS_DEFAULT, &record, v.kind)) continue;
+                ++successes[v.kind == HU_MODE_SELF_DRAWN];
+                TileCounts recorded{};
+                int jokers = 0;
+                for (int m = 0; m < record.meldCount; ++m)
+                    for (int32_t slot : record.melds[m].slots) {
+                        if (slot > 0) ++recorded[size_t(slot)];
+                        if (slot < 0) ++jokers;
+                    }
+                ASSERT_EQ(tn::Format(recorded), tn::Format(v.natural))
+                    << "seed " << seed << " " << v.name << " pattern " << p.name << " hand " << tn::Format(v.hand);
+                ASSERT_LE(jokers, 1) << "seed " << seed << " " << v.name << " pattern " << p.name;
+            }
+        }
+    }
+    // Both kinds of case were really exercised.
+    EXPECT_GT(successes[0], 100);
+    EXPECT_GT(successes[1], 100);
+}
+
+} // namespace
