@@ -268,7 +268,8 @@ void QfxSocket::WorkerLoop() {
             plat::DispatchMessage(m);
         }
     }
-    plat::SelectNotify(s, plat::NotifyTarget{}, 0, 0);
+    // After a Close from this very thread the handle is gone and its number may be another socket's.
+    if (m_socket.load() == s) plat::SelectNotify(s, plat::NotifyTarget{}, 0, 0);
     plat::DestroyWindow(window);
     m_notifyWindow = 0;
     m_workerGone.Set();

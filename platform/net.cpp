@@ -105,7 +105,7 @@ int PendingError(int fd) {
 
 // Delivers what a socket whose peer has closed still owes: its data, then FD_CLOSE.
 void SettleClosed(int fd, Registration& r, int error) {
-    if (error == 0 && PendingBytes(fd) > 0) {
+    if (error == 0 && (r.events & FD_READ) && PendingBytes(fd) > 0) {
         if ((r.events & FD_READ) && r.readArmed) {
             r.readArmed = false;
             Deliver(r, fd, FD_READ, 0);

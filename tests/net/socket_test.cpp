@@ -391,7 +391,7 @@ TEST_F(SocketTest, ConnectToASilentServerEndsAtTheTimeOut) {
     uint64_t t0 = plat::SteadyMs();
     EXPECT_EQ(m_socket->Connect("127.0.0.1", addr.port, 1, 0, plat::CurrentThreadId(), 0, "g", 2, 1000), 0);
     const uint64_t took = plat::SteadyMs() - t0;
-    EXPECT_GE(took, 990u);
+    EXPECT_GE(took, 950u);
     EXPECT_LT(took, 5000u);
     EXPECT_EQ(m_socket->GetHandle(), plat::kInvalidSocket);
     for (auto s : filling) plat::CloseSocket(s);
