@@ -168,6 +168,20 @@ TEST(Notify, ConnectWriteReadAndCloseArriveInOrderOnce) {
     plat::DestroyWindow(w);
 }
 
+TEST(Notify, CloseComesEvenWithUnreadDataWhenReadsAreNotWatched) {
+    Listener l;
+    plat::SocketHandle c = plat::CreateTcpSocket();
+    ASSERT_EQ(plat::ConnectWithTimeout(c, l.addr, 2000), 0);
+    plat::SocketHandle a = plat::AcceptSocket(l.s);
+    ASSERT_TRUE(plat::SelectNotify(c, plat::NotifyTarget{0, plat::CurrentThreadId()}, kNotify, plat::FD_CLOSE));
+    plat::SendBytes(a, "data", 4);
+    plat::CloseSocket(a);
+    int err = -1;
+    EXPECT_EQ(NextNotify(c, &err), plat::FD_CLOSE);
+    EXPECT_EQ(err, 0);
+    plat::CloseSocket(c);
+}
+
 TEST(Notify, RefusedConnectComesAsAnError) {
     plat::SocketHandle c = plat::CreateTcpSocket();
     ASSERT_TRUE(plat::SelectNotify(c, plat::NotifyTarget{0, plat::CurrentThreadId()}, kNotify,
