@@ -46,6 +46,14 @@ bool QfxRegisterSocketWindowClass() {
 
 void QfxUnregisterSocketWindowClass() { plat::UnregisterWindowClass(kQfxSocketWindowClass); }
 
+int QfxResolveAddress(const char* host, int port, plat::SocketAddress* out) {
+    if (port < 0 || port > 65535) {
+        plat::SetSocketLastError(plat::kSockErrInvalid);
+        return 0;
+    }
+    return plat::ResolveAddress(host ? host : "", static_cast<uint16_t>(port), out) ? 1 : 0;
+}
+
 uint32_t QfxNextConnectionSerial() {
     uint32_t serial = g_connectionSerial.fetch_add(1) + 1;
     if (serial == 0) serial = g_connectionSerial.fetch_add(1) + 1;   // 0 never names a live connection
@@ -206,16 +214,14 @@ plat::SocketHandle QfxSocket::CreateSocket() { return plat::CreateTcpSocket(); }
 int QfxSocket::ConnectWithTimeout(const char* host, int port, int seconds, bool alreadyConnected) {
     if (alreadyConnected) return 1;
     plat::SocketAddress address;
-    if (port < 0 || port > 65535 || !plat::ResolveAddress(host ? host : "", static_cast<uint16_t>(port), &address))
-        return 0;
+    if (!QfxResolveAddress(host, port, &address)) return 0;
     const uint32_t ms = seconds <= 0 ? 0u : static_cast<uint32_t>(std::min(seconds, 86400)) * 1000u;
     return plat::ConnectWithTimeout(m_socket.load(), address, ms) == 0 ? 1 : 0;
 }
 
 int QfxSocket::Bind(const char* host, int port) {
     plat::SocketAddress address;
-    if (port < 0 || port > 65535 || !plat::ResolveAddress(host ? host : "", static_cast<uint16_t>(port), &address))
-        return 0;
+    if (!QfxResolveAddress(host, port, &address)) return 0;
     return plat::BindSocket(m_socket.load(), address) ? 1 : 0;
 }
 

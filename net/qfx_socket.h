@@ -32,6 +32,10 @@ constexpr const char* kQfxSocketWindowClass = "Qfx Socket Window";
 bool QfxRegisterSocketWindowClass();
 void QfxUnregisterSocketWindowClass();
 
+// IPv4 address of host and port: "" gives address 0, a dotted address is taken as it is, otherwise the
+// name is looked up. 0 with the invalid-argument error (10022) as the last error when it cannot be.
+int QfxResolveAddress(const char* host, int port, plat::SocketAddress* out);
+
 // A new process-wide connection serial; never 0.
 uint32_t QfxNextConnectionSerial();
 
