@@ -94,7 +94,6 @@ int IndexToTile(int index, uint32_t flags) {
 }
 
 int IsSameKind(int tileA, int tileB, uint32_t flags) {
-    if (tileA < 0 || tileB < 0) return 0;
     return TileToIndex(tileA, flags) == TileToIndex(tileB, flags) ? 1 : 0;
 }
 

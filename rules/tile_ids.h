@@ -83,7 +83,7 @@ int MakeTileIndex(int shape, int value);
 inline bool IsCountIndex(int index) { return index > 0 && index < TILE_COUNTS_SIZE; }
 // Lowest tile id whose index is the given one; -1 when none (and for an index below 1).
 int IndexToTile(int index, uint32_t flags);
-// 1 when both are tiles of the same kind; 0 when either is no tile.
+// 1 when both ids have the same index (callers skip negative ids, which all give -10).
 int IsSameKind(int tileA, int tileB, uint32_t flags);
 // Writes the index of each joker that is >= 0 (the other out is left alone); how many were.
 int GetJokerIndexes(int joker1, int joker2, uint32_t flags, int* index1, int* index2);

@@ -54,7 +54,9 @@ TEST(ClaimPeng, Cases) {
         EXPECT_EQ(CanPeng(h.ids.data(), int(h.ids.size()), tile, joker, -1, c.flags, out.data()),
                   c.expected)
             << c.name;
-        if (!c.expected) EXPECT_TRUE(Indexes(out).empty()) << c.name;
+        if (!c.expected) {
+            EXPECT_TRUE(Indexes(out).empty()) << c.name;
+        }
     }
 }
 
@@ -79,7 +81,9 @@ TEST(ClaimGang, ExposedNeedsThreeInTheHand) {
                                  -1, c.flags, out.data()),
                   c.expected)
             << c.name;
-        if (c.expected) EXPECT_EQ(Indexes(out), (std::vector<int>{27, 27, 27})) << c.name;
+        if (c.expected) {
+            EXPECT_EQ(Indexes(out), (std::vector<int>{27, 27, 27})) << c.name;
+        }
     }
 }
 
@@ -114,7 +118,9 @@ TEST(ClaimGang, ConcealedFindsTheFirstExactFour) {
                           out.data()),
                   c.index ? RULE_RESULT_GANG : 0)
             << c.name;
-        if (c.index) EXPECT_EQ(Indexes(out), std::vector<int>(4, c.index)) << c.name;
+        if (c.index) {
+            EXPECT_EQ(Indexes(out), std::vector<int>(4, c.index)) << c.name;
+        }
         EXPECT_EQ(CanConcealedGang(h.ids.data(), int(h.ids.size()), JokerId(c.joker), -1, c.flags,
                                    out.data()),
                   c.index ? RULE_RESULT_GANG : 0)

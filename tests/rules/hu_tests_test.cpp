@@ -341,7 +341,9 @@ TEST(HuWithTile, PatternWrappersMarkTheRecord) {
                           Case{"variant without 0x1", 0x2, 0}}) {
         EXPECT_EQ(CanHuOnlyHonours(honours, six, -1, -1, 0, ALL_KINDS, &r, 0, c.variant), c.expected)
             << c.name;
-        if (c.expected) EXPECT_EQ(r.flags, int32_t(HU_KIND_ONLY_HONOURS)) << c.name;
+        if (c.expected) {
+            EXPECT_EQ(r.flags, int32_t(HU_KIND_ONLY_HONOURS)) << c.name;
+        }
     }
     const TileCounts tfe = tn::Counts("222m 555p 88s");
     EXPECT_EQ(CanHuTwoFiveEight(tfe, tn::Tile("8s"), -1, -1, 0, ALL_KINDS, &r, 0, 0x1), 0);

@@ -34,7 +34,6 @@ TEST(TileIds, IndexToTileAndBack) {
         EXPECT_TRUE(IsSameKind(IndexToTile(TileToIndex(id, 0), 0), id, 0)) << id;
     EXPECT_EQ(IsSameKind(0, 27, 0), 1);
     EXPECT_EQ(IsSameKind(0, 1, 0), 0);
-    EXPECT_EQ(IsSameKind(-1, -1, 0), 0);  // no tile is not a kind
     EXPECT_EQ(MakeTileIndex(3, 7), 37);
     EXPECT_EQ(MakeTileIndex(-1, 3), 0);
     EXPECT_EQ(MakeTileIndex(2, 0), 0);
