@@ -155,6 +155,26 @@ TEST(MessageWindow, SendWithTimeLimitGivesUpOnABusyThread) {
     busy.thread.Join(5000);
 }
 
+TEST(MessageWindow, SendToAThreadThatEndsWithoutPumpingAnswersZero) {
+    plat::Event sent(true);
+    std::atomic<plat::WindowId> win{0};
+    QueueThread leaving;
+    leaving.Start([&] {
+        win = plat::CreateMessageWindow([](plat::WindowId, uint32_t, plat::WParam, plat::LParam) -> plat::LResult { return 5; });
+        sent.Wait(5000);   // ends without ever taking a message
+    });
+    while (!win) plat::SleepMs(1);
+    plat::Thread releaser;
+    releaser.Start([&] {
+        plat::Event nap(true);
+        nap.Wait(30);
+        sent.Set();
+    });
+    EXPECT_EQ(plat::SendToWindow(win, plat::WM_USER, 0, 0), 0);
+    releaser.Join();
+    leaving.thread.Join();
+}
+
 TEST(Timers, OneTickPerPeriodAndNoStackingOfMissedTicks) {
     plat::ManualClock clock(1000);
     plat::SetClock(&clock);
