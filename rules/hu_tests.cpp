@@ -21,11 +21,6 @@ int IndexOfTile(int tile, uint32_t flags) {
     return MakeTileIndex(cb.shape(tile, flags), cb.value(tile, flags));
 }
 
-// The jokers used by a meld: what was saved before taking minus what is left.
-struct JokerUse {
-    int saved1 = 0, saved2 = 0;
-};
-
 // The recursive decomposition. Works on the caller's counts and restores them; records melds on
 // the way back out of a successful branch.
 class Decomposer {
@@ -84,7 +79,7 @@ public:
                 return true;
             return false;
         }
-        if (honourChi_) return HonourRuns(i, j1, j2, pairTaken, jokers);
+        if (honourChi_) return HonourRuns(j1, j2, pairTaken, jokers);
         return false;
     }
 
@@ -158,7 +153,7 @@ private:
 
     // Runs of three different winds or of the three dragons; each is tried when its tiles are
     // held, whether or not it holds the lowest index.
-    bool HonourRuns(int /*i*/, int j1, int j2, bool pairTaken, int jokers) {
+    bool HonourRuns(int j1, int j2, bool pairTaken, int jokers) {
         struct Run {
             Tiles tiles;
             int recordIndex, shape1, shape2;
@@ -189,15 +184,20 @@ private:
     HuRecord* record_;
 };
 
-// Without any index held four or more times no quad can form, so every meld has three tiles
-// but the one pair: a total of 1 modulo 3 can never decompose.
+// Answers true when the search can be skipped: counts that no hand can have (a negative count,
+// more tiles than the game has; they would only come from corrupt data and could recurse very
+// deep), or a total of 1 modulo 3 without any index held four or more times (no quad can form,
+// every other meld has three tiles but the one pair, so such a hand never decomposes).
 bool CannotDecompose(const TileCounts& counts, int jokers) {
     int total = jokers;
+    bool quadPossible = false;
     for (int32_t n : counts) {
-        if (n >= 4) return false;
+        if (n < 0 || n > TILE_ID_COUNT) return true;
+        quadPossible = quadPossible || n >= 4;
         total += n;
     }
-    return total % 3 == 1;
+    if (jokers > TILE_ID_COUNT || total > TILE_ID_COUNT) return true;
+    return !quadPossible && total % 3 == 1;
 }
 
 using PatternTest = int (*)(const TileCounts&, int, int, int, int, int, uint32_t, uint32_t,

@@ -83,6 +83,26 @@ TEST(HuDecomposition, Cases) {
     }
 }
 
+TEST(HuDecomposition, CountsNoHandCanHaveAreRefused) {
+    // Such counts only come from corrupt data; the search must neither recurse without bound
+    // nor accept them.
+    struct Case {
+        const char* name;
+        int index, count, jokers;
+    };
+    const Case cases[] = {
+        {"a million of one kind", 1, 999999, 0},
+        {"a negative count", 5, -3, 0},
+        {"more jokers than tiles exist", 0, 0, 3000},
+    };
+    for (const Case& c : cases) {
+        TileCounts counts = tn::Counts("123m 55p");
+        counts[size_t(c.index)] += c.count;
+        EXPECT_EQ(CanHu(counts, c.jokers, 0, kJoker1, -1, 0, H, HU_KINDS_DEFAULT, nullptr, 0), 0)
+            << c.name;
+    }
+}
+
 TEST(HuDecomposition, TripletBeforeRunsAndInnermostFirst) {
     HuRecord r;
     ASSERT_EQ(RunCanHu("111234567888m 11z", 0, 0, 0, &r), RULE_RESULT_HU);
