@@ -1,0 +1,130 @@
+// A QfxSocket takes over a proxy tunnel and carries framed, enciphered messages through every proxy kind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/loopback_peer.h"
+#include "net/qfx_codec.h"
+#include "net/qfx_proxy_socket.h"
+#include "net/qfx_socket.h"
+#include "platform/clock.h"
+#include "platform/msgloop.h"
+#include "tools/proxies/proxy_server.h"
+
+namespace {
+
+using peer::Bytes;
+using peer::LoopbackPeer;
+using proxytool::ProxyKind;
+
+constexpr uint32_t kRequestId = 200110;
+constexpr uint32_t kNotifyId = 211040;
+constexpr uint32_t kSuccess = 10;
+
+Bytes Pattern(size_t n, uint8_t seed)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 13);
+    return b;
+}
+
+// Waits for one WM_QFX_NETEVENT on this thread and frees it; answers its id and data.
+bool TakeNetEvent(uint32_t ms, uint32_t* id, Bytes* data)
+{
+    plat::Deadline deadline(ms);
+    while (!deadline.Passed()) {
+        plat::WaitEventsOrMessage(nullptr, 0, deadline.Remaining());
+        plat::Message m;
+        while (plat::PeekNextMessage(&m)) {
+            if (m.window != 0) {
+                plat::DispatchMessage(m);
+                continue;
+            }
+            if (m.message != WM_QFX_NETEVENT) continue;
+            auto* context = reinterpret_cast<QfxMessageContext*>(m.wParam);
+            auto* request = reinterpret_cast<QfxRequest*>(m.lParam);
+            *id = request->Id();
+            data->assign(request->data, request->data + request->dataLength);
+            QfxFreeRequestData(request);
+            delete request;
+            delete context;
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ProxyAttach, QfxSocketCarriesFramedMessagesThroughEveryKind)
+{
+    plat::EnsureMessageQueue();
+    QfxRegisterSocketWindowClass();   // false when another suite registered it already
+    Bytes key(16);
+    for (auto& b : key) b = static_cast<uint8_t>(plat::RandomNext());
+    const std::string greeting = "KWZP 3.1 greeting";
+
+    struct Case {
+        ProxyKind kind;
+        int type;
+    } cases[] = {{ProxyKind::Socks4, PROXY_SOCKS4},
+                 {ProxyKind::Socks4a, PROXY_SOCKS4A},
+                 {ProxyKind::Socks5, PROXY_SOCKS5},
+                 {ProxyKind::Http, PROXY_HTTP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        LoopbackPeer server(key);
+        ASSERT_TRUE(server.Start());
+        server.SetHandler([](LoopbackPeer& p, const peer::Request& r) {
+            if (r.replyWanted) p.SendReply(r.messageSerial, kSuccess, Bytes(r.data.rbegin(), r.data.rend()));
+        });
+        proxytool::ProxyBehaviour behaviour;
+        behaviour.kind = c.kind;
+        proxytool::ProxyServer proxy(behaviour);
+        ASSERT_TRUE(proxy.Start());
+
+        QfxSyncProxySocket tunnel;
+        ASSERT_EQ(tunnel.SyncConnect("127.0.0.1", server.Port(), c.type, "127.0.0.1", proxy.Port(), nullptr, nullptr,
+                                     10),
+                  1);
+        QfxSocket socket(nullptr, 0, 0, 0, 1, 4000);
+        socket.SetCipher(key.data(), 128, QFX_CIPHER_AES, 0);
+        ASSERT_EQ(socket.AttachConnected(tunnel.Detach(), 0, plat::CurrentThreadId(), 0, greeting.c_str(),
+                                         static_cast<int>(greeting.size() + 1), 10000, nullptr, 0, 10),
+                  1);
+
+        // Several pieces each way.
+        const Bytes data = Pattern(12345, static_cast<uint8_t>(c.type));
+        QfxMessageContext context;
+        context.socketHandle = static_cast<uint32_t>(socket.GetHandle());
+        context.replyWanted = 1;
+        QfxRequest request;
+        request.header.words[1] = kRequestId;
+        QfxSetRequestData(&request, data.data(), data.size());
+        QfxRequest reply;
+        int timedOut = 9;
+        EXPECT_EQ(socket.SendRequest(&context, &request, &reply, &timedOut, 5000, 0, 0, 1, nullptr, 0), 1);
+        QfxFreeRequestData(&request);
+        EXPECT_EQ(reply.Id(), kSuccess);
+        EXPECT_EQ(Bytes(reply.data, reply.data + reply.dataLength), Bytes(data.rbegin(), data.rend()));
+        QfxFreeRequestData(&reply);
+
+        // A server message reaches the owner thread through the tunnel too.
+        ASSERT_TRUE(server.SendNotification(kNotifyId, Bytes{1, 2, 3}));
+        uint32_t id = 0;
+        Bytes note;
+        ASSERT_TRUE(TakeNetEvent(5000, &id, &note));
+        EXPECT_EQ(id, kNotifyId);
+        EXPECT_EQ(note, (Bytes{1, 2, 3}));
+
+        Bytes expectedGreeting(greeting.begin(), greeting.end());
+        expectedGreeting.push_back(0);
+        ASSERT_EQ(server.Greetings().size(), 1u);
+        EXPECT_EQ(server.Greetings()[0], expectedGreeting);
+
+        socket.Close();
+        // Frees whatever the close raised.
+        while (TakeNetEvent(0, &id, &note)) {
+        }
+    }
+}
+
+} // namespace
