@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/qfx_log.h"
 #include "platform/msgloop.h"
 #include "platform/net.h"
 #include "platform/sync.h"
@@ -329,6 +334,36 @@ TEST_F(ProxySocketTest, ProxyNotListeningFailsFast)
         EXPECT_LT(plat::SteadyMs() - start, 5000u);
         EXPECT_EQ(sock.GetProxyError(), PROXY_ERR_CONNECT);
     }
+}
+
+TEST_F(ProxySocketTest, FailuresAreLoggedWithoutThePassword)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("proxy_log_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    setenv("KWZP_HOME", dir.c_str(), 1);
+    QfxLogInit("ProxyLog", QFX_LOG_DEFAULT_FLAGS);
+    const char kPassword[] = "Tr0ub4dor-and-3";
+    const char kLogin[] = "cGxheWVyOlRyMHViNGRvci1hbmQtMw";   // base64 of player:<password>, unpadded prefix
+    for (int type : {PROXY_SOCKS5, PROXY_HTTP}) {
+        proxytool::ProxyServer proxy(
+            WithLogin(Proxy(type == PROXY_SOCKS5 ? ProxyKind::Socks5 : ProxyKind::Http), "player", "other"));
+        ASSERT_TRUE(proxy.Start());
+        QfxSyncProxySocket sock;
+        EXPECT_EQ(sock.SyncConnect("127.0.0.1", m_echo.Port(), type, "127.0.0.1", proxy.Port(), "player", kPassword,
+                                   10),
+                  0);
+    }
+    std::ifstream in(QfxLogFilePath(), std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    QfxLogInit(nullptr, QFX_LOG_CRLF);
+    unsetenv("KWZP_HOME");
+    std::filesystem::remove_all(dir);
+
+    EXPECT_NE(log.find("SOCKS5"), std::string::npos) << log;
+    EXPECT_NE(log.find("HTTP"), std::string::npos) << log;
+    EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+    EXPECT_EQ(log.find(kLogin), std::string::npos) << log;
 }
 
 // ---- the deadline ----
