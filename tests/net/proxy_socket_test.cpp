@@ -163,6 +163,15 @@ TEST_F(ProxySocketTest, HttpLoginGoesOnlyInProxyAuthorization)
                         "\r\nProxy-Authorization: Basic cGxheWVyOnMzY3JldA==\r\n\r\n");
 }
 
+TEST_F(ProxySocketTest, WithoutAProxyTypeSyncConnectGoesStraightToTheTarget)
+{
+    QfxSyncProxySocket sock;
+    ASSERT_EQ(sock.SyncConnect("127.0.0.1", m_echo.Port(), PROXY_NONE, nullptr, 0, nullptr, nullptr, 5), 1);
+    plat::SocketHandle s = sock.Detach();
+    ExpectEcho(s, 1000);
+    plat::CloseSocket(s);
+}
+
 // ---- refusals ----
 
 struct FailureCase {
