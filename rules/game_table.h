@@ -48,6 +48,25 @@ struct RoundParams {
     int32_t feeThreshold = 0;
 };
 
+// The values a round start is given; all but baseScore, maxRoundsPerPlayer, maxRounds and
+// minReadyPlayers are kept as the round's parameters.
+struct RoundStartValues {
+    int32_t silverMultiplier = 0, minSilver = 0, feePerHundred = 0, maxEscapePenalty = 0;
+    int32_t escapeSharePercent = 0, bigWinThreshold = 0, roomType = 0, fixedFee = 0;
+    int32_t maxBaseSilver = 0, maxRoundSeconds = 0, baseScore = 0, minScore = 0, maxScore = 0;
+    int32_t maxRoundsPerPlayer = 0, maxRounds = 0, minReadyPlayers = 0, feePerTenThousand = 0;
+    int32_t feeThreshold = 0;
+};
+
+// Answers of StartRound.
+constexpr int ROUND_STARTED = 1;
+constexpr int ROUND_TOO_FEW_PLAYERS = -10010;
+constexpr int ROUND_TOO_LITTLE_SILVER = -10001;
+constexpr int ROUND_SCORE_TOO_LOW = -10100;
+constexpr int ROUND_SCORE_TOO_HIGH = -10200;
+constexpr int ROUND_PLAYER_ROUNDS_USED = -10300;
+constexpr int ROUND_TABLE_ROUNDS_USED = -10400;
+
 class CGameTable {
 public:
     CGameTable(int32_t roomId, int32_t tableId, int32_t levelScale, int32_t chairCount,
@@ -89,7 +108,18 @@ public:
     virtual void OnRoundStarted() {}
     virtual int SetupSeats(const int32_t* a, int b);
 
+    // Round start: ROUND_STARTED or one of the refusals above; the offending chair goes to
+    // *outChair (not for too few ready players in partial mode, nor for the table's round limit).
+    virtual int StartRound(int* outChair, const RoundStartValues& values);
+    virtual void MarkIdlePlayers(int partial);
+    virtual int32_t ComputeBaseScore(int32_t value);
+    virtual int32_t LookUpBaseScore(const int32_t* scores);
+    virtual int32_t ComputeBaseSilver(int32_t multiplier);
+    virtual int32_t LookUpBaseSilver(const int32_t* silver, int32_t step);
+
     virtual int GetStatusRecordSize() { return 88; }
+    // Writes the 88-byte TableStatusRecord; answers the bytes written, 0 when size is too small.
+    virtual int BuildStatusRecord(void* buffer, int size);
     virtual int GetSnapshotSize() { return 0; }
     virtual int BuildSnapshot(void* buffer, int size);
     virtual int GetExtraRecordSize() { return 0; }
@@ -211,6 +241,37 @@ public:
                                   int32_t* header, int32_t* player);
     virtual void AddEscapeMinutes(const int32_t* player);
 
+    // Settlement: the result record of the round decided by the chair (RESULT_WORDS words).
+    virtual int BuildResult(int32_t* result, int x, int chair);
+    virtual int FinishRound(int32_t* result, int x, int chair, int abandoned, const LevelTitleMap& titles);
+    virtual void FillNextBaseSilver(int32_t* result);
+    virtual void ApplyLossProtection(const int32_t* result, int x, int32_t* deltas);
+    // Per-chair arrays of 8 words; each answers the total it computed.
+    virtual int32_t CapLosses(const int32_t* baseSilver, int32_t* deltas);
+    virtual int32_t ChargeFees(int32_t* deltas, int32_t* fees);
+    virtual int32_t PrechargeFees(const int32_t* silverBefore, int32_t* silverAfter, int32_t* fees);
+    // The fee of one chair; the fee leaves the delta.
+    virtual int32_t ChargeEscapeFee(int32_t silver, int32_t* delta);
+    virtual int32_t PrechargeEscapeFee(int32_t silver);
+    virtual int32_t ComputeEscapePenalty(int chair, int32_t multiple, int32_t* share);
+    // Fills the escape record (ESCAPE_WORDS words) of a player leaving during a round; 0 for a
+    // missing record or an empty chair.
+    virtual int SettleEscape(int32_t* escape, int x, int chair, int keep, const LevelTitleMap& titles);
+    // Applies a result header with its player records (words in all) to the kept result.
+    virtual int ReapplyResult(const int32_t* header, int words, const LevelTitleMap& titles);
+    // Loss protection (never on in this game: IsLossProtectionOn answers 0).
+    virtual void ProtectLosses(const int32_t* result, int x, int32_t* deltas);
+    virtual int32_t ProtectLoss(int32_t loss);
+    // Chance (percent), then up to `count` bands and rates; answers the bands written.
+    virtual int GetProtectionTable(int32_t* chance, int32_t* bands, int32_t* rates, int count);
+    virtual int ListProtectedUsers(int32_t* userIds, int32_t* amounts, int max);
+    // Anonymous tables. info: TablePlayersInfo (16 + 34 x chairCount words); profile: 34 words.
+    virtual int MakeAnonymousProfile(int viewer, int32_t* profile);
+    virtual int GetAnonymousProfile(int viewer, int32_t* profile);
+    virtual int DisguisePlayers(int viewer, int32_t* info);
+    virtual void RememberProfiles(int viewer, const int32_t* info);
+    virtual void RememberNames(const int32_t* info);
+
     virtual int GetEscapeScore(int chair, int32_t* delta, int32_t* penalty, int32_t* silverPenalty);
     virtual int ClampLossToSilver(int32_t silver, int32_t* delta);
     virtual int CheckEscapeZeroSum(int32_t* delta, int32_t* fee);
@@ -229,6 +290,9 @@ public:
     virtual int CountActiveUsers();
 
     void SetLockedValue(int32_t value);
+    // Keeps a copy of a result record for ReapplyResult (the derived layers decide when).
+    void KeepResult(const int32_t* result, int words, int32_t value);
+    const char* GetRoundId() const { return m_roundId; }
 
     // Read access for owners and tests.
     int32_t GetChairCount() const { return m_chairCount; }

@@ -55,4 +55,14 @@ constexpr int PLAYERS_LIST_ENTRY_BYTE = 20;
 constexpr int PLAYERS_LIST_ENTRY_BYTES = 52;
 constexpr int PLAYERS_LIST_TITLE_BYTE = 20;
 
+// TablePlayersInfo: word 2 the chair count, words 3.. a presence flag per chair, from word 16 one
+// AnonymousProfile (34 words) per chair.
+constexpr int INFO_CHAIRS = 2, INFO_PRESENT = 3, INFO_PROFILES = 16;
+constexpr int PROFILE_WORDS = 34;
+constexpr int PROFILE_FLAG = 1, PROFILE_CHAIR = 4, PROFILE_W5 = 5, PROFILE_W6 = 6, PROFILE_W7 = 7,
+              PROFILE_W8 = 8, PROFILE_W21 = 21, PROFILE_LEVEL = 22, PROFILE_W23 = 23;
+constexpr int PROFILE_NAME_BYTE = 36, PROFILE_NAME_BYTES = 32;
+constexpr int DISGUISE_ENTRY_BYTES = 32;
+constexpr int NAME_ENTRY_BYTES = 52;
+
 }  // namespace table_record
