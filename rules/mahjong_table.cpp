@@ -38,6 +38,7 @@ void CMahjongTable::Reset(int full) {
     m_dealStart = 0;
     m_jokerIndicator = m_jokerTile1 = m_jokerTile2 = -1;
     m_lastDiscardTick = 0;
+    m_snapshotWord = 0;
     m_headCount = m_tailCount = m_headPosition = 0;
     std::memset(m_claimOptions, 0, sizeof m_claimOptions);
     std::memset(m_claimMarks, 0, sizeof m_claimMarks);
