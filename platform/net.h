@@ -100,7 +100,8 @@ constexpr uint32_t FD_CLOSE = 0x20;
 inline uint32_t NotifyEvent(LParam l) { return static_cast<uint32_t>(l) & 0xFFFFu; }
 inline int NotifyError(LParam l) { return static_cast<int>((static_cast<uint32_t>(l) >> 16) & 0xFFFFu); }
 
-// Where notifications go: a window (PostToWindow) or, with window 0, a thread (PostToThread).
+// Where notifications go: a window (PostToWindow) or, with window 0, a thread (PostToThread). A
+// notification that cannot be posted (window gone, thread without a queue) is lost.
 struct NotifyTarget {
     WindowId window = 0;
     ThreadId thread = 0;

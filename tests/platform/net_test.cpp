@@ -32,6 +32,9 @@ uint16_t ClosedPort() {
     return a.port;
 }
 
+// Notifications for a thread are lost while it has no queue: every test that asks for them makes it first.
+void NeedQueue() { plat::EnsureMessageQueue(); }
+
 // Collects notifications of the calling thread until the wanted kind arrives.
 uint32_t NextNotify(plat::SocketHandle s, int* error, uint32_t ms = 5000) {
     plat::Deadline d(ms);
@@ -173,6 +176,7 @@ TEST(Notify, CloseComesEvenWithUnreadDataWhenReadsAreNotWatched) {
     plat::SocketHandle c = plat::CreateTcpSocket();
     ASSERT_EQ(plat::ConnectWithTimeout(c, l.addr, 2000), 0);
     plat::SocketHandle a = plat::AcceptSocket(l.s);
+    NeedQueue();
     ASSERT_TRUE(plat::SelectNotify(c, plat::NotifyTarget{0, plat::CurrentThreadId()}, kNotify, plat::FD_CLOSE));
     plat::SendBytes(a, "data", 4);
     plat::CloseSocket(a);
@@ -184,6 +188,7 @@ TEST(Notify, CloseComesEvenWithUnreadDataWhenReadsAreNotWatched) {
 
 TEST(Notify, RefusedConnectComesAsAnError) {
     plat::SocketHandle c = plat::CreateTcpSocket();
+    NeedQueue();
     ASSERT_TRUE(plat::SelectNotify(c, plat::NotifyTarget{0, plat::CurrentThreadId()}, kNotify,
                                    plat::FD_CONNECT | plat::FD_CLOSE));
     int r = plat::StartConnect(c, plat::SocketAddress{0x7F000001, ClosedPort()});
@@ -199,6 +204,7 @@ TEST(Notify, RefusedConnectComesAsAnError) {
 
 TEST(Notify, AcceptIsRearmedByAccept) {
     Listener l;
+    NeedQueue();
     ASSERT_TRUE(plat::SelectNotify(l.s, plat::NotifyTarget{0, plat::CurrentThreadId()}, kNotify, plat::FD_ACCEPT));
     std::vector<plat::SocketHandle> clients;
     for (int i = 0; i < 2; ++i) {
@@ -223,6 +229,7 @@ TEST(Notify, WriteIsRearmedWhenASendWouldBlock) {
     plat::SocketHandle c = plat::CreateTcpSocket();
     ASSERT_EQ(plat::ConnectWithTimeout(c, l.addr, 2000), 0);
     plat::SocketHandle a = plat::AcceptSocket(l.s);
+    NeedQueue();
     ASSERT_TRUE(plat::SelectNotify(c, plat::NotifyTarget{0, plat::CurrentThreadId()}, kNotify, plat::FD_WRITE));
     int err;
     EXPECT_EQ(NextNotify(c, &err), plat::FD_WRITE);   // connected socket: writable at once
