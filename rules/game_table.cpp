@@ -319,7 +319,7 @@ int CGameTable::StartTurn(int chair, int seconds) {
     m_currentChair = chair;
     m_turnTick = m_thinkTick = now;
     m_turnStartTick[chair] = now;
-    m_turnTimeoutMs = static_cast<uint32_t>(seconds + 1) * 1000u;
+    m_turnTimeoutMs = static_cast<uint32_t>(std::clamp<int64_t>((int64_t(seconds) + 1) * 1000, 0, UINT32_MAX));
     return chair;
 }
 
@@ -419,6 +419,7 @@ int CGameTable::IsRecentArrival(int chair, int seconds) {
 }
 
 int CGameTable::GetActingChair(int chair, int seconds) {
+    if (!ValidChair(chair)) return -1;
     if (chair == m_currentChair || Now() - m_turnTick <= static_cast<uint32_t>(seconds) * 1000u)
         return chair;
     return m_currentChair;

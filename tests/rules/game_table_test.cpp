@@ -116,6 +116,16 @@ TEST_F(GameTableTest, ThinkTimeIsSummedWhenTheTurnMoves) {
     EXPECT_TRUE(t.IsTurnTimedOut());
 }
 
+TEST_F(GameTableTest, ActingChair) {
+    ProbeTable t;
+    t.StartTurn(1, 10);
+    clock.Advance(3000);
+    struct Case { int chair, seconds, acting; } cases[] = {
+        {1, 0, 1}, {2, 3, 2}, {2, 2, 1}, {9, 3, -1}, {-1, 3, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(t.GetActingChair(c.chair, c.seconds), c.acting) << c.chair << " " << c.seconds;
+}
+
 TEST_F(GameTableTest, StallAndIdleLimits) {
     ProbeTable t;
     int32_t info[TABLE_INFO_WORDS] = {};
