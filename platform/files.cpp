@@ -72,6 +72,13 @@ fs::path ProgramFolder() {
     return fs::current_path(ec);
 }
 
+std::string ProgramFileName() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return Utf8ToGbkStrict(exe.filename().string()).value_or(std::string());
+}
+
 std::string ProgramFolderText() {
     const std::optional<std::string> gbk = Utf8ToGbkStrict(ProgramFolder().string());
     if (!gbk || gbk->empty()) return {};

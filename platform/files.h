@@ -16,6 +16,9 @@ namespace plat {
 // of the running executable. Read anew at each call, so tests may change KWZP_HOME.
 std::filesystem::path ProgramFolder();
 
+// The file name of the running executable (no folder), as GBK text; empty when unknown.
+std::string ProgramFileName();
+
 // The program folder as GBK text ending in '/', to put names after. Empty when the folder's
 // name cannot be written in GBK: relative names then still resolve against the program folder.
 std::string ProgramFolderText();

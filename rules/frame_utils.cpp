@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/textcodec.h"
 
 const int32_t kLevelThresholds[LEVEL_COUNT] = {0,    10,   30,   60,    100,   200,   400,
                                                640,  920,  1240, 2140,  4640,  7390,  10390,
@@ -147,7 +148,9 @@ int LookupMapText(const std::map<uint32_t, MapText>& map, uint32_t key, char* de
     const auto it = map.find(key);
     if (it == map.end()) return 0;
     if (destinationSize == 0) return 1;
-    const size_t len = std::min(strnlen(it->second.text, MAP_TEXT_BYTES), destinationSize - 1);
+    // Never cut a two-byte character in half: a lone lead byte would swallow the terminator.
+    const std::string_view text(it->second.text, strnlen(it->second.text, MAP_TEXT_BYTES));
+    const size_t len = plat::GbkFitLength(text, destinationSize - 1);
     std::memcpy(destination, it->second.text, len);
     destination[len] = '\0';
     return 1;

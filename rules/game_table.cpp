@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <errno.h>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -611,7 +610,7 @@ std::string CGameTable::KickSettingsPath(const std::string& exePath) {
 }
 
 std::string CGameTable::ProgramPath() {
-    return plat::ProgramFolderText() + program_invocation_short_name;
+    return plat::ProgramFolderText() + plat::ProgramFileName();
 }
 
 int CGameTable::GetKickTime() {

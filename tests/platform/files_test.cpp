@@ -28,6 +28,8 @@ TEST_F(Files, ProgramFolderFollowsKwzpHome) {
     EXPECT_EQ(plat::ProgramFolder(), exeFolder);
     unsetenv("KWZP_HOME");
     EXPECT_EQ(plat::ProgramFolder(), exeFolder);
+    // The file name ignores KWZP_HOME: it is always the running program's.
+    EXPECT_EQ(plat::ProgramFileName(), "test_platform");
 }
 
 TEST_F(Files, MapsWindowsPathsCaseInsensitively) {

@@ -188,6 +188,11 @@ TEST(FrameMaps, LookupCopiesAtMostTheDestination) {
     EXPECT_EQ(std::strlen(small), 4u);
     EXPECT_STREQ(small, "你好");
 
+    // A cut inside a two-byte character keeps only whole characters.
+    char odd[4];
+    EXPECT_EQ(LookupMapText(map, 8, odd, sizeof odd), 1);
+    EXPECT_STREQ(odd, "你");
+
     char untouched[8] = "keep";
     EXPECT_EQ(LookupMapText(map, 9, untouched, sizeof untouched), 0);
     EXPECT_STREQ(untouched, "keep");
