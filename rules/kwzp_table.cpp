@@ -1,0 +1,550 @@
+// CKwzpTable: construction, state, scoring in fan units and the records for the clients.
+#include "rules/kwzp_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "rules/frame_utils.h"
+#include "rules/kwzp_game_data.h"
+
+using namespace kwzp_record;
+
+const KwzpFan kKwzpFans[KWZP_FAN_COUNT] = {
+    {"小胡", 1},   {"七对", 10},   {"龙七对", 3}, {"带根", 1},   {"杠上花", 0}, {"杠上炮", 1},
+    {"天胡", 5},   {"地胡", 5},    {"杠", 1},     {"卡", 1},     {"边", 1},     {"吊", 1},
+    {"明归", 1},   {"暗归", 2},    {"手把一", 2}, {"天叫", 1},   {"凤七对", 4}, {"未定义", 2},
+    {"缺门", 1},   {"调王", 1},    {"扣大将", 5}, {"楼上楼", 10}, {"一条龙", 10}, {"红风", 1},
+    {"黑风", 1},   {"干色", 2},    {"庄家胡", 1}, {"王爆", 1},   {"自摸", 1},   {"", 0},
+    {"", 0},       {"", 0},
+};
+
+// ---------------------------------------------------------------- KwzpByteBuffer
+
+KwzpByteBuffer::KwzpByteBuffer() : m_block(new uint8_t[64]) {}
+
+void KwzpByteBuffer::Append(const uint8_t* data, size_t n) {
+    if (n == 0) return;
+    size_t capacity = m_capacity;
+    while (capacity - m_length < n) capacity *= 2;
+    if (capacity != m_capacity) {
+        std::unique_ptr<uint8_t[]> bigger(new uint8_t[capacity]);
+        std::memcpy(bigger.get(), m_block.get(), m_length);
+        m_block = std::move(bigger);
+        m_capacity = capacity;
+    }
+    std::memcpy(m_block.get() + m_length, data, n);
+    m_length += n;
+}
+
+// ---------------------------------------------------------------- construction and state
+
+CKwzpTable::CKwzpTable() : CKwzpTable(MahjongTableParams{}) {}
+
+CKwzpTable::CKwzpTable(const MahjongTableParams& params)
+    : CMahjongTable(params), m_recordStream(std::make_unique<KwzpByteBuffer>()) {
+    CKwzpTable::Reset(1);
+    m_minFan = 0;
+    m_maxFan = 20;
+}
+
+CKwzpTable::~CKwzpTable() { CKwzpTable::Reset(1); }
+
+void CKwzpTable::Reset(int full) {
+    CMahjongTable::Reset(full);
+    std::fill(std::begin(m_answered), std::end(m_answered), 0);
+    std::fill(std::begin(m_claimPriority), std::end(m_claimPriority), 0);
+    std::fill(std::begin(m_outKind), std::end(m_outKind), 0);
+    m_huOrderCounter = 0;
+    std::fill(std::begin(m_huOrder), std::end(m_huOrder), 0);
+    std::fill(std::begin(m_winTile), std::end(m_winTile), -1);
+    m_discardAfterReplacement = 0;
+    std::fill(std::begin(m_roundScore), std::end(m_roundScore), 0);
+    std::fill(std::begin(m_gangScore), std::end(m_gangScore), 0);
+    std::fill(std::begin(m_gangExtra), std::end(m_gangExtra), 0);
+    std::memset(m_passedCounts, 0, sizeof m_passedCounts);
+    std::fill(std::begin(m_dealtInBy), std::end(m_dealtInBy), 0);
+    for (auto& entry : m_claimList) entry[0] = entry[1] = -1;
+    std::fill(std::begin(m_autoDiscardMark), std::end(m_autoDiscardMark), 0);
+    std::fill(std::begin(m_huMark), std::end(m_huMark), -1);
+    std::fill(std::begin(m_firstReadyMark), std::end(m_firstReadyMark), 0);
+    std::memset(m_winnerPayer, 0, sizeof m_winnerPayer);
+    std::fill(std::begin(m_secondReadyMark), std::end(m_secondReadyMark), 0);
+    std::fill(std::begin(m_presetDiscard), std::end(m_presetDiscard), -1);
+    std::fill(std::begin(m_keepList), std::end(m_keepList), -1);
+    for (auto& counts : m_checkCounts) counts.fill(0);
+    m_gangExponent = KWZP_GANG_EXPONENT;
+    m_resetWords[0] = m_resetWords[1] = -1;
+    m_ganSeAllowed = 0;
+    m_ganSeActive = 0;
+    m_dealerWon = 0;
+    if (full) m_drawsKept = 0;
+    m_externalMelds = 0;
+    m_externalBaseValue = 0;
+    std::fill(std::begin(m_chairMark), std::end(m_chairMark), 0);
+    m_waitScanAllowed = 0;
+    m_externalMeldShapes = 0;
+    m_boardWord = 0;
+}
+
+int CKwzpTable::ResetRound() {
+    CMahjongTable::ResetRound();
+    std::memset(m_passedCounts, 0, sizeof m_passedCounts);
+    std::fill(std::begin(m_autoDiscardMark), std::end(m_autoDiscardMark), 0);
+    std::fill(std::begin(m_huMark), std::end(m_huMark), -1);
+    std::fill(std::begin(m_firstReadyMark), std::end(m_firstReadyMark), 0);
+    std::memset(m_winnerPayer, 0, sizeof m_winnerPayer);
+    std::fill(std::begin(m_secondReadyMark), std::end(m_secondReadyMark), 0);
+    std::fill(std::begin(m_presetDiscard), std::end(m_presetDiscard), -1);
+    std::fill(std::begin(m_keepList), std::end(m_keepList), -1);
+    for (auto& counts : m_checkCounts) counts.fill(0);
+    m_gangExponent = KWZP_GANG_EXPONENT;
+    m_resetWords[0] = m_resetWords[1] = -1;
+    return 0;
+}
+
+int CKwzpTable::GetNextChair(int chair) {
+    if (!ValidChair(chair)) return -1;
+    auto out = [&](int c) { return c < KWZP_CHAIRS && m_outKind[c] != 0; };
+    int playing = 0;
+    for (int c = 0; c < m_chairCount; ++c) playing += !out(c);
+    if (playing <= 1) return -1;
+    int c = chair;
+    do c = (c + m_chairCount - 1) % m_chairCount;
+    while (out(c));
+    return c;
+}
+
+int CKwzpTable::GetPrevChair(int chair) {
+    if (!ValidChair(chair)) return -1;
+    auto out = [&](int c) { return c < KWZP_CHAIRS && m_outKind[c] != 0; };
+    int playing = 0;
+    for (int c = 0; c < m_chairCount; ++c) playing += !out(c);
+    if (playing <= 1) return -1;
+    int c = chair;
+    do c = (c + 1) % m_chairCount;
+    while (out(c));
+    return c;
+}
+
+int CKwzpTable::GetRandomChair() { return IsFirstRound() ? RandomBelow(m_chairCount) : m_dealer; }
+
+void CKwzpTable::Log(const char* text) {
+    if (m_logSink) m_logSink(text);
+}
+
+// ---------------------------------------------------------------- scoring
+
+int CKwzpTable::PayHu(int winner, int payer, int /*x*/) {
+    if (!ValidMeldChair(winner)) return 0;
+    const int32_t v = std::min(m_huValues[winner], m_maxFan);
+    if (m_outKind[winner] != OUT_SELF_DRAWN) {
+        if (!ValidMeldChair(payer) || payer == winner) return 0;
+        m_roundScore[payer] -= v;
+        m_roundScore[winner] += v;
+        return v;
+    }
+    for (int c = 0; c < m_chairCount && c < KWZP_CHAIRS; ++c) {
+        if (c == winner || m_outKind[c] != OUT_PLAYING) continue;
+        m_roundScore[c] -= v;
+        m_roundScore[winner] += v;
+    }
+    return v;
+}
+
+int CKwzpTable::PayGang(int maker, int unitsPerPayer) {
+    if (!ValidMeldChair(maker)) return 0;
+    // The unit is 2 to the gang exponent; exponents outside 0..20 pay the plain unit.
+    const int exponent = m_gangExponent >= 0 && m_gangExponent <= 20 ? m_gangExponent : 0;
+    const int32_t amount = unitsPerPayer * (int32_t(1) << exponent);
+    std::fill(std::begin(m_lastGangDelta), std::end(m_lastGangDelta), 0);
+    for (int c = 0; c < m_chairCount && c < KWZP_CHAIRS; ++c) {
+        if (c == maker || m_outKind[c] != OUT_PLAYING) continue;
+        m_roundScore[c] -= amount;
+        m_gangScore[c] -= amount;
+        m_lastGangDelta[c] -= amount;
+        m_roundScore[maker] += amount;
+        m_gangScore[maker] += amount;
+        m_lastGangDelta[maker] += amount;
+        m_gangCounts[maker][c] += amount;
+    }
+    return m_gangScore[maker];
+}
+
+int CKwzpTable::OnConcealedGangDone(int maker) { return PayGang(maker, 2); }
+int CKwzpTable::OnExposedGangDone(int maker) { return PayGang(maker, 1); }
+int CKwzpTable::OnAddedGangDone(int maker) { return PayGang(maker, 1); }
+
+int CKwzpTable::FillRoundScores(const int32_t* /*record*/, int /*x*/, int chair, int32_t* out8) {
+    if (!out8) return 0;
+    if (m_dealerWon && ValidMeldChair(m_dealer)) {
+        const int32_t unit = kKwzpFans[FAN_ZHUANG_JIA_HU].points;
+        for (int c = 0; c < m_chairCount && c < KWZP_CHAIRS; ++c)
+            if (c != m_dealer) m_roundScore[c] -= unit;
+        if (ValidMeldChair(chair)) m_roundScore[chair] += 3 * unit;
+    }
+    for (int c = 0; c < KWZP_CHAIRS; ++c) out8[c] = m_roundScore[c];
+    if (m_ruleFlags & 0x80000) ApplyLiability();
+    int32_t sum = 0;
+    for (int c = 0; c < m_chairCount && c < 8; ++c) sum += out8[c];
+    if (sum != 0) {
+        Log("错误的记分错误，记分总和不为0!");
+        for (int c = 0; c < 8; ++c) out8[c] = 0;
+    }
+    return 0;
+}
+
+int CKwzpTable::FinishRoundScores(const int32_t* /*record*/, int /*x*/, int /*chair*/, int32_t* out8) {
+    if (!out8) return 0;
+    const int n = std::min<int>(m_chairCount, KWZP_CHAIRS);
+    for (int c = 0; c < n; ++c) {
+        for (size_t k = 0; k < m_melds[c][MELDS_CONCEALED_GANG].size(); ++k) {
+            out8[c] += 8;
+            for (int d = 0; d < n; ++d) out8[d] -= 2;
+        }
+        for (const TableMeld& meld : m_melds[c][MELDS_EXPOSED_GANG]) {
+            out8[c] += 1;
+            if (ValidMeldChair(meld.source)) out8[meld.source] -= 1;
+        }
+        for (const TableMeld& meld : m_melds[c][MELDS_ADDED_GANG]) {
+            out8[c] += 1;
+            if (ValidMeldChair(meld.source)) out8[meld.source] -= 1;
+        }
+    }
+    return 1;
+}
+
+int CKwzpTable::IsOnWinningSide(const int32_t*, int, int) {
+    if (m_resultKind & 2) return 1;
+    if (m_winnerCount != 0) return ValidMeldChair(m_dealer) && m_huValues[m_dealer] > 0;
+    return 0;
+}
+
+int CKwzpTable::SetResultDraw(int value) {
+    m_discardAfterReplacement = 0;
+    for (int c = 0; c < m_chairCount && c < KWZP_CHAIRS; ++c) {
+        if (m_outKind[c] != OUT_PLAYING) continue;
+        int special = 0, onlySpecial = 0;
+        if (GetBestWaitScore(c, &m_huRecords[c], &special, &onlySpecial, 0) > 0)
+            m_outKind[c] = OUT_TING_AT_DRAW;
+    }
+    for (int i = 0; i < KWZP_CHAIRS; ++i) {
+        for (int j = 0; j < KWZP_CHAIRS; ++j) {
+            m_roundScore[j] += m_gangCounts[i][j];
+            m_roundScore[i] -= m_gangCounts[i][j];
+        }
+    }
+    std::fill(std::begin(m_gangScore), std::end(m_gangScore), 0);
+    std::fill(std::begin(m_gangExtra), std::end(m_gangExtra), 0);
+    if (value != -1) m_resultKind = 2;
+    return m_resultKind;
+}
+
+int CKwzpTable::ComputeResultFlags(int chair) {
+    m_resultKind = 0;
+    bool any = false;
+    for (int c = 0; c < KWZP_CHAIRS; ++c) any = any || m_outKind[c] != 0;
+    if (!any) return 0;
+    m_resultKind = 1;
+    m_dealerWon = chair == m_dealer;
+    return 8;
+}
+
+int CKwzpTable::ChooseNextDealer(const int32_t* record, int words) {
+    const int n = m_chairCount;
+    if (n < 1) return 0;
+    auto passOn = [&] { m_dealer = ((m_dealer + n - 1) % n + n) % n; };
+    if (m_resultKind & 2) {
+        if (AnyGangMade()) {
+            passOn();
+            m_drawsKept = 0;
+        } else if (++m_drawsKept >= 3) {
+            passOn();
+            m_drawsKept = 0;
+        }
+        return 1;
+    }
+    if (!record || words <= 139 || record[139] == 0) return 0;
+    m_drawsKept = 0;
+    if (!(ValidMeldChair(m_dealer) && m_huValues[m_dealer] > 0)) passOn();
+    return 1;
+}
+
+int CKwzpTable::GetDealStartPosition() {
+    const int n = m_chairCount, w = m_wallSize;
+    if (n < 1 || w < 1) return 0;
+    const int d = m_dice[0] + m_dice[1];
+    const int64_t p = int64_t(m_dealer - d % n + n) * (w / n) + 2 * d;
+    return int(((p % w) + w) % w);
+}
+
+int CKwzpTable::TotalFan(const HuRecord& record, int n) {
+    if (n < 1) return m_dealerWon ? 1 : 0;
+    int64_t total = 0;
+    for (int f = 0; f < n && f < HU_RECORD_FANS; ++f) {
+        const int32_t p = record.fans[f];
+        if (p > 0) total += p;
+        else if (p < 0) total *= -int64_t(p);
+        total = std::min<int64_t>(total, INT32_MAX);
+    }
+    if (m_dealerWon) total = std::min<int64_t>(total + 1, INT32_MAX);
+    return int(total);
+}
+
+int CKwzpTable::CountMultipliers(const HuRecord& record, int n) {
+    int sum = 0;
+    for (int f = 0; f < n && f < HU_RECORD_FANS; ++f)
+        if (record.fans[f] < 0) sum -= record.fans[f];
+    return sum;
+}
+
+// ---------------------------------------------------------------- settings readers
+
+std::string CKwzpTable::GetSettingsPath() { return plat::ProgramFolderText() + "KwZpSvr.ini"; }
+
+int CKwzpTable::IsGanSeTable() {
+    const std::string file = GetSettingsPath();
+    const std::string room = std::to_string(m_roomId);
+    const int start = plat::ReadProfileInt("GanSeRange", "GanSeTableStart" + room, 0, file);
+    const int end = plat::ReadProfileInt("GanSeRange", "GanSeTableEnd" + room, 0, file);
+    return start <= m_tableId + 1 && m_tableId + 1 <= end;
+}
+
+int CKwzpTable::GetSoapWelfareActive() {
+    return plat::ReadProfileInt("SoapWelfare", "IsActive", -1, GetSettingsPath());
+}
+
+int CKwzpTable::GetDiBaoActiveId() {
+    return plat::ReadProfileInt("DiBaoActiveID", "nDiBaoActiveID", -1, GetSettingsPath());
+}
+
+int CKwzpTable::PeekTailTile(int* position) {
+    if (position) *position = -1;
+    return -1;
+}
+
+// ---------------------------------------------------------------- records
+
+namespace {
+
+class WordWriter {
+public:
+    WordWriter(void* buffer, size_t size) : m_p(static_cast<uint8_t*>(buffer)), m_size(size) {}
+    void Word(size_t byte, int32_t value) { WriteWord(m_p, m_size, byte, value); }
+    void Words(size_t byte, const int32_t* values, int n) {
+        for (int i = 0; i < n; ++i) Word(byte + 4 * size_t(i), values[i]);
+    }
+    void Fill(size_t byte, int32_t value, int n) {
+        for (int i = 0; i < n; ++i) Word(byte + 4 * size_t(i), value);
+    }
+    void Bytes(size_t byte, const void* data, size_t n) {
+        if (byte <= m_size && m_size - byte >= n) std::memcpy(m_p + byte, data, n);
+    }
+
+private:
+    uint8_t* m_p;
+    size_t m_size;
+};
+
+}  // namespace
+
+int CKwzpTable::BuildRoundInfo(int32_t out[49]) {
+    m_ganSeActive = IsGanSeTable();
+    std::fill(out, out + ROUND_INFO_WORDS, 0);
+    uint8_t id[32] = {};
+    std::memcpy(id, m_roundId, std::min(sizeof id, sizeof m_roundId));
+    for (int w = 0; w < 8; ++w)
+        out[w] = int32_t(uint32_t(id[4 * w]) | uint32_t(id[4 * w + 1]) << 8 |
+                         uint32_t(id[4 * w + 2]) << 16 | uint32_t(id[4 * w + 3]) << 24);
+    out[RI_ROUND] = m_roundCounter;
+    out[RI_BASE_SILVER] = m_baseSilver;
+    out[RI_BASE_SCORE] = m_baseScore;
+    out[RI_DEALER] = m_dealer;
+    out[RI_DEALER_STREAK] = m_dealerStreak;
+    out[RI_CURRENT] = m_currentChair;
+    out[RI_STATUS] = int32_t(m_status);
+    out[RI_SELF_DRAWN_MARK] = 0;
+    out[RI_FIRST_RECEIVER] = m_firstReceiver;
+    out[RI_FIRST_PLAYER] = m_firstPlayer;
+    out[RI_DISCARD_WAIT] = m_discardWaitSeconds;
+    out[RI_RULE17] = m_rule17;
+    out[RI_RULE18] = m_rule18;
+    out[RI_SILVER_ROOM] = m_allHave4;
+    out[RI_ALL_HAVE_4000] = m_allHave4000;
+    for (int i = 0; i < 4; ++i) out[RI_DICE + i] = m_dice[i];
+    out[RI_ANY_OPTION1] = IsAnyOption1();
+    out[RI_CHI_ALLOWED] = (m_ruleFlags & RULE_FLAG_NO_CHI) == 0;
+    out[RI_FLAG_20000000] = (m_ruleFlags & 0x20000000u) != 0;
+    out[RI_FLAG_40000000] = (m_ruleFlags & 0x40000000u) != 0;
+    out[RI_FLAG_80000000] = (m_ruleFlags & 0x80000000u) != 0;
+    out[RI_DEAL_START] = m_dealStart;
+    out[RI_JOKER_POSITION] = m_jokerIndicator;
+    out[RI_JOKER1] = m_jokerTile1;
+    out[RI_JOKER2] = m_jokerTile2;
+    out[RI_JOKER_INDICATOR] = GetWallTile(m_jokerIndicator);
+    out[RI_TAIL_COUNT] = m_tailCount;
+    out[RI_HEAD_POSITION] = m_headPosition;
+    out[RI_CLAIM_WAIT] = m_claimWaitSeconds;
+    out[RI_WORD40] = 2;
+    out[RI_TIANJIAO_WAIT] = m_tianjiaoWait;
+    out[RI_GANSE] = m_ganSeActive;
+    return ROUND_INFO_WORDS * 4;
+}
+
+int CKwzpTable::BuildSnapshot(void* buffer, int size, int viewer, int hide) {
+    if (!buffer || size < KWZP_SNAPSHOT_BYTES) return 0;
+    std::memset(buffer, 0, size_t(size));
+    WordWriter w(buffer, size_t(size));
+    int32_t info[ROUND_INFO_WORDS];
+    BuildRoundInfo(info);
+    w.Words(0, info, ROUND_INFO_WORDS);
+
+    // The flower part of the melds record.
+    for (int c = 0; c < KWZP_CHAIRS; ++c) {
+        const auto& flowers = m_flowers[c];
+        const int n = std::min<int>(int(flowers.size()), 36);
+        w.Fill(SN_FLOWERS + 144 * size_t(c), -1, 36);
+        w.Words(SN_FLOWERS + 144 * size_t(c), flowers.data(), n);
+        w.Word(SN_FLOWER_COUNTS + 4 * size_t(c), n);
+    }
+    const bool viewerValid = ValidMeldChair(viewer);
+    if (viewerValid && (m_status & TABLE_STATUS_OWN_TURN) && viewer == m_currentChair &&
+        TestSelfDrawnHu(viewer, GetFirstHandTile(viewer)))
+        w.Word(RI_SELF_DRAWN_MARK * 4, 8);
+    if ((m_status & TABLE_STATUS_OWN_TURN) && viewer != m_currentChair) {
+        // The robbing offer of a pending added gang is filled in by the claim arbitration.
+    } else if (m_status & TABLE_STATUS_CLAIM_WINDOW) {
+        for (int c = 0; c < KWZP_CHAIRS; ++c)
+            w.Word(SN_CLAIM_OPTIONS + 4 * size_t(c), m_claimOptions[c] | m_claimMarks[c]);
+        if (m_status & 0x2000000u) {
+            const int robbed = m_claimRequest[0];
+            if (ValidMeldChair(robbed)) {
+                w.Word(SN_CLAIM_OPTIONS + 4 * size_t(robbed), 0);
+                w.Word(SN_CLAIM_COMPANION + 4 * size_t(robbed), 1);
+            }
+        } else if (ValidMeldChair(m_claimingChair)) {
+            w.Word(SN_CLAIM_OPTIONS + 4 * size_t(m_claimingChair), 0);
+            w.Word(SN_CLAIM_COMPANION + 4 * size_t(m_claimingChair), 2);
+        }
+    }
+    for (int c = 0; c < KWZP_CHAIRS; ++c) w.Word(SN_HAND_COUNTS + 4 * size_t(c), CountHandTiles(c));
+    int32_t tiles[32];
+    std::fill(tiles, tiles + 32, -1);
+    if (viewerValid && !hide) ListHandTiles(viewer, tiles, 32);
+    w.Words(SN_OWN_HAND, tiles, 32);
+    int tailPosition = -1;
+    const int tailTile = PeekTailTile(&tailPosition);
+    w.Word(SN_TAIL_POSITION, tailPosition);
+    w.Word(SN_TAIL_TILE, tailTile);
+    w.Word(SN_WALL_LEFT, m_wallSize - m_headCount - m_tailCount);
+    w.Word(SN_REPLACEMENT_CHAIN, m_replacementChain);
+    w.Words(SN_SCORE_HISTORY, &m_scoreHistory[0][0], GAME_TABLE_MAX_CHAIRS * SCORE_HISTORY_ROUNDS);
+    w.Words(SN_SCORE_TOTALS, m_scoreTotals, GAME_TABLE_MAX_CHAIRS);
+    w.Words(SN_CHAIR_FLAGS, m_chairFlags, GAME_TABLE_MAX_CHAIRS);
+    w.Words(SN_OUT_KINDS, m_outKind, KWZP_CHAIRS);
+    w.Words(SN_WIN_TILES, m_winTile, KWZP_CHAIRS);
+    w.Words(SN_AUTO_DISCARD, m_autoDiscardMark, KWZP_CHAIRS);
+    w.Words(SN_HU_MARKS, m_huMark, KWZP_CHAIRS);
+    w.Words(SN_FIRST_READY, m_firstReadyMark, KWZP_CHAIRS);
+    w.Words(SN_SECOND_READY, m_secondReadyMark, KWZP_CHAIRS);
+    w.Words(SN_KEEP_LIST, m_keepList, KWZP_KEEP_LIST);
+    for (int c = 0; c < KWZP_CHAIRS; ++c)
+        w.Words(SN_CHECK_COUNTS + 256 * size_t(c), m_checkCounts[c].data(), TILE_COUNTS_SIZE);
+    w.Words(SN_CHAIR_MARKS, m_chairMark, KWZP_CHAIRS);
+    w.Word(SN_SOAP_WELFARE, GetSoapWelfareActive());
+    w.Word(SN_DIBAO_ID, GetDiBaoActiveId());
+    return KWZP_SNAPSHOT_BYTES;
+}
+
+int CKwzpTable::BuildExtraRecord(void* buffer, int size, int viewer, int hide) {
+    if (!buffer || size < KWZP_COMPACT_BYTES) return 0;
+    std::memset(buffer, 0, size_t(size));
+    WordWriter w(buffer, size_t(size));
+    int32_t info[ROUND_INFO_WORDS];
+    BuildRoundInfo(info);
+    w.Words(0, info, ROUND_INFO_WORDS);
+    for (int c = 0; c < KWZP_CHAIRS; ++c) w.Word(4 * (49 + size_t(c)), CountHandTiles(c));
+    int32_t tiles[32];
+    std::fill(tiles, tiles + 32, -1);
+    if (ValidMeldChair(viewer) && !hide) ListHandTiles(viewer, tiles, 32);
+    w.Words(4 * 53, tiles, 32);
+    for (int c = 0; c < KWZP_CHAIRS; ++c) {
+        const auto& flowers = m_flowers[c];
+        const int n = std::min<int>(int(flowers.size()), 36);
+        w.Fill(4 * (85 + 36 * size_t(c)), -1, 36);
+        w.Words(4 * (85 + 36 * size_t(c)), flowers.data(), n);
+        w.Word(4 * (229 + size_t(c)), n);
+    }
+    int tailPosition = -1;
+    const int tailTile = PeekTailTile(&tailPosition);
+    w.Word(4 * 241, tailPosition);
+    w.Word(4 * 242, tailTile);
+    w.Words(4 * 233, m_outKind, KWZP_CHAIRS);
+    w.Words(4 * 237, m_winTile, KWZP_CHAIRS);
+    w.Fill(4 * 259, -1, 64);
+    w.Word(4 * 583, GetSoapWelfareActive());
+    w.Word(4 * 584, GetDiBaoActiveId());
+    return KWZP_COMPACT_BYTES;
+}
+
+int CKwzpTable::BuildStatusRecord(void* buffer, int size) {
+    if (!buffer || size < KWZP_STATUS_BYTES) return 0;
+    std::memset(buffer, 0, size_t(size));
+    WordWriter w(buffer, size_t(size));
+    w.Word(1080, GetSoapWelfareActive());
+    w.Word(1084, GetDiBaoActiveId());
+    return KWZP_STATUS_BYTES;
+}
+
+int CKwzpTable::BuildFanRecord(int chair, int32_t out[43], const HuRecord& record) {
+    std::fill(out, out + FAN_RECORD_WORDS_KWZP, 0);
+    if (!ValidMeldChair(chair)) return 0;
+    out[0] = chair;
+    out[1] = record.flags;
+    out[2] = record.flags2;
+    std::copy(record.fans, record.fans + HU_RECORD_FANS, out + 3);
+    out[35] = TotalFan(record, HU_RECORD_FANS);
+    out[36] = m_gangExtra[chair];
+    out[37] = m_gangScore[chair];
+    out[38] = m_huOrder[chair];
+    out[39] = m_dealtInBy[chair];
+    return 1;
+}
+
+int CKwzpTable::BuildResult(void* buffer, int size, int /*chair*/) {
+    const int needed = KWZP_RESULT_BASE_BYTES + 172 * KWZP_CHAIRS;
+    if (!buffer || size < needed) return 0;
+    std::memset(buffer, 0, size_t(size));
+    WordWriter w(buffer, size_t(size));
+    const int n = std::min<int>(m_chairCount, KWZP_CHAIRS);
+    for (int c = 0; c < KWZP_CHAIRS; ++c) {
+        w.Word(RS_HAND_COUNTS_BYTE + 4 * size_t(c), CountHandTiles(c));
+        int32_t tiles[32];
+        ListHandTiles(c, tiles, 32);
+        w.Words(4 * (RS_HAND_TILES + 32 * size_t(c)), tiles, 32);
+    }
+    std::string names;
+    for (int f = 0; f < KWZP_FAN_COUNT; ++f) {
+        names += kKwzpFans[f].name;
+        if (f + 1 < KWZP_FAN_COUNT) names += '|';
+    }
+    w.Bytes(RS_FAN_NAMES_BYTE, names.c_str(), names.size() + 1);
+    for (int i = 0; i < KWZP_CHAIRS; ++i) {
+        int32_t fan[FAN_RECORD_WORDS_KWZP];
+        BuildFanRecord(i, fan, m_huRecords[i]);
+        w.Words(KWZP_RESULT_BASE_BYTES + 172 * size_t(i), fan, FAN_RECORD_WORDS_KWZP);
+    }
+    for (int c = 0; c < KWZP_CHAIRS; ++c) {
+        int32_t kind = m_outKind[c];
+        if (kind == OUT_TING_AT_DRAW && !m_chairMark[c] && !m_firstReadyMark[c]) kind = 0;
+        w.Word(RS_OUT_KINDS_BYTE + 4 * size_t(c), kind);
+    }
+    w.Word(RS_CHAIR_COUNT * 4, m_chairCount);
+    w.Word(RS_DEALER_MULTIPLIER_BYTE, GetDealerMultiplier());
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) w.Word(RS_RELATION_BYTE + 4 * size_t(n * i + j), m_winnerPayer[i][j]);
+    return needed;
+}

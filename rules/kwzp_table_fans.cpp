@@ -1,0 +1,545 @@
+// This game's hu test: the decomposition search that scores every complete decomposition, the
+// fan evaluation and the waiting-tile scans.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "rules/kwzp_table.h"
+
+const int32_t WAIT_CANDIDATES[WAIT_CANDIDATE_COUNT] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  36,  37,  38,  39,  40,  41,  42,  43,
+    44, 72, 73, 74, 75, 76, 77, 78, 79, 80, 108, 109, 110, 111, 112, 113, 114,
+};
+
+namespace {
+
+constexpr uint32_t kFanModes = HU_MODE_SELF_DRAWN | HU_MODE_SCAN;
+
+int MeldCount(const HuRecord& record) { return std::clamp(record.meldCount, 0, HU_RECORD_MAX_MELDS); }
+
+void ClearFans(HuRecord* record) { std::fill(record->fans, record->fans + HU_RECORD_FANS, 0); }
+
+bool IsDragonRun(const MeldEntry& e) {
+    return e.type == MELD_RUN && e.slots[0] == 35 && e.slots[1] == 36 && e.slots[2] == 37;
+}
+
+bool IsWindRun(const MeldEntry& e) {
+    if (e.type != MELD_RUN) return false;
+    const int a = e.slots[0], b = e.slots[1], c = e.slots[2];
+    return (a == 31 && b == 32 && (c == 33 || c == 34)) || (a == 31 && b == 33 && c == 34) ||
+           (a == 32 && b == 33 && c == 34);
+}
+
+// Wait value of a best total: 2^(total - 1), 0 for no win; capped where an int ends.
+int WaitValue(int total) {
+    if (total <= 0) return 0;
+    if (total >= 32) return INT_MAX;
+    return int(1u << (total - 1));
+}
+
+// How many slots of an entry hold tiles.
+int TileSlots(int32_t type) {
+    switch (type) {
+    case MELD_RUN:
+    case MELD_TRIPLET: return 3;
+    case MELD_PAIR: return 2;
+    case MELD_QUAD: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int CountDragonRuns(const HuRecord& record) {
+    int n = 0;
+    for (int m = 0; m < MeldCount(record); ++m) n += IsDragonRun(record.melds[m]);
+    return n;
+}
+
+int CountWindRuns(const HuRecord& record) {
+    int n = 0;
+    for (int m = 0; m < MeldCount(record); ++m) n += IsWindRun(record.melds[m]);
+    return n;
+}
+
+int EncodeShapeDigits(const int32_t counts[5]) {
+    int value = 0, place = 1;
+    for (int k = 0; k < 5; ++k, place *= 10)
+        if (counts[k] >= 1) value += place;
+    return value;
+}
+
+void DecodeShapeDigits(int v, int32_t out[5]) {
+    if (v < 1) return;
+    for (int k = 0; k < 5 && v > 0; ++k, v /= 10) out[k] = v % 10;
+}
+
+int CKwzpTable::IndexOf(int tile) {
+    if (tile < 0 || tile >= TILE_ID_COUNT) return 0;
+    const int index = TileToIndex(tile);
+    return IsCountIndex(index) ? index : 0;
+}
+
+bool CKwzpTable::IsJokerKind(int index) {
+    return CurrentTileCallbacks().joker(index, m_jokerTile1, m_jokerTile2, m_ruleFlags) != 0;
+}
+
+void CKwzpTable::GiveFan(HuRecord* record, int fan, int* total) {
+    record->fans[fan] += kKwzpFans[fan].points;
+    *total += kKwzpFans[fan].points;
+}
+
+// ---------------------------------------------------------------- scans
+
+int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles,
+                               uint32_t mode, bool onlyDragonFans, int* winners, int* special) {
+    int bestTotal = 0;
+    for (int32_t tile : WAIT_CANDIDATES) {
+        HuRecord record;
+        ClearHuRecord(&record);
+        const int total = EvaluateHu(chair, tile, &record, mode);
+        if (total > bestTotal) {
+            bestTotal = total;
+            if (best) *best = record;
+        }
+        if (total < 1) continue;
+        if (winners) ++*winners;
+        if (special && (record.fans[FAN_KOU_DA_JIANG] == 5 || record.fans[FAN_LOU_SHANG_LOU] == 10))
+            *special = 1;
+        if (tiles && (!onlyDragonFans || record.fans[FAN_KOU_DA_JIANG] > 0 ||
+                      record.fans[FAN_LOU_SHANG_LOU] > 0))
+            tiles->push_back(tile);
+    }
+    return WaitValue(bestTotal);
+}
+
+int CKwzpTable::ListWaitingTiles(int chair, HuRecord* best, std::vector<int32_t>* tiles,
+                                 uint32_t mode) {
+    return ScanCandidates(chair, best, tiles, mode | HU_MODE_SCAN, false, nullptr, nullptr);
+}
+
+int CKwzpTable::ListWaitingTilesFiltered(int chair, HuRecord* best, std::vector<int32_t>* tiles,
+                                         uint32_t mode) {
+    return ScanCandidates(chair, best, tiles, mode | HU_MODE_SCAN, true, nullptr, nullptr);
+}
+
+int CKwzpTable::GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial,
+                                 int gate) {
+    if (gate && !m_waitScanAllowed) return 0;
+    if (m_ganSeActive && gate && !m_ganSeAllowed) return 0;
+    int specialHit = 0, winners = 0;
+    const int value = ScanCandidates(chair, best, nullptr, HU_MODE_SCAN, false, &winners, &specialHit);
+    if (special) *special = specialHit;
+    if (onlySpecial) *onlySpecial = specialHit == 1 && winners == 1;
+    return value;
+}
+
+// ---------------------------------------------------------------- hu test
+
+int CKwzpTable::LacksOneSuit(int chair, int /*tile*/) {
+    if (!ValidMeldChair(chair)) return 0;
+    int32_t shapes[SHAPE_COUNTERS] = {};
+    const TileCounts& hand = m_handCounts[chair];
+    for (int i = 0; i < KWZP_PASSED_INDEXES; ++i) {
+        if (hand[size_t(i)] <= 0 || IsJokerKind(i)) continue;
+        const int shape = IndexToShape(i, 0);
+        if (shape >= 0 && shape < 3) ++shapes[shape];
+    }
+    CountMeldShapes(chair, 0, shapes);
+    int n = 0;
+    for (int32_t s : shapes) n += s != 0;
+    if (shapes[3] != 0) --n;
+    return n <= 2;
+}
+
+int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    const int index = IndexOf(tile);
+    if (!index) return 0;
+    TileCounts copy = m_handCounts[chair];
+    if ((mode & HU_MODE_SELF_DRAWN) && copy[size_t(index)] > 0) --copy[size_t(index)];
+    if (!LacksOneSuit(chair, tile)) return 0;
+    if (m_ganSeActive && !KeepsOneSuit(chair, tile)) return 0;
+    record->flags = int32_t(mode & (HU_MODE_1 | HU_MODE_SELF_DRAWN | HU_MODE_OTHERS_TILE));
+
+    int best = 0;
+    HuRecord bestRecord;
+    HuRecord pairs;
+    if (CanHuPairsHand(copy, tile, -1, -1, m_ruleFlags, uint32_t(m_huKinds), &pairs, mode)) {
+        MergeHuRecord(&pairs, record);
+        const int total = EvaluateFans(chair, tile, &pairs, mode);
+        if (total > 0) {
+            best = total;
+            bestRecord = pairs;
+        }
+    }
+    HuRecord general;
+    ClearHuRecord(&general);
+    if (TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds),
+                         &general, mode, chair)) {
+        MergeHuRecord(&general, record);
+        const int total = EvaluateFans(chair, tile, &general, mode);
+        if (total > best) {
+            best = total;
+            bestRecord = general;
+        }
+    }
+    if (best > 0) *record = bestRecord;
+    return best;
+}
+
+int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2,
+                                 uint32_t flags, uint32_t enable, HuRecord* record, uint32_t mode,
+                                 int chair) {
+    if ((flags & RULE_FLAG_NO_HU_MODE1) && (mode & HU_MODE_1)) return 0;
+    if ((flags & RULE_FLAG_NO_HU_MODE4) && (mode & HU_MODE_OTHERS_TILE)) return 0;
+    TileCounts copy = counts;
+    int tileIndex = 0, j2 = 0;
+    const int j1 = PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 0, &j2);
+    if (CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
+    int i1 = 0, i2 = 0;
+    GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
+    HuRecord scratch;
+    if (!record) record = &scratch;
+    ClearHuRecord(record);
+    HuRecord work;
+    ClearHuRecord(&work);
+    int bestTotal = 0, counter = 0;
+    return SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, &bestTotal,
+                               0, chair, tile, &work, mode, m_maxFan, &counter);
+}
+
+int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex,
+                                    uint32_t flags, uint32_t enable, HuRecord* best,
+                                    int* bestTotal, int pairTaken, int chair, int tile,
+                                    HuRecord* work, uint32_t mode, int maxFan, int* counter) {
+    if (*counter > SEARCH_CALL_LIMIT) return 0;
+    ++*counter;
+    // The counter holds the depth of the running calls: every answer but a stop gives its
+    // count back, so the outermost call is the one that sees 1.
+    auto fail = [&]() -> int {
+        const bool outermost = *counter == 1;
+        --*counter;
+        if (!outermost) return 0;
+        ClearFans(best);
+        return *bestTotal + GetBaseValue(chair) >= 2 ? *bestTotal : 0;
+    };
+    auto recurse = [&](TileCounts& counts, int k1, int k2, int pair, HuRecord* w) {
+        return SearchDecomposition(counts, k1, k2, i1, i2, tileIndex, flags, enable, best,
+                                   bestTotal, pair, chair, tile, w, mode, maxFan, counter);
+    };
+
+    int held = 0;
+    int lowest = 0;
+    for (int i = TILE_COUNTS_SIZE - 1; i >= 0; --i) {
+        if (c[size_t(i)] == 0) continue;
+        held += c[size_t(i)];
+        if (i >= 1) lowest = i;
+    }
+    const int jokers = JokerTotal(j1, j2);
+    // Without quads every meld has three tiles but the pair: a branch whose tile count cannot
+    // come out reaches no complete decomposition and has nothing to score.
+    if (*counter > 1 && (held + jokers) % 3 != (pairTaken ? 0 : 2)) return fail();
+
+    if (held == 0) {
+        if (jokers == 0 && pairTaken) {
+            const int total = EvaluateFans(chair, tile, work, mode);
+            if (total > *bestTotal) {
+                *bestTotal = total;
+                *best = *work;
+            }
+            ClearFans(work);
+            const int withBase = total + GetBaseValue(chair);
+            if (withBase >= maxFan && withBase >= 2) return SEARCH_STOP;
+            return fail();
+        }
+        auto jokerMeld = [&](int n, int32_t type, int pair) -> bool {
+            int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
+            TakeJokers(&saved1, &saved2, &k1, &k2, n);
+            HuRecord copy = *work;
+            RecordJokerMeld(&copy, type, saved1 - k1, saved2 - k2, i1, i2);
+            const int depth = *counter;
+            const int r = recurse(c, k1, k2, pair, &copy);
+            if (r == SEARCH_STOP) {
+                if (EvaluateFans(chair, tile, &copy, mode) + GetBaseValue(chair) >= 2) return true;
+                // The stopped calls kept their counts; the search goes on at this depth.
+                *counter = depth;
+            }
+            return false;
+        };
+        if (jokers >= 3 && jokerMeld(3, MELD_TRIPLET, pairTaken)) return SEARCH_STOP;
+        if (!pairTaken && jokers >= 2 && jokerMeld(2, MELD_PAIR, 1)) return SEARCH_STOP;
+        return fail();
+    }
+
+    // A joker standing for its own kind.
+    if (j1 > 0 && IsCountIndex(i1)) {
+        ++c[size_t(i1)];
+        const int r = recurse(c, j1 - 1, j2, pairTaken, work);
+        --c[size_t(i1)];
+        if (r == SEARCH_STOP) return SEARCH_STOP;
+    }
+    if (j2 > 0 && IsCountIndex(i2)) {
+        ++c[size_t(i2)];
+        const int r = recurse(c, j1, j2 - 1, pairTaken, work);
+        --c[size_t(i2)];
+        if (r == SEARCH_STOP) return SEARCH_STOP;
+    }
+
+    const int i = lowest;
+    if (i == 0) return fail();
+    const int n = c[size_t(i)];
+
+    // Takes the listed tiles and jokerCount jokers, records the meld and searches on.
+    auto tryMeld = [&](std::initializer_list<int> taken, int jokerCount, int32_t type,
+                       int recordIndex, int shape1, int shape2, int pair) -> bool {
+        int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
+        if (jokerCount > 0 && TakeJokers(&saved1, &saved2, &k1, &k2, jokerCount) < jokerCount)
+            return false;
+        for (int t : taken) --c[size_t(t)];
+        HuRecord copy = *work;
+        RecordMeld(&copy, type, recordIndex, saved1 - k1, saved2 - k2, i1, i2, shape1, shape2);
+        const int r = recurse(c, k1, k2, pair, &copy);
+        for (int t : taken) ++c[size_t(t)];
+        return r == SEARCH_STOP;
+    };
+    auto has = [&](int index) { return index < TILE_COUNTS_SIZE && c[size_t(index)] > 0; };
+
+    if (n >= 3 && tryMeld({i, i, i}, 0, MELD_TRIPLET, i, 0, 0, pairTaken)) return SEARCH_STOP;
+    if (n >= 2 && jokers >= 1 && tryMeld({i, i}, 1, MELD_TRIPLET, i, 0, 0, pairTaken))
+        return SEARCH_STOP;
+    if (n >= 1 && jokers >= 2 && tryMeld({i}, 2, MELD_TRIPLET, i, 0, 0, pairTaken))
+        return SEARCH_STOP;
+    if (!pairTaken && n >= 2 && tryMeld({i, i}, 0, MELD_PAIR, i, 0, 0, 1)) return SEARCH_STOP;
+    if (!pairTaken && n >= 1 && jokers >= 1 && tryMeld({i}, 1, MELD_PAIR, i, 0, 0, 1))
+        return SEARCH_STOP;
+    if (i < 30) {
+        const int v = i % 10;
+        if (v != 8 && v != 9 && has(i + 1) && has(i + 2) &&
+            tryMeld({i, i + 1, i + 2}, 0, MELD_RUN, i, 0, 0, pairTaken))
+            return SEARCH_STOP;
+        if (v != 9 && has(i + 1) && jokers >= 1 &&
+            tryMeld({i, i + 1}, 1, MELD_RUN, i, 2, 0, pairTaken))
+            return SEARCH_STOP;
+        if (v != 8 && v != 9 && has(i + 2) && jokers >= 1 &&
+            tryMeld({i, i + 2}, 1, MELD_RUN, i, 1, 0, pairTaken))
+            return SEARCH_STOP;
+    } else if (flags & RULE_FLAG_HONOUR_CHI) {
+        struct HonourRun {
+            int a, b, c, recordIndex, shape2;
+        };
+        static const HonourRun runs[] = {
+            {31, 32, 33, 31, 0}, {31, 32, 34, 31, 2}, {32, 33, 34, 32, 0},
+            {31, 33, 34, 31, 1}, {35, 36, 37, 35, 0},
+        };
+        for (const HonourRun& r : runs)
+            if (has(r.a) && has(r.b) && has(r.c) &&
+                tryMeld({r.a, r.b, r.c}, 0, MELD_RUN, r.recordIndex, 0, r.shape2, pairTaken))
+                return SEARCH_STOP;
+    }
+    return fail();
+}
+
+// ---------------------------------------------------------------- fans
+
+int CKwzpTable::GetBaseValue(int chair) {
+    if (m_externalMelds) return m_externalBaseValue;
+    if (!ValidMeldChair(chair)) return 0;
+    return int(m_melds[chair][MELDS_EXPOSED_GANG].size() +
+               2 * m_melds[chair][MELDS_CONCEALED_GANG].size() +
+               m_melds[chair][MELDS_ADDED_GANG].size());
+}
+
+int CKwzpTable::EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode) {
+    if (!record) return 0;
+    ClearFans(record);
+    const bool pairsHand = (m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS);
+    if (pairsHand) {
+        // A four of a kind counts as two pairs.
+        const int n = MeldCount(*record);
+        for (int m = 0; m < n; ++m) {
+            MeldEntry& e = record->melds[m];
+            if (e.type != MELD_QUAD) continue;
+            e.type = MELD_PAIR;
+            AppendMeld(record, MELD_PAIR, e.slots[2], e.slots[3], 0, 0);
+        }
+    }
+    int total = 0;
+    GiveFan(record, FAN_XIAO_HU, &total);
+    if (!MatchMeldsToHand(chair, tile, record, mode)) return 0;
+    if (pairsHand) GiveFan(record, FAN_QI_DUI, &total);
+    if (mode & kFanModes) {
+        bool louShangLou = false, kouDaJiang = false;
+        if (HasLouShangLou(chair, tile, record, mode)) {
+            GiveFan(record, FAN_LOU_SHANG_LOU, &total);
+            louShangLou = true;
+        } else if (HasKouDaJiang(chair, tile, record, mode)) {
+            GiveFan(record, FAN_KOU_DA_JIANG, &total);
+            kouDaJiang = true;
+        }
+        if (HasYiTiaoLong(chair, tile, record, mode)) GiveFan(record, FAN_YI_TIAO_LONG, &total);
+        if (HasGanSe(chair, tile, record, mode)) GiveFan(record, FAN_GAN_SE, &total);
+        int n = CountDragonRuns(*record) - (louShangLou ? 2 : kouDaJiang ? 1 : 0);
+        for (; n >= 1; --n) GiveFan(record, FAN_HONG_FENG, &total);
+        for (n = CountWindRuns(*record); n >= 1; --n) GiveFan(record, FAN_HEI_FENG, &total);
+        if (HasDiaoWang(chair, tile, record, mode)) GiveFan(record, FAN_DIAO_WANG, &total);
+    }
+    GiveFan(record, FAN_ZI_MO, &total);
+    record->fans[FAN_XIAO_HU] -= kKwzpFans[FAN_XIAO_HU].points;
+    total -= kKwzpFans[FAN_XIAO_HU].points;
+    if (total < m_minFan) return 0;
+    return std::min(total, m_maxFan);
+}
+
+int CKwzpTable::MatchMeldsToHand(int chair, int tile, const HuRecord* record, uint32_t /*mode*/) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    const TileCounts& check = m_checkCounts[chair];
+    int sum = 0;
+    for (int32_t n : check) sum += n;
+    if (sum == 0) return 1;
+    if ((m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS) && sum != 1 && sum != 13)
+        return 0;
+    TileCounts target = check;
+    const int index = IndexOf(tile);
+    if (index) ++target[size_t(index)];
+    int targetTiles = 0;
+    for (int32_t n : target) targetTiles += n;
+
+    const int melds = MeldCount(*record);
+    int entryTiles[HU_RECORD_MAX_MELDS];
+    for (int m = 0; m < melds; ++m) {
+        entryTiles[m] = 0;
+        const MeldEntry& e = record->melds[m];
+        for (int s = 0; s < TileSlots(e.type); ++s)
+            if (std::abs(e.slots[s]) < TILE_COUNTS_SIZE) ++entryTiles[m];
+    }
+    for (int mask = (1 << melds) - 1; mask >= 0; --mask) {
+        int tiles = 0;
+        for (int m = 0; m < melds; ++m)
+            if (mask & (1 << m)) tiles += entryTiles[m];
+        if (tiles != targetTiles) continue;
+        TileCounts counts{};
+        for (int m = 0; m < melds; ++m) {
+            if (!(mask & (1 << m))) continue;
+            const MeldEntry& e = record->melds[m];
+            for (int s = 0; s < TileSlots(e.type); ++s) {
+                const int slot = std::abs(e.slots[s]);
+                if (slot < TILE_COUNTS_SIZE) ++counts[size_t(slot)];
+            }
+        }
+        if (counts == target) return 1;
+    }
+    return 0;
+}
+
+int CKwzpTable::HasDiaoWang(int chair, int tile, const HuRecord* record, uint32_t mode) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    if ((mode & HU_MODE_SELF_DRAWN) && m_chairMark[chair] != 0) return 0;
+    const int t = IndexOf(tile);
+    for (int m = 0; m < MeldCount(*record); ++m) {
+        const MeldEntry& e = record->melds[m];
+        if (e.type != MELD_PAIR) continue;
+        const int a = std::abs(e.slots[0]), b = std::abs(e.slots[1]);
+        if (a != t && b != t) continue;
+        if ((IsJokerKind(a) && IsJokerKind(b)) || (a == t && b != t && IsJokerKind(b)) ||
+            (b == t && a != t && IsJokerKind(a)))
+            return 8;
+    }
+    return 0;
+}
+
+namespace {
+bool IsDragonTileId(int tile, int index) { return tile >= 0 && tile <= 136 && index >= 35 && index <= 37; }
+
+int SlotsEqual(const HuRecord& record, int index) {
+    int n = 0;
+    for (int m = 0; m < MeldCount(record); ++m)
+        for (int32_t slot : record.melds[m].slots) n += slot == index;
+    return n;
+}
+}  // namespace
+
+int CKwzpTable::HasKouDaJiang(int chair, int tile, const HuRecord* record, uint32_t mode) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    const int t = IndexOf(tile);
+    if (!IsDragonTileId(tile, t)) return 0;
+    if ((mode & HU_MODE_SELF_DRAWN) && m_chairMark[chair] == 0) return 0;
+    const int n = SlotsEqual(*record, t);
+    const int r = CountDragonRuns(*record);
+    if ((n == r && n > 0) || (r > 0 && (n == r + 2 || n == r + 3))) return 8;
+    if (r > 0 && n == r + 1) {
+        for (int m = MeldCount(*record) - 1; m >= 0; --m) {
+            const MeldEntry& e = record->melds[m];
+            if (e.type != MELD_PAIR) continue;
+            const int a = std::abs(e.slots[0]), b = std::abs(e.slots[1]);
+            return (a == t && IsJokerKind(b)) || (b == t && IsJokerKind(a)) ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+int CKwzpTable::HasLouShangLou(int chair, int tile, const HuRecord* record, uint32_t mode) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    const int t = IndexOf(tile);
+    if (!IsDragonTileId(tile, t)) return 0;
+    if ((mode & HU_MODE_SELF_DRAWN) && m_chairMark[chair] == 0) return 0;
+    int r = 0;
+    for (int m = 0; m < MeldCount(*record); ++m) {
+        const MeldEntry& e = record->melds[m];
+        r += e.type == MELD_RUN && e.slots[0] >= 35 && e.slots[0] <= 37;
+    }
+    if (r < 2) return 0;
+    const int n = SlotsEqual(*record, t);
+    return n >= r && n <= r + 2 ? 8 : 0;
+}
+
+int CKwzpTable::HasYiTiaoLong(int chair, int /*tile*/, const HuRecord* record, uint32_t /*mode*/) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    if (!m_melds[chair][MELDS_CHI].empty()) return 0;
+    HuRecord copy = *record;
+    ListMelds(chair, &copy, 7);
+    bool marked[3][10] = {};
+    for (int m = 0; m < MeldCount(copy); ++m) {
+        const MeldEntry& e = copy.melds[m];
+        if (e.type != MELD_RUN || e.slots[0] > 30) continue;
+        if (e.slots[0] < 0 || e.slots[1] < 0 || e.slots[2] < 0) continue;
+        for (int s = 0; s < 3; ++s) {
+            const int shape = e.slots[s] / 10, value = e.slots[s] % 10;
+            if (shape < 3 && value >= 1) marked[shape][value] = true;
+        }
+    }
+    for (const auto& suit : marked)
+        if (std::all_of(suit + 1, suit + 10, [](bool b) { return b; })) return 8;
+    return 0;
+}
+
+int CKwzpTable::HasGanSe(int chair, int /*tile*/, const HuRecord* record, uint32_t /*mode*/) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    if (MeldCount(*record) > 0) {
+        const int32_t type = record->melds[0].type;
+        if (type == MELD_FOURTEEN_SINGLES || type == MELD_SEVEN_HONOURS ||
+            type == MELD_ONLY_HONOURS || type == MELD_TWO_FIVE_EIGHT)
+            return 0;
+    }
+    int32_t s[SHAPE_COUNTERS] = {};
+    CountHuRecordShapes(*record, 0, s);
+    bool present[SHAPE_COUNTERS] = {};
+    int n = 0;
+    if (!m_externalMelds) {
+        CountMeldShapes(chair, 0, s);
+        for (int k = 0; k < SHAPE_COUNTERS; ++k) {
+            n += s[k] != 0;
+            present[k] = s[k] >= 1;
+        }
+    } else {
+        int32_t t[SHAPE_COUNTERS] = {};
+        DecodeShapeDigits(m_externalMeldShapes, t);
+        for (int k = 0; k < SHAPE_COUNTERS; ++k) {
+            n += s[k] != 0 || t[k] > 0;
+            present[k] = s[k] >= 1 || t[k] >= 1;
+        }
+    }
+    if (n <= 1) return 8;
+    if (n == 2 && int(present[0]) + int(present[1]) + int(present[2]) < 2 && present[3]) return 8;
+    return 0;
+}

@@ -1,0 +1,378 @@
+// This game's table operations: the wait after a discard, wall and dice, gang bookkeeping, the
+// one-suit checks and the small helpers appended to the table.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "rules/frame_utils.h"
+#include "rules/kwzp_table.h"
+
+int TailDrawPosition(int tailEnd, int /*ignored*/, int wallLength, int* counter, int* skipped) {
+    if (skipped) *skipped = 0;
+    const int k = counter ? (*counter)++ : 0;
+    int position = tailEnd - 2 - 2 * (k / 2) + k % 2;
+    if (position < 0) position += wallLength;
+    return position;
+}
+
+void EnsureProcessTables() {
+    static CKwzpTable first;
+    static CKwzpTable second;
+}
+
+// ---------------------------------------------------------------- wait after a discard
+
+int CKwzpTable::CanTingAfterDiscard(int chair, const int32_t* tile) {
+    if (!tile || !ValidMeldChair(chair)) return 0;
+    const int t = *tile;
+    CKwzpTable nested;
+    nested.m_minFan = 0;
+    nested.m_maxFan = 20;
+    // Both jokers: a hand that holds joker 2 is only judged right with it.
+    nested.SetJokerTiles(m_jokerTile1, m_jokerTile2);
+    nested.m_externalMelds = 1;
+    nested.m_externalBaseValue = GetMeldCount(chair);
+    nested.m_waitScanAllowed = LacksOneSuitAfterDiscard(chair, t);
+    nested.m_ganSeAllowed = KeepsOneSuitWithout(chair, t);
+    nested.m_ganSeActive = IsGanSeTable();
+    int32_t shapes[SHAPE_COUNTERS] = {};
+    CountSuitMeldShapes(chair, 0, shapes);
+    nested.m_externalMeldShapes = EncodeShapeDigits(shapes);
+    TileCounts& counts = nested.m_handCounts[chair];
+    counts = m_handCounts[chair];
+    const int index = IndexOf(t);
+    if (index && counts[size_t(index)] > 0) --counts[size_t(index)];
+    HuRecord record;
+    ClearHuRecord(&record);
+    int special = 0, onlySpecial = 0;
+    return nested.GetBestWaitScore(chair, &record, &special, &onlySpecial, 1) > 0;
+}
+
+int CKwzpTable::IsEdgeWait(int /*chair*/, int tile, const HuRecord* record, uint32_t /*mode*/) {
+    if (!record) return 0;
+    const int t = IndexOf(tile);
+    if (!t) return 0;
+    for (int m = 0; m < std::clamp(record->meldCount, 0, HU_RECORD_MAX_MELDS); ++m) {
+        const MeldEntry& e = record->melds[m];
+        if (e.type != MELD_RUN || e.slots[0] >= 31) continue;
+        int32_t sorted[3] = {e.slots[0], e.slots[1], e.slots[2]};
+        SortAscending(sorted, 3);
+        if ((t == sorted[0] && t % 10 == 7) || (t == sorted[2] && t % 10 == 3)) return 8;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- wall, dice and gangs
+
+void CKwzpTable::OnRoundStarted() {
+    RollDice(&m_dice[0], &m_dice[1], 0);
+    if (m_ruleFlags & RULE_FLAG_SECOND_DICE)
+        RollDice(&m_dice[2], &m_dice[3], 1);
+    else
+        m_dice[2] = m_dice[3] = 0;
+}
+
+int CKwzpTable::GetJokerIndicatorPosition() {
+    if (!(m_ruleFlags & RULE_FLAG_JOKERS) || m_wallSize < 1) return -1;
+    const int p = (m_dealStart - 2 * (m_dice[2] + m_dice[3]) + m_wallSize) % m_wallSize;
+    return p < 0 ? p + m_wallSize : p;
+}
+
+int CKwzpTable::IsWallExhausted(int /*chair*/) {
+    int gangs = 0;
+    for (int c = 0; c < KWZP_CHAIRS; ++c)
+        gangs += int(m_melds[c][MELDS_EXPOSED_GANG].size() + m_melds[c][MELDS_CONCEALED_GANG].size() +
+                     m_melds[c][MELDS_ADDED_GANG].size());
+    return m_headCount + m_tailCount + gangs + 12 >= m_wallSize;
+}
+
+int CKwzpTable::DrawFromHead(int chair) {
+    if (!ValidMeldChair(chair)) return -1;
+    m_replacementChain = 0;
+    if (IsWallExhausted(chair)) return -1;
+    const int length = int(m_wall.size());
+    if (length < 1) return -1;
+    int p = ((m_headPosition % length) + length) % length;
+    if (m_wall[size_t(p)].status != TILE_IN_WALL) p = (p + 1) % length;
+    WallTile& entry = m_wall[size_t(p)];
+    if (entry.tile < 0 || entry.status != TILE_IN_WALL) return -1;
+    entry.status = TILE_IN_HAND;
+    entry.owner = chair;
+    const int index = EntryIndex(entry);
+    if (index >= 0) ++m_handCounts[chair][size_t(index)];
+    ++m_headCount;
+    m_headPosition = (p + 1) % length;
+    ++m_draws[chair];
+    return p;
+}
+
+int CKwzpTable::ExecuteConcealedGang(const int32_t* action, int words) {
+    if (!action || words < 9) return 0;
+    const int chair = action[3];
+    if (!ValidMeldChair(chair)) return 0;
+    const int gangTile = action[5];
+    const int32_t handTiles[3] = {action[6], action[7], action[8]};
+    ++m_replacementChain;
+    for (int32_t t : handTiles)
+        if (t != -1) SetTileStatus(t, TILE_GANG_OWN);
+    SetTileStatus(gangTile, TILE_GANG_OWN);
+    TableMeld meld;
+    FillFourInvalid(meld.tiles);
+    std::copy(handTiles, handTiles + 3, meld.tiles);
+    meld.tiles[3] = gangTile;
+    meld.source = action[4];
+    m_melds[chair][MELDS_CONCEALED_GANG].push_back(meld);
+    for (int32_t t : meld.tiles)
+        if (t != -1) RemoveFromHand(chair, t);
+    OnConcealedGangDone(chair);
+    return 0;
+}
+
+int32_t CKwzpTable::LookUpBaseSilver(const int32_t* amounts, int32_t step) {
+    return 2 * StakeFromPoorest(amounts, step, m_chairCount);
+}
+
+// ---------------------------------------------------------------- queries
+
+int CKwzpTable::LacksOneSuitAfterDiscard(int chair, int tile) {
+    if (!ValidMeldChair(chair)) return 0;
+    const TileCounts saved = m_handCounts[chair];
+    const int index = IndexOf(tile);
+    if (index && m_handCounts[chair][size_t(index)] > 0) --m_handCounts[chair][size_t(index)];
+    const int answer = LacksOneSuit(chair, tile);
+    m_handCounts[chair] = saved;
+    return answer;
+}
+
+void CKwzpTable::CountSuitMeldShapes(int chair, int mode, int32_t out[5]) {
+    std::fill(out, out + SHAPE_COUNTERS, 0);
+    if (!ValidMeldChair(chair)) return;
+    for (const auto& list : m_melds[chair]) {
+        for (const TableMeld& meld : list) {
+            const int index = IndexOf(meld.tiles[0]);
+            if (index <= 0 || IsJokerKind(index)) continue;
+            const int shape = IndexToShape(index, mode);
+            if (shape == 3 || shape < 0 || shape >= SHAPE_COUNTERS) continue;
+            ++out[shape];
+        }
+    }
+}
+
+int CKwzpTable::AnyGangMade() {
+    for (int c = 0; c < m_chairCount && c < KWZP_CHAIRS; ++c)
+        if (GetMeldCount(c) > 0) return 1;
+    return 0;
+}
+
+int CKwzpTable::HasAnyChairMark(int chair) {
+    if (!ValidMeldChair(chair)) return 0;
+    return m_firstReadyMark[chair] != 0 || m_chairMark[chair] != 0 || m_huMark[chair] != 0;
+}
+
+int CKwzpTable::GetMeldCount(int chair) {
+    if (!ValidMeldChair(chair)) return 0;
+    return int(m_melds[chair][MELDS_EXPOSED_GANG].size() + m_melds[chair][MELDS_CONCEALED_GANG].size() +
+               m_melds[chair][MELDS_ADDED_GANG].size());
+}
+
+int CKwzpTable::KeepsOneSuitCounts(int chair, const TileCounts& counts) {
+    int32_t shapes[SHAPE_COUNTERS] = {};
+    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
+        if (counts[size_t(i)] <= 0 || IsJokerKind(i)) continue;
+        const int shape = i / Stride();
+        if (shape >= 0 && shape < 3) ++shapes[shape];
+    }
+    CountMeldShapes(chair, 0, shapes);
+    const int used = CountUsedShapes(shapes);
+    return shapes[3] == 0 ? used < 2 : used < 3;
+}
+
+int CKwzpTable::KeepsOneSuit(int chair, int /*tile*/) {
+    if (!ValidMeldChair(chair)) return 0;
+    return KeepsOneSuitCounts(chair, m_handCounts[chair]);
+}
+
+int CKwzpTable::KeepsOneSuitWithout(int chair, int tile) {
+    if (!ValidMeldChair(chair)) return 0;
+    TileCounts counts = m_handCounts[chair];
+    const int index = IndexOf(tile);
+    if (index && counts[size_t(index)] > 0) --counts[size_t(index)];
+    return KeepsOneSuitCounts(chair, counts);
+}
+
+int CKwzpTable::ShuffleOrder(std::vector<int32_t>& order, int size, int /*seed*/, int /*x*/) {
+    if (size < 1) return 1;
+    std::vector<bool> drawn(size_t(size), false);
+    int left = size;
+    for (int p = 0; p < size; ++p)
+        if (IsExcludedTile(p)) drawn[size_t(p)] = true, --left;
+    while (left > 0) {
+        const int p = RandomBelow(size);
+        if (drawn[size_t(p)]) continue;
+        drawn[size_t(p)] = true;
+        order.push_back(p);
+        --left;
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- appended helpers
+
+void CKwzpTable::SortAscending(int32_t* values, int n) {
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (values[j] < values[i]) std::swap(values[i], values[j]);
+}
+
+int CKwzpTable::CountMeldTiles(int chair, TileCounts& out, int kinds) {
+    if (!ValidMeldChair(chair)) return 0;
+    out = m_handCounts[chair];
+    auto add = [&](const TableMeld& meld, int n) {
+        for (int k = 0; k < n; ++k) {
+            const int index = IndexOf(meld.tiles[k]);
+            if (index) ++out[size_t(index)];
+        }
+    };
+    if (kinds & 1)
+        for (const TableMeld& meld : m_melds[chair][MELDS_PENG]) {
+            const int status = GetTileStatus(meld.tiles[0]);
+            if (status == TILE_PENG_OWN || status == TILE_PENG_CLAIMED) add(meld, 3);
+        }
+    if (kinds & 2)
+        for (int list : {MELDS_EXPOSED_GANG, MELDS_CONCEALED_GANG, MELDS_ADDED_GANG})
+            for (const TableMeld& meld : m_melds[chair][list]) add(meld, 3);
+    if (kinds & 4)
+        for (const TableMeld& meld : m_melds[chair][MELDS_CHI]) add(meld, 3);
+    return 1;
+}
+
+int CKwzpTable::ListMelds(int chair, HuRecord* record, int kinds) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    if (kinds & 2)
+        for (int list : {MELDS_CONCEALED_GANG, MELDS_EXPOSED_GANG, MELDS_ADDED_GANG})
+            for (const TableMeld& meld : m_melds[chair][list]) {
+                const int i = IndexOf(meld.tiles[0]);
+                AppendMeld(record, MELD_TRIPLET, i, i, i, 0);
+            }
+    if (kinds & 1)
+        for (const TableMeld& meld : m_melds[chair][MELDS_PENG]) {
+            const int status = GetTileStatus(meld.tiles[0]);
+            if (status != TILE_PENG_OWN && status != TILE_PENG_CLAIMED) continue;
+            const int i = IndexOf(meld.tiles[0]);
+            AppendMeld(record, MELD_TRIPLET, i, i, i, 0);
+        }
+    if (kinds & 4)
+        for (const TableMeld& meld : m_melds[chair][MELDS_CHI]) {
+            int32_t indexes[3] = {IndexOf(meld.tiles[0]), IndexOf(meld.tiles[1]), IndexOf(meld.tiles[2])};
+            SortAscending(indexes, 3);
+            AppendMeld(record, MELD_RUN, indexes[0], indexes[1], indexes[2], 0);
+        }
+    return record->meldCount;
+}
+
+int CKwzpTable::IsSameMeld(const int32_t a[7], const int32_t b[7]) {
+    if (!a || !b || a[0] != b[0] || a[0] < 1 || a[0] > 8) return 0;
+    if (a[0] == MELD_RUN) {
+        int32_t x[3] = {a[1], a[2], a[3]}, y[3] = {b[1], b[2], b[3]};
+        SortAscending(x, 3);
+        SortAscending(y, 3);
+        return std::equal(x, x + 3, y);
+    }
+    if (a[0] == MELD_TRIPLET || a[0] == MELD_PAIR || a[0] == MELD_QUAD) return a[1] == b[1];
+    return 0;
+}
+
+int CKwzpTable::IsTableEventCode(int code) {
+    return (code >= 19840324 && code <= 19840332) || (code >= 19840335 && code <= 19840337) ||
+           (code >= 19840340 && code <= 19840343);
+}
+
+int CKwzpTable::AppendTableStream() {
+    auto put = [&](int32_t value) {
+        const uint32_t v = uint32_t(value);
+        const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        m_recordStream->Append(bytes, 4);
+    };
+    put(int32_t(plat::TickCount()));
+    put(STREAM_EVENT_CODE);
+    put(GetStreamEntrySize());
+    for (int c = 0; c < m_chairCount; ++c) {
+        int32_t tiles[32];
+        ListHandTiles(c, tiles, 32);
+        for (int32_t t : tiles) put(t);
+    }
+    return 1;
+}
+
+int CKwzpTable::ClearPassedBetween(int from, int to) {
+    int c = GetNextChair(from);
+    for (int steps = 0; c >= 0 && c != to && steps < m_chairCount; ++steps) {
+        if (c < KWZP_CHAIRS) std::fill(m_passedCounts[c], m_passedCounts[c] + KWZP_PASSED_INDEXES, 0);
+        c = GetNextChair(c);
+    }
+    return 1;
+}
+
+namespace {
+int SlotCount(int32_t type) {
+    return type == MELD_RUN || type == MELD_TRIPLET ? 3 : type == MELD_PAIR ? 2 : type == MELD_QUAD ? 4 : 0;
+}
+}  // namespace
+
+int CKwzpTable::CountFours(const HuRecord& record) {
+    int counts[TILE_COUNTS_SIZE] = {};
+    for (int m = 0; m < std::clamp(record.meldCount, 0, HU_RECORD_MAX_MELDS); ++m) {
+        const MeldEntry& e = record.melds[m];
+        for (int s = 0; s < SlotCount(e.type); ++s)
+            if (e.slots[s] > 0 && e.slots[s] < TILE_COUNTS_SIZE) ++counts[e.slots[s]];
+    }
+    return int(std::count(counts, counts + TILE_COUNTS_SIZE, 4));
+}
+
+int CKwzpTable::IsAllTwoFiveEight(int chair, int, const HuRecord& record, int) {
+    HuRecord copy = record;
+    ListMelds(chair, &copy, 7);
+    for (int m = 0; m < std::clamp(copy.meldCount, 0, HU_RECORD_MAX_MELDS); ++m) {
+        const MeldEntry& e = copy.melds[m];
+        if (e.type == MELD_RUN) return 0;
+        const int i = e.slots[0];
+        if (i <= 0 || i >= 30 || !IsTwoFiveEight(i)) return 0;
+    }
+    return 8;
+}
+
+int CKwzpTable::IsAllTerminals(int chair, int, const HuRecord& record, int) {
+    HuRecord copy = record;
+    ListMelds(chair, &copy, 7);
+    auto terminal = [](int i) { i = std::abs(i); return i > 0 && i < 30 && (i % 10 == 1 || i % 10 == 9); };
+    for (int m = 0; m < std::clamp(copy.meldCount, 0, HU_RECORD_MAX_MELDS); ++m) {
+        const MeldEntry& e = copy.melds[m];
+        if (e.type == MELD_RUN) {
+            if (!terminal(e.slots[0]) && !terminal(e.slots[1]) && !terminal(e.slots[2])) return 0;
+        } else if (e.type == MELD_TRIPLET || e.type == MELD_PAIR || e.type == MELD_QUAD) {
+            if (!terminal(e.slots[0])) return 0;
+        } else {
+            return 0;
+        }
+    }
+    return 8;
+}
+
+int CKwzpTable::IsAfterReplacement(int, int, int, uint32_t mode) {
+    return m_discardAfterReplacement && (mode & 1) ? 8 : 0;
+}
+
+int CKwzpTable::CountFoursInHand(int chair, int tile, int, uint32_t mode) {
+    TileCounts counts{};
+    if (!CountMeldTiles(chair, counts, 5)) return 0;
+    const int index = IndexOf(tile);
+    if (index && !(mode & HU_MODE_SELF_DRAWN)) ++counts[size_t(index)];
+    return int(std::count(counts.begin(), counts.end(), 4));
+}
+
+int CKwzpTable::CopyClaimPriorities(int32_t* out, int words) {
+    if (!out) return 0;
+    for (int c = 0; c < KWZP_CHAIRS && 6 + c < words; ++c) out[6 + c] = m_claimPriority[c];
+    return 1;
+}
