@@ -146,6 +146,11 @@ void FontRenderer::DrawText(uint32_t* pixels, int32_t width, int32_t height, int
     m_drawing = false;
     m_lineHasChar = false;
     m_lineStartState = m_state;
+    m_inText = true;
+    struct InText {
+        bool& flag;
+        ~InText() { flag = false; }
+    } inText{m_inText};
 
     while (m_index < len) {
         const unsigned char c = t[m_index];
@@ -180,7 +185,14 @@ void FontRenderer::DrawText(uint32_t* pixels, int32_t width, int32_t height, int
         }
         const int32_t spacing = count == 1 ? m_state.pitch : 2 * m_state.pitch;
         if (m_penX + cell + spacing > limit) {
-            if (!m_state.wrap) return Stop();
+            if (!m_state.wrap) {
+                // The measured part of the line is still drawn before the stop.
+                if (measuringPass && m_lineHasChar) {
+                    EndLine();
+                    continue;
+                }
+                return Stop();
+            }
             if (m_drawing && m_lineTop + m_state.height + m_lineHeight + m_state.rowspace > m_height) return Stop();
             // A character that does not fit even on an empty line would wrap for ever.
             if (!m_lineHasChar && m_penX == m_lineStartX && !m_drawing) return Stop();
@@ -303,6 +315,8 @@ bool FontRenderer::ParseTag(const char* body, int32_t length) {
     while (pos < n && buf[pos] != ':') ++pos;
     const std::string first(buf, size_t(pos));
     if (first == "script") {
+        // A line is read twice (measured, then drawn): keep the tag once.
+        if (m_inText && !m_drawing && !m_measureOnly) return true;
         m_scripts.emplace_back(buf, size_t(n));
         m_scriptCursor = 0;
         return true;

@@ -99,6 +99,7 @@ private:
     bool m_drawing = false;
     bool m_measureOnly = false;
     bool m_lineHasChar = false;
+    bool m_inText = false;              // inside DrawText's loop
     FontState m_lineStartState;
     int32_t m_widest = 0;
     std::recursive_mutex m_lock;
