@@ -7,44 +7,12 @@
 
 namespace proxytool {
 
-bool EchoServer::Start()
+void EchoServer::Serve(int fd)
 {
-    if (m_listen >= 0) return false;
-    m_stop.Clear();
-    m_listen = ListenLoopback(&m_port);
-    if (m_listen < 0) return false;
-    m_acceptor = std::thread([this] { AcceptLoop(); });
-    return true;
-}
-
-void EchoServer::Stop()
-{
-    if (m_listen < 0) return;
-    m_stop.Signal();
-    if (m_acceptor.joinable()) m_acceptor.join();
-    std::list<std::thread> sessions;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        sessions.swap(m_sessions);
-    }
-    for (std::thread& t : sessions) t.join();
-    CloseFd(m_listen);
-}
-
-void EchoServer::AcceptLoop()
-{
+    char buf[16384];
     for (;;) {
-        int fd = AcceptOrStop(m_listen, m_stop.Fd());
-        if (fd < 0) return;
-        std::lock_guard<std::mutex> g(m_lock);
-        m_sessions.emplace_back([this, fd]() mutable {
-            char buf[16384];
-            for (;;) {
-                const long n = ReadSome(fd, buf, sizeof buf, m_stop.Fd());
-                if (n <= 0 || !WriteAll(fd, buf, static_cast<size_t>(n))) break;
-            }
-            CloseFd(fd);
-        });
+        const long n = ReadSome(fd, buf, sizeof buf, StopFd());
+        if (n <= 0 || !WriteAll(fd, buf, static_cast<size_t>(n))) break;
     }
 }
 

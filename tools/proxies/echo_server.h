@@ -2,34 +2,18 @@
 // Start and Stop from the test's thread; Stop (also run by the destructor) ends every session.
 #pragma once
 #include <cstdint>
-#include <list>
-#include <mutex>
-#include <thread>
 
-#include "tools/proxies/socket_io.h"
+#include "tools/proxies/loopback_server.h"
 
 namespace proxytool {
 
-class EchoServer {
+class EchoServer : public LoopbackServer {
 public:
     EchoServer() = default;
-    ~EchoServer() { Stop(); }
-    EchoServer(const EchoServer&) = delete;
-    EchoServer& operator=(const EchoServer&) = delete;
-
-    bool Start();
-    void Stop();
-    uint16_t Port() const { return m_port; }
+    ~EchoServer() override { Stop(); }
 
 private:
-    void AcceptLoop();
-
-    StopSignal m_stop;
-    int m_listen = -1;
-    uint16_t m_port = 0;
-    std::thread m_acceptor;
-    std::mutex m_lock;
-    std::list<std::thread> m_sessions;
+    void Serve(int fd) override;
 };
 
 // A loopback port on which nothing listens (the socket is bound but never listens), so a connect to

@@ -86,30 +86,6 @@ bool FindHeader(const std::string& head, const std::string& name, std::string* v
 
 } // namespace
 
-bool ProxyServer::Start()
-{
-    if (m_listen >= 0) return false;
-    m_stop.Clear();
-    m_listen = ListenLoopback(&m_port);
-    if (m_listen < 0) return false;
-    m_acceptor = std::thread([this] { AcceptLoop(); });
-    return true;
-}
-
-void ProxyServer::Stop()
-{
-    if (m_listen < 0) return;
-    m_stop.Signal();
-    if (m_acceptor.joinable()) m_acceptor.join();
-    std::list<std::thread> sessions;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        sessions.swap(m_sessions);
-    }
-    for (std::thread& t : sessions) t.join();
-    CloseFd(m_listen);
-}
-
 ProxySeen ProxyServer::Seen() const
 {
     std::lock_guard<std::mutex> g(m_lock);
@@ -122,16 +98,11 @@ void ProxyServer::Record(const std::function<void(ProxySeen&)>& change)
     change(m_seen);
 }
 
-void ProxyServer::AcceptLoop()
+void ProxyServer::Accepted(int number)
 {
-    for (;;) {
-        int fd = AcceptOrStop(m_listen, m_stop.Fd());
-        if (fd < 0) return;
-        std::lock_guard<std::mutex> g(m_lock);
-        m_seen = ProxySeen{};
-        m_seen.sessions = static_cast<int>(m_sessions.size()) + 1;
-        m_sessions.emplace_back([this, fd] { Session(fd); });
-    }
+    std::lock_guard<std::mutex> g(m_lock);
+    m_seen = ProxySeen{};
+    m_seen.sessions = number;
 }
 
 bool ProxyServer::Resolve(const std::string& name, uint32_t* address) const
@@ -147,10 +118,10 @@ bool ProxyServer::Resolve(const std::string& name, uint32_t* address) const
     return true;
 }
 
-void ProxyServer::Session(int fd)
+void ProxyServer::Serve(int fd)
 {
     uint8_t first = 0;
-    if (ReadExact(fd, &first, 1, m_stop.Fd())) {
+    if (ReadExact(fd, &first, 1, StopFd())) {
         switch (m_behaviour.kind) {
         case ProxyKind::Socks4:
         case ProxyKind::Socks4a:
@@ -164,7 +135,6 @@ void ProxyServer::Session(int fd)
             break;
         }
     }
-    CloseFd(fd);
 }
 
 bool ProxyServer::EndsAfterFirstMessage(int fd)
@@ -175,7 +145,7 @@ bool ProxyServer::EndsAfterFirstMessage(int fd)
     }
     if (m_behaviour.closeAfterFirstMessage) return true;
     if (m_behaviour.silent) {
-        WaitForCloseOrStop(fd, m_stop.Fd());
+        WaitForCloseOrStop(fd, StopFd());
         return true;
     }
     return false;
@@ -185,13 +155,13 @@ void ProxyServer::Socks4(int fd, uint8_t version)
 {
     // VN CD DSTPORT(2) DSTIP(4) USERID NUL [HOST NUL when DSTIP is 0.0.0.x, x != 0: SOCKS4A]
     uint8_t head[8] = {version};
-    if (!ReadExact(fd, head + 1, 7, m_stop.Fd())) return;
+    if (!ReadExact(fd, head + 1, 7, StopFd())) return;
     std::string userId, host;
-    if (!ReadZeroTerminated(fd, &userId, 255, m_stop.Fd())) return;
+    if (!ReadZeroTerminated(fd, &userId, 255, StopFd())) return;
     const uint16_t port = static_cast<uint16_t>((head[2] << 8) | head[3]);
     uint32_t address = GetAddress(head + 4);
     const bool named = m_behaviour.kind == ProxyKind::Socks4a && address != 0 && address <= 0xFF;
-    if (named && !ReadZeroTerminated(fd, &host, 255, m_stop.Fd())) return;
+    if (named && !ReadZeroTerminated(fd, &host, 255, StopFd())) return;
 
     Record([&](ProxySeen& s) {
         s.command = head[1];
@@ -225,7 +195,7 @@ void ProxyServer::Socks4(int fd, uint8_t version)
     }
     // Recorded before the reply, so a client that sees the tunnel also sees the record.
     Record([](ProxySeen& s) { s.tunnelOpened = true; });
-    if (Send(fd, Socks4Reply(kSocks4Granted, port, address))) Relay(fd, target, m_stop.Fd());
+    if (Send(fd, Socks4Reply(kSocks4Granted, port, address))) Relay(fd, target, StopFd());
     CloseFd(target);
 }
 
@@ -233,9 +203,9 @@ void ProxyServer::Socks5(int fd, uint8_t version)
 {
     // Greeting: VER NMETHODS METHODS.
     uint8_t count = 0;
-    if (!ReadExact(fd, &count, 1, m_stop.Fd())) return;
+    if (!ReadExact(fd, &count, 1, StopFd())) return;
     std::vector<uint8_t> methods(count);
-    if (count > 0 && !ReadExact(fd, methods.data(), count, m_stop.Fd())) return;
+    if (count > 0 && !ReadExact(fd, methods.data(), count, StopFd())) return;
     Record([&](ProxySeen& s) {
         s.firstMessage = {version, count};
         s.firstMessage.insert(s.firstMessage.end(), methods.begin(), methods.end());
@@ -262,13 +232,13 @@ void ProxyServer::Socks5(int fd, uint8_t version)
         // RFC 1929: VER(1) ULEN UNAME PLEN PASSWD -> VER STATUS.
         uint8_t ver = 0, len = 0;
         std::string user, password;
-        if (!ReadExact(fd, &ver, 1, m_stop.Fd()) || ver != 1) return;
-        if (!ReadExact(fd, &len, 1, m_stop.Fd())) return;
+        if (!ReadExact(fd, &ver, 1, StopFd()) || ver != 1) return;
+        if (!ReadExact(fd, &len, 1, StopFd())) return;
         user.resize(len);
-        if (len > 0 && !ReadExact(fd, user.data(), len, m_stop.Fd())) return;
-        if (!ReadExact(fd, &len, 1, m_stop.Fd())) return;
+        if (len > 0 && !ReadExact(fd, user.data(), len, StopFd())) return;
+        if (!ReadExact(fd, &len, 1, StopFd())) return;
         password.resize(len);
-        if (len > 0 && !ReadExact(fd, password.data(), len, m_stop.Fd())) return;
+        if (len > 0 && !ReadExact(fd, password.data(), len, StopFd())) return;
         Record([&](ProxySeen& s) {
             s.user = user;
             s.password = password;
@@ -279,27 +249,27 @@ void ProxyServer::Socks5(int fd, uint8_t version)
 
     // Request: VER CMD RSV ATYP DST.ADDR DST.PORT.
     uint8_t req[4];
-    if (!ReadExact(fd, req, 4, m_stop.Fd()) || req[0] != kSocks5Version) return;
+    if (!ReadExact(fd, req, 4, StopFd()) || req[0] != kSocks5Version) return;
     std::string host;
     uint32_t address = 0;
     bool addressKnown = true;
     if (req[3] == 1) {
         uint8_t a[4];
-        if (!ReadExact(fd, a, 4, m_stop.Fd())) return;
+        if (!ReadExact(fd, a, 4, StopFd())) return;
         address = GetAddress(a);
     } else if (req[3] == 3) {
         uint8_t len = 0;
-        if (!ReadExact(fd, &len, 1, m_stop.Fd())) return;
+        if (!ReadExact(fd, &len, 1, StopFd())) return;
         host.resize(len);
-        if (len > 0 && !ReadExact(fd, host.data(), len, m_stop.Fd())) return;
+        if (len > 0 && !ReadExact(fd, host.data(), len, StopFd())) return;
         addressKnown = Resolve(host, &address);
     } else if (req[3] == 4) {
         uint8_t a[16];
-        if (!ReadExact(fd, a, 16, m_stop.Fd())) return;
+        if (!ReadExact(fd, a, 16, StopFd())) return;
         addressKnown = false;
     }
     uint8_t p[2];
-    if (!ReadExact(fd, p, 2, m_stop.Fd())) return;
+    if (!ReadExact(fd, p, 2, StopFd())) return;
     const uint16_t port = static_cast<uint16_t>((p[0] << 8) | p[1]);
     Record([&](ProxySeen& s) {
         s.command = req[1];
@@ -349,7 +319,7 @@ void ProxyServer::Socks5(int fd, uint8_t version)
         reply = Socks5Reply(kRepSuccess, bound, boundPort);
     }
     Record([](ProxySeen& s) { s.tunnelOpened = true; });
-    if (Send(fd, reply)) Relay(fd, target, m_stop.Fd());
+    if (Send(fd, reply)) Relay(fd, target, StopFd());
     CloseFd(target);
 }
 
@@ -363,14 +333,14 @@ void ProxyServer::Bind(int fd, bool socks5)
     }
     const uint32_t shown = m_behaviour.bindReplyZeroAddress ? 0 : 0x7F000001u;
     if (Send(fd, socks5 ? Socks5Reply(kRepSuccess, shown, port) : Socks4Reply(kSocks4Granted, port, shown))) {
-        int peer = AcceptOrStop(listener, m_stop.Fd());
+        int peer = AcceptOrStop(listener, StopFd());
         uint32_t peerAddress = 0;
         uint16_t peerPort = 0;
         if (peer >= 0 && PeerAddress(peer, &peerAddress, &peerPort)) {
             Record([](ProxySeen& s) { s.tunnelOpened = true; });
             if (Send(fd, socks5 ? Socks5Reply(kRepSuccess, peerAddress, peerPort)
                                 : Socks4Reply(kSocks4Granted, peerPort, peerAddress)))
-                Relay(fd, peer, m_stop.Fd());
+                Relay(fd, peer, StopFd());
         }
         CloseFd(peer);
     }
@@ -380,7 +350,7 @@ void ProxyServer::Bind(int fd, bool socks5)
 void ProxyServer::Http(int fd, char first)
 {
     std::string head(1, first);
-    if (!ReadHttpHead(fd, &head, 8192, m_stop.Fd())) return;
+    if (!ReadHttpHead(fd, &head, 8192, StopFd())) return;
     Record([&](ProxySeen& s) { s.httpHead = head; });
     if (EndsAfterFirstMessage(fd)) return;
 
@@ -440,7 +410,7 @@ void ProxyServer::Http(int fd, char first)
         s.targetAddress = address;
         s.tunnelOpened = true;
     });
-    if (WriteAll(fd, status + "\r\n\r\n")) Relay(fd, target, m_stop.Fd());
+    if (WriteAll(fd, status + "\r\n\r\n")) Relay(fd, target, StopFd());
     CloseFd(target);
 }
 

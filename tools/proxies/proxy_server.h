@@ -6,14 +6,12 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tools/proxies/socket_io.h"
+#include "tools/proxies/loopback_server.h"
 
 namespace proxytool {
 
@@ -66,21 +64,16 @@ struct ProxySeen {
     bool tunnelOpened = false;
 };
 
-class ProxyServer {
+class ProxyServer : public LoopbackServer {
 public:
     explicit ProxyServer(ProxyBehaviour behaviour) : m_behaviour(std::move(behaviour)) {}
-    ~ProxyServer() { Stop(); }
-    ProxyServer(const ProxyServer&) = delete;
-    ProxyServer& operator=(const ProxyServer&) = delete;
+    ~ProxyServer() override { Stop(); }
 
-    bool Start();
-    void Stop();
-    uint16_t Port() const { return m_port; }
     ProxySeen Seen() const;
 
 private:
-    void AcceptLoop();
-    void Session(int fd);
+    void Accepted(int number) override;
+    void Serve(int fd) override;
     void Socks4(int fd, uint8_t version);
     void Socks5(int fd, uint8_t version);
     void Http(int fd, char first);
@@ -93,12 +86,7 @@ private:
     void Record(const std::function<void(ProxySeen&)>& change);
 
     const ProxyBehaviour m_behaviour;
-    StopSignal m_stop;
-    int m_listen = -1;
-    uint16_t m_port = 0;
-    std::thread m_acceptor;
-    mutable std::mutex m_lock;
-    std::list<std::thread> m_sessions;
+    mutable std::mutex m_lock;   // guards m_seen
     ProxySeen m_seen;
 };
 
