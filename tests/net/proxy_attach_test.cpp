@@ -4,6 +4,7 @@
 #include <string>
 
 #include "net/loopback_peer.h"
+#include "net/net_events.h"
 #include "net/qfx_codec.h"
 #include "net/qfx_proxy_socket.h"
 #include "net/qfx_socket.h"
@@ -26,32 +27,6 @@ Bytes Pattern(size_t n, uint8_t seed)
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 13);
     return b;
-}
-
-// Waits for one WM_QFX_NETEVENT on this thread and frees it; answers its id and data.
-bool TakeNetEvent(uint32_t ms, uint32_t* id, Bytes* data)
-{
-    plat::Deadline deadline(ms);
-    while (!deadline.Passed()) {
-        plat::WaitEventsOrMessage(nullptr, 0, deadline.Remaining());
-        plat::Message m;
-        while (plat::PeekNextMessage(&m)) {
-            if (m.window != 0) {
-                plat::DispatchMessage(m);
-                continue;
-            }
-            if (m.message != WM_QFX_NETEVENT) continue;
-            auto* context = reinterpret_cast<QfxMessageContext*>(m.wParam);
-            auto* request = reinterpret_cast<QfxRequest*>(m.lParam);
-            *id = request->Id();
-            data->assign(request->data, request->data + request->dataLength);
-            QfxFreeRequestData(request);
-            delete request;
-            delete context;
-            return true;
-        }
-    }
-    return false;
 }
 
 TEST(ProxyAttach, QfxSocketCarriesFramedMessagesThroughEveryKind)
@@ -109,11 +84,10 @@ TEST(ProxyAttach, QfxSocketCarriesFramedMessagesThroughEveryKind)
 
         // A server message reaches the owner thread through the tunnel too.
         ASSERT_TRUE(server.SendNotification(kNotifyId, Bytes{1, 2, 3}));
-        uint32_t id = 0;
-        Bytes note;
-        ASSERT_TRUE(TakeNetEvent(5000, &id, &note));
-        EXPECT_EQ(id, kNotifyId);
-        EXPECT_EQ(note, (Bytes{1, 2, 3}));
+        const auto events = netevent::TakeNetEvents(1, 5000);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0].id, kNotifyId);
+        EXPECT_EQ(events[0].data, (Bytes{1, 2, 3}));
 
         Bytes expectedGreeting(greeting.begin(), greeting.end());
         expectedGreeting.push_back(0);
@@ -121,9 +95,7 @@ TEST(ProxyAttach, QfxSocketCarriesFramedMessagesThroughEveryKind)
         EXPECT_EQ(server.Greetings()[0], expectedGreeting);
 
         socket.Close();
-        // Frees whatever the close raised.
-        while (TakeNetEvent(0, &id, &note)) {
-        }
+        netevent::TakeNetEvents(SIZE_MAX, 0);   // frees whatever the close raised
     }
 }
 

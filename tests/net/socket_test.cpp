@@ -2,6 +2,7 @@
 #include "net/qfx_socket.h"
 
 #include "net/loopback_peer.h"
+#include "net/net_events.h"
 #include "net/qfx_codec.h"
 #include "platform/clock.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 using peer::Bytes;
 using peer::LoopbackPeer;
+using netevent::NetEvent;
+using netevent::TakeNetEvents;
 
 constexpr uint32_t kRequestId = 200110;
 constexpr uint32_t kNotifyId = 211040;
@@ -34,42 +37,6 @@ Bytes Pattern(size_t n, uint8_t seed) {
 
 Bytes ReplyData(const Bytes& request) { return Bytes(request.rbegin(), request.rend()); }
 
-struct Received {
-    uint32_t id = 0;
-    uint32_t connectionSerial = 0;
-    Bytes data;
-};
-
-// Takes the events posted to this thread, copying and freeing them as the application does; window
-// messages are dispatched.
-std::vector<Received> TakeEvents(size_t want, uint32_t ms) {
-    std::vector<Received> out;
-    plat::Deadline deadline(ms);
-    while (out.size() < want) {
-        uint32_t left = deadline.Remaining();
-        if (plat::WaitEventsOrMessage(nullptr, 0, left) != 0) break;
-        plat::Message m;
-        while (plat::PeekNextMessage(&m)) {
-            if (m.window != 0) {
-                plat::DispatchMessage(m);
-                continue;
-            }
-            if (m.message != WM_QFX_NETEVENT) continue;
-            auto* context = reinterpret_cast<QfxMessageContext*>(m.wParam);
-            auto* request = reinterpret_cast<QfxRequest*>(m.lParam);
-            Received r;
-            r.id = request->Id();
-            r.connectionSerial = context->connectionSerial;
-            if (request->dataLength > 0) r.data.assign(request->data, request->data + request->dataLength);
-            out.push_back(r);
-            QfxFreeRequestData(request);
-            delete request;
-            delete context;
-        }
-    }
-    return out;
-}
-
 class SocketTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { QfxRegisterSocketWindowClass(); }
@@ -84,7 +51,7 @@ protected:
         if (m_socket) m_socket->Close();
         m_socket.reset();
         if (m_peer) m_peer->Stop();
-        TakeEvents(1000, 0);   // frees whatever is left
+        TakeNetEvents(1000, 0);   // frees whatever is left
     }
 
     void StartPeer(bool expectGreeting = true) {
@@ -206,7 +173,7 @@ TEST_F(SocketTest, LateReplyIsIgnoredByTheNextRequest) {
             ASSERT_TRUE(m_peer->SendReply(1, 77, Bytes{'l', 'a', 't', 'e'}));
             // The worker handles the stream in order: once this notification is here, so was the reply.
             ASSERT_TRUE(m_peer->SendNotification(kNotifyId, {}));
-            ASSERT_EQ(TakeEvents(1, 5000).size(), 1u);
+            ASSERT_EQ(TakeNetEvents(1, 5000).size(), 1u);
         }
         Bytes data = Pattern(6, 2);
         ASSERT_EQ(Request(data, 5000, &reply, &timedOut), 1);
@@ -215,7 +182,7 @@ TEST_F(SocketTest, LateReplyIsIgnoredByTheNextRequest) {
         EXPECT_EQ(Bytes(reply.data, reply.data + reply.dataLength), ReplyData(data));
         QfxFreeRequestData(&reply);
         // No error was raised for the late reply.
-        EXPECT_TRUE(TakeEvents(1, 50).empty());
+        EXPECT_TRUE(TakeNetEvents(1, 50).empty());
         m_socket->Close();
         m_peer->Stop();
     }
@@ -226,7 +193,7 @@ TEST_F(SocketTest, NotificationsReachTheOwnerThreadInOrderWithTheConnectionSeria
     ASSERT_EQ(ConnectToPeer(), 1);
     const size_t sizes[] = {0, 100, 9000};
     for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(m_peer->SendNotification(kNotifyId + i, Pattern(sizes[i], 3)));
-    auto events = TakeEvents(3, 5000);
+    auto events = TakeNetEvents(3, 5000);
     ASSERT_EQ(events.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(events[i].id, kNotifyId + i);
@@ -255,7 +222,7 @@ TEST_F(SocketTest, ReplyPiecesInterleavedWithANotificationBothArrive) {
     ASSERT_EQ(Request(data, 5000, &reply, &timedOut), 1);
     EXPECT_EQ(Bytes(reply.data, reply.data + reply.dataLength), ReplyData(data));
     QfxFreeRequestData(&reply);
-    auto events = TakeEvents(1, 5000);
+    auto events = TakeNetEvents(1, 5000);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].data, note);
 }
@@ -268,7 +235,7 @@ TEST_F(SocketTest, TwoInterleavedNotificationsAreBothDroppedAndTheStreamGoesOn) 
     ASSERT_EQ(a.size(), 2u);
     ASSERT_TRUE(m_peer->SendFrames({a[0], b[0], a[1], b[1]}));
     ASSERT_TRUE(m_peer->SendNotification(kNotifyId + 2, Pattern(10, 3)));
-    auto events = TakeEvents(2, 300);
+    auto events = TakeNetEvents(2, 300);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].id, kNotifyId + 2);
 }
@@ -279,7 +246,7 @@ TEST_F(SocketTest, BadFrameRaisesAnErrorEvent) {
     auto f = m_peer->BuildFrames(1, 700, m_peer->EncodeRecord(kNotifyId, Pattern(50, 1)));
     f[0][70] ^= 0x01;   // CRC no longer matches
     ASSERT_TRUE(m_peer->SendFrames(f));
-    auto events = TakeEvents(1, 5000);
+    auto events = TakeNetEvents(1, 5000);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].id, QFX_NET_ERROR);
     EXPECT_EQ(events[0].connectionSerial, m_socket->GetSerial());
@@ -295,7 +262,7 @@ TEST_F(SocketTest, PeerClosingWhileARequestWaitsEndsTheWaitAtOnce) {
     EXPECT_EQ(Request(Pattern(5, 1), 20000, &reply, &timedOut), 0);
     EXPECT_LT(plat::SteadyMs() - t0, 10000u);
     EXPECT_EQ(timedOut, 1);
-    auto events = TakeEvents(1, 5000);
+    auto events = TakeNetEvents(1, 5000);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].id, QFX_NET_CLOSED);
     // Nothing more may start on a lost connection's socket once closed.
@@ -403,7 +370,7 @@ TEST_F(SocketTest, ReconnectTakesANewSerialAndEventsCarryIt) {
     ASSERT_EQ(ConnectToPeer(), 1);
     const uint32_t first = m_socket->GetSerial();
     ASSERT_TRUE(m_peer->SendNotification(kNotifyId, {}));
-    auto a = TakeEvents(1, 5000);
+    auto a = TakeNetEvents(1, 5000);
     m_socket->Close();
     ASSERT_TRUE(m_peer->WaitForDisconnects(1, 5000));
     ASSERT_EQ(m_socket->Connect("127.0.0.1", m_peer->Port(), 10, 0, plat::CurrentThreadId(), 0, "g", 2, 1000), 1);
@@ -411,7 +378,7 @@ TEST_F(SocketTest, ReconnectTakesANewSerialAndEventsCarryIt) {
     EXPECT_NE(second, first);
     ASSERT_TRUE(m_peer->WaitForConnections(2, 5000));
     ASSERT_TRUE(m_peer->SendNotification(kNotifyId, {}));
-    auto b = TakeEvents(1, 5000);
+    auto b = TakeNetEvents(1, 5000);
     ASSERT_EQ(a.size(), 1u);
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(a[0].connectionSerial, first);
@@ -477,7 +444,7 @@ TEST_F(SocketTest, HalfSentFrameShutsTheConnectionAndRaisesAnError) {
     EXPECT_EQ(Request(Pattern(100, 1), 5000, &reply, &timedOut), 0);
     EXPECT_EQ(timedOut, 0);
     EXPECT_FALSE(m_socket->IsConnected());
-    auto events = TakeEvents(2, 500);
+    auto events = TakeNetEvents(2, 500);
     ASSERT_GE(events.size(), 1u);
     EXPECT_EQ(events[0].id, QFX_NET_ERROR);
     EXPECT_EQ(events.size(), 1u);   // one lost-connection event, not one per cause
@@ -487,25 +454,18 @@ TEST_F(SocketTest, HalfSentFrameShutsTheConnectionAndRaisesAnError) {
 
 TEST_F(SocketTest, OwnerWindowAndOwnerThreadEachGetTheirOwnRecords) {
     StartPeer();
-    std::vector<Received> byWindow;
+    std::vector<NetEvent> byWindow;
     plat::WindowId w = plat::CreateMessageWindow([&](plat::WindowId, uint32_t msg, plat::WParam wp, plat::LParam lp) -> plat::LResult {
-        if (msg != WM_QFX_NETEVENT) return 0;
-        auto* context = reinterpret_cast<QfxMessageContext*>(wp);
-        auto* request = reinterpret_cast<QfxRequest*>(lp);
-        byWindow.push_back(Received{request->Id(), context->connectionSerial,
-                                    Bytes(request->data, request->data + request->dataLength)});
-        QfxFreeRequestData(request);
-        delete request;
-        delete context;
+        if (msg == WM_QFX_NETEVENT) byWindow.push_back(netevent::TakeOver(wp, lp));
         return 0;
     });
     m_socket = MakeSocket();
     ASSERT_EQ(m_socket->Connect("127.0.0.1", m_peer->Port(), 10, w, plat::CurrentThreadId(), 0, "g", 2, 1000), 1);
     ASSERT_TRUE(m_peer->SendNotification(kNotifyId, Pattern(20, 9)));
-    std::vector<Received> byThread = TakeEvents(1, 5000);
+    std::vector<NetEvent> byThread = TakeNetEvents(1, 5000);
     plat::Deadline d(5000);
     while (byWindow.empty() && !d.Passed()) {
-        auto more = TakeEvents(1, 20);
+        auto more = TakeNetEvents(1, 20);
         byThread.insert(byThread.end(), more.begin(), more.end());
     }
     ASSERT_EQ(byThread.size(), 1u);
@@ -514,7 +474,7 @@ TEST_F(SocketTest, OwnerWindowAndOwnerThreadEachGetTheirOwnRecords) {
     EXPECT_EQ(byWindow[0].data, Pattern(20, 9));
     m_socket->Close();
     // Closing on our own raises nothing.
-    EXPECT_TRUE(TakeEvents(1, 100).empty());
+    EXPECT_TRUE(TakeNetEvents(1, 100).empty());
     EXPECT_TRUE(byWindow.size() == 1u);
     plat::DestroyWindow(w);
 }
