@@ -48,15 +48,17 @@ size_t QfxByteBuffer::Grow(size_t n) {
     return Reserve(m_size + n);
 }
 
+bool QfxByteBuffer::MakeRoom(size_t n) {
+    return n <= SIZE_MAX - m_size && (m_size + n <= m_capacity || Grow(n));
+}
+
 void QfxByteBuffer::Reset() {
     m_size = 0;
     Reserve(kGranule);
 }
 
 size_t QfxByteBuffer::Append(const void* data, size_t n) {
-    if (n == 0)
-        return 0;
-    if (n > SIZE_MAX - m_size || (m_size + n > m_capacity && !Grow(n)))
+    if (n == 0 || !MakeRoom(n))
         return 0;
     std::memcpy(m_storage + m_size, data, n);
     m_size += n;
@@ -64,7 +66,7 @@ size_t QfxByteBuffer::Append(const void* data, size_t n) {
 }
 
 uint8_t* QfxByteBuffer::Extend(size_t n) {
-    if (n > SIZE_MAX - m_size || (m_size + n > m_capacity && !Grow(n)) || !m_storage)
+    if (!MakeRoom(n) || !m_storage)
         return nullptr;
     uint8_t* start = m_storage + m_size;
     m_size += n;
@@ -72,9 +74,7 @@ uint8_t* QfxByteBuffer::Extend(size_t n) {
 }
 
 size_t QfxByteBuffer::Prepend(const void* data, size_t n) {
-    if (n == 0)
-        return 0;
-    if (n > SIZE_MAX - m_size || (m_size + n > m_capacity && !Grow(n)))
+    if (n == 0 || !MakeRoom(n))
         return 0;
     std::memmove(m_storage + n, m_storage, m_size);
     std::memcpy(m_storage, data, n);

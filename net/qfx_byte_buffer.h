@@ -39,6 +39,9 @@ public:
     size_t Grow(size_t n);
 
 private:
+    // True when n more bytes fit after the content, growing when needed.
+    bool MakeRoom(size_t n);
+
     uint8_t* m_storage = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;

@@ -195,12 +195,19 @@ int PrefixPlainHeader(QfxByteBuffer& buffer) {
     return buffer.Prepend(raw, sizeof raw) == sizeof raw;
 }
 
-// Reads the stage header at the front; the payload must be exactly the rest of the buffer.
-bool TakeHeader(const QfxByteBuffer& buffer, QfxStageHeader& header) {
+enum class Payload { Bad, Unwrapped, Coded };
+
+// Reads the stage header at the front of a message to decode; the payload must be exactly the rest
+// of the buffer. A payload the sender left plain is unwrapped here; a Coded one is the stage's work.
+Payload TakeHeader(QfxByteBuffer& buffer, QfxStageHeader& header) {
     if (buffer.GetSize() < kQfxStageHeaderBytes)
-        return false;
+        return Payload::Bad;
     header = QfxReadStageHeader(buffer.GetData());
-    return header.flags == 0 || header.payloadLength == buffer.GetSize() - kQfxStageHeaderBytes;
+    if (header.flags == 0) {
+        buffer.DropFront(kQfxStageHeaderBytes);
+        return Payload::Unwrapped;
+    }
+    return header.payloadLength == buffer.GetSize() - kQfxStageHeaderBytes ? Payload::Coded : Payload::Bad;
 }
 
 } // namespace
@@ -222,12 +229,8 @@ int QfxPacketCodec::CompressStage(QfxByteBuffer& buffer, int mode) {
     if (mode != 2)
         return 0;
     QfxStageHeader header;
-    if (!TakeHeader(buffer, header))
-        return 0;
-    if (header.flags == 0) {
-        buffer.DropFront(kQfxStageHeaderBytes);
-        return 1;
-    }
+    if (const Payload payload = TakeHeader(buffer, header); payload != Payload::Coded)
+        return payload == Payload::Unwrapped;
     uint8_t* out = nullptr;
     size_t m = 0;
     if (!QfxCompressor::Transform(buffer.GetData(kQfxStageHeaderBytes), header.payloadLength, &out,
@@ -266,12 +269,8 @@ int QfxPacketCodec::CipherStage(QfxByteBuffer& buffer, int mode) {
     if (mode != 2)
         return 0;
     QfxStageHeader header;
-    if (!TakeHeader(buffer, header))
-        return 0;
-    if (header.flags == 0) {
-        buffer.DropFront(kQfxStageHeaderBytes);
-        return 1;
-    }
+    if (const Payload payload = TakeHeader(buffer, header); payload != Payload::Coded)
+        return payload == Payload::Unwrapped;
     if (header.sourceLength > header.payloadLength)
         return 0;
     const uint32_t flags = (header.flags & ~(QFX_DIR_ENCODE | QFX_DIR_DECODE)) | QFX_DIR_DECODE;
