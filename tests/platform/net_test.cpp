@@ -32,8 +32,12 @@ uint16_t ClosedPort() {
     return a.port;
 }
 
-// Notifications for a thread are lost while it has no queue: every test that asks for them makes it first.
-void NeedQueue() { plat::EnsureMessageQueue(); }
+// Asks for notifications of s to the calling thread. They are lost while the thread has no queue,
+// so the queue is made first.
+bool NotifyThisThread(plat::SocketHandle s, uint32_t events) {
+    plat::EnsureMessageQueue();
+    return plat::SelectNotify(s, plat::NotifyTarget{0, plat::CurrentThreadId()}, kNotify, events);
+}
 
 // Collects notifications of the calling thread until the wanted kind arrives.
 uint32_t NextNotify(plat::SocketHandle s, int* error, uint32_t ms = 5000) {
@@ -176,8 +180,7 @@ TEST(Notify, CloseComesEvenWithUnreadDataWhenReadsAreNotWatched) {
     plat::SocketHandle c = plat::CreateTcpSocket();
     ASSERT_EQ(plat::ConnectWithTimeout(c, l.addr, 2000), 0);
     plat::SocketHandle a = plat::AcceptSocket(l.s);
-    NeedQueue();
-    ASSERT_TRUE(plat::SelectNotify(c, plat::NotifyTarget{0, plat::CurrentThreadId()}, kNotify, plat::FD_CLOSE));
+    ASSERT_TRUE(NotifyThisThread(c, plat::FD_CLOSE));
     plat::SendBytes(a, "data", 4);
     plat::CloseSocket(a);
     int err = -1;
@@ -188,9 +191,7 @@ TEST(Notify, CloseComesEvenWithUnreadDataWhenReadsAreNotWatched) {
 
 TEST(Notify, RefusedConnectComesAsAnError) {
     plat::SocketHandle c = plat::CreateTcpSocket();
-    NeedQueue();
-    ASSERT_TRUE(plat::SelectNotify(c, plat::NotifyTarget{0, plat::CurrentThreadId()}, kNotify,
-                                   plat::FD_CONNECT | plat::FD_CLOSE));
+    ASSERT_TRUE(NotifyThisThread(c, plat::FD_CONNECT | plat::FD_CLOSE));
     int r = plat::StartConnect(c, plat::SocketAddress{0x7F000001, ClosedPort()});
     int err = 0;
     if (r == plat::kSockErrWouldBlock) {
@@ -204,8 +205,7 @@ TEST(Notify, RefusedConnectComesAsAnError) {
 
 TEST(Notify, AcceptIsRearmedByAccept) {
     Listener l;
-    NeedQueue();
-    ASSERT_TRUE(plat::SelectNotify(l.s, plat::NotifyTarget{0, plat::CurrentThreadId()}, kNotify, plat::FD_ACCEPT));
+    ASSERT_TRUE(NotifyThisThread(l.s, plat::FD_ACCEPT));
     std::vector<plat::SocketHandle> clients;
     for (int i = 0; i < 2; ++i) {
         clients.push_back(plat::CreateTcpSocket());
@@ -229,8 +229,7 @@ TEST(Notify, WriteIsRearmedWhenASendWouldBlock) {
     plat::SocketHandle c = plat::CreateTcpSocket();
     ASSERT_EQ(plat::ConnectWithTimeout(c, l.addr, 2000), 0);
     plat::SocketHandle a = plat::AcceptSocket(l.s);
-    NeedQueue();
-    ASSERT_TRUE(plat::SelectNotify(c, plat::NotifyTarget{0, plat::CurrentThreadId()}, kNotify, plat::FD_WRITE));
+    ASSERT_TRUE(NotifyThisThread(c, plat::FD_WRITE));
     int err;
     EXPECT_EQ(NextNotify(c, &err), plat::FD_WRITE);   // connected socket: writable at once
     std::vector<char> block(65536, 'x');
