@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "net/qfx_log.h"
 #include "rules/frame_utils.h"
 #include "rules/kwzp_game_data.h"
 
@@ -133,7 +134,10 @@ int CKwzpTable::GetPrevChair(int chair) {
 int CKwzpTable::GetRandomChair() { return IsFirstRound() ? RandomBelow(m_chairCount) : m_dealer; }
 
 void CKwzpTable::Log(const char* text) {
-    if (m_logSink) m_logSink(text);
+    if (m_logSink)
+        m_logSink(text);
+    else
+        QfxLogWriteLine(text);
 }
 
 // ---------------------------------------------------------------- scoring

@@ -209,7 +209,7 @@ public:
     // Whether the chair may declare a self-drawn hu with the tile (word 15 of the snapshot).
     virtual int TestSelfDrawnHu(int /*chair*/, int /*tile*/) { return 0; }
 
-    // Where the zero-sum failure is logged (the owner connects the network log); may be empty.
+    // Where the zero-sum failure is logged; the network log when no sink is set.
     void SetLogSink(std::function<void(const char*)> sink) { m_logSink = std::move(sink); }
 
     // Direct access for the owner (the board) and tests.
