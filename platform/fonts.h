@@ -60,6 +60,8 @@ public:
     // The font file a face was loaded from (for diagnostics).
     const std::string& GetFacePath(int32_t face) const;
     size_t GetCachedCount() const { return m_cache.size(); }
+    // Drops every cached glyph (records handed out before become invalid).
+    void ClearCache() { m_cache.clear(); }
 
 private:
     struct Impl;

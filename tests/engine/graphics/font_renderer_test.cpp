@@ -282,7 +282,9 @@ TEST(TextFit, ChoosesHeightSpacingAndPosition) {
         EXPECT_EQ(t.state.height, c.height) << c.name;
         EXPECT_EQ(t.state.pitch, c.pitch) << c.name;
         EXPECT_EQ(t.state.rowspace, c.rowspace) << c.name;
-        if (*c.after) EXPECT_EQ(t.state.leftMargin, at.x) << c.name;
+        if (*c.after) {
+            EXPECT_EQ(t.state.leftMargin, at.x) << c.name;
+        }
     }
     // An empty text answers (0, 0) and leaves the record alone.
     char empty[1] = {0};
