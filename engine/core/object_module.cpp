@@ -124,9 +124,17 @@ void ObjectModule::Update() {
 
 int32_t ObjectModule::OnMessage(uint32_t message, intptr_t p1, intptr_t p2) {
     switch (message) {
-    case OBJMSG_REMOVE_OBJECT:
-        if (p1) RemoveObject(reinterpret_cast<SceneEntity*>(p1)->GetId());
+    case OBJMSG_REMOVE_OBJECT: {
+        // A posted removal may land after the object already went: the pointer is only
+        // followed when it is still one of the scene's objects.
+        auto* object = reinterpret_cast<SceneEntity*>(p1);
+        for (SceneNode* node : m_nodes)
+            if (node->object == object) {
+                RemoveObject(object->GetId());
+                break;
+            }
         return 0;
+    }
     case OBJMSG_DELIVER_POSTED: {
         auto* copy = reinterpret_cast<ObjectEvent*>(p1);
         DeliverEvent(copy);

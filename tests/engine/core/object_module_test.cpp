@@ -175,6 +175,7 @@ TEST_F(SceneTest, RemovalNowOrByPostedMessageAndFromInsideAHandler) {
     scene->RemoveObject(1);   // unknown now: nothing
 
     core->PostMessage(MODULE_OBJECT, OBJMSG_REMOVE_OBJECT, reinterpret_cast<intptr_t>(b), 0);
+    core->PostMessage(MODULE_OBJECT, OBJMSG_REMOVE_OBJECT, reinterpret_cast<intptr_t>(b), 0);   // gone by then
     EXPECT_NE(scene->FindObject(2), nullptr);
     // A handler removing another object (and, through it, its component) while it runs.
     Box* d = Add(400, 100, 4, 4);
