@@ -91,13 +91,14 @@ TEST_F(GameTableRecordsTest, LevelTitlesAreCutAndMissingOnesKept) {
     result[RESULT_LEVEL_AFTER + 1] = 5;
     result[RESULT_LEVEL_AFTER + 2] = 9;
     t.FillLevelTitles(result, 0, titles);
-    EXPECT_EQ(Text(result, RESULT_TITLE_BYTE).size(), 15u);
+    // Cut to the 16-byte field on a character boundary, never half a character.
+    EXPECT_EQ(Text(result, RESULT_TITLE_BYTE), "四级标题很长很");
     EXPECT_EQ(Text(result, RESULT_TITLE_BYTE + TITLE_BYTES), "五级");
     EXPECT_EQ(Text(result, RESULT_TITLE_BYTE + TITLE_BYTES * 2), "old");
     t.m_optionWord[1] = 1;  // no level titles
     result[RESULT_LEVEL_AFTER + 0] = 5;
     t.FillLevelTitles(result, 0, titles);
-    EXPECT_EQ(Text(result, RESULT_TITLE_BYTE).size(), 15u);
+    EXPECT_EQ(Text(result, RESULT_TITLE_BYTE), "四级标题很长很");
 }
 
 TEST_F(GameTableRecordsTest, HeaderAndPlayerRecords) {
