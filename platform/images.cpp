@@ -881,6 +881,9 @@ ImageStatus DecodePcx(const uint8_t* data, size_t size, DecodedImage& out, std::
     if (trailingPalette)
         end = size - 769;
     const size_t scan = static_cast<size_t>(lineBytes) * planes;
+    // Padding beyond the picture's width must not make the scanlines larger than a picture.
+    if (static_cast<uint64_t>(scan) * h > kMaxImagePixels * 4)
+        return Fail(out, error, "pcx: scanlines too large");
     std::vector<uint8_t> lines(scan * h, 0);
     size_t pos = 128, done = 0;
     if (data[2] == 1) {

@@ -439,6 +439,12 @@ TEST(ImagesFormats, HugeDeclaredSizeIsRefused) {
     wbmp.insert(wbmp.end(), {0x84, 0x80, 0x00, 0x84, 0x80, 0x00});   // 65536 x 65536
     DecodedImage img;
     EXPECT_EQ(plat::DecodeImage(wbmp.data(), wbmp.size(), ImageFormat::Wbmp, img), ImageStatus::Corrupt);
+    // A 1-pixel-wide PCX whose scanlines claim 65535 bytes in four planes, 60000 rows high.
+    Bytes pcx = MakePcx8();
+    pcx[3] = 8; pcx[65] = 4;
+    pcx[8] = 0; pcx[10] = 0x5F; pcx[11] = 0xEA;
+    pcx[66] = 0xFF; pcx[67] = 0xFF;
+    EXPECT_EQ(plat::DecodeImage(pcx.data(), pcx.size(), ImageFormat::Pcx, img), ImageStatus::Corrupt);
 }
 
 } // namespace
