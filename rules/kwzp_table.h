@@ -284,6 +284,28 @@ protected:
     void Log(const char* text);
 
     std::function<void(const char*)> m_logSink;
+
+private:
+    // Search states (counts, jokers left, pair taken) known to reach no complete
+    // decomposition: such a branch has nothing to score, so it is not searched twice.
+    // Kept for one search.
+    struct SearchMemo {
+        static constexpr int WORDS = 2;
+        struct Slot {
+            uint64_t key[WORDS] = {};
+            uint32_t generation = 0;
+        };
+        std::vector<Slot> slots;
+        uint32_t generation = 0;
+        size_t used = 0;
+        void Begin();
+        bool Contains(const uint64_t* key) const;
+        void Insert(const uint64_t* key);
+    };
+    SearchMemo m_searchMemo;
+    int m_searchDepth = 0;
+    int m_searchScanEnd = TILE_COUNTS_SIZE;
+    uint64_t m_searchLeaves = 0;
 };
 
 // Installs this game's tile callbacks before anything else runs: two tables that live for the

@@ -209,40 +209,142 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
                                0, chair, tile, &work, mode, m_maxFan, &counter);
 }
 
+void CKwzpTable::SearchMemo::Begin() {
+    if (slots.empty()) slots.resize(1024);
+    if (++generation == 0) {
+        for (Slot& s : slots) s.generation = 0;
+        generation = 1;
+    }
+    used = 0;
+}
+
+namespace {
+size_t HashKey(const uint64_t* key) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 2; ++i) h = (h ^ key[i]) * 0xC2B2AE3D27D4EB4Full, h ^= h >> 29;
+    return size_t(h);
+}
+}  // namespace
+
+bool CKwzpTable::SearchMemo::Contains(const uint64_t* key) const {
+    const size_t mask = slots.size() - 1;
+    for (size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots[i];
+        if (s.generation != generation) return false;
+        if (std::equal(key, key + WORDS, s.key)) return true;
+    }
+}
+
+void CKwzpTable::SearchMemo::Insert(const uint64_t* key) {
+    if (2 * (used + 1) > slots.size()) {
+        std::vector<Slot> old;
+        old.swap(slots);
+        slots.resize(old.size() * 2);
+        used = 0;
+        for (const Slot& s : old)
+            if (s.generation == generation) Insert(s.key);
+    }
+    const size_t mask = slots.size() - 1;
+    for (size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
+        Slot& s = slots[i];
+        if (s.generation == generation) {
+            if (std::equal(key, key + WORDS, s.key)) return;
+            continue;
+        }
+        std::copy(key, key + WORDS, s.key);
+        s.generation = generation;
+        ++used;
+        return;
+    }
+}
+
+namespace {
+// Records a meld into the working record for one recursion and takes it out again afterwards,
+// so that every call sees the record its caller had plus its own meld (as if it were a copy).
+class PushedMeld {
+public:
+    explicit PushedMeld(HuRecord* record) : m_record(record), m_count(record->meldCount) {
+        if (m_count >= 0 && m_count < HU_RECORD_MAX_MELDS) m_saved = record->melds[m_count];
+    }
+    ~PushedMeld() {
+        if (m_count >= 0 && m_count < HU_RECORD_MAX_MELDS) m_record->melds[m_count] = m_saved;
+        m_record->meldCount = m_count;
+    }
+    PushedMeld(const PushedMeld&) = delete;
+    PushedMeld& operator=(const PushedMeld&) = delete;
+
+private:
+    HuRecord* m_record;
+    int32_t m_count;
+    MeldEntry m_saved{};
+};
+
+}  // namespace
+
 int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex,
                                     uint32_t flags, uint32_t enable, HuRecord* best,
                                     int* bestTotal, int pairTaken, int chair, int tile,
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter) {
     if (*counter > SEARCH_CALL_LIMIT) return 0;
     ++*counter;
+    if (m_searchDepth++ == 0) {
+        m_searchMemo.Begin();
+        // Indexes from 38 up hold nothing in a hand without flowers; then the scans below
+        // may stop there.
+        m_searchScanEnd = 38;
+        for (int i = 38; i < TILE_COUNTS_SIZE; ++i)
+            if (c[size_t(i)] != 0) m_searchScanEnd = TILE_COUNTS_SIZE;
+        if (i1 >= 38 || i2 >= 38) m_searchScanEnd = TILE_COUNTS_SIZE;
+    }
+    int held = 0, lowest = 0;
+    uint64_t deadKey[SearchMemo::WORDS] = {};
+    bool keyed = m_searchScanEnd == 38 && c[0] == 0 && j1 >= 0 && j2 >= 0 && j1 <= 7 && j2 <= 7;
+    {
+        uint64_t x = 0, y = 0;
+        for (int i = m_searchScanEnd - 1; i >= 1; --i) {
+            const int32_t n = c[size_t(i)];
+            if (n != 0) {
+                held += n;
+                lowest = i;
+                if (uint32_t(n) > 7) keyed = false;
+            }
+            if (i >= 22) y = y | uint64_t(uint32_t(n) & 7) << (3 * (37 - i));
+            else x = x | uint64_t(uint32_t(n) & 7) << (3 * (21 - i));
+        }
+        held += c[0];
+        deadKey[0] = x;
+        deadKey[1] = (y << 7) | uint64_t(j1 & 7) << 4 | uint64_t(j2 & 7) << 1 | uint64_t(pairTaken != 0);
+    }
+    const uint64_t leavesBefore = m_searchLeaves;
     // The counter holds the depth of the running calls: every answer but a stop gives its
     // count back, so the outermost call is the one that sees 1.
     auto fail = [&]() -> int {
         const bool outermost = *counter == 1;
         --*counter;
+        --m_searchDepth;
+        if (keyed && m_searchLeaves == leavesBefore) m_searchMemo.Insert(deadKey);
         if (!outermost) return 0;
         ClearFans(best);
         return *bestTotal + GetBaseValue(chair) >= 2 ? *bestTotal : 0;
     };
+    auto stop = [&]() -> int {
+        --m_searchDepth;
+        return SEARCH_STOP;
+    };
+    if (*counter > 1 && keyed && m_searchMemo.Contains(deadKey)) return fail();
     auto recurse = [&](TileCounts& counts, int k1, int k2, int pair, HuRecord* w) {
         return SearchDecomposition(counts, k1, k2, i1, i2, tileIndex, flags, enable, best,
                                    bestTotal, pair, chair, tile, w, mode, maxFan, counter);
     };
 
-    int held = 0;
-    int lowest = 0;
-    for (int i = TILE_COUNTS_SIZE - 1; i >= 0; --i) {
-        if (c[size_t(i)] == 0) continue;
-        held += c[size_t(i)];
-        if (i >= 1) lowest = i;
-    }
-    const int jokers = JokerTotal(j1, j2);
+    const int jokers = j1 >= 0 && j2 >= 0 ? j1 + j2 : 0;
     // Without quads every meld has three tiles but the pair: a branch whose tile count cannot
     // come out reaches no complete decomposition and has nothing to score.
     if (*counter > 1 && (held + jokers) % 3 != (pairTaken ? 0 : 2)) return fail();
 
     if (held == 0) {
         if (jokers == 0 && pairTaken) {
+            ++m_searchLeaves;
             const int total = EvaluateFans(chair, tile, work, mode);
             if (total > *bestTotal) {
                 *bestTotal = total;
@@ -250,25 +352,29 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
             }
             ClearFans(work);
             const int withBase = total + GetBaseValue(chair);
-            if (withBase >= maxFan && withBase >= 2) return SEARCH_STOP;
+            if (withBase >= maxFan && withBase >= 2) return stop();
             return fail();
         }
         auto jokerMeld = [&](int n, int32_t type, int pair) -> bool {
             int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
             TakeJokers(&saved1, &saved2, &k1, &k2, n);
-            HuRecord copy = *work;
-            RecordJokerMeld(&copy, type, saved1 - k1, saved2 - k2, i1, i2);
+            PushedMeld pushed(work);
+            RecordJokerMeld(work, type, saved1 - k1, saved2 - k2, i1, i2);
             const int depth = *counter;
-            const int r = recurse(c, k1, k2, pair, &copy);
+            const int r = recurse(c, k1, k2, pair, work);
             if (r == SEARCH_STOP) {
-                if (EvaluateFans(chair, tile, &copy, mode) + GetBaseValue(chair) >= 2) return true;
+                int32_t fans[HU_RECORD_FANS];
+                std::copy(work->fans, work->fans + HU_RECORD_FANS, fans);
+                const int total = EvaluateFans(chair, tile, work, mode);
+                std::copy(fans, fans + HU_RECORD_FANS, work->fans);
+                if (total + GetBaseValue(chair) >= 2) return true;
                 // The stopped calls kept their counts; the search goes on at this depth.
                 *counter = depth;
             }
             return false;
         };
-        if (jokers >= 3 && jokerMeld(3, MELD_TRIPLET, pairTaken)) return SEARCH_STOP;
-        if (!pairTaken && jokers >= 2 && jokerMeld(2, MELD_PAIR, 1)) return SEARCH_STOP;
+        if (jokers >= 3 && jokerMeld(3, MELD_TRIPLET, pairTaken)) return stop();
+        if (!pairTaken && jokers >= 2 && jokerMeld(2, MELD_PAIR, 1)) return stop();
         return fail();
     }
 
@@ -277,13 +383,13 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
         ++c[size_t(i1)];
         const int r = recurse(c, j1 - 1, j2, pairTaken, work);
         --c[size_t(i1)];
-        if (r == SEARCH_STOP) return SEARCH_STOP;
+        if (r == SEARCH_STOP) return stop();
     }
     if (j2 > 0 && IsCountIndex(i2)) {
         ++c[size_t(i2)];
         const int r = recurse(c, j1, j2 - 1, pairTaken, work);
         --c[size_t(i2)];
-        if (r == SEARCH_STOP) return SEARCH_STOP;
+        if (r == SEARCH_STOP) return stop();
     }
 
     const int i = lowest;
@@ -297,33 +403,33 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
         if (jokerCount > 0 && TakeJokers(&saved1, &saved2, &k1, &k2, jokerCount) < jokerCount)
             return false;
         for (int t : taken) --c[size_t(t)];
-        HuRecord copy = *work;
-        RecordMeld(&copy, type, recordIndex, saved1 - k1, saved2 - k2, i1, i2, shape1, shape2);
-        const int r = recurse(c, k1, k2, pair, &copy);
+        PushedMeld pushed(work);
+        RecordMeld(work, type, recordIndex, saved1 - k1, saved2 - k2, i1, i2, shape1, shape2);
+        const int r = recurse(c, k1, k2, pair, work);
         for (int t : taken) ++c[size_t(t)];
         return r == SEARCH_STOP;
     };
     auto has = [&](int index) { return index < TILE_COUNTS_SIZE && c[size_t(index)] > 0; };
 
-    if (n >= 3 && tryMeld({i, i, i}, 0, MELD_TRIPLET, i, 0, 0, pairTaken)) return SEARCH_STOP;
+    if (n >= 3 && tryMeld({i, i, i}, 0, MELD_TRIPLET, i, 0, 0, pairTaken)) return stop();
     if (n >= 2 && jokers >= 1 && tryMeld({i, i}, 1, MELD_TRIPLET, i, 0, 0, pairTaken))
-        return SEARCH_STOP;
+        return stop();
     if (n >= 1 && jokers >= 2 && tryMeld({i}, 2, MELD_TRIPLET, i, 0, 0, pairTaken))
-        return SEARCH_STOP;
-    if (!pairTaken && n >= 2 && tryMeld({i, i}, 0, MELD_PAIR, i, 0, 0, 1)) return SEARCH_STOP;
+        return stop();
+    if (!pairTaken && n >= 2 && tryMeld({i, i}, 0, MELD_PAIR, i, 0, 0, 1)) return stop();
     if (!pairTaken && n >= 1 && jokers >= 1 && tryMeld({i}, 1, MELD_PAIR, i, 0, 0, 1))
-        return SEARCH_STOP;
+        return stop();
     if (i < 30) {
         const int v = i % 10;
         if (v != 8 && v != 9 && has(i + 1) && has(i + 2) &&
             tryMeld({i, i + 1, i + 2}, 0, MELD_RUN, i, 0, 0, pairTaken))
-            return SEARCH_STOP;
+            return stop();
         if (v != 9 && has(i + 1) && jokers >= 1 &&
             tryMeld({i, i + 1}, 1, MELD_RUN, i, 2, 0, pairTaken))
-            return SEARCH_STOP;
+            return stop();
         if (v != 8 && v != 9 && has(i + 2) && jokers >= 1 &&
             tryMeld({i, i + 2}, 1, MELD_RUN, i, 1, 0, pairTaken))
-            return SEARCH_STOP;
+            return stop();
     } else if (flags & RULE_FLAG_HONOUR_CHI) {
         struct HonourRun {
             int a, b, c, recordIndex, shape2;
@@ -335,7 +441,7 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
         for (const HonourRun& r : runs)
             if (has(r.a) && has(r.b) && has(r.c) &&
                 tryMeld({r.a, r.b, r.c}, 0, MELD_RUN, r.recordIndex, 0, r.shape2, pairTaken))
-                return SEARCH_STOP;
+                return stop();
     }
     return fail();
 }

@@ -71,7 +71,9 @@ TEST(KwzpFans, WorkedHands) {
         HuRecord record;
         ClearHuRecord(&record);
         EXPECT_EQ(b.Eval(c.tile, &record), c.total) << c.name;
-        if (c.total > 0) EXPECT_EQ(Fans(record), c.fans) << c.name;
+        if (c.total > 0) {
+            EXPECT_EQ(Fans(record), c.fans) << c.name;
+        }
     }
 }
 
@@ -136,7 +138,9 @@ TEST(KwzpFans, SearchStopsAtTheMaximum) {
                   c.answer) << "max " << c.maxFan;
         EXPECT_EQ(bestTotal, c.best) << "max " << c.maxFan;
         EXPECT_EQ(counts, before);
-        if (c.answer != SEARCH_STOP) EXPECT_EQ(counter, 0);
+        if (c.answer != SEARCH_STOP) {
+            EXPECT_EQ(counter, 0);
+        }
     }
 }
 

@@ -1,0 +1,103 @@
+// This game's waiting-tile scans (34 candidates, each with the pairs test and the full
+// fan-scoring decomposition search) on fixed seeded sets of 13-tile hands of two suits and the
+// honours, with 0, 1 and 2 joker tiles in the hand. "waiting": four melds and a pair less one
+// tile; "dealt": 13 tiles drawn at random from the two suits and the honours.
+// The per_hand counter is the time of one scan of one hand.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "rules/kwzp_table.h"
+
+namespace {
+
+constexpr int kJokerKind = 35;  // a dragon, so dragon fans meet jokers too
+constexpr int kJokerTile = 108 + 4;
+
+TileCounts Waiting(std::mt19937& rng, int jokers) {
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    for (;;) {
+        const int a = pick(3), b = (a + 1 + pick(2)) % 3;
+        TileCounts c{};
+        std::vector<int> tiles;
+        auto add = [&](int i) { ++c[size_t(i)]; tiles.push_back(i); };
+        for (int m = 0; m < 4; ++m) {
+            const int shape = pick(2) ? a : b;
+            const int kind = pick(8);
+            if (kind < 5) {
+                const int i = shape * 10 + 1 + pick(7);
+                add(i), add(i + 1), add(i + 2);
+            } else if (kind < 7) {
+                const int i = shape * 10 + 1 + pick(9);
+                add(i), add(i), add(i);
+            } else {
+                const int i = 31 + pick(7);
+                add(i), add(i), add(i);
+            }
+        }
+        const int pair = (pick(2) ? a : b) * 10 + 1 + pick(9);
+        add(pair), add(pair);
+        tiles.erase(tiles.begin() + pick(int(tiles.size())));
+        for (int k = 0; k < jokers; ++k) tiles[size_t(pick(int(tiles.size())))] = kJokerKind;
+        TileCounts hand{};
+        bool ok = true;
+        for (int i : tiles) ok = ok && ++hand[size_t(i)] <= 4;
+        if (ok && hand[kJokerKind] >= jokers) return hand;
+    }
+}
+
+TileCounts Dealt(std::mt19937& rng, int jokers) {
+    const int a = int(rng() % 3), b = (a + 1 + int(rng() % 2)) % 3;
+    std::vector<int> wall;
+    for (int shape : {a, b})
+        for (int v = 1; v <= 9; ++v)
+            for (int k = 0; k < 4; ++k) wall.push_back(shape * 10 + v);
+    for (int i = 31; i <= 37; ++i)
+        if (i != kJokerKind)
+            for (int k = 0; k < 4; ++k) wall.push_back(i);
+    std::shuffle(wall.begin(), wall.end(), rng);
+    TileCounts hand{};
+    for (int k = 0; k < 13 - jokers; ++k) ++hand[size_t(wall[size_t(k)])];
+    hand[kJokerKind] += jokers;
+    return hand;
+}
+
+std::vector<TileCounts> Hands(bool waiting, int jokers) {
+    std::mt19937 rng(4242 + unsigned(jokers) + (waiting ? 100u : 0u));
+    std::vector<TileCounts> hands;
+    for (int n = 0; n < 200; ++n) hands.push_back(waiting ? Waiting(rng, jokers) : Dealt(rng, jokers));
+    return hands;
+}
+
+template <bool kWaiting, bool kBestScore>
+void Scan(benchmark::State& state) {
+    const int jokers = int(state.range(0));
+    const std::vector<TileCounts> hands = Hands(kWaiting, jokers);
+    CKwzpTable table;
+    table.SetJokerTiles(jokers ? kJokerTile : -1, -1);
+    table.m_externalMelds = 1;
+    table.m_waitScanAllowed = 1;
+    HuRecord best;
+    int found = 0;
+    for (auto _ : state) {
+        for (const TileCounts& hand : hands) {
+            table.HandCountsRef(0) = hand;
+            int special = 0, only = 0;
+            const int value = kBestScore ? table.GetBestWaitScore(0, &best, &special, &only, 1)
+                                         : table.ListWaitingTiles(0, &best, nullptr, 0);
+            found += value > 0;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["per_hand"] = benchmark::Counter(double(state.iterations()) * double(hands.size()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(Scan<true, false>)->Name("ListWaitingTiles/waiting")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<false, false>)->Name("ListWaitingTiles/dealt")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<true, true>)->Name("GetBestWaitScore/waiting")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<false, true>)->Name("GetBestWaitScore/dealt")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
