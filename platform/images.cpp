@@ -119,8 +119,10 @@ ImageStatus DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
         return Fail(out, error, "not a PNG file");
     MemorySource src{data, size, 0};
+    // Objects with destructors live above the jump target: a jump back skips nothing they own.
     std::string pngError;
     std::vector<png_bytep> rows;
+    std::vector<uint8_t> alphaOf(256, 255);
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &pngError, PngError, PngWarning);
     if (!png)
         return Fail(out, error, "png: out of memory");
@@ -129,7 +131,6 @@ ImageStatus DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::
         png_destroy_read_struct(&png, nullptr, nullptr);
         return Fail(out, error, "png: out of memory");
     }
-    // Only png, info and objects declared above are used after a jump back here.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return Fail(out, error, pngError.empty() ? "png: damaged" : ("png: " + pngError).c_str());
@@ -158,7 +159,6 @@ ImageStatus DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::
         }
         png_bytep trans = nullptr;
         int transCount = 0;
-        std::vector<uint8_t> alphaOf(256, 255);
         if (png_get_tRNS(png, info, &trans, &transCount, nullptr) && trans) {
             for (int i = 0; i < transCount && i < 256; ++i)
                 alphaOf[i] = trans[i];

@@ -399,6 +399,7 @@ TEST(ImagesFormats, DamagedInputsAreRefusedCleanly) {
     struct Case { const char* name; ImageFormat format; Bytes data; };
     const std::vector<Case> cases = {
         {"png", ImageFormat::Png, MakePng(2, 1, PNG_COLOR_TYPE_RGBA, rgba)},
+        {"palette png", ImageFormat::Png, MakePng(2, 1, PNG_COLOR_TYPE_PALETTE, {0, 1}, {1, 2, 3, 4, 5, 6}, {255, 0})},
         {"gif", ImageFormat::Gif, MakeGif(2, 1, kGifColours, {{0, 0, 2, 1, {1, 2}, 7, -1, 0, {}}})},
         {"bmp", ImageFormat::Bmp, MakeBmp(2, 1, 8, Bytes(8, 0), {{1, 0}})},
         {"ico", ImageFormat::Ico, MakeIco()},
