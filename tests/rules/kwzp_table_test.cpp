@@ -1,0 +1,477 @@
+// This game's table: seats, scoring in fan units, round end, records and the wall and gang
+// operations.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "rules/kwzp_game_data.h"
+#include "rules/kwzp_table.h"
+#include "tile_notation.h"
+
+namespace {
+
+using namespace kwzp_record;
+
+// Points the program folder at an empty temporary folder, so no settings file is found.
+class KwzpTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_home = std::filesystem::temp_directory_path() /
+                 ("kwzp_table_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_home);
+        const char* old = std::getenv("KWZP_HOME");
+        m_oldHome = old ? old : "";
+        m_hadHome = old != nullptr;
+        ::setenv("KWZP_HOME", m_home.c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_hadHome) ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
+        else ::unsetenv("KWZP_HOME");
+        std::filesystem::remove_all(m_home);
+    }
+    void WriteSettings(const std::string& text) {
+        FILE* f = std::fopen((m_home / "KwZpSvr.ini").c_str(), "wb");
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    std::filesystem::path m_home;
+    std::string m_oldHome;
+    bool m_hadHome = false;
+};
+
+// A wall that lists the given tile ids from position 0, all still in the wall.
+void FillWall(CKwzpTable& t, const std::vector<int>& tiles) {
+    auto& wall = t.WallRef();
+    wall.clear();
+    for (int id : tiles) {
+        WallTile w;
+        w.tile = id;
+        w.shape = GetTileShape(id, 0);
+        w.value = GetTileValue(id, 0);
+        wall.push_back(w);
+    }
+}
+
+TEST_F(KwzpTableTest, TurnsSkipChairsThatAreOut) {
+    CKwzpTable t;
+    EXPECT_EQ(t.GetNextChair(0), 3);
+    EXPECT_EQ(t.GetPrevChair(0), 1);
+    t.m_outKind[1] = OUT_SELF_DRAWN;
+    t.m_outKind[3] = OUT_HU_ON_DISCARD;
+    EXPECT_EQ(t.GetNextChair(0), 2);
+    EXPECT_EQ(t.GetNextChair(2), 0);
+    EXPECT_EQ(t.GetPrevChair(0), 2);
+    t.m_outKind[2] = OUT_ROBBED_GANG;
+    EXPECT_EQ(t.GetNextChair(0), -1);
+    EXPECT_EQ(t.GetPrevChair(0), -1);
+    EXPECT_EQ(t.GetNextChair(9), -1);
+}
+
+TEST_F(KwzpTableTest, HuPaymentsAreCappedAndSelfDrawnIsPaidByEveryPlayer) {
+    struct Case { const char* name; int outKind; int value; int payer; int32_t scores[4]; };
+    const Case cases[] = {
+        {"on a discard, capped at the maximum", OUT_HU_ON_DISCARD, 25, 2, {20, 0, -20, 0}},
+        {"self-drawn, chair 3 already out", OUT_SELF_DRAWN, 4, -1, {8, -4, -4, 0}},
+    };
+    for (const Case& c : cases) {
+        CKwzpTable t;
+        t.m_outKind[0] = c.outKind;
+        t.m_outKind[3] = OUT_HU_ON_DISCARD;
+        t.SetHuValue(0, c.value);
+        t.PayHu(0, c.payer, 0);
+        EXPECT_EQ(std::vector<int32_t>(t.m_roundScore, t.m_roundScore + 4),
+                  std::vector<int32_t>(c.scores, c.scores + 4)) << c.name;
+    }
+}
+
+TEST_F(KwzpTableTest, GangPaymentsAndTheirReturnOnADrawnRound) {
+    CKwzpTable t;
+    t.Reset(1);  // the gang unit must be defined after a reset
+    t.m_outKind[3] = OUT_SELF_DRAWN;
+    EXPECT_EQ(t.OnConcealedGangDone(0), 4);
+    EXPECT_EQ(std::vector<int32_t>(t.m_lastGangDelta, t.m_lastGangDelta + 4), (std::vector<int32_t>{4, -2, -2, 0}));
+    EXPECT_EQ(t.OnExposedGangDone(1), 0);  // 1 from chairs 0 and 2
+    EXPECT_EQ(std::vector<int32_t>(t.m_lastGangDelta, t.m_lastGangDelta + 4), (std::vector<int32_t>{-1, 2, -1, 0}));
+    EXPECT_EQ(t.OnAddedGangDone(2), -1);
+    EXPECT_EQ(std::vector<int32_t>(t.m_roundScore, t.m_roundScore + 4), (std::vector<int32_t>{2, -1, -1, 0}));
+    EXPECT_EQ(t.GangCount(0, 1), 2);
+    EXPECT_EQ(t.GangCount(1, 0), 1);
+
+    EXPECT_EQ(t.SetResultDraw(0), 2);
+    EXPECT_EQ(std::vector<int32_t>(t.m_roundScore, t.m_roundScore + 4), (std::vector<int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<int32_t>(t.m_gangScore, t.m_gangScore + 4), (std::vector<int32_t>{0, 0, 0, 0}));
+    t.SetResultKind(1);
+    EXPECT_EQ(t.SetResultDraw(-1), 1);  // -1 leaves the result flags as they are
+}
+
+TEST_F(KwzpTableTest, DrawnRoundMarksWaitingChairs) {
+    CKwzpTable t;
+    t.HandCountsRef(0) = tn::Counts("123456789m 234p 5p");
+    t.HandCountsRef(1) = tn::Counts("159m 159p 1234z 5z");
+    t.HandCountsRef(2) = tn::Counts("123456789m 234p 5p");
+    t.m_outKind[2] = OUT_HU_ON_DISCARD;
+    t.SetResultDraw(0);
+    EXPECT_EQ(t.m_outKind[0], OUT_TING_AT_DRAW);
+    EXPECT_EQ(t.m_outKind[1], OUT_PLAYING);
+    EXPECT_EQ(t.m_outKind[2], OUT_HU_ON_DISCARD);
+}
+
+TEST_F(KwzpTableTest, RoundScoresDealerBonusAndZeroSum) {
+    struct Case { const char* name; int dealerWon; int chair; int32_t scores[4]; int32_t out[4]; bool logged; };
+    const Case cases[] = {
+        {"dealer bonus on top of the hu", 1, 0, {6, -2, -2, -2}, {9, -3, -3, -3}, false},
+        {"no bonus", 0, 0, {6, -2, -2, -2}, {6, -2, -2, -2}, false},
+        {"units that do not sum to zero", 0, 0, {3, -1, -1, 0}, {0, 0, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        CKwzpTable t;
+        std::vector<std::string> lines;
+        t.SetLogSink([&](const char* line) { lines.emplace_back(line); });
+        t.SetDealer(0);
+        t.m_dealerWon = c.dealerWon;
+        std::copy(c.scores, c.scores + 4, t.m_roundScore);
+        int32_t out[8] = {};
+        EXPECT_EQ(t.FillRoundScores(nullptr, 0, c.chair, out), 0);
+        EXPECT_EQ(std::vector<int32_t>(out, out + 4), std::vector<int32_t>(c.out, c.out + 4)) << c.name;
+        EXPECT_EQ(lines.size(), c.logged ? 1u : 0u) << c.name;
+        if (c.logged) {
+            EXPECT_EQ(lines[0], "错误的记分错误，记分总和不为0!");
+        }
+    }
+}
+
+TEST_F(KwzpTableTest, FinishRoundScoresPaysForEveryGang) {
+    CKwzpTable t;
+    TableMeld concealed, exposed;
+    exposed.source = 2;
+    t.MeldList(0, MELDS_CONCEALED_GANG).push_back(concealed);
+    t.MeldList(1, MELDS_EXPOSED_GANG).push_back(exposed);
+    int32_t out[8] = {};
+    EXPECT_EQ(t.FinishRoundScores(nullptr, 0, 0, out), 1);
+    EXPECT_EQ(std::vector<int32_t>(out, out + 4), (std::vector<int32_t>{6, -1, -3, -2}));
+}
+
+TEST_F(KwzpTableTest, TotalFanAndMultipliers) {
+    CKwzpTable t;
+    HuRecord r;
+    ClearHuRecord(&r);
+    r.fans[1] = 10, r.fans[5] = 1, r.fans[9] = -2;
+    EXPECT_EQ(t.TotalFan(r, 32), 22);
+    EXPECT_EQ(t.CountMultipliers(r, 32), 2);
+    t.m_dealerWon = 1;
+    EXPECT_EQ(t.TotalFan(r, 32), 23);
+    EXPECT_EQ(t.TotalFan(r, 0), 1);
+}
+
+TEST_F(KwzpTableTest, ResultFlagsWinningSideAndNextDealer) {
+    CKwzpTable t;
+    t.SetDealer(1);
+    EXPECT_EQ(t.ComputeResultFlags(1), 0);
+    t.m_outKind[1] = OUT_SELF_DRAWN;
+    EXPECT_EQ(t.ComputeResultFlags(1), 8);
+    EXPECT_EQ(t.ResultKind(), 1);
+    EXPECT_EQ(t.DidDealerWin(), 1);
+
+    struct Case { const char* name; int resultKind; bool gang; int drawsKept; int dealerHu; int32_t word139;
+                  int dealer; int kept; };
+    const Case cases[] = {
+        {"drawn with a gang: the dealer passes on", 2, true, 1, 0, 0, 0, 0},
+        {"drawn without a gang: the dealer stays", 2, false, 0, 0, 0, 1, 1},
+        {"third drawn round: the dealer passes on", 2, false, 2, 0, 0, 0, 0},
+        {"won, the dealer won: he stays", 1, false, 2, 3, 1, 1, 0},
+        {"won, another chair won: the dealer passes on", 1, false, 2, 0, 1, 0, 0},
+        {"won, word 139 clear: nothing changes", 1, false, 2, 0, 0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        CKwzpTable d;
+        d.SetDealer(1);
+        d.SetResultKind(c.resultKind);
+        d.m_drawsKept = c.drawsKept;
+        d.SetHuValue(1, c.dealerHu);
+        if (c.gang) d.MeldList(2, MELDS_ADDED_GANG).push_back(TableMeld{});
+        std::vector<int32_t> record(200, 0);
+        record[139] = c.word139;
+        d.ChooseNextDealer(record.data(), int(record.size()));
+        EXPECT_EQ(d.GetDealer(), c.dealer) << c.name;
+        EXPECT_EQ(d.m_drawsKept, c.kept) << c.name;
+        EXPECT_EQ(d.IsOnWinningSide(nullptr, 0, 0), c.resultKind == 2 ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(KwzpTableTest, ResetAndRoundResetKeepWhatTheyShould) {
+    CKwzpTable t;
+    auto dirty = [&] {
+        t.m_outKind[0] = 2, t.m_huMark[0] = 5, t.m_keepList[0] = 9, t.m_checkCounts[0][3] = 1;
+        t.m_drawsKept = 2, t.m_externalMelds = 1, t.m_minFan = 3, t.m_maxFan = 7, t.m_gangExponent = -1;
+        t.m_lastGangDelta[0] = 4;
+    };
+    dirty();
+    t.ResetRound();
+    EXPECT_EQ(t.m_outKind[0], 2);
+    EXPECT_EQ(t.m_huMark[0], -1);
+    EXPECT_EQ(t.m_keepList[0], -1);
+    EXPECT_EQ(t.m_checkCounts[0][3], 0);
+    EXPECT_EQ(t.m_externalMelds, 1);
+    EXPECT_EQ(t.m_gangExponent, KWZP_GANG_EXPONENT);
+    dirty();
+    t.Reset(0);
+    EXPECT_EQ(t.m_outKind[0], 0);
+    EXPECT_EQ(t.m_drawsKept, 2);
+    EXPECT_EQ(t.m_externalMelds, 0);
+    EXPECT_EQ(t.m_minFan, 3);
+    EXPECT_EQ(t.m_maxFan, 7);
+    EXPECT_EQ(t.m_lastGangDelta[0], 4);
+    EXPECT_EQ(t.m_gangExponent, KWZP_GANG_EXPONENT);
+    t.Reset(1);
+    EXPECT_EQ(t.m_drawsKept, 0);
+    EXPECT_EQ(t.HasAnyChairMark(0), 1);  // the hu mark is -1 after a reset
+}
+
+TEST_F(KwzpTableTest, DealStartJokerIndicatorAndWallEnd) {
+    CKwzpTable t;
+    t.SetDealer(0);
+    t.SetDice(3, 4, 3, 4);
+    EXPECT_EQ(t.GetDealStartPosition(), 48);
+    t.SetDealStart(10);
+    EXPECT_EQ(t.GetJokerIndicatorPosition(), 132);
+    MahjongTableParams noJokers;
+    noJokers.ruleFlags = RULE_FLAGS_DEFAULT & ~RULE_FLAG_JOKERS;
+    CKwzpTable plain(noJokers);
+    EXPECT_EQ(plain.GetJokerIndicatorPosition(), -1);
+
+    struct Case { int head, tail, gangs; int exhausted; };
+    for (const Case& c : {Case{100, 24, 0, 1}, Case{100, 23, 0, 0}, Case{100, 23, 1, 1}, Case{50, 20, 3, 0}}) {
+        CKwzpTable w;
+        w.SetHeadState(c.head, c.tail, 0);
+        for (int g = 0; g < c.gangs; ++g) w.MeldList(g % 4, MELDS_CONCEALED_GANG).push_back(TableMeld{});
+        EXPECT_EQ(w.IsWallExhausted(0), c.exhausted) << c.head << "+" << c.tail << " gangs " << c.gangs;
+    }
+}
+
+TEST_F(KwzpTableTest, TailDrawPositions) {
+    int counter = 0, skipped = 7;
+    std::vector<int> positions;
+    for (int k = 0; k < 4; ++k) positions.push_back(TailDrawPosition(0, 99, 136, &counter, &skipped));
+    EXPECT_EQ(positions, (std::vector<int>{134, 135, 132, 133}));
+    EXPECT_EQ(counter, 4);
+    EXPECT_EQ(skipped, 0);
+}
+
+TEST_F(KwzpTableTest, EdgeWaits) {
+    CKwzpTable t;
+    struct Case { int32_t run[3]; const char* tile; int answer; };
+    const Case cases[] = {
+        {{1, 2, 3}, "3m", 8}, {{7, 8, 9}, "7m", 8}, {{3, 4, 5}, "3m", 0},
+        {{13, 11, 12}, "3p", 8}, {{1, 2, 3}, "2m", 0},
+    };
+    for (const Case& c : cases) {
+        HuRecord r;
+        ClearHuRecord(&r);
+        AppendMeld(&r, MELD_RUN, c.run[0], c.run[1], c.run[2], 0);
+        EXPECT_EQ(t.IsEdgeWait(0, tn::Tile(c.tile), &r, 0), c.answer) << c.tile;
+    }
+}
+
+TEST_F(KwzpTableTest, DrawFromHead) {
+    CKwzpTable t;
+    FillWall(t, {0, 9, 36, 45});
+    t.WallRef()[0].status = TILE_OUT_OF_PLAY;  // burnt: the draw moves one on
+    t.SetHeadState(0, 0, 0);
+    EXPECT_EQ(t.DrawFromHead(2), 1);
+    EXPECT_EQ(t.HandCountsRef(2)[1], 1);
+    EXPECT_EQ(t.Wall()[1].owner, 2);
+    EXPECT_EQ(t.Wall()[1].status, TILE_IN_HAND);
+    EXPECT_EQ(t.DrawCount(2), 1);
+    EXPECT_EQ(t.DrawFromHead(2), 2);
+    t.WallRef()[3].status = TILE_OUT_OF_PLAY;
+    t.WallRef()[0].status = TILE_OUT_OF_PLAY;
+    EXPECT_EQ(t.DrawFromHead(2), -1);  // neither the head nor the next position is free
+    EXPECT_EQ(t.DrawFromHead(7), -1);
+    CKwzpTable full;
+    FillWall(full, {0});
+    full.SetHeadState(124, 0, 0);
+    EXPECT_EQ(full.DrawFromHead(0), -1);
+}
+
+TEST_F(KwzpTableTest, ConcealedGangMovesTilesAndPays) {
+    CKwzpTable t;
+    FillWall(t, {4, 13, 22, 31, 50});
+    for (int p = 0; p < 4; ++p) t.AddWallTileToHand(1, p), t.WallRef()[size_t(p)].status = TILE_IN_HAND,
+                                t.WallRef()[size_t(p)].owner = 1;
+    const int32_t action[9] = {0, 0, 0, 1, 3, 31, 4, 13, 22};
+    EXPECT_EQ(t.ExecuteConcealedGang(action, 9), 0);
+    ASSERT_EQ(t.MeldList(1, MELDS_CONCEALED_GANG).size(), 1u);
+    const TableMeld& meld = t.MeldList(1, MELDS_CONCEALED_GANG)[0];
+    EXPECT_EQ(std::vector<int32_t>(meld.tiles, meld.tiles + 4), (std::vector<int32_t>{4, 13, 22, 31}));
+    EXPECT_EQ(meld.source, 3);
+    EXPECT_EQ(t.HandCountsRef(1)[5], 0);
+    EXPECT_EQ(t.GetTileStatus(31), TILE_GANG_OWN);
+    EXPECT_EQ(t.ReplacementChain(), 1);
+    EXPECT_EQ(t.m_gangScore[1], 6);
+    const int32_t bad[9] = {0, 0, 0, 9, 3, 31, 4, 13, 22};
+    EXPECT_EQ(t.ExecuteConcealedGang(bad, 9), 0);
+    EXPECT_EQ(t.ExecuteConcealedGang(action, 5), 0);
+    EXPECT_EQ(t.MeldList(1, MELDS_CONCEALED_GANG).size(), 1u);
+}
+
+TEST_F(KwzpTableTest, TingAfterDiscardUsesBothJokers) {
+    struct Case { const char* name; const char* hand; const char* joker2; const char* discard; int ting; };
+    const Case cases[] = {
+        {"joker 2 completes the wait", "123456789m 11m 2m 6z 9s", "6z", "9s", 1},
+        {"the same tile as a plain honour", "123456789m 11m 2m 6z 9s", "", "9s", 0},
+        {"the discard leaves three suits", "123456789m 1p 2m 6z 9s", "6z", "2m", 0},
+    };
+    for (const Case& c : cases) {
+        CKwzpTable t;
+        t.HandCountsRef(0) = tn::Counts(c.hand);
+        t.SetJokerTiles(tn::Tile("5z"), *c.joker2 ? tn::Tile(c.joker2) : -1);
+        const int32_t tile = tn::Tile(c.discard);
+        EXPECT_EQ(t.CanTingAfterDiscard(0, &tile), c.ting) << c.name;
+    }
+}
+
+TEST_F(KwzpTableTest, OneSuitChecksAndTheGanSeRange) {
+    CKwzpTable t;
+    t.HandCountsRef(0) = tn::Counts("123m 456m 1z");
+    EXPECT_EQ(t.KeepsOneSuit(0, 0), 1);
+    t.HandCountsRef(0) = tn::Counts("123m 456m 1p");
+    EXPECT_EQ(t.KeepsOneSuit(0, 0), 0);
+    EXPECT_EQ(t.KeepsOneSuitWithout(0, tn::Tile("1p")), 1);
+    TableMeld honours;
+    honours.tiles[0] = tn::Tile("1z");
+    t.MeldList(0, MELDS_PENG).push_back(honours);
+    t.HandCountsRef(0) = tn::Counts("123m 456m");
+    EXPECT_EQ(t.KeepsOneSuit(0, 0), 1);  // one suit with honours
+
+    EXPECT_EQ(t.IsGanSeTable(), 1);  // no file: start 0, end 0 cover table -1
+    MahjongTableParams room7;
+    room7.roomId = 7;
+    for (int table : {0, 9, 10}) {
+        room7.tableId = table;
+        CKwzpTable r(room7);
+        WriteSettings("[GanSeRange]\r\nGanSeTableStart7=1\r\nGanSeTableEnd7=10\r\n");
+        EXPECT_EQ(r.IsGanSeTable(), table < 10 ? 1 : 0) << table;
+    }
+}
+
+TEST_F(KwzpTableTest, MeldHelpers) {
+    CKwzpTable t;
+    int32_t v[4] = {5, -1, 3, 2};
+    t.SortAscending(v, 4);
+    EXPECT_EQ(std::vector<int32_t>(v, v + 4), (std::vector<int32_t>{-1, 2, 3, 5}));
+    const int32_t runA[7] = {1, 3, 1, 2, 0, 0, 0}, runB[7] = {1, 2, 3, 1, 0, 0, 0};
+    const int32_t tripA[7] = {2, 5, 5, 5, 0, 0, 0}, tripB[7] = {2, 5, 6, 7, 0, 0, 0};
+    const int32_t odd[7] = {3, 1, 1, 1, 0, 0, 0};
+    EXPECT_EQ(t.IsSameMeld(runA, runB), 1);
+    EXPECT_EQ(t.IsSameMeld(tripA, tripB), 1);
+    EXPECT_EQ(t.IsSameMeld(runA, tripA), 0);
+    EXPECT_EQ(t.IsSameMeld(odd, odd), 0);
+    for (int code : {19840324, 19840332, 19840335, 19840343})
+        EXPECT_EQ(t.IsTableEventCode(code), 1) << code;
+    for (int code : {19840333, 19840334, 19840338, 19840339, 19840344})
+        EXPECT_EQ(t.IsTableEventCode(code), 0) << code;
+
+    HuRecord r;
+    ClearHuRecord(&r);
+    AppendMeld(&r, MELD_TRIPLET, 2, 2, 2, 0);
+    AppendMeld(&r, MELD_PAIR, 15, 15, 0, 0);
+    AppendMeld(&r, MELD_TRIPLET, 28, 28, 28, 0);
+    EXPECT_EQ(t.IsAllTwoFiveEight(0, 0, r, 0), 8);
+    AppendMeld(&r, MELD_RUN, 1, 2, 3, 0);
+    EXPECT_EQ(t.IsAllTwoFiveEight(0, 0, r, 0), 0);
+    EXPECT_EQ(t.CountFours(r), 1);  // 2m: the triplet and the run
+    AppendMeld(&r, MELD_PAIR, 2, 2, 0, 0);
+    EXPECT_EQ(t.CountFours(r), 0);  // six of them is no four
+
+    HuRecord ends;
+    ClearHuRecord(&ends);
+    AppendMeld(&ends, MELD_RUN, 7, 8, 9, 0);
+    AppendMeld(&ends, MELD_TRIPLET, 11, 11, 11, 0);
+    AppendMeld(&ends, MELD_PAIR, 29, 29, 0, 0);
+    EXPECT_EQ(t.IsAllTerminals(0, 0, ends, 0), 8);
+    AppendMeld(&ends, MELD_PAIR, 31, 31, 0, 0);
+    EXPECT_EQ(t.IsAllTerminals(0, 0, ends, 0), 0);
+}
+
+TEST_F(KwzpTableTest, CompactSnapshotReachesTheGameData) {
+    CKwzpTable t;
+    t.SetJokerTiles(tn::Tile("5z"), tn::Tile("6z"));
+    t.SetDice(1, 2, 3, 4);
+    t.m_outKind[2] = OUT_SELF_DRAWN;
+    std::vector<uint8_t> compact(COMPACT_BYTES);
+    EXPECT_EQ(t.BuildExtraRecord(compact.data(), int(compact.size()) - 1, 0, 0), 0);
+    ASSERT_EQ(t.BuildExtraRecord(compact.data(), int(compact.size()), 0, 1), int(COMPACT_BYTES));
+    EXPECT_EQ(ReadWord(compact.data(), compact.size(), 4 * 259), -1);
+    EXPECT_EQ(ReadWord(compact.data(), compact.size(), 4 * 322), -1);
+    EXPECT_EQ(ReadWord(compact.data(), compact.size(), 4 * 323), 0);
+    EXPECT_EQ(ReadWord(compact.data(), compact.size(), 4 * 53), -1);  // hidden hand
+    EXPECT_EQ(ReadWord(compact.data(), compact.size(), 4 * 583), -1);  // no welfare file
+    CKwzpGameData data;
+    ASSERT_EQ(data.StoreRoundInfo(compact.data(), compact.size()), 1);
+    EXPECT_EQ(data.GetJokerTile1(), tn::Tile("5z"));
+    EXPECT_EQ(data.GetJokerTile2(), tn::Tile("6z"));
+    EXPECT_EQ(data.GetDiscardWait(), 15);
+    EXPECT_EQ(data.GetClaimWait(), 10);
+    EXPECT_EQ(data.GetTianjiaoWait(), 10);
+    EXPECT_EQ(data.GetRoundInfoWord40(), 2);
+    EXPECT_EQ(data.IsChiAllowed(), 0);  // this game's rule word forbids chi
+    EXPECT_EQ(data.HasRuleFlag20000000(), 1);
+    EXPECT_EQ(data.HasRuleFlag40000000(), 0);
+    EXPECT_EQ(data.HasRuleFlag80000000(), 1);
+    EXPECT_EQ(data.GetJokerIndicatorTile(), -1);
+    int32_t dice[4];
+    data.GetDice(dice);
+    EXPECT_EQ(std::vector<int32_t>(dice, dice + 4), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(ReadWord(data.GetTableSnapshot(), SNAPSHOT_BYTES, SN_OUT_KINDS + 8), OUT_SELF_DRAWN);
+    EXPECT_EQ(ReadWord(data.GetTableSnapshot(), SNAPSHOT_BYTES, RI_GANSE * 4), 1);
+}
+
+TEST_F(KwzpTableTest, SnapshotAndResultRecords) {
+    CKwzpTable t;
+    std::vector<uint8_t> snapshot(SNAPSHOT_BYTES);
+    EXPECT_EQ(t.BuildSnapshot(snapshot.data(), int(SNAPSHOT_BYTES) - 4, 0, 0), 0);
+    t.m_chairMark[1] = 6;
+    t.m_checkCounts[3][37] = 2;
+    ASSERT_EQ(t.BuildSnapshot(snapshot.data(), int(SNAPSHOT_BYTES), 0, 0), int(SNAPSHOT_BYTES));
+    EXPECT_EQ(ReadWord(snapshot.data(), snapshot.size(), SN_CHAIR_MARKS + 4), 6);
+    EXPECT_EQ(ReadWord(snapshot.data(), snapshot.size(), SN_CHECK_COUNTS + 256 * 3 + 4 * 37), 2);
+    EXPECT_EQ(ReadWord(snapshot.data(), snapshot.size(), SN_HU_MARKS), -1);
+    EXPECT_EQ(ReadWord(snapshot.data(), snapshot.size(), SN_WALL_LEFT), 136);
+
+    t.m_outKind[1] = OUT_TING_AT_DRAW;
+    t.m_outKind[2] = OUT_TING_AT_DRAW;
+    t.m_chairMark[2] = 0, t.m_firstReadyMark[2] = 0;
+    t.m_huOrder[3] = 1;
+    t.m_winnerPayer[3][0] = 2;
+    std::vector<uint8_t> result(size_t(t.GetResultRecordSize()));
+    EXPECT_EQ(t.BuildResult(result.data(), int(result.size()) - 1, 0), 0);
+    ASSERT_EQ(t.BuildResult(result.data(), int(result.size()), 0), 2964);
+    const char* names = reinterpret_cast<const char*>(result.data() + RS_FAN_NAMES_BYTE);
+    EXPECT_EQ(std::string(names).size(), 159u);
+    EXPECT_EQ(std::string(names).substr(156), "|||");
+    EXPECT_EQ(std::string(names).substr(0, 5), "小胡|");
+    EXPECT_EQ(ReadWord(result.data(), result.size(), RS_OUT_KINDS_BYTE + 4), OUT_TING_AT_DRAW);
+    EXPECT_EQ(ReadWord(result.data(), result.size(), RS_OUT_KINDS_BYTE + 8), 0);
+    EXPECT_EQ(ReadWord(result.data(), result.size(), RS_CHAIR_COUNT * 4), 4);
+    EXPECT_EQ(ReadWord(result.data(), result.size(), RS_RELATION_BYTE + 4 * 12), 2);
+    EXPECT_EQ(ReadWord(result.data(), result.size(), RESULT_BASE_BYTES + 172 * 3), 3);
+    EXPECT_EQ(ReadWord(result.data(), result.size(), RESULT_BASE_BYTES + 172 * 3 + 4 * FR_HU_ORDER), 1);
+}
+
+TEST_F(KwzpTableTest, TableStreamGrowsByDoubling) {
+    CKwzpTable t;
+    EXPECT_EQ(t.RecordStream().Capacity(), 64u);
+    t.AppendTableStream();
+    EXPECT_EQ(t.RecordStream().Length(), 12u + 4 * 128);
+    EXPECT_EQ(t.RecordStream().Capacity(), 1024u);
+    const uint8_t* p = t.RecordStream().Data();
+    EXPECT_EQ(ReadWord(p, 16, 4), STREAM_EVENT_CODE);
+    EXPECT_EQ(ReadWord(p, 16, 8), 512);
+    EXPECT_EQ(ReadWord(p, 16, 12), -1);
+}
+
+}  // namespace
