@@ -285,6 +285,13 @@ int CKwzpTable::GetDealStartPosition() {
     return int(((p % w) + w) % w);
 }
 
+int32_t CKwzpTable::ComputeEscapePenalty(int chair, int32_t multiple, int32_t* share) {
+    int64_t units = multiple;
+    if (ValidMeldChair(chair) && m_roundScore[chair] < 0) units -= -int64_t(m_roundScore[chair]);
+    units = std::clamp<int64_t>(units, INT32_MIN, INT32_MAX);
+    return CGameTable::ComputeEscapePenalty(chair, int32_t(units), share);
+}
+
 int CKwzpTable::TotalFan(const HuRecord& record, int n) {
     if (n < 1) return m_dealerWon ? 1 : 0;
     int64_t total = 0;

@@ -106,6 +106,8 @@ public:
     int FillRoundScores(const int32_t* record, int x, int chair, int32_t* out8) override;
     int IsOnWinningSide(const int32_t* record, int x, int chair) override;
     void SetResultDraw() override { SetResultDraw(0); }
+    // The frame's penalty, with a loss the chair already has this round added to the units.
+    int32_t ComputeEscapePenalty(int chair, int32_t multiple, int32_t* share) override;
 
     // ---- hu test, decomposition and fans ----
     int ListWaitingTiles(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode);

@@ -475,3 +475,27 @@ TEST_F(KwzpTableTest, TableStreamGrowsByDoubling) {
 }
 
 }  // namespace
+
+namespace {
+
+struct EscapeTable : CKwzpTable {
+    void Set(int32_t baseSilver, int32_t sharePercent) {
+        m_baseSilver = baseSilver;
+        m_roundParams.escapeSharePercent = sharePercent;
+    }
+};
+
+TEST_F(KwzpTableTest, EscapePenaltyCountsTheRoundsLoss) {
+    struct Case { int32_t roundScore; int32_t penalty; int32_t share; };
+    for (const Case& c : {Case{0, -30, 15}, Case{-2, -50, 25}, Case{4, -30, 15}}) {
+        EscapeTable t;
+        t.Set(10, 50);
+        ASSERT_EQ(t.AddPlayer(new TableUser(77, 1, 0, 1000)), 1);
+        t.m_roundScore[1] = c.roundScore;
+        int32_t share = 0;
+        EXPECT_EQ(t.ComputeEscapePenalty(1, -3, &share), c.penalty) << c.roundScore;
+        EXPECT_EQ(share, c.share) << c.roundScore;
+    }
+}
+
+}  // namespace
