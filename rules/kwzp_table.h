@@ -304,9 +304,13 @@ private:
         bool Contains(const uint64_t* key) const;
         void Insert(const uint64_t* key);
     };
+    struct SearchContext;
+    // One call of the search, with the remaining tile count, the memo key of the counts and a
+    // lower bound of the lowest held index carried down.
+    int SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx,
+                   uint64_t ky, int from);
     SearchMemo m_searchMemo;
     int m_searchDepth = 0;
-    int m_searchScanEnd = TILE_COUNTS_SIZE;
     uint64_t m_searchLeaves = 0;
 };
 

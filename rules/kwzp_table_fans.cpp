@@ -164,8 +164,19 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
 
     int best = 0;
     HuRecord bestRecord;
+    // A pairs hand needs 12 or 14 tiles in even counts once the tile is in (no jokers here);
+    // other hands are not offered to the test.
+    bool pairsPossible = true;
+    int tiles = 1;
+    for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+        const int32_t n = copy[size_t(i)] + (i == index ? 1 : 0);
+        tiles += copy[size_t(i)];
+        if (n % 2) pairsPossible = false;
+    }
+    pairsPossible = pairsPossible && (tiles == 12 || tiles == 14);
     HuRecord pairs;
-    if (CanHuPairsHand(copy, tile, -1, -1, m_ruleFlags, uint32_t(m_huKinds), &pairs, mode)) {
+    if (pairsPossible &&
+        CanHuPairsHand(copy, tile, -1, -1, m_ruleFlags, uint32_t(m_huKinds), &pairs, mode)) {
         MergeHuRecord(&pairs, record);
         const int total = EvaluateFans(chair, tile, &pairs, mode);
         if (total > 0) {
@@ -281,40 +292,73 @@ private:
 
 }  // namespace
 
+namespace {
+// Key bits of one tile index: indexes 1..21 in the first word, 22..37 in the second above
+// the seven bits of the jokers and the pair flag.
+inline void KeyBit(int index, uint64_t* x, uint64_t* y) {
+    *x = 0, *y = 0;
+    if (index >= 1 && index <= 21) *x = uint64_t(1) << (3 * (index - 1));
+    else if (index >= 22 && index <= 37) *y = uint64_t(1) << (7 + 3 * (index - 22));
+}
+}  // namespace
+
+struct CKwzpTable::SearchContext {
+    TileCounts* c;
+    int i1, i2, tileIndex;
+    uint32_t flags, enable;
+    HuRecord* best;
+    int* bestTotal;
+    int chair, tile;
+    HuRecord* work;
+    uint32_t mode;
+    int maxFan;
+    int* counter;
+    int base;       // the chair's base value, fixed while the search runs
+    bool keyed;     // the states fit the memo's key
+    int scanEnd;    // no index at or above holds tiles
+};
+
 int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex,
                                     uint32_t flags, uint32_t enable, HuRecord* best,
                                     int* bestTotal, int pairTaken, int chair, int tile,
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter) {
+    SearchContext s{&c,   i1,   i2,   tileIndex, flags,   enable, best,  bestTotal,
+                    chair, tile, work, mode,     maxFan,  counter, GetBaseValue(chair), true, 38};
+    // Indexes from 38 up hold nothing in a hand without flowers; then the scans may stop there.
+    for (int i = 38; i < TILE_COUNTS_SIZE; ++i)
+        if (c[size_t(i)] != 0) s.scanEnd = TILE_COUNTS_SIZE;
+    if (i1 >= 38 || i2 >= 38) s.scanEnd = TILE_COUNTS_SIZE;
+    int held = 0;
+    uint64_t x = 0, y = 0;
+    for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+        const int32_t n = c[size_t(i)];
+        if (n == 0) continue;
+        held += n;
+        if (i == 0 || i >= 38 || n < 0 || n > 7) {
+            s.keyed = false;
+            continue;
+        }
+        uint64_t bx, by;
+        KeyBit(i, &bx, &by);
+        x += bx * uint64_t(n);
+        y += by * uint64_t(n);
+    }
+    if (s.scanEnd != 38) s.keyed = false;
+    return SearchNode(s, j1, j2, pairTaken, held, x, y, 1);
+}
+
+int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx,
+                           uint64_t ky, int from) {
+    int* const counter = s.counter;
     if (*counter > SEARCH_CALL_LIMIT) return 0;
     ++*counter;
-    if (m_searchDepth++ == 0) {
-        m_searchMemo.Begin();
-        // Indexes from 38 up hold nothing in a hand without flowers; then the scans below
-        // may stop there.
-        m_searchScanEnd = 38;
-        for (int i = 38; i < TILE_COUNTS_SIZE; ++i)
-            if (c[size_t(i)] != 0) m_searchScanEnd = TILE_COUNTS_SIZE;
-        if (i1 >= 38 || i2 >= 38) m_searchScanEnd = TILE_COUNTS_SIZE;
-    }
-    int held = 0, lowest = 0;
-    uint64_t deadKey[SearchMemo::WORDS] = {};
-    bool keyed = m_searchScanEnd == 38 && c[0] == 0 && j1 >= 0 && j2 >= 0 && j1 <= 7 && j2 <= 7;
-    {
-        uint64_t x = 0, y = 0;
-        for (int i = m_searchScanEnd - 1; i >= 1; --i) {
-            const int32_t n = c[size_t(i)];
-            if (n != 0) {
-                held += n;
-                lowest = i;
-                if (uint32_t(n) > 7) keyed = false;
-            }
-            if (i >= 22) y = y | uint64_t(uint32_t(n) & 7) << (3 * (37 - i));
-            else x = x | uint64_t(uint32_t(n) & 7) << (3 * (21 - i));
-        }
-        held += c[0];
-        deadKey[0] = x;
-        deadKey[1] = (y << 7) | uint64_t(j1 & 7) << 4 | uint64_t(j2 & 7) << 1 | uint64_t(pairTaken != 0);
-    }
+    if (m_searchDepth++ == 0) m_searchMemo.Begin();
+    TileCounts& c = *s.c;
+    HuRecord* const work = s.work;
+    const int i1 = s.i1, i2 = s.i2;
+    const bool keyed = s.keyed && j1 >= 0 && j2 >= 0 && j1 <= 7 && j2 <= 7;
+    const uint64_t key[SearchMemo::WORDS] = {
+        kx, ky | uint64_t(j1 & 7) << 4 | uint64_t(j2 & 7) << 1 | uint64_t(pairTaken != 0)};
     const uint64_t leavesBefore = m_searchLeaves;
     // The counter holds the depth of the running calls: every answer but a stop gives its
     // count back, so the outermost call is the one that sees 1.
@@ -322,20 +366,16 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
         const bool outermost = *counter == 1;
         --*counter;
         --m_searchDepth;
-        if (keyed && m_searchLeaves == leavesBefore) m_searchMemo.Insert(deadKey);
+        if (keyed && m_searchLeaves == leavesBefore) m_searchMemo.Insert(key);
         if (!outermost) return 0;
-        ClearFans(best);
-        return *bestTotal + GetBaseValue(chair) >= 2 ? *bestTotal : 0;
+        ClearFans(s.best);
+        return *s.bestTotal + s.base >= 2 ? *s.bestTotal : 0;
     };
     auto stop = [&]() -> int {
         --m_searchDepth;
         return SEARCH_STOP;
     };
-    if (*counter > 1 && keyed && m_searchMemo.Contains(deadKey)) return fail();
-    auto recurse = [&](TileCounts& counts, int k1, int k2, int pair, HuRecord* w) {
-        return SearchDecomposition(counts, k1, k2, i1, i2, tileIndex, flags, enable, best,
-                                   bestTotal, pair, chair, tile, w, mode, maxFan, counter);
-    };
+    if (*counter > 1 && keyed && m_searchMemo.Contains(key)) return fail();
 
     const int jokers = j1 >= 0 && j2 >= 0 ? j1 + j2 : 0;
     // Without quads every meld has three tiles but the pair: a branch whose tile count cannot
@@ -345,14 +385,14 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     if (held == 0) {
         if (jokers == 0 && pairTaken) {
             ++m_searchLeaves;
-            const int total = EvaluateFans(chair, tile, work, mode);
-            if (total > *bestTotal) {
-                *bestTotal = total;
-                *best = *work;
+            const int total = EvaluateFans(s.chair, s.tile, work, s.mode);
+            if (total > *s.bestTotal) {
+                *s.bestTotal = total;
+                *s.best = *work;
             }
             ClearFans(work);
-            const int withBase = total + GetBaseValue(chair);
-            if (withBase >= maxFan && withBase >= 2) return stop();
+            const int withBase = total + s.base;
+            if (withBase >= s.maxFan && withBase >= 2) return stop();
             return fail();
         }
         auto jokerMeld = [&](int n, int32_t type, int pair) -> bool {
@@ -361,13 +401,13 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
             PushedMeld pushed(work);
             RecordJokerMeld(work, type, saved1 - k1, saved2 - k2, i1, i2);
             const int depth = *counter;
-            const int r = recurse(c, k1, k2, pair, work);
+            const int r = SearchNode(s, k1, k2, pair, 0, kx, ky, from);
             if (r == SEARCH_STOP) {
                 int32_t fans[HU_RECORD_FANS];
                 std::copy(work->fans, work->fans + HU_RECORD_FANS, fans);
-                const int total = EvaluateFans(chair, tile, work, mode);
+                const int total = EvaluateFans(s.chair, s.tile, work, s.mode);
                 std::copy(fans, fans + HU_RECORD_FANS, work->fans);
-                if (total + GetBaseValue(chair) >= 2) return true;
+                if (total + s.base >= 2) return true;
                 // The stopped calls kept their counts; the search goes on at this depth.
                 *counter = depth;
             }
@@ -379,21 +419,20 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     }
 
     // A joker standing for its own kind.
-    if (j1 > 0 && IsCountIndex(i1)) {
-        ++c[size_t(i1)];
-        const int r = recurse(c, j1 - 1, j2, pairTaken, work);
-        --c[size_t(i1)];
-        if (r == SEARCH_STOP) return stop();
-    }
-    if (j2 > 0 && IsCountIndex(i2)) {
-        ++c[size_t(i2)];
-        const int r = recurse(c, j1, j2 - 1, pairTaken, work);
-        --c[size_t(i2)];
-        if (r == SEARCH_STOP) return stop();
-    }
+    auto ownKind = [&](int index, int k1, int k2) -> bool {
+        uint64_t bx, by;
+        KeyBit(index, &bx, &by);
+        ++c[size_t(index)];
+        const int r = SearchNode(s, k1, k2, pairTaken, held + 1, kx + bx, ky + by, std::min(from, index));
+        --c[size_t(index)];
+        return r == SEARCH_STOP;
+    };
+    if (j1 > 0 && IsCountIndex(i1) && ownKind(i1, j1 - 1, j2)) return stop();
+    if (j2 > 0 && IsCountIndex(i2) && ownKind(i2, j1, j2 - 1)) return stop();
 
-    const int i = lowest;
-    if (i == 0) return fail();
+    int i = from < 1 ? 1 : from;
+    while (i < s.scanEnd && c[size_t(i)] == 0) ++i;
+    if (i >= s.scanEnd) return fail();
     const int n = c[size_t(i)];
 
     // Takes the listed tiles and jokerCount jokers, records the meld and searches on.
@@ -402,10 +441,16 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
         int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
         if (jokerCount > 0 && TakeJokers(&saved1, &saved2, &k1, &k2, jokerCount) < jokerCount)
             return false;
-        for (int t : taken) --c[size_t(t)];
+        uint64_t x = kx, y = ky;
+        for (int t : taken) {
+            --c[size_t(t)];
+            uint64_t bx, by;
+            KeyBit(t, &bx, &by);
+            x -= bx, y -= by;
+        }
         PushedMeld pushed(work);
         RecordMeld(work, type, recordIndex, saved1 - k1, saved2 - k2, i1, i2, shape1, shape2);
-        const int r = recurse(c, k1, k2, pair, work);
+        const int r = SearchNode(s, k1, k2, pair, held - int(taken.size()), x, y, i);
         for (int t : taken) ++c[size_t(t)];
         return r == SEARCH_STOP;
     };
@@ -430,7 +475,7 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
         if (v != 8 && v != 9 && has(i + 2) && jokers >= 1 &&
             tryMeld({i, i + 2}, 1, MELD_RUN, i, 1, 0, pairTaken))
             return stop();
-    } else if (flags & RULE_FLAG_HONOUR_CHI) {
+    } else if (s.flags & RULE_FLAG_HONOUR_CHI) {
         struct HonourRun {
             int a, b, c, recordIndex, shape2;
         };
@@ -602,8 +647,15 @@ int CKwzpTable::HasLouShangLou(int chair, int tile, const HuRecord* record, uint
 int CKwzpTable::HasYiTiaoLong(int chair, int /*tile*/, const HuRecord* record, uint32_t /*mode*/) {
     if (!ValidMeldChair(chair) || !record) return 0;
     if (!m_melds[chair][MELDS_CHI].empty()) return 0;
-    HuRecord copy = *record;
-    ListMelds(chair, &copy, 7);
+    // The chair's exposed melds join the record's; without any the record is read as it is.
+    bool anyMelds = false;
+    for (const auto& list : m_melds[chair]) anyMelds = anyMelds || !list.empty();
+    HuRecord withMelds;
+    if (anyMelds) {
+        withMelds = *record;
+        ListMelds(chair, &withMelds, 7);
+    }
+    const HuRecord& copy = anyMelds ? withMelds : *record;
     bool marked[3][10] = {};
     for (int m = 0; m < MeldCount(copy); ++m) {
         const MeldEntry& e = copy.melds[m];
