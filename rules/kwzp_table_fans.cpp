@@ -343,7 +343,8 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
         x += bx * uint64_t(n);
         y += by * uint64_t(n);
     }
-    if (s.scanEnd != 38) s.keyed = false;
+    // Without jokers a dead state is rarely met twice: remembering them costs more than it saves.
+    if (s.scanEnd != 38 || j1 + j2 <= 0) s.keyed = false;
     return SearchNode(s, j1, j2, pairTaken, held, x, y, 1);
 }
 

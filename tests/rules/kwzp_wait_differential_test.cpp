@@ -210,7 +210,7 @@ TEST(KwzpWaitDifferential, ScansAgreeWithTheOracle) {
     const unsigned seed = 20261214;
     std::mt19937 rng(seed);
     int compared = 0, winning = 0;
-    for (int round = 0; round < 240; ++round) {
+    for (int round = 0; round < 480; ++round) {
         const int jokers = round % 3;
         const int kinds[] = {5, 14, 23, 31, 34, 35, 37, 19};
         const int jokerKind = kinds[rng() % 8];
