@@ -324,6 +324,25 @@ int CKwzpTable::IsGanSeTable() {
     return start <= m_tableId + 1 && m_tableId + 1 <= end;
 }
 
+int CKwzpTable::GetDiscardWaitSetting() {
+    return plat::ReadProfileInt("throwwaittime", std::to_string(m_roomId), 15, GetSettingsPath());
+}
+
+int CKwzpTable::GetClaimWaitSetting() {
+    return plat::ReadProfileInt("pgchwaittime", std::to_string(m_roomId), 10, GetSettingsPath());
+}
+
+int CKwzpTable::GetTianjiaoWaitSetting() {
+    return plat::ReadProfileInt("tianjiaowaittime", std::to_string(m_roomId), 10, GetSettingsPath());
+}
+
+void CKwzpTable::ChooseDealer() {
+    m_discardWaitSeconds = GetDiscardWaitSetting();
+    m_claimWaitSeconds = GetClaimWaitSetting();
+    m_tianjiaoWait = GetTianjiaoWaitSetting();
+    CMahjongTable::ChooseDealer();
+}
+
 int CKwzpTable::GetSoapWelfareActive() {
     return plat::ReadProfileInt("SoapWelfare", "IsActive", -1, GetSettingsPath());
 }

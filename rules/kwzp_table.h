@@ -95,6 +95,8 @@ public:
     int GetNextChair(int chair) override;
     int GetPrevChair(int chair) override;
     int GetRandomChair() override;
+    // Reads the room's discard, claim and tianjiao waits from the settings file, then chooses.
+    void ChooseDealer() override;
     void OnRoundStarted() override;
     int IsPlaying() override { return CGameTable::IsPlaying(); }
     int GetSnapshotSize() override { return KWZP_SNAPSHOT_BYTES; }
@@ -204,6 +206,9 @@ public:
     // The settings file "KwZpSvr.ini" beside the program and the readers the records need.
     std::string GetSettingsPath();
     int IsGanSeTable();
+    int GetDiscardWaitSetting();
+    int GetClaimWaitSetting();
+    int GetTianjiaoWaitSetting();
     int GetSoapWelfareActive();
     int GetDiBaoActiveId();
     // The tile that the next tail draw takes and its wall position (-1 when the wall is empty).

@@ -499,3 +499,27 @@ TEST_F(KwzpTableTest, EscapePenaltyCountsTheRoundsLoss) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KwzpTableTest, WaitTimesComeFromTheRoomsSettings) {
+    MahjongTableParams room;
+    room.roomId = 12;
+    CKwzpTable t(room);
+    t.ChooseDealer();
+    int32_t info[49];
+    t.BuildRoundInfo(info);
+    EXPECT_EQ(info[RI_DISCARD_WAIT], 15);
+    EXPECT_EQ(info[RI_CLAIM_WAIT], 10);
+    EXPECT_EQ(info[RI_TIANJIAO_WAIT], 10);
+    WriteSettings("[throwwaittime]\r\n12=20\r\n[pgchwaittime]\r\n12=7\r\n[tianjiaowaittime]\r\n"
+                  "11=3\r\n12=5\r\n");
+    t.ChooseDealer();
+    t.BuildRoundInfo(info);
+    EXPECT_EQ(info[RI_DISCARD_WAIT], 20);
+    EXPECT_EQ(info[RI_CLAIM_WAIT], 7);
+    EXPECT_EQ(info[RI_TIANJIAO_WAIT], 5);
+    EXPECT_GE(t.GetDealer(), 0);
+}
+
+}  // namespace
