@@ -361,13 +361,14 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
     const uint64_t key[SearchMemo::WORDS] = {
         kx, ky | uint64_t(j1 & 7) << 4 | uint64_t(j2 & 7) << 1 | uint64_t(pairTaken != 0)};
     const uint64_t leavesBefore = m_searchLeaves;
+    bool remember = keyed;
     // The counter holds the depth of the running calls: every answer but a stop gives its
     // count back, so the outermost call is the one that sees 1.
     auto fail = [&]() -> int {
         const bool outermost = *counter == 1;
         --*counter;
         --m_searchDepth;
-        if (keyed && m_searchLeaves == leavesBefore) m_searchMemo.Insert(key);
+        if (remember && m_searchLeaves == leavesBefore) m_searchMemo.Insert(key);
         if (!outermost) return 0;
         ClearFans(s.best);
         return *s.bestTotal + s.base >= 2 ? *s.bestTotal : 0;
@@ -376,12 +377,17 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         --m_searchDepth;
         return SEARCH_STOP;
     };
-    if (*counter > 1 && keyed && m_searchMemo.Contains(key)) return fail();
-
     const int jokers = j1 >= 0 && j2 >= 0 ? j1 + j2 : 0;
     // Without quads every meld has three tiles but the pair: a branch whose tile count cannot
     // come out reaches no complete decomposition and has nothing to score.
-    if (*counter > 1 && (held + jokers) % 3 != (pairTaken ? 0 : 2)) return fail();
+    if (*counter > 1 && (held + jokers) % 3 != (pairTaken ? 0 : 2)) {
+        remember = false;  // cheaper to see again than to look up
+        return fail();
+    }
+    if (*counter > 1 && keyed && m_searchMemo.Contains(key)) {
+        remember = false;
+        return fail();
+    }
 
     if (held == 0) {
         if (jokers == 0 && pairTaken) {
