@@ -43,7 +43,16 @@ void KwzpByteBuffer::Append(const uint8_t* data, size_t n) {
 
 // ---------------------------------------------------------------- construction and state
 
-CKwzpTable::CKwzpTable() : CKwzpTable(MahjongTableParams{}) {}
+namespace {
+MahjongTableParams KwzpParams() {
+    MahjongTableParams params;
+    params.callbacks.shape = &CKwzpTable::GetShapeCallback;
+    params.callbacks.value = &CKwzpTable::GetValueCallback;
+    return params;
+}
+}  // namespace
+
+CKwzpTable::CKwzpTable() : CKwzpTable(KwzpParams()) {}
 
 CKwzpTable::CKwzpTable(const MahjongTableParams& params)
     : CMahjongTable(params), m_recordStream(std::make_unique<KwzpByteBuffer>()) {

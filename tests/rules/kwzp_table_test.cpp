@@ -523,3 +523,58 @@ TEST_F(KwzpTableTest, WaitTimesComeFromTheRoomsSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KwzpTableTest, MeldsOfAChairInCountsAndRecords) {
+    CKwzpTable t;
+    FillWall(t, {0, 9, 18, 45, 54, 63, 110, 117, 124});
+    t.HandCountsRef(0) = tn::Counts("999m 1z");
+    TableMeld peng, gang, chi;
+    peng.tiles[0] = 0, peng.tiles[1] = 9, peng.tiles[2] = 18;        // 1m 1m 1m
+    gang.tiles[0] = 45, gang.tiles[1] = 54, gang.tiles[2] = 63;      // 1p x3 (+ the fourth)
+    chi.tiles[0] = tn::Tile("7s"), chi.tiles[1] = tn::Tile("5s"), chi.tiles[2] = tn::Tile("6s");
+    t.SetTileStatus(0, TILE_PENG_CLAIMED);
+    t.MeldList(0, MELDS_PENG).push_back(peng);
+    t.MeldList(0, MELDS_ADDED_GANG).push_back(gang);
+    t.MeldList(0, MELDS_CHI).push_back(chi);
+
+    TileCounts counts{};
+    t.CountMeldTiles(0, counts, 7);
+    EXPECT_EQ(counts, tn::Counts("111m 999m 111p 567s 1z"));
+    HuRecord r;
+    ClearHuRecord(&r);
+    EXPECT_EQ(t.ListMelds(0, &r, 7), 3);
+    EXPECT_EQ(r.melds[0].type, MELD_TRIPLET);
+    EXPECT_EQ(r.melds[0].slots[0], 11);  // gangs first
+    EXPECT_EQ(r.melds[1].slots[0], 1);   // then the peng (its tile has a peng status)
+    EXPECT_EQ(std::vector<int32_t>(r.melds[2].slots, r.melds[2].slots + 3), (std::vector<int32_t>{25, 26, 27}));
+    // A four among hand, pengs and chis: 1m three times in the peng plus the tile.
+    EXPECT_EQ(t.CountFoursInHand(0, tn::Tile("1m"), 0, 0), 1);
+    EXPECT_EQ(t.CountFoursInHand(0, tn::Tile("1m"), 0, HU_MODE_SELF_DRAWN), 0);
+    EXPECT_EQ(t.GetMeldCount(0), 1);
+    EXPECT_EQ(t.AnyGangMade(), 1);
+
+    int32_t shapes[5];
+    t.CountSuitMeldShapes(0, 0, shapes);
+    EXPECT_EQ(std::vector<int32_t>(shapes, shapes + 5), (std::vector<int32_t>{1, 1, 1, 0, 0}));
+}
+
+TEST_F(KwzpTableTest, PassedCountsAreClearedBetweenTwoChairs) {
+    CKwzpTable t;
+    for (int c = 0; c < 4; ++c) t.m_passedCounts[c][5] = 1;
+    t.ClearPassedBetween(0, 1);  // turn order 0 -> 3 -> 2 -> 1
+    EXPECT_EQ(t.m_passedCounts[3][5], 0);
+    EXPECT_EQ(t.m_passedCounts[2][5], 0);
+    EXPECT_EQ(t.m_passedCounts[1][5], 1);
+    EXPECT_EQ(t.m_passedCounts[0][5], 1);
+    t.m_discardAfterReplacement = 1;
+    EXPECT_EQ(t.IsAfterReplacement(0, 0, 0, HU_MODE_1), 8);
+    EXPECT_EQ(t.IsAfterReplacement(0, 0, 0, HU_MODE_SELF_DRAWN), 0);
+    int32_t priorities[10] = {};
+    t.m_claimPriority[2] = 4;
+    t.CopyClaimPriorities(priorities, 10);
+    EXPECT_EQ(priorities[8], 4);
+}
+
+}  // namespace
