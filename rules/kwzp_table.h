@@ -304,7 +304,6 @@ private:
         };
         std::vector<Slot> slots;
         uint32_t generation = 0;
-        size_t used = 0;
         void Begin();
         bool Contains(const uint64_t* key) const;
         void Insert(const uint64_t* key);

@@ -221,52 +221,32 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
 }
 
 void CKwzpTable::SearchMemo::Begin() {
-    if (slots.empty()) slots.resize(1024);
+    if (slots.empty()) slots.resize(4096);
     if (++generation == 0) {
         for (Slot& s : slots) s.generation = 0;
         generation = 1;
     }
-    used = 0;
 }
 
 namespace {
 size_t HashKey(const uint64_t* key) {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (int i = 0; i < 2; ++i) h = (h ^ key[i]) * 0xC2B2AE3D27D4EB4Full, h ^= h >> 29;
-    return size_t(h);
+    uint64_t h = (key[0] * 0x9E3779B97F4A7C15ull) ^ (key[1] * 0xC2B2AE3D27D4EB4Full);
+    return size_t(h ^ (h >> 31));
 }
 }  // namespace
 
+// One slot per hash: a later state may take an earlier one's place, which only means that the
+// earlier state is searched again if it comes back.
 bool CKwzpTable::SearchMemo::Contains(const uint64_t* key) const {
-    const size_t mask = slots.size() - 1;
-    for (size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-        const Slot& s = slots[i];
-        if (s.generation != generation) return false;
-        if (std::equal(key, key + WORDS, s.key)) return true;
-    }
+    const Slot& s = slots[HashKey(key) & (slots.size() - 1)];
+    return s.generation == generation && s.key[0] == key[0] && s.key[1] == key[1];
 }
 
 void CKwzpTable::SearchMemo::Insert(const uint64_t* key) {
-    if (2 * (used + 1) > slots.size()) {
-        std::vector<Slot> old;
-        old.swap(slots);
-        slots.resize(old.size() * 2);
-        used = 0;
-        for (const Slot& s : old)
-            if (s.generation == generation) Insert(s.key);
-    }
-    const size_t mask = slots.size() - 1;
-    for (size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-        Slot& s = slots[i];
-        if (s.generation == generation) {
-            if (std::equal(key, key + WORDS, s.key)) return;
-            continue;
-        }
-        std::copy(key, key + WORDS, s.key);
-        s.generation = generation;
-        ++used;
-        return;
-    }
+    Slot& s = slots[HashKey(key) & (slots.size() - 1)];
+    s.key[0] = key[0];
+    s.key[1] = key[1];
+    s.generation = generation;
 }
 
 namespace {
