@@ -171,7 +171,7 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
         const int32_t n = copy[size_t(i)] + (i == index ? 1 : 0);
         tiles += copy[size_t(i)];
-        if (n % 2) pairsPossible = false;
+        if (n == 1 || n == 3) pairsPossible = false;  // the pairs test's own notion of odd
     }
     pairsPossible = pairsPossible && (tiles == 12 || tiles == 14);
     HuRecord pairs;
