@@ -221,7 +221,6 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
 }
 
 void CKwzpTable::SearchMemo::Begin() {
-    if (slots.empty()) slots.resize(4096);
     if (++generation == 0) {
         for (Slot& s : slots) s.generation = 0;
         generation = 1;
@@ -238,11 +237,13 @@ size_t HashKey(const uint64_t* key) {
 // One slot per hash: a later state may take an earlier one's place, which only means that the
 // earlier state is searched again if it comes back.
 bool CKwzpTable::SearchMemo::Contains(const uint64_t* key) const {
+    if (slots.empty()) return false;
     const Slot& s = slots[HashKey(key) & (slots.size() - 1)];
     return s.generation == generation && s.key[0] == key[0] && s.key[1] == key[1];
 }
 
 void CKwzpTable::SearchMemo::Insert(const uint64_t* key) {
+    if (slots.empty()) slots.resize(4096);  // only searches with jokers get here
     Slot& s = slots[HashKey(key) & (slots.size() - 1)];
     s.key[0] = key[0];
     s.key[1] = key[1];
