@@ -19,11 +19,14 @@ struct Meld {
 };
 
 struct Oracle {
-    int joker = 0;  // joker kind, 0 for none
-    int tile = 0;   // candidate index
+    int joker = 0;   // joker kind, 0 for none
+    int joker2 = 0;  // second joker kind, 0 for none (only with a first one)
+    int tile = 0;    // candidate index
     int best = 0;
 
-    bool IsJoker(int index) const { return joker != 0 && index == joker; }
+    bool IsJoker(int index) const {
+        return joker != 0 && (index == joker || (joker2 != 0 && index == joker2));
+    }
 
     int Score(const std::vector<Meld>& melds, bool pairsHand) const {
         int total = pairsHand ? 10 : 0;
@@ -131,7 +134,7 @@ struct Oracle {
     int Total(const TileCounts& hand, int candidate) {
         tile = candidate;
         int suits[3] = {};
-        for (int i = 1; i < 30; ++i)
+        for (int i = 1; i < 30; ++i)  // joker kinds are left out of the suit count
             if (hand[size_t(i)] > 0 && !IsJoker(i)) suits[i / 10] = 1;
         if (suits[0] + suits[1] + suits[2] > 2) return 0;
         TileCounts c = hand;
@@ -148,12 +151,18 @@ struct Oracle {
 
         best = 0;
         const int jokers = joker ? c[size_t(joker)] : 0;
+        const int jokers2 = joker && joker2 ? c[size_t(joker2)] : 0;
         if (joker) c[size_t(joker)] = 0;
+        if (joker && joker2) c[size_t(joker2)] = 0;
+        // Each joker may also stand for its own kind.
         for (int own = 0; own <= jokers; ++own) {
-            TileCounts withOwn = c;
-            if (joker) withOwn[size_t(joker)] += own;
-            std::vector<Meld> melds;
-            Enumerate(withOwn, jokers - own, false, melds);
+            for (int own2 = 0; own2 <= jokers2; ++own2) {
+                TileCounts withOwn = c;
+                if (joker) withOwn[size_t(joker)] += own;
+                if (joker2) withOwn[size_t(joker2)] += own2;
+                std::vector<Meld> melds;
+                Enumerate(withOwn, jokers - own + jokers2 - own2, false, melds);
+            }
         }
         const int general = best >= 2 ? best : 0;
         return std::max(pairsTotal, general);
@@ -241,6 +250,50 @@ TEST(KwzpWaitDifferential, ScansAgreeWithTheOracle) {
                                         << tn::Format(hand) << " joker kind " << oracle.joker;
     }
     EXPECT_GT(winning, compared / 3);  // the generator must give mostly waiting hands
+}
+
+}  // namespace
+
+namespace {
+
+// Two joker kinds. Which kind fills a joker slot only matters to a candidate of a joker kind, so
+// those candidates are left out and each other candidate's total is compared.
+TEST(KwzpWaitDifferential, TwoJokerKindsAgreeWithTheOracle) {
+    const unsigned seed = 7319;
+    std::mt19937 rng(seed);
+    int winning = 0;
+    for (int round = 0; round < 120; ++round) {
+        const int kinds[][2] = {{5, 6}, {35, 36}, {14, 31}, {23, 37}};
+        const auto& pair = kinds[rng() % 4];
+        TileCounts hand = RandomHand(rng, pair[0], 1 + int(rng() % 2));
+        // One more tile becomes the second joker kind.
+        for (int i = 1; i < 38; ++i) {
+            if (hand[size_t(i)] > 0 && i != pair[0] && hand[size_t(pair[1])] < 4 && rng() % 4 == 0) {
+                --hand[size_t(i)];
+                ++hand[size_t(pair[1])];
+                break;
+            }
+        }
+        CKwzpTable t;
+        t.HandCountsRef(0) = hand;
+        t.SetJokerTiles(tn::IdOf(pair[0]), tn::IdOf(pair[1]));
+        t.m_externalMelds = 1;
+        Oracle oracle;
+        oracle.joker = pair[0];
+        oracle.joker2 = pair[1];
+        for (int32_t candidate : WAIT_CANDIDATES) {
+            const int index = TileToIndex(candidate, RULE_FLAGS_DEFAULT);
+            if (index == pair[0] || index == pair[1]) continue;
+            HuRecord record;
+            ClearHuRecord(&record);
+            const int total = t.EvaluateHu(0, candidate, &record, HU_MODE_SCAN);
+            winning += total > 0;
+            ASSERT_EQ(total, oracle.Total(hand, index))
+                << "seed " << seed << " round " << round << " hand " << tn::Format(hand)
+                << " jokers " << pair[0] << "," << pair[1] << " candidate " << index;
+        }
+    }
+    EXPECT_GT(winning, 500);
 }
 
 }  // namespace
