@@ -336,6 +336,9 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
     const size_t slotBytes = blockSlot ? PALETTE_BLOCK_BYTES : paletteSlot ? paletteCount * 3u : 0;
     if (paletteSlot && (paletteCount == 0 || paletteCount > 256))
         return 0;
+    // A block flagged as an owned palette too is read as paletteCount entries: they must fit it.
+    if (blockSlot && (flags & IMAGE_FLAG_PALETTE) && paletteCount * 3u > PALETTE_BLOCK_BYTES)
+        return 0;
     if (slotBytes > size - pos)
         return 0;
     const uint8_t* slot = data + pos;

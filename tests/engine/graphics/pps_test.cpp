@@ -219,6 +219,20 @@ TEST(PpsFile, PaletteBlockIsCarriedAndKeyCleared) {
     ASSERT_NE(back.d.palette, nullptr);
     EXPECT_EQ(0, std::memcmp(back.d.palette, block, 32));
     EXPECT_EQ(back.d.colorKey, 256u);
+
+    // Flagged as a palette as well, the block is read as paletteCount entries: more than the
+    // block holds is refused (copies and palette lookups would read past its 32 bytes).
+    src.d.flags |= IMAGE_FLAG_PALETTE;
+    src.d.paletteCount = 11;
+    const Bytes tooMany = EncodePps(src.d, block, PPS_METHOD_RLE);
+    Picture refused;
+    EXPECT_EQ(DecodePps(tooMany.data(), tooMany.size(), refused.d), 0u);
+    EXPECT_EQ(refused.d.palette, nullptr);
+    src.d.paletteCount = 10;
+    const Bytes fits = EncodePps(src.d, block, PPS_METHOD_RLE);
+    Picture kept;
+    ASSERT_NE(DecodePps(fits.data(), fits.size(), kept.d), 0u);
+    EXPECT_EQ(0, std::memcmp(kept.d.palette, block, 32));
 }
 
 TEST(PpsFile, WriterNeedsTheMagicAndTheWholeBuffer) {
