@@ -259,9 +259,8 @@ int32_t PaintModule::DecodePpsImage(const uint8_t* data, uint32_t size, ImageDes
         return 0;
     const uint32_t decoded = DecodePps(data, size, d);
     if (decoded && (d.flags & IMAGE_FLAG_PALETTE_BLOCK)) {
-        // The block is not owned by the descriptor unless it came as a palette.
-        if (!(d.flags & IMAGE_FLAG_PALETTE))
-            std::free(d.palette);
+        // The block is freed here whatever the flags say, so FreeImageDescriptor must not see it.
+        std::free(d.palette);
         d.palette = nullptr;
         FreeImageDescriptor(&d);
         return 0;

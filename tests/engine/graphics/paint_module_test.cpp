@@ -215,6 +215,12 @@ TEST_F(Paint, PpsPicturesAndPaletteBlocks) {
     AddBytes("Blocked.pps", EncodePps(blocked, nullptr, PPS_METHOD_RAW));
     FreeImageDescriptor(&blocked);
     EXPECT_EQ(paint->GetPictureInfo("Blocked", 0).image, nullptr);   // refused, nothing leaked
+
+    // A block also flagged as a palette is refused the same way (the leak check sees its block).
+    blocked = SmallPicture(IMAGE_FLAG_PALETTE_BLOCK | IMAGE_FLAG_PALETTE);
+    AddBytes("BlockedPalette.pps", EncodePps(blocked, nullptr, PPS_METHOD_RAW));
+    FreeImageDescriptor(&blocked);
+    EXPECT_EQ(paint->GetPictureInfo("BlockedPalette", 0).image, nullptr);
 }
 
 TEST_F(Paint, RemovedPicturesComeBackWithNewSerials) {
