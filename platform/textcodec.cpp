@@ -114,9 +114,9 @@ std::optional<std::string> Utf8ToGbkStrict(std::string_view utf8) {
 std::size_t GbkFitLength(std::string_view gbk, std::size_t maxBytes) {
     std::size_t i = 0;
     while (i < gbk.size()) {
-        const std::size_t n =
-            IsGbkLeadByte(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size() ? 2 : 1;
-        if (i + n > maxBytes) break;
+        const std::size_t n = IsGbkLeadByte(static_cast<unsigned char>(gbk[i])) ? 2 : 1;
+        // A lone lead byte at the end would make a GBK walker step over the terminator.
+        if (i + n > maxBytes || i + n > gbk.size()) break;
         i += n;
     }
     return i;

@@ -22,7 +22,8 @@ std::optional<std::string> GbkToUtf8Strict(std::string_view gbk);
 std::optional<std::string> Utf8ToGbkStrict(std::string_view utf8);
 
 // Length in bytes of the longest prefix of `gbk` that fits in `maxBytes` without splitting a
-// two-byte character. A lead byte with no byte after it counts as one byte.
+// two-byte character. A lead byte with no byte after it is no character and is left out, so a
+// copy of the prefix followed by a NUL never ends in a lone lead byte.
 std::size_t GbkFitLength(std::string_view gbk, std::size_t maxBytes);
 
 } // namespace plat

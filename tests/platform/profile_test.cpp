@@ -99,7 +99,7 @@ TEST_F(Profile, ReadsLeadingDecimals) {
 }
 
 TEST_F(Profile, BufferReadsCutToTheBufferSize) {
-    Put("kwzp.ini", "[S]\r\nWord=abcdef\r\nGbk=确定\r\nMixed=a确定\r\n");
+    Put("kwzp.ini", "[S]\r\nWord=abcdef\r\nGbk=确定\r\nMixed=a确定\r\nLone=ab\xC8\r\n");
     const struct {
         const char* name;
         const char* key;
@@ -116,6 +116,9 @@ TEST_F(Profile, BufferReadsCutToTheBufferSize) {
         {"default_cut", "Missing", "defaults", 4, "def"},
         {"default_trailing_blanks_dropped", "Missing", "dflt  \t", 16, "dflt"},
         {"null_default_is_empty", "Missing", nullptr, 16, ""},
+        // A file's value ending in a lone lead byte: the buffer never ends in one before the NUL.
+        {"lone_lead_byte_at_end_left_out", "Lone", "", 16, "ab"},
+        {"lone_lead_byte_in_default_left_out", "Missing", "xy\xC8", 16, "xy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

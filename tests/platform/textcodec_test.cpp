@@ -96,7 +96,8 @@ TEST(TextCodec, FitLengthNeverSplitsACharacter) {
         {"cut_inside_first_pair", "确定", 1, 0},
         {"zero", "abc", 0, 0},
         {"ascii", "abcdef", 4, 4},
-        {"lone_lead_at_end", "ab\xC8", 3, 3},
+        {"lone_lead_at_end_left_out", "ab\xC8", 3, 2},
+        {"lone_lead_at_end_with_room", "ab\xC8", 10, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
