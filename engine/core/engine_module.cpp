@@ -32,13 +32,17 @@ void EngineModule::DeliverQueue(std::list<ModuleMessage>& queue)
     if (m_ring.GetCount() > GetQueueLimit()) {
         if (m_core)
             m_core->SendMessage(MODULE_ERROR_SINK, ERRMSG_QUEUE_OVERFLOW, GetId(), 0);
-        // Dropped messages must not leak what they carry.
-        ModuleMessage m;
-        while (m_ring.Pop(m))
-            ReleaseMessage(m);
-        m_ring.Clear();
+        ReleaseQueuedMessages();
     }
     m_ring.TakeFromQueue(queue, GetId());
+}
+
+void EngineModule::ReleaseQueuedMessages()
+{
+    // Dropped messages must not leak what they carry.
+    ModuleMessage m;
+    while (m_ring.Pop(m))
+        ReleaseMessage(m);
 }
 
 void EngineModule::ProcessMessages()
@@ -46,7 +50,6 @@ void EngineModule::ProcessMessages()
     ModuleMessage m;
     while (m_ring.Pop(m))
         OnMessage(m.message, m.p1, m.p2);
-    m_ring.Clear();
 }
 
 EngineModule* EngineModule::FindModule(uint32_t id)

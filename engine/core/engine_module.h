@@ -54,6 +54,8 @@ public:
     void DeliverQueue(std::list<ModuleMessage>& queue);
     // Hands every ring entry to OnMessage, oldest first; called by a module's own Update.
     void ProcessMessages();
+    // Empties the ring through ReleaseMessage (overflow, and unload before Shutdown).
+    void ReleaseQueuedMessages();
 
     GameCore* GetCore() const { return m_core; }
     EngineModule* FindModule(uint32_t id);

@@ -57,6 +57,8 @@ void GameCore::DestroyModule(EngineModule* module)
 {
     if (module->Release() > 0)
         return;
+    // Messages taken in but not yet handled still own their records.
+    module->ReleaseQueuedMessages();
     module->Shutdown();
     // A module unloaded during a tick may be the one whose turn is running.
     if (m_tickDepth > 0)

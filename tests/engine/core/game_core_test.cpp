@@ -43,7 +43,12 @@ public:
         return answer;
     }
     uint32_t GetQueueLimit() override { return queueLimit; }
-    void ReleaseMessage(const ModuleMessage& m) override { released.push_back(m.p1); }
+    void ReleaseMessage(const ModuleMessage& m) override
+    {
+        released.push_back(m.p1);
+        if (releaseLog)
+            releaseLog->push_back(m.p1);
+    }
 
     uint32_t m_id;
     std::vector<Seen>* m_log;
@@ -54,6 +59,7 @@ public:
     uint32_t queueLimit = 8192;
     std::vector<uint32_t> updates;
     std::vector<intptr_t> released;
+    std::vector<intptr_t>* releaseLog = nullptr;   // outlives the module
     std::function<void(TestModule&)> onUpdate;
     int shutdowns = 0;
     static inline int destroyed = 0;
@@ -254,6 +260,30 @@ TEST_F(GameCoreTest, QueueOverflowClearsTheRingAndFreesWhatTheMessagesOwn)
     EXPECT_EQ(m->released, (std::vector<intptr_t>{1, 2, 3, 4, 5}));
     ASSERT_EQ(m->GetRing().GetCount(), 1u);   // this tick's message still taken in
     EXPECT_EQ(m->GetRing().Peek(0).p1, 6);
+}
+
+TEST_F(GameCoreTest, UnloadFreesWhatTheMessagesLeftInTheRingOwn)
+{
+    std::vector<intptr_t> released;
+    auto* m = new TestModule(MODULE_MUSIC, &m_log);
+    m->releaseLog = &released;
+    ASSERT_EQ(m_core->LoadModule(m, false, false), AURELON_RETURN_OK);   // disabled: never handles
+    m_core->PostMessage(MODULE_MUSIC, 1, 1, 0);
+    m_core->PostMessage(MODULE_MUSIC, 1, 2, 0);
+    TickAfter(5);
+    ASSERT_EQ(m->GetRing().GetCount(), 2u);
+    EXPECT_EQ(m_core->UnloadModule(MODULE_MUSIC), AURELON_RETURN_OK);
+    EXPECT_EQ(released, (std::vector<intptr_t>{1, 2}));
+
+    // The same when the core goes with the module still loaded.
+    released.clear();
+    m = new TestModule(MODULE_MUSIC, &m_log);
+    m->releaseLog = &released;
+    ASSERT_EQ(m_core->LoadModule(m, false, false), AURELON_RETURN_OK);
+    m_core->PostMessage(MODULE_MUSIC, 1, 3, 0);
+    TickAfter(5);
+    m_core.reset();
+    EXPECT_EQ(released, (std::vector<intptr_t>{3}));
 }
 
 TEST_F(GameCoreTest, UndeliverableMessagesAndReportsDoNotStayQueued)
