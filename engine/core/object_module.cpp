@@ -209,6 +209,10 @@ void ObjectModule::ReleaseMessage(const ModuleMessage& m) {
         else
             delete static_cast<ObjectEvent*>(p);
         break;
+    case OBJMSG_DELIVER_INPUT:
+        // The input module owns the event, delivered or not.
+        PostMessage(MODULE_INPUT, INPUTMSG_FREE_EVENT, m.p1, 0);
+        break;
     default:
         break;
     }

@@ -303,4 +303,33 @@ TEST_F(SceneTest, DeliverAndReleaseMessagesAndRedrawAll) {
     EXPECT_EQ(paint->frames.back().rects, (Rects{{0, 0, 800, 600}}));
 }
 
+// Module 1005 as the scene sees it: takes back its input events.
+class InputDouble : public EngineModule {
+public:
+    uint32_t GetId() override { return MODULE_INPUT; }
+    const char* GetName() override { return "InputModule"; }
+    void Update() override { ProcessMessages(); }
+    int32_t OnMessage(uint32_t message, intptr_t p1, intptr_t) override {
+        if (message == INPUTMSG_FREE_EVENT) {
+            freed.push_back(p1);
+            delete reinterpret_cast<ObjectEvent*>(p1);
+        }
+        return 0;
+    }
+    std::vector<intptr_t> freed;
+};
+
+TEST_F(SceneTest, InputEventsGoBackToTheInputModuleDeliveredOrDropped) {
+    Box* a = Add(100, 100, 20, 20);
+    auto* input = new InputDouble;
+    ASSERT_EQ(core->LoadModule(input, true, false), AURELON_RETURN_OK);
+    auto* handled = new ObjectEvent(MakeObjectEvent(a->GetId(), 80000005, 0, 0));
+    auto* dropped = new ObjectEvent(MakeObjectEvent(a->GetId(), 80000006, 0, 0));
+    scene->OnMessage(OBJMSG_DELIVER_INPUT, reinterpret_cast<intptr_t>(handled), 0);
+    scene->ReleaseMessage(ModuleMessage{MODULE_OBJECT, OBJMSG_DELIVER_INPUT, reinterpret_cast<intptr_t>(dropped), 0});
+    Step();
+    EXPECT_EQ(input->freed, (std::vector<intptr_t>{reinterpret_cast<intptr_t>(handled), reinterpret_cast<intptr_t>(dropped)}));
+    EXPECT_EQ(log.handled, (std::vector<std::pair<uint32_t, uint32_t>>{{a->GetId(), 80000005}}));
+}
+
 }  // namespace
