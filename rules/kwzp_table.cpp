@@ -554,11 +554,12 @@ int CKwzpTable::BuildFanRecord(int chair, int32_t out[43], const HuRecord& recor
 }
 
 int CKwzpTable::BuildResult(void* buffer, int size, int /*chair*/) {
-    const int needed = KWZP_RESULT_BASE_BYTES + 172 * KWZP_CHAIRS;
+    const int n = std::clamp<int>(m_chairCount, 0, KWZP_CHAIRS);
+    const int needed = KWZP_RESULT_BASE_BYTES + 172 * n;
     if (!buffer || size < needed) return 0;
     std::memset(buffer, 0, size_t(size));
-    WordWriter w(buffer, size_t(size));
-    const int n = std::min<int>(m_chairCount, KWZP_CHAIRS);
+    // Writes past `needed` are dropped: a table of fewer chairs has room for fewer FanRecords.
+    WordWriter w(buffer, size_t(needed));
     for (int c = 0; c < KWZP_CHAIRS; ++c) {
         w.Word(RS_HAND_COUNTS_BYTE + 4 * size_t(c), CountHandTiles(c));
         int32_t tiles[32];

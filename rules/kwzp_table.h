@@ -85,7 +85,8 @@ constexpr int32_t KWZP_GANG_EXPONENT = 0;
 
 class CKwzpTable : public CMahjongTable {
 public:
-    // Always this game's 31 values (MahjongTableParams{}).
+    // This game's 31 values (those of MahjongTableParams{}, with this class's shape and value
+    // callbacks).
     CKwzpTable();
     explicit CKwzpTable(const MahjongTableParams& params);
     ~CKwzpTable() override;

@@ -578,3 +578,17 @@ TEST_F(KwzpTableTest, PassedCountsAreClearedBetweenTwoChairs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KwzpTableTest, ResultOfAThreeChairTableFitsItsSize) {
+    MahjongTableParams three;
+    three.chairCount = 3;
+    CKwzpTable t(three);
+    std::vector<uint8_t> result(size_t(t.GetResultRecordSize()));
+    ASSERT_EQ(result.size(), 2276u + 3 * 172);
+    EXPECT_EQ(t.BuildResult(result.data(), int(result.size()), 0), int(result.size()));
+    EXPECT_EQ(ReadWord(result.data(), result.size(), RESULT_BASE_BYTES + 172 * 2), 2);
+}
+
+}  // namespace
