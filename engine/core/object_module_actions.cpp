@@ -179,7 +179,7 @@ void ObjectModule::RunActions() {
     const uint32_t now = GetLastTickTime();
     TimedAction* prev = nullptr;
     TimedAction* a = m_actionHead;
-    while (a && m_actionPool) {
+    while (a) {
         if (a->waiting) {
             prev = a;
             a = a->next;
@@ -222,6 +222,7 @@ void ObjectModule::RunActions() {
         if (m_actionLast == a) m_actionLast = prev;
         a->next = nullptr;
         FinishAction(a, notified);
+        if (!m_actionPool) return;   // a notify handler shut the module down: prev is gone too
         a = prev ? prev->next : m_actionHead;
     }
 }

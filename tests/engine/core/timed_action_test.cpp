@@ -227,6 +227,27 @@ TEST_F(TimedActionTest, ClosingAGroupThatIsNotOpenReportsAndChangesNothing) {
     EXPECT_EQ(Tags(), (std::vector<int>{1}));
 }
 
+// Unloads the scene from inside its notify handler (the scene deletes it on the way).
+class SceneCloser : public SceneEntity {
+public:
+    uint32_t HandleEvent(const ObjectEvent*) override {
+        static const uint32_t id = MODULE_OBJECT;
+        GetCore()->SendMessage(0, SYSMSG_UNLOAD_MODULE, reinterpret_cast<intptr_t>(&id), 0);
+        return 0;
+    }
+};
+
+TEST_F(TimedActionTest, AHandlerThatUnloadsTheSceneEndsTheWalk) {
+    auto* closer = new SceneCloser;
+    scene->AddObject(closer, nullptr);
+    Post(1, 0, 100);   // still running: the walk's previous action when the next one finishes
+    Post(2, 0, 1, nullptr, MakeObjectEvent(closer->GetId(), 80000010, 0, 0));
+    Step();
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(core->FindModule(MODULE_OBJECT), nullptr);
+    Step();
+}
+
 TEST_F(TimedActionTest, TwoNextGroupsInARowInsideAGroupKeepTheSequenceWhole) {
     const int64_t inUse = GetPoolBytesInUse();
     Begin();          // E
