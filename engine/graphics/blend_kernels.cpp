@@ -20,45 +20,50 @@ inline uint32_t ColorRefToPixel(uint32_t c) {
 
 struct Src32 {
     static constexpr bool kPalette = false;
+    static constexpr size_t kBytes = 4;
     const uint8_t* base;
     size_t stride;  // bytes
     const uint8_t* Row(int64_t y) const { return base + size_t(y) * stride; }
-    bool Get(const uint8_t* row, int64_t x, uint32_t& px) const {
-        px = Load32(row + size_t(x) * 4);
+    bool GetAt(const uint8_t* p, uint32_t& px) const {
+        px = Load32(p);
         return true;
     }
+    bool Get(const uint8_t* row, int64_t x, uint32_t& px) const { return GetAt(row + size_t(x) * kBytes, px); }
     uint32_t Colour(const uint8_t* row, int64_t x) const { return Load32(row + size_t(x) * 4); }
 };
 
 struct Src8 {
     static constexpr bool kPalette = true;
+    static constexpr size_t kBytes = 1;
     const uint8_t* base;
     size_t stride;
     const uint32_t* lut;
     uint32_t key;
     const uint8_t* Row(int64_t y) const { return base + size_t(y) * stride; }
-    bool Get(const uint8_t* row, int64_t x, uint32_t& px) const {
-        const uint8_t i = row[x];
+    bool GetAt(const uint8_t* p, uint32_t& px) const {
+        const uint8_t i = p[0];
         if (i == key) return false;
         px = lut[i] | 0xff000000u;
         return true;
     }
+    bool Get(const uint8_t* row, int64_t x, uint32_t& px) const { return GetAt(row + size_t(x) * kBytes, px); }
     uint32_t Colour(const uint8_t* row, int64_t x) const { return lut[row[x]] | 0xff000000u; }
 };
 
 struct Src8A {
     static constexpr bool kPalette = true;
+    static constexpr size_t kBytes = 2;
     const uint8_t* base;
     size_t stride;
     const uint32_t* lut;
     uint32_t key;
     const uint8_t* Row(int64_t y) const { return base + size_t(y) * stride; }
-    bool Get(const uint8_t* row, int64_t x, uint32_t& px) const {
-        const uint8_t* p = row + size_t(x) * 2;
+    bool GetAt(const uint8_t* p, uint32_t& px) const {
         if (p[0] == key) return false;
         px = lut[p[0]] | uint32_t(p[1]) << 24;
         return true;
     }
+    bool Get(const uint8_t* row, int64_t x, uint32_t& px) const { return GetAt(row + size_t(x) * kBytes, px); }
     uint32_t Colour(const uint8_t* row, int64_t x) const {
         const uint8_t* p = row + size_t(x) * 2;
         return lut[p[0]] | uint32_t(p[1]) << 24;
@@ -209,6 +214,35 @@ SweepRange ClipSweep(const BlendJob& j, int64_t r) {
     return s;
 }
 
+// floor(a / b) and ceil(a / b) for b > 0.
+inline int64_t FloorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Narrows the steps [k0, k1) to those k with lo <= v + k * d < hi (a run, as v + k * d is
+// monotonic in k).
+inline void NarrowSpan(int64_t v, int64_t d, int64_t lo, int64_t hi, int64_t& k0, int64_t& k1) {
+    if (d == 0) {
+        if (v < lo || v >= hi) k1 = k0;
+        return;
+    }
+    if (d < 0) {  // lo <= v + k d < hi  <=>  1 - hi <= -v - k d < 1 - lo
+        const int64_t oldLo = lo;
+        lo = 1 - hi;
+        hi = 1 - oldLo;
+        v = -v;
+        d = -d;
+    }
+    k0 = std::max(k0, CeilDiv(lo - v, d));
+    k1 = std::min(k1, FloorDiv(hi - 1 - v, d) + 1);
+}
+
+// Nearest-pixel rotation: destination pixel (ii, jj) of the swept square takes source pixel
+// sx = cx + (ux >> 10), sy = cy - (uy >> 10). Each row walks only the steps whose source
+// pixel lies in the picture, found from the two linear inequalities on ux and uy, so the
+// inner loop has no bounds tests.
 template <class Src, class Op>
 void WalkRotated(const BlendJob& j, const Src& s, const Op& op) {
     const int64_t w = j.w, h = j.h;
@@ -217,19 +251,26 @@ void WalkRotated(const BlendJob& j, const Src& s, const Op& op) {
     int64_t c, sn;
     Trig(j.angle, 1024, c, sn);
     const SweepRange range = ClipSweep(j, r);
+    if (range.i1 <= range.i0) return;
     const int64_t cx = (w + 1) / 2, cy = (h + 1) / 2;
+    const int64_t stride = int64_t(s.stride), bpp = int64_t(Src::kBytes);
+    // Byte offset of the picture's pixel (cx, cy) in the source buffer.
+    const int64_t origin = (int64_t(j.srcY) + cy) * stride + (int64_t(j.srcX) + cx) * bpp;
     for (int64_t jj = range.j0; jj < range.j1; ++jj) {
         const int64_t dy = r - jj;
-        uint8_t* drow = j.dst + size_t(j.y0 + jj) * size_t(j.dstWidth) * 4;
-        // dx * c + dy * sn and dy * c - dx * sn, stepped as dx grows by one.
-        int64_t ux = (range.i0 - r) * c + dy * sn;
-        int64_t uy = dy * c - (range.i0 - r) * sn;
-        for (int64_t ii = range.i0; ii < range.i1; ++ii, ux += c, uy -= sn) {
-            const int64_t sx = cx + (ux >> 10);
-            const int64_t sy = cy - (uy >> 10);
-            if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
+        // dx * c + dy * sn and dy * c - dx * sn at the first pixel of the row; they step by
+        // c and -sn as dx grows by one.
+        const int64_t ux0 = (range.i0 - r) * c + dy * sn;
+        const int64_t uy0 = dy * c - (range.i0 - r) * sn;
+        int64_t k0 = 0, k1 = range.i1 - range.i0;
+        NarrowSpan(ux0, c, -cx * 1024, (w - cx) * 1024, k0, k1);     // 0 <= sx < w
+        NarrowSpan(uy0, -sn, (cy - h + 1) * 1024, (cy + 1) * 1024, k0, k1);  // 0 <= sy < h
+        if (k0 >= k1) continue;
+        uint8_t* d = j.dst + (size_t(j.y0 + jj) * size_t(j.dstWidth) + size_t(j.x0 + range.i0 + k0)) * 4;
+        int64_t ux = ux0 + k0 * c, uy = uy0 - k0 * sn;
+        for (int64_t k = k0; k < k1; ++k, ux += c, uy -= sn, d += 4) {
             uint32_t px;
-            if (s.Get(s.Row(j.srcY + sy), j.srcX + sx, px)) op(drow + size_t(j.x0 + ii) * 4, px);
+            if (s.GetAt(s.base + size_t(origin + (ux >> 10) * bpp - (uy >> 10) * stride), px)) op(d, px);
         }
     }
 }
