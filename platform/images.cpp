@@ -574,10 +574,10 @@ ImageStatus DecodeDib(const uint8_t* dib, size_t size, size_t pixelOffset, bool 
             masks[i] = Le32(dib + 40 + i * 4);
         if (headerSize >= 56)
             masks[3] = Le32(dib + 52);
-    } else if (bpp == 16) {
-        masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
     } else if (compression != 0 && !(compression == 1 && bpp == 8) && !(compression == 2 && bpp == 4)) {
         return Fail(out, error, "bmp: unsupported compression");
+    } else if (bpp == 16) {
+        masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
     }
 
     uint32_t paletteCount = 0;

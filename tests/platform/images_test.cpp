@@ -308,6 +308,19 @@ TEST(ImagesBmp, OutOfRangeIndexIsClamped) {
     EXPECT_EQ(img.pixels, (Bytes{1, 0}));
 }
 
+// A 16-bit picture with a run-length or embedded-picture compression is not decoded as
+// uncompressed colour (it came out as a blank picture reported as decoded).
+TEST(ImagesBmp, CompressionThatDoesNotFitTheDepthIsRefused) {
+    for (const uint32_t compression : {1u, 2u, 4u, 5u}) {
+        SCOPED_TRACE(compression);
+        Bytes bmp = MakeBmp(2, 1, 16, {}, {{1, 2, 3, 4}});
+        bmp[30] = static_cast<uint8_t>(compression);   // info header's compression word
+        DecodedImage img;
+        EXPECT_EQ(plat::DecodeImage(bmp.data(), bmp.size(), ImageFormat::Bmp, img), ImageStatus::Corrupt);
+    }
+    EXPECT_EQ(MustDecode(MakeBmp(2, 1, 16, {}, {{1, 2, 3, 4}}), ImageFormat::Bmp).width, 2u);
+}
+
 // ---- ICO ----
 
 Bytes MakeIco() {
