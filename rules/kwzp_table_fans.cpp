@@ -157,6 +157,8 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     const int index = IndexOf(tile);
     if (!index) return 0;
     TileCounts copy = m_handCounts[chair];
+    for (int32_t n : copy)
+        if (n < 0 || n > TILE_ID_COUNT) return 0;  // corrupt counts: no hand holds them
     if ((mode & HU_MODE_SELF_DRAWN) && copy[size_t(index)] > 0) --copy[size_t(index)];
     if (!LacksOneSuit(chair, tile)) return 0;
     if (m_ganSeActive && !KeepsOneSuit(chair, tile)) return 0;
@@ -167,9 +169,9 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     // A pairs hand needs 12 or 14 tiles in even counts once the tile is in (no jokers here);
     // other hands are not offered to the test.
     bool pairsPossible = true;
-    int tiles = 1;
+    int64_t tiles = 1;
     for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
-        const int32_t n = copy[size_t(i)] + (i == index ? 1 : 0);
+        const int64_t n = int64_t(copy[size_t(i)]) + (i == index ? 1 : 0);
         tiles += copy[size_t(i)];
         if (n == 1 || n == 3) pairsPossible = false;  // the pairs test's own notion of odd
     }
@@ -208,6 +210,14 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
     int tileIndex = 0, j2 = 0;
     const int j1 = PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 0, &j2);
     if (CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
+    // Counts no hand can hold (from corrupt data) are refused rather than searched: a negative
+    // count, or more tiles than eight recorded melds can take.
+    int64_t total = int64_t(j1) + j2;
+    for (int32_t n : copy) {
+        if (n < 0) return 0;
+        total += n;
+    }
+    if (j1 < 0 || j2 < 0 || total > 3 * HU_RECORD_MAX_MELDS - 1) return 0;
     int i1 = 0, i2 = 0;
     GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
     HuRecord scratch;

@@ -1,6 +1,7 @@
 // This game's hu test and fans on worked hands, as the board evaluates them.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 
 #include "rules/kwzp_table.h"
@@ -262,6 +263,20 @@ TEST(KwzpFans, LacksOneSuitLeavesJokersAndHonoursOut) {
     t.SetJokerTiles(tn::Tile("7s"), -1);
     EXPECT_EQ(t.LacksOneSuit(0, 0), 1);
     EXPECT_EQ(t.LacksOneSuit(9, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KwzpFans, CountsNoHandCanHoldAreRefused) {
+    struct Case { const char* name; int index; int32_t count; };
+    for (const Case& c : {Case{"negative", 5, -3}, Case{"far too many", 5, 60}, Case{"huge", 14, 1 << 30}, Case{"the largest", 1, INT32_MAX}}) {
+        Board b("123m 456m 789m 11p 2p");
+        b.t.HandCountsRef(0)[size_t(c.index)] = c.count;
+        b.t.HandCountsRef(0)[size_t(c.index) + 1] = c.count;
+        EXPECT_EQ(b.t.ListWaitingTiles(0, nullptr, nullptr, 0), 0) << c.name;
+    }
 }
 
 }  // namespace
