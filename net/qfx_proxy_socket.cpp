@@ -580,7 +580,6 @@ QfxSyncProxySocket::~QfxSyncProxySocket()
 void QfxSyncProxySocket::OnSend(int error)
 {
     QfxProxySocket::OnSend(error);
-    ++m_sendCount;
     // The tunnel is ready once a send notification comes with no handshake running: the handshake's
     // own OnSend(0), or, without a proxy, the connection becoming writable.
     if (error == 0 && m_state == kStateNone && m_hSocket != plat::kInvalidSocket) m_ready.Set();
@@ -611,31 +610,21 @@ int QfxSyncProxySocket::SyncConnect(const char* targetHost, uint16_t targetPort,
     if (!Create(0, kAllEvents)) return 0;
     m_ready.Reset();
     m_failed.Reset();
-    m_sendCount = 0;
     if (!Connect(targetHost, targetPort) && plat::SocketLastError() != plat::kSockErrWouldBlock) {
         // Refused before anything was sent (unresolvable name, over-long field, no proxy).
         Close();
         return 0;
     }
 
-    // One deadline for the whole wait: messages that arrive do not extend it.
+    // One deadline for the whole wait, while the thread's messages (the handshake's among them) are
+    // dispatched; a quit taken meanwhile is posted again for the outer loop.
     const uint64_t ms = static_cast<uint64_t>(timeoutSeconds) * 1000u;
-    plat::Deadline deadline(ms >= plat::kInfinite ? plat::kInfinite - 1 : static_cast<uint32_t>(ms));
     plat::Event* events[] = {&m_ready, &m_failed};
-    for (;;) {
-        plat::Message msg;
-        while (plat::PeekNextMessage(&msg, true)) {
-            if (msg.message == plat::WM_QUIT) {
-                // The outer loop must still see the quit.
-                plat::PostQuit(static_cast<int>(msg.wParam));
-                Close();
-                return 0;
-            }
-            plat::DispatchMessage(msg);
-        }
-        if (m_ready.IsSet()) return 1;
-        if (m_failed.IsSet() || deadline.Passed()) break;
-        plat::WaitEventsOrMessage(events, 2, deadline.Remaining());
+    const int woken = plat::PumpUntilEvent(events, 2, ms >= plat::kInfinite ? plat::kInfinite - 1 : uint32_t(ms));
+    if (woken == 0) return 1;
+    if (woken == plat::kWaitQuit) {
+        Close();
+        return 0;
     }
     if (GetProxyError() == 0)
         QfxLog("proxy %s %s:%u: no tunnel within %u s", TypeName(type),

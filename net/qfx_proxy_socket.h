@@ -131,5 +131,4 @@ private:
     // Manual reset, cleared by each SyncConnect: set when the tunnel is ready / the proxy failed.
     plat::Event m_ready{true};
     plat::Event m_failed{true};
-    int m_sendCount = 0;
 };
