@@ -544,7 +544,10 @@ int CKwzpTable::MatchMeldsToHand(int chair, int tile, const HuRecord* record, ui
     if (!ValidMeldChair(chair) || !record) return 0;
     const TileCounts& check = m_checkCounts[chair];
     int sum = 0;
-    for (int32_t n : check) sum += n;
+    for (int32_t n : check) {
+        if (n < 0 || n > TILE_ID_COUNT) return 0;  // no melds can match such counts
+        sum += n;
+    }
     if (sum == 0) return 1;
     if ((m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS) && sum != 1 && sum != 13)
         return 0;
