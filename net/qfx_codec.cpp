@@ -126,17 +126,31 @@ bool QfxDecompressBuffer(const uint8_t* input, size_t n, QfxByteBuffer& out, siz
     return ok && out.GetSize() > 0;
 }
 
-int QfxCompressor::Transform(const uint8_t* input, size_t n, uint8_t** output, size_t* outLength,
-                             uint32_t flags) {
-    if (!output || !outLength || !(flags & QFX_COMPRESS_ZLIB))
+namespace {
+
+// What a compression stage's flags ask for: QFX_DIR_ENCODE, QFX_DIR_DECODE, or 0 when they
+// do not name zlib or name both directions or none.
+uint32_t ZlibDirection(uint32_t flags) {
+    if (!(flags & QFX_COMPRESS_ZLIB))
         return 0;
     const bool compress = flags & QFX_DIR_ENCODE;
     const bool decompress = flags & QFX_DIR_DECODE;
-    if (compress == decompress || (n && !input))
+    if (compress == decompress)
+        return 0;
+    return compress ? QFX_DIR_ENCODE : QFX_DIR_DECODE;
+}
+
+} // namespace
+
+int QfxCompressor::Transform(const uint8_t* input, size_t n, uint8_t** output, size_t* outLength,
+                             uint32_t flags) {
+    const uint32_t direction = ZlibDirection(flags);
+    if (!output || !outLength || !direction || (n && !input))
         return 0;
     QfxByteBuffer result;
-    const bool ok = compress ? QfxCompressBuffer(input, n, result)
-                             : QfxDecompressBuffer(input, n, result, kQfxMaxInflatedBytes);
+    const bool ok = direction == QFX_DIR_ENCODE
+                        ? QfxCompressBuffer(input, n, result)
+                        : QfxDecompressBuffer(input, n, result, kQfxMaxInflatedBytes);
     if (!ok)
         return 0;
     auto* copy = new (std::nothrow) uint8_t[result.GetSize()];
@@ -171,21 +185,6 @@ int QfxPacketCodec::Process(QfxByteBuffer& buffer, int mode) {
 
 namespace {
 
-// Replaces the buffer with header + payload.
-int Rebuild(QfxByteBuffer& buffer, const QfxStageHeader& header, const uint8_t* payload,
-            size_t n) {
-    uint8_t raw[kQfxStageHeaderBytes];
-    QfxWriteStageHeader(header, raw);
-    QfxByteBuffer result;
-    if (!result.Reserve(kQfxStageHeaderBytes + n) && result.GetCapacity() < kQfxStageHeaderBytes + n)
-        return 0;
-    result.Append(raw, sizeof raw);
-    if (n)
-        result.Append(payload, n);
-    buffer = std::move(result);
-    return 1;
-}
-
 int PrefixPlainHeader(QfxByteBuffer& buffer) {
     const size_t n = buffer.GetSize();
     if (n > UINT32_MAX)
@@ -215,30 +214,28 @@ Payload TakeHeader(QfxByteBuffer& buffer, QfxStageHeader& header) {
 int QfxPacketCodec::CompressStage(QfxByteBuffer& buffer, int mode) {
     if (mode == 1) {
         const size_t n = buffer.GetSize();
-        if (m_compressFlags == 0 || n > UINT32_MAX)
+        if (m_compressFlags == 0 || n > UINT32_MAX ||
+            ZlibDirection(m_compressFlags | QFX_DIR_ENCODE) != QFX_DIR_ENCODE)
             return PrefixPlainHeader(buffer);
-        uint8_t* out = nullptr;
-        size_t m = 0;
-        if (!QfxCompressor::Transform(buffer.GetData(), n, &out, &m, m_compressFlags | QFX_DIR_ENCODE))
+        // Deflated straight behind room for the header, which is filled in once the size is known.
+        QfxByteBuffer result;
+        if (!result.Extend(kQfxStageHeaderBytes) || !QfxCompressBuffer(buffer.GetData(), n, result) ||
+            result.GetSize() == kQfxStageHeaderBytes || result.GetSize() - kQfxStageHeaderBytes > UINT32_MAX)
             return PrefixPlainHeader(buffer);   // sent uncompressed rather than not at all
-        std::unique_ptr<uint8_t[]> owned(out);
-        if (m > UINT32_MAX)
-            return PrefixPlainHeader(buffer);
-        return Rebuild(buffer, {m_compressFlags, uint32_t(n), uint32_t(m)}, out, m);
+        const size_t m = result.GetSize() - kQfxStageHeaderBytes;
+        QfxWriteStageHeader({m_compressFlags, uint32_t(n), uint32_t(m)}, result.GetData());
+        buffer = std::move(result);
+        return 1;
     }
     if (mode != 2)
         return 0;
     QfxStageHeader header;
     if (const Payload payload = TakeHeader(buffer, header); payload != Payload::Coded)
         return payload == Payload::Unwrapped;
-    uint8_t* out = nullptr;
-    size_t m = 0;
-    if (!QfxCompressor::Transform(buffer.GetData(kQfxStageHeaderBytes), header.payloadLength, &out,
-                                  &m, (header.flags & ~(QFX_DIR_ENCODE | QFX_DIR_DECODE)) | QFX_DIR_DECODE))
-        return 0;
-    std::unique_ptr<uint8_t[]> owned(out);
     QfxByteBuffer result;
-    if (result.Append(out, m) != m)
+    if (ZlibDirection((header.flags & ~(QFX_DIR_ENCODE | QFX_DIR_DECODE)) | QFX_DIR_DECODE) != QFX_DIR_DECODE ||
+        !QfxDecompressBuffer(buffer.GetData(kQfxStageHeaderBytes), header.payloadLength, result,
+                             kQfxMaxInflatedBytes))
         return 0;
     buffer = std::move(result);
     return 1;
