@@ -37,8 +37,10 @@ void EngineModule::DeliverQueue(std::list<ModuleMessage>& queue)
     m_ring.TakeFromQueue(queue, GetId());
 }
 
-void EngineModule::ReleaseQueuedMessages()
+void EngineModule::ReleaseQueuedMessages(std::list<ModuleMessage>* queue)
 {
+    if (queue)
+        m_ring.TakeFromQueue(*queue, GetId());
     // Dropped messages must not leak what they carry.
     ModuleMessage m;
     while (m_ring.Pop(m))

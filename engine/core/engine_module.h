@@ -54,8 +54,9 @@ public:
     void DeliverQueue(std::list<ModuleMessage>& queue);
     // Hands every ring entry to OnMessage, oldest first; called by a module's own Update.
     void ProcessMessages();
-    // Empties the ring through ReleaseMessage (overflow, and unload before Shutdown).
-    void ReleaseQueuedMessages();
+    // Empties the ring through ReleaseMessage (overflow, and unload before Shutdown), after
+    // taking in this module's messages from `queue` when one is given.
+    void ReleaseQueuedMessages(std::list<ModuleMessage>* queue = nullptr);
 
     GameCore* GetCore() const { return m_core; }
     EngineModule* FindModule(uint32_t id);

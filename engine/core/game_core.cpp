@@ -57,8 +57,9 @@ void GameCore::DestroyModule(EngineModule* module)
 {
     if (module->Release() > 0)
         return;
-    // Messages taken in but not yet handled still own their records.
-    module->ReleaseQueuedMessages();
+    // Messages posted to it and not yet handled own records only this module can free (some
+    // live in its pools): they go with it rather than to a module loaded later under its id.
+    module->ReleaseQueuedMessages(&m_queue);
     module->Shutdown();
     // A module unloaded during a tick may be the one whose turn is running.
     if (m_tickDepth > 0)
@@ -215,15 +216,15 @@ void GameCore::Tick()
             continue;
         TickModule(module, now);
     }
-    // System messages, including those posted while they run.
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (it->target == 0) {
-            ModuleMessage m = *it;
-            it = m_queue.erase(it);
-            RunSystemMessage(m.message, m.p1);
-        } else {
-            ++it;
-        }
+    // System messages, including those posted while they run. The search starts over after
+    // each: unloading a module takes its messages out of the queue.
+    for (;;) {
+        auto it = std::find_if(m_queue.begin(), m_queue.end(), [](const ModuleMessage& m) { return m.target == 0; });
+        if (it == m_queue.end())
+            break;
+        const ModuleMessage m = *it;
+        m_queue.erase(it);
+        RunSystemMessage(m.message, m.p1);
     }
     DropUndeliverable();
 }

@@ -262,7 +262,7 @@ TEST_F(GameCoreTest, QueueOverflowClearsTheRingAndFreesWhatTheMessagesOwn)
     EXPECT_EQ(m->GetRing().Peek(0).p1, 6);
 }
 
-TEST_F(GameCoreTest, UnloadFreesWhatTheMessagesLeftInTheRingOwn)
+TEST_F(GameCoreTest, UnloadFreesWhatTheMessagesStillQueuedForTheModuleOwn)
 {
     std::vector<intptr_t> released;
     auto* m = new TestModule(MODULE_MUSIC, &m_log);
@@ -272,18 +272,43 @@ TEST_F(GameCoreTest, UnloadFreesWhatTheMessagesLeftInTheRingOwn)
     m_core->PostMessage(MODULE_MUSIC, 1, 2, 0);
     TickAfter(5);
     ASSERT_EQ(m->GetRing().GetCount(), 2u);
+    m_core->PostMessage(MODULE_MUSIC, 1, 3, 0);   // still in the core's queue
     EXPECT_EQ(m_core->UnloadModule(MODULE_MUSIC), AURELON_RETURN_OK);
-    EXPECT_EQ(released, (std::vector<intptr_t>{1, 2}));
+    EXPECT_EQ(released, (std::vector<intptr_t>{1, 2, 3}));
+    EXPECT_EQ(m_core->GetQueuedCount(), 0u);
+
+    // Unloaded by a system message with a message of its own queued right behind it.
+    released.clear();
+    m = new TestModule(MODULE_MUSIC, &m_log);
+    m->releaseLog = &released;
+    ASSERT_EQ(m_core->LoadModule(m, false, false), AURELON_RETURN_OK);
+    auto* poster = new TestModule(MODULE_INPUT, &m_log, 0);
+    ASSERT_EQ(m_core->LoadModule(poster, true, false), AURELON_RETURN_OK);
+    static const uint32_t musicId = MODULE_MUSIC, inputId = MODULE_INPUT;
+    bool posted = false;
+    poster->onUpdate = [&posted](TestModule& self) {
+        if (posted)
+            return;
+        posted = true;
+        self.PostMessage(0, SYSMSG_UNLOAD_MODULE, reinterpret_cast<intptr_t>(&musicId), 0);
+        self.PostMessage(MODULE_MUSIC, 1, 6, 0);
+        self.PostMessage(0, SYSMSG_DISABLE_MODULE, reinterpret_cast<intptr_t>(&inputId), 0);
+    };
+    TickAfter(5);
+    EXPECT_EQ(released, (std::vector<intptr_t>{6}));
+    EXPECT_FALSE(poster->IsEnabled());   // the system message after it still ran
+    EXPECT_EQ(m_core->UnloadModule(MODULE_INPUT), AURELON_RETURN_OK);
 
     // The same when the core goes with the module still loaded.
     released.clear();
     m = new TestModule(MODULE_MUSIC, &m_log);
     m->releaseLog = &released;
     ASSERT_EQ(m_core->LoadModule(m, false, false), AURELON_RETURN_OK);
-    m_core->PostMessage(MODULE_MUSIC, 1, 3, 0);
+    m_core->PostMessage(MODULE_MUSIC, 1, 4, 0);
     TickAfter(5);
+    m_core->PostMessage(MODULE_MUSIC, 1, 5, 0);
     m_core.reset();
-    EXPECT_EQ(released, (std::vector<intptr_t>{3}));
+    EXPECT_EQ(released, (std::vector<intptr_t>{4, 5}));
 }
 
 TEST_F(GameCoreTest, UndeliverableMessagesAndReportsDoNotStayQueued)
