@@ -1,6 +1,7 @@
 #include "engine/core/object_module.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -46,6 +47,11 @@ bool DrawsAfter(uint32_t la, double za, uint32_t ia, uint32_t lb, double zb, uin
     if (la != lb) return la > lb;
     if (za != zb) return za > zb;
     return ia > ib;
+}
+
+// A notification's block is its receiver's to free; one that reaches no receiver is freed here.
+void FreeUndeliveredNotify(const ObjectEvent& ev) {
+    if (ev.code == EVT_NOTIFY || ev.code == EVT_NOTIFY_2) std::free(reinterpret_cast<void*>(ev.p1));
 }
 
 class SceneLockScope {
@@ -137,7 +143,10 @@ int32_t ObjectModule::OnMessage(uint32_t message, intptr_t p1, intptr_t p2) {
     }
     case OBJMSG_DELIVER_POSTED: {
         auto* copy = reinterpret_cast<ObjectEvent*>(p1);
-        DeliverEvent(copy);
+        if (FindObject(copy->target))
+            DeliverEvent(copy);
+        else
+            FreeUndeliveredNotify(*copy);
         if (m_eventPool) m_eventPool->Free(copy);
         return 1;
     }
@@ -194,6 +203,7 @@ void ObjectModule::ReleaseMessage(const ModuleMessage& m) {
     void* p = reinterpret_cast<void*>(m.p1);
     switch (m.message) {
     case OBJMSG_DELIVER_POSTED:
+        FreeUndeliveredNotify(*static_cast<const ObjectEvent*>(p));
         if (m_eventPool) m_eventPool->Free(p);
         break;
     case OBJMSG_ADD_ACTION:

@@ -157,6 +157,17 @@ TEST_F(SceneTest, PostingToAnObjectRemovedBeforeTheUpdateDeliversNothing) {
     Step();
     EXPECT_TRUE(log.handled.empty());
     EXPECT_EQ(GetPoolBytesInUse(), inUse) << "the copy went back to the pool";
+
+    // A notification's block that reaches nobody is freed (the sanitizer reports a leak otherwise),
+    // whether the target went or the posted copy is dropped unhandled.
+    Box* gone = Add(30, 30, 4, 4);
+    ObjectEvent note = MakeObjectEvent(gone->GetId(), EVT_NOTIFY, reinterpret_cast<intptr_t>(std::malloc(16)), 0);
+    sender->PostEvent(&note);
+    scene->RemoveObject(gone->GetId());
+    Step();
+    ObjectEvent dropped = MakeObjectEvent(sender->GetId(), EVT_NOTIFY_2, reinterpret_cast<intptr_t>(std::malloc(16)), 0);
+    sender->PostEvent(&dropped);
+    core.reset();   // unloads the scene with the copy still queued
 }
 
 TEST_F(SceneTest, RemovalNowOrByPostedMessageAndFromInsideAHandler) {
