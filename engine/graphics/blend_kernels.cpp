@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using namespace pixel_ops;
@@ -20,6 +24,7 @@ inline uint32_t ColorRefToPixel(uint32_t c) {
 
 struct Src32 {
     static constexpr bool kPalette = false;
+    static constexpr bool kAlwaysDrawn = true;  // GetAt never answers false
     static constexpr size_t kBytes = 4;
     const uint8_t* base;
     size_t stride;  // bytes
@@ -34,6 +39,7 @@ struct Src32 {
 
 struct Src8 {
     static constexpr bool kPalette = true;
+    static constexpr bool kAlwaysDrawn = false;
     static constexpr size_t kBytes = 1;
     const uint8_t* base;
     size_t stride;
@@ -52,6 +58,7 @@ struct Src8 {
 
 struct Src8A {
     static constexpr bool kPalette = true;
+    static constexpr bool kAlwaysDrawn = false;
     static constexpr size_t kBytes = 2;
     const uint8_t* base;
     size_t stride;
@@ -123,6 +130,37 @@ struct OpAlphaMix {
         else
             Store32(d, (px & 0xffffffu) | a << 24);
     }
+#if defined(__SSE2__)
+    // The same rule on four neighbouring destination pixels, one channel per 16-bit lane: every
+    // product and sum stays below 65536, so the results are those of the one-pixel form. A pixel
+    // under a transparent source gets its own value back.
+    void Four(uint8_t* d, __m128i px) const {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i kv = _mm_set1_epi16(int16_t(k));
+        const __m128i c255 = _mm_set1_epi16(255);
+        const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+        const auto half = [&](__m128i s, __m128i t, __m128i& mixed, __m128i& fresh) {
+            const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
+            const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(sa, kv), 8);
+            const __m128i m = _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(t, _mm_sub_epi16(c255, a))), 8);
+            mixed = _mm_or_si128(_mm_andnot_si128(alphaLanes, m), _mm_and_si128(alphaLanes, _mm_max_epi16(t, a)));
+            fresh = _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, a));
+        };
+        __m128i mixedLo, freshLo, mixedHi, freshHi;
+        half(_mm_unpacklo_epi8(px, zero), _mm_unpacklo_epi8(dv, zero), mixedLo, freshLo);
+        half(_mm_unpackhi_epi8(px, zero), _mm_unpackhi_epi8(dv, zero), mixedHi, freshHi);
+        const __m128i mixed = _mm_packus_epi16(mixedLo, mixedHi);
+        const __m128i fresh = _mm_packus_epi16(freshLo, freshHi);
+        const __m128i alphaBytes = _mm_set1_epi32(int32_t(0xff000000u));
+        const __m128i saZero = _mm_cmpeq_epi32(_mm_and_si128(px, alphaBytes), zero);
+        const __m128i daZero = _mm_cmpeq_epi32(_mm_and_si128(dv, alphaBytes), zero);
+        __m128i out = _mm_or_si128(_mm_and_si128(daZero, fresh), _mm_andnot_si128(daZero, mixed));
+        out = _mm_or_si128(_mm_and_si128(saZero, dv), _mm_andnot_si128(saZero, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    }
+#endif
 };
 
 template <bool Palette>
@@ -242,7 +280,7 @@ inline void NarrowSpan(int64_t v, int64_t d, int64_t lo, int64_t hi, int64_t& k0
 // Nearest-pixel rotation: destination pixel (ii, jj) of the swept square takes source pixel
 // sx = cx + (ux >> 10), sy = cy - (uy >> 10). Each row walks only the steps whose source
 // pixel lies in the picture, found from the two linear inequalities on ux and uy, so the
-// inner loop has no bounds tests.
+// inner loop has no bounds tests. Ops with a Four form take 32-bit sources four pixels at a time.
 template <class Src, class Op>
 void WalkRotated(const BlendJob& j, const Src& s, const Op& op) {
     const int64_t w = j.w, h = j.h;
@@ -268,9 +306,23 @@ void WalkRotated(const BlendJob& j, const Src& s, const Op& op) {
         if (k0 >= k1) continue;
         uint8_t* d = j.dst + (size_t(j.y0 + jj) * size_t(j.dstWidth) + size_t(j.x0 + range.i0 + k0)) * 4;
         int64_t ux = ux0 + k0 * c, uy = uy0 - k0 * sn;
-        for (int64_t k = k0; k < k1; ++k, ux += c, uy -= sn, d += 4) {
+        const auto at = [&](int64_t u, int64_t v) {
+            return s.base + size_t(origin + (u >> 10) * bpp - (v >> 10) * stride);
+        };
+        int64_t k = k0;
+#if defined(__SSE2__)
+        if constexpr (Src::kAlwaysDrawn && requires(__m128i v) { op.Four(d, v); }) {
+            for (; k + 4 <= k1; k += 4, ux += 4 * c, uy -= 4 * sn, d += 16) {
+                const __m128i px = _mm_setr_epi32(int32_t(Load32(at(ux, uy))), int32_t(Load32(at(ux + c, uy - sn))),
+                                                  int32_t(Load32(at(ux + 2 * c, uy - 2 * sn))),
+                                                  int32_t(Load32(at(ux + 3 * c, uy - 3 * sn))));
+                op.Four(d, px);
+            }
+        }
+#endif
+        for (; k < k1; ++k, ux += c, uy -= sn, d += 4) {
             uint32_t px;
-            if (s.GetAt(s.base + size_t(origin + (ux >> 10) * bpp - (uy >> 10) * stride), px)) op(d, px);
+            if (s.GetAt(at(ux, uy), px)) op(d, px);
         }
     }
 }
