@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/textcodec.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -29,11 +30,13 @@ std::string FilePathFor(const plat::LocalTime& t) {
 void WriteLineLocked(const char* text) {
     const plat::LocalTime t = plat::LocalNow();
     const bool crlf = g_flags & QFX_LOG_CRLF;
-    // Date and time take 22 characters; the text is cut so that the line end still fits.
-    const int room = int(kBufferBytes) - 1 - 22 - (crlf ? 2 : 0);
+    // Date and time take 22 characters; the text is cut so that the line end still fits, and
+    // never inside a two-byte character (a lone lead byte would swallow the line end).
+    const size_t room = kBufferBytes - 1 - 22 - (crlf ? 2 : 0);
+    const int keep = int(plat::GbkFitLength(text, room));
     const int n = std::snprintf(g_line, sizeof g_line, "%04d/%02d/%02d  %02d:%02d:%02d  %.*s%s",
                                 t.year % 10000, t.month % 100, t.day % 100, t.hour % 100,
-                                t.minute % 100, t.second % 100, room, text, crlf ? "\r\n" : "");
+                                t.minute % 100, t.second % 100, keep, text, crlf ? "\r\n" : "");
     if (n < 0 || !(g_flags & QFX_LOG_TO_FILE))
         return;
     const size_t length = size_t(n) < sizeof g_line ? size_t(n) : sizeof g_line - 1;

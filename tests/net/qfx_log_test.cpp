@@ -69,4 +69,15 @@ TEST_F(QfxLogTest, OverlongTextIsCutToTheLineBuffer) {
     EXPECT_EQ(line.rfind("2026/03/07  09:05:02  LLL", 0), 0u);
 }
 
+TEST_F(QfxLogTest, OverlongGbkTextIsCutBetweenCharacters) {
+    QfxLogInit("Wide", 0xA001D);
+    std::string text = "LL";   // puts the buffer's last byte on a lead byte
+    for (int i = 0; i < 3000; ++i) text += "确";
+    QfxLogWriteLine(text.c_str());
+    QfxLog("%s", text.c_str());
+    const std::string lines = Read("Wide20260307.log");
+    const std::string line = "2026/03/07  09:05:02  " + text.substr(0, 4070) + "\r\n";
+    EXPECT_EQ(lines, line + line);
+}
+
 } // namespace
