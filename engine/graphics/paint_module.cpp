@@ -65,7 +65,6 @@ void PaintModule::ClearCache() {
             m_pool->Free(d);
     }
     m_cache.clear();
-    m_refreshTimes.clear();
 }
 
 void PaintModule::Shutdown() {
@@ -216,15 +215,10 @@ bool PaintModule::RefreshPicture(PictureHandle* handle) {
     if (serial == 0 || serial == 1)
         return false;
     const uint32_t now = GetLastTickTime();
-    auto seen = m_refreshTimes.find(handle);
-    if (seen != m_refreshTimes.end() && now - seen->second < PICTURE_REFRESH_INTERVAL_MS)
+    uint32_t last = 0;
+    if (handle->GetLastRefresh(&last) && now - last < PICTURE_REFRESH_INTERVAL_MS)
         return false;
-    if (m_refreshTimes.size() >= 4096) {
-        // Handles come and go; forget those whose wait is over.
-        for (auto it = m_refreshTimes.begin(); it != m_refreshTimes.end();)
-            it = now - it->second >= PICTURE_REFRESH_INTERVAL_MS ? m_refreshTimes.erase(it) : std::next(it);
-    }
-    m_refreshTimes[handle] = now;
+    handle->SetLastRefresh(now);
 
     PictureInfo info{};
     handle->GetInfo(&info);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include "engine/core/draw_list.h"
 #include "engine/core/engine_module.h"
 #include "engine/core/memory_pool.h"
@@ -122,5 +121,4 @@ private:
     uint32_t m_serial = 1;
     std::map<NameKey, ImageDescriptor*, NameKeyCompare> m_cache;
     std::unique_ptr<MemoryPool> m_pool;   // one descriptor a block
-    std::unordered_map<const PictureHandle*, uint32_t> m_refreshTimes;
 };

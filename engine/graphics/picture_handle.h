@@ -65,9 +65,22 @@ public:
     virtual uint32_t NextFrame();
     virtual void SetBlendColor(uint32_t color) { m_info.blendColor = color; }
 
+    // The paint module's latest refresh of this handle (engine ms), which limits how often it
+    // is tried; false before the first.
+    bool GetLastRefresh(uint32_t* at) const {
+        if (m_refreshed && at) *at = m_lastRefresh;
+        return m_refreshed;
+    }
+    void SetLastRefresh(uint32_t at) {
+        m_lastRefresh = at;
+        m_refreshed = true;
+    }
+
 private:
     // Byte offset of frame pixel (x, y) of the current frame, or -1 outside the buffer.
     int64_t PixelOffset(int64_t x, int64_t y) const;
 
     PictureInfo m_info{};
+    uint32_t m_lastRefresh = 0;
+    bool m_refreshed = false;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,20 @@ TEST_F(Paint, StaleHandlesAreRefreshedWholeAndAtMostOncePerSecond) {
 
     paint->RemoveImage("Face");
     EXPECT_FALSE(paint->RefreshPicture(&handle));   // within a second of the last refresh
+    {
+        // The limit belongs to the handle: a new one made where another just was is not held back.
+        PictureInfo stale{};
+        handle.GetInfo(&stale);
+        PictureHandle other;
+        other.SetInfo(stale);
+        EXPECT_TRUE(paint->RefreshPicture(&other));
+        other.~PictureHandle();
+        new (&other) PictureHandle;
+        other.SetInfo(stale);
+        EXPECT_TRUE(paint->RefreshPicture(&other));
+        EXPECT_TRUE(other.IsCurrent());
+    }
+    paint->RemoveImage("Face");
     AdvanceTo(6100);
     EXPECT_TRUE(paint->RefreshPicture(&handle));    // loads it again
     EXPECT_TRUE(handle.IsCurrent());
