@@ -178,15 +178,3 @@ bool PackMemoryReader::ReadEntry(uint32_t index, uint8_t* buffer, uint32_t buffe
     std::memcpy(buffer, m_block + m_directory[index].offset, m_directory[index].size);
     return true;
 }
-
-uint8_t* PackMemoryReader::ReadEntryAlloc(uint32_t index) {
-    if (!Readable(index))
-        return nullptr;
-    const OvrPackRecord& rec = m_directory[index];
-    auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(rec.size) + 1));
-    if (!buffer)
-        return nullptr;
-    std::memcpy(buffer, m_block + rec.offset, rec.size);
-    buffer[rec.size] = 0;
-    return buffer;
-}

@@ -92,7 +92,6 @@ public:
     ~PackMemoryReader() override = default;
 
     bool ReadEntry(uint32_t index, uint8_t* buffer, uint32_t bufferSize) override;
-    uint8_t* ReadEntryAlloc(uint32_t index) override;
     bool IsOpen() const override { return m_block != nullptr; }
 
 private:
