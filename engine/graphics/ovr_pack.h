@@ -55,6 +55,8 @@ public:
     // which the caller frees with std::free; null on the same failures.
     virtual uint8_t* ReadEntryAlloc(uint32_t index);
     virtual bool IsOpen() const { return !m_path.empty(); }
+    // The pack's engine path as opened ('/' turned into '\'); empty for closed or in-memory packs.
+    const std::string& GetPath() const { return m_path; }
 
     void Rewind() { m_cursor = 0; }
     // Moves to the next record, of the given type when the filter is not 0; false at the end.

@@ -227,12 +227,8 @@ int32_t ResourceModule::LoadPackFile(const char* path, bool* packRead) {
         *packRead = true;
     std::FILE* stream = nullptr;
     if (reader.GetRecordCount() > 0) {
-        std::string p(path);
-        for (char& c : p)
-            if (c == '/')
-                c = '\\';
         // One stream serves every entry of the pack; without it the entries yield no data.
-        stream = OpenResourceStream(p.c_str());
+        stream = OpenResourceStream(reader.GetPath().c_str());
         if (stream)
             m_openFiles.push_back(stream);
     }
