@@ -96,6 +96,8 @@ public:
     void SetSerial(uint32_t serial) { m_serial.store(serial); }
     // True only while the socket is really connected.
     virtual bool IsConnected();
+    // The codec defaults of every send and of decoding. Call it before Connect/AttachConnected: the
+    // worker reads these settings without a lock. Answers 1.
     int SetCipher(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags);
 
     virtual int Start(plat::SocketHandle socket, plat::WindowId ownerWindow, plat::ThreadId ownerThread,
