@@ -93,15 +93,13 @@ double PaintModule::GetFps() {
     return m_meterCount < 100 ? m_meterSum / m_meterCount : m_meterSum / 100.0;
 }
 
-int32_t PaintModule::OnMessage(uint32_t message, intptr_t p1, intptr_t) {
+int32_t PaintModule::OnMessage(uint32_t message, intptr_t p1, intptr_t p2) {
     if (message == PAINTMSG_RENDER) {
         if (p1)
             Render(reinterpret_cast<DrawList*>(p1));
     } else if (message == PAINTMSG_FREE_IMAGE) {
-        if (auto* d = reinterpret_cast<ImageDescriptor*>(p1)) {
-            FreeImage(d);
-            delete d;
-        }
+        // Handling it is releasing what it carries.
+        ReleaseMessage(ModuleMessage{MODULE_PAINT, message, p1, p2});
     }
     return 0;
 }
