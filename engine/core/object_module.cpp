@@ -409,6 +409,11 @@ void ObjectModule::AddDirtyRect(const EntityRect& rect) {
 void ObjectModule::Redraw() {
     if (m_dirty.empty() || !m_itemPool) return;
     if (m_isMinimised && m_isMinimised()) return;
+    if (!FindModule(MODULE_PAINT)) {
+        // Nobody draws: no list is built, and the area is not kept for later.
+        m_dirty.clear();
+        return;
+    }
     auto* list = new DrawList;
     {
         SceneLockScope lock(m_sceneLock);
@@ -416,13 +421,12 @@ void ObjectModule::Redraw() {
         list->viewY = m_viewY;
         list->itemPool = m_itemPool.get();
         DrawListItem** tail = &list->first;
-        auto append = [&](SceneEntity* o, PictureHandle* picture, const EntityGeometry& g) {
+        auto append = [&](PictureHandle* picture, const EntityGeometry& g) {
             auto* item = new (m_itemPool->Alloc(sizeof(DrawListItem))) DrawListItem;
             item->geometry = g;
             item->geometry.x -= m_view.left;
             item->geometry.y -= m_view.top;
             item->picture = picture;
-            (void)o;
             *tail = item;
             tail = &item->next;
         };
@@ -442,7 +446,7 @@ void ObjectModule::Redraw() {
                 o->GetGeometry(&g);
                 for (const EntityRect& d : m_dirty)
                     if (HitTestObject(d, g)) {
-                        append(o, picture, g);
+                        append(picture, g);
                         break;
                     }
             }
@@ -455,17 +459,13 @@ void ObjectModule::Redraw() {
                 if (PictureHandle* picture = o->GetPicture()) {
                     EntityGeometry g;
                     o->GetGeometry(&g);
-                    append(o, picture, g);
+                    append(picture, g);
                 }
             }
         }
         m_dirty.clear();
     }
-    // Without a paint module nobody would free the list.
-    if (FindModule(MODULE_PAINT))
-        SendMessage(MODULE_PAINT, PAINTMSG_RENDER, reinterpret_cast<intptr_t>(list), 0);
-    else
-        ReleaseDrawList(list);
+    SendMessage(MODULE_PAINT, PAINTMSG_RENDER, reinterpret_cast<intptr_t>(list), 0);
 }
 
 void ObjectModule::RedrawAll() {

@@ -314,6 +314,16 @@ TEST_F(SceneTest, DeliverAndReleaseMessagesAndRedrawAll) {
     EXPECT_EQ(paint->frames.back().rects, (Rects{{0, 0, 800, 600}}));
 }
 
+TEST_F(SceneTest, WithoutAPaintModuleNothingIsListedAndTheDirtyAreaIsDropped) {
+    ASSERT_EQ(core->UnloadModule(MODULE_PAINT), AURELON_RETURN_OK);
+    const int64_t inUse = GetPoolBytesInUse();
+    Add(100, 100, 20, 20);
+    EXPECT_FALSE(scene->GetDirtyRects().empty());
+    Step();
+    EXPECT_TRUE(scene->GetDirtyRects().empty());
+    EXPECT_EQ(GetPoolBytesInUse(), inUse);
+}
+
 // Module 1005 as the scene sees it: takes back its input events.
 class InputDouble : public EngineModule {
 public:
