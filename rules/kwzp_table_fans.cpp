@@ -157,8 +157,9 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     const int index = IndexOf(tile);
     if (!index) return 0;
     TileCounts copy = m_handCounts[chair];
-    for (int32_t n : copy)
-        if (n < 0 || n > TILE_ID_COUNT) return 0;  // corrupt counts: no hand holds them
+    bool outOfRange = false;
+    for (int32_t n : copy) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
+    if (outOfRange) return 0;  // corrupt counts: no hand holds them
     if ((mode & HU_MODE_SELF_DRAWN) && copy[size_t(index)] > 0) --copy[size_t(index)];
     if (!LacksOneSuit(chair, tile)) return 0;
     if (m_ganSeActive && !KeepsOneSuit(chair, tile)) return 0;
@@ -169,9 +170,9 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     // A pairs hand needs 12 or 14 tiles in even counts once the tile is in (no jokers here);
     // other hands are not offered to the test.
     bool pairsPossible = true;
-    int64_t tiles = 1;
+    int tiles = 1;  // the counts were checked above, so this cannot overflow
     for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
-        const int64_t n = int64_t(copy[size_t(i)]) + (i == index ? 1 : 0);
+        const int32_t n = copy[size_t(i)] + (i == index ? 1 : 0);
         tiles += copy[size_t(i)];
         if (n == 1 || n == 3) pairsPossible = false;  // the pairs test's own notion of odd
     }
@@ -544,10 +545,12 @@ int CKwzpTable::MatchMeldsToHand(int chair, int tile, const HuRecord* record, ui
     if (!ValidMeldChair(chair) || !record) return 0;
     const TileCounts& check = m_checkCounts[chair];
     int sum = 0;
+    bool outOfRange = false;
     for (int32_t n : check) {
-        if (n < 0 || n > TILE_ID_COUNT) return 0;  // no melds can match such counts
-        sum += n;
+        outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
+        sum += n & 0xFFFF;  // the real sum whenever all are in range
     }
+    if (outOfRange) return 0;  // no melds can match such counts
     if (sum == 0) return 1;
     if ((m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS) && sum != 1 && sum != 13)
         return 0;
