@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 
 namespace plat {
 namespace {
@@ -39,6 +40,18 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
         }
     }
     return true;
+}
+
+// The name as EqualsIgnoreCase sees it: ASCII letters folded, two-byte characters kept.
+std::string FoldName(std::string_view s) {
+    std::string out(s);
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (IsGbkLeadByte(static_cast<unsigned char>(out[i])))
+            ++i;
+        else
+            out[i] = AsciiLower(out[i]);
+    }
+    return out;
 }
 
 // Position of the first single-byte `c` in a GBK text, skipping the trail bytes of characters.
@@ -179,9 +192,10 @@ std::vector<std::pair<std::string, std::string>> ReadProfileSection(std::string_
     const std::vector<IniLine> lines = ParseIni(*text);
     const auto range = FindSection(lines, Trim(section), nullptr);
     if (!range) return out;
+    std::unordered_set<std::string> seen;   // a search per key made large sections quadratic
     for (size_t i = range->first; i < range->second; ++i) {
         if (lines[i].kind != IniLine::Key) continue;
-        if (FindKey(lines, {range->first, i}, lines[i].name)) continue;  // a later duplicate
+        if (!seen.insert(FoldName(lines[i].name)).second) continue;  // a later duplicate
         out.emplace_back(std::string(lines[i].name), std::string(Unquote(lines[i].value)));
     }
     return out;

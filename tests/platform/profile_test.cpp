@@ -147,6 +147,13 @@ TEST_F(Profile, ReadsAWholeSection) {
     EXPECT_TRUE(plat::ReadProfileSection("skin", "missing.ini").empty());
 }
 
+TEST_F(Profile, SectionKeepsTheFirstOfKeysThatDifferOnlyInAsciiCase) {
+    Put("kwzp.ini", "[D]\r\nKey=1\r\nKEY=2\r\n\x81\x41=a\r\n\x81\x61=b\r\n\x81\x41=c\r\nkey=3\r\n");
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"Key", "1"}, {"\x81\x41", "a"}, {"\x81\x61", "b"}};   // a trail byte is never folded
+    EXPECT_EQ(plat::ReadProfileSection("d", "kwzp.ini"), want);
+}
+
 struct WriteCase {
     const char* name;
     std::string before;  // empty: no file
