@@ -1,6 +1,10 @@
 #include "engine/core/data_buffer.h"
 #include <cstring>
 
+namespace {
+constexpr int64_t kMaxCapacity = int64_t(1) << 30;
+} // namespace
+
 DataBuffer::DataBuffer() : m_data(new uint8_t[32]()) {}
 
 void DataBuffer::Grow()
@@ -16,6 +20,9 @@ void DataBuffer::Grow()
 int32_t DataBuffer::Append(const void* bytes, int32_t n)
 {
     if (n <= 0 || !bytes)
+        return m_length;
+    // The capacity doubles in 32 bits: past 2^30 it could not grow again.
+    if (static_cast<int64_t>(m_length) + n >= kMaxCapacity)
         return m_length;
     while (static_cast<int64_t>(m_length) + n >= m_capacity)
         Grow();

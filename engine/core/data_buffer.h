@@ -10,7 +10,8 @@ public:
     DataBuffer(const DataBuffer&) = delete;
     DataBuffer& operator=(const DataBuffer&) = delete;
 
-    // Copies n bytes to the cursor; answers the new length.
+    // Copies n bytes to the cursor; answers the new length. Nothing is copied when the data
+    // would reach 1 GiB.
     int32_t Append(const void* bytes, int32_t n);
     uint8_t* GetData() { return m_data.get(); }
     // data + offset, or null when offset is outside 0..length.

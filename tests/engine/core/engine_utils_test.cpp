@@ -161,6 +161,11 @@ TEST(DataBufferTest, GrowthKeepsOneFreeByteAndCursorStaysInside)
     EXPECT_EQ(b.GetCursor(), b.GetData() + 32);
     EXPECT_EQ(b.Clear(), 0);
     EXPECT_EQ(b.GetLength(), 0);
+
+    // A size the 32-bit capacity could never hold is refused before any growth or copy.
+    EXPECT_EQ(b.Append(bytes, 0x7FFFFFF0), 0);
+    EXPECT_EQ(b.GetCapacity(), 64);
+    EXPECT_EQ(b.Append(bytes, 3), 3);
 }
 
 TEST(CompressionTest, RoundTripAndDamagedStreamsFail)
