@@ -1,7 +1,9 @@
 #include "engine/graphics/paint_module.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include "engine/core/engine_log.h"
@@ -28,9 +30,16 @@ const TypeRow kTypes[] = {
 
 PictureKind KindOf(uint32_t type, plat::ImageFormat& format) {
     static const uint32_t ppsHash = HashNameRs(".pps");
-    for (const TypeRow& row : kTypes) {
-        if (HashNameRs(row.extension) == type) {
-            format = row.format;
+    // The rows' hashes, worked out once.
+    static const auto hashes = [] {
+        std::array<uint32_t, std::size(kTypes)> h{};
+        for (size_t i = 0; i < h.size(); ++i)
+            h[i] = HashNameRs(kTypes[i].extension);
+        return h;
+    }();
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        if (hashes[i] == type) {
+            format = kTypes[i].format;
             return PictureKind::Decoded;
         }
     }
