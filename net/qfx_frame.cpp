@@ -57,6 +57,7 @@ int QfxDecompose(const uint8_t* pieces, size_t n, QfxByteBuffer& out, int maximu
     out.Reset();
     if (!ValidMaximum(maximum) || (n && !pieces))
         return 0;
+    out.Reserve(n);   // the joined bytes never outnumber the input: one allocation
     int count = 0;
     size_t pos = 0;
     while (n - pos >= 5) {

@@ -150,8 +150,12 @@ bool QfxFrameReader::AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h,
         if (buffer.Append(raw, sizeof raw) != sizeof raw)
             return false;
     }
-    if (buffer.GetSize() + 4 + n > kQfxMaxAssembledBytes)
+    const size_t need = buffer.GetSize() + 4 + n;
+    if (need > kQfxMaxAssembledBytes)
         return false;
+    // Room doubles: grown a piece at a time, a long message was copied once per piece.
+    if (need > buffer.GetCapacity())
+        buffer.Reserve(std::min(std::max(need, 2 * buffer.GetCapacity()), kQfxMaxAssembledBytes));
     uint8_t* dst = buffer.Extend(4 + n);
     if (!dst)
         return false;
