@@ -38,6 +38,8 @@ bool ValidMaximum(int maximum) { return maximum >= 1 && maximum <= kQfxMaxPieceL
 int QfxCompose(const uint8_t* message, size_t n, QfxByteBuffer& out, int maximum) {
     if (!ValidMaximum(maximum) || (n && !message))
         return 0;
+    if (n)
+        out.Grow(n + 4 * ((n + size_t(maximum) - 1) / size_t(maximum)));   // one allocation
     int count = 0;
     size_t pos = 0;
     while (pos < n) {
@@ -115,6 +117,7 @@ int QfxBuildMessageFrames(const uint8_t* pieces, size_t n, uint32_t messageSeria
     }
     if (count == 0)
         return 0;
+    out.Grow(pos + (kQfxFrameOverhead - 4) * size_t(count));   // every frame in one allocation
     QfxPieceHeader h;
     h.type = QFX_FRAME_MESSAGE;
     h.messageSerial = messageSerial;
