@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/text_values.h"
 #include "platform/fonts.h"
 #include "platform/textcodec.h"
 
@@ -20,14 +21,6 @@ int32_t TagNumber(const std::string& s) {
         if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
     }
     return static_cast<int32_t>(v);
-}
-
-// The text between the first and the last double quote when there are two, else the text.
-std::string Unquote(const std::string& s) {
-    const size_t a = s.find('"');
-    const size_t b = s.rfind('"');
-    if (a != std::string::npos && b != a) return s.substr(a + 1, b - a - 1);
-    return s;
 }
 
 // Copies a face name into the 32-byte field without splitting a GBK pair.
@@ -350,15 +343,7 @@ bool FontRenderer::ApplyAttribute(const std::string& name, const std::string& va
         SetColor(static_cast<uint32_t>(TagNumber(value)));
     } else if (name == "rgb") {
         std::vector<std::string> parts;
-        size_t from = 0;
-        for (;;) {
-            const size_t comma = value.find(',', from);
-            parts.push_back(value.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-            if (comma == std::string::npos) break;
-            from = comma + 1;
-        }
-        if (!parts.empty() && parts.back().empty()) parts.pop_back();
-        if (parts.size() != 3) return false;
+        if (SplitTextList(value.c_str(), parts) != 3) return false;
         m_textStart.colour = s.colour;
         SetColor(uint32_t(TagNumber(parts[0]) & 0xFF) | uint32_t(TagNumber(parts[1]) & 0xFF) << 8 |
                  uint32_t(TagNumber(parts[2]) & 0xFF) << 16);
@@ -369,7 +354,7 @@ bool FontRenderer::ApplyAttribute(const std::string& name, const std::string& va
     } else if (name == "/size") {
         SetFontHeight(m_textStart.height);
     } else if (name == "fontname") {
-        const std::string face = Unquote(value);
+        const std::string face = UnquoteString(value);
         SetFont(s.height, s.weight, face.c_str(), 0, 0);
     } else if (name == "/fontname") {
         SetFont(s.height, s.weight, m_textStart.face, 0, 0);
