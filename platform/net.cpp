@@ -395,18 +395,13 @@ int ConnectWithTimeout(SocketHandle s, const SocketAddress& a, uint32_t timeoutM
 int StartConnect(SocketHandle s, const SocketAddress& a) {
     sockaddr_in sa = ToSockaddr(a);
     if (connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
-        WithRegistration(s, [](Registration& r) {
+        WithRegistration(s, [s](Registration& r) {
             r.state = SockState::Connected;
             r.writeArmed = true;
+            // FD_CONNECT is still owed to an owner that asked for it.
+            if (r.events & FD_CONNECT) Deliver(r, s, FD_CONNECT, 0);
         });
         t_lastError = 0;
-        if (ThePoller().started) {
-            // FD_CONNECT is still owed to an owner that asked for it.
-            Poller& p = ThePoller();
-            std::lock_guard<std::mutex> g(p.lock);
-            auto it = p.regs.find(s);
-            if (it != p.regs.end() && (it->second.events & FD_CONNECT)) Deliver(it->second, s, FD_CONNECT, 0);
-        }
         return 0;
     }
     int err = errno;
