@@ -585,6 +585,13 @@ void QfxSyncProxySocket::OnSend(int error)
     if (error == 0 && m_state == kStateNone && m_hSocket != plat::kInvalidSocket) m_ready.Set();
 }
 
+void QfxSyncProxySocket::OnConnect(int error)
+{
+    QfxProxySocket::OnConnect(error);
+    // A failed connect ends the wait also without a proxy (with one, OnProxyError has said so already).
+    if (error != 0) m_failed.Set();
+}
+
 void QfxSyncProxySocket::OnProxyError(int /*state*/) { m_failed.Set(); }
 
 void QfxSyncProxySocket::OnProxyBound(uint32_t /*address*/, uint16_t /*port*/) {}
@@ -626,7 +633,7 @@ int QfxSyncProxySocket::SyncConnect(const char* targetHost, uint16_t targetPort,
         Close();
         return 0;
     }
-    if (GetProxyError() == 0)
+    if (woken == plat::kWaitTimeout)
         QfxLog("proxy %s %s:%u: no tunnel within %u s", TypeName(type),
                proxyHost ? proxyHost : "", proxyPort, timeoutSeconds);
     Close();

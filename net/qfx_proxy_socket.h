@@ -124,6 +124,7 @@ public:
 
 protected:
     void OnSend(int error) override;
+    void OnConnect(int error) override;
     void OnProxyError(int state) override;
     void OnProxyBound(uint32_t address, uint16_t port) override;
 

@@ -345,6 +345,16 @@ TEST_F(ProxySocketTest, ProxyNotListeningFailsFast)
     }
 }
 
+TEST_F(ProxySocketTest, WithoutAProxyTypeARefusedTargetFailsFast)
+{
+    proxytool::RefusingPort nobody;
+    QfxSyncProxySocket sock;
+    const uint64_t start = plat::SteadyMs();
+    EXPECT_EQ(sock.SyncConnect("127.0.0.1", nobody.Port(), PROXY_NONE, nullptr, 0, nullptr, nullptr, 10), 0);
+    EXPECT_LT(plat::SteadyMs() - start, 5000u);
+    EXPECT_EQ(sock.GetHandle(), plat::kInvalidSocket);
+}
+
 TEST_F(ProxySocketTest, FailuresAreLoggedWithoutThePassword)
 {
     const std::filesystem::path dir =
