@@ -28,8 +28,9 @@ constexpr uint32_t SYSMSG_DISABLE_MODULE = 1009;   // p1: const uint32_t* module
 constexpr uint32_t SYSMSG_LOAD_MODULE = 1010;      // p1: EngineModule* (the core takes it)
 constexpr uint32_t SYSMSG_UNLOAD_MODULE = 1011;    // p1: const uint32_t* module id
 
-// Error reports, addressed to MODULE_ERROR_SINK. Their p1 (a module id, its address or a text)
-// is lent: valid during a send (posted texts are constants); a receiver never frees it.
+// Error reports, addressed to MODULE_ERROR_SINK. The core's reports lend their p1 (a module id's
+// address) for the call; the scene's posted ones carry constant texts. The resource module's pack failure hands over a std::malloc copy of its
+// text: a receiver that answers AURELON_RETURN_OK keeps and frees it, otherwise the sender does.
 constexpr uint32_t ERRMSG_MODULE_FAULT = 1002;
 constexpr uint32_t ERRMSG_DUPLICATE_MODULE = 1003;
 constexpr uint32_t ERRMSG_MODULE_INIT_FAILED = 1004;

@@ -174,9 +174,11 @@ int32_t ResourceModule::AddDirectory(const char* folder, bool* folderRead) {
 
 void ResourceModule::ReportPackFailure(const std::string& text) {
     WriteDailyLog("%s", text.c_str());
-    // Sent, not posted: the text only needs to live through the call, and no receiver frees
-    // an error report's p1 (other senders lend their module id or a constant text).
-    SendMessage(MODULE_ERROR_SINK, ERRMSG_MODULE_FAULT, reinterpret_cast<intptr_t>(text.c_str()), 0);
+    // The report carries its own copy: a receiver that answers AURELON_RETURN_OK takes it and
+    // frees it with std::free; when nobody takes it, it is freed here.
+    char* copy = strdup(text.c_str());
+    if (copy && !SendMessage(MODULE_ERROR_SINK, ERRMSG_MODULE_FAULT, reinterpret_cast<intptr_t>(copy), 0))
+        std::free(copy);
 }
 
 int32_t ResourceModule::RegisterPack(PackFileReader& reader, std::FILE* stream, const uint8_t* block) {

@@ -86,8 +86,8 @@ public:
     virtual int32_t AddDirectory(const char* folder, bool* folderRead = nullptr);
     // Registers a pack's entries without replacing any registered resource; answers the
     // number of records walked, 0 when the pack cannot be read. A failure is written to the
-    // daily log and sent to MODULE_ERROR_SINK as ERRMSG_MODULE_FAULT with p1 = the text, lent
-    // for the call only (as every error report's p1: a receiver copies what it keeps).
+    // daily log and sent to MODULE_ERROR_SINK as ERRMSG_MODULE_FAULT with p1 = a std::malloc
+    // copy of the text, which a receiver answering AURELON_RETURN_OK frees (else the module does).
     // packRead (may be null) tells whether the pack was read.
     virtual int32_t LoadPackFile(const char* path, bool* packRead = nullptr);
     // The same for a pack in memory; its entries' bytes are copied, the block is not kept.

@@ -15,13 +15,14 @@ namespace {
 
 std::string Text(const uint8_t* bytes) { return bytes ? reinterpret_cast<const char*>(bytes) : "<null>"; }
 
-// Receives error reports and copies their text (lent for the call), as a host's error sink would.
+// Receives error reports and takes their text, as a host's error sink would.
 class ErrorSink : public EngineModule {
 public:
     uint32_t GetId() override { return MODULE_ERROR_SINK; }
     const char* GetName() override { return "ErrorSink"; }
     int32_t OnMessage(uint32_t message, intptr_t p1, intptr_t) override {
-        reports.push_back(std::to_string(message) + ":" + reinterpret_cast<const char*>(p1));
+        reports.push_back(std::to_string(message) + ":" + reinterpret_cast<char*>(p1));
+        std::free(reinterpret_cast<char*>(p1));
         return AURELON_RETURN_OK;
     }
     std::vector<std::string> reports;
