@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -252,6 +253,26 @@ int SocketErrorFromErrno(int err) {
     }
 }
 
+namespace {
+
+// "localhost" and names under it are the loopback address without any lookup (RFC 6761),
+// so they work on machines that have no hosts file.
+bool IsLocalhostName(std::string_view name) {
+    if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+    auto endsWith = [&](std::string_view tail) {
+        if (name.size() < tail.size()) return false;
+        for (size_t i = 0; i < tail.size(); ++i) {
+            char c = name[name.size() - tail.size() + i];
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            if (c != tail[i]) return false;
+        }
+        return true;
+    };
+    return name.size() == 9 ? endsWith("localhost") : endsWith(".localhost");
+}
+
+} // namespace
+
 bool ResolveAddress(const char* host, uint16_t port, SocketAddress* out) {
     SocketAddress a;
     a.port = port;
@@ -262,6 +283,11 @@ bool ResolveAddress(const char* host, uint16_t port, SocketAddress* out) {
     in_addr dotted{};
     if (inet_pton(AF_INET, host, &dotted) == 1) {
         a.ip = ntohl(dotted.s_addr);
+        *out = a;
+        return true;
+    }
+    if (IsLocalhostName(host)) {
+        a.ip = 0x7F000001;
         *out = a;
         return true;
     }

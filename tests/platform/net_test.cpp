@@ -60,8 +60,12 @@ TEST(Resolve, DottedEmptyAndUnknownNames) {
     EXPECT_EQ(a.port, 80);
     ASSERT_TRUE(plat::ResolveAddress("", 5, &a));
     EXPECT_EQ(a.ip, 0u);
-    ASSERT_TRUE(plat::ResolveAddress("localhost", 1, &a));
-    EXPECT_EQ(a.ip >> 24, 127u);
+    // Loopback names need no hosts file.
+    for (const char* name : {"localhost", "LocalHost.", "game.localhost"}) {
+        a = {};
+        ASSERT_TRUE(plat::ResolveAddress(name, 1, &a)) << name;
+        EXPECT_EQ(a.ip, 0x7F000001u) << name;
+    }
     plat::SetSocketLastError(0);
     EXPECT_FALSE(plat::ResolveAddress("no-such-host.invalid", 1, &a));
     EXPECT_EQ(plat::SocketLastError(), plat::kSockErrInvalid);
