@@ -187,11 +187,23 @@ int CKwzpTable::PayGang(int maker, int unitsPerPayer) {
     return m_gangScore[maker];
 }
 
-int CKwzpTable::OnConcealedGangDone(int maker) { return PayGang(maker, 2); }
-int CKwzpTable::OnExposedGangDone(int maker) { return PayGang(maker, 1); }
-int CKwzpTable::OnAddedGangDone(int maker) { return PayGang(maker, 1); }
+namespace {
+int RequestChair(const int32_t* request, int words) {
+    return request && words > mahjong_record::REQ_CHAIR ? request[mahjong_record::REQ_CHAIR] : -1;
+}
+}  // namespace
 
-int CKwzpTable::FillRoundScores(const int32_t* /*record*/, int /*x*/, int chair, int32_t* out8) {
+int CKwzpTable::OnConcealedGangDone(const int32_t* request, int words) {
+    return PayGang(RequestChair(request, words), 2);
+}
+int CKwzpTable::OnExposedGangDone(const int32_t* request, int words) {
+    return PayGang(RequestChair(request, words), 1);
+}
+int CKwzpTable::OnAddedGangDone(const int32_t* request, int words) {
+    return PayGang(RequestChair(request, words), 1);
+}
+
+int CKwzpTable::FillRoundScores(const int32_t* record, int x, int chair, int32_t* out8) {
     if (!out8) return 0;
     if (m_dealerWon && ValidMeldChair(m_dealer)) {
         const int32_t unit = kKwzpFans[FAN_ZHUANG_JIA_HU].points;
@@ -200,7 +212,8 @@ int CKwzpTable::FillRoundScores(const int32_t* /*record*/, int /*x*/, int chair,
         if (ValidMeldChair(chair)) m_roundScore[chair] += 3 * unit;
     }
     for (int c = 0; c < KWZP_CHAIRS; ++c) out8[c] = m_roundScore[c];
-    if (m_ruleFlags & 0x80000) ApplyLiability();
+    ComputeHuScores(record, x, chair, out8);
+    if (m_ruleFlags & RULE_FLAG_LIABILITY) ApplyLiability(record, x, chair, out8);
     int32_t sum = 0;
     for (int c = 0; c < m_chairCount && c < 8; ++c) sum += out8[c];
     if (sum != 0) {
@@ -269,21 +282,19 @@ int CKwzpTable::ComputeResultFlags(int chair) {
 int CKwzpTable::ChooseNextDealer(const int32_t* record, int words) {
     const int n = m_chairCount;
     if (n < 1) return 0;
-    auto passOn = [&] { m_dealer = ((m_dealer + n - 1) % n + n) % n; };
-    if (m_resultKind & 2) {
-        if (AnyGangMade()) {
-            passOn();
+    const int next = ((m_dealer + n - 1) % n + n) % n;
+    if (m_resultKind & RESULT_FLAG_DRAWN) {
+        if (AnyGangMade() || ++m_drawsKept >= 3) {
             m_drawsKept = 0;
-        } else if (++m_drawsKept >= 3) {
-            passOn();
-            m_drawsKept = 0;
+            return next;
         }
-        return 1;
+        return m_dealer;
     }
-    if (!record || words <= 139 || record[139] == 0) return 0;
+    if (!record || words <= mahjong_record::RESULT_WINNER_COUNT ||
+        record[mahjong_record::RESULT_WINNER_COUNT] == 0)
+        return 0;
     m_drawsKept = 0;
-    if (!(ValidMeldChair(m_dealer) && m_huValues[m_dealer] > 0)) passOn();
-    return 1;
+    return ValidMeldChair(m_dealer) && m_huValues[m_dealer] > 0 ? m_dealer : next;
 }
 
 int CKwzpTable::GetDealStartPosition() {
@@ -360,9 +371,26 @@ int CKwzpTable::GetDiBaoActiveId() {
     return plat::ReadProfileInt("DiBaoActiveID", "nDiBaoActiveID", -1, GetSettingsPath());
 }
 
+int CKwzpTable::TailPosition(int dealStart, int /*x*/, int wallSize, int* tailCount, int* flag) {
+    if (flag) *flag = 0;
+    const int t = tailCount ? (*tailCount)++ : 0;
+    int64_t p = int64_t(dealStart) - 2 + t % 2 - 2 * int64_t(t / 2);
+    if (wallSize > 0) p = ((p % wallSize) + wallSize) % wallSize;
+    return int(p);
+}
+
 int CKwzpTable::PeekTailTile(int* position) {
     if (position) *position = -1;
-    return -1;
+    const int w = int(m_wall.size());
+    if (w < 1 || IsTailExhausted(-1)) return -1;
+    int count = m_tailCount, flag = 0;
+    int p = TailPosition(m_dealStart, 0, w, &count, &flag);
+    // An entry that has left the wall is passed over once, as the tail draw does.
+    if (m_wall[size_t(p)].status != TILE_IN_WALL) p = (p + 1) % w;
+    const WallTile& entry = m_wall[size_t(p)];
+    if (entry.tile < 0 || entry.status != TILE_IN_WALL) return -1;
+    if (position) *position = p;
+    return entry.tile;
 }
 
 // ---------------------------------------------------------------- records
@@ -390,44 +418,12 @@ private:
 
 }  // namespace
 
-int CKwzpTable::BuildRoundInfo(int32_t out[49]) {
+int CKwzpTable::BuildRoundInfo(int32_t* out, int words) {
+    if (!out || words < ROUND_INFO_WORDS) return 0;
     m_ganSeActive = IsGanSeTable();
-    std::fill(out, out + ROUND_INFO_WORDS, 0);
-    uint8_t id[32] = {};
-    std::memcpy(id, m_roundId, std::min(sizeof id, sizeof m_roundId));
-    for (int w = 0; w < 8; ++w)
-        out[w] = int32_t(uint32_t(id[4 * w]) | uint32_t(id[4 * w + 1]) << 8 |
-                         uint32_t(id[4 * w + 2]) << 16 | uint32_t(id[4 * w + 3]) << 24);
-    out[RI_ROUND] = m_roundCounter;
-    out[RI_BASE_SILVER] = m_baseSilver;
-    out[RI_BASE_SCORE] = m_baseScore;
-    out[RI_DEALER] = m_dealer;
-    out[RI_DEALER_STREAK] = m_dealerStreak;
-    out[RI_CURRENT] = m_currentChair;
-    out[RI_STATUS] = int32_t(m_status);
-    out[RI_SELF_DRAWN_MARK] = 0;
-    out[RI_FIRST_RECEIVER] = m_firstReceiver;
-    out[RI_FIRST_PLAYER] = m_firstPlayer;
-    out[RI_DISCARD_WAIT] = m_discardWaitSeconds;
-    out[RI_RULE17] = m_rule17;
-    out[RI_RULE18] = m_rule18;
-    out[RI_SILVER_ROOM] = m_allHave4;
-    out[RI_ALL_HAVE_4000] = m_allHave4000;
-    for (int i = 0; i < 4; ++i) out[RI_DICE + i] = m_dice[i];
+    CMahjongTable::BuildRoundInfo(out, words);
+    out[RI_SELF_DRAWN_MARK] = 0;  // the snapshot sets it for its viewer
     out[RI_ANY_OPTION1] = IsAnyOption1();
-    out[RI_CHI_ALLOWED] = (m_ruleFlags & RULE_FLAG_NO_CHI) == 0;
-    out[RI_FLAG_20000000] = (m_ruleFlags & 0x20000000u) != 0;
-    out[RI_FLAG_40000000] = (m_ruleFlags & 0x40000000u) != 0;
-    out[RI_FLAG_80000000] = (m_ruleFlags & 0x80000000u) != 0;
-    out[RI_DEAL_START] = m_dealStart;
-    out[RI_JOKER_POSITION] = m_jokerIndicator;
-    out[RI_JOKER1] = m_jokerTile1;
-    out[RI_JOKER2] = m_jokerTile2;
-    out[RI_JOKER_INDICATOR] = GetWallTile(m_jokerIndicator);
-    out[RI_TAIL_COUNT] = m_tailCount;
-    out[RI_HEAD_POSITION] = m_headPosition;
-    out[RI_CLAIM_WAIT] = m_claimWaitSeconds;
-    out[RI_WORD40] = 2;
     out[RI_TIANJIAO_WAIT] = m_tianjiaoWait;
     out[RI_GANSE] = m_ganSeActive;
     return ROUND_INFO_WORDS * 4;
@@ -438,27 +434,27 @@ int CKwzpTable::BuildSnapshot(void* buffer, int size, int viewer, int hide) {
     std::memset(buffer, 0, size_t(size));
     WordWriter w(buffer, size_t(size));
     int32_t info[ROUND_INFO_WORDS];
-    BuildRoundInfo(info);
+    BuildRoundInfo(info, ROUND_INFO_WORDS);
     w.Words(0, info, ROUND_INFO_WORDS);
+    std::vector<int32_t> melds(mahjong_record::MELDS_WORDS);
+    BuildMeldsRecord(melds.data(), int(melds.size()));
+    w.Words(SN_MELDS, melds.data(), int(melds.size()));
 
-    // The flower part of the melds record.
-    for (int c = 0; c < KWZP_CHAIRS; ++c) {
-        const auto& flowers = m_flowers[c];
-        const int n = std::min<int>(int(flowers.size()), 36);
-        w.Fill(SN_FLOWERS + 144 * size_t(c), -1, 36);
-        w.Words(SN_FLOWERS + 144 * size_t(c), flowers.data(), n);
-        w.Word(SN_FLOWER_COUNTS + 4 * size_t(c), n);
-    }
     const bool viewerValid = ValidMeldChair(viewer);
     if (viewerValid && (m_status & TABLE_STATUS_OWN_TURN) && viewer == m_currentChair &&
         TestSelfDrawnHu(viewer, GetFirstHandTile(viewer)))
         w.Word(RI_SELF_DRAWN_MARK * 4, 8);
     if ((m_status & TABLE_STATUS_OWN_TURN) && viewer != m_currentChair) {
-        // The robbing offer of a pending added gang is filled in by the claim arbitration.
+        // m_claimRequest as FindRobbers keeps it: words 0..3 the gang request (chair, source,
+        // tile, kind), word 4 + c the robbing result of chair c.
+        if ((m_status & TABLE_STATUS_ADDED_GANG_PENDING) && viewerValid && (m_claimRequest[4 + viewer] & 8)) {
+            w.Word(SN_CLAIM_OPTIONS + 4 * size_t(viewer), m_claimRequest[3]);
+            w.Word(SN_CLAIM_COMPANION, m_claimRequest[2]);
+        }
     } else if (m_status & TABLE_STATUS_CLAIM_WINDOW) {
         for (int c = 0; c < KWZP_CHAIRS; ++c)
             w.Word(SN_CLAIM_OPTIONS + 4 * size_t(c), m_claimOptions[c] | m_claimMarks[c]);
-        if (m_status & 0x2000000u) {
+        if (m_status & TABLE_STATUS_EXPOSED_GANG_PENDING) {
             const int robbed = m_claimRequest[0];
             if (ValidMeldChair(robbed)) {
                 w.Word(SN_CLAIM_OPTIONS + 4 * size_t(robbed), 0);
@@ -469,6 +465,9 @@ int CKwzpTable::BuildSnapshot(void* buffer, int size, int viewer, int hide) {
             w.Word(SN_CLAIM_COMPANION + 4 * size_t(m_claimingChair), 2);
         }
     }
+    // The frame's four further per-chair words of the viewer.
+    if (viewerValid)
+        for (int k = 0; k < 4; ++k) w.Word(SN_FRAME_WORDS + 4 * size_t(k), m_chairExtra[k][viewer]);
     for (int c = 0; c < KWZP_CHAIRS; ++c) w.Word(SN_HAND_COUNTS + 4 * size_t(c), CountHandTiles(c));
     int32_t tiles[32];
     std::fill(tiles, tiles + 32, -1);
@@ -503,7 +502,7 @@ int CKwzpTable::BuildExtraRecord(void* buffer, int size, int viewer, int hide) {
     std::memset(buffer, 0, size_t(size));
     WordWriter w(buffer, size_t(size));
     int32_t info[ROUND_INFO_WORDS];
-    BuildRoundInfo(info);
+    BuildRoundInfo(info, ROUND_INFO_WORDS);
     w.Words(0, info, ROUND_INFO_WORDS);
     for (int c = 0; c < KWZP_CHAIRS; ++c) w.Word(4 * (49 + size_t(c)), CountHandTiles(c));
     int32_t tiles[32];
@@ -531,7 +530,7 @@ int CKwzpTable::BuildExtraRecord(void* buffer, int size, int viewer, int hide) {
 
 int CKwzpTable::BuildStatusRecord(void* buffer, int size) {
     if (!buffer || size < KWZP_STATUS_BYTES) return 0;
-    std::memset(buffer, 0, size_t(size));
+    CMahjongTable::BuildStatusRecord(buffer, size);
     WordWriter w(buffer, size_t(size));
     w.Word(1080, GetSoapWelfareActive());
     w.Word(1084, GetDiBaoActiveId());
@@ -553,13 +552,24 @@ int CKwzpTable::BuildFanRecord(int chair, int32_t out[43], const HuRecord& recor
     return 1;
 }
 
-int CKwzpTable::BuildResult(void* buffer, int size, int /*chair*/) {
-    const int n = std::clamp<int>(m_chairCount, 0, KWZP_CHAIRS);
-    const int needed = KWZP_RESULT_BASE_BYTES + 172 * n;
-    if (!buffer || size < needed) return 0;
+int CKwzpTable::BuildResultRecord(void* buffer, int size, int chair) {
+    const int needed = GetResultRecordSize();
+    if (!buffer || needed < 1 || size < needed) return 0;
+    std::vector<int32_t> words(size_t(needed) / 4);
+    BuildResult(words.data(), 0, chair);
     std::memset(buffer, 0, size_t(size));
-    // Writes past `needed` are dropped: a table of fewer chairs has room for fewer FanRecords.
-    WordWriter w(buffer, size_t(needed));
+    std::memcpy(buffer, words.data(), size_t(needed));
+    return needed;
+}
+
+int CKwzpTable::BuildResult(int32_t* result, int x, int chair) {
+    if (!result) return 0;
+    const int n = std::clamp<int>(m_chairCount, 0, KWZP_CHAIRS);
+    const int size = GetResultRecordSize();
+    std::memset(result, 0, size_t(size));
+    // Writes past the record's size are dropped: a table of fewer chairs has room for fewer
+    // FanRecords.
+    WordWriter w(result, size_t(size));
     for (int c = 0; c < KWZP_CHAIRS; ++c) {
         w.Word(RS_HAND_COUNTS_BYTE + 4 * size_t(c), CountHandTiles(c));
         int32_t tiles[32];
@@ -584,7 +594,9 @@ int CKwzpTable::BuildResult(void* buffer, int size, int /*chair*/) {
     }
     w.Word(RS_CHAIR_COUNT * 4, m_chairCount);
     w.Word(RS_DEALER_MULTIPLIER_BYTE, GetDealerMultiplier());
+    // The mahjong layer's words and the frame's settlement; they keep the words above.
+    const int answer = CMahjongTable::BuildResult(result, x, chair);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) w.Word(RS_RELATION_BYTE + 4 * size_t(n * i + j), m_winnerPayer[i][j]);
-    return needed;
+    return answer;
 }

@@ -132,6 +132,18 @@ public:
                                     int* bestTotal, int pairTaken, int chair, int tile,
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter);
     virtual int EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode);
+    // This game's fan value of a decomposition is EvaluateFans.
+    int CollectFans(int chair, int tile, HuRecord* record, uint32_t mode) override {
+        return EvaluateFans(chair, tile, record, mode);
+    }
+    // The table's hu tests: the chair must keep to two suits (one while GanSe is active) and
+    // carry a mark; then the pairs hand and the search with jokers (EvaluateHu). TestHu is
+    // TestHuForChair, which answers 8 or 0 and fills the record on a hu.
+    int TestHu(int chair, int tile, HuRecord* record, uint32_t mode) override {
+        return TestHuForChair(chair, tile, record, mode);
+    }
+    int TestHuForChair(int chair, int tile, HuRecord* record, uint32_t mode) override;
+    int EvaluateBestHu(int chair, int tile, HuRecord* record, uint32_t mode) override;
     int GetBaseValue(int chair);
     int MatchMeldsToHand(int chair, int tile, const HuRecord* record, uint32_t mode);
     int HasDiaoWang(int chair, int tile, const HuRecord* record, uint32_t mode);
@@ -143,12 +155,18 @@ public:
     // ---- table operations ----
     virtual int CanTingAfterDiscard(int chair, const int32_t* tile);
     virtual int IsEdgeWait(int chair, int tile, const HuRecord* record, uint32_t mode);
-    virtual int GetJokerIndicatorPosition();
-    virtual int IsWallExhausted(int chair);
-    virtual int DrawFromHead(int chair);
+    int GetJokerIndicatorPosition() override;
+    int IsWallExhausted(int chair) override;
+    int DrawFromHead(int chair) override;
     // Words 3, 4, 5 and 6-8 of the action record: chair, further word, gang tile, hand tiles.
-    virtual int ExecuteConcealedGang(const int32_t* action, int words);
-    virtual int32_t LookUpBaseSilver(const int32_t* amounts, int32_t step);
+    int ExecuteConcealedGang(const int32_t* action, int words) override;
+    int32_t LookUpBaseSilver(const int32_t* amounts, int32_t step) override;
+    // The wall in the order of ShuffleOrder.
+    int BuildWall() override;
+    // Indexes 1..37 that are no multiple of 10 each held as often as the copies-per-kind rule.
+    int CheckWall() override;
+    // The mahjong layer's, and the discard no longer follows a replacement draw.
+    int ClearPendingGang() override;
     int LacksOneSuitAfterDiscard(int chair, int tile);
     void CountSuitMeldShapes(int chair, int mode, int32_t out[5]);
     int DidDealerWin() { return m_dealerWon; }
@@ -157,23 +175,28 @@ public:
 
     // ---- scoring and round end ----
     virtual int PayHu(int winner, int payer, int x);
-    virtual int OnConcealedGangDone(int maker);
-    virtual int OnExposedGangDone(int maker);
-    virtual int OnAddedGangDone(int maker);
-    virtual int FinishRoundScores(const int32_t* record, int x, int chair, int32_t* out8);
+    // The gang's maker is the request's acting chair (word 3); they answer its gang score.
+    int OnConcealedGangDone(const int32_t* request, int words) override;
+    int OnExposedGangDone(const int32_t* request, int words) override;
+    int OnAddedGangDone(const int32_t* request, int words) override;
+    int FinishRoundScores(const int32_t* record, int x, int chair, int32_t* out8) override;
     virtual int SetResultDraw(int value);
-    virtual int ComputeResultFlags(int chair);
-    virtual int ChooseNextDealer(const int32_t* record, int words);
-    virtual int GetDealStartPosition();
-    virtual int ApplyLiability() { return -1; }
+    int ComputeResultFlags(int chair) override;
+    // The next dealer; a drawn round also counts the rounds that kept the dealer.
+    int ChooseNextDealer(const int32_t* record, int words) override;
+    int GetDealStartPosition() override;
+    int ApplyLiability(const int32_t*, int, int, int32_t*) override { return -1; }
 
     // ---- records ----
     // Each builder checks the buffer size first and answers the bytes written or 0.
-    virtual int BuildRoundInfo(int32_t out[49]);
-    virtual int BuildSnapshot(void* buffer, int size, int viewer, int hide);
+    int BuildRoundInfo(int32_t* out, int words) override;
+    int BuildSnapshot(void* buffer, int size, int viewer, int hide) override;
     virtual int BuildExtraRecord(void* buffer, int size, int viewer, int hide);
-    virtual int BuildStatusRecord(void* buffer, int size);
-    virtual int BuildResult(void* buffer, int size, int chair);
+    int BuildStatusRecord(void* buffer, int size) override;
+    // `result` holds GetResultRecordSize() bytes; the settlement of the frame runs inside.
+    int BuildResult(int32_t* result, int x, int chair) override;
+    // BuildResult into a caller's buffer of `size` bytes; 0 when it is smaller than the record.
+    int BuildResultRecord(void* buffer, int size, int chair);
     virtual int BuildFanRecord(int chair, int32_t out[43], const HuRecord& record);
 
     // ---- appended operations ----
@@ -212,10 +235,11 @@ public:
     int GetTianjiaoWaitSetting();
     int GetSoapWelfareActive();
     int GetDiBaoActiveId();
-    // The tile that the next tail draw takes and its wall position (-1 when the wall is empty).
-    virtual int PeekTailTile(int* position);
-    // Whether the chair may declare a self-drawn hu with the tile (word 15 of the snapshot).
-    virtual int TestSelfDrawnHu(int /*chair*/, int /*tile*/) { return 0; }
+    // The wall position of the next tail draw (deal start - 2, - 1, - 4, - 3, ... wrapped by the
+    // wall size) after *tailCount tail draws; *tailCount grows by one and *flag is cleared.
+    int TailPosition(int dealStart, int x, int wallSize, int* tailCount, int* flag);
+    // The tile that the next tail draw takes and its wall position (both -1 when there is none).
+    int PeekTailTile(int* position);
 
     // Where the zero-sum failure is logged; the network log when no sink is set.
     void SetLogSink(std::function<void(const char*)> sink) { m_logSink = std::move(sink); }

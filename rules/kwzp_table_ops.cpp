@@ -88,9 +88,10 @@ int CKwzpTable::IsWallExhausted(int /*chair*/) {
 }
 
 int CKwzpTable::DrawFromHead(int chair) {
-    if (!ValidMeldChair(chair)) return -1;
     m_replacementChain = 0;
-    if (IsWallExhausted(chair)) return -1;
+    ClearPendingGang();
+    ClearClaimOptions();
+    if (!ValidMeldChair(chair) || IsWallExhausted(chair)) return -1;
     const int length = int(m_wall.size());
     if (length < 1) return -1;
     int p = ((m_headPosition % length) + length) % length;
@@ -114,6 +115,7 @@ int CKwzpTable::ExecuteConcealedGang(const int32_t* action, int words) {
     const int gangTile = action[5];
     const int32_t handTiles[3] = {action[6], action[7], action[8]};
     ++m_replacementChain;
+    ClearPendingGang();
     for (int32_t t : handTiles)
         if (t != -1) SetTileStatus(t, TILE_GANG_OWN);
     SetTileStatus(gangTile, TILE_GANG_OWN);
@@ -125,8 +127,61 @@ int CKwzpTable::ExecuteConcealedGang(const int32_t* action, int words) {
     m_melds[chair][MELDS_CONCEALED_GANG].push_back(meld);
     for (int32_t t : meld.tiles)
         if (t != -1) RemoveFromHand(chair, t);
-    OnConcealedGangDone(chair);
+    EnterTurnAfterReplacement(chair);
+    GiveTurnAfterReplacement(chair);
+    OnConcealedGangDone(action, words);
     return 0;
+}
+
+int CKwzpTable::BuildWall() {
+    m_wall.clear();
+    const TableUser* first = GetSeat(0);
+    const int seed = first ? first->profileSeedA + 10 * first->profileSeedB : 0;
+    std::vector<int32_t> order;
+    ShuffleOrder(order, m_wallSize, seed, 0);
+    return FillWall(order);
+}
+
+int CKwzpTable::CheckWall() {
+    int counts[TILE_COUNTS_SIZE] = {};
+    for (const WallTile& entry : m_wall) {
+        const int index = EntryIndex(entry);
+        if (index >= 0) ++counts[index];
+    }
+    for (int i = 1; i <= 37; ++i)
+        if (i % 10 != 0 && counts[i] != m_tileCopies) return 0;
+    return 1;
+}
+
+int CKwzpTable::ClearPendingGang() {
+    CMahjongTable::ClearPendingGang();
+    m_discardAfterReplacement = 0;
+    return 1;
+}
+
+// ---------------------------------------------------------------- hu tests of the table
+
+namespace {
+// The gates of the table's hu tests.
+bool HuGatesPass(CKwzpTable& t, int chair, int tile) {
+    t.ClassifyExposedMelds(chair);
+    if (!t.LacksOneSuit(chair, tile)) return false;
+    if (t.m_ganSeActive && !t.KeepsOneSuit(chair, tile)) return false;
+    return t.HasAnyChairMark(chair) == 1;
+}
+}  // namespace
+
+int CKwzpTable::TestHuForChair(int chair, int tile, HuRecord* record, uint32_t mode) {
+    if (!ValidMeldChair(chair) || !record || !HuGatesPass(*this, chair, tile)) return 0;
+    HuRecord found = *record;
+    if (EvaluateHu(chair, tile, &found, mode) <= 0) return 0;
+    *record = found;
+    return 8;
+}
+
+int CKwzpTable::EvaluateBestHu(int chair, int tile, HuRecord* record, uint32_t mode) {
+    if (!ValidMeldChair(chair) || !record || !HuGatesPass(*this, chair, tile)) return 0;
+    return EvaluateHu(chair, tile, record, mode);
 }
 
 int32_t CKwzpTable::LookUpBaseSilver(const int32_t* amounts, int32_t step) {

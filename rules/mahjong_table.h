@@ -43,6 +43,83 @@ constexpr uint32_t TABLE_STATUS_AFTER_REPLACEMENT = 0x80;
 constexpr uint32_t TABLE_STATUS_OWN_TURN = 0x100;
 constexpr uint32_t TABLE_STATUS_CLAIM_WINDOW = 0x400;
 
+// Rule flag bits read by this layer (beyond the tile library's).
+constexpr uint32_t RULE_FLAG_JOKER_NEXT = 0x2;
+constexpr uint32_t RULE_FLAG_SIXTEEN_TILES = 0x10;
+constexpr uint32_t RULE_FLAG_ROB_EXPOSED_GANG = 0x1000;
+constexpr uint32_t RULE_FLAG_ROB_ADDED_GANG = 0x2000;
+constexpr uint32_t RULE_FLAG_JOKER_DISCARD_LOCK = 0x20000;
+constexpr uint32_t RULE_FLAG_MULTIPLE_WINNERS = 0x40000;
+constexpr uint32_t RULE_FLAG_LIABILITY = 0x80000;
+
+constexpr uint32_t TABLE_STATUS_REQUESTS_REFUSED = 0x1000000;
+constexpr uint32_t TABLE_STATUS_EXPOSED_GANG_PENDING = 0x2000000;
+constexpr uint32_t TABLE_STATUS_ADDED_GANG_PENDING = 0x4000000;
+constexpr uint32_t TABLE_STATUS_PENDING_GANG_OTHER = 0x8000000;
+
+// Result flags of the frame's result word that this layer sets or reads.
+constexpr int32_t RESULT_FLAG_DRAWN = 0x2;
+constexpr int32_t RESULT_FLAG_HU_ON_DISCARD = 0x1000000, RESULT_FLAG_SELF_DRAWN = 0x2000000,
+                  RESULT_FLAG_ROBBED_GANG = 0x4000000, RESULT_FLAG_SEVERAL_WINNERS = 0x10000000;
+
+// Word layouts of the mahjong layer's records (32-bit words; unnamed words are 0).
+namespace mahjong_record {
+
+// Round information (the compact record of this layer), 49 words.
+constexpr int INFO_WORDS = 49;
+constexpr int INFO_ROUND_ID = 0, INFO_ROUND = 8, INFO_BASE_SILVER = 9, INFO_BASE_SCORE = 10,
+              INFO_DEALER = 11, INFO_DEALER_STREAK = 12, INFO_CURRENT = 13, INFO_STATUS = 14,
+              INFO_SELF_DRAWN_MARK = 15, INFO_FIRST_RECEIVER = 16, INFO_FIRST_PLAYER = 17,
+              INFO_DISCARD_WAIT = 18, INFO_RULE17 = 19, INFO_RULE18 = 20, INFO_ALL_HAVE_4 = 21,
+              INFO_ALL_HAVE_4000 = 22, INFO_DICE = 23, INFO_CHAIR_WORD_FLAG = 27,
+              INFO_CHI_ALLOWED = 28, INFO_FLAG_20000000 = 29, INFO_FLAG_40000000 = 30,
+              INFO_FLAG_80000000 = 31, INFO_DEAL_START = 32, INFO_JOKER_POSITION = 33,
+              INFO_JOKER1 = 34, INFO_JOKER2 = 35, INFO_JOKER_INDICATOR_TILE = 36,
+              INFO_TAIL_COUNT = 37, INFO_HEAD_POSITION = 38, INFO_CLAIM_WAIT = 39, INFO_WORD40 = 40;
+
+// Melds record, 1156 words: for each meld list k (peng, chi, exposed, concealed, added gang)
+// a block at 172k of six 7-word melds per chair (at 42c) and the four counts at 172k + 168;
+// then 36 discards and 36 flowers per chair with their counts.
+constexpr int MELDS_WORDS = 1156;
+constexpr int MELDS_LIST_BLOCK = 172, MELDS_CHAIR_BLOCK = 42, MELD_WORDS = 7, MELDS_PER_LIST = 6,
+              MELDS_LIST_COUNTS = 168;
+constexpr int MELDS_DISCARDS = 860, MELDS_DISCARD_COUNTS = 1004, MELDS_FLOWERS = 1008,
+              MELDS_FLOWER_COUNTS = 1152, MELDS_TILE_SLOTS = 36;
+
+// Snapshot, 2359 words.
+constexpr int SNAPSHOT_WORDS = 2359;
+constexpr int SNAP_TABLE = 0, SNAP_FRAME_VALUE3 = 1, SNAP_CHAIRS = 2, SNAP_RULE_FLAGS = 3,
+              SNAP_CHAIR_EXTRA0 = 4, SNAP_RIGHTS = 12, SNAP_SETTLEMENT_FLAGS = 20,
+              SNAP_ROUND_PARAMS = 23, SNAP_FIRST_ROUND_FLAG = 29, SNAP_ROUND = 30, SNAP_DEALER = 31,
+              SNAP_GROUPS = 32, SNAP_DICE = 40, SNAP_STATUS = 44, SNAP_CURRENT = 45,
+              SNAP_THINK_MS = 46, SNAP_EVENT_COUNTERS = 54, SNAP_FOLLOWING_WORDS = 62,
+              SNAP_CHAIR_FLAGS = 70, SNAP_BASE_SCORE = 78, SNAP_BASE_SILVER = 79,
+              SNAP_RESULT_FLAGS = 80, SNAP_THINK_ELAPSED = 81, SNAP_SEATS_VALUE = 82,
+              SNAP_ANY_OPTION1 = 83, SNAP_RULES = 84, SNAP_VIEWER_WORDS = 99, SNAP_HANDS = 131,
+              SNAP_HAND_SLOTS = 64, SNAP_BID_COUNT = 643, SNAP_BIDS = 644, SNAP_WINNING_BID = 868,
+              SNAP_OPTION_WORDS = 875, SNAP_CHAIR_WORD_FLAG = 879, SNAP_CLAIM_OPTIONS = 885,
+              SNAP_PENDING_GANG = 893, SNAP_JOKER_DISCARDS = 896, SNAP_JOKER_LOCK = 900,
+              SNAP_CLAIM_COUNTS = 903, SNAP_MELDS = 951, SNAP_SCORE_HISTORY = 2107,
+              SNAP_SCORE_TOTALS = 2347;
+
+// Table status record, 1096 bytes: the frame's 22 words, then the score history and totals.
+constexpr int STATUS_BYTES = 1096;
+constexpr int STATUS_SCORE_HISTORY = 22, STATUS_SCORE_TOTALS = 262;
+
+// Result record, 172 words (the frame's words 0..107 and these).
+constexpr int RESULT_WORDS = 172;
+constexpr int RESULT_FIRST_ROUND_ADD = 108, RESULT_EXPOSED_GANGS = 109,
+              RESULT_CONCEALED_GANGS = 113, RESULT_ADDED_GANGS = 117, RESULT_FLOWERS = 121,
+              RESULT_HU_VALUES = 125, RESULT_WINNERS = 129, RESULT_LOSER = 133,
+              RESULT_FIRST_WINNER = 134, RESULT_WINNING_TILE = 135, RESULT_DEALER_STREAK = 136,
+              RESULT_NEXT_DEALER = 137, RESULT_LIABLE_USER = 138, RESULT_WINNER_COUNT = 139;
+
+// Request records: the words the table reads.
+constexpr int REQ_CHAIR = 3, REQ_SOURCE = 4, REQ_TILE = 5, REQ_HAND_TILES = 6, REQ_GANG_KIND = 9;
+constexpr int REQ_MIN_WORDS = 10;
+
+}  // namespace mahjong_record
+
 struct WallTile {
     int32_t tile = -1;
     int32_t shape = -1;
@@ -166,6 +243,96 @@ public:
     virtual int AreMeldsTwoFiveEight(int chair);
     virtual int ClassifyExposedMelds(int chair);
 
+    // ---- round preparation: wall, dice, dealing and draws ----
+    // The round start's steps: dice, the wall and the deal, the head of the wall.
+    void OnRoundStarted() override;
+    void ChooseDealer() override;
+    int CanStartRound() override;
+    virtual int GetDealStartPosition();
+    virtual int GetJokerIndicatorPosition();
+    virtual int GetJokerTile();
+    virtual int GetFirstReceiver() { return m_dealer; }
+    virtual int GetFirstPlayer() { return m_dealer; }
+    // Empties the wall and fills it with the tile ids 0..W-1 in random order.
+    virtual int BuildWall();
+    // Appends one wall entry per tile id; answers how many.
+    virtual int FillWall(const std::vector<int32_t>& tiles);
+    virtual int GetHandSize();
+    // Deals every hand from the deal start (the hands are emptied first); answers the tiles dealt.
+    virtual int DealTiles();
+    virtual int CheckWall();
+    // The id of the next kind in the tile's cycle (9 -> 1, last wind -> first wind, last dragon
+    // -> first dragon); -1 for a tile outside 0..135.
+    virtual int GetNextTileInCycle(int tile);
+    // Wall positions answered, -1 when there is nothing to draw.
+    virtual int DrawFromHead(int chair);
+    virtual int BurnHeadTile();
+    // The tile id drawn, -1 when there is nothing to draw.
+    virtual int DrawFromTail(int chair);
+    virtual int IsWallExhausted(int chair);
+    virtual int IsTailExhausted(int chair);
+
+    // ---- turn states and claims (those the draws and gangs use) ----
+    void MarkPlaying() override;
+    // Answer the status word.
+    virtual uint32_t EnterTurnAfterReplacement(int chair);
+    // Answers the current chair after the move.
+    virtual int GiveTurnAfterReplacement(int chair);
+    virtual int SkipsTurnAfterReplacement(int /*chair*/) { return 0; }
+    virtual int ClearPendingGang();
+    virtual int ClearClaimOptions();
+    // Requests: `words` is the record's length; a record shorter than its words, or a chair
+    // outside the table, changes nothing and answers 0.
+    virtual int ExecuteConcealedGang(const int32_t* request, int words);
+    // Hooks at the end of the matching execution; this layer answers 0.
+    virtual int OnExposedGangDone(const int32_t* /*request*/, int /*words*/) { return 0; }
+    virtual int OnConcealedGangDone(const int32_t* /*request*/, int /*words*/) { return 0; }
+    virtual int OnAddedGangDone(const int32_t* /*request*/, int /*words*/) { return 0; }
+    // Result records of RESULT_WORDS or more words (`words` is their length). The next dealer
+    // (the record's next-dealer word); a record too short for it answers the dealer.
+    virtual int ChooseNextDealer(const int32_t* record, int words);
+    virtual int UpdateDealerStreak(const int32_t* record, int words);
+    // The next dealer of the result record (SetupSeats makes it the dealer); the frame's random
+    // chair for a record too short to name one.
+    int GetRandomChairFor(const int32_t* record, int words) override;
+    int GetFirstRoundFlag(const int32_t* record, int words) override;
+
+    // ---- claim and hu tests ----
+    virtual int TestSelfDrawnHu(int chair, int tile);
+    virtual int TestHu(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int TestHuForChair(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int EvaluateBestHu(int chair, int tile, HuRecord* record, uint32_t mode);
+    // The fan value of a hu record; this layer has none and answers 0.
+    virtual int CollectFans(int chair, int tile, HuRecord* record, uint32_t mode);
+
+    // ---- round records and settlement ----
+    // Builders answer the bytes (or words, as said) written, 0 when the buffer is too small.
+    virtual int BuildRoundInfo(int32_t* out, int words);
+    int GetExtraRecordSize() override { return mahjong_record::INFO_WORDS * 4; }
+    int BuildExtraRecord(void* buffer, int size) override;
+    // MELDS_WORDS words; answers the words written.
+    virtual int BuildMeldsRecord(int32_t* out, int words);
+    int GetSnapshotSize() override { return mahjong_record::SNAPSHOT_WORDS * 4; }
+    int BuildSnapshot(void* buffer, int size) override { return BuildSnapshot(buffer, size, -1, 1); }
+    // A viewer outside the table (or hide set) sees no hand.
+    virtual int BuildSnapshot(void* buffer, int size, int viewer, int hide);
+    int GetStatusRecordSize() override { return mahjong_record::STATUS_BYTES; }
+    int BuildStatusRecord(void* buffer, int size) override;
+    int GetResultRecordSize() override { return mahjong_record::RESULT_WORDS * 4; }
+    // `result` holds GetResultRecordSize() bytes.
+    int BuildResult(int32_t* result, int x, int chair) override;
+    virtual int ComputeResultFlags(int chair);
+    virtual int GetHuReplyCode(int chair);
+    int FillRoundScores(const int32_t* record, int x, int chair, int32_t* out8) override;
+    virtual int ComputeHuScores(const int32_t* /*record*/, int /*x*/, int /*chair*/, int32_t* /*out8*/) { return 0; }
+    virtual int FinishRoundScores(const int32_t* /*record*/, int /*x*/, int /*chair*/, int32_t* /*out8*/) { return 1; }
+    // The liable chair (-1 none); its user's word 1 goes to the result record's liable word.
+    virtual int ApplyLiability(const int32_t* record, int x, int chair, int32_t* deltas);
+    int IsOnWinningSide(const int32_t* record, int x, int chair) override;
+    int OnPlayersListed(const int32_t* record, int x, int32_t* scores, int32_t* silver) override;
+    int32_t Negate(int32_t) override { return -8; }
+    void ApplyResult(const int32_t* result) override;
+
     // Read access for owners and tests.
     const std::vector<WallTile>& Wall() const { return m_wall; }
     // Null for a chair outside 0..7.
@@ -233,4 +400,7 @@ protected:
     int32_t m_winningTile = -1;
     int32_t m_scoreHistory[GAME_TABLE_MAX_CHAIRS][SCORE_HISTORY_ROUNDS] = {};
     int32_t m_scoreTotals[GAME_TABLE_MAX_CHAIRS] = {};
+    // Word 1 of the user record at the chair ApplyLiability made liable (0 none), for the
+    // result record that the settlement is building.
+    int32_t m_liableUserWord = 0;
 };

@@ -92,11 +92,14 @@ TEST_F(KwzpTableTest, GangPaymentsAndTheirReturnOnADrawnRound) {
     CKwzpTable t;
     t.Reset(1);  // the gang unit must be defined after a reset
     t.m_outKind[3] = OUT_SELF_DRAWN;
-    EXPECT_EQ(t.OnConcealedGangDone(0), 4);
+    // A gang request names its maker in word 3.
+    auto request = [](int maker) { return std::vector<int32_t>{0, 0, 0, maker, 0, 0, -1, -1, -1, 0}; };
+    EXPECT_EQ(t.OnConcealedGangDone(request(0).data(), 10), 4);
     EXPECT_EQ(std::vector<int32_t>(t.m_lastGangDelta, t.m_lastGangDelta + 4), (std::vector<int32_t>{4, -2, -2, 0}));
-    EXPECT_EQ(t.OnExposedGangDone(1), 0);  // 1 from chairs 0 and 2
+    EXPECT_EQ(t.OnExposedGangDone(request(1).data(), 10), 0);  // 1 from chairs 0 and 2
     EXPECT_EQ(std::vector<int32_t>(t.m_lastGangDelta, t.m_lastGangDelta + 4), (std::vector<int32_t>{-1, 2, -1, 0}));
-    EXPECT_EQ(t.OnAddedGangDone(2), -1);
+    EXPECT_EQ(t.OnAddedGangDone(request(2).data(), 10), -1);
+    EXPECT_EQ(t.OnAddedGangDone(request(2).data(), 3), 0);  // too short to name a maker: no payment
     EXPECT_EQ(std::vector<int32_t>(t.m_roundScore, t.m_roundScore + 4), (std::vector<int32_t>{2, -1, -1, 0}));
     EXPECT_EQ(t.GangCount(0, 1), 2);
     EXPECT_EQ(t.GangCount(1, 0), 1);
@@ -184,7 +187,7 @@ TEST_F(KwzpTableTest, ResultFlagsWinningSideAndNextDealer) {
         {"third drawn round: the dealer passes on", 2, false, 2, 0, 0, 0, 0},
         {"won, the dealer won: he stays", 1, false, 2, 3, 1, 1, 0},
         {"won, another chair won: the dealer passes on", 1, false, 2, 0, 1, 0, 0},
-        {"won, word 139 clear: nothing changes", 1, false, 2, 0, 0, 1, 2},
+        {"won, nobody won: chair 0", 1, false, 2, 0, 0, 0, 2},
     };
     for (const Case& c : cases) {
         CKwzpTable d;
@@ -195,8 +198,8 @@ TEST_F(KwzpTableTest, ResultFlagsWinningSideAndNextDealer) {
         if (c.gang) d.MeldList(2, MELDS_ADDED_GANG).push_back(TableMeld{});
         std::vector<int32_t> record(200, 0);
         record[139] = c.word139;
-        d.ChooseNextDealer(record.data(), int(record.size()));
-        EXPECT_EQ(d.GetDealer(), c.dealer) << c.name;
+        EXPECT_EQ(d.ChooseNextDealer(record.data(), int(record.size())), c.dealer) << c.name;
+        EXPECT_EQ(d.GetDealer(), 1) << c.name;  // the round's dealer changes at the next seating
         EXPECT_EQ(d.m_drawsKept, c.kept) << c.name;
         EXPECT_EQ(d.IsOnWinningSide(nullptr, 0, 0), c.resultKind == 2 ? 1 : 0) << c.name;
     }
@@ -448,8 +451,8 @@ TEST_F(KwzpTableTest, SnapshotAndResultRecords) {
     t.m_huOrder[3] = 1;
     t.m_winnerPayer[3][0] = 2;
     std::vector<uint8_t> result(size_t(t.GetResultRecordSize()));
-    EXPECT_EQ(t.BuildResult(result.data(), int(result.size()) - 1, 0), 0);
-    ASSERT_EQ(t.BuildResult(result.data(), int(result.size()), 0), 2964);
+    EXPECT_EQ(t.BuildResultRecord(result.data(), int(result.size()) - 1, 0), 0);
+    ASSERT_EQ(t.BuildResultRecord(result.data(), int(result.size()), 0), 2964);
     const char* names = reinterpret_cast<const char*>(result.data() + RS_FAN_NAMES_BYTE);
     EXPECT_EQ(std::string(names).size(), 159u);
     EXPECT_EQ(std::string(names).substr(156), "|||");
@@ -508,14 +511,14 @@ TEST_F(KwzpTableTest, WaitTimesComeFromTheRoomsSettings) {
     CKwzpTable t(room);
     t.ChooseDealer();
     int32_t info[49];
-    t.BuildRoundInfo(info);
+    t.BuildRoundInfo(info, 49);
     EXPECT_EQ(info[RI_DISCARD_WAIT], 15);
     EXPECT_EQ(info[RI_CLAIM_WAIT], 10);
     EXPECT_EQ(info[RI_TIANJIAO_WAIT], 10);
     WriteSettings("[throwwaittime]\r\n12=20\r\n[pgchwaittime]\r\n12=7\r\n[tianjiaowaittime]\r\n"
                   "11=3\r\n12=5\r\n");
     t.ChooseDealer();
-    t.BuildRoundInfo(info);
+    t.BuildRoundInfo(info, 49);
     EXPECT_EQ(info[RI_DISCARD_WAIT], 20);
     EXPECT_EQ(info[RI_CLAIM_WAIT], 7);
     EXPECT_EQ(info[RI_TIANJIAO_WAIT], 5);
@@ -587,7 +590,7 @@ TEST_F(KwzpTableTest, ResultOfAThreeChairTableFitsItsSize) {
     CKwzpTable t(three);
     std::vector<uint8_t> result(size_t(t.GetResultRecordSize()));
     ASSERT_EQ(result.size(), 2276u + 3 * 172);
-    EXPECT_EQ(t.BuildResult(result.data(), int(result.size()), 0), int(result.size()));
+    EXPECT_EQ(t.BuildResultRecord(result.data(), int(result.size()), 0), int(result.size()));
     EXPECT_EQ(ReadWord(result.data(), result.size(), RESULT_BASE_BYTES + 172 * 2), 2);
 }
 
