@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "rules/game_table_records.h"
 #include "rules/kwzp_game_data.h"
 #include "rules/kwzp_table.h"
 #include "tile_notation.h"
@@ -592,6 +594,178 @@ TEST_F(KwzpTableTest, ResultOfAThreeChairTableFitsItsSize) {
     ASSERT_EQ(result.size(), 2276u + 3 * 172);
     EXPECT_EQ(t.BuildResultRecord(result.data(), int(result.size()), 0), int(result.size()));
     EXPECT_EQ(ReadWord(result.data(), result.size(), RESULT_BASE_BYTES + 172 * 2), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A wall listing the given ids from position 0, the first `held` of them in the chair's hand.
+void LayHand(CKwzpTable& t, const std::vector<int32_t>& ids, int chair, int held) {
+    FillWall(t, std::vector<int>(ids.begin(), ids.end()));
+    for (int p = 0; p < held; ++p) {
+        t.WallRef()[size_t(p)].status = TILE_IN_HAND;
+        t.WallRef()[size_t(p)].owner = chair;
+        t.AddWallTileToHand(chair, p);
+    }
+}
+
+TEST_F(KwzpTableTest, SnapshotCarriesTheMeldsRecordAndTheSelfDrawnMark) {
+    CKwzpTable t;
+    // One suit: with no settings file table -1 plays the one-suit (GanSe) rule.
+    LayHand(t, tn::Ids("123456789m 234m 55m"), 1, 14);
+    TableMeld peng;
+    peng.tiles[0] = 110, peng.tiles[1] = 117, peng.tiles[2] = 124, peng.source = 3;
+    t.MeldList(2, MELDS_PENG).push_back(peng);
+    t.AddStatus(TABLE_STATUS_OWN_TURN);
+    t.SetCurrentChair(1);
+    std::vector<uint8_t> snapshot(SNAPSHOT_BYTES);
+    ASSERT_EQ(t.BuildSnapshot(snapshot.data(), int(SNAPSHOT_BYTES), 1, 0), int(SNAPSHOT_BYTES));
+    CKwzpGameData data;
+    ASSERT_EQ(data.StoreTableSnapshot(snapshot.data(), snapshot.size()), 1);
+    const uint8_t* melds = data.GetMeldsRecord();
+    const size_t pengAt = 4 * size_t(mahjong_record::MELDS_CHAIR_BLOCK * 2);
+    EXPECT_EQ(ReadWord(melds, 4 * mahjong_record::MELDS_WORDS, pengAt), 110);
+    EXPECT_EQ(ReadWord(melds, 4 * mahjong_record::MELDS_WORDS, pengAt + 16), 3);
+    EXPECT_EQ(ReadWord(melds, 4 * mahjong_record::MELDS_WORDS, 4 * (mahjong_record::MELDS_LIST_COUNTS + 2)), 1);
+    EXPECT_EQ(ReadWord(melds, 4 * mahjong_record::MELDS_WORDS, 0), -1);  // chair 0 has no peng
+    EXPECT_EQ(data.GetSelfDrawnHuMark(), 8);  // its turn, and the dealt hand already wins
+    EXPECT_EQ(data.GetHandTileCount(1), 14);
+    ASSERT_EQ(t.BuildSnapshot(snapshot.data(), int(SNAPSHOT_BYTES), 2, 0), int(SNAPSHOT_BYTES));
+    EXPECT_EQ(ReadWord(snapshot.data(), snapshot.size(), RI_SELF_DRAWN_MARK * 4), 0);  // not chair 2's turn
+
+    // The robbing offer of a pending added gang, as FindRobbers keeps the request.
+    t.AddStatus(TABLE_STATUS_ADDED_GANG_PENDING);
+    const int32_t request[12] = {1, 1, 40, 2, 0, 0, 8, 0, 0, 0, 0, 0};
+    std::copy(request, request + 12, t.m_claimRequest);
+    ASSERT_EQ(t.BuildSnapshot(snapshot.data(), int(SNAPSHOT_BYTES), 2, 0), int(SNAPSHOT_BYTES));
+    EXPECT_EQ(ReadWord(snapshot.data(), snapshot.size(), SN_CLAIM_OPTIONS + 8), 2);
+    EXPECT_EQ(ReadWord(snapshot.data(), snapshot.size(), SN_CLAIM_COMPANION), 40);
+    ASSERT_EQ(t.BuildSnapshot(snapshot.data(), int(SNAPSHOT_BYTES), 3, 0), int(SNAPSHOT_BYTES));
+    EXPECT_EQ(ReadWord(snapshot.data(), snapshot.size(), SN_CLAIM_COMPANION), 0);  // chair 3 cannot rob
+}
+
+TEST_F(KwzpTableTest, StatusRecordIsTheMahjongLayersWithTheWelfareWords) {
+    WriteSettings("[SoapWelfare]\r\nIsActive=1\r\n[DiBaoActiveID]\r\nnDiBaoActiveID=42\r\n");
+    struct History : CKwzpTable {
+        void Put() { m_scoreHistory[2][0] = -6, m_scoreTotals[2] = -6; }
+    } t;
+    t.Put();
+    std::vector<uint8_t> status(STATUS_BYTES);
+    EXPECT_EQ(t.BuildStatusRecord(status.data(), int(STATUS_BYTES) - 1), 0);
+    ASSERT_EQ(t.BuildStatusRecord(status.data(), int(STATUS_BYTES)), int(STATUS_BYTES));
+    EXPECT_EQ(ReadWord(status.data(), status.size(), 4 * 2), 4);  // the frame's chair count
+    EXPECT_EQ(ReadWord(status.data(), status.size(), 4 * (mahjong_record::STATUS_SCORE_HISTORY + 60)), -6);
+    EXPECT_EQ(ReadWord(status.data(), status.size(), 4 * (mahjong_record::STATUS_SCORE_TOTALS + 2)), -6);
+    EXPECT_EQ(ReadWord(status.data(), status.size(), 1080), 1);
+    EXPECT_EQ(ReadWord(status.data(), status.size(), 1084), 42);
+    CKwzpGameData data;
+    EXPECT_EQ(data.StoreStatusRecord(status.data(), status.size()), 1);
+}
+
+TEST_F(KwzpTableTest, ResultRecordRunsTheSettlement) {
+    struct Round : CKwzpTable {
+        void Win() {
+            m_dealer = 0;
+            m_huValues[1] = 5, m_winnerCount = 1, m_firstWinner = 1, m_winningTile = 77;
+            m_outKind[1] = OUT_SELF_DRAWN;
+            m_roundScore[0] = -5, m_roundScore[1] = 15, m_roundScore[2] = -5, m_roundScore[3] = -5;
+            m_baseScore = 2;
+            m_resultKind = 1;
+        }
+    } t;
+    t.Win();
+    std::vector<uint8_t> result(size_t(t.GetResultRecordSize()));
+    ASSERT_EQ(t.BuildResultRecord(result.data(), int(result.size()), 1), int(result.size()));
+    auto word = [&](int w) { return ReadWord(result.data(), result.size(), 4 * size_t(w)); };
+    EXPECT_EQ(word(table_record::RESULT_ROUND_SCORES + 1), 15);
+    EXPECT_EQ(word(table_record::RESULT_SCORE_DELTA + 1), 30);  // units x base score
+    EXPECT_EQ(word(table_record::RESULT_SCORE_DELTA + 0), -10);
+    EXPECT_EQ(word(mahjong_record::RESULT_WINNERS + 1), 1);
+    EXPECT_EQ(word(mahjong_record::RESULT_WINNER_COUNT), 1);
+    EXPECT_EQ(word(mahjong_record::RESULT_NEXT_DEALER), 3);  // the dealer lost: it passes on
+    EXPECT_EQ(word(mahjong_record::RESULT_WINNING_TILE), 77);
+    EXPECT_EQ(word(RS_CHAIR_COUNT), 4);
+    CKwzpGameData data;
+    ASSERT_EQ(data.StoreResultRecord(result.data(), result.size()), 1);
+    EXPECT_EQ(data.GetResultChair(), 1);
+
+    // The next seating makes the result's next dealer the dealer, with a new streak.
+    std::vector<int32_t> words(result.size() / 4);
+    std::memcpy(words.data(), result.data(), result.size());
+    EXPECT_EQ(t.SetupSeats(words.data(), int(words.size())), 1);
+    EXPECT_EQ(t.GetDealer(), 3);
+    EXPECT_EQ(t.DealerStreak(), 1);
+}
+
+TEST_F(KwzpTableTest, PreparedRoundWallTailAndDraws) {
+    CKwzpTable t;
+    t.SetDice(3, 4, 1, 1);
+    t.ChooseDealer();
+    ASSERT_EQ(t.Wall().size(), 136u);
+    EXPECT_EQ(t.CheckWall(), 1);
+    const int dealer = t.GetDealer();
+    ASSERT_GE(dealer, 0);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(t.CountHandTiles(c), c == dealer ? 14 : 13) << c;
+    EXPECT_EQ(t.CanStartRound(), 1);
+    int position = -2;
+    const int start = t.GetDealStartPosition();
+    const int tile = t.PeekTailTile(&position);
+    EXPECT_EQ(position, (start - 2 + 136) % 136);
+    EXPECT_EQ(tile, t.GetWallTile(position));
+
+    // A head draw ends the pending gang and the claim options; the discard no longer follows
+    // a replacement.
+    t.m_discardAfterReplacement = 1;
+    t.AddStatus(TABLE_STATUS_EXPOSED_GANG_PENDING);
+    const int next = (dealer + 3) % 4;
+    const int drawn = t.DrawFromHead(next);
+    ASSERT_GE(drawn, 0);
+    EXPECT_EQ(t.Wall()[size_t(drawn)].owner, next);
+    EXPECT_EQ(t.m_discardAfterReplacement, 0);
+    EXPECT_EQ(t.GetStatus() & TABLE_STATUS_EXPOSED_GANG_PENDING, 0u);
+    EXPECT_EQ(t.CountHandTiles(next), 14);
+
+    CKwzpTable empty;
+    int none = 5;
+    EXPECT_EQ(empty.PeekTailTile(&none), -1);
+    EXPECT_EQ(none, -1);
+}
+
+TEST_F(KwzpTableTest, ConcealedGangGivesTheReplacementTurn) {
+    CKwzpTable t;
+    LayHand(t, tn::Ids("5555m 1p"), 2, 4);
+    t.AddStatus(TABLE_STATUS_CLAIM_WINDOW | TABLE_STATUS_AFTER_PENG);
+    const std::vector<int32_t> ids = tn::Ids("5555m");
+    const int32_t action[10] = {0, 0, 0, 2, 2, ids[3], ids[0], ids[1], ids[2], 0};
+    EXPECT_EQ(t.ExecuteConcealedGang(action, 10), 0);
+    EXPECT_EQ(t.GetCurrentChair(), 2);
+    EXPECT_EQ(t.GetStatus() & (TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_REPLACEMENT |
+                               TABLE_STATUS_CLAIM_WINDOW | TABLE_STATUS_AFTER_PENG),
+              TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_REPLACEMENT);
+    EXPECT_EQ(t.m_gangScore[2], 6);
+}
+
+TEST_F(KwzpTableTest, TheTablesHuTests) {
+    struct Case { const char* name; const char* hand; const char* tile; bool marked; int hu; };
+    const Case cases[] = {
+        {"a winning hand", "123456789m 234p 5p", "5p", true, 8},
+        {"no mark on the chair", "123456789m 234p 5p", "5p", false, 0},
+        {"three suits never win", "123456789m 234p 5s", "5s", true, 0},
+        {"no hu", "123456789m 234p 5p", "7p", true, 0},
+    };
+    for (const Case& c : cases) {
+        CKwzpTable t;
+        t.HandCountsRef(0) = tn::Counts(c.hand);
+        if (!c.marked) t.m_huMark[0] = 0;
+        HuRecord r;
+        ClearHuRecord(&r);
+        EXPECT_EQ(t.TestHu(0, tn::Tile(c.tile), &r, HU_MODE_SCAN), c.hu) << c.name;
+        ClearHuRecord(&r);
+        const int total = t.EvaluateBestHu(0, tn::Tile(c.tile), &r, HU_MODE_SCAN);
+        EXPECT_EQ(total > 0, c.hu == 8) << c.name;
+        if (c.hu) EXPECT_GT(r.meldCount, 0) << c.name;
+    }
 }
 
 }  // namespace
