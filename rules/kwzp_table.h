@@ -320,7 +320,7 @@ protected:
 private:
     // Search states (counts, jokers left, pair taken) known to reach no complete
     // decomposition: such a branch has nothing to score, so it is not searched twice.
-    // Kept for one search.
+    // Kept for one search, or for all the searches of a scan that share jokers and rules.
     struct SearchMemo {
         static constexpr int WORDS = 2;
         struct Slot {
@@ -329,6 +329,7 @@ private:
         };
         std::vector<Slot> slots;
         uint32_t generation = 0;
+        uint64_t setup = 0;  // the joker indexes and rules the states belong to; 0: none
         void Begin();
         bool Contains(const uint64_t* key) const;
         void Insert(const uint64_t* key);
@@ -341,6 +342,11 @@ private:
     SearchMemo m_searchMemo;
     int m_searchDepth = 0;
     uint64_t m_searchLeaves = 0;
+    // What the fan evaluation of one chair reads from the table, taken once per scan or search
+    // (the table does not change while they run).
+    struct FanSetup;
+    const FanSetup* m_fanSetup = nullptr;
+    bool m_scanning = false;
 };
 
 // Installs this game's tile callbacks before anything else runs: two tables that live for the
