@@ -167,6 +167,24 @@ public:
     int CheckWall() override;
     // The mahjong layer's, and the discard no longer follows a replacement draw.
     int ClearPendingGang() override;
+    // Claim options of this game: no flower; no peng while the chair's mark is set, no gang of
+    // a dragon then; chi under the rule word; hu only on an index the chair has not let pass
+    // since its last turn, unless it carries a readiness mark.
+    int GetClaimOptions(int chair, int tile, HuRecord* record, uint32_t mode) override;
+    int CopyCountsIfOpen(int chair, const TileCounts& counts, int a, int b, TileCounts* out) override;
+    // The result record's next dealer (the dealer for a record too short to name one).
+    int ChooseFirstReceiver(const int32_t* record, int words) override;
+    // Only for the current chair in a claim window: the claim wait + 2 s has passed, or no other
+    // chair has options left.
+    int IsClaimTimedOut(int chair, uint32_t* elapsed) override;
+    int IsDiscardTimedOut(int chair) override;
+    // The tail draw at TailPosition (or the next entry when that one has left the wall).
+    int DrawFromTail(int chair) override;
+    // Lays the flower out (without counting a replacement) and gives the replacement turn.
+    int ExecuteFlower(const int32_t* request, int words) override;
+    // The mahjong layer's start, then every chair's flowers are replaced.
+    int CanStartRound() override;
+    virtual int ReplaceFlowerAndDraw(int chair, int flower);
     int LacksOneSuitAfterDiscard(int chair, int tile);
     void CountSuitMeldShapes(int chair, int mode, int32_t out[5]);
     int DidDealerWin() { return m_dealerWon; }

@@ -159,6 +159,101 @@ int CKwzpTable::ClearPendingGang() {
     return 1;
 }
 
+int CKwzpTable::GetClaimOptions(int chair, int tile, HuRecord* record, uint32_t mode) {
+    if (!ValidMeldChair(chair) || IsFlower(tile)) return 0;
+    const int index = IndexOf(tile);
+    const bool dragon = index >= 35 && index <= 37;
+    int options = 0;
+    if ((mode & 1) && !m_chairMark[chair]) options |= TestPeng(chair, tile);
+    if ((mode & 2) && !(dragon && m_chairMark[chair])) options |= TestGang(chair, tile, 1);
+    if ((mode & 4) && !(m_ruleFlags & RULE_FLAG_NO_CHI)) options |= TestChi(chair, tile);
+    if ((mode & 8) && !(m_ruleFlags & RULE_FLAG_NO_HU_MODE1) && record) {
+        const bool passed = index > 0 && index < KWZP_PASSED_INDEXES && m_passedCounts[chair][index] != 0;
+        if (!passed || m_firstReadyMark[chair] || m_secondReadyMark[chair])
+            options |= TestHu(chair, tile, record, HU_MODE_1);
+    }
+    return options;
+}
+
+int CKwzpTable::CopyCountsIfOpen(int chair, const TileCounts& counts, int a, int b, TileCounts* out) {
+    if (m_chairCount < 1) return 0;
+    return CMahjongTable::CopyCountsIfOpen(chair, counts, a, b, out);
+}
+
+int CKwzpTable::ChooseFirstReceiver(const int32_t* record, int words) {
+    if (!record || words <= mahjong_record::RESULT_NEXT_DEALER) return m_dealer;
+    return record[mahjong_record::RESULT_NEXT_DEALER];
+}
+
+int CKwzpTable::IsClaimTimedOut(int chair, uint32_t* elapsed) {
+    if (!ValidMeldChair(chair) || chair != m_currentChair || !(m_status & TABLE_STATUS_CLAIM_WINDOW)) return 0;
+    const uint32_t since = plat::TickCount() - m_thinkTick;
+    if (elapsed) *elapsed = since;
+    if (int64_t(since) > (int64_t(m_claimWaitSeconds) + 2) * 1000) return 1;
+    for (int c = 0; c < KWZP_CHAIRS; ++c)
+        if (c != chair && m_claimOptions[c] != 0) return 0;
+    return 1;
+}
+
+int CKwzpTable::IsDiscardTimedOut(int) {
+    return int64_t(plat::TickCount() - m_thinkTick) > (int64_t(m_discardWaitSeconds) + 3) * 1000;
+}
+
+int CKwzpTable::DrawFromTail(int chair) {
+    if (!ValidMeldChair(chair) || IsTailExhausted(chair)) return -1;
+    const int w = int(m_wall.size());
+    if (w < 1) return -1;
+    int count = m_tailCount, flag = 0;
+    int p = TailPosition(m_dealStart, 0, w, &count, &flag);
+    if (m_wall[size_t(p)].status != TILE_IN_WALL) p = (p + 1) % w;
+    WallTile& entry = m_wall[size_t(p)];
+    if (entry.tile < 0 || entry.status != TILE_IN_WALL) return -1;
+    entry.status = TILE_IN_HAND;
+    entry.owner = chair;
+    const int index = EntryIndex(entry);
+    if (index >= 0) ++m_handCounts[chair][size_t(index)];
+    ++m_tailCount;
+    ++m_draws[chair];
+    return entry.tile;
+}
+
+int CKwzpTable::ExecuteFlower(const int32_t* request, int words) {
+    if (!request || words <= mahjong_record::REQ_SOURCE) return 0;
+    const int chair = request[mahjong_record::REQ_CHAIR], flower = request[mahjong_record::REQ_SOURCE];
+    if (!ValidMeldChair(chair)) return 0;
+    ClearPendingGang();
+    SetTileStatus(flower, TILE_FLOWER_LAID);
+    m_flowers[chair].push_back(flower);
+    RemoveFromHand(chair, flower);
+    EnterTurnAfterReplacement(chair);
+    GiveTurnAfterReplacement(chair);
+    OnFlowerDone(request, words);
+    return 0;
+}
+
+int CKwzpTable::ReplaceFlowerAndDraw(int chair, int flower) {
+    const int drawn = DrawFromTail(chair);
+    int32_t request[mahjong_record::REQ_MIN_WORDS] = {};
+    request[mahjong_record::REQ_CHAIR] = chair;
+    request[mahjong_record::REQ_SOURCE] = flower;
+    ExecuteFlower(request, mahjong_record::REQ_MIN_WORDS);
+    return drawn;
+}
+
+int CKwzpTable::CanStartRound() {
+    CMahjongTable::CanStartRound();
+    for (int c = 0; c < m_chairCount && c < KWZP_CHAIRS; ++c) {
+        // Each replacement lays one flower out of the hand, so the loop ends; the bound only
+        // guards a wall whose entries were changed by hand.
+        for (size_t k = 0; k <= m_wall.size(); ++k) {
+            const int flower = FindFlowerInHand(c);
+            if (flower < 0) break;
+            ReplaceFlowerAndDraw(c, flower);
+        }
+    }
+    return 1;
+}
+
 // ---------------------------------------------------------------- hu tests of the table
 
 namespace {

@@ -284,6 +284,19 @@ public:
     // Requests: `words` is the record's length; a record shorter than its words, or a chair
     // outside the table, changes nothing and answers 0.
     virtual int ExecuteConcealedGang(const int32_t* request, int words);
+    // Word 3 the chair, word 4 the flower: it is laid out and the chair takes the replacement
+    // turn; answers 0.
+    virtual int ExecuteFlower(const int32_t* request, int words);
+    // A tail draw for the chair, then the flower laid out; answers the tile drawn (-1 none).
+    virtual int ReplaceFlower(int chair, int flower);
+    virtual int OnFlowerDone(const int32_t* /*request*/, int /*words*/) { return 0; }
+    // Time-outs measured from the current chair's think time (milliseconds).
+    virtual int IsClaimTimedOut(int chair, uint32_t* elapsed);
+    virtual int IsDiscardTimedOut(int chair);
+    // Seating: the first receiver (a random chair here) and the first player (the dealer).
+    int SetupSeats(const int32_t* record, int words) override;
+    virtual int ChooseFirstReceiver(const int32_t* record, int words);
+    virtual int ChooseFirstPlayer(const int32_t* /*record*/, int /*words*/) { return m_dealer; }
     // Hooks at the end of the matching execution; this layer answers 0.
     virtual int OnExposedGangDone(const int32_t* /*request*/, int /*words*/) { return 0; }
     virtual int OnConcealedGangDone(const int32_t* /*request*/, int /*words*/) { return 0; }
@@ -302,8 +315,39 @@ public:
     virtual int TestHu(int chair, int tile, HuRecord* record, uint32_t mode);
     virtual int TestHuForChair(int chair, int tile, HuRecord* record, uint32_t mode);
     virtual int EvaluateBestHu(int chair, int tile, HuRecord* record, uint32_t mode);
-    // The fan value of a hu record; this layer has none and answers 0.
+    // Runs the fan checks that the option word enables on the record; this layer has no fan
+    // value and answers 0.
     virtual int CollectFans(int chair, int tile, HuRecord* record, uint32_t mode);
+    // Claim tests on the chair's counts: RULE_RESULT_* or 0 (0 for a chair outside 0..3).
+    virtual int TestPeng(int chair, int tile);
+    // kind 1 exposed gang on a discard, 2 added gang (a peng of the kind), 4 concealed gang.
+    virtual int TestGang(int chair, int tile, int kind);
+    virtual int HasPengOfTile(int chair, int tile);
+    virtual int TestChi(int chair, int tile);
+    virtual int TestFlower(int chair, int tile);
+    // What the chair may do with the tile among `wanted` (peng 1, gang 2, chi 4, hu 8).
+    virtual int GetClaimOptions(int chair, int tile, HuRecord* record, uint32_t wanted);
+    // 0 while requests are refused; else copies the counts to out and answers 1.
+    virtual int CopyCountsIfOpen(int chair, const TileCounts& counts, int a, int b, TileCounts* out);
+    // The fan checks: each sets its bit in the record's word 0 when it applies and answers it
+    // (CheckJokerLock: bit 0x2 of word 1), else 0.
+    virtual int CheckHeavenlyHand(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckEarthlyHand(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckDealerWin(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckAllTriplets(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckPureOneSuit(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckOneSuitWithHonours(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckAllHonours(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckNoJoker(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckNaturalJokers(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckThreeJokers(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckFourJokers(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckWinAfterReplacement(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckSingleTileLeft(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckLastTile(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckJokerLock(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckConcealedHand(int chair, int tile, HuRecord* record, uint32_t mode);
+    virtual int CheckAllClaimedOnDiscard(int chair, int tile, HuRecord* record, uint32_t mode);
 
     // ---- round records and settlement ----
     // Builders answer the bytes (or words, as said) written, 0 when the buffer is too small.

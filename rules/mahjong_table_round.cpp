@@ -2,6 +2,7 @@
 // the concealed gang, the next dealer, and the hu tests of a chair.
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "rules/frame_utils.h"
 #include "rules/mahjong_table.h"
 #include "rules/wait_patterns.h"
@@ -60,6 +61,50 @@ int CMahjongTable::ExecuteConcealedGang(const int32_t* request, int words) {
     GiveTurnAfterReplacement(chair);
     OnConcealedGangDone(request, words);
     return 0;
+}
+
+int CMahjongTable::ExecuteFlower(const int32_t* request, int words) {
+    if (!request || words <= REQ_SOURCE) return 0;
+    const int chair = request[REQ_CHAIR], flower = request[REQ_SOURCE];
+    if (!ValidMeldChair(chair)) return 0;
+    ++m_replacementChain;
+    ClearPendingGang();
+    SetTileStatus(flower, TILE_FLOWER_LAID);
+    m_flowers[chair].push_back(flower);
+    RemoveFromHand(chair, flower);
+    EnterTurnAfterReplacement(chair);
+    GiveTurnAfterReplacement(chair);
+    OnFlowerDone(request, words);
+    return 0;
+}
+
+int CMahjongTable::ReplaceFlower(int chair, int flower) {
+    const int drawn = DrawFromTail(chair);
+    int32_t request[REQ_MIN_WORDS] = {};
+    request[REQ_CHAIR] = chair;
+    request[REQ_SOURCE] = flower;
+    ExecuteFlower(request, REQ_MIN_WORDS);
+    return drawn;
+}
+
+int CMahjongTable::IsClaimTimedOut(int, uint32_t* elapsed) {
+    const uint32_t since = plat::TickCount() - m_thinkTick;
+    if (elapsed) *elapsed = since;
+    return int64_t(since) > (int64_t(m_claimWaitSeconds) + 2) * 1000;
+}
+
+int CMahjongTable::IsDiscardTimedOut(int) {
+    return int64_t(plat::TickCount() - m_thinkTick) > (int64_t(m_discardWaitSeconds) + 2) * 1000;
+}
+
+int CMahjongTable::SetupSeats(const int32_t* record, int words) {
+    m_firstReceiver = ChooseFirstReceiver(record, words);
+    m_firstPlayer = ChooseFirstPlayer(record, words);
+    return CGameTable::SetupSeats(record, words);
+}
+
+int CMahjongTable::ChooseFirstReceiver(const int32_t* record, int words) {
+    return CGameTable::GetRandomChairFor(record, words);
 }
 
 // ---------------------------------------------------------------- dealers
@@ -159,4 +204,3 @@ int CMahjongTable::EvaluateBestHu(int chair, int tile, HuRecord* record, uint32_
     return best;
 }
 
-int CMahjongTable::CollectFans(int, int, HuRecord*, uint32_t) { return 0; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "rules/game_table_records.h"
 #include "rules/kwzp_game_data.h"
 #include "rules/kwzp_table.h"
@@ -764,8 +765,99 @@ TEST_F(KwzpTableTest, TheTablesHuTests) {
         ClearHuRecord(&r);
         const int total = t.EvaluateBestHu(0, tn::Tile(c.tile), &r, HU_MODE_SCAN);
         EXPECT_EQ(total > 0, c.hu == 8) << c.name;
-        if (c.hu) EXPECT_GT(r.meldCount, 0) << c.name;
+        if (c.hu) {
+            EXPECT_GT(r.meldCount, 0) << c.name;
+        }
     }
+}
+
+TEST_F(KwzpTableTest, ClaimOptionsOfThisGame) {
+    MahjongTableParams p;
+    p.ruleFlags = RULE_FLAGS_DEFAULT & ~RULE_FLAG_NO_HU_MODE1;
+    p.callbacks.shape = &CKwzpTable::GetShapeCallback;
+    p.callbacks.value = &CKwzpTable::GetValueCallback;
+    CKwzpTable t(p);
+    t.HandCountsRef(1) = tn::Counts("1122334455667m");  // seven pairs: it scores without a self-draw
+    t.HandCountsRef(2) = tn::Counts("555z 55p 1m");
+    HuRecord r;
+    struct Case { const char* name; int chair; const char* tile; int32_t passed; int ready; int mark; int options; };
+    const Case cases[] = {
+        {"hu on a discard", 1, "7m", 0, 0, 0, 8},
+        {"an index let pass since the last turn", 1, "7m", 1, 0, 0, 0},
+        {"... unless the chair is ready", 1, "7m", 1, 1, 0, 8},
+        {"peng and gang of a dragon", 2, "5z", 0, 0, 0, RULE_RESULT_PENG | RULE_RESULT_GANG},
+        {"the chair's mark forbids both", 2, "5z", 0, 0, 1, 0},
+        {"the mark forbids the peng of any tile", 2, "5p", 0, 0, 1, 0},
+        {"peng of a suit tile", 2, "5p", 0, 0, 0, RULE_RESULT_PENG},
+    };
+    for (const Case& c : cases) {
+        t.m_passedCounts[c.chair][7] = c.passed;
+        t.m_firstReadyMark[c.chair] = c.ready;
+        t.m_chairMark[c.chair] = c.mark;
+        ClearHuRecord(&r);
+        EXPECT_EQ(t.GetClaimOptions(c.chair, tn::Tile(c.tile), &r, 11), c.options) << c.name;
+    }
+    CKwzpTable game;  // this game's rule word: no hu on a discard
+    game.HandCountsRef(1) = t.HandCountsRef(1);
+    ClearHuRecord(&r);
+    EXPECT_EQ(game.GetClaimOptions(1, tn::Tile("7m"), &r, 15), 0);
+    EXPECT_EQ(game.GetClaimOptions(1, tn::IdOf(41), &r, 15), 0);  // a flower
+}
+
+TEST_F(KwzpTableTest, TimeOutsOfThisGame) {
+    plat::ManualClock clock{90000};
+    plat::SetClock(&clock);
+    struct Claims : CKwzpTable {
+        void SetOptions(int chair, int32_t options) { m_claimOptions[chair] = options; }
+    } t;
+    t.SetCurrentChair(2);
+    t.AddStatus(TABLE_STATUS_CLAIM_WINDOW);
+    t.SetOptions(0, 1);
+    uint32_t elapsed = 7;
+    clock.Advance(12000);
+    EXPECT_EQ(t.IsClaimTimedOut(2, &elapsed), 0);
+    EXPECT_EQ(elapsed, 12000u);
+    EXPECT_EQ(t.IsClaimTimedOut(1, &elapsed), 0);  // not the current chair
+    clock.Advance(1);
+    EXPECT_EQ(t.IsClaimTimedOut(2, &elapsed), 1);
+    t.SetOptions(0, 0);
+    EXPECT_EQ(t.IsClaimTimedOut(2, &elapsed), 1);
+    clock.Advance(18000 - 12001);
+    EXPECT_EQ(t.IsDiscardTimedOut(2), 0);
+    clock.Advance(1);
+    EXPECT_EQ(t.IsDiscardTimedOut(2), 1);  // more than (15 + 3) s
+    CKwzpTable fresh;
+    fresh.SetCurrentChair(0);
+    fresh.AddStatus(TABLE_STATUS_CLAIM_WINDOW);
+    EXPECT_EQ(fresh.IsClaimTimedOut(0, nullptr), 1);  // nobody else has options left
+    plat::SetClock(nullptr);
+}
+
+TEST_F(KwzpTableTest, TailDrawsAndFlowersAtTheStart) {
+    CKwzpTable t;
+    std::vector<int> ids;
+    for (int i = 0; i < 136; ++i) ids.push_back(i);
+    ids[60] = tn::IdOf(41);  // a flower among chair 0's tiles
+    FillWall(t, ids);
+    for (int p = 60; p < 64; ++p) {
+        t.WallRef()[size_t(p)].status = TILE_IN_HAND;
+        t.WallRef()[size_t(p)].owner = 0;
+        t.AddWallTileToHand(0, p);
+    }
+    t.SetDealStart(48);
+    EXPECT_EQ(t.CanStartRound(), 1);
+    EXPECT_EQ(t.FindFlowerInHand(0), -1);
+    EXPECT_EQ(t.CountHandTiles(0), 4);  // the flower replaced by the tail tile at 46
+    EXPECT_EQ(t.Wall()[46].owner, 0);
+    EXPECT_EQ(t.MeldList(0, MELDS_PENG).size(), 0u);
+    int position = 0;
+    EXPECT_EQ(t.PeekTailTile(&position), 47);
+    EXPECT_EQ(t.DrawFromTail(1), 47);
+    t.WallRef()[44].status = TILE_OUT_OF_PLAY;  // out of the wall: the draw takes 45
+    EXPECT_EQ(t.DrawFromTail(1), 45);
+    EXPECT_EQ(t.DrawFromTail(1), -1);  // position 45 again is taken, and so is 46
+    EXPECT_EQ(t.DrawFromTail(9), -1);
+    EXPECT_EQ(t.DrawCount(1), 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "rules/game_table_records.h"
 #include "rules/mahjong_table.h"
 #include "tile_notation.h"
@@ -22,6 +23,10 @@ using namespace mahjong_record;
 struct Table : CMahjongTable {
     explicit Table(const MahjongTableParams& p = MahjongTableParams{}) : CMahjongTable(p) {}
     using CMahjongTable::m_chiCounts;
+    using CMahjongTable::m_firstPlayer;
+    using CMahjongTable::m_jokerLockChair;
+    using CMahjongTable::m_jokerLockCount;
+    using CMahjongTable::m_thinkTick;
     using CMahjongTable::m_claimMarks;
     using CMahjongTable::m_claimOptions;
     using CMahjongTable::m_dealStart;
@@ -505,6 +510,174 @@ TEST_F(MahjongRoundTest, DeltasAndTheThirtyRoundHistory) {
     t.m_resultKind = RESULT_FLAG_DRAWN;
     EXPECT_EQ(t.IsOnWinningSide(nullptr, 0, 0), 0);
     EXPECT_EQ(t.Negate(5), -8);
+}
+
+// ---------------------------------------------------------------- claims, fan checks, flowers
+
+TEST_F(MahjongRoundTest, ClaimOptionsOnADiscard) {
+    Table open(WithFlags(0, RULE_FLAG_NO_CHI | RULE_FLAG_NO_HU_MODE1));
+    open.m_handCounts[0] = tn::Counts("55m 46m 123456789p 11s");
+    HuRecord r;
+    ClearHuRecord(&r);
+    EXPECT_EQ(open.GetClaimOptions(0, tn::Tile("5m"), &r, 15), RULE_RESULT_PENG | RULE_RESULT_CHI);
+    open.m_handCounts[1] = tn::Counts("123456789m 1122p");
+    ClearHuRecord(&r);
+    EXPECT_EQ(open.GetClaimOptions(1, tn::Tile("1p"), &r, 15) & 8, 8);
+    EXPECT_EQ(open.GetClaimOptions(1, tn::Tile("1p"), &r, 7) & 8, 0);  // hu not wanted
+    // This game's rule word forbids chi and the hu on a discard: never 4 or 8.
+    Table t;
+    t.m_handCounts[0] = open.m_handCounts[0];
+    t.m_handCounts[1] = open.m_handCounts[1];
+    for (int chair : {0, 1})
+        for (const char* tile : {"5m", "1p"}) {
+            ClearHuRecord(&r);
+            EXPECT_EQ(t.GetClaimOptions(chair, tn::Tile(tile), &r, 15) & 12, 0) << chair << tile;
+        }
+    t.m_handCounts[2] = tn::Counts("555m 1p");
+    EXPECT_EQ(t.TestGang(2, tn::Tile("5m"), 1), RULE_RESULT_GANG);
+    EXPECT_EQ(t.TestGang(2, tn::Tile("5m"), 3), 0);
+    EXPECT_EQ(t.TestGang(2, tn::Tile("7m"), 2), 0);
+    TableMeld peng;
+    peng.tiles[0] = tn::Tile("7m");
+    t.m_melds[2][MELDS_PENG].push_back(peng);
+    EXPECT_EQ(t.TestGang(2, tn::IdOf(7, 3), 2), RULE_RESULT_GANG);  // another copy of 7m
+    EXPECT_EQ(t.TestPeng(9, tn::Tile("5m")), 0);
+    TileCounts out{};
+    EXPECT_EQ(t.CopyCountsIfOpen(0, t.m_handCounts[2], 0, 0, &out), 1);
+    EXPECT_EQ(out, t.m_handCounts[2]);
+    t.AddStatus(TABLE_STATUS_REQUESTS_REFUSED);
+    EXPECT_EQ(t.CopyCountsIfOpen(0, t.m_handCounts[0], 0, 0, &out), 0);
+    EXPECT_EQ(out, t.m_handCounts[2]);
+}
+
+TEST_F(MahjongRoundTest, FanChecks) {
+    struct Case { const char* name; uint32_t ruleSet; int chair; const char* hand; int32_t recordFlags;
+                  uint32_t mode; int (CMahjongTable::*check)(int, int, HuRecord*, uint32_t); int answer; };
+    const Case cases[] = {
+        {"dealer win", 0, 0, "11m", 0, 0, &CMahjongTable::CheckDealerWin, 0x800},
+        {"no dealer win for chair 1", 0, 1, "11m", 0, 0, &CMahjongTable::CheckDealerWin, 0},
+        {"single tile left, self-drawn with two", 0, 1, "1m 2p", 0, HU_MODE_SELF_DRAWN,
+         &CMahjongTable::CheckSingleTileLeft, 0x200000},
+        {"no single tile on a discard with two", 0, 1, "1m 2p", HU_MODE_1, HU_MODE_1,
+         &CMahjongTable::CheckSingleTileLeft, 0},
+        {"all claimed on a discard", 0, 1, "1m", HU_MODE_1, HU_MODE_1, &CMahjongTable::CheckAllClaimedOnDiscard,
+         0x20000000},
+        {"concealed hand", 0, 1, "1m", 0, 0, &CMahjongTable::CheckConcealedHand, 0x10000000},
+        {"heavenly hand of the dealer", 0, 0, "11m", 0, 0, &CMahjongTable::CheckHeavenlyHand, 0x100},
+        {"earthly hand on a discard before any draw", 0, 2, "11m", HU_MODE_1, HU_MODE_1,
+         &CMahjongTable::CheckEarthlyHand, 0x200},
+        {"three jokers", 0, 3, "555z 1m", 0, 0, &CMahjongTable::CheckThreeJokers, 0x40000},
+        {"not four jokers", 0, 3, "555z 1m", 0, 0, &CMahjongTable::CheckFourJokers, 0},
+    };
+    for (const Case& c : cases) {
+        Table t(WithFlags(c.ruleSet));
+        t.m_dealer = 0;
+        t.SetJokerTiles(tn::Tile("5z"), -1);
+        t.m_handCounts[c.chair] = tn::Counts(c.hand);
+        HuRecord r;
+        ClearHuRecord(&r);
+        r.flags = c.recordFlags;
+        EXPECT_EQ((t.*c.check)(c.chair, -1, &r, c.mode), c.answer) << c.name;
+        EXPECT_EQ(r.flags & c.answer, c.answer) << c.name;
+    }
+
+    // Natural jokers answers 0 when no joker is held, leaving the no-joker bit set.
+    Table t;
+    t.SetJokerTiles(tn::Tile("5z"), -1);
+    t.m_handCounts[0] = tn::Counts("123m 456m 789m 11p 23p");
+    HuRecord r;
+    ClearHuRecord(&r);
+    EXPECT_EQ(t.CheckNaturalJokers(0, tn::Tile("4p"), &r, HU_MODE_1), 0);
+    EXPECT_EQ(r.flags & 0x10000, 0x10000);
+    // With a joker held, a record whose melds hold no joker slot is natural.
+    t.m_handCounts[0] = tn::Counts("123m 456m 789m 11p 5z 3p");
+    ClearHuRecord(&r);
+    AppendMeld(&r, MELD_RUN, 1, 2, 3, 0);
+    EXPECT_EQ(t.CheckNaturalJokers(0, tn::Tile("4p"), &r, HU_MODE_1), 0x20000);
+    AppendMeld(&r, MELD_RUN, 12, -35, 14, 0);  // the joker plays 3p
+    r.flags = 0;
+    EXPECT_EQ(t.CheckNaturalJokers(0, tn::Tile("4p"), &r, HU_MODE_1), 0);
+
+    // One suit, honours: the record's melds and the chair's exposed melds together.
+    Table s;
+    HuRecord suit;
+    ClearHuRecord(&suit);
+    AppendMeld(&suit, MELD_RUN, 1, 2, 3, 0);
+    AppendMeld(&suit, MELD_PAIR, 5, 5, 0, 0);
+    EXPECT_EQ(s.CheckPureOneSuit(0, -1, &suit, 0), 0x2000);
+    TableMeld east;
+    east.tiles[0] = tn::Tile("1z");
+    s.m_melds[0][MELDS_PENG].push_back(east);
+    EXPECT_EQ(s.CheckPureOneSuit(0, -1, &suit, 0), 0);
+    EXPECT_EQ(s.CheckOneSuitWithHonours(0, -1, &suit, 0), 0x4000);
+    EXPECT_EQ(s.CheckAllTriplets(0, -1, &suit, 0), 0);
+
+    // The lock fan lives in word 1.
+    Table lock(WithFlags(RULE_FLAG_JOKER_DISCARD_LOCK));
+    lock.m_jokerLockChair = 2, lock.m_jokerLockCount = 1;
+    ClearHuRecord(&r);
+    EXPECT_EQ(lock.CheckJokerLock(2, -1, &r, 0), 2);
+    EXPECT_EQ(r.flags2, 2);
+    EXPECT_EQ(lock.CheckJokerLock(1, -1, &r, 0), 0);
+}
+
+TEST_F(MahjongRoundTest, CollectFansRunsTheEnabledChecks) {
+    MahjongTableParams p = WithFlags(0, RULE_FLAG_NO_HU_MODE1 | RULE_FLAG_JOKERS);
+    p.huKinds = int32_t(HU_KINDS_DEFAULT | 0x800);  // the default word enables the heavenly hand
+    Table t(p);
+    t.m_dealer = 0;
+    t.m_handCounts[0] = tn::Counts("123456789m 11p 23p");
+    HuRecord r;
+    ClearHuRecord(&r);
+    // The fan value stays 0 in this layer; the checks mark the record that is kept.
+    EXPECT_EQ(t.EvaluateBestHu(0, tn::Tile("4p"), &r, HU_MODE_1), 0);
+    HuRecord marked;
+    ClearHuRecord(&marked);
+    EXPECT_EQ(t.CollectFans(0, tn::Tile("4p"), &marked, HU_MODE_1), 0);
+    EXPECT_EQ(marked.flags & 0x900, 0x900);
+    EXPECT_EQ(marked.flags & 0x10000000, 0);  // a concealed hand, but that check is not enabled
+}
+
+TEST_F(MahjongRoundTest, FlowersAndTimeOuts) {
+    plat::ManualClock clock{50000};
+    plat::SetClock(&clock);
+    Table t;
+    std::vector<int> ids;
+    for (int i = 0; i < 136; ++i) ids.push_back(i);
+    ids[3] = tn::IdOf(41);  // a flower in chair 1's hand
+    t.Lay(ids);
+    t.Give(1, 3);
+    t.m_dealStart = 48;
+    EXPECT_EQ(t.FindFlowerInHand(1), tn::IdOf(41));
+    EXPECT_EQ(t.ReplaceFlower(1, tn::IdOf(41)), 46);
+    EXPECT_EQ(t.FindFlowerInHand(1), -1);
+    EXPECT_EQ(t.GetTileStatus(tn::IdOf(41)), TILE_FLOWER_LAID);
+    EXPECT_EQ(t.m_flowers[1].size(), 1u);
+    EXPECT_EQ(t.CountHandTiles(1), 1);
+    EXPECT_EQ(t.GetCurrentChair(), 1);
+    EXPECT_EQ(t.GetStatus() & TABLE_STATUS_AFTER_REPLACEMENT, TABLE_STATUS_AFTER_REPLACEMENT);
+    EXPECT_EQ(t.m_replacementChain, 1);
+
+    t.m_thinkTick = clock.TickCount();
+    uint32_t elapsed = 0;
+    clock.Advance(12000);
+    EXPECT_EQ(t.IsClaimTimedOut(1, &elapsed), 0);
+    EXPECT_EQ(elapsed, 12000u);
+    EXPECT_EQ(t.IsDiscardTimedOut(1), 0);
+    clock.Advance(1);
+    EXPECT_EQ(t.IsClaimTimedOut(1, &elapsed), 1);
+    clock.Advance(5000);
+    EXPECT_EQ(t.IsDiscardTimedOut(1), 1);  // more than 17000 ms
+
+    // Seating names the first receiver and the first player (the dealer before the seating).
+    t.m_dealer = 3;
+    std::vector<int32_t> record(RESULT_WORDS, 0);
+    record[RESULT_NEXT_DEALER] = 2;
+    t.SetupSeats(record.data(), RESULT_WORDS);
+    EXPECT_EQ(t.m_firstPlayer, 3);
+    EXPECT_TRUE(t.m_firstReceiver >= 0 && t.m_firstReceiver < 4);
+    EXPECT_EQ(t.GetDealer(), 2);
+    plat::SetClock(nullptr);
 }
 
 }  // namespace
