@@ -361,6 +361,76 @@ void CKwzpTable::ChooseDealer() {
     m_claimWaitSeconds = GetClaimWaitSetting();
     m_tianjiaoWait = GetTianjiaoWaitSetting();
     CMahjongTable::ChooseDealer();
+    if (IsAdjustDealOn()) AdjustDeal();
+}
+
+int CKwzpTable::IsAdjustDealOn() {
+    return plat::ReadProfileInt("AdjustDeal", std::to_string(m_roomId), 0, GetSettingsPath());
+}
+
+int CKwzpTable::GetMaxAdjustNum() {
+    return plat::ReadProfileInt("AdjustDeal", "maxAdjustNum" + std::to_string(m_roomId), 0, GetSettingsPath());
+}
+
+int CKwzpTable::AdjustDeal() {
+    const int w = int(m_wall.size());
+    const int n = std::min<int>(m_chairCount, KWZP_CHAIRS);
+    if (GetHandSize() != 13 || n < 1 || w < 13 * n + 1 || !ValidMeldChair(m_firstReceiver)) return 0;
+    // The deal's order: three rounds of four tiles from the first receiver, then two more for
+    // it and one for each other chair. visit(chair, position) answers false to end the chair's
+    // share (or the replay in the last step).
+    auto replay = [&](auto visit) {
+        int p = ((m_dealStart % w) + w) % w;
+        auto share = [&](int chair, int count) {
+            for (int k = 0; k < count; ++k, p = (p + 1) % w)
+                if (!ValidMeldChair(chair) || m_wall[size_t(p)].owner != chair || !visit(chair, p)) return false;
+            return true;
+        };
+        for (int round = 0; round < 3; ++round) {
+            int c = m_firstReceiver;
+            for (int k = 0; k < n && c >= 0; ++k, c = GetNextChair(c)) share(c, 4);
+        }
+        share(m_firstReceiver, 2);
+        int c = GetNextChair(m_firstReceiver);
+        for (int k = 1; k < n && c >= 0; ++k, c = GetNextChair(c))
+            if (!share(c, 1)) break;
+    };
+    int shapes[KWZP_CHAIRS][3] = {};
+    replay([&](int chair, int p) {
+        const int shape = m_wall[size_t(p)].shape;
+        if (shape >= 0 && shape < 3) ++shapes[chair][shape];
+        return true;
+    });
+    int mainSuit[KWZP_CHAIRS] = {};
+    for (int c = 0; c < n; ++c)
+        for (int s = 1; s < 3; ++s)
+            if (shapes[c][s] > shapes[c][mainSuit[c]]) mainSuit[c] = s;
+    const int most = GetMaxAdjustNum();
+    int exchanges[KWZP_CHAIRS] = {};
+    int next = ((m_dealStart + 13 * n + 1) % w + w) % w;
+    int undealtLeft = w - (13 * n + 1);
+    replay([&](int chair, int p) {
+        WallTile& held = m_wall[size_t(p)];
+        if (held.shape < 0 || held.shape > 2 || held.shape == mainSuit[chair] || exchanges[chair] >= most)
+            return true;
+        if (next == m_jokerIndicator && undealtLeft > 0) next = (next + 1) % w, --undealtLeft;
+        if (undealtLeft <= 0) return true;
+        WallTile& brought = m_wall[size_t(next)];
+        next = (next + 1) % w;
+        --undealtLeft;
+        const int oldIndex = EntryIndex(held);
+        std::swap(held.tile, brought.tile);
+        for (WallTile* entry : {&held, &brought}) {
+            entry->shape = GetShape(entry->tile);
+            entry->value = GetValue(entry->tile);
+        }
+        const int newIndex = EntryIndex(held);
+        if (oldIndex >= 0) --m_handCounts[chair][size_t(oldIndex)];
+        if (newIndex >= 0) ++m_handCounts[chair][size_t(newIndex)];
+        ++exchanges[chair];
+        return true;
+    });
+    return 1;
 }
 
 int CKwzpTable::GetSoapWelfareActive() {

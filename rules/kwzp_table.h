@@ -185,6 +185,9 @@ public:
     // The mahjong layer's start, then every chair's flowers are replaced.
     int CanStartRound() override;
     virtual int ReplaceFlowerAndDraw(int chair, int flower);
+    // Priority of a claim on the tile of chair `from`: hu 400, gang 300, peng 200, chi 100, less
+    // 1, 2, 3 for the chairs 3, 2, 1 seats after it; every hu 400 when several may win.
+    virtual int GetClaimPriority(int chair, int from, int options);
     int LacksOneSuitAfterDiscard(int chair, int tile);
     void CountSuitMeldShapes(int chair, int mode, int32_t out[5]);
     int DidDealerWin() { return m_dealerWon; }
@@ -253,6 +256,13 @@ public:
     int GetTianjiaoWaitSetting();
     int GetSoapWelfareActive();
     int GetDiBaoActiveId();
+    // The room's deal adjustment ("AdjustDeal"): the switch and the most exchanges per chair.
+    int IsAdjustDealOn();
+    int GetMaxAdjustNum();
+    // After a 13-tile deal: each chair's tiles outside its main suit are exchanged, up to the
+    // most exchanges, with the wall tiles after the dealt part (the joker indicator stays).
+    // Answers 1, or 0 (nothing changed) for other hand sizes or a wall too small for the deal.
+    int AdjustDeal();
     // The wall position of the next tail draw (deal start - 2, - 1, - 4, - 3, ... wrapped by the
     // wall size) after *tailCount tail draws; *tailCount grows by one and *flag is cleared.
     int TailPosition(int dealStart, int x, int wallSize, int* tailCount, int* flag);

@@ -254,6 +254,14 @@ int CKwzpTable::CanStartRound() {
     return 1;
 }
 
+int CKwzpTable::GetClaimPriority(int chair, int from, int options) {
+    if ((options & 8) && (m_ruleFlags & RULE_FLAG_MULTIPLE_WINNERS)) return 400;
+    const int base = (options & 8) ? 400 : (options & 2) ? 300 : (options & 1) ? 200 : (options & 4) ? 100 : 0;
+    if (base == 0) return 0;
+    const int offset = chair == (from + 3) % 4 ? -1 : chair == (from + 2) % 4 ? -2 : chair == (from + 1) % 4 ? -3 : 0;
+    return base + offset;
+}
+
 // ---------------------------------------------------------------- hu tests of the table
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -858,6 +859,94 @@ TEST_F(KwzpTableTest, TailDrawsAndFlowersAtTheStart) {
     EXPECT_EQ(t.DrawFromTail(1), -1);  // position 45 again is taken, and so is 46
     EXPECT_EQ(t.DrawFromTail(9), -1);
     EXPECT_EQ(t.DrawCount(1), 2);
+}
+
+TEST_F(KwzpTableTest, ClaimPriorities) {
+    CKwzpTable t;
+    EXPECT_EQ(t.GetClaimPriority(2, 0, RULE_RESULT_PENG), 198);
+    EXPECT_EQ(t.GetClaimPriority(3, 0, RULE_RESULT_PENG), 199);
+    EXPECT_EQ(t.GetClaimPriority(1, 0, 8 | RULE_RESULT_PENG), 397);
+    EXPECT_EQ(t.GetClaimPriority(1, 0, RULE_RESULT_GANG | RULE_RESULT_PENG), 297);
+    EXPECT_EQ(t.GetClaimPriority(3, 0, RULE_RESULT_CHI), 99);
+    EXPECT_EQ(t.GetClaimPriority(0, 0, RULE_RESULT_PENG), 200);
+    EXPECT_EQ(t.GetClaimPriority(3, 0, 0), 0);
+    MahjongTableParams several;
+    several.ruleFlags = RULE_FLAGS_DEFAULT | RULE_FLAG_MULTIPLE_WINNERS;
+    CKwzpTable s(several);
+    EXPECT_EQ(s.GetClaimPriority(1, 0, 8), 400);
+    EXPECT_EQ(s.GetClaimPriority(2, 0, 8), 400);
+}
+
+TEST_F(KwzpTableTest, DealAdjustmentExchangesTilesOutsideTheMainSuit) {
+    for (int most : {0, 3}) {
+        MahjongTableParams room;
+        room.roomId = 5;
+        room.callbacks.shape = &CKwzpTable::GetShapeCallback;
+        room.callbacks.value = &CKwzpTable::GetValueCallback;
+        CKwzpTable t(room);
+        WriteSettings("[AdjustDeal]\r\n5=1\r\nmaxAdjustNum5=" + std::to_string(most) + "\r\n");
+        EXPECT_EQ(t.IsAdjustDealOn(), 1);
+        EXPECT_EQ(t.GetMaxAdjustNum(), most);
+        t.SetDice(3, 4, 2, 2);
+        t.ChooseDealer();  // deals, then adjusts
+        ASSERT_EQ(t.Wall().size(), 136u);
+        std::set<int32_t> unique;
+        for (const WallTile& w : t.Wall()) unique.insert(w.tile);
+        EXPECT_EQ(unique.size(), 136u) << most;
+        int32_t indicator[49];
+        t.BuildRoundInfo(indicator, 49);
+        EXPECT_EQ(t.JokerTile1(), t.GetNextTileInCycle(indicator[RI_JOKER_INDICATOR])) << most;
+        for (int c = 0; c < 4; ++c) {
+            // The counts follow the exchanged wall.
+            int32_t tiles[32];
+            const int n = t.ListHandTiles(c, tiles, 32);
+            TileCounts counts{};
+            for (int k = 0; k < n; ++k) ++counts[size_t(t.TileToIndex(tiles[k]))];
+            EXPECT_EQ(counts, t.HandCountsRef(c)) << most << " chair " << c;
+        }
+    }
+    // A wall in id order from deal start 0, dealer 0: chairs 3, 2 and 1 each hold 8 of the first
+    // suit and 5 of the second; chair 0 12 and 2. With at most 3 exchanges each, the second-suit
+    // tiles are exchanged in deal order with the undealt tiles from position 53 on, passing over
+    // the joker indicator at 60.
+    struct Dealt : CKwzpTable {
+        void Prepare() {
+            m_dealer = m_firstReceiver = 0;
+            m_dealStart = 0;
+            m_jokerIndicator = 60;
+            m_wall.clear();
+            std::vector<int32_t> ids;
+            for (int i = 0; i < 136; ++i) ids.push_back(i);
+            FillWall(ids);
+            DealTiles();
+        }
+    } t;
+    WriteSettings("[AdjustDeal]\r\nmaxAdjustNum-1=3\r\n");
+    t.Prepare();
+    ASSERT_EQ(t.AdjustDeal(), 1);
+    struct Swap { int position, id; };
+    for (const Swap& x : {Swap{36, 53}, Swap{37, 54}, Swap{38, 55}, Swap{39, 39}, Swap{40, 56}, Swap{42, 58},
+                          Swap{44, 59}, Swap{45, 61}, Swap{46, 62}, Swap{47, 47}, Swap{48, 63}, Swap{49, 64},
+                          Swap{50, 50}, Swap{53, 36}, Swap{60, 60}, Swap{61, 45}, Swap{64, 49}, Swap{65, 65}})
+        EXPECT_EQ(t.Wall()[size_t(x.position)].tile, x.id) << x.position;
+    EXPECT_EQ(t.Wall()[53].owner, -1);  // owner and status stay with the positions
+    EXPECT_EQ(t.Wall()[36].owner, 3);
+    EXPECT_EQ(t.Wall()[36].status, TILE_IN_HAND);
+    for (int c = 0; c < 4; ++c) {
+        int32_t tiles[32];
+        const int n = t.ListHandTiles(c, tiles, 32);
+        TileCounts counts{};
+        for (int k = 0; k < n; ++k) ++counts[size_t(t.TileToIndex(tiles[k]))];
+        EXPECT_EQ(counts, t.HandCountsRef(c)) << c;
+    }
+
+    MahjongTableParams sixteen;
+    sixteen.ruleFlags = RULE_FLAGS_DEFAULT | RULE_FLAG_SIXTEEN_TILES;
+    CKwzpTable s(sixteen);
+    s.ChooseDealer();
+    const std::vector<WallTile> before = s.Wall();
+    EXPECT_EQ(s.AdjustDeal(), 0);
+    for (size_t p = 0; p < before.size(); ++p) EXPECT_EQ(before[p].tile, s.Wall()[p].tile);
 }
 
 }  // namespace
