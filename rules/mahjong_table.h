@@ -117,6 +117,9 @@ constexpr int RESULT_FIRST_ROUND_ADD = 108, RESULT_EXPOSED_GANGS = 109,
 // Request records: the words the table reads.
 constexpr int REQ_CHAIR = 3, REQ_SOURCE = 4, REQ_TILE = 5, REQ_HAND_TILES = 6, REQ_GANG_KIND = 9;
 constexpr int REQ_MIN_WORDS = 10;
+constexpr int REQ_HU_KIND = 6, REQ_ROBBED_KIND = 7, REQ_BID_PASS = 4, REQ_BID_VALUE = 5;
+constexpr int DISCARD_AUTO = 20, DISCARD_COUNT = 25, DISCARD_TILES = 26, DISCARD_SLOTS = 64;
+constexpr int DISCARD_WORDS = DISCARD_TILES + DISCARD_SLOTS;
 
 }  // namespace mahjong_record
 
@@ -309,6 +312,75 @@ public:
     // chair for a record too short to name one.
     int GetRandomChairFor(const int32_t* record, int words) override;
     int GetFirstRoundFlag(const int32_t* record, int words) override;
+
+    // ---- turn flow, discards, claims and hu resolution ----
+    // Turn states answer the status word; turn moves the current chair.
+    virtual uint32_t EnterClaimWindow();
+    virtual uint32_t EnterOwnTurn();
+    virtual uint32_t EnterTurnAfterPeng(int chair);
+    virtual uint32_t EnterTurnAfterChi(int chair);
+    virtual int PassTurnToNext();
+    virtual int RestartTurn() { return m_currentChair; }
+    virtual int GiveTurnAfterPeng(int chair);
+    virtual int GiveTurnAfterChi(int chair);
+    virtual int EndBidding();
+    virtual int AssignDealerGroups();
+    virtual int IsStatusBit200Clear() { return (m_status & 0x200) == 0; }
+    virtual int IsRequestOpen() { return (m_status & TABLE_STATUS_REQUESTS_REFUSED) == 0; }
+    virtual int IsRequestOpenB() { return (m_status & TABLE_STATUS_REQUESTS_REFUSED) == 0; }
+    virtual int ClearResultFlags() { m_resultKind = 0; return 0; }
+    virtual int ReservedHook1() { return 1; }
+    virtual int ReservedHook2() { return 1; }
+    virtual int ReservedHook3() { return 1; }
+    virtual int ReservedHook4(int /*chair*/, int /*x*/) { return 0; }
+    virtual int ReservedHook5() { return 0; }
+    virtual int ReservedHook6() { return 0; }
+    // The frame's start, then the chair-word flag.
+    int StartRound(int* outChair, const RoundStartValues& values) override;
+    // Discard requests hold DISCARD_WORDS words: word 25 the count, 26.. the tiles.
+    virtual int MakeAutoDiscard(int32_t* request, int words);
+    // The chair's tiles (the first is the discard); n entries, -1 empty. Answers 1, 0 refused.
+    virtual int DiscardTiles(int chair, const int32_t* tiles, int n);
+    virtual int OnJokerDiscarded(int chair);
+    virtual int OnTileDiscarded(int chair);
+    virtual int IsSoleClaimer(int chair, int discarder);
+    virtual int CanResolveClaim(int chair);
+    virtual int IsHuPendingElsewhere(const int32_t* request, int words);
+    virtual int IsClaimPendingElsewhere(const int32_t* request, int words);
+    // Validations answer 1 when the request may be carried out, else 0.
+    virtual int ValidatePengRequest(const int32_t* request, int words);
+    virtual int ValidateChiRequest(const int32_t* request, int words);
+    virtual int ValidateExposedGangRequest(const int32_t* request, int words);
+    virtual int ValidateConcealedGangRequest(const int32_t* request, int words);
+    virtual int ValidateAddedGangRequest(const int32_t* request, int words);
+    virtual int ValidateGangRequest(const int32_t* request, int words);
+    virtual int ValidateFlowerRequest(const int32_t* request, int words);
+    virtual int ValidateHuRequest(const int32_t* request, int words);
+    virtual int ValidateRobExposedGang(int chair, int source, int tile);
+    virtual int ValidateRobAddedGang(int chair, int source, int tile);
+    virtual int ValidateHuOnDiscard(int chair, int source, int tile);
+    virtual int ValidateSelfDrawnHu(int chair, int source, int tile);
+    // Executions answer 0.
+    virtual int ExecutePeng(const int32_t* request, int words);
+    virtual int ExecuteChi(const int32_t* request, int words);
+    virtual int ExecuteExposedGang(const int32_t* request, int words);
+    virtual int ExecuteAddedGang(const int32_t* request, int words);
+    virtual int OnPengDone(const int32_t* /*request*/, int /*words*/) { return 0; }
+    virtual int OnChiDone(const int32_t* /*request*/, int /*words*/) { return 0; }
+    virtual int RecordPendingGang(const int32_t* request, int words);
+    // out: words 0..3 chair, source, tile, gang kind; 4 + c the robbing result of chair c
+    // (outWords >= 8). Answers the number of possible robbers.
+    virtual int FindRobbers(const int32_t* request, int words, int32_t* out, int outWords);
+    virtual int CanBeRobbed(const int32_t* request, int words);
+    virtual int CanBeRobbedSinceGang(const int32_t* request, int words);
+    // Answers the number of winners; their hu values and records are kept.
+    virtual int ExecuteHu(const int32_t* request, int words);
+    virtual int ResolveRobExposedGang(int chair, int source, int tile);
+    virtual int ResolveRobAddedGang(int chair, int source, int tile);
+    virtual int ResolveHuOnDiscard(int chair, int discarder, int tile);
+    virtual int ResolveSelfDrawnHu(int chair, int x, int tile);
+    // A bid request (word 3 chair, 4 pass flag, 5 value); *done = 1 when the bidding ended.
+    virtual int OnBid(const int32_t* request, int words, int* done);
 
     // ---- claim and hu tests ----
     virtual int TestSelfDrawnHu(int chair, int tile);

@@ -680,4 +680,183 @@ TEST_F(MahjongRoundTest, FlowersAndTimeOuts) {
     plat::SetClock(nullptr);
 }
 
+// ---------------------------------------------------------------- turn flow and claims
+
+// A table whose hu has a value, so that the resolution has winners.
+struct Scoring : Table {
+    using Table::Table;
+    int CollectFans(int, int, HuRecord*, uint32_t) override { return 5; }
+};
+
+MahjongTableParams Open(uint32_t set = 0) {
+    return WithFlags(set, RULE_FLAG_NO_CHI | RULE_FLAG_NO_HU_MODE1 | RULE_FLAG_NO_HU_MODE4 | RULE_FLAG_JOKER_CLAIMABLE);
+}
+
+// Lays the hands: every listed chair's tiles from position 0 on, then the rest of the ids.
+void LayHands(Table& t, const std::vector<std::pair<int, std::string>>& hands) {
+    std::vector<int> ids;
+    std::vector<int> owners;
+    std::set<int> used;
+    for (const auto& [chair, text] : hands)
+        for (int32_t id : tn::Ids(text)) {
+            int free = id;
+            while (used.count(free)) free += (free < 108 ? 9 : 7);  // the next copy of the kind
+            used.insert(free);
+            ids.push_back(free);
+            owners.push_back(chair);
+        }
+    for (int id = 0; id < 136; ++id)
+        if (!used.count(id)) ids.push_back(id);
+    t.Lay(ids);
+    for (size_t p = 0; p < owners.size(); ++p) t.Give(owners[p], int(p));
+}
+
+int32_t HeldId(Table& t, int chair, const char* tile) {
+    for (const WallTile& w : t.Wall())
+        if (w.owner == chair && w.status == TILE_IN_HAND && t.TileToIndex(w.tile) == t.TileToIndex(tn::Tile(tile)))
+            return w.tile;
+    return -1;
+}
+
+std::vector<int32_t> Discard(int32_t tile) {
+    std::vector<int32_t> tiles(64, -1);
+    tiles[0] = tile;
+    return tiles;
+}
+
+TEST_F(MahjongRoundTest, ADiscardOffersChiOnlyToTheNextChair) {
+    for (bool noChi : {false, true}) {
+        Table t(noChi ? WithFlags(RULE_FLAG_NO_CHI) : Open());
+        LayHands(t, {{0, "5m 9p"}, {1, "46m 1s"}, {3, "46m 2s"}});
+        const int32_t five = HeldId(t, 0, "5m");
+        const auto tiles = Discard(five);
+        ASSERT_EQ(t.DiscardTiles(0, tiles.data(), 64), 1);
+        EXPECT_EQ(t.GetTileStatus(five), TILE_OUT_OF_PLAY);
+        EXPECT_EQ(t.GetTileOwner(five), 0);
+        EXPECT_EQ(t.m_discards[0].size(), 1u);
+        EXPECT_EQ(t.CountHandTiles(0), 1);
+        EXPECT_EQ(t.m_claimOptions[3], noChi ? 0 : RULE_RESULT_CHI) << noChi;  // chair 3 plays next
+        EXPECT_EQ(t.m_claimOptions[1], 0) << noChi;
+        EXPECT_EQ(t.m_claimMarks[3], noChi ? 0 : 0x20) << noChi;
+    }
+}
+
+TEST_F(MahjongRoundTest, PengRequestsAndTheJokerDiscardLock) {
+    Table t(Open(RULE_FLAG_JOKER_DISCARD_LOCK));
+    LayHands(t, {{0, "5m 5z 6z"}, {2, "55m 1s"}});
+    t.SetJokerTiles(tn::Tile("5z"), -1);
+    auto discard = [&](const char* tile) {
+        const auto tiles = Discard(HeldId(t, 0, tile));
+        t.DiscardTiles(0, tiles.data(), 64);
+        t.EnterClaimWindow();
+    };
+    const int32_t five = HeldId(t, 0, "5m");
+    discard("5z");  // a joker: chair 0 takes the lock
+    EXPECT_EQ(t.m_jokerLockChair, 0);
+    discard("5m");  // a plain tile releases it
+    EXPECT_EQ(t.m_jokerLockChair, -1);
+    std::vector<int32_t> request(10, -1);
+    request[REQ_CHAIR] = 2, request[REQ_SOURCE] = 0, request[REQ_TILE] = five;
+    int32_t own[2] = {-1, -1};
+    int k = 0;
+    for (const WallTile& w : t.Wall())
+        if (w.owner == 2 && w.status == TILE_IN_HAND && t.TileToIndex(w.tile) == 5 && k < 2) own[k++] = w.tile;
+    request[REQ_HAND_TILES] = own[0], request[REQ_HAND_TILES + 1] = own[1];
+    EXPECT_EQ(t.ValidatePengRequest(request.data(), 10), 1);
+    EXPECT_EQ(t.ValidatePengRequest(request.data(), 9), 0);  // too short
+    t.m_jokerLockChair = 0, t.m_jokerLockCount = 1;
+    EXPECT_EQ(t.ValidatePengRequest(request.data(), 10), 0);  // locked
+    t.m_jokerLockChair = -1, t.m_jokerLockCount = 0;
+    ASSERT_EQ(t.ExecutePeng(request.data(), 10), 0);
+    ASSERT_EQ(t.m_melds[2][MELDS_PENG].size(), 1u);
+    EXPECT_EQ(t.m_melds[2][MELDS_PENG][0].tiles[2], five);
+    EXPECT_EQ(t.GetTileStatus(five), TILE_PENG_CLAIMED);
+    EXPECT_EQ(t.GetTileStatus(own[0]), TILE_PENG_OWN);
+    EXPECT_EQ(t.m_discards[0].size(), 1u);  // the 5m left the discards, the joker stays
+    EXPECT_EQ(t.CountHandTiles(2), 1);
+    EXPECT_EQ(t.m_pengCounts[0][2], 1);
+    EXPECT_EQ(t.GetCurrentChair(), 2);
+    EXPECT_EQ(t.GetStatus() & (TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_PENG | TABLE_STATUS_CLAIM_WINDOW),
+              TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_PENG);
+    // A self-drawn hu right after the peng is refused; after the chair's own draw it is not.
+    const int32_t last = HeldId(t, 2, "1s");
+    EXPECT_EQ(t.ValidateSelfDrawnHu(2, 2, last), 0);
+}
+
+TEST_F(MahjongRoundTest, SeveralWinnersOnOneDiscard) {
+    for (bool several : {false, true}) {
+        Scoring t(Open(several ? RULE_FLAG_MULTIPLE_WINNERS : 0));
+        LayHands(t, {{0, "4p"}, {1, "123456789m 11p 23p"}, {3, "123456789s 11m 23p"}});
+        const int32_t four = HeldId(t, 0, "4p");
+        const auto tiles = Discard(four);
+        t.DiscardTiles(0, tiles.data(), 64);
+        t.EnterClaimWindow();
+        EXPECT_EQ(t.m_claimOptions[1] & 8, 8);
+        EXPECT_EQ(t.ValidateHuOnDiscard(1, 0, four), 1);
+        EXPECT_EQ(t.ValidateHuOnDiscard(0, 0, four), 0);  // not on one's own discard
+        std::vector<int32_t> request(10, 0);
+        request[REQ_CHAIR] = 1, request[REQ_SOURCE] = 0, request[REQ_TILE] = four;
+        request[REQ_HU_KIND] = int32_t(HU_MODE_1);
+        EXPECT_EQ(t.ValidateHuRequest(request.data(), 10), 1);
+        EXPECT_EQ(t.ExecuteHu(request.data(), 10), several ? 2 : 1);
+        EXPECT_EQ(t.m_huValues[3], 5);  // chair 3 plays right after the discarder
+        EXPECT_EQ(t.m_huValues[1], several ? 5 : 0);
+        EXPECT_EQ(t.m_firstWinner, several ? 1 : 3);
+        EXPECT_EQ(t.m_loser, 0);
+        EXPECT_EQ(t.m_winningTile, four);
+    }
+}
+
+TEST_F(MahjongRoundTest, RobbingAnAddedGang) {
+    Scoring t(Open(RULE_FLAG_ROB_ADDED_GANG));
+    LayHands(t, {{0, "4p 9s"}, {1, "123456789m 11p 23p"}, {2, "1z"}});
+    const int32_t four = HeldId(t, 0, "4p");
+    t.SetCurrentChair(0);
+    t.EnterOwnTurn();
+    std::vector<int32_t> gang(10, -1);
+    gang[REQ_CHAIR] = 0, gang[REQ_SOURCE] = 0, gang[REQ_TILE] = four, gang[REQ_GANG_KIND] = 2;
+    t.RecordPendingGang(gang.data(), 10);
+    EXPECT_EQ(t.GetStatus() & TABLE_STATUS_ADDED_GANG_PENDING, TABLE_STATUS_ADDED_GANG_PENDING);
+    EXPECT_EQ(t.ValidateRobAddedGang(1, 0, four), 1);
+    EXPECT_EQ(t.ValidateRobAddedGang(0, 0, four), 0);  // the gang's maker
+    EXPECT_EQ(t.ValidateRobAddedGang(1, 0, HeldId(t, 0, "9s")), 0);  // another tile
+    int32_t out[8] = {};
+    EXPECT_EQ(t.FindRobbers(gang.data(), 10, out, 8), 1);
+    EXPECT_EQ(out[2], four);
+    EXPECT_EQ(out[4 + 1], 8);
+    EXPECT_EQ(out[4 + 2], 0);
+    std::vector<int32_t> hu(10, 0);
+    hu[REQ_CHAIR] = 1, hu[REQ_SOURCE] = 0, hu[REQ_TILE] = four;
+    hu[REQ_HU_KIND] = int32_t(HU_MODE_OTHERS_TILE), hu[REQ_ROBBED_KIND] = 2;
+    EXPECT_EQ(t.ValidateHuRequest(hu.data(), 10), 1);
+    EXPECT_EQ(t.ExecuteHu(hu.data(), 10), 1);
+    EXPECT_EQ(t.m_loser, 0);
+    EXPECT_EQ(t.m_pendingGangTile, -1);  // a successful hu ends the pending gang
+}
+
+TEST_F(MahjongRoundTest, Bidding) {
+    struct Bid { int chair, pass, value; };
+    struct Case { const char* name; uint32_t flags; std::vector<Bid> bids; int done; int dealer; int winning; };
+    const Case cases[] = {
+        {"a high bid wins at once", 0, {{1, 0, 400}}, 1, 1, 400},
+        {"by round: the later equal bid wins", 0x100000, {{0, 0, 150}, {3, 1, 0}, {2, 0, 150}, {1, 1, 0}}, 1, 2, 150},
+        {"by round: four passes", 0x100000, {{0, 1, 0}, {3, 1, 0}, {2, 1, 0}, {1, 1, 0}}, 1, -1, 100},
+        {"low bids: a bid at the low bid wins", 0x200000, {{3, 0, 0}}, 1, 3, 0},
+        {"not done yet", 0x100000, {{0, 0, 150}}, 0, -1, 100},
+    };
+    for (const Case& c : cases) {
+        Table t(WithFlags(c.flags));
+        t.m_dealer = -1;
+        t.SetCurrentChair(0);
+        int done = 0;
+        for (const Bid& b : c.bids) {
+            const int32_t request[6] = {0, 0, 0, b.chair, b.pass, b.value};
+            EXPECT_EQ(t.OnBid(request, 6, &done), 1) << c.name;
+        }
+        EXPECT_EQ(done, c.done) << c.name;
+        EXPECT_EQ(t.m_dealer, c.dealer) << c.name;
+        EXPECT_EQ(t.WinningBid(), c.winning) << c.name;
+    }
+}
+
 }  // namespace
