@@ -185,6 +185,36 @@ public:
     // The mahjong layer's start, then every chair's flowers are replaced.
     int CanStartRound() override;
     virtual int ReplaceFlowerAndDraw(int chair, int flower);
+
+    // ---- this game's turns, claims and hu resolution ----
+    // Requests as the mahjong layer reads them; a claim request's word 11 names the chair up to
+    // which the passed indexes are cleared.
+    int MakeAutoDiscard(int32_t* request, int words) override;
+    int DiscardTiles(int chair, const int32_t* tiles, int n) override;
+    int IsSoleClaimer(int chair, int discarder) override;
+    int CanResolveClaim(int chair) override;
+    int ValidatePengRequest(const int32_t* request, int words) override;
+    int ValidateChiRequest(const int32_t* request, int words) override;
+    int ValidateExposedGangRequest(const int32_t* request, int words) override;
+    int ValidateAddedGangRequest(const int32_t* request, int words) override;
+    int IsHuPendingElsewhere(const int32_t* request, int words) override;
+    int CanBeRobbed(const int32_t* request, int words) override;
+    int CanBeRobbedSinceGang(const int32_t* request, int words) override;
+    int ValidateHuRequest(int32_t* request, int words) override;
+    // A pass: 1 once every chair has answered, else 0.
+    int ReservedHook4(int chair, int x) override;
+    int ExecutePeng(const int32_t* request, int words) override;
+    int ExecuteExposedGang(const int32_t* request, int words) override;
+    int ExecuteHu(const int32_t* request, int words) override;
+    int ResolveRobExposedGang(int chair, int from, int tile) override;
+    int ResolveRobAddedGang(int chair, int from, int tile) override;
+    int ResolveHuOnDiscard(int chair, int from, int tile) override;
+    int ResolveSelfDrawnHu(int chair, int from, int tile) override;
+    int FindRobbers(const int32_t* request, int words, int32_t* out, int outWords) override;
+    virtual int QueueExtraHu(const int32_t* request, int words);
+    // The winners on the tile get their hu order; the turn passes on after the last of them.
+    virtual int RecordHu(int loser, int winner, int tile);
+    virtual int TakeClaimedDiscard(const int32_t* request, int words, int result);
     // Priority of a claim on the tile of chair `from`: hu 400, gang 300, peng 200, chi 100, less
     // 1, 2, 3 for the chairs 3, 2, 1 seats after it; every hu 400 when several may win.
     virtual int GetClaimPriority(int chair, int from, int options);

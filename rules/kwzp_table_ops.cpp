@@ -534,3 +534,416 @@ int CKwzpTable::CopyClaimPriorities(int32_t* out, int words) {
     for (int c = 0; c < KWZP_CHAIRS && 6 + c < words; ++c) out[6 + c] = m_claimPriority[c];
     return 1;
 }
+
+// ---------------------------------------------------------------- turns, claims and hu resolution
+
+namespace {
+using namespace mahjong_record;
+constexpr int REQ_PASSED_UNTIL = 11;
+
+bool Elapsed(uint32_t since, int64_t ms) { return int64_t(plat::TickCount() - since) >= ms; }
+}  // namespace
+
+int CKwzpTable::MakeAutoDiscard(int32_t* request, int words) {
+    if (!request || words < DISCARD_WORDS) return 0;
+    const int chair = request[REQ_CHAIR];
+    std::fill(request + DISCARD_TILES, request + DISCARD_WORDS, -1);
+    request[DISCARD_COUNT] = 1;
+    if (!ValidMeldChair(chair)) return 0;
+    int tile = m_presetDiscard[chair];
+    if (tile == -1) {
+        const bool ready = m_firstReadyMark[chair] || m_secondReadyMark[chair] || m_autoDiscardMark[chair];
+        int latest = -1, latestKept = -1;
+        for (int p = int(m_wall.size()) - 1; p >= 0; --p) {
+            const WallTile& w = m_wall[size_t(p)];
+            if (w.owner != chair || w.status != TILE_IN_HAND) continue;
+            if (latest == -1) latest = w.tile;
+            if (latestKept == -1 && !std::count(m_keepList, m_keepList + KWZP_KEEP_LIST, EntryIndex(w)))
+                latestKept = w.tile;
+        }
+        tile = ready ? latest : (latestKept != -1 ? latestKept : latest);
+    }
+    request[DISCARD_TILES] = tile;
+    request[DISCARD_AUTO] = 1;
+    return 1;
+}
+
+int CKwzpTable::DiscardTiles(int chair, const int32_t* tiles, int n) {
+    if (!ValidMeldChair(chair) || !tiles || n < 1 || tiles[0] < 0) return 0;
+    std::fill(std::begin(m_claimRequest), std::end(m_claimRequest), 0);
+    const int chain = m_replacementChain;
+    m_replacementChain = 0;
+    m_claimingChair = -1;
+    ClearPendingGang();
+    if (chain != 0) m_discardAfterReplacement = 1;
+    const int tile = tiles[0];
+    m_discards[chair].push_back(tile);
+    if (IsJoker(tile))
+        OnJokerDiscarded(chair);
+    else
+        OnTileDiscarded(chair);
+    m_replacementChain = 0;
+    for (int k = 0; k < n && k < DISCARD_SLOTS; ++k) {
+        if (tiles[k] == -1) continue;
+        RemoveFromHand(chair, tiles[k]);
+        SetTileStatus(tiles[k], TILE_OUT_OF_PLAY);
+    }
+    m_lastDiscardTick = plat::TickCount();
+    std::fill(std::begin(m_answered), std::end(m_answered), 0);
+    const int next = GetNextChair(chair);
+    const int chairs = std::min<int>(m_chairCount, KWZP_CHAIRS);
+    for (int c = 0; c < chairs; ++c) {
+        if (c == chair) continue;
+        m_claimOptions[c] = 0;
+        if (m_outKind[c] != OUT_PLAYING) {
+            m_answered[c] = 1;
+            continue;
+        }
+        HuRecord record;
+        ClearHuRecord(&record);
+        int options = GetClaimOptions(c, tile, &record, c == next ? 15u : 11u);
+        if (IsChairAuto(c) && !(options & 8)) options = 0;
+        m_claimOptions[c] = options;
+        if (options == 0) {
+            m_answered[c] = 1;
+        } else if ((options & RULE_RESULT_PENG) && (options & RULE_RESULT_GANG)) {
+            for (auto& pair : m_claimList)
+                if (pair[0] == -1) {
+                    pair[0] = c, pair[1] = tile;
+                    break;
+                }
+        }
+    }
+    for (int c = 0; c < chairs; ++c)
+        if (IsSoleClaimer(c, chair)) m_claimMarks[c] |= 0x20;
+    m_answered[chair] = 1;
+    std::fill(std::begin(m_claimPriority), std::end(m_claimPriority), 0);
+    std::fill(m_passedCounts[chair], m_passedCounts[chair] + KWZP_PASSED_INDEXES, 0);
+    const int index = IndexOf(tile);
+    if (index > 0 && index < KWZP_PASSED_INDEXES)
+        for (int c = 0; c < KWZP_CHAIRS; ++c) ++m_passedCounts[c][index];
+    return 1;
+}
+
+int CKwzpTable::IsSoleClaimer(int chair, int discarder) {
+    if (!ValidMeldChair(chair) || IsChairAuto(chair) || chair == discarder || m_claimOptions[chair] == 0) return 0;
+    if (!(m_claimOptions[chair] & RULE_RESULT_CHI)) return 1;
+    return chair == GetNextChair(discarder);
+}
+
+int CKwzpTable::CanResolveClaim(int chair) {
+    if (m_status & TABLE_STATUS_REQUESTS_REFUSED) return 0;
+    if (Elapsed(m_lastDiscardTick, int64_t(m_claimWaitSeconds) * 1000 - 500)) return 1;
+    const int prev = GetPrevChair(chair);
+    for (int c = 0; c < KWZP_CHAIRS; ++c)
+        if (c != chair && c != prev && m_claimOptions[c] != 0) return 0;
+    return 1;
+}
+
+namespace {
+bool WonWith(const int32_t* winTiles, int tile) {
+    if (tile < 0) return false;
+    for (int c = 0; c < KWZP_CHAIRS; ++c)
+        if (winTiles[c] == tile) return true;
+    return false;
+}
+}  // namespace
+
+// Whether another chair's claim priority is above what this claim (options) is worth.
+static bool OutrankedClaim(CKwzpTable& t, const int32_t* priorities, const int32_t* request, int options) {
+    const int chair = request[REQ_CHAIR];
+    const int mine = t.GetClaimPriority(chair, request[REQ_SOURCE], options);
+    for (int c = 0; c < KWZP_CHAIRS; ++c)
+        if (c != chair && priorities[c] > mine) return true;
+    return false;
+}
+
+int CKwzpTable::ValidatePengRequest(const int32_t* request, int words) {
+    if (!request || words < REQ_MIN_WORDS || WonWith(m_winTile, request[REQ_TILE]) ||
+        OutrankedClaim(*this, m_claimPriority, request, RULE_RESULT_PENG))
+        return 0;
+    return CMahjongTable::ValidatePengRequest(request, words);
+}
+
+int CKwzpTable::ValidateExposedGangRequest(const int32_t* request, int words) {
+    if (!request || words < REQ_MIN_WORDS || WonWith(m_winTile, request[REQ_TILE]) ||
+        OutrankedClaim(*this, m_claimPriority, request, RULE_RESULT_GANG))
+        return 0;
+    return CMahjongTable::ValidateExposedGangRequest(request, words);
+}
+
+int CKwzpTable::ValidateAddedGangRequest(const int32_t* request, int words) {
+    if (!request || words < REQ_MIN_WORDS || WonWith(m_winTile, request[REQ_TILE]) ||
+        OutrankedClaim(*this, m_claimPriority, request, RULE_RESULT_GANG))
+        return 0;
+    return CMahjongTable::ValidateAddedGangRequest(request, words);
+}
+
+int CKwzpTable::ValidateChiRequest(const int32_t* request, int words) {
+    if (!request || words < REQ_MIN_WORDS || WonWith(m_winTile, request[REQ_TILE])) return 0;
+    return CMahjongTable::ValidateChiRequest(request, words);
+}
+
+namespace {
+// The wait of IsHuPendingElsewhere and CanBeRobbed: the claimer waits while a chair that is
+// neither it nor the discarder holds options of a higher priority, up to the claim wait less
+// one second after the discard.
+int WaitForHigher(CKwzpTable& t, const int32_t* options, int32_t* priorities, int32_t* answered,
+                  int* claimingChair, const int32_t* request, int words, int claimOptions, uint32_t since,
+                  int claimWait) {
+    if (!request || words < REQ_MIN_WORDS) return 0;
+    const int chair = request[REQ_CHAIR], source = request[REQ_SOURCE];
+    if (chair < 0 || chair >= KWZP_CHAIRS) return 0;
+    if (*claimingChair == -1) *claimingChair = chair;
+    const int p = t.GetClaimPriority(chair, source, claimOptions);
+    bool higher = false;
+    for (int c = 0; c < KWZP_CHAIRS; ++c)
+        if (c != chair && c != source && options[c] != 0 && t.GetClaimPriority(c, source, options[c]) > p)
+            higher = true;
+    if (!higher) return 0;
+    answered[chair] = 1;
+    if (Elapsed(since, int64_t(claimWait) * 1000 - 1000)) {
+        priorities[chair] = 0;
+        return 0;
+    }
+    priorities[chair] = p;
+    return 1;
+}
+}  // namespace
+
+int CKwzpTable::IsHuPendingElsewhere(const int32_t* request, int words) {
+    return WaitForHigher(*this, m_claimOptions, m_claimPriority, m_answered, &m_claimingChair, request, words,
+                         RULE_RESULT_PENG, m_lastDiscardTick, m_claimWaitSeconds);
+}
+
+int CKwzpTable::CanBeRobbed(const int32_t* request, int words) {
+    return WaitForHigher(*this, m_claimOptions, m_claimPriority, m_answered, &m_claimingChair, request, words,
+                         RULE_RESULT_GANG, m_lastDiscardTick, m_claimWaitSeconds);
+}
+
+int CKwzpTable::CanBeRobbedSinceGang(const int32_t* request, int words) {
+    if (!request || words < REQ_MIN_WORDS || !(m_ruleFlags & RULE_FLAG_ROB_ADDED_GANG)) return 0;
+    const int chair = request[REQ_CHAIR];
+    const int maker = m_pendingGangMaker;
+    bool robber = false;
+    for (int c = 0; c < std::min<int>(m_chairCount, KWZP_CHAIRS) && !robber; ++c) {
+        if (c == maker || c == chair || m_answered[c]) continue;
+        HuRecord record;
+        ClearHuRecord(&record);
+        robber = (TestHuForChair(c, m_pendingGangTile, &record, HU_MODE_OTHERS_TILE) & 8) != 0;
+    }
+    if (!robber || !ValidMeldChair(maker)) return 0;
+    m_answered[maker] = 1;
+    if (Elapsed(m_pendingGangTick, int64_t(m_claimWaitSeconds) * 1000 - 1000)) {
+        m_claimPriority[maker] = 0;
+        return 0;
+    }
+    m_claimPriority[maker] = GetClaimPriority(maker, request[REQ_SOURCE], RULE_RESULT_GANG);
+    return 1;
+}
+
+int CKwzpTable::ValidateHuRequest(int32_t* request, int words) {
+    if (!request || words < REQ_MIN_WORDS || (m_status & TABLE_STATUS_REQUESTS_REFUSED)) return 0;
+    const int chair = request[REQ_CHAIR], source = request[REQ_SOURCE], tile = request[REQ_TILE];
+    if (!ValidMeldChair(chair) || m_huOrder[chair] != 0) return 0;
+    if (m_outKind[chair] != OUT_PLAYING) return 1;
+    switch (request[REQ_HU_KIND]) {
+    case HU_MODE_1: return ValidateHuOnDiscard(chair, source, tile);
+    case HU_MODE_SELF_DRAWN: return ValidateSelfDrawnHu(chair, source, tile);
+    case HU_MODE_OTHERS_TILE:
+        if (request[REQ_ROBBED_KIND] == 1) {
+            if (ValidateRobExposedGang(chair, source, tile)) return 1;
+            if (!ValidateHuOnDiscard(chair, source, tile)) return 0;
+            request[REQ_HU_KIND] = int32_t(HU_MODE_1);
+            return 1;
+        }
+        if (request[REQ_ROBBED_KIND] == 2) return ValidateRobAddedGang(chair, source, tile);
+        return 0;
+    default: return 0;
+    }
+}
+
+int CKwzpTable::ReservedHook4(int chair, int) {
+    if (!ValidMeldChair(chair) || m_answered[chair]) return 0;
+    m_claimOptions[chair] = 0;
+    m_answered[chair] = 1;
+    for (int option : {8, 2, 1, 4})
+        for (int c = 0; c < KWZP_CHAIRS; ++c)
+            if ((m_claimOptions[c] & option) && !m_answered[c]) return 0;
+    for (int c = 0; c < std::min<int>(m_chairCount, KWZP_CHAIRS); ++c)
+        if (!m_answered[c]) return 0;
+    return 1;
+}
+
+int CKwzpTable::ExecutePeng(const int32_t* request, int words) {
+    if (!request || words < REQ_MIN_WORDS) return 0;
+    if (words > REQ_PASSED_UNTIL) ClearPassedBetween(request[REQ_SOURCE], request[REQ_PASSED_UNTIL]);
+    return CMahjongTable::ExecutePeng(request, words);
+}
+
+int CKwzpTable::ExecuteExposedGang(const int32_t* request, int words) {
+    if (!request || words < REQ_MIN_WORDS) return 0;
+    const int chair = request[REQ_CHAIR], source = request[REQ_SOURCE], tile = request[REQ_TILE];
+    if (!ValidMeldChair(chair) || !ValidMeldChair(source)) return 0;
+    if (words > REQ_PASSED_UNTIL) ClearPassedBetween(source, request[REQ_PASSED_UNTIL]);
+    ++m_replacementChain;
+    ClearPendingGang();
+    ClearClaimOptions();
+    TableMeld meld;
+    for (int k = 0; k < 3; ++k) {
+        meld.tiles[k] = request[REQ_HAND_TILES + k];
+        SetTileStatus(meld.tiles[k], TILE_GANG_OWN);
+    }
+    SetTileStatus(tile, TILE_GANG_CLAIMED);
+    meld.tiles[3] = tile;
+    meld.source = source;
+    m_melds[chair][MELDS_EXPOSED_GANG].push_back(meld);
+    auto& discards = m_discards[source];
+    const auto it = std::find(discards.begin(), discards.end(), tile);
+    if (it != discards.end()) discards.erase(it);
+    for (int k = 0; k < 3; ++k) RemoveFromHand(chair, meld.tiles[k]);
+    EnterTurnAfterReplacement(chair);
+    GiveTurnAfterReplacement(chair);
+    OnExposedGangDone(request, words);
+    return 0;
+}
+
+namespace {
+// The shared form of this game's hu resolution: one chair, one mode.
+int ResolveOne(CKwzpTable& t, int32_t* huValues, HuRecord* records, int chair, int from, int tile,
+               uint32_t mode, int32_t outKind, int* winnerCount) {
+    if (chair < 0 || chair >= KWZP_CHAIRS || t.m_outKind[chair] != OUT_PLAYING) return 0;
+    ClearHuRecord(&records[chair]);
+    huValues[chair] = t.EvaluateBestHu(chair, tile, &records[chair], mode);
+    if (huValues[chair] <= 0) return 0;
+    t.m_outKind[chair] = outKind;
+    t.m_winTile[chair] = tile;
+    ++*winnerCount;
+    if (mode == HU_MODE_1) t.m_dealtInBy[chair] = from;
+    return 1;
+}
+}  // namespace
+
+int CKwzpTable::ResolveHuOnDiscard(int chair, int from, int tile) {
+    return ResolveOne(*this, m_huValues, m_huRecords, chair, from, tile, HU_MODE_1, OUT_HU_ON_DISCARD,
+                      &m_winnerCount);
+}
+
+int CKwzpTable::ResolveSelfDrawnHu(int chair, int from, int tile) {
+    return ResolveOne(*this, m_huValues, m_huRecords, chair, from, tile, HU_MODE_SELF_DRAWN, OUT_SELF_DRAWN,
+                      &m_winnerCount);
+}
+
+int CKwzpTable::ResolveRobExposedGang(int chair, int from, int tile) {
+    return ResolveOne(*this, m_huValues, m_huRecords, chair, from, tile, HU_MODE_OTHERS_TILE, OUT_ROBBED_GANG,
+                      &m_winnerCount);
+}
+
+int CKwzpTable::ResolveRobAddedGang(int chair, int from, int tile) {
+    return ResolveOne(*this, m_huValues, m_huRecords, chair, from, tile, HU_MODE_OTHERS_TILE, OUT_ROBBED_GANG,
+                      &m_winnerCount);
+}
+
+int CKwzpTable::ExecuteHu(const int32_t* request, int words) {
+    if (!request || words < REQ_MIN_WORDS) return 0;
+    HuRecord saved[KWZP_CHAIRS];
+    std::copy(m_huRecords, m_huRecords + KWZP_CHAIRS, saved);
+    const int chair = request[REQ_CHAIR], from = request[REQ_SOURCE], tile = request[REQ_TILE];
+    int answer = 0;
+    switch (request[REQ_HU_KIND]) {
+    case HU_MODE_OTHERS_TILE:
+        answer = request[REQ_ROBBED_KIND] == 2 ? ResolveRobAddedGang(chair, from, tile)
+                                                : ResolveRobExposedGang(chair, from, tile);
+        break;
+    case HU_MODE_1: answer = ResolveHuOnDiscard(chair, from, tile); break;
+    case HU_MODE_SELF_DRAWN: answer = ResolveSelfDrawnHu(chair, from, tile); break;
+    default: break;
+    }
+    if (answer <= 0) std::copy(saved, saved + KWZP_CHAIRS, m_huRecords);
+    return answer;
+}
+
+int CKwzpTable::FindRobbers(const int32_t* request, int words, int32_t* out, int outWords) {
+    if (!request || words < REQ_MIN_WORDS) return 0;
+    int32_t local[12] = {};
+    const int chair = request[REQ_CHAIR], source = request[REQ_SOURCE], tile = request[REQ_TILE];
+    local[0] = chair, local[1] = source, local[2] = tile, local[3] = request[REQ_GANG_KIND];
+    const bool exposed = chair != source;
+    int robbers = 0;
+    if ((exposed && (m_ruleFlags & RULE_FLAG_ROB_EXPOSED_GANG)) || (!exposed && (m_ruleFlags & RULE_FLAG_ROB_ADDED_GANG))) {
+        for (int c = 0; c < std::min<int>(m_chairCount, KWZP_CHAIRS); ++c) {
+            if (c == chair || c == source) continue;
+            if (!exposed && m_outKind[c] != OUT_PLAYING) {
+                m_answered[c] = 1;
+                continue;
+            }
+            HuRecord record;
+            ClearHuRecord(&record);
+            const int r = TestHuForChair(c, tile, &record, HU_MODE_OTHERS_TILE);
+            if (!(r & 8)) continue;
+            local[4 + c] = r;
+            m_answered[c] = 0;
+            ++robbers;
+        }
+    }
+    if (out)
+        for (int k = 0; k < 12 && k < outWords; ++k) out[k] = local[k];
+    std::copy(local, local + 12, m_claimRequest);
+    return robbers;
+}
+
+int CKwzpTable::QueueExtraHu(const int32_t* request, int words) {
+    if (!request || words < REQ_MIN_WORDS || (m_status & TABLE_STATUS_REQUESTS_REFUSED) ||
+        (request[REQ_HU_KIND] & HU_MODE_SELF_DRAWN) || !(m_ruleFlags & RULE_FLAG_MULTIPLE_WINNERS))
+        return 0;
+    const int chair = request[REQ_CHAIR], source = request[REQ_SOURCE];
+    if (!ValidMeldChair(chair)) return 0;
+    bool other = false;
+    for (int c = 0; c < KWZP_CHAIRS; ++c)
+        other = other || (c != chair && c != source && (m_claimOptions[c] & 8) && !m_answered[c]);
+    if (!other) return 0;
+    m_answered[chair] = 1;
+    if (Elapsed(m_lastDiscardTick, int64_t(m_claimWaitSeconds) * 1000 - 1000)) {
+        m_claimPriority[chair] = 0;
+        return 0;
+    }
+    m_claimPriority[chair] = GetClaimPriority(chair, source, 8);
+    return 1;
+}
+
+int CKwzpTable::RecordHu(int loser, int winner, int tile) {
+    if (!ValidMeldChair(loser) || !ValidMeldChair(winner)) return 0;
+    // The frame's seat order: the winners are out already and GetNextChair skips them.
+    const int n = std::min<int>(m_chairCount, KWZP_CHAIRS);
+    int winners = 0, last = -1;
+    for (int k = 0, c = loser; k < n; ++k, c = (c + m_chairCount - 1) % m_chairCount) {
+        if (tile < 0 || m_winTile[c] != tile || m_huOrder[c] != 0) continue;
+        m_huOrder[c] = ++m_huOrderCounter;
+        if (winners++ == 0) m_firstWinner = c;
+        last = c;
+    }
+    if (winners > 1) m_loser = loser;
+    if (m_outKind[winner] == OUT_ROBBED_GANG) RemoveFromHand(loser, tile);
+    ClearPendingGang();
+    ClearClaimOptions();
+    if (last >= 0) SetCurrentChair(GetNextChair(last));
+    RemoveStatus(TABLE_STATUS_OWN_TURN);
+    AddStatus(TABLE_STATUS_CLAIM_WINDOW);
+    std::fill(std::begin(m_claimPriority), std::end(m_claimPriority), 0);
+    for (int k = 0; k < KWZP_CHAIRS; ++k)
+        if (k != winner) m_winnerPayer[winner][k] = m_firstReadyMark[k] ? 1 : m_secondReadyMark[k] ? 2 : 0;
+    return 4;
+}
+
+int CKwzpTable::TakeClaimedDiscard(const int32_t* request, int words, int result) {
+    if (!request || words < REQ_MIN_WORDS || result <= 0 || (request[REQ_HU_KIND] & HU_MODE_SELF_DRAWN) ||
+        m_winnerCount == 0)
+        return 0;
+    const int discarder = request[REQ_SOURCE], claimer = request[REQ_CHAIR];
+    if (!ValidMeldChair(discarder)) return 0;
+    ClearPassedBetween(discarder, claimer);
+    auto& discards = m_discards[discarder];
+    const auto it = std::find(discards.begin(), discards.end(), request[REQ_TILE]);
+    if (it != discards.end()) discards.erase(it);
+    return 1;
+}

@@ -355,7 +355,8 @@ public:
     virtual int ValidateAddedGangRequest(const int32_t* request, int words);
     virtual int ValidateGangRequest(const int32_t* request, int words);
     virtual int ValidateFlowerRequest(const int32_t* request, int words);
-    virtual int ValidateHuRequest(const int32_t* request, int words);
+    // The request is in/out: a derived layer may change its hu kind.
+    virtual int ValidateHuRequest(int32_t* request, int words);
     virtual int ValidateRobExposedGang(int chair, int source, int tile);
     virtual int ValidateRobAddedGang(int chair, int source, int tile);
     virtual int ValidateHuOnDiscard(int chair, int source, int tile);

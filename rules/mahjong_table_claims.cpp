@@ -269,7 +269,7 @@ int CMahjongTable::ValidateFlowerRequest(const int32_t* request, int words) {
            GetTileStatus(flower) == TILE_IN_HAND && TestFlower(chair, flower) != 0;
 }
 
-int CMahjongTable::ValidateHuRequest(const int32_t* request, int words) {
+int CMahjongTable::ValidateHuRequest(int32_t* request, int words) {
     if (!request || words < REQ_MIN_WORDS || !IsRequestOpen()) return 0;
     const int chair = request[REQ_CHAIR], source = request[REQ_SOURCE], tile = request[REQ_TILE];
     switch (request[REQ_HU_KIND]) {

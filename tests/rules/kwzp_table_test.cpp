@@ -949,4 +949,140 @@ TEST_F(KwzpTableTest, DealAdjustmentExchangesTilesOutsideTheMainSuit) {
     for (size_t p = 0; p < before.size(); ++p) EXPECT_EQ(before[p].tile, s.Wall()[p].tile);
 }
 
+// The tiles of a chair in hand, by index, from a wall laid by LayHand-like helpers.
+int32_t HandTile(const CKwzpTable& t, int chair, const char* tile, int skip = 0) {
+    for (const WallTile& w : t.Wall())
+        if (w.owner == chair && w.status == TILE_IN_HAND && GetTileShape(w.tile, 0) == GetTileShape(tn::Tile(tile), 0) &&
+            GetTileValue(w.tile, 0) == GetTileValue(tn::Tile(tile), 0) && skip-- == 0)
+            return w.tile;
+    return -1;
+}
+
+// Lays hands one after another from wall position 0: hands[c] for chair c.
+void LayHands(CKwzpTable& t, const std::vector<std::string>& hands) {
+    std::vector<int> ids, owners;
+    std::set<int> used;
+    for (size_t c = 0; c < hands.size(); ++c)
+        for (int32_t id : tn::Ids(hands[c])) {
+            while (used.count(id)) id += id < 108 ? 9 : 7;
+            used.insert(id);
+            ids.push_back(id);
+            owners.push_back(int(c));
+        }
+    for (int id = 0; id < 136; ++id)
+        if (!used.count(id)) ids.push_back(id);
+    FillWall(t, ids);
+    for (size_t p = 0; p < owners.size(); ++p) {
+        t.WallRef()[p].status = TILE_IN_HAND;
+        t.WallRef()[p].owner = owners[p];
+        t.AddWallTileToHand(owners[p], int(p));
+    }
+}
+
+TEST_F(KwzpTableTest, DiscardOpensTheClaimsOfThisGame) {
+    CKwzpTable t;
+    LayHands(t, {"5m 9p", "1s 2s", "555m 1s", "123m"});
+    t.m_outKind[3] = OUT_HU_ON_DISCARD;
+    t.m_passedCounts[0][7] = 1;
+    const int32_t five = HandTile(t, 0, "5m");
+    std::vector<int32_t> tiles(64, -1);
+    tiles[0] = five;
+    ASSERT_EQ(t.DiscardTiles(0, tiles.data(), 64), 1);
+    EXPECT_EQ(t.GetTileStatus(five), TILE_OUT_OF_PLAY);
+    EXPECT_EQ(t.CountHandTiles(0), 1);
+    EXPECT_EQ(std::vector<int32_t>(t.m_answered, t.m_answered + 4), (std::vector<int32_t>{1, 1, 0, 1}));
+    EXPECT_EQ(t.m_claimList[0][0], 2);  // peng and gang both possible
+    EXPECT_EQ(t.m_claimList[0][1], five);
+    EXPECT_EQ(t.m_passedCounts[0][7], 0);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(t.m_passedCounts[c][5], 1) << c;
+
+    // Chair 2's peng: refused while a higher claim priority is kept or the tile already won.
+    t.EnterClaimWindow();
+    std::vector<int32_t> peng(12, -1);
+    peng[3] = 2, peng[4] = 0, peng[5] = five, peng[6] = HandTile(t, 2, "5m"), peng[7] = HandTile(t, 2, "5m", 1);
+    peng[11] = 2;
+    t.m_claimPriority[1] = 397;
+    EXPECT_EQ(t.ValidatePengRequest(peng.data(), 12), 0);
+    t.m_claimPriority[1] = 0;
+    t.m_winTile[3] = five;
+    EXPECT_EQ(t.ValidatePengRequest(peng.data(), 12), 0);
+    t.m_winTile[3] = -1;
+    EXPECT_EQ(t.ValidatePengRequest(peng.data(), 12), 1);
+    EXPECT_EQ(t.ReservedHook4(2, 0), 1);  // chair 2 passes: every chair has answered
+    EXPECT_EQ(t.ReservedHook4(2, 0), 0);  // ... and cannot pass twice
+    EXPECT_EQ(t.ExecutePeng(peng.data(), 12), 0);
+    EXPECT_EQ(t.MeldList(2, MELDS_PENG).size(), 1u);
+    EXPECT_EQ(t.GetCurrentChair(), 2);
+}
+
+TEST_F(KwzpTableTest, ClaimPriorityWaitsAndAnAutomaticDiscard) {
+    struct Claims : CKwzpTable {
+        void Options(int chair, int32_t options) { m_claimOptions[chair] = options; }
+        void Discarded() { m_lastDiscardTick = plat::TickCount(); }
+    } t;
+    plat::ManualClock clock{70000};
+    plat::SetClock(&clock);
+    t.Discarded();
+    t.Options(1, 8);
+    t.Options(2, RULE_RESULT_PENG);
+    std::vector<int32_t> peng(10, -1);
+    peng[3] = 2, peng[4] = 0;
+    // Chair 1's hu (397) outranks chair 2's peng (198): the peng waits.
+    EXPECT_EQ(t.IsHuPendingElsewhere(peng.data(), 10), 1);
+    EXPECT_EQ(t.m_claimingChair, 2);
+    EXPECT_EQ(t.m_claimPriority[2], 198);
+    clock.Advance(9000);  // the claim wait less a second has passed
+    EXPECT_EQ(t.IsHuPendingElsewhere(peng.data(), 10), 0);
+    EXPECT_EQ(t.m_claimPriority[2], 0);
+    plat::SetClock(nullptr);
+
+    CKwzpTable a;
+    LayHands(a, {"", "5m 7p 9s"});
+    std::vector<int32_t> request(90, 0);
+    request[3] = 1;
+    ASSERT_EQ(a.MakeAutoDiscard(request.data(), 90), 1);
+    EXPECT_EQ(request[26], HandTile(a, 1, "9s"));  // the most recent tile in the wall's order
+    EXPECT_EQ(request[25], 1);
+    EXPECT_EQ(request[20], 1);
+    EXPECT_EQ(request[27], -1);
+    a.m_keepList[0] = 29;  // 9s is kept: the next most recent goes
+    a.MakeAutoDiscard(request.data(), 90);
+    EXPECT_EQ(request[26], HandTile(a, 1, "7p"));
+    a.m_firstReadyMark[1] = 1;  // a ready chair discards what it drew
+    a.MakeAutoDiscard(request.data(), 90);
+    EXPECT_EQ(request[26], HandTile(a, 1, "9s"));
+    a.m_presetDiscard[1] = HandTile(a, 1, "5m");
+    a.MakeAutoDiscard(request.data(), 90);
+    EXPECT_EQ(request[26], HandTile(a, 1, "5m"));
+    EXPECT_EQ(a.MakeAutoDiscard(request.data(), 89), 0);
+}
+
+TEST_F(KwzpTableTest, SelfDrawnHuIsResolvedAndRecorded) {
+    CKwzpTable t;
+    LayHands(t, {"1s", "123456789m 234m 55m", "2s", "3s"});
+    t.m_firstReadyMark[2] = 1;
+    t.m_secondReadyMark[3] = 1;
+    const int32_t five = HandTile(t, 1, "5m");
+    std::vector<int32_t> hu(10, 0);
+    hu[3] = 1, hu[4] = 1, hu[5] = five, hu[6] = int32_t(HU_MODE_SELF_DRAWN);
+    t.SetCurrentChair(1);
+    t.AddStatus(TABLE_STATUS_OWN_TURN);
+    EXPECT_EQ(t.ValidateHuRequest(hu.data(), 10), 1);
+    ASSERT_EQ(t.ExecuteHu(hu.data(), 10), 1);
+    EXPECT_EQ(t.m_outKind[1], OUT_SELF_DRAWN);
+    EXPECT_EQ(t.m_winTile[1], five);
+    EXPECT_GT(t.HuValue(1), 0);
+    EXPECT_EQ(t.ValidateHuRequest(hu.data(), 10), 1);  // out already, not yet recorded
+    EXPECT_EQ(t.RecordHu(1, 1, five), 4);
+    EXPECT_EQ(t.m_huOrder[1], 1);
+    EXPECT_EQ(t.ValidateHuRequest(hu.data(), 10), 0);  // recorded
+    EXPECT_EQ(t.GetCurrentChair(), 0);  // after chair 1 comes chair 0
+    EXPECT_EQ(t.GetStatus() & (TABLE_STATUS_OWN_TURN | TABLE_STATUS_CLAIM_WINDOW), TABLE_STATUS_CLAIM_WINDOW);
+    EXPECT_EQ(std::vector<int32_t>(t.m_winnerPayer[1], t.m_winnerPayer[1] + 4), (std::vector<int32_t>{0, 0, 1, 2}));
+    // A hand that does not win leaves the chair playing.
+    hu[3] = 0, hu[4] = 0, hu[5] = HandTile(t, 0, "1s");
+    EXPECT_EQ(t.ExecuteHu(hu.data(), 10), 0);
+    EXPECT_EQ(t.m_outKind[0], OUT_PLAYING);
+}
+
 }  // namespace
