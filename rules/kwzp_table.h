@@ -271,6 +271,9 @@ public:
     virtual int CopyClaimPriorities(int32_t* out, int words);
 
     // ---- non-virtual members ----
+    // The shape and value of a tile straight from this game's functions.
+    int GetShape(int tile) override { return GetShapeCallback(tile, m_ruleFlags); }
+    int GetValue(int tile) override { return GetValueCallback(tile, m_ruleFlags); }
     static int GetShapeCallback(int tile, uint32_t flags) { return GetTileShape(tile, flags); }
     static int GetValueCallback(int tile, uint32_t flags) { return GetTileValue(tile, flags); }
     // Appends a random order of 0..size-1 (positions IsExcludedTile refuses are skipped).

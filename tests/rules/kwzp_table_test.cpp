@@ -1085,4 +1085,18 @@ TEST_F(KwzpTableTest, SelfDrawnHuIsResolvedAndRecorded) {
     EXPECT_EQ(t.m_outKind[0], OUT_PLAYING);
 }
 
+TEST_F(KwzpTableTest, TailPositions) {
+    CKwzpTable t;
+    std::vector<int> positions;
+    for (int count = 0; count < 4; ++count) {
+        int tail = count, flag = 7;
+        positions.push_back(t.TailPosition(48, 0, 136, &tail, &flag));
+        EXPECT_EQ(tail, count + 1);
+        EXPECT_EQ(flag, 0);
+    }
+    EXPECT_EQ(positions, (std::vector<int>{46, 47, 44, 45}));
+    int tail = 0, flag = 0;
+    EXPECT_EQ(t.TailPosition(1, 0, 136, &tail, &flag), 135);
+}
+
 }  // namespace
