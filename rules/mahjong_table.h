@@ -272,6 +272,11 @@ public:
     virtual int BurnHeadTile();
     // The tile id drawn, -1 when there is nothing to draw.
     virtual int DrawFromTail(int chair);
+    // Test facility over "test.ini" beside the program (section "Card"): with "Made" 0 the
+    // wall list's first W entries ("Total") or the value are written, otherwise read back into
+    // the list (as far as the fields and the list go) or the value. Answer 1 / the value.
+    virtual int RecordOrForceWall(std::vector<int32_t>& tiles);
+    virtual int RecordOrForceValue(const char* key, int* value);
     virtual int IsWallExhausted(int chair);
     virtual int IsTailExhausted(int chair);
 

@@ -1,6 +1,12 @@
 // CMahjongTable: dice, the wall, dealing and the draws from its head and tail.
 #include <algorithm>
 
+#include <cstdlib>
+#include <string>
+
+#include "net/qfx_utils.h"
+#include "platform/files.h"
+#include "platform/profile.h"
 #include "rules/frame_utils.h"
 #include "rules/mahjong_table.h"
 #include "rules/meld_checks.h"
@@ -188,3 +194,35 @@ int CMahjongTable::DrawFromTail(int chair) {
 
 int CMahjongTable::IsWallExhausted(int) { return m_headCount + m_tailCount >= m_wallSize; }
 int CMahjongTable::IsTailExhausted(int) { return m_headCount + m_tailCount >= m_wallSize; }
+
+namespace {
+std::string TestSettingsPath() { return plat::ProgramFolderText() + "test.ini"; }
+}  // namespace
+
+int CMahjongTable::RecordOrForceWall(std::vector<int32_t>& tiles) {
+    const std::string file = TestSettingsPath();
+    const size_t w = std::min(tiles.size(), size_t(std::max(m_wallSize, 0)));
+    if (plat::ReadProfileInt("Card", "Made", 0, file) == 0) {
+        std::string text;
+        for (size_t i = 0; i < w; ++i) text += std::to_string(tiles[i]) + "|";
+        plat::WriteProfileString("Card", "Total", text, file);
+        return 1;
+    }
+    char text[4096];
+    plat::GetProfileString("Card", "Total", "", text, sizeof text, file.c_str());
+    char* fields[514];
+    char* rest = nullptr;
+    const int count = QfxSplitFields(text, fields, 514, &rest);
+    for (size_t i = 0; i < w && int(i) < count; ++i) tiles[i] = int32_t(std::strtol(fields[i], nullptr, 10));
+    return 1;
+}
+
+int CMahjongTable::RecordOrForceValue(const char* key, int* value) {
+    if (!key || !*key || !value) return 0;
+    const std::string file = TestSettingsPath();
+    if (plat::ReadProfileInt("Card", "Made", 0, file) == 0)
+        plat::WriteProfileString("Card", key, std::to_string(*value), file);
+    else
+        *value = plat::ReadProfileInt("Card", key, 0, file);
+    return *value;
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/profile.h"
 #include "rules/game_table_records.h"
 #include "rules/mahjong_table.h"
 #include "tile_notation.h"
@@ -857,6 +858,30 @@ TEST_F(MahjongRoundTest, Bidding) {
         EXPECT_EQ(t.m_dealer, c.dealer) << c.name;
         EXPECT_EQ(t.WinningBid(), c.winning) << c.name;
     }
+}
+
+TEST_F(MahjongRoundTest, RecordingAndForcingTheWall) {
+    Table t;
+    std::vector<int32_t> wall;
+    for (int i = 0; i < 136; ++i) wall.push_back(135 - i);
+    EXPECT_EQ(t.RecordOrForceWall(wall), 1);  // no file: Made 0 records
+    int value = 17;
+    EXPECT_EQ(t.RecordOrForceValue("Dice", &value), 17);
+    const std::string file = (m_home / "test.ini").string();
+    EXPECT_EQ(plat::ReadProfileString("Card", "Total", "", file).substr(0, 8), "135|134|");
+    ASSERT_TRUE(plat::WriteProfileString("Card", "Made", "1", file));
+    ASSERT_TRUE(plat::WriteProfileString("Card", "Total", "7|8|x", file));
+    std::vector<int32_t> forced(136, -5);
+    EXPECT_EQ(t.RecordOrForceWall(forced), 1);
+    EXPECT_EQ(forced[0], 7);
+    EXPECT_EQ(forced[1], 8);
+    EXPECT_EQ(forced[2], 0);   // a field that is no number
+    EXPECT_EQ(forced[3], -5);  // no field: left as it was
+    value = 0;
+    EXPECT_EQ(t.RecordOrForceValue("Dice", &value), 17);
+    std::vector<int32_t> shortList(2, 0);
+    EXPECT_EQ(t.RecordOrForceWall(shortList), 1);  // only as far as the list goes
+    EXPECT_EQ(shortList[1], 8);
 }
 
 }  // namespace
