@@ -181,7 +181,8 @@ int CKwzpTable::CopyCountsIfOpen(int chair, const TileCounts& counts, int a, int
 }
 
 int CKwzpTable::ChooseFirstReceiver(const int32_t* record, int words) {
-    if (!record || words <= mahjong_record::RESULT_NEXT_DEALER) return m_dealer;
+    if (!record || words <= mahjong_record::RESULT_NEXT_DEALER || !ValidChair(record[mahjong_record::RESULT_NEXT_DEALER]))
+        return m_dealer;
     return record[mahjong_record::RESULT_NEXT_DEALER];
 }
 
@@ -914,10 +915,9 @@ int CKwzpTable::QueueExtraHu(const int32_t* request, int words) {
 int CKwzpTable::RecordHu(int loser, int winner, int tile) {
     if (!ValidMeldChair(loser) || !ValidMeldChair(winner)) return 0;
     // The frame's seat order: the winners are out already and GetNextChair skips them.
-    const int n = std::min<int>(m_chairCount, KWZP_CHAIRS);
     int winners = 0, last = -1;
-    for (int k = 0, c = loser; k < n; ++k, c = (c + m_chairCount - 1) % m_chairCount) {
-        if (tile < 0 || m_winTile[c] != tile || m_huOrder[c] != 0) continue;
+    for (int k = 0, c = loser; k < m_chairCount; ++k, c = (c + m_chairCount - 1) % m_chairCount) {
+        if (c >= KWZP_CHAIRS || tile < 0 || m_winTile[c] != tile || m_huOrder[c] != 0) continue;
         m_huOrder[c] = ++m_huOrderCounter;
         if (winners++ == 0) m_firstWinner = c;
         last = c;
