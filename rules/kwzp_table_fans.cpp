@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include "rules/kwzp_table.h"
 
@@ -89,10 +90,110 @@ void CKwzpTable::GiveFan(HuRecord* record, int fan, int* total) {
     *total += kKwzpFans[fan].points;
 }
 
+// What the fan evaluation reads from the table for one chair, taken once per scan, hu test or
+// search instead of at every complete decomposition (nothing changes the table meanwhile).
+// A scan also keeps here the checks of the hand that every candidate shares.
+struct CKwzpTable::FanSetup {
+    int chair = -1;
+    int check = 0;  // revealed tiles: 0 none (every decomposition matches), 1 counts no hand
+                    // holds (none matches), 2 to be matched (MatchMeldsToHand)
+    bool pairsKind = false;  // the enable word allows the pairs hand
+    bool marked = false;     // the chair's m_chairMark is set
+    bool chi = false;        // the chair has a chi meld
+    bool melds = false;      // the chair has an exposed meld
+    bool external = false;   // m_externalMelds
+    int32_t shapes[SHAPE_COUNTERS] = {};  // of the exposed melds; the decoded digits if external
+    int minFan = 0, maxFan = 0;
+    bool joker[TILE_COUNTS_SIZE] = {};    // IsJokerKind
+    int shape[TILE_COUNTS_SIZE] = {};     // IndexToShape(index, 0)
+    mutable int lastTile = -1, lastIndex = 0;  // IndexOf of the last tile asked
+    // The hand checks of EvaluateHu that do not depend on the tile (set by the scans).
+    bool hand = false, handInRange = false, lacksOneSuit = false, keepsOneSuit = false;
+
+    FanSetup(CKwzpTable& t, int forChair) : chair(forChair) {
+        const TileCounts& checkCounts = t.m_checkCounts[chair];
+        int sum = 0;
+        bool outOfRange = false;
+        for (int32_t n : checkCounts) {
+            outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
+            sum += n & 0xFFFF;
+        }
+        check = outOfRange ? 1 : sum == 0 ? 0 : 2;
+        pairsKind = (t.m_huKinds & HU_KIND_PAIRS) != 0;
+        marked = t.m_chairMark[chair] != 0;
+        chi = !t.m_melds[chair][MELDS_CHI].empty();
+        for (const auto& list : t.m_melds[chair]) melds = melds || !list.empty();
+        external = t.m_externalMelds != 0;
+        if (external) DecodeShapeDigits(t.m_externalMeldShapes, shapes);
+        else t.CountMeldShapes(chair, 0, shapes);
+        minFan = t.m_minFan;
+        maxFan = t.m_maxFan;
+        for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+            joker[i] = t.IsJokerKind(i);
+            shape[i] = i > 0 ? t.IndexToShape(i, 0) : 0;
+        }
+    }
+    void TakeHand(CKwzpTable& t, int tile) {
+        bool outOfRange = false;
+        for (int32_t n : t.m_handCounts[chair]) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
+        handInRange = !outOfRange;
+        lacksOneSuit = t.LacksOneSuit(chair, tile) != 0;
+        keepsOneSuit = t.m_ganSeActive && t.KeepsOneSuit(chair, tile) != 0;
+        hand = true;
+    }
+    int IndexOf(CKwzpTable& t, int tile) const {
+        if (tile != lastTile) {
+            lastIndex = t.IndexOf(tile);
+            lastTile = tile;
+        }
+        return lastIndex;
+    }
+    bool IsJoker(CKwzpTable& t, int index) const {
+        return index >= 0 && index < TILE_COUNTS_SIZE ? joker[index] : t.IsJokerKind(index);
+    }
+    int Evaluate(CKwzpTable& t, int tile, HuRecord* record, uint32_t mode) const;
+
+    // Makes a setup the table's own while it lives.
+    class Use {
+    public:
+        Use(CKwzpTable& table, const FanSetup* setup) : m_table(table), m_before(table.m_fanSetup) {
+            m_table.m_fanSetup = setup;
+        }
+        ~Use() { m_table.m_fanSetup = m_before; }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        CKwzpTable& m_table;
+        const FanSetup* m_before;
+    };
+};
+
 // ---------------------------------------------------------------- scans
 
 int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles,
                                uint32_t mode, bool onlyDragonFans, int* winners, int* special) {
+    // The candidates share the fan setup and the hand's checks, and their searches the memo of
+    // states that cannot be completed.
+    std::optional<FanSetup> setup;
+    std::optional<FanSetup::Use> useSetup;
+    if (ValidMeldChair(chair)) {
+        setup.emplace(*this, chair);
+        setup->TakeHand(*this, WAIT_CANDIDATES[0]);
+        useSetup.emplace(*this, &*setup);
+    }
+    struct Scanning {
+        CKwzpTable* t;
+        bool before;
+        explicit Scanning(CKwzpTable* table) : t(table), before(table->m_scanning) {
+            t->m_scanning = true;
+            t->m_searchMemo.setup = 0;
+        }
+        ~Scanning() {
+            t->m_scanning = before;
+            t->m_searchMemo.setup = 0;
+        }
+    } scanning(this);
     int bestTotal = 0;
     for (int32_t tile : WAIT_CANDIDATES) {
         HuRecord record;
@@ -156,13 +257,24 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     if (!ValidMeldChair(chair) || !record) return 0;
     const int index = IndexOf(tile);
     if (!index) return 0;
+    // In a scan the hand's checks were made once for all candidates.
+    const bool scan = m_fanSetup && m_fanSetup->chair == chair && m_fanSetup->hand;
     TileCounts copy = m_handCounts[chair];
     bool outOfRange = false;
-    for (int32_t n : copy) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
+    if (scan) outOfRange = !m_fanSetup->handInRange;
+    else
+        for (int32_t n : copy) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
     if (outOfRange) return 0;  // corrupt counts: no hand holds them
     if ((mode & HU_MODE_SELF_DRAWN) && copy[size_t(index)] > 0) --copy[size_t(index)];
-    if (!LacksOneSuit(chair, tile)) return 0;
-    if (m_ganSeActive && !KeepsOneSuit(chair, tile)) return 0;
+    if (!(scan ? m_fanSetup->lacksOneSuit : LacksOneSuit(chair, tile) != 0)) return 0;
+    if (m_ganSeActive && !(scan ? m_fanSetup->keepsOneSuit : KeepsOneSuit(chair, tile) != 0))
+        return 0;
+    std::optional<FanSetup> setup;
+    std::optional<FanSetup::Use> useSetup;
+    if (!m_fanSetup || m_fanSetup->chair != chair) {
+        setup.emplace(*this, chair);
+        useSetup.emplace(*this, &*setup);
+    }
     record->flags = int32_t(mode & (HU_MODE_1 | HU_MODE_SELF_DRAWN | HU_MODE_OTHERS_TILE));
 
     int best = 0;
@@ -285,13 +397,18 @@ private:
 }  // namespace
 
 namespace {
-// Key bits of one tile index: indexes 1..21 in the first word, 22..37 in the second above
+// Key bits of the tile indexes: indexes 1..21 in the first word, 22..37 in the second above
 // the seven bits of the jokers and the pair flag.
-inline void KeyBit(int index, uint64_t* x, uint64_t* y) {
-    *x = 0, *y = 0;
-    if (index >= 1 && index <= 21) *x = uint64_t(1) << (3 * (index - 1));
-    else if (index >= 22 && index <= 37) *y = uint64_t(1) << (7 + 3 * (index - 22));
-}
+struct KeyBits {
+    uint64_t x[TILE_COUNTS_SIZE], y[TILE_COUNTS_SIZE];
+    constexpr KeyBits() : x(), y() {
+        for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+            if (i >= 1 && i <= 21) x[i] = uint64_t(1) << (3 * (i - 1));
+            else if (i >= 22 && i <= 37) y[i] = uint64_t(1) << (7 + 3 * (i - 22));
+        }
+    }
+};
+constexpr KeyBits kKeyBits;
 }  // namespace
 
 struct CKwzpTable::SearchContext {
@@ -308,6 +425,12 @@ struct CKwzpTable::SearchContext {
     int base;       // the chair's base value, fixed while the search runs
     bool keyed;     // the states fit the memo's key
     int scanEnd;    // no index at or above holds tiles
+    // No count is negative and the counter cannot reach its limit: every branch is searched
+    // to its end, so the memo holds only states that truly cannot be completed, and branches
+    // that repeat an earlier one can be told (see skipOwn).
+    bool exact;
+    int skipOwn;    // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
+    bool first;     // the next call is the search's first
 };
 
 int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex,
@@ -315,37 +438,78 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
                                     int* bestTotal, int pairTaken, int chair, int tile,
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter) {
     SearchContext s{&c,   i1,   i2,   tileIndex, flags,   enable, best,  bestTotal,
-                    chair, tile, work, mode,     maxFan,  counter, GetBaseValue(chair), true, 38};
+                    chair, tile, work, mode,     maxFan,  counter, GetBaseValue(chair), true, 38,
+                    false, 0,     true};
+    std::optional<FanSetup> setup;
+    std::optional<FanSetup::Use> useSetup;
+    if (ValidMeldChair(chair) && (!m_fanSetup || m_fanSetup->chair != chair)) {
+        setup.emplace(*this, chair);
+        useSetup.emplace(*this, &*setup);
+    }
     // Indexes from 38 up hold nothing in a hand without flowers; then the scans may stop there.
     for (int i = 38; i < TILE_COUNTS_SIZE; ++i)
         if (c[size_t(i)] != 0) s.scanEnd = TILE_COUNTS_SIZE;
     if (i1 >= 38 || i2 >= 38) s.scanEnd = TILE_COUNTS_SIZE;
     int held = 0;
+    bool negative = j1 < 0 || j2 < 0;
     uint64_t x = 0, y = 0;
     for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
         const int32_t n = c[size_t(i)];
         if (n == 0) continue;
         held += n;
+        negative |= n < 0;
         if (i == 0 || i >= 38 || n < 0 || n > 7) {
             s.keyed = false;
             continue;
         }
-        uint64_t bx, by;
-        KeyBit(i, &bx, &by);
-        x += bx * uint64_t(n);
-        y += by * uint64_t(n);
+        x += kKeyBits.x[i] * uint64_t(n);
+        y += kKeyBits.y[i] * uint64_t(n);
     }
     // Without jokers a dead state is rarely met twice: remembering them costs more than it saves.
     if (s.scanEnd != 38 || j1 + j2 <= 0) s.keyed = false;
+    // Every call takes a tile or a joker (a joker for its own kind: one tile more, one joker
+    // less), so held + 2 x jokers bounds the depth when no count is negative.
+    s.exact = !negative && int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
+    if (s.keyed && m_searchDepth == 0) {
+        // Whether a state can be completed depends on the joker indexes and the rules only, so
+        // the searches of one scan share what they learn. Elsewhere, and from a counter that
+        // may reach its limit (a cut branch looks dead), the memo starts afresh.
+        const bool shareable = m_scanning && s.exact && *counter == 0 && i1 >= 0 && i1 < 64 &&
+                               i2 >= 0 && i2 < 64;
+        const uint64_t setup = uint64_t(1) << 63 | uint64_t(flags) << 16 | uint64_t(i1) << 8 |
+                               uint64_t(i2);
+        if (!shareable || m_searchMemo.setup != setup) {
+            m_searchMemo.Begin();
+            m_searchMemo.setup = shareable ? setup : 0;
+        }
+    }
     return SearchNode(s, j1, j2, pairTaken, held, x, y, 1);
 }
 
+namespace {
+
+// RecordMeld of a meld without jokers (run shapes as RecordMeld reads them).
+void RecordPlainMeld(HuRecord* record, int32_t type, int i, int shape2) {
+    int32_t a = i, b = i, c = 0;
+    if (type == MELD_TRIPLET) c = i;
+    else if (type == MELD_RUN) {
+        b = shape2 == 1 ? i + 2 : i + 1;
+        c = shape2 == 0 ? i + 2 : i + 3;
+    }
+    AppendMeld(record, type, a, b, c, 0);
+}
+}  // namespace
+
 int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx,
                            uint64_t ky, int from) {
+    const int skipOwn = s.skipOwn;
+    const bool firstCall = s.first;
+    s.skipOwn = 0;
+    s.first = false;
     int* const counter = s.counter;
     if (*counter > SEARCH_CALL_LIMIT) return 0;
     ++*counter;
-    if (m_searchDepth++ == 0) m_searchMemo.Begin();
+    ++m_searchDepth;
     TileCounts& c = *s.c;
     HuRecord* const work = s.work;
     const int i1 = s.i1, i2 = s.i2;
@@ -371,15 +535,37 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
     };
     const int jokers = j1 >= 0 && j2 >= 0 ? j1 + j2 : 0;
     // Without quads every meld has three tiles but the pair: a branch whose tile count cannot
-    // come out reaches no complete decomposition and has nothing to score.
-    if (*counter > 1 && (held + jokers) % 3 != (pairTaken ? 0 : 2)) {
+    // come out reaches no complete decomposition and has nothing to score. The first call of
+    // a search checks itself; the others are checked by their caller, before the call (cut).
+    const bool countFits = (held + jokers) % 3 == (pairTaken ? 0 : 2);
+    if (firstCall && *counter > 1 && !countFits) {
         remember = false;  // cheaper to see again than to look up
         return fail();
     }
-    if (*counter > 1 && keyed && m_searchMemo.Contains(key)) {
+    if (firstCall && *counter > 1 && keyed && m_searchMemo.Contains(key)) {
         remember = false;
         return fail();
     }
+    // Every step keeps the tile count's remainder, so in an exact search nothing below a
+    // count that cannot come out can either.
+    if (s.exact && !countFits) return fail();
+
+    // Whether a call with these values would answer 0 at once: it would take its count and
+    // give it back and remember nothing, so it is not made (nor its meld recorded).
+    auto cut = [&](int k1, int k2, int pair, int h, uint64_t x, uint64_t y)
+                   __attribute__((always_inline)) -> bool {
+        if (*counter > SEARCH_CALL_LIMIT) return true;
+        if (!s.exact) {
+            const int jk = k1 >= 0 && k2 >= 0 ? k1 + k2 : 0;
+            if ((h + jk) % 3 != (pair ? 0 : 2)) return true;
+        }
+        if (s.keyed && k1 >= 0 && k2 >= 0 && k1 <= 7 && k2 <= 7) {
+            const uint64_t next[SearchMemo::WORDS] = {
+                x, y | uint64_t(k1 & 7) << 4 | uint64_t(k2 & 7) << 1 | uint64_t(pair != 0)};
+            if (m_searchMemo.Contains(next)) return true;
+        }
+        return false;
+    };
 
     if (held == 0) {
         if (jokers == 0 && pairTaken) {
@@ -397,6 +583,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         auto jokerMeld = [&](int n, int32_t type, int pair) -> bool {
             int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
             TakeJokers(&saved1, &saved2, &k1, &k2, n);
+            if (cut(k1, k2, pair, 0, kx, ky)) return false;
             PushedMeld pushed(work);
             RecordJokerMeld(work, type, saved1 - k1, saved2 - k2, i1, i2);
             const int depth = *counter;
@@ -417,62 +604,87 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         return fail();
     }
 
-    // A joker standing for its own kind.
-    auto ownKind = [&](int index, int k1, int k2) -> bool {
-        uint64_t bx, by;
-        KeyBit(index, &bx, &by);
+    // A joker standing for its own kind. When this call's caller took a meld without jokers at
+    // its lowest index, and could try the same joker for its own kind first, then that try
+    // took the same meld next (the joker's index is not below the meld's) and reached the
+    // state this try would reach, with the same record: the same branch again, whose complete
+    // decompositions were all scored already (none can be better or stop the search). It is
+    // not searched again; unless it is known to hold none, this call counts as holding some.
+    auto ownKind = [&](int index, int k1, int k2, bool repeat) -> bool {
+        const uint64_t x = kx + kKeyBits.x[index], y = ky + kKeyBits.y[index];
+        if (cut(k1, k2, pairTaken, held + 1, x, y)) return false;
+        if (repeat) {
+            ++m_searchLeaves;
+            return false;
+        }
         ++c[size_t(index)];
-        const int r = SearchNode(s, k1, k2, pairTaken, held + 1, kx + bx, ky + by, std::min(from, index));
+        const int r = SearchNode(s, k1, k2, pairTaken, held + 1, x, y, std::min(from, index));
         --c[size_t(index)];
         return r == SEARCH_STOP;
     };
-    if (j1 > 0 && IsCountIndex(i1) && ownKind(i1, j1 - 1, j2)) return stop();
-    if (j2 > 0 && IsCountIndex(i2) && ownKind(i2, j1, j2 - 1)) return stop();
+    if (j1 > 0 && IsCountIndex(i1) && ownKind(i1, j1 - 1, j2, skipOwn & 1)) return stop();
+    if (j2 > 0 && IsCountIndex(i2) && ownKind(i2, j1, j2 - 1, skipOwn & 2)) return stop();
 
     int i = from < 1 ? 1 : from;
     while (i < s.scanEnd && c[size_t(i)] == 0) ++i;
     if (i >= s.scanEnd) return fail();
     const int n = c[size_t(i)];
+    // After a meld without jokers, the next call's own-kind tries repeat this call's.
+    int repeats = 0;
+    if (s.exact) {
+        if (j1 > 0 && IsCountIndex(i1) && i <= i1) repeats |= 1;
+        if (j2 > 0 && IsCountIndex(i2) && i <= i2) repeats |= 2;
+    }
 
-    // Takes the listed tiles and jokerCount jokers, records the meld and searches on.
-    auto tryMeld = [&](std::initializer_list<int> taken, int jokerCount, int32_t type,
-                       int recordIndex, int shape1, int shape2, int pair) -> bool {
+    // Takes tiles a, b, d (the first `taken` of them) and jokerCount jokers, records the meld
+    // and searches on.
+    auto tryMeld = [&](int taken, int a, int b, int d, int jokerCount, int32_t type,
+                       int recordIndex, int shape1, int shape2, int pair)
+                       __attribute__((always_inline)) -> bool {
         int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
         if (jokerCount > 0 && TakeJokers(&saved1, &saved2, &k1, &k2, jokerCount) < jokerCount)
             return false;
-        uint64_t x = kx, y = ky;
-        for (int t : taken) {
-            --c[size_t(t)];
-            uint64_t bx, by;
-            KeyBit(t, &bx, &by);
-            x -= bx, y -= by;
+        uint64_t x = kx - kKeyBits.x[a], y = ky - kKeyBits.y[a];
+        if (taken > 1) x -= kKeyBits.x[b], y -= kKeyBits.y[b];
+        if (taken > 2) x -= kKeyBits.x[d], y -= kKeyBits.y[d];
+        if (cut(k1, k2, pair, held - taken, x, y)) return false;
+        --c[size_t(a)];
+        if (taken > 1) --c[size_t(b)];
+        if (taken > 2) --c[size_t(d)];
+        int r;
+        {
+            PushedMeld pushed(work);
+            const int used1 = saved1 - k1, used2 = saved2 - k2;
+            if (used1 + used2 <= 0) RecordPlainMeld(work, type, recordIndex, shape2);
+            else RecordMeld(work, type, recordIndex, used1, used2, i1, i2, shape1, shape2);
+            s.skipOwn = jokerCount == 0 ? repeats : 0;
+            r = SearchNode(s, k1, k2, pair, held - taken, x, y, i);
         }
-        PushedMeld pushed(work);
-        RecordMeld(work, type, recordIndex, saved1 - k1, saved2 - k2, i1, i2, shape1, shape2);
-        const int r = SearchNode(s, k1, k2, pair, held - int(taken.size()), x, y, i);
-        for (int t : taken) ++c[size_t(t)];
+        ++c[size_t(a)];
+        if (taken > 1) ++c[size_t(b)];
+        if (taken > 2) ++c[size_t(d)];
         return r == SEARCH_STOP;
     };
     auto has = [&](int index) { return index < TILE_COUNTS_SIZE && c[size_t(index)] > 0; };
 
-    if (n >= 3 && tryMeld({i, i, i}, 0, MELD_TRIPLET, i, 0, 0, pairTaken)) return stop();
-    if (n >= 2 && jokers >= 1 && tryMeld({i, i}, 1, MELD_TRIPLET, i, 0, 0, pairTaken))
+    if (n >= 3 && tryMeld(3, i, i, i, 0, MELD_TRIPLET, i, 0, 0, pairTaken)) return stop();
+    if (n >= 2 && jokers >= 1 && tryMeld(2, i, i, 0, 1, MELD_TRIPLET, i, 0, 0, pairTaken))
         return stop();
-    if (n >= 1 && jokers >= 2 && tryMeld({i}, 2, MELD_TRIPLET, i, 0, 0, pairTaken))
+    if (n >= 1 && jokers >= 2 && tryMeld(1, i, 0, 0, 2, MELD_TRIPLET, i, 0, 0, pairTaken))
         return stop();
-    if (!pairTaken && n >= 2 && tryMeld({i, i}, 0, MELD_PAIR, i, 0, 0, 1)) return stop();
-    if (!pairTaken && n >= 1 && jokers >= 1 && tryMeld({i}, 1, MELD_PAIR, i, 0, 0, 1))
+    if (!pairTaken && n >= 2 && tryMeld(2, i, i, 0, 0, MELD_PAIR, i, 0, 0, 1)) return stop();
+    if (!pairTaken && n >= 1 && jokers >= 1 && tryMeld(1, i, 0, 0, 1, MELD_PAIR, i, 0, 0, 1))
         return stop();
     if (i < 30) {
         const int v = i % 10;
         if (v != 8 && v != 9 && has(i + 1) && has(i + 2) &&
-            tryMeld({i, i + 1, i + 2}, 0, MELD_RUN, i, 0, 0, pairTaken))
+            tryMeld(3, i, i + 1, i + 2, 0, MELD_RUN, i, 0, 0, pairTaken))
             return stop();
         if (v != 9 && has(i + 1) && jokers >= 1 &&
-            tryMeld({i, i + 1}, 1, MELD_RUN, i, 2, 0, pairTaken))
+            tryMeld(2, i, i + 1, 0, 1, MELD_RUN, i, 2, 0, pairTaken))
             return stop();
         if (v != 8 && v != 9 && has(i + 2) && jokers >= 1 &&
-            tryMeld({i, i + 2}, 1, MELD_RUN, i, 1, 0, pairTaken))
+            tryMeld(2, i, i + 2, 0, 1, MELD_RUN, i, 1, 0, pairTaken))
             return stop();
     } else if (s.flags & RULE_FLAG_HONOUR_CHI) {
         struct HonourRun {
@@ -484,7 +696,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         };
         for (const HonourRun& r : runs)
             if (has(r.a) && has(r.b) && has(r.c) &&
-                tryMeld({r.a, r.b, r.c}, 0, MELD_RUN, r.recordIndex, 0, r.shape2, pairTaken))
+                tryMeld(3, r.a, r.b, r.c, 0, MELD_RUN, r.recordIndex, 0, r.shape2, pairTaken))
                 return stop();
     }
     return fail();
@@ -500,10 +712,11 @@ int CKwzpTable::GetBaseValue(int chair) {
                m_melds[chair][MELDS_ADDED_GANG].size());
 }
 
-int CKwzpTable::EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode) {
-    if (!record) return 0;
+// EvaluateFans with the setup: the same steps, the fan tests of one pass over the record.
+int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
+                                   uint32_t mode) const {
     ClearFans(record);
-    const bool pairsHand = (m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS);
+    const bool pairsHand = pairsKind && (record->flags & HU_KIND_PAIRS);
     if (pairsHand) {
         // A four of a kind counts as two pairs.
         const int n = MeldCount(*record);
@@ -515,30 +728,126 @@ int CKwzpTable::EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mod
         }
     }
     int total = 0;
-    GiveFan(record, FAN_XIAO_HU, &total);
-    if (!MatchMeldsToHand(chair, tile, record, mode)) return 0;
-    if (pairsHand) GiveFan(record, FAN_QI_DUI, &total);
+    t.GiveFan(record, FAN_XIAO_HU, &total);
+    if (check == 1) return 0;
+    if (check == 2 && !t.MatchMeldsToHand(chair, tile, record, mode)) return 0;
+    if (pairsHand) t.GiveFan(record, FAN_QI_DUI, &total);
     if (mode & kFanModes) {
-        bool louShangLou = false, kouDaJiang = false;
-        if (HasLouShangLou(chair, tile, record, mode)) {
-            GiveFan(record, FAN_LOU_SHANG_LOU, &total);
-            louShangLou = true;
-        } else if (HasKouDaJiang(chair, tile, record, mode)) {
-            GiveFan(record, FAN_KOU_DA_JIANG, &total);
-            kouDaJiang = true;
+        const int index = IndexOf(t, tile);
+        const bool selfDrawn = (mode & HU_MODE_SELF_DRAWN) != 0;
+        const int melds = MeldCount(*record);
+        int equal = 0, louRuns = 0, dragonRuns = 0, windRuns = 0;
+        int32_t shapeCounts[SHAPE_COUNTERS] = {};
+        bool suit[3][10] = {};
+        bool diaoWang = false;
+        const MeldEntry* lastPair = nullptr;
+        for (int m = 0; m < melds; ++m) {
+            const MeldEntry& e = record->melds[m];
+            for (int32_t slot : e.slots) {
+                equal += slot == index;
+                if (slot <= 0) continue;
+                const int k = slot < TILE_COUNTS_SIZE ? shape[slot] : t.IndexToShape(slot, 0);
+                if (k >= 0 && k < SHAPE_COUNTERS) ++shapeCounts[k];
+            }
+            if (e.type == MELD_RUN) {
+                louRuns += e.slots[0] >= 35 && e.slots[0] <= 37;
+                dragonRuns += IsDragonRun(e);
+                windRuns += IsWindRun(e);
+                if (e.slots[0] <= 30 && e.slots[0] >= 0 && e.slots[1] >= 0 && e.slots[2] >= 0) {
+                    for (int k = 0; k < 3; ++k) {
+                        const int shapeOf = e.slots[k] / 10, value = e.slots[k] % 10;
+                        if (shapeOf < 3 && value >= 1) suit[shapeOf][value] = true;
+                    }
+                }
+            } else if (e.type == MELD_PAIR) {
+                lastPair = &e;
+                const int a = std::abs(e.slots[0]), b = std::abs(e.slots[1]);
+                if (!diaoWang && (a == index || b == index))
+                    diaoWang = (IsJoker(t, a) && IsJoker(t, b)) ||
+                               (a == index && b != index && IsJoker(t, b)) ||
+                               (b == index && a != index && IsJoker(t, a));
+            }
         }
-        if (HasYiTiaoLong(chair, tile, record, mode)) GiveFan(record, FAN_YI_TIAO_LONG, &total);
-        if (HasGanSe(chair, tile, record, mode)) GiveFan(record, FAN_GAN_SE, &total);
-        int n = CountDragonRuns(*record) - (louShangLou ? 2 : kouDaJiang ? 1 : 0);
-        for (; n >= 1; --n) GiveFan(record, FAN_HONG_FENG, &total);
-        for (n = CountWindRuns(*record); n >= 1; --n) GiveFan(record, FAN_HEI_FENG, &total);
-        if (HasDiaoWang(chair, tile, record, mode)) GiveFan(record, FAN_DIAO_WANG, &total);
+        // 楼上楼, else 扣大将: the tile is a dragon, and a self-drawn win needs the chair mark.
+        bool louShangLou = false, kouDaJiang = false;
+        if (tile >= 0 && tile <= 136 && index >= 35 && index <= 37 && !(selfDrawn && !marked)) {
+            const int n = equal;
+            if (louRuns >= 2 && n >= louRuns && n <= louRuns + 2) {
+                louShangLou = true;
+            } else {
+                const int r = dragonRuns;
+                if ((n == r && n > 0) || (r > 0 && (n == r + 2 || n == r + 3))) {
+                    kouDaJiang = true;
+                } else if (r > 0 && n == r + 1 && lastPair) {
+                    const int a = std::abs(lastPair->slots[0]), b = std::abs(lastPair->slots[1]);
+                    kouDaJiang = (a == index && IsJoker(t, b)) || (b == index && IsJoker(t, a));
+                }
+            }
+        }
+        if (louShangLou) t.GiveFan(record, FAN_LOU_SHANG_LOU, &total);
+        else if (kouDaJiang) t.GiveFan(record, FAN_KOU_DA_JIANG, &total);
+        // 一条龙: none beside a chi meld; with exposed melds the record is read with them.
+        bool yiTiaoLong = false;
+        if (!chi) {
+            if (melds) {
+                yiTiaoLong = t.HasYiTiaoLong(chair, tile, record, mode) != 0;
+            } else {
+                for (const auto& values : suit)
+                    yiTiaoLong = yiTiaoLong || std::all_of(values + 1, values + 10, [](bool b) { return b; });
+            }
+        }
+        if (yiTiaoLong) t.GiveFan(record, FAN_YI_TIAO_LONG, &total);
+        // 干色: one suit, or one suit with honours.
+        bool ganSe = false;
+        const int32_t first = melds > 0 ? record->melds[0].type : 0;
+        if (first != MELD_FOURTEEN_SINGLES && first != MELD_SEVEN_HONOURS &&
+            first != MELD_ONLY_HONOURS && first != MELD_TWO_FIVE_EIGHT) {
+            bool present[SHAPE_COUNTERS] = {};
+            int n = 0;
+            for (int k = 0; k < SHAPE_COUNTERS; ++k) {
+                if (!external) {
+                    const int32_t sum = shapeCounts[k] + shapes[k];
+                    n += sum != 0;
+                    present[k] = sum >= 1;
+                } else {
+                    n += shapeCounts[k] != 0 || shapes[k] > 0;
+                    present[k] = shapeCounts[k] >= 1 || shapes[k] >= 1;
+                }
+            }
+            ganSe = n <= 1 ||
+                    (n == 2 && int(present[0]) + int(present[1]) + int(present[2]) < 2 && present[3]);
+        }
+        if (ganSe) t.GiveFan(record, FAN_GAN_SE, &total);
+        int n = dragonRuns - (louShangLou ? 2 : kouDaJiang ? 1 : 0);
+        for (; n >= 1; --n) t.GiveFan(record, FAN_HONG_FENG, &total);
+        for (n = windRuns; n >= 1; --n) t.GiveFan(record, FAN_HEI_FENG, &total);
+        if (diaoWang && !(selfDrawn && marked)) t.GiveFan(record, FAN_DIAO_WANG, &total);
     }
-    GiveFan(record, FAN_ZI_MO, &total);
+    t.GiveFan(record, FAN_ZI_MO, &total);
     record->fans[FAN_XIAO_HU] -= kKwzpFans[FAN_XIAO_HU].points;
     total -= kKwzpFans[FAN_XIAO_HU].points;
-    if (total < m_minFan) return 0;
-    return std::min(total, m_maxFan);
+    if (total < minFan) return 0;
+    return std::min(total, maxFan);
+}
+
+int CKwzpTable::EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode) {
+    if (!record) return 0;
+    if (m_fanSetup && m_fanSetup->chair == chair) return m_fanSetup->Evaluate(*this, tile, record, mode);
+    if (ValidMeldChair(chair)) return FanSetup(*this, chair).Evaluate(*this, tile, record, mode);
+    // No chair: the record is prepared as for a valid one, and no melds match.
+    ClearFans(record);
+    if ((m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS)) {
+        const int n = MeldCount(*record);
+        for (int m = 0; m < n; ++m) {
+            MeldEntry& e = record->melds[m];
+            if (e.type != MELD_QUAD) continue;
+            e.type = MELD_PAIR;
+            AppendMeld(record, MELD_PAIR, e.slots[2], e.slots[3], 0, 0);
+        }
+    }
+    int total = 0;
+    GiveFan(record, FAN_XIAO_HU, &total);
+    return 0;
 }
 
 int CKwzpTable::MatchMeldsToHand(int chair, int tile, const HuRecord* record, uint32_t /*mode*/) {
