@@ -431,6 +431,7 @@ struct CKwzpTable::SearchContext {
     bool exact;
     int skipOwn;    // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
     bool first;     // the next call is the search's first
+    bool smallJokers;  // both joker counts are 0..7, so they stay so (they only go down)
 };
 
 int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex,
@@ -439,7 +440,7 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter) {
     SearchContext s{&c,   i1,   i2,   tileIndex, flags,   enable, best,  bestTotal,
                     chair, tile, work, mode,     maxFan,  counter, GetBaseValue(chair), true, 38,
-                    false, 0,     true};
+                    false, 0,     true,    j1 >= 0 && j2 >= 0 && j1 <= 7 && j2 <= 7};
     std::optional<FanSetup> setup;
     std::optional<FanSetup::Use> useSetup;
     if (ValidMeldChair(chair) && (!m_fanSetup || m_fanSetup->chair != chair)) {
@@ -447,8 +448,6 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
         useSetup.emplace(*this, &*setup);
     }
     // Indexes from 38 up hold nothing in a hand without flowers; then the scans may stop there.
-    for (int i = 38; i < TILE_COUNTS_SIZE; ++i)
-        if (c[size_t(i)] != 0) s.scanEnd = TILE_COUNTS_SIZE;
     if (i1 >= 38 || i2 >= 38) s.scanEnd = TILE_COUNTS_SIZE;
     int held = 0;
     bool negative = j1 < 0 || j2 < 0;
@@ -458,6 +457,7 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
         if (n == 0) continue;
         held += n;
         negative |= n < 0;
+        if (i >= 38) s.scanEnd = TILE_COUNTS_SIZE;
         if (i == 0 || i >= 38 || n < 0 || n > 7) {
             s.keyed = false;
             continue;
@@ -469,7 +469,8 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     if (s.scanEnd != 38 || j1 + j2 <= 0) s.keyed = false;
     // Every call takes a tile or a joker (a joker for its own kind: one tile more, one joker
     // less), so held + 2 x jokers bounds the depth when no count is negative.
-    s.exact = !negative && int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
+    s.exact = !negative &&
+              int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
     if (s.keyed && m_searchDepth == 0) {
         // Whether a state can be completed depends on the joker indexes and the rules only, so
         // the searches of one scan share what they learn. Elsewhere, and from a counter that
@@ -487,6 +488,25 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
 }
 
 namespace {
+
+// The memo key's bits of the jokers left and the pair flag (below the counts of the second word).
+inline uint64_t MemoKeyBits(int j1, int j2, int pairTaken) {
+    return uint64_t(j1 & 7) << 4 | uint64_t(j2 & 7) << 1 | uint64_t(pairTaken != 0);
+}
+
+// TakeJokers, here where the search can inline it.
+inline int TakeJokersInline(int* saved1, int* saved2, int* count1, int* count2, int n) {
+    *saved1 = *count1;
+    *saved2 = *count2;
+    for (int taken = 0; taken < n; ++taken) {
+        if (*count1 < 1 && *count2 < 1) return taken;
+        if (*count1 >= 1 && (*count2 < 1 || *count1 <= *count2))
+            --*count1;
+        else
+            --*count2;
+    }
+    return n;
+}
 
 // RecordMeld of a meld without jokers (run shapes as RecordMeld reads them).
 void RecordPlainMeld(HuRecord* record, int32_t type, int i, int shape2) {
@@ -513,9 +533,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
     TileCounts& c = *s.c;
     HuRecord* const work = s.work;
     const int i1 = s.i1, i2 = s.i2;
-    const bool keyed = s.keyed && j1 >= 0 && j2 >= 0 && j1 <= 7 && j2 <= 7;
-    const uint64_t key[SearchMemo::WORDS] = {
-        kx, ky | uint64_t(j1 & 7) << 4 | uint64_t(j2 & 7) << 1 | uint64_t(pairTaken != 0)};
+    const bool keyed = s.keyed && (s.smallJokers || (j1 >= 0 && j2 >= 0 && j1 <= 7 && j2 <= 7));
     const uint64_t leavesBefore = m_searchLeaves;
     bool remember = keyed;
     // The counter holds the depth of the running calls: every answer but a stop gives its
@@ -524,7 +542,10 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         const bool outermost = *counter == 1;
         --*counter;
         --m_searchDepth;
-        if (remember && m_searchLeaves == leavesBefore) m_searchMemo.Insert(key);
+        if (remember && m_searchLeaves == leavesBefore) {
+            const uint64_t key[SearchMemo::WORDS] = {kx, ky | MemoKeyBits(j1, j2, pairTaken)};
+            m_searchMemo.Insert(key);
+        }
         if (!outermost) return 0;
         ClearFans(s.best);
         return *s.bestTotal + s.base >= 2 ? *s.bestTotal : 0;
@@ -537,18 +558,21 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
     // Without quads every meld has three tiles but the pair: a branch whose tile count cannot
     // come out reaches no complete decomposition and has nothing to score. The first call of
     // a search checks itself; the others are checked by their caller, before the call (cut).
-    const bool countFits = (held + jokers) % 3 == (pairTaken ? 0 : 2);
-    if (firstCall && *counter > 1 && !countFits) {
-        remember = false;  // cheaper to see again than to look up
-        return fail();
+    if (firstCall) {
+        const bool countFits = (held + jokers) % 3 == (pairTaken ? 0 : 2);
+        if (*counter > 1 && !countFits) {
+            remember = false;  // cheaper to see again than to look up
+            return fail();
+        }
+        const uint64_t key[SearchMemo::WORDS] = {kx, ky | MemoKeyBits(j1, j2, pairTaken)};
+        if (*counter > 1 && keyed && m_searchMemo.Contains(key)) {
+            remember = false;
+            return fail();
+        }
+        // Every step keeps the tile count's remainder, so in an exact search nothing below a
+        // count that cannot come out can either.
+        if (s.exact && !countFits) return fail();
     }
-    if (firstCall && *counter > 1 && keyed && m_searchMemo.Contains(key)) {
-        remember = false;
-        return fail();
-    }
-    // Every step keeps the tile count's remainder, so in an exact search nothing below a
-    // count that cannot come out can either.
-    if (s.exact && !countFits) return fail();
 
     // Whether a call with these values would answer 0 at once: it would take its count and
     // give it back and remember nothing, so it is not made (nor its meld recorded).
@@ -559,9 +583,8 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             const int jk = k1 >= 0 && k2 >= 0 ? k1 + k2 : 0;
             if ((h + jk) % 3 != (pair ? 0 : 2)) return true;
         }
-        if (s.keyed && k1 >= 0 && k2 >= 0 && k1 <= 7 && k2 <= 7) {
-            const uint64_t next[SearchMemo::WORDS] = {
-                x, y | uint64_t(k1 & 7) << 4 | uint64_t(k2 & 7) << 1 | uint64_t(pair != 0)};
+        if (s.keyed && (s.smallJokers || (k1 >= 0 && k2 >= 0 && k1 <= 7 && k2 <= 7))) {
+            const uint64_t next[SearchMemo::WORDS] = {x, y | MemoKeyBits(k1, k2, pair)};
             if (m_searchMemo.Contains(next)) return true;
         }
         return false;
@@ -582,7 +605,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         }
         auto jokerMeld = [&](int n, int32_t type, int pair) -> bool {
             int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
-            TakeJokers(&saved1, &saved2, &k1, &k2, n);
+            TakeJokersInline(&saved1, &saved2, &k1, &k2, n);
             if (cut(k1, k2, pair, 0, kx, ky)) return false;
             PushedMeld pushed(work);
             RecordJokerMeld(work, type, saved1 - k1, saved2 - k2, i1, i2);
@@ -642,7 +665,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
                        int recordIndex, int shape1, int shape2, int pair)
                        __attribute__((always_inline)) -> bool {
         int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
-        if (jokerCount > 0 && TakeJokers(&saved1, &saved2, &k1, &k2, jokerCount) < jokerCount)
+        if (jokerCount > 0 && TakeJokersInline(&saved1, &saved2, &k1, &k2, jokerCount) < jokerCount)
             return false;
         uint64_t x = kx - kKeyBits.x[a], y = ky - kKeyBits.y[a];
         if (taken > 1) x -= kKeyBits.x[b], y -= kKeyBits.y[b];
@@ -793,7 +816,8 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
                 yiTiaoLong = t.HasYiTiaoLong(chair, tile, record, mode) != 0;
             } else {
                 for (const auto& values : suit)
-                    yiTiaoLong = yiTiaoLong || std::all_of(values + 1, values + 10, [](bool b) { return b; });
+                    yiTiaoLong = yiTiaoLong ||
+                                 std::all_of(values + 1, values + 10, [](bool b) { return b; });
             }
         }
         if (yiTiaoLong) t.GiveFan(record, FAN_YI_TIAO_LONG, &total);
@@ -814,8 +838,8 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
                     present[k] = shapeCounts[k] >= 1 || shapes[k] >= 1;
                 }
             }
-            ganSe = n <= 1 ||
-                    (n == 2 && int(present[0]) + int(present[1]) + int(present[2]) < 2 && present[3]);
+            const int suits = int(present[0]) + int(present[1]) + int(present[2]);
+            ganSe = n <= 1 || (n == 2 && suits < 2 && present[3]);
         }
         if (ganSe) t.GiveFan(record, FAN_GAN_SE, &total);
         int n = dragonRuns - (louShangLou ? 2 : kouDaJiang ? 1 : 0);
@@ -832,7 +856,8 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
 
 int CKwzpTable::EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode) {
     if (!record) return 0;
-    if (m_fanSetup && m_fanSetup->chair == chair) return m_fanSetup->Evaluate(*this, tile, record, mode);
+    if (m_fanSetup && m_fanSetup->chair == chair)
+        return m_fanSetup->Evaluate(*this, tile, record, mode);
     if (ValidMeldChair(chair)) return FanSetup(*this, chair).Evaluate(*this, tile, record, mode);
     // No chair: the record is prepared as for a valid one, and no melds match.
     ClearFans(record);
