@@ -1099,4 +1099,66 @@ TEST_F(KwzpTableTest, TailPositions) {
     EXPECT_EQ(t.TailPosition(1, 0, 136, &tail, &flag), 135);
 }
 
+TEST_F(KwzpTableTest, ExposedGangExtraHuAndTheClaimedDiscard) {
+    CKwzpTable t;
+    LayHands(t, {"5m 1s", "2s", "555m 3s", "4s"});
+    for (int c = 0; c < 4; ++c) t.m_passedCounts[c][9] = 1;
+    const int32_t five = HandTile(t, 0, "5m");
+    std::vector<int32_t> tiles(64, -1);
+    tiles[0] = five;
+    t.DiscardTiles(0, tiles.data(), 64);
+    std::vector<int32_t> gang(12, -1);
+    gang[3] = 2, gang[4] = 0, gang[5] = five, gang[9] = 1, gang[11] = 2;
+    for (int k = 0; k < 3; ++k) gang[6 + k] = HandTile(t, 2, "5m", k);
+    EXPECT_EQ(t.ExecuteExposedGang(gang.data(), 12), 0);
+    ASSERT_EQ(t.MeldList(2, MELDS_EXPOSED_GANG).size(), 1u);
+    EXPECT_EQ(t.MeldList(2, MELDS_EXPOSED_GANG)[0].tiles[3], five);
+    EXPECT_EQ(t.GetTileStatus(five), TILE_GANG_CLAIMED);
+    EXPECT_EQ(t.CountHandTiles(2), 1);
+    EXPECT_EQ(t.m_gangScore[2], 3);  // one unit from each other chair
+    EXPECT_EQ(t.m_passedCounts[3][9], 0);  // chair 3 sits between the discarder and the claimer
+    EXPECT_EQ(t.m_passedCounts[1][9], 1);
+    EXPECT_EQ(t.ReplacementChain(), 1);
+    EXPECT_EQ(t.GetCurrentChair(), 2);
+
+    // Several winners: a hu claim waits for another chair that may still win on the tile.
+    MahjongTableParams several;
+    several.ruleFlags = RULE_FLAGS_DEFAULT | RULE_FLAG_MULTIPLE_WINNERS;
+    struct Extra : CKwzpTable {
+        using CKwzpTable::CKwzpTable;
+        void Open(int chair) { m_claimOptions[chair] = 8; m_lastDiscardTick = plat::TickCount(); }
+    } x(several);
+    plat::ManualClock clock{10000};
+    plat::SetClock(&clock);
+    x.Open(3);
+    std::vector<int32_t> hu(10, 0);
+    hu[3] = 1, hu[4] = 0, hu[6] = int32_t(HU_MODE_1);
+    EXPECT_EQ(x.QueueExtraHu(hu.data(), 10), 1);
+    EXPECT_EQ(x.m_claimPriority[1], 400);
+    EXPECT_EQ(x.m_answered[1], 1);
+    clock.Advance(9000);
+    EXPECT_EQ(x.QueueExtraHu(hu.data(), 10), 0);
+    EXPECT_EQ(x.m_claimPriority[1], 0);
+    hu[6] = int32_t(HU_MODE_SELF_DRAWN);
+    EXPECT_EQ(x.QueueExtraHu(hu.data(), 10), 0);
+    plat::SetClock(nullptr);
+
+    // The claimed discard leaves the discarder's list once a winner is kept.
+    struct Won : CKwzpTable {
+        void Keep() { m_winnerCount = 1; }
+    } d;
+    LayHands(d, {"7m 1s"});
+    const int32_t seven = HandTile(d, 0, "7m");
+    tiles[0] = seven;
+    d.DiscardTiles(0, tiles.data(), 64);
+    std::vector<int32_t> claim(10, 0);
+    claim[3] = 2, claim[4] = 0, claim[5] = seven, claim[6] = int32_t(HU_MODE_1);
+    EXPECT_EQ(d.TakeClaimedDiscard(claim.data(), 10, 1), 0);  // no winner kept yet
+    d.Keep();
+    EXPECT_EQ(d.TakeClaimedDiscard(claim.data(), 10, 1), 1);
+    d.m_passedCounts[3][7] = 1;
+    EXPECT_EQ(d.TakeClaimedDiscard(claim.data(), 10, 0), 0);  // no positive result
+    EXPECT_EQ(d.m_passedCounts[3][7], 1);
+}
+
 }  // namespace

@@ -884,4 +884,56 @@ TEST_F(MahjongRoundTest, RecordingAndForcingTheWall) {
     EXPECT_EQ(shortList[1], 8);
 }
 
+TEST_F(MahjongRoundTest, ChiAndAddedGangExecutions) {
+    Table t(Open());
+    LayHands(t, {{0, "5m 1s"}, {3, "46m 777p 2s"}});
+    const int32_t five = HeldId(t, 0, "5m");
+    const auto tiles = Discard(five);
+    t.DiscardTiles(0, tiles.data(), 64);
+    t.EnterClaimWindow();
+    std::vector<int32_t> chi(10, -1);
+    chi[REQ_CHAIR] = 3, chi[REQ_SOURCE] = 0, chi[REQ_TILE] = five;
+    chi[REQ_HAND_TILES] = HeldId(t, 3, "4m"), chi[REQ_HAND_TILES + 1] = HeldId(t, 3, "6m");
+    EXPECT_EQ(t.ValidateChiRequest(chi.data(), 10), 0);  // chair 3 is not the current chair yet
+    t.SetCurrentChair(3);
+    EXPECT_EQ(t.ValidateChiRequest(chi.data(), 10), 1);
+    t.ExecuteChi(chi.data(), 10);
+    EXPECT_EQ(t.GetTileStatus(five), TILE_CHI_CLAIMED);
+    EXPECT_EQ(t.GetTileStatus(chi[REQ_HAND_TILES]), TILE_CHI_OWN);
+    EXPECT_EQ(t.m_chiCounts[0][3], 1);
+    EXPECT_TRUE(t.m_discards[0].empty());
+    EXPECT_EQ(t.GetStatus() & (TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_CHI), TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_CHI);
+
+    // A peng of 7p (own tiles 10, claimed 30) upgraded by the fourth 7p drawn later.
+    TableMeld peng;
+    const int32_t a = HeldId(t, 3, "7p");
+    t.SetTileStatus(a, TILE_PENG_OWN);
+    const int32_t b = HeldId(t, 3, "7p");
+    t.SetTileStatus(b, TILE_PENG_OWN);
+    const int32_t c = HeldId(t, 3, "7p");
+    t.SetTileStatus(c, TILE_PENG_CLAIMED);
+    peng.tiles[0] = a, peng.tiles[1] = b, peng.tiles[2] = c, peng.source = 1;
+    for (int32_t id : {a, b, c}) t.RemoveFromHand(3, id);  // the peng's tiles left the hand
+    t.m_melds[3][MELDS_PENG].push_back(peng);
+    const int32_t fourth = tn::IdOf(17, 3);
+    const int position = t.FindWallIndex(fourth);
+    t.Give(3, position);
+    std::vector<int32_t> added(10, -1);
+    added[REQ_CHAIR] = 3, added[REQ_SOURCE] = 3, added[REQ_TILE] = fourth;
+    added[REQ_HAND_TILES] = a, added[REQ_HAND_TILES + 1] = b, added[REQ_HAND_TILES + 2] = c;
+    added[REQ_GANG_KIND] = 2;
+    t.EnterOwnTurn();
+    EXPECT_EQ(t.ValidateAddedGangRequest(added.data(), 10), 1);
+    EXPECT_EQ(t.ValidateGangRequest(added.data(), 10), 1);
+    t.ExecuteAddedGang(added.data(), 10);
+    EXPECT_EQ(t.GetTileStatus(a), TILE_GANG_OWN);
+    EXPECT_EQ(t.GetTileStatus(c), TILE_GANG_CLAIMED);
+    EXPECT_EQ(t.GetTileStatus(fourth), TILE_GANG_OWN);
+    EXPECT_EQ(t.m_melds[3][MELDS_ADDED_GANG].size(), 1u);
+    EXPECT_EQ(t.m_melds[3][MELDS_PENG].size(), 1u);  // the peng stays in its list
+    EXPECT_EQ(t.HandCounts(3)->at(17), 0);
+    EXPECT_EQ(t.m_replacementChain, 1);
+    EXPECT_EQ(t.GetStatus() & TABLE_STATUS_AFTER_REPLACEMENT, TABLE_STATUS_AFTER_REPLACEMENT);
+}
+
 }  // namespace
