@@ -100,7 +100,7 @@ struct CKwzpTable::FanSetup {
     bool pairsKind = false;  // the enable word allows the pairs hand
     bool marked = false;     // the chair's m_chairMark is set
     bool chi = false;        // the chair has a chi meld
-    bool melds = false;      // the chair has an exposed meld
+    bool exposed = false;    // the chair has an exposed meld
     bool external = false;   // m_externalMelds
     int32_t shapes[SHAPE_COUNTERS] = {};  // of the exposed melds; the decoded digits if external
     int minFan = 0, maxFan = 0;
@@ -122,7 +122,7 @@ struct CKwzpTable::FanSetup {
         pairsKind = (t.m_huKinds & HU_KIND_PAIRS) != 0;
         marked = t.m_chairMark[chair] != 0;
         chi = !t.m_melds[chair][MELDS_CHI].empty();
-        for (const auto& list : t.m_melds[chair]) melds = melds || !list.empty();
+        for (const auto& list : t.m_melds[chair]) exposed = exposed || !list.empty();
         external = t.m_externalMelds != 0;
         if (external) DecodeShapeDigits(t.m_externalMeldShapes, shapes);
         else t.CountMeldShapes(chair, 0, shapes);
@@ -812,7 +812,7 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
         // 一条龙: none beside a chi meld; with exposed melds the record is read with them.
         bool yiTiaoLong = false;
         if (!chi) {
-            if (melds) {
+            if (exposed) {
                 yiTiaoLong = t.HasYiTiaoLong(chair, tile, record, mode) != 0;
             } else {
                 for (const auto& values : suit)
