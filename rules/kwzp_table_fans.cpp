@@ -467,6 +467,14 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     }
     // Without jokers a dead state is rarely met twice: remembering them costs more than it saves.
     if (s.scanEnd != 38 || j1 + j2 <= 0) s.keyed = false;
+    // A joker taken as its own kind adds to that kind's count: it must still fit its 3 key bits.
+    auto ownKindFits = [&](int index) {
+        if (index < 1 || index >= 38) return true;
+        const int64_t most = int64_t(c[size_t(index)]) + (index == i1 ? std::max(j1, 0) : 0) +
+                             (index == i2 ? std::max(j2, 0) : 0);
+        return most <= 7;
+    };
+    if (!ownKindFits(i1) || !ownKindFits(i2)) s.keyed = false;
     // Every call takes a tile or a joker (a joker for its own kind: one tile more, one joker
     // less), so held + 2 x jokers bounds the depth when no count is negative.
     s.exact = !negative &&
