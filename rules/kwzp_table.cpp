@@ -75,19 +75,9 @@ void CKwzpTable::Reset(int full) {
     std::fill(std::begin(m_roundScore), std::end(m_roundScore), 0);
     std::fill(std::begin(m_gangScore), std::end(m_gangScore), 0);
     std::fill(std::begin(m_gangExtra), std::end(m_gangExtra), 0);
-    std::memset(m_passedCounts, 0, sizeof m_passedCounts);
     std::fill(std::begin(m_dealtInBy), std::end(m_dealtInBy), 0);
     for (auto& entry : m_claimList) entry[0] = entry[1] = -1;
-    std::fill(std::begin(m_autoDiscardMark), std::end(m_autoDiscardMark), 0);
-    std::fill(std::begin(m_huMark), std::end(m_huMark), -1);
-    std::fill(std::begin(m_firstReadyMark), std::end(m_firstReadyMark), 0);
-    std::memset(m_winnerPayer, 0, sizeof m_winnerPayer);
-    std::fill(std::begin(m_secondReadyMark), std::end(m_secondReadyMark), 0);
-    std::fill(std::begin(m_presetDiscard), std::end(m_presetDiscard), -1);
-    std::fill(std::begin(m_keepList), std::end(m_keepList), -1);
-    for (auto& counts : m_checkCounts) counts.fill(0);
-    m_gangExponent = KWZP_GANG_EXPONENT;
-    m_resetWords[0] = m_resetWords[1] = -1;
+    ClearRoundMarks();
     m_ganSeAllowed = 0;
     m_ganSeActive = 0;
     m_dealerWon = 0;
@@ -102,6 +92,11 @@ void CKwzpTable::Reset(int full) {
 
 int CKwzpTable::ResetRound() {
     CMahjongTable::ResetRound();
+    ClearRoundMarks();
+    return 0;
+}
+
+void CKwzpTable::ClearRoundMarks() {
     std::memset(m_passedCounts, 0, sizeof m_passedCounts);
     std::fill(std::begin(m_autoDiscardMark), std::end(m_autoDiscardMark), 0);
     std::fill(std::begin(m_huMark), std::end(m_huMark), -1);
@@ -113,7 +108,6 @@ int CKwzpTable::ResetRound() {
     for (auto& counts : m_checkCounts) counts.fill(0);
     m_gangExponent = KWZP_GANG_EXPONENT;
     m_resetWords[0] = m_resetWords[1] = -1;
-    return 0;
 }
 
 int CKwzpTable::GetNextChair(int chair) {

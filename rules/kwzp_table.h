@@ -379,6 +379,9 @@ protected:
     std::function<void(const char*)> m_logSink;
 
 private:
+    // The marks a new round starts without (Reset clears them too).
+    void ClearRoundMarks();
+
     // Search states (counts, jokers left, pair taken) known to reach no complete
     // decomposition: such a branch has nothing to score, so it is not searched twice.
     // Kept for one search, or for all the searches of a scan that share jokers and rules.
