@@ -94,17 +94,10 @@ int CKwzpTable::DrawFromHead(int chair) {
     if (!ValidMeldChair(chair) || IsWallExhausted(chair)) return -1;
     const int length = int(m_wall.size());
     if (length < 1) return -1;
-    int p = ((m_headPosition % length) + length) % length;
-    if (m_wall[size_t(p)].status != TILE_IN_WALL) p = (p + 1) % length;
-    WallTile& entry = m_wall[size_t(p)];
-    if (entry.tile < 0 || entry.status != TILE_IN_WALL) return -1;
-    entry.status = TILE_IN_HAND;
-    entry.owner = chair;
-    const int index = EntryIndex(entry);
-    if (index >= 0) ++m_handCounts[chair][size_t(index)];
+    const int p = TakeWallEntry(chair, ((m_headPosition % length) + length) % length);
+    if (p < 0) return -1;
     ++m_headCount;
     m_headPosition = (p + 1) % length;
-    ++m_draws[chair];
     return p;
 }
 
@@ -205,17 +198,10 @@ int CKwzpTable::DrawFromTail(int chair) {
     const int w = int(m_wall.size());
     if (w < 1) return -1;
     int count = m_tailCount, flag = 0;
-    int p = TailPosition(m_dealStart, 0, w, &count, &flag);
-    if (m_wall[size_t(p)].status != TILE_IN_WALL) p = (p + 1) % w;
-    WallTile& entry = m_wall[size_t(p)];
-    if (entry.tile < 0 || entry.status != TILE_IN_WALL) return -1;
-    entry.status = TILE_IN_HAND;
-    entry.owner = chair;
-    const int index = EntryIndex(entry);
-    if (index >= 0) ++m_handCounts[chair][size_t(index)];
+    const int p = TakeWallEntry(chair, TailPosition(m_dealStart, 0, w, &count, &flag));
+    if (p < 0) return -1;
     ++m_tailCount;
-    ++m_draws[chair];
-    return entry.tile;
+    return m_wall[size_t(p)].tile;
 }
 
 int CKwzpTable::ExecuteFlower(const int32_t* request, int words) {

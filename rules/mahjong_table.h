@@ -472,6 +472,9 @@ protected:
     int CountLen(int length) const { return length < 0 ? 0 : (length > TILE_COUNTS_SIZE ? TILE_COUNTS_SIZE : length); }
     // Counts index of a wall entry; -1 when it falls outside the count array.
     int EntryIndex(const WallTile& entry) const;
+    // Gives the chair the wall entry at position p (in range), or the next one when p has left
+    // the wall or is `passOver`; answers the position taken, -1 when that one is out too.
+    int TakeWallEntry(int chair, int p, int passOver = -1);
 
     int32_t m_dice[4] = {};
     // Rule numbers 8-14, 16, 18, 17, 19-21.

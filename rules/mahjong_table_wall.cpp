@@ -146,15 +146,9 @@ int CMahjongTable::DrawFromHead(int chair) {
     int p = Wrap(m_headPosition, w);
     // The joker indicator stays where it lies: the head steps over it as over a tile out of the
     // wall (answering its position without the tile would stop the head there for good).
-    if (m_wall[size_t(p)].status != TILE_IN_WALL || p == m_jokerIndicator) p = (p + 1) % w;
-    WallTile& entry = m_wall[size_t(p)];
-    if (entry.tile < 0 || entry.status != TILE_IN_WALL || p == m_jokerIndicator) return -1;
-    entry.status = TILE_IN_HAND;
-    entry.owner = chair;
-    const int index = EntryIndex(entry);
-    if (index >= 0) ++m_handCounts[chair][size_t(index)];
+    p = TakeWallEntry(chair, p, m_jokerIndicator);
+    if (p < 0) return -1;
     ++m_headCount;
-    ++m_draws[chair];
     m_headPosition = (p + 1) % w;
     return p;
 }
@@ -180,16 +174,22 @@ int CMahjongTable::DrawFromTail(int chair) {
         m_wall[size_t(m_jokerIndicator)].status = TILE_OUT_OF_PLAY;
         m_wall[size_t(m_jokerIndicator)].owner = chair;
     }
-    if (m_wall[size_t(p)].status != TILE_IN_WALL) p = (p + 1) % w;
+    p = TakeWallEntry(chair, p);
+    return p < 0 ? -1 : m_wall[size_t(p)].tile;
+}
+
+int CMahjongTable::TakeWallEntry(int chair, int p, int passOver) {
+    const int w = int(m_wall.size());
+    if (m_wall[size_t(p)].status != TILE_IN_WALL || p == passOver) p = (p + 1) % w;
     WallTile& entry = m_wall[size_t(p)];
     // A tile that is already out of the wall is never given a second time.
-    if (entry.tile < 0 || entry.status != TILE_IN_WALL) return -1;
-    const int index = EntryIndex(entry);
-    if (index >= 0) ++m_handCounts[chair][size_t(index)];
+    if (entry.tile < 0 || entry.status != TILE_IN_WALL || p == passOver) return -1;
     entry.status = TILE_IN_HAND;
     entry.owner = chair;
+    const int index = EntryIndex(entry);
+    if (index >= 0) ++m_handCounts[chair][size_t(index)];
     ++m_draws[chair];
-    return entry.tile;
+    return p;
 }
 
 int CMahjongTable::IsWallExhausted(int) { return m_headCount + m_tailCount >= m_wallSize; }
