@@ -204,28 +204,11 @@ int CKwzpTable::DrawFromTail(int chair) {
     return m_wall[size_t(p)].tile;
 }
 
-int CKwzpTable::ExecuteFlower(const int32_t* request, int words) {
-    if (!request || words <= mahjong_record::REQ_SOURCE) return 0;
-    const int chair = request[mahjong_record::REQ_CHAIR], flower = request[mahjong_record::REQ_SOURCE];
-    if (!ValidMeldChair(chair)) return 0;
-    ClearPendingGang();
-    SetTileStatus(flower, TILE_FLOWER_LAID);
-    m_flowers[chair].push_back(flower);
-    RemoveFromHand(chair, flower);
-    EnterTurnAfterReplacement(chair);
-    GiveTurnAfterReplacement(chair);
-    OnFlowerDone(request, words);
-    return 0;
-}
+// A flower here does not lengthen the replacement chain.
+int CKwzpTable::ExecuteFlower(const int32_t* request, int words) { return LayFlower(request, words, 0); }
 
-int CKwzpTable::ReplaceFlowerAndDraw(int chair, int flower) {
-    const int drawn = DrawFromTail(chair);
-    int32_t request[mahjong_record::REQ_MIN_WORDS] = {};
-    request[mahjong_record::REQ_CHAIR] = chair;
-    request[mahjong_record::REQ_SOURCE] = flower;
-    ExecuteFlower(request, mahjong_record::REQ_MIN_WORDS);
-    return drawn;
-}
+// The mahjong layer's replacement calls this table's DrawFromTail and ExecuteFlower.
+int CKwzpTable::ReplaceFlowerAndDraw(int chair, int flower) { return ReplaceFlower(chair, flower); }
 
 int CKwzpTable::CanStartRound() {
     CMahjongTable::CanStartRound();

@@ -475,6 +475,8 @@ protected:
     // Gives the chair the wall entry at position p (in range), or the next one when p has left
     // the wall or is `passOver`; answers the position taken, -1 when that one is out too.
     int TakeWallEntry(int chair, int p, int passOver = -1);
+    // ExecuteFlower with `chainStep` added to the replacement chain.
+    int LayFlower(const int32_t* request, int words, int chainStep);
 
     int32_t m_dice[4] = {};
     // Rule numbers 8-14, 16, 18, 17, 19-21.

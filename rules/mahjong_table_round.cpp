@@ -63,11 +63,13 @@ int CMahjongTable::ExecuteConcealedGang(const int32_t* request, int words) {
     return 0;
 }
 
-int CMahjongTable::ExecuteFlower(const int32_t* request, int words) {
+int CMahjongTable::ExecuteFlower(const int32_t* request, int words) { return LayFlower(request, words, 1); }
+
+int CMahjongTable::LayFlower(const int32_t* request, int words, int chainStep) {
     if (!request || words <= REQ_SOURCE) return 0;
     const int chair = request[REQ_CHAIR], flower = request[REQ_SOURCE];
     if (!ValidMeldChair(chair)) return 0;
-    ++m_replacementChain;
+    m_replacementChain += chainStep;
     ClearPendingGang();
     SetTileStatus(flower, TILE_FLOWER_LAID);
     m_flowers[chair].push_back(flower);
