@@ -507,19 +507,6 @@ int TryOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, in
                              tileIndex, flags, enable, record);
 }
 
-int TakeJokers(int* saved1, int* saved2, int* count1, int* count2, int n) {
-    *saved1 = *count1;
-    *saved2 = *count2;
-    for (int taken = 0; taken < n; ++taken) {
-        if (*count1 < 1 && *count2 < 1) return taken;
-        if (*count1 >= 1 && (*count2 < 1 || *count1 <= *count2))
-            --*count1;
-        else
-            --*count2;
-    }
-    return n;
-}
-
 int RestoreJokers(int saved1, int saved2, int* count1, int* count2) {
     *count1 = saved1;
     *count2 = saved2;

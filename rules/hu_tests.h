@@ -118,8 +118,20 @@ int TryOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, in
 
 // ---- joker budget ----
 // Takes n jokers one by one from the kind with the smaller non-zero count (kind 1 on a tie);
-// saves both counts first; answers how many were taken.
-int TakeJokers(int* saved1, int* saved2, int* count1, int* count2, int n);
+// saves both counts first; answers how many were taken. Inline: the decomposition search
+// takes jokers at every node.
+inline int TakeJokers(int* saved1, int* saved2, int* count1, int* count2, int n) {
+    *saved1 = *count1;
+    *saved2 = *count2;
+    for (int taken = 0; taken < n; ++taken) {
+        if (*count1 < 1 && *count2 < 1) return taken;
+        if (*count1 >= 1 && (*count2 < 1 || *count1 <= *count2))
+            --*count1;
+        else
+            --*count2;
+    }
+    return n;
+}
 int RestoreJokers(int saved1, int saved2, int* count1, int* count2);
 // a + b when both are >= 0, else 0.
 int JokerTotal(int a, int b);

@@ -502,20 +502,6 @@ inline uint64_t MemoKeyBits(int j1, int j2, int pairTaken) {
     return uint64_t(j1 & 7) << 4 | uint64_t(j2 & 7) << 1 | uint64_t(pairTaken != 0);
 }
 
-// TakeJokers, here where the search can inline it.
-inline int TakeJokersInline(int* saved1, int* saved2, int* count1, int* count2, int n) {
-    *saved1 = *count1;
-    *saved2 = *count2;
-    for (int taken = 0; taken < n; ++taken) {
-        if (*count1 < 1 && *count2 < 1) return taken;
-        if (*count1 >= 1 && (*count2 < 1 || *count1 <= *count2))
-            --*count1;
-        else
-            --*count2;
-    }
-    return n;
-}
-
 // RecordMeld of a meld without jokers (run shapes as RecordMeld reads them).
 void RecordPlainMeld(HuRecord* record, int32_t type, int i, int shape2) {
     int32_t a = i, b = i, c = 0;
@@ -613,7 +599,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         }
         auto jokerMeld = [&](int n, int32_t type, int pair) -> bool {
             int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
-            TakeJokersInline(&saved1, &saved2, &k1, &k2, n);
+            TakeJokers(&saved1, &saved2, &k1, &k2, n);
             if (cut(k1, k2, pair, 0, kx, ky)) return false;
             PushedMeld pushed(work);
             RecordJokerMeld(work, type, saved1 - k1, saved2 - k2, i1, i2);
@@ -673,7 +659,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
                        int recordIndex, int shape1, int shape2, int pair)
                        __attribute__((always_inline)) -> bool {
         int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
-        if (jokerCount > 0 && TakeJokersInline(&saved1, &saved2, &k1, &k2, jokerCount) < jokerCount)
+        if (jokerCount > 0 && TakeJokers(&saved1, &saved2, &k1, &k2, jokerCount) < jokerCount)
             return false;
         uint64_t x = kx - kKeyBits.x[a], y = ky - kKeyBits.y[a];
         if (taken > 1) x -= kKeyBits.x[b], y -= kKeyBits.y[b];
