@@ -20,6 +20,17 @@ int MeldCount(const HuRecord& record) { return std::clamp(record.meldCount, 0, H
 
 void ClearFans(HuRecord* record) { std::fill(record->fans, record->fans + HU_RECORD_FANS, 0); }
 
+// In a pairs hand a four of a kind counts as two pairs.
+void SplitQuadsIntoPairs(HuRecord* record) {
+    const int n = MeldCount(*record);
+    for (int m = 0; m < n; ++m) {
+        MeldEntry& e = record->melds[m];
+        if (e.type != MELD_QUAD) continue;
+        e.type = MELD_PAIR;
+        AppendMeld(record, MELD_PAIR, e.slots[2], e.slots[3], 0, 0);
+    }
+}
+
 bool IsDragonRun(const MeldEntry& e) {
     return e.type == MELD_RUN && e.slots[0] == 35 && e.slots[1] == 36 && e.slots[2] == 37;
 }
@@ -734,16 +745,7 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
                                    uint32_t mode) const {
     ClearFans(record);
     const bool pairsHand = pairsKind && (record->flags & HU_KIND_PAIRS);
-    if (pairsHand) {
-        // A four of a kind counts as two pairs.
-        const int n = MeldCount(*record);
-        for (int m = 0; m < n; ++m) {
-            MeldEntry& e = record->melds[m];
-            if (e.type != MELD_QUAD) continue;
-            e.type = MELD_PAIR;
-            AppendMeld(record, MELD_PAIR, e.slots[2], e.slots[3], 0, 0);
-        }
-    }
+    if (pairsHand) SplitQuadsIntoPairs(record);
     int total = 0;
     t.GiveFan(record, FAN_XIAO_HU, &total);
     if (check == 1) return 0;
@@ -855,15 +857,7 @@ int CKwzpTable::EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mod
     if (ValidMeldChair(chair)) return FanSetup(*this, chair).Evaluate(*this, tile, record, mode);
     // No chair: the record is prepared as for a valid one, and no melds match.
     ClearFans(record);
-    if ((m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS)) {
-        const int n = MeldCount(*record);
-        for (int m = 0; m < n; ++m) {
-            MeldEntry& e = record->melds[m];
-            if (e.type != MELD_QUAD) continue;
-            e.type = MELD_PAIR;
-            AppendMeld(record, MELD_PAIR, e.slots[2], e.slots[3], 0, 0);
-        }
-    }
+    if ((m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS)) SplitQuadsIntoPairs(record);
     int total = 0;
     GiveFan(record, FAN_XIAO_HU, &total);
     return 0;
