@@ -104,24 +104,31 @@ int CountsAllowChi(const TileCounts& counts, int tile, int joker1, int joker2, u
                                                                                 : 0;
 }
 
-int CanPeng(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags,
-            int32_t* out) {
+namespace {
+
+// A claim of `taken` hand tiles of the claimed tile's kind, allowed by `allows` on the hand's
+// counts; those tiles are listed in out.
+int ClaimSameKind(int (*allows)(const TileCounts&, int, int, int, uint32_t), int taken,
+                  const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags,
+                  int32_t* out) {
     FillInvalid(out, n);
     TileCounts counts{};
     CountTiles(hand, n, counts, flags);
-    const int result = CountsAllowPeng(counts, tile, joker1, joker2, flags);
-    if (result) CollectSameKind(hand, n, tile, out, 2, flags);
+    const int result = allows(counts, tile, joker1, joker2, flags);
+    if (result) CollectSameKind(hand, n, tile, out, taken, flags);
     return result;
+}
+
+} // namespace
+
+int CanPeng(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags,
+            int32_t* out) {
+    return ClaimSameKind(CountsAllowPeng, 2, hand, n, tile, joker1, joker2, flags, out);
 }
 
 int CanExposedGang(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags,
                    int32_t* out) {
-    FillInvalid(out, n);
-    TileCounts counts{};
-    CountTiles(hand, n, counts, flags);
-    const int result = CountsAllowExposedGang(counts, tile, joker1, joker2, flags);
-    if (result) CollectSameKind(hand, n, tile, out, 3, flags);
-    return result;
+    return ClaimSameKind(CountsAllowExposedGang, 3, hand, n, tile, joker1, joker2, flags, out);
 }
 
 int CanGang(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags,
