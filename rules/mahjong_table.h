@@ -475,6 +475,9 @@ protected:
     // Gives the chair the wall entry at position p (in range), or the next one when p has left
     // the wall or is `passOver`; answers the position taken, -1 when that one is out too.
     int TakeWallEntry(int chair, int p, int passOver = -1);
+    // The valid chair's counts as the hu tests see them: less the tile when a self-drawn tile
+    // is already in the hand.
+    TileCounts HandBeforeTile(int chair, int tile, uint32_t mode);
     // ExecuteFlower with `chainStep` added to the replacement chain.
     int LayFlower(const int32_t* request, int words, int chainStep);
 

@@ -185,19 +185,9 @@ int CMahjongTable::CheckAllHonours(int chair, int, HuRecord* record, uint32_t) {
     return Mark(record, FAN_ALL_HONOURS, CountUsedShapes(shapes) == 1 && shapes[3] != 0);
 }
 
-namespace {
-// The hand as the hu test saw it: less the tile when it was already in the hand.
-TileCounts HandBefore(const TileCounts& hand, int index, uint32_t mode) {
-    TileCounts copy = hand;
-    if ((mode & HU_MODE_SELF_DRAWN) && index >= 0 && index < TILE_COUNTS_SIZE && copy[size_t(index)] > 0)
-        --copy[size_t(index)];
-    return copy;
-}
-}  // namespace
-
 int CMahjongTable::CheckNoJoker(int chair, int tile, HuRecord* record, uint32_t mode) {
     if (!ValidMeldChair(chair) || !(m_ruleFlags & RULE_FLAG_JOKERS) || IsJoker(tile)) return 0;
-    const TileCounts hand = HandBefore(m_handCounts[chair], tile >= 0 ? TileToIndex(tile) : -1, mode);
+    const TileCounts hand = HandBeforeTile(chair, tile, mode);
     int second = 0;
     const int jokers = CountJokersInCounts(hand, m_jokerTile1, m_jokerTile2, m_ruleFlags, &second) + second;
     return Mark(record, FAN_NO_JOKER, jokers == 0);
@@ -207,7 +197,7 @@ int CMahjongTable::CheckNaturalJokers(int chair, int tile, HuRecord* record, uin
     if (!ValidMeldChair(chair) || !record || !(m_ruleFlags & RULE_FLAG_JOKERS)) return 0;
     if (CheckNoJoker(chair, tile, record, mode)) return 0;
     if (const uint32_t kind = WholeHandKind(*record)) {
-        const TileCounts hand = HandBefore(m_handCounts[chair], tile >= 0 ? TileToIndex(tile) : -1, mode);
+        const TileCounts hand = HandBeforeTile(chair, tile, mode);
         int second = 0, index = 0;
         HuRecord scratch;
         ClearHuRecord(&scratch);

@@ -150,33 +150,31 @@ int CMahjongTable::TestSelfDrawnHu(int chair, int tile) {
     return TestHu(chair, tile, &record, HU_MODE_SELF_DRAWN);
 }
 
-namespace {
-// The chair's counts, less the tile when it is already in the hand.
-TileCounts HandWithout(const TileCounts& hand, int index, uint32_t mode) {
-    TileCounts copy = hand;
+TileCounts CMahjongTable::HandBeforeTile(int chair, int tile, uint32_t mode) {
+    TileCounts copy = m_handCounts[chair];
+    const int index = tile >= 0 ? TileToIndex(tile) : -1;
     if ((mode & HU_MODE_SELF_DRAWN) && index >= 0 && index < TILE_COUNTS_SIZE && copy[size_t(index)] > 0)
         --copy[size_t(index)];
     return copy;
 }
-}  // namespace
 
 int CMahjongTable::TestHu(int chair, int tile, HuRecord* record, uint32_t mode) {
     if (!ValidMeldChair(chair) || !record) return 0;
-    const TileCounts copy = HandWithout(m_handCounts[chair], tile >= 0 ? TileToIndex(tile) : -1, mode);
+    const TileCounts copy = HandBeforeTile(chair, tile, mode);
     return CanHuWithTile(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), record,
                          mode);
 }
 
 int CMahjongTable::TestHuForChair(int chair, int tile, HuRecord* record, uint32_t mode) {
     if (!ValidMeldChair(chair) || !record) return 0;
-    const TileCounts copy = HandWithout(m_handCounts[chair], tile >= 0 ? TileToIndex(tile) : -1, mode);
+    const TileCounts copy = HandBeforeTile(chair, tile, mode);
     return CanHuAnyPattern(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), record,
                            mode, uint32_t(ClassifyExposedMelds(chair)));
 }
 
 int CMahjongTable::EvaluateBestHu(int chair, int tile, HuRecord* record, uint32_t mode) {
     if (!ValidMeldChair(chair) || !record) return 0;
-    const TileCounts copy = HandWithout(m_handCounts[chair], tile >= 0 ? TileToIndex(tile) : -1, mode);
+    const TileCounts copy = HandBeforeTile(chair, tile, mode);
     record->flags |= int32_t(mode & (HU_MODE_1 | HU_MODE_SELF_DRAWN | HU_MODE_OTHERS_TILE));
     using Pattern = int (*)(const TileCounts&, int, int, int, uint32_t, uint32_t, HuRecord*, uint32_t);
     static const Pattern patterns[] = {CanHuJokerPairWait, CanHuPairWait,  CanHuTripletWait,
