@@ -98,7 +98,6 @@ public:
     int GetRandomChair() override;
     // Reads the room's discard, claim and tianjiao waits from the settings file, then chooses.
     void ChooseDealer() override;
-    void OnRoundStarted() override;
     int IsPlaying() override { return CGameTable::IsPlaying(); }
     int GetSnapshotSize() override { return KWZP_SNAPSHOT_BYTES; }
     int GetExtraRecordSize() override { return KWZP_COMPACT_BYTES; }

@@ -65,14 +65,6 @@ int CKwzpTable::IsEdgeWait(int /*chair*/, int tile, const HuRecord* record, uint
 
 // ---------------------------------------------------------------- wall, dice and gangs
 
-void CKwzpTable::OnRoundStarted() {
-    RollDice(&m_dice[0], &m_dice[1], 0);
-    if (m_ruleFlags & RULE_FLAG_SECOND_DICE)
-        RollDice(&m_dice[2], &m_dice[3], 1);
-    else
-        m_dice[2] = m_dice[3] = 0;
-}
-
 int CKwzpTable::GetJokerIndicatorPosition() {
     if (!(m_ruleFlags & RULE_FLAG_JOKERS) || m_wallSize < 1) return -1;
     const int p = (m_dealStart - 2 * (m_dice[2] + m_dice[3]) + m_wallSize) % m_wallSize;
