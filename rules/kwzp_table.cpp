@@ -110,26 +110,18 @@ void CKwzpTable::ClearRoundMarks() {
     m_resetWords[0] = m_resetWords[1] = -1;
 }
 
-int CKwzpTable::GetNextChair(int chair) {
-    if (!ValidChair(chair)) return -1;
-    auto out = [&](int c) { return c < KWZP_CHAIRS && m_outKind[c] != 0; };
-    int playing = 0;
-    for (int c = 0; c < m_chairCount; ++c) playing += !out(c);
-    if (playing <= 1) return -1;
-    int c = chair;
-    do c = (c + m_chairCount - 1) % m_chairCount;
-    while (out(c));
-    return c;
-}
+int CKwzpTable::GetNextChair(int chair) { return StepToPlayingChair(chair, m_chairCount - 1); }
 
-int CKwzpTable::GetPrevChair(int chair) {
+int CKwzpTable::GetPrevChair(int chair) { return StepToPlayingChair(chair, 1); }
+
+int CKwzpTable::StepToPlayingChair(int chair, int step) {
     if (!ValidChair(chair)) return -1;
     auto out = [&](int c) { return c < KWZP_CHAIRS && m_outKind[c] != 0; };
     int playing = 0;
     for (int c = 0; c < m_chairCount; ++c) playing += !out(c);
     if (playing <= 1) return -1;
     int c = chair;
-    do c = (c + 1) % m_chairCount;
+    do c = (c + step) % m_chairCount;
     while (out(c));
     return c;
 }

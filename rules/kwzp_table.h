@@ -380,6 +380,9 @@ protected:
 private:
     // The marks a new round starts without (Reset clears them too).
     void ClearRoundMarks();
+    // The first chair still playing `step` seats on at a time (step 1: the previous chair,
+    // m_chairCount - 1: the next); -1 for an invalid chair or fewer than two playing.
+    int StepToPlayingChair(int chair, int step);
 
     // Search states (counts, jokers left, pair taken) known to reach no complete
     // decomposition: such a branch has nothing to score, so it is not searched twice.
