@@ -273,24 +273,17 @@ int CGameTable::CountChairsOutsideGroup(int group) {
 }
 
 // Both searches start after the chair and end with the chair itself.
-int CGameTable::FindChairInGroup(int chair, int group) {
-    if (!ValidChair(chair)) return -1;
-    int c = chair;
-    for (int i = 0; i < m_chairCount; ++i) {
-        c = GetNextChair(c);
-        if (c < 0) return -1;
-        if (m_group[c] == group) return c;
-    }
-    return -1;
-}
+int CGameTable::FindChairInGroup(int chair, int group) { return FindNextChairByGroup(chair, group, true); }
 
-int CGameTable::FindChairOutsideGroup(int chair, int group) {
+int CGameTable::FindChairOutsideGroup(int chair, int group) { return FindNextChairByGroup(chair, group, false); }
+
+int CGameTable::FindNextChairByGroup(int chair, int group, bool inGroup) {
     if (!ValidChair(chair)) return -1;
     int c = chair;
     for (int i = 0; i < m_chairCount; ++i) {
         c = GetNextChair(c);
         if (c < 0) return -1;
-        if (m_group[c] != group) return c;
+        if ((m_group[c] == group) == inGroup) return c;
     }
     return -1;
 }

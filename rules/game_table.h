@@ -376,6 +376,10 @@ protected:
     int32_t m_arrivalCheckOn = 0;
 
 private:
+    // The first chair after `chair` (by GetNextChair, ending with the chair itself) whose group
+    // is `group` (inGroup) or another one; -1 when there is none.
+    int FindNextChairByGroup(int chair, int group, bool inGroup);
+
     std::recursive_mutex m_firstLock;   // taken by no operation of this layer
     std::recursive_mutex m_secondLock;  // guards m_lockedValue and CountActiveUsers
     int32_t m_lockedValue = 0;
