@@ -89,9 +89,10 @@ TEST_F(GameData, ResultRecordCountsAreCheckedAndCut) {
         const uint8_t* kept = fresh.GetResultRecord();
         EXPECT_EQ(Get(kept, RESULT_BYTES, RS_CHAIR_COUNT * 4), c.keptCount) << c.name;
         EXPECT_EQ(fresh.GetTableStatus(), c.stored ? 0 : 0x101) << c.name;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ(Get(kept, RESULT_BYTES, RESULT_BASE_BYTES + FAN_RECORD_BYTES * (size_t(c.keptCount) - 1)),
                       500 + c.keptCount - 1) << c.name;
+        }
     }
 }
 
