@@ -212,12 +212,7 @@ TEST(DrawImage, NinetyDegreesTurnsCounterClockwise) {
     FillDistinct(pic);
     Canvas canvas(8, 8);
     const auto before = Snapshot(canvas);
-    DrawPlacement p;
-    p.angle = 90;
-    p.centreX = p.worldX = 4;
-    p.centreY = p.worldY = 4;
-    p.width = 4;
-    p.height = 2;
+    DrawPlacement p = PlaceAt(2, 3, 4, 2, 90);  // centred on (4, 4)
     DrawImage(canvas.Target(), p, pic.d, 0, 0, 4, 2, 1.0, NO_BLEND_COLOR);
     EXPECT_EQ(p.radius, 2);  // computed and stored
     // The sweep square starts at (2, 2); the top row of the picture becomes the left column.
@@ -245,12 +240,7 @@ TEST(DrawImage, AngleBelowOneDegreeDrawsUnrotatedAtTheSquareCorner) {
     FillDistinct(pic);
     Canvas canvas(8, 8);
     const auto before = Snapshot(canvas);
-    DrawPlacement p;
-    p.angle = 0.5;
-    p.centreX = p.worldX = 4;
-    p.centreY = p.worldY = 4;
-    p.width = 4;
-    p.height = 2;
+    DrawPlacement p = PlaceAt(2, 3, 4, 2, 0.5);  // centred on (4, 4)
     DrawImage(canvas.Target(), p, pic.d, 0, 0, 4, 2, 1.0, NO_BLEND_COLOR);
     ExpectBlit(canvas, before, pic, 2, 2, {0, 0, 8, 8}, [](uint32_t, uint32_t s) { return s; }, "0.5 degrees");
 }
