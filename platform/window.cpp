@@ -76,7 +76,9 @@ void Deliver(WindowId window, ThreadId owner, uint32_t message, WParam wParam, L
         PostToWindow(window, message, wParam, lParam);
 }
 
+// A window destroyed by msgloop (or whose thread ended) is gone at once, before the next sweep.
 bool Find(WindowId id, WinState* out) {
+    if (!IsWindow(id)) return false;
     std::lock_guard<std::mutex> g(S().lock);
     auto it = S().windows.find(id);
     if (it == S().windows.end()) return false;
