@@ -27,7 +27,6 @@ constexpr uint32_t WM_ERASEBKGND = 0x0014;
 constexpr uint32_t WM_SHOWWINDOW = 0x0018;         // wParam: 1 shown, 0 hidden
 constexpr uint32_t WM_SETCURSOR = 0x0020;          // wParam: window; lParam: HTCLIENT | mouse message << 16
 constexpr uint32_t WM_WINDOWPOSCHANGING = 0x0046;
-constexpr uint32_t WM_COPYDATA = 0x004A;
 constexpr uint32_t WM_KEYDOWN = 0x0100;            // wParam: virtual key; lParam: key flags (below)
 constexpr uint32_t WM_KEYUP = 0x0101;
 constexpr uint32_t WM_CHAR = 0x0102;               // wParam: one GBK byte (a two-byte character comes as two messages, lead byte first)
