@@ -21,6 +21,7 @@ struct WinState {
     bool visible = false;
     bool minimised = false;
     bool topMost = false;
+    bool disabled = false;
     Rect update;
     bool paintPending = false;
 };
@@ -303,6 +304,20 @@ Point ScreenToClient(WindowId window, Point p) {
     return p;
 }
 
+bool EnableWindow(WindowId window, bool enable) {
+    std::lock_guard<std::mutex> g(S().lock);
+    auto it = S().windows.find(window);
+    if (it == S().windows.end()) return false;
+    bool was = it->second.disabled;
+    it->second.disabled = !enable;
+    return was;
+}
+
+bool IsWindowEnabled(WindowId window) {
+    WinState w;
+    return Find(window, &w) && !w.disabled;
+}
+
 bool RaiseWindow(WindowId window) {
     if (!Find(window, nullptr)) return false;
     detail::Backend().Raise(window);
@@ -555,7 +570,7 @@ bool MouseTarget(WindowId window, int32_t x, int32_t y, Target* t) {
     int32_t sy = src != s.windows.end() ? src->second.y + y : s.cursorPos.y;
     WindowId id = s.capture ? s.capture : window;
     auto it = s.windows.find(id);
-    if (it == s.windows.end()) return false;
+    if (it == s.windows.end() || it->second.disabled) return false;
     t->window = id;
     t->owner = it->second.owner;
     t->sx = sx;
@@ -572,7 +587,7 @@ bool KeyTarget(WindowId window, Target* t) {
     State& s = S();
     WindowId id = s.focus ? s.focus : window;
     auto it = s.windows.find(id);
-    if (it == s.windows.end()) return false;
+    if (it == s.windows.end() || it->second.disabled) return false;
     t->window = id;
     t->owner = it->second.owner;
     return true;

@@ -150,6 +150,11 @@ Rect GetWindowRect(WindowId window);
 Point ClientToScreen(WindowId window, Point p);
 Point ScreenToClient(WindowId window, Point p);
 
+// A disabled window gets no mouse or keyboard input (the owner of a modal box). Answers whether
+// it was disabled before.
+bool EnableWindow(WindowId window, bool enable);
+bool IsWindowEnabled(WindowId window);
+
 // Brings the window to the front and gives it the focus.
 bool RaiseWindow(WindowId window);
 bool SetTopMost(WindowId window, bool topMost);

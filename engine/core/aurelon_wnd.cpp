@@ -6,6 +6,8 @@
 #include "engine/core/object_module.h"
 #include "engine/graphics/gdi_paint_module.h"
 #include "engine/graphics/resource_module.h"
+#include "engine/core/engine_log.h"
+#include "platform/dialogs.h"
 #include "platform/ipc.h"
 
 namespace {
@@ -84,6 +86,12 @@ void CAurelonWnd::StartEngine(LayoutObject* root, ResourceModule* resources) {
     auto* paint = new GdiPaintModule;
     auto* input = new InputModule;
 
+    // The engine's own announcements (a module that failed, a missing file) become modal boxes
+    // over this window.
+    const plat::WindowId owner = m_window;
+    SetEngineMessageBox([owner](const char* text, const char* caption) {
+        plat::MessageBox(owner, text, caption, plat::MB_OK | plat::MB_ICONWARNING);
+    });
     m_core.SetWindow(m_window);
     m_core.LoadModule(resources, true, true);
     const bool haveObjects = m_core.LoadModule(objects, true, false) == AURELON_RETURN_OK;

@@ -70,6 +70,10 @@ protected:
     void TearDown() override {
         ReleaseCapture();
         SetClock(nullptr);
+        // Nothing of these tests stays queued for the tests after them.
+        Message m;
+        while (PeekNextMessage(&m, true)) {
+        }
     }
     ManualClock clock;
 };

@@ -13,6 +13,8 @@
 #include "engine/graphics/fixed_glyph_source.h"
 #include "engine/graphics/gdi_paint_module.h"
 #include "platform/clock.h"
+#include "engine/core/engine_log.h"
+#include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/ipc.h"
 #include "platform/temp_home.h"
@@ -244,6 +246,16 @@ TEST_F(HostWindow, MinimisedWindowChangesNothingAndRestoreRedraws) {
     Run(30);
     EXPECT_EQ(root->layouts, 2);
     EXPECT_EQ(paint->GetViewWidth(), 400);
+}
+
+TEST_F(HostWindow, EngineAnnouncementsBecomeMessageBoxesOverTheWindow) {
+    plat::TakeAskedMessageBoxes();
+    ShowEngineMessageBox("模块故障", "错误");
+    auto asked = plat::TakeAskedMessageBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].owner, wnd->GetWindow());
+    EXPECT_EQ(asked[0].text, "模块故障");
+    EXPECT_EQ(asked[0].caption, "错误");
 }
 
 TEST_F(HostWindow, CopyDataGoesToTheRoot) {
