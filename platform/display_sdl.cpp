@@ -76,6 +76,14 @@ uint32_t VirtualKeyOf(SDL_Scancode sc) {
     }
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The 8-bit channel of an X pixel under its mask.
+uint32_t Channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    return static_cast<uint32_t>((pixel & mask) >> __builtin_ctzl(mask));
+}
+#endif
+
 SDL_SystemCursor SdlCursorOf(SystemCursor c) {
     switch (c) {
     case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
@@ -479,9 +487,9 @@ private:
                     for (int y = 0; y < h; ++y)
                         for (int x = 0; x < w; ++x) {
                             unsigned long p = XGetPixel(img, x, y);
-                            uint32_t r = (p & img->red_mask) >> __builtin_ctzl(img->red_mask | 1);
-                            uint32_t gr = (p & img->green_mask) >> __builtin_ctzl(img->green_mask | 1);
-                            uint32_t b = (p & img->blue_mask) >> __builtin_ctzl(img->blue_mask | 1);
+                            uint32_t r = Channel(p, img->red_mask);
+                            uint32_t gr = Channel(p, img->green_mask);
+                            uint32_t b = Channel(p, img->blue_mask);
                             out[static_cast<size_t>(y) * w + x] = 0xFF000000u | (r & 0xFF) << 16 | (gr & 0xFF) << 8 | (b & 0xFF);
                         }
                     XDestroyImage(img);
