@@ -220,6 +220,23 @@ TEST_F(HostWindow, KeysAndGbkTextReachTheFocusedObject) {
     EXPECT_EQ(seen[3].state.character[0], 'a');
 }
 
+TEST_F(HostWindow, TheWheelsScreenPointBecomesAClientPoint) {
+    plat::MoveWindow(wnd->GetWindow(), 100, 50, kW, kH);   // the same size: no relayout
+    EventProbe* target = AddTarget(60, 60, 40, 40, {EVT_WHEEL_DOWN, EVT_WHEEL_UP});
+    target->AddFlags(EF_FOCUSABLE);
+    Run(30);
+    Click(60, 60);
+    Run(30);
+    seen.clear();
+    plat::input::MouseWheel(wnd->GetWindow(), -plat::WHEEL_DELTA);
+    plat::input::MouseWheel(wnd->GetWindow(), 2 * plat::WHEEL_DELTA);
+    Run(40);
+    ASSERT_EQ(CodesOf(target->GetId()), (std::vector<uint32_t>{EVT_WHEEL_DOWN, EVT_WHEEL_UP}));
+    EXPECT_EQ(seen[0].state.x, 60);
+    EXPECT_EQ(seen[0].state.y, 60);
+    EXPECT_EQ(root->layouts, 1);
+}
+
 TEST_F(HostWindow, MinimisedWindowChangesNothingAndRestoreRedraws) {
     SurfaceEntity* red = scene->CreateSurface(10, 10, 0x0000FF, root);
     red->MoveTo(20, 20);
