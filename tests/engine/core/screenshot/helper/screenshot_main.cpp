@@ -110,5 +110,7 @@ int main(int argc, char** argv) {
     FILE* f = std::fopen(argv[1], "wb");
     if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
     std::fclose(f);
-    return 0;
+    // The display thread still runs SDL: leave without tearing the process down around it.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
