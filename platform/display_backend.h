@@ -19,6 +19,7 @@ struct SurfaceInfo {
     bool visible = false;
     bool minimised = false;
     bool topMost = false;
+    WindowId owner = 0;             // a top window this one stays above
 };
 
 struct CursorRec {

@@ -122,6 +122,8 @@ public:
             Win& rec = m_windows[id];
             rec.window = w;
             m_bySdl[SDL_GetWindowID(w)] = id;
+            auto owner = m_windows.find(info.owner);
+            if (info.owner != 0 && owner != m_windows.end()) SDL_SetWindowModalFor(w, owner->second.window);
             Apply(id, rec, info);
             ok = true;
         });

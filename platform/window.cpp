@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <map>
 #include <mutex>
 
 #include "platform/clock.h"
 #include "platform/display_backend.h"
+#include "platform/files.h"
+#include "platform/images.h"
 #include "platform/textcodec.h"
 
 namespace plat {
@@ -22,6 +26,7 @@ struct WinState {
     bool minimised = false;
     bool topMost = false;
     bool disabled = false;
+    WindowId ownerWindow = 0;
     Rect update;
     bool paintPending = false;
 };
@@ -66,6 +71,7 @@ detail::SurfaceInfo InfoOf(const WinState& w) {
     i.visible = w.visible;
     i.minimised = w.minimised;
     i.topMost = w.topMost;
+    i.owner = w.ownerWindow;
     return i;
 }
 
@@ -207,6 +213,7 @@ WindowId CreateTopWindow(const WindowParams& p) {
     w.height = p.height;
     w.style = p.style;
     w.topMost = (p.style & WINDOW_TOPMOST) != 0;
+    w.ownerWindow = p.owner;
     Rect screen = detail::Backend().Screen();
     w.x = p.x == kDefaultPosition ? screen.left + (screen.Width() - p.width) / 2 : p.x;
     w.y = p.y == kDefaultPosition ? screen.top + (screen.Height() - p.height) / 2 : p.y;
@@ -443,6 +450,55 @@ CursorId CreatePictureCursor(const uint8_t* bgra, int32_t width, int32_t height,
     CursorId id = S().nextCursor++;
     S().cursors[id] = rec;
     return id;
+}
+
+namespace {
+
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// The first "icon" chunk of an animated cursor (RIFF "ACON"), or null.
+const uint8_t* FirstAniFrame(const uint8_t* data, size_t size, size_t* frameSize) {
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "ACON", 4) != 0) return nullptr;
+    for (size_t at = 12; at + 8 <= size;) {
+        const uint32_t len = Le32(data + at + 4);
+        if (std::memcmp(data + at, "LIST", 4) == 0) {
+            at += 12;   // into the list: its chunks follow its type word
+            continue;
+        }
+        if (len > size - at - 8) return nullptr;
+        if (std::memcmp(data + at, "icon", 4) == 0) {
+            *frameSize = len;
+            return data + at + 8;
+        }
+        at += 8 + len + (len & 1);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CursorId LoadCursorFromMemory(const uint8_t* data, size_t size) {
+    if (!data) return 0;
+    size_t frameSize = 0;
+    if (const uint8_t* frame = FirstAniFrame(data, size, &frameSize)) {
+        data = frame;
+        size = frameSize;
+    }
+    if (size < 22 || Le16(data + 2) != 2) return 0;   // a cursor directory
+    const int32_t hotX = static_cast<int32_t>(Le16(data + 6 + 4)), hotY = static_cast<int32_t>(Le16(data + 6 + 6));
+    DecodedImage img;
+    if (DecodeImage(data, size, ImageFormat::Ico, img) != ImageStatus::Ok || img.indexed) return 0;
+    const size_t n = static_cast<size_t>(img.width) * img.height;
+    if (n == 0 || img.pixels.size() != n * 4) return 0;
+    return CreatePictureCursor(img.pixels.data(), static_cast<int32_t>(img.width), static_cast<int32_t>(img.height),
+                               hotX, hotY);
+}
+
+CursorId LoadCursorFile(const std::string& windowsPath) {
+    std::optional<std::string> bytes = ReadWholeFile(windowsPath);
+    if (!bytes) return 0;
+    return LoadCursorFromMemory(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 }
 
 CursorId SetCursor(CursorId cursor) {

@@ -33,8 +33,8 @@ public:
         }
         return plat::LoadSystemCursor(c);
     }
-    // Cursor files and the program's cursor resources are not part of this build's assets.
-    CursorHandle LoadCursorFile(const char*) override { return 0; }
+    CursorHandle LoadCursorFile(const char* path) override { return path ? plat::LoadCursorFile(path) : 0; }
+    // The program's own cursor resources are not part of this build's assets.
     CursorHandle LoadCursorResource(uint32_t) override { return 0; }
     void SetCursor(CursorHandle cursor) override { plat::SetCursor(static_cast<plat::CursorId>(cursor)); }
     int32_t ShowCursor(bool show) override { return plat::ShowCursor(show); }
