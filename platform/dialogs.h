@@ -1,4 +1,4 @@
-// Modal message boxes. On the desktop a box is a top window of its own (title = caption, the
+// Modal message boxes and a file chooser. On the desktop a box is a top window of its own (title = caption, the
 // text, one to three buttons) run in a nested message loop on the calling thread, with its owner
 // disabled meanwhile. Headless (and whenever scripted answers are switched on) nothing is shown:
 // the box answers from a script and records what it was asked, for tests. Texts are GBK.
@@ -34,7 +34,18 @@ void SetMessageBoxScripted(bool scripted);
 void ScriptMessageBoxAnswers(const std::vector<int>& answers);
 // The boxes asked since the last call, oldest first.
 std::vector<AskedMessageBox> TakeAskedMessageBoxes();
-// The window of the box being shown (0 when none): for closing it from elsewhere and for tests.
+// A modal chooser of one file of a folder (a Windows-style GBK path): the files whose names end
+// with `extension` (".lmrep"; any case), sorted by name. A click selects, a double click, Enter or
+// "打开" opens, Escape, closing or "取消" cancels. Answers folder + "\\" + name, or an empty text
+// when the user cancelled or the folder holds no such file. Scripted: answers the next scripted
+// name joined to the folder (an empty name or none left: cancelled) and records the folder.
+std::string ChooseFile(WindowId owner, const std::string& gbkCaption, const std::string& folder,
+                       const std::string& extension);
+void ScriptFileChoices(const std::vector<std::string>& names);
+std::vector<std::string> TakeAskedFileFolders();
+
+// The window of the box or chooser being shown (0 when none): for closing it from elsewhere and
+// for tests.
 WindowId ActiveMessageBox();
 
 } // namespace plat

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "platform/display.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "temp_home.h"
 
 using namespace plat;
 
@@ -124,6 +127,73 @@ TEST_F(RealBox, ClosingTheBoxAnswersCancel) {
     Show(MB_OKCANCEL);
     input::CloseRequested(box);
     EXPECT_EQ(Finish(), IDCANCEL);
+}
+
+TEST_F(Dialogs, HeadlessChooserAnswersFromTheScript) {
+    ScriptFileChoices({"a.lmrep", ""});
+    EXPECT_EQ(ChooseFile(0, "打开", "replays\\", ".lmrep"), "replays\\a.lmrep");
+    EXPECT_EQ(ChooseFile(0, "打开", "replays", ".lmrep"), "");   // cancelled
+    EXPECT_EQ(ChooseFile(0, "打开", "replays", ".lmrep"), "");   // nothing scripted
+    EXPECT_EQ(TakeAskedFileFolders(), (std::vector<std::string>{"replays\\", "replays", "replays"}));
+}
+
+// The real chooser over a folder with two replays (any case), another file and a sub-folder.
+class RealChooser : public testutil::TempHome {
+protected:
+    void SetUp() override {
+        TempHome::SetUp();
+        ASSERT_TRUE(SelectDisplay(DisplayKind::Headless));
+        input::Reset();
+        folder = (Home() / "replays").string();
+        std::filesystem::create_directories(Home() / "replays" / "d.lmrep");
+        for (const char* name : {"b.lmrep", "a.LMREP", "c.txt"}) std::ofstream(Home() / "replays" / name) << "x";
+        SetMessageBoxScripted(false);
+    }
+    void TearDown() override {
+        SetMessageBoxScripted(true);
+        Message m;
+        while (PeekNextMessage(&m, true)) {
+        }
+        TempHome::TearDown();
+    }
+    void Open() {
+        ASSERT_TRUE(runner.Start([this] { chosen = ChooseFile(0, "回放", folder, ".lmrep"); }));
+        for (int i = 0; i < 500 && ActiveMessageBox() == 0; ++i) SleepMs(2);
+        window = ActiveMessageBox();
+        ASSERT_NE(window, 0u);
+    }
+    std::string Finish() {
+        EXPECT_TRUE(runner.Join(5000));
+        return chosen;
+    }
+    void Press(uint32_t vk) {
+        input::Key(window, vk, true);
+        input::Key(window, vk, false);
+    }
+    std::string folder;
+    Thread runner;
+    std::string chosen;
+    WindowId window = 0;
+};
+
+TEST_F(RealChooser, KeysPickAReplayOfTheFolder) {
+    Open();
+    Press(VK_DOWN);
+    Press(VK_RETURN);
+    EXPECT_EQ(Finish(), folder + "\\b.lmrep");
+}
+
+TEST_F(RealChooser, DoubleClickOnARowOpensItAndEscapeCancels) {
+    Open();
+    // The first row of the list starts 12 pixels in; rows are 22 pixels high.
+    input::MouseButtonEvent(window, MouseButton::Left, true, 40, 20);
+    input::MouseButtonEvent(window, MouseButton::Left, false, 40, 20);
+    input::MouseButtonEvent(window, MouseButton::Left, true, 40, 20);
+    EXPECT_EQ(Finish(), folder + "\\a.LMREP");
+    input::MouseButtonEvent(window, MouseButton::Left, false, 40, 20);
+    Open();
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Finish(), "");
 }
 
 } // namespace
