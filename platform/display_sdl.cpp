@@ -341,6 +341,7 @@ private:
             if (SDL_GetTicks() - lastSweep > 100) {
                 lastSweep = SDL_GetTicks();
                 detail::SweepDestroyedWindows();
+                TrackPointerOutside();
             }
         }
     }
@@ -396,7 +397,11 @@ private:
             WindowId id = IdOf(e.window.windowID);
             if (!id) break;
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_MOVED: detail::NotifyMoved(id, e.window.data1, e.window.data2); break;
+            case SDL_WINDOWEVENT_MOVED:
+                m_windows[id].shown.x = e.window.data1;
+                m_windows[id].shown.y = e.window.data2;
+                detail::NotifyMoved(id, e.window.data1, e.window.data2);
+                break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 m_windows[id].shown.width = e.window.data1;
                 m_windows[id].shown.height = e.window.data2;
@@ -415,6 +420,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_GAINED: input::FocusChanged(id, true); break;
             case SDL_WINDOWEVENT_FOCUS_LOST: input::FocusChanged(id, false); break;
             case SDL_WINDOWEVENT_CLOSE: input::CloseRequested(id); break;
+            case SDL_WINDOWEVENT_LEAVE: TrackPointerOutside(); break;
             default: break;
             }
             break;
@@ -422,6 +428,15 @@ private:
         default:
             break;
         }
+    }
+
+    // No motion events come while the pointer is outside the program's windows: its place is
+    // asked for, so the engine's window poll notices that it left.
+    void TrackPointerOutside() {
+        if (!m_ok || SDL_GetMouseFocus() != nullptr) return;
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        detail::NotifyPointerOutside(x, y);
     }
 
     // Makes the SDL window look as the info says, touching only what changed.

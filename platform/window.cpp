@@ -199,6 +199,11 @@ void NotifyMinimised(WindowId id, bool minimised) {
 
 void NotifyExposed(WindowId id) { InvalidateRect(id, nullptr); }
 
+void NotifyPointerOutside(int32_t screenX, int32_t screenY) {
+    std::lock_guard<std::mutex> g(S().lock);
+    if (S().capture == 0) S().cursorPos = Point{screenX, screenY};
+}
+
 } // namespace detail
 
 WindowId CreateTopWindow(const WindowParams& p) {
