@@ -159,6 +159,10 @@ void InputModule::TrackPointerObject(int32_t x, int32_t y) {
             m_state.pointerObject = hitId;
             SendInputEvent(EVT_MOUSE_ENTER, hitId);
             SendInputEvent(EVT_MOUSE_MOVE, hitId);
+        } else {
+            // Kept, the old object would get the presses the modal object is there to stop,
+            // and a leave at every update.
+            m_state.pointerObject = 0;
         }
         return;
     }

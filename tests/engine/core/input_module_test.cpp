@@ -303,6 +303,15 @@ TEST_F(InputTest, AModalObjectKeepsPointerTrackingToItself) {
     EXPECT_EQ(input->GetPointerObject(), 0u);
     input->OnMouseMove(300, 100, 0);
     EXPECT_EQ(NsOf(b), (Ns{2, 4}));
+    // Leaving the modal object for another one: nothing under the pointer takes input.
+    input->OnMouseMove(100, 100, 0);
+    input->OnLButtonDown(100, 100, 0);
+    input->OnLButtonUp(100, 100, 0);
+    Step(101);
+    Step(101);
+    EXPECT_EQ(NsOf(b), (Ns{2, 4, 3}));
+    EXPECT_EQ(NsOf(a), Ns{});
+    EXPECT_EQ(input->GetPointerObject(), 0u);
     b->Deactivate();   // a modal object that is hidden or inactive lets go
     EXPECT_TRUE(input->IsInputAllowed(a->GetId()));
     EXPECT_EQ(input->GetModalObject(), 0u);
