@@ -448,6 +448,16 @@ TEST_F(InputTest, AClickOnAnObjectItsOwnerRemovesInTheHandler) {
     EXPECT_EQ(scene->FindObject(eId), nullptr);
 }
 
+TEST_F(InputTest, EventsStillQueuedWhenTheInputModuleGoesAreNotDelivered) {
+    Hover(100, 100);
+    input->OnLButtonDown(100, 100, 0);
+    input->OnLButtonUp(100, 100, 0);
+    ASSERT_EQ(core->UnloadModule(MODULE_INPUT), AURELON_RETURN_OK);   // its pools go with it
+    input = nullptr;
+    Settle();
+    EXPECT_EQ(NsOf(a), Ns{});
+}
+
 TEST_F(InputTest, GetInputStateCopiesTheWholeState) {
     input->OnMouseMove(100, 100, 0);
     InputState out;
