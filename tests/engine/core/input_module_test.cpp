@@ -458,6 +458,23 @@ TEST_F(InputTest, EventsStillQueuedWhenTheInputModuleGoesAreNotDelivered) {
     EXPECT_EQ(NsOf(a), Ns{});
 }
 
+TEST_F(InputTest, ADraggableObjectFollowsTheDrag) {
+    Probe* d = AddProbe(600, 400, 20, 20);
+    d->SetDraggable(true);
+    Hover(600, 400);
+    input->OnLButtonDown(600, 400, 0);
+    input->OnMouseMove(610, 395, 0);
+    input->OnMouseMove(650, 380, 0);
+    input->OnLButtonUp(650, 380, 0);
+    Settle();
+    EXPECT_EQ(d->GetX(), 650.0);
+    EXPECT_EQ(d->GetY(), 380.0);
+    // The moves are delivered after the release's tracking; the next update finds it again.
+    Step(101);
+    Step(101);
+    EXPECT_EQ(input->GetPointerObject(), d->GetId());
+}
+
 TEST_F(InputTest, GetInputStateCopiesTheWholeState) {
     input->OnMouseMove(100, 100, 0);
     InputState out;
