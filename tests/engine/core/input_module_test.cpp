@@ -179,6 +179,17 @@ TEST_F(InputTest, ADoubleClickNeedsTheSecondPressWithinTheTime) {
     EXPECT_EQ(NsOf(sink), (Ns{5, 6, 13, 15, 5}));
 }
 
+TEST_F(InputTest, NoDoubleClickWithoutAPendingFirstPress) {
+    // A fresh engine: module time and the pending press are both 0 at the view's corner.
+    ASSERT_EQ(core->UnloadModule(MODULE_INPUT), AURELON_RETURN_OK);
+    input = new InputModule;
+    ASSERT_EQ(core->LoadModule(input, true, true), AURELON_RETURN_OK);
+    input->SetEventSink(sink->GetId());
+    seen.clear();
+    input->OnLButtonDown(0, 0, 0);
+    EXPECT_EQ(NsOf(sink), (Ns{25, 5}));
+}
+
 TEST_F(InputTest, APressMovesTheFocusToAFocusableObjectOrClearsIt) {
     a->SetFocusable(true);
     Hover(100, 100);
