@@ -166,6 +166,8 @@ int32_t ObjectModule::OnMessage(uint32_t message, intptr_t p1, intptr_t p2) {
         return 0;
     }
     case OBJMSG_DELIVER_INPUT:
+        // The record lives in the input module's pool: once that module is gone, so is it.
+        if (!FindModule(MODULE_INPUT)) return 0;
         DeliverEvent(reinterpret_cast<const ObjectEvent*>(p1));
         PostMessage(MODULE_INPUT, INPUTMSG_FREE_EVENT, p1, 0);
         return 0;

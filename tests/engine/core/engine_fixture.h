@@ -90,7 +90,8 @@ public:
         if (IsInputEventCode(ev->code) && ev->p2) s = *reinterpret_cast<const InputState*>(ev->p2);
         if (m_log) m_log->push_back({GetId(), ev->code, s});
         if (hook) hook(ev);
-        return SceneObject::HandleEvent(ev);
+        // Input events are only recorded (the base would move the object on a drag).
+        return IsInputEventCode(ev->code) ? 1 : SceneObject::HandleEvent(ev);
     }
     std::function<void(const ObjectEvent*)> hook;
 

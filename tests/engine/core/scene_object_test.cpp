@@ -493,6 +493,89 @@ TEST_F(SceneObjectTest, AnimateModeThreeShowsAFrameModuloTheCount) {
     EXPECT_EQ(e->GetCurrentFrame(), 0u);   // a single frame stays
 }
 
+// Registers an animation of `frames` frames of `delay` ms each, w x h pixels.
+PictureEntity* MakeAnimation(SceneObject* owner, RecordingPaint* paint, const char* name, uint16_t frames,
+                             uint32_t delay, uint16_t w = 2, uint16_t h = 2) {
+    ImageDescriptor d;
+    d.width = w;
+    d.height = h;
+    d.frameCount = frames;
+    d.flags = IMAGE_FLAG_DELAYS;
+    d.dataSize = uint32_t(w) * h * 4 * frames;
+    d.pixels = static_cast<uint8_t*>(std::calloc(d.dataSize, 1));
+    d.frameDelays = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * frames));
+    for (uint16_t i = 0; i < frames; ++i) d.frameDelays[i] = delay;
+    paint->AddImage(MakeNameKey((std::string(name) + PICTURE_KEY_SUFFIX).c_str()), d);
+    PictureInfo info;
+    owner->GetPictureInfo(&info, name, 0);
+    return info.image ? owner->CreatePicture(&info) : nullptr;
+}
+
+TEST_F(SceneObjectTest, AnimationModes) {
+    struct Case {
+        const char* name;
+        int32_t mode, value;
+        uint32_t startFrame, period, firstFrame;
+        uint32_t finishesAfter;   // ms of the finishing tick, at most
+        uint32_t lastFrame;
+    };
+    const std::vector<Case> cases = {
+        {"one cycle", 0, 1, 0, 0, 0, 500 + 30, 4},
+        {"one cycle from frame 2", 0, 1, 2, 0, 0, 500 + 30, 1},
+        {"two frames' time", 1, 2, 1, 0, 1, 200 + 30, 3},
+        {"play for 250 ms then frame 250 mod 5", 2, 250, 0, 0, 0, 250 + 30, 0},
+        {"show frame 7 mod 5", 3, 7, 0, 0, 0, 0, 2},
+        {"three steps", 4, 3, 0, 50, 0, 3 * 50, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        PictureEntity* pic = MakeAnimation(root, paint, c.name, 5, 100);
+        ASSERT_NE(pic, nullptr);
+        pic->SetFrame(static_cast<uint16_t>(c.firstFrame));
+        const ObjectEvent done = EventTo(root, 80000001);
+        ASSERT_NE(root->Animate(pic, c.mode, c.value, c.startFrame, c.period, &done), 0u);
+        uint32_t ms = 0;
+        Step(11);
+        while (Count(root, 80000001) == 0 && ms < 2000) {
+            Step(10);
+            ms += 10;
+        }
+        EXPECT_LE(ms, c.finishesAfter);
+        EXPECT_EQ(pic->GetCurrentFrame(), c.lastFrame);
+    }
+    // Endless: a cycle count of -1 never finishes.
+    PictureEntity* loop = MakeAnimation(root, paint, "loop", 3, 40);
+    root->Animate(loop, 0, -1, 0, 0, nullptr);
+    for (int i = 0; i < 100; ++i) Step(30);
+    EXPECT_EQ(scene->CountPendingActions(), 1u);
+}
+
+TEST_F(SceneObjectTest, AFlipNarrowsSwapsTheFaceAtNinetyDegreesAndWidensAgain) {
+    PictureEntity* card = MakeAnimation(root, paint, "FaceA", 1, 0, 20, 10);
+    PictureInfo back;
+    MakeAnimation(root, paint, "FaceB", 1, 0, 30, 10);
+    root->GetPictureInfo(&back, "FaceB", 0);
+    ASSERT_TRUE(card && back.image);
+    ImageDescriptor* front = card->GetPicture()->GetImage();
+    const ObjectEvent done = EventTo(root, 80000001);
+    ASSERT_NE(root->Flip(card, 10, 180, &back, 0, &done), 0u);
+    int ticks = 1;
+    Step(11);
+    std::vector<double> widths{card->GetWidth()};
+    while (Count(root, 80000001) == 0 && ticks < 50) {
+        Step(30);
+        ++ticks;
+        widths.push_back(card->GetWidth());
+    }
+    EXPECT_EQ(ticks, 18);   // angles 0, 10, ... 170
+    EXPECT_EQ(widths[0], 20.0);
+    EXPECT_NEAR(widths[9], 0.0, 1e-3);   // 90 degrees: the other face, edge on
+    EXPECT_NEAR(widths[17], 20 * std::fabs(std::cos(170 * 3.1415927 / 180)), 1e-3);
+    EXPECT_EQ(card->GetPicture()->GetImage(), back.image);
+    EXPECT_NE(front, back.image);
+}
+
 TEST_F(SceneObjectTest, AnOpaqueSquareCastsABlurredShadowBehindIt) {
     SurfaceEntity* src = root->CreateSurface(10, 10, 0x000000);
     ASSERT_NE(src, nullptr);
