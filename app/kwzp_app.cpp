@@ -1,0 +1,45 @@
+#include "app/kwzp_app.h"
+
+void CMahjongApp::OnNetworkFailure()
+{
+    if (IsOffline()) return;
+    if (GameBoardServices* board = GetGameBoard()) {
+        board->ClearTable();
+        board->HideTableControls();
+    }
+    m_networkLost = 1;
+    ShowNotice("您的网络出现了异常，请重新登录大厅。", 10, 0, 0);
+}
+
+int CMahjongApp::PlayAppSound(const char* sound, uint32_t flags)
+{
+    if (GetKeepSilence()) return 0;
+    return PlayResourceSound(sound, flags);
+}
+
+CKwzpApp::CKwzpApp()
+    : CMahjongApp("kwzp", kDefaultServerPort, kProgramVersionMajor, kProgramVersionMinor), m_connection(this),
+      m_gameData(this)
+{
+}
+
+CKwzpApp::~CKwzpApp() { m_connection.Disconnect(); }
+
+uint8_t* CKwzpApp::GetTableRecord() { return const_cast<uint8_t*>(m_gameData.GetStatusRecord()); }
+
+void CKwzpApp::LoadGameSettings() { m_gameSet = LoadGameSettingsFrom(GetAppIniPath()); }
+
+bool CKwzpApp::SaveGameSettings() { return SaveGameSettingsTo(m_gameSet, GetAppIniPath()); }
+
+int CKwzpApp::InitInstance(const std::string& commandLine)
+{
+    LoadGameSettings();
+    if (!CMahjongApp::InitInstance(commandLine)) return 0;
+    return CreateMainFrame();
+}
+
+int CKwzpApp::ExitInstance()
+{
+    SaveGameSettings();
+    return CMahjongApp::ExitInstance();
+}
