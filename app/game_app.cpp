@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/shell.h"
 #include "platform/textcodec.h"
 
 namespace {
@@ -232,8 +233,7 @@ int CGameApp::RelaunchGame()
 {
     m_launch.lookOn = 0;
     m_launch.relaunched = 1;
-    const std::string self = plat::ProgramFolderText() + plat::ProgramFileName();
-    return StartProcess(self, {BuildLaunchLine(m_launch)});
+    return StartProcess(plat::OwnProgramPath(), {BuildLaunchLine(m_launch)});
 }
 
 int CGameApp::StartHall()
@@ -247,11 +247,13 @@ int CGameApp::RunSelfWithArgs(const std::string& args)
 {
     m_launch.lookOn = 0;
     m_launch.relaunched = 1;
-    const std::string self = plat::ProgramFolderText() + plat::ProgramFileName();
-    return StartProcess(self, {args});
+    return StartProcess(plat::OwnProgramPath(), {args});
 }
 
-int CGameApp::StartProcess(const std::string&, const std::vector<std::string>&) { return 0; }
+int CGameApp::StartProcess(const std::string& program, const std::vector<std::string>& args)
+{
+    return plat::StartProgram(program, args) ? 1 : 0;
+}
 
 void CGameApp::BeginWaitCursor()
 {

@@ -7,12 +7,15 @@
 
 #include "app/kwzp_app.h"
 #include "platform/msgloop.h"
+#include "platform/shell.h"
 
 int main(int argc, char** argv)
 {
     ::umask(077);   // whatever the client writes is its user's alone
+    plat::SetCommandLine(argc, argv);
     static CKwzpApp theApp;
-    const std::string launchLine = argc > 1 ? argv[1] : "";
+    const auto& args = plat::CommandLineArgs();
+    const std::string launchLine = args.empty() ? std::string() : args[0];
     plat::EnsureMessageQueue();
     int exitCode = 1;
     if (theApp.InitInstance(launchLine)) exitCode = plat::RunMessageLoop();
