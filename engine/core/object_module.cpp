@@ -80,6 +80,8 @@ ObjectModule::~ObjectModule() {
     m_actionHead = m_actionLast = nullptr;
     m_openGroup = nullptr;
     DeleteAllObjects();
+    m_deliveryDepth = 0;
+    DestroyDoomed();
     m_fontRenderer.Release();
 }
 
@@ -303,8 +305,21 @@ void ObjectModule::DestroyNode(SceneNode* node) {
         RemoveDrawOrder(node);
     }
     // The destructor may remove components through this module; the node is already out.
-    delete node->object;
+    // While a handler runs, the object it was called on (or its caller) may be the one
+    // removed: it leaves the scene now and is destroyed once every handler has returned.
+    if (m_deliveryDepth > 0)
+        m_doomed.push_back(node->object);
+    else
+        delete node->object;
     delete node;
+}
+
+void ObjectModule::DestroyDoomed() {
+    while (!m_doomed.empty()) {
+        std::vector<SceneEntity*> doomed;
+        doomed.swap(m_doomed);
+        for (SceneEntity* object : doomed) delete object;
+    }
 }
 
 SceneEntity* ObjectModule::FindObject(uint32_t id) {
@@ -538,13 +553,17 @@ bool ObjectModule::IsDrawOrderSorted() {
 uint32_t ObjectModule::DeliverEvent(const ObjectEvent* event) {
     if (!event) return 0;
     SceneEntity* target = FindObject(event->target);
-    return target ? target->HandleEvent(event) : 0;
+    if (!target) return 0;
+    DeliveryScope scope(this);
+    return target->HandleEvent(event);
 }
 
 uint32_t ObjectModule::DeliverForAnswer(const ObjectEvent* event) {
     if (!event) return 0;
     SceneEntity* target = FindObject(event->target);
-    return target ? target->AnswerEvent(event) : 0;
+    if (!target) return 0;
+    DeliveryScope scope(this);
+    return target->AnswerEvent(event);
 }
 
 uint32_t ObjectModule::PostEventCopy(const ObjectEvent* event) {
