@@ -6,6 +6,7 @@
 #include "net/qfx_log.h"
 #include "net/qfx_socket.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/shell.h"
@@ -15,9 +16,6 @@ namespace {
 
 CGameApp* g_app = nullptr;
 
-// The screen size the application is built with, until the display reports one.
-constexpr int kAssumedScreenWidth = 1280;
-constexpr int kAssumedScreenHeight = 800;
 
 } // namespace
 
@@ -27,8 +25,9 @@ CGameApp::CGameApp(const char* appName, int defaultPort, int versionMajor, int v
     : m_appName(appName ? appName : ""), m_defaultPort(defaultPort), m_versionMajor(versionMajor),
       m_versionMinor(versionMinor)
 {
-    m_screenWidth = kAssumedScreenWidth;
-    m_screenHeight = kAssumedScreenHeight;
+    const plat::Rect screen = plat::ScreenRect();
+    m_screenWidth = screen.Width();
+    m_screenHeight = screen.Height();
     m_smallScreen = m_screenWidth <= 800 ? 1 : 0;
     m_launch = GameLaunchParams{};
     m_matchProgram = plat::GetProfileInt("Test", "IsMatch", 0, GetAppIniPath().c_str());
@@ -103,8 +102,14 @@ int CGameApp::ParseLaunchParams(const std::string& commandLine)
 
 int CGameApp::StartCommThread()
 {
-    WaitWindowHost* host = m_waitHost ? m_waitHost : &m_memoryHost;
-    m_commThread = std::make_unique<CGameCommThread>(host, m_skinIniPath);
+    WaitWindowHost* host = m_waitHost;
+    if (!host) {
+        host = &m_platformHost;
+        std::string error;
+        if (!m_waitFont) m_waitFont = plat::FontLibrary::Open(&error);
+        if (!m_waitFont) QfxLog("wait dialog without text: %s", error.c_str());
+    }
+    m_commThread = std::make_unique<CGameCommThread>(host, m_skinIniPath, host == &m_platformHost ? m_waitFont.get() : nullptr);
     if (!m_commThread->Start()) {
         m_commThread.reset();
         ShowErrorBox("通讯线程创建失败。");

@@ -13,6 +13,7 @@
 #include "app/board_services.h"
 #include "app/comm_thread.h"
 #include "app/launch_params.h"
+#include "platform/fonts.h"
 #include "rules/game_app_services.h"
 
 class CGameConnection;
@@ -154,7 +155,7 @@ public:
     int GetScreenHeight() override { return m_screenHeight; }
 
     // Where the relay thread shows its wait dialog (set before InitInstance; not owned). Without
-    // one the dialog is kept in memory only.
+    // one it is a top-most window of the platform's display.
     void SetWaitWindowHost(WaitWindowHost* host) { m_waitHost = host; }
     // The process-start seam (program path, arguments); answers the start's result.
     virtual int StartProcess(const std::string& program, const std::vector<std::string>& args);
@@ -185,8 +186,9 @@ protected:
     CommColors m_colors;
     std::unique_ptr<GameFrameServices> m_frame;
     std::unique_ptr<CGameCommThread> m_commThread;
-    MemoryWaitWindowHost m_memoryHost;
+    PlatformWaitWindowHost m_platformHost;
     WaitWindowHost* m_waitHost = nullptr;
+    std::unique_ptr<plat::GlyphSource> m_waitFont;
     uint32_t m_connectPauseMs = 2000;
     uint32_t m_versionPauseMs = 3000;
     bool m_logStarted = false;

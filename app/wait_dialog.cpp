@@ -7,6 +7,8 @@
 #include "platform/fonts.h"
 #include "platform/images.h"
 #include "platform/profile.h"
+#include "platform/window.h"
+#include "net/qfx_log.h"
 
 namespace {
 
@@ -79,6 +81,57 @@ std::vector<uint32_t> MemoryWaitWindowHost::Frame(int* width, int* height) const
     if (width) *width = m_width;
     if (height) *height = m_height;
     return m_frame;
+}
+
+// ---- host window of the display ------------------------------------------------------------------
+
+bool PlatformWaitWindowHost::Create(int width, int height)
+{
+    if (m_window.load()) return true;
+    plat::WindowParams params;
+    params.proc = [this](plat::WindowId window, uint32_t message, plat::WParam, plat::LParam) -> plat::LResult {
+        if (message == plat::WM_PAINT) {
+            plat::ValidateWindow(window);
+            if (!m_last.empty())
+                plat::PresentPixels(window, reinterpret_cast<const uint8_t*>(m_last.data()), m_width, m_height,
+                                    static_cast<size_t>(m_width) * 4);
+        }
+        return 0;
+    };
+    params.width = width;
+    params.height = height;
+    params.style = plat::WINDOW_TOPMOST | plat::WINDOW_BORDERLESS;
+    const plat::WindowId window = plat::CreateTopWindow(params);
+    m_window.store(window);
+    return window != 0;
+}
+
+void PlatformWaitWindowHost::Show(bool show)
+{
+    const plat::WindowId window = m_window.load();
+    if (!window) return;
+    if (show) {
+        plat::ShowWindow(window, plat::ShowCommand::Show);
+        plat::SetTopMost(window, true);
+        plat::RaiseWindow(window);
+    } else {
+        plat::ShowWindow(window, plat::ShowCommand::Hide);
+    }
+}
+
+void PlatformWaitWindowHost::Present(const std::vector<uint32_t>& pixels, int width, int height)
+{
+    m_last = pixels;
+    m_width = width;
+    m_height = height;
+    if (const plat::WindowId window = m_window.load())
+        plat::PresentPixels(window, reinterpret_cast<const uint8_t*>(pixels.data()), width, height,
+                            static_cast<size_t>(width) * 4);
+}
+
+void PlatformWaitWindowHost::Destroy()
+{
+    if (const plat::WindowId window = m_window.exchange(0)) plat::DestroyWindow(window);
 }
 
 // ---- the bar --------------------------------------------------------------------------------------
@@ -161,9 +214,9 @@ bool CWaitDlg::Create(const std::string& skinIniPath)
         });
     if (!m_window) return false;
     if (m_host && !m_host->Create(kWaitDialogWidth, kWaitDialogHeight)) {
-        plat::DestroyWindow(m_window);
-        m_window = 0;
-        return false;
+        // The relay matters more than the box: go on without showing it.
+        QfxLog("wait dialog window not available");
+        m_host = nullptr;
     }
     m_bar.Start(m_window, kWaitBarPeriodMs);
     // The skin path travels as a heap copy, as it does when a skin is chosen later.

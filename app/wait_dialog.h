@@ -65,6 +65,25 @@ private:
     std::atomic<int> m_presents{0};
 };
 
+// A top-most, borderless window of the platform's display (SDL on the desktop, in memory when
+// headless), created on the dialog's thread and centred on the screen.
+class PlatformWaitWindowHost : public WaitWindowHost {
+public:
+    ~PlatformWaitWindowHost() override { Destroy(); }
+    bool Create(int width, int height) override;
+    void Show(bool show) override;
+    void Present(const std::vector<uint32_t>& pixels, int width, int height) override;
+    void Destroy() override;
+    // The window, 0 before Create (read from any thread).
+    plat::WindowId Window() const { return m_window.load(); }
+
+private:
+    std::atomic<plat::WindowId> m_window{0};
+    std::vector<uint32_t> m_last;   // re-presented on WM_PAINT
+    int m_width = 0;
+    int m_height = 0;
+};
+
 class CWaitBar {
 public:
     static constexpr int kBands = 6;

@@ -15,6 +15,7 @@
 #include "net/qfx_message.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -315,6 +316,40 @@ TEST_F(CommThreadTest, WithoutSkinTheBoxHasTheButtonFaceAndDefaultBar)
     const std::vector<uint32_t> frame = m_host.Frame();
     EXPECT_EQ(frame[0], PixelOf(kButtonFaceColor));
     EXPECT_EQ(relay.WaitDialog().Bar().Step(1), -26);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WaitWindow, IsATopMostWindowOfTheRelayThreadShowingTheBox)
+{
+    plat::EnsureMessageQueue();
+    PlatformWaitWindowHost host;
+    CGameCommThread relay(&host, "");
+    ASSERT_TRUE(relay.Start());
+    const plat::WindowId window = host.Window();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(plat::WindowThread(window), relay.ThreadId());
+    EXPECT_FALSE(plat::IsWindowVisible(window));
+
+    ASSERT_TRUE(CGameCommThread::PostWaitText(relay.ThreadId(), "正在连接游戏服务器......", 0));
+    ASSERT_TRUE(WaitFor([&] { return plat::IsWindowVisible(window); }, 5000));
+    EXPECT_TRUE(plat::IsTopMost(window));
+    const plat::Rect client = plat::GetClientRect(window);
+    EXPECT_EQ(client.Width(), kWaitDialogWidth);
+    EXPECT_EQ(client.Height(), kWaitDialogHeight);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(WaitFor([&] {
+        int32_t w = 0, h = 0;
+        pixels = plat::ReadWindowPixels(window, &w, &h);
+        return !pixels.empty() && (pixels[0] & 0xFFFFFF) == (PixelOf(kButtonFaceColor) & 0xFFFFFF);
+    }, 5000));
+
+    ASSERT_TRUE(CGameCommThread::PostHideWaitText(relay.ThreadId()));
+    ASSERT_TRUE(WaitFor([&] { return !plat::IsWindowVisible(window); }, 5000));
+    EXPECT_TRUE(relay.Stop(1000));
+    EXPECT_FALSE(plat::IsWindow(window));
 }
 
 } // namespace
