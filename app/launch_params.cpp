@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_settings.h"
+#include "platform/textcodec.h"
 #include "net/qfx_utils.h"
 
 int32_t LaunchFieldNumber(const char* text)
@@ -26,6 +26,18 @@ int32_t LaunchFieldNumber(const char* text)
     return static_cast<int32_t>(v);
 }
 
+namespace {
+
+// Cut to the field on a character boundary (an address must not gain dots).
+void CopyField(const char* text, char* field, size_t size)
+{
+    const size_t n = plat::GbkFitLength(text, size - 1);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
+} // namespace
+
 int ParseLaunchLine(const std::string& text, GameLaunchParams& params, int defaultPort)
 {
     std::string line = text;
@@ -39,7 +51,7 @@ int ParseLaunchLine(const std::string& text, GameLaunchParams& params, int defau
     if (count < kLaunchMinFields) return count;
 
     params.gameId = LaunchFieldNumber(fields[0]);
-    CopyGbkTruncated(fields[1], params.serverAddress, sizeof params.serverAddress);
+    CopyField(fields[1], params.serverAddress, sizeof params.serverAddress);
     params.hallValue2 = LaunchFieldNumber(fields[2]);
     params.hallWindow = static_cast<uint32_t>(LaunchFieldNumber(fields[3]));
     params.hallValue4 = LaunchFieldNumber(fields[4]);
@@ -48,7 +60,7 @@ int ParseLaunchLine(const std::string& text, GameLaunchParams& params, int defau
     params.chair = LaunchFieldNumber(fields[7]);
     params.lookOn = LaunchFieldNumber(fields[8]);
     if (count > 9) params.relaunched = LaunchFieldNumber(fields[9]);
-    if (count > 10) CopyGbkTruncated(fields[10], params.title, sizeof params.title);
+    if (count > 10) CopyField(fields[10], params.title, sizeof params.title);
     if (count > 11) params.serverPort = LaunchFieldNumber(fields[11]);
     if (count > 12) params.roomOptions = LaunchFieldNumber(fields[12]);
     if (count > 13) params.roomType = LaunchFieldNumber(fields[13]);

@@ -67,9 +67,14 @@ TEST(LaunchLine, TextsLongerThanTheirFieldsAreCutWithinThem)
     const std::string title(200, 'b');
     GameLaunchParams p;
     ASSERT_EQ(ParseLaunchLine("1|" + address + "|2|3|4|5|6|7|8|0|" + title, p), 11);
-    EXPECT_LT(std::string(p.serverAddress).size(), sizeof p.serverAddress);
-    EXPECT_EQ(std::string(p.serverAddress).substr(0, 20), address.substr(0, 20));
-    EXPECT_LT(std::string(p.title).size(), sizeof p.title);
+    EXPECT_EQ(std::string(p.serverAddress), address.substr(0, 31));
+    EXPECT_EQ(std::string(p.title), title.substr(0, 127));
+
+    // A two-byte character that does not fit whole is left out.
+    std::string gbkTitle(126, 'c');
+    gbkTitle += "麻将";
+    ASSERT_EQ(ParseLaunchLine("1|h|2|3|4|5|6|7|8|0|" + gbkTitle, p), 11);
+    EXPECT_EQ(std::string(p.title), gbkTitle.substr(0, 126));
 }
 
 TEST(LaunchLine, RelaunchLineRoundTrips)
