@@ -1,5 +1,7 @@
 #include "app/kwzp_app.h"
 
+#include "platform/msgloop.h"
+
 void CMahjongApp::OnNetworkFailure()
 {
     if (IsOffline()) return;
@@ -35,7 +37,11 @@ int CKwzpApp::InitInstance(const std::string& commandLine)
 {
     LoadGameSettings();
     if (!CMahjongApp::InitInstance(commandLine)) return 0;
-    return CreateMainFrame();
+    if (!CreateMainFrame()) return 0;
+    // A replay needs neither hall nor server: the start-up is done at once. Otherwise the hall's
+    // initial data finishes it.
+    if (IsReplayMode()) plat::PostToWindow(GetMainFrame()->GetWindowId(), WM_GAME_INIT_DONE, 0, 0);
+    return 1;
 }
 
 int CKwzpApp::ExitInstance()

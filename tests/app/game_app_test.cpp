@@ -314,3 +314,27 @@ TEST_F(GameAppTest, SettingsPathsAndAdvertAddresses)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GameAppTest, ReplayModeNeedsNeitherLaunchLineNorServer)
+{
+    TestApp app;
+    app.SetReplayMode(1);
+    EXPECT_EQ(app.IsOffline(), 1);
+    ASSERT_EQ(app.InitInstance(""), 1);
+    EXPECT_EQ(m_peer->Connections(), 0);
+    EXPECT_TRUE(app.calls.log.empty());   // no prompt, no status to the hall
+    EXPECT_EQ(app.EnterGame(), 1);
+
+    // The start-up's end is posted to the game window at once.
+    bool initDone = false;
+    plat::Message msg;
+    while (plat::PeekNextMessage(&msg))
+        if (msg.window == app.Frame()->GetWindowId() && msg.message == WM_GAME_INIT_DONE) initDone = true;
+    EXPECT_TRUE(initDone);
+    app.OnNetworkFailure();   // nothing offline
+    EXPECT_EQ(app.IsNetworkLost(), 0);
+}
+
+} // namespace
