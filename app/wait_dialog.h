@@ -76,6 +76,8 @@ public:
     void Destroy() override;
     // The window, 0 before Create (read from any thread).
     plat::WindowId Window() const { return m_window.load(); }
+    // The last frame presented; read it only while the dialog's thread is idle.
+    const std::vector<uint32_t>& LastFrame() const { return m_last; }
 
 private:
     std::atomic<plat::WindowId> m_window{0};

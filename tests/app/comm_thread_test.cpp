@@ -15,6 +15,7 @@
 #include "net/qfx_message.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
+#include "platform/display.h"
 #include "platform/window.h"
 
 namespace {
@@ -200,11 +201,15 @@ TEST_F(CommThreadTest, WaitBarAnimatesWhileTheUiThreadIsBlocked)
     const Bytes key(16, 0x11);
     peer::LoopbackPeer server(key);   // never answers
     ASSERT_TRUE(server.Start());
-    CGameCommThread relay(&m_host, "");
+    // The box as the display shows it (headless backend).
+    PlatformWaitWindowHost host;
+    CGameCommThread relay(&host, "");
     ASSERT_TRUE(relay.Start());
+    const plat::WindowId window = host.Window();
+    ASSERT_NE(window, 0u);
     ASSERT_TRUE(CGameCommThread::PostWaitText(relay.ThreadId(), "正在连接游戏服务器......", 0));
-    ASSERT_TRUE(WaitFor([&] { return m_host.Visible(); }, 5000));
-    const std::vector<uint32_t> first = m_host.Frame();
+    ASSERT_TRUE(WaitFor([&] { return plat::IsWindowVisible(window); }, 5000));
+    const uint64_t presentsBefore = plat::PresentCount(window);
     const int rotationsBefore = relay.WaitDialog().Bar().Rotations();
 
     // The UI thread blocks in a request while the clock moves on.
@@ -238,17 +243,18 @@ TEST_F(CommThreadTest, WaitBarAnimatesWhileTheUiThreadIsBlocked)
     closer.join();
     EXPECT_GE(rotationsWhileBlocked.load(), 6);
 
-    // The presented bar moved: the band colours sit in other places.
-    const std::vector<uint32_t> later = m_host.Frame();
-    ASSERT_EQ(first.size(), later.size());
-    const size_t barRow = static_cast<size_t>(kWaitBarRect.top + 2) * kWaitDialogWidth;
-    bool moved = false;
-    for (int x = kWaitBarRect.left; x < kWaitBarRect.right; ++x)
-        moved = moved || first[barRow + x] != later[barRow + x];
-    const int rotations = relay.WaitDialog().Bar().Rotations() - rotationsBefore;
-    EXPECT_TRUE(moved || rotations % CWaitBar::kBands == 0);
+    EXPECT_GE(plat::PresentCount(window), presentsBefore + 6);
     server.Stop();
-    EXPECT_TRUE(relay.Stop(1000));
+    EXPECT_TRUE(relay.Stop(1000));   // the dialog is idle now: its bar can be read
+
+    // The window shows the bar as it stood at its last turn.
+    const CWaitBar& bar = relay.WaitDialog().Bar();
+    std::vector<uint32_t> expected(static_cast<size_t>(kWaitDialogWidth) * kWaitDialogHeight, 0);
+    bar.Paint(expected, kWaitDialogWidth, kWaitBarRect);
+    const std::vector<uint32_t>& shown = host.LastFrame();
+    ASSERT_EQ(shown.size(), expected.size());
+    const size_t row = static_cast<size_t>(kWaitBarRect.top + 2) * kWaitDialogWidth;
+    for (int x = kWaitBarRect.left; x < kWaitBarRect.right; ++x) ASSERT_EQ(shown[row + x], expected[row + x]) << x;
 }
 
 TEST_F(CommThreadTest, TimedTextHidesAfterItsSecondsAndALaterTextDoesNotStopIt)
