@@ -179,7 +179,10 @@ int CGameApp::ConnectGameServer()
 int CGameApp::CreateMainFrame()
 {
     m_frame = MakeFrameWindow();
-    if (!m_frame) return 0;
+    if (!m_frame) {
+        QfxLog("no game window could be created");
+        return 0;
+    }
     AnnounceGameWindow(m_frame->GetWindowId());
     return 1;
 }
