@@ -267,10 +267,14 @@ private:
         m_settings = new_fluid_settings();
         if (!m_settings) return;
         fluid_settings_setnum(m_settings, "synth.sample-rate", double(rate));
+        // Chorus and reverb cost more than the small sound font gains from them.
         fluid_settings_setint(m_settings, "synth.chorus.active", 0);
+        fluid_settings_setint(m_settings, "synth.reverb.active", 0);
         m_synth = new_fluid_synth(m_settings);
         if (!m_synth) return;
         fluid_synth_set_gain(m_synth, kSynthGain * m_master);
+        // Linear interpolation keeps the synthesizer's share of a core small.
+        fluid_synth_set_interp_method(m_synth, -1, FLUID_INTERP_LINEAR);
         m_sink = std::make_unique<SynthSink>(m_synth);
         if (format == AUDIO_S16SYS && channels == 2 && fluid_synth_sfload(m_synth, kSoundFontPath, 1) != FLUID_FAILED)
             Mix_HookMusic(&DeviceAudio::RenderSynth, m_synth);
