@@ -39,7 +39,7 @@ struct RecordingStream : plat::MidiStream {
     {
         ++stops;
         running = false;
-        while (!queued.empty()) ReturnOne();
+        while (keepsBuffers == false && !queued.empty()) ReturnOne();
         return true;
     }
     void ReturnOne()
@@ -52,6 +52,7 @@ struct RecordingStream : plat::MidiStream {
     uint16_t division = 0;
     bool running = false;
     int stops = 0;
+    bool keepsBuffers = false;   // a device that never gives them back
     std::deque<plat::MidiBuffer*> queued;
     std::vector<std::vector<Record>> history;   // every buffer as it was queued
 };
@@ -252,8 +253,10 @@ TEST_F(MidiPlayerTest, TruncatedEventsFailTheConversionWithTheirTexts)
 
 TEST_F(MidiPlayerTest, MainVolumeIsReportedAndRecordedPerChannel)
 {
+    const plat::WindowId window = plat::CreateMessageWindow(plat::DefaultWindowProc);
+    ASSERT_NE(window, 0u);
     const auto song = Midi(96, {TrackBuilder().Event(0, {0xB3, 7, 127}).Event(0, {0xB5, 7, 64}).Event(0, {0xB5, 10, 64}).End().bytes});
-    ASSERT_TRUE(player.Load(song, 0));
+    ASSERT_TRUE(player.Load(song, window));
     const auto records = AllRecords();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].word, kCallback | 0x7F07B3);
@@ -266,6 +269,30 @@ TEST_F(MidiPlayerTest, MainVolumeIsReportedAndRecordedPerChannel)
     EXPECT_EQ(player.GetChannelVolume(5), 50);
     EXPECT_EQ(player.GetChannelVolume(0), 100);
     EXPECT_EQ(player.GetChannelVolume(16), -1);
+    // Each change is posted to the notify window: the player, channel | percent << 16.
+    std::vector<plat::LParam> posted;
+    plat::Message m;
+    while (plat::PeekNextMessage(&m)) {
+        if (m.message == WM_MIDI_VOLUME && m.window == window) {
+            EXPECT_EQ(m.wParam, reinterpret_cast<plat::WParam>(&player));
+            posted.push_back(m.lParam);
+        }
+    }
+    EXPECT_EQ(posted, (std::vector<plat::LParam>{3 | 100 << 16, 5 | 50 << 16}));
+    plat::DestroyWindow(window);
+}
+
+TEST_F(MidiPlayerTest, AStopWhoseBuffersNeverComeBackEndsAfterTheWait)
+{
+    ASSERT_TRUE(player.Load(sound::ShortSong(), 0));
+    ASSERT_TRUE(player.Play(false));
+    audio.last->keepsBuffers = true;
+    const uint64_t start = plat::SteadyMs();
+    EXPECT_TRUE(player.Stop(false));
+    const uint64_t waited = plat::SteadyMs() - start;
+    EXPECT_GE(waited, MIDI_STOP_WAIT_MS - 50);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(player.GetStopState(), MIDI_STATE_RUNNING);
 }
 
 TEST_F(MidiPlayerTest, SongEndStopsOnlyWhenTheUiThreadServicesIt)
