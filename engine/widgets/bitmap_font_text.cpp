@@ -57,8 +57,9 @@ void BitmapFontText::Create(int32_t cellWidth, int32_t cellHeight, uint32_t flag
 void BitmapFontText::AddGlyph(const char* character, const PictureInfo& glyph)
 {
     if (!character || !*character) return;
-    size_t len = 0;
-    m_glyphs[CharAt(character, std::strlen(character), 0, &len)] = glyph;
+    const auto first = uint8_t(character[0]);
+    const uint32_t code = character[1] ? first * 256u + uint8_t(character[1]) : first;
+    m_glyphs[code] = glyph;
 }
 
 void BitmapFontText::LoadGlyphs(const char* characters, const char* pictureName)

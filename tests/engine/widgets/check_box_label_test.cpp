@@ -207,6 +207,15 @@ TEST_F(LabelTest, FadesInAndLeavingStopsTheFade) {
     EXPECT_FALSE(tip->IsActive());
 }
 
+TEST_F(LabelTest, ShowThenHideByItself) {
+    Label* tip = MakeTip(MakeTarget(300, 300), "tip");
+    tip->Show(0.5, true);
+    Run(60);
+    EXPECT_TRUE(tip->IsActive());
+    Run(200);
+    EXPECT_FALSE(tip->IsActive());
+}
+
 TEST_F(LabelTest, TargetRemovedBeforeItsEnterArrives) {
     Button* target = MakeTarget(300, 300);
     Label* tip = MakeTip(target, "tip");
