@@ -1,5 +1,6 @@
 #include "engine/widgets/bitmap_font_text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -235,7 +236,8 @@ uint64_t NumberText::CountTo(int32_t target, int32_t step, uint32_t period, cons
 {
     TimedAction* a = NewAction(this, period ? period : GetMinActionPeriod(), &CountStep, notify);
     if (!a) return 0;
-    CountParams p{target, step == 0 ? 1 : (step < 0 ? -step : step)};
+    const int64_t size = step == 0 ? 1 : std::llabs(int64_t(step));
+    CountParams p{target, int32_t(size > INT32_MAX ? INT32_MAX : size)};
     std::memcpy(a->params, &p, sizeof p);
     return PostAction(a);
 }

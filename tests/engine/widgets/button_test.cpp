@@ -99,6 +99,7 @@ TEST_F(ButtonTest, StateMachine) {
         {"unchecked under the pointer", 0, {A::Enter, A::Check, A::Uncheck}, 0, 1},
         {"enter key with focus", BUTTON_STYLE_ENTER_KEY, {A::Enter, A::Press, A::ReleaseIn, A::EnterKey}, 2, 1},
         {"enter key without the style", 0, {A::Enter, A::Press, A::ReleaseIn, A::EnterKey}, 1, 1},
+        {"enter key without the focus", BUTTON_STYLE_ENTER_KEY, {A::Enter, A::EnterKey}, 0, 1},
         {"enter key while disabled", BUTTON_STYLE_ENTER_KEY,
          {A::Enter, A::Press, A::ReleaseIn, A::Disable, A::EnterKey}, 1, 3},
     };
