@@ -46,6 +46,20 @@ TEST_F(ShortcutTest, MessageBoxWithOkOnly) {
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{80000801}));
 }
 
+TEST_F(ShortcutTest, MessageBoxAnsweredWhileFadingIn) {
+    const ObjectEvent ok{root->GetId(), 80000801, 0, 0};
+    root->ShowMessageBox("hello", &ok, nullptr, 0);
+    PromptBox* box = LastBox();
+    const uint32_t id = box->GetId();
+    Run(60);
+    EXPECT_GT(box->GetAlpha(), 0.0);
+    EXPECT_LT(box->GetAlpha(), 1.0);
+    Click(400, int32_t(box->GetOkButton()->GetY()));
+    Run(1500);
+    EXPECT_FALSE(Alive(id));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{80000801}));
+}
+
 TEST_F(ShortcutTest, MessageBoxWidensUntilNotMuchTallerThanWide) {
     std::string text;
     for (int i = 0; i < 20; ++i) text += "line\n";
