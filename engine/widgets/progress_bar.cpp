@@ -21,7 +21,10 @@ void ProgressBar::Create(const PictureInfo& background, const PictureInfo& fill,
 
 void ProgressBar::StartThumbAnimation()
 {
-    if (m_thumb) Animate(m_thumb, 0, -1, 0, 0, nullptr);
+    if (!m_thumb) return;
+    // One animation at a time, however often the bar is shown.
+    CancelObjectActions(m_thumb->GetId());
+    Animate(m_thumb, 0, -1, 0, 0, nullptr);
 }
 
 void ProgressBar::SetThumb(const PictureInfo& thumb, uint32_t owner)

@@ -132,6 +132,20 @@ TEST_F(ProgressTest, PressAndDragChooseAValue) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(ProgressTest, ThumbAnimatesWhileShown) {
+    ProgressBar* b = MakeBar(0.5);
+    b->SetThumb(Picture("thumb"), root->GetId());
+    Settle();
+    EXPECT_EQ(scene->CountPendingActions(), 1u);
+    b->Activate();
+    b->Activate();
+    Settle();
+    EXPECT_EQ(scene->CountPendingActions(), 1u);
+    b->Deactivate();
+    Settle();
+    EXPECT_EQ(scene->CountPendingActions(), 0u);
+}
+
 TEST_F(ProgressTest, Caption) {
     ProgressBar* b = MakeBar();
     EXPECT_EQ(b->GetCaption(), nullptr);
