@@ -206,7 +206,7 @@ uint32_t ProgressBar::HandleEvent(const ObjectEvent* ev)
         return 1;
     }
     case UIE_PROGRESS_PRESS: {
-        if (s) ChooseAt(s->x);
+        if (s) ChooseAt(widgets::PointerX(this, *s));
         double value = m_value;
         const ObjectEvent out{m_owner, EVT_VALUE_CHOSEN, reinterpret_cast<intptr_t>(&value), 0};
         widgets::SendIfSet(this, out);

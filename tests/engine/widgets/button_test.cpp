@@ -115,6 +115,16 @@ TEST_F(ButtonTest, StateMachine) {
     }
 }
 
+TEST_F(ButtonTest, ClickInAViewMovedAcrossTheScene) {
+    // The input state holds the pointer relative to the view rectangle; the button's hit
+    // test takes it back to the scene as the scene's own hit test does.
+    scene->SetViewCentre(500, 300);
+    Button* b = MakeButton(0);
+    Click(X, Y);
+    EXPECT_EQ(Sent(), 1);
+    EXPECT_EQ(b->GetFrame(), 1);
+}
+
 TEST_F(ButtonTest, SoundsOnEnterLeaveAndPressOnly) {
     Button* b = MakeButton(0);
     b->SetSound(1, "SndTouchButton");
