@@ -3,6 +3,7 @@
 #include <atomic>
 #include "engine/core/input_module.h"
 #include "engine/core/layout_object.h"
+#include "engine/core/music_module.h"
 #include "engine/core/object_module.h"
 #include "engine/graphics/gdi_paint_module.h"
 #include "engine/graphics/resource_module.h"
@@ -84,6 +85,7 @@ void CAurelonWnd::StartEngine(LayoutObject* root, ResourceModule* resources) {
     if (!resources) resources = new ResourceModule;
     auto* objects = new ObjectModule(m_glyphs);
     auto* paint = new GdiPaintModule;
+    auto* music = new MusicModule;
     auto* input = new InputModule;
 
     // The engine's own announcements (a module that failed, a missing file) become modal boxes
@@ -96,8 +98,7 @@ void CAurelonWnd::StartEngine(LayoutObject* root, ResourceModule* resources) {
     m_core.LoadModule(resources, true, true);
     const bool haveObjects = m_core.LoadModule(objects, true, false) == AURELON_RETURN_OK;
     const bool havePaint = m_core.LoadModule(paint, true, true) == AURELON_RETURN_OK;
-    // MUSIC MODULE: the music module (default-constructed, loaded enabled and not guarded) is
-    // loaded here, between the paint and the input modules, once it is part of the build.
+    m_core.LoadModule(music, true, false);
     if (m_core.LoadModule(input, true, true) == AURELON_RETURN_OK) input->SetWindowSystem(m_inputSystem.get());
 
     if (haveObjects && havePaint) {

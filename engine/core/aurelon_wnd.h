@@ -31,8 +31,9 @@ public:
     // A top window on the calling thread: title GBK, style WINDOW_* bits, rect the client area in
     // screen coordinates. False when the window cannot be made (plat::DisplayError tells why).
     virtual bool Create(const char* title, uint32_t style, const plat::Rect& rect, plat::WindowId owner = 0);
-    // Loads the five modules (a default ResourceModule when none is given; the scene owns
-    // `root` from here on), adds the root, lays it out, draws everything and starts the timer.
+    // Loads the five modules: resources (a default ResourceModule when none is given), scene,
+    // paint, music and input. Then adds the root (the scene owns it from here on), lays it out,
+    // draws everything and starts the timer.
     virtual void StartEngine(LayoutObject* root, ResourceModule* resources = nullptr);
     virtual void Relayout();
     virtual void OnEngineTick();

@@ -124,8 +124,14 @@ protected:
 
 TEST_F(HostWindow, StartLoadsTheModulesLaysOutAndPresentsTheScene) {
     GameCore* core = wnd->GetCore();
-    EXPECT_NE(core->FindModule(MODULE_RESOURCE), nullptr);
-    EXPECT_NE(core->FindModule(MODULE_INPUT), nullptr);
+    EXPECT_EQ(core->GetModuleCount(), 5u);
+    const uint32_t ids[] = {MODULE_RESOURCE, MODULE_OBJECT, MODULE_PAINT, MODULE_MUSIC, MODULE_INPUT};
+    for (uint32_t id : ids) {
+        EngineModule* m = core->FindModule(id);
+        ASSERT_NE(m, nullptr) << id;
+        EXPECT_TRUE(m->IsEnabled()) << id;
+        EXPECT_EQ(m->IsGuarded(), id != MODULE_OBJECT && id != MODULE_MUSIC) << id;
+    }
     EXPECT_EQ(wnd->GetRootObject(), root);
     EXPECT_EQ(root->layouts, 1);
     EXPECT_EQ(wnd->GetViewWidth(), kW);
@@ -192,7 +198,7 @@ TEST_F(HostWindow, ClickDragAndCaptureReachTheObject) {
 
 TEST_F(HostWindow, DoubleClickThroughTheInputModulesOwnTest) {
     EventProbe* target = AddTarget(60, 60, 40, 40, {EVT_LBUTTON_DOWN, EVT_DBLCLICK});
-    Run(30);
+    Run(150);   // the input module has had its first turn: its clock runs
     Click(60, 60);
     Run(20);
     Click(60, 60);
