@@ -37,7 +37,9 @@ public:
     // Title, place, size, visibility or top-most changed.
     virtual void Update(WindowId id, const SurfaceInfo& info) = 0;
     virtual void Raise(WindowId id) = 0;
-    virtual void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride) = 0;
+    // area: the rectangle of the pixels to show, already inside both the pixels and the window.
+    virtual void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
+                         const Rect& area) = 0;
     virtual std::vector<uint32_t> Read(WindowId id, int32_t* width, int32_t* height) = 0;
     virtual uint64_t PresentCount(WindowId) { return 0; }
     virtual void SetCursor(CursorId id, const std::shared_ptr<const CursorRec>& cursor) = 0;

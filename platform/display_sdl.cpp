@@ -157,16 +157,24 @@ public:
         });
     }
 
-    void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride) override {
+    void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
+                 const Rect& area) override {
         {
             std::lock_guard<std::mutex> g(m_frameLock);
             Frame& f = m_frames[id];
-            f.width = width;
-            f.height = height;
-            f.pixels.resize(static_cast<size_t>(width) * height);
-            for (int32_t y = 0; y < height; ++y)
-                std::memcpy(&f.pixels[static_cast<size_t>(y) * width], bgra + y * stride, static_cast<size_t>(width) * 4);
-            f.pending = true;
+            if (f.width != width || f.height != height) {
+                f.width = width;
+                f.height = height;
+                f.pixels.assign(static_cast<size_t>(width) * height, 0);
+            }
+            for (int32_t y = area.top; y < area.bottom; ++y)
+                std::memcpy(&f.pixels[static_cast<size_t>(y) * width + area.left], bgra + y * stride + area.left * 4,
+                            static_cast<size_t>(area.Width()) * 4);
+            // The frame's changed area grows until the display thread shows it.
+            if (!area.IsEmpty())
+                f.dirty = f.dirty.IsEmpty() ? area
+                                            : Rect{std::min(f.dirty.left, area.left), std::min(f.dirty.top, area.top),
+                                                   std::max(f.dirty.right, area.right), std::max(f.dirty.bottom, area.bottom)};
             ++f.presents;
         }
         Post([this, id] { Flush(id); });
@@ -275,7 +283,7 @@ private:
     struct Frame {
         int32_t width = 0, height = 0;
         std::vector<uint32_t> pixels;
-        bool pending = false;
+        Rect dirty;   // not shown yet
         uint64_t presents = 0;
     };
 
@@ -472,16 +480,21 @@ private:
         if (!s) return;
         std::lock_guard<std::mutex> g(m_frameLock);
         auto f = m_frames.find(id);
-        if (f == m_frames.end() || !f->second.pending) return;
+        if (f == m_frames.end() || f->second.dirty.IsEmpty()) return;
         Frame& fr = f->second;
-        fr.pending = false;
-        int32_t w = std::min(fr.width, s->w), h = std::min(fr.height, s->h);
-        if (w <= 0 || h <= 0) return;
+        Rect r = fr.dirty;
+        fr.dirty = Rect{};
+        r.right = std::min(r.right, s->w);
+        r.bottom = std::min(r.bottom, s->h);
+        if (r.IsEmpty()) return;
+        const int bpp = s->format->BytesPerPixel;
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, fr.pixels.data(), fr.width * 4, s->format->format,
-                          s->pixels, s->pitch);
+        SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_ARGB8888,
+                          &fr.pixels[static_cast<size_t>(r.top) * fr.width + r.left], fr.width * 4, s->format->format,
+                          static_cast<uint8_t*>(s->pixels) + r.top * s->pitch + r.left * bpp, s->pitch);
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-        SDL_UpdateWindowSurface(it->second.window);
+        SDL_Rect rect{r.left, r.top, r.Width(), r.Height()};
+        SDL_UpdateWindowSurfaceRects(it->second.window, &rect, 1);
     }
 
     // The window's pixels from the X server when the x11 driver runs (a real screenshot),

@@ -591,10 +591,14 @@ Rect GetUpdateRect(WindowId window) {
     return Find(window, &w) ? w.update : Rect{};
 }
 
-bool PresentPixels(WindowId window, const uint8_t* bgra, int32_t width, int32_t height, size_t stride) {
+bool PresentPixels(WindowId window, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
+                   const Rect* area) {
     if (!bgra || width <= 0 || height <= 0 || stride < static_cast<size_t>(width) * 4) return false;
-    if (!Find(window, nullptr)) return false;
-    detail::Backend().Present(window, bgra, width, height, stride);
+    WinState w;
+    if (!Find(window, &w)) return false;
+    Rect shown = Intersect(Rect{0, 0, std::min(width, w.width), std::min(height, w.height)},
+                           area ? *area : Rect{0, 0, width, height});
+    detail::Backend().Present(window, bgra, width, height, stride, shown);
     return true;
 }
 

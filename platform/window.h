@@ -208,8 +208,10 @@ void ValidateWindow(WindowId window);
 Rect GetUpdateRect(WindowId window);
 // Shows 32-bit blue-green-red-alpha pixels (rows top-down, `stride` bytes apart) at the client
 // origin; what falls outside the client area is cut, what the pixels do not cover keeps its
-// old content. The pixels are copied before it returns. False for an unknown window.
-bool PresentPixels(WindowId window, const uint8_t* bgra, int32_t width, int32_t height, size_t stride);
+// old content. With an area, only that rectangle of the pixels (client coordinates) is shown.
+// The pixels are copied before it returns. False for an unknown window.
+bool PresentPixels(WindowId window, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
+                   const Rect* area = nullptr);
 
 // The window's client pixels as last presented (blue-green-red-alpha), width x height of the
 // client area; read back from the screen when the display can. Empty for an unknown window.

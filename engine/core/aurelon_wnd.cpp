@@ -159,10 +159,12 @@ plat::LResult CAurelonWnd::WindowProc(uint32_t message, plat::WParam wParam, pla
     const auto repeat = static_cast<uint32_t>(lParam & 0xFFFF);
     const auto keyFlags = static_cast<uint32_t>((static_cast<uintptr_t>(lParam) >> 16) & 0xFFFF);
     switch (message) {
-    case WM_PAINT:
-        m_core.SendMessage(MODULE_PAINT, PAINTMSG_REPAINT, 0, 0);
-        ValidateWindow(m_window);
+    case WM_PAINT: {
+        // Only the window's update region is copied; an empty one (a paint sent by hand) copies all.
+        const Rect area = BeginPaint(m_window);
+        m_core.SendMessage(MODULE_PAINT, PAINTMSG_REPAINT, area.IsEmpty() ? 0 : reinterpret_cast<intptr_t>(&area), 0);
         return 0;
+    }
     case WM_ERASEBKGND:
         return 1;
     case WM_SIZE:

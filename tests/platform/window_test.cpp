@@ -278,6 +278,14 @@ TEST_F(WindowTest, InvalidationPostsOnePaintAndPresentShowsThePixels) {
     ASSERT_EQ(pw, 200);
     ASSERT_EQ(ph, 100);
     EXPECT_EQ(px, frame);
+    // Only the area named is shown.
+    std::vector<uint32_t> other(200 * 100, 0xFF0000FFu);
+    Rect area{190, 95, 400, 400};
+    ASSERT_TRUE(PresentPixels(w.id, reinterpret_cast<const uint8_t*>(other.data()), 200, 100, 800, &area));
+    px = ReadWindowPixels(w.id, &pw, &ph);
+    EXPECT_EQ(px[99 * 200 + 199], 0xFF0000FFu);
+    EXPECT_EQ(px[99 * 200 + 189], 0xFF102030u);
+    EXPECT_EQ(px[94 * 200 + 199], 0xFF102030u);
     // A buffer larger than the client area is cut, not overrun.
     std::vector<uint32_t> big(400 * 300, 0xFF00FF00u);
     EXPECT_TRUE(PresentPixels(w.id, reinterpret_cast<const uint8_t*>(big.data()), 400, 300, 1600));
