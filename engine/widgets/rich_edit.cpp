@@ -278,7 +278,7 @@ void RichEdit::OnTab()
 
 void RichEdit::OnEscape()
 {
-    if (InputModule* input = GetInputModule()) input->SetFocusObject(0);
+    SetFocusObject(nullptr);
 }
 
 void RichEdit::SetPassword(bool on)

@@ -26,7 +26,7 @@ void RichTextView::ScreenToContent(int32_t* x, int32_t* y)
 
 void RichTextView::TakeFocus()
 {
-    if (InputModule* input = GetInputModule()) input->SetFocusObject(GetId());
+    SetFocusObject(this);
 }
 
 void RichTextView::ShowHandCursor() { widgets::ShowHandCursor(this); }
