@@ -15,11 +15,14 @@ void LabeledObjectHolder::Create(uint32_t owner, PictureInfo picture, int32_t wi
     m_picture = CreatePicture(&picture);
     SetSize(width, height);
     if (m_picture) {
+        m_picture->MoveTo(SceneEntity::GetX(), SceneEntity::GetY());
+        m_picture->SetZ(SceneEntity::GetZ());
         m_picture->SetSize(width, height);
         SetInner(m_picture, FOLLOW_ROW);
     }
     m_label = CreateSurface(width, height, SURFACE_KEY_COLOUR);
     if (m_label && m_picture) {
+        m_label->MoveTo(m_picture->GetX(), m_picture->GetY());
         m_label->SetZ(m_picture->GetZAbove());
         m_picture->AttachComponent(m_label, FOLLOW_ROW);
     }

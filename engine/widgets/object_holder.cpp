@@ -11,6 +11,8 @@ void ObjectHolder::MakePicture(const PictureInfo& info, int32_t width, int32_t h
     m_picture = CreatePicture(&info);
     SetSize(w, h);
     if (m_picture) {
+        m_picture->MoveTo(SceneEntity::GetX(), SceneEntity::GetY());
+        m_picture->SetZ(SceneEntity::GetZ());
         m_picture->SetSize(w, h);
         m_picture->Refresh();
     }
@@ -43,11 +45,12 @@ uint32_t ObjectHolder::HostButton(const char* name, uint32_t targetViewId, int32
     PictureInfo info;
     GetPictureInfo(&info, name ? name : "", 0);
     MakePicture(info, width, height);
+    if (m_picture) SetInner(m_picture, FOLLOW_INNER);
+    // Bound after the picture is inner, so that the bindings reach it.
     BindEventToSelf(EVT_MOUSE_ENTER);
     BindEventToSelf(EVT_MOUSE_LEAVE);
     BindEventToSelf(EVT_LBUTTON_DOWN);
     BindEventToSelf(EVT_CLICK);
-    if (m_picture) SetInner(m_picture, FOLLOW_INNER);
     m_description = "[按钮]";
     return GetId();
 }
@@ -105,13 +108,11 @@ uint32_t ObjectHolder::OnEvent(const ObjectEvent* ev)
     }
     case EVT_ENABLED:
         SetFrame(1);
-        SceneEntity::SetInputEnabled(true);
-        if (m_picture) m_picture->SetInputEnabled(true);
+        SetInputEnabled(true);
         return 0;
     case EVT_DISABLED:
         SetFrame(3);
-        SceneEntity::SetInputEnabled(false);
-        if (m_picture) m_picture->SetInputEnabled(false);
+        SetInputEnabled(false);
         return 0;
     case RICHTEXT_EVT_RESIZE:
         OnResize(static_cast<int32_t>(ev->p1), static_cast<int32_t>(ev->p2));

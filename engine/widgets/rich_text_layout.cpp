@@ -312,7 +312,7 @@ void RichTextView::DrawElement(TextElement* e, bool reuse)
         const double cx = static_cast<int32_t>(m_canvas->GetLeft()) + e->x - m_scrollX + (e->width + 1) / 2;
         const double cy = static_cast<int32_t>(m_canvas->GetTop()) + e->y - m_scrollY + (e->height + 1) / 2;
         holder->SetClipRect(GetTextRect());
-        if (IsActive()) holder->Show(0);
+        if (IsActive()) holder->ShowHolder(0);
         holder->SetZ(m_canvas->GetZ() + 0.001);
         holder->MoveTo(cx, cy);
         holder->Refresh();

@@ -157,7 +157,8 @@ void RichTextView::SelectRange(TextElement* first, TextElement* stop)
         if (top >= static_cast<int32_t>(m_textHeight)) break;
         const int32_t bottom = e->y + e->height + LineGap(e) - m_scrollY;
         if (bottom < 0) continue;
-        m_selectionLayer->FillRect(e->x - m_scrollX, top, e->x - m_scrollX + e->Extent(), bottom);
+        const int32_t left = e->x - m_scrollX, right = left + e->Extent();
+        if (right > left && bottom > top) m_selectionLayer->DrawRect(left, top, right - 1, bottom - 1, true);
     }
     m_selectionLayer->Refresh();
 }

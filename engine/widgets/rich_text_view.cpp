@@ -46,9 +46,14 @@ RichTextView::~RichTextView() = default;
 void RichTextView::Create(int32_t width, int32_t height, uint32_t flags, int32_t)
 {
     SceneEntity::SetSize(width, height);
+    // New surfaces start where the view is (it may have been placed before Create).
+    const double x = SceneEntity::GetX(), y = SceneEntity::GetY(), z = SceneEntity::GetZ();
     m_backgroundSurface = CreateSurface(width, height, 0xFFFFFF);
     m_canvas = CreateSurface(width, height, SURFACE_KEY_COLOUR);
     if (m_backgroundSurface && m_canvas) {
+        m_backgroundSurface->MoveTo(x, y);
+        m_backgroundSurface->SetZ(z);
+        m_canvas->MoveTo(x, y);
         m_canvas->SetZ(m_backgroundSurface->GetZ() + 0.01);
         SetInner(m_backgroundSurface, FOLLOW_INNER);
         m_backgroundSurface->AttachComponent(m_canvas, FOLLOW_CANVAS);
@@ -77,6 +82,7 @@ void RichTextView::SetViewFlags(uint32_t flags)
         if (!m_selectionLayer && m_canvas) {
             m_selectionLayer = CreateSurface(10, 10, SURFACE_KEY_COLOUR);
             if (m_selectionLayer) {
+                m_selectionLayer->MoveTo(m_canvas->GetX(), m_canvas->GetY());
                 m_selectionLayer->SetZ(m_canvas->GetZ() + 0.01);
                 m_selectionLayer->SetTextColour(SELECTION_COLOUR, 1.0);
                 m_selectionLayer->AddFlags(ENTITY_FLAG_SELECTION);
@@ -251,6 +257,7 @@ void RichTextView::SetSize(int32_t width, int32_t height)
     if (m_selectionLayer) {
         m_selectionLayer->Resize(tw, th);
         m_selectionLayer->SetSize(tw, th);
+        m_selectionLayer->MoveTo(m_canvas->GetX(), m_canvas->GetY());
         m_selectionLayer->Clear();
     }
     ResizeHostedObjects();

@@ -61,6 +61,13 @@ TEST_F(RichSelectionTest, DragSelectsBetweenThePointsInEitherDirection)
     EXPECT_EQ(v->GetSelectionFirst(), Nth(v, 1));
     EXPECT_EQ(v->GetSelectionStop(), Nth(v, 8));
     EXPECT_EQ(v->SelectionText(), "ello wo");
+    // The highlight covers the selected boxes only.
+    SurfaceEntity* layer = v->GetSelectionLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->IsActive());
+    EXPECT_NE(layer->GetPixelAlpha(6, 5), 0);
+    EXPECT_EQ(layer->GetPixelAlpha(2, 5), 0);
+    EXPECT_EQ(layer->GetPixelAlpha(41, 5), 0);
     Drag(v, 38, 5, 6, 5);
     EXPECT_EQ(v->SelectionText(), "ello wo");
     // Across the line feed into the next line.
