@@ -311,8 +311,13 @@ protected:
     void ApplyTextAreaSize();
     void LeaveHoveredLink();
     // Line marks: the first element of lines in chain order, so that finding the line at a
-    // height does not walk the whole chain. Appending extends them; other changes drop them.
-    void InvalidateMarks() { m_marks.clear(); m_marksValid = false; }
+    // height does not walk the whole chain. Appending extends them; any other change of the
+    // layout drops them, and with them the cached pixels (elements may have moved).
+    void InvalidateMarks() {
+        m_marks.clear();
+        m_marksValid = false;
+        m_drawnScrollY = 0x0F000000;
+    }
     void ExtendMarks(TextElement* from);
 
     // Surfaces and bars.

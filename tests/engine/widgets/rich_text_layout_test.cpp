@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <vector>
 #include "engine/widgets/object_holder.h"
 #include "engine/widgets/scroll_bar.h"
 #include "engine/widgets/widget_support.h"
@@ -200,4 +201,40 @@ TEST_F(RichTextTest, ResizeKeepsTheTopLine)
     v->SetSize(60, 60);
     EXPECT_EQ(v->ElementAtLine(v->GetScrollY()), top);
     EXPECT_EQ(top->x, 0);
+}
+
+TEST_F(RichTextTest, CachedRedrawsLookLikeFullRedraws)
+{
+    RichTextView* v = MakeView(160, 80, RICHTEXT_FLAG_FOLLOW);
+    v->SetFontSize(12);
+    v->SetMaxLines(12);
+    auto pixels = [v]() {
+        SurfaceEntity* c = v->GetCanvas();
+        return std::vector<uint32_t>(c->GetPixels(), c->GetPixels() + c->GetSurfaceWidth() * c->GetSurfaceHeight());
+    };
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        v->Render(true);
+        const std::vector<uint32_t> cached = pixels();
+        v->Render(false);
+        EXPECT_TRUE(cached == pixels());
+    };
+    for (int i = 0; i < 30; ++i) {
+        std::string line = "<c=" + std::to_string(i * 40) + ">第" + std::to_string(i) + "行 text " +
+                           std::string(static_cast<size_t>(i % 7), 'x') + "\r\n";
+        v->AppendText(line.c_str());
+        check("append");
+    }
+    v->ScrollTo(v->GetScrollY() - 20);
+    check("scroll up");
+    v->ScrollDown();
+    check("scroll down");
+    // A deletion on a visible line moves the elements after it.
+    TextElement* target = v->ElementAtLine(v->GetScrollY() + 20);
+    int index = 0;
+    for (TextElement* e = v->GetHead(); e != target; e = e->next) ++index;
+    v->DeleteAt(index);
+    check("delete");
+    v->AppendText("<size=20>tall");
+    check("taller line");
 }
