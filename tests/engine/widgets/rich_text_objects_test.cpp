@@ -7,6 +7,7 @@
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/rich_text_view.h"
 #include "engine/widgets/skinned_rich_text_view.h"
+#include "engine/widgets/text_link.h"
 #include "platform/shell.h"
 #include "platform/window.h"
 #include "widget_fixture.h"
@@ -232,4 +233,43 @@ TEST_F(RichObjectTest, EditTakesClicksKeysAndTextThroughTheInputModule)
     Settle();
     EXPECT_EQ(e->GetSelectionFirst(), e->GetHead());
     EXPECT_EQ(e->SelectionText(), "ac中");
+}
+
+TEST_F(RichObjectTest, LinkPreviewFadesInWhileThePointerIsOnTheLink)
+{
+    AddPicture("preview", 40, 30, 1);
+    RichTextView* v = MakeView(200, 100, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_LINKS);
+    v->AppendText("<url_text=http://kwzp.cn,abc,preview> plain");
+    TextLink* link = v->FindLinkObject(v->GetHead());
+    ASSERT_NE(link, nullptr);
+    PictureEntity* preview = link->GetPreview();
+    ASSERT_NE(preview, nullptr);
+    const int32_t left = static_cast<int32_t>(v->GetCanvas()->GetLeft());
+    const int32_t top = static_cast<int32_t>(v->GetCanvas()->GetTop());
+    ObjectEvent move = MakeObjectEvent(v->GetId(), EVT_MOUSE_MOVE, 0, 0);
+    InputState s;
+    s.x = left + 2;
+    s.y = top + 4;
+    move.p2 = reinterpret_cast<intptr_t>(&s);
+    v->HandleEvent(&move);
+    EXPECT_EQ(v->GetHoveredLink(), link);
+    EXPECT_TRUE(preview->IsActive());
+    EXPECT_EQ(preview->GetAlpha(), 0.0);
+    Run(300);
+    EXPECT_GT(preview->GetAlpha(), 0.5);
+    // Off the link: hidden; back on: the fade starts again from 0.
+    s.x = left + 60;
+    v->HandleEvent(&move);
+    EXPECT_EQ(v->GetHoveredLink(), nullptr);
+    EXPECT_FALSE(preview->IsActive());
+    s.x = left + 2;
+    v->HandleEvent(&move);
+    EXPECT_EQ(preview->GetAlpha(), 0.0);
+    // Clearing the view removes the link and its preview.
+    const uint32_t linkId = link->GetId(), previewId = preview->GetId();
+    v->Clear();
+    EXPECT_EQ(v->GetHoveredLink(), nullptr);
+    Settle(8);
+    EXPECT_FALSE(Alive(linkId));
+    EXPECT_FALSE(Alive(previewId));
 }
