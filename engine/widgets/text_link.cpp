@@ -7,7 +7,9 @@
 
 TextLink::~TextLink()
 {
-    if (m_preview && IsAttached()) RemoveObject(m_preview, true);
+    // Found again by id: the scene may have taken the preview out already.
+    if (m_previewId && IsAttached())
+        if (SceneEntity* preview = FindObject(m_previewId)) RemoveObject(preview, true);
 }
 
 void TextLink::Set(const char* target, const char* previewName, uint32_t ownerViewId)
@@ -19,7 +21,10 @@ void TextLink::Set(const char* target, const char* previewName, uint32_t ownerVi
         GetPictureInfo(&info, previewName, 0);
         if (info.image) {
             m_preview = CreatePicture(&info);
-            if (m_preview) m_preview->Deactivate();
+            if (m_preview) {
+                m_preview->Deactivate();
+                m_previewId = m_preview->GetId();
+            }
         }
     }
 }

@@ -28,5 +28,6 @@ public:
 private:
     std::string m_target;
     PictureEntity* m_preview = nullptr;
+    uint32_t m_previewId = 0;
     uint32_t m_ownerViewId = 0;
 };
