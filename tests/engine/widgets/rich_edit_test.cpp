@@ -37,6 +37,7 @@ protected:
         scene->AddObject(e, nullptr);
         e->MoveTo(400, 300);
         e->Create(w, h, flags);
+        e->Activate();
         e->Focus();
         return e;
     }
@@ -206,4 +207,46 @@ TEST_F(RichEditTest, PasswordModeDrawsStarsAndNeverCopies)
         for (int32_t y = 0; y < canvas->GetSurfaceHeight(); ++y)
             if (canvas->GetPixelAlpha(x, y) != 0) inkInside = true;
     EXPECT_TRUE(inkInside);
+}
+
+TEST_F(RichEditTest, CaretMovesBetweenLines)
+{
+    RichEdit* e = MakeEdit(0, 200, 60);
+    e->SetFontSize(10);
+    e->AppendText("abc\ndef");
+    // From the end, up goes to the same column of the line above.
+    Key(e, plat::VK_UP);
+    EXPECT_EQ(e->GetCaretElement(), e->ElementAt(3));   // before the line feed
+    Key(e, plat::VK_LEFT);
+    Key(e, plat::VK_LEFT);
+    EXPECT_EQ(e->GetCaretElement(), e->ElementAt(1));
+    Key(e, plat::VK_DOWN);
+    EXPECT_EQ(e->GetCaretElement(), e->ElementAt(5));   // before 'e'
+    Key(e, plat::VK_UP);
+    EXPECT_EQ(e->GetCaretElement(), e->ElementAt(1));
+    // Up on the first line stays; down on the last line goes to the end.
+    Key(e, plat::VK_UP);
+    EXPECT_EQ(e->GetCaretElement(), e->ElementAt(1));
+    Key(e, plat::VK_DOWN);
+    Key(e, plat::VK_DOWN);
+    EXPECT_EQ(e->GetCaretElement(), nullptr);
+    Type(e, "!");
+    EXPECT_EQ(e->GetTextString(), "abc\ndef!");
+}
+
+TEST_F(RichEditTest, HideOnBlurAndTabChain)
+{
+    RichEdit* a = MakeEdit();
+    RichEdit* b = MakeEdit(RICHTEXT_FLAG_HIDE_ON_BLUR);
+    a->SetNextEdit(b);
+    a->Focus();
+    Key(a, plat::VK_TAB);
+    EXPECT_TRUE(b->CaretActive());
+    ObjectEvent lost = MakeObjectEvent(b->GetId(), EVT_FOCUS_LOST, 0, 0);
+    b->HandleEvent(&lost);
+    EXPECT_FALSE(b->CaretActive());
+    EXPECT_FALSE(b->IsActive());
+    // Without the flag the edit stays shown.
+    a->HandleEvent(&lost);
+    EXPECT_TRUE(a->IsActive());
 }

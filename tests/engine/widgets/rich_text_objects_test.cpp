@@ -273,3 +273,14 @@ TEST_F(RichObjectTest, LinkPreviewFadesInWhileThePointerIsOnTheLink)
     EXPECT_FALSE(Alive(linkId));
     EXPECT_FALSE(Alive(previewId));
 }
+
+TEST_F(RichObjectTest, AutoHeightViewGrowsDownFromItsTop)
+{
+    RichTextView* v = MakeView(200, 20, RICHTEXT_FLAG_AUTO_HEIGHT);
+    const double top = v->GetTop();
+    v->AppendText("one\ntwo\nthree\nfour");
+    EXPECT_EQ(v->GetTextHeight(), static_cast<int32_t>(v->GetContentHeight()));
+    EXPECT_GT(v->GetTextHeight(), 40);
+    EXPECT_DOUBLE_EQ(v->GetTop(), top);
+    EXPECT_EQ(v->GetScrollY(), 0);
+}
