@@ -90,7 +90,9 @@ void LabeledObjectHolder::DrawLabel(const char* text, uint32_t colour, int32_t s
 
 void LabeledObjectHolder::SetWidth(int32_t width, int32_t)
 {
+    if (width <= 0) return;
     const double h = m_picture ? m_picture->GetHeight() : GetHeight();
+    SetSize(width, h);
     if (m_picture) m_picture->SetSize(width, h);
     if (m_label) {
         m_label->Resize(width, static_cast<int32_t>(h));

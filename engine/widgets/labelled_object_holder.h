@@ -36,8 +36,9 @@ public:
     virtual int32_t GetState() { return m_state; }
     virtual void CreatePanel() {}
     virtual void OnExpanded() {}
-    // The resize of the object holder: only the width is used.
+    // The resize of the object holder (the view's text area changed): only the width is used.
     virtual void SetWidth(int32_t width, int32_t height);
+    void OnResize(int32_t width, int32_t height) override { SetWidth(width, height); }
 
     const std::vector<uint8_t>& GetUserData() const { return m_userData; }
     bool IsExpanded() const { return m_expanded != 0; }

@@ -256,6 +256,9 @@ void RichTextView::RemoveObjectById(uint32_t id, bool remove)
     while (e && !((e->flags & RICHTEXT_ELEM_OBJECT) && e->code == id)) e = e->next;
     if (!e) return;
     if (!remove) {
+        // The object stays shown where it is: the view lets go of it.
+        m_hostedIds.erase(std::remove(m_hostedIds.begin(), m_hostedIds.end(), id), m_hostedIds.end());
+        if (m_canvas) m_canvas->RemoveComponent(id);
         e->code = 0;
         m_linkMap.erase(e);
     }

@@ -17,6 +17,7 @@ protected:
         scene->AddObject(v, nullptr);
         v->MoveTo(cx, cy);
         v->Create(w, h, flags | RICHTEXT_FLAG_IMMEDIATE);
+        v->Activate();
         return v;
     }
 

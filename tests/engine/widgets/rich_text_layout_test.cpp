@@ -104,17 +104,18 @@ TEST_F(RichTextTest, LineLimitDropsFirstLinesAndKeepsTheViewAtTheEnd)
 {
     RichTextView* v = MakeView(300, 100, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_SCROLLBARS);
     v->SetFontSize(10);
-    v->SetMaxLines(50);
-    for (int i = 0; i < 80; ++i) {
+    EXPECT_EQ(v->GetMaxLines(), 1000);
+    for (int i = 0; i < 1030; ++i) {
         std::string line = "line " + std::to_string(i) + "\r\n";
         v->AppendText(line.c_str());
-        EXPECT_LE(v->GetLineCount(), 50);
-        EXPECT_EQ(v->GetScrollY(),
+        ASSERT_LE(v->GetLineCount(), 1000);
+        ASSERT_EQ(v->GetScrollY(),
                   std::max(v->GetTopOrigin(), v->GetTopOrigin() + static_cast<int32_t>(v->GetContentHeight()) -
                                                   v->GetTextHeight()));
     }
     EXPECT_GT(v->GetTopOrigin(), 0);
     EXPECT_EQ(Text(v).substr(0, 8), "line 30\n");
+    EXPECT_EQ(v->GetLineCount(), 1000);
     // The bar counts from the first kept line: position 0 shows it.
     double numbers[3] = {0, 0, 0};
     ObjectEvent ev = MakeObjectEvent(v->GetId(), EVT_SCROLL_CHANGED, reinterpret_cast<intptr_t>(numbers), 0);

@@ -193,8 +193,10 @@ TEST_F(RichSelectionTest, DeletionsMoveTheCaretOffFreedElements)
     kept->SetSize(8, 8);
     v->AppendObject(kept);
     v->RemoveObjectById(kept->GetId(), false);
+    v->Render(false);
     for (int i = 0; i < 5; ++i) Step(40);
     EXPECT_NE(scene->FindObject(kept->GetId()), nullptr);
+    EXPECT_TRUE(kept->IsActive());
     EXPECT_EQ(CountElements(v), 3);
 }
 
