@@ -159,6 +159,10 @@ void InputModule::TrackPointerObject(int32_t x, int32_t y) {
             m_state.pointerObject = hitId;
             SendInputEvent(EVT_MOUSE_ENTER, hitId);
             SendInputEvent(EVT_MOUSE_MOVE, hitId);
+        } else {
+            // Kept, the old object would get the presses the modal object is there to stop,
+            // and a leave at every update.
+            m_state.pointerObject = 0;
         }
         return;
     }
@@ -194,7 +198,9 @@ void InputModule::OnLButtonDown(int32_t x, int32_t y, uint32_t) {
     m_state.flags &= ~INPUT_FLAG_HOVER;
     m_state.flags |= INPUT_FLAG_LBUTTON;
     const uint32_t now = GetLastTickTime();
-    if (now - m_lastPressTime < m_doubleClickTime && m_lastPressX == x && m_lastPressY == y) {
+    // A last press time of 0 means no first click is pending.
+    if (m_lastPressTime != 0 && now - m_lastPressTime < m_doubleClickTime && m_lastPressX == x &&
+        m_lastPressY == y) {
         m_lastPressTime = 0;
         if (!SendInputEvent(EVT_DBLCLICK, m_sink)) SendInputEvent(EVT_LBUTTON_DOWN, m_sink);
         if (!SendInputEvent(EVT_DBLCLICK, m_state.pointerObject))

@@ -238,10 +238,10 @@ int32_t Animate(SceneEntity* target, uint8_t* params, GameCore*, uint32_t elapse
         if (p->limit != 0 && elapsed >= p->limit) {
             const uint32_t count = pic->GetFrameCount();
             if (p->mode == 0 && count > 0) {
-                pic->SetFrame(static_cast<uint16_t>((p->startFrame + count - 1) % count));
+                handle->SetFrame(static_cast<int32_t>((static_cast<uint64_t>(p->startFrame) + count - 1) % count));
                 pic->Refresh();
-            } else if (p->mode == 2) {
-                pic->SetFrame(static_cast<uint16_t>(p->limit));
+            } else if (p->mode == 2 && count > 0) {
+                handle->SetFrame(static_cast<int32_t>(p->limit % count));
                 pic->Refresh();
             }
             return 1;
@@ -249,7 +249,7 @@ int32_t Animate(SceneEntity* target, uint8_t* params, GameCore*, uint32_t elapse
         return 0;
     }
     case 3:
-        pic->SetFrame(static_cast<uint16_t>(p->value));
+        handle->SetFrame(p->value);
         pic->Refresh();
         return 1;
     case 4:

@@ -1,5 +1,6 @@
 #include "engine/widgets/bitmap_font_text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,8 +58,9 @@ void BitmapFontText::Create(int32_t cellWidth, int32_t cellHeight, uint32_t flag
 void BitmapFontText::AddGlyph(const char* character, const PictureInfo& glyph)
 {
     if (!character || !*character) return;
-    size_t len = 0;
-    m_glyphs[CharAt(character, std::strlen(character), 0, &len)] = glyph;
+    const auto first = uint8_t(character[0]);
+    const uint32_t code = character[1] ? first * 256u + uint8_t(character[1]) : first;
+    m_glyphs[code] = glyph;
 }
 
 void BitmapFontText::LoadGlyphs(const char* characters, const char* pictureName)
@@ -234,7 +236,8 @@ uint64_t NumberText::CountTo(int32_t target, int32_t step, uint32_t period, cons
 {
     TimedAction* a = NewAction(this, period ? period : GetMinActionPeriod(), &CountStep, notify);
     if (!a) return 0;
-    CountParams p{target, step == 0 ? 1 : (step < 0 ? -step : step)};
+    const int64_t size = step == 0 ? 1 : std::llabs(int64_t(step));
+    CountParams p{target, int32_t(size > INT32_MAX ? INT32_MAX : size)};
     std::memcpy(a->params, &p, sizeof p);
     return PostAction(a);
 }

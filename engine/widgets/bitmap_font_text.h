@@ -27,7 +27,8 @@ public:
 
     // Once, before any other operation. W is a two-byte character's cell; one byte takes W/2.
     virtual void Create(int32_t cellWidth, int32_t cellHeight, uint32_t flags);
-    // The glyph of the text's first character (replacing an earlier one).
+    // The glyph under the text's code: one byte, or the first two bytes as one code
+    // (replacing an earlier glyph).
     virtual void AddGlyph(const char* character, const PictureInfo& glyph);
     // Frame g of the picture becomes the glyph of the g-th character of `characters`.
     virtual void LoadGlyphs(const char* characters, const char* pictureName);

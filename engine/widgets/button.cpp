@@ -127,7 +127,7 @@ void Button::SetChecked(bool on)
     } else {
         m_style &= ~BUTTON_STYLE_CHECKED;
         const InputState s = widgets::CurrentInput(this);
-        SetFrame(HitTest(s.x, s.y) ? 1 : 0);
+        SetFrame(HitTest(widgets::PointerX(this, s), widgets::PointerY(this, s)) ? 1 : 0);
     }
 }
 
@@ -159,7 +159,7 @@ uint32_t Button::OnEvent(const ObjectEvent* ev)
     case EVT_CLICK: {
         if (!ev->p2) return 0;
         const auto* s = reinterpret_cast<const InputState*>(ev->p2);
-        if (HitTest(s->x, s->y) && IsInputEnabled()) OnClick();
+        if (HitTest(widgets::PointerX(this, *s), widgets::PointerY(this, *s)) && IsInputEnabled()) OnClick();
         return 0;
     }
     case EVT_KEY_DOWN: {

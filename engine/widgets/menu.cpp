@@ -15,6 +15,7 @@ void MenuItem::DrawCaptionCentred(int32_t weight, double opacity)
 
 void MenuItem::DrawState(int32_t look)
 {
+    SetLook(look);
     SurfaceEntity* s = GetSurface();
     if (!s) return;
     switch (look) {

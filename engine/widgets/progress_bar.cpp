@@ -21,7 +21,10 @@ void ProgressBar::Create(const PictureInfo& background, const PictureInfo& fill,
 
 void ProgressBar::StartThumbAnimation()
 {
-    if (m_thumb) Animate(m_thumb, 0, -1, 0, 0, nullptr);
+    if (!m_thumb) return;
+    // One animation at a time, however often the bar is shown.
+    CancelObjectActions(m_thumb->GetId());
+    Animate(m_thumb, 0, -1, 0, 0, nullptr);
 }
 
 void ProgressBar::SetThumb(const PictureInfo& thumb, uint32_t owner)
@@ -203,7 +206,7 @@ uint32_t ProgressBar::HandleEvent(const ObjectEvent* ev)
         return 1;
     }
     case UIE_PROGRESS_PRESS: {
-        if (s) ChooseAt(s->x);
+        if (s) ChooseAt(widgets::PointerX(this, *s));
         double value = m_value;
         const ObjectEvent out{m_owner, EVT_VALUE_CHOSEN, reinterpret_cast<intptr_t>(&value), 0};
         widgets::SendIfSet(this, out);

@@ -94,6 +94,8 @@ void PromptBox::Close()
     if (m_closing) return;
     m_closing = true;
     if (m_countdownPicture) CancelObjectActions(m_countdownPicture->GetId());
+    // A fade-in still running would hold the fade-out at one opacity for ever.
+    CancelObjectActions(GetId());
     BeginGroup();
     FadeTo(this, -0.1, 0.0, GetMinActionPeriod(), nullptr);
     NextGroup();

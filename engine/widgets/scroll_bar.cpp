@@ -283,7 +283,7 @@ void ScrollBar::OnTrackPress(const InputState* s)
 {
     if (!s || !m_track) return;
     const bool vertical = m_vertical != 0;
-    const double p = vertical ? s->y : s->x;
+    const double p = vertical ? widgets::PointerY(this, *s) : widgets::PointerX(this, *s);
     const double start = vertical ? m_track->GetTop() : m_track->GetLeft();
     const double length = vertical ? m_track->GetHeight() : m_track->GetWidth();
     if (length <= 0) return;
@@ -298,7 +298,7 @@ void ScrollBar::OnThumbDrag(const InputState* s)
 {
     if (!s || !m_track || !m_thumb) return;
     const bool vertical = m_vertical != 0;
-    const double p = vertical ? s->y : s->x;
+    const double p = vertical ? widgets::PointerY(this, *s) : widgets::PointerX(this, *s);
     const double start = vertical ? m_track->GetTop() : m_track->GetLeft();
     const double end = vertical ? m_track->GetBottom() : m_track->GetRight();
     if (p < start || p > end) return;

@@ -146,7 +146,7 @@ uint32_t TextButton::OnEvent(const ObjectEvent* ev)
     case EVT_CLICK: {
         if (!ev->p2) return 0;
         const auto* s = reinterpret_cast<const InputState*>(ev->p2);
-        if (HitTest(s->x, s->y) && IsInputEnabled()) OnClick();
+        if (HitTest(widgets::PointerX(this, *s), widgets::PointerY(this, *s)) && IsInputEnabled()) OnClick();
         return 0;
     }
     case EVT_ENABLED:

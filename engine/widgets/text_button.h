@@ -44,6 +44,7 @@ public:
 protected:
     virtual uint32_t OnEvent(const ObjectEvent* ev);
     const std::string& Caption() const { return m_caption; }
+    void SetLook(int32_t look) { m_look = look; }
 
 private:
     SurfaceEntity* m_surface = nullptr;

@@ -49,6 +49,18 @@ InputState CurrentInput(SceneObject* from)
     return s;
 }
 
+int32_t PointerX(SceneObject* from, const InputState& s)
+{
+    EntityRect view;
+    return s.x + (from ? from->GetViewRect(&view)->left : 0);
+}
+
+int32_t PointerY(SceneObject* from, const InputState& s)
+{
+    EntityRect view;
+    return s.y + (from ? from->GetViewRect(&view)->top : 0);
+}
+
 bool ClampToFrame(PictureInfo* info)
 {
     if (!info || !info->image) return false;

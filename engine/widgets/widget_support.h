@@ -51,6 +51,10 @@ void ShowArrowCursor(SceneObject* from);
 void PlayWidgetSound(SceneObject* from, const char* name);
 // The pointer state of the input module (zeroed without one).
 InputState CurrentInput(SceneObject* from);
+// The pointer of an input state (view coordinates) in scene coordinates, as the scene's own
+// hit test takes them.
+int32_t PointerX(SceneObject* from, const InputState& s);
+int32_t PointerY(SceneObject* from, const InputState& s);
 
 // Clips a picture record's used rectangle to its frame; false when nothing of it is left
 // (no picture, a frame beyond the picture's frames, or a rectangle outside the frame).

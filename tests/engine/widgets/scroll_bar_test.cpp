@@ -1,5 +1,6 @@
 #include "engine/widgets/scroll_bar.h"
 
+#include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/widget_support.h"
@@ -136,6 +137,22 @@ TEST_F(ScrollBarTest, ArrowsSitOutsideTheTrackAndSendOnce) {
     // Arrows longer than the bar leave the track as it was.
     bar->SetSize(16, 15);
     EXPECT_EQ(bar->GetTrack()->GetHeight(), 200);
+}
+
+TEST_F(ScrollBarTest, GripStaysOnTheThumb) {
+    ScrollBar* bar = MakeBar(1000, 100, 0);
+    AddPicture("grip", 8, 6, 1);
+    AddPicture("grip2", 10, 4, 1);
+    bar->SetGripPicture(Picture("grip"));
+    ASSERT_NE(bar->GetGrip(), nullptr);
+    EXPECT_TRUE(bar->GetGrip()->IsActive());
+    EXPECT_DOUBLE_EQ(bar->GetGrip()->GetZ(), bar->GetThumb()->GetZ() + 0.5);
+    bar->SetScroll(450, 100, 1000, -1);
+    EXPECT_DOUBLE_EQ(bar->GetGrip()->GetY(), bar->GetThumb()->GetY());
+    PictureEntity* grip = bar->GetGrip();
+    bar->SetGripPicture(Picture("grip2"));
+    EXPECT_EQ(bar->GetGrip(), grip);
+    EXPECT_DOUBLE_EQ(grip->GetWidth(), 10);
 }
 
 TEST_F(ScrollBarTest, HorizontalBarRunsAlongX) {
