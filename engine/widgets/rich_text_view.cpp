@@ -571,12 +571,13 @@ void RichTextView::OpenLink(const char* url)
 
 uint32_t RichTextView::HandleEvent(const ObjectEvent* ev)
 {
-    auto point = [ev](int32_t* x, int32_t* y) {
+    // Input points are view coordinates; the view works in scene coordinates.
+    auto point = [this, ev](int32_t* x, int32_t* y) {
         *x = *y = 0;
         if (ev->p2) {
             const auto* s = reinterpret_cast<const InputState*>(ev->p2);
-            *x = s->x;
-            *y = s->y;
+            *x = widgets::PointerX(this, *s);
+            *y = widgets::PointerY(this, *s);
         }
     };
     int32_t x = 0, y = 0;
