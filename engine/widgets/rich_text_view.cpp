@@ -96,10 +96,13 @@ void RichTextView::SetViewFlags(uint32_t flags)
         CreateScrollBars();
         UpdateScrollBars();
     } else {
+        const bool barShown = m_vertBarShown || m_horzBarShown;
         if (m_vertBar) RemoveObject(m_vertBar, true);
         if (m_horzBar) RemoveObject(m_horzBar, true);
         m_vertBar = m_horzBar = nullptr;
         m_vertBarShown = m_horzBarShown = 0;
+        // The text area takes back the room the bar had.
+        if (barShown) SetSize(static_cast<int32_t>(SceneEntity::GetWidth()), static_cast<int32_t>(SceneEntity::GetHeight()));
     }
     if (flags & RICHTEXT_FLAG_EXTRA) {
         CreateExtra();

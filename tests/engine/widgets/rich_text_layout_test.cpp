@@ -239,3 +239,37 @@ TEST_F(RichTextTest, CachedRedrawsLookLikeFullRedraws)
     v->AppendText("<size=20>tall");
     check("taller line");
 }
+
+TEST_F(RichTextTest, ViewFlagsMakeAndRemoveItsParts)
+{
+    RichTextView* v = MakeView(200, 60, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_BG_COLOR);
+    EXPECT_EQ(v->GetVertScrollBar(), nullptr);
+    EXPECT_EQ(v->GetSelectionLayer(), nullptr);
+    EXPECT_EQ(v->GetCaretSurface(), nullptr);
+    EXPECT_EQ(v->GetBackgroundSurface()->GetBackground(), 0xFFFFFFu);
+    for (int i = 0; i < 20; ++i) v->AppendText("line\n");
+    EXPECT_EQ(v->GetScrollY(), static_cast<int32_t>(v->GetContentHeight()) - v->GetTextHeight());
+
+    v->SetViewFlags(RICHTEXT_FLAG_SCROLLBARS | RICHTEXT_FLAG_SELECTABLE | RICHTEXT_FLAG_CARET | RICHTEXT_FLAG_IMMEDIATE);
+    ScrollBar* bar = v->GetVertScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(v->GetSelectionLayer(), nullptr);
+    EXPECT_NE(v->GetCaretSurface(), nullptr);
+    const uint32_t barId = bar->GetId();
+    // Without the bar flag the bar goes from the scene.
+    v->SetViewFlags(RICHTEXT_FLAG_SELECTABLE | RICHTEXT_FLAG_IMMEDIATE);
+    EXPECT_EQ(v->GetVertScrollBar(), nullptr);
+    for (int i = 0; i < 5; ++i) Step(40);
+    EXPECT_EQ(scene->FindObject(barId), nullptr);
+    EXPECT_EQ(v->GetTextWidth(), 200);
+    // Switching selection off keeps the release binding.
+    v->SetSelectable(false);
+    EXPECT_EQ(v->FindEventBinding(EVT_LBUTTON_DOWN), nullptr);
+    EXPECT_NE(v->FindEventBinding(EVT_LBUTTON_UP), nullptr);
+    // Background picture and colour exclude each other.
+    v->SetBackgroundPicture("back");
+    EXPECT_EQ(v->GetViewFlags() & (RICHTEXT_FLAG_BG_PICTURE | RICHTEXT_FLAG_BG_COLOR), RICHTEXT_FLAG_BG_PICTURE);
+    v->SetBackgroundColor(0x123456);
+    EXPECT_EQ(v->GetViewFlags() & (RICHTEXT_FLAG_BG_PICTURE | RICHTEXT_FLAG_BG_COLOR), RICHTEXT_FLAG_BG_COLOR);
+    EXPECT_EQ(v->GetBackgroundSurface()->GetBackground(), 0x123456u);
+}
