@@ -34,6 +34,11 @@ int CKwzpTable::CanTingAfterDiscard(int chair, const int32_t* tile) {
 int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable) {
     if (!ValidMeldChair(chair)) return 0;
     CKwzpTable nested;
+    return WaitScoreOfHand(chair, counts, ganSeTable, nested);
+}
+
+int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable, CKwzpTable& nested) {
+    if (!ValidMeldChair(chair) || &nested == this) return 0;
     nested.m_minFan = 0;
     nested.m_maxFan = 20;
     // Both jokers: a hand that holds joker 2 is only judged right with it.

@@ -61,13 +61,18 @@ TileCounts HandOf(CKwzpTable& t, int chair) {
 
 }  // namespace
 
+int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
+    if (!m_scratch) m_scratch = std::make_unique<CKwzpTable>();
+    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch);
+}
+
 int KwzpRobotPlayer::BestScoreAfterDiscard(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
     int best = 0;
     for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
         if (hand[size_t(i)] <= 0) continue;
         TileCounts rest = hand;
         --rest[size_t(i)];
-        best = std::max(best, t.WaitScoreOfHand(chair, rest, ganSe));
+        best = std::max(best, Score(t, chair, rest, ganSe));
     }
     return best;
 }
@@ -81,7 +86,7 @@ int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* sco
         if (hand[size_t(i)] <= 0 || ids[i] < 0) continue;
         TileCounts rest = hand;
         --rest[size_t(i)];
-        const int s = t.WaitScoreOfHand(chair, rest, ganSe);
+        const int s = Score(t, chair, rest, ganSe);
         // A joker is kept unless it alone leaves a better wait.
         if (s > bestScore || (s == bestScore && s > 0 && bestIndex >= 0 && IsJokerIndex(t, bestIndex)))
             bestIndex = i, bestScore = s;
@@ -106,7 +111,7 @@ TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
         TileCounts after = hand;
         after[size_t(index)] -= t.HasPengOfTile(chair, tile) ? 1 : 4;
         if (after[size_t(index)] < 0) continue;
-        if (t.WaitScoreOfHand(chair, after, ganSe) >= score) return {TurnChoice::GANG, tile};
+        if (Score(t, chair, after, ganSe) >= score) return {TurnChoice::GANG, tile};
     }
     return {TurnChoice::DISCARD, discard};
 }
@@ -123,13 +128,13 @@ ClaimAnswer KwzpRobotPlayer::OnClaim(KwzpRoundDriver& round, int chair, int opti
     if (index <= 0 || index >= TILE_COUNTS_SIZE) return answer;
     const int ganSe = t.IsGanSeTable();
     const TileCounts hand = HandOf(t, chair);
-    const int before = t.WaitScoreOfHand(chair, hand, ganSe);
+    const int before = Score(t, chair, hand, ganSe);
     for (int kind : {CLAIM_GANG, CLAIM_PENG}) {
         if (!(options & kind) || !round.FindClaimTiles(chair, kind, tile, answer.tiles)) continue;
         TileCounts after = hand;
         for (int k = 0; k < (kind == CLAIM_GANG ? 3 : 2); ++k) --after[size_t(t.TileToIndex(answer.tiles[k]))];
         // A gang leaves a hand that waits as it is; a peng one that discards first.
-        const int kept = kind == CLAIM_GANG ? t.WaitScoreOfHand(chair, after, ganSe)
+        const int kept = kind == CLAIM_GANG ? Score(t, chair, after, ganSe)
                                             : BestScoreAfterDiscard(t, chair, after, ganSe);
         if (kept >= before) {
             answer.kind = kind;

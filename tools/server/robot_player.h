@@ -3,9 +3,11 @@
 // declares hu, keeps the discard whose remaining hand has the best wait score, and claims a peng
 // or a gang only when the hand's wait score does not drop. While no discard leaves a waiting hand
 // it plays towards two suits (this game's hu needs a missing suit) and lets the loosest tile go.
-// Stateless: one robot may serve every chair of every table (one thread at a time per table).
+// One robot may serve every chair of every table of one thread (it keeps a scratch table for
+// its scans and nothing of a round).
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "rules/kwzp_round.h"
 
@@ -16,7 +18,11 @@ public:
 
     // The discard the robot chooses from the chair's hand (its tile id), and the wait score the
     // hand keeps without it (0: no wait).
-    static int ChooseDiscard(CKwzpTable& table, int chair, int ganSeTable, int* score);
+    int ChooseDiscard(CKwzpTable& table, int chair, int ganSeTable, int* score);
     // The best wait score of the chair's hand after one discard of its choice (0: none).
-    static int BestScoreAfterDiscard(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
+    int BestScoreAfterDiscard(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
+
+private:
+    int Score(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
+    std::unique_ptr<CKwzpTable> m_scratch;
 };
