@@ -174,8 +174,11 @@ void KwzpRoundDriver::NextDraw() {
 
 // ---------------------------------------------------------------- claim and robbing windows
 
+// The turn passes to the next chair while the window is open: it draws when nobody claims, and
+// a chi is its claim.
 void KwzpRoundDriver::OpenClaimWindow(int discarder, int tile) {
     m_table.EnterClaimWindow();
+    m_table.PassTurnToNext();
     m_drawn = -1;
     m_windowTile = tile;
     m_windowChair = discarder;
@@ -282,7 +285,6 @@ void KwzpRoundDriver::ResolveClaims() {
         if (p > bestPriority) best = c, bestPriority = p;
     }
     if (best < 0) {
-        m_table.PassTurnToNext();
         NextDraw();
         return;
     }
@@ -293,18 +295,19 @@ void KwzpRoundDriver::ResolveClaims() {
     request[REQ_TILE] = tile;
     if (a.kind == CLAIM_HU) {
         request[REQ_HU_KIND] = int32_t(HU_MODE_1);
-        int won = Hu(request, from);
+        int winners[KWZP_CHAIRS], won = 0;
+        if (ExecuteHu(request) > 0) winners[won++] = best;
         if (m_table.GetRuleFlags() & RULE_FLAG_MULTIPLE_WINNERS)
             for (int c = 0; c < KWZP_CHAIRS; ++c) {
                 if (c == best || m_answers[c].kind != CLAIM_HU) continue;
                 request[REQ_CHAIR] = c;
-                won += Hu(request, from) > 0;
+                if (ExecuteHu(request) > 0) winners[won++] = c;
             }
+        for (int k = 0; k < won; ++k) RecordWinner(from, winners[k], tile);
         if (won > 0) {
             AfterHu();
             return;
         }
-        m_table.PassTurnToNext();
         NextDraw();
         return;
     }
@@ -346,7 +349,7 @@ void KwzpRoundDriver::ResolveRobbing() {
         const int p = m_table.GetClaimPriority(c, maker, CLAIM_HU);
         if (p > bestPriority) best = c, bestPriority = p;
     }
-    int won = 0;
+    int winners[KWZP_CHAIRS], won = 0;
     for (int c = 0; c < KWZP_CHAIRS && best >= 0; ++c) {
         if (m_answers[c].kind != CLAIM_HU) continue;
         if (c != best && !(m_table.GetRuleFlags() & RULE_FLAG_MULTIPLE_WINNERS)) continue;
@@ -356,8 +359,9 @@ void KwzpRoundDriver::ResolveRobbing() {
         request[REQ_TILE] = m_gangRequest[REQ_TILE];
         request[REQ_HU_KIND] = int32_t(HU_MODE_OTHERS_TILE);
         request[REQ_ROBBED_KIND] = m_gangRequest[REQ_GANG_KIND];
-        won += Hu(request, maker) > 0;
+        if (ExecuteHu(request) > 0) winners[won++] = c;
     }
+    for (int k = 0; k < won; ++k) RecordWinner(maker, winners[k], m_gangRequest[REQ_TILE]);
     if (won > 0) {
         AfterHu();
         return;
@@ -367,13 +371,22 @@ void KwzpRoundDriver::ResolveRobbing() {
 
 // One hu carried out, recorded and paid; answers the table's answer.
 int KwzpRoundDriver::Hu(int32_t* request, int loser) {
+    const int answer = ExecuteHu(request);
+    if (answer > 0) RecordWinner(loser, request[REQ_CHAIR], request[REQ_TILE]);
+    return answer;
+}
+
+int KwzpRoundDriver::ExecuteHu(int32_t* request) {
     const int answer = m_table.ExecuteHu(request, REQ_WORDS);
-    if (answer <= 0) return answer;
-    const int winner = request[REQ_CHAIR], tile = request[REQ_TILE];
-    m_table.TakeClaimedDiscard(request, REQ_WORDS, answer);
+    if (answer > 0) m_table.TakeClaimedDiscard(request, REQ_WORDS, answer);
+    return answer;
+}
+
+// Every winner on the tile gets its hu order in the walk from the loser (the first call), then
+// the winner is paid.
+void KwzpRoundDriver::RecordWinner(int loser, int winner, int tile) {
     m_table.RecordHu(loser, winner, tile);
     m_table.PayHu(winner, loser, 0);
-    return answer;
 }
 
 void KwzpRoundDriver::AfterHu() {

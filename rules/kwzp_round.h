@@ -100,6 +100,8 @@ private:
     void ResolveClaims();
     void ResolveRobbing();
     int Hu(int32_t* request, int loser);
+    int ExecuteHu(int32_t* request);
+    void RecordWinner(int loser, int winner, int tile);
     void AfterHu();
     void NextDraw();
     void ReplacementDraw(int chair);

@@ -897,7 +897,10 @@ int CKwzpTable::RecordHu(int loser, int winner, int tile) {
         last = c;
     }
     if (winners > 1) m_loser = loser;
-    if (m_outKind[winner] == OUT_ROBBED_GANG) RemoveFromHand(loser, tile);
+    // The robbed tile leaves the gang maker's hand for good: once, however many won on it.
+    if (m_outKind[winner] == OUT_ROBBED_GANG && GetTileOwner(tile) == loser && GetTileStatus(tile) == TILE_IN_HAND &&
+        RemoveFromHand(loser, tile))
+        SetTileStatus(tile, TILE_OUT_OF_PLAY);
     ClearPendingGang();
     ClearClaimOptions();
     if (last >= 0) SetCurrentChair(GetNextChair(last));

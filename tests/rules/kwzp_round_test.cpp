@@ -32,7 +32,9 @@ TEST_F(KwzpRoundTest, ScriptedPlayersPlaySeededRoundsToTheEnd) {
             const int nextDealer = r > 0 ? round.Result()[size_t(mahjong_record::RESULT_NEXT_DEALER)] : -1;
             ASSERT_EQ(round.Start(PlainRoom()), ROUND_STARTED) << "seed " << seed << " round " << r;
             // The last result's next dealer deals.
-            if (r > 0) ASSERT_EQ(t.GetDealer(), nextDealer) << "seed " << seed << " round " << r;
+            if (r > 0) {
+                ASSERT_EQ(t.GetDealer(), nextDealer) << "seed " << seed << " round " << r;
+            }
             // Every step of the first rounds of each table, then the round ends.
             const bool everyStep = r < 3;
             int steps = 0;

@@ -43,10 +43,13 @@ std::string CheckTilePlaces(CKwzpTable& t) {
                     if (!InMeld(t.GetTileStatus(m.tiles[k])))
                         err << "meld tile " << m.tiles[k] << " has status " << t.GetTileStatus(m.tiles[k]) << "; ";
                 }
-        // A tile won on a discard or a robbed gang is the winner's and in no other place.
-        if ((t.m_outKind[c] == OUT_HU_ON_DISCARD || t.m_outKind[c] == OUT_ROBBED_GANG) && t.m_winTile[c] >= 0 &&
-            t.GetTileStatus(t.m_winTile[c]) == TILE_OUT_OF_PLAY)
-            ++places[t.m_winTile[c]];
+        // A tile won on a discard or a robbed gang is its winners' (one place however many won).
+        const int won = t.m_winTile[c];
+        bool counted = false;
+        for (int d = 0; d < c; ++d) counted = counted || t.m_winTile[d] == won;
+        if ((t.m_outKind[c] == OUT_HU_ON_DISCARD || t.m_outKind[c] == OUT_ROBBED_GANG) && won >= 0 && !counted &&
+            t.GetTileStatus(won) == TILE_OUT_OF_PLAY)
+            ++places[won];
         if (recount[c] != *t.HandCounts(c)) err << "chair " << c << "'s counts differ from its tiles; ";
     }
     for (int id = 0; id < 136; ++id)
