@@ -88,7 +88,7 @@ std::vector<int32_t> KwzpRoundDriver::GangTiles(int chair) {
         const TileCounts* counts = m_table.HandCounts(chair);
         const int index = m_table.TileToIndex(tile);
         const bool concealed = counts && index > 0 && (*counts)[size_t(index)] == 4;
-        if ((concealed || m_table.HasPengOfTile(chair, tile)) && FindClaimTiles(chair, CLAIM_GANG, tile, own))
+        if ((concealed && FindClaimTiles(chair, CLAIM_GANG, tile, own)) || m_table.HasPengOfTile(chair, tile))
             out.push_back(tile);
     }
     return out;
@@ -323,8 +323,8 @@ void KwzpRoundDriver::ResolveClaims() {
             m_table.RecordPendingGang(request, REQ_WORDS);
             int32_t robbers[REQ_WORDS] = {};
             if (m_table.FindRobbers(request, REQ_WORDS, robbers, REQ_WORDS) > 0) {
+                // The window stays on the discard: the robbed tile is still the discarder's.
                 std::copy(request, request + REQ_WORDS, m_gangRequest);
-                m_windowChair = best;
                 for (int c = 0; c < KWZP_CHAIRS; ++c) {
                     m_pending[c] = (robbers[4 + c] & CLAIM_HU) ? CLAIM_HU : 0;
                     m_answers[c] = ClaimAnswer{};
@@ -355,7 +355,7 @@ void KwzpRoundDriver::ResolveRobbing() {
         if (c != best && !(m_table.GetRuleFlags() & RULE_FLAG_MULTIPLE_WINNERS)) continue;
         int32_t request[REQ_WORDS] = {};
         request[REQ_CHAIR] = c;
-        request[REQ_SOURCE] = maker;
+        request[REQ_SOURCE] = m_gangRequest[REQ_SOURCE];  // the discarder, or the maker of an added gang
         request[REQ_TILE] = m_gangRequest[REQ_TILE];
         request[REQ_HU_KIND] = int32_t(HU_MODE_OTHERS_TILE);
         request[REQ_ROBBED_KIND] = m_gangRequest[REQ_GANG_KIND];

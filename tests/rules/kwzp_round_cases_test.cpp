@@ -3,6 +3,7 @@
 // names. Claim priority, several winners, the joker-discard lock and gang robbing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -57,6 +58,7 @@ constexpr uint32_t kOpenClaims = RULE_FLAGS_DEFAULT & ~(RULE_FLAG_NO_CHI | RULE_
 struct Deal {
     std::string hands[4];
     std::string draws;
+    std::string tail = "";  // replacement draws in order
 };
 
 class KwzpRoundCasesTest : public ::testing::Test {
@@ -104,6 +106,12 @@ protected:
             if (p == indicator) p = (p + 1) % 136;
             wall[size_t(p)] = id(index);
             p = (p + 1) % 136;
+        }
+        int tailCount = 0, flag = 0;
+        for (int index : tn::Parse(deal.tail).indexes) {
+            const int q = probe.TailPosition(start, 0, 136, &tailCount, &flag);
+            ASSERT_EQ(wall[size_t(q)], -1) << "tail position " << q << " is taken";
+            wall[size_t(q)] = id(index);
         }
         int fill = 0;
         for (int32_t& tile : wall) {
@@ -261,17 +269,37 @@ TEST_F(KwzpRoundCasesTest, JokerDiscardLocksClaims) {
     }
 }
 
+// Chair 2 makes an exposed gang of 9m on the dealer's first discard (so a hu of a single fan is
+// enough for it) and waits on 5m; chair 1 holds three 5m. The dealer draws the fourth 5m and
+// throws it: chair 1 makes an exposed gang of it, which chair 2 could rob.
+const Deal kRobExposedDeal = {{"9m 1p 9p 1s 9s 1z 2z 3z 4z 6z 7z 8s 2s 3p", "555m 3s 5s 7s 9s 44z 1z 6z 7z 8m",
+                               "999m 46m 123p 456p 11p", "67m 1m 8m 2p 4p 6p 8p 2s 4s 6s 2z 3z"},
+                              "7m 5m",
+                              "3m"};
+
 TEST_F(KwzpRoundCasesTest, GangRobbingFollowsTheRuleWord) {
     struct Case { const char* name; uint32_t rules; bool robbed; };
     const Case cases[] = {
         {"this game's word refuses robbing an exposed gang", kThisGame, false},
+        {"a word that allows it", (kThisGame | RULE_FLAG_ROB_EXPOSED_GANG) & ~RULE_FLAG_NO_HU_MODE4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Start(kFiveManDeal, c.rules);
+        Start(kRobExposedDeal, c.rules);
         CKwzpTable& t = *m_table;
-        ASSERT_EQ(m_round->Discard(0, Held(0, "5m")), 1);
-        ASSERT_EQ(m_round->PendingOptions(1), CLAIM_PENG | CLAIM_GANG);
+        ASSERT_EQ(m_round->Discard(0, Held(0, "9m")), 1);
+        ASSERT_EQ(m_round->PendingOptions(2) & CLAIM_GANG, CLAIM_GANG);
+        ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_GANG)), 1);
+        ASSERT_EQ(m_round->CurrentChair(), 2);
+        ASSERT_EQ(t.TileToIndex(m_round->DrawnTile()), 3);  // the replacement from the tail
+        ASSERT_EQ(m_round->Discard(2, m_round->DrawnTile()), 1);
+        ASSERT_EQ(m_round->CurrentChair(), 1);
+        ASSERT_EQ(m_round->Discard(1, m_round->DrawnTile()), 1);
+        ASSERT_EQ(m_round->CurrentChair(), 0);
+        const int fourth = m_round->DrawnTile();
+        ASSERT_EQ(t.TileToIndex(fourth), 5);
+        ASSERT_EQ(m_round->Discard(0, fourth), 1);
+        ASSERT_EQ(m_round->PendingOptions(1) & CLAIM_GANG, CLAIM_GANG);
         ASSERT_EQ(m_round->PendingOptions(2), 0);  // no hu on a discard under this game's word
         ASSERT_EQ(m_round->Answer(1, Claim(1, CLAIM_GANG)), 1);
         if (!c.robbed) {
@@ -279,14 +307,72 @@ TEST_F(KwzpRoundCasesTest, GangRobbingFollowsTheRuleWord) {
             EXPECT_EQ(m_round->Phase(), RoundPhase::OWN_TURN);
             EXPECT_EQ(t.GetCurrentChair(), 1);
             EXPECT_EQ(t.CountHandTiles(1), 11);  // 13 - 3 + the replacement draw
+            EXPECT_EQ(CheckTilePlaces(t), "");
             continue;
         }
         ASSERT_EQ(m_round->Phase(), RoundPhase::ROB_WINDOW);
         ASSERT_EQ(m_round->PendingOptions(2), CLAIM_HU);
         ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_HU)), 1);
         EXPECT_EQ(t.m_outKind[2], OUT_ROBBED_GANG);
+        EXPECT_EQ(t.m_winTile[2], fourth);
         EXPECT_EQ(t.Melds(1, MELDS_EXPOSED_GANG).size(), 0u);
+        EXPECT_EQ(t.CountHandTiles(1), 14);  // its three 5m stay in its hand, and it draws next
+        EXPECT_EQ(t.m_roundScore[2] - t.m_gangScore[2], -(t.m_roundScore[1] - t.m_gangScore[1]));
         EXPECT_EQ(CheckTilePlaces(t), "");
+    }
+}
+
+TEST_F(KwzpRoundCasesTest, AddedGangRobbingFollowsTheRuleWord) {
+    // Chair 1 pengs the dealer's 5m and throws 9m, on which chair 2 makes an exposed gang; chair 1
+    // then draws the fourth 5m and adds it to its peng, and chair 2 waits on 5m.
+    const Deal deal = {{"5m 1p 9p 1s 9s 1z 2z 3z 4z 6z 7z 8s 2s 3p", "55m 9m 3s 5s 7s 9s 44z 1z 6z 7z 8m",
+                        "999m 46m 123p 456p 11p", "67m 1m 8m 2p 4p 6p 8p 2s 4s 6s 2z 3z"},
+                       "5m",
+                       "3m"};
+    struct Case { const char* name; uint32_t rules; bool robbed; };
+    const Case cases[] = {
+        // The word allows robbing an added gang, but its hu test refuses a hu on a robbed tile.
+        {"this game's word: the gang is made", kThisGame, false},
+        {"a word whose hu test takes a robbed tile", kThisGame & ~RULE_FLAG_NO_HU_MODE4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(deal, c.rules);
+        CKwzpTable& t = *m_table;
+        ASSERT_EQ(m_round->Discard(0, Held(0, "5m")), 1);
+        ASSERT_EQ(m_round->Answer(1, Claim(1, CLAIM_PENG)), 1);
+        ASSERT_EQ(m_round->Discard(1, Held(1, "9m")), 1);
+        ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_GANG)), 1);
+        ASSERT_EQ(m_round->Discard(2, m_round->DrawnTile()), 1);
+        ASSERT_EQ(m_round->CurrentChair(), 1);
+        const int fourth = m_round->DrawnTile();
+        ASSERT_EQ(t.TileToIndex(fourth), 5);
+        ASSERT_EQ(m_round->GangTiles(1), std::vector<int32_t>{fourth});
+        ASSERT_EQ(m_round->DeclareGang(1, fourth), 1);
+        if (!c.robbed) {
+            EXPECT_EQ(t.Melds(1, MELDS_ADDED_GANG).size(), 1u);
+            EXPECT_EQ(m_round->Phase(), RoundPhase::OWN_TURN);
+            EXPECT_EQ(m_round->CurrentChair(), 1);
+            EXPECT_EQ(t.CountHandTiles(1), 11);  // the replacement draw
+            EXPECT_EQ(CheckTilePlaces(t), "");
+            continue;
+        }
+        ASSERT_EQ(m_round->Phase(), RoundPhase::ROB_WINDOW);
+        ASSERT_EQ(m_round->PendingOptions(2), CLAIM_HU);
+        ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_HU)), 1);
+        EXPECT_EQ(t.m_outKind[2], OUT_ROBBED_GANG);
+        EXPECT_EQ(t.m_winTile[2], fourth);
+        EXPECT_EQ(t.Melds(1, MELDS_ADDED_GANG).size(), 0u);
+        // The robbed tile left the maker's hand for good: its status no longer says it is held.
+        EXPECT_EQ(t.GetTileStatus(fourth), TILE_OUT_OF_PLAY);
+        EXPECT_EQ(t.CountHandTiles(1), 11);  // 10 left, and the next draw is its own
+        int32_t hand[32];
+        t.ListHandTiles(1, hand, 32);
+        EXPECT_EQ(std::count(hand, hand + 32, fourth), 0);
+        EXPECT_EQ(CheckTilePlaces(t), "");
+        // The round goes on from the chair after the winner.
+        EXPECT_EQ(m_round->Phase(), RoundPhase::OWN_TURN);
+        EXPECT_EQ(m_round->CurrentChair(), 1);
     }
 }
 
