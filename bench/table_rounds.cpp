@@ -39,7 +39,7 @@ RoundStartValues Room() {
 
 void PlayRounds(benchmark::State& state, KwzpSeatPlayer& player) {
     plat::SeedRandom(20);
-    CKwzpTable table;
+    CKwzpTable table(CKwzpTable::GameParams(-1, 0));  // a numbered table of a room
     for (int c = 0; c < 4; ++c) table.AddPlayer(new TableUser(1000 + c, c, 100, 1 << 30));
     KwzpRoundDriver round(table);
     KwzpSeatPlayer* const players[4] = {&player, &player, &player, &player};

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "rules/kwzp_game_data.h"
+
 using namespace mahjong_record;
 
 namespace {
@@ -18,6 +20,10 @@ int KwzpRoundDriver::Start(const RoundStartValues& values) {
     const int answer = m_table.StartRound(&chair, values);
     if (answer != ROUND_STARTED) return answer;
     m_played = true;
+    // The round information every chair is sent at the start; building it also settles whether
+    // this round plays the one-suit rule (the table's hu tests read that).
+    int32_t info[kwzp_record::ROUND_INFO_WORDS];
+    m_table.BuildRoundInfo(info, kwzp_record::ROUND_INFO_WORDS);
     m_result.clear();
     m_resultChair = -1;
     m_refused = 0;

@@ -89,6 +89,8 @@ public:
     // callbacks).
     CKwzpTable();
     explicit CKwzpTable(const MahjongTableParams& params);
+    // This game's values for a table of a room (a server's table; the board's is -1, -1).
+    static MahjongTableParams GameParams(int32_t roomId = -1, int32_t tableId = -1);
     ~CKwzpTable() override;
 
     void Reset(int full) override;

@@ -40,11 +40,9 @@ public:
 
 private:
     static MahjongTableParams Params(uint32_t rules) {
-        MahjongTableParams p;
+        // A numbered table: the one-suit rule is off without a settings file.
+        MahjongTableParams p = GameParams(-1, 0);
         p.ruleFlags = rules;
-        p.tableId = 0;  // a numbered table: the one-suit rule is off without a settings file
-        p.callbacks.shape = &CKwzpTable::GetShapeCallback;
-        p.callbacks.value = &CKwzpTable::GetValueCallback;
         return p;
     }
 };

@@ -25,7 +25,9 @@ TEST_F(KwzpRoundTest, ScriptedPlayersPlaySeededRoundsToTheEnd) {
     for (int table = 0; table < kTables; ++table) {
         const uint64_t seed = 1000 + uint64_t(table);
         plat::SeedRandom(seed);
-        CKwzpTable t;
+        // Numbered tables play the common rules; table -1 (the last) the one-suit rule, as a
+        // missing settings file gives it.
+        CKwzpTable t(CKwzpTable::GameParams(-1, table == kTables - 1 ? -1 : table));
         SeatFour(t);
         KwzpRoundDriver round(t);
         for (int r = 0; r < kRoundsPerTable; ++r) {

@@ -1,6 +1,7 @@
 #include "tools/server/robot_player.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -54,6 +55,65 @@ int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
     return best;
 }
 
+// Whether the tiles split into at most `melds` parts of melds (one to three tiles of a meld) and
+// at most one part of the pair, every tile used; the smallest remaining kind is placed first.
+bool SplitIntoParts(TileCounts& c, int from, int melds, int pair) {
+    int i = from;
+    while (i < TILE_COUNTS_SIZE && c[size_t(i)] == 0) ++i;
+    if (i >= TILE_COUNTS_SIZE) return true;
+    auto attempt = [&](std::initializer_list<int> kinds, int meldsLeft, int pairLeft) {
+        for (int k : kinds)
+            if (k >= TILE_COUNTS_SIZE || c[size_t(k)] <= 0) return false;
+        for (int k : kinds) --c[size_t(k)];
+        const bool ok = SplitIntoParts(c, i, meldsLeft, pairLeft);
+        for (int k : kinds) ++c[size_t(k)];
+        return ok;
+    };
+    if (pair && (attempt({i, i}, melds, 0) || attempt({i}, melds, 0))) return true;
+    if (melds == 0) return false;
+    if (attempt({i, i, i}, melds - 1, pair) || attempt({i, i}, melds - 1, pair) || attempt({i}, melds - 1, pair))
+        return true;
+    if (i < 30 && i % 10 >= 1) {
+        const int v = i % 10;
+        if (v <= 7 && attempt({i, i + 1, i + 2}, melds - 1, pair)) return true;
+        if (v <= 8 && attempt({i, i + 1}, melds - 1, pair)) return true;
+        if (v <= 7 && attempt({i, i + 2}, melds - 1, pair)) return true;
+    }
+    // This game also counts three different winds, or the three dragons, as a run.
+    if (i >= 31 && i <= 37) {
+        const int last = i <= 34 ? 34 : 37;
+        for (int j = i + 1; j <= last; ++j) {
+            if (attempt({i, j}, melds - 1, pair)) return true;
+            for (int k = j + 1; k <= last; ++k)
+                if (attempt({i, j, k}, melds - 1, pair)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// The scans answer 0 for any hand that cannot wait; other hand sizes are left to them.
+
+bool KwzpRobotPlayer::MayWait(CKwzpTable& t, const TileCounts& hand) {
+    TileCounts rest = hand;
+    int tiles = 0;
+    for (int32_t n : hand) tiles += n;
+    for (int32_t joker : {t.JokerTile1(), t.JokerTile2()}) {
+        const int index = joker >= 0 ? t.TileToIndex(joker) : -1;
+        if (index > 0 && index < TILE_COUNTS_SIZE) rest[size_t(index)] = 0;
+    }
+    if (tiles < 1 || (tiles - 1) % 3 != 0) return true;
+    if (tiles == 13) {
+        int pairs = 0;
+        for (int32_t n : rest) pairs += (n + 1) / 2;
+        if (pairs <= 7) return true;
+    }
+    return SplitIntoParts(rest, 1, (tiles - 1) / 3, 1);
+}
+
+namespace {
+
 TileCounts HandOf(CKwzpTable& t, int chair) {
     const TileCounts* counts = t.HandCounts(chair);
     return counts ? *counts : TileCounts{};
@@ -62,6 +122,7 @@ TileCounts HandOf(CKwzpTable& t, int chair) {
 }  // namespace
 
 int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
+    if (!MayWait(t, hand)) return 0;
     if (!m_scratch) m_scratch = std::make_unique<CKwzpTable>();
     return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch);
 }
@@ -100,7 +161,7 @@ int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* sco
 TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
     CKwzpTable& t = round.Table();
     if (round.CanDeclareSelfDrawnHu(chair)) return {TurnChoice::HU, -1};
-    const int ganSe = t.IsGanSeTable();
+    const int ganSe = t.m_ganSeActive;
     int score = 0;
     const int discard = ChooseDiscard(t, chair, ganSe, &score);
     // A gang that keeps the wait: a concealed one leaves the hand without the four, an added one
@@ -126,7 +187,7 @@ ClaimAnswer KwzpRobotPlayer::OnClaim(KwzpRoundDriver& round, int chair, int opti
     const int tile = round.WindowTile();
     const int index = t.TileToIndex(tile);
     if (index <= 0 || index >= TILE_COUNTS_SIZE) return answer;
-    const int ganSe = t.IsGanSeTable();
+    const int ganSe = t.m_ganSeActive;
     const TileCounts hand = HandOf(t, chair);
     const int before = Score(t, chair, hand, ganSe);
     for (int kind : {CLAIM_GANG, CLAIM_PENG}) {

@@ -22,6 +22,12 @@ public:
     // The best wait score of the chair's hand after one discard of its choice (0: none).
     int BestScoreAfterDiscard(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
 
+    // Whether a hand of 3n + 1 tiles can wait at all: with the jokers and the tile waited for as
+    // wild tiles, its other tiles must fit into the n melds (runs of a suit, of three different
+    // winds or of the dragons, triplets) and the pair, or, 13 tiles, into seven pairs. A hand that
+    // cannot has no wait score, so it is not scanned.
+    static bool MayWait(CKwzpTable& table, const TileCounts& hand);
+
 private:
     int Score(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
     std::unique_ptr<CKwzpTable> m_scratch;
