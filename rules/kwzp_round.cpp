@@ -118,12 +118,12 @@ int KwzpRoundDriver::DeclareGang(int chair, int tile) {
         if (m_table.GetRuleFlags() & RULE_FLAG_ROB_ADDED_GANG) {
             m_table.RecordPendingGang(request, REQ_WORDS);
             int32_t robbers[REQ_WORDS] = {};
-            if (m_table.FindRobbers(request, REQ_WORDS, robbers, REQ_WORDS) > 0) {
+            if (m_table.FindRobbers(request, REQ_WORDS, robbers, REQ_WORDS) > 0 && AnyRobber(robbers)) {
                 std::copy(request, request + REQ_WORDS, m_gangRequest);
                 m_windowTile = tile;
                 m_windowChair = chair;
                 for (int c = 0; c < KWZP_CHAIRS; ++c) {
-                    m_pending[c] = (robbers[4 + c] & CLAIM_HU) ? CLAIM_HU : 0;
+                    m_pending[c] = (robbers[4 + c] & CLAIM_HU) && m_table.m_outKind[c] == OUT_PLAYING ? CLAIM_HU : 0;
                     m_answers[c] = ClaimAnswer{};
                 }
                 m_phase = RoundPhase::ROB_WINDOW;
@@ -236,16 +236,27 @@ int KwzpRoundDriver::FindClaimTiles(int chair, int kind, int tile, int32_t out[3
     return 1;
 }
 
+// A robber that already won does not rob again (the table refuses its hu).
+bool KwzpRoundDriver::AnyRobber(const int32_t* robbers) const {
+    for (int c = 0; c < KWZP_CHAIRS; ++c)
+        if ((robbers[4 + c] & CLAIM_HU) && m_table.m_outKind[c] == OUT_PLAYING) return true;
+    return false;
+}
+
 int KwzpRoundDriver::Answer(int chair, const ClaimAnswer& answer) {
+    return TryAnswer(chair, answer) ? 1 : Refuse();
+}
+
+int KwzpRoundDriver::TryAnswer(int chair, const ClaimAnswer& answer) {
     if ((m_phase != RoundPhase::CLAIM_WINDOW && m_phase != RoundPhase::ROB_WINDOW) || chair < 0 ||
         chair >= KWZP_CHAIRS || m_pending[chair] == 0)
-        return Refuse();
+        return 0;
     const int kind = answer.kind;
     if (kind != CLAIM_PASS) {
         // One kind the chair was offered, and a request the table accepts.
         if ((kind != CLAIM_PENG && kind != CLAIM_GANG && kind != CLAIM_CHI && kind != CLAIM_HU) ||
             !(m_pending[chair] & kind))
-            return Refuse();
+            return 0;
         int32_t request[REQ_WORDS] = {};
         request[REQ_CHAIR] = chair;
         request[REQ_SOURCE] = m_windowChair;
@@ -264,7 +275,7 @@ int KwzpRoundDriver::Answer(int chair, const ClaimAnswer& answer) {
                 valid = m_table.ValidateExposedGangRequest(request, REQ_WORDS);
             }
         }
-        if (!valid) return Refuse();
+        if (!valid) return 0;
         m_answers[chair] = answer;
         m_table.m_answered[chair] = 1;
     } else if (m_phase == RoundPhase::CLAIM_WINDOW) {
@@ -328,11 +339,11 @@ void KwzpRoundDriver::ResolveClaims() {
         if (m_table.GetRuleFlags() & RULE_FLAG_ROB_EXPOSED_GANG) {
             m_table.RecordPendingGang(request, REQ_WORDS);
             int32_t robbers[REQ_WORDS] = {};
-            if (m_table.FindRobbers(request, REQ_WORDS, robbers, REQ_WORDS) > 0) {
+            if (m_table.FindRobbers(request, REQ_WORDS, robbers, REQ_WORDS) > 0 && AnyRobber(robbers)) {
                 // The window stays on the discard: the robbed tile is still the discarder's.
                 std::copy(request, request + REQ_WORDS, m_gangRequest);
                 for (int c = 0; c < KWZP_CHAIRS; ++c) {
-                    m_pending[c] = (robbers[4 + c] & CLAIM_HU) ? CLAIM_HU : 0;
+                    m_pending[c] = (robbers[4 + c] & CLAIM_HU) && m_table.m_outKind[c] == OUT_PLAYING ? CLAIM_HU : 0;
                     m_answers[c] = ClaimAnswer{};
                 }
                 m_phase = RoundPhase::ROB_WINDOW;
@@ -444,13 +455,10 @@ int KwzpRoundDriver::PlayForChair(int chair) {
         return Discard(chair, request[DISCARD_TILES]);
     }
     if (PendingOptions(chair) == 0) return 0;
-    ClaimAnswer answer;
-    if (m_pending[chair] & CLAIM_HU) {
-        answer.kind = CLAIM_HU;
-        if (Answer(chair, answer)) return 1;
-        --m_refused;  // tried for the chair, not refused from it
-    }
-    return Answer(chair, ClaimAnswer{});
+    ClaimAnswer hu;
+    hu.kind = CLAIM_HU;
+    if ((m_pending[chair] & CLAIM_HU) && TryAnswer(chair, hu)) return 1;
+    return TryAnswer(chair, ClaimAnswer{});
 }
 
 int KwzpRoundDriver::Play(KwzpSeatPlayer* const players[4], int stepLimit) {

@@ -96,6 +96,8 @@ public:
 
 private:
     static constexpr int REQ_WORDS = 12;
+    int TryAnswer(int chair, const ClaimAnswer& answer);
+    bool AnyRobber(const int32_t* robbers) const;
     void OpenClaimWindow(int discarder, int tile);
     void ResolveClaims();
     void ResolveRobbing();
