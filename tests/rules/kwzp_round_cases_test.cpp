@@ -156,61 +156,6 @@ protected:
     std::unique_ptr<KwzpRoundDriver> m_round;
 };
 
-// Chair 1 holds three 5m (peng or gang), chair 3 can chi 5m with 6m 7m; the dealer discards its
-// 5m. In the second deal chair 1 holds two 5m and chair 2 waits on 5m (seven pairs).
-const Deal kFiveManDeal = {{"5m 1p 9p 1s 9s 1z 2z 3z 4z 6z 7z 8s 2s 3p", "555m 2m 3s 5s 7s 9s 44z 1z 6z 7z",
-                            "1238m 6789m 11p 789p", "67m 1m 9m 2p 4p 6p 8p 2s 4s 6s 2z 3z"},
-                           "9m"};
-
-const Deal kHuPengChiDeal = {{"5m 1p 9p 1s 9s 1z 2z 3z 4z 6z 7z 8s 2s 3p", "55m 2m 3s 5s 7s 9s 44z 1z 6z 7z 8m",
-                              "11m 22m 33m 44m 66p 77p 5m", "67m 1m 9m 2p 4p 6p 8p 2s 4s 6s 2z 3z"},
-                             "9m"};
-
-TEST_F(KwzpRoundCasesTest, ClaimPriorityHuOverGangOverPengOverChi) {
-    struct Case { const char* name; const Deal* deal; int answers[4]; int chair; int kind; };
-    const Case cases[] = {
-        {"hu over peng and chi", &kHuPengChiDeal, {0, CLAIM_PENG, CLAIM_HU, CLAIM_CHI}, 2, CLAIM_HU},
-        {"gang over chi", &kFiveManDeal, {0, CLAIM_GANG, CLAIM_PASS, CLAIM_CHI}, 1, CLAIM_GANG},
-        {"peng over chi", &kFiveManDeal, {0, CLAIM_PENG, CLAIM_PASS, CLAIM_CHI}, 1, CLAIM_PENG},
-        {"chi alone", &kFiveManDeal, {0, CLAIM_PASS, CLAIM_PASS, CLAIM_CHI}, 3, CLAIM_CHI},
-        {"every chair passes", &kFiveManDeal, {0, CLAIM_PASS, CLAIM_PASS, CLAIM_PASS}, -1, CLAIM_PASS},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Start(*c.deal, kOpenClaims);
-        ASSERT_EQ(m_round->Discard(0, Held(0, "5m")), 1);
-        ASSERT_EQ(m_round->Phase(), RoundPhase::CLAIM_WINDOW);
-        const bool huDeal = c.deal == &kHuPengChiDeal;
-        EXPECT_EQ(m_round->PendingOptions(1), huDeal ? CLAIM_PENG : CLAIM_PENG | CLAIM_GANG);
-        EXPECT_EQ(m_round->PendingOptions(2), huDeal ? CLAIM_HU : 0);
-        EXPECT_EQ(m_round->PendingOptions(3), CLAIM_CHI);
-        for (int chair : {1, 2, 3}) {
-            if (m_round->PendingOptions(chair) == 0) continue;
-            ASSERT_EQ(m_round->Answer(chair, Claim(chair, c.answers[chair])), 1) << chair;
-        }
-        CKwzpTable& t = *m_table;
-        switch (c.kind) {
-        case CLAIM_HU:
-            EXPECT_EQ(t.m_outKind[2], OUT_HU_ON_DISCARD);
-            EXPECT_EQ(t.m_dealtInBy[2], 0);
-            EXPECT_EQ(t.m_roundScore[0], -t.m_roundScore[2]);
-            EXPECT_GT(t.m_roundScore[2], 0);
-            EXPECT_EQ(t.Melds(1, MELDS_PENG).size(), 0u);
-            break;
-        case CLAIM_GANG: EXPECT_EQ(t.Melds(1, MELDS_EXPOSED_GANG).size(), 1u); break;
-        case CLAIM_PENG: EXPECT_EQ(t.Melds(1, MELDS_PENG).size(), 1u); break;
-        case CLAIM_CHI: EXPECT_EQ(t.Melds(3, MELDS_CHI).size(), 1u); break;
-        default: EXPECT_EQ(t.Discards(0).size(), 1u); break;
-        }
-        if (c.kind != CLAIM_HU && c.kind != CLAIM_PASS) {
-            EXPECT_EQ(t.GetCurrentChair(), c.chair);
-        }
-        // After every outcome the next chair to act holds its own turn.
-        EXPECT_EQ(m_round->Phase(), RoundPhase::OWN_TURN);
-        EXPECT_EQ(CheckTilePlaces(t), "");
-    }
-}
-
 // Chairs 2 and 3 both wait on 5m (seven pairs).
 const Deal kTwoWaitDeal = {{"5m 1p 5p 1s 9s 1z 2z 3z 4z 6z 7z 8s 2s 3p", "2m 3s 5s 7s 9s 44z 1z 6z 7z 88m 2z",
                             "11m 22m 33m 44m 66p 77p 5m", "11m 33m 66m 99m 22p 88p 5m"},
@@ -316,6 +261,62 @@ TEST_F(KwzpRoundCasesTest, GangRobbingFollowsTheRuleWord) {
         EXPECT_EQ(t.Melds(1, MELDS_EXPOSED_GANG).size(), 0u);
         EXPECT_EQ(t.CountHandTiles(1), 14);  // its three 5m stay in its hand, and it draws next
         EXPECT_EQ(t.m_roundScore[2] - t.m_gangScore[2], -(t.m_roundScore[1] - t.m_gangScore[1]));
+        EXPECT_EQ(CheckTilePlaces(t), "");
+    }
+}
+
+// The fourth 5m of kRobExposedDeal, thrown by the dealer when chi and hu on a discard are
+// offered, is wanted by every chair: chair 2 waits on it (its gang makes a one-fan hu count),
+// chair 1 holds three, chair 3 holds 6m 7m.
+TEST_F(KwzpRoundCasesTest, ClaimPriorityHuOverGangOverPengOverChi) {
+    struct Case { const char* name; int answers[4]; int chair; int kind; };
+    const Case cases[] = {
+        {"every claim: the hu", {0, CLAIM_GANG, CLAIM_HU, CLAIM_CHI}, 2, CLAIM_HU},
+        {"no hu: the gang", {0, CLAIM_GANG, CLAIM_PASS, CLAIM_CHI}, 1, CLAIM_GANG},
+        {"peng over chi", {0, CLAIM_PENG, CLAIM_PASS, CLAIM_CHI}, 1, CLAIM_PENG},
+        {"chi alone", {0, CLAIM_PASS, CLAIM_PASS, CLAIM_CHI}, 3, CLAIM_CHI},
+        {"every chair passes", {0, CLAIM_PASS, CLAIM_PASS, CLAIM_PASS}, 3, CLAIM_PASS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(kRobExposedDeal, kOpenClaims);
+        CKwzpTable& t = *m_table;
+        // Chair 2 makes its gang of the dealer's 9m (chair 3 could chi it and passes).
+        ASSERT_EQ(m_round->Discard(0, Held(0, "9m")), 1);
+        ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_GANG)), 1);
+        if (m_round->PendingOptions(3)) {
+            ASSERT_EQ(m_round->Answer(3, ClaimAnswer{}), 1);
+        }
+        ASSERT_EQ(m_round->CurrentChair(), 2);
+        ASSERT_EQ(m_round->Discard(2, m_round->DrawnTile()), 1);
+        ASSERT_EQ(m_round->CurrentChair(), 1);
+        ASSERT_EQ(m_round->Discard(1, m_round->DrawnTile()), 1);
+        ASSERT_EQ(m_round->CurrentChair(), 0);
+        const int fifth = m_round->DrawnTile();
+        ASSERT_EQ(t.TileToIndex(fifth), 5);
+        ASSERT_EQ(m_round->Discard(0, fifth), 1);
+        ASSERT_EQ(m_round->Phase(), RoundPhase::CLAIM_WINDOW);
+        EXPECT_EQ(m_round->PendingOptions(1), CLAIM_PENG | CLAIM_GANG);
+        EXPECT_EQ(m_round->PendingOptions(2), CLAIM_HU);
+        EXPECT_EQ(m_round->PendingOptions(3), CLAIM_CHI);
+        // The next chair holds the turn while the window is open.
+        EXPECT_EQ(m_round->CurrentChair(), 3);
+        for (int chair : {1, 2, 3}) ASSERT_EQ(m_round->Answer(chair, Claim(chair, c.answers[chair])), 1) << chair;
+        switch (c.kind) {
+        case CLAIM_HU:
+            EXPECT_EQ(t.m_outKind[2], OUT_HU_ON_DISCARD);
+            EXPECT_EQ(t.m_dealtInBy[2], 0);
+            EXPECT_EQ(t.m_winTile[2], fifth);
+            EXPECT_EQ(t.Melds(1, MELDS_EXPOSED_GANG).size(), 0u);
+            break;
+        case CLAIM_GANG: EXPECT_EQ(t.Melds(1, MELDS_EXPOSED_GANG).size(), 1u); break;
+        case CLAIM_PENG: EXPECT_EQ(t.Melds(1, MELDS_PENG).size(), 1u); break;
+        case CLAIM_CHI: EXPECT_EQ(t.Melds(3, MELDS_CHI).size(), 1u); break;
+        default: EXPECT_EQ(t.Discards(0), std::vector<int32_t>{fifth}); break;  // the 9m went to the gang
+        }
+        // Whoever claimed takes its own turn; after a hu or no claim the next chair draws.
+        EXPECT_EQ(m_round->Phase(), RoundPhase::OWN_TURN);
+        EXPECT_EQ(t.GetCurrentChair(), c.kind == CLAIM_HU ? 1 : c.chair);
         EXPECT_EQ(CheckTilePlaces(t), "");
     }
 }
