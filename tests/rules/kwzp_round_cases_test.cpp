@@ -25,7 +25,9 @@ public:
         for (int k = 0; k < 4; ++k) RecordOrForceValue(keys[k], &dice[k]);
         SetDice(dice[0], dice[1], dice[2], dice[3]);
     }
+    // The first dealer is forced; later the deal moves as the results say.
     int GetRandomChair() override {
+        if (!IsFirstRound()) return CKwzpTable::GetRandomChair();
         int dealer = 0;
         RecordOrForceValue("Dealer", &dealer);
         return dealer;
@@ -407,6 +409,67 @@ TEST_F(KwzpRoundCasesTest, ForcedWallPlaysAKnownHand) {
     EXPECT_EQ(CheckRoundEnd(*m_round), "");
     EXPECT_EQ(CheckTilePlaces(t), "");
     EXPECT_EQ(t.m_huOrder[1], 1);
+}
+
+TEST_F(KwzpRoundCasesTest, NextDealerFollowsTheResult) {
+    KwzpSeatPlayer* const autoPlay[4] = {};
+    // No chair can win once its hu mark is cleared, so an auto-played round is drawn.
+    auto blockHu = [&] { std::fill(std::begin(m_table->m_huMark), std::end(m_table->m_huMark), 0); };
+    auto nextDealer = [&] { return m_round->Result()[size_t(mahjong_record::RESULT_NEXT_DEALER)]; };
+
+    {
+        SCOPED_TRACE("drawn rounds keep the dealer twice, the third passes the deal");
+        Start(kRobExposedDeal, kThisGame);
+        for (int round = 0; round < 3; ++round) {
+            if (round > 0) {
+                ASSERT_EQ(m_round->Start(PlainRoom()), ROUND_STARTED);
+            }
+            ASSERT_EQ(m_table->GetDealer(), 0);
+            blockHu();
+            ASSERT_EQ(m_round->Play(autoPlay), 0);
+            ASSERT_NE(m_table->ResultKind() & RESULT_FLAG_DRAWN, 0);
+            EXPECT_EQ(nextDealer(), round < 2 ? 0 : 3) << round;
+        }
+        ASSERT_EQ(m_round->Start(PlainRoom()), ROUND_STARTED);
+        EXPECT_EQ(m_table->GetDealer(), 3);
+    }
+    {
+        SCOPED_TRACE("a drawn round with a gang passes the deal");
+        const Deal gang = {{"1111m 9p 1s 9s 1z 2z 3z 4z 6z 7z 8s", "555m 3s 5s 7s 9s 44z 1z 6z 7z 8m",
+                            "999m 46m 123p 456p 11p", "67m 2m 8m 2p 4p 6p 8p 2s 4s 6s 2z 3z"},
+                           ""};
+        Start(gang, kThisGame);
+        blockHu();
+        ASSERT_EQ(m_round->DeclareGang(0, Held(0, "1m")), 1);
+        ASSERT_EQ(m_round->Play(autoPlay), 0);
+        EXPECT_EQ(nextDealer(), 3);
+    }
+    {
+        SCOPED_TRACE("the dealer wins and keeps the deal");
+        const Deal heaven = {{"11m 22m 33m 44m 55p 66p 77p", "555m 3s 5s 7s 9s 44z 1z 6z 7z 8m",
+                              "999m 46m 123p 456p 11p", "67m 2m 8m 2p 4p 6p 8p 2s 4s 6s 2z 3z"},
+                             ""};
+        Start(heaven, kThisGame);
+        ASSERT_EQ(m_round->DeclareSelfDrawnHu(0), 1);
+        blockHu();
+        ASSERT_EQ(m_round->Play(autoPlay), 0);
+        EXPECT_EQ(nextDealer(), 0);
+    }
+    {
+        SCOPED_TRACE("another chair wins: the deal passes");
+        const Deal deal = {{"1m 9m 1p 9p 1s 9s 1z 2z 3z 4z 6z 7z 8p 8s", "22m 44m 66m 88m 33p 55p 7p",
+                            "11m 3p 4p 6p 7p 2s 3s 6s 7s 4z 6z 7z", "2m 5m 8m 2p 5p 2s 5s 8s 1z 2z 3z 4z 6z"},
+                           "7p"};
+        Start(deal, kThisGame);
+        ASSERT_EQ(m_round->Discard(0, Held(0, "1m")), 1);
+        ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_PENG)), 1);
+        ASSERT_EQ(m_round->Discard(2, Held(2, "4z")), 1);
+        ASSERT_EQ(m_round->CurrentChair(), 1);
+        ASSERT_EQ(m_round->DeclareSelfDrawnHu(1), 1);
+        blockHu();
+        ASSERT_EQ(m_round->Play(autoPlay), 0);
+        EXPECT_EQ(nextDealer(), 3);
+    }
 }
 
 }  // namespace
