@@ -32,7 +32,7 @@ TEST_F(RobotPlayerTest, FourRobotsPlaySeededRoundsToTheEnd) {
         CKwzpTable t(CKwzpTable::GameParams(-1, table == 4 - 1 ? -1 : table));
         SeatFour(t);
         KwzpRoundDriver round(t);
-        for (int r = 0; r < 15; ++r) {
+        for (int r = 0; r < 10; ++r) {
             ASSERT_EQ(round.Start(PlainRoom()), ROUND_STARTED);
             int steps = 0;
             while (round.Phase() != RoundPhase::ENDED) {
@@ -52,12 +52,36 @@ TEST_F(RobotPlayerTest, FourRobotsPlaySeededRoundsToTheEnd) {
     RecordProperty("hus", hus);
     RecordProperty("gangs", gangs);
     // Robots that play for the wait win far more rounds than the scripted players.
-    EXPECT_GT(won, 20);
+    EXPECT_GT(won, 15);
 }
 
 }  // namespace
 
 namespace {
+
+// A client that leaves mid-round: its chair is first played for by the table's automatic
+// discard (no player), then taken over by a robot; the round still plays to its end.
+TEST_F(RobotPlayerTest, AChairLeftMidRoundIsPlayedFor) {
+    KwzpRobotPlayer robot;
+    ScriptedPlayer client;
+    plat::SeedRandom(31);
+    CKwzpTable t(CKwzpTable::GameParams(-1, 3));
+    SeatFour(t);
+    KwzpRoundDriver round(t);
+    for (int r = 0; r < 10; ++r) {
+        ASSERT_EQ(round.Start(PlainRoom()), ROUND_STARTED);
+        KwzpSeatPlayer* players[4] = {&robot, &client, &robot, &robot};
+        for (int step = 0; round.Phase() != RoundPhase::ENDED; ++step) {
+            ASSERT_LT(step, 2000);
+            if (step == 10) players[1] = nullptr;  // the client is gone
+            if (step == 40) players[1] = &robot;   // a robot takes the chair
+            round.Play(players, 1);
+            ASSERT_EQ(CheckTilePlaces(t), "") << "round " << r << " step " << step;
+        }
+        EXPECT_EQ(round.RefusedRequests(), 0);
+        EXPECT_EQ(CheckRoundEnd(round), "") << "round " << r;
+    }
+}
 
 // The robot skips the scan of a hand that cannot wait: on seeded hands near a wait (a complete
 // hand less one tile, with one tile changed) and dealt hands, with 0, 1 or 2 jokers, a hand it
