@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "rules/claim_tests.h"
 #include "rules/kwzp_game_data.h"
 
 using namespace mahjong_record;
@@ -200,39 +201,20 @@ void KwzpRoundDriver::OpenClaimWindow(int discarder, int tile) {
 
 int KwzpRoundDriver::FindClaimTiles(int chair, int kind, int tile, int32_t out[3]) {
     std::fill(out, out + 3, -1);
+    const int need = kind == CLAIM_GANG ? 3 : (kind == CLAIM_PENG || kind == CLAIM_CHI) ? 2 : 0;
+    if (need == 0 || !m_table.HandCounts(chair)) return 0;
     int32_t hand[32];
-    if (!m_table.ListHandTiles(chair, hand, 32) && hand[0] < 0) return 0;
-    const int need = kind == CLAIM_GANG ? 3 : kind == CLAIM_PENG ? 2 : kind == CLAIM_CHI ? 2 : 0;
-    if (need == 0) return 0;
-    std::vector<int32_t> taken;
-    auto held = [&](int32_t t) { return std::find(taken.begin(), taken.end(), t) != taken.end(); };
-    if (kind == CLAIM_CHI) {
-        const int index = m_table.TileToIndex(tile);
-        if (index <= 0 || index >= 30) return 0;
-        auto find = [&](int wanted) -> int32_t {
-            for (int32_t t : hand)
-                if (t >= 0 && t != tile && m_table.TileToIndex(t) == wanted && !m_table.IsJoker(t)) return t;
-            return -1;
-        };
-        for (int low : {index - 2, index - 1, index}) {
-            if (low % 10 < 1 || low % 10 > 7 || low / 10 != index / 10) continue;
-            int32_t pair[2];
-            int k = 0;
-            for (int i = low; i < low + 3 && k < 3; ++i)
-                if (i != index) pair[k++] = find(i);
-            if (k == 2 && pair[0] >= 0 && pair[1] >= 0) {
-                out[0] = pair[0], out[1] = pair[1];
-                return 1;
-            }
-        }
-        return 0;
-    }
-    for (int32_t t : hand)
-        if (t >= 0 && t != tile && int(taken.size()) < need && m_table.IsSameKind(t, tile)) taken.push_back(t);
-    for (int32_t t : hand)
-        if (t >= 0 && t != tile && int(taken.size()) < need && !held(t) && m_table.IsJoker(t)) taken.push_back(t);
-    if (int(taken.size()) < need) return 0;
-    std::copy(taken.begin(), taken.end(), out);
+    m_table.ListHandTiles(chair, hand, 32);
+    // The tile itself is none of the chair's own (a concealed gang's fourth is in the hand).
+    std::replace(hand, hand + 32, int32_t(tile), int32_t(-1));
+    const int j1 = m_table.JokerTile1(), j2 = m_table.JokerTile2();
+    const uint32_t flags = m_table.GetRuleFlags();
+    int32_t found[32];
+    const int allowed = kind == CLAIM_PENG   ? CanPeng(hand, 32, tile, j1, j2, flags, found)
+                        : kind == CLAIM_GANG ? CanExposedGang(hand, 32, tile, j1, j2, flags, found)
+                                             : CanChi(hand, 32, tile, j1, j2, flags, found, 2);
+    if (!allowed || std::any_of(found, found + need, [](int32_t t) { return t < 0; })) return 0;
+    std::copy(found, found + need, out);
     return 1;
 }
 

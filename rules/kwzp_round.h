@@ -75,8 +75,8 @@ public:
     // Claim and robbing windows: a pass or a claim the chair's pending options allow, carrying
     // the chair's own tiles (FindClaimTiles). 1 taken, 0 refused.
     int Answer(int chair, const ClaimAnswer& answer);
-    // Own tiles for a claim of the kind on the tile: same kind first, then jokers; chi takes a
-    // run around the tile. Answers 1 when found.
+    // The chair's own tiles for a claim of the kind on the tile, as the library's claim tests
+    // list them (a gang's three of the kind also serve a concealed gang). Answers 1 when found.
     int FindClaimTiles(int chair, int kind, int tile, int32_t out[3]);
 
     // What an owner does for a chair that does not answer in time: on its turn the table's
