@@ -404,7 +404,8 @@ void KwzpRoundDriver::EndRound() {
     CKwzpTable& t = m_table;
     const int dealer = t.GetDealer();
     bool won = false;
-    for (int c = 0; c < KWZP_CHAIRS; ++c) won = won || (t.m_outKind[c] != OUT_PLAYING && t.m_outKind[c] != OUT_TING_AT_DRAW);
+    for (int c = 0; c < KWZP_CHAIRS; ++c)
+        won = won || (t.m_outKind[c] != OUT_PLAYING && t.m_outKind[c] != OUT_TING_AT_DRAW);
     int chair = dealer;
     if (won) {
         // The round is decided by the dealer when it won, else by the first winner.

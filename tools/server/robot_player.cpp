@@ -17,6 +17,11 @@ void IdsByIndex(CKwzpTable& t, int chair, int32_t ids[TILE_COUNTS_SIZE]) {
     }
 }
 
+TileCounts HandOf(CKwzpTable& t, int chair) {
+    const TileCounts* counts = t.HandCounts(chair);
+    return counts ? *counts : TileCounts{};
+}
+
 bool IsJokerIndex(CKwzpTable& t, int index) {
     return (t.JokerTile1() >= 0 && t.TileToIndex(t.JokerTile1()) == index) ||
            (t.JokerTile2() >= 0 && t.TileToIndex(t.JokerTile2()) == index);
@@ -33,7 +38,8 @@ int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
     int used = 0, dropped = -1;
     for (int s = 0; s < 3; ++s) {
         if (suitTiles[s] > 0 || meldShapes[s] > 0) ++used;
-        if (suitTiles[s] > 0 && meldShapes[s] == 0 && (dropped < 0 || suitTiles[s] < suitTiles[dropped])) dropped = s;
+        const bool fewer = dropped < 0 || suitTiles[s] < suitTiles[dropped];
+        if (suitTiles[s] > 0 && meldShapes[s] == 0 && fewer) dropped = s;
     }
     int best = -1, bestWeight = 1 << 30;
     for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
@@ -43,7 +49,8 @@ int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
         if (suit) {
             for (int d : {-2, -1, 1, 2}) {
                 const int j = i + d;
-                if (j / 10 == i / 10 && j % 10 >= 1 && j % 10 <= 9) weight += hand[size_t(j)] * (d == 1 || d == -1 ? 2 : 1);
+                if (j / 10 == i / 10 && j % 10 >= 1 && j % 10 <= 9)
+                    weight += hand[size_t(j)] * (d == 1 || d == -1 ? 2 : 1);
             }
             if (used >= 3 && i / 10 == dropped) weight -= 100;  // the suit to give up goes first
         }
@@ -111,15 +118,6 @@ bool KwzpRobotPlayer::MayWait(CKwzpTable& t, const TileCounts& hand) {
     }
     return SplitIntoParts(rest, 1, (tiles - 1) / 3, 1);
 }
-
-namespace {
-
-TileCounts HandOf(CKwzpTable& t, int chair) {
-    const TileCounts* counts = t.HandCounts(chair);
-    return counts ? *counts : TileCounts{};
-}
-
-}  // namespace
 
 int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
     if (!MayWait(t, hand)) return 0;
