@@ -39,7 +39,11 @@ TEST_F(RobotPlayerTest, FourRobotsPlaySeededRoundsToTheEnd) {
                 ASSERT_LT(++steps, 2000) << "seed " << seed << " round " << r;
                 round.Play(players, 1);
                 ASSERT_EQ(CheckTilePlaces(t), "") << "seed " << seed << " round " << r << " step " << steps;
+                if (steps % 16 == 0) {
+                    ASSERT_EQ(CheckRecordsDecode(t), "") << "seed " << seed << " round " << r << " step " << steps;
+                }
             }
+            ASSERT_EQ(CheckRecordsDecode(t), "") << "seed " << seed << " round " << r;
             EXPECT_EQ(round.RefusedRequests(), 0) << "seed " << seed << " round " << r;
             ASSERT_EQ(CheckRoundEnd(round), "") << "seed " << seed << " round " << r;
             (t.WinnerCount() > 0 ? won : drawn) += 1;
