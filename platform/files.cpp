@@ -85,15 +85,21 @@ std::string ProgramFolderText() {
     return gbk->back() == '/' ? *gbk : *gbk + '/';
 }
 
-fs::path MapPath(std::string_view windowsPath) {
-    if (windowsPath.empty()) return {};
+fs::path MapPath(std::string_view windowsPath, std::string* error) {
+    auto refuse = [error](const char* why) {
+        if (error) *error = why;
+        return fs::path();
+    };
+    if (windowsPath.empty()) return refuse("empty path");
     // Convert first: a GBK trail byte may be 0x5C, which is not a separator.
     std::optional<std::string> utf8 = GbkToUtf8Strict(windowsPath);
-    if (!utf8 || utf8->find('\0') != std::string::npos) return {};
+    if (!utf8 || utf8->find('\0') != std::string::npos) return refuse("path is not valid GBK text");
     std::string& text = *utf8;
     std::replace(text.begin(), text.end(), '\\', '/');
 
-    fs::path result = text[0] == '/' ? fs::path("/") : ProgramFolder();
+    const bool absolute = text[0] == '/';
+    fs::path result = absolute ? fs::path("/") : ProgramFolder();
+    size_t depth = 0;   // components added below the program folder
     bool lookingUp = true;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -102,6 +108,16 @@ fs::path MapPath(std::string_view windowsPath) {
         const std::string part = text.substr(pos, end - pos);
         pos = end + 1;
         if (part.empty() || part == ".") continue;
+        if (part == ".." && !absolute) {
+            // A relative name stays inside the folder it is relative to.
+            if (depth == 0) return refuse("relative path climbs above the program folder");
+            result = result.parent_path();
+            --depth;
+            std::error_code ec;
+            lookingUp = fs::is_directory(result, ec);
+            continue;
+        }
+        ++depth;
         if (lookingUp) {
             std::error_code ec;
             if (fs::exists(result / part, ec)) {
@@ -154,16 +170,17 @@ std::vector<DirEntry> ListDirectory(std::string_view windowsPath) {
     return entries;
 }
 
-bool MakeDirectories(std::string_view windowsPath) {
-    const fs::path p = MapPath(windowsPath);
+bool MakeDirectories(std::string_view windowsPath, std::string* error) {
+    const fs::path p = MapPath(windowsPath, error);
     if (p.empty()) return false;
     std::error_code ec;
     fs::create_directories(p, ec);
     return fs::is_directory(p, ec);
 }
 
-std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes) {
-    const fs::path p = MapPath(windowsPath);
+std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes,
+                                         std::string* error) {
+    const fs::path p = MapPath(windowsPath, error);
     if (p.empty()) return std::nullopt;
     // O_NONBLOCK: opening a named pipe must not hang; it is refused below as not a regular file.
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -195,8 +212,8 @@ std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t 
     return result;
 }
 
-bool WriteWholeFile(std::string_view windowsPath, std::string_view data) {
-    const fs::path p = MapPath(windowsPath);
+bool WriteWholeFile(std::string_view windowsPath, std::string_view data, std::string* error) {
+    const fs::path p = MapPath(windowsPath, error);
     if (p.empty() || !p.has_filename()) return false;
     std::string temp = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -210,8 +227,8 @@ bool WriteWholeFile(std::string_view windowsPath, std::string_view data) {
     return ok;
 }
 
-bool AppendToFile(std::string_view windowsPath, std::string_view data) {
-    const fs::path p = MapPath(windowsPath);
+bool AppendToFile(std::string_view windowsPath, std::string_view data, std::string* error) {
+    const fs::path p = MapPath(windowsPath, error);
     if (p.empty()) return false;
     const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;
