@@ -7,16 +7,43 @@
 #include <memory>
 #include <new>
 
+namespace {
+
+// Working buffers kept by each thread between messages: allocating them per message made the
+// system fault in fresh pages for every large one. Buffers grown past kKeepBytes are given back.
+struct Scratch {
+    QfxByteBuffer message;
+    QfxPacketCodec codec{nullptr, 0, 0, 0};
+};
+
+constexpr size_t kKeepBytes = 256u << 10;
+
+Scratch& ThreadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+void Release(Scratch& scratch) {
+    if (scratch.message.GetCapacity() > kKeepBytes)
+        scratch.message = QfxByteBuffer();
+    else
+        scratch.message.Reset();
+    scratch.codec.TrimSpare(kKeepBytes);
+}
+
+} // namespace
+
 int QfxEncodeRequest(const QfxRequest& request, const uint8_t* key, int keyBits,
                      uint32_t cipherFlags, uint32_t compressFlags, int maxPiece,
                      QfxByteBuffer& pieces) {
-    QfxByteBuffer message;
-    if (!QfxSerializeRequest(request, message))
-        return 0;
-    QfxPacketCodec codec(key, keyBits, cipherFlags, compressFlags);
-    if (!codec.Process(message, 1))
-        return 0;
-    return QfxCompose(message.GetData(), message.GetSize(), pieces, maxPiece) > 0;
+    Scratch& scratch = ThreadScratch();
+    QfxByteBuffer& message = scratch.message;
+    message.Reset();
+    scratch.codec.SetParams(key, keyBits, cipherFlags, compressFlags);
+    const bool ok = QfxSerializeRequest(request, message) && scratch.codec.Process(message, 1) &&
+                    QfxCompose(message.GetData(), message.GetSize(), pieces, maxPiece) > 0;
+    Release(scratch);
+    return ok;
 }
 
 int QfxDecodeMessage(const uint8_t* bytes, size_t length, QfxMessageContext** context,
@@ -26,16 +53,18 @@ int QfxDecodeMessage(const uint8_t* bytes, size_t length, QfxMessageContext** co
         return 0;
     *context = nullptr;
     *request = nullptr;
-    QfxByteBuffer joined;
-    if (QfxDecompose(bytes + kQfxMessageContextBytes, length - kQfxMessageContextBytes, joined,
-                     maxPiece) <= 0)
-        return 0;
-    QfxPacketCodec codec(key, keyBits, cipherFlags, compressFlags);
-    if (!codec.Process(joined, 2))
-        return 0;
+    Scratch& scratch = ThreadScratch();
+    QfxByteBuffer& joined = scratch.message;
+    scratch.codec.SetParams(key, keyBits, cipherFlags, compressFlags);
     std::unique_ptr<QfxRequest> parsed(new (std::nothrow) QfxRequest);
     std::unique_ptr<QfxMessageContext> ctx(new (std::nothrow) QfxMessageContext);
-    if (!parsed || !ctx || !QfxParseRequest(joined.GetData(), joined.GetSize(), parsed.get()))
+    const bool ok = parsed && ctx &&
+                    QfxDecompose(bytes + kQfxMessageContextBytes, length - kQfxMessageContextBytes,
+                                 joined, maxPiece) > 0 &&
+                    scratch.codec.Process(joined, 2) &&
+                    QfxParseRequest(joined.GetData(), joined.GetSize(), parsed.get());
+    Release(scratch);
+    if (!ok)
         return 0;
     *ctx = QfxReadContext(bytes);
     *context = ctx.release();
