@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <string>
@@ -546,8 +548,10 @@ Bytes TgaHeader(uint8_t type, uint16_t w, uint16_t h, uint8_t depth) {
 
 // Headers that claim large pictures over a few bytes of data: each is refused before room is
 // made for the picture (a 34-byte TGA used to cost 513 MiB, a 54-byte BMP 257 MiB).
-TEST(ImagesHostile, HeadersClaimingMoreThanTheDataHoldsAllocateNothingLarge) {
-    struct Case { const char* name; ImageFormat format; Bytes data; };
+struct NamedInput { const char* name; ImageFormat format; Bytes data; };
+
+std::vector<NamedInput> HostileHeaders() {
+    using Case = NamedInput;
     std::vector<Case> cases;
     {
         Bytes t = TgaHeader(2, 65535, 1024, 32);
@@ -603,13 +607,19 @@ TEST(ImagesHostile, HeadersClaimingMoreThanTheDataHoldsAllocateNothingLarge) {
         Bytes gif = MakeGif(2, 1, kGifColours, {{0, 0, 2, 1, {1, 2}, 7, -1, 0, {}}});
         const uint8_t gce[3] = {0x21, 0xF9, 0x04};
         const size_t at = static_cast<size_t>(std::search(gif.begin(), gif.end(), gce, gce + 3) - gif.begin()) + 8;
-        ASSERT_LT(at + 9, gif.size());
-        ASSERT_EQ(gif[at], 0x2C);
-        gif[at + 5] = 0xFF; gif[at + 6] = 0xFF; gif[at + 7] = 0x00; gif[at + 8] = 0x04;
+        EXPECT_TRUE(at + 9 < gif.size() && gif[at] == 0x2C);
+        if (at + 9 < gif.size()) {
+            gif[at + 5] = 0xFF; gif[at + 6] = 0xFF; gif[at + 7] = 0x00; gif[at + 8] = 0x04;
+        }
         gif[6] = 0xFF; gif[7] = 0xFF; gif[8] = 0x00; gif[9] = 0x04;
         cases.push_back({"gif frame with little data", ImageFormat::Gif, gif});
     }
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST(ImagesHostile, HeadersClaimingMoreThanTheDataHoldsAllocateNothingLarge) {
+    const std::vector<NamedInput> cases = HostileHeaders();
+    for (const NamedInput& c : cases) {
         SCOPED_TRACE(c.name);
         ImageStatus status;
         DecodedImage img;
@@ -750,6 +760,58 @@ TEST(ImagesPng, CutFilesAreRefused) {
         DecodedImage img;
         EXPECT_EQ(plat::DecodeImage(png.data(), png.size() - cut, ImageFormat::Png, img), ImageStatus::Corrupt);
         EXPECT_TRUE(img.pixels.empty());
+    }
+}
+
+// ---- the picture fuzz entry's stored corpus ----
+
+// Writes tests/data/platform/images from the fixtures above: [format selector byte][file].
+// Run by hand after changing a fixture: test_platform --gtest_also_run_disabled_tests
+//   --gtest_filter='*WriteImageFuzzCorpus*'
+TEST(ImageFuzzCorpus, DISABLED_WriteImageFuzzCorpus) {
+    auto selector = [](ImageFormat f) { return static_cast<uint8_t>(f); };
+    struct Stored { std::string name; ImageFormat format; Bytes data; };
+    std::vector<Stored> inputs;
+    Bytes rgba(8 * 4 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 37 + 5);
+    inputs.push_back({"good-png-rgba", ImageFormat::Png, MakePng(8, 4, PNG_COLOR_TYPE_RGBA, rgba)});
+    inputs.push_back({"good-png-palette", ImageFormat::Png,
+                      MakePng(3, 2, PNG_COLOR_TYPE_PALETTE, {0, 1, 2, 2, 1, 0}, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {255, 0})});
+    inputs.push_back({"good-gif-animation", ImageFormat::Gif,
+                      MakeGif(4, 2, kGifColours, {{0, 0, 4, 2, Bytes(8, 1), 0, -1, DISPOSAL_UNSPECIFIED, {}},
+                                                  {1, 0, 2, 1, {2, 3}, 5, 3, DISPOSE_DO_NOT, {}},
+                                                  {0, 1, 1, 1, {2}, 12, 3, DISPOSE_BACKGROUND, {}}})});
+    inputs.push_back({"good-jpeg-baseline", ImageFormat::Jpeg, MakeJpeg(24, 16, false)});
+    inputs.push_back({"good-jpeg-progressive", ImageFormat::Jpeg, MakeJpeg(24, 16, true)});
+    Bytes palette(256 * 4, 0);
+    palette[4 * 1 + 2] = 255;
+    inputs.push_back({"good-bmp-8bit", ImageFormat::Bmp, MakeBmp(3, 2, 8, palette, {{0, 1, 2}, {2, 1, 0}})});
+    inputs.push_back({"good-bmp-24bit", ImageFormat::Bmp, MakeBmp(2, 2, 24, {}, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}})});
+    inputs.push_back({"good-ico", ImageFormat::Ico, MakeIco()});
+    inputs.push_back({"good-tga-rle", ImageFormat::Tga, MakeTgaRle()});
+    inputs.push_back({"good-pcx", ImageFormat::Pcx, MakePcx8()});
+    inputs.push_back({"good-wbmp", ImageFormat::Wbmp, MakeWbmp()});
+    for (NamedInput& h : HostileHeaders()) {
+        std::string name = std::string("bad-") + h.name;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        inputs.push_back({name, h.format, std::move(h.data)});
+    }
+    const Bytes jpeg = MakeJpeg(64, 48, false), progressive = MakeJpeg(64, 48, true);
+    inputs.push_back({"bad-jpeg-cut-in-half", ImageFormat::Jpeg, Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)});
+    inputs.push_back({"bad-jpeg-progressive-cut", ImageFormat::Jpeg, Bytes(progressive.begin(), progressive.end() - 40)});
+    const Bytes png = MakePng(8, 4, PNG_COLOR_TYPE_RGBA, rgba);
+    inputs.push_back({"bad-png-without-end", ImageFormat::Png, Bytes(png.begin(), png.end() - 12)});
+    const Bytes gif = MakeGif(2, 1, kGifColours, {{0, 0, 2, 1, {1, 1}, 10, -1, 0, {}}, {0, 0, 2, 1, {2, 2}, 10, -1, 0, {}}});
+    inputs.push_back({"bad-gif-cut", ImageFormat::Gif, Bytes(gif.begin(), gif.end() - 8)});
+    inputs.push_back({"unsupported-tiff", ImageFormat::Tiff, Bytes{'I', 'I', 42, 0, 8, 0, 0, 0}});
+
+    const std::filesystem::path folder = std::filesystem::path(KWZP_TEST_DATA_DIR) / "platform/images";
+    std::filesystem::create_directories(folder);
+    for (const Stored& in : inputs) {
+        Bytes file = {selector(in.format)};
+        file.insert(file.end(), in.data.begin(), in.data.end());
+        std::ofstream(folder / in.name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                                static_cast<std::streamsize>(file.size()));
     }
 }
 
