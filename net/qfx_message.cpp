@@ -4,6 +4,7 @@
 #include "net/qfx_codec.h"
 #include "net/qfx_frame.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -40,8 +41,21 @@ int QfxEncodeRequest(const QfxRequest& request, const uint8_t* key, int keyBits,
     QfxByteBuffer& message = scratch.message;
     message.Reset();
     scratch.codec.SetParams(key, keyBits, cipherFlags, compressFlags);
-    const bool ok = QfxSerializeRequest(request, message) && scratch.codec.Process(message, 1) &&
-                    QfxCompose(message.GetData(), message.GetSize(), pieces, maxPiece) > 0;
+    bool ok;
+    if (compressFlags == 0) {
+        // The plain compression stage's header is written in front as the record is laid out,
+        // rather than by moving the whole record behind it.
+        ok = message.Extend(kQfxStageHeaderBytes) && QfxSerializeRequest(request, message) &&
+             message.GetSize() - kQfxStageHeaderBytes <= UINT32_MAX;
+        if (ok) {
+            const uint32_t n = uint32_t(message.GetSize() - kQfxStageHeaderBytes);
+            QfxWriteStageHeader({0, n, n}, message.GetData());
+            ok = scratch.codec.CipherStage(message, 1);
+        }
+    } else {
+        ok = QfxSerializeRequest(request, message) && scratch.codec.Process(message, 1);
+    }
+    ok = ok && QfxCompose(message.GetData(), message.GetSize(), pieces, maxPiece) > 0;
     Release(scratch);
     return ok;
 }
@@ -58,11 +72,18 @@ int QfxDecodeMessage(const uint8_t* bytes, size_t length, QfxMessageContext** co
     scratch.codec.SetParams(key, keyBits, cipherFlags, compressFlags);
     std::unique_ptr<QfxRequest> parsed(new (std::nothrow) QfxRequest);
     std::unique_ptr<QfxMessageContext> ctx(new (std::nothrow) QfxMessageContext);
-    const bool ok = parsed && ctx &&
-                    QfxDecompose(bytes + kQfxMessageContextBytes, length - kQfxMessageContextBytes,
-                                 joined, maxPiece) > 0 &&
-                    scratch.codec.Process(joined, 2) &&
-                    QfxParseRequest(joined.GetData(), joined.GetSize(), parsed.get());
+    bool ok = parsed && ctx &&
+              QfxDecompose(bytes + kQfxMessageContextBytes, length - kQfxMessageContextBytes,
+                           joined, maxPiece) > 0 &&
+              scratch.codec.CipherStage(joined, 2);
+    if (ok && joined.GetSize() >= kQfxStageHeaderBytes && QfxReadStageHeader(joined.GetData()).flags == 0) {
+        // A plain compression stage: the record is read behind its header where it lies.
+        ok = QfxParseRequest(joined.GetData(kQfxStageHeaderBytes), joined.GetSize() - kQfxStageHeaderBytes,
+                             parsed.get());
+    } else {
+        ok = ok && scratch.codec.CompressStage(joined, 2) &&
+             QfxParseRequest(joined.GetData(), joined.GetSize(), parsed.get());
+    }
     Release(scratch);
     if (!ok)
         return 0;
