@@ -1,6 +1,9 @@
 // Pictures decoded from memory (PNG, JPEG, GIF with all its frames, BMP, ICO, TGA, PCX, WBMP)
-// and JPEG encoding. Every read of the input is bounds-checked; damaged or unsupported data is
-// reported, never half-decoded into a picture. Safe on any thread (no shared state).
+// and JPEG encoding. Every read of the input is bounds-checked; damaged, cut or unsupported data
+// is reported, never half-decoded into a picture. A decoder checks that the data can hold the
+// picture its header claims before it makes room for it, and a decode uses at most a small
+// multiple of the decoded picture's memory; running out of memory answers Corrupt.
+// Safe on any thread (no shared state).
 #pragma once
 #include <cstddef>
 #include <cstdint>
