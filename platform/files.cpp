@@ -178,38 +178,60 @@ bool MakeDirectories(std::string_view windowsPath, std::string* error) {
     return fs::is_directory(p, ec);
 }
 
-std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes,
-                                         std::string* error) {
-    const fs::path p = MapPath(windowsPath, error);
-    if (p.empty()) return std::nullopt;
+namespace {
+
+// A descriptor of the regular file at p when it is at most maxBytes long, else -1.
+int OpenRegularFile(const fs::path& p, uint64_t maxBytes) {
     // O_NONBLOCK: opening a named pipe must not hang; it is refused below as not a regular file.
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> result;
+    if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) <= maxBytes) {
-        std::string data;
-        char buf[65536];
-        bool ok = true;
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            if (data.size() + static_cast<size_t>(n) > maxBytes) {  // grew while being read
-                ok = false;
-                break;
-            }
-            data.append(buf, static_cast<size_t>(n));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+bool ReadFileBlocks(std::string_view windowsPath, uint64_t maxBytes,
+                    const std::function<bool(std::string_view block)>& onBlock, std::string* error) {
+    const fs::path p = MapPath(windowsPath, error);
+    if (p.empty()) return false;
+    const int fd = OpenRegularFile(p, maxBytes);
+    if (fd < 0) return false;
+    char buf[65536];
+    uint64_t total = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
         }
-        if (ok) result = std::move(data);
+        if (n == 0) break;
+        total += static_cast<uint64_t>(n);
+        if (total > maxBytes) {  // grew while being read
+            ok = false;
+            break;
+        }
+        if (!onBlock(std::string_view(buf, static_cast<size_t>(n)))) break;
     }
     ::close(fd);
-    return result;
+    return ok;
+}
+
+std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes,
+                                         std::string* error) {
+    std::string data;
+    if (!ReadFileBlocks(windowsPath, maxBytes, [&data](std::string_view block) {
+            data.append(block);
+            return true;
+        }, error))
+        return std::nullopt;
+    return data;
 }
 
 bool WriteWholeFile(std::string_view windowsPath, std::string_view data, std::string* error) {

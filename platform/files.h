@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,14 @@ bool MakeDirectories(std::string_view windowsPath, std::string* error = nullptr)
 std::optional<std::string> ReadWholeFile(std::string_view windowsPath,
                                          uint64_t maxBytes = 256ull << 20,
                                          std::string* error = nullptr);
+
+// Reads the file in blocks of at most 64 KiB, in order, handing each to onBlock (which may answer
+// false to stop early). False, with nothing or part handed over, when the file is missing,
+// unreadable, not a regular file or larger than maxBytes; true when it was read to its end or
+// onBlock stopped.
+bool ReadFileBlocks(std::string_view windowsPath, uint64_t maxBytes,
+                    const std::function<bool(std::string_view block)>& onBlock,
+                    std::string* error = nullptr);
 
 // Replaces the file's content. The data goes to a temporary file in the same folder that is
 // then renamed over the target, so a failed write leaves the old file as it was. The folder

@@ -81,9 +81,10 @@ struct IniLine {
 // Calls onLine for each line in one pass, until it answers false. Lines end in CRLF, LF or a
 // lone CR; a UTF-8 byte-order mark at the start is not part of the first line. Nothing is
 // kept, so a file of blank lines or comments costs no memory.
+// Answers false when onLine stopped the scan. `fileStart`: the text starts the file.
 template <class OnLine>
-void ScanIni(std::string_view text, OnLine&& onLine) {
-    size_t pos = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+bool ScanIni(std::string_view text, OnLine&& onLine, bool fileStart = true) {
+    size_t pos = fileStart && text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     while (pos < text.size()) {
         // A run of blank lines is passed on as one blank line, in a tight loop.
         size_t run = pos;
@@ -96,7 +97,7 @@ void ScanIni(std::string_view text, OnLine&& onLine) {
             blank.start = pos;
             blank.contentEnd = blank.end = run;
             pos = run;
-            if (!onLine(blank)) return;
+            if (!onLine(blank)) return false;
             continue;
         }
         IniLine line;
@@ -130,8 +131,52 @@ void ScanIni(std::string_view text, OnLine&& onLine) {
                 }
             }
         }
-        if (!onLine(line)) return;
+        if (!onLine(line)) return false;
     }
+    return true;
+}
+
+// The start of a line whose end is still to come grows by `more`. Leading blanks and the rest
+// of a comment are dropped as they arrive: they can never mean anything.
+void GrowPartialLine(std::string& pending, std::string_view more) {
+    const size_t first = pending.find_first_not_of(" \t\f\v");
+    if (first == std::string::npos) {
+        pending.clear();
+        const size_t text = more.find_first_not_of(" \t\f\v");
+        if (text == std::string_view::npos) return;
+        more.remove_prefix(text);
+    } else if (pending[first] == ';') {
+        return;
+    }
+    pending.append(more);
+}
+
+// ScanIni over a whole file read in blocks: what is kept at a time is one block and the start
+// of the line it ends in, so the memory a read needs follows the lines that mean something,
+// not the size of the file. False when the file cannot be read.
+template <class OnLine>
+bool StreamIni(std::string_view file, OnLine&& onLine) {
+    std::string pending;   // whole lines not yet scanned, then the start of an unfinished one
+    bool firstBlock = true, stopped = false;
+    const bool read = ReadFileBlocks(file, kMaxProfileBytes, [&](std::string_view block) {
+        if (firstBlock) {
+            firstBlock = false;
+            if (block.substr(0, 3) == "\xEF\xBB\xBF") block.remove_prefix(3);
+        }
+        const size_t last = block.find_last_of("\r\n");
+        if (last == std::string_view::npos) {
+            GrowPartialLine(pending, block);
+            return true;
+        }
+        // A CRLF cut between two blocks reads as an extra blank line, which changes nothing.
+        pending.append(block.substr(0, last + 1));
+        stopped = !ScanIni(pending, onLine, false);
+        pending.clear();
+        GrowPartialLine(pending, block.substr(last + 1));
+        return !stopped;
+    });
+    if (read && !stopped && !pending.empty()) ScanIni(pending, onLine, false);
+    return read;
 }
 
 std::string_view Unquote(std::string_view v) {
@@ -142,9 +187,9 @@ std::string_view Unquote(std::string_view v) {
 // Calls onKey for each key line of the first section named `section` (the first of duplicate
 // sections wins), until it answers false.
 template <class OnKey>
-void ScanSection(std::string_view text, std::string_view section, OnKey&& onKey) {
+bool ScanSection(std::string_view file, std::string_view section, OnKey&& onKey) {
     bool inside = false;
-    ScanIni(text, [&](const IniLine& line) {
+    return StreamIni(file, [&](const IniLine& line) {
         if (line.kind == IniLine::Section) {
             if (inside) return false;
             inside = EqualsIgnoreCase(line.name, section);
@@ -159,15 +204,14 @@ void ScanSection(std::string_view text, std::string_view section, OnKey&& onKey)
 std::optional<std::string> Lookup(std::string_view section, std::string_view key,
                                   std::string_view file) {
     if (file.empty()) return std::nullopt;
-    const std::optional<std::string> text = ReadWholeFile(file, kMaxProfileBytes);
-    if (!text) return std::nullopt;
     std::optional<std::string> value;
     key = Trim(key);
-    ScanSection(*text, Trim(section), [&](const IniLine& line) {
-        if (!EqualsIgnoreCase(line.name, key)) return true;
-        value = std::string(Unquote(line.value));
-        return false;
-    });
+    if (!ScanSection(file, Trim(section), [&](const IniLine& line) {
+            if (!EqualsIgnoreCase(line.name, key)) return true;
+            value = std::string(Unquote(line.value));
+            return false;
+        }))
+        return std::nullopt;
     return value;
 }
 
@@ -212,14 +256,13 @@ std::vector<std::pair<std::string, std::string>> ReadProfileSection(std::string_
                                                                     std::string_view file) {
     std::vector<std::pair<std::string, std::string>> out;
     if (file.empty()) return out;
-    const std::optional<std::string> text = ReadWholeFile(file, kMaxProfileBytes);
-    if (!text) return out;
     std::unordered_set<std::string> seen;   // a search per key made large sections quadratic
-    ScanSection(*text, Trim(section), [&](const IniLine& line) {
-        if (seen.insert(FoldName(line.name)).second)  // else a later duplicate
-            out.emplace_back(std::string(line.name), std::string(Unquote(line.value)));
-        return true;
-    });
+    if (!ScanSection(file, Trim(section), [&](const IniLine& line) {
+            if (seen.insert(FoldName(line.name)).second)  // else a later duplicate
+                out.emplace_back(std::string(line.name), std::string(Unquote(line.value)));
+            return true;
+        }))
+        out.clear();
     return out;
 }
 

@@ -126,6 +126,27 @@ TEST_F(Profile, BlankLinesAndCommentsCostNothing) {
     EXPECT_EQ(plat::ReadProfileSection("S", "big.ini").size(), 1u);
 }
 
+// Files read in blocks: lines cut between blocks, a comment or a value longer than a block,
+// and a byte-order mark only at the very start.
+TEST_F(Profile, LinesAcrossBlocksReadWhole) {
+    for (const size_t before : {size_t{65536 - 7}, size_t{65536 - 1}, size_t{65536}, size_t{65536 + 3}}) {
+        SCOPED_TRACE(before);
+        std::string text = "[S]\r\n";
+        text += std::string(before - text.size(), '\n');
+        text += "Key=value across\r\n; " + std::string(200000, 'c') + "=no\r\nLong=" +
+                std::string(100000, 'v') + "\r\nLast=1";
+        Put("blocks.ini", text);
+        EXPECT_EQ(plat::ReadProfileString("S", "key", "d", "blocks.ini"), "value across");
+        EXPECT_EQ(plat::ReadProfileString("S", "Long", "d", "blocks.ini"), std::string(100000, 'v'));
+        EXPECT_EQ(plat::ReadProfileInt("S", "Last", 0, "blocks.ini"), 1);
+        EXPECT_EQ(plat::ReadProfileSection("s", "blocks.ini").size(), 3u);
+    }
+    // A mark after the first block is no mark: the line holding it is no section header.
+    std::string text = "[A]\r\n" + std::string(70000, '\n') + "\xEF\xBB\xBF[B]\r\nk=1\r\n";
+    Put("blocks.ini", text);
+    EXPECT_EQ(plat::ReadProfileString("B", "k", "d", "blocks.ini"), "d");
+}
+
 TEST_F(Profile, ReadsLeadingDecimals) {
     Put("kwzp.ini", kIni);
     const struct { const char* key; int want; } cases[] = {
