@@ -557,60 +557,65 @@ ImageStatus DecodeGif(const uint8_t* data, size_t size, DecodedImage& out, std::
     out.indexed = indexed;
     const size_t bpp = indexed ? 1 : 4;
     const size_t frameBytes = static_cast<size_t>(w) * h * bpp;
-    out.pixels.resize(frameBytes * n);
-    std::vector<uint8_t> canvas(frameBytes, 0);
+    out.pixels.assign(frameBytes * n, 0);
+    // Each frame is composed in its own place in the output, starting from the one before it:
+    // no canvas beside the output, and DISPOSE_PREVIOUS keeps only the rectangle it covers.
     uint8_t fillIndex = 0;
     if (indexed) {
         out.palette = *frames[0].colours;
         out.transparentIndex = transparent;
         fillIndex = static_cast<uint8_t>(transparent >= 0 ? transparent
                                          : (background >= 0 && background < static_cast<int>(colourCount)) ? background : 0);
-        std::fill(canvas.begin(), canvas.end(), fillIndex);
+        std::fill(out.pixels.begin(), out.pixels.begin() + frameBytes, fillIndex);
     } else {
         out.hasAlpha = true;   // uncovered and transparent pixels stay clear
     }
-    auto clearRect = [&](const GifFrame& f) {
-        for (uint32_t y = f.top; y < f.top + f.height; ++y) {
-            uint8_t* row = &canvas[(static_cast<size_t>(y) * w + f.left) * bpp];
-            if (indexed)
-                std::fill(row, row + f.width, fillIndex);
-            else
-                std::fill(row, row + static_cast<size_t>(f.width) * 4, 0);
-        }
+    auto rowOf = [&](uint8_t* canvas, const GifFrame& f, uint32_t y) {
+        return canvas + (static_cast<size_t>(f.top + y) * w + f.left) * bpp;
     };
-    std::vector<uint8_t> saved;
+    std::vector<uint8_t> saved;   // the rectangle under a DISPOSE_PREVIOUS frame
     for (uint32_t i = 0; i < n; ++i) {
         const GifFrame& f = frames[i];
+        uint8_t* canvas = &out.pixels[frameBytes * i];
+        const size_t rectRow = static_cast<size_t>(f.width) * bpp;
         if (i > 0) {
+            std::memcpy(canvas, canvas - frameBytes, frameBytes);
             const GifFrame& prev = frames[i - 1];
-            if (prev.disposal == DISPOSE_BACKGROUND)
-                clearRect(prev);
-            else if (prev.disposal == DISPOSE_PREVIOUS && !saved.empty())
-                canvas = saved;
+            const size_t prevRow = static_cast<size_t>(prev.width) * bpp;
+            for (uint32_t y = 0; y < prev.height; ++y) {
+                uint8_t* row = rowOf(canvas, prev, y);
+                if (prev.disposal == DISPOSE_BACKGROUND)
+                    std::fill(row, row + prevRow, indexed ? fillIndex : 0);
+                else if (prev.disposal == DISPOSE_PREVIOUS)
+                    std::memcpy(row, &saved[y * prevRow], prevRow);
+            }
         }
-        if (f.disposal == DISPOSE_PREVIOUS)
-            saved = canvas;
+        if (f.disposal == DISPOSE_PREVIOUS) {
+            saved.resize(rectRow * f.height);
+            for (uint32_t y = 0; y < f.height; ++y)
+                std::memcpy(&saved[y * rectRow], rowOf(canvas, f, y), rectRow);
+        }
         const std::vector<uint8_t>& colours = *f.colours;
         const uint32_t count = static_cast<uint32_t>(colours.size() / 3);
         for (uint32_t y = 0; y < f.height; ++y) {
+            uint8_t* row = rowOf(canvas, f, y);
             for (uint32_t x = 0; x < f.width; ++x) {
                 uint32_t k = f.indices[static_cast<size_t>(y) * f.width + x];
                 if (static_cast<int>(k) == f.transparent)
                     continue;
                 if (k >= count)
                     k = 0;
-                const size_t at = (static_cast<size_t>(f.top + y) * w + f.left + x) * bpp;
                 if (indexed) {
-                    canvas[at] = static_cast<uint8_t>(k);
+                    row[x] = static_cast<uint8_t>(k);
                 } else {
-                    canvas[at] = colours[k * 3 + 2];
-                    canvas[at + 1] = colours[k * 3 + 1];
-                    canvas[at + 2] = colours[k * 3];
-                    canvas[at + 3] = 255;
+                    uint8_t* d = row + static_cast<size_t>(x) * 4;
+                    d[0] = colours[k * 3 + 2];
+                    d[1] = colours[k * 3 + 1];
+                    d[2] = colours[k * 3];
+                    d[3] = 255;
                 }
             }
         }
-        std::memcpy(&out.pixels[frameBytes * i], canvas.data(), frameBytes);
     }
     if (!indexed && transparent >= 0) {
         const GifFrame& f = frames[0];

@@ -547,24 +547,25 @@ Bytes TgaHeader(uint8_t type, uint16_t w, uint16_t h, uint8_t depth) {
 }
 
 // Headers that claim large pictures over a few bytes of data: each is refused before room is
-// made for the picture (a 34-byte TGA used to cost 513 MiB, a 54-byte BMP 257 MiB).
+// made for the picture (a 34-byte TGA claiming 65535 x 1024 used to cost 513 MiB, a 54-byte BMP
+// 257 MiB; such sizes are now beyond the largest picture, so these claim 4096 x 4096).
 struct NamedInput { const char* name; ImageFormat format; Bytes data; };
 
 std::vector<NamedInput> HostileHeaders() {
     using Case = NamedInput;
     std::vector<Case> cases;
     {
-        Bytes t = TgaHeader(2, 65535, 1024, 32);
+        Bytes t = TgaHeader(2, 4096, 4096, 32);   // 64 MiB of pixels claimed
         t.resize(34, 0x11);
         cases.push_back({"tga raw 34 bytes", ImageFormat::Tga, t});
-        Bytes r = TgaHeader(10, 65535, 1024, 32);
+        Bytes r = TgaHeader(10, 4096, 4096, 32);
         for (int i = 0; i < 64; ++i) r.insert(r.end(), {0xFF, 1, 2, 3, 4});
         cases.push_back({"tga run-length", ImageFormat::Tga, r});
     }
     {
         Bytes b = {'B', 'M'};
         Put32(b, 54); Put32(b, 0); Put32(b, 54);
-        Put32(b, 40); Put32(b, 65535); Put32(b, 1024); Put16(b, 1); Put16(b, 32);
+        Put32(b, 40); Put32(b, 4096); Put32(b, 4096); Put16(b, 1); Put16(b, 32);
         for (int i = 0; i < 6; ++i) Put32(b, 0);
         cases.push_back({"bmp 54 bytes", ImageFormat::Bmp, b});
         Bytes rle = b;
@@ -576,7 +577,7 @@ std::vector<NamedInput> HostileHeaders() {
     }
     {
         Bytes dib;
-        Put32(dib, 40); Put32(dib, 65535); Put32(dib, 2048); Put16(dib, 1); Put16(dib, 32);
+        Put32(dib, 40); Put32(dib, 4096); Put32(dib, 8192); Put16(dib, 1); Put16(dib, 32);
         for (int i = 0; i < 6; ++i) Put32(dib, 0);
         dib.resize(126 - 22, 0);
         Bytes ico;
@@ -590,28 +591,28 @@ std::vector<NamedInput> HostileHeaders() {
     {
         Bytes p(130, 0);
         p[0] = 0x0A; p[1] = 5; p[2] = 1; p[3] = 8; p[65] = 3;   // run-length, 8 bits, 3 planes
-        p[8] = 0xFE; p[9] = 0xFF; p[10] = 0xFF; p[11] = 0x03;   // 65535 x 1024
-        p[66] = 0xFF; p[67] = 0xFF;                             // 65535 bytes a line
+        p[8] = 0xFF; p[9] = 0x0F; p[10] = 0xFF; p[11] = 0x0F;   // 4096 x 4096
+        p[66] = 0x00; p[67] = 0x10;                             // 4096 bytes a line
         p[128] = 0xFF; p[129] = 0x00;
         cases.push_back({"pcx 130 bytes", ImageFormat::Pcx, p});
     }
     {
-        // A 60000 x 1000 RGBA PNG whose image data is a few bytes.
+        // A 4000 x 4000 RGBA PNG whose image data is a few bytes.
         Bytes png = MakePng(1, 1, PNG_COLOR_TYPE_RGBA, {1, 2, 3, 4});
-        png[16] = 0; png[17] = 0; png[18] = 0xEA; png[19] = 0x60;   // width in IHDR
-        png[20] = 0; png[21] = 0; png[22] = 0x03; png[23] = 0xE8;   // height
+        png[16] = 0; png[17] = 0; png[18] = 0x0F; png[19] = 0xA0;   // width in IHDR
+        png[20] = 0; png[21] = 0; png[22] = 0x0F; png[23] = 0xA0;   // height
         cases.push_back({"png with little image data", ImageFormat::Png, png});
     }
     {
-        // One GIF frame of 65535 x 1024 with a few bytes of LZW data.
+        // One GIF frame of 4096 x 4096 with a few bytes of LZW data.
         Bytes gif = MakeGif(2, 1, kGifColours, {{0, 0, 2, 1, {1, 2}, 7, -1, 0, {}}});
         const uint8_t gce[3] = {0x21, 0xF9, 0x04};
         const size_t at = static_cast<size_t>(std::search(gif.begin(), gif.end(), gce, gce + 3) - gif.begin()) + 8;
         EXPECT_TRUE(at + 9 < gif.size() && gif[at] == 0x2C);
         if (at + 9 < gif.size()) {
-            gif[at + 5] = 0xFF; gif[at + 6] = 0xFF; gif[at + 7] = 0x00; gif[at + 8] = 0x04;
+            gif[at + 5] = 0x00; gif[at + 6] = 0x10; gif[at + 7] = 0x00; gif[at + 8] = 0x10;
         }
-        gif[6] = 0xFF; gif[7] = 0xFF; gif[8] = 0x00; gif[9] = 0x04;
+        gif[6] = 0x00; gif[7] = 0x10; gif[8] = 0x00; gif[9] = 0x10;
         cases.push_back({"gif frame with little data", ImageFormat::Gif, gif});
     }
     return cases;
@@ -733,19 +734,28 @@ TEST(ImagesJpeg, CutFilesAreRefused) {
 }
 
 // The first 4 KiB of a large progressive picture cannot hold it: refused before libjpeg makes
-// room for its coefficients (it decoded to a whole padded picture in 454 MiB).
+// room for its coefficients (an 8192 x 8192 one decoded to a whole padded picture in 454 MiB;
+// that size is now beyond the largest picture accepted).
 TEST(ImagesJpeg, StartOfALargeProgressiveFileIsRefusedEarly) {
-    Bytes jpeg = MakeJpeg(64, 64, true);
-    // Make the header claim 8192 x 8192: the SOF2 marker's height and width fields.
-    const uint8_t sof2[2] = {0xFF, 0xC2};
-    const auto at = std::search(jpeg.begin(), jpeg.end(), sof2, sof2 + 2) - jpeg.begin();
-    ASSERT_LT(static_cast<size_t>(at) + 9, jpeg.size());
-    jpeg[at + 5] = 0x20; jpeg[at + 6] = 0x00; jpeg[at + 7] = 0x20; jpeg[at + 8] = 0x00;
-    jpeg.resize(std::min<size_t>(jpeg.size(), 4096));
-    DecodedImage img;
-    std::string error;
-    EXPECT_EQ(plat::DecodeImage(jpeg.data(), jpeg.size(), ImageFormat::Jpeg, img, &error), ImageStatus::Corrupt);
-    EXPECT_NE(error.find("too short"), std::string::npos) << error;
+    struct Case { uint8_t sideHigh; const char* reason; };
+    for (const Case c : {Case{0x10, "too short"}, Case{0x20, "too large"}}) {   // 4096, 8192
+        SCOPED_TRACE(c.reason);
+        Bytes jpeg = MakeJpeg(64, 64, true);
+        // The SOF2 marker's height and width fields.
+        const uint8_t sof2[2] = {0xFF, 0xC2};
+        const auto at = std::search(jpeg.begin(), jpeg.end(), sof2, sof2 + 2) - jpeg.begin();
+        ASSERT_LT(static_cast<size_t>(at) + 9, jpeg.size());
+        jpeg[at + 5] = c.sideHigh; jpeg[at + 6] = 0x00; jpeg[at + 7] = c.sideHigh; jpeg[at + 8] = 0x00;
+        jpeg.resize(std::min<size_t>(jpeg.size(), 4096));
+        ImageStatus status;
+        DecodedImage img;
+        const size_t peak = PeakBytesOfDecode(jpeg, ImageFormat::Jpeg, status, img);
+        EXPECT_EQ(status, ImageStatus::Corrupt);
+        EXPECT_LT(peak, size_t{1} << 20);
+        std::string error;
+        plat::DecodeImage(jpeg.data(), jpeg.size(), ImageFormat::Jpeg, img, &error);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
 }
 
 // ---- PNG: cut files ----
@@ -766,6 +776,7 @@ TEST(ImagesPng, CutFilesAreRefused) {
 // ---- the picture fuzz entry's stored corpus ----
 
 // Writes tests/data/platform/images from the fixtures above: [format selector byte][file].
+// Inputs found by fuzzing are kept there beside them.
 // Run by hand after changing a fixture: test_platform --gtest_also_run_disabled_tests
 //   --gtest_filter='*WriteImageFuzzCorpus*'
 TEST(ImageFuzzCorpus, DISABLED_WriteImageFuzzCorpus) {
