@@ -80,6 +80,8 @@ ObjectModule::~ObjectModule() {
     m_actionHead = m_actionLast = nullptr;
     m_openGroup = nullptr;
     DeleteAllObjects();
+    m_deliveryDepth = 0;
+    DestroyDoomed();
     m_fontRenderer.Release();
 }
 
@@ -164,6 +166,8 @@ int32_t ObjectModule::OnMessage(uint32_t message, intptr_t p1, intptr_t p2) {
         return 0;
     }
     case OBJMSG_DELIVER_INPUT:
+        // The record lives in the input module's pool: once that module is gone, so is it.
+        if (!FindModule(MODULE_INPUT)) return 0;
         DeliverEvent(reinterpret_cast<const ObjectEvent*>(p1));
         PostMessage(MODULE_INPUT, INPUTMSG_FREE_EVENT, p1, 0);
         return 0;
@@ -303,8 +307,21 @@ void ObjectModule::DestroyNode(SceneNode* node) {
         RemoveDrawOrder(node);
     }
     // The destructor may remove components through this module; the node is already out.
-    delete node->object;
+    // While a handler runs, the object it was called on (or its caller) may be the one
+    // removed: it leaves the scene now and is destroyed once every handler has returned.
+    if (m_deliveryDepth > 0)
+        m_doomed.push_back(node->object);
+    else
+        delete node->object;
     delete node;
+}
+
+void ObjectModule::DestroyDoomed() {
+    while (!m_doomed.empty()) {
+        std::vector<SceneEntity*> doomed;
+        doomed.swap(m_doomed);
+        for (SceneEntity* object : doomed) delete object;
+    }
 }
 
 SceneEntity* ObjectModule::FindObject(uint32_t id) {
@@ -538,13 +555,17 @@ bool ObjectModule::IsDrawOrderSorted() {
 uint32_t ObjectModule::DeliverEvent(const ObjectEvent* event) {
     if (!event) return 0;
     SceneEntity* target = FindObject(event->target);
-    return target ? target->HandleEvent(event) : 0;
+    if (!target) return 0;
+    DeliveryScope scope(this);
+    return target->HandleEvent(event);
 }
 
 uint32_t ObjectModule::DeliverForAnswer(const ObjectEvent* event) {
     if (!event) return 0;
     SceneEntity* target = FindObject(event->target);
-    return target ? target->AnswerEvent(event) : 0;
+    if (!target) return 0;
+    DeliveryScope scope(this);
+    return target->AnswerEvent(event);
 }
 
 uint32_t ObjectModule::PostEventCopy(const ObjectEvent* event) {

@@ -100,7 +100,24 @@ public:
     void CancelObjectActions(uint32_t objectId);
     void RunActions();
 
+    // Objects removed while a handler or tick function runs are out of the scene at once and
+    // destroyed when the outermost one returns; this counts the handlers running.
+    class DeliveryScope {
+    public:
+        explicit DeliveryScope(ObjectModule* m) : m_module(m) { ++m->m_deliveryDepth; }
+        ~DeliveryScope() {
+            if (--m_module->m_deliveryDepth == 0) m_module->DestroyDoomed();
+        }
+        DeliveryScope(const DeliveryScope&) = delete;
+        DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+    private:
+        ObjectModule* m_module;
+    };
+
 private:
+    void DestroyDoomed();
+
     struct SceneNode {
         SceneEntity* object = nullptr;
         EntityGeometry copy;
@@ -144,4 +161,6 @@ private:
     TimedAction* m_actionLast = nullptr;
     double m_hitDepthFloor = -9999999.99999;
     std::function<bool()> m_isMinimised;
+    int m_deliveryDepth = 0;
+    std::vector<SceneEntity*> m_doomed;
 };

@@ -202,7 +202,11 @@ void ObjectModule::RunActions() {
             }
             if (call) {
                 // An action without a tick function has nothing to do: it finishes at once.
-                const int32_t r = a->tick ? a->tick(a->target, a->params, GetCore(), a->last - a->start) : 1;
+                int32_t r = 1;
+                if (a->tick) {
+                    DeliveryScope scope(this);
+                    r = a->tick(a->target, a->params, GetCore(), a->last - a->start);
+                }
                 if (!m_actionPool) return;
                 if (r != 0) {
                     finish = true;

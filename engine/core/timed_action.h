@@ -13,7 +13,8 @@ struct ActionGroup;
 // block, the core and the ms elapsed since the first call; non-zero when finished.
 using TimedActionTick = int32_t (*)(SceneEntity* target, uint8_t* params, GameCore* core, uint32_t elapsed);
 
-constexpr uint32_t TIMED_ACTION_PARAM_BYTES = 64;
+// Room for the largest starter's state (the card flip keeps a whole picture record).
+constexpr uint32_t TIMED_ACTION_PARAM_BYTES = 96;
 
 struct TimedAction {
     uint64_t id = 0;

@@ -1,0 +1,109 @@
+#include "tools/hall/stand_in_hall.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/msgloop.h"
+
+namespace {
+
+int32_t Word(const std::vector<uint8_t>& b, size_t at) {
+    int32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+
+// The test plays the client: it announces a window and looks at what the hall sends.
+class StandInHallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kwzp-hall-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+        setenv("KWZP_IPC_DIR", m_dir.c_str(), 1);
+        for (int i = 0; i < 16; ++i) m_config.key[i] = uint8_t(i * 7 + 1);
+        m_config.userId = 501;
+        m_config.table = 3;
+        m_config.chair = 2;
+        m_config.room.levelNames = {"新手", "熟手"};
+        halltool::HallUser other;
+        other.userId = 777;
+        other.name = "对家";
+        other.chair = 0;
+        other.table = 3;
+        m_config.others.push_back(other);
+        m_client = plat::CreateMessageWindow([this](plat::WindowId, uint32_t msg, plat::WParam, plat::LParam l) {
+            if (msg == plat::WM_COPYDATA) {
+                auto* cd = reinterpret_cast<const plat::CopyData*>(l);
+                m_codes.push_back(cd->code);
+                m_records.push_back(
+                    halltool::Decipher(m_config.key, static_cast<const uint8_t*>(cd->data), cd->size));
+            }
+            return plat::LResult(1);
+        });
+        m_clientRemote = plat::PublishWindow(m_client, "KwzpGameWindow");
+    }
+    void TearDown() override {
+        plat::UnpublishWindow(m_client);
+        plat::DestroyWindow(m_client);
+        unsetenv("KWZP_IPC_DIR");
+        std::filesystem::remove_all(m_dir);
+    }
+
+    std::string m_dir;
+    halltool::HallConfig m_config;
+    plat::WindowId m_client = 0;
+    plat::RemoteWindow m_clientRemote = 0;
+    std::vector<uint32_t> m_codes;
+    std::vector<std::vector<uint8_t>> m_records;
+};
+
+TEST_F(StandInHallTest, AnswersTheGameWindowWithTheTableInitData) {
+    halltool::StandInHall hall(m_config);
+    ASSERT_TRUE(hall.Start(false));
+    EXPECT_EQ(hall.LaunchLine(), "\"7|127.0.0.1|0|" + std::to_string(hall.HallWindow()) + "|0|501|3|2|0|0|麻将|0|4|0|0\"");
+    EXPECT_EQ(plat::FindRemoteWindow("GameHallFrame"), hall.HallWindow());
+
+    ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgGameWindow, m_clientRemote, 3));
+    ASSERT_TRUE(hall.PumpUntil([&] { return hall.InitSent() == 1; }, 2000));
+    ASSERT_EQ(m_codes.size(), 1u);
+    EXPECT_EQ(m_codes[0], 1u);
+    const auto& b = m_records[0];
+    ASSERT_GE(b.size(), 444u + 176 + 2 * 320 + 360);
+    EXPECT_EQ(Word(b, 0), 1);             // room id
+    EXPECT_EQ(Word(b, 16), 4);            // a silver room
+    EXPECT_EQ(Word(b, 320), 1);           // level names follow
+    EXPECT_EQ(Word(b, 444), 3);           // table
+    EXPECT_EQ(Word(b, 444 + 8), 2);       // two seat records
+    EXPECT_EQ(Word(b, 444 + 12), 0);      // no onlookers
+    EXPECT_EQ(Word(b, 620), 501);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[620 + 20]), "玩家");
+    EXPECT_EQ(Word(b, 620 + 144), 2);     // own chair
+    EXPECT_EQ(Word(b, 940), 777);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[1260]), "新手|熟手");
+}
+
+TEST_F(StandInHallTest, SignsRequestsAndReadsStatusRecords) {
+    halltool::StandInHall hall(m_config);
+    ASSERT_TRUE(hall.Start(false));
+    ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgSignRequest, m_clientRemote, 0x1234));
+    ASSERT_TRUE(hall.PumpUntil([&] { return !m_codes.empty(); }, 2000));
+    EXPECT_EQ(m_codes[0], 14u);
+    EXPECT_EQ(Word(m_records[0], 0), 501);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&m_records[0][8]), "stand-in-sign");
+    EXPECT_EQ(Word(m_records[0], 268), 0x1234);
+
+    std::vector<uint8_t> status(188, 0);
+    int32_t words[] = {int32_t(m_clientRemote), 501, 3, 2, 0, 0, 1, 7, 0};
+    std::memcpy(status.data(), words, sizeof words);
+    ASSERT_TRUE(plat::SendCopyData(hall.HallWindow(), m_clientRemote, 5, status.data(), status.size(), 1000));
+    ASSERT_EQ(hall.Statuses().size(), 1u);
+    EXPECT_EQ(hall.Statuses()[0].code, 5u);
+    EXPECT_EQ(hall.Statuses()[0].dropped, 1);
+    EXPECT_EQ(hall.Statuses()[0].gameId, 7);
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+// kwzp_hall: starts the game client as the hall would and serves it on 127.0.0.1's desktop.
+// Usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] [--name NAME] [--table T]
+//                  [--chair C] [--lookon] [--key HEX32]
+// Commands on standard input, one a line: "looker ID NAME", "left ID CHAIR", "quit".
+// Every record received is printed.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "platform/textcodec.h"
+#include "tools/hall/stand_in_hall.h"
+
+namespace {
+
+bool ParseKey(const std::string& hex, std::array<uint8_t, 16>* key) {
+    if (hex.size() != 32) return false;
+    for (size_t i = 0; i < 16; ++i) {
+        char* end = nullptr;
+        std::string b = hex.substr(i * 2, 2);
+        (*key)[i] = uint8_t(std::strtoul(b.c_str(), &end, 16));
+        if (*end) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    halltool::HallConfig c;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--client") c.clientPath = next();
+        else if (a == "--server") c.server = next();
+        else if (a == "--port") c.port = std::atoi(next().c_str());
+        else if (a == "--user") c.userId = std::atoi(next().c_str());
+        else if (a == "--name") c.userName = plat::Utf8ToGbk(next());
+        else if (a == "--table") c.table = std::atoi(next().c_str());
+        else if (a == "--chair") c.chair = std::atoi(next().c_str());
+        else if (a == "--lookon") c.lookOn = true;
+        else if (a == "--key") {
+            if (!ParseKey(next(), &c.key)) {
+                std::fprintf(stderr, "kwzp_hall: --key takes 32 hexadecimal digits\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "kwzp_hall: unknown argument %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (c.clientPath.empty()) {
+        std::fprintf(stderr, "usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] ...\n");
+        return 2;
+    }
+    halltool::StandInHall hall(c);
+    if (!hall.Start()) {
+        for (const auto& l : hall.Log()) std::printf("%s\n", plat::GbkToUtf8(l).c_str());
+        return 1;
+    }
+    size_t printed = 0;
+    std::string pending;
+    for (;;) {
+        hall.PumpUntil(nullptr, 50);
+        for (; printed < hall.Log().size(); ++printed) std::printf("%s\n", plat::GbkToUtf8(hall.Log()[printed]).c_str());
+        std::fflush(stdout);
+        if (!hall.ClientRunning()) {
+            std::printf("client ended\n");
+            return 0;
+        }
+        pollfd p{0, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) continue;
+        char buf[512];
+        ssize_t n = read(0, buf, sizeof buf);
+        if (n <= 0) continue;
+        pending.append(buf, size_t(n));
+        size_t nl;
+        while ((nl = pending.find('\n')) != std::string::npos) {
+            std::istringstream cmd(pending.substr(0, nl));
+            pending.erase(0, nl + 1);
+            std::string verb;
+            cmd >> verb;
+            if (verb == "quit") return 0;
+            if (verb == "looker") {
+                halltool::HallUser u;
+                std::string name;
+                cmd >> u.userId >> name;
+                u.name = plat::Utf8ToGbk(name);
+                u.table = c.table;
+                u.lookOn = 1;
+                hall.SendLookerEnter(u);
+            } else if (verb == "left") {
+                int id = 0, chair = 0;
+                cmd >> id >> chair;
+                hall.SendPlayerLeft(id, chair);
+            }
+        }
+    }
+}

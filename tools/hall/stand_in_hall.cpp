@@ -1,0 +1,165 @@
+#include "tools/hall/stand_in_hall.h"
+
+#include <signal.h>
+
+#include <cerrno>
+
+#include "platform/clock.h"
+#include "platform/msgloop.h"
+#include "platform/shell.h"
+#include "platform/textcodec.h"
+
+namespace halltool {
+
+StandInHall::StandInHall(HallConfig config) : m_config(std::move(config)) {}
+
+StandInHall::~StandInHall() {
+    if (ClientRunning()) kill(m_clientPid, SIGTERM);
+    if (m_window) {
+        plat::UnpublishWindow(m_window);
+        plat::DestroyWindow(m_window);
+    }
+}
+
+bool StandInHall::ClientRunning() const { return m_clientPid > 0 && kill(m_clientPid, 0) == 0; }
+
+std::string StandInHall::LaunchLine() const {
+    const auto& c = m_config;
+    std::string line = std::to_string(c.gameId) + "|" + c.server + "|" + std::to_string(c.value2) + "|" +
+                       std::to_string(m_remote) + "|" + std::to_string(c.value4) + "|" + std::to_string(c.userId) +
+                       "|" + std::to_string(c.table) + "|" + std::to_string(c.chair) + "|" + (c.lookOn ? "1" : "0") +
+                       "|0|" + c.title + "|" + std::to_string(c.port) + "|" + std::to_string(c.room.options) + "|" +
+                       std::to_string(c.room.type) + "|" + std::to_string(c.room.features);
+    return "\"" + line + "\"";
+}
+
+bool StandInHall::Start(bool startClient) {
+    m_window = plat::CreateMessageWindow(
+        [this](plat::WindowId, uint32_t msg, plat::WParam w, plat::LParam l) { return OnMessage(msg, w, l); });
+    if (!m_window) return false;
+    m_remote = plat::PublishWindow(m_window, "GameHallFrame");
+    if (!m_remote) return false;
+    Note("hall window " + std::to_string(m_remote));
+    if (!startClient) return true;
+    if (!plat::StartProgram(m_config.clientPath, {LaunchLine()}, &m_clientPid)) {
+        Note("client could not be started");
+        return false;
+    }
+    // Only the client this hall started may send it records.
+    plat::SetAcceptedSender(m_window, m_clientPid);
+    Note("client started, pid " + std::to_string(m_clientPid));
+    return true;
+}
+
+bool StandInHall::PumpUntil(const std::function<bool()>& cond, uint32_t ms) {
+    uint32_t start = plat::TickCount();
+    for (;;) {
+        plat::Message m;
+        while (plat::PeekNextMessage(&m)) plat::DispatchMessage(m);
+        if (cond && cond()) return true;
+        if (plat::TickCount() - start >= ms) return cond ? cond() : true;
+        plat::SleepMs(5);
+    }
+}
+
+void StandInHall::Note(const std::string& line) { m_log.push_back(line); }
+
+HallUser StandInHall::OwnUser() const {
+    HallUser u;
+    u.userId = m_config.userId;
+    u.name = m_config.userName;
+    u.silver = m_config.userSilver;
+    u.table = m_config.table;
+    u.chair = m_config.chair;
+    u.lookOn = m_config.lookOn ? 1 : 0;
+    return u;
+}
+
+bool StandInHall::SendEnciphered(plat::RemoteWindow to, uint32_t code, const std::vector<uint8_t>& plain) {
+    std::vector<uint8_t> data = Encipher(m_config.key, plain);
+    bool ok = !data.empty() && plat::SendCopyData(to, m_remote, code, data.data(), data.size(), 5000);
+    Note("sent record " + std::to_string(code) + (ok ? "" : " (not delivered)"));
+    return ok;
+}
+
+bool StandInHall::SendLookerEnter(const HallUser& user) {
+    return m_clientWindow && SendEnciphered(m_clientWindow, kCopyLookerEnter, BuildUser(user));
+}
+
+bool StandInHall::SendPlayerLeft(int32_t userId, int32_t chair) {
+    return m_clientWindow &&
+           SendEnciphered(m_clientWindow, kCopyPlayerLeft, BuildPlayerLeft(m_remote, userId, m_config.table, chair));
+}
+
+bool StandInHall::SendPlayerDetail(const HallUser& user) {
+    return m_clientWindow && SendEnciphered(m_clientWindow, kCopyPlayerDetail, BuildUser(user));
+}
+
+plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam l) {
+    switch (msg) {
+    case kMsgGameWindow:
+    case kMsgMatchGameWindow: {
+        m_clientWindow = plat::RemoteWindow(w);
+        Note("game window " + std::to_string(m_clientWindow) + " table " + std::to_string(l));
+        if (msg == kMsgMatchGameWindow) return 0;   // the stand-in keeps no matches
+        std::vector<HallUser> seats{OwnUser()}, lookers;
+        if (m_config.lookOn) {
+            seats.clear();
+            lookers.push_back(OwnUser());
+        }
+        for (const auto& u : m_config.others) (u.lookOn ? lookers : seats).push_back(u);
+        if (SendEnciphered(m_clientWindow, kCopyInit, BuildTableInit(m_config.room, m_config.table, seats, lookers)))
+            ++m_initSent;
+        return 0;
+    }
+    case kMsgSignRequest: {
+        Note("sign request " + std::to_string(uint32_t(l)));
+        SendEnciphered(plat::RemoteWindow(w), kCopySignReply,
+                       BuildSignReply(m_config.userId, m_config.signText, uint32_t(l)));
+        return 0;
+    }
+    case kMsgQueryPlayer: {
+        Note("player query " + std::to_string(l));
+        for (const auto& u : m_config.others)
+            if (u.userId == int32_t(l)) SendPlayerDetail(u);
+        if (int32_t(l) == m_config.userId) SendPlayerDetail(OwnUser());
+        return 0;
+    }
+    case kMsgForward:
+        Note("forward " + std::to_string(l));
+        return 0;
+    case kMsgChangeClothing:
+        Note("change clothing " + std::to_string(w));
+        return 0;
+    case kMsgBecomeMember:
+        Note("become member " + std::to_string(w));
+        return 0;
+    case plat::WM_COPYDATA: {
+        const auto* cd = reinterpret_cast<const plat::CopyData*>(l);
+        const auto* p = static_cast<const uint8_t*>(cd->data);
+        HallStatus st;
+        if (ParseStatus(cd->code, p, cd->size, &st)) {
+            m_statuses.push_back(st);
+            Note("status " + std::to_string(st.code) + " window " + std::to_string(st.window) + " user " +
+                 std::to_string(st.userId));
+            return 1;
+        }
+        if (cd->code == kCopyOpenUrl) {
+            auto plain = Decipher(m_config.key, p, cd->size);
+            HallUrlRequest req;
+            if (ParseUrlRequest(plain.data(), plain.size(), &req)) {
+                m_urls.push_back(req);
+                Note("open url " + req.url);
+                return 1;
+            }
+        }
+        Note("record " + std::to_string(cd->code) + " of " + std::to_string(cd->size) + " bytes not understood");
+        return 0;
+    }
+    default:
+        Note("message " + std::to_string(msg));
+        return 0;
+    }
+}
+
+} // namespace halltool

@@ -1,0 +1,81 @@
+// A stand-in for the game hall: starts the client with a launch line, hands it the visit's data when
+// it announces its window, answers status records, sign requests and player queries, forwards
+// onlookers and departing players when told, and logs every record it receives.
+// All calls on the thread that called Start (the hall's window lives there).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ipc.h"
+#include "tools/hall/hall_records.h"
+
+namespace halltool {
+
+struct HallConfig {
+    std::string clientPath;               // the client program
+    int32_t gameId = 7;
+    std::string server = "127.0.0.1";
+    int32_t port = 0;                     // 0: the client's default
+    int32_t value2 = 0, value4 = 0;
+    int32_t userId = 10001;
+    std::string userName = "玩家";
+    int32_t userSilver = 10000;
+    int32_t table = 1;
+    int32_t chair = 0;
+    bool lookOn = false;
+    std::string title = "麻将";
+    std::array<uint8_t, 16> key{};        // the hall key shared with the client
+    HallRoom room;
+    std::vector<HallUser> others;         // further users at the table (seats or onlookers)
+    std::string signText = "stand-in-sign";
+};
+
+class StandInHall {
+public:
+    explicit StandInHall(HallConfig config);
+    ~StandInHall();   // ends the client when it still runs
+    StandInHall(const StandInHall&) = delete;
+    StandInHall& operator=(const StandInHall&) = delete;
+
+    // Creates and publishes the "GameHallFrame" window; with startClient, starts the client.
+    bool Start(bool startClient = true);
+    // The launch line the hall starts the client with.
+    std::string LaunchLine() const;
+    plat::RemoteWindow HallWindow() const { return m_remote; }
+    plat::RemoteWindow ClientWindow() const { return m_clientWindow; }
+    int ClientPid() const { return m_clientPid; }
+    bool ClientRunning() const;
+
+    // Handles messages for ms milliseconds, or until cond holds; answers cond's last value.
+    bool PumpUntil(const std::function<bool()>& cond, uint32_t ms);
+
+    bool SendLookerEnter(const HallUser& user);
+    bool SendPlayerLeft(int32_t userId, int32_t chair);
+    bool SendPlayerDetail(const HallUser& user);
+
+    const std::vector<std::string>& Log() const { return m_log; }
+    const std::vector<HallStatus>& Statuses() const { return m_statuses; }
+    const std::vector<HallUrlRequest>& UrlRequests() const { return m_urls; }
+    int InitSent() const { return m_initSent; }
+
+private:
+    plat::LResult OnMessage(uint32_t msg, plat::WParam w, plat::LParam l);
+    void Note(const std::string& line);
+    HallUser OwnUser() const;
+    bool SendEnciphered(plat::RemoteWindow to, uint32_t code, const std::vector<uint8_t>& plain);
+
+    HallConfig m_config;
+    plat::WindowId m_window = 0;
+    plat::RemoteWindow m_remote = 0;
+    plat::RemoteWindow m_clientWindow = 0;
+    int m_clientPid = 0;
+    int m_initSent = 0;
+    std::vector<std::string> m_log;
+    std::vector<HallStatus> m_statuses;
+    std::vector<HallUrlRequest> m_urls;
+};
+
+} // namespace halltool

@@ -1,0 +1,76 @@
+#include "tools/web/web_server.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace webtool {
+
+void WebServer::SetPage(const std::string& target, Page page) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_pages[target] = std::move(page);
+}
+
+std::vector<SeenRequest> WebServer::Requests() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_requests;
+}
+
+std::string WebServer::Url(const std::string& target) const {
+    return "http://127.0.0.1:" + std::to_string(Port()) + target;
+}
+
+void WebServer::Serve(int fd) {
+    std::string head;
+    if (!proxytool::ReadHttpHead(fd, &head, 64 * 1024, StopFd())) return;
+    SeenRequest req;
+    std::istringstream lines(head);
+    std::string line;
+    std::getline(lines, line);
+    {
+        std::istringstream first(line);
+        first >> req.method >> req.target;
+    }
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        for (auto& c : name) c = char(std::tolower((unsigned char)c));
+        size_t v = line.find_first_not_of(' ', colon + 1);
+        req.headers[name] = v == std::string::npos ? "" : line.substr(v);
+    }
+    if (auto it = req.headers.find("content-length"); it != req.headers.end()) {
+        size_t n = std::strtoul(it->second.c_str(), nullptr, 10);
+        if (n > 16 * 1024 * 1024) return;
+        req.body.resize(n);
+        if (n && !proxytool::ReadExact(fd, req.body.data(), n, StopFd())) return;
+    }
+    Page page;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_requests.push_back(req);
+        if (auto it = m_pages.find(req.target); it != m_pages.end()) {
+            page = it->second;
+            found = true;
+        }
+    }
+    if (!found) {
+        page.code = 404;
+        page.contentType = "text/plain";
+        page.body = "not found";
+    }
+    if (page.delayMs > 0) usleep(useconds_t(page.delayMs) * 1000);
+    std::string reply = "HTTP/1.1 " + std::to_string(page.code) + (page.code < 400 ? " OK" : " Error") + "\r\n";
+    reply += "Content-Type: " + page.contentType + "\r\n";
+    reply += "Content-Length: " + std::to_string(page.body.size()) + "\r\n";
+    if (!page.location.empty()) reply += "Location: " + page.location + "\r\n";
+    reply += "Connection: close\r\n\r\n";
+    reply += page.body;
+    proxytool::WriteAll(fd, reply);
+}
+
+} // namespace webtool
