@@ -262,10 +262,10 @@ void RichTextView::ScrollDown()
 
 int32_t RichTextView::GetCanvasFontSize()
 {
-    if (!m_canvas) return m_fontSize;
+    if (!m_canvas) return m_format.size;
     FontState s;
     m_canvas->GetFontState(&s);
-    return s.height > 0 ? s.height : m_fontSize;
+    return s.height > 0 ? s.height : m_format.size;
 }
 
 void RichTextView::Render(bool useCache)
