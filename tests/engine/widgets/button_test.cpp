@@ -103,16 +103,23 @@ protected:
     std::vector<std::string> played;
 };
 
+// What the picture and the text button share: frames of the one are looks of the other.
+const Case kSharedCases[] = {
+    {"hover", 0, {Act::Enter}, 0, 1},
+    {"leave", 0, {Act::Enter, Act::Leave}, 0, 0},
+    {"pressed", 0, {Act::Enter, Act::Press}, 0, 2},
+    {"click", 0, {Act::Enter, Act::Press, Act::ReleaseIn}, 1, 1},
+    {"release outside", 0, {Act::Enter, Act::Press, Act::ReleaseOut}, 0, 0},
+    {"disabled", 0, {Act::Disable, Act::Enter, Act::Press, Act::ReleaseIn}, 0, 3},
+    {"enabled under the pointer", 0, {Act::Enter, Act::Disable, Act::Enable}, 0, 1},
+};
+
 TEST_F(ButtonTest, StateMachine) {
+    const auto make = [&](uint32_t style) { return MakeButton(style); };
+    const auto frame = [](Button* b) { return b->GetFrame(); };
+    RunCases<Button>(kSharedCases, make, frame);
     using A = Act;
     const Case cases[] = {
-        {"hover", 0, {A::Enter}, 0, 1},
-        {"leave", 0, {A::Enter, A::Leave}, 0, 0},
-        {"pressed", 0, {A::Enter, A::Press}, 0, 2},
-        {"click", 0, {A::Enter, A::Press, A::ReleaseIn}, 1, 1},
-        {"release outside", 0, {A::Enter, A::Press, A::ReleaseOut}, 0, 0},
-        {"disabled", 0, {A::Disable, A::Enter, A::Press, A::ReleaseIn}, 0, 3},
-        {"enabled under the pointer", 0, {A::Enter, A::Disable, A::Enable}, 0, 1},
         {"enabled away from it", 0, {A::Disable, A::Enable}, 0, 0},
         {"send on press once", BUTTON_STYLE_SEND_ON_PRESS, {A::Enter, A::Press, A::ReleaseIn}, 1, 1},
         {"send on press, released outside", BUTTON_STYLE_SEND_ON_PRESS, {A::Enter, A::Press, A::ReleaseOut}, 1, 0},
@@ -125,8 +132,7 @@ TEST_F(ButtonTest, StateMachine) {
         {"enter key while disabled", BUTTON_STYLE_ENTER_KEY,
          {A::Enter, A::Press, A::ReleaseIn, A::Disable, A::EnterKey}, 1, 3},
     };
-    RunCases<Button>(cases, [&](uint32_t style) { return MakeButton(style); },
-                     [](Button* b) { return b->GetFrame(); });
+    RunCases<Button>(cases, make, frame);
 }
 
 TEST_F(ButtonTest, ClickInAViewMovedAcrossTheScene) {
@@ -212,16 +218,6 @@ TEST_F(ButtonTest, RemovedByItsOwnCommand) {
 
 // Text buttons: the same transitions, drawn as looks.
 TEST_F(ButtonTest, TextButtonLooks) {
-    using A = Act;
-    const Case cases[] = {
-        {"hover", 0, {A::Enter}, 0, 1},
-        {"leave", 0, {A::Enter, A::Leave}, 0, 0},
-        {"pressed", 0, {A::Enter, A::Press}, 0, 2},
-        {"click", 0, {A::Enter, A::Press, A::ReleaseIn}, 1, 1},
-        {"release outside", 0, {A::Enter, A::Press, A::ReleaseOut}, 0, 0},
-        {"disabled", 0, {A::Disable, A::Enter, A::Press, A::ReleaseIn}, 0, 3},
-        {"enabled under the pointer", 0, {A::Enter, A::Disable, A::Enable}, 0, 1},
-    };
     auto make = [&](uint32_t) {
         auto* b = Add(new TextButton);
         const ObjectEvent command{root->GetId(), CMD, 0, 0};
@@ -229,7 +225,7 @@ TEST_F(ButtonTest, TextButtonLooks) {
         b->MoveTo(X, Y);
         return Show(b);
     };
-    RunCases<TextButton>(cases, make, [](TextButton* b) { return b->GetLook(); });
+    RunCases<TextButton>(kSharedCases, make, [](TextButton* b) { return b->GetLook(); });
 }
 
 TEST_F(ButtonTest, TextButtonDrawing) {
