@@ -91,14 +91,7 @@ void RichTextView::AppendObject(ObjectHolder* holder)
                                          static_cast<intptr_t>(m_textHeight));
         holder->HandleEvent(&ev);
     }
-    if (m_selectionFirst) {
-        if (m_flags & RICHTEXT_FLAG_CARET) {
-            DeleteForward();
-            ClearSelection();
-        } else {
-            m_caretElement = nullptr;
-        }
-    }
+    if (m_selectionFirst) ReplaceSelection();
     m_runHead = m_runTail = nullptr;
     m_runCount = 0;
     AppendElement(MakeObjectElement(holder));

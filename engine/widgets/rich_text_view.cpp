@@ -405,16 +405,21 @@ void RichTextView::SaveFormat() { m_savedFormat = m_format; }
 
 void RichTextView::RestoreFormat() { m_format = m_savedFormat; }
 
+void RichTextView::ReplaceSelection()
+{
+    if (m_flags & RICHTEXT_FLAG_CARET) {
+        DeleteForward();
+        ClearSelection();
+    } else {
+        m_caretElement = nullptr;
+    }
+}
+
 void RichTextView::AppendText(const char* text)
 {
     if (!text || !*text) return;
     if (m_selectionFirst) {
-        if (m_flags & RICHTEXT_FLAG_CARET) {
-            DeleteForward();
-            ClearSelection();
-        } else {
-            m_caretElement = nullptr;
-        }
+        ReplaceSelection();
     } else if (!(m_flags & RICHTEXT_FLAG_CARET)) {
         m_caretElement = nullptr;
     }

@@ -297,6 +297,11 @@ protected:
     };
 
     void SaveFormat();
+    // What comes in goes where the selection was: an editable view deletes the selection first,
+    // another appends at the end.
+    void ReplaceSelection();
+    // One bar of UpdateScrollBars: content and room along the bar's direction.
+    void UpdateScrollBar(ScrollBar* bar, int32_t& shown, double pos, uint32_t content, uint32_t room, double step);
     void RestoreFormat();
     // Appends text (a GBK string, no markup) as characters in the current format.
     void AppendPlain(const std::string& text);
