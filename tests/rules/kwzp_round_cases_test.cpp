@@ -61,13 +61,12 @@ struct Deal {
     std::string tail = "";  // replacement draws in order
 };
 
-class KwzpRoundCasesTest : public ::testing::Test {
+class KwzpRoundCasesTest : public RoundFixture {
 protected:
     void SetUp() override {
-        plat::SetClock(&m_clock);
+        RoundFixture::SetUp();
         plat::SeedRandom(5);
     }
-    void TearDown() override { plat::SetClock(nullptr); }
 
     // Writes test.ini for the deal and starts a round at a table of the rules given.
     void Start(const Deal& deal, uint32_t rules) {
@@ -184,8 +183,6 @@ protected:
         ASSERT_EQ(m_round->CurrentChair(), 1);
     }
 
-    plat::ManualClock m_clock{50000};
-    ProgramFolder m_folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
     std::unique_ptr<ForcedTable> m_table;
     std::unique_ptr<KwzpRoundDriver> m_round;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "rules/game_table_records.h"
 #include "rules/kwzp_game_data.h"
 #include "rules/kwzp_round.h"
@@ -45,6 +46,15 @@ private:
     std::filesystem::path m_home;
     std::string m_oldHome;
     bool m_hadHome = false;
+};
+
+// A round test: a manual clock and an empty program folder of the test's own.
+class RoundFixture : public ::testing::Test {
+protected:
+    void SetUp() override { plat::SetClock(&m_clock); }
+    void TearDown() override { plat::SetClock(nullptr); }
+    plat::ManualClock m_clock{50000};
+    ProgramFolder m_folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 // Where every tile of the wall is; empty when each of the 136 is in exactly one place.
