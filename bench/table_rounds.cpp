@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "rules/kwzp_round.h"
+#include "tests/rules/round_players.h"
 #include "tools/server/robot_player.h"
 
 namespace {
@@ -26,26 +27,15 @@ public:
     }
 };
 
-RoundStartValues Room() {
-    RoundStartValues v;
-    v.silverMultiplier = 1;
-    v.roomType = 5;
-    v.maxScore = 1 << 30;
-    v.minScore = -(1 << 30);
-    v.maxRoundsPerPlayer = 1 << 30;
-    v.maxRounds = 1 << 30;
-    return v;
-}
-
 void PlayRounds(benchmark::State& state, KwzpSeatPlayer& player) {
     plat::SeedRandom(20);
     CKwzpTable table(CKwzpTable::GameParams(-1, 0));  // a numbered table of a room
-    for (int c = 0; c < 4; ++c) table.AddPlayer(new TableUser(1000 + c, c, 100, 1 << 30));
+    round_test::SeatFour(table, 1 << 30);
     KwzpRoundDriver round(table);
     KwzpSeatPlayer* const players[4] = {&player, &player, &player, &player};
     int64_t hus = 0, rounds = 0;
     for (auto _ : state) {
-        if (round.Start(Room()) != ROUND_STARTED || round.Play(players) != 0) {
+        if (round.Start(round_test::PlainRoom()) != ROUND_STARTED || round.Play(players) != 0) {
             state.SkipWithError("a round did not play to its end");
             break;
         }

@@ -320,7 +320,7 @@ void RichEdit::SetPlaceholder(const char* text, uint32_t colour)
 {
     Clear();
     // Text typed after the placeholder takes the view's text colour, not the placeholder's.
-    const uint32_t kept = m_textColour;
+    const uint32_t kept = m_format.colour;
     SetTextColor(colour);
     RichTextView::AppendText(text);
     m_placeholderShown = 1;

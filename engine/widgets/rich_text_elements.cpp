@@ -32,21 +32,21 @@ int RichTextView::AppendChar(const char* p)
     if (pair && p[1] == 0) return 1;
     auto* e = static_cast<TextElement*>(m_pool->Alloc(sizeof(TextElement)));
     new (e) TextElement();
-    const int32_t size = std::clamp(m_fontSize, 1, 0xFFFF);
+    const int32_t size = std::clamp(m_format.size, 1, 0xFFFF);
     if (pair) {
         e->width = static_cast<uint16_t>(size);
         e->spacing = 2 * m_charSpacing;
-        e->flags = RICHTEXT_ELEM_DBCS | m_style;
+        e->flags = RICHTEXT_ELEM_DBCS | m_format.style;
         e->code = static_cast<uint32_t>(c) | static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8;
     } else {
         e->width = static_cast<uint16_t>(size / 2);
         e->spacing = m_charSpacing;
-        e->flags = RICHTEXT_ELEM_CHAR | m_style | (c == 10 ? RICHTEXT_ELEM_LINE_FEED : 0);
+        e->flags = RICHTEXT_ELEM_CHAR | m_format.style | (c == 10 ? RICHTEXT_ELEM_LINE_FEED : 0);
         e->code = c;
     }
     e->height = static_cast<uint16_t>(size);
-    e->color = m_textColour;
-    e->font = FindFontName(m_face);
+    e->color = m_format.colour;
+    e->font = FindFontName(m_format.face);
     AppendElement(e);
     return pair ? 2 : 1;
 }
@@ -91,14 +91,7 @@ void RichTextView::AppendObject(ObjectHolder* holder)
                                          static_cast<intptr_t>(m_textHeight));
         holder->HandleEvent(&ev);
     }
-    if (m_selectionFirst) {
-        if (m_flags & RICHTEXT_FLAG_CARET) {
-            DeleteForward();
-            ClearSelection();
-        } else {
-            m_caretElement = nullptr;
-        }
-    }
+    if (m_selectionFirst) ReplaceSelection();
     m_runHead = m_runTail = nullptr;
     m_runCount = 0;
     AppendElement(MakeObjectElement(holder));

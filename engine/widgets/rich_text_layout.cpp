@@ -262,10 +262,10 @@ void RichTextView::ScrollDown()
 
 int32_t RichTextView::GetCanvasFontSize()
 {
-    if (!m_canvas) return m_fontSize;
+    if (!m_canvas) return m_format.size;
     FontState s;
     m_canvas->GetFontState(&s);
-    return s.height > 0 ? s.height : m_fontSize;
+    return s.height > 0 ? s.height : m_format.size;
 }
 
 void RichTextView::Render(bool useCache)
@@ -372,52 +372,36 @@ void RichTextView::DetachHostedObjects()
     if (m_canvas) m_canvas->Refresh();
 }
 
+void RichTextView::UpdateScrollBar(ScrollBar* bar, int32_t& shown, double pos, uint32_t content, uint32_t room,
+                                   double step)
+{
+    // A bar comes and goes with content larger than the text area; the area changes with it.
+    if (content <= room) {
+        if (shown) {
+            bar->Deactivate();
+            bar->Refresh();
+            shown = 0;
+            SetSize(static_cast<int32_t>(GetWidth()), static_cast<int32_t>(GetHeight()));
+        }
+        bar->SetScroll(pos, content, content, step);
+        return;
+    }
+    if (!shown) {
+        bar->SetZ((m_backgroundSurface ? m_backgroundSurface->GetZ() : GetZ()) + 0.2);
+        shown = 1;
+        bar->Activate();
+        bar->Refresh();
+        SetSize(static_cast<int32_t>(GetWidth()), static_cast<int32_t>(GetHeight()));
+    }
+    bar->SetScroll(pos, room, content, step);
+}
+
 void RichTextView::UpdateScrollBars()
 {
     if (!(m_flags & RICHTEXT_FLAG_SCROLLBARS)) return;
     const double step = GetCanvasFontSize();
-    if (m_vertBar) {
-        const double pos = m_scrollY - m_topOrigin;
-        if (m_contentHeight <= m_textHeight) {
-            if (m_vertBarShown) {
-                m_vertBar->Deactivate();
-                m_vertBar->Refresh();
-                m_vertBarShown = 0;
-                SetSize(static_cast<int32_t>(GetWidth()), static_cast<int32_t>(GetHeight()));
-            }
-            m_vertBar->SetScroll(pos, m_contentHeight, m_contentHeight, step);
-        } else {
-            if (!m_vertBarShown) {
-                m_vertBar->SetZ((m_backgroundSurface ? m_backgroundSurface->GetZ() : GetZ()) + 0.2);
-                m_vertBarShown = 1;
-                m_vertBar->Activate();
-                m_vertBar->Refresh();
-                SetSize(static_cast<int32_t>(GetWidth()), static_cast<int32_t>(GetHeight()));
-            }
-            m_vertBar->SetScroll(pos, m_textHeight, m_contentHeight, step);
-        }
-    }
-    if (m_horzBar) {
-        const double pos = m_scrollX;
-        if (m_contentWidth <= m_textWidth) {
-            if (m_horzBarShown) {
-                m_horzBar->Deactivate();
-                m_horzBar->Refresh();
-                m_horzBarShown = 0;
-                SetSize(static_cast<int32_t>(GetWidth()), static_cast<int32_t>(GetHeight()));
-            }
-            m_horzBar->SetScroll(pos, m_contentWidth, m_contentWidth, step);
-        } else {
-            if (!m_horzBarShown) {
-                m_horzBar->SetZ((m_backgroundSurface ? m_backgroundSurface->GetZ() : GetZ()) + 0.2);
-                m_horzBarShown = 1;
-                m_horzBar->Activate();
-                m_horzBar->Refresh();
-                SetSize(static_cast<int32_t>(GetWidth()), static_cast<int32_t>(GetHeight()));
-            }
-            m_horzBar->SetScroll(pos, m_textWidth, m_contentWidth, step);
-        }
-    }
+    if (m_vertBar) UpdateScrollBar(m_vertBar, m_vertBarShown, m_scrollY - m_topOrigin, m_contentHeight, m_textHeight, step);
+    if (m_horzBar) UpdateScrollBar(m_horzBar, m_horzBarShown, m_scrollX, m_contentWidth, m_textWidth, step);
 }
 
 void RichTextView::CreateScrollBars()

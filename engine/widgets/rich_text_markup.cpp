@@ -2,18 +2,11 @@
 
 #include <cstring>
 #include "engine/core/text_values.h"
+#include "platform/textcodec.h"
 
 std::string CutRichText(const std::string& text, size_t maxBytes)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        size_t n = (c >= 0x81 && i + 1 < text.size() && text[i + 1] != 0) ? 2 : 1;
-        if (c >= 0x81 && n == 1) break;   // a cut pair never goes out
-        if (i + n > maxBytes) break;
-        i += n;
-    }
-    return text.substr(0, i);
+    return text.substr(0, plat::GbkFitLength(text, maxBytes));
 }
 
 std::string EscapeRichText(const char* text)

@@ -109,7 +109,7 @@ void RichTextView::OnDrag(int32_t x, int32_t y)
         ScrollDown();
         y = m_scrollY + th - 1;
     }
-    const int32_t half = std::max(1, m_fontSize / 2);
+    const int32_t half = std::max(1, m_format.size / 2);
     if (x == m_scrollX && m_scrollX > 0) {
         m_scrollX = std::max(0, m_scrollX - half);
         Redraw();
@@ -320,7 +320,7 @@ void RichTextView::PlaceCaret(TextElement* e)
         bottom = T + m_tail->lineTop - m_scrollY + h;
     } else {
         x = L + 1;
-        h = (m_flags & RICHTEXT_FLAG_SINGLE_LINE) ? static_cast<int32_t>(m_textHeight) : m_fontSize;
+        h = (m_flags & RICHTEXT_FLAG_SINGLE_LINE) ? static_cast<int32_t>(m_textHeight) : m_format.size;
         bottom = T + h;
     }
     h = std::max(1, h);

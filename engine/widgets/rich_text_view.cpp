@@ -38,7 +38,7 @@ RichTextView::RichTextView()
     AddFontName("宋体");
     AddFontName("黑体");
     AddFontName("幼圆");
-    CopyFace(m_face, "宋体");
+    CopyFace(m_format.face, "宋体");
 }
 
 RichTextView::~RichTextView() = default;
@@ -160,11 +160,11 @@ void RichTextView::SetCaretColor(uint32_t colour)
 
 void RichTextView::SetTextColor(uint32_t colour)
 {
-    m_textColour = colour;
+    m_format.colour = colour;
     SetCaretColor(colour);
 }
 
-void RichTextView::SetFontFace(const char* face) { CopyFace(m_face, face); }
+void RichTextView::SetFontFace(const char* face) { CopyFace(m_format.face, face); }
 
 void RichTextView::SetLineSpacing(int32_t n) { m_lineSpacing = -std::fabs(static_cast<double>(n)); }
 
@@ -401,32 +401,25 @@ void RichTextView::RemoveHostedObjects()
 
 // ---- Markup hooks.
 
-void RichTextView::SaveFormat()
-{
-    m_savedFormat.size = m_fontSize;
-    std::memcpy(m_savedFormat.face, m_face, RICHTEXT_FACE_BYTES);
-    m_savedFormat.colour = m_textColour;
-    m_savedFormat.style = m_style;
-}
+void RichTextView::SaveFormat() { m_savedFormat = m_format; }
 
-void RichTextView::RestoreFormat()
+void RichTextView::RestoreFormat() { m_format = m_savedFormat; }
+
+void RichTextView::ReplaceSelection()
 {
-    m_fontSize = m_savedFormat.size;
-    std::memcpy(m_face, m_savedFormat.face, RICHTEXT_FACE_BYTES);
-    m_textColour = m_savedFormat.colour;
-    m_style = m_savedFormat.style;
+    if (m_flags & RICHTEXT_FLAG_CARET) {
+        DeleteForward();
+        ClearSelection();
+    } else {
+        m_caretElement = nullptr;
+    }
 }
 
 void RichTextView::AppendText(const char* text)
 {
     if (!text || !*text) return;
     if (m_selectionFirst) {
-        if (m_flags & RICHTEXT_FLAG_CARET) {
-            DeleteForward();
-            ClearSelection();
-        } else {
-            m_caretElement = nullptr;
-        }
+        ReplaceSelection();
     } else if (!(m_flags & RICHTEXT_FLAG_CARET)) {
         m_caretElement = nullptr;
     }
@@ -466,13 +459,13 @@ void RichTextView::AppendPlain(const std::string& text)
 
 void RichTextView::AppendLink(const std::string& target, const std::string& shown, const std::string& hover)
 {
-    const uint32_t colour = m_textColour, style = m_style;
+    const uint32_t colour = m_format.colour, style = m_format.style;
     if (!(m_flags & RICHTEXT_FLAG_LINKS)) {
         AppendPlain(shown);
         return;
     }
-    m_textColour = 0xFF0000;
-    m_style |= RICHTEXT_STYLE_LINK | RICHTEXT_STYLE_UNDERLINE;
+    m_format.colour = 0xFF0000;
+    m_format.style |= RICHTEXT_STYLE_LINK | RICHTEXT_STYLE_UNDERLINE;
     auto* link = new TextLink();
     AddChild(link);
     link->Set(target.c_str(), hover.c_str(), GetId());
@@ -493,18 +486,18 @@ void RichTextView::AppendLink(const std::string& target, const std::string& show
     } else if (m_runTail) {
         m_runTail->flags |= RICHTEXT_ELEM_LINK_END;
     }
-    m_textColour = colour;
-    m_style = style;
+    m_format.colour = colour;
+    m_format.style = style;
 }
 
 int RichTextView::ParseTag(std::string inner)
 {
     RichTextTag t = ReadRichTextTag(inner, m_maxFontSize, (m_flags & RICHTEXT_FLAG_URL_LOAD) != 0);
     if (t.notify) return 1;
-    m_style |= t.styleBits;
-    if (t.hasColour) m_textColour = t.colour;
-    if (t.hasSize) m_fontSize = t.size;
-    if (t.hasFace) CopyFace(m_face, t.face.c_str());
+    m_format.style |= t.styleBits;
+    if (t.hasColour) m_format.colour = t.colour;
+    if (t.hasSize) m_format.size = t.size;
+    if (t.hasFace) CopyFace(m_format.face, t.face.c_str());
     if (t.hasUrl) AppendLink(t.url, t.url, std::string());
     if (t.hasUrlText) AppendLink(t.urlTarget, t.urlShown, t.urlHover);
     int result = t.recognised ? 1 : 0;

@@ -177,11 +177,11 @@ public:
     void SetMaxFontSize(int32_t n) { m_maxFontSize = n; }
     void SetLayoutOffset(int32_t x, int32_t y);
     void SetTextColor(uint32_t colour);
-    uint32_t GetTextColor() const { return m_textColour; }
-    void SetFontSize(int32_t n) { m_fontSize = n; }
-    int32_t GetFontSize() const { return m_fontSize; }
+    uint32_t GetTextColor() const { return m_format.colour; }
+    void SetFontSize(int32_t n) { m_format.size = n; }
+    int32_t GetFontSize() const { return m_format.size; }
     void SetFontFace(const char* face);
-    const char* GetFontFace() const { return m_face; }
+    const char* GetFontFace() const { return m_format.face; }
     void SetLineSpacing(int32_t n);
     void SetCharSpacing(int32_t n) { m_charSpacing = n; }
     void SetCaretColor(uint32_t colour);
@@ -297,6 +297,11 @@ protected:
     };
 
     void SaveFormat();
+    // What comes in goes where the selection was: an editable view deletes the selection first,
+    // another appends at the end.
+    void ReplaceSelection();
+    // One bar of UpdateScrollBars: content and room along the bar's direction.
+    void UpdateScrollBar(ScrollBar* bar, int32_t& shown, double pos, uint32_t content, uint32_t room, double step);
     void RestoreFormat();
     // Appends text (a GBK string, no markup) as characters in the current format.
     void AppendPlain(const std::string& text);
@@ -361,11 +366,8 @@ protected:
     uint32_t m_contentWidth = 0;
     std::unique_ptr<MemoryPool> m_pool;
     std::vector<uint32_t> m_hostedIds;
-    // The current format: size, face, colour, style.
-    int32_t m_fontSize = 14;
-    char m_face[RICHTEXT_FACE_BYTES] = {};
-    uint32_t m_textColour = 0x010101;
-    uint32_t m_style = 0;
+    // The current format.
+    Format m_format{14, {}, 0x010101, 0};
     Format m_savedFormat;
     std::vector<uint32_t> m_pixelCache;
     int32_t m_penX = 0;

@@ -61,13 +61,12 @@ struct Deal {
     std::string tail = "";  // replacement draws in order
 };
 
-class KwzpRoundCasesTest : public ::testing::Test {
+class KwzpRoundCasesTest : public RoundFixture {
 protected:
     void SetUp() override {
-        plat::SetClock(&m_clock);
+        RoundFixture::SetUp();
         plat::SeedRandom(5);
     }
-    void TearDown() override { plat::SetClock(nullptr); }
 
     // Writes test.ini for the deal and starts a round at a table of the rules given.
     void Start(const Deal& deal, uint32_t rules) {
@@ -152,8 +151,38 @@ protected:
         return a;
     }
 
-    plat::ManualClock m_clock{50000};
-    ProgramFolder m_folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    // A gang of meldKind that nobody robbed: made, and its maker (chair 1) takes the
+    // replacement draw on its own turn.
+    void ExpectGangMade(int meldKind) {
+        CKwzpTable& t = *m_table;
+        EXPECT_EQ(t.Melds(1, meldKind).size(), 1u);
+        EXPECT_EQ(m_round->Phase(), RoundPhase::OWN_TURN);
+        EXPECT_EQ(m_round->CurrentChair(), 1);
+        EXPECT_EQ(t.GetCurrentChair(), 1);
+        EXPECT_EQ(t.CountHandTiles(1), 11);  // the replacement draw
+        EXPECT_EQ(CheckTilePlaces(t), "");
+    }
+    // Chair 2 robs chair 1's gang of meldKind on tile: the gang is undone and chair 2 has won.
+    void RobGang(int meldKind, int tile) {
+        CKwzpTable& t = *m_table;
+        ASSERT_EQ(m_round->Phase(), RoundPhase::ROB_WINDOW);
+        ASSERT_EQ(m_round->PendingOptions(2), CLAIM_HU);
+        ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_HU)), 1);
+        EXPECT_EQ(t.m_outKind[2], OUT_ROBBED_GANG);
+        EXPECT_EQ(t.m_winTile[2], tile);
+        EXPECT_EQ(t.Melds(1, meldKind).size(), 0u);
+    }
+    // kSevenPairsDeal up to chair 1's draw: the dealer throws 1m, chair 2 pengs it and throws 4z.
+    void PlayToChairOneDraw() {
+        ASSERT_EQ(m_round->Discard(0, Held(0, "1m")), 1);
+        ASSERT_EQ(m_round->PendingOptions(2), CLAIM_PENG);
+        ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_PENG)), 1);
+        ASSERT_EQ(m_round->CurrentChair(), 2);
+        EXPECT_EQ(m_round->CanDeclareSelfDrawnHu(2), 0);
+        ASSERT_EQ(m_round->Discard(2, Held(2, "4z")), 1);
+        ASSERT_EQ(m_round->CurrentChair(), 1);
+    }
+
     std::unique_ptr<ForcedTable> m_table;
     std::unique_ptr<KwzpRoundDriver> m_round;
 };
@@ -248,19 +277,11 @@ TEST_F(KwzpRoundCasesTest, GangRobbingFollowsTheRuleWord) {
         ASSERT_EQ(m_round->PendingOptions(2), 0);  // no hu on a discard under this game's word
         ASSERT_EQ(m_round->Answer(1, Claim(1, CLAIM_GANG)), 1);
         if (!c.robbed) {
-            EXPECT_EQ(t.Melds(1, MELDS_EXPOSED_GANG).size(), 1u);
-            EXPECT_EQ(m_round->Phase(), RoundPhase::OWN_TURN);
-            EXPECT_EQ(t.GetCurrentChair(), 1);
-            EXPECT_EQ(t.CountHandTiles(1), 11);  // 13 - 3 + the replacement draw
-            EXPECT_EQ(CheckTilePlaces(t), "");
+            ExpectGangMade(MELDS_EXPOSED_GANG);  // 13 - 3 + the replacement draw
             continue;
         }
-        ASSERT_EQ(m_round->Phase(), RoundPhase::ROB_WINDOW);
-        ASSERT_EQ(m_round->PendingOptions(2), CLAIM_HU);
-        ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_HU)), 1);
-        EXPECT_EQ(t.m_outKind[2], OUT_ROBBED_GANG);
-        EXPECT_EQ(t.m_winTile[2], fourth);
-        EXPECT_EQ(t.Melds(1, MELDS_EXPOSED_GANG).size(), 0u);
+        RobGang(MELDS_EXPOSED_GANG, fourth);
+        if (HasFatalFailure()) return;
         EXPECT_EQ(t.CountHandTiles(1), 14);  // its three 5m stay in its hand, and it draws next
         EXPECT_EQ(t.m_roundScore[2] - t.m_gangScore[2], -(t.m_roundScore[1] - t.m_gangScore[1]));
         EXPECT_EQ(CheckTilePlaces(t), "");
@@ -351,19 +372,11 @@ TEST_F(KwzpRoundCasesTest, AddedGangRobbingFollowsTheRuleWord) {
         ASSERT_EQ(m_round->GangTiles(1), std::vector<int32_t>{fourth});
         ASSERT_EQ(m_round->DeclareGang(1, fourth), 1);
         if (!c.robbed) {
-            EXPECT_EQ(t.Melds(1, MELDS_ADDED_GANG).size(), 1u);
-            EXPECT_EQ(m_round->Phase(), RoundPhase::OWN_TURN);
-            EXPECT_EQ(m_round->CurrentChair(), 1);
-            EXPECT_EQ(t.CountHandTiles(1), 11);  // the replacement draw
-            EXPECT_EQ(CheckTilePlaces(t), "");
+            ExpectGangMade(MELDS_ADDED_GANG);
             continue;
         }
-        ASSERT_EQ(m_round->Phase(), RoundPhase::ROB_WINDOW);
-        ASSERT_EQ(m_round->PendingOptions(2), CLAIM_HU);
-        ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_HU)), 1);
-        EXPECT_EQ(t.m_outKind[2], OUT_ROBBED_GANG);
-        EXPECT_EQ(t.m_winTile[2], fourth);
-        EXPECT_EQ(t.Melds(1, MELDS_ADDED_GANG).size(), 0u);
+        RobGang(MELDS_ADDED_GANG, fourth);
+        if (HasFatalFailure()) return;
         // The robbed tile left the maker's hand for good: its status no longer says it is held.
         EXPECT_EQ(t.GetTileStatus(fourth), TILE_OUT_OF_PLAY);
         EXPECT_EQ(t.CountHandTiles(1), 11);  // 10 left, and the next draw is its own
@@ -377,21 +390,17 @@ TEST_F(KwzpRoundCasesTest, AddedGangRobbingFollowsTheRuleWord) {
     }
 }
 
+// The dealer throws 1m, chair 2 pengs it and throws 4z; chair 1 draws 7p and wins by itself
+// (seven pairs).
+const Deal kSevenPairsDeal = {{"1m 9m 1p 9p 1s 9s 1z 2z 3z 4z 6z 7z 8p 8s", "22m 44m 66m 88m 33p 55p 7p",
+                               "11m 3p 4p 6p 7p 2s 3s 6s 7s 4z 6z 7z", "2m 5m 8m 2p 5p 2s 5s 8s 1z 2z 3z 4z 6z"},
+                              "7p"};
+
 TEST_F(KwzpRoundCasesTest, ForcedWallPlaysAKnownHand) {
-    // The dealer throws 1m, chair 2 pengs it and throws 4z; chair 1 draws 7p and wins by itself
-    // (seven pairs).
-    const Deal deal = {{"1m 9m 1p 9p 1s 9s 1z 2z 3z 4z 6z 7z 8p 8s", "22m 44m 66m 88m 33p 55p 7p",
-                        "11m 3p 4p 6p 7p 2s 3s 6s 7s 4z 6z 7z", "2m 5m 8m 2p 5p 2s 5s 8s 1z 2z 3z 4z 6z"},
-                       "7p"};
-    Start(deal, kThisGame);
+    Start(kSevenPairsDeal, kThisGame);
     CKwzpTable& t = *m_table;
-    ASSERT_EQ(m_round->Discard(0, Held(0, "1m")), 1);
-    ASSERT_EQ(m_round->PendingOptions(2), CLAIM_PENG);
-    ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_PENG)), 1);
-    ASSERT_EQ(m_round->CurrentChair(), 2);
-    EXPECT_EQ(m_round->CanDeclareSelfDrawnHu(2), 0);
-    ASSERT_EQ(m_round->Discard(2, Held(2, "4z")), 1);
-    ASSERT_EQ(m_round->CurrentChair(), 1);
+    PlayToChairOneDraw();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(t.TileToIndex(m_round->DrawnTile()), 17);
     ASSERT_EQ(m_round->CanDeclareSelfDrawnHu(1), 1);
     ASSERT_EQ(m_round->DeclareSelfDrawnHu(1), 1);
@@ -457,14 +466,9 @@ TEST_F(KwzpRoundCasesTest, NextDealerFollowsTheResult) {
     }
     {
         SCOPED_TRACE("another chair wins: the deal passes");
-        const Deal deal = {{"1m 9m 1p 9p 1s 9s 1z 2z 3z 4z 6z 7z 8p 8s", "22m 44m 66m 88m 33p 55p 7p",
-                            "11m 3p 4p 6p 7p 2s 3s 6s 7s 4z 6z 7z", "2m 5m 8m 2p 5p 2s 5s 8s 1z 2z 3z 4z 6z"},
-                           "7p"};
-        Start(deal, kThisGame);
-        ASSERT_EQ(m_round->Discard(0, Held(0, "1m")), 1);
-        ASSERT_EQ(m_round->Answer(2, Claim(2, CLAIM_PENG)), 1);
-        ASSERT_EQ(m_round->Discard(2, Held(2, "4z")), 1);
-        ASSERT_EQ(m_round->CurrentChair(), 1);
+        Start(kSevenPairsDeal, kThisGame);
+        PlayToChairOneDraw();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(m_round->DeclareSelfDrawnHu(1), 1);
         blockHu();
         ASSERT_EQ(m_round->Play(autoPlay), 0);

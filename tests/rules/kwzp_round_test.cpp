@@ -9,13 +9,7 @@ namespace {
 
 using namespace round_test;
 
-class KwzpRoundTest : public ::testing::Test {
-protected:
-    void SetUp() override { plat::SetClock(&m_clock); }
-    void TearDown() override { plat::SetClock(nullptr); }
-    plat::ManualClock m_clock{50000};
-    ProgramFolder m_folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-};
+using KwzpRoundTest = RoundFixture;
 
 TEST_F(KwzpRoundTest, ScriptedPlayersPlaySeededRoundsToTheEnd) {
     ScriptedPlayer scripted;
@@ -68,6 +62,47 @@ TEST_F(KwzpRoundTest, ScriptedPlayersPlaySeededRoundsToTheEnd) {
     EXPECT_GT(pengs, 0);
     RecordProperty("won", won);
     RecordProperty("drawn", drawn);
+}
+
+// Requests that come from outside (a client's chair and tile): chairs and tiles out of range
+// are refused at every step of a round, and nothing is read outside the table.
+TEST_F(KwzpRoundTest, OutOfRangeChairsAndTilesAreRefused) {
+    plat::SeedRandom(77);
+    CKwzpTable t(CKwzpTable::GameParams(-1, 0));
+    SeatFour(t);
+    KwzpRoundDriver round(t);
+    ASSERT_EQ(round.Start(PlainRoom()), ROUND_STARTED);
+    const int chairs[] = {-1, 4, 1000, -1000};
+    const int tiles[] = {-1, 136, 1000, -1000, 1 << 30};
+    for (int step = 0; step < 400 && round.Phase() != RoundPhase::ENDED; ++step) {
+        for (int chair : chairs) {
+            EXPECT_EQ(round.PendingOptions(chair), 0);
+            EXPECT_EQ(round.Discard(chair, 0), 0);
+            EXPECT_EQ(round.DeclareSelfDrawnHu(chair), 0);
+            EXPECT_EQ(round.DeclareGang(chair, 0), 0);
+            EXPECT_EQ(round.CanDeclareSelfDrawnHu(chair), 0);
+            EXPECT_TRUE(round.GangTiles(chair).empty());
+            EXPECT_EQ(round.Answer(chair, ClaimAnswer{}), 0);
+            EXPECT_EQ(round.PlayForChair(chair), 0);
+        }
+        const int current = round.CurrentChair();
+        for (int tile : tiles) {
+            EXPECT_EQ(round.Discard(current, tile), 0) << tile;
+            EXPECT_EQ(round.DeclareGang(current, tile), 0) << tile;
+            int32_t own[3];
+            EXPECT_EQ(round.FindClaimTiles(current, CLAIM_PENG, tile, own), 0) << tile;
+            ClaimAnswer a;
+            a.kind = CLAIM_PENG;
+            a.tiles[0] = a.tiles[1] = tile;
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(round.Answer(c, a), 0) << tile;
+        }
+        // Then the round moves on as a client would play it.
+        bool moved = false;
+        for (int c = 0; c < 4 && !moved; ++c) moved = round.PlayForChair(c) == 1;
+        ASSERT_TRUE(moved) << "step " << step;
+    }
+    EXPECT_EQ(round.Phase(), RoundPhase::ENDED);
+    EXPECT_EQ(CheckTilePlaces(t), "");
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "rules/game_table_records.h"
 #include "rules/kwzp_game_data.h"
 #include "rules/kwzp_round.h"
 #include "rules/kwzp_table.h"
+#include "round_players.h"
 
 namespace round_test {
 
@@ -46,42 +48,13 @@ private:
     bool m_hadHome = false;
 };
 
-inline void SeatFour(CKwzpTable& t, int32_t silver = 100000) {
-    for (int c = 0; c < 4; ++c) t.AddPlayer(new TableUser(1000 + c, c, 100, silver));
-}
-
-inline RoundStartValues PlainRoom() {
-    RoundStartValues v;
-    v.silverMultiplier = 1;
-    v.roomType = 5;
-    v.maxScore = 1 << 30;
-    v.minScore = -(1 << 30);
-    v.maxRoundsPerPlayer = 1 << 30;
-    v.maxRounds = 1 << 30;
-    return v;
-}
-
-// Discards its first tile, claims whatever it may (hu before gang before peng before chi),
-// declares hu and makes every gang it can.
-class ScriptedPlayer : public KwzpSeatPlayer {
-public:
-    TurnChoice OnOwnTurn(KwzpRoundDriver& round, int chair) override {
-        if (round.CanDeclareSelfDrawnHu(chair)) return {TurnChoice::HU, -1};
-        const std::vector<int32_t> gangs = round.GangTiles(chair);
-        if (!gangs.empty()) return {TurnChoice::GANG, gangs[0]};
-        return {TurnChoice::DISCARD, round.Table().GetFirstHandTile(chair)};
-    }
-    ClaimAnswer OnClaim(KwzpRoundDriver& round, int chair, int options) override {
-        ClaimAnswer a;
-        for (int kind : {CLAIM_HU, CLAIM_GANG, CLAIM_PENG, CLAIM_CHI}) {
-            if (!(options & kind)) continue;
-            if (kind == CLAIM_HU || round.FindClaimTiles(chair, kind, round.WindowTile(), a.tiles)) {
-                a.kind = kind;
-                return a;
-            }
-        }
-        return a;
-    }
+// A round test: a manual clock and an empty program folder of the test's own.
+class RoundFixture : public ::testing::Test {
+protected:
+    void SetUp() override { plat::SetClock(&m_clock); }
+    void TearDown() override { plat::SetClock(nullptr); }
+    plat::ManualClock m_clock{50000};
+    ProgramFolder m_folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 // Where every tile of the wall is; empty when each of the 136 is in exactly one place.

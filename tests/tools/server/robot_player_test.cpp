@@ -12,13 +12,7 @@ namespace {
 
 using namespace round_test;
 
-class RobotPlayerTest : public ::testing::Test {
-protected:
-    void SetUp() override { plat::SetClock(&m_clock); }
-    void TearDown() override { plat::SetClock(nullptr); }
-    plat::ManualClock m_clock{50000};
-    ProgramFolder m_folder{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-};
+using RobotPlayerTest = RoundFixture;
 
 TEST_F(RobotPlayerTest, FourRobotsPlaySeededRoundsToTheEnd) {
     KwzpRobotPlayer robot;
