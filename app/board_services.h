@@ -151,4 +151,6 @@ public:
     virtual void EndWaitCursor() = 0;
     // The window's title (match mode: the match name).
     virtual void SetTitle(const std::string&) {}
+    // The window the hall's records go to (0: the game window itself).
+    virtual uint32_t GetHallLinkWindowId() { return 0; }
 };

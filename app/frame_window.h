@@ -73,6 +73,7 @@ public:
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void SetTitle(const std::string& title) override;
+    uint32_t GetHallLinkWindowId() override { return m_hallLink; }
 
     // ---- operations ----
     virtual void SetPulseTimer(int seconds);
