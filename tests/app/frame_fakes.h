@@ -112,6 +112,8 @@ private:
 class TestApp : public CKwzpApp {
 public:
     explicit TestApp(Log& log) : m_requests(log) {}
+    // The base's destructor would start the client again after a lost connection: not from tests.
+    ~TestApp() override { m_networkLost = 0; }
     GameFrameServices* GetMainFrame() override { return frame; }
     GameFrameRequests* GetFrameRequests() override { return &m_requests; }
     GameNotifyDispatch* GetNotifyDispatch() override { return dispatch; }
@@ -119,6 +121,13 @@ public:
     uint32_t GetExitRequestTick() override { return exitTick; }
     void SetMatchProgram(int on) { m_matchProgram = on; }
     void SetOffline(int on) { m_offline = on; }
+    // Programs are never started from the tests (a lost connection relaunches the client at exit).
+    int StartProcess(const std::string& program, const std::vector<std::string>&) override
+    {
+        started.push_back(program);
+        return 1;
+    }
+    std::vector<std::string> started;
     FakeRequests& Requests() { return m_requests; }
 
     GameFrameServices* frame = nullptr;
