@@ -153,4 +153,7 @@ public:
     virtual void SetTitle(const std::string&) {}
     // The window the hall's records go to (0: the game window itself).
     virtual uint32_t GetHallLinkWindowId() { return 0; }
+    // The server said a player quit: the hall's player-left record and the close timer no longer
+    // close the window.
+    virtual void ClearPlayerLeftClose() {}
 };

@@ -99,7 +99,7 @@ public:
 
     // ---- state for tests and the layers ----
     int IsPlayerLeftCloseSet() const { return m_playerLeftClose; }
-    void ClearPlayerLeftClose() { m_playerLeftClose = 0; }
+    void ClearPlayerLeftClose() override { m_playerLeftClose = 0; }
     bool IsTimerRunning(uint32_t id) const;
     plat::WindowId GetHallLinkWindow() const { return m_hallLink; }
     size_t NoticeJobCount();
