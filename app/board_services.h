@@ -15,6 +15,10 @@ public:
     // Reset the table, then hide every action control (a lost connection calls both, in this order).
     virtual void ClearTable() = 0;
     virtual void HideTableControls() = 0;
+
+    // ---- visit data ----
+    // The match ranking list was sorted (UIE_BAR_MATCH_LIST).
+    virtual void OnMatchList() {}
 };
 
 // The system bar with its named children.
@@ -27,6 +31,15 @@ public:
     virtual void NavigateAdvert() = 0;
     // Has "MatchListBar" refresh its list (match mode).
     virtual void RefreshMatchList() = 0;
+
+    // ---- visit data ----
+    // "AdvertBar" redraws its score columns (UIE_ADVERT_REFRESH_SCORES); nothing without it.
+    virtual void RefreshAdvertScores() {}
+    // "UserListBar" fills its list again / empties it (UIE_USERLIST_REFILL, UIE_USERLIST_CLEAR).
+    virtual void RefillUserList() {}
+    virtual void ClearUserList() {}
+    // The match ranking list was sorted (UIE_BAR_MATCH_LIST).
+    virtual void OnMatchList() {}
 };
 
 // The main view, root of the game window's scene; it owns the board and the system bar.
@@ -42,6 +55,21 @@ public:
                                 int style, int face) = 0;
     // The same kind of box whose buttons close the window (leaving the table first).
     virtual void ShowCloseNotice(const std::string& text, int seconds, int style, int face) = 0;
+
+    // ---- visit data ----
+    // Shows the open player card again (nothing when none is open).
+    virtual void RefreshPlayerCard() {}
+    // The user id of the open player card, below 0 when none is open.
+    virtual int GetPlayerCardUserId() { return -1; }
+    // After a seat's silver / the seat names changed (the record is valid during the call only).
+    virtual void OnSilverChanged(const uint8_t*) {}
+    virtual void OnSeatNamesChanged(const uint8_t*) {}
+    // After the enter-table replies 210200, 210210, 210220 were stored.
+    virtual void BroadcastEvent11() {}
+    virtual void BroadcastEvent12() {}
+    virtual void BroadcastEvent13() {}
+    // After the enter-match reply was stored.
+    virtual void OnMatchInfoUpdated() {}
 };
 
 // The game window (frame window) the application creates after connecting.
@@ -59,4 +87,6 @@ public:
     // The wait cursor over the window while a request blocks the UI thread.
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
+    // The window's title (match mode: the match name).
+    virtual void SetTitle(const std::string&) {}
 };

@@ -97,6 +97,7 @@ int CGameApp::ParseLaunchParams(const std::string& commandLine)
         if (AskUser("该程序必须从游戏大厅中启动,是否启动游戏大厅？\r\n\r\n(frame2.0)") == kAnswerYes) StartHall();
         return 0;
     }
+    TakeLaunchRoomFields();
     return 1;
 }
 

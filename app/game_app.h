@@ -13,6 +13,7 @@
 #include "app/board_services.h"
 #include "app/comm_thread.h"
 #include "app/launch_params.h"
+#include "app/visit_data.h"
 #include "platform/fonts.h"
 #include "rules/game_app_services.h"
 
@@ -30,7 +31,7 @@ constexpr uint32_t kCommThreadStopMs = 1000;
 constexpr int kAnswerYes = 6;
 constexpr int kAnswerNo = 7;
 
-class CGameApp : public GameAppServices {
+class CGameApp : public GameAppServices, public CGameVisitData {
 public:
     CGameApp(const char* appName, int defaultPort, int versionMajor, int versionMinor);
     ~CGameApp() override;
@@ -45,11 +46,11 @@ public:
 
     // ---- state ----
     virtual int IsGameStarted() { return m_gameStarted; }
-    virtual int IsMatchMode() { return m_matchProgram; }
-    virtual void SetGameStarted() { m_gameStarted = 1; }
+    int IsMatchMode() override { return m_matchProgram; }
+    void SetGameStarted() override { m_gameStarted = 1; }
     virtual void ClearGameStarted() { m_gameStarted = 0; }
     virtual void SetReplayMode(int on);
-    virtual int IsReplayMode() { return m_replay; }
+    int IsReplayMode() override { return m_replay; }
     int IsOffline() const { return m_offline; }
     int IsNetworkLost() const { return m_networkLost; }
     int GetVersionMajor() const { return m_versionMajor; }
@@ -60,7 +61,7 @@ public:
     const std::string& GetAppName() const { return m_appName; }
 
     // ---- hub accessors (the later layers and the screens fill them in) ----
-    virtual int GetChairCount() = 0;
+    int GetChairCount() override = 0;
     virtual CGameConnection* GetConnection() { return nullptr; }
     CKwzpGameData* GetGameData() override { return nullptr; }
     virtual uint8_t* GetTableRecord() { return nullptr; }
@@ -111,10 +112,10 @@ public:
     // The closing notice box (text, seconds, style, face).
     virtual void ShowNotice(const std::string& text, int seconds, int style, int face);
     // The room's web host for URLs (visit data); empty until the hall sent it.
-    virtual std::string GetRoomWebHost() { return {}; }
+    virtual std::string GetRoomWebHost() { return GetRoomWebHostText(); }
 
     // ---- launch fields ----
-    GameLaunchParams& Launch() { return m_launch; }
+    GameLaunchParams& Launch() override { return m_launch; }
     int GetGameId() const { return m_launch.gameId; }
     const char* GetServerAddress() const { return m_launch.serverAddress; }
     uint32_t GetHallWnd() const { return m_launch.hallWindow; }
@@ -148,7 +149,7 @@ public:
     COLORREF GetColorTitleText() const { return m_colors.titleText; }
 
     // ---- GameAppServices ----
-    std::string GetUserNameAtChair(int) override { return {}; }
+    std::string GetUserNameAtChair(int chair) override { return CGameVisitData::GetUserNameAtChair(chair); }
     int PlayAppSound(const char*, uint32_t) override { return 0; }
     int IsSmallScreen() override { return m_smallScreen; }
     int GetScreenWidth() override { return m_screenWidth; }
@@ -161,6 +162,19 @@ public:
     virtual int StartProcess(const std::string& program, const std::vector<std::string>& args);
     // Test hook: milliseconds the start-up pauses after a failure text.
     void SetFailurePauses(uint32_t connectMs, uint32_t versionMs) { m_connectPauseMs = connectMs; m_versionPauseMs = versionMs; }
+
+    // ---- visit data: its hooks reach the screens ----
+    void RefreshAdvertBar() override;
+    void RefillUserList() override;
+    void ClearUserList() override;
+    void OnRankingSorted() override;
+    void RefreshPlayerCard() override;
+    int GetPlayerCardUserId() override;
+    void OnSilverChanged(const uint8_t* record) override;
+    void OnSeatNamesChanged(const uint8_t* record) override;
+    void OnEnterTableEvent(int which) override;
+    void OnMatchInfoUpdated() override;
+    void SetWindowTitle(const std::string& title) override;
 
 protected:
     // Makes the game window (the frame layer has none of its own; this game's layer makes one).

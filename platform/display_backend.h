@@ -19,6 +19,7 @@ struct SurfaceInfo {
     bool visible = false;
     bool minimised = false;
     bool topMost = false;
+    WindowId owner = 0;             // a top window this one stays above
 };
 
 struct CursorRec {
@@ -60,6 +61,8 @@ void NotifyMoved(WindowId id, int32_t x, int32_t y);
 void NotifyResized(WindowId id, int32_t width, int32_t height);
 void NotifyMinimised(WindowId id, bool minimised);
 void NotifyExposed(WindowId id);
+// The pointer is at a screen point outside every window of the program.
+void NotifyPointerOutside(int32_t screenX, int32_t screenY);
 // The ids of top windows that no longer exist are dropped from window.cpp's table and closed
 // in the backend; answers nothing. Backends with a thread call it now and then.
 void SweepDestroyedWindows();

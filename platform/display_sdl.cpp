@@ -76,6 +76,14 @@ uint32_t VirtualKeyOf(SDL_Scancode sc) {
     }
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The 8-bit channel of an X pixel under its mask.
+uint32_t Channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    return static_cast<uint32_t>((pixel & mask) >> __builtin_ctzl(mask));
+}
+#endif
+
 SDL_SystemCursor SdlCursorOf(SystemCursor c) {
     switch (c) {
     case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
@@ -114,6 +122,8 @@ public:
             Win& rec = m_windows[id];
             rec.window = w;
             m_bySdl[SDL_GetWindowID(w)] = id;
+            auto owner = m_windows.find(info.owner);
+            if (info.owner != 0 && owner != m_windows.end()) SDL_SetWindowModalFor(w, owner->second.window);
             Apply(id, rec, info);
             ok = true;
         });
@@ -331,6 +341,7 @@ private:
             if (SDL_GetTicks() - lastSweep > 100) {
                 lastSweep = SDL_GetTicks();
                 detail::SweepDestroyedWindows();
+                TrackPointerOutside();
             }
         }
     }
@@ -386,7 +397,11 @@ private:
             WindowId id = IdOf(e.window.windowID);
             if (!id) break;
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_MOVED: detail::NotifyMoved(id, e.window.data1, e.window.data2); break;
+            case SDL_WINDOWEVENT_MOVED:
+                m_windows[id].shown.x = e.window.data1;
+                m_windows[id].shown.y = e.window.data2;
+                detail::NotifyMoved(id, e.window.data1, e.window.data2);
+                break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 m_windows[id].shown.width = e.window.data1;
                 m_windows[id].shown.height = e.window.data2;
@@ -405,6 +420,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_GAINED: input::FocusChanged(id, true); break;
             case SDL_WINDOWEVENT_FOCUS_LOST: input::FocusChanged(id, false); break;
             case SDL_WINDOWEVENT_CLOSE: input::CloseRequested(id); break;
+            case SDL_WINDOWEVENT_LEAVE: TrackPointerOutside(); break;
             default: break;
             }
             break;
@@ -412,6 +428,15 @@ private:
         default:
             break;
         }
+    }
+
+    // No motion events come while the pointer is outside the program's windows: its place is
+    // asked for, so the engine's window poll notices that it left.
+    void TrackPointerOutside() {
+        if (!m_ok || SDL_GetMouseFocus() != nullptr) return;
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        detail::NotifyPointerOutside(x, y);
     }
 
     // Makes the SDL window look as the info says, touching only what changed.
@@ -479,9 +504,9 @@ private:
                     for (int y = 0; y < h; ++y)
                         for (int x = 0; x < w; ++x) {
                             unsigned long p = XGetPixel(img, x, y);
-                            uint32_t r = (p & img->red_mask) >> __builtin_ctzl(img->red_mask | 1);
-                            uint32_t gr = (p & img->green_mask) >> __builtin_ctzl(img->green_mask | 1);
-                            uint32_t b = (p & img->blue_mask) >> __builtin_ctzl(img->blue_mask | 1);
+                            uint32_t r = Channel(p, img->red_mask);
+                            uint32_t gr = Channel(p, img->green_mask);
+                            uint32_t b = Channel(p, img->blue_mask);
                             out[static_cast<size_t>(y) * w + x] = 0xFF000000u | (r & 0xFF) << 16 | (gr & 0xFF) << 8 | (b & 0xFF);
                         }
                     XDestroyImage(img);

@@ -43,6 +43,9 @@ protected:
     void TearDown() override {
         core.UnloadAll();
         plat::DestroyWindow(window);
+        plat::Message m;
+        while (plat::PeekNextMessage(&m, true)) {
+        }
         TempHome::TearDown();
     }
 
