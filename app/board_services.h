@@ -6,6 +6,22 @@
 #include <cstdint>
 #include <string>
 
+// What a box's button sends when pressed: nothing when code is 0; else the event (code, p1) to
+// the target object.
+enum class BoxTarget { MainView, InputBar, GameBoard };
+struct BoxAction {
+    uint32_t code = 0;
+    BoxTarget target = BoxTarget::MainView;
+    intptr_t p1 = 0;
+};
+
+struct GameUserRecord;
+
+// The match state boards of the main view.
+enum class MatchBoard {
+    NoSignUp, Washout, End, Late, Started, SystemCancel, SelfCancel, WaitSignUpCheck, SystemRejected
+};
+
 // The game board.
 class GameBoardServices {
 public:
@@ -19,6 +35,15 @@ public:
     // ---- visit data ----
     // The match ranking list was sorted (UIE_BAR_MATCH_LIST).
     virtual void OnMatchList() {}
+
+    // ---- subsidy ----
+    // True while the board's own subsidy worker checks whether the user may claim.
+    virtual bool IsAutoSubsidyCheck() { return false; }
+    // 0 may claim, -1 closed or not valid now, -2 the user still has silver.
+    virtual int CheckDibao(const uint8_t* config) { (void)config; return -1; }
+    virtual void TakeDibao(int value, int flag) { (void)value; (void)flag; }
+    // An event to the board (80001185, 80001186, 80001193).
+    virtual void OnBoardEvent(uint32_t code, intptr_t p1) { (void)code; (void)p1; }
 };
 
 // The system bar with its named children.
@@ -40,6 +65,14 @@ public:
     virtual void ClearUserList() {}
     // The match ranking list was sorted (UIE_BAR_MATCH_LIST).
     virtual void OnMatchList() {}
+
+    // ---- frame window and notices ----
+    // A markup line for "ChatBox" (UIE_BAR_CHAT_TEXT).
+    virtual void AppendChatText(const std::string& markup) { (void)markup; }
+    // The platform's notice text for "ChatBox" (UIE_BAR_NOTICE_TEXT).
+    virtual void ShowNoticeText(const std::string& text) { (void)text; }
+    // Whether "InputBar" exists (it takes the silver quick-set of a box's OK button).
+    virtual bool HasInputBar() { return false; }
 };
 
 // The main view, root of the game window's scene; it owns the board and the system bar.
@@ -50,11 +83,12 @@ public:
     virtual SystemBarServices* GetSystemBar() = 0;
     // Calls the init-done hooks of the system bar and the board, then the application's EnterGame.
     virtual void OnInitDone() = 0;
-    // The system message box with a countdown (seconds), a style word and a face picture.
-    virtual void ShowMessageBox(const std::string& text, uint32_t okEvent, uint32_t cancelEvent, int seconds,
-                                int style, int face) = 0;
+    // The system message box with a countdown (seconds), a style word and a face picture (a chat
+    // face name such as "ovf财神"; null: none).
+    virtual void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
+                                int style, const char* face) = 0;
     // The same kind of box whose buttons close the window (leaving the table first).
-    virtual void ShowCloseNotice(const std::string& text, int seconds, int style, int face) = 0;
+    virtual void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) = 0;
 
     // ---- visit data ----
     // Shows the open player card again (nothing when none is open).
@@ -70,6 +104,34 @@ public:
     virtual void BroadcastEvent13() {}
     // After the enter-match reply was stored.
     virtual void OnMatchInfoUpdated() {}
+
+    // ---- frame window, hall link and notices ----
+    // 0 when the user made the view smaller than the work area (the window then stays at the normal size).
+    virtual int IsFitWorkArea() { return 1; }
+    // The exit board of a running match; the forced-exit request board.
+    virtual void ShowExitBoard() {}
+    virtual void ShowForceQuitBoard() {}
+    // After an onlooker was added from the hall.
+    virtual void OnLookerEntered(const GameUserRecord& record) { (void)record; }
+    // The player card and the small player board (x, y in the game window's client coordinates).
+    virtual void ShowPlayerCard(const GameUserRecord& record) { (void)record; }
+    virtual void ShowSmallPlayerBoard(int userId, int x, int y) { (void)userId; (void)x; (void)y; }
+    // True when the small player board exists, is active and shows this user.
+    virtual bool IsSmallBoardShowing(int userId) { (void)userId; return false; }
+    // The closing notice box with eight values passed on unchanged.
+    virtual void ShowCloseNoticeEx(const std::string& text, int seconds, int style, const char* face, int a, int b,
+                                   int c, int d)
+    {
+        (void)a; (void)b; (void)c; (void)d;
+        ShowCloseNotice(text, seconds, style, face);
+    }
+    // This game's message box (same arguments as ShowMessageBox).
+    virtual void ShowGameMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel,
+                                    int seconds, int style, const char* face)
+    {
+        ShowMessageBox(text, ok, cancel, seconds, style, face);
+    }
+    virtual void ShowMatchBoard(MatchBoard board) { (void)board; }
 };
 
 // The game window (frame window) the application creates after connecting.

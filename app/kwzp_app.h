@@ -13,6 +13,9 @@ public:
     // A lost connection: clears the board, sets the network-lost flag (no more hall status; the
     // client starts itself again at exit) and shows the closing notice. Nothing offline.
     virtual void OnNetworkFailure();
+    // The same with the game window's text: the table cleared and its controls hidden, the flag set,
+    // one notice.
+    void OnConnectionLost(const std::string& text, int seconds, int style, const char* face) override;
     virtual int GetRejectKanPaiAsk() { return 0; }
     virtual int GetKeepSilence() { return 0; }
     // Nothing while the game is silenced, else the sound.
@@ -47,7 +50,17 @@ public:
     int GetKeepSilence() override { return m_gameSet.keepSilence; }
     int GetRejectKanPaiAsk() override { return m_gameSet.rejectKanPaiAsk; }
     int GetSoundEffect() { return m_gameSet.soundEffect; }
+
+    // This game's message box, its silver and subsidy texts.
+    void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+                        const char* face);
+    void OnSilverTooLow(const uint8_t* reply, size_t length) override;
+    void OnSubsidyConfig(int result, const std::string& error, int value, const uint8_t* config) override;
+    void OnSubsidyResult(int result, const std::string& error, int value, int destination, int amount) override;
     int GetVoice() { return m_gameSet.voice; }
+
+protected:
+    std::unique_ptr<GameFrameServices> MakeFrameWindow() override;
 
 private:
     GameSettings m_gameSet;
