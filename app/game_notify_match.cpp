@@ -1,6 +1,7 @@
 // Match notifications: the table arrangement of each knock-out round, the ranking, the start and
 // the end of the match, the player's result, sign-up and withdrawal answers and progress notices.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -55,7 +56,11 @@ void CGameNotify::OnNtf211170(const NotifyPayload& p)
         SetPlayerWord(*player, kMatchSilverWord, p.Word(word + 2));
         SetPlayerWord(*player, kMatchRankValueWord, p.Word(word + 3));
     }
-    app->SortMatchRanking();
+    // An empty list is not sorted, but the match list is still refreshed.
+    if (count == 0)
+        app->OnRankingSorted();
+    else
+        app->SortMatchRanking();
 }
 
 void CGameNotify::OnMatchBegin(const NotifyPayload& p)
