@@ -245,9 +245,11 @@ public:
     virtual void ShowModalText(const std::string& text) { (void)text; }
     // Brings the window to the foreground.
     virtual void BringToFront() {}
-    // The server ended the game: neither the hall's player-left message nor the close timer closes
-    // the window.
-    virtual void ClearPlayerLeftClose() {}
     // The window's title (match mode: the match name).
     virtual void SetTitle(const std::string&) {}
+    // The window the hall's records go to (0: the game window itself).
+    virtual uint32_t GetHallLinkWindowId() { return 0; }
+    // The server said a player quit: the hall's player-left record and the close timer no longer
+    // close the window.
+    virtual void ClearPlayerLeftClose() {}
 };

@@ -122,6 +122,11 @@ ConnectionKeyStatus LoadHallKey(const std::string& path, ConnectionKey* key)
     return LoadKeySetting(path, kHallKeyName, key);
 }
 
+ConnectionKeyStatus LoadAdvertKey(const std::string& path, ConnectionKey* key)
+{
+    return LoadKeySetting(path, kAdvertKeyName, key);
+}
+
 const char* DescribeConnectionKeyStatus(ConnectionKeyStatus status)
 {
     switch (status) {

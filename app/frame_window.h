@@ -73,6 +73,7 @@ public:
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void SetTitle(const std::string& title) override;
+    uint32_t GetHallLinkWindowId() override { return m_hallLink; }
 
     // ---- operations ----
     virtual void SetPulseTimer(int seconds);
@@ -98,7 +99,7 @@ public:
 
     // ---- state for tests and the layers ----
     int IsPlayerLeftCloseSet() const { return m_playerLeftClose; }
-    void ClearPlayerLeftClose() { m_playerLeftClose = 0; }
+    void ClearPlayerLeftClose() override { m_playerLeftClose = 0; }
     bool IsTimerRunning(uint32_t id) const;
     plat::WindowId GetHallLinkWindow() const { return m_hallLink; }
     size_t NoticeJobCount();

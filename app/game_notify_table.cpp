@@ -11,12 +11,11 @@
 #include "app/game_notify.h"
 #include "app/kwzp_app.h"
 #include "engine/widgets/rich_text_markup.h"
-#include "platform/msgloop.h"
+#include "app/hall_link.h"
+#include "platform/ipc.h"
 
 namespace {
 
-// Passes the hall a value from the server (wParam: the game window).
-constexpr uint32_t kMsgHallForward = 0x9107;
 constexpr int32_t kRoomTypeSeatsDuringGame = 0x1000;
 constexpr size_t kRecordEntriesAt = 20;
 constexpr size_t kRecordEntryBytes = 52;
@@ -156,9 +155,9 @@ void CKwzpNotify::OnPlayerQuit(const NotifyPayload& p)
 void CGameNotify::OnNtf211025(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    GameFrameServices* frame = Frame();
-    if (!app || !frame || !p.HasWords(1)) return;
-    plat::PostToWindow(app->GetHallWnd(), kMsgHallForward, frame->GetWindowId(), p.Word(0));
+    if (!app || !Frame() || !p.HasWords(1) || !app->IsHallAlive()) return;
+    // The hall knows the game window by the id published for it.
+    plat::PostToRemote(app->GetHallWnd(), WM_HALL_FORWARD, app->GetGameRemoteWindow(), p.Word(0));
 }
 
 // ---- table information ---------------------------------------------------------------------------

@@ -194,7 +194,9 @@ void CGameApp::AnnounceGameWindow(uint32_t window)
     if (hallPid <= 0) return;
     ConnectionKey key;
     GetHallKey(&key);   // read before any record can arrive
-    m_gameRemote = plat::PublishWindow(window, kGameWindowClass, hallPid);
+    GameFrameServices* frame = GetMainFrame();
+    const uint32_t link = frame && frame->GetHallLinkWindowId() ? frame->GetHallLinkWindowId() : window;
+    m_gameRemote = plat::PublishWindow(link, kGameWindowClass, hallPid);
     if (m_commThread) {
         const uint32_t wait = m_commThread->PublishWaitWindow(kWaitWindowClass, hallPid);
         if (!wait) QfxLog("the wait dialog's window could not be published for the hall");
