@@ -409,6 +409,18 @@ TEST_F(NotifyTest, RankingPageIsKeptAtMost255Characters)
     EXPECT_EQ(app.log, (Log{"bar.ui 80000060 255 " + std::string(255, 'u')}));
 }
 
+TEST_F(NotifyTest, CharacterAndMemberChangesReachBoardAndBarOnlyWhenTheyChangeSomething)
+{
+    Send(211430, Bytes(12).Word(0, 1003).Word(4, 3).Word(8, 6));
+    Send(211430, Bytes(12).Word(0, 1003).Word(4, 3).Word(8, 6));   // unchanged
+    Send(211440, Bytes(12).Word(0, 1003).Word(4, 3).Word(8, 1));
+    Send(211440, Bytes(12).Word(0, 4242).Word(4, 3).Word(8, 1));    // unknown user
+    EXPECT_EQ(app.log, (Log{"board.ui 80000064 12", "bar.ui 80000064 12", "board.ui 80000065 12",
+                            "bar.ui 80000065 12"}));
+    EXPECT_EQ(app.FindUser(1003)->character, 6);
+    EXPECT_EQ(app.IsUserMember(1003), 1);
+}
+
 // ---- round play ----------------------------------------------------------------------------------
 
 TEST_F(NotifyTest, PlayerStartedPlaysTheQuickPhraseOnlyEarlyInTheTable)

@@ -380,6 +380,24 @@ TEST_F(RequestTest, CatchAndQueriesCopyOnlyWhatTheReplyHolds)
     EXPECT_EQ(c.sent.back().payload.size(), 80u);
 }
 
+TEST_F(RequestTest, ResultCodesOfTheQueries)
+{
+    int32_t record[16] = {};
+    uint32_t out16[16], result = 0;
+    c.Reply(RC_SUCCESS, Bytes(64).Word(60, 16));
+    EXPECT_EQ(c.Query64(error, 229810, record, out16, result), 1);
+    EXPECT_EQ(out16[15], 16u);
+    c.Reply(RC_SUCCESS, Bytes(60));   // one word short
+    EXPECT_EQ(c.Query64(error, 229810, record, out16, result), 0);
+    c.Reply(210050);
+    EXPECT_EQ(c.Req229025(error, result, record), 0);
+    EXPECT_EQ(result, 210050u);
+    c.Reply(RC_SUCCESS);
+    EXPECT_EQ(c.Req229030(error, record, result), 1);
+    EXPECT_EQ(c.sent.back().id, 229030u);
+    EXPECT_EQ(c.sent.back().payload.size(), 64u);
+}
+
 // ---- requests that were not sent -----------------------------------------------------------------
 
 TEST(RequestNotSent, AnswersFailureInEveryLayer)
