@@ -22,6 +22,16 @@ enum class MatchBoard {
     NoSignUp, Washout, End, Late, Started, SystemCancel, SelfCancel, WaitSignUpCheck, SystemRejected
 };
 
+// A UI event from the notification dispatcher: data is the notification's payload (or a text) with
+// its length, valid during the call only (a receiver that keeps anything copies it); value is p1
+// when the event carries a number.
+struct GameUiEvent {
+    uint32_t code = 0;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    int64_t value = 0;
+};
+
 // The game board.
 class GameBoardServices {
 public:
@@ -44,6 +54,47 @@ public:
     virtual void TakeDibao(int value, int flag) { (void)value; (void)flag; }
     // An event to the board (80001185, 80001186, 80001193).
     virtual void OnBoardEvent(uint32_t code, intptr_t p1) { (void)code; (void)p1; }
+
+    // ---- requests and notifications ----
+    // The engine's timed action: the event code to the board after delayMs.
+    virtual void ScheduleEvent(uint32_t code, uint32_t delayMs) { (void)code; (void)delayMs; }
+    // Cancels the board's pending timed action, when it has one.
+    virtual void CancelPendingAction() {}
+    // The UI events the dispatcher sends (lottery, member, character, signup count, server text).
+    virtual void OnUiEvent(const GameUiEvent& event) { (void)event; }
+    // Payloads are valid during the call only.
+    virtual void OnPlayerStarted(int chair) { (void)chair; }
+    virtual void PlayQuickSpeakSound(int chair, int kind) { (void)chair; (void)kind; }
+    virtual void OnRoundInfo() {}
+    virtual void OnNotify211300() {}
+    virtual void OnAskLookOn(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnAnswerLookOn(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    // The moves of a round: 222170, 229160, 229165, 229170, 229175, 229180, 229185, 229190, 229210,
+    // 229500, 229580.
+    virtual void OnCardsThrown(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnCardCaught(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnNotify229165(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnPeng(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnChi(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnGang(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnNotify229185(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnNotify229190(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnHua(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnNotify229500(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnTilesShown(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    // 229195, 229197 and 229199 with their id.
+    virtual void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length)
+    {
+        (void)id; (void)payload; (void)length;
+    }
+    virtual void OnPlayerOffline(int chair) { (void)chair; }
+    virtual void OnGameResult(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void ResetSeats() {}
+    virtual void UpdatePlayerBoards() {}
+    virtual void OnWin(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnTablePlayers(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnTingResult(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnLotteryState(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
 };
 
 // The system bar with its named children.
@@ -73,6 +124,13 @@ public:
     virtual void ShowNoticeText(const std::string& text) { (void)text; }
     // Whether "InputBar" exists (it takes the silver quick-set of a box's OK button).
     virtual bool HasInputBar() { return false; }
+
+    // ---- notifications ----
+    // The UI events the dispatcher sends (chat, ranking page, member, lottery, server text, match
+    // clock, signup count).
+    virtual void OnUiEvent(const GameUiEvent& event) { (void)event; }
+    // A table snapshot came (table mode; nothing to do).
+    virtual void OnTableSnapshot() {}
 };
 
 // The main view, root of the game window's scene; it owns the board and the system bar.
@@ -132,6 +190,39 @@ public:
         ShowMessageBox(text, ok, cancel, seconds, style, face);
     }
     virtual void ShowMatchBoard(MatchBoard board) { (void)board; }
+
+    // ---- notifications (payloads valid during the call only) ----
+    virtual void PlaySound(const char* name) { (void)name; }
+    // The exit request box of another player.
+    virtual void ShowExitRequest(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    // Announce the player / the looker-on and refresh the user list.
+    virtual void OnPlayerEntered(const GameUserRecord& record) { (void)record; }
+    virtual void OnPlayerLeft(const GameUserRecord& record) { (void)record; }
+    virtual void OnLookerLeft(const GameUserRecord& record) { (void)record; }
+    virtual void OnRandomTableAssigned() {}
+    virtual void OnTableChanged() {}
+    // The match displays.
+    virtual void ShowEliminationRound() {}
+    virtual void ShowMatchBegin(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void ShowTablesLeft(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void RefreshPlayerPanels(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void PostMatchEnd(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void PostMatchResult(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void ShowSignUpSucceeded() {}
+    virtual void ShowWithdrawn() {}
+    // The system text board with an OK button (colour 0x00BBGGRR, font size).
+    // The round's result box (NTF_RESULT_BOX): two texts, the countdown (seconds) and two button texts;
+    // answering it closes the client. flagA, flagB and style are passed on as the server's box wants them.
+    virtual void ShowResultBox(const std::string& first, const std::string& second, int flagA, int seconds,
+                               int flagB, int style, const std::string& okText, const std::string& cancelText)
+    {
+        (void)first; (void)second; (void)flagA; (void)seconds; (void)flagB; (void)style; (void)okText;
+        (void)cancelText;
+    }
+    virtual void ShowSystemBoard(const std::string& text, uint32_t colour, int size)
+    {
+        (void)text; (void)colour; (void)size;
+    }
 };
 
 // The game window (frame window) the application creates after connecting.
@@ -149,6 +240,11 @@ public:
     // The wait cursor over the window while a request blocks the UI thread.
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
+    // ---- notifications ----
+    // A modal box with an OK button over the window (the caption is the program's name).
+    virtual void ShowModalText(const std::string& text) { (void)text; }
+    // Brings the window to the foreground.
+    virtual void BringToFront() {}
     // The window's title (match mode: the match name).
     virtual void SetTitle(const std::string&) {}
     // The window the hall's records go to (0: the game window itself).

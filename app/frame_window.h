@@ -74,6 +74,9 @@ public:
     void EndWaitCursor() override;
     void SetTitle(const std::string& title) override;
     uint32_t GetHallLinkWindowId() override { return m_hallLink; }
+    // A server text in a modal box over the window (caption: the program's name); the window to the front.
+    void ShowModalText(const std::string& text) override;
+    void BringToFront() override;
 
     // ---- operations ----
     virtual void SetPulseTimer(int seconds);

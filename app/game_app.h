@@ -20,6 +20,7 @@
 
 class CGameConnection;
 class GameNotifyDispatch;
+class CGameNotify;
 class GameFrameRequests;
 struct HallSignRequests;
 
@@ -204,6 +205,13 @@ public:
     // The notification dispatcher and the frame's requests (the protocol layer provides them).
     virtual GameNotifyDispatch* GetNotifyDispatch() { return nullptr; }
     virtual GameFrameRequests* GetFrameRequests() { return nullptr; }
+    // The dispatcher itself (its last-notification record goes into failure reports).
+    virtual CGameNotify* GetNotifyDispatcher() { return nullptr; }
+    // The address of the match ranking page the server sent (at most 255 characters).
+    const std::string& GetRankingPageUrl() const { return m_rankingPageUrl; }
+    void SetRankingPageUrl(const std::string& url) { m_rankingPageUrl = url; }
+    // The game setting QuickCatch (the enter request carries it).
+    virtual int IsQuickCatchOn() { return 0; }
     // Forced-exit requests: the count sent in this game and the tick of the last exit request
     // (the game data keeps them).
     virtual int GetExitRequestCount() { return 0; }
@@ -269,6 +277,7 @@ protected:
     uint32_t m_versionPauseMs = 3000;
     bool m_logStarted = false;
     uint32_t m_gameRemote = 0;
+    std::string m_rankingPageUrl;
     ConnectionKey m_hallKey{};
     int m_hallKeyState = 0;   // 0 not read, 1 usable, -1 none
     // Made on first use (shared_ptr: the types are complete only where they are used).

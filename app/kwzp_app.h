@@ -3,7 +3,9 @@
 // game window, its exit writes them back.
 #pragma once
 #include "app/game_app.h"
+#include "app/connection_frame_requests.h"
 #include "app/game_connection.h"
+#include "app/game_notify.h"
 #include "rules/kwzp_game_data.h"
 
 class CMahjongApp : public CGameApp {
@@ -42,6 +44,13 @@ public:
     CKwzpGameData* GetGameData() override { return &m_gameData; }
     uint8_t* GetTableRecord() override;
     uint8_t* GetTableSnapshot() override { return m_gameData.GetTableSnapshot(); }
+    GameNotifyDispatch* GetNotifyDispatch() override { return &m_notify; }
+    CGameNotify* GetNotifyDispatcher() override { return &m_notify; }
+    CKwzpNotify& Notify() { return m_notify; }
+    GameFrameRequests* GetFrameRequests() override { return &m_frameRequests; }
+    int GetExitRequestCount() override { return m_gameData.GetExitRequestCount(); }
+    uint32_t GetExitRequestTick() override { return m_gameData.GetExitRequestTick(); }
+    int IsQuickCatchOn() override { return IsQuickCatch(); }
 
     void LoadGameSettings();
     bool SaveGameSettings();
@@ -65,5 +74,8 @@ protected:
 private:
     GameSettings m_gameSet;
     CKwzpConnection m_connection;
+    ConnectionFrameRequests m_frameRequests{m_connection};
+    // The game data is made after the dispatcher and goes before it.
+    CKwzpNotify m_notify{this};
     CKwzpGameData m_gameData;
 };

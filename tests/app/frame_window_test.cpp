@@ -15,6 +15,7 @@
 #include "frame_fakes.h"
 #include "net/qfx_request.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/display.h"
 #include "tools/web/web_server.h"
 
@@ -297,6 +298,19 @@ TEST_F(FrameTest, NoticeDownload)
     app->frame = nullptr;
     frame.reset();
     EXPECT_LT(plat::TickCount() - start, 2500u);
+}
+
+TEST_F(FrameTest, TheServersMessageBoxNotificationIsShownModallyOverTheWindow)
+{
+    app->dispatch = &app->Notify();
+    plat::TakeAskedMessageBoxes();
+    SendEvent(210530, Serial(), std::string("服务器维护中") + '\0');
+    const std::vector<plat::AskedMessageBox> asked = plat::TakeAskedMessageBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "服务器维护中");
+    EXPECT_EQ(asked[0].caption, app->GetAppName());
+    EXPECT_EQ(asked[0].owner, frame->GetWindow());
+    app->dispatch = nullptr;
 }
 
 } // namespace
