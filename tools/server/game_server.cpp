@@ -574,7 +574,8 @@ void GameServer::HandleRequest(Event& e) {
 
 Bytes GameServer::SnapshotFor(Table& t, int viewer) {
     Bytes out(size_t(t.table->GetSnapshotSize()), 0);
-    t.table->BuildSnapshot(out.data(), int(out.size()), viewer, 1);
+    // The viewer's own hand is shown to it; nobody else's (an onlooker, viewer -1, sees none).
+    t.table->BuildSnapshot(out.data(), int(out.size()), viewer, viewer < 0 ? 1 : 0);
     return out;
 }
 
@@ -881,7 +882,7 @@ void GameServer::TryStartRound(Table& t) {
     Bytes info(size_t(t.table->GetExtraRecordSize()), 0);
     for (int c = 0; c < kChairs; ++c) {
         if (!t.seats[c].conn) continue;
-        t.table->BuildExtraRecord(info.data(), int(info.size()), c, 1);
+        t.table->BuildExtraRecord(info.data(), int(info.size()), c, 0);
         Notify(*t.seats[c].conn, NTF_ROUND_INFO, info);
     }
     if (!t.lookers.empty()) {
@@ -1115,6 +1116,10 @@ void GameServer::Tick() {
         if (!t.playing) continue;
         if (t.deadline && now >= t.deadline) {
             // Time is up for the players waited for: played for, as the client's own time-out would.
+            {
+                std::lock_guard<std::mutex> g(m_statsLock);
+                ++m_stats.timeouts;
+            }
             KwzpRoundDriver& r = *t.round;
             const StepView before = Capture(r);
             if (r.Phase() == RoundPhase::OWN_TURN) {

@@ -53,6 +53,7 @@ struct ServerStats {
     uint64_t refused = 0;           // requests answered with a refusal
     uint64_t brokenConnections = 0; // closed for a bad greeting or frame
     uint64_t notifications = 0;
+    uint64_t timeouts = 0;          // waits for a connected player that ran out
 };
 
 // What the server knows of one settled round (for tests).

@@ -12,6 +12,7 @@
 #include "net/net_events.h"
 #include "platform/msgloop.h"
 #include "platform/sync.h"
+#include "rules/kwzp_game_data.h"
 #include "test_client.h"
 #include "tools/server/account_store.h"
 #include "tools/server/game_server.h"
@@ -24,7 +25,7 @@ using namespace gstest;
 
 // Ids and codes as the client's protocol gives them (written out here, not taken from the server).
 constexpr uint32_t kVersion = 201001, kEnter = 200110, kStartChecked = 201165, kChat = 201211, kThrow = 222080,
-                   kPass = 229005, kPeng = 229010, kHu = 229080, kOpenSafeBox = 200040, kTakeSilver = 200041,
+                   kPeng = 229010, kOpenSafeBox = 200040, kTakeSilver = 200041,
                    kSaveSilver = 200042, kTakeDibao = 214000, kLeaveGame = 201125;
 constexpr uint32_t kNtfEntered = 211011, kNtfRoundInfo = 211040, kNtfResult = 211080, kNtfTablePlayers = 211700,
                    kNtfThrown = 222170, kNtfCaught = 229160, kNtfChatLine = 201210, kNtfSeatSilver = 211600;
@@ -122,48 +123,16 @@ protected:
         return true;
     }
 
-    // The client's own moves: discard the drawn tile, declare hu when offered, else pass.
     void AutoPlay(TestClient& c) {
-        size_t& seen = m_seen[&c];
-        while (seen < c.Inbox().size()) {
-            const Notification n = c.Inbox()[seen++];
-            if (n.id == kNtfCaught && GetInt(n.data, 0) == c.chair && GetInt(n.data, 4) >= 0) {
-                Bytes t(108, 0);
-                Put(t, 0, c.userId);
-                Put(t, 8, uint32_t(c.table));
-                Put(t, 12, uint32_t(c.chair));
-                Put(t, 20, uint32_t(c.table));
-                Put(t, 24, uint32_t(c.chair));
-                Put(t, 28, c.userId);
-                Put(t, 80, 1);
-                Put(t, 100, 1);
-                Put(t, 104, Get(n.data, 4));
-                uint32_t code = 0;
-                if (c.Request(kThrow, t, &code) && code == kSuccess) ++m_throwsTaken;
-            } else if (n.id == kNtfThrown && GetInt(n.data, 4) != c.chair) {
-                const uint32_t flags = Get(n.data, 24 + 4 * size_t(c.chair));
-                if (!flags) continue;
-                Bytes claim = c.Identity(64);
-                Put(claim, 16, Get(n.data, 4));
-                Put(claim, 20, Get(n.data, 84));
-                uint32_t code = 0;
-                if (flags & 0x08) {
-                    Put(claim, 24, 1);
-                    if (c.Request(kHu, claim, &code) && code == kSuccess) ++m_claimsTaken;
-                } else {
-                    c.Send(kPass, claim);
-                    ++m_claimsTaken;
-                }
-            }
-        }
+        auto it = m_players.find(&c);
+        if (it == m_players.end()) it = m_players.emplace(&c, std::make_unique<AutoPlayer>(c)).first;
+        it->second->Step();
     }
-
     TempHome m_home{::testing::UnitTest::GetInstance()->current_test_info()->name()};
     std::array<uint8_t, 16> m_key{};
     std::unique_ptr<srv::GameServer> m_server;
     std::vector<std::unique_ptr<TestClient>> m_clients;
-    std::map<TestClient*, size_t> m_seen;
-    int m_throwsTaken = 0, m_claimsTaken = 0;
+    std::map<TestClient*, std::unique_ptr<AutoPlayer>> m_players;
 };
 
 TEST_F(GameServerTest, GreetingThenVersionThreeOne) {
@@ -205,7 +174,8 @@ TEST_F(GameServerTest, WholeRoundWithComputerPlayersIsSettledAndSurvivesARestart
     EXPECT_EQ(c.Find(kNtfRoundInfo)->data.size(), 2340u);
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfResult) != nullptr; }, 60000, {&c}));
     EXPECT_GT(c.Count(kNtfThrown), 4u);
-    EXPECT_GT(m_throwsTaken + m_claimsTaken, 0);
+    EXPECT_GT(m_players[&c]->throwsTaken, 0);
+    EXPECT_EQ(m_players[&c]->failedRequests, 0);
 
     const Bytes result = c.Find(kNtfResult)->data;
     ASSERT_EQ(result.size(), 2276u + 172u * 4);
@@ -258,7 +228,21 @@ TEST_F(GameServerTest, AClientThatLeavesIsPlayedForAndComesBackToTheSnapshot) {
     TestClient& back = NewClient();
     Bytes snapshot;
     ASSERT_EQ(Enter(back, 6001, 1, 0, false, &snapshot), kEnterState);
-    EXPECT_EQ(snapshot.size(), 7500u);
+    ASSERT_EQ(snapshot.size(), 7500u);
+    // The snapshot shows the player its own hand, and an onlooker no hand.
+    CKwzpGameData own;
+    ASSERT_TRUE(own.StoreTableSnapshot(snapshot.data(), snapshot.size()));
+    int32_t hand[32];
+    own.GetOwnHandTiles(hand);
+    EXPECT_GE(hand[0], 0);
+    uint32_t code2 = 0;
+    Bytes seen;
+    ASSERT_TRUE(looker.Request(201140, looker.Identity(), &code2, &seen));
+    EXPECT_EQ(code2, kSuccess);
+    CKwzpGameData theirs;
+    ASSERT_TRUE(theirs.StoreTableSnapshot(seen.data(), seen.size()));
+    theirs.GetOwnHandTiles(hand);
+    EXPECT_EQ(hand[0], -1);
     // The looker sees the round go on to its end.
     ASSERT_TRUE(PumpUntil([&] { return looker.Find(kNtfResult) != nullptr; }, 60000, {&back}));
     EXPECT_GT(looker.Count(kNtfThrown), 4u);

@@ -3,6 +3,8 @@
 #include "net/net_events.h"
 #include "net/qfx_codec.h"
 #include "net/qfx_message.h"
+#include "platform/sync.h"
+#include "rules/kwzp_game_data.h"
 
 namespace gstest {
 
@@ -125,6 +127,61 @@ void Pump(const std::vector<TestClient*>& clients, uint32_t ms) {
             if (e.id == QFX_NET_CLOSED || e.id == QFX_NET_ERROR) c->closedByPeer = true;
             else c->m_inbox.push_back({e.id, std::move(e.data)});
             break;
+        }
+    }
+}
+
+bool AutoPlayer::Timed(uint32_t id, const Bytes& data, uint32_t* code) {
+    const uint64_t start = plat::SteadyMs();
+    const bool ok = m_client.Request(id, data, code);
+    maxReplyMs = std::max(maxReplyMs, uint32_t(plat::SteadyMs() - start));
+    failedRequests += ok ? 0 : 1;
+    return ok;
+}
+
+void AutoPlayer::Throw(uint32_t tile) {
+    TestClient& c = m_client;
+    Bytes t(108, 0);
+    Put(t, 0, c.userId);
+    Put(t, 8, uint32_t(c.table));
+    Put(t, 12, uint32_t(c.chair));
+    Put(t, 20, uint32_t(c.table));
+    Put(t, 24, uint32_t(c.chair));
+    Put(t, 28, c.userId);
+    Put(t, 80, 1);
+    Put(t, 100, 1);
+    Put(t, 104, tile);
+    uint32_t code = 0;
+    if (!Timed(222080, t, &code)) return;
+    (code == 10 ? throwsTaken : throwsRefused) += 1;
+}
+
+void AutoPlayer::Step() {
+    TestClient& c = m_client;
+    while (m_seen < c.Inbox().size()) {
+        const Notification n = c.Inbox()[m_seen++];
+        if (n.id == 211040) {
+            CKwzpGameData data;
+            if (!data.StoreRoundInfo(n.data.data(), n.data.size())) continue;
+            if (data.GetCurrentChair() != c.chair || data.GetDealerChair() != c.chair) continue;
+            int32_t hand[32];
+            data.GetOwnHandTiles(hand);
+            if (hand[0] >= 0) Throw(uint32_t(hand[0]));
+        } else if (n.id == 229160 && GetInt(n.data, 0) == c.chair && GetInt(n.data, 4) >= 0) {
+            Throw(Get(n.data, 4));
+        } else if (n.id == 222170 && GetInt(n.data, 4) != c.chair) {
+            const uint32_t flags = Get(n.data, 24 + 4 * size_t(c.chair));
+            if (!flags) continue;
+            Bytes claim = c.Identity(64);
+            Put(claim, 16, Get(n.data, 4));
+            Put(claim, 20, Get(n.data, 84));
+            uint32_t code = 0;
+            if (flags & 0x08) {
+                Put(claim, 24, 1);
+                if (Timed(229080, claim, &code) && code == 10) ++claimsAnswered;
+            } else if (c.Send(229005, claim)) {
+                ++claimsAnswered;
+            }
         }
     }
 }

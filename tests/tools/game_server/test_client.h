@@ -65,4 +65,22 @@ private:
 // Takes the network events of the test thread for up to ms and hands each to its client.
 void Pump(const std::vector<TestClient*>& clients, uint32_t ms);
 
+// Plays a client's chair from its notifications, as the board's auto-play would: the dealer
+// throws a tile of its dealt hand (read from the round information), every drawn tile is thrown,
+// a hu is declared when offered, any other claim is passed.
+class AutoPlayer {
+public:
+    explicit AutoPlayer(TestClient& client) : m_client(client) {}
+    // Handles the notifications that arrived since the last call.
+    void Step();
+    int throwsTaken = 0, throwsRefused = 0, claimsAnswered = 0, failedRequests = 0;
+    uint32_t maxReplyMs = 0;
+
+private:
+    void Throw(uint32_t tile);
+    bool Timed(uint32_t id, const Bytes& data, uint32_t* code);
+    TestClient& m_client;
+    size_t m_seen = 0;
+};
+
 }  // namespace gstest
