@@ -91,6 +91,43 @@ public:
 
     // ---- BEGIN message box, system boards, notification, input, cursor and sound shortcuts.
     // (Declared and built in scene_object_shortcuts.cpp by the widgets' side; keep this block.)
+    // The engine's message box: a prompt box with the text, OK / Cancel when their events are
+    // given and a countdown for seconds > 0, in the middle of the view, fading in.
+    virtual void ShowMessageBox(const char* text, const ObjectEvent* ok, const ObjectEvent* cancel, int32_t seconds);
+    // A box of scene counts (objects, actions, pool memory, frame rate), taken once.
+    virtual void ShowSystemDetails();
+    // The corner note "object_systemnote", refreshed every second while on.
+    virtual void ShowSystemNote(bool on);
+    // The board "object-systemboard" with the text (null keeps the last one), hidden after
+    // `seconds` when that is 1 or more; a later call's timer replaces an earlier one's.
+    virtual void ShowSystemBoard(const char* text, int32_t seconds);
+    // {setting 16, setting 17, p1, p2} at once, when both settings are non-zero.
+    virtual void Notify(intptr_t p1, intptr_t p2);
+    virtual void HideSystemBoard();
+    virtual SceneEntity* GetSystemBoard();
+    // Input module shortcuts (nothing, or 0, without the module).
+    virtual void BindInputEvent(uint32_t code, const ObjectEvent* event);
+    virtual void UnbindInputEvent(uint32_t code);
+    // Answers the previous sink's id.
+    virtual uint32_t SetEventSink(SceneEntity* object);
+    virtual void SetModalObject(SceneEntity* object);
+    virtual void RefreshPointer();
+    // Answers the previous focus id, 0 when nothing changed.
+    virtual uint32_t SetFocusObject(SceneEntity* object);
+    // Copies the input state into out (zeroed without the module); answers out.
+    virtual InputState* GetInputState(InputState* out);
+    virtual void SetDefaultCursor(uintptr_t cursor);
+    // A cursor file; a file that cannot be loaded sets no cursor (0).
+    virtual void LoadDefaultCursor(const char* path);
+    virtual void SetCursorShown(bool shown);
+    // Music module shortcuts (nothing, or 0, without the module). Channel 0 is the MIDI player.
+    virtual uint32_t PlaySound(const char* name, int32_t repeat, const ObjectEvent* notify);
+    virtual void StopSound(uint32_t channel);
+    virtual void ResumeSound(uint32_t channel, bool restart);
+    virtual void PauseSound(uint32_t channel);
+    virtual void UnloadSound(const char* name);
+    virtual void StopAllSounds();
+    virtual void SetSoundMuted(bool muted);
     // ---- END shortcuts.
 
     // ---- Creating, finding and removing objects (this object is the new object's parent).

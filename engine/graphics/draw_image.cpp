@@ -185,6 +185,9 @@ uint8_t* ResizeIndexImage(const uint8_t* pixels, int32_t bufferWidth, int32_t bu
 
 void DrawImage(const DrawTarget& t, DrawPlacement& p, const ImageDescriptor& img, int32_t srcX, int32_t srcY,
                int32_t srcW, int32_t srcH, double opacity, uint32_t blendColor) {
+    // An angle that is not a number has no rotation to draw; its sine and cosine would reach
+    // an undefined conversion to fixed point.
+    if (!std::isfinite(p.angle)) return;
     // 1. Source clipping. The strip of all frames is measured in 32 bits: a 16-bit product
     //    would wrap for tall animations and cut frames off.
     const int64_t W = img.width;

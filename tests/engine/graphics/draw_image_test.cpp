@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -243,6 +245,26 @@ TEST(DrawImage, AngleBelowOneDegreeDrawsUnrotatedAtTheSquareCorner) {
     DrawPlacement p = PlaceAt(2, 3, 4, 2, 0.5);  // centred on (4, 4)
     DrawImage(canvas.Target(), p, pic.d, 0, 0, 4, 2, 1.0, NO_BLEND_COLOR);
     ExpectBlit(canvas, before, pic, 2, 2, {0, 0, 8, 8}, [](uint32_t, uint32_t s) { return s; }, "0.5 degrees");
+}
+
+// An angle that is not a number (a skin or an action may set one) draws nothing, for every
+// kernel that turns pictures, instead of converting a NaN sine to fixed point.
+TEST(DrawImage, AngleThatIsNotANumberDrawsNothing) {
+    const double angles[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    const uint32_t kinds[] = {0, IMAGE_FLAG_ALPHA};
+    for (double angle : angles) {
+        for (uint32_t flags : kinds) {
+            for (uint32_t drawFlags : {0u, uint32_t(DRAW_FLAG_SMOOTH_ROTATE)}) {
+                TestImage pic = TestImage::Make32(4, 4, flags);
+                pic.Fill(0xff336699);
+                Canvas canvas(8, 8);
+                const auto before = Snapshot(canvas);
+                Draw(canvas, PlaceAt(2, 2, 4, 4, angle, drawFlags), pic);
+                EXPECT_EQ(Snapshot(canvas), before) << "angle " << angle << " flags " << flags;
+            }
+        }
+    }
 }
 
 TEST(DrawImage, FramesAndSourceClipping) {

@@ -1,0 +1,104 @@
+#include "app/connection_key.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/app_settings.h"
+#include "net/qfx_utils.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/sysinfo.h"
+
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseKey(const std::string& text, ConnectionKey* key)
+{
+    if (text.size() != 32) return false;
+    for (size_t i = 0; i < 16; ++i) {
+        const int hi = HexValue(text[2 * i]);
+        const int lo = HexValue(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        (*key)[i] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string GetConnectionKeyPath() { return GetHomeFolder() + kConnectionKeyFile; }
+
+ConnectionKeyStatus LoadConnectionKey(const std::string& path, ConnectionKey* key)
+{
+    const auto mapped = plat::MapPath(path);
+    if (mapped.empty() || !key) return ConnectionKeyStatus::Unavailable;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        struct stat st {};
+        if (::stat(mapped.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+                return ConnectionKeyStatus::NotPrivate;
+            char text[64] = {};
+            plat::GetProfileString(kConnectionKeySection, kConnectionKeyName, "", text, sizeof text, path.c_str());
+            ConnectionKey parsed{};
+            if (!ParseKey(text, &parsed)) return ConnectionKeyStatus::Invalid;
+            *key = parsed;
+            return ConnectionKeyStatus::Loaded;
+        }
+        const std::string folder = QfxGetPathParts(path, QFX_PATH_DRIVE | QFX_PATH_DIR);
+        if (!folder.empty()) plat::MakeDirectories(folder);
+        const int fd = ::open(mapped.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;   // made meanwhile by someone else: read theirs
+            return ConnectionKeyStatus::Unavailable;
+        }
+        ConnectionKey made{};
+        bool ok = ::fchmod(fd, 0600) == 0 && plat::RandomBytes(made.data(), made.size());
+        std::string hex;
+        QfxBytesToHex(made.data(), made.size(), hex);
+        ok = ok && WriteAll(fd, std::string("[") + kConnectionKeySection + "]\r\n" + kConnectionKeyName + "=" + hex +
+                                    "\r\n");
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) {
+            ::unlink(mapped.c_str());
+            return ConnectionKeyStatus::Unavailable;
+        }
+        *key = made;
+        return ConnectionKeyStatus::Created;
+    }
+    return ConnectionKeyStatus::Unavailable;
+}
+
+const char* DescribeConnectionKeyStatus(ConnectionKeyStatus status)
+{
+    switch (status) {
+    case ConnectionKeyStatus::Loaded: return "connection key read";
+    case ConnectionKeyStatus::Created: return "connection key file created";
+    case ConnectionKeyStatus::NotPrivate: return "connection key file is not private to its owner; not used";
+    case ConnectionKeyStatus::Invalid: return "connection key setting is not 32 hex digits";
+    case ConnectionKeyStatus::Unavailable: return "connection key file cannot be read or created";
+    }
+    return "";
+}

@@ -1,0 +1,30 @@
+// The 16-byte key the client and the game server encipher with. It is a setting, never compiled
+// in and never logged: [Connection] Key (32 hex digits) of kConnectionKeyFile in the home folder
+// (KWZP_HOME, see GetHomeFolder). A game server on this machine reads the same file. The file must
+// be readable by its owner only; when it does not exist the client creates it, owner-only and
+// exclusively, with a random key.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+constexpr const char* kConnectionKeyFile = "connection.ini";
+constexpr const char* kConnectionKeySection = "Connection";
+constexpr const char* kConnectionKeyName = "Key";
+
+using ConnectionKey = std::array<uint8_t, 16>;
+
+enum class ConnectionKeyStatus {
+    Loaded,          // read from the file
+    Created,         // the file was missing and was made with a new random key
+    NotPrivate,      // the file is readable or writable by others, or not the user's: not used
+    Invalid,         // the value is not 32 hex digits
+    Unavailable,     // the file cannot be read or created
+};
+
+// <home folder>connection.ini
+std::string GetConnectionKeyPath();
+// Loads (or creates) the key at path; *key is set for Loaded and Created only.
+ConnectionKeyStatus LoadConnectionKey(const std::string& path, ConnectionKey* key);
+// A short reason for the log (never the key).
+const char* DescribeConnectionKeyStatus(ConnectionKeyStatus status);

@@ -1,0 +1,56 @@
+// The mahjong layer's and this game's application objects. CKwzpApp embeds the connection and the
+// game data and keeps the GAMESET settings; its start-up reads them, connects and creates the
+// game window, its exit writes them back.
+#pragma once
+#include "app/game_app.h"
+#include "app/game_connection.h"
+#include "rules/kwzp_game_data.h"
+
+class CMahjongApp : public CGameApp {
+public:
+    using CGameApp::CGameApp;
+
+    // A lost connection: clears the board, sets the network-lost flag (no more hall status; the
+    // client starts itself again at exit) and shows the closing notice. Nothing offline.
+    virtual void OnNetworkFailure();
+    virtual int GetRejectKanPaiAsk() { return 0; }
+    virtual int GetKeepSilence() { return 0; }
+    // Nothing while the game is silenced, else the sound.
+    int PlayAppSound(const char* sound, uint32_t flags) override;
+
+protected:
+    // Plays a sound resource; the audio layer provides it.
+    virtual int PlayResourceSound(const char*, uint32_t) { return 0; }
+};
+
+class CKwzpApp : public CMahjongApp {
+public:
+    CKwzpApp();
+    ~CKwzpApp() override;
+
+    // Settings, then the frame's start-up, then the game window. 0 ends the start-up.
+    int InitInstance(const std::string& commandLine) override;
+    // Writes the settings, then the frame's exit.
+    int ExitInstance() override;
+
+    int GetChairCount() override { return 4; }
+    CGameConnection* GetConnection() override { return &m_connection; }
+    CKwzpConnection& Connection() { return m_connection; }
+    CKwzpGameData* GetGameData() override { return &m_gameData; }
+    uint8_t* GetTableRecord() override;
+    uint8_t* GetTableSnapshot() override { return m_gameData.GetTableSnapshot(); }
+
+    void LoadGameSettings();
+    bool SaveGameSettings();
+    GameSettings& Settings() { return m_gameSet; }
+    int IsQuickCatch() { return m_gameSet.quickCatch != 0; }
+    int GetKeepSilence() override { return m_gameSet.keepSilence; }
+    int GetRejectKanPaiAsk() override { return m_gameSet.rejectKanPaiAsk; }
+    int GetSoundEffect() { return m_gameSet.soundEffect; }
+    int GetVoice() { return m_gameSet.voice; }
+
+private:
+    GameSettings m_gameSet;
+    CKwzpConnection m_connection;
+    CKwzpGameData m_gameData;
+};

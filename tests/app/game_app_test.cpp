@@ -1,0 +1,340 @@
+// The application object with fakes of the screens: the launch prompt, the start-up against the
+// loopback game server (connect, version, window, relay target), its failure texts and the hall
+// status, the network failure and the relaunch line.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/kwzp_app.h"
+#include "app/result_codes.h"
+#include "app_test_support.h"
+#include "net/loopback_peer.h"
+#include "net/net_events.h"
+#include "platform/files.h"
+#include "platform/msgloop.h"
+#include "platform/profile.h"
+#include "platform/shell.h"
+
+namespace {
+
+using peer::Bytes;
+
+struct Calls {
+    std::vector<std::string> log;
+};
+
+class FakeBoard : public GameBoardServices {
+public:
+    explicit FakeBoard(Calls& c) : m_calls(c) {}
+    void OnInitDone() override { m_calls.log.push_back("board.init"); }
+    void ClearTable() override { m_calls.log.push_back("board.clear"); }
+    void HideTableControls() override { m_calls.log.push_back("board.hide"); }
+
+private:
+    Calls& m_calls;
+};
+
+class FakeBar : public SystemBarServices {
+public:
+    explicit FakeBar(Calls& c) : m_calls(c) {}
+    void OnInitDone() override { m_calls.log.push_back("bar.init"); }
+    void NavigateAdvert() override { m_calls.log.push_back("bar.advert"); }
+    void RefreshMatchList() override {}
+
+private:
+    Calls& m_calls;
+};
+
+class FakeView : public MainViewServices {
+public:
+    explicit FakeView(Calls& c) : m_calls(c), m_board(c), m_bar(c) {}
+    GameBoardServices* GetGameBoard() override { return &m_board; }
+    SystemBarServices* GetSystemBar() override { return &m_bar; }
+    void OnInitDone() override {}
+    void ShowMessageBox(const std::string&, uint32_t, uint32_t, int, int, int) override {}
+    void ShowCloseNotice(const std::string& text, int seconds, int, int) override
+    {
+        m_calls.log.push_back("notice " + std::to_string(seconds) + " " + text);
+    }
+
+private:
+    Calls& m_calls;
+    FakeBoard m_board;
+    FakeBar m_bar;
+};
+
+class FakeFrame : public GameFrameServices {
+public:
+    explicit FakeFrame(Calls& c) : m_calls(c), m_view(c)
+    {
+        m_window = plat::CreateMessageWindow(plat::DefaultWindowProc);
+    }
+    ~FakeFrame() override { plat::DestroyWindow(m_window); }
+    uint32_t GetWindowId() override { return m_window; }
+    MainViewServices* GetMainView() override { return &m_view; }
+    void StartPulse() override { m_calls.log.push_back("pulse"); }
+    void PostClose() override { m_calls.log.push_back("close"); }
+    void BeginWaitCursor() override { ++cursorDepth; }
+    void EndWaitCursor() override { --cursorDepth; }
+    int cursorDepth = 0;
+
+private:
+    Calls& m_calls;
+    FakeView m_view;
+    plat::WindowId m_window = 0;
+};
+
+class TestApp : public CKwzpApp {
+public:
+    TestApp()
+    {
+        SetWaitWindowHost(&host);
+        SetFailurePauses(0, 0);
+    }
+    ~TestApp() override
+    {
+        ExitInstance();
+        m_networkLost = 0;   // the test checked the relaunch; do not start this program again
+    }
+    int AskUser(const std::string& text) override
+    {
+        calls.log.push_back("ask " + text);
+        return answer;
+    }
+    int StartProcess(const std::string& program, const std::vector<std::string>& args) override
+    {
+        started.push_back({program, args});
+        return 1;
+    }
+    void SendHallStatus(int code) override { calls.log.push_back("status " + std::to_string(code)); }
+    FakeFrame* Frame() { return static_cast<FakeFrame*>(GetMainFrame()); }
+
+    struct Start {
+        std::string program;
+        std::vector<std::string> args;
+    };
+    Calls calls;
+    int answer = kAnswerNo;
+    std::vector<Start> started;
+    MemoryWaitWindowHost host;
+
+protected:
+    std::unique_ptr<GameFrameServices> MakeFrameWindow() override { return std::make_unique<FakeFrame>(calls); }
+};
+
+const char* const kHallPrompt = "ask 该程序必须从游戏大厅中启动,是否启动游戏大厅？\r\n\r\n(frame2.0)";
+
+Bytes Words(std::initializer_list<uint32_t> words)
+{
+    Bytes b;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    return b;
+}
+
+class GameAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::EnsureMessageQueue();
+        std::filesystem::create_directories(m_home.Path() / "system");
+        // The key file the local server and the client share.
+        std::ofstream(m_home.Path() / "connection.ini") << "[Connection]\r\nKey=" << std::string(32, 'a') << "\r\n";
+        ::chmod((m_home.Path() / "connection.ini").c_str(), 0600);
+        m_peer = std::make_unique<peer::LoopbackPeer>(Bytes(16, 0xAA));
+        ASSERT_TRUE(m_peer->Start());
+    }
+    void TearDown() override
+    {
+        m_peer->Stop();
+        netevent::TakeNetEvents(1000, 0);
+    }
+    std::string LaunchLine(int port) const
+    {
+        return "30|127.0.0.1|2|0|1|777|5|2|0|0|麻将|" + std::to_string(port);
+    }
+    void AnswerVersion(uint32_t major, uint32_t minor)
+    {
+        m_peer->SetHandler([major, minor](peer::LoopbackPeer& p, const peer::Request& r) {
+            if (r.Id() == REQ_CHECK_VERSION) p.SendReply(r.messageSerial, RC_SUCCESS, Words({major, minor}));
+        });
+    }
+
+    apptest::TempHome m_home;
+    std::unique_ptr<peer::LoopbackPeer> m_peer;
+};
+
+TEST_F(GameAppTest, StartedWithoutALaunchLineOffersTheHall)
+{
+    plat::WriteProfileString("SYSTEM", "ExePath", "/opt/hall/GameHall", (m_home.Text() + "system/rvtq.ini").c_str());
+    for (int answer : {kAnswerNo, kAnswerYes}) {
+        TestApp app;
+        app.answer = answer;
+        EXPECT_EQ(app.InitInstance("\"/opt/kwzp/kwzp\""), 0);
+        ASSERT_EQ(app.calls.log.size(), 1u);
+        EXPECT_EQ(app.calls.log[0], kHallPrompt);
+        if (answer == kAnswerYes) {
+            ASSERT_EQ(app.started.size(), 1u);
+            EXPECT_EQ(app.started[0].program, "/opt/hall/GameHall");
+            EXPECT_TRUE(app.started[0].args.empty());
+        } else {
+            EXPECT_TRUE(app.started.empty());
+        }
+        EXPECT_EQ(app.GetCommThread(), nullptr);   // nothing else started
+    }
+}
+
+TEST_F(GameAppTest, StartsConnectsChecksTheVersionAndAnnouncesItsWindow)
+{
+    AnswerVersion(3, 1);
+    TestApp app;
+    ASSERT_EQ(app.InitInstance(LaunchLine(m_peer->Port())), 1);
+    EXPECT_EQ(app.GetUserId(), 777);
+    EXPECT_EQ(app.GetMyChair(), 2);
+    EXPECT_STREQ(app.GetGameTitle(), "麻将");
+    EXPECT_TRUE(app.GetConnection()->IsConnected());
+    ASSERT_EQ(m_peer->Requests().size(), 1u);
+    EXPECT_EQ(m_peer->Requests()[0].Id(), REQ_CHECK_VERSION);
+    EXPECT_EQ(app.Frame()->cursorDepth, 0);
+
+    // The relay thread sends network events to the game window now; the wait text is gone.
+    CGameCommThread* relay = app.GetCommThread();
+    ASSERT_NE(relay, nullptr);
+    for (int i = 0; i < 500 && relay->Target() != app.Frame()->GetWindowId(); ++i) plat::SleepMs(2);
+    EXPECT_EQ(relay->Target(), app.Frame()->GetWindowId());
+    for (int i = 0; i < 500 && app.host.Visible(); ++i) plat::SleepMs(2);
+    EXPECT_FALSE(app.host.Visible());
+    EXPECT_EQ(app.GetGameBoard() != nullptr, true);
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(app.GetCommThread(), nullptr);
+}
+
+TEST_F(GameAppTest, ConnectFailureShowsItsTextAndTellsTheHall)
+{
+    const uint16_t port = m_peer->Port();
+    m_peer->Stop();
+    struct Case {
+        bool proxy;
+        const char* text;
+    } cases[] = {{false, "无法连接游戏服务器，请稍后再试。"},
+                 {true, "无法连接代理服务器【127.0.0.1】，请检查设置是否正确。"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string hallIni = m_home.Text() + "hall/GameHall.ini";
+        plat::MakeDirectories(m_home.Text() + "hall/");
+        plat::WriteProfileString("PROXY", "Need", c.proxy ? "1" : "0", hallIni.c_str());
+        plat::WriteProfileString("PROXY", "Host", "127.0.0.1", hallIni.c_str());
+        plat::WriteProfileString("PROXY", "Port", std::to_string(port).c_str(), hallIni.c_str());
+        TestApp app;
+        EXPECT_EQ(app.InitInstance(LaunchLine(port)), 0);
+        ASSERT_EQ(app.calls.log.size(), 1u);
+        EXPECT_EQ(app.calls.log[0], "status 0");
+        CGameCommThread* relay = app.GetCommThread();
+        ASSERT_NE(relay, nullptr);
+        for (int i = 0; i < 500 && relay->WaitDialog().Text() != c.text; ++i) plat::SleepMs(2);
+        EXPECT_TRUE(relay->Stop(1000));
+        EXPECT_EQ(relay->WaitDialog().Text(), c.text);
+    }
+}
+
+TEST_F(GameAppTest, RefusedVersionKeepsTheServersVersionAndTellsTheHall)
+{
+    AnswerVersion(4, 0);
+    TestApp app;
+    EXPECT_EQ(app.InitInstance(LaunchLine(m_peer->Port())), 0);
+    EXPECT_EQ(app.GetServerVersionMajor(), 4);
+    EXPECT_EQ(app.GetServerVersionMinor(), 0);
+    ASSERT_EQ(app.calls.log.size(), 1u);
+    EXPECT_EQ(app.calls.log[0], "status 0");
+    CGameCommThread* relay = app.GetCommThread();
+    for (int i = 0; i < 500 && relay->WaitDialog().Text().empty(); ++i) plat::SleepMs(2);
+    EXPECT_TRUE(relay->Stop(1000));
+    EXPECT_EQ(relay->WaitDialog().Text(), "您的游戏程序太旧了,必须下载新的程序才能玩游戏。");
+}
+
+TEST_F(GameAppTest, KeyFileReadableByOthersIsNotUsed)
+{
+    ::chmod((m_home.Path() / "connection.ini").c_str(), 0644);
+    AnswerVersion(3, 1);
+    TestApp app;
+    EXPECT_EQ(app.InitInstance(LaunchLine(m_peer->Port())), 0);
+    EXPECT_EQ(m_peer->Connections(), 0);
+    EXPECT_EQ(app.calls.log, (std::vector<std::string>{"status 0"}));
+}
+
+TEST_F(GameAppTest, NetworkFailureClearsTheBoardAndRelaunchesAsAPlayer)
+{
+    AnswerVersion(3, 1);
+    TestApp app;
+    ASSERT_EQ(app.InitInstance("30|127.0.0.1|2|0|1|777|5|2|1|0|麻将|" + std::to_string(m_peer->Port()) + "|4|5|6"), 1);
+    EXPECT_EQ(app.IsLookOn(), 1);
+    app.calls.log.clear();
+    app.OnNetworkFailure();
+    EXPECT_EQ(app.calls.log, (std::vector<std::string>{"board.clear", "board.hide",
+                                                       "notice 10 您的网络出现了异常，请重新登录大厅。"}));
+    EXPECT_EQ(app.IsNetworkLost(), 1);
+
+    ASSERT_EQ(app.RelaunchGame(), 1);
+    ASSERT_EQ(app.started.size(), 1u);
+    EXPECT_EQ(app.started[0].program, plat::OwnProgramPath());
+    ASSERT_EQ(app.started[0].args.size(), 1u);
+    const std::string expected =
+        "\"30|127.0.0.1|2|0|1|777|5|2|0|1|麻将|" + std::to_string(m_peer->Port()) + "|4|5|6\"";
+    EXPECT_EQ(app.started[0].args[0], expected);
+}
+
+TEST_F(GameAppTest, SettingsPathsAndAdvertAddresses)
+{
+    TestApp app;
+    EXPECT_EQ(app.GetAppIniPath(), m_home.Text() + "kwzp.ini");
+    EXPECT_EQ(app.GetHallIniPath(), m_home.Text() + "hall/GameHall.ini");
+    plat::WriteProfileString("SYSTEM", "ExePath", "/opt/games/hall/GameHall", (m_home.Text() + "system/rvtq.ini").c_str());
+    EXPECT_EQ(app.GetHallIniPath(), "/opt/games/hall/GameHall.ini");
+    EXPECT_EQ(app.GetCharacterDir(12), "/opt/games/hall/Share/Image/Character/12/");
+
+    app.Launch().gameId = 30;
+    EXPECT_EQ(app.GetAdvertUrl(), "http:///advert/window/30/ov.htm");
+    plat::WriteProfileString("ADVERT", "WWW3", "  http://ads.example/a  ", app.GetAppIniPath().c_str());
+    EXPECT_EQ(app.GetAdvertUrl(), "http://ads.example/a");
+    EXPECT_EQ(app.GetPayUrl(), "");
+
+    // The settings are read at start and written back at exit.
+    plat::WriteProfileString("GAMESET", "KeepSilence", "1", app.GetAppIniPath().c_str());
+    app.LoadGameSettings();
+    EXPECT_EQ(app.GetKeepSilence(), 1);
+    EXPECT_EQ(app.PlayAppSound("SndHi", 0), 0);
+    app.Settings().voice = 2;
+    app.ExitInstance();
+    EXPECT_EQ(plat::GetProfileInt("GAMESET", "Voice", 0, app.GetAppIniPath().c_str()), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameAppTest, ReplayModeNeedsNeitherLaunchLineNorServer)
+{
+    TestApp app;
+    app.SetReplayMode(1);
+    EXPECT_EQ(app.IsOffline(), 1);
+    ASSERT_EQ(app.InitInstance(""), 1);
+    EXPECT_EQ(m_peer->Connections(), 0);
+    EXPECT_TRUE(app.calls.log.empty());   // no prompt, no status to the hall
+    EXPECT_EQ(app.EnterGame(), 1);
+
+    // The start-up's end is posted to the game window at once.
+    bool initDone = false;
+    plat::Message msg;
+    while (plat::PeekNextMessage(&msg))
+        if (msg.window == app.Frame()->GetWindowId() && msg.message == WM_GAME_INIT_DONE) initDone = true;
+    EXPECT_TRUE(initDone);
+    app.OnNetworkFailure();   // nothing offline
+    EXPECT_EQ(app.IsNetworkLost(), 0);
+}
+
+} // namespace
