@@ -36,8 +36,7 @@ void BM_ServerLoad(benchmark::State& state) {
         o.robotTables = kRobotTables;
         o.roundsPerTable = kRobotRounds;
         o.fillWaitMs = 0;
-        o.turnMs = 5000;   // a client that did not answer in time would show as a slow round
-        o.claimMs = 5000;
+        // The table's own time-outs: a client that did not answer in time shows as a time-out.
         o.seed = 77;
         const uint64_t start = plat::SteadyMs();
         srv::GameServer server(o);

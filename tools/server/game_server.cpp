@@ -38,6 +38,9 @@ uint64_t NowMs() { return plat::SteadyMs(); }
 class ServerTable : public CKwzpTable {
 public:
     void SetRights(int chair, int32_t word) { m_rightsWord[chair] = word; }
+    // The table's own time-outs of the round in play: the discard wait + 3 s, the claim wait + 2 s.
+    uint64_t TurnTimeoutMs() const { return uint64_t(std::max(0, m_discardWaitSeconds + 3)) * 1000; }
+    uint64_t ClaimTimeoutMs() const { return uint64_t(std::max(0, m_claimWaitSeconds + 2)) * 1000; }
 };
 
 enum SeatKind { SEAT_EMPTY, SEAT_HUMAN, SEAT_ROBOT };
@@ -483,7 +486,7 @@ void GameServer::GameLoop() {
 }
 
 void GameServer::HandleClosed(const std::shared_ptr<Conn>& conn) {
-    Leave(*conn, true);
+    Leave(*conn);
     if (conn->reader.joinable()) conn->reader.join();
     plat::CloseSocket(conn->sock);
     std::lock_guard<std::mutex> g(m_connLock);
@@ -526,7 +529,7 @@ void GameServer::HandleRequest(Event& e) {
             Reply(c, e, RC_KEEP_PLAYING);
             return;
         }
-        Leave(c, false);
+        Leave(c);
         Reply(c, e, RC_SUCCESS);
         return;
     }
@@ -743,7 +746,7 @@ void GameServer::EnterGame(Event& e) {
     if (m_options.fillWaitMs >= 0) t.fillAt = NowMs() + uint64_t(m_options.fillWaitMs);
 }
 
-void GameServer::Leave(Conn& c, bool closing) {
+void GameServer::Leave(Conn& c) {
     if (!c.entered) return;
     c.entered = false;
     if (auto it = m_users.find(c.userId); it != m_users.end() && it->second == &c) m_users.erase(it);
@@ -762,7 +765,6 @@ void GameServer::Leave(Conn& c, bool closing) {
         t.deadline = 0;
         return;
     }
-    (void)closing;
     Bytes left(player_left::BYTES, 0);
     PutWord(left, player_left::USER, s.userId);
     PutWord(left, player_left::CHAIR, uint32_t(c.chair));
@@ -1066,7 +1068,8 @@ void GameServer::Advance(Table& t) {
             const int chair = r.CurrentChair();
             if (chair < 0 || chair >= kChairs) return;
             if (!autoPlayed(chair)) {
-                if (t.deadline == 0) t.deadline = now + uint64_t(std::max(0, m_options.turnMs));
+                if (t.deadline == 0)
+                    t.deadline = now + (m_options.turnMs >= 0 ? uint64_t(m_options.turnMs) : t.table->TurnTimeoutMs());
                 return;
             }
             if (!robotDue()) return;
@@ -1097,7 +1100,8 @@ void GameServer::Advance(Table& t) {
             continue;
         }
         if (waiting >= 0) {
-            if (t.deadline == 0) t.deadline = now + uint64_t(std::max(0, m_options.claimMs));
+            if (t.deadline == 0)
+                t.deadline = now + (m_options.claimMs >= 0 ? uint64_t(m_options.claimMs) : t.table->ClaimTimeoutMs());
             return;
         }
         return;   // nothing to do (should not happen in a running round)

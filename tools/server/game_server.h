@@ -34,8 +34,10 @@ struct ServerOptions {
     std::string home;               // folder of connection.ini and the database; "" = HomeFolder()
     int tables = 16;
     int fillWaitMs = 3000;          // wait before computer players take the empty chairs; <0 never
-    int turnMs = 15000;             // own turn of a connected player before it is played for
-    int claimMs = 8000;             // claim window of a connected player before it passes
+    int turnMs = -1;                // own turn of a connected player before it is played for;
+                                    // <0: the table's discard wait + 3 s (15 s + 3 s by default)
+    int claimMs = -1;               // a connected player's claim window before it passes;
+                                    // <0: the table's claim wait + 2 s (10 s + 2 s by default)
     int robotMoveMs = 0;            // pause before a computer player moves
     int64_t startSilver = 20000;    // a new account's silver in the game
     int64_t startSafeBox = 50000;   // and in its safe box
@@ -104,7 +106,7 @@ private:
     void Notify(Conn& c, uint32_t id, const Bytes& data);
     void NotifyTable(Table& t, uint32_t id, const Bytes& data, int exceptChair = -1);
     void EnterGame(Event& e);
-    void Leave(Conn& c, bool closing);
+    void Leave(Conn& c);
     void StartRequest(Event& e);
     void Chat(Event& e);
     void TableAction(Event& e);

@@ -50,8 +50,8 @@ int RunServerMain(int argc, char** argv) {
         else if (arg == "--port" && (ok = ReadNumber(value, 1, 65535, &v))) o.port = uint16_t(v);
         else if (arg == "--tables" && (ok = ReadNumber(value, 1, 1000, &v))) o.tables = int(v);
         else if (arg == "--fill-wait" && (ok = ReadNumber(value, -1, 3600000, &v))) o.fillWaitMs = int(v);
-        else if (arg == "--turn" && (ok = ReadNumber(value, 0, 3600000, &v))) o.turnMs = int(v);
-        else if (arg == "--claim" && (ok = ReadNumber(value, 0, 3600000, &v))) o.claimMs = int(v);
+        else if (arg == "--turn" && (ok = ReadNumber(value, -1, 3600000, &v))) o.turnMs = int(v);
+        else if (arg == "--claim" && (ok = ReadNumber(value, -1, 3600000, &v))) o.claimMs = int(v);
         else if (arg == "--robot-move" && (ok = ReadNumber(value, 0, 60000, &v))) o.robotMoveMs = int(v);
         else if (arg == "--robot-tables" && (ok = ReadNumber(value, 0, 1000, &v))) o.robotTables = int(v);
         else ok = false;
