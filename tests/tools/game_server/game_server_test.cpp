@@ -354,9 +354,13 @@ TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPl
     TestClient& plain = NewClient(false);
     ASSERT_TRUE(plain.Connect(m_server->Port()));
     plain.Send(kVersion, {});
-    ASSERT_TRUE(PumpUntil([&] {
-        return garbage.closedByPeer && wrongGreeting.closedByPeer && wrongKey.closedByPeer && plain.closedByPeer;
-    }, 15000, {&player}));
+    ASSERT_TRUE(PumpUntil([&] { return m_server->Stats().brokenConnections >= 4; }, 15000, {&player}));
+    // None of them is answered any more (a close that came before the socket watched for it
+    // leaves the client's socket without the close event, so it is asked instead).
+    for (TestClient* bad : {&garbage, &wrongGreeting, &wrongKey, &plain}) {
+        uint32_t none = 0;
+        EXPECT_TRUE(bad->closedByPeer || !bad->Request(kVersion, {}, &none, nullptr, 1000));
+    }
     EXPECT_GE(m_server->Stats().brokenConnections, 4u);
 
     // Requests out of turn or out of range are refused and change nothing.
