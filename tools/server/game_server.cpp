@@ -546,6 +546,7 @@ void GameServer::HandleRequest(Event& e) {
     case REQ_START_LIMITED: StartRequest(e); return;
     case REQ_CHAT:
     case REQ_CHAT_LINE: Chat(e); return;
+    case REQ_CHANGE_TABLE: ChangeTable(e); return;
     case REQ_CALL: {
         Table& t = *m_tables[size_t(c.table)];
         Bytes call(40, 0);
@@ -782,6 +783,54 @@ void GameServer::Leave(Conn& c) {
             }
         t.fillAt = 0;
     }
+}
+
+void GameServer::ChangeTable(Event& e) {
+    Conn& c = *e.conn;
+    Table& from = *m_tables[size_t(c.table)];
+    if (c.lookOn || from.playing) {
+        Reply(c, e, c.lookOn ? RC_REQUEST_FAILED : RC_GAME_RUNNING);
+        return;
+    }
+    // The first other table with a free chair that no round holds.
+    Table* to = nullptr;
+    int chair = -1;
+    for (auto& t : m_tables) {
+        if (t.get() == &from || t->robotTable || t->playing) continue;
+        for (int k = 0; k < kChairs && chair < 0; ++k)
+            if (t->seats[k].kind == SEAT_EMPTY) chair = k;
+        if (chair >= 0) {
+            to = t.get();
+            break;
+        }
+    }
+    if (!to) {
+        Reply(c, e, RC_REQUEST_FAILED);
+        return;
+    }
+    const uint32_t userId = c.userId;
+    Leave(c);
+    Seat& s = to->seats[chair];
+    Account a;
+    m_store.Get(userId, &a);
+    s.kind = SEAT_HUMAN;
+    s.userId = userId;
+    s.name = a.name;
+    s.conn = &c;
+    s.user = new TableUser(int32_t(userId), chair, a.score, int32_t(std::min<int64_t>(a.silver, INT32_MAX)));
+    if (to->table->AddPlayer(s.user) < 0) {
+        s = Seat{};
+        Reply(c, e, RC_REQUEST_FAILED);   // the player is out of every table now, as after a leave
+        return;
+    }
+    c.entered = true;
+    c.table = to->number;
+    c.chair = chair;
+    m_users[userId] = &c;
+    Reply(c, e, RC_SUCCESS);
+    SendTablePlayers(*to, &c);
+    NotifyTable(*to, NTF_PLAYER_ENTERED, BriefOf(*to, chair), chair);
+    if (m_options.fillWaitMs >= 0) to->fillAt = NowMs() + uint64_t(m_options.fillWaitMs);
 }
 
 void GameServer::StartRequest(Event& e) {

@@ -108,6 +108,7 @@ private:
     void EnterGame(Event& e);
     void Leave(Conn& c);
     void StartRequest(Event& e);
+    void ChangeTable(Event& e);
     void Chat(Event& e);
     void TableAction(Event& e);
     void SafeBox(Event& e);

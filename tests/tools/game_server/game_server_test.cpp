@@ -273,6 +273,31 @@ TEST_F(GameServerTest, ChatIsRelayedAsDataCutToItsField) {
     EXPECT_EQ(line[16], 0);   // the sender's machine id stays with the server
 }
 
+TEST_F(GameServerTest, ChangingTableSeatsThePlayerAtAnotherTable) {
+    srv::ServerOptions o = Options();
+    o.fillWaitMs = -1;   // no computer players: the tables stay as the players leave them
+    StartServer(o);
+    TestClient& a = NewClient();
+    TestClient& b = NewClient();
+    ASSERT_EQ(Enter(a, 7101, 0, 0), kEnterPlayers);
+    ASSERT_EQ(Enter(b, 7102, 0, 1), kEnterPlayers);
+    uint32_t code = 0;
+    ASSERT_TRUE(a.Request(201300, a.Identity(), &code));
+    EXPECT_EQ(code, kSuccess);
+    ASSERT_TRUE(PumpUntil([&] { return b.Find(211010) != nullptr && a.Count(kNtfTablePlayers) >= 2; }, 5000));
+    EXPECT_EQ(Get(b.Find(211010)->data, 0), 7101u);   // gone from table 0
+    Bytes moved;
+    for (const Notification& n : a.Inbox())
+        if (n.id == kNtfTablePlayers) moved = n.data;
+    EXPECT_EQ(Get(moved, 8), 1u);    // now at table 1
+    EXPECT_EQ(Get(moved, 16), 1u);   // alone there
+    // An onlooker cannot change table.
+    TestClient& looker = NewClient();
+    ASSERT_EQ(Enter(looker, 7103, 0, -1, true), kEnterPlayers);
+    ASSERT_TRUE(looker.Request(201300, looker.Identity(), &code));
+    EXPECT_EQ(code, 1010u);
+}
+
 TEST_F(GameServerTest, SafeBoxAndSubsidyWorkAgainstTheAccounts) {
     StartServer(Options());
     TestClient& c = NewClient();
