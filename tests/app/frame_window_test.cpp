@@ -12,6 +12,7 @@
 
 #include "app/app_notices.h"
 #include "app/hall_link.h"
+#include "app_test_support.h"
 #include "frame_fakes.h"
 #include "net/qfx_request.h"
 #include "platform/clock.h"
@@ -22,26 +23,13 @@ namespace {
 
 using frametest::Log;
 
-bool PumpUntil(const std::function<bool()>& cond, uint32_t ms)
-{
-    const uint32_t start = plat::TickCount();
-    for (;;) {
-        plat::Message m;
-        while (plat::PeekNextMessage(&m)) plat::DispatchMessage(m);
-        if (cond()) return true;
-        if (plat::TickCount() - start > ms) return false;
-        plat::SleepMs(2);
-    }
-}
+using apptest::PumpUntil;
 
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kwzp-frame-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-        setenv("KWZP_IPC_DIR", m_dir.c_str(), 1);
+        ASSERT_FALSE(m_ipc.Path().empty());
         ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
         app = std::make_unique<frametest::TestApp>(log);
         app->Launch().userId = 501;
@@ -60,8 +48,6 @@ protected:
         app->frame = nullptr;
         frame.reset();
         app.reset();
-        unsetenv("KWZP_IPC_DIR");
-        std::filesystem::remove_all(m_dir);
     }
 
     // A net event as the relay thread hands it on: both records on the heap.
@@ -76,7 +62,7 @@ protected:
     }
     uint32_t Serial() { return app->GetConnection()->GetSerial(); }
 
-    std::string m_dir;
+    apptest::TempIpcDir m_ipc{"kwzp-frame"};
     Log log;
     frametest::FakeView view{log};
     std::unique_ptr<frametest::TestApp> app;
