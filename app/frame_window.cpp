@@ -12,6 +12,7 @@
 #include "app/hall_link.h"
 #include "net/qfx_log.h"
 #include "net/qfx_request.h"
+#include "net/qfx_wire.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/http.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-int32_t WordAt(const uint8_t* record, size_t offset)
-{
-    int32_t value;
-    std::memcpy(&value, record + offset, 4);
-    return value;
-}
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
 
 void FreeNetEvent(plat::WParam wParam, plat::LParam lParam)
 {

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "net/qfx_wire.h"
+#include "platform/textcodec.h"
 
 namespace {
 
 // A 32-bit word of a record at a byte offset (the caller checked the length).
-int32_t WordAt(const uint8_t* record, size_t offset)
-{
-    int32_t value;
-    std::memcpy(&value, record + offset, sizeof value);
-    return value;
-}
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
 
 // Copies a fixed text field of the same size, always NUL-terminated.
 template <size_t N>
@@ -34,17 +33,8 @@ void CopyFieldText(char* field, size_t size, const char* text, size_t textMax)
     if (!field || size == 0) return;
     std::memset(field, 0, size);
     if (!text) return;
-    size_t n = 0;
     const size_t limit = std::min(size - 1, textMax);
-    while (n < limit && text[n]) {
-        const auto c = static_cast<unsigned char>(text[n]);
-        if (c >= 0x81) {
-            if (n + 1 >= limit || !text[n + 1]) break;   // never half a character
-            n += 2;
-        } else {
-            ++n;
-        }
-    }
+    const size_t n = plat::GbkFitLength(std::string_view(text, strnlen(text, limit)), limit);
     std::memcpy(field, text, n);
 }
 
