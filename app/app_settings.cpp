@@ -1,6 +1,5 @@
 #include "app/app_settings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,12 +67,7 @@ bool EnsureOwnerOnlyFile(const std::string& path)
     if (plat::GetPathKind(path) == plat::PathKind::File) return true;
     const std::string folder = QfxGetPathParts(path, QFX_PATH_DRIVE | QFX_PATH_DIR);
     if (!folder.empty()) plat::MakeDirectories(folder);
-    const int fd = ::open(mapped.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);   // whatever the umask
-        ::close(fd);
-        return true;
-    }
+    if (plat::CreatePrivateFile(path, {}) == plat::CreateStatus::Created) return true;
     return plat::GetPathKind(path) == plat::PathKind::File;
 }
 
