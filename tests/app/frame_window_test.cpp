@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
+#include <unistd.h>
+#include <cstring>
 
 #include "app/app_notices.h"
 #include "app/hall_link.h"
@@ -283,6 +286,51 @@ TEST_F(FrameTest, NoticeDownload)
     app->frame = nullptr;
     frame.reset();
     EXPECT_LT(plat::TickCount() - start, 2500u);
+}
+
+// The notice interval a match hall sends: seconds that do not fit the timer in milliseconds are
+// held at the longest period instead of wrapping round to a short one.
+class IntervalFrame : public frametest::TestFrame {
+public:
+    using TestFrame::TestFrame;
+    void StartNotifyTimer(uint32_t ms) override { periods.push_back(ms); }
+    std::vector<uint32_t> periods;
+};
+
+TEST(FrameNoticeInterval, MatchInitPeriodsStayInRange)
+{
+    apptest::TempIpcDir ipc{"kwzp-interval"};
+    ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
+    Log log;
+    frametest::TestApp app(log);
+    app.SetOffline(1);
+    app.SetMatchProgram(1);
+    app.Launch().hallWindow = static_cast<uint32_t>(getpid()) << 10 | 1;
+    ConnectionKey key{};
+    for (int i = 0; i < 16; ++i) key[i] = static_cast<uint8_t>(i * 7 + 1);
+    app.SetHallKey(key);
+    IntervalFrame frame(&app);
+    ASSERT_TRUE(frame.CreateFrame("match"));
+    app.frame = &frame;
+    const struct {
+        int32_t seconds;
+        uint32_t ms;
+    } cases[] = {{60, 60000u}, {0, 0u}, {-5, 0u}, {4294968, 2147483000u}, {INT32_MAX, 2147483000u}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> plain(kMatchInitBytes, 0);
+        std::memcpy(plain.data() + offsetof(GameRoomInfo, noticeInterval), &c.seconds, 4);
+        const std::vector<uint8_t> sealed = EncryptHallData(key, plain.data(), plain.size());
+        plat::CopyData record;
+        record.code = HALL_COPYDATA_INIT;
+        record.size = static_cast<uint32_t>(sealed.size());
+        record.data = sealed.data();
+        record.senderPid = getpid();
+        frame.periods.clear();
+        EXPECT_EQ(frame.OnHallRecord(record), 1) << c.seconds;
+        ASSERT_EQ(frame.periods.size(), 1u) << c.seconds;
+        EXPECT_EQ(frame.periods[0], c.ms) << c.seconds;
+    }
+    app.frame = nullptr;
 }
 
 } // namespace
