@@ -1,6 +1,7 @@
 #include "app/visit_data.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -25,6 +26,13 @@ void CopyField(char (&to)[N], const char (&from)[N])
 int ClampCount(int32_t count, int limit) { return count < 0 ? 0 : std::min<int32_t>(count, limit); }
 
 bool ValidChair(int chair) { return chair >= 0 && chair < kSeatCount; }
+
+// A value and a change from the server, held at the ends of the 32-bit range instead of overflowing.
+int32_t AddHeld(int32_t value, int32_t change)
+{
+    const int64_t sum = static_cast<int64_t>(value) + change;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 } // namespace
 
@@ -246,7 +254,7 @@ void CGameVisitData::AddRoundScores(const int32_t scores[8])
     const int chairs = ClampCount(GetChairCount(), kSeatCount);
     for (int chair = 0; chair < chairs; ++chair) {
         m_scoreRing[chair][slot] = scores[chair];
-        m_scoreTotal[chair] += scores[chair];
+        m_scoreTotal[chair] = AddHeld(m_scoreTotal[chair], scores[chair]);
     }
     ++m_roundCount;
 }
@@ -477,8 +485,8 @@ int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length)
     if (IsMatchMode()) {
         const int players = ClampCount(r.playerCount, kMatchPlayerSlots);
         for (int i = 0; i < players; ++i) {
-            m_matchPlayers[i].score = r.scoreBefore[i] + r.scoreChange[i];
-            m_matchPlayers[i].silver = r.silverBefore[i] + r.silverChange[i];
+            m_matchPlayers[i].score = AddHeld(r.scoreBefore[i], r.scoreChange[i]);
+            m_matchPlayers[i].silver = AddHeld(r.silverBefore[i], r.silverChange[i]);
         }
     } else {
         const int chairs = ClampCount(GetChairCount(), kSeatCount);
@@ -487,8 +495,8 @@ int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length)
             if (seat.userId == 0 || (r.noUpdateMask & (1 << chair))) continue;
             seat.level = r.newLevel[chair];
             CopyFieldText(seat.levelName, sizeof seat.levelName, r.newLevelName[chair], sizeof r.newLevelName[chair]);
-            seat.score = r.scoreBefore[chair] + r.scoreChange[chair];
-            seat.silver = r.silverBefore[chair] + r.silverChange[chair];
+            seat.score = AddHeld(r.scoreBefore[chair], r.scoreChange[chair]);
+            seat.silver = AddHeld(r.silverBefore[chair], r.silverChange[chair]);
             ++seat.played;
             const int32_t change = silverRoom ? r.silverChange[chair] : r.scoreChange[chair];
             if (change > 0)
@@ -514,8 +522,8 @@ int CGameVisitData::ApplySeatScore(const uint8_t* record, size_t length)
     if (!seat || seat->userId == 0) return 0;
     seat->level = WordAt(record, 44);
     CopyFieldText(seat->levelName, sizeof seat->levelName, reinterpret_cast<const char*>(record + 48), 16);
-    seat->score = WordAt(record, 24) + WordAt(record, 32);
-    seat->silver = WordAt(record, 28) + WordAt(record, 36);
+    seat->score = AddHeld(WordAt(record, 24), WordAt(record, 32));
+    seat->silver = AddHeld(WordAt(record, 28), WordAt(record, 36));
     ++seat->played;
     ++seat->lost;
     RefillUserList();
