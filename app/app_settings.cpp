@@ -14,8 +14,6 @@
 
 namespace {
 
-bool IsLead(unsigned char b) { return b >= 0x81; }
-
 std::string WithSlash(std::string s)
 {
     if (!s.empty() && s.back() != '/' && s.back() != '\\') s += '/';
@@ -85,23 +83,17 @@ void CopyGbkTruncated(const char* source, char* destination, size_t size)
         std::memcpy(destination, source, n + 1);
         return;
     }
-    if (size <= 4) {
-        // No room for the dots: the longest whole-character prefix.
-        size_t p = 0;
-        while (p < size - 1) {
-            const size_t step = IsLead(static_cast<unsigned char>(source[p])) ? 2 : 1;
-            if (p + step > size - 1) break;
-            p += step;
-        }
+    if (size <= 4) {   // no room for the dots: the longest whole-character prefix
+        const size_t p = plat::GbkFitLength(std::string_view(source, n), size - 1);
         std::memcpy(destination, source, p);
         destination[p] = '\0';
         return;
     }
     size_t p = 0;
-    while (p < size - 4) p += IsLead(static_cast<unsigned char>(source[p])) ? 2 : 1;
+    while (p < size - 4) p += plat::IsGbkLeadByte(static_cast<unsigned char>(source[p])) ? 2 : 1;
     std::memcpy(destination, source, p);
     if (p == size - 4) {
-        if (IsLead(static_cast<unsigned char>(source[p]))) {
+        if (plat::IsGbkLeadByte(static_cast<unsigned char>(source[p]))) {
             destination[p] = source[p];
             destination[p + 1] = source[p + 1];
             destination[p + 2] = '.';
