@@ -10,20 +10,18 @@
 #include "app/app_notices.h"
 #include "app/game_app.h"
 #include "app/kwzp_app.h"
+#include "net/qfx_wire.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
+#include "platform/textcodec.h"
 
 namespace {
 
-int32_t WordAt(const uint8_t* record, size_t offset)
-{
-    int32_t value;
-    std::memcpy(&value, record + offset, 4);
-    return value;
-}
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
 
-std::string Format(const char* format, int a, int b, int c)
+// The words come from the server: their difference is taken in 64 bits, where it cannot overflow.
+std::string Format(const char* format, long long a, long long b, long long c)
 {
     char text[512];
     std::snprintf(text, sizeof text, format, a, b, c);
@@ -31,16 +29,7 @@ std::string Format(const char* format, int a, int b, int c)
 }
 
 // The first max bytes of a text, never half a GBK character.
-std::string CutText(const std::string& text, size_t max)
-{
-    size_t n = 0;
-    while (n < text.size()) {
-        const size_t step = static_cast<unsigned char>(text[n]) >= 0x81 ? 2 : 1;
-        if (n + step > max || n + step > text.size()) break;
-        n += step;
-    }
-    return text.substr(0, n);
-}
+std::string CutText(const std::string& text, size_t max) { return text.substr(0, plat::GbkFitLength(text, max)); }
 
 } // namespace
 
@@ -121,10 +110,10 @@ void CGameApp::ShowSilverLimit(const uint8_t* reply, size_t length, bool tooLow,
         SystemBarServices* bar = GetSystemBar();
         if (!bar || !bar->HasInputBar()) return;
         const std::string text =
-            tooLow ? Format("本房间最少需携带银子%d两\r\n您只携带了%d两\r\n仍少了%d两,是否从保险箱划银？", limit, carried,
-                            limit - carried)
-                   : Format("本房间最多可携带银子%d两\r\n您携带了%d两\r\n仍超了%d两,是否将银子存入保险箱？", limit, carried,
-                            carried - limit);
+            tooLow ? Format("本房间最少需携带银子%lld两\r\n您只携带了%lld两\r\n仍少了%lld两,是否从保险箱划银？", limit,
+                            carried, static_cast<long long>(limit) - carried)
+                   : Format("本房间最多可携带银子%lld两\r\n您携带了%lld两\r\n仍超了%lld两,是否将银子存入保险箱？", limit,
+                            carried, static_cast<long long>(carried) - limit);
         BoxAction ok;
         ok.code = UIE_INPUT_QUICKSET_AMOUNT;
         ok.target = BoxTarget::InputBar;

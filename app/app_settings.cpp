@@ -1,6 +1,5 @@
 #include "app/app_settings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +13,6 @@
 #include "platform/textcodec.h"
 
 namespace {
-
-bool IsLead(unsigned char b) { return b >= 0x81; }
 
 std::string WithSlash(std::string s)
 {
@@ -68,12 +65,7 @@ bool EnsureOwnerOnlyFile(const std::string& path)
     if (plat::GetPathKind(path) == plat::PathKind::File) return true;
     const std::string folder = QfxGetPathParts(path, QFX_PATH_DRIVE | QFX_PATH_DIR);
     if (!folder.empty()) plat::MakeDirectories(folder);
-    const int fd = ::open(mapped.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);   // whatever the umask
-        ::close(fd);
-        return true;
-    }
+    if (plat::CreatePrivateFile(path, {}) == plat::CreateStatus::Created) return true;
     return plat::GetPathKind(path) == plat::PathKind::File;
 }
 
@@ -91,23 +83,17 @@ void CopyGbkTruncated(const char* source, char* destination, size_t size)
         std::memcpy(destination, source, n + 1);
         return;
     }
-    if (size <= 4) {
-        // No room for the dots: the longest whole-character prefix.
-        size_t p = 0;
-        while (p < size - 1) {
-            const size_t step = IsLead(static_cast<unsigned char>(source[p])) ? 2 : 1;
-            if (p + step > size - 1) break;
-            p += step;
-        }
+    if (size <= 4) {   // no room for the dots: the longest whole-character prefix
+        const size_t p = plat::GbkFitLength(std::string_view(source, n), size - 1);
         std::memcpy(destination, source, p);
         destination[p] = '\0';
         return;
     }
     size_t p = 0;
-    while (p < size - 4) p += IsLead(static_cast<unsigned char>(source[p])) ? 2 : 1;
+    while (p < size - 4) p += plat::IsGbkLeadByte(static_cast<unsigned char>(source[p])) ? 2 : 1;
     std::memcpy(destination, source, p);
     if (p == size - 4) {
-        if (IsLead(static_cast<unsigned char>(source[p]))) {
+        if (plat::IsGbkLeadByte(static_cast<unsigned char>(source[p]))) {
             destination[p] = source[p];
             destination[p + 1] = source[p + 1];
             destination[p + 2] = '.';

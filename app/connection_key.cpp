@@ -1,10 +1,8 @@
 #include "app/connection_key.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "app/app_settings.h"
@@ -31,18 +29,6 @@ bool ParseKey(const std::string& text, ConnectionKey* key)
         const int lo = HexValue(text[2 * i + 1]);
         if (hi < 0 || lo < 0) return false;
         (*key)[i] = static_cast<uint8_t>(hi << 4 | lo);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
     }
     return true;
 }
@@ -88,22 +74,15 @@ ConnectionKeyStatus LoadKeySetting(const std::string& path, const char* name, Co
         }
         const std::string folder = QfxGetPathParts(path, QFX_PATH_DRIVE | QFX_PATH_DIR);
         if (!folder.empty()) plat::MakeDirectories(folder);
-        const int fd = ::open(mapped.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;   // made meanwhile by someone else: read theirs
-            return ConnectionKeyStatus::Unavailable;
-        }
         ConnectionKey connection{}, hall{};
         const std::string connectionHex = RandomKeyHex(&connection);
         const std::string hallHex = RandomKeyHex(&hall);
-        bool ok = ::fchmod(fd, 0600) == 0 && !connectionHex.empty() && !hallHex.empty();
-        ok = ok && WriteAll(fd, std::string("[") + kConnectionKeySection + "]\r\n" + kConnectionKeyName + "=" +
-                                    connectionHex + "\r\n" + kHallKeyName + "=" + hallHex + "\r\n");
-        ok = ::close(fd) == 0 && ok;
-        if (!ok) {
-            ::unlink(mapped.c_str());
-            return ConnectionKeyStatus::Unavailable;
-        }
+        if (connectionHex.empty() || hallHex.empty()) return ConnectionKeyStatus::Unavailable;
+        const plat::CreateStatus made =
+            plat::CreatePrivateFile(path, std::string("[") + kConnectionKeySection + "]\r\n" + kConnectionKeyName +
+                                              "=" + connectionHex + "\r\n" + kHallKeyName + "=" + hallHex + "\r\n");
+        if (made == plat::CreateStatus::Exists) continue;   // made meanwhile by someone else: read theirs
+        if (made != plat::CreateStatus::Created) return ConnectionKeyStatus::Unavailable;
         *key = std::strcmp(name, kHallKeyName) == 0 ? hall : connection;
         return ConnectionKeyStatus::Created;
     }

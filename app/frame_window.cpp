@@ -12,6 +12,7 @@
 #include "app/hall_link.h"
 #include "net/qfx_log.h"
 #include "net/qfx_request.h"
+#include "net/qfx_wire.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/http.h"
@@ -20,11 +21,14 @@
 
 namespace {
 
-int32_t WordAt(const uint8_t* record, size_t offset)
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
+
+// The hall's notice interval in seconds as timer milliseconds: none for a negative one, and a
+// long one stays long instead of wrapping to a short period.
+uint32_t NoticeIntervalMs(int32_t seconds)
 {
-    int32_t value;
-    std::memcpy(&value, record + offset, 4);
-    return value;
+    constexpr int32_t kLongest = 0x7FFFFFFF / 1000;
+    return static_cast<uint32_t>(std::clamp(seconds, 0, kLongest)) * 1000u;
 }
 
 void FreeNetEvent(plat::WParam wParam, plat::LParam lParam)
@@ -375,8 +379,7 @@ plat::LResult CGameFrameWnd::OnHallRecord(const plat::CopyData& record)
     case HALL_COPYDATA_INIT:
         if (m_app->IsMatchMode()) {
             if (size < kMatchInitBytes) return 0;
-            StartNotifyTimer(static_cast<uint32_t>(std::max(0, WordAt(data, offsetof(GameRoomInfo, noticeInterval)))) *
-                             1000u);
+            StartNotifyTimer(NoticeIntervalMs(WordAt(data, offsetof(GameRoomInfo, noticeInterval))));
             m_app->ApplyMatchInitData(data, size);
             plat::PostToWindow(GetWindow(), WM_GAME_INIT_DONE, 0, 0);
             return 1;

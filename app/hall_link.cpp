@@ -8,33 +8,18 @@
 #include "app/game_app.h"
 #include "net/qfx_codec.h"
 #include "net/qfx_log.h"
+#include "net/qfx_wire.h"
 #include "platform/ipc.h"
+#include "platform/textcodec.h"
 
 namespace {
 
 constexpr uint32_t kCipherEncrypt = 0x101;
 constexpr uint32_t kCipherDecrypt = 0x102;
 
-void PutWord(uint8_t* record, size_t offset, int32_t value) { std::memcpy(record + offset, &value, 4); }
+void PutWord(uint8_t* record, size_t offset, int32_t value) { QfxPutU32(record + offset, static_cast<uint32_t>(value)); }
 
-int32_t WordAt(const uint8_t* record, size_t offset)
-{
-    int32_t value;
-    std::memcpy(&value, record + offset, 4);
-    return value;
-}
-
-// Copies at most max bytes of text without splitting a GBK character.
-size_t CutLength(const std::string& text, size_t max)
-{
-    size_t n = 0;
-    while (n < text.size() && text[n]) {
-        const size_t step = static_cast<unsigned char>(text[n]) >= 0x81 ? 2 : 1;
-        if (n + step > max || n + step > text.size()) break;
-        n += step;
-    }
-    return n;
-}
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
 
 } // namespace
 
@@ -105,7 +90,7 @@ bool HallSignRequests::Answer(const uint8_t* reply, size_t size)
     Request& request = *m_requests[reference - 1];
     if (WordAt(reply, 0) == request.userId) {
         const char* text = reinterpret_cast<const char*>(reply + 8);
-        const size_t n = strnlen(text, kSignTextBytes - 1);
+        const size_t n = plat::GbkFitLength(std::string_view(text, strnlen(text, kSignTextBytes)), kSignTextBytes - 1);
         std::memset(request.text, 0, sizeof request.text);
         std::memcpy(request.text, text, n);
     }
@@ -239,7 +224,7 @@ int CGameApp::OpenUrlInHall(const std::string& url, int flag)
     PutWord(record, 8, m_launch.gameId);
     PutWord(record, 12, m_launch.hallValue2);
     PutWord(record, 16, flag);
-    std::memcpy(record + 20, url.data(), CutLength(url, kHallUrlTextBytes - 1));
+    std::memcpy(record + 20, url.data(), plat::GbkFitLength(url.c_str(), kHallUrlTextBytes - 1));
     const std::vector<uint8_t> sealed = EncryptHallData(key, record, sizeof record);
     if (sealed.size() != kHallUrlBytes) return 0;
     plat::SendCopyData(GetHallWnd(), m_gameRemote, HALL_COPYDATA_OPEN_URL, sealed.data(), sealed.size(),

@@ -1,6 +1,7 @@
 #include "app/launch_params.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,7 +9,10 @@
 #include "platform/textcodec.h"
 #include "net/qfx_utils.h"
 
-int32_t LaunchFieldNumber(const char* text)
+namespace {
+
+// The leading decimal number of a text, clamped to lowest..highest.
+long long LeadingNumber(const char* text, long long lowest, long long highest)
 {
     if (!text) return 0;
     const char* p = text;
@@ -18,15 +22,11 @@ int32_t LaunchFieldNumber(const char* text)
     long long v = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         v = v * 10 + (*p - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
+        if (v > highest - lowest) v = highest - lowest;   // beyond either end: no overflow
     }
     if (negative) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
-    return static_cast<int32_t>(v);
+    return v > highest ? highest : v < lowest ? lowest : v;
 }
-
-namespace {
 
 // Cut to the field on a character boundary (an address must not gain dots).
 void CopyField(const char* text, char* field, size_t size)
@@ -37,6 +37,13 @@ void CopyField(const char* text, char* field, size_t size)
 }
 
 } // namespace
+
+int32_t LaunchFieldNumber(const char* text) { return static_cast<int32_t>(LeadingNumber(text, INT32_MIN, INT32_MAX)); }
+
+uint32_t LaunchFieldWindow(const char* text)
+{
+    return static_cast<uint32_t>(LeadingNumber(text, INT32_MIN, UINT32_MAX));
+}
 
 int ParseLaunchLine(const std::string& text, GameLaunchParams& params, int defaultPort)
 {
@@ -53,7 +60,7 @@ int ParseLaunchLine(const std::string& text, GameLaunchParams& params, int defau
     params.gameId = LaunchFieldNumber(fields[0]);
     CopyField(fields[1], params.serverAddress, sizeof params.serverAddress);
     params.hallValue2 = LaunchFieldNumber(fields[2]);
-    params.hallWindow = static_cast<uint32_t>(LaunchFieldNumber(fields[3]));
+    params.hallWindow = LaunchFieldWindow(fields[3]);
     params.hallValue4 = LaunchFieldNumber(fields[4]);
     params.userId = LaunchFieldNumber(fields[5]);
     params.table = LaunchFieldNumber(fields[6]);

@@ -32,6 +32,9 @@ struct GameLaunchParams {
 // The leading decimal number of a text (blanks, a sign, digits), 0 when there is none; values
 // beyond the 32-bit range are clamped.
 int32_t LaunchFieldNumber(const char* text);
+// A window id field: the hall writes it unsigned (ids of processes past 2^21 exceed INT32_MAX);
+// the relaunch line's signed form of the same 32 bits is read too.
+uint32_t LaunchFieldWindow(const char* text);
 
 // Parses the launch text into params (fields present overwrite, absent optional ones keep their
 // value; a port of 0 becomes defaultPort). Answers the number of fields found; below

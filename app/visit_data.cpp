@@ -1,18 +1,18 @@
 #include "app/visit_data.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "net/qfx_wire.h"
+#include "platform/textcodec.h"
 
 namespace {
 
 // A 32-bit word of a record at a byte offset (the caller checked the length).
-int32_t WordAt(const uint8_t* record, size_t offset)
-{
-    int32_t value;
-    std::memcpy(&value, record + offset, sizeof value);
-    return value;
-}
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
 
 // Copies a fixed text field of the same size, always NUL-terminated.
 template <size_t N>
@@ -27,6 +27,13 @@ int ClampCount(int32_t count, int limit) { return count < 0 ? 0 : std::min<int32
 
 bool ValidChair(int chair) { return chair >= 0 && chair < kSeatCount; }
 
+// A value and a change from the server, held at the ends of the 32-bit range instead of overflowing.
+int32_t AddHeld(int32_t value, int32_t change)
+{
+    const int64_t sum = static_cast<int64_t>(value) + change;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 } // namespace
 
 void CopyFieldText(char* field, size_t size, const char* text, size_t textMax)
@@ -34,17 +41,8 @@ void CopyFieldText(char* field, size_t size, const char* text, size_t textMax)
     if (!field || size == 0) return;
     std::memset(field, 0, size);
     if (!text) return;
-    size_t n = 0;
     const size_t limit = std::min(size - 1, textMax);
-    while (n < limit && text[n]) {
-        const auto c = static_cast<unsigned char>(text[n]);
-        if (c >= 0x81) {
-            if (n + 1 >= limit || !text[n + 1]) break;   // never half a character
-            n += 2;
-        } else {
-            ++n;
-        }
-    }
+    const size_t n = plat::GbkFitLength(std::string_view(text, strnlen(text, limit)), limit);
     std::memcpy(field, text, n);
 }
 
@@ -256,7 +254,7 @@ void CGameVisitData::AddRoundScores(const int32_t scores[8])
     const int chairs = ClampCount(GetChairCount(), kSeatCount);
     for (int chair = 0; chair < chairs; ++chair) {
         m_scoreRing[chair][slot] = scores[chair];
-        m_scoreTotal[chair] += scores[chair];
+        m_scoreTotal[chair] = AddHeld(m_scoreTotal[chair], scores[chair]);
     }
     ++m_roundCount;
 }
@@ -487,8 +485,8 @@ int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length)
     if (IsMatchMode()) {
         const int players = ClampCount(r.playerCount, kMatchPlayerSlots);
         for (int i = 0; i < players; ++i) {
-            m_matchPlayers[i].score = r.scoreBefore[i] + r.scoreChange[i];
-            m_matchPlayers[i].silver = r.silverBefore[i] + r.silverChange[i];
+            m_matchPlayers[i].score = AddHeld(r.scoreBefore[i], r.scoreChange[i]);
+            m_matchPlayers[i].silver = AddHeld(r.silverBefore[i], r.silverChange[i]);
         }
     } else {
         const int chairs = ClampCount(GetChairCount(), kSeatCount);
@@ -497,8 +495,8 @@ int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length)
             if (seat.userId == 0 || (r.noUpdateMask & (1 << chair))) continue;
             seat.level = r.newLevel[chair];
             CopyFieldText(seat.levelName, sizeof seat.levelName, r.newLevelName[chair], sizeof r.newLevelName[chair]);
-            seat.score = r.scoreBefore[chair] + r.scoreChange[chair];
-            seat.silver = r.silverBefore[chair] + r.silverChange[chair];
+            seat.score = AddHeld(r.scoreBefore[chair], r.scoreChange[chair]);
+            seat.silver = AddHeld(r.silverBefore[chair], r.silverChange[chair]);
             ++seat.played;
             const int32_t change = silverRoom ? r.silverChange[chair] : r.scoreChange[chair];
             if (change > 0)
@@ -524,8 +522,8 @@ int CGameVisitData::ApplySeatScore(const uint8_t* record, size_t length)
     if (!seat || seat->userId == 0) return 0;
     seat->level = WordAt(record, 44);
     CopyFieldText(seat->levelName, sizeof seat->levelName, reinterpret_cast<const char*>(record + 48), 16);
-    seat->score = WordAt(record, 24) + WordAt(record, 32);
-    seat->silver = WordAt(record, 28) + WordAt(record, 36);
+    seat->score = AddHeld(WordAt(record, 24), WordAt(record, 32));
+    seat->silver = AddHeld(WordAt(record, 28), WordAt(record, 36));
     ++seat->played;
     ++seat->lost;
     RefillUserList();

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <optional>
@@ -166,6 +167,7 @@ public:
                 f.width = width;
                 f.height = height;
                 f.pixels.assign(static_cast<size_t>(width) * height, 0);
+                f.dirty = Rect{};   // an area not shown yet was the old frame's: it may lie outside this one
             }
             for (int32_t y = area.top; y < area.bottom; ++y)
                 std::memcpy(&f.pixels[static_cast<size_t>(y) * width + area.left], bgra + y * stride + area.left * 4,
@@ -484,8 +486,8 @@ private:
         Frame& fr = f->second;
         Rect r = fr.dirty;
         fr.dirty = Rect{};
-        r.right = std::min(r.right, s->w);
-        r.bottom = std::min(r.bottom, s->h);
+        r.right = std::min({r.right, s->w, fr.width});
+        r.bottom = std::min({r.bottom, s->h, fr.height});
         if (r.IsEmpty()) return;
         const int bpp = s->format->BytesPerPixel;
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);

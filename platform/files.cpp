@@ -249,6 +249,25 @@ bool WriteWholeFile(std::string_view windowsPath, std::string_view data, std::st
     return ok;
 }
 
+CreateStatus CreatePrivateFile(std::string_view windowsPath, std::string_view data, std::string* error) {
+    const fs::path p = MapPath(windowsPath, error);
+    if (p.empty()) return CreateStatus::Failed;
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return CreateStatus::Exists;
+        if (error) *error = "the file cannot be created";
+        return CreateStatus::Failed;
+    }
+    bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, data);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(p.c_str());
+        if (error) *error = "the file cannot be written";
+        return CreateStatus::Failed;
+    }
+    return CreateStatus::Created;
+}
+
 bool AppendToFile(std::string_view windowsPath, std::string_view data, std::string* error) {
     const fs::path p = MapPath(windowsPath, error);
     if (p.empty()) return false;

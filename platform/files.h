@@ -67,6 +67,13 @@ bool ReadFileBlocks(std::string_view windowsPath, uint64_t maxBytes,
 bool WriteWholeFile(std::string_view windowsPath, std::string_view data,
                     std::string* error = nullptr);
 
+// Makes a file that does not exist yet, readable and writable by its owner alone whatever the
+// umask, holding data (secrets and settings of one user). An existing file, or one made meanwhile
+// by another process, is left untouched: Exists. A write that fails leaves no file: Failed. The
+// folder must exist.
+enum class CreateStatus { Created, Exists, Failed };
+CreateStatus CreatePrivateFile(std::string_view windowsPath, std::string_view data, std::string* error = nullptr);
+
 // Appends to the file, creating it when missing. The folder must exist.
 bool AppendToFile(std::string_view windowsPath, std::string_view data,
                   std::string* error = nullptr);

@@ -326,10 +326,14 @@ static bool SendImpl(WindowId window, uint32_t message, WParam wParam, LParam lP
             if (HasInput(*mine)) mine->wake.Set();
             continue;
         }
-        // Time-out: take the item back if it is still queued, so it is not handled later.
-        std::lock_guard<std::mutex> g(target->lock);
-        std::erase(target->sent, item);
-        return false;
+        // Time-out: take the item back if it is still queued, so it is not handled later. One the
+        // owner has already taken is running: its lParam may point at the caller's records, so
+        // the caller waits for it to end (still answering what is sent to it meanwhile).
+        {
+            std::lock_guard<std::mutex> g(target->lock);
+            if (std::erase(target->sent, item) != 0) return false;
+        }
+        deadline = Deadline(kInfinite);
     }
 }
 

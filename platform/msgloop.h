@@ -66,6 +66,8 @@ bool PostToThread(ThreadId thread, uint32_t message, WParam wParam, LParam lPara
 // Answers the procedure's result, 0 when the window does not exist or its thread ended.
 LResult SendToWindow(WindowId window, uint32_t message, WParam wParam, LParam lParam);
 // The same with a limit in ms; false (and *result untouched) when the limit passed or the window is gone.
+// The limit is for the message to be taken: a procedure already running when it passes is waited for,
+// so records that lParam points at outlive their use.
 bool SendToWindowTimeout(WindowId window, uint32_t message, WParam wParam, LParam lParam, uint32_t ms,
                          LResult* result);
 

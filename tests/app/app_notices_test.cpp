@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -130,6 +131,21 @@ TEST_F(NoticesTest, SilverLimits)
     log.lines.clear();
     app.OnSilverTooLow(low.data(), 15);
     EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(NoticesTest, SilverLimitsFromTheServerAtTheEndsOfTheirRange)
+{
+    // The difference of two words at opposite ends does not fit in a word: it is shown whole.
+    app.Room().options = kRoomOptionSilver;
+    app.Room().type = kRoomTypeSilverByInputBar;
+    auto low = Limit(INT32_MIN, INT32_MAX);
+    app.OnSilverTooLow(low.data(), low.size());
+    EXPECT_TRUE(log.Has("gamebox 80000081/1/2147483647 0 10 53 ovf财神 本房间最少需携带银子2147483647两\r\n"
+                        "您只携带了-2147483648两\r\n仍少了4294967295两"));
+    auto high = Limit(INT32_MAX, INT32_MIN);
+    app.OnSilverTooHigh(high.data(), high.size());
+    EXPECT_TRUE(log.Has("box 80000081 10 53 ovf财神 本房间最多可携带银子-2147483648两\r\n"
+                        "您携带了2147483647两\r\n仍超了4294967295两"));
 }
 
 TEST_F(NoticesTest, SubsidyAnswersOfThisGame)

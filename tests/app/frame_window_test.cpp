@@ -9,9 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
+#include <unistd.h>
+#include <cstring>
 
 #include "app/app_notices.h"
 #include "app/hall_link.h"
+#include "app_test_support.h"
 #include "frame_fakes.h"
 #include "net/qfx_request.h"
 #include "platform/clock.h"
@@ -23,26 +27,13 @@ namespace {
 
 using frametest::Log;
 
-bool PumpUntil(const std::function<bool()>& cond, uint32_t ms)
-{
-    const uint32_t start = plat::TickCount();
-    for (;;) {
-        plat::Message m;
-        while (plat::PeekNextMessage(&m)) plat::DispatchMessage(m);
-        if (cond()) return true;
-        if (plat::TickCount() - start > ms) return false;
-        plat::SleepMs(2);
-    }
-}
+using apptest::PumpUntil;
 
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kwzp-frame-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-        setenv("KWZP_IPC_DIR", m_dir.c_str(), 1);
+        ASSERT_FALSE(m_ipc.Path().empty());
         ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
         app = std::make_unique<frametest::TestApp>(log);
         app->Launch().userId = 501;
@@ -61,8 +52,6 @@ protected:
         app->frame = nullptr;
         frame.reset();
         app.reset();
-        unsetenv("KWZP_IPC_DIR");
-        std::filesystem::remove_all(m_dir);
     }
 
     // A net event as the relay thread hands it on: both records on the heap.
@@ -77,7 +66,7 @@ protected:
     }
     uint32_t Serial() { return app->GetConnection()->GetSerial(); }
 
-    std::string m_dir;
+    apptest::TempIpcDir m_ipc{"kwzp-frame"};
     Log log;
     frametest::FakeView view{log};
     std::unique_ptr<frametest::TestApp> app;
@@ -311,6 +300,51 @@ TEST_F(FrameTest, TheServersMessageBoxNotificationIsShownModallyOverTheWindow)
     EXPECT_EQ(asked[0].caption, app->GetAppName());
     EXPECT_EQ(asked[0].owner, frame->GetWindow());
     app->dispatch = nullptr;
+}
+
+// The notice interval a match hall sends: seconds that do not fit the timer in milliseconds are
+// held at the longest period instead of wrapping round to a short one.
+class IntervalFrame : public frametest::TestFrame {
+public:
+    using TestFrame::TestFrame;
+    void StartNotifyTimer(uint32_t ms) override { periods.push_back(ms); }
+    std::vector<uint32_t> periods;
+};
+
+TEST(FrameNoticeInterval, MatchInitPeriodsStayInRange)
+{
+    apptest::TempIpcDir ipc{"kwzp-interval"};
+    ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
+    Log log;
+    frametest::TestApp app(log);
+    app.SetOffline(1);
+    app.SetMatchProgram(1);
+    app.Launch().hallWindow = static_cast<uint32_t>(getpid()) << 10 | 1;
+    ConnectionKey key{};
+    for (int i = 0; i < 16; ++i) key[i] = static_cast<uint8_t>(i * 7 + 1);
+    app.SetHallKey(key);
+    IntervalFrame frame(&app);
+    ASSERT_TRUE(frame.CreateFrame("match"));
+    app.frame = &frame;
+    const struct {
+        int32_t seconds;
+        uint32_t ms;
+    } cases[] = {{60, 60000u}, {0, 0u}, {-5, 0u}, {4294968, 2147483000u}, {INT32_MAX, 2147483000u}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> plain(kMatchInitBytes, 0);
+        std::memcpy(plain.data() + offsetof(GameRoomInfo, noticeInterval), &c.seconds, 4);
+        const std::vector<uint8_t> sealed = EncryptHallData(key, plain.data(), plain.size());
+        plat::CopyData record;
+        record.code = HALL_COPYDATA_INIT;
+        record.size = static_cast<uint32_t>(sealed.size());
+        record.data = sealed.data();
+        record.senderPid = getpid();
+        frame.periods.clear();
+        EXPECT_EQ(frame.OnHallRecord(record), 1) << c.seconds;
+        ASSERT_EQ(frame.periods.size(), 1u) << c.seconds;
+        EXPECT_EQ(frame.periods[0], c.ms) << c.seconds;
+    }
+    app.frame = nullptr;
 }
 
 } // namespace

@@ -99,27 +99,13 @@ private:
     int m_initSent = 0;
 };
 
-// Dispatches this thread's messages until cond holds or ms pass.
-bool PumpUntil(const std::function<bool()>& cond, uint32_t ms)
-{
-    const uint32_t start = plat::TickCount();
-    for (;;) {
-        plat::Message m;
-        while (plat::PeekNextMessage(&m)) plat::DispatchMessage(m);
-        if (cond()) return true;
-        if (plat::TickCount() - start > ms) return false;
-        plat::SleepMs(2);
-    }
-}
+using apptest::PumpUntil;
 
 class HallLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kwzp-link-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-        setenv("KWZP_IPC_DIR", m_dir.c_str(), 1);
+        ASSERT_FALSE(m_ipc.Path().empty());
         ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
 
         config.key = TestKey();
@@ -135,11 +121,6 @@ protected:
         other.chair = 0;
         other.table = 3;
         config.others.push_back(other);
-    }
-    void TearDown() override
-    {
-        unsetenv("KWZP_IPC_DIR");
-        std::filesystem::remove_all(m_dir);
     }
 
     // The client: launch fields from the hall, the relay thread, the game window.
@@ -172,7 +153,7 @@ protected:
         app.reset();
     }
 
-    std::string m_dir;
+    apptest::TempIpcDir m_ipc{"kwzp-link"};
     halltool::HallConfig config;
     Log log;
     frametest::FakeView view{log};
@@ -257,7 +238,7 @@ TEST_F(HallLinkTest, ARecordFromAThirdProcessIsRefused)
     const int lookersBefore = app->Table().lookOnCount;
 
     // Another process of the same user that knows the window: a looker record and a post of a copy-data message.
-    const std::string out = m_dir + "/peer.txt";
+    const std::string out = m_ipc.Path() + "/peer.txt";
     std::atomic<bool> done{false};
     std::thread peer([&] {
         const std::string cmd = std::string(KWZP_IPC_PEER) + " " + out + " copy " +
@@ -331,6 +312,22 @@ TEST(HallSignList, LateAndForeignRepliesAreHarmless)
     EXPECT_EQ(list.Wait(second, 5000), "abc");
     relay.join();
     EXPECT_EQ(list.Count(), 2u);
+}
+
+TEST(HallSignList, AFullSignFieldIsCutOnACharacter)
+{
+    // 254 ASCII bytes and the lead byte of a two-byte character fill the field without a NUL.
+    HallSignRequests list;
+    const uint32_t ref = list.Add(501);
+    std::vector<uint8_t> reply(kSignReplyBytes, 0);
+    const int32_t user = 501, reference = static_cast<int32_t>(ref);
+    std::memcpy(reply.data(), &user, 4);
+    std::memset(reply.data() + 8, 'a', kSignTextBytes);
+    reply[8 + 254] = 0xB0;
+    reply[8 + 255] = 0xA1;
+    std::memcpy(reply.data() + kSignReferenceAt, &reference, 4);
+    ASSERT_TRUE(list.Answer(reply.data(), reply.size()));
+    EXPECT_EQ(list.Wait(ref, 1000), std::string(254, 'a'));
 }
 
 TEST(NoticeMarkup, LinkTagsAreStripped)

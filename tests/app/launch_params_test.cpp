@@ -1,6 +1,7 @@
 // The launch line: field counts, quoting, the default port and the relaunch line's round trip.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "app/launch_params.h"
@@ -75,6 +76,31 @@ TEST(LaunchLine, TextsLongerThanTheirFieldsAreCutWithinThem)
     gbkTitle += "麻将";
     ASSERT_EQ(ParseLaunchLine("1|h|2|3|4|5|6|7|8|0|" + gbkTitle, p), 11);
     EXPECT_EQ(std::string(p.title), gbkTitle.substr(0, 126));
+}
+
+TEST(LaunchLine, HallWindowIdsUseAllThirtyTwoBits)
+{
+    // A hall whose process id is past 2^21 has window ids above INT32_MAX; the hall writes them
+    // unsigned, the relaunch line signed. Both name the same window; numbers past 32 bits clamp.
+    const struct {
+        const char* field;
+        uint32_t window;
+    } cases[] = {
+        {"4660", 4660u},
+        {"4294966273", 4294966273u},
+        {"2147483648", 2147483648u},
+        {"-1023", 4294966273u},
+        {"99999999999", 4294967295u},
+    };
+    for (const auto& c : cases) {
+        GameLaunchParams p;
+        ASSERT_EQ(ParseLaunchLine(std::string("30|h|2|") + c.field + "|4|5|6|7|8", p), 9) << c.field;
+        EXPECT_EQ(p.hallWindow, c.window) << c.field;
+        GameLaunchParams back;
+        ASSERT_EQ(ParseLaunchLine(BuildLaunchLine(p), back), 15) << c.field;
+        EXPECT_EQ(back.hallWindow, c.window) << c.field;
+    }
+    EXPECT_EQ(LaunchFieldNumber("4294966273"), INT32_MAX);   // other number fields stay signed
 }
 
 TEST(LaunchLine, RelaunchLineRoundTrips)

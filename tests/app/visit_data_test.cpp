@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -385,6 +387,29 @@ TEST_F(VisitDataTest, SeatScoreSilverAndNames)
     EXPECT_EQ(v.GetUserNameAtChair(1), "新名字");
     EXPECT_FALSE(v.IsChairOccupied(0));
     EXPECT_EQ(v.GetUserNameAtChair(0), "");
+}
+
+TEST_F(VisitDataTest, ScoresAndSilverFromTheServerStayInRange)
+{
+    // Values and changes at the ends of the range are held there instead of overflowing.
+    Seat(1, 2, "b");
+    Bytes s(64);
+    s.Word(4, 1).Word(24, INT32_MAX).Word(32, 1).Word(28, INT32_MIN).Word(36, -1);
+    ASSERT_EQ(1, v.ApplySeatScore(s.data(), s.size()));
+    EXPECT_EQ(v.SeatRecord(1)->score, INT32_MAX);
+    EXPECT_EQ(v.SeatRecord(1)->silver, INT32_MIN);
+
+    Bytes r(432);
+    r.Word(96 + 4, INT32_MAX).Word(160 + 4, INT32_MAX).Word(128 + 4, INT32_MIN).Word(192 + 4, INT32_MIN);
+    ASSERT_EQ(1, v.ApplyRoundResult(r.data(), r.size()));
+    EXPECT_EQ(v.SeatRecord(1)->score, INT32_MAX);
+    EXPECT_EQ(v.SeatRecord(1)->silver, INT32_MIN);
+    for (int round = 0; round < 2; ++round) {
+        const int32_t scores[8] = {INT32_MAX, INT32_MIN, 0, 0, 0, 0, 0, 0};
+        v.AddRoundScores(scores);
+    }
+    EXPECT_EQ(v.GetScoreTotal(0), INT32_MAX);
+    EXPECT_EQ(v.GetScoreTotal(1), INT32_MIN);
 }
 
 TEST_F(VisitDataTest, CharacterAndMemberChanges)

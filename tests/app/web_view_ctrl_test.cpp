@@ -23,17 +23,7 @@ ConnectionKey Key()
     return key;
 }
 
-bool PumpUntil(const std::function<bool()>& cond, uint32_t ms)
-{
-    const uint32_t start = plat::TickCount();
-    for (;;) {
-        plat::Message m;
-        while (plat::PeekNextMessage(&m)) plat::DispatchMessage(m);
-        if (cond()) return true;
-        if (plat::TickCount() - start > ms) return false;
-        plat::SleepMs(2);
-    }
-}
+using apptest::PumpUntil;
 
 class WhitelistTest : public ::testing::Test {
 protected:
@@ -139,10 +129,7 @@ protected:
     void SetUp() override
     {
         WhitelistTest::SetUp();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kwzp-web-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        ipcDir = tmpl;
-        setenv("KWZP_IPC_DIR", ipcDir.c_str(), 1);
+        ASSERT_FALSE(ipc.Path().empty());
         ASSERT_TRUE(server.Start());
         webtool::Page index;
         index.body =
@@ -163,8 +150,6 @@ protected:
     void TearDown() override
     {
         server.Stop();
-        unsetenv("KWZP_IPC_DIR");
-        std::filesystem::remove_all(ipcDir);
     }
     int Port() { return std::stoi(server.Url("").substr(std::string("http://127.0.0.1:").size())); }
     size_t Served(const std::string& target)
@@ -175,7 +160,7 @@ protected:
         return n;
     }
 
-    std::string ipcDir;
+    apptest::TempIpcDir ipc{"kwzp-web"};
     webtool::WebServer server;
 };
 

@@ -194,6 +194,27 @@ TEST_F(Files, WriteFailuresLeaveNothingBehind) {
     EXPECT_FALSE(plat::WriteWholeFile("", "x"));
 }
 
+TEST_F(Files, PrivateFilesAreMadeOnceForTheirOwnerOnly) {
+    const mode_t oldMask = umask(0);   // a wide umask must not open the file to others
+    EXPECT_EQ(plat::CreatePrivateFile("secret.ini", "key=1"), plat::CreateStatus::Created);
+    umask(oldMask);
+    struct stat st {};
+    ASSERT_EQ(stat((Home() / "secret.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(plat::ReadWholeFile("secret.ini").value_or(""), "key=1");
+    // Made already (or by another process meanwhile): left as it is.
+    EXPECT_EQ(plat::CreatePrivateFile("secret.ini", "key=2"), plat::CreateStatus::Exists);
+    EXPECT_EQ(plat::ReadWholeFile("secret.ini").value_or(""), "key=1");
+    // A link in its place is not followed.
+    ASSERT_EQ(symlink((Home() / "elsewhere.ini").c_str(), (Home() / "link.ini").c_str()), 0);
+    EXPECT_EQ(plat::CreatePrivateFile("link.ini", "x"), plat::CreateStatus::Exists);
+    EXPECT_FALSE(fs::exists(Home() / "elsewhere.ini"));
+    std::string error;
+    EXPECT_EQ(plat::CreatePrivateFile("no-folder\\f.ini", "x", &error), plat::CreateStatus::Failed);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(plat::CreatePrivateFile("..\\..\\up.ini", "x"), plat::CreateStatus::Failed);
+}
+
 TEST_F(Files, RewriteKeepsTheFileMode) {
     Put("mode.txt", "old");
     ASSERT_EQ(chmod((Home() / "mode.txt").c_str(), 0640), 0);

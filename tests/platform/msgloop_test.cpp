@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -153,6 +154,40 @@ TEST(MessageWindow, SendWithTimeLimitGivesUpOnABusyThread) {
     EXPECT_TRUE(plat::SendToWindowTimeout(win, plat::WM_USER, 0, 0, 5000, &r));
     plat::PostToThread(busy.thread.Id(), plat::WM_QUIT, 0, 0);
     busy.thread.Join(5000);
+}
+
+TEST(MessageWindow, SendWithTimeLimitWaitsForAProcedureAlreadyRunning) {
+    // The procedure reads the caller's record after the limit has passed: the caller must still be
+    // waiting, or the record would be gone from under it.
+    std::atomic<plat::WindowId> win{0};
+    std::atomic<bool> started{false}, finished{false};
+    QueueThread slow;
+    slow.Start([&] {
+        win = plat::CreateMessageWindow([&](plat::WindowId, uint32_t, plat::WParam, plat::LParam l) -> plat::LResult {
+            started = true;
+            plat::SleepMs(150);
+            const int value = *reinterpret_cast<const int*>(l);
+            finished = true;
+            return value;
+        });
+        plat::RunMessageLoop();
+    });
+    while (!win) plat::SleepMs(1);
+    auto record = std::make_unique<int>(42);
+    plat::LResult r = 0;
+    const bool answered = plat::SendToWindowTimeout(win, plat::WM_USER, 0, plat::LParam(record.get()), 30, &r);
+    // Either the message was taken back unhandled, or its procedure ran to its end.
+    const bool ran = started.load();
+    EXPECT_EQ(ran, finished.load());
+    EXPECT_EQ(answered, ran);
+    if (answered) {
+        EXPECT_EQ(r, 42);
+    }
+    record.reset();
+    plat::SleepMs(200);
+    EXPECT_EQ(started.load(), ran);   // never run later
+    plat::PostToThread(slow.thread.Id(), plat::WM_QUIT, 0, 0);
+    slow.thread.Join(5000);
 }
 
 TEST(MessageWindow, SendToAThreadThatEndsWithoutPumpingAnswersZero) {

@@ -4,25 +4,17 @@
 #include <cstring>
 
 #include "net/qfx_codec.h"
+#include "net/qfx_wire.h"
+#include "platform/textcodec.h"
 
 namespace halltool {
 namespace {
 
-void PutWord(std::vector<uint8_t>& b, size_t at, int64_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(uint64_t(v) >> (8 * i));
-}
-int32_t Word(const uint8_t* p, size_t at) {
-    return int32_t(uint32_t(p[at]) | uint32_t(p[at + 1]) << 8 | uint32_t(p[at + 2]) << 16 | uint32_t(p[at + 3]) << 24);
-}
+void PutWord(std::vector<uint8_t>& b, size_t at, int64_t v) { QfxPutU32(&b[at], uint32_t(v)); }
+int32_t Word(const uint8_t* p, size_t at) { return int32_t(QfxGetU32(p + at)); }
 // Fixed text fields keep their terminating zero: at most width - 1 bytes, never half a character.
 void PutText(std::vector<uint8_t>& b, size_t at, size_t width, const std::string& s) {
-    size_t n = 0;
-    while (n < s.size()) {
-        size_t step = (uint8_t(s[n]) >= 0x81 && n + 1 < s.size()) ? 2 : 1;
-        if (n + step > width - 1) break;
-        n += step;
-    }
-    std::memcpy(&b[at], s.data(), n);
+    std::memcpy(&b[at], s.data(), plat::GbkFitLength(s, width - 1));
 }
 std::string Text(const uint8_t* p, size_t at, size_t width) {
     const char* s = reinterpret_cast<const char*>(p + at);
@@ -92,7 +84,7 @@ std::vector<uint8_t> BuildTableInit(const HallRoom& room, int32_t table, const s
         std::string joined;
         for (size_t i = 0; i < room.levelNames.size() && i < 60; ++i) joined += (i ? "|" : "") + room.levelNames[i];
         std::vector<uint8_t> names(kLevelNameBytes, 0);
-        std::memcpy(names.data(), joined.data(), std::min(joined.size(), kLevelNameBytes - 1));
+        std::memcpy(names.data(), joined.data(), plat::GbkFitLength(joined, kLevelNameBytes - 1));
         b.insert(b.end(), names.begin(), names.end());
     }
     return b;
