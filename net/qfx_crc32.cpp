@@ -141,6 +141,9 @@ QFX_CLMUL_WIDE uint32_t FoldWide(uint32_t crc, const uint8_t* head, const uint8_
     // The four 128-bit lanes, folded onto each other (through memory: GCC's lane extracts warn).
     alignas(64) uint8_t lanes[64];
     _mm512_store_si512(lanes, z);
+    // Clean upper register halves: the SSE code after this (ours and libcrypto's) ran at half
+    // speed behind dirty ones.
+    _mm256_zeroupper();
     const __m128i k16 = _mm_set_epi64x(kFold16Hi, kFold16Lo);
     __m128i x = Fold(Load(lanes), k16, Load(lanes + 16));
     x = Fold(x, k16, Load(lanes + 32));
