@@ -68,6 +68,8 @@ class MessageSource {
 public:
     virtual ~MessageSource() = default;
     virtual size_t Size() const = 0;
+    // Told the slice length before the first slice is asked for.
+    virtual bool Slices(size_t) { return true; }
     // Writes the next n bytes to out.
     virtual bool Next(uint8_t* out, size_t n) = 0;
 };
@@ -118,6 +120,58 @@ public:
 
     size_t Size() const override { return m_size; }
 
+    // The blocks that do not lie whole in one slice, the three of the headers and the last one
+    // are enciphered together up front: one call for all rather than one for each (libcrypto
+    // takes as long for one block as for eight). With more of them than kept here (tiny
+    // slices), each is enciphered as its slice comes.
+    bool Slices(size_t piece) override {
+        m_specials = 0;
+        size_t list[kMaxSpecial];
+        size_t count = 0;
+        auto add = [&](size_t block) {
+            if (count && list[count - 1] >= block)
+                return true;
+            if (count == kMaxSpecial)
+                return false;
+            list[count++] = block;
+            return true;
+        };
+        bool fits = add(0) && add(1) && add(2);
+        for (size_t at = piece; fits && at < m_size; at += piece) {
+            if (at > kQfxStageHeaderBytes && (at - kQfxStageHeaderBytes) % 16)
+                fits = add((at - kQfxStageHeaderBytes) / 16);
+        }
+        if (!fits || !add(m_blocks - 1))
+            return true;
+        // Gathered in place and enciphered there.
+        uint8_t* plain = m_specialText;
+        const size_t wholeData = m_dataBytes / 16;
+        bool zeroLast = false;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t b = list[i];
+            uint8_t* block = plain + 16 * i;
+            if (b < 3) {
+                std::memcpy(block, m_head + 16 * b, 16);
+            } else if (b - 3 < wholeData) {
+                std::memcpy(block, m_data + 16 * (b - 3), 16);
+            } else {
+                std::memset(block, 0, 16);
+                if (const size_t tail = m_dataBytes % 16)
+                    std::memcpy(block, m_data + 16 * wholeData, tail);
+                else
+                    zeroLast = true;   // the extra block goes out as zeros, not enciphered
+            }
+            m_special[i] = b;
+        }
+        if (!m_aes->EncryptBlocks(m_specialText, 16 * count, m_specialText))
+            return false;
+        if (zeroLast)
+            std::memset(m_specialText + 16 * (count - 1), 0, 16);
+        m_specials = count;
+        m_nextSpecial = 0;
+        return true;
+    }
+
     bool Next(uint8_t* out, size_t n) override {
         if (m_pos < kQfxStageHeaderBytes) {
             const size_t take = std::min(n, kQfxStageHeaderBytes - m_pos);
@@ -130,6 +184,8 @@ public:
             return true;
         size_t c = m_pos - kQfxStageHeaderBytes;
         m_pos += n;
+        if (m_specials)
+            return NextPrepared(out, c, c + n);
         if (c % 16) {
             // The rest of a block begun in an earlier slice.
             const size_t take = std::min(n, 16 - c % 16);
@@ -153,6 +209,33 @@ public:
     }
 
 private:
+    static constexpr size_t kMaxSpecial = 64;
+
+    // Cipher text [c, end) with the special blocks enciphered already: every block cut by a
+    // slice's edge is one of them, so the rest comes in runs of whole blocks.
+    bool NextPrepared(uint8_t* out, size_t c, size_t end) {
+        while (c < end) {
+            const size_t b = c / 16;
+            if (m_nextSpecial < m_specials && m_special[m_nextSpecial] == b) {
+                const size_t offset = c % 16;
+                const size_t take = std::min(16 - offset, end - c);
+                std::memcpy(out, m_specialText + 16 * m_nextSpecial + offset, take);
+                if (offset + take == 16)
+                    ++m_nextSpecial;
+                c += take;
+                out += take;
+                continue;
+            }
+            const size_t limit = m_nextSpecial < m_specials ? m_special[m_nextSpecial] : m_blocks;
+            const size_t stop = std::min(limit, end / 16);
+            if (c % 16 || stop <= b || !Blocks(b, stop - b, out))
+                return false;
+            out += 16 * (stop - b);
+            c = 16 * stop;
+        }
+        return true;
+    }
+
     // Enciphers count blocks of the plain stage from block first on.
     bool Blocks(size_t first, size_t count, uint8_t* out) {
         const size_t wholeData = m_dataBytes / 16;
@@ -196,6 +279,10 @@ private:
     uint8_t m_stage[kQfxStageHeaderBytes] = {};
     uint8_t m_head[kPlainHeadBytes] = {};
     uint8_t m_carry[16] = {};
+    size_t m_specials = 0;   // 0: none prepared
+    size_t m_nextSpecial = 0;
+    size_t m_special[kMaxSpecial];
+    uint8_t m_specialText[16 * kMaxSpecial];   // their cipher text
 };
 
 // Appends the message cut into slices of at most maxPiece bytes, each behind gap bytes that
@@ -214,6 +301,10 @@ int LayOut(MessageSource& source, size_t gap, int maxPiece, QfxByteBuffer& out, 
     uint8_t* slot = out.Extend(m + gap * count);
     if (!slot)
         return 0;
+    if (!source.Slices(piece)) {
+        out.Truncate(before);
+        return 0;
+    }
     for (size_t i = 0, pos = 0; i < count; ++i) {
         const size_t n = std::min(piece, m - pos);
         if (!source.Next(slot + gap, n)) {
@@ -300,6 +391,29 @@ public:
         }
     }
 
+    // Passes over the next n joined bytes (there must be so many).
+    void Skip(size_t n) {
+        while (n) {
+            Advance();
+            const size_t take = std::min(n, m_left);
+            m_at += take;
+            m_left -= take;
+            n -= take;
+        }
+    }
+
+    // Calls f with the joined offset at which each piece ends (its own position is not moved).
+    template <class F>
+    void ForEachPieceEnd(F&& f) const {
+        size_t pos = 0, end = 0;
+        while (m_size - pos >= 5) {
+            const size_t length = QfxGetU32(m_pieces + pos);
+            pos += 4 + length;
+            end += length;
+            f(end);
+        }
+    }
+
     // Deciphers the next count blocks into out: in place where a piece holds them whole.
     bool Decipher(const QfxAes& aes, size_t count, uint8_t* out) {
         while (count) {
@@ -362,9 +476,53 @@ bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBi
         !QfxCipher::Transform(key, keyBits, nullptr, payload, nullptr, &c, flags))
         return false;
     const QfxAes* aes = QfxPreparedAes(key, keyBits);
-    uint8_t head[kPlainHeadBytes];
-    if (!aes || !joined.Decipher(*aes, 3, head) || QfxReadStageHeader(head).flags != 0)
+    if (!aes)
         return false;
+    // The blocks of the headers, those cut by a piece's edge and the one the data should end in
+    // are gathered and deciphered in one call (libcrypto takes as long for one block as for
+    // eight); the rest is deciphered in runs straight from the pieces. With more cut blocks than
+    // kept here (tiny pieces) only the headers' are; the others are gathered as they come.
+    constexpr size_t kMaxSpecial = 64;
+    size_t special[kMaxSpecial] = {0, 1, 2};
+    size_t count = 3;
+    auto add = [&](size_t block) {
+        if (block < 3 || block >= whole)
+            return true;
+        size_t at = count;
+        while (at > 0 && special[at - 1] > block)
+            --at;
+        if (special[at - 1] == block)
+            return true;
+        if (count == kMaxSpecial)
+            return false;
+        std::memmove(special + at + 1, special + at, (count - at) * sizeof special[0]);
+        special[at] = block;
+        ++count;
+        return true;
+    };
+    bool fits = stage.sourceLength % 16 == 0 || add(stage.sourceLength / 16);
+    joined.ForEachPieceEnd([&](size_t end) {
+        if (fits && end > kQfxStageHeaderBytes && (end - kQfxStageHeaderBytes) % 16)
+            fits = add((end - kQfxStageHeaderBytes) / 16);
+    });
+    if (!fits)
+        count = 3;
+    uint8_t text[16 * kMaxSpecial];
+    {
+        JoinedPieces gather(pieces, n);
+        size_t at = 0;   // joined offset
+        for (size_t i = 0; i < count; ++i) {
+            const size_t from = kQfxStageHeaderBytes + 16 * special[i];
+            gather.Skip(from - at);
+            gather.Read(text + 16 * i, 16);
+            at = from + 16;
+        }
+    }
+    if (!aes->DecryptBlocks(text, 16 * count, text) || QfxReadStageHeader(text).flags != 0)
+        return false;
+    joined.Skip(kPlainHeadBytes);
+    uint8_t head[kPlainHeadBytes];
+    std::memcpy(head, text, sizeof head);
     const uint8_t* prefix = head + kQfxStageHeaderBytes;
     const int32_t length = int32_t(QfxGetU32(prefix + 24));
     if (length < 0 || size_t(length) > stage.sourceLength - kPlainHeadBytes)
@@ -377,12 +535,36 @@ bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBi
             return false;
         const size_t wholeData = bytes / 16, tail = bytes % 16;
         const size_t deciphered = std::min(wholeData, whole - 3);
-        if (!joined.Decipher(*aes, deciphered, data.get()))
-            return false;
+        size_t next = 3;   // the first special block after the headers'
+        // Plain block b (from 3 on) is data block b - 3.
+        auto take = [&](size_t b, uint8_t* out) {
+            while (next < count && special[next] < b)
+                ++next;
+            if (next < count && special[next] == b) {
+                std::memcpy(out, text + 16 * next, 16);
+                joined.Skip(16);
+                return true;
+            }
+            return joined.Decipher(*aes, 1, out);
+        };
+        for (size_t b = 3; b < 3 + deciphered;) {
+            while (next < count && special[next] < b)
+                ++next;
+            const size_t stop = std::min(3 + deciphered, next < count ? special[next] : SIZE_MAX);
+            if (stop == b) {
+                if (!take(b, data.get() + 16 * (b - 3)))
+                    return false;
+                ++b;
+                continue;
+            }
+            if (!joined.Decipher(*aes, stop - b, data.get() + 16 * (b - 3)))
+                return false;
+            b = stop;
+        }
         std::memset(data.get() + 16 * deciphered, 0, bytes - 16 * deciphered);
         if (tail && 3 + wholeData < whole) {
             uint8_t block[16];
-            if (!joined.Decipher(*aes, 1, block))
+            if (!take(3 + wholeData, block))
                 return false;
             std::memcpy(data.get() + 16 * wholeData, block, tail);
         }

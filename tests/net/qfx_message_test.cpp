@@ -294,6 +294,7 @@ TEST(QfxDecodeMessage, OddPayloadsAndLengthsAsTheStagesTakeThem) {
         {"payload claims more", 0, 53, 65},
         {"payload claims less", 0, 53, 63},
         {"source shorter than the record", 0, 52, 64},
+        {"source longer than the record", 0, 64, 64},
         {"source too short for a record", 0, 40, 64},
     };
     for (const Case& c : cases) {
