@@ -2,8 +2,10 @@
 // the record enciphered into its frames on the sending side, frame reading, reassembly and
 // decoding on the receiving side, beside libcrypto's aes-128-ecb alone doing the same encipher +
 // decipher on the same buffers, and the frame CRC beside zlib's.
-// The codec's AES is libcrypto's; with the codec's own block code the road ran at 55-73 MB/s
-// for 64 KiB messages and 118-162 MB/s for 4000-byte ones (the "was" label).
+// With the codec's own block code the road ran at 55-73 MB/s for 64 KiB messages and 118-162
+// MB/s for 4000-byte ones; with libcrypto's AES but six copies of every message (serialising,
+// pieces, frames, reassembly, joining, parsing) and a 128-bit CRC, at 1.7-1.8 and 1.4-1.6 GB/s
+// (the "was" label).
 #include "net/qfx_aes.h"
 #include "net/qfx_byte_buffer.h"
 #include "net/qfx_codec.h"
@@ -65,7 +67,7 @@ void BM_GameMessageRoundTrip(benchmark::State& state) {
     if (sink.bytes != n * size_t(state.iterations()))
         state.SkipWithError("messages lost");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
-    state.SetLabel(n > 4000 ? "was 55-73 MB/s" : "was 118-162 MB/s");
+    state.SetLabel(n > 4000 ? "was 1.7-1.8 GB/s" : "was 1.4-1.6 GB/s");
     QfxFreeRequestData(&request);
 }
 
