@@ -1,11 +1,15 @@
-// The game connection's message road (AES on, compression off, CRC on): encode, pieces and
-// frames on the sending side, frame reading, reassembly and decoding on the receiving side,
-// beside libcrypto's aes-128-ecb alone doing the same encipher + decipher on the same buffers.
-// The codec's AES is libcrypto's; with the codec's own block code the road ran at 55-73 MB/s
-// for 64 KiB messages and 118-162 MB/s for 4000-byte ones (the "was" label).
+// The game connection's message road (AES on, compression off, CRC on) as the socket takes it:
+// the record enciphered into its frames on the sending side, frame reading, reassembly and
+// decoding on the receiving side, beside libcrypto's aes-128-ecb alone doing the same encipher +
+// decipher on the same buffers, and the frame CRC beside zlib's.
+// With the codec's own block code the road ran at 55-73 MB/s for 64 KiB messages and 118-162
+// MB/s for 4000-byte ones; with libcrypto's AES but six copies of every message (serialising,
+// pieces, frames, reassembly, joining, parsing) and a 128-bit CRC, at 1.7-1.8 and 1.4-1.6 GB/s
+// (the "was" label).
 #include "net/qfx_aes.h"
 #include "net/qfx_byte_buffer.h"
 #include "net/qfx_codec.h"
+#include "net/qfx_crc32.h"
 #include "net/qfx_frame.h"
 #include "net/qfx_frame_reader.h"
 #include "net/qfx_log.h"
@@ -13,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <vector>
@@ -51,20 +56,18 @@ void BM_GameMessageRoundTrip(benchmark::State& state) {
     std::atomic<uint32_t> pieceSerial{0};
     uint32_t messageSerial = 0;
     CountingSink sink;
-    // The sender's buffers live as long as its connection.
-    QfxByteBuffer pieces, frames;
+    // The sender's buffer lives as long as its connection.
+    QfxByteBuffer frames;
     for (auto _ : state) {
-        pieces.Reset();
         frames.Reset();
-        QfxEncodeRequest(request, kKey, 128, QFX_CIPHER_AES, 0, 4000, pieces);
-        QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), ++messageSerial, false, true,
-                              pieceSerial, frames);
+        QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES, 0, 4000, ++messageSerial, false, true,
+                               pieceSerial, frames);
         reader.Feed(frames.GetData(), frames.GetSize(), sink);
     }
     if (sink.bytes != n * size_t(state.iterations()))
         state.SkipWithError("messages lost");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
-    state.SetLabel(n > 4000 ? "was 55-73 MB/s" : "was 118-162 MB/s");
+    state.SetLabel(n > 4000 ? "was 1.7-1.8 GB/s" : "was 1.4-1.6 GB/s");
     QfxFreeRequestData(&request);
 }
 
@@ -102,8 +105,25 @@ void BM_OpenSslAesEcbEncryptDecrypt(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
+// One frame's CRC (4060 bytes: a full piece and its header), and a whole 64 KiB buffer.
+void BM_QfxCrc32(benchmark::State& state) {
+    std::vector<uint8_t> data(size_t(state.range(0)), 0x5A);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QfxCrc32::Compute(data.data(), data.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_ZlibCrc32(benchmark::State& state) {
+    std::vector<uint8_t> data(size_t(state.range(0)), 0x5A);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc32(0, data.data(), uInt(data.size())));
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(BM_QfxCrc32)->Arg(4060)->Arg(64 << 10);
+BENCHMARK(BM_ZlibCrc32)->Arg(4060)->Arg(64 << 10);
 BENCHMARK(BM_GameMessageRoundTrip)->Arg(4000)->Arg(64 << 10);
 BENCHMARK(BM_QfxAesEcbEncryptDecrypt)->Arg(4000)->Arg(64 << 10);
 BENCHMARK(BM_OpenSslAesEcbEncryptDecrypt)->Arg(4000)->Arg(64 << 10);

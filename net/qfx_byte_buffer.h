@@ -28,6 +28,11 @@ public:
     size_t Prepend(const void* data, size_t n);
     // Adds n bytes at the end for the caller to fill; answers them, or null when it cannot grow.
     uint8_t* Extend(size_t n);
+    // Keeps the first n bytes (nothing changes when n is not below the size).
+    void Truncate(size_t n) {
+        if (n < m_size)
+            m_size = n;
+    }
     // Copies up to n bytes from the front to out and removes them; answers the count.
     // n above the capacity does nothing and answers 0.
     size_t ReadFront(void* out, size_t n);

@@ -52,6 +52,12 @@ QfxAes* AesFor(const uint8_t* key, int keyBits) {
 
 } // namespace
 
+const QfxAes* QfxPreparedAes(const uint8_t* key, int keyBits) {
+    if (!key || (keyBits != 128 && keyBits != 192 && keyBits != 256))
+        return nullptr;
+    return AesFor(key, keyBits);
+}
+
 int QfxCipher::Transform(const uint8_t* key, int keyBits, const uint8_t* input, size_t n,
                          uint8_t* output, size_t* outLength, uint32_t flags) {
     if (!(flags & QFX_CIPHER_AES))

@@ -31,6 +31,12 @@ public:
                          uint8_t* output, size_t* outLength, uint32_t flags);
 };
 
+class QfxAes;
+// This thread's prepared cipher for key (the key schedule of the last key used is kept, as every
+// message of a connection has the same key); null for no key or another length than 128/192/256.
+// Valid until the thread asks for another key.
+const QfxAes* QfxPreparedAes(const uint8_t* key, int keyBits);
+
 class QfxCompressor {
 public:
     // flags must hold QFX_COMPRESS_ZLIB plus 1 (compress) or 2 (decompress). On success *output is

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QFX_CRC_FOLDING 1
@@ -22,52 +24,149 @@ uint32_t ZlibUpdate(uint32_t crc, const uint8_t* p, size_t length) {
 
 #ifdef QFX_CRC_FOLDING
 
-#define QFX_CLMUL __attribute__((target("pclmul,sse4.1")))
+// Carry-less multiplication folds the input onto a 128-bit remainder (the method of Intel's "Fast
+// CRC computation for generic polynomials using PCLMULQDQ"), which a Barrett step reduces to the
+// CRC. Frames are CRC'd whole on both ends of the connection; zlib's table walk ran at a fraction
+// of the cipher's speed. The input is a 64-byte head followed by the rest, so a frame can be
+// checked with its CRC fields read as zero without copying it.
+//
+// The constants are x^n mod P bit-reflected and shifted left by one; folding across d bits takes
+// n = d + 32 (low word) and n = d - 32 (high word).
+#define QFX_CLMUL __attribute__((target("pclmul,sse4.1,ssse3")))
+#define QFX_CLMUL_WIDE __attribute__((target("pclmul,sse4.1,ssse3,avx512f,avx512vl,avx512bw,vpclmulqdq")))
+
+constexpr long long kFold16Lo = 0x1751997d0, kFold16Hi = 0x0ccaa009e;     // 128 bits
+constexpr long long kFold64Lo = 0x154442bd4, kFold64Hi = 0x1c6e41596;     // 512 bits
+constexpr long long kFold256Lo = 0x11542778a, kFold256Hi = 0x1322d1430;   // 2048 bits
+constexpr long long kFold8 = 0x163cd6124;                                 // 64 bits
+constexpr long long kPoly = 0x1db710641, kMu = 0x1f7011641;               // P' and x^64 / P
+
+// pshufb masks: bytes of (kShift + 16 + r) move a register r bytes down, (kShift + r) 16 - r up.
+alignas(16) const uint8_t kShift[48] = {
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
 QFX_CLMUL inline __m128i Load(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
 
-// x times x^n mod P, folded onto the next 128 bits.
+// x carried across the constant's distance and added to next.
 QFX_CLMUL inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
     return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
 }
 
-// Carry-less multiplication folds 64 bytes at a time into four 128-bit lanes (the method of
-// Intel's "Fast CRC computation for generic polynomials using PCLMULQDQ"); the last 16 bytes
-// left after folding are handed to zlib with a zero register. Frames are CRC'd whole on both
-// ends of the connection, and zlib's table walk was the slowest step of the message road.
-QFX_CLMUL uint32_t FoldingUpdate(uint32_t crc, const uint8_t* p, size_t length) {
-    // x^(4*128+32) and x^(4*128-32) mod P, then the same for 128 bits, bit-reflected.
-    const __m128i k4lanes = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
-    const __m128i k1lane = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
-    __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(int(~crc)));
-    __m128i x1 = Load(p + 16), x2 = Load(p + 32), x3 = Load(p + 48);
-    p += 64;
-    length -= 64;
-    while (length >= 64) {
-        x0 = Fold(x0, k4lanes, Load(p));
-        x1 = Fold(x1, k4lanes, Load(p + 16));
-        x2 = Fold(x2, k4lanes, Load(p + 32));
-        x3 = Fold(x3, k4lanes, Load(p + 48));
-        p += 64;
-        length -= 64;
-    }
-    __m128i x = Fold(x0, k1lane, x1);
-    x = Fold(x, k1lane, x2);
-    x = Fold(x, k1lane, x3);
+// Folds the 16-byte blocks after a remainder x, takes in the last partial block (whose final 16
+// bytes of input end at end) and reduces to the CRC.
+QFX_CLMUL uint32_t Finish(__m128i x, const uint8_t* p, size_t length, const uint8_t* end) {
+    const __m128i k16 = _mm_set_epi64x(kFold16Hi, kFold16Lo);
     while (length >= 16) {
-        x = Fold(x, k1lane, Load(p));
+        x = Fold(x, k16, Load(p));
         p += 16;
         length -= 16;
     }
-    alignas(16) uint8_t rest[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
-    // zlib's 0xFFFFFFFF starts it with a zero register, as the folded value expects.
-    return ZlibUpdate(ZlibUpdate(0xFFFFFFFFu, rest, 16), p, length);
+    if (length) {
+        // The remainder's first r bytes fold onto the last 16 bytes of the input: the rest of the
+        // remainder followed by the r new bytes.
+        const size_t r = length;
+        const __m128i down = _mm_shuffle_epi8(x, Load(kShift + 16 + r));
+        const __m128i up = _mm_shuffle_epi8(x, Load(kShift + r));
+        const __m128i last = _mm_blendv_epi8(Load(end - 16), down, Load(kShift + r));
+        x = Fold(up, k16, last);
+    }
+    // 128 -> 64 -> 32 bits, then Barrett reduction.
+    const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+    x = _mm_xor_si128(_mm_srli_si128(x, 8), _mm_clmulepi64_si128(x, k16, 0x10));
+    x = _mm_xor_si128(_mm_srli_si128(x, 4),
+                      _mm_clmulepi64_si128(_mm_and_si128(x, low32), _mm_set_epi64x(0, kFold8), 0x00));
+    const __m128i poly = _mm_set_epi64x(kMu, kPoly);
+    __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, low32), poly, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly, 0x00);
+    return ~uint32_t(_mm_extract_epi32(_mm_xor_si128(x, t), 1));
+}
+
+// head: 64 bytes; rest: length bytes, at least 16 unless head and rest are one buffer.
+QFX_CLMUL uint32_t FoldNarrow(uint32_t crc, const uint8_t* head, const uint8_t* p, size_t length) {
+    const uint8_t* end = p + length;
+    const __m128i k64 = _mm_set_epi64x(kFold64Hi, kFold64Lo);
+    __m128i x0 = _mm_xor_si128(Load(head), _mm_cvtsi32_si128(int(~crc)));
+    __m128i x1 = Load(head + 16), x2 = Load(head + 32), x3 = Load(head + 48);
+    while (length >= 64) {
+        x0 = Fold(x0, k64, Load(p));
+        x1 = Fold(x1, k64, Load(p + 16));
+        x2 = Fold(x2, k64, Load(p + 32));
+        x3 = Fold(x3, k64, Load(p + 48));
+        p += 64;
+        length -= 64;
+    }
+    const __m128i k16 = _mm_set_epi64x(kFold16Hi, kFold16Lo);
+    __m128i x = Fold(x0, k16, x1);
+    x = Fold(x, k16, x2);
+    x = Fold(x, k16, x3);
+    return Finish(x, p, length, end);
+}
+
+QFX_CLMUL_WIDE inline __m512i FoldWide(__m512i x, __m512i k, __m512i next) {
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11),
+                                     next, 0x96);
+}
+
+QFX_CLMUL_WIDE inline __m512i LoadWide(const uint8_t* q) { return _mm512_loadu_si512(q); }
+
+// The same with four 512-bit lanes (256 bytes a turn); rest at least 192 bytes.
+QFX_CLMUL_WIDE uint32_t FoldWide(uint32_t crc, const uint8_t* head, const uint8_t* p, size_t length) {
+    const uint8_t* end = p + length;
+    __m512i z0 = _mm512_xor_si512(LoadWide(head), _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(~crc))));
+    __m512i z1 = LoadWide(p), z2 = LoadWide(p + 64), z3 = LoadWide(p + 128);
+    p += 192;
+    length -= 192;
+    const __m512i k256 = _mm512_set_epi64(kFold256Hi, kFold256Lo, kFold256Hi, kFold256Lo, kFold256Hi, kFold256Lo,
+                                          kFold256Hi, kFold256Lo);
+    while (length >= 256) {
+        z0 = FoldWide(z0, k256, LoadWide(p));
+        z1 = FoldWide(z1, k256, LoadWide(p + 64));
+        z2 = FoldWide(z2, k256, LoadWide(p + 128));
+        z3 = FoldWide(z3, k256, LoadWide(p + 192));
+        p += 256;
+        length -= 256;
+    }
+    const __m512i k64 = _mm512_set_epi64(kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo, kFold64Hi,
+                                         kFold64Lo);
+    __m512i z = FoldWide(z0, k64, z1);
+    z = FoldWide(z, k64, z2);
+    z = FoldWide(z, k64, z3);
+    while (length >= 64) {
+        z = FoldWide(z, k64, LoadWide(p));
+        p += 64;
+        length -= 64;
+    }
+    // The four 128-bit lanes, folded onto each other (through memory: GCC's lane extracts warn).
+    alignas(64) uint8_t lanes[64];
+    _mm512_store_si512(lanes, z);
+    // Clean upper register halves: the SSE code after this (ours and libcrypto's) ran at half
+    // speed behind dirty ones.
+    _mm256_zeroupper();
+    const __m128i k16 = _mm_set_epi64x(kFold16Hi, kFold16Lo);
+    __m128i x = Fold(Load(lanes), k16, Load(lanes + 16));
+    x = Fold(x, k16, Load(lanes + 32));
+    x = Fold(x, k16, Load(lanes + 48));
+    return Finish(x, p, length, end);
 }
 
 bool CanFold() {
-    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1") &&
+                            __builtin_cpu_supports("ssse3");
     return can;
+}
+
+bool CanFoldWide() {
+    static const bool can = CanFold() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("vpclmulqdq");
+    return can;
+}
+
+uint32_t FoldAny(uint32_t crc, const uint8_t* head, const uint8_t* rest, size_t restLength) {
+    if (restLength >= 192 && CanFoldWide())
+        return FoldWide(crc, head, rest, restLength);
+    return FoldNarrow(crc, head, rest, restLength);
 }
 
 #endif
@@ -80,9 +179,22 @@ uint32_t QfxCrc32::Update(uint32_t crc, const void* data, size_t length) {
     auto* p = static_cast<const uint8_t*>(data);
 #ifdef QFX_CRC_FOLDING
     if (length >= 64 && CanFold())
-        return FoldingUpdate(crc, p, length);
+        return FoldAny(crc, p, p + 64, length - 64);
 #endif
     return ZlibUpdate(crc, p, length);
+}
+
+uint32_t QfxCrc32::Update(uint32_t crc, const void* head, size_t headLength, const void* rest,
+                          size_t restLength) {
+    if (!head || !headLength)
+        return Update(crc, rest, restLength);
+    if (!rest || !restLength)
+        return Update(crc, head, headLength);
+#ifdef QFX_CRC_FOLDING
+    if (headLength == 64 && restLength >= 16 && CanFold())
+        return FoldAny(crc, static_cast<const uint8_t*>(head), static_cast<const uint8_t*>(rest), restLength);
+#endif
+    return Update(Update(crc, head, headLength), rest, restLength);
 }
 
 uint32_t QfxCrc32::Compute(const void* data, size_t length) {

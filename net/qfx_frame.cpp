@@ -6,6 +6,7 @@
 #include "net/qfx_wire.h"
 
 #include <algorithm>
+#include <cstring>
 
 void QfxWritePieceHeader(const QfxPieceHeader& h, uint8_t out[kQfxPieceHeaderBytes]) {
     const uint32_t w[13] = {h.type,         h.pieceSerial, h.crcFlag,   h.crc,       h.reserved4,
@@ -23,12 +24,14 @@ QfxPieceHeader QfxReadPieceHeader(const uint8_t bytes[kQfxPieceHeaderBytes]) {
 }
 
 uint32_t QfxFrameCrc(const uint8_t* frame, size_t frameBytes) {
-    static const uint8_t zeros[8] = {};
     if (frameBytes < qfx_frame::kCrc + 4)
         return QfxCrc32::Compute(frame, frameBytes);
-    uint32_t crc = QfxCrc32::Update(0, frame, qfx_frame::kCrcFlag);
-    crc = QfxCrc32::Update(crc, zeros, sizeof zeros);
-    return QfxCrc32::Update(crc, frame + qfx_frame::kCrc + 4, frameBytes - qfx_frame::kCrc - 4);
+    // The head is read from a copy with the CRC fields cleared; the piece where it lies.
+    uint8_t head[64] = {};
+    const size_t headBytes = frameBytes < sizeof head ? frameBytes : sizeof head;
+    std::memcpy(head, frame, headBytes);
+    std::memset(head + qfx_frame::kCrcFlag, 0, 8);
+    return QfxCrc32::Update(0, head, headBytes, frame + headBytes, frameBytes - headBytes);
 }
 
 namespace {
@@ -81,6 +84,19 @@ int QfxDecompose(const uint8_t* pieces, size_t n, QfxByteBuffer& out, int maximu
     return count;
 }
 
+void QfxFinishFrame(uint8_t* frame, size_t n, const QfxPieceHeader& header, bool withCrc) {
+    QfxPieceHeader h = header;
+    h.crcFlag = 0;
+    h.crc = 0;
+    QfxPutU32(frame, uint32_t(n + 56));
+    QfxWritePieceHeader(h, frame + 4);
+    QfxPutU32(frame + qfx_frame::kPieceLength, uint32_t(n));
+    if (withCrc) {
+        QfxPutU32(frame + qfx_frame::kCrc, QfxCrc32::Compute(frame, kQfxFrameOverhead + n));
+        QfxPutU32(frame + qfx_frame::kCrcFlag, 1);
+    }
+}
+
 int QfxBuildFrame(const uint8_t* piece, size_t n, const QfxPieceHeader& header, bool withCrc,
                   QfxByteBuffer& out) {
     if (!piece || n == 0 || n > size_t(kQfxMaxPieceLimit))
@@ -88,17 +104,8 @@ int QfxBuildFrame(const uint8_t* piece, size_t n, const QfxPieceHeader& header, 
     uint8_t* frame = out.Extend(kQfxFrameOverhead + n);
     if (!frame)
         return 0;
-    QfxPieceHeader h = header;
-    h.crcFlag = 0;
-    h.crc = 0;
-    QfxPutU32(frame, uint32_t(n + 56));
-    QfxWritePieceHeader(h, frame + 4);
-    QfxPutU32(frame + qfx_frame::kPieceLength, uint32_t(n));
     std::copy(piece, piece + n, frame + qfx_frame::kPiece);
-    if (withCrc) {
-        QfxPutU32(frame + qfx_frame::kCrc, QfxCrc32::Compute(frame, kQfxFrameOverhead + n));
-        QfxPutU32(frame + qfx_frame::kCrcFlag, 1);
-    }
+    QfxFinishFrame(frame, n, header, withCrc);
     return 1;
 }
 

@@ -66,6 +66,10 @@ int QfxDecompose(const uint8_t* pieces, size_t n, QfxByteBuffer& out, int maximu
 int QfxBuildFrame(const uint8_t* piece, size_t n, const QfxPieceHeader& header, bool withCrc,
                   QfxByteBuffer& out);
 
+// Fills in the 60 bytes in front of a piece of n bytes (1..4000) already at frame + 60: as
+// QfxBuildFrame, without copying the piece.
+void QfxFinishFrame(uint8_t* frame, size_t n, const QfxPieceHeader& header, bool withCrc);
+
 // Appends the frames of a whole composed message (QfxCompose's output), type 1, with the given
 // message serial and reply flag; every frame takes the next value of pieceSerial (incremented
 // before use). Answers the number of frames, 0 when the pieces are malformed or a piece is

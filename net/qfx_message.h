@@ -3,6 +3,7 @@
 #pragma once
 #include "net/qfx_request.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,16 @@ class QfxByteBuffer;
 int QfxEncodeRequest(const QfxRequest& request, const uint8_t* key, int keyBits,
                      uint32_t cipherFlags, uint32_t compressFlags, int maxPiece,
                      QfxByteBuffer& pieces);
+
+// QfxEncodeRequest and QfxBuildMessageFrames in one step: appends to frames the very bytes the two
+// give (type 1 frames with the message serial and reply flag, every frame taking the next piece
+// serial, CRCs with withCrc) without the pieces between them; an enciphered record is written
+// straight into its frames. Answers the number of frames, 0 on failure (frames then left as it
+// was; piece serials may have been taken).
+int QfxEncodeRequestFrames(const QfxRequest& request, const uint8_t* key, int keyBits,
+                           uint32_t cipherFlags, uint32_t compressFlags, int maxPiece,
+                           uint32_t messageSerial, bool replyWanted, bool withCrc,
+                           std::atomic<uint32_t>& pieceSerial, QfxByteBuffer& frames);
 
 // Decodes an assembled message or reply ([24-byte context][pieces]): on success *context and
 // *request are new records the caller owns (delete; QfxFreeRequestData then delete). On failure

@@ -6,11 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "net/qfx_message.h"
 #include "net/qfx_wire.h"
 
 namespace {
 
 std::atomic<uint32_t> g_connectionSerial{0};
+
+// A sending thread's frame buffer grown beyond this is given back after the message.
+constexpr size_t kKeepFrameBytes = 256u << 10;
 
 void FreeEvent(QfxMessageContext* context, QfxRequest* request) {
     if (request) {
@@ -342,7 +346,8 @@ int QfxSocket::OnRead() {
     const uint32_t readNumber = m_readCount.fetch_add(1) + 1;
     EndpointPtr record = FindOrFirstEndpoint("", 0);
     const int chunk = std::max(GetRecvChunkSize(), 1);
-    std::vector<uint8_t> buffer(static_cast<size_t>(chunk));
+    std::vector<uint8_t>& buffer = m_receiveChunk;
+    if (buffer.size() != static_cast<size_t>(chunk)) buffer.assign(static_cast<size_t>(chunk), 0);
     bool firstRead = readNumber == 1;
     bool firstConsumed = false;
     bool ok = record == nullptr || !record->reader.Failed();
@@ -423,17 +428,43 @@ int QfxSocket::SendRaw(const void* data, int length, const char*, int) {
 
 int QfxSocket::SendPieces(const QfxByteBuffer& pieces, int replyWanted, int crcFlag, const char* host, int port,
                           uint32_t* serialOut) {
+    return SendFrames(
+        [&](uint32_t serial, std::atomic<uint32_t>& pieceSerial, bool withCrc, QfxByteBuffer& frames) {
+            return QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), serial, replyWanted != 0, withCrc,
+                                         pieceSerial, frames) > 0;
+        },
+        replyWanted, crcFlag, host, port, serialOut);
+}
+
+int QfxSocket::SendRecord(const QfxRequest& request, uint32_t cipherFlags, uint32_t compressFlags, int replyWanted,
+                          int crcFlag, const char* host, int port, uint32_t* serialOut) {
+    return SendFrames(
+        [&](uint32_t serial, std::atomic<uint32_t>& pieceSerial, bool withCrc, QfxByteBuffer& frames) {
+            return QfxEncodeRequestFrames(request, m_key, m_keyBits, cipherFlags, compressFlags, m_maxPiece, serial,
+                                          replyWanted != 0, withCrc, pieceSerial, frames) > 0;
+        },
+        replyWanted, crcFlag, host, port, serialOut);
+}
+
+int QfxSocket::SendFrames(const std::function<bool(uint32_t, std::atomic<uint32_t>&, bool, QfxByteBuffer&)>& build,
+                          int replyWanted, int crcFlag, const char* host, int port, uint32_t* serialOut) {
     EndpointPtr record = FindOrFirstEndpoint(host, port);
     if (!record || record->closing.load() > 0) return 0;
     const plat::SocketHandle s = m_socket.load();
     if (s == plat::kInvalidSocket || s == 0 || !IsConnected()) return 0;
 
     const uint32_t serial = record->messageSerial.fetch_add(1) + 1;
-    QfxByteBuffer frames;
+    // The sending thread keeps its frame buffer, so a message faults in no fresh memory.
+    thread_local QfxByteBuffer frames;
+    struct Trim {
+        ~Trim() {
+            if (frames.GetCapacity() > kKeepFrameBytes) frames = QfxByteBuffer();
+            else frames.Reset();
+        }
+    } trim;
+    frames.Reset();
     const bool withCrc = crcFlag == 1 || m_crcFlag != 0;
-    if (QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), serial, replyWanted != 0, withCrc,
-                              record->pieceSerial, frames) <= 0)
-        return 0;
+    if (!build(serial, record->pieceSerial, withCrc, frames)) return 0;
     if (replyWanted) {
         // The awaited serial is in place before the first byte leaves, so an immediate reply finds it.
         std::lock_guard<std::mutex> hold(record->replyStateLock);

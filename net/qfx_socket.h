@@ -11,10 +11,12 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "net/qfx_byte_buffer.h"
 #include "net/qfx_frame_reader.h"
@@ -138,6 +140,9 @@ protected:
     // message's serial becomes the awaited reply serial before the first byte leaves (*serialOut).
     virtual int SendPieces(const QfxByteBuffer& pieces, int replyWanted, int crcFlag, const char* host, int port,
                            uint32_t* serialOut);
+    // The same for a request encoded with the given codec settings straight into its frames.
+    virtual int SendRecord(const QfxRequest& request, uint32_t cipherFlags, uint32_t compressFlags, int replyWanted,
+                           int crcFlag, const char* host, int port, uint32_t* serialOut);
     virtual int SendRaw(const void* data, int length, const char* host, int port);
     virtual int Recv(void* buffer, int length);
     virtual int Send(const void* data, int length);
@@ -145,7 +150,8 @@ protected:
     // cannot be sent whole shuts the connection and raises QFX_NET_ERROR: the stream never carries
     // half a frame.
     virtual size_t SendAll(const uint8_t* data, size_t length);
-    virtual int GetRecvChunkSize() const { return 4096; }
+    // Large enough that most frames arrive whole in one chunk and are read where they lie.
+    virtual int GetRecvChunkSize() const { return 64 * 1024; }
     // Offered every received chunk first; answering non-zero consumes it.
     virtual int OnRawData(QfxEndpoint& record, const uint8_t* data, int count);
     virtual int WaitFirstData(uint32_t ms, const char* host, int port);
@@ -160,6 +166,10 @@ protected:
     void AbortConnection();
 
     static std::string EndpointKey(const char* host, int port);
+
+    // Frames one message with build(serial, pieceSerial, withCrc, frames) and sends it whole.
+    int SendFrames(const std::function<bool(uint32_t, std::atomic<uint32_t>&, bool, QfxByteBuffer&)>& build,
+                   int replyWanted, int crcFlag, const char* host, int port, uint32_t* serialOut);
 
     // Codec settings (the key is not owned).
     const uint8_t* m_key;
@@ -186,6 +196,7 @@ protected:
     std::atomic<bool> m_closing{false};
     std::atomic<uint32_t> m_bytesReceived{0};
     std::atomic<uint32_t> m_readCount{0};
+    std::vector<uint8_t> m_receiveChunk;   // the worker's, kept between reads
 
     plat::CriticalSection m_mapLock;                 // guards m_endpoints
     std::map<std::string, EndpointPtr> m_endpoints;  // keyed "%s:%d"

@@ -31,13 +31,11 @@ int QfxSocket::SendRequest(QfxMessageContext* context, const QfxRequest* request
     FlagGuard active{record->requestActive};
     if (timedOut) *timedOut = 0;
 
-    QfxByteBuffer pieces;
-    if (!QfxEncodeRequest(*request, m_key, m_keyBits, cipherFlags ? cipherFlags : m_cipherFlags,
-                          compressFlags ? compressFlags : m_compressFlags, m_maxPiece, pieces))
-        return 0;
     const int replyWanted = context->replyWanted != 0 ? 1 : 0;
     uint32_t serial = 0;
-    if (!SendPieces(pieces, replyWanted, crcFlag, host, port, &serial)) return 0;
+    if (!SendRecord(*request, cipherFlags ? cipherFlags : m_cipherFlags, compressFlags ? compressFlags : m_compressFlags,
+                    replyWanted, crcFlag, host, port, &serial))
+        return 0;
     if (!replyWanted) return 1;
 
     plat::Deadline deadline(timeoutMs);

@@ -47,10 +47,35 @@ TEST(QfxCrc32, AgreesWithZlibAtEveryLengthAndOffset) {
         const uint32_t start = 0xDEADBEEF;
         EXPECT_EQ(QfxCrc32::Update(start, data.data() + 1, n), uint32_t(crc32(start, data.data() + 1, uInt(n)))) << n;
     }
+    // Past 256 bytes the wide folding turns 256 and 64 bytes at a time before the 16-byte steps.
+    for (size_t offset : {size_t{0}, size_t{5}}) {
+        for (size_t n = 300; n + offset <= 1300; ++n) {
+            const uint32_t want = uint32_t(crc32(0, data.data() + offset, uInt(n)));
+            ASSERT_EQ(QfxCrc32::Update(0, data.data() + offset, n), want) << offset << "+" << n;
+        }
+    }
     uint32_t running = 0;
     for (size_t pos = 0; pos < data.size(); pos += 333)
         running = QfxCrc32::Update(running, data.data() + pos, std::min<size_t>(333, data.size() - pos));
     EXPECT_EQ(running, uint32_t(crc32(0, data.data(), uInt(data.size()))));
+}
+
+// Two buffers read as one, whatever the split; the head is read from its own copy.
+TEST(QfxCrc32, HeadAndRestAreOneInput) {
+    std::vector<uint8_t> data(4200);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 13 + (i >> 7));
+    for (const size_t total : {size_t{0}, size_t{63}, size_t{64}, size_t{79}, size_t{80}, size_t{81},
+                               size_t{255}, size_t{256}, size_t{257}, size_t{4060}, size_t{4200}}) {
+        const uint32_t want = uint32_t(crc32(0x1234, data.data(), uInt(total)));
+        for (const size_t split : {size_t{0}, size_t{1}, size_t{12}, size_t{63}, size_t{64}, size_t{65}, total}) {
+            if (split > total)
+                continue;
+            const std::vector<uint8_t> head(data.begin(), data.begin() + std::ptrdiff_t(split));
+            EXPECT_EQ(QfxCrc32::Update(0x1234, head.data(), split, data.data() + split, total - split), want)
+                << total << " split at " << split;
+        }
+    }
 }
 
 TEST(QfxCompose, PiecesAreFullExceptTheLast) {

@@ -138,3 +138,193 @@ TEST(QfxDecodeMessage, WrongKeyOrCorruptPayloadIsNotDelivered) {
 }
 
 } // namespace
+
+namespace {
+
+QfxRequest MakeRequest(size_t n, uint8_t salt) {
+    QfxRequest request;
+    request.header.words[0] = 7;
+    request.header.words[1] = 200110;
+    request.header.words[5] = 0xA5A5A5A5u ^ salt;
+    std::vector<uint8_t> data(n);
+    for (size_t i = 0; i < n; ++i)
+        data[i] = uint8_t(i * 131 + salt);
+    QfxSetRequestData(&request, data.data(), n);
+    return request;
+}
+
+std::vector<uint8_t> Bytes(const QfxByteBuffer& b) {
+    return b.GetSize() ? std::vector<uint8_t>(b.GetData(), b.GetData() + b.GetSize()) : std::vector<uint8_t>();
+}
+
+// The codec's stages one by one, then pieces and frames: what the direct roads must give.
+std::vector<uint8_t> ReferencePieces(const QfxRequest& request, uint32_t cipher, uint32_t compress, int maxPiece) {
+    QfxByteBuffer record, pieces;
+    EXPECT_TRUE(QfxSerializeRequest(request, record));
+    QfxPacketCodec codec(kKey, 128, cipher, compress);
+    EXPECT_TRUE(codec.Process(record, 1));
+    EXPECT_GT(QfxCompose(record.GetData(), record.GetSize(), pieces, maxPiece), 0);
+    return Bytes(pieces);
+}
+
+// Decoded with the codec's stages: QfxDecompose, QfxPacketCodec mode 2, QfxParseRequest.
+bool ReferenceDecode(const std::vector<uint8_t>& pieces, int maxPiece, QfxRequest* out) {
+    QfxByteBuffer joined;
+    QfxPacketCodec codec(kKey, 128, 0, 0);
+    return QfxDecompose(pieces.data(), pieces.size(), joined, maxPiece) > 0 && codec.Process(joined, 2) &&
+           QfxParseRequest(joined.GetData(), joined.GetSize(), out);
+}
+
+struct Settings {
+    uint32_t cipher, compress;
+};
+const Settings kSettings[] = {{QFX_CIPHER_AES, 0}, {QFX_CIPHER_AES, QFX_COMPRESS_ZLIB}, {0, 0}, {0, QFX_COMPRESS_ZLIB}};
+
+// Records enciphered straight into their pieces and frames give the bytes of the stage-by-stage
+// road, for every setting, around block and piece boundaries, with pieces smaller than a block.
+TEST(QfxEncodeRequestFrames, SameBytesAsTheStagesPiecesAndFrames) {
+    for (const Settings& s : kSettings) {
+        for (int maxPiece : {1, 7, 16, 100, 3999, 4000}) {
+            for (size_t n : {0u, 1u, 15u, 16u, 17u, 3931u, 3932u, 3933u, 8000u, 70000u}) {
+                if (maxPiece < 100 && n > 8000)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "cipher " << s.cipher << " compress " << s.compress
+                                                << " piece " << maxPiece << " n " << n);
+                QfxRequest request = MakeRequest(n, uint8_t(n + maxPiece));
+                const std::vector<uint8_t> pieces = ReferencePieces(request, s.cipher, s.compress, maxPiece);
+                QfxByteBuffer direct;
+                ASSERT_TRUE(QfxEncodeRequest(request, kKey, 128, s.cipher, s.compress, maxPiece, direct));
+                EXPECT_EQ(Bytes(direct), pieces);
+                for (bool crc : {true, false}) {
+                    std::atomic<uint32_t> serialA{40}, serialB{40};
+                    QfxByteBuffer want, got;
+                    const int count = QfxBuildMessageFrames(pieces.data(), pieces.size(), 9, crc, crc, serialA, want);
+                    ASSERT_GT(count, 0);
+                    got.Append("x", 1);   // appended behind what is there
+                    EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, s.cipher, s.compress, maxPiece, 9, crc, crc,
+                                                     serialB, got),
+                              count);
+                    ASSERT_EQ(got.GetSize(), want.GetSize() + 1);
+                    EXPECT_EQ(std::memcmp(got.GetData(1), want.GetData(), want.GetSize()), 0);
+                    EXPECT_EQ(serialB.load(), serialA.load());
+                }
+                QfxFreeRequestData(&request);
+            }
+        }
+    }
+}
+
+TEST(QfxEncodeRequestFrames, RefusesWhatTheCodecRefuses) {
+    QfxRequest request = MakeRequest(100, 1);
+    std::atomic<uint32_t> serial{0};
+    QfxByteBuffer frames;
+    frames.Append("keep", 4);
+    EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 100, QFX_CIPHER_AES, 0, 4000, 1, false, true, serial, frames), 0);
+    EXPECT_EQ(QfxEncodeRequestFrames(request, nullptr, 128, QFX_CIPHER_AES, 0, 4000, 1, false, true, serial, frames), 0);
+    EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES | QFX_DIR_DECODE, 0, 4000, 1, false, true,
+                                     serial, frames), 0);
+    EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES, 0, 4001, 1, false, true, serial, frames), 0);
+    EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES, 0, 0, 1, false, true, serial, frames), 0);
+    EXPECT_EQ(Bytes(frames), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+    QfxFreeRequestData(&request);
+}
+
+// Messages deciphered from their pieces give what the codec's stages give, for every setting and
+// piece size (blocks cut across pieces), and through the reader.
+TEST(QfxDecodeMessage, SameRecordAsTheStagesForEverySettingAndPieceSize) {
+    for (const Settings& s : kSettings) {
+        for (int maxPiece : {1, 7, 16, 17, 100, 4000}) {
+            for (size_t n : {0u, 1u, 16u, 17u, 3931u, 9000u}) {
+                SCOPED_TRACE(testing::Message() << "cipher " << s.cipher << " compress " << s.compress
+                                                << " piece " << maxPiece << " n " << n);
+                QfxRequest request = MakeRequest(n, uint8_t(3 * n + 1));
+                std::atomic<uint32_t> serial{0};
+                QfxByteBuffer frames;
+                ASSERT_GT(QfxEncodeRequestFrames(request, kKey, 128, s.cipher, s.compress, maxPiece, 4, false, true,
+                                                 serial, frames), 0);
+                struct Keep : QfxFrameSink {
+                    void OnMessage(const uint8_t* b, size_t k) override { bytes.assign(b, b + k); }
+                    void OnReply(const uint8_t*, size_t) override {}
+                    std::vector<uint8_t> bytes;
+                } keep;
+                QfxFrameReader reader(maxPiece);
+                ASSERT_TRUE(reader.Feed(frames.GetData(), frames.GetSize(), keep));
+                ASSERT_GT(keep.bytes.size(), 24u);
+                QfxMessageContext* c = nullptr;
+                QfxRequest* r = nullptr;
+                ASSERT_TRUE(QfxDecodeMessage(keep.bytes.data(), keep.bytes.size(), &c, &r, kKey, 128, 0, 0, maxPiece));
+                std::unique_ptr<QfxMessageContext> context(c);
+                std::unique_ptr<QfxRequest> back(r);
+                QfxRequest want;
+                ASSERT_TRUE(ReferenceDecode({keep.bytes.begin() + 24, keep.bytes.end()}, maxPiece, &want));
+                EXPECT_EQ(context->messageSerial, 4u);
+                for (int i = 0; i < 6; ++i)
+                    EXPECT_EQ(back->header.words[i], request.header.words[i]);
+                ASSERT_EQ(back->dataLength, int32_t(n));
+                ASSERT_EQ(want.dataLength, int32_t(n));
+                if (n) {
+                    EXPECT_EQ(std::memcmp(back->data, request.data, n), 0);
+                    EXPECT_EQ(std::memcmp(want.data, request.data, n), 0);
+                }
+                QfxFreeRequestData(&want);
+                QfxFreeRequestData(back.get());
+                QfxFreeRequestData(&request);
+            }
+        }
+    }
+}
+
+// A peer's enciphered payload need not be whole blocks: bytes of a last partial block read as
+// zeros, and the lengths in the stage headers are checked as the codec checks them.
+TEST(QfxDecodeMessage, OddPayloadsAndLengthsAsTheStagesTakeThem) {
+    QfxRequest request = MakeRequest(5, 9);
+    QfxByteBuffer message;
+    ASSERT_TRUE(QfxSerializeRequest(request, message));
+    QfxPacketCodec codec(kKey, 128, QFX_CIPHER_AES, 0);
+    ASSERT_TRUE(codec.Process(message, 1));
+    const std::vector<uint8_t> encoded = Bytes(message);   // [20][64 enciphered bytes]
+    ASSERT_EQ(encoded.size(), 84u);
+    auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    struct Case { const char* name; size_t cut; uint32_t source, payload; };
+    const Case cases[] = {
+        {"whole", 0, 53, 64},
+        {"last block cut, data in it", 7, 53, 57},
+        {"last block cut to the data", 11, 53, 53},
+        {"source beyond payload", 12, 53, 52},
+        {"payload claims more", 0, 53, 65},
+        {"payload claims less", 0, 53, 63},
+        {"source shorter than the record", 0, 52, 64},
+        {"source longer than the record", 0, 64, 64},
+        {"source too short for a record", 0, 40, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(encoded.begin(), encoded.end() - std::ptrdiff_t(c.cut));
+        put(bytes, 4, c.source);
+        put(bytes, 16, c.payload);
+        for (int maxPiece : {5, 4000}) {
+            QfxByteBuffer pieces;
+            ASSERT_GT(QfxCompose(bytes.data(), bytes.size(), pieces, maxPiece), 0);
+            const std::vector<uint8_t> joined = Bytes(pieces);
+            QfxRequest want;
+            const bool ok = ReferenceDecode(joined, maxPiece, &want);
+            std::vector<uint8_t> assembled(24, 0);
+            assembled.insert(assembled.end(), joined.begin(), joined.end());
+            QfxMessageContext* context = nullptr;
+            QfxRequest* got = nullptr;
+            ASSERT_EQ(QfxDecodeMessage(assembled.data(), assembled.size(), &context, &got, kKey, 128, 0, 0, maxPiece),
+                      int(ok));
+            if (ok) {
+                ASSERT_EQ(got->dataLength, want.dataLength);
+                EXPECT_EQ(std::memcmp(got->data, want.data, size_t(want.dataLength)), 0);
+                QfxFreeRequestData(got);
+                QfxFreeRequestData(&want);
+            }
+            delete got;
+            delete context;
+        }
+    }
+    QfxFreeRequestData(&request);
+}
+
+} // namespace

@@ -105,7 +105,7 @@ TEST_F(SocketTest, GreetingGoesFirstAndRequestsOfEverySizeAreAnswered) {
     EXPECT_NE(m_socket->GetSerial(), 0u);
 
     // Sizes around the piece boundary and several pieces each way.
-    const size_t sizes[] = {0, 1, 3950, 3952, 4000, 12345};
+    const size_t sizes[] = {0, 1, 3950, 3952, 4000, 12345, 70000};
     for (size_t n : sizes) {
         SCOPED_TRACE(n);
         Bytes data = Pattern(n, static_cast<uint8_t>(n));
@@ -130,7 +130,7 @@ TEST_F(SocketTest, GreetingGoesFirstAndRequestsOfEverySizeAreAnswered) {
     ASSERT_EQ(requests.size(), std::size(sizes));
     EXPECT_EQ(requests[0].Id(), kRequestId);
     EXPECT_EQ(requests[0].header[0], 0u);
-    EXPECT_EQ(requests.back().data, Pattern(12345, static_cast<uint8_t>(12345)));
+    for (size_t i = 0; i < std::size(sizes); ++i) EXPECT_EQ(requests[i].data, Pattern(sizes[i], static_cast<uint8_t>(sizes[i])));
     // Message serials count up from 1.
     for (size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i].messageSerial, i + 1);
 }
