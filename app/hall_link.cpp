@@ -25,7 +25,7 @@ int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_
 
 std::vector<uint8_t> EncryptHallData(const ConnectionKey& key, const uint8_t* plain, size_t length)
 {
-    if (!plain || length == 0) return {};
+    if (!plain || length == 0 || length > plat::kMaxCopyDataBytes) return {};
     const size_t padded = (length + 15) / 16 * 16;
     std::vector<uint8_t> input(padded, 0);
     std::memcpy(input.data(), plain, length);
@@ -262,10 +262,26 @@ bool CGameApp::OnSignReply(const uint8_t* data, size_t size)
     return m_signRequests->Answer(data, size);
 }
 
+std::string EncodeQueryValue(const std::string& value)
+{
+    std::string out;
+    for (unsigned char c : value) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 std::string CGameApp::GetSignedUrl(const std::string& url, int signFlag)
 {
     if (!signFlag) return url;
-    char query[320];
-    std::snprintf(query, sizeof query, "uid=%d&sign=%s", m_launch.userId, RequestSignText().c_str());
+    // The sign text comes from another program: it goes into the query as data, never as more fields.
+    const std::string query = "uid=" + std::to_string(m_launch.userId) + "&sign=" + EncodeQueryValue(RequestSignText());
     return url + (url.find('?') == std::string::npos ? "?" : "&") + query;
 }

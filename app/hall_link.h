@@ -56,6 +56,9 @@ std::vector<uint8_t> DecryptHallData(const ConnectionKey& key, const uint8_t* da
 // PostToHallFrame: posts to the top-level window of class "GameHallFrame" when there is one.
 bool PostToHallFrame(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
+// A text as one value of a URL query: every byte but letters, digits and "-_.~" as %XX.
+std::string EncodeQueryValue(const std::string& value);
+
 // The outstanding and answered sign requests. A request stays until the application ends: a late
 // reply may still name it. The UI thread adds and waits; the relay thread answers. One lock.
 struct HallSignRequests {

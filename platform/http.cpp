@@ -92,6 +92,9 @@ HttpResponse HttpFetch(const HttpRequest& request) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.code);
         const char* type = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) out.contentType = type;
+        const char* redirect = nullptr;
+        if (request.maxRedirects <= 0 && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+            out.redirectUrl = redirect;
         const char* final = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final) == CURLE_OK && final) out.finalUrl = final;
         out.body = std::move(body);

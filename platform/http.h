@@ -36,6 +36,7 @@ struct HttpResponse {
     std::string body;                   // empty unless kOk
     std::string contentType;
     std::string finalUrl;               // after redirects
+    std::string redirectUrl;            // with maxRedirects 0: where a 3xx answer points (absolute), else empty
     std::string error;                  // a short text for the log when not kOk
 };
 

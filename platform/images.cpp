@@ -122,7 +122,8 @@ void PngWarning(png_structp, png_const_charp) {}
 
 // Bytes of image data in the PNG's IDAT chunks (walked without reading them), 0 when the chunk
 // list is cut short before the first IDAT.
-uint64_t PngImageDataBytes(const uint8_t* data, size_t size) {
+// Not inlined: its locals must not live in the frame that setjmp saves.
+[[gnu::noinline]] uint64_t PngImageDataBytes(const uint8_t* data, size_t size) {
     uint64_t total = 0;
     size_t pos = 8;
     while (size - pos >= 12) {

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -31,6 +32,7 @@ enum : uint32_t { kQueryClass = 1, kIsWindow = 2, kPost = 3, kCopyData = 4 };
 constexpr size_t kHeadBytes = 8;
 constexpr size_t kReplyBytes = 16;
 constexpr size_t kMaxRecord = kMaxCopyDataBytes + 64;
+constexpr uint32_t kMaxHandleMs = 10000;
 
 void PutU32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
@@ -109,7 +111,8 @@ bool Handle(const Published& p, int senderPid, const uint8_t* rec, size_t n, uin
     }
     if (kind == kCopyData) {
         if (n < kHeadBytes + 20) return false;
-        uint32_t ms = GetU32(rec + 8);
+        // The listener serves one record at a time: no sender may hold it for long.
+        uint32_t ms = std::min<uint32_t>(GetU32(rec + 8), kMaxHandleMs);
         WParam w = WParam(GetU64(rec + 12));
         uint32_t code = GetU32(rec + 20);
         uint32_t size = GetU32(rec + 24);

@@ -21,6 +21,7 @@ constexpr uint32_t kPageTimeoutMs = 10000;
 constexpr size_t kPageMaxBytes = 2 << 20;
 constexpr size_t kImageMaxBytes = 4 << 20;
 constexpr int kMaxImages = 64;
+constexpr int kMaxRedirects = 5;
 
 // The defaults every page starts from (the engine has no browser's built-in sheet).
 const char kMasterCss[] = R"(
@@ -107,6 +108,8 @@ struct WebView::Page : litehtml::document_container {
     int width = 0, height = 0;
     std::string baseUrl, title;
     std::string requestedUrl, fetchedUrl;
+    std::string redirectTo;   // a 3xx answer: where it points, not yet fetched
+    int hops = 0;
     std::vector<uint32_t> pixels;
     std::vector<litehtml::position> clips;
     std::vector<Font> fonts;
@@ -379,17 +382,20 @@ bool WebView::Navigate(const std::string& url, const std::vector<std::pair<std::
     return true;
 }
 
-void WebView::StartLoad(std::string url, std::vector<std::pair<std::string, std::string>> headers, std::string post) {
+void WebView::StartLoad(std::string url, std::vector<std::pair<std::string, std::string>> headers, std::string post,
+                        int hops) {
     Stop();
     m_loading = true;
     int w = m_width, h = m_height;
-    m_worker = std::thread([this, url = std::move(url), headers = std::move(headers), post = std::move(post), w, h] {
+    m_worker = std::thread([this, url = std::move(url), headers = std::move(headers), post = std::move(post), w, h,
+                            hops] {
         auto page = std::make_unique<Page>();
         page->width = w;
         page->height = h;
         page->abort = &m_abort;
         page->baseUrl = url;
         page->requestedUrl = url;
+        page->hops = hops;
         std::string err;
         page->glyphs = FontLibrary::Open(&err);
         HttpRequest req;
@@ -400,8 +406,13 @@ void WebView::StartLoad(std::string url, std::vector<std::pair<std::string, std:
         req.timeoutMs = kPageTimeoutMs;
         req.maxBytes = kPageMaxBytes;
         req.abort = &m_abort;
+        // Redirects are not followed here: each hop goes back to the owner, whose hook decides
+        // before anything (headers, post data) is sent to the new place.
+        req.maxRedirects = 0;
         HttpResponse r = HttpFetch(req);
-        if (r.status == HttpStatus::kOk) {
+        if (r.status == HttpStatus::kOk && !r.redirectUrl.empty() && r.code >= 300 && r.code < 400) {
+            page->redirectTo = r.redirectUrl;
+        } else if (r.status == HttpStatus::kOk) {
             page->fetchedUrl = r.finalUrl.empty() ? url : r.finalUrl;
             page->baseUrl = page->fetchedUrl;
             page->Layout(r.body);
@@ -429,9 +440,17 @@ bool WebView::Update() {
     }
     if (m_worker.joinable()) m_worker.join();
     if (!page) return false;
-    // Redirects were followed by the fetch; the page they ended on must pass the hook too.
-    if (m_hook && page->fetchedUrl != page->requestedUrl && !m_hook(page->fetchedUrl)) {
-        m_error = "navigation refused";
+    if (!page->redirectTo.empty()) {
+        // A redirect is a navigation of its own: the hook is asked, and the next hop is a plain GET.
+        if (page->hops >= kMaxRedirects) {
+            m_error = "too many redirects";
+        } else if (!IsWebUrl(page->redirectTo)) {
+            m_error = "not a web address";
+        } else if (m_hook && !m_hook(page->redirectTo)) {
+            m_error = "navigation refused";
+        } else {
+            StartLoad(page->redirectTo, {}, {}, page->hops + 1);
+        }
         return false;
     }
     Adopt(std::move(page));
@@ -448,12 +467,14 @@ void WebView::Adopt(std::unique_ptr<Page> page) {
 
 bool WebView::WaitLoaded(uint32_t ms) {
     uint32_t start = TickCount();
-    while (m_loading.load()) {
-        if (TickCount() - start >= ms) return false;
-        SleepMs(5);
+    for (;;) {
+        while (m_loading.load()) {
+            if (TickCount() - start >= ms) return false;
+            SleepMs(5);
+        }
+        Update();
+        if (!m_loading.load()) return true;   // else a redirect started the next hop
     }
-    Update();
-    return true;
 }
 
 void WebView::ShowHtml(const std::string& html, const std::string& baseUrl) {

@@ -65,7 +65,8 @@ public:
     struct Page;   // a laid-out document with its drawing context
 
 private:
-    void StartLoad(std::string url, std::vector<std::pair<std::string, std::string>> headers, std::string post);
+    void StartLoad(std::string url, std::vector<std::pair<std::string, std::string>> headers, std::string post,
+                   int hops = 0);
     void Stop();
     void Render();
     void Adopt(std::unique_ptr<Page> page);

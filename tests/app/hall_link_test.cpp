@@ -364,3 +364,22 @@ TEST(HallKeySetting, MadeOnceAndReadBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HallSignedUrl, TheSignTextStaysOneQueryValue)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"stand-in-sign", "stand-in-sign"},
+        {"", ""},
+        {"a&uid=1#x", "a%26uid%3D1%23x"},
+        {"a b+c/?", "a%20b%2Bc%2F%3F"},
+        {"\xb0\xa1", "%B0%A1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EncodeQueryValue(c.in), c.out) << c.in;
+}
+
+} // namespace

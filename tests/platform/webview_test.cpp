@@ -120,6 +120,27 @@ TEST_F(WebViewTest, TheHookAlsoJudgesWhereARedirectEnds) {
     EXPECT_FALSE(view.Navigate("javascript:alert(1)"));
 }
 
+TEST_F(WebViewTest, EachRedirectHopIsPutToTheHookBeforeItIsFetched) {
+    m_server.SetPage("/hop", {302, "text/plain", "", "/next", 0});
+    plat::WebView view(200, 100);
+    std::vector<std::string> asked;
+    view.SetBeforeNavigate([&](const std::string& url) {
+        asked.push_back(url);
+        return true;
+    });
+    ASSERT_TRUE(view.Navigate(m_server.Url("/hop"), {{"X-Secret", "1"}}, "a=1"));
+    ASSERT_TRUE(view.WaitLoaded(10000));
+    EXPECT_EQ(view.Url(), m_server.Url("/next"));
+    EXPECT_EQ(asked, (std::vector<std::string>{m_server.Url("/hop"), m_server.Url("/next")}));
+    auto seen = m_server.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].method, "POST");
+    // The next hop is a plain GET: the first request's headers and data do not travel on.
+    EXPECT_EQ(seen[1].method, "GET");
+    EXPECT_EQ(seen[1].headers.count("x-secret"), 0u);
+    EXPECT_TRUE(seen[1].body.empty());
+}
+
 TEST_F(WebViewTest, PostNavigationCarriesDataAndHeaders) {
     plat::WebView view(200, 100);
     ASSERT_TRUE(view.Navigate(m_server.Url("/next"), {{"Content-Type", "application/x-www-form-urlencoded"}}, "uid=5&sign=ab"));
