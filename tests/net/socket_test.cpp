@@ -5,6 +5,7 @@
 #include "net/net_events.h"
 #include "net/qfx_codec.h"
 #include "platform/clock.h"
+#include "tools/proxies/echo_server.h"
 
 #include <gtest/gtest.h>
 
@@ -330,19 +331,15 @@ TEST_F(SocketTest, SecondRequestFailsAtOnceWhileOneIsPending) {
 }
 
 TEST_F(SocketTest, RefusedConnectFailsFastAndLeavesTheSocketClosed) {
-    // A port bound but not listening refuses, and stays ours: no test running beside this one can
-    // start listening on it meanwhile.
-    plat::SocketHandle held = plat::CreateTcpSocket();
-    plat::SocketAddress bound{0x7F000001, 0};
-    ASSERT_TRUE(plat::BindSocket(held, bound));
-    ASSERT_TRUE(plat::LocalAddress(held, &bound));
-    const uint16_t port = bound.port;
+    // Reserved while the test runs: a closed listener's port could be taken by a test running beside.
+    proxytool::RefusingPort nobody;
+    const uint16_t port = nobody.Port();
+    ASSERT_NE(port, 0);
     m_socket = MakeSocket();
     m_socket->Close();   // never started: harmless
     uint64_t t0 = plat::SteadyMs();
     EXPECT_EQ(m_socket->Connect("127.0.0.1", port, 10, 0, plat::CurrentThreadId(), 0, "g", 2, 1000), 0);
     EXPECT_LT(plat::SteadyMs() - t0, 5000u);   // well inside the 10 s connect time-out
-    plat::CloseSocket(held);
     EXPECT_EQ(m_socket->GetHandle(), plat::kInvalidSocket);
     EXPECT_EQ(m_socket->GetSerial(), 0u);
     EXPECT_FALSE(m_socket->IsConnected());
