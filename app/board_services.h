@@ -6,6 +6,32 @@
 #include <cstdint>
 #include <string>
 
+// What a box's button sends when pressed: nothing when code is 0; else the event (code, p1) to
+// the target object.
+enum class BoxTarget { MainView, InputBar, GameBoard };
+struct BoxAction {
+    uint32_t code = 0;
+    BoxTarget target = BoxTarget::MainView;
+    intptr_t p1 = 0;
+};
+
+struct GameUserRecord;
+
+// The match state boards of the main view.
+enum class MatchBoard {
+    NoSignUp, Washout, End, Late, Started, SystemCancel, SelfCancel, WaitSignUpCheck, SystemRejected
+};
+
+// A UI event from the notification dispatcher: data is the notification's payload (or a text) with
+// its length, valid during the call only (a receiver that keeps anything copies it); value is p1
+// when the event carries a number.
+struct GameUiEvent {
+    uint32_t code = 0;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    int64_t value = 0;
+};
+
 // The game board.
 class GameBoardServices {
 public:
@@ -15,6 +41,60 @@ public:
     // Reset the table, then hide every action control (a lost connection calls both, in this order).
     virtual void ClearTable() = 0;
     virtual void HideTableControls() = 0;
+
+    // ---- visit data ----
+    // The match ranking list was sorted (UIE_BAR_MATCH_LIST).
+    virtual void OnMatchList() {}
+
+    // ---- subsidy ----
+    // True while the board's own subsidy worker checks whether the user may claim.
+    virtual bool IsAutoSubsidyCheck() { return false; }
+    // 0 may claim, -1 closed or not valid now, -2 the user still has silver.
+    virtual int CheckDibao(const uint8_t* config) { (void)config; return -1; }
+    virtual void TakeDibao(int value, int flag) { (void)value; (void)flag; }
+    // An event to the board (80001185, 80001186, 80001193).
+    virtual void OnBoardEvent(uint32_t code, intptr_t p1) { (void)code; (void)p1; }
+
+    // ---- requests and notifications ----
+    // The engine's timed action: the event code to the board after delayMs.
+    virtual void ScheduleEvent(uint32_t code, uint32_t delayMs) { (void)code; (void)delayMs; }
+    // Cancels the board's pending timed action, when it has one.
+    virtual void CancelPendingAction() {}
+    // The UI events the dispatcher sends (lottery, member, character, signup count, server text).
+    virtual void OnUiEvent(const GameUiEvent& event) { (void)event; }
+    // Payloads are valid during the call only.
+    virtual void OnPlayerStarted(int chair) { (void)chair; }
+    virtual void PlayQuickSpeakSound(int chair, int kind) { (void)chair; (void)kind; }
+    virtual void OnRoundInfo() {}
+    virtual void OnNotify211300() {}
+    virtual void OnAskLookOn(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnAnswerLookOn(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    // The moves of a round: 222170, 229160, 229165, 229170, 229175, 229180, 229185, 229190, 229210,
+    // 229500, 229580.
+    virtual void OnCardsThrown(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnCardCaught(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnNotify229165(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnPeng(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnChi(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnGang(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnNotify229185(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnNotify229190(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnHua(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnNotify229500(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnTilesShown(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    // 229195, 229197 and 229199 with their id.
+    virtual void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length)
+    {
+        (void)id; (void)payload; (void)length;
+    }
+    virtual void OnPlayerOffline(int chair) { (void)chair; }
+    virtual void OnGameResult(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void ResetSeats() {}
+    virtual void UpdatePlayerBoards() {}
+    virtual void OnWin(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnTablePlayers(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnTingResult(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnLotteryState(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
 };
 
 // The system bar with its named children.
@@ -27,6 +107,30 @@ public:
     virtual void NavigateAdvert() = 0;
     // Has "MatchListBar" refresh its list (match mode).
     virtual void RefreshMatchList() = 0;
+
+    // ---- visit data ----
+    // "AdvertBar" redraws its score columns (UIE_ADVERT_REFRESH_SCORES); nothing without it.
+    virtual void RefreshAdvertScores() {}
+    // "UserListBar" fills its list again / empties it (UIE_USERLIST_REFILL, UIE_USERLIST_CLEAR).
+    virtual void RefillUserList() {}
+    virtual void ClearUserList() {}
+    // The match ranking list was sorted (UIE_BAR_MATCH_LIST).
+    virtual void OnMatchList() {}
+
+    // ---- frame window and notices ----
+    // A markup line for "ChatBox" (UIE_BAR_CHAT_TEXT).
+    virtual void AppendChatText(const std::string& markup) { (void)markup; }
+    // The platform's notice text for "ChatBox" (UIE_BAR_NOTICE_TEXT).
+    virtual void ShowNoticeText(const std::string& text) { (void)text; }
+    // Whether "InputBar" exists (it takes the silver quick-set of a box's OK button).
+    virtual bool HasInputBar() { return false; }
+
+    // ---- notifications ----
+    // The UI events the dispatcher sends (chat, ranking page, member, lottery, server text, match
+    // clock, signup count).
+    virtual void OnUiEvent(const GameUiEvent& event) { (void)event; }
+    // A table snapshot came (table mode; nothing to do).
+    virtual void OnTableSnapshot() {}
 };
 
 // The main view, root of the game window's scene; it owns the board and the system bar.
@@ -37,11 +141,88 @@ public:
     virtual SystemBarServices* GetSystemBar() = 0;
     // Calls the init-done hooks of the system bar and the board, then the application's EnterGame.
     virtual void OnInitDone() = 0;
-    // The system message box with a countdown (seconds), a style word and a face picture.
-    virtual void ShowMessageBox(const std::string& text, uint32_t okEvent, uint32_t cancelEvent, int seconds,
-                                int style, int face) = 0;
+    // The system message box with a countdown (seconds), a style word and a face picture (a chat
+    // face name such as "ovf财神"; null: none).
+    virtual void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
+                                int style, const char* face) = 0;
     // The same kind of box whose buttons close the window (leaving the table first).
-    virtual void ShowCloseNotice(const std::string& text, int seconds, int style, int face) = 0;
+    virtual void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) = 0;
+
+    // ---- visit data ----
+    // Shows the open player card again (nothing when none is open).
+    virtual void RefreshPlayerCard() {}
+    // The user id of the open player card, below 0 when none is open.
+    virtual int GetPlayerCardUserId() { return -1; }
+    // After a seat's silver / the seat names changed (the record is valid during the call only).
+    virtual void OnSilverChanged(const uint8_t*) {}
+    virtual void OnSeatNamesChanged(const uint8_t*) {}
+    // After the enter-table replies 210200, 210210, 210220 were stored.
+    virtual void BroadcastEvent11() {}
+    virtual void BroadcastEvent12() {}
+    virtual void BroadcastEvent13() {}
+    // After the enter-match reply was stored.
+    virtual void OnMatchInfoUpdated() {}
+
+    // ---- frame window, hall link and notices ----
+    // 0 when the user made the view smaller than the work area (the window then stays at the normal size).
+    virtual int IsFitWorkArea() { return 1; }
+    // The exit board of a running match; the forced-exit request board.
+    virtual void ShowExitBoard() {}
+    virtual void ShowForceQuitBoard() {}
+    // After an onlooker was added from the hall.
+    virtual void OnLookerEntered(const GameUserRecord& record) { (void)record; }
+    // The player card and the small player board (x, y in the game window's client coordinates).
+    virtual void ShowPlayerCard(const GameUserRecord& record) { (void)record; }
+    virtual void ShowSmallPlayerBoard(int userId, int x, int y) { (void)userId; (void)x; (void)y; }
+    // True when the small player board exists, is active and shows this user.
+    virtual bool IsSmallBoardShowing(int userId) { (void)userId; return false; }
+    // The closing notice box with eight values passed on unchanged.
+    virtual void ShowCloseNoticeEx(const std::string& text, int seconds, int style, const char* face, int a, int b,
+                                   int c, int d)
+    {
+        (void)a; (void)b; (void)c; (void)d;
+        ShowCloseNotice(text, seconds, style, face);
+    }
+    // This game's message box (same arguments as ShowMessageBox).
+    virtual void ShowGameMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel,
+                                    int seconds, int style, const char* face)
+    {
+        ShowMessageBox(text, ok, cancel, seconds, style, face);
+    }
+    virtual void ShowMatchBoard(MatchBoard board) { (void)board; }
+
+    // ---- notifications (payloads valid during the call only) ----
+    virtual void PlaySound(const char* name) { (void)name; }
+    // The exit request box of another player.
+    virtual void ShowExitRequest(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    // Announce the player / the looker-on and refresh the user list.
+    virtual void OnPlayerEntered(const GameUserRecord& record) { (void)record; }
+    virtual void OnPlayerLeft(const GameUserRecord& record) { (void)record; }
+    virtual void OnLookerLeft(const GameUserRecord& record) { (void)record; }
+    virtual void OnRandomTableAssigned() {}
+    virtual void OnTableChanged() {}
+    // The match displays.
+    virtual void ShowEliminationRound() {}
+    virtual void ShowMatchBegin(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void ShowTablesLeft(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void RefreshPlayerPanels(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void PostMatchEnd(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void PostMatchResult(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void ShowSignUpSucceeded() {}
+    virtual void ShowWithdrawn() {}
+    // The system text board with an OK button (colour 0x00BBGGRR, font size).
+    // The round's result box (NTF_RESULT_BOX): two texts, the countdown (seconds) and two button texts;
+    // answering it closes the client. flagA, flagB and style are passed on as the server's box wants them.
+    virtual void ShowResultBox(const std::string& first, const std::string& second, int flagA, int seconds,
+                               int flagB, int style, const std::string& okText, const std::string& cancelText)
+    {
+        (void)first; (void)second; (void)flagA; (void)seconds; (void)flagB; (void)style; (void)okText;
+        (void)cancelText;
+    }
+    virtual void ShowSystemBoard(const std::string& text, uint32_t colour, int size)
+    {
+        (void)text; (void)colour; (void)size;
+    }
 };
 
 // The game window (frame window) the application creates after connecting.
@@ -59,4 +240,16 @@ public:
     // The wait cursor over the window while a request blocks the UI thread.
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
+    // ---- notifications ----
+    // A modal box with an OK button over the window (the caption is the program's name).
+    virtual void ShowModalText(const std::string& text) { (void)text; }
+    // Brings the window to the foreground.
+    virtual void BringToFront() {}
+    // The window's title (match mode: the match name).
+    virtual void SetTitle(const std::string&) {}
+    // The window the hall's records go to (0: the game window itself).
+    virtual uint32_t GetHallLinkWindowId() { return 0; }
+    // The server said a player quit: the hall's player-left record and the close timer no longer
+    // close the window.
+    virtual void ClearPlayerLeftClose() {}
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "net/qfx_message.h"
+#include "platform/ipc.h"
 
 namespace {
 
@@ -51,12 +52,16 @@ bool CGameCommThread::Stop(uint32_t ms)
 void CGameCommThread::Run()
 {
     plat::EnsureMessageQueue();
-    m_hidden = plat::CreateMessageWindow(plat::DefaultWindowProc);
+    m_hidden = plat::CreateMessageWindow([this](plat::WindowId window, uint32_t message, plat::WParam w, plat::LParam l) {
+        if (message == plat::WM_COPYDATA && m_copyHandler) return m_copyHandler(reinterpret_cast<const void*>(l));
+        return plat::DefaultWindowProc(window, message, w, l);
+    });
     const bool ok = m_hidden != 0 && m_dialog.Create(m_skinPath);
     m_startOk.store(ok);
     m_started.Set();
     if (!ok) {
         if (m_hidden) plat::DestroyWindow(m_hidden);
+        m_hidden = 0;
         return;
     }
     plat::Message msg;
@@ -83,12 +88,23 @@ void CGameCommThread::Run()
         }
     }
     m_dialog.Destroy();
+    if (m_remote.load()) plat::UnpublishWindow(m_hidden);
+    m_remote = 0;
     plat::DestroyWindow(m_hidden);
     m_hidden = 0;
     // Events still queued go with the queue; free those that carry records.
     while (plat::PeekNextMessage(&msg))
         if (msg.window == 0 && msg.message == WM_QFX_NETEVENT) FreeNetEvent(msg.wParam, msg.lParam);
         else if (msg.window == 0 && msg.message == WM_COMM_WAIT_TEXT) delete[] reinterpret_cast<char*>(msg.wParam);
+}
+
+uint32_t CGameCommThread::PublishWaitWindow(const std::string& className, int acceptFromPid)
+{
+    const plat::WindowId hidden = m_hidden.load();
+    if (!hidden || acceptFromPid <= 0) return 0;
+    const uint32_t remote = plat::PublishWindow(hidden, className, acceptFromPid);
+    m_remote.store(remote);
+    return remote;
 }
 
 void CGameCommThread::OnNetEvent(plat::WParam wParam, plat::LParam lParam)

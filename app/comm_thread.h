@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,15 @@ public:
     plat::ThreadId ThreadId() const { return m_thread.Id(); }
     bool IsRunning() const { return m_thread.IsRunning(); }
 
+    // Who answers the copy-data records sent to the thread's hidden window (the hall's sign
+    // replies); set before Start. Runs on the relay thread.
+    using CopyDataHandler = std::function<plat::LResult(const void* copyData)>;
+    void SetCopyDataHandler(CopyDataHandler handler) { m_copyHandler = std::move(handler); }
+    // Makes the hidden window reachable from the one process acceptFromPid; answers its id
+    // across processes (0 on failure or before Start).
+    uint32_t PublishWaitWindow(const std::string& className, int acceptFromPid);
+    uint32_t WaitWindowRemote() const { return m_remote.load(); }
+
     // Test view of the relay state (read from any thread).
     plat::WindowId Target() const { return m_target.load(); }
     int FreedEvents() const { return m_freed.load(); }
@@ -55,6 +65,8 @@ private:
     std::atomic<plat::WindowId> m_target{0};
     std::atomic<int> m_freed{0};
     std::atomic<int> m_relayed{0};
-    plat::WindowId m_hidden = 0;
+    std::atomic<plat::WindowId> m_hidden{0};
+    std::atomic<uint32_t> m_remote{0};
+    CopyDataHandler m_copyHandler;
     CWaitDlg m_dialog;
 };

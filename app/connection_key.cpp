@@ -51,7 +51,19 @@ bool WriteAll(int fd, const std::string& data)
 
 std::string GetConnectionKeyPath() { return GetHomeFolder() + kConnectionKeyFile; }
 
-ConnectionKeyStatus LoadConnectionKey(const std::string& path, ConnectionKey* key)
+namespace {
+
+std::string RandomKeyHex(ConnectionKey* key)
+{
+    if (!plat::RandomBytes(key->data(), key->size())) return {};
+    std::string hex;
+    QfxBytesToHex(key->data(), key->size(), hex);
+    return hex;
+}
+
+// Reads the named 16-byte key of the owner-only settings file. A missing file is made exclusively
+// with random keys for every name; a missing name in an existing private file gets a random key.
+ConnectionKeyStatus LoadKeySetting(const std::string& path, const char* name, ConnectionKey* key)
 {
     const auto mapped = plat::MapPath(path);
     if (mapped.empty() || !key) return ConnectionKeyStatus::Unavailable;
@@ -61,8 +73,15 @@ ConnectionKeyStatus LoadConnectionKey(const std::string& path, ConnectionKey* ke
             if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
                 return ConnectionKeyStatus::NotPrivate;
             char text[64] = {};
-            plat::GetProfileString(kConnectionKeySection, kConnectionKeyName, "", text, sizeof text, path.c_str());
+            plat::GetProfileString(kConnectionKeySection, name, "", text, sizeof text, path.c_str());
             ConnectionKey parsed{};
+            if (text[0] == '\0') {
+                const std::string hex = RandomKeyHex(&parsed);
+                if (hex.empty() || !plat::WriteProfileString(kConnectionKeySection, name, hex.c_str(), path.c_str()))
+                    return ConnectionKeyStatus::Unavailable;
+                *key = parsed;
+                return ConnectionKeyStatus::Created;
+            }
             if (!ParseKey(text, &parsed)) return ConnectionKeyStatus::Invalid;
             *key = parsed;
             return ConnectionKeyStatus::Loaded;
@@ -74,21 +93,38 @@ ConnectionKeyStatus LoadConnectionKey(const std::string& path, ConnectionKey* ke
             if (errno == EEXIST) continue;   // made meanwhile by someone else: read theirs
             return ConnectionKeyStatus::Unavailable;
         }
-        ConnectionKey made{};
-        bool ok = ::fchmod(fd, 0600) == 0 && plat::RandomBytes(made.data(), made.size());
-        std::string hex;
-        QfxBytesToHex(made.data(), made.size(), hex);
-        ok = ok && WriteAll(fd, std::string("[") + kConnectionKeySection + "]\r\n" + kConnectionKeyName + "=" + hex +
-                                    "\r\n");
+        ConnectionKey connection{}, hall{};
+        const std::string connectionHex = RandomKeyHex(&connection);
+        const std::string hallHex = RandomKeyHex(&hall);
+        bool ok = ::fchmod(fd, 0600) == 0 && !connectionHex.empty() && !hallHex.empty();
+        ok = ok && WriteAll(fd, std::string("[") + kConnectionKeySection + "]\r\n" + kConnectionKeyName + "=" +
+                                    connectionHex + "\r\n" + kHallKeyName + "=" + hallHex + "\r\n");
         ok = ::close(fd) == 0 && ok;
         if (!ok) {
             ::unlink(mapped.c_str());
             return ConnectionKeyStatus::Unavailable;
         }
-        *key = made;
+        *key = std::strcmp(name, kHallKeyName) == 0 ? hall : connection;
         return ConnectionKeyStatus::Created;
     }
     return ConnectionKeyStatus::Unavailable;
+}
+
+} // namespace
+
+ConnectionKeyStatus LoadConnectionKey(const std::string& path, ConnectionKey* key)
+{
+    return LoadKeySetting(path, kConnectionKeyName, key);
+}
+
+ConnectionKeyStatus LoadHallKey(const std::string& path, ConnectionKey* key)
+{
+    return LoadKeySetting(path, kHallKeyName, key);
+}
+
+ConnectionKeyStatus LoadAdvertKey(const std::string& path, ConnectionKey* key)
+{
+    return LoadKeySetting(path, kAdvertKeyName, key);
 }
 
 const char* DescribeConnectionKeyStatus(ConnectionKeyStatus status)

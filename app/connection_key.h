@@ -11,6 +11,8 @@
 constexpr const char* kConnectionKeyFile = "connection.ini";
 constexpr const char* kConnectionKeySection = "Connection";
 constexpr const char* kConnectionKeyName = "Key";
+// The key the client and the hall encipher their records with, in the same file.
+constexpr const char* kHallKeyName = "HallKey";
 
 using ConnectionKey = std::array<uint8_t, 16>;
 
@@ -26,5 +28,10 @@ enum class ConnectionKeyStatus {
 std::string GetConnectionKeyPath();
 // Loads (or creates) the key at path; *key is set for Loaded and Created only.
 ConnectionKeyStatus LoadConnectionKey(const std::string& path, ConnectionKey* key);
+// The hall key ([Connection] HallKey) of the same file; a file without it gets a random one.
+ConnectionKeyStatus LoadHallKey(const std::string& path, ConnectionKey* key);
+// The key of the advert bar's host whitelist file ([Connection] AdvertKey), the same way.
+constexpr const char* kAdvertKeyName = "AdvertKey";
+ConnectionKeyStatus LoadAdvertKey(const std::string& path, ConnectionKey* key);
 // A short reason for the log (never the key).
 const char* DescribeConnectionKeyStatus(ConnectionKeyStatus status);

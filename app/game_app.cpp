@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/game_connection.h"
+#include "app/hall_link.h"
 #include "net/qfx_log.h"
 #include "net/qfx_socket.h"
 #include "platform/clock.h"
@@ -33,6 +34,7 @@ CGameApp::CGameApp(const char* appName, int defaultPort, int versionMajor, int v
     m_matchProgram = plat::GetProfileInt("Test", "IsMatch", 0, GetAppIniPath().c_str());
     m_skinIniPath = FindSkinIniPath(GetAppIniPath(), GetExeDir());
     m_colors = LoadCommColors(m_skinIniPath);
+    m_signRequests = std::make_shared<HallSignRequests>();
     g_app = this;
 }
 
@@ -97,6 +99,7 @@ int CGameApp::ParseLaunchParams(const std::string& commandLine)
         if (AskUser("该程序必须从游戏大厅中启动,是否启动游戏大厅？\r\n\r\n(frame2.0)") == kAnswerYes) StartHall();
         return 0;
     }
+    TakeLaunchRoomFields();
     return 1;
 }
 
@@ -110,6 +113,7 @@ int CGameApp::StartCommThread()
         if (!m_waitFont) QfxLog("wait dialog without text: %s", error.c_str());
     }
     m_commThread = std::make_unique<CGameCommThread>(host, m_skinIniPath, host == &m_platformHost ? m_waitFont.get() : nullptr);
+    m_commThread->SetCopyDataHandler([this](const void* record) { return OnWaitWindowRecord(record); });
     if (!m_commThread->Start()) {
         m_commThread.reset();
         ShowErrorBox("通讯线程创建失败。");
@@ -185,12 +189,6 @@ int CGameApp::CreateMainFrame()
     }
     AnnounceGameWindow(m_frame->GetWindowId());
     return 1;
-}
-
-void CGameApp::AnnounceGameWindow(uint32_t window)
-{
-    if (m_commThread) plat::PostToThread(m_commThread->ThreadId(), WM_COMM_SET_TARGET, window, 0);
-    // Telling the hall about the window belongs to the hall link.
 }
 
 int CGameApp::EnterGame() { return IsMatchMode() ? EnterMatchGame() : EnterTableGame(); }
@@ -273,8 +271,6 @@ void CGameApp::EndWaitCursor()
     if (GameFrameServices* frame = GetMainFrame()) frame->EndWaitCursor();
 }
 
-void CGameApp::SendHallStatus(int) {}
-
 int CGameApp::AskUser(const std::string& text)
 {
     std::fprintf(stderr, "%s\n", plat::GbkToUtf8(text).c_str());
@@ -283,7 +279,7 @@ int CGameApp::AskUser(const std::string& text)
 
 void CGameApp::ShowErrorBox(const std::string& text) { std::fprintf(stderr, "%s\n", plat::GbkToUtf8(text).c_str()); }
 
-void CGameApp::ShowNotice(const std::string& text, int seconds, int style, int face)
+void CGameApp::ShowNotice(const std::string& text, int seconds, int style, const char* face)
 {
     if (MainViewServices* view = GetMainView())
         view->ShowCloseNotice(text, seconds, style, face);

@@ -133,7 +133,7 @@ int CGameConnection::GetRequestTimeout(uint32_t id)
     switch (id) {
     case REQ_ENTER_GAME:
     case REQ_ENTER_MATCH:
-    case REQ_DIBAO_CONFIG:
+    case REQ_GET_DIBAO_CONFIG:
     case REQ_TAKE_DIBAO:
     case REQ_TAKE_DIBAO_EX:
         return 30;
@@ -292,17 +292,3 @@ int CGameConnection::CheckVersion(std::string& error, int& serverMajor, int& ser
     }
     return 0;
 }
-
-int CGameConnection::EnterGame(std::string& error)
-{
-    error = "不支持的请求。";
-    return 0;
-}
-
-int CGameConnection::EnterMatch(std::string& error)
-{
-    error = "不支持的请求。";
-    return 0;
-}
-
-int CGameConnection::LeaveTable(int, int) { return 0; }

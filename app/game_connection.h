@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/connection_key.h"
+#include "app/game_requests.h"
+#include "app/visit_data.h"
 #include "net/qfx_proxy_socket.h"
 #include "net/qfx_socket.h"
 
@@ -74,11 +76,75 @@ public:
     // why and serverMajor / serverMinor take the server's newer version.
     virtual int CheckVersion(std::string& error, int& serverMajor, int& serverMinor);
 
-    // Requests of the game frame that the application's start-up and exit send. The builders come
-    // with the request set; until then they send nothing and answer failure with a text.
+    // ---- requests of the game frame (game_requests.cpp) ----
+    // Every builder reads the visit data through the application; without one it sends nothing
+    // and fails. A request that was not sent never answers success.
+    // 200110: the enter record (and the own brief in rooms of type bit 0x40); stores the reply.
     virtual int EnterGame(std::string& error);
+    // 201220: the match enter record; hands the outcome to the application.
     virtual int EnterMatch(std::string& error);
+    // 201120 (no reply): leaves the table for the given user and chair.
     virtual int LeaveTable(int userId, int chair);
+    // 201125: TRUE only when the server refused and error holds the reason.
+    virtual int LeaveGame(std::string& error, int userId, int chair);
+    // 201130: 1 only when a round runs; a reply's word 0 replaces the room options word.
+    virtual int QueryGameRunning();
+    // 201140: the reply replaces the table snapshot.
+    virtual int QueryTableSnapshot();
+    virtual int StartGame(std::string& error);
+    virtual int StartGameChecked(std::string& error);
+    virtual int Req201302(std::string& error);
+    virtual int ChangeTable(std::string& error);
+    virtual int CallPlayer(int userId);
+    // 201211 / 201210: the text cut to 61 bytes on a character boundary.
+    virtual int SendChat(const std::string& text);
+    virtual int Req201210(const std::string& text);
+    virtual int AskExit(const std::string& reason);
+    virtual int AnswerExit(int userId, int agree);
+    virtual int AnswerLookOn(int userId, int allow);
+    virtual int MatchRoundDone(std::string& error);
+    virtual int MatchBeginDone();
+    virtual int MatchSignUp();
+    virtual int MatchGiveUp();
+    virtual int Req201230(int userId);
+    virtual int Req201180(int value);
+    // 214102, the lottery draw: TRUE once sent.
+    virtual int Req214102();
+    // 201020: average and maximum reply time since the last report (each at most 60000 ms).
+    virtual int ReportLatency();
+    // 201162: a notification whose handling failed, with the dispatcher's last record.
+    virtual int ReportNotifyFailure(uint32_t id, const uint8_t* data, uint32_t length);
+    // The records of the enter requests from the own user record; FALSE when there is none.
+    virtual int BuildTablePlayerBrief(GamePlayerBrief& brief);
+    virtual int BuildEnterTableRecord(GameEnterTableRecord& record);
+    virtual int BuildEnterMatchRecord(GameEnterMatchRecord& record);
+    // Replies copied into the table record (1096 bytes) and the table snapshot (7500 bytes): at
+    // most the target's size, the rest zeroed.
+    virtual void StoreTableRecord(const uint8_t* reply, uint32_t length);
+    virtual void StoreTablePlayers(const uint8_t* reply, uint32_t length);
+    virtual void StoreTableSnapshot(const uint8_t* reply, uint32_t length);
+
+    // ---- safe box (safe_box_requests.cpp) ----
+    // 200040: words 1 and 2 of out are the safe box's amounts (word 1 its silver).
+    virtual int OpenSafeBox(std::string& error, uint32_t out[8]);
+    // 200043: word 1 of out is the challenge; result 60000: no protection password.
+    virtual int QueryProtectPassword(std::string& error, uint32_t out[6], uint32_t& result);
+    // 200041: silver from the safe box into the game, with the keypad's proof.
+    virtual int TakeSilver(std::string& error, int amount, uint32_t proof);
+    // 200042: silver from the game into the safe box; amount lowered to what may go (60092).
+    virtual int SaveSilver(std::string& error, int& amount, uint32_t& result);
+
+    // ---- subsidy and award (subsidy_requests.cpp) ----
+    // 214010: the 31-word configuration.
+    virtual int GetDibaoConfig(std::string& error, int value, uint32_t out[kDibaoConfigWords]);
+    // 214000 / 214001: kind 0 or 1; output = reply word 0 on success.
+    virtual int TakeDibao(std::string& error, int value, int kind, int& output);
+    virtual int TakeDibaoEx(std::string& error, int value, int kind, int& output);
+    // 201303: amount 0 or more.
+    virtual int TakeSilverAward(std::string& error, int amount);
+
+    // The machine id field of the requests (at most 31 characters).
+    virtual std::string GetMachineId();
 
     // Reply-time statistics since the last reset (ms).
     uint32_t ReplyTimeSum() const { return m_replyTimeSum; }
@@ -94,6 +160,17 @@ protected:
                             uint32_t& result, uint8_t*& reply, int replyWanted);
     // A table action that failed: a send that did not happen is never success.
     int FinishTableAction(int ok, bool log, uint32_t id, uint32_t& result, int replyWanted);
+    // One request with its payload. reply and length take the reply (freed by the caller with
+    // FreeReply), result its code; the answer is ProcessRequest's.
+    int Send(std::string& error, uint32_t id, const void* payload, uint32_t payloadLength, int replyWanted,
+             uint32_t& result, uint8_t*& reply, uint32_t& length);
+    // The same for a request whose reply is not read (any reply is freed).
+    int SendOnly(std::string& error, uint32_t id, const void* payload, uint32_t payloadLength, int replyWanted,
+                 uint32_t& result);
+    // 214000 / 214001 with their record: output = reply word 0 on success.
+    int SendTakeDibao(std::string& error, uint32_t id, const void* payload, uint32_t size, int& output);
+    // The head of most requests from the visit data (zeros without an application).
+    GameRequestIdentity Identity();
     void BeginWaitCursor();
     void EndWaitCursor();
 
@@ -111,6 +188,37 @@ protected:
 class CMahjongConnection : public CGameConnection {
 public:
     using CGameConnection::CGameConnection;
+    // The mahjong layer reports the message type of a failed 229500 notification in word 6.
+    int ReportNotifyFailure(uint32_t id, const uint8_t* data, uint32_t length) override;
+
+    // ---- table actions (game_actions.cpp); the board builds the records ----
+    // 229550 (no reply).
+    virtual int AskLookOn();
+    // 222080: result out (10100 when not sent); FALSE only when the send failed.
+    virtual int ThrowCards(std::string& error, const ThrowCardsRecord& record, uint32_t& result);
+    // 229000: on success the first 8 reply words; 229101 sets out word 1 to -1.
+    virtual int CatchCard(std::string& error, const GameTableActionHead& record, uint32_t out[8]);
+    // 229005, 229010, 229020 (no reply): BOOL of the send.
+    virtual int Req229005(std::string& error, const int32_t record[10]);
+    virtual int Req229010(std::string& error, const int32_t record[16]);
+    virtual int Req229020(std::string& error, const int32_t record[16]);
+    // 229015: on success the first 12 reply words.
+    virtual int Req229015(std::string& error, const int32_t record[16], uint32_t out[12]);
+    virtual int Req229025(std::string& error, uint32_t& result, const int32_t record[16]);
+    virtual int Req229030(std::string& error, const int32_t record[16], uint32_t& result);
+    // A 64-byte table request of the caller's id; on success the first 8 reply words.
+    virtual int SendTableRequest(std::string& error, uint32_t id, const int32_t record[16], uint32_t out[8],
+                                 uint32_t& result);
+    // 229060 (44 bytes): as CatchCard.
+    virtual int Req229060(std::string& error, const int32_t record[11], uint32_t out[8]);
+    // 229080 (48 bytes): the result code, 10100 when the send failed.
+    virtual uint32_t Req229080(std::string& error, const int32_t record[12]);
+    // 229510: the header and the payload in one buffer; the result code, 10100 when not sent.
+    uint32_t SendGameMsg(int type, uint32_t length, const void* payload, int replyWanted);
+    // The same with a reply: the reply bytes (freed by the caller with FreeReply), or null with
+    // length 0 and result 10100 when the send failed.
+    uint8_t* SendGameMsgForReply(int type, uint32_t& result, uint32_t& length, const void* payload,
+                                 uint32_t payloadLength);
     // Ids above 220000: a failure with a reply wanted is logged; a request without a reply whose
     // send did not happen fails with 10100 (1031 when not connected).
     int ProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload, uint32_t& result,
@@ -121,6 +229,23 @@ public:
 class CKwzpConnection : public CMahjongConnection {
 public:
     using CMahjongConnection::CMahjongConnection;
+    // Schedules the allowance event for the board 5 s ahead, then enters.
+    int EnterGame(std::string& error) override;
+    // 222080 as the mahjong layer; the long form (616 bytes) for operation types 6 and 10.
+    int ThrowCards(std::string& error, const ThrowCardsRecord& record, uint32_t& result) override;
+    // 222080: the result code, 10100 when the send failed.
+    virtual uint32_t ThrowCardsCode(std::string& error, const ThrowCardsRecord& record);
+    // 229811 (no reply): 0 once sent, 1031 when not connected, 10100 when the send failed.
+    virtual uint32_t Req229811(std::string& error, const ThrowCardsRecord& record);
+    // An 80-byte request of the caller's id: on success the first 12 reply words to out and reply
+    // words 4-7 into record words 16-19.
+    virtual int Query80(std::string& error, uint32_t id, int32_t record[20], uint32_t out[12], uint32_t& result);
+    // A 64-byte request of the caller's id: on success the first 16 reply words.
+    virtual int Query64(std::string& error, uint32_t id, const int32_t record[16], uint32_t out[16],
+                        uint32_t& result);
+    // 229812 and 229816 (no reply): TRUE once sent.
+    int TakeAllowance(int value);
+    int SendRechargeNotice(int source);
     // The mahjong layer's rule without its log line.
     int ProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload, uint32_t& result,
                        uint8_t*& reply, int replyWanted) override;

@@ -1,16 +1,20 @@
 #include "app/kwzp_app.h"
 
+#include "app/frame_window.h"
 #include "platform/msgloop.h"
 
-void CMahjongApp::OnNetworkFailure()
+void CMahjongApp::OnNetworkFailure() { OnConnectionLost("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr); }
+
+void CMahjongApp::OnConnectionLost(const std::string& text, int seconds, int style, const char* face)
 {
     if (IsOffline()) return;
+    // The table is emptied, never restored from a snapshot of the lost connection.
     if (GameBoardServices* board = GetGameBoard()) {
         board->ClearTable();
         board->HideTableControls();
     }
     m_networkLost = 1;
-    ShowNotice("您的网络出现了异常，请重新登录大厅。", 10, 0, 0);
+    ShowNotice(text, seconds, style, face);
 }
 
 int CMahjongApp::PlayAppSound(const char* sound, uint32_t flags)
@@ -42,6 +46,13 @@ int CKwzpApp::InitInstance(const std::string& commandLine)
     // initial data finishes it.
     if (IsReplayMode()) plat::PostToWindow(GetMainFrame()->GetWindowId(), WM_GAME_INIT_DONE, 0, 0);
     return 1;
+}
+
+std::unique_ptr<GameFrameServices> CKwzpApp::MakeFrameWindow()
+{
+    auto frame = std::make_unique<CMainFrame>(this);
+    if (!frame->CreateFrame(GetGameTitle())) return nullptr;
+    return frame;
 }
 
 int CKwzpApp::ExitInstance()

@@ -3,7 +3,9 @@
 // game window, its exit writes them back.
 #pragma once
 #include "app/game_app.h"
+#include "app/connection_frame_requests.h"
 #include "app/game_connection.h"
+#include "app/game_notify.h"
 #include "rules/kwzp_game_data.h"
 
 class CMahjongApp : public CGameApp {
@@ -13,6 +15,9 @@ public:
     // A lost connection: clears the board, sets the network-lost flag (no more hall status; the
     // client starts itself again at exit) and shows the closing notice. Nothing offline.
     virtual void OnNetworkFailure();
+    // The same with the game window's text: the table cleared and its controls hidden, the flag set,
+    // one notice.
+    void OnConnectionLost(const std::string& text, int seconds, int style, const char* face) override;
     virtual int GetRejectKanPaiAsk() { return 0; }
     virtual int GetKeepSilence() { return 0; }
     // Nothing while the game is silenced, else the sound.
@@ -39,6 +44,13 @@ public:
     CKwzpGameData* GetGameData() override { return &m_gameData; }
     uint8_t* GetTableRecord() override;
     uint8_t* GetTableSnapshot() override { return m_gameData.GetTableSnapshot(); }
+    GameNotifyDispatch* GetNotifyDispatch() override { return &m_notify; }
+    CGameNotify* GetNotifyDispatcher() override { return &m_notify; }
+    CKwzpNotify& Notify() { return m_notify; }
+    GameFrameRequests* GetFrameRequests() override { return &m_frameRequests; }
+    int GetExitRequestCount() override { return m_gameData.GetExitRequestCount(); }
+    uint32_t GetExitRequestTick() override { return m_gameData.GetExitRequestTick(); }
+    int IsQuickCatchOn() override { return IsQuickCatch(); }
 
     void LoadGameSettings();
     bool SaveGameSettings();
@@ -47,10 +59,23 @@ public:
     int GetKeepSilence() override { return m_gameSet.keepSilence; }
     int GetRejectKanPaiAsk() override { return m_gameSet.rejectKanPaiAsk; }
     int GetSoundEffect() { return m_gameSet.soundEffect; }
+
+    // This game's message box, its silver and subsidy texts.
+    void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+                        const char* face);
+    void OnSilverTooLow(const uint8_t* reply, size_t length) override;
+    void OnSubsidyConfig(int result, const std::string& error, int value, const uint8_t* config) override;
+    void OnSubsidyResult(int result, const std::string& error, int value, int destination, int amount) override;
     int GetVoice() { return m_gameSet.voice; }
+
+protected:
+    std::unique_ptr<GameFrameServices> MakeFrameWindow() override;
 
 private:
     GameSettings m_gameSet;
     CKwzpConnection m_connection;
+    ConnectionFrameRequests m_frameRequests{m_connection};
+    // The game data is made after the dispatcher and goes before it.
+    CKwzpNotify m_notify{this};
     CKwzpGameData m_gameData;
 };

@@ -44,9 +44,9 @@ constexpr uint32_t REQ_ENTER_GAME = 200110;
 constexpr uint32_t REQ_CHECK_VERSION = 201001;
 constexpr uint32_t REQ_QUERY_GAME_RUNNING = 201130;
 constexpr uint32_t REQ_ENTER_MATCH = 201220;
-constexpr uint32_t REQ_DIBAO_CONFIG = 214000;
-constexpr uint32_t REQ_TAKE_DIBAO = 214001;
-constexpr uint32_t REQ_TAKE_DIBAO_EX = 214010;
+constexpr uint32_t REQ_TAKE_DIBAO = 214000;
+constexpr uint32_t REQ_TAKE_DIBAO_EX = 214001;
+constexpr uint32_t REQ_GET_DIBAO_CONFIG = 214010;
 // Ids above this one are table actions of the mahjong layer and this game.
 constexpr uint32_t REQ_TABLE_ACTION_FLOOR = 220000;
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 void QfxWriteStageHeader(const QfxStageHeader& h, uint8_t out[kQfxStageHeaderBytes]) {
     QfxPutU32(out, h.flags);
@@ -26,6 +27,31 @@ QfxStageHeader QfxReadStageHeader(const uint8_t bytes[kQfxStageHeaderBytes]) {
     return h;
 }
 
+namespace {
+
+// The key schedule of the last key this thread used: every message of a connection has the same
+// key, and preparing libcrypto's context anew cost as much as enciphering a 4000-byte message.
+struct PreparedKey {
+    uint8_t key[32] = {};
+    int bits = 0;
+    QfxAes aes;
+};
+
+QfxAes* AesFor(const uint8_t* key, int keyBits) {
+    thread_local PreparedKey prepared;
+    const size_t bytes = size_t(keyBits / 8);
+    if (prepared.bits != keyBits || std::memcmp(prepared.key, key, bytes) != 0) {
+        prepared.bits = 0;
+        if (!prepared.aes.SetKey(key, keyBits))
+            return nullptr;
+        std::memcpy(prepared.key, key, bytes);
+        prepared.bits = keyBits;
+    }
+    return &prepared.aes;
+}
+
+} // namespace
+
 int QfxCipher::Transform(const uint8_t* key, int keyBits, const uint8_t* input, size_t n,
                          uint8_t* output, size_t* outLength, uint32_t flags) {
     if (!(flags & QFX_CIPHER_AES))
@@ -40,16 +66,14 @@ int QfxCipher::Transform(const uint8_t* key, int keyBits, const uint8_t* input, 
         *outLength = QfxAesOutputLength(n);
     if (!output)
         return 1;
-    if (n && !input)
+    if ((n && !input) || !key)
         return 0;
-    QfxAes aes;
-    if (!aes.SetKey(key, keyBits))
+    QfxAes* aes = AesFor(key, keyBits);
+    if (!aes)
         return 0;
-    if (encrypt)
-        QfxAesEncryptEcb(aes, input, n, output);
-    else
-        QfxAesDecryptEcb(aes, input, n, output);
-    return 1;
+    const size_t done = encrypt ? QfxAesEncryptEcb(*aes, input, n, output)
+                                : QfxAesDecryptEcb(*aes, input, n, output);
+    return done != 0;
 }
 
 bool QfxCompressBuffer(const uint8_t* input, size_t n, QfxByteBuffer& out) {
@@ -175,6 +199,13 @@ int QfxPacketCodec::SetParams(const uint8_t* key, int keyBits, uint32_t cipherFl
     return 1;
 }
 
+void QfxPacketCodec::TrimSpare(size_t maxBytes) {
+    if (m_spare.GetCapacity() > maxBytes)
+        m_spare = QfxByteBuffer();
+    else
+        m_spare.Reset();
+}
+
 int QfxPacketCodec::Process(QfxByteBuffer& buffer, int mode) {
     if (mode == 1)
         return CompressStage(buffer, 1) && CipherStage(buffer, 1);
@@ -218,13 +249,13 @@ int QfxPacketCodec::CompressStage(QfxByteBuffer& buffer, int mode) {
             ZlibDirection(m_compressFlags | QFX_DIR_ENCODE) != QFX_DIR_ENCODE)
             return PrefixPlainHeader(buffer);
         // Deflated straight behind room for the header, which is filled in once the size is known.
-        QfxByteBuffer result;
-        if (!result.Extend(kQfxStageHeaderBytes) || !QfxCompressBuffer(buffer.GetData(), n, result) ||
-            result.GetSize() == kQfxStageHeaderBytes || result.GetSize() - kQfxStageHeaderBytes > UINT32_MAX)
+        m_spare.Reset();
+        if (!m_spare.Extend(kQfxStageHeaderBytes) || !QfxCompressBuffer(buffer.GetData(), n, m_spare) ||
+            m_spare.GetSize() == kQfxStageHeaderBytes || m_spare.GetSize() - kQfxStageHeaderBytes > UINT32_MAX)
             return PrefixPlainHeader(buffer);   // sent uncompressed rather than not at all
-        const size_t m = result.GetSize() - kQfxStageHeaderBytes;
-        QfxWriteStageHeader({m_compressFlags, uint32_t(n), uint32_t(m)}, result.GetData());
-        buffer = std::move(result);
+        const size_t m = m_spare.GetSize() - kQfxStageHeaderBytes;
+        QfxWriteStageHeader({m_compressFlags, uint32_t(n), uint32_t(m)}, m_spare.GetData());
+        std::swap(buffer, m_spare);
         return 1;
     }
     if (mode != 2)
@@ -232,12 +263,12 @@ int QfxPacketCodec::CompressStage(QfxByteBuffer& buffer, int mode) {
     QfxStageHeader header;
     if (const Payload payload = TakeHeader(buffer, header); payload != Payload::Coded)
         return payload == Payload::Unwrapped;
-    QfxByteBuffer result;
+    m_spare.Reset();
     if (ZlibDirection((header.flags & ~(QFX_DIR_ENCODE | QFX_DIR_DECODE)) | QFX_DIR_DECODE) != QFX_DIR_DECODE ||
-        !QfxDecompressBuffer(buffer.GetData(kQfxStageHeaderBytes), header.payloadLength, result,
+        !QfxDecompressBuffer(buffer.GetData(kQfxStageHeaderBytes), header.payloadLength, m_spare,
                              kQfxMaxInflatedBytes))
         return 0;
-    buffer = std::move(result);
+    std::swap(buffer, m_spare);
     return 1;
 }
 
@@ -252,15 +283,15 @@ int QfxPacketCodec::CipherStage(QfxByteBuffer& buffer, int mode) {
         size_t c = 0;
         if (!QfxCipher::Transform(m_key, m_keyBits, nullptr, n, nullptr, &c, flags) || !m_key)
             return 0;
-        QfxByteBuffer result;
-        uint8_t* raw = result.Extend(kQfxStageHeaderBytes + c);
+        m_spare.Reset();
+        uint8_t* raw = m_spare.Extend(kQfxStageHeaderBytes + c);
         if (!raw)
             return 0;
         QfxWriteStageHeader({m_cipherFlags, uint32_t(n), uint32_t(c)}, raw);
         if (!QfxCipher::Transform(m_key, m_keyBits, buffer.GetData(), n,
                                   raw + kQfxStageHeaderBytes, &c, flags))
             return 0;
-        buffer = std::move(result);
+        std::swap(buffer, m_spare);
         return 1;
     }
     if (mode != 2)
@@ -275,13 +306,15 @@ int QfxPacketCodec::CipherStage(QfxByteBuffer& buffer, int mode) {
     if (!QfxCipher::Transform(m_key, m_keyBits, nullptr, header.payloadLength, nullptr, &c, flags) ||
         c == 0 || !m_key)
         return 0;
-    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[c]);
-    if (!out || !QfxCipher::Transform(m_key, m_keyBits, buffer.GetData(kQfxStageHeaderBytes),
-                                      header.payloadLength, out.get(), &c, flags))
+    // Deciphered into room for all c bytes, of which the first sourceLength are the message.
+    m_spare.Reset();
+    m_spare.Reserve(c);
+    if (m_spare.GetCapacity() < c ||
+        !QfxCipher::Transform(m_key, m_keyBits, buffer.GetData(kQfxStageHeaderBytes),
+                              header.payloadLength, m_spare.GetData(), &c, flags))
         return 0;
-    QfxByteBuffer result;
-    if (header.sourceLength && result.Append(out.get(), header.sourceLength) != header.sourceLength)
+    if (header.sourceLength && !m_spare.Extend(header.sourceLength))
         return 0;
-    buffer = std::move(result);
+    std::swap(buffer, m_spare);
     return 1;
 }

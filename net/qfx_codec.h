@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class QfxByteBuffer;
+#include "net/qfx_byte_buffer.h"
 
 constexpr uint32_t QFX_CIPHER_AES = 0x100;
 constexpr uint32_t QFX_COMPRESS_ZLIB = 0x400;
@@ -44,7 +44,8 @@ public:
 bool QfxCompressBuffer(const uint8_t* input, size_t n, QfxByteBuffer& out);
 bool QfxDecompressBuffer(const uint8_t* input, size_t n, QfxByteBuffer& out, size_t limit);
 
-// Runs both stages over one buffer. The key is not owned and must outlive the codec.
+// Runs both stages over one buffer. The key is not owned and must outlive the codec. A codec
+// kept between messages keeps its working buffer, so stages fault in no fresh memory.
 class QfxPacketCodec {
 public:
     QfxPacketCodec(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags);
@@ -54,12 +55,15 @@ public:
     int Process(QfxByteBuffer& buffer, int mode);
     int CompressStage(QfxByteBuffer& buffer, int mode);
     int CipherStage(QfxByteBuffer& buffer, int mode);
+    // Empties the working buffer, giving its memory back when it grew beyond maxBytes.
+    void TrimSpare(size_t maxBytes);
 
 private:
     const uint8_t* m_key;
     int m_keyBits;
     uint32_t m_cipherFlags;
     uint32_t m_compressFlags;
+    QfxByteBuffer m_spare;   // a stage's output, swapped with the buffer it replaces
 };
 
 void QfxWriteStageHeader(const QfxStageHeader& header, uint8_t out[kQfxStageHeaderBytes]);

@@ -183,10 +183,13 @@ bool QfxFrameReader::AssembleMessage(const QfxPieceHeader& h, const uint8_t* pie
     if (!AppendPiece(m_message, h, piece, n))
         return false;
     if (h.lastFlag == 1) {
-        QfxByteBuffer whole = std::move(m_message);
+        // Delivered from a buffer the reader keeps, so the next message reuses its memory.
+        std::swap(m_message, m_delivered);
+        m_message.Reset();
         m_messageSerial = 0;
         m_messageIndex = 0;
-        sink.OnMessage(whole.GetData(), whole.GetSize());
+        sink.OnMessage(m_delivered.GetData(), m_delivered.GetSize());
+        m_delivered.Reset();
     }
     return true;
 }

@@ -72,6 +72,7 @@ private:
     QfxByteBuffer m_message;          // server message being assembled
     uint32_t m_messageSerial = 0;     // 0 = none in progress
     uint32_t m_messageIndex = 0;
+    QfxByteBuffer m_delivered;        // the whole message while the sink has it
 
     std::mutex m_replyLock;           // guards the three below
     QfxByteBuffer m_reply;

@@ -32,14 +32,19 @@ public:
         if (it != m_surfaces.end()) Resize(it->second, info.width, info.height);
     }
     void Raise(WindowId) override {}
-    void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride) override {
+    void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
+                 const Rect& area) override {
         std::lock_guard<std::mutex> g(m_lock);
         auto it = m_surfaces.find(id);
         if (it == m_surfaces.end()) return;
         Surface& s = it->second;
-        int32_t w = std::min(width, s.width), h = std::min(height, s.height);
-        for (int32_t y = 0; y < h; ++y)
-            std::memcpy(&s.pixels[static_cast<size_t>(y) * s.width], bgra + y * stride, static_cast<size_t>(w) * 4);
+        const int32_t right = std::min({area.right, width, s.width}), bottom = std::min({area.bottom, height, s.height});
+        for (int32_t y = std::max(area.top, 0); y < bottom; ++y) {
+            const int32_t left = std::max(area.left, 0);
+            if (right > left)
+                std::memcpy(&s.pixels[static_cast<size_t>(y) * s.width + left], bgra + y * stride + left * 4,
+                            static_cast<size_t>(right - left) * 4);
+        }
         ++s.presents;
     }
     std::vector<uint32_t> Read(WindowId id, int32_t* width, int32_t* height) override {

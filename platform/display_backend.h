@@ -19,6 +19,7 @@ struct SurfaceInfo {
     bool visible = false;
     bool minimised = false;
     bool topMost = false;
+    WindowId owner = 0;             // a top window this one stays above
 };
 
 struct CursorRec {
@@ -36,7 +37,9 @@ public:
     // Title, place, size, visibility or top-most changed.
     virtual void Update(WindowId id, const SurfaceInfo& info) = 0;
     virtual void Raise(WindowId id) = 0;
-    virtual void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride) = 0;
+    // area: the rectangle of the pixels to show, already inside both the pixels and the window.
+    virtual void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
+                         const Rect& area) = 0;
     virtual std::vector<uint32_t> Read(WindowId id, int32_t* width, int32_t* height) = 0;
     virtual uint64_t PresentCount(WindowId) { return 0; }
     virtual void SetCursor(CursorId id, const std::shared_ptr<const CursorRec>& cursor) = 0;
@@ -60,6 +63,8 @@ void NotifyMoved(WindowId id, int32_t x, int32_t y);
 void NotifyResized(WindowId id, int32_t width, int32_t height);
 void NotifyMinimised(WindowId id, bool minimised);
 void NotifyExposed(WindowId id);
+// The pointer is at a screen point outside every window of the program.
+void NotifyPointerOutside(int32_t screenX, int32_t screenY);
 // The ids of top windows that no longer exist are dropped from window.cpp's table and closed
 // in the backend; answers nothing. Backends with a thread call it now and then.
 void SweepDestroyedWindows();

@@ -76,6 +76,14 @@ uint32_t VirtualKeyOf(SDL_Scancode sc) {
     }
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The 8-bit channel of an X pixel under its mask.
+uint32_t Channel(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    return static_cast<uint32_t>((pixel & mask) >> __builtin_ctzl(mask));
+}
+#endif
+
 SDL_SystemCursor SdlCursorOf(SystemCursor c) {
     switch (c) {
     case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
@@ -114,6 +122,8 @@ public:
             Win& rec = m_windows[id];
             rec.window = w;
             m_bySdl[SDL_GetWindowID(w)] = id;
+            auto owner = m_windows.find(info.owner);
+            if (info.owner != 0 && owner != m_windows.end()) SDL_SetWindowModalFor(w, owner->second.window);
             Apply(id, rec, info);
             ok = true;
         });
@@ -147,16 +157,24 @@ public:
         });
     }
 
-    void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride) override {
+    void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
+                 const Rect& area) override {
         {
             std::lock_guard<std::mutex> g(m_frameLock);
             Frame& f = m_frames[id];
-            f.width = width;
-            f.height = height;
-            f.pixels.resize(static_cast<size_t>(width) * height);
-            for (int32_t y = 0; y < height; ++y)
-                std::memcpy(&f.pixels[static_cast<size_t>(y) * width], bgra + y * stride, static_cast<size_t>(width) * 4);
-            f.pending = true;
+            if (f.width != width || f.height != height) {
+                f.width = width;
+                f.height = height;
+                f.pixels.assign(static_cast<size_t>(width) * height, 0);
+            }
+            for (int32_t y = area.top; y < area.bottom; ++y)
+                std::memcpy(&f.pixels[static_cast<size_t>(y) * width + area.left], bgra + y * stride + area.left * 4,
+                            static_cast<size_t>(area.Width()) * 4);
+            // The frame's changed area grows until the display thread shows it.
+            if (!area.IsEmpty())
+                f.dirty = f.dirty.IsEmpty() ? area
+                                            : Rect{std::min(f.dirty.left, area.left), std::min(f.dirty.top, area.top),
+                                                   std::max(f.dirty.right, area.right), std::max(f.dirty.bottom, area.bottom)};
             ++f.presents;
         }
         Post([this, id] { Flush(id); });
@@ -265,7 +283,7 @@ private:
     struct Frame {
         int32_t width = 0, height = 0;
         std::vector<uint32_t> pixels;
-        bool pending = false;
+        Rect dirty;   // not shown yet
         uint64_t presents = 0;
     };
 
@@ -331,6 +349,7 @@ private:
             if (SDL_GetTicks() - lastSweep > 100) {
                 lastSweep = SDL_GetTicks();
                 detail::SweepDestroyedWindows();
+                TrackPointerOutside();
             }
         }
     }
@@ -386,7 +405,11 @@ private:
             WindowId id = IdOf(e.window.windowID);
             if (!id) break;
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_MOVED: detail::NotifyMoved(id, e.window.data1, e.window.data2); break;
+            case SDL_WINDOWEVENT_MOVED:
+                m_windows[id].shown.x = e.window.data1;
+                m_windows[id].shown.y = e.window.data2;
+                detail::NotifyMoved(id, e.window.data1, e.window.data2);
+                break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 m_windows[id].shown.width = e.window.data1;
                 m_windows[id].shown.height = e.window.data2;
@@ -405,6 +428,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_GAINED: input::FocusChanged(id, true); break;
             case SDL_WINDOWEVENT_FOCUS_LOST: input::FocusChanged(id, false); break;
             case SDL_WINDOWEVENT_CLOSE: input::CloseRequested(id); break;
+            case SDL_WINDOWEVENT_LEAVE: TrackPointerOutside(); break;
             default: break;
             }
             break;
@@ -412,6 +436,15 @@ private:
         default:
             break;
         }
+    }
+
+    // No motion events come while the pointer is outside the program's windows: its place is
+    // asked for, so the engine's window poll notices that it left.
+    void TrackPointerOutside() {
+        if (!m_ok || SDL_GetMouseFocus() != nullptr) return;
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        detail::NotifyPointerOutside(x, y);
     }
 
     // Makes the SDL window look as the info says, touching only what changed.
@@ -447,16 +480,21 @@ private:
         if (!s) return;
         std::lock_guard<std::mutex> g(m_frameLock);
         auto f = m_frames.find(id);
-        if (f == m_frames.end() || !f->second.pending) return;
+        if (f == m_frames.end() || f->second.dirty.IsEmpty()) return;
         Frame& fr = f->second;
-        fr.pending = false;
-        int32_t w = std::min(fr.width, s->w), h = std::min(fr.height, s->h);
-        if (w <= 0 || h <= 0) return;
+        Rect r = fr.dirty;
+        fr.dirty = Rect{};
+        r.right = std::min(r.right, s->w);
+        r.bottom = std::min(r.bottom, s->h);
+        if (r.IsEmpty()) return;
+        const int bpp = s->format->BytesPerPixel;
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, fr.pixels.data(), fr.width * 4, s->format->format,
-                          s->pixels, s->pitch);
+        SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_ARGB8888,
+                          &fr.pixels[static_cast<size_t>(r.top) * fr.width + r.left], fr.width * 4, s->format->format,
+                          static_cast<uint8_t*>(s->pixels) + r.top * s->pitch + r.left * bpp, s->pitch);
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-        SDL_UpdateWindowSurface(it->second.window);
+        SDL_Rect rect{r.left, r.top, r.Width(), r.Height()};
+        SDL_UpdateWindowSurfaceRects(it->second.window, &rect, 1);
     }
 
     // The window's pixels from the X server when the x11 driver runs (a real screenshot),
@@ -479,9 +517,9 @@ private:
                     for (int y = 0; y < h; ++y)
                         for (int x = 0; x < w; ++x) {
                             unsigned long p = XGetPixel(img, x, y);
-                            uint32_t r = (p & img->red_mask) >> __builtin_ctzl(img->red_mask | 1);
-                            uint32_t gr = (p & img->green_mask) >> __builtin_ctzl(img->green_mask | 1);
-                            uint32_t b = (p & img->blue_mask) >> __builtin_ctzl(img->blue_mask | 1);
+                            uint32_t r = Channel(p, img->red_mask);
+                            uint32_t gr = Channel(p, img->green_mask);
+                            uint32_t b = Channel(p, img->blue_mask);
                             out[static_cast<size_t>(y) * w + x] = 0xFF000000u | (r & 0xFF) << 16 | (gr & 0xFF) << 8 | (b & 0xFF);
                         }
                     XDestroyImage(img);

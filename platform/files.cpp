@@ -85,15 +85,21 @@ std::string ProgramFolderText() {
     return gbk->back() == '/' ? *gbk : *gbk + '/';
 }
 
-fs::path MapPath(std::string_view windowsPath) {
-    if (windowsPath.empty()) return {};
+fs::path MapPath(std::string_view windowsPath, std::string* error) {
+    auto refuse = [error](const char* why) {
+        if (error) *error = why;
+        return fs::path();
+    };
+    if (windowsPath.empty()) return refuse("empty path");
     // Convert first: a GBK trail byte may be 0x5C, which is not a separator.
     std::optional<std::string> utf8 = GbkToUtf8Strict(windowsPath);
-    if (!utf8 || utf8->find('\0') != std::string::npos) return {};
+    if (!utf8 || utf8->find('\0') != std::string::npos) return refuse("path is not valid GBK text");
     std::string& text = *utf8;
     std::replace(text.begin(), text.end(), '\\', '/');
 
-    fs::path result = text[0] == '/' ? fs::path("/") : ProgramFolder();
+    const bool absolute = text[0] == '/';
+    fs::path result = absolute ? fs::path("/") : ProgramFolder();
+    size_t depth = 0;   // components added below the program folder
     bool lookingUp = true;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -102,6 +108,16 @@ fs::path MapPath(std::string_view windowsPath) {
         const std::string part = text.substr(pos, end - pos);
         pos = end + 1;
         if (part.empty() || part == ".") continue;
+        if (part == ".." && !absolute) {
+            // A relative name stays inside the folder it is relative to.
+            if (depth == 0) return refuse("relative path climbs above the program folder");
+            result = result.parent_path();
+            --depth;
+            std::error_code ec;
+            lookingUp = fs::is_directory(result, ec);
+            continue;
+        }
+        ++depth;
         if (lookingUp) {
             std::error_code ec;
             if (fs::exists(result / part, ec)) {
@@ -154,49 +170,72 @@ std::vector<DirEntry> ListDirectory(std::string_view windowsPath) {
     return entries;
 }
 
-bool MakeDirectories(std::string_view windowsPath) {
-    const fs::path p = MapPath(windowsPath);
+bool MakeDirectories(std::string_view windowsPath, std::string* error) {
+    const fs::path p = MapPath(windowsPath, error);
     if (p.empty()) return false;
     std::error_code ec;
     fs::create_directories(p, ec);
     return fs::is_directory(p, ec);
 }
 
-std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes) {
-    const fs::path p = MapPath(windowsPath);
-    if (p.empty()) return std::nullopt;
+namespace {
+
+// A descriptor of the regular file at p when it is at most maxBytes long, else -1.
+int OpenRegularFile(const fs::path& p, uint64_t maxBytes) {
     // O_NONBLOCK: opening a named pipe must not hang; it is refused below as not a regular file.
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> result;
+    if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) <= maxBytes) {
-        std::string data;
-        char buf[65536];
-        bool ok = true;
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            if (data.size() + static_cast<size_t>(n) > maxBytes) {  // grew while being read
-                ok = false;
-                break;
-            }
-            data.append(buf, static_cast<size_t>(n));
-        }
-        if (ok) result = std::move(data);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return -1;
     }
-    ::close(fd);
-    return result;
+    return fd;
 }
 
-bool WriteWholeFile(std::string_view windowsPath, std::string_view data) {
-    const fs::path p = MapPath(windowsPath);
+} // namespace
+
+bool ReadFileBlocks(std::string_view windowsPath, uint64_t maxBytes,
+                    const std::function<bool(std::string_view block)>& onBlock, std::string* error) {
+    const fs::path p = MapPath(windowsPath, error);
+    if (p.empty()) return false;
+    const int fd = OpenRegularFile(p, maxBytes);
+    if (fd < 0) return false;
+    char buf[65536];
+    uint64_t total = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        total += static_cast<uint64_t>(n);
+        if (total > maxBytes) {  // grew while being read
+            ok = false;
+            break;
+        }
+        if (!onBlock(std::string_view(buf, static_cast<size_t>(n)))) break;
+    }
+    ::close(fd);
+    return ok;
+}
+
+std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes,
+                                         std::string* error) {
+    std::string data;
+    if (!ReadFileBlocks(windowsPath, maxBytes, [&data](std::string_view block) {
+            data.append(block);
+            return true;
+        }, error))
+        return std::nullopt;
+    return data;
+}
+
+bool WriteWholeFile(std::string_view windowsPath, std::string_view data, std::string* error) {
+    const fs::path p = MapPath(windowsPath, error);
     if (p.empty() || !p.has_filename()) return false;
     std::string temp = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -210,8 +249,8 @@ bool WriteWholeFile(std::string_view windowsPath, std::string_view data) {
     return ok;
 }
 
-bool AppendToFile(std::string_view windowsPath, std::string_view data) {
-    const fs::path p = MapPath(windowsPath);
+bool AppendToFile(std::string_view windowsPath, std::string_view data, std::string* error) {
+    const fs::path p = MapPath(windowsPath, error);
     if (p.empty()) return false;
     const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return false;

@@ -1,10 +1,13 @@
 // Files and folders. Paths given as text are Windows-style GBK paths ("skins\skin.ini",
 // "temp\", "/tmp/x\y"): backslashes become slashes, the name is converted to UTF-8 and each
 // existing component is found without regard to ASCII case. A relative path is taken against
-// the program folder. Safe to call from any thread; nothing here throws.
+// the program folder and never leaves it: a ".." that would climb above it makes the path
+// refused (absolute paths are taken as written). Functions that take an `error` put a short
+// English reason there when the path is refused. Safe to call from any thread; nothing here throws.
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +28,9 @@ std::string ProgramFolderText();
 
 // The Linux path for a Windows-style GBK path. Components that exist are replaced by their
 // on-disk spelling; the first missing one and all after it are kept as written, so the result
-// can name a file still to be created. Empty when the text is not valid GBK or is empty.
-std::filesystem::path MapPath(std::string_view windowsPath);
+// can name a file still to be created. Empty when the text is not valid GBK, is empty, or is a
+// relative path whose ".." segments climb above the program folder.
+std::filesystem::path MapPath(std::string_view windowsPath, std::string* error = nullptr);
 
 enum class PathKind { Missing, File, Directory };
 PathKind GetPathKind(std::string_view windowsPath);
@@ -41,19 +45,30 @@ struct DirEntry {
 std::vector<DirEntry> ListDirectory(std::string_view windowsPath);
 
 // Creates the folder and every missing parent. True when the folder exists afterwards.
-bool MakeDirectories(std::string_view windowsPath);
+bool MakeDirectories(std::string_view windowsPath, std::string* error = nullptr);
 
 // The whole file, or nullopt when it is missing, unreadable, not a regular file or larger
 // than maxBytes.
 std::optional<std::string> ReadWholeFile(std::string_view windowsPath,
-                                         uint64_t maxBytes = 256ull << 20);
+                                         uint64_t maxBytes = 256ull << 20,
+                                         std::string* error = nullptr);
+
+// Reads the file in blocks of at most 64 KiB, in order, handing each to onBlock (which may answer
+// false to stop early). False, with nothing or part handed over, when the file is missing,
+// unreadable, not a regular file or larger than maxBytes; true when it was read to its end or
+// onBlock stopped.
+bool ReadFileBlocks(std::string_view windowsPath, uint64_t maxBytes,
+                    const std::function<bool(std::string_view block)>& onBlock,
+                    std::string* error = nullptr);
 
 // Replaces the file's content. The data goes to a temporary file in the same folder that is
 // then renamed over the target, so a failed write leaves the old file as it was. The folder
 // must exist.
-bool WriteWholeFile(std::string_view windowsPath, std::string_view data);
+bool WriteWholeFile(std::string_view windowsPath, std::string_view data,
+                    std::string* error = nullptr);
 
 // Appends to the file, creating it when missing. The folder must exist.
-bool AppendToFile(std::string_view windowsPath, std::string_view data);
+bool AppendToFile(std::string_view windowsPath, std::string_view data,
+                  std::string* error = nullptr);
 
 } // namespace plat

@@ -4,9 +4,14 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+#include <new>
+#include <stdexcept>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 namespace plat {
@@ -115,9 +120,32 @@ void PngError(png_structp png, png_const_charp message) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// Bytes of image data in the PNG's IDAT chunks (walked without reading them), 0 when the chunk
+// list is cut short before the first IDAT.
+uint64_t PngImageDataBytes(const uint8_t* data, size_t size) {
+    uint64_t total = 0;
+    size_t pos = 8;
+    while (size - pos >= 12) {
+        const uint32_t length = static_cast<uint32_t>(data[pos]) << 24 | data[pos + 1] << 16 |
+                                data[pos + 2] << 8 | data[pos + 3];
+        if (std::memcmp(data + pos + 4, "IDAT", 4) == 0)
+            total += length;
+        else if (std::memcmp(data + pos + 4, "IEND", 4) == 0)
+            break;
+        if (length > size - pos - 12)
+            break;
+        pos += 12 + static_cast<size_t>(length);
+    }
+    return total;
+}
+
+// Deflate expands a byte into at most 1032.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
 ImageStatus DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::string& error) {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
         return Fail(out, error, "not a PNG file");
+    const uint64_t imageData = PngImageDataBytes(data, size);
     MemorySource src{data, size, 0};
     // Objects with destructors live above the jump target: a jump back skips nothing they own.
     std::string pngError;
@@ -145,6 +173,12 @@ ImageStatus DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::
     const int depth = png_get_bit_depth(png, info);
     if (!SizeAcceptable(w, h))
         png_error(png, "picture too large");
+    {
+        // The compressed rows must be able to hold the picture before room is made for it.
+        const uint64_t bits = static_cast<uint64_t>(png_get_channels(png, info)) * depth;
+        if (imageData * kDeflateMaxRatio < static_cast<uint64_t>(w) * h * bits / 8)
+            png_error(png, "image data too short for the picture's size");
+    }
 
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
         png_colorp plte = nullptr;
@@ -183,6 +217,7 @@ ImageStatus DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::
         for (uint32_t y = 0; y < h; ++y)
             rows[y] = out.pixels.data() + static_cast<size_t>(y) * w;
         png_read_image(png, rows.data());
+        png_read_end(png, nullptr);   // a file cut after its rows is still refused
         png_destroy_read_struct(&png, &info, nullptr);
         ClampIndices(out);
         if (partial == 0 && zeros == 1) {
@@ -228,6 +263,7 @@ ImageStatus DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::
     for (uint32_t y = 0; y < h; ++y)
         rows[y] = out.pixels.data() + static_cast<size_t>(y) * w * 4;
     png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return ImageStatus::Ok;
 }
@@ -248,6 +284,25 @@ void JpegErrorExit(j_common_ptr info) {
 
 void JpegSilent(j_common_ptr) {}
 
+// libjpeg only warns about damaged or missing data and pads the picture; such a picture is
+// refused rather than shown half decoded.
+void JpegWarningIsError(j_common_ptr info, int level) {
+    if (level >= 0)
+        return;   // trace messages
+    switch (info->err->msg_code) {
+    case JWRN_ADOBE_XFORM:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_BOGUS_ICC:
+        return;   // about metadata only: the pixels are whole
+    default:
+        JpegErrorExit(info);
+    }
+}
+
+// libjpeg may use this much beside the output picture (a progressive picture keeps all its
+// coefficients: up to twice the output's bytes).
+size_t JpegWorkingBudget(size_t outputBytes) { return 2 * outputBytes + (8u << 20); }
+
 ImageStatus DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std::string& error) {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
         return Fail(out, error, "not a JPEG file");
@@ -256,6 +311,7 @@ ImageStatus DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std:
     info.err = jpeg_std_error(&err.manager);
     err.manager.error_exit = JpegErrorExit;
     err.manager.output_message = JpegSilent;
+    err.manager.emit_message = JpegWarningIsError;
     err.text[0] = 0;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
@@ -269,9 +325,22 @@ ImageStatus DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std:
         jpeg_destroy_decompress(&info);
         return Fail(out, error, "jpeg: picture too large");
     }
+    // Huffman coding spends at least one bit on each block of the first scan, and a scan has
+    // at least one block per MCU: a file too short for that cannot hold the picture.
+    if (!info.arith_code && info.max_h_samp_factor > 0 && info.max_v_samp_factor > 0) {
+        const uint64_t mcuW = 8ull * static_cast<unsigned>(info.max_h_samp_factor);
+        const uint64_t mcuH = 8ull * static_cast<unsigned>(info.max_v_samp_factor);
+        const uint64_t mcus = (w + mcuW - 1) / mcuW * ((h + mcuH - 1) / mcuH);
+        if (static_cast<uint64_t>(size) * 8 < mcus) {
+            jpeg_destroy_decompress(&info);
+            return Fail(out, error, "jpeg: data too short for the picture's size");
+        }
+    }
     const bool gray = info.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    // No backing store: libjpeg fails rather than go beyond the budget.
+    info.mem->max_memory_to_use = static_cast<long>(JpegWorkingBudget(static_cast<size_t>(w) * h * (gray ? 1 : 4)));
     jpeg_start_decompress(&info);
     const int components = gray ? 1 : 4;
     if (info.output_width != w || info.output_height != h || info.output_components != components) {
@@ -287,8 +356,10 @@ ImageStatus DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std:
     const size_t stride = static_cast<size_t>(w) * components;
     while (info.output_scanline < h) {
         JSAMPROW row = out.pixels.data() + info.output_scanline * stride;
-        if (jpeg_read_scanlines(&info, &row, 1) != 1)
-            break;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1) {
+            jpeg_destroy_decompress(&info);
+            return Fail(out, error, "jpeg: rows missing");
+        }
     }
     const bool inverted = info.saw_Adobe_marker;
     jpeg_finish_decompress(&info);
@@ -323,65 +394,96 @@ int GifRead(GifFileType* gif, GifByteType* buffer, int n) {
 struct GifFrame {
     uint32_t left = 0, top = 0, width = 0, height = 0;
     std::vector<uint8_t> indices;
-    std::vector<uint8_t> colours;   // red, green, blue
+    // red, green, blue; shared with the frame before or the first frame when they are the same,
+    // so many small frames do not each keep a copy of one table.
+    std::shared_ptr<const std::vector<uint8_t>> colours;
     int transparent = -1;
     int disposal = 0;
     uint32_t delay = 0;             // hundredths of a second
 };
 
-// Reads every complete frame; a stream cut short keeps the frames read before the cut.
-bool ReadGifFrames(GifFileType* gif, std::vector<GifFrame>& frames, std::string& error) {
+// The most pixels LZW data of `bytes` bytes can give: after a clear, the n-th code gives at
+// most n pixels and codes widen from 3 to 12 bits; once the table is full each 12-bit code
+// gives at most 4096.
+uint64_t MaxLzwPixels(uint64_t bytes) {
+    uint64_t bits = bytes * 8, pixels = 0, length = 1;
+    uint32_t width = 3, entries = 6;   // the smallest code size, 2, starts the table at 4 + 2
+    while (bits >= width) {
+        if (entries >= 4096)
+            return pixels + bits / 12 * length;
+        bits -= width;
+        pixels += length;
+        ++length;
+        if (++entries == (1u << width) && width < 12)
+            ++width;
+    }
+    return pixels;
+}
+
+// Reads every frame up to the trailer. A stream cut short or damaged anywhere is refused: a
+// picture is never shown with frames missing.
+bool ReadGifFrames(GifFileType* gif, const MemorySource& src, std::vector<GifFrame>& frames,
+                   std::string& error) {
     GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     uint64_t pixels = 0;
+    auto damaged = [&error](const char* why) {
+        error = why;
+        return false;
+    };
     for (;;) {
         GifRecordType type;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR)
-            return !frames.empty();
+            return damaged("gif: data cut short or damaged");
         if (type == TERMINATE_RECORD_TYPE)
-            return !frames.empty();
+            return !frames.empty() || damaged("gif: no frame");
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* ext = nullptr;
             if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR)
-                return !frames.empty();
+                return damaged("gif: damaged extension");
             if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] == 4)
                 DGifExtensionToGCB(ext[0], ext + 1, &control);
             while (ext) {
                 if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR)
-                    return !frames.empty();
+                    return damaged("gif: damaged extension");
             }
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE)
-            return !frames.empty();
+            return damaged("gif: unknown record");
         if (DGifGetImageDesc(gif) == GIF_ERROR)
-            return !frames.empty();
+            return damaged("gif: damaged frame header");
         const GifImageDesc& desc = gif->Image;
         GifFrame frame;
         if (desc.Left < 0 || desc.Top < 0 || desc.Width <= 0 || desc.Height <= 0 ||
-            !SizeAcceptable(desc.Width, desc.Height)) {
-            error = "gif: bad frame size";
-            return false;
-        }
+            !SizeAcceptable(desc.Width, desc.Height))
+            return damaged("gif: bad frame size");
         frame.left = desc.Left;
         frame.top = desc.Top;
         frame.width = desc.Width;
         frame.height = desc.Height;
-        pixels += static_cast<uint64_t>(frame.width) * frame.height;
-        if (pixels > kMaxImagePixels || frames.size() >= 65535) {
-            error = "gif: too many frames";
-            return false;
-        }
+        const uint64_t framePixels = static_cast<uint64_t>(frame.width) * frame.height;
+        pixels += framePixels;
+        if (pixels > kMaxImagePixels || frames.size() >= 65535)
+            return damaged("gif: too many frames");
+        if (framePixels > MaxLzwPixels(src.size - src.pos))
+            return damaged("gif: data too short for the frame's size");
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        if (!map || map->ColorCount < 1 || map->ColorCount > 256 || !map->Colors) {
-            error = "gif: no colour table";
-            return !frames.empty();
-        }
+        if (!map || map->ColorCount < 1 || map->ColorCount > 256 || !map->Colors)
+            return damaged("gif: no colour table");
+        std::vector<uint8_t> colours;
+        colours.reserve(static_cast<size_t>(map->ColorCount) * 3);
         for (int i = 0; i < map->ColorCount; ++i) {
-            frame.colours.push_back(map->Colors[i].Red);
-            frame.colours.push_back(map->Colors[i].Green);
-            frame.colours.push_back(map->Colors[i].Blue);
+            colours.push_back(map->Colors[i].Red);
+            colours.push_back(map->Colors[i].Green);
+            colours.push_back(map->Colors[i].Blue);
         }
+        if (!frames.empty() && *frames.back().colours == colours)
+            frame.colours = frames.back().colours;
+        else if (!frames.empty() && *frames.front().colours == colours)
+            frame.colours = frames.front().colours;
+        else
+            frame.colours = std::make_shared<const std::vector<uint8_t>>(std::move(colours));
         frame.indices.assign(static_cast<size_t>(frame.width) * frame.height, 0);
         bool ok = true;
         if (desc.Interlace) {
@@ -394,7 +496,7 @@ bool ReadGifFrames(GifFileType* gif, std::vector<GifFrame>& frames, std::string&
                 ok = DGifGetLine(gif, &frame.indices[y * frame.width], frame.width) != GIF_ERROR;
         }
         if (!ok)
-            return !frames.empty();
+            return damaged("gif: frame data cut short or damaged");
         frame.transparent = control.TransparentColor;
         frame.disposal = control.DisposalMode;
         frame.delay = static_cast<uint32_t>(std::max(control.DelayTime, 0));
@@ -413,13 +515,13 @@ ImageStatus DecodeGif(const uint8_t* data, size_t size, DecodedImage& out, std::
         return Fail(out, error, "gif: damaged header");
     std::vector<GifFrame> frames;
     std::string why;
-    const bool read = ReadGifFrames(gif, frames, why);
+    const bool read = ReadGifFrames(gif, src, frames, why);
     const uint32_t screenW = gif->SWidth > 0 ? gif->SWidth : 0;
     const uint32_t screenH = gif->SHeight > 0 ? gif->SHeight : 0;
     const int background = gif->SBackGroundColor;
     DGifCloseFile(gif, &code);
     if (!read || frames.empty())
-        return Fail(out, error, why.empty() ? "gif: no complete frame" : why.c_str());
+        return Fail(out, error, why.empty() ? "gif: no frame" : why.c_str());
 
     // The canvas is the logical screen, grown to hold frames that reach past it.
     uint32_t w = screenW, h = screenH;
@@ -436,7 +538,7 @@ ImageStatus DecodeGif(const uint8_t* data, size_t size, DecodedImage& out, std::
     bool indexed = true;
     int transparent = -1;
     for (const GifFrame& f : frames) {
-        if (f.colours != frames[0].colours)
+        if (*f.colours != *frames[0].colours)
             indexed = false;
         if (f.transparent >= 0) {
             if (transparent >= 0 && transparent != f.transparent)
@@ -444,7 +546,7 @@ ImageStatus DecodeGif(const uint8_t* data, size_t size, DecodedImage& out, std::
             transparent = f.transparent;
         }
     }
-    const uint32_t colourCount = static_cast<uint32_t>(frames[0].colours.size() / 3);
+    const uint32_t colourCount = static_cast<uint32_t>(frames[0].colours->size() / 3);
     if (indexed && transparent >= static_cast<int>(colourCount))
         indexed = false;
 
@@ -455,66 +557,73 @@ ImageStatus DecodeGif(const uint8_t* data, size_t size, DecodedImage& out, std::
     out.indexed = indexed;
     const size_t bpp = indexed ? 1 : 4;
     const size_t frameBytes = static_cast<size_t>(w) * h * bpp;
-    out.pixels.resize(frameBytes * n);
-    std::vector<uint8_t> canvas(frameBytes, 0);
+    out.pixels.assign(frameBytes * n, 0);
+    // Each frame is composed in its own place in the output, starting from the one before it:
+    // no canvas beside the output, and DISPOSE_PREVIOUS keeps only the rectangle it covers.
     uint8_t fillIndex = 0;
     if (indexed) {
-        out.palette = frames[0].colours;
+        out.palette = *frames[0].colours;
         out.transparentIndex = transparent;
         fillIndex = static_cast<uint8_t>(transparent >= 0 ? transparent
                                          : (background >= 0 && background < static_cast<int>(colourCount)) ? background : 0);
-        std::fill(canvas.begin(), canvas.end(), fillIndex);
+        std::fill(out.pixels.begin(), out.pixels.begin() + frameBytes, fillIndex);
     } else {
         out.hasAlpha = true;   // uncovered and transparent pixels stay clear
     }
-    auto clearRect = [&](const GifFrame& f) {
-        for (uint32_t y = f.top; y < f.top + f.height; ++y) {
-            uint8_t* row = &canvas[(static_cast<size_t>(y) * w + f.left) * bpp];
-            if (indexed)
-                std::fill(row, row + f.width, fillIndex);
-            else
-                std::fill(row, row + static_cast<size_t>(f.width) * 4, 0);
-        }
+    auto rowOf = [&](uint8_t* canvas, const GifFrame& f, uint32_t y) {
+        return canvas + (static_cast<size_t>(f.top + y) * w + f.left) * bpp;
     };
-    std::vector<uint8_t> saved;
+    std::vector<uint8_t> saved;   // the rectangle under a DISPOSE_PREVIOUS frame
     for (uint32_t i = 0; i < n; ++i) {
         const GifFrame& f = frames[i];
+        uint8_t* canvas = &out.pixels[frameBytes * i];
+        const size_t rectRow = static_cast<size_t>(f.width) * bpp;
         if (i > 0) {
+            std::memcpy(canvas, canvas - frameBytes, frameBytes);
             const GifFrame& prev = frames[i - 1];
-            if (prev.disposal == DISPOSE_BACKGROUND)
-                clearRect(prev);
-            else if (prev.disposal == DISPOSE_PREVIOUS && !saved.empty())
-                canvas = saved;
+            const size_t prevRow = static_cast<size_t>(prev.width) * bpp;
+            for (uint32_t y = 0; y < prev.height; ++y) {
+                uint8_t* row = rowOf(canvas, prev, y);
+                if (prev.disposal == DISPOSE_BACKGROUND)
+                    std::fill(row, row + prevRow, indexed ? fillIndex : 0);
+                else if (prev.disposal == DISPOSE_PREVIOUS)
+                    std::memcpy(row, &saved[y * prevRow], prevRow);
+            }
         }
-        if (f.disposal == DISPOSE_PREVIOUS)
-            saved = canvas;
-        const uint32_t count = static_cast<uint32_t>(f.colours.size() / 3);
+        if (f.disposal == DISPOSE_PREVIOUS) {
+            saved.resize(rectRow * f.height);
+            for (uint32_t y = 0; y < f.height; ++y)
+                std::memcpy(&saved[y * rectRow], rowOf(canvas, f, y), rectRow);
+        }
+        const std::vector<uint8_t>& colours = *f.colours;
+        const uint32_t count = static_cast<uint32_t>(colours.size() / 3);
         for (uint32_t y = 0; y < f.height; ++y) {
+            uint8_t* row = rowOf(canvas, f, y);
             for (uint32_t x = 0; x < f.width; ++x) {
                 uint32_t k = f.indices[static_cast<size_t>(y) * f.width + x];
                 if (static_cast<int>(k) == f.transparent)
                     continue;
                 if (k >= count)
                     k = 0;
-                const size_t at = (static_cast<size_t>(f.top + y) * w + f.left + x) * bpp;
                 if (indexed) {
-                    canvas[at] = static_cast<uint8_t>(k);
+                    row[x] = static_cast<uint8_t>(k);
                 } else {
-                    canvas[at] = f.colours[k * 3 + 2];
-                    canvas[at + 1] = f.colours[k * 3 + 1];
-                    canvas[at + 2] = f.colours[k * 3];
-                    canvas[at + 3] = 255;
+                    uint8_t* d = row + static_cast<size_t>(x) * 4;
+                    d[0] = colours[k * 3 + 2];
+                    d[1] = colours[k * 3 + 1];
+                    d[2] = colours[k * 3];
+                    d[3] = 255;
                 }
             }
         }
-        std::memcpy(&out.pixels[frameBytes * i], canvas.data(), frameBytes);
     }
     if (!indexed && transparent >= 0) {
         const GifFrame& f = frames[0];
-        const int k = f.transparent >= 0 && f.transparent < static_cast<int>(f.colours.size() / 3) ? f.transparent : -1;
+        const std::vector<uint8_t>& colours = *f.colours;
+        const int k = f.transparent >= 0 && f.transparent < static_cast<int>(colours.size() / 3) ? f.transparent : -1;
         if (k >= 0) {
             out.hasTransparentColor = true;
-            out.transparentColor = f.colours[k * 3] | f.colours[k * 3 + 1] << 8 | f.colours[k * 3 + 2] << 16;
+            out.transparentColor = colours[k * 3] | colours[k * 3 + 1] << 8 | colours[k * 3 + 2] << 16;
         }
     }
     if (n > 1) {
@@ -581,6 +690,7 @@ ImageStatus DecodeDib(const uint8_t* dib, size_t size, size_t pixelOffset, bool 
     }
 
     uint32_t paletteCount = 0;
+    std::vector<uint8_t> palette;   // red, green, blue per entry
     if (bpp == 1 || bpp == 4 || bpp == 8) {
         paletteCount = clrUsed && clrUsed <= (1u << bpp) ? clrUsed : 1u << bpp;
         const size_t entry = headerSize == 12 ? 3 : 4;
@@ -592,17 +702,16 @@ ImageStatus DecodeDib(const uint8_t* dib, size_t size, size_t pixelOffset, bool 
                 return Fail(out, error, "bmp: palette truncated");
             paletteCount = static_cast<uint32_t>(room);
         }
-        StartIndexed(out, w, h, paletteCount);
+        palette.resize(static_cast<size_t>(paletteCount) * 3);
         for (uint32_t i = 0; i < paletteCount; ++i) {
             const uint8_t* p = dib + paletteStart + i * entry;
-            out.palette[i * 3] = p[2];
-            out.palette[i * 3 + 1] = p[1];
-            out.palette[i * 3 + 2] = p[0];
+            palette[i * 3] = p[2];
+            palette[i * 3 + 1] = p[1];
+            palette[i * 3 + 2] = p[0];
         }
         if (pixelOffset == 0)
             pixelOffset = paletteStart + paletteCount * entry;
     } else if (bpp == 16 || bpp == 24 || bpp == 32) {
-        StartColour(out, w, h);
         if (pixelOffset == 0)
             pixelOffset = paletteStart;
     } else {
@@ -612,6 +721,19 @@ ImageStatus DecodeDib(const uint8_t* dib, size_t size, size_t pixelOffset, bool 
         return Fail(out, error, "bmp: pixels outside the file");
     const uint8_t* bits = dib + pixelOffset;
     const size_t available = size - pixelOffset;
+    const size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
+    const bool runLength = compression == 1 || compression == 2;
+    // The stored pixels must be there before room is made for the picture. A run of two bytes
+    // gives at most 255 pixels.
+    if (runLength ? static_cast<uint64_t>(available) * 128 < static_cast<uint64_t>(w) * h
+                  : stride * h > available)
+        return Fail(out, error, "bmp: pixels truncated");
+    if (bpp <= 8) {
+        StartIndexed(out, w, h, paletteCount);
+        out.palette = std::move(palette);
+    } else {
+        StartColour(out, w, h);
+    }
     auto rowOf = [&](uint32_t y) { return topDown ? y : h - 1 - y; };   // stored row -> picture row
 
     if (compression == 1 || compression == 2) {
@@ -651,9 +773,6 @@ ImageStatus DecodeDib(const uint8_t* dib, size_t size, size_t pixelOffset, bool 
         return ImageStatus::Ok;
     }
 
-    const size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
-    if (stride * h > available)
-        return Fail(out, error, "bmp: pixels truncated");
     bool anyAlpha = false;
     for (uint32_t y = 0; y < h; ++y) {
         const uint8_t* row = bits + stride * y;
@@ -787,24 +906,34 @@ ImageStatus DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::
     if (kind == 1) {
         if (depth != 8 || mapType != 1 || mapFirst + mapLength > 256 || mapLength == 0)
             return Fail(out, error, "tga: unsupported colour-mapped picture");
-        StartIndexed(out, w, h, mapFirst + mapLength);
-        std::copy(map.begin(), map.end(), out.palette.begin() + mapFirst * 3);
         pixelBytes = 1;
     } else if (kind == 3) {
         if (depth != 8)
             return Fail(out, error, "tga: unsupported grey depth");
-        StartIndexed(out, w, h, 256);
-        GrayPalette(out, 256);
         pixelBytes = 1;
     } else {
         if (depth != 15 && depth != 16 && depth != 24 && depth != 32)
             return Fail(out, error, "tga: unsupported depth");
-        StartColour(out, w, h);
-        out.hasAlpha = depth == 32 && (descriptor & 0x0F) != 0;
         pixelBytes = (depth + 7) / 8;
     }
-    // Unpack the stored pixels in file order, then place them.
+    // The stored pixels must be there before room is made for the picture: raw, every pixel;
+    // run-length, a packet of a count byte and a pixel for every 128 pixels.
     const size_t count = static_cast<size_t>(w) * h;
+    const size_t left = pos <= size ? size - pos : 0;
+    const uint64_t need = rle ? (count + 127) / 128 * (1 + pixelBytes) : static_cast<uint64_t>(count) * pixelBytes;
+    if (need > left)
+        return Fail(out, error, "tga: pixels truncated");
+    if (kind == 1) {
+        StartIndexed(out, w, h, mapFirst + mapLength);
+        std::copy(map.begin(), map.end(), out.palette.begin() + mapFirst * 3);
+    } else if (kind == 3) {
+        StartIndexed(out, w, h, 256);
+        GrayPalette(out, 256);
+    } else {
+        StartColour(out, w, h);
+        out.hasAlpha = depth == 32 && (descriptor & 0x0F) != 0;
+    }
+    // Unpack the stored pixels in file order, then place them.
     std::vector<uint8_t> raw(count * pixelBytes);
     if (!rle) {
         if (pos > size || raw.size() > size - pos)
@@ -881,9 +1010,17 @@ ImageStatus DecodePcx(const uint8_t* data, size_t size, DecodedImage& out, std::
     if (trailingPalette)
         end = size - 769;
     const size_t scan = static_cast<size_t>(lineBytes) * planes;
-    // Padding beyond the picture's width must not make the scanlines larger than a picture.
-    if (static_cast<uint64_t>(scan) * h > kMaxImagePixels * 4)
+    // Padding beyond the picture's width must not make the scanlines much larger than the
+    // picture: writers pad a line to an even count of bytes.
+    const uint64_t needed = (static_cast<uint64_t>(w) * bpp + 7) / 8;
+    if (lineBytes > 2 * needed + 16)
         return Fail(out, error, "pcx: scanlines too large");
+    // The stored lines must be there before room is made for them: a run of two bytes gives at
+    // most 63.
+    const uint64_t stored = end > 128 ? end - 128 : 0;
+    const uint64_t lineTotal = static_cast<uint64_t>(scan) * h;
+    if (data[2] == 1 ? stored * 63 < lineTotal : stored < lineTotal)
+        return Fail(out, error, "pcx: pixels truncated");
     std::vector<uint8_t> lines(scan * h, 0);
     size_t pos = 128, done = 0;
     if (data[2] == 1) {
@@ -978,6 +1115,9 @@ ImageStatus DecodeWbmp(const uint8_t* data, size_t size, DecodedImage& out, std:
     return ImageStatus::Ok;
 }
 
+ImageStatus DecodeAs(const uint8_t* data, size_t size, ImageFormat format, DecodedImage& out,
+                     std::string& why);
+
 } // namespace
 
 ImageStatus DecodeImage(const uint8_t* data, size_t size, ImageFormat format, DecodedImage& out,
@@ -988,6 +1128,30 @@ ImageStatus DecodeImage(const uint8_t* data, size_t size, ImageFormat format, De
     if (!data || size == 0) {
         why = "no data";
     } else {
+        try {
+            status = DecodeAs(data, size, format, out, why);
+        } catch (const std::bad_alloc&) {
+            status = ImageStatus::Corrupt;
+            why = "out of memory for the picture";
+        } catch (const std::length_error&) {
+            status = ImageStatus::Corrupt;
+            why = "picture too large";
+        }
+    }
+    if (status != ImageStatus::Ok) {
+        out = DecodedImage{};
+        if (error)
+            *error = why;
+    }
+    return status;
+}
+
+namespace {
+
+ImageStatus DecodeAs(const uint8_t* data, size_t size, ImageFormat format, DecodedImage& out,
+                     std::string& why) {
+    ImageStatus status = ImageStatus::Corrupt;
+    {
         switch (format) {
         case ImageFormat::Png: status = DecodePng(data, size, out, why); break;
         case ImageFormat::Jpeg: status = DecodeJpeg(data, size, out, why); break;
@@ -1005,13 +1169,10 @@ ImageStatus DecodeImage(const uint8_t* data, size_t size, ImageFormat format, De
             break;
         }
     }
-    if (status != ImageStatus::Ok) {
-        out = DecodedImage{};
-        if (error)
-            *error = why;
-    }
     return status;
 }
+
+} // namespace
 
 bool EncodeJpeg(const uint8_t* bgra, uint32_t width, uint32_t height, size_t stride, int quality,
                 std::vector<uint8_t>& out) {

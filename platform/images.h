@@ -1,6 +1,9 @@
 // Pictures decoded from memory (PNG, JPEG, GIF with all its frames, BMP, ICO, TGA, PCX, WBMP)
-// and JPEG encoding. Every read of the input is bounds-checked; damaged or unsupported data is
-// reported, never half-decoded into a picture. Safe on any thread (no shared state).
+// and JPEG encoding. Every read of the input is bounds-checked; damaged, cut or unsupported data
+// is reported, never half-decoded into a picture. A decoder checks that the data can hold the
+// picture its header claims before it makes room for it, and a decode uses at most a small
+// multiple of the decoded picture's memory; running out of memory answers Corrupt.
+// Safe on any thread (no shared state).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +22,10 @@ enum class ImageStatus {
 
 // GIF frames whose stored delay is 0 are shown this long.
 constexpr uint32_t kGifDefaultDelayMs = 40;
-// Largest picture accepted: each side, and all frames' pixels together.
+// Largest picture accepted: each side, and all frames' pixels together (64 MiB of 32-bit
+// pixels, so that a whole decode stays well within 256 MiB).
 constexpr uint32_t kMaxImageSide = 65535;
-constexpr uint64_t kMaxImagePixels = 64ull << 20;
+constexpr uint64_t kMaxImagePixels = 16ull << 20;
 
 // A decoded picture. Frames lie one below the other, rows top to bottom without gaps.
 // Indexed pictures: `pixels` holds one palette index a pixel; `alpha` (same layout) is filled

@@ -101,6 +101,8 @@ bool Handle(const Published& p, int senderPid, const uint8_t* rec, size_t n, uin
     if (kind == kPost) {
         if (n < kHeadBytes + 20) return false;
         uint32_t msg = GetU32(rec + 8);
+        // A copy-data record points at memory of this process: only SendCopyData makes one.
+        if (msg == WM_COPYDATA) return false;
         WParam w = WParam(GetU64(rec + 12));
         LParam l = LParam(int64_t(GetU64(rec + 20)));
         return PostToWindow(p.window, msg, w, l);
@@ -390,6 +392,7 @@ bool Accepts(const Published& p) {
 
 bool PostToRemote(RemoteWindow window, uint32_t message, WParam wParam, LParam lParam, uint32_t ms) {
     if (window == 0) return false;
+    if (message == WM_COPYDATA) return false;   // records go through SendCopyData only
     if (Published p; LocalWindow(window, &p)) return Accepts(p) && PostToWindow(p.window, message, wParam, lParam);
     std::vector<uint8_t> req = Head(kPost, window & kMaxSlot);
     PutU32(req, message);

@@ -3,7 +3,9 @@
 // bytes. Section and key names compare without regard to ASCII case; values are trimmed of
 // blanks and a value wholly in double quotes loses the quotes. The first of duplicate sections
 // or keys wins. Every read has a default: a missing file, section or key gives it.
-// Each call reads the file afresh (no cache), so a changed file takes effect at the next read.
+// Lines end in CRLF, LF or a lone CR; a UTF-8 byte-order mark at the start is skipped (and kept
+// on writes). Each call reads the file afresh in one pass (no cache), so a changed file takes
+// effect at the next read; blank lines and comments cost no memory.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <map>
 #include <mutex>
 
 #include "platform/clock.h"
 #include "platform/display_backend.h"
+#include "platform/files.h"
+#include "platform/images.h"
 #include "platform/textcodec.h"
 
 namespace plat {
@@ -21,6 +25,8 @@ struct WinState {
     bool visible = false;
     bool minimised = false;
     bool topMost = false;
+    bool disabled = false;
+    WindowId ownerWindow = 0;
     Rect update;
     bool paintPending = false;
 };
@@ -65,6 +71,7 @@ detail::SurfaceInfo InfoOf(const WinState& w) {
     i.visible = w.visible;
     i.minimised = w.minimised;
     i.topMost = w.topMost;
+    i.owner = w.ownerWindow;
     return i;
 }
 
@@ -192,6 +199,11 @@ void NotifyMinimised(WindowId id, bool minimised) {
 
 void NotifyExposed(WindowId id) { InvalidateRect(id, nullptr); }
 
+void NotifyPointerOutside(int32_t screenX, int32_t screenY) {
+    std::lock_guard<std::mutex> g(S().lock);
+    if (S().capture == 0) S().cursorPos = Point{screenX, screenY};
+}
+
 } // namespace detail
 
 WindowId CreateTopWindow(const WindowParams& p) {
@@ -206,6 +218,7 @@ WindowId CreateTopWindow(const WindowParams& p) {
     w.height = p.height;
     w.style = p.style;
     w.topMost = (p.style & WINDOW_TOPMOST) != 0;
+    w.ownerWindow = p.owner;
     Rect screen = detail::Backend().Screen();
     w.x = p.x == kDefaultPosition ? screen.left + (screen.Width() - p.width) / 2 : p.x;
     w.y = p.y == kDefaultPosition ? screen.top + (screen.Height() - p.height) / 2 : p.y;
@@ -301,6 +314,20 @@ Point ScreenToClient(WindowId window, Point p) {
         p.y -= w.y;
     }
     return p;
+}
+
+bool EnableWindow(WindowId window, bool enable) {
+    std::lock_guard<std::mutex> g(S().lock);
+    auto it = S().windows.find(window);
+    if (it == S().windows.end()) return false;
+    bool was = it->second.disabled;
+    it->second.disabled = !enable;
+    return was;
+}
+
+bool IsWindowEnabled(WindowId window) {
+    WinState w;
+    return Find(window, &w) && !w.disabled;
 }
 
 bool RaiseWindow(WindowId window) {
@@ -430,6 +457,55 @@ CursorId CreatePictureCursor(const uint8_t* bgra, int32_t width, int32_t height,
     return id;
 }
 
+namespace {
+
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// The first "icon" chunk of an animated cursor (RIFF "ACON"), or null.
+const uint8_t* FirstAniFrame(const uint8_t* data, size_t size, size_t* frameSize) {
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "ACON", 4) != 0) return nullptr;
+    for (size_t at = 12; at + 8 <= size;) {
+        const uint32_t len = Le32(data + at + 4);
+        if (std::memcmp(data + at, "LIST", 4) == 0) {
+            at += 12;   // into the list: its chunks follow its type word
+            continue;
+        }
+        if (len > size - at - 8) return nullptr;
+        if (std::memcmp(data + at, "icon", 4) == 0) {
+            *frameSize = len;
+            return data + at + 8;
+        }
+        at += 8 + len + (len & 1);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CursorId LoadCursorFromMemory(const uint8_t* data, size_t size) {
+    if (!data) return 0;
+    size_t frameSize = 0;
+    if (const uint8_t* frame = FirstAniFrame(data, size, &frameSize)) {
+        data = frame;
+        size = frameSize;
+    }
+    if (size < 22 || Le16(data + 2) != 2) return 0;   // a cursor directory
+    const int32_t hotX = static_cast<int32_t>(Le16(data + 6 + 4)), hotY = static_cast<int32_t>(Le16(data + 6 + 6));
+    DecodedImage img;
+    if (DecodeImage(data, size, ImageFormat::Ico, img) != ImageStatus::Ok || img.indexed) return 0;
+    const size_t n = static_cast<size_t>(img.width) * img.height;
+    if (n == 0 || img.pixels.size() != n * 4) return 0;
+    return CreatePictureCursor(img.pixels.data(), static_cast<int32_t>(img.width), static_cast<int32_t>(img.height),
+                               hotX, hotY);
+}
+
+CursorId LoadCursorFile(const std::string& windowsPath) {
+    std::optional<std::string> bytes = ReadWholeFile(windowsPath);
+    if (!bytes) return 0;
+    return LoadCursorFromMemory(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
+}
+
 CursorId SetCursor(CursorId cursor) {
     CursorId old;
     std::shared_ptr<const detail::CursorRec> rec;
@@ -515,10 +591,14 @@ Rect GetUpdateRect(WindowId window) {
     return Find(window, &w) ? w.update : Rect{};
 }
 
-bool PresentPixels(WindowId window, const uint8_t* bgra, int32_t width, int32_t height, size_t stride) {
+bool PresentPixels(WindowId window, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
+                   const Rect* area) {
     if (!bgra || width <= 0 || height <= 0 || stride < static_cast<size_t>(width) * 4) return false;
-    if (!Find(window, nullptr)) return false;
-    detail::Backend().Present(window, bgra, width, height, stride);
+    WinState w;
+    if (!Find(window, &w)) return false;
+    Rect shown = Intersect(Rect{0, 0, std::min(width, w.width), std::min(height, w.height)},
+                           area ? *area : Rect{0, 0, width, height});
+    detail::Backend().Present(window, bgra, width, height, stride, shown);
     return true;
 }
 
@@ -555,7 +635,7 @@ bool MouseTarget(WindowId window, int32_t x, int32_t y, Target* t) {
     int32_t sy = src != s.windows.end() ? src->second.y + y : s.cursorPos.y;
     WindowId id = s.capture ? s.capture : window;
     auto it = s.windows.find(id);
-    if (it == s.windows.end()) return false;
+    if (it == s.windows.end() || it->second.disabled) return false;
     t->window = id;
     t->owner = it->second.owner;
     t->sx = sx;
@@ -572,7 +652,7 @@ bool KeyTarget(WindowId window, Target* t) {
     State& s = S();
     WindowId id = s.focus ? s.focus : window;
     auto it = s.windows.find(id);
-    if (it == s.windows.end()) return false;
+    if (it == s.windows.end() || it->second.disabled) return false;
     t->window = id;
     t->owner = it->second.owner;
     return true;

@@ -122,7 +122,7 @@ struct WindowParams {
     int32_t width = 640;     // client size
     int32_t height = 480;
     uint32_t style = 0;      // WINDOW_*
-    WindowId owner = 0;      // a window this one stays above
+    WindowId owner = 0;      // a top window this one stays above (boxes over the game window)
     void* userData = nullptr;
 };
 
@@ -150,6 +150,11 @@ Rect GetWindowRect(WindowId window);
 Point ClientToScreen(WindowId window, Point p);
 Point ScreenToClient(WindowId window, Point p);
 
+// A disabled window gets no mouse or keyboard input (the owner of a modal box). Answers whether
+// it was disabled before.
+bool EnableWindow(WindowId window, bool enable);
+bool IsWindowEnabled(WindowId window);
+
 // Brings the window to the front and gives it the focus.
 bool RaiseWindow(WindowId window);
 bool SetTopMost(WindowId window, bool topMost);
@@ -175,6 +180,11 @@ CursorId LoadSystemCursor(SystemCursor cursor);
 // A cursor from 32-bit blue-green-red-alpha pixels (rows top-down, no gaps) with its hot spot;
 // 0 for a size that is not positive. The pixels are copied.
 CursorId CreatePictureCursor(const uint8_t* bgra, int32_t width, int32_t height, int32_t hotX, int32_t hotY);
+// A cursor from a .cur file (or the first frame of an .ani file) with the file's hot spot; the
+// path is a Windows-style path of the program (see files.h). 0 when it cannot be read or decoded.
+CursorId LoadCursorFile(const std::string& windowsPath);
+// The same from the file's bytes.
+CursorId LoadCursorFromMemory(const uint8_t* data, size_t size);
 // The cursor shown over every window of the program; answers the previous one.
 CursorId SetCursor(CursorId cursor);
 CursorId GetCursor();
@@ -198,8 +208,10 @@ void ValidateWindow(WindowId window);
 Rect GetUpdateRect(WindowId window);
 // Shows 32-bit blue-green-red-alpha pixels (rows top-down, `stride` bytes apart) at the client
 // origin; what falls outside the client area is cut, what the pixels do not cover keeps its
-// old content. The pixels are copied before it returns. False for an unknown window.
-bool PresentPixels(WindowId window, const uint8_t* bgra, int32_t width, int32_t height, size_t stride);
+// old content. With an area, only that rectangle of the pixels (client coordinates) is shown.
+// The pixels are copied before it returns. False for an unknown window.
+bool PresentPixels(WindowId window, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
+                   const Rect* area = nullptr);
 
 // The window's client pixels as last presented (blue-green-red-alpha), width x height of the
 // client area; read back from the screen when the display can. Empty for an unknown window.

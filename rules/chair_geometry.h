@@ -31,6 +31,17 @@ public:
     virtual int MarkChair(const uint8_t* record, size_t length) = 0;
     virtual void ResetBase();
 
+    // Forced-exit requests the user sent in this game, and the tick (ms) of the last exit request
+    // (0: none).
+    int32_t GetExitRequestCount() const { return m_baseWords[0]; }
+    uint32_t GetExitRequestTick() const { return static_cast<uint32_t>(m_baseWords[1]); }
+    void CountExitRequest(uint32_t tick)
+    {
+        ++m_baseWords[0];
+        m_baseWords[1] = static_cast<int32_t>(tick);
+    }
+    void ClearExitRequestTick() { m_baseWords[1] = 0; }
+
 protected:
     int32_t m_baseWords[2] = {0, 0};
 };

@@ -43,16 +43,16 @@ void KwzpByteBuffer::Append(const uint8_t* data, size_t n) {
 
 // ---------------------------------------------------------------- construction and state
 
-namespace {
-MahjongTableParams KwzpParams() {
+MahjongTableParams CKwzpTable::GameParams(int32_t roomId, int32_t tableId) {
     MahjongTableParams params;
+    params.roomId = roomId;
+    params.tableId = tableId;
     params.callbacks.shape = &CKwzpTable::GetShapeCallback;
     params.callbacks.value = &CKwzpTable::GetValueCallback;
     return params;
 }
-}  // namespace
 
-CKwzpTable::CKwzpTable() : CKwzpTable(KwzpParams()) {}
+CKwzpTable::CKwzpTable() : CKwzpTable(GameParams()) {}
 
 CKwzpTable::CKwzpTable(const MahjongTableParams& params)
     : CMahjongTable(params), m_recordStream(std::make_unique<KwzpByteBuffer>()) {

@@ -89,6 +89,8 @@ public:
     // callbacks).
     CKwzpTable();
     explicit CKwzpTable(const MahjongTableParams& params);
+    // This game's values for a table of a room (a server's table; the board's is -1, -1).
+    static MahjongTableParams GameParams(int32_t roomId = -1, int32_t tableId = -1);
     ~CKwzpTable() override;
 
     void Reset(int full) override;
@@ -153,6 +155,13 @@ public:
 
     // ---- table operations ----
     virtual int CanTingAfterDiscard(int chair, const int32_t* tile);
+    // The best wait score of the chair's hand held as `counts`, with its melds as they are, judged
+    // as after a discard: a nested table with both jokers and the one-suit gates (0: no wait).
+    // ganSeTable: whether the table plays the one-suit rule (IsGanSeTable, read by the caller).
+    int WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable);
+    // The same on a scratch table of the caller's, so that a series of scores builds no table;
+    // only the fields the scan reads are set, so the scratch serves any table and chair.
+    int WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable, CKwzpTable& scratch);
     virtual int IsEdgeWait(int chair, int tile, const HuRecord* record, uint32_t mode);
     int GetJokerIndicatorPosition() override;
     int IsWallExhausted(int chair) override;

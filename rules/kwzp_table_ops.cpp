@@ -25,28 +25,41 @@ void EnsureProcessTables() {
 
 int CKwzpTable::CanTingAfterDiscard(int chair, const int32_t* tile) {
     if (!tile || !ValidMeldChair(chair)) return 0;
-    const int t = *tile;
+    TileCounts counts = m_handCounts[chair];
+    const int index = IndexOf(*tile);
+    if (index && counts[size_t(index)] > 0) --counts[size_t(index)];
+    return WaitScoreOfHand(chair, counts, IsGanSeTable()) > 0;
+}
+
+int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable) {
+    if (!ValidMeldChair(chair)) return 0;
     CKwzpTable nested;
+    return WaitScoreOfHand(chair, counts, ganSeTable, nested);
+}
+
+int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable, CKwzpTable& nested) {
+    if (!ValidMeldChair(chair) || &nested == this) return 0;
     nested.m_minFan = 0;
     nested.m_maxFan = 20;
     // Both jokers: a hand that holds joker 2 is only judged right with it.
     nested.SetJokerTiles(m_jokerTile1, m_jokerTile2);
     nested.m_externalMelds = 1;
     nested.m_externalBaseValue = GetMeldCount(chair);
-    nested.m_waitScanAllowed = LacksOneSuitAfterDiscard(chair, t);
-    nested.m_ganSeAllowed = KeepsOneSuitWithout(chair, t);
-    nested.m_ganSeActive = IsGanSeTable();
+    // The one-suit gates read the chair's melds with the hand as given.
+    const TileCounts saved = m_handCounts[chair];
+    m_handCounts[chair] = counts;
+    nested.m_waitScanAllowed = LacksOneSuit(chair, -1);
+    m_handCounts[chair] = saved;
+    nested.m_ganSeAllowed = KeepsOneSuitCounts(chair, counts);
+    nested.m_ganSeActive = ganSeTable;
     int32_t shapes[SHAPE_COUNTERS] = {};
     CountSuitMeldShapes(chair, 0, shapes);
     nested.m_externalMeldShapes = EncodeShapeDigits(shapes);
-    TileCounts& counts = nested.m_handCounts[chair];
-    counts = m_handCounts[chair];
-    const int index = IndexOf(t);
-    if (index && counts[size_t(index)] > 0) --counts[size_t(index)];
+    nested.m_handCounts[chair] = counts;
     HuRecord record;
     ClearHuRecord(&record);
     int special = 0, onlySpecial = 0;
-    return nested.GetBestWaitScore(chair, &record, &special, &onlySpecial, 1) > 0;
+    return nested.GetBestWaitScore(chair, &record, &special, &onlySpecial, 1);
 }
 
 int CKwzpTable::IsEdgeWait(int /*chair*/, int tile, const HuRecord* record, uint32_t /*mode*/) {
@@ -884,7 +897,10 @@ int CKwzpTable::RecordHu(int loser, int winner, int tile) {
         last = c;
     }
     if (winners > 1) m_loser = loser;
-    if (m_outKind[winner] == OUT_ROBBED_GANG) RemoveFromHand(loser, tile);
+    // The robbed tile leaves the gang maker's hand for good: once, however many won on it.
+    if (m_outKind[winner] == OUT_ROBBED_GANG && GetTileOwner(tile) == loser && GetTileStatus(tile) == TILE_IN_HAND &&
+        RemoveFromHand(loser, tile))
+        SetTileStatus(tile, TILE_OUT_OF_PLAY);
     ClearPendingGang();
     ClearClaimOptions();
     if (last >= 0) SetCurrentChair(GetNextChair(last));

@@ -463,6 +463,20 @@ public:
     int32_t JokerTile2() const { return m_jokerTile2; }
     void SetJokerTiles(int32_t joker1, int32_t joker2) { m_jokerTile1 = joker1; m_jokerTile2 = joker2; }
     int32_t WinningBid() const { return m_winningBid; }
+    int32_t ClaimOptionsOf(int chair) const { return chair >= 0 && chair < MAHJONG_CHAIRS ? m_claimOptions[chair] : 0; }
+    // Empty for a chair outside 0..3 or a list outside the five.
+    const std::vector<int32_t>& Discards(int chair) const {
+        static const std::vector<int32_t> none;
+        return ValidMeldChair(chair) ? m_discards[chair] : none;
+    }
+    const std::vector<TableMeld>& Melds(int chair, int list) const {
+        static const std::vector<TableMeld> none;
+        return ValidMeldChair(chair) && list >= 0 && list < MELD_LIST_COUNT ? m_melds[chair][list] : none;
+    }
+    int32_t WinnerCount() const { return m_winnerCount; }
+    int32_t FirstWinner() const { return m_firstWinner; }
+    int32_t TailCount() const { return m_tailCount; }
+    int32_t HeadCount() const { return m_headCount; }
     int32_t DealerStreak() const { return m_dealerStreak; }
 
 protected:

@@ -61,20 +61,21 @@ void CursorObject::UseResourceCursor(uint32_t resourceId) {
     if (InputWindowSystem* sys = WindowSystem()) SetCurrentCursor(sys->LoadCursorResource(resourceId & 0xFFFF));
 }
 
+void CursorObject::UseCursorOrSystem(int32_t id, uint32_t systemId) {
+    if (FindCursor(id))
+        UseCursor(id);
+    else
+        UseSystemCursor(systemId);
+}
+
 uint32_t CursorObject::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 0;
     switch (ev->code) {
     case EVT_CURSOR_HAND:
-        if (FindCursor(1))
-            UseCursor(1);
-        else
-            UseSystemCursor(SYSTEM_CURSOR_HAND);
+        UseCursorOrSystem(1, SYSTEM_CURSOR_HAND);
         return 1;
     case EVT_CURSOR_ARROW:
-        if (FindCursor(0))
-            UseCursor(0);
-        else
-            UseSystemCursor(SYSTEM_CURSOR_ARROW);
+        UseCursorOrSystem(0, SYSTEM_CURSOR_ARROW);
         return 1;
     case EVT_SET_CURSOR:
         ApplyCursor();

@@ -33,6 +33,8 @@ public:
 
 private:
     InputWindowSystem* WindowSystem();
+    // The cursor entered under id, else the system cursor.
+    void UseCursorOrSystem(int32_t id, uint32_t systemId);
 
     std::map<int32_t, CursorHandle> m_cursors;
     CursorHandle m_current = 0;

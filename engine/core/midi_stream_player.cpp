@@ -497,38 +497,14 @@ void MidiStreamPlayer::OnPositionEvent(plat::MidiBuffer* header, uint32_t offset
                            plat::LParam(channel | uint32_t(volume) << 16));
 }
 
-bool MidiStreamPlayer::IsPlaying()
-{
-    std::lock_guard<plat::CriticalSection> hold(m_lock);
-    return m_playing;
-}
+bool MidiStreamPlayer::IsPlaying() { return Locked(m_playing); }
 
-bool MidiStreamPlayer::IsPaused()
-{
-    std::lock_guard<plat::CriticalSection> hold(m_lock);
-    return m_paused;
-}
+bool MidiStreamPlayer::IsPaused() { return Locked(m_paused); }
 
-uint32_t MidiStreamPlayer::GetStopState()
-{
-    std::lock_guard<plat::CriticalSection> hold(m_lock);
-    return m_stopState;
-}
+uint32_t MidiStreamPlayer::GetStopState() { return Locked(m_stopState); }
 
-int32_t MidiStreamPlayer::GetChannelVolume(uint32_t channel)
-{
-    std::lock_guard<plat::CriticalSection> hold(m_lock);
-    return channel < 16 ? m_volumes[channel] : -1;
-}
+int32_t MidiStreamPlayer::GetChannelVolume(uint32_t channel) { return channel < 16 ? Locked(m_volumes[channel]) : -1; }
 
-uint32_t MidiStreamPlayer::GetTempo()
-{
-    std::lock_guard<plat::CriticalSection> hold(m_lock);
-    return m_tempo;
-}
+uint32_t MidiStreamPlayer::GetTempo() { return Locked(m_tempo); }
 
-uint32_t MidiStreamPlayer::GetSpan()
-{
-    std::lock_guard<plat::CriticalSection> hold(m_lock);
-    return m_span;
-}
+uint32_t MidiStreamPlayer::GetSpan() { return Locked(m_span); }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/audio.h"
@@ -125,6 +126,13 @@ private:
     void ResetBuffer(MidiStreamBuffer& buf);
     void FinishSongEnd();
     std::unique_ptr<plat::MidiStream> TakeStream();
+    // A copy of a member the device thread writes, read under the lock.
+    template <class T>
+    T Locked(const T& member)
+    {
+        std::lock_guard<plat::CriticalSection> hold(m_lock);
+        return member;
+    }
 
     plat::AudioSystem* const m_audio;
     plat::CriticalSection m_lock;   // everything below that the device thread touches

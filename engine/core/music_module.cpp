@@ -117,9 +117,8 @@ bool MusicModule::LoadSound(NameKey key, uint32_t& channel)
     return true;
 }
 
-uint32_t MusicModule::PlayStream(uint32_t channel, uint32_t repeat, const ObjectEvent* notify)
+void MusicModule::AddPlaying(uint32_t channel, uint32_t repeat, const ObjectEvent* notify)
 {
-    if (m_audio) m_audio->Play(channel, false);
     auto* entry = new (m_entryPool.Alloc(sizeof(PlayingEntry))) PlayingEntry;
     entry->channel = channel;
     entry->repeat = repeat;
@@ -127,6 +126,12 @@ uint32_t MusicModule::PlayStream(uint32_t channel, uint32_t repeat, const Object
     PlayingEntry** tail = &m_playing;
     while (*tail) tail = &(*tail)->next;
     *tail = entry;
+}
+
+uint32_t MusicModule::PlayStream(uint32_t channel, uint32_t repeat, const ObjectEvent* notify)
+{
+    if (m_audio) m_audio->Play(channel, false);
+    AddPlaying(channel, repeat, notify);
     return channel;
 }
 
@@ -134,13 +139,7 @@ bool MusicModule::PlayMidi(uint32_t repeat, const ObjectEvent* notify)
 {
     if (!m_midi) return false;
     m_midi->Play(false);
-    auto* entry = new (m_entryPool.Alloc(sizeof(PlayingEntry))) PlayingEntry;
-    entry->channel = MIDI_CHANNEL;
-    entry->repeat = repeat;
-    if (notify) entry->notify = *notify;
-    PlayingEntry** tail = &m_playing;
-    while (*tail) tail = &(*tail)->next;
-    *tail = entry;
+    AddPlaying(MIDI_CHANNEL, repeat, notify);
     return true;
 }
 
@@ -201,11 +200,27 @@ void MusicModule::UnloadSound(const char* name)
     const NameKey key = MakeNameKey(keyText.c_str());
     auto it = m_sounds.find(key);
     if (it != m_sounds.end()) {
+        // Its entries go first: a freed stream never plays again, so they would never end.
+        UnlinkChannel(it->second.stream);
         m_audio->FreeStream(it->second.stream);
         std::free(it->second.data);
         m_sounds.erase(it);
     } else if (m_midi && key == m_midiKey) {
+        UnlinkChannel(MIDI_CHANNEL);
         m_midi.reset();
+    }
+}
+
+void MusicModule::UnlinkChannel(uint32_t channel)
+{
+    PlayingEntry* previous = nullptr;
+    for (PlayingEntry* e = m_playing; e;) {
+        if (e->channel == channel) {
+            e = Unlink(e, previous);
+        } else {
+            previous = e;
+            e = e->next;
+        }
     }
 }
 

@@ -66,8 +66,8 @@ public:
     virtual uint32_t PlaySound(const char* name, uint32_t repeat, const ObjectEvent* notify);
     virtual void SetVolume(float volume);
     virtual float GetVolume();
-    // Frees the stream of the name, or the MIDI song when the name is the song's. Nothing for
-    // another name.
+    // Frees the stream of the name, or the MIDI song when the name is the song's; their list
+    // entries go (their events are posted). Nothing for another name.
     virtual void UnloadSound(const char* name);
     virtual void ChannelPause(uint32_t channel);
     // The channel's list entry goes (its event is posted); channel 0 stops the song with reopen.
@@ -98,7 +98,11 @@ public:
     size_t GetSoundCount() const { return m_sounds.size(); }
 
 private:
+    // Appends an entry at the end of the playing list.
+    void AddPlaying(uint32_t channel, uint32_t repeat, const ObjectEvent* notify);
     PlayingEntry* Unlink(PlayingEntry* entry, PlayingEntry* previous);
+    // Every entry of the channel goes.
+    void UnlinkChannel(uint32_t channel);
     void FreeSounds();
 
     bool m_muted = false;

@@ -36,7 +36,7 @@ void GdiPaintModule::Shutdown() {
 
 int32_t GdiPaintModule::OnMessage(uint32_t message, intptr_t p1, intptr_t p2) {
     if (message == PAINTMSG_REPAINT) {
-        Present();
+        Present(reinterpret_cast<const plat::Rect*>(p1));
         return 0;
     }
     return PaintModule::OnMessage(message, p1, p2);
@@ -155,11 +155,11 @@ void GdiPaintModule::Clear(uint32_t colorref) { std::fill(m_output.begin(), m_ou
 
 DrawTarget GdiPaintModule::GetBackgroundTarget() { return TargetOf(m_background); }
 
-void GdiPaintModule::Present() {
+void GdiPaintModule::Present(const plat::Rect* area) {
     GameCore* core = GetCore();
     if (!core || m_output.empty()) return;
     const plat::WindowId window = static_cast<plat::WindowId>(core->GetWindow());
     if (plat::PresentPixels(window, reinterpret_cast<const uint8_t*>(m_output.data()), GetViewWidth(), GetViewHeight(),
-                            static_cast<size_t>(GetViewWidth()) * 4))
+                            static_cast<size_t>(GetViewWidth()) * 4, area))
         ++m_presents;
 }

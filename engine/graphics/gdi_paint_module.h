@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 #include "engine/graphics/paint_module.h"
+#include "platform/window.h"
 
 // Integer setting this module sets to 1 when it is loaded.
 constexpr int32_t CFG_GDI_PAINT = 18;
@@ -20,7 +21,8 @@ public:
     // The base's Init, a run-log line when it succeeds, and setting 18 = 1 in either case.
     bool Init() override;
     void Shutdown() override;
-    // PAINTMSG_REPAINT presents the output buffer; everything else goes to the base. Answers 0.
+    // PAINTMSG_REPAINT presents the output buffer (p1: the plat::Rect of the window's update
+    // region, or 0 for all of it); everything else goes to the base. Answers 0.
     int32_t OnMessage(uint32_t message, intptr_t p1, intptr_t p2) override;
 
     // Makes the three buffers (zero-filled) for a new size; nothing for the current size or a
@@ -35,9 +37,9 @@ public:
     DrawTarget GetBackgroundTarget() override;
 
     virtual void BlitItem(DrawListItem* item, PictureHandle* handle);
-    // Copies the output buffer to the engine window (GameCore::GetWindow). The device argument
-    // of the paint message is not used: there is one way to the window.
-    virtual void Present();
+    // Copies the output buffer, or the area of it (client coordinates) when one is given, to the
+    // engine window (GameCore::GetWindow).
+    virtual void Present(const plat::Rect* area = nullptr);
 
     // One-off draws straight into the output buffer; the next redraw of the area paints over
     // them. The picture is drawn opaque, w x h with its centre at (x + w/2, y + h/2), turned by

@@ -4,11 +4,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/widget_support.h"
 
-Button::~Button()
-{
-    // A button removed under the pointer must not leave the hand cursor behind.
-    if (m_handShown && IsAttached()) widgets::ShowArrowCursor(this);
-}
+Button::~Button() { m_hand.Release(this); }
 
 uint32_t Button::GetType() { return OBJTYPE_BUTTON; }
 
@@ -131,37 +127,15 @@ void Button::SetChecked(bool on)
     }
 }
 
-void Button::ShowHandCursor()
-{
-    m_handShown = true;
-    widgets::ShowHandCursor(this);
-}
+void Button::ShowHandCursor() { m_hand.Show(this); }
 
-void Button::ShowArrowCursor()
-{
-    m_handShown = false;
-    widgets::ShowArrowCursor(this);
-}
+void Button::ShowArrowCursor() { m_hand.Hide(this); }
 
 uint32_t Button::OnEvent(const ObjectEvent* ev)
 {
     if (!ev) return 0;
+    if (widgets::HandleButtonPointer(this, ev)) return 0;
     switch (ev->code) {
-    case EVT_MOUSE_ENTER:
-        OnMouseEnter();
-        return 0;
-    case EVT_MOUSE_LEAVE:
-        OnMouseLeave();
-        return 0;
-    case EVT_LBUTTON_DOWN:
-        OnPress();
-        return 0;
-    case EVT_CLICK: {
-        if (!ev->p2) return 0;
-        const auto* s = reinterpret_cast<const InputState*>(ev->p2);
-        if (HitTest(widgets::PointerX(this, *s), widgets::PointerY(this, *s)) && IsInputEnabled()) OnClick();
-        return 0;
-    }
     case EVT_KEY_DOWN: {
         if (!ev->p2) return 0;
         const auto* s = reinterpret_cast<const InputState*>(ev->p2);

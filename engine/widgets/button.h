@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include "engine/core/visual_object.h"
+#include "engine/widgets/widget_support.h"
 #include "engine/graphics/image_descriptor.h"
 
 class PictureEntity;
@@ -68,5 +69,5 @@ private:
     std::string m_sounds[4];
     uint32_t m_style = 0;
     int32_t m_handCursor = 0;
-    bool m_handShown = false;   // the hand cursor is up because of this button
+    widgets::HandCursorUse m_hand;
 };

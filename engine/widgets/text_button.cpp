@@ -12,10 +12,7 @@ uint32_t Inverse(uint32_t c)
 
 } // namespace
 
-TextButton::~TextButton()
-{
-    if (m_handShown && IsAttached()) widgets::ShowArrowCursor(this);
-}
+TextButton::~TextButton() { m_hand.Release(this); }
 
 SurfaceEntity* TextButton::Create(const char* caption, int32_t width, int32_t height, int32_t fontSize,
                                   uint32_t backColour, uint32_t frameColour, const ObjectEvent* command)
@@ -118,37 +115,15 @@ void TextButton::SetCaption(const char* text)
     DrawState(0);
 }
 
-void TextButton::ShowHandCursor()
-{
-    m_handShown = true;
-    widgets::ShowHandCursor(this);
-}
+void TextButton::ShowHandCursor() { m_hand.Show(this); }
 
-void TextButton::ShowArrowCursor()
-{
-    m_handShown = false;
-    widgets::ShowArrowCursor(this);
-}
+void TextButton::ShowArrowCursor() { m_hand.Hide(this); }
 
 uint32_t TextButton::OnEvent(const ObjectEvent* ev)
 {
     if (!ev) return 0;
+    if (widgets::HandleButtonPointer(this, ev)) return 0;
     switch (ev->code) {
-    case EVT_MOUSE_ENTER:
-        OnMouseEnter();
-        return 0;
-    case EVT_MOUSE_LEAVE:
-        OnMouseLeave();
-        return 0;
-    case EVT_LBUTTON_DOWN:
-        OnPress();
-        return 0;
-    case EVT_CLICK: {
-        if (!ev->p2) return 0;
-        const auto* s = reinterpret_cast<const InputState*>(ev->p2);
-        if (HitTest(widgets::PointerX(this, *s), widgets::PointerY(this, *s)) && IsInputEnabled()) OnClick();
-        return 0;
-    }
     case EVT_ENABLED:
         if (m_surface) {
             const InputState s = widgets::CurrentInput(this);

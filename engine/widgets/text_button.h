@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include "engine/core/visual_object.h"
+#include "engine/widgets/widget_support.h"
 
 class SurfaceEntity;
 
@@ -55,5 +56,5 @@ private:
     int32_t m_fontSize = 0;
     int32_t m_handCursor = 0;
     int32_t m_look = 0;
-    bool m_handShown = false;
+    widgets::HandCursorUse m_hand;
 };

@@ -36,6 +36,11 @@ static void ShowCursor(SceneObject* from, uint32_t code, uint32_t systemId)
 void ShowHandCursor(SceneObject* from) { ShowCursor(from, EVT_CURSOR_HAND, SYSTEM_CURSOR_HAND); }
 void ShowArrowCursor(SceneObject* from) { ShowCursor(from, EVT_CURSOR_ARROW, SYSTEM_CURSOR_ARROW); }
 
+void HandCursorUse::Release(SceneObject* from)
+{
+    if (m_shown && from && from->IsAttached()) ShowArrowCursor(from);
+}
+
 void PlayWidgetSound(SceneObject* from, const char* name)
 {
     if (!from || !name || !*name) return;

@@ -46,6 +46,26 @@ void SendIfSet(SceneEntity* from, const ObjectEvent& ev);
 // The hand or arrow cursor: through "object_cursor" when it exists, else the system cursor.
 void ShowHandCursor(SceneObject* from);
 void ShowArrowCursor(SceneObject* from);
+// Which of the two cursors an object put up, so that it can put the arrow back when it goes
+// while its hand is up.
+class HandCursorUse {
+public:
+    void Show(SceneObject* from)
+    {
+        m_shown = true;
+        ShowHandCursor(from);
+    }
+    void Hide(SceneObject* from)
+    {
+        m_shown = false;
+        ShowArrowCursor(from);
+    }
+    // From the owner's destructor: an object removed under the pointer leaves no hand behind.
+    void Release(SceneObject* from);
+
+private:
+    bool m_shown = false;
+};
 // Plays a sound once through the music module (module 1004) when it is loaded; an empty
 // name or a missing module plays nothing.
 void PlayWidgetSound(SceneObject* from, const char* name);
@@ -55,6 +75,26 @@ InputState CurrentInput(SceneObject* from);
 // hit test takes them.
 int32_t PointerX(SceneObject* from, const InputState& s);
 int32_t PointerY(SceneObject* from, const InputState& s);
+
+// The pointer events a button binds on its inner entity (enter, leave, press, click) handed to
+// the button's own handlers; a click counts only when released over the button while it takes
+// input. False for any other event.
+template <class ButtonLike>
+bool HandleButtonPointer(ButtonLike* b, const ObjectEvent* ev)
+{
+    switch (ev->code) {
+    case EVT_MOUSE_ENTER: b->OnMouseEnter(); return true;
+    case EVT_MOUSE_LEAVE: b->OnMouseLeave(); return true;
+    case EVT_LBUTTON_DOWN: b->OnPress(); return true;
+    case EVT_CLICK: {
+        if (!ev->p2) return true;
+        const auto* s = reinterpret_cast<const InputState*>(ev->p2);
+        if (b->HitTest(PointerX(b, *s), PointerY(b, *s)) && b->IsInputEnabled()) b->OnClick();
+        return true;
+    }
+    default: return false;
+    }
+}
 
 // Clips a picture record's used rectangle to its frame; false when nothing of it is left
 // (no picture, a frame beyond the picture's frames, or a rectangle outside the frame).

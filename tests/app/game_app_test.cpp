@@ -57,8 +57,8 @@ public:
     GameBoardServices* GetGameBoard() override { return &m_board; }
     SystemBarServices* GetSystemBar() override { return &m_bar; }
     void OnInitDone() override {}
-    void ShowMessageBox(const std::string&, uint32_t, uint32_t, int, int, int) override {}
-    void ShowCloseNotice(const std::string& text, int seconds, int, int) override
+    void ShowMessageBox(const std::string&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
+    void ShowCloseNotice(const std::string& text, int seconds, int, const char*) override
     {
         m_calls.log.push_back("notice " + std::to_string(seconds) + " " + text);
     }

@@ -108,6 +108,35 @@ TEST(QfxAes, EcbPadsThePartialBlockWithZeros) {
     EXPECT_EQ(std::vector<uint8_t>(out + 16, out + 32), std::vector<uint8_t>(16, 0));
 }
 
+// Every call names its key: a changed key under the same pointer, or another key between two
+// uses of one, enciphers with the key given, never with one prepared for an earlier call.
+TEST(QfxCipher, EachCallUsesTheKeyItIsGiven) {
+    uint8_t key[16] = {1, 2, 3};
+    const uint8_t other[24] = {9, 8, 7};
+    const uint8_t text[32] = "the same text under three keys";
+    auto seal = [&](const uint8_t* k, int bits) {
+        std::vector<uint8_t> out(48);
+        size_t length = 0;
+        EXPECT_EQ(QfxCipher::Transform(k, bits, text, 32, out.data(), &length, 0x101), 1);
+        std::vector<uint8_t> expected(32);
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        int n = 0;
+        EVP_EncryptInit_ex(ctx, OpenSslEcb(bits), nullptr, k, nullptr);
+        EVP_CIPHER_CTX_set_padding(ctx, 0);
+        EVP_EncryptUpdate(ctx, expected.data(), &n, text, 32);
+        EVP_CIPHER_CTX_free(ctx);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+        return out;
+    };
+    const std::vector<uint8_t> first = seal(key, 128);
+    key[15] = 0x55;
+    const std::vector<uint8_t> changed = seal(key, 128);
+    EXPECT_NE(first, changed);
+    const std::vector<uint8_t> longer = seal(other, 192);
+    EXPECT_NE(longer, changed);
+    EXPECT_EQ(seal(key, 128), changed);
+}
+
 TEST(QfxCipher, OutputLengthsAndDirections) {
     const uint8_t key[16] = {1};
     struct Case { size_t in; size_t out; };

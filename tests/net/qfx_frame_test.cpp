@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -25,6 +26,31 @@ TEST(QfxCrc32, IsZlibsCrc) {
         data[i] = uint8_t(i * 7 + 3);
     EXPECT_EQ(QfxCrc32::Compute(data.data(), data.size()),
               uint32_t(crc32(0, data.data(), uInt(data.size()))));
+}
+
+// Every length and starting offset, and a running CRC continued piece by piece, agree with zlib
+// (long inputs take the carry-less folding path where the processor has it).
+TEST(QfxCrc32, AgreesWithZlibAtEveryLengthAndOffset) {
+    std::vector<uint8_t> data(5000);
+    uint32_t seed = 12345;
+    for (auto& b : data) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    for (size_t offset = 0; offset < 17; ++offset) {
+        for (size_t n = 0; n + offset <= 300; ++n) {
+            const uint32_t want = uint32_t(crc32(0, data.data() + offset, uInt(n)));
+            ASSERT_EQ(QfxCrc32::Update(0, data.data() + offset, n), want) << offset << "+" << n;
+        }
+    }
+    for (const size_t n : {size_t{4060}, size_t{4999}, size_t{1024}, size_t{127}}) {
+        const uint32_t start = 0xDEADBEEF;
+        EXPECT_EQ(QfxCrc32::Update(start, data.data() + 1, n), uint32_t(crc32(start, data.data() + 1, uInt(n)))) << n;
+    }
+    uint32_t running = 0;
+    for (size_t pos = 0; pos < data.size(); pos += 333)
+        running = QfxCrc32::Update(running, data.data() + pos, std::min<size_t>(333, data.size() - pos));
+    EXPECT_EQ(running, uint32_t(crc32(0, data.data(), uInt(data.size()))));
 }
 
 TEST(QfxCompose, PiecesAreFullExceptTheLast) {

@@ -345,9 +345,10 @@ TEST_F(SocketTest, RefusedConnectFailsFastAndLeavesTheSocketClosed) {
     EXPECT_FALSE(m_socket->IsConnected());
     m_socket->Close();
     m_socket->Close();
-    // An unknown host name fails with the invalid-argument error.
+    // An unknown host name fails with the invalid-argument error. The empty label makes the
+    // local resolver refuse the name without asking a name server.
     plat::SetSocketLastError(0);
-    EXPECT_EQ(m_socket->Connect("no-such-host.invalid", 1, 1, 0, plat::CurrentThreadId(), 0, "g", 2, 1000), 0);
+    EXPECT_EQ(m_socket->Connect("no-such-host..invalid", 1, 1, 0, plat::CurrentThreadId(), 0, "g", 2, 1000), 0);
     EXPECT_EQ(plat::SocketLastError(), plat::kSockErrInvalid);
 }
 

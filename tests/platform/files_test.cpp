@@ -60,6 +60,52 @@ TEST_F(Files, MapsWindowsPathsCaseInsensitively) {
     }
 }
 
+// Relative names with ".." stay inside the program folder: one that would climb above it is
+// refused for reads and writes alike, while ".." inside it and absolute paths still work.
+TEST_F(Files, RelativeNamesNeverLeaveTheProgramFolder) {
+    const fs::path app = Home() / "app";
+    fs::create_directories(app / "Skins");
+    Put("secret.txt", "outside");
+    setenv("KWZP_HOME", app.c_str(), 1);
+
+    const struct { const char* name; std::string in; fs::path want; } maps[] = {
+        {"back_inside", "skins\\..\\x.ini", app / "x.ini"},
+        {"back_and_forth", "skins\\a\\..\\..\\Skins\\b", app / "Skins/b"},
+        {"dot_dot_at_top", "..\\secret.txt", fs::path()},
+        {"climbs_after_going_down", "skins\\..\\..\\x", fs::path()},
+        {"many_levels", "..\\..\\..\\etc\\passwd", fs::path()},
+        {"slashes_too", "skins/../../secret.txt", fs::path()},
+        {"absolute_kept", (app / "Skins").string() + "\\..\\..\\secret.txt", app / "Skins/../../secret.txt"},
+    };
+    for (const auto& c : maps) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(plat::MapPath(c.in, &error), c.want);
+        EXPECT_EQ(error.empty(), !c.want.empty()) << error;
+    }
+
+    std::string error;
+    EXPECT_EQ(plat::ReadWholeFile("..\\secret.txt", 1024, &error), std::nullopt);
+    EXPECT_NE(error.find("above the program folder"), std::string::npos) << error;
+    EXPECT_EQ(plat::GetPathKind("skins\\..\\..\\secret.txt"), plat::PathKind::Missing);
+    EXPECT_TRUE(plat::ListDirectory("..").empty());
+
+    error.clear();
+    EXPECT_FALSE(plat::WriteWholeFile("skins\\..\\..\\written.txt", "x", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(plat::AppendToFile("..\\appended.txt", "x"));
+    EXPECT_FALSE(plat::MakeDirectories("..\\made\\deeper"));
+    EXPECT_FALSE(fs::exists(Home() / "written.txt"));
+    EXPECT_FALSE(fs::exists(Home() / "appended.txt"));
+    EXPECT_FALSE(fs::exists(Home() / "made"));
+    EXPECT_EQ(Get("secret.txt"), "outside");
+
+    // Inside the folder the same names work, and an absolute path passed on purpose too.
+    EXPECT_TRUE(plat::WriteWholeFile("skins\\..\\inside.txt", "y"));
+    EXPECT_EQ(Get("app/inside.txt"), "y");
+    EXPECT_EQ(plat::ReadWholeFile((app / "Skins").string() + "/../../secret.txt"), "outside");
+}
+
 TEST_F(Files, PathKinds) {
     Put("dir/f.txt", "x");
     EXPECT_EQ(plat::GetPathKind("DIR"), plat::PathKind::Directory);

@@ -3,12 +3,72 @@
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
+
+// ---- memory watch: operator new counts what is live on this thread while a watch runs ----
+
+namespace {
+struct AllocationWatch {
+    bool active = false;
+    size_t refuseAbove = SIZE_MAX;   // larger requests fail as when memory runs out
+    size_t live = 0;
+    size_t peak = 0;
+};
+thread_local AllocationWatch t_watch;
+constexpr size_t kAllocHeader = 16;
+
+void* CountedNew(size_t n) {
+    if (t_watch.active && n > t_watch.refuseAbove)
+        throw std::bad_alloc();
+    auto* p = static_cast<unsigned char*>(std::malloc(n + kAllocHeader));
+    if (!p)
+        throw std::bad_alloc();
+    std::memcpy(p, &n, sizeof n);
+    p[sizeof n] = t_watch.active ? 1 : 0;
+    if (t_watch.active) {
+        t_watch.live += n;
+        t_watch.peak = std::max(t_watch.peak, t_watch.live);
+    }
+    return p + kAllocHeader;
+}
+
+void CountedDelete(void* q) noexcept {
+    if (!q)
+        return;
+    auto* p = static_cast<unsigned char*>(q) - kAllocHeader;
+    size_t n = 0;
+    std::memcpy(&n, p, sizeof n);
+    if (p[sizeof n] && t_watch.active && t_watch.live >= n)
+        t_watch.live -= n;
+    std::free(p);
+}
+} // namespace
+
+void* operator new(size_t n) { return CountedNew(n); }
+void* operator new[](size_t n) { return CountedNew(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    try { return CountedNew(n); } catch (...) { return nullptr; }
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+    try { return CountedNew(n); } catch (...) { return nullptr; }
+}
+void operator delete(void* p) noexcept { CountedDelete(p); }
+void operator delete[](void* p) noexcept { CountedDelete(p); }
+void operator delete(void* p, size_t) noexcept { CountedDelete(p); }
+void operator delete[](void* p, size_t) noexcept { CountedDelete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { CountedDelete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedDelete(p); }
 
 using plat::DecodedImage;
 using plat::ImageFormat;
@@ -257,15 +317,22 @@ TEST(ImagesGif, DifferentLocalPalettesAreComposedInColour) {
     EXPECT_EQ(Bytes(Px(img, 1, 1, 0), Px(img, 1, 1, 0) + 4), (Bytes{0, 0, 255, 255}));
 }
 
-TEST(ImagesGif, CutStreamKeepsCompleteFrames) {
+// A stream cut anywhere, even after whole frames, is refused: no picture with frames missing.
+TEST(ImagesGif, CutStreamIsRefused) {
     const std::vector<GifFrameSpec> frames = {
         {0, 0, 2, 1, {1, 1}, 10, -1, 0, {}},
         {0, 0, 2, 1, {2, 2}, 10, -1, 0, {}},
     };
-    Bytes gif = MakeGif(2, 1, kGifColours, frames);
-    gif.resize(gif.size() - 8);
-    const DecodedImage img = MustDecode(gif, ImageFormat::Gif);
-    EXPECT_EQ(img.frameCount, 1u);
+    const Bytes gif = MakeGif(2, 1, kGifColours, frames);
+    EXPECT_EQ(MustDecode(gif, ImageFormat::Gif).frameCount, 2u);
+    for (const size_t cut : {size_t{1}, size_t{8}, gif.size() / 2}) {
+        SCOPED_TRACE(cut);
+        DecodedImage img;
+        std::string error;
+        EXPECT_EQ(plat::DecodeImage(gif.data(), gif.size() - cut, ImageFormat::Gif, img, &error), ImageStatus::Corrupt);
+        EXPECT_TRUE(img.pixels.empty());
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 // ---- BMP ----
@@ -459,6 +526,304 @@ TEST(ImagesFormats, HugeDeclaredSizeIsRefused) {
     pcx[8] = 0; pcx[10] = 0x5F; pcx[11] = 0xEA;
     pcx[66] = 0xFF; pcx[67] = 0xFF;
     EXPECT_EQ(plat::DecodeImage(pcx.data(), pcx.size(), ImageFormat::Pcx, img), ImageStatus::Corrupt);
+}
+
+// ---- hostile headers, cut files and the memory budget ----
+
+// Decodes while watching what operator new holds; answers the peak live bytes.
+size_t PeakBytesOfDecode(const Bytes& data, ImageFormat format, ImageStatus& status, DecodedImage& img) {
+    t_watch = AllocationWatch{};
+    t_watch.active = true;
+    status = plat::DecodeImage(data.data(), data.size(), format, img);
+    t_watch.active = false;
+    return t_watch.peak;
+}
+
+Bytes TgaHeader(uint8_t type, uint16_t w, uint16_t h, uint8_t depth) {
+    Bytes t = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Put16(t, w); Put16(t, h);
+    t.push_back(depth); t.push_back(0x20);
+    return t;
+}
+
+// Headers that claim large pictures over a few bytes of data: each is refused before room is
+// made for the picture (a 34-byte TGA claiming 65535 x 1024 used to cost 513 MiB, a 54-byte BMP
+// 257 MiB; such sizes are now beyond the largest picture, so these claim 4096 x 4096).
+struct NamedInput { const char* name; ImageFormat format; Bytes data; };
+
+std::vector<NamedInput> HostileHeaders() {
+    using Case = NamedInput;
+    std::vector<Case> cases;
+    {
+        Bytes t = TgaHeader(2, 4096, 4096, 32);   // 64 MiB of pixels claimed
+        t.resize(34, 0x11);
+        cases.push_back({"tga raw 34 bytes", ImageFormat::Tga, t});
+        Bytes r = TgaHeader(10, 4096, 4096, 32);
+        for (int i = 0; i < 64; ++i) r.insert(r.end(), {0xFF, 1, 2, 3, 4});
+        cases.push_back({"tga run-length", ImageFormat::Tga, r});
+    }
+    {
+        Bytes b = {'B', 'M'};
+        Put32(b, 54); Put32(b, 0); Put32(b, 54);
+        Put32(b, 40); Put32(b, 4096); Put32(b, 4096); Put16(b, 1); Put16(b, 32);
+        for (int i = 0; i < 6; ++i) Put32(b, 0);
+        cases.push_back({"bmp 54 bytes", ImageFormat::Bmp, b});
+        Bytes rle = b;
+        rle[28] = 8; rle[30] = 1;               // 8-bit run-length
+        rle[10] = 54 + 8;                       // two palette entries then the runs
+        rle.insert(rle.end(), 8, 0);
+        rle.insert(rle.end(), {0xFF, 1, 0xFF, 1, 0, 1});
+        cases.push_back({"bmp run-length", ImageFormat::Bmp, rle});
+    }
+    {
+        Bytes dib;
+        Put32(dib, 40); Put32(dib, 4096); Put32(dib, 8192); Put16(dib, 1); Put16(dib, 32);
+        for (int i = 0; i < 6; ++i) Put32(dib, 0);
+        dib.resize(126 - 22, 0);
+        Bytes ico;
+        Put16(ico, 0); Put16(ico, 1); Put16(ico, 1);
+        ico.insert(ico.end(), {0, 0, 0, 0});
+        Put16(ico, 1); Put16(ico, 32);
+        Put32(ico, static_cast<uint32_t>(dib.size())); Put32(ico, 22);
+        ico.insert(ico.end(), dib.begin(), dib.end());
+        cases.push_back({"ico 126 bytes", ImageFormat::Ico, ico});
+    }
+    {
+        Bytes p(130, 0);
+        p[0] = 0x0A; p[1] = 5; p[2] = 1; p[3] = 8; p[65] = 3;   // run-length, 8 bits, 3 planes
+        p[8] = 0xFF; p[9] = 0x0F; p[10] = 0xFF; p[11] = 0x0F;   // 4096 x 4096
+        p[66] = 0x00; p[67] = 0x10;                             // 4096 bytes a line
+        p[128] = 0xFF; p[129] = 0x00;
+        cases.push_back({"pcx 130 bytes", ImageFormat::Pcx, p});
+    }
+    {
+        // A 4000 x 4000 RGBA PNG whose image data is a few bytes.
+        Bytes png = MakePng(1, 1, PNG_COLOR_TYPE_RGBA, {1, 2, 3, 4});
+        png[16] = 0; png[17] = 0; png[18] = 0x0F; png[19] = 0xA0;   // width in IHDR
+        png[20] = 0; png[21] = 0; png[22] = 0x0F; png[23] = 0xA0;   // height
+        cases.push_back({"png with little image data", ImageFormat::Png, png});
+    }
+    {
+        // One GIF frame of 4096 x 4096 with a few bytes of LZW data.
+        Bytes gif = MakeGif(2, 1, kGifColours, {{0, 0, 2, 1, {1, 2}, 7, -1, 0, {}}});
+        const uint8_t gce[3] = {0x21, 0xF9, 0x04};
+        const size_t at = static_cast<size_t>(std::search(gif.begin(), gif.end(), gce, gce + 3) - gif.begin()) + 8;
+        EXPECT_TRUE(at + 9 < gif.size() && gif[at] == 0x2C);
+        if (at + 9 < gif.size()) {
+            gif[at + 5] = 0x00; gif[at + 6] = 0x10; gif[at + 7] = 0x00; gif[at + 8] = 0x10;
+        }
+        gif[6] = 0x00; gif[7] = 0x10; gif[8] = 0x00; gif[9] = 0x10;
+        cases.push_back({"gif frame with little data", ImageFormat::Gif, gif});
+    }
+    return cases;
+}
+
+TEST(ImagesHostile, HeadersClaimingMoreThanTheDataHoldsAllocateNothingLarge) {
+    const std::vector<NamedInput> cases = HostileHeaders();
+    for (const NamedInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageStatus status;
+        DecodedImage img;
+        const size_t peak = PeakBytesOfDecode(c.data, c.format, status, img);
+        EXPECT_EQ(status, ImageStatus::Corrupt);
+        EXPECT_LT(peak, size_t{1} << 20);
+    }
+}
+
+// Decodes that succeed stay within a small multiple of the picture they give.
+TEST(ImagesHostile, DecodingStaysWithinABudgetOfTheOutput) {
+    std::vector<GifFrameSpec> many;
+    for (int i = 0; i < 300; ++i)   // small frames on a small screen, each with its own table
+        many.push_back({i % 4, 0, 1, 1, {static_cast<uint8_t>(i % 2)}, 1, -1, DISPOSE_DO_NOT,
+                        Bytes{static_cast<uint8_t>(i % 3), 2, 3, 4, 5, 6}});
+    Bytes tga = TgaHeader(10, 512, 256, 32);
+    for (int i = 0; i < 512 * 256 / 128; ++i) tga.insert(tga.end(), {0xFF, 1, 2, 3, 4});
+    Bytes bgra(300 * 200 * 4, 77);
+    Bytes jpeg;
+    ASSERT_TRUE(plat::EncodeJpeg(bgra.data(), 300, 200, 300 * 4, 80, jpeg));
+    struct Case { const char* name; ImageFormat format; Bytes data; };
+    const std::vector<Case> cases = {
+        {"gif of many frames", ImageFormat::Gif, MakeGif(4, 1, kGifColours, many)},
+        {"tga run-length", ImageFormat::Tga, tga},
+        {"bmp", ImageFormat::Bmp, MakeBmp(64, 2, 24, {}, {Bytes(192, 1), Bytes(192, 2)})},
+        {"jpeg", ImageFormat::Jpeg, jpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageStatus status;
+        DecodedImage img;
+        const size_t peak = PeakBytesOfDecode(c.data, c.format, status, img);
+        ASSERT_EQ(status, ImageStatus::Ok);
+        const size_t output = img.pixels.size() + img.alpha.size() + img.palette.size();
+        EXPECT_LE(peak, 3 * output + (64u << 10)) << "output " << output;
+    }
+}
+
+// Memory running out while a picture is decoded answers "corrupt" instead of ending the process.
+TEST(ImagesHostile, RunningOutOfMemoryIsCorrupt) {
+    const Bytes bmp = MakeBmp(256, 2, 24, {}, {Bytes(768, 1), Bytes(768, 2)});
+    const Bytes tga = [] {
+        Bytes t = TgaHeader(2, 256, 4, 24);
+        t.resize(t.size() + 256 * 4 * 3, 9);
+        return t;
+    }();
+    for (const auto& [format, data] : {std::pair{ImageFormat::Bmp, bmp}, std::pair{ImageFormat::Tga, tga}}) {
+        DecodedImage img;
+        std::string error;
+        t_watch = AllocationWatch{};
+        t_watch.refuseAbove = 1024;
+        t_watch.active = true;
+        const ImageStatus status = plat::DecodeImage(data.data(), data.size(), format, img, &error);
+        t_watch.active = false;
+        EXPECT_EQ(status, ImageStatus::Corrupt);
+        EXPECT_NE(error.find("memory"), std::string::npos) << error;
+        EXPECT_TRUE(img.pixels.empty());
+        EXPECT_EQ(plat::DecodeImage(data.data(), data.size(), format, img), ImageStatus::Ok);
+    }
+}
+
+// ---- JPEG: cut and progressive files ----
+
+void JpegSilentError(j_common_ptr) {}
+
+Bytes MakeJpeg(uint32_t w, uint32_t h, bool progressive) {
+    Bytes rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>((i * 7) ^ (i / 3 / w));
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    err.output_message = JpegSilentError;
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &buffer, &length);
+    info.image_width = w;
+    info.image_height = h;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < h) {
+        JSAMPROW row = &rgb[static_cast<size_t>(info.next_scanline) * w * 3];
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes out(buffer, buffer + length);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+// libjpeg pads a cut file and only warns: such a picture is refused, not shown half decoded.
+TEST(ImagesJpeg, CutFilesAreRefused) {
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const Bytes jpeg = MakeJpeg(256, 256, progressive);
+        EXPECT_EQ(MustDecode(jpeg, ImageFormat::Jpeg).width, 256u);
+        for (const size_t keep : {jpeg.size() / 2, jpeg.size() - 2, size_t{4096}}) {
+            SCOPED_TRACE(keep);
+            DecodedImage img;
+            std::string error;
+            EXPECT_EQ(plat::DecodeImage(jpeg.data(), keep, ImageFormat::Jpeg, img, &error), ImageStatus::Corrupt);
+            EXPECT_TRUE(img.pixels.empty());
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+// The first 4 KiB of a large progressive picture cannot hold it: refused before libjpeg makes
+// room for its coefficients (an 8192 x 8192 one decoded to a whole padded picture in 454 MiB;
+// that size is now beyond the largest picture accepted).
+TEST(ImagesJpeg, StartOfALargeProgressiveFileIsRefusedEarly) {
+    struct Case { uint8_t sideHigh; const char* reason; };
+    for (const Case c : {Case{0x10, "too short"}, Case{0x20, "too large"}}) {   // 4096, 8192
+        SCOPED_TRACE(c.reason);
+        Bytes jpeg = MakeJpeg(64, 64, true);
+        // The SOF2 marker's height and width fields.
+        const uint8_t sof2[2] = {0xFF, 0xC2};
+        const auto at = std::search(jpeg.begin(), jpeg.end(), sof2, sof2 + 2) - jpeg.begin();
+        ASSERT_LT(static_cast<size_t>(at) + 9, jpeg.size());
+        jpeg[at + 5] = c.sideHigh; jpeg[at + 6] = 0x00; jpeg[at + 7] = c.sideHigh; jpeg[at + 8] = 0x00;
+        jpeg.resize(std::min<size_t>(jpeg.size(), 4096));
+        ImageStatus status;
+        DecodedImage img;
+        const size_t peak = PeakBytesOfDecode(jpeg, ImageFormat::Jpeg, status, img);
+        EXPECT_EQ(status, ImageStatus::Corrupt);
+        EXPECT_LT(peak, size_t{1} << 20);
+        std::string error;
+        plat::DecodeImage(jpeg.data(), jpeg.size(), ImageFormat::Jpeg, img, &error);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+// ---- PNG: cut files ----
+
+TEST(ImagesPng, CutFilesAreRefused) {
+    Bytes rgba(64 * 64 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 13);
+    const Bytes png = MakePng(64, 64, PNG_COLOR_TYPE_RGBA, rgba);
+    EXPECT_EQ(MustDecode(png, ImageFormat::Png).height, 64u);
+    for (const size_t cut : {size_t{12}, size_t{20}, png.size() / 2}) {   // IEND, the last IDAT's end, the middle
+        SCOPED_TRACE(cut);
+        DecodedImage img;
+        EXPECT_EQ(plat::DecodeImage(png.data(), png.size() - cut, ImageFormat::Png, img), ImageStatus::Corrupt);
+        EXPECT_TRUE(img.pixels.empty());
+    }
+}
+
+// ---- the picture fuzz entry's stored corpus ----
+
+// Writes tests/data/platform/images from the fixtures above: [format selector byte][file].
+// Inputs found by fuzzing are kept there beside them.
+// Run by hand after changing a fixture: test_platform --gtest_also_run_disabled_tests
+//   --gtest_filter='*WriteImageFuzzCorpus*'
+TEST(ImageFuzzCorpus, DISABLED_WriteImageFuzzCorpus) {
+    auto selector = [](ImageFormat f) { return static_cast<uint8_t>(f); };
+    struct Stored { std::string name; ImageFormat format; Bytes data; };
+    std::vector<Stored> inputs;
+    Bytes rgba(8 * 4 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 37 + 5);
+    inputs.push_back({"good-png-rgba", ImageFormat::Png, MakePng(8, 4, PNG_COLOR_TYPE_RGBA, rgba)});
+    inputs.push_back({"good-png-palette", ImageFormat::Png,
+                      MakePng(3, 2, PNG_COLOR_TYPE_PALETTE, {0, 1, 2, 2, 1, 0}, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {255, 0})});
+    inputs.push_back({"good-gif-animation", ImageFormat::Gif,
+                      MakeGif(4, 2, kGifColours, {{0, 0, 4, 2, Bytes(8, 1), 0, -1, DISPOSAL_UNSPECIFIED, {}},
+                                                  {1, 0, 2, 1, {2, 3}, 5, 3, DISPOSE_DO_NOT, {}},
+                                                  {0, 1, 1, 1, {2}, 12, 3, DISPOSE_BACKGROUND, {}}})});
+    inputs.push_back({"good-jpeg-baseline", ImageFormat::Jpeg, MakeJpeg(24, 16, false)});
+    inputs.push_back({"good-jpeg-progressive", ImageFormat::Jpeg, MakeJpeg(24, 16, true)});
+    Bytes palette(256 * 4, 0);
+    palette[4 * 1 + 2] = 255;
+    inputs.push_back({"good-bmp-8bit", ImageFormat::Bmp, MakeBmp(3, 2, 8, palette, {{0, 1, 2}, {2, 1, 0}})});
+    inputs.push_back({"good-bmp-24bit", ImageFormat::Bmp, MakeBmp(2, 2, 24, {}, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}})});
+    inputs.push_back({"good-ico", ImageFormat::Ico, MakeIco()});
+    inputs.push_back({"good-tga-rle", ImageFormat::Tga, MakeTgaRle()});
+    inputs.push_back({"good-pcx", ImageFormat::Pcx, MakePcx8()});
+    inputs.push_back({"good-wbmp", ImageFormat::Wbmp, MakeWbmp()});
+    for (NamedInput& h : HostileHeaders()) {
+        std::string name = std::string("bad-") + h.name;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        inputs.push_back({name, h.format, std::move(h.data)});
+    }
+    const Bytes jpeg = MakeJpeg(64, 48, false), progressive = MakeJpeg(64, 48, true);
+    inputs.push_back({"bad-jpeg-cut-in-half", ImageFormat::Jpeg, Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)});
+    inputs.push_back({"bad-jpeg-progressive-cut", ImageFormat::Jpeg, Bytes(progressive.begin(), progressive.end() - 40)});
+    const Bytes png = MakePng(8, 4, PNG_COLOR_TYPE_RGBA, rgba);
+    inputs.push_back({"bad-png-without-end", ImageFormat::Png, Bytes(png.begin(), png.end() - 12)});
+    const Bytes gif = MakeGif(2, 1, kGifColours, {{0, 0, 2, 1, {1, 1}, 10, -1, 0, {}}, {0, 0, 2, 1, {2, 2}, 10, -1, 0, {}}});
+    inputs.push_back({"bad-gif-cut", ImageFormat::Gif, Bytes(gif.begin(), gif.end() - 8)});
+    inputs.push_back({"unsupported-tiff", ImageFormat::Tiff, Bytes{'I', 'I', 42, 0, 8, 0, 0, 0}});
+
+    const std::filesystem::path folder = std::filesystem::path(KWZP_TEST_DATA_DIR) / "platform/images";
+    std::filesystem::create_directories(folder);
+    for (const Stored& in : inputs) {
+        Bytes file = {selector(in.format)};
+        file.insert(file.end(), in.data.begin(), in.data.end());
+        std::ofstream(folder / in.name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                                static_cast<std::streamsize>(file.size()));
+    }
 }
 
 } // namespace

@@ -71,7 +71,8 @@ TEST(Resolve, DottedEmptyAndUnknownNames) {
         EXPECT_EQ(a.ip, 0x7F000001u) << name;
     }
     plat::SetSocketLastError(0);
-    EXPECT_FALSE(plat::ResolveAddress("no-such-host.invalid", 1, &a));
+    // The empty label fails in the local resolver: no query leaves the machine.
+    EXPECT_FALSE(plat::ResolveAddress("no-such-host..invalid", 1, &a));
     EXPECT_EQ(plat::SocketLastError(), plat::kSockErrInvalid);
     EXPECT_EQ(plat::AddressText(plat::SocketAddress{0x7F000001, 0}), "127.0.0.1");
 }

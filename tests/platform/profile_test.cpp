@@ -82,6 +82,71 @@ TEST_F(Profile, ReadsStringsWithDefaults) {
     }
 }
 
+// Files written by other editors: a UTF-8 byte-order mark, lone-CR line ends, and UTF-8 names
+// whose bytes do not pair up as GBK characters.
+TEST_F(Profile, ReadsFilesFromOtherEditors) {
+    const struct {
+        const char* name;
+        std::string file;
+        const char* section;
+        const char* key;
+        std::string want;
+    } cases[] = {
+        {"bom_before_first_section", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "A", "k", "1"},
+        {"bom_only_at_the_start", "[A]\r\n\xEF\xBB\xBF[B]\r\nk=1\r\n", "B", "k", "dflt"},
+        {"cr_only_lines", "[A]\rx=1\r[B]\rk=2\r", "B", "k", "2"},
+        {"cr_only_lines_keep_sections_apart", "[A]\rx=1\r[B]\rk=2\r", "A", "k", "dflt"},
+        {"mixed_line_ends", "[A]\r\nx=1\ry=2\nz=3", "A", "y", "2"},
+        {"crlf_not_a_blank_line_between", "[A]\r\nx=1\r\n", "A", "x", "1"},
+        // The last byte of a three-byte UTF-8 character is a GBK lead byte; '=' is no trail.
+        {"odd_utf8_name_keeps_its_equals", "[A]\r\n\xE4\xB8\xAD=v\r\n", "A", "\xE4\xB8\xAD", "v"},
+        {"lead_byte_before_7f_is_alone", "[A]\r\n\x81\x7F=v\r\n", "A", "\x81\x7F", "v"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("e.ini", c.file);
+        EXPECT_EQ(plat::ReadProfileString(c.section, c.key, "dflt", "e.ini"), c.want);
+    }
+    Put("e.ini", "[A]\r\n\xE4\xB8\xAD=v\r\nk=2\r\n");
+    const std::vector<std::pair<std::string, std::string>> want = {{"\xE4\xB8\xAD", "v"}, {"k", "2"}};
+    EXPECT_EQ(plat::ReadProfileSection("a", "e.ini"), want);
+}
+
+// A settings file of 16 MiB that is all blank lines and comments but for one key at its end:
+// read in one pass with nothing kept per line.
+TEST_F(Profile, BlankLinesAndCommentsCostNothing) {
+    std::string block = "; comment\r\n";
+    block.resize(4096, '\n');
+    std::string text;
+    text.reserve(16u << 20);
+    while (text.size() + block.size() < (16u << 20) - 64) text += block;
+    text += "[S]\r\nk=found\r\n";
+    Put("big.ini", text);
+    EXPECT_EQ(plat::ReadProfileString("S", "k", "d", "big.ini"), "found");
+    EXPECT_EQ(plat::ReadProfileSection("S", "big.ini").size(), 1u);
+}
+
+// Files read in blocks: lines cut between blocks, a comment or a value longer than a block,
+// and a byte-order mark only at the very start.
+TEST_F(Profile, LinesAcrossBlocksReadWhole) {
+    for (const size_t before : {size_t{65536 - 7}, size_t{65536 - 1}, size_t{65536}, size_t{65536 + 3}}) {
+        SCOPED_TRACE(before);
+        std::string text = "[S]\r\n";
+        text += std::string(before - text.size(), '\n');
+        text += "Key=value across\r\n; " + std::string(200000, 'c') + "=no\r\nLong=" +
+                std::string(100000, 'v') + "\r\nLast=1";
+        Put("blocks.ini", text);
+        EXPECT_EQ(plat::ReadProfileString("S", "key", "d", "blocks.ini"), "value across");
+        EXPECT_EQ(plat::ReadProfileString("S", "Long", "d", "blocks.ini"), std::string(100000, 'v'));
+        EXPECT_EQ(plat::ReadProfileInt("S", "Last", 0, "blocks.ini"), 1);
+        EXPECT_EQ(plat::ReadProfileSection("s", "blocks.ini").size(), 3u);
+    }
+    // A mark after the first block is no mark: the line holding it is no section header.
+    std::string text = "[A]\r\n" + std::string(70000, '\n') + "\xEF\xBB\xBF[B]\r\nk=1\r\n";
+    Put("blocks.ini", text);
+    EXPECT_EQ(plat::ReadProfileString("B", "k", "d", "blocks.ini"), "d");
+}
+
 TEST_F(Profile, ReadsLeadingDecimals) {
     Put("kwzp.ini", kIni);
     const struct { const char* key; int want; } cases[] = {
@@ -184,6 +249,15 @@ TEST_F(Profile, WritesKeepTheRestOfTheFile) {
         {"names_trimmed", "[A]\r\nk=1\r\n", " A ", " k\t", "2", "[A]\r\nk=2\r\n"},
         {"only_first_duplicate_changed", "[A]\r\nk=1\r\nk=2\r\n", "A", "k", "3",
          "[A]\r\nk=3\r\nk=2\r\n"},
+        {"section_after_bom_found", "\xEF\xBB\xBF[A]\r\nx=1\r\n", "A", "k", "v",
+         "\xEF\xBB\xBF[A]\r\nx=1\r\nk=v\r\n"},
+        {"bom_only_file", "\xEF\xBB\xBF", "A", "k", "v", "\xEF\xBB\xBF[A]\r\nk=v\r\n"},
+        {"cr_only_key_replaced", "[A]\rk=1\r[B]\rk=2\r", "B", "k", "3", "[A]\rk=1\r[B]\rk=3\r"},
+        {"cr_only_key_added_in_its_section", "[A]\rx=1\r[B]\ry=2\r", "A", "k", "v",
+         "[A]\rx=1\rk=v\r\n[B]\ry=2\r"},
+        {"cr_only_section_added", "[A]\rx=1\r", "B", "k", "v", "[A]\rx=1\r\r\n[B]\r\nk=v\r\n"},
+        {"odd_utf8_name_replaced", "[A]\r\n\xE4\xB8\xAD=1\r\n", "A", "\xE4\xB8\xAD", "2",
+         "[A]\r\n\xE4\xB8\xAD=2\r\n"},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,6 +289,10 @@ TEST_F(Profile, RefusedWritesLeaveTheFileAlone) {
     }
     EXPECT_FALSE(plat::WriteProfileString("A", "k", nullptr, "w.ini"));
     EXPECT_FALSE(plat::WriteProfileString("A", "k", "1", "no-folder\\w.ini"));
+    // A relative name may not climb out of the program folder.
+    EXPECT_FALSE(plat::WriteProfileString("A", "k", "1", "..\\w.ini"));
+    EXPECT_FALSE(plat::WriteProfileString("A", "k", "1", "skins\\..\\..\\w.ini"));
+    EXPECT_FALSE(std::filesystem::exists(Home().parent_path() / "w.ini"));
     std::filesystem::create_directories(Home() / "dir.ini");
     EXPECT_FALSE(plat::WriteProfileString("A", "k", "1", "dir.ini"));
 }

@@ -70,6 +70,10 @@ protected:
     void TearDown() override {
         ReleaseCapture();
         SetClock(nullptr);
+        // Nothing of these tests stays queued for the tests after them.
+        Message m;
+        while (PeekNextMessage(&m, true)) {
+        }
     }
     ManualClock clock;
 };
@@ -274,6 +278,14 @@ TEST_F(WindowTest, InvalidationPostsOnePaintAndPresentShowsThePixels) {
     ASSERT_EQ(pw, 200);
     ASSERT_EQ(ph, 100);
     EXPECT_EQ(px, frame);
+    // Only the area named is shown.
+    std::vector<uint32_t> other(200 * 100, 0xFF0000FFu);
+    Rect area{190, 95, 400, 400};
+    ASSERT_TRUE(PresentPixels(w.id, reinterpret_cast<const uint8_t*>(other.data()), 200, 100, 800, &area));
+    px = ReadWindowPixels(w.id, &pw, &ph);
+    EXPECT_EQ(px[99 * 200 + 199], 0xFF0000FFu);
+    EXPECT_EQ(px[99 * 200 + 189], 0xFF102030u);
+    EXPECT_EQ(px[94 * 200 + 199], 0xFF102030u);
     // A buffer larger than the client area is cut, not overrun.
     std::vector<uint32_t> big(400 * 300, 0xFF00FF00u);
     EXPECT_TRUE(PresentPixels(w.id, reinterpret_cast<const uint8_t*>(big.data()), 400, 300, 1600));
@@ -340,6 +352,50 @@ TEST_F(WindowTest, TopMostTitleAndCursorState) {
     EXPECT_EQ(CreatePictureCursor(px, 0, 4, 0, 0), 0u);
     EXPECT_EQ(ShowCursor(false), -1);
     EXPECT_EQ(ShowCursor(true), 0);
+}
+
+// A 2 x 2 cursor file of 32-bit pixels with its hot spot, and an animated cursor around it.
+std::vector<uint8_t> MakeCursorFile(uint16_t hotX, uint16_t hotY) {
+    std::vector<uint8_t> b;
+    auto put16 = [&](uint32_t v) { b.push_back(v & 0xFF); b.push_back(v >> 8 & 0xFF); };
+    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    put16(0); put16(2); put16(1);                       // cursor directory of one image
+    b.push_back(2); b.push_back(2); b.push_back(0); b.push_back(0);
+    put16(hotX); put16(hotY);
+    const uint32_t bytes = 40 + 16 + 8;
+    put32(bytes); put32(22);
+    put32(40); put32(2); put32(4); put16(1); put16(32); // header: height counts the mask too
+    for (int i = 0; i < 6; ++i) put32(0);
+    for (int i = 0; i < 4; ++i) put32(0xFF112233u + i); // pixels, bottom row first
+    put32(0); put32(0);                                 // AND mask rows
+    return b;
+}
+
+std::vector<uint8_t> WrapAsAni(const std::vector<uint8_t>& cur) {
+    std::vector<uint8_t> b;
+    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(v >> (i * 8) & 0xFF); };
+    tag("RIFF"); put32(0); tag("ACON");
+    tag("anih"); put32(4); put32(0);
+    tag("LIST"); put32(static_cast<uint32_t>(12 + cur.size())); tag("fram");
+    tag("icon"); put32(static_cast<uint32_t>(cur.size()));
+    b.insert(b.end(), cur.begin(), cur.end());
+    return b;
+}
+
+TEST_F(WindowTest, CursorFilesGiveCursorsAndBadFilesNone) {
+    auto cur = MakeCursorFile(1, 0);
+    EXPECT_NE(LoadCursorFromMemory(cur.data(), cur.size()), 0u);
+    auto ani = WrapAsAni(cur);
+    EXPECT_NE(LoadCursorFromMemory(ani.data(), ani.size()), 0u);
+    auto icon = cur;
+    icon[2] = 1;   // an icon, not a cursor
+    EXPECT_EQ(LoadCursorFromMemory(icon.data(), icon.size()), 0u);
+    for (size_t cut : {size_t(0), size_t(10), cur.size() - 1}) EXPECT_EQ(LoadCursorFromMemory(cur.data(), cut), 0u);
+    auto badAni = ani;
+    badAni[ani.size() - cur.size() - 4] = 0xFF;   // the frame's size points past the file
+    EXPECT_EQ(LoadCursorFromMemory(badAni.data(), badAni.size()), 0u);
+    EXPECT_EQ(LoadCursorFile("no\\such.cur"), 0u);
 }
 
 TEST_F(WindowTest, DestroyedWindowsLeaveTheTable) {

@@ -1,6 +1,8 @@
 // kwzp_hall: starts the game client as the hall would and serves it on 127.0.0.1's desktop.
 // Usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] [--name NAME] [--table T]
-//                  [--chair C] [--lookon] [--key HEX32]
+//                  [--chair C] [--lookon]
+// The hall key is the client's setting ([Connection] HallKey of connection.ini in the home
+// folder), read from the same file, never given on the command line.
 // Commands on standard input, one a line: "looker ID NAME", "left ID CHAIR", "quit".
 // Every record received is printed.
 #include <poll.h>
@@ -13,23 +15,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/connection_key.h"
 #include "platform/textcodec.h"
 #include "tools/hall/stand_in_hall.h"
-
-namespace {
-
-bool ParseKey(const std::string& hex, std::array<uint8_t, 16>* key) {
-    if (hex.size() != 32) return false;
-    for (size_t i = 0; i < 16; ++i) {
-        char* end = nullptr;
-        std::string b = hex.substr(i * 2, 2);
-        (*key)[i] = uint8_t(std::strtoul(b.c_str(), &end, 16));
-        if (*end) return false;
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     halltool::HallConfig c;
@@ -44,12 +32,7 @@ int main(int argc, char** argv) {
         else if (a == "--table") c.table = std::atoi(next().c_str());
         else if (a == "--chair") c.chair = std::atoi(next().c_str());
         else if (a == "--lookon") c.lookOn = true;
-        else if (a == "--key") {
-            if (!ParseKey(next(), &c.key)) {
-                std::fprintf(stderr, "kwzp_hall: --key takes 32 hexadecimal digits\n");
-                return 2;
-            }
-        } else {
+        else {
             std::fprintf(stderr, "kwzp_hall: unknown argument %s\n", a.c_str());
             return 2;
         }
@@ -57,6 +40,11 @@ int main(int argc, char** argv) {
     if (c.clientPath.empty()) {
         std::fprintf(stderr, "usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] ...\n");
         return 2;
+    }
+    const ConnectionKeyStatus keyStatus = LoadHallKey(GetConnectionKeyPath(), &c.key);
+    if (keyStatus != ConnectionKeyStatus::Loaded && keyStatus != ConnectionKeyStatus::Created) {
+        std::fprintf(stderr, "kwzp_hall: %s\n", DescribeConnectionKeyStatus(keyStatus));
+        return 1;
     }
     halltool::StandInHall hall(c);
     if (!hall.Start()) {

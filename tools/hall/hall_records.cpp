@@ -142,11 +142,15 @@ bool ParseUrlRequest(const uint8_t* p, size_t size, HallUrlRequest* out) {
 }
 
 std::vector<uint8_t> Encipher(const std::array<uint8_t, 16>& key, const std::vector<uint8_t>& plain) {
+    // The last block is zero-padded: the record's length rounded up to 16, nothing more.
+    const size_t padded = (plain.size() + 15) / 16 * 16;
+    if (padded == 0) return {};
+    std::vector<uint8_t> in(padded, 0);
+    std::memcpy(in.data(), plain.data(), plain.size());
+    std::vector<uint8_t> out(padded + 16);
     size_t outLen = 0;
-    QfxCipher::Transform(key.data(), 128, plain.data(), plain.size(), nullptr, &outLen, 0x101);
-    std::vector<uint8_t> out(outLen);
-    if (!QfxCipher::Transform(key.data(), 128, plain.data(), plain.size(), out.data(), &outLen, 0x101)) return {};
-    out.resize(outLen);
+    if (!QfxCipher::Transform(key.data(), 128, in.data(), padded, out.data(), &outLen, 0x101)) return {};
+    out.resize(padded);
     return out;
 }
 

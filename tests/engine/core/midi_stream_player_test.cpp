@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/midi_stream_player.h"
+#include "engine/core/midi_test_audio.h"
 #include "engine/core/sound_fixtures.h"
 
 namespace {
@@ -57,30 +58,7 @@ struct RecordingStream : plat::MidiStream {
     std::vector<std::vector<Record>> history;   // every buffer as it was queued
 };
 
-struct RecordingAudio : plat::AudioSystem {
-    bool IsSilent() const override { return true; }
-    plat::AudioHandle CreateStream(const uint8_t*, size_t) override { return 0; }
-    void FreeStream(plat::AudioHandle) override {}
-    bool Play(plat::AudioHandle, bool) override { return false; }
-    bool Pause(plat::AudioHandle) override { return false; }
-    bool Stop(plat::AudioHandle) override { return false; }
-    int IsActive(plat::AudioHandle) override { return 0; }
-    bool SetStreamVolume(plat::AudioHandle, float) override { return false; }
-    float GetStreamVolume(plat::AudioHandle) override { return -1; }
-    void SetMasterVolume(float) override {}
-    float GetMasterVolume() override { return 1; }
-    bool PlayOneShot(plat::AudioHandle) override { return false; }
-    void StopAll() override {}
-    std::unique_ptr<plat::MidiStream> OpenMidiStream(plat::MidiStreamListener* l) override
-    {
-        ++opens;
-        auto s = std::make_unique<RecordingStream>(l);
-        last = s.get();
-        return s;
-    }
-    int opens = 0;
-    RecordingStream* last = nullptr;
-};
+using RecordingAudio = MidiTestAudio<RecordingStream>;
 
 class Player : public MidiStreamPlayer {
 public:

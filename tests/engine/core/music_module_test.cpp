@@ -201,6 +201,24 @@ TEST_F(MusicModuleTest, MutedPlaysNothingByNameButStillByKey)
     EXPECT_EQ(music->GetSoundCount(), 0u);
 }
 
+// An unloaded sound plays no more: its entries go with it (their events posted), also those
+// that would repeat for ever.
+TEST_F(MusicModuleTest, UnloadingASoundEndsItsEntries)
+{
+    const ObjectEvent tick = Notify(11), song = Notify(12), other = Notify(13);
+    music->PlaySound("tick", 0, &tick);
+    music->PlaySound("song", 0, &song);
+    AddSound(resources, "beep.wav", sound::Wav(100));
+    const uint32_t kept = music->PlaySound("beep", 0, &other);
+    ASSERT_EQ(music->GetPlayingCount(), 3u);
+    music->UnloadSound("tick");
+    music->UnloadSound("song.mid");
+    EXPECT_EQ(music->GetPlayingCount(), 1u);
+    Run(1000);
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{11, 12}));
+    EXPECT_EQ(music->IsChannelActive(kept), plat::kAudioPlaying) << "other sounds play on";
+}
+
 TEST_F(MusicModuleTest, UnknownAndRefusedSoundsAnswer0AndLeaveTheSongAlone)
 {
     EXPECT_EQ(music->PlaySound("song", 1, nullptr), 0u);

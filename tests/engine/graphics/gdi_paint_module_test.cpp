@@ -43,6 +43,9 @@ protected:
     void TearDown() override {
         core.UnloadAll();
         plat::DestroyWindow(window);
+        plat::Message m;
+        while (plat::PeekNextMessage(&m, true)) {
+        }
         TempHome::TearDown();
     }
 
@@ -128,6 +131,15 @@ TEST_F(GdiPaint, RenderRedrawsOnlyTheDirtyRectanglesAndPresentsOnPaint) {
     ASSERT_EQ(shown.size(), static_cast<size_t>(kW * kH));
     EXPECT_EQ(shown, std::vector<uint32_t>(paint->GetOutputPixels(), paint->GetOutputPixels() + kW * kH));
     EXPECT_EQ(paint->GetPresentCount(), 1u);
+
+    // The window's update region alone is copied when the paint names one.
+    paint->Clear(0x0000FF);
+    plat::Rect area{12, 12, 14, 13};
+    core.SendMessage(MODULE_PAINT, PAINTMSG_REPAINT, reinterpret_cast<intptr_t>(&area), 0);
+    shown = plat::ReadWindowPixels(window, &w, &h);
+    EXPECT_EQ(shown[12 * kW + 13], 0xFFFF0000u);
+    EXPECT_EQ(shown[12 * kW + 14], 0xFFFFFFFFu);
+    EXPECT_EQ(shown[13 * kW + 13], 0xFFFFFFFFu);
 }
 
 TEST_F(GdiPaint, BackgroundPicturesSurviveRedrawsAndDirectDrawsDoNot) {

@@ -1,5 +1,6 @@
 #include "engine/widgets/button.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ protected:
         for (const EventRecord& r : events) n += r.code == CMD;
         return n;
     }
-    void Do(Button* b, Act a) {
+    void Do(VisualObject* b, Act a) {
         switch (a) {
         case Act::Enter: MoveTo(X, Y); break;
         case Act::Leave: MoveTo(OUT_X, OUT_Y); break;
@@ -67,9 +68,30 @@ protected:
         case Act::ReleaseOut: DragTo(OUT_X, OUT_Y); Release(OUT_X, OUT_Y); break;   // dragged off, let go
         case Act::Disable: b->SetInputEnabledNotify(false); break;
         case Act::Enable: b->SetInputEnabledNotify(true); break;
-        case Act::Check: b->SetChecked(true); break;
-        case Act::Uncheck: b->SetChecked(false); break;
+        case Act::Check:
+        case Act::Uncheck:
+            if (Button* button = AsButton(b)) button->SetChecked(a == Act::Check);
+            break;
         case Act::EnterKey: Key(VK_ENTER); break;
+        }
+    }
+    static Button* AsButton(VisualObject* b) {
+        auto* button = dynamic_cast<Button*>(b);
+        EXPECT_NE(button, nullptr) << "only the picture button can be checked";
+        return button;
+    }
+    // Each case on a new button: make(style) makes it, look(button) is its frame or look.
+    template <class B, size_t N>
+    void RunCases(const Case (&cases)[N], const std::function<B*(uint32_t)>& make, int32_t (*look)(B*)) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Reset();
+            B* b = make(c.style);
+            for (Act a : c.acts) Do(b, a);
+            EXPECT_EQ(Sent(), c.sent);
+            EXPECT_EQ(look(b), c.frame);
+            scene->RemoveObject(b->GetId());
+            Settle();
         }
     }
     // Between cases: the button let go, and long enough for no double click.
@@ -81,16 +103,23 @@ protected:
     std::vector<std::string> played;
 };
 
+// What the picture and the text button share: frames of the one are looks of the other.
+const Case kSharedCases[] = {
+    {"hover", 0, {Act::Enter}, 0, 1},
+    {"leave", 0, {Act::Enter, Act::Leave}, 0, 0},
+    {"pressed", 0, {Act::Enter, Act::Press}, 0, 2},
+    {"click", 0, {Act::Enter, Act::Press, Act::ReleaseIn}, 1, 1},
+    {"release outside", 0, {Act::Enter, Act::Press, Act::ReleaseOut}, 0, 0},
+    {"disabled", 0, {Act::Disable, Act::Enter, Act::Press, Act::ReleaseIn}, 0, 3},
+    {"enabled under the pointer", 0, {Act::Enter, Act::Disable, Act::Enable}, 0, 1},
+};
+
 TEST_F(ButtonTest, StateMachine) {
+    const auto make = [&](uint32_t style) { return MakeButton(style); };
+    const auto frame = [](Button* b) { return b->GetFrame(); };
+    RunCases<Button>(kSharedCases, make, frame);
     using A = Act;
     const Case cases[] = {
-        {"hover", 0, {A::Enter}, 0, 1},
-        {"leave", 0, {A::Enter, A::Leave}, 0, 0},
-        {"pressed", 0, {A::Enter, A::Press}, 0, 2},
-        {"click", 0, {A::Enter, A::Press, A::ReleaseIn}, 1, 1},
-        {"release outside", 0, {A::Enter, A::Press, A::ReleaseOut}, 0, 0},
-        {"disabled", 0, {A::Disable, A::Enter, A::Press, A::ReleaseIn}, 0, 3},
-        {"enabled under the pointer", 0, {A::Enter, A::Disable, A::Enable}, 0, 1},
         {"enabled away from it", 0, {A::Disable, A::Enable}, 0, 0},
         {"send on press once", BUTTON_STYLE_SEND_ON_PRESS, {A::Enter, A::Press, A::ReleaseIn}, 1, 1},
         {"send on press, released outside", BUTTON_STYLE_SEND_ON_PRESS, {A::Enter, A::Press, A::ReleaseOut}, 1, 0},
@@ -103,16 +132,7 @@ TEST_F(ButtonTest, StateMachine) {
         {"enter key while disabled", BUTTON_STYLE_ENTER_KEY,
          {A::Enter, A::Press, A::ReleaseIn, A::Disable, A::EnterKey}, 1, 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Reset();
-        Button* b = MakeButton(c.style);
-        for (Act a : c.acts) Do(b, a);
-        EXPECT_EQ(Sent(), c.sent);
-        EXPECT_EQ(b->GetFrame(), c.frame);
-        scene->RemoveObject(b->GetId());
-        Settle();
-    }
+    RunCases<Button>(cases, make, frame);
 }
 
 TEST_F(ButtonTest, ClickInAViewMovedAcrossTheScene) {
@@ -198,41 +218,14 @@ TEST_F(ButtonTest, RemovedByItsOwnCommand) {
 
 // Text buttons: the same transitions, drawn as looks.
 TEST_F(ButtonTest, TextButtonLooks) {
-    using A = Act;
-    const Case cases[] = {
-        {"hover", 0, {A::Enter}, 0, 1},
-        {"leave", 0, {A::Enter, A::Leave}, 0, 0},
-        {"pressed", 0, {A::Enter, A::Press}, 0, 2},
-        {"click", 0, {A::Enter, A::Press, A::ReleaseIn}, 1, 1},
-        {"release outside", 0, {A::Enter, A::Press, A::ReleaseOut}, 0, 0},
-        {"disabled", 0, {A::Disable, A::Enter, A::Press, A::ReleaseIn}, 0, 3},
-        {"enabled under the pointer", 0, {A::Enter, A::Disable, A::Enable}, 0, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Reset();
+    auto make = [&](uint32_t) {
         auto* b = Add(new TextButton);
         const ObjectEvent command{root->GetId(), CMD, 0, 0};
         b->Create("OK", 80, 30, 18, 0xff00ff, 0x000000, &command);
         b->MoveTo(X, Y);
-        Show(b);
-        for (Act a : c.acts) {
-            switch (a) {
-            case A::Enter: MoveTo(X, Y); break;
-            case A::Leave: MoveTo(OUT_X, OUT_Y); break;
-            case A::Press: Press(X, Y); break;
-            case A::ReleaseIn: Release(X, Y); break;
-            case A::ReleaseOut: DragTo(OUT_X, OUT_Y); Release(OUT_X, OUT_Y); break;
-            case A::Disable: b->SetInputEnabledNotify(false); break;
-            case A::Enable: b->SetInputEnabledNotify(true); break;
-            default: break;
-            }
-        }
-        EXPECT_EQ(Sent(), c.sent);
-        EXPECT_EQ(b->GetLook(), c.frame);
-        scene->RemoveObject(b->GetId());
-        Settle();
-    }
+        return Show(b);
+    };
+    RunCases<TextButton>(kSharedCases, make, [](TextButton* b) { return b->GetLook(); });
 }
 
 TEST_F(ButtonTest, TextButtonDrawing) {

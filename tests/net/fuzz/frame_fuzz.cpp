@@ -6,6 +6,8 @@
 #include "net/qfx_log.h"
 #include "net/qfx_message.h"
 
+#include "tests/net/fuzz/frame_fuzz.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -16,7 +18,7 @@ const uint8_t kFuzzKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
 
 class DecodingSink : public QfxFrameSink {
 public:
-    explicit DecodingSink(QfxFrameReader& reader) : m_reader(reader) {}
+    DecodingSink(QfxFrameReader& reader, std::vector<FuzzDecoded>* keep) : m_reader(reader), m_keep(keep) {}
     int decoded = 0;
     void OnMessage(const uint8_t* bytes, size_t n) override { Decode(bytes, n); }
     void OnReply(const uint8_t* bytes, size_t n) override {
@@ -31,26 +33,30 @@ private:
         if (QfxDecodeMessage(bytes, n, &context, &request, kFuzzKey, 128, QFX_CIPHER_AES, 0,
                              4000)) {
             ++decoded;
+            if (m_keep) {
+                const uint8_t* data = request->data;
+                m_keep->push_back({request->header.words[1],
+                                   std::vector<uint8_t>(data, data + (request->dataLength > 0 ? request->dataLength : 0))});
+            }
             QfxFreeRequestData(request);
             delete request;
             delete context;
         }
     }
     QfxFrameReader& m_reader;
+    std::vector<FuzzDecoded>* m_keep;
 };
 
 } // namespace
 
-// Input: byte 0 = awaited reply serial (0 = none); byte 1 = feed slice size (0 = all at once);
-// the rest is the received stream. Answers the number of messages and replies decoded.
-int KwzpFuzzFrameStream(const uint8_t* data, size_t size) {
+int KwzpFuzzFrameStream(const uint8_t* data, size_t size, std::vector<FuzzDecoded>* decoded) {
     if (size < 2)
         return 0;
     QfxFrameReader reader(4000);
     reader.SetConnection(7, 1);
     reader.ResetReplyState(data[0]);
     const size_t slice = data[1] ? data[1] : size;
-    DecodingSink sink(reader);
+    DecodingSink sink(reader, decoded);
     for (size_t pos = 2; pos < size; pos += slice) {
         const size_t n = size - pos < slice ? size - pos : slice;
         if (!reader.Feed(data + pos, n, sink))

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <vector>
 
 #include "engine/core/midi_stream_player.h"
+#include "../midi_test_audio.h"
 
 namespace {
 
@@ -45,29 +45,7 @@ private:
     std::deque<plat::MidiBuffer*> m_queued;
 };
 
-class ImmediateAudio final : public plat::AudioSystem {
-public:
-    bool IsSilent() const override { return true; }
-    plat::AudioHandle CreateStream(const uint8_t*, size_t) override { return 0; }
-    void FreeStream(plat::AudioHandle) override {}
-    bool Play(plat::AudioHandle, bool) override { return false; }
-    bool Pause(plat::AudioHandle) override { return false; }
-    bool Stop(plat::AudioHandle) override { return false; }
-    int IsActive(plat::AudioHandle) override { return 0; }
-    bool SetStreamVolume(plat::AudioHandle, float) override { return false; }
-    float GetStreamVolume(plat::AudioHandle) override { return -1; }
-    void SetMasterVolume(float) override {}
-    float GetMasterVolume() override { return 1; }
-    bool PlayOneShot(plat::AudioHandle) override { return false; }
-    void StopAll() override {}
-    std::unique_ptr<plat::MidiStream> OpenMidiStream(plat::MidiStreamListener* l) override
-    {
-        auto s = std::make_unique<ImmediateStream>(l);
-        last = s.get();
-        return s;
-    }
-    ImmediateStream* last = nullptr;
-};
+using ImmediateAudio = MidiTestAudio<ImmediateStream>;
 
 } // namespace
 

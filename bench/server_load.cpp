@@ -1,0 +1,124 @@
+// One local game server process under load: 100 tables of computer players and 20 loopback
+// clients, each at its own table with three computer players, for a fixed number of rounds.
+// Reports whole rounds per second, the process's peak memory, the slowest reply a client waited
+// for, and whether every notification the server sent arrived (lost) and every round ended.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include "net/net_events.h"
+#include "net/qfx_socket.h"
+#include "platform/msgloop.h"
+#include "platform/sync.h"
+#include "tools/game_server/test_client.h"
+#include "tools/server/game_server.h"
+#include "tools/server/server_key.h"
+
+namespace {
+
+constexpr int kRobotRounds = 10, kClientRounds = 3;
+
+// range(0) tables of computer players, range(1) clients.
+void BM_ServerLoad(benchmark::State& state) {
+    const int kRobotTables = int(state.range(0)), kClients = int(state.range(1));
+    const auto home = std::filesystem::temp_directory_path() / ("kwzp_server_load_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    ::setenv("KWZP_HOME", home.c_str(), 1);
+    QfxRegisterSocketWindowClass();
+    plat::EnsureMessageQueue();
+    for (auto _ : state) {
+        srv::ServerOptions o;
+        o.port = 0;
+        o.home = home.string();
+        o.tables = kRobotTables + kClients;
+        o.robotTables = kRobotTables;
+        o.roundsPerTable = kRobotRounds;
+        o.fillWaitMs = 0;
+        // The table's own time-outs: a client that did not answer in time shows as a time-out.
+        o.seed = 77;
+        const uint64_t start = plat::SteadyMs();
+        srv::GameServer server(o);
+        if (!server.Start()) {
+            state.SkipWithError(server.Error().c_str());
+            return;
+        }
+        srv::ConnectionKey key{};
+        srv::LoadConnectionKey(home.string() + "/connection.ini", &key);
+        std::array<uint8_t, 16> k{};
+        std::copy(key.begin(), key.end(), k.begin());
+        std::vector<std::unique_ptr<gstest::TestClient>> clients;
+        std::vector<std::unique_ptr<gstest::AutoPlayer>> players;
+        std::vector<gstest::TestClient*> all;
+        std::vector<int> results(kClients, 0);
+        std::vector<size_t> resultSeen(kClients, 0);
+        for (int i = 0; i < kClients; ++i) {
+            clients.push_back(std::make_unique<gstest::TestClient>(k));
+            gstest::TestClient& c = *clients.back();
+            all.push_back(&c);
+            players.push_back(std::make_unique<gstest::AutoPlayer>(c));
+            uint32_t code = 0;
+            if (!c.Connect(server.Port()) ||
+                !c.Request(200110, gstest::TestClient::EnterRecord(100000 + uint32_t(i), kRobotTables + i, 0, false),
+                           &code) ||
+                code != 210210) {
+                state.SkipWithError("a client could not enter");
+                return;
+            }
+            c.userId = 100000 + uint32_t(i);
+            c.table = kRobotTables + i;
+            c.chair = 0;
+            c.Request(201165, c.Identity(), &code);
+        }
+        plat::Deadline deadline(600000);
+        bool done = false;
+        while (!done && deadline.Remaining() > 0) {
+            gstest::Pump(all, 5);
+            done = true;
+            for (int i = 0; i < kClients; ++i) {
+                gstest::TestClient& c = *clients[size_t(i)];
+                players[size_t(i)]->Step();
+                for (; resultSeen[size_t(i)] < c.Inbox().size(); ++resultSeen[size_t(i)]) {
+                    if (c.Inbox()[resultSeen[size_t(i)]].id != 211080) continue;
+                    if (++results[size_t(i)] < kClientRounds) {
+                        uint32_t code = 0;
+                        c.Request(201165, c.Identity(), &code);
+                    }
+                }
+                done = done && results[size_t(i)] >= kClientRounds;
+            }
+        }
+        const bool robotsDone = server.WaitRobotTablesDone(uint32_t(std::max<int64_t>(1, deadline.Remaining())));
+        const double seconds = double(plat::SteadyMs() - start) / 1000.0;
+        gstest::Pump(all, 200);
+        size_t received = 0;
+        uint32_t maxReply = 0;
+        int failed = 0;
+        for (int i = 0; i < kClients; ++i) {
+            received += clients[size_t(i)]->Inbox().size();
+            maxReply = std::max(maxReply, players[size_t(i)]->maxReplyMs);
+            failed += players[size_t(i)]->failedRequests;
+        }
+        const srv::ServerStats stats = server.Stats();
+        for (auto& c : clients) c->Close();
+        server.Stop();
+        netevent::TakeNetEvents(1000000, 0);
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        state.counters["rounds"] = double(stats.roundsPlayed);
+        state.counters["rounds_per_s"] = double(stats.roundsPlayed) / seconds;
+        state.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024.0;
+        state.counters["max_reply_ms"] = maxReply;
+        state.counters["lost_notifications"] = double(stats.notifications) - double(received);
+        state.counters["failed_requests"] = failed;
+        state.counters["turn_timeouts"] = double(stats.timeouts);
+        state.counters["unfinished"] = (done && robotsDone) ? 0 : 1;
+        state.SetIterationTime(seconds);
+    }
+    std::filesystem::remove_all(home);
+}
+
+BENCHMARK(BM_ServerLoad)->Args({100, 20})->Args({100, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "engine/widgets/rich_text_markup.h"
+
+#include <cstring>
+#include "engine/core/text_values.h"
+#include "platform/textcodec.h"
+
+std::string CutRichText(const std::string& text, size_t maxBytes)
+{
+    return text.substr(0, plat::GbkFitLength(text, maxBytes));
+}
+
+std::string EscapeRichText(const char* text)
+{
+    std::string out;
+    if (!text) return out;
+    for (const char* p = text; *p;) {
+        int n = RichCharBytes(p);
+        if (n == 1 && IsRichLeadByte(static_cast<unsigned char>(*p))) break;
+        if (n == 1 && (*p == '<' || *p == '>' || *p == '#')) out += '#';
+        out.append(p, static_cast<size_t>(n));
+        p += n;
+    }
+    return out;
+}
+
+void WalkRichText(const char* text, RichTextSink& sink)
+{
+    size_t& pos = sink.WalkPosition();
+    const size_t len = std::strlen(text);
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    while (pos < len && text[pos] != 0) {
+        const char* p = text + pos;
+        const char c = *p;
+        if (c == '#') {
+            const char n1 = p[1];
+            if (n1 == '#' || n1 == '<' || n1 == '>' || n1 == '/') {
+                pos += 1;
+                pos += static_cast<size_t>(sink.WalkChar(text + pos));
+            } else if (isDigit(n1) && isDigit(p[2])) {
+                pos += static_cast<size_t>(sink.WalkChar(p));
+            } else if (isLetter(n1)) {
+                if (sink.WalkTag(std::string(p, 2)))
+                    pos += 2;
+                else
+                    pos += static_cast<size_t>(sink.WalkChar(p));
+            } else if (len - pos >= 5) {
+                if (sink.WalkObjectTag(std::string(p, 5)))
+                    pos += 5;
+                else
+                    pos += static_cast<size_t>(sink.WalkChar(p));
+            } else {
+                pos += static_cast<size_t>(sink.WalkChar(p));
+            }
+        } else if (c == '<') {
+            const char* close = std::strchr(p + 1, '>');
+            if (!close) {
+                pos += static_cast<size_t>(sink.WalkChar(p));
+            } else if (close == p + 1) {
+                sink.WalkReset();
+                pos += 2;
+            } else {
+                std::string inner(p + 1, static_cast<size_t>(close - p - 1));
+                const size_t after = static_cast<size_t>(close - text) + 1;
+                if (sink.WalkTag(inner) || sink.WalkObjectTag(inner))
+                    pos = after;
+                else
+                    pos += static_cast<size_t>(sink.WalkChar(p));
+            }
+        } else if (c == '\r') {
+            pos += 1;
+        } else {
+            pos += static_cast<size_t>(sink.WalkChar(p));
+        }
+        if (pos > len) pos = len;   // a hook that moved the position past the end
+    }
+}
+
+std::string RichTagValue(const std::string& inner, const char* keyword, bool* found)
+{
+    size_t at = inner.find(keyword);
+    if (at == std::string::npos) {
+        if (found) *found = false;
+        return std::string();
+    }
+    if (found) *found = true;
+    size_t start = at + std::strlen(keyword);
+    size_t end = inner.find(';', start);
+    if (end == std::string::npos) end = inner.size();
+    return inner.substr(start, end - start);
+}
+
+namespace {
+
+// The decimal number right after keyword (blanks and sign allowed), 0 when there is none.
+int32_t NumberAfter(const std::string& inner, size_t at)
+{
+    return ParseInt(inner.c_str() + at);
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+bool NamedColour(char letter, uint32_t* colour)
+{
+    switch (letter) {
+    case 'w': case 'W': *colour = 0xFFFFFF; return true;
+    case 'b': case 'B': *colour = 0xFF0000; return true;
+    case 'k': case 'K': *colour = 0x000000; return true;
+    case 'r': case 'R': *colour = 0x0000FF; return true;
+    case 'g': case 'G': *colour = 0x00FF00; return true;
+    case 'y': case 'Y': *colour = 0x00FFFF; return true;
+    default: return false;
+    }
+}
+
+std::vector<std::string> Fields(const std::string& value)
+{
+    std::vector<StringValue> list;
+    SplitValueList(value.c_str(), list);
+    std::vector<std::string> out;
+    out.reserve(list.size());
+    for (const StringValue& v : list) out.push_back(v.GetText());
+    return out;
+}
+
+} // namespace
+
+RichTextTag ReadRichTextTag(const std::string& inner, int32_t maxFontSize, bool allowUrlLoad)
+{
+    RichTextTag t;
+    if (inner.find("notify") != std::string::npos) {
+        t.notify = true;
+        t.recognised = true;
+        return t;
+    }
+    if (inner.find("e=b") != std::string::npos) t.styleBits |= 0x80;
+    if (inner.find("e=u") != std::string::npos) t.styleBits |= 0x20;
+    if (inner.find("e=i") != std::string::npos) t.styleBits |= 0x10;
+    if (t.styleBits) t.recognised = true;
+
+    size_t at = inner.find("c=");
+    if (at != std::string::npos) {
+        t.hasColour = true;
+        t.colour = static_cast<uint32_t>(NumberAfter(inner, at + 2));
+        t.recognised = true;
+    }
+    at = inner.find("color=");
+    if (at != std::string::npos) {
+        // Exactly six bytes; bytes beyond the end of the tag count 0.
+        uint32_t v[6] = {};
+        for (size_t i = 0; i < 6 && at + 6 + i < inner.size(); ++i)
+            v[i] = static_cast<uint32_t>(HexDigit(inner[at + 6 + i]));
+        t.hasColour = true;
+        t.colour = (v[0] * 16 + v[1]) | (v[2] * 16 + v[3]) << 8 | (v[4] * 16 + v[5]) << 16;
+        t.recognised = true;
+    }
+    at = inner.find('#');
+    if (at != std::string::npos && at + 1 < inner.size()) {
+        uint32_t c = 0;
+        if (NamedColour(inner[at + 1], &c)) {
+            t.hasColour = true;
+            t.colour = c;
+            t.recognised = true;
+        }
+    }
+    at = inner.find("size=");
+    if (at != std::string::npos) {
+        int32_t n = NumberAfter(inner, at + 5);
+        if (n > maxFontSize) n = maxFontSize;
+        if (n > 0xFFFF) n = 0xFFFF;   // element sizes are 16-bit
+        t.recognised = true;
+        if (n >= 1) {
+            t.hasSize = true;
+            t.size = n;
+        }
+    }
+    bool found = false;
+    std::string v = RichTagValue(inner, "face=", &found);
+    if (found) {
+        t.hasFace = true;
+        t.face = CutRichText(v, RICHTEXT_FACE_BYTES - 1);
+        t.recognised = true;
+    }
+    v = RichTagValue(inner, "url=", &found);
+    if (found) {
+        t.hasUrl = true;
+        t.url = v;
+        t.recognised = true;
+    }
+    v = RichTagValue(inner, "url_text=", &found);
+    if (found) {
+        std::vector<std::string> f = Fields(v);
+        if (f.size() >= 2) {
+            t.hasUrlText = true;
+            t.urlTarget = f[0];
+            t.urlShown = f[1];
+            if (f.size() >= 3) t.urlHover = f[2];
+            t.recognised = true;
+        }
+    }
+    if (allowUrlLoad) {
+        v = RichTagValue(inner, "url_load=", &found);
+        if (found) {
+            std::vector<StringValue> list;
+            SplitValueList(v.c_str(), list);
+            if (list.size() >= 2) {
+                t.hasUrlLoad = true;
+                t.loadA = list[0].GetText();
+                t.loadB = list[1].GetText();
+                t.loadValue = list.size() >= 3 ? list[2].AsBool() : 0;
+                if (list.size() >= 4) t.loadExtra = list[3].GetText();
+            }
+        }
+    }
+    return t;
+}
+
+RichObjectTag ReadRichObjectTag(const std::string& inner)
+{
+    RichObjectTag t;
+    static const struct {
+        const char* keyword;
+        RichObjectKind kind;
+    } kinds[] = {{"z=", RichObjectKind::Picture}, {"m=", RichObjectKind::Animation},
+                 {"url_btn=", RichObjectKind::LinkButton}};
+    for (const auto& k : kinds) {
+        bool found = false;
+        std::string v = RichTagValue(inner, k.keyword, &found);
+        if (!found) continue;
+        t.fields = Fields(v);
+        if (t.fields.empty() || (k.kind == RichObjectKind::LinkButton && t.fields.size() < 2)) {
+            t.fields.clear();
+            return t;
+        }
+        t.kind = k.kind;
+        return t;
+    }
+    return t;
+}

@@ -1,0 +1,85 @@
+// The pure half of the rich-text markup: the walk over a markup text, the readers of a tag's
+// inner text, and the escaping of outside text. No scene, no view: the view supplies the
+// sink. Texts are GBK, NUL-terminated; nothing here reads past a terminator.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Bytes of the character at p: 0 at the terminator, 2 for a GBK pair, else 1. A lead byte
+// (0x81 or more) followed by the terminator is a cut character: it answers 1 and callers drop it.
+inline int RichCharBytes(const char* p)
+{
+    const auto c = static_cast<unsigned char>(p[0]);
+    if (c == 0) return 0;
+    if (c >= 0x81 && p[1] != 0) return 2;
+    return 1;
+}
+inline bool IsRichLeadByte(unsigned char c) { return c >= 0x81; }
+
+// The longest prefix of text of at most maxBytes bytes that ends on a character boundary.
+std::string CutRichText(const std::string& text, size_t maxBytes);
+
+// Outside text (player names, chat, server texts) made safe to put into markup: '<', '>' and
+// '#' become "#<", "#>" and "##", so that the text prints as it is and starts no tag,
+// reset or '#' form. A carriage return (which the parser skips) is kept; a cut GBK lead byte
+// at the end is dropped.
+std::string EscapeRichText(const char* text);
+inline std::string EscapeRichText(const std::string& text) { return EscapeRichText(text.c_str()); }
+
+// What the walk hands to its owner.
+class RichTextSink {
+public:
+    virtual ~RichTextSink() = default;
+    // One ordinary character at p (one byte or a GBK pair); answers the bytes used (1 or 2).
+    virtual int WalkChar(const char* p) = 0;
+    // Inner text of a tag (or a '#' form) -> 1 when recognised.
+    virtual int WalkTag(const std::string& inner) = 0;
+    virtual int WalkObjectTag(const std::string& inner) = 0;
+    // "<>": back to the format current when the walk began.
+    virtual void WalkReset() = 0;
+    // The position (byte index) the walk is at; hooks may read or move it.
+    virtual size_t& WalkPosition() = 0;
+};
+
+// Walks text from the sink's position to the terminator.
+void WalkRichText(const char* text, RichTextSink& sink);
+
+// Named values of the text tags, applied by the view in this order.
+struct RichTextTag {
+    bool notify = false;
+    uint32_t styleBits = 0;       // 0x80 bold, 0x20 underline, 0x10 italic
+    bool hasColour = false;
+    uint32_t colour = 0;          // COLORREF
+    bool hasSize = false;
+    int32_t size = 0;             // already capped to the maximum; below 1 is not taken
+    bool hasFace = false;
+    std::string face;             // at most 31 bytes, cut on a character boundary
+    bool hasUrl = false;          // "url=": target shown as itself
+    std::string url;
+    bool hasUrlText = false;      // "url_text=" with two or more fields
+    std::string urlTarget, urlShown, urlHover;
+    bool hasUrlLoad = false;      // "url_load=" with two or more fields (only when allowed)
+    std::string loadA, loadB, loadExtra;
+    int32_t loadValue = 0;
+    // At least one keyword other than "url_load=" took effect.
+    bool recognised = false;
+};
+
+constexpr size_t RICHTEXT_FACE_BYTES = 32;   // face-name field, terminator included
+
+// Reads the inner text of a tag. allowUrlLoad: the view has RICHTEXT_FLAG_URL_LOAD.
+RichTextTag ReadRichTextTag(const std::string& inner, int32_t maxFontSize, bool allowUrlLoad);
+
+enum class RichObjectKind { None, Picture, Animation, LinkButton };
+struct RichObjectTag {
+    RichObjectKind kind = RichObjectKind::None;
+    std::vector<std::string> fields;   // at least one when kind is not None
+};
+// Reads an object tag: "z=", "m=" or "url_btn=" (the first present), with its value list.
+// A keyword with an empty value, or "url_btn=" with fewer than two fields, gives None.
+RichObjectTag ReadRichObjectTag(const std::string& inner);
+
+// The value of keyword in inner: from right after it to the first ';' after it or the end.
+// found is false when the keyword does not occur.
+std::string RichTagValue(const std::string& inner, const char* keyword, bool* found);

@@ -1,0 +1,369 @@
+// The hall link against the stand-in hall over the platform's ipc: the hall runs on a thread of its
+// own, the client's game window and relay thread in this one; a third process tries its luck.
+#include "app/hall_link.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "app/frame_window.h"
+#include "app_test_support.h"
+#include "frame_fakes.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/ipc.h"
+#include "tools/hall/stand_in_hall.h"
+
+namespace {
+
+using frametest::Log;
+
+ConnectionKey TestKey()
+{
+    ConnectionKey key{};
+    for (int i = 0; i < 16; ++i) key[i] = static_cast<uint8_t>(0x30 + i * 5);
+    return key;
+}
+
+// The stand-in hall on its own thread; commands run there.
+class HallThread {
+public:
+    explicit HallThread(halltool::HallConfig config)
+    {
+        m_thread = std::thread([this, config] {
+            halltool::StandInHall hall(config);
+            m_started = hall.Start(false);
+            m_remote = hall.HallWindow();
+            m_ready.store(true);
+            while (!m_stop.load()) {
+                hall.PumpUntil(nullptr, 5);
+                std::vector<std::function<void(halltool::StandInHall&)>> commands;
+                {
+                    std::lock_guard<std::mutex> guard(m_lock);
+                    commands.swap(m_commands);
+                    m_statuses = hall.Statuses();
+                    m_urls = hall.UrlRequests();
+                    m_log = hall.Log();
+                    m_initSent = hall.InitSent();
+                }
+                for (auto& c : commands) c(hall);
+            }
+        });
+        while (!m_ready.load()) plat::SleepMs(1);
+    }
+    ~HallThread()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    bool Started() const { return m_started; }
+    plat::RemoteWindow Remote() const { return m_remote; }
+    void Run(std::function<void(halltool::StandInHall&)> command)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_commands.push_back(std::move(command));
+    }
+    std::vector<halltool::HallStatus> Statuses()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_statuses;
+    }
+    std::vector<halltool::HallUrlRequest> Urls()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_urls;
+    }
+    int InitSent()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_initSent;
+    }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_ready{false}, m_stop{false};
+    bool m_started = false;
+    plat::RemoteWindow m_remote = 0;
+    std::mutex m_lock;
+    std::vector<std::function<void(halltool::StandInHall&)>> m_commands;
+    std::vector<halltool::HallStatus> m_statuses;
+    std::vector<halltool::HallUrlRequest> m_urls;
+    std::vector<std::string> m_log;
+    int m_initSent = 0;
+};
+
+// Dispatches this thread's messages until cond holds or ms pass.
+bool PumpUntil(const std::function<bool()>& cond, uint32_t ms)
+{
+    const uint32_t start = plat::TickCount();
+    for (;;) {
+        plat::Message m;
+        while (plat::PeekNextMessage(&m)) plat::DispatchMessage(m);
+        if (cond()) return true;
+        if (plat::TickCount() - start > ms) return false;
+        plat::SleepMs(2);
+    }
+}
+
+class HallLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kwzp-link-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        m_dir = tmpl;
+        setenv("KWZP_IPC_DIR", m_dir.c_str(), 1);
+        ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
+
+        config.key = TestKey();
+        config.userId = 501;
+        config.table = 3;
+        config.chair = 2;
+        config.room.levelNames = {"新手", "熟手"};
+        config.room.name = "练习房";
+        config.room.serverName = "一区";
+        halltool::HallUser other;
+        other.userId = 777;
+        other.name = "对家";
+        other.chair = 0;
+        other.table = 3;
+        config.others.push_back(other);
+    }
+    void TearDown() override
+    {
+        unsetenv("KWZP_IPC_DIR");
+        std::filesystem::remove_all(m_dir);
+    }
+
+    // The client: launch fields from the hall, the relay thread, the game window.
+    void StartClient(plat::RemoteWindow hall)
+    {
+        app = std::make_unique<frametest::TestApp>(log);
+        GameLaunchParams& l = app->Launch();
+        l.gameId = 7;
+        l.hallWindow = hall;
+        l.hallValue2 = 42;
+        l.userId = config.userId;
+        l.table = config.table;
+        l.chair = config.chair;
+        app->SetHallKey(TestKey());
+        app->SetWaitWindowHost(&waitHost);
+        ASSERT_TRUE(app->StartCommThread());
+        frame = std::make_unique<frametest::TestFrame>(app.get());
+        ASSERT_TRUE(frame->CreateFrame("麻将"));
+        frame->SetMainView(&view);
+        frame->SetInitFailurePause(0);
+        app->frame = frame.get();
+        app->AnnounceGameWindow(frame->GetWindowId());
+        ASSERT_NE(app->GetGameRemoteWindow(), 0u);
+    }
+    void StopClient()
+    {
+        if (app) app->StopCommThread();
+        frame.reset();
+        if (app) app->frame = nullptr;
+        app.reset();
+    }
+
+    std::string m_dir;
+    halltool::HallConfig config;
+    Log log;
+    frametest::FakeView view{log};
+    MemoryWaitWindowHost waitHost;
+    std::unique_ptr<frametest::TestApp> app;
+    std::unique_ptr<frametest::TestFrame> frame;
+};
+
+TEST_F(HallLinkTest, InitDataStatusAndSignRequestThroughTheStandInHall)
+{
+    HallThread hall(config);
+    ASSERT_TRUE(hall.Started());
+    StartClient(hall.Remote());
+
+    // The announcement brings the init data; the window then finishes the start-up.
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("view.init") && hall.InitSent() == 1; }, 5000));
+    EXPECT_EQ(app->GetUserIdAtChair(2), 501);
+    EXPECT_EQ(app->GetUserIdAtChair(0), 777);
+    EXPECT_EQ(app->GetUserNameAtChair(0), "对家");
+    EXPECT_EQ(app->GetRoomName(), "练习房");
+    EXPECT_EQ(app->GetServerName(), "一区");
+    EXPECT_EQ(app->GetLevelName(1), "熟手");
+    EXPECT_EQ(app->GetTableNo(), 3);
+    EXPECT_TRUE(log.Has("bar.advert"));
+
+    // Status records: 2, then 5 once the connection dropped in a game.
+    app->SendHallStatus(static_cast<int>(frame->GetWindowId()));
+    app->SetDroppedInGame(1);
+    app->SendHallStatus(0);
+    ASSERT_TRUE(PumpUntil([&] { return hall.Statuses().size() == 2; }, 5000));
+    const auto statuses = hall.Statuses();
+    EXPECT_EQ(statuses[0].code, HALL_COPYDATA_STATUS);
+    EXPECT_EQ(statuses[0].window, app->GetGameRemoteWindow());
+    EXPECT_EQ(statuses[0].userId, 501);
+    EXPECT_EQ(statuses[0].table, 3);
+    EXPECT_EQ(statuses[0].chair, 2);
+    EXPECT_EQ(statuses[0].gameId, 7);
+    EXPECT_EQ(statuses[0].dropped, 0);
+    EXPECT_EQ(statuses[1].code, HALL_COPYDATA_STATUS_DROPPED);
+    EXPECT_EQ(statuses[1].window, 0u);
+    EXPECT_EQ(statuses[1].dropped, 1);
+
+    // A sign request: the hall answers the relay thread's window, the UI thread gets the text.
+    EXPECT_EQ(app->RequestSignText(), "stand-in-sign");
+    EXPECT_EQ(app->GetSignedUrl("http://a.example/p?x=1", 1), "http://a.example/p?x=1&uid=501&sign=stand-in-sign");
+    EXPECT_EQ(app->GetSignedUrl("http://a.example/p", 0), "http://a.example/p");
+
+    // The URL request is cut at 255 characters.
+    const std::string longUrl = "http://a.example/" + std::string(300, 'x');
+    EXPECT_EQ(app->OpenUrlInHall(longUrl, 1), 1);
+    ASSERT_TRUE(PumpUntil([&] { return hall.Urls().size() == 1; }, 5000));
+    EXPECT_EQ(hall.Urls()[0].url, longUrl.substr(0, 255));
+    EXPECT_EQ(hall.Urls()[0].flag, 1);
+    EXPECT_EQ(hall.Urls()[0].value2, 42);
+    EXPECT_EQ(hall.Urls()[0].window, app->GetGameRemoteWindow());
+
+    // An onlooker and a player's details from the hall.
+    halltool::HallUser looker;
+    looker.userId = 900;
+    looker.name = "看客";
+    looker.lookOn = 1;
+    hall.Run([looker](halltool::StandInHall& h) { h.SendLookerEnter(looker); });
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("looker 900"); }, 5000));
+    EXPECT_TRUE(app->IsLookOnUser(900));
+    EXPECT_EQ(app->Table().lookOnCount, 1);
+    hall.Run([looker](halltool::StandInHall& h) { h.SendPlayerDetail(looker); });
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("smallboard 900"); }, 5000));
+    EXPECT_TRUE(log.Has("card 900"));
+
+    // The hall reports the player at chair 0 gone: the name is shown and the window closes later.
+    hall.Run([](halltool::StandInHall& h) { h.SendPlayerLeft(777, 0); });
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsTimerRunning(TIMER_CLOSE_DELAY); }, 5000));
+    StopClient();
+}
+
+TEST_F(HallLinkTest, ARecordFromAThirdProcessIsRefused)
+{
+    HallThread hall(config);
+    ASSERT_TRUE(hall.Started());
+    StartClient(hall.Remote());
+    ASSERT_TRUE(PumpUntil([&] { return log.Has("view.init"); }, 5000));
+    const int lookersBefore = app->Table().lookOnCount;
+
+    // Another process of the same user that knows the window: a looker record and a post of a copy-data message.
+    const std::string out = m_dir + "/peer.txt";
+    std::atomic<bool> done{false};
+    std::thread peer([&] {
+        const std::string cmd = std::string(KWZP_IPC_PEER) + " " + out + " copy " +
+                                std::to_string(app->GetGameRemoteWindow()) + " 4 " + std::string(320, 'A');
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        done.store(true);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+    peer.join();
+    std::ifstream in(out);
+    std::string answer;
+    std::getline(in, answer);
+    EXPECT_EQ(answer, "fail.");
+    EXPECT_EQ(app->Table().lookOnCount, lookersBefore);
+    EXPECT_FALSE(log.Has("looker"));
+
+    // Posting WM_COPYDATA is never passed on (it would carry a pointer of the sender).
+    EXPECT_FALSE(plat::PostToRemote(app->GetGameRemoteWindow(), plat::WM_COPYDATA, 0, 1234));
+    StopClient();
+}
+
+TEST_F(HallLinkTest, RefusedInitDataClosesTheWindow)
+{
+    config.chair = 1;   // the hall seats the user at chair 1, the launch line says 2
+    HallThread hall(config);
+    ASSERT_TRUE(hall.Started());
+    config.chair = 2;
+    StartClient(hall.Remote());
+    ASSERT_TRUE(PumpUntil([&] { return hall.InitSent() == 1; }, 5000));
+    // WM_CLOSE reached the window: the user is a player without a running game, so it leaves.
+    ASSERT_TRUE(PumpUntil([&] { return frame->destroyed; }, 5000));
+    EXPECT_FALSE(log.Has("view.init"));
+    StopClient();
+}
+
+TEST(HallCipher, LengthsAndRefusals)
+{
+    const ConnectionKey key = TestKey();
+    std::vector<uint8_t> plain(532, 7);
+    const auto sealed = EncryptHallData(key, plain.data(), plain.size());
+    EXPECT_EQ(sealed.size(), 544u);
+    const auto back = DecryptHallData(key, sealed.data(), sealed.size());
+    ASSERT_EQ(back.size(), 544u);
+    EXPECT_EQ(0, std::memcmp(back.data(), plain.data(), plain.size()));
+    EXPECT_EQ(back[540], 0);
+    EXPECT_TRUE(DecryptHallData(key, sealed.data(), 100).empty());   // not a multiple of 16
+    EXPECT_TRUE(DecryptHallData(key, sealed.data(), 0).empty());
+}
+
+TEST(HallSignList, LateAndForeignRepliesAreHarmless)
+{
+    HallSignRequests list;
+    const uint32_t ref = list.Add(501);
+    std::vector<uint8_t> reply(kSignReplyBytes, 0);
+    auto put = [&reply](size_t at, int32_t v) { std::memcpy(reply.data() + at, &v, 4); };
+    put(0, 501);
+    std::memcpy(reply.data() + 8, "abc", 3);
+    put(kSignReferenceAt, static_cast<int32_t>(ref + 5));
+    EXPECT_FALSE(list.Answer(reply.data(), reply.size()));   // names no request
+    EXPECT_FALSE(list.Answer(reply.data(), reply.size() - 1));
+    EXPECT_EQ(list.Wait(ref, 10), "");                        // time-out: the event is dropped
+    put(kSignReferenceAt, static_cast<int32_t>(ref));
+    EXPECT_TRUE(list.Answer(reply.data(), reply.size()));     // late: written, nobody signalled
+    const uint32_t second = list.Add(501);
+    std::thread relay([&] {
+        std::vector<uint8_t> r = reply;
+        int32_t v = static_cast<int32_t>(second);
+        std::memcpy(r.data() + kSignReferenceAt, &v, 4);
+        list.Answer(r.data(), r.size());
+    });
+    EXPECT_EQ(list.Wait(second, 5000), "abc");
+    relay.join();
+    EXPECT_EQ(list.Count(), 2u);
+}
+
+TEST(NoticeMarkup, LinkTagsAreStripped)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<notify><c=255>今日公告<url=http://x.example/>点此</url>", "<notify><c=255>今日公告点此"},
+        {"a<url_text=http://x,看>b", "ab"},
+        {"a<c=5 url_btn=x,pic>b", "ab"},
+        {"#<url=x#>", "#<url=x#>"},          // escaped: plain text, kept
+        {"<URL_LOAD=http://x>c", "c"},
+        {"text<url=unterminated", "text"},
+        {"<l=link>x</l><a href=y>z</a>", "xz"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StripLinkTags(c.in), c.out) << c.in;
+}
+
+TEST(HallKeySetting, MadeOnceAndReadBack)
+{
+    apptest::TempHome home;
+    ConnectionKey first{}, again{}, connection{};
+    EXPECT_EQ(LoadHallKey(GetConnectionKeyPath(), &first), ConnectionKeyStatus::Created);
+    EXPECT_EQ(LoadHallKey(GetConnectionKeyPath(), &again), ConnectionKeyStatus::Loaded);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(LoadConnectionKey(GetConnectionKeyPath(), &connection), ConnectionKeyStatus::Loaded);
+    EXPECT_NE(connection, first);
+    // A missing name in an existing private file gets its own random key.
+    ConnectionKey advert{};
+    EXPECT_EQ(LoadAdvertKey(GetConnectionKeyPath(), &advert), ConnectionKeyStatus::Created);
+    EXPECT_EQ(LoadAdvertKey(GetConnectionKeyPath(), &again), ConnectionKeyStatus::Loaded);
+    EXPECT_EQ(advert, again);
+}
+
+} // namespace

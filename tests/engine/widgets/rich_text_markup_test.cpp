@@ -1,0 +1,150 @@
+#include <string>
+#include <vector>
+#include "engine/widgets/rich_text_markup.h"
+#include "rich_text_fixture.h"
+
+namespace {
+
+const char* const kDefault = "[010101|14|宋体|0]";
+
+struct MarkupCase {
+    const char* name;
+    std::string input;
+    uint32_t flags;
+    std::string expected;
+};
+
+// One table of markup -> element chain (flags are added to the view's own).
+std::vector<MarkupCase> MarkupCases()
+{
+    const std::string d = kDefault;
+    const std::string longFace(40, 'a');
+    return {
+        {"plain", "ab", 0, d + "ab"},
+        {"decimal colour then reset", "<c=255>x<>y", 0, "[0000ff|14|宋体|0]x" + d + "y"},
+        {"reset goes to the colour at append", "<c=255>a<c=65280>b<>c", 0,
+         "[0000ff|14|宋体|0]a[00ff00|14|宋体|0]b" + d + "c"},
+        {"hex colour", "<color=ff8000>x", 0, "[0080ff|14|宋体|0]x"},
+        {"short hex colour reads no further", "<color=f>x", 0, "[0000f0|14|宋体|0]x"},
+        {"letter colour", "#rx", 0, "[0000ff|14|宋体|0]x"},
+        {"unknown colour letter prints", "#ax", 0, d + "#ax"},
+        {"hash and two digits print", "#12x", 0, d + "#12x"},
+        {"escapes", "##a#<b#>c#/", 0, d + "#a<b>c/"},
+        {"colour not a number is black", "<c=x>y", 0, "[000000|14|宋体|0]y"},
+        {"size", "<size=20>x", 0, "[010101|20|宋体|0]x"},
+        {"size capped", "<size=5000>x", 0, "[010101|1000|宋体|0]x"},
+        {"size below one ignored", "<size=-3>x", 0, d + "x"},
+        {"face and size", "<face=黑体;size=16>x", 0, "[010101|16|黑体|0]x"},
+        {"long face cut to 31 bytes", "<face=" + longFace + ">x", 0,
+         "[010101|14|" + std::string(31, 'a') + "|0]x"},
+        {"styles", "<e=b,e=i>x<e=u>y", 0, "[010101|14|宋体|90]x[010101|14|宋体|b0]y"},
+        {"several keywords in one tag", "<c=255,e=b>x", 0, "[0000ff|14|宋体|80]x"},
+        {"notify consumes the tag", "<c=255,notify>x", 0, d + "x"},
+        {"unclosed tag prints", "<c=255", 0, d + "<c=255"},
+        {"unknown tag prints", "<foo>x", 0, d + "<foo>x"},
+        {"escape does not close a tag", "<c=255#>x>y", 0, "[0000ff|14|宋体|0]x>y"},
+        {"empty picture value prints", "<z=>", 0, d + "<z=>"},
+        {"missing picture consumed", "<z=no_such_picture>x", 0, d + "x"},
+        {"colour tag wins over object tag", "<c=255,z=pic>x", 0, "[0000ff|14|宋体|0]x"},
+        {"link disabled shows text", "<url_text=http://a.cn,b>", 0, d + "b"},
+        {"link with one field prints", "<url_text=a>", RICHTEXT_FLAG_LINKS, d + "<url_text=a>"},
+        {"link", "<url=http://a.cn;b>", RICHTEXT_FLAG_LINKS, "[ff0000|14|宋体|2020]http://a.cn"},
+        {"keyword inside a link value", "<url=c=5>x", RICHTEXT_FLAG_LINKS,
+         "[ff0000|14|宋体|2020]c=5[000005|14|宋体|0]x"},
+        {"button without links prints", "<url_btn=http://a.cn,pic>", 0, d + "<url_btn=http://a.cn,pic>"},
+        {"url_load without the flag prints", "<url_load=a,b>", 0, d + "<url_load=a,b>"},
+        {"url_load refused by the base hook prints", "<url_load=a,b>", RICHTEXT_FLAG_URL_LOAD,
+         d + "<url_load=a,b>"},
+        {"carriage return skipped", "a\r\nb", 0, d + "a\nb"},
+        {"gbk pair and 0x80", "中\x80", 0, d + "中\x80"},
+        {"cut lead byte at the end dropped", std::string("a\xb0"), 0, d + "a"},
+        {"cut lead byte after a hash", std::string("#\xb0"), 0, d + "#"},
+    };
+}
+
+} // namespace
+
+TEST_F(RichTextTest, MarkupTable)
+{
+    for (const MarkupCase& c : MarkupCases()) {
+        SCOPED_TRACE(c.name);
+        RichTextView* v = MakeView(600, 100, RICHTEXT_FLAG_FOLLOW | c.flags);
+        v->AppendText(c.input.c_str());
+        EXPECT_EQ(Describe(v), c.expected);
+        // The format never carries over into the next text.
+        v->Clear();
+        v->AppendText("z");
+        EXPECT_EQ(Describe(v), std::string(kDefault) + "z");
+    }
+}
+
+TEST_F(RichTextTest, LinkElementsAreBoundToTheirLinkObject)
+{
+    RichTextView* v = MakeView(300, 100, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_LINKS);
+    v->AppendText("x<url_text=http://a.cn,ab>y");
+    TextElement* a = Nth(v, 1);
+    TextElement* b = Nth(v, 2);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->flags & RICHTEXT_ELEM_LINK_START);
+    EXPECT_TRUE(b->flags & RICHTEXT_ELEM_LINK_END);
+    TextLink* link = v->FindLinkObject(b);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetTarget(), "http://a.cn");
+    EXPECT_EQ(v->LinkFromStart(a), link);
+    EXPECT_EQ(v->FindLinkObject(Nth(v, 3)), nullptr);
+}
+
+TEST_F(RichTextTest, UnknownFacesNeverOverwriteAnEntryInUse)
+{
+    RichTextView* v = MakeView(900, 100, RICHTEXT_FLAG_FOLLOW);
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += "<face=F" + std::to_string(i) + ">x";
+    v->AppendText(text.c_str());
+    int i = 0;
+    for (TextElement* e = v->GetHead(); e; e = e->next, ++i) {
+        SCOPED_TRACE(i);
+        // After Clear two faces are counted: 18 unknown ones fit, the rest take the default face.
+        if (i < 18)
+            EXPECT_STREQ(e->font, ("F" + std::to_string(i)).c_str());
+        else
+            EXPECT_STREQ(e->font, "宋体");
+    }
+    EXPECT_EQ(v->GetFontNameCount(), RICHTEXT_MAX_FACES);
+}
+
+TEST_F(RichTextTest, EscapedOutsideTextPrintsAsItIs)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string escaped;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain", "abc", "abc", "abc"},
+        {"tag", "<c=255>red", "#<c=255#>red", "<c=255>red"},
+        {"reset", "<>", "#<#>", "<>"},
+        {"hash forms", "#r#12##", "##r##12####", "#r#12##"},
+        {"object tag", "<z=face>", "#<z=face#>", "<z=face>"},
+        {"gbk", "中<文>", "中#<文#>", "中<文>"},
+        {"cut lead byte dropped", std::string("a\xb0"), "a", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EscapeRichText(c.input), c.escaped);
+        RichTextView* v = MakeView(600, 100, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_LINKS);
+        // Inside a line built by a caller the text keeps the caller's format.
+        const std::string line = "<c=255>" + EscapeRichText(c.input) + "<>";
+        v->AppendText(line.c_str());
+        EXPECT_EQ(Text(v), c.shown);
+        for (TextElement* e = v->GetHead(); e; e = e->next) EXPECT_EQ(e->color, 0x0000ffu);
+    }
+}
+
+TEST(RichTextMarkup, CutsOnCharacterBoundaries)
+{
+    EXPECT_EQ(CutRichText("ab中文", 3), "ab");
+    EXPECT_EQ(CutRichText("ab中文", 4), "ab中");
+    EXPECT_EQ(CutRichText(std::string("ab\xb0"), 10), "ab");
+    EXPECT_EQ(CutRichText("abc", 0), "");
+}

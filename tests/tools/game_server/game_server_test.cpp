@@ -1,0 +1,487 @@
+// The local game server in-process against test clients over 127.0.0.1: greeting and version,
+// entering a table, computer players, a whole round with the client's chair played, the result
+// and its settlement in the account database across a restart, the snapshot for a client that
+// comes back, chat relayed as data, and bad input that closes one connection or is refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "net/net_events.h"
+#include "platform/msgloop.h"
+#include "platform/sync.h"
+#include "rules/kwzp_game_data.h"
+#include "test_client.h"
+#include "tools/server/account_store.h"
+#include "tools/server/game_server.h"
+#include "tools/server/server_key.h"
+#include "tools/server/server_records.h"
+
+namespace {
+
+using namespace gstest;
+
+// Ids and codes as the client's protocol gives them (written out here, not taken from the server).
+constexpr uint32_t kVersion = 201001, kEnter = 200110, kStartChecked = 201165, kChat = 201211, kThrow = 222080,
+                   kPeng = 229010, kOpenSafeBox = 200040, kTakeSilver = 200041,
+                   kSaveSilver = 200042, kTakeDibao = 214000, kLeaveGame = 201125;
+constexpr uint32_t kNtfEntered = 211011, kNtfRoundInfo = 211040, kNtfResult = 211080, kNtfTablePlayers = 211700,
+                   kNtfThrown = 222170, kNtfCaught = 229160, kNtfChatLine = 201210, kNtfSeatSilver = 211600;
+constexpr uint32_t kSuccess = 10, kEnterPlayers = 210210, kEnterState = 210220;
+
+class TempHome {
+public:
+    explicit TempHome(const std::string& name) {
+        m_path = std::filesystem::temp_directory_path() / ("kwzp_gs_" + std::to_string(::getpid()) + "_" + name);
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+        const char* old = std::getenv("KWZP_HOME");
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        ::setenv("KWZP_HOME", m_path.c_str(), 1);
+    }
+    ~TempHome() {
+        if (m_had) ::setenv("KWZP_HOME", m_old.c_str(), 1);
+        else ::unsetenv("KWZP_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string Str() const { return m_path.string() + "/"; }
+
+private:
+    std::filesystem::path m_path;
+    std::string m_old;
+    bool m_had = false;
+};
+
+class GameServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { QfxRegisterSocketWindowClass(); }
+    static void TearDownTestSuite() { QfxUnregisterSocketWindowClass(); }
+
+    void SetUp() override { plat::EnsureMessageQueue(); }
+    void TearDown() override {
+        for (auto& c : m_clients) c->Close();
+        m_clients.clear();
+        if (m_server) m_server->Stop();
+        netevent::TakeNetEvents(100000, 0);
+    }
+
+    srv::ServerOptions Options() {
+        srv::ServerOptions o;
+        o.port = 0;
+        o.home = m_home.Str();
+        o.tables = 4;
+        o.fillWaitMs = 0;
+        o.turnMs = 300;
+        o.claimMs = 300;
+        o.seed = 4242;
+        return o;
+    }
+
+    void StartServer(srv::ServerOptions o) {
+        m_server = std::make_unique<srv::GameServer>(o);
+        ASSERT_TRUE(m_server->Start()) << m_server->Error();
+        srv::ConnectionKey key{};
+        ASSERT_EQ(srv::LoadConnectionKey(m_home.Str() + "connection.ini", &key), srv::KeyStatus::Loaded);
+        std::copy(key.begin(), key.end(), m_key.begin());
+    }
+
+    TestClient& NewClient(bool cipher = true, std::array<uint8_t, 16>* key = nullptr) {
+        m_clients.push_back(std::make_unique<TestClient>(key ? *key : m_key, cipher));
+        return *m_clients.back();
+    }
+
+    std::vector<TestClient*> All() {
+        std::vector<TestClient*> v;
+        for (auto& c : m_clients) v.push_back(c.get());
+        return v;
+    }
+
+    // Connects, enters and answers with the enter reply's code.
+    uint32_t Enter(TestClient& c, uint32_t user, int table, int chair, bool lookOn = false, Bytes* reply = nullptr) {
+        EXPECT_TRUE(c.Connect(m_server->Port()));
+        uint32_t code = 0;
+        EXPECT_TRUE(c.Request(kEnter, TestClient::EnterRecord(user, table, chair, lookOn, "tester"), &code, reply));
+        c.userId = user;
+        c.table = table;
+        c.chair = chair;
+        return code;
+    }
+
+    // Pumps until pred holds or ms passed, playing the chairs of the clients in play.
+    template <class Pred>
+    bool PumpUntil(Pred pred, uint32_t ms, const std::vector<TestClient*>& play = {}) {
+        plat::Deadline deadline(ms);
+        while (!pred()) {
+            if (deadline.Remaining() == 0) return false;
+            Pump(All(), 20);
+            for (TestClient* c : play) AutoPlay(*c);
+        }
+        return true;
+    }
+
+    void AutoPlay(TestClient& c) {
+        auto it = m_players.find(&c);
+        if (it == m_players.end()) it = m_players.emplace(&c, std::make_unique<AutoPlayer>(c)).first;
+        it->second->Step();
+    }
+    TempHome m_home{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    std::array<uint8_t, 16> m_key{};
+    std::unique_ptr<srv::GameServer> m_server;
+    std::vector<std::unique_ptr<TestClient>> m_clients;
+    std::map<TestClient*, std::unique_ptr<AutoPlayer>> m_players;
+};
+
+TEST_F(GameServerTest, GreetingThenVersionThreeOne) {
+    StartServer(Options());
+    TestClient& c = NewClient();
+    ASSERT_TRUE(c.Connect(m_server->Port()));
+    uint32_t code = 0;
+    Bytes reply;
+    ASSERT_TRUE(c.Request(kVersion, {}, &code, &reply));
+    ASSERT_EQ(reply.size(), 28u);
+    EXPECT_EQ(Get(reply, 0), 3u);
+    EXPECT_EQ(Get(reply, 4), 1u);
+    // Anything but the version and the enter request waits for the enter.
+    ASSERT_TRUE(c.Request(kOpenSafeBox, Bytes(76, 0), &code));
+    EXPECT_EQ(code, 1000u);
+}
+
+TEST_F(GameServerTest, WholeRoundWithComputerPlayersIsSettledAndSurvivesARestart) {
+    StartServer(Options());
+    TestClient& c = NewClient();
+    Bytes reply;
+    ASSERT_EQ(Enter(c, 5001, 0, 2, false, &reply), kEnterPlayers);
+    EXPECT_EQ(reply.size(), 7500u);   // the table snapshot
+    ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfTablePlayers) != nullptr; }, 5000));
+    const Notification* players = c.Find(kNtfTablePlayers);
+    EXPECT_EQ(Get(players->data, 8), 0u);    // table
+    EXPECT_EQ(Get(players->data, 12), 2u);   // own chair
+    ASSERT_EQ(Get(players->data, 16), 1u);   // one player so far
+    EXPECT_EQ(Get(players->data, 68), 5001u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(players->data.data()) + 68 + 36), "tester");
+    const int32_t silverBefore = GetInt(players->data, 68 + 84);
+    EXPECT_EQ(silverBefore, 20000);
+
+    uint32_t code = 0;
+    ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
+    ASSERT_EQ(code, kSuccess);
+    // Three computer players take the other chairs and the round starts.
+    ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfEntered) >= 3 && c.Find(kNtfRoundInfo); }, 5000));
+    EXPECT_EQ(c.Find(kNtfRoundInfo)->data.size(), 2340u);
+    ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfResult) != nullptr; }, 60000, {&c}));
+    EXPECT_GT(c.Count(kNtfThrown), 4u);
+    EXPECT_GT(m_players[&c]->throwsTaken, 0);
+    EXPECT_EQ(m_players[&c]->failedRequests, 0);
+
+    const Bytes result = c.Find(kNtfResult)->data;
+    ASSERT_EQ(result.size(), 2276u + 172u * 4);
+    const auto settled = m_server->SettledRounds();
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(settled[0].result, result);
+    int64_t sum = 0;
+    for (int k = 0; k < 4; ++k) {
+        sum += GetInt(result, 4 * (48 + size_t(k))) + GetInt(result, 4 * (56 + size_t(k)));
+        EXPECT_EQ(settled[0].silverDelta[k], GetInt(result, 4 * (48 + size_t(k))));
+    }
+    EXPECT_EQ(sum, 0);
+    EXPECT_GT(GetInt(result, 4 * 23), 0);   // the round was played for silver
+    const int32_t before = GetInt(result, 4 * (32 + 2)), delta = GetInt(result, 4 * (48 + 2));
+    EXPECT_EQ(before, silverBefore);
+    srv::Account stored;
+    ASSERT_TRUE(m_server->Accounts().Get(5001, &stored));
+    EXPECT_EQ(stored.silver, std::max<int64_t>(0, int64_t(before) + delta));
+    EXPECT_EQ(stored.played, 1);
+    EXPECT_EQ(m_server->Accounts().History(5001, 5), std::vector<int32_t>{delta});
+
+    // Stopped and started again on the same database: the silver is still there.
+    c.Close();
+    m_server->Stop();
+    m_server.reset();
+    StartServer(Options());
+    srv::Account again;
+    ASSERT_TRUE(m_server->Accounts().Get(5001, &again));
+    EXPECT_EQ(again.silver, stored.silver);
+    TestClient& c2 = NewClient();
+    ASSERT_EQ(Enter(c2, 5001, 1, 0), kEnterPlayers);
+    ASSERT_TRUE(PumpUntil([&] { return c2.Find(kNtfTablePlayers) != nullptr; }, 5000));
+    EXPECT_EQ(GetInt(c2.Find(kNtfTablePlayers)->data, 68 + 84), stored.silver);
+}
+
+TEST_F(GameServerTest, AClientThatLeavesIsPlayedForAndComesBackToTheSnapshot) {
+    srv::ServerOptions o = Options();
+    o.robotMoveMs = 15;   // a round long enough to come back into
+    StartServer(o);
+    TestClient& c = NewClient();
+    ASSERT_EQ(Enter(c, 6001, 1, 0), kEnterPlayers);
+    TestClient& looker = NewClient();
+    ASSERT_EQ(Enter(looker, 6002, 1, -1, true), kEnterPlayers);
+    uint32_t code = 0;
+    ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
+    ASSERT_EQ(code, kSuccess);
+    ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfRoundInfo) != nullptr; }, 5000));
+    c.Close();   // gone mid-round: the server plays the chair
+
+    TestClient& back = NewClient();
+    Bytes snapshot;
+    ASSERT_EQ(Enter(back, 6001, 1, 0, false, &snapshot), kEnterState);
+    ASSERT_EQ(snapshot.size(), 7500u);
+    // The snapshot shows the player its own hand, and an onlooker no hand.
+    CKwzpGameData own;
+    ASSERT_TRUE(own.StoreTableSnapshot(snapshot.data(), snapshot.size()));
+    int32_t hand[32];
+    own.GetOwnHandTiles(hand);
+    EXPECT_GE(hand[0], 0);
+    uint32_t code2 = 0;
+    Bytes seen;
+    ASSERT_TRUE(looker.Request(201140, looker.Identity(), &code2, &seen));
+    EXPECT_EQ(code2, kSuccess);
+    CKwzpGameData theirs;
+    ASSERT_TRUE(theirs.StoreTableSnapshot(seen.data(), seen.size()));
+    theirs.GetOwnHandTiles(hand);
+    EXPECT_EQ(hand[0], -1);
+    // The looker sees the round go on to its end.
+    ASSERT_TRUE(PumpUntil([&] { return looker.Find(kNtfResult) != nullptr; }, 60000, {&back}));
+    EXPECT_GT(looker.Count(kNtfThrown), 4u);
+    const auto settled = m_server->SettledRounds();
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(settled[0].userIds[0], 6001u);
+    srv::Account a;
+    ASSERT_TRUE(m_server->Accounts().Get(6001, &a));
+    EXPECT_EQ(a.silver, settled[0].silverAfter[0]);
+}
+
+TEST_F(GameServerTest, ChatIsRelayedAsDataCutToItsField) {
+    StartServer(Options());
+    TestClient& a = NewClient();
+    TestClient& b = NewClient();
+    ASSERT_EQ(Enter(a, 7001, 2, 0), kEnterPlayers);
+    ASSERT_EQ(Enter(b, 7002, 2, -1, true), kEnterPlayers);
+    Bytes chat = a.Identity(128);
+    Put(chat, 0, 9999);   // a forged sender is not passed on
+    const std::string text = "<c=255>" + std::string(70, 'x');
+    std::copy(text.begin(), text.end(), chat.begin() + 48);
+    ASSERT_TRUE(a.Send(kChat, chat));
+    ASSERT_TRUE(PumpUntil([&] { return b.Find(kNtfChatLine) != nullptr; }, 5000));
+    const Bytes& line = b.Find(kNtfChatLine)->data;
+    ASSERT_EQ(line.size(), 128u);
+    EXPECT_EQ(Get(line, 0), 7001u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(line.data()) + 48), text.substr(0, 61));
+    EXPECT_EQ(line[16], 0);   // the sender's machine id stays with the server
+}
+
+TEST_F(GameServerTest, ChangingTableSeatsThePlayerAtAnotherTable) {
+    srv::ServerOptions o = Options();
+    o.fillWaitMs = -1;   // no computer players: the tables stay as the players leave them
+    StartServer(o);
+    TestClient& a = NewClient();
+    TestClient& b = NewClient();
+    ASSERT_EQ(Enter(a, 7101, 0, 0), kEnterPlayers);
+    ASSERT_EQ(Enter(b, 7102, 0, 1), kEnterPlayers);
+    uint32_t code = 0;
+    ASSERT_TRUE(a.Request(201300, a.Identity(), &code));
+    EXPECT_EQ(code, kSuccess);
+    ASSERT_TRUE(PumpUntil([&] { return b.Find(211010) != nullptr && a.Count(kNtfTablePlayers) >= 2; }, 5000));
+    EXPECT_EQ(Get(b.Find(211010)->data, 0), 7101u);   // gone from table 0
+    Bytes moved;
+    for (const Notification& n : a.Inbox())
+        if (n.id == kNtfTablePlayers) moved = n.data;
+    EXPECT_EQ(Get(moved, 8), 1u);    // now at table 1
+    EXPECT_EQ(Get(moved, 16), 1u);   // alone there
+    // An onlooker cannot change table.
+    TestClient& looker = NewClient();
+    ASSERT_EQ(Enter(looker, 7103, 0, -1, true), kEnterPlayers);
+    ASSERT_TRUE(looker.Request(201300, looker.Identity(), &code));
+    EXPECT_EQ(code, 1010u);
+}
+
+TEST_F(GameServerTest, SafeBoxAndSubsidyWorkAgainstTheAccounts) {
+    StartServer(Options());
+    TestClient& c = NewClient();
+    ASSERT_EQ(Enter(c, 8001, 3, 1), kEnterPlayers);
+    auto transfer = [&](uint32_t id, int32_t amount, uint32_t direction) {
+        Bytes r(112, 0);
+        Put(r, 0, c.userId);
+        Put(r, 12, uint32_t(c.table));
+        Put(r, 16, uint32_t(c.chair));
+        Put(r, 20, uint32_t(amount));
+        Put(r, 84, direction);
+        uint32_t code = 0;
+        EXPECT_TRUE(c.Request(id, r, &code));
+        return code;
+    };
+    struct Case {
+        const char* name;
+        uint32_t id;
+        int32_t amount;
+        uint32_t direction;
+        uint32_t code;
+        int64_t silver, safeBox;
+    } cases[] = {
+        {"take into the game", kTakeSilver, 5000, 2, kSuccess, 25000, 45000},
+        {"save into the box", kSaveSilver, 1000, 1, kSuccess, 24000, 46000},
+        {"more than the box holds", kTakeSilver, 46001, 2, 60005, 24000, 46000},
+        {"more than the game holds", kSaveSilver, 24001, 1, 60005, 24000, 46000},
+        {"negative amount", kSaveSilver, -5, 1, 1011, 24000, 46000},
+        {"direction of the other request", kTakeSilver, 10, 1, 1011, 24000, 46000},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(transfer(k.id, k.amount, k.direction), k.code) << k.name;
+        srv::Account a;
+        ASSERT_TRUE(m_server->Accounts().Get(8001, &a));
+        EXPECT_EQ(a.silver, k.silver) << k.name;
+        EXPECT_EQ(a.safeBox, k.safeBox) << k.name;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfSeatSilver) >= 2; }, 5000));
+    Bytes open(76, 0);
+    Put(open, 0, c.userId);
+    uint32_t code = 0;
+    Bytes reply;
+    ASSERT_TRUE(c.Request(kOpenSafeBox, open, &code, &reply));
+    EXPECT_EQ(code, kSuccess);
+    EXPECT_EQ(Get(reply, 4), 46000u);
+    // The subsidy is for players who are nearly out of silver, and of kind 0 or 1 only.
+    Bytes dibao = c.Identity(104);
+    Put(dibao, 56, 2);
+    ASSERT_TRUE(c.Request(kTakeDibao, dibao, &code));
+    EXPECT_EQ(code, 1011u);
+    Put(dibao, 56, 1);
+    ASSERT_TRUE(c.Request(kTakeDibao, dibao, &code));
+    EXPECT_EQ(code, 1010u);
+}
+
+TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPlayOn) {
+    StartServer(Options());
+    TestClient& player = NewClient();
+    ASSERT_EQ(Enter(player, 9001, 0, 0), kEnterPlayers);
+    uint32_t code = 0;
+    ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
+    ASSERT_EQ(code, kSuccess);
+
+    // A broken frame closes that connection only.
+    TestClient& garbage = NewClient();
+    ASSERT_EQ(Enter(garbage, 9002, 1, 0), kEnterPlayers);
+    Bytes junk(80, 0xAB);
+    Put(junk, 0, 76);   // a plausible length word, then a frame that is not one
+    ASSERT_TRUE(garbage.SendRaw(junk));
+    // A wrong greeting, a wrong key and a client without the cipher are not served either.
+    TestClient& wrongGreeting = NewClient();
+    const std::string hello = "Hello!";
+    ASSERT_TRUE(wrongGreeting.Connect(m_server->Port(), &hello));
+    std::array<uint8_t, 16> otherKey{};
+    otherKey.fill(0x5A);
+    TestClient& wrongKey = NewClient(true, &otherKey);
+    ASSERT_TRUE(wrongKey.Connect(m_server->Port()));
+    wrongKey.Send(kVersion, {});
+    TestClient& plain = NewClient(false);
+    ASSERT_TRUE(plain.Connect(m_server->Port()));
+    plain.Send(kVersion, {});
+    ASSERT_TRUE(PumpUntil([&] { return m_server->Stats().brokenConnections >= 4; }, 15000, {&player}));
+    // None of them is answered any more (a close that came before the socket watched for it
+    // leaves the client's socket without the close event, so it is asked instead).
+    for (TestClient* bad : {&garbage, &wrongGreeting, &wrongKey, &plain}) {
+        uint32_t none = 0;
+        EXPECT_TRUE(bad->closedByPeer || !bad->Request(kVersion, {}, &none, nullptr, 1000));
+    }
+    EXPECT_GE(m_server->Stats().brokenConnections, 4u);
+
+    // Requests out of turn or out of range are refused and change nothing.
+    TestClient& rude = NewClient();
+    struct Case {
+        const char* name;
+        uint32_t user;
+        int table, chair;
+        uint32_t code;
+    } enters[] = {
+        {"chair out of range", 9003, 2, 7, 1011},
+        {"table out of range", 9003, 40, 0, 1011},
+        {"user id 0", 0, 2, 0, 1011},
+        {"chair of a seated player", 9003, 0, 0, 1001},
+    };
+    ASSERT_TRUE(rude.Connect(m_server->Port()));
+    for (const Case& k : enters) {
+        ASSERT_TRUE(rude.Request(kEnter, TestClient::EnterRecord(k.user, k.table, k.chair, false), &code)) << k.name;
+        EXPECT_EQ(code, k.code) << k.name;
+    }
+    ASSERT_TRUE(rude.Request(kEnter, TestClient::EnterRecord(9003, 2, 1, false), &code));
+    ASSERT_EQ(code, kEnterPlayers);
+    rude.userId = 9003;
+    rude.table = 2;
+    rude.chair = 1;
+    ASSERT_TRUE(rude.Request(kEnter, TestClient::EnterRecord(9003, 2, 1, false), &code));
+    EXPECT_EQ(code, 1001u);   // entered already
+    Bytes t(108, 0);
+    Put(t, 0, 9003);
+    Put(t, 100, 1);
+    Put(t, 104, 5);
+    ASSERT_TRUE(rude.Request(kThrow, t, &code));
+    EXPECT_EQ(code, 1010u);   // no round at this table
+    rude.Send(kPeng, rude.Identity(64));
+    Bytes leave(96, 0);
+    Put(leave, 0, 9001);   // somebody else's leave
+    ASSERT_TRUE(rude.Request(kLeaveGame, leave, &code));
+    EXPECT_EQ(code, 1011u);
+
+    // The player's table played on meanwhile and the server still answers it.
+    ASSERT_TRUE(PumpUntil([&] { return player.Find(kNtfResult) != nullptr; }, 60000, {&player}));
+    ASSERT_TRUE(player.Request(kVersion, {}, &code));
+    EXPECT_EQ(code, kSuccess);
+    const auto settled = m_server->SettledRounds();
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(settled[0].table, 0);
+    srv::Account a;
+    ASSERT_TRUE(m_server->Accounts().Get(9003, &a));
+    EXPECT_EQ(a.silver, 20000);
+    EXPECT_EQ(a.played, 0);
+    EXPECT_FALSE(m_server->Accounts().Get(9002 + 1000, &a));
+}
+
+TEST(ServerKeyTest, MadeOnceOwnerOnlyThenReadBackAndRefusedWhenShared) {
+    TempHome home("key");
+    const std::string file = home.Str() + "connection.ini";
+    srv::ConnectionKey made{}, read{};
+    ASSERT_EQ(srv::LoadConnectionKey(file, &made), srv::KeyStatus::Created);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(srv::LoadConnectionKey(file, &read), srv::KeyStatus::Loaded);
+    EXPECT_EQ(read, made);
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(srv::LoadConnectionKey(file, &read), srv::KeyStatus::NotPrivate);
+    ::chmod(file.c_str(), 0600);
+    std::ofstream(file, std::ios::trunc) << "[connection]\r\nkey = 00112233445566778899aabbccddeeff\r\n";
+    ASSERT_EQ(srv::LoadConnectionKey(file, &read), srv::KeyStatus::Loaded);
+    EXPECT_EQ(read[0], 0x00);
+    EXPECT_EQ(read[15], 0xFF);
+    std::ofstream(file, std::ios::trunc) << "[Connection]\r\nKey=0011\r\n";
+    EXPECT_EQ(srv::LoadConnectionKey(file, &read), srv::KeyStatus::Invalid);
+}
+
+TEST(ServerRecordsTest, TextsAreCutOnACharacterBoundaryAndReadWithinTheRecord) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t field;
+        std::string stored;
+    } cases[] = {
+        {"fits", "abc", 8, "abc"},
+        {"cut to field - 1", "abcdefgh", 4, "abc"},
+        {"two-byte character not split", "ab\xC4\xE3", 4, "ab"},
+        {"two-byte character fits", "a\xC4\xE3", 4, "a\xC4\xE3"},
+    };
+    for (const Case& k : cases) {
+        srv::Bytes b(k.field + 4, 0xEE);
+        srv::PutText(b, 2, k.field, k.text);
+        EXPECT_EQ(srv::GetText(b, 2, k.field), k.stored) << k.name;
+        EXPECT_EQ(b[2 + k.field], 0xEE) << k.name;
+    }
+    const srv::Bytes shortRecord = {'x', 'y'};
+    EXPECT_EQ(srv::GetText(shortRecord, 0, 32), "xy");
+    EXPECT_EQ(srv::GetWord(shortRecord, 0), 0u);
+    EXPECT_EQ(srv::GetText(shortRecord, 5, 32), "");
+}
+
+}  // namespace

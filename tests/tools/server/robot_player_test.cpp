@@ -1,0 +1,147 @@
+// Computer players: four robots play seeded rounds to their end at one table.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/clock.h"
+#include "rules/round_test_support.h"
+#include "rules/tile_notation.h"
+#include "tools/server/robot_player.h"
+
+namespace {
+
+using namespace round_test;
+
+using RobotPlayerTest = RoundFixture;
+
+TEST_F(RobotPlayerTest, FourRobotsPlaySeededRoundsToTheEnd) {
+    KwzpRobotPlayer robot;
+    KwzpSeatPlayer* const players[4] = {&robot, &robot, &robot, &robot};
+    int won = 0, drawn = 0, hus = 0, gangs = 0;
+    for (int table = 0; table < 4; ++table) {
+        const uint64_t seed = 7000 + uint64_t(table);
+        plat::SeedRandom(seed);
+        // Numbered tables play the common rules; table -1 (the last) the one-suit rule, as a
+        // missing settings file gives it.
+        CKwzpTable t(CKwzpTable::GameParams(-1, table == 4 - 1 ? -1 : table));
+        SeatFour(t);
+        KwzpRoundDriver round(t);
+        for (int r = 0; r < 10; ++r) {
+            ASSERT_EQ(round.Start(PlainRoom()), ROUND_STARTED);
+            int steps = 0;
+            while (round.Phase() != RoundPhase::ENDED) {
+                ASSERT_LT(++steps, 2000) << "seed " << seed << " round " << r;
+                round.Play(players, 1);
+                ASSERT_EQ(CheckTilePlaces(t), "") << "seed " << seed << " round " << r << " step " << steps;
+                if (steps % 16 == 0) {
+                    ASSERT_EQ(CheckRecordsDecode(t), "") << "seed " << seed << " round " << r << " step " << steps;
+                }
+            }
+            ASSERT_EQ(CheckRecordsDecode(t), "") << "seed " << seed << " round " << r;
+            EXPECT_EQ(round.RefusedRequests(), 0) << "seed " << seed << " round " << r;
+            ASSERT_EQ(CheckRoundEnd(round), "") << "seed " << seed << " round " << r;
+            (t.WinnerCount() > 0 ? won : drawn) += 1;
+            hus += t.WinnerCount();
+            for (int c = 0; c < 4; ++c) gangs += t.GetMeldCount(c);
+        }
+    }
+    RecordProperty("won", won);
+    RecordProperty("drawn", drawn);
+    RecordProperty("hus", hus);
+    RecordProperty("gangs", gangs);
+    // Robots that play for the wait win far more rounds than the scripted players.
+    EXPECT_GT(won, 15);
+}
+
+}  // namespace
+
+namespace {
+
+// A client that leaves mid-round: its chair is first played for by the table's automatic
+// discard (no player), then taken over by a robot; the round still plays to its end.
+TEST_F(RobotPlayerTest, AChairLeftMidRoundIsPlayedFor) {
+    KwzpRobotPlayer robot;
+    ScriptedPlayer client;
+    plat::SeedRandom(31);
+    CKwzpTable t(CKwzpTable::GameParams(-1, 3));
+    SeatFour(t);
+    KwzpRoundDriver round(t);
+    for (int r = 0; r < 10; ++r) {
+        ASSERT_EQ(round.Start(PlainRoom()), ROUND_STARTED);
+        KwzpSeatPlayer* players[4] = {&robot, &client, &robot, &robot};
+        for (int step = 0; round.Phase() != RoundPhase::ENDED; ++step) {
+            ASSERT_LT(step, 2000);
+            if (step == 10) players[1] = nullptr;  // the client is gone
+            if (step == 40) players[1] = &robot;   // a robot takes the chair
+            round.Play(players, 1);
+            ASSERT_EQ(CheckTilePlaces(t), "") << "round " << r << " step " << step;
+        }
+        EXPECT_EQ(round.RefusedRequests(), 0);
+        EXPECT_EQ(CheckRoundEnd(round), "") << "round " << r;
+    }
+}
+
+// The robot skips the scan of a hand that cannot wait: on seeded hands near a wait (a complete
+// hand less one tile, with one tile changed) and dealt hands, with 0, 1 or 2 jokers, a hand it
+// skips never has a wait score.
+TEST_F(RobotPlayerTest, HandsSkippedWithoutAScanNeverWait) {
+    std::mt19937 rng(99);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    CKwzpTable t(CKwzpTable::GameParams(-1, 0));
+    CKwzpTable scratch;
+    const int jokerIndex = 35;
+    t.SetJokerTiles(tn::IdOf(jokerIndex, 0), -1);
+    int waiting = 0, skipped = 0;
+    for (int n = 0; n < 3000; ++n) {
+        TileCounts c{};
+        int tiles = 0;
+        auto add = [&](int i) {
+            if (c[size_t(i)] < 4) ++c[size_t(i)], ++tiles;
+        };
+        const int a = pick(3), b = (a + 1 + pick(2)) % 3;
+        auto suit = [&] { return (pick(2) ? a : b) * 10; };
+        if (n % 2 == 0) {
+            // Four melds and a pair, less one tile, perhaps one tile changed.
+            for (int m = 0; m < 4; ++m) {
+                const int s = suit();
+                if (pick(3)) {
+                    const int i = s + 1 + pick(7);
+                    add(i), add(i + 1), add(i + 2);
+                } else {
+                    const int i = pick(4) ? s + 1 + pick(9) : 31 + pick(7);
+                    add(i), add(i), add(i);
+                }
+            }
+            const int p = suit() + 1 + pick(9);
+            add(p), add(p);
+        } else {
+            while (tiles < 14) add(pick(5) ? suit() + 1 + pick(9) : 31 + pick(7));
+        }
+        while (tiles > 13) {
+            const int i = 1 + pick(37);
+            if (c[size_t(i)] > 0) --c[size_t(i)], --tiles;
+        }
+        if (n % 4 == 0) {
+            const int i = 1 + pick(37);
+            if (c[size_t(i)] > 0) --c[size_t(i)], --tiles;
+            add(suit() + 1 + pick(9));
+        }
+        // Jokers: up to two tiles of the joker kind.
+        for (int j = pick(3); j > 0 && tiles > 0; --j) {
+            const int i = 1 + pick(37);
+            if (c[size_t(i)] > 0 && i != jokerIndex) --c[size_t(i)], ++c[size_t(jokerIndex)];
+        }
+        if (tiles != 13) continue;
+        const int score = t.WaitScoreOfHand(0, c, 0, scratch);
+        const bool may = KwzpRobotPlayer::MayWait(t, c);
+        waiting += score > 0;
+        skipped += !may;
+        ASSERT_TRUE(may || score == 0) << "hand " << tn::Format(c) << " waits with score " << score;
+    }
+    RecordProperty("waiting", waiting);
+    RecordProperty("skipped", skipped);
+    EXPECT_GT(waiting, 100);
+    EXPECT_GT(skipped, 300);
+}
+
+}  // namespace

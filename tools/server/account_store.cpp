@@ -1,0 +1,207 @@
+#include "tools/server/account_store.h"
+
+#include <sqlite3.h>
+
+namespace srv {
+
+namespace {
+
+// A prepared statement that finalizes itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) m_stmt = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool Ok() const { return m_stmt != nullptr; }
+    Statement& Bind(int i, int64_t v) {
+        if (m_stmt) sqlite3_bind_int64(m_stmt, i, v);
+        return *this;
+    }
+    Statement& Bind(int i, const std::string& v) {
+        if (m_stmt) sqlite3_bind_blob(m_stmt, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    int Step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    int64_t Int(int col) { return sqlite3_column_int64(m_stmt, col); }
+    std::string Blob(int col) {
+        const void* p = sqlite3_column_blob(m_stmt, col);
+        const int n = sqlite3_column_bytes(m_stmt, col);
+        return p && n > 0 ? std::string(static_cast<const char*>(p), size_t(n)) : std::string();
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// BEGIN IMMEDIATE .. COMMIT, rolled back unless committed.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : m_db(db) {
+        m_open = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Transaction() {
+        if (m_open) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    bool Open() const { return m_open; }
+    bool Commit() {
+        if (!m_open) return false;
+        m_open = false;
+        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+
+private:
+    sqlite3* m_db;
+    bool m_open = false;
+};
+
+constexpr const char* kSelectAccount =
+    "SELECT name, silver, safebox, score, won, lost, drawn, played FROM accounts WHERE user_id = ?1";
+
+}  // namespace
+
+AccountStore::~AccountStore() { Close(); }
+
+bool AccountStore::Open(const std::string& path) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_db) return true;
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        m_error = m_db ? sqlite3_errmsg(m_db) : "cannot open the database";
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    // WAL with full syncs: a committed round survives a killed process.
+    if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL") ||
+        !Exec("CREATE TABLE IF NOT EXISTS accounts ("
+              " user_id INTEGER PRIMARY KEY, name BLOB NOT NULL, silver INTEGER NOT NULL,"
+              " safebox INTEGER NOT NULL, score INTEGER NOT NULL DEFAULT 0, won INTEGER NOT NULL DEFAULT 0,"
+              " lost INTEGER NOT NULL DEFAULT 0, drawn INTEGER NOT NULL DEFAULT 0,"
+              " played INTEGER NOT NULL DEFAULT 0)") ||
+        !Exec("CREATE TABLE IF NOT EXISTS rounds ("
+              " id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, table_no INTEGER NOT NULL,"
+              " round_no INTEGER NOT NULL, score_delta INTEGER NOT NULL, silver_delta INTEGER NOT NULL,"
+              " silver_after INTEGER NOT NULL)") ||
+        !Exec("CREATE INDEX IF NOT EXISTS rounds_user ON rounds(user_id, id)")) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void AccountStore::Close() {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_db) sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+bool AccountStore::Exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    m_error = message ? message : "sqlite error";
+    sqlite3_free(message);
+    return false;
+}
+
+bool AccountStore::ReadLocked(uint32_t userId, Account* out) {
+    Statement s(m_db, kSelectAccount);
+    if (!s.Ok() || s.Bind(1, userId).Step() != SQLITE_ROW) return false;
+    out->userId = userId;
+    out->name = s.Blob(0);
+    out->silver = s.Int(1);
+    out->safeBox = s.Int(2);
+    out->score = int32_t(s.Int(3));
+    out->won = int32_t(s.Int(4));
+    out->lost = int32_t(s.Int(5));
+    out->drawn = int32_t(s.Int(6));
+    out->played = int32_t(s.Int(7));
+    return true;
+}
+
+bool AccountStore::Get(uint32_t userId, Account* out) {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_db && ReadLocked(userId, out);
+}
+
+bool AccountStore::GetOrCreate(uint32_t userId, const std::string& name, int64_t silver, int64_t safeBox,
+                               Account* out) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_db) return false;
+    Transaction t(m_db);
+    if (!t.Open()) return false;
+    Statement insert(m_db,
+                     "INSERT OR IGNORE INTO accounts (user_id, name, silver, safebox) VALUES (?1, ?2, ?3, ?4)");
+    if (insert.Bind(1, userId).Bind(2, name).Bind(3, silver).Bind(4, safeBox).Step() != SQLITE_DONE) return false;
+    if (!t.Commit()) return false;
+    return ReadLocked(userId, out);
+}
+
+bool AccountStore::RecordRound(int32_t table, int32_t round, const std::vector<RoundEntry>& entries) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_db) return false;
+    Transaction t(m_db);
+    if (!t.Open()) return false;
+    for (const RoundEntry& e : entries) {
+        Statement update(m_db,
+                         "UPDATE accounts SET silver = ?2, score = score + ?3, played = played + 1,"
+                         " won = won + (?4 > 0), lost = lost + (?4 < 0), drawn = drawn + (?4 = 0)"
+                         " WHERE user_id = ?1");
+        if (update.Bind(1, e.userId).Bind(2, e.silverAfter).Bind(3, e.scoreDelta).Bind(4, e.silverDelta).Step() !=
+            SQLITE_DONE)
+            return false;
+        Statement row(m_db,
+                      "INSERT INTO rounds (user_id, table_no, round_no, score_delta, silver_delta, silver_after)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        if (row.Bind(1, e.userId).Bind(2, table).Bind(3, round).Bind(4, e.scoreDelta).Bind(5, e.silverDelta)
+                .Bind(6, e.silverAfter).Step() != SQLITE_DONE)
+            return false;
+    }
+    return t.Commit();
+}
+
+TransferResult AccountStore::Transfer(uint32_t userId, int64_t amount, bool toGame, Account* after) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_db || amount <= 0) return TransferResult::Failed;
+    Transaction t(m_db);
+    if (!t.Open()) return TransferResult::Failed;
+    Account a;
+    if (!ReadLocked(userId, &a)) return TransferResult::NoAccount;
+    if ((toGame ? a.safeBox : a.silver) < amount) return TransferResult::NotEnough;
+    const int64_t sign = toGame ? 1 : -1;
+    Statement update(m_db, "UPDATE accounts SET silver = silver + ?2, safebox = safebox - ?2 WHERE user_id = ?1");
+    if (update.Bind(1, userId).Bind(2, sign * amount).Step() != SQLITE_DONE) return TransferResult::Failed;
+    if (!t.Commit()) return TransferResult::Failed;
+    if (after) ReadLocked(userId, after);
+    return TransferResult::Done;
+}
+
+bool AccountStore::AddSilver(uint32_t userId, int64_t amount, Account* after) {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (!m_db) return false;
+    Transaction t(m_db);
+    if (!t.Open()) return false;
+    Statement update(m_db, "UPDATE accounts SET silver = silver + ?2 WHERE user_id = ?1");
+    if (update.Bind(1, userId).Bind(2, amount).Step() != SQLITE_DONE || sqlite3_changes(m_db) != 1) return false;
+    if (!t.Commit()) return false;
+    if (after) ReadLocked(userId, after);
+    return true;
+}
+
+std::vector<int32_t> AccountStore::History(uint32_t userId, int limit) {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::vector<int32_t> out;
+    if (!m_db) return out;
+    Statement s(m_db, "SELECT silver_delta FROM rounds WHERE user_id = ?1 ORDER BY id DESC LIMIT ?2");
+    s.Bind(1, userId).Bind(2, limit);
+    while (s.Step() == SQLITE_ROW) out.push_back(int32_t(s.Int(0)));
+    return out;
+}
+
+}  // namespace srv

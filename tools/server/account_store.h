@@ -1,0 +1,69 @@
+// AccountStore: the local game server's accounts in an SQLite database (user id, name, silver,
+// safe-box amount, round counts and the history of round results). Every change is one
+// transaction with prepared statements only, so a stopped or killed server loses nothing that
+// was committed. Thread-safe: one lock around the connection.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace srv {
+
+struct Account {
+    uint32_t userId = 0;
+    std::string name;       // GBK
+    int64_t silver = 0;     // in the game
+    int64_t safeBox = 0;    // in the safe box
+    int32_t score = 0;
+    int32_t won = 0, lost = 0, drawn = 0, played = 0;
+};
+
+// One chair's part of a settled round.
+struct RoundEntry {
+    uint32_t userId = 0;
+    int32_t scoreDelta = 0;
+    int32_t silverDelta = 0;
+    int64_t silverAfter = 0;
+};
+
+enum class TransferResult { Done, NotEnough, NoAccount, Failed };
+
+class AccountStore {
+public:
+    AccountStore() = default;
+    ~AccountStore();
+    AccountStore(const AccountStore&) = delete;
+    AccountStore& operator=(const AccountStore&) = delete;
+
+    // Opens (creates) the database file; false with the reason in Error() when it cannot.
+    bool Open(const std::string& path);
+    void Close();
+    const std::string& Error() const { return m_error; }
+
+    // The account, created with name and the given silver and safe-box amounts when missing.
+    bool GetOrCreate(uint32_t userId, const std::string& name, int64_t silver, int64_t safeBox, Account* out);
+    bool Get(uint32_t userId, Account* out);
+
+    // A settled round of one table: every entry's silver, score and counts, and one history row
+    // per entry, in one transaction.
+    bool RecordRound(int32_t table, int32_t round, const std::vector<RoundEntry>& entries);
+    // Moves amount between the game and the safe box (toGame: safe box to game).
+    TransferResult Transfer(uint32_t userId, int64_t amount, bool toGame, Account* after);
+    // Adds amount to the game silver (subsidies, awards).
+    bool AddSilver(uint32_t userId, int64_t amount, Account* after);
+    // The silver changes of the user's last rounds, newest first.
+    std::vector<int32_t> History(uint32_t userId, int limit);
+
+private:
+    bool Exec(const char* sql);
+    bool ReadLocked(uint32_t userId, Account* out);
+
+    std::mutex m_lock;
+    sqlite3* m_db = nullptr;
+    std::string m_error;
+};
+
+}  // namespace srv

@@ -1,0 +1,158 @@
+// GameServer: the local game server. It listens on 127.0.0.1 only, takes the client's greeting,
+// speaks its framing and cipher (the key of the shared owner-only settings file), and runs one
+// room of four-chair tables: entering by table and chair (or at random), looking on, starting
+// when all four are ready, rounds through the table classes with claim windows and time-outs,
+// settlement in silver stored in the account database, the result record, the table snapshot
+// for a client that comes back, chat relayed as data. Empty chairs are filled with computer
+// players after a wait; a chair whose client left mid-round is played for.
+//
+// Threads: one accept thread, one reader thread per connection (frames in, requests queued), and
+// one game thread that owns every table and answers every request. Start and Stop from one
+// owner thread; Stop ends and joins them all. Counters are readable from any thread.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/server/account_store.h"
+#include "tools/server/server_key.h"
+#include "tools/server/server_records.h"
+
+class KwzpRobotPlayer;
+
+namespace srv {
+
+struct ServerOptions {
+    uint16_t port = kDefaultPort;   // 0: any free port (see GameServer::Port)
+    std::string home;               // folder of connection.ini and the database; "" = HomeFolder()
+    int tables = 16;
+    int fillWaitMs = 3000;          // wait before computer players take the empty chairs; <0 never
+    int turnMs = -1;                // own turn of a connected player before it is played for;
+                                    // <0: the table's discard wait + 3 s (15 s + 3 s by default)
+    int claimMs = -1;               // a connected player's claim window before it passes;
+                                    // <0: the table's claim wait + 2 s (10 s + 2 s by default)
+    int robotMoveMs = 0;            // pause before a computer player moves
+    int64_t startSilver = 20000;    // a new account's silver in the game
+    int64_t startSafeBox = 50000;   // and in its safe box
+    int silverMultiplier = 1;
+    int minSilver = 100;            // below it a player cannot start
+    int robotTables = 0;            // tables that computer players fill and play by themselves
+    int roundsPerTable = 0;         // robot tables stop after this many rounds (0: never)
+    uint64_t seed = 0;              // 0: seeded from the clock
+};
+
+// Counters for tests and the benchmark.
+struct ServerStats {
+    uint64_t roundsPlayed = 0;
+    uint64_t requests = 0;
+    uint64_t refused = 0;           // requests answered with a refusal
+    uint64_t brokenConnections = 0; // closed for a bad greeting or frame
+    uint64_t notifications = 0;
+    uint64_t timeouts = 0;          // waits for a connected player that ran out
+};
+
+// What the server knows of one settled round (for tests).
+struct SettledRound {
+    int32_t table = -1;
+    int32_t round = 0;
+    uint32_t userIds[4] = {};
+    int32_t silverDelta[4] = {};
+    int64_t silverAfter[4] = {};
+    std::vector<uint8_t> result;    // the result record sent
+};
+
+class GameServer {
+public:
+    explicit GameServer(ServerOptions options);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Reads (or creates) the key, opens the database, binds and starts the threads.
+    bool Start();
+    void Stop();
+    uint16_t Port() const { return m_port; }
+    const std::string& Error() const { return m_error; }
+
+    ServerStats Stats();
+    std::vector<SettledRound> SettledRounds();
+    // Rounds settled at one table.
+    int RoundsAt(int table);
+    // Blocks until the robot tables have played roundsPerTable rounds each, or ms passed.
+    bool WaitRobotTablesDone(uint32_t ms);
+    AccountStore& Accounts() { return m_store; }
+
+    struct Conn;
+    struct Table;
+    struct Event;
+
+private:
+    void AcceptLoop();
+    void ReadLoop(std::shared_ptr<Conn> conn);
+    void GameLoop();
+    void Post(Event&& e);
+
+    // Game thread.
+    void HandleRequest(Event& e);
+    void HandleClosed(const std::shared_ptr<Conn>& conn);
+    void Reply(Conn& c, const Event& e, uint32_t code, const Bytes& data = {});
+    void Notify(Conn& c, uint32_t id, const Bytes& data);
+    void NotifyTable(Table& t, uint32_t id, const Bytes& data, int exceptChair = -1);
+    void EnterGame(Event& e);
+    void Leave(Conn& c);
+    void StartRequest(Event& e);
+    void ChangeTable(Event& e);
+    void Chat(Event& e);
+    void TableAction(Event& e);
+    void SafeBox(Event& e);
+    void Subsidy(Event& e);
+    void SendTablePlayers(Table& t, Conn* only);
+    void SeatRobots(Table& t);
+    void TryStartRound(Table& t);
+    void Advance(Table& t);
+    void Tick();
+    void AfterStep(Table& t, const struct StepView& before);
+    void FinishRound(Table& t);
+    Bytes SnapshotFor(Table& t, int viewer);
+    Bytes BriefOf(Table& t, int chair);
+
+    ServerOptions m_options;
+    std::string m_error;
+    ConnectionKey m_key{};
+    AccountStore m_store;
+    uint16_t m_port = 0;
+    int64_t m_listener = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptThread, m_gameThread;
+
+    std::mutex m_queueLock;
+    std::condition_variable m_queueCv;
+    std::deque<std::unique_ptr<Event>> m_queue;
+
+    std::mutex m_connLock;   // guards m_conns (the accept thread adds, the game thread removes)
+    std::map<uint32_t, std::shared_ptr<Conn>> m_conns;
+    uint32_t m_nextConnId = 1;
+
+    std::mutex m_statsLock;  // guards the three below
+    ServerStats m_stats;
+    std::vector<SettledRound> m_settled;
+    std::vector<int> m_roundsAt;
+
+    // Game thread only.
+    std::vector<std::unique_ptr<Table>> m_tables;
+    std::map<uint32_t, Conn*> m_users;   // entered user id -> its connection
+    std::unique_ptr<KwzpRobotPlayer> m_robot;   // plays every robot chair; keeps no round state
+};
+
+// Runs the server from a command line (kwzp_server): --port N, --home DIR, --tables N,
+// --fill-wait MS, --turn MS, --claim MS, --robot-move MS, --robot-tables N. Answers the exit code.
+int RunServerMain(int argc, char** argv);
+
+}  // namespace srv

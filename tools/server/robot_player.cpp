@@ -1,0 +1,205 @@
+#include "tools/server/robot_player.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+// Tiles of the chair's hand by kind: one id per index (the last one listed), -1 none.
+void IdsByIndex(CKwzpTable& t, int chair, int32_t ids[TILE_COUNTS_SIZE]) {
+    std::fill(ids, ids + TILE_COUNTS_SIZE, -1);
+    int32_t hand[32];
+    t.ListHandTiles(chair, hand, 32);
+    for (int32_t tile : hand) {
+        if (tile < 0) continue;
+        const int index = t.TileToIndex(tile);
+        if (index > 0 && index < TILE_COUNTS_SIZE) ids[index] = tile;
+    }
+}
+
+TileCounts HandOf(CKwzpTable& t, int chair) {
+    const TileCounts* counts = t.HandCounts(chair);
+    return counts ? *counts : TileCounts{};
+}
+
+bool IsJokerIndex(CKwzpTable& t, int index) {
+    return (t.JokerTile1() >= 0 && t.TileToIndex(t.JokerTile1()) == index) ||
+           (t.JokerTile2() >= 0 && t.TileToIndex(t.JokerTile2()) == index);
+}
+
+// While no discard leaves a waiting hand: give up the suit that has fewest tiles when the hand
+// and melds still use three suits, else the loosest tile (fewest of its kind and neighbours).
+int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
+    int suitTiles[3] = {};
+    for (int i = 1; i < 30; ++i)
+        if (!IsJokerIndex(t, i)) suitTiles[i / 10] += hand[size_t(i)];
+    int32_t meldShapes[SHAPE_COUNTERS] = {};
+    t.CountSuitMeldShapes(chair, 0, meldShapes);
+    int used = 0, dropped = -1;
+    for (int s = 0; s < 3; ++s) {
+        if (suitTiles[s] > 0 || meldShapes[s] > 0) ++used;
+        const bool fewer = dropped < 0 || suitTiles[s] < suitTiles[dropped];
+        if (suitTiles[s] > 0 && meldShapes[s] == 0 && fewer) dropped = s;
+    }
+    int best = -1, bestWeight = 1 << 30;
+    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
+        if (hand[size_t(i)] <= 0 || IsJokerIndex(t, i)) continue;
+        const bool suit = i < 30;
+        int weight = hand[size_t(i)] * 4;
+        if (suit) {
+            for (int d : {-2, -1, 1, 2}) {
+                const int j = i + d;
+                if (j / 10 == i / 10 && j % 10 >= 1 && j % 10 <= 9)
+                    weight += hand[size_t(j)] * (d == 1 || d == -1 ? 2 : 1);
+            }
+            if (used >= 3 && i / 10 == dropped) weight -= 100;  // the suit to give up goes first
+        }
+        if (weight < bestWeight) best = i, bestWeight = weight;
+    }
+    if (best < 0)  // only jokers left
+        for (int i = 1; i < TILE_COUNTS_SIZE && best < 0; ++i)
+            if (hand[size_t(i)] > 0) best = i;
+    return best;
+}
+
+// Whether the tiles split into at most `melds` parts of melds (one to three tiles of a meld) and
+// at most one part of the pair, every tile used; the smallest remaining kind is placed first.
+bool SplitIntoParts(TileCounts& c, int from, int melds, int pair) {
+    int i = from;
+    while (i < TILE_COUNTS_SIZE && c[size_t(i)] == 0) ++i;
+    if (i >= TILE_COUNTS_SIZE) return true;
+    auto attempt = [&](std::initializer_list<int> kinds, int meldsLeft, int pairLeft) {
+        for (int k : kinds)
+            if (k >= TILE_COUNTS_SIZE || c[size_t(k)] <= 0) return false;
+        for (int k : kinds) --c[size_t(k)];
+        const bool ok = SplitIntoParts(c, i, meldsLeft, pairLeft);
+        for (int k : kinds) ++c[size_t(k)];
+        return ok;
+    };
+    if (pair && (attempt({i, i}, melds, 0) || attempt({i}, melds, 0))) return true;
+    if (melds == 0) return false;
+    if (attempt({i, i, i}, melds - 1, pair) || attempt({i, i}, melds - 1, pair) || attempt({i}, melds - 1, pair))
+        return true;
+    if (i < 30 && i % 10 >= 1) {
+        const int v = i % 10;
+        if (v <= 7 && attempt({i, i + 1, i + 2}, melds - 1, pair)) return true;
+        if (v <= 8 && attempt({i, i + 1}, melds - 1, pair)) return true;
+        if (v <= 7 && attempt({i, i + 2}, melds - 1, pair)) return true;
+    }
+    // This game also counts three different winds, or the three dragons, as a run.
+    if (i >= 31 && i <= 37) {
+        const int last = i <= 34 ? 34 : 37;
+        for (int j = i + 1; j <= last; ++j) {
+            if (attempt({i, j}, melds - 1, pair)) return true;
+            for (int k = j + 1; k <= last; ++k)
+                if (attempt({i, j, k}, melds - 1, pair)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// The scans answer 0 for any hand that cannot wait; other hand sizes are left to them.
+
+bool KwzpRobotPlayer::MayWait(CKwzpTable& t, const TileCounts& hand) {
+    TileCounts rest = hand;
+    int tiles = 0;
+    for (int32_t n : hand) tiles += n;
+    for (int32_t joker : {t.JokerTile1(), t.JokerTile2()}) {
+        const int index = joker >= 0 ? t.TileToIndex(joker) : -1;
+        if (index > 0 && index < TILE_COUNTS_SIZE) rest[size_t(index)] = 0;
+    }
+    if (tiles < 1 || (tiles - 1) % 3 != 0) return true;
+    if (tiles == 13) {
+        int pairs = 0;
+        for (int32_t n : rest) pairs += (n + 1) / 2;
+        if (pairs <= 7) return true;
+    }
+    return SplitIntoParts(rest, 1, (tiles - 1) / 3, 1);
+}
+
+int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
+    if (!MayWait(t, hand)) return 0;
+    if (!m_scratch) m_scratch = std::make_unique<CKwzpTable>();
+    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch);
+}
+
+int KwzpRobotPlayer::BestScoreAfterDiscard(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
+    int best = 0;
+    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
+        if (hand[size_t(i)] <= 0) continue;
+        TileCounts rest = hand;
+        --rest[size_t(i)];
+        best = std::max(best, Score(t, chair, rest, ganSe));
+    }
+    return best;
+}
+
+int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* score) {
+    const TileCounts hand = HandOf(t, chair);
+    int32_t ids[TILE_COUNTS_SIZE];
+    IdsByIndex(t, chair, ids);
+    int bestIndex = -1, bestScore = 0;
+    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
+        if (hand[size_t(i)] <= 0 || ids[i] < 0) continue;
+        TileCounts rest = hand;
+        --rest[size_t(i)];
+        const int s = Score(t, chair, rest, ganSe);
+        // A joker is kept unless it alone leaves a better wait.
+        if (s > bestScore || (s == bestScore && s > 0 && bestIndex >= 0 && IsJokerIndex(t, bestIndex)))
+            bestIndex = i, bestScore = s;
+    }
+    if (bestScore == 0) bestIndex = LoosestIndex(t, chair, hand);
+    if (score) *score = bestScore;
+    return bestIndex > 0 && bestIndex < TILE_COUNTS_SIZE && ids[bestIndex] >= 0 ? ids[bestIndex]
+                                                                                : t.GetFirstHandTile(chair);
+}
+
+TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
+    CKwzpTable& t = round.Table();
+    if (round.CanDeclareSelfDrawnHu(chair)) return {TurnChoice::HU, -1};
+    const int ganSe = t.m_ganSeActive;
+    int score = 0;
+    const int discard = ChooseDiscard(t, chair, ganSe, &score);
+    // A gang that keeps the wait: a concealed one leaves the hand without the four, an added one
+    // without the tile put on the peng.
+    const TileCounts hand = HandOf(t, chair);
+    for (int32_t tile : round.GangTiles(chair)) {
+        const int index = t.TileToIndex(tile);
+        TileCounts after = hand;
+        after[size_t(index)] -= t.HasPengOfTile(chair, tile) ? 1 : 4;
+        if (after[size_t(index)] < 0) continue;
+        if (Score(t, chair, after, ganSe) >= score) return {TurnChoice::GANG, tile};
+    }
+    return {TurnChoice::DISCARD, discard};
+}
+
+ClaimAnswer KwzpRobotPlayer::OnClaim(KwzpRoundDriver& round, int chair, int options) {
+    ClaimAnswer answer;
+    if (options & CLAIM_HU) {
+        answer.kind = CLAIM_HU;
+        return answer;
+    }
+    CKwzpTable& t = round.Table();
+    const int tile = round.WindowTile();
+    const int index = t.TileToIndex(tile);
+    if (index <= 0 || index >= TILE_COUNTS_SIZE) return answer;
+    const int ganSe = t.m_ganSeActive;
+    const TileCounts hand = HandOf(t, chair);
+    const int before = Score(t, chair, hand, ganSe);
+    for (int kind : {CLAIM_GANG, CLAIM_PENG}) {
+        if (!(options & kind) || !round.FindClaimTiles(chair, kind, tile, answer.tiles)) continue;
+        TileCounts after = hand;
+        for (int k = 0; k < (kind == CLAIM_GANG ? 3 : 2); ++k) --after[size_t(t.TileToIndex(answer.tiles[k]))];
+        // A gang leaves a hand that waits as it is; a peng one that discards first.
+        const int kept = kind == CLAIM_GANG ? Score(t, chair, after, ganSe)
+                                            : BestScoreAfterDiscard(t, chair, after, ganSe);
+        if (kept >= before) {
+            answer.kind = kind;
+            return answer;
+        }
+    }
+    answer = ClaimAnswer{};
+    return answer;
+}
