@@ -9,6 +9,7 @@
 #include "net/qfx_utils.h"
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/sync.h"
 #include "platform/sysinfo.h"
 
 namespace {
@@ -53,11 +54,21 @@ ConnectionKeyStatus LoadKeySetting(const std::string& path, const char* name, Co
 {
     const auto mapped = plat::MapPath(path);
     if (mapped.empty() || !key) return ConnectionKeyStatus::Unavailable;
+    int emptyWaits = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         struct stat st {};
         if (::stat(mapped.c_str(), &st) == 0) {
             if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
                 return ConnectionKeyStatus::NotPrivate;
+            // An empty file was just made by the other side (the local server), whose keys are being
+            // written: adding our own now would leave the two sides with different keys.
+            if (st.st_size == 0 && emptyWaits < 200) {
+                ++emptyWaits;
+                --attempt;
+                plat::Event nap(true);
+                nap.Wait(10);
+                continue;
+            }
             char text[64] = {};
             plat::GetProfileString(kConnectionKeySection, name, "", text, sizeof text, path.c_str());
             ConnectionKey parsed{};

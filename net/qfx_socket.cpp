@@ -335,9 +335,11 @@ int QfxSocket::OnWrite() {
 }
 
 void QfxSocket::AbortConnection() {
+    // The error is claimed before the shutdown: otherwise the worker may see the shut stream first
+    // and report it as the peer's close.
+    RaiseConnectionEvent(QFX_NET_ERROR);
     const plat::SocketHandle s = m_socket.load();
     if (s != plat::kInvalidSocket) plat::ShutdownSocket(s, 2);
-    RaiseConnectionEvent(QFX_NET_ERROR);
 }
 
 // ---- reading -------------------------------------------------------------------------------------

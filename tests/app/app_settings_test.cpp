@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "app/app_settings.h"
 #include "app/connection_key.h"
 #include "app_test_support.h"
 #include "platform/profile.h"
+#include "platform/sync.h"
 
 namespace {
 
@@ -203,6 +205,27 @@ TEST(ConnectionKey, RefusesFilesOthersCanReadAndBadValues)
 
     std::ofstream(file) << "[Connection]\r\nKey=0001020304\r\n";
     EXPECT_EQ(LoadConnectionKey(path, &key), ConnectionKeyStatus::Invalid);
+}
+
+// The local server makes the file (empty, owner-only) and writes its keys a moment later: the client
+// reads those keys rather than adding its own, so both sides end up with the same key.
+TEST(ConnectionKey, AnEmptyFileJustMadeByTheServerIsReadOnceWritten)
+{
+    apptest::TempHome home;
+    const auto file = home.Path() / kConnectionKeyFile;
+    const std::string path = home.Text() + kConnectionKeyFile;
+    std::ofstream{file};
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::thread server([&] {
+        plat::Event nap(true);
+        nap.Wait(30);
+        std::ofstream(file) << "[Connection]\r\nKey=000102030405060708090a0b0c0d0e0f\r\n";
+    });
+    ConnectionKey key{};
+    EXPECT_EQ(LoadConnectionKey(path, &key), ConnectionKeyStatus::Loaded);
+    server.join();
+    EXPECT_EQ(key[1], 1);
+    EXPECT_EQ(key[15], 15);
 }
 
 } // namespace

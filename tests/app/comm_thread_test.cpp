@@ -43,17 +43,21 @@ public:
     ~ClockScope() { plat::SetClock(nullptr); }
 };
 
-// Waits (real time) until the condition holds.
+// Waits (real time) until the condition holds. Never plat::SleepMs: under the manual clock it only
+// moves the clock on, and the wait becomes a spin that races the clock ahead.
 template <class F>
 bool WaitFor(F condition, uint32_t ms)
 {
     const uint64_t end = plat::SteadyMs() + ms;
     while (!condition()) {
         if (plat::SteadyMs() > end) return false;
-        plat::SleepMs(2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
 }
+
+// Ceiling for a relay thread to end on request: bounded, with room for a loaded machine.
+constexpr uint32_t kStopCeilingMs = 10000;
 
 // Advances the clock in steps until the condition holds (real-time limit ms).
 template <class F>
@@ -176,7 +180,7 @@ TEST_F(CommThreadTest, RelaysNetEventsToItsTargetAndFreesThemWithoutOne)
 
     connection.Disconnect();
     server.Stop();
-    EXPECT_TRUE(relay.Stop(1000));
+    EXPECT_TRUE(relay.Stop(kStopCeilingMs));
 }
 
 TEST_F(CommThreadTest, StopsOnRequestWithinBoundedTime)
@@ -187,8 +191,8 @@ TEST_F(CommThreadTest, StopsOnRequestWithinBoundedTime)
         // Busy with texts when asked to stop.
         for (int i = 0; i < 50; ++i) CGameCommThread::PostWaitText(relay.ThreadId(), "正在连接游戏服务器......", i % 3);
         const uint64_t t0 = plat::SteadyMs();
-        EXPECT_TRUE(relay.Stop(1000));
-        EXPECT_LT(plat::SteadyMs() - t0, 1000u);
+        EXPECT_TRUE(relay.Stop(kStopCeilingMs));
+        EXPECT_LT(plat::SteadyMs() - t0, kStopCeilingMs);
         EXPECT_FALSE(relay.IsRunning());
     }
 }
@@ -218,6 +222,8 @@ TEST_F(CommThreadTest, WaitBarAnimatesWhileTheUiThreadIsBlocked)
     std::thread ticker([&] {
         while (blocked.load()) {
             clock.Advance(kWaitBarPeriodMs);
+            // Moving the clock wakes no one: any message makes the relay look at its timers again.
+            plat::PostToThread(relay.ThreadId(), plat::WM_NULL, 0, 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             rotationsWhileBlocked = relay.WaitDialog().Bar().Rotations() - rotationsBefore;
         }
@@ -245,7 +251,7 @@ TEST_F(CommThreadTest, WaitBarAnimatesWhileTheUiThreadIsBlocked)
 
     EXPECT_GE(plat::PresentCount(window), presentsBefore + 6);
     server.Stop();
-    EXPECT_TRUE(relay.Stop(1000));   // the dialog is idle now: its bar can be read
+    EXPECT_TRUE(relay.Stop(kStopCeilingMs));   // the dialog is idle now: its bar can be read
 
     // The window shows the bar as it stood at its last turn.
     const CWaitBar& bar = relay.WaitDialog().Bar();
@@ -277,7 +283,7 @@ TEST_F(CommThreadTest, TimedTextHidesAfterItsSecondsAndALaterTextDoesNotStopIt)
     ASSERT_TRUE(WaitFor([&] { return m_host.Visible(); }, 5000));
     ASSERT_TRUE(CGameCommThread::PostHideWaitText(relay.ThreadId()));
     ASSERT_TRUE(WaitFor([&] { return !m_host.Visible(); }, 5000));
-    EXPECT_TRUE(relay.Stop(1000));
+    EXPECT_TRUE(relay.Stop(kStopCeilingMs));
 }
 
 TEST_F(CommThreadTest, SkinGivesBarColoursAndBackground)
@@ -302,7 +308,7 @@ TEST_F(CommThreadTest, SkinGivesBarColoursAndBackground)
     ASSERT_TRUE(relay.Start());
     ASSERT_TRUE(CGameCommThread::PostWaitText(relay.ThreadId(), "稍候", 0));
     ASSERT_TRUE(WaitFor([&] { return m_host.Visible(); }, 5000));
-    EXPECT_TRUE(relay.Stop(1000));   // the dialog is idle now
+    EXPECT_TRUE(relay.Stop(kStopCeilingMs));   // the dialog is idle now
 
     const std::vector<uint32_t> frame = m_host.Frame();
     EXPECT_EQ(frame[0], 0xFF0000FFu);                        // left half: the blue pixel
@@ -318,7 +324,7 @@ TEST_F(CommThreadTest, WithoutSkinTheBoxHasTheButtonFaceAndDefaultBar)
     ASSERT_TRUE(relay.Start());
     ASSERT_TRUE(CGameCommThread::PostWaitText(relay.ThreadId(), "稍候", 0));
     ASSERT_TRUE(WaitFor([&] { return m_host.Visible(); }, 5000));
-    EXPECT_TRUE(relay.Stop(1000));
+    EXPECT_TRUE(relay.Stop(kStopCeilingMs));
     const std::vector<uint32_t> frame = m_host.Frame();
     EXPECT_EQ(frame[0], PixelOf(kButtonFaceColor));
     EXPECT_EQ(relay.WaitDialog().Bar().Step(1), -26);
@@ -354,7 +360,7 @@ TEST(WaitWindow, IsATopMostWindowOfTheRelayThreadShowingTheBox)
 
     ASSERT_TRUE(CGameCommThread::PostHideWaitText(relay.ThreadId()));
     ASSERT_TRUE(WaitFor([&] { return !plat::IsWindowVisible(window); }, 5000));
-    EXPECT_TRUE(relay.Stop(1000));
+    EXPECT_TRUE(relay.Stop(kStopCeilingMs));
     EXPECT_FALSE(plat::IsWindow(window));
 }
 

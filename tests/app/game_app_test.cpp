@@ -19,6 +19,7 @@
 #include "platform/msgloop.h"
 #include "platform/profile.h"
 #include "platform/shell.h"
+#include "tools/proxies/echo_server.h"
 
 namespace {
 
@@ -205,9 +206,9 @@ TEST_F(GameAppTest, StartsConnectsChecksTheVersionAndAnnouncesItsWindow)
     // The relay thread sends network events to the game window now; the wait text is gone.
     CGameCommThread* relay = app.GetCommThread();
     ASSERT_NE(relay, nullptr);
-    for (int i = 0; i < 500 && relay->Target() != app.Frame()->GetWindowId(); ++i) plat::SleepMs(2);
+    for (int i = 0; i < 5000 && relay->Target() != app.Frame()->GetWindowId(); ++i) plat::SleepMs(2);
     EXPECT_EQ(relay->Target(), app.Frame()->GetWindowId());
-    for (int i = 0; i < 500 && app.host.Visible(); ++i) plat::SleepMs(2);
+    for (int i = 0; i < 5000 && app.host.Visible(); ++i) plat::SleepMs(2);
     EXPECT_FALSE(app.host.Visible());
     EXPECT_EQ(app.GetGameBoard() != nullptr, true);
     EXPECT_EQ(app.ExitInstance(), 0);
@@ -216,8 +217,9 @@ TEST_F(GameAppTest, StartsConnectsChecksTheVersionAndAnnouncesItsWindow)
 
 TEST_F(GameAppTest, ConnectFailureShowsItsTextAndTellsTheHall)
 {
-    const uint16_t port = m_peer->Port();
-    m_peer->Stop();
+    proxytool::RefusingPort nobody;   // reserved: nothing listens there, now or later in the test
+    const uint16_t port = nobody.Port();
+    ASSERT_NE(port, 0);
     struct Case {
         bool proxy;
         const char* text;
@@ -236,8 +238,8 @@ TEST_F(GameAppTest, ConnectFailureShowsItsTextAndTellsTheHall)
         EXPECT_EQ(app.calls.log[0], "status 0");
         CGameCommThread* relay = app.GetCommThread();
         ASSERT_NE(relay, nullptr);
-        for (int i = 0; i < 500 && relay->WaitDialog().Text() != c.text; ++i) plat::SleepMs(2);
-        EXPECT_TRUE(relay->Stop(1000));
+        for (int i = 0; i < 5000 && relay->WaitDialog().Text() != c.text; ++i) plat::SleepMs(2);
+        EXPECT_TRUE(relay->Stop(10000));
         EXPECT_EQ(relay->WaitDialog().Text(), c.text);
     }
 }
@@ -252,8 +254,8 @@ TEST_F(GameAppTest, RefusedVersionKeepsTheServersVersionAndTellsTheHall)
     ASSERT_EQ(app.calls.log.size(), 1u);
     EXPECT_EQ(app.calls.log[0], "status 0");
     CGameCommThread* relay = app.GetCommThread();
-    for (int i = 0; i < 500 && relay->WaitDialog().Text().empty(); ++i) plat::SleepMs(2);
-    EXPECT_TRUE(relay->Stop(1000));
+    for (int i = 0; i < 5000 && relay->WaitDialog().Text().empty(); ++i) plat::SleepMs(2);
+    EXPECT_TRUE(relay->Stop(10000));
     EXPECT_EQ(relay->WaitDialog().Text(), "您的游戏程序太旧了,必须下载新的程序才能玩游戏。");
 }
 

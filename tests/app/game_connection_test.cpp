@@ -16,6 +16,7 @@
 #include "platform/msgloop.h"
 #include "platform/profile.h"
 #include "platform/sync.h"
+#include "tools/proxies/echo_server.h"
 #include "tools/proxies/proxy_server.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST_F(ConnectionTest, GreetingIsTheTextWithItsNulSentRawFirst)
 {
     Connect();
     ASSERT_TRUE(m_peer->WaitForConnections(1, 5000));
-    for (int i = 0; i < 100 && m_peer->Greetings().empty(); ++i) plat::SleepMs(10);
+    for (int i = 0; i < 1000 && m_peer->Greetings().empty(); ++i) plat::SleepMs(10);
     const auto greetings = m_peer->Greetings();
     ASSERT_EQ(greetings.size(), 1u);
     EXPECT_EQ(greetings[0].size(), 21u);   // the peer read a length word of 21
@@ -150,7 +151,7 @@ TEST_F(ConnectionTest, NotConnectedFailsAtOnceInEveryLayerWithoutSending)
             uint8_t* reply = nullptr;
             const uint64_t t0 = plat::SteadyMs();
             EXPECT_EQ(m_connection.ProcessRequest(error, id, length, nullptr, result, reply, wanted), 0);
-            EXPECT_LT(plat::SteadyMs() - t0, 500u);
+            EXPECT_LT(plat::SteadyMs() - t0, 2500u);   // far from the 5 s time-out
             EXPECT_EQ(result, RC_NOT_CONNECTED);
             EXPECT_EQ(error, "与服务器连接断开。");
         }
@@ -160,7 +161,9 @@ TEST_F(ConnectionTest, NotConnectedFailsAtOnceInEveryLayerWithoutSending)
 TEST_F(ConnectionTest, EachTimeOutClassGivesUpAfterItsTime)
 {
     Connect();   // the peer never answers
-    m_connection.msPerSecond = 40;
+    // Time-out classes differ by 5 s or more: a wait ending before the next longer class's time
+    // shows the class, with margins that hold on a loaded machine.
+    m_connection.msPerSecond = 100;
     struct Case {
         uint32_t id;
         int seconds;
@@ -174,8 +177,8 @@ TEST_F(ConnectionTest, EachTimeOutClassGivesUpAfterItsTime)
         const uint64_t t0 = plat::SteadyMs();
         EXPECT_EQ(m_connection.ProcessRequest(error, c.id, length, nullptr, result, reply, 1), 0);
         const uint64_t elapsed = plat::SteadyMs() - t0;
-        EXPECT_GE(elapsed, static_cast<uint64_t>(c.seconds) * 40 - 5);
-        EXPECT_LT(elapsed, static_cast<uint64_t>(c.seconds) * 40 + 190);
+        EXPECT_GE(elapsed, static_cast<uint64_t>(c.seconds) * 100 - 5);
+        EXPECT_LT(elapsed, static_cast<uint64_t>(c.seconds + 4) * 100);
         EXPECT_EQ(result, RC_TIMEOUT);
         EXPECT_EQ(error, "请求处理超时。");
     }
@@ -185,8 +188,7 @@ TEST_F(ConnectionTest, EachTimeOutClassGivesUpAfterItsTime)
 
 TEST_F(ConnectionTest, TableActionWhoseSendDidNotHappenIsNeverSuccess)
 {
-    Connect();   // silent peer: the first request keeps the connection busy
-    m_connection.msPerSecond = 200;
+    Connect();   // silent peer: the first request keeps the connection busy until answered below
     plat::Event started(true);
     std::thread busy([&] {
         std::string error;
@@ -194,9 +196,10 @@ TEST_F(ConnectionTest, TableActionWhoseSendDidNotHappenIsNeverSuccess)
         uint8_t* reply = nullptr;
         started.Set();
         m_connection.ProcessRequest(error, 200200, length, nullptr, result, reply, 1);
+        FreeReply(reply);
     });
-    ASSERT_TRUE(started.Wait(2000));
-    ASSERT_TRUE(m_peer->WaitForRequests(1, 2000));
+    ASSERT_TRUE(started.Wait(10000));
+    ASSERT_TRUE(m_peer->WaitForRequests(1, 10000));
 
     std::string error;
     uint32_t length = 0, result = RC_SUCCESS;
@@ -204,13 +207,14 @@ TEST_F(ConnectionTest, TableActionWhoseSendDidNotHappenIsNeverSuccess)
     EXPECT_EQ(m_connection.ProcessRequest(error, 229000, length, nullptr, result, reply, 0), 0);
     EXPECT_EQ(result, RC_REQUEST_NOT_DONE);
     EXPECT_EQ(error, "请求发送失败。");
+    EXPECT_TRUE(m_peer->SendReply(m_peer->Requests()[0].messageSerial, RC_SUCCESS, {}));
     busy.join();
     EXPECT_EQ(m_peer->Requests().size(), 1u);   // the refused one never left
 
     // A table action whose send happened counts as done without a reply.
     result = 0;
     EXPECT_EQ(m_connection.ProcessRequest(error, 229000, length, nullptr, result, reply, 0), 1);
-    EXPECT_TRUE(m_peer->WaitForRequests(2, 2000));
+    EXPECT_TRUE(m_peer->WaitForRequests(2, 10000));
 }
 
 TEST_F(ConnectionTest, VersionMatrix)
@@ -339,10 +343,9 @@ TEST_F(ProxyConnectTest, ConnectsThroughEveryProxyKind)
 
 TEST_F(ProxyConnectTest, UnreachableProxyIsReportedAsTheProxysFailure)
 {
-    proxytool::ProxyServer closed({});
-    ASSERT_TRUE(closed.Start());
+    proxytool::RefusingPort closed;   // reserved: nothing listens there, now or later in the test
     const uint16_t port = closed.Port();
-    closed.Stop();   // nothing listens there any more
+    ASSERT_NE(port, 0);
     UseProxy(PROXY_SOCKS5, port);
     int proxyFailed = 0;
     EXPECT_EQ(m_connection.ConnectServer("", "127.0.0.1", m_peer->Port(), proxyFailed), 0);

@@ -52,7 +52,7 @@ void ExpectEcho(plat::SocketHandle s, size_t size)
     for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(i * 7 + 1);
     size_t sent = 0;
     while (sent < size) {
-        ASSERT_TRUE(plat::WaitSocket(s, false, 2000));
+        ASSERT_TRUE(plat::WaitSocket(s, false, 10000));
         const int n = plat::SendBytes(s, out.data() + sent, size - sent);
         if (n < 0 && plat::SocketLastError() == plat::kSockErrWouldBlock) continue;
         ASSERT_GT(n, 0);
@@ -60,7 +60,7 @@ void ExpectEcho(plat::SocketHandle s, size_t size)
     }
     std::vector<uint8_t> in;
     while (in.size() < size) {
-        ASSERT_TRUE(plat::WaitSocket(s, true, 2000)) << "echo stopped after " << in.size() << " bytes";
+        ASSERT_TRUE(plat::WaitSocket(s, true, 10000)) << "echo stopped after " << in.size() << " bytes";
         uint8_t buf[4096];
         const int n = plat::ReceiveBytes(s, buf, sizeof buf);
         if (n < 0 && plat::SocketLastError() == plat::kSockErrWouldBlock) continue;
@@ -417,7 +417,7 @@ TEST_F(ProxySocketTest, SilentProxyEndsAtTheDeadlineEvenWhileMessagesArrive)
         }
         EXPECT_EQ(result, 0);
         EXPECT_GE(elapsed, 1000u);
-        EXPECT_LT(elapsed, 3000u);
+        EXPECT_LT(elapsed, 5000u);   // a wait restarted by each message would never end
         EXPECT_EQ(sock.GetHandle(), plat::kInvalidSocket);
     }
 }

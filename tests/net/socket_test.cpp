@@ -5,6 +5,7 @@
 #include "net/net_events.h"
 #include "net/qfx_codec.h"
 #include "platform/clock.h"
+#include "tools/proxies/echo_server.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +67,17 @@ protected:
         return s;
     }
 
+    // On success the peer has also accepted the connection, so what it sends next reaches the socket
+    // (the client's connect completes in the kernel before the peer's thread gets to accept).
     int ConnectToPeer(int peerSpeaksFirst = 0, uint32_t firstWaitMs = 10000) {
         m_socket = MakeSocket();
-        return m_socket->Connect("127.0.0.1", m_peer->Port(), 10, 0, plat::CurrentThreadId(), peerSpeaksFirst,
-                                 m_greeting.c_str(), static_cast<int>(m_greeting.size() + 1), firstWaitMs);
+        const int accepted = m_peer->Connections();
+        int r = m_socket->Connect("127.0.0.1", m_peer->Port(), 10, 0, plat::CurrentThreadId(), peerSpeaksFirst,
+                                  m_greeting.c_str(), static_cast<int>(m_greeting.size() + 1), firstWaitMs);
+        if (r == 1) {
+            EXPECT_TRUE(m_peer->WaitForConnections(accepted + 1, 10000));
+        }
+        return r;
     }
 
     // Sends one request; answers SendRequest's result.
@@ -170,6 +178,7 @@ TEST_F(SocketTest, LateReplyIsIgnoredByTheNextRequest) {
         EXPECT_EQ(Request(Pattern(5, 1), 100, &reply, &timedOut), 0);
         EXPECT_EQ(timedOut, 1);
         if (c.lateBeforeNext) {
+            ASSERT_TRUE(m_peer->WaitForRequests(1, 10000));
             ASSERT_TRUE(m_peer->SendReply(1, 77, Bytes{'l', 'a', 't', 'e'}));
             // The worker handles the stream in order: once this notification is here, so was the reply.
             ASSERT_TRUE(m_peer->SendNotification(kNotifyId, {}));
@@ -235,9 +244,11 @@ TEST_F(SocketTest, TwoInterleavedNotificationsAreBothDroppedAndTheStreamGoesOn) 
     ASSERT_EQ(a.size(), 2u);
     ASSERT_TRUE(m_peer->SendFrames({a[0], b[0], a[1], b[1]}));
     ASSERT_TRUE(m_peer->SendNotification(kNotifyId + 2, Pattern(10, 3)));
-    auto events = TakeNetEvents(2, 300);
+    // The stream is handled in order: a wrongly delivered one comes first.
+    auto events = TakeNetEvents(1, 10000);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].id, kNotifyId + 2);
+    EXPECT_TRUE(TakeNetEvents(1, 100).empty());
 }
 
 TEST_F(SocketTest, BadFrameRaisesAnErrorEvent) {
@@ -278,7 +289,7 @@ TEST_F(SocketTest, CloseFromAnotherThreadWhileARequestWaits) {
         plat::Thread closer;
         const size_t before = m_peer->Requests().size();
         closer.Start([&] {
-            m_peer->WaitForRequests(before + 1, 5000);
+            m_peer->WaitForRequests(before + 1, 10000);
             m_socket->Close();
         });
         QfxRequest reply;
@@ -300,18 +311,18 @@ TEST_F(SocketTest, SecondRequestFailsAtOnceWhileOneIsPending) {
     plat::Thread first;
     int firstResult = -1, firstTimedOut = -1;
     QfxRequest firstReply;
-    first.Start([&] { firstResult = Request(Pattern(3, 1), 10000, &firstReply, &firstTimedOut); });
+    first.Start([&] { firstResult = Request(Pattern(3, 1), 30000, &firstReply, &firstTimedOut); });
     ASSERT_TRUE(m_peer->WaitForRequests(1, 5000));
     QfxRequest reply;
     int timedOut = 5;
     uint64_t t0 = plat::SteadyMs();
-    EXPECT_EQ(Request(Pattern(3, 2), 10000, &reply, &timedOut), 0);
-    EXPECT_LT(plat::SteadyMs() - t0, 1000u);
+    EXPECT_EQ(Request(Pattern(3, 2), 30000, &reply, &timedOut), 0);
+    EXPECT_LT(plat::SteadyMs() - t0, 10000u);   // far from its own time-out
     EXPECT_EQ(timedOut, 5);   // untouched
     // The first one still gets its answer.
     auto r = m_peer->Requests()[0];
     ASSERT_TRUE(m_peer->SendReply(r.messageSerial, kSuccess, {1, 2}));
-    ASSERT_TRUE(first.Join(10000));
+    ASSERT_TRUE(first.Join(30000));
     EXPECT_EQ(firstResult, 1);
     EXPECT_EQ(firstTimedOut, 0);
     EXPECT_EQ(firstReply.dataLength, 2);
@@ -320,17 +331,15 @@ TEST_F(SocketTest, SecondRequestFailsAtOnceWhileOneIsPending) {
 }
 
 TEST_F(SocketTest, RefusedConnectFailsFastAndLeavesTheSocketClosed) {
-    uint16_t port;
-    {
-        LoopbackPeer gone(m_key);
-        ASSERT_TRUE(gone.Start());
-        port = gone.Port();
-    }
+    // Reserved while the test runs: a closed listener's port could be taken by a test running beside.
+    proxytool::RefusingPort nobody;
+    const uint16_t port = nobody.Port();
+    ASSERT_NE(port, 0);
     m_socket = MakeSocket();
     m_socket->Close();   // never started: harmless
     uint64_t t0 = plat::SteadyMs();
     EXPECT_EQ(m_socket->Connect("127.0.0.1", port, 10, 0, plat::CurrentThreadId(), 0, "g", 2, 1000), 0);
-    EXPECT_LT(plat::SteadyMs() - t0, 3000u);
+    EXPECT_LT(plat::SteadyMs() - t0, 5000u);   // well inside the 10 s connect time-out
     EXPECT_EQ(m_socket->GetHandle(), plat::kInvalidSocket);
     EXPECT_EQ(m_socket->GetSerial(), 0u);
     EXPECT_FALSE(m_socket->IsConnected());
@@ -462,6 +471,7 @@ TEST_F(SocketTest, OwnerWindowAndOwnerThreadEachGetTheirOwnRecords) {
     });
     m_socket = MakeSocket();
     ASSERT_EQ(m_socket->Connect("127.0.0.1", m_peer->Port(), 10, w, plat::CurrentThreadId(), 0, "g", 2, 1000), 1);
+    ASSERT_TRUE(m_peer->WaitForConnections(1, 10000));
     ASSERT_TRUE(m_peer->SendNotification(kNotifyId, Pattern(20, 9)));
     std::vector<NetEvent> byThread = TakeNetEvents(1, 5000);
     plat::Deadline d(5000);

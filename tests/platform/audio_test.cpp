@@ -227,13 +227,23 @@ TEST(DeviceAudio, StreamsPlayToTheirEnd)
     const std::vector<uint8_t> junk(64, 'x');
     EXPECT_EQ(audio->CreateStream(junk.data(), junk.size()), 0u);
     EXPECT_TRUE(audio->SetStreamVolume(h, 0.5f));
+    // The states are read on a stream that surely still plays, however late this thread runs.
+    const auto longWav = Wav(10000);
+    const plat::AudioHandle held = audio->CreateStream(longWav.data(), longWav.size());
+    ASSERT_NE(held, 0u);
+    ASSERT_TRUE(audio->Play(held, false));
+    EXPECT_EQ(audio->IsActive(held), plat::kAudioPlaying);
+    audio->Pause(held);
+    EXPECT_EQ(audio->IsActive(held), plat::kAudioPaused);
+    EXPECT_TRUE(audio->Play(held, false));
+    EXPECT_EQ(audio->IsActive(held), plat::kAudioPlaying);
+    audio->FreeStream(held);
+    // The short one, paused and resumed the same way, plays to its end.
     ASSERT_TRUE(audio->Play(h, false));
-    EXPECT_EQ(audio->IsActive(h), plat::kAudioPlaying);
     audio->Pause(h);
-    EXPECT_EQ(audio->IsActive(h), plat::kAudioPaused);
     audio->Play(h, false);
     EXPECT_TRUE(audio->PlayOneShot(h));
-    const plat::Deadline limit(5000);
+    const plat::Deadline limit(20000);
     while (audio->IsActive(h) != plat::kAudioStopped && !limit.Passed()) plat::SleepMs(5);
     EXPECT_EQ(audio->IsActive(h), plat::kAudioStopped);
     audio->FreeStream(h);

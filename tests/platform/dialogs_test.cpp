@@ -55,10 +55,10 @@ protected:
     void Show(uint32_t type, WindowId owner = 0) {
         SetMessageBoxScripted(false);
         ASSERT_TRUE(runner.Start([this, type, owner] { answer = MessageBox(owner, "确定要离开吗?\n第二行", "提示", type); }));
-        for (int i = 0; i < 500 && ActiveMessageBox() == 0; ++i) SleepMs(2);
+        for (int i = 0; i < 5000 && ActiveMessageBox() == 0; ++i) SleepMs(2);
         box = ActiveMessageBox();
         ASSERT_NE(box, 0u);
-        for (int i = 0; i < 500 && PresentCount(box) == 0; ++i) SleepMs(2);
+        for (int i = 0; i < 5000 && PresentCount(box) == 0; ++i) SleepMs(2);
     }
     int Finish() {
         EXPECT_TRUE(runner.Join(5000));
@@ -158,7 +158,7 @@ protected:
     }
     void Open() {
         ASSERT_TRUE(runner.Start([this] { chosen = ChooseFile(0, "回放", folder, ".lmrep"); }));
-        for (int i = 0; i < 500 && ActiveMessageBox() == 0; ++i) SleepMs(2);
+        for (int i = 0; i < 5000 && ActiveMessageBox() == 0; ++i) SleepMs(2);
         window = ActiveMessageBox();
         ASSERT_NE(window, 0u);
     }

@@ -26,7 +26,8 @@ TEST_F(HttpTest, GetsAPageAndFailsOnMissingOnes) {
 
 TEST_F(HttpTest, CapTimeoutAndAbortEndTheTransfer) {
     m_server.SetPage("/big", {200, "text/plain", std::string(5000, 'x'), "", 0});
-    m_server.SetPage("/slow", {200, "text/plain", "late", "", 800});
+    // Far later than any wait below, whatever the load: only the time-out or the abort ends them.
+    m_server.SetPage("/slow", {200, "text/plain", "late", "", 30000});
 
     plat::HttpRequest req;
     req.url = m_server.Url("/big");

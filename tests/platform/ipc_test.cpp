@@ -58,7 +58,7 @@ protected:
         std::string out = m_dir + "/peer-" + std::to_string(++m_runs) + ".txt";
         args.insert(args.begin(), out);
         if (!plat::StartProgram(KWZP_IPC_PEER, args)) return "not started";
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 4000; ++i) {   // 20 s: the peer is a sanitized program of its own
             plat::Message m;
             while (plat::PeekNextMessage(&m)) plat::DispatchMessage(m);
             std::ifstream in(out);

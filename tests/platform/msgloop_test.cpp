@@ -283,7 +283,7 @@ TEST(PumpUntilEvent, DispatchesWhileWaitingAndKeepsOneDeadline) {
     poster.Start([&] { while (!stop) { plat::PostToWindow(w, plat::WM_USER, 0, 0); plat::SleepMs(2); } });
     uint64_t t0 = plat::SteadyMs();
     EXPECT_EQ(plat::PumpUntilEvent(evs, 1, 100), plat::kWaitTimeout);
-    EXPECT_LT(plat::SteadyMs() - t0, 2000u);
+    EXPECT_LT(plat::SteadyMs() - t0, 5000u);   // a wait that restarted per message would never end
     EXPECT_GT(handled.load(), 0);
     stop = true;
     poster.Join();

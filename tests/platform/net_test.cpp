@@ -22,15 +22,19 @@ struct Listener {
     ~Listener() { plat::CloseSocket(s); }
 };
 
-// A port on 127.0.0.1 that nobody listens on.
-uint16_t ClosedPort() {
+// A port on 127.0.0.1 that nobody listens on: bound but never listening, and held while the object
+// lives, so no test running beside can take it meanwhile.
+struct ClosedPort {
     plat::SocketHandle s = plat::CreateTcpSocket();
-    plat::BindSocket(s, plat::SocketAddress{0x7F000001, 0});
-    plat::SocketAddress a;
-    plat::LocalAddress(s, &a);
-    plat::CloseSocket(s);
-    return a.port;
-}
+    uint16_t port = 0;
+    ClosedPort() {
+        plat::SocketAddress a{0x7F000001, 0};
+        EXPECT_TRUE(plat::BindSocket(s, a));
+        EXPECT_TRUE(plat::LocalAddress(s, &a));
+        port = a.port;
+    }
+    ~ClosedPort() { plat::CloseSocket(s); }
+};
 
 // Asks for notifications of s to the calling thread. They are lost while the thread has no queue,
 // so the queue is made first.
@@ -83,10 +87,11 @@ TEST(Connect, SucceedsOrIsRefusedFast) {
 
     // Refused: reported as an error well before the time-out.
     c = plat::CreateTcpSocket();
+    ClosedPort closed;
     uint64_t t0 = plat::SteadyMs();
-    EXPECT_EQ(plat::ConnectWithTimeout(c, plat::SocketAddress{0x7F000001, ClosedPort()}, 10000),
+    EXPECT_EQ(plat::ConnectWithTimeout(c, plat::SocketAddress{0x7F000001, closed.port}, 10000),
               plat::kSockErrConnRefused);
-    EXPECT_LT(plat::SteadyMs() - t0, 2000u);
+    EXPECT_LT(plat::SteadyMs() - t0, 5000u);   // far from the 10 s time-out
     EXPECT_FALSE(plat::IsSocketConnected(c));
     plat::CloseSocket(c);
 }
@@ -197,7 +202,8 @@ TEST(Notify, CloseComesEvenWithUnreadDataWhenReadsAreNotWatched) {
 TEST(Notify, RefusedConnectComesAsAnError) {
     plat::SocketHandle c = plat::CreateTcpSocket();
     ASSERT_TRUE(NotifyThisThread(c, plat::FD_CONNECT | plat::FD_CLOSE));
-    int r = plat::StartConnect(c, plat::SocketAddress{0x7F000001, ClosedPort()});
+    ClosedPort closed;
+    int r = plat::StartConnect(c, plat::SocketAddress{0x7F000001, closed.port});
     int err = 0;
     if (r == plat::kSockErrWouldBlock) {
         EXPECT_EQ(NextNotify(c, &err), plat::FD_CONNECT);

@@ -46,7 +46,7 @@ TEST(Shell, OpenUrlGoesOnlyToTheOpenerForWebUrls) {
 }
 
 std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 2000; ++i) {   // 20 s: a started program may wait long on a loaded machine
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();

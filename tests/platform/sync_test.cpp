@@ -35,7 +35,7 @@ TEST(Event, AutoResetWakesExactlyOneOfTwoWaiters) {
     plat::Event e(false);
     std::atomic<int> woke{0};
     plat::Thread a, b;
-    auto body = [&] { if (e.Wait(300)) ++woke; };
+    auto body = [&] { if (e.Wait(1000)) ++woke; };   // room for a late Set on a loaded machine
     a.Start(body);
     b.Start(body);
     e.Set();

@@ -68,7 +68,7 @@ TEST_F(StandInHallTest, AnswersTheGameWindowWithTheTableInitData) {
     EXPECT_EQ(plat::FindRemoteWindow("GameHallFrame"), hall.HallWindow());
 
     ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgGameWindow, m_clientRemote, 3));
-    ASSERT_TRUE(hall.PumpUntil([&] { return hall.InitSent() == 1; }, 2000));
+    ASSERT_TRUE(hall.PumpUntil([&] { return hall.InitSent() == 1; }, 10000));
     ASSERT_EQ(m_codes.size(), 1u);
     EXPECT_EQ(m_codes[0], 1u);
     const auto& b = m_records[0];
@@ -90,7 +90,7 @@ TEST_F(StandInHallTest, SignsRequestsAndReadsStatusRecords) {
     halltool::StandInHall hall(m_config);
     ASSERT_TRUE(hall.Start(false));
     ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgSignRequest, m_clientRemote, 0x1234));
-    ASSERT_TRUE(hall.PumpUntil([&] { return !m_codes.empty(); }, 2000));
+    ASSERT_TRUE(hall.PumpUntil([&] { return !m_codes.empty(); }, 10000));
     EXPECT_EQ(m_codes[0], 14u);
     EXPECT_EQ(Word(m_records[0], 0), 501);
     EXPECT_STREQ(reinterpret_cast<const char*>(&m_records[0][8]), "stand-in-sign");
@@ -99,7 +99,7 @@ TEST_F(StandInHallTest, SignsRequestsAndReadsStatusRecords) {
     std::vector<uint8_t> status(188, 0);
     int32_t words[] = {int32_t(m_clientRemote), 501, 3, 2, 0, 0, 1, 7, 0};
     std::memcpy(status.data(), words, sizeof words);
-    ASSERT_TRUE(plat::SendCopyData(hall.HallWindow(), m_clientRemote, 5, status.data(), status.size(), 1000));
+    ASSERT_TRUE(plat::SendCopyData(hall.HallWindow(), m_clientRemote, 5, status.data(), status.size(), 10000));
     ASSERT_EQ(hall.Statuses().size(), 1u);
     EXPECT_EQ(hall.Statuses()[0].code, 5u);
     EXPECT_EQ(hall.Statuses()[0].dropped, 1);

@@ -1,5 +1,6 @@
 #include "tools/web/web_server.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -63,7 +64,11 @@ void WebServer::Serve(int fd) {
         page.contentType = "text/plain";
         page.body = "not found";
     }
-    if (page.delayMs > 0) usleep(useconds_t(page.delayMs) * 1000);
+    if (page.delayMs > 0) {
+        // Stop ends the delay: a client that gave up early does not hold the server's end.
+        pollfd stop{StopFd(), POLLIN, 0};
+        if (poll(&stop, 1, page.delayMs) != 0) return;
+    }
     std::string reply = "HTTP/1.1 " + std::to_string(page.code) + (page.code < 400 ? " OK" : " Error") + "\r\n";
     reply += "Content-Type: " + page.contentType + "\r\n";
     reply += "Content-Length: " + std::to_string(page.body.size()) + "\r\n";

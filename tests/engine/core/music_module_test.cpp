@@ -308,9 +308,10 @@ TEST(MusicModuleDevice, PlaysAWavAndAMidiSongToTheEnd)
 
     AddSound(resources, "beep.wav", sound::Wav(150));
     sound::TrackBuilder t;
-    t.Tempo(0, 250000).Event(0, {0xC0, 0});
+    t.Tempo(0, 1000000).Event(0, {0xC0, 0});
     for (int i = 0; i < 3; ++i) t.Event(0, {0x90, uint8_t(64 + i), 100}).Event(48, {0x80, uint8_t(64 + i), 0});
-    AddSound(resources, "tune.mid", sound::Midi(96, {t.End().bytes}));   // 375 ms
+    // 1.5 s: the order of the two ends holds even when the audio thread runs late.
+    AddSound(resources, "tune.mid", sound::Midi(96, {t.End().bytes}));
 
     const ObjectEvent wavDone = MakeObjectEvent(1, 100, 0, 0), midiDone = MakeObjectEvent(1, 200, 0, 0);
     const uint32_t ch = music->PlaySound("beep", 1, &wavDone);

@@ -1,5 +1,5 @@
-// The real SDL backend, in a program of its own: SDL and the system libraries it loads keep
-// allocations for the life of the process, which the leak checker would report.
+// The real SDL backend, in a program of its own so that SDL's process-wide state stays out of
+// the other platform tests.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,8 +9,6 @@
 #include "platform/display.h"
 #include "platform/window.h"
 
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
-
 using namespace plat;
 
 namespace {
@@ -18,6 +16,10 @@ namespace {
 // The real SDL backend (offscreen driver): open a window, present a frame, read it back.
 TEST(DisplaySdlTest, OffscreenWindowShowsThePresentedFrame) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // The window surface in plain memory: a GL-backed one loads the system's GL driver, whose
+    // allocations the leak checker reports (and ASAN_OPTIONS=detect_leaks=1 of the test script
+    // overrides any default this program could set).
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     ASSERT_TRUE(SelectDisplay(DisplayKind::Sdl));
     WindowParams p;
     p.proc = DefaultWindowProc;

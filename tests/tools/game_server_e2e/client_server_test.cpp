@@ -90,7 +90,7 @@ protected:
     void Connect() {
         int proxyFailed = 0;
         bool connected = false;
-        for (int i = 0; i < 100 && !connected; ++i) {
+        for (int i = 0; i < 400 && !connected; ++i) {   // 20 s: a sanitized server starts slowly under load
             connected = m_connection.ConnectServer("", "127.0.0.1", m_port, proxyFailed) == 1;
             if (!connected) plat::SleepMs(50);
         }
@@ -184,7 +184,7 @@ TEST_F(ClientServerTest, TheServerReadsTheKeyTheClientMade) {
 
 TEST_F(ClientServerTest, AWholeRoundIsSettledAndSurvivesAKilledServer) {
     StartServer();   // the server starts first and makes the key file
-    for (int i = 0; i < 200 && !std::filesystem::exists(m_home / "connection.ini"); ++i) plat::SleepMs(10);
+    for (int i = 0; i < 2000 && !std::filesystem::exists(m_home / "connection.ini"); ++i) plat::SleepMs(10);
     plat::SleepMs(50);
     ASSERT_TRUE(m_connection.InitCipher());
     Connect();
