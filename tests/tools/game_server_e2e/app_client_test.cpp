@@ -62,6 +62,7 @@ public:
     void OnRoundInfo() override
     {
         ++roundInfos;
+        for (int chair = 0; chair < 4; ++chair) silverAtStart[chair] = m_app.SeatRecord(chair)->silver;
         // The dealer throws a tile of its dealt hand.
         CKwzpGameData* data = m_app.GetGameData();
         int32_t hand[32];
@@ -92,6 +93,7 @@ public:
     std::deque<Move> moves;
     int roundInfos = 0, thrown = 0, claims = 0, wins = 0, started = 0, tablePlayers = 0, cleared = 0;
     Bytes result;
+    int32_t silverAtStart[4] = {-1, -1, -1, -1};
 
 private:
     CGameApp& m_app;
@@ -103,7 +105,12 @@ public:
     void NavigateAdvert() override {}
     void RefreshMatchList() override {}
     void AppendChatText(const std::string& markup) override { chat.push_back(markup); }
+    void OnUiEvent(const GameUiEvent& e) override
+    {
+        if (e.code == UIE_BAR_CHAT_LINE && e.data) chatLines.emplace_back(e.data, e.data + e.length);
+    }
     std::vector<std::string> chat;
+    std::vector<Bytes> chatLines;
 };
 
 class RecordingView : public MainViewServices {
@@ -352,6 +359,14 @@ TEST_F(AppClientServerTest, TheApplicationPlaysARoundAndItsSilverSurvivesAKilled
     EXPECT_EQ(own.played, 1);
     const GameRoundResult& applied = m_app->LastRoundResult();
     EXPECT_EQ(applied.silverChange[1], WordAt(r.data(), uint32_t(r.size()), RESULT_SILVER_DELTA + 1));
+    // What the seats showed when the round began (from the players' briefs) is what the server
+    // settled from, and every seat shows its silver after the settlement.
+    for (int chair = 0; chair < 4; ++chair) {
+        EXPECT_EQ(Board().silverAtStart[chair], applied.silverBefore[chair]) << chair;
+        EXPECT_EQ(m_app->SeatRecord(chair)->silver, applied.silverBefore[chair] + applied.silverChange[chair]) << chair;
+        EXPECT_NE(m_app->SeatRecord(chair)->name[0], 0) << chair;
+    }
+    EXPECT_EQ(Board().started, 0xF);
 
     // Killed without warning: what was settled is in the database.
     m_app->DisconnectServer();
@@ -436,6 +451,10 @@ TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicati
     Bytes gang(64, 0);
     put(gang, 20, 4000);   // a tile out of range
     EXPECT_NE(request(REQ_GANG, gang), RC_SUCCESS);
+    // Its chat stays at its own table; the application's own line comes back to it as sent.
+    EXPECT_TRUE(rude.SendChat("not for table 0"));
+    const std::string line = "<c=255>hello</c> 你好";
+    EXPECT_TRUE(m_app->Connection().SendChat(line));
 
     // The application's round goes on to its end with the same four players.
     ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
@@ -443,6 +462,11 @@ TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicati
     EXPECT_TRUE(View().left.empty());
     EXPECT_EQ(View().entered.size(), 3u);
     for (int chair = 0; chair < 4; ++chair) EXPECT_NE(m_app->SeatRecord(chair)->userId, 31002) << chair;
+    const std::vector<Bytes>& lines = View().bar.chatLines;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(WordAt(lines[0].data(), uint32_t(lines[0].size()), 0), int32_t(kUser));
+    ASSERT_GT(lines[0].size(), 48u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(lines[0].data()) + 48), line);
 
     // The garbage client was closed; the rude one is still served.
     char byte = 0;
