@@ -169,13 +169,23 @@ protected:
         m_hadHome = old != nullptr;
         m_oldHome = old ? old : "";
         ::setenv("KWZP_HOME", m_home.c_str(), 1);
+        MakeApp();
+    }
+    // The client as the hall starts it: a new application object (the last one made is the one
+    // the connection's builders use).
+    void MakeApp()
+    {
+        m_app.reset();
         m_app = std::make_unique<E2eApp>();
         m_app->SetFailurePauses(0, 0);
         m_app->Connection().SetEventThread(plat::CurrentThreadId());
         GameLaunchParams& launch = m_app->Launch();
         std::strcpy(launch.serverAddress, "127.0.0.1");
         launch.userId = int32_t(kUser);
+        launch.serverPort = m_port;
         Seat(0, 1);
+        throwsTaken = throwsRefused = hus = passes = 0;
+        ids.clear();
     }
     void TearDown() override
     {
@@ -202,13 +212,14 @@ protected:
         own.chair = chair;
         std::strcpy(own.name, "e2e");
     }
-    void StartServer()
+    void StartServer(int robotMoveMs = 0)
     {
         m_port = FreePort();
         m_app->Launch().serverPort = m_port;
         ASSERT_TRUE(plat::StartProgram(KWZP_SERVER_PROGRAM,
                                        {"--port", std::to_string(m_port), "--home", m_home.string(), "--tables", "3",
-                                        "--fill-wait", "0", "--turn", "300", "--claim", "300", "--robot-move", "0"},
+                                        "--fill-wait", "0", "--turn", "300", "--claim", "300", "--robot-move",
+                                        std::to_string(robotMoveMs)},
                                        &m_pid));
     }
     void StopServer(int signal = SIGTERM)
@@ -394,6 +405,44 @@ TEST_F(AppClientServerTest, TheApplicationPlaysARoundAndItsSilverSurvivesAKilled
     EXPECT_EQ(m_app->SeatRecord(1)->userId, int(kUser));
     EXPECT_EQ(m_app->SeatRecord(1)->silver, expected);
     EXPECT_GE(Board().tablePlayers, 1);
+}
+
+TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTheRoundToItsEnd)
+{
+    StartServer(15);   // a round long enough to come back into
+    Connect();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    std::string error;
+    ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+    ASSERT_TRUE(PumpUntil([&] { return Board().roundInfos > 0; }, 20000));
+
+    // The connection drops; the client starts again and enters the same chair.
+    m_app->DisconnectServer();
+    netevent::TakeNetEvents(100000, 0);
+    MakeApp();
+    Connect();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    EXPECT_TRUE(m_app->IsGameStarted());   // the reply was the table state
+    int32_t hand[32];
+    const int tiles = m_app->GetGameData()->GetOwnHandTiles(hand);
+    EXPECT_GE(tiles, 1);
+    EXPECT_LE(tiles, 14);
+    for (int i = 0; i < tiles; ++i) EXPECT_GE(hand[i], 0) << i;
+
+    ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
+    EXPECT_GT(throwsTaken, 0);   // the chair is the client's again
+    EXPECT_EQ(throwsRefused, 0);
+    EXPECT_FALSE(m_app->IsGameStarted());
+    const GameRoundResult& applied = m_app->LastRoundResult();
+    const int64_t expected = std::max<int64_t>(0, int64_t(applied.silverBefore[1]) + applied.silverChange[1]);
+    EXPECT_EQ(m_app->SeatRecord(1)->silver, expected);
+    m_app->DisconnectServer();
+    StopServer();
+    srv::AccountStore store;
+    ASSERT_TRUE(store.Open((m_home / "kwzp_server.db").string()));
+    srv::Account a;
+    ASSERT_TRUE(store.Get(kUser, &a));
+    EXPECT_EQ(a.silver, expected);
 }
 
 TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicationsTableAlone)
