@@ -310,6 +310,11 @@ protected:
     {
         ASSERT_EQ(m_app->EnterGame(), 1);
         EXPECT_EQ(m_app->frame.pulses, 1);
+        // Between rounds the table's status record comes, and no round is taken to be in play
+        // (else the seat notifications of the players who join would be ignored).
+        EXPECT_FALSE(m_app->IsGameStarted());
+        EXPECT_EQ(WordAt(m_app->GetTableRecord(), uint32_t(kTableRecordBytes), 1), m_app->GetTableNo());
+        EXPECT_EQ(WordAt(m_app->GetTableRecord(), uint32_t(kTableRecordBytes), 2), 4);
         std::string error;
         ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
         ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
