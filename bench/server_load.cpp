@@ -62,7 +62,7 @@ void BM_ServerLoad(benchmark::State& state) {
             if (!c.Connect(server.Port()) ||
                 !c.Request(200110, gstest::TestClient::EnterRecord(100000 + uint32_t(i), kRobotTables + i, 0, false),
                            &code) ||
-                code != 210210) {
+                code != 210200) {
                 state.SkipWithError("a client could not enter");
                 return;
             }

@@ -37,6 +37,8 @@ uint64_t NowMs() { return plat::SteadyMs(); }
 // This game's table with the per-chair rights word the server sets (bit 4: settles in silver).
 class ServerTable : public CKwzpTable {
 public:
+    // The records the table builds (status record, results) carry its number.
+    explicit ServerTable(int32_t number) : CKwzpTable(GameParams(-1, number)) {}
     void SetRights(int chair, int32_t word) { m_rightsWord[chair] = word; }
     // The table's own time-outs of the round in play: the discard wait + 3 s, the claim wait + 2 s.
     uint64_t TurnTimeoutMs() const { return uint64_t(std::max(0, m_discardWaitSeconds + 3)) * 1000; }
@@ -183,7 +185,7 @@ bool GameServer::Start() {
     for (int i = 0; i < count; ++i) {
         auto t = std::make_unique<Table>();
         t->number = i;
-        t->table = std::make_unique<ServerTable>();
+        t->table = std::make_unique<ServerTable>(i);
         t->round = std::make_unique<KwzpRoundDriver>(*t->table);
         t->robotTable = i < m_options.robotTables;
         m_tables.push_back(std::move(t));
@@ -429,7 +431,7 @@ bool BuildRecordFrames(const ConnectionKey& key, uint32_t type, uint32_t serial,
 void GameServer::Reply(Conn& c, const Event& e, uint32_t code, const Bytes& data) {
     {
         std::lock_guard<std::mutex> g(m_statsLock);
-        if (code != RC_SUCCESS && code != RC_ENTER_TABLE_PLAYERS && code != RC_ENTER_TABLE_STATE &&
+        if (code != RC_SUCCESS && code != RC_ENTER_TABLE_RECORD && code != RC_ENTER_TABLE_STATE &&
             code != RC_GAME_RUNNING && code != RC_PROTECT_NONE)
             ++m_stats.refused;
     }
@@ -576,6 +578,18 @@ void GameServer::HandleRequest(Event& e) {
     }
 }
 
+// The client takes the snapshot reply as "a round is in play" and then leaves the seats to the
+// snapshot; between rounds it gets the table's status record, and the seats come by notification.
+void GameServer::ReplyEntered(Conn& c, const Event& e, Table& t, int viewer) {
+    if (t.playing) {
+        Reply(c, e, RC_ENTER_TABLE_STATE, SnapshotFor(t, viewer));
+        return;
+    }
+    Bytes status(size_t(t.table->GetStatusRecordSize()), 0);
+    t.table->BuildStatusRecord(status.data(), int(status.size()));
+    Reply(c, e, RC_ENTER_TABLE_RECORD, status);
+}
+
 Bytes GameServer::SnapshotFor(Table& t, int viewer) {
     Bytes out(size_t(t.table->GetSnapshotSize()), 0);
     // The viewer's own hand is shown to it; nobody else's (an onlooker, viewer -1, sees none).
@@ -712,14 +726,14 @@ void GameServer::EnterGame(Event& e) {
 
     if (lookOn) {
         t.lookers.push_back(&c);
-        Reply(c, e, t.playing ? RC_ENTER_TABLE_STATE : RC_ENTER_TABLE_PLAYERS, SnapshotFor(t, -1));
+        ReplyEntered(c, e, t, -1);
         SendTablePlayers(t, &c);
         return;
     }
     Seat& s = t.seats[chair];
     if (back) {
         s.conn = &c;
-        Reply(c, e, t.playing ? RC_ENTER_TABLE_STATE : RC_ENTER_TABLE_PLAYERS, SnapshotFor(t, chair));
+        ReplyEntered(c, e, t, chair);
         SendTablePlayers(t, &c);
         return;
     }
@@ -740,7 +754,7 @@ void GameServer::EnterGame(Event& e) {
         Reply(c, e, RC_REQUEST_FAILED);
         return;
     }
-    Reply(c, e, RC_ENTER_TABLE_PLAYERS, SnapshotFor(t, chair));
+    ReplyEntered(c, e, t, chair);
     SendTablePlayers(t, &c);
     const Bytes b = BriefOf(t, chair);
     NotifyTable(t, NTF_PLAYER_ENTERED, b, chair);

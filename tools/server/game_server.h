@@ -121,6 +121,8 @@ private:
     void AfterStep(Table& t, const struct StepView& before);
     void FinishRound(Table& t);
     Bytes SnapshotFor(Table& t, int viewer);
+    // The enter reply: the snapshot while a round is in play, else the table's status record.
+    void ReplyEntered(Conn& c, const Event& e, Table& t, int viewer);
     Bytes BriefOf(Table& t, int chair);
 
     ServerOptions m_options;

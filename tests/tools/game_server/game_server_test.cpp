@@ -29,7 +29,7 @@ constexpr uint32_t kVersion = 201001, kEnter = 200110, kStartChecked = 201165, k
                    kSaveSilver = 200042, kTakeDibao = 214000, kLeaveGame = 201125;
 constexpr uint32_t kNtfEntered = 211011, kNtfRoundInfo = 211040, kNtfResult = 211080, kNtfTablePlayers = 211700,
                    kNtfThrown = 222170, kNtfCaught = 229160, kNtfChatLine = 201210, kNtfSeatSilver = 211600;
-constexpr uint32_t kSuccess = 10, kEnterPlayers = 210210, kEnterState = 210220;
+constexpr uint32_t kSuccess = 10, kEnterRecord = 210200, kEnterState = 210220;
 
 class TempHome {
 public:
@@ -154,8 +154,13 @@ TEST_F(GameServerTest, WholeRoundWithComputerPlayersIsSettledAndSurvivesARestart
     StartServer(Options());
     TestClient& c = NewClient();
     Bytes reply;
-    ASSERT_EQ(Enter(c, 5001, 0, 2, false, &reply), kEnterPlayers);
-    EXPECT_EQ(reply.size(), 7500u);   // the table snapshot
+    ASSERT_EQ(Enter(c, 5001, 0, 2, false, &reply), kEnterRecord);
+    // Between rounds the reply is the table's status record, not a snapshot (a snapshot would tell
+    // the client a round is in play): table, chair count, no chair ready yet.
+    ASSERT_EQ(reply.size(), 1096u);
+    EXPECT_EQ(Get(reply, 4), 0u);
+    EXPECT_EQ(Get(reply, 8), 4u);
+    for (size_t chair = 0; chair < 4; ++chair) EXPECT_EQ(Get(reply, 4 * (5 + chair)) & 0x4, 0u) << chair;
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfTablePlayers) != nullptr; }, 5000));
     const Notification* players = c.Find(kNtfTablePlayers);
     EXPECT_EQ(Get(players->data, 8), 0u);    // table
@@ -206,7 +211,7 @@ TEST_F(GameServerTest, WholeRoundWithComputerPlayersIsSettledAndSurvivesARestart
     ASSERT_TRUE(m_server->Accounts().Get(5001, &again));
     EXPECT_EQ(again.silver, stored.silver);
     TestClient& c2 = NewClient();
-    ASSERT_EQ(Enter(c2, 5001, 1, 0), kEnterPlayers);
+    ASSERT_EQ(Enter(c2, 5001, 1, 0), kEnterRecord);
     ASSERT_TRUE(PumpUntil([&] { return c2.Find(kNtfTablePlayers) != nullptr; }, 5000));
     EXPECT_EQ(GetInt(c2.Find(kNtfTablePlayers)->data, 68 + 84), stored.silver);
 }
@@ -216,9 +221,9 @@ TEST_F(GameServerTest, AClientThatLeavesIsPlayedForAndComesBackToTheSnapshot) {
     o.robotMoveMs = 15;   // a round long enough to come back into
     StartServer(o);
     TestClient& c = NewClient();
-    ASSERT_EQ(Enter(c, 6001, 1, 0), kEnterPlayers);
+    ASSERT_EQ(Enter(c, 6001, 1, 0), kEnterRecord);
     TestClient& looker = NewClient();
-    ASSERT_EQ(Enter(looker, 6002, 1, -1, true), kEnterPlayers);
+    ASSERT_EQ(Enter(looker, 6002, 1, -1, true), kEnterRecord);
     uint32_t code = 0;
     ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
     ASSERT_EQ(code, kSuccess);
@@ -258,8 +263,8 @@ TEST_F(GameServerTest, ChatIsRelayedAsDataCutToItsField) {
     StartServer(Options());
     TestClient& a = NewClient();
     TestClient& b = NewClient();
-    ASSERT_EQ(Enter(a, 7001, 2, 0), kEnterPlayers);
-    ASSERT_EQ(Enter(b, 7002, 2, -1, true), kEnterPlayers);
+    ASSERT_EQ(Enter(a, 7001, 2, 0), kEnterRecord);
+    ASSERT_EQ(Enter(b, 7002, 2, -1, true), kEnterRecord);
     Bytes chat = a.Identity(128);
     Put(chat, 0, 9999);   // a forged sender is not passed on
     const std::string text = "<c=255>" + std::string(70, 'x');
@@ -279,8 +284,8 @@ TEST_F(GameServerTest, ChangingTableSeatsThePlayerAtAnotherTable) {
     StartServer(o);
     TestClient& a = NewClient();
     TestClient& b = NewClient();
-    ASSERT_EQ(Enter(a, 7101, 0, 0), kEnterPlayers);
-    ASSERT_EQ(Enter(b, 7102, 0, 1), kEnterPlayers);
+    ASSERT_EQ(Enter(a, 7101, 0, 0), kEnterRecord);
+    ASSERT_EQ(Enter(b, 7102, 0, 1), kEnterRecord);
     uint32_t code = 0;
     ASSERT_TRUE(a.Request(201300, a.Identity(), &code));
     EXPECT_EQ(code, kSuccess);
@@ -293,7 +298,7 @@ TEST_F(GameServerTest, ChangingTableSeatsThePlayerAtAnotherTable) {
     EXPECT_EQ(Get(moved, 16), 1u);   // alone there
     // An onlooker cannot change table.
     TestClient& looker = NewClient();
-    ASSERT_EQ(Enter(looker, 7103, 0, -1, true), kEnterPlayers);
+    ASSERT_EQ(Enter(looker, 7103, 0, -1, true), kEnterRecord);
     ASSERT_TRUE(looker.Request(201300, looker.Identity(), &code));
     EXPECT_EQ(code, 1010u);
 }
@@ -301,7 +306,7 @@ TEST_F(GameServerTest, ChangingTableSeatsThePlayerAtAnotherTable) {
 TEST_F(GameServerTest, SafeBoxAndSubsidyWorkAgainstTheAccounts) {
     StartServer(Options());
     TestClient& c = NewClient();
-    ASSERT_EQ(Enter(c, 8001, 3, 1), kEnterPlayers);
+    ASSERT_EQ(Enter(c, 8001, 3, 1), kEnterRecord);
     auto transfer = [&](uint32_t id, int32_t amount, uint32_t direction) {
         Bytes r(112, 0);
         Put(r, 0, c.userId);
@@ -356,14 +361,14 @@ TEST_F(GameServerTest, SafeBoxAndSubsidyWorkAgainstTheAccounts) {
 TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPlayOn) {
     StartServer(Options());
     TestClient& player = NewClient();
-    ASSERT_EQ(Enter(player, 9001, 0, 0), kEnterPlayers);
+    ASSERT_EQ(Enter(player, 9001, 0, 0), kEnterRecord);
     uint32_t code = 0;
     ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
     ASSERT_EQ(code, kSuccess);
 
     // A broken frame closes that connection only.
     TestClient& garbage = NewClient();
-    ASSERT_EQ(Enter(garbage, 9002, 1, 0), kEnterPlayers);
+    ASSERT_EQ(Enter(garbage, 9002, 1, 0), kEnterRecord);
     Bytes junk(80, 0xAB);
     Put(junk, 0, 76);   // a plausible length word, then a frame that is not one
     ASSERT_TRUE(garbage.SendRaw(junk));
@@ -407,7 +412,7 @@ TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPl
         EXPECT_EQ(code, k.code) << k.name;
     }
     ASSERT_TRUE(rude.Request(kEnter, TestClient::EnterRecord(9003, 2, 1, false), &code));
-    ASSERT_EQ(code, kEnterPlayers);
+    ASSERT_EQ(code, kEnterRecord);
     rude.userId = 9003;
     rude.table = 2;
     rude.chair = 1;

@@ -189,8 +189,8 @@ TEST_F(ClientServerTest, AWholeRoundIsSettledAndSurvivesAKilledServer) {
     ASSERT_TRUE(m_connection.InitCipher());
     Connect();
     Bytes reply;
-    ASSERT_EQ(Request(200110, EnterRecord(), &reply), 210210u);
-    EXPECT_EQ(reply.size(), 7500u);
+    ASSERT_EQ(Request(200110, EnterRecord(), &reply), 210200u);
+    EXPECT_EQ(reply.size(), 1096u);   // the table status record: no round in play yet
     ASSERT_EQ(Request(201165, Identity(32)), 10u);
     plat::Deadline deadline(60000);
     while (!Find(211080) && deadline.Remaining() > 0) Play(20);
@@ -223,7 +223,7 @@ TEST_F(ClientServerTest, AWholeRoundIsSettledAndSurvivesAKilledServer) {
     StartServer();
     Connect();
     m_table = 1;
-    ASSERT_EQ(Request(200110, EnterRecord()), 210210u);
+    ASSERT_EQ(Request(200110, EnterRecord()), 210200u);
     plat::Deadline again(5000);
     while (!Find(211700) && again.Remaining() > 0) Play(20);
     ASSERT_NE(Find(211700), nullptr);

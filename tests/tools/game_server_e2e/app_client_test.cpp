@@ -1,0 +1,535 @@
+// The client's application layer against kwzp_server running as its own process on 127.0.0.1.
+// The application object is the real one (its connection, its request builders, its notification
+// dispatcher and visit data); only the screens are fakes. The fake board plays the own chair from
+// what the dispatcher tells it, through the connection's own game actions, as the board's
+// auto-play would.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+
+#include "app/game_requests.h"
+#include "app/kwzp_app.h"
+#include "net/net_events.h"
+#include "platform/clock.h"
+#include "platform/msgloop.h"
+#include "platform/net.h"
+#include "platform/shell.h"
+#include "rules/game_table_records.h"
+#include "rules/kwzp_game_data.h"
+#include "tools/server/account_store.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+int32_t WordAt(const uint8_t* p, uint32_t length, size_t word)
+{
+    if (!p || (word + 1) * 4 > length) return 0;
+    int32_t v;
+    std::memcpy(&v, p + word * 4, 4);
+    return v;
+}
+
+uint16_t FreePort()
+{
+    plat::SocketHandle s = plat::CreateTcpSocket();
+    plat::SocketAddress a{0x7F000001, 0};
+    plat::BindSocket(s, a);
+    plat::LocalAddress(s, &a);
+    plat::CloseSocket(s);
+    return a.port;
+}
+
+// A move the board decided on; it is sent after the notification was handled, as the board's
+// timed action would.
+struct Move {
+    enum Kind { Throw, Pass, Hu } kind;
+    int32_t discarder = -1;
+    int32_t tile = -1;
+};
+
+class AutoBoard : public GameBoardServices {
+public:
+    explicit AutoBoard(CGameApp& app) : m_app(app) {}
+    void OnInitDone() override {}
+    void ClearTable() override { ++cleared; }
+    void HideTableControls() override {}
+
+    void OnRoundInfo() override
+    {
+        ++roundInfos;
+        for (int chair = 0; chair < 4; ++chair) silverAtStart[chair] = m_app.SeatRecord(chair)->silver;
+        // The dealer throws a tile of its dealt hand.
+        CKwzpGameData* data = m_app.GetGameData();
+        int32_t hand[32];
+        if (data && data->GetCurrentChair() == m_app.GetMyChair() && data->GetOwnHandTiles(hand) > 0 && hand[0] >= 0)
+            moves.push_back({Move::Throw, -1, hand[0]});
+    }
+    void OnCardCaught(const uint8_t* p, uint32_t n) override
+    {
+        const int32_t chair = WordAt(p, n, 0), tile = WordAt(p, n, 1);
+        if (chair == m_app.GetMyChair() && tile >= 0) moves.push_back({Move::Throw, -1, tile});
+    }
+    void OnCardsThrown(const uint8_t* p, uint32_t n) override
+    {
+        ++thrown;
+        const int32_t me = m_app.GetMyChair();
+        const int32_t discarder = WordAt(p, n, 1);
+        const uint32_t flags = static_cast<uint32_t>(WordAt(p, n, 6 + static_cast<size_t>(me)));
+        if (discarder == me || flags == 0) return;
+        moves.push_back({(flags & 0x08) ? Move::Hu : Move::Pass, discarder, WordAt(p, n, 21)});
+    }
+    void OnPeng(const uint8_t*, uint32_t) override { ++claims; }
+    void OnGang(const uint8_t*, uint32_t) override { ++claims; }
+    void OnWin(const uint8_t*, uint32_t) override { ++wins; }
+    void OnPlayerStarted(int chair) override { started |= 1 << chair; }
+    void OnTablePlayers(const uint8_t*, uint32_t) override { ++tablePlayers; }
+    void OnGameResult(const uint8_t* p, uint32_t n) override { result.assign(p, p + n); }
+
+    std::deque<Move> moves;
+    int roundInfos = 0, thrown = 0, claims = 0, wins = 0, started = 0, tablePlayers = 0, cleared = 0;
+    Bytes result;
+    int32_t silverAtStart[4] = {-1, -1, -1, -1};
+
+private:
+    CGameApp& m_app;
+};
+
+class RecordingBar : public SystemBarServices {
+public:
+    void OnInitDone() override {}
+    void NavigateAdvert() override {}
+    void RefreshMatchList() override {}
+    void AppendChatText(const std::string& markup) override { chat.push_back(markup); }
+    void OnUiEvent(const GameUiEvent& e) override
+    {
+        if (e.code == UIE_BAR_CHAT_LINE && e.data) chatLines.emplace_back(e.data, e.data + e.length);
+    }
+    std::vector<std::string> chat;
+    std::vector<Bytes> chatLines;
+};
+
+class RecordingView : public MainViewServices {
+public:
+    explicit RecordingView(CGameApp& app) : board(app) {}
+    GameBoardServices* GetGameBoard() override { return &board; }
+    SystemBarServices* GetSystemBar() override { return &bar; }
+    void OnInitDone() override {}
+    void ShowMessageBox(const std::string& text, const BoxAction&, const BoxAction&, int, int, const char*) override
+    {
+        boxes.push_back(text);
+    }
+    void ShowCloseNotice(const std::string& text, int, int, const char*) override { boxes.push_back(text); }
+    void OnPlayerEntered(const GameUserRecord& r) override { entered.push_back(r.userId); }
+    void OnPlayerLeft(const GameUserRecord& r) override { left.push_back(r.userId); }
+    void OnTableChanged() override { ++tableChanged; }
+
+    AutoBoard board;
+    RecordingBar bar;
+    std::vector<std::string> boxes;
+    std::vector<int> entered, left;
+    int tableChanged = 0;
+};
+
+class RecordingFrame : public GameFrameServices {
+public:
+    explicit RecordingFrame(CGameApp& app) : view(app) {}
+    uint32_t GetWindowId() override { return 0; }
+    MainViewServices* GetMainView() override { return &view; }
+    void StartPulse() override { ++pulses; }
+    void PostClose() override { ++closes; }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    RecordingView view;
+    int pulses = 0, closes = 0;
+};
+
+// The application with its screens faked.
+class E2eApp : public CKwzpApp {
+public:
+    E2eApp() : frame(*this) {}
+    GameFrameServices* GetMainFrame() override { return &frame; }
+    RecordingFrame frame;
+};
+
+class AppClientServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::EnsureMessageQueue();
+        QfxRegisterSocketWindowClass();
+        m_home = std::filesystem::temp_directory_path() / ("kwzp_app_e2e_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_home);
+        std::filesystem::create_directories(m_home);
+        const char* old = std::getenv("KWZP_HOME");
+        m_hadHome = old != nullptr;
+        m_oldHome = old ? old : "";
+        ::setenv("KWZP_HOME", m_home.c_str(), 1);
+        MakeApp();
+    }
+    // The client as the hall starts it: a new application object (the last one made is the one
+    // the connection's builders use).
+    void MakeApp()
+    {
+        m_app.reset();
+        m_app = std::make_unique<E2eApp>();
+        m_app->SetFailurePauses(0, 0);
+        m_app->Connection().SetEventThread(plat::CurrentThreadId());
+        GameLaunchParams& launch = m_app->Launch();
+        std::strcpy(launch.serverAddress, "127.0.0.1");
+        launch.userId = int32_t(kUser);
+        launch.serverPort = m_port;
+        Seat(0, 1);
+        throwsTaken = throwsRefused = hus = passes = 0;
+        ids.clear();
+    }
+    void TearDown() override
+    {
+        m_app->Connection().Disconnect();
+        StopServer();
+        netevent::TakeNetEvents(100000, 0);
+        m_app.reset();
+        if (m_hadHome) ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
+        else ::unsetenv("KWZP_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home, ignored);
+    }
+
+    // Where the hall sends the user: the launch fields and the own record of the visit.
+    void Seat(int table, int chair)
+    {
+        m_app->Launch().table = table;
+        m_app->Launch().chair = chair;
+        m_app->Table().tableNo = table;
+        for (int c = 0; c < 4; ++c) *m_app->SeatRecord(c) = GameUserRecord{};
+        GameUserRecord& own = *m_app->SeatRecord(chair);
+        own.userId = int32_t(kUser);
+        own.table = table;
+        own.chair = chair;
+        std::strcpy(own.name, "e2e");
+    }
+    void StartServer(int robotMoveMs = 0)
+    {
+        m_port = FreePort();
+        m_app->Launch().serverPort = m_port;
+        ASSERT_TRUE(plat::StartProgram(KWZP_SERVER_PROGRAM,
+                                       {"--port", std::to_string(m_port), "--home", m_home.string(), "--tables", "3",
+                                        "--fill-wait", "0", "--turn", "300", "--claim", "300", "--robot-move",
+                                        std::to_string(robotMoveMs)},
+                                       &m_pid));
+    }
+    void StopServer(int signal = SIGTERM)
+    {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, signal);
+        for (int i = 0; i < 500 && ::kill(m_pid, 0) == 0; ++i) plat::SleepMs(10);
+        m_pid = -1;
+    }
+    // The application's own connect and version check (the server may still be starting).
+    void Connect()
+    {
+        bool connected = false;
+        for (int i = 0; i < 100 && !connected; ++i) {
+            connected = m_app->ConnectGameServer() == 1;
+            if (!connected) plat::SleepMs(50);
+        }
+        // Connected means the version check passed: the server speaks the client's version.
+        ASSERT_TRUE(connected);
+    }
+    AutoBoard& Board() { return m_app->frame.view.board; }
+    RecordingView& View() { return m_app->frame.view; }
+
+    // The notifications that came go to the dispatcher as the game window hands them on; the
+    // board's moves go out afterwards.
+    void Pump(uint32_t ms)
+    {
+        CKwzpConnection& connection = m_app->Connection();
+        for (netevent::NetEvent& e : netevent::TakeNetEvents(100000, ms)) {
+            if (e.connectionSerial != connection.GetSerial() || e.id == QFX_NET_CLOSED || e.id == QFX_NET_ERROR)
+                continue;
+            ids.push_back(e.id);
+            GameNotifyDispatch* dispatch = m_app->GetNotifyDispatch();
+            dispatch->OnNotify(e.id, e.data.data(), uint32_t(e.data.size()));
+            dispatch->RecordLastNotify(e.id, e.data.data(), uint32_t(e.data.size()));
+        }
+        while (!Board().moves.empty()) {
+            const Move m = Board().moves.front();
+            Board().moves.pop_front();
+            Send(m);
+        }
+    }
+    void Send(const Move& m)
+    {
+        CKwzpConnection& connection = m_app->Connection();
+        const GameRequestIdentity identity{m_app->GetUserId(), m_app->GetRoomId(), m_app->GetTableNo(),
+                                           m_app->GetMyChair()};
+        std::string error;
+        if (m.kind == Move::Throw) {
+            ThrowCardsRecord record{};
+            record.head.identity = identity;
+            record.head.tableNo = identity.tableNo;
+            record.head.chair = identity.chair;
+            record.head.userId = identity.userId;
+            record.word20 = 1;
+            record.count = 1;
+            std::fill(std::begin(record.tiles), std::end(record.tiles), -1);
+            record.tiles[0] = m.tile;
+            const uint32_t code = connection.ThrowCardsCode(error, record);
+            if (code == RC_SUCCESS) ++throwsTaken;
+            else ++throwsRefused;
+            return;
+        }
+        ClaimOptionTable options{};
+        options[kClaimPass][0] = options[kClaimHu][0] = m.discarder;
+        options[kClaimPass][1] = options[kClaimHu][1] = m.tile;
+        if (m.kind == Move::Hu) {
+            int32_t record[12];
+            BuildHuRecord(record, identity, options, false);
+            if (connection.Req229080(error, record) == RC_SUCCESS) ++hus;
+        } else {
+            int32_t record[10];
+            BuildPassRecord(record, identity, options);
+            if (connection.Req229005(error, record)) ++passes;
+        }
+    }
+    bool Seen(uint32_t id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+    // Pumps until the condition holds or ms passed.
+    template <class F> bool PumpUntil(F done, uint32_t ms)
+    {
+        plat::Deadline deadline(ms);
+        while (!done() && deadline.Remaining() > 0) Pump(20);
+        return done();
+    }
+
+    // Enters the table and starts; three computer players join and the round is played to its end.
+    void EnterAndPlayOneRound()
+    {
+        ASSERT_EQ(m_app->EnterGame(), 1);
+        EXPECT_EQ(m_app->frame.pulses, 1);
+        // Between rounds the table's status record comes, and no round is taken to be in play
+        // (else the seat notifications of the players who join would be ignored).
+        EXPECT_FALSE(m_app->IsGameStarted());
+        EXPECT_EQ(WordAt(m_app->GetTableRecord(), uint32_t(kTableRecordBytes), 1), m_app->GetTableNo());
+        EXPECT_EQ(WordAt(m_app->GetTableRecord(), uint32_t(kTableRecordBytes), 2), 4);
+        std::string error;
+        ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+        ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
+    }
+
+    static constexpr uint32_t kUser = 31001;
+    std::filesystem::path m_home;
+    std::string m_oldHome;
+    bool m_hadHome = false;
+    std::unique_ptr<E2eApp> m_app;
+    int m_pid = -1;
+    uint16_t m_port = 0;
+    std::vector<uint32_t> ids;
+    int throwsTaken = 0, throwsRefused = 0, hus = 0, passes = 0;
+};
+
+TEST_F(AppClientServerTest, TheApplicationPlaysARoundAndItsSilverSurvivesAKilledServer)
+{
+    StartServer();
+    Connect();
+    EnterAndPlayOneRound();
+    if (HasFatalFailure()) return;
+
+    // Three computer players joined, seen through the table notifications in the visit data.
+    EXPECT_EQ(View().entered.size(), 3u);
+    std::vector<int> users;
+    for (int chair = 0; chair < 4; ++chair) {
+        ASSERT_TRUE(m_app->IsChairOccupied(chair)) << chair;
+        users.push_back(m_app->SeatRecord(chair)->userId);
+        EXPECT_EQ(m_app->SeatRecord(chair)->chair, chair);
+        EXPECT_NE(users.back(), 0);
+    }
+    EXPECT_EQ(users[1], int(kUser));
+    std::sort(users.begin(), users.end());
+    EXPECT_EQ(std::unique(users.begin(), users.end()), users.end());
+
+    // The round was played with the own chair on the board's moves.
+    EXPECT_EQ(Board().roundInfos, 1);
+    EXPECT_GT(Board().thrown, 0);
+    EXPECT_GT(throwsTaken, 0);
+    EXPECT_EQ(throwsRefused, 0);
+    EXPECT_FALSE(m_app->IsGameStarted());
+
+    // The result the application applied is the server's settlement and what it stored.
+    const Bytes& r = Board().result;
+    ASSERT_GE(r.size(), sizeof(GameRoundResult));
+    using namespace table_record;
+    int64_t sum = 0;
+    for (size_t c = 0; c < 4; ++c)
+        sum += WordAt(r.data(), uint32_t(r.size()), RESULT_SILVER_DELTA + c) +
+               WordAt(r.data(), uint32_t(r.size()), RESULT_FEE + c);
+    EXPECT_EQ(sum, 0);
+    const int64_t expected =
+        std::max<int64_t>(0, int64_t(WordAt(r.data(), uint32_t(r.size()), RESULT_SILVER_BEFORE + 1)) +
+                                 WordAt(r.data(), uint32_t(r.size()), RESULT_SILVER_DELTA + 1));
+    const GameUserRecord& own = *m_app->SeatRecord(1);
+    EXPECT_EQ(own.silver, expected);
+    EXPECT_EQ(own.played, 1);
+    const GameRoundResult& applied = m_app->LastRoundResult();
+    EXPECT_EQ(applied.silverChange[1], WordAt(r.data(), uint32_t(r.size()), RESULT_SILVER_DELTA + 1));
+    // What the seats showed when the round began (from the players' briefs) is what the server
+    // settled from, and every seat shows its silver after the settlement.
+    for (int chair = 0; chair < 4; ++chair) {
+        EXPECT_EQ(Board().silverAtStart[chair], applied.silverBefore[chair]) << chair;
+        EXPECT_EQ(m_app->SeatRecord(chair)->silver, applied.silverBefore[chair] + applied.silverChange[chair]) << chair;
+        EXPECT_NE(m_app->SeatRecord(chair)->name[0], 0) << chair;
+    }
+    EXPECT_EQ(Board().started, 0xF);
+
+    // Killed without warning: what was settled is in the database.
+    m_app->DisconnectServer();
+    StopServer(SIGKILL);
+    {
+        srv::AccountStore store;
+        ASSERT_TRUE(store.Open((m_home / "kwzp_server.db").string()));
+        srv::Account a;
+        ASSERT_TRUE(store.Get(kUser, &a));
+        EXPECT_EQ(a.silver, expected);
+        EXPECT_EQ(a.played, 1);
+    }
+
+    // Started again, the client enters again and reads the same silver in its visit data.
+    StartServer();
+    Connect();
+    Seat(2, 1);
+    m_app->SeatRecord(1)->silver = -1;
+    const int changedBefore = View().tableChanged;
+    ids.clear();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return View().tableChanged > changedBefore; }, 5000));
+    EXPECT_EQ(m_app->GetTableNo(), 2);
+    EXPECT_EQ(m_app->GetMyChair(), 1);
+    EXPECT_EQ(m_app->SeatRecord(1)->userId, int(kUser));
+    EXPECT_EQ(m_app->SeatRecord(1)->silver, expected);
+    EXPECT_GE(Board().tablePlayers, 1);
+}
+
+TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTheRoundToItsEnd)
+{
+    StartServer(15);   // a round long enough to come back into
+    Connect();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    std::string error;
+    ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+    ASSERT_TRUE(PumpUntil([&] { return Board().roundInfos > 0; }, 20000));
+
+    // The connection drops; the client starts again and enters the same chair.
+    m_app->DisconnectServer();
+    netevent::TakeNetEvents(100000, 0);
+    MakeApp();
+    Connect();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    EXPECT_TRUE(m_app->IsGameStarted());   // the reply was the table state
+    int32_t hand[32];
+    const int tiles = m_app->GetGameData()->GetOwnHandTiles(hand);
+    EXPECT_GE(tiles, 1);
+    EXPECT_LE(tiles, 14);
+    for (int i = 0; i < tiles; ++i) EXPECT_GE(hand[i], 0) << i;
+
+    ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
+    EXPECT_GT(throwsTaken, 0);   // the chair is the client's again
+    EXPECT_EQ(throwsRefused, 0);
+    EXPECT_FALSE(m_app->IsGameStarted());
+    const GameRoundResult& applied = m_app->LastRoundResult();
+    const int64_t expected = std::max<int64_t>(0, int64_t(applied.silverBefore[1]) + applied.silverChange[1]);
+    EXPECT_EQ(m_app->SeatRecord(1)->silver, expected);
+    m_app->DisconnectServer();
+    StopServer();
+    srv::AccountStore store;
+    ASSERT_TRUE(store.Open((m_home / "kwzp_server.db").string()));
+    srv::Account a;
+    ASSERT_TRUE(store.Get(kUser, &a));
+    EXPECT_EQ(a.silver, expected);
+}
+
+TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicationsTableAlone)
+{
+    StartServer();
+    Connect();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    std::string error;
+    ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+    ASSERT_TRUE(PumpUntil([&] { return Board().roundInfos > 0; }, 20000));
+
+    // A client that sends a broken frame in place of its greeting.
+    plat::SocketHandle raw = plat::CreateTcpSocket();
+    ASSERT_EQ(plat::ConnectWithTimeout(raw, plat::SocketAddress{0x7F000001, m_port}, 2000), 0);
+    Bytes junk(96, 0xAB);
+    junk[0] = 92;
+    junk[1] = junk[2] = junk[3] = 0;
+    EXPECT_EQ(plat::SendBytes(raw, junk.data(), junk.size()), int(junk.size()));
+
+    // A second client on another table asks for moves out of turn and for the app's table.
+    CKwzpConnection rude;
+    rude.SetEventThread(plat::CurrentThreadId());
+    ASSERT_TRUE(rude.InitCipher());
+    int proxyFailed = 0;
+    ASSERT_EQ(rude.ConnectServer("", "127.0.0.1", m_port, proxyFailed), 1);
+    int major = 0, minor = 0;
+    ASSERT_EQ(rude.CheckVersion(error, major, minor), 1) << error;
+    auto request = [&](uint32_t id, const Bytes& payload) {
+        uint32_t length = uint32_t(payload.size()), result = 0;
+        uint8_t* reply = nullptr;
+        const int ok = rude.ProcessRequest(error, id, length, payload.data(), result, reply, 1);
+        FreeReply(reply);
+        return ok ? result : 0xFFFFFFFFu;
+    };
+    auto put = [](Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    Bytes enter(sizeof(GameEnterTableRecord), 0);
+    put(enter, offsetof(GameEnterTableRecord, userId), 31002);
+    put(enter, offsetof(GameEnterTableRecord, tableNo), 1);
+    put(enter, offsetof(GameEnterTableRecord, chair), 0);
+    ASSERT_EQ(request(REQ_ENTER_GAME, enter), RC_ENTER_TABLE_RECORD);
+    for (int table : {0, 1}) {
+        Bytes t(sizeof(ThrowCardsRecord), 0);
+        put(t, 0, 31002);
+        put(t, 8, table);
+        put(t, offsetof(ThrowCardsRecord, head) + offsetof(GameTableActionHead, tableNo), table);
+        put(t, offsetof(ThrowCardsRecord, count), 1);
+        put(t, offsetof(ThrowCardsRecord, tiles), 5);
+        EXPECT_NE(request(REQ_THROW_CARDS, t), RC_SUCCESS) << table;
+        Bytes hu(48, 0);
+        put(hu, 0, 31002);
+        put(hu, 8, table);
+        put(hu, 24, 2);
+        EXPECT_NE(request(REQ_HU, hu), RC_SUCCESS) << table;
+    }
+    Bytes gang(64, 0);
+    put(gang, 20, 4000);   // a tile out of range
+    EXPECT_NE(request(REQ_GANG, gang), RC_SUCCESS);
+    // Its chat stays at its own table; the application's own line comes back to it as sent.
+    EXPECT_TRUE(rude.SendChat("not for table 0"));
+    const std::string line = "<c=255>hello</c> 你好";
+    EXPECT_TRUE(m_app->Connection().SendChat(line));
+
+    // The application's round goes on to its end with the same four players.
+    ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
+    EXPECT_EQ(throwsRefused, 0);
+    EXPECT_TRUE(View().left.empty());
+    EXPECT_EQ(View().entered.size(), 3u);
+    for (int chair = 0; chair < 4; ++chair) EXPECT_NE(m_app->SeatRecord(chair)->userId, 31002) << chair;
+    const std::vector<Bytes>& lines = View().bar.chatLines;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(WordAt(lines[0].data(), uint32_t(lines[0].size()), 0), int32_t(kUser));
+    ASSERT_GT(lines[0].size(), 48u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(lines[0].data()) + 48), line);
+
+    // The garbage client was closed; the rude one is still served.
+    char byte = 0;
+    EXPECT_TRUE(plat::WaitSocket(raw, true, 5000));
+    EXPECT_LE(plat::ReceiveBytes(raw, &byte, 1), 0);
+    plat::CloseSocket(raw);
+    int serverMajor = 0, serverMinor = 0;
+    EXPECT_EQ(rude.CheckVersion(error, serverMajor, serverMinor), 1) << error;
+    rude.Disconnect();
+}
+
+} // namespace
