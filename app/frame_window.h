@@ -148,7 +148,7 @@ protected:
     std::shared_ptr<std::atomic<plat::WindowId>> m_postTarget;
 };
 
-// This game's frame: the base without the dialog bar of the original (its one button had no use).
+// This game's frame: the base without a dialog bar (its one button would have no use).
 class CMainFrame : public CGameFrameWnd {
 public:
     using CGameFrameWnd::CGameFrameWnd;
