@@ -346,7 +346,11 @@ void QfxProxySocket::SendFirstMessage()
 bool QfxProxySocket::SendSocks5Request()
 {
     // VER CMD RSV ATYP DST.ADDR DST.PORT
-    std::vector<uint8_t> msg = {kSocks5Version, m_state == kStateBinding ? kSocksBind : kSocksConnect, 0};
+    std::vector<uint8_t> msg;
+    msg.reserve(7 + kMaxSocksField);
+    msg.push_back(kSocks5Version);
+    msg.push_back(m_state == kStateBinding ? kSocksBind : kSocksConnect);
+    msg.push_back(0);
     if (m_targetAddress != 0 || m_targetHost.empty()) {
         msg.push_back(kAddrIpv4);
         PutAddress(msg, m_targetAddress);

@@ -237,7 +237,10 @@ std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t 
 bool WriteWholeFile(std::string_view windowsPath, std::string_view data, std::string* error) {
     const fs::path p = MapPath(windowsPath, error);
     if (p.empty() || !p.has_filename()) return false;
-    std::string temp = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+    std::string tempName = ".";
+    tempName += p.filename().string();
+    tempName += ".XXXXXX";
+    std::string temp = (p.parent_path() / tempName).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};

@@ -324,7 +324,11 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
             if (text.back() != '\n' && text.back() != '\r') add += "\r\n";
             if (!lastLineBlank) add += "\r\n";  // a blank line between sections
         }
-        add += "[" + std::string(section) + "]\r\n" + entry + "\r\n";
+        add += '[';
+        add += section;
+        add += "]\r\n";
+        add += entry;
+        add += "\r\n";
         text += add;
     } else if (haveKey) {
         // Keep the key as the file spells it; only this line's content changes.
