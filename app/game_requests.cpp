@@ -81,20 +81,32 @@ int CGameConnection::BuildTablePlayerBrief(GamePlayerBrief& brief)
     return 1;
 }
 
-int CGameConnection::BuildEnterTableRecord(GameEnterTableRecord& record)
+namespace {
+
+// The fields both enter records share, on a zeroed record; false without the own user's record.
+template <typename EnterRecord>
+bool FillEnterRecord(EnterRecord& record, CGameConnection& connection, CGameApp* app)
 {
     std::memset(&record, 0, sizeof record);
-    CGameApp* app = GetGameApp();
     const GameUserRecord* own = OwnRecord(app);
-    if (!own) return 0;
+    if (!own) return false;
     record.userId = own->userId;
     record.userFlags = own->flags;
     record.gameId = app->GetGameId();
     record.roomId = app->GetRoomId();
     record.tableNo = app->GetTableNo();
     record.chair = app->GetMyChair();
-    CopyFieldText(record.machineId, sizeof record.machineId, GetMachineId().c_str());
+    CopyFieldText(record.machineId, sizeof record.machineId, connection.GetMachineId().c_str());
     record.lookOn = app->IsLookOn() ? 1 : 0;
+    return true;
+}
+
+} // namespace
+
+int CGameConnection::BuildEnterTableRecord(GameEnterTableRecord& record)
+{
+    CGameApp* app = GetGameApp();
+    if (!FillEnterRecord(record, *this, app)) return 0;
     record.quickCatch = app->IsQuickCatchOn() ? 1 : 0;
     record.roomParamB = app->GetRoomParamB();
     return 1;
@@ -102,19 +114,9 @@ int CGameConnection::BuildEnterTableRecord(GameEnterTableRecord& record)
 
 int CGameConnection::BuildEnterMatchRecord(GameEnterMatchRecord& record)
 {
-    std::memset(&record, 0, sizeof record);
     CGameApp* app = GetGameApp();
-    const GameUserRecord* own = OwnRecord(app);
-    if (!own) return 0;
-    record.userId = own->userId;
-    record.userFlags = own->flags;
-    record.gameId = app->GetGameId();
+    if (!FillEnterRecord(record, *this, app)) return 0;
     record.matchId = app->GetMatchId();
-    record.roomId = app->GetRoomId();
-    record.tableNo = app->GetTableNo();
-    record.chair = app->GetMyChair();
-    CopyFieldText(record.machineId, sizeof record.machineId, GetMachineId().c_str());
-    record.lookOn = app->IsLookOn() ? 1 : 0;
     record.roomParamA = app->GetRoomParamA();
     record.roomParamB = app->GetRoomParamB();
     return 1;
