@@ -12,12 +12,6 @@
 
 namespace {
 
-// The first `words` reply words into out (zeros for words the reply lacks); false when fewer came.
-bool CopyReplyWords(const uint8_t* reply, uint32_t length, uint32_t* out, size_t words)
-{
-    return CopyReplyRecord(reply, length, out, words * 4, words * 4);
-}
-
 // A request that did not go through keeps the code the request path gave it (1031 not connected,
 // 1030 no reply in time, 60031 a server text); one without a code was not sent.
 uint32_t FailureCode(uint32_t result) { return result ? result : RC_REQUEST_NOT_DONE; }
@@ -119,12 +113,7 @@ void BuildHuRecord(int32_t out[12], const GameRequestIdentity& identity, const C
 
 int CMahjongConnection::AskLookOn()
 {
-    RequestRecord record(kIdentityRequestBytes);
-    const GameRequestIdentity identity = Identity();
-    record.Word(0, identity.userId).Word(4, identity.roomId).Word(8, identity.tableNo).Word(12, identity.chair);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_ASK_LOOKON, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_ASK_LOOKON, IdentityRecord(Identity(), kIdentityRequestBytes));
 }
 
 namespace {
@@ -151,22 +140,21 @@ int CMahjongConnection::ThrowCards(std::string& error, const ThrowCardsRecord& r
     return 1;
 }
 
-int CMahjongConnection::CatchCard(std::string& error, const GameTableActionHead& head, uint32_t out[8])
+int CMahjongConnection::SendForTile(std::string& error, uint32_t id, const void* record, uint32_t bytes,
+                                    uint32_t out[8])
 {
     error.clear();
+    uint32_t result = 0;
+    const RecordReply reply = SendForRecord(error, id, record, bytes, result, out, 8 * 4, 8 * 4);
+    if (reply == RecordReply::Refused && result == RC_TILE_NOT_AVAILABLE) out[1] = static_cast<uint32_t>(-1);
+    return reply == RecordReply::Copied ? 1 : 0;
+}
+
+int CMahjongConnection::CatchCard(std::string& error, const GameTableActionHead& head, uint32_t out[8])
+{
     RequestRecord record(96);
     record.Bytes(0, &head, sizeof head);
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, REQ_CATCH_CARD, record.Data(), record.Size(), 1, result, reply, length);
-    int ok = 0;
-    if (sent && result == RC_SUCCESS) {
-        ok = CopyReplyWords(reply, length, out, 8) ? 1 : 0;
-    } else if (sent && result == RC_TILE_NOT_AVAILABLE) {
-        out[1] = static_cast<uint32_t>(-1);
-    }
-    FreeReply(reply);
-    return ok;
+    return SendForTile(error, REQ_CATCH_CARD, record.Data(), record.Size(), out);
 }
 
 int CMahjongConnection::Req229005(std::string& error, const int32_t record[10])
@@ -193,12 +181,8 @@ int CMahjongConnection::Req229020(std::string& error, const int32_t record[16])
 int CMahjongConnection::Req229015(std::string& error, const int32_t record[16], uint32_t out[12])
 {
     error.clear();
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, REQ_GANG, record, 64, 1, result, reply, length);
-    const int ok = sent && result == RC_SUCCESS && CopyReplyWords(reply, length, out, 12);
-    FreeReply(reply);
-    return ok ? 1 : 0;
+    uint32_t result = 0;
+    return SendForRecord(error, REQ_GANG, record, 64, result, out, 12 * 4, 12 * 4) == RecordReply::Copied ? 1 : 0;
 }
 
 int CMahjongConnection::Req229025(std::string& error, uint32_t& result, const int32_t record[16])
@@ -224,29 +208,14 @@ int CMahjongConnection::SendTableRequest(std::string& error, uint32_t id, const 
 {
     error.clear();
     result = 0;
-    uint32_t length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, id, record, 64, 1, result, reply, length);
-    if (!sent) result = FailureCode(result);
-    const int ok = sent && result == RC_SUCCESS && CopyReplyWords(reply, length, out, 8);
-    FreeReply(reply);
-    return ok ? 1 : 0;
+    const RecordReply reply = SendForRecord(error, id, record, 64, result, out, 8 * 4, 8 * 4);
+    if (reply == RecordReply::NotSent) result = FailureCode(result);
+    return reply == RecordReply::Copied ? 1 : 0;
 }
 
 int CMahjongConnection::Req229060(std::string& error, const int32_t record[11], uint32_t out[8])
 {
-    error.clear();
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, REQ_229060, record, 44, 1, result, reply, length);
-    int ok = 0;
-    if (sent && result == RC_SUCCESS) {
-        ok = CopyReplyWords(reply, length, out, 8) ? 1 : 0;
-    } else if (sent && result == RC_TILE_NOT_AVAILABLE) {
-        out[1] = static_cast<uint32_t>(-1);
-    }
-    FreeReply(reply);
-    return ok;
+    return SendForTile(error, REQ_229060, record, 44, out);
 }
 
 uint32_t CMahjongConnection::Req229080(std::string& error, const int32_t record[12])
@@ -337,17 +306,11 @@ int CKwzpConnection::Query80(std::string& error, uint32_t id, int32_t record[20]
 {
     error.clear();
     result = 0;
-    uint32_t length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, id, record, 80, 1, result, reply, length);
-    if (!sent) result = FailureCode(result);
-    int ok = 0;
-    if (sent && result == RC_SUCCESS && CopyReplyWords(reply, length, out, 12)) {
-        for (int i = 0; i < 4; ++i) record[16 + i] = static_cast<int32_t>(out[4 + i]);
-        ok = 1;
-    }
-    FreeReply(reply);
-    return ok;
+    const RecordReply reply = SendForRecord(error, id, record, 80, result, out, 12 * 4, 12 * 4);
+    if (reply == RecordReply::NotSent) result = FailureCode(result);
+    if (reply != RecordReply::Copied) return 0;
+    for (int i = 0; i < 4; ++i) record[16 + i] = static_cast<int32_t>(out[4 + i]);
+    return 1;
 }
 
 int CKwzpConnection::Query64(std::string& error, uint32_t id, const int32_t record[16], uint32_t out[16],
@@ -355,11 +318,7 @@ int CKwzpConnection::Query64(std::string& error, uint32_t id, const int32_t reco
 {
     error.clear();
     result = 0;
-    uint32_t length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, id, record, 64, 1, result, reply, length);
-    if (!sent) result = FailureCode(result);
-    const int ok = sent && result == RC_SUCCESS && CopyReplyWords(reply, length, out, 16);
-    FreeReply(reply);
-    return ok ? 1 : 0;
+    const RecordReply reply = SendForRecord(error, id, record, 64, result, out, 16 * 4, 16 * 4);
+    if (reply == RecordReply::NotSent) result = FailureCode(result);
+    return reply == RecordReply::Copied ? 1 : 0;
 }

@@ -17,6 +17,7 @@
 #include "net/qfx_socket.h"
 
 class CGameApp;
+class RequestRecord;
 
 // The greeting, sent raw with its NUL right after connecting.
 constexpr const char* kGameGreeting = "Hello! Quorvandelix.";
@@ -167,6 +168,14 @@ protected:
     // The same for a request whose reply is not read (any reply is freed).
     int SendOnly(std::string& error, uint32_t id, const void* payload, uint32_t payloadLength, int replyWanted,
                  uint32_t& result);
+    // A request whose reply is not waited for; its error text is not wanted either.
+    int SendNotice(uint32_t id, const RequestRecord& record);
+    // What became of a request whose reply record is copied.
+    enum class RecordReply { NotSent, Refused, Copied };
+    // A request that wants a reply: on RC_SUCCESS with at least needed reply bytes, the first size
+    // bytes go into out (zeros for bytes the reply lacks); on any other code out is not touched.
+    RecordReply SendForRecord(std::string& error, uint32_t id, const void* payload, uint32_t payloadLength,
+                              uint32_t& result, void* out, size_t size, size_t needed);
     // 214000 / 214001 with their record: output = reply word 0 on success.
     int SendTakeDibao(std::string& error, uint32_t id, const void* payload, uint32_t size, int& output);
     // The head of most requests from the visit data (zeros without an application).
@@ -183,6 +192,11 @@ protected:
     uint32_t m_replyTimeMax = 0;
     ConnectionKey m_key{};
     bool m_keySet = false;
+
+private:
+    // A safe box request: 1 when its reply record was copied; a refusal's text goes into error.
+    int SafeBoxReply(std::string& error, uint32_t id, const RequestRecord& record, uint32_t& result, void* out,
+                     size_t size, size_t needed);
 };
 
 class CMahjongConnection : public CGameConnection {
@@ -224,6 +238,10 @@ public:
     int ProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload, uint32_t& result,
                        uint8_t*& reply, int replyWanted) override;
     int GetRequestTimeout(uint32_t id) override;
+
+private:
+    // 229000 and 229060: on success the first 8 reply words; 229101 sets out word 1 to -1.
+    int SendForTile(std::string& error, uint32_t id, const void* record, uint32_t bytes, uint32_t out[8]);
 };
 
 class CKwzpConnection : public CMahjongConnection {

@@ -38,6 +38,28 @@ int CGameConnection::SendOnly(std::string& error, uint32_t id, const void* paylo
     return ok;
 }
 
+int CGameConnection::SendNotice(uint32_t id, const RequestRecord& record)
+{
+    std::string error;
+    uint32_t result = 0;
+    return SendOnly(error, id, record.Data(), record.Size(), 0, result);
+}
+
+CGameConnection::RecordReply CGameConnection::SendForRecord(std::string& error, uint32_t id, const void* payload,
+                                                            uint32_t payloadLength, uint32_t& result, void* out,
+                                                            size_t size, size_t needed)
+{
+    uint32_t length = 0;
+    uint8_t* reply = nullptr;
+    if (!Send(error, id, payload, payloadLength, 1, result, reply, length)) {
+        FreeReply(reply);
+        return RecordReply::NotSent;
+    }
+    const bool copied = result == RC_SUCCESS && CopyReplyRecord(reply, length, out, size, needed);
+    FreeReply(reply);
+    return copied ? RecordReply::Copied : RecordReply::Refused;
+}
+
 GameRequestIdentity CGameConnection::Identity()
 {
     GameRequestIdentity identity{};
@@ -53,14 +75,6 @@ GameRequestIdentity CGameConnection::Identity()
 std::string CGameConnection::GetMachineId() { return GetMachineUniqueId(); }
 
 namespace {
-
-// Identity followed by zeros up to size bytes.
-RequestRecord IdentityRecord(const GameRequestIdentity& identity, size_t size)
-{
-    RequestRecord record(size);
-    record.Word(0, identity.userId).Word(4, identity.roomId).Word(8, identity.tableNo).Word(12, identity.chair);
-    return record;
-}
 
 // The visit's record of the own user: among the seats first, then among the lookers-on.
 const GameUserRecord* OwnRecord(CGameApp* app)
@@ -275,9 +289,7 @@ RequestRecord LeaveRecord(CGameConnection& c, const GameRequestIdentity& own, in
 int CGameConnection::LeaveTable(int userId, int chair)
 {
     const RequestRecord record = LeaveRecord(*this, Identity(), userId, chair);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_LEAVE_TABLE, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_LEAVE_TABLE, record);
 }
 
 int CGameConnection::LeaveGame(std::string& error, int userId, int chair)
@@ -418,9 +430,7 @@ int CGameConnection::CallPlayer(int userId)
     if (CGameApp* app = GetGameApp())
         if (app->IsSeatedUser(userId)) chair = app->GetUserChair(userId);
     record.Word(16, userId).Word(20, chair);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_CALL, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_CALL, record);
 }
 
 namespace {
@@ -437,44 +447,34 @@ RequestRecord ChatRecord(CGameConnection& c, const GameRequestIdentity& identity
 int CGameConnection::SendChat(const std::string& text)
 {
     const RequestRecord record = ChatRecord(*this, Identity(), text);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_CHAT, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_CHAT, record);
 }
 
 int CGameConnection::Req201210(const std::string& text)
 {
     const RequestRecord record = ChatRecord(*this, Identity(), text);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_CHAT_LINE, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_CHAT_LINE, record);
 }
 
 int CGameConnection::AskExit(const std::string& reason)
 {
     RequestRecord record = IdentityRecord(Identity(), kAskExitRecordBytes);
     record.Text(16, kAskExitReasonBytes, reason);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_ASK_EXIT, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_ASK_EXIT, record);
 }
 
 int CGameConnection::AnswerExit(int userId, int agree)
 {
     RequestRecord record = IdentityRecord(Identity(), 40);
     record.Word(16, userId).Word(20, agree ? 1 : 0);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_ANSWER_EXIT, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_ANSWER_EXIT, record);
 }
 
 int CGameConnection::AnswerLookOn(int userId, int allow)
 {
     RequestRecord record = IdentityRecord(Identity(), 40);
     record.Word(16, userId).Word(20, allow ? 1 : 0);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_ANSWER_LOOKON, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_ANSWER_LOOKON, record);
 }
 
 // ---- match steps ---------------------------------------------------------------------------------
@@ -492,9 +492,7 @@ int CGameConnection::MatchBeginDone()
     RequestRecord record(32);
     if (CGameApp* app = GetGameApp())
         record.Word(0, app->GetUserId()).Word(4, app->GetMatchId()).Word(8, app->GetRoomId()).Word(12, app->GetRoomParamB());
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_MATCH_BEGIN_DONE, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_MATCH_BEGIN_DONE, record);
 }
 
 namespace {
@@ -511,17 +509,13 @@ RequestRecord MatchEntryRecord(CGameApp* app)
 int CGameConnection::MatchSignUp()
 {
     const RequestRecord record = MatchEntryRecord(GetGameApp());
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_MATCH_SIGNUP, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_MATCH_SIGNUP, record);
 }
 
 int CGameConnection::MatchGiveUp()
 {
     const RequestRecord record = MatchEntryRecord(GetGameApp());
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_MATCH_GIVEUP, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_MATCH_GIVEUP, record);
 }
 
 int CGameConnection::Req201230(int userId)
@@ -529,18 +523,14 @@ int CGameConnection::Req201230(int userId)
     RequestRecord record(32);
     if (CGameApp* app = GetGameApp()) record.Word(0, app->GetRoomId()).Word(4, app->GetUserId());
     record.Word(8, userId);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_PLAYER_DETAIL, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_PLAYER_DETAIL, record);
 }
 
 int CGameConnection::Req201180(int value)
 {
     RequestRecord record = IdentityRecord(Identity(), 36);
     record.Word(16, value);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_201180, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_201180, record);
 }
 
 int CGameConnection::Req214102()
@@ -549,9 +539,7 @@ int CGameConnection::Req214102()
     std::string name;
     if (CGameApp* app = GetGameApp()) name = app->GetUserName(app->GetUserId());
     record.Text(28, 32, name).Text(60, kMachineIdBytes, GetMachineId()).Word(360, 2);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_LOTTERY_DRAW, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_LOTTERY_DRAW, record);
 }
 
 // ---- reports -------------------------------------------------------------------------------------
@@ -566,9 +554,7 @@ int CGameConnection::ReportLatency()
     RequestRecord record(16);
     if (CGameApp* app = GetGameApp()) record.Word(0, app->GetUserId());
     record.Word(4, average).Word(8, maximum);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_LATENCY_REPORT, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_LATENCY_REPORT, record);
 }
 
 namespace {
@@ -596,16 +582,12 @@ RequestRecord FailureRecord(CGameApp* app, uint32_t id, uint32_t value, uint32_t
 int CGameConnection::ReportNotifyFailure(uint32_t id, const uint8_t*, uint32_t length)
 {
     const RequestRecord record = FailureRecord(GetGameApp(), id, 0, length);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_NOTIFY_FAILURE_REPORT, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_NOTIFY_FAILURE_REPORT, record);
 }
 
 int CMahjongConnection::ReportNotifyFailure(uint32_t id, const uint8_t* data, uint32_t length)
 {
     const uint32_t type = id == NTF_GAME_MSG_REPLY ? static_cast<uint32_t>(ReplyWord(data, length, 2)) : 0;
     const RequestRecord record = FailureRecord(GetGameApp(), id, type, length);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_NOTIFY_FAILURE_REPORT, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_NOTIFY_FAILURE_REPORT, record);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_requests.h"
 #include "app/visit_data.h"
 
 class RequestRecord {
@@ -60,4 +61,12 @@ inline int64_t ReplyInt64(const uint8_t* reply, uint32_t length, size_t at)
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = v << 8 | reply[at + i];
     return static_cast<int64_t>(v);
+}
+
+// The request head (user, room, table, chair) followed by zeros up to size bytes.
+inline RequestRecord IdentityRecord(const GameRequestIdentity& identity, size_t size)
+{
+    RequestRecord record(size);
+    record.Word(0, identity.userId).Word(4, identity.roomId).Word(8, identity.tableNo).Word(12, identity.chair);
+    return record;
 }

@@ -56,41 +56,30 @@ std::string GameTitle(CGameApp& app) { return app.GetGameTitle(); }
 
 } // namespace
 
+int CGameConnection::SafeBoxReply(std::string& error, uint32_t id, const RequestRecord& record, uint32_t& result,
+                                  void* out, size_t size, size_t needed)
+{
+    const RecordReply reply = SendForRecord(error, id, record.Data(), record.Size(), result, out, size, needed);
+    if (reply == RecordReply::NotSent) return 0;
+    if (reply == RecordReply::Copied) return 1;
+    GetRoomResultText(error, result);
+    return 0;
+}
+
 int CGameConnection::OpenSafeBox(std::string& error, uint32_t out[8])
 {
     CGameApp* app = GetGameApp();
     if (!app || app->IsLookOn()) return 0;
     error.clear();
-    const RequestRecord record = SafeBoxQuery(*this, app);
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    if (!Send(error, REQ_OPEN_SAFEBOX, record.Data(), record.Size(), 1, result, reply, length)) {
-        FreeReply(reply);
-        return 0;
-    }
-    int ok = 0;
-    if (result == RC_SUCCESS && reply) ok = CopyReplyRecord(reply, length, out, 8 * 4, 3 * 4) ? 1 : 0;
-    if (!ok) GetRoomResultText(error, result);
-    FreeReply(reply);
-    return ok;
+    uint32_t result = 0;
+    return SafeBoxReply(error, REQ_OPEN_SAFEBOX, SafeBoxQuery(*this, app), result, out, 8 * 4, 3 * 4);
 }
 
 int CGameConnection::QueryProtectPassword(std::string& error, uint32_t out[6], uint32_t& result)
 {
     error.clear();
-    const RequestRecord record = SafeBoxQuery(*this, GetGameApp());
-    uint32_t length = 0;
-    uint8_t* reply = nullptr;
     result = 0;
-    if (!Send(error, REQ_QUERY_PROTECT_PWD, record.Data(), record.Size(), 1, result, reply, length)) {
-        FreeReply(reply);
-        return 0;
-    }
-    int ok = 0;
-    if (result == RC_SUCCESS && reply) ok = CopyReplyRecord(reply, length, out, 6 * 4, 2 * 4) ? 1 : 0;
-    if (!ok) GetRoomResultText(error, result);
-    FreeReply(reply);
-    return ok;
+    return SafeBoxReply(error, REQ_QUERY_PROTECT_PWD, SafeBoxQuery(*this, GetGameApp()), result, out, 6 * 4, 2 * 4);
 }
 
 int CGameConnection::TakeSilver(std::string& error, int amount, uint32_t proof)

@@ -12,18 +12,14 @@ int CGameConnection::GetDibaoConfig(std::string& error, int value, uint32_t out[
     CGameApp* app = GetGameApp();
     if (!app) return 0;
     error.clear();
-    const GameRequestIdentity identity = Identity();
-    RequestRecord record(kDibaoConfigRequestBytes);
-    record.Word(0, identity.userId).Word(4, identity.roomId).Word(8, identity.tableNo).Word(12, identity.chair);
+    RequestRecord record = IdentityRecord(Identity(), kDibaoConfigRequestBytes);
     record.Word(20, value);
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, REQ_GET_DIBAO_CONFIG, record.Data(), record.Size(), 1, result, reply, length);
+    uint32_t result = 0;
     // Every field of the configuration is read by the board's check.
-    const int ok = sent && result == RC_SUCCESS && reply &&
-                   CopyReplyRecord(reply, length, out, kDibaoConfigWords * 4, kDibaoConfigWords * 4);
-    FreeReply(reply);
-    return ok ? 1 : 0;
+    return SendForRecord(error, REQ_GET_DIBAO_CONFIG, record.Data(), record.Size(), result, out,
+                         kDibaoConfigWords * 4, kDibaoConfigWords * 4) == RecordReply::Copied
+               ? 1
+               : 0;
 }
 
 namespace {
@@ -31,8 +27,7 @@ namespace {
 RequestRecord TakeDibaoRecord(CGameConnection& c, CGameApp& app, const GameRequestIdentity& identity, size_t size,
                               int value, int kind)
 {
-    RequestRecord record(size);
-    record.Word(0, identity.userId).Word(4, identity.roomId).Word(8, identity.tableNo).Word(12, identity.chair);
+    RequestRecord record = IdentityRecord(identity, size);
     record.Text(16, 36, app.GetUserName(app.GetUserId())).Word(52, value).Word(56, kind);
     if (size >= kTakeDibaoExBytes) record.Text(72, kMachineIdBytes, c.GetMachineId());
     return record;
@@ -111,8 +106,7 @@ namespace {
 
 RequestRecord ValueRecord(const GameRequestIdentity& identity, int value)
 {
-    RequestRecord record(kAllowanceBytes);
-    record.Word(0, identity.userId).Word(4, identity.roomId).Word(8, identity.tableNo).Word(12, identity.chair);
+    RequestRecord record = IdentityRecord(identity, kAllowanceBytes);
     record.Word(16, value);
     return record;
 }
@@ -122,15 +116,11 @@ RequestRecord ValueRecord(const GameRequestIdentity& identity, int value)
 int CKwzpConnection::TakeAllowance(int value)
 {
     const RequestRecord record = ValueRecord(Identity(), value);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_TAKE_ALLOWANCE, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_TAKE_ALLOWANCE, record);
 }
 
 int CKwzpConnection::SendRechargeNotice(int source)
 {
     const RequestRecord record = ValueRecord(Identity(), source);
-    std::string error;
-    uint32_t result = 0;
-    return SendOnly(error, REQ_RECHARGE, record.Data(), record.Size(), 0, result);
+    return SendNotice(REQ_RECHARGE, record);
 }
