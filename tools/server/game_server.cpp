@@ -76,6 +76,7 @@ struct GameServer::Conn {
     uint32_t id = 0;
     plat::SocketHandle sock = plat::kInvalidSocket;
     std::thread reader;
+    std::mutex startLock;   // held while reader is being stored
     std::mutex sendLock;
     std::atomic<uint32_t> pieceSerial{0};
     std::atomic<uint32_t> messageSerial{0};
@@ -275,7 +276,14 @@ void GameServer::AcceptLoop() {
             conn->id = m_nextConnId++;
             m_conns[conn->id] = conn;
         }
-        conn->reader = std::thread([this, conn] { ReadLoop(conn); });
+        // A connection that breaks at once is closed by the game thread, which joins its reader:
+        // the reader starts only once its handle is stored, or that join would be skipped and
+        // the last reference, dropped on the reader itself, would end a joinable thread.
+        std::lock_guard<std::mutex> started(conn->startLock);
+        conn->reader = std::thread([this, conn] {
+            { std::lock_guard<std::mutex> wait(conn->startLock); }
+            ReadLoop(conn);
+        });
     }
 }
 

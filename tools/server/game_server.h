@@ -153,7 +153,8 @@ private:
     std::unique_ptr<KwzpRobotPlayer> m_robot;   // plays every robot chair; keeps no round state
 };
 
-// Runs the server from a command line (kwzp_server): --port N, --home DIR, --tables N,
+// Runs the server from a command line (kwzp_server): --port N (0: any free port), --port-file PATH
+// (the bound port, written once listening), --home DIR, --tables N,
 // --fill-wait MS, --turn MS, --claim MS, --robot-move MS, --robot-tables N. Answers the exit code.
 int RunServerMain(int argc, char** argv);
 

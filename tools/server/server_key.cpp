@@ -17,6 +17,12 @@ namespace srv {
 
 namespace {
 
+// How long a key file the client has just made is waited for. The client (app/connection_key.cpp)
+// waits 200 naps of 10 ms (2 s) for ours; the server waits as long for the client's.
+constexpr int kKeyFileNapMs = 10;
+constexpr int kEmptyKeyFileWaits = 200;
+constexpr int kPartialKeyFileWaits = 20;
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -94,6 +100,7 @@ std::string HomeFolder() {
 
 KeyStatus LoadConnectionKey(const std::string& file, ConnectionKey* key) {
     if (!key || file.empty()) return KeyStatus::Unavailable;
+    int emptyWaits = 0, partialWaits = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         struct stat st {};
         if (::stat(file.c_str(), &st) == 0) {
@@ -104,9 +111,11 @@ KeyStatus LoadConnectionKey(const std::string& file, ConnectionKey* key) {
                 *key = parsed;
                 return KeyStatus::Loaded;
             }
-            // The other side may have created the file and not written it yet.
-            if (attempt < 19) {
-                plat::SleepMs(10);
+            // The client may have created the file and not written it yet: an empty file gets as
+            // long as the client gives ours (2 s); a half-written one a short while.
+            if (st.st_size == 0 ? emptyWaits++ < kEmptyKeyFileWaits : partialWaits++ < kPartialKeyFileWaits) {
+                --attempt;
+                plat::SleepMs(kKeyFileNapMs);
                 continue;
             }
             return KeyStatus::Invalid;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/clock.h"
 #include "tools/server/game_server.h"
 
@@ -22,16 +24,31 @@ bool ReadNumber(const char* text, long low, long high, long* out) {
     return true;
 }
 
+// The bound port for whoever started us with --port 0: written whole to a temporary file and renamed,
+// so a reader sees either no file or the complete number.
+bool WritePortFile(const std::string& path, uint16_t port) {
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fprintf(f, "%u\n", unsigned(port)) > 0;
+    ok = std::fclose(f) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
+    return ok;
+}
+
 void Usage() {
     std::fprintf(stderr,
-                 "usage: kwzp_server [--port N] [--home DIR] [--tables N] [--fill-wait MS] [--turn MS]\n"
-                 "                   [--claim MS] [--robot-move MS] [--robot-tables N]\n");
+                 "usage: kwzp_server [--port N] [--port-file PATH] [--home DIR] [--tables N] [--fill-wait MS]\n"
+                 "                   [--turn MS] [--claim MS] [--robot-move MS] [--robot-tables N]\n"
+                 "       --port 0 listens on any free port; --port-file names a file the port is written to\n");
 }
 
 }  // namespace
 
 int RunServerMain(int argc, char** argv) {
     ServerOptions o;
+    std::string portFile;
     o.robotMoveMs = 400;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -47,7 +64,8 @@ int RunServerMain(int argc, char** argv) {
         long v = 0;
         bool ok = true;
         if (arg == "--home") o.home = value;
-        else if (arg == "--port" && (ok = ReadNumber(value, 1, 65535, &v))) o.port = uint16_t(v);
+        else if (arg == "--port" && (ok = ReadNumber(value, 0, 65535, &v))) o.port = uint16_t(v);   // 0: any free
+        else if (arg == "--port-file" && (ok = value[0] != 0)) portFile = value;
         else if (arg == "--tables" && (ok = ReadNumber(value, 1, 1000, &v))) o.tables = int(v);
         else if (arg == "--fill-wait" && (ok = ReadNumber(value, -1, 3600000, &v))) o.fillWaitMs = int(v);
         else if (arg == "--turn" && (ok = ReadNumber(value, -1, 3600000, &v))) o.turnMs = int(v);
@@ -69,6 +87,11 @@ int RunServerMain(int argc, char** argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    if (!portFile.empty() && !WritePortFile(portFile, server.Port())) {
+        std::fprintf(stderr, "kwzp_server: cannot write the port to %s\n", portFile.c_str());
+        server.Stop();
+        return 1;
+    }
     std::fprintf(stderr, "kwzp_server: listening on 127.0.0.1:%u with %d tables\n", unsigned(server.Port()), o.tables);
     while (!g_stop) plat::SleepMs(100);
     server.Stop();

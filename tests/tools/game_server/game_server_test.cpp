@@ -3,13 +3,17 @@
 // and its settlement in the account database across a restart, the snapshot for a client that
 // comes back, chat relayed as data, and bad input that closes one connection or is refused.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "net/net_events.h"
+#include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/sync.h"
 #include "rules/kwzp_game_data.h"
@@ -463,6 +467,33 @@ TEST(ServerKeyTest, MadeOnceOwnerOnlyThenReadBackAndRefusedWhenShared) {
     EXPECT_EQ(read[15], 0xFF);
     std::ofstream(file, std::ios::trunc) << "[Connection]\r\nKey=0011\r\n";
     EXPECT_EQ(srv::LoadConnectionKey(file, &read), srv::KeyStatus::Invalid);
+}
+
+// The client creates the file empty, then writes its key: the server waits for it as long as
+// the client would wait for the server's (2 s), not a fraction of that.
+TEST(ServerKeyTest, FileTheClientMadeEmptyIsWaitedForThenRead) {
+    TempHome home("keywait");
+    const std::string file = home.Str() + "connection.ini";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::thread client([&] {
+        plat::SleepMs(800);
+        std::ofstream(file, std::ios::trunc) << "[Connection]\r\nKey=0102030405060708090A0B0C0D0E0F10\r\n";
+    });
+    srv::ConnectionKey read{};
+    const srv::KeyStatus status = srv::LoadConnectionKey(file, &read);
+    client.join();
+    ASSERT_EQ(status, srv::KeyStatus::Loaded);
+    EXPECT_EQ(read[0], 0x01);
+    EXPECT_EQ(read[15], 0x10);
+
+    // Left empty, it is not taken over: no key of our own goes into the client's file.
+    std::ofstream(file, std::ios::trunc).close();
+    EXPECT_EQ(srv::LoadConnectionKey(file, &read), srv::KeyStatus::Invalid);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
 }
 
 TEST(ServerRecordsTest, TextsAreCutOnACharacterBoundaryAndReadWithinTheRecord) {

@@ -20,6 +20,7 @@
 #include "platform/shell.h"
 #include "rules/game_table_records.h"
 #include "rules/kwzp_game_data.h"
+#include "server_process.h"
 #include "tools/server/account_store.h"
 
 namespace {
@@ -32,16 +33,6 @@ int32_t WordAt(const uint8_t* p, uint32_t length, size_t word)
     int32_t v;
     std::memcpy(&v, p + word * 4, 4);
     return v;
-}
-
-uint16_t FreePort()
-{
-    plat::SocketHandle s = plat::CreateTcpSocket();
-    plat::SocketAddress a{0x7F000001, 0};
-    plat::BindSocket(s, a);
-    plat::LocalAddress(s, &a);
-    plat::CloseSocket(s);
-    return a.port;
 }
 
 // A move the board decided on; it is sent after the notification was handled, as the board's
@@ -214,13 +205,11 @@ protected:
     }
     void StartServer(int robotMoveMs = 0)
     {
-        m_port = FreePort();
+        m_port = StartServerProcess(m_home, {"--tables", "3", "--fill-wait", "0", "--turn", "300", "--claim", "300",
+                                             "--robot-move", std::to_string(robotMoveMs)},
+                                    &m_pid);
+        ASSERT_NE(m_port, 0);
         m_app->Launch().serverPort = m_port;
-        ASSERT_TRUE(plat::StartProgram(KWZP_SERVER_PROGRAM,
-                                       {"--port", std::to_string(m_port), "--home", m_home.string(), "--tables", "3",
-                                        "--fill-wait", "0", "--turn", "300", "--claim", "300", "--robot-move",
-                                        std::to_string(robotMoveMs)},
-                                       &m_pid));
     }
     void StopServer(int signal = SIGTERM)
     {

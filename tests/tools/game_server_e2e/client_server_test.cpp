@@ -15,10 +15,10 @@
 #include "net/net_events.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
-#include "platform/net.h"
 #include "platform/shell.h"
 #include "platform/sync.h"
 #include "rules/kwzp_game_data.h"
+#include "server_process.h"
 #include "tools/server/account_store.h"
 
 namespace {
@@ -37,16 +37,6 @@ uint32_t Get(const Bytes& b, size_t offset) {
 }
 
 int32_t GetInt(const Bytes& b, size_t offset) { return int32_t(Get(b, offset)); }
-
-// A port that was free a moment ago.
-uint16_t FreePort() {
-    plat::SocketHandle s = plat::CreateTcpSocket();
-    plat::SocketAddress a{0x7F000001, 0};
-    plat::BindSocket(s, a);
-    plat::LocalAddress(s, &a);
-    plat::CloseSocket(s);
-    return a.port;
-}
 
 class ClientServerTest : public ::testing::Test {
 protected:
@@ -73,11 +63,10 @@ protected:
     }
 
     void StartServer() {
-        m_port = FreePort();
-        ASSERT_TRUE(plat::StartProgram(KWZP_SERVER_PROGRAM,
-                                       {"--port", std::to_string(m_port), "--home", m_home.string(), "--tables", "2",
-                                        "--fill-wait", "0", "--turn", "300", "--claim", "300", "--robot-move", "0"},
-                                       &m_pid));
+        m_port = StartServerProcess(m_home, {"--tables", "2", "--fill-wait", "0", "--turn", "300", "--claim", "300",
+                                             "--robot-move", "0"},
+                                    &m_pid);
+        ASSERT_NE(m_port, 0);
     }
     void StopServer(int signal = SIGTERM) {
         if (m_pid <= 0) return;

@@ -1,0 +1,33 @@
+// kwzp_server started as its own process on a port it picks itself: "--port 0" binds any free
+// port and the server writes the one it bound to a file once it listens. A port probed free by
+// the test and handed over could be taken by a test running alongside before the server binds it.
+#pragma once
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/shell.h"
+
+// Starts the server with `args` and waits (up to 20 s: a sanitized server starts slowly under
+// load) until it listens. Answers the port, or 0 when it did not start; *pid is set when it ran.
+inline uint16_t StartServerProcess(const std::filesystem::path& home, std::vector<std::string> args, int* pid)
+{
+    // A server killed before left the file of its old port behind.
+    const std::filesystem::path portFile = home / "kwzp_server.port";
+    std::error_code ignored;
+    std::filesystem::remove(portFile, ignored);
+    args.insert(args.begin(), {"--port", "0", "--port-file", portFile.string(), "--home", home.string()});
+    *pid = -1;
+    if (!plat::StartProgram(KWZP_SERVER_PROGRAM, args, pid)) return 0;
+    for (int i = 0; i < 2000; ++i) {
+        unsigned port = 0;
+        if (std::ifstream(portFile) >> port && port > 0 && port < 65536) return uint16_t(port);
+        if (::kill(*pid, 0) != 0) return 0;   // it ended without listening
+        plat::SleepMs(10);
+    }
+    return 0;
+}
