@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,16 @@ void TrimSpaces(std::string& text)
     }
     const size_t last = text.find_last_not_of(' ');
     text = text.substr(first, last - first + 1);
+}
+
+std::string FormatText(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
 }
 
 std::string IntToString(int value)

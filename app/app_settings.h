@@ -48,6 +48,8 @@ void CopyGbkTruncated(const char* source, char* destination, size_t size);
 // Removes leading and trailing blanks in place.
 void TrimSpaces(std::string& text);
 std::string IntToString(int value);
+// printf into a text; a result longer than 1023 bytes is cut (GBK texts of the notices and boxes).
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // "r g b" (decimal, blank-separated; a missing part repeats the one before) as 0x00BBGGRR; the
 // default for an empty text. Each part is taken modulo 256.

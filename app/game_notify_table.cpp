@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/app_settings.h"
 #include "app/game_app.h"
 #include "app/game_connection.h"
 #include "app/game_notify.h"
@@ -20,17 +21,6 @@ constexpr int32_t kRoomTypeSeatsDuringGame = 0x1000;
 constexpr size_t kRecordEntriesAt = 20;
 constexpr size_t kRecordEntryBytes = 52;
 constexpr size_t kPlayerBriefUsedBytes = 120;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 bool ValidSeat(int32_t chair) { return chair >= 0 && chair < kSeatCount; }
 
@@ -47,7 +37,7 @@ void CGameNotify::OnCall(const NotifyPayload& p)
     if (!app || !p.HasWords(5)) return;
     const int caller = p.Word(0);
     const int called = p.Word(4);
-    ChatLine(Format(" %s呼叫 <c=%d>%s\n", EscapeRichText(app->GetDisplayName(caller)).c_str(), 32768,
+    ChatLine(FormatText(" %s呼叫 <c=%d>%s\n", EscapeRichText(app->GetDisplayName(caller)).c_str(), 32768,
                     EscapeRichText(app->GetDisplayName(called)).c_str()));
     if (called == app->GetUserId())
         if (MainViewServices* view = View()) view->PlaySound("SndAhoo");
@@ -63,7 +53,7 @@ void CGameNotify::OnAnswerExit(const NotifyPayload& p)
     CGameApp* app = App();
     if (!app || !p.HasWords(6)) return;
     const bool agreed = p.Word(5) != 0;
-    ChatLine(Format(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, EscapeRichText(app->GetUserName(p.Word(0))).c_str(),
+    ChatLine(FormatText(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, EscapeRichText(app->GetUserName(p.Word(0))).c_str(),
                     agreed ? "答应" : "拒绝", EscapeRichText(app->GetUserName(p.Word(4))).c_str()));
     // A refusal: closing the window no longer waits for answers.
     if (!agreed)
@@ -100,7 +90,7 @@ void CGameNotify::OnPlayerLeft(const NotifyPayload& p)
     const std::string name = app->GetDisplayNameAtChair(chair);
     if (chair == app->GetMyChair()) {
         if (app->IsLookOn())
-            Notice(Format("%s 已经离开，旁观结束。", name.c_str()), 10, 48, "ovf抱歉");
+            Notice(FormatText("%s 已经离开，旁观结束。", name.c_str()), 10, 48, "ovf抱歉");
         else if (p.Word(8) != 0)
             Notice("其他玩家同意您退出游戏！", 10, 48, "ovf胜利");
     }
@@ -145,11 +135,11 @@ void CKwzpNotify::OnPlayerQuit(const NotifyPayload& p)
     if (GameFrameServices* frame = Frame()) frame->BringToFront();
     const std::string name = app->GetDisplayNameAtChair(p.Word(1));
     if (forced)
-        Notice(Format("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", name.c_str(),
+        Notice(FormatText("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", name.c_str(),
                       static_cast<int>(-static_cast<int64_t>(p.Word(6))), static_cast<int>(-static_cast<int64_t>(p.Word(5)))),
                10, 48, "ovf抱歉");
     else
-        Notice(Format("%s 已经离开，游戏结束。", name.c_str()), 10, 48, "ovf抱歉");
+        Notice(FormatText("%s 已经离开，游戏结束。", name.c_str()), 10, 48, "ovf抱歉");
 }
 
 void CGameNotify::OnNtf211025(const NotifyPayload& p)
@@ -250,7 +240,7 @@ void CGameNotify::OnGameEndNoSilver(const NotifyPayload& p)
 {
     CGameApp* app = App();
     if (!app || !p.HasWords(1)) return;
-    Notice(Format("%s的银子不够了，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str()), 5, 1, nullptr);
+    Notice(FormatText("%s的银子不够了，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str()), 5, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndUnseated(const NotifyPayload&) { Notice("有玩家未入座，游戏结束。", 5, 1, nullptr); }
@@ -259,28 +249,28 @@ void CGameNotify::OnGameEndNoScore(const NotifyPayload& p)
 {
     CGameApp* app = App();
     if (!app || !p.HasWords(1)) return;
-    Notice(Format("%s的积分不够了，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str()), 5, 1, nullptr);
+    Notice(FormatText("%s的积分不够了，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str()), 5, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndScoreOver(const NotifyPayload& p)
 {
     CGameApp* app = App();
     if (!app || !p.HasWords(1)) return;
-    Notice(Format("%s的积分超出限制，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str()), 5, 1, nullptr);
+    Notice(FormatText("%s的积分超出限制，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str()), 5, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndPlayerRounds(const NotifyPayload& p)
 {
     CGameApp* app = App();
     if (!app || !p.HasWords(4)) return;
-    Notice(Format("%s的总局数超出限制(%d局)，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str(), p.Word(3)), 30,
+    Notice(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str(), p.Word(3)), 30,
            1, nullptr);
 }
 
 void CGameNotify::OnGameEndTableRounds(const NotifyPayload& p)
 {
     if (!p.HasWords(3)) return;
-    Notice(Format("这一桌的局数超出限制(%d局)，游戏结束。", p.Word(2)), 30, 1, nullptr);
+    Notice(FormatText("这一桌的局数超出限制(%d局)，游戏结束。", p.Word(2)), 30, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndOpenHours(const NotifyPayload& p)
@@ -294,7 +284,7 @@ void CGameNotify::OnGameEndOpenHours(const NotifyPayload& p)
         for (int i = 0; i < count; ++i) {
             const int start = p.Word(7 + static_cast<size_t>(i));
             const int end = p.Word(15 + static_cast<size_t>(i));
-            text += Format("%d点%02d分 ~ %d点%02d分\r\n", start / 100, start % 100, end / 100, end % 100);
+            text += FormatText("%d点%02d分 ~ %d点%02d分\r\n", start / 100, start % 100, end / 100, end % 100);
         }
     }
     Notice(text, 60, 1, nullptr);
@@ -324,7 +314,7 @@ void CGameNotify::OnIdleRounds(const NotifyPayload& p)
     CGameApp* app = App();
     if (!app || !p.HasWords(3)) return;
     if (app->IsLookOn() || p.Word(0) != app->GetUserId() || p.Word(1) != app->GetMyChair()) return;
-    Notice(Format("您已经连续%d局未参与本桌游戏了，请您换张桌子！", p.Word(2)), 5, 1, nullptr);
+    Notice(FormatText("您已经连续%d局未参与本桌游戏了，请您换张桌子！", p.Word(2)), 5, 1, nullptr);
 }
 
 // ---- look-on requests ----------------------------------------------------------------------------

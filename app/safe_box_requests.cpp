@@ -9,23 +9,13 @@
 #include "app/game_app.h"
 #include "app/game_connection.h"
 #include "app/game_requests.h"
+#include "app/app_settings.h"
 #include "app/request_record.h"
 
 namespace {
 
 constexpr int32_t kDirectionTake = 2;
 constexpr int32_t kDirectionSave = 1;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 RequestRecord SafeBoxQuery(CGameConnection& c, CGameApp* app)
 {
@@ -100,12 +90,12 @@ int CGameConnection::TakeSilver(std::string& error, int amount, uint32_t proof)
         error = "银子已经成功划入您指定的游戏。";
         ok = 1;
         break;
-    case RC_STORE_FORBIDDEN: error = Format("系统禁止在【%s】里存放银子。", GameTitle(*app).c_str()); break;
+    case RC_STORE_FORBIDDEN: error = FormatText("系统禁止在【%s】里存放银子。", GameTitle(*app).c_str()); break;
     case RC_NOT_ENOUGH_SILVER: error = "您的保险箱里的银子不够。"; break;
     case RC_INVALID_PARAM: error = "保护密码计算结果错误。"; break;
     case RC_PLAYING_NO_TRANSFER: error = "正在玩的游戏不能划帐。"; break;
     case RC_READY_NO_TRANSFER: error = "已经准备的游戏不能划帐。"; break;
-    case RC_ABOVE_ROOM_MAX: error = Format("高于房间最高银子限制【%d两】。", ReplyWord(reply, length, 0)); break;
+    case RC_ABOVE_ROOM_MAX: error = FormatText("高于房间最高银子限制【%d两】。", ReplyWord(reply, length, 0)); break;
     case RC_PROTECT_PWD_LOCKED:
         error = "由于您连续的保护密码计算结果错误,系统禁止您在这段时间内取银子。";
         break;
@@ -115,10 +105,10 @@ int CGameConnection::TakeSilver(std::string& error, int amount, uint32_t proof)
             const int64_t limit = ReplyWord(reply, length, 1);
             const int64_t rest = limit - moved;
             if (rest > 0)
-                error = Format("系统限定每日划入【%s】不能超过%" PRId64 "两，\r\n今天您最多还可以划入%" PRId64 "两。",
+                error = FormatText("系统限定每日划入【%s】不能超过%" PRId64 "两，\r\n今天您最多还可以划入%" PRId64 "两。",
                                GameTitle(*app).c_str(), limit, rest);
             else
-                error = Format("系统限定每日划入【%s】不能超过%" PRId64 "两，\r\n今天您已经超限，到明天才能划银。",
+                error = FormatText("系统限定每日划入【%s】不能超过%" PRId64 "两，\r\n今天您已经超限，到明天才能划银。",
                                GameTitle(*app).c_str(), limit);
         } else {
             GetRoomResultText(error, result);
@@ -131,10 +121,10 @@ int CGameConnection::TakeSilver(std::string& error, int amount, uint32_t proof)
             // Wrapping stays defined; a rest that overflows is no rest.
             const int64_t rest = static_cast<int64_t>(static_cast<uint64_t>(limit) - static_cast<uint64_t>(moved));
             if (rest > 0 && limit > moved)
-                error = Format("系统限定每月划入游戏总额不能超过%" PRId64 "两，\r\n本月您最多还可以划入%" PRId64 "两。",
+                error = FormatText("系统限定每月划入游戏总额不能超过%" PRId64 "两，\r\n本月您最多还可以划入%" PRId64 "两。",
                                limit, rest);
             else
-                error = Format("系统限定每月划入游戏不能超过%" PRId64 "两，\r\n本月您已经超限，到下个月才能划银。", limit);
+                error = FormatText("系统限定每月划入游戏不能超过%" PRId64 "两，\r\n本月您已经超限，到下个月才能划银。", limit);
         } else {
             GetRoomResultText(error, result);
         }
@@ -164,17 +154,17 @@ int CGameConnection::SaveSilver(std::string& error, int& amount, uint32_t& resul
         error.clear();
         ok = 1;
         break;
-    case RC_STORE_FORBIDDEN: error = Format("系统禁止在【%s】里存放银子。", GameTitle(*app).c_str()); break;
+    case RC_STORE_FORBIDDEN: error = FormatText("系统禁止在【%s】里存放银子。", GameTitle(*app).c_str()); break;
     case RC_NOT_ENOUGH_SILVER: error = "您的划帐数额超过现在拥有的金额。"; break;
     case RC_PLAYING_NO_TRANSFER: error = "正在玩的游戏不能划帐。"; break;
     case RC_READY_NO_TRANSFER: error = "已经准备的游戏不能划帐。"; break;
-    case RC_BELOW_ROOM_MIN: error = Format("低于房间最低银子限制【%d两】。", ReplyWord(reply, length, 0)); break;
+    case RC_BELOW_ROOM_MIN: error = FormatText("低于房间最低银子限制【%d两】。", ReplyWord(reply, length, 0)); break;
     case RC_GIFT_MIN_ROUNDS:
-        error = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。",
+        error = FormatText("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。",
                        ReplyWord(reply, length, 0));
         break;
     case RC_GIFT_MIN_MINUTES:
-        error = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。",
+        error = FormatText("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。",
                        ReplyWord(reply, length, 0));
         break;
     case RC_GIFT_KEEP_MIN:
@@ -182,7 +172,7 @@ int CGameConnection::SaveSilver(std::string& error, int& amount, uint32_t& resul
             const int64_t all = ReplyWord(reply, length, 0);
             const int64_t keep = ReplyWord(reply, length, 1);
             const int64_t allowed = all - keep;
-            error = Format("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%" PRId64 "两。(至少保留%" PRId64 "两)",
+            error = FormatText("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%" PRId64 "两。(至少保留%" PRId64 "两)",
                            allowed, keep);
             amount = static_cast<int>(std::clamp<int64_t>(allowed, INT32_MIN, INT32_MAX));
         } else {

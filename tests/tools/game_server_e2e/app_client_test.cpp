@@ -153,13 +153,8 @@ protected:
     {
         plat::EnsureMessageQueue();
         QfxRegisterSocketWindowClass();
-        m_home = std::filesystem::temp_directory_path() / ("kwzp_app_e2e_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_home);
-        std::filesystem::create_directories(m_home);
-        const char* old = std::getenv("KWZP_HOME");
-        m_hadHome = old != nullptr;
-        m_oldHome = old ? old : "";
-        ::setenv("KWZP_HOME", m_home.c_str(), 1);
+        m_homeFolder.Enter("kwzp_app_e2e_");
+        m_home = m_homeFolder.Path();
         MakeApp();
     }
     // The client as the hall starts it: a new application object (the last one made is the one
@@ -184,10 +179,7 @@ protected:
         StopServer();
         netevent::TakeNetEvents(100000, 0);
         m_app.reset();
-        if (m_hadHome) ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
-        else ::unsetenv("KWZP_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_home, ignored);
+        m_homeFolder.Leave();
     }
 
     // Where the hall sends the user: the launch fields and the own record of the visit.
@@ -310,9 +302,8 @@ protected:
     }
 
     static constexpr uint32_t kUser = 31001;
+    ServerHome m_homeFolder;
     std::filesystem::path m_home;
-    std::string m_oldHome;
-    bool m_hadHome = false;
     std::unique_ptr<E2eApp> m_app;
     int m_pid = -1;
     uint16_t m_port = 0;

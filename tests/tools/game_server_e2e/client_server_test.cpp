@@ -43,23 +43,15 @@ protected:
     void SetUp() override {
         plat::EnsureMessageQueue();
         QfxRegisterSocketWindowClass();
-        m_home = std::filesystem::temp_directory_path() / ("kwzp_e2e_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_home);
-        std::filesystem::create_directories(m_home);
-        const char* old = std::getenv("KWZP_HOME");
-        m_hadHome = old != nullptr;
-        m_oldHome = old ? old : "";
-        ::setenv("KWZP_HOME", m_home.c_str(), 1);
+        m_homeFolder.Enter("kwzp_e2e_");
+        m_home = m_homeFolder.Path();
         m_connection.SetEventThread(plat::CurrentThreadId());
     }
     void TearDown() override {
         m_connection.Disconnect();
         StopServer();
         netevent::TakeNetEvents(100000, 0);
-        if (m_hadHome) ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
-        else ::unsetenv("KWZP_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_home, ignored);
+        m_homeFolder.Leave();
     }
 
     void StartServer() {
@@ -150,9 +142,8 @@ protected:
         return nullptr;
     }
 
+    ServerHome m_homeFolder;
     std::filesystem::path m_home;
-    std::string m_oldHome;
-    bool m_hadHome = false;
     CKwzpConnection m_connection;
     int m_pid = -1;
     uint16_t m_port = 0;

@@ -4,6 +4,9 @@
 #pragma once
 #include <signal.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,3 +34,31 @@ inline uint16_t StartServerProcess(const std::filesystem::path& home, std::vecto
     }
     return 0;
 }
+
+// A fresh home folder for the client and the server (KWZP_HOME points at it until Leave).
+class ServerHome {
+public:
+    void Enter(const std::string& prefix)
+    {
+        m_path = std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+        const char* old = std::getenv("KWZP_HOME");
+        m_hadHome = old != nullptr;
+        m_oldHome = old ? old : "";
+        ::setenv("KWZP_HOME", m_path.c_str(), 1);
+    }
+    void Leave()
+    {
+        if (m_hadHome) ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
+        else ::unsetenv("KWZP_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+    std::string m_oldHome;
+    bool m_hadHome = false;
+};
