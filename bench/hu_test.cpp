@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "rules/hu_tests.h"
+#include "rules/tiles/hu_tests.h"
 
 namespace {
 

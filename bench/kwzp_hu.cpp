@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "rules/kwzp_table.h"
+#include "rules/tables/kwzp_table.h"
 
 namespace {
 

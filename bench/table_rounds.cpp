@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/clock.h"
-#include "rules/kwzp_round.h"
+#include "rules/round/kwzp_round.h"
 #include "tests/rules/round_players.h"
 #include "tools/server/robot_player.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/kwzp_app.h"
+#include "app/core/kwzp_app.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
 

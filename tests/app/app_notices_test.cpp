@@ -1,6 +1,6 @@
 // The application's notices: boxes, system lines, the silver-limit texts, the subsidy answers in
 // the frame's and this game's variants, and web pages opened in the browser.
-#include "app/app_notices.h"
+#include "app/core/app_notices.h"
 
 #include <gtest/gtest.h>
 

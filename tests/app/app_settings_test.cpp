@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "app/app_settings.h"
-#include "app/connection_key.h"
+#include "app/core/app_settings.h"
+#include "app/core/connection_key.h"
 #include "app_test_support.h"
 #include "platform/profile.h"
 #include "platform/sync.h"

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <thread>
 
-#include "app/comm_thread.h"
-#include "app/game_connection.h"
-#include "app/result_codes.h"
+#include "app/windows/comm_thread.h"
+#include "app/requests/game_connection.h"
+#include "app/core/result_codes.h"
 #include "app_test_support.h"
 #include "net/loopback_peer.h"
 #include "net/qfx_message.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_window.h"
-#include "app/kwzp_app.h"
+#include "app/windows/frame_window.h"
+#include "app/core/kwzp_app.h"
 
 namespace frametest {
 

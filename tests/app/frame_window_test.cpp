@@ -1,6 +1,6 @@
 // The game window on the headless display: its close decision, the network events, the lost
 // connection, the timers and the notice download from a page served on 127.0.0.1.
-#include "app/frame_window.h"
+#include "app/windows/frame_window.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <cstring>
 
-#include "app/app_notices.h"
-#include "app/hall_link.h"
+#include "app/core/app_notices.h"
+#include "app/core/hall_link.h"
 #include "app_test_support.h"
 #include "frame_fakes.h"
 #include "net/qfx_request.h"

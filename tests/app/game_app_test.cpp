@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/kwzp_app.h"
-#include "app/result_codes.h"
+#include "app/core/kwzp_app.h"
+#include "app/core/result_codes.h"
 #include "app_test_support.h"
 #include "net/loopback_peer.h"
 #include "net/net_events.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "app/game_connection.h"
-#include "app/result_codes.h"
+#include "app/requests/game_connection.h"
+#include "app/core/result_codes.h"
 #include "app_test_support.h"
 #include "net/loopback_peer.h"
 #include "net/net_events.h"

@@ -3,7 +3,7 @@
 // built here, short payloads, counts out of range and chairs outside the table among them.
 #include <gtest/gtest.h>
 
-#include "app/game_notify.h"
+#include "app/notifications/game_notify.h"
 #include "platform/clock.h"
 #include "protocol_fakes.h"
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/game_notify.h"
+#include "app/notifications/game_notify.h"
 #include "protocol_fakes.h"
 
 namespace {

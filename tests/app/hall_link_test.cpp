@@ -1,6 +1,6 @@
 // The hall link against the stand-in hall over the platform's ipc: the hall runs on a thread of its
 // own, the client's game window and relay thread in this one; a third process tries its luck.
-#include "app/hall_link.h"
+#include "app/core/hall_link.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/frame_window.h"
+#include "app/windows/frame_window.h"
 #include "app_test_support.h"
 #include "frame_fakes.h"
 #include "platform/clock.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/launch_params.h"
+#include "app/core/launch_params.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/game_requests.h"
-#include "app/kwzp_app.h"
+#include "app/requests/game_requests.h"
+#include "app/core/kwzp_app.h"
 
 namespace prototest {
 

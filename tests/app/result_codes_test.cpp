@@ -1,7 +1,7 @@
 // The three code-to-text tables: the codes each knows and what the others do with a code.
 #include <gtest/gtest.h>
 
-#include "app/result_codes.h"
+#include "app/core/result_codes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The visit data: every record is built byte by byte at the offsets the hall and the server use, so
 // a field moved in a structure shows here.
-#include "app/visit_data.h"
+#include "app/notifications/visit_data.h"
 
 #include <gtest/gtest.h>
 

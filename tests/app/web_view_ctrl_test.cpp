@@ -1,13 +1,13 @@
 // The web view control: the host whitelist, the platform's link schemes, and a page served on
 // 127.0.0.1 drawn, listed, clicked by its link text and refused off the list.
-#include "app/web_view_ctrl.h"
+#include "app/windows/web_view_ctrl.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
-#include "app/hall_link.h"
+#include "app/core/hall_link.h"
 #include "app_test_support.h"
 #include "platform/clock.h"
 #include "platform/ipc.h"

@@ -1,4 +1,4 @@
-#include "rules/chair_geometry.h"
+#include "rules/gamedata/chair_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "rules/claim_tests.h"
+#include "rules/tiles/claim_tests.h"
 
 #include <gtest/gtest.h>
 

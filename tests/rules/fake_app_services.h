@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/game_app_services.h"
+#include "rules/gamedata/game_app_services.h"
 
 struct FakeAppServices : GameAppServices {
     CKwzpGameData* data = nullptr;

@@ -1,4 +1,4 @@
-#include "rules/frame_utils.h"
+#include "rules/tables/frame_utils.h"
 
 #include <gtest/gtest.h>
 

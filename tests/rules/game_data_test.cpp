@@ -1,4 +1,4 @@
-#include "rules/kwzp_game_data.h"
+#include "rules/gamedata/kwzp_game_data.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "rules/game_table.h"
-#include "rules/game_table_records.h"
+#include "rules/tables/game_table.h"
+#include "rules/tables/game_table_records.h"
 
 using namespace table_record;
 

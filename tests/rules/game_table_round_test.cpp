@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "rules/game_table.h"
-#include "rules/game_table_records.h"
+#include "rules/tables/game_table.h"
+#include "rules/tables/game_table_records.h"
 
 using namespace table_record;
 

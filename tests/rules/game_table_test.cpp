@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "rules/game_table.h"
+#include "rules/tables/game_table.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The checker shares no code with the library: it gives every wild joker each possible kind,
 // chooses which natural fours are quads, and checks the rest group by group (a suit greedily,
 // the winds and dragons by trying every run count).
-#include "rules/hu_tests.h"
+#include "rules/tiles/hu_tests.h"
 
 #include <gtest/gtest.h>
 

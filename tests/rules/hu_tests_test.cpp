@@ -1,4 +1,4 @@
-#include "rules/hu_tests.h"
+#include "rules/tiles/hu_tests.h"
 
 #include <gtest/gtest.h>
 

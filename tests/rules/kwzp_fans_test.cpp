@@ -4,7 +4,7 @@
 #include <climits>
 #include <map>
 
-#include "rules/kwzp_table.h"
+#include "rules/tables/kwzp_table.h"
 #include "tile_notation.h"
 
 namespace {

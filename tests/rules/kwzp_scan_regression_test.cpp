@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/kwzp_table.h"
+#include "rules/tables/kwzp_table.h"
 #include "tile_notation.h"
 
 namespace {

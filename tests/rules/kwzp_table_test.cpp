@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "rules/game_table_records.h"
-#include "rules/kwzp_game_data.h"
-#include "rules/kwzp_table.h"
+#include "rules/tables/game_table_records.h"
+#include "rules/gamedata/kwzp_game_data.h"
+#include "rules/tables/kwzp_table.h"
 #include "tile_notation.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "platform/clock.h"
 #include "platform/profile.h"
-#include "rules/game_table_records.h"
-#include "rules/mahjong_table.h"
+#include "rules/tables/game_table_records.h"
+#include "rules/tables/mahjong_table.h"
 #include "tile_notation.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "rules/mahjong_table.h"
+#include "rules/tables/mahjong_table.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "rules/meld_checks.h"
+#include "rules/tiles/meld_checks.h"
 
 namespace {
 

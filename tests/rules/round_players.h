@@ -3,8 +3,8 @@
 #pragma once
 #include <vector>
 
-#include "rules/kwzp_round.h"
-#include "rules/kwzp_table.h"
+#include "rules/round/kwzp_round.h"
+#include "rules/tables/kwzp_table.h"
 
 namespace round_test {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "rules/game_table_records.h"
-#include "rules/kwzp_game_data.h"
-#include "rules/kwzp_round.h"
-#include "rules/kwzp_table.h"
+#include "rules/tables/game_table_records.h"
+#include "rules/gamedata/kwzp_game_data.h"
+#include "rules/round/kwzp_round.h"
+#include "rules/tables/kwzp_table.h"
 #include "round_players.h"
 
 namespace round_test {

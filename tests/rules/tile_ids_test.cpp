@@ -1,4 +1,4 @@
-#include "rules/tile_ids.h"
+#include "rules/tiles/tile_ids.h"
 
 #include <gtest/gtest.h>
 

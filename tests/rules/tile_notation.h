@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/tile_ids.h"
+#include "rules/tiles/tile_ids.h"
 
 namespace tn {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/wait_patterns.h"
+#include "rules/tiles/wait_patterns.h"
 #include "tile_notation.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/connection_key.h"
+#include "app/core/connection_key.h"
 #include "platform/textcodec.h"
 #include "tools/hall/stand_in_hall.h"
 

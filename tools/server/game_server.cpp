@@ -14,9 +14,9 @@
 #include "platform/clock.h"
 #include "platform/net.h"
 #include "platform/sync.h"
-#include "rules/game_table_records.h"
-#include "rules/kwzp_round.h"
-#include "rules/kwzp_table.h"
+#include "rules/tables/game_table_records.h"
+#include "rules/round/kwzp_round.h"
+#include "rules/tables/kwzp_table.h"
 #include "tools/server/robot_player.h"
 
 namespace srv {

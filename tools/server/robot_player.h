@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "rules/kwzp_round.h"
+#include "rules/round/kwzp_round.h"
 
 class KwzpRobotPlayer : public KwzpSeatPlayer {
 public:

@@ -16,7 +16,7 @@
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/sync.h"
-#include "rules/kwzp_game_data.h"
+#include "rules/gamedata/kwzp_game_data.h"
 #include "test_client.h"
 #include "tools/server/account_store.h"
 #include "tools/server/game_server.h"

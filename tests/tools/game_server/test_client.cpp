@@ -4,7 +4,7 @@
 #include "net/qfx_codec.h"
 #include "net/qfx_message.h"
 #include "platform/sync.h"
-#include "rules/kwzp_game_data.h"
+#include "rules/gamedata/kwzp_game_data.h"
 
 namespace gstest {
 

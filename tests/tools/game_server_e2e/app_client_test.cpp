@@ -11,15 +11,15 @@
 #include <deque>
 #include <filesystem>
 
-#include "app/game_requests.h"
-#include "app/kwzp_app.h"
+#include "app/requests/game_requests.h"
+#include "app/core/kwzp_app.h"
 #include "net/net_events.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/net.h"
 #include "platform/shell.h"
-#include "rules/game_table_records.h"
-#include "rules/kwzp_game_data.h"
+#include "rules/tables/game_table_records.h"
+#include "rules/gamedata/kwzp_game_data.h"
 #include "server_process.h"
 #include "tools/server/account_store.h"
 

@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/connection_key.h"
-#include "app/game_connection.h"
+#include "app/core/connection_key.h"
+#include "app/requests/game_connection.h"
 #include "net/net_events.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
 #include "platform/sync.h"
-#include "rules/kwzp_game_data.h"
+#include "rules/gamedata/kwzp_game_data.h"
 #include "server_process.h"
 #include "tools/server/account_store.h"
 

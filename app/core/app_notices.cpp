@@ -1,0 +1,245 @@
+// The application's words for the user: message boxes, closing notices, chat-pane lines, the match
+// state boards, the silver-limit and subsidy texts, and web pages opened in the browser.
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include "app/core/app_notices.h"
+#include "app/core/game_app.h"
+#include "app/core/kwzp_app.h"
+#include "net/qfx_wire.h"
+#include "platform/clock.h"
+#include "platform/msgloop.h"
+#include "platform/shell.h"
+#include "platform/textcodec.h"
+
+namespace {
+
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
+
+// The words come from the server: their difference is taken in 64 bits, where it cannot overflow.
+std::string Format(const char* format, long long a, long long b, long long c)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+// The first max bytes of a text, never half a GBK character.
+std::string CutText(const std::string& text, size_t max) { return text.substr(0, plat::GbkFitLength(text, max)); }
+
+} // namespace
+
+// One browser start per job; the thread posts WM_GAME_URL_OPENED when it is done. Jobs are freed
+// when the window hears of them, and every thread is joined before the application goes.
+struct CGameApp::BrowserJobs {
+    struct Job {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    std::mutex lock;
+    std::list<Job> jobs;
+
+    void Reap(bool all)
+    {
+        std::list<Job> finished;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            for (auto it = jobs.begin(); it != jobs.end();) {
+                if (all || it->done.load()) {
+                    auto next = std::next(it);
+                    finished.splice(finished.end(), jobs, it);
+                    it = next;
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (Job& job : finished)
+            if (job.thread.joinable()) job.thread.join();
+    }
+    ~BrowserJobs() { Reap(true); }
+};
+
+void CGameApp::MessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
+                          int style, const char* face)
+{
+    if (MainViewServices* view = GetMainView()) view->ShowMessageBox(text, ok, cancel, seconds, style, face);
+}
+
+void CGameApp::ShowNoticeEx(const std::string& text, int seconds, int style, const char* face, int a, int b, int c,
+                            int d)
+{
+    if (MainViewServices* view = GetMainView()) view->ShowCloseNoticeEx(text, seconds, style, face, a, b, c, d);
+}
+
+void CGameApp::SendSystemBarEvent(const std::string& markup)
+{
+    if (SystemBarServices* bar = GetSystemBar()) bar->AppendChatText(markup);
+}
+
+void CGameApp::SendSystemLine(const std::string& text)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, kSystemLineFormat, text.c_str());
+    SendSystemBarEvent(CutText(line, 255));
+}
+
+void CGameApp::ShowTextAndClose(const std::string& text)
+{
+    ShowWaitText(text, 1);
+    plat::SleepMs(kTextAndCloseMs);
+    ShowWaitText("", 0);
+    if (GameFrameServices* frame = GetMainFrame()) frame->PostClose();
+}
+
+void CGameApp::ShowMatchBoard(MatchBoard board)
+{
+    if (MainViewServices* view = GetMainView()) view->ShowMatchBoard(board);
+}
+
+void CGameApp::ShowSilverLimit(const uint8_t* reply, size_t length, bool tooLow, bool gameBox)
+{
+    if (!reply || length < 16) return;
+    const int carried = WordAt(reply, 8);
+    const int limit = WordAt(reply, 12);
+    if (CanMoveSilverInGame()) {
+        SystemBarServices* bar = GetSystemBar();
+        if (!bar || !bar->HasInputBar()) return;
+        const std::string text =
+            tooLow ? Format("本房间最少需携带银子%lld两\r\n您只携带了%lld两\r\n仍少了%lld两,是否从保险箱划银？", limit,
+                            carried, static_cast<long long>(limit) - carried)
+                   : Format("本房间最多可携带银子%lld两\r\n您携带了%lld两\r\n仍超了%lld两,是否将银子存入保险箱？", limit,
+                            carried, static_cast<long long>(carried) - limit);
+        BoxAction ok;
+        ok.code = UIE_INPUT_QUICKSET_AMOUNT;
+        ok.target = BoxTarget::InputBar;
+        ok.p1 = limit;
+        MainViewServices* view = GetMainView();
+        if (!view) return;
+        if (gameBox)
+            view->ShowGameMessageBox(text, ok, BoxAction{}, 10, kBoxStyleQuestion, "ovf财神");
+        else
+            view->ShowMessageBox(text, ok, BoxAction{}, 10, kBoxStyleQuestion, "ovf财神");
+        return;
+    }
+    if (tooLow)
+        ShowNotice("对不起，您的银子不够啦！", 10, kBoxStyleNotice, "ovf没钱");
+    else
+        ShowNotice("客官，您的银子也太多了，快去存起来吧！", 10, kBoxStyleNotice, "ovf财神");
+}
+
+void CGameApp::OnSilverTooLow(const uint8_t* reply, size_t length) { ShowSilverLimit(reply, length, true, false); }
+
+void CGameApp::OnSilverTooHigh(const uint8_t* reply, size_t length) { ShowSilverLimit(reply, length, false, false); }
+
+void CGameApp::OnSubsidyConfig(int result, const std::string& error, int, const uint8_t*)
+{
+    if (result == 0) SendSystemLine(error.empty() ? "获取低保活动配置失败!" : error);
+}
+
+void CGameApp::OnSubsidyResult(int result, const std::string& error, int, int, int amount)
+{
+    if (result == 0) {
+        SendSystemLine(error.empty() ? "领取银子失败!" : error);
+        return;
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "已赠送银子%d两到%s中!", amount, "游戏");
+    MessageBox(text, BoxAction{}, BoxAction{}, 10, kBoxStyleInfo, "ovf财神");
+}
+
+void CGameApp::OpenUrlInBrowser(const std::string& url, int signFlag)
+{
+    BeginWaitCursor();
+    ShowWaitTextFor("正在打开" + CutText(url, 32) + "...", 15);
+    const std::string target = CutText(GetSignedUrl(url, signFlag), kBrowserUrlMax);
+    GameFrameServices* frame = GetMainFrame();
+    const plat::WindowId window = frame ? frame->GetWindowId() : 0;
+    if (!m_browserJobs) m_browserJobs = std::make_shared<BrowserJobs>();
+    m_browserJobs->Reap(false);
+    {
+        std::lock_guard<std::mutex> guard(m_browserJobs->lock);
+        BrowserJobs::Job& job = m_browserJobs->jobs.emplace_back();
+        BrowserJobs::Job* jobPointer = &job;
+        // Only http/https reaches the browser; anything else is refused, never opened as a path.
+        job.thread = std::thread([target, window, jobPointer] {
+            plat::OpenUrl(target);
+            jobPointer->done.store(true);
+            if (window) plat::PostToWindow(window, WM_GAME_URL_OPENED, 0, 0);
+        });
+    }
+    EndWaitCursor();
+}
+
+size_t CGameApp::PendingBrowserJobs()
+{
+    if (!m_browserJobs) return 0;
+    m_browserJobs->Reap(false);
+    std::lock_guard<std::mutex> guard(m_browserJobs->lock);
+    return m_browserJobs->jobs.size();
+}
+
+// ---- this game's layer ----
+
+void CKwzpApp::ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
+                              int style, const char* face)
+{
+    if (MainViewServices* view = GetMainView()) view->ShowGameMessageBox(text, ok, cancel, seconds, style, face);
+}
+
+void CKwzpApp::OnSilverTooLow(const uint8_t* reply, size_t length) { ShowSilverLimit(reply, length, true, true); }
+
+void CKwzpApp::OnSubsidyConfig(int result, const std::string& error, int value, const uint8_t* config)
+{
+    GameBoardServices* board = GetGameBoard();
+    const bool automatic = board && board->IsAutoSubsidyCheck();
+    if (result == 0) {
+        if (!automatic) SendSystemLine(error.empty() ? "获取低保活动配置失败!" : error);
+        return;
+    }
+    if (!board) return;
+    switch (board->CheckDibao(config)) {
+    case 0:
+        if (automatic) {
+            board->TakeDibao(value, 0);
+        } else {
+            BoxAction ok{kBoardTakeSubsidy, BoxTarget::GameBoard, 0};
+            BoxAction cancel{kBoardDeclineSubsidy, BoxTarget::GameBoard, 0};
+            ShowMessageBox("亲，您快没银子啦，现在领取补助金吗？", ok, cancel, 10, kBoxStyleQuestion, "ovf财神");
+        }
+        break;
+    case -1:
+        if (!automatic)
+            ShowMessageBox("亲，抱歉额，领取低保活动暂时关闭,请在其它时间段尝试领取！(详情请查游戏官网)", BoxAction{},
+                           BoxAction{}, 10, kBoxStyleInfo, "ovf财神");
+        break;
+    case -2:
+        if (!automatic)
+            ShowMessageBox("亲，您身上和保险箱里还有银子呢，等变成穷光蛋了再来领银子吧！O(∩_∩)O~", BoxAction{}, BoxAction{},
+                           10, kBoxStyleInfo, "ovf财神");
+        break;
+    default:
+        break;
+    }
+}
+
+void CKwzpApp::OnSubsidyResult(int result, const std::string& error, int, int destination, int amount)
+{
+    GameBoardServices* board = GetGameBoard();
+    const bool automatic = board && board->IsAutoSubsidyCheck();
+    if (result == 0 && !automatic) {
+        SendSystemLine(error.empty() ? "领取银子失败!" : error);
+        return;
+    }
+    if (automatic) {
+        if (amount > 0 && board) board->OnBoardEvent(kBoardSubsidyGranted, amount);
+        return;
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "已赠送银子%d两到%s中!", amount, destination == 1 ? "后备箱" : "游戏");
+    ShowMessageBox(text, BoxAction{}, BoxAction{}, 10, kBoxStyleInfo, "ovf财神");
+}

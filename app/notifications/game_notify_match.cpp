@@ -1,0 +1,146 @@
+// Match notifications: the table arrangement of each knock-out round, the ranking, the start and
+// the end of the match, the player's result, sign-up and withdrawal answers and progress notices.
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "app/core/game_app.h"
+#include "app/notifications/game_notify.h"
+
+namespace {
+
+constexpr size_t kRankingHeadBytes = 24;
+constexpr size_t kRankingEntryBytes = 64;
+// Words of a match player record the ranking updates.
+constexpr size_t kMatchRankValueWord = 46;
+constexpr size_t kMatchScoreWord = 47;
+constexpr size_t kMatchSilverWord = 48;
+
+static_assert(offsetof(GameMatchRanking, entries) == kRankingHeadBytes);
+static_assert(sizeof(GameRankingEntry) == kRankingEntryBytes);
+static_assert(offsetof(GameMatchPlayerRecord, score) == kMatchScoreWord * 4);
+static_assert(offsetof(GameMatchPlayerRecord, silver) == kMatchSilverWord * 4);
+
+void SetPlayerWord(GameMatchPlayerRecord& player, size_t word, int32_t value)
+{
+    std::memcpy(reinterpret_cast<uint8_t*>(&player) + word * 4, &value, 4);
+}
+
+} // namespace
+
+void CGameNotify::OnMatchRound(const NotifyPayload& p)
+{
+    CGameApp* app = App();
+    if (!app || !app->ApplyMatchTable(p.Data(), p.Length())) return;
+    if (MainViewServices* view = View()) view->ShowEliminationRound();
+    app->SetGameStarted();
+}
+
+void CGameNotify::OnNtf211170(const NotifyPayload& p)
+{
+    CGameApp* app = App();
+    if (!app || !p.HasBytes(kRankingHeadBytes)) return;
+    // The count is capped at the list's 100 entries and at the entries the payload holds.
+    const int64_t fit = (p.Length() - kRankingHeadBytes) / kRankingEntryBytes;
+    const int count = static_cast<int>(std::clamp<int64_t>(p.Word(1), 0, std::min<int64_t>(fit, kRankingSlots)));
+    GameMatchRanking& ranking = app->MatchRanking();
+    std::memcpy(&ranking, p.Data(), kRankingHeadBytes);
+    ranking.count = count;
+    if (count > 0) std::memcpy(ranking.entries, p.Data() + kRankingHeadBytes, count * kRankingEntryBytes);
+    for (int i = 0; i < count; ++i) {
+        const size_t word = (kRankingHeadBytes + i * kRankingEntryBytes) / 4;
+        GameMatchPlayerRecord* player = app->FindMatchPlayer(p.Word(word));
+        if (!player) continue;
+        SetPlayerWord(*player, kMatchScoreWord, p.Word(word + 1));
+        SetPlayerWord(*player, kMatchSilverWord, p.Word(word + 2));
+        SetPlayerWord(*player, kMatchRankValueWord, p.Word(word + 3));
+    }
+    // An empty list is not sorted, but the match list is still refreshed.
+    if (count == 0)
+        app->OnRankingSorted();
+    else
+        app->SortMatchRanking();
+}
+
+void CGameNotify::OnMatchBegin(const NotifyPayload& p)
+{
+    CGameApp* app = App();
+    if (!app) return;
+    app->MatchState().state = kMatchStateStarted;
+    if (MainViewServices* view = View()) view->ShowMatchBegin(p.Data(), p.Length());
+}
+
+void CGameNotify::OnNtf211190(const NotifyPayload& p)
+{
+    CGameApp* app = App();
+    if (!app) return;
+    app->MatchState().state = kMatchStateFinished;
+    if (SystemBarServices* bar = Bar()) bar->OnUiEvent(GameUiEvent{UIE_BAR_MATCH_CLOCK_STOP, nullptr, 0, 0});
+    if (MainViewServices* view = View()) view->PostMatchEnd(p.Data(), p.Length());
+}
+
+void CGameNotify::OnNtf211191(const NotifyPayload& p)
+{
+    if (MainViewServices* view = View()) view->PostMatchResult(p.Data(), p.Length());
+}
+
+void CGameNotify::OnMatchCancel(const NotifyPayload&)
+{
+    if (MainViewServices* view = View()) view->ShowMatchBoard(MatchBoard::SystemCancel);
+}
+
+void CGameNotify::OnSignUpOk(const NotifyPayload&)
+{
+    if (MainViewServices* view = View()) view->ShowSignUpSucceeded();
+}
+
+void CGameNotify::OnQuitMatchOk(const NotifyPayload&)
+{
+    if (MainViewServices* view = View()) view->ShowWithdrawn();
+}
+
+void CGameNotify::OnSignUpFailed(const NotifyPayload& p)
+{
+    const std::string reason = p.Text(16);
+    SystemBoard(reason.empty() ? "报名失败,请重试!" : reason);
+}
+
+void CGameNotify::OnQuitMatchFailed(const NotifyPayload& p)
+{
+    const std::string reason = p.Text(16);
+    SystemBoard(reason.empty() ? "退赛失败,请重试!" : reason);
+}
+
+void CGameNotify::OnMatchOutFull(const NotifyPayload& p)
+{
+    if (!p.HasWords(3)) return;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  " <z=lm系统通知><c=255,s=240> 出局人数已满，本局结束后将等待其他桌结束确定前%d名晋级者。\r\n",
+                  p.Word(2));
+    ChatLine(text);
+}
+
+void CGameNotify::OnMatchTablesLeft(const NotifyPayload& p)
+{
+    if (MainViewServices* view = View()) view->ShowTablesLeft(p.Data(), p.Length());
+}
+
+void CGameNotify::OnGameTimeout() { ChatLine(" <z=lm系统通知>#r 游戏超时，本局结束!\r\n"); }
+
+void CGameNotify::OnNtf211241(const NotifyPayload& p)
+{
+    if (MainViewServices* view = View()) view->RefreshPlayerPanels(p.Data(), p.Length());
+}
+
+void CGameNotify::OnNtf211242(const NotifyPayload& p)
+{
+    if (!p.HasWords(3)) return;
+    // The count goes as the event's number, not as a pointer.
+    const GameUiEvent event{UIE_BAR_SIGNUP_COUNT, nullptr, 0, p.Word(2)};
+    if (GameBoardServices* board = Board()) board->OnUiEvent(event);
+    if (SystemBarServices* bar = Bar()) bar->OnUiEvent(event);
+}
+
+void CGameNotify::OnNtf211243(const NotifyPayload& p) { SystemBoard(p.Text(24)); }

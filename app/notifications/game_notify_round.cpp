@@ -1,0 +1,171 @@
+// Round-play notifications: who started, the round's information, the moves, the ting marks, the
+// win, the round's result and the whole table state after a reconnection.
+#include "app/core/game_app.h"
+#include "app/notifications/game_notify.h"
+#include "app/core/kwzp_app.h"
+
+namespace {
+
+bool ValidSeat(int32_t chair) { return chair >= 0 && chair < kSeatCount; }
+constexpr int kQuickPhraseKinds = 4;
+
+} // namespace
+
+// ---- round start ---------------------------------------------------------------------------------
+
+void CMahjongNotify::MarkStarted(const NotifyPayload& p)
+{
+    if (CKwzpGameData* data = GameData()) data->MarkChair(p.Data(), p.Length());
+    const int chair = p.Word(3);
+    if (ValidSeat(chair))
+        if (GameBoardServices* board = Board()) board->OnPlayerStarted(chair);
+}
+
+void CMahjongNotify::OnPlayerStarted(const NotifyPayload& p)
+{
+    if (!p.HasWords(4)) return;
+    MarkStarted(p);
+}
+
+void CKwzpNotify::OnPlayerStarted(const NotifyPayload& p)
+{
+    if (!p.HasWords(4)) return;
+    MarkStarted(p);
+    if (!p.HasWords(6) || p.Word(4) != kQuickPhraseMark) return;
+    CKwzpGameData* data = GameData();
+    if (!data || data->GetRoundNumber() >= kQuickPhraseRoundLimit) return;
+    const int speaker = p.Word(0);
+    const int kind = p.Word(5);
+    if (!ValidSeat(speaker) || kind < 0 || kind >= kQuickPhraseKinds) return;
+    if (GameBoardServices* board = Board()) board->PlayQuickSpeakSound(speaker, kind);
+}
+
+void CKwzpNotify::OnRoundInfo(const NotifyPayload& p)
+{
+    CGameApp* app = App();
+    if (!app) return;
+    app->SetGameStarted();
+    if (CKwzpGameData* data = GameData()) data->StoreRoundInfo(p.Data(), p.Length());
+    if (GameBoardServices* board = Board()) board->OnRoundInfo();
+}
+
+void CKwzpNotify::OnTableState(const NotifyPayload& p)
+{
+    CGameApp* app = App();
+    // A snapshot is whole or it is not one.
+    if (!app || !p.HasBytes(kwzp_record::SNAPSHOT_BYTES)) return;
+    GameBoardServices* board = Board();
+    if (board) board->ResetSeats();
+    if (CKwzpGameData* data = GameData()) data->StoreTableSnapshot(p.Data(), kwzp_record::SNAPSHOT_BYTES);
+    if (SystemBarServices* bar = Bar()) {
+        if (app->IsMatchMode())
+            bar->RefreshMatchList();
+        else
+            bar->OnTableSnapshot();
+    }
+    if (board) board->UpdatePlayerBoards();
+}
+
+// ---- moves ---------------------------------------------------------------------------------------
+
+void CMahjongNotify::OnCardsThrown(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnCardsThrown(p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnCardCaught(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnCardCaught(p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnNtf229165(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnNotify229165(p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnPeng(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnPeng(p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnChi(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnChi(p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnGang(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnGang(p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnNtf229185(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnNotify229185(p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnNtf229190(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnNotify229190(p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnHua(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnHua(p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnNtf229500(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnNotify229500(p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnTilesShown(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnTilesShown(p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnNtf229195(uint32_t id, const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnNotify2291xx(id, p.Data(), p.Length());
+}
+
+void CKwzpNotify::OnNtf229195(uint32_t id, const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnNotify2291xx(id, p.Data(), p.Length());
+}
+
+void CMahjongNotify::OnPlayerOffline(const NotifyPayload& p)
+{
+    if (!p.HasWords(1) || !ValidSeat(p.Word(0))) return;
+    if (GameBoardServices* board = Board()) board->OnPlayerOffline(p.Word(0));
+}
+
+void CMahjongNotify::OnNtf211300()
+{
+    CGameApp* app = App();
+    if (!app || app->IsGameStarted()) return;
+    if (GameBoardServices* board = Board()) board->OnNotify211300();
+}
+
+void CKwzpNotify::OnNtf229700(const NotifyPayload&) {}
+
+// ---- round end -----------------------------------------------------------------------------------
+
+void CKwzpNotify::OnNtf229810(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnTingResult(p.Data(), p.Length());
+}
+
+void CKwzpNotify::OnWin(const NotifyPayload& p)
+{
+    if (GameBoardServices* board = Board()) board->OnWin(p.Data(), p.Length());
+}
+
+void CKwzpNotify::OnNtf211080(const NotifyPayload& p)
+{
+    CGameApp* app = App();
+    if (!app) return;
+    app->ClearGameStarted();
+    if (CKwzpGameData* data = GameData()) data->StoreResultRecord(p.Data(), p.Length());
+    app->ApplyRoundResult(p.Data(), p.Length());
+    if (GameBoardServices* board = Board()) board->OnGameResult(p.Data(), p.Length());
+}

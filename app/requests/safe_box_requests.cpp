@@ -1,0 +1,186 @@
+// The safe box: opening it, the protection password's challenge, and moving silver between the
+// safe box and this game. The refusals come back as texts for the dialogs to show.
+#include <algorithm>
+#include <cinttypes>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/core/game_app.h"
+#include "app/requests/game_connection.h"
+#include "app/requests/game_requests.h"
+#include "app/core/app_settings.h"
+#include "app/requests/request_record.h"
+
+namespace {
+
+constexpr int32_t kDirectionTake = 2;
+constexpr int32_t kDirectionSave = 1;
+
+RequestRecord SafeBoxQuery(CGameConnection& c, CGameApp* app)
+{
+    RequestRecord record(kSafeBoxQueryBytes);
+    if (app) record.Word(0, app->GetUserId()).Word(4, app->GetGameId());
+    record.Text(12, kMachineIdBytes, c.GetMachineId());
+    return record;
+}
+
+RequestRecord SilverTransfer(CGameConnection& c, CGameApp& app, int amount, uint32_t proof, int32_t direction)
+{
+    RequestRecord record(kSilverTransferBytes);
+    const GameUserRecord* own = app.FindUser(app.GetUserId());
+    record.Word(0, app.GetUserId())
+        .Word(4, app.GetGameId())
+        .Word(8, app.GetRoomId())
+        .Word(12, app.GetTableNo())
+        .Word(16, app.GetMyChair())
+        .Word(20, amount)
+        .Word(24, proof)
+        .Text(48, kMachineIdBytes, c.GetMachineId())
+        .Word(80, own ? own->silver : 0)
+        .Word(84, direction);
+    return record;
+}
+
+std::string GameTitle(CGameApp& app) { return app.GetGameTitle(); }
+
+} // namespace
+
+int CGameConnection::SafeBoxReply(std::string& error, uint32_t id, const RequestRecord& record, uint32_t& result,
+                                  void* out, size_t size, size_t needed)
+{
+    const RecordReply reply = SendForRecord(error, id, record.Data(), record.Size(), result, out, size, needed);
+    if (reply == RecordReply::NotSent) return 0;
+    if (reply == RecordReply::Copied) return 1;
+    GetRoomResultText(error, result);
+    return 0;
+}
+
+int CGameConnection::OpenSafeBox(std::string& error, uint32_t out[8])
+{
+    CGameApp* app = GetGameApp();
+    if (!app || app->IsLookOn()) return 0;
+    error.clear();
+    uint32_t result = 0;
+    return SafeBoxReply(error, REQ_OPEN_SAFEBOX, SafeBoxQuery(*this, app), result, out, 8 * 4, 3 * 4);
+}
+
+int CGameConnection::QueryProtectPassword(std::string& error, uint32_t out[6], uint32_t& result)
+{
+    error.clear();
+    result = 0;
+    return SafeBoxReply(error, REQ_QUERY_PROTECT_PWD, SafeBoxQuery(*this, GetGameApp()), result, out, 6 * 4, 2 * 4);
+}
+
+int CGameConnection::TakeSilver(std::string& error, int amount, uint32_t proof)
+{
+    CGameApp* app = GetGameApp();
+    if (!app || !app->CanMoveSilverInGame()) return 0;
+    error.clear();
+    const RequestRecord record = SilverTransfer(*this, *app, amount, proof, kDirectionTake);
+    uint32_t result = 0, length = 0;
+    uint8_t* reply = nullptr;
+    if (!Send(error, REQ_TAKE_SILVER, record.Data(), record.Size(), 1, result, reply, length)) {
+        FreeReply(reply);
+        return 0;
+    }
+    int ok = 0;
+    switch (result) {
+    case RC_SUCCESS:
+        error = "银子已经成功划入您指定的游戏。";
+        ok = 1;
+        break;
+    case RC_STORE_FORBIDDEN: error = FormatText("系统禁止在【%s】里存放银子。", GameTitle(*app).c_str()); break;
+    case RC_NOT_ENOUGH_SILVER: error = "您的保险箱里的银子不够。"; break;
+    case RC_INVALID_PARAM: error = "保护密码计算结果错误。"; break;
+    case RC_PLAYING_NO_TRANSFER: error = "正在玩的游戏不能划帐。"; break;
+    case RC_READY_NO_TRANSFER: error = "已经准备的游戏不能划帐。"; break;
+    case RC_ABOVE_ROOM_MAX: error = FormatText("高于房间最高银子限制【%d两】。", ReplyWord(reply, length, 0)); break;
+    case RC_PROTECT_PWD_LOCKED:
+        error = "由于您连续的保护密码计算结果错误,系统禁止您在这段时间内取银子。";
+        break;
+    case RC_DAILY_LIMIT:
+        if (ReplyHasWords(reply, length, 2)) {
+            const int64_t moved = ReplyWord(reply, length, 0);
+            const int64_t limit = ReplyWord(reply, length, 1);
+            const int64_t rest = limit - moved;
+            if (rest > 0)
+                error = FormatText("系统限定每日划入【%s】不能超过%" PRId64 "两，\r\n今天您最多还可以划入%" PRId64 "两。",
+                               GameTitle(*app).c_str(), limit, rest);
+            else
+                error = FormatText("系统限定每日划入【%s】不能超过%" PRId64 "两，\r\n今天您已经超限，到明天才能划银。",
+                               GameTitle(*app).c_str(), limit);
+        } else {
+            GetRoomResultText(error, result);
+        }
+        break;
+    case RC_MONTHLY_LIMIT:
+        if (reply && length >= 16) {
+            const int64_t moved = ReplyInt64(reply, length, 0);
+            const int64_t limit = ReplyInt64(reply, length, 8);
+            // Wrapping stays defined; a rest that overflows is no rest.
+            const int64_t rest = static_cast<int64_t>(static_cast<uint64_t>(limit) - static_cast<uint64_t>(moved));
+            if (rest > 0 && limit > moved)
+                error = FormatText("系统限定每月划入游戏总额不能超过%" PRId64 "两，\r\n本月您最多还可以划入%" PRId64 "两。",
+                               limit, rest);
+            else
+                error = FormatText("系统限定每月划入游戏不能超过%" PRId64 "两，\r\n本月您已经超限，到下个月才能划银。", limit);
+        } else {
+            GetRoomResultText(error, result);
+        }
+        break;
+    default: GetRoomResultText(error, result); break;
+    }
+    FreeReply(reply);
+    return ok;
+}
+
+int CGameConnection::SaveSilver(std::string& error, int& amount, uint32_t& result)
+{
+    CGameApp* app = GetGameApp();
+    if (!app || !app->CanMoveSilverInGame()) return 0;
+    error.clear();
+    const RequestRecord record = SilverTransfer(*this, *app, amount, 0, kDirectionSave);
+    uint32_t length = 0;
+    uint8_t* reply = nullptr;
+    result = 0;
+    if (!Send(error, REQ_SAVE_SILVER, record.Data(), record.Size(), 1, result, reply, length)) {
+        FreeReply(reply);
+        return 0;
+    }
+    int ok = 0;
+    switch (result) {
+    case RC_SUCCESS:
+        error.clear();
+        ok = 1;
+        break;
+    case RC_STORE_FORBIDDEN: error = FormatText("系统禁止在【%s】里存放银子。", GameTitle(*app).c_str()); break;
+    case RC_NOT_ENOUGH_SILVER: error = "您的划帐数额超过现在拥有的金额。"; break;
+    case RC_PLAYING_NO_TRANSFER: error = "正在玩的游戏不能划帐。"; break;
+    case RC_READY_NO_TRANSFER: error = "已经准备的游戏不能划帐。"; break;
+    case RC_BELOW_ROOM_MIN: error = FormatText("低于房间最低银子限制【%d两】。", ReplyWord(reply, length, 0)); break;
+    case RC_GIFT_MIN_ROUNDS:
+        error = FormatText("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。",
+                       ReplyWord(reply, length, 0));
+        break;
+    case RC_GIFT_MIN_MINUTES:
+        error = FormatText("很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。",
+                       ReplyWord(reply, length, 0));
+        break;
+    case RC_GIFT_KEEP_MIN:
+        if (ReplyHasWords(reply, length, 2)) {
+            const int64_t all = ReplyWord(reply, length, 0);
+            const int64_t keep = ReplyWord(reply, length, 1);
+            const int64_t allowed = all - keep;
+            error = FormatText("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%" PRId64 "两。(至少保留%" PRId64 "两)",
+                           allowed, keep);
+            amount = static_cast<int>(std::clamp<int64_t>(allowed, INT32_MIN, INT32_MAX));
+        } else {
+            GetRoomResultText(error, result);
+        }
+        break;
+    default: GetRoomResultText(error, result); break;
+    }
+    FreeReply(reply);
+    return ok;
+}

@@ -1,0 +1,303 @@
+#include "rules/gamedata/kwzp_game_data.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace kwzp_record;
+
+namespace kwzp_record {
+
+int32_t ReadWord(const uint8_t* block, size_t size, size_t byte) {
+    if (!block || byte > size || size - byte < 4) return 0;
+    const uint8_t* p = block + byte;
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                uint32_t(p[3]) << 24);
+}
+
+void WriteWord(uint8_t* block, size_t size, size_t byte, int32_t value) {
+    if (!block || byte > size || size - byte < 4) return;
+    const uint32_t v = static_cast<uint32_t>(value);
+    uint8_t* p = block + byte;
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+}  // namespace kwzp_record
+
+namespace {
+
+// Where each part of the compact snapshot goes in the table snapshot.
+struct CompactPart {
+    int firstWord;
+    int words;
+    size_t snapshotByte;
+};
+constexpr CompactPart kCompactParts[] = {
+    {0, ROUND_INFO_WORDS, 0},       {49, 4, SN_HAND_COUNTS},    {53, 32, SN_OWN_HAND},
+    {85, 144, SN_FLOWERS},          {229, 4, SN_FLOWER_COUNTS}, {233, 4, SN_OUT_KINDS},
+    {237, 4, SN_WIN_TILES},         {241, 1, SN_TAIL_POSITION}, {242, 1, SN_TAIL_TILE},
+    {243, 4, SN_CLAIM_COMPANION},   {247, 4, SN_AUTO_DISCARD},  {251, 4, SN_FIRST_READY},
+    {251, 4, SN_CHAIR_MARKS},       {255, 4, SN_SECOND_READY},  {259, 64, SN_KEEP_LIST},
+    {323, 256, SN_CHECK_COUNTS},    {583, 1, SN_SOAP_WELFARE},  {584, 1, SN_DIBAO_ID},
+};
+
+const char kScoreBanner[] = "【第%d局】庄：<c=255>%s <>\r\n     %s：<c=255>%d<> 分\r\n";
+const char kSilverBanner[] = "【第%d局】庄：<c=255>%s <>\r\n     %s：<c=255>%d<> 两\r\n";
+const char kMahjongScoreBanner[] = "【第%d局】庄：<c=255>%s <>\r\n         %s：<c=255>%d<> 分\r\n";
+const char kMahjongSilverBanner[] = "【第%d局】庄：<c=255>%s <>\r\n         %s：<c=255>%d<> 两\r\n";
+const char kHistoryWin[] = "【第%d局】胡：<c=%d>%s <>\r\n";
+const char kHistoryDrawn[] = "【第%d局】流局！<>\r\n";
+constexpr int kWinnerColour = 16711680;
+
+template <class... Args>
+std::string Format(const char* format, Args... args) {
+    const int n = std::snprintf(nullptr, 0, format, args...);
+    if (n <= 0) return {};
+    std::string text(size_t(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, args...);
+    text.resize(size_t(n));
+    return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CMahjongGameData
+
+std::string CMahjongGameData::MarkupSafeName(int chair) const {
+    const std::string name = m_services ? m_services->GetUserNameAtChair(chair) : std::string();
+    std::string safe;
+    safe.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x81 && i + 1 < name.size()) {  // a GBK pair is copied whole
+            safe += name[i];
+            safe += name[++i];
+        } else if (c != '<' && c != '>') {
+            safe += name[i];
+        }
+    }
+    return safe;
+}
+
+std::string CMahjongGameData::GetStakeLabel() {
+    CKwzpGameData* data = m_services ? m_services->GetGameData() : nullptr;
+    const int silver = data ? data->IsSilverRoom() : IsSilverRoom();
+    return silver ? "基础银" : "基础分";
+}
+
+std::string CMahjongGameData::GetGangText() { return "杠"; }
+
+std::string CMahjongGameData::FormatBanner(const char* scoreFormat, const char* silverFormat) {
+    const std::string dealer = MarkupSafeName(GetDealerChair());
+    const std::string label = GetStakeLabel();
+    if (!IsSilverRoom())
+        return Format(scoreFormat, GetRoundNumber(), dealer.c_str(), label.c_str(), GetBaseScore());
+    return Format(silverFormat, GetRoundNumber(), dealer.c_str(), label.c_str(), GetBaseSilver());
+}
+
+std::string CMahjongGameData::GetRoundBanner() {
+    return FormatBanner(kMahjongScoreBanner, kMahjongSilverBanner);
+}
+
+int CMahjongGameData::GetLayoutC() {
+    const int width = m_services ? m_services->GetScreenWidth() : 0;
+    return width * 14 / 18 - (SmallScreen() ? 10 : 0);
+}
+
+int CMahjongGameData::GetLayoutD() {
+    return (m_services ? m_services->GetScreenHeight() : 0) / 6;
+}
+
+int CMahjongGameData::GetLayoutE() { return SmallScreen() && m_geometryMode == 2 ? 72 : 36; }
+
+int CMahjongGameData::GetLayoutF() {
+    return SmallScreen() ? (m_chairCount + 1) * 16 + 40 : (m_chairCount + 1) * 32 + 40;
+}
+
+int CMahjongGameData::GetLayoutG() {
+    return SmallScreen() ? m_chairCount * 16 + 68 : m_chairCount * 24 + 68;
+}
+
+// ---------------------------------------------------------------- CKwzpGameData
+
+CKwzpGameData::CKwzpGameData(GameAppServices* services) : CMahjongGameData(services) {}
+
+int32_t CKwzpGameData::SnapshotWord(int word) const {
+    return word < 0 ? 0 : ReadWord(m_snapshot.data(), m_snapshot.size(), size_t(word) * 4);
+}
+
+int32_t CKwzpGameData::ResultWord(int word) const {
+    return word < 0 ? 0 : ReadWord(m_result.data(), m_result.size(), size_t(word) * 4);
+}
+
+int CKwzpGameData::TestStatusBit1() { return (SnapshotWord(RI_STATUS) & 0x1) != 0; }
+int CKwzpGameData::GetAllHave4000() { return SnapshotWord(RI_ALL_HAVE_4000); }
+
+int CKwzpGameData::IsChairMarked(int chair) {
+    if (chair < 0 || chair > 7) return 0;
+    const int32_t flags = ReadWord(m_status.data(), m_status.size(), STATUS_CHAIR_FLAGS + 4 * size_t(chair));
+    return (flags & CHAIR_READY_MARK) != 0;
+}
+
+int CKwzpGameData::GetTableStatus() { return SnapshotWord(RI_STATUS); }
+void CKwzpGameData::SetTableStatus(int value) {
+    WriteWord(m_snapshot.data(), m_snapshot.size(), RI_STATUS * 4, value);
+}
+int CKwzpGameData::GetRoundNumber() { return SnapshotWord(RI_ROUND); }
+int CKwzpGameData::GetBaseSilver() { return SnapshotWord(RI_BASE_SILVER); }
+int CKwzpGameData::GetBaseScore() { return SnapshotWord(RI_BASE_SCORE); }
+int CKwzpGameData::GetCurrentChair() { return SnapshotWord(RI_CURRENT); }
+int CKwzpGameData::GetDealerChair() { return SnapshotWord(RI_DEALER); }
+
+int CKwzpGameData::ClearTableSnapshot() {
+    m_snapshot.fill(0);
+    return 0;
+}
+
+void CKwzpGameData::SetCurrentChair(int chair) {
+    WriteWord(m_snapshot.data(), m_snapshot.size(), RI_CURRENT * 4, chair);
+}
+
+int CKwzpGameData::MarkChair(const uint8_t* record, size_t length) {
+    if (!record || length < 16) return -1;
+    const int32_t chair = ReadWord(record, length, 12);
+    if (chair < 0 || chair > 7) return -1;
+    const size_t at = STATUS_CHAIR_FLAGS + 4 * size_t(chair);
+    WriteWord(m_status.data(), m_status.size(), at,
+              ReadWord(m_status.data(), m_status.size(), at) | CHAIR_READY_MARK);
+    return chair;
+}
+
+void CKwzpGameData::ClearChairMark(int chair) {
+    if (chair < 0 || chair > 7) return;
+    const size_t at = STATUS_CHAIR_FLAGS + 4 * size_t(chair);
+    WriteWord(m_status.data(), m_status.size(), at,
+              ReadWord(m_status.data(), m_status.size(), at) & ~CHAIR_READY_MARK);
+}
+
+int CKwzpGameData::ClearAllChairMarks() {
+    for (int c = 0; c < 8; ++c) ClearChairMark(c);
+    return 0;
+}
+
+int CKwzpGameData::StoreRoundInfo(const uint8_t* compact, size_t length) {
+    if (!compact || length != COMPACT_BYTES) return 0;
+    ClearAllChairMarks();
+    for (const CompactPart& part : kCompactParts)
+        std::memcpy(m_snapshot.data() + part.snapshotByte, compact + size_t(part.firstWord) * 4,
+                    size_t(part.words) * 4);
+    return 1;
+}
+
+int CKwzpGameData::StoreResultRecord(const uint8_t* record, size_t length) {
+    if (!record || length < RESULT_BASE_BYTES) return 0;
+    const int32_t count = ReadWord(record, length, RS_CHAIR_COUNT * 4);
+    if (count < 0 || count > 8) return 0;
+    if (length != RESULT_BASE_BYTES + FAN_RECORD_BYTES * size_t(count)) return 0;
+    const int kept = std::min<int>(count, RESULT_MAX_FAN_RECORDS);
+    SetTableStatus(0);
+    m_result.fill(0);
+    std::memcpy(m_result.data(), record, RESULT_BASE_BYTES + FAN_RECORD_BYTES * size_t(kept));
+    WriteWord(m_result.data(), m_result.size(), RS_CHAIR_COUNT * 4, kept);
+    return 1;
+}
+
+int CKwzpGameData::StoreStatusRecord(const uint8_t* record, size_t length) {
+    if (!record || length != STATUS_BYTES) return 0;
+    std::memcpy(m_status.data(), record, STATUS_BYTES);
+    return 1;
+}
+
+int CKwzpGameData::StoreTableSnapshot(const uint8_t* snapshot, size_t length) {
+    if (!snapshot || length != SNAPSHOT_BYTES) return 0;
+    std::memcpy(m_snapshot.data(), snapshot, SNAPSHOT_BYTES);
+    return 1;
+}
+
+int CKwzpGameData::IsChiAllowed() { return SnapshotWord(RI_CHI_ALLOWED); }
+int CKwzpGameData::HasJokerIndicatorTile() { return SnapshotWord(RI_JOKER_INDICATOR) != -1; }
+int CKwzpGameData::IsDiscardTurn() { return (SnapshotWord(RI_STATUS) & 0x100) != 0; }
+int CKwzpGameData::GetAnyOption1() { return SnapshotWord(RI_ANY_OPTION1); }
+int CKwzpGameData::HasRuleFlag20000000() { return SnapshotWord(RI_FLAG_20000000); }
+int CKwzpGameData::IsSilverRoom() { return SnapshotWord(RI_SILVER_ROOM); }
+int CKwzpGameData::HasRuleFlag40000000() { return SnapshotWord(RI_FLAG_40000000); }
+int CKwzpGameData::HasRuleFlag80000000() { return SnapshotWord(RI_FLAG_80000000); }
+int CKwzpGameData::IsDrawnRound() { return (ResultWord(RS_KIND) & RS_DRAWN) != 0; }
+int CKwzpGameData::IsSelfDrawnHu() { return (ResultWord(RS_KIND) & RS_SELF_DRAWN) != 0; }
+int CKwzpGameData::IsHuOnDiscard() { return (ResultWord(RS_KIND) & RS_HU_ON_DISCARD) != 0; }
+int CKwzpGameData::IsRobbedGangHu() { return (ResultWord(RS_KIND) & RS_ROBBED_GANG) != 0; }
+int CKwzpGameData::GetResultChair() { return ResultWord(RS_RESULT_CHAIR); }
+int CKwzpGameData::GetDealerStreak() { return SnapshotWord(RI_DEALER_STREAK); }
+int CKwzpGameData::GetHeadPosition() { return SnapshotWord(RI_HEAD_POSITION); }
+int CKwzpGameData::GetDealStartPosition() { return SnapshotWord(RI_DEAL_START); }
+int CKwzpGameData::GetTailCount() { return SnapshotWord(RI_TAIL_COUNT); }
+
+void CKwzpGameData::GetDice(int32_t out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = SnapshotWord(RI_DICE + i);
+}
+
+int CKwzpGameData::GetJokerIndicatorTile() { return SnapshotWord(RI_JOKER_INDICATOR); }
+int CKwzpGameData::GetJokerIndicatorPosition() { return SnapshotWord(RI_JOKER_POSITION); }
+int CKwzpGameData::GetJokerTile1() { return SnapshotWord(RI_JOKER1); }
+int CKwzpGameData::GetJokerTile2() { return SnapshotWord(RI_JOKER2); }
+int CKwzpGameData::GetSelfDrawnHuMark() { return SnapshotWord(RI_SELF_DRAWN_MARK); }
+
+int CKwzpGameData::GetOwnHandTiles(int32_t out[32]) {
+    int count = -1;
+    for (int i = 0; i < 32; ++i) {
+        out[i] = ReadWord(m_snapshot.data(), m_snapshot.size(), SN_OWN_HAND + 4 * size_t(i));
+        if (out[i] == -1 && count < 0) count = i;
+    }
+    return count < 0 ? 32 : count;
+}
+
+int CKwzpGameData::GetResultHandTiles(int chair, int32_t out[32]) {
+    if (chair < 0 || chair >= RESULT_MAX_FAN_RECORDS) {
+        std::fill(out, out + 32, -1);
+        return 0;
+    }
+    int count = -1;
+    for (int i = 0; i < 32; ++i) {
+        out[i] = ResultWord(RS_HAND_TILES + 32 * chair + i);
+        if (out[i] == -1 && count < 0) count = i;
+    }
+    return count < 0 ? 32 : count;
+}
+
+int CKwzpGameData::GetHandTileCount(int chair) {
+    if (chair < 0 || chair > 3) return 0;
+    return SnapshotWord(int(SN_HAND_COUNTS / 4) + chair);
+}
+
+int CKwzpGameData::GetRuleValue17() { return SnapshotWord(RI_RULE17); }
+int CKwzpGameData::GetDiscardWait() { return SnapshotWord(RI_DISCARD_WAIT); }
+int CKwzpGameData::GetClaimWait() { return SnapshotWord(RI_CLAIM_WAIT); }
+int CKwzpGameData::GetRoundInfoWord40() { return SnapshotWord(RI_WORD40); }
+int CKwzpGameData::GetTianjiaoWait() { return SnapshotWord(RI_TIANJIAO_WAIT); }
+
+std::string CKwzpGameData::GetGangText() { return "杠"; }
+
+std::string CKwzpGameData::GetRoundBanner() { return FormatBanner(kScoreBanner, kSilverBanner); }
+
+std::string CKwzpGameData::GetRoundHistoryLine() {
+    const int chairs = std::clamp<int32_t>(ResultWord(RS_CHAIR_COUNT), 0, RESULT_MAX_FAN_RECORDS);
+    int winners = 0;
+    for (int c = 0; c < chairs; ++c)
+        if (ResultWord(RS_WINNERS + c) > 0) ++winners;
+    if (winners == 0) return Format(kHistoryDrawn, GetRoundNumber());
+
+    std::string names;
+    for (int order = 1; order <= winners; ++order) {
+        for (int i = 0; i < RESULT_MAX_FAN_RECORDS; ++i) {
+            const int fanRecord = int(RESULT_BASE_BYTES / 4) + FAN_RECORD_WORDS * i;
+            if (ResultWord(fanRecord + FR_HU_ORDER) != order) continue;
+            if (ResultWord(RS_WINNERS + i) > 0) names += Format("%s,", MarkupSafeName(i).c_str());
+            break;
+        }
+    }
+    if (!names.empty()) names.pop_back();
+    return Format(kHistoryWin, GetRoundNumber(), kWinnerColour, names.c_str());
+}

@@ -1,0 +1,1029 @@
+// This game's hu test: the decomposition search that scores every complete decomposition, the
+// fan evaluation and the waiting-tile scans.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+
+#include "rules/tables/kwzp_table.h"
+
+const int32_t WAIT_CANDIDATES[WAIT_CANDIDATE_COUNT] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  36,  37,  38,  39,  40,  41,  42,  43,
+    44, 72, 73, 74, 75, 76, 77, 78, 79, 80, 108, 109, 110, 111, 112, 113, 114,
+};
+
+namespace {
+
+constexpr uint32_t kFanModes = HU_MODE_SELF_DRAWN | HU_MODE_SCAN;
+
+int MeldCount(const HuRecord& record) { return std::clamp(record.meldCount, 0, HU_RECORD_MAX_MELDS); }
+
+void ClearFans(HuRecord* record) { std::fill(record->fans, record->fans + HU_RECORD_FANS, 0); }
+
+// In a pairs hand a four of a kind counts as two pairs.
+void SplitQuadsIntoPairs(HuRecord* record) {
+    const int n = MeldCount(*record);
+    for (int m = 0; m < n; ++m) {
+        MeldEntry& e = record->melds[m];
+        if (e.type != MELD_QUAD) continue;
+        e.type = MELD_PAIR;
+        AppendMeld(record, MELD_PAIR, e.slots[2], e.slots[3], 0, 0);
+    }
+}
+
+bool IsDragonRun(const MeldEntry& e) {
+    return e.type == MELD_RUN && e.slots[0] == 35 && e.slots[1] == 36 && e.slots[2] == 37;
+}
+
+bool IsWindRun(const MeldEntry& e) {
+    if (e.type != MELD_RUN) return false;
+    const int a = e.slots[0], b = e.slots[1], c = e.slots[2];
+    return (a == 31 && b == 32 && (c == 33 || c == 34)) || (a == 31 && b == 33 && c == 34) ||
+           (a == 32 && b == 33 && c == 34);
+}
+
+// Wait value of a best total: 2^(total - 1), 0 for no win; capped where an int ends.
+int WaitValue(int total) {
+    if (total <= 0) return 0;
+    if (total >= 32) return INT_MAX;
+    return int(1u << (total - 1));
+}
+
+// How many slots of an entry hold tiles.
+int TileSlots(int32_t type) {
+    switch (type) {
+    case MELD_RUN:
+    case MELD_TRIPLET: return 3;
+    case MELD_PAIR: return 2;
+    case MELD_QUAD: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int CountDragonRuns(const HuRecord& record) {
+    int n = 0;
+    for (int m = 0; m < MeldCount(record); ++m) n += IsDragonRun(record.melds[m]);
+    return n;
+}
+
+int CountWindRuns(const HuRecord& record) {
+    int n = 0;
+    for (int m = 0; m < MeldCount(record); ++m) n += IsWindRun(record.melds[m]);
+    return n;
+}
+
+int EncodeShapeDigits(const int32_t counts[5]) {
+    int value = 0, place = 1;
+    for (int k = 0; k < 5; ++k, place *= 10)
+        if (counts[k] >= 1) value += place;
+    return value;
+}
+
+void DecodeShapeDigits(int v, int32_t out[5]) {
+    if (v < 1) return;
+    for (int k = 0; k < 5 && v > 0; ++k, v /= 10) out[k] = v % 10;
+}
+
+int CKwzpTable::IndexOf(int tile) {
+    if (tile < 0 || tile >= TILE_ID_COUNT) return 0;
+    const int index = TileToIndex(tile);
+    return IsCountIndex(index) ? index : 0;
+}
+
+bool CKwzpTable::IsJokerKind(int index) {
+    return CurrentTileCallbacks().joker(index, m_jokerTile1, m_jokerTile2, m_ruleFlags) != 0;
+}
+
+void CKwzpTable::GiveFan(HuRecord* record, int fan, int* total) {
+    record->fans[fan] += kKwzpFans[fan].points;
+    *total += kKwzpFans[fan].points;
+}
+
+// What the fan evaluation reads from the table for one chair, taken once per scan, hu test or
+// search instead of at every complete decomposition (nothing changes the table meanwhile).
+// A scan also keeps here the checks of the hand that every candidate shares.
+struct CKwzpTable::FanSetup {
+    int chair = -1;
+    int check = 0;  // revealed tiles: 0 none (every decomposition matches), 1 counts no hand
+                    // holds (none matches), 2 to be matched (MatchMeldsToHand)
+    bool pairsKind = false;  // the enable word allows the pairs hand
+    bool marked = false;     // the chair's m_chairMark is set
+    bool chi = false;        // the chair has a chi meld
+    bool exposed = false;    // the chair has an exposed meld
+    bool external = false;   // m_externalMelds
+    int32_t shapes[SHAPE_COUNTERS] = {};  // of the exposed melds; the decoded digits if external
+    int minFan = 0, maxFan = 0;
+    bool joker[TILE_COUNTS_SIZE] = {};    // IsJokerKind
+    int shape[TILE_COUNTS_SIZE] = {};     // IndexToShape(index, 0)
+    mutable int lastTile = -1, lastIndex = 0;  // IndexOf of the last tile asked
+    // The hand checks of EvaluateHu that do not depend on the tile (set by the scans).
+    bool hand = false, handInRange = false, lacksOneSuit = false, keepsOneSuit = false;
+
+    FanSetup(CKwzpTable& t, int forChair) : chair(forChair) {
+        const TileCounts& checkCounts = t.m_checkCounts[chair];
+        int sum = 0;
+        bool outOfRange = false;
+        for (int32_t n : checkCounts) {
+            outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
+            sum += n & 0xFFFF;
+        }
+        check = outOfRange ? 1 : sum == 0 ? 0 : 2;
+        pairsKind = (t.m_huKinds & HU_KIND_PAIRS) != 0;
+        marked = t.m_chairMark[chair] != 0;
+        chi = !t.m_melds[chair][MELDS_CHI].empty();
+        for (const auto& list : t.m_melds[chair]) exposed = exposed || !list.empty();
+        external = t.m_externalMelds != 0;
+        if (external) DecodeShapeDigits(t.m_externalMeldShapes, shapes);
+        else t.CountMeldShapes(chair, 0, shapes);
+        minFan = t.m_minFan;
+        maxFan = t.m_maxFan;
+        for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+            joker[i] = t.IsJokerKind(i);
+            shape[i] = i > 0 ? t.IndexToShape(i, 0) : 0;
+        }
+    }
+    void TakeHand(CKwzpTable& t, int tile) {
+        bool outOfRange = false;
+        for (int32_t n : t.m_handCounts[chair]) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
+        handInRange = !outOfRange;
+        lacksOneSuit = t.LacksOneSuit(chair, tile) != 0;
+        keepsOneSuit = t.m_ganSeActive && t.KeepsOneSuit(chair, tile) != 0;
+        hand = true;
+    }
+    int IndexOf(CKwzpTable& t, int tile) const {
+        if (tile != lastTile) {
+            lastIndex = t.IndexOf(tile);
+            lastTile = tile;
+        }
+        return lastIndex;
+    }
+    bool IsJoker(CKwzpTable& t, int index) const {
+        return index >= 0 && index < TILE_COUNTS_SIZE ? joker[index] : t.IsJokerKind(index);
+    }
+    int Evaluate(CKwzpTable& t, int tile, HuRecord* record, uint32_t mode) const;
+
+    // Makes a setup the table's own while it lives.
+    class Use {
+    public:
+        Use(CKwzpTable& table, const FanSetup* setup) : m_table(table), m_before(table.m_fanSetup) {
+            m_table.m_fanSetup = setup;
+        }
+        ~Use() { m_table.m_fanSetup = m_before; }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        CKwzpTable& m_table;
+        const FanSetup* m_before;
+    };
+};
+
+// ---------------------------------------------------------------- scans
+
+int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles,
+                               uint32_t mode, bool onlyDragonFans, int* winners, int* special) {
+    // The candidates share the fan setup and the hand's checks, and their searches the memo of
+    // states that cannot be completed.
+    std::optional<FanSetup> setup;
+    std::optional<FanSetup::Use> useSetup;
+    if (ValidMeldChair(chair)) {
+        setup.emplace(*this, chair);
+        setup->TakeHand(*this, WAIT_CANDIDATES[0]);
+        useSetup.emplace(*this, &*setup);
+    }
+    struct Scanning {
+        CKwzpTable* t;
+        bool before;
+        explicit Scanning(CKwzpTable* table) : t(table), before(table->m_scanning) {
+            t->m_scanning = true;
+            t->m_searchMemo.setup = 0;
+        }
+        ~Scanning() {
+            t->m_scanning = before;
+            t->m_searchMemo.setup = 0;
+        }
+    } scanning(this);
+    int bestTotal = 0;
+    for (int32_t tile : WAIT_CANDIDATES) {
+        HuRecord record;
+        ClearHuRecord(&record);
+        const int total = EvaluateHu(chair, tile, &record, mode);
+        if (total > bestTotal) {
+            bestTotal = total;
+            if (best) *best = record;
+        }
+        if (total < 1) continue;
+        if (winners) ++*winners;
+        if (special && (record.fans[FAN_KOU_DA_JIANG] == 5 || record.fans[FAN_LOU_SHANG_LOU] == 10))
+            *special = 1;
+        if (tiles && (!onlyDragonFans || record.fans[FAN_KOU_DA_JIANG] > 0 ||
+                      record.fans[FAN_LOU_SHANG_LOU] > 0))
+            tiles->push_back(tile);
+    }
+    return WaitValue(bestTotal);
+}
+
+int CKwzpTable::ListWaitingTiles(int chair, HuRecord* best, std::vector<int32_t>* tiles,
+                                 uint32_t mode) {
+    return ScanCandidates(chair, best, tiles, mode | HU_MODE_SCAN, false, nullptr, nullptr);
+}
+
+int CKwzpTable::ListWaitingTilesFiltered(int chair, HuRecord* best, std::vector<int32_t>* tiles,
+                                         uint32_t mode) {
+    return ScanCandidates(chair, best, tiles, mode | HU_MODE_SCAN, true, nullptr, nullptr);
+}
+
+int CKwzpTable::GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial,
+                                 int gate) {
+    if (gate && !m_waitScanAllowed) return 0;
+    if (m_ganSeActive && gate && !m_ganSeAllowed) return 0;
+    int specialHit = 0, winners = 0;
+    const int value = ScanCandidates(chair, best, nullptr, HU_MODE_SCAN, false, &winners, &specialHit);
+    if (special) *special = specialHit;
+    if (onlySpecial) *onlySpecial = specialHit == 1 && winners == 1;
+    return value;
+}
+
+// ---------------------------------------------------------------- hu test
+
+int CKwzpTable::LacksOneSuit(int chair, int /*tile*/) {
+    if (!ValidMeldChair(chair)) return 0;
+    int32_t shapes[SHAPE_COUNTERS] = {};
+    const TileCounts& hand = m_handCounts[chair];
+    for (int i = 0; i < KWZP_PASSED_INDEXES; ++i) {
+        if (hand[size_t(i)] <= 0 || IsJokerKind(i)) continue;
+        const int shape = IndexToShape(i, 0);
+        if (shape >= 0 && shape < 3) ++shapes[shape];
+    }
+    CountMeldShapes(chair, 0, shapes);
+    int n = 0;
+    for (int32_t s : shapes) n += s != 0;
+    if (shapes[3] != 0) --n;
+    return n <= 2;
+}
+
+int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    const int index = IndexOf(tile);
+    if (!index) return 0;
+    // In a scan the hand's checks were made once for all candidates.
+    const bool scan = m_fanSetup && m_fanSetup->chair == chair && m_fanSetup->hand;
+    TileCounts copy = m_handCounts[chair];
+    bool outOfRange = false;
+    if (scan) outOfRange = !m_fanSetup->handInRange;
+    else
+        for (int32_t n : copy) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
+    if (outOfRange) return 0;  // corrupt counts: no hand holds them
+    if ((mode & HU_MODE_SELF_DRAWN) && copy[size_t(index)] > 0) --copy[size_t(index)];
+    if (!(scan ? m_fanSetup->lacksOneSuit : LacksOneSuit(chair, tile) != 0)) return 0;
+    if (m_ganSeActive && !(scan ? m_fanSetup->keepsOneSuit : KeepsOneSuit(chair, tile) != 0))
+        return 0;
+    std::optional<FanSetup> setup;
+    std::optional<FanSetup::Use> useSetup;
+    if (!m_fanSetup || m_fanSetup->chair != chair) {
+        setup.emplace(*this, chair);
+        useSetup.emplace(*this, &*setup);
+    }
+    record->flags = int32_t(mode & (HU_MODE_1 | HU_MODE_SELF_DRAWN | HU_MODE_OTHERS_TILE));
+
+    int best = 0;
+    HuRecord bestRecord;
+    // A pairs hand needs 12 or 14 tiles in even counts once the tile is in (no jokers here);
+    // other hands are not offered to the test.
+    bool pairsPossible = true;
+    int tiles = 1;  // the counts were checked above, so this cannot overflow
+    for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+        const int32_t n = copy[size_t(i)] + (i == index ? 1 : 0);
+        tiles += copy[size_t(i)];
+        if (n == 1 || n == 3) pairsPossible = false;  // the pairs test's own notion of odd
+    }
+    pairsPossible = pairsPossible && (tiles == 12 || tiles == 14);
+    HuRecord pairs;
+    if (pairsPossible &&
+        CanHuPairsHand(copy, tile, -1, -1, m_ruleFlags, uint32_t(m_huKinds), &pairs, mode)) {
+        MergeHuRecord(&pairs, record);
+        const int total = EvaluateFans(chair, tile, &pairs, mode);
+        if (total > 0) {
+            best = total;
+            bestRecord = pairs;
+        }
+    }
+    HuRecord general;
+    ClearHuRecord(&general);
+    if (TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds),
+                         &general, mode, chair)) {
+        MergeHuRecord(&general, record);
+        const int total = EvaluateFans(chair, tile, &general, mode);
+        if (total > best) {
+            best = total;
+            bestRecord = general;
+        }
+    }
+    if (best > 0) *record = bestRecord;
+    return best;
+}
+
+int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2,
+                                 uint32_t flags, uint32_t enable, HuRecord* record, uint32_t mode,
+                                 int chair) {
+    if ((flags & RULE_FLAG_NO_HU_MODE1) && (mode & HU_MODE_1)) return 0;
+    if ((flags & RULE_FLAG_NO_HU_MODE4) && (mode & HU_MODE_OTHERS_TILE)) return 0;
+    TileCounts copy = counts;
+    int tileIndex = 0, j2 = 0;
+    const int j1 = PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 0, &j2);
+    if (CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
+    // Counts no hand can hold (from corrupt data) are refused rather than searched: a negative
+    // count, or more tiles than eight recorded melds can take.
+    int64_t total = int64_t(j1) + j2;
+    for (int32_t n : copy) {
+        if (n < 0) return 0;
+        total += n;
+    }
+    if (j1 < 0 || j2 < 0 || total > 3 * HU_RECORD_MAX_MELDS - 1) return 0;
+    int i1 = 0, i2 = 0;
+    GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
+    HuRecord scratch;
+    if (!record) record = &scratch;
+    ClearHuRecord(record);
+    HuRecord work;
+    ClearHuRecord(&work);
+    int bestTotal = 0, counter = 0;
+    return SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, &bestTotal,
+                               0, chair, tile, &work, mode, m_maxFan, &counter);
+}
+
+void CKwzpTable::SearchMemo::Begin() {
+    if (++generation == 0) {
+        for (Slot& s : slots) s.generation = 0;
+        generation = 1;
+    }
+}
+
+namespace {
+size_t HashKey(const uint64_t* key) {
+    uint64_t h = (key[0] * 0x9E3779B97F4A7C15ull) ^ (key[1] * 0xC2B2AE3D27D4EB4Full);
+    return size_t(h ^ (h >> 31));
+}
+}  // namespace
+
+// One slot per hash: a later state may take an earlier one's place, which only means that the
+// earlier state is searched again if it comes back.
+bool CKwzpTable::SearchMemo::Contains(const uint64_t* key) const {
+    if (slots.empty()) return false;
+    const Slot& s = slots[HashKey(key) & (slots.size() - 1)];
+    return s.generation == generation && s.key[0] == key[0] && s.key[1] == key[1];
+}
+
+void CKwzpTable::SearchMemo::Insert(const uint64_t* key) {
+    if (slots.empty()) slots.resize(4096);  // only searches with jokers get here
+    Slot& s = slots[HashKey(key) & (slots.size() - 1)];
+    s.key[0] = key[0];
+    s.key[1] = key[1];
+    s.generation = generation;
+}
+
+namespace {
+// Records a meld into the working record for one recursion and takes it out again afterwards,
+// so that every call sees the record its caller had plus its own meld (as if it were a copy).
+class PushedMeld {
+public:
+    explicit PushedMeld(HuRecord* record) : m_record(record), m_count(record->meldCount) {
+        if (m_count >= 0 && m_count < HU_RECORD_MAX_MELDS) m_saved = record->melds[m_count];
+    }
+    ~PushedMeld() {
+        if (m_count >= 0 && m_count < HU_RECORD_MAX_MELDS) m_record->melds[m_count] = m_saved;
+        m_record->meldCount = m_count;
+    }
+    PushedMeld(const PushedMeld&) = delete;
+    PushedMeld& operator=(const PushedMeld&) = delete;
+
+private:
+    HuRecord* m_record;
+    int32_t m_count;
+    MeldEntry m_saved{};
+};
+
+}  // namespace
+
+namespace {
+// Key bits of the tile indexes: indexes 1..21 in the first word, 22..37 in the second above
+// the seven bits of the jokers and the pair flag.
+struct KeyBits {
+    uint64_t x[TILE_COUNTS_SIZE], y[TILE_COUNTS_SIZE];
+    constexpr KeyBits() : x(), y() {
+        for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+            if (i >= 1 && i <= 21) x[i] = uint64_t(1) << (3 * (i - 1));
+            else if (i >= 22 && i <= 37) y[i] = uint64_t(1) << (7 + 3 * (i - 22));
+        }
+    }
+};
+constexpr KeyBits kKeyBits;
+}  // namespace
+
+struct CKwzpTable::SearchContext {
+    TileCounts* c;
+    int i1, i2, tileIndex;
+    uint32_t flags, enable;
+    HuRecord* best;
+    int* bestTotal;
+    int chair, tile;
+    HuRecord* work;
+    uint32_t mode;
+    int maxFan;
+    int* counter;
+    int base;       // the chair's base value, fixed while the search runs
+    bool keyed;     // the states fit the memo's key
+    int scanEnd;    // no index at or above holds tiles
+    // No count is negative and the counter cannot reach its limit: every branch is searched
+    // to its end, so the memo holds only states that truly cannot be completed, and branches
+    // that repeat an earlier one can be told (see skipOwn).
+    bool exact;
+    int skipOwn;    // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
+    bool first;     // the next call is the search's first
+    bool smallJokers;  // both joker counts are 0..7, so they stay so (they only go down)
+};
+
+int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex,
+                                    uint32_t flags, uint32_t enable, HuRecord* best,
+                                    int* bestTotal, int pairTaken, int chair, int tile,
+                                    HuRecord* work, uint32_t mode, int maxFan, int* counter) {
+    SearchContext s{&c,   i1,   i2,   tileIndex, flags,   enable, best,  bestTotal,
+                    chair, tile, work, mode,     maxFan,  counter, GetBaseValue(chair), true, 38,
+                    false, 0,     true,    j1 >= 0 && j2 >= 0 && j1 <= 7 && j2 <= 7};
+    std::optional<FanSetup> setup;
+    std::optional<FanSetup::Use> useSetup;
+    if (ValidMeldChair(chair) && (!m_fanSetup || m_fanSetup->chair != chair)) {
+        setup.emplace(*this, chair);
+        useSetup.emplace(*this, &*setup);
+    }
+    // Indexes from 38 up hold nothing in a hand without flowers; then the scans may stop there.
+    if (i1 >= 38 || i2 >= 38) s.scanEnd = TILE_COUNTS_SIZE;
+    int held = 0;
+    bool negative = j1 < 0 || j2 < 0;
+    uint64_t x = 0, y = 0;
+    for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+        const int32_t n = c[size_t(i)];
+        if (n == 0) continue;
+        held += n;
+        negative |= n < 0;
+        if (i >= 38) s.scanEnd = TILE_COUNTS_SIZE;
+        if (i == 0 || i >= 38 || n < 0 || n > 7) {
+            s.keyed = false;
+            continue;
+        }
+        x += kKeyBits.x[i] * uint64_t(n);
+        y += kKeyBits.y[i] * uint64_t(n);
+    }
+    // Without jokers a dead state is rarely met twice: remembering them costs more than it saves.
+    if (s.scanEnd != 38 || j1 + j2 <= 0) s.keyed = false;
+    // A joker taken as its own kind adds to that kind's count: it must still fit its 3 key bits.
+    auto ownKindFits = [&](int index) {
+        if (index < 1 || index >= 38) return true;
+        const int64_t most = int64_t(c[size_t(index)]) + (index == i1 ? std::max(j1, 0) : 0) +
+                             (index == i2 ? std::max(j2, 0) : 0);
+        return most <= 7;
+    };
+    if (!ownKindFits(i1) || !ownKindFits(i2)) s.keyed = false;
+    // Every call takes a tile or a joker (a joker for its own kind: one tile more, one joker
+    // less), so held + 2 x jokers bounds the depth when no count is negative.
+    s.exact = !negative &&
+              int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
+    if (s.keyed && m_searchDepth == 0) {
+        // Whether a state can be completed depends on the joker indexes and the rules only, so
+        // the searches of one scan share what they learn. Elsewhere, and from a counter that
+        // may reach its limit (a cut branch looks dead), the memo starts afresh.
+        const bool shareable = m_scanning && s.exact && *counter == 0 && i1 >= 0 && i1 < 64 &&
+                               i2 >= 0 && i2 < 64;
+        const uint64_t setup = uint64_t(1) << 63 | uint64_t(flags) << 16 | uint64_t(i1) << 8 |
+                               uint64_t(i2);
+        if (!shareable || m_searchMemo.setup != setup) {
+            m_searchMemo.Begin();
+            m_searchMemo.setup = shareable ? setup : 0;
+        }
+    }
+    return SearchNode(s, j1, j2, pairTaken, held, x, y, 1);
+}
+
+namespace {
+
+// The memo key's bits of the jokers left and the pair flag (below the counts of the second word).
+inline uint64_t MemoKeyBits(int j1, int j2, int pairTaken) {
+    return uint64_t(j1 & 7) << 4 | uint64_t(j2 & 7) << 1 | uint64_t(pairTaken != 0);
+}
+
+// RecordMeld of a meld without jokers (run shapes as RecordMeld reads them).
+void RecordPlainMeld(HuRecord* record, int32_t type, int i, int shape2) {
+    int32_t a = i, b = i, c = 0;
+    if (type == MELD_TRIPLET) c = i;
+    else if (type == MELD_RUN) {
+        b = shape2 == 1 ? i + 2 : i + 1;
+        c = shape2 == 0 ? i + 2 : i + 3;
+    }
+    AppendMeld(record, type, a, b, c, 0);
+}
+}  // namespace
+
+int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx,
+                           uint64_t ky, int from) {
+    const int skipOwn = s.skipOwn;
+    const bool firstCall = s.first;
+    s.skipOwn = 0;
+    s.first = false;
+    int* const counter = s.counter;
+    if (*counter > SEARCH_CALL_LIMIT) return 0;
+    ++*counter;
+    ++m_searchDepth;
+    TileCounts& c = *s.c;
+    HuRecord* const work = s.work;
+    const int i1 = s.i1, i2 = s.i2;
+    const bool keyed = s.keyed && (s.smallJokers || (j1 >= 0 && j2 >= 0 && j1 <= 7 && j2 <= 7));
+    const uint64_t leavesBefore = m_searchLeaves;
+    bool remember = keyed;
+    // The counter holds the depth of the running calls: every answer but a stop gives its
+    // count back, so the outermost call is the one that sees 1.
+    auto fail = [&]() -> int {
+        const bool outermost = *counter == 1;
+        --*counter;
+        --m_searchDepth;
+        if (remember && m_searchLeaves == leavesBefore) {
+            const uint64_t key[SearchMemo::WORDS] = {kx, ky | MemoKeyBits(j1, j2, pairTaken)};
+            m_searchMemo.Insert(key);
+        }
+        if (!outermost) return 0;
+        ClearFans(s.best);
+        return *s.bestTotal + s.base >= 2 ? *s.bestTotal : 0;
+    };
+    auto stop = [&]() -> int {
+        --m_searchDepth;
+        return SEARCH_STOP;
+    };
+    const int jokers = j1 >= 0 && j2 >= 0 ? j1 + j2 : 0;
+    // Without quads every meld has three tiles but the pair: a branch whose tile count cannot
+    // come out reaches no complete decomposition and has nothing to score. The first call of
+    // a search checks itself; the others are checked by their caller, before the call (cut).
+    if (firstCall) {
+        const bool countFits = (held + jokers) % 3 == (pairTaken ? 0 : 2);
+        if (*counter > 1 && !countFits) {
+            remember = false;  // cheaper to see again than to look up
+            return fail();
+        }
+        const uint64_t key[SearchMemo::WORDS] = {kx, ky | MemoKeyBits(j1, j2, pairTaken)};
+        if (*counter > 1 && keyed && m_searchMemo.Contains(key)) {
+            remember = false;
+            return fail();
+        }
+        // Every step keeps the tile count's remainder, so in an exact search nothing below a
+        // count that cannot come out can either.
+        if (s.exact && !countFits) return fail();
+    }
+
+    // Whether a call with these values would answer 0 at once: it would take its count and
+    // give it back and remember nothing, so it is not made (nor its meld recorded).
+    auto cut = [&](int k1, int k2, int pair, int h, uint64_t x, uint64_t y)
+                   __attribute__((always_inline)) -> bool {
+        if (*counter > SEARCH_CALL_LIMIT) return true;
+        if (!s.exact) {
+            const int jk = k1 >= 0 && k2 >= 0 ? k1 + k2 : 0;
+            if ((h + jk) % 3 != (pair ? 0 : 2)) return true;
+        }
+        if (s.keyed && (s.smallJokers || (k1 >= 0 && k2 >= 0 && k1 <= 7 && k2 <= 7))) {
+            const uint64_t next[SearchMemo::WORDS] = {x, y | MemoKeyBits(k1, k2, pair)};
+            if (m_searchMemo.Contains(next)) return true;
+        }
+        return false;
+    };
+
+    if (held == 0) {
+        if (jokers == 0 && pairTaken) {
+            ++m_searchLeaves;
+            const int total = EvaluateFans(s.chair, s.tile, work, s.mode);
+            if (total > *s.bestTotal) {
+                *s.bestTotal = total;
+                *s.best = *work;
+            }
+            ClearFans(work);
+            const int withBase = total + s.base;
+            if (withBase >= s.maxFan && withBase >= 2) return stop();
+            return fail();
+        }
+        auto jokerMeld = [&](int n, int32_t type, int pair) -> bool {
+            int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
+            TakeJokers(&saved1, &saved2, &k1, &k2, n);
+            if (cut(k1, k2, pair, 0, kx, ky)) return false;
+            PushedMeld pushed(work);
+            RecordJokerMeld(work, type, saved1 - k1, saved2 - k2, i1, i2);
+            const int depth = *counter;
+            const int r = SearchNode(s, k1, k2, pair, 0, kx, ky, from);
+            if (r == SEARCH_STOP) {
+                int32_t fans[HU_RECORD_FANS];
+                std::copy(work->fans, work->fans + HU_RECORD_FANS, fans);
+                const int total = EvaluateFans(s.chair, s.tile, work, s.mode);
+                std::copy(fans, fans + HU_RECORD_FANS, work->fans);
+                if (total + s.base >= 2) return true;
+                // The stopped calls kept their counts; the search goes on at this depth.
+                *counter = depth;
+            }
+            return false;
+        };
+        if (jokers >= 3 && jokerMeld(3, MELD_TRIPLET, pairTaken)) return stop();
+        if (!pairTaken && jokers >= 2 && jokerMeld(2, MELD_PAIR, 1)) return stop();
+        return fail();
+    }
+
+    // A joker standing for its own kind. When this call's caller took a meld without jokers at
+    // its lowest index, and could try the same joker for its own kind first, then that try
+    // took the same meld next (the joker's index is not below the meld's) and reached the
+    // state this try would reach, with the same record: the same branch again, whose complete
+    // decompositions were all scored already (none can be better or stop the search). It is
+    // not searched again; unless it is known to hold none, this call counts as holding some.
+    auto ownKind = [&](int index, int k1, int k2, bool repeat) -> bool {
+        const uint64_t x = kx + kKeyBits.x[index], y = ky + kKeyBits.y[index];
+        if (cut(k1, k2, pairTaken, held + 1, x, y)) return false;
+        if (repeat) {
+            ++m_searchLeaves;
+            return false;
+        }
+        ++c[size_t(index)];
+        const int r = SearchNode(s, k1, k2, pairTaken, held + 1, x, y, std::min(from, index));
+        --c[size_t(index)];
+        return r == SEARCH_STOP;
+    };
+    if (j1 > 0 && IsCountIndex(i1) && ownKind(i1, j1 - 1, j2, skipOwn & 1)) return stop();
+    if (j2 > 0 && IsCountIndex(i2) && ownKind(i2, j1, j2 - 1, skipOwn & 2)) return stop();
+
+    int i = from < 1 ? 1 : from;
+    while (i < s.scanEnd && c[size_t(i)] == 0) ++i;
+    if (i >= s.scanEnd) return fail();
+    const int n = c[size_t(i)];
+    // After a meld without jokers, the next call's own-kind tries repeat this call's.
+    int repeats = 0;
+    if (s.exact) {
+        if (j1 > 0 && IsCountIndex(i1) && i <= i1) repeats |= 1;
+        if (j2 > 0 && IsCountIndex(i2) && i <= i2) repeats |= 2;
+    }
+
+    // Takes tiles a, b, d (the first `taken` of them) and jokerCount jokers, records the meld
+    // and searches on.
+    auto tryMeld = [&](int taken, int a, int b, int d, int jokerCount, int32_t type,
+                       int recordIndex, int shape1, int shape2, int pair)
+                       __attribute__((always_inline)) -> bool {
+        int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
+        if (jokerCount > 0 && TakeJokers(&saved1, &saved2, &k1, &k2, jokerCount) < jokerCount)
+            return false;
+        uint64_t x = kx - kKeyBits.x[a], y = ky - kKeyBits.y[a];
+        if (taken > 1) x -= kKeyBits.x[b], y -= kKeyBits.y[b];
+        if (taken > 2) x -= kKeyBits.x[d], y -= kKeyBits.y[d];
+        if (cut(k1, k2, pair, held - taken, x, y)) return false;
+        --c[size_t(a)];
+        if (taken > 1) --c[size_t(b)];
+        if (taken > 2) --c[size_t(d)];
+        int r;
+        {
+            PushedMeld pushed(work);
+            const int used1 = saved1 - k1, used2 = saved2 - k2;
+            if (used1 + used2 <= 0) RecordPlainMeld(work, type, recordIndex, shape2);
+            else RecordMeld(work, type, recordIndex, used1, used2, i1, i2, shape1, shape2);
+            s.skipOwn = jokerCount == 0 ? repeats : 0;
+            r = SearchNode(s, k1, k2, pair, held - taken, x, y, i);
+        }
+        ++c[size_t(a)];
+        if (taken > 1) ++c[size_t(b)];
+        if (taken > 2) ++c[size_t(d)];
+        return r == SEARCH_STOP;
+    };
+    auto has = [&](int index) { return index < TILE_COUNTS_SIZE && c[size_t(index)] > 0; };
+
+    if (n >= 3 && tryMeld(3, i, i, i, 0, MELD_TRIPLET, i, 0, 0, pairTaken)) return stop();
+    if (n >= 2 && jokers >= 1 && tryMeld(2, i, i, 0, 1, MELD_TRIPLET, i, 0, 0, pairTaken))
+        return stop();
+    if (n >= 1 && jokers >= 2 && tryMeld(1, i, 0, 0, 2, MELD_TRIPLET, i, 0, 0, pairTaken))
+        return stop();
+    if (!pairTaken && n >= 2 && tryMeld(2, i, i, 0, 0, MELD_PAIR, i, 0, 0, 1)) return stop();
+    if (!pairTaken && n >= 1 && jokers >= 1 && tryMeld(1, i, 0, 0, 1, MELD_PAIR, i, 0, 0, 1))
+        return stop();
+    if (i < 30) {
+        const int v = i % 10;
+        if (v != 8 && v != 9 && has(i + 1) && has(i + 2) &&
+            tryMeld(3, i, i + 1, i + 2, 0, MELD_RUN, i, 0, 0, pairTaken))
+            return stop();
+        if (v != 9 && has(i + 1) && jokers >= 1 &&
+            tryMeld(2, i, i + 1, 0, 1, MELD_RUN, i, 2, 0, pairTaken))
+            return stop();
+        if (v != 8 && v != 9 && has(i + 2) && jokers >= 1 &&
+            tryMeld(2, i, i + 2, 0, 1, MELD_RUN, i, 1, 0, pairTaken))
+            return stop();
+    } else if (s.flags & RULE_FLAG_HONOUR_CHI) {
+        struct HonourRun {
+            int a, b, c, recordIndex, shape2;
+        };
+        static const HonourRun runs[] = {
+            {31, 32, 33, 31, 0}, {31, 32, 34, 31, 2}, {32, 33, 34, 32, 0},
+            {31, 33, 34, 31, 1}, {35, 36, 37, 35, 0},
+        };
+        for (const HonourRun& r : runs)
+            if (has(r.a) && has(r.b) && has(r.c) &&
+                tryMeld(3, r.a, r.b, r.c, 0, MELD_RUN, r.recordIndex, 0, r.shape2, pairTaken))
+                return stop();
+    }
+    return fail();
+}
+
+// ---------------------------------------------------------------- fans
+
+int CKwzpTable::GetBaseValue(int chair) {
+    if (m_externalMelds) return m_externalBaseValue;
+    if (!ValidMeldChair(chair)) return 0;
+    return int(m_melds[chair][MELDS_EXPOSED_GANG].size() +
+               2 * m_melds[chair][MELDS_CONCEALED_GANG].size() +
+               m_melds[chair][MELDS_ADDED_GANG].size());
+}
+
+// EvaluateFans with the setup: the same steps, the fan tests of one pass over the record.
+int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
+                                   uint32_t mode) const {
+    ClearFans(record);
+    const bool pairsHand = pairsKind && (record->flags & HU_KIND_PAIRS);
+    if (pairsHand) SplitQuadsIntoPairs(record);
+    int total = 0;
+    t.GiveFan(record, FAN_XIAO_HU, &total);
+    if (check == 1) return 0;
+    if (check == 2 && !t.MatchMeldsToHand(chair, tile, record, mode)) return 0;
+    if (pairsHand) t.GiveFan(record, FAN_QI_DUI, &total);
+    if (mode & kFanModes) {
+        const int index = IndexOf(t, tile);
+        const bool selfDrawn = (mode & HU_MODE_SELF_DRAWN) != 0;
+        const int melds = MeldCount(*record);
+        int equal = 0, louRuns = 0, dragonRuns = 0, windRuns = 0;
+        int32_t shapeCounts[SHAPE_COUNTERS] = {};
+        bool suit[3][10] = {};
+        bool diaoWang = false;
+        const MeldEntry* lastPair = nullptr;
+        for (int m = 0; m < melds; ++m) {
+            const MeldEntry& e = record->melds[m];
+            for (int32_t slot : e.slots) {
+                equal += slot == index;
+                if (slot <= 0) continue;
+                const int k = slot < TILE_COUNTS_SIZE ? shape[slot] : t.IndexToShape(slot, 0);
+                if (k >= 0 && k < SHAPE_COUNTERS) ++shapeCounts[k];
+            }
+            if (e.type == MELD_RUN) {
+                louRuns += e.slots[0] >= 35 && e.slots[0] <= 37;
+                dragonRuns += IsDragonRun(e);
+                windRuns += IsWindRun(e);
+                if (e.slots[0] <= 30 && e.slots[0] >= 0 && e.slots[1] >= 0 && e.slots[2] >= 0) {
+                    for (int k = 0; k < 3; ++k) {
+                        const int shapeOf = e.slots[k] / 10, value = e.slots[k] % 10;
+                        if (shapeOf < 3 && value >= 1) suit[shapeOf][value] = true;
+                    }
+                }
+            } else if (e.type == MELD_PAIR) {
+                lastPair = &e;
+                const int a = std::abs(e.slots[0]), b = std::abs(e.slots[1]);
+                if (!diaoWang && (a == index || b == index))
+                    diaoWang = (IsJoker(t, a) && IsJoker(t, b)) ||
+                               (a == index && b != index && IsJoker(t, b)) ||
+                               (b == index && a != index && IsJoker(t, a));
+            }
+        }
+        // 楼上楼, else 扣大将: the tile is a dragon, and a self-drawn win needs the chair mark.
+        bool louShangLou = false, kouDaJiang = false;
+        if (tile >= 0 && tile <= 136 && index >= 35 && index <= 37 && !(selfDrawn && !marked)) {
+            const int n = equal;
+            if (louRuns >= 2 && n >= louRuns && n <= louRuns + 2) {
+                louShangLou = true;
+            } else {
+                const int r = dragonRuns;
+                if ((n == r && n > 0) || (r > 0 && (n == r + 2 || n == r + 3))) {
+                    kouDaJiang = true;
+                } else if (r > 0 && n == r + 1 && lastPair) {
+                    const int a = std::abs(lastPair->slots[0]), b = std::abs(lastPair->slots[1]);
+                    kouDaJiang = (a == index && IsJoker(t, b)) || (b == index && IsJoker(t, a));
+                }
+            }
+        }
+        if (louShangLou) t.GiveFan(record, FAN_LOU_SHANG_LOU, &total);
+        else if (kouDaJiang) t.GiveFan(record, FAN_KOU_DA_JIANG, &total);
+        // 一条龙: none beside a chi meld; with exposed melds the record is read with them.
+        bool yiTiaoLong = false;
+        if (!chi) {
+            if (exposed) {
+                yiTiaoLong = t.HasYiTiaoLong(chair, tile, record, mode) != 0;
+            } else {
+                for (const auto& values : suit)
+                    yiTiaoLong = yiTiaoLong ||
+                                 std::all_of(values + 1, values + 10, [](bool b) { return b; });
+            }
+        }
+        if (yiTiaoLong) t.GiveFan(record, FAN_YI_TIAO_LONG, &total);
+        // 干色: one suit, or one suit with honours.
+        bool ganSe = false;
+        const int32_t first = melds > 0 ? record->melds[0].type : 0;
+        if (first != MELD_FOURTEEN_SINGLES && first != MELD_SEVEN_HONOURS &&
+            first != MELD_ONLY_HONOURS && first != MELD_TWO_FIVE_EIGHT) {
+            bool present[SHAPE_COUNTERS] = {};
+            int n = 0;
+            for (int k = 0; k < SHAPE_COUNTERS; ++k) {
+                if (!external) {
+                    const int32_t sum = shapeCounts[k] + shapes[k];
+                    n += sum != 0;
+                    present[k] = sum >= 1;
+                } else {
+                    n += shapeCounts[k] != 0 || shapes[k] > 0;
+                    present[k] = shapeCounts[k] >= 1 || shapes[k] >= 1;
+                }
+            }
+            const int suits = int(present[0]) + int(present[1]) + int(present[2]);
+            ganSe = n <= 1 || (n == 2 && suits < 2 && present[3]);
+        }
+        if (ganSe) t.GiveFan(record, FAN_GAN_SE, &total);
+        int n = dragonRuns - (louShangLou ? 2 : kouDaJiang ? 1 : 0);
+        for (; n >= 1; --n) t.GiveFan(record, FAN_HONG_FENG, &total);
+        for (n = windRuns; n >= 1; --n) t.GiveFan(record, FAN_HEI_FENG, &total);
+        if (diaoWang && !(selfDrawn && marked)) t.GiveFan(record, FAN_DIAO_WANG, &total);
+    }
+    t.GiveFan(record, FAN_ZI_MO, &total);
+    record->fans[FAN_XIAO_HU] -= kKwzpFans[FAN_XIAO_HU].points;
+    total -= kKwzpFans[FAN_XIAO_HU].points;
+    if (total < minFan) return 0;
+    return std::min(total, maxFan);
+}
+
+int CKwzpTable::EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode) {
+    if (!record) return 0;
+    if (m_fanSetup && m_fanSetup->chair == chair)
+        return m_fanSetup->Evaluate(*this, tile, record, mode);
+    if (ValidMeldChair(chair)) return FanSetup(*this, chair).Evaluate(*this, tile, record, mode);
+    // No chair: the record is prepared as for a valid one, and no melds match.
+    ClearFans(record);
+    if ((m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS)) SplitQuadsIntoPairs(record);
+    int total = 0;
+    GiveFan(record, FAN_XIAO_HU, &total);
+    return 0;
+}
+
+int CKwzpTable::MatchMeldsToHand(int chair, int tile, const HuRecord* record, uint32_t /*mode*/) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    const TileCounts& check = m_checkCounts[chair];
+    int sum = 0;
+    bool outOfRange = false;
+    for (int32_t n : check) {
+        outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
+        sum += n & 0xFFFF;  // the real sum whenever all are in range
+    }
+    if (outOfRange) return 0;  // no melds can match such counts
+    if (sum == 0) return 1;
+    if ((m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS) && sum != 1 && sum != 13)
+        return 0;
+    TileCounts target = check;
+    const int index = IndexOf(tile);
+    if (index) ++target[size_t(index)];
+    int targetTiles = 0;
+    for (int32_t n : target) targetTiles += n;
+
+    const int melds = MeldCount(*record);
+    int entryTiles[HU_RECORD_MAX_MELDS];
+    for (int m = 0; m < melds; ++m) {
+        entryTiles[m] = 0;
+        const MeldEntry& e = record->melds[m];
+        for (int s = 0; s < TileSlots(e.type); ++s)
+            if (std::abs(e.slots[s]) < TILE_COUNTS_SIZE) ++entryTiles[m];
+    }
+    for (int mask = (1 << melds) - 1; mask >= 0; --mask) {
+        int tiles = 0;
+        for (int m = 0; m < melds; ++m)
+            if (mask & (1 << m)) tiles += entryTiles[m];
+        if (tiles != targetTiles) continue;
+        TileCounts counts{};
+        for (int m = 0; m < melds; ++m) {
+            if (!(mask & (1 << m))) continue;
+            const MeldEntry& e = record->melds[m];
+            for (int s = 0; s < TileSlots(e.type); ++s) {
+                const int slot = std::abs(e.slots[s]);
+                if (slot < TILE_COUNTS_SIZE) ++counts[size_t(slot)];
+            }
+        }
+        if (counts == target) return 1;
+    }
+    return 0;
+}
+
+int CKwzpTable::HasDiaoWang(int chair, int tile, const HuRecord* record, uint32_t mode) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    if ((mode & HU_MODE_SELF_DRAWN) && m_chairMark[chair] != 0) return 0;
+    const int t = IndexOf(tile);
+    for (int m = 0; m < MeldCount(*record); ++m) {
+        const MeldEntry& e = record->melds[m];
+        if (e.type != MELD_PAIR) continue;
+        const int a = std::abs(e.slots[0]), b = std::abs(e.slots[1]);
+        if (a != t && b != t) continue;
+        if ((IsJokerKind(a) && IsJokerKind(b)) || (a == t && b != t && IsJokerKind(b)) ||
+            (b == t && a != t && IsJokerKind(a)))
+            return 8;
+    }
+    return 0;
+}
+
+namespace {
+bool IsDragonTileId(int tile, int index) { return tile >= 0 && tile <= 136 && index >= 35 && index <= 37; }
+
+int SlotsEqual(const HuRecord& record, int index) {
+    int n = 0;
+    for (int m = 0; m < MeldCount(record); ++m)
+        for (int32_t slot : record.melds[m].slots) n += slot == index;
+    return n;
+}
+}  // namespace
+
+int CKwzpTable::HasKouDaJiang(int chair, int tile, const HuRecord* record, uint32_t mode) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    const int t = IndexOf(tile);
+    if (!IsDragonTileId(tile, t)) return 0;
+    if ((mode & HU_MODE_SELF_DRAWN) && m_chairMark[chair] == 0) return 0;
+    const int n = SlotsEqual(*record, t);
+    const int r = CountDragonRuns(*record);
+    if ((n == r && n > 0) || (r > 0 && (n == r + 2 || n == r + 3))) return 8;
+    if (r > 0 && n == r + 1) {
+        for (int m = MeldCount(*record) - 1; m >= 0; --m) {
+            const MeldEntry& e = record->melds[m];
+            if (e.type != MELD_PAIR) continue;
+            const int a = std::abs(e.slots[0]), b = std::abs(e.slots[1]);
+            return (a == t && IsJokerKind(b)) || (b == t && IsJokerKind(a)) ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+int CKwzpTable::HasLouShangLou(int chair, int tile, const HuRecord* record, uint32_t mode) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    const int t = IndexOf(tile);
+    if (!IsDragonTileId(tile, t)) return 0;
+    if ((mode & HU_MODE_SELF_DRAWN) && m_chairMark[chair] == 0) return 0;
+    int r = 0;
+    for (int m = 0; m < MeldCount(*record); ++m) {
+        const MeldEntry& e = record->melds[m];
+        r += e.type == MELD_RUN && e.slots[0] >= 35 && e.slots[0] <= 37;
+    }
+    if (r < 2) return 0;
+    const int n = SlotsEqual(*record, t);
+    return n >= r && n <= r + 2 ? 8 : 0;
+}
+
+int CKwzpTable::HasYiTiaoLong(int chair, int /*tile*/, const HuRecord* record, uint32_t /*mode*/) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    if (!m_melds[chair][MELDS_CHI].empty()) return 0;
+    // The chair's exposed melds join the record's; without any the record is read as it is.
+    bool anyMelds = false;
+    for (const auto& list : m_melds[chair]) anyMelds = anyMelds || !list.empty();
+    HuRecord withMelds;
+    if (anyMelds) {
+        withMelds = *record;
+        ListMelds(chair, &withMelds, 7);
+    }
+    const HuRecord& copy = anyMelds ? withMelds : *record;
+    bool marked[3][10] = {};
+    for (int m = 0; m < MeldCount(copy); ++m) {
+        const MeldEntry& e = copy.melds[m];
+        if (e.type != MELD_RUN || e.slots[0] > 30) continue;
+        if (e.slots[0] < 0 || e.slots[1] < 0 || e.slots[2] < 0) continue;
+        for (int s = 0; s < 3; ++s) {
+            const int shape = e.slots[s] / 10, value = e.slots[s] % 10;
+            if (shape < 3 && value >= 1) marked[shape][value] = true;
+        }
+    }
+    for (const auto& suit : marked)
+        if (std::all_of(suit + 1, suit + 10, [](bool b) { return b; })) return 8;
+    return 0;
+}
+
+int CKwzpTable::HasGanSe(int chair, int /*tile*/, const HuRecord* record, uint32_t /*mode*/) {
+    if (!ValidMeldChair(chair) || !record) return 0;
+    if (MeldCount(*record) > 0) {
+        const int32_t type = record->melds[0].type;
+        if (type == MELD_FOURTEEN_SINGLES || type == MELD_SEVEN_HONOURS ||
+            type == MELD_ONLY_HONOURS || type == MELD_TWO_FIVE_EIGHT)
+            return 0;
+    }
+    int32_t s[SHAPE_COUNTERS] = {};
+    CountHuRecordShapes(*record, 0, s);
+    bool present[SHAPE_COUNTERS] = {};
+    int n = 0;
+    if (!m_externalMelds) {
+        CountMeldShapes(chair, 0, s);
+        for (int k = 0; k < SHAPE_COUNTERS; ++k) {
+            n += s[k] != 0;
+            present[k] = s[k] >= 1;
+        }
+    } else {
+        int32_t t[SHAPE_COUNTERS] = {};
+        DecodeShapeDigits(m_externalMeldShapes, t);
+        for (int k = 0; k < SHAPE_COUNTERS; ++k) {
+            n += s[k] != 0 || t[k] > 0;
+            present[k] = s[k] >= 1 || t[k] >= 1;
+        }
+    }
+    if (n <= 1) return 8;
+    if (n == 2 && int(present[0]) + int(present[1]) + int(present[2]) < 2 && present[3]) return 8;
+    return 0;
+}
