@@ -4,11 +4,15 @@
 #include <litehtml/url.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/fonts.h"
+#include "platform/html_shape.h"
 #include "platform/http.h"
 #include "platform/images.h"
 #include "platform/shell.h"
@@ -54,9 +58,13 @@ br { display: block; }
 hr { border: 1px inset; margin: .5em 0; }
 )";
 
+std::atomic<int> g_workers{0};
+
+// A page's picture: its own size (for layout) and its pixels kept at most view-sized.
 struct Image {
     int width = 0, height = 0;
-    std::vector<uint32_t> bgra;
+    int keptWidth = 0, keptHeight = 0;
+    std::vector<uint32_t> bgra;   // keptWidth x keptHeight; empty when it did not fit the budget
 };
 
 std::string Resolve(const std::string& base, const std::string& ref) {
@@ -64,7 +72,9 @@ std::string Resolve(const std::string& base, const std::string& ref) {
     return litehtml::resolve(litehtml::url(base), litehtml::url(ref)).string();
 }
 
-bool SniffAndDecode(const std::string& bytes, Image* out) {
+// Decodes the first frame, sampled down to at most maxWidth x maxHeight: nothing larger than the
+// view is ever seen whole.
+bool SniffAndDecode(const std::string& bytes, int maxWidth, int maxHeight, Image* out) {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     size_t n = bytes.size();
     ImageFormat f;
@@ -77,9 +87,13 @@ bool SniffAndDecode(const std::string& bytes, Image* out) {
     if (DecodeImage(p, n, f, img) != ImageStatus::Ok || img.width == 0 || img.height == 0) return false;
     out->width = int(img.width);
     out->height = int(img.height);
-    size_t count = size_t(img.width) * img.height;   // the first frame
-    out->bgra.resize(count);
-    for (size_t i = 0; i < count; ++i) {
+    out->keptWidth = std::min(out->width, std::max(1, maxWidth));
+    out->keptHeight = std::min(out->height, std::max(1, maxHeight));
+    out->bgra.resize(size_t(out->keptWidth) * out->keptHeight);
+    for (size_t k = 0; k < out->bgra.size(); ++k) {
+        size_t x = k % size_t(out->keptWidth) * img.width / size_t(out->keptWidth);
+        size_t y = k / size_t(out->keptWidth) * img.height / size_t(out->keptHeight);
+        size_t i = y * img.width + x;   // in the first frame
         if (img.indexed) {
             uint8_t idx = img.pixels[i];
             uint32_t e = std::min<uint32_t>(idx, img.PaletteCount() ? img.PaletteCount() - 1 : 0) * 3;
@@ -87,16 +101,37 @@ bool SniffAndDecode(const std::string& bytes, Image* out) {
             uint32_t r = img.palette.size() > e + 2 ? img.palette[e] : 0;
             uint32_t g = img.palette.size() > e + 2 ? img.palette[e + 1] : 0;
             uint32_t b = img.palette.size() > e + 2 ? img.palette[e + 2] : 0;
-            out->bgra[i] = b | g << 8 | r << 16 | uint32_t(a) << 24;
+            out->bgra[k] = b | g << 8 | r << 16 | uint32_t(a) << 24;
         } else {
             const uint8_t* q = &img.pixels[i * 4];
-            out->bgra[i] = q[0] | q[1] << 8 | q[2] << 16 | uint32_t(q[3]) << 24;
+            out->bgra[k] = q[0] | q[1] << 8 | q[2] << 16 | uint32_t(q[3]) << 24;
         }
     }
     return true;
 }
 
+// Boxes that lay their content out more than once (to find its narrowest and widest form).
+bool LaysOutTwice(const litehtml::element& el) {
+    switch (el.get_display()) {
+    case litehtml::display_inline_block:
+    case litehtml::display_inline_table:
+    case litehtml::display_table: return true;
+    default: break;
+    }
+    if (el.get_float() != litehtml::float_none) return true;
+    litehtml::element_position pos = el.get_element_position();
+    return pos == litehtml::element_position_absolute || pos == litehtml::element_position_fixed;
+}
+
 } // namespace
+
+struct WebView::Load {
+    std::atomic<bool> abort{false};
+    std::mutex lock;
+    bool finished = false;
+    std::unique_ptr<Page> page;
+    std::string error;
+};
 
 struct WebView::Page : litehtml::document_container {
     struct Font {
@@ -114,6 +149,9 @@ struct WebView::Page : litehtml::document_container {
     std::vector<litehtml::position> clips;
     std::vector<Font> fonts;
     std::map<std::string, Image> images;
+    WebLimits limits;
+    uint32_t picturesDeadline = 0;
+    size_t pictureBytes = 0;
     std::unique_ptr<FontLibrary> glyphs;
     const std::atomic<bool>* abort = nullptr;
     litehtml::context context;
@@ -227,15 +265,24 @@ struct WebView::Page : litehtml::document_container {
     void load_image(const char* src, const char* base, bool) override {
         std::string url = Resolve(base && *base ? base : baseUrl, src ? src : "");
         if (images.count(url) || int(images.size()) >= kMaxImages || !IsWebUrl(url)) return;
+        Image& img = images[url];   // tried once, loaded or not
+        // All pictures share what is left of the page's picture time.
+        auto left = int32_t(picturesDeadline - TickCount());
+        if (left <= 0 || (abort && abort->load())) return;
         HttpRequest req;
         req.url = url;
-        req.timeoutMs = 5000;
+        req.timeoutMs = uint32_t(left);
         req.maxBytes = kImageMaxBytes;
         req.abort = abort;
         HttpResponse r = HttpFetch(req);
-        Image img;
-        if (r.status == HttpStatus::kOk && r.code >= 200 && r.code < 300) SniffAndDecode(r.body, &img);
-        images[url] = std::move(img);
+        if (r.status != HttpStatus::kOk || r.code < 200 || r.code >= 300) return;
+        if (!SniffAndDecode(r.body, width, height, &img)) return;
+        size_t bytes = img.bgra.size() * sizeof(uint32_t);
+        if (bytes > limits.pictureBytes - std::min(pictureBytes, limits.pictureBytes)) {
+            img.bgra = {};   // over the budget: laid out at its size, not drawn
+            return;
+        }
+        pictureBytes += bytes;
     }
     const Image* FindImage(const char* src, const char* base) const {
         auto it = images.find(Resolve(base && *base ? base : baseUrl, src ? src : ""));
@@ -247,10 +294,15 @@ struct WebView::Page : litehtml::document_container {
         sz.height = img ? img->height : 0;
     }
     void DrawImage(const Image& img, const litehtml::position& at) {
-        if (at.width <= 0 || at.height <= 0) return;
-        for (int y = 0; y < at.height; ++y)
-            for (int x = 0; x < at.width; ++x) {
-                uint32_t s = img.bgra[size_t(y * img.height / at.height) * img.width + size_t(x * img.width / at.width)];
+        if (at.width <= 0 || at.height <= 0 || img.bgra.empty()) return;
+        // Only the part inside the surface is sampled.
+        int y0 = std::max(0, -at.y), y1 = std::min(at.height, height - at.y);
+        int x0 = std::max(0, -at.x), x1 = std::min(at.width, width - at.x);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                size_t sy = size_t(int64_t(y) * img.keptHeight / at.height);
+                size_t sx = size_t(int64_t(x) * img.keptWidth / at.width);
+                uint32_t s = img.bgra[sy * img.keptWidth + sx];
                 Blend(at.x + x, at.y + y, s & 0xFFFFFF, s >> 24);
             }
     }
@@ -309,9 +361,46 @@ struct WebView::Page : litehtml::document_container {
         culture = "CN";
     }
 
-    void Layout(const std::string& html) {
+    // Lays the page out unless it costs more than the limits allow; answers why it was refused.
+    std::string Layout(const std::string& html) {
+        pixels.assign(size_t(width) * height, 0xFFFFFFFFu);
+        // The parser and the engine recurse per level: the nesting is measured before either runs.
+        HtmlShape shape = MeasureHtml(html, limits.maxDepth);
+        if (shape.depth > limits.maxDepth) return "the page is nested too deeply";
+        if (shape.elements > limits.maxElements) return "the page has too many elements";
+        picturesDeadline = TickCount() + limits.picturesMs;
         doc = litehtml::document::createFromUTF8(html.c_str(), this, &context);
+        if (abort && abort->load()) return "stopped";
+        std::string why = CheckWork();
+        if (!why.empty()) {
+            doc.reset();
+            return why;
+        }
         Draw();
+        return {};
+    }
+    // The parsed tree's depth and the layout work it will cost, walked without recursion.
+    std::string CheckWork() const {
+        if (!doc) return {};
+        struct Item {
+            litehtml::element::ptr el;
+            size_t depth;
+            uint64_t weight;
+        };
+        std::vector<Item> todo{{doc->root(), 1, 1}};
+        uint64_t work = 0;
+        while (!todo.empty()) {
+            Item it = std::move(todo.back());
+            todo.pop_back();
+            if (!it.el) continue;
+            if (it.depth > limits.maxDepth + 2) return "the page is nested too deeply";   // + the text level
+            work += it.weight;
+            if (work > limits.maxLayoutWork) return "the page is too costly to lay out";
+            uint64_t weight = LaysOutTwice(*it.el) ? std::min(it.weight * 3, limits.maxLayoutWork + 1) : it.weight;
+            for (size_t i = 0; i < it.el->get_children_count(); ++i)
+                todo.push_back({it.el->get_child(int(i)), it.depth + 1, weight});
+        }
+        return {};
     }
     void Draw() {
         pixels.assign(size_t(width) * height, 0xFFFFFFFFu);
@@ -365,10 +454,12 @@ WebView::WebView(int width, int height) : m_width(std::max(1, width)), m_height(
 
 WebView::~WebView() { Stop(); }
 
+int WebView::RunningWorkers() { return g_workers.load(); }
+
+// The worker is told to end and left alone: it may be deep in a layout that cannot be cut short.
 void WebView::Stop() {
-    m_abort = true;
-    if (m_worker.joinable()) m_worker.join();
-    m_abort = false;
+    if (m_load) m_load->abort = true;
+    m_load.reset();
 }
 
 bool WebView::Navigate(const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
@@ -385,14 +476,20 @@ bool WebView::Navigate(const std::string& url, const std::vector<std::pair<std::
 void WebView::StartLoad(std::string url, std::vector<std::pair<std::string, std::string>> headers, std::string post,
                         int hops) {
     Stop();
-    m_loading = true;
+    auto load = std::make_shared<Load>();
+    m_load = load;
+    m_loadStart = TickCount();
+    m_loadMs = m_limits.loadMs;
     int w = m_width, h = m_height;
-    m_worker = std::thread([this, url = std::move(url), headers = std::move(headers), post = std::move(post), w, h,
-                            hops] {
+    WebLimits limits = m_limits;
+    ++g_workers;
+    std::thread([load, limits, url = std::move(url), headers = std::move(headers), post = std::move(post), w, h,
+                 hops] {
         auto page = std::make_unique<Page>();
         page->width = w;
         page->height = h;
-        page->abort = &m_abort;
+        page->abort = &load->abort;
+        page->limits = limits;
         page->baseUrl = url;
         page->requestedUrl = url;
         page->hops = hops;
@@ -403,9 +500,9 @@ void WebView::StartLoad(std::string url, std::vector<std::pair<std::string, std:
         req.method = post.empty() ? "GET" : "POST";
         req.headers = headers;
         req.body = post;
-        req.timeoutMs = kPageTimeoutMs;
+        req.timeoutMs = std::min(kPageTimeoutMs, limits.loadMs);
         req.maxBytes = kPageMaxBytes;
-        req.abort = &m_abort;
+        req.abort = &load->abort;
         // Redirects are not followed here: each hop goes back to the owner, whose hook decides
         // before anything (headers, post data) is sent to the new place.
         req.maxRedirects = 0;
@@ -415,30 +512,45 @@ void WebView::StartLoad(std::string url, std::vector<std::pair<std::string, std:
         } else if (r.status == HttpStatus::kOk) {
             page->fetchedUrl = r.finalUrl.empty() ? url : r.finalUrl;
             page->baseUrl = page->fetchedUrl;
-            page->Layout(r.body);
-            if (r.code >= 400) err = "the server answered " + std::to_string(r.code);
+            std::string refused = page->Layout(r.body);
+            if (!refused.empty()) {
+                err = refused;
+                page.reset();
+            } else if (r.code >= 400) {
+                err = "the server answered " + std::to_string(r.code);
+            }
         } else {
             err = r.error.empty() ? "the page could not be loaded" : r.error;
             page.reset();
         }
-        std::lock_guard<std::mutex> g(m_doneLock);
-        m_done = std::move(page);
-        m_doneError = err;
-        m_hasDone = true;
-        m_loading = false;
-    });
+        if (load->abort.load()) page.reset();   // nobody takes it: freed here, while counted
+        {
+            std::lock_guard<std::mutex> g(load->lock);
+            load->page = std::move(page);
+            load->error = err;
+            load->finished = true;
+        }
+        --g_workers;
+    }).detach();
 }
 
 bool WebView::Update() {
+    if (!m_load) return false;
     std::unique_ptr<Page> page;
+    bool finished;
     {
-        std::lock_guard<std::mutex> g(m_doneLock);
-        if (!m_hasDone) return false;
-        m_hasDone = false;
-        page = std::move(m_done);
-        m_error = m_doneError;
+        std::lock_guard<std::mutex> g(m_load->lock);
+        finished = m_load->finished;
+        if (!finished && TickCount() - m_loadStart < m_loadMs) return false;
+        page = std::move(m_load->page);
+        m_error = m_load->error;
     }
-    if (m_worker.joinable()) m_worker.join();
+    if (!finished) {
+        Stop();
+        m_error = "the page took too long to load";
+        return false;
+    }
+    m_load.reset();
     if (!page) return false;
     if (!page->redirectTo.empty()) {
         // A redirect is a navigation of its own: the hook is asked, and the next hop is a plain GET.
@@ -468,37 +580,33 @@ void WebView::Adopt(std::unique_ptr<Page> page) {
 bool WebView::WaitLoaded(uint32_t ms) {
     uint32_t start = TickCount();
     for (;;) {
-        while (m_loading.load()) {
-            if (TickCount() - start >= ms) return false;
-            SleepMs(5);
-        }
         Update();
-        if (!m_loading.load()) return true;   // else a redirect started the next hop
+        if (!m_load) return true;   // else still loading, or a redirect started the next hop
+        if (TickCount() - start >= ms) return false;
+        SleepMs(5);
     }
 }
 
 void WebView::ShowHtml(const std::string& html, const std::string& baseUrl) {
     Stop();
-    {
-        std::lock_guard<std::mutex> g(m_doneLock);
-        m_hasDone = false;
-        m_done.reset();
-    }
     auto page = std::make_unique<Page>();
     page->width = m_width;
     page->height = m_height;
+    page->limits = m_limits;
     page->baseUrl = baseUrl;
     std::string err;
     page->glyphs = FontLibrary::Open(&err);
-    page->Layout(html);
-    m_error = err;
-    Adopt(std::move(page));
+    std::string refused = page->Layout(html);
+    m_error = refused.empty() ? err : refused;
+    if (refused.empty()) Adopt(std::move(page));
 }
+
+size_t WebView::PictureBytes() const { return m_page ? m_page->pictureBytes : 0; }
 
 void WebView::Resize(int width, int height) {
     m_width = std::max(1, width);
     m_height = std::max(1, height);
-    if (m_page && !m_loading) {
+    if (m_page && !m_load) {
         m_page->width = m_width;
         m_page->height = m_height;
         m_page->Draw();

@@ -1,10 +1,12 @@
 #include "platform/webview.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "tools/web/web_server.h"
 
 namespace {
@@ -38,11 +40,63 @@ std::string SolidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     return s;
 }
 
+// A PNG of one colour (8-bit RGB); large pictures of one colour cost little on the wire.
+std::string SolidPng(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
+    auto be32 = [](std::string& s, uint32_t v) {
+        for (int i = 3; i >= 0; --i) s += char(v >> (8 * i));
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        be32(out, uint32_t(data.size()));
+        std::string body = std::string(type, 4) + data;
+        out += body;
+        be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string raw;
+    raw.reserve(size_t(h) * (1 + 3 * w));
+    for (uint32_t y = 0; y < h; ++y) {
+        raw += '\0';
+        for (uint32_t x = 0; x < w; ++x) raw += {char(r), char(g), char(b)};
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::string z(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9);
+    z.resize(size);
+    std::string ihdr;
+    be32(ihdr, w);
+    be32(ihdr, h);
+    ihdr += {8, 2, 0, 0, 0};
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::string NestedTables(int n) {
+    return "<html><body>" + Repeat("<table><tr><td>cell", n) + "x" + Repeat("</td></tr></table>", n) + "</body></html>";
+}
+
+// Stopped workers run on alone; a test waits for them so none outlives the program.
+void WaitForWorkers() {
+    uint32_t start = plat::TickCount();
+    while (plat::WebView::RunningWorkers() > 0 && plat::TickCount() - start < 120000) plat::SleepMs(20);
+    ASSERT_EQ(plat::WebView::RunningWorkers(), 0);
+}
+
 int CountColour(const plat::WebView& v, uint32_t bgr) {
     int n = 0;
     for (uint32_t p : v.Pixels()) n += (p & 0xFFFFFF) == bgr;
     return n;
 }
+
+// Enough nested tables that their layout takes a few seconds.
+constexpr int kSlowTables = 14;
 
 class WebViewTest : public ::testing::Test {
 protected:
@@ -57,6 +111,20 @@ protected:
         m_server.SetPage("/next", {200, "text/html", "<p>second</p>", "", 0});
         m_server.SetPage("/p.bmp", {200, "image/bmp", SolidBmp(4, 4, 0, 0, 255), "", 0});
         m_server.SetPage("/away", {302, "text/plain", "", "http://other.example/y", 0});
+    }
+    size_t Served(const std::string& target) const {
+        size_t seen = 0;
+        for (const auto& r : m_server.Requests()) seen += r.target == target;
+        return seen;
+    }
+    // Navigates and waits until the server has answered, and a little more: the worker is laying the
+    // page out then.
+    void NavigateAndWaitServed(plat::WebView& view, const std::string& target) {
+        size_t before = Served(target);
+        ASSERT_TRUE(view.Navigate(m_server.Url(target)));
+        uint32_t start = plat::TickCount();
+        while (Served(target) == before && plat::TickCount() - start < 10000) plat::SleepMs(10);
+        plat::SleepMs(300);
     }
     webtool::WebServer m_server;
 };
@@ -150,6 +218,119 @@ TEST_F(WebViewTest, PostNavigationCarriesDataAndHeaders) {
     EXPECT_EQ(seen.back().method, "POST");
     EXPECT_EQ(seen.back().body, "uid=5&sign=ab");
     EXPECT_EQ(seen.back().headers["content-type"], "application/x-www-form-urlencoded");
+}
+
+TEST_F(WebViewTest, HostilePagesAreRefusedBeforeLayoutAndThePageShownStays) {
+    struct Case {
+        const char* name;
+        std::string html;
+    };
+    const Case cases[] = {
+        {"divs 100,000 deep", Repeat("<div>", 100000) + "x"},
+        {"inline tags 100,000 deep", Repeat("<b><i><span><u>", 25000) + "x"},
+        {"links with attributes", Repeat("<span class=a><font color=red>", 50000) + "x"},
+        {"self-closed divs still nest", Repeat("<div/>", 100000) + "x"},
+        {"22 nested tables", NestedTables(22)},
+        {"floats inside floats", "<style>div{float:left}</style>" + Repeat("<div>a ", 40) + "x"},
+        {"inline blocks inside inline blocks", Repeat("<span style='display:inline-block'>a ", 40)},
+        {"too many elements", Repeat("<br>", 60000)},
+    };
+    for (const Case& c : cases) {
+        m_server.SetPage("/hostile", {200, "text/html", c.html, "", 0});
+        plat::WebView view(300, 200);
+        view.ShowHtml("<p>before</p>", m_server.Url("/"));
+        ASSERT_TRUE(view.Navigate(m_server.Url("/hostile"))) << c.name;
+        ASSERT_TRUE(view.WaitLoaded(20000)) << c.name;
+        EXPECT_EQ(view.Url(), m_server.Url("/")) << c.name;
+        EXPECT_FALSE(view.LastError().empty()) << c.name;
+    }
+    // Ordinary pages with many unclosed items and cells are not mistaken for deep ones.
+    m_server.SetPage("/long", {200, "text/html",
+                               "<ul>" + Repeat("<li>item", 600) + "</ul><table>" + Repeat("<tr><td>a<td>b", 600) +
+                                   "</table>" + Repeat("<p>para", 600),
+                               "", 0});
+    plat::WebView view(300, 200);
+    ASSERT_TRUE(view.Navigate(m_server.Url("/long")));
+    ASSERT_TRUE(view.WaitLoaded(20000));
+    EXPECT_EQ(view.Url(), m_server.Url("/long"));
+    EXPECT_EQ(view.LastError(), "");
+}
+
+TEST_F(WebViewTest, AStuckLayoutNeverHoldsTheOwner) {
+    // Limits opened wide so that the page is laid out and takes its time.
+    plat::WebLimits open;
+    open.maxLayoutWork = ~0ull;
+    m_server.SetPage("/slow", {200, "text/html", NestedTables(kSlowTables), "", 0});
+    {
+        plat::WebView view(300, 200);
+        view.SetLimits(open);
+        NavigateAndWaitServed(view, "/slow");
+        // The next navigation does not wait for the layout: it is shown while that still runs.
+        ASSERT_TRUE(view.Navigate(m_server.Url("/next")));
+        ASSERT_TRUE(view.WaitLoaded(10000));
+        EXPECT_EQ(view.Url(), m_server.Url("/next"));
+        EXPECT_GE(plat::WebView::RunningWorkers(), 1);
+
+        // A load past its deadline is given up; the page shown stays.
+        open.loadMs = 300;
+        view.SetLimits(open);
+        ASSERT_TRUE(view.Navigate(m_server.Url("/slow")));
+        ASSERT_TRUE(view.WaitLoaded(10000));
+        EXPECT_EQ(view.LastError(), "the page took too long to load");
+        EXPECT_EQ(view.Url(), m_server.Url("/next"));
+
+        // Closing the view does not wait either.
+        open.loadMs = plat::WebLimits{}.loadMs;
+        view.SetLimits(open);
+        NavigateAndWaitServed(view, "/slow");
+    }
+    EXPECT_GE(plat::WebView::RunningWorkers(), 1);
+    WaitForWorkers();
+}
+
+TEST_F(WebViewTest, PicturesAreKeptAtMostViewSizedWithinTheBudget) {
+    const std::string png = SolidPng(1000, 1000, 0, 0, 255);
+    std::string html = "<html><body>";
+    for (int i = 0; i < 16; ++i) {
+        std::string path = "/big" + std::to_string(i) + ".png";
+        m_server.SetPage(path, {200, "image/png", png, "", 0});
+        html += "<img src=\"" + path + "\" width=\"10\" height=\"10\">";
+    }
+    m_server.SetPage("/pictures", {200, "text/html", html + "</body></html>", "", 0});
+
+    plat::WebView view(300, 200);
+    ASSERT_TRUE(view.Navigate(m_server.Url("/pictures")));
+    ASSERT_TRUE(view.WaitLoaded(60000));
+    EXPECT_LE(view.PictureBytes(), size_t(16) * 300 * 200 * 4);   // not 16 x 4 MB
+    EXPECT_EQ(CountColour(view, 0x0000FF), 16 * 10 * 10);
+
+    // What does not fit the budget is laid out but not drawn.
+    plat::WebLimits small;
+    small.pictureBytes = 500000;   // two view-sized pictures
+    view.SetLimits(small);
+    ASSERT_TRUE(view.Navigate(m_server.Url("/pictures")));
+    ASSERT_TRUE(view.WaitLoaded(60000));
+    EXPECT_LE(view.PictureBytes(), small.pictureBytes);
+    EXPECT_EQ(CountColour(view, 0x0000FF), 2 * 10 * 10);
+}
+
+TEST_F(WebViewTest, APagesPicturesShareOneDeadline) {
+    std::string html;
+    for (int i = 0; i < 8; ++i) {
+        std::string path = "/late" + std::to_string(i) + ".bmp";
+        m_server.SetPage(path, {200, "image/bmp", SolidBmp(4, 4, 0, 0, 255), "", 1000});
+        html += "<img src=\"" + path + "\">";
+    }
+    m_server.SetPage("/late", {200, "text/html", html, "", 0});
+    plat::WebLimits limits;
+    limits.picturesMs = 1000;
+    plat::WebView view(300, 200);
+    view.SetLimits(limits);
+    uint32_t start = plat::TickCount();
+    ASSERT_TRUE(view.Navigate(m_server.Url("/late")));
+    ASSERT_TRUE(view.WaitLoaded(20000));
+    EXPECT_LT(plat::TickCount() - start, 4000u);   // one picture's wait, not eight
+    EXPECT_EQ(view.Url(), m_server.Url("/late"));
 }
 
 } // namespace
