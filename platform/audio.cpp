@@ -6,19 +6,11 @@
 #include <vector>
 
 #include "platform/audio_internal.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 
 namespace plat {
 namespace audio_detail {
-
-namespace {
-
-uint32_t ReadLe32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-} // namespace
 
 MidiStreamCore::MidiStreamCore(MidiStreamListener* listener, MidiSink* sink)
     : m_listener(listener), m_sink(sink)
@@ -123,7 +115,7 @@ uint64_t MidiStreamCore::Service()
                 }
                 const uint8_t* rec = b->data + m_offset;
                 if (!m_haveNextDue) {
-                    m_nextDueUs = m_lastDueUs + TicksToUs(ReadLe32(rec));
+                    m_nextDueUs = m_lastDueUs + TicksToUs(LoadLe32(rec));
                     m_haveNextDue = true;
                 }
                 if (m_nextDueUs > m_songUs) {
@@ -132,7 +124,7 @@ uint64_t MidiStreamCore::Service()
                 }
                 m_lastDueUs = m_nextDueUs;
                 m_haveNextDue = false;
-                const uint32_t word = ReadLe32(rec + 8);
+                const uint32_t word = LoadLe32(rec + 8);
                 if ((word & 0x3F000000) == kMidiEventTempo) {
                     if ((word & 0xFFFFFF) != 0) m_tempo = word & 0xFFFFFF;
                 } else if ((word & 0x3F000000) == kMidiEventShort && m_sink) {
@@ -188,10 +180,7 @@ private:
 // Duration of the sound in a WAV image; 0 when it is not one that can be played.
 uint32_t WavDurationMs(const uint8_t* data, size_t size)
 {
-    auto le32 = [&](size_t at) {
-        return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
-               uint32_t(data[at + 3]) << 24;
-    };
+    auto le32 = [&](size_t at) { return LoadLe32(data + at); };
     uint32_t byteRate = 0;
     size_t at = 12;
     while (at + 8 <= size) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/clock.h"
 
 namespace plat {
@@ -35,15 +36,14 @@ constexpr size_t kMaxRecord = kMaxCopyDataBytes + 64;
 constexpr uint32_t kMaxHandleMs = 10000;
 
 void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    b.resize(b.size() + 4);
+    StoreLe32(b.data() + b.size() - 4, v);
 }
 void PutU64(std::vector<uint8_t>& b, uint64_t v) {
-    for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    PutU32(b, uint32_t(v));
+    PutU32(b, uint32_t(v >> 32));
 }
-uint32_t GetU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t GetU64(const uint8_t* p) { return uint64_t(GetU32(p)) | uint64_t(GetU32(p + 4)) << 32; }
+uint64_t GetU64(const uint8_t* p) { return uint64_t(LoadLe32(p)) | uint64_t(LoadLe32(p + 4)) << 32; }
 
 struct Published {
     WindowId window = 0;
@@ -102,7 +102,7 @@ bool Handle(const Published& p, int senderPid, const uint8_t* rec, size_t n, uin
     (void)idOut;
     if (kind == kPost) {
         if (n < kHeadBytes + 20) return false;
-        uint32_t msg = GetU32(rec + 8);
+        uint32_t msg = LoadLe32(rec + 8);
         // A copy-data record points at memory of this process: only SendCopyData makes one.
         if (msg == WM_COPYDATA) return false;
         WParam w = WParam(GetU64(rec + 12));
@@ -112,10 +112,10 @@ bool Handle(const Published& p, int senderPid, const uint8_t* rec, size_t n, uin
     if (kind == kCopyData) {
         if (n < kHeadBytes + 20) return false;
         // The listener serves one record at a time: no sender may hold it for long.
-        uint32_t ms = std::min<uint32_t>(GetU32(rec + 8), kMaxHandleMs);
+        uint32_t ms = std::min<uint32_t>(LoadLe32(rec + 8), kMaxHandleMs);
         WParam w = WParam(GetU64(rec + 12));
-        uint32_t code = GetU32(rec + 20);
-        uint32_t size = GetU32(rec + 24);
+        uint32_t code = LoadLe32(rec + 20);
+        uint32_t size = LoadLe32(rec + 24);
         if (size > n - (kHeadBytes + 20)) return false;
         CopyData cd;
         cd.code = code;
@@ -206,12 +206,12 @@ void Registry::Serve(int fd) {
     std::vector<uint8_t> rec(kMaxRecord);
     ssize_t n = recv(fd, rec.data(), rec.size(), MSG_TRUNC);
     if (n < ssize_t(kHeadBytes) || size_t(n) > rec.size()) return;
-    uint32_t kind = GetU32(rec.data());
-    uint32_t slot = GetU32(rec.data() + 4);
+    uint32_t kind = LoadLe32(rec.data());
+    uint32_t slot = LoadLe32(rec.data() + 4);
     uint32_t ok = 0, id = 0;
     LResult result = 0;
     if (kind == kQueryClass) {
-        uint32_t cl = n >= 12 ? GetU32(rec.data() + 8) : 0;
+        uint32_t cl = n >= 12 ? LoadLe32(rec.data() + 8) : 0;
         if (cl <= size_t(n) - 12) {
             std::string name(reinterpret_cast<const char*>(rec.data() + 12), cl);
             std::lock_guard<std::mutex> g(lock);
@@ -260,8 +260,8 @@ bool Ask(int pid, const std::vector<uint8_t>& request, uint32_t ms, uint32_t* id
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid() && cred.pid == pid &&
             send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()) &&
             WaitFd(fd, POLLIN, ms) && recv(fd, reply, sizeof reply, 0) == ssize_t(sizeof reply)) {
-            ok = GetU32(reply) == 1;
-            if (id) *id = GetU32(reply + 4);
+            ok = LoadLe32(reply) == 1;
+            if (id) *id = LoadLe32(reply + 4);
             if (result) *result = LResult(int64_t(GetU64(reply + 8)));
         }
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/display_backend.h"
 #include "platform/files.h"
@@ -459,14 +460,11 @@ CursorId CreatePictureCursor(const uint8_t* bgra, int32_t width, int32_t height,
 
 namespace {
 
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-
 // The first "icon" chunk of an animated cursor (RIFF "ACON"), or null.
 const uint8_t* FirstAniFrame(const uint8_t* data, size_t size, size_t* frameSize) {
     if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "ACON", 4) != 0) return nullptr;
     for (size_t at = 12; at + 8 <= size;) {
-        const uint32_t len = Le32(data + at + 4);
+        const uint32_t len = LoadLe32(data + at + 4);
         if (std::memcmp(data + at, "LIST", 4) == 0) {
             at += 12;   // into the list: its chunks follow its type word
             continue;
@@ -490,8 +488,9 @@ CursorId LoadCursorFromMemory(const uint8_t* data, size_t size) {
         data = frame;
         size = frameSize;
     }
-    if (size < 22 || Le16(data + 2) != 2) return 0;   // a cursor directory
-    const int32_t hotX = static_cast<int32_t>(Le16(data + 6 + 4)), hotY = static_cast<int32_t>(Le16(data + 6 + 6));
+    if (size < 22 || LoadLe16(data + 2) != 2) return 0;   // a cursor directory
+    const int32_t hotX = static_cast<int32_t>(LoadLe16(data + 6 + 4));
+    const int32_t hotY = static_cast<int32_t>(LoadLe16(data + 6 + 6));
     DecodedImage img;
     if (DecodeImage(data, size, ImageFormat::Ico, img) != ImageStatus::Ok || img.indexed) return 0;
     const size_t n = static_cast<size_t>(img.width) * img.height;
