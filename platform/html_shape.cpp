@@ -8,6 +8,8 @@
 namespace plat {
 namespace {
 
+bool IsHeading(std::string_view n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
+
 bool In(std::string_view name, std::initializer_list<std::string_view> set) {
     return std::find(set.begin(), set.end(), name) != set.end();
 }
@@ -18,8 +20,22 @@ bool IsVoid(std::string_view n) {
 }
 
 // Elements whose content is text up to their own end tag.
+// (noscript is left out: without scripting its content is markup.)
 bool IsRawText(std::string_view n) {
-    return In(n, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"});
+    return In(n, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"});
+}
+
+// Inside svg or math these end the foreign content and are taken as HTML again.
+bool BreaksOutOfForeign(std::string_view n) {
+    return IsHeading(n) ||
+           In(n, {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt", "em", "embed",
+                  "font", "head", "hr", "i", "img", "li", "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby",
+                  "s", "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul", "var"});
+}
+
+// Foreign elements whose children are HTML.
+bool IsIntegrationPoint(std::string_view n) {
+    return In(n, {"foreignobject", "desc", "title", "annotation-xml", "mi", "mo", "mn", "ms", "mtext"});
 }
 
 // Start tags that end an open <p>.
@@ -30,25 +46,30 @@ bool ClosesP(std::string_view n) {
                   "summary", "table", "ul"});
 }
 
-bool IsHeading(std::string_view n) { return n.size() == 2 && n[0] == 'h' && n[1] >= '1' && n[1] <= '6'; }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
+struct Open {
+    std::string name;
+    bool foreign;   // an svg or math element: there "/>" really closes
+};
+using Stack = std::vector<Open>;
+
 // Closes the nearest open element named in `names` unless one in `stops` lies above it.
-void CloseOpen(std::vector<std::string>& stack, std::initializer_list<std::string_view> names,
+void CloseOpen(Stack& stack, std::initializer_list<std::string_view> names,
                std::initializer_list<std::string_view> stops) {
     for (size_t i = stack.size(); i-- > 0;) {
-        if (In(stack[i], names)) {
+        if (In(stack[i].name, names)) {
             stack.resize(i);
             return;
         }
-        if (In(stack[i], stops)) return;
+        if (In(stack[i].name, stops)) return;
     }
 }
 
-void ImpliedEnds(std::vector<std::string>& stack, std::string_view name) {
+void ImpliedEnds(Stack& stack, std::string_view name) {
     if (ClosesP(name))
         CloseOpen(stack, {"p"}, {"table", "td", "th", "caption", "button", "html", "marquee", "object", "applet"});
     if (name == "li") CloseOpen(stack, {"li"}, {"ul", "ol", "menu", "table", "td", "th"});
@@ -59,7 +80,7 @@ void ImpliedEnds(std::vector<std::string>& stack, std::string_view name) {
     if (name == "option" || name == "optgroup") CloseOpen(stack, {"option"}, {"select", "table"});
     if (name == "optgroup") CloseOpen(stack, {"optgroup"}, {"select", "table"});
     if (name == "a" || name == "nobr" || name == "button") CloseOpen(stack, {name}, {});
-    if (IsHeading(name) && !stack.empty() && IsHeading(stack.back())) stack.pop_back();
+    if (IsHeading(name) && !stack.empty() && IsHeading(stack.back().name)) stack.pop_back();
 }
 
 // Finds the end of a tag starting at `at` (just after its name): the index of its '>', or npos.
@@ -98,8 +119,7 @@ size_t FindNoCase(std::string_view s, std::string_view what, size_t from) {
 
 HtmlShape MeasureHtml(std::string_view s, size_t stopDepth) {
     HtmlShape shape;
-    std::vector<std::string> stack;
-    size_t foreign = 0;   // open svg/math elements: there "/>" really closes
+    Stack stack;
     auto note = [&](size_t depth) { shape.depth = std::max(shape.depth, depth); };
     size_t i = 0;
     while (i < s.size() && shape.depth <= stopDepth) {
@@ -107,8 +127,9 @@ HtmlShape MeasureHtml(std::string_view s, size_t stopDepth) {
         if (lt == std::string_view::npos || lt + 1 >= s.size()) break;
         char c = s[lt + 1];
         if (s.compare(lt + 1, 3, "!--") == 0) {
-            size_t end = s.find("-->", lt + 4);
-            i = end == std::string_view::npos ? s.size() : end + 3;
+            // "<!-->" is a whole comment, and "--!>" ends one too.
+            size_t end = std::min(s.find("-->", lt + 2), s.find("--!>", lt + 4));
+            i = end == std::string_view::npos ? s.size() : s.find('>', end) + 1;
             continue;
         }
         if (c == '!' || c == '?') {
@@ -130,32 +151,36 @@ HtmlShape MeasureHtml(std::string_view s, size_t stopDepth) {
         i = gt + 1;
         if (endTag) {
             for (size_t k = stack.size(); k-- > 0;)
-                if (stack[k] == name) {
-                    for (size_t m = k; m < stack.size(); ++m) foreign -= stack[m] == "svg" || stack[m] == "math";
+                if (stack[k].name == name) {
                     stack.resize(k);
                     break;
                 }
             continue;
         }
         ++shape.elements;
-        if (foreign == 0) ImpliedEnds(stack, name);
-        if (IsVoid(name) || (foreign > 0 && selfClosing)) {
+        bool inForeign = !stack.empty() && stack.back().foreign && !IsIntegrationPoint(stack.back().name);
+        if (inForeign && BreaksOutOfForeign(name)) {
+            while (!stack.empty() && stack.back().foreign) stack.pop_back();
+            inForeign = false;
+        }
+        bool foreign = inForeign || name == "svg" || name == "math";
+        if (!foreign) ImpliedEnds(stack, name);
+        if ((foreign && selfClosing) || (!foreign && IsVoid(name))) {
             note(stack.size() + 1);
             continue;
         }
-        if (name == "plaintext") {
+        if (!foreign && name == "plaintext") {
             note(stack.size() + 1);
             break;
         }
-        if (IsRawText(name)) {
+        if (!foreign && IsRawText(name)) {
             note(stack.size() + 1);
             size_t close = FindNoCase(s, "</" + name, i);
             size_t end = close == std::string_view::npos ? close : s.find('>', close);
             i = end == std::string_view::npos ? s.size() : end + 1;
             continue;
         }
-        foreign += name == "svg" || name == "math";
-        stack.push_back(std::move(name));
+        stack.push_back({std::move(name), foreign});
         note(stack.size());
     }
     return shape;
