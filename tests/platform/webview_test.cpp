@@ -96,7 +96,7 @@ int CountColour(const plat::WebView& v, uint32_t bgr) {
 }
 
 // Enough nested tables that their layout takes a few seconds.
-constexpr int kSlowTables = 14;
+constexpr int kSlowTables = 15;
 
 class WebViewTest : public ::testing::Test {
 protected:
@@ -124,7 +124,7 @@ protected:
         ASSERT_TRUE(view.Navigate(m_server.Url(target)));
         uint32_t start = plat::TickCount();
         while (Served(target) == before && plat::TickCount() - start < 10000) plat::SleepMs(10);
-        plat::SleepMs(300);
+        plat::SleepMs(100);
     }
     webtool::WebServer m_server;
 };
