@@ -17,8 +17,11 @@ uint32_t ToneInk(int tone) {
     return kInks[std::clamp(tone, 0, 5)];
 }
 
+// Red ink gets a light halo so it reads on the dark boards as well as on light strips.
 uint32_t ToneOutline(int tone) {
-    return tone == kToneDark || tone == kToneLight ? 0 : (tone == kToneGold ? kGoldDark : kBoard) | 0xFF000000u;
+    if (tone == kToneDark || tone == kToneLight)
+        return 0;
+    return tone == kToneGold ? kGoldDark : tone == kToneRed ? kGoldLight : kBoard;
 }
 
 // A small deterministic generator, so the skin is the same on every build.
@@ -189,7 +192,7 @@ void DrawBanner(Picture& picture, const std::string& words, int tone, TextPainte
             --style.height;
         style.weight = 700;
         style.colour = ToneInk(tone);
-        style.outline = tone == kToneWhite ? kBoard : kRedDark;
+        style.outline = ToneOutline(tone);
         text.Draw(s, 0, 0, s.w, s.h, words, style);
     }
 }

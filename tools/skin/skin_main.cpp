@@ -3,11 +3,14 @@
 //   kwzp_skin --app <program folder> --hall <hall folder> --cache <voice cache folder> [--jobs N]
 #include <time.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 #include "engine/graphics/font_renderer.h"
 #include "platform/textcodec.h"
 #include "tools/skin/figure_art.h"
@@ -70,11 +73,6 @@ int main(int argc, char** argv) {
         return Fail("usage: kwzp_skin --app DIR --hall DIR --cache DIR [--jobs N]");
     const double started = Seconds();
 
-    FontRenderer renderer;
-    if (renderer.Init() != 0)
-        return Fail("no fonts: " + renderer.GetInitError());
-    skin::TextPainter text(renderer);
-
     namespace fs = std::filesystem;
     const fs::path skins = fs::path(appDir) / "skins";
     std::error_code ec;
@@ -91,19 +89,43 @@ int main(int argc, char** argv) {
     if (!skin::SpeakAll(voiceJobs, cacheDir, jobs, voices, error))
         return Fail(error);
 
+    // Pictures, effects and the music, made by `jobs` workers, each with its own text renderer.
+    const std::vector<skin::Entry>& rows = skin::Manifest();
+    std::vector<skin::Bytes> made(rows.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> noFonts{false};
+    auto work = [&] {
+        FontRenderer renderer;
+        if (renderer.Init() != 0) {
+            std::fprintf(stderr, "kwzp_skin: no fonts: %s\n", renderer.GetInitError().c_str());
+            noFonts = true;
+            return;
+        }
+        skin::TextPainter text(renderer);
+        for (size_t i = next++; i < rows.size(); i = next++) {
+            const skin::Entry& e = rows[i];
+            if (skin::IsPicture(e.kind))
+                made[i] = skin::EncodePicture(skin::PaintEntry(e, text), 100);
+            else if (e.kind == skin::Kind::Effect)
+                made[i] = skin::EncodeWav(skin::SynthesiseEffect(e.style, e.w), skin::kSoundRate);
+            else if (e.kind == skin::Kind::Music)
+                made[i] = skin::ComposeMusic();
+            else if (e.kind == skin::Kind::Text)
+                made[i].assign(e.text.begin(), e.text.end());
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int k = 0; k < jobs; ++k)
+        workers.emplace_back(work);
+    for (std::thread& t : workers)
+        t.join();
+    if (noFonts)
+        return 1;
+
     skin::PackBuilder packs[skin::kPackCount];
-    for (const skin::Entry& e : skin::Manifest()) {
-        skin::Bytes bytes;
-        if (skin::IsPicture(e.kind))
-            bytes = skin::EncodePicture(skin::PaintEntry(e, text), 100);
-        else if (e.kind == skin::Kind::Effect)
-            bytes = skin::EncodeWav(skin::SynthesiseEffect(e.style, e.w), skin::kSoundRate);
-        else if (e.kind == skin::Kind::Voice)
-            bytes = voices[e.name];
-        else if (e.kind == skin::Kind::Music)
-            bytes = skin::ComposeMusic();
-        else
-            bytes.assign(e.text.begin(), e.text.end());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const skin::Entry& e = rows[i];
+        skin::Bytes bytes = e.kind == skin::Kind::Voice ? std::move(voices[e.name]) : std::move(made[i]);
         if (bytes.empty())
             return Fail("nothing made for " + HostName(e.name));
         packs[static_cast<int>(e.pack)].Add(e.name, skin::ExtensionOf(e.kind), std::move(bytes));

@@ -283,9 +283,9 @@ const Entry kPictures[] = {
 
     // ---- side panels
     {"bit_SystemBar", K::Plate, 250, 40, 3, P::Chat, "", kToneGreen},
-    {"SystemUserListBar", K::Glyph, 250, 24, 1, P::Chat, "玩家列表", kToneGreen},
+    {"SystemUserListBar", K::Glyph, 250, 24, 1, P::Chat, "玩家列表", kToneGold},
     {"UserListBlock", K::Plate, 250, 22, 3, P::Chat, "", kToneLight},
-    {"SystemMatchListBar", K::Glyph, 250, 24, 1, P::Chat, "比赛排名", kToneGreen},
+    {"SystemMatchListBar", K::Glyph, 250, 24, 1, P::Chat, "比赛排名", kToneGold},
     {"SystemInputBar", K::Plate, 250, 32, 1, P::Chat, "", kToneGreen},
     {"SystemOperateBar", K::Plate, 250, 28, 1, P::Chat, "", kToneGreen},
     {"SystemChatBox1", K::Plate, 250, 8, 1, P::Chat, "", kToneGreen},

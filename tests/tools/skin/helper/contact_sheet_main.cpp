@@ -36,7 +36,12 @@ public:
             w = std::max(1, int(w * s));
             h = std::max(1, int(h * s));
         }
-        const int cellW = std::max(w, 84);
+        skin::TextPainter text(m_font);
+        skin::TextStyle style;
+        style.height = 12;
+        style.colour = 0xFFFFFFFF;
+        style.centred = false;
+        const int cellW = std::max(w, text.Measure(name, style));
         if (m_x + cellW > kPageW - kGap) {
             m_x = kGap;
             m_y += m_rowH + kGap;
@@ -59,11 +64,6 @@ public:
         at.flags = DRAW_FLAG_SMOOTH_SCALE;
         DrawImage(target, at, d, 0, 0, d.width, d.height, 1.0, NO_BLEND_COLOR);
         page.RoundFrame(m_x - 1, m_y - 1, w + 2, h + 2, 0, 1, 0x60FFFFFF);
-        skin::TextPainter text(m_font);
-        skin::TextStyle style;
-        style.height = 12;
-        style.colour = 0xFFFFFFFF;
-        style.centred = false;
         text.Draw(page, m_x, m_y + h + 1, cellW, kLabel, name, style);
         m_x += cellW + kGap;
         m_rowH = std::max(m_rowH, h + kLabel);
