@@ -156,7 +156,24 @@ void DrawPanel(Picture& picture, const std::string& title, TextPainter& text) {
     }
 }
 
+// List rows: 0 highlighted, 1 the own row (or first stripe), then two stripes by turns.
+void DrawRows(Picture& picture) {
+    for (int f = 0; f < picture.Frames(); ++f) {
+        Surface s = picture.Frame(f);
+        const uint32_t fill = f == 0 ? 0xFFFCE9B0 : f == 1 && picture.Frames() > 3 ? 0xFFD8F0DC
+                                                                                    : (f % 2 ? kWhite : kPaper);
+        s.FillRect(0, 0, s.w, s.h, fill);
+        s.FillRect(0, s.h - 1, s.w, 1, Mix(fill, kBack, 0.25));
+        if (f == 0)
+            s.RoundFrame(0, 0, s.w, s.h, 2, 1, kGold);
+    }
+}
+
 void DrawPlate(Picture& picture, int tone) {
+    if (tone == kToneRows) {
+        DrawRows(picture);
+        return;
+    }
     static const uint32_t kTop[] = {kGoldLight, kBackLight, 0xFFE0584F, kBoardLight, 0xFFF4F8F2, kWhite};
     static const uint32_t kBottom[] = {kGoldDark, kBackDark, kRedDark, kBoard, 0xFFD9E6DB, 0xFFE8EDE8};
     for (int f = 0; f < picture.Frames(); ++f) {

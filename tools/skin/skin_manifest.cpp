@@ -284,7 +284,7 @@ const Entry kPictures[] = {
     // ---- side panels
     {"bit_SystemBar", K::Plate, 250, 40, 3, P::Chat, "", kToneGreen},
     {"SystemUserListBar", K::Glyph, 250, 24, 1, P::Chat, "玩家列表", kToneGold},
-    {"UserListBlock", K::Plate, 250, 22, 3, P::Chat, "", kToneLight},
+    {"UserListBlock", K::Plate, 250, 22, 3, P::Chat, "", kToneRows},
     {"SystemMatchListBar", K::Glyph, 250, 24, 1, P::Chat, "比赛排名", kToneGold},
     {"SystemInputBar", K::Plate, 250, 32, 1, P::Chat, "", kToneGreen},
     {"SystemOperateBar", K::Plate, 250, 28, 1, P::Chat, "", kToneGreen},
@@ -315,7 +315,7 @@ const Entry kPictures[] = {
     {"滚动角", K::Plate, 14, 14, 1, P::Chat, "", kToneGreen},
     {"bit_LookOn", K::Badge, 16, 16, 1, P::Chat, "看", kToneGreen},
     {"SystemDivide", K::Plate, 2, 22, 1, P::Chat, "", kToneGold},
-    {"MatchListBlock", K::Plate, 250, 22, 5, P::Chat, "", kToneLight},
+    {"MatchListBlock", K::Plate, 250, 22, 5, P::Chat, "", kToneRows},
     {"digitUserRank", K::Digits, 7, 12, 10, P::Chat, "", kToneDark},
     {"digitUserRest", K::Digits, 7, 12, 10, P::Chat, "", kToneDark},
     {"bitDivision", K::Glyph, 8, 12, 1, P::Chat, "/", kToneDark},

@@ -47,7 +47,8 @@ enum class Pack { Frame, Common, GameResult, MaleSound, FemaleSound, Chat, Face,
 // Ways a tile lies, as the viewer sees it.
 enum TileView { kStanding = 0, kLyingUp = 1, kLyingDown = 2, kLyingLeft = 3, kLyingRight = 4, kSideStanding = 5, kTopStanding = 6 };
 
-enum PlateTone { kToneGold = 0, kToneGreen = 1, kToneRed = 2, kToneDark = 3, kToneLight = 4, kToneWhite = 5 };
+enum PlateTone { kToneGold = 0, kToneGreen = 1, kToneRed = 2, kToneDark = 3, kToneLight = 4, kToneWhite = 5,
+                 kToneRows = 6 /* list rows: frame 0 highlighted, then stripes */ };
 
 enum SymbolKind { kSymClose = 0, kSymMax, kSymMin, kSymFit, kSymUp, kSymDown, kSymLeft, kSymRight, kSymFace, kSymPlay, kSymStop, kSymReset, kSymPrev, kSymNext, kSymOpen, kSymPageBack, kSymPageNext };
 
