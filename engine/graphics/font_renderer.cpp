@@ -9,6 +9,22 @@
 
 namespace {
 
+// A proportional face's narrow Latin glyph sits at the left of its half-width cell ("engi ne");
+// its ink is moved to the middle of the cell so mixed text reads evenly.
+int32_t CentringShift(const plat::GlyphCoverage& g, int32_t rows, int32_t cols, int32_t cell) {
+    int32_t first = cols, last = -1;
+    for (int32_t r = 0; r < rows; ++r) {
+        const uint8_t* src = g.coverage.data() + size_t(r) * g.width;
+        for (int32_t k = 0; k < cols; ++k)
+            if (src[k]) {
+                first = std::min(first, k);
+                last = std::max(last, k);
+            }
+    }
+    if (last < first) return 0;
+    return (cell - (last - first + 1)) / 2 - first;
+}
+
 constexpr uint32_t kDefaultColour = 0xFF7D327D;
 constexpr int32_t kTagSearch = 256;
 
@@ -252,6 +268,7 @@ void FontRenderer::DrawChar(const unsigned char* bytes, int32_t count) {
             const int32_t top = m_lineBottom - h;
             const int32_t rows = std::min(h, g->height);
             const int32_t cols = std::min(a, g->width);
+            const int32_t shift = count == 1 ? CentringShift(*g, rows, cols, a) : 0;
             const uint32_t opacity = static_cast<uint32_t>(std::clamp(m_state.alpha, 0, 255));
             for (int32_t r = 0; r < rows; ++r) {
                 const int32_t ty = top + r;
@@ -261,7 +278,7 @@ void FontRenderer::DrawChar(const unsigned char* bytes, int32_t count) {
                 for (int32_t k = 0; k < cols; ++k) {
                     uint32_t q = src[k];
                     if (q == 0) continue;
-                    const int32_t tx = m_penX + k;
+                    const int32_t tx = m_penX + k + shift;
                     if (tx < 0 || tx >= m_width) continue;
                     if (opacity != 255) q = q * opacity >> 8;
                     uint8_t* p = row + size_t(tx) * 4;

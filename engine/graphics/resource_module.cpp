@@ -251,13 +251,45 @@ int32_t ResourceModule::LoadPackMemory(const uint8_t* block, size_t size, bool* 
 }
 
 bool ResourceModule::HasResource(NameKey key) {
-    return m_table.find(key) != m_table.end();
+    if (m_table.find(key) != m_table.end())
+        return true;
+    NoteMissed(key);
+    return false;
+}
+
+void ResourceModule::NoteMissed(NameKey key) {
+    for (const NameKey& k : m_missed)
+        if (k == key)
+            return;
+    m_missed.push_back(key);
+}
+
+void ResourceModule::AddKnownName(const char* keyText) {
+    if (keyText)
+        m_knownNames[MakeNameKey(keyText)] = keyText;
+}
+
+std::vector<std::string> ResourceModule::GetMissedNames() const {
+    std::vector<std::string> names;
+    for (const NameKey& key : m_missed) {
+        auto it = m_knownNames.find(key);
+        if (it != m_knownNames.end()) {
+            names.push_back(it->second);
+        } else {
+            char text[40];
+            std::snprintf(text, sizeof text, "#%08x:%08x:%08x", key.rs, key.js, key.x31);
+            names.push_back(text);
+        }
+    }
+    return names;
 }
 
 ResourceEntry* ResourceModule::GetData(NameKey key) {
     auto it = m_table.find(key);
-    if (it == m_table.end())
+    if (it == m_table.end()) {
+        NoteMissed(key);
         return nullptr;
+    }
     ResourceEntry& e = it->second;
     if (e.data)
         return &e;

@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 #include "engine/core/engine_module.h"
 #include "engine/core/name_key.h"
 
@@ -108,11 +109,22 @@ public:
 
     size_t GetEntryCount() const { return m_table.size(); }
 
+    // Every key asked for (HasResource, GetData, GetBytes) and not registered is kept, once, in
+    // the order first asked, so a skin can be checked against what the screens look up.
+    // Keys whose text was given to AddKnownName are reported by that text, others as
+    // "#rs:js:x31" in hex.
+    void AddKnownName(const char* keyText);
+    std::vector<std::string> GetMissedNames() const;
+    void ClearMissedNames() { m_missed.clear(); }
+
 private:
     void ReportPackFailure(const std::string& text);
     int32_t RegisterPack(PackFileReader& reader, std::FILE* stream, const uint8_t* block);
     void CloseStream(std::FILE* file);
+    void NoteMissed(NameKey key);
 
     std::map<NameKey, ResourceEntry, NameKeyCompare> m_table;
     std::list<std::FILE*> m_openFiles;   // in the order of opening
+    std::vector<NameKey> m_missed;
+    std::map<NameKey, std::string, NameKeyCompare> m_knownNames;
 };

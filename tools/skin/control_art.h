@@ -1,0 +1,18 @@
+// Controls: buttons and symbol buttons, check boxes, boards, plates, dialog skins, sliders, arrows.
+#pragma once
+#include "tools/skin/canvas.h"
+
+namespace skin {
+
+// 4 frames: normal, hover, pressed, disabled (frame 2 is also a tab's checked face).
+void DrawButton(Picture& picture, const std::string& caption, TextPainter& text);
+void DrawSymbolButton(Picture& picture, int symbol);
+void DrawCheck(Picture& picture, bool radio);
+void DrawPanel(Picture& picture, const std::string& title, TextPainter& text);
+void DrawPlate(Picture& picture, int tone);
+// Frame 0 the client fill, frame 1 the frame around a transparent hole.
+void DrawTemplate(Picture& picture, int style);
+void DrawSlider(Picture& picture, int part);
+void DrawArrow(Picture& picture, bool left);
+
+} // namespace skin
