@@ -64,6 +64,10 @@ public:
     CKwzpCardLayer* ThrownTile(int seat) { return seat >= 0 && seat < kSeats ? m_thrown[seat] : nullptr; }
     CKwzpCardLayer* DiscardSlotTile(int seat, int slot);
     int32_t m_roundState[21] = {};
+    // For tests: the seat's hand slot array, filing a thrown tile, returning a sprite to the pool.
+    CKwzpCardLayer** HandSlotsForTest(int seat) { return ValidSeat(seat) ? m_handSlots[seat] : nullptr; }
+    void SetThrownForTest(int seat, CKwzpCardLayer* t) { if (ValidSeat(seat)) m_thrown[seat] = t; }
+    void ReturnTileForTest(CKwzpCardLayer* t) { ReturnToPool(t); }
     // Joker tiles of the round (-1 none, also without game data).
     int JokerTile1();
     int JokerTile2();

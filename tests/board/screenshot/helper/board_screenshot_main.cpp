@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     int packs = 0;
     if (std::filesystem::is_directory(skin, ec)) {
         root->AddResourceDirectory(skin.c_str());
-        for (const auto& e : std::filesystem::directory_iterator(skin, ec))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
             if (e.path().extension() == ".ovr" && root->LoadResourcePack(e.path().c_str())) ++packs;
     }
     if (placeholders)
