@@ -1,0 +1,343 @@
+// CMahjongBoard, the mahjong layer of the game board: the tiles on the table (a pool of 168
+// sprites filed by role), the seat mapping, the tier metrics, the wall, hands, melds, discards,
+// the turn pointer, and the operations of the later board layers in their fixed order. Operations
+// marked "later" do nothing yet. Seats: 3 own (bottom), 1 top, 0 left, 2 right. UI thread only.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "board/game_board.h"
+#include "board/tiles/card_layer.h"
+#include "engine/core/entity_geometry.h"
+
+class CGameApp;
+class CKwzpGameData;
+class CKwzpCardLayer;
+class NumberText;
+
+constexpr int kTilePoolSize = 168;
+constexpr int kWallEntries = 168;
+constexpr int kHandSlots = 32;
+constexpr int kDiscardSlots = 36;
+constexpr int kSeats = 4;
+constexpr int kTileListSize = 32;
+
+// The board's record of one claim kind on the last thrown tile (the application's requests
+// name their claim kinds ClaimOption).
+struct BoardClaimOption {
+    int32_t chair = 0;
+    int32_t tile = 0;
+    int32_t count = 0;
+    int32_t candidates[32] = {};
+    int32_t offered = 0;
+    int32_t otherHu = 0;
+    int32_t more[12] = {};
+};
+
+// The meld placement record's words.
+constexpr int MP_OWNER = 3, MP_SOURCE = 4, MP_CLAIMED = 5, MP_OWN = 6, MP_WORDS = 20;
+
+// Own tile click events.
+constexpr uint32_t EVT_OWN_PENG_PICK = 80001119, EVT_OWN_GANG_PICK = 80001120, EVT_OWN_CHI_PICK = 80001121,
+                   EVT_OWN_DISCARD = 80001122, EVT_OWN_IDLE = 80001126;
+constexpr uint32_t EVT_DEAL_SEAT = 80001107, EVT_DEAL_DONE = 80001108, EVT_CLOCK_STEP = 80001154;
+
+class CMahjongBoard : public CGameBoard {
+public:
+    CMahjongBoard();
+    ~CMahjongBoard() override = default;
+
+    // The side panel beside the board is open (the main view tells; narrow views shrink tiles).
+    void SetSidePanelOpen(bool open) { m_sidePanelOpen = open; }
+    bool IsSidePanelOpen() const { return m_sidePanelOpen; }
+    // The board rectangle (the main view sets it with SetLayoutRect).
+    EntityRect GetBoardRect() { return GetLayoutRect(); }
+    const int32_t* GetMetrics() const { return m_metrics.data(); }
+    int GetTier() const { return m_tier; }
+    // Takes the first free sprite of the pool; null when all 168 are in use.
+    CKwzpCardLayer* TakeFreeTile();
+    // Sprites of the pool not free / shown (present and active).
+    int CountTilesInUse();
+    CKwzpCardLayer* PoolTile(int i) { return i >= 0 && i < kTilePoolSize ? m_tilePool[i] : nullptr; }
+    CKwzpCardLayer* WallTile(int pos) { return pos >= 0 && pos < kWallEntries ? m_wall[pos] : nullptr; }
+    CKwzpCardLayer* HandTile(int seat, int slot);
+    CKwzpCardLayer* ThrownTile(int seat) { return seat >= 0 && seat < kSeats ? m_thrown[seat] : nullptr; }
+    CKwzpCardLayer* DiscardSlotTile(int seat, int slot);
+    int32_t m_roundState[21] = {};
+    // For tests: the seat's hand slot array, filing a thrown tile, returning a sprite to the pool.
+    CKwzpCardLayer** HandSlotsForTest(int seat) { return ValidSeat(seat) ? m_handSlots[seat] : nullptr; }
+    void SetThrownForTest(int seat, CKwzpCardLayer* t) { if (ValidSeat(seat)) m_thrown[seat] = t; }
+    void ReturnTileForTest(CKwzpCardLayer* t) { ReturnToPool(t); }
+    // Joker tiles of the round (-1 none, also without game data).
+    int JokerTile1();
+    int JokerTile2();
+
+    // ---- the mahjong layer's operations, in their order ----
+    virtual void CreateDice() {}                 // later
+    virtual void CreateTileObjects();
+    virtual void CreatePlayerBoards(int chairCount) { m_chairCount = chairCount; }   // later
+    virtual void CreateActionButtons() {}        // later
+    virtual void CreateControlPanel() {}         // later
+    virtual void CreateClock() {}                // later
+    virtual void CreateInfoPanels() {}           // later
+    virtual void CreateCursor() {}               // later
+    virtual void ReadAIWeights() {}              // later
+    virtual CGameApp* GetGameApp();
+    virtual CKwzpGameData* GetGameData();
+    virtual SceneEntity* CreateButton(const char*, uint32_t) { return nullptr; }   // later
+    virtual void OnTableEntered() {}             // later
+    void UpdatePlayerBoards() override;
+    virtual void OnPlayerSeated(int) {}          // later
+    virtual void OnPlayerLeftTable(int) {}       // later
+    virtual void OnLookerEntered(int) {}         // later
+    virtual void OnLookerLeft(int) {}            // later
+    virtual void OnTableArranged() {}            // later
+    virtual void OnStartClicked() {}             // later
+    virtual void OnClockTick() {}                // later
+    virtual void ToggleAutoPlay() {}             // later
+    virtual void SortHandAnimated() {}           // later
+    virtual void OnVolumeClicked() {}            // later
+    virtual void OnVolumePanelBlur() {}          // later
+    virtual void ToggleMusic() {}                // later
+    virtual void ToggleEffects() {}              // later
+    virtual void OnMusicSlider() {}              // later
+    virtual void OnEffectSlider() {}             // later
+    virtual void SlideSkillPanel() {}            // later
+    virtual void SwapSkillButtons() {}           // later
+    virtual void OnAskCardView() {}              // later
+    virtual void AnswerLookOn(int, int) {}       // later
+    virtual void ApplyMusicSetting() {}          // later
+    virtual int GetTileObjectCount() { return 168; }
+    virtual uint32_t GetRuleFlags() { return 0; }
+    virtual int ShowJokerMarks() { return 1; }
+    virtual int GetTileIdCount() { return 152; }
+    virtual int GetReservedCount() { return 0; }
+    virtual int GetHandSlotCount() { return 18; }
+    virtual int GetHandSize() { return 14; }
+    virtual void GetNeighbourSeats(int seat, int* a, int* b);
+    virtual void GetOtherOpponentSeats(int seat, int* a, int* b);
+    virtual int SeatToChair(int seat);
+    virtual int PrevSeat(int seat);
+    virtual int NextSeat(int seat);
+    virtual int OppositeSeat(int seat);
+    virtual int ChairToSeat(int chair);
+    virtual int PrevChair(int chair);
+    virtual int NextChair(int chair);
+    virtual int OppositeChair(int chair);
+    virtual void SetMetrics(int width, int height);
+    virtual void BuildWall();
+    virtual void ShowWall(int flag);
+    virtual void GetWallStackCounts(int out[4]);
+    virtual int GetWallSideStacks(int side);
+    virtual int GetWallSideStart(int side);
+    virtual void UpdateWall();
+    virtual void StartDealAnimation();
+    virtual void ShowDealtSeat(int seat);
+    virtual void CreateHandTiles();
+    virtual void ShowHands();
+    virtual void RestoreMelds();
+    virtual int GetLastStandingSlot(int seat);
+    virtual int GetStandingTiles(int seat, int32_t* list);
+    virtual int GetSelectedTiles(int32_t* list);
+    virtual int FindTileSlot(int seat, int tile);
+    virtual int FindDropSlot(int movingIndex, int x, int y);
+    virtual int CountOwnFlowers();
+    virtual int FindOwnFlower();
+    virtual void GetHandRect(int seat, EntityRect* out);
+    virtual void RefreshSeatTiles(int seat);
+    virtual bool IsDrawnTilePresent(int seat);
+    virtual bool IsHandFaceKnown(int seat);
+    virtual bool HasDisabledTile();
+    virtual int RestrictToFlowers();
+    virtual void AllowOnlyListedTiles();
+    virtual void AllowOnlyGangTiles();
+    virtual void ClearTileMarks();
+    virtual void MoveOwnTile(int from, int to);
+    virtual void HideSeatFaces(int seat);
+    virtual void SetSeatHand(int seat, const int32_t* list);
+    virtual CKwzpCardLayer* TakeTileFromHand(int seat, int tile);
+    virtual bool IsThrownTilePresent(int seat);
+    virtual void ShowLastThrown();
+    virtual void MoveThrownToDiscards(int seat);
+    virtual void RestoreDiscards();
+    virtual void RefreshDiscards(int seat);
+    virtual CKwzpCardLayer* TakeLastDiscard(int seat);
+    virtual void RestoreFlowers();
+    virtual int GetTurnActive() { return m_roundState[RS_TURN_ACTIVE]; }
+    virtual int GetClaimPhase() { return m_roundState[RS_CLAIM_PHASE]; }
+    virtual int GetClockSeconds();
+    virtual void SetClockSeconds(int seconds);
+    virtual void TickClock();
+    virtual int GetSelectionMode() { return m_roundState[RS_SELECTION_MODE]; }
+    virtual void SetSelectionMode(int mode);
+    virtual void ClearRoundState();
+    virtual void TurnClockHand(int from, int to);
+    virtual void StepClockHand(int32_t* steps);
+    virtual int GetClockTarget() { return m_roundState[RS_CLOCK_TARGET]; }
+    virtual void SetClockDirection(int direction);
+    virtual void StartTurn();
+    virtual int SendThrowCards() { return 0; }            // later
+    virtual int SendCatchCard() { return 0; }             // later
+    virtual int SendPassClaim() { return 0; }             // later
+    virtual int SendPengClaim() { return 0; }             // later
+    virtual int SendGangClaim() { return 0; }             // later
+    virtual int SendAddedGangClaim() { return 0; }        // later
+    virtual int SendChiClaim() { return 0; }              // later
+    virtual int SendPeng() { return 0; }                  // later
+    virtual int SendGangOnDiscard() { return 0; }         // later
+    virtual int SendConcealedGang() { return 0; }         // later
+    virtual int SendAddedGang() { return 0; }             // later
+    virtual int SendChi() { return 0; }                   // later
+    virtual int SendFlower() { return 0; }                // later
+    virtual int SendSelfDrawnHu() { return 0; }           // later
+    virtual int SendDiscardHu() { return 0; }             // later
+    virtual int SendGameMsg(uint32_t, const void*, int, int) { return 0; }   // later
+    // The notification handlers (later): OnPlayerStarted .. OnPlayerOffline come from the
+    // application's interface and do nothing yet.
+    virtual void OnPlayerReturned(int) {}                 // later
+    virtual void OnGameMsgOther(const uint8_t*, uint32_t) {}   // later
+    virtual void ClearTileList(int32_t* list);
+    virtual int GetTileShape(int tile);
+    virtual int GetTileValue(int tile);
+    virtual int TileToIndex(int tile);
+    virtual int CountTileList(const int32_t* list);
+    virtual int SetSeatTileIds(int seat, int withDrawn, const int32_t* list);
+    virtual void FindSameKindTiles(int tile, int32_t* list);
+    virtual void SetTileCursor(CMahjongCardLayer* tile);
+    virtual void ApplyOwnTileCursors();
+    virtual void SortTileRange(CKwzpCardLayer** slots, int first, int last);
+    virtual void RemoveFromTileList(int32_t* list, int tile);
+    virtual void PlayBoardSound(const char* name);
+    virtual void PlayTileVoice(int, int) {}              // later
+    virtual void PlayVoice(int, const char*) {}          // later
+    virtual void ShowWinEffect(int) {}                   // later
+    virtual const char* GetVoiceKey(int) { return ""; }  // later
+    virtual CKwzpCardLayer* TakeThrownTile(int chair);
+    virtual CKwzpCardLayer* DrawFromWall(int seat, int position, int tile);
+    virtual int IsFlower(int tile);
+    virtual int IsJoker(int tile);
+    virtual int IsSubstitute(int tile);
+    virtual bool CanPeng(const int32_t* list, int tile, int32_t* out);
+    virtual bool CanExposedGang(const int32_t* list, int tile, int32_t* out);
+    virtual bool CanChi(const int32_t* list, int tile, int32_t* out);
+    virtual void LayDownSeat(int seat, const int32_t* list);
+    virtual void LayDownSeatWithDrawn(int seat, const int32_t* list);
+    virtual void ShowWinTile(int seat, int tile);
+    virtual void LayDownSeatWithWinTile(int seat, int winTile, const int32_t* list);
+    virtual void PlaceMeld(int seat, int kind, const int32_t* record, int restore);
+    virtual void PlaceMeldSeat0(int kind, const int32_t* record, int restore);
+    virtual void PlaceMeldSeat1(int kind, const int32_t* record, int restore);
+    virtual void PlaceMeldSeat2(int kind, const int32_t* record, int restore);
+    virtual void PlaceMeldSeat3(int kind, const int32_t* record, int restore);
+    virtual void PlaceExposedGang(int seat, const int32_t* record, int restore);
+    virtual void PlaceExposedGangSeat0(const int32_t* record, int restore);
+    virtual void PlaceExposedGangSeat1(const int32_t* record, int restore);
+    virtual void PlaceExposedGangSeat2(const int32_t* record, int restore);
+    virtual void PlaceExposedGangSeat3(const int32_t* record, int restore);
+    virtual void AddGangTile(int seat, const int32_t* record, int restore);
+    virtual void PlaceConcealedGang(int seat, const int32_t* record, int restore);
+    virtual void PlaceOtherConcealedGang(int seat, const int32_t* record, int restore);
+    virtual void PlaceOwnConcealedGang(const int32_t* record, int restore);
+    virtual void InsertDrawnTile(int seat);
+    virtual void FillDrawnSlot(int seat);
+    virtual void PrepareWall();
+    void ResetSeats() override;
+    virtual void ThrowDice() {}                 // later
+    virtual void OnDiceDone() {}                // later
+    virtual void ScheduleTingPhase() {}         // later
+    virtual void StartPlay() {}                 // later
+    virtual void LayoutClock() {}               // later
+    virtual void LayoutClaimButtons() {}        // later
+    virtual void ShowClaimButtonRow(int) {}     // later
+    virtual void SetAllClaimButtons(int) {}     // later
+    virtual void ShowClaimButton(int, int) {}   // later
+    virtual void EndOwnChoice() {}              // later
+    virtual void BeginTurnControls() {}         // later
+    virtual void ShowClock() {}                 // later
+    virtual void HideClock() {}                 // later
+    virtual void DrawInfoPanel() {}             // later
+    virtual void ShowInfoPanel(int) {}          // later
+    virtual void ShowControlPanel() {}          // later
+    virtual void ShowDealerDice() {}            // later
+    virtual void ToggleSettingsBoard() {}       // later
+    virtual void OnTurnTimeout() {}             // later
+    virtual void AutoPlayStep() {}              // later
+    virtual void PrepareNextRound() {}          // later
+    virtual void StartNextRound() {}            // later
+    virtual void ResetForNewTable() {}          // later
+    virtual void SetRoundRunning() { m_roundRunning = 1; }
+    virtual void ClearRoundRunning() { m_roundRunning = 0; }
+    virtual int IsClaimButtonEnabled(int) { return 0; }   // later
+    virtual void DiscardAt(int) {}              // later (this game's)
+    virtual void CatchCard() {}                 // later
+    virtual void MakePeng() {}                  // later
+    virtual void MakeChi() {}                   // later
+    virtual void LayOutFlower() {}              // later
+    virtual void PlayJokerAnimation() {}        // later
+    virtual void MakeGangOnDiscard() {}         // later
+    virtual void MakeConcealedGang() {}         // later
+    virtual void MakeAddedGang() {}             // later
+    virtual void DeclareHu() {}                 // later
+    virtual int CheckConcealedGang() { return 0; }   // later
+    virtual int CheckSelfDrawnHu() { return 0; }     // later
+    virtual void BeforeOwnTurnChecks() {}       // later
+    virtual int CountConcealedGangs() { return 0; }  // later
+    virtual void OnPassClicked() {}             // later
+    virtual void OnPengClicked() {}             // later
+    virtual void OnGangClicked() {}             // later
+    virtual void OnChiClicked() {}              // later
+    virtual void OnHuClicked() {}               // later
+    virtual void OnPlayCommand(const ObjectEvent*) {}     // later
+    virtual void OnButtonCommand(const ObjectEvent*) {}   // later
+    virtual void OnTimedCommand(const ObjectEvent*);
+    virtual void OnHandTileEvent(const ObjectEvent*) {}   // later
+    virtual void OnHandTileClick(CMahjongCardLayer*) {}   // later
+    virtual void OnChiPickClick(CMahjongCardLayer*) {}    // later
+    virtual void OnGangPickClick(CMahjongCardLayer*) {}   // later
+    virtual void OnHandTileDragBegin(CMahjongCardLayer*) {}   // later
+    virtual void OnHandTileDrop(CMahjongCardLayer*) {}    // later
+    virtual void OnHandTileDrag(CMahjongCardLayer*) {}    // later
+    virtual void GetSeatEffectPoint(int, int* x, int* y) { *x = 0; *y = 0; }   // later
+    virtual void SetAutoPlay(int) {}            // later
+    virtual void ShowWaitPicture() {}           // later
+    virtual void HideWaitPicture() {}           // later
+    virtual void OnAutoPlayStarted() {}         // later
+    virtual void OnAutoPlayStopped() {}         // later
+
+    // The round-state words of the turn pointer.
+    enum { RS_TURN_ACTIVE = 0, RS_CLOCK_TARGET = 1, RS_CLOCK_SHOWN = 2, RS_SELECTION_MODE = 3, RS_CLAIM_PHASE = 4 };
+
+    int32_t m_chairCount = 0;
+    int32_t m_wallSides = 4;
+    int32_t m_roundRunning = 0;
+    uint64_t m_clockAction = 0;
+    std::array<BoardClaimOption, 9> m_claimOptions{};
+    NumberText* m_clockDigits = nullptr;
+    PictureEntity* m_clockHand = nullptr;
+
+protected:
+    // Own chair and look-on flag from the application (chair 0 / not watching without one).
+    int MyChair();
+    bool IsLookOn();
+    bool ValidSeat(int seat) const { return seat >= 0 && seat < kSeats; }
+    // The block search and placement of a three- or four-tile meld (tiles[0] is the claimed one).
+    void PlaceMeldTiles(int seat, int kind, const int32_t* record, CKwzpCardLayer* claimed,
+                        CKwzpCardLayer* const* own, int ownCount);
+    // Three-tile meld and exposed gang, shared by the seat members.
+    void PlaceMeldForSeat(int seat, int kind, const int32_t* record, int restore);
+    void PlaceExposedGangForSeat(int seat, const int32_t* record, int restore);
+    void ApplyTile(CKwzpCardLayer* t);
+    void ReturnToPool(CKwzpCardLayer* t);
+
+    std::array<int32_t, kMetricCount> m_metrics{};
+    int m_tier = 800;
+    bool m_sidePanelOpen = false;
+    std::array<CKwzpCardLayer*, kTilePoolSize> m_tilePool{};
+    std::array<CKwzpCardLayer*, kWallEntries> m_wall{};
+    CKwzpCardLayer* m_handSlots[kSeats][kHandSlots] = {};
+    std::array<CKwzpCardLayer*, kSeats> m_thrown{};
+    CKwzpCardLayer* m_discards[kSeats][kDiscardSlots] = {};
+    std::array<SceneEntity*, kSeats> m_playerBoards{};
+    // The clock hand's steps; the board owns the list, the step events carry its address.
+    std::array<int32_t, 10> m_clockSteps{};
+};

@@ -1,0 +1,405 @@
+// Filling the tile arrays as a whole: the new-round reset, the deal, the hands and melds of a
+// restored table, and the hands laid down at the end of a round.
+#include <algorithm>
+
+#include "app/core/game_app.h"
+#include "board/kwzp_board.h"
+#include "board/tiles/table_snapshot.h"
+#include "net/qfx_log.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+void CMahjongBoard::ResetSeats()
+{
+    // The sprites go back to the pool with their slots, so nothing stays behind unfiled.
+    for (int s = 0; s < kSeats; ++s) {
+        for (CKwzpCardLayer*& t : m_handSlots[s]) {
+            ReturnToPool(t);
+            t = nullptr;
+        }
+        for (CKwzpCardLayer*& t : m_discards[s]) {
+            ReturnToPool(t);
+            t = nullptr;
+        }
+        ReturnToPool(m_thrown[s]);
+        m_thrown[s] = nullptr;
+    }
+    if (m_clockAction) {
+        CancelAction(m_clockAction);
+        m_clockAction = 0;
+    }
+}
+
+void CKwzpBoard::ResetSeats()
+{
+    for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
+        m_winKind[c] = 0;
+        m_winTile[c] = -1;
+    }
+    CMahjongBoard::ResetSeats();
+}
+
+void CMahjongBoard::CreateHandTiles()
+{
+    for (int s = 0; s < kSeats; ++s)
+        for (CKwzpCardLayer*& t : m_handSlots[s]) {
+            ReturnToPool(t);
+            t = nullptr;
+        }
+    for (int s = 0; s < kSeats; ++s)
+        for (int k = 1; k < GetHandSize() && k < kHandSlots; ++k) {
+            CKwzpCardLayer* t = TakeFreeTile();
+            if (!t) return;
+            t->m_place = PLACE_HAND;
+            t->m_standing = 1;
+            t->m_seat = s;
+            t->m_index = k;
+            t->m_groupSize = GetHandSize();
+            m_handSlots[s][k] = t;
+        }
+}
+
+void CMahjongBoard::ShowDealtSeat(int seat)
+{
+    PlayBoardSound("SndThrow");
+    RefreshSeatTiles(seat);
+}
+
+void CMahjongBoard::StartDealAnimation()
+{
+    UpdateWall();
+    CreateHandTiles();
+    ShowHands();
+    CKwzpGameData* gd = GetGameData();
+    int s = ChairToSeat(gd ? gd->GetDealerChair() : 0);
+    if (!ValidSeat(s)) return;
+    const int dealerSeat = s;
+    for (int i = 0; i < m_chairCount; ++i) {
+        for (int k = 1; k < GetHandSize(); ++k)
+            if (m_handSlots[s][k]) m_handSlots[s][k]->m_present = 1;
+        if (s == dealerSeat && m_handSlots[s][0]) m_handSlots[s][0]->m_present = 1;
+        const ObjectEvent ev = MakeObjectEvent(GetId(), EVT_DEAL_SEAT, s, 0);
+        StartDelay(static_cast<uint32_t>(i) * 500, &ev);
+        s = NextSeat(s);
+    }
+    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_DEAL_DONE, 0, 0);
+    StartDelay(static_cast<uint32_t>(m_chairCount) * 500, &done);
+}
+
+void CKwzpBoard::StartDealAnimation()
+{
+    UpdateWall();
+    CreateHandTiles();
+    ShowHands();
+    CKwzpGameData* gd = GetGameData();
+    if (!gd) return;
+    int s = ChairToSeat(gd->GetDealerChair());
+    if (!ValidSeat(s)) return;
+    const int dealerSeat = s;
+    const bool status10 = (gd->GetTableStatus() & 0x10) != 0;
+    for (int i = 0; i < m_chairCount; ++i) {
+        for (int k = 1; k < GetHandSize(); ++k)
+            if (m_handSlots[s][k]) m_handSlots[s][k]->m_present = 1;
+        if (!status10 && s == dealerSeat && m_handSlots[s][0]) {
+            m_handSlots[s][0]->m_present = 1;
+            m_handSlots[s][0]->m_seat = s;
+        }
+        const ObjectEvent ev = MakeObjectEvent(GetId(), EVT_DEAL_SEAT, s, 0);
+        StartDelay(static_cast<uint32_t>(i) * 500, &ev);
+        s = (s + 3) % 4;
+    }
+    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_DEAL_DONE, 0, 0);
+    StartDelay(static_cast<uint32_t>(m_chairCount) * 500, &done);
+}
+
+namespace {
+
+void FillDrawnSlot0(CMahjongBoard* b, CKwzpCardLayer* (*slots)[kHandSlots], int s)
+{
+    if (s < 0 || s >= kSeats || slots[s][0]) return;
+    CKwzpCardLayer* t = b->TakeFreeTile();
+    if (!t) return;
+    t->m_present = 1;
+    t->m_standing = 1;
+    t->m_seat = s;
+    t->m_index = 0;
+    t->m_place = PLACE_HAND;
+    t->m_groupSize = b->GetHandSize();
+    slots[s][0] = t;
+}
+
+}  // namespace
+
+void CMahjongBoard::ShowHands()
+{
+    CKwzpGameData* gd = GetGameData();
+    if (!gd) return;
+    if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, ChairToSeat(gd->GetCurrentChair()));
+    const int first = IsDrawnTilePresent(3) ? 0 : 1;
+    const int n = std::clamp(gd->GetHandTileCount(MyChair()), 0, GetHandSize());
+    CGameApp* app = GetGameApp();
+    if (app && app->IsReplayMode()) return;
+    int32_t list[kTileListSize];
+    ClearTileList(list);
+    if (!IsLookOn()) gd->GetOwnHandTiles(list);
+    for (int i = 0; i < n && first + i < kHandSlots; ++i) {
+        CKwzpCardLayer*& t = m_handSlots[3][first + i];
+        if (!t) {
+            t = TakeFreeTile();
+            if (!t) return;
+            t->m_place = PLACE_HAND;
+            t->m_seat = 3;
+            t->m_standing = 1;
+            t->m_index = first + i;
+            t->m_groupSize = GetHandSize();
+        }
+        t->m_present = 1;
+        if (IsLookOn()) {
+            t->m_tile = kNoTile;
+            continue;
+        }
+        t->m_faceShown = 1;
+        t->m_tile = list[i];
+        t->m_jokerMark = IsJoker(list[i]) ? 1 : 0;
+    }
+}
+
+void CKwzpBoard::ShowHands()
+{
+    CKwzpGameData* gd = GetGameData();
+    if (!gd) return;
+    if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, ChairToSeat(gd->GetCurrentChair()));
+    for (int c = 0; c < 4; ++c)
+        if (m_winKind[c] != 0) FillDrawnSlot0(this, m_handSlots, ChairToSeat(c));
+    const int my = MyChair();
+    const bool myWon = my >= 0 && my < 4 && m_winKind[my] != 0;
+    int first;
+    if (gd->GetTableStatus() & 0x10)
+        first = gd->GetDealerChair() == my ? 0 : 1;
+    else if (myWon)
+        first = 1;
+    else
+        first = IsDrawnTilePresent(3) ? 0 : 1;
+    int n = std::clamp(gd->GetHandTileCount(my), 0, GetHandSize());
+    const bool selfDrawn = my >= 0 && my < 4 && m_winKind[my] == 2;
+    if (selfDrawn && n > 0) --n;
+    CGameApp* app = GetGameApp();
+    if (app && app->IsReplayMode()) return;
+    if (IsLookOn()) {
+        for (int i = 0; i < n && first + i < kHandSlots; ++i)
+            if (CKwzpCardLayer* t = m_handSlots[3][first + i]) {
+                t->m_standing = 1;
+                t->m_tile = kNoTile;
+            }
+        return;
+    }
+    int32_t list[kTileListSize];
+    ClearTileList(list);
+    gd->GetOwnHandTiles(list);
+    if (selfDrawn) {
+        for (int e = 0; e < kTileListSize; ++e) {
+            if (list[e] != m_winTile[my]) continue;
+            int j = e;
+            for (; j < kTileListSize - 1 && list[j + 1] != -1; ++j) list[j] = list[j + 1];
+            list[j] = -1;
+            break;
+        }
+    }
+    for (int i = 0; i < n && first + i < kHandSlots; ++i) {
+        CKwzpCardLayer*& t = m_handSlots[3][first + i];
+        if (!t) {
+            t = TakeFreeTile();
+            if (!t) return;
+            t->m_place = PLACE_HAND;
+            t->m_seat = 3;
+            t->m_standing = 1;
+            t->m_index = first + i;
+            t->m_groupSize = GetHandSize();
+        }
+        t->m_present = 1;
+        t->m_faceShown = 1;
+        t->m_tile = list[i];
+    }
+}
+
+void CMahjongBoard::RestoreMelds()
+{
+    CKwzpGameData* gd = GetGameData();
+    if (!gd) return;
+    for (int s = 0; s < kSeats; ++s)
+        for (int k = 1; k < GetHandSize(); ++k)
+            if (m_handSlots[s][k]) m_handSlots[s][k]->m_present = 1;
+    const TableTilesView tiles(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES);
+    static const int groups[5] = {MELD_PENG, MELD_CHI, MELD_EXPOSED_GANG, MELD_ADDED_GANG, MELD_CONCEALED_GANG};
+    for (int g : groups) {
+        for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
+            const int count = std::clamp(tiles.MeldCount(g, c), 0, kMeldRecordsPerChair);
+            for (int i = 0; i < count; ++i) {
+                int32_t rec[MP_WORDS] = {};
+                rec[MP_OWNER] = c;
+                rec[MP_SOURCE] = tiles.MeldWord(g, c, i, 4);
+                if (g == MELD_PENG || g == MELD_CHI) {
+                    rec[MP_CLAIMED] = tiles.MeldWord(g, c, i, 2);
+                    rec[MP_OWN] = tiles.MeldWord(g, c, i, 0);
+                    rec[MP_OWN + 1] = tiles.MeldWord(g, c, i, 1);
+                    rec[MP_OWN + 2] = -1;
+                } else {
+                    rec[MP_CLAIMED] = tiles.MeldWord(g, c, i, 3);
+                    for (int w = 0; w < 3; ++w) rec[MP_OWN + w] = tiles.MeldWord(g, c, i, w);
+                }
+                const int seat = ChairToSeat(c);
+                if (!ValidSeat(seat)) continue;
+                switch (g) {
+                case MELD_PENG: PlaceMeld(seat, 1, rec, 1); break;
+                case MELD_CHI: PlaceMeld(seat, 3, rec, 1); break;
+                case MELD_EXPOSED_GANG: PlaceExposedGang(seat, rec, 1); break;
+                case MELD_ADDED_GANG: AddGangTile(seat, rec, 1); break;
+                default: PlaceConcealedGang(seat, rec, 1); break;
+                }
+            }
+        }
+    }
+}
+
+void CKwzpBoard::RestoreMelds() { CMahjongBoard::RestoreMelds(); }
+
+void CMahjongBoard::RestoreDiscards()
+{
+    CKwzpGameData* gd = GetGameData();
+    if (!gd) return;
+    const TableTilesView tiles(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES);
+    for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
+        const int seat = ChairToSeat(c);
+        if (!ValidSeat(seat)) continue;
+        const int count = std::clamp(tiles.DiscardCount(c), 0, kDiscardSlots);
+        for (int j = 0; j < count; ++j) {
+            const int tile = tiles.Discard(c, j);
+            if (tile == -1) break;
+            CKwzpCardLayer* t = TakeFreeTile();
+            if (!t) return;
+            ReturnToPool(m_discards[seat][j]);
+            m_discards[seat][j] = t;
+            t->m_present = 1;
+            t->m_tile = tile;
+            t->m_seat = seat;
+            t->m_index = j;
+            t->m_place = PLACE_DISCARD;
+            ApplyTile(t);
+        }
+    }
+}
+
+void CMahjongBoard::ShowLastThrown()
+{
+    CKwzpGameData* gd = GetGameData();
+    if (!gd || gd->IsDiscardTurn()) return;
+    const int seat = ChairToSeat(gd->GetCurrentChair());
+    if (!ValidSeat(seat)) return;
+    const int prev = (seat + 1) % 4;
+    if (CKwzpCardLayer* t = TakeLastDiscard(prev)) {
+        ReturnToPool(m_thrown[prev]);
+        m_thrown[prev] = t;
+        t->m_present = 1;
+        t->m_place = PLACE_THROWN;
+        ApplyTile(t);
+    }
+}
+
+void CKwzpBoard::ShowLastThrown()
+{
+    CKwzpGameData* gd = GetGameData();
+    if (!gd || gd->IsDiscardTurn()) return;
+    int chair = gd->GetCurrentChair();
+    for (int step = 0; step < 4; ++step) {
+        chair = GetPrevChair(chair);
+        if (chair < 0) return;
+        const int seat = ChairToSeat(chair);
+        if (!ValidSeat(seat)) return;
+        if (CKwzpCardLayer* t = TakeLastDiscard(seat)) {
+            ReturnToPool(m_thrown[seat]);
+            m_thrown[seat] = t;
+            t->m_present = 1;
+            t->m_place = PLACE_THROWN;
+            ApplyTile(t);
+            return;
+        }
+    }
+}
+
+void CMahjongBoard::RestoreFlowers()
+{
+    // Flowers go to the player boards, which come with the board's controls.
+}
+
+void CKwzpBoard::LayDownHand(int seat)
+{
+    if (!ValidSeat(seat)) return;
+    const int slots = std::min(GetHandSlotCount(), kHandSlots);
+    const int chair = SeatToChair(seat);
+    if (seat == 3) {
+        int face = 1, mark = 1;
+        if (IsLookOn()) {
+            mark = 0;
+            CKwzpCardLayer* s1 = m_handSlots[3][1];
+            if (s1 && (s1->m_tile < 0 || s1->m_tile > 143)) face = 0;
+        }
+        for (int k = 1; k < slots && m_handSlots[3][k]; ++k) {
+            CKwzpCardLayer* t = m_handSlots[3][k];
+            t->m_faceShown = face;
+            t->m_disabled = mark;
+            t->m_present = 1;
+            t->m_standing = 0;
+            t->m_direction = 1;
+            t->m_place = PLACE_LAID_DOWN;
+            t->m_index = k;
+            t->m_groupSize = GetHandSize();
+        }
+        for (int k = 1; k < slots; ++k)
+            if (m_handSlots[3][k]) m_handSlots[3][k]->m_disabled = mark;
+    } else {
+        for (int k = 1; k < slots && m_handSlots[seat][k]; ++k) {
+            CKwzpCardLayer* t = m_handSlots[seat][k];
+            t->m_faceShown = t->m_tile != kNoTile ? 1 : 0;
+            t->m_present = 1;
+            t->m_standing = 0;
+            t->m_direction = (seat + 2) % 4;
+            t->m_place = PLACE_LAID_DOWN;
+            t->m_index = k;
+            t->m_groupSize = GetHandSize();
+        }
+    }
+    ShowWinTile(seat, chair >= 0 && chair < 4 ? m_winTile[chair] : -1);
+    if (seat == 3 && !IsLookOn() && m_handSlots[3][0]) m_handSlots[3][0]->m_disabled = 1;
+    RefreshSeatTiles(seat);
+}
+
+int CKwzpBoard::GetPrevChair(int chair)
+{
+    const int n = m_chairCount;
+    if (n <= 0) return -1;
+    int out = 0;
+    for (int c = 0; c < std::min(n, 4); ++c)
+        if (m_winKind[c] != 0) ++out;
+    if (out >= n - 1) {
+        QfxLog("GetNextChair Error");
+        return -1;
+    }
+    int c = ((chair + 1) % n + n) % n;
+    for (int guard = 0; guard < n && c < 4 && m_winKind[c] != 0; ++guard) c = (c + 1) % n;
+    return c;
+}
+
+int CKwzpBoard::GetNextChair(int chair)
+{
+    const int n = m_chairCount;
+    if (n <= 0) return -1;
+    int out = 0;
+    for (int c = 0; c < std::min(n, 4); ++c)
+        if (m_winKind[c] != 0) ++out;
+    if (out >= n - 1) {
+        QfxLog("GetNextChair Error");
+        return -1;
+    }
+    int c = ((chair + n - 1) % n + n) % n;
+    for (int guard = 0; guard < n && c < 4 && m_winKind[c] != 0; ++guard) c = (c + n - 1) % n;
+    return c;
+}

@@ -1,0 +1,129 @@
+#include "board/board_fixture.h"
+
+#include <map>
+
+namespace boardtest {
+
+Snapshot SampleTable()
+{
+    using namespace kwzp_record;
+    Snapshot s;
+    s.Word(RI_ROUND, 3);
+    s.Word(RI_DEALER, 0);
+    s.Word(RI_CURRENT, 2);
+    s.Word(RI_STATUS, 0x1);
+    s.Word(RI_DISCARD_WAIT, 15);
+    s.Word(RI_CLAIM_WAIT, 10);
+    s.Word(RI_DEAL_START, 20);
+    s.Word(RI_HEAD_POSITION, 73);
+    s.Word(RI_TAIL_COUNT, 2);
+    s.Word(RI_JOKER_POSITION, 14);
+    s.Word(RI_JOKER_INDICATOR, 5);
+    s.Word(RI_JOKER1, 6);
+    // Hands: chair 1 is the own chair (seat 3).
+    s.HandCount(0, 10);
+    s.HandCount(1, 10);
+    s.HandCount(2, 10);
+    s.HandCount(3, 7);
+    s.OwnHand({100, 111, 47, 46, 45, 10, 3, 2, 1, 6});
+    s.Meld(MELD_PENG, 1, {40, 49, 58, -1}, 0);
+    s.Meld(MELD_CHI, 2, {73, 74, 72, -1}, 1);
+    s.Meld(MELD_EXPOSED_GANG, 0, {108, 115, 122, 129}, 3);
+    s.Meld(MELD_CONCEALED_GANG, 3, {0, 9, 18, 27}, 3);
+    s.Meld(MELD_PENG, 3, {110, 117, 124, -1}, 0);
+    s.Discards(0, {112, 30, 85, 90, 133, 20, 64, 99});
+    s.Discards(1, {113, 31, 86, 91, 134, 21, 65});
+    s.Discards(2, {114, 32, 87, 92, 135, 22, 66});
+    s.Discards(3, {119, 33, 88, 93, 126, 23, 67, 101});
+    // Chair 3 showed two tiles of kind 23 and one of kind 31 with its ting.
+    s.Revealed(3, 23, 2);
+    s.Revealed(3, 31, 1);
+    s.At(SN_FIRST_READY + 4 * 3, 1);
+    return s;
+}
+
+void BoardTest::SetUp()
+{
+    plat::SetClock(&clock);
+    app = std::make_unique<BoardApp>();
+    app->Launch().chair = 1;
+    core = std::make_unique<GameCore>();
+    core->SetWindow(1);
+    auto* resources = new ResourceModule;
+    scene = new ObjectModule;
+    paint = new NullPaint;
+    ASSERT_EQ(core->LoadModule(resources, true, true), AURELON_RETURN_OK);
+    ASSERT_EQ(core->LoadModule(scene, true, false), AURELON_RETURN_OK);
+    ASSERT_EQ(core->LoadModule(paint, true, true), AURELON_RETURN_OK);
+    scene->SetViewCentre(512, 384);
+    scene->SetViewSize(1024, 768);
+    paint->SetViewSize(1024, 768);
+    root = new LayoutObject;
+    scene->AddObject(root, nullptr);
+    board = new CKwzpBoard;
+    board->SetName("MainGame");
+    EntityRect rect{0, 0, 1024, 768};
+    board->SetLayoutRect(&rect);
+    scene->AddObject(board, root);
+}
+
+void BoardTest::TearDown()
+{
+    core.reset();
+    app.reset();
+    plat::SetClock(nullptr);
+}
+
+int BoardTest::Store(const Snapshot& s)
+{
+    return app->GetGameData()->StoreTableSnapshot(s.bytes.data(), s.bytes.size());
+}
+
+int BoardTest::CheckPool()
+{
+    std::map<CKwzpCardLayer*, int> filed;
+    for (int p = 0; p < kWallEntries; ++p)
+        if (CKwzpCardLayer* t = board->WallTile(p)) ++filed[t];
+    for (int s = 0; s < kSeats; ++s) {
+        for (int k = 0; k < kHandSlots; ++k)
+            if (CKwzpCardLayer* t = board->HandTile(s, k)) ++filed[t];
+        for (int k = 0; k < kDiscardSlots; ++k)
+            if (CKwzpCardLayer* t = board->DiscardSlotTile(s, k)) ++filed[t];
+        if (CKwzpCardLayer* t = board->ThrownTile(s)) ++filed[t];
+    }
+    int inUse = 0;
+    for (int i = 0; i < kTilePoolSize; ++i) {
+        CKwzpCardLayer* t = board->PoolTile(i);
+        EXPECT_NE(t, nullptr);
+        if (!t) continue;
+        const auto it = filed.find(t);
+        if (t->m_place == PLACE_FREE) {
+            EXPECT_TRUE(it == filed.end()) << "free sprite " << i << " is still filed";
+            EXPECT_FALSE(t->IsActive()) << "free sprite " << i << " is shown";
+        } else {
+            ++inUse;
+            EXPECT_TRUE(it != filed.end()) << "sprite " << i << " in place " << t->m_place << " is filed nowhere";
+            if (it != filed.end()) {
+                EXPECT_EQ(it->second, 1) << "sprite " << i << " is filed twice";
+            }
+        }
+    }
+    EXPECT_EQ(static_cast<size_t>(inUse), filed.size());
+    return inUse;
+}
+
+std::vector<std::array<double, 12>> BoardTest::Scene()
+{
+    std::vector<std::array<double, 12>> out;
+    for (int i = 0; i < kTilePoolSize; ++i) {
+        CKwzpCardLayer* t = board->PoolTile(i);
+        if (!t || t->m_place == PLACE_FREE) continue;
+        out.push_back({double(t->m_place), double(t->m_seat), double(t->m_index), double(t->m_tile),
+                       double(t->m_faceShown), double(t->m_meldKind), double(t->m_present), double(t->m_groupSize),
+                       t->GetX(), t->GetY(), t->GetZ(), double(t->IsActive())});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace boardtest

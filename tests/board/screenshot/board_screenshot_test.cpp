@@ -1,0 +1,54 @@
+// The restored sample table in a real window under a virtual X server, at two window sizes: the
+// helper writes PNGs into the build tree (kept as artefacts to look at). The pictures are not
+// compared pixel for pixel; their size and that the table is not blank are checked.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "platform/images.h"
+
+namespace {
+
+bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+void Shoot(int w, int h, bool placeholders)
+{
+    const std::string out = std::string(KWZP_BOARD_SCREENSHOT_DIR) + "/board_" + std::to_string(w) + "x" +
+                            std::to_string(h) + (placeholders ? "_layout" : "") + ".png";
+    std::filesystem::remove(out);
+    const std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '" +
+                            std::string(KWZP_BOARD_SCREENSHOT_HELPER) + "' '" + out + "' " + std::to_string(w) + " " +
+                            std::to_string(h) + " '" + KWZP_BOARD_SKIN_DIR + "'" + (placeholders ? " placeholders" : "");
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(out, std::ios::binary);
+    ASSERT_TRUE(in.good()) << out;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    plat::DecodedImage img;
+    ASSERT_EQ(plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
+              plat::ImageStatus::Ok);
+    EXPECT_EQ(img.width, static_cast<uint32_t>(w));
+    EXPECT_EQ(img.height, static_cast<uint32_t>(h));
+    if (!placeholders) return;
+    // With every picture present the tiles cover the table in many places.
+    std::set<uint32_t> colours;
+    const size_t bpp = img.pixels.size() / (size_t(img.width) * img.height);
+    for (size_t i = 0; i + bpp <= img.pixels.size(); i += bpp * 5)
+        colours.insert(uint32_t(img.pixels[i]) << 16 | uint32_t(img.pixels[i + 1]) << 8 | img.pixels[i + 2]);
+    EXPECT_GT(colours.size(), 4u);
+}
+
+TEST(BoardScreenshot, RestoredTableAtTwoWindowSizes)
+{
+    if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+    Shoot(1024, 768, false);
+    Shoot(1920, 1080, false);
+    Shoot(1024, 768, true);
+    Shoot(1920, 1080, true);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// Opens the engine in a real window (SDL, the X11 driver under xvfb-run), restores the sample
+// table on the board and writes what the window shows as a PNG:
+//   kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders]
+// The skin's pictures are loaded from the folder when it exists (loose files and .ovr packs);
+// missing pictures draw nothing. With "placeholders", plain framed rectangles stand in for the
+// pictures the skin lacks, to see where every tile lies. Exit code 0 on success.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/board_fixture.h"
+#include "board/kwzp_board.h"
+#include "engine/core/aurelon_wnd.h"
+#include "engine/core/layout_object.h"
+#include "engine/core/object_module.h"
+#include "engine/graphics/gdi_paint_module.h"
+#include "engine/graphics/resource_module.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "png_writer.h"
+
+// SDL and the X libraries keep their allocations for the life of the process.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+struct Placeholder {
+    std::string name;
+    uint32_t w, h, colour;
+};
+
+// Framed rectangles of about the pictures' sizes, one colour per family.
+std::vector<Placeholder> Placeholders()
+{
+    std::vector<Placeholder> out;
+    const int tiers[4] = {800, 1024, 1366, 1600};
+    const uint32_t large[4][2] = {{50, 72}, {54, 78}, {58, 86}, {64, 94}};
+    for (int t = 0; t < 4; ++t) {
+        const std::string p = std::to_string(tiers[t]);
+        const uint32_t w = large[t][0], h = large[t][1];
+        out.push_back({p + "_largecard", w, h, 0xF4EEDC});
+        out.push_back({p + "_tancard", w, h, 0xDCF4E4});
+        out.push_back({p + "_side0", w / 2, h * 3 / 5, 0x4080C0});
+        out.push_back({p + "_side2", w / 2, h * 3 / 5, 0x4080C0});
+        out.push_back({p + "_side1", w * 3 / 5, h * 3 / 4, 0x4080C0});
+        const uint32_t mw = w * 3 / 5, mh = h * 3 / 5;
+        for (int k = 0; k < 4; ++k)
+            out.push_back({p + "_middle" + std::to_string(k), k % 2 ? mw : mh, k % 2 ? mh : mw - 4, 0xE8E0C8});
+        out.push_back({p + "_back02", mh, mw - 4, 0x2F6F4F});
+        out.push_back({p + "_back13", mw, mh, 0x2F6F4F});
+    }
+    out.push_back({"1366_deal02", 30, 22, 0x2F6F4F});
+    out.push_back({"1366_deal13", 22, 30, 0x2F6F4F});
+    return out;
+}
+
+void AddPlaceholder(ResourceModule* res, const Placeholder& p)
+{
+    std::vector<uint32_t> px(p.w * p.h);
+    for (uint32_t y = 0; y < p.h; ++y)
+        for (uint32_t x = 0; x < p.w; ++x) {
+            const bool edge = x < 2 || y < 2 || x + 2 >= p.w || y + 2 >= p.h;
+            px[y * p.w + x] = 0xFF000000u | (edge ? 0x303030u : p.colour);
+        }
+    const std::string png = testutil::EncodePng(px.data(), p.w, p.h);
+    auto* block = static_cast<uint8_t*>(std::malloc(png.size()));
+    std::memcpy(block, png.data(), png.size());
+    res->AddMemory((p.name + ".png").c_str(), block, static_cast<uint32_t>(png.size()));
+}
+
+void Pump()
+{
+    plat::Message m;
+    while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders]\n");
+        return 2;
+    }
+    const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
+    const std::string skin = argv[4];
+    const bool placeholders = argc > 5 && std::strcmp(argv[5], "placeholders") == 0;
+    if (W < 640 || H < 480) return 2;
+
+    boardtest::BoardApp app;
+    app.Launch().chair = 1;
+    if (!app.GetGameData()->StoreTableSnapshot(boardtest::SampleTable().bytes.data(), kwzp_record::SNAPSHOT_BYTES))
+        return 8;
+
+    plat::SelectDisplay(plat::DisplayKind::Sdl);
+    CAurelonWnd wnd;
+    if (!wnd.Create("牌桌截图", plat::WINDOW_VISIBLE, plat::Rect{0, 0, W, H})) {
+        std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
+        return 3;
+    }
+    auto* res = new ResourceModule;
+    auto* root = new LayoutObject;
+    wnd.StartEngine(root, res);
+    auto* scene = dynamic_cast<ObjectModule*>(wnd.GetCore()->FindModule(MODULE_OBJECT));
+    auto* paint = dynamic_cast<GdiPaintModule*>(wnd.GetCore()->FindModule(MODULE_PAINT));
+    if (!scene || !paint) return 4;
+
+    std::error_code ec;
+    int packs = 0;
+    if (std::filesystem::is_directory(skin, ec)) {
+        root->AddResourceDirectory(skin.c_str());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
+            if (e.path().extension() == ".ovr" && root->LoadResourcePack(e.path().c_str())) ++packs;
+    }
+    if (placeholders)
+        for (const Placeholder& p : Placeholders())
+            if (!paint->GetPictureInfo(p.name.c_str(), 0).image) AddPlaceholder(res, p);
+    std::printf("skin %s: %s, %d packs%s\n", skin.c_str(), std::filesystem::is_directory(skin, ec) ? "found" : "missing",
+                packs, placeholders ? ", placeholders for missing pictures" : "");
+
+    paint->FillBackground(0x2A5A2A);   // table green
+    auto* board = new CKwzpBoard;
+    board->SetName("MainGame");
+    scene->AddObject(board, root);
+    EntityRect rect{0, 0, W, H};
+    board->SetLayoutRect(&rect);
+    board->RestoreTable();
+    scene->RedrawAll();
+
+    const uint64_t start = plat::SteadyMs();
+    while (plat::SteadyMs() - start < 500) {
+        Pump();
+        plat::SleepMs(5);
+    }
+    Pump();
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
+    if (shot.empty()) return 6;
+    const std::string png = testutil::EncodePng(shot.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    FILE* f = std::fopen(argv[1], "wb");
+    if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
+    std::fclose(f);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
