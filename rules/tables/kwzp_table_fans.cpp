@@ -7,6 +7,8 @@
 
 #include "rules/tables/kwzp_table.h"
 
+#include "rules/tiles/meld_tables.h"
+
 const int32_t WAIT_CANDIDATES[WAIT_CANDIDATE_COUNT] = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  36,  37,  38,  39,  40,  41,  42,  43,
     44, 72, 73, 74, 75, 76, 77, 78, 79, 80, 108, 109, 110, 111, 112, 113, 114,
@@ -347,6 +349,17 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
     HuRecord scratch;
     if (!record) record = &scratch;
     ClearHuRecord(record);
+    // A hand the tables cannot lay out has no decomposition to score: the search would fail
+    // with nothing recorded. Its runs may start at index 10 or 20, which the tables do not read.
+    const auto tens = [](int i) { return i == 10 || i == 20; };
+    if (MeldTablesEnabled() && copy[10] == 0 && copy[20] == 0 && !tens(i1) && !tens(i2)) {
+        MeldLayout layout;
+        layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
+        layout.pairRequired = true;
+        layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
+        layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
+        if (!MayLayOutMelds(copy, j1 + j2, false, layout, j1, j2)) return 0;
+    }
     HuRecord work;
     ClearHuRecord(&work);
     int bestTotal = 0, counter = 0;
