@@ -2,7 +2,10 @@
 // this game's rule word, without jokers and with two joker tiles in the hand.
 // "deal": 14 tiles straight from a shuffled wall (almost never complete: the full search runs);
 // "complete": hands built from four melds and a pair, some with one tile changed.
-// The per_hand counter is the time of one CanHuWithTile call.
+// The per_hand counter is the time of one CanHuWithTile call; the last argument sets the meld
+// tables on (1) or off (0, the search alone), so both are measured side by side in one run.
+// BM_Differential compares the two, answer and record, on a million seeded hands with 0-4 jokers
+// (the hu test and the wait-pattern tests), and fails on any difference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "rules/tiles/hu_tests.h"
+#include "rules/tiles/meld_tables.h"
+#include "tests/rules/differential_hands.h"
 
 namespace {
 
@@ -89,7 +94,9 @@ std::vector<BenchHand> MakeHands(bool complete, int jokers) {
 void BM_HuTest(benchmark::State& state) {
     const bool complete = state.range(0) != 0;
     const int jokers = int(state.range(1));
+    const bool tables = state.range(2) != 0;
     const std::vector<BenchHand> hands = MakeHands(complete, jokers);
+    SetMeldTablesEnabled(tables);
     int wins = 0;
     HuRecord record;
     for (auto _ : state) {
@@ -105,10 +112,31 @@ void BM_HuTest(benchmark::State& state) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["win_share"] =
         double(wins) / (double(state.iterations()) * double(hands.size()));
+    SetMeldTablesEnabled(true);
     state.SetLabel(std::string(complete ? "complete" : "deal") + ", " + std::to_string(jokers) +
-                   " jokers");
+                   " jokers, " + (tables ? "tables" : "search alone"));
 }
 
-BENCHMARK(BM_HuTest)->ArgsProduct({{0, 1}, {0, 2}});
+BENCHMARK(BM_HuTest)->ArgsProduct({{0, 1}, {0, 2}, {0, 1}});
+
+void BM_Differential(benchmark::State& state) {
+    const int hands = int(state.range(0));
+    int64_t differences = 0, wins = 0;
+    for (auto _ : state) {
+        std::mt19937 rng(36000);
+        for (int h = 0; h < hands; ++h) {
+            const diff::Case c = diff::MakeCase(rng);
+            const std::string why = diff::CompareHu(c);
+            if (!why.empty() && differences++ == 0) state.SkipWithError(why.c_str());
+            HuRecord r;
+            wins += CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, &r,
+                                  c.kind) != 0;
+        }
+    }
+    state.counters["hands"] = double(hands);
+    state.counters["differences"] = double(differences);
+    state.counters["wins"] = double(wins);
+}
+BENCHMARK(BM_Differential)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

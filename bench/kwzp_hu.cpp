@@ -2,7 +2,10 @@
 // fan-scoring decomposition search) on fixed seeded sets of 13-tile hands of two suits and the
 // honours, with 0, 1 and 2 joker tiles in the hand. "waiting": four melds and a pair less one
 // tile; "dealt": 13 tiles drawn at random from the two suits and the honours.
-// The per_hand counter is the time of one scan of one hand.
+// The per_hand counter is the time of one scan of one hand; the second argument sets the meld
+// tables on (1) or off (0, the search alone), so both are measured side by side in one run.
+// BM_ScanDifferential compares the two (wait list, value, records) on seeded hands with 0-4
+// jokers and fails on any difference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "rules/tables/kwzp_table.h"
+#include "rules/tiles/meld_tables.h"
+#include "tests/rules/differential_hands.h"
 
 namespace {
 
@@ -75,6 +80,7 @@ template <bool kWaiting, bool kBestScore>
 void Scan(benchmark::State& state) {
     const int jokers = int(state.range(0));
     const std::vector<TileCounts> hands = Hands(kWaiting, jokers);
+    SetMeldTablesEnabled(state.range(1) != 0);
     CKwzpTable table;
     table.SetJokerTiles(jokers ? kJokerTile : -1, -1);
     table.m_externalMelds = 1;
@@ -91,13 +97,34 @@ void Scan(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(found);
+    SetMeldTablesEnabled(true);
     state.counters["per_hand"] = benchmark::Counter(double(state.iterations()) * double(hands.size()),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(Scan<true, false>)->Name("ListWaitingTiles/waiting")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(Scan<false, false>)->Name("ListWaitingTiles/dealt")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(Scan<true, true>)->Name("GetBestWaitScore/waiting")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(Scan<false, true>)->Name("GetBestWaitScore/dealt")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<true, false>)->Name("ListWaitingTiles/waiting")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<false, false>)->Name("ListWaitingTiles/dealt")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<true, true>)->Name("GetBestWaitScore/waiting")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<false, true>)->Name("GetBestWaitScore/dealt")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_ScanDifferential(benchmark::State& state) {
+    const int hands = int(state.range(0));
+    int64_t differences = 0, waiting = 0;
+    for (auto _ : state) {
+        std::mt19937 rng(36100);
+        CKwzpTable table;
+        diff::PrepareScanTable(table);
+        for (int h = 0; h < hands; ++h) {
+            const diff::Case c = diff::MakeCase(rng);
+            const std::string why = diff::CompareScan(table, c);
+            if (!why.empty() && differences++ == 0) state.SkipWithError(why.c_str());
+            waiting += diff::Scan(table, c).value > 0;
+        }
+    }
+    state.counters["hands"] = double(hands);
+    state.counters["differences"] = double(differences);
+    state.counters["waiting"] = double(waiting);
+}
+BENCHMARK(BM_ScanDifferential)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "rules/round/kwzp_round.h"
+#include "rules/tiles/meld_tables.h"
 #include "tests/rules/round_players.h"
 #include "tools/server/robot_player.h"
 
@@ -46,11 +47,15 @@ void PlayRounds(benchmark::State& state, KwzpSeatPlayer& player) {
     state.counters["hu_per_round"] = rounds ? double(hus) / double(rounds) : 0.0;
 }
 
+// Argument: the meld tables on (1) or off (0, the searches alone). Both play the same fixed
+// number of rounds from the same seed, so the rounds (and hu_per_round) must come out the same.
 void BM_RoundsWithRobots(benchmark::State& state) {
+    SetMeldTablesEnabled(state.range(0) != 0);
     KwzpRobotPlayer robot;
     PlayRounds(state, robot);
+    SetMeldTablesEnabled(true);
 }
-BENCHMARK(BM_RoundsWithRobots)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RoundsWithRobots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 void BM_RoundsWithFirstTilePlayers(benchmark::State& state) {
     FirstTilePlayer player;

@@ -147,11 +147,7 @@ public:
     int EvaluateBestHu(int chair, int tile, HuRecord* record, uint32_t mode) override;
     int GetBaseValue(int chair);
     int MatchMeldsToHand(int chair, int tile, const HuRecord* record, uint32_t mode);
-    int HasDiaoWang(int chair, int tile, const HuRecord* record, uint32_t mode);
-    int HasKouDaJiang(int chair, int tile, const HuRecord* record, uint32_t mode);
-    int HasLouShangLou(int chair, int tile, const HuRecord* record, uint32_t mode);
     int HasYiTiaoLong(int chair, int tile, const HuRecord* record, uint32_t mode);
-    int HasGanSe(int chair, int tile, const HuRecord* record, uint32_t mode);
 
     // ---- table operations ----
     virtual int CanTingAfterDiscard(int chair, const int32_t* tile);

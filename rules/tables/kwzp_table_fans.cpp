@@ -7,6 +7,8 @@
 
 #include "rules/tables/kwzp_table.h"
 
+#include "rules/tiles/meld_tables.h"
+
 const int32_t WAIT_CANDIDATES[WAIT_CANDIDATE_COUNT] = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  36,  37,  38,  39,  40,  41,  42,  43,
     44, 72, 73, 74, 75, 76, 77, 78, 79, 80, 108, 109, 110, 111, 112, 113, 114,
@@ -347,6 +349,17 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
     HuRecord scratch;
     if (!record) record = &scratch;
     ClearHuRecord(record);
+    // A hand the tables cannot lay out has no decomposition to score: the search would fail
+    // with nothing recorded. Its runs may start at index 10 or 20, which the tables do not read.
+    const auto tens = [](int i) { return i == 10 || i == 20; };
+    if (MeldTablesEnabled() && copy[10] == 0 && copy[20] == 0 && !tens(i1) && !tens(i2)) {
+        MeldLayout layout;
+        layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
+        layout.pairRequired = true;
+        layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
+        layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
+        if (!MayLayOutMelds(copy, j1 + j2, false, layout, j1, j2)) return 0;
+    }
     HuRecord work;
     ClearHuRecord(&work);
     int bestTotal = 0, counter = 0;
@@ -490,6 +503,7 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     // less), so held + 2 x jokers bounds the depth when no count is negative.
     s.exact = !negative &&
               int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
+
     if (s.keyed && m_searchDepth == 0) {
         // Whether a state can be completed depends on the joker indexes and the rules only, so
         // the searches of one scan share what they learn. Elsewhere, and from a counter that
@@ -769,7 +783,7 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
                 if (k >= 0 && k < SHAPE_COUNTERS) ++shapeCounts[k];
             }
             if (e.type == MELD_RUN) {
-                louRuns += e.slots[0] >= 35 && e.slots[0] <= 37;
+                louRuns += IsDragonIndex(e.slots[0]) != 0;
                 dragonRuns += IsDragonRun(e);
                 windRuns += IsWindRun(e);
                 if (e.slots[0] <= 30 && e.slots[0] >= 0 && e.slots[1] >= 0 && e.slots[2] >= 0) {
@@ -789,7 +803,7 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
         }
         // 楼上楼, else 扣大将: the tile is a dragon, and a self-drawn win needs the chair mark.
         bool louShangLou = false, kouDaJiang = false;
-        if (tile >= 0 && tile <= 136 && index >= 35 && index <= 37 && !(selfDrawn && !marked)) {
+        if (tile >= 0 && tile <= 136 && IsDragonIndex(index) && !(selfDrawn && !marked)) {
             const int n = equal;
             if (louRuns >= 2 && n >= louRuns && n <= louRuns + 2) {
                 louShangLou = true;
@@ -909,67 +923,6 @@ int CKwzpTable::MatchMeldsToHand(int chair, int tile, const HuRecord* record, ui
     return 0;
 }
 
-int CKwzpTable::HasDiaoWang(int chair, int tile, const HuRecord* record, uint32_t mode) {
-    if (!ValidMeldChair(chair) || !record) return 0;
-    if ((mode & HU_MODE_SELF_DRAWN) && m_chairMark[chair] != 0) return 0;
-    const int t = IndexOf(tile);
-    for (int m = 0; m < MeldCount(*record); ++m) {
-        const MeldEntry& e = record->melds[m];
-        if (e.type != MELD_PAIR) continue;
-        const int a = std::abs(e.slots[0]), b = std::abs(e.slots[1]);
-        if (a != t && b != t) continue;
-        if ((IsJokerKind(a) && IsJokerKind(b)) || (a == t && b != t && IsJokerKind(b)) ||
-            (b == t && a != t && IsJokerKind(a)))
-            return 8;
-    }
-    return 0;
-}
-
-namespace {
-bool IsDragonTileId(int tile, int index) { return tile >= 0 && tile <= 136 && index >= 35 && index <= 37; }
-
-int SlotsEqual(const HuRecord& record, int index) {
-    int n = 0;
-    for (int m = 0; m < MeldCount(record); ++m)
-        for (int32_t slot : record.melds[m].slots) n += slot == index;
-    return n;
-}
-}  // namespace
-
-int CKwzpTable::HasKouDaJiang(int chair, int tile, const HuRecord* record, uint32_t mode) {
-    if (!ValidMeldChair(chair) || !record) return 0;
-    const int t = IndexOf(tile);
-    if (!IsDragonTileId(tile, t)) return 0;
-    if ((mode & HU_MODE_SELF_DRAWN) && m_chairMark[chair] == 0) return 0;
-    const int n = SlotsEqual(*record, t);
-    const int r = CountDragonRuns(*record);
-    if ((n == r && n > 0) || (r > 0 && (n == r + 2 || n == r + 3))) return 8;
-    if (r > 0 && n == r + 1) {
-        for (int m = MeldCount(*record) - 1; m >= 0; --m) {
-            const MeldEntry& e = record->melds[m];
-            if (e.type != MELD_PAIR) continue;
-            const int a = std::abs(e.slots[0]), b = std::abs(e.slots[1]);
-            return (a == t && IsJokerKind(b)) || (b == t && IsJokerKind(a)) ? 1 : 0;
-        }
-    }
-    return 0;
-}
-
-int CKwzpTable::HasLouShangLou(int chair, int tile, const HuRecord* record, uint32_t mode) {
-    if (!ValidMeldChair(chair) || !record) return 0;
-    const int t = IndexOf(tile);
-    if (!IsDragonTileId(tile, t)) return 0;
-    if ((mode & HU_MODE_SELF_DRAWN) && m_chairMark[chair] == 0) return 0;
-    int r = 0;
-    for (int m = 0; m < MeldCount(*record); ++m) {
-        const MeldEntry& e = record->melds[m];
-        r += e.type == MELD_RUN && e.slots[0] >= 35 && e.slots[0] <= 37;
-    }
-    if (r < 2) return 0;
-    const int n = SlotsEqual(*record, t);
-    return n >= r && n <= r + 2 ? 8 : 0;
-}
-
 int CKwzpTable::HasYiTiaoLong(int chair, int /*tile*/, const HuRecord* record, uint32_t /*mode*/) {
     if (!ValidMeldChair(chair) || !record) return 0;
     if (!m_melds[chair][MELDS_CHI].empty()) return 0;
@@ -994,36 +947,5 @@ int CKwzpTable::HasYiTiaoLong(int chair, int /*tile*/, const HuRecord* record, u
     }
     for (const auto& suit : marked)
         if (std::all_of(suit + 1, suit + 10, [](bool b) { return b; })) return 8;
-    return 0;
-}
-
-int CKwzpTable::HasGanSe(int chair, int /*tile*/, const HuRecord* record, uint32_t /*mode*/) {
-    if (!ValidMeldChair(chair) || !record) return 0;
-    if (MeldCount(*record) > 0) {
-        const int32_t type = record->melds[0].type;
-        if (type == MELD_FOURTEEN_SINGLES || type == MELD_SEVEN_HONOURS ||
-            type == MELD_ONLY_HONOURS || type == MELD_TWO_FIVE_EIGHT)
-            return 0;
-    }
-    int32_t s[SHAPE_COUNTERS] = {};
-    CountHuRecordShapes(*record, 0, s);
-    bool present[SHAPE_COUNTERS] = {};
-    int n = 0;
-    if (!m_externalMelds) {
-        CountMeldShapes(chair, 0, s);
-        for (int k = 0; k < SHAPE_COUNTERS; ++k) {
-            n += s[k] != 0;
-            present[k] = s[k] >= 1;
-        }
-    } else {
-        int32_t t[SHAPE_COUNTERS] = {};
-        DecodeShapeDigits(m_externalMeldShapes, t);
-        for (int k = 0; k < SHAPE_COUNTERS; ++k) {
-            n += s[k] != 0 || t[k] > 0;
-            present[k] = s[k] >= 1 || t[k] >= 1;
-        }
-    }
-    if (n <= 1) return 8;
-    if (n == 2 && int(present[0]) + int(present[1]) + int(present[2]) < 2 && present[3]) return 8;
     return 0;
 }

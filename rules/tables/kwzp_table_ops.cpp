@@ -160,7 +160,7 @@ int CKwzpTable::ClearPendingGang() {
 int CKwzpTable::GetClaimOptions(int chair, int tile, HuRecord* record, uint32_t mode) {
     if (!ValidMeldChair(chair) || IsFlower(tile)) return 0;
     const int index = IndexOf(tile);
-    const bool dragon = index >= 35 && index <= 37;
+    const bool dragon = IsDragonIndex(index) != 0;
     int options = 0;
     if ((mode & 1) && !m_chairMark[chair]) options |= TestPeng(chair, tile);
     if ((mode & 2) && !(dragon && m_chairMark[chair])) options |= TestGang(chair, tile, 1);

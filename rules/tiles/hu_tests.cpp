@@ -3,6 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "rules/tiles/meld_tables.h"
+
 namespace {
 
 bool Held(const TileCounts& counts, int index) {
@@ -389,6 +391,14 @@ int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int
         record = &scratch;
     }
     if (CannotDecompose(counts, JokerTotal(j1, j2))) return 0;
+    if (MeldTablesEnabled()) {
+        MeldLayout layout;
+        layout.quads = true;
+        layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
+        layout.honourRunJokers = true;
+        // A failed search records nothing, so the tables' "no" is the search's own answer.
+        if (!MayLayOutMelds(counts, JokerTotal(j1, j2), pairTaken != 0, layout)) return 0;
+    }
     Decomposer search(counts, jokerIndex1, jokerIndex2, flags, record);
     return search.Search(1, j1, j2, pairTaken != 0) ? RULE_RESULT_HU : 0;
 }

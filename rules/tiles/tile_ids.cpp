@@ -165,6 +165,11 @@ int CountJokersInCounts(const TileCounts& counts, int joker1, int joker2, uint32
 int CountFlowerTiles(const TileCounts& counts, int joker1, int joker2, uint32_t flags) {
     const FlowerTestCallback flower = Callbacks().flower;
     int total = 0;
+    // Every hu test asks this first: with the default test the flowers are the indexes from 40.
+    if (flower == IsFlowerIndex) {
+        for (int i = 40; i < TILE_COUNTS_SIZE; ++i) total += counts[size_t(i)] > 0 ? counts[size_t(i)] : 0;
+        return total;
+    }
     for (int i = 0; i < TILE_COUNTS_SIZE; ++i)
         if (counts[size_t(i)] > 0 && flower(i, joker1, joker2, flags)) total += counts[size_t(i)];
     return total;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "rules/tiles/meld_tables.h"
+
 namespace {
 
 // Tiles of the chair's hand by kind: one id per index (the last one listed), -1 none.
@@ -116,7 +118,16 @@ bool KwzpRobotPlayer::MayWait(CKwzpTable& t, const TileCounts& hand) {
         for (int32_t n : rest) pairs += (n + 1) / 2;
         if (pairs <= 7) return true;
     }
-    return SplitIntoParts(rest, 1, (tiles - 1) / 3, 1);
+    if (!MeldTablesEnabled()) return SplitIntoParts(rest, 1, (tiles - 1) / 3, 1);
+    // The same question from the meld tables: the parts are whole melds and the one pair once
+    // the missing tiles are added as wild tiles.
+    MeldLayout parts;
+    parts.honourRuns = true;
+    parts.honourRunJokers = true;
+    parts.pairRequired = true;
+    int held = 0;
+    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) held += rest[size_t(i)];
+    return MayLayOutMelds(rest, (tiles - 1) / 3 * 3 + 2 - held, false, parts);
 }
 
 int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {

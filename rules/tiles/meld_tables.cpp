@@ -1,0 +1,187 @@
+#include "rules/tiles/meld_tables.h"
+
+#include <atomic>
+
+namespace {
+
+// A group's mask: bit k of the low half is set when the group lays out with k jokers and no
+// pair, bit 16 + k when with k jokers and the one pair. Bit 15 marks a filled table entry.
+constexpr int kMaxJokers = 14;
+constexpr uint32_t kHalf = (1u << (kMaxJokers + 1)) - 1;
+constexpr uint32_t kFilled = 1u << 15;
+constexpr uint32_t kEmptyGroup = 1;  // no tiles: no jokers, no pair
+
+constexpr int kSuitKeys = 1953125;  // 5^9
+constexpr int kHonourKeys = 78125;  // 5^7
+constexpr int kPow5[10] = {1, 5, 25, 125, 625, 3125, 15625, 78125, 390625, 1953125};
+
+std::atomic<bool> g_enabled{true};
+
+// The group's layouts with j more jokers in every one of its melds' count.
+uint32_t Shift(uint32_t mask, int j) {
+    const uint32_t p0 = (mask & kHalf) << j, p1 = ((mask >> 16) & kHalf) << j;
+    return (p0 & kHalf) | (p1 & kHalf) << 16;
+}
+// The layouts without a pair of the rest, plus a pair taking j jokers.
+uint32_t WithPair(uint32_t rest, int j) { return ((((rest & kHalf) << j) & kHalf) << 16); }
+
+// Both groups together: the joker numbers add, and at most one of them holds the pair.
+uint32_t Join(uint32_t a, uint32_t b, int jokers) {
+    const uint32_t limit = (2u << jokers) - 1;
+    uint32_t a0 = a & kHalf & limit, a1 = (a >> 16) & kHalf & limit;
+    const uint32_t b0 = b & kHalf & limit, b1 = (b >> 16) & kHalf & limit;
+    uint32_t r0 = 0, r1 = 0;
+    for (int k = 0; a0 | a1; ++k, a0 >>= 1, a1 >>= 1) {
+        if (a0 & 1) r0 |= b0 << k, r1 |= b1 << k;
+        if (a1 & 1) r1 |= b0 << k;
+    }
+    return (r0 & limit) | (r1 & limit) << 16;
+}
+
+// The melds that hold the group's lowest tile i (n of them held), besides runs: quads,
+// triplets and pairs with 0-2 jokers. sub(k) answers the rest's mask with k fewer of i.
+template <class Sub>
+uint32_t SetsOf(int n, bool quads, Sub sub) {
+    uint32_t r = 0;
+    if (quads && n >= 4) r |= sub(4);
+    if (n >= 3) r |= sub(3);
+    if (n >= 2) r |= Shift(sub(2), 1) | WithPair(sub(2), 0);
+    r |= Shift(sub(1), 2) | WithPair(sub(1), 1);
+    return r;
+}
+
+// ---- a suit: nine counts of 0-4, key base 5 (value 1 lowest) ----
+std::atomic<uint32_t> g_suit[2][kSuitKeys];
+
+uint32_t SuitMask(int key, bool quads) {
+    if (key == 0) return kEmptyGroup;
+    std::atomic<uint32_t>& slot = g_suit[quads][key];
+    uint32_t m = slot.load(std::memory_order_relaxed);
+    if (m & kFilled) return m & ~kFilled;
+    int d[9];
+    for (int v = 0, k = key; v < 9; ++v, k /= 5) d[v] = k % 5;
+    int i = 0;
+    while (d[i] == 0) ++i;
+    const int at = kPow5[i];
+    m = SetsOf(d[i], quads, [&](int k) { return SuitMask(key - k * at, quads); });
+    if (i <= 6 && d[i + 1] > 0 && d[i + 2] > 0) m |= SuitMask(key - at - 5 * at - 25 * at, quads);
+    if (i <= 7 && d[i + 1] > 0) m |= Shift(SuitMask(key - at - 5 * at, quads), 1);
+    if (i <= 6 && d[i + 2] > 0) m |= Shift(SuitMask(key - at - 25 * at, quads), 1);
+    slot.store(m | kFilled, std::memory_order_relaxed);
+    return m;
+}
+
+// ---- the honours: seven counts of 0-4 (the winds, then the dragons), key base 5 ----
+// Variant: quads (bit 0), runs (bit 1), runs with a joker (bit 2).
+std::atomic<uint32_t> g_honours[8][kHonourKeys];
+
+uint32_t HonourMask(int key, int variant) {
+    if (key == 0) return kEmptyGroup;
+    std::atomic<uint32_t>& slot = g_honours[variant][key];
+    uint32_t m = slot.load(std::memory_order_relaxed);
+    if (m & kFilled) return m & ~kFilled;
+    int d[7];
+    for (int v = 0, k = key; v < 7; ++v, k /= 5) d[v] = k % 5;
+    int i = 0;
+    while (d[i] == 0) ++i;
+    m = SetsOf(d[i], variant & 1, [&](int k) { return HonourMask(key - k * kPow5[i], variant); });
+    if (variant & 2) {
+        const int first = i < 4 ? 0 : 4, last = i < 4 ? 3 : 6;
+        for (int a = first; a <= last; ++a) {
+            if (a == i || d[a] == 0) continue;
+            if (variant & 4)
+                m |= Shift(HonourMask(key - kPow5[i] - kPow5[a], variant), 1);
+            for (int b = a + 1; b <= last; ++b)
+                if (b != i && d[b] > 0)
+                    m |= HonourMask(key - kPow5[i] - kPow5[a] - kPow5[b], variant);
+        }
+    }
+    slot.store(m | kFilled, std::memory_order_relaxed);
+    return m;
+}
+
+// ---- one kind on its own (no runs), 0-15 tiles ----
+struct Singles {
+    uint32_t mask[2][16];
+    Singles() : mask() {
+        for (int q = 0; q < 2; ++q) {
+            mask[q][0] = kEmptyGroup;
+            for (int n = 1; n < 16; ++n)
+                mask[q][n] = SetsOf(n, q != 0, [&](int k) { return mask[q][n - k]; });
+        }
+    }
+};
+const Singles kSingles;
+
+// Melds of jokers alone: triplets, and the pair.
+constexpr uint32_t JokersAlone() {
+    uint32_t m = 0;
+    for (int k = 0; k <= kMaxJokers; k += 3) m |= 1u << k;
+    for (int k = 2; k <= kMaxJokers; k += 3) m |= 1u << (16 + k);
+    return m;
+}
+
+bool InRange(int32_t n) { return n >= 0 && n <= 4; }
+
+} // namespace
+
+void SetMeldTablesEnabled(bool on) { g_enabled.store(on, std::memory_order_relaxed); }
+bool MeldTablesEnabled() { return g_enabled.load(std::memory_order_relaxed); }
+
+bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout,
+                    int ownJokers1, int ownJokers2) {
+    if (jokers < 0 || jokers > kMaxJokers) return true;
+    uint32_t all = JokersAlone();
+    // The suits.
+    for (int s = 0; s < 3; ++s) {
+        int key = 0;
+        for (int v = 9; v >= 1; --v) {
+            const int32_t n = c[size_t(s * 10 + v)];
+            if (!InRange(n)) return true;
+            key = key * 5 + n;
+        }
+        if (key) all = Join(all, SuitMask(key, layout.quads), jokers);
+        if (!all) return false;
+    }
+    // Kinds that stand alone: 10, 20, 30 and from 38 on.
+    for (int i : {10, 20, 30}) {
+        const int32_t n = c[size_t(i)];
+        if (n == 0) continue;
+        if (n < 0 || n > 15) return true;
+        all = Join(all, kSingles.mask[layout.quads][n], jokers);
+    }
+    for (int i = 38; i < TILE_COUNTS_SIZE; ++i) {
+        const int32_t n = c[size_t(i)];
+        if (n == 0) continue;
+        if (n < 0 || n > 15) return true;
+        all = Join(all, kSingles.mask[layout.quads][n], jokers);
+    }
+    // The honours, where jokers of an honour kind may also stand for their own kind in a run.
+    int key = 0;
+    for (int i = 37; i >= 31; --i) {
+        if (!InRange(c[size_t(i)])) return true;
+        key = key * 5 + c[size_t(i)];
+    }
+    const int variant = int(layout.quads) | (layout.honourRuns ? 2 : 0) |
+                        (layout.honourRuns && layout.honourRunJokers ? 4 : 0);
+    auto ownHonour = [&](int index, int n) {
+        return layout.honourRuns && n > 0 && index >= 31 && index <= 37 ? n : 0;
+    };
+    const bool sameKind = layout.ownIndex2 == layout.ownIndex1;
+    const int own1 = ownHonour(layout.ownIndex1, ownJokers1 + (sameKind ? ownJokers2 : 0));
+    const int own2 = sameKind ? 0 : ownHonour(layout.ownIndex2, ownJokers2);
+    if (own1 && c[size_t(layout.ownIndex1)] + own1 > 4) return true;
+    if (own2 && c[size_t(layout.ownIndex2)] + own2 > 4) return true;
+    uint32_t honours = 0;
+    for (int a = 0; a <= own1; ++a)
+        for (int b = 0; b <= own2; ++b) {
+            int k = key;
+            if (a) k += a * kPow5[layout.ownIndex1 - 31];
+            if (b) k += b * kPow5[layout.ownIndex2 - 31];
+            honours |= Shift(HonourMask(k, variant), a + b);
+        }
+    if (key || own1 || own2) all = Join(all, honours, jokers);
+    if (layout.pairRequired) return (all >> (pairTaken ? jokers : 16 + jokers)) & 1;
+    const uint32_t any = pairTaken ? all : all | all >> 16;
+    return (any >> jokers) & 1;
+}

@@ -1,0 +1,33 @@
+// A quick answer to "can these counts and wild jokers still be laid out as melds?", from tables
+// of the suits' and the honours' count patterns (filled on first use; each entry is the set of
+// joker numbers with which the group lays out, with and without the one pair). The decomposition
+// searches ask it before they search: a "no" is final, a "yes" still leaves the search to find
+// the melds (and the records) in its own order, so every answer stays the search's own.
+// Thread-safe: an entry is one word, and a word written twice is written with the same value.
+#pragma once
+#include <cstdint>
+
+#include "rules/tiles/tile_ids.h"
+
+// The melds a search forms. Both searches also form triplets and pairs of one natural tile and
+// jokers, runs of two natural tiles and a joker, and melds of jokers alone.
+struct MeldLayout {
+    bool quads = false;            // four equal natural tiles
+    bool honourRuns = false;       // three different winds, the three dragons
+    bool honourRunJokers = false;  // ... of two natural tiles and a joker
+    bool pairRequired = false;     // exactly one pair (else at most one)
+    // Jokers of these kinds may also stand for their own kind (an index of 0: none).
+    int ownIndex1 = 0, ownIndex2 = 0;
+};
+
+// False only when no layout of the counts (index 0 is not read) with the jokers exists, given
+// that the pair is already taken or not. True when one does, and whenever a count or the jokers
+// lie outside the tables (negative, more than four of a kind, more than 15 jokers).
+// ownJokers1/2: how many of the jokers are of ownIndex1/2's kind.
+bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout,
+                    int ownJokers1 = 0, int ownJokers2 = 0);
+
+// On by default. Off, the searches run alone as they did before the tables: for the tests and
+// benchmarks that set the two side by side.
+void SetMeldTablesEnabled(bool on);
+bool MeldTablesEnabled();

@@ -1,0 +1,88 @@
+// The meld tables beside the searches alone: seeded hands with 0-4 jokers under varied rule
+// words, and the answers must be the same word for word. The Release benchmark programs run the
+// same comparison on a million hands; this is the suite's smaller run.
+#include "rules/tiles/meld_tables.h"
+
+#include <gtest/gtest.h>
+
+#include "differential_hands.h"
+#include "tile_notation.h"
+
+namespace {
+
+TEST(MeldTablesDifferential, HuTestsAgreeWithTheSearchAlone) {
+    const unsigned seed = 36001;
+    std::mt19937 rng(seed);
+    int wins = 0;
+    const int hands = 60000;
+    for (int h = 0; h < hands; ++h) {
+        const diff::Case c = diff::MakeCase(rng);
+        const std::string why = diff::CompareHu(c);
+        ASSERT_TRUE(why.empty()) << "seed " << seed << " hand " << h << ": " << why;
+        HuRecord r;
+        wins += CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, &r,
+                              c.kind) != 0;
+    }
+    EXPECT_GT(wins, hands / 10);  // the generator must give enough winning hands
+}
+
+TEST(MeldTablesDifferential, WaitScansAgreeWithTheSearchAlone) {
+    const unsigned seed = 36002;
+    std::mt19937 rng(seed);
+    CKwzpTable table;
+    diff::PrepareScanTable(table);
+    int waiting = 0;
+    const int hands = 1500;
+    for (int h = 0; h < hands; ++h) {
+        const diff::Case c = diff::MakeCase(rng);
+        const std::string why = diff::CompareScan(table, c);
+        ASSERT_TRUE(why.empty()) << "seed " << seed << " hand " << h << ": " << why;
+        waiting += diff::Scan(table, c).value > 0;
+    }
+    EXPECT_GT(waiting, hands / 10);
+}
+
+// The tables' "no" on hands whose answer is known.
+TEST(MeldTables, AnswersKnownHands) {
+    struct Row {
+        const char* hand;
+        int jokers;
+        bool pairTaken, honourRuns, pairRequired, expected;
+    };
+    const Row rows[] = {
+        {"123m 456m 789m 123p 55s", 0, false, false, false, true},
+        {"123m 456m 789m 123p 56s", 0, false, false, false, false},
+        {"123m 456m 789m 123p 56s", 1, false, false, false, true},
+        {"123m 456m 789m 123p", 0, false, false, true, false},  // the pair is required
+        {"123m 456m 789m 123p", 2, false, false, true, true},   // two jokers make it
+        {"123z 567z 11z", 0, false, true, false, true},         // wind and dragon runs
+        {"123z 567z 11z", 0, false, false, false, false},       // ... only with honour runs
+        {"1111m 234p", 0, false, false, false, true},           // a quad
+        {"19m 19p 19s 1234567z", 4, false, false, false, false},
+        {"11m 22m", 0, true, false, false, false},              // no second pair
+    };
+    for (const Row& row : rows) {
+        const tn::Hand hand = tn::Parse(row.hand);
+        MeldLayout layout;
+        layout.quads = !row.pairRequired;
+        layout.honourRuns = row.honourRuns;
+        layout.honourRunJokers = true;
+        layout.pairRequired = row.pairRequired;
+        EXPECT_EQ(MayLayOutMelds(hand.counts, row.jokers, row.pairTaken, layout), row.expected)
+            << row.hand << " with " << row.jokers << " jokers";
+    }
+}
+
+// Outside the tables the answer is always "may": the search decides.
+TEST(MeldTables, CountsOutsideTheTablesLeaveItToTheSearch) {
+    MeldLayout layout;
+    TileCounts c{};
+    c[1] = 5;
+    EXPECT_TRUE(MayLayOutMelds(c, 0, false, layout));
+    c[1] = -1;
+    EXPECT_TRUE(MayLayOutMelds(c, 0, false, layout));
+    c[1] = 1;
+    EXPECT_TRUE(MayLayOutMelds(c, 15, false, layout));
+}
+
+} // namespace
