@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include "engine/core/engine_files.h"
+#include "engine/kernel/engine_files.h"
 #include "platform/bytes.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <list>
 #include <map>
 #include <string>
-#include "engine/core/engine_module.h"
-#include "engine/core/name_key.h"
+#include "engine/kernel/engine_module.h"
+#include "engine/kernel/name_key.h"
 
 class PackFileReader;
 
