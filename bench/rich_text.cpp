@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/object_module.h"
 #include "engine/widgets/rich_text_view.h"
 #include "platform/fonts.h"

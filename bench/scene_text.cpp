@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/draw_list.h"
-#include "engine/core/game_core.h"
+#include "engine/kernel/draw_list.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/object_module.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/font_renderer.h"

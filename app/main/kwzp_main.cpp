@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/core/kwzp_app.h"
+#include "engine/widgets/scene_prompts.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 {
     ::umask(077);   // whatever the client writes is its user's alone
     plat::SetCommandLine(argc, argv);
+    InstallScenePrompts();   // the scene objects' message boxes are widgets
     static CKwzpApp theApp;
     const auto& args = plat::CommandLineArgs();
     const std::string launchLine = args.empty() ? std::string() : args[0];

@@ -7,7 +7,7 @@
 #include "engine/core/object_module.h"
 #include "engine/graphics/gdi_paint_module.h"
 #include "engine/graphics/resource_module.h"
-#include "engine/core/engine_log.h"
+#include "engine/kernel/engine_log.h"
 #include "platform/dialogs.h"
 #include "platform/ipc.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "platform/window.h"
 
 class LayoutObject;

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/object_module.h"
 #include "engine/core/scene_entity.h"
 

@@ -8,9 +8,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include "engine/core/engine_module.h"
-#include "engine/core/entity_geometry.h"
-#include "engine/core/memory_pool.h"
+#include "engine/kernel/engine_module.h"
+#include "engine/kernel/entity_geometry.h"
+#include "engine/kernel/memory_pool.h"
 #include "engine/core/object_event.h"
 
 class ObjectModule;

@@ -2,7 +2,7 @@
 // screens that place children override. The engine's root object is one.
 #pragma once
 #include <cstdint>
-#include "engine/core/entity_geometry.h"
+#include "engine/kernel/entity_geometry.h"
 #include "engine/core/scene_object.h"
 
 class LayoutObject : public SceneObject {

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "engine/core/engine_files.h"
+#include "engine/kernel/engine_files.h"
 #include "engine/core/object_module.h"
 #include "engine/graphics/resource_module.h"
 

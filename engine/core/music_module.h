@@ -8,10 +8,10 @@
 #include <map>
 #include <memory>
 
-#include "engine/core/engine_module.h"
-#include "engine/core/memory_pool.h"
+#include "engine/kernel/engine_module.h"
+#include "engine/kernel/memory_pool.h"
 #include "engine/core/midi_stream_player.h"
-#include "engine/core/name_key.h"
+#include "engine/kernel/name_key.h"
 #include "engine/core/object_event.h"
 #include "platform/audio.h"
 

@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "engine/core/engine_log.h"
-#include "engine/core/game_core.h"
+#include "engine/kernel/engine_log.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/scene_entity.h"
 #include "engine/core/surface_entity.h"

@@ -9,8 +9,8 @@
 #include <map>
 #include <memory>
 #include <vector>
-#include "engine/core/draw_list.h"
-#include "engine/core/memory_pool.h"
+#include "engine/kernel/draw_list.h"
+#include "engine/kernel/memory_pool.h"
 #include "engine/core/scene_host.h"
 #include "engine/core/timed_action.h"
 #include "engine/graphics/font_renderer.h"

@@ -1,6 +1,6 @@
 #include "engine/core/scene_entity.h"
 #include <cstdlib>
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/scene_host.h"
 
 SceneEntity::SceneEntity() = default;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "engine/core/entity_geometry.h"
+#include "engine/kernel/entity_geometry.h"
 #include "engine/core/object_event.h"
 
 class GameCore;

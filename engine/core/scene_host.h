@@ -2,7 +2,7 @@
 // derives from this; entities reach it through their core.
 #pragma once
 #include <cstdint>
-#include "engine/core/engine_module.h"
+#include "engine/kernel/engine_module.h"
 
 // Messages an entity hands to its scene's OnMessage.
 constexpr uint32_t OBJMSG_REMOVE_OBJECT = 1015;   // p1: SceneEntity*; the scene deletes it

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/engine_log.h"
-#include "engine/core/game_core.h"
+#include "engine/kernel/engine_log.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/input_module.h"
-#include "engine/core/name_key.h"
+#include "engine/kernel/name_key.h"
 #include "engine/core/object_module.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"

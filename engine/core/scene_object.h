@@ -5,7 +5,7 @@
 // LockCore/UnlockCore.
 #pragma once
 #include <cstdint>
-#include "engine/core/entity_geometry.h"
+#include "engine/kernel/entity_geometry.h"
 #include "engine/core/object_event.h"
 #include "engine/core/scene_entity.h"
 #include "engine/core/timed_action.h"
@@ -90,11 +90,10 @@ public:
     virtual void RedrawAll();
 
     // ---- BEGIN message box, system boards, notification, input, cursor and sound shortcuts.
-    // (Declared and built in scene_object_shortcuts.cpp by the widgets' side; keep this block.)
-    // The engine's message box: a prompt box with the text, OK / Cancel when their events are
-    // given and a countdown for seconds > 0, in the middle of the view, fading in.
+    // (Built in scene_object_shortcuts.cpp; keep this block.)
+    // The engine's message box and the box of scene counts, built by the installed ScenePrompts
+    // (engine/core/scene_prompts.h; the widgets' WidgetPrompts); nothing without one.
     virtual void ShowMessageBox(const char* text, const ObjectEvent* ok, const ObjectEvent* cancel, int32_t seconds);
-    // A box of scene counts (objects, actions, pool memory, frame rate), taken once.
     virtual void ShowSystemDetails();
     // The corner note "object_systemnote", refreshed every second while on.
     virtual void ShowSystemNote(bool on);

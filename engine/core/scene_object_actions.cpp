@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/object_module.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/scene_object.h"

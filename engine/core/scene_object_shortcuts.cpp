@@ -1,4 +1,4 @@
-// SceneObject's ready-made message box, system boards, notification and its one-line access to
+// SceneObject's message box (built by the installed ScenePrompts), system boards, notification and its one-line access to
 // the input and music modules.
 #include "engine/core/scene_object.h"
 
@@ -6,14 +6,13 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/input_module.h"
-#include "engine/core/memory_pool.h"
+#include "engine/kernel/memory_pool.h"
 #include "engine/core/object_module.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/paint_module.h"
-#include "engine/widgets/prompt_box.h"
-#include "engine/widgets/text_button.h"
+#include "engine/core/scene_prompts.h"
 
 #if __has_include("engine/core/music_module.h")
 #include "engine/core/music_module.h"
@@ -26,33 +25,6 @@ constexpr const char* SYSTEM_BOARD_NAME = "object-systemboard";
 constexpr const char* SYSTEM_NOTE_NAME = "object_systemnote";
 constexpr const char* BOARD_FACE = "宋体";
 constexpr int32_t BOARD_FONT = 15;
-constexpr double MESSAGE_BOX_DEPTH = 100000.0;
-constexpr int32_t CFG_MESSAGE_TEXT_COLOUR = 8;
-constexpr int32_t CFG_MESSAGE_BACK_COLOUR = 9;
-constexpr int32_t CFG_MESSAGE_FRAME_COLOUR = 10;
-
-// The text's lines; empty lines are left out (they have nothing to measure or draw).
-std::vector<std::string> SplitLines(const char* text)
-{
-    std::vector<std::string> lines;
-    if (!text) return lines;
-    const char* p = text;
-    while (*p) {
-        const char* e = std::strchr(p, '\n');
-        const size_t n = e ? size_t(e - p) : std::strlen(p);
-        if (n > 0) lines.emplace_back(p, n);
-        if (!e) break;
-        p = e + 1;
-    }
-    return lines;
-}
-
-int32_t MeasureLines(SurfaceEntity* s, const std::vector<std::string>& lines, int32_t width)
-{
-    int32_t h = 0;
-    for (const std::string& line : lines) h += s->MeasureText(line.c_str(), width);
-    return h;
-}
 
 // The note's tick: its counts, every second, until it is switched off.
 int32_t SystemNoteTick(SceneEntity* target, uint8_t*, GameCore* core, uint32_t)
@@ -83,105 +55,21 @@ int32_t BoardTimerTick(SceneEntity*, uint8_t* params, GameCore*, uint32_t elapse
     return elapsed >= ms;
 }
 
-void FadeIn(SceneObject* self, SceneEntity* box)
-{
-    box->SetAlpha(0.0);
-    box->Activate();
-    box->Refresh();
-    self->FadeTo(box, 0.1, 1.0, 0, nullptr);
-}
+ScenePrompts* g_prompts = nullptr;
 
 } // namespace
 
+void SetScenePrompts(ScenePrompts* prompts) { g_prompts = prompts; }
+ScenePrompts* GetScenePrompts() { return g_prompts; }
+
 void SceneObject::ShowMessageBox(const char* text, const ObjectEvent* ok, const ObjectEvent* cancel, int32_t seconds)
 {
-    auto* box = new PromptBox;
-    AddChild(box);
-    if (!box->IsAttached()) {
-        delete box;
-        return;
-    }
-    SurfaceEntity* canvas = box->Create(10, 10, ok, cancel, seconds);
-    if (!canvas) return;
-    TextButton* okButton = box->GetOkButton();
-    TextButton* cancelButton = box->GetCancelButton();
-    SurfaceEntity* countdown = box->GetCountdownPicture();
-
-    canvas->SetTextColour(uint32_t(GetConfigInt(CFG_MESSAGE_TEXT_COLOUR)), 1.0);
-    canvas->SetFont(BOARD_FONT, 400, BOARD_FACE);
-    canvas->SetMargins(10, 10);
-    const std::vector<std::string> lines = SplitLines(text);
-    int32_t W = 200;
-    int32_t H = 70 + MeasureLines(canvas, lines, W);
-    while (double(W) / H < 0.8 && W < 500) {
-        W += 50;
-        H = 70 + MeasureLines(canvas, lines, W);
-    }
-    canvas->Resize(W, H);
-    canvas->SetSize(W, H);
-    canvas->SetBackground(uint32_t(GetConfigInt(CFG_MESSAGE_BACK_COLOUR)));
-    canvas->Clear();
-    canvas->DrawBorder(0, 2);
-    canvas->DrawBorder(uint32_t(GetConfigInt(CFG_MESSAGE_FRAME_COLOUR)), 1);
-    int32_t y = 10;
-    for (const std::string& line : lines) {
-        canvas->DrawWrappedText(line.c_str(), y);
-        y += canvas->MeasureText(line.c_str(), W);
-    }
-    canvas->Refresh();
-
-    const double x = canvas->GetX();
-    const double yb = canvas->GetY() + (H / 2) - 20;
-    if (okButton && cancelButton) {
-        okButton->MoveTo(x - int32_t(okButton->GetWidth()) / 2 - 10, yb);
-        cancelButton->MoveTo(x + int32_t(cancelButton->GetWidth()) / 2 + 10, yb);
-        if (countdown)
-            countdown->MoveTo(canvas->GetRight() - 10, okButton->GetY() - int32_t(okButton->GetHeight()) / 2 -
-                                                           int32_t(countdown->GetHeight()) / 2);
-    } else if (okButton) {
-        okButton->MoveTo(x, yb);
-        if (countdown) countdown->MoveTo(canvas->GetRight() - 10, yb);
-    } else if (countdown) {
-        countdown->MoveTo(x + int32_t(countdown->GetHeight()) / 2, yb);
-    }
-
-    box->SetZ(MESSAGE_BOX_DEPTH);
-    box->MoveTo(GetViewWidth() / 2, GetViewHeight() / 2);
-    FadeIn(this, box);
+    if (ScenePrompts* prompts = GetScenePrompts()) prompts->ShowMessageBox(*this, text, ok, cancel, seconds);
 }
 
 void SceneObject::ShowSystemDetails()
 {
-    auto* box = new PromptBox;
-    AddChild(box);
-    if (!box->IsAttached()) {
-        delete box;
-        return;
-    }
-    SurfaceEntity* s = box->Create(300, 200, nullptr, nullptr, -1);
-    if (!s) return;
-    ObjectModule* scene = GetObjectModule();
-    PaintModule* paint = GetPaintModule();
-    s->SetBackground(0x008000);
-    s->Clear();
-    s->DrawBorder(0, 1);
-    s->SetTextColour(0xFFFFFF, 1.0);
-    s->SetFont(BOARD_FONT, 400, BOARD_FACE);
-    char line[96];
-    s->DrawTextAt(100, 0, "<size=20>系统详情");
-    std::snprintf(line, sizeof line, "实体:%d", int(scene ? scene->GetObjectCount() : 0));
-    s->DrawTextAt(10, 20, line);
-    std::snprintf(line, sizeof line, "事件:%d", int(scene ? scene->CountPendingActions() : 0));
-    s->DrawTextAt(10, 40, line);
-    std::snprintf(line, sizeof line, "内存申请:%ld Byte", long(GetPoolBytesReserved()));
-    s->DrawTextAt(10, 60, line);
-    std::snprintf(line, sizeof line, "内存使用:%ld Byte", long(GetPoolBytesInUse()));
-    s->DrawTextAt(10, 80, line);
-    std::snprintf(line, sizeof line, "FPS:%.1f 帧", paint ? paint->GetFps() : 0.0);
-    s->DrawTextAt(10, 100, line);
-    s->Refresh();
-    box->MoveTo(GetViewWidth() / 2, GetViewHeight() / 2);
-    FadeIn(this, box);
+    if (ScenePrompts* prompts = GetScenePrompts()) prompts->ShowSystemDetails(*this);
 }
 
 void SceneObject::ShowSystemNote(bool on)

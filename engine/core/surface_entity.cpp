@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/draw_list.h"
-#include "engine/core/game_core.h"
+#include "engine/kernel/draw_list.h"
+#include "engine/kernel/game_core.h"
 #include "engine/graphics/draw_image.h"
 #include "engine/graphics/text_fit.h"
 #include "platform/textcodec.h"

@@ -5,7 +5,7 @@
 // No state, no locks; integer fixed point inside the pixel loops.
 #pragma once
 #include <cstdint>
-#include "engine/core/entity_geometry.h"
+#include "engine/kernel/entity_geometry.h"
 #include "engine/graphics/image_descriptor.h"
 
 struct BlendJob {

@@ -4,7 +4,7 @@
 // outside the destination buffer and nothing is read outside the picture's pixel buffer.
 #pragma once
 #include <cstdint>
-#include "engine/core/entity_geometry.h"
+#include "engine/kernel/entity_geometry.h"
 #include "engine/graphics/image_descriptor.h"
 
 constexpr uint32_t DRAW_FLAG_CLIP = 0x2;            // clip to DrawPlacement::clip as well

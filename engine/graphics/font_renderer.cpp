@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/core/text_values.h"
+#include "engine/kernel/text_values.h"
 #include "platform/fonts.h"
 #include "platform/textcodec.h"
 

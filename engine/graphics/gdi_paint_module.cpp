@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include "engine/core/engine_log.h"
-#include "engine/core/game_core.h"
+#include "engine/kernel/engine_log.h"
+#include "engine/kernel/game_core.h"
 #include "platform/window.h"
 
 namespace {

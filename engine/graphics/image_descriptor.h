@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include "engine/core/name_key.h"
+#include "engine/kernel/name_key.h"
 
 constexpr uint32_t IMAGE_FLAG_COLORKEY = 0x1;       // transparent colour or index
 constexpr uint32_t IMAGE_FLAG_PALETTE_BLOCK = 0x2;  // palette pixels, palette is a 32-byte block

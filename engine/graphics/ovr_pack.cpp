@@ -2,14 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include "platform/bytes.h"
 #include "platform/files.h"
 
 namespace {
-
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Reads exactly n bytes at offset; false on any shortfall.
 bool ReadAt(std::FILE* f, uint64_t offset, uint8_t* out, size_t n) {
@@ -66,7 +62,7 @@ PackFileReader::~PackFileReader() {
 }
 
 uint32_t PackFileReader::StoredRecords() const {
-    return Get32(m_header + ovr::kRecordCount);
+    return plat::LoadLe32(m_header + ovr::kRecordCount);
 }
 
 bool PackFileReader::ParseHeader(const uint8_t* header, uint64_t packSize) {
@@ -86,16 +82,16 @@ bool PackFileReader::ParseDirectory(const uint8_t* directory, size_t bytes) {
     for (uint32_t i = 0; i < stored; ++i) {
         const uint8_t* r = directory + static_cast<size_t>(i) * ovr::kRecordSize;
         OvrPackRecord& rec = m_directory[i];
-        rec.hashRs = Get32(r + ovr::kRecordRs);
-        rec.hashJs = Get32(r + ovr::kRecordJs);
-        rec.hashX31 = Get32(r + ovr::kRecordX31);
-        rec.offset = Get32(r + ovr::kRecordOffset);
-        rec.size = Get32(r + ovr::kRecordSize32);
-        rec.type = Get32(r + ovr::kRecordType);
-        rec.spare[0] = Get32(r + 24);
-        rec.spare[1] = Get32(r + 28);
+        rec.hashRs = plat::LoadLe32(r + ovr::kRecordRs);
+        rec.hashJs = plat::LoadLe32(r + ovr::kRecordJs);
+        rec.hashX31 = plat::LoadLe32(r + ovr::kRecordX31);
+        rec.offset = plat::LoadLe32(r + ovr::kRecordOffset);
+        rec.size = plat::LoadLe32(r + ovr::kRecordSize32);
+        rec.type = plat::LoadLe32(r + ovr::kRecordType);
+        rec.spare[0] = plat::LoadLe32(r + 24);
+        rec.spare[1] = plat::LoadLe32(r + 28);
     }
-    const uint32_t claimed = Get32(m_header + ovr::kEntryCount);
+    const uint32_t claimed = plat::LoadLe32(m_header + ovr::kEntryCount);
     m_count = claimed < stored ? claimed : stored;
     m_cursor = 0;
     return true;

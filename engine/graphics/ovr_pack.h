@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "engine/core/name_key.h"
+#include "engine/kernel/name_key.h"
 
 namespace ovr {
 constexpr size_t kHeaderSize = 176;

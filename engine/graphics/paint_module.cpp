@@ -6,7 +6,7 @@
 #include <iterator>
 #include <new>
 #include <string>
-#include "engine/core/engine_log.h"
+#include "engine/kernel/engine_log.h"
 #include "engine/graphics/pps_format.h"
 #include "engine/graphics/resource_module.h"
 #include "platform/images.h"

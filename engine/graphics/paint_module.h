@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include "engine/core/draw_list.h"
-#include "engine/core/engine_module.h"
-#include "engine/core/memory_pool.h"
-#include "engine/core/name_key.h"
+#include "engine/kernel/draw_list.h"
+#include "engine/kernel/engine_module.h"
+#include "engine/kernel/memory_pool.h"
+#include "engine/kernel/name_key.h"
 #include "engine/graphics/draw_image.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/graphics/picture_handle.h"

@@ -3,7 +3,7 @@
 // screen; pi is taken as 3.14159 as everywhere in the engine.
 #pragma once
 #include <cstdint>
-#include "engine/core/entity_geometry.h"
+#include "engine/kernel/entity_geometry.h"
 
 struct PixelPoint {
     int32_t x = 0;

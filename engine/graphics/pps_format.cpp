@@ -4,19 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include "engine/core/engine_files.h"
+#include "engine/kernel/engine_files.h"
+#include "platform/bytes.h"
 
 namespace {
 
 constexpr uint32_t kMaxRleCount = 16383;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-void Set16(uint8_t* p, uint32_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
-void Set32(uint8_t* p, uint32_t v) { Set16(p, v & 0xFFFF); Set16(p + 2, v >> 16); }
 void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& v) { out.insert(out.end(), v.begin(), v.end()); }
 
 // Run-length over units of U bytes (1: bytes, 3: blue-green-red pixels).
@@ -266,13 +260,13 @@ std::vector<uint8_t> EncodePps(const ImageDescriptor& d, const uint8_t* block, u
     std::vector<uint8_t> out(pps::kHeaderSize, 0);
     std::memcpy(out.data(), "pps", 3);
     out[pps::kMethod] = method;
-    Set32(&out[pps::kFlags], d.flags);
-    Set16(&out[pps::kFrameCount], d.frameCount);
-    Set16(&out[pps::kWidth], d.width);
-    Set16(&out[pps::kHeight], d.height);
-    Set32(&out[pps::kColorKey], d.colorKey);
-    Set32(&out[pps::kDecodedSize], static_cast<uint32_t>(total));
-    Set16(&out[pps::kPaletteCount], d.paletteCount);
+    plat::StoreLe32(&out[pps::kFlags], d.flags);
+    plat::StoreLe16(&out[pps::kFrameCount], d.frameCount);
+    plat::StoreLe16(&out[pps::kWidth], d.width);
+    plat::StoreLe16(&out[pps::kHeight], d.height);
+    plat::StoreLe32(&out[pps::kColorKey], d.colorKey);
+    plat::StoreLe32(&out[pps::kDecodedSize], static_cast<uint32_t>(total));
+    plat::StoreLe16(&out[pps::kPaletteCount], d.paletteCount);
     if (blockSlot) {
         static const uint8_t zeros[PALETTE_BLOCK_BYTES] = {};
         const uint8_t* b = block ? block : zeros;
@@ -296,21 +290,21 @@ std::vector<uint8_t> EncodePps(const ImageDescriptor& d, const uint8_t* block, u
             }
         }
         uint8_t record[pps::kFrameRecordSize] = {};
-        Set32(record + pps::kFrameFlags, packed.flags);
-        Set32(record + pps::kFrameDelay, d.frameCount > 1 && d.frameDelays ? d.frameDelays[i] : 0);
-        Set32(record + pps::kPackedSize, static_cast<uint32_t>(packed.first.size()));
-        Set32(record + pps::kAlphaSize, static_cast<uint32_t>(packed.alpha.size()));
-        Set32(record + pps::kFrameDecoded, static_cast<uint32_t>(frameBytes));
+        plat::StoreLe32(record + pps::kFrameFlags, packed.flags);
+        plat::StoreLe32(record + pps::kFrameDelay, d.frameCount > 1 && d.frameDelays ? d.frameDelays[i] : 0);
+        plat::StoreLe32(record + pps::kPackedSize, static_cast<uint32_t>(packed.first.size()));
+        plat::StoreLe32(record + pps::kAlphaSize, static_cast<uint32_t>(packed.alpha.size()));
+        plat::StoreLe32(record + pps::kFrameDecoded, static_cast<uint32_t>(frameBytes));
         out.insert(out.end(), record, record + sizeof record);
         Append(out, packed.first);
         Append(out, packed.alpha);
     }
     if (d.flags & IMAGE_FLAG_ANCHOR) {
         uint8_t anchor[4];
-        Set32(anchor, static_cast<uint32_t>(static_cast<uint16_t>(d.anchorX)) << 16 | static_cast<uint16_t>(d.anchorY));
+        plat::StoreLe32(anchor, static_cast<uint32_t>(static_cast<uint16_t>(d.anchorX)) << 16 | static_cast<uint16_t>(d.anchorY));
         out.insert(out.end(), anchor, anchor + 4);
     }
-    Set32(&out[pps::kFileSize], static_cast<uint32_t>(out.size()));
+    plat::StoreLe32(&out[pps::kFileSize], static_cast<uint32_t>(out.size()));
     return out;
 }
 
@@ -318,11 +312,11 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
     if (!data || size < pps::kHeaderSize || std::memcmp(data, "pps", 3) != 0)
         return 0;
     const uint8_t method = data[pps::kMethod];
-    const uint32_t flags = Get32(data + pps::kFlags);
-    const uint32_t frameCount = Get16(data + pps::kFrameCount);
-    const uint32_t width = Get16(data + pps::kWidth), height = Get16(data + pps::kHeight);
-    const uint32_t decodedSize = Get32(data + pps::kDecodedSize);
-    const uint32_t paletteCount = Get16(data + pps::kPaletteCount);
+    const uint32_t flags = plat::LoadLe32(data + pps::kFlags);
+    const uint32_t frameCount = plat::LoadLe16(data + pps::kFrameCount);
+    const uint32_t width = plat::LoadLe16(data + pps::kWidth), height = plat::LoadLe16(data + pps::kHeight);
+    const uint32_t decodedSize = plat::LoadLe32(data + pps::kDecodedSize);
+    const uint32_t paletteCount = plat::LoadLe16(data + pps::kPaletteCount);
     if (method < PPS_METHOD_RAW || method > PPS_METHOD_BEST || frameCount == 0 || width == 0 || height == 0)
         return 0;
     const size_t pixelCount = static_cast<size_t>(width) * height;
@@ -355,11 +349,11 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
             break;
         }
         const uint8_t* record = data + pos;
-        const uint32_t frameFlags = Get32(record + pps::kFrameFlags);
-        const uint64_t packedSize = Get32(record + pps::kPackedSize);
-        const uint64_t alphaSize = Get32(record + pps::kAlphaSize);
+        const uint32_t frameFlags = plat::LoadLe32(record + pps::kFrameFlags);
+        const uint64_t packedSize = plat::LoadLe32(record + pps::kPackedSize);
+        const uint64_t alphaSize = plat::LoadLe32(record + pps::kAlphaSize);
         pos += pps::kFrameRecordSize;
-        if (Get32(record + pps::kFrameDecoded) != frameBytes || packedSize + alphaSize > size - pos) {
+        if (plat::LoadLe32(record + pps::kFrameDecoded) != frameBytes || packedSize + alphaSize > size - pos) {
             ok = false;
             break;
         }
@@ -372,7 +366,7 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
                 out[k] ^= previous[k];
         }
         if (delays)
-            delays[i] = Get32(record + pps::kFrameDelay);
+            delays[i] = plat::LoadLe32(record + pps::kFrameDelay);
         pos += packedSize + alphaSize;
     }
     uint32_t anchor = 0;
@@ -380,7 +374,7 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
         if (size - pos < 4)
             ok = false;
         else
-            anchor = Get32(data + pos);
+            anchor = plat::LoadLe32(data + pos);
     }
     // Palette indices must name an entry of the palette they come with.
     if (ok && paletteSlot) {
@@ -404,7 +398,7 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
     d.frameCount = static_cast<uint16_t>(frameCount);
     d.width = static_cast<uint16_t>(width);
     d.height = static_cast<uint16_t>(height);
-    d.colorKey = Get32(data + pps::kColorKey);
+    d.colorKey = plat::LoadLe32(data + pps::kColorKey);
     d.dataSize = decodedSize;
     d.flags = flags;
     d.paletteCount = static_cast<uint16_t>(paletteCount);
@@ -423,7 +417,7 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
 bool WritePpsFile(const uint8_t* buffer, size_t size, const char* path) {
     if (!buffer || size < pps::kHeaderSize || std::memcmp(buffer, "pps", 3) != 0)
         return false;
-    const uint32_t fileSize = Get32(buffer + pps::kFileSize);
+    const uint32_t fileSize = plat::LoadLe32(buffer + pps::kFileSize);
     if (fileSize > size || fileSize < pps::kHeaderSize)
         return false;
     return WriteWholeFile(path, buffer, fileSize);

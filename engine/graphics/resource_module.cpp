@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#include "engine/core/engine_files.h"
-#include "engine/core/engine_log.h"
+#include "engine/kernel/engine_files.h"
+#include "engine/kernel/engine_log.h"
 #include "engine/graphics/ovr_pack.h"
 #include "platform/files.h"
 

@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "engine/core/engine_module.h"
-#include "engine/core/name_key.h"
+#include "engine/kernel/engine_module.h"
+#include "engine/kernel/name_key.h"
 
 class PackFileReader;
 

@@ -1,7 +1,7 @@
 #include "engine/widgets/rich_text_markup.h"
 
 #include <cstring>
-#include "engine/core/text_values.h"
+#include "engine/kernel/text_values.h"
 #include "platform/textcodec.h"
 
 std::string CutRichText(const std::string& text, size_t maxBytes)

@@ -2,7 +2,7 @@
 // input method's position, selection by drag, double click and of everything, the clipboard,
 // deleting, and the caret movement keys.
 #include <algorithm>
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/input_module.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/object_holder.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/object_module.h"
 #include "engine/core/picture_entity.h"
-#include "engine/core/text_values.h"
+#include "engine/kernel/text_values.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/object_holder.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "engine/core/memory_pool.h"
+#include "engine/kernel/memory_pool.h"
 #include "engine/core/visual_object.h"
 #include "engine/widgets/rich_text_markup.h"
 

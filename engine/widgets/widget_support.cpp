@@ -1,7 +1,7 @@
 #include "engine/widgets/widget_support.h"
 
 #include <algorithm>
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/input_module.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/surface_entity.h"

@@ -13,7 +13,7 @@
 #include "engine/graphics/fixed_glyph_source.h"
 #include "engine/graphics/gdi_paint_module.h"
 #include "platform/clock.h"
-#include "engine/core/engine_log.h"
+#include "engine/kernel/engine_log.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/ipc.h"

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 #include <vector>
-#include "engine/core/engine_files.h"
-#include "engine/core/engine_log.h"
+#include "engine/kernel/engine_files.h"
+#include "engine/kernel/engine_log.h"
 #include "platform/clock.h"
 
 namespace {

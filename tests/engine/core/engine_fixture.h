@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/input_module.h"
 #include "engine/core/object_module.h"
 #include "engine/core/scene_object.h"

@@ -4,9 +4,9 @@
 #include <vector>
 #include "engine/core/compression.h"
 #include "engine/core/data_buffer.h"
-#include "engine/core/memory_pool.h"
-#include "engine/core/name_key.h"
-#include "engine/core/text_values.h"
+#include "engine/kernel/memory_pool.h"
+#include "engine/kernel/name_key.h"
+#include "engine/kernel/text_values.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "platform/clock.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/music_module.h"
 #include "engine/core/object_module.h"
 #include "engine/core/sound_fixtures.h"

@@ -2,7 +2,7 @@
 // dirty rectangles and the draw lists the paint module gets.
 #include <algorithm>
 
-#include "engine/core/memory_pool.h"
+#include "engine/kernel/memory_pool.h"
 #include "engine/core/scene_fixture.h"
 
 namespace {

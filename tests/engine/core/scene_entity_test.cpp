@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 #include <vector>
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/scene_host.h"
 

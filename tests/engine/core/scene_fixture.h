@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/core/draw_list.h"
-#include "engine/core/game_core.h"
+#include "engine/kernel/draw_list.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/object_module.h"
 #include "engine/core/scene_entity.h"
 #include "engine/graphics/fixed_glyph_source.h"

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/engine_fixture.h"
@@ -601,9 +603,25 @@ TEST_F(SceneObjectTest, AnOpaqueSquareCastsABlurredShadowBehindIt) {
 
 TEST_F(SceneObjectTest, LockCoreEntersTheCoresLock) {
     root->LockCore();
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        core->Lock();
+        entered = true;
+        core->Unlock();
+    });
+    plat::SleepMs(50);
+    EXPECT_FALSE(entered);   // held by the scene object
     root->UnlockCore();
-    SceneObject loose;
+    other.join();
+    EXPECT_TRUE(entered);
+
+    SceneObject loose;   // no core: locking it holds nothing, so the thread goes straight in
     loose.LockCore();
+    std::thread free([&] {
+        core->Lock();
+        core->Unlock();
+    });
+    free.join();
     loose.UnlockCore();
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <deque>
 
-#include "engine/core/memory_pool.h"
+#include "engine/kernel/memory_pool.h"
 #include "engine/core/scene_fixture.h"
 
 namespace {

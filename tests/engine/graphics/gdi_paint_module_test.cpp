@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/graphics/resource_module.h"
 #include "pixel_fixtures.h"
 #include "platform/display.h"

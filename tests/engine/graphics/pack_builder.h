@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "engine/core/name_key.h"
+#include "engine/kernel/name_key.h"
 
 namespace testpack {
 

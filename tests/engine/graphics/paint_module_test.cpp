@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/graphics/pack_builder.h"
 #include "engine/graphics/pps_format.h"
 #include "engine/graphics/resource_module.h"

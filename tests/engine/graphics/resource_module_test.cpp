@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include "engine/graphics/pack_builder.h"
 #include "platform/temp_home.h"
 

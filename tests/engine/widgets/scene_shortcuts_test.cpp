@@ -4,6 +4,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/prompt_box.h"
+#include "engine/widgets/scene_prompts.h"
 #include "engine/widgets/text_button.h"
 #include "widget_fixture.h"
 
@@ -11,6 +12,14 @@ namespace {
 
 class ShortcutTest : public WidgetTest {
 protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        InstallScenePrompts();
+    }
+    void TearDown() override {
+        SetScenePrompts(nullptr);
+        WidgetTest::TearDown();
+    }
     PromptBox* LastBox() {
         PromptBox* found = nullptr;
         for (uint32_t id = 1; id < 2000; ++id)
@@ -19,6 +28,13 @@ protected:
     }
     SurfaceEntity* Board() { return dynamic_cast<SurfaceEntity*>(root->GetSystemBoard()); }
 };
+
+TEST_F(ShortcutTest, NoPromptsInstalledShowsNoBox) {
+    SetScenePrompts(nullptr);
+    root->ShowMessageBox("hello", nullptr, nullptr, 0);
+    root->ShowSystemDetails();
+    EXPECT_EQ(LastBox(), nullptr);
+}
 
 TEST_F(ShortcutTest, MessageBoxWithOkOnly) {
     const ObjectEvent ok{root->GetId(), 80000801, 0, 0};

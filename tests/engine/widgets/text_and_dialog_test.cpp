@@ -134,10 +134,14 @@ TEST_F(NumberTextTest, CountingAnimation) {
 
 TEST_F(NumberTextTest, RemovedWhileCounting) {
     NumberText* n = MakeNumber(0);
+    const uint32_t idle = scene->CountPendingActions();
     n->CountTo(1000, 1, 0, nullptr);
     Run(100);
-    scene->RemoveObject(n->GetId());
+    const uint32_t id = n->GetId();
+    scene->RemoveObject(id);
     Run(300);   // the count's ticks find no number any more
+    EXPECT_EQ(scene->FindObject(id), nullptr);
+    EXPECT_EQ(scene->CountPendingActions(), idle);   // the count ended with its number
 }
 
 class BitmapTextTest : public WidgetTest {};

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/draw_list.h"
-#include "engine/core/game_core.h"
+#include "engine/kernel/draw_list.h"
+#include "engine/kernel/game_core.h"
 #include "engine/core/input_module.h"
 #include "engine/core/object_module.h"
 #include "engine/core/scene_object.h"

@@ -1,4 +1,4 @@
-#include "engine/core/engine_clock.h"
+#include "engine/kernel/engine_clock.h"
 #include "platform/clock.h"
 
 EngineClock::EngineClock()

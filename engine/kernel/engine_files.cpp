@@ -1,6 +1,6 @@
-#include "engine/core/engine_files.h"
+#include "engine/kernel/engine_files.h"
 #include <cstring>
-#include "engine/core/engine_log.h"
+#include "engine/kernel/engine_log.h"
 #include "platform/files.h"
 
 std::string GetExeFolder()

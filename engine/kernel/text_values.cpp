@@ -1,4 +1,4 @@
-#include "engine/core/text_values.h"
+#include "engine/kernel/text_values.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "engine/core/engine_module.h"
-#include "engine/core/game_core.h"
+#include "engine/kernel/engine_module.h"
+#include "engine/kernel/game_core.h"
 
 int32_t EngineModule::OnMessage(uint32_t, intptr_t, intptr_t)
 {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <vector>
-#include "engine/core/module_message.h"
+#include "engine/kernel/module_message.h"
 
 class MessageRing {
 public:

@@ -1,4 +1,4 @@
-#include "engine/core/message_ring.h"
+#include "engine/kernel/message_ring.h"
 
 MessageRing::MessageRing() : m_entries(16) {}
 

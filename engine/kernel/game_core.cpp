@@ -1,7 +1,7 @@
-#include "engine/core/game_core.h"
+#include "engine/kernel/game_core.h"
 #include <algorithm>
 #include <cstdio>
-#include "engine/core/engine_log.h"
+#include "engine/kernel/engine_log.h"
 
 GameCore::GameCore() : m_clock(std::make_unique<EngineClock>()) {}
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "engine/core/engine_clock.h"
-#include "engine/core/engine_lock.h"
-#include "engine/core/engine_module.h"
-#include "engine/core/module_message.h"
+#include "engine/kernel/engine_clock.h"
+#include "engine/kernel/engine_lock.h"
+#include "engine/kernel/engine_module.h"
+#include "engine/kernel/module_message.h"
 
 // Id of the window the engine draws into (the platform window id); 0 = none.
 using EngineWindow = uintptr_t;

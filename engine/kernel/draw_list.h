@@ -3,8 +3,8 @@
 // the send on and gives it back with ReleaseDrawList.
 #pragma once
 #include <cstdint>
-#include "engine/core/entity_geometry.h"
-#include "engine/core/memory_pool.h"
+#include "engine/kernel/entity_geometry.h"
+#include "engine/kernel/memory_pool.h"
 
 class PictureHandle;
 

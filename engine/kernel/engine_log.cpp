@@ -1,10 +1,10 @@
-#include "engine/core/engine_log.h"
+#include "engine/kernel/engine_log.h"
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "engine/core/engine_files.h"
+#include "engine/kernel/engine_files.h"
 #include "platform/clock.h"
 
 namespace {

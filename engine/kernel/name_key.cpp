@@ -1,4 +1,4 @@
-#include "engine/core/name_key.h"
+#include "engine/kernel/name_key.h"
 
 uint32_t HashNameRs(const char* name)
 {

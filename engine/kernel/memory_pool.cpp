@@ -1,4 +1,4 @@
-#include "engine/core/memory_pool.h"
+#include "engine/kernel/memory_pool.h"
 #include <cstdlib>
 #include <cstring>
 #include <new>

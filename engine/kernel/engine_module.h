@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <list>
-#include "engine/core/engine_lock.h"
-#include "engine/core/message_ring.h"
-#include "engine/core/module_message.h"
+#include "engine/kernel/engine_lock.h"
+#include "engine/kernel/message_ring.h"
+#include "engine/kernel/module_message.h"
 
 class GameCore;
 
