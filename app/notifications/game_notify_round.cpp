@@ -43,7 +43,8 @@ void CKwzpNotify::OnPlayerStarted(const NotifyPayload& p)
 void CKwzpNotify::OnRoundInfo(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app) return;
+    // Only a whole round block starts a round: anything else changes nothing.
+    if (!app || p.Length() != kwzp_record::COMPACT_BYTES) return;
     app->SetGameStarted();
     if (CKwzpGameData* data = GameData()) data->StoreRoundInfo(p.Data(), p.Length());
     if (GameBoardServices* board = Board()) board->OnRoundInfo();
@@ -163,9 +164,10 @@ void CKwzpNotify::OnWin(const NotifyPayload& p)
 void CKwzpNotify::OnNtf211080(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app) return;
+    CKwzpGameData* data = GameData();
+    // The result is taken whole or not at all: one the game data refuses changes nothing.
+    if (!app || !data || !data->StoreResultRecord(p.Data(), p.Length())) return;
     app->ClearGameStarted();
-    if (CKwzpGameData* data = GameData()) data->StoreResultRecord(p.Data(), p.Length());
     app->ApplyRoundResult(p.Data(), p.Length());
     if (GameBoardServices* board = Board()) board->OnGameResult(p.Data(), p.Length());
 }

@@ -66,12 +66,22 @@ void CGameNotify::OnNtf211011(const NotifyPayload& p)
 {
     CGameApp* app = App();
     if (!app || !p.HasBytes(kPlayerBriefUsedBytes) || !SeatsMayChange(*app)) return;
-    if (p.Word(0) <= 0) return;
+    const int userId = p.Word(0);
+    if (userId <= 0) return;
     const int chair = p.Word(4);
+    if (!app->IsTableChair(chair)) return;
     GameUserRecord* seat = app->SeatRecord(chair);
-    if (!seat) return;
-    if (!app->IsChairOccupied(chair))
-        app->Table().seatCount = std::min(std::max(app->Table().seatCount, 0) + 1, app->GetChairCount());
+    // A user seated elsewhere moves: the old seat is left first.
+    int seatCount = std::max(app->Table().seatCount, 0);
+    for (int other = 0; other < kSeatCount; ++other) {
+        GameUserRecord* old = app->SeatRecord(other);
+        if (other == chair || old->userId != userId) continue;
+        if (MainViewServices* view = View()) view->OnPlayerLeft(*old);
+        *old = GameUserRecord{};
+        --seatCount;
+    }
+    if (!app->IsChairOccupied(chair)) ++seatCount;
+    app->Table().seatCount = std::clamp(seatCount, 0, app->TableChairs());
     GamePlayerBrief brief{};
     std::memcpy(&brief, p.Data(), std::min<size_t>(p.Length(), sizeof brief));
     *seat = GameUserRecord{};
@@ -160,7 +170,7 @@ void CGameNotify::OnTableInfo(const NotifyPayload& p)
     const int32_t count = p.Word(2);
     if (count < 0 || count > kSeatCount) return;   // no telling where the players end
     const size_t tail = kTableInfoBriefsAt + static_cast<size_t>(count) * sizeof(GamePlayerBrief);
-    if (tail > p.Length()) return;
+    if (tail >= p.Length()) return;   // no round block after the players
     OnTableInfoTail(NotifyPayload(p.Data() + tail, p.Length() - static_cast<uint32_t>(tail)));
 }
 

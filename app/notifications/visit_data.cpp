@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "net/qfx_wire.h"
+#include "platform/bytes.h"
 #include "platform/textcodec.h"
 
 namespace {
 
 // A 32-bit word of a record at a byte offset (the caller checked the length).
-int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(plat::LoadLe32(record + offset)); }
 
 // Copies a fixed text field of the same size, always NUL-terminated.
 template <size_t N>
@@ -33,6 +33,9 @@ int32_t AddHeld(int32_t value, int32_t change)
     const int64_t sum = static_cast<int64_t>(value) + change;
     return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
+
+// A counter from the server one round further, held at the top of the range.
+void CountHeld(int32_t& counter) { counter = AddHeld(counter, 1); }
 
 } // namespace
 
@@ -82,6 +85,30 @@ void CGameVisitData::TakeLaunchRoomFields()
 // ---- look-ups ----
 
 GameUserRecord* CGameVisitData::SeatRecord(int chair) { return ValidChair(chair) ? &m_seats[chair] : nullptr; }
+
+int CGameVisitData::TableChairs() { return ClampCount(GetChairCount(), kSeatCount); }
+
+bool CGameVisitData::IsTableChair(int chair) { return chair >= 0 && chair < TableChairs(); }
+
+int CGameVisitData::VacateOtherSeats(int userId, int chair)
+{
+    int vacated = 0;
+    if (userId == 0) return 0;
+    for (int other = 0; other < kSeatCount; ++other) {
+        if (other == chair || m_seats[other].userId != userId) continue;
+        m_seats[other] = {};
+        ++vacated;
+    }
+    return vacated;
+}
+
+int CGameVisitData::CountOccupiedSeats() const
+{
+    int occupied = 0;
+    for (const auto& s : m_seats)
+        if (s.userId != 0) ++occupied;
+    return occupied;
+}
 
 GameUserRecord* CGameVisitData::LookOnRecord(int slot)
 {
@@ -342,8 +369,11 @@ int CGameVisitData::ApplyTableInfo(const uint8_t* record, size_t length)
     if (!record || length < kTableInfoBriefsAt) return 0;
     const int count = ClampCount(WordAt(record, 8), kSeatCount);
     if (length < kTableInfoBriefsAt + count * sizeof(GamePlayerBrief)) return 0;
+    // Players beyond the table's chairs have no seat.
+    const int chairs = TableChairs();
+    const int seated = std::min(count, chairs);
     GameLaunchParams& own = Launch();
-    for (int chair = 0; chair < kSeatCount; ++chair) {
+    for (int chair = 0; chair < chairs; ++chair) {
         if (WordAt(record, 12 + 4 * chair) == own.userId) {
             own.chair = chair;
             break;
@@ -351,10 +381,12 @@ int CGameVisitData::ApplyTableInfo(const uint8_t* record, size_t length)
     }
     own.table = WordAt(record, 4);
     m_table.tableNo = own.table;
-    m_table.seatCount = count;
     ClearSeats();
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < seated; ++i) {
         UnpackPlayerBrief(m_seats[i], BriefAt(record, kTableInfoBriefsAt + i * sizeof(GamePlayerBrief)));
+        VacateOtherSeats(m_seats[i].userId, i);   // named twice: the later seat holds
+    }
+    m_table.seatCount = CountOccupiedSeats();
     return 1;
 }
 
@@ -375,19 +407,21 @@ int CGameVisitData::ApplyTablePlayers(const uint8_t* record, size_t length)
 {
     if (!record || length < kTablePlayersBriefsAt) return 0;
     const int ownChair = WordAt(record, 12);
-    if (!ValidChair(ownChair)) return 0;
+    if (!IsTableChair(ownChair)) return 0;
     const int count = ClampCount(WordAt(record, 16), kSeatCount);
     if (length < kTablePlayersBriefsAt + count * sizeof(GamePlayerBrief)) return 0;
     GameLaunchParams& own = Launch();
     own.chair = ownChair;
     own.table = WordAt(record, 8);
     m_table.tableNo = own.table;
-    m_table.seatCount = count;
     ClearSeats();
     for (int i = 0; i < count; ++i) {
         const GamePlayerBrief brief = BriefAt(record, kTablePlayersBriefsAt + i * sizeof(GamePlayerBrief));
-        if (ValidChair(brief.chair)) UnpackPlayerBrief(m_seats[brief.chair], brief);
+        if (!IsTableChair(brief.chair)) continue;
+        UnpackPlayerBrief(m_seats[brief.chair], brief);
+        VacateOtherSeats(brief.userId, brief.chair);
     }
+    m_table.seatCount = CountOccupiedSeats();
     return 1;
 }
 
@@ -436,9 +470,13 @@ int CGameVisitData::ApplyMatchTable(const uint8_t* record, size_t length)
     m_room.roomId = header.roomId;
     m_matchId = header.matchId;
     m_table.tableNo = header.tableNo;
-    m_table.seatCount = count;
     ClearSeats();
-    for (int i = 0; i < count; ++i) BuildSeatFromMatchPlayer(i, header.tableNo);
+    const int seated = std::min(count, TableChairs());
+    for (int i = 0; i < seated; ++i) {
+        BuildSeatFromMatchPlayer(i, header.tableNo);
+        VacateOtherSeats(m_seats[i].userId, i);
+    }
+    m_table.seatCount = CountOccupiedSeats();
     return 1;
 }
 
@@ -497,14 +535,14 @@ int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length)
             CopyFieldText(seat.levelName, sizeof seat.levelName, r.newLevelName[chair], sizeof r.newLevelName[chair]);
             seat.score = AddHeld(r.scoreBefore[chair], r.scoreChange[chair]);
             seat.silver = AddHeld(r.silverBefore[chair], r.silverChange[chair]);
-            ++seat.played;
+            CountHeld(seat.played);
             const int32_t change = silverRoom ? r.silverChange[chair] : r.scoreChange[chair];
             if (change > 0)
-                ++seat.won;
+                CountHeld(seat.won);
             else if (change < 0)
-                ++seat.lost;
+                CountHeld(seat.lost);
             else
-                ++seat.drawn;
+                CountHeld(seat.drawn);
         }
     }
     AddRoundScores(silverRoom ? r.silverChange : r.scoreChange);
@@ -524,8 +562,8 @@ int CGameVisitData::ApplySeatScore(const uint8_t* record, size_t length)
     CopyFieldText(seat->levelName, sizeof seat->levelName, reinterpret_cast<const char*>(record + 48), 16);
     seat->score = AddHeld(WordAt(record, 24), WordAt(record, 32));
     seat->silver = AddHeld(WordAt(record, 28), WordAt(record, 36));
-    ++seat->played;
-    ++seat->lost;
+    CountHeld(seat->played);
+    CountHeld(seat->lost);
     RefillUserList();
     RefreshPlayerCard();
     return 1;

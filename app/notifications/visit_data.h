@@ -327,6 +327,12 @@ public:
     void SetLevelName(int level, const std::string& name) { m_levelNames[level] = name; }
     void ClearSeats();
     void ClearLookOns();
+    // The table's chairs (the game's chair count, at most 8) and whether a chair is one of them.
+    int TableChairs();
+    bool IsTableChair(int chair);
+    // Empties every seat but `chair` that holds the user (a user sits at one chair); answers how many.
+    int VacateOtherSeats(int userId, int chair);
+    int CountOccupiedSeats() const;
 
     // Stores a user record in the first free look-on slot; false (dropped) when all 64 are taken.
     bool AddLookOnUser(const GameUserRecord& record);
