@@ -6,6 +6,7 @@
 #include "app/core/result_codes.h"
 #include "net/qfx_codec.h"
 #include "net/qfx_log.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 
@@ -14,12 +15,6 @@ namespace {
 // Words of the version reply: major, minor, then five unused words.
 constexpr size_t kVersionReplyBytes = 28;
 constexpr size_t kVersionFieldsBytes = 8;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 } // namespace
 
@@ -108,6 +103,13 @@ int CGameConnection::ConnectServer(const char*, const char* host, int port, int&
         EndWaitCursor();
         return 0;
     }
+    // One range check for both paths: a port the direct path refuses must not wrap to another
+    // through the proxy.
+    if (port < 1 || port > 65535) {
+        QfxLog("game server port %d is outside 1..65535", port);
+        EndWaitCursor();
+        return 0;
+    }
     const int greetingLength = static_cast<int>(std::strlen(kGameGreeting) + 1);
     int ok = 0;
     if (m_proxy.need == 0) {
@@ -115,7 +117,8 @@ int CGameConnection::ConnectServer(const char*, const char* host, int port, int&
     } else {
         const char* user = m_proxy.user[0] ? m_proxy.user : nullptr;
         const char* pwd = m_proxy.user[0] ? m_proxy.pwd : nullptr;
-        if (!m_proxySocket.SyncConnect(host, static_cast<uint16_t>(port), static_cast<int>(m_proxy.sock), m_proxy.host,
+        if (m_proxy.port < 1 || m_proxy.port > 65535 ||
+            !m_proxySocket.SyncConnect(host, static_cast<uint16_t>(port), static_cast<int>(m_proxy.sock), m_proxy.host,
                                        static_cast<uint16_t>(m_proxy.port), user, pwd, kConnectTimeoutSeconds)) {
             proxyFailed = 1;
             EndWaitCursor();
@@ -265,20 +268,22 @@ int CGameConnection::CheckVersion(std::string& error, int& serverMajor, int& ser
     uint8_t* reply = nullptr;
     const int ok = ProcessRequest(error, REQ_CHECK_VERSION, length, nullptr, result, reply, 1);
     uint8_t words[kVersionReplyBytes];
-    // A reply counts only when it says success and holds both version words.
-    const bool usable = ok && result == RC_SUCCESS &&
-                        CopyReplyRecord(reply, length, words, sizeof words, kVersionFieldsBytes);
+    // A reply holding both version words is judged by them, whatever its result code.
+    const bool usable = ok && CopyReplyRecord(reply, length, words, sizeof words, kVersionFieldsBytes);
     FreeReply(reply);
     EndWaitCursor();
     if (!usable) {
         error = "服务器繁忙，请稍候再试。";
         return 0;
     }
-    const int major = static_cast<int32_t>(ReadU32(words));
-    const int minor = static_cast<int32_t>(ReadU32(words + 4));
+    const int major = static_cast<int32_t>(plat::LoadLe32(words));
+    const int minor = static_cast<int32_t>(plat::LoadLe32(words + 4));
     const int ownMajor = m_app ? m_app->GetVersionMajor() : kProgramVersionMajor;
     const int ownMinor = m_app ? m_app->GetVersionMinor() : kProgramVersionMinor;
-    if (major == ownMajor && minor == ownMinor) return 1;
+    if (major == ownMajor && minor == ownMinor) {
+        error.clear();   // whatever text the unexamined code had
+        return 1;
+    }
     if (major > ownMajor) {
         error = "您的游戏程序太旧了,必须下载新的程序才能玩游戏。";
         serverMajor = major;

@@ -52,7 +52,8 @@ public:
     void SetConnectionKey(const ConnectionKey& key);
     virtual void Disconnect();
     // Connects to host:port, directly or through the proxy, and sends the greeting. name is unused.
-    // *proxyFailed is 1 when the proxy could not be reached or refused.
+    // *proxyFailed is 1 when the proxy could not be reached or refused (or its port is outside
+    // 1..65535). A game-server port outside 1..65535 is refused on both paths.
     virtual int ConnectServer(const char* name, const char* host, int port, int& proxyFailed);
     virtual std::string GetProxyHost() { return m_proxy.host; }
     virtual void SetEventThread(plat::ThreadId thread) { m_eventThread = thread; }

@@ -236,7 +236,10 @@ TEST_F(ConnectionTest, VersionMatrix)
         {"server minor newer", RC_SUCCESS, Words({3, 2, 0, 0, 0, 0, 0}), 0, "您的游戏程序需要更新。", 0, 2},
         {"reply without its minor", RC_SUCCESS, Words({3}), 0, "服务器繁忙，请稍候再试。", 0, 0},
         {"empty reply", RC_SUCCESS, Bytes(), 0, "服务器繁忙，请稍候再试。", 0, 0},
-        {"result code not success", RC_REQUEST_FAILED, Words({3, 1, 0, 0, 0, 0, 0}), 0, "服务器繁忙，请稍候再试。", 0, 0},
+        // The result code is not examined: the version words decide.
+        {"same version, another code", RC_REQUEST_FAILED, Words({3, 1, 0, 0, 0, 0, 0}), 1, "", 0, 0},
+        {"newer server, code 0", 0, Words({4, 0}), 0, "您的游戏程序太旧了,必须下载新的程序才能玩游戏。", 4, 0},
+        {"short reply, another code", RC_REQUEST_FAILED, Words({3}), 0, "服务器繁忙，请稍候再试。", 0, 0},
         {"server text", RC_SERVER_TEXT, Text("维护中"), 0, "服务器繁忙，请稍候再试。", 0, 0},
     };
     std::atomic<size_t> index{0};
@@ -357,6 +360,32 @@ TEST_F(ProxyConnectTest, UnreachableProxyIsReportedAsTheProxysFailure)
     proxyFailed = 0;
     EXPECT_EQ(m_connection.ConnectServer("", "127.0.0.1", port, proxyFailed), 0);
     EXPECT_EQ(proxyFailed, 0);
+}
+
+TEST_F(ProxyConnectTest, APortOutsideTheRangeIsRefusedOnBothPaths)
+{
+    proxytool::ProxyBehaviour behaviour;
+    behaviour.kind = proxytool::ProxyKind::Socks5;
+    proxytool::ProxyServer proxy(behaviour);
+    ASSERT_TRUE(proxy.Start());
+    const int port = m_peer->Port();
+    for (int need : {1, 0}) {
+        SCOPED_TRACE(need);
+        UseProxy(PROXY_SOCKS5, proxy.Port());
+        if (need == 0) {
+            plat::WriteProfileString("PROXY", "Need", "0", (m_home.Text() + "GameHall.ini").c_str());
+            m_connection.LoadProxySettings(m_home.Text() + "GameHall.ini");
+        }
+        for (int wrapped : {port + 65536, port - 65536, 0, -1}) {
+            SCOPED_TRACE(wrapped);
+            int proxyFailed = 0;
+            EXPECT_EQ(m_connection.ConnectServer("", "127.0.0.1", wrapped, proxyFailed), 0);
+            EXPECT_EQ(proxyFailed, 0);
+        }
+    }
+    EXPECT_FALSE(proxy.Seen().tunnelOpened);
+    EXPECT_EQ(m_peer->Connections(), 0);
+    proxy.Stop();
 }
 
 TEST(ProxySettings, DefaultsWhenTheHallHasNone)
