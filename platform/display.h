@@ -22,6 +22,9 @@ DisplayKind CurrentDisplayKind();
 bool SelectDisplay(DisplayKind kind);
 // Why the last window could not be opened (empty when nothing failed).
 std::string DisplayError();
+// Opens the display if it is not open yet: true when windows can be shown (always headless).
+// Otherwise false, with why in one line ("the display cannot be opened: ...").
+bool OpenDisplay(std::string* error = nullptr);
 
 // The system's double-click limits: the second press must come within this time and within
 // this distance (on each axis) of the first.

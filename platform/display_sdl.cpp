@@ -104,6 +104,15 @@ class SdlBackend final : public detail::DisplayBackend {
 public:
     SdlBackend() { m_thread = std::thread([this] { ThreadBody(); }); m_thread.detach(); }
 
+    bool Ready(std::string* error) override {
+        bool ok = false;
+        Run([&] {
+            ok = m_ok;
+            if (!ok && error) *error = m_error;
+        });
+        return ok;
+    }
+
     bool Open(WindowId id, const detail::SurfaceInfo& info, std::string* error) override {
         bool ok = false;
         Run([&] {
