@@ -8,17 +8,15 @@
 #include "app/core/game_app.h"
 #include "app/requests/game_connection.h"
 #include "app/core/kwzp_app.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 
 // ---- payload -------------------------------------------------------------------------------------
 
 int32_t NotifyPayload::Word(size_t index) const
 {
-    const size_t at = index * 4;
-    if (!m_data || at + 4 > m_length) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(m_data[at]) | static_cast<uint32_t>(m_data[at + 1]) << 8 |
-                                static_cast<uint32_t>(m_data[at + 2]) << 16 |
-                                static_cast<uint32_t>(m_data[at + 3]) << 24);
+    plat::ByteReader reader(m_data, m_length);
+    return reader.I32At(index * 4);   // 0 outside
 }
 
 std::string NotifyPayload::Text(size_t at) const
