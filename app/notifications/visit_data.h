@@ -141,7 +141,8 @@ struct GameMatchPlayerRecord {
     int32_t valueFlag;        // word 22
     int32_t unused23;
     int32_t value;            // word 24
-    int32_t unused25[22];
+    int32_t unused25[21];
+    int32_t rankValue;        // word 46, from the ranking list
     int32_t score;            // word 47
     int32_t silver;
     int32_t won;
@@ -186,7 +187,8 @@ static_assert(sizeof(GameRoundResult) == 432);
 
 struct GameRankingEntry {
     int32_t userId;
-    int32_t unused1[2];
+    int32_t score;
+    int32_t silver;
     int32_t value;
     int32_t unused4[12];
 };

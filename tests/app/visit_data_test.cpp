@@ -106,7 +106,11 @@ TEST(VisitRecords, FieldOffsetsAreTheWireLayout)
     EXPECT_EQ(offsetof(GameMatchInfo, text), 200u);
     EXPECT_EQ(offsetof(GameMatchTableHeader, replayUpload), 140u);
     EXPECT_EQ(offsetof(GameMatchPlayerRecord, valueFlag), 88u);
+    EXPECT_EQ(offsetof(GameMatchPlayerRecord, rankValue), 184u);
     EXPECT_EQ(offsetof(GameMatchPlayerRecord, score), 188u);
+    EXPECT_EQ(offsetof(GameRankingEntry, score), 4u);
+    EXPECT_EQ(offsetof(GameRankingEntry, silver), 8u);
+    EXPECT_EQ(offsetof(GameRankingEntry, value), 12u);
     EXPECT_EQ(offsetof(GameMatchPlayerRecord, matchState), 264u);
     EXPECT_EQ(offsetof(GameRoundResult, newLevelName), 288u);
     EXPECT_EQ(offsetof(GameRoundResult, noUpdateMask), 420u);
