@@ -238,14 +238,14 @@ TEST_F(CommThreadTest, WaitBarAnimatesWhileTheUiThreadIsBlocked)
     int proxyFailed = 0;
     ASSERT_EQ(connection.ConnectServer("", "127.0.0.1", server.Port(), proxyFailed), 1);
     std::string error;
-    uint32_t length = 0, result = 0;
-    uint8_t* reply = nullptr;
+    uint32_t result = 0;
+    ServerReply reply;
     // 229000 waits 5 s; the server's silence ends it. Give up sooner by closing from the ticker side.
     std::thread closer([&] {
         WaitFor([&] { return rotationsWhileBlocked.load() >= 6; }, 4000);
         connection.Close();   // ends the wait at once
     });
-    EXPECT_EQ(connection.ProcessRequest(error, 229000, length, nullptr, result, reply, 1), 0);
+    EXPECT_EQ(connection.ProcessRequest(error, 229000, nullptr, 0, result, reply, 1), 0);
     blocked = false;
     ticker.join();
     closer.join();
