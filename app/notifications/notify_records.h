@@ -61,6 +61,50 @@ struct NtfTableInfoHead {
     int32_t table;
     int32_t playerCount;
     int32_t chairUsers[kSeatCount];   // the user id at each chair
+    int32_t unused11[5];
+};
+static_assert(sizeof(NtfTableInfoHead) == kTableInfoBriefsAt);
+
+// 211700: the players of the table (head of kTablePlayersBriefsAt bytes, then the players).
+struct NtfTablePlayersHead {
+    int32_t unused0[2];
+    int32_t table;
+    int32_t ownChair;
+    int32_t playerCount;
+    int32_t unused5[12];
+};
+static_assert(sizeof(NtfTablePlayersHead) == kTablePlayersBriefsAt);
+
+// 211510: a seat's score and silver before and after, and its level.
+struct NtfSeatScore {
+    int32_t unused0;
+    int32_t chair;
+    int32_t unused2[4];
+    int32_t score;
+    int32_t silver;
+    int32_t scoreChange;
+    int32_t silverChange;
+    int32_t unused10;
+    int32_t level;
+    char levelName[16];
+};
+static_assert(sizeof(NtfSeatScore) == 64);
+
+// 211600: a seat's new silver; applied only when `changed` is set.
+struct NtfSeatSilver {
+    int32_t unused0;
+    int32_t chair;
+    int32_t changed;
+    int32_t unused3;
+    int32_t silver;
+};
+static_assert(sizeof(NtfSeatSilver) == 20);
+
+// 211430 and 211440: a user's character, or member flag.
+struct NtfUserValue {
+    int32_t userId;
+    int32_t chair;
+    int32_t value;
 };
 
 // 211030: the players' records, entries of 52 bytes from byte 20.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/notifications/notify_records.h"
 #include "platform/bytes.h"
 #include "platform/textcodec.h"
 
@@ -366,20 +367,22 @@ GamePlayerBrief BriefAt(const uint8_t* record, size_t offset)
 
 int CGameVisitData::ApplyTableInfo(const uint8_t* record, size_t length)
 {
-    if (!record || length < kTableInfoBriefsAt) return 0;
-    const int count = ClampCount(WordAt(record, 8), kSeatCount);
+    NtfTableInfoHead head;
+    if (!record || length < sizeof head) return 0;
+    std::memcpy(&head, record, sizeof head);
+    const int count = ClampCount(head.playerCount, kSeatCount);
     if (length < kTableInfoBriefsAt + count * sizeof(GamePlayerBrief)) return 0;
     // Players beyond the table's chairs have no seat.
     const int chairs = TableChairs();
     const int seated = std::min(count, chairs);
     GameLaunchParams& own = Launch();
     for (int chair = 0; chair < chairs; ++chair) {
-        if (WordAt(record, 12 + 4 * chair) == own.userId) {
+        if (head.chairUsers[chair] == own.userId) {
             own.chair = chair;
             break;
         }
     }
-    own.table = WordAt(record, 4);
+    own.table = head.table;
     m_table.tableNo = own.table;
     ClearSeats();
     for (int i = 0; i < seated; ++i) {
@@ -405,14 +408,16 @@ int CGameVisitData::ApplyPlayerEntries(const uint8_t* record, size_t length)
 
 int CGameVisitData::ApplyTablePlayers(const uint8_t* record, size_t length)
 {
-    if (!record || length < kTablePlayersBriefsAt) return 0;
-    const int ownChair = WordAt(record, 12);
+    NtfTablePlayersHead head;
+    if (!record || length < sizeof head) return 0;
+    std::memcpy(&head, record, sizeof head);
+    const int ownChair = head.ownChair;
     if (!IsTableChair(ownChair)) return 0;
-    const int count = ClampCount(WordAt(record, 16), kSeatCount);
+    const int count = ClampCount(head.playerCount, kSeatCount);
     if (length < kTablePlayersBriefsAt + count * sizeof(GamePlayerBrief)) return 0;
     GameLaunchParams& own = Launch();
     own.chair = ownChair;
-    own.table = WordAt(record, 8);
+    own.table = head.table;
     m_table.tableNo = own.table;
     ClearSeats();
     for (int i = 0; i < count; ++i) {
@@ -555,13 +560,15 @@ int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length)
 
 int CGameVisitData::ApplySeatScore(const uint8_t* record, size_t length)
 {
-    if (!record || length < 64) return 0;
-    GameUserRecord* seat = SeatRecord(WordAt(record, 4));
+    NtfSeatScore change;
+    if (!record || length < sizeof change) return 0;
+    std::memcpy(&change, record, sizeof change);
+    GameUserRecord* seat = SeatRecord(change.chair);
     if (!seat || seat->userId == 0) return 0;
-    seat->level = WordAt(record, 44);
-    CopyFieldText(seat->levelName, sizeof seat->levelName, reinterpret_cast<const char*>(record + 48), 16);
-    seat->score = AddHeld(WordAt(record, 24), WordAt(record, 32));
-    seat->silver = AddHeld(WordAt(record, 28), WordAt(record, 36));
+    seat->level = change.level;
+    CopyFieldText(seat->levelName, sizeof seat->levelName, change.levelName, sizeof change.levelName);
+    seat->score = AddHeld(change.score, change.scoreChange);
+    seat->silver = AddHeld(change.silver, change.silverChange);
     CountHeld(seat->played);
     CountHeld(seat->lost);
     RefillUserList();
@@ -571,14 +578,16 @@ int CGameVisitData::ApplySeatScore(const uint8_t* record, size_t length)
 
 int CGameVisitData::ApplySeatSilver(const uint8_t* record, size_t length)
 {
-    if (!record || length < 20) return 0;
-    const int chair = WordAt(record, 4);
+    NtfSeatSilver change;
+    if (!record || length < sizeof change) return 0;
+    std::memcpy(&change, record, sizeof change);
+    const int chair = change.chair;
     GameUserRecord* seat = SeatRecord(chair);
-    if (WordAt(record, 8) == 0 || !seat || seat->userId == 0) return 0;
+    if (change.changed == 0 || !seat || seat->userId == 0) return 0;
     if (IsMatchMode())
-        m_matchPlayers[chair].silver = WordAt(record, 16);
+        m_matchPlayers[chair].silver = change.silver;
     else
-        seat->silver = WordAt(record, 16);
+        seat->silver = change.silver;
     RefillUserList();
     RefreshPlayerCard();
     OnSilverChanged(record);
@@ -601,10 +610,12 @@ int CGameVisitData::ApplySeatNames(const uint8_t* record, size_t length)
 
 int CGameVisitData::SetUserCharacter(const uint8_t* record, size_t length)
 {
-    if (!record || length < 12) return 0;
-    const int userId = WordAt(record, 0);
-    const int chair = WordAt(record, 4);
-    const int character = WordAt(record, 8);
+    NtfUserValue change;
+    if (!record || length < sizeof change) return 0;
+    std::memcpy(&change, record, sizeof change);
+    const int userId = change.userId;
+    const int chair = change.chair;
+    const int character = change.value;
     if (!ValidChair(chair) || character < 0) return 0;
     GameUserRecord* user = FindUser(userId);
     if (!user || user->chair != chair || user->character == character) return 0;
@@ -618,12 +629,14 @@ int CGameVisitData::SetUserCharacter(const uint8_t* record, size_t length)
 
 int CGameVisitData::SetUserMember(const uint8_t* record, size_t length)
 {
-    if (!record || length < 12) return 0;
-    const int userId = WordAt(record, 0);
-    if (!ValidChair(WordAt(record, 4))) return 0;
+    NtfUserValue change;
+    if (!record || length < sizeof change) return 0;
+    std::memcpy(&change, record, sizeof change);
+    const int userId = change.userId;
+    if (!ValidChair(change.chair)) return 0;
     GameUserRecord* user = FindUser(userId);
     if (!user) return 0;
-    const int32_t flags = WordAt(record, 8) ? (user->flags | kUserFlagMember) : (user->flags & ~kUserFlagMember);
+    const int32_t flags = change.value ? (user->flags | kUserFlagMember) : (user->flags & ~kUserFlagMember);
     if (flags == user->flags) return 0;
     user->flags = flags;
     return 1;
