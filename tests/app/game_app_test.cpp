@@ -294,6 +294,22 @@ TEST_F(GameAppTest, WithoutADisplayItSaysSoTellsTheHallAndConnectsNowhere)
     EXPECT_EQ(headless.InitInstance(LaunchLine(m_peer->Port())), 1);
 }
 
+TEST_F(GameAppTest, WithoutADesktopNamedTheDisplayDoesNotOpenInvisibly)
+{
+    // No DISPLAY, no WAYLAND_DISPLAY and no driver asked for: SDL would fall back to a driver that
+    // shows nothing, so the display counts as not opened.
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Sdl));
+    std::string why;
+    const bool opened = plat::OpenDisplay(&why);
+    plat::SelectDisplay(plat::DisplayKind::Headless);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(why.rfind("the display cannot be opened", 0), 0u) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos);
+}
+
 TEST_F(GameAppTest, KeyFileReadableByOthersIsNotUsed)
 {
     ::chmod((m_home.Path() / "connection.ini").c_str(), 0644);
