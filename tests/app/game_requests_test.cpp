@@ -779,3 +779,31 @@ TEST_F(RequestTest, SubsidyAndAward)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServerReplyTest, ReadsOnlyInsideItsBytes)
+{
+    const ServerReply none;
+    EXPECT_TRUE(none.Empty());
+    EXPECT_FALSE(none.HasWords(1));
+    EXPECT_EQ(none.Word(0), 0);
+    EXPECT_EQ(none.Text(), "");
+
+    const uint8_t bytes[] = {'a', 'b', 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 2};
+    const ServerReply reply = ServerReply::CopyOf(bytes, sizeof bytes);
+    EXPECT_EQ(reply.Length(), sizeof bytes);
+    EXPECT_EQ(reply.Text(), "ab");
+    EXPECT_TRUE(reply.HasWords(3));
+    EXPECT_FALSE(reply.HasWords(4));
+    EXPECT_EQ(reply.Word(1), INT32_MAX);
+    EXPECT_EQ(reply.Word(3), 0);   // one byte of it only
+    EXPECT_EQ(reply.Int64At(4), 0x17FFFFFFFLL);
+    EXPECT_EQ(reply.Int64At(8), 0);
+    EXPECT_EQ(reply.Int64At(SIZE_MAX - 2), 0);
+
+    const char unterminated[] = {'x', 'y'};
+    EXPECT_EQ(ServerReply::CopyOf(unterminated, sizeof unterminated).Text(), "xy");
+}
+
+} // namespace
