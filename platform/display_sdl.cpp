@@ -341,11 +341,12 @@ private:
     }
     // Without a driver asked for and with neither an X nor a Wayland display named, there is no
     // desktop to open (and trying would only fall back to a driver that shows nothing).
+    static bool IsSet(const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    }
     static const char* NoDesktop() {
-        if (DriverAsked()) return nullptr;
-        const char* x = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((x && *x) || (wayland && *wayland)) return nullptr;
+        if (DriverAsked() || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return nullptr;
         return "neither DISPLAY nor WAYLAND_DISPLAY is set";
     }
 
@@ -355,17 +356,24 @@ private:
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        if (!DriverAsked()) {
+            // With one kind of desktop named, SDL tries only its driver: a desktop that refuses is
+            // then a failure, not a fall-back to a driver that shows nothing.
+            if (IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+            if (IsSet("WAYLAND_DISPLAY") && !IsSet("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        }
         if (const char* why = NoDesktop()) {
             m_error = std::string("the display cannot be opened: ") + why;
             detail::SetDisplayError(m_error);
         } else if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             m_error = std::string("the display cannot be opened: ") + SDL_GetError();
+            SDL_Quit();   // what the failed start left behind
             detail::SetDisplayError(m_error);
         } else if (const char* driver = SDL_GetCurrentVideoDriver(); InvisibleDriver(driver) && !DriverAsked()) {
             // SDL falls back to a driver that shows nothing: windows would exist on no screen.
             m_error = std::string("the display cannot be opened: no desktop answered (only SDL's \"") + driver +
                       "\" driver, which shows nothing)";
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_Quit();
             detail::SetDisplayError(m_error);
         } else {
             m_wakeEvent = SDL_RegisterEvents(1);
