@@ -180,6 +180,17 @@ std::string DisplayError() {
     return Sel().error;
 }
 
+bool OpenDisplay(std::string* error) {
+    std::string why;
+    if (detail::Backend().Ready(&why)) return true;
+    // One line, whatever the backend's own text holds.
+    for (char& c : why)
+        if (c == '\n' || c == '\r') c = ' ';
+    if (why.empty()) why = "the display cannot be opened";
+    if (error) *error = why;
+    return false;
+}
+
 Rect ScreenRect() { return detail::Backend().Screen(); }
 
 std::string GetClipboardText() { return Utf8ToGbk(detail::Backend().GetClipboardUtf8()); }

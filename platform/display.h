@@ -22,6 +22,11 @@ DisplayKind CurrentDisplayKind();
 bool SelectDisplay(DisplayKind kind);
 // Why the last window could not be opened (empty when nothing failed).
 std::string DisplayError();
+// Opens the display if it is not open yet: true when windows can be shown (always headless).
+// Otherwise false, with why in one line ("the display cannot be opened: ..."). SDL counts as not
+// opened without DISPLAY or WAYLAND_DISPLAY, and when it could only take a driver that shows
+// nothing ("offscreen", "dummy"), unless SDL_VIDEODRIVER asked for one.
+bool OpenDisplay(std::string* error = nullptr);
 
 // The system's double-click limits: the second press must come within this time and within
 // this distance (on each axis) of the first.

@@ -32,6 +32,8 @@ struct CursorRec {
 class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
+    // Whether windows can be shown at all; when not, why (one line).
+    virtual bool Ready(std::string* error) { (void)error; return true; }
     virtual bool Open(WindowId id, const SurfaceInfo& info, std::string* error) = 0;
     virtual void Close(WindowId id) = 0;
     // Title, place, size, visibility or top-most changed.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <optional>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -103,6 +104,15 @@ SDL_SystemCursor SdlCursorOf(SystemCursor c) {
 class SdlBackend final : public detail::DisplayBackend {
 public:
     SdlBackend() { m_thread = std::thread([this] { ThreadBody(); }); m_thread.detach(); }
+
+    bool Ready(std::string* error) override {
+        bool ok = false;
+        Run([&] {
+            ok = m_ok;
+            if (!ok && error) *error = m_error;
+        });
+        return ok;
+    }
 
     bool Open(WindowId id, const detail::SurfaceInfo& info, std::string* error) override {
         bool ok = false;
@@ -320,18 +330,53 @@ private:
         }
     }
 
+    // A video driver named by SDL_VIDEODRIVER (tests and the screenshot helper ask for "offscreen").
+    static bool DriverAsked() {
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        return asked && *asked;
+    }
+    static bool InvisibleDriver(const char* driver) {
+        return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                          std::strcmp(driver, "evdev") == 0);
+    }
+    // Without a driver asked for and with neither an X nor a Wayland display named, there is no
+    // desktop to open (and trying would only fall back to a driver that shows nothing).
+    static bool IsSet(const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    }
+    static const char* NoDesktop() {
+        if (DriverAsked() || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return nullptr;
+        return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    }
+
     void ThreadBody() {
         t_displayThread = true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (!DriverAsked()) {
+            // With one kind of desktop named, SDL tries only its driver: a desktop that refuses is
+            // then a failure, not a fall-back to a driver that shows nothing.
+            if (IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+            if (IsSet("WAYLAND_DISPLAY") && !IsSet("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        }
+        if (const char* why = NoDesktop()) {
+            m_error = std::string("the display cannot be opened: ") + why;
+            detail::SetDisplayError(m_error);
+        } else if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             m_error = std::string("the display cannot be opened: ") + SDL_GetError();
+            SDL_Quit();   // what the failed start left behind
+            detail::SetDisplayError(m_error);
+        } else if (const char* driver = SDL_GetCurrentVideoDriver(); InvisibleDriver(driver) && !DriverAsked()) {
+            // SDL falls back to a driver that shows nothing: windows would exist on no screen.
+            m_error = std::string("the display cannot be opened: no desktop answered (only SDL's \"") + driver +
+                      "\" driver, which shows nothing)";
+            SDL_Quit();
             detail::SetDisplayError(m_error);
         } else {
             m_wakeEvent = SDL_RegisterEvents(1);
-            const char* driver = SDL_GetCurrentVideoDriver();
             m_x11 = driver && std::strcmp(driver, "x11") == 0;
             m_ok = true;
         }

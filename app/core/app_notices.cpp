@@ -10,7 +10,7 @@
 #include "app/core/app_notices.h"
 #include "app/core/game_app.h"
 #include "app/core/kwzp_app.h"
-#include "net/qfx_wire.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(plat::LoadLe32(record + offset)); }
 
 // The words come from the server: their difference is taken in 64 bits, where it cannot overflow.
 std::string Format(const char* format, long long a, long long b, long long c)

@@ -75,6 +75,7 @@ int CGameApp::InitInstance(const std::string& commandLine)
     QfxLogInit(kGameLogName, kGameLogFlags);
     m_logStarted = true;
     if (!ParseLaunchParams(commandLine)) return 0;
+    if (!CheckDisplay()) return 0;
     QfxRegisterSocketWindowClass();
     if (!StartCommThread()) return 0;
     return ConnectGameServer();
@@ -101,6 +102,19 @@ int CGameApp::ParseLaunchParams(const std::string& commandLine)
     }
     TakeLaunchRoomFields();
     return 1;
+}
+
+int CGameApp::CheckDisplay()
+{
+    std::string why;
+    if (plat::OpenDisplay(&why)) return 1;
+    // Nothing could be shown: say so where a user or the hall's log reader looks, and stop
+    // before connecting.
+    const std::string line = "kwzp: " + why;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    QfxLog("%s", line.c_str());
+    SendHallStatus(0);
+    return 0;
 }
 
 int CGameApp::StartCommThread()

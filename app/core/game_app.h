@@ -86,6 +86,9 @@ public:
     // ---- start-up pieces ----
     // 1 when the client may start (also offline, without parsing); 0 after the hall prompt.
     virtual int ParseLaunchParams(const std::string& commandLine);
+    // Whether windows can be shown (always when KWZP_PLATFORM=headless). When not: one line on
+    // standard error and in the log, status 0 to the hall, and 0.
+    virtual int CheckDisplay();
     virtual int StartCommThread();
     virtual void StopCommThread();
     virtual int ConnectGameServer();

@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "app/core/game_app.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "net/qfx_codec.h"
 #include "net/qfx_log.h"
-#include "net/qfx_wire.h"
+#include "platform/bytes.h"
 #include "platform/ipc.h"
 #include "platform/textcodec.h"
 
@@ -17,9 +18,9 @@ namespace {
 constexpr uint32_t kCipherEncrypt = 0x101;
 constexpr uint32_t kCipherDecrypt = 0x102;
 
-void PutWord(uint8_t* record, size_t offset, int32_t value) { QfxPutU32(record + offset, static_cast<uint32_t>(value)); }
+void PutWord(uint8_t* record, size_t offset, int32_t value) { plat::StoreLe32(record + offset, static_cast<uint32_t>(value)); }
 
-int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(plat::LoadLe32(record + offset)); }
 
 } // namespace
 
@@ -106,43 +107,7 @@ size_t HallSignRequests::Count()
 
 // ---- markup from the web ----
 
-std::string StripLinkTags(const std::string& markup)
-{
-    std::string out;
-    out.reserve(markup.size());
-    size_t i = 0;
-    while (i < markup.size()) {
-        const auto c = static_cast<unsigned char>(markup[i]);
-        if (c >= 0x81 && i + 1 < markup.size()) {
-            out.append(markup, i, 2);
-            i += 2;
-            continue;
-        }
-        if (c == '#' && i + 1 < markup.size()) {   // an escape: the next character is literal
-            out.append(markup, i, 2);
-            i += 2;
-            continue;
-        }
-        if (c == '<') {
-            const size_t end = markup.find('>', i + 1);
-            if (end == std::string::npos) {   // an open tag to the end: nothing of it is kept
-                break;
-            }
-            std::string inner = markup.substr(i + 1, end - i - 1);
-            std::transform(inner.begin(), inner.end(), inner.begin(),
-                           [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-            // Any tag naming a link keyword anywhere (the parser finds keywords inside values too).
-            const bool link = inner.find("url") != std::string::npos || inner.rfind("a ", 0) == 0 ||
-                              inner == "/a" || inner.rfind("l=", 0) == 0 || inner == "/l";
-            if (!link) out.append(markup, i, end - i + 1);
-            i = end + 1;
-            continue;
-        }
-        out.push_back(static_cast<char>(c));
-        ++i;
-    }
-    return out;
-}
+std::string StripLinkTags(const std::string& markup) { return StripRichTextLinks(markup); }
 
 // ---- the application's side ----
 

@@ -80,6 +80,6 @@ private:
     std::vector<std::unique_ptr<Request>> m_requests;
 };
 
-// Removes the link tags ("<l=...>", "</l>", "<a ...>", "</a>") of a markup text, so that a text from
-// the web cannot put links into the chat pane.
+// Removes every tag that could make a link from a markup text, reading it as the rich-text view
+// does, so that a text from the web cannot put links into the chat pane (see StripRichTextLinks).
 std::string StripLinkTags(const std::string& markup);

@@ -8,17 +8,15 @@
 #include "app/core/game_app.h"
 #include "app/requests/game_connection.h"
 #include "app/core/kwzp_app.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 
 // ---- payload -------------------------------------------------------------------------------------
 
 int32_t NotifyPayload::Word(size_t index) const
 {
-    const size_t at = index * 4;
-    if (!m_data || at + 4 > m_length) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(m_data[at]) | static_cast<uint32_t>(m_data[at + 1]) << 8 |
-                                static_cast<uint32_t>(m_data[at + 2]) << 16 |
-                                static_cast<uint32_t>(m_data[at + 3]) << 24);
+    plat::ByteReader reader(m_data, m_length);
+    return reader.I32At(index * 4);   // 0 outside
 }
 
 std::string NotifyPayload::Text(size_t at) const
@@ -97,7 +95,9 @@ void CGameNotify::RecordLastNotify(uint32_t id, const uint8_t*, uint32_t length)
 
 void CMahjongNotify::RecordLastNotify(uint32_t id, const uint8_t* payload, uint32_t length)
 {
-    const uint32_t value = id == NTF_GAME_MSG_REPLY ? static_cast<uint32_t>(NotifyPayload(payload, length).Word(2)) : 0;
+    NtfGameMessageHead head{};
+    const bool typed = id == NTF_GAME_MSG_REPLY && NotifyPayload(payload, length).Read(head);
+    const uint32_t value = typed ? static_cast<uint32_t>(head.type) : 0;
     m_last = GameLastNotify{id, value, length, plat::TickCount()};
 }
 
@@ -216,23 +216,23 @@ int CGameNotify::OnNotify(uint32_t id, const uint8_t* payload, uint32_t length)
 
 void CGameNotify::OnServerText(const NotifyPayload& p)
 {
-    // The bar writes the text that starts at byte 16.
-    if (!p.HasBytes(16)) return;
+    // The bar writes the text after the head.
+    if (!p.HasBytes(kServerTextAt)) return;
     ToBoard(UIE_BAR_SYSTEM_TEXT, p);
     ToBar(UIE_BAR_SYSTEM_TEXT, p);
 }
 
 void CGameNotify::OnNtf201210(const NotifyPayload& p)
 {
-    // User id in word 0, the text from byte 48.
-    if (!p.HasBytes(48)) return;
+    // User id in word 0, then the text.
+    if (!p.HasBytes(kChatLineTextAt)) return;
     ToBar(UIE_BAR_CHAT_LINE, p);
 }
 
 void CGameNotify::OnNtf211200(const NotifyPayload& p)
 {
-    // Sender in word 0, kind in word 2, the text from byte 36.
-    if (!p.HasBytes(36)) return;
+    // Sender in word 0, kind in word 2, then the text.
+    if (!p.HasBytes(kChatMessageTextAt)) return;
     ToBar(UIE_BAR_CHAT_MESSAGE, p);
 }
 
@@ -246,9 +246,9 @@ void CGameNotify::OnNtf211202(const NotifyPayload&) {}
 void CGameNotify::OnNtf211400(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !p.HasBytes(32)) return;
+    if (!app || !p.HasBytes(kRankingPageTextAt)) return;
     char page[kRankingPageMax + 1];
-    CopyFieldText(page, sizeof page, p.Text(32).c_str());
+    CopyFieldText(page, sizeof page, p.Text(kRankingPageTextAt).c_str());
     app->SetRankingPageUrl(page);
     if (SystemBarServices* bar = Bar()) {
         const std::string copy = app->GetRankingPageUrl();
@@ -260,7 +260,7 @@ void CGameNotify::OnNtf211400(const NotifyPayload& p)
 void CGameNotify::OnNtf211900(const NotifyPayload& p)
 {
     // Flags in word 0, members in words 1..4, restored points in words 9..12.
-    if (!p.HasWords(13)) return;
+    if (!p.HasBytes(kMemberCharmBytes)) return;
     ToBar(UIE_BAR_MEMBER_CHARM, p);
     ToBoard(UIE_BAR_MEMBER_CHARM, p);
 }
@@ -290,8 +290,8 @@ void CGameNotify::OnNtf214102(const NotifyPayload& p)
 
 void CGameNotify::OnNtf214103(const NotifyPayload& p)
 {
-    // The bar reads word 4 and the texts at bytes 20 and 52.
-    if (!p.HasBytes(52)) return;
+    // The bar reads word 4 and the two texts.
+    if (!p.HasBytes(kLotteryBroadcastBytes)) return;
     ToBoard(UIE_LOTTERY_BROADCAST, p);
     ToBar(UIE_LOTTERY_BROADCAST, p);
 }

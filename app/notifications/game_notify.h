@@ -9,10 +9,14 @@
 // anything. Names and server texts put into markup lines are escaped.
 // UI thread only, with the engine lock held by the caller.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
+#include "app/notifications/notify_records.h"
 #include "app/windows/frame_window.h"
 
 class CGameApp;
@@ -122,7 +126,6 @@ constexpr uint32_t UIE_LOTTERY_BROADCAST = 80000069;
 constexpr uint32_t UIE_BAR_SYSTEM_TEXT = 80000070;
 
 constexpr size_t kRankingPageMax = 255;
-constexpr int kOpenHourPeriodsMax = 8;
 constexpr int kQuickPhraseMark = 100;
 constexpr int kQuickPhraseRoundLimit = 2000;
 
@@ -147,6 +150,25 @@ public:
     int32_t Word(size_t index) const;
     // The NUL-terminated text from byte `at`, cut at the payload's end; empty when `at` is outside.
     std::string Text(size_t at) const;
+    // The layout T at byte `at`: false, out untouched, when the payload does not hold all of it.
+    template <class T>
+    bool Read(T& out, size_t at = 0) const
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (!m_data || at > m_length || sizeof(T) > m_length - at) return false;
+        std::memcpy(&out, m_data + at, sizeof(T));
+        return true;
+    }
+    // As much of the layout T as the payload holds, the rest zero; answers the bytes read.
+    template <class T>
+    size_t ReadPrefix(T& out) const
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        out = T{};
+        const size_t n = m_data ? std::min<size_t>(m_length, sizeof(T)) : 0;
+        if (n > 0) std::memcpy(&out, m_data, n);
+        return n;
+    }
 
 private:
     const uint8_t* m_data;

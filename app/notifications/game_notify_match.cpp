@@ -10,22 +10,8 @@
 
 namespace {
 
-constexpr size_t kRankingHeadBytes = 24;
-constexpr size_t kRankingEntryBytes = 64;
-// Words of a match player record the ranking updates.
-constexpr size_t kMatchRankValueWord = 46;
-constexpr size_t kMatchScoreWord = 47;
-constexpr size_t kMatchSilverWord = 48;
-
-static_assert(offsetof(GameMatchRanking, entries) == kRankingHeadBytes);
-static_assert(sizeof(GameRankingEntry) == kRankingEntryBytes);
-static_assert(offsetof(GameMatchPlayerRecord, score) == kMatchScoreWord * 4);
-static_assert(offsetof(GameMatchPlayerRecord, silver) == kMatchSilverWord * 4);
-
-void SetPlayerWord(GameMatchPlayerRecord& player, size_t word, int32_t value)
-{
-    std::memcpy(reinterpret_cast<uint8_t*>(&player) + word * 4, &value, 4);
-}
+constexpr size_t kRankingHeadBytes = offsetof(GameMatchRanking, entries);
+constexpr size_t kRankingEntryBytes = sizeof(GameRankingEntry);
 
 } // namespace
 
@@ -43,18 +29,18 @@ void CGameNotify::OnNtf211170(const NotifyPayload& p)
     if (!app || !p.HasBytes(kRankingHeadBytes)) return;
     // The count is capped at the list's 100 entries and at the entries the payload holds.
     const int64_t fit = (p.Length() - kRankingHeadBytes) / kRankingEntryBytes;
-    const int count = static_cast<int>(std::clamp<int64_t>(p.Word(1), 0, std::min<int64_t>(fit, kRankingSlots)));
     GameMatchRanking& ranking = app->MatchRanking();
     std::memcpy(&ranking, p.Data(), kRankingHeadBytes);
+    const int count = static_cast<int>(std::clamp<int64_t>(ranking.count, 0, std::min<int64_t>(fit, kRankingSlots)));
     ranking.count = count;
     if (count > 0) std::memcpy(ranking.entries, p.Data() + kRankingHeadBytes, count * kRankingEntryBytes);
     for (int i = 0; i < count; ++i) {
-        const size_t word = (kRankingHeadBytes + i * kRankingEntryBytes) / 4;
-        GameMatchPlayerRecord* player = app->FindMatchPlayer(p.Word(word));
+        const GameRankingEntry& entry = ranking.entries[i];
+        GameMatchPlayerRecord* player = app->FindMatchPlayer(entry.userId);
         if (!player) continue;
-        SetPlayerWord(*player, kMatchScoreWord, p.Word(word + 1));
-        SetPlayerWord(*player, kMatchSilverWord, p.Word(word + 2));
-        SetPlayerWord(*player, kMatchRankValueWord, p.Word(word + 3));
+        player->score = entry.score;
+        player->silver = entry.silver;
+        player->rankValue = entry.value;
     }
     // An empty list is not sorted, but the match list is still refreshed.
     if (count == 0)
@@ -102,23 +88,24 @@ void CGameNotify::OnQuitMatchOk(const NotifyPayload&)
 
 void CGameNotify::OnSignUpFailed(const NotifyPayload& p)
 {
-    const std::string reason = p.Text(16);
+    const std::string reason = p.Text(kMatchReasonTextAt);
     SystemBoard(reason.empty() ? "报名失败,请重试!" : reason);
 }
 
 void CGameNotify::OnQuitMatchFailed(const NotifyPayload& p)
 {
-    const std::string reason = p.Text(16);
+    const std::string reason = p.Text(kMatchReasonTextAt);
     SystemBoard(reason.empty() ? "退赛失败,请重试!" : reason);
 }
 
 void CGameNotify::OnMatchOutFull(const NotifyPayload& p)
 {
-    if (!p.HasWords(3)) return;
+    NtfThirdWord advancing;
+    if (!p.Read(advancing)) return;
     char text[256];
     std::snprintf(text, sizeof text,
                   " <z=lm系统通知><c=255,s=240> 出局人数已满，本局结束后将等待其他桌结束确定前%d名晋级者。\r\n",
-                  p.Word(2));
+                  advancing.value);
     ChatLine(text);
 }
 
@@ -136,11 +123,12 @@ void CGameNotify::OnNtf211241(const NotifyPayload& p)
 
 void CGameNotify::OnNtf211242(const NotifyPayload& p)
 {
-    if (!p.HasWords(3)) return;
+    NtfThirdWord signedUp;
+    if (!p.Read(signedUp)) return;
     // The count goes as the event's number, not as a pointer.
-    const GameUiEvent event{UIE_BAR_SIGNUP_COUNT, nullptr, 0, p.Word(2)};
+    const GameUiEvent event{UIE_BAR_SIGNUP_COUNT, nullptr, 0, signedUp.value};
     if (GameBoardServices* board = Board()) board->OnUiEvent(event);
     if (SystemBarServices* bar = Bar()) bar->OnUiEvent(event);
 }
 
-void CGameNotify::OnNtf211243(const NotifyPayload& p) { SystemBoard(p.Text(24)); }
+void CGameNotify::OnNtf211243(const NotifyPayload& p) { SystemBoard(p.Text(kMatchNoticeTextAt)); }

@@ -16,26 +16,29 @@ constexpr int kQuickPhraseKinds = 4;
 void CMahjongNotify::MarkStarted(const NotifyPayload& p)
 {
     if (CKwzpGameData* data = GameData()) data->MarkChair(p.Data(), p.Length());
-    const int chair = p.Word(3);
+    NtfPlayerStartedHead head{};
+    p.Read(head);
+    const int chair = head.chair;
     if (ValidSeat(chair))
         if (GameBoardServices* board = Board()) board->OnPlayerStarted(chair);
 }
 
 void CMahjongNotify::OnPlayerStarted(const NotifyPayload& p)
 {
-    if (!p.HasWords(4)) return;
+    if (!p.HasBytes(sizeof(NtfPlayerStartedHead))) return;
     MarkStarted(p);
 }
 
 void CKwzpNotify::OnPlayerStarted(const NotifyPayload& p)
 {
-    if (!p.HasWords(4)) return;
+    if (!p.HasBytes(sizeof(NtfPlayerStartedHead))) return;
     MarkStarted(p);
-    if (!p.HasWords(6) || p.Word(4) != kQuickPhraseMark) return;
+    NtfPlayerStarted started;
+    if (!p.Read(started) || started.mark != kQuickPhraseMark) return;
     CKwzpGameData* data = GameData();
     if (!data || data->GetRoundNumber() >= kQuickPhraseRoundLimit) return;
-    const int speaker = p.Word(0);
-    const int kind = p.Word(5);
+    const int speaker = started.head.speakerChair;
+    const int kind = started.phraseKind;
     if (!ValidSeat(speaker) || kind < 0 || kind >= kQuickPhraseKinds) return;
     if (GameBoardServices* board = Board()) board->PlayQuickSpeakSound(speaker, kind);
 }
@@ -43,7 +46,8 @@ void CKwzpNotify::OnPlayerStarted(const NotifyPayload& p)
 void CKwzpNotify::OnRoundInfo(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app) return;
+    // Only a whole round block starts a round: anything else changes nothing.
+    if (!app || p.Length() != kwzp_record::COMPACT_BYTES) return;
     app->SetGameStarted();
     if (CKwzpGameData* data = GameData()) data->StoreRoundInfo(p.Data(), p.Length());
     if (GameBoardServices* board = Board()) board->OnRoundInfo();
@@ -135,8 +139,9 @@ void CKwzpNotify::OnNtf229195(uint32_t id, const NotifyPayload& p)
 
 void CMahjongNotify::OnPlayerOffline(const NotifyPayload& p)
 {
-    if (!p.HasWords(1) || !ValidSeat(p.Word(0))) return;
-    if (GameBoardServices* board = Board()) board->OnPlayerOffline(p.Word(0));
+    NtfOneWord offline;
+    if (!p.Read(offline) || !ValidSeat(offline.value)) return;
+    if (GameBoardServices* board = Board()) board->OnPlayerOffline(offline.value);
 }
 
 void CMahjongNotify::OnNtf211300()
@@ -163,9 +168,10 @@ void CKwzpNotify::OnWin(const NotifyPayload& p)
 void CKwzpNotify::OnNtf211080(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app) return;
+    CKwzpGameData* data = GameData();
+    // The result is taken whole or not at all: one the game data refuses changes nothing.
+    if (!app || !data || !data->StoreResultRecord(p.Data(), p.Length())) return;
     app->ClearGameStarted();
-    if (CKwzpGameData* data = GameData()) data->StoreResultRecord(p.Data(), p.Length());
     app->ApplyRoundResult(p.Data(), p.Length());
     if (GameBoardServices* board = Board()) board->OnGameResult(p.Data(), p.Length());
 }

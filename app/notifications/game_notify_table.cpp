@@ -18,8 +18,8 @@
 namespace {
 
 constexpr int32_t kRoomTypeSeatsDuringGame = 0x1000;
-constexpr size_t kRecordEntriesAt = 20;
-constexpr size_t kRecordEntryBytes = 52;
+constexpr size_t kRecordEntriesAt = sizeof(NtfPlayerRecordsHead);
+constexpr size_t kRecordEntryBytes = sizeof(NtfPlayerRecordEntry);
 constexpr size_t kPlayerBriefUsedBytes = 120;
 
 bool ValidSeat(int32_t chair) { return chair >= 0 && chair < kSeatCount; }
@@ -34,9 +34,10 @@ bool SeatsMayChange(CGameApp& app) { return !app.IsGameStarted() || (app.GetRoom
 void CGameNotify::OnCall(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !p.HasWords(5)) return;
-    const int caller = p.Word(0);
-    const int called = p.Word(4);
+    NtfCall call;
+    if (!app || !p.Read(call)) return;
+    const int caller = call.callerId;
+    const int called = call.calledId;
     ChatLine(FormatText(" %s呼叫 <c=%d>%s\n", EscapeRichText(app->GetDisplayName(caller)).c_str(), 32768,
                     EscapeRichText(app->GetDisplayName(called)).c_str()));
     if (called == app->GetUserId())
@@ -51,10 +52,11 @@ void CGameNotify::OnAskExit(const NotifyPayload& p)
 void CGameNotify::OnAnswerExit(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !p.HasWords(6)) return;
-    const bool agreed = p.Word(5) != 0;
-    ChatLine(FormatText(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, EscapeRichText(app->GetUserName(p.Word(0))).c_str(),
-                    agreed ? "答应" : "拒绝", EscapeRichText(app->GetUserName(p.Word(4))).c_str()));
+    NtfExitAnswer answer;
+    if (!app || !p.Read(answer)) return;
+    const bool agreed = answer.agreed != 0;
+    ChatLine(FormatText(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, EscapeRichText(app->GetUserName(answer.answererId)).c_str(),
+                    agreed ? "答应" : "拒绝", EscapeRichText(app->GetUserName(answer.askerId)).c_str()));
     // A refusal: closing the window no longer waits for answers.
     if (!agreed)
         if (CKwzpGameData* data = GameData()) data->ClearExitRequestTick();
@@ -66,14 +68,24 @@ void CGameNotify::OnNtf211011(const NotifyPayload& p)
 {
     CGameApp* app = App();
     if (!app || !p.HasBytes(kPlayerBriefUsedBytes) || !SeatsMayChange(*app)) return;
-    if (p.Word(0) <= 0) return;
-    const int chair = p.Word(4);
+    GamePlayerBrief brief;
+    p.ReadPrefix(brief);
+    const int userId = brief.userId;
+    if (userId <= 0) return;
+    const int chair = brief.chair;
+    if (!app->IsTableChair(chair)) return;
     GameUserRecord* seat = app->SeatRecord(chair);
-    if (!seat) return;
-    if (!app->IsChairOccupied(chair))
-        app->Table().seatCount = std::min(std::max(app->Table().seatCount, 0) + 1, app->GetChairCount());
-    GamePlayerBrief brief{};
-    std::memcpy(&brief, p.Data(), std::min<size_t>(p.Length(), sizeof brief));
+    // A user seated elsewhere moves: the old seat is left first.
+    int seatCount = std::max(app->Table().seatCount, 0);
+    for (int other = 0; other < kSeatCount; ++other) {
+        GameUserRecord* old = app->SeatRecord(other);
+        if (other == chair || old->userId != userId) continue;
+        if (MainViewServices* view = View()) view->OnPlayerLeft(*old);
+        *old = GameUserRecord{};
+        --seatCount;
+    }
+    if (!app->IsChairOccupied(chair)) ++seatCount;
+    app->Table().seatCount = std::clamp(seatCount, 0, app->TableChairs());
     *seat = GameUserRecord{};
     app->UnpackPlayerBrief(*seat, brief);
     if (MainViewServices* view = View()) view->OnPlayerEntered(*seat);
@@ -82,16 +94,17 @@ void CGameNotify::OnNtf211011(const NotifyPayload& p)
 void CGameNotify::OnPlayerLeft(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !p.HasWords(9) || !SeatsMayChange(*app)) return;
-    const int userId = p.Word(0);
-    const int chair = p.Word(1);
+    NtfPlayerLeft left;
+    if (!app || !p.Read(left) || !SeatsMayChange(*app)) return;
+    const int userId = left.userId;
+    const int chair = left.chair;
     GameUserRecord* user = app->FindUser(userId);
-    if (!user || !ValidSeat(chair) || user->table != p.Word(7) || user->chair != chair || user->lookOn != 0) return;
+    if (!user || !ValidSeat(chair) || user->table != left.table || user->chair != chair || user->lookOn != 0) return;
     const std::string name = app->GetDisplayNameAtChair(chair);
     if (chair == app->GetMyChair()) {
         if (app->IsLookOn())
             Notice(FormatText("%s 已经离开，旁观结束。", name.c_str()), 10, 48, "ovf抱歉");
-        else if (p.Word(8) != 0)
+        else if (left.agreed != 0)
             Notice("其他玩家同意您退出游戏！", 10, 48, "ovf胜利");
     }
     GameUserRecord* seat = app->SeatRecord(chair);
@@ -105,11 +118,12 @@ void CGameNotify::OnPlayerLeft(const NotifyPayload& p)
 void CGameNotify::OnNtf211020(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !p.HasWords(1) || p.Word(0) == 0) return;
+    NtfOneWord gone;
+    if (!app || !p.Read(gone) || gone.value == 0) return;
     // Only a looker-on's record: a seated player with the same id stays.
     for (int slot = 0; slot < kLookOnSlots; ++slot) {
         GameUserRecord* looker = app->LookOnRecord(slot);
-        if (!looker || looker->userId != p.Word(0)) continue;
+        if (!looker || looker->userId != gone.value) continue;
         if (MainViewServices* view = View()) view->OnLookerLeft(*looker);
         *looker = GameUserRecord{};
         return;
@@ -129,14 +143,16 @@ void CKwzpNotify::OnPlayerQuit(const NotifyPayload& p)
 {
     CGameNotify::OnPlayerQuit(p);
     CGameApp* app = App();
-    if (!app || !p.HasWords(3)) return;
-    const bool forced = p.Word(2) != 0;
-    if (forced && !p.HasWords(7)) return;
+    NtfPlayerQuit quit{};
+    if (!app || !p.Read(quit.head)) return;
+    const bool forced = quit.head.forced != 0;
+    if (forced && !p.Read(quit)) return;
     if (GameFrameServices* frame = Frame()) frame->BringToFront();
-    const std::string name = app->GetDisplayNameAtChair(p.Word(1));
+    const std::string name = app->GetDisplayNameAtChair(quit.head.chair);
     if (forced)
         Notice(FormatText("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", name.c_str(),
-                      static_cast<int>(-static_cast<int64_t>(p.Word(6))), static_cast<int>(-static_cast<int64_t>(p.Word(5)))),
+                      static_cast<int>(-static_cast<int64_t>(quit.silverChange)),
+                      static_cast<int>(-static_cast<int64_t>(quit.scoreChange))),
                10, 48, "ovf抱歉");
     else
         Notice(FormatText("%s 已经离开，游戏结束。", name.c_str()), 10, 48, "ovf抱歉");
@@ -145,9 +161,10 @@ void CKwzpNotify::OnPlayerQuit(const NotifyPayload& p)
 void CGameNotify::OnNtf211025(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !Frame() || !p.HasWords(1) || !app->IsHallAlive()) return;
+    NtfOneWord forward;
+    if (!app || !Frame() || !p.Read(forward) || !app->IsHallAlive()) return;
     // The hall knows the game window by the id published for it.
-    plat::PostToRemote(app->GetHallWnd(), WM_HALL_FORWARD, app->GetGameRemoteWindow(), p.Word(0));
+    plat::PostToRemote(app->GetHallWnd(), WM_HALL_FORWARD, app->GetGameRemoteWindow(), forward.value);
 }
 
 // ---- table information ---------------------------------------------------------------------------
@@ -157,10 +174,12 @@ void CGameNotify::OnTableInfo(const NotifyPayload& p)
     CGameApp* app = App();
     if (!app || !app->ApplyTableInfo(p.Data(), p.Length())) return;
     if (MainViewServices* view = View()) view->OnRandomTableAssigned();
-    const int32_t count = p.Word(2);
+    NtfTableInfoHead head{};
+    p.Read(head);   // ApplyTableInfo took the whole head
+    const int32_t count = head.playerCount;
     if (count < 0 || count > kSeatCount) return;   // no telling where the players end
     const size_t tail = kTableInfoBriefsAt + static_cast<size_t>(count) * sizeof(GamePlayerBrief);
-    if (tail > p.Length()) return;
+    if (tail >= p.Length()) return;   // no round block after the players
     OnTableInfoTail(NotifyPayload(p.Data() + tail, p.Length() - static_cast<uint32_t>(tail)));
 }
 
@@ -186,17 +205,20 @@ void CKwzpNotify::OnNtf211700(const NotifyPayload& p)
 void CGameNotify::OnPlayerRecords(const NotifyPayload& p)
 {
     CGameApp* app = App();
+    NtfPlayerRecordsHead head{};
     if (!app || !p.HasWords(1)) return;
+    p.ReadPrefix(head);
     const int64_t fit = p.Length() >= kRecordEntriesAt ? (p.Length() - kRecordEntriesAt) / kRecordEntryBytes : 0;
-    const int64_t count = std::clamp<int64_t>(p.Word(0), 0, fit);
+    const int64_t count = std::clamp<int64_t>(head.count, 0, fit);
     for (int64_t i = 0; i < count; ++i) {
-        const size_t at = kRecordEntriesAt + static_cast<size_t>(i) * kRecordEntryBytes;
-        GameUserRecord* user = app->FindUser(p.Word(at / 4));
+        NtfPlayerRecordEntry entry;
+        if (!p.Read(entry, kRecordEntriesAt + static_cast<size_t>(i) * kRecordEntryBytes)) break;
+        GameUserRecord* user = app->FindUser(entry.userId);
         if (!user) continue;
-        user->score = p.Word(at / 4 + 2);
-        user->silver = p.Word(at / 4 + 3);
-        user->level = p.Word(at / 4 + 4);
-        const std::string level = FieldText(reinterpret_cast<const char*>(p.Data() + at + 20), 32);
+        user->score = entry.score;
+        user->silver = entry.silver;
+        user->level = entry.level;
+        const std::string level = FieldText(entry.levelName, sizeof entry.levelName);
         CopyFieldText(user->levelName, sizeof user->levelName, level.c_str());
     }
 }
@@ -239,8 +261,9 @@ void CGameNotify::OnNtf211440(const NotifyPayload& p)
 void CGameNotify::OnGameEndNoSilver(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !p.HasWords(1)) return;
-    Notice(FormatText("%s的银子不够了，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str()), 5, 1, nullptr);
+    NtfGameEndUser end;
+    if (!app || !p.Read(end)) return;
+    Notice(FormatText("%s的银子不够了，这一桌游戏结束。", app->GetUserName(end.userId).c_str()), 5, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndUnseated(const NotifyPayload&) { Notice("有玩家未入座，游戏结束。", 5, 1, nullptr); }
@@ -248,42 +271,48 @@ void CGameNotify::OnGameEndUnseated(const NotifyPayload&) { Notice("有玩家未
 void CGameNotify::OnGameEndNoScore(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !p.HasWords(1)) return;
-    Notice(FormatText("%s的积分不够了，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str()), 5, 1, nullptr);
+    NtfGameEndUser end;
+    if (!app || !p.Read(end)) return;
+    Notice(FormatText("%s的积分不够了，这一桌游戏结束。", app->GetUserName(end.userId).c_str()), 5, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndScoreOver(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !p.HasWords(1)) return;
-    Notice(FormatText("%s的积分超出限制，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str()), 5, 1, nullptr);
+    NtfGameEndUser end;
+    if (!app || !p.Read(end)) return;
+    Notice(FormatText("%s的积分超出限制，这一桌游戏结束。", app->GetUserName(end.userId).c_str()), 5, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndPlayerRounds(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !p.HasWords(4)) return;
-    Notice(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。", app->GetUserName(p.Word(0)).c_str(), p.Word(3)), 30,
+    NtfGameEndPlayerRounds end;
+    if (!app || !p.Read(end)) return;
+    Notice(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。", app->GetUserName(end.userId).c_str(), end.limit), 30,
            1, nullptr);
 }
 
 void CGameNotify::OnGameEndTableRounds(const NotifyPayload& p)
 {
-    if (!p.HasWords(3)) return;
-    Notice(FormatText("这一桌的局数超出限制(%d局)，游戏结束。", p.Word(2)), 30, 1, nullptr);
+    NtfThirdWord limit;
+    if (!p.Read(limit)) return;
+    Notice(FormatText("这一桌的局数超出限制(%d局)，游戏结束。", limit.value), 30, 1, nullptr);
 }
 
 void CGameNotify::OnGameEndOpenHours(const NotifyPayload& p)
 {
-    if (!p.HasWords(3)) return;
-    const int count = std::clamp<int32_t>(p.Word(2), 0, kOpenHourPeriodsMax);
-    if (count > 0 && !p.HasWords(15 + static_cast<size_t>(count))) return;
+    NtfOpenHours hours;
+    if (!p.HasBytes(offsetof(NtfOpenHours, unused3))) return;
+    p.ReadPrefix(hours);
+    const int count = std::clamp<int32_t>(hours.count, 0, kOpenHourPeriodsMax);
+    if (count > 0 && !p.HasBytes(offsetof(NtfOpenHours, end) + 4 * static_cast<size_t>(count))) return;
     std::string text = "已超出限定时间，不能继续游戏。";
     if (count > 0) {
         text += "下列时间段开放：\r\n\r\n";
         for (int i = 0; i < count; ++i) {
-            const int start = p.Word(7 + static_cast<size_t>(i));
-            const int end = p.Word(15 + static_cast<size_t>(i));
+            const int start = hours.start[i];
+            const int end = hours.end[i];
             text += FormatText("%d点%02d分 ~ %d点%02d分\r\n", start / 100, start % 100, end / 100, end % 100);
         }
     }
@@ -292,8 +321,8 @@ void CGameNotify::OnGameEndOpenHours(const NotifyPayload& p)
 
 void CGameNotify::OnGameEndText(const NotifyPayload& p)
 {
-    if (!p.HasBytes(8)) return;
-    Notice(p.Text(8), 60, 1, nullptr);
+    if (!p.HasBytes(kGameEndTextAt)) return;
+    Notice(p.Text(kGameEndTextAt), 60, 1, nullptr);
 }
 
 void CGameNotify::OnResultBox(const NotifyPayload& p)
@@ -301,8 +330,8 @@ void CGameNotify::OnResultBox(const NotifyPayload& p)
     CGameApp* app = App();
     if (!app) return;
     if (CGameConnection* connection = app->GetConnection()) connection->Disconnect();
-    if (!p.HasBytes(32)) return;
-    const std::string text = p.Text(32);
+    if (!p.HasBytes(kResultBoxTextAt)) return;
+    const std::string text = p.Text(kResultBoxTextAt);
     const size_t bar = text.find('|');
     const std::string first = bar == std::string::npos ? std::string() : text.substr(0, bar);
     const std::string second = bar == std::string::npos ? text : text.substr(bar + 1);
@@ -312,9 +341,10 @@ void CGameNotify::OnResultBox(const NotifyPayload& p)
 void CGameNotify::OnIdleRounds(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !p.HasWords(3)) return;
-    if (app->IsLookOn() || p.Word(0) != app->GetUserId() || p.Word(1) != app->GetMyChair()) return;
-    Notice(FormatText("您已经连续%d局未参与本桌游戏了，请您换张桌子！", p.Word(2)), 5, 1, nullptr);
+    NtfIdleRounds idle;
+    if (!app || !p.Read(idle)) return;
+    if (app->IsLookOn() || idle.userId != app->GetUserId() || idle.chair != app->GetMyChair()) return;
+    Notice(FormatText("您已经连续%d局未参与本桌游戏了，请您换张桌子！", idle.rounds), 5, 1, nullptr);
 }
 
 // ---- look-on requests ----------------------------------------------------------------------------
@@ -322,10 +352,11 @@ void CGameNotify::OnIdleRounds(const NotifyPayload& p)
 void CMahjongNotify::OnAskLookOn(const NotifyPayload& p)
 {
     CGameApp* app = App();
-    if (!app || !p.HasWords(1)) return;
+    NtfOneWord asker;
+    if (!app || !p.Read(asker)) return;
     if (auto* mahjong = dynamic_cast<CMahjongApp*>(app))
         if (mahjong->GetRejectKanPaiAsk()) return;
-    if (app->GetUserLookOnMark(p.Word(0))) return;
+    if (app->GetUserLookOnMark(asker.value)) return;
     if (GameBoardServices* board = Board()) board->OnAskLookOn(p.Data(), p.Length());
 }
 

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "net/qfx_wire.h"
+#include "app/notifications/notify_records.h"
+#include "platform/bytes.h"
 #include "platform/textcodec.h"
 
 namespace {
 
 // A 32-bit word of a record at a byte offset (the caller checked the length).
-int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(plat::LoadLe32(record + offset)); }
 
 // Copies a fixed text field of the same size, always NUL-terminated.
 template <size_t N>
@@ -33,6 +34,9 @@ int32_t AddHeld(int32_t value, int32_t change)
     const int64_t sum = static_cast<int64_t>(value) + change;
     return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
+
+// A counter from the server one round further, held at the top of the range.
+void CountHeld(int32_t& counter) { counter = AddHeld(counter, 1); }
 
 } // namespace
 
@@ -82,6 +86,30 @@ void CGameVisitData::TakeLaunchRoomFields()
 // ---- look-ups ----
 
 GameUserRecord* CGameVisitData::SeatRecord(int chair) { return ValidChair(chair) ? &m_seats[chair] : nullptr; }
+
+int CGameVisitData::TableChairs() { return ClampCount(GetChairCount(), kSeatCount); }
+
+bool CGameVisitData::IsTableChair(int chair) { return chair >= 0 && chair < TableChairs(); }
+
+int CGameVisitData::VacateOtherSeats(int userId, int chair)
+{
+    int vacated = 0;
+    if (userId == 0) return 0;
+    for (int other = 0; other < kSeatCount; ++other) {
+        if (other == chair || m_seats[other].userId != userId) continue;
+        m_seats[other] = {};
+        ++vacated;
+    }
+    return vacated;
+}
+
+int CGameVisitData::CountOccupiedSeats() const
+{
+    int occupied = 0;
+    for (const auto& s : m_seats)
+        if (s.userId != 0) ++occupied;
+    return occupied;
+}
 
 GameUserRecord* CGameVisitData::LookOnRecord(int slot)
 {
@@ -339,22 +367,29 @@ GamePlayerBrief BriefAt(const uint8_t* record, size_t offset)
 
 int CGameVisitData::ApplyTableInfo(const uint8_t* record, size_t length)
 {
-    if (!record || length < kTableInfoBriefsAt) return 0;
-    const int count = ClampCount(WordAt(record, 8), kSeatCount);
+    NtfTableInfoHead head;
+    if (!record || length < sizeof head) return 0;
+    std::memcpy(&head, record, sizeof head);
+    const int count = ClampCount(head.playerCount, kSeatCount);
     if (length < kTableInfoBriefsAt + count * sizeof(GamePlayerBrief)) return 0;
+    // Players beyond the table's chairs have no seat.
+    const int chairs = TableChairs();
+    const int seated = std::min(count, chairs);
     GameLaunchParams& own = Launch();
-    for (int chair = 0; chair < kSeatCount; ++chair) {
-        if (WordAt(record, 12 + 4 * chair) == own.userId) {
+    for (int chair = 0; chair < chairs; ++chair) {
+        if (head.chairUsers[chair] == own.userId) {
             own.chair = chair;
             break;
         }
     }
-    own.table = WordAt(record, 4);
+    own.table = head.table;
     m_table.tableNo = own.table;
-    m_table.seatCount = count;
     ClearSeats();
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < seated; ++i) {
         UnpackPlayerBrief(m_seats[i], BriefAt(record, kTableInfoBriefsAt + i * sizeof(GamePlayerBrief)));
+        VacateOtherSeats(m_seats[i].userId, i);   // named twice: the later seat holds
+    }
+    m_table.seatCount = CountOccupiedSeats();
     return 1;
 }
 
@@ -373,21 +408,25 @@ int CGameVisitData::ApplyPlayerEntries(const uint8_t* record, size_t length)
 
 int CGameVisitData::ApplyTablePlayers(const uint8_t* record, size_t length)
 {
-    if (!record || length < kTablePlayersBriefsAt) return 0;
-    const int ownChair = WordAt(record, 12);
-    if (!ValidChair(ownChair)) return 0;
-    const int count = ClampCount(WordAt(record, 16), kSeatCount);
+    NtfTablePlayersHead head;
+    if (!record || length < sizeof head) return 0;
+    std::memcpy(&head, record, sizeof head);
+    const int ownChair = head.ownChair;
+    if (!IsTableChair(ownChair)) return 0;
+    const int count = ClampCount(head.playerCount, kSeatCount);
     if (length < kTablePlayersBriefsAt + count * sizeof(GamePlayerBrief)) return 0;
     GameLaunchParams& own = Launch();
     own.chair = ownChair;
-    own.table = WordAt(record, 8);
+    own.table = head.table;
     m_table.tableNo = own.table;
-    m_table.seatCount = count;
     ClearSeats();
     for (int i = 0; i < count; ++i) {
         const GamePlayerBrief brief = BriefAt(record, kTablePlayersBriefsAt + i * sizeof(GamePlayerBrief));
-        if (ValidChair(brief.chair)) UnpackPlayerBrief(m_seats[brief.chair], brief);
+        if (!IsTableChair(brief.chair)) continue;
+        UnpackPlayerBrief(m_seats[brief.chair], brief);
+        VacateOtherSeats(brief.userId, brief.chair);
     }
+    m_table.seatCount = CountOccupiedSeats();
     return 1;
 }
 
@@ -436,9 +475,13 @@ int CGameVisitData::ApplyMatchTable(const uint8_t* record, size_t length)
     m_room.roomId = header.roomId;
     m_matchId = header.matchId;
     m_table.tableNo = header.tableNo;
-    m_table.seatCount = count;
     ClearSeats();
-    for (int i = 0; i < count; ++i) BuildSeatFromMatchPlayer(i, header.tableNo);
+    const int seated = std::min(count, TableChairs());
+    for (int i = 0; i < seated; ++i) {
+        BuildSeatFromMatchPlayer(i, header.tableNo);
+        VacateOtherSeats(m_seats[i].userId, i);
+    }
+    m_table.seatCount = CountOccupiedSeats();
     return 1;
 }
 
@@ -497,14 +540,14 @@ int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length)
             CopyFieldText(seat.levelName, sizeof seat.levelName, r.newLevelName[chair], sizeof r.newLevelName[chair]);
             seat.score = AddHeld(r.scoreBefore[chair], r.scoreChange[chair]);
             seat.silver = AddHeld(r.silverBefore[chair], r.silverChange[chair]);
-            ++seat.played;
+            CountHeld(seat.played);
             const int32_t change = silverRoom ? r.silverChange[chair] : r.scoreChange[chair];
             if (change > 0)
-                ++seat.won;
+                CountHeld(seat.won);
             else if (change < 0)
-                ++seat.lost;
+                CountHeld(seat.lost);
             else
-                ++seat.drawn;
+                CountHeld(seat.drawn);
         }
     }
     AddRoundScores(silverRoom ? r.silverChange : r.scoreChange);
@@ -517,15 +560,17 @@ int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length)
 
 int CGameVisitData::ApplySeatScore(const uint8_t* record, size_t length)
 {
-    if (!record || length < 64) return 0;
-    GameUserRecord* seat = SeatRecord(WordAt(record, 4));
+    NtfSeatScore change;
+    if (!record || length < sizeof change) return 0;
+    std::memcpy(&change, record, sizeof change);
+    GameUserRecord* seat = SeatRecord(change.chair);
     if (!seat || seat->userId == 0) return 0;
-    seat->level = WordAt(record, 44);
-    CopyFieldText(seat->levelName, sizeof seat->levelName, reinterpret_cast<const char*>(record + 48), 16);
-    seat->score = AddHeld(WordAt(record, 24), WordAt(record, 32));
-    seat->silver = AddHeld(WordAt(record, 28), WordAt(record, 36));
-    ++seat->played;
-    ++seat->lost;
+    seat->level = change.level;
+    CopyFieldText(seat->levelName, sizeof seat->levelName, change.levelName, sizeof change.levelName);
+    seat->score = AddHeld(change.score, change.scoreChange);
+    seat->silver = AddHeld(change.silver, change.silverChange);
+    CountHeld(seat->played);
+    CountHeld(seat->lost);
     RefillUserList();
     RefreshPlayerCard();
     return 1;
@@ -533,14 +578,16 @@ int CGameVisitData::ApplySeatScore(const uint8_t* record, size_t length)
 
 int CGameVisitData::ApplySeatSilver(const uint8_t* record, size_t length)
 {
-    if (!record || length < 20) return 0;
-    const int chair = WordAt(record, 4);
+    NtfSeatSilver change;
+    if (!record || length < sizeof change) return 0;
+    std::memcpy(&change, record, sizeof change);
+    const int chair = change.chair;
     GameUserRecord* seat = SeatRecord(chair);
-    if (WordAt(record, 8) == 0 || !seat || seat->userId == 0) return 0;
+    if (change.changed == 0 || !seat || seat->userId == 0) return 0;
     if (IsMatchMode())
-        m_matchPlayers[chair].silver = WordAt(record, 16);
+        m_matchPlayers[chair].silver = change.silver;
     else
-        seat->silver = WordAt(record, 16);
+        seat->silver = change.silver;
     RefillUserList();
     RefreshPlayerCard();
     OnSilverChanged(record);
@@ -563,10 +610,12 @@ int CGameVisitData::ApplySeatNames(const uint8_t* record, size_t length)
 
 int CGameVisitData::SetUserCharacter(const uint8_t* record, size_t length)
 {
-    if (!record || length < 12) return 0;
-    const int userId = WordAt(record, 0);
-    const int chair = WordAt(record, 4);
-    const int character = WordAt(record, 8);
+    NtfUserValue change;
+    if (!record || length < sizeof change) return 0;
+    std::memcpy(&change, record, sizeof change);
+    const int userId = change.userId;
+    const int chair = change.chair;
+    const int character = change.value;
     if (!ValidChair(chair) || character < 0) return 0;
     GameUserRecord* user = FindUser(userId);
     if (!user || user->chair != chair || user->character == character) return 0;
@@ -580,12 +629,14 @@ int CGameVisitData::SetUserCharacter(const uint8_t* record, size_t length)
 
 int CGameVisitData::SetUserMember(const uint8_t* record, size_t length)
 {
-    if (!record || length < 12) return 0;
-    const int userId = WordAt(record, 0);
-    if (!ValidChair(WordAt(record, 4))) return 0;
+    NtfUserValue change;
+    if (!record || length < sizeof change) return 0;
+    std::memcpy(&change, record, sizeof change);
+    const int userId = change.userId;
+    if (!ValidChair(change.chair)) return 0;
     GameUserRecord* user = FindUser(userId);
     if (!user) return 0;
-    const int32_t flags = WordAt(record, 8) ? (user->flags | kUserFlagMember) : (user->flags & ~kUserFlagMember);
+    const int32_t flags = change.value ? (user->flags | kUserFlagMember) : (user->flags & ~kUserFlagMember);
     if (flags == user->flags) return 0;
     user->flags = flags;
     return 1;

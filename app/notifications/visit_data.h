@@ -141,7 +141,8 @@ struct GameMatchPlayerRecord {
     int32_t valueFlag;        // word 22
     int32_t unused23;
     int32_t value;            // word 24
-    int32_t unused25[22];
+    int32_t unused25[21];
+    int32_t rankValue;        // word 46, from the ranking list
     int32_t score;            // word 47
     int32_t silver;
     int32_t won;
@@ -186,7 +187,8 @@ static_assert(sizeof(GameRoundResult) == 432);
 
 struct GameRankingEntry {
     int32_t userId;
-    int32_t unused1[2];
+    int32_t score;
+    int32_t silver;
     int32_t value;
     int32_t unused4[12];
 };
@@ -327,6 +329,12 @@ public:
     void SetLevelName(int level, const std::string& name) { m_levelNames[level] = name; }
     void ClearSeats();
     void ClearLookOns();
+    // The table's chairs (the game's chair count, at most 8) and whether a chair is one of them.
+    int TableChairs();
+    bool IsTableChair(int chair);
+    // Empties every seat but `chair` that holds the user (a user sits at one chair); answers how many.
+    int VacateOtherSeats(int userId, int chair);
+    int CountOccupiedSeats() const;
 
     // Stores a user record in the first free look-on slot; false (dropped) when all 64 are taken.
     bool AddLookOnUser(const GameUserRecord& record);

@@ -256,20 +256,17 @@ uint32_t CMahjongConnection::SendGameMsg(int type, uint32_t length, const void* 
     return result;
 }
 
-uint8_t* CMahjongConnection::SendGameMsgForReply(int type, uint32_t& result, uint32_t& length, const void* payload,
-                                                 uint32_t payloadLength)
+ServerReply CMahjongConnection::SendGameMsgForReply(int type, uint32_t& result, const void* payload,
+                                                   uint32_t payloadLength)
 {
     const std::vector<uint8_t> buffer = GameMessage(GetGameApp(), type, payload, payloadLength);
     std::string error;
-    uint8_t* reply = nullptr;
+    ServerReply reply;
     result = 0;
-    if (!Send(error, REQ_GAME_MSG, buffer.data(), static_cast<uint32_t>(buffer.size()), 1, result, reply, length)) {
-        FreeReply(reply);
+    if (!Send(error, REQ_GAME_MSG, buffer.data(), static_cast<uint32_t>(buffer.size()), 1, result, reply)) {
         result = RC_REQUEST_NOT_DONE;
-        length = 0;
-        return nullptr;
+        reply.Reset();
     }
-    if (!reply) length = 0;
     return reply;
 }
 

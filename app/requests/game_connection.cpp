@@ -6,6 +6,7 @@
 #include "app/core/result_codes.h"
 #include "net/qfx_codec.h"
 #include "net/qfx_log.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 
@@ -14,12 +15,6 @@ namespace {
 // Words of the version reply: major, minor, then five unused words.
 constexpr size_t kVersionReplyBytes = 28;
 constexpr size_t kVersionFieldsBytes = 8;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 } // namespace
 
@@ -34,12 +29,6 @@ bool CopyReplyRecord(const uint8_t* reply, uint32_t length, void* record, size_t
         return false;
     }
     return true;
-}
-
-void FreeReply(uint8_t*& reply)
-{
-    delete[] reply;
-    reply = nullptr;
 }
 
 CGameConnection::CGameConnection(CGameApp* app) : QfxSocket(nullptr, 0, 0, 0, 1, kMaxPieceBytes), m_app(app) {}
@@ -108,6 +97,13 @@ int CGameConnection::ConnectServer(const char*, const char* host, int port, int&
         EndWaitCursor();
         return 0;
     }
+    // One range check for both paths: a port the direct path refuses must not wrap to another
+    // through the proxy.
+    if (port < 1 || port > 65535) {
+        QfxLog("game server port %d is outside 1..65535", port);
+        EndWaitCursor();
+        return 0;
+    }
     const int greetingLength = static_cast<int>(std::strlen(kGameGreeting) + 1);
     int ok = 0;
     if (m_proxy.need == 0) {
@@ -115,7 +111,8 @@ int CGameConnection::ConnectServer(const char*, const char* host, int port, int&
     } else {
         const char* user = m_proxy.user[0] ? m_proxy.user : nullptr;
         const char* pwd = m_proxy.user[0] ? m_proxy.pwd : nullptr;
-        if (!m_proxySocket.SyncConnect(host, static_cast<uint16_t>(port), static_cast<int>(m_proxy.sock), m_proxy.host,
+        if (m_proxy.port < 1 || m_proxy.port > 65535 ||
+            !m_proxySocket.SyncConnect(host, static_cast<uint16_t>(port), static_cast<int>(m_proxy.sock), m_proxy.host,
                                        static_cast<uint16_t>(m_proxy.port), user, pwd, kConnectTimeoutSeconds)) {
             proxyFailed = 1;
             EndWaitCursor();
@@ -155,14 +152,14 @@ void CGameConnection::GetResultText(std::string& text, uint32_t code) { GetResul
 void CGameConnection::GetRoomResultText(std::string& text, uint32_t code) { GetRoomResultTextFor(text, code); }
 void CGameConnection::GetGeneralResultText(std::string& text, uint32_t code) { GetGeneralResultTextFor(text, code); }
 
-int CGameConnection::ProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload,
-                                    uint32_t& result, uint8_t*& reply, int replyWanted)
+int CGameConnection::ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
+                                    uint32_t& result, ServerReply& reply, int replyWanted)
 {
-    return FrameProcessRequest(error, id, length, payload, result, reply, replyWanted);
+    return FrameProcessRequest(error, id, payload, length, result, reply, replyWanted);
 }
 
-int CGameConnection::FrameProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload,
-                                         uint32_t& result, uint8_t*& reply, int replyWanted)
+int CGameConnection::FrameProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
+                                         uint32_t& result, ServerReply& reply, int replyWanted)
 {
     struct CursorScope {
         CGameConnection& c;
@@ -170,11 +167,10 @@ int CGameConnection::FrameProcessRequest(std::string& error, uint32_t id, uint32
         ~CursorScope() { c.EndWaitCursor(); }
     } cursor(*this);
 
-    reply = nullptr;
+    reply.Reset();
     if (!IsConnected()) {
         result = RC_NOT_CONNECTED;
         error = kTextNotConnected;
-        length = 0;
         return 0;
     }
     QfxRequest request;
@@ -182,7 +178,6 @@ int CGameConnection::FrameProcessRequest(std::string& error, uint32_t id, uint32
     if (length > 0 && payload && !QfxSetRequestData(&request, payload, length)) {
         result = RC_REQUEST_NOT_DONE;
         error = kTextSendFailed;
-        length = 0;
         return 0;
     }
     QfxMessageContext context;
@@ -196,7 +191,6 @@ int CGameConnection::FrameProcessRequest(std::string& error, uint32_t id, uint32
     QfxFreeRequestData(&request);
     if (!sent) {
         QfxFreeRequestData(&answer);
-        length = 0;
         if (timedOut) {
             result = RC_TIMEOUT;
             error = kTextTimeout;
@@ -212,16 +206,15 @@ int CGameConnection::FrameProcessRequest(std::string& error, uint32_t id, uint32
         m_replyTimeSum += elapsed;
         if (elapsed > m_replyTimeMax) m_replyTimeMax = elapsed;
     }
-    length = answer.dataLength > 0 ? static_cast<uint32_t>(answer.dataLength) : 0;
     result = answer.Id();
-    reply = length > 0 ? answer.data : nullptr;
-    if (!reply) QfxFreeRequestData(&answer);
+    if (answer.dataLength > 0 && answer.data)
+        reply = ServerReply(answer.data, static_cast<uint32_t>(answer.dataLength));   // the reply owns it now
+    else
+        QfxFreeRequestData(&answer);
     answer.data = nullptr;
     if (result == RC_SERVER_TEXT) {
-        error.assign(reinterpret_cast<const char*>(reply ? reply : reinterpret_cast<const uint8_t*>("")),
-                     reply ? strnlen(reinterpret_cast<const char*>(reply), length) : 0);
-        FreeReply(reply);
-        length = 0;
+        error = reply.Text();
+        reply.Reset();
         return 0;
     }
     GetResultText(error, result);
@@ -241,18 +234,18 @@ int CGameConnection::FinishTableAction(int ok, bool log, uint32_t id, uint32_t& 
     return 0;
 }
 
-int CMahjongConnection::ProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload,
-                                       uint32_t& result, uint8_t*& reply, int replyWanted)
+int CMahjongConnection::ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
+                                       uint32_t& result, ServerReply& reply, int replyWanted)
 {
-    const int ok = FrameProcessRequest(error, id, length, payload, result, reply, replyWanted);
+    const int ok = FrameProcessRequest(error, id, payload, length, result, reply, replyWanted);
     if (id <= REQ_TABLE_ACTION_FLOOR) return ok;
     return FinishTableAction(ok, true, id, result, replyWanted);
 }
 
-int CKwzpConnection::ProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload,
-                                    uint32_t& result, uint8_t*& reply, int replyWanted)
+int CKwzpConnection::ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
+                                    uint32_t& result, ServerReply& reply, int replyWanted)
 {
-    const int ok = FrameProcessRequest(error, id, length, payload, result, reply, replyWanted);
+    const int ok = FrameProcessRequest(error, id, payload, length, result, reply, replyWanted);
     if (id <= REQ_TABLE_ACTION_FLOOR) return ok;
     return FinishTableAction(ok, false, id, result, replyWanted);
 }
@@ -260,25 +253,25 @@ int CKwzpConnection::ProcessRequest(std::string& error, uint32_t id, uint32_t& l
 int CGameConnection::CheckVersion(std::string& error, int& serverMajor, int& serverMinor)
 {
     BeginWaitCursor();
-    uint32_t length = 0;
     uint32_t result = 0;
-    uint8_t* reply = nullptr;
-    const int ok = ProcessRequest(error, REQ_CHECK_VERSION, length, nullptr, result, reply, 1);
+    ServerReply reply;
+    const int ok = ProcessRequest(error, REQ_CHECK_VERSION, nullptr, 0, result, reply, 1);
     uint8_t words[kVersionReplyBytes];
-    // A reply counts only when it says success and holds both version words.
-    const bool usable = ok && result == RC_SUCCESS &&
-                        CopyReplyRecord(reply, length, words, sizeof words, kVersionFieldsBytes);
-    FreeReply(reply);
+    // A reply holding both version words is judged by them, whatever its result code.
+    const bool usable = ok && CopyReplyRecord(reply.Data(), reply.Length(), words, sizeof words, kVersionFieldsBytes);
     EndWaitCursor();
     if (!usable) {
         error = "服务器繁忙，请稍候再试。";
         return 0;
     }
-    const int major = static_cast<int32_t>(ReadU32(words));
-    const int minor = static_cast<int32_t>(ReadU32(words + 4));
+    const int major = static_cast<int32_t>(plat::LoadLe32(words));
+    const int minor = static_cast<int32_t>(plat::LoadLe32(words + 4));
     const int ownMajor = m_app ? m_app->GetVersionMajor() : kProgramVersionMajor;
     const int ownMinor = m_app ? m_app->GetVersionMinor() : kProgramVersionMinor;
-    if (major == ownMajor && minor == ownMinor) return 1;
+    if (major == ownMajor && minor == ownMinor) {
+        error.clear();   // whatever text the unexamined code had
+        return 1;
+    }
     if (major > ownMajor) {
         error = "您的游戏程序太旧了,必须下载新的程序才能玩游戏。";
         serverMajor = major;

@@ -4,7 +4,7 @@
 // (the rule for table actions, ids above 220000). The request builders of the later layers call
 // ProcessRequest.
 // Thread: everything on the UI thread; notifications go to the event thread (the relay thread).
-// Reply buffers handed out are new[] arrays that the caller frees with FreeReply.
+// Replies are handed out as ServerReply, which owns their bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 #include "app/core/connection_key.h"
 #include "app/requests/game_requests.h"
+#include "app/requests/server_reply.h"
 #include "app/notifications/visit_data.h"
 #include "net/qfx_proxy_socket.h"
 #include "net/qfx_socket.h"
@@ -38,7 +39,6 @@ struct GameProxySettings {
 // Copies a reply into a fixed-size record: min(length, size) bytes, the rest zeroed. False (record
 // zeroed) when fewer than needed bytes came, needed being the bytes of the fields the caller reads.
 bool CopyReplyRecord(const uint8_t* reply, uint32_t length, void* record, size_t size, size_t needed);
-void FreeReply(uint8_t*& reply);
 
 class CGameConnection : public QfxSocket {
 public:
@@ -52,19 +52,20 @@ public:
     void SetConnectionKey(const ConnectionKey& key);
     virtual void Disconnect();
     // Connects to host:port, directly or through the proxy, and sends the greeting. name is unused.
-    // *proxyFailed is 1 when the proxy could not be reached or refused.
+    // *proxyFailed is 1 when the proxy could not be reached or refused (or its port is outside
+    // 1..65535). A game-server port outside 1..65535 is refused on both paths.
     virtual int ConnectServer(const char* name, const char* host, int port, int& proxyFailed);
     virtual std::string GetProxyHost() { return m_proxy.host; }
     virtual void SetEventThread(plat::ThreadId thread) { m_eventThread = thread; }
     virtual void LoadProxySettings(const std::string& iniFile);
     const GameProxySettings& GetProxySettings() const { return m_proxy; }
 
-    // The synchronous request: sends id with the payload and, when replyWanted is 1, waits for the
-    // reply. On TRUE: length and reply are the reply's (reply freed by the caller), result the
-    // reply's code, error its text when the code has one. FALSE: not connected (1031), time-out
-    // (1030), send failed (10100), or the server's own text (60031: error holds it, no reply).
-    virtual int ProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload,
-                               uint32_t& result, uint8_t*& reply, int replyWanted);
+    // The synchronous request: sends id with length bytes of payload and, when replyWanted is 1,
+    // waits for the reply. On TRUE: reply holds the reply's bytes, result the reply's code, error
+    // its text when the code has one. FALSE: not connected (1031), time-out (1030), send failed
+    // (10100), or the server's own text (60031: error holds it); reply is then empty.
+    virtual int ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
+                               uint32_t& result, ServerReply& reply, int replyWanted);
     // Seconds the request id may wait for its reply.
     virtual int GetRequestTimeout(uint32_t id);
     virtual void GetResultText(std::string& text, uint32_t code);
@@ -157,15 +158,15 @@ protected:
     // The wait of a request in ms; tests shorten it.
     virtual uint32_t RequestTimeoutMs(uint32_t id) { return static_cast<uint32_t>(GetRequestTimeout(id)) * 1000u; }
     // The frame's request; the layers decide about ids above 220000 around it.
-    int FrameProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload,
-                            uint32_t& result, uint8_t*& reply, int replyWanted);
+    int FrameProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
+                            uint32_t& result, ServerReply& reply, int replyWanted);
     // A table action that failed: a send that did not happen is never success.
     int FinishTableAction(int ok, bool log, uint32_t id, uint32_t& result, int replyWanted);
-    // One request with its payload. reply and length take the reply (freed by the caller with
-    // FreeReply), result its code; the answer is ProcessRequest's.
+    // One request with its payload. reply takes the reply, result its code; the answer is
+    // ProcessRequest's.
     int Send(std::string& error, uint32_t id, const void* payload, uint32_t payloadLength, int replyWanted,
-             uint32_t& result, uint8_t*& reply, uint32_t& length);
-    // The same for a request whose reply is not read (any reply is freed).
+             uint32_t& result, ServerReply& reply);
+    // The same for a request whose reply is not read.
     int SendOnly(std::string& error, uint32_t id, const void* payload, uint32_t payloadLength, int replyWanted,
                  uint32_t& result);
     // A request whose reply is not waited for; its error text is not wanted either.
@@ -229,14 +230,12 @@ public:
     virtual uint32_t Req229080(std::string& error, const int32_t record[12]);
     // 229510: the header and the payload in one buffer; the result code, 10100 when not sent.
     uint32_t SendGameMsg(int type, uint32_t length, const void* payload, int replyWanted);
-    // The same with a reply: the reply bytes (freed by the caller with FreeReply), or null with
-    // length 0 and result 10100 when the send failed.
-    uint8_t* SendGameMsgForReply(int type, uint32_t& result, uint32_t& length, const void* payload,
-                                 uint32_t payloadLength);
+    // The same with a reply: the reply (empty, with result 10100, when the send failed).
+    ServerReply SendGameMsgForReply(int type, uint32_t& result, const void* payload, uint32_t payloadLength);
     // Ids above 220000: a failure with a reply wanted is logged; a request without a reply whose
     // send did not happen fails with 10100 (1031 when not connected).
-    int ProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload, uint32_t& result,
-                       uint8_t*& reply, int replyWanted) override;
+    int ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length, uint32_t& result,
+                       ServerReply& reply, int replyWanted) override;
     int GetRequestTimeout(uint32_t id) override;
 
 private:
@@ -265,6 +264,6 @@ public:
     int TakeAllowance(int value);
     int SendRechargeNotice(int source);
     // The mahjong layer's rule without its log line.
-    int ProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload, uint32_t& result,
-                       uint8_t*& reply, int replyWanted) override;
+    int ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length, uint32_t& result,
+                       ServerReply& reply, int replyWanted) override;
 };

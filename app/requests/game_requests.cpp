@@ -9,6 +9,7 @@
 #include "app/requests/game_connection.h"
 #include "app/notifications/game_notify.h"
 #include "app/requests/request_record.h"
+#include "app/requests/result_text_table.h"
 #include "platform/clock.h"
 
 namespace {
@@ -16,26 +17,28 @@ namespace {
 constexpr const char* kTextNoObject = "对象不存在。";
 constexpr const char* kTextNoEnterReply = "服务器未回应登入请求!";
 
+// The codes that keep a player at the table, with what they say.
+const ResultTextRow kLeaveRefusals[] = {
+    {RC_KEEP_PLAYING, "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)"},
+    {RC_RANDOM_SEAT_WAIT, "系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。", ResultFill::ReplyWord0},
+    {RC_WAIT_RESULT_SUBMIT, "离开游戏失败，请等待本局结果提交。"},
+};
+
 } // namespace
 
 // ---- helpers -------------------------------------------------------------------------------------
 
 int CGameConnection::Send(std::string& error, uint32_t id, const void* payload, uint32_t payloadLength,
-                          int replyWanted, uint32_t& result, uint8_t*& reply, uint32_t& length)
+                          int replyWanted, uint32_t& result, ServerReply& reply)
 {
-    reply = nullptr;
-    length = payloadLength;
-    return ProcessRequest(error, id, length, payload, result, reply, replyWanted);
+    return ProcessRequest(error, id, payload, payloadLength, result, reply, replyWanted);
 }
 
 int CGameConnection::SendOnly(std::string& error, uint32_t id, const void* payload, uint32_t payloadLength,
                               int replyWanted, uint32_t& result)
 {
-    uint8_t* reply = nullptr;
-    uint32_t length = 0;
-    const int ok = Send(error, id, payload, payloadLength, replyWanted, result, reply, length);
-    FreeReply(reply);
-    return ok;
+    ServerReply reply;   // not read
+    return Send(error, id, payload, payloadLength, replyWanted, result, reply);
 }
 
 int CGameConnection::SendNotice(uint32_t id, const RequestRecord& record)
@@ -49,14 +52,10 @@ CGameConnection::RecordReply CGameConnection::SendForRecord(std::string& error, 
                                                             uint32_t payloadLength, uint32_t& result, void* out,
                                                             size_t size, size_t needed)
 {
-    uint32_t length = 0;
-    uint8_t* reply = nullptr;
-    if (!Send(error, id, payload, payloadLength, 1, result, reply, length)) {
-        FreeReply(reply);
+    ServerReply reply;
+    if (!Send(error, id, payload, payloadLength, 1, result, reply))
         return RecordReply::NotSent;
-    }
-    const bool copied = result == RC_SUCCESS && CopyReplyRecord(reply, length, out, size, needed);
-    FreeReply(reply);
+    const bool copied = result == RC_SUCCESS && CopyReplyRecord(reply.Data(), reply.Length(), out, size, needed);
     return copied ? RecordReply::Copied : RecordReply::Refused;
 }
 
@@ -187,26 +186,25 @@ int CGameConnection::EnterGame(std::string& error)
     payload.Bytes(0, &record, sizeof record);
     if (app->HasRoomType40()) payload.Bytes(sizeof record, &brief, sizeof brief);
 
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    if (!Send(error, REQ_ENTER_GAME, payload.Data(), payload.Size(), 1, result, reply, length)) {
-        FreeReply(reply);
+    uint32_t result = 0;
+    ServerReply reply;
+    if (!Send(error, REQ_ENTER_GAME, payload.Data(), payload.Size(), 1, result, reply)) {
         error = kTextNoEnterReply;
         return 0;
     }
     int ok = 1;
     switch (result) {
     case RC_ENTER_TABLE_RECORD:
-        StoreTableRecord(reply, length);
-        app->OnEnterTableRecord(reply, length);
+        StoreTableRecord(reply.Data(), reply.Length());
+        app->OnEnterTableRecord(reply.Data(), reply.Length());
         break;
     case RC_ENTER_TABLE_PLAYERS:
-        StoreTablePlayers(reply, length);
-        app->OnEnterTablePlayers(reply, length);
+        StoreTablePlayers(reply.Data(), reply.Length());
+        app->OnEnterTablePlayers(reply.Data(), reply.Length());
         break;
     case RC_ENTER_TABLE_STATE:
-        StoreTableSnapshot(reply, length);
-        app->OnEnterTableState(reply, length);
+        StoreTableSnapshot(reply.Data(), reply.Length());
+        app->OnEnterTableState(reply.Data(), reply.Length());
         break;
     case RC_WAIT_RESULT_SUBMIT:
         error = "进入游戏失败，请等待本局结果提交。";
@@ -216,7 +214,6 @@ int CGameConnection::EnterGame(std::string& error)
         ok = 0;
         break;
     }
-    FreeReply(reply);
     return ok;
 }
 
@@ -237,16 +234,15 @@ int CGameConnection::EnterMatch(std::string& error)
         error = kTextNoObject;
         return 0;
     }
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    if (!Send(error, REQ_ENTER_MATCH, &record, sizeof record, 1, result, reply, length)) {
-        FreeReply(reply);
+    uint32_t result = 0;
+    ServerReply reply;
+    if (!Send(error, REQ_ENTER_MATCH, &record, sizeof record, 1, result, reply)) {
         error = kTextNoEnterReply;
         return 0;
     }
     int ok = 1;
     switch (result) {
-    case RC_MATCH_ENTERED: app->OnMatchEntered(reply, length); break;
+    case RC_MATCH_ENTERED: app->OnMatchEntered(reply.Data(), reply.Length()); break;
     case RC_MATCH_NO_SIGNUP: app->ShowMatchBoard(MatchBoard::NoSignUp); break;
     case RC_MATCH_WASHOUT: app->ShowMatchBoard(MatchBoard::Washout); break;
     case RC_MATCH_STARTED: app->ShowMatchBoard(MatchBoard::Started); break;
@@ -257,13 +253,10 @@ int CGameConnection::EnterMatch(std::string& error)
     case RC_MATCH_SYSTEM_REJECTED: app->ShowMatchBoard(MatchBoard::SystemRejected); break;
     case RC_MATCH_LATE: app->ShowMatchBoard(MatchBoard::Late); break;
     case RC_MATCH_TEXT_CLOSE:
-        app->ShowTextAndClose(reply ? std::string(reinterpret_cast<const char*>(reply),
-                                                  strnlen(reinterpret_cast<const char*>(reply), length))
-                                    : std::string());
+        app->ShowTextAndClose(reply.Text());
         break;
     default: ok = 0; break;
     }
-    FreeReply(reply);
     return ok;
 }
 
@@ -296,33 +289,13 @@ int CGameConnection::LeaveGame(std::string& error, int userId, int chair)
 {
     error.clear();
     const RequestRecord record = LeaveRecord(*this, Identity(), userId, chair);
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, REQ_LEAVE_GAME, record.Data(), record.Size(), 1, result, reply, length);
-    int refused = 0;
-    if (sent) {
-        switch (result) {
-        case RC_KEEP_PLAYING:
-            error = "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)";
-            refused = 1;
-            break;
-        case RC_RANDOM_SEAT_WAIT: {
-            char text[160];
-            std::snprintf(text, sizeof text, "系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。",
-                          ReplyWord(reply, length, 0));
-            error = text;
-            refused = 1;
-            break;
-        }
-        case RC_WAIT_RESULT_SUBMIT:
-            error = "离开游戏失败，请等待本局结果提交。";
-            refused = 1;
-            break;
-        default: break;
-        }
-    }
-    FreeReply(reply);
-    return refused;
+    uint32_t result = 0;
+    ServerReply reply;
+    if (!Send(error, REQ_LEAVE_GAME, record.Data(), record.Size(), 1, result, reply)) return 0;
+    const ResultTextRow* refusal = FindResultRow(kLeaveRefusals, result);
+    if (!refusal) return 0;
+    error = ResultRowText(*refusal, ResultTextSource{reply.Data(), reply.Length(), {}});
+    return 1;
 }
 
 // ---- table state and start -----------------------------------------------------------------------
@@ -331,12 +304,11 @@ int CGameConnection::QueryGameRunning()
 {
     const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
     std::string error;
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, REQ_QUERY_GAME_RUNNING, record.Data(), record.Size(), 1, result, reply, length);
+    uint32_t result = 0;
+    ServerReply reply;
+    const int sent = Send(error, REQ_QUERY_GAME_RUNNING, record.Data(), record.Size(), 1, result, reply);
     CGameApp* app = GetGameApp();
-    if (sent && app && ReplyHasWords(reply, length, 1)) app->Room().options = ReplyWord(reply, length, 0);
-    FreeReply(reply);
+    if (sent && app && reply.HasWords(1)) app->Room().options = reply.Word(0);
     return sent && result == RC_GAME_RUNNING ? 1 : 0;
 }
 
@@ -344,12 +316,11 @@ int CGameConnection::QueryTableSnapshot()
 {
     const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
     std::string error;
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, REQ_QUERY_TABLE_SNAPSHOT, record.Data(), record.Size(), 1, result, reply, length);
-    const int ok = sent && result == RC_SUCCESS && reply && length > 0;
-    if (ok) StoreTableSnapshot(reply, length);
-    FreeReply(reply);
+    uint32_t result = 0;
+    ServerReply reply;
+    const int sent = Send(error, REQ_QUERY_TABLE_SNAPSHOT, record.Data(), record.Size(), 1, result, reply);
+    const int ok = sent && result == RC_SUCCESS && !reply.Empty();
+    if (ok) StoreTableSnapshot(reply.Data(), reply.Length());
     return ok ? 1 : 0;
 }
 
@@ -364,20 +335,19 @@ int CGameConnection::StartGame(std::string& error)
 namespace {
 
 // The outcome of 201165 and 201302.
-int FinishStart(CGameApp* app, int sent, uint32_t result, uint8_t*& reply, uint32_t length)
+int FinishStart(CGameApp* app, int sent, uint32_t result, const ServerReply& reply)
 {
     int ok = 0;
     if (sent && app) {
         if (result == RC_SILVER_TOO_LOW) {
-            app->OnSilverTooLow(reply, length);
+            app->OnSilverTooLow(reply.Data(), reply.Length());
         } else if (result == RC_SILVER_TOO_HIGH) {
-            app->OnSilverTooHigh(reply, length);
+            app->OnSilverTooHigh(reply.Data(), reply.Length());
         } else if (result == RC_SUCCESS) {
             if (GameBoardServices* board = app->GetGameBoard()) board->CancelPendingAction();
             ok = 1;
         }
     }
-    FreeReply(reply);
     return ok;
 }
 
@@ -387,10 +357,10 @@ int CGameConnection::StartGameChecked(std::string& error)
 {
     error.clear();
     const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, REQ_START_GAME_CHECKED, record.Data(), record.Size(), 1, result, reply, length);
-    return FinishStart(GetGameApp(), sent, result, reply, length);
+    uint32_t result = 0;
+    ServerReply reply;
+    const int sent = Send(error, REQ_START_GAME_CHECKED, record.Data(), record.Size(), 1, result, reply);
+    return FinishStart(GetGameApp(), sent, result, reply);
 }
 
 int CGameConnection::Req201302(std::string& error)
@@ -399,10 +369,10 @@ int CGameConnection::Req201302(std::string& error)
     CGameApp* app = GetGameApp();
     if (!app || app->IsLookOn() || !app->HasRoomType2() || !app->HasRoomType80()) return 0;
     const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, REQ_201302, record.Data(), record.Size(), 1, result, reply, length);
-    return FinishStart(app, sent, result, reply, length);
+    uint32_t result = 0;
+    ServerReply reply;
+    const int sent = Send(error, REQ_201302, record.Data(), record.Size(), 1, result, reply);
+    return FinishStart(app, sent, result, reply);
 }
 
 int CGameConnection::ChangeTable(std::string& error)

@@ -10,6 +10,7 @@
 
 #include "app/requests/game_requests.h"
 #include "app/notifications/visit_data.h"
+#include "platform/bytes.h"
 
 class RequestRecord {
 public:
@@ -17,10 +18,7 @@ public:
 
     RequestRecord& Word(size_t byte, int64_t value)
     {
-        if (byte + 4 <= m_bytes.size()) {
-            const auto v = static_cast<uint32_t>(value);
-            for (int i = 0; i < 4; ++i) m_bytes[byte + i] = static_cast<uint8_t>(v >> (8 * i));
-        }
+        if (byte + 4 <= m_bytes.size()) plat::StoreLe32(m_bytes.data() + byte, static_cast<uint32_t>(value));
         return *this;
     }
     // The text in a field of fieldBytes (at most fieldBytes - 1 bytes and a NUL, never half a character).
@@ -45,10 +43,8 @@ private:
 // Word `index` of a reply; 0 when the reply does not hold it.
 inline int32_t ReplyWord(const uint8_t* reply, uint32_t length, size_t index)
 {
-    const size_t at = index * 4;
-    if (!reply || at + 4 > length) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(reply[at]) | static_cast<uint32_t>(reply[at + 1]) << 8 |
-                                static_cast<uint32_t>(reply[at + 2]) << 16 | static_cast<uint32_t>(reply[at + 3]) << 24);
+    plat::ByteReader reader(reply, length);
+    return reader.I32At(index * 4);
 }
 inline bool ReplyHasWords(const uint8_t* reply, uint32_t length, size_t words)
 {
@@ -57,10 +53,10 @@ inline bool ReplyHasWords(const uint8_t* reply, uint32_t length, size_t words)
 // A signed 64-bit value at byte `at`; 0 when missing.
 inline int64_t ReplyInt64(const uint8_t* reply, uint32_t length, size_t at)
 {
-    if (!reply || at + 8 > length) return 0;
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | reply[at + i];
-    return static_cast<int64_t>(v);
+    plat::ByteReader reader(reply, length);
+    const uint64_t low = reader.U32At(at);
+    const uint64_t high = reader.U32At(at + 4);
+    return reader.ok() ? static_cast<int64_t>(high << 32 | low) : 0;
 }
 
 // The request head (user, room, table, chair) followed by zeros up to size bytes.

@@ -6,6 +6,7 @@
 #include "app/requests/game_connection.h"
 #include "app/requests/game_requests.h"
 #include "app/requests/request_record.h"
+#include "app/requests/result_text_table.h"
 
 int CGameConnection::GetDibaoConfig(std::string& error, int value, uint32_t out[kDibaoConfigWords])
 {
@@ -39,12 +40,11 @@ int CGameConnection::SendTakeDibao(std::string& error, uint32_t id, const void* 
 {
     error.clear();
     output = 0;
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, id, payload, size, 1, result, reply, length);
+    uint32_t result = 0;
+    ServerReply reply;
+    const int sent = Send(error, id, payload, size, 1, result, reply);
     const int ok = sent && result == RC_SUCCESS;
-    if (ok && ReplyHasWords(reply, length, 1)) output = ReplyWord(reply, length, 0);
-    FreeReply(reply);
+    if (ok && reply.HasWords(1)) output = reply.Word(0);
     return ok ? 1 : 0;
 }
 
@@ -64,6 +64,16 @@ int CGameConnection::TakeDibaoEx(std::string& error, int value, int kind, int& o
     return SendTakeDibao(error, REQ_TAKE_DIBAO_EX, record.Data(), record.Size(), output);
 }
 
+namespace {
+
+const ResultTextRow kSilverAwardTexts[] = {
+    {RC_REQUEST_NOT_DONE, "请求处理失败。"},
+    {RC_ABOVE_ROOM_MAX, "高于房间最高银子限制【%d两】。", ResultFill::ReplyWord0},
+    {RC_STORE_FORBIDDEN, "系统禁止在【%s】里存放银子。", ResultFill::Title},
+};
+
+} // namespace
+
 int CGameConnection::TakeSilverAward(std::string& error, int amount)
 {
     if (amount < 0) return 0;
@@ -77,29 +87,16 @@ int CGameConnection::TakeSilverAward(std::string& error, int amount)
             .Word(12, app->GetTableNo())
             .Word(16, app->GetMyChair());
     record.Word(20, amount).Text(28, kMachineIdBytes, GetMachineId());
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    if (!Send(error, REQ_TAKE_SILVER_AWARD, record.Data(), record.Size(), 1, result, reply, length)) {
-        FreeReply(reply);
+    uint32_t result = 0;
+    ServerReply reply;
+    if (!Send(error, REQ_TAKE_SILVER_AWARD, record.Data(), record.Size(), 1, result, reply))
         return 0;
-    }
-    int ok = 0;
-    char text[256];
-    switch (result) {
-    case RC_SUCCESS: ok = 1; break;
-    case RC_REQUEST_NOT_DONE: error = "请求处理失败。"; break;
-    case RC_ABOVE_ROOM_MAX:
-        std::snprintf(text, sizeof text, "高于房间最高银子限制【%d两】。", ReplyWord(reply, length, 0));
-        error = text;
-        break;
-    case RC_STORE_FORBIDDEN:
-        std::snprintf(text, sizeof text, "系统禁止在【%s】里存放银子。", app ? app->GetGameTitle() : "");
-        error = text;
-        break;
-    default: GetGeneralResultText(error, result); break;
-    }
-    FreeReply(reply);
-    return ok;
+    if (result == RC_SUCCESS) return 1;
+    if (const ResultTextRow* row = FindResultRow(kSilverAwardTexts, result))
+        error = ResultRowText(*row, ResultTextSource{reply.Data(), reply.Length(), app ? app->GetGameTitle() : ""});
+    else
+        GetGeneralResultText(error, result);
+    return 0;
 }
 
 namespace {

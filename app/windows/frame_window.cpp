@@ -12,7 +12,7 @@
 #include "app/core/hall_link.h"
 #include "net/qfx_log.h"
 #include "net/qfx_request.h"
-#include "net/qfx_wire.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/http.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(QfxGetU32(record + offset)); }
+int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(plat::LoadLe32(record + offset)); }
 
 // The hall's notice interval in seconds as timer milliseconds: none for a negative one, and a
 // long one stays long instead of wrapping to a short period.

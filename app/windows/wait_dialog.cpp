@@ -10,6 +10,38 @@
 #include "platform/window.h"
 #include "net/qfx_log.h"
 
+std::string ResolveSkinFile(const std::string& skinIniPath, const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':')) return {};
+    std::vector<std::string> parts;
+    std::string part;
+    auto endPart = [&]() -> bool {
+        if (part == "..") {
+            if (parts.empty()) return false;   // above the skin folder
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+        return true;
+    };
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x81 && i + 1 < name.size()) {   // a GBK pair: its second byte may be 0x5C
+            part.append(name, i, 2);
+            ++i;
+        } else if (c == '/' || c == '\\') {
+            if (!endPart()) return {};
+        } else {
+            part.push_back(static_cast<char>(c));
+        }
+    }
+    if (!endPart() || parts.empty()) return {};
+    std::string file = QfxGetPathParts(skinIniPath, QFX_PATH_DRIVE | QFX_PATH_DIR);
+    for (size_t i = 0; i < parts.size(); ++i) file += (i ? "/" : "") + parts[i];
+    return file;
+}
+
 namespace {
 
 uint32_t PixelOf(COLORREF c)
@@ -273,8 +305,9 @@ void CWaitDlg::LoadSkin()
     if (!m_skinPath.empty()) {
         char name[259] = {};
         plat::GetProfileString("BitmapResource", "CommDlgBK", "", name, sizeof name, m_skinPath.c_str());
-        if (name[0]) {
-            const std::string file = QfxGetPathParts(m_skinPath, QFX_PATH_DRIVE | QFX_PATH_DIR) + name;
+        const std::string file = ResolveSkinFile(m_skinPath, name);
+        if (name[0] && file.empty()) QfxLog("skin picture \"%s\" is outside the skin folder: not read", name);
+        if (!file.empty()) {
             if (auto data = plat::ReadWholeFile(file, 16u << 20)) {
                 plat::DecodedImage image;
                 if (plat::DecodeImage(reinterpret_cast<const uint8_t*>(data->data()), data->size(),

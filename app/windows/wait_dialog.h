@@ -33,6 +33,11 @@ constexpr uint32_t kWaitHideTimerId = 100;
 constexpr uint32_t kWaitBarPeriodMs = 200;
 constexpr COLORREF kButtonFaceColor = 0xF0F0F0;
 
+// A file named in a skin ini file, taken relative to that file's folder: the folder's path and the
+// name's parts ('\\' or '/' separated, "." and ".." resolved). Empty when the name is empty,
+// absolute (a leading separator or a drive) or climbs out of the skin folder.
+std::string ResolveSkinFile(const std::string& skinIniPath, const std::string& name);
+
 // Where the dialog's pixels are shown. Called on the dialog's thread only.
 class WaitWindowHost {
 public:

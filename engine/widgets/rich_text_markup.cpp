@@ -1,5 +1,7 @@
 #include "engine/widgets/rich_text_markup.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include "engine/kernel/text_values.h"
 #include "platform/textcodec.h"
@@ -74,6 +76,94 @@ void WalkRichText(const char* text, RichTextSink& sink)
         }
         if (pos > len) pos = len;   // a hook that moved the position past the end
     }
+}
+
+namespace {
+
+// Copies what the walk reads, leaving out the link tags. Recognition answers as the view's do, so
+// the walk here takes the same path as the view's; a tag's bytes are known from where it starts:
+// "<inner>" or a '#' form of inner's length.
+class LinkStripper : public RichTextSink {
+public:
+    explicit LinkStripper(const char* text) : m_text(text) {}
+
+    int WalkChar(const char* p) override
+    {
+        const size_t at = static_cast<size_t>(p - m_text);
+        const int n = std::max(RichCharBytes(p), 1);
+        // A '<' never closed that names a link would open one if more text ever followed:
+        // nothing of it is kept. (An escaped one comes with its '#' not yet copied.)
+        const bool escaped = at > 0 && m_text[at - 1] == '#' && m_copied < at;
+        if (*p == '<' && !escaped && !std::strchr(p, '>') && HoldsUrl(p)) {
+            Keep(at);
+            m_copied = std::strlen(m_text);
+        }
+        Keep(at + static_cast<size_t>(n));   // an escape's '#' and skipped bytes come along
+        return n;
+    }
+    int WalkTag(const std::string& inner) override
+    {
+        if (IsLink(inner)) return Drop(inner);
+        return Keep(inner, ReadRichTextTag(inner, INT32_MAX, false).recognised);
+    }
+    int WalkObjectTag(const std::string& inner) override
+    {
+        if (IsLink(inner)) return Drop(inner);
+        return Keep(inner, ReadRichObjectTag(inner).kind != RichObjectKind::None);
+    }
+    void WalkReset() override {}
+    size_t& WalkPosition() override { return m_pos; }
+
+    std::string Finish()
+    {
+        Keep(std::strlen(m_text));
+        return std::move(m_out);
+    }
+
+private:
+    // Only tags in angle brackets can carry a link; '#' forms are at most five bytes.
+    bool IsLink(const std::string& inner) const { return m_text[m_pos] == '<' && HoldsUrl(inner); }
+    static bool HoldsUrl(const std::string& text)
+    {
+        std::string lower(text);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return lower.find("url") != std::string::npos;
+    }
+    size_t TagEnd(const std::string& inner) const
+    {
+        return m_pos + inner.size() + (m_text[m_pos] == '<' ? 2 : 0);
+    }
+    void Keep(size_t end)
+    {
+        if (end > m_copied) m_out.append(m_text + m_copied, end - m_copied);
+        if (end > m_copied) m_copied = end;
+    }
+    int Keep(const std::string& inner, bool recognised)
+    {
+        if (recognised) Keep(TagEnd(inner));
+        return recognised ? 1 : 0;
+    }
+    int Drop(const std::string& inner)
+    {
+        Keep(m_pos);
+        m_copied = TagEnd(inner);
+        return 1;
+    }
+
+    const char* m_text;
+    size_t m_pos = 0;
+    size_t m_copied = 0;
+    std::string m_out;
+};
+
+} // namespace
+
+std::string StripRichTextLinks(const std::string& text)
+{
+    LinkStripper stripper(text.c_str());
+    WalkRichText(text.c_str(), stripper);
+    return stripper.Finish();
 }
 
 std::string RichTagValue(const std::string& inner, const char* keyword, bool* found)

@@ -45,6 +45,13 @@ public:
 // Walks text from the sink's position to the terminator.
 void WalkRichText(const char* text, RichTextSink& sink);
 
+// The markup with every tag that could make a link taken out, read by the walk above (the one the
+// view renders with), so what is left has the same characters, escapes and tags the view would
+// have read and starts no link in any view: a tag whose inner text holds "url" in any case
+// (url=, url_text=, url_load=, url_btn=, and any tag around one) goes; everything else is kept
+// byte for byte. The result ends at the text's first NUL.
+std::string StripRichTextLinks(const std::string& text);
+
 // Named values of the text tags, applied by the view in this order.
 struct RichTextTag {
     bool notify = false;

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "app/windows/comm_thread.h"
+#include "app/windows/wait_dialog.h"
 #include "app/requests/game_connection.h"
 #include "app/core/result_codes.h"
 #include "app_test_support.h"
@@ -236,14 +238,14 @@ TEST_F(CommThreadTest, WaitBarAnimatesWhileTheUiThreadIsBlocked)
     int proxyFailed = 0;
     ASSERT_EQ(connection.ConnectServer("", "127.0.0.1", server.Port(), proxyFailed), 1);
     std::string error;
-    uint32_t length = 0, result = 0;
-    uint8_t* reply = nullptr;
+    uint32_t result = 0;
+    ServerReply reply;
     // 229000 waits 5 s; the server's silence ends it. Give up sooner by closing from the ticker side.
     std::thread closer([&] {
         WaitFor([&] { return rotationsWhileBlocked.load() >= 6; }, 4000);
         connection.Close();   // ends the wait at once
     });
-    EXPECT_EQ(connection.ProcessRequest(error, 229000, length, nullptr, result, reply, 1), 0);
+    EXPECT_EQ(connection.ProcessRequest(error, 229000, nullptr, 0, result, reply, 1), 0);
     blocked = false;
     ticker.join();
     closer.join();
@@ -286,10 +288,9 @@ TEST_F(CommThreadTest, TimedTextHidesAfterItsSecondsAndALaterTextDoesNotStopIt)
     EXPECT_TRUE(relay.Stop(kStopCeilingMs));
 }
 
-TEST_F(CommThreadTest, SkinGivesBarColoursAndBackground)
+// A 2 x 1 BMP, 24-bit: a blue pixel then a red one, the row padded to 8 bytes.
+void WriteTwoPixelBmp(const std::filesystem::path& file)
 {
-    apptest::TempHome home;
-    // A 2 x 1 BMP, 24-bit: a blue pixel then a red one, the row padded to 8 bytes.
     std::vector<uint8_t> bmp;
     auto put = [&](uint32_t v, int n) {
         for (int i = 0; i < n; ++i) bmp.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -301,7 +302,14 @@ TEST_F(CommThreadTest, SkinGivesBarColoursAndBackground)
         put(0, 4);
     const uint8_t row[] = {255, 0, 0, 0, 0, 255, 0, 0};
     bmp.insert(bmp.end(), row, row + sizeof row);
-    std::ofstream(home.Path() / "bk.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+}
+
+TEST_F(CommThreadTest, SkinGivesBarColoursAndBackground)
+{
+    apptest::TempHome home;
+    WriteTwoPixelBmp(home.Path() / "bk.bmp");
     std::ofstream(home.Path() / "skin.ini")
         << "[BitmapResource]\r\nCommDlgBK=bk.bmp\r\n[CommColors]\r\nWaitBarfg=0 0 0\r\nWaitBarbg=90 90 90\r\n";
     CGameCommThread relay(&m_host, home.Text() + "skin.ini");
@@ -316,6 +324,55 @@ TEST_F(CommThreadTest, SkinGivesBarColoursAndBackground)
     const CWaitBar& bar = relay.WaitDialog().Bar();
     EXPECT_EQ(bar.Step(0), -30);
     EXPECT_EQ(bar.Band(3), 0u);
+}
+
+TEST_F(CommThreadTest, SkinPicturesComeOnlyFromTheSkinFolder)
+{
+    apptest::TempHome home;
+    WriteTwoPixelBmp(home.Path() / "outside" / "x.bmp");
+    WriteTwoPixelBmp(home.Path() / "skins" / "green" / "pics" / "bk.bmp");
+    const struct {
+        const char* name;
+        bool drawn;
+    } cases[] = {
+        {"..\\..\\outside\\x.bmp", false},
+        {"../../outside/x.bmp", false},
+        {"pics\\..\\..\\..\\outside\\x.bmp", false},
+        {"pics\\.\\bk.bmp", true},
+        {"pics\\..\\pics\\bk.bmp", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(home.Path() / "skins" / "green" / "skin.ini") << "[BitmapResource]\r\nCommDlgBK=" << c.name << "\r\n";
+        MemoryWaitWindowHost host;
+        CGameCommThread relay(&host, home.Text() + "skins/green/skin.ini");
+        ASSERT_TRUE(relay.Start());
+        ASSERT_TRUE(CGameCommThread::PostWaitText(relay.ThreadId(), "稍候", 0));
+        ASSERT_TRUE(WaitFor([&] { return host.Visible(); }, 5000));
+        EXPECT_TRUE(relay.Stop(kStopCeilingMs));
+        EXPECT_EQ(host.Frame()[0], c.drawn ? 0xFF0000FFu : PixelOf(kButtonFaceColor));
+    }
+}
+
+TEST(SkinFile, NamesAreTakenInsideTheSkinFolder)
+{
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {
+        {"bk.bmp", "/s/skin/bk.bmp"},
+        {"a\\b/c.bmp", "/s/skin/a/b/c.bmp"},
+        {".\\a\\..\\c.bmp", "/s/skin/c.bmp"},
+        {"\xB0\x5C.bmp", "/s/skin/\xB0\x5C.bmp"},   // a GBK pair whose second byte is '\\'
+        {"..\\x.bmp", ""},
+        {"a\\..\\..\\x.bmp", ""},
+        {"/etc/x.bmp", ""},
+        {"\\x.bmp", ""},
+        {"C:\\x.bmp", ""},
+        {"", ""},
+        {"a\\..", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ResolveSkinFile("/s/skin/skin.ini", c.name), c.file) << c.name;
 }
 
 TEST_F(CommThreadTest, WithoutSkinTheBoxHasTheButtonFaceAndDefaultBar)

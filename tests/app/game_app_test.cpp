@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "app_test_support.h"
 #include "net/loopback_peer.h"
 #include "net/net_events.h"
+#include "net/qfx_log.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/msgloop.h"
 #include "platform/profile.h"
@@ -257,6 +262,52 @@ TEST_F(GameAppTest, RefusedVersionKeepsTheServersVersionAndTellsTheHall)
     for (int i = 0; i < 5000 && relay->WaitDialog().Text().empty(); ++i) plat::SleepMs(2);
     EXPECT_TRUE(relay->Stop(10000));
     EXPECT_EQ(relay->WaitDialog().Text(), "您的游戏程序太旧了,必须下载新的程序才能玩游戏。");
+}
+
+TEST_F(GameAppTest, WithoutADisplayItSaysSoTellsTheHallAndConnectsNowhere)
+{
+    // The desktop backend with a video driver that cannot open, as without DISPLAY.
+    ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Sdl));
+    AnswerVersion(3, 1);
+    std::string logFile;
+    {
+        TestApp app;
+        ::testing::internal::CaptureStderr();
+        const int started = app.InitInstance(LaunchLine(m_peer->Port()));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        logFile = QfxLogFilePath();
+        plat::SelectDisplay(plat::DisplayKind::Headless);
+        EXPECT_EQ(started, 0);
+        EXPECT_EQ(said.rfind("kwzp: the display cannot be opened", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(app.calls.log, (std::vector<std::string>{"status 0"}));
+        EXPECT_EQ(app.GetCommThread(), nullptr);
+    }
+    EXPECT_EQ(m_peer->Connections(), 0);
+    std::ifstream log(logFile);
+    const std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lines.find("kwzp: the display cannot be opened"), std::string::npos) << logFile;
+
+    // Headless, as asked by KWZP_PLATFORM, it starts.
+    TestApp headless;
+    EXPECT_EQ(headless.InitInstance(LaunchLine(m_peer->Port())), 1);
+}
+
+TEST_F(GameAppTest, WithoutADesktopNamedTheDisplayDoesNotOpenInvisibly)
+{
+    // No DISPLAY, no WAYLAND_DISPLAY and no driver asked for: SDL would fall back to a driver that
+    // shows nothing, so the display counts as not opened.
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Sdl));
+    std::string why;
+    const bool opened = plat::OpenDisplay(&why);
+    plat::SelectDisplay(plat::DisplayKind::Headless);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(why.rfind("the display cannot be opened", 0), 0u) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos);
 }
 
 TEST_F(GameAppTest, KeyFileReadableByOthersIsNotUsed)

@@ -100,28 +100,27 @@ TEST_F(ConnectionTest, ReplyCarriesCodeDataAndTextAndCountsItsTime)
     Connect();
     const Bytes payload = Words({1, 2, 3});
     std::string error = "caller's text";
-    uint32_t length = static_cast<uint32_t>(payload.size());
     uint32_t result = 0;
-    uint8_t* reply = nullptr;
-    ASSERT_EQ(m_connection.ProcessRequest(error, 200201, length, payload.data(), result, reply, 1), 1);
+    ServerReply reply;
+    ASSERT_EQ(m_connection.ProcessRequest(error, 200201, payload.data(), static_cast<uint32_t>(payload.size()), result,
+                                          reply, 1),
+              1);
     EXPECT_EQ(result, RC_SUCCESS);
     EXPECT_EQ(error, "caller's text");   // 10 has no text: left alone
-    ASSERT_EQ(length, payload.size());
-    EXPECT_EQ(Bytes(reply, reply + length), payload);
-    FreeReply(reply);
+    ASSERT_EQ(reply.Length(), payload.size());
+    EXPECT_EQ(Bytes(reply.Data(), reply.Data() + reply.Length()), payload);
 
-    length = 0;
-    ASSERT_EQ(m_connection.ProcessRequest(error, 200200, length, nullptr, result, reply, 1), 1);
+    ASSERT_EQ(m_connection.ProcessRequest(error, 200200, nullptr, 0, result, reply, 1), 1);
     EXPECT_EQ(result, RC_AUTH_FAILED);
     EXPECT_EQ(error, "用户认证失败。");
     EXPECT_EQ(m_connection.ReplyCount(), 2u);
 
     // Without a reply wanted: done at once, nothing measured.
-    length = 0;
     result = 77;
-    ASSERT_EQ(m_connection.ProcessRequest(error, 200300, length, nullptr, result, reply, 0), 1);
+    ASSERT_EQ(m_connection.ProcessRequest(error, 200300, nullptr, 0, result, reply, 0), 1);
     EXPECT_EQ(result, 0u);
-    EXPECT_EQ(reply, nullptr);
+    EXPECT_TRUE(reply.Empty());
+    EXPECT_EQ(reply.Data(), nullptr);
     EXPECT_EQ(m_connection.ReplyCount(), 2u);
 }
 
@@ -132,13 +131,12 @@ TEST_F(ConnectionTest, ServerTextCodeFailsWithTheTextAndNoReply)
     });
     Connect();
     std::string error;
-    uint32_t length = 0, result = 0;
-    uint8_t* reply = nullptr;
-    EXPECT_EQ(m_connection.ProcessRequest(error, 200500, length, nullptr, result, reply, 1), 0);
+    uint32_t result = 0;
+    ServerReply reply;
+    EXPECT_EQ(m_connection.ProcessRequest(error, 200500, nullptr, 0, result, reply, 1), 0);
     EXPECT_EQ(result, RC_SERVER_TEXT);
     EXPECT_EQ(error, "房间人数已满");
-    EXPECT_EQ(length, 0u);
-    EXPECT_EQ(reply, nullptr);
+    EXPECT_TRUE(reply.Empty());
 }
 
 TEST_F(ConnectionTest, NotConnectedFailsAtOnceInEveryLayerWithoutSending)
@@ -147,10 +145,10 @@ TEST_F(ConnectionTest, NotConnectedFailsAtOnceInEveryLayerWithoutSending)
         for (uint32_t id : {200110u, 229000u}) {
             SCOPED_TRACE(id);
             std::string error;
-            uint32_t length = 0, result = RC_SUCCESS;
-            uint8_t* reply = nullptr;
+            uint32_t result = RC_SUCCESS;
+            ServerReply reply;
             const uint64_t t0 = plat::SteadyMs();
-            EXPECT_EQ(m_connection.ProcessRequest(error, id, length, nullptr, result, reply, wanted), 0);
+            EXPECT_EQ(m_connection.ProcessRequest(error, id, nullptr, 0, result, reply, wanted), 0);
             EXPECT_LT(plat::SteadyMs() - t0, 2500u);   // far from the 5 s time-out
             EXPECT_EQ(result, RC_NOT_CONNECTED);
             EXPECT_EQ(error, "与服务器连接断开。");
@@ -172,10 +170,10 @@ TEST_F(ConnectionTest, EachTimeOutClassGivesUpAfterItsTime)
         SCOPED_TRACE(c.id);
         EXPECT_EQ(m_connection.GetRequestTimeout(c.id), c.seconds);
         std::string error;
-        uint32_t length = 0, result = 0;
-        uint8_t* reply = nullptr;
+        uint32_t result = 0;
+        ServerReply reply;
         const uint64_t t0 = plat::SteadyMs();
-        EXPECT_EQ(m_connection.ProcessRequest(error, c.id, length, nullptr, result, reply, 1), 0);
+        EXPECT_EQ(m_connection.ProcessRequest(error, c.id, nullptr, 0, result, reply, 1), 0);
         const uint64_t elapsed = plat::SteadyMs() - t0;
         EXPECT_GE(elapsed, static_cast<uint64_t>(c.seconds) * 100 - 5);
         EXPECT_LT(elapsed, static_cast<uint64_t>(c.seconds + 4) * 100);
@@ -192,19 +190,18 @@ TEST_F(ConnectionTest, TableActionWhoseSendDidNotHappenIsNeverSuccess)
     plat::Event started(true);
     std::thread busy([&] {
         std::string error;
-        uint32_t length = 0, result = 0;
-        uint8_t* reply = nullptr;
+        uint32_t result = 0;
+        ServerReply reply;
         started.Set();
-        m_connection.ProcessRequest(error, 200200, length, nullptr, result, reply, 1);
-        FreeReply(reply);
+        m_connection.ProcessRequest(error, 200200, nullptr, 0, result, reply, 1);
     });
     ASSERT_TRUE(started.Wait(10000));
     ASSERT_TRUE(m_peer->WaitForRequests(1, 10000));
 
     std::string error;
-    uint32_t length = 0, result = RC_SUCCESS;
-    uint8_t* reply = nullptr;
-    EXPECT_EQ(m_connection.ProcessRequest(error, 229000, length, nullptr, result, reply, 0), 0);
+    uint32_t result = RC_SUCCESS;
+    ServerReply reply;
+    EXPECT_EQ(m_connection.ProcessRequest(error, 229000, nullptr, 0, result, reply, 0), 0);
     EXPECT_EQ(result, RC_REQUEST_NOT_DONE);
     EXPECT_EQ(error, "请求发送失败。");
     EXPECT_TRUE(m_peer->SendReply(m_peer->Requests()[0].messageSerial, RC_SUCCESS, {}));
@@ -213,7 +210,7 @@ TEST_F(ConnectionTest, TableActionWhoseSendDidNotHappenIsNeverSuccess)
 
     // A table action whose send happened counts as done without a reply.
     result = 0;
-    EXPECT_EQ(m_connection.ProcessRequest(error, 229000, length, nullptr, result, reply, 0), 1);
+    EXPECT_EQ(m_connection.ProcessRequest(error, 229000, nullptr, 0, result, reply, 0), 1);
     EXPECT_TRUE(m_peer->WaitForRequests(2, 10000));
 }
 
@@ -236,7 +233,10 @@ TEST_F(ConnectionTest, VersionMatrix)
         {"server minor newer", RC_SUCCESS, Words({3, 2, 0, 0, 0, 0, 0}), 0, "您的游戏程序需要更新。", 0, 2},
         {"reply without its minor", RC_SUCCESS, Words({3}), 0, "服务器繁忙，请稍候再试。", 0, 0},
         {"empty reply", RC_SUCCESS, Bytes(), 0, "服务器繁忙，请稍候再试。", 0, 0},
-        {"result code not success", RC_REQUEST_FAILED, Words({3, 1, 0, 0, 0, 0, 0}), 0, "服务器繁忙，请稍候再试。", 0, 0},
+        // The result code is not examined: the version words decide.
+        {"same version, another code", RC_REQUEST_FAILED, Words({3, 1, 0, 0, 0, 0, 0}), 1, "", 0, 0},
+        {"newer server, code 0", 0, Words({4, 0}), 0, "您的游戏程序太旧了,必须下载新的程序才能玩游戏。", 4, 0},
+        {"short reply, another code", RC_REQUEST_FAILED, Words({3}), 0, "服务器繁忙，请稍候再试。", 0, 0},
         {"server text", RC_SERVER_TEXT, Text("维护中"), 0, "服务器繁忙，请稍候再试。", 0, 0},
     };
     std::atomic<size_t> index{0};
@@ -328,13 +328,12 @@ TEST_F(ProxyConnectTest, ConnectsThroughEveryProxyKind)
         EXPECT_TRUE(proxy.Seen().tunnelOpened);
 
         std::string error;
-        uint32_t length = 0, result = 0;
-        uint8_t* reply = nullptr;
-        ASSERT_EQ(m_connection.ProcessRequest(error, 200400, length, nullptr, result, reply, 1), 1);
+        uint32_t result = 0;
+        ServerReply reply;
+        ASSERT_EQ(m_connection.ProcessRequest(error, 200400, nullptr, 0, result, reply, 1), 1);
         EXPECT_EQ(result, RC_SUCCESS);
-        ASSERT_EQ(length, 4u);
-        EXPECT_EQ(Bytes(reply, reply + 4), Words({200400}));
-        FreeReply(reply);
+        ASSERT_EQ(reply.Length(), 4u);
+        EXPECT_EQ(Bytes(reply.Data(), reply.Data() + 4), Words({200400}));
         m_connection.Disconnect();
         proxy.Stop();
     }
@@ -357,6 +356,32 @@ TEST_F(ProxyConnectTest, UnreachableProxyIsReportedAsTheProxysFailure)
     proxyFailed = 0;
     EXPECT_EQ(m_connection.ConnectServer("", "127.0.0.1", port, proxyFailed), 0);
     EXPECT_EQ(proxyFailed, 0);
+}
+
+TEST_F(ProxyConnectTest, APortOutsideTheRangeIsRefusedOnBothPaths)
+{
+    proxytool::ProxyBehaviour behaviour;
+    behaviour.kind = proxytool::ProxyKind::Socks5;
+    proxytool::ProxyServer proxy(behaviour);
+    ASSERT_TRUE(proxy.Start());
+    const int port = m_peer->Port();
+    for (int need : {1, 0}) {
+        SCOPED_TRACE(need);
+        UseProxy(PROXY_SOCKS5, proxy.Port());
+        if (need == 0) {
+            plat::WriteProfileString("PROXY", "Need", "0", (m_home.Text() + "GameHall.ini").c_str());
+            m_connection.LoadProxySettings(m_home.Text() + "GameHall.ini");
+        }
+        for (int wrapped : {port + 65536, port - 65536, 0, -1}) {
+            SCOPED_TRACE(wrapped);
+            int proxyFailed = 0;
+            EXPECT_EQ(m_connection.ConnectServer("", "127.0.0.1", wrapped, proxyFailed), 0);
+            EXPECT_EQ(proxyFailed, 0);
+        }
+    }
+    EXPECT_FALSE(proxy.Seen().tunnelOpened);
+    EXPECT_EQ(m_peer->Connections(), 0);
+    proxy.Stop();
 }
 
 TEST(ProxySettings, DefaultsWhenTheHallHasNone)

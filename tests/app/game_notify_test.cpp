@@ -210,6 +210,28 @@ TEST_F(NotifyTest, PlayerEnteredCountsOnlyEmptyChairsAndNeverBeyondFour)
     EXPECT_EQ(app.GetUserIdAtChair(3), 2007);
 }
 
+TEST_F(NotifyTest, PlayerEnteredTakesOnlyTheTablesChairsAndMovesAUserSeatedElsewhere)
+{
+    app.ClearGameStarted();
+    *app.SeatRecord(3) = GameUserRecord{};
+    app.Table().seatCount = 3;
+    for (int chair : {4, 5, 7}) {
+        SCOPED_TRACE(chair);
+        app.log.clear();
+        Send(211011, Brief(2001, 5, chair, "第五人"));
+        EXPECT_TRUE(app.log.empty());
+        EXPECT_FALSE(app.IsChairOccupied(chair));
+        EXPECT_EQ(app.Table().seatCount, 3);
+    }
+    // User 1000 at chair 0 enters again at chair 3: chair 0 is left, one seat is counted.
+    app.log.clear();
+    Send(211011, Brief(1000, 5, 3, "东家"));
+    EXPECT_EQ(app.log, (Log{"view.left 1000", "view.entered 1000 3"}));
+    EXPECT_FALSE(app.IsChairOccupied(0));
+    EXPECT_EQ(app.GetUserIdAtChair(3), 1000);
+    EXPECT_EQ(app.Table().seatCount, 3);
+}
+
 Bytes Left(int userId, int chair, int table, int agreed)
 {
     return Bytes(36).Word(0, userId).Word(4, chair).Word(28, table).Word(32, agreed);
@@ -465,6 +487,58 @@ TEST_F(NotifyTest, RoundInformationThenResultLeavesTheGameStartedFlagClear)
     EXPECT_EQ(app.IsGameStarted(), 0);
     EXPECT_EQ(app.log, (Log{"board.roundinfo", "board.result 2276"}));
     EXPECT_EQ(app.GetGameData()->IsDrawnRound(), 1);
+}
+
+TEST_F(NotifyTest, ARoundBlockThatIsNotWholeStartsNoRound)
+{
+    for (size_t size : {size_t(0), size_t(4), size_t(2339), size_t(2341)}) {
+        SCOPED_TRACE(size);
+        app.log.clear();
+        Send(211040, Bytes(size));
+        EXPECT_EQ(app.IsGameStarted(), 0);
+        EXPECT_TRUE(app.log.empty());
+    }
+    // A table information without its round block, or with a short one.
+    Bytes info(64 + 2 * 136);
+    info.Word(4, 8).Word(8, 2).Word(12, 1000).Word(16, 1001);
+    for (int i = 0; i < 2; ++i) info.Word(64 + 136 * i, 1000 + i).Word(64 + 136 * i + 16, i);
+    for (size_t tail : {size_t(0), size_t(100)}) {
+        SCOPED_TRACE(tail);
+        app.log.clear();
+        Bytes withTail = info;
+        const Bytes block(tail);
+        if (tail > 0) withTail.Raw(info.size(), block.data(), tail);
+        Send(211028, withTail);
+        EXPECT_EQ(app.log, (Log{"view.randomtable"}));
+        EXPECT_EQ(app.IsGameStarted(), 0);
+    }
+    // So the next player to enter is seated.
+    app.log.clear();
+    Send(211011, Brief(2001, 8, 3, "新人"));
+    EXPECT_EQ(app.log, (Log{"view.entered 2001 3"}));
+}
+
+TEST_F(NotifyTest, ARoundResultIsTakenWholeOrNotAtAll)
+{
+    Send(211040, Bytes(2340));
+    ASSERT_EQ(app.IsGameStarted(), 1);
+    const GameUserRecord before = *app.SeatRecord(0);
+    const int rounds = app.GetRoundCount();
+    for (size_t size : {size_t(0), size_t(432), size_t(2275), size_t(2277), size_t(2276 + 171)}) {
+        SCOPED_TRACE(size);
+        app.log.clear();
+        Bytes result(size);
+        for (size_t at = 96; at + 4 <= std::min<size_t>(size, 224); at += 4) result.Word(at, 55);   // scores and silver
+        Send(211080, result);
+        EXPECT_TRUE(app.log.empty());
+        EXPECT_EQ(app.IsGameStarted(), 1);
+        EXPECT_EQ(app.GetRoundCount(), rounds);
+        const GameUserRecord& after = *app.SeatRecord(0);
+        EXPECT_EQ(after.score, before.score);
+        EXPECT_EQ(after.silver, before.silver);
+        EXPECT_EQ(after.level, before.level);
+        EXPECT_EQ(after.played, before.played);
+    }
 }
 
 TEST_F(NotifyTest, TableStateStoresTheSnapshotBetweenResetAndUpdate)

@@ -344,12 +344,12 @@ TEST_F(RequestTest, GameMessageCarriesItsHeaderAndAReplyComesBackToTheCaller)
 {
     const uint8_t body[3] = {1, 2, 3};
     c.Reply(RC_SUCCESS, Bytes(12).Word(8, 5));
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = c.SendGameMsgForReply(5, result, length, body, 3);
-    ASSERT_NE(reply, nullptr);
-    EXPECT_EQ(length, 12u);
+    uint32_t result = 0;
+    const ServerReply reply = c.SendGameMsgForReply(5, result, body, 3);
+    ASSERT_NE(reply.Data(), nullptr);
+    EXPECT_EQ(reply.Length(), 12u);
+    EXPECT_EQ(reply.Word(2), 5);
     EXPECT_EQ(result, RC_SUCCESS);
-    FreeReply(reply);
     ExpectSent(229510, Bytes(23).Word(0, kRoom).Word(4, kOwnId).Word(8, 5).Word(16, 3).Raw(20, body, 3), 1);
 }
 
@@ -421,10 +421,10 @@ TEST(RequestNotSent, AnswersFailureInEveryLayer)
     EXPECT_EQ(down.Req229811(error, throwRecord), RC_NOT_CONNECTED);
     EXPECT_EQ(down.ThrowCards(error, throwRecord, result), 0);
     EXPECT_EQ(result, RC_NOT_CONNECTED);
-    uint32_t length = 5;
-    EXPECT_EQ(down.SendGameMsgForReply(1, result, length, nullptr, 0), nullptr);
+    const ServerReply none = down.SendGameMsgForReply(1, result, nullptr, 0);
+    EXPECT_EQ(none.Data(), nullptr);
     EXPECT_EQ(result, RC_REQUEST_NOT_DONE);
-    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(none.Length(), 0u);
 }
 
 TEST_F(RequestTest, AFailedSendIsNeverSuccess)
@@ -776,6 +776,34 @@ TEST_F(RequestTest, SubsidyAndAward)
         EXPECT_EQ(c.TakeSilverAward(error, 0), k.ok);
         EXPECT_EQ(error, k.text);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ServerReplyTest, ReadsOnlyInsideItsBytes)
+{
+    const ServerReply none;
+    EXPECT_TRUE(none.Empty());
+    EXPECT_FALSE(none.HasWords(1));
+    EXPECT_EQ(none.Word(0), 0);
+    EXPECT_EQ(none.Text(), "");
+
+    const uint8_t bytes[] = {'a', 'b', 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 2};
+    const ServerReply reply = ServerReply::CopyOf(bytes, sizeof bytes);
+    EXPECT_EQ(reply.Length(), sizeof bytes);
+    EXPECT_EQ(reply.Text(), "ab");
+    EXPECT_TRUE(reply.HasWords(3));
+    EXPECT_FALSE(reply.HasWords(4));
+    EXPECT_EQ(reply.Word(1), INT32_MAX);
+    EXPECT_EQ(reply.Word(3), 0);   // one byte of it only
+    EXPECT_EQ(reply.Int64At(4), 0x17FFFFFFFLL);
+    EXPECT_EQ(reply.Int64At(8), 0);
+    EXPECT_EQ(reply.Int64At(SIZE_MAX - 2), 0);
+
+    const char unterminated[] = {'x', 'y'};
+    EXPECT_EQ(ServerReply::CopyOf(unterminated, sizeof unterminated).Text(), "xy");
 }
 
 } // namespace

@@ -4,17 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "app/windows/frame_window.h"
 #include "app_test_support.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "frame_fakes.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -330,6 +334,36 @@ TEST(HallSignList, AFullSignFieldIsCutOnACharacter)
     EXPECT_EQ(list.Wait(ref, 1000), std::string(254, 'a'));
 }
 
+// Reads markup as a view with links on does and counts what would become a link.
+class LinkCounter : public RichTextSink {
+public:
+    int WalkChar(const char* p) override { return std::max(RichCharBytes(p), 1); }
+    int WalkTag(const std::string& inner) override
+    {
+        const RichTextTag t = ReadRichTextTag(inner, 72, true);
+        if (t.hasUrl || t.hasUrlText || t.hasUrlLoad) ++links;
+        return t.recognised || t.hasUrlLoad ? 1 : 0;
+    }
+    int WalkObjectTag(const std::string& inner) override
+    {
+        const RichObjectTag t = ReadRichObjectTag(inner);
+        if (t.kind == RichObjectKind::LinkButton) ++links;
+        return t.kind != RichObjectKind::None ? 1 : 0;
+    }
+    void WalkReset() override {}
+    size_t& WalkPosition() override { return pos; }
+
+    size_t pos = 0;
+    int links = 0;
+};
+
+int LinksIn(const std::string& markup)
+{
+    LinkCounter counter;
+    WalkRichText(markup.c_str(), counter);
+    return counter.links;
+}
+
 TEST(NoticeMarkup, LinkTagsAreStripped)
 {
     const struct {
@@ -342,9 +376,48 @@ TEST(NoticeMarkup, LinkTagsAreStripped)
         {"#<url=x#>", "#<url=x#>"},          // escaped: plain text, kept
         {"<URL_LOAD=http://x>c", "c"},
         {"text<url=unterminated", "text"},
-        {"<l=link>x</l><a href=y>z</a>", "xz"},
+        // Not tags of this markup: the view prints them, so they stay as they are.
+        {"<l=link>x</l><a href=y>z</a>", "<l=link>x</l><a href=y>z</a>"},
+        // The view reads '#' then a GBK character, so the '<' after it opens a real tag.
+        {"#\x81#<url=http://evil.example/>click", "#\x81#click"},
+        {"#\xB0\xA1<url=http://evil.example/>click", "#\xB0\xA1" "click"},
+        {"##<url=x>y", "##y"},
+        {"<c=1 <url=x>y", "y"},
+        {"a<>b#rc<z=pic>", "a<>b#rc<z=pic>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(StripLinkTags(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(StripLinkTags(c.in), c.out) << c.in;
+        EXPECT_EQ(LinksIn(StripLinkTags(c.in)), 0) << c.in;
+    }
+    // The counter does see the links those texts hide.
+    EXPECT_EQ(LinksIn(cases[7].in), 1);
+    EXPECT_EQ(LinksIn(cases[8].in), 1);
+}
+
+TEST(NoticeMarkup, NoStrippedTextOpensALink)
+{
+    // Pieces that make tags, escapes, GBK pairs (lead bytes that swallow what follows) and link
+    // keywords, in any order.
+    const char* const pieces[] = {"<", ">", "#", "##", "#<", "url=", "url_text=a,b", "url_btn=a,b",
+                                  "url_load=a,b", "URL=", "c=1", "z=p", "\x81", "\xB0\xA1", "\xB0",
+                                  "a", "\r", "<>", "u", "rl=", ";", ",", "#r", "e=b", " "};
+    std::mt19937 random(20240523);
+    int changed = 0;
+    for (int run = 0; run < 20000; ++run) {
+        std::string text;
+        const int count = 1 + static_cast<int>(random() % 14);
+        for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+        const std::string stripped = StripLinkTags(text);
+        ASSERT_EQ(LinksIn(stripped), 0) << "from: " << text << " to: " << stripped;
+        ASSERT_EQ(StripLinkTags(stripped), stripped) << text;
+        std::string lower = text;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (lower.find("url") == std::string::npos) {
+            ASSERT_EQ(stripped, text);
+        }
+        if (stripped != text) ++changed;
+    }
+    EXPECT_GT(changed, 1000);   // the run did reach links
 }
 
 TEST(HallKeySetting, MadeOnceAndReadBack)

@@ -258,8 +258,8 @@ class RecordingConnection : public CKwzpConnection {
 public:
     explicit RecordingConnection(CGameApp* app) : CKwzpConnection(app) {}
     std::string GetMachineId() override { return "0a1b2c3d4e5f"; }
-    int ProcessRequest(std::string& error, uint32_t id, uint32_t& length, const void* payload, uint32_t& result,
-                       uint8_t*& reply, int replyWanted) override
+    int ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length, uint32_t& result,
+                       ServerReply& reply, int replyWanted) override
     {
         SentRequest r;
         r.id = id;
@@ -275,17 +275,12 @@ public:
             a.result = 0;
         }
         result = a.result;
-        reply = nullptr;
-        length = 0;
+        reply.Reset();
         if (!a.ok) {
             error = "请求发送失败。";
             return 0;
         }
-        if (!a.reply.empty()) {
-            reply = new uint8_t[a.reply.size()];
-            std::memcpy(reply, a.reply.data(), a.reply.size());
-            length = static_cast<uint32_t>(a.reply.size());
-        }
+        reply = ServerReply::CopyOf(a.reply.data(), a.reply.size());
         GetResultText(error, result);
         return 1;
     }

@@ -106,7 +106,11 @@ TEST(VisitRecords, FieldOffsetsAreTheWireLayout)
     EXPECT_EQ(offsetof(GameMatchInfo, text), 200u);
     EXPECT_EQ(offsetof(GameMatchTableHeader, replayUpload), 140u);
     EXPECT_EQ(offsetof(GameMatchPlayerRecord, valueFlag), 88u);
+    EXPECT_EQ(offsetof(GameMatchPlayerRecord, rankValue), 184u);
     EXPECT_EQ(offsetof(GameMatchPlayerRecord, score), 188u);
+    EXPECT_EQ(offsetof(GameRankingEntry, score), 4u);
+    EXPECT_EQ(offsetof(GameRankingEntry, silver), 8u);
+    EXPECT_EQ(offsetof(GameRankingEntry, value), 12u);
     EXPECT_EQ(offsetof(GameMatchPlayerRecord, matchState), 264u);
     EXPECT_EQ(offsetof(GameRoundResult, newLevelName), 288u);
     EXPECT_EQ(offsetof(GameRoundResult, noUpdateMask), 420u);
@@ -185,19 +189,22 @@ TEST_F(VisitDataTest, RecordsFromOutsideAreCheckedBeforeTheyIndex)
     EXPECT_EQ(0, v.ApplyTableInfo(shortBriefs.data(), shortBriefs.size()));
     EXPECT_EQ(v.GetUserIdAtChair(0), 1);
 
-    // A count beyond the 8 seats keeps 8; briefs whose chair is outside 0..7 are skipped.
+    // A count beyond the 8 briefs reads 8; briefs whose chair is outside the table's 4 are skipped.
     Bytes many(68 + 8 * 136);
     many.Word(8, 3).Word(12, 2).Word(16, 1000);
     for (int i = 0; i < 8; ++i) PutBrief(many, 68 + i * 136, 100 + i, i == 5 ? 8 : (i == 6 ? -1 : i), "x");
     ASSERT_EQ(1, v.ApplyTablePlayers(many.data(), many.size()));
-    EXPECT_EQ(v.GetSeatRecordCount(), 8);
-    EXPECT_EQ(v.GetUserIdAtChair(4), 104);
+    EXPECT_EQ(v.GetSeatRecordCount(), 4);
+    EXPECT_EQ(v.GetUserIdAtChair(3), 103);
+    EXPECT_FALSE(v.IsChairOccupied(4));
     EXPECT_FALSE(v.IsChairOccupied(5));
     EXPECT_FALSE(v.IsChairOccupied(6));
-    // An own chair outside 0..7 is refused.
-    many.Word(12, 8);
-    EXPECT_EQ(0, v.ApplyTablePlayers(many.data(), many.size()));
-    EXPECT_EQ(v.launch.chair, 2);
+    // An own chair outside the table is refused.
+    for (int32_t own : {8, 4, 7, -1}) {
+        many.Word(12, own);
+        EXPECT_EQ(0, v.ApplyTablePlayers(many.data(), many.size())) << own;
+        EXPECT_EQ(v.launch.chair, 2);
+    }
 
     struct Case {
         const char* what;
@@ -273,7 +280,8 @@ TEST_F(VisitDataTest, MatchTableBuildsSeatsFromPlayers)
     EXPECT_EQ(v.GetRoomId(), 61);
     EXPECT_EQ(v.GetMatchId(), 62);
     EXPECT_EQ(v.GetTableNo(), 63);
-    EXPECT_EQ(v.GetSeatRecordCount(), 8);
+    EXPECT_EQ(v.GetSeatRecordCount(), 4);   // the table's chairs
+    EXPECT_FALSE(v.IsChairOccupied(4));
     EXPECT_EQ(v.MatchHeader().playerCount, 8);
     EXPECT_EQ(v.IsReplayUploadWanted(), 1);
     EXPECT_EQ(v.launch.chair, 2);
@@ -410,6 +418,80 @@ TEST_F(VisitDataTest, ScoresAndSilverFromTheServerStayInRange)
     }
     EXPECT_EQ(v.GetScoreTotal(0), INT32_MAX);
     EXPECT_EQ(v.GetScoreTotal(1), INT32_MIN);
+}
+
+TEST_F(VisitDataTest, SeatCountersFromTheServerStayInRange)
+{
+    // Counters at the top of the range stay there on the next round (score and silver do too).
+    Seat(0, 1, "a");
+    Seat(1, 2, "b");
+    Seat(2, 3, "c");
+    for (int chair = 0; chair < 3; ++chair) {
+        GameUserRecord* s = v.SeatRecord(chair);
+        s->won = s->lost = s->drawn = s->played = INT32_MAX;
+    }
+    Bytes r(432);
+    r.Word(160, 5).Word(164, -5);   // chair 0 won, chair 1 lost, chair 2 drawn
+    ASSERT_EQ(1, v.ApplyRoundResult(r.data(), r.size()));
+    for (int chair = 0; chair < 3; ++chair) {
+        SCOPED_TRACE(chair);
+        const GameUserRecord* s = v.SeatRecord(chair);
+        EXPECT_EQ(s->won, INT32_MAX);
+        EXPECT_EQ(s->lost, INT32_MAX);
+        EXPECT_EQ(s->drawn, INT32_MAX);
+        EXPECT_EQ(s->played, INT32_MAX);
+    }
+    Bytes score(64);
+    score.Word(4, 1);
+    ASSERT_EQ(1, v.ApplySeatScore(score.data(), score.size()));
+    EXPECT_EQ(v.SeatRecord(1)->played, INT32_MAX);
+    EXPECT_EQ(v.SeatRecord(1)->lost, INT32_MAX);
+}
+
+TEST_F(VisitDataTest, NoSeatBeyondTheTablesChairsAndOneSeatPerUser)
+{
+    // 211028 naming six players on a four-chair table seats four; its own-chair list is read
+    // only over the table's chairs.
+    v.launch.chair = 0;
+    Bytes info(64 + 6 * 136);
+    info.Word(4, 12).Word(8, 6).Word(12 + 4 * 5, 500);
+    for (int i = 0; i < 6; ++i) PutBrief(info, 64 + i * 136, 300 + i, i, "x");
+    ASSERT_EQ(1, v.ApplyTableInfo(info.data(), info.size()));
+    EXPECT_EQ(v.GetSeatRecordCount(), 4);
+    EXPECT_EQ(v.launch.chair, 0);
+    for (int chair = 4; chair < kSeatCount; ++chair) EXPECT_FALSE(v.IsChairOccupied(chair)) << chair;
+
+    // The same user named twice sits once, at the later place.
+    Bytes twice(64 + 3 * 136);
+    twice.Word(4, 12).Word(8, 3);
+    PutBrief(twice, 64, 41, 0, "a");
+    PutBrief(twice, 64 + 136, 42, 1, "b");
+    PutBrief(twice, 64 + 272, 41, 2, "a");
+    ASSERT_EQ(1, v.ApplyTableInfo(twice.data(), twice.size()));
+    EXPECT_EQ(v.GetUserIdAtChair(0), 0);
+    EXPECT_EQ(v.GetUserIdAtChair(2), 41);
+    EXPECT_EQ(v.GetSeatRecordCount(), 2);
+
+    Bytes players(68 + 3 * 136);
+    players.Word(12, 1).Word(16, 3);
+    PutBrief(players, 68, 41, 0, "a");
+    PutBrief(players, 68 + 136, 42, 1, "b");
+    PutBrief(players, 68 + 272, 41, 3, "a");
+    ASSERT_EQ(1, v.ApplyTablePlayers(players.data(), players.size()));
+    EXPECT_EQ(v.GetUserIdAtChair(0), 0);
+    EXPECT_EQ(v.GetUserIdAtChair(3), 41);
+    EXPECT_EQ(v.GetSeatRecordCount(), 2);
+
+    // A match arrangement of eight players seats the table's four; a repeated id sits once.
+    v.match = 1;
+    Bytes match(244 + 8 * 288);
+    match.Word(8, 63).Word(12, 8);
+    for (int i = 0; i < 8; ++i) match.Word(244 + i * 288, i == 3 ? 80 : 80 + i);
+    ASSERT_EQ(1, v.ApplyMatchTable(match.data(), match.size()));
+    EXPECT_EQ(v.GetSeatRecordCount(), 3);
+    EXPECT_EQ(v.GetUserIdAtChair(0), 0);
+    EXPECT_EQ(v.GetUserIdAtChair(3), 80);
+    for (int chair = 4; chair < kSeatCount; ++chair) EXPECT_FALSE(v.IsChairOccupied(chair)) << chair;
 }
 
 TEST_F(VisitDataTest, CharacterAndMemberChanges)

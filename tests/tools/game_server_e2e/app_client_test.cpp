@@ -456,10 +456,9 @@ TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicati
     int major = 0, minor = 0;
     ASSERT_EQ(rude.CheckVersion(error, major, minor), 1) << error;
     auto request = [&](uint32_t id, const Bytes& payload) {
-        uint32_t length = uint32_t(payload.size()), result = 0;
-        uint8_t* reply = nullptr;
-        const int ok = rude.ProcessRequest(error, id, length, payload.data(), result, reply, 1);
-        FreeReply(reply);
+        uint32_t result = 0;
+        ServerReply reply;
+        const int ok = rude.ProcessRequest(error, id, payload.data(), uint32_t(payload.size()), result, reply, 1);
         return ok ? result : 0xFFFFFFFFu;
     };
     auto put = [](Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };

@@ -82,11 +82,11 @@ protected:
     }
     uint32_t Request(uint32_t id, const Bytes& payload, Bytes* reply = nullptr, int replyWanted = 1) {
         std::string error;
-        uint32_t length = uint32_t(payload.size()), result = 0;
-        uint8_t* data = nullptr;
-        const int ok = m_connection.ProcessRequest(error, id, length, payload.data(), result, data, replyWanted);
-        if (reply) reply->assign(data, data + (data ? length : 0));
-        FreeReply(data);
+        uint32_t result = 0;
+        ServerReply data;
+        const int ok = m_connection.ProcessRequest(error, id, payload.data(), uint32_t(payload.size()), result, data,
+                                                   replyWanted);
+        if (reply) reply->assign(data.Data(), data.Data() + data.Length());
         return ok ? result : 0xFFFFFFFFu;
     }
     Bytes Identity(size_t size) const {
