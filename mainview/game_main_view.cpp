@@ -80,14 +80,18 @@ void CGameMainView::OnLayout()
     if (W <= 0 || H <= 0) return;
     const int m = GetFrameMargin();
     const bool expanded = !m_pSplitter || m_pSplitter->IsExpanded();
-    const int splitterWidth = m_pSplitter ? static_cast<int>(m_pSplitter->GetWidth()) : 0;
+    // The splitter is as wide as its picture (LayoutSplitter sizes it so).
+    PictureInfo strip;
+    GetPictureInfo(&strip, "左右分隔条_bg", 0);
+    const int splitterWidth = m_pSplitter ? strip.width : 0;
     const int L = expanded ? W - m_nSideWidth - m : W;
     const EntityRect bar{L, kTopEdge, L + m_nFullSideWidth, H - kBottomMargin};
     const int R = expanded ? L - splitterWidth : (W - m) - splitterWidth;
     const EntityRect board{m, kTopEdge, R, H - kBottomMargin};
     if (m_pSubSystem) m_pSubSystem->SetLayoutRect(&bar);
     if (m_pMainGame) m_pMainGame->SetLayoutRect(&board);
-    SetLayoutRect(&board);
+    m_boardArea = board;
+    m_barArea = bar;
     DrawBackground();
     PlaceFloatingWidgets(board);
 }
@@ -108,12 +112,12 @@ void CGameMainView::PlaceFloatingWidgets(const EntityRect& r)
 
 EntityRect CGameMainView::GetMainGameRect()
 {
-    return m_pMainGame ? m_pMainGame->GetLayoutRect() : GetLayoutRect();
+    return m_pMainGame ? m_pMainGame->GetLayoutRect() : m_boardArea;
 }
 
 EntityRect CGameMainView::GetSubSystemRect()
 {
-    return m_pSubSystem ? m_pSubSystem->GetLayoutRect() : GetLayoutRect();
+    return m_pSubSystem ? m_pSubSystem->GetLayoutRect() : m_barArea;
 }
 
 std::string CGameMainView::LoadCharacterPicture(int characterId, int sizeKind)

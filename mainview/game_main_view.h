@@ -126,7 +126,7 @@ public:
     DeferredMessageQueue* GetMessageQueue() const { return m_pMsgQueue; }
 
     // ---- lookups ----
-    // The board's layout rectangle, or the view's own without a board.
+    // The board's layout rectangle, or the area the last layout gave it when there is no board.
     EntityRect GetMainGameRect();
     EntityRect GetSubSystemRect();
     std::string LoadCharacterPicture(int characterId, int sizeKind);
@@ -212,4 +212,7 @@ protected:
     CForceExitReasonBox* m_pForceQuitBoard = nullptr;
     int m_bFitWorkArea = 1;
     bool m_leaving = false;
+    // The areas of the last layout (the lookups' answer while a child is missing).
+    EntityRect m_boardArea{};
+    EntityRect m_barArea{};
 };

@@ -80,7 +80,7 @@ void CGameMainView::CreateFrame()
     button(m_pHelpBtn, "btnHelp2", UIE_VIEW_HELP, "帮助");
     button(m_pShopBtn, "btnShop2", UIE_VIEW_SHOP, "商城");
     if (!m_pSplitter) {
-        m_pSplitter = new CSplitterBar;
+        m_pSplitter = new CSplitterBar(this);
         AddChild(m_pSplitter);
     }
     if (IsNarrowWorkArea(WorkAreaWidth()) && m_pSplitter->IsExpanded()) {

@@ -83,11 +83,10 @@ void CSplitterBar::Toggle()
 {
     if (!m_pArrow) return;
     PlaySound("SndHitButton", 1, nullptr);
-    auto* host = dynamic_cast<SidePanelHost*>(GetParent());
     m_bCollapsed = m_bCollapsed ? 0 : 1;
-    if (host) {
-        host->SetSidePanelWidth(m_bCollapsed ? 0 : host->CalcSidePanelWidth());
-        host->LayoutAgain();
+    if (m_host) {
+        m_host->SetSidePanelWidth(m_bCollapsed ? 0 : m_host->CalcSidePanelWidth());
+        m_host->LayoutAgain();
     }
     DrawArrow(0);
 }

@@ -18,7 +18,8 @@ public:
 
 class CSplitterBar : public VisualObject {
 public:
-    CSplitterBar() = default;
+    // host: the view whose side panel the splitter folds (may be null).
+    explicit CSplitterBar(SidePanelHost* host = nullptr) : m_host(host) {}
 
     void OnCreate() override;
     uint32_t HandleEvent(const ObjectEvent* ev) override { return OnMessage(ev); }
@@ -41,6 +42,7 @@ protected:
     void Toggle();
 
 private:
+    SidePanelHost* m_host;
     int m_bCollapsed = 0;
     SurfaceEntity* m_pArrow = nullptr;
     SurfaceEntity* m_pStrip = nullptr;
