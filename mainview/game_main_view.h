@@ -67,7 +67,7 @@ public:
     virtual void LeaveGameAndClose();
     // The window's close request: 1 when the window may close now, else 0 (a box, a board or a
     // request took over).
-    virtual int OnCloseRequest();
+    int OnCloseRequest() override;
     void ShowExitBoard() override;
     void ShowForceQuitBoard() override;
     void ShowExitRequest(const uint8_t* payload, uint32_t length) override;
