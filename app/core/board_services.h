@@ -141,6 +141,9 @@ public:
     virtual SystemBarServices* GetSystemBar() = 0;
     // Calls the init-done hooks of the system bar and the board, then the application's EnterGame.
     virtual void OnInitDone() = 0;
+    // The window's close request: 1 close now, 0 the view took it over (a box, a board, a request),
+    // -1 the view does not decide.
+    virtual int OnCloseRequest() { return -1; }
     // The system message box with a countdown (seconds), a style word and a face picture (a chat
     // face name such as "ovf财神"; null: none).
     virtual void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,

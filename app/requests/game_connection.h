@@ -91,6 +91,8 @@ public:
     virtual int LeaveGame(std::string& error, int userId, int chair);
     // 201130: 1 only when a round runs; a reply's word 0 replaces the room options word.
     virtual int QueryGameRunning();
+    // 1 a round runs, 0 none, -1 no answer (the request failed or timed out).
+    virtual int QueryGameRunningState();
     // 201140: the reply replaces the table snapshot.
     virtual int QueryTableSnapshot();
     virtual int StartGame(std::string& error);

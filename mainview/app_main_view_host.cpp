@@ -1,0 +1,151 @@
+#include "mainview/app_main_view_host.h"
+
+#include <cstring>
+
+#include "app/core/game_app.h"
+#include "app/notifications/visit_data.h"
+#include "app/requests/game_connection.h"
+#include "panels/system_message_box.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+uint32_t AppMainViewHost::Window()
+{
+    GameFrameServices* frame = m_app->GetMainFrame();
+    return frame ? frame->GetWindowId() : 0;
+}
+
+plat::Rect AppMainViewHost::GetWorkArea() { return plat::ScreenRect(); }
+plat::Rect AppMainViewHost::GetWindowRect() { return plat::GetWindowRect(Window()); }
+plat::Point AppMainViewHost::GetCursorPos() { return plat::GetCursorPos(); }
+
+void AppMainViewHost::SetWindowPos(int x, int y, int width, int height)
+{
+    plat::SetTopMost(Window(), false);
+    plat::MoveWindow(Window(), x, y, width, height);
+}
+
+void AppMainViewHost::Minimize() { plat::ShowWindow(Window(), plat::ShowCommand::Minimise); }
+
+void AppMainViewHost::PostClose()
+{
+    if (GameFrameServices* frame = m_app->GetMainFrame()) frame->PostClose();
+}
+
+bool AppMainViewHost::IsConnected() { return m_app->GetConnection() && !m_app->IsNetworkLost() && !m_app->IsReplayMode(); }
+bool AppMainViewHost::IsLookOn() { return m_app->IsLookOn() != 0; }
+bool AppMainViewHost::IsGameStarted() { return m_app->IsGameStarted() != 0; }
+bool AppMainViewHost::IsMatchMode() { return m_app->IsMatchMode() != 0; }
+bool AppMainViewHost::IsMatchStarted() { return m_app->IsMatchStarted() != 0; }
+bool AppMainViewHost::IsMatchFinished() { return m_app->IsMatchFinished() != 0; }
+bool AppMainViewHost::IsOffline() { return m_app->IsOffline() != 0; }
+
+bool AppMainViewHost::IsSilverRoom()
+{
+    CKwzpGameData* data = m_app->GetGameData();
+    return data && data->IsSilverRoom();
+}
+
+bool AppMainViewHost::CanRequestForceQuit() { return m_app->NeedsForceQuit() != 0; }
+bool AppMainViewHost::HasRoomOption4000() { return m_app->HasRoomOption4000() != 0; }
+int AppMainViewHost::GetExitRequestCount() { return m_app->GetExitRequestCount(); }
+uint32_t AppMainViewHost::GetExitRequestTick() { return m_app->GetExitRequestTick(); }
+
+void AppMainViewHost::CountExitRequest(uint32_t tick)
+{
+    if (CKwzpGameData* data = m_app->GetGameData()) data->CountExitRequest(tick);
+}
+
+uint32_t AppMainViewHost::TickCount() { return plat::TickCount(); }
+std::string AppMainViewHost::GetGameTitle() { return m_app->GetGameTitle(); }
+uint32_t AppMainViewHost::GetTitleTextColour() { return m_app->GetColorTitleText(); }
+
+bool AppMainViewHost::FindUser(int userId, ExitRequestUser* out)
+{
+    const GameUserRecord* user = m_app->FindUser(userId);
+    if (!user) return false;
+    out->name.assign(user->name, strnlen(user->name, sizeof user->name));
+    out->character = user->character;
+    return true;
+}
+
+std::string AppMainViewHost::GetCharacterDir(int character) { return m_app->GetCharacterDir(character); }
+
+RequestOutcome AppMainViewHost::QueryGameRunning()
+{
+    CGameConnection* c = m_app->GetConnection();
+    if (!c) return RequestOutcome::Failed;
+    const int state = c->QueryGameRunningState();
+    return state < 0 ? RequestOutcome::Failed : state ? RequestOutcome::Yes : RequestOutcome::No;
+}
+
+RequestOutcome AppMainViewHost::LeaveGame(std::string* reason)
+{
+    CGameConnection* c = m_app->GetConnection();
+    if (!c) return RequestOutcome::Failed;
+    std::string text;
+    if (c->LeaveGame(text, m_app->GetUserId(), m_app->GetMyChair()) != 0) {
+        *reason = text;
+        return RequestOutcome::No;
+    }
+    // Allowed comes back without a text; a request without an answer leaves the send's error.
+    if (!text.empty()) {
+        *reason = text;
+        return RequestOutcome::Failed;
+    }
+    return RequestOutcome::Yes;
+}
+
+void AppMainViewHost::AskExit(const std::string& reason)
+{
+    if (CGameConnection* c = m_app->GetConnection()) c->AskExit(reason);
+}
+
+void AppMainViewHost::AnswerExit(int requesterId, int agree)
+{
+    if (CGameConnection* c = m_app->GetConnection()) c->AnswerExit(requesterId, agree);
+}
+
+void AppMainViewHost::MatchGiveUp()
+{
+    if (CGameConnection* c = m_app->GetConnection()) c->MatchGiveUp();
+}
+
+void AppMainViewHost::MatchBeginDone()
+{
+    if (CGameConnection* c = m_app->GetConnection()) c->MatchBeginDone();
+}
+
+void AppMainViewHost::MatchSignUp()
+{
+    if (CGameConnection* c = m_app->GetConnection()) c->MatchSignUp();
+}
+
+void AppMainViewHost::EnterGame() { m_app->EnterGame(); }
+void AppMainViewHost::SendHallStatus() { m_app->SendHallStatus(static_cast<int>(Window())); }
+void AppMainViewHost::StopCommThread() { m_app->StopCommThread(); }
+void AppMainViewHost::AppendChatLine(const std::string& markup) { m_app->SendSystemBarEvent(markup); }
+void AppMainViewHost::OpenUrlInBrowser(const std::string& url) { m_app->OpenUrlInBrowser(url, 0); }
+void AppMainViewHost::OpenUrlInHall(const std::string& url) { m_app->OpenUrlInHall(url, 1); }
+std::string AppMainViewHost::GetPayUrl() { return m_app->GetPayUrl(); }
+
+void AppMainViewHost::SendRechargeNotice(int kind)
+{
+    if (auto* c = dynamic_cast<CKwzpConnection*>(m_app->GetConnection())) c->SendRechargeNotice(kind);
+}
+
+void AppMainViewHost::InstallBoxHooks()
+{
+    CGameApp* app = m_app;
+    CSystemMessageBox::SetDefaultTitle(app->GetGameTitle());
+    CSystemMessageBox::SetLinkSigner([app](const std::string& url, int s) { return app->GetSignedUrl(url, s); });
+    CKwzpMessageBox::SetRechargeHandler([this] {
+        SendRechargeNotice(2);
+        const std::string pay = GetPayUrl();
+        if (IsOffline())
+            OpenUrlInBrowser(pay);
+        else
+            OpenUrlInHall(pay);
+    });
+}

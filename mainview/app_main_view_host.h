@@ -1,0 +1,57 @@
+// The main view's host in the running client: the game window through the platform, the visit
+// and the requests through the application.
+#pragma once
+#include "mainview/main_view_host.h"
+
+class CGameApp;
+
+class AppMainViewHost : public MainViewHost {
+public:
+    explicit AppMainViewHost(CGameApp* app) : m_app(app) {}
+    // The boxes' title, link signing and recharge button go through the application.
+    void InstallBoxHooks();
+
+    plat::Rect GetWorkArea() override;
+    plat::Rect GetWindowRect() override;
+    plat::Point GetCursorPos() override;
+    void SetWindowPos(int x, int y, int width, int height) override;
+    void Minimize() override;
+    void PostClose() override;
+    bool IsConnected() override;
+    bool IsLookOn() override;
+    bool IsGameStarted() override;
+    bool IsMatchMode() override;
+    bool IsMatchStarted() override;
+    bool IsMatchFinished() override;
+    bool IsOffline() override;
+    bool IsSilverRoom() override;
+    bool CanRequestForceQuit() override;
+    bool HasRoomOption4000() override;
+    int GetExitRequestCount() override;
+    uint32_t GetExitRequestTick() override;
+    void CountExitRequest(uint32_t tick) override;
+    uint32_t TickCount() override;
+    std::string GetGameTitle() override;
+    uint32_t GetTitleTextColour() override;
+    bool FindUser(int userId, ExitRequestUser* out) override;
+    std::string GetCharacterDir(int character) override;
+    RequestOutcome QueryGameRunning() override;
+    RequestOutcome LeaveGame(std::string* reason) override;
+    void AskExit(const std::string& reason) override;
+    void AnswerExit(int requesterId, int agree) override;
+    void MatchGiveUp() override;
+    void MatchBeginDone() override;
+    void MatchSignUp() override;
+    void EnterGame() override;
+    void SendHallStatus() override;
+    void StopCommThread() override;
+    void AppendChatLine(const std::string& markup) override;
+    void OpenUrlInBrowser(const std::string& url) override;
+    void OpenUrlInHall(const std::string& url) override;
+    std::string GetPayUrl() override;
+    void SendRechargeNotice(int kind) override;
+
+private:
+    uint32_t Window();
+    CGameApp* m_app;
+};

@@ -1,0 +1,218 @@
+// The main view "GameFrame": the root object of the game window's scene. It draws the window frame
+// and its caption buttons, divides the view between the game board ("MainGame", left) and the
+// system bar ("SubSystem", right), decides what a wish to leave leads to, shows message boxes and
+// passes table events on to its two children. UI thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/core/board_services.h"
+#include "engine/core/layout_object.h"
+#include "mainview/exit_decision.h"
+#include "mainview/main_view_host.h"
+#include "panels/controls/splitter_bar.h"
+
+class SurfaceEntity;
+class PictureEntity;
+class VisualObject;
+class CSystemMessageBox;
+class CForceExitReasonBox;
+class DeferredMessageQueue;
+
+// Engine settings the frame writes for the side panel.
+constexpr int32_t CFG_PANEL_TITLE_HEIGHT = 50007;
+constexpr int32_t CFG_PANEL_HEADER_HEIGHT = 50008;
+constexpr int32_t CFG_PANEL_ROW_HEIGHT = 50009;
+constexpr int32_t CFG_PANEL_COLUMN_WIDTH = 50010;
+constexpr int32_t CFG_PANEL_HSCROLL_HEIGHT = 50011;
+
+constexpr uint32_t kFrameFallbackColour = 0x4CB122;
+constexpr int kTopEdge = 25;
+constexpr int kBottomMargin = 4;
+// p1 of UIE_VIEW_CLOSE_WINDOW from the exit board's OK: give the running match up, then leave.
+constexpr intptr_t kExitBoardGiveUp = 1;
+
+class CGameMainView : public LayoutObject, public MainViewServices, public SidePanelHost {
+public:
+    // host: the window and the application (not owned; outlives the view).
+    explicit CGameMainView(MainViewHost* host);
+    ~CGameMainView() override = default;
+
+    void OnCreate() override;
+    uint32_t HandleEvent(const ObjectEvent* ev) override;
+    void OnLayout() override;
+    void OnInitDone() override;
+
+    // ---- frame (constants differ by layer) ----
+    virtual void SetFrameMetrics();
+    virtual void LoadSkinPacks() {}
+    virtual void DrawBackground();
+    virtual void LayoutTitleBar();
+    virtual void LayoutLeftFrame();
+    virtual void LayoutRightFrame();
+    virtual void LayoutBottomFrame();
+    virtual void LayoutSplitter();
+    virtual void CreateFrame();
+    virtual void CreateChildren() {}
+    virtual void SetMainGame(LayoutObject* board, GameBoardServices* services);
+    virtual void SetSubSystem(LayoutObject* bar, SystemBarServices* services);
+    int CalcSidePanelWidth() override;
+    void SetSidePanelWidth(int width) override { m_nSideWidth = width; }
+    void LayoutAgain() override { OnLayout(); }
+
+    // ---- exit ----
+    // The steps of a wish to leave the table.
+    virtual void ConfirmExit();
+    virtual void LeaveGameAndClose();
+    // The window's close request: 1 when the window may close now, else 0 (a box, a board or a
+    // request took over).
+    int OnCloseRequest() override;
+    void ShowExitBoard() override;
+    void ShowForceQuitBoard() override;
+    void ShowExitRequest(const uint8_t* payload, uint32_t length) override;
+
+    // ---- window control ----
+    virtual void ToggleFit();
+    virtual void Minimize() { m_host->Minimize(); }
+    virtual void DragMove();
+    virtual void DragBegin(int x, int y);
+    virtual void DragEnd() { m_nDragX = m_nDragY = -1; }
+    virtual void ToggleSettingsBoard();
+    virtual void OpenHelp() {}
+    virtual void OpenShop();
+    virtual void OpenClothesShop(int clothesId);
+    virtual void OnPlayerCardCommand(int) {}
+    virtual int GetRestoredWidth();
+    virtual int GetRestoredHeight() { return 600; }
+    int CheckWindowFillsWorkArea();
+    int IsFitWorkArea() override { return m_bFitWorkArea; }
+
+    // ---- messages and broadcasts ----
+    void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+                        const char* face) override;
+    void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) override
+    {
+        ShowNotice(text, seconds, style, face);
+    }
+    virtual CSystemMessageBox* ShowMessageBoxEv(const std::string& text, const ObjectEvent* ok,
+                                                const ObjectEvent* cancel, int seconds, int style, const char* face);
+    virtual CSystemMessageBox* ShowNotice(const std::string& text, int seconds, int style, const char* face);
+    virtual CSystemMessageBox* ShowLinkNotice(const std::string& text, const std::string& url, int signedFlag,
+                                              int seconds, int style, const char* face);
+    // Slides the box in at the bottom-right corner (nothing for null).
+    virtual void PopUpNotice(SceneEntity* box);
+    virtual void ShowAutoPlayAnimation(int on);
+    void PlayCentreAnimation(const char* picture);
+    void HideCentreAnimation();
+
+    void OnPlayerEntered(const GameUserRecord& record) override;
+    void OnPlayerLeft(const GameUserRecord& record) override;
+    void OnLookerEntered(const GameUserRecord& record) override;
+    void OnLookerLeft(const GameUserRecord& record) override;
+    void OnRandomTableAssigned() override;
+    void OnTableChanged() override;
+    void OnSilverChanged(const uint8_t* record) override;
+    void OnSeatNamesChanged(const uint8_t* record) override { BroadcastEvent62(record); }
+    void BroadcastEvent62(const uint8_t* record);
+    void PlaySound(const char* name) override { SceneObject::PlaySound(name, 1, nullptr); }
+
+    // ---- MainViewServices ----
+    GameBoardServices* GetGameBoard() override { return m_boardServices; }
+    SystemBarServices* GetSystemBar() override { return m_barServices; }
+    LayoutObject* GetMainGame() const { return m_pMainGame; }
+    LayoutObject* GetSubSystem() const { return m_pSubSystem; }
+    // May be null: the match display's queue exists only in match mode.
+    DeferredMessageQueue* GetMessageQueue() const { return m_pMsgQueue; }
+
+    // ---- lookups ----
+    // The board's layout rectangle, or the area the last layout gave it when there is no board.
+    EntityRect GetMainGameRect();
+    EntityRect GetSubSystemRect();
+    std::string LoadCharacterPicture(int characterId, int sizeKind);
+
+    // ---- state for the layers and tests ----
+    int IsMaximized() const { return m_bMaximized; }
+    int GetFullSideWidth() const { return m_nFullSideWidth; }
+    int GetSideWidth() const { return m_nSideWidth; }
+    int GetRestoreX() const { return m_nRestoreX; }
+    int GetRestoreY() const { return m_nRestoreY; }
+    int GetDragX() const { return m_nDragX; }
+    int GetDragY() const { return m_nDragY; }
+    CSplitterBar* GetSplitter() const { return m_pSplitter; }
+    SurfaceEntity* GetTitleBar() const { return m_pTitleBar; }
+    SurfaceEntity* GetLeftFrame() const { return m_pLeftFrame; }
+    SurfaceEntity* GetRightFrame() const { return m_pRightFrame; }
+    SurfaceEntity* GetBottomFrame() const { return m_pBottomFrame; }
+    VisualObject* GetCloseButton() const { return m_pCloseBtn; }
+    VisualObject* GetFitButton() const { return m_pFitBtn; }
+    VisualObject* GetMinButton() const { return m_pMinBtn; }
+    VisualObject* GetSettingsButton() const { return m_pSetBtn; }
+    VisualObject* GetHelpButton() const { return m_pHelpBtn; }
+    VisualObject* GetShopButton() const { return m_pShopBtn; }
+    SurfaceEntity* GetExitBoard() const { return m_pExitBoard; }
+    CForceExitReasonBox* GetForceQuitBoard() const { return m_pForceQuitBoard; }
+    PictureEntity* GetAutoPlayAnimation() const { return m_pAutoPlayAnim; }
+    MainViewHost* GetHost() const { return m_host; }
+    bool IsLeaving() const { return m_leaving; }
+
+protected:
+    // Layer constants.
+    virtual int GetFrameMargin() { return 4; }
+    virtual int GetCornerInset() { return 0; }
+    virtual int GetAutoPlayLift() { return 0; }
+    virtual int GetLeftFrameCentreX(int width) { return width / 2; }
+    // Whether a work area this wide folds the side panel when the frame is created or filled.
+    virtual bool IsNarrowWorkArea(int width) { return width <= 800; }
+    // The extra leftward shift of the help, settings and shop buttons and the help button's lift.
+    virtual int GetHelpShift() { return 0; }
+    virtual int GetSettingsShift() { return 0; }
+    virtual int GetShopShift() { return 0; }
+    virtual int GetHelpDrop() { return 0; }
+    virtual void RestoreLayout();
+    virtual void FillLayout();
+
+    void OnExitDecision(const ExitDecision& d);
+    void ConfirmMatchExit();
+    // A direct call of the board's (toBoard) and the system bar's handler with {0, code, p1, 0}.
+    void Broadcast(uint32_t code, intptr_t p1, bool toBoard);
+    ObjectEvent ToEvent(const BoxAction& action);
+    void PlaceFloatingWidgets(const EntityRect& board);
+    void DrawFramePicture(SurfaceEntity* s, const char* picture);
+    SurfaceEntity* MakeFrameSurface(const char* picture, int w, int h);
+    int WorkAreaWidth();
+
+    MainViewHost* m_host;
+    DeferredMessageQueue* m_pMsgQueue = nullptr;
+    int m_bMaximized = 1;
+    int m_nRestoreX = 100, m_nRestoreY = 100;
+    int m_nDragX = -1, m_nDragY = -1;
+    int m_nFullSideWidth = 250;
+    int m_nSideWidth = 250;
+    LayoutObject* m_pMainGame = nullptr;
+    LayoutObject* m_pSubSystem = nullptr;
+    GameBoardServices* m_boardServices = nullptr;
+    SystemBarServices* m_barServices = nullptr;
+    SurfaceEntity* m_pTitleBar = nullptr;
+    SurfaceEntity* m_pLeftFrame = nullptr;
+    SurfaceEntity* m_pRightFrame = nullptr;
+    SurfaceEntity* m_pBottomFrame = nullptr;
+    SurfaceEntity* m_pTitleText = nullptr;
+    int m_nDefTitleHeight = 25, m_nDefSideWidth = 3, m_nDefBottomHeight = 3;
+    VisualObject* m_pCloseBtn = nullptr;
+    VisualObject* m_pFitBtn = nullptr;
+    VisualObject* m_pMinBtn = nullptr;
+    VisualObject* m_pSetBtn = nullptr;
+    VisualObject* m_pHelpBtn = nullptr;
+    VisualObject* m_pShopBtn = nullptr;
+    CSplitterBar* m_pSplitter = nullptr;
+    PictureEntity* m_pCentreAnim = nullptr;
+    PictureEntity* m_pAutoPlayAnim = nullptr;
+    SurfaceEntity* m_pExitBoard = nullptr;
+    CForceExitReasonBox* m_pForceQuitBoard = nullptr;
+    int m_bFitWorkArea = 1;
+    bool m_leaving = false;
+    // The areas of the last layout (the lookups' answer while a child is missing).
+    EntityRect m_boardArea{};
+    EntityRect m_barArea{};
+};

@@ -1,0 +1,125 @@
+// Message boxes, notices, the corner pop-up and the pictures over the table.
+#include <algorithm>
+
+#include "engine/core/picture_entity.h"
+#include "engine/graphics/image_descriptor.h"
+#include "mainview/game_main_view.h"
+#include "mainview/ui_events.h"
+#include "panels/system_message_box.h"
+
+ObjectEvent CGameMainView::ToEvent(const BoxAction& action)
+{
+    if (!action.code) return ObjectEvent{};
+    uint32_t target = GetId();
+    if (action.target == BoxTarget::GameBoard) target = m_pMainGame ? m_pMainGame->GetId() : 0;
+    if (action.target == BoxTarget::InputBar) {
+        SceneEntity* bar = FindObjectByName("InputBar");
+        target = bar ? bar->GetId() : 0;
+    }
+    return MakeObjectEvent(target, action.code, action.p1, 0);
+}
+
+void CGameMainView::ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
+                                   int style, const char* face)
+{
+    const ObjectEvent okEv = ToEvent(ok), cancelEv = ToEvent(cancel);
+    ShowMessageBoxEv(text, &okEv, &cancelEv, seconds, style, face);
+}
+
+CSystemMessageBox* CGameMainView::ShowMessageBoxEv(const std::string& text, const ObjectEvent* ok,
+                                                   const ObjectEvent* cancel, int seconds, int style, const char* face)
+{
+    const int32_t n = std::max(0, GetConfigInt(CFG_MSGBOX_COUNT)) + 1;
+    SetConfigInt(CFG_MSGBOX_COUNT, n);
+    auto* box = new CSystemMessageBox;
+    AddChild(box);
+    box->Setup(text, ok, cancel, seconds, style, face, nullptr, nullptr);
+    box->Activate();
+    box->SetDraggable(true);
+    box->MoveTo(GetViewWidth() / 2.0, GetViewHeight() / 2.0);
+    box->SetZ(90000.0 + 2.0 * n);
+    box->Refresh();
+    SceneObject::PlaySound("Snd_msg", 1, nullptr);
+    return box;
+}
+
+CSystemMessageBox* CGameMainView::ShowNotice(const std::string& text, int seconds, int style, const char* face)
+{
+    const ObjectEvent ok = MakeObjectEvent(GetId(), UIE_VIEW_LEAVE_AND_CLOSE, 0, 0);
+    const ObjectEvent cancel = MakeObjectEvent(GetId(), UIE_VIEW_CLOSE_WINDOW, 0, 0);
+    return ShowMessageBoxEv(text, &ok, &cancel, seconds, style, face);
+}
+
+CSystemMessageBox* CGameMainView::ShowLinkNotice(const std::string& text, const std::string& url, int signedFlag,
+                                                 int seconds, int style, const char* face)
+{
+    CSystemMessageBox* box = ShowNotice(text, seconds, style, face);
+    if (box) box->SetLink(url, signedFlag);
+    return box;
+}
+
+void CGameMainView::PopUpNotice(SceneEntity* box)
+{
+    if (!box) return;
+    const int32_t n = std::max(0, GetConfigInt(CFG_MSGBOX_COUNT)) + 1;
+    SetConfigInt(CFG_MSGBOX_COUNT, n);
+    box->SetZ(90000.0 + 10.0 * n);
+    const double W = GetViewWidth(), H = GetViewHeight();
+    const double x = W - box->GetWidth() / 2 - 4;
+    box->MoveTo(x, H + box->GetHeight() / 2);
+    box->Activate();
+    box->Refresh();
+    GlideTo(box, static_cast<int32_t>(x), static_cast<int32_t>(H - box->GetHeight() / 2), 15.0, 0.0, 15.0, nullptr);
+    m_host->FlashWindow();
+}
+
+void CGameMainView::ShowAutoPlayAnimation(int on)
+{
+    if (!m_pAutoPlayAnim) {
+        PictureInfo info;
+        GetPictureInfo(&info, "animation_autoplaying", 0);
+        m_pAutoPlayAnim = CreatePicture(&info);
+        if (!m_pAutoPlayAnim) return;
+        m_pAutoPlayAnim->SetZ(52000.0);
+        const EntityRect r = GetMainGameRect();
+        m_pAutoPlayAnim->MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2 - GetAutoPlayLift());
+        m_pAutoPlayAnim->Refresh();
+    }
+    if (on) {
+        Animate(m_pAutoPlayAnim, 0, -1, 0, 0, nullptr);
+        m_pAutoPlayAnim->Activate();
+    } else {
+        CancelObjectActions(m_pAutoPlayAnim->GetId());
+        m_pAutoPlayAnim->Deactivate();
+    }
+    m_pAutoPlayAnim->Refresh();
+}
+
+void CGameMainView::PlayCentreAnimation(const char* picture)
+{
+    PictureInfo info;
+    GetPictureInfo(&info, picture, 0);
+    if (!m_pCentreAnim) {
+        m_pCentreAnim = CreatePicture(&info);
+        if (!m_pCentreAnim) return;
+        m_pCentreAnim->SetTopMost();
+        m_pCentreAnim->SetZ(52000.0);
+    } else {
+        m_pCentreAnim->SetPicture(&info, 1);
+        m_pCentreAnim->SetAlpha(1.0);
+    }
+    const EntityRect r = GetMainGameRect();
+    m_pCentreAnim->MoveTo((r.left + r.right) / 2, r.top + (r.bottom - r.top) / 3);
+    m_pCentreAnim->Activate();
+    m_pCentreAnim->Refresh();
+    Animate(m_pCentreAnim, 0, 1, 0, 0, nullptr);
+}
+
+void CGameMainView::HideCentreAnimation()
+{
+    if (!m_pCentreAnim) return;
+    CancelObjectActions(m_pCentreAnim->GetId());
+    m_pCentreAnim->SetAlpha(1.0);
+    m_pCentreAnim->Deactivate();
+    m_pCentreAnim->Refresh();
+}

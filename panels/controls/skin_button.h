@@ -1,0 +1,17 @@
+// A skin's picture button, or a plain captioned button when the skin lacks the picture, so that a
+// partial skin still leaves every command reachable.
+#pragma once
+#include <cstdint>
+
+#include "engine/core/object_event.h"
+
+class SceneObject;
+class VisualObject;
+
+// Added as a child of parent; the sounds "SndTouchButton" (enter) and "SndHitButton" (press) on the
+// picture button. fallbackWidth/Height size the captioned one.
+VisualObject* CreateSkinButton(SceneObject* parent, const char* picture, const ObjectEvent& command,
+                               const char* fallbackCaption, int32_t fallbackWidth, int32_t fallbackHeight);
+// Gives a picture button another picture of the skin (nothing for the captioned stand-in, which
+// takes the caption instead).
+void SetSkinButtonPicture(VisualObject* button, const char* picture, const char* fallbackCaption);

@@ -1,0 +1,438 @@
+// The main view's event handling, layout, side-panel rule, frame and broadcasts.
+#include "view_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/notifications/visit_data.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/text_button.h"
+#include "mainview/board_factory.h"
+#include "mainview/ui_events.h"
+#include "panels/request_boxes.h"
+
+namespace {
+
+uint32_t CommandOf(VisualObject* b)
+{
+    if (auto* p = dynamic_cast<Button*>(b)) return p->GetCommand().code;
+    if (auto* t = dynamic_cast<TextButton*>(b)) return t->GetCommand().code;
+    return 0;
+}
+
+// ---- side-panel rule ----
+
+struct WidthCase {
+    int fit, workWidth, expected;
+};
+
+TEST_F(MainViewTest, SidePanelWidthRule)
+{
+    const WidthCase cases[] = {{1, 800, 250},   {1, 1024, 250},  {1, 1124, 250}, {1, 1125, 250}, {1, 1152, 256},
+                               {1, 1200, 266},  {1, 1279, 284},  {1, 1280, 282}, {1, 1920, 282}, {0, 1920, 250},
+                               {0, 1024, 250}};
+    MakeView();
+    for (const WidthCase& c : cases) {
+        SCOPED_TRACE(c.workWidth);
+        host.work = plat::Rect{0, 0, c.workWidth, 700};
+        host.window = c.fit ? host.work : plat::Rect{0, 0, 10, 10};
+        view->CheckWindowFillsWorkArea();
+        EXPECT_EQ(view->CalcSidePanelWidth(), c.expected);
+    }
+}
+
+// ---- event table ----
+
+struct EventCase {
+    uint32_t code;
+    intptr_t p1, p2;
+    std::vector<std::string> expected;
+};
+
+TEST_F(MainViewTest, EventCodesToActions)
+{
+    MakeView();
+    host.running = RequestOutcome::No;
+    const EventCase cases[] = {
+        {UIE_VIEW_MATCH_BEGIN_DONE, 0, 0, {"begindone"}},
+        {UIE_VIEW_ANSWER_EXIT, 42, 1, {"answer 42 1"}},
+        {UIE_VIEW_ANSWER_EXIT, 42, 0, {"answer 42 0"}},
+        {UIE_VIEW_MATCH_SIGNUP, 0, 0, {"signup"}},
+        {UIE_VIEW_MATCH_GIVEUP, 0, 0, {"giveup"}},
+        {UIE_VIEW_CLEAR_ZERO, 0, 0, {"hall http://shop.example/props"}},
+        {UIE_VIEW_RECHARGE, 0, 0, {"hall http://pay.example"}},
+        {UIE_VIEW_HELP, 0, 0, {"recharge 0", "hall http://pay.example"}},
+        {UIE_VIEW_SHOP, 0, 0, {"hall http://shop.example"}},
+        {UIE_VIEW_CLOSE, 0, 0, {"close"}},
+        {UIE_VIEW_CLOSE_WINDOW, 0, 0, {"close"}},
+        {UIE_VIEW_MINIMIZE, 0, 0, {"minimize"}},
+        {UIE_VIEW_DRAG_END, 0, 0, {}},
+        {UIE_VIEW_SETTINGS, 0, 0, {}},   // no board: nothing
+        {UIE_VIEW_CARD_COMMAND, 0, 0, {}},
+        {80000777, 0, 0, {}},             // unknown: the base handler only
+        {UIE_MSGBOX_OK, 0, 0, {}},        // a box's code means nothing to the view
+        {UIE_VIEW_LEAVE_AND_CLOSE, 0, 0, {"leave", "hall", "stopcomm", "close"}},
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        host.log.clear();
+        EXPECT_EQ(Send(c.code, c.p1, c.p2), 1u);
+        EXPECT_EQ(host.log, c.expected);
+    }
+}
+
+TEST_F(MainViewTest, HeapRecordsAreFreedByTheView)
+{
+    MakeView();
+    // ASan reports a leak if the view keeps them.
+    Send(UIE_VIEW_SHOW_MATCH_END, reinterpret_cast<intptr_t>(std::malloc(172)));
+    Send(UIE_VIEW_SHOW_MATCH_RESULT, reinterpret_cast<intptr_t>(std::malloc(172)));
+    char* reason = static_cast<char*>(std::malloc(8));
+    std::strcpy(reason, "急事");
+    Send(UIE_VIEW_FORCE_QUIT_SEND, reinterpret_cast<intptr_t>(reason));
+    EXPECT_TRUE(Logged("ask 急事"));
+    Send(UIE_VIEW_FORCE_QUIT_SEND, 0);   // no text: an empty reason
+    EXPECT_TRUE(Logged("ask "));
+    EXPECT_EQ(host.exitCount, 2);
+}
+
+TEST_F(MainViewTest, DragMovesTheRestoredWindow)
+{
+    MakeView();
+    host.work = plat::Rect{0, 0, 1920, 1040};
+    host.window = plat::Rect{300, 200, 1350, 800};   // restored 1050 x 600
+    InputState press;
+    press.x = 40;
+    press.y = 10;
+    Send(UIE_VIEW_DRAG_BEGIN, 0, reinterpret_cast<intptr_t>(&press));
+    EXPECT_EQ(view->GetDragX(), 340);
+    EXPECT_EQ(view->GetDragY(), 210);
+    host.cursor = plat::Point{360, 215};
+    Send(UIE_VIEW_DRAG_MOVE);
+    EXPECT_EQ(host.log.back(), "pos 120,105 1050x600");
+    Send(UIE_VIEW_DRAG_END);
+    host.log.clear();
+    Send(UIE_VIEW_DRAG_MOVE);
+    EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(MainViewTest, DraggingAFilledWindowRestoresUnderThePointer)
+{
+    MakeView(1920, 1040);
+    host.work = host.window = plat::Rect{0, 0, 1920, 1040};
+    InputState press;
+    press.x = 960;
+    press.y = 10;
+    Send(UIE_VIEW_DRAG_BEGIN, 0, reinterpret_cast<intptr_t>(&press));
+    host.cursor = plat::Point{960, 12};
+    Send(UIE_VIEW_DRAG_MOVE);
+    EXPECT_EQ(view->GetRestoreX(), 435);
+    EXPECT_EQ(view->IsMaximized(), 0);
+}
+
+// ---- frame ----
+
+TEST_F(MainViewTest, CaptionButtonsSendTheirEvents)
+{
+    MakeView();
+    const std::pair<VisualObject*, uint32_t> buttons[] = {
+        {view->GetCloseButton(), UIE_VIEW_CLOSE},     {view->GetFitButton(), UIE_VIEW_FIT_TOGGLE},
+        {view->GetMinButton(), UIE_VIEW_MINIMIZE},    {view->GetHelpButton(), UIE_VIEW_HELP},
+        {view->GetSettingsButton(), UIE_VIEW_SETTINGS}, {view->GetShopButton(), UIE_VIEW_SHOP},
+    };
+    double lastX = 1e9;
+    for (auto [b, code] : buttons) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(CommandOf(b), code);
+        EXPECT_TRUE(b->IsActive());
+        // Right to left along the title bar, none off the view.
+        EXPECT_LT(b->GetX(), lastX);
+        EXPECT_GE(b->GetLeft(), 0);
+        EXPECT_LE(b->GetRight(), 1024);
+        lastX = b->GetX();
+    }
+}
+
+TEST_F(MainViewTest, FrameWithoutSkinKeepsDefaultSizesAndColour)
+{
+    MakeView(1024, 768);
+    SurfaceEntity* title = view->GetTitleBar();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetSurfaceHeight(), 25);
+    EXPECT_EQ(title->GetSurfaceWidth(), 1024);
+    EXPECT_EQ(title->GetBackground(), kFrameFallbackColour);
+    EXPECT_EQ(view->GetLeftFrame()->GetSurfaceWidth(), 3);
+    EXPECT_EQ(view->GetBottomFrame()->GetSurfaceHeight(), 3);
+    EXPECT_DOUBLE_EQ(view->GetBottomFrame()->GetY(), 768 - 1.5);
+    EXPECT_DOUBLE_EQ(title->GetZ(), 100100.0);
+}
+
+struct FitCase {
+    int workWidth, workHeight;
+    std::string restoredPos;
+};
+
+TEST_F(MainViewTest, FitAndRestoreAtSeveralScreens)
+{
+    const FitCase cases[] = {{1280, 1024, "pos 100,100 1050x600"},
+                             {1024, 768, "pos 100,100 800x600"},
+                             {1920, 1040, "pos 100,100 1050x600"},
+                             {1366, 728, "pos 100,100 1050x600"}};
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.workWidth);
+        host = FakeHost{};
+        host.work = host.window = plat::Rect{0, 0, c.workWidth, c.workHeight};
+        MakeView(c.workWidth, c.workHeight);
+        Send(UIE_VIEW_FIT_TOGGLE);
+        EXPECT_EQ(host.log.back(), c.restoredPos);
+        EXPECT_EQ(view->IsMaximized(), 0);
+        EXPECT_EQ(view->IsFitWorkArea(), 0);
+        EXPECT_EQ(view->GetFullSideWidth(), 250);
+        EXPECT_EQ(view->GetSideWidth(), 0);   // folded on restore
+        EXPECT_EQ(view->GetSplitter()->IsCollapsed(), 1);
+
+        Send(UIE_VIEW_FIT_TOGGLE);
+        EXPECT_EQ(host.log.back(), "pos 0,0 " + std::to_string(c.workWidth) + "x" + std::to_string(c.workHeight));
+        EXPECT_EQ(view->IsMaximized(), 1);
+        const bool narrow = c.workWidth < 1024;
+        EXPECT_EQ(view->GetSplitter()->IsCollapsed(), narrow ? 1 : 0);
+        EXPECT_EQ(view->GetSideWidth(), narrow ? 0 : 250);
+        root->RemoveObject(view, false);
+    }
+}
+
+TEST_F(MainViewTest, FillOnNarrowAreaFoldsAndWideAreaOverhangs)
+{
+    host.work = plat::Rect{0, 0, 1000, 700};
+    host.window = plat::Rect{0, 0, 800, 600};
+    MakeView(800, 600);
+    Send(UIE_VIEW_FIT_TOGGLE);
+    EXPECT_EQ(view->GetSplitter()->IsCollapsed(), 1);
+    EXPECT_EQ(host.log.back(), "pos 0,0 1000x700");
+    root->RemoveObject(view, false);
+
+    host = FakeHost{};
+    host.work = plat::Rect{0, 0, 1366, 728};
+    host.window = plat::Rect{0, 0, 1050, 600};
+    MakeView(1050, 600);
+    Send(UIE_VIEW_FIT_TOGGLE);
+    EXPECT_EQ(view->GetFullSideWidth(), 282);
+    EXPECT_EQ(view->GetSideWidth(), 250);
+    SetView(1366, 728);
+    view->OnLayout();
+    // The bar's rectangle (no bar linked: the view's own rule) starts 251 left of the edge.
+    const int L = 1366 - 250 - 1;
+    EXPECT_EQ(L + view->GetFullSideWidth() - 1366, 31);
+}
+
+// ---- layout with stand-in children ----
+
+class StandIn : public LayoutObject {
+public:
+    explicit StandIn(std::vector<std::string>* log, const char* tag) : m_log(log), m_tag(tag) {}
+    void OnLayout() override { ++layouts; }
+    uint32_t HandleEvent(const ObjectEvent* ev) override
+    {
+        std::string entry = m_tag + " " + std::to_string(ev->code);
+        if (ev->code == UIE_BAR_LOOKER_LEFT && ev->p1)
+            entry += " " + std::to_string(reinterpret_cast<const GameUserRecord*>(ev->p1)->userId);
+        m_log->push_back(entry);
+        return 1;
+    }
+    int layouts = 0;
+
+private:
+    std::vector<std::string>* m_log;
+    std::string m_tag;
+};
+
+std::vector<std::string>* g_childLog = nullptr;
+StandIn* g_board = nullptr;
+StandIn* g_bar = nullptr;
+
+GameBoardParts MakeBoard(CGameMainView*)
+{
+    g_board = new StandIn(g_childLog, "board");
+    return {g_board, nullptr};
+}
+SystemBarParts MakeBar(CGameMainView*)
+{
+    g_bar = new StandIn(g_childLog, "bar");
+    return {g_bar, nullptr};
+}
+
+class ChildrenTest : public MainViewTest {
+protected:
+    void SetUp() override
+    {
+        MainViewTest::SetUp();
+        g_childLog = &childLog;
+        SetGameBoardFactory(&MakeBoard);
+        SetSystemBarFactory(&MakeBar);
+    }
+    void TearDown() override
+    {
+        SetGameBoardFactory(nullptr);
+        SetSystemBarFactory(nullptr);
+        MainViewTest::TearDown();
+    }
+    std::vector<std::string> childLog;
+};
+
+struct LayoutCase {
+    int W, H, workWidth;
+    EntityRect board, bar;
+};
+
+TEST_F(ChildrenTest, LayoutDividesTheView)
+{
+    const LayoutCase cases[] = {
+        {1024, 768, 1024, {1, 25, 1024 - 250 - 1, 764}, {1024 - 250 - 1, 25, 1024 - 1, 764}},
+        {1920, 1080, 1920, {1, 25, 1920 - 282 - 1, 1076}, {1920 - 282 - 1, 25, 1920 - 1, 1076}},
+        {1280, 1024, 1280, {1, 25, 1280 - 282 - 1, 1020}, {1280 - 282 - 1, 25, 1280 - 1, 1020}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.W);
+        host.work = host.window = plat::Rect{0, 0, c.workWidth, c.H};
+        MakeView(c.W, c.H);
+        ASSERT_EQ(view->GetMainGame(), g_board);
+        const EntityRect b = g_board->GetLayoutRect(), s = g_bar->GetLayoutRect();
+        EXPECT_EQ(b.left, c.board.left);
+        EXPECT_EQ(b.top, c.board.top);
+        EXPECT_EQ(b.right, c.board.right);
+        EXPECT_EQ(b.bottom, c.board.bottom);
+        EXPECT_EQ(s.left, c.bar.left);
+        EXPECT_EQ(s.right, c.bar.right);
+        EXPECT_EQ(s.bottom, c.bar.bottom);
+        EXPECT_GT(g_board->layouts, 0);
+        root->RemoveObject(view, false);
+    }
+}
+
+TEST_F(ChildrenTest, SplitterFoldsAndUnfoldsTheSidePanel)
+{
+    host.work = host.window = plat::Rect{0, 0, 1920, 1080};
+    MakeView(1920, 1080);
+    CSplitterBar* splitter = view->GetSplitter();
+    const ObjectEvent toggle = MakeObjectEvent(splitter->GetId(), UIE_SPLITTER_TOGGLE, 0, 0);
+    splitter->HandleEvent(&toggle);
+    EXPECT_EQ(view->GetSideWidth(), 0);
+    // Folded: the bar starts at the window's right edge, the board reaches W - m - splitter.
+    EXPECT_EQ(g_bar->GetLayoutRect().left, 1920);
+    EXPECT_EQ(g_board->GetLayoutRect().right, 1920 - 1);   // no splitter picture: width 0
+    view->SetSidePanelWidth(123);
+    splitter->HandleEvent(&toggle);
+    EXPECT_EQ(view->GetSideWidth(), 282);   // the rule, not the earlier width
+    EXPECT_EQ(g_bar->GetLayoutRect().left, 1920 - 282 - 1);
+}
+
+TEST_F(ChildrenTest, SystemBarIsAddedBeforeTheBoard)
+{
+    MakeView();
+    EXPECT_LT(g_bar->GetId(), g_board->GetId());
+    EXPECT_EQ(view->FindObjectByName("MainGame"), g_board);
+    EXPECT_EQ(view->FindObjectByName("SubSystem"), g_bar);
+}
+
+TEST_F(ChildrenTest, InitDoneReachesEnterGame)
+{
+    MakeView();
+    view->OnInitDone();
+    EXPECT_TRUE(Logged("enter"));
+}
+
+TEST_F(ChildrenTest, BroadcastsReachBoardThenBar)
+{
+    MakeView();
+    GameUserRecord looker{};
+    looker.userId = 55;
+    view->OnLookerLeft(looker);
+    // The line is written from the record; the list refresh comes after the clearing.
+    EXPECT_EQ(childLog, (std::vector<std::string>{"board 80000017 55", "bar 80000017 55", "bar 80000019"}));
+    EXPECT_EQ(looker.userId, 0);
+
+    childLog.clear();
+    view->OnSilverChanged(nullptr);
+    EXPECT_EQ(childLog, (std::vector<std::string>{"board 80000021", "bar 80000021"}));   // no list refresh
+
+    childLog.clear();
+    view->OnPlayerEntered(looker);
+    view->OnTableChanged();
+    EXPECT_EQ(childLog, (std::vector<std::string>{"board 80000014", "bar 80000014", "bar 80000019", "board 80000020",
+                                                  "bar 80000020", "bar 80000019"}));
+
+    childLog.clear();
+    Send(UIE_VIEW_SETTINGS);
+    EXPECT_EQ(childLog, (std::vector<std::string>{"board 80000083"}));
+}
+
+TEST_F(ChildrenTest, WithoutFactoriesTheViewRunsAlone)
+{
+    SetGameBoardFactory(nullptr);
+    SetSystemBarFactory(nullptr);
+    MakeView();
+    EXPECT_EQ(view->GetMainGame(), nullptr);
+    EXPECT_EQ(view->GetSubSystem(), nullptr);
+    view->OnInitDone();
+    EXPECT_TRUE(Logged("enter"));
+    const EntityRect r = view->GetMainGameRect();
+    EXPECT_EQ(r.right, 1024 - 282 - 1);   // the default work area is 1920 wide
+}
+
+// ---- exit requests of other players ----
+
+TEST_F(MainViewTest, ExitRequestTextIsBoundedByPayloadAndField)
+{
+    MakeView();
+    uint8_t payload[120];
+    std::memset(payload, 'A', sizeof payload);   // no terminator anywhere
+    const int32_t id = 77;
+    std::memcpy(payload, &id, 4);
+    view->ShowExitRequest(payload, sizeof payload);
+    auto boxes = Boxes<CExitRequestBox>();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->GetDetail(), std::string(64, 'A'));
+
+    view->ShowExitRequest(payload, 30);   // cut short: only the 10 bytes there
+    boxes = Boxes<CExitRequestBox>();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1]->GetDetail(), std::string(10, 'A'));
+    EXPECT_GT(boxes[1]->GetZ(), boxes[0]->GetZ());
+
+    view->ShowExitRequest(payload, 3);    // not even the requester
+    const int32_t stranger = 78;
+    std::memcpy(payload, &stranger, 4);
+    view->ShowExitRequest(payload, sizeof payload);   // unknown user
+    EXPECT_EQ(Boxes<CExitRequestBox>().size(), 2u);
+}
+
+TEST_F(MainViewTest, ExitRequestBoxAnswersAndPopsUpInTheCorner)
+{
+    MakeView(1024, 768);
+    uint8_t payload[84] = {};
+    const int32_t id = 77;
+    std::memcpy(payload, &id, 4);
+    std::memcpy(payload + 20, "有事", 4);
+    view->ShowExitRequest(payload, sizeof payload);
+    auto boxes = Boxes<CExitRequestBox>();
+    ASSERT_EQ(boxes.size(), 1u);
+    CExitRequestBox* box = boxes[0];
+    EXPECT_EQ(box->GetOkAction().code, UIE_VIEW_ANSWER_EXIT);
+    EXPECT_EQ(box->GetOkAction().p1, 77);
+    EXPECT_EQ(box->GetOkAction().p2, 1);
+    EXPECT_EQ(box->GetCancelAction().p2, 0);
+    EXPECT_EQ(box->GetCloseButton(), nullptr);
+    EXPECT_EQ(box->GetCountLabel(), nullptr);   // a countdown without digits
+    // Starts below the view, slides up into the bottom-right corner.
+    EXPECT_GT(box->GetTop(), 767);
+    Run(3000);
+    EXPECT_NEAR(box->GetBottom(), 768, 2);
+    EXPECT_NEAR(box->GetRight(), 1024 - 4, 2);
+    host.log.clear();
+    Run(29000);   // about 31 s after opening: refused by itself
+    EXPECT_EQ(host.log, (std::vector<std::string>{"answer 77 0"}));
+    EXPECT_TRUE(Boxes<CExitRequestBox>().empty());
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// Opens the game window with the main view as its root and writes what it shows as a PNG:
+// kwzp_mainview_screenshot <screen|exit|request> <width> <height> <out.png>. No skin is loaded,
+// so the frame, boxes and buttons show their plain stand-ins. Exit code 0 on success.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/aurelon_wnd.h"
+#include "engine/graphics/resource_module.h"
+#include "mainview/kwzp_main_view.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "png_writer.h"
+
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+class ShotHost : public MainViewHost {
+public:
+    ShotHost(int w, int h) : m_work{0, 0, w, h} {}
+    plat::Rect GetWorkArea() override { return m_work; }
+    plat::Rect GetWindowRect() override { return m_work; }
+    plat::Point GetCursorPos() override { return {0, 0}; }
+    void SetWindowPos(int, int, int, int) override {}
+    void Minimize() override {}
+    void PostClose() override {}
+    bool IsConnected() override { return true; }
+    bool IsLookOn() override { return false; }
+    bool IsGameStarted() override { return true; }
+    bool IsMatchMode() override { return match; }
+    bool IsMatchStarted() override { return match; }
+    bool CanRequestForceQuit() override { return true; }
+    int GetExitRequestCount() override { return 0; }
+    uint32_t GetExitRequestTick() override { return 0; }
+    void CountExitRequest(uint32_t) override {}
+    uint32_t TickCount() override { return 1; }
+    std::string GetGameTitle() override { return "开心麻将"; }
+    bool FindUser(int, ExitRequestUser* out) override
+    {
+        out->name = "东风不败";
+        return true;
+    }
+    RequestOutcome QueryGameRunning() override { return RequestOutcome::Yes; }
+    RequestOutcome LeaveGame(std::string*) override { return RequestOutcome::Yes; }
+    void AskExit(const std::string&) override {}
+    void AnswerExit(int, int) override {}
+    bool match = false;
+
+private:
+    plat::Rect m_work;
+};
+
+void Pump(uint32_t ms)
+{
+    const uint64_t start = plat::SteadyMs();
+    while (plat::SteadyMs() - start < ms) {
+        plat::Message m;
+        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
+        plat::SleepMs(5);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: kwzp_mainview_screenshot <screen|exit|request> <w> <h> <out.png>\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
+    plat::SelectDisplay(plat::DisplayKind::Sdl);
+    ShotHost host(W, H);
+    host.match = kind == "exit";
+    CAurelonWnd wnd;
+    if (!wnd.Create("开心麻将", plat::WINDOW_VISIBLE, plat::Rect{0, 0, W, H})) {
+        std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
+        return 3;
+    }
+    auto* view = new CKwzpMainView(&host);
+    wnd.StartEngine(view, new ResourceModule);
+    view->OnLayout();
+    Pump(200);
+    if (kind == "screen") {
+        view->ShowMessageBox("网络连接已断开，请重新进入游戏。", BoxAction{}, BoxAction{}, 10, 0x30, "ovf抱歉");
+    } else if (kind == "exit") {
+        view->OnCloseRequest();   // a running match: the exit board
+    } else if (kind == "request") {
+        uint8_t payload[84] = {};
+        const int32_t id = 1001;
+        std::memcpy(payload, &id, 4);
+        std::memcpy(payload + 20, "家里有急事，请让我先走一步。", std::strlen("家里有急事，请让我先走一步。"));
+        view->ShowExitRequest(payload, sizeof payload);
+        view->ShowForceQuitBoard();
+    }
+    Pump(1500);
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
+    if (shot.empty()) return 6;
+    const std::string png = testutil::EncodePng(shot.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    FILE* f = std::fopen(argv[4], "wb");
+    if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
+    std::fclose(f);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

@@ -1,0 +1,59 @@
+// The game window under a virtual X server: the whole screen at two sizes, the exit board and the
+// request boxes, written as PNG files into the build tree (kept to be looked at). Checked here:
+// the size, and that the frame's plain colour shows in the title bar.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/images.h"
+
+namespace {
+
+bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+struct Shot {
+    const char* kind;
+    int w, h;
+    const char* file;
+};
+
+TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes)
+{
+    if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+    const Shot shots[] = {{"screen", 1024, 768, "mainview_1024x768.png"},
+                          {"screen", 1920, 1080, "mainview_1920x1080.png"},
+                          {"exit", 1024, 768, "mainview_exit_board.png"},
+                          {"request", 1024, 768, "mainview_request_box.png"}};
+    for (const Shot& s : shots) {
+        SCOPED_TRACE(s.file);
+        const std::string out = std::string(KWZP_MAINVIEW_SHOT_DIR) + "/" + s.file;
+        std::filesystem::remove(out);
+        const std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '" +
+                                std::string(KWZP_MAINVIEW_HELPER) + "' " + s.kind + " " + std::to_string(s.w) + " " +
+                                std::to_string(s.h) + " '" + out + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::ifstream in(out, std::ios::binary);
+        ASSERT_TRUE(in.good());
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        plat::DecodedImage img;
+        ASSERT_EQ(plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                    plat::ImageFormat::Png, img),
+                  plat::ImageStatus::Ok);
+        EXPECT_EQ(img.width, static_cast<uint32_t>(s.w));
+        EXPECT_EQ(img.height, static_cast<uint32_t>(s.h));
+        // The title bar at (10, 3): the frame's plain green 0x4CB122 (green 0xB1 between 0x22 and 0x4C,
+        // whichever channel order the decoder gives).
+        const size_t bpp = img.pixels.size() / (size_t(img.width) * img.height);
+        const uint8_t* p = &img.pixels[(3 * size_t(img.width) + 10) * bpp];
+        EXPECT_NEAR(p[1], 0xB1, 8);
+        EXPECT_NEAR(std::min(p[0], p[2]), 0x22, 8);
+        EXPECT_NEAR(std::max(p[0], p[2]), 0x4C, 8);
+    }
+}
+
+} // namespace
