@@ -8,7 +8,7 @@
 
 #include "board/game_board.h"
 #include "board/tiles/card_layer.h"
-#include "engine/core/entity_geometry.h"
+#include "engine/kernel/entity_geometry.h"
 
 class CGameApp;
 class CKwzpGameData;

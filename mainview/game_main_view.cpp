@@ -12,7 +12,7 @@
 #include "engine/core/visual_object.h"
 #include "mainview/board_factory.h"
 #include "mainview/ui_events.h"
-#include "engine/core/engine_files.h"
+#include "engine/kernel/engine_files.h"
 
 CGameMainView::CGameMainView(MainViewHost* host) : m_host(host)
 {

@@ -1,6 +1,6 @@
 #include "mainview/kwzp_main_view.h"
 
-#include "engine/core/engine_files.h"
+#include "engine/kernel/engine_files.h"
 #include "mainview/board_factory.h"
 #include "mainview/ui_events.h"
 

@@ -316,12 +316,11 @@ int CGameConnection::QueryGameRunningState()
 {
     const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
     std::string error;
-    uint32_t result = 0, length = 0;
-    uint8_t* reply = nullptr;
-    const int sent = Send(error, REQ_QUERY_GAME_RUNNING, record.Data(), record.Size(), 1, result, reply, length);
+    uint32_t result = 0;
+    ServerReply reply;
+    const int sent = Send(error, REQ_QUERY_GAME_RUNNING, record.Data(), record.Size(), 1, result, reply);
     CGameApp* app = GetGameApp();
-    if (sent && app && ReplyHasWords(reply, length, 1)) app->Room().options = ReplyWord(reply, length, 0);
-    FreeReply(reply);
+    if (sent && app && reply.HasWords(1)) app->Room().options = reply.Word(0);
     if (!sent) return -1;
     return result == RC_GAME_RUNNING ? 1 : 0;
 }

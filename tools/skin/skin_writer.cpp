@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include "engine/core/name_key.h"
+#include "engine/kernel/name_key.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/graphics/pps_format.h"
 #include "engine/graphics/resource_module.h"

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <mutex>
 #include <thread>
-#include "engine/core/name_key.h"
+#include "engine/kernel/name_key.h"
 
 extern char** environ;
 
