@@ -804,6 +804,9 @@ void GameServer::Leave(Conn& c) {
                 t.seats[k] = Seat{};
             }
         t.fillAt = 0;
+    } else if (humans && m_options.fillWaitMs >= 0) {
+        // The freed chair is filled after the fill wait like any empty chair.
+        t.fillAt = NowMs() + uint64_t(m_options.fillWaitMs);
     }
 }
 
