@@ -54,6 +54,7 @@ struct Seat {
     GameServer::Conn* conn = nullptr;   // null for a robot, or a human whose client left
     bool ready = false;
     TableUser* user = nullptr;           // owned by the table
+    int32_t pengTile = -1;               // the tile of the chair's last accepted REQ_PENG
 };
 
 uint32_t ClaimFlags(int options) {
@@ -134,6 +135,26 @@ StepView Capture(KwzpRoundDriver& r) {
         v.outKind[c] = t.m_outKind[c];
     }
     return v;
+}
+
+// The meld placement record: the claimed discard (or a gang's fourth tile) first, then the
+// tiles from the melder's hand. A table meld keeps the hand tiles first and that tile last.
+Bytes MeldLaid(const TableMeld& m, int list, int chair, bool showOwn) {
+    const bool threeTiles = list == MELDS_PENG || list == MELDS_CHI;
+    const int ownCount = threeTiles ? 2 : 3;
+    Bytes laid(meld_laid::BYTES, 0);
+    PutWord(laid, meld_laid::CHAIR, uint32_t(chair));
+    PutWord(laid, meld_laid::SOURCE, uint32_t(m.source >= 0 ? m.source : chair));
+    PutWord(laid, meld_laid::CLAIMED, uint32_t(m.tiles[ownCount]));
+    for (int k = 0; k < 3; ++k)
+        PutWord(laid, meld_laid::OWN + 4 * size_t(k), uint32_t(showOwn && k < ownCount ? m.tiles[k] : -1));
+    PutWord(laid, meld_laid::REPLACEMENT, uint32_t(-1));
+    PutWord(laid, meld_laid::REPLACEMENT_POSITION, uint32_t(-1));
+    return laid;
+}
+
+void HideTailTile(Bytes& info) {
+    if (info.size() >= round_info::TAIL_TILE + 4) PutWord(info, round_info::TAIL_TILE, uint32_t(-1));
 }
 
 bool IsWinKind(int32_t k) { return k == OUT_HU_ON_DISCARD || k == OUT_SELF_DRAWN || k == OUT_ROBBED_GANG; }
@@ -602,6 +623,7 @@ Bytes GameServer::SnapshotFor(Table& t, int viewer) {
     Bytes out(size_t(t.table->GetSnapshotSize()), 0);
     // The viewer's own hand is shown to it; nobody else's (an onlooker, viewer -1, sees none).
     t.table->BuildSnapshot(out.data(), int(out.size()), viewer, viewer < 0 ? 1 : 0);
+    if (out.size() >= snapshot::TAIL_TILE + 4) PutWord(out, snapshot::TAIL_TILE, uint32_t(-1));
     return out;
 }
 
@@ -955,14 +977,17 @@ void GameServer::TryStartRound(Table& t) {
     }
     t.playing = true;
     t.deadline = t.robotAt = 0;
+    for (Seat& s : t.seats) s.pengTile = -1;
     Bytes info(size_t(t.table->GetExtraRecordSize()), 0);
     for (int c = 0; c < kChairs; ++c) {
         if (!t.seats[c].conn) continue;
         t.table->BuildExtraRecord(info.data(), int(info.size()), c, 0);
+        HideTailTile(info);
         Notify(*t.seats[c].conn, NTF_ROUND_INFO, info);
     }
     if (!t.lookers.empty()) {
         t.table->BuildExtraRecord(info.data(), int(info.size()), -1, 1);
+        HideTailTile(info);
         for (Conn* l : t.lookers) Notify(*l, NTF_ROUND_INFO, info);
     }
 }
@@ -993,18 +1018,20 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
                 PutWord(a, claim_announced::CHAIR, uint32_t(c));
                 NotifyTable(t, l == MELDS_PENG ? NTF_PENG : NTF_CHI, a);
             }
-            Bytes laid(meld_laid::BYTES, 0);
-            PutWord(laid, meld_laid::CHAIR, uint32_t(c));
-            PutWord(laid, meld_laid::SOURCE, uint32_t(m.source >= 0 ? m.source : c));
-            for (int k = 0; k < 4; ++k) PutWord(laid, meld_laid::TILES + 4 * size_t(k), uint32_t(m.tiles[k]));
-            PutWord(laid, meld_laid::REPLACEMENT, uint32_t(-1));
-            PutWord(laid, meld_laid::REPLACEMENT_POSITION, uint32_t(-1));
             const uint32_t id = l == MELDS_PENG ? NTF_PENG_LAID
                                 : l == MELDS_CHI ? NTF_CHI_LAID
                                 : l == MELDS_EXPOSED_GANG ? NTF_GANG_LAID
                                 : l == MELDS_CONCEALED_GANG ? NTF_CONCEALED_GANG_LAID
                                                              : NTF_ADDED_GANG_LAID;
-            NotifyTable(t, id, laid);
+            if (l != MELDS_CONCEALED_GANG) {
+                NotifyTable(t, id, MeldLaid(m, l, c, true));
+                continue;
+            }
+            // The three hidden tiles of a concealed gang go to the melder only.
+            const Bytes hidden = MeldLaid(m, l, c, false);
+            for (int k = 0; k < kChairs; ++k)
+                if (t.seats[k].conn) Notify(*t.seats[k].conn, id, k == c ? MeldLaid(m, l, c, true) : hidden);
+            for (Conn* looker : t.lookers) Notify(*looker, id, hidden);
         }
     // Wins.
     for (int c = 0; c < kChairs; ++c) {
@@ -1252,9 +1279,29 @@ void GameServer::TableAction(Event& e) {
         Reply(c, e, RC_SUCCESS, out);
         return;
     }
-    case REQ_PENG_CONFIRM:
-        Reply(c, e, RC_SUCCESS);   // the peng itself was decided by REQ_PENG
+    case REQ_PENG_CONFIRM: {
+        // Follows the chair's REQ_PENG: success once that peng is laid, pending while its window
+        // is open, refused when it lost to another claim or none was made.
+        Seat& s = t.seats[chair];
+        const int32_t tile = GetInt(d, action::CLAIM_TILE);
+        if (d.size() < action::CLAIM_MIN_BYTES || s.pengTile < 0 || tile != s.pengTile) {
+            refuse(RC_REQUEST_FAILED);
+            return;
+        }
+        if (r.Phase() == RoundPhase::CLAIM_WINDOW && r.WindowTile() == tile) {
+            Reply(c, e, RC_CLAIM_PENDING);
+            return;
+        }
+        const std::vector<TableMeld>& pengs = t.table->Melds(chair, MELDS_PENG);
+        const bool laid = ownTurn && r.DrawnTile() < 0 && !pengs.empty() && pengs.back().tiles[2] == tile;
+        s.pengTile = -1;
+        if (!laid) {
+            refuse(RC_REQUEST_FAILED);
+            return;
+        }
+        Reply(c, e, RC_SUCCESS);
         return;
+    }
     case REQ_HU: {
         int done = 0;
         if (ownTurn) done = r.CanDeclareSelfDrawnHu(chair) && r.DeclareSelfDrawnHu(chair);
@@ -1315,6 +1362,7 @@ void GameServer::TableAction(Event& e) {
             refuse(RC_REQUEST_FAILED);
             return;
         }
+        if (kind == CLAIM_PENG) t.seats[chair].pengTile = tile;
         Reply(c, e, RC_SUCCESS);
         break;
     }
