@@ -9,6 +9,11 @@
 // Threads: one accept thread, one reader thread per connection (frames in, requests queued), and
 // one game thread that owns every table and answers every request. Start and Stop from one
 // owner thread; Stop ends and joins them all. Counters are readable from any thread.
+//
+// Files by concern: game_server.cpp (life cycle, the game loop, the request routes),
+// server_connections (threads and frames), server_seating, server_rounds, server_table_actions,
+// server_messages (chat and call), server_safe_box (safe box and subsidies); server_tables.h
+// holds the records they share, server_records the byte layouts.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -99,8 +104,15 @@ private:
     void GameLoop();
     void Post(Event&& e);
 
-    // Game thread.
+    // Game thread. HandleRequest routes each request by its id to one of the handlers below
+    // (game_server.cpp); the handlers of each concern are in their own file.
     void HandleRequest(Event& e);
+    void CheckVersion(Event& e);
+    void IgnoreReport(Event& e);
+    void LeaveRequest(Event& e);
+    void QueryGameRunning(Event& e);
+    void QuerySnapshot(Event& e);
+    void Call(Event& e);
     void HandleClosed(const std::shared_ptr<Conn>& conn);
     void Reply(Conn& c, const Event& e, uint32_t code, const Bytes& data = {});
     void Notify(Conn& c, uint32_t id, const Bytes& data);
@@ -114,6 +126,10 @@ private:
     void SafeBox(Event& e);
     void Subsidy(Event& e);
     void SendTablePlayers(Table& t, Conn* only);
+    // Seats a player (kind: a SeatKind) at an empty chair: the table takes its record; false,
+    // with the chair left empty, when the table refuses it.
+    bool SeatPlayer(Table& t, int chair, int kind, uint32_t userId, const std::string& name, int32_t score,
+                    int32_t silver, Conn* conn);
     void SeatRobots(Table& t);
     void TryStartRound(Table& t);
     void Advance(Table& t);
