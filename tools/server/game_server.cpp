@@ -1,6 +1,7 @@
 #include "tools/server/game_server.h"
 
 #include <filesystem>
+#include <future>
 
 #include "platform/sync.h"
 #include "tools/server/robot_player.h"
@@ -133,6 +134,7 @@ void GameServer::GameLoop() {
         }
         for (auto& e : batch) {
             if (e->kind == Event::CLOSED) HandleClosed(e->conn);
+            else if (e->kind == Event::TASK) e->task();
             else HandleRequest(*e);
         }
         Tick();
@@ -145,6 +147,25 @@ void GameServer::HandleClosed(const std::shared_ptr<Conn>& conn) {
     plat::CloseSocket(conn->sock);
     std::lock_guard<std::mutex> g(m_connLock);
     m_conns.erase(conn->id);
+}
+
+std::vector<std::string> GameServer::TableWaits(uint32_t ms) {
+    auto result = std::make_shared<std::promise<std::vector<std::string>>>();
+    std::future<std::vector<std::string>> answer = result->get_future();
+    Event e;
+    e.kind = Event::TASK;
+    e.task = [this, result] {
+        std::vector<std::string> lines;
+        for (auto& t : m_tables) {
+            const std::string wait = DescribeWait(*t);
+            if (!wait.empty()) lines.push_back(wait);
+        }
+        result->set_value(std::move(lines));
+    };
+    Post(std::move(e));
+    if (answer.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready)
+        return {"the game thread did not answer in " + std::to_string(ms) + " ms"};
+    return answer.get();
 }
 
 // ---------------------------------------------------------------- requests
@@ -178,6 +199,8 @@ void GameServer::HandleRequest(Event& e) {
         {REQ_CHAT, &GameServer::Chat, true},
         {REQ_CHAT_LINE, &GameServer::Chat, true},
         {REQ_CHANGE_TABLE, &GameServer::ChangeTable, true},
+        {REQ_ASK_EXIT, &GameServer::AskExit, true},
+        {REQ_ANSWER_EXIT, &GameServer::AnswerExit, true},
         {REQ_CALL, &GameServer::Call, true},
         {REQ_THROW_CARDS, &GameServer::TableAction, true},
         {REQ_CATCH_CARD, &GameServer::TableAction, true},
@@ -220,27 +243,6 @@ void GameServer::CheckVersion(Event& e) {
 }
 
 void GameServer::IgnoreReport(Event&) {}   // reports and notices: nothing to answer
-
-void GameServer::LeaveRequest(Event& e) {
-    Conn& c = *e.conn;
-    if (GetWord(e.data, identity::USER) != c.userId) {
-        Reply(c, e, RC_INVALID_PARAM);
-        return;
-    }
-    Table* t = c.table >= 0 ? m_tables[size_t(c.table)].get() : nullptr;
-    if (e.id == REQ_LEAVE_GAME && t && t->playing && !c.lookOn) {
-        Reply(c, e, RC_KEEP_PLAYING);
-        return;
-    }
-    Leave(c);
-    Reply(c, e, RC_SUCCESS);
-}
-
-void GameServer::QueryGameRunning(Event& e) {
-    Conn& c = *e.conn;
-    const bool running = m_tables[size_t(c.table)]->playing;
-    Reply(c, e, running ? RC_GAME_RUNNING : RC_SUCCESS, Words({kRoomOptions}));
-}
 
 void GameServer::QuerySnapshot(Event& e) {
     Conn& c = *e.conn;

@@ -12,7 +12,7 @@
 //
 // Files by concern: game_server.cpp (life cycle, the game loop, the request routes),
 // server_connections (threads and frames), server_seating, server_rounds, server_table_actions,
-// server_messages (chat and call), server_safe_box (safe box and subsidies); server_tables.h
+// server_messages (chat and call), server_exit (leaving and exit requests), server_safe_box (safe box and subsidies); server_tables.h
 // holds the records they share, server_records the byte layouts.
 #pragma once
 #include <atomic>
@@ -51,6 +51,7 @@ struct ServerOptions {
     int robotTables = 0;            // tables that computer players fill and play by themselves
     int roundsPerTable = 0;         // robot tables stop after this many rounds (0: never)
     uint64_t seed = 0;              // 0: seeded from the clock
+    uint32_t roomOptions = 0x4;     // the room options word (0x4 a silver room, ROOM_FORCE_QUIT)
 };
 
 // Counters for tests and the benchmark.
@@ -92,6 +93,9 @@ public:
     int RoundsAt(int table);
     // Blocks until the robot tables have played roundsPerTable rounds each, or ms passed.
     bool WaitRobotTablesDone(uint32_t ms);
+    // What each table that is not idle waits for, one line each (asked of the game thread,
+    // waiting at most ms for it): for a report of tables that stopped.
+    std::vector<std::string> TableWaits(uint32_t ms = 2000);
     AccountStore& Accounts() { return m_store; }
 
     struct Conn;
@@ -111,6 +115,9 @@ private:
     void IgnoreReport(Event& e);
     void LeaveRequest(Event& e);
     void QueryGameRunning(Event& e);
+    void AskExit(Event& e);
+    void AnswerExit(Event& e);
+    bool MayLeaveRunningRound(Table& t, Conn& c);
     void QuerySnapshot(Event& e);
     void Call(Event& e);
     void HandleClosed(const std::shared_ptr<Conn>& conn);
@@ -140,6 +147,7 @@ private:
     // The enter reply: the snapshot while a round is in play, else the table's status record.
     void ReplyEntered(Conn& c, const Event& e, Table& t, int viewer);
     Bytes BriefOf(Table& t, int chair);
+    std::string DescribeWait(Table& t);
 
     ServerOptions m_options;
     std::string m_error;

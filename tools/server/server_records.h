@@ -105,6 +105,19 @@ namespace player_left {
 constexpr size_t USER = 0, CHAIR = 4, TABLE = 28, AGREED = 32, BYTES = 40;
 }
 
+// ---- exit requests. REQ_ASK_EXIT (84 bytes): identity, the reason at 16 (64 bytes).
+// NTF_ASK_EXIT (84 bytes): word 0 the requester, words 1-3 room, table, chair, the reason at 20.
+// REQ_ANSWER_EXIT and NTF_ANSWER_EXIT (40 bytes): identity (of the one answering), word 4 the
+// requester, word 5 1 agreed / 0 refused
+namespace exit_request {
+constexpr size_t USER = 0, REQUEST_REASON = 16, REASON = 20, REASON_BYTES = 64, BYTES = 84;
+}
+namespace exit_answer {
+constexpr size_t REQUESTER = 16, AGREED = 20, BYTES = 40;
+}
+// Room options: bit 0x2, a player may force quit a running round.
+constexpr uint32_t ROOM_FORCE_QUIT = 0x2;
+
 // ---- NTF_PLAYER_STARTED (201160): word 3 the chair that started
 namespace player_started {
 constexpr size_t CHAIR = 12, BYTES = 24;

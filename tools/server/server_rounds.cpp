@@ -115,17 +115,25 @@ void GameServer::TryStartRound(Table& t) {
     v.maxScore = 1 << 30;
     v.maxRoundsPerPlayer = 1 << 30;
     v.maxRounds = 1 << 30;
-    int bad = -1;
     const int started = t.round->Start(v);
     if (started != ROUND_STARTED) {
-        (void)bad;
+        // The players are told they are not ready any more (else each would wait for a round
+        // that never comes) and start again themselves; a table of computer players tries again
+        // a second later.
         for (Seat& s : t.seats)
             if (s.kind == SEAT_HUMAN) s.ready = false;
+        SendTablePlayers(t, nullptr);
+        std::fprintf(stderr, "kwzp_server: table %d: the round did not start (%d)\n", t.number, started);
+        if (t.robotTable) t.fillAt = NowMs() + 1000;   // SeatRobots starts it again
         return;
     }
     t.playing = true;
     t.deadline = t.robotAt = 0;
-    for (Seat& s : t.seats) s.pengTile = -1;
+    for (Seat& s : t.seats) {
+        s.pengTile = -1;
+        s.exitRequests = 0;
+    }
+    t.exitRequest = ExitRequest{};
     Bytes info(size_t(t.table->GetExtraRecordSize()), 0);
     for (int c = 0; c < kChairs; ++c) {
         if (!t.seats[c].conn) continue;
@@ -223,6 +231,7 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
 void GameServer::FinishRound(Table& t) {
     KwzpRoundDriver& r = *t.round;
     t.playing = false;
+    t.exitRequest = ExitRequest{};
     t.deadline = t.robotAt = 0;
     const std::vector<int32_t>& words = r.Result();
     Bytes result(words.size() * 4, 0);
@@ -385,6 +394,41 @@ void GameServer::Tick() {
         }
         Advance(t);
     }
+}
+
+}  // namespace srv
+
+namespace srv {
+
+std::string GameServer::DescribeWait(Table& t) {
+    static const char* const kPhases[] = {"idle", "own turn", "claim window", "robbing window", "ended"};
+    static const char* const kKinds[] = {"empty", "player", "computer"};
+    const uint64_t now = NowMs();
+    bool anyone = false;
+    for (const Seat& s : t.seats) anyone = anyone || s.kind != SEAT_EMPTY;
+    if (!anyone && !t.playing) return "";
+    std::string line = "table " + std::to_string(t.number) + (t.robotTable ? " (computer players)" : "") + ": " +
+                       std::to_string(t.rounds) + " rounds; ";
+    if (t.playing) {
+        KwzpRoundDriver& r = *t.round;
+        line += "playing, " + std::string(kPhases[int(r.Phase())]) + ", chair " + std::to_string(r.CurrentChair());
+        for (int c = 0; c < kChairs; ++c)
+            if (r.PendingOptions(c)) line += ", chair " + std::to_string(c) + " may claim";
+        line += t.deadline ? ", played for in " + std::to_string(int64_t(t.deadline) - int64_t(now)) + " ms"
+                           : ", no time-out";
+    } else {
+        line += "between rounds";
+        line += t.startPending ? ", start pending" : "";
+        line += t.fillAt ? ", computer players in " + std::to_string(int64_t(t.fillAt) - int64_t(now)) + " ms" : "";
+    }
+    for (int c = 0; c < kChairs; ++c) {
+        const Seat& s = t.seats[c];
+        line += "; chair " + std::to_string(c) + " " + kKinds[s.kind];
+        if (s.kind == SEAT_EMPTY) continue;
+        line += s.ready ? " ready" : " not ready";
+        if (s.kind == SEAT_HUMAN && !s.conn) line += " (left)";
+    }
+    return line;
 }
 
 }  // namespace srv

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,7 +23,6 @@ constexpr int kChairs = 4;
 constexpr uint32_t kRobotIdBase = 80000000;
 constexpr int32_t kRobotSilver = 1000000;
 constexpr int kStepsPerTick = 6;        // moves of one table before the others get theirs
-constexpr uint32_t kRoomOptions = 0x4;  // a silver room
 
 inline uint64_t NowMs() { return plat::SteadyMs(); }
 
@@ -47,6 +47,20 @@ struct Seat {
     bool ready = false;
     TableUser* user = nullptr;           // owned by the table (SeatPlayer hands it over)
     int32_t pengTile = -1;               // the tile of the chair's last accepted REQ_PENG
+    int exitRequests = 0;                // exit requests made in the round
+};
+
+// The open exit request of a table (one at a time), and who answered it.
+struct ExitRequest {
+    int chair = -1;   // -1: none
+    uint32_t userId = 0;
+    bool answered[kChairs] = {};
+    bool agreed[kChairs] = {};
+    bool AllAgreed() const {
+        for (int k = 0; k < kChairs; ++k)
+            if (!answered[k] || !agreed[k]) return false;
+        return chair >= 0;
+    }
 };
 
 struct GameServer::Conn {
@@ -66,7 +80,8 @@ struct GameServer::Conn {
 };
 
 struct GameServer::Event {
-    enum Kind { REQUEST, CLOSED } kind = REQUEST;
+    enum Kind { REQUEST, CLOSED, TASK } kind = REQUEST;
+    std::function<void()> task;   // TASK: run on the game thread
     std::shared_ptr<Conn> conn;
     uint32_t id = 0, serial = 0, replyWanted = 0;
     Bytes data;
@@ -85,6 +100,7 @@ struct GameServer::Table {
     uint64_t deadline = 0;    // when the waited-for players are played for (0: none)
     uint64_t robotAt = 0;     // when the next robot move is due (robotMoveMs > 0)
     bool startPending = false;
+    ExitRequest exitRequest;
 };
 
 

@@ -60,3 +60,32 @@ TEST_F(GameServerTest, AChairFreedByALeaveIsFilledAfterTheFillWait) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gstest;
+using namespace gstest::fixture;
+
+// What each table waits for is told on request (the load benchmark reports it for the tables
+// that stopped): a player who has not started, a round waiting for a chair, an idle table not at
+// all.
+TEST_F(GameServerTest, TableWaitsTellWhatEachTableWaitsFor) {
+    srv::ServerOptions o = Options();
+    o.turnMs = 20000;
+    o.claimMs = 20000;
+    StartServer(o);
+    TestClient& a = NewClient();
+    TestClient& b = NewClient();
+    ASSERT_EQ(Enter(a, 12101, 0, 0), kEnterRecord);
+    ASSERT_EQ(Enter(b, 12102, 1, 0), kEnterRecord);
+    uint32_t code = 0;
+    ASSERT_TRUE(b.Request(kStartChecked, b.Identity(), &code));
+    ASSERT_TRUE(PumpUntil([&] { return b.Find(kNtfRoundInfo) != nullptr && a.Count(kNtfEntered) >= 3; }, 5000));
+    const std::vector<std::string> waits = m_server->TableWaits();
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_NE(waits[0].find("table 0: 0 rounds; between rounds; chair 0 player not ready"), std::string::npos)
+        << waits[0];
+    EXPECT_NE(waits[1].find("table 1: 0 rounds; playing"), std::string::npos) << waits[1];
+}
+
+}  // namespace
