@@ -179,7 +179,8 @@ private:
 
 // Runs the server from a command line (kwzp_server): --port N (0: any free port), --port-file PATH
 // (the bound port, written once listening), --home DIR, --tables N,
-// --fill-wait MS, --turn MS, --claim MS, --robot-move MS, --robot-tables N. Answers the exit code.
+// --fill-wait MS, --turn MS, --claim MS, --robot-move MS, --robot-tables N, --room-options N.
+// Answers the exit code.
 int RunServerMain(int argc, char** argv);
 
 }  // namespace srv
