@@ -1,11 +1,15 @@
 // One local game server process under load: 100 tables of computer players and 20 loopback
 // clients, each at its own table with three computer players, for a fixed number of rounds.
-// Reports whole rounds per second, the process's peak memory, the slowest reply a client waited
-// for, and whether every notification the server sent arrived (lost) and every round ended.
+// Reports whole rounds per second, the process's CPU time, its peak memory, the slowest reply a
+// client waited for, whether every notification the server sent arrived (lost), and the tables
+// that did not play all their rounds (unfinished), with what each of them waits for.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "net/net_events.h"
 #include "net/qfx_socket.h"
@@ -17,7 +21,29 @@
 
 namespace {
 
+// Starts the client's next round as a player would: a player whose silver ran below the room's
+// minimum (210541) first takes silver from its safe box. Answers the start's code (0: no answer).
+uint32_t StartRound(gstest::TestClient& c) {
+    uint32_t code = 0;
+    if (!c.Request(201165, c.Identity(), &code)) return 0;
+    if (code != 210541) return code;
+    gstest::Bytes open(76, 0);
+    gstest::Put(open, 0, c.userId);
+    gstest::Bytes box;
+    if (!c.Request(200040, open, &code, &box) || code != 10) return 210541;
+    const uint32_t amount = std::min<uint32_t>(gstest::Get(box, 4), 20000);
+    gstest::Bytes take(112, 0);
+    gstest::Put(take, 0, c.userId);
+    gstest::Put(take, 12, uint32_t(c.table));
+    gstest::Put(take, 16, uint32_t(c.chair));
+    gstest::Put(take, 20, amount);
+    gstest::Put(take, 84, 2);
+    if (amount == 0 || !c.Request(200041, take, &code) || code != 10) return 210541;
+    return c.Request(201165, c.Identity(), &code) ? code : 0;
+}
+
 constexpr int kRobotRounds = 10, kClientRounds = 3;
+constexpr int64_t kStallMs = 30000;
 
 // range(0) tables of computer players, range(1) clients.
 void BM_ServerLoad(benchmark::State& state) {
@@ -39,6 +65,8 @@ void BM_ServerLoad(benchmark::State& state) {
         // The table's own time-outs: a client that did not answer in time shows as a time-out.
         o.seed = 77;
         const uint64_t start = plat::SteadyMs();
+        rusage startUsage{};
+        getrusage(RUSAGE_SELF, &startUsage);
         srv::GameServer server(o);
         if (!server.Start()) {
             state.SkipWithError(server.Error().c_str());
@@ -53,6 +81,7 @@ void BM_ServerLoad(benchmark::State& state) {
         std::vector<gstest::TestClient*> all;
         std::vector<int> results(kClients, 0);
         std::vector<size_t> resultSeen(kClients, 0);
+        std::vector<uint32_t> startCodes(kClients, 0);   // the last start's answer (0: none came)
         for (int i = 0; i < kClients; ++i) {
             clients.push_back(std::make_unique<gstest::TestClient>(k));
             gstest::TestClient& c = *clients.back();
@@ -69,11 +98,18 @@ void BM_ServerLoad(benchmark::State& state) {
             c.userId = 100000 + uint32_t(i);
             c.table = kRobotTables + i;
             c.chair = 0;
-            c.Request(201165, c.Identity(), &code);
+            startCodes[size_t(i)] = StartRound(c);
         }
+        // Stops when every round ended, or when no round ended for kStallMs (longer than any of
+        // the table's own time-outs): then what each table waits for is reported.
         plat::Deadline deadline(600000);
         bool done = false;
-        while (!done && deadline.Remaining() > 0) {
+        uint64_t lastRounds = 0, lastProgress = plat::SteadyMs();
+        bool stalled = false;
+        while (!done && deadline.Remaining() > 0 && !stalled) {
+            const uint64_t rounds = server.Stats().roundsPlayed, now = plat::SteadyMs();
+            if (rounds != lastRounds) lastRounds = rounds, lastProgress = now;
+            stalled = now - lastProgress > kStallMs;
             gstest::Pump(all, 5);
             done = true;
             for (int i = 0; i < kClients; ++i) {
@@ -82,14 +118,27 @@ void BM_ServerLoad(benchmark::State& state) {
                 for (; resultSeen[size_t(i)] < c.Inbox().size(); ++resultSeen[size_t(i)]) {
                     if (c.Inbox()[resultSeen[size_t(i)]].id != 211080) continue;
                     if (++results[size_t(i)] < kClientRounds) {
-                        uint32_t code = 0;
-                        c.Request(201165, c.Identity(), &code);
+                        startCodes[size_t(i)] = StartRound(c);
                     }
                 }
                 done = done && results[size_t(i)] >= kClientRounds;
             }
         }
-        const bool robotsDone = server.WaitRobotTablesDone(uint32_t(std::max<int64_t>(1, deadline.Remaining())));
+        const bool robotsDone =
+            !stalled && server.WaitRobotTablesDone(uint32_t(std::min<int64_t>(kStallMs, std::max<int64_t>(1, deadline.Remaining()))));
+        int unfinished = 0;
+        for (int i = 0; i < kRobotTables; ++i) unfinished += server.RoundsAt(i) < kRobotRounds;
+        for (int i = 0; i < kClients; ++i) unfinished += results[size_t(i)] < kClientRounds;
+        if (unfinished > 0 || !done || !robotsDone) {
+            std::fprintf(stderr, "%d table(s) unfinished%s; the tables wait for:\n", unfinished,
+                         stalled ? (" (no round ended for " + std::to_string(kStallMs / 1000) + " s)").c_str() : "");
+            for (const std::string& line : server.TableWaits()) std::fprintf(stderr, "  %s\n", line.c_str());
+            for (int i = 0; i < kClients; ++i)
+                if (results[size_t(i)] < kClientRounds)
+                    std::fprintf(stderr, "  client %d (table %d): %d rounds, its last start was answered %u%s\n", i,
+                                 kRobotTables + i, results[size_t(i)], startCodes[size_t(i)],
+                                 startCodes[size_t(i)] == 210541 ? " (silver below the room's minimum)" : "");
+        }
         const double seconds = double(plat::SteadyMs() - start) / 1000.0;
         gstest::Pump(all, 200);
         size_t received = 0;
@@ -106,6 +155,10 @@ void BM_ServerLoad(benchmark::State& state) {
         netevent::TakeNetEvents(1000000, 0);
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
+        const double cpu = double(ru.ru_utime.tv_sec - startUsage.ru_utime.tv_sec + ru.ru_stime.tv_sec -
+                                  startUsage.ru_stime.tv_sec) +
+                           double(ru.ru_utime.tv_usec - startUsage.ru_utime.tv_usec + ru.ru_stime.tv_usec -
+                                  startUsage.ru_stime.tv_usec) / 1e6;
         state.counters["rounds"] = double(stats.roundsPlayed);
         state.counters["rounds_per_s"] = double(stats.roundsPlayed) / seconds;
         state.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024.0;
@@ -113,7 +166,9 @@ void BM_ServerLoad(benchmark::State& state) {
         state.counters["lost_notifications"] = double(stats.notifications) - double(received);
         state.counters["failed_requests"] = failed;
         state.counters["turn_timeouts"] = double(stats.timeouts);
-        state.counters["unfinished"] = (done && robotsDone) ? 0 : 1;
+        state.counters["unfinished"] = unfinished;
+        state.counters["cpu_s"] = cpu;
+        state.counters["cpu_ms_per_round"] = stats.roundsPlayed ? 1000.0 * cpu / double(stats.roundsPlayed) : 0;
         state.SetIterationTime(seconds);
     }
     std::filesystem::remove_all(home);

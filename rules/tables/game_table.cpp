@@ -142,7 +142,8 @@ int CGameTable::ResetRound() {
 
 void CGameTable::ResetAll() { Reset(1); }
 
-int CGameTable::AddPlayer(TableUser* user) {
+int CGameTable::AddPlayer(std::unique_ptr<TableUser> owned) {
+    TableUser* user = owned.get();
     if (!user) return -1;
     const int chair = user->chair;
     if (!ValidChair(chair)) return -1;
@@ -151,8 +152,8 @@ int CGameTable::AddPlayer(TableUser* user) {
     m_chairFlags[chair] &= ~CHAIR_FLAG_READY;
     auto it = m_userMap.find(user->userId);
     if (it == m_userMap.end()) {
-        m_userMap.emplace(user->userId, std::unique_ptr<TableUser>(user));
-    } else if (it->second.get() != user) {
+        m_userMap.emplace(user->userId, std::move(owned));
+    } else {
         // The replaced record is deleted: nothing may keep pointing at it.
         TableUser* old = it->second.get();
         for (auto& seat : m_seat)
@@ -161,7 +162,7 @@ int CGameTable::AddPlayer(TableUser* user) {
             for (auto& entry : m)
                 if (entry.second == old) entry.second = nullptr;
         m_seat[chair] = user;
-        it->second.reset(user);
+        it->second = std::move(owned);
     }
     return GetUserCount();
 }

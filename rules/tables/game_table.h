@@ -86,9 +86,9 @@ public:
     virtual int ResetRound();
     virtual void ResetAll();
 
-    // Users. AddPlayer takes ownership of the user when it answers the user count; on -1 the
-    // caller keeps it.
-    virtual int AddPlayer(TableUser* user);
+    // Users. AddPlayer answers the user count, or -1 when the chair is invalid or taken or the
+    // table full (the record is dropped then).
+    virtual int AddPlayer(std::unique_ptr<TableUser> user);
     virtual int RemovePlayer(int32_t userId, int deleteIt);
     virtual void RemoveLookOnUser(int32_t userId, int chair);
     virtual void RemoveUserEverywhere(int32_t userId, int deleteIt);

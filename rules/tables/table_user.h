@@ -1,5 +1,5 @@
 // One user at a game table, and the level-title map a table's owner hands in.
-// A table owns the TableUser records entered with AddPlayer and deletes them when the user leaves.
+// A table owns the TableUser records handed to AddPlayer and deletes them when the user leaves.
 #pragma once
 #include <cstdint>
 #include <map>

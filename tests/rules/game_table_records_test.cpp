@@ -34,9 +34,9 @@ protected:
     void SetUp() override {
         plat::SetClock(&clock);
         for (int c = 0; c < 3; ++c) {  // chair 3 stays empty
-            auto* u = new TableUser(100 + c, c, 1000 * (c + 1), 500);
+            auto u = std::make_unique<TableUser>(100 + c, c, 1000 * (c + 1), 500);
             u->level = 3;
-            t.AddPlayer(u);
+            t.AddPlayer(std::move(u));
         }
         t.GetSeat(2)->idle = 1;
         titles[4] = MapText{"四级标题很长很长的文字"};  // longer than a 16-byte title
@@ -151,9 +151,9 @@ TEST_F(GameTableRecordsTest, PlayersListNeedsEveryChairListedAndSeated) {
     int32_t out[5 + 13 * 4] = {};
     for (int c = 0; c < 4; ++c) t.m_chairFlags[c] |= CHAIR_FLAG_LISTED;
     EXPECT_EQ(t.BuildPlayersList(out, titles), 0);  // chair 3 is empty
-    auto* u = new TableUser(103, 3, 50, 60);
+    auto u = std::make_unique<TableUser>(103, 3, 50, 60);
     u->level = 5;
-    ASSERT_EQ(t.AddPlayer(u), 4);
+    ASSERT_EQ(t.AddPlayer(std::move(u)), 4);
     t.m_chairFlags[3] |= CHAIR_FLAG_LISTED;
     EXPECT_EQ(t.BuildPlayersList(out, titles), 1);
     EXPECT_EQ(out[0], 4);

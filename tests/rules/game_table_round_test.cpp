@@ -27,7 +27,7 @@ public:
 
     void Seat(std::vector<int32_t> silver, int32_t score = 100) {
         for (int c = 0; c < int(silver.size()); ++c)
-            if (silver[c] >= 0) AddPlayer(new TableUser(100 + c, c, score, silver[c]));
+            if (silver[c] >= 0) AddPlayer(std::make_unique<TableUser>(100 + c, c, score, silver[c]));
     }
     void AllRights(int32_t bits) { for (int c = 0; c < 4; ++c) m_rightsWord[c] = bits; }
     using CGameTable::m_allHave2;
@@ -70,7 +70,7 @@ TEST_F(GameTableRoundTest, StartRoundRefusals) {
     EXPECT_EQ(chair, 2);
     EXPECT_EQ(t.GetRoundCounter(), 0);  // not counted
 
-    t.AddPlayer(new TableUser(102, 2, 100, 20));
+    t.AddPlayer(std::make_unique<TableUser>(102, 2, 100, 20));
     t.AllRights(4);
     RoundStartValues v = Lenient();
     v.minSilver = 100;

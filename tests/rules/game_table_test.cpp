@@ -224,20 +224,15 @@ TEST_F(GameTableTest, KickTimeFromTheServerSettingsFile) {
 
 TEST_F(GameTableTest, PlayersAndLookOn) {
     ProbeTable t(2);
-    EXPECT_EQ(t.AddPlayer(new TableUser(11, 0)), 1);
-    auto* taken = new TableUser(12, 0);
-    EXPECT_EQ(t.AddPlayer(taken), -1);  // chair taken: the caller keeps the record
-    delete taken;
-    auto* badChair = new TableUser(13, 2);
-    EXPECT_EQ(t.AddPlayer(badChair), -1);
-    delete badChair;
+    EXPECT_EQ(t.AddPlayer(std::make_unique<TableUser>(11, 0)), 1);
+    EXPECT_EQ(t.AddPlayer(std::make_unique<TableUser>(12, 0)), -1);  // chair taken: the record is dropped
+    EXPECT_EQ(t.AddPlayer(std::make_unique<TableUser>(13, 2)), -1);
+    EXPECT_EQ(t.AddPlayer(nullptr), -1);
     t.SetChairReady(1);
-    EXPECT_EQ(t.AddPlayer(new TableUser(14, 1)), 2);
+    EXPECT_EQ(t.AddPlayer(std::make_unique<TableUser>(14, 1)), 2);
     EXPECT_EQ(t.m_chairFlags[1] & CHAIR_FLAG_READY, 0);  // seating clears ready
     EXPECT_TRUE(t.IsTableFull());
-    auto* extra = new TableUser(15, 1);
-    EXPECT_EQ(t.AddPlayer(extra), -1);
-    delete extra;
+    EXPECT_EQ(t.AddPlayer(std::make_unique<TableUser>(15, 1)), -1);
 
     EXPECT_TRUE(t.IsPlayer(11));
     EXPECT_FALSE(t.IsLookOn(11));
@@ -254,9 +249,9 @@ TEST_F(GameTableTest, PlayersAndLookOn) {
 
 TEST_F(GameTableTest, RemovingAnUnseatedUserKeepsTheChair) {
     ProbeTable t;
-    t.AddPlayer(new TableUser(1, 2));
+    t.AddPlayer(std::make_unique<TableUser>(1, 2));
     t.ClearChair(2);  // the record stays in the user map, unseated
-    ASSERT_EQ(t.AddPlayer(new TableUser(3, 2)), 2);
+    ASSERT_EQ(t.AddPlayer(std::make_unique<TableUser>(3, 2)), 2);
     t.m_group[2] = 4;
     EXPECT_EQ(t.RemovePlayer(1, 1), 2);
     EXPECT_EQ(t.GetSeat(2)->userId, 3);  // the player now on chair 2 keeps it
@@ -265,12 +260,12 @@ TEST_F(GameTableTest, RemovingAnUnseatedUserKeepsTheChair) {
 
 TEST_F(GameTableTest, ActiveAndSeatedCounts) {
     ProbeTable t;
-    t.AddPlayer(new TableUser(1, 0));
-    auto* idle = new TableUser(2, 1);
+    t.AddPlayer(std::make_unique<TableUser>(1, 0));
+    auto idle = std::make_unique<TableUser>(2, 1);
     idle->idle = 1;
-    t.AddPlayer(idle);
-    t.AddPlayer(new InactiveUser(3, 2));
-    t.AddPlayer(new TableUser(0, 3));  // id 0 is seated but not counted as a user
+    t.AddPlayer(std::move(idle));
+    t.AddPlayer(std::make_unique<InactiveUser>(3, 2));
+    t.AddPlayer(std::make_unique<TableUser>(0, 3));  // id 0 is seated but not counted as a user
     EXPECT_EQ(t.CountActiveUsers(), 2);
     EXPECT_EQ(t.CountSeatedUsers(), 3);
     t.SetLockedValue(42);
@@ -279,7 +274,7 @@ TEST_F(GameTableTest, ActiveAndSeatedCounts) {
 
 TEST_F(GameTableTest, ResetsClearAndKeep) {
     ProbeTable t;
-    t.AddPlayer(new TableUser(1, 0));
+    t.AddPlayer(std::make_unique<TableUser>(1, 0));
     t.m_rightsWord[0] = 4;
     t.m_optionWord[0] = 1;
     t.m_group[0] = 2;
@@ -357,8 +352,8 @@ TEST_F(GameTableTest, Groups) {
 
 TEST_F(GameTableTest, Unopposed) {
     ProbeTable t;
-    t.AddPlayer(new TableUser(1, 0));
-    t.AddPlayer(new TableUser(2, 1));
+    t.AddPlayer(std::make_unique<TableUser>(1, 0));
+    t.AddPlayer(std::make_unique<TableUser>(2, 1));
     EXPECT_EQ(t.IsChairUnopposed(0), 0);
     t.m_blockMatrix[0][1] = 1;  // chair 1 does not block chair 0
     EXPECT_EQ(t.IsChairUnopposed(0), 1);

@@ -497,7 +497,7 @@ TEST_F(KwzpTableTest, EscapePenaltyCountsTheRoundsLoss) {
     for (const Case& c : {Case{0, -30, 15}, Case{-2, -50, 25}, Case{4, -30, 15}}) {
         EscapeTable t;
         t.Set(10, 50);
-        ASSERT_EQ(t.AddPlayer(new TableUser(77, 1, 0, 1000)), 1);
+        ASSERT_EQ(t.AddPlayer(std::make_unique<TableUser>(77, 1, 0, 1000)), 1);
         t.m_roundScore[1] = c.roundScore;
         int32_t share = 0;
         EXPECT_EQ(t.ComputeEscapePenalty(1, -3, &share), c.penalty) << c.roundScore;

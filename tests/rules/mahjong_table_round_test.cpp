@@ -463,7 +463,7 @@ TEST_F(MahjongRoundTest, NextDealerAndDealerStreak) {
 
 TEST_F(MahjongRoundTest, LiabilityMakesOneChairPayForAll) {
     Table t(WithFlags(RULE_FLAG_LIABILITY));
-    ASSERT_EQ(t.AddPlayer(new TableUser(70, 2, 0, 0)), 1);
+    ASSERT_EQ(t.AddPlayer(std::make_unique<TableUser>(70, 2, 0, 0)), 1);
     t.GetSeat(2)->flags = 4321;
     t.m_firstWinner = 0, t.m_winnerCount = 1;
     t.m_pengCounts[2][0] = 3;  // the winner made three pengs on chair 2's discards

@@ -9,7 +9,7 @@
 namespace round_test {
 
 inline void SeatFour(CKwzpTable& t, int32_t silver = 100000) {
-    for (int c = 0; c < 4; ++c) t.AddPlayer(new TableUser(1000 + c, c, 100, silver));
+    for (int c = 0; c < 4; ++c) t.AddPlayer(std::make_unique<TableUser>(1000 + c, c, 100, silver));
 }
 
 inline RoundStartValues PlainRoom() {

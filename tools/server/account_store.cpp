@@ -1,6 +1,11 @@
 #include "tools/server/account_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace srv {
 
@@ -59,6 +64,35 @@ private:
     bool m_open = false;
 };
 
+// A file of the database that is this user's alone: a regular file that no one else owns and
+// that neither the group nor others may read or write. The main file is created owner-only (its
+// WAL and SHM files take its mode); an existing one is checked through the opened descriptor.
+// A missing WAL or SHM file passes when mayBeMissing.
+bool OwnerOnly(const std::string& path, bool create, bool mayBeMissing, std::string* why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    if (fd < 0) {
+        if (mayBeMissing && errno == ENOENT) return true;
+        *why = path + ": cannot be opened";
+        return false;
+    }
+    struct stat st {};
+    const bool statOk = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!statOk || !S_ISREG(st.st_mode)) {
+        *why = path + ": not a regular file";
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        *why = path + ": owned by another user";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) {
+        *why = path + ": others may read it; make it private to its owner (chmod 600)";
+        return false;
+    }
+    return true;
+}
+
 constexpr const char* kSelectAccount =
     "SELECT name, silver, safebox, score, won, lost, drawn, played FROM accounts WHERE user_id = ?1";
 
@@ -69,6 +103,9 @@ AccountStore::~AccountStore() { Close(); }
 bool AccountStore::Open(const std::string& path) {
     std::lock_guard<std::mutex> g(m_lock);
     if (m_db) return true;
+    if (!OwnerOnly(path, true, false, &m_error) || !OwnerOnly(path + "-wal", false, true, &m_error) ||
+        !OwnerOnly(path + "-shm", false, true, &m_error))
+        return false;
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         m_error = m_db ? sqlite3_errmsg(m_db) : "cannot open the database";

@@ -38,7 +38,8 @@ public:
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;
 
-    // Opens (creates) the database file; false with the reason in Error() when it cannot.
+    // Opens (creates, owner-only) the database file; false with the reason in Error() when it
+    // cannot, or when the file or its WAL or SHM file is another user's or others may read it.
     bool Open(const std::string& path);
     void Close();
     const std::string& Error() const { return m_error; }

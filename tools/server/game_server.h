@@ -9,6 +9,11 @@
 // Threads: one accept thread, one reader thread per connection (frames in, requests queued), and
 // one game thread that owns every table and answers every request. Start and Stop from one
 // owner thread; Stop ends and joins them all. Counters are readable from any thread.
+//
+// Files by concern: game_server.cpp (life cycle, the game loop, the request routes),
+// server_connections (threads and frames), server_seating, server_rounds, server_table_actions,
+// server_messages (chat and call), server_exit (leaving and exit requests), server_safe_box (safe box and subsidies); server_tables.h
+// holds the records they share, server_records the byte layouts.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -46,6 +51,7 @@ struct ServerOptions {
     int robotTables = 0;            // tables that computer players fill and play by themselves
     int roundsPerTable = 0;         // robot tables stop after this many rounds (0: never)
     uint64_t seed = 0;              // 0: seeded from the clock
+    uint32_t roomOptions = 0x4;     // the room options word (0x4 a silver room, ROOM_FORCE_QUIT)
 };
 
 // Counters for tests and the benchmark.
@@ -87,6 +93,9 @@ public:
     int RoundsAt(int table);
     // Blocks until the robot tables have played roundsPerTable rounds each, or ms passed.
     bool WaitRobotTablesDone(uint32_t ms);
+    // What each table that is not idle waits for, one line each (asked of the game thread,
+    // waiting at most ms for it): for a report of tables that stopped.
+    std::vector<std::string> TableWaits(uint32_t ms = 2000);
     AccountStore& Accounts() { return m_store; }
 
     struct Conn;
@@ -99,8 +108,18 @@ private:
     void GameLoop();
     void Post(Event&& e);
 
-    // Game thread.
+    // Game thread. HandleRequest routes each request by its id to one of the handlers below
+    // (game_server.cpp); the handlers of each concern are in their own file.
     void HandleRequest(Event& e);
+    void CheckVersion(Event& e);
+    void IgnoreReport(Event& e);
+    void LeaveRequest(Event& e);
+    void QueryGameRunning(Event& e);
+    void AskExit(Event& e);
+    void AnswerExit(Event& e);
+    bool MayLeaveRunningRound(Table& t, Conn& c);
+    void QuerySnapshot(Event& e);
+    void Call(Event& e);
     void HandleClosed(const std::shared_ptr<Conn>& conn);
     void Reply(Conn& c, const Event& e, uint32_t code, const Bytes& data = {});
     void Notify(Conn& c, uint32_t id, const Bytes& data);
@@ -114,6 +133,10 @@ private:
     void SafeBox(Event& e);
     void Subsidy(Event& e);
     void SendTablePlayers(Table& t, Conn* only);
+    // Seats a player (kind: a SeatKind) at an empty chair: the table takes its record; false,
+    // with the chair left empty, when the table refuses it.
+    bool SeatPlayer(Table& t, int chair, int kind, uint32_t userId, const std::string& name, int32_t score,
+                    int32_t silver, Conn* conn);
     void SeatRobots(Table& t);
     void TryStartRound(Table& t);
     void Advance(Table& t);
@@ -124,6 +147,7 @@ private:
     // The enter reply: the snapshot while a round is in play, else the table's status record.
     void ReplyEntered(Conn& c, const Event& e, Table& t, int viewer);
     Bytes BriefOf(Table& t, int chair);
+    std::string DescribeWait(Table& t);
 
     ServerOptions m_options;
     std::string m_error;
@@ -155,7 +179,8 @@ private:
 
 // Runs the server from a command line (kwzp_server): --port N (0: any free port), --port-file PATH
 // (the bound port, written once listening), --home DIR, --tables N,
-// --fill-wait MS, --turn MS, --claim MS, --robot-move MS, --robot-tables N. Answers the exit code.
+// --fill-wait MS, --turn MS, --claim MS, --robot-move MS, --robot-tables N, --room-options N.
+// Answers the exit code.
 int RunServerMain(int argc, char** argv);
 
 }  // namespace srv

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
+#include "platform/bytes.h"
+
 namespace srv {
 
 void PutWord(Bytes& b, size_t offset, uint32_t value) {
     if (b.size() < offset + 4) b.resize(offset + 4, 0);
-    for (int i = 0; i < 4; ++i) b[offset + size_t(i)] = uint8_t(value >> (8 * i));
+    plat::StoreLe32(b.data() + offset, value);
 }
 
 uint32_t GetWord(const Bytes& b, size_t offset) {
     if (offset > b.size() || b.size() - offset < 4) return 0;
-    return uint32_t(b[offset]) | uint32_t(b[offset + 1]) << 8 | uint32_t(b[offset + 2]) << 16 |
-           uint32_t(b[offset + 3]) << 24;
+    return plat::LoadLe32(b.data() + offset);
 }
 
 int32_t GetInt(const Bytes& b, size_t offset) { return static_cast<int32_t>(GetWord(b, offset)); }

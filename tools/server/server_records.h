@@ -59,7 +59,8 @@ constexpr uint32_t RC_SUCCESS = 10, RC_OBJECT_NOT_EXIST = 1000, RC_OBJECT_EXISTS
                    RC_SILVER_TOO_LOW = 210541, RC_SILVER_TOO_HIGH = 210542,
                    RC_CHANGE_TABLE_TOO_OFTEN = 210550, RC_READY_NO_TRANSFER = 229600,
                    RC_PLAYING_NO_TRANSFER = 229601, RC_BELOW_ROOM_MIN = 229603, RC_ABOVE_ROOM_MAX = 229604,
-                   RC_TILE_NOT_AVAILABLE = 229101, RC_THROW_REFUSED = 229450;
+                   RC_TILE_NOT_AVAILABLE = 229101, RC_THROW_REFUSED = 229450,
+                   RC_CLAIM_PENDING = 210050;
 
 // ---- word access
 void PutWord(Bytes& b, size_t offset, uint32_t value);   // grows b as needed
@@ -104,6 +105,19 @@ namespace player_left {
 constexpr size_t USER = 0, CHAIR = 4, TABLE = 28, AGREED = 32, BYTES = 40;
 }
 
+// ---- exit requests. REQ_ASK_EXIT (84 bytes): identity, the reason at 16 (64 bytes).
+// NTF_ASK_EXIT (84 bytes): word 0 the requester, words 1-3 room, table, chair, the reason at 20.
+// REQ_ANSWER_EXIT and NTF_ANSWER_EXIT (40 bytes): identity (of the one answering), word 4 the
+// requester, word 5 1 agreed / 0 refused
+namespace exit_request {
+constexpr size_t USER = 0, REQUEST_REASON = 16, REASON = 20, REASON_BYTES = 64, BYTES = 84;
+}
+namespace exit_answer {
+constexpr size_t REQUESTER = 16, AGREED = 20, BYTES = 40;
+}
+// Room options: bit 0x2, a player may force quit a running round.
+constexpr uint32_t ROOM_FORCE_QUIT = 0x2;
+
 // ---- NTF_PLAYER_STARTED (201160): word 3 the chair that started
 namespace player_started {
 constexpr size_t CHAIR = 12, BYTES = 24;
@@ -140,11 +154,22 @@ constexpr size_t CHAIR = 0, ROB_CHAIR = 4, TILE = 8, KIND = 12, CLAIM_FLAGS = 16
 
 // ---- meld laid (229185 peng, 229190 chi, 229195 exposed gang, 229197 concealed, 229199 added):
 // word 3 the chair that melds, word 4 the chair whose tile it took (own chair for concealed and
-// added gangs), words 5..8 the meld's tiles (-1 none), words 10..11 the replacement draw of a
-// concealed gang (tile for the melder only, else -1; its wall position), words 16..19 payments
+// added gangs), word 5 the claimed discard (a gang's fourth tile, the added tile), words 6..8
+// the tiles from the melder's hand (-1 none; a concealed gang's only for the melder), words
+// 10..11 the replacement draw of a concealed gang (tile for the melder only, else -1; its wall
+// position), words 16..19 payments
 namespace meld_laid {
-constexpr size_t CHAIR = 12, SOURCE = 16, TILES = 20, REPLACEMENT = 40, REPLACEMENT_POSITION = 44,
+constexpr size_t CHAIR = 12, SOURCE = 16, CLAIMED = 20, OWN = 24, REPLACEMENT = 40, REPLACEMENT_POSITION = 44,
                  PAYMENTS = 64, BYTES = 80;
+}
+
+// ---- NTF_ROUND_INFO (211040) and the table snapshot: the next tile at the wall's tail is
+// another chair's concealed tile more often than not, so only its position is shown
+namespace round_info {
+constexpr size_t TAIL_POSITION = 4 * 241, TAIL_TILE = 4 * 242;
+}
+namespace snapshot {
+constexpr size_t TAIL_POSITION = 6104, TAIL_TILE = 6108;
 }
 
 // ---- NTF_WIN (229800)

@@ -40,8 +40,9 @@ bool WritePortFile(const std::string& path, uint16_t port) {
 void Usage() {
     std::fprintf(stderr,
                  "usage: kwzp_server [--port N] [--port-file PATH] [--home DIR] [--tables N] [--fill-wait MS]\n"
-                 "                   [--turn MS] [--claim MS] [--robot-move MS] [--robot-tables N]\n"
-                 "       --port 0 listens on any free port; --port-file names a file the port is written to\n");
+                 "                   [--turn MS] [--claim MS] [--robot-move MS] [--robot-tables N] [--room-options N]\n"
+                 "       --port 0 listens on any free port; --port-file names a file the port is written to;\n"
+                 "       --room-options: the room options word (4 a silver room, +2 a player may force quit)\n");
 }
 
 }  // namespace
@@ -72,6 +73,7 @@ int RunServerMain(int argc, char** argv) {
         else if (arg == "--claim" && (ok = ReadNumber(value, -1, 3600000, &v))) o.claimMs = int(v);
         else if (arg == "--robot-move" && (ok = ReadNumber(value, 0, 60000, &v))) o.robotMoveMs = int(v);
         else if (arg == "--robot-tables" && (ok = ReadNumber(value, 0, 1000, &v))) o.robotTables = int(v);
+        else if (arg == "--room-options" && (ok = ReadNumber(value, 0, 0x7FFFFFFF, &v))) o.roomOptions = uint32_t(v);
         else ok = false;
         if (!ok) {
             std::fprintf(stderr, "kwzp_server: bad argument %s\n", arg.c_str());

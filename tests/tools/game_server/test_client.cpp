@@ -179,6 +179,15 @@ void AutoPlayer::Step() {
             if (flags & 0x08) {
                 Put(claim, 24, 1);
                 if (Timed(229080, claim, &code) && code == 10) ++claimsAnswered;
+            } else if (takePeng && (flags & 0x01)) {
+                // The own tiles are left for the server to find.
+                Put(claim, 24, uint32_t(-1));
+                Put(claim, 28, uint32_t(-1));
+                Put(claim, 32, uint32_t(-1));
+                if (c.Send(229010, claim) && Timed(229025, claim, &code)) {
+                    ++claimsAnswered;
+                    pengConfirmations.push_back({Get(n.data, 84), code});
+                }
             } else if (c.Send(229005, claim)) {
                 ++claimsAnswered;
             }

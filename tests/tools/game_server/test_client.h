@@ -67,13 +67,20 @@ void Pump(const std::vector<TestClient*>& clients, uint32_t ms);
 
 // Plays a client's chair from its notifications, as the board's auto-play would: the dealer
 // throws a tile of its dealt hand (read from the round information), every drawn tile is thrown,
-// a hu is declared when offered, any other claim is passed.
+// a hu is declared when offered, any other claim is passed (a peng is taken when takePeng).
 class AutoPlayer {
 public:
     explicit AutoPlayer(TestClient& client) : m_client(client) {}
     // Handles the notifications that arrived since the last call.
     void Step();
     int throwsTaken = 0, throwsRefused = 0, claimsAnswered = 0, failedRequests = 0;
+    // When set, a peng offered is taken (229010) and confirmed (229025) as the board does; each
+    // confirmation's tile and answer are kept.
+    bool takePeng = false;
+    struct PengConfirmation {
+        uint32_t tile = 0, code = 0;
+    };
+    std::vector<PengConfirmation> pengConfirmations;
     uint32_t maxReplyMs = 0;
 
 private:

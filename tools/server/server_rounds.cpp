@@ -1,0 +1,434 @@
+#include "tools/server/server_rounds.h"
+
+#include <cstdio>
+
+#include "rules/tables/game_table_records.h"
+#include "tools/server/robot_player.h"
+#include "tools/server/server_tables.h"
+
+namespace srv {
+
+static_assert(kViewChairs == kChairs);
+
+StepView Capture(KwzpRoundDriver& r) {
+    StepView v;
+    CKwzpTable& t = r.Table();
+    v.phase = r.Phase();
+    v.current = r.CurrentChair();
+    v.drawn = r.DrawnTile();
+    v.windowTile = r.WindowTile();
+    v.windowChair = r.WindowChair();
+    for (int c = 0; c < kChairs; ++c) {
+        v.discards[c] = t.Discards(c).size();
+        for (int l = 0; l < MELD_LIST_COUNT; ++l) v.melds[c][l] = t.Melds(c, l).size();
+        v.outKind[c] = t.m_outKind[c];
+    }
+    return v;
+}
+
+// The meld placement record: the claimed discard (or a gang's fourth tile) first, then the
+// tiles from the melder's hand. A table meld keeps the hand tiles first and that tile last.
+Bytes MeldLaid(const TableMeld& m, int list, int chair, bool showOwn) {
+    const bool threeTiles = list == MELDS_PENG || list == MELDS_CHI;
+    const int ownCount = threeTiles ? 2 : 3;
+    Bytes laid(meld_laid::BYTES, 0);
+    PutWord(laid, meld_laid::CHAIR, uint32_t(chair));
+    PutWord(laid, meld_laid::SOURCE, uint32_t(m.source >= 0 ? m.source : chair));
+    PutWord(laid, meld_laid::CLAIMED, uint32_t(m.tiles[ownCount]));
+    for (int k = 0; k < 3; ++k)
+        PutWord(laid, meld_laid::OWN + 4 * size_t(k), uint32_t(showOwn && k < ownCount ? m.tiles[k] : -1));
+    PutWord(laid, meld_laid::REPLACEMENT, uint32_t(-1));
+    PutWord(laid, meld_laid::REPLACEMENT_POSITION, uint32_t(-1));
+    return laid;
+}
+
+void HideTailTile(Bytes& info) {
+    if (info.size() >= round_info::TAIL_TILE + 4) PutWord(info, round_info::TAIL_TILE, uint32_t(-1));
+}
+
+bool IsWinKind(int32_t k) { return k == OUT_HU_ON_DISCARD || k == OUT_SELF_DRAWN || k == OUT_ROBBED_GANG; }
+
+int WallPosition(CKwzpTable& t, int tile) {
+    const auto& wall = t.Wall();
+    for (size_t i = 0; i < wall.size(); ++i)
+        if (wall[i].tile == tile) return int(i);
+    return -1;
+}
+
+uint32_t ClaimFlags(int options) {
+    uint32_t f = 0;
+    if (options & CLAIM_PENG) f |= CLAIM_FLAG_PENG;
+    if (options & CLAIM_GANG) f |= CLAIM_FLAG_GANG;
+    if (options & CLAIM_CHI) f |= CLAIM_FLAG_CHI;
+    if (options & CLAIM_HU) f |= CLAIM_FLAG_HU;
+    if (f) f |= CLAIM_FLAG_PASS;
+    return f;
+}
+
+void GameServer::StartRequest(Event& e) {
+    Conn& c = *e.conn;
+    Table& t = *m_tables[size_t(c.table)];
+    if (c.lookOn) {
+        Reply(c, e, RC_REQUEST_FAILED);
+        return;
+    }
+    if (t.playing) {
+        Reply(c, e, RC_GAME_RUNNING);
+        return;
+    }
+    Seat& s = t.seats[c.chair];
+    Account a;
+    if (!m_store.Get(c.userId, &a)) {
+        Reply(c, e, RC_OBJECT_NOT_EXIST);
+        return;
+    }
+    if (a.silver < m_options.minSilver) {
+        Reply(c, e, RC_SILVER_TOO_LOW, Words({uint32_t(m_options.minSilver), 0}));
+        return;
+    }
+    s.ready = true;
+    s.user->silver = SilverWord(a.silver);
+    Reply(c, e, RC_SUCCESS);
+    Bytes started(player_started::BYTES, 0);
+    PutWord(started, player_started::CHAIR, uint32_t(c.chair));
+    NotifyTable(t, NTF_PLAYER_STARTED, started);
+    t.startPending = true;
+}
+
+void GameServer::TryStartRound(Table& t) {
+    t.startPending = false;
+    if (t.playing) return;
+    for (const Seat& s : t.seats)
+        if (s.kind == SEAT_EMPTY || !s.ready || (s.kind == SEAT_HUMAN && !s.conn)) return;
+    for (int c = 0; c < kChairs; ++c) {
+        Seat& s = t.seats[c];
+        Account a;
+        if (s.kind == SEAT_HUMAN && m_store.Get(s.userId, &a)) s.user->silver = SilverWord(a.silver);
+        if (s.kind == SEAT_ROBOT) s.user->silver = kRobotSilver;
+        t.table->SetRights(c, 4);
+    }
+    RoundStartValues v;
+    v.silverMultiplier = m_options.silverMultiplier;
+    v.minSilver = m_options.minSilver;
+    v.roomType = 5;
+    v.minScore = -(1 << 30);
+    v.maxScore = 1 << 30;
+    v.maxRoundsPerPlayer = 1 << 30;
+    v.maxRounds = 1 << 30;
+    const int started = t.round->Start(v);
+    if (started != ROUND_STARTED) {
+        // The players are told they are not ready any more (else each would wait for a round
+        // that never comes) and start again themselves; a table of computer players tries again
+        // a second later.
+        for (Seat& s : t.seats)
+            if (s.kind == SEAT_HUMAN) s.ready = false;
+        SendTablePlayers(t, nullptr);
+        std::fprintf(stderr, "kwzp_server: table %d: the round did not start (%d)\n", t.number, started);
+        if (t.robotTable) t.fillAt = NowMs() + 1000;   // SeatRobots starts it again
+        return;
+    }
+    t.playing = true;
+    t.deadline = t.robotAt = 0;
+    for (Seat& s : t.seats) {
+        s.pengTile = -1;
+        s.exitRequests = 0;
+    }
+    t.exitRequest = ExitRequest{};
+    Bytes info(size_t(t.table->GetExtraRecordSize()), 0);
+    for (int c = 0; c < kChairs; ++c) {
+        if (!t.seats[c].conn) continue;
+        t.table->BuildExtraRecord(info.data(), int(info.size()), c, 0);
+        HideTailTile(info);
+        Notify(*t.seats[c].conn, NTF_ROUND_INFO, info);
+    }
+    if (!t.lookers.empty()) {
+        t.table->BuildExtraRecord(info.data(), int(info.size()), -1, 1);
+        HideTailTile(info);
+        for (Conn* l : t.lookers) Notify(*l, NTF_ROUND_INFO, info);
+    }
+}
+
+// The notifications of one step of the round, from what changed.
+void GameServer::AfterStep(Table& t, const StepView& before) {
+    KwzpRoundDriver& r = *t.round;
+    CKwzpTable& tb = *t.table;
+    const StepView now = Capture(r);
+    t.deadline = 0;
+    // A discard.
+    for (int c = 0; c < kChairs; ++c) {
+        if (now.discards[c] <= before.discards[c]) continue;
+        Bytes th(thrown::BYTES, 0);
+        PutWord(th, thrown::CHAIR, uint32_t(c));
+        PutWord(th, thrown::TILE, uint32_t(tb.Discards(c).back()));
+        if (now.phase == RoundPhase::CLAIM_WINDOW && now.windowChair == c)
+            for (int k = 0; k < kChairs; ++k) PutWord(th, thrown::CLAIM_FLAGS + 4 * size_t(k), ClaimFlags(r.PendingOptions(k)));
+        NotifyTable(t, NTF_CARDS_THROWN, th);
+    }
+    // Melds.
+    for (int c = 0; c < kChairs; ++c)
+        for (int l = 0; l < MELD_LIST_COUNT; ++l) {
+            if (now.melds[c][l] <= before.melds[c][l]) continue;
+            const TableMeld& m = tb.Melds(c, l).back();
+            if (l == MELDS_PENG || l == MELDS_CHI) {
+                Bytes a(claim_announced::BYTES, 0);
+                PutWord(a, claim_announced::CHAIR, uint32_t(c));
+                NotifyTable(t, l == MELDS_PENG ? NTF_PENG : NTF_CHI, a);
+            }
+            const uint32_t id = l == MELDS_PENG ? NTF_PENG_LAID
+                                : l == MELDS_CHI ? NTF_CHI_LAID
+                                : l == MELDS_EXPOSED_GANG ? NTF_GANG_LAID
+                                : l == MELDS_CONCEALED_GANG ? NTF_CONCEALED_GANG_LAID
+                                                             : NTF_ADDED_GANG_LAID;
+            if (l != MELDS_CONCEALED_GANG) {
+                NotifyTable(t, id, MeldLaid(m, l, c, true));
+                continue;
+            }
+            // The three hidden tiles of a concealed gang go to the melder only.
+            const Bytes hidden = MeldLaid(m, l, c, false);
+            for (int k = 0; k < kChairs; ++k)
+                if (t.seats[k].conn) Notify(*t.seats[k].conn, id, k == c ? MeldLaid(m, l, c, true) : hidden);
+            for (Conn* looker : t.lookers) Notify(*looker, id, hidden);
+        }
+    // Wins.
+    for (int c = 0; c < kChairs; ++c) {
+        if (IsWinKind(before.outKind[c]) || !IsWinKind(now.outKind[c])) continue;
+        Bytes w(win::BYTES, 0);
+        PutWord(w, win::EVENT, win::EVENT_WIN);
+        PutWord(w, win::WINNER, uint32_t(c));
+        PutWord(w, win::LOSER, uint32_t(now.outKind[c] == OUT_SELF_DRAWN ? -1 : before.windowChair));
+        PutWord(w, win::KIND, uint32_t(now.outKind[c]));
+        PutWord(w, win::TILE, uint32_t(tb.m_winTile[c]));
+        for (int k = 0; k < 64; ++k) PutWord(w, win::FORBIDDEN + 4 * size_t(k), uint32_t(-1));
+        NotifyTable(t, NTF_WIN, w);
+    }
+    // A gang that opened a robbing window.
+    if (now.phase == RoundPhase::ROB_WINDOW && before.phase != RoundPhase::ROB_WINDOW) {
+        Bytes g(gang_announced::BYTES, 0);
+        PutWord(g, gang_announced::CHAIR, uint32_t(now.windowChair));
+        PutWord(g, gang_announced::ROB_CHAIR, uint32_t(now.windowChair));
+        PutWord(g, gang_announced::TILE, uint32_t(now.windowTile));
+        PutWord(g, gang_announced::KIND, 2);
+        for (int k = 0; k < kChairs; ++k) PutWord(g, gang_announced::CLAIM_FLAGS + 4 * size_t(k), ClaimFlags(r.PendingOptions(k)));
+        NotifyTable(t, NTF_GANG, g);
+    }
+    // A draw: the tile only to its drawer.
+    if (now.phase == RoundPhase::OWN_TURN && now.drawn >= 0 && now.drawn != before.drawn) {
+        Bytes d(caught::BYTES, 0);
+        PutWord(d, caught::CHAIR, uint32_t(now.current));
+        PutWord(d, caught::WALL_POSITION, uint32_t(WallPosition(tb, now.drawn)));
+        PutWord(d, caught::FACE_DOWN_POSITION, uint32_t(-1));
+        for (int c = 0; c < kChairs; ++c) {
+            if (!t.seats[c].conn) continue;
+            PutWord(d, caught::TILE, uint32_t(c == now.current ? now.drawn : -1));
+            Notify(*t.seats[c].conn, NTF_CARD_CAUGHT, d);
+        }
+        PutWord(d, caught::TILE, uint32_t(-1));
+        for (Conn* l : t.lookers) Notify(*l, NTF_CARD_CAUGHT, d);
+    }
+    if (now.phase == RoundPhase::ENDED) FinishRound(t);
+}
+
+void GameServer::FinishRound(Table& t) {
+    KwzpRoundDriver& r = *t.round;
+    t.playing = false;
+    t.exitRequest = ExitRequest{};
+    t.deadline = t.robotAt = 0;
+    const std::vector<int32_t>& words = r.Result();
+    Bytes result(words.size() * 4, 0);
+    for (size_t i = 0; i < words.size(); ++i) PutWord(result, 4 * i, uint32_t(words[i]));
+
+    SettledRound settled;
+    settled.table = t.number;
+    settled.round = ++t.rounds;
+    settled.result = result;
+    std::vector<RoundEntry> entries;
+    using namespace table_record;
+    for (int c = 0; c < kChairs; ++c) {
+        Seat& s = t.seats[c];
+        const int32_t delta = words.size() > size_t(RESULT_SILVER_DELTA + c) ? words[size_t(RESULT_SILVER_DELTA + c)] : 0;
+        const int64_t before = words.size() > size_t(RESULT_SILVER_BEFORE + c) ? words[size_t(RESULT_SILVER_BEFORE + c)] : 0;
+        const int64_t after = std::max<int64_t>(0, before + delta);
+        settled.userIds[c] = s.userId;
+        settled.silverDelta[c] = delta;
+        settled.silverAfter[c] = after;
+        if (s.kind == SEAT_HUMAN) {
+            RoundEntry e;
+            e.userId = s.userId;
+            e.silverDelta = delta;
+            e.scoreDelta = words.size() > size_t(RESULT_SCORE_DELTA + c) ? words[size_t(RESULT_SCORE_DELTA + c)] : 0;
+            e.silverAfter = after;
+            entries.push_back(e);
+        }
+        if (s.user) s.user->silver = SilverWord(after);
+    }
+    if (!entries.empty() && !m_store.RecordRound(t.number, settled.round, entries))
+        std::fprintf(stderr, "kwzp_server: table %d: the round's settlement was not stored\n", t.number);
+    NotifyTable(t, NTF_ROUND_RESULT, result);
+    {
+        std::lock_guard<std::mutex> g(m_statsLock);
+        ++m_stats.roundsPlayed;
+        ++m_roundsAt[size_t(t.number)];
+        if (!t.robotTable) m_settled.push_back(settled);
+    }
+    // Players whose client left give their chairs back; the others start again themselves.
+    bool changed = false;
+    for (int c = 0; c < kChairs; ++c) {
+        Seat& s = t.seats[c];
+        if (s.kind != SEAT_HUMAN) continue;
+        if (!s.conn) {
+            Bytes left(player_left::BYTES, 0);
+            PutWord(left, player_left::USER, s.userId);
+            PutWord(left, player_left::CHAIR, uint32_t(c));
+            PutWord(left, player_left::TABLE, uint32_t(t.number));
+            t.table->RemovePlayer(int32_t(s.userId), 1);
+            s = Seat{};
+            NotifyTable(t, NTF_PLAYER_LEFT, left);
+            changed = true;
+        } else {
+            s.ready = false;
+        }
+    }
+    bool humans = false;
+    for (const Seat& s : t.seats) humans = humans || s.kind == SEAT_HUMAN;
+    if (changed && humans && m_options.fillWaitMs >= 0) t.fillAt = NowMs() + uint64_t(m_options.fillWaitMs);
+    if (changed && !humans && !t.robotTable) {
+        for (int c = 0; c < kChairs; ++c)
+            if (t.seats[c].kind == SEAT_ROBOT) {
+                t.table->RemovePlayer(int32_t(t.seats[c].userId), 1);
+                t.seats[c] = Seat{};
+            }
+    }
+    if (t.robotTable && (m_options.roundsPerTable == 0 || t.rounds < m_options.roundsPerTable)) t.startPending = true;
+}
+
+void GameServer::Advance(Table& t) {
+    KwzpRobotPlayer& robot = *m_robot;
+    KwzpRoundDriver& r = *t.round;
+    const uint64_t now = NowMs();
+    for (int step = 0; step < kStepsPerTick && t.playing; ++step) {
+        if (r.Phase() == RoundPhase::ENDED) {
+            FinishRound(t);
+            return;
+        }
+        auto autoPlayed = [&](int chair) {
+            const Seat& s = t.seats[chair];
+            return s.kind != SEAT_HUMAN || !s.conn;
+        };
+        auto robotDue = [&]() {
+            if (m_options.robotMoveMs <= 0) return true;
+            if (t.robotAt == 0) t.robotAt = now + uint64_t(m_options.robotMoveMs);
+            if (now < t.robotAt) return false;
+            t.robotAt = 0;
+            return true;
+        };
+        const StepView before = Capture(r);
+        if (r.Phase() == RoundPhase::OWN_TURN) {
+            const int chair = r.CurrentChair();
+            if (chair < 0 || chair >= kChairs) return;
+            if (!autoPlayed(chair)) {
+                if (t.deadline == 0)
+                    t.deadline = now + (m_options.turnMs >= 0 ? uint64_t(m_options.turnMs) : t.table->TurnTimeoutMs());
+                return;
+            }
+            if (!robotDue()) return;
+            const TurnChoice choice = robot.OnOwnTurn(r, chair);
+            int done = 0;
+            if (choice.kind == TurnChoice::HU) done = r.DeclareSelfDrawnHu(chair);
+            else if (choice.kind == TurnChoice::GANG) done = r.DeclareGang(chair, choice.tile);
+            else done = r.Discard(chair, choice.tile);
+            if (!done) r.PlayForChair(chair);
+            AfterStep(t, before);
+            continue;
+        }
+        int waiting = -1;
+        int robotChair = -1;
+        for (int c = 0; c < kChairs; ++c) {
+            if (r.PendingOptions(c) == 0) continue;
+            if (autoPlayed(c)) {
+                if (robotChair < 0) robotChair = c;
+            } else if (waiting < 0) {
+                waiting = c;
+            }
+        }
+        if (robotChair >= 0) {
+            if (!robotDue()) return;
+            const ClaimAnswer a = robot.OnClaim(r, robotChair, r.PendingOptions(robotChair));
+            if (!r.Answer(robotChair, a)) r.Answer(robotChair, ClaimAnswer{});
+            AfterStep(t, before);
+            continue;
+        }
+        if (waiting >= 0) {
+            if (t.deadline == 0)
+                t.deadline = now + (m_options.claimMs >= 0 ? uint64_t(m_options.claimMs) : t.table->ClaimTimeoutMs());
+            return;
+        }
+        return;   // nothing to do (should not happen in a running round)
+    }
+}
+
+void GameServer::Tick() {
+    const uint64_t now = NowMs();
+    for (auto& tp : m_tables) {
+        Table& t = *tp;
+        if (!t.playing && t.fillAt && now >= t.fillAt) {
+            t.fillAt = 0;
+            SeatRobots(t);
+        }
+        if (!t.playing && t.startPending) TryStartRound(t);
+        if (!t.playing) continue;
+        if (t.deadline && now >= t.deadline) {
+            // Time is up for the players waited for: played for, as the client's own time-out would.
+            {
+                std::lock_guard<std::mutex> g(m_statsLock);
+                ++m_stats.timeouts;
+            }
+            KwzpRoundDriver& r = *t.round;
+            const StepView before = Capture(r);
+            if (r.Phase() == RoundPhase::OWN_TURN) {
+                r.PlayForChair(r.CurrentChair());
+            } else {
+                for (int c = 0; c < kChairs; ++c)
+                    if (r.PendingOptions(c)) r.PlayForChair(c);
+            }
+            AfterStep(t, before);
+        }
+        Advance(t);
+    }
+}
+
+}  // namespace srv
+
+namespace srv {
+
+std::string GameServer::DescribeWait(Table& t) {
+    static const char* const kPhases[] = {"idle", "own turn", "claim window", "robbing window", "ended"};
+    static const char* const kKinds[] = {"empty", "player", "computer"};
+    const uint64_t now = NowMs();
+    bool anyone = false;
+    for (const Seat& s : t.seats) anyone = anyone || s.kind != SEAT_EMPTY;
+    if (!anyone && !t.playing) return "";
+    std::string line = "table " + std::to_string(t.number) + (t.robotTable ? " (computer players)" : "") + ": " +
+                       std::to_string(t.rounds) + " rounds; ";
+    if (t.playing) {
+        KwzpRoundDriver& r = *t.round;
+        line += "playing, " + std::string(kPhases[int(r.Phase())]) + ", chair " + std::to_string(r.CurrentChair());
+        for (int c = 0; c < kChairs; ++c)
+            if (r.PendingOptions(c)) line += ", chair " + std::to_string(c) + " may claim";
+        line += t.deadline ? ", played for in " + std::to_string(int64_t(t.deadline) - int64_t(now)) + " ms"
+                           : ", no time-out";
+    } else {
+        line += "between rounds";
+        line += t.startPending ? ", start pending" : "";
+        line += t.fillAt ? ", computer players in " + std::to_string(int64_t(t.fillAt) - int64_t(now)) + " ms" : "";
+    }
+    for (int c = 0; c < kChairs; ++c) {
+        const Seat& s = t.seats[c];
+        line += "; chair " + std::to_string(c) + " " + kKinds[s.kind];
+        if (s.kind == SEAT_EMPTY) continue;
+        line += s.ready ? " ready" : " not ready";
+        if (s.kind == SEAT_HUMAN && !s.conn) line += " (left)";
+    }
+    return line;
+}
+
+}  // namespace srv

@@ -1,0 +1,124 @@
+#include "tools/server/server_safe_box.h"
+
+#include "tools/server/server_tables.h"
+
+namespace srv {
+
+namespace {
+
+constexpr int32_t kSubsidyBelow = 1000, kSubsidyAmount = 2000;
+
+}  // namespace
+
+void GameServer::SafeBox(Event& e) {
+    Conn& c = *e.conn;
+    const Bytes& d = e.data;
+    if (GetWord(d, safebox::USER) != c.userId) {
+        Reply(c, e, RC_INVALID_PARAM);
+        return;
+    }
+    Account a;
+    if (!m_store.Get(c.userId, &a)) {
+        Reply(c, e, RC_OBJECT_NOT_EXIST);
+        return;
+    }
+    if (e.id == REQ_OPEN_SAFEBOX) {
+        if (d.size() < safebox::QUERY_BYTES || c.lookOn) {
+            Reply(c, e, RC_INVALID_PARAM);
+            return;
+        }
+        Bytes out(safebox::OPEN_REPLY_WORDS * 4, 0);
+        PutWord(out, 4, uint32_t(std::min<int64_t>(a.safeBox, INT32_MAX)));
+        PutWord(out, 8, uint32_t(std::min<int64_t>(a.silver, INT32_MAX)));
+        Reply(c, e, RC_SUCCESS, out);
+        return;
+    }
+    if (e.id == REQ_QUERY_PROTECT_PWD) {
+        Reply(c, e, RC_PROTECT_NONE);   // no protection password: the take needs no proof
+        return;
+    }
+    const bool take = e.id == REQ_TAKE_SILVER;
+    const int32_t amount = GetInt(d, safebox::AMOUNT);
+    const uint32_t direction = GetWord(d, safebox::DIRECTION);
+    if (d.size() < safebox::TRANSFER_BYTES || amount <= 0 || c.lookOn ||
+        direction != (take ? safebox::DIRECTION_TAKE : safebox::DIRECTION_SAVE)) {
+        Reply(c, e, RC_INVALID_PARAM);
+        return;
+    }
+    Table& t = *m_tables[size_t(c.table)];
+    Seat& s = t.seats[c.chair];
+    if (t.playing) {
+        Reply(c, e, RC_PLAYING_NO_TRANSFER);
+        return;
+    }
+    if (s.ready) {
+        Reply(c, e, RC_READY_NO_TRANSFER);
+        return;
+    }
+    Account after;
+    switch (m_store.Transfer(c.userId, amount, take, &after)) {
+    case TransferResult::Done: break;
+    case TransferResult::NotEnough: Reply(c, e, RC_NOT_ENOUGH_SILVER); return;
+    case TransferResult::NoAccount: Reply(c, e, RC_OBJECT_NOT_EXIST); return;
+    default: Reply(c, e, RC_REQUEST_FAILED); return;
+    }
+    if (s.user) s.user->silver = SilverWord(after.silver);
+    Reply(c, e, RC_SUCCESS);
+    Bytes silver(seat_silver::BYTES, 0);
+    PutWord(silver, seat_silver::CHAIR, uint32_t(c.chair));
+    PutWord(silver, seat_silver::VALID, 1);
+    PutWord(silver, seat_silver::USER, c.userId);
+    PutWord(silver, seat_silver::SILVER, uint32_t(SilverWord(after.silver)));
+    NotifyTable(t, NTF_SEAT_SILVER, silver);
+}
+
+void GameServer::Subsidy(Event& e) {
+    Conn& c = *e.conn;
+    const Bytes& d = e.data;
+    if (e.id == REQ_TAKE_SILVER_AWARD) {
+        // Awards come from the platform's campaigns, which a local server does not run.
+        if (d.size() < subsidy::AWARD_BYTES || GetWord(d, subsidy::AWARD_USER) != c.userId ||
+            GetInt(d, subsidy::AWARD_AMOUNT) < 0) {
+            Reply(c, e, RC_INVALID_PARAM);
+            return;
+        }
+        Reply(c, e, RC_FEATURE_UNSUPPORTED);
+        return;
+    }
+    if (GetWord(d, identity::USER) != c.userId) {
+        Reply(c, e, RC_INVALID_PARAM);
+        return;
+    }
+    if (e.id == REQ_GET_DIBAO_CONFIG) {
+        Bytes out(subsidy::CONFIG_REPLY_WORDS * 4, 0);
+        PutWord(out, 0, uint32_t(kSubsidyBelow));
+        PutWord(out, 4, uint32_t(kSubsidyAmount));
+        Reply(c, e, RC_SUCCESS, out);
+        return;
+    }
+    const uint32_t kind = GetWord(d, subsidy::TAKE_KIND);
+    const size_t need = e.id == REQ_TAKE_DIBAO ? subsidy::TAKE_BYTES : subsidy::TAKE_EX_BYTES;
+    if (d.size() < need || kind > 1 || c.lookOn) {
+        Reply(c, e, RC_INVALID_PARAM);
+        return;
+    }
+    Table& t = *m_tables[size_t(c.table)];
+    if (t.playing) {
+        Reply(c, e, RC_PLAYING_NO_TRANSFER);
+        return;
+    }
+    Account a;
+    if (!m_store.Get(c.userId, &a) || a.silver + a.safeBox >= kSubsidyBelow) {
+        Reply(c, e, RC_REQUEST_FAILED);
+        return;
+    }
+    Account after;
+    if (!m_store.AddSilver(c.userId, kSubsidyAmount, &after)) {
+        Reply(c, e, RC_REQUEST_FAILED);
+        return;
+    }
+    if (t.seats[c.chair].user) t.seats[c.chair].user->silver = SilverWord(after.silver);
+    Reply(c, e, RC_SUCCESS, Words({uint32_t(kSubsidyAmount)}));
+}
+
+}  // namespace srv

@@ -1,0 +1,301 @@
+#include "tools/server/server_seating.h"
+
+#include <algorithm>
+
+#include "tools/server/server_tables.h"
+
+namespace srv {
+
+bool GameServer::SeatPlayer(Table& t, int chair, int kind, uint32_t userId, const std::string& name, int32_t score,
+                            int32_t silver, Conn* conn) {
+    auto user = std::make_unique<TableUser>(int32_t(userId), chair, score, silver);
+    TableUser* seated = user.get();
+    if (t.table->AddPlayer(std::move(user)) < 0) {
+        t.seats[chair] = Seat{};
+        return false;
+    }
+    Seat& s = t.seats[chair];
+    s = Seat{};
+    s.kind = SeatKind(kind);
+    s.userId = userId;
+    s.name = name;
+    s.conn = conn;
+    s.ready = kind == SEAT_ROBOT;   // a computer player is ready at once, a player starts itself
+    s.user = seated;
+    return true;
+}
+
+// The client takes the snapshot reply as "a round is in play" and then leaves the seats to the
+// snapshot; between rounds it gets the table's status record, and the seats come by notification.
+void GameServer::ReplyEntered(Conn& c, const Event& e, Table& t, int viewer) {
+    if (t.playing) {
+        Reply(c, e, RC_ENTER_TABLE_STATE, SnapshotFor(t, viewer));
+        return;
+    }
+    Bytes status(size_t(t.table->GetStatusRecordSize()), 0);
+    t.table->BuildStatusRecord(status.data(), int(status.size()));
+    Reply(c, e, RC_ENTER_TABLE_RECORD, status);
+}
+
+Bytes GameServer::SnapshotFor(Table& t, int viewer) {
+    Bytes out(size_t(t.table->GetSnapshotSize()), 0);
+    // The viewer's own hand is shown to it; nobody else's (an onlooker, viewer -1, sees none).
+    t.table->BuildSnapshot(out.data(), int(out.size()), viewer, viewer < 0 ? 1 : 0);
+    if (out.size() >= snapshot::TAIL_TILE + 4) PutWord(out, snapshot::TAIL_TILE, uint32_t(-1));
+    return out;
+}
+
+Bytes GameServer::BriefOf(Table& t, int chair) {
+    const Seat& s = t.seats[chair];
+    BriefFields f;
+    f.userId = s.userId;
+    f.table = t.number;
+    f.chair = chair;
+    f.name = s.name;
+    Account a;
+    if (s.kind == SEAT_HUMAN && m_store.Get(s.userId, &a)) {
+        f.silver = SilverWord(a.silver);
+        f.score = a.score;
+        f.won = a.won;
+        f.lost = a.lost;
+        f.drawn = a.drawn;
+        f.played = a.played;
+    } else if (s.user) {
+        f.silver = s.user->silver;
+    }
+    Bytes out;
+    WriteBrief(out, 0, f);
+    return out;
+}
+
+void GameServer::SendTablePlayers(Table& t, Conn* only) {
+    auto build = [&](int ownChair) {
+        Bytes r(table_players::BRIEFS, 0);
+        PutWord(r, table_players::TABLE, uint32_t(t.number));
+        PutWord(r, table_players::OWN_CHAIR, uint32_t(ownChair));
+        uint32_t count = 0;
+        for (int c = 0; c < kChairs; ++c) {
+            if (t.seats[c].kind == SEAT_EMPTY) continue;
+            PutWord(r, table_players::STATUS + 4 * size_t(c), t.seats[c].ready ? table_players::STATUS_STARTED : 0);
+            const Bytes b = BriefOf(t, c);
+            r.insert(r.end(), b.begin(), b.end());
+            ++count;
+        }
+        PutWord(r, table_players::COUNT, count);
+        return r;
+    };
+    if (only) {
+        Notify(*only, NTF_TABLE_PLAYERS, build(only->lookOn ? -1 : only->chair));
+        return;
+    }
+    for (int c = 0; c < kChairs; ++c)
+        if (t.seats[c].conn) Notify(*t.seats[c].conn, NTF_TABLE_PLAYERS, build(c));
+    for (Conn* l : t.lookers) Notify(*l, NTF_TABLE_PLAYERS, build(-1));
+}
+
+void GameServer::EnterGame(Event& e) {
+    Conn& c = *e.conn;
+    const Bytes& d = e.data;
+    const uint32_t userId = GetWord(d, enter::USER);
+    if (d.size() < enter::BYTES || userId == 0 || userId >= kRobotIdBase) {
+        Reply(c, e, RC_INVALID_PARAM);
+        return;
+    }
+    if (c.entered) {
+        Reply(c, e, RC_OBJECT_EXISTS);
+        return;
+    }
+    if (auto it = m_users.find(userId); it != m_users.end() && it->second != &c) {
+        Reply(c, e, RC_OBJECT_EXISTS);   // the user is here already on another connection
+        return;
+    }
+    int table = GetInt(d, enter::TABLE);
+    int chair = GetInt(d, enter::CHAIR);
+    const bool lookOn = GetWord(d, enter::LOOK_ON) != 0;
+    const int tables = int(m_tables.size());
+    if (table < -1 || table >= tables || chair < -1 || chair >= kChairs || (lookOn && (table < 0))) {
+        Reply(c, e, RC_INVALID_PARAM);
+        return;
+    }
+
+    // A player whose client left mid-round comes back to the chair it left.
+    Table* back = nullptr;
+    int backChair = -1;
+    for (auto& t : m_tables)
+        for (int k = 0; k < kChairs; ++k)
+            if (t->seats[k].kind == SEAT_HUMAN && t->seats[k].userId == userId && !t->seats[k].conn) {
+                back = t.get();
+                backChair = k;
+            }
+    if (back && !lookOn) {
+        table = back->number;
+        chair = backChair;
+    } else if (!lookOn) {
+        auto freeChair = [&](Table& t, int want) {
+            if (t.robotTable || t.playing) return -1;
+            if (want >= 0) return t.seats[want].kind == SEAT_HUMAN ? -1 : want;
+            for (int k = 0; k < kChairs; ++k)
+                if (t.seats[k].kind == SEAT_EMPTY) return k;
+            return -1;
+        };
+        if (table < 0) {
+            for (auto& t : m_tables)
+                if ((chair = freeChair(*t, chair < 0 ? -1 : chair)) >= 0) {
+                    table = t->number;
+                    break;
+                }
+        } else {
+            chair = freeChair(*m_tables[size_t(table)], chair);
+        }
+        if (table < 0 || chair < 0) {
+            Reply(c, e, RC_OBJECT_EXISTS);   // no free chair there
+            return;
+        }
+    }
+
+    std::string name = "玩家" + std::to_string(userId);
+    if (d.size() >= enter::WITH_BRIEF_BYTES) {
+        const std::string given = GetText(d, enter::BYTES + brief::NAME, brief::NAME_BYTES);
+        if (!given.empty()) name = given;
+    }
+    Account account;
+    if (!m_store.GetOrCreate(userId, name, m_options.startSilver, m_options.startSafeBox, &account)) {
+        Reply(c, e, RC_REQUEST_FAILED);
+        return;
+    }
+
+    Table& t = *m_tables[size_t(table)];
+    c.entered = true;
+    c.userId = userId;
+    c.table = table;
+    c.lookOn = lookOn;
+    c.chair = lookOn ? -1 : chair;
+    m_users[userId] = &c;
+
+    if (lookOn) {
+        t.lookers.push_back(&c);
+        ReplyEntered(c, e, t, -1);
+        SendTablePlayers(t, &c);
+        return;
+    }
+    Seat& s = t.seats[chair];
+    if (back) {
+        s.conn = &c;
+        ReplyEntered(c, e, t, chair);
+        SendTablePlayers(t, &c);
+        return;
+    }
+    if (s.kind == SEAT_ROBOT) {   // a robot gives its chair to a player between rounds
+        t.table->RemovePlayer(int32_t(s.userId), 1);
+        s = Seat{};
+    }
+    if (!SeatPlayer(t, chair, SEAT_HUMAN, userId, account.name, account.score, SilverWord(account.silver), &c)) {
+        c.entered = false;
+        m_users.erase(userId);
+        Reply(c, e, RC_REQUEST_FAILED);
+        return;
+    }
+    ReplyEntered(c, e, t, chair);
+    SendTablePlayers(t, &c);
+    const Bytes b = BriefOf(t, chair);
+    NotifyTable(t, NTF_PLAYER_ENTERED, b, chair);
+    if (m_options.fillWaitMs >= 0) t.fillAt = NowMs() + uint64_t(m_options.fillWaitMs);
+}
+
+void GameServer::Leave(Conn& c) {
+    if (!c.entered) return;
+    c.entered = false;
+    if (auto it = m_users.find(c.userId); it != m_users.end() && it->second == &c) m_users.erase(it);
+    Table& t = *m_tables[size_t(c.table)];
+    if (c.lookOn) {
+        t.lookers.erase(std::remove(t.lookers.begin(), t.lookers.end(), &c), t.lookers.end());
+        NotifyTable(t, NTF_LOOKER_LEFT, Words({c.userId}));
+        return;
+    }
+    Seat& s = t.seats[c.chair];
+    if (s.conn != &c) return;
+    if (t.playing) {
+        // The table goes on: the chair is played for until the round ends.
+        s.conn = nullptr;
+        NotifyTable(t, NTF_PLAYER_OFFLINE, Words({uint32_t(c.chair)}));
+        t.deadline = 0;
+        return;
+    }
+    Bytes left(player_left::BYTES, 0);
+    PutWord(left, player_left::USER, s.userId);
+    PutWord(left, player_left::CHAIR, uint32_t(c.chair));
+    PutWord(left, player_left::TABLE, uint32_t(t.number));
+    t.table->RemovePlayer(int32_t(s.userId), 1);
+    s = Seat{};
+    NotifyTable(t, NTF_PLAYER_LEFT, left);
+    bool humans = false;
+    for (const Seat& k : t.seats) humans = humans || k.kind == SEAT_HUMAN;
+    if (!humans && !t.robotTable) {
+        for (int k = 0; k < kChairs; ++k)
+            if (t.seats[k].kind == SEAT_ROBOT) {
+                t.table->RemovePlayer(int32_t(t.seats[k].userId), 1);
+                t.seats[k] = Seat{};
+            }
+        t.fillAt = 0;
+    } else if (humans && m_options.fillWaitMs >= 0) {
+        // The freed chair is filled after the fill wait like any empty chair.
+        t.fillAt = NowMs() + uint64_t(m_options.fillWaitMs);
+    }
+}
+
+void GameServer::ChangeTable(Event& e) {
+    Conn& c = *e.conn;
+    Table& from = *m_tables[size_t(c.table)];
+    if (c.lookOn || from.playing) {
+        Reply(c, e, c.lookOn ? RC_REQUEST_FAILED : RC_GAME_RUNNING);
+        return;
+    }
+    // The first other table with a free chair that no round holds.
+    Table* to = nullptr;
+    int chair = -1;
+    for (auto& t : m_tables) {
+        if (t.get() == &from || t->robotTable || t->playing) continue;
+        for (int k = 0; k < kChairs && chair < 0; ++k)
+            if (t->seats[k].kind == SEAT_EMPTY) chair = k;
+        if (chair >= 0) {
+            to = t.get();
+            break;
+        }
+    }
+    if (!to) {
+        Reply(c, e, RC_REQUEST_FAILED);
+        return;
+    }
+    const uint32_t userId = c.userId;
+    Leave(c);
+    Account a;
+    m_store.Get(userId, &a);
+    if (!SeatPlayer(*to, chair, SEAT_HUMAN, userId, a.name, a.score, SilverWord(a.silver), &c)) {
+        Reply(c, e, RC_REQUEST_FAILED);   // the player is out of every table now, as after a leave
+        return;
+    }
+    c.entered = true;
+    c.table = to->number;
+    c.chair = chair;
+    m_users[userId] = &c;
+    Reply(c, e, RC_SUCCESS);
+    SendTablePlayers(*to, &c);
+    NotifyTable(*to, NTF_PLAYER_ENTERED, BriefOf(*to, chair), chair);
+    if (m_options.fillWaitMs >= 0) to->fillAt = NowMs() + uint64_t(m_options.fillWaitMs);
+}
+
+void GameServer::SeatRobots(Table& t) {
+    for (int c = 0; c < kChairs; ++c) {
+        Seat& s = t.seats[c];
+        if (s.kind != SEAT_EMPTY) continue;
+        const uint32_t id = kRobotIdBase + uint32_t(t.number) * kChairs + uint32_t(c);
+        if (!SeatPlayer(t, c, SEAT_ROBOT, id, "电脑" + std::to_string(c + 1), 0, kRobotSilver, nullptr)) continue;
+        NotifyTable(t, NTF_PLAYER_ENTERED, BriefOf(t, c), c);
+        Bytes started(player_started::BYTES, 0);
+        PutWord(started, player_started::CHAIR, uint32_t(c));
+        NotifyTable(t, NTF_PLAYER_STARTED, started);
+    }
+    t.startPending = true;
+}
+
+}  // namespace srv
