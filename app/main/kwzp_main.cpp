@@ -1,21 +1,58 @@
 // The client's entry: the launch line is the first argument. The application object lives for the
 // whole run; its start-up connects, checks the version and creates the game window, and the UI
-// thread's message loop runs until the window closes.
+// thread's message loop runs until the window closes. The program is where the screens meet the
+// application: the game window gets the main view as its root, and the main view gets the board.
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 #include "app/core/kwzp_app.h"
+#include "app/windows/frame_window.h"
+#include "board/kwzp_board.h"
 #include "engine/widgets/scene_prompts.h"
+#include "mainview/app_main_view_host.h"
+#include "mainview/board_factory.h"
+#include "mainview/kwzp_main_view.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
+
+namespace {
+
+GameBoardParts MakeBoard(CGameMainView*)
+{
+    auto* board = new CKwzpBoard;   // the scene owns it once the view adds it
+    return {board, board};
+}
+
+class CKwzpClientApp : public CKwzpApp {
+protected:
+    std::unique_ptr<GameFrameServices> MakeFrameWindow() override
+    {
+        std::unique_ptr<GameFrameServices> frame = CKwzpApp::MakeFrameWindow();
+        auto* window = dynamic_cast<CGameFrameWnd*>(frame.get());
+        if (!window) return frame;
+        m_host = std::make_unique<AppMainViewHost>(this);
+        m_host->InstallBoxHooks();
+        auto* view = new CKwzpMainView(m_host.get());   // the engine owns the root from StartEngine on
+        window->SetMainView(view);
+        window->StartEngine(view);
+        return frame;
+    }
+
+private:
+    std::unique_ptr<AppMainViewHost> m_host;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     ::umask(077);   // whatever the client writes is its user's alone
     plat::SetCommandLine(argc, argv);
     InstallScenePrompts();   // the scene objects' message boxes are widgets
-    static CKwzpApp theApp;
+    SetGameBoardFactory(&MakeBoard);
+    static CKwzpClientApp theApp;
     const auto& args = plat::CommandLineArgs();
     const std::string launchLine = args.empty() ? std::string() : args[0];
     plat::EnsureMessageQueue();

@@ -286,6 +286,11 @@ void CGameFrameWnd::Leave()
         m_app->MessageBox(error, BoxAction{}, BoxAction{}, 5, 0, nullptr);
         return;
     }
+    CloseNow();
+}
+
+void CGameFrameWnd::CloseNow()
+{
     m_app->SendHallStatus(static_cast<int>(GetWindow()));
     m_app->StopCommThread();
     DestroyFrame();
@@ -293,6 +298,15 @@ void CGameFrameWnd::Leave()
 
 void CGameFrameWnd::OnClose()
 {
+    // A main view makes the exit decision itself (boxes, boards, the server's consent).
+    if (m_view) {
+        const int decided = m_view->OnCloseRequest();
+        if (decided == 0) return;
+        if (decided == 1) {
+            CloseNow();
+            return;
+        }
+    }
     if (m_app->IsMatchMode()) {
         if (m_app->IsMatchStarted() && !m_app->IsMatchFinished()) {
             if (m_view) m_view->ShowExitBoard();

@@ -93,6 +93,8 @@ public:
     void OnTimer(uint32_t id);
     void OnNetEvent(plat::WParam wParam, plat::LParam lParam);
     void OnClose();
+    // Tells the hall, stops the relay thread and destroys the window, without a leave request.
+    void CloseNow();
     void OnInitDone();
     void OnNotifyReady(uint32_t job);
     void OnUrlOpened();
