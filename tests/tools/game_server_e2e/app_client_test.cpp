@@ -195,9 +195,12 @@ protected:
         own.chair = chair;
         std::strcpy(own.name, "e2e");
     }
-    void StartServer(int robotMoveMs = 0)
+    // turnMs: how long the server waits for a chair before it plays for it; long enough that a
+    // slow (sanitized, loaded) application is never played for where a test counts its moves.
+    void StartServer(int robotMoveMs = 0, int turnMs = 300)
     {
-        m_port = StartServerProcess(m_home, {"--tables", "3", "--fill-wait", "0", "--turn", "300", "--claim", "300",
+        const std::string turn = std::to_string(turnMs);
+        m_port = StartServerProcess(m_home, {"--tables", "3", "--fill-wait", "0", "--turn", turn, "--claim", turn,
                                              "--robot-move", std::to_string(robotMoveMs)},
                                     &m_pid);
         ASSERT_NE(m_port, 0);
@@ -432,7 +435,7 @@ TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTh
 
 TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicationsTableAlone)
 {
-    StartServer();
+    StartServer(0, 5000);
     Connect();
     ASSERT_EQ(m_app->EnterGame(), 1);
     std::string error;
