@@ -56,6 +56,8 @@ public:
     int GetTier() const { return m_tier; }
     // Takes the first free sprite of the pool; null when all 168 are in use.
     CKwzpCardLayer* TakeFreeTile();
+    // The own standing tile at a hand slot, taken from the pool when the slot is empty (null: none free).
+    CKwzpCardLayer* OwnHandSlot(int slot);
     // Sprites of the pool not free / shown (present and active).
     int CountTilesInUse();
     CKwzpCardLayer* PoolTile(int i) { return i >= 0 && i < kTilePoolSize ? m_tilePool[i] : nullptr; }

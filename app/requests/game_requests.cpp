@@ -300,17 +300,7 @@ int CGameConnection::LeaveGame(std::string& error, int userId, int chair)
 
 // ---- table state and start -----------------------------------------------------------------------
 
-int CGameConnection::QueryGameRunning()
-{
-    const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
-    std::string error;
-    uint32_t result = 0;
-    ServerReply reply;
-    const int sent = Send(error, REQ_QUERY_GAME_RUNNING, record.Data(), record.Size(), 1, result, reply);
-    CGameApp* app = GetGameApp();
-    if (sent && app && reply.HasWords(1)) app->Room().options = reply.Word(0);
-    return sent && result == RC_GAME_RUNNING ? 1 : 0;
-}
+int CGameConnection::QueryGameRunning() { return QueryGameRunningState() == 1 ? 1 : 0; }
 
 int CGameConnection::QueryGameRunningState()
 {

@@ -129,6 +129,20 @@ void FillDrawnSlot0(CMahjongBoard* b, CKwzpCardLayer* (*slots)[kHandSlots], int 
 
 }  // namespace
 
+CKwzpCardLayer* CMahjongBoard::OwnHandSlot(int slot)
+{
+    CKwzpCardLayer*& t = m_handSlots[3][slot];
+    if (t) return t;
+    t = TakeFreeTile();
+    if (!t) return nullptr;
+    t->m_place = PLACE_HAND;
+    t->m_seat = 3;
+    t->m_standing = 1;
+    t->m_index = slot;
+    t->m_groupSize = GetHandSize();
+    return t;
+}
+
 void CMahjongBoard::ShowHands()
 {
     CKwzpGameData* gd = GetGameData();
@@ -142,16 +156,8 @@ void CMahjongBoard::ShowHands()
     ClearTileList(list);
     if (!IsLookOn()) gd->GetOwnHandTiles(list);
     for (int i = 0; i < n && first + i < kHandSlots; ++i) {
-        CKwzpCardLayer*& t = m_handSlots[3][first + i];
-        if (!t) {
-            t = TakeFreeTile();
-            if (!t) return;
-            t->m_place = PLACE_HAND;
-            t->m_seat = 3;
-            t->m_standing = 1;
-            t->m_index = first + i;
-            t->m_groupSize = GetHandSize();
-        }
+        CKwzpCardLayer* t = OwnHandSlot(first + i);
+        if (!t) return;
         t->m_present = 1;
         if (IsLookOn()) {
             t->m_tile = kNoTile;
@@ -205,16 +211,8 @@ void CKwzpBoard::ShowHands()
         }
     }
     for (int i = 0; i < n && first + i < kHandSlots; ++i) {
-        CKwzpCardLayer*& t = m_handSlots[3][first + i];
-        if (!t) {
-            t = TakeFreeTile();
-            if (!t) return;
-            t->m_place = PLACE_HAND;
-            t->m_seat = 3;
-            t->m_standing = 1;
-            t->m_index = first + i;
-            t->m_groupSize = GetHandSize();
-        }
+        CKwzpCardLayer* t = OwnHandSlot(first + i);
+        if (!t) return;
         t->m_present = 1;
         t->m_faceShown = 1;
         t->m_tile = list[i];
