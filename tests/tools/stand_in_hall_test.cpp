@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/msgloop.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -107,3 +110,20 @@ TEST_F(StandInHallTest, SignsRequestsAndReadsStatusRecords) {
 }
 
 } // namespace
+
+TEST(HallPointerFile, NamesTheHallProgramOwnerOnly) {
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kwzp_hall_pointer_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    const std::string homeText = home.string() + "/";
+    ASSERT_TRUE(halltool::PublishHallProgram(homeText, "/opt/hall/kwzp_hall"));
+    ASSERT_TRUE(halltool::PublishHallProgram(homeText, "/srv/hall/kwzp_hall"));   // replaced, not added
+    const std::string ini = homeText + "system/rvtq.ini";
+    EXPECT_EQ(plat::ReadProfileString("SYSTEM", "ExePath", "", ini), "/srv/hall/kwzp_hall");
+    const auto perms = std::filesystem::status(home / "system" / "rvtq.ini").permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    EXPECT_FALSE(halltool::PublishHallProgram("", "/opt/hall/kwzp_hall"));
+    std::filesystem::remove_all(home);
+}

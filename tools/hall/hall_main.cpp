@@ -46,6 +46,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kwzp_hall: %s\n", DescribeConnectionKeyStatus(keyStatus));
         return 1;
     }
+    {
+        // The client looks for the hall's files beside the hall program the pointer file names.
+        char exe[4096];
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        const std::string keyPath = GetConnectionKeyPath();
+        const size_t slash = keyPath.find_last_of('/');
+        if (n > 0 && slash != std::string::npos &&
+            !halltool::PublishHallProgram(keyPath.substr(0, slash + 1), plat::Utf8ToGbk(std::string(exe, size_t(n)))))
+            std::fprintf(stderr, "kwzp_hall: the hall pointer file could not be written\n");
+    }
     halltool::StandInHall hall(c);
     if (!hall.Start()) {
         for (const auto& l : hall.Log()) std::printf("%s\n", plat::GbkToUtf8(l).c_str());

@@ -1,5 +1,8 @@
 #include "tools/hall/stand_in_hall.h"
 
+#include "platform/files.h"
+#include "platform/profile.h"
+
 #include <signal.h>
 
 #include <cerrno>
@@ -160,6 +163,16 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
         Note("message " + std::to_string(msg));
         return 0;
     }
+}
+
+bool PublishHallProgram(const std::string& home, const std::string& exePath) {
+    if (home.empty() || exePath.empty()) return false;
+    const std::string system = home + "system/";
+    const std::string ini = system + "rvtq.ini";
+    if (!plat::MakeDirectories(system)) return false;
+    // The file also holds the client's machine id: owner-only, like the client makes it.
+    if (plat::CreatePrivateFile(ini, {}) == plat::CreateStatus::Failed) return false;
+    return plat::WriteProfileString("SYSTEM", "ExePath", exePath, ini);
 }
 
 } // namespace halltool

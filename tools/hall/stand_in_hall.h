@@ -78,4 +78,9 @@ private:
     std::vector<HallUrlRequest> m_urls;
 };
 
+// Records the hall program in the hall pointer file (<home>system/rvtq.ini, [SYSTEM] ExePath), as an
+// installed hall does: the client finds the hall's files (the character pictures) beside it.
+// home: the home folder ending in '/'. exePath: the program, as GBK. False when nothing was written.
+bool PublishHallProgram(const std::string& home, const std::string& exePath);
+
 } // namespace halltool
