@@ -133,6 +133,10 @@ public:
     virtual int GetWallSideStacks(int side);
     virtual int GetWallSideStart(int side);
     virtual void UpdateWall();
+    // Takes the drawn tiles off the wall: the tail by tailStep (at most size + extraTailSteps steps),
+    // the head up to the head position.
+    using TailStep = int (*)(int tailEnd, int skipPosition, int wallLength, int* counter, int* skipped);
+    void UpdateWallWith(TailStep tailStep, int extraTailSteps);
     virtual void StartDealAnimation();
     virtual void ShowDealtSeat(int seat);
     virtual void CreateHandTiles();

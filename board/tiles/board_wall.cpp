@@ -91,36 +91,12 @@ void CMahjongBoard::ShowWall(int flag)
 void CMahjongBoard::UpdateWall()
 {
     // The mahjong layer's tail steps over the joker indicator; this game's replaces it.
-    CKwzpGameData* gd = GetGameData();
-    if (!gd) return;
-    const int size = std::min(GetTileIdCount(), kWallEntries);
-    const int start = gd->GetDealStartPosition(), head = gd->GetHeadPosition();
-    if (gd->HasJokerIndicatorTile()) {
-        if (CKwzpCardLayer* t = WallTile(gd->GetJokerIndicatorPosition())) {
-            t->m_faceShown = 1;
-            t->m_tile = gd->GetJokerIndicatorTile();
-            ApplyTile(t);
-        }
-    }
-    int counter = 0, flag = 0;
-    for (int guard = 0; counter != gd->GetTailCount() && guard < size; ++guard) {
-        const int pos = NextTailDrawPosition(start, gd->GetJokerIndicatorPosition(), size, &counter, &flag);
-        if (CKwzpCardLayer* t = WallTile(pos)) {
-            m_wall[pos] = nullptr;
-            ReturnToPool(t);
-        }
-    }
-    for (int i = 0; i < size; ++i) {
-        const int pos = (start + i) % size;
-        if (start != head && pos == head) break;
-        if (CKwzpCardLayer* t = WallTile(pos)) {
-            m_wall[pos] = nullptr;
-            ReturnToPool(t);
-        }
-    }
+    UpdateWallWith(&NextTailDrawPosition, 0);
 }
 
-void CKwzpBoard::UpdateWall()
+void CKwzpBoard::UpdateWall() { UpdateWallWith(&TailDrawPosition, 1); }
+
+void CMahjongBoard::UpdateWallWith(TailStep tailStep, int extraTailSteps)
 {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
@@ -134,8 +110,8 @@ void CKwzpBoard::UpdateWall()
         }
     }
     int counter = 0, flag = 0;
-    for (int guard = 0; counter != gd->GetTailCount() && guard <= size; ++guard) {
-        const int pos = TailDrawPosition(start, gd->GetJokerIndicatorPosition(), size, &counter, &flag);
+    for (int guard = 0; counter != gd->GetTailCount() && guard < size + extraTailSteps; ++guard) {
+        const int pos = tailStep(start, gd->GetJokerIndicatorPosition(), size, &counter, &flag);
         if (CKwzpCardLayer* t = WallTile(pos)) {
             m_wall[pos] = nullptr;
             ReturnToPool(t);

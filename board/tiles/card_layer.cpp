@@ -262,7 +262,7 @@ void CMahjongCardLayer::ShowChoice(const TilePictureChoice& c, bool mahjongChoic
     }
 }
 
-void CMahjongCardLayer::SelectPicture()
+TilePictureFields CMahjongCardLayer::PictureFields() const
 {
     TilePictureFields f;
     f.tile = m_tile;
@@ -274,6 +274,12 @@ void CMahjongCardLayer::SelectPicture()
     f.meldKind = m_meldKind;
     f.seat = m_seat;
     f.place = m_place;
+    return f;
+}
+
+void CMahjongCardLayer::SelectPicture()
+{
+    TilePictureFields f = PictureFields();
     // The mahjong layer has no revealed or cover pictures: its own choice for every place.
     if (f.place == PLACE_LAID_DOWN || (f.place == PLACE_HAND && f.seat == 3 && f.meldKind == 4)) f.meldKind = 1;
     ShowChoice(ChooseTilePicture(f, GetViewWidth(), CurrentTier()), true);
@@ -309,16 +315,7 @@ void CKwzpCardLayer::OnCreate()
 
 void CKwzpCardLayer::SelectPicture()
 {
-    TilePictureFields f;
-    f.tile = m_tile;
-    f.faceShown = m_faceShown != 0;
-    f.direction = m_direction;
-    f.disabled = m_disabled != 0;
-    f.faded = m_faded != 0;
-    f.jokerMark = m_jokerMark != 0;
-    f.meldKind = m_meldKind;
-    f.seat = m_seat;
-    f.place = m_place;
+    TilePictureFields f = PictureFields();
     bool cover = false;
     if (m_place == PLACE_HAND) {
         m_isJoker = m_board ? (IsJokerTile(m_tile, m_board->JokerTile1(), m_board->JokerTile2(), m_board->GetRuleFlags()) != 0)

@@ -37,6 +37,8 @@ public:
     virtual void Reset();
     virtual void ResetPicture();
     virtual void SelectPicture();
+    // The sprite's state as the picture choice reads it.
+    TilePictureFields PictureFields() const;
     virtual TilePoint GetWallPosition();
     virtual TilePoint GetHandPosition();
     virtual TilePoint GetThrownPosition();

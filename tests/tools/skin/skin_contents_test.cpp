@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include "engine/core/midi_test_audio.h"
 #include "engine/core/midi_stream_player.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/graphics/pps_format.h"
@@ -89,27 +90,7 @@ struct Buffers : plat::MidiStream {
     uint64_t ticks = 0;
 };
 
-struct Audio final : plat::AudioSystem {
-    bool IsSilent() const override { return true; }
-    plat::AudioHandle CreateStream(const uint8_t*, size_t) override { return 0; }
-    void FreeStream(plat::AudioHandle) override {}
-    bool Play(plat::AudioHandle, bool) override { return false; }
-    bool Pause(plat::AudioHandle) override { return false; }
-    bool Stop(plat::AudioHandle) override { return false; }
-    int IsActive(plat::AudioHandle) override { return 0; }
-    bool SetStreamVolume(plat::AudioHandle, float) override { return false; }
-    float GetStreamVolume(plat::AudioHandle) override { return -1; }
-    void SetMasterVolume(float) override {}
-    float GetMasterVolume() override { return 1; }
-    bool PlayOneShot(plat::AudioHandle) override { return false; }
-    void StopAll() override {}
-    std::unique_ptr<plat::MidiStream> OpenMidiStream(plat::MidiStreamListener* l) override {
-        auto s = std::make_unique<Buffers>(l);
-        last = s.get();
-        return s;
-    }
-    Buffers* last = nullptr;
-};
+using Audio = MidiTestAudio<Buffers>;
 
 class ParsingPlayer : public MidiStreamPlayer {
 public:
