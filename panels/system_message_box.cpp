@@ -22,6 +22,8 @@ constexpr const char* kRechargePicture = "系统信息框_充值";
 constexpr uint32_t kPlainBoxColour = 0xF0F6EE;
 constexpr int32_t kFallbackButtonWidth = 64;
 constexpr int32_t kFallbackButtonHeight = 24;
+// The plain stand-in has no title band: the content starts below the close button's place.
+constexpr int32_t kPlainTitleBand = 20;
 
 CSystemMessageBox::LinkOpener& Opener()
 {
@@ -108,14 +110,14 @@ void CSystemMessageBox::Setup(const std::string& text, const ObjectEvent* okActi
     PictureInfo skin, client;
     GetPictureInfo(&skin, GetSkinName(), 0);
     GetPictureInfo(&client, GetSkinName(), 1);
+    m_topBand = skin.image ? 0 : kPlainTitleBand;
     if (skin.image)
         CreateWithSkin(skin, client, W, H);
     else
-        CreateWithColour(skin, kPlainBoxColour, W, H);
+        CreateWithColour(skin, kPlainBoxColour, W, H + m_topBand);
     SetTitle(GetTitleText().c_str());
 
-    EntityRect cr{};
-    GetClientRect(&cr);
+    const EntityRect cr = ContentRect();
     m_textSurface->MoveTo(GetLeft() + cr.left + P + m_iconWidth + m_textWidth / 2.0,
                           GetTop() + cr.top + M + m_textHeight / 2.0);
     SetContent(m_textSurface);
@@ -123,6 +125,14 @@ void CSystemMessageBox::Setup(const std::string& text, const ObjectEvent* okActi
     SetIcon(iconName);
     SetButtons(okAction, cancelAction, okSkin, cancelSkin);
     StartCountdown(seconds);
+}
+
+EntityRect CSystemMessageBox::ContentRect()
+{
+    EntityRect cr{};
+    GetClientRect(&cr);
+    cr.top += m_topBand;
+    return cr;
 }
 
 void CSystemMessageBox::DrawMessageText(SurfaceEntity* surface, const std::string& text)
@@ -138,8 +148,7 @@ void CSystemMessageBox::SetIcon(const char* name)
     PictureInfo info;
     GetPictureInfo(&info, name, 0);
     if (!info.image) return;
-    EntityRect cr{};
-    GetClientRect(&cr);
+    const EntityRect cr = ContentRect();
     m_icon = CreatePicture(&info);
     if (!m_icon) return;
     m_icon->MoveTo(GetLeft() + cr.left + GetPadding() / 2 + info.width / 2.0,
@@ -152,8 +161,7 @@ void CSystemMessageBox::SetIcon(const char* name)
 void CSystemMessageBox::SetButtons(const ObjectEvent* okAction, const ObjectEvent* cancelAction, const char* okSkin,
                                    const char* cancelSkin)
 {
-    EntityRect cr{};
-    GetClientRect(&cr);
+    const EntityRect cr = ContentRect();
     const double y = GetTop() + cr.top + GetFontSize() + m_textHeight + GetMargin() + GetOkButtonHeight() / 2.0;
     m_okButton = CreateOkButton(okSkin);
     if (m_okButton) {

@@ -88,6 +88,8 @@ protected:
     void DrawCount();
     void SetTextSize(int width, int height) { m_textWidth = width; m_textHeight = height; }
     bool IsFinished() const { return m_finished; }
+    // The client rectangle less the plain stand-in's title band.
+    EntityRect ContentRect();
 
     ObjectEvent m_okAction;
     ObjectEvent m_cancelAction;
@@ -103,6 +105,7 @@ private:
     int m_style = 0;
     int m_textWidth = 0, m_textHeight = 0;
     int m_iconWidth = 0;
+    int m_topBand = 0;
     std::string m_link;
     int m_linkSigned = 0;
     bool m_finished = false;

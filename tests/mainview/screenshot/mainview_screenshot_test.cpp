@@ -1,6 +1,7 @@
 // The game window under a virtual X server: the whole screen at two sizes, the exit board and the
-// request boxes, written as PNG files into the build tree (kept to be looked at). Checked here:
-// the size, and that the frame's plain colour shows in the title bar.
+// request boxes, written as PNG files into the build tree (kept to be looked at), with the generated
+// skin and once without it. Checked here: the size, and that the frame's plain colour shows in the
+// title bar when no skin is loaded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,22 +21,25 @@ struct Shot {
     const char* kind;
     int w, h;
     const char* file;
+    bool skin;
 };
 
 TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes)
 {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
-    const Shot shots[] = {{"screen", 1024, 768, "mainview_1024x768.png"},
-                          {"screen", 1920, 1080, "mainview_1920x1080.png"},
-                          {"exit", 1024, 768, "mainview_exit_board.png"},
-                          {"request", 1024, 768, "mainview_request_box.png"}};
+    const Shot shots[] = {{"screen", 1024, 768, "mainview_1024x768.png", true},
+                          {"screen", 1920, 1080, "mainview_1920x1080.png", true},
+                          {"exit", 1024, 768, "mainview_exit_board.png", true},
+                          {"request", 1024, 768, "mainview_request_box.png", true},
+                          {"screen", 1024, 768, "mainview_plain_1024x768.png", false}};
     for (const Shot& s : shots) {
         SCOPED_TRACE(s.file);
         const std::string out = std::string(KWZP_MAINVIEW_SHOT_DIR) + "/" + s.file;
         std::filesystem::remove(out);
         const std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '" +
                                 std::string(KWZP_MAINVIEW_HELPER) + "' " + s.kind + " " + std::to_string(s.w) + " " +
-                                std::to_string(s.h) + " '" + out + "'";
+                                std::to_string(s.h) + " '" + out + "'" +
+                                (s.skin ? std::string(" '") + KWZP_MAINVIEW_SKIN_DIR + "'" : std::string());
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::ifstream in(out, std::ios::binary);
         ASSERT_TRUE(in.good());
@@ -46,6 +50,7 @@ TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes)
                   plat::ImageStatus::Ok);
         EXPECT_EQ(img.width, static_cast<uint32_t>(s.w));
         EXPECT_EQ(img.height, static_cast<uint32_t>(s.h));
+        if (s.skin) continue;
         // The title bar at (10, 3): the frame's plain green 0x4CB122 (green 0xB1 between 0x22 and 0x4C,
         // whichever channel order the decoder gives).
         const size_t bpp = img.pixels.size() / (size_t(img.width) * img.height);

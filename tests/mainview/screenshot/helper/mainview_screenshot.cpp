@@ -1,13 +1,18 @@
 // Opens the game window with the main view as its root and writes what it shows as a PNG:
-// kwzp_mainview_screenshot <screen|exit|request> <width> <height> <out.png>. No skin is loaded,
-// so the frame, boxes and buttons show their plain stand-ins. Exit code 0 on success.
+// kwzp_mainview_screenshot <screen|exit|request> <width> <height> <out.png> [skin folder]. The board
+// shows the sample table mid-round. With a skin folder its pictures and packs are loaded; without
+// one the frame, boxes and buttons show their plain stand-ins. Exit code 0 on success.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "board/board_fixture.h"
+#include "board/kwzp_board.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/graphics/resource_module.h"
+#include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -62,6 +67,22 @@ void Pump(uint32_t ms)
     }
 }
 
+GameBoardParts MakeBoard(CGameMainView*)
+{
+    auto* board = new CKwzpBoard;
+    return {board, board};
+}
+
+// Before the engine starts, so the frame and the board find their pictures when they are built.
+void LoadSkin(ResourceModule* res, const std::string& skin)
+{
+    std::error_code ec;
+    if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
+    res->AddDirectory(skin.c_str());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
+        if (e.path().extension() == ".ovr") res->LoadPackFile(e.path().c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,6 +93,13 @@ int main(int argc, char** argv)
     }
     const std::string kind = argv[1];
     const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
+    const std::string skin = argc > 5 ? argv[5] : "";
+    boardtest::BoardApp app;
+    app.Launch().chair = 1;
+    if (!app.GetGameData()->StoreTableSnapshot(boardtest::SampleTable().bytes.data(), kwzp_record::SNAPSHOT_BYTES))
+        return 8;
+    SetGameBoardFactory(MakeBoard);
+
     plat::SelectDisplay(plat::DisplayKind::Sdl);
     ShotHost host(W, H);
     host.match = kind == "exit";
@@ -81,8 +109,11 @@ int main(int argc, char** argv)
         return 3;
     }
     auto* view = new CKwzpMainView(&host);
-    wnd.StartEngine(view, new ResourceModule);
+    auto* res = new ResourceModule;
+    LoadSkin(res, skin);
+    wnd.StartEngine(view, res);
     view->OnLayout();
+    if (auto* board = dynamic_cast<CKwzpBoard*>(view->GetMainGame())) board->RestoreTable();
     Pump(200);
     if (kind == "screen") {
         view->ShowMessageBox("网络连接已断开，请重新进入游戏。", BoxAction{}, BoxAction{}, 10, 0x30, "ovf抱歉");
