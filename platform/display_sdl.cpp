@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
@@ -345,6 +346,12 @@ private:
         const char* value = std::getenv(name);
         return value && *value;
     }
+    static bool HaveRenderNode() {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+            if (e.path().filename().string().rfind("renderD", 0) == 0) return true;
+        return false;
+    }
     static const char* NoDesktop() {
         if (DriverAsked() || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return nullptr;
         return "neither DISPLAY nor WAYLAND_DISPLAY is set";
@@ -356,6 +363,10 @@ private:
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        // The window only receives finished pixels. Without a GPU render node SDL would present them
+        // through software OpenGL (tens of MB of compiler pages): use the plain window surface then.
+        if (!IsSet("SDL_FRAMEBUFFER_ACCELERATION") && !HaveRenderNode())
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!DriverAsked()) {
             // With one kind of desktop named, SDL tries only its driver: a desktop that refuses is
             // then a failure, not a fall-back to a driver that shows nothing.
