@@ -57,7 +57,7 @@ bool GameServer::Start() {
     for (int i = 0; i < count; ++i) {
         auto t = std::make_unique<Table>();
         t->number = i;
-        t->table = std::make_unique<ServerTable>(i);
+        t->table = std::make_unique<ServerTable>(i, m_options.ruleFlags);
         t->table->SetDeal(m_deal.get());
         t->round = std::make_unique<KwzpRoundDriver>(*t->table);
         t->robotTable = i < m_options.robotTables;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "rules/tiles/tile_ids.h"
 #include "tools/server/account_store.h"
 #include "tools/server/server_key.h"
 #include "tools/server/server_records.h"
@@ -57,6 +58,7 @@ struct ServerOptions {
     int tingMs = -1;                // the opening ting decision's time-out; <0: turnMs when that
                                     // is set, else the table's declaration time + 8 s (dice, deal)
     std::string dealFile;           // the seeded deal of the tables' next rounds (server_deal.h)
+    uint32_t ruleFlags = RULE_FLAGS_DEFAULT;   // the tables' rule word (in-process owners only)
 };
 
 // Counters for tests and the benchmark.

@@ -210,7 +210,8 @@ void ServerTable::ApplyDeal(const DealRound& d) {
         for (size_t k = 0; k < wanted.size(); ++k)
             if (k >= open.size() || !Place(open[k], wanted[k], fixed)) note("the hand of chair " + std::to_string(c));
     }
-    int p = m_headPosition;
+    // The head starts after the dealt tiles (the round's start sets it only after this).
+    int p = int((int64_t(m_dealStart) + int64_t(m_chairCount) * GetHandSize() + 1) % w);
     for (int kind : d.head) {
         // As the head draw takes it: an entry out of the wall is passed over once.
         if (m_wall[size_t(p)].status != TILE_IN_WALL) p = (p + 1) % w;

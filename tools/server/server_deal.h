@@ -40,7 +40,7 @@ bool LoadDeal(const std::string& path, DealPlan* out, std::string* error);
 class ServerTable : public CKwzpTable {
 public:
     // The records the table builds (status record, results) carry its number.
-    explicit ServerTable(int32_t number) : CKwzpTable(GameParams(-1, number)) {}
+    ServerTable(int32_t number, uint32_t ruleFlags) : CKwzpTable(Params(number, ruleFlags)) {}
     void SetRights(int chair, int32_t word) { m_rightsWord[chair] = word; }
     // The table's own time-outs of the round in play: the discard wait + 3 s, the claim wait + 2 s.
     uint64_t TurnTimeoutMs() const;
@@ -56,6 +56,11 @@ public:
     int GetRandomChair() override;
 
 private:
+    static MahjongTableParams Params(int32_t number, uint32_t ruleFlags) {
+        MahjongTableParams p = GameParams(-1, number);
+        p.ruleFlags = ruleFlags;
+        return p;
+    }
     const DealRound* NextRound() const;
     bool Place(int position, int kind, std::vector<bool>& fixed);
     void ApplyDeal(const DealRound& d);
