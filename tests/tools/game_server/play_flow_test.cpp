@@ -362,4 +362,197 @@ TEST_F(PlayFlowTest, ARoundWhereChairZeroPengsChisMakesEachGangAndWinsSelfDrawn)
     EXPECT_GT(settled[0].silverDelta[0], 0);
 }
 
+// Chair 1's dealt hand waits (on 15), chair 2's does not.
+const char kTingDeal[] = R"(round
+dealer 0
+joker 33
+hand 1 1 2 3 4 5 6 7 8 9 11 12 13 15
+hand 2 1 3 5 7 9 12 14 16 18 21 23 25 27
+)";
+
+// The opening ting: chair 1 declares, chair 2's declaration is refused (its hand does not
+// wait) and it declines, chair 0 declines, chair 3 never answers and is taken as not declared
+// when the time is up. Nobody plays meanwhile; the table keeps the marks.
+TEST_F(PlayFlowTest, TheOpeningTingWaitsForEveryChairOrItsTimeOut) {
+    ASSERT_NO_FATAL_FAILURE(SeatFour(kTingDeal, 1500));
+    auto choose = [&](int chair, uint32_t choice, size_t bytes = 64) {
+        Bytes r = Record(chair, 64);
+        Put(r, 36, choice);
+        r.resize(bytes);
+        return Ask(chair, kTingChoice, r);
+    };
+    EXPECT_EQ(choose(1, 1), kSuccess);
+    EXPECT_EQ(choose(2, 1), kFailed) << "no wait";
+    EXPECT_EQ(choose(2, 5), kFailed) << "no such choice";
+    EXPECT_EQ(choose(2, 0, 20), kFailed) << "too short";
+    EXPECT_EQ(choose(2, 0), kSuccess);
+    EXPECT_EQ(choose(0, 2), kSuccess) << "the declaration time is over: not declared";
+    EXPECT_EQ(choose(0, 1), kFailed) << "decided already";
+    EXPECT_EQ(Ask(0, kThrow, ThrowRecord(0, m_hand[0][0])), kThrowRefused) << "no play before the decision";
+    Pump(All(), 300);
+    EXPECT_EQ(m_at[0]->Count(kNtfTing), 0u) << "chair 3 has not decided";
+
+    const Notification* result = Nth(3, kNtfTing, 0, 5000);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(std::vector<int32_t>({W(result->data, 6), W(result->data, 7), W(result->data, 8), W(result->data, 9)}),
+              (std::vector<int32_t>{0, 1, 0, 0}));
+    EXPECT_GE(m_server->Stats().timeouts, 1u);
+    Bytes snapshot;
+    ASSERT_EQ(Ask(1, 201140, Record(1, 32), &snapshot), kSuccess);
+    EXPECT_EQ(GetInt(snapshot, 6132 + 4), 1) << "early ting of chair 1";
+    EXPECT_EQ(GetInt(snapshot, 6164 + 4), 1) << "ting of chair 1";
+    EXPECT_EQ(GetInt(snapshot, 6164 + 8), 0);
+    EXPECT_EQ(Ask(0, kThrow, ThrowRecord(0, m_hand[0][0])), kSuccess);
+    EXPECT_EQ(choose(3, 0), kFailed) << "the phase is over";
+}
+
+// Declaration discards. Chair 0 discards with a ting; chair 3 names its tile with 229811 (no
+// answer, nothing told) and then discards it with a koudajiang in the long form; chair 2
+// discards with a dance. The table keeps each chair's mark for the snapshot.
+const char kDeclareDeal[] = R"(round
+dealer 0
+joker 33
+hand 0 1 2 3 4 5 6 7 8 9 11 12 13 15 21
+hand 3 1 2 3 4 5 6 7 8 9 11 12 13 16
+hand 2 1 2 3 4 5 6 7 8 9 11 12 13 17
+hand 1 21 22 23 24 25 26 27 28 29 14 14 16 17
+head 22 15
+)";
+
+TEST_F(PlayFlowTest, DeclarationDiscardsCarryTheirKindAndTheTableKeepsTheMarks) {
+    ASSERT_NO_FATAL_FAILURE(SeatFour(kDeclareDeal, 20000));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Ask(k, kTingChoice, Record(k, 64)), kSuccess);
+    ASSERT_NE(Nth(0, kNtfTing, 0), nullptr);
+
+    const int32_t t21 = Take(0, 21)[0];
+    EXPECT_EQ(Ask(0, kThrow, ThrowRecord(0, t21, 7)), kSuccess) << "a ting";
+    const Notification* ting = Nth(1, kNtfThrown, 0);
+    ASSERT_NE(ting, nullptr);
+    EXPECT_EQ(W(ting->data, 16), 7);
+    EXPECT_EQ(W(ting->data, 21), t21);
+    PassOthers(0, -1, 0);
+
+    const Notification* drawn = Nth(3, kNtfCaught, 0);
+    ASSERT_NE(drawn, nullptr);
+    const int32_t t22 = W(drawn->data, 1);
+    EXPECT_EQ(Kind(t22), 22);
+    Bytes tiaowu = ThrowRecord(3, t22, 8);
+    EXPECT_TRUE(m_at[3]->Send(229811, tiaowu));
+    // The long form: the shown tiles' counts by kind from word 90.
+    Bytes kou = ThrowRecord(3, t22, 10, 616);
+    for (int kind = 1; kind <= 9; ++kind) Put(kou, 4 * (90 + size_t(kind)), 1);
+    Bytes badCounts = kou;
+    Put(badCounts, 4 * 91, 5);
+    EXPECT_EQ(Ask(3, kThrow, badCounts), kThrowRefused) << "a count above 4";
+    Bytes shortKou = kou;
+    shortKou.resize(108);
+    EXPECT_EQ(Ask(3, kThrow, shortKou), kThrowRefused) << "the short form for a koudajiang";
+    Pump(All(), 200);
+    EXPECT_EQ(m_at[1]->Count(kNtfThrown), 1u) << "229811 tells nobody";
+    EXPECT_EQ(Ask(3, kThrow, kou), kSuccess);
+    const Notification* kd = Nth(1, kNtfThrown, 1);
+    ASSERT_NE(kd, nullptr);
+    ASSERT_EQ(kd->data.size(), 852u);
+    EXPECT_EQ(W(kd->data, 16), 10);
+    EXPECT_EQ(W(kd->data, 21), t22);
+    for (size_t kind = 0; kind < 64; ++kind)
+        EXPECT_EQ(W(kd->data, 149 + kind), kind >= 1 && kind <= 9 ? 1 : 0) << "kind " << kind;
+    PassOthers(3, -1, 1);
+
+    const Notification* d2 = Nth(2, kNtfCaught, 1);
+    ASSERT_NE(d2, nullptr);
+    const int32_t t15 = W(d2->data, 1);
+    EXPECT_EQ(Kind(t15), 15);
+    EXPECT_EQ(Ask(2, kThrow, ThrowRecord(2, t15, 6, 616)), kSuccess) << "a dance";
+    const Notification* dance = Nth(1, kNtfThrown, 2);
+    ASSERT_NE(dance, nullptr);
+    EXPECT_EQ(W(dance->data, 16), 8);
+    Bytes snapshot;
+    ASSERT_EQ(Ask(0, 201140, Record(0, 32), &snapshot), kSuccess);
+    EXPECT_EQ(GetInt(snapshot, 6164 + 0), 1) << "ting of chair 0";
+    EXPECT_EQ(GetInt(snapshot, 6180 + 8), 1) << "dance of chair 2";
+    EXPECT_EQ(GetInt(snapshot, 7476 + 12), 1) << "koudajiang of chair 3";
+    EXPECT_EQ(GetInt(snapshot, 6452 + 256 * 3 + 4 * 5), 1) << "chair 3's shown 5";
+}
+
+// A game message is relayed to the table with the sender's own id, whatever the record says.
+TEST_F(PlayFlowTest, AForgedGameMessageIsRelayedUnderItsSendersOwnId) {
+    ASSERT_NO_FATAL_FAILURE(SeatFour(kTingDeal, 20000));
+    Bytes msg(24, 0);
+    Put(msg, 0, 77);
+    Put(msg, 4, m_at[0]->userId);   // claims to be chair 0's player
+    Put(msg, 8, 19840329);          // auto-play on
+    Put(msg, 16, 4);
+    Put(msg, 20, 0);                // for chair 0
+    EXPECT_EQ(Ask(1, kGameMsg, msg), kSuccess);
+    Bytes bad = msg;
+    Put(bad, 16, 100);   // more payload than it carries
+    EXPECT_EQ(Ask(1, kGameMsg, bad), kInvalid);
+    EXPECT_EQ(Ask(1, kGameMsg, Bytes(12, 0)), kInvalid);
+    for (int k = 0; k < 4; ++k) {
+        const Notification* n = Nth(k, kNtfGameMsg, 0);
+        ASSERT_NE(n, nullptr);
+        ASSERT_EQ(n->data.size(), 24u);
+        EXPECT_EQ(Get(n->data, 0), 0u);
+        EXPECT_EQ(Get(n->data, 4), m_at[1]->userId);
+        EXPECT_EQ(Get(n->data, 8), 19840329u);
+        EXPECT_EQ(Get(n->data, 16), 4u);
+        EXPECT_EQ(Get(n->data, 20), 0u);
+    }
+    Pump(All(), 200);
+    EXPECT_EQ(m_at[2]->Count(kNtfGameMsg), 1u) << "the bad ones are not relayed";
+}
+
+TEST(DealFileTest, StatementsAreCheckedLineByLine) {
+    struct Case {
+        const char* text;
+        const char* error;   // null: parsed
+    } cases[] = {
+        {"round\ndealer 2\njoker 33\nhand 1 1 2 3 # a comment\nhead 5 5\ntail 9\nround\n", nullptr},
+        {"# only a comment\n", nullptr},
+        {"dealer 1\n", "line 1"},
+        {"round\ndealer 4\n", "line 2"},
+        {"round\nhand 0 10\n", "not a tile kind"},
+        {"round\nhand 0 38\n", "not a tile kind"},
+        {"round\nhand 0 1 1 1 1 2 2 2 2 3 3 3 3 4 4 4\n", "more than 14"},
+        {"round\nhand 0 5 5 5\nhead 5 5\n", "kind 5 named more than 4 times"},
+        {"round\njoker x\n", "not a number"},
+        {"round\nwall 1 2\n", "unknown statement"},
+    };
+    for (const Case& k : cases) {
+        srv::DealPlan plan;
+        std::string error;
+        const bool ok = srv::ParseDeal(k.text, &plan, &error);
+        EXPECT_EQ(ok, k.error == nullptr) << k.text << ": " << error;
+        if (k.error) {
+            EXPECT_NE(error.find(k.error), std::string::npos) << k.text << ": " << error;
+        }
+    }
+    srv::DealPlan plan;
+    std::string error;
+    ASSERT_TRUE(srv::ParseDeal(cases[0].text, &plan, &error));
+    ASSERT_EQ(plan.rounds.size(), 2u);
+    EXPECT_EQ(plan.rounds[0].dealer, 2);
+    EXPECT_EQ(plan.rounds[0].joker, 33);
+    EXPECT_EQ(plan.rounds[0].hands[1], (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(plan.rounds[0].handGiven[1]);
+    EXPECT_FALSE(plan.rounds[0].handGiven[0]);
+    EXPECT_EQ(plan.rounds[0].head, (std::vector<int>{5, 5}));
+    EXPECT_EQ(plan.rounds[1].dealer, -1);
+}
+
+// A deal file that cannot be read or parsed stops the server's start with the reason.
+TEST_F(GameServerTest, AServerWithABadDealFileDoesNotStart) {
+    srv::ServerOptions o = Options();
+    o.dealFile = m_home.Str() + "missing.txt";
+    srv::GameServer missing(o);
+    EXPECT_FALSE(missing.Start());
+    EXPECT_NE(missing.Error().find("missing.txt"), std::string::npos) << missing.Error();
+    std::ofstream(m_home.Str() + "bad.txt") << "round\nhand 9 1\n";
+    o.dealFile = m_home.Str() + "bad.txt";
+    srv::GameServer bad(o);
+    EXPECT_FALSE(bad.Start());
+    EXPECT_NE(bad.Error().find("line 2"), std::string::npos) << bad.Error();
+}
+
 }  // namespace
