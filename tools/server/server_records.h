@@ -121,7 +121,8 @@ constexpr size_t REQUESTER = 16, AGREED = 20, BYTES = 40;
 // Room options: bit 0x2, a player may force quit a running round.
 constexpr uint32_t ROOM_FORCE_QUIT = 0x2;
 
-// ---- NTF_PLAYER_STARTED (201160): word 3 the chair that started
+// ---- NTF_PLAYER_STARTED (201160): the identity head of the player who started (user id,
+// room, table, chair)
 namespace player_started {
 constexpr size_t CHAIR = 12, BYTES = 24;
 }
