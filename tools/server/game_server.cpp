@@ -26,6 +26,15 @@ bool GameServer::Start() {
         m_error = DescribeKeyStatus(ks);
         return false;
     }
+    if (!m_options.dealFile.empty()) {
+        m_deal = std::make_unique<DealPlan>();
+        std::string why;
+        if (!LoadDeal(m_options.dealFile, m_deal.get(), &why)) {
+            m_error = "deal: " + why;
+            m_deal.reset();
+            return false;
+        }
+    }
     if (!m_store.Open(home + "kwzp_server.db")) {
         m_error = "account database: " + m_store.Error();
         return false;
@@ -48,7 +57,8 @@ bool GameServer::Start() {
     for (int i = 0; i < count; ++i) {
         auto t = std::make_unique<Table>();
         t->number = i;
-        t->table = std::make_unique<ServerTable>(i);
+        t->table = std::make_unique<ServerTable>(i, m_options.ruleFlags);
+        t->table->SetDeal(m_deal.get());
         t->round = std::make_unique<KwzpRoundDriver>(*t->table);
         t->robotTable = i < m_options.robotTables;
         m_tables.push_back(std::move(t));
@@ -127,7 +137,7 @@ void GameServer::GameLoop() {
         {
             std::unique_lock<std::mutex> lk(m_queueLock);
             bool busy = false;
-            for (auto& t : m_tables) busy = busy || t->startPending || (t->playing && t->deadline == 0 && t->robotAt == 0);
+            for (auto& t : m_tables) busy = busy || t->startPending || (t->playing && !t->tingPhase && t->deadline == 0 && t->robotAt == 0);
             m_queueCv.wait_for(lk, std::chrono::milliseconds(busy ? 0 : 10),
                                [&] { return !m_queue.empty() || m_stop.load(); });
             batch.swap(m_queue);
@@ -206,7 +216,15 @@ void GameServer::HandleRequest(Event& e) {
         {REQ_CATCH_CARD, &GameServer::TableAction, true},
         {REQ_PASS, &GameServer::TableAction, true},
         {REQ_PENG, &GameServer::TableAction, true},
-        {REQ_PENG_CONFIRM, &GameServer::TableAction, true},
+        {REQ_MAKE_PENG, &GameServer::TableAction, true},
+        {REQ_MAKE_CHI, &GameServer::TableAction, true},
+        {REQ_GANG_ON_DISCARD, &GameServer::TableAction, true},
+        {REQ_GANG_CONCEALED, &GameServer::TableAction, true},
+        {REQ_GANG_ADDED, &GameServer::TableAction, true},
+        {REQ_FLOWER, &GameServer::TableAction, true},
+        {REQ_TIAOWU_THROW, &GameServer::TableAction, true},
+        {REQ_TING_CHOICE, &GameServer::TingChoice, true},
+        {REQ_GAME_MSG, &GameServer::GameMessage, true},
         {REQ_GANG, &GameServer::TableAction, true},
         {REQ_CHI, &GameServer::TableAction, true},
         {REQ_HU, &GameServer::TableAction, true},

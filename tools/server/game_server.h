@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "rules/tiles/tile_ids.h"
 #include "tools/server/account_store.h"
 #include "tools/server/server_key.h"
 #include "tools/server/server_records.h"
@@ -33,6 +34,8 @@
 class KwzpRobotPlayer;
 
 namespace srv {
+
+struct DealPlan;
 
 struct ServerOptions {
     uint16_t port = kDefaultPort;   // 0: any free port (see GameServer::Port)
@@ -52,6 +55,10 @@ struct ServerOptions {
     int roundsPerTable = 0;         // robot tables stop after this many rounds (0: never)
     uint64_t seed = 0;              // 0: seeded from the clock
     uint32_t roomOptions = 0x4;     // the room options word (0x4 a silver room, ROOM_FORCE_QUIT)
+    int tingMs = -1;                // the opening ting decision's time-out; <0: turnMs when that
+                                    // is set, else the table's declaration time + 8 s (dice, deal)
+    std::string dealFile;           // the seeded deal of the tables' next rounds (server_deal.h)
+    uint32_t ruleFlags = RULE_FLAGS_DEFAULT;   // the tables' rule word (in-process owners only)
 };
 
 // Counters for tests and the benchmark.
@@ -130,6 +137,17 @@ private:
     void ChangeTable(Event& e);
     void Chat(Event& e);
     void TableAction(Event& e);
+    // Parts of TableAction (server_table_actions.cpp, server_claims.cpp); before: the round as
+    // it was. Each answers whether the round changed (then its notifications follow).
+    bool ThrowRequest(Event& e, Table& t);
+    bool ClaimRequest(Event& e, Table& t);
+    bool MakeMeldRequest(Event& e, Table& t);
+    bool GangRequest(Event& e, Table& t);
+    void GameMessage(Event& e);
+    // The opening ting decision (server_ting.cpp).
+    void StartTingPhase(Table& t);
+    void TingChoice(Event& e);
+    void EndTingPhase(Table& t);
     void SafeBox(Event& e);
     void Subsidy(Event& e);
     void SendTablePlayers(Table& t, Conn* only);
@@ -153,6 +171,7 @@ private:
     std::string m_error;
     ConnectionKey m_key{};
     AccountStore m_store;
+    std::unique_ptr<DealPlan> m_deal;   // null without --deal
     uint16_t m_port = 0;
     int64_t m_listener = -1;
     std::atomic<bool> m_stop{false};
@@ -179,7 +198,8 @@ private:
 
 // Runs the server from a command line (kwzp_server): --port N (0: any free port), --port-file PATH
 // (the bound port, written once listening), --home DIR, --tables N,
-// --fill-wait MS, --turn MS, --claim MS, --robot-move MS, --robot-tables N, --room-options N.
+// --fill-wait MS, --turn MS, --claim MS, --ting MS, --robot-move MS, --robot-tables N,
+// --room-options N, --seed N, --deal FILE.
 // Answers the exit code.
 int RunServerMain(int argc, char** argv);
 

@@ -22,11 +22,35 @@ void GameServer::Chat(Event& e) {
 void GameServer::Call(Event& e) {
     Conn& c = *e.conn;
     Table& t = *m_tables[size_t(c.table)];
+    if (e.data.size() < 24) return;   // words 4 and 5 are relayed
     Bytes call(40, 0);
     PutWord(call, 0, c.userId);
     PutWord(call, 16, GetWord(e.data, 16));
     PutWord(call, 20, GetWord(e.data, 20));
     NotifyTable(t, NTF_CALL, call);
+}
+
+}  // namespace srv
+
+namespace srv {
+
+// A game message goes to everyone at the table as NTF_GAME_MSG, with the sender's user id and
+// the room written by the server: a client cannot speak for another.
+void GameServer::GameMessage(Event& e) {
+    Conn& c = *e.conn;
+    Table& t = *m_tables[size_t(c.table)];
+    const Bytes& d = e.data;
+    const uint32_t length = GetWord(d, game_msg::LENGTH);
+    if (d.size() < game_msg::HEAD_BYTES || length > game_msg::MAX_PAYLOAD || length > d.size() - game_msg::HEAD_BYTES) {
+        Reply(c, e, RC_INVALID_PARAM);
+        return;
+    }
+    Bytes msg(d.begin(), d.begin() + std::ptrdiff_t(game_msg::HEAD_BYTES + length));
+    PutWord(msg, game_msg::ROOM, 0);
+    PutWord(msg, game_msg::USER, c.userId);
+    PutWord(msg, 12, 0);
+    Reply(c, e, RC_SUCCESS);
+    NotifyTable(t, NTF_GAME_MSG, msg);
 }
 
 }  // namespace srv

@@ -32,9 +32,11 @@ constexpr uint32_t REQ_LEAVE_TABLE = 201120, REQ_LEAVE_GAME = 201125, REQ_QUERY_
                    REQ_CHANGE_TABLE = 201300, REQ_START_LIMITED = 201302, REQ_TAKE_SILVER_AWARD = 201303;
 constexpr uint32_t REQ_TAKE_DIBAO = 214000, REQ_TAKE_DIBAO_EX = 214001, REQ_GET_DIBAO_CONFIG = 214010;
 constexpr uint32_t REQ_THROW_CARDS = 222080, REQ_CATCH_CARD = 229000, REQ_PASS = 229005, REQ_PENG = 229010,
-                   REQ_GANG = 229015, REQ_CHI = 229020, REQ_PENG_CONFIRM = 229025, REQ_HU = 229080,
+                   REQ_GANG = 229015, REQ_CHI = 229020, REQ_MAKE_PENG = 229025, REQ_MAKE_CHI = 229030,
+                   REQ_GANG_ON_DISCARD = 229045, REQ_GANG_CONCEALED = 229047, REQ_GANG_ADDED = 229049,
+                   REQ_FLOWER = 229060, REQ_HU = 229080, REQ_GAME_MSG = 229510,
                    REQ_ASK_LOOKON = 229550, REQ_ANSWER_LOOKON = 229560, REQ_TING_CHOICE = 229810,
-                   REQ_TAKE_ALLOWANCE = 229812, REQ_RECHARGE = 229816;
+                   REQ_TIAOWU_THROW = 229811, REQ_TAKE_ALLOWANCE = 229812, REQ_RECHARGE = 229816;
 
 // ---- notifications
 constexpr uint32_t NTF_SERVER_TEXT = 60031, NTF_CALL = 201200, NTF_CHAT_LINE = 201210,
@@ -42,11 +44,12 @@ constexpr uint32_t NTF_SERVER_TEXT = 60031, NTF_CALL = 201200, NTF_CHAT_LINE = 2
                    NTF_PLAYER_LEFT = 211010, NTF_PLAYER_ENTERED = 211011, NTF_LOOKER_LEFT = 211020,
                    NTF_ROUND_INFO = 211040, NTF_ROUND_RESULT = 211080, NTF_TABLE_STATE = 211160,
                    NTF_PLAYER_OFFLINE = 211240, NTF_SEAT_SILVER = 211600, NTF_TABLE_PLAYERS = 211700,
-                   NTF_CARDS_THROWN = 222170, NTF_CARD_CAUGHT = 229160, NTF_PENG = 229170, NTF_CHI = 229175,
+                   NTF_CARDS_THROWN = 222170, NTF_CARD_CAUGHT = 229160, NTF_CLAIM_WAIT = 229165,
+                   NTF_PENG = 229170, NTF_CHI = 229175,
                    NTF_GANG = 229180, NTF_PENG_LAID = 229185, NTF_CHI_LAID = 229190,
                    NTF_GANG_LAID = 229195, NTF_CONCEALED_GANG_LAID = 229197, NTF_ADDED_GANG_LAID = 229199,
                    NTF_ASK_LOOKON = 229550, NTF_ANSWER_LOOKON = 229570, NTF_TILES_SHOWN = 229580,
-                   NTF_WIN = 229800;
+                   NTF_FLOWER = 229210, NTF_GAME_MSG = 229500, NTF_WIN = 229800, NTF_TING_RESULT = 229810;
 
 // ---- result codes
 constexpr uint32_t RC_SUCCESS = 10, RC_OBJECT_NOT_EXIST = 1000, RC_OBJECT_EXISTS = 1001,
@@ -118,7 +121,8 @@ constexpr size_t REQUESTER = 16, AGREED = 20, BYTES = 40;
 // Room options: bit 0x2, a player may force quit a running round.
 constexpr uint32_t ROOM_FORCE_QUIT = 0x2;
 
-// ---- NTF_PLAYER_STARTED (201160): word 3 the chair that started
+// ---- NTF_PLAYER_STARTED (201160): the identity head of the player who started (user id,
+// room, table, chair)
 namespace player_started {
 constexpr size_t CHAIR = 12, BYTES = 24;
 }
@@ -129,9 +133,11 @@ namespace chat {
 constexpr size_t MACHINE = 16, TEXT = 48, TEXT_BYTES = 62, BYTES = 128;
 }
 
-// ---- NTF_CARDS_THROWN (222170)
+// ---- NTF_CARDS_THROWN (222170): word 16 the kind (7 ting, 8 dance, 10 koudajiang declared);
+// a koudajiang discard carries the declarer's shown tiles as 64 counts from word 149
 namespace thrown {
-constexpr size_t CHAIR = 4, CLAIM_FLAGS = 24, KIND = 64, TILE = 84, BYTES = 216;
+constexpr size_t CHAIR = 4, CLAIM_FLAGS = 24, KIND = 64, TILE = 84, BYTES = 216, COUNTS = 596, COUNTS_BYTES = 852;
+constexpr uint32_t KIND_TING = 7, KIND_DANCE = 8, KIND_KOUDAJIANG = 10;
 }
 // Claim flags of a chair in NTF_CARDS_THROWN and NTF_GANG.
 constexpr uint32_t CLAIM_FLAG_PENG = 0x01, CLAIM_FLAG_GANG = 0x02, CLAIM_FLAG_CHI = 0x04,
@@ -172,10 +178,39 @@ namespace snapshot {
 constexpr size_t TAIL_POSITION = 6104, TAIL_TILE = 6108;
 }
 
-// ---- NTF_WIN (229800)
+// ---- NTF_WIN (229800): event 3 a win (word 3 the winner), event 4 the chair that plays on
+// after a win (word 3)
 namespace win {
 constexpr size_t EVENT = 8, WINNER = 12, LOSER = 16, KIND = 20, TILE = 24, FORBIDDEN = 28, BYTES = 284;
-constexpr uint32_t EVENT_WIN = 3;
+constexpr size_t NEXT_CHAIR = 12;
+constexpr uint32_t EVENT_WIN = 3, EVENT_NEXT = 4;
+}
+
+// ---- NTF_CLAIM_WAIT (229165): words 6..9, non-zero for the chair whose waiting claim is now
+// decided in its favour (its client sends the claim's second request again)
+namespace claim_wait {
+constexpr size_t FLAGS = 24, BYTES = 40;
+}
+
+// ---- NTF_FLOWER (229210): word 3 chair, 4 the flower, 5 the replacement (-1 none; 200, a tile
+// not shown, for the other chairs), 6 its wall position
+namespace flower {
+constexpr size_t CHAIR = 12, TILE = 16, REPLACEMENT = 20, POSITION = 24, BYTES = 32;
+constexpr uint32_t HIDDEN_TILE = 200;
+}
+
+// ---- the opening ting decision. REQ_TING_CHOICE (64 bytes): word 9 the choice (1 declare,
+// 0 decline, 2 the declaration time is over). NTF_TING_RESULT: words 6..9 per chair, -1 still
+// deciding, 1 declared, 0 not
+namespace ting {
+constexpr size_t CHOICE = 36, REQUEST_BYTES = 40, REPLY_BYTES = 64, RESULT = 24, BYTES = 40;
+constexpr int32_t CHOICE_DECLARE = 1, CHOICE_DECLINE = 0, CHOICE_TIME_OVER = 2, UNDECIDED = -1;
+}
+
+// ---- game messages: REQ_GAME_MSG and NTF_GAME_MSG start with the 20-byte header (room, the
+// sender's user id, type, 0, payload length), the payload follows
+namespace game_msg {
+constexpr size_t ROOM = 0, USER = 4, TYPE = 8, LENGTH = 16, HEAD_BYTES = 20, MAX_PAYLOAD = 4096;
 }
 
 // ---- NTF_SEAT_SILVER (211600): word 1 chair, word 2 non-zero, word 4 the new silver
@@ -188,11 +223,25 @@ namespace action {
 constexpr size_t TABLE = 20, CHAIR = 24, USER = 28;
 // ThrowCardsRecord
 constexpr size_t THROW_KIND = 84, THROW_COUNT = 100, THROW_TILES = 104, THROW_MIN_BYTES = 108;
-// claim records (64 bytes): words 4.. of the record
-constexpr size_t CLAIM_CHAIR = 16, CLAIM_TILE = 20, CLAIM_OWN = 24, CLAIM_MIN_BYTES = 40;
+// the long form (616 bytes) of operation types 6 (dance) and 10 (koudajiang): 64 counts from word 90
+constexpr size_t THROW_COUNTS = 360, THROW_LONG_BYTES = 616;
+constexpr uint32_t THROW_PLAIN = 0, THROW_DANCE = 6, THROW_TING = 7, THROW_TIAOWU = 8, THROW_KOUDAJIANG = 10;
+// claim records (64 bytes): words 4.. of the record; REQ_GANG's word 9 is its form (1 on a
+// discard, 2 an added gang announced)
+constexpr size_t CLAIM_CHAIR = 16, CLAIM_TILE = 20, CLAIM_OWN = 24, CLAIM_MIN_BYTES = 40, GANG_FORM = 36,
+                 GANG_FORM_BYTES = 40, PAIR_BYTES = 32;
+constexpr uint32_t GANG_FORM_DISCARD = 1, GANG_FORM_ADDED = 2;
+// the 80-byte gang records (229045/47/49) and their 48-byte reply: word 1 the replacement tile,
+// 2 its wall position, 3 its rule flags (0x8: it completes a hu), 4..7 the gang's payments
+constexpr size_t GANG_BYTES = 36, GANG_REPLY_BYTES = 48, REPLY_TILE = 4, REPLY_POSITION = 8, REPLY_FLAGS = 12,
+                 REPLY_PAYMENTS = 16;
+constexpr uint32_t REPLY_FLAG_HU = 0x8;
+// REQ_FLOWER (44 bytes): word 4 the flower; 32-byte reply as above
+constexpr size_t FLOWER_TILE = 16, FLOWER_BYTES = 20, FLOWER_REPLY_BYTES = 32;
 // REQ_HU: word 6 the form (2 self-drawn, 1 on a discard, 4 robbing a gang)
 constexpr size_t HU_FORM = 24, HU_MIN_BYTES = 28;
 constexpr size_t CATCH_REPLY_BYTES = 32;
+constexpr size_t HU_ROBBED = 28;
 }
 
 // ---- safe box: query record (76 bytes) and silver transfer record (112 bytes)

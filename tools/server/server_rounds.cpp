@@ -1,5 +1,6 @@
 #include "tools/server/server_rounds.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "rules/tables/game_table_records.h"
@@ -22,6 +23,7 @@ StepView Capture(KwzpRoundDriver& r) {
         v.discards[c] = t.Discards(c).size();
         for (int l = 0; l < MELD_LIST_COUNT; ++l) v.melds[c][l] = t.Melds(c, l).size();
         v.outKind[c] = t.m_outKind[c];
+        v.score[c] = t.m_roundScore[c];
     }
     return v;
 }
@@ -53,6 +55,22 @@ int WallPosition(CKwzpTable& t, int tile) {
     for (size_t i = 0; i < wall.size(); ++i)
         if (wall[i].tile == tile) return int(i);
     return -1;
+}
+
+bool IsGangList(int list) {
+    return list == MELDS_EXPOSED_GANG || list == MELDS_CONCEALED_GANG || list == MELDS_ADDED_GANG;
+}
+
+Bytes ReplacementReply(KwzpRoundDriver& r, int chair, const int32_t payments[4], size_t bytes) {
+    Bytes out(bytes, 0);
+    const bool drawn = r.Phase() == RoundPhase::OWN_TURN && r.CurrentChair() == chair && r.DrawnTile() >= 0;
+    PutWord(out, action::REPLY_TILE, uint32_t(drawn ? r.DrawnTile() : -1));
+    PutWord(out, action::REPLY_POSITION, uint32_t(drawn ? WallPosition(r.Table(), r.DrawnTile()) : -1));
+    PutWord(out, action::REPLY_FLAGS, drawn && r.CanDeclareSelfDrawnHu(chair) ? action::REPLY_FLAG_HU : 0);
+    if (bytes >= action::REPLY_PAYMENTS + 16)
+        for (int k = 0; k < kChairs; ++k) PutWord(out, action::REPLY_PAYMENTS + 4 * size_t(k), uint32_t(payments[k]));
+    out.resize(bytes);
+    return out;
 }
 
 uint32_t ClaimFlags(int options) {
@@ -90,6 +108,8 @@ void GameServer::StartRequest(Event& e) {
     s.user->silver = SilverWord(a.silver);
     Reply(c, e, RC_SUCCESS);
     Bytes started(player_started::BYTES, 0);
+    PutWord(started, identity::USER, c.userId);   // the identity head of the one who started
+    PutWord(started, identity::TABLE, uint32_t(t.number));
     PutWord(started, player_started::CHAIR, uint32_t(c.chair));
     NotifyTable(t, NTF_PLAYER_STARTED, started);
     t.startPending = true;
@@ -130,9 +150,15 @@ void GameServer::TryStartRound(Table& t) {
     t.playing = true;
     t.deadline = t.robotAt = 0;
     for (Seat& s : t.seats) {
-        s.pengTile = -1;
+        s.ownMeld = -1;
+        s.ownMeldTile = -1;
+        s.waiting = false;
+        s.declareTile = -1;
+        std::fill(std::begin(s.gangPayments), std::end(s.gangPayments), 0);
         s.exitRequests = 0;
     }
+    t.throwKind = 0;
+    t.throwCounts.clear();
     t.exitRequest = ExitRequest{};
     Bytes info(size_t(t.table->GetExtraRecordSize()), 0);
     for (int c = 0; c < kChairs; ++c) {
@@ -146,9 +172,14 @@ void GameServer::TryStartRound(Table& t) {
         HideTailTile(info);
         for (Conn* l : t.lookers) Notify(*l, NTF_ROUND_INFO, info);
     }
+    if (!t.table->DealError().empty())
+        std::fprintf(stderr, "kwzp_server: table %d: the deal could not place %s\n", t.number, t.table->DealError().c_str());
+    StartTingPhase(t);
 }
 
-// The notifications of one step of the round, from what changed.
+// The notifications of one step of the round, from what changed. A chair whose client lays its
+// own meld (its request made or claimed it) is not told of that meld nor of its replacement draw:
+// the answer to its request carries them.
 void GameServer::AfterStep(Table& t, const StepView& before) {
     KwzpRoundDriver& r = *t.round;
     CKwzpTable& tb = *t.table;
@@ -157,18 +188,28 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
     // A discard.
     for (int c = 0; c < kChairs; ++c) {
         if (now.discards[c] <= before.discards[c]) continue;
-        Bytes th(thrown::BYTES, 0);
+        const bool counts = t.throwKind == thrown::KIND_KOUDAJIANG && t.throwCounts.size() == 64;
+        Bytes th(counts ? thrown::COUNTS_BYTES : thrown::BYTES, 0);
         PutWord(th, thrown::CHAIR, uint32_t(c));
         PutWord(th, thrown::TILE, uint32_t(tb.Discards(c).back()));
+        PutWord(th, thrown::KIND, t.throwKind);
+        if (counts)
+            for (size_t k = 0; k < 64; ++k) PutWord(th, thrown::COUNTS + 4 * k, uint32_t(t.throwCounts[k]));
         if (now.phase == RoundPhase::CLAIM_WINDOW && now.windowChair == c)
             for (int k = 0; k < kChairs; ++k) PutWord(th, thrown::CLAIM_FLAGS + 4 * size_t(k), ClaimFlags(r.PendingOptions(k)));
         NotifyTable(t, NTF_CARDS_THROWN, th);
     }
+    t.throwKind = 0;
+    t.throwCounts.clear();
     // Melds.
+    bool concealedGang = false;
+    int ownGangChair = -1;
     for (int c = 0; c < kChairs; ++c)
         for (int l = 0; l < MELD_LIST_COUNT; ++l) {
             if (now.melds[c][l] <= before.melds[c][l]) continue;
             const TableMeld& m = tb.Melds(c, l).back();
+            Seat& s = t.seats[c];
+            const bool own = s.conn && s.ownMeld == l && std::find(m.tiles, m.tiles + 4, s.ownMeldTile) != m.tiles + 4;
             if (l == MELDS_PENG || l == MELDS_CHI) {
                 Bytes a(claim_announced::BYTES, 0);
                 PutWord(a, claim_announced::CHAIR, uint32_t(c));
@@ -179,19 +220,37 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
                                 : l == MELDS_EXPOSED_GANG ? NTF_GANG_LAID
                                 : l == MELDS_CONCEALED_GANG ? NTF_CONCEALED_GANG_LAID
                                                              : NTF_ADDED_GANG_LAID;
+            Bytes shown = MeldLaid(m, l, c, true);
+            if (IsGangList(l)) {
+                for (int k = 0; k < kChairs; ++k) {
+                    s.gangPayments[k] = now.score[k] - before.score[k];
+                    PutWord(shown, meld_laid::PAYMENTS + 4 * size_t(k), uint32_t(s.gangPayments[k]));
+                }
+                if (own) ownGangChair = c;
+            }
+            const int except = own ? c : -1;
             if (l != MELDS_CONCEALED_GANG) {
-                NotifyTable(t, id, MeldLaid(m, l, c, true));
+                NotifyTable(t, id, shown, except);
                 continue;
             }
-            // The three hidden tiles of a concealed gang go to the melder only.
-            const Bytes hidden = MeldLaid(m, l, c, false);
+            // The three hidden tiles and the replacement of a concealed gang go to the melder only;
+            // the others take a tile they do not see from its wall position.
+            concealedGang = true;
+            const bool drawn = now.phase == RoundPhase::OWN_TURN && now.current == c && now.drawn >= 0;
+            PutWord(shown, meld_laid::REPLACEMENT, uint32_t(drawn ? now.drawn : -1));
+            PutWord(shown, meld_laid::REPLACEMENT_POSITION, uint32_t(drawn ? WallPosition(tb, now.drawn) : -1));
+            Bytes hidden = MeldLaid(m, l, c, false);
+            for (size_t w = meld_laid::PAYMENTS; w < meld_laid::BYTES; w += 4) PutWord(hidden, w, GetWord(shown, w));
+            PutWord(hidden, meld_laid::REPLACEMENT_POSITION, GetWord(shown, meld_laid::REPLACEMENT_POSITION));
             for (int k = 0; k < kChairs; ++k)
-                if (t.seats[k].conn) Notify(*t.seats[k].conn, id, k == c ? MeldLaid(m, l, c, true) : hidden);
+                if (t.seats[k].conn && k != except) Notify(*t.seats[k].conn, id, k == c ? shown : hidden);
             for (Conn* looker : t.lookers) Notify(*looker, id, hidden);
         }
-    // Wins.
+    // Wins, then who plays on.
+    bool won = false;
     for (int c = 0; c < kChairs; ++c) {
         if (IsWinKind(before.outKind[c]) || !IsWinKind(now.outKind[c])) continue;
+        won = true;
         Bytes w(win::BYTES, 0);
         PutWord(w, win::EVENT, win::EVENT_WIN);
         PutWord(w, win::WINNER, uint32_t(c));
@@ -201,29 +260,52 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
         for (int k = 0; k < 64; ++k) PutWord(w, win::FORBIDDEN + 4 * size_t(k), uint32_t(-1));
         NotifyTable(t, NTF_WIN, w);
     }
-    // A gang that opened a robbing window.
+    if (won && now.phase == RoundPhase::OWN_TURN) {
+        Bytes next(win::BYTES, 0);
+        PutWord(next, win::EVENT, win::EVENT_NEXT);
+        PutWord(next, win::NEXT_CHAIR, uint32_t(now.current));
+        for (int k = 0; k < 64; ++k) PutWord(next, win::FORBIDDEN + 4 * size_t(k), uint32_t(-1));
+        NotifyTable(t, NTF_WIN, next);
+    }
+    // A gang that opened a robbing window: an added gang on the own turn, else a gang on a discard.
     if (now.phase == RoundPhase::ROB_WINDOW && before.phase != RoundPhase::ROB_WINDOW) {
+        const bool added = before.phase == RoundPhase::OWN_TURN;
+        int maker = added ? before.current : now.windowChair;
+        for (int c = 0; c < kChairs && !added; ++c)
+            if (t.seats[c].ownMeld == MELDS_EXPOSED_GANG && t.seats[c].ownMeldTile == now.windowTile) maker = c;
         Bytes g(gang_announced::BYTES, 0);
-        PutWord(g, gang_announced::CHAIR, uint32_t(now.windowChair));
-        PutWord(g, gang_announced::ROB_CHAIR, uint32_t(now.windowChair));
+        PutWord(g, gang_announced::CHAIR, uint32_t(maker));
+        PutWord(g, gang_announced::ROB_CHAIR, uint32_t(added ? maker : now.windowChair));
         PutWord(g, gang_announced::TILE, uint32_t(now.windowTile));
-        PutWord(g, gang_announced::KIND, 2);
+        PutWord(g, gang_announced::KIND, added ? 2 : 1);
         for (int k = 0; k < kChairs; ++k) PutWord(g, gang_announced::CLAIM_FLAGS + 4 * size_t(k), ClaimFlags(r.PendingOptions(k)));
         NotifyTable(t, NTF_GANG, g);
     }
-    // A draw: the tile only to its drawer.
-    if (now.phase == RoundPhase::OWN_TURN && now.drawn >= 0 && now.drawn != before.drawn) {
+    // A draw: the tile only to its drawer. The concealed gang's notification carries its
+    // replacement, and a melder that lays its own gang has it from its answer.
+    if (now.phase == RoundPhase::OWN_TURN && now.drawn >= 0 && now.drawn != before.drawn && !concealedGang) {
         Bytes d(caught::BYTES, 0);
         PutWord(d, caught::CHAIR, uint32_t(now.current));
         PutWord(d, caught::WALL_POSITION, uint32_t(WallPosition(tb, now.drawn)));
         PutWord(d, caught::FACE_DOWN_POSITION, uint32_t(-1));
         for (int c = 0; c < kChairs; ++c) {
-            if (!t.seats[c].conn) continue;
+            if (!t.seats[c].conn || c == ownGangChair) continue;
             PutWord(d, caught::TILE, uint32_t(c == now.current ? now.drawn : -1));
             Notify(*t.seats[c].conn, NTF_CARD_CAUGHT, d);
         }
         PutWord(d, caught::TILE, uint32_t(-1));
         for (Conn* l : t.lookers) Notify(*l, NTF_CARD_CAUGHT, d);
+    }
+    // A claim whose second request was answered "pending" is decided: its client asks again.
+    const bool windowOpen = now.phase == RoundPhase::CLAIM_WINDOW || now.phase == RoundPhase::ROB_WINDOW;
+    for (int c = 0; c < kChairs; ++c) {
+        Seat& s = t.seats[c];
+        if (!s.waiting || (windowOpen && now.windowTile == s.ownMeldTile)) continue;
+        s.waiting = false;
+        if (!s.conn) continue;
+        Bytes wait(claim_wait::BYTES, 0);
+        PutWord(wait, claim_wait::FLAGS + 4 * size_t(c), 1);
+        Notify(*s.conn, NTF_CLAIM_WAIT, wait);
     }
     if (now.phase == RoundPhase::ENDED) FinishRound(t);
 }
@@ -305,6 +387,7 @@ void GameServer::Advance(Table& t) {
     KwzpRobotPlayer& robot = *m_robot;
     KwzpRoundDriver& r = *t.round;
     const uint64_t now = NowMs();
+    if (t.tingPhase) return;
     for (int step = 0; step < kStepsPerTick && t.playing; ++step) {
         if (r.Phase() == RoundPhase::ENDED) {
             FinishRound(t);
@@ -376,6 +459,14 @@ void GameServer::Tick() {
         }
         if (!t.playing && t.startPending) TryStartRound(t);
         if (!t.playing) continue;
+        if (t.tingPhase) {
+            if (now < t.tingDeadline) continue;
+            {
+                std::lock_guard<std::mutex> g(m_statsLock);
+                ++m_stats.timeouts;
+            }
+            EndTingPhase(t);   // the chairs that did not decide have not declared
+        }
         if (t.deadline && now >= t.deadline) {
             // Time is up for the players waited for: played for, as the client's own time-out would.
             {

@@ -20,6 +20,7 @@ struct StepView {
     size_t discards[kViewChairs] = {};
     size_t melds[kViewChairs][MELD_LIST_COUNT] = {};
     int32_t outKind[kViewChairs] = {};
+    int32_t score[kViewChairs] = {};   // the round's score so far (gangs pay into it)
 };
 
 StepView Capture(KwzpRoundDriver& r);
@@ -32,5 +33,9 @@ bool IsWinKind(int32_t kind);
 int WallPosition(CKwzpTable& t, int tile);
 // A chair's claim options as the flags of the discard and gang notifications.
 uint32_t ClaimFlags(int options);
+bool IsGangList(int list);
+// The reply of a draw that follows a gang or a flower: word 1 the tile, 2 its wall position,
+// 3 0x8 when it completes a self-drawn hu, 4..7 the payments; bytes long.
+Bytes ReplacementReply(KwzpRoundDriver& r, int chair, const int32_t payments[4], size_t bytes);
 
 }  // namespace srv

@@ -40,9 +40,21 @@ bool WritePortFile(const std::string& path, uint16_t port) {
 void Usage() {
     std::fprintf(stderr,
                  "usage: kwzp_server [--port N] [--port-file PATH] [--home DIR] [--tables N] [--fill-wait MS]\n"
-                 "                   [--turn MS] [--claim MS] [--robot-move MS] [--robot-tables N] [--room-options N]\n"
+                 "                   [--turn MS] [--claim MS] [--ting MS] [--robot-move MS] [--robot-tables N]\n"
+                 "                   [--room-options N] [--seed N] [--deal FILE]\n"
                  "       --port 0 listens on any free port; --port-file names a file the port is written to;\n"
-                 "       --room-options: the room options word (4 a silver room, +2 a player may force quit)\n");
+                 "       --ting: the opening ting decision's time-out (default: --turn when given, else the\n"
+                 "       table's declaration time + 8 s); --room-options: the room options word (4 a silver\n"
+                 "       room, +2 a player may force quit); --seed: the random numbers' seed (dice, walls);\n"
+                 "       --deal FILE: the tiles of each table's next rounds, one statement a line:\n"
+                 "         round              starts the next round\n"
+                 "         dealer C           chair C (0..3) deals\n"
+                 "         joker K            the joker indicator is a tile of kind K\n"
+                 "         hand C K K ...     chair C is dealt these (14 for the dealer, 13 for the others)\n"
+                 "         head K K ...       the draws from the head, in order\n"
+                 "         tail K K ...       the replacement draws after gangs, in order\n"
+                 "       kinds: 1-9, 11-19, 21-29 the three suits, 31-34 the winds, 35-37 the dragons;\n"
+                 "       \"#\" starts a comment; what the file leaves open is dealt at random\n");
 }
 
 }  // namespace
@@ -73,6 +85,9 @@ int RunServerMain(int argc, char** argv) {
         else if (arg == "--claim" && (ok = ReadNumber(value, -1, 3600000, &v))) o.claimMs = int(v);
         else if (arg == "--robot-move" && (ok = ReadNumber(value, 0, 60000, &v))) o.robotMoveMs = int(v);
         else if (arg == "--robot-tables" && (ok = ReadNumber(value, 0, 1000, &v))) o.robotTables = int(v);
+        else if (arg == "--ting" && (ok = ReadNumber(value, -1, 3600000, &v))) o.tingMs = int(v);
+        else if (arg == "--seed" && (ok = ReadNumber(value, 1, 0x7FFFFFFF, &v))) o.seed = uint64_t(v);
+        else if (arg == "--deal" && (ok = value[0] != 0)) o.dealFile = value;
         else if (arg == "--room-options" && (ok = ReadNumber(value, 0, 0x7FFFFFFF, &v))) o.roomOptions = uint32_t(v);
         else ok = false;
         if (!ok) {

@@ -217,8 +217,15 @@ void GameServer::Leave(Conn& c) {
     if (t.playing) {
         // The table goes on: the chair is played for until the round ends.
         s.conn = nullptr;
-        NotifyTable(t, NTF_PLAYER_OFFLINE, Words({uint32_t(c.chair)}));
+        NotifyTable(t, NTF_PLAYER_OFFLINE, Words({s.userId}));   // the user, not the chair
         t.deadline = 0;
+        // A chair whose client left does not declare the opening ting.
+        if (t.tingPhase && s.tingChoice == ting::UNDECIDED) {
+            s.tingChoice = ting::CHOICE_DECLINE;
+            bool open = false;
+            for (const Seat& k : t.seats) open = open || k.tingChoice == ting::UNDECIDED;
+            if (!open) EndTingPhase(t);
+        }
         return;
     }
     Bytes left(player_left::BYTES, 0);
@@ -292,6 +299,8 @@ void GameServer::SeatRobots(Table& t) {
         if (!SeatPlayer(t, c, SEAT_ROBOT, id, "电脑" + std::to_string(c + 1), 0, kRobotSilver, nullptr)) continue;
         NotifyTable(t, NTF_PLAYER_ENTERED, BriefOf(t, c), c);
         Bytes started(player_started::BYTES, 0);
+        PutWord(started, identity::USER, t.seats[c].userId);
+        PutWord(started, identity::TABLE, uint32_t(t.number));
         PutWord(started, player_started::CHAIR, uint32_t(c));
         NotifyTable(t, NTF_PLAYER_STARTED, started);
     }

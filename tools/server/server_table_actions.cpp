@@ -9,6 +9,10 @@ namespace {
 
 bool ValidTile(int32_t tile) { return tile >= 0 && tile < 136; }
 
+bool Declared(const CKwzpTable& t, int chair) {
+    return t.m_firstReadyMark[chair] || t.m_secondReadyMark[chair] || t.m_chairMark[chair];
+}
+
 }  // namespace
 
 void GameServer::TableAction(Event& e) {
@@ -17,24 +21,18 @@ void GameServer::TableAction(Event& e) {
     KwzpRoundDriver& r = *t.round;
     const Bytes& d = e.data;
     auto refuse = [&](uint32_t code) { Reply(c, e, code); };
-    if (c.lookOn || !t.playing || t.seats[c.chair].conn != &c) {
-        refuse(RC_REQUEST_FAILED);
+    const bool isThrow = e.id == REQ_THROW_CARDS || e.id == REQ_TIAOWU_THROW;
+    if (c.lookOn || !t.playing || t.tingPhase || t.seats[c.chair].conn != &c) {
+        refuse(isThrow ? RC_THROW_REFUSED : RC_REQUEST_FAILED);
         return;
     }
     const int chair = c.chair;
     const bool ownTurn = r.Phase() == RoundPhase::OWN_TURN && r.CurrentChair() == chair;
     const StepView before = Capture(r);
+    bool changed = false;
     switch (e.id) {
-    case REQ_THROW_CARDS: {
-        const int32_t tile = GetInt(d, action::THROW_TILES);
-        if (d.size() < action::THROW_MIN_BYTES || GetWord(d, action::THROW_COUNT) != 1 || !ValidTile(tile) || !ownTurn ||
-            !r.Discard(chair, tile)) {
-            refuse(RC_THROW_REFUSED);
-            return;
-        }
-        Reply(c, e, RC_SUCCESS);
-        break;
-    }
+    case REQ_THROW_CARDS:
+    case REQ_TIAOWU_THROW: changed = ThrowRequest(e, t); break;
     case REQ_CATCH_CARD: {
         // The server draws for the chair; the request asks what it drew.
         if (!ownTurn || r.DrawnTile() < 0) {
@@ -46,36 +44,21 @@ void GameServer::TableAction(Event& e) {
         PutWord(out, caught::TILE, uint32_t(r.DrawnTile()));
         PutWord(out, caught::WALL_POSITION, uint32_t(WallPosition(*t.table, r.DrawnTile())));
         PutWord(out, caught::FACE_DOWN_POSITION, uint32_t(-1));
+        PutWord(out, action::REPLY_FLAGS, r.CanDeclareSelfDrawnHu(chair) ? action::REPLY_FLAG_HU : 0);
         Reply(c, e, RC_SUCCESS, out);
         return;
     }
-    case REQ_PENG_CONFIRM: {
-        // Follows the chair's REQ_PENG: success once that peng is laid, pending while its window
-        // is open, refused when it lost to another claim or none was made.
-        Seat& s = t.seats[chair];
-        const int32_t tile = GetInt(d, action::CLAIM_TILE);
-        if (d.size() < action::CLAIM_MIN_BYTES || s.pengTile < 0 || tile != s.pengTile) {
-            refuse(RC_REQUEST_FAILED);
-            return;
-        }
-        if (r.Phase() == RoundPhase::CLAIM_WINDOW && r.WindowTile() == tile) {
-            Reply(c, e, RC_CLAIM_PENDING);
-            return;
-        }
-        const std::vector<TableMeld>& pengs = t.table->Melds(chair, MELDS_PENG);
-        const bool laid = ownTurn && r.DrawnTile() < 0 && !pengs.empty() && pengs.back().tiles[2] == tile;
-        s.pengTile = -1;
-        if (!laid) {
-            refuse(RC_REQUEST_FAILED);
-            return;
-        }
-        Reply(c, e, RC_SUCCESS);
+    case REQ_FLOWER:
+        // This game's wall holds no flower tile (ids 136.. never come into play).
+        refuse(RC_REQUEST_FAILED);
         return;
-    }
     case REQ_HU: {
         int done = 0;
-        if (ownTurn) done = r.CanDeclareSelfDrawnHu(chair) && r.DeclareSelfDrawnHu(chair);
-        else if (r.PendingOptions(chair) & CLAIM_HU) {
+        if (d.size() < action::HU_MIN_BYTES) {
+            done = 0;
+        } else if (ownTurn) {
+            done = r.CanDeclareSelfDrawnHu(chair) && r.DeclareSelfDrawnHu(chair);
+        } else if (r.PendingOptions(chair) & CLAIM_HU) {
             ClaimAnswer a;
             a.kind = CLAIM_HU;
             done = r.Answer(chair, a);
@@ -85,61 +68,81 @@ void GameServer::TableAction(Event& e) {
             return;
         }
         Reply(c, e, RC_SUCCESS);
-        break;
-    }
-    case REQ_GANG: {
-        const int32_t tile = GetInt(d, action::CLAIM_TILE);
-        int done = 0;
-        if (d.size() >= action::CLAIM_MIN_BYTES && ValidTile(tile)) {
-            if (ownTurn) {
-                done = r.DeclareGang(chair, tile);
-            } else if ((r.PendingOptions(chair) & CLAIM_GANG) && tile == r.WindowTile()) {
-                ClaimAnswer a;
-                a.kind = CLAIM_GANG;
-                done = r.FindClaimTiles(chair, CLAIM_GANG, tile, a.tiles) && r.Answer(chair, a);
-            }
-        }
-        if (!done) {
-            refuse(RC_REQUEST_FAILED);
-            return;
-        }
-        Reply(c, e, RC_SUCCESS, Bytes(48, 0));
+        changed = true;
         break;
     }
     case REQ_PASS:
     case REQ_PENG:
-    case REQ_CHI: {
-        const int kind = e.id == REQ_PASS ? CLAIM_PASS : e.id == REQ_PENG ? CLAIM_PENG : CLAIM_CHI;
-        const int32_t tile = GetInt(d, action::CLAIM_TILE);
-        if (d.size() < action::CLAIM_MIN_BYTES || r.PendingOptions(chair) == 0 ||
-            (kind != CLAIM_PASS && (tile != r.WindowTile() || !(r.PendingOptions(chair) & kind)))) {
-            refuse(RC_REQUEST_FAILED);
-            return;
-        }
-        ClaimAnswer a;
-        a.kind = kind;
-        if (kind != CLAIM_PASS) {
-            const int32_t own0 = GetInt(d, action::CLAIM_OWN), own1 = GetInt(d, action::CLAIM_OWN + 4);
-            if (ValidTile(own0) && ValidTile(own1)) {
-                a.tiles[0] = own0;
-                a.tiles[1] = own1;
-            } else if (!r.FindClaimTiles(chair, kind, tile, a.tiles)) {
-                refuse(RC_REQUEST_FAILED);
-                return;
-            }
-        }
-        if (!r.Answer(chair, a)) {
-            refuse(RC_REQUEST_FAILED);
-            return;
-        }
-        if (kind == CLAIM_PENG) t.seats[chair].pengTile = tile;
-        Reply(c, e, RC_SUCCESS);
-        break;
-    }
+    case REQ_CHI:
+    case REQ_GANG: changed = ClaimRequest(e, t); break;
+    case REQ_MAKE_PENG:
+    case REQ_MAKE_CHI: changed = MakeMeldRequest(e, t); break;
+    case REQ_GANG_ON_DISCARD:
+    case REQ_GANG_CONCEALED:
+    case REQ_GANG_ADDED: changed = GangRequest(e, t); break;
     default: refuse(RC_UNSUPPORTED); return;
     }
+    if (!changed) return;
     AfterStep(t, before);
     Advance(t);
+}
+
+// A discard in either form: the plain one, a declaration discard (ting 7, dance 6 and
+// koudajiang 10, the last two in the long form with the shown tiles' counts) and 229811, which
+// only names the tile whose declaration is being chosen (no reply: the discard follows).
+bool GameServer::ThrowRequest(Event& e, Table& t) {
+    Conn& c = *e.conn;
+    KwzpRoundDriver& r = *t.round;
+    ServerTable& tb = *t.table;
+    const Bytes& d = e.data;
+    const int chair = c.chair;
+    const bool tiaowu = e.id == REQ_TIAOWU_THROW;
+    const uint32_t type = GetWord(d, action::THROW_KIND);
+    const int32_t tile = GetInt(d, action::THROW_TILES);
+    const bool longForm = type == action::THROW_DANCE || type == action::THROW_KOUDAJIANG;
+    const bool declaration = longForm || type == action::THROW_TING;
+    bool ok = d.size() >= action::THROW_MIN_BYTES && GetWord(d, action::THROW_COUNT) == 1 && ValidTile(tile) &&
+              r.Phase() == RoundPhase::OWN_TURN && r.CurrentChair() == chair && tb.HoldsTile(chair, tile);
+    ok = ok && (tiaowu ? type == action::THROW_TIAOWU : type == action::THROW_PLAIN || declaration);
+    ok = ok && (!longForm || d.size() >= action::THROW_LONG_BYTES);
+    std::vector<int32_t> counts;
+    if (ok && longForm)
+        for (size_t k = 0; k < 64 && ok; ++k) {
+            counts.push_back(GetInt(d, action::THROW_COUNTS + 4 * k));
+            ok = counts.back() >= 0 && counts.back() <= 4;
+        }
+    // A declaration needs a hand that waits after the discard, once a round.
+    if (ok && declaration) ok = !Declared(tb, chair) && tb.CanTingAfterDiscard(chair, &tile);
+    if (!ok) {
+        Reply(c, e, RC_THROW_REFUSED);   // nothing goes back for 229811
+        return false;
+    }
+    Seat& s = t.seats[chair];
+    if (tiaowu) {
+        s.declareTile = tile;
+        return false;
+    }
+    t.throwKind = type == action::THROW_TING        ? thrown::KIND_TING
+                  : type == action::THROW_DANCE      ? thrown::KIND_DANCE
+                  : type == action::THROW_KOUDAJIANG ? thrown::KIND_KOUDAJIANG
+                                                     : 0;
+    if (type == action::THROW_KOUDAJIANG) t.throwCounts = counts;
+    if (!r.Discard(chair, tile)) {
+        t.throwKind = 0;
+        t.throwCounts.clear();
+        Reply(c, e, RC_THROW_REFUSED);
+        return false;
+    }
+    // The table's declaration marks, as the snapshot of a client that comes back shows them.
+    if (type == action::THROW_TING) tb.m_firstReadyMark[chair] = 1;
+    if (type == action::THROW_DANCE) tb.m_secondReadyMark[chair] = 1;
+    if (type == action::THROW_KOUDAJIANG) {
+        tb.m_chairMark[chair] = 1;
+        for (size_t k = 0; k < 64; ++k) tb.m_checkCounts[chair][k] = counts[k];
+    }
+    s.declareTile = -1;
+    Reply(c, e, RC_SUCCESS);
+    return true;
 }
 
 }  // namespace srv

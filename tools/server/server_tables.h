@@ -16,6 +16,7 @@
 #include "rules/round/kwzp_round.h"
 #include "rules/tables/kwzp_table.h"
 #include "tools/server/game_server.h"
+#include "tools/server/server_deal.h"
 
 namespace srv {
 
@@ -26,17 +27,6 @@ constexpr int kStepsPerTick = 6;        // moves of one table before the others 
 
 inline uint64_t NowMs() { return plat::SteadyMs(); }
 
-// This game's table with the per-chair rights word the server sets (bit 4: settles in silver).
-class ServerTable : public CKwzpTable {
-public:
-    // The records the table builds (status record, results) carry its number.
-    explicit ServerTable(int32_t number) : CKwzpTable(GameParams(-1, number)) {}
-    void SetRights(int chair, int32_t word) { m_rightsWord[chair] = word; }
-    // The table's own time-outs of the round in play: the discard wait + 3 s, the claim wait + 2 s.
-    uint64_t TurnTimeoutMs() const { return uint64_t(std::max(0, m_discardWaitSeconds + 3)) * 1000; }
-    uint64_t ClaimTimeoutMs() const { return uint64_t(std::max(0, m_claimWaitSeconds + 2)) * 1000; }
-};
-
 enum SeatKind { SEAT_EMPTY, SEAT_HUMAN, SEAT_ROBOT };
 
 struct Seat {
@@ -46,7 +36,15 @@ struct Seat {
     GameServer::Conn* conn = nullptr;   // null for a robot, or a human whose client left
     bool ready = false;
     TableUser* user = nullptr;           // owned by the table (SeatPlayer hands it over)
-    int32_t pengTile = -1;               // the tile of the chair's last accepted REQ_PENG
+    // The meld (a MELDS_* list) that the chair's own client lays when its request is granted:
+    // claimed with 229010/15/20 or asked for with 229047/49; -1 none. Meld and replacement
+    // notifications skip the chair's client for it.
+    int ownMeld = -1;
+    int32_t ownMeldTile = -1;
+    bool waiting = false;                // its second request was answered "pending"
+    int32_t gangPayments[4] = {};        // what the chair's last gang moved, per chair
+    int32_t declareTile = -1;            // the tile of its 229811, -1 none
+    int32_t tingChoice = -1;             // the opening ting decision, -1 undecided
     int exitRequests = 0;                // exit requests made in the round
 };
 
@@ -100,6 +98,10 @@ struct GameServer::Table {
     uint64_t deadline = 0;    // when the waited-for players are played for (0: none)
     uint64_t robotAt = 0;     // when the next robot move is due (robotMoveMs > 0)
     bool startPending = false;
+    bool tingPhase = false;   // the opening ting decision: no move until every chair has made it
+    uint64_t tingDeadline = 0;
+    uint32_t throwKind = 0;                // the kind of the discard being made (NTF_CARDS_THROWN)
+    std::vector<int32_t> throwCounts;      // a koudajiang discard's shown tiles
     ExitRequest exitRequest;
 };
 

@@ -109,7 +109,7 @@ TEST_F(ExitTest, LeavingARunningRoundNeedsTheOtherPlayersConsent) {
     EXPECT_EQ(y.Count(kNtfAskExit), 2u);
     EXPECT_EQ(LeaveGame(x), kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return y.Find(kNtfOffline) != nullptr; }, 5000));
-    EXPECT_EQ(Get(y.Find(kNtfOffline)->data, 0), 0u);
+    EXPECT_EQ(Get(y.Find(kNtfOffline)->data, 0), x.userId) << "the user, not the chair";
     ASSERT_TRUE(y.Request(kQueryRunning, y.Identity(), &code));
     EXPECT_EQ(code, kGameRunning);
 }

@@ -316,7 +316,7 @@ TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPl
     Put(t, 100, 1);
     Put(t, 104, 5);
     ASSERT_TRUE(rude.Request(kThrow, t, &code));
-    EXPECT_EQ(code, 1010u);   // no round at this table
+    EXPECT_EQ(code, 229450u);   // no round at this table: the discard is refused
     rude.Send(kPeng, rude.Identity(64));
     Bytes leave(96, 0);
     Put(leave, 0, 9001);   // somebody else's leave

@@ -105,12 +105,15 @@ TEST_F(GameServerTest, MeldNotificationsNameTheClaimedTileThenTheMeldersOwn) {
 }
 
 // The peng confirmation answers success only for the chair's own peng that was laid: with no
-// peng made (in a round or between rounds) it is refused, as the board must not place a meld.
+// peng made (in a round or between rounds) it is refused, as the board must not place a meld;
+// the melder is not sent the laid peng, which its board places on the success.
 TEST_F(GameServerTest, PengConfirmationIsRefusedWithoutAPengAndAnswersTheLaidOne) {
     srv::ServerOptions o = Options();
     StartServer(o);
     TestClient& c = NewClient();
+    TestClient& looker = NewClient();
     ASSERT_EQ(Enter(c, 13101, 1, 0), kEnterRecord);
+    ASSERT_EQ(Enter(looker, 13102, 1, -1, true), kEnterRecord);
     auto confirm = [&](int32_t tile) {
         Bytes r = c.Identity(64);
         Put(r, 16, 1);
@@ -143,18 +146,22 @@ TEST_F(GameServerTest, PengConfirmationIsRefusedWithoutAPengAndAnswersTheLaidOne
         90000, {&c});
     ASSERT_TRUE(confirmed) << "no peng offered in " << results << " rounds";
     Pump(All(), 200);
-    for (const auto& p : m_players[&c]->pengConfirmations) {
-        bool laid = false;
-        for (const Notification& n : c.Inbox()) {
+    // The melder's board lays a granted peng itself: the notification goes to the others only.
+    auto laidFor = [&](TestClient& viewer, uint32_t tile) {
+        for (const Notification& n : viewer.Inbox()) {
             if (n.id != kNtfPengLaid) continue;
             const MeldPlacement m = MeldPlacement::Decode(n.data);
-            if (m.owner == c.chair && m.claimed == int32_t(p.tile)) {
-                laid = true;
-                EXPECT_GE(m.own[0], 0);   // the melder sees its own tiles
+            if (m.owner == c.chair && m.claimed == int32_t(tile)) {
+                EXPECT_GE(m.own[0], 0);
                 EXPECT_GE(m.own[1], 0);
+                return true;
             }
         }
-        EXPECT_EQ(p.code == kSuccess, laid) << "tile " << p.tile << " answered " << p.code;
+        return false;
+    };
+    for (const auto& p : m_players[&c]->pengConfirmations) {
+        EXPECT_EQ(p.code == kSuccess, laidFor(looker, p.tile)) << "tile " << p.tile << " answered " << p.code;
+        EXPECT_FALSE(laidFor(c, p.tile)) << "tile " << p.tile;
     }
 }
 

@@ -161,12 +161,26 @@ void AutoPlayer::Step() {
     while (m_seen < c.Inbox().size()) {
         const Notification n = c.Inbox()[m_seen++];
         if (n.id == 211040) {
+            // The opening ting decision first (declined); the dealer throws once it is over.
+            m_dealerTile = -1;
+            uint32_t code = 0;
+            Bytes choice = c.Identity(64);
+            Timed(229810, choice, &code);
             CKwzpGameData data;
             if (!data.StoreRoundInfo(n.data.data(), n.data.size())) continue;
             if (data.GetCurrentChair() != c.chair || data.GetDealerChair() != c.chair) continue;
             int32_t hand[32];
             data.GetOwnHandTiles(hand);
-            if (hand[0] >= 0) Throw(uint32_t(hand[0]));
+            m_dealerTile = hand[0];
+        } else if (n.id == 229810) {
+            if (m_dealerTile >= 0) Throw(uint32_t(m_dealerTile));
+            m_dealerTile = -1;
+        } else if (n.id == 229165 && Get(n.data, 24 + 4 * size_t(c.chair)) && !m_waitingPeng.empty()) {
+            // The waiting peng is decided: asked again, as the board does.
+            uint32_t code = 0;
+            const Bytes claim = m_waitingPeng;
+            m_waitingPeng.clear();
+            if (Timed(229025, claim, &code)) pengConfirmations.push_back({Get(claim, 20), code});
         } else if (n.id == 229160 && GetInt(n.data, 0) == c.chair && GetInt(n.data, 4) >= 0) {
             Throw(Get(n.data, 4));
         } else if (n.id == 222170 && GetInt(n.data, 4) != c.chair) {
@@ -186,7 +200,8 @@ void AutoPlayer::Step() {
                 Put(claim, 32, uint32_t(-1));
                 if (c.Send(229010, claim) && Timed(229025, claim, &code)) {
                     ++claimsAnswered;
-                    pengConfirmations.push_back({Get(n.data, 84), code});
+                    if (code == 210050) m_waitingPeng = claim;
+                    else pengConfirmations.push_back({Get(n.data, 84), code});
                 }
             } else if (c.Send(229005, claim)) {
                 ++claimsAnswered;

@@ -65,9 +65,10 @@ private:
 // Takes the network events of the test thread for up to ms and hands each to its client.
 void Pump(const std::vector<TestClient*>& clients, uint32_t ms);
 
-// Plays a client's chair from its notifications, as the board's auto-play would: the dealer
-// throws a tile of its dealt hand (read from the round information), every drawn tile is thrown,
-// a hu is declared when offered, any other claim is passed (a peng is taken when takePeng).
+// Plays a client's chair from its notifications, as the board's auto-play would: the opening
+// ting is declined, then the dealer throws a tile of its dealt hand (read from the round
+// information), every drawn tile is thrown, a hu is declared when offered, any other claim is
+// passed (a peng is taken when takePeng, and asked again when the server says it is decided).
 class AutoPlayer {
 public:
     explicit AutoPlayer(TestClient& client) : m_client(client) {}
@@ -88,6 +89,8 @@ private:
     bool Timed(uint32_t id, const Bytes& data, uint32_t* code);
     TestClient& m_client;
     size_t m_seen = 0;
+    int32_t m_dealerTile = -1;   // the dealer's first throw, made when the ting decision is over
+    Bytes m_waitingPeng;         // a peng confirmation answered "pending"
 };
 
 }  // namespace gstest
