@@ -140,6 +140,12 @@ void CGameBoard::TakeSilverAward(int amount)
     if (result == 0) app->MessageBox(text, BoxAction{}, BoxAction{}, 10, 0x30, "ovf抱歉");
 }
 
+void CGameBoard::OnBoardEvent(uint32_t code, intptr_t p1)
+{
+    const ObjectEvent ev = MakeObjectEvent(GetId(), code, p1, 0);
+    HandleEvent(&ev);
+}
+
 uint32_t CGameBoard::HandleEvent(const ObjectEvent* ev)
 {
     if (!ev) return 1;

@@ -30,6 +30,8 @@ public:
     void HideTableControls() override {}
     // The frame layer's table (the later layers do not pass events on to it).
     uint32_t HandleEvent(const ObjectEvent* ev) override;
+    // The application's events to the board go through the board's own handler.
+    void OnBoardEvent(uint32_t code, intptr_t p1) override;
 
     // ---- the frame's own operations, in their order ----
     virtual void OnEliminationRound() {}

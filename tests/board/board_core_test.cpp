@@ -393,6 +393,13 @@ TEST_F(DispatchTest, QrBoardToggleAndClose)
     EXPECT_FALSE(rec->m_qrBackground->IsActive());
 }
 
+TEST_F(DispatchTest, ApplicationEventsTakeTheSameRoad)
+{
+    rec->OnBoardEvent(80001169, 0);
+    rec->OnBoardEvent(80000014, 3);
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"OnChangeTableClicked", "OnPlayerSeated(3)"}));
+}
+
 TEST_F(DispatchTest, SubsidyButtonDuringARoundSendsNothing)
 {
     // A round in progress: the box (no main view here) and no request; the wait text never shows.
