@@ -1,8 +1,10 @@
 // CGameBoard, the game frame's layer of the game board ("MainGame"): a layout object that
 // implements the board interface the application reaches (board_services.h). The main view creates
 // the board, names it "MainGame" and adds it to the scene; the engine owns it from then on.
-// UI thread only.
+// The frame layer keeps the replay board, the start-wait timer (a seated player who does not start
+// is asked to leave) and the subsidy and award request wrappers. UI thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "app/core/board_services.h"
@@ -11,6 +13,11 @@
 class CGameApp;
 class CKwzpGameData;
 class DeferredMessageQueue;
+
+// The board's start-wait event (a timed event to itself).
+constexpr uint32_t UIE_BOARD_START_WAIT = 80000102;
+// Room type bits that the start-wait timer needs, both of them.
+constexpr int32_t kStartWaitRoomBits = 0x40 | 0x80;
 
 class CGameBoard : public LayoutObject, public GameBoardServices {
 public:
@@ -21,19 +28,24 @@ public:
     void OnInitDone() override {}
     void ClearTable() override {}
     void HideTableControls() override {}
+    // The frame layer's table (the later layers do not pass events on to it).
+    uint32_t HandleEvent(const ObjectEvent* ev) override;
+    // The application's events to the board go through the board's own handler.
+    void OnBoardEvent(uint32_t code, intptr_t p1) override;
 
     // ---- the frame's own operations, in their order ----
     virtual void OnEliminationRound() {}
-    virtual void CreateReplayBoard() {}
+    virtual void CreateReplayBoard();
     virtual void ReservedHook() {}
     virtual void RestoreTable() {}
-    virtual void LoadStartWaitLimit() {}
-    virtual void StartStartWaitTimer() {}
-    virtual void StopStartWaitTimer() {}
-    virtual int Request201302() { return 0; }
-    virtual int GetDibaoConfig() { return 0; }
-    virtual int TakeDibaoEx(int, int) { return 0; }
-    virtual int TakeSilverAward(int) { return 0; }
+    virtual void LoadStartWaitLimit();
+    virtual void StartStartWaitTimer();
+    virtual void StopStartWaitTimer();
+    virtual void Request201302();
+    virtual void GetDibaoConfig(int activityId);
+    void TakeDibao(int activityId, int destination) override;
+    virtual void TakeDibaoEx(int p1, int p2);
+    virtual void TakeSilverAward(int amount);
     virtual void OnUiEvent80000063(intptr_t) {}
     virtual void OnUiEvent80000064(intptr_t) {}
     virtual void OnUiEvent80000066(intptr_t) {}
@@ -42,6 +54,13 @@ public:
     virtual void OnUiEvent80000069(intptr_t) {}
     virtual void OnUiEvent80000070(intptr_t) {}
 
+    // The replay board in the scene: a match replay or a table replay (the replay Parts build
+    // them; null until they exist). The caller adds it as the board's child.
+    virtual SceneEntity* MakeReplayBoard(bool matchReplay) { (void)matchReplay; return nullptr; }
+    // The loaded replay file's bytes and the replay's table block (null: none).
+    virtual const uint8_t* GetReplayFileData(size_t* size) { *size = 0; return nullptr; }
+    virtual const uint8_t* GetReplayTableBlock(size_t* size) { *size = 0; return nullptr; }
+
     // The application's game data (null without an application).
     CKwzpGameData* GetRoundRecord();
     // The application's main view (null before it exists).
@@ -49,7 +68,13 @@ public:
     // The main view's deferred message queue: not reachable through the main view's interface yet.
     DeferredMessageQueue* GetMessageQueue() { return nullptr; }
 
+    SceneEntity* GetReplayBoard() const { return m_replayBoard; }
+    uint64_t GetStartWaitAction() const { return m_startWaitAction; }
+    int32_t GetStartWaitSeconds() const { return m_startWaitSeconds; }
+
 protected:
+    bool HasStartWaitRoom();
+
     SceneEntity* m_replayBoard = nullptr;
     uint64_t m_startWaitAction = 0;
     int32_t m_startWaitSeconds = -1;

@@ -8,8 +8,26 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "board/mahjong_board.h"
+
+class CursorObject;
+
+// This game's board command events.
+constexpr uint32_t EVT_RESULT_OK = 80001143, EVT_DRAWN_TILE_CHECK = 80001158;
+constexpr uint32_t EVT_QR_TOGGLE = 80001166, EVT_QR_CLOSE = 80001167, EVT_QR_SITE = 80001168,
+                   EVT_CHANGE_TABLE = 80001169, EVT_CLOSE_WARNING_10 = 80001170, EVT_CLOSE_WARNING_5 = 80001171,
+                   EVT_CLOSE_TIMEOUT = 80001172, EVT_OPENING_TING_YES = 80001173, EVT_OPENING_TING_NO = 80001174,
+                   EVT_OPENING_TING_OTHER = 80001175, EVT_DECLARE_TING = 80001177, EVT_DECLARE_CANCEL = 80001178,
+                   EVT_DECLARE_DISCARD_A = 80001179, EVT_DECLARE_DISCARD_B = 80001180, EVT_DECLARE_DANCE = 80001181,
+                   EVT_KOUDAJIANG = 80001182, EVT_TUCK_PANEL = 80001183, EVT_HAND_TYPE_CLICK = 80001184,
+                   EVT_SUBSIDY_TAKE = 80001186, EVT_SUBSIDY_BUTTON = 80001187, EVT_LOTTERY_TOGGLE = 80001188,
+                   EVT_LOTTERY_PHONE_OK = 80001189, EVT_LOTTERY_DRAW = 80001190, EVT_LOTTERY_SETTLED = 80001191,
+                   EVT_LOTTERY_CLOSE = 80001192, EVT_SUBSIDY_OFFER = 80001193, EVT_ALLOWANCE = 80001194,
+                   EVT_DECLARE_EFFECT_END = 80001195;
+// The forum page that the hand-type picture opens (after the forum's host, a setting).
+constexpr const char* kHandTypeTopicPath = "/showtopic.aspx?forumpage=1&topicid=11348&page=end&jump=pid#36323";
 
 class CKwzpBoard : public CMahjongBoard {
 public:
@@ -20,10 +38,14 @@ public:
     void OnCreate() override;
     void OnLayout() override;
     uint32_t HandleEvent(const ObjectEvent* ev) override;
+    void OnInitDone() override;
     void ClearTable() override;
+    void HideTableControls() override;
     void RestoreTable() override;
 
     // ---- replaced mahjong-layer operations ----
+    void CreateCursor() override;
+    void CreateInfoPanels() override;
     uint32_t GetRuleFlags() override { return 0xB001272Bu; }
     int GetTileObjectCount() override { return 136; }
     int GetTileIdCount() override { return 136; }
@@ -93,7 +115,29 @@ public:
     virtual void ShowLotteryButton() {}                // later
     virtual int GetTilesLeft() { return 0; }           // later
 
+    // ---- seams for the windows other parts build (null: the window does not exist) ----
+    // The round result window and the game settings board, added as the board's children.
+    virtual SceneEntity* MakeResultBoard() { return nullptr; }
+    virtual SceneEntity* MakeSettingsBoard() { return nullptr; }
+
     // Plain members.
+    // Shows (when the user plays) or hides the subsidy button.
+    void ShowSubsidyButton(int show);
+    // The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).
+    std::string GetForumHost();
+    // Operations of the declaration, table-control and lottery parts that the dispatch reaches.
+    void SendOpeningTing(int) {}       // later
+    void BeginTingDeclaration() {}     // later
+    void AutoSelectDanceTiles() {}     // later
+    void BeginKouDaJiang() {}          // later
+    void TuckControlPanel() {}         // later
+    void ShowLotteryWindow() {}        // later
+    void HideLotteryWindow() {}        // later
+    void LayoutLottery() {}            // later
+    void OnLotteryPhoneOk() {}         // later (the phone number's OK)
+    void OnLotteryDraw() {}            // later (the draw button)
+    void OnLotteryDrawSettled(intptr_t) {}   // later (the result's delay has passed)
+    SceneEntity* m_lotteryWindow = nullptr;
     void GroupRevealedTiles();
     void DisableOwnHand();
     void MeldChairHook(int, int, SceneEntity*) {}
@@ -114,7 +158,37 @@ public:
     int32_t m_openingTingDone = 0;
     int32_t m_hiddenWallPos = -1;
     int32_t m_voiceDialect = -1;
+    int32_t m_voiceState1 = 0;
+    int32_t m_voiceState2 = 0;
     int32_t m_gangTile = -1;
+    int32_t m_declareTile = -1;
+    int32_t m_subsidyLimit = 0;
+    int32_t m_subsidyTimes = 0;
+    std::array<int32_t, 2> m_closeActions{-1, -1};
+    SceneEntity* m_resultBoard = nullptr;
+    SceneEntity* m_settingsBoard = nullptr;
+    CursorObject* m_cursorObject = nullptr;
+    std::array<SceneEntity*, 4> m_seatEffects{};
+    std::array<SurfaceEntity*, 4> m_infoBacks{};
+    std::array<NumberText*, 4> m_infoNumbers{};
+    PictureEntity* m_minusSign = nullptr;
+    PictureEntity* m_plusSign = nullptr;
+    PictureEntity* m_unitPicture0 = nullptr;
+    PictureEntity* m_unitPicture1 = nullptr;
+    PictureEntity* m_rainPicture = nullptr;
+    PictureEntity* m_windPicture = nullptr;
+    Button* m_qrButton = nullptr;
+    Button* m_qrCloseButton = nullptr;
+    Button* m_qrSiteButton = nullptr;
+    PictureEntity* m_qrBackground = nullptr;
+    PictureEntity* m_qrPicture = nullptr;
+    Button* m_btnChangeTable = nullptr;
+    std::array<std::array<PictureEntity*, 4>, 5> m_seatObjects{};   // m_seatObjects1 .. 5, by seat
+    SurfaceEntity* m_jokerInfoBack = nullptr;
+    SurfaceEntity* m_jokerInfoTile = nullptr;
+    NumberText* m_tilesLeftDigits = nullptr;
+    PictureEntity* m_handTypePicture = nullptr;
+    Button* m_btnSubsidy = nullptr;
     // Snapshots dropped by the restore as malformed (for the log and the tests).
     int32_t m_rejectedSnapshots = 0;
 

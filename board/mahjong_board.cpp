@@ -128,12 +128,6 @@ void CMahjongBoard::SetMetrics(int, int)
     for (int i = 0; i < kMetricCount; ++i) m_metrics[i] = m[i];
 }
 
-void CMahjongBoard::UpdatePlayerBoards()
-{
-    // Player boards come with the board's controls; the restore always follows.
-    RestoreTable();
-}
-
 void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev)
 {
     if (!ev) return;

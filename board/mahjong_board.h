@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/game_board.h"
+#include "board/player_plate.h"
 #include "board/tiles/card_layer.h"
 #include "engine/kernel/entity_geometry.h"
 
@@ -14,6 +15,9 @@ class CGameApp;
 class CKwzpGameData;
 class CKwzpCardLayer;
 class NumberText;
+class Button;
+class SurfaceEntity;
+class PictureEntity;
 
 constexpr int kTilePoolSize = 168;
 constexpr int kWallEntries = 168;
@@ -41,11 +45,41 @@ constexpr int MP_OWNER = 3, MP_SOURCE = 4, MP_CLAIMED = 5, MP_OWN = 6, MP_WORDS 
 constexpr uint32_t EVT_OWN_PENG_PICK = 80001119, EVT_OWN_GANG_PICK = 80001120, EVT_OWN_CHI_PICK = 80001121,
                    EVT_OWN_DISCARD = 80001122, EVT_OWN_IDLE = 80001126;
 constexpr uint32_t EVT_DEAL_SEAT = 80001107, EVT_DEAL_DONE = 80001108, EVT_CLOCK_STEP = 80001154;
+// The board's command ranges and the events its controls send.
+constexpr uint32_t CMD_PLAY_FIRST = 80001104, CMD_PLAY_LAST = 80001113;
+constexpr uint32_t CMD_TILE_FIRST = 80001114, CMD_TILE_LAST = 80001126;
+constexpr uint32_t CMD_BUTTON_FIRST = 80001127, CMD_BUTTON_LAST = 80001152;
+constexpr uint32_t CMD_TIMED_FIRST = 80001153, CMD_TIMED_LAST = 80001164;
+constexpr uint32_t EVT_BTN_START = 80001127, EVT_BTN_CARD_VIEW = 80001128, EVT_BTN_CHI = 80001129,
+                   EVT_BTN_PENG = 80001130, EVT_BTN_GANG = 80001131, EVT_BTN_HU = 80001132, EVT_BTN_GUO = 80001133,
+                   EVT_BTN_VOLUME = 80001134, EVT_BTN_MUSIC_SWITCH = 80001135, EVT_BTN_EFFECT_SWITCH = 80001136,
+                   EVT_BTN_SORT = 80001138, EVT_BTN_AUTOPLAY = 80001139, EVT_BTN_HIDE_SKILL = 80001140,
+                   EVT_BTN_SHOW_SKILL = 80001141, EVT_VOLUME_PANEL_BLUR = 80001149, EVT_MUSIC_SLIDER = 80001150,
+                   EVT_EFFECT_SLIDER = 80001151;
+// UI events of the board's own table handler.
+constexpr uint32_t UIE_BOARD_TABLE_ENTERED = 80000011, UIE_BOARD_PLAYERS = 80000012,
+                   UIE_BOARD_PLAYER_SEATED = 80000014, UIE_BOARD_LOOKER_ENTERED = 80000015,
+                   UIE_BOARD_PLAYER_LEFT = 80000016, UIE_BOARD_LOOKER_LEFT = 80000017,
+                   UIE_BOARD_TABLE_ARRANGED = 80000018, UIE_BOARD_HIDE_CLOCK = 80000053,
+                   UIE_BOARD_CLOCK_TICK = 80000105, UIE_BOARD_NEW_TABLE = 80000107,
+                   UIE_BOARD_POINTER_PRESS = 80000108;
+// Follow flags of the controls attached to a panel.
+constexpr uint32_t kPanelFollowFlags = 0x1BC0EB;
+constexpr uint32_t kSkillToggleFollowFlags = 0x3C0EB;
 
 class CMahjongBoard : public CGameBoard {
 public:
     CMahjongBoard();
     ~CMahjongBoard() override = default;
+
+    // ---- LayoutObject and the application's interface ----
+    void OnCreate() override;
+    void OnLayout() override;
+    uint32_t HandleEvent(const ObjectEvent* ev) override;
+    void OnInitDone() override;
+    void ClearTable() override;
+    // A lost connection: the claim row, the clock, the start button and the control panel go.
+    void HideTableControls() override;
 
     // The side panel beside the board is open (the main view tells; narrow views shrink tiles).
     void SetSidePanelOpen(bool open) { m_sidePanelOpen = open; }
@@ -75,18 +109,20 @@ public:
     int JokerTile2();
 
     // ---- the mahjong layer's operations, in their order ----
-    virtual void CreateDice() {}                 // later
+    virtual void CreateDice();
     virtual void CreateTileObjects();
-    virtual void CreatePlayerBoards(int chairCount) { m_chairCount = chairCount; }   // later
-    virtual void CreateActionButtons() {}        // later
-    virtual void CreateControlPanel() {}         // later
-    virtual void CreateClock() {}                // later
-    virtual void CreateInfoPanels() {}           // later
-    virtual void CreateCursor() {}               // later
-    virtual void ReadAIWeights() {}              // later
+    virtual void CreatePlayerBoards(int chairCount);
+    virtual void CreateActionButtons();
+    virtual void CreateControlPanel();
+    virtual void CreateClock();
+    virtual void CreateInfoPanels();
+    virtual void CreateCursor();
+    virtual void ReadAIWeights() {}
     virtual CGameApp* GetGameApp();
     virtual CKwzpGameData* GetGameData();
-    virtual SceneEntity* CreateButton(const char*, uint32_t) { return nullptr; }   // later
+    // A picture button at depth 10000 with the two button sounds; null without a scene.
+    virtual Button* CreateButton(const char* picture, uint32_t clickEvent, const char* tip = nullptr,
+                                 int handCursor = 1, uint32_t style = 0, uint32_t extra = 0);
     virtual void OnTableEntered() {}             // later
     void UpdatePlayerBoards() override;
     virtual void OnPlayerSeated(int) {}          // later
@@ -293,7 +329,7 @@ public:
     virtual void OnGangClicked() {}             // later
     virtual void OnChiClicked() {}              // later
     virtual void OnHuClicked() {}               // later
-    virtual void OnPlayCommand(const ObjectEvent*) {}     // later
+    virtual void OnPlayCommand(const ObjectEvent* ev);
     virtual void OnButtonCommand(const ObjectEvent*) {}   // later
     virtual void OnTimedCommand(const ObjectEvent*);
     virtual void OnHandTileEvent(const ObjectEvent*) {}   // later
@@ -310,16 +346,64 @@ public:
     virtual void OnAutoPlayStarted() {}         // later
     virtual void OnAutoPlayStopped() {}         // later
 
+    // ---- seams for the controls other parts build (null: the control does not exist) ----
+    // The seat's player name board, added as the board's child.
+    virtual CPlayerBoard* MakePlayerBoard(int seat) { (void)seat; return nullptr; }
+    // A volume slider (track, thumb, change event, position 50), added as the board's child.
+    virtual SceneEntity* MakeVolumeSlider(uint32_t changeEvent) { (void)changeEvent; return nullptr; }
+    CPlayerBoard* GetPlayerBoard(int seat) { return ValidSeat(seat) ? m_playerBoards[seat] : nullptr; }
+
     // The round-state words of the turn pointer.
     enum { RS_TURN_ACTIVE = 0, RS_CLOCK_TARGET = 1, RS_CLOCK_SHOWN = 2, RS_SELECTION_MODE = 3, RS_CLAIM_PHASE = 4 };
 
     int32_t m_chairCount = 0;
     int32_t m_wallSides = 4;
+    int32_t m_turnTicks = 0;
+    float m_musicVolume = 0.5f;
+    float m_effectVolume = 0.5f;
     int32_t m_roundRunning = 0;
+    int32_t m_autoTicks = 0;
+    int32_t m_autoThreshold = 2;
+    int32_t m_musicChannel = 0;
+    int32_t m_sortState = 0;
+    int32_t m_musicOn = 1;
+    int32_t m_effectsOn = 1;
+    int32_t m_autoPlay = 0;
+    int32_t m_gangOffer = 1;
+    int32_t m_chiOffer = 1;
+    int32_t m_turnPending = 0;
+    int32_t m_autoPlayOffTime = 0;
     uint64_t m_clockAction = 0;
     std::array<BoardClaimOption, 9> m_claimOptions{};
     NumberText* m_clockDigits = nullptr;
     PictureEntity* m_clockHand = nullptr;
+    NumberText* m_baseSilverDigits = nullptr;
+    std::array<PictureEntity*, 4> m_dice{};
+    SceneEntity* m_jokerDisplay = nullptr;
+    SceneEntity* m_winEffect = nullptr;
+    PictureEntity* m_sortHandPicture = nullptr;
+    PictureEntity* m_waitPicture = nullptr;
+    SurfaceEntity* m_sloganSurface = nullptr;
+    SurfaceEntity* m_infoSurface = nullptr;
+    SurfaceEntity* m_infoTileSurface = nullptr;
+    SurfaceEntity* m_skillPanel = nullptr;
+    SurfaceEntity* m_volumePanel = nullptr;
+    SceneEntity* m_musicSlider = nullptr;
+    SceneEntity* m_effectSlider = nullptr;
+    Button* m_btnStartGame = nullptr;
+    Button* m_btnAutoPlay = nullptr;
+    Button* m_btnVolume = nullptr;
+    Button* m_btnSort = nullptr;
+    Button* m_btnMusicSwitch = nullptr;
+    Button* m_btnEffectSwitch = nullptr;
+    Button* m_btnHideSkill = nullptr;
+    Button* m_btnShowSkill = nullptr;
+    Button* m_btnAskCardView = nullptr;
+    Button* m_btnGuo = nullptr;
+    Button* m_btnHu = nullptr;
+    Button* m_btnGang = nullptr;
+    Button* m_btnPeng = nullptr;
+    Button* m_btnChi = nullptr;
 
 protected:
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
@@ -333,6 +417,13 @@ protected:
     void PlaceMeldForSeat(int seat, int kind, const int32_t* record, int restore);
     void PlaceExposedGangForSeat(int seat, const int32_t* record, int restore);
     void ApplyTile(CKwzpCardLayer* t);
+    // Every sprite in use back to the pool, every tile array emptied, the wall stood up again.
+    void ReturnAllTiles();
+    // A picture object / a surface with the whole picture drawn on it (key colour 0xFF00FF).
+    PictureEntity* MakePicture(const char* name);
+    SurfaceEntity* MakeSurface(const char* name);
+    // The board's rectangle in window coordinates (the main view's rectangle of "MainGame").
+    EntityRect GetMainGameRect() { return GetLayoutRect(); }
     void ReturnToPool(CKwzpCardLayer* t);
 
     std::array<int32_t, kMetricCount> m_metrics{};
@@ -343,7 +434,7 @@ protected:
     CKwzpCardLayer* m_handSlots[kSeats][kHandSlots] = {};
     std::array<CKwzpCardLayer*, kSeats> m_thrown{};
     CKwzpCardLayer* m_discards[kSeats][kDiscardSlots] = {};
-    std::array<SceneEntity*, kSeats> m_playerBoards{};
+    std::array<CPlayerBoard*, kSeats> m_playerBoards{};
     // The clock hand's steps; the board owns the list, the step events carry its address.
     std::array<int32_t, 10> m_clockSteps{};
 };

@@ -1,6 +1,11 @@
 #include "board/board_fixture.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <string>
+
+#include "png_writer.h"
 
 namespace boardtest {
 
@@ -49,7 +54,7 @@ void BoardTest::SetUp()
     app->Launch().chair = 1;
     core = std::make_unique<GameCore>();
     core->SetWindow(1);
-    auto* resources = new ResourceModule;
+    resources = new ResourceModule;
     scene = new ObjectModule;
     paint = new NullPaint;
     ASSERT_EQ(core->LoadModule(resources, true, true), AURELON_RETURN_OK);
@@ -60,11 +65,21 @@ void BoardTest::SetUp()
     paint->SetViewSize(1024, 768);
     root = new LayoutObject;
     scene->AddObject(root, nullptr);
-    board = new CKwzpBoard;
+    BeforeBoard();
+    board = MakeBoard();
     board->SetName("MainGame");
     EntityRect rect{0, 0, 1024, 768};
     board->SetLayoutRect(&rect);
     scene->AddObject(board, root);
+}
+
+void BoardTest::AddPicture(const char* name, uint32_t w, uint32_t h)
+{
+    std::vector<uint32_t> px(size_t(w) * h, 0xFF406080u);
+    const std::string png = testutil::EncodePng(px.data(), w, h);
+    auto* block = static_cast<uint8_t*>(std::malloc(png.size()));
+    std::memcpy(block, png.data(), png.size());
+    resources->AddMemory((std::string(name) + ".png").c_str(), block, static_cast<uint32_t>(png.size()));
 }
 
 void BoardTest::TearDown()

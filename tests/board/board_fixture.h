@@ -36,6 +36,8 @@ public:
 class BoardApp : public CKwzpApp {
 public:
     ~BoardApp() override { m_networkLost = 0; }
+    void SetOffline(int on) { m_offline = on; }
+    void SetMatchMode(int on) { m_matchProgram = on; }
 };
 
 // A snapshot as the server would send it, with its words set by name.
@@ -83,6 +85,12 @@ class BoardTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The board the fixture adds to the scene (a test's own kind of board), and what a test
+    // prepares before the board enters the scene (pictures, the application's state).
+    virtual CKwzpBoard* MakeBoard() { return new CKwzpBoard; }
+    virtual void BeforeBoard() {}
+    // A plain picture of that size under the name (framed, one colour).
+    void AddPicture(const char* name, uint32_t w, uint32_t h);
     // Stores the snapshot in the game data (answers the store's result).
     int Store(const Snapshot& s);
     // Every sprite in use is filed in exactly one array entry, no free sprite is filed, and
@@ -96,6 +104,7 @@ protected:
     std::unique_ptr<GameCore> core;
     ObjectModule* scene = nullptr;
     NullPaint* paint = nullptr;
+    ResourceModule* resources = nullptr;
     LayoutObject* root = nullptr;
     CKwzpBoard* board = nullptr;
 };

@@ -16,14 +16,17 @@ namespace {
 
 bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
-void Shoot(int w, int h, bool placeholders)
+// mode: "" the restored table, "placeholders" the same with stand-ins for missing pictures,
+// "empty" the empty table with the start button.
+void Shoot(int w, int h, const std::string& mode)
 {
+    const bool placeholders = mode == "placeholders";
     const std::string out = std::string(KWZP_BOARD_SCREENSHOT_DIR) + "/board_" + std::to_string(w) + "x" +
-                            std::to_string(h) + (placeholders ? "_layout" : "") + ".png";
+                            std::to_string(h) + (placeholders ? "_layout" : mode.empty() ? "" : "_" + mode) + ".png";
     std::filesystem::remove(out);
     const std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '" +
                             std::string(KWZP_BOARD_SCREENSHOT_HELPER) + "' '" + out + "' " + std::to_string(w) + " " +
-                            std::to_string(h) + " '" + KWZP_BOARD_SKIN_DIR + "'" + (placeholders ? " placeholders" : "");
+                            std::to_string(h) + " '" + KWZP_BOARD_SKIN_DIR + "'" + (mode.empty() ? "" : " " + mode);
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream in(out, std::ios::binary);
     ASSERT_TRUE(in.good()) << out;
@@ -33,7 +36,7 @@ void Shoot(int w, int h, bool placeholders)
               plat::ImageStatus::Ok);
     EXPECT_EQ(img.width, static_cast<uint32_t>(w));
     EXPECT_EQ(img.height, static_cast<uint32_t>(h));
-    if (!placeholders) return;
+    if (!placeholders && mode != "empty") return;
     // With every picture present the tiles cover the table in many places.
     std::set<uint32_t> colours;
     const size_t bpp = img.pixels.size() / (size_t(img.width) * img.height);
@@ -45,10 +48,18 @@ void Shoot(int w, int h, bool placeholders)
 TEST(BoardScreenshot, RestoredTableAtTwoWindowSizes)
 {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
-    Shoot(1024, 768, false);
-    Shoot(1920, 1080, false);
-    Shoot(1024, 768, true);
-    Shoot(1920, 1080, true);
+    Shoot(1024, 768, "");
+    Shoot(1920, 1080, "");
+    Shoot(1024, 768, "placeholders");
+    Shoot(1920, 1080, "placeholders");
+}
+
+TEST(BoardScreenshot, EmptyTableWithStartButtonWideAndNarrow)
+{
+    if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+    Shoot(1024, 768, "empty");
+    Shoot(800, 600, "empty");
+    Shoot(800, 600, "");
 }
 
 }  // namespace

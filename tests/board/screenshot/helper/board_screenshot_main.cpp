@@ -1,6 +1,7 @@
 // Opens the engine in a real window (SDL, the X11 driver under xvfb-run), restores the sample
-// table on the board and writes what the window shows as a PNG:
-//   kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders]
+// table on the board (or, with "empty", shows the empty table of an offline start with its start
+// button) and writes what the window shows as a PNG:
+//   kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders|empty]
 // The skin's pictures are loaded from the folder when it exists (loose files and .ovr packs);
 // missing pictures draw nothing. With "placeholders", plain framed rectangles stand in for the
 // pictures the skin lacks, to see where every tile lies. Exit code 0 on success.
@@ -82,12 +83,13 @@ void Pump()
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders]\n");
+        std::fprintf(stderr, "usage: kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders|empty]\n");
         return 2;
     }
     const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
     const std::string skin = argv[4];
     const bool placeholders = argc > 5 && std::strcmp(argv[5], "placeholders") == 0;
+    const bool empty = argc > 5 && std::strcmp(argv[5], "empty") == 0;
     if (W < 640 || H < 480) return 2;
 
     boardtest::BoardApp app;
@@ -127,7 +129,12 @@ int main(int argc, char** argv)
     scene->AddObject(board, root);
     EntityRect rect{0, 0, W, H};
     board->SetLayoutRect(&rect);
-    board->RestoreTable();
+    if (empty) {
+        app.SetOffline(1);
+        board->OnInitDone();
+    } else {
+        board->RestoreTable();
+    }
     scene->RedrawAll();
 
     const uint64_t start = plat::SteadyMs();

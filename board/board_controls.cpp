@@ -1,0 +1,353 @@
+// The board's controls, built once when the board enters the scene: clock, cursor, name boards,
+// dice, tile sprites, action buttons, the control and volume panels, the info panels and this
+// game's side controls. They are created hidden unless said otherwise; the layout places them and
+// the table operations show them.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/core/kwzp_app.h"
+#include "board/kwzp_board.h"
+#include "engine/core/cursor_object.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+#include "engine/graphics/image_descriptor.h"
+#include "engine/widgets/bitmap_font_text.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/label.h"
+#include "platform/window.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+namespace {
+
+// The program's arrow and hand cursors; the skin carries them as pictures of these names.
+constexpr uint32_t kArrowCursorResource = 288;
+constexpr uint32_t kHandCursorResource = 291;
+constexpr const char* kArrowCursorPicture = "cursor_288";
+constexpr const char* kHandCursorPicture = "cursor_291";
+
+// The board's cursor object: the program's cursors from the skin's cursor pictures when the
+// window system has no cursor resources; without either the system cursors are used.
+class BoardCursorObject : public CursorObject {
+public:
+    CursorHandle FindCursor(int32_t id) override
+    {
+        const CursorHandle c = CursorObject::FindCursor(id);
+        if (c) return c;
+        const auto it = std::find_if(m_pictures.begin(), m_pictures.end(), [id](auto& p) { return p.first == id; });
+        return it == m_pictures.end() ? 0 : it->second;
+    }
+    // Loads the resource, else the picture; true when one of them gave a cursor.
+    bool LoadProgramCursor(uint32_t resource, const char* picture, int32_t id)
+    {
+        if (LoadCursorResource(resource, id)) return true;
+        PictureInfo info;
+        GetPictureInfo(&info, picture, 0);
+        const ImageDescriptor* img = info.image;
+        if (!img || IsPaletteImage(img->flags) || info.width <= 0 || info.height <= 0) return false;
+        const size_t bytes = size_t(img->width) * img->height * 4;
+        if (!img->pixels || img->dataSize < bytes || img->framesPerRow > 1) return false;
+        // Pixels are 0xAARRGGBB words, that is blue-green-red-alpha bytes; the hot spot is the tip.
+        const CursorHandle c = plat::CreatePictureCursor(img->pixels, img->width, img->height, 0, 0);
+        if (!c) return false;
+        m_pictures.emplace_back(id, c);
+        return true;
+    }
+
+private:
+    std::vector<std::pair<int32_t, CursorHandle>> m_pictures;
+};
+
+}  // namespace
+
+// ---- helpers ----
+
+PictureEntity* CMahjongBoard::MakePicture(const char* name)
+{
+    PictureInfo info;
+    GetPictureInfo(&info, name, 0);
+    return CreatePicture(&info);
+}
+
+SurfaceEntity* CMahjongBoard::MakeSurface(const char* name)
+{
+    PictureInfo info;
+    GetPictureInfo(&info, name, 0);
+    // A missing picture still gives a (small, empty) surface.
+    SurfaceEntity* s = CreateSurface(std::max(1, info.width), std::max(1, info.height), SURFACE_KEY_COLOUR);
+    if (s && info.image) s->DrawPicture(&info, 0, 0, info.width, info.height, 0.0, 1.0);
+    return s;
+}
+
+Button* CMahjongBoard::CreateButton(const char* picture, uint32_t clickEvent, const char* tip, int handCursor,
+                                    uint32_t style, uint32_t extra)
+{
+    if (!GetObjectModule()) return nullptr;
+    auto* b = new Button;
+    AddChild(b);
+    if (!b->IsAttached()) {
+        delete b;
+        return nullptr;
+    }
+    PictureInfo info;
+    GetPictureInfo(&info, picture, 0);
+    const ObjectEvent click = MakeObjectEvent(GetId(), clickEvent, 0, 0);
+    b->Create(info, &click, style, extra);
+    b->SetSound(1, "SndTouchButton");
+    b->SetSound(2, "SndHitButton");
+    b->SetZ(10000.0);
+    b->SetHandCursor(handCursor);
+    if (tip) {
+        auto* label = new Label;
+        AddChild(label);
+        if (label->IsAttached())
+            label->AttachTo(b, tip, 120);
+        else
+            delete label;
+    }
+    return b;
+}
+
+// ---- the creation order ----
+
+void CMahjongBoard::OnCreate()
+{
+    CreateClock();
+    CreateCursor();
+    CGameApp* app = GetGameApp();
+    CreatePlayerBoards(app ? app->GetChairCount() : 4);
+    CreateDice();
+    CreateTileObjects();
+    CreateActionButtons();
+    CreateControlPanel();
+    CreateReplayBoard();
+    CreateInfoPanels();
+    ReadAIWeights();
+    CKwzpGameData* gd = GetGameData();
+    if (!gd || !gd->TestStatusBit1()) ResetSeats();
+    // A fresh table shows its wall standing.
+    PrepareWall();
+    ApplyMusicSetting();
+}
+
+void CKwzpBoard::OnCreate()
+{
+    SetMetrics(0, 0);
+    CMahjongBoard::OnCreate();
+    // The lottery window comes with its own part.
+}
+
+void CMahjongBoard::CreateClock()
+{
+    if (!GetObjectModule()) return;
+    m_clockHand = MakePicture("clock_hand_big");
+    auto* digits = new NumberText;
+    AddChild(digits);
+    if (!digits->IsAttached()) {
+        delete digits;
+        return;
+    }
+    digits->CreateDigits("digit_Clock_big", 2);
+    digits->SetZ(10500.0);
+    digits->Refresh();
+    m_clockDigits = digits;
+}
+
+void CMahjongBoard::CreateCursor()
+{
+    // Pointer presses anywhere reach the board through a plain sink entity.
+    SceneEntity* sink = CreateEntity();
+    if (!sink) return;
+    SetEventSink(sink);
+    const ObjectEvent press = MakeObjectEvent(GetId(), UIE_BOARD_POINTER_PRESS, 0, 0);
+    sink->AddEventBinding(EVT_RBUTTON_DOWN, &press);
+    sink->AddEventBinding(EVT_LBUTTON_DOWN, &press);
+}
+
+void CKwzpBoard::CreateCursor()
+{
+    if (!GetObjectModule()) return;
+    auto* cursor = new BoardCursorObject;
+    AddChild(cursor);
+    if (!cursor->IsAttached()) {
+        delete cursor;
+        return;
+    }
+    m_cursorObject = cursor;
+    SetEventSink(cursor);
+    const ObjectEvent press = MakeObjectEvent(GetId(), UIE_BOARD_POINTER_PRESS, 0, 0);
+    cursor->AddEventBinding(EVT_RBUTTON_DOWN, &press);
+    cursor->AddEventBinding(EVT_LBUTTON_DOWN, &press);
+    cursor->LoadProgramCursor(kArrowCursorResource, kArrowCursorPicture, 0);
+    cursor->LoadProgramCursor(kHandCursorResource, kHandCursorPicture, 1);
+    cursor->UseCursor(0);
+}
+
+void CMahjongBoard::CreatePlayerBoards(int chairCount)
+{
+    m_chairCount = chairCount;
+    for (int c = 0; c < chairCount; ++c) {
+        const int seat = ChairToSeat(c);
+        // An own chair outside the table maps some chair to no seat: that chair gets no board.
+        if (!ValidSeat(seat) || m_playerBoards[seat]) continue;
+        CPlayerBoard* plate = MakePlayerBoard(seat);
+        if (!plate) continue;
+        m_playerBoards[seat] = plate;
+        plate->Create(seat);
+    }
+}
+
+void CMahjongBoard::CreateDice()
+{
+    for (PictureEntity*& die : m_dice) {
+        if (die) continue;
+        die = MakePicture("dice1_00");
+        if (!die) return;
+        die->SetZ(5000.0);
+        die->Refresh();
+    }
+}
+
+void CMahjongBoard::CreateActionButtons()
+{
+    m_btnStartGame = CreateButton("btn_StartGame", EVT_BTN_START);
+    m_btnAskCardView = CreateButton("btn_AskCardView", EVT_BTN_CARD_VIEW);
+    m_btnGuo = CreateButton("btn_Guo_big", EVT_BTN_GUO);
+    m_btnHu = CreateButton("btn_Hu_big", EVT_BTN_HU);
+    m_btnGang = CreateButton("btn_Gang_big", EVT_BTN_GANG);
+    m_btnPeng = CreateButton("btn_Peng_big", EVT_BTN_PENG);
+    m_btnChi = CreateButton("btn_Chi_big", EVT_BTN_CHI);
+}
+
+void CMahjongBoard::CreateControlPanel()
+{
+    auto button = [this](Button*& member, const char* picture, uint32_t ev) {
+        if (!member) member = CreateButton(picture, ev);
+    };
+    button(m_btnAutoPlay, "btn_AutoPlay", EVT_BTN_AUTOPLAY);
+    button(m_btnVolume, "btn_Volume", EVT_BTN_VOLUME);
+    button(m_btnMusicSwitch, "btn_VolumeOn", EVT_BTN_MUSIC_SWITCH);
+    button(m_btnEffectSwitch, "btn_VolumeOn", EVT_BTN_EFFECT_SWITCH);
+    button(m_btnSort, "btn_Sort", EVT_BTN_SORT);
+    button(m_btnHideSkill, "btn_HideSkill", EVT_BTN_HIDE_SKILL);
+    button(m_btnShowSkill, "btn_ShowSkill", EVT_BTN_SHOW_SKILL);
+
+    if (!m_skillPanel) {
+        m_skillPanel = MakeSurface("bit_skillbk");
+        if (m_skillPanel) {
+            m_skillPanel->SetTopMost();
+            m_skillPanel->SetZ(9999.0);
+            m_skillPanel->AttachComponent(m_btnAutoPlay, kPanelFollowFlags);
+            m_skillPanel->AttachComponent(m_btnVolume, kPanelFollowFlags);
+            m_skillPanel->AttachComponent(m_btnSort, kPanelFollowFlags);
+            m_skillPanel->AttachComponent(m_btnHideSkill, kSkillToggleFollowFlags);
+            m_skillPanel->AttachComponent(m_btnShowSkill, kSkillToggleFollowFlags);
+        }
+    }
+    if (!m_btnVolume || m_volumePanel) return;
+    m_volumePanel = MakeSurface("bit_volumebk");
+    if (!m_volumePanel) return;
+    m_volumePanel->SetTopMost();
+    m_volumePanel->SetZ(9998.0);
+    // The panel takes the focus when shown; losing it (a click elsewhere) closes the panel.
+    m_volumePanel->SetFocusable(true);
+    m_volumePanel->BindEvent(EVT_FOCUS_LOST, GetId(), EVT_VOLUME_PANEL_BLUR, 0, 0);
+    m_volumePanel->AttachComponent(m_btnMusicSwitch, kPanelFollowFlags);
+    m_volumePanel->AttachComponent(m_btnEffectSwitch, kPanelFollowFlags);
+    struct SliderPlace {
+        SceneEntity** member;
+        uint32_t event;
+        double dx, dy;
+    };
+    const SliderPlace sliders[2] = {{&m_musicSlider, EVT_MUSIC_SLIDER, 56, 151},
+                                    {&m_effectSlider, EVT_EFFECT_SLIDER, 160, 151}};
+    for (const SliderPlace& p : sliders) {
+        SceneEntity* slider = MakeVolumeSlider(p.event);
+        if (!slider) continue;
+        *p.member = slider;
+        slider->SetZ(9999.0);
+        slider->MoveTo(m_volumePanel->GetLeft() + p.dx, m_volumePanel->GetTop() + p.dy);
+        m_volumePanel->AttachComponent(slider, kPanelFollowFlags);
+    }
+}
+
+void CMahjongBoard::CreateInfoPanels()
+{
+    m_sloganSurface = MakeSurface("bit_slogan");
+    if (m_sloganSurface) m_sloganSurface->SetZ(10000.0);
+    m_sortHandPicture = MakePicture("bit_SortHand");
+    if (m_sortHandPicture) {
+        m_sortHandPicture->MoveZ(3000.0);
+        m_sortHandPicture->Refresh();
+    }
+}
+
+void CKwzpBoard::CreateInfoPanels()
+{
+    if (!GetObjectModule()) return;
+    if ((m_settingsBoard = MakeSettingsBoard())) AddChild(m_settingsBoard);
+    if ((m_resultBoard = MakeResultBoard())) AddChild(m_resultBoard);
+
+    auto picture = [this](PictureEntity*& member, const char* name, double dz) {
+        member = MakePicture(name);
+        if (!member) return;
+        member->MoveZ(dz);
+        member->Refresh();
+    };
+    picture(m_minusSign, "负号", 3000.0);
+    picture(m_plusSign, "正号", 3000.0);
+    picture(m_unitPicture0, "两0", 3000.0);
+    picture(m_unitPicture1, "两1", 3000.0);
+    for (int seat = 0; seat < kSeats; ++seat) {
+        m_infoBacks[seat] = MakeSurface("gameinfo_bk_big");
+        if (m_infoBacks[seat]) m_infoBacks[seat]->SetZ(10500.0);
+        auto* number = new NumberText;
+        AddChild(number);
+        if (!number->IsAttached()) {
+            delete number;
+            continue;
+        }
+        number->CreateDigits("digit_basesdeposit_big", 0x10);
+        m_infoNumbers[seat] = number;
+    }
+    picture(m_windPicture, "wind", 60000.0);
+    picture(m_rainPicture, "rain", 60000.0);
+    m_handTypePicture = MakePicture("晒牌型");
+    if (m_handTypePicture) {
+        m_handTypePicture->MoveZ(60000.0);
+        m_handTypePicture->BindEvent(EVT_CLICK, GetId(), EVT_HAND_TYPE_CLICK, 0, 0);
+        m_handTypePicture->Refresh();
+    }
+    if (auto* app = dynamic_cast<CKwzpApp*>(GetGameApp())) {
+        m_effectVolume = static_cast<float>(app->Settings().soundVolume * 0.01);
+        m_musicVolume = static_cast<float>(app->Settings().bkVolume * 0.01);
+    }
+    m_qrBackground = MakePicture("手机二维码_背景");
+    if (m_qrBackground) {
+        m_qrBackground->SetTopMost();
+        m_qrBackground->SetZ(52001.0);
+        m_qrBackground->Activate();
+        m_qrBackground->Refresh();
+    }
+    m_jokerInfoBack = MakeSurface("jokerinfo_bk");
+    if (m_jokerInfoBack) {
+        m_jokerInfoBack->SetZ(10500.0);
+        m_jokerInfoBack->Activate();
+        m_jokerInfoBack->Refresh();
+        m_jokerInfoTile = CreateSurface(26, 38, SURFACE_KEY_COLOUR);
+        if (m_jokerInfoTile) {
+            m_jokerInfoTile->SetZ(10501.0);
+            m_jokerInfoBack->AttachComponent(m_jokerInfoTile, kPanelFollowFlags);
+        }
+    }
+    m_btnSubsidy = CreateButton("低保", EVT_SUBSIDY_BUTTON);
+    if (m_btnSubsidy) {
+        m_btnSubsidy->SetTopMost();
+        m_btnSubsidy->SetZ(10000.0);
+        m_btnSubsidy->Refresh();
+    }
+    CMahjongBoard::CreateInfoPanels();
+    CreateQrControls();
+    CreateChangeTableButton();
+    CreateDeclareControls();
+}

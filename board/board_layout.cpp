@@ -1,0 +1,138 @@
+// The board's layout: the tier metrics first, then every control placed by its centre relative to
+// the board's rectangle. Halves of integer sizes truncate toward zero; missing controls are skipped.
+#include "board/kwzp_board.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/bitmap_font_text.h"
+#include "engine/widgets/button.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+namespace {
+
+void Place(SceneEntity* e, double x, double y)
+{
+    if (!e) return;
+    e->MoveTo(x, y);
+    e->Refresh();
+}
+
+void Hide(SceneEntity* e)
+{
+    if (!e) return;
+    e->Deactivate();
+    e->Refresh();
+}
+
+}  // namespace
+
+void CKwzpBoard::OnLayout()
+{
+    const EntityRect r = GetLayoutRect();
+    const int L = r.left, T = r.top, W = r.right - r.left, H = r.bottom - r.top;
+    SetMetrics(W, H);
+    Place(m_settingsBoard, L + W / 2, T + H / 2);
+    Place(m_resultBoard, L + W / 2, T + H / 2);
+    for (int seat = 0; seat < kSeats; ++seat) {
+        SceneEntity* effect = m_seatEffects[seat];
+        if (!effect || !effect->IsActive()) continue;
+        int x = 0, y = 0;
+        GetSeatEffectPoint(seat, &x, &y);
+        effect->MoveTo(x, y);
+        effect->SetZ(5000.0);
+        effect->Activate();
+    }
+    // Only the first 136 sprites (the wall's worth) follow the tier here.
+    for (int i = 0; i < 136; ++i) ApplyTile(m_tilePool[i]);
+    for (int seat = 0; seat < m_chairCount && seat < kSeats; ++seat) {
+        CKwzpCardLayer* drawn = m_handSlots[seat][0];
+        if (drawn && drawn->m_present) drawn->Apply();
+    }
+    for (int c = 0; c < m_chairCount; ++c)
+        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->Layout();
+    Place(m_qrButton, L + W - 75, T + 65);
+    if (MainViewServices* view = GetMainView()) {
+        if (view->IsFitWorkArea()) {
+            if (m_qrBackground) {
+                const double w = m_qrBackground->GetWidth(), h = m_qrBackground->GetHeight();
+                Place(m_qrBackground, L + W - 90 - w / 2 - 30, T + 65 + h / 2);
+                Place(m_qrPicture, m_qrBackground->GetX(), m_qrBackground->GetY() - 30);
+            }
+            if (m_qrButton && m_qrPicture) Hide(m_qrButton);
+        } else {
+            Hide(m_qrBackground);
+            Hide(m_qrPicture);
+            Hide(m_qrButton);
+        }
+    }
+    if (m_btnChangeTable) {
+        const double w = m_btnChangeTable->GetWidth(), h = m_btnChangeTable->GetHeight();
+        Place(m_btnChangeTable, L + W - w / 2 - 2, T + H - h / 2 - 2);
+    }
+    LayoutLottery();
+    // These two keep their distance from the bottom by half their width.
+    if (m_handTypePicture) {
+        const double w = m_handTypePicture->GetWidth();
+        Place(m_handTypePicture, L + W - w / 2 - 2, T + H - w / 2 - 2);
+    }
+    if (m_btnSubsidy) {
+        const double w = m_btnSubsidy->GetWidth();
+        Place(m_btnSubsidy, L + W - w / 2 - 6, T + H - w / 2 - 6);
+    }
+    CMahjongBoard::OnLayout();
+}
+
+void CMahjongBoard::OnLayout()
+{
+    const EntityRect r = GetLayoutRect();
+    const int L = r.left, T = r.top, B = r.bottom, W = r.right - r.left, H = r.bottom - r.top;
+    SetMetrics(W, H);
+    LayoutClock();
+    LayoutClaimButtons();
+    if (m_btnStartGame) {
+        const double h = m_btnStartGame->GetHeight();
+        int y = static_cast<int>(B - 35 - m_metrics[1] - h / 2 + 10);
+        if (GetViewHeight() <= 600) y += 15;
+        // Half the width without the left edge.
+        Place(m_btnStartGame, W / 2, y);
+        if (m_sloganSurface) {
+            const double sh = m_sloganSurface->GetHeight();
+            Place(m_sloganSurface, W / 2 + 5, m_btnStartGame->GetBottom() + sh / 2 + 8);
+        }
+    }
+    Place(m_waitPicture, L + W / 2, T + H / 2 - 35);
+    if (m_btnAskCardView) {
+        const double w = m_btnAskCardView->GetWidth(), h = m_btnAskCardView->GetHeight();
+        Place(m_btnAskCardView, L + w / 2, B - h / 2);
+    }
+    const int diceY = T + (H - 99) / 2 - 35;
+    for (int i = 0; i < 4; ++i)
+        if (m_dice[i]) m_dice[i]->MoveTo(L + W / 2 + (i % 2 ? 53 : -53), diceY);
+    if (m_infoSurface) DrawInfoPanel();
+    if (m_winEffect && m_winEffect->IsActive()) {
+        CKwzpGameData* gd = GetGameData();
+        int x = 0, y = 0;
+        GetSeatEffectPoint(gd ? ChairToSeat(gd->GetResultChair()) : -1, &x, &y);
+        m_winEffect->MoveTo(x, y);
+    }
+    if (m_skillPanel) {
+        const double w = m_skillPanel->GetWidth(), h = m_skillPanel->GetHeight();
+        const bool open = m_btnHideSkill && m_btnHideSkill->IsActive();
+        // Tucked away, only the panel's right 40 pixels show.
+        Place(m_skillPanel, open ? L + w / 2 : L - w / 2 + 40, B - h / 2 + 2);
+        const int left0 = static_cast<int>(m_skillPanel->GetLeft() + 3);
+        const int bw = m_btnAutoPlay ? static_cast<int>(m_btnAutoPlay->GetWidth()) : 0;
+        const double py = m_skillPanel->GetY();
+        Place(m_btnAutoPlay, left0 + bw / 2, py + 3);
+        Place(m_btnVolume, left0 + bw + bw / 2 + 1, py + 3);
+        Place(m_btnSort, left0 + 2 * bw + bw / 2 + 1, py + 3);
+        Place(m_btnHideSkill, left0 + 3 * bw + 22, py);
+        Place(m_btnShowSkill, left0 + 3 * bw + 22, py);
+    }
+    if (m_volumePanel) {
+        const double w = m_volumePanel->GetWidth(), h = m_volumePanel->GetHeight();
+        Place(m_volumePanel, L + w / 2, B - 13 - h / 2);
+        Place(m_btnMusicSwitch, m_volumePanel->GetLeft() + 57, m_volumePanel->GetTop() + 265);
+        Place(m_btnEffectSwitch, m_volumePanel->GetLeft() + 161, m_volumePanel->GetTop() + 265);
+    }
+    RedrawAll();
+}

@@ -1,0 +1,290 @@
+// Bringing the table into a known state: the end of start-up (and the replay's seats), clearing
+// the table, rebuilding it from the round's snapshot, seating the name boards, and hiding the
+// table's controls when the connection is lost.
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <string>
+
+#include "app/core/game_app.h"
+#include "board/kwzp_board.h"
+#include "board/tiles/table_snapshot.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
+#include "net/qfx_log.h"
+#include "platform/bytes.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+namespace {
+
+constexpr uint32_t kGameMsgRebuild = 19840325;
+// Bits of a chair's status byte in the snapshot.
+constexpr uint32_t kStatusAway = 0x20, kStatusOffline = 0x08, kStatusAutoPlay = 0x10;
+// The replay file's header words and the replay's table block words copied into the snapshot.
+constexpr size_t kReplayGameIdAt = 16, kReplayUserIdAt = 68, kReplayChairAt = 72;
+constexpr const char* kReplayTitle = "录像回放";
+
+void SetShown(SceneEntity* e, bool on)
+{
+    if (!e) return;
+    if (on)
+        e->Activate();
+    else
+        e->Deactivate();
+    e->Refresh();
+}
+
+}  // namespace
+
+// ---- OnInitDone ----
+
+void CMahjongBoard::OnInitDone()
+{
+    if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetChair(MyChair());
+}
+
+void CKwzpBoard::OnInitDone()
+{
+    CGameApp* app = GetGameApp();
+    if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetChair(MyChair());
+    if (!app) return;
+    if (app->IsReplayMode()) {
+        if (!m_replayBoard) return;
+        m_replayBoard->MoveTo(100.0, 100.0);
+        m_replayBoard->SetTopMost();
+        m_replayBoard->Activate();
+        m_replayBoard->SetZ(20000.0);
+        m_replayBoard->Refresh();
+        size_t size = 0;
+        const uint8_t* file = GetReplayFileData(&size);
+        if (file && size >= kReplayChairAt + 4) {
+            GameLaunchParams& launch = app->Launch();
+            launch.gameId = static_cast<int32_t>(plat::LoadLe32(file + kReplayGameIdAt));
+            launch.userId = static_cast<int32_t>(plat::LoadLe32(file + kReplayUserIdAt));
+            launch.chair = static_cast<int32_t>(plat::LoadLe32(file + kReplayChairAt));
+            launch.lookOn = 0;
+            launch.relaunched = 0;
+            std::snprintf(launch.serverAddress, sizeof launch.serverAddress, "%s", "127.0.0.1");
+            std::snprintf(launch.title, sizeof launch.title, "%s", kReplayTitle);
+        }
+        size_t blockSize = 0;
+        const uint8_t* block = GetReplayTableBlock(&blockSize);
+        uint8_t* snap = GetGameData() ? GetGameData()->GetTableSnapshot() : nullptr;
+        if (block && snap && blockSize >= 16 * 4) {
+            static const int copy[4][2] = {{8, 7}, {11, 8}, {10, 14}, {9, 15}};   // snapshot word, block word
+            for (const auto& c : copy) plat::StoreLe32(snap + 4 * c[0], plat::LoadLe32(block + 4 * c[1]));
+        }
+        for (int c = 0; c < 4; ++c) {
+            const int seat = ChairToSeat(c);
+            if (CPlayerBoard* plate = GetPlayerBoard(seat)) {
+                plate->SetSeatIndex(seat);
+                plate->SetChair(c);
+            }
+        }
+    } else if (app->IsOffline() == 1) {
+        for (int c = 0; c < 4; ++c)
+            if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->SetChair(c);
+        SetShown(m_btnStartGame, true);
+        SetShown(m_sloganSurface, true);
+    }
+}
+
+// ---- ClearTable ----
+
+void CMahjongBoard::ReturnAllTiles()
+{
+    // Every sprite in use goes back to the pool and every array forgets it.
+    for (CKwzpCardLayer* t : m_tilePool)
+        if (t && t->m_place != PLACE_FREE) ReturnToPool(t);
+    m_wall.fill(nullptr);
+    for (auto& seat : m_handSlots) std::fill(std::begin(seat), std::end(seat), nullptr);
+    for (auto& seat : m_discards) std::fill(std::begin(seat), std::end(seat), nullptr);
+    m_thrown.fill(nullptr);
+    PrepareWall();
+}
+
+void CMahjongBoard::ClearTable()
+{
+    m_turnPending = 0;
+    m_sortState = 0;
+    ReturnAllTiles();
+    for (int c = 0; c < m_chairCount; ++c)
+        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) {
+            plate->HideAnimation();
+            plate->SetAutoPlay(0);
+            plate->HideBankerDice();
+            plate->ClearRound();
+        }
+    if (m_winEffect) SetShown(m_winEffect, false);
+    if (m_infoSurface) SetShown(m_infoSurface, false);
+    ShowClaimButtonRow(0);
+    // The match waiting panel is the main view's; its interface does not reach it yet.
+}
+
+void CKwzpBoard::ClearTable()
+{
+    for (SceneEntity*& effect : m_seatEffects) {
+        if (!effect) continue;
+        effect->Deactivate();
+        RemoveObject(effect, true);
+        effect = nullptr;
+    }
+    m_voiceDialect = -1;
+    m_gangTile = -1;
+    m_voiceState1 = 0;
+    m_voiceState2 = 0;
+    if (m_jokerInfoBack && m_jokerInfoBack->IsActive()) SetShown(m_jokerInfoBack, false);
+    CMahjongBoard::ClearTable();
+}
+
+void CMahjongBoard::HideTableControls()
+{
+    ShowClaimButtonRow(0);
+    HideClock();
+    SetShown(m_btnStartGame, false);
+    SetShown(m_skillPanel, false);
+    SetShown(m_volumePanel, false);
+}
+
+void CKwzpBoard::HideTableControls()
+{
+    HideDeclareButtons();
+    CMahjongBoard::HideTableControls();
+}
+
+// ---- UpdatePlayerBoards and the subsidy button ----
+
+void CMahjongBoard::UpdatePlayerBoards()
+{
+    CGameApp* app = GetGameApp();
+    const int chairs = app ? app->GetChairCount() : 0;
+    for (int c = 0; c < chairs; ++c)
+        if (app->IsChairOccupied(c))
+            if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->SetChair(c);
+    RestoreTable();
+}
+
+void CKwzpBoard::ShowSubsidyButton(int show)
+{
+    if (!m_btnSubsidy) return;
+    SetShown(m_btnSubsidy, show == 1 && !IsLookOn());
+}
+
+// ---- RestoreTable ----
+
+void CKwzpBoard::RestoreTable()
+{
+    CKwzpGameData* gd = GetGameData();
+    if (!gd) return;
+    const uint8_t* snap = gd->GetTableSnapshot();
+    const int my = MyChair();
+    std::string fault = my < 0 || my >= m_chairCount ? std::string("own chair")
+                                                      : CheckTableSnapshot(snap, kwzp_record::SNAPSHOT_BYTES,
+                                                                           std::min(GetTileIdCount(), kWallEntries),
+                                                                           m_chairCount);
+    if (!fault.empty()) {
+        // Nothing of a bad record is shown; the table stays as it was.
+        ++m_rejectedSnapshots;
+        QfxLog("table snapshot dropped: %s", fault.c_str());
+        return;
+    }
+    using namespace kwzp_record;
+    auto at = [&](size_t byte) { return ReadWord(snap, SNAPSHOT_BYTES, byte); };
+
+    if (!IsLookOn()) {
+        SendGameMsg(kGameMsgRebuild, nullptr, 0, 0);
+        ShowSubsidyButton(1);
+    }
+    // The sprites of the table before are all taken back first, so that none stays unfiled.
+    ReturnAllTiles();
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 64; ++i) m_revealedCounts[c][i] = at(SN_CHECK_COUNTS + 4 * (64 * c + i));
+    static const size_t markAt[4] = {SN_AUTO_DISCARD, SN_FIRST_READY, SN_SECOND_READY, SN_CHAIR_MARKS};
+    for (int m = 0; m < 4; ++m)
+        for (int c = 0; c < 4; ++c) m_revealMarks[m][c] = at(markAt[m] + 4 * c);
+    for (int i = 0; i < 64; ++i) m_forbiddenTiles[i] = at(SN_KEEP_LIST + 4 * i);
+
+    m_openingTingDone = 1;
+    UpdateWall();
+    RestoreDiscards();
+    CreateHandTiles();
+    for (int c = 0; c < 4; ++c) {
+        m_winKind[c] = at(SN_OUT_KINDS + 4 * c);
+        m_winTile[c] = at(SN_WIN_TILES + 4 * c);
+    }
+    ShowHands();
+    RestoreMelds();
+    ShowLastThrown();
+    RestoreFlowers();
+    ShowInfoPanel(1);
+    ShowControlPanel();
+    ShowDealerDice();
+    SetRoundRunning();
+    ShowClock();
+    StartTurn();
+    SortOwnHand();
+    const int32_t faceDown = at(SN_TAIL_POSITION);
+    if (CKwzpCardLayer* t = WallTile(faceDown)) {
+        t->m_faceShown = 0;
+        t->Apply();
+    }
+    m_shownFlags.fill(0);
+    for (int c = 0; c < m_chairCount && c < 4; ++c) {
+        const int seat = ChairToSeat(c);
+        if (m_winKind[c] != 0) {
+            if (c == my) ShowClaimButtonRow(0);
+            if (ValidSeat(seat)) {
+                LayDownHand(seat);
+                ShowWinEffect(seat);
+            }
+        } else if (c == my && m_revealMarks[3][c] && IsHandFaceKnown(3)) {
+            GroupRevealedTiles();
+        }
+    }
+    for (int c = 0; c < 4; ++c) {
+        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c));
+        if (!plate) continue;
+        if (!(c == my && !IsLookOn())) {
+            const uint32_t status = static_cast<uint32_t>(at(SN_CHAIR_FLAGS + 4 * c)) & 0xFF;
+            if (status & (kStatusAway | kStatusOffline))
+                plate->SetOffline(1);
+            else if (status & kStatusAutoPlay)
+                plate->SetAutoPlay(1);
+        }
+        if (m_revealMarks[1][c])
+            plate->ShowOuterTingMark();
+        else if (m_revealMarks[2][c])
+            plate->ShowDanceBadge();
+        else if (m_revealMarks[3][c])
+            plate->ShowOuterTingMark();
+    }
+    if (CGameApp* app = GetGameApp()) {
+        int32_t ring[8][kScoreRing];
+        int32_t totals[8];
+        for (int c = 0; c < 8; ++c)
+            for (int k = 0; k < kScoreRing; ++k) ring[c][k] = at(SN_SCORE_HISTORY + 4 * (kScoreRing * c + k));
+        for (int c = 0; c < 8; ++c) totals[c] = at(SN_SCORE_TOTALS + 4 * c);
+        app->SetScoreHistory(ring, totals, at(4 * RI_ROUND) - 1);
+        app->RefreshAdvertBar();
+    }
+    ClearTileMarks();
+    for (int s = 0; s < kSeats; ++s) {
+        RefreshSeatTiles(s);
+        RefreshDiscards(s);
+    }
+    if (!IsLookOn()) {
+        BeginTurnControls();
+        if (GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
+            int p = 0;
+            for (int k = 0; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
+                CKwzpCardLayer* t = m_handSlots[3][k];
+                if (t && t->m_standing && t->m_present && !t->m_disabled) {
+                    p = k;
+                    break;
+                }
+            }
+            DiscardTileAt(p);
+        }
+    }
+}

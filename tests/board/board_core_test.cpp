@@ -1,0 +1,592 @@
+// The board's frame layer (start-wait timer, replay board), the creation of its controls, its
+// event dispatch, and the start of play and the table reset.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "board/recording_board.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/bitmap_font_text.h"
+#include "engine/widgets/button.h"
+
+namespace boardtest {
+namespace {
+
+// ---- the start-wait timer ----
+
+class StartWaitTest : public RecordingBoardTest {
+protected:
+    void SetLimit(int32_t roomType, int32_t seconds)
+    {
+        app->Room().type = roomType;
+        plat::StoreLe32(app->GetTableRecord() + 56, static_cast<uint32_t>(seconds));
+    }
+};
+
+TEST_F(StartWaitTest, LimitAndTimerNeedBothRoomBits)
+{
+    struct Case {
+        int32_t type, seconds;
+        int32_t loaded;   // the member after loading
+        bool timer;       // a timed event is pending after the start
+    };
+    const Case cases[] = {
+        {0xC0, 30, 30, true},  {0x40, 30, -1, false}, {0x80, 30, -1, false}, {0x00, 30, -1, false},
+        {0xC2, 1, 1, true},    {0xC0, 0, 0, false},   {0xC0, -5, -5, false},
+    };
+    for (const Case& c : cases) {
+        SetLimit(c.type, c.seconds);
+        rec->StopStartWaitTimer();
+        rec->LoadStartWaitLimit();
+        EXPECT_EQ(rec->GetStartWaitSeconds(), c.loaded) << std::hex << c.type << std::dec << " " << c.seconds;
+        rec->StartStartWaitTimer();
+        EXPECT_EQ(rec->GetStartWaitAction() != 0, c.timer) << std::hex << c.type << std::dec << " " << c.seconds;
+        // Back to the constructor's state for the next case.
+        rec->StopStartWaitTimer();
+        SetLimit(0xC0, -1);
+        rec->LoadStartWaitLimit();
+    }
+}
+
+TEST_F(StartWaitTest, StartReplacesThePendingTimerAndStopClearsIt)
+{
+    SetLimit(0xC0, 20);
+    rec->LoadStartWaitLimit();
+    rec->StartStartWaitTimer();
+    const uint64_t first = rec->GetStartWaitAction();
+    ASSERT_NE(first, 0u);
+    rec->StartStartWaitTimer();
+    EXPECT_NE(rec->GetStartWaitAction(), 0u);
+    EXPECT_NE(rec->GetStartWaitAction(), first);
+    // A limit of 0 still cancels the pending timer first.
+    SetLimit(0xC0, 0);
+    rec->LoadStartWaitLimit();
+    rec->StartStartWaitTimer();
+    EXPECT_EQ(rec->GetStartWaitAction(), 0u);
+    rec->StopStartWaitTimer();   // nothing pending: nothing happens
+    EXPECT_EQ(rec->GetStartWaitAction(), 0u);
+}
+
+TEST_F(StartWaitTest, LoadOutsideTheRoomKeepsTheMember)
+{
+    SetLimit(0xC0, 12);
+    rec->LoadStartWaitLimit();
+    SetLimit(0x40, 99);
+    rec->LoadStartWaitLimit();
+    EXPECT_EQ(rec->GetStartWaitSeconds(), 12);
+}
+
+// ---- the replay board ----
+
+struct ReplayCase {
+    int replay, match;
+    int made;   // -1: no replay board
+};
+
+class ReplayBoardTest : public RecordingBoardTest, public ::testing::WithParamInterface<ReplayCase> {
+protected:
+    void PrepareBoard(RecordingBoard* b) override
+    {
+        b->replayBoard = true;
+        app->SetReplayMode(GetParam().replay);
+        app->SetMatchMode(GetParam().match);
+    }
+};
+
+TEST_P(ReplayBoardTest, KindFollowsTheMatchMode)
+{
+    EXPECT_EQ(rec->replayMade, GetParam().made);
+    SceneEntity* replay = rec->GetReplayBoard();
+    EXPECT_EQ(replay != nullptr, GetParam().made >= 0);
+    if (replay) {
+        EXPECT_EQ(replay->GetZ(), 10000.0);
+        EXPECT_TRUE(replay->IsActive());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReplayBoardTest,
+                         ::testing::Values(ReplayCase{1, 0, 0}, ReplayCase{1, 1, 1}, ReplayCase{0, 0, -1},
+                                           ReplayCase{0, 1, -1}));
+
+// ---- creation of the controls ----
+
+using ControlsTest = RecordingBoardTest;
+
+TEST_F(ControlsTest, ButtonsCarryTheirEventsAndDepth)
+{
+    struct Case {
+        Button* button;
+        uint32_t event;
+    };
+    const Case cases[] = {
+        {rec->m_btnStartGame, 80001127},   {rec->m_btnAskCardView, 80001128}, {rec->m_btnGuo, 80001133},
+        {rec->m_btnHu, 80001132},          {rec->m_btnGang, 80001131},        {rec->m_btnPeng, 80001130},
+        {rec->m_btnChi, 80001129},         {rec->m_btnAutoPlay, 80001139},    {rec->m_btnVolume, 80001134},
+        {rec->m_btnMusicSwitch, 80001135}, {rec->m_btnEffectSwitch, 80001136}, {rec->m_btnSort, 80001138},
+        {rec->m_btnHideSkill, 80001140},   {rec->m_btnShowSkill, 80001141},   {rec->m_btnSubsidy, 80001187},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.button, nullptr) << c.event;
+        EXPECT_EQ(c.button->GetCommand().code, c.event);
+        EXPECT_EQ(c.button->GetCommand().target, rec->GetId());
+        EXPECT_EQ(c.button->SceneObject::GetZ(), 10000.0) << c.event;
+        EXPECT_EQ(c.button->GetHandCursor(), 1);
+        EXPECT_EQ(c.button->GetSound(1), "SndTouchButton");
+        EXPECT_EQ(c.button->GetSound(2), "SndHitButton");
+        EXPECT_FALSE(c.button->IsActive()) << c.event;
+    }
+}
+
+TEST_F(ControlsTest, PanelsHoldTheirButtonsAndAreMadeOnce)
+{
+    ASSERT_NE(rec->m_skillPanel, nullptr);
+    ASSERT_NE(rec->m_volumePanel, nullptr);
+    EXPECT_EQ(rec->m_skillPanel->GetZ(), 9999.0);
+    EXPECT_EQ(rec->m_volumePanel->GetZ(), 9998.0);
+    EXPECT_EQ(rec->m_skillPanel->GetComponentFlags(rec->m_btnAutoPlay->GetId()), 0x1BC0EBu);
+    EXPECT_EQ(rec->m_skillPanel->GetComponentFlags(rec->m_btnHideSkill->GetId()), 0x3C0EBu);
+    EXPECT_EQ(rec->m_volumePanel->GetComponentFlags(rec->m_btnMusicSwitch->GetId()), 0x1BC0EBu);
+    ASSERT_NE(rec->m_volumePanel->FindEventBinding(EVT_FOCUS_LOST), nullptr);
+    EXPECT_EQ(rec->m_volumePanel->FindEventBinding(EVT_FOCUS_LOST)->code, 80001149u);
+    SurfaceEntity* skill = rec->m_skillPanel;
+    SurfaceEntity* volume = rec->m_volumePanel;
+    rec->CreateControlPanel();
+    EXPECT_EQ(rec->m_skillPanel, skill);
+    EXPECT_EQ(rec->m_volumePanel, volume);
+}
+
+class NoVolumeButtonTest : public RecordingBoardTest {
+protected:
+    void PrepareBoard(RecordingBoard* b) override { b->noVolumeButton = true; }
+};
+
+TEST_F(NoVolumeButtonTest, NoVolumePanelWithoutTheVolumeButton)
+{
+    EXPECT_EQ(rec->m_btnVolume, nullptr);
+    EXPECT_EQ(rec->m_volumePanel, nullptr);
+    EXPECT_EQ(rec->m_musicSlider, nullptr);
+    EXPECT_NE(rec->m_skillPanel, nullptr);
+}
+
+class OwnChairTwoTest : public RecordingBoardTest {
+protected:
+    void PrepareBoard(RecordingBoard*) override { app->Launch().chair = 2; }
+};
+
+TEST_F(OwnChairTwoTest, NameBoardsLandAtTheMappedSeats)
+{
+    // Chair 2 at seat 3, chair 3 at seat 0, chair 1 at seat 2, chair 0 at seat 1.
+    for (int seat = 0; seat < 4; ++seat) {
+        FakePlate* plate = rec->Plate(seat);
+        ASSERT_NE(plate, nullptr) << seat;
+        EXPECT_EQ(plate->m_madeFor, seat);
+        EXPECT_EQ(plate->log.front(), "Create(" + std::to_string(seat) + ")");
+    }
+}
+
+class BadOwnChairTest : public RecordingBoardTest {
+protected:
+    void PrepareBoard(RecordingBoard*) override { app->Launch().chair = 7; }
+};
+
+TEST_F(BadOwnChairTest, AChairWithoutSeatGetsNoNameBoard)
+{
+    // Own chair 7: only (7+1)%4 = 0 -> seat 0, 6%4 = 2 -> seat 2 and (7+2)%4 = 1 -> seat 1 map.
+    int made = 0;
+    for (int seat = 0; seat < 4; ++seat) made += rec->Plate(seat) != nullptr;
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(rec->Plate(3), nullptr);
+}
+
+TEST_F(ControlsTest, InfoPanelsAndSideControls)
+{
+    for (int seat = 0; seat < 4; ++seat) {
+        ASSERT_NE(rec->m_infoBacks[seat], nullptr);
+        EXPECT_EQ(rec->m_infoBacks[seat]->GetZ(), 10500.0);
+        EXPECT_NE(rec->m_infoNumbers[seat], nullptr);
+        EXPECT_NE(rec->m_dice[seat], nullptr);
+        EXPECT_EQ(rec->m_dice[seat]->GetZ(), 5000.0);
+    }
+    ASSERT_NE(rec->m_qrBackground, nullptr);
+    EXPECT_TRUE(rec->m_qrBackground->IsActive());
+    EXPECT_EQ(rec->m_qrBackground->GetZ(), 52001.0);
+    ASSERT_NE(rec->m_jokerInfoBack, nullptr);
+    EXPECT_TRUE(rec->m_jokerInfoBack->IsActive());
+    ASSERT_NE(rec->m_jokerInfoTile, nullptr);
+    EXPECT_EQ(rec->m_jokerInfoTile->GetSurfaceWidth(), 26);
+    EXPECT_EQ(rec->m_jokerInfoTile->GetSurfaceHeight(), 38);
+    EXPECT_TRUE(rec->m_jokerInfoBack->HasComponent(rec->m_jokerInfoTile->GetId()));
+    ASSERT_NE(rec->m_handTypePicture, nullptr);
+    ASSERT_NE(rec->m_handTypePicture->FindEventBinding(EVT_CLICK), nullptr);
+    EXPECT_EQ(rec->m_handTypePicture->FindEventBinding(EVT_CLICK)->code, 80001184u);
+    ASSERT_NE(rec->m_clockDigits, nullptr);
+    EXPECT_EQ(rec->m_clockDigits->SceneObject::GetZ(), 10500.0);
+    EXPECT_NE(rec->m_clockHand, nullptr);
+    EXPECT_NE(rec->m_sloganSurface, nullptr);
+    EXPECT_NE(rec->m_sortHandPicture, nullptr);
+    EXPECT_EQ(rec->m_sloganSurface->GetSurfaceWidth(), 300);
+    // The pool is whole.
+    for (int i = 0; i < kTilePoolSize; ++i) EXPECT_NE(rec->PoolTile(i), nullptr);
+}
+
+// ---- event dispatch ----
+
+struct DispatchCase {
+    uint32_t code;
+    intptr_t p1, p2;
+    std::vector<std::string> log;
+};
+
+using DispatchTest = RecordingBoardTest;
+
+TEST_F(DispatchTest, CodesReachTheirOperations)
+{
+    const DispatchCase cases[] = {
+        // The four ranges, at both ends.
+        {80001104, 0, 0, {"OnPlayCommand(80001104)"}},
+        {80001113, 0, 0, {"OnPlayCommand(80001113)"}},
+        {80001114, 0, 0, {"OnHandTileEvent(80001114)"}},
+        {80001126, 0, 0, {"OnHandTileEvent(80001126)"}},
+        {80001127, 0, 0, {"OnButtonCommand(80001127)"}},
+        {80001152, 0, 0, {"OnButtonCommand(80001152)"}},
+        {80001153, 0, 0, {"OnTimedCommand(80001153)"}},
+        {80001164, 0, 0, {"OnTimedCommand(80001164)"}},
+        // Table events.
+        {80000002, 0, 0, {"OnEliminationRound"}},
+        {80000007, 41, 1, {"AnswerLookOn(41,1)"}},
+        {80000011, 0, 0, {"OnTableEntered"}},
+        {80000014, 2, 0, {"OnPlayerSeated(2)"}},
+        {80000015, 3, 0, {"OnLookerEntered(3)"}},
+        {80000016, 1, 0, {"OnPlayerLeftTable(1)"}},
+        {80000017, 0, 0, {"OnLookerLeft(0)"}},
+        {80000018, 0, 0, {"OnTableArranged"}},
+        {80000053, 0, 0, {"HideClock"}},
+        {80000083, 0, 0, {"ToggleSettingsBoard"}},
+        {80000084, 0, 0, {"ApplyMusicSetting"}},
+        {80000105, 0, 0, {"OnClockTick"}},
+        {80000107, 0, 0, {"ResetForNewTable"}},
+        // This game's codes, then the mahjong layer's handler (which knows none of them, except
+        // the result window's OK, a button code).
+        {80000066, 7, 0, {"OnLotteryInfo(7)"}},
+        {80000067, 8, 0, {"OnLotteryInfoEx(8)"}},
+        {80000068, 9, 0, {"OnLotteryResult(9)"}},
+        {80001143, 0, 0, {"PrepareNextRound", "OnButtonCommand(80001143)"}},
+        {80001168, 0, 0, {"OpenMobileAppPage"}},
+        {80001169, 0, 0, {"OnChangeTableClicked"}},
+        {80001170, 0, 0, {"OnCloseWarning10"}},
+        {80001171, 0, 0, {"OnCloseWarning5"}},
+        {80001172, 0, 0, {"OnCloseTimeout"}},
+        {80001176, 0, 0, {}},
+        {80001178, 0, 0, {"ClearRevealedMarks", "CancelDeclareMarks"}},
+        {80001179, 0, 0, {"DiscardTile(-1)"}},
+        {80001180, 0, 0, {"DiscardTile(-1)"}},
+        {80001181, 0, 0, {"ClearRevealedMarks", "DiscardTile(-1)"}},
+        {80001185, 0, 0, {}},
+        // The drawn-tile check with an empty drawn slot: nothing, not even the mahjong layer.
+        {80001158, 0, 0, {}},
+        // Unknown codes and the frame layer's codes change nothing.
+        {80000001, 0, 0, {}},
+        {80000063, 0, 0, {}},
+        {80000102, 0, 0, {}},
+        {80001103, 0, 0, {}},
+        {80001165, 0, 0, {}},
+        {80001196, 0, 0, {}},
+        {19840330, 0, 0, {}},
+        {0, 0, 0, {}},
+    };
+    for (const DispatchCase& c : cases) {
+        rec->log.clear();
+        const auto before = Scene();
+        const ObjectEvent ev = MakeObjectEvent(rec->GetId(), c.code, c.p1, c.p2);
+        EXPECT_EQ(rec->HandleEvent(&ev), 1u);
+        EXPECT_EQ(rec->log, c.log) << c.code;
+        if (c.log.empty()) {
+            EXPECT_EQ(Scene(), before) << c.code;
+        }
+    }
+}
+
+TEST_F(DispatchTest, PlayersEventSeatsTheBoardsAndRestores)
+{
+    ASSERT_EQ(Store(SampleTable()), 1);
+    rec->log.clear();
+    const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80000012, 0, 0);
+    rec->HandleEvent(&ev);
+    EXPECT_EQ(rec->log.front(), "UpdatePlayerBoards");
+    EXPECT_EQ(rec->gameMessages, std::vector<uint32_t>{19840325});
+}
+
+TEST_F(DispatchTest, PointerPressEndsAutoPlayOnlyWhenOn)
+{
+    const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80000108, 0, 0);
+    rec->log.clear();
+    rec->m_autoPlay = 0;
+    rec->HandleEvent(&ev);
+    EXPECT_TRUE(rec->log.empty());
+    // No input module: the pointer stands at (0, 0), over nothing, inside the board.
+    rec->m_autoPlay = 1;
+    rec->HandleEvent(&ev);
+    EXPECT_EQ(rec->log, std::vector<std::string>{"ToggleAutoPlay"});
+    // Outside the board's rectangle nothing happens.
+    rec->log.clear();
+    EntityRect away{10, 30, 900, 700};
+    rec->SetLayoutRect(&away);
+    rec->log.clear();
+    rec->HandleEvent(&ev);
+    EXPECT_TRUE(rec->log.empty());
+}
+
+TEST_F(DispatchTest, ResultOkClearsTheRoundsDeclarationsButNotTheTablesTing)
+{
+    Snapshot s = SampleTable();
+    for (int c = 0; c < 4; ++c) {
+        s.At(kwzp_record::SN_AUTO_DISCARD + 4 * c, 1);
+        s.At(kwzp_record::SN_FIRST_READY + 4 * c, 1);
+        s.At(kwzp_record::SN_SECOND_READY + 4 * c, 1);
+        s.At(kwzp_record::SN_CHAIR_MARKS + 4 * c, 1);
+    }
+    ASSERT_EQ(Store(s), 1);
+    const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80001143, 0, 0);
+    rec->HandleEvent(&ev);
+    const uint8_t* snap = app->GetGameData()->GetTableSnapshot();
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(plat::LoadLe32(snap + kwzp_record::SN_AUTO_DISCARD + 4 * c), 0u);
+        EXPECT_EQ(plat::LoadLe32(snap + kwzp_record::SN_FIRST_READY + 4 * c), 0u);
+        EXPECT_EQ(plat::LoadLe32(snap + kwzp_record::SN_SECOND_READY + 4 * c), 0u);
+        EXPECT_EQ(plat::LoadLe32(snap + kwzp_record::SN_CHAIR_MARKS + 4 * c), 1u);
+        EXPECT_TRUE(rec->Plate(c)->Has("HideTingMark")) << c;
+    }
+}
+
+TEST_F(DispatchTest, DrawnJokerPlaysTheJokerAnimation)
+{
+    Snapshot s = SampleTable();
+    s.Word(kwzp_record::RI_JOKER1, 6);
+    ASSERT_EQ(Store(s), 1);
+    CKwzpCardLayer* t = rec->OwnHandSlot(0);
+    ASSERT_NE(t, nullptr);
+    const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80001158, 0, 0);
+    struct Case {
+        int tile;
+        std::vector<std::string> log;
+    };
+    for (const Case& c : {Case{6, {"PlayJokerAnimation"}}, Case{7, {}}}) {
+        t->m_tile = c.tile;
+        rec->log.clear();
+        rec->HandleEvent(&ev);
+        EXPECT_EQ(rec->log, c.log) << c.tile;
+    }
+}
+
+TEST_F(DispatchTest, QrBoardToggleAndClose)
+{
+    ASSERT_NE(rec->m_qrBackground, nullptr);
+    ASSERT_TRUE(rec->m_qrBackground->IsActive());
+    const ObjectEvent toggle = MakeObjectEvent(rec->GetId(), 80001166, 0, 0);
+    rec->HandleEvent(&toggle);
+    EXPECT_FALSE(rec->m_qrBackground->IsActive());
+    rec->HandleEvent(&toggle);
+    EXPECT_TRUE(rec->m_qrBackground->IsActive());
+    const ObjectEvent close = MakeObjectEvent(rec->GetId(), 80001167, 0, 0);
+    rec->HandleEvent(&close);
+    EXPECT_FALSE(rec->m_qrBackground->IsActive());
+}
+
+TEST_F(DispatchTest, ApplicationEventsTakeTheSameRoad)
+{
+    rec->OnBoardEvent(80001169, 0);
+    rec->OnBoardEvent(80000014, 3);
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"OnChangeTableClicked", "OnPlayerSeated(3)"}));
+}
+
+TEST_F(DispatchTest, SubsidyButtonDuringARoundSendsNothing)
+{
+    // A round in progress: the box (no main view here) and no request; the wait text never shows.
+    app->SetGameStarted();
+    const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80001187, 0, 0);
+    EXPECT_EQ(rec->HandleEvent(&ev), 1u);
+    EXPECT_TRUE(rec->log.empty());
+}
+
+// ---- start of play and table reset ----
+
+using StartTest = RecordingBoardTest;
+
+TEST_F(StartTest, PlayerRestoreSendsTheRebuildMessageAndShowsTheSubsidyButton)
+{
+    Snapshot s = SampleTable();
+    // Chair 0 offline, chair 2 on auto-play, the own chair (1) offline: its own mark is not shown.
+    s.At(kwzp_record::SN_CHAIR_FLAGS + 0, 0x08);
+    s.At(kwzp_record::SN_CHAIR_FLAGS + 8, 0x10);
+    s.At(kwzp_record::SN_CHAIR_FLAGS + 4, 0x20);
+    s.At(kwzp_record::SN_FIRST_READY + 4 * 0, 1);
+    s.At(kwzp_record::SN_SECOND_READY + 4 * 2, 1);
+    s.At(kwzp_record::SN_SECOND_READY + 4 * 3, 0);
+    ASSERT_EQ(Store(s), 1);
+    rec->RestoreTable();
+    EXPECT_EQ(rec->gameMessages, std::vector<uint32_t>{19840325});
+    ASSERT_NE(rec->m_btnSubsidy, nullptr);
+    EXPECT_TRUE(rec->m_btnSubsidy->IsActive());
+    // Own chair 1: chair 0 at seat 2, chair 2 at seat 0, chair 3 at seat 1.
+    EXPECT_TRUE(rec->Plate(2)->Has("SetOffline(1)"));
+    EXPECT_TRUE(rec->Plate(2)->Has("ShowOuterTingMark"));
+    EXPECT_TRUE(rec->Plate(0)->Has("SetAutoPlay(1)"));
+    EXPECT_TRUE(rec->Plate(0)->Has("ShowDanceBadge"));
+    EXPECT_FALSE(rec->Plate(3)->Has("SetOffline(1)"));
+    // Chair 3's first ting (the sample) shows as the outer ting mark.
+    EXPECT_TRUE(rec->Plate(1)->Has("ShowOuterTingMark"));
+    EXPECT_EQ(app->GetRoundCount(), 2);
+    EXPECT_EQ(CheckPool(), rec->CountTilesInUse());
+}
+
+TEST_F(StartTest, WatchingUserGetsNoMessageNoSubsidyAndNoAutomaticDiscard)
+{
+    Snapshot s = SampleTable();
+    s.At(kwzp_record::SN_CHAIR_FLAGS + 4, 0x08);   // the watched chair (1) is offline
+    ASSERT_EQ(Store(s), 1);
+    app->Launch().lookOn = 1;
+    rec->clockTarget = 6;
+    rec->drawnPresent = 1;
+    rec->RestoreTable();
+    EXPECT_TRUE(rec->gameMessages.empty());
+    EXPECT_FALSE(rec->m_btnSubsidy->IsActive());
+    EXPECT_TRUE(std::none_of(rec->log.begin(), rec->log.end(), [](auto& e) { return e.rfind("DiscardTileAt", 0) == 0; }));
+    EXPECT_TRUE(rec->Plate(3)->Has("SetOffline(1)"));
+}
+
+TEST_F(StartTest, OwnTurnWithDrawnTileDiscardsTheFirstFreeTile)
+{
+    ASSERT_EQ(Store(SampleTable()), 1);
+    rec->clockTarget = 6;
+    rec->drawnPresent = 1;
+    rec->RestoreTable();
+    int first = -1;
+    for (int k = 0; k < 19 && first < 0; ++k) {
+        CKwzpCardLayer* t = rec->HandTile(3, k);
+        if (t && t->m_standing && t->m_present && !t->m_disabled) first = k;
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(rec->log.back(), "DiscardTileAt(" + std::to_string(first) + ")");
+    // Every own tile disabled: slot 0.
+    rec->log.clear();
+    rec->disableOwnTilesOnMarks = true;
+    rec->RestoreTable();
+    EXPECT_EQ(rec->log.back(), "DiscardTileAt(0)");
+    // The turn elsewhere: no discard.
+    rec->log.clear();
+    rec->clockTarget = 2;
+    rec->RestoreTable();
+    EXPECT_TRUE(std::none_of(rec->log.begin(), rec->log.end(), [](auto& e) { return e.rfind("DiscardTileAt", 0) == 0; }));
+}
+
+TEST_F(StartTest, ClearTableResetsTheSeatsAndLeavesFreeSpritesAlone)
+{
+    ASSERT_EQ(Store(SampleTable()), 1);
+    rec->RestoreTable();
+    CKwzpCardLayer* spare = rec->TakeFreeTile();
+    ASSERT_NE(spare, nullptr);
+    spare->MoveTo(-77, -88);
+    rec->m_voiceDialect = 1;
+    rec->m_gangTile = 12;
+    auto* effect = rec->CreateEntity();
+    rec->m_seatEffects[2] = effect;
+    for (int s = 0; s < 4; ++s) rec->Plate(s)->log.clear();
+    rec->log.clear();
+    rec->ClearTable();
+    EXPECT_EQ(spare->GetX(), -77);
+    EXPECT_EQ(spare->GetY(), -88);
+    EXPECT_EQ(rec->m_voiceDialect, -1);
+    EXPECT_EQ(rec->m_gangTile, -1);
+    EXPECT_EQ(rec->m_seatEffects[2], nullptr);
+    EXPECT_FALSE(effect->IsActive());
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(rec->Plate(s)->log,
+                  (std::vector<std::string>{"HideAnimation", "SetAutoPlay(0)", "HideBankerDice", "ClearRound"}))
+            << s;
+    EXPECT_EQ(rec->log, std::vector<std::string>{"ShowClaimButtonRow(0)"});
+    EXPECT_EQ(CheckPool(), 136);
+}
+
+TEST_F(StartTest, UpdatePlayerBoardsSkipsEmptyChairsAndRestores)
+{
+    ASSERT_EQ(Store(SampleTable()), 1);
+    app->SeatRecord(0)->userId = 500;
+    app->SeatRecord(3)->userId = 503;
+    for (int s = 0; s < 4; ++s) rec->Plate(s)->log.clear();
+    rec->UpdatePlayerBoards();
+    // Own chair 1: chair 0 at seat 2, chair 3 at seat 1.
+    EXPECT_TRUE(rec->Plate(2)->Has("SetChair(0)"));
+    EXPECT_TRUE(rec->Plate(1)->Has("SetChair(3)"));
+    EXPECT_FALSE(rec->Plate(3)->Has("SetChair(1)"));
+    EXPECT_FALSE(rec->Plate(0)->Has("SetChair(2)"));
+    EXPECT_EQ(rec->gameMessages.size(), 1u);
+}
+
+TEST_F(StartTest, OfflineInitSeatsEveryChairAndShowsTheStartButton)
+{
+    app->SetOffline(1);
+    rec->OnInitDone();
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(rec->Plate(rec->ChairToSeat(c))->Has("SetChair(" + std::to_string(c) + ")")) << c;
+    EXPECT_TRUE(rec->m_btnStartGame->IsActive());
+    EXPECT_TRUE(rec->m_sloganSurface->IsActive());
+}
+
+TEST_F(StartTest, OnlineInitSeatsOnlyTheOwnChair)
+{
+    rec->OnInitDone();
+    EXPECT_EQ(rec->Plate(3)->log.back(), "SetChair(1)");
+    EXPECT_FALSE(rec->Plate(0)->Has("SetChair(2)"));
+    EXPECT_FALSE(rec->m_btnStartGame->IsActive());
+}
+
+class ReplayInitTest : public RecordingBoardTest {
+protected:
+    void PrepareBoard(RecordingBoard* b) override
+    {
+        b->replayBoard = true;
+        app->SetReplayMode(1);
+        b->replayFile.assign(80, 0);
+        plat::StoreLe32(b->replayFile.data() + 16, 33);
+        plat::StoreLe32(b->replayFile.data() + 68, 4242);
+        plat::StoreLe32(b->replayFile.data() + 72, 2);
+        b->replayBlock.assign(64, 0);
+        for (int w = 0; w < 16; ++w) plat::StoreLe32(b->replayBlock.data() + 4 * w, 100 + w);
+    }
+};
+
+TEST_F(ReplayInitTest, TheReplaysOwnChairSeatsTheBoards)
+{
+    rec->OnInitDone();
+    EXPECT_EQ(app->GetMyChair(), 2);
+    EXPECT_EQ(app->GetUserId(), 4242);
+    EXPECT_EQ(app->GetGameId(), 33);
+    EXPECT_STREQ(app->GetServerAddress(), "127.0.0.1");
+    // With own chair 2: chair 3 at seat 0, chair 0 at seat 1, chair 1 at seat 2.
+    EXPECT_TRUE(rec->Plate(0)->Has("SetChair(3)"));
+    EXPECT_TRUE(rec->Plate(1)->Has("SetChair(0)"));
+    EXPECT_TRUE(rec->Plate(2)->Has("SetChair(1)"));
+    EXPECT_TRUE(rec->Plate(3)->Has("SetChair(2)"));
+    EXPECT_TRUE(rec->Plate(1)->Has("SetSeatIndex(1)"));
+    const uint8_t* snap = app->GetGameData()->GetTableSnapshot();
+    EXPECT_EQ(plat::LoadLe32(snap + 4 * 8), 107u);
+    EXPECT_EQ(plat::LoadLe32(snap + 4 * 11), 108u);
+    EXPECT_EQ(plat::LoadLe32(snap + 4 * 10), 114u);
+    EXPECT_EQ(plat::LoadLe32(snap + 4 * 9), 115u);
+    EXPECT_EQ(rec->GetReplayBoard()->GetZ(), 20000.0);
+}
+
+TEST_F(StartTest, LostConnectionHidesTheTableControls)
+{
+    rec->m_btnStartGame->Activate();
+    rec->m_skillPanel->Activate();
+    rec->HideTableControls();
+    EXPECT_FALSE(rec->m_btnStartGame->IsActive());
+    EXPECT_FALSE(rec->m_skillPanel->IsActive());
+    EXPECT_FALSE(rec->m_btnAutoPlay->IsActive());
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"HideDeclareButtons", "ShowClaimButtonRow(0)", "HideClock"}));
+}
+
+}  // namespace
+}  // namespace boardtest

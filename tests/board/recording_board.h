@@ -1,0 +1,186 @@
+// A board that writes down the operations its handlers reach (instead of running the later
+// layers' operations) and name boards that write down what the board asks of them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "board/board_fixture.h"
+
+namespace boardtest {
+
+class FakePlate : public SceneEntity, public CPlayerBoard {
+public:
+    explicit FakePlate(int seat) : m_madeFor(seat) {}
+    void Create(int seat) override { Log("Create", seat); }
+    void SetChair(int chair) override { Log("SetChair", chair); }
+    void SetSeatIndex(int seat) override { Log("SetSeatIndex", seat); }
+    void Layout() override { Log("Layout"); }
+    void HideAnimation() override { Log("HideAnimation"); }
+    void SetAutoPlay(int on) override { Log("SetAutoPlay", on); }
+    void SetOffline(int on) override { Log("SetOffline", on); }
+    void HideBankerDice() override { Log("HideBankerDice"); }
+    void ClearRound() override { Log("ClearRound"); }
+    void HideTingMark() override { Log("HideTingMark"); }
+    void ShowOuterTingMark() override { Log("ShowOuterTingMark"); }
+    void ShowDanceBadge() override { Log("ShowDanceBadge"); }
+    bool Has(const std::string& entry) const
+    {
+        for (const std::string& e : log)
+            if (e == entry) return true;
+        return false;
+    }
+
+    int m_madeFor;
+    std::vector<std::string> log;
+
+private:
+    void Log(const char* what, int v) { log.push_back(std::string(what) + "(" + std::to_string(v) + ")"); }
+    void Log(const char* what) { log.push_back(what); }
+};
+
+class RecordingBoard : public CKwzpBoard {
+public:
+    std::vector<std::string> log;
+    std::vector<uint32_t> gameMessages;
+    int clockTarget = -1;       // >= 0: the turn pointer answers this
+    int drawnPresent = -1;      // >= 0: the own drawn tile is (1) or is not (0) present
+    bool disableOwnTilesOnMarks = false;
+    bool noVolumeButton = false;
+    bool replayBoard = false;
+    int replayMade = -1;        // the match flag MakeReplayBoard got
+    std::vector<uint8_t> replayFile, replayBlock;
+
+    FakePlate* Plate(int seat) { return dynamic_cast<FakePlate*>(GetPlayerBoard(seat)); }
+
+    CPlayerBoard* MakePlayerBoard(int seat) override
+    {
+        auto* p = new FakePlate(seat);
+        AddChild(p);
+        return p;
+    }
+    SceneEntity* MakeReplayBoard(bool match) override
+    {
+        if (!replayBoard) return nullptr;
+        replayMade = match ? 1 : 0;
+        SceneEntity* e = CreateEntity();
+        return e;
+    }
+    const uint8_t* GetReplayFileData(size_t* size) override
+    {
+        *size = replayFile.size();
+        return replayFile.empty() ? nullptr : replayFile.data();
+    }
+    const uint8_t* GetReplayTableBlock(size_t* size) override
+    {
+        *size = replayBlock.size();
+        return replayBlock.empty() ? nullptr : replayBlock.data();
+    }
+    Button* CreateButton(const char* picture, uint32_t ev, const char* tip, int hand, uint32_t style,
+                         uint32_t extra) override
+    {
+        if (noVolumeButton && std::string(picture) == "btn_Volume") return nullptr;
+        return CKwzpBoard::CreateButton(picture, ev, tip, hand, style, extra);
+    }
+
+    // Operations of later parts the handlers reach.
+    void OnTimedCommand(const ObjectEvent* ev) override { Log("OnTimedCommand", ev->code); }
+    void OnButtonCommand(const ObjectEvent* ev) override { Log("OnButtonCommand", ev->code); }
+    void OnPlayCommand(const ObjectEvent* ev) override { Log("OnPlayCommand", ev->code); }
+    void OnHandTileEvent(const ObjectEvent* ev) override { Log("OnHandTileEvent", ev->code); }
+    void OnEliminationRound() override { Log("OnEliminationRound"); }
+    void AnswerLookOn(int a, int b) override { Log("AnswerLookOn", a, b); }
+    void OnTableEntered() override { Log("OnTableEntered"); }
+    void UpdatePlayerBoards() override
+    {
+        Log("UpdatePlayerBoards");
+        if (runUpdate) CKwzpBoard::UpdatePlayerBoards();
+    }
+    void OnPlayerSeated(int c) override { Log("OnPlayerSeated", c); }
+    void OnLookerEntered(int c) override { Log("OnLookerEntered", c); }
+    void OnPlayerLeftTable(int c) override { Log("OnPlayerLeftTable", c); }
+    void OnLookerLeft(int c) override { Log("OnLookerLeft", c); }
+    void OnTableArranged() override { Log("OnTableArranged"); }
+    void HideClock() override { Log("HideClock"); }
+    void ToggleSettingsBoard() override { Log("ToggleSettingsBoard"); }
+    void ApplyMusicSetting() override { Log("ApplyMusicSetting"); }
+    void OnClockTick() override { Log("OnClockTick"); }
+    void ResetForNewTable() override { Log("ResetForNewTable"); }
+    void ToggleAutoPlay() override { Log("ToggleAutoPlay"); }
+    void PrepareNextRound() override { Log("PrepareNextRound"); }
+    void OnChangeTableClicked() override { Log("OnChangeTableClicked"); }
+    void OnCloseWarning10() override { Log("OnCloseWarning10"); }
+    void OnCloseWarning5() override { Log("OnCloseWarning5"); }
+    void OnCloseTimeout() override { Log("OnCloseTimeout"); }
+    void OpenMobileAppPage() override { Log("OpenMobileAppPage"); }
+    void OnUiEvent80000066(intptr_t p) override { Log("OnLotteryInfo", static_cast<int>(p)); }
+    void OnUiEvent80000067(intptr_t p) override { Log("OnLotteryInfoEx", static_cast<int>(p)); }
+    void OnUiEvent80000068(intptr_t p) override { Log("OnLotteryResult", static_cast<int>(p)); }
+    void PlayJokerAnimation() override { Log("PlayJokerAnimation"); }
+    void CancelDeclareMarks() override { Log("CancelDeclareMarks"); }
+    void ClearRevealedMarks() override
+    {
+        Log("ClearRevealedMarks");
+        CKwzpBoard::ClearRevealedMarks();
+    }
+    void DiscardTile(int t) override { Log("DiscardTile", t); }
+    void DiscardTileAt(int p) override { Log("DiscardTileAt", p); }
+    void ShowClaimButtonRow(int on) override { Log("ShowClaimButtonRow", on); }
+    void HideDeclareButtons() override { Log("HideDeclareButtons"); }
+    void ClearTileMarks() override
+    {
+        CKwzpBoard::ClearTileMarks();
+        if (!disableOwnTilesOnMarks) return;
+        for (int k = 0; k < kHandSlots; ++k)
+            if (CKwzpCardLayer* t = HandTile(3, k)) t->m_disabled = 1;
+    }
+    int GetClockTarget() override { return clockTarget >= 0 ? clockTarget : CKwzpBoard::GetClockTarget(); }
+    bool IsDrawnTilePresent(int seat) override
+    {
+        return drawnPresent >= 0 && seat == 3 ? drawnPresent == 1 : CKwzpBoard::IsDrawnTilePresent(seat);
+    }
+    int SendGameMsg(uint32_t type, const void*, int, int) override
+    {
+        gameMessages.push_back(type);
+        return 0;
+    }
+
+    bool runUpdate = true;
+
+private:
+    void Log(const char* what) { log.push_back(what); }
+    void Log(const char* what, int64_t a) { log.push_back(std::string(what) + "(" + std::to_string(a) + ")"); }
+    void Log(const char* what, int a, int b)
+    {
+        log.push_back(std::string(what) + "(" + std::to_string(a) + "," + std::to_string(b) + ")");
+    }
+};
+
+// The fixture with a recording board; the pictures of the controls get known sizes.
+class RecordingBoardTest : public BoardTest {
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        if (rec) rec->log.clear();
+    }
+    CKwzpBoard* MakeBoard() override
+    {
+        rec = new RecordingBoard;
+        PrepareBoard(rec);
+        return rec;
+    }
+    void BeforeBoard() override;
+    // What a test sets on the board before it enters the scene.
+    virtual void PrepareBoard(RecordingBoard*) {}
+    RecordingBoard* rec = nullptr;
+};
+
+// The sizes the fixture's control pictures have.
+struct ControlPicture {
+    const char* name;
+    uint32_t w, h;
+};
+extern const ControlPicture kControlPictures[];
+extern const size_t kControlPictureCount;
+
+}  // namespace boardtest
