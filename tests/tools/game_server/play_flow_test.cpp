@@ -447,6 +447,7 @@ TEST_F(PlayFlowTest, DeclarationDiscardsCarryTheirKindAndTheTableKeepsTheMarks) 
     Bytes shortKou = kou;
     shortKou.resize(108);
     EXPECT_EQ(Ask(3, kThrow, shortKou), kThrowRefused) << "the short form for a koudajiang";
+    EXPECT_EQ(Ask(3, kThrow, ThrowRecord(3, m_hand[3][0])), kThrowRefused) << "not the tile named by 229811";
     Pump(All(), 200);
     EXPECT_EQ(m_at[1]->Count(kNtfThrown), 1u) << "229811 tells nobody";
     EXPECT_EQ(Ask(3, kThrow, kou), kSuccess);
