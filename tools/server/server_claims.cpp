@@ -16,9 +16,7 @@ namespace {
 
 bool ValidTile(int32_t tile) { return tile >= 0 && tile < 136; }
 
-int ListOf(int kind) {
-    return kind == CLAIM_PENG ? MELDS_PENG : kind == CLAIM_CHI ? MELDS_CHI : MELDS_EXPOSED_GANG;
-}
+int ListOf(int kind) { return kind == CLAIM_PENG ? MELDS_PENG : kind == CLAIM_CHI ? MELDS_CHI : MELDS_EXPOSED_GANG; }
 
 // The chair's own tiles named by the request (words 6..), else the ones the table finds.
 bool ClaimTiles(KwzpRoundDriver& r, const Bytes& d, int chair, int kind, int32_t tile, int32_t out[3]) {
@@ -67,7 +65,10 @@ bool GameServer::ClaimRequest(Event& e, Table& t) {
         Reply(c, e, RC_SUCCESS, ReplacementReply(r, chair, pay, action::GANG_REPLY_BYTES));
         return true;
     }
-    const int kind = e.id == REQ_PASS ? CLAIM_PASS : e.id == REQ_PENG ? CLAIM_PENG : e.id == REQ_CHI ? CLAIM_CHI : CLAIM_GANG;
+    const int kind = e.id == REQ_PASS   ? CLAIM_PASS
+                     : e.id == REQ_PENG ? CLAIM_PENG
+                     : e.id == REQ_CHI  ? CLAIM_CHI
+                                        : CLAIM_GANG;
     if (r.PendingOptions(chair) == 0 ||
         (kind != CLAIM_PASS && (tile != r.WindowTile() || !(r.PendingOptions(chair) & kind))))
         return refuse();
@@ -101,8 +102,8 @@ bool GameServer::MakeMeldRequest(Event& e, Table& t) {
         // Not claimed before: the claim is made now when the window offers it.
         ClaimAnswer a;
         a.kind = kind;
-        if (!(r.PendingOptions(chair) & kind) || tile != r.WindowTile() || !ClaimTiles(r, d, chair, kind, tile, a.tiles) ||
-            !r.Answer(chair, a)) {
+        if (!(r.PendingOptions(chair) & kind) || tile != r.WindowTile() ||
+            !ClaimTiles(r, d, chair, kind, tile, a.tiles) || !r.Answer(chair, a)) {
             Reply(c, e, RC_REQUEST_FAILED);
             return false;
         }
@@ -110,7 +111,8 @@ bool GameServer::MakeMeldRequest(Event& e, Table& t) {
         s.ownMeldTile = tile;
         changed = true;
     }
-    const bool open = (r.Phase() == RoundPhase::CLAIM_WINDOW || r.Phase() == RoundPhase::ROB_WINDOW) && r.WindowTile() == tile;
+    const bool open =
+        (r.Phase() == RoundPhase::CLAIM_WINDOW || r.Phase() == RoundPhase::ROB_WINDOW) && r.WindowTile() == tile;
     if (open) {
         s.waiting = true;
         Reply(c, e, RC_CLAIM_PENDING);
@@ -134,7 +136,7 @@ bool GameServer::GangRequest(Event& e, Table& t) {
     const int chair = c.chair;
     Seat& s = t.seats[chair];
     const int32_t tile = GetInt(d, action::CLAIM_TILE);
-    const int list = e.id == REQ_GANG_ON_DISCARD ? MELDS_EXPOSED_GANG
+    const int list = e.id == REQ_GANG_ON_DISCARD  ? MELDS_EXPOSED_GANG
                      : e.id == REQ_GANG_CONCEALED ? MELDS_CONCEALED_GANG
                                                   : MELDS_ADDED_GANG;
     const bool ownTurn = r.Phase() == RoundPhase::OWN_TURN && r.CurrentChair() == chair;
@@ -168,7 +170,8 @@ bool GameServer::GangRequest(Event& e, Table& t) {
         s.ownMeldTile = tile;
         changed = true;
     }
-    const bool open = (r.Phase() == RoundPhase::CLAIM_WINDOW || r.Phase() == RoundPhase::ROB_WINDOW) && r.WindowTile() == tile;
+    const bool open =
+        (r.Phase() == RoundPhase::CLAIM_WINDOW || r.Phase() == RoundPhase::ROB_WINDOW) && r.WindowTile() == tile;
     if (open && list != MELDS_CONCEALED_GANG) {
         s.waiting = true;
         Reply(c, e, RC_CLAIM_PENDING);

@@ -49,7 +49,7 @@ constexpr uint32_t NTF_SERVER_TEXT = 60031, NTF_CALL = 201200, NTF_CHAT_LINE = 2
                    NTF_GANG = 229180, NTF_PENG_LAID = 229185, NTF_CHI_LAID = 229190,
                    NTF_GANG_LAID = 229195, NTF_CONCEALED_GANG_LAID = 229197, NTF_ADDED_GANG_LAID = 229199,
                    NTF_ASK_LOOKON = 229550, NTF_ANSWER_LOOKON = 229570, NTF_TILES_SHOWN = 229580,
-                   NTF_FLOWER = 229210, NTF_GAME_MSG = 229500, NTF_WIN = 229800, NTF_TING_RESULT = 229810;
+                   NTF_GAME_MSG = 229500, NTF_WIN = 229800, NTF_TING_RESULT = 229810;
 
 // ---- result codes
 constexpr uint32_t RC_SUCCESS = 10, RC_OBJECT_NOT_EXIST = 1000, RC_OBJECT_EXISTS = 1001,
@@ -190,13 +190,6 @@ constexpr uint32_t EVENT_WIN = 3, EVENT_NEXT = 4;
 // decided in its favour (its client sends the claim's second request again)
 namespace claim_wait {
 constexpr size_t FLAGS = 24, BYTES = 40;
-}
-
-// ---- NTF_FLOWER (229210): word 3 chair, 4 the flower, 5 the replacement (-1 none; 200, a tile
-// not shown, for the other chairs), 6 its wall position
-namespace flower {
-constexpr size_t CHAIR = 12, TILE = 16, REPLACEMENT = 20, POSITION = 24, BYTES = 32;
-constexpr uint32_t HIDDEN_TILE = 200;
 }
 
 // ---- the opening ting decision. REQ_TING_CHOICE (64 bytes): word 9 the choice (1 declare,

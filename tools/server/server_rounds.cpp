@@ -188,6 +188,7 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
     // A discard.
     for (int c = 0; c < kChairs; ++c) {
         if (now.discards[c] <= before.discards[c]) continue;
+        t.seats[c].declareTile = -1;   // the discard made, by the client or for it
         const bool counts = t.throwKind == thrown::KIND_KOUDAJIANG && t.throwCounts.size() == 64;
         Bytes th(counts ? thrown::COUNTS_BYTES : thrown::BYTES, 0);
         PutWord(th, thrown::CHAIR, uint32_t(c));

@@ -113,11 +113,13 @@ bool GameServer::ThrowRequest(Event& e, Table& t) {
         }
     // A declaration needs a hand that waits after the discard, once a round.
     if (ok && declaration) ok = !Declared(tb, chair) && tb.CanTingAfterDiscard(chair, &tile);
+    // After 229811 the client shows that tile thrown already: the discard names it.
+    Seat& s = t.seats[chair];
+    if (ok && !tiaowu && s.declareTile >= 0) ok = tile == s.declareTile;
     if (!ok) {
         Reply(c, e, RC_THROW_REFUSED);   // nothing goes back for 229811
         return false;
     }
-    Seat& s = t.seats[chair];
     if (tiaowu) {
         s.declareTile = tile;
         return false;

@@ -48,7 +48,8 @@ void GameServer::TingChoice(Event& e) {
         return;
     }
     Seat& s = t.seats[c.chair];
-    if (s.tingChoice != ting::UNDECIDED || (choice == ting::CHOICE_DECLARE && !HandWaits(*t.table, *m_robot, c.chair))) {
+    if (s.tingChoice != ting::UNDECIDED ||
+        (choice == ting::CHOICE_DECLARE && !HandWaits(*t.table, *m_robot, c.chair))) {
         Reply(c, e, RC_REQUEST_FAILED);
         return;
     }

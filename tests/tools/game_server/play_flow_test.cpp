@@ -17,9 +17,9 @@ namespace {
 using namespace gstest;
 using namespace gstest::fixture;
 
-constexpr uint32_t kTingChoice = 229810, kPass = 229005, kGangClaim = 229015, kChiClaim = 229020,
-                   kMakePeng = 229025, kMakeChi = 229030, kGangOnDiscard = 229045, kGangConcealed = 229047,
-                   kGangAdded = 229049, kHu = 229080, kGameMsg = 229510;
+constexpr uint32_t kTingChoice = 229810, kPass = 229005, kGangClaim = 229015, kChiClaim = 229020, kMakePeng = 229025,
+                   kMakeChi = 229030, kGangOnDiscard = 229045, kGangConcealed = 229047, kGangAdded = 229049,
+                   kHu = 229080, kGameMsg = 229510;
 constexpr uint32_t kNtfTing = 229810, kNtfClaimWait = 229165, kNtfPeng = 229170, kNtfChi = 229175,
                    kNtfPengLaid = 229185, kNtfChiLaid = 229190, kNtfGangLaid = 229195, kNtfConcealedLaid = 229197,
                    kNtfAddedLaid = 229199, kNtfWin = 229800, kNtfGameMsg = 229500;
@@ -51,9 +51,11 @@ protected:
         }
         uint32_t code = 0;
         for (TestClient* c : m_at) ASSERT_TRUE(c->Request(kStartChecked, c->Identity(), &code));
-        ASSERT_TRUE(PumpUntil([&] {
-            return std::all_of(m_at, m_at + 4, [](TestClient* c) { return c->Find(kNtfRoundInfo) != nullptr; });
-        }, 5000));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return std::all_of(m_at, m_at + 4, [](TestClient* c) { return c->Find(kNtfRoundInfo) != nullptr; });
+            },
+            5000));
         for (int chair = 0; chair < 4; ++chair) {
             CKwzpGameData data;
             const Bytes& info = m_at[chair]->Find(kNtfRoundInfo)->data;
@@ -85,8 +87,10 @@ protected:
         std::vector<int32_t> out;
         auto& h = m_hand[chair];
         for (auto it = h.begin(); it != h.end() && out.size() < n;)
-            if (Kind(*it) == kind) out.push_back(*it), it = h.erase(it);
-            else ++it;
+            if (Kind(*it) == kind)
+                out.push_back(*it), it = h.erase(it);
+            else
+                ++it;
         EXPECT_EQ(out.size(), n) << "chair " << chair << " holds fewer than " << n << " of kind " << kind;
         out.resize(n, -1);
         return out;
@@ -194,7 +198,8 @@ TEST_F(PlayFlowTest, ARoundWhereChairZeroPengsChisMakesEachGangAndWinsSelfDrawn)
     // others see the meld with its hidden tiles and the replacement's wall position.
     std::vector<int32_t> nines = Take(0, 9, 4);
     Bytes reply;
-    EXPECT_EQ(Ask(0, kGangConcealed, ClaimRecord(0, 0, nines[0], {nines[1], nines[2], nines[3]}, 80), &reply), kSuccess);
+    EXPECT_EQ(Ask(0, kGangConcealed, ClaimRecord(0, 0, nines[0], {nines[1], nines[2], nines[3]}, 80), &reply),
+              kSuccess);
     ASSERT_EQ(reply.size(), 48u);
     EXPECT_EQ(Kind(W(reply, 1)), 16);
     const int32_t tailPosition = W(reply, 2);
@@ -257,12 +262,12 @@ TEST_F(PlayFlowTest, ARoundWhereChairZeroPengsChisMakesEachGangAndWinsSelfDrawn)
     EXPECT_EQ(Ask(0, kThrow, ThrowRecord(0, Take(0, 22)[0])), kSuccess);
     PassOthers(0, -1, 2);
     for (int k : {3, 2}) {
-        const Notification* d = Nth(k, kNtfCaught, k == 3 ? 1 : 2);   // every draw is told to all
+        const Notification* d = Nth(k, kNtfCaught, k == 3 ? 1 : 2);  // every draw is told to all
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(Ask(k, kThrow, ThrowRecord(k, W(d->data, 1))), kSuccess);
         PassOthers(k, -1, k == 3 ? 3 : 4);
     }
-    const Notification* d14 = Nth(1, kNtfCaught, 3);   // its fourth: three of others, then its own
+    const Notification* d14 = Nth(1, kNtfCaught, 3);  // its fourth: three of others, then its own
     ASSERT_NE(d14, nullptr);
     EXPECT_EQ(Kind(W(d14->data, 1)), 14);
     const int32_t fourteen = W(d14->data, 1);
@@ -447,6 +452,7 @@ TEST_F(PlayFlowTest, DeclarationDiscardsCarryTheirKindAndTheTableKeepsTheMarks) 
     Bytes shortKou = kou;
     shortKou.resize(108);
     EXPECT_EQ(Ask(3, kThrow, shortKou), kThrowRefused) << "the short form for a koudajiang";
+    EXPECT_EQ(Ask(3, kThrow, ThrowRecord(3, m_hand[3][0])), kThrowRefused) << "not the tile named by 229811";
     Pump(All(), 200);
     EXPECT_EQ(m_at[1]->Count(kNtfThrown), 1u) << "229811 tells nobody";
     EXPECT_EQ(Ask(3, kThrow, kou), kSuccess);
@@ -480,13 +486,13 @@ TEST_F(PlayFlowTest, AForgedGameMessageIsRelayedUnderItsSendersOwnId) {
     ASSERT_NO_FATAL_FAILURE(SeatFour(kTingDeal, 20000));
     Bytes msg(24, 0);
     Put(msg, 0, 77);
-    Put(msg, 4, m_at[0]->userId);   // claims to be chair 0's player
-    Put(msg, 8, 19840329);          // auto-play on
+    Put(msg, 4, m_at[0]->userId);  // claims to be chair 0's player
+    Put(msg, 8, 19840329);         // auto-play on
     Put(msg, 16, 4);
-    Put(msg, 20, 0);                // for chair 0
+    Put(msg, 20, 0);  // for chair 0
     EXPECT_EQ(Ask(1, kGameMsg, msg), kSuccess);
     Bytes bad = msg;
-    Put(bad, 16, 100);   // more payload than it carries
+    Put(bad, 16, 100);  // more payload than it carries
     EXPECT_EQ(Ask(1, kGameMsg, bad), kInvalid);
     EXPECT_EQ(Ask(1, kGameMsg, Bytes(12, 0)), kInvalid);
     for (int k = 0; k < 4; ++k) {
@@ -506,7 +512,7 @@ TEST_F(PlayFlowTest, AForgedGameMessageIsRelayedUnderItsSendersOwnId) {
 TEST(DealFileTest, StatementsAreCheckedLineByLine) {
     struct Case {
         const char* text;
-        const char* error;   // null: parsed
+        const char* error;  // null: parsed
     } cases[] = {
         {"round\ndealer 2\njoker 33\nhand 1 1 2 3 # a comment\nhead 5 5\ntail 9\nround\n", nullptr},
         {"# only a comment\n", nullptr},
@@ -553,6 +559,53 @@ TEST_F(GameServerTest, AServerWithABadDealFileDoesNotStart) {
     srv::GameServer bad(o);
     EXPECT_FALSE(bad.Start());
     EXPECT_NE(bad.Error().find("line 2"), std::string::npos) << bad.Error();
+}
+
+// Chair 3's 5 is wanted by chair 0 (peng) and chair 2 (chi).
+const char kContestDeal[] = R"(round
+dealer 0
+joker 33
+hand 0 5 5 1 2 3 11 12 13 21 22 23 31 31 36
+hand 3 5 11 13 15 17 19 1 3 7 9 25 27 29
+hand 2 4 6 12 14 16 18 26 28 32 35 37 31 33
+hand 1 21 22 24 26 28 12 14 16 18 31 32 35 37
+head 8
+)";
+
+// A claim asked about while the window is open is "pending"; when the window is decided the
+// claimer is told (229165 with its own word set) and asks again: the peng is granted, the chi
+// that lost to it is refused, and the board of the loser never lays it.
+TEST_F(PlayFlowTest, APendingClaimIsToldWhenItIsDecidedAndTheLoserIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(SeatFour(kContestDeal, 20000));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Ask(k, kTingChoice, Record(k, 64)), kSuccess);
+    ASSERT_NE(Nth(0, kNtfTing, 0), nullptr);
+    EXPECT_EQ(Ask(0, kThrow, ThrowRecord(0, Take(0, 23)[0])), kSuccess);
+    PassOthers(0, -1, 0);
+    ASSERT_NE(Nth(3, kNtfCaught, 0), nullptr);
+    const int32_t five = Take(3, 5)[0];
+    EXPECT_EQ(Ask(3, kThrow, ThrowRecord(3, five)), kSuccess);
+    const Notification* offer = Nth(2, kNtfThrown, 1);
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(W(offer->data, 6 + 0) & 0x01, 0x01) << "peng for chair 0";
+    EXPECT_EQ(W(offer->data, 6 + 2) & 0x04, 0x04) << "chi for chair 2";
+
+    const Bytes peng = ClaimRecord(0, 3, five, Take(0, 5, 2));
+    m_at[0]->Send(kPeng, peng);
+    EXPECT_EQ(Ask(0, kMakePeng, peng), kPending) << "chair 2 has not answered";
+    const Bytes chi = ClaimRecord(2, 3, five, {Take(2, 4)[0], Take(2, 6)[0]});
+    m_at[2]->Send(kChiClaim, chi);
+    EXPECT_EQ(Ask(2, kMakeChi, chi), kFailed) << "the peng came first";
+    const Notification* wait = Nth(0, kNtfClaimWait, 0);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(std::vector<int32_t>({W(wait->data, 6), W(wait->data, 7), W(wait->data, 8), W(wait->data, 9)}),
+              (std::vector<int32_t>{1, 0, 0, 0}));
+    EXPECT_EQ(Ask(0, kMakePeng, peng), kSuccess);
+    Pump(All(), 200);
+    EXPECT_EQ(m_at[2]->Count(kNtfClaimWait), 0u) << "chair 2 was not waiting";
+    EXPECT_EQ(m_at[2]->Count(kNtfChiLaid), 0u);
+    ASSERT_NE(Nth(2, kNtfPengLaid, 0), nullptr);
+    EXPECT_EQ(W(Nth(2, kNtfPengLaid, 0)->data, 3), 0);
+    EXPECT_EQ(m_at[0]->Count(kNtfPengLaid), 0u);
 }
 
 }  // namespace
