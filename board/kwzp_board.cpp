@@ -42,6 +42,10 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
     switch (ev->code) {
     case EVT_DEAL_SEAT:
     case EVT_CLOCK_STEP: OnTimedCommand(ev); return 1;
+    case EVT_DEAL_DONE: FinishDeal(); return 1;
+    case EVT_DICE_FIRST_PAIR:
+    case EVT_DICE_DONE:
+    case EVT_JOKER_SHOWN: OnHudEvent(ev); return 1;
     default: break;
     }
     CMahjongBoard::HandleEvent(ev);

@@ -21,6 +21,7 @@ public:
     void OnLayout() override;
     uint32_t HandleEvent(const ObjectEvent* ev) override;
     void ClearTable() override;
+    void HideTableControls() override;
     void RestoreTable() override;
 
     // ---- replaced mahjong-layer operations ----
@@ -29,6 +30,7 @@ public:
     int GetTileIdCount() override { return 136; }
     int GetReservedCount() override { return 28; }
     int GetHandSlotCount() override { return 19; }
+    void CreatePlayerBoards(int chairCount) override;
     void SetMetrics(int width, int height) override;
     void UpdateWall() override;
     void StartDealAnimation() override;
@@ -47,6 +49,13 @@ public:
     void AddGangTile(int seat, const int32_t* record, int restore) override;
     void PlaceConcealedGang(int seat, const int32_t* record, int restore) override;
     void ResetSeats() override;
+    void StartPlay() override;
+    void LayoutClaimButtons() override;
+    void SetAllClaimButtons(int enable) override;
+    void BeginTurnControls() override;
+    void DrawInfoPanel() override;
+    void ShowInfoPanel(int show) override;
+    void ToggleSettingsBoard() override;
 
     // ---- this game's own operations, in their order ----
     virtual CKwzpGameData* GetGameDataEx() { return GetGameData(); }
@@ -74,7 +83,7 @@ public:
     virtual void OnCloseTimeout() {}                   // later
     virtual void CancelCountdownAction() {}            // later
     virtual int MakeQrPicture(const char*) { return 0; }   // later
-    virtual void DrawPanelTile() {}                    // later
+    virtual void DrawPanelTile(int tile);
     void OnNotify2291xx(uint32_t, const uint8_t*, uint32_t) override {}   // later
     virtual void CreateDeclareControls() {}            // later
     virtual void GetDeclareEffectPoint(int, int* x, int* y) { *x = 0; *y = 0; }   // later
@@ -91,9 +100,17 @@ public:
     virtual void ClearRevealedMarks();
     virtual void SortOwnHand() {}                      // later
     virtual void ShowLotteryButton() {}                // later
-    virtual int GetTilesLeft() { return 0; }           // later
+    virtual int GetTilesLeft();
 
     // Plain members.
+    // After the deal: sort, clock, turn, panels, the face-down wall tile, then the ting phase.
+    void FinishDeal();
+    // Slides the control panel to its tucked place at the board's left edge.
+    void TuckControlPanel();
+    // Redraws and shows the joker panel in the top-left corner.
+    void DrawJokerPanel();
+    // Creates the joker panel's two surfaces (with the board's other controls).
+    void CreateJokerPanel();
     void GroupRevealedTiles();
     void DisableOwnHand();
     void MeldChairHook(int, int, SceneEntity*) {}
@@ -115,6 +132,21 @@ public:
     int32_t m_hiddenWallPos = -1;
     int32_t m_voiceDialect = -1;
     int32_t m_gangTile = -1;
+    // The info panel's tiles-left line, the joker panel, the settings board.
+    NumberText* m_tilesLeftDigits = nullptr;
+    SurfaceEntity* m_jokerInfoBack = nullptr;
+    SurfaceEntity* m_jokerInfoTile = nullptr;
+    SceneEntity* m_settingsBoard = nullptr;
+    // The declaration buttons on the claim row's line and their two group state words.
+    Button* m_btnTing = nullptr;
+    Button* m_btnCancelTing = nullptr;
+    Button* m_btnTing2 = nullptr;
+    Button* m_btnCancelTing2 = nullptr;
+    Button* m_btnTiaowuAuto = nullptr;
+    Button* m_btnTiaowuManual = nullptr;
+    Button* m_btnKouDaJiang = nullptr;
+    int32_t m_tiaowuGroupState = 0;
+    int32_t m_ting2GroupState = 0;
     // Snapshots dropped by the restore as malformed (for the log and the tests).
     int32_t m_rejectedSnapshots = 0;
 

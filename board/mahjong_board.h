@@ -12,8 +12,12 @@
 
 class CGameApp;
 class CKwzpGameData;
+class Button;
 class CKwzpCardLayer;
+class CMahjongPlayerBoard;
 class NumberText;
+class PictureEntity;
+class SurfaceEntity;
 
 constexpr int kTilePoolSize = 168;
 constexpr int kWallEntries = 168;
@@ -41,6 +45,10 @@ constexpr int MP_OWNER = 3, MP_SOURCE = 4, MP_CLAIMED = 5, MP_OWN = 6, MP_WORDS 
 constexpr uint32_t EVT_OWN_PENG_PICK = 80001119, EVT_OWN_GANG_PICK = 80001120, EVT_OWN_CHI_PICK = 80001121,
                    EVT_OWN_DISCARD = 80001122, EVT_OWN_IDLE = 80001126;
 constexpr uint32_t EVT_DEAL_SEAT = 80001107, EVT_DEAL_DONE = 80001108, EVT_CLOCK_STEP = 80001154;
+// The dice's pauses (p1: pairs thrown; p2: the throw's serial), the ting phase, the clock's
+// one-second tick, the joker animation's end.
+constexpr uint32_t EVT_DICE_FIRST_PAIR = 80001105, EVT_DICE_DONE = 80001106, EVT_TING_PHASE = 80001110;
+constexpr uint32_t EVT_CLOCK_TICK = 80000105, EVT_JOKER_SHOWN = 80001163;
 
 class CMahjongBoard : public CGameBoard {
 public:
@@ -77,7 +85,7 @@ public:
     // ---- the mahjong layer's operations, in their order ----
     virtual void CreateDice() {}                 // later
     virtual void CreateTileObjects();
-    virtual void CreatePlayerBoards(int chairCount) { m_chairCount = chairCount; }   // later
+    virtual void CreatePlayerBoards(int chairCount);
     virtual void CreateActionButtons() {}        // later
     virtual void CreateControlPanel() {}         // later
     virtual void CreateClock() {}                // later
@@ -248,24 +256,24 @@ public:
     virtual void FillDrawnSlot(int seat);
     virtual void PrepareWall();
     void ResetSeats() override;
-    virtual void ThrowDice() {}                 // later
-    virtual void OnDiceDone() {}                // later
-    virtual void ScheduleTingPhase() {}         // later
-    virtual void StartPlay() {}                 // later
-    virtual void LayoutClock() {}               // later
-    virtual void LayoutClaimButtons() {}        // later
-    virtual void ShowClaimButtonRow(int) {}     // later
-    virtual void SetAllClaimButtons(int) {}     // later
+    virtual void ThrowDice();
+    virtual void OnDiceDone();
+    virtual void ScheduleTingPhase();
+    virtual void StartPlay();
+    virtual void LayoutClock();
+    virtual void LayoutClaimButtons();
+    virtual void ShowClaimButtonRow(int show);
+    virtual void SetAllClaimButtons(int enable);
     virtual void ShowClaimButton(int, int) {}   // later
-    virtual void EndOwnChoice() {}              // later
-    virtual void BeginTurnControls() {}         // later
-    virtual void ShowClock() {}                 // later
-    virtual void HideClock() {}                 // later
-    virtual void DrawInfoPanel() {}             // later
-    virtual void ShowInfoPanel(int) {}          // later
-    virtual void ShowControlPanel() {}          // later
-    virtual void ShowDealerDice() {}            // later
-    virtual void ToggleSettingsBoard() {}       // later
+    virtual void EndOwnChoice();
+    virtual void BeginTurnControls();
+    virtual void ShowClock();
+    virtual void HideClock();
+    virtual void DrawInfoPanel();
+    virtual void ShowInfoPanel(int show);
+    virtual void ShowControlPanel();
+    virtual void ShowDealerDice();
+    virtual void ToggleSettingsBoard() {}
     virtual void OnTurnTimeout() {}             // later
     virtual void AutoPlayStep() {}              // later
     virtual void PrepareNextRound() {}          // later
@@ -273,13 +281,13 @@ public:
     virtual void ResetForNewTable() {}          // later
     virtual void SetRoundRunning() { m_roundRunning = 1; }
     virtual void ClearRoundRunning() { m_roundRunning = 0; }
-    virtual int IsClaimButtonEnabled(int) { return 0; }   // later
+    virtual int IsClaimButtonEnabled(int kind);
     virtual void DiscardAt(int) {}              // later (this game's)
     virtual void CatchCard() {}                 // later
     virtual void MakePeng() {}                  // later
     virtual void MakeChi() {}                   // later
     virtual void LayOutFlower() {}              // later
-    virtual void PlayJokerAnimation() {}        // later
+    virtual void PlayJokerAnimation();
     virtual void MakeGangOnDiscard() {}         // later
     virtual void MakeConcealedGang() {}         // later
     virtual void MakeAddedGang() {}             // later
@@ -320,6 +328,31 @@ public:
     std::array<BoardClaimOption, 9> m_claimOptions{};
     NumberText* m_clockDigits = nullptr;
     PictureEntity* m_clockHand = nullptr;
+    // The dice, the info panel and the joker animation.
+    std::array<PictureEntity*, 4> m_dice{};
+    NumberText* m_baseSilverDigits = nullptr;
+    SurfaceEntity* m_infoSurface = nullptr;
+    SurfaceEntity* m_infoTileSurface = nullptr;
+    PictureEntity* m_jokerDisplay = nullptr;
+    // The control panel and the table's buttons.
+    SurfaceEntity* m_skillPanel = nullptr;
+    Button* m_btnStartGame = nullptr;
+    Button* m_btnAutoPlay = nullptr;
+    Button* m_btnVolume = nullptr;
+    Button* m_btnSort = nullptr;
+    Button* m_btnHideSkill = nullptr;
+    Button* m_btnShowSkill = nullptr;
+    Button* m_btnAskCardView = nullptr;
+    Button* m_btnGuo = nullptr;
+    Button* m_btnHu = nullptr;
+    Button* m_btnGang = nullptr;
+    Button* m_btnPeng = nullptr;
+    Button* m_btnChi = nullptr;
+    // Serial of the latest dice throw; the end events of an earlier throw carry an older one.
+    int32_t m_diceThrow = 0;
+    CMahjongPlayerBoard* PlayerBoard(int seat) { return ValidSeat(seat) ? m_playerBoards[seat] : nullptr; }
+    // The dice's and the joker's board events; false for any other code.
+    bool OnHudEvent(const ObjectEvent* ev);
 
 protected:
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
@@ -334,6 +367,13 @@ protected:
     void PlaceExposedGangForSeat(int seat, const int32_t* record, int restore);
     void ApplyTile(CKwzpCardLayer* t);
     void ReturnToPool(CKwzpCardLayer* t);
+    // One plate per chair, at the chair's seat, made by make (a plate of this layer or the game's).
+    template <class Plate> void CreatePlayerBoardsOf(int chairCount);
+    // Sends the throw's pause events; creates the info panel with its base-stake renderer.
+    void PostDiceSteps(int pairs);
+    void CreateInfoSurface();
+    // Hides the claim row, the clock, the start button and the control panel.
+    void HideCommonTableControls();
 
     std::array<int32_t, kMetricCount> m_metrics{};
     int m_tier = 800;
@@ -343,7 +383,7 @@ protected:
     CKwzpCardLayer* m_handSlots[kSeats][kHandSlots] = {};
     std::array<CKwzpCardLayer*, kSeats> m_thrown{};
     CKwzpCardLayer* m_discards[kSeats][kDiscardSlots] = {};
-    std::array<SceneEntity*, kSeats> m_playerBoards{};
+    std::array<CMahjongPlayerBoard*, kSeats> m_playerBoards{};
     // The clock hand's steps; the board owns the list, the step events carry its address.
     std::array<int32_t, 10> m_clockSteps{};
 };

@@ -1,0 +1,61 @@
+// The restored sample table with the table's controls up, as in the middle of a round: the four
+// name boards (a flower count, a ting mark, the dealer's dice), the info panel, the joker panel,
+// the clock, the claim row and the open control panel.
+#include "app/core/game_app.h"
+#include "board/hud/kwzp_player_board.h"
+#include "board/hud_controls.h"
+#include "board/kwzp_board.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
+
+namespace boardtest {
+
+void ShowHudScene(CKwzpBoard* board, CGameApp* app)
+{
+    const char* names[4] = {"东风吹", "自己人", "南山客", "一二三四五六七八"};
+    for (int c = 0; c < 4; ++c)
+        if (GameUserRecord* r = app->SeatRecord(c)) {
+            r->userId = 500 + c;
+            r->character = 1;
+            CopyFieldText(r->name, sizeof r->name, names[c]);
+        }
+    CreateHudControls(board);
+    board->RestoreTable();
+    for (int seat = 0; seat < 4; ++seat) {
+        CMahjongPlayerBoard* plate = board->PlayerBoard(seat);
+        if (!plate) continue;
+        plate->SetChair(board->SeatToChair(seat));
+        plate->Layout();
+    }
+    board->ShowDealerDice();
+    board->PlayerBoard(0)->AddFlower();
+    board->PlayerBoard(0)->AddFlower();
+    if (auto* p = dynamic_cast<CKwzpPlayerBoard*>(board->PlayerBoard(1))) p->ShowOuterTingMark();
+    board->LayoutClock();
+    board->LayoutClaimButtons();
+    board->ShowClaimButtonRow(1);
+    board->DrawInfoPanel();
+
+    // The control panel as it stands once it has slid in (the slide itself is the panel's own).
+    SurfaceEntity* panel = board->m_skillPanel;
+    const EntityRect r = board->GetBoardRect();
+    if (panel && board->m_btnAutoPlay) {
+        board->m_btnHideSkill->Activate();
+        board->m_btnShowSkill->Deactivate();
+        panel->MoveTo(r.left + panel->GetWidth() / 2, r.bottom - panel->GetHeight() / 2 + 2);
+        const int left0 = static_cast<int>(panel->GetLeft() + 3);
+        const int bw = static_cast<int>(board->m_btnAutoPlay->GetWidth());
+        const double y = panel->GetY();
+        board->m_btnAutoPlay->MoveTo(left0 + bw / 2, y + 3);
+        board->m_btnVolume->MoveTo(left0 + bw + bw / 2 + 1, y + 3);
+        board->m_btnSort->MoveTo(left0 + 2 * bw + bw / 2 + 1, y + 3);
+        board->m_btnHideSkill->MoveTo(left0 + 3 * bw + 22, y);
+        board->m_btnShowSkill->MoveTo(left0 + 3 * bw + 22, y);
+        for (SceneEntity* e : {static_cast<SceneEntity*>(panel), static_cast<SceneEntity*>(board->m_btnAutoPlay),
+                               static_cast<SceneEntity*>(board->m_btnVolume), static_cast<SceneEntity*>(board->m_btnSort),
+                               static_cast<SceneEntity*>(board->m_btnHideSkill)})
+            e->Refresh();
+    }
+}
+
+}  // namespace boardtest
