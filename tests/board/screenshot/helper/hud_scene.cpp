@@ -7,6 +7,8 @@
 #include "board/kwzp_board.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
+#include "platform/bytes.h"
+#include "rules/gamedata/kwzp_game_data.h"
 
 namespace boardtest {
 
@@ -19,6 +21,12 @@ void ShowHudScene(CKwzpBoard* board, CGameApp* app)
             r->character = 1;
             CopyFieldText(r->name, sizeof r->name, names[c]);
         }
+    // The round's base stake and the dealer's dice.
+    if (CKwzpGameData* gd = app->GetGameData()) {
+        uint8_t* snap = gd->GetTableSnapshot();
+        const int32_t words[][2] = {{kwzp_record::RI_BASE_SILVER, 500}, {kwzp_record::RI_DICE, 3}, {kwzp_record::RI_DICE + 1, 5}};
+        for (const auto& w : words) plat::StoreLe32(snap + 4 * w[0], static_cast<uint32_t>(w[1]));
+    }
     CreateHudControls(board);
     board->RestoreTable();
     for (int seat = 0; seat < 4; ++seat) {
