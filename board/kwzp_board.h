@@ -30,7 +30,6 @@ public:
     int GetTileIdCount() override { return 136; }
     int GetReservedCount() override { return 28; }
     int GetHandSlotCount() override { return 19; }
-    void CreatePlayerBoards(int chairCount) override;
     void SetMetrics(int width, int height) override;
     void UpdateWall() override;
     void StartDealAnimation() override;
@@ -49,6 +48,7 @@ public:
     void AddGangTile(int seat, const int32_t* record, int restore) override;
     void PlaceConcealedGang(int seat, const int32_t* record, int restore) override;
     void ResetSeats() override;
+    CPlayerBoard* MakePlayerBoard(int seat) override;
     void StartPlay() override;
     void LayoutClaimButtons() override;
     void SetAllClaimButtons(int enable) override;

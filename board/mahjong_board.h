@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/game_board.h"
+#include "board/player_plate.h"
 #include "board/tiles/card_layer.h"
 #include "engine/kernel/entity_geometry.h"
 
@@ -14,7 +15,6 @@ class CGameApp;
 class CKwzpGameData;
 class Button;
 class CKwzpCardLayer;
-class CMahjongPlayerBoard;
 class NumberText;
 class PictureEntity;
 class SurfaceEntity;
@@ -318,6 +318,11 @@ public:
     virtual void OnAutoPlayStarted() {}         // later
     virtual void OnAutoPlayStopped() {}         // later
 
+    // ---- seams for the controls other parts build (null: the control does not exist) ----
+    // The seat's player name board, added as the board's child.
+    virtual CPlayerBoard* MakePlayerBoard(int seat) { (void)seat; return nullptr; }
+    CPlayerBoard* GetPlayerBoard(int seat) { return ValidSeat(seat) ? m_playerBoards[seat] : nullptr; }
+
     // The round-state words of the turn pointer.
     enum { RS_TURN_ACTIVE = 0, RS_CLOCK_TARGET = 1, RS_CLOCK_SHOWN = 2, RS_SELECTION_MODE = 3, RS_CLAIM_PHASE = 4 };
 
@@ -350,7 +355,6 @@ public:
     Button* m_btnChi = nullptr;
     // Serial of the latest dice throw; the end events of an earlier throw carry an older one.
     int32_t m_diceThrow = 0;
-    CMahjongPlayerBoard* PlayerBoard(int seat) { return ValidSeat(seat) ? m_playerBoards[seat] : nullptr; }
     // The dice's and the joker's board events; false for any other code.
     bool OnHudEvent(const ObjectEvent* ev);
 
@@ -367,8 +371,6 @@ protected:
     void PlaceExposedGangForSeat(int seat, const int32_t* record, int restore);
     void ApplyTile(CKwzpCardLayer* t);
     void ReturnToPool(CKwzpCardLayer* t);
-    // One plate per chair, at the chair's seat, made by make (a plate of this layer or the game's).
-    template <class Plate> void CreatePlayerBoardsOf(int chairCount);
     // Sends the throw's pause events; creates the info panel with its base-stake renderer.
     void PostDiceSteps(int pairs);
     void CreateInfoSurface();
@@ -383,7 +385,7 @@ protected:
     CKwzpCardLayer* m_handSlots[kSeats][kHandSlots] = {};
     std::array<CKwzpCardLayer*, kSeats> m_thrown{};
     CKwzpCardLayer* m_discards[kSeats][kDiscardSlots] = {};
-    std::array<CMahjongPlayerBoard*, kSeats> m_playerBoards{};
+    std::array<CPlayerBoard*, kSeats> m_playerBoards{};
     // The clock hand's steps; the board owns the list, the step events carry its address.
     std::array<int32_t, 10> m_clockSteps{};
 };

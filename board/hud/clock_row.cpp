@@ -190,7 +190,7 @@ void CMahjongBoard::ShowClock()
     m_clockAction = RepeatEvent(kClockPeriodMs, -1, &tick);
     SetShown(m_clockDigits, true);
     SetAutoPlay(0);
-    if (CMahjongPlayerBoard* own = PlayerBoard(3)) own->SetAutoPlay(0);
+    if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetAutoPlay(0);
 }
 
 void CMahjongBoard::HideClock()
@@ -200,7 +200,7 @@ void CMahjongBoard::HideClock()
     m_clockAction = 0;
     SetShown(m_clockDigits, false);
     SetAutoPlay(0);
-    if (CMahjongPlayerBoard* own = PlayerBoard(3)) own->SetAutoPlay(0);
+    if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetAutoPlay(0);
 }
 
 void CMahjongBoard::ShowControlPanel()

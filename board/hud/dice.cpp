@@ -167,7 +167,7 @@ void CMahjongBoard::ShowDealerDice()
     int32_t dice[4];
     ReadDice(gd, dice);
     // A dealer chair outside the table has no board to mark.
-    if (CMahjongPlayerBoard* plate = PlayerBoard(ChairToSeat(gd->GetDealerChair()))) {
+    if (auto* plate = dynamic_cast<CMahjongPlayerBoard*>(GetPlayerBoard(ChairToSeat(gd->GetDealerChair())))) {
         const int pair[2] = {dice[0], dice[1]};
         plate->ShowBankerDice(pair);
     }

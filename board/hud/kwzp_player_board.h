@@ -18,10 +18,10 @@ public:
     void SetAutoPlay(int flag) override;
 
     void ShowTingMark();
-    void HideTingMark();
-    void ShowOuterTingMark();
+    void HideTingMark() override;
+    void ShowOuterTingMark() override;
     void HideOuterTingMark();
-    void ShowDanceBadge();
+    void ShowDanceBadge() override;
     void HideDanceBadge();
 
     PictureEntity* GetTingMark() const { return m_tingMark; }

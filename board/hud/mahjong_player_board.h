@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "board/player_plate.h"
 #include "engine/core/visual_object.h"
 
 class CMahjongBoard;
@@ -25,7 +26,7 @@ constexpr uint32_t kPlateChildFollow = 98466;
 constexpr uint32_t kPlateInnerFollow = 1818859;
 constexpr uint32_t kPlateKeyColour = 0xFF00FF;
 
-class CMahjongPlayerBoard : public VisualObject {
+class CMahjongPlayerBoard : public VisualObject, public CPlayerBoard {
 public:
     // board: the game board that owns the plate (its rectangle and metrics); seat 0..3.
     CMahjongPlayerBoard(CMahjongBoard* board, int seat);
@@ -35,31 +36,31 @@ public:
 
     // ---- the plate's operations, in their order ----
     // Builds the plate and its children; the plate must be in the scene.
-    virtual void Create(int seat);
+    void Create(int seat) override;
     virtual void Redraw();
     // Binds the plate to a chair and shows it; -1 changes nothing.
-    virtual void SetChair(int chair);
+    void SetChair(int chair) override;
     virtual void Reset();
     virtual void ShowReady();
     virtual void ShowAnimation(const char* name);
     // Two die values 1..6; anything else leaves the dice cleared.
     virtual void ShowBankerDice(const int dice[2]);
-    virtual void HideBankerDice();
+    void HideBankerDice() override;
     virtual void HideReady();
-    virtual void HideAnimation();
-    virtual void SetOffline(int flag);
+    void HideAnimation() override;
+    void SetOffline(int flag) override;
     virtual int IsOffline() { return m_offline; }
-    virtual void Layout();
+    void Layout() override;
     virtual void LayoutAnimation();
     virtual void AddFlower();
-    virtual void SetSeatIndex(int seat) { m_seat = seat; }
+    void SetSeatIndex(int seat) override { m_seat = seat; }
     virtual void SetHighlight(int flag);
     // The plate has no place for the value; it only redraws.
     virtual void SetProgress(int value, int maximum);
-    virtual void ClearRound();
+    void ClearRound() override;
     virtual void HideBadge();
     virtual void Reserved1(int) {}
-    virtual void SetAutoPlay(int flag);
+    void SetAutoPlay(int flag) override;
     virtual void DrawFlowerCount();
     // A name under 10 bytes whole, a longer one as its first 8 bytes and "..".
     virtual void ShortenName(const char* source, char* destination);

@@ -1,5 +1,7 @@
 // The dice from the round's information to the deal, the controls that come up after the deal,
 // and the dealer's dice on his name board.
+#include <cstdio>
+
 #include "board/hud_fixture.h"
 
 namespace boardtest {
@@ -69,6 +71,24 @@ TEST_F(DiceTest, ASecondRoundInformationDuringTheThrowDealsOnce)
     }
 }
 
+TEST_F(DiceTest, OfflineTheClientThrowsItsOwnDiceAndSaysSo)
+{
+    App()->SetOffline(1);
+    for (int round = 0; round < 3; ++round) {
+        Throw({0, 0, 0, 0});
+        ASSERT_EQ(App()->lines.size(), static_cast<size_t>(round + 1));
+        int v[4] = {};
+        ASSERT_EQ(std::sscanf(App()->lines.back().c_str(), "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]), 4);
+        for (int x : v) EXPECT_TRUE(x >= 1 && x <= 6) << App()->lines.back();
+        Run(3000);
+    }
+    EXPECT_EQ(hud->deals, 3);
+    // A replay throws the recorded dice even offline.
+    App()->SetReplayMode(1);
+    Throw({3, 4, 0, 0});
+    EXPECT_EQ(App()->lines.size(), 3u);
+}
+
 TEST_F(DiceTest, TheDealStartsEvenWithoutDicePictures)
 {
     board->m_dice = {};
@@ -79,20 +99,20 @@ TEST_F(DiceTest, TheDealStartsEvenWithoutDicePictures)
 
 TEST_F(DiceTest, TheDealersBoardShowsTheFirstPair)
 {
-    for (int seat = 0; seat < 4; ++seat) board->PlayerBoard(seat)->SetChair(board->SeatToChair(seat));
+    for (int seat = 0; seat < 4; ++seat) HudPlate(board, seat)->SetChair(board->SeatToChair(seat));
     Snapshot s = SampleTable();   // dealer chair 0: seat 2 for own chair 1
     s.Word(kwzp_record::RI_DICE, 3);
     s.Word(kwzp_record::RI_DICE + 1, 5);
     ASSERT_TRUE(Store(s));
     board->ShowDealerDice();
     for (int seat = 0; seat < 4; ++seat)
-        EXPECT_EQ(board->PlayerBoard(seat)->GetDiceSurface()->IsActive() != 0, seat == 2) << seat;
+        EXPECT_EQ(HudPlate(board, seat)->GetDiceSurface()->IsActive() != 0, seat == 2) << seat;
     // A dealer outside the table marks nobody.
     s.Word(kwzp_record::RI_DEALER, 7);
     ASSERT_TRUE(Store(s));
-    board->PlayerBoard(2)->HideBankerDice();
+    HudPlate(board, 2)->HideBankerDice();
     board->ShowDealerDice();
-    for (int seat = 0; seat < 4; ++seat) EXPECT_FALSE(board->PlayerBoard(seat)->GetDiceSurface()->IsActive()) << seat;
+    for (int seat = 0; seat < 4; ++seat) EXPECT_FALSE(HudPlate(board, seat)->GetDiceSurface()->IsActive()) << seat;
 }
 
 TEST_F(DiceTest, AfterTheDealTheRoundsControlsComeUpAndTheTingPhaseFollows)

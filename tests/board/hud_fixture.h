@@ -43,7 +43,11 @@ public:
 class HudApp : public BoardApp {
 public:
     MainViewServices* GetMainView() override { return view; }
+    void SendSystemBarEvent(const std::string& markup) override { lines.push_back(markup); }
+    void SetOffline(int on) { m_offline = on; }
+    void SetMatchMode(int on) { m_matchProgram = on; }
     FakeView* view = nullptr;
+    std::vector<std::string> lines;
 };
 
 class HudBoard : public CKwzpBoard {
@@ -73,6 +77,8 @@ protected:
     // Runs the engine for ms of engine clock, in steps.
     void Run(uint32_t ms, uint32_t step = 10);
     void SetSeat(int chair, int userId, const char* name);
+
+    HudApp* App() { return static_cast<HudApp*>(app.get()); }
 
     HudBoard* hud = nullptr;
     FakeView* view = nullptr;

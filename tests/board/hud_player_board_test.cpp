@@ -1,5 +1,6 @@
 // The player name boards: one per seat by the chair mapping, their places per seat at the small
 // and the large window, the name and the marks they carry, and the main view's card on a press.
+#include <algorithm>
 #include <cstring>
 
 #include "board/hud_fixture.h"
@@ -18,7 +19,7 @@ protected:
         SetSeat(3, 503, "对家");
         CreateControls();
     }
-    CKwzpPlayerBoard* Plate(int seat) { return dynamic_cast<CKwzpPlayerBoard*>(board->PlayerBoard(seat)); }
+    CKwzpPlayerBoard* Plate(int seat) { return HudPlate(board, seat); }
     int Bindings(SceneEntity* e, uint32_t code)
     {
         int n = 0, index = 0;
@@ -42,9 +43,9 @@ TEST_F(PlayerBoardTest, OneNamedPlatePerChairAtTheChairsSeat)
         EXPECT_EQ(p->GetChair(), chairAtSeat[seat]);
     }
     // A second creation makes no second set of plates.
-    CMahjongPlayerBoard* first = board->PlayerBoard(0);
+    CPlayerBoard* first = board->GetPlayerBoard(0);
     board->CreatePlayerBoards(4);
-    EXPECT_EQ(board->PlayerBoard(0), first);
+    EXPECT_EQ(board->GetPlayerBoard(0), first);
 }
 
 TEST_F(PlayerBoardTest, PlatesStandAtTheEdgesAtEveryWindowSize)
@@ -210,6 +211,51 @@ TEST_F(PlayerBoardTest, AutoPlayAndOfflinePulseThreeTimesThenStay)
     // Without a rank the badge goes away at full opacity.
     EXPECT_FALSE(badge->IsActive());
     EXPECT_DOUBLE_EQ(badge->GetAlpha(), 1.0);
+}
+
+TEST_F(PlayerBoardTest, AutoPlayOffBringsTheRankBadgeBack)
+{
+    App()->SetMatchMode(1);
+    GameMatchPlayerRecord* player = app->MatchPlayer(1);
+    ASSERT_NE(player, nullptr);
+    player->valueFlag = 1;
+    player->value = 4;
+    CKwzpPlayerBoard* p = Plate(3);
+    p->SetChair(1);
+    PictureEntity* badge = p->GetBadge();
+    EXPECT_TRUE(badge->IsActive());
+    EXPECT_EQ(badge->GetWidth(), 32) << "the rank badge";
+    p->SetAutoPlay(1);
+    EXPECT_EQ(badge->GetWidth(), 36) << "the auto-play picture";
+    Run(1000);
+    p->SetAutoPlay(0);
+    EXPECT_TRUE(badge->IsActive());
+    EXPECT_EQ(badge->GetWidth(), 32);
+    EXPECT_DOUBLE_EQ(badge->GetAlpha(), 1.0);
+}
+
+TEST_F(PlayerBoardTest, TheMahjongLayersPlateHighlightsAndKeepsItsBadgeRight)
+{
+    auto* plate = new CMahjongPlayerBoard(board, 3);
+    board->AddChild(plate);
+    plate->Create(3);
+    plate->SetChair(1);
+    EXPECT_EQ(plate->GetBadge()->GetX(), plate->GetBackground()->GetRight() - 5);
+    plate->SetHighlight(1);
+    EXPECT_EQ(plate->GetDrawnFrame(), 1);
+    plate->SetHighlight(0);
+    ObjectEvent enter = MakeObjectEvent(plate->GetId(), UIE_PLAYERBOARD_ENTER, 0, 0);
+    plate->HandleEvent(&enter);
+    EXPECT_EQ(plate->GetDrawnFrame(), 2);
+    // Its auto-play pulse does not end by itself.
+    plate->SetAutoPlay(1);
+    Run(20000);
+    double lowest = 1.0;
+    for (int i = 0; i < 20; ++i) {
+        Run(200);
+        lowest = std::min(lowest, plate->GetBadge()->GetAlpha());
+    }
+    EXPECT_LT(lowest, 1.0);
 }
 
 TEST_F(PlayerBoardTest, ResetForgetsTheChairAndAnUnknownChairChangesNothing)

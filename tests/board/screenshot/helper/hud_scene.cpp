@@ -30,15 +30,17 @@ void ShowHudScene(CKwzpBoard* board, CGameApp* app)
     CreateHudControls(board);
     board->RestoreTable();
     for (int seat = 0; seat < 4; ++seat) {
-        CMahjongPlayerBoard* plate = board->PlayerBoard(seat);
+        CKwzpPlayerBoard* plate = HudPlate(board, seat);
         if (!plate) continue;
         plate->SetChair(board->SeatToChair(seat));
         plate->Layout();
     }
     board->ShowDealerDice();
-    board->PlayerBoard(0)->AddFlower();
-    board->PlayerBoard(0)->AddFlower();
-    if (auto* p = dynamic_cast<CKwzpPlayerBoard*>(board->PlayerBoard(1))) p->ShowOuterTingMark();
+    if (CKwzpPlayerBoard* p = HudPlate(board, 0)) {
+        p->AddFlower();
+        p->AddFlower();
+    }
+    if (CKwzpPlayerBoard* p = HudPlate(board, 1)) p->ShowOuterTingMark();
     board->LayoutClock();
     board->LayoutClaimButtons();
     board->ShowClaimButtonRow(1);
