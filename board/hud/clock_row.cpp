@@ -1,7 +1,6 @@
 // The controls in the middle and at the bottom of the table during a round: the clock, the
 // claim-button row with this game's declaration buttons, the control panel and the settings board.
 #include "app/core/game_app.h"
-#include "board/hud/mahjong_player_board.h"
 #include "board/kwzp_board.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"

@@ -1,6 +1,6 @@
 #include "board/hud/mahjong_player_board.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,7 +9,6 @@
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
-#include "platform/clock.h"
 
 namespace {
 
