@@ -329,17 +329,7 @@ void CKwzpBoard::CreateInfoPanels()
         m_qrBackground->Activate();
         m_qrBackground->Refresh();
     }
-    m_jokerInfoBack = MakeSurface("jokerinfo_bk");
-    if (m_jokerInfoBack) {
-        m_jokerInfoBack->SetZ(10500.0);
-        m_jokerInfoBack->Activate();
-        m_jokerInfoBack->Refresh();
-        m_jokerInfoTile = CreateSurface(26, 38, SURFACE_KEY_COLOUR);
-        if (m_jokerInfoTile) {
-            m_jokerInfoTile->SetZ(10501.0);
-            m_jokerInfoBack->AttachComponent(m_jokerInfoTile, kPanelFollowFlags);
-        }
-    }
+    CreateJokerPanel();
     m_btnSubsidy = CreateButton("低保", EVT_SUBSIDY_BUTTON);
     if (m_btnSubsidy) {
         m_btnSubsidy->SetTopMost();

@@ -43,6 +43,10 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
         return record ? static_cast<int32_t>(plat::LoadLe32(record + kTableSubsidyIdAt)) : 0;
     };
     switch (ev->code) {
+    case EVT_DEAL_DONE: FinishDeal(); return 1;
+    case EVT_DICE_FIRST_PAIR:
+    case EVT_DICE_DONE:
+    case EVT_JOKER_SHOWN: OnHudEvent(ev); return 1;
     case 80000066: OnUiEvent80000066(ev->p1); break;
     case 80000067: OnUiEvent80000067(ev->p1); break;
     case 80000068: OnUiEvent80000068(ev->p1); break;

@@ -144,13 +144,9 @@ void CMahjongBoard::HideTableControls()
     HideClock();
     SetShown(m_btnStartGame, false);
     SetShown(m_skillPanel, false);
+    SetShown(m_btnHideSkill, false);
+    SetShown(m_btnShowSkill, false);
     SetShown(m_volumePanel, false);
-}
-
-void CKwzpBoard::HideTableControls()
-{
-    HideDeclareButtons();
-    CMahjongBoard::HideTableControls();
 }
 
 // ---- UpdatePlayerBoards and the subsidy button ----

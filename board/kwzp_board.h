@@ -69,6 +69,14 @@ public:
     void AddGangTile(int seat, const int32_t* record, int restore) override;
     void PlaceConcealedGang(int seat, const int32_t* record, int restore) override;
     void ResetSeats() override;
+    CPlayerBoard* MakePlayerBoard(int seat) override;
+    void StartPlay() override;
+    void LayoutClaimButtons() override;
+    void SetAllClaimButtons(int enable) override;
+    void BeginTurnControls() override;
+    void DrawInfoPanel() override;
+    void ShowInfoPanel(int show) override;
+    void ToggleSettingsBoard() override;
 
     // ---- this game's own operations, in their order ----
     virtual CKwzpGameData* GetGameDataEx() { return GetGameData(); }
@@ -96,7 +104,7 @@ public:
     virtual void OnCloseTimeout() {}                   // later
     virtual void CancelCountdownAction() {}            // later
     virtual int MakeQrPicture(const char*) { return 0; }   // later
-    virtual void DrawPanelTile() {}                    // later
+    virtual void DrawPanelTile(int tile);
     void OnNotify2291xx(uint32_t, const uint8_t*, uint32_t) override {}   // later
     virtual void CreateDeclareControls() {}            // later
     virtual void GetDeclareEffectPoint(int, int* x, int* y) { *x = 0; *y = 0; }   // later
@@ -113,7 +121,7 @@ public:
     virtual void ClearRevealedMarks();
     virtual void SortOwnHand() {}                      // later
     virtual void ShowLotteryButton() {}                // later
-    virtual int GetTilesLeft() { return 0; }           // later
+    virtual int GetTilesLeft();
 
     // ---- seams for the windows other parts build (null: the window does not exist) ----
     // The round result window and the game settings board, added as the board's children.
@@ -130,7 +138,6 @@ public:
     void BeginTingDeclaration() {}     // later
     void AutoSelectDanceTiles() {}     // later
     void BeginKouDaJiang() {}          // later
-    void TuckControlPanel() {}         // later
     void ShowLotteryWindow() {}        // later
     void HideLotteryWindow() {}        // later
     void LayoutLottery() {}            // later
@@ -138,6 +145,14 @@ public:
     void OnLotteryDraw() {}            // later (the draw button)
     void OnLotteryDrawSettled(intptr_t) {}   // later (the result's delay has passed)
     SceneEntity* m_lotteryWindow = nullptr;
+    // After the deal: sort, clock, turn, panels, the face-down wall tile, then the ting phase.
+    void FinishDeal();
+    // Slides the control panel to its tucked place at the board's left edge.
+    void TuckControlPanel();
+    // Redraws and shows the joker panel in the top-left corner.
+    void DrawJokerPanel();
+    // Creates the joker panel's two surfaces (with the board's other controls).
+    void CreateJokerPanel();
     void GroupRevealedTiles();
     void DisableOwnHand();
     void MeldChairHook(int, int, SceneEntity*) {}
@@ -189,6 +204,16 @@ public:
     NumberText* m_tilesLeftDigits = nullptr;
     PictureEntity* m_handTypePicture = nullptr;
     Button* m_btnSubsidy = nullptr;
+    // The declaration buttons on the claim row's line and their two group state words.
+    Button* m_btnTing = nullptr;
+    Button* m_btnCancelTing = nullptr;
+    Button* m_btnTing2 = nullptr;
+    Button* m_btnCancelTing2 = nullptr;
+    Button* m_btnTiaowuAuto = nullptr;
+    Button* m_btnTiaowuManual = nullptr;
+    Button* m_btnKouDaJiang = nullptr;
+    int32_t m_tiaowuGroupState = 0;
+    int32_t m_ting2GroupState = 0;
     // Snapshots dropped by the restore as malformed (for the log and the tests).
     int32_t m_rejectedSnapshots = 0;
 

@@ -13,6 +13,7 @@
 
 class CGameApp;
 class CKwzpGameData;
+class Button;
 class CKwzpCardLayer;
 class NumberText;
 class Button;
@@ -66,6 +67,10 @@ constexpr uint32_t UIE_BOARD_TABLE_ENTERED = 80000011, UIE_BOARD_PLAYERS = 80000
 // Follow flags of the controls attached to a panel.
 constexpr uint32_t kPanelFollowFlags = 0x1BC0EB;
 constexpr uint32_t kSkillToggleFollowFlags = 0x3C0EB;
+// The dice's pauses (p1: pairs thrown; p2: the throw's serial), the ting phase, the clock's
+// one-second tick, the joker animation's end.
+constexpr uint32_t EVT_DICE_FIRST_PAIR = 80001105, EVT_DICE_DONE = 80001106, EVT_TING_PHASE = 80001110;
+constexpr uint32_t EVT_CLOCK_TICK = 80000105, EVT_JOKER_SHOWN = 80001163;
 
 class CMahjongBoard : public CGameBoard {
 public:
@@ -284,24 +289,24 @@ public:
     virtual void FillDrawnSlot(int seat);
     virtual void PrepareWall();
     void ResetSeats() override;
-    virtual void ThrowDice() {}                 // later
-    virtual void OnDiceDone() {}                // later
-    virtual void ScheduleTingPhase() {}         // later
-    virtual void StartPlay() {}                 // later
-    virtual void LayoutClock() {}               // later
-    virtual void LayoutClaimButtons() {}        // later
-    virtual void ShowClaimButtonRow(int) {}     // later
-    virtual void SetAllClaimButtons(int) {}     // later
+    virtual void ThrowDice();
+    virtual void OnDiceDone();
+    virtual void ScheduleTingPhase();
+    virtual void StartPlay();
+    virtual void LayoutClock();
+    virtual void LayoutClaimButtons();
+    virtual void ShowClaimButtonRow(int show);
+    virtual void SetAllClaimButtons(int enable);
     virtual void ShowClaimButton(int, int) {}   // later
-    virtual void EndOwnChoice() {}              // later
-    virtual void BeginTurnControls() {}         // later
-    virtual void ShowClock() {}                 // later
-    virtual void HideClock() {}                 // later
-    virtual void DrawInfoPanel() {}             // later
-    virtual void ShowInfoPanel(int) {}          // later
-    virtual void ShowControlPanel() {}          // later
-    virtual void ShowDealerDice() {}            // later
-    virtual void ToggleSettingsBoard() {}       // later
+    virtual void EndOwnChoice();
+    virtual void BeginTurnControls();
+    virtual void ShowClock();
+    virtual void HideClock();
+    virtual void DrawInfoPanel();
+    virtual void ShowInfoPanel(int show);
+    virtual void ShowControlPanel();
+    virtual void ShowDealerDice();
+    virtual void ToggleSettingsBoard() {}
     virtual void OnTurnTimeout() {}             // later
     virtual void AutoPlayStep() {}              // later
     virtual void PrepareNextRound() {}          // later
@@ -309,13 +314,13 @@ public:
     virtual void ResetForNewTable() {}          // later
     virtual void SetRoundRunning() { m_roundRunning = 1; }
     virtual void ClearRoundRunning() { m_roundRunning = 0; }
-    virtual int IsClaimButtonEnabled(int) { return 0; }   // later
+    virtual int IsClaimButtonEnabled(int kind);
     virtual void DiscardAt(int) {}              // later (this game's)
     virtual void CatchCard() {}                 // later
     virtual void MakePeng() {}                  // later
     virtual void MakeChi() {}                   // later
     virtual void LayOutFlower() {}              // later
-    virtual void PlayJokerAnimation() {}        // later
+    virtual void PlayJokerAnimation();
     virtual void MakeGangOnDiscard() {}         // later
     virtual void MakeConcealedGang() {}         // later
     virtual void MakeAddedGang() {}             // later
@@ -379,7 +384,7 @@ public:
     PictureEntity* m_clockHand = nullptr;
     NumberText* m_baseSilverDigits = nullptr;
     std::array<PictureEntity*, 4> m_dice{};
-    SceneEntity* m_jokerDisplay = nullptr;
+    PictureEntity* m_jokerDisplay = nullptr;
     SceneEntity* m_winEffect = nullptr;
     PictureEntity* m_sortHandPicture = nullptr;
     PictureEntity* m_waitPicture = nullptr;
@@ -404,6 +409,10 @@ public:
     Button* m_btnGang = nullptr;
     Button* m_btnPeng = nullptr;
     Button* m_btnChi = nullptr;
+    // Serial of the latest dice throw; the end events of an earlier throw carry an older one.
+    int32_t m_diceThrow = 0;
+    // The dice's and the joker's board events; false for any other code.
+    bool OnHudEvent(const ObjectEvent* ev);
 
 protected:
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
@@ -425,6 +434,9 @@ protected:
     // The board's rectangle in window coordinates (the main view's rectangle of "MainGame").
     EntityRect GetMainGameRect() { return GetLayoutRect(); }
     void ReturnToPool(CKwzpCardLayer* t);
+    // Sends the throw's pause events; creates the info panel with its base-stake renderer.
+    void PostDiceSteps(int pairs);
+    void CreateInfoSurface();
 
     std::array<int32_t, kMetricCount> m_metrics{};
     int m_tier = 800;

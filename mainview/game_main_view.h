@@ -130,6 +130,10 @@ public:
     EntityRect GetMainGameRect();
     EntityRect GetSubSystemRect();
     std::string LoadCharacterPicture(int characterId, int sizeKind);
+    std::string GetCharacterPicture(int characterId, int sizeKind) override
+    {
+        return LoadCharacterPicture(characterId, sizeKind);
+    }
 
     // ---- state for the layers and tests ----
     int IsMaximized() const { return m_bMaximized; }

@@ -152,6 +152,13 @@ public:
     virtual void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) = 0;
 
     // ---- visit data ----
+    // The resource name of a character's picture (size kind 1 small, 2 middle, else large), loaded
+    // on first use; empty when there is none.
+    virtual std::string GetCharacterPicture(int characterId, int sizeKind)
+    {
+        (void)characterId; (void)sizeKind;
+        return {};
+    }
     // Shows the open player card again (nothing when none is open).
     virtual void RefreshPlayerCard() {}
     // The user id of the open player card, below 0 when none is open.

@@ -1,10 +1,11 @@
 // Opens the engine in a real window (SDL, the X11 driver under xvfb-run), restores the sample
 // table on the board (or, with "empty", shows the empty table of an offline start with its start
 // button) and writes what the window shows as a PNG:
-//   kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders|empty]
+//   kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders] [hud|empty]
 // The skin's pictures are loaded from the folder when it exists (loose files and .ovr packs);
 // missing pictures draw nothing. With "placeholders", plain framed rectangles stand in for the
-// pictures the skin lacks, to see where every tile lies. Exit code 0 on success.
+// pictures the skin lacks, to see where every tile lies. With "hud" the table's controls are up as
+// in the middle of a round (hud_scene.cpp). Exit code 0 on success.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,10 @@
 
 // SDL and the X libraries keep their allocations for the life of the process.
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace boardtest {
+void ShowHudScene(CKwzpBoard* board, CGameApp* app);
+}
 
 namespace {
 
@@ -83,13 +88,17 @@ void Pump()
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders|empty]\n");
+        std::fprintf(stderr, "usage: kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders] [hud|empty]\n");
         return 2;
     }
     const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
     const std::string skin = argv[4];
-    const bool placeholders = argc > 5 && std::strcmp(argv[5], "placeholders") == 0;
-    const bool empty = argc > 5 && std::strcmp(argv[5], "empty") == 0;
+    bool placeholders = false, hud = false, empty = false;
+    for (int i = 5; i < argc; ++i) {
+        placeholders = placeholders || std::strcmp(argv[i], "placeholders") == 0;
+        hud = hud || std::strcmp(argv[i], "hud") == 0;
+        empty = empty || std::strcmp(argv[i], "empty") == 0;
+    }
     if (W < 640 || H < 480) return 2;
 
     boardtest::BoardApp app;
@@ -132,9 +141,10 @@ int main(int argc, char** argv)
     if (empty) {
         app.SetOffline(1);
         board->OnInitDone();
-    } else {
+    } else if (hud)
+        boardtest::ShowHudScene(board, &app);
+    else
         board->RestoreTable();
-    }
     scene->RedrawAll();
 
     const uint64_t start = plat::SteadyMs();

@@ -1,0 +1,247 @@
+// The controls in the middle and at the bottom of the table during a round: the clock, the
+// claim-button row with this game's declaration buttons, the control panel and the settings board.
+#include "app/core/game_app.h"
+#include "board/kwzp_board.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/bitmap_font_text.h"
+#include "engine/widgets/button.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+namespace {
+
+constexpr uint32_t kClockPeriodMs = 1000;
+constexpr uint32_t EVT_SKILL_PANEL_TUCKED = 80001157;
+
+void Place(SceneEntity* e, double x, double y)
+{
+    if (!e) return;
+    e->MoveTo(x, y);
+    e->Refresh();
+}
+
+void SetShown(SceneEntity* e, bool shown)
+{
+    if (!e) return;
+    if (shown)
+        e->Activate();
+    else
+        e->Deactivate();
+    e->Refresh();
+}
+
+int ChiAllowed(CMahjongBoard* board)
+{
+    CKwzpGameData* gd = board->GetGameData();
+    return gd ? gd->IsChiAllowed() : 0;
+}
+
+// Places pass, hu, gang, peng (and chi) on one line above the own hand; answers the line's y.
+// Each layer has its own default button size, vertical gap and distance from the bottom.
+int PlaceClaimRow(CMahjongBoard* b, int defaultSize, int gapY, int fromBottom)
+{
+    const EntityRect r = b->GetBoardRect();
+    const int L = r.left, W = r.right - r.left;
+    int bw = defaultSize, bh = defaultSize;
+    if (b->m_btnGuo) {
+        bw = static_cast<int>(b->m_btnGuo->GetWidth());
+        bh = static_cast<int>(b->m_btnGuo->GetHeight());
+    }
+    int gx = 10, gy = gapY;
+    if (b->GetViewHeight() <= 600) {
+        gx = 0;
+        gy = 5;
+    }
+    const int chi = ChiAllowed(b);
+    const int n = 4 + (chi ? 1 : 0);
+    const int x0 = L + W / 2 + (W / 2 - n * bw - 10) / 2 + gx + bw / 2;
+    const int y = r.bottom - fromBottom - b->GetMetrics()[1] - bh / 2 - gy;
+    Place(b->m_btnGuo, x0 - 10, y);
+    Place(b->m_btnHu, x0 + bw, y);
+    Place(b->m_btnGang, x0 + 2 * bw, y);
+    Place(b->m_btnPeng, x0 + 3 * bw, y);
+    if (chi) Place(b->m_btnChi, x0 + 4 * bw, y);
+    return y;
+}
+
+}  // namespace
+
+void CMahjongBoard::LayoutClock()
+{
+    const EntityRect r = GetBoardRect();
+    const int W = r.right - r.left, H = r.bottom - r.top;
+    const double w = m_clockHand ? m_clockHand->GetWidth() : 0.0;
+    const double x = r.left + W / 2 - w / 2, y = r.top + H / 2 - 35;
+    Place(m_clockHand, x, y);
+    Place(m_clockDigits, x + 1, y);
+}
+
+void CMahjongBoard::LayoutClaimButtons() { PlaceClaimRow(this, 43, 15, 35); }
+
+void CKwzpBoard::LayoutClaimButtons()
+{
+    const int y = PlaceClaimRow(this, 44, 10, 37);
+    const EntityRect r = GetBoardRect();
+    const int c = (r.right - r.left) / 2;
+    auto w = [](Button* b) { return b ? b->GetWidth() : 0.0; };
+    Place(m_btnTing, c - 30 - w(m_btnTing) / 2, y);
+    Place(m_btnCancelTing, c + 30 + w(m_btnCancelTing) / 2, y);
+    Place(m_btnTing2, c - 30 - w(m_btnTing2), y);
+    Place(m_btnKouDaJiang, c, y);
+    Place(m_btnTiaowuAuto, c - 30 - w(m_btnTiaowuAuto) / 2, y);
+    const bool kouShown = m_btnKouDaJiang && m_btnKouDaJiang->IsActive();
+    Place(m_btnTiaowuManual, c + 30 + w(m_btnTiaowuManual) / 2, kouShown ? y : y + 60);
+    Place(m_btnCancelTing2, c + 30 + w(m_btnKouDaJiang), y);
+}
+
+void CMahjongBoard::ShowClaimButtonRow(int show)
+{
+    if (IsLookOn()) show = 0;
+    Button* row[5] = {m_btnGuo, m_btnHu, m_btnGang, m_btnPeng, m_btnChi};
+    const bool chi = show && ChiAllowed(this);
+    for (int i = 0; i < 5; ++i) {
+        if (!row[i]) continue;
+        if (show && (i < 4 || chi))
+            row[i]->Activate();
+        else if (!show)
+            row[i]->Deactivate();
+        row[i]->Refresh();
+    }
+}
+
+void CMahjongBoard::SetAllClaimButtons(int enable)
+{
+    for (int kind = 1; kind <= 5; ++kind) ShowClaimButton(kind, enable);
+}
+
+void CKwzpBoard::SetAllClaimButtons(int enable)
+{
+    for (int kind = 1; kind <= 10; ++kind) ShowClaimButton(kind, enable);
+}
+
+int CMahjongBoard::IsClaimButtonEnabled(int kind)
+{
+    if (IsLookOn()) return 0;
+    Button* button = nullptr;
+    switch (kind) {
+    case 1: button = m_btnPeng; break;
+    case 2: button = m_btnGang; break;
+    case 3: button = m_btnChi; break;
+    case 4: button = m_btnHu; break;
+    case 5: button = m_btnGuo; break;
+    default: return 0;
+    }
+    return button && button->IsInputEnabled() ? 1 : 0;
+}
+
+void CMahjongBoard::EndOwnChoice()
+{
+    if (IsLookOn()) return;
+    SetAllClaimButtons(0);
+    if (GetSelectionMode() != 0) {
+        SetSelectionMode(0);
+        ClearTileMarks();
+        RefreshSeatTiles(3);
+    }
+}
+
+namespace {
+
+bool IsOwnTurn(CMahjongBoard* b)
+{
+    CKwzpGameData* gd = b->GetGameData();
+    return gd && b->ChairToSeat(gd->GetCurrentChair()) == 3;
+}
+
+}  // namespace
+
+void CMahjongBoard::BeginTurnControls()
+{
+    LayoutClaimButtons();
+    SetAllClaimButtons(0);
+    ShowClaimButtonRow(IsLookOn() ? 0 : 1);
+    if (!IsOwnTurn(this) || IsLookOn()) return;
+    RestrictToFlowers();
+    BeforeOwnTurnChecks();
+    CheckConcealedGang();
+    CheckSelfDrawnHu();
+}
+
+void CKwzpBoard::BeginTurnControls()
+{
+    CMahjongBoard::BeginTurnControls();
+    LayoutClaimButtons();
+    SetAllClaimButtons(0);
+    ShowClaimButtonRow(IsLookOn() ? 0 : 1);
+    if (!IsOwnTurn(this) || IsLookOn()) return;
+    const int flowersOnly = RestrictToFlowers();
+    BeforeOwnTurnChecks();
+    CheckConcealedGang();
+    if (flowersOnly < 1) CheckSelfDrawnHu();
+}
+
+void CMahjongBoard::ShowClock()
+{
+    SetShown(m_clockHand, true);
+    // One tick at a time: a second show (a restore) must not leave the first tick running.
+    if (m_clockAction) CancelAction(m_clockAction);
+    const ObjectEvent tick = MakeObjectEvent(GetId(), EVT_CLOCK_TICK, 0, 0);
+    m_clockAction = RepeatEvent(kClockPeriodMs, -1, &tick);
+    SetShown(m_clockDigits, true);
+    SetAutoPlay(0);
+    if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetAutoPlay(0);
+}
+
+void CMahjongBoard::HideClock()
+{
+    SetShown(m_clockHand, false);
+    if (m_clockAction) CancelAction(m_clockAction);
+    m_clockAction = 0;
+    SetShown(m_clockDigits, false);
+    SetAutoPlay(0);
+    if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetAutoPlay(0);
+}
+
+void CMahjongBoard::ShowControlPanel()
+{
+    if (IsLookOn()) {
+        CGameApp* app = GetGameApp();
+        if (!(app && app->IsRandomTableRoom())) SetShown(m_btnAskCardView, true);
+        return;
+    }
+    if (!m_skillPanel || m_skillPanel->IsActive()) return;
+    SetShown(m_skillPanel, true);
+    SetShown(m_btnHideSkill, false);
+    SetShown(m_btnShowSkill, true);
+    SlideSkillPanel();
+}
+
+void CKwzpBoard::TuckControlPanel()
+{
+    if (!m_skillPanel) return;
+    const EntityRect r = GetBoardRect();
+    const double w = m_skillPanel->GetWidth(), h = m_skillPanel->GetHeight();
+    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_SKILL_PANEL_TUCKED, 0, 0);
+    GlideTo(m_skillPanel, static_cast<int32_t>(r.left - w / 2 + 40), static_cast<int32_t>(r.bottom - h / 2 + 2), 10.0,
+            1.0, 0.0, &done);
+}
+
+void CKwzpBoard::ToggleSettingsBoard()
+{
+    if (!m_settingsBoard) return;
+    if (!m_settingsBoard->IsActive()) {
+        m_settingsBoard->SetZ(80000.0);
+        SetShown(m_settingsBoard, true);
+    } else {
+        SetShown(m_settingsBoard, false);
+    }
+}
+
+void CKwzpBoard::HideTableControls()
+{
+    CMahjongBoard::HideTableControls();
+    // The declaration group's own hide would bring the claim row back.
+    Button* declare[] = {m_btnTing, m_btnCancelTing, m_btnTing2, m_btnCancelTing2, m_btnTiaowuAuto, m_btnTiaowuManual,
+                         m_btnKouDaJiang};
+    for (Button* b : declare) SetShown(b, false);
+}

@@ -1,0 +1,107 @@
+// The round's joker: the small panel in the table's top-left corner with the first joker's face,
+// and the short animation over a joker the user draws.
+#include "board/kwzp_board.h"
+#include "board/tiles/tile_pictures.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+
+namespace {
+
+constexpr uint32_t kJokerTileFollow = 0x1BC0EB;
+constexpr uint32_t kStillJokerMs = 200;
+
+struct JokerFlash {
+    const char* picture;
+    int offset;
+};
+
+// By the drawing area's width (and a narrow board); the height plays no part here.
+JokerFlash ChooseJokerFlash(int viewWidth, int boardWidth)
+{
+    if (viewWidth < 1024 || boardWidth < 800) return {"800_caishen", -12};
+    if (viewWidth < 1366) return {"1024_caishen", -10};
+    if (viewWidth < 1600) return {"1366_caishen", -10};
+    return {"1600_caishen", -10};
+}
+
+}  // namespace
+
+void CKwzpBoard::CreateJokerPanel()
+{
+    if (m_jokerInfoBack) return;
+    PictureInfo bk;
+    GetPictureInfo(&bk, "jokerinfo_bk", 0);
+    m_jokerInfoBack = CreateSurface(bk.width > 0 ? bk.width : 1, bk.height > 0 ? bk.height : 1, 0xFF00FF);
+    if (!m_jokerInfoBack) return;
+    m_jokerInfoBack->DrawPicture(&bk, 0, 0, 0, 0, 0.0, 1.0);
+    m_jokerInfoBack->SetZ(10500.0);
+    m_jokerInfoBack->Activate();
+    m_jokerInfoBack->Refresh();
+    m_jokerInfoTile = CreateSurface(26, 38, 0xFF00FF);
+    if (!m_jokerInfoTile) return;
+    m_jokerInfoTile->SetZ(10501.0);
+    m_jokerInfoBack->AttachComponent(m_jokerInfoTile, kJokerTileFollow);
+}
+
+void CKwzpBoard::DrawJokerPanel()
+{
+    if (!m_jokerInfoBack) return;
+    const EntityRect r = GetBoardRect();
+    m_jokerInfoBack->Clear();
+    PictureInfo bk;
+    GetPictureInfo(&bk, "jokerinfo_bk", 0);
+    const int w = bk.width, h = bk.height;
+    if (w > 0 && h > 0) {
+        m_jokerInfoBack->SetSize(w, h);
+        m_jokerInfoBack->Resize(w, h);
+    }
+    m_jokerInfoBack->DrawPicture(&bk, 0, 0, 0, 0, 0.0, 1.0);
+    m_jokerInfoBack->MoveTo(r.left + 2 + w / 2, r.top + 5 + h / 2);
+    if (m_jokerInfoTile) {
+        PictureInfo face;
+        GetPictureInfo(&face, "800_middle3", TileFrame(JokerTile1()));
+        m_jokerInfoTile->Clear();
+        if (face.width > 0 && face.height > 0) {
+            m_jokerInfoTile->SetSize(face.width, face.height);
+            m_jokerInfoTile->Resize(face.width, face.height);
+        }
+        m_jokerInfoTile->DrawPicture(&face, 0, 0, 0, 0, 0.0, 1.0);
+        m_jokerInfoTile->MoveTo(m_jokerInfoBack->GetX(), m_jokerInfoBack->GetY() + 11);
+        m_jokerInfoTile->Refresh();
+    }
+    m_jokerInfoBack->Activate();
+    m_jokerInfoBack->Refresh();
+}
+
+void CMahjongBoard::PlayJokerAnimation()
+{
+    double x = 0, y = 0;
+    if (CKwzpCardLayer* drawn = m_handSlots[3][0]) {
+        drawn->m_jokerMark = 1;
+        drawn->Apply();
+        x = static_cast<int>(drawn->GetX());
+        y = static_cast<int>(drawn->GetY());
+    }
+    if (!m_jokerDisplay) {
+        PictureInfo first;
+        GetPictureInfo(&first, "1366_caishen", 0);
+        m_jokerDisplay = CreatePicture(&first);
+        if (!m_jokerDisplay) return;
+        m_jokerDisplay->SetZ(5000.0);
+        m_jokerDisplay->Refresh();
+    }
+    const EntityRect r = GetBoardRect();
+    const JokerFlash flash = ChooseJokerFlash(GetViewWidth(), r.right - r.left);
+    PictureInfo info;
+    GetPictureInfo(&info, flash.picture, 0);
+    m_jokerDisplay->SetPicture(&info, true);
+    m_jokerDisplay->MoveTo(x, y + flash.offset);
+    m_jokerDisplay->Activate();
+    m_jokerDisplay->Refresh();
+    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_JOKER_SHOWN, 0, 0);
+    // A still picture would never finish playing: it is shown for a moment instead.
+    if (m_jokerDisplay->GetFrameCount() > 1)
+        Animate(m_jokerDisplay, 1, -1, 0, 0, &done);
+    else
+        StartTimer(kStillJokerMs, &done);
+}

@@ -1,0 +1,379 @@
+#include "board/hud/mahjong_player_board.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/core/game_app.h"
+#include "board/mahjong_board.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/bitmap_font_text.h"
+
+namespace {
+
+constexpr const char* kPlatePicture = "PlayerBoardSmall";
+constexpr uint32_t kPlateTextColour = 0xCEE4B7;
+constexpr double kPulseStep = 0.1, kPulseUpper = 1.0, kPulseLower = 0.3;
+constexpr uint32_t kPulsePeriod = 200;
+
+// Names come from the server and the hall: markup brackets would be read as tags. GBK trail bytes
+// never take these values, so dropping them cannot split a character.
+std::string PlainName(const char* field, size_t size)
+{
+    std::string out;
+    for (size_t i = 0; i < size && field[i]; ++i)
+        if (field[i] != '<' && field[i] != '>') out.push_back(field[i]);
+    return out;
+}
+
+}  // namespace
+
+CMahjongPlayerBoard::CMahjongPlayerBoard(CMahjongBoard* board, int seat) : m_board(board), m_seat(seat) {}
+
+uint32_t CMahjongPlayerBoard::HandleEvent(const ObjectEvent* ev)
+{
+    if (ev && ev->code == UIE_PLAYERBOARD_ENTER) {
+        m_hover = 1;
+        Redraw();
+    } else if (ev && ev->code == UIE_PLAYERBOARD_LEAVE) {
+        m_hover = 0;
+        Redraw();
+    }
+    return VisualObject::HandleEvent(ev);
+}
+
+void CMahjongPlayerBoard::CreatePlate(int seat, bool badgeLeft)
+{
+    m_seat = seat;
+    PictureInfo plate;
+    GetPictureInfo(&plate, kPlatePicture, 0);
+    m_background = CreateSurface(plate.width > 0 ? plate.width : 1, plate.height > 0 ? plate.height : 1, kPlateKeyColour);
+    if (!m_background) return;
+    m_background->SetTopMost();
+    m_background->SetZ(1000.0);
+    m_background->SetTextColour(0xFFFFFF, 1.0);
+    SetInner(m_background, kPlateInnerFollow);
+
+    const double z = m_background->GetZ() + 0.1;
+    const double L = m_background->GetLeft(), R = m_background->GetRight(), y = m_background->GetY();
+    m_diceSurface = CreateSurface(50, 30, kPlateKeyColour);
+    if (m_diceSurface) {
+        m_diceSurface->MoveTo(L + 20, y + 3);
+        m_diceSurface->SetZ(z);
+        m_background->AttachComponent(m_diceSurface, kPlateChildFollow);
+    }
+    PictureInfo badge;
+    GetPictureInfo(&badge, "animation_AutoPlay", 0);
+    m_badge = CreatePicture(&badge);
+    if (m_badge) {
+        m_badge->MoveTo(badgeLeft ? L - 30 : R - 5, y + 3);
+        m_badge->SetZ(z);
+        m_background->AttachComponent(m_badge, kPlateChildFollow);
+    }
+    m_flowerDigits = new NumberText;
+    AddChild(m_flowerDigits);
+    if (!m_flowerDigits->GetObjectModule()) {
+        // Not in a scene: nothing would own it.
+        delete m_flowerDigits;
+        m_flowerDigits = nullptr;
+    } else {
+        m_flowerDigits->CreateDigits("digit_flower", 2);
+        m_flowerDigits->MoveTo(R - 40, y + 1);
+        m_flowerDigits->SetZ(z);
+        m_flowerDigits->Refresh();
+        m_background->AttachComponent(m_flowerDigits, kPlateChildFollow);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "玩家姓名板%d", seat);
+    SetName(name);
+}
+
+void CMahjongPlayerBoard::Create(int seat) { CreatePlate(seat, false); }
+
+void CMahjongPlayerBoard::DrawPlate(int frame)
+{
+    if (m_chair < 0 || !m_background) return;
+    CGameApp* app = GetGameApp();
+    GameUserRecord* user = app ? app->SeatRecord(m_chair) : nullptr;
+    m_background->Clear();
+    PictureInfo plate;
+    GetPictureInfo(&plate, kPlatePicture, frame);
+    m_background->DrawPicture(&plate, 0, 0, 0, 0, 0.0, 1.0);
+    m_drawnFrame = frame;
+    const int32_t w = m_background->GetSurfaceWidth(), h = m_background->GetSurfaceHeight();
+    if (user) {
+        MainViewServices* view = app->GetMainView();
+        const std::string picture = view ? view->GetCharacterPicture(user->character, 1) : std::string();
+        if (!picture.empty()) {
+            PictureInfo face;
+            GetPictureInfo(&face, picture.c_str(), 0);
+            m_background->DrawPicture(&face, 50, h - 33, -1, -1, 0.0, 1.0);
+        }
+        m_background->SetTextColour(kPlateTextColour, 1.0);
+        m_background->SetFont(14, 400, "宋体");
+        m_background->DrawTextCentred(w / 2, h / 2, PlainName(user->name, sizeof user->name).c_str());
+    }
+    DrawFlowerCount();
+    m_background->Refresh();
+}
+
+void CMahjongPlayerBoard::Redraw() { DrawPlate(m_highlight ? 1 : m_hover ? 2 : 0); }
+
+uint32_t CMahjongPlayerBoard::MainViewId()
+{
+    CGameApp* app = GetGameApp();
+    auto* view = dynamic_cast<SceneEntity*>(app ? app->GetMainView() : nullptr);
+    return view ? view->GetId() : 0;
+}
+
+void CMahjongPlayerBoard::SetBadgePicture(const char* name, int frame)
+{
+    if (!m_badge) return;
+    PictureInfo info;
+    GetPictureInfo(&info, name, frame);
+    m_badge->SetPicture(&info, true);
+}
+
+void CMahjongPlayerBoard::RestoreRankBadge()
+{
+    if (!m_badge) return;
+    CGameApp* app = GetGameApp();
+    const int rank = app && m_chair >= 0 ? app->GetMatchPlayerValue(m_chair) : -1;
+    if (rank >= 0) {
+        SetBadgePicture("bit_Duan", rank);
+        m_badge->Activate();
+    } else {
+        m_badge->Deactivate();
+    }
+    m_badge->Refresh();
+}
+
+void CMahjongPlayerBoard::SetChair(int chair)
+{
+    if (chair == -1) return;
+    m_chair = chair;
+    Redraw();
+    RestoreRankBadge();
+    if (!m_background) return;
+    static const uint32_t codes[4] = {EVT_MOUSE_ENTER, EVT_MOUSE_LEAVE, EVT_LBUTTON_DOWN, EVT_RBUTTON_DOWN};
+    for (uint32_t code : codes) m_background->UnbindEvent(code);
+    CGameApp* app = GetGameApp();
+    const int userId = app ? app->GetUserIdAtChair(chair) : 0;
+    const uint32_t view = MainViewId();
+    m_background->BindEvent(EVT_MOUSE_ENTER, GetId(), UIE_PLAYERBOARD_ENTER, 0, 0);
+    m_background->BindEvent(EVT_MOUSE_LEAVE, GetId(), UIE_PLAYERBOARD_LEAVE, 0, 0);
+    m_background->BindEvent(EVT_LBUTTON_DOWN, view, UIE_VIEW_PLAYER_CARD_SHOW, userId, 0);
+    m_background->BindEvent(EVT_RBUTTON_DOWN, view, UIE_VIEW_PLAYER_CARD_HIDE, userId, 0);
+    Activate();
+    Refresh();
+}
+
+void CMahjongPlayerBoard::Reset()
+{
+    if (m_background) m_background->UnbindEvent(EVT_MOUSE_ENTER);
+    HideReady();
+    HideAnimation();
+    HideBankerDice();
+    m_chair = -1;
+    m_highlight = 0;
+    m_flowerCount = 0;
+    DrawFlowerCount();
+    SetAutoPlay(0);
+    Deactivate();
+    Refresh();
+}
+
+void CMahjongPlayerBoard::ShowReady() { ShowAnimation("animation_Ready"); }
+void CMahjongPlayerBoard::HideReady() { HideAnimation(); }
+
+void CMahjongPlayerBoard::ShowAnimation(const char* name)
+{
+    PictureInfo info;
+    GetPictureInfo(&info, name, 0);
+    if (!m_animation) {
+        m_animation = CreatePicture(&info);
+        if (!m_animation) return;
+        m_animation->SetTopMost();
+        m_animation->SetZ(10000.0);
+    } else {
+        m_animation->SetPicture(&info, true);
+    }
+    LayoutAnimation();
+    m_animation->Activate();
+    m_animation->Refresh();
+}
+
+void CMahjongPlayerBoard::HideAnimation()
+{
+    if (!m_animation) return;
+    m_animation->Deactivate();
+    m_animation->Refresh();
+}
+
+void CMahjongPlayerBoard::ShowBankerDice(const int dice[2])
+{
+    if (!m_diceSurface || !dice) return;
+    m_diceSurface->Clear();
+    if (dice[0] > 0 && dice[1] > 0) {
+        PictureInfo a, b;
+        GetPictureInfo(&a, "banker_dice", dice[0] - 1);
+        GetPictureInfo(&b, "banker_dice", dice[1] - 1);
+        m_diceSurface->DrawPicture(&a, 5, 3, -1, -1, 0.0, 1.0);
+        m_diceSurface->DrawPicture(&b, a.width, 6, -1, -1, 0.0, 1.0);
+        m_diceSurface->Activate();
+    }
+    m_diceSurface->Refresh();
+}
+
+void CMahjongPlayerBoard::HideBankerDice() { ShowChild(m_diceSurface, false); }
+
+void CMahjongPlayerBoard::StartBadgePulse(const char* picture, int cycles)
+{
+    if (!m_badge) return;
+    CancelObjectActions(m_badge->GetId());
+    SetBadgePicture(picture, 0);
+    m_badge->Activate();
+    m_badge->Refresh();
+    Blink(m_badge, kPulseStep, cycles, kPulsePeriod, kPulseUpper, kPulseLower, nullptr);
+}
+
+void CMahjongPlayerBoard::SetAutoPlay(int flag)
+{
+    if (!m_badge) return;
+    if (flag) {
+        StartBadgePulse("animation_AutoPlay", -1);
+        return;
+    }
+    CancelObjectActions(m_badge->GetId());
+    m_badge->SetAlpha(1.0);
+    RestoreRankBadge();
+}
+
+void CMahjongPlayerBoard::SetOffline(int flag)
+{
+    m_offline = flag;
+    if (flag)
+        StartBadgePulse("animation_Offline", -1);
+    else
+        SetAutoPlay(0);
+}
+
+void CMahjongPlayerBoard::Layout()
+{
+    if (!m_board) return;
+    const EntityRect r = m_board->GetBoardRect();
+    const int L0 = r.left, T0 = r.top, W = r.right - r.left, H = r.bottom - r.top;
+    PictureInfo plate;
+    GetPictureInfo(&plate, kPlatePicture, 0);
+    const int h = plate.height;
+    CGameApp* app = GetGameApp();
+    const int chairs = app ? app->GetChairCount() : 4;
+    switch (m_seat) {
+    case 3: MoveTo(L0 + W / 2, T0 + H - h / 2 - 1); break;
+    case 1: MoveTo(L0 + W / 2, T0 + h / 2 + 1); break;
+    case 2:
+        if (chairs == 3 || chairs == 4) {
+            MoveTo(L0 + W - h / 2 - 1, T0 + H / 2);
+            SetAngle(90.0);
+        }
+        break;
+    case 0:
+        if (chairs == 4) {
+            MoveTo(L0 + h / 2 + 1, T0 + H / 2);
+            SetAngle(270.0);
+        }
+        break;
+    default: MoveTo(L0, T0); break;
+    }
+    Refresh();
+    LayoutAnimation();
+}
+
+void CMahjongPlayerBoard::LayoutAnimation()
+{
+    if (!m_animation || !m_board) return;
+    const EntityRect r = m_board->GetBoardRect();
+    const int L0 = r.left, T0 = r.top, W = r.right - r.left, H = r.bottom - r.top;
+    CGameApp* app = GetGameApp();
+    const bool four = !app || app->GetChairCount() != 3;
+    switch (m_seat) {
+    case 0: m_animation->MoveTo(L0 + W / 2, T0 + H - 200); break;
+    case 1: m_animation->MoveTo(L0 + 200, T0 + H / 2); break;
+    case 2:
+        if (four)
+            m_animation->MoveTo(L0 + W / 2, T0 + 200);
+        else
+            m_animation->MoveTo(L0 + W - 200, T0 + H / 2);
+        break;
+    case 3:
+        if (four) m_animation->MoveTo(L0 + W - 200, T0 + H / 2);
+        break;
+    default: break;
+    }
+    m_animation->Refresh();
+}
+
+void CMahjongPlayerBoard::AddFlower()
+{
+    ++m_flowerCount;
+    Redraw();
+}
+
+void CMahjongPlayerBoard::SetHighlight(int flag)
+{
+    m_highlight = flag;
+    Redraw();
+}
+
+void CMahjongPlayerBoard::SetProgress(int, int) { Redraw(); }
+
+void CMahjongPlayerBoard::ClearRound()
+{
+    m_flowerCount = 0;
+    m_highlight = 0;
+    Redraw();
+}
+
+void CMahjongPlayerBoard::HideBadge() { ShowChild(m_badge, false); }
+
+void CMahjongPlayerBoard::DrawFlowerCount()
+{
+    if (m_flowerCount != 0) {
+        if (m_background) {
+            PictureInfo flag;
+            GetPictureInfo(&flag, "flag_hua", 0);
+            m_background->DrawPicture(&flag, 200, 1, -1, -1, 0.0, 1.0);
+        }
+        if (m_flowerDigits) {
+            m_flowerDigits->SetValue(m_flowerCount);
+            m_flowerDigits->Activate();
+            m_flowerDigits->Refresh();
+        }
+    } else if (m_flowerDigits) {
+        m_flowerDigits->Deactivate();
+        m_flowerDigits->Refresh();
+    }
+}
+
+void CMahjongPlayerBoard::ShortenName(const char* source, char* destination)
+{
+    if (!source || !destination) return;
+    const size_t n = std::strlen(source);
+    if (n < 10) {
+        std::memcpy(destination, source, n + 1);
+        return;
+    }
+    std::memcpy(destination, source, 8);
+    std::memcpy(destination + 8, "..", 3);
+}
+
+void CMahjongPlayerBoard::ShowChild(SceneEntity* child, bool show)
+{
+    if (!child) return;
+    if (show)
+        child->Activate();
+    else
+        child->Deactivate();
+    child->Refresh();
+}

@@ -1,0 +1,215 @@
+// The clock and its tick, the claim-button row with this game's declaration buttons, the control
+// panel, the settings board, and hiding the table's controls.
+#include "board/hud_fixture.h"
+
+namespace boardtest {
+namespace {
+
+class ClockRowTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        CreateControls();
+        ASSERT_TRUE(Store(SampleTable()));
+    }
+    int Ticks() { return hud->seen[EVT_CLOCK_TICK]; }
+    void AllowChi(int on)
+    {
+        Snapshot s = SampleTable();
+        s.Word(kwzp_record::RI_CHI_ALLOWED, on);
+        ASSERT_TRUE(Store(s));
+    }
+    std::vector<Button*> Row() { return {board->m_btnGuo, board->m_btnHu, board->m_btnGang, board->m_btnPeng, board->m_btnChi}; }
+};
+
+TEST_F(ClockRowTest, TheClockTicksOncePerSecondAcrossRestores)
+{
+    board->RestoreTable();
+    Run(400);
+    board->RestoreTable();
+    Run(300);
+    board->ShowClock();
+    const int before = Ticks();
+    Run(9500);
+    EXPECT_EQ(Ticks() - before, 9) << "one tick a second, however often the clock was shown";
+    board->HideClock();
+    EXPECT_FALSE(board->m_clockHand->IsActive());
+    EXPECT_FALSE(board->m_clockDigits->IsActive());
+    const int hidden = Ticks();
+    Run(5000);
+    EXPECT_EQ(Ticks(), hidden) << "hiding the clock stops every tick";
+}
+
+TEST_F(ClockRowTest, ClockStandsLeftOfTheCentreLine)
+{
+    SetView(1024, 768, EntityRect{100, 40, 900, 640});
+    board->LayoutClock();
+    // Hand 80 wide: its right edge on the board's centre line, 35 above the middle.
+    EXPECT_EQ(board->m_clockHand->GetX(), 100 + 400 - 40);
+    EXPECT_EQ(board->m_clockHand->GetY(), 40 + 300 - 35);
+    EXPECT_EQ(board->m_clockDigits->GetX(), 100 + 400 - 40 + 1);
+    EXPECT_EQ(board->m_clockDigits->GetY(), 40 + 300 - 35);
+}
+
+TEST_F(ClockRowTest, ClaimRowSitsAboveTheOwnHand)
+{
+    struct Case {
+        int viewH, chi;
+        bool mahjongLayer, noPass;
+        double x[5];   // pass, hu, gang, peng, chi (-1: not placed)
+        double y;
+    } cases[] = {
+        // Buttons 64 x 40; tier 1024 (m2 78) above 600 pixels, tier 800 (m2 72) at 600.
+        {768, 0, false, false, {667, 741, 805, 869, -1}, 768 - 37 - 78 - 20 - 10},
+        {601, 0, false, false, {667, 741, 805, 869, -1}, 601 - 37 - 78 - 20 - 10},
+        {600, 0, false, false, {657, 731, 795, 859, -1}, 600 - 37 - 72 - 20 - 5},
+        {768, 1, false, false, {635, 709, 773, 837, 901}, 768 - 37 - 78 - 20 - 10},
+        {768, 0, true, false, {667, 741, 805, 869, -1}, 768 - 35 - 78 - 20 - 15},
+        // Without the pass button the layer's default size 44 x 44 applies.
+        {768, 0, false, true, {-1, 751, 795, 839, -1}, 768 - 37 - 78 - 22 - 10},
+    };
+    Button* guo = board->m_btnGuo;
+    for (const Case& c : cases) {
+        AllowChi(c.chi);
+        SetView(1024, c.viewH);
+        board->m_btnGuo = c.noPass ? nullptr : guo;
+        for (Button* b : {guo, board->m_btnChi}) b->MoveTo(-1, -1);
+        if (c.mahjongLayer)
+            board->CMahjongBoard::LayoutClaimButtons();
+        else
+            board->LayoutClaimButtons();
+        const std::vector<Button*> row = {guo, board->m_btnHu, board->m_btnGang, board->m_btnPeng, board->m_btnChi};
+        for (int i = 0; i < 5; ++i) {
+            if (c.x[i] < 0) {
+                EXPECT_EQ(row[i]->GetX(), -1) << "button " << i << " at height " << c.viewH;
+                continue;
+            }
+            EXPECT_EQ(row[i]->GetX(), c.x[i]) << "button " << i << " at height " << c.viewH << " chi " << c.chi;
+            EXPECT_EQ(row[i]->GetY(), c.y) << "button " << i << " at height " << c.viewH;
+        }
+    }
+    board->m_btnGuo = guo;
+}
+
+TEST_F(ClockRowTest, DeclarationButtonsShareTheRowsLine)
+{
+    SetView(1024, 768);
+    board->m_btnKouDaJiang->Activate();
+    board->LayoutClaimButtons();
+    const double y = board->m_btnHu->GetY();
+    const struct {
+        Button* b;
+        double x, y;
+    } expect[] = {
+        {board->m_btnTing, 512 - 30 - 40, y},         {board->m_btnCancelTing, 512 + 30 + 48, y},
+        {board->m_btnTing2, 512 - 30 - 80, y},        {board->m_btnKouDaJiang, 512, y},
+        {board->m_btnTiaowuAuto, 512 - 30 - 48, y},   {board->m_btnTiaowuManual, 512 + 30 + 48, y},
+        {board->m_btnCancelTing2, 512 + 30 + 80, y},
+    };
+    for (const auto& e : expect) {
+        EXPECT_EQ(e.b->GetX(), e.x);
+        EXPECT_EQ(e.b->GetY(), e.y);
+    }
+    // Without the koudajiang button the manual dance button steps down out of the way.
+    board->m_btnKouDaJiang->Deactivate();
+    board->LayoutClaimButtons();
+    EXPECT_EQ(board->m_btnTiaowuManual->GetY(), y + 60);
+}
+
+TEST_F(ClockRowTest, WhichClaimButtonsTheRowShows)
+{
+    const struct {
+        int lookOn, chi;
+        bool shown[5];
+    } cases[] = {
+        {0, 0, {true, true, true, true, false}},
+        {0, 1, {true, true, true, true, true}},
+        {1, 1, {false, false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        app->Launch().lookOn = c.lookOn;
+        AllowChi(c.chi);
+        board->ShowClaimButtonRow(0);
+        board->BeginTurnControls();
+        const std::vector<Button*> row = Row();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(row[i]->IsActive() != 0, c.shown[i]) << "button " << i << " look-on " << c.lookOn << " chi " << c.chi;
+        board->ShowClaimButtonRow(0);
+        for (int i = 0; i < 5; ++i) EXPECT_FALSE(row[i]->IsActive());
+    }
+}
+
+TEST_F(ClockRowTest, ClaimButtonEnabledFollowsTheButtonsInput)
+{
+    board->m_btnHu->SetInputEnabled(true);
+    board->m_btnPeng->SetInputEnabled(false);
+    EXPECT_EQ(board->IsClaimButtonEnabled(4), 1);
+    EXPECT_EQ(board->IsClaimButtonEnabled(1), 0);
+    EXPECT_EQ(board->IsClaimButtonEnabled(6), 0);
+    EXPECT_EQ(board->IsClaimButtonEnabled(0), 0);
+    app->Launch().lookOn = 1;
+    EXPECT_EQ(board->IsClaimButtonEnabled(4), 0);
+}
+
+TEST_F(ClockRowTest, ControlPanelComesInOnceOrTheCardViewButtonForALooker)
+{
+    board->ShowControlPanel();
+    EXPECT_TRUE(board->m_skillPanel->IsActive());
+    EXPECT_FALSE(board->m_btnHideSkill->IsActive());
+    EXPECT_TRUE(board->m_btnShowSkill->IsActive());
+    EXPECT_FALSE(board->m_btnAskCardView->IsActive());
+    // While the panel is in, a second call changes nothing.
+    board->m_btnHideSkill->Activate();
+    board->ShowControlPanel();
+    EXPECT_TRUE(board->m_btnHideSkill->IsActive());
+
+    board->m_skillPanel->Deactivate();
+    app->Launch().lookOn = 1;
+    board->ShowControlPanel();
+    EXPECT_FALSE(board->m_skillPanel->IsActive());
+    EXPECT_TRUE(board->m_btnAskCardView->IsActive());
+}
+
+TEST_F(ClockRowTest, TuckedPanelShowsItsRightEdgeAtTheBoardsLeft)
+{
+    SetView(1024, 768);
+    board->m_skillPanel->MoveTo(118, 750);
+    board->TuckControlPanel();
+    Run(5000);
+    EXPECT_EQ(board->m_skillPanel->GetX(), 0 - 118 + 40);
+    EXPECT_EQ(board->m_skillPanel->GetY(), 768 - 18 + 2);
+    EXPECT_EQ(hud->seen[80001157], 1);
+}
+
+TEST_F(ClockRowTest, SettingsBoardToggles)
+{
+    SceneEntity* settings = board->m_settingsBoard;
+    for (int i = 0; i < 4; ++i) {
+        board->ToggleSettingsBoard();
+        EXPECT_EQ(settings->IsActive() != 0, i % 2 == 0) << i;
+    }
+    EXPECT_EQ(settings->GetZ(), 80000.0);
+}
+
+TEST_F(ClockRowTest, HidingTheTableControlsLeavesNothingUpOrTicking)
+{
+    board->RestoreTable();
+    board->m_btnStartGame->Activate();
+    for (Button* b : {board->m_btnTing, board->m_btnCancelTing, board->m_btnTiaowuAuto, board->m_btnKouDaJiang})
+        b->Activate();
+    board->ShowClaimButtonRow(1);
+    board->HideTableControls();
+    std::vector<SceneEntity*> hidden = {board->m_clockHand, board->m_clockDigits, board->m_btnStartGame,
+                                        board->m_skillPanel, board->m_btnShowSkill, board->m_btnHideSkill,
+                                        board->m_btnTing, board->m_btnCancelTing, board->m_btnTiaowuAuto,
+                                        board->m_btnKouDaJiang};
+    for (Button* b : Row()) hidden.push_back(b);
+    for (size_t i = 0; i < hidden.size(); ++i) EXPECT_FALSE(hidden[i]->IsActive()) << i;
+    const int ticks = Ticks();
+    Run(3000);
+    EXPECT_EQ(Ticks(), ticks);
+}
+
+}  // namespace
+}  // namespace boardtest

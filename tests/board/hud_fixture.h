@@ -1,0 +1,87 @@
+// A board with the table's controls in a headless engine: plain pictures of the skin's sizes
+// (so that places can be computed), the controls created as the board's creation would, a main
+// view that records what it is sent, and a board that records its sounds, deals and clock ticks.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board/board_fixture.h"
+#include "board/hud_controls.h"
+#include "board/hud/kwzp_player_board.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/bitmap_font_text.h"
+#include "engine/widgets/button.h"
+
+namespace boardtest {
+
+// The main view's scene object, seen through the application.
+class FakeView : public LayoutObject, public MainViewServices {
+public:
+    GameBoardServices* GetGameBoard() override { return nullptr; }
+    SystemBarServices* GetSystemBar() override { return nullptr; }
+    void OnInitDone() override {}
+    void ShowMessageBox(const std::string&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
+    void ShowCloseNotice(const std::string&, int, int, const char*) override {}
+    std::string GetCharacterPicture(int characterId, int sizeKind) override
+    {
+        asked.push_back(characterId * 10 + sizeKind);
+        return "Character1Type1";
+    }
+    uint32_t HandleEvent(const ObjectEvent* ev) override
+    {
+        if (ev) events.push_back(*ev);
+        return LayoutObject::HandleEvent(ev);
+    }
+    std::vector<ObjectEvent> events;
+    std::vector<int> asked;
+};
+
+class HudApp : public BoardApp {
+public:
+    MainViewServices* GetMainView() override { return view; }
+    void SendSystemBarEvent(const std::string& markup) override { lines.push_back(markup); }
+    void SetOffline(int on) { m_offline = on; }
+    void SetMatchMode(int on) { m_matchProgram = on; }
+    FakeView* view = nullptr;
+    std::vector<std::string> lines;
+};
+
+class HudBoard : public CKwzpBoard {
+public:
+    uint32_t HandleEvent(const ObjectEvent* ev) override
+    {
+        if (ev) ++seen[ev->code];
+        return CKwzpBoard::HandleEvent(ev);
+    }
+    void PlayBoardSound(const char* name) override { sounds.push_back(name); }
+    void StartDealAnimation() override { ++deals; }
+    std::map<uint32_t, int> seen;
+    std::vector<std::string> sounds;
+    int deals = 0;
+};
+
+class HudTest : public BoardTest {
+protected:
+    void SetUp() override;
+    // A plain picture of one colour (COLORREF).
+    void AddPicture(const std::string& name, int w, int h, uint32_t colour = 0x808080);
+    // The controls the tests need, made as the board's creation makes them.
+    void CreateControls();
+    // Board rectangle and drawing area.
+    void SetView(int w, int h, EntityRect rect);
+    void SetView(int w, int h) { SetView(w, h, EntityRect{0, 0, w, h}); }
+    // Runs the engine for ms of engine clock, in steps.
+    void Run(uint32_t ms, uint32_t step = 10);
+    void SetSeat(int chair, int userId, const char* name);
+
+    HudApp* App() { return static_cast<HudApp*>(app.get()); }
+
+    HudBoard* hud = nullptr;
+    FakeView* view = nullptr;
+};
+
+}  // namespace boardtest
