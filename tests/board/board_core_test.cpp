@@ -9,6 +9,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
+#include "app/requests/game_connection.h"
 
 namespace boardtest {
 namespace {
@@ -75,6 +76,66 @@ TEST_F(StartWaitTest, LoadOutsideTheRoomKeepsTheMember)
     SetLimit(0x40, 99);
     rec->LoadStartWaitLimit();
     EXPECT_EQ(rec->GetStartWaitSeconds(), 12);
+}
+
+// ---- the request wrappers ----
+
+class FakeConnection : public CGameConnection {
+public:
+    int GetDibaoConfig(std::string& error, int value, uint32_t out[kDibaoConfigWords]) override
+    {
+        error = "cfg";
+        asked = value;
+        out[0] = 0x01020304;
+        out[30] = 77;
+        return 10;
+    }
+    int TakeDibao(std::string& error, int value, int kind, int& output) override
+    {
+        error = "take";
+        asked = value * 10 + kind;
+        output = 900;
+        return 10;
+    }
+    int TakeSilverAward(std::string& error, int amount) override
+    {
+        asked = amount;
+        error = "no award";
+        return 0;
+    }
+    int asked = -1;
+};
+
+class WrapperApp : public BoardApp {
+public:
+    CGameConnection* GetConnection() override { return &fake; }
+    void OnSubsidyConfig(int result, const std::string& error, int value, const uint8_t* config) override
+    {
+        outcome = std::to_string(result) + " " + error + " " + std::to_string(value) + " " +
+                  std::to_string(plat::LoadLe32(config)) + " " + std::to_string(plat::LoadLe32(config + 120));
+    }
+    void OnSubsidyResult(int result, const std::string& error, int value, int destination, int amount) override
+    {
+        outcome = std::to_string(result) + " " + error + " " + std::to_string(value) + " " +
+                  std::to_string(destination) + " " + std::to_string(amount);
+    }
+    FakeConnection fake;
+    std::string outcome;
+};
+
+TEST(BoardWrappers, OutcomesReachTheApplicationWithTheReply)
+{
+    WrapperApp app;
+    CKwzpBoard board;   // not in a scene: the wrappers need only the application
+    board.GetDibaoConfig(31);
+    EXPECT_EQ(app.fake.asked, 31);
+    EXPECT_EQ(app.outcome, "10 cfg 31 16909060 77");
+    board.TakeDibao(5, 1);
+    EXPECT_EQ(app.fake.asked, 51);
+    EXPECT_EQ(app.outcome, "10 take 5 1 900");
+    // A failed award shows the server's text in a box (no main view here: nothing to see).
+    board.TakeSilverAward(12);
+    EXPECT_EQ(app.fake.asked, 12);
 }
 
 // ---- the replay board ----
