@@ -461,13 +461,44 @@ TEST_F(DispatchTest, ApplicationEventsTakeTheSameRoad)
     EXPECT_EQ(rec->log, (std::vector<std::string>{"OnChangeTableClicked", "OnPlayerSeated(3)"}));
 }
 
-TEST_F(DispatchTest, SubsidyButtonDuringARoundSendsNothing)
+TEST_F(DispatchTest, SubsidyButtonDuringARoundShowsTheBoxAndSendsNothing)
 {
-    // A round in progress: the box (no main view here) and no request; the wait text never shows.
+    FakeView view;
+    app->view = &view;
     app->SetGameStarted();
     const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80001187, 0, 0);
     EXPECT_EQ(rec->HandleEvent(&ev), 1u);
     EXPECT_TRUE(rec->log.empty());
+    EXPECT_EQ(view.boxes, std::vector<std::string>{"游戏正在进行中，不能领取补助金|5|52|ovf财神"});
+    app->view = nullptr;
+}
+
+TEST_F(DispatchTest, SubsidyOfferNamesTheLimitTheAmountAndTheTimes)
+{
+    FakeView view;
+    app->view = &view;
+    rec->m_subsidyLimit = 2000;
+    rec->m_subsidyTimes = 3;
+    const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80001193, 500, 0);
+    rec->HandleEvent(&ev);
+    EXPECT_EQ(view.boxes, std::vector<std::string>{"你的银两少于1000两，系统送你500两，每天限送3次。|10|52|ovf财神"});
+    app->view = nullptr;
+}
+
+TEST_F(DispatchTest, QrToggleKeepsTheButtonHiddenWhenTheWindowIsSmall)
+{
+    FakeView view;
+    view.fit = 0;
+    app->view = &view;
+    rec->m_qrBackground->Deactivate();
+    auto* button = rec->CreateButton("btn_Guo_big", 80001166, nullptr, 1, 0, 0);
+    rec->m_qrButton = button;
+    button->Activate();
+    const ObjectEvent toggle = MakeObjectEvent(rec->GetId(), 80001166, 0, 0);
+    rec->HandleEvent(&toggle);
+    EXPECT_TRUE(rec->m_qrBackground->IsActive());
+    EXPECT_FALSE(button->IsActive());
+    app->view = nullptr;
 }
 
 // ---- start of play and table reset ----
