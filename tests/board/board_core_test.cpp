@@ -168,7 +168,11 @@ TEST_P(ReplayBoardTest, KindFollowsTheMatchMode)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReplayBoardTest,
                          ::testing::Values(ReplayCase{1, 0, 0}, ReplayCase{1, 1, 1}, ReplayCase{0, 0, -1},
-                                           ReplayCase{0, 1, -1}));
+                                           ReplayCase{0, 1, -1}),
+                         [](const auto& info) {
+                             return std::string(info.param.replay ? "Replay" : "Live") +
+                                    (info.param.match ? "Match" : "Table");
+                         });
 
 // ---- creation of the controls ----
 
