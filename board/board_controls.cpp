@@ -285,8 +285,8 @@ void CMahjongBoard::CreateInfoPanels()
 void CKwzpBoard::CreateInfoPanels()
 {
     if (!GetObjectModule()) return;
-    if ((m_settingsBoard = MakeSettingsBoard())) AddChild(m_settingsBoard);
-    if ((m_resultBoard = MakeResultBoard())) AddChild(m_resultBoard);
+    m_settingsBoard = MakeSettingsBoard();
+    m_resultBoard = MakeResultBoard();
 
     auto picture = [this](PictureEntity*& member, const char* name, double dz) {
         member = MakePicture(name);

@@ -37,9 +37,9 @@ void CKwzpBoard::OnLayout()
         if (!effect || !effect->IsActive()) continue;
         int x = 0, y = 0;
         GetSeatEffectPoint(seat, &x, &y);
-        effect->MoveTo(x, y);
         effect->SetZ(5000.0);
         effect->Activate();
+        Place(effect, x, y);
     }
     // Only the first 136 sprites (the wall's worth) follow the tier here.
     for (int i = 0; i < 136; ++i) ApplyTile(m_tilePool[i]);

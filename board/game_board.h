@@ -54,8 +54,8 @@ public:
     virtual void OnUiEvent80000069(intptr_t) {}
     virtual void OnUiEvent80000070(intptr_t) {}
 
-    // The replay board in the scene: a match replay or a table replay (the replay Parts build
-    // them; null until they exist). The caller adds it as the board's child.
+    // The replay board, a match replay or a table replay, made and added as the board's child
+    // (null: the replay boards are not part of this build).
     virtual SceneEntity* MakeReplayBoard(bool matchReplay) { (void)matchReplay; return nullptr; }
     // The loaded replay file's bytes and the replay's table block (null: none).
     virtual const uint8_t* GetReplayFileData(size_t* size) { *size = 0; return nullptr; }

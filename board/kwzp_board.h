@@ -124,7 +124,7 @@ public:
     virtual int GetTilesLeft();
 
     // ---- seams for the windows other parts build (null: the window does not exist) ----
-    // The round result window and the game settings board, added as the board's children.
+    // The round result window and the game settings board, made and added as the board's children.
     virtual SceneEntity* MakeResultBoard() { return nullptr; }
     virtual SceneEntity* MakeSettingsBoard() { return nullptr; }
 

@@ -352,9 +352,10 @@ public:
     virtual void OnAutoPlayStopped() {}         // later
 
     // ---- seams for the controls other parts build (null: the control does not exist) ----
-    // The seat's player name board, added as the board's child.
+    // The seat's player name board, made and added as the board's child.
     virtual CPlayerBoard* MakePlayerBoard(int seat) { (void)seat; return nullptr; }
-    // A volume slider (track, thumb, change event, position 50), added as the board's child.
+    // A volume slider (track "slider_bk", thumb "slider_bar", the change event, position 50),
+    // made and added as the board's child.
     virtual SceneEntity* MakeVolumeSlider(uint32_t changeEvent) { (void)changeEvent; return nullptr; }
     CPlayerBoard* GetPlayerBoard(int seat) { return ValidSeat(seat) ? m_playerBoards[seat] : nullptr; }
 

@@ -9,6 +9,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
+#include "app/requests/game_connection.h"
 
 namespace boardtest {
 namespace {
@@ -77,6 +78,66 @@ TEST_F(StartWaitTest, LoadOutsideTheRoomKeepsTheMember)
     EXPECT_EQ(rec->GetStartWaitSeconds(), 12);
 }
 
+// ---- the request wrappers ----
+
+class FakeConnection : public CGameConnection {
+public:
+    int GetDibaoConfig(std::string& error, int value, uint32_t out[kDibaoConfigWords]) override
+    {
+        error = "cfg";
+        asked = value;
+        out[0] = 0x01020304;
+        out[30] = 77;
+        return 10;
+    }
+    int TakeDibao(std::string& error, int value, int kind, int& output) override
+    {
+        error = "take";
+        asked = value * 10 + kind;
+        output = 900;
+        return 10;
+    }
+    int TakeSilverAward(std::string& error, int amount) override
+    {
+        asked = amount;
+        error = "no award";
+        return 0;
+    }
+    int asked = -1;
+};
+
+class WrapperApp : public BoardApp {
+public:
+    CGameConnection* GetConnection() override { return &fake; }
+    void OnSubsidyConfig(int result, const std::string& error, int value, const uint8_t* config) override
+    {
+        outcome = std::to_string(result) + " " + error + " " + std::to_string(value) + " " +
+                  std::to_string(plat::LoadLe32(config)) + " " + std::to_string(plat::LoadLe32(config + 120));
+    }
+    void OnSubsidyResult(int result, const std::string& error, int value, int destination, int amount) override
+    {
+        outcome = std::to_string(result) + " " + error + " " + std::to_string(value) + " " +
+                  std::to_string(destination) + " " + std::to_string(amount);
+    }
+    FakeConnection fake;
+    std::string outcome;
+};
+
+TEST(BoardWrappers, OutcomesReachTheApplicationWithTheReply)
+{
+    WrapperApp app;
+    CKwzpBoard board;   // not in a scene: the wrappers need only the application
+    board.GetDibaoConfig(31);
+    EXPECT_EQ(app.fake.asked, 31);
+    EXPECT_EQ(app.outcome, "10 cfg 31 16909060 77");
+    board.TakeDibao(5, 1);
+    EXPECT_EQ(app.fake.asked, 51);
+    EXPECT_EQ(app.outcome, "10 take 5 1 900");
+    // A failed award shows the server's text in a box (no main view here: nothing to see).
+    board.TakeSilverAward(12);
+    EXPECT_EQ(app.fake.asked, 12);
+}
+
 // ---- the replay board ----
 
 struct ReplayCase {
@@ -107,7 +168,11 @@ TEST_P(ReplayBoardTest, KindFollowsTheMatchMode)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReplayBoardTest,
                          ::testing::Values(ReplayCase{1, 0, 0}, ReplayCase{1, 1, 1}, ReplayCase{0, 0, -1},
-                                           ReplayCase{0, 1, -1}));
+                                           ReplayCase{0, 1, -1}),
+                         [](const auto& info) {
+                             return std::string(info.param.replay ? "Replay" : "Live") +
+                                    (info.param.match ? "Match" : "Table");
+                         });
 
 // ---- creation of the controls ----
 
@@ -400,13 +465,44 @@ TEST_F(DispatchTest, ApplicationEventsTakeTheSameRoad)
     EXPECT_EQ(rec->log, (std::vector<std::string>{"OnChangeTableClicked", "OnPlayerSeated(3)"}));
 }
 
-TEST_F(DispatchTest, SubsidyButtonDuringARoundSendsNothing)
+TEST_F(DispatchTest, SubsidyButtonDuringARoundShowsTheBoxAndSendsNothing)
 {
-    // A round in progress: the box (no main view here) and no request; the wait text never shows.
+    FakeView view;
+    app->view = &view;
     app->SetGameStarted();
     const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80001187, 0, 0);
     EXPECT_EQ(rec->HandleEvent(&ev), 1u);
     EXPECT_TRUE(rec->log.empty());
+    EXPECT_EQ(view.boxes, std::vector<std::string>{"游戏正在进行中，不能领取补助金|5|52|ovf财神"});
+    app->view = nullptr;
+}
+
+TEST_F(DispatchTest, SubsidyOfferNamesTheLimitTheAmountAndTheTimes)
+{
+    FakeView view;
+    app->view = &view;
+    rec->m_subsidyLimit = 2000;
+    rec->m_subsidyTimes = 3;
+    const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80001193, 500, 0);
+    rec->HandleEvent(&ev);
+    EXPECT_EQ(view.boxes, std::vector<std::string>{"你的银两少于1000两，系统送你500两，每天限送3次。|10|52|ovf财神"});
+    app->view = nullptr;
+}
+
+TEST_F(DispatchTest, QrToggleKeepsTheButtonHiddenWhenTheWindowIsSmall)
+{
+    FakeView view;
+    view.fit = 0;
+    app->view = &view;
+    rec->m_qrBackground->Deactivate();
+    auto* button = rec->CreateButton("btn_Guo_big", 80001166, nullptr, 1, 0, 0);
+    rec->m_qrButton = button;
+    button->Activate();
+    const ObjectEvent toggle = MakeObjectEvent(rec->GetId(), 80001166, 0, 0);
+    rec->HandleEvent(&toggle);
+    EXPECT_TRUE(rec->m_qrBackground->IsActive());
+    EXPECT_FALSE(button->IsActive());
+    app->view = nullptr;
 }
 
 // ---- start of play and table reset ----

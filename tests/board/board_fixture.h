@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/core/kwzp_app.h"
@@ -33,11 +34,30 @@ public:
     DrawTarget GetBackgroundTarget() override { return {}; }
 };
 
+// A main view that writes down the boxes it is asked to show.
+class FakeView : public MainViewServices {
+public:
+    GameBoardServices* GetGameBoard() override { return nullptr; }
+    SystemBarServices* GetSystemBar() override { return nullptr; }
+    void OnInitDone() override {}
+    void ShowMessageBox(const std::string& text, const BoxAction&, const BoxAction&, int seconds, int style,
+                        const char* face) override
+    {
+        boxes.push_back(text + "|" + std::to_string(seconds) + "|" + std::to_string(style) + "|" + (face ? face : ""));
+    }
+    void ShowCloseNotice(const std::string& text, int, int, const char*) override { boxes.push_back(text); }
+    int IsFitWorkArea() override { return fit; }
+    std::vector<std::string> boxes;
+    int fit = 1;
+};
+
 class BoardApp : public CKwzpApp {
 public:
     ~BoardApp() override { m_networkLost = 0; }
     void SetOffline(int on) { m_offline = on; }
     void SetMatchMode(int on) { m_matchProgram = on; }
+    MainViewServices* GetMainView() override { return view ? view : CKwzpApp::GetMainView(); }
+    MainViewServices* view = nullptr;
 };
 
 // A snapshot as the server would send it, with its words set by name.
