@@ -298,7 +298,7 @@ int CMahjongBoard::SendGangOnDiscard(int32_t record[16], int32_t reply[8])
     ClaimRecord(record, app, o, o.candidates[0], o.candidates[1]);
     record[8] = o.candidates[2];
     uint32_t result = 0;
-    TableRequest64(app, REQ_229045, record, reply, result);
+    TableRequest64(app, REQ_GANG_ON_DISCARD, record, reply, result);
     return static_cast<int>(result);
 }
 
@@ -306,6 +306,7 @@ int CMahjongBoard::SendConcealedGang(int tile, int32_t record[16], int32_t reply
 {
     CGameApp* app = GetGameApp();
     int32_t same[kTileListSize];
+    ClearTileList(same);
     FindSameKindTiles(tile, same);
     std::fill(record, record + 16, 0);
     PutIdentity(record, IdentityOf(app));
@@ -313,7 +314,7 @@ int CMahjongBoard::SendConcealedGang(int tile, int32_t record[16], int32_t reply
     record[5] = tile;
     for (int i = 0; i < 3; ++i) record[6 + i] = same[i];
     uint32_t result = 0;
-    return TableRequest64(app, REQ_229047, record, reply, result) ? 1 : 0;
+    return TableRequest64(app, REQ_GANG_CONCEALED, record, reply, result) ? 1 : 0;
 }
 
 int CMahjongBoard::SendAddedGang(const int32_t three[3], int32_t record[16], int32_t reply[8])
@@ -325,7 +326,7 @@ int CMahjongBoard::SendAddedGang(const int32_t three[3], int32_t record[16], int
     record[5] = m_claimOptions[2].tile;
     for (int i = 0; i < 3; ++i) record[6 + i] = three[i];
     uint32_t result = 0;
-    TableRequest64(app, REQ_229049, record, reply, result);
+    TableRequest64(app, REQ_GANG_ADDED, record, reply, result);
     return static_cast<int>(result);
 }
 
@@ -422,7 +423,7 @@ int CKwzpBoard::SendGangOnDiscardEx(int32_t record[20], int32_t reply[12])
     w[4] = o.chair;
     w[5] = o.tile;
     for (int i = 0; i < 3; ++i) w[6 + i] = o.candidates[i];
-    return Query80(app, REQ_229045, w, record, reply);
+    return Query80(app, REQ_GANG_ON_DISCARD, w, record, reply);
 }
 
 int CKwzpBoard::SendAddedGangEx(const int32_t three[3], int32_t record[20], int32_t reply[12])
@@ -433,20 +434,21 @@ int CKwzpBoard::SendAddedGangEx(const int32_t three[3], int32_t record[20], int3
     w[4] = MyChair();
     w[5] = m_claimOptions[2].tile;
     for (int i = 0; i < 3; ++i) w[6 + i] = three[i];
-    return Query80(app, REQ_229049, w, record, reply);
+    return Query80(app, REQ_GANG_ADDED, w, record, reply);
 }
 
 int CKwzpBoard::SendConcealedGangEx(int tile, int32_t record[20], int32_t reply[12])
 {
     CGameApp* app = GetGameApp();
     int32_t same[kTileListSize];
+    ClearTileList(same);
     FindSameKindTiles(tile, same);
     int32_t w[20] = {};
     PutIdentity(w, IdentityOf(app));
     w[4] = MyChair();
     w[5] = tile;
     for (int i = 0; i < 3; ++i) w[6 + i] = same[i];
-    return Query80(app, REQ_229047, w, record, reply) == RC_SUCCESS ? 1 : 0;
+    return Query80(app, REQ_GANG_CONCEALED, w, record, reply) == RC_SUCCESS ? 1 : 0;
 }
 
 void CKwzpBoard::SendOpeningTing(int choice)

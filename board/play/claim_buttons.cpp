@@ -130,6 +130,7 @@ namespace {
 int FirstSameKindMeld(CKwzpBoard* b, int tile)
 {
     int32_t list[kTileListSize];
+    b->ClearTileList(list);
     b->FindSameKindTiles(tile, list);
     const int slot = b->FindTileSlot(3, list[0]);
     CKwzpCardLayer* t = b->HandTile(3, slot);

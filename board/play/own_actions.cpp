@@ -250,6 +250,7 @@ int CKwzpBoard::MakeAddedGang(int tile)
     {
         WaitCursor wait(GetGameApp());
         int32_t same[kTileListSize];
+        ClearTileList(same);
         FindSameKindTiles(tile, same);
         const int32_t three[3] = {same[0], same[1], same[2]};
         m_claimOptions[2].tile = tile;

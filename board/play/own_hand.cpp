@@ -106,6 +106,7 @@ void CMahjongBoard::OnGangPickClick(CMahjongCardLayer* tile)
     ClearTileList(sel);
     if (GetSelectedTiles(sel) != 1) return;
     int32_t same[kTileListSize];
+    ClearTileList(same);
     FindSameKindTiles(sel[0], same);
     CKwzpCardLayer* first = HandTile(3, FindTileSlot(3, same[0]));
     if (!first) return;
