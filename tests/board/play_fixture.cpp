@@ -18,7 +18,10 @@ int RecordingConnection::ProcessRequest(std::string& error, uint32_t id, const v
     auto it = answers.find(id);
     if (it != answers.end() && !it->second.empty()) {
         a = it->second.front();
-        if (it->second.size() > 1) it->second.pop_front();
+        it->second.pop_front();
+        last[id] = a;
+    } else if (auto l = last.find(id); l != last.end()) {
+        a = l->second;
     }
     result = a.result;
     reply.Reset();
@@ -51,6 +54,7 @@ void PlayTest::SetUp()
         GameUserRecord* seat = app->SeatRecord(c);
         ASSERT_NE(seat, nullptr);
         seat->userId = kUserBase + c;
+        seat->chair = c;
         std::snprintf(seat->name, sizeof seat->name, "p%d", c);
     }
     core = std::make_unique<GameCore>();
@@ -122,6 +126,26 @@ void PlayTest::DealRound(const std::vector<int32_t>& ownTiles)
     board->StartDealAnimation();
     const ObjectEvent done = MakeObjectEvent(board->GetId(), EVT_DEAL_DONE, 0, 0);
     board->OnPlayCommand(&done);
+}
+
+void PlayTest::StartPlaying(const std::vector<int32_t>& ownTiles)
+{
+    board->ClearTable();
+    DealRound(ownTiles);
+    const ObjectEvent ting = MakeObjectEvent(board->GetId(), 80001110, 0, 0);
+    board->OnPlayCommand(&ting);
+    board->OnTingResult(Rec(10).data(), 40);
+    conn->sent.clear();
+}
+
+std::vector<std::array<int32_t, 4>> PlayTest::OwnHand()
+{
+    std::vector<std::array<int32_t, 4>> out;
+    for (int k = 0; k < kHandSlots; ++k)
+        if (CKwzpCardLayer* t = board->HandTile(3, k))
+            out.push_back({t->m_tile, k, t->m_standing, t->m_meldKind});
+    if (CKwzpCardLayer* t = board->ThrownTile(3)) out.push_back({t->m_tile, -1, 0, -1});
+    return out;
 }
 
 std::vector<int32_t> PlayTest::OwnRow()

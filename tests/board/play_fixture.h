@@ -42,7 +42,7 @@ struct Answer {
     std::vector<int32_t> words;
 };
 
-// Records requests; answers each id from its queue (the last answer of a queue repeats), or with
+// Records requests; answers each id from its queue (the last answer given repeats), or with
 // success and 64 zero bytes when a reply is wanted, 0 ("sent") when none is.
 class RecordingConnection : public CKwzpConnection {
 public:
@@ -56,6 +56,7 @@ public:
 
     std::vector<Sent> sent;
     std::map<uint32_t, std::deque<Answer>> answers;
+    std::map<uint32_t, Answer> last;
 };
 
 class PlayApp : public CKwzpApp {
@@ -128,12 +129,16 @@ constexpr int kOwnChair = 1;
 constexpr int kUserBase = 1000;
 
 class PlayTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
     // A round dealt with the own chair as dealer holding these 14 tiles (the turn is the own).
     void DealRound(const std::vector<int32_t>& ownTiles);
+    // The deal, then every chair's opening ting decision "no": play has started.
+    void StartPlaying(const std::vector<int32_t>& ownTiles);
+    // Every own tile sprite: tile, slot, standing, meld kind (to compare hands before and after).
+    std::vector<std::array<int32_t, 4>> OwnHand();
     // The own standing tiles by slot (-1 for an empty slot), slots 0..13.
     std::vector<int32_t> OwnRow();
     // The tile ids of the own row's melds (meld kind > 0), sorted.
