@@ -97,6 +97,14 @@ public:
     // This game's rules forbid chi; a test may play on a table whose rules allow it.
     uint32_t GetRuleFlags() override { return ruleFlags; }
     uint32_t ruleFlags = 0xB001272Bu;
+    // Whether a discard leaves a waiting hand (the declaration analysis).
+    int CheckDeclarationDiscard(int, int* kouDaJiang, int* tingBarred) override
+    {
+        *kouDaJiang = 1;
+        *tingBarred = 0;
+        return waitingDiscard;
+    }
+    int waitingDiscard = 0;
     std::vector<int> autoOn, autoOff;
     int playStarted = 0;
 };
