@@ -43,10 +43,6 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
         return record ? static_cast<int32_t>(plat::LoadLe32(record + kTableSubsidyIdAt)) : 0;
     };
     switch (ev->code) {
-    case EVT_DEAL_DONE: FinishDeal(); return 1;
-    case EVT_DICE_FIRST_PAIR:
-    case EVT_DICE_DONE:
-    case EVT_JOKER_SHOWN: OnHudEvent(ev); return 1;
     case 80000066: OnUiEvent80000066(ev->p1); break;
     case 80000067: OnUiEvent80000067(ev->p1); break;
     case 80000068: OnUiEvent80000068(ev->p1); break;
@@ -108,11 +104,11 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
         CancelDeclareMarks();
         break;
     case EVT_DECLARE_DISCARD_A:
-    case EVT_DECLARE_DISCARD_B: DiscardTile(m_declareTile); break;
+    case EVT_DECLARE_DISCARD_B: DiscardTile(m_declareTile, 1); break;
     case EVT_DECLARE_DANCE:
         ClearRevealedMarks();
         AutoSelectDanceTiles();
-        DiscardTile(m_declareTile);
+        DiscardTile(m_declareTile, 1);
         break;
     case EVT_KOUDAJIANG: BeginKouDaJiang(); break;
     case EVT_TUCK_PANEL: TuckControlPanel(); break;
@@ -215,8 +211,3 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev)
     return 1;
 }
 
-void CMahjongBoard::OnPlayCommand(const ObjectEvent* ev)
-{
-    // The deal's steps; the other play steps come with the play flow.
-    if (ev && ev->code == EVT_DEAL_SEAT) ShowDealtSeat(static_cast<int>(ev->p1));
-}

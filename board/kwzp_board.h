@@ -77,27 +77,51 @@ public:
     void DrawInfoPanel() override;
     void ShowInfoPanel(int show) override;
     void ToggleSettingsBoard() override;
+    // Notifications this game handles itself (board/play).
+    void OnRoundInfo() override;
+    void OnAskLookOn(const uint8_t* payload, uint32_t length) override;
+    void OnAnswerLookOn(const uint8_t* payload, uint32_t length) override;
+    void OnCardsThrown(const uint8_t* payload, uint32_t length) override;
+    void OnCardCaught(const uint8_t* payload, uint32_t length) override;
+    void OnNotify229165(const uint8_t* payload, uint32_t length) override;
+    void OnGang(const uint8_t* payload, uint32_t length) override;
+    void OnTilesShown(const uint8_t* payload, uint32_t length) override;
+    void OnGameResult(const uint8_t* payload, uint32_t length) override;
+    // Own actions, claim buttons, commands and own hand of this game.
+    int DiscardAt(int slot) override;
+    int CatchCard() override;
+    int MakePeng() override;
+    int MakeGangOnDiscard() override;
+    int MakeConcealedGang(int tile) override;
+    int MakeAddedGang(int tile) override;
+    int DeclareHu() override;
+    void CheckConcealedGang() override;
+    void ShowClaimButton(int kind, int enable) override;
+    void OnGangClicked() override;
+    int OnPlayCommand(const ObjectEvent* ev) override;
+    int OnHandTileEvent(const ObjectEvent* ev) override;
+    void OnHandTileClick(CMahjongCardLayer* tile) override;
 
     // ---- this game's own operations, in their order ----
     virtual CKwzpGameData* GetGameDataEx() { return GetGameData(); }
     virtual void ShowResult() {}                       // later
     virtual int ChooseDiscard() { return -1; }         // later
     virtual int EvaluateDiscard(int) { return 0; }     // later
-    void OnWin(const uint8_t*, uint32_t) override {}   // later
+    void OnWin(const uint8_t* payload, uint32_t length) override;
     virtual void LayDownHand(int seat);
-    virtual int SendGangOnDiscardEx() { return 0; }    // later
-    virtual int SendAddedGangEx() { return 0; }        // later
-    virtual int SendConcealedGangEx() { return 0; }    // later
-    virtual void OfferSelfDrawnHu() {}                 // later
-    virtual void ShowClaimButton4(int) {}              // later
-    virtual int AutoChooseGang() { return 0; }         // later
+    virtual int SendGangOnDiscardEx(int32_t record[20], int32_t reply[12]);
+    virtual int SendAddedGangEx(const int32_t three[3], int32_t record[20], int32_t reply[12]);
+    virtual int SendConcealedGangEx(int tile, int32_t record[20], int32_t reply[12]);
+    virtual void OfferSelfDrawnHu(int flags, int a, int b);
+    virtual void ShowClaimButton4(int kind, int enable, int a, int b);
+    virtual int AutoChooseGang();
     virtual int IsGangAllowed(int) { return 1; }       // later
-    virtual void LockOwnHand() {}                      // later
+    virtual void LockOwnHand();
     virtual void CreateQrControls() {}                 // later
     virtual void OpenMobileAppPage() {}                // later
     virtual void CreateChangeTableButton() {}          // later
     virtual void OnChangeTableClicked() {}             // later
-    void OnTablePlayers(const uint8_t*, uint32_t) override {}   // later
+    void OnTablePlayers(const uint8_t* payload, uint32_t length) override;
     virtual void StartCloseCountdown() {}              // later
     virtual void OnCloseWarning10() {}                 // later
     virtual void OnCloseWarning5() {}                  // later
@@ -105,18 +129,18 @@ public:
     virtual void CancelCountdownAction() {}            // later
     virtual int MakeQrPicture(const char*) { return 0; }   // later
     virtual void DrawPanelTile(int tile);
-    void OnNotify2291xx(uint32_t, const uint8_t*, uint32_t) override {}   // later
+    void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) override;
     virtual void CreateDeclareControls() {}            // later
     virtual void GetDeclareEffectPoint(int, int* x, int* y) { *x = 0; *y = 0; }   // later
-    virtual void ShowDeclareButtons() {}               // later
+    virtual void ShowDeclareButtons(int, int) {}       // later
     virtual void HideDeclareButtons() {}               // later
-    virtual int CheckDeclarationDiscard(int) { return 0; }   // later
+    virtual int CheckDeclarationDiscard(int, int*, int*) { return 0; }   // later
     virtual void CancelDeclareMarks() {}               // later
-    virtual void DiscardForDeclaration(int) {}         // later
-    virtual void DiscardTile(int) {}                   // later
-    virtual void DiscardTileAt(int) {}                 // later
-    virtual int SendTiaowuThrow() { return 0; }        // later
-    virtual int SendDeclareThrow() { return 0; }       // later
+    virtual int DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingBarred);
+    virtual int DiscardTile(int tile, uint8_t playSound);
+    virtual int DiscardTileAt(int slot);
+    virtual int SendTiaowuThrow(int tile);
+    virtual int SendDeclareThrow(int tile);
     virtual void AutoDeclaredMove() {}                 // later
     virtual void ClearRevealedMarks();
     virtual void SortOwnHand() {}                      // later
@@ -134,7 +158,6 @@ public:
     // The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).
     std::string GetForumHost();
     // Operations of the declaration, table-control and lottery parts that the dispatch reaches.
-    void SendOpeningTing(int) {}       // later
     void BeginTingDeclaration() {}     // later
     void AutoSelectDanceTiles() {}     // later
     void BeginKouDaJiang() {}          // later
@@ -161,6 +184,22 @@ public:
     // too few chairs are left.
     int GetPrevChair(int chair);
     int GetNextChair(int chair);
+    // The short "碰" / "杠" / "听" / "吃" effect (kind 1..4) at the chair's seat.
+    void PlayDeclareEffect(int chair, int kind);
+    // The opening ting decision (0 decline, 1 declare, 2 time over) and its outcome for all chairs.
+    void SendOpeningTing(int choice);
+    void OnTingResult(const uint8_t* payload, uint32_t length) override;
+    // Declaration marks of a chair (the round's tables live in the game data's snapshot; the board
+    // keeps its copy beside them). Reads answer 0 for a chair outside 0..3.
+    enum DeclMark { DECL_EARLY_TING = 0, DECL_TING = 1, DECL_DANCE = 2, DECL_TING_TABLE = 3 };
+    int Declared(int mark, int chair);
+    void SetDeclared(int mark, int chair, int value);
+    // The own chair declared ting, dance or koudajiang (withEarly: or the opening ting).
+    bool OwnDeclared(bool withEarly);
+    // Copies the round's declaration tables from the game data (after the round's information).
+    void LoadDeclarations();
+    // Chinese numerals 0..20, "N" for any other value (GBK).
+    static std::string NumberToChinese(int value);
 
     // The board's copy of the round's declaration state, read from the snapshot by the restore.
     // Revealed counts are consumed here, never in the shared snapshot.
@@ -214,6 +253,10 @@ public:
     Button* m_btnKouDaJiang = nullptr;
     int32_t m_tiaowuGroupState = 0;
     int32_t m_ting2GroupState = 0;
+    // Reply copies handed to the replacement draw 200 ms after a gang or a flower; the events
+    // carry their address and the handler takes no other.
+    std::array<int32_t, 12> m_gangReply{};
+    std::array<int32_t, 8> m_flowerReply{};
     // Snapshots dropped by the restore as malformed (for the log and the tests).
     int32_t m_rejectedSnapshots = 0;
 

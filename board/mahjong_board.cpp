@@ -137,7 +137,7 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev)
         // Only the board's own step list is ever posted.
         if (reinterpret_cast<int32_t*>(ev->p1) == m_clockSteps.data()) StepClockHand(m_clockSteps.data());
         break;
-    default: break;
+    default: OnHudEvent(ev); break;
     }
 }
 

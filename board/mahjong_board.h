@@ -36,7 +36,9 @@ struct BoardClaimOption {
     int32_t candidates[32] = {};
     int32_t offered = 0;
     int32_t otherHu = 0;
-    int32_t more[12] = {};
+    // Hu record only: the kind of gang a hu would rob (1 on a thrown tile, 2 added), 0 none.
+    int32_t robbedGang = 0;
+    int32_t more[11] = {};
 };
 
 // The meld placement record's words.
@@ -223,26 +225,39 @@ public:
     virtual int GetClockTarget() { return m_roundState[RS_CLOCK_TARGET]; }
     virtual void SetClockDirection(int direction);
     virtual void StartTurn();
-    virtual int SendThrowCards() { return 0; }            // later
-    virtual int SendCatchCard() { return 0; }             // later
-    virtual int SendPassClaim() { return 0; }             // later
-    virtual int SendPengClaim() { return 0; }             // later
-    virtual int SendGangClaim() { return 0; }             // later
-    virtual int SendAddedGangClaim() { return 0; }        // later
-    virtual int SendChiClaim() { return 0; }              // later
-    virtual int SendPeng() { return 0; }                  // later
-    virtual int SendGangOnDiscard() { return 0; }         // later
-    virtual int SendConcealedGang() { return 0; }         // later
-    virtual int SendAddedGang() { return 0; }             // later
-    virtual int SendChi() { return 0; }                   // later
-    virtual int SendFlower() { return 0; }                // later
-    virtual int SendSelfDrawnHu() { return 0; }           // later
-    virtual int SendDiscardHu() { return 0; }             // later
-    virtual int SendGameMsg(uint32_t, const void*, int, int) { return 0; }   // later
-    // The notification handlers (later): OnPlayerStarted .. OnPlayerOffline come from the
-    // application's interface and do nothing yet.
-    virtual void OnPlayerReturned(int) {}                 // later
-    virtual void OnGameMsgOther(const uint8_t*, uint32_t) {}   // later
+    // The request senders (board/play/board_requests.cpp): each builds its record from the
+    // application's identity and the claim options and answers what the connection gave back.
+    // Record-out buffers take a copy of the request; reply buffers the reply words.
+    virtual int SendThrowCards(int tile);
+    virtual int SendCatchCard(int32_t reply[8]);
+    virtual int SendPassClaim();
+    virtual int SendPengClaim();
+    virtual int SendGangClaim(int32_t reply[12]);
+    virtual int SendAddedGangClaim(const int32_t three[3], int32_t reply[12]);
+    virtual int SendChiClaim();
+    virtual int SendPeng(int32_t record[16]);
+    virtual int SendGangOnDiscard(int32_t record[16], int32_t reply[8]);
+    virtual int SendConcealedGang(int tile, int32_t record[16], int32_t reply[8]);
+    virtual int SendAddedGang(const int32_t three[3], int32_t record[16], int32_t reply[8]);
+    virtual int SendChi(const int32_t pair[2], int32_t record[16]);
+    virtual int SendFlower(int tile, int32_t reply[8]);
+    virtual int SendSelfDrawnHu();
+    virtual int SendDiscardHu();
+    virtual int SendGameMsg(uint32_t type, const void* data, int length, int replyWanted);
+    // The notification handlers of the mahjong layer (board/play); records are checked against
+    // their length before a word is read.
+    void OnPlayerStarted(int chair) override;
+    void OnNotify211300() override;
+    void OnPeng(const uint8_t* payload, uint32_t length) override;
+    void OnNotify229185(const uint8_t* payload, uint32_t length) override;
+    void OnChi(const uint8_t* payload, uint32_t length) override;
+    void OnNotify229190(const uint8_t* payload, uint32_t length) override;
+    virtual void OnNotify229195(uint32_t id, const uint8_t* payload, uint32_t length);
+    void OnHua(const uint8_t* payload, uint32_t length) override;
+    void OnNotify229500(const uint8_t* payload, uint32_t length) override;
+    virtual void OnPlayerReturned(int type, const uint8_t* payload, uint32_t length);
+    virtual void OnGameMsgOther(const uint8_t*, uint32_t) {}
+    void OnPlayerOffline(int userId) override;
     virtual void ClearTileList(int32_t* list);
     virtual int GetTileShape(int tile);
     virtual int GetTileValue(int tile);
@@ -297,7 +312,7 @@ public:
     virtual void LayoutClaimButtons();
     virtual void ShowClaimButtonRow(int show);
     virtual void SetAllClaimButtons(int enable);
-    virtual void ShowClaimButton(int, int) {}   // later
+    virtual void ShowClaimButton(int kind, int enable);
     virtual void EndOwnChoice();
     virtual void BeginTurnControls();
     virtual void ShowClock();
@@ -315,41 +330,45 @@ public:
     virtual void SetRoundRunning() { m_roundRunning = 1; }
     virtual void ClearRoundRunning() { m_roundRunning = 0; }
     virtual int IsClaimButtonEnabled(int kind);
-    virtual void DiscardAt(int) {}              // later (this game's)
-    virtual void CatchCard() {}                 // later
-    virtual void MakePeng() {}                  // later
-    virtual void MakeChi() {}                   // later
-    virtual void LayOutFlower() {}              // later
+    // Own actions (board/play/own_actions.cpp); each answers 1 when it was applied.
+    virtual int DiscardAt(int) { return 0; }    // this game's
+    virtual int CatchCard() { return 0; }       // this game's
+    virtual int MakePeng() { return 0; }        // this game's
+    virtual int MakeChi();
+    virtual int LayOutFlower(int slot);
     virtual void PlayJokerAnimation();
-    virtual void MakeGangOnDiscard() {}         // later
-    virtual void MakeConcealedGang() {}         // later
-    virtual void MakeAddedGang() {}             // later
-    virtual void DeclareHu() {}                 // later
-    virtual int CheckConcealedGang() { return 0; }   // later
-    virtual int CheckSelfDrawnHu() { return 0; }     // later
-    virtual void BeforeOwnTurnChecks() {}       // later
-    virtual int CountConcealedGangs() { return 0; }  // later
-    virtual void OnPassClicked() {}             // later
-    virtual void OnPengClicked() {}             // later
-    virtual void OnGangClicked() {}             // later
-    virtual void OnChiClicked() {}              // later
-    virtual void OnHuClicked() {}               // later
-    virtual void OnPlayCommand(const ObjectEvent* ev);
-    virtual void OnButtonCommand(const ObjectEvent*) {}   // later
+    virtual int MakeGangOnDiscard() { return 0; }     // this game's
+    virtual int MakeConcealedGang(int) { return 0; }  // this game's
+    virtual int MakeAddedGang(int) { return 0; }      // this game's
+    virtual int DeclareHu() { return 0; }             // this game's
+    virtual void CheckConcealedGang() {}              // this game's
+    virtual void CheckSelfDrawnHu(int flags);
+    virtual void BeforeOwnTurnChecks() {}
+    // Claim buttons (board/play/claim_buttons.cpp).
+    virtual int CountConcealedGangs();
+    virtual void OnPassClicked();
+    virtual void OnPengClicked();
+    virtual void OnGangClicked() {}             // this game's
+    virtual void OnChiClicked();
+    virtual void OnHuClicked();
+    // Command handlers (board/play/command_handlers.cpp); each answers 1.
+    virtual int OnPlayCommand(const ObjectEvent* ev);
+    virtual int OnButtonCommand(const ObjectEvent* ev);
     virtual void OnTimedCommand(const ObjectEvent*);
-    virtual void OnHandTileEvent(const ObjectEvent*) {}   // later
-    virtual void OnHandTileClick(CMahjongCardLayer*) {}   // later
-    virtual void OnChiPickClick(CMahjongCardLayer*) {}    // later
-    virtual void OnGangPickClick(CMahjongCardLayer*) {}   // later
-    virtual void OnHandTileDragBegin(CMahjongCardLayer*) {}   // later
-    virtual void OnHandTileDrop(CMahjongCardLayer*) {}    // later
-    virtual void OnHandTileDrag(CMahjongCardLayer*) {}    // later
+    // Own hand interaction (board/play/own_hand.cpp).
+    virtual int OnHandTileEvent(const ObjectEvent*) { return 0; }   // this game's
+    virtual void OnHandTileClick(CMahjongCardLayer*) {}             // this game's
+    virtual void OnChiPickClick(CMahjongCardLayer* tile);
+    virtual void OnGangPickClick(CMahjongCardLayer* tile);
+    virtual void OnHandTileDragBegin(CMahjongCardLayer* tile);
+    virtual void OnHandTileDrop(CMahjongCardLayer* tile);
+    virtual void OnHandTileDrag(CMahjongCardLayer* tile, int x, int y);
     virtual void GetSeatEffectPoint(int, int* x, int* y) { *x = 0; *y = 0; }   // later
     virtual void SetAutoPlay(int) {}            // later
     virtual void ShowWaitPicture() {}           // later
     virtual void HideWaitPicture() {}           // later
-    virtual void OnAutoPlayStarted() {}         // later
-    virtual void OnAutoPlayStopped() {}         // later
+    virtual void OnAutoPlayStarted(int) {}      // later
+    virtual void OnAutoPlayStopped(int) {}      // later
 
     // ---- seams for the controls other parts build (null: the control does not exist) ----
     // The seat's player name board, made and added as the board's child.
@@ -363,22 +382,34 @@ public:
     enum { RS_TURN_ACTIVE = 0, RS_CLOCK_TARGET = 1, RS_CLOCK_SHOWN = 2, RS_SELECTION_MODE = 3, RS_CLAIM_PHASE = 4 };
 
     int32_t m_chairCount = 0;
+    // Play state of the own chair: a claim waits for the server's decision; the auto-play
+    // switch and its step counter; the chi and gang buttons show their claim face (1) or the
+    // cancel face (0).
+    int32_t m_turnPending = 0;
+    int32_t m_autoPlay = 0;
+    int32_t m_autoTicks = 0;
+    int32_t m_gangOffer = 1;
+    int32_t m_chiOffer = 1;
+    // The five claim buttons (made with the board's controls; null until then).
+    Button* m_btnGuo = nullptr;
+    Button* m_btnHu = nullptr;
+    Button* m_btnGang = nullptr;
+    Button* m_btnPeng = nullptr;
+    Button* m_btnChi = nullptr;
     int32_t m_wallSides = 4;
     int32_t m_turnTicks = 0;
     float m_musicVolume = 0.5f;
     float m_effectVolume = 0.5f;
     int32_t m_roundRunning = 0;
-    int32_t m_autoTicks = 0;
     int32_t m_autoThreshold = 2;
     int32_t m_musicChannel = 0;
     int32_t m_sortState = 0;
     int32_t m_musicOn = 1;
     int32_t m_effectsOn = 1;
-    int32_t m_autoPlay = 0;
-    int32_t m_gangOffer = 1;
-    int32_t m_chiOffer = 1;
-    int32_t m_turnPending = 0;
     int32_t m_autoPlayOffTime = 0;
+    // Rule flags of the own drawn tile as the last draw's reply gave them (0x8: hu allowed); the
+    // turn's controls check the self-drawn hu with them.
+    int32_t m_drawnTileFlags = 0;
     uint64_t m_clockAction = 0;
     std::array<BoardClaimOption, 9> m_claimOptions{};
     NumberText* m_clockDigits = nullptr;
@@ -405,15 +436,20 @@ public:
     Button* m_btnHideSkill = nullptr;
     Button* m_btnShowSkill = nullptr;
     Button* m_btnAskCardView = nullptr;
-    Button* m_btnGuo = nullptr;
-    Button* m_btnHu = nullptr;
-    Button* m_btnGang = nullptr;
-    Button* m_btnPeng = nullptr;
-    Button* m_btnChi = nullptr;
     // Serial of the latest dice throw; the end events of an earlier throw carry an older one.
     int32_t m_diceThrow = 0;
     // The dice's and the joker's board events; false for any other code.
     bool OnHudEvent(const ObjectEvent* ev);
+
+    // The claim button of a kind (1 peng, 2 gang, 3 chi, 4 hu, 5 pass; null for others or before
+    // the controls exist) and whether it takes clicks.
+    Button* ClaimButtonOf(int kind);
+    bool ClaimButtonOn(int kind);
+    // A chair of the table / a tile id of the wall.
+    bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount && chair < kSeats; }
+    bool ValidTile(int tile) { return tile >= 0 && tile < GetTileIdCount() && tile < 152; }
+    // Files o as the seat's thrown tile (a tile still shown there goes to the discard row first).
+    void PutThrown(int seat, CKwzpCardLayer* o);
 
 protected:
     // Own chair and look-on flag from the application (chair 0 / not watching without one).

@@ -139,8 +139,9 @@ void CKwzpNotify::OnNtf229195(uint32_t id, const NotifyPayload& p)
 
 void CMahjongNotify::OnPlayerOffline(const NotifyPayload& p)
 {
+    // Word 0 is the user id of the player gone offline.
     NtfOneWord offline;
-    if (!p.Read(offline) || !ValidSeat(offline.value)) return;
+    if (!p.Read(offline)) return;
     if (GameBoardServices* board = Board()) board->OnPlayerOffline(offline.value);
 }
 

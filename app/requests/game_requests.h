@@ -58,6 +58,14 @@ constexpr uint32_t REQ_ANSWER_LOOKON = 229560;
 constexpr uint32_t REQ_TING_CHOICE = 229810;
 constexpr uint32_t REQ_229811 = 229811;
 constexpr uint32_t REQ_TAKE_ALLOWANCE = 229812;
+// The board's names of its own table actions.
+constexpr uint32_t REQ_MAKE_PENG = REQ_229025;
+constexpr uint32_t REQ_MAKE_CHI = REQ_229030;
+constexpr uint32_t REQ_GANG_ON_DISCARD = REQ_229045;
+constexpr uint32_t REQ_GANG_CONCEALED = REQ_229047;
+constexpr uint32_t REQ_GANG_ADDED = REQ_229049;
+constexpr uint32_t REQ_FLOWER = REQ_229060;
+constexpr uint32_t REQ_TIAOWU_THROW = REQ_229811;
 constexpr uint32_t REQ_RECHARGE = 229816;
 
 // The board's event that sends the allowance request (scheduled when entering).

@@ -164,7 +164,7 @@ void CMahjongBoard::BeginTurnControls()
     RestrictToFlowers();
     BeforeOwnTurnChecks();
     CheckConcealedGang();
-    CheckSelfDrawnHu();
+    CheckSelfDrawnHu(m_drawnTileFlags);
 }
 
 void CKwzpBoard::BeginTurnControls()
@@ -177,7 +177,7 @@ void CKwzpBoard::BeginTurnControls()
     const int flowersOnly = RestrictToFlowers();
     BeforeOwnTurnChecks();
     CheckConcealedGang();
-    if (flowersOnly < 1) CheckSelfDrawnHu();
+    if (flowersOnly < 1) CheckSelfDrawnHu(m_drawnTileFlags);
 }
 
 void CMahjongBoard::ShowClock()

@@ -131,7 +131,7 @@ void CKwzpBoard::StartPlay()
 {
     if (!IsLookOn()) {
         if (m_tiaowuGroupState)
-            ShowDeclareButtons();
+            ShowDeclareButtons(0, 0);
         else
             HideDeclareButtons();
         m_tiaowuGroupState = 1;

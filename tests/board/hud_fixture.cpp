@@ -63,7 +63,7 @@ void HudTest::SetUp()
     scene->SetViewCentre(512, 384);
     scene->SetViewSize(1024, 768);
     paint->SetViewSize(1024, 768);
-    view = new FakeView;
+    view = new HudView;
     root = view;
     scene->AddObject(root, nullptr);
     hudApp->view = view;

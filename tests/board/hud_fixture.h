@@ -19,7 +19,7 @@
 namespace boardtest {
 
 // The main view's scene object, seen through the application.
-class FakeView : public LayoutObject, public MainViewServices {
+class HudView : public LayoutObject, public MainViewServices {
 public:
     GameBoardServices* GetGameBoard() override { return nullptr; }
     SystemBarServices* GetSystemBar() override { return nullptr; }
@@ -44,9 +44,7 @@ class HudApp : public BoardApp {
 public:
     MainViewServices* GetMainView() override { return view; }
     void SendSystemBarEvent(const std::string& markup) override { lines.push_back(markup); }
-    void SetOffline(int on) { m_offline = on; }
-    void SetMatchMode(int on) { m_matchProgram = on; }
-    FakeView* view = nullptr;
+    HudView* view = nullptr;
     std::vector<std::string> lines;
 };
 
@@ -81,7 +79,7 @@ protected:
     HudApp* App() { return static_cast<HudApp*>(app.get()); }
 
     HudBoard* hud = nullptr;
-    FakeView* view = nullptr;
+    HudView* view = nullptr;
 };
 
 }  // namespace boardtest

@@ -84,9 +84,9 @@ public:
 
     // Operations of later parts the handlers reach.
     void OnTimedCommand(const ObjectEvent* ev) override { Log("OnTimedCommand", ev->code); }
-    void OnButtonCommand(const ObjectEvent* ev) override { Log("OnButtonCommand", ev->code); }
-    void OnPlayCommand(const ObjectEvent* ev) override { Log("OnPlayCommand", ev->code); }
-    void OnHandTileEvent(const ObjectEvent* ev) override { Log("OnHandTileEvent", ev->code); }
+    int OnButtonCommand(const ObjectEvent* ev) override { Log("OnButtonCommand", ev->code); return 1; }
+    int OnPlayCommand(const ObjectEvent* ev) override { Log("OnPlayCommand", ev->code); return 1; }
+    int OnHandTileEvent(const ObjectEvent* ev) override { Log("OnHandTileEvent", ev->code); return 1; }
     void OnEliminationRound() override { Log("OnEliminationRound"); }
     void AnswerLookOn(int a, int b) override { Log("AnswerLookOn", a, b); }
     void OnTableEntered() override { Log("OnTableEntered"); }
@@ -122,8 +122,8 @@ public:
         Log("ClearRevealedMarks");
         CKwzpBoard::ClearRevealedMarks();
     }
-    void DiscardTile(int t) override { Log("DiscardTile", t); }
-    void DiscardTileAt(int p) override { Log("DiscardTileAt", p); }
+    int DiscardTile(int t, uint8_t) override { Log("DiscardTile", t); return 1; }
+    int DiscardTileAt(int p) override { Log("DiscardTileAt", p); return 1; }
     void ShowClaimButtonRow(int on) override { Log("ShowClaimButtonRow", on); }
     void HideDeclareButtons() override { Log("HideDeclareButtons"); }
     void ClearTileMarks() override

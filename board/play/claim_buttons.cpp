@@ -1,0 +1,229 @@
+// The five claim buttons below the own hand (chi, peng, gang, hu, pass): which button a claim kind
+// means, the click handlers, and the small steps the claim actions share.
+#include <algorithm>
+
+#include "app/core/game_app.h"
+#include "board/kwzp_board.h"
+#include "engine/graphics/image_descriptor.h"
+#include "engine/widgets/button.h"
+#include "rules/tiles/tile_ids.h"
+
+namespace {
+
+bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m_standing; }
+
+// Puts the named picture on the button (the chi and gang buttons' claim and cancel faces).
+void SetFace(Button* b, const char* picture)
+{
+    if (!b) return;
+    PictureInfo face{};
+    b->GetPictureInfo(&face, picture, 0);
+    b->SetPicture(face, false);
+    b->Refresh();
+}
+
+}  // namespace
+
+void CMahjongBoard::ShowClaimButton(int kind, int enable)
+{
+    if (IsLookOn()) return;
+    Button* b = ClaimButtonOf(kind);
+    if (kind == 3 && !enable) {
+        m_chiOffer = 1;
+        SetFace(b, "btn_Chi_big");
+    } else if (kind == 2 && !enable) {
+        m_gangOffer = 1;
+        SetFace(b, "btn_Gang_big");
+    }
+    if (b) b->SetInputEnabledNotify(enable != 0);
+}
+
+void CKwzpBoard::ShowClaimButton(int kind, int enable)
+{
+    if (kind == 2 && enable) {
+        // No gang is offered once the wall is empty.
+        bool wallLeft = false;
+        for (int p = 0; p < 136 && !wallLeft; ++p)
+            if (CKwzpCardLayer* t = WallTile(p); t && t->m_present) wallLeft = true;
+        if (!wallLeft) return;
+    }
+    CMahjongBoard::ShowClaimButton(kind, enable);
+}
+
+int CMahjongBoard::CountConcealedGangs()
+{
+    int counts[TILE_COUNTS_SIZE] = {};
+    for (int k = 0; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
+        CKwzpCardLayer* t = m_handSlots[3][k];
+        if (!t || !t->m_present || t->m_meldKind == 2 || t->m_meldKind == 3) continue;
+        const int idx = ::TileToIndex(t->m_tile, 0);
+        if (IsCountIndex(idx)) ++counts[idx];
+    }
+    int n = 0, only = -1;
+    for (int i = 0; i < TILE_COUNTS_SIZE; ++i)
+        if (counts[i] == 4) {
+            ++n;
+            only = i;
+        }
+    if (n == 1)
+        for (int k = 0; k < GetHandSize(); ++k) {
+            CKwzpCardLayer* t = m_handSlots[3][k];
+            if (PresentStanding(t) && ::TileToIndex(t->m_tile, 0) == only) {
+                t->m_selected = 1;
+                break;
+            }
+        }
+    return n;
+}
+
+void CMahjongBoard::OnPassClicked()
+{
+    if (IsLookOn()) return;
+    SetAllClaimButtons(0);
+    SendPassClaim();
+}
+
+void CMahjongBoard::OnPengClicked()
+{
+    if (IsLookOn()) return;
+    PlayVoice(3, GetVoiceKey(0));
+    SetAllClaimButtons(0);
+    SendPengClaim();
+    MakePeng();
+}
+
+void CMahjongBoard::OnHuClicked()
+{
+    if (m_autoPlay) ToggleAutoPlay();
+    DeclareHu();
+}
+
+void CMahjongBoard::OnChiClicked()
+{
+    if (IsLookOn() || GetClockTarget() != 6 || !ClaimButtonOn(3)) return;
+    if (m_chiOffer) {
+        m_chiOffer = 0;
+        SetFace(m_btnChi, "btn_Xiao_big");
+        PlayVoice(3, GetVoiceKey(8));
+        ShowClaimButton(2, 0);
+        ShowClaimButton(1, 0);
+        ShowClaimButton(5, 0);
+        SendChiClaim();
+        AllowOnlyListedTiles();
+        RefreshSeatTiles(3);
+        SetSelectionMode(3);
+        return;
+    }
+    m_chiOffer = 1;
+    SetFace(m_btnChi, "btn_Chi_big");
+    ShowClaimButton(5, 1);
+    if (m_claimOptions[1].offered) ShowClaimButton(1, 1);
+    if (m_claimOptions[2].offered) ShowClaimButton(2, 1);
+    ClearTileMarks();
+    RefreshSeatTiles(3);
+    SetSelectionMode(0);
+}
+
+namespace {
+
+// The own row position of the first other own tile of the selected tile's kind, and its meld kind.
+int FirstSameKindMeld(CKwzpBoard* b, int tile)
+{
+    int32_t list[kTileListSize];
+    b->ClearTileList(list);
+    b->FindSameKindTiles(tile, list);
+    const int slot = b->FindTileSlot(3, list[0]);
+    CKwzpCardLayer* t = b->HandTile(3, slot);
+    return t ? t->m_meldKind : -1;
+}
+
+}  // namespace
+
+void CKwzpBoard::OnGangClicked()
+{
+    if (IsLookOn()) return;
+    if (GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
+        if (!ClaimButtonOn(2)) return;
+        PlayVoice(3, GetVoiceKey(2));
+        const int n = CountConcealedGangs();
+        if (n < 2) {
+            int32_t sel[kTileListSize];
+            ClearTileList(sel);
+            if (GetSelectedTiles(sel) != 1) return;
+            const int meld = FirstSameKindMeld(this, sel[0]);
+            if (meld == 1)
+                MakeAddedGang(sel[0]);
+            else if (meld == 0)
+                MakeConcealedGang(sel[0]);
+            return;
+        }
+        if (m_gangOffer) {
+            m_gangOffer = 0;
+            SetFace(m_btnGang, "btn_Xiao_big");
+            SetSelectionMode(2);
+            AllowOnlyGangTiles();
+            RefreshSeatTiles(3);
+        } else {
+            m_gangOffer = 1;
+            SetFace(m_btnGang, "btn_Gang_big");
+            if (!(m_turnPending && GetSelectionMode() == 2)) {
+                ClearTileMarks();
+                RefreshSeatTiles(3);
+                SetSelectionMode(0);
+            }
+        }
+        return;
+    }
+    PlayVoice(3, GetVoiceKey(4));
+    SetAllClaimButtons(0);
+    int32_t reply[12] = {};
+    if (SendGangClaim(reply)) MakeGangOnDiscard();
+}
+
+void CKwzpBoard::OfferSelfDrawnHu(int flags, int a, int b)
+{
+    CKwzpCardLayer* d = HandTile(3, 0);
+    if (!d || !d->m_present) return;
+    m_claimOptions[4].tile = d->m_tile;
+    m_claimOptions[4].offered = (flags & 8) == 8 ? 1 : 0;
+    ShowClaimButton4(4, m_claimOptions[4].offered, a, b);
+}
+
+void CKwzpBoard::ShowClaimButton4(int kind, int enable, int, int) { ShowClaimButton(kind, enable); }
+
+int CKwzpBoard::AutoChooseGang()
+{
+    int counts[TILE_COUNTS_SIZE] = {};
+    for (int k = 0; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
+        CKwzpCardLayer* t = m_handSlots[3][k];
+        if (!t || !t->m_present || t->m_meldKind == 2 || t->m_meldKind == 3) continue;
+        const int idx = ::TileToIndex(t->m_tile, 0);
+        if (IsCountIndex(idx)) ++counts[idx];
+    }
+    if (std::count(std::begin(counts), std::end(counts), 4) < 2) return 0;
+    for (int k = 0; k < GetHandSize(); ++k) {
+        CKwzpCardLayer* t = m_handSlots[3][k];
+        if (!PresentStanding(t)) continue;
+        const int idx = ::TileToIndex(t->m_tile, 0);
+        if (!IsCountIndex(idx) || counts[idx] != 4 || !IsGangAllowed(t->m_tile)) continue;
+        const int tile = t->m_tile;
+        const int meld = FirstSameKindMeld(this, tile);
+        if (meld == 1) {
+            MakeAddedGang(tile);
+            return 1;
+        }
+        if (meld == 0) {
+            MakeConcealedGang(tile);
+            return 1;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+void CKwzpBoard::LockOwnHand()
+{
+    if (IsLookOn()) return;
+    for (int k = 0; k < GetHandSize(); ++k)
+        if (CKwzpCardLayer* t = m_handSlots[3][k]; PresentStanding(t)) t->m_disabled = 1;
+}

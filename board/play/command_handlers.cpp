@@ -1,0 +1,105 @@
+// The board's command ids from its controls, its tile objects and its own timed actions: the play
+// commands (dice, deal, ting phase, replacement tiles) and the button commands.
+#include "app/core/game_app.h"
+#include "board/kwzp_board.h"
+#include "engine/widgets/button.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+namespace {
+
+constexpr uint32_t kEvtTingPhase = EVT_TING_PHASE, kEvtGangReplacement = 80001111,
+                   kEvtFlowerReplacement = 80001112, kEvtTingTimeOver = 80001175;
+
+}  // namespace
+
+int CMahjongBoard::OnPlayCommand(const ObjectEvent* ev)
+{
+    if (!ev) return 1;
+    // The dice's pauses carry their throw's serial: the hud drops those of an earlier throw.
+    if (OnHudEvent(ev)) return 1;
+    switch (ev->code) {
+    case EVT_DEAL_SEAT: ShowDealtSeat(static_cast<int>(ev->p1)); break;
+    case EVT_DEAL_DONE: StartPlay(); break;
+    default: break;
+    }
+    return 1;
+}
+
+int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev)
+{
+    if (!ev) return 1;
+    switch (ev->code) {
+    case EVT_DEAL_DONE: FinishDeal(); return 1;
+    case kEvtTingPhase: {
+        CKwzpGameData* gd = GetGameData();
+        const int seconds = gd ? std::max(0, gd->GetTianjiaoWait()) : 0;
+        SetClockSeconds(seconds);
+        SetClockDirection(0);
+        SetSelectionMode(100);
+        const ObjectEvent over = MakeObjectEvent(GetId(), kEvtTingTimeOver, 0, 0);
+        StartDelay(static_cast<uint32_t>(seconds) * 1000u + 2000u, &over);
+        if (!IsLookOn()) {
+            SortHandAnimated();
+            SendOpeningTing(0);
+        }
+        return 1;
+    }
+    case kEvtGangReplacement:
+    case kEvtFlowerReplacement: {
+        // Only the board's own reply copies are taken.
+        const bool gang = ev->code == kEvtGangReplacement;
+        const int32_t* reply = gang ? m_gangReply.data() : m_flowerReply.data();
+        if (reinterpret_cast<const int32_t*>(ev->p1) != reply) return 1;
+        const int tile = reply[1], position = reply[2], flags = reply[3];
+        if (!ValidTile(tile) || position < 0 || position >= kWallEntries) return 1;
+        DrawFromWall(3, position, tile);
+        if (IsJoker(tile) && ShowJokerMarks()) PlayJokerAnimation();
+        ApplyOwnTileCursors();
+        if (!RestrictToFlowers() && (!gang || !IsLookOn())) {
+            BeforeOwnTurnChecks();
+            CheckConcealedGang();
+            CheckSelfDrawnHu(flags);
+        }
+        if (gang)
+            ClearTileMarks();
+        else
+            RefreshSeatTiles(3);
+        return 1;
+    }
+    default: return CMahjongBoard::OnPlayCommand(ev);
+    }
+}
+
+int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev)
+{
+    if (!ev) return 1;
+    // A claim pressed by hand ends auto-play first.
+    if (m_autoPlay && ev->code >= 80001129 && ev->code <= 80001133) ToggleAutoPlay();
+    switch (ev->code) {
+    case 80001127: OnStartClicked(); break;
+    case 80001128: OnAskCardView(); break;
+    case 80001129: OnChiClicked(); break;
+    case 80001130: OnPengClicked(); break;
+    case 80001131: OnGangClicked(); break;
+    case 80001132: OnHuClicked(); break;
+    case 80001133: OnPassClicked(); break;
+    case 80001134: OnVolumeClicked(); break;
+    case 80001135: ToggleMusic(); break;
+    case 80001136: ToggleEffects(); break;
+    case 80001138: SortHandAnimated(); break;
+    case 80001139: ToggleAutoPlay(); break;
+    case 80001140:
+    case 80001141: SlideSkillPanel(); break;
+    case 80001142:
+        if (CGameApp* app = GetGameApp())
+            if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
+        break;
+    case 80001143: PrepareNextRound(); break;
+    case 80001144: StartNextRound(); break;
+    case 80001149: OnVolumePanelBlur(); break;
+    case 80001150: OnMusicSlider(); break;
+    case 80001151: OnEffectSlider(); break;
+    default: break;
+    }
+    return 1;
+}

@@ -1,0 +1,176 @@
+// The board in play: a headless engine, an application whose connection records every request
+// and answers what the test chose, the five claim buttons, and notification records built word by
+// word. Own chair 1 (seat 3); chair 0 plays after it (seat 2), chair 2 before it (seat 0).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/kwzp_app.h"
+#include "board/kwzp_board.h"
+#include "engine/core/layout_object.h"
+#include "engine/core/object_module.h"
+#include "engine/graphics/paint_module.h"
+#include "engine/graphics/resource_module.h"
+#include "engine/kernel/game_core.h"
+#include "engine/widgets/button.h"
+#include "platform/bytes.h"
+#include "platform/clock.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+namespace playtest {
+
+struct Sent {
+    uint32_t id = 0;
+    std::vector<uint8_t> bytes;
+    int replyWanted = 0;
+    int32_t Word(size_t i) const
+    {
+        return 4 * i + 4 <= bytes.size() ? static_cast<int32_t>(plat::LoadLe32(bytes.data() + 4 * i)) : 0;
+    }
+};
+
+struct Answer {
+    int ok = 1;
+    uint32_t result = 10;
+    std::vector<int32_t> words;
+};
+
+// Records requests; answers each id from its queue (the last answer given repeats), or with
+// success and 64 zero bytes when a reply is wanted, 0 ("sent") when none is.
+class RecordingConnection : public CKwzpConnection {
+public:
+    explicit RecordingConnection(CGameApp* app) : CKwzpConnection(app) {}
+    std::string GetMachineId() override { return "m-0042"; }
+    int ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length, uint32_t& result,
+                       ServerReply& reply, int replyWanted) override;
+    void On(uint32_t id, uint32_t result, std::vector<int32_t> words = {}) { answers[id].push_back({1, result, words}); }
+    void FailOn(uint32_t id) { answers[id].push_back({0, 10100, {}}); }
+    std::vector<Sent> Of(uint32_t id) const;
+
+    std::vector<Sent> sent;
+    std::map<uint32_t, std::deque<Answer>> answers;
+    std::map<uint32_t, Answer> last;
+};
+
+class PlayApp : public CKwzpApp {
+public:
+    PlayApp() : recorder(this) {}
+    ~PlayApp() override { m_networkLost = 0; }
+    CGameConnection* GetConnection() override { return &recorder; }
+    void SendSystemBarEvent(const std::string& markup) override { chat.push_back(markup); }
+    RecordingConnection recorder;
+    std::vector<std::string> chat;
+};
+
+class PlayBoard : public CKwzpBoard {
+public:
+    void OnAutoPlayStarted(int chair) override { autoOn.push_back(chair); }
+    void OnAutoPlayStopped(int chair) override { autoOff.push_back(chair); }
+    // The first turn: the turn pointer at the current chair.
+    void StartPlay() override
+    {
+        ++playStarted;
+        StartTurn();
+    }
+    // The claim row's operations as the board's controls do them: every claim button off; the end
+    // of the own choice after another player's move.
+    void SetAllClaimButtons(int enable) override
+    {
+        for (int k = 1; k <= 5; ++k) ShowClaimButton(k, enable);
+    }
+    void EndOwnChoice() override
+    {
+        SetAllClaimButtons(0);
+        if (GetSelectionMode() != 0) {
+            SetSelectionMode(0);
+            ClearTileMarks();
+            RefreshSeatTiles(3);
+        }
+    }
+    // This game's rules forbid chi; a test may play on a table whose rules allow it.
+    uint32_t GetRuleFlags() override { return ruleFlags; }
+    uint32_t ruleFlags = 0xB001272Bu;
+    // Whether a discard leaves a waiting hand (the declaration analysis).
+    int CheckDeclarationDiscard(int, int* kouDaJiang, int* tingBarred) override
+    {
+        *kouDaJiang = 1;
+        *tingBarred = 0;
+        return waitingDiscard;
+    }
+    int waitingDiscard = 0;
+    std::vector<int> autoOn, autoOff;
+    int playStarted = 0;
+};
+
+// A record of 32-bit words.
+struct Rec {
+    std::vector<uint8_t> b;
+    explicit Rec(size_t words) : b(4 * words, 0) {}
+    Rec& W(size_t i, int32_t v)
+    {
+        if (4 * i + 4 > b.size()) b.resize(4 * i + 4, 0);
+        plat::StoreLe32(b.data() + 4 * i, static_cast<uint32_t>(v));
+        return *this;
+    }
+    const uint8_t* data() const { return b.data(); }
+    uint32_t size() const { return static_cast<uint32_t>(b.size()); }
+};
+
+class NullPaint : public PaintModule {
+public:
+    void SetViewSize(int32_t w, int32_t h) override { StoreViewSize(w, h); }
+    void Render(DrawList* list) override { ReleaseDrawList(list); }
+    void DrawItem(DrawListItem*, PictureHandle*) override {}
+    void DrawPictureToBackground(const PictureInfo&, int32_t, int32_t, int32_t, int32_t, double) override {}
+    void FillBackground(uint32_t) override {}
+    DrawTarget GetBackgroundTarget() override { return {}; }
+};
+
+constexpr int kOwnChair = 1;
+constexpr int kUserBase = 1000;
+
+class PlayTest : public ::testing::Test {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A round dealt with the own chair as dealer holding these 14 tiles (the turn is the own).
+    void DealRound(const std::vector<int32_t>& ownTiles);
+    // The deal, then every chair's opening ting decision "no": play has started.
+    void StartPlaying(const std::vector<int32_t>& ownTiles);
+    // Every own tile sprite: tile, slot, standing, meld kind (to compare hands before and after).
+    std::vector<std::array<int32_t, 4>> OwnHand();
+    // The own standing tiles by slot (-1 for an empty slot), slots 0..13.
+    std::vector<int32_t> OwnRow();
+    // The tile ids of the own row's melds (meld kind > 0), sorted.
+    std::vector<int32_t> OwnMeldTiles();
+    CKwzpCardLayer* OwnTile(int tile);
+    // The tile's click as the sprite sends it.
+    void Click(uint32_t code, CKwzpCardLayer* t);
+    void Press(uint32_t command);
+    bool On(Button* b) { return b && b->IsActive() && b->IsInputEnabled(); }
+    // The enabled claim buttons as "peng gang chi hu pass" letters (P G C H X), in that order.
+    std::string Enabled();
+
+    // Notifications.
+    void Thrown(int chair, int tile, std::array<int32_t, 4> flags = {}, int kind = 0);
+    void Caught(int chair, int tile, int position, int faceDown = -1);
+
+    plat::ManualClock clock{5000};
+    std::unique_ptr<PlayApp> app;
+    std::unique_ptr<GameCore> core;
+    ObjectModule* scene = nullptr;
+    NullPaint* paint = nullptr;
+    LayoutObject* root = nullptr;
+    PlayBoard* board = nullptr;
+    RecordingConnection* conn = nullptr;
+};
+
+}  // namespace playtest
