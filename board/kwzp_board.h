@@ -153,6 +153,8 @@ public:
     virtual SceneEntity* MakeSettingsBoard() { return nullptr; }
 
     // Plain members.
+    // The own discard once the server took it: the turn moves on and the tile goes to the table.
+    int FinishOwnDiscard(int tile);
     // Shows (when the user plays) or hides the subsidy button.
     void ShowSubsidyButton(int show);
     // The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).

@@ -268,19 +268,8 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length)
 
 // ---- own discards ----
 
-int CKwzpBoard::DiscardAt(int slot)
+int CKwzpBoard::FinishOwnDiscard(int tile)
 {
-    if (!OwnDeclared(true)) {
-        int kouDaJiang = 0, tingBarred = 0;
-        if (CheckDeclarationDiscard(slot, &kouDaJiang, &tingBarred) == 1)
-            return DiscardForDeclaration(slot, kouDaJiang, tingBarred);
-    }
-    CKwzpCardLayer* t = HandTile(3, slot);
-    if (!t || !IsDrawnTilePresent(3)) return 0;
-    m_declareTile = -1;
-    const int tile = t->m_tile;
-    // Only a discard the server took leaves the hand.
-    if (SendThrowCards(tile) != static_cast<int>(RC_SUCCESS)) return 0;
     SetAllClaimButtons(0);
     PlayBoardSound("SndThrow");
     const int my = MyChair();
@@ -301,6 +290,22 @@ int CKwzpBoard::DiscardAt(int slot)
     InsertDrawnTile(3);
     ClearTileMarks();
     return 1;
+}
+
+int CKwzpBoard::DiscardAt(int slot)
+{
+    if (!OwnDeclared(true)) {
+        int kouDaJiang = 0, tingBarred = 0;
+        if (CheckDeclarationDiscard(slot, &kouDaJiang, &tingBarred) == 1)
+            return DiscardForDeclaration(slot, kouDaJiang, tingBarred);
+    }
+    CKwzpCardLayer* t = HandTile(3, slot);
+    if (!t || !IsDrawnTilePresent(3)) return 0;
+    m_declareTile = -1;
+    const int tile = t->m_tile;
+    // Only a discard the server took leaves the hand.
+    if (SendThrowCards(tile) != static_cast<int>(RC_SUCCESS)) return 0;
+    return FinishOwnDiscard(tile);
 }
 
 int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingBarred)
@@ -372,24 +377,5 @@ int CKwzpBoard::DiscardTileAt(int slot)
     m_declareTile = -1;
     const int tile = t->m_tile;
     if (SendDeclareThrow(tile) != static_cast<int>(RC_SUCCESS)) return 0;
-    SetAllClaimButtons(0);
-    PlayBoardSound("SndThrow");
-    const int my = MyChair();
-    if (GetSelectionMode() == 7) {
-        ClearTileMarks();
-        SetDeclared(DECL_TING, my, 1);
-        PlayDeclareEffect(my, 3);
-        PlayVoice(3, "changge");
-        HideDeclareButtons();
-    }
-    m_roundState[RS_TURN_ACTIVE] = 0;
-    SetSelectionMode(0);
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
-    const int next = GetNextChair(my);
-    if (next >= 0) TurnClockHand(6, ChairToSeat(next) * 2);
-    PlayTileVoice(3, tile);
-    if (CKwzpCardLayer* o = TakeTileFromHand(3, tile)) PutThrown(3, o);
-    InsertDrawnTile(3);
-    ClearTileMarks();
-    return 1;
+    return FinishOwnDiscard(tile);
 }

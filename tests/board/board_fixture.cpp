@@ -47,22 +47,29 @@ Snapshot SampleTable()
     return s;
 }
 
+bool StartHeadlessEngine(GameCore* core, ResourceModule** resources, ObjectModule** scene, NullPaint** paint)
+{
+    core->SetWindow(1);
+    *resources = new ResourceModule;
+    *scene = new ObjectModule;
+    *paint = new NullPaint;
+    if (core->LoadModule(*resources, true, true) != AURELON_RETURN_OK ||
+        core->LoadModule(*scene, true, false) != AURELON_RETURN_OK ||
+        core->LoadModule(*paint, true, true) != AURELON_RETURN_OK)
+        return false;
+    (*scene)->SetViewCentre(512, 384);
+    (*scene)->SetViewSize(1024, 768);
+    (*paint)->SetViewSize(1024, 768);
+    return true;
+}
+
 void BoardTest::SetUp()
 {
     plat::SetClock(&clock);
     app = std::make_unique<BoardApp>();
     app->Launch().chair = 1;
     core = std::make_unique<GameCore>();
-    core->SetWindow(1);
-    resources = new ResourceModule;
-    scene = new ObjectModule;
-    paint = new NullPaint;
-    ASSERT_EQ(core->LoadModule(resources, true, true), AURELON_RETURN_OK);
-    ASSERT_EQ(core->LoadModule(scene, true, false), AURELON_RETURN_OK);
-    ASSERT_EQ(core->LoadModule(paint, true, true), AURELON_RETURN_OK);
-    scene->SetViewCentre(512, 384);
-    scene->SetViewSize(1024, 768);
-    paint->SetViewSize(1024, 768);
+    ASSERT_TRUE(StartHeadlessEngine(core.get(), &resources, &scene, &paint));
     root = new LayoutObject;
     scene->AddObject(root, nullptr);
     BeforeBoard();

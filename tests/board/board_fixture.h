@@ -51,6 +51,10 @@ public:
     int fit = 1;
 };
 
+// The engine the board tests run in, 1024x768: resources, a scene and a paint module that draws
+// nothing. False when a module does not load.
+bool StartHeadlessEngine(GameCore* core, ResourceModule** resources, ObjectModule** scene, NullPaint** paint);
+
 class BoardApp : public CKwzpApp {
 public:
     ~BoardApp() override { m_networkLost = 0; }

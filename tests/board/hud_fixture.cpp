@@ -53,16 +53,8 @@ void HudTest::SetUp()
     app.reset(hudApp);
     app->Launch().chair = 1;
     core = std::make_unique<GameCore>();
-    core->SetWindow(1);
-    auto* resources = new ResourceModule;
-    scene = new ObjectModule;
-    paint = new NullPaint;
-    ASSERT_EQ(core->LoadModule(resources, true, true), AURELON_RETURN_OK);
-    ASSERT_EQ(core->LoadModule(scene, true, false), AURELON_RETURN_OK);
-    ASSERT_EQ(core->LoadModule(paint, true, true), AURELON_RETURN_OK);
-    scene->SetViewCentre(512, 384);
-    scene->SetViewSize(1024, 768);
-    paint->SetViewSize(1024, 768);
+    ResourceModule* resources = nullptr;
+    ASSERT_TRUE(StartHeadlessEngine(core.get(), &resources, &scene, &paint));
     view = new HudView;
     root = view;
     scene->AddObject(root, nullptr);

@@ -58,16 +58,8 @@ void PlayTest::SetUp()
         std::snprintf(seat->name, sizeof seat->name, "p%d", c);
     }
     core = std::make_unique<GameCore>();
-    core->SetWindow(1);
-    auto* resources = new ResourceModule;
-    scene = new ObjectModule;
-    paint = new NullPaint;
-    ASSERT_EQ(core->LoadModule(resources, true, true), AURELON_RETURN_OK);
-    ASSERT_EQ(core->LoadModule(scene, true, false), AURELON_RETURN_OK);
-    ASSERT_EQ(core->LoadModule(paint, true, true), AURELON_RETURN_OK);
-    scene->SetViewCentre(512, 384);
-    scene->SetViewSize(1024, 768);
-    paint->SetViewSize(1024, 768);
+    ResourceModule* resources = nullptr;
+    ASSERT_TRUE(boardtest::StartHeadlessEngine(core.get(), &resources, &scene, &paint));
     root = new LayoutObject;
     scene->AddObject(root, nullptr);
     board = new PlayBoard;

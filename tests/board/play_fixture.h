@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/kwzp_app.h"
+#include "board/board_fixture.h"
 #include "board/kwzp_board.h"
 #include "engine/core/layout_object.h"
 #include "engine/core/object_module.h"
@@ -123,15 +124,7 @@ struct Rec {
     uint32_t size() const { return static_cast<uint32_t>(b.size()); }
 };
 
-class NullPaint : public PaintModule {
-public:
-    void SetViewSize(int32_t w, int32_t h) override { StoreViewSize(w, h); }
-    void Render(DrawList* list) override { ReleaseDrawList(list); }
-    void DrawItem(DrawListItem*, PictureHandle*) override {}
-    void DrawPictureToBackground(const PictureInfo&, int32_t, int32_t, int32_t, int32_t, double) override {}
-    void FillBackground(uint32_t) override {}
-    DrawTarget GetBackgroundTarget() override { return {}; }
-};
+using boardtest::NullPaint;
 
 constexpr int kOwnChair = 1;
 constexpr int kUserBase = 1000;
