@@ -132,7 +132,8 @@ public:
                                     int tileIndex, uint32_t flags, uint32_t enable, HuRecord* best,
                                     int* bestTotal, int pairTaken, int chair, int tile,
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter);
-    virtual int EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode);
+    // Final: the search bounds the totals from the fans this evaluation gives.
+    virtual int EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode) final;
     // This game's fan value of a decomposition is EvaluateFans.
     int CollectFans(int chair, int tile, HuRecord* record, uint32_t mode) override {
         return EvaluateFans(chair, tile, record, mode);
@@ -410,6 +411,9 @@ private:
     // lower bound of the lowest held index carried down.
     int SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx,
                    uint64_t ky, int from);
+    void SetFanBound(SearchContext& s, const TileCounts& counts, int j1, int j2, int pairTaken);
+    bool CannotImprove(const SearchContext& s, int j1, int j2, int pairTaken) const;
+    bool TakenPairGivesDiaoWang(const SearchContext& s) const;
     SearchMemo m_searchMemo;
     int m_searchDepth = 0;
     uint64_t m_searchLeaves = 0;

@@ -456,7 +456,114 @@ struct CKwzpTable::SearchContext {
     int skipOwn;    // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
     bool first;     // the next call is the search's first
     bool smallJokers;  // both joker counts are 0..7, so they stay so (they only go down)
+    // The most a complete decomposition below a call can total (see FanBound): a branch that
+    // can neither beat the best so far nor stop the search changes nothing and is left out.
+    bool bounded = false;
+    int fanBound = 0;        // without 调王
+    bool diaoWang = false;   // 调王 may be given at all
+    int index = 0;           // the tile's index as the fan evaluation reads it
+    bool diaoWangAlways = false;  // ... whichever pair is taken (or the index is out of range)
+    bool pairDiaoWang = false;  // the pair taken on the way down gives 调王
 };
+
+namespace {
+// Whether a pair entry gives 调王 for the tile index, as the fan evaluation reads it.
+template <class IsJoker>
+bool PairGivesDiaoWang(const MeldEntry& e, int index, IsJoker isJoker) {
+    const int a = std::abs(e.slots[0]), b = std::abs(e.slots[1]);
+    if (a != index && b != index) return false;
+    return (isJoker(a) && isJoker(b)) || (a == index && b != index && isJoker(b)) ||
+           (b == index && a != index && isJoker(a));
+}
+}  // namespace
+
+// Bounds the fan total of every complete decomposition of the counts with the jokers, from the
+// tiles alone: which fans their melds could give at best. Each part counts a fan only when
+// some decomposition might give it, and as often as it might; a joker counts as any kind.
+void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int j2,
+                             int pairTaken) {
+    const FanSetup* f = m_fanSetup;
+    s.bounded = false;
+    if (!MeldTablesEnabled() || !f || f->chair != s.chair || pairTaken || !ValidMeldChair(s.chair))
+        return;
+    if (s.work->meldCount != 0 || j1 < 0 || j2 < 0) return;
+    int held = 0;
+    for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+        if (c[size_t(i)] < 0) return;
+        held += c[size_t(i)];
+    }
+    // More melds than the record holds would leave some out of it.
+    if (held + j1 + j2 > 3 * HU_RECORD_MAX_MELDS - 1) return;
+    int bound = kKwzpFans[FAN_ZI_MO].points;
+    if (f->pairsKind && (s.work->flags & HU_KIND_PAIRS)) bound += kKwzpFans[FAN_QI_DUI].points;
+    s.diaoWang = false;
+    if (s.mode & kFanModes) {
+        const int index = f->IndexOf(*this, s.tile);
+        const bool selfDrawn = (s.mode & HU_MODE_SELF_DRAWN) != 0;
+        auto avail = [&](int i) {
+            return c[size_t(i)] + (i == s.i1 ? j1 : 0) + (i == s.i2 ? j2 : 0);
+        };
+        const bool honourRuns = (s.flags & RULE_FLAG_HONOUR_CHI) != 0;
+        const int dragonRuns = honourRuns ? std::min({avail(35), avail(36), avail(37)}) : 0;
+        const bool dragonTile = s.tile >= 0 && s.tile <= 136 && IsDragonIndex(index) &&
+                                !(selfDrawn && !f->marked);
+        // 红风 for each dragon run, two fewer beside 楼上楼 and one fewer beside 扣大将.
+        const int hong = kKwzpFans[FAN_HONG_FENG].points;
+        int dragons = dragonRuns * hong;
+        if (dragonTile && dragonRuns >= 2)
+            dragons = std::max(dragons, kKwzpFans[FAN_LOU_SHANG_LOU].points + (dragonRuns - 2) * hong);
+        if (dragonTile && dragonRuns >= 1)
+            dragons = std::max(dragons, kKwzpFans[FAN_KOU_DA_JIANG].points + (dragonRuns - 1) * hong);
+        bound += dragons;
+        if (honourRuns)
+            bound += (avail(31) + avail(32) + avail(33) + avail(34)) / 3 *
+                     kKwzpFans[FAN_HEI_FENG].points;
+        bool yiTiaoLong = !f->chi && f->exposed;
+        for (int suit = 0; suit < 3 && !f->chi && !yiTiaoLong; ++suit) {
+            yiTiaoLong = true;
+            for (int v = 1; v <= 9; ++v) yiTiaoLong = yiTiaoLong && avail(suit * 10 + v) > 0;
+        }
+        if (yiTiaoLong) bound += kKwzpFans[FAN_YI_TIAO_LONG].points;
+        // Every held tile takes a slot of the record: two suits held rule 干色 out.
+        bool suits[3] = {};
+        for (int i = 1; i < TILE_COUNTS_SIZE; ++i)
+            if (c[size_t(i)] > 0 && f->shape[i] >= 0 && f->shape[i] < 3) suits[f->shape[i]] = true;
+        if (int(suits[0]) + int(suits[1]) + int(suits[2]) < 2) bound += kKwzpFans[FAN_GAN_SE].points;
+        s.diaoWang = !(selfDrawn && f->marked);
+        s.index = index;
+        s.diaoWangAlways = !IsCountIndex(index) || f->joker[index];
+    }
+    s.fanBound = bound;
+    s.pairDiaoWang = false;
+    s.bounded = true;
+}
+
+// The pair just recorded into the working record; one the record had no room for is not read.
+bool CKwzpTable::TakenPairGivesDiaoWang(const SearchContext& s) const {
+    const HuRecord& r = *s.work;
+    if (!s.bounded || r.meldCount < 1 || r.meldCount > HU_RECORD_MAX_MELDS) return true;
+    const MeldEntry& e = r.melds[r.meldCount - 1];
+    if (e.type != MELD_PAIR) return true;
+    const FanSetup& f = *m_fanSetup;
+    return PairGivesDiaoWang(e, s.index, [&](int i) { return i >= TILE_COUNTS_SIZE || f.joker[i]; });
+}
+
+// Whether no complete decomposition below this call can beat the best total so far or stop the
+// search: the totals are cut to the most fans, and a stop needs the base value added.
+bool CKwzpTable::CannotImprove(const SearchContext& s, int j1, int j2, int pairTaken) const {
+    int bound = s.fanBound;
+    if (s.diaoWang) {
+        // A pair to come holds the tile's index and a joker, or the one taken does.
+        const TileCounts& c = *s.c;
+        const int held = c[size_t(s.index)] + (s.index == s.i1 ? j1 : 0) + (s.index == s.i2 ? j2 : 0);
+        const bool later = !pairTaken && j1 + j2 >= 1 && held >= 1;
+        if (s.diaoWangAlways || later || (pairTaken && s.pairDiaoWang))
+            bound += kKwzpFans[FAN_DIAO_WANG].points;
+    }
+    const int most = std::min(bound, m_fanSetup->maxFan);
+    if (*s.bestTotal < most) return false;
+    return most + s.base < s.maxFan || most + s.base < 2;
+}
 
 int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex,
                                     uint32_t flags, uint32_t enable, HuRecord* best,
@@ -504,6 +611,7 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     s.exact = !negative &&
               int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
 
+    SetFanBound(s, c, j1, j2, pairTaken);
     if (s.keyed && m_searchDepth == 0) {
         // Whether a state can be completed depends on the joker indexes and the rules only, so
         // the searches of one scan share what they learn. Elsewhere, and from a counter that
@@ -593,6 +701,12 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         if (s.exact && !countFits) return fail();
     }
 
+    if (s.bounded && CannotImprove(s, j1, j2, pairTaken)) {
+        ++m_searchLeaves;  // not a dead state: its decompositions just cannot count
+        remember = false;
+        return fail();
+    }
+
     // Whether a call with these values would answer 0 at once: it would take its count and
     // give it back and remember nothing, so it is not made (nor its meld recorded).
     auto cut = [&](int k1, int k2, int pair, int h, uint64_t x, uint64_t y)
@@ -629,7 +743,9 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             PushedMeld pushed(work);
             RecordJokerMeld(work, type, saved1 - k1, saved2 - k2, i1, i2);
             const int depth = *counter;
+            if (type == MELD_PAIR) s.pairDiaoWang = TakenPairGivesDiaoWang(s);
             const int r = SearchNode(s, k1, k2, pair, 0, kx, ky, from);
+            if (type == MELD_PAIR) s.pairDiaoWang = false;
             if (r == SEARCH_STOP) {
                 int32_t fans[HU_RECORD_FANS];
                 std::copy(work->fans, work->fans + HU_RECORD_FANS, fans);
@@ -700,7 +816,9 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             if (used1 + used2 <= 0) RecordPlainMeld(work, type, recordIndex, shape2);
             else RecordMeld(work, type, recordIndex, used1, used2, i1, i2, shape1, shape2);
             s.skipOwn = jokerCount == 0 ? repeats : 0;
+            if (type == MELD_PAIR) s.pairDiaoWang = TakenPairGivesDiaoWang(s);
             r = SearchNode(s, k1, k2, pair, held - taken, x, y, i);
+            if (type == MELD_PAIR) s.pairDiaoWang = false;
         }
         ++c[size_t(a)];
         if (taken > 1) ++c[size_t(b)];
