@@ -421,6 +421,7 @@ private:
     // (the table does not change while they run).
     struct FanSetup;
     const FanSetup* m_fanSetup = nullptr;
+    class CandidateFilter;
     bool m_scanning = false;
 };
 

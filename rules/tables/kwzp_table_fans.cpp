@@ -184,6 +184,75 @@ struct CKwzpTable::FanSetup {
 
 // ---------------------------------------------------------------- scans
 
+// Which candidates of a scan cannot win, told from the meld tables before any record is made:
+// EvaluateHu answers 0 for them (no pairs hand, and the general test's own table check says
+// no). The candidate adds one tile to the hand's counts, so the tables' groups that it leaves
+// alone are joined once for the whole scan. Candidates whose tile the counts' preparation
+// treats specially (a joker kind, the substitute) are left to EvaluateHu.
+class CKwzpTable::CandidateFilter {
+public:
+    CandidateFilter(CKwzpTable& t, int chair, uint32_t mode) {
+        if (mode & HU_MODE_SELF_DRAWN) return;  // the hand loses the tile first
+        const TileCounts& hand = t.m_handCounts[chair];
+        tiles_ = 1;
+        for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+            const int32_t n = hand[size_t(i)];
+            if (n < 0 || n > 4) return;
+            tiles_ += n;
+            odd_ += n == 1 || n == 3;
+        }
+        flags_ = t.m_ruleFlags;
+        TileCounts prepared = hand;
+        int tileIndex = 0, j2 = 0;
+        const int j1 = PrepareHuCounts(prepared, -1, t.m_jokerTile1, t.m_jokerTile2, &tileIndex,
+                                       flags_, 0, &j2);
+        int i1 = 0, i2 = 0;
+        GetJokerIndexes(t.m_jokerTile1, t.m_jokerTile2, flags_, &i1, &i2);
+        const auto tens = [](int i) { return i == 10 || i == 20; };
+        // The general test's table check runs on these counts only (see TestHuWithJokers).
+        if (prepared[10] != 0 || prepared[20] != 0 || tens(i1) || tens(i2) || j1 < 0 || j2 < 0)
+            return;
+        if (flags_ & RULE_FLAG_JOKERS) {
+            special1_ = IndexOfTileId(t.m_jokerTile1);
+            special2_ = IndexOfTileId(t.m_jokerTile2);
+            if (flags_ & RULE_FLAG_SUBSTITUTE)
+                substitute_ = GetSubstituteIndex(t.m_jokerTile1, t.m_jokerTile2, flags_);
+        }
+        hand_ = &hand;
+        MeldLayout layout;
+        layout.honourRuns = (flags_ & RULE_FLAG_HONOUR_CHI) != 0;
+        layout.pairRequired = true;
+        layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
+        layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
+        scan_.emplace(prepared, j1 + j2, false, layout, j1, j2);
+    }
+
+    bool CannotWin(CKwzpTable& t, int tile) const {
+        if (!scan_) return false;
+        const int index = t.IndexOf(tile);
+        if (!index || index != IndexOfTileId(tile)) return false;
+        if (index == special1_ || index == special2_ || index == substitute_) return false;
+        // EvaluateHu's pairs-hand test needs even counts once the tile is in.
+        const int32_t n = (*hand_)[size_t(index)];
+        const int odd = odd_ - (n == 1 || n == 3) + (n + 1 == 1 || n + 1 == 3);
+        if (odd == 0 && (tiles_ == 12 || tiles_ == 14)) return false;
+        return !scan_->MayLayOutWith(index);
+    }
+
+private:
+    int IndexOfTileId(int tile) const {
+        if (tile < 0) return 0;
+        const int index = ::TileToIndex(tile, flags_);
+        return IsCountIndex(index) ? index : 0;
+    }
+
+    const TileCounts* hand_ = nullptr;
+    uint32_t flags_ = 0;
+    int tiles_ = 0, odd_ = 0;
+    int special1_ = -1, special2_ = -1, substitute_ = -1;
+    std::optional<MeldLayoutScan> scan_;
+};
+
 int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles,
                                uint32_t mode, bool onlyDragonFans, int* winners, int* special) {
     // The candidates share the fan setup and the hand's checks, and their searches the memo of
@@ -207,8 +276,11 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
             t->m_searchMemo.setup = 0;
         }
     } scanning(this);
+    std::optional<CandidateFilter> filter;
+    if (setup && MeldTablesEnabled()) filter.emplace(*this, chair, mode);
     int bestTotal = 0;
     for (int32_t tile : WAIT_CANDIDATES) {
+        if (filter && filter->CannotWin(*this, tile)) continue;
         HuRecord record;
         ClearHuRecord(&record);
         const int total = EvaluateHu(chair, tile, &record, mode);
