@@ -121,6 +121,9 @@ public:
     // unless m_ganSeAllowed (the outputs are then left alone).
     virtual int GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial,
                                  int gate);
+    // GetBestWaitScore's answer with gate 1, without the record and the special-hand answers
+    // (the searches need not find what cannot beat the best so far).
+    int BestWaitValue(int chair);
     // The best fan total of the hand with the tile (0: no hu); the record gets its decomposition.
     int EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode);
     int LacksOneSuit(int chair, int tile);
@@ -375,8 +378,11 @@ protected:
     int IndexOf(int tile);
     bool IsJokerKind(int index);
     void GiveFan(HuRecord* record, int fan, int* total);
+    // valueOnly: only the answer counts (best, tiles, winners and special are null), so the
+    // searches may leave out what cannot beat the best total of the candidates before them.
     int ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode,
-                       bool onlyDragonFans, int* winners, int* special);
+                       bool onlyDragonFans, int* winners, int* special, bool valueOnly = false);
+
     int PayGang(int maker, int unitsPerPayer);
     int KeepsOneSuitCounts(int chair, const TileCounts& counts);
     void Log(const char* text);
@@ -423,6 +429,7 @@ private:
     const FanSetup* m_fanSetup = nullptr;
     class CandidateFilter;
     bool m_scanning = false;
+    int m_scanFloor = 0;  // in a value-only scan: the best total of the candidates so far
 };
 
 // Installs this game's tile callbacks before anything else runs: two tables that live for the

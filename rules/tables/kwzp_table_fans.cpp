@@ -254,7 +254,8 @@ private:
 };
 
 int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles,
-                               uint32_t mode, bool onlyDragonFans, int* winners, int* special) {
+                               uint32_t mode, bool onlyDragonFans, int* winners, int* special,
+                               bool valueOnly) {
     // The candidates share the fan setup and the hand's checks, and their searches the memo of
     // states that cannot be completed.
     std::optional<FanSetup> setup;
@@ -274,6 +275,7 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         ~Scanning() {
             t->m_scanning = before;
             t->m_searchMemo.setup = 0;
+            t->m_scanFloor = 0;
         }
     } scanning(this);
     std::optional<CandidateFilter> filter;
@@ -281,6 +283,8 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
     int bestTotal = 0;
     for (int32_t tile : WAIT_CANDIDATES) {
         if (filter && filter->CannotWin(*this, tile)) continue;
+        // The value is the best total: a candidate's search need not find totals up to it.
+        if (valueOnly && MeldTablesEnabled()) m_scanFloor = bestTotal;
         HuRecord record;
         ClearHuRecord(&record);
         const int total = EvaluateHu(chair, tile, &record, mode);
@@ -307,6 +311,12 @@ int CKwzpTable::ListWaitingTiles(int chair, HuRecord* best, std::vector<int32_t>
 int CKwzpTable::ListWaitingTilesFiltered(int chair, HuRecord* best, std::vector<int32_t>* tiles,
                                          uint32_t mode) {
     return ScanCandidates(chair, best, tiles, mode | HU_MODE_SCAN, true, nullptr, nullptr);
+}
+
+int CKwzpTable::BestWaitValue(int chair) {
+    if (!m_waitScanAllowed) return 0;
+    if (m_ganSeActive && !m_ganSeAllowed) return 0;
+    return ScanCandidates(chair, nullptr, nullptr, HU_MODE_SCAN, false, nullptr, nullptr, true);
 }
 
 int CKwzpTable::GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial,
@@ -532,6 +542,7 @@ struct CKwzpTable::SearchContext {
     // can neither beat the best so far nor stop the search changes nothing and is left out.
     bool bounded = false;
     int fanBound = 0;        // without 调王
+    int floor = 0;           // totals up to this one do not count either (value-only scans)
     bool diaoWang = false;   // 调王 may be given at all
     int index = 0;           // the tile's index as the fan evaluation reads it
     bool diaoWangAlways = false;  // ... whichever pair is taken (or the index is out of range)
@@ -606,6 +617,7 @@ void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int 
         s.diaoWangAlways = !IsCountIndex(index) || f->joker[index];
     }
     s.fanBound = bound;
+    s.floor = m_scanning ? m_scanFloor : 0;
     s.pairDiaoWang = false;
     s.bounded = true;
 }
@@ -633,7 +645,7 @@ bool CKwzpTable::CannotImprove(const SearchContext& s, int j1, int j2, int pairT
             bound += kKwzpFans[FAN_DIAO_WANG].points;
     }
     const int most = std::min(bound, m_fanSetup->maxFan);
-    if (*s.bestTotal < most) return false;
+    if (std::max(*s.bestTotal, s.floor) < most) return false;
     return most + s.base < s.maxFan || most + s.base < 2;
 }
 

@@ -501,18 +501,21 @@ int TestTwoFiveEight(const TileCounts& counts, int j1, int j2, int jokerIndex1, 
 int TryFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex1,
                        int jokerIndex2, int tileIndex, uint32_t flags, uint32_t enable,
                        HuRecord* record) {
+    if (!(enable & HU_KIND_FOURTEEN_SINGLES)) return 0;  // before the copies
     return TryWithSubstitute(TestFourteenSingles, counts, j1, j2, jokerIndex1, jokerIndex2,
                              tileIndex, flags, enable, record);
 }
 
 int TrySevenHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
                     int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record) {
+    if (!(enable & HU_KIND_SEVEN_HONOURS)) return 0;  // before the copies
     return TryWithSubstitute(TestSevenHonours, counts, j1, j2, jokerIndex1, jokerIndex2,
                              tileIndex, flags, enable, record);
 }
 
 int TryOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
                    int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record) {
+    if (!(enable & HU_KIND_ONLY_HONOURS)) return 0;  // before the copies
     return TryWithSubstitute(TestOnlyHonours, counts, j1, j2, jokerIndex1, jokerIndex2,
                              tileIndex, flags, enable, record);
 }
