@@ -141,8 +141,14 @@ struct CKwzpTable::FanSetup {
         else t.CountMeldShapes(chair, 0, shapes);
         minFan = t.m_minFan;
         maxFan = t.m_maxFan;
+        // With this game's joker test the two joker indexes are worked out once.
+        const bool ownTest = CurrentTileCallbacks().joker == &IsJokerIndex;
+        const uint32_t flags = t.m_ruleFlags;
+        const bool jokers = (flags & RULE_FLAG_JOKERS) && t.m_jokerTile1 != -1;
+        const int index1 = t.m_jokerTile1 >= 0 ? ::TileToIndex(t.m_jokerTile1, flags) : 0;
+        const int index2 = t.m_jokerTile2 >= 0 ? ::TileToIndex(t.m_jokerTile2, flags) : 0;
         for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
-            joker[i] = t.IsJokerKind(i);
+            joker[i] = ownTest ? jokers && i > 0 && (i == index1 || i == index2) : t.IsJokerKind(i);
             shape[i] = i > 0 ? t.IndexToShape(i, 0) : 0;
         }
     }
