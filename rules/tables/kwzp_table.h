@@ -420,6 +420,10 @@ private:
     void SetFanBound(SearchContext& s, const TileCounts& counts, int j1, int j2, int pairTaken);
     bool CannotImprove(const SearchContext& s, int j1, int j2, int pairTaken) const;
     bool TakenPairGivesDiaoWang(const SearchContext& s) const;
+    static bool MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
+                                 uint32_t flags);
+    int FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile,
+                   uint32_t mode);
     SearchMemo m_searchMemo;
     int m_searchDepth = 0;
     uint64_t m_searchLeaves = 0;

@@ -231,18 +231,35 @@ public:
         layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
         layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
         scan_.emplace(prepared, j1 + j2, false, layout, j1, j2);
+        prepared_ = prepared;
+        j1_ = j1, j2_ = j2, i1_ = i1, i2_ = i2;
     }
 
-    bool CannotWin(CKwzpTable& t, int tile) const {
-        if (!scan_) return false;
+    // The candidate's index when only the general test can win with it (0: ask EvaluateHu).
+    int GeneralOnly(CKwzpTable& t, int tile) const {
+        if (!scan_) return 0;
         const int index = t.IndexOf(tile);
-        if (!index || index != IndexOfTileId(tile)) return false;
-        if (index == special1_ || index == special2_ || index == substitute_) return false;
+        if (!index || index != IndexOfTileId(tile)) return 0;
+        if (index == special1_ || index == special2_ || index == substitute_) return 0;
         // EvaluateHu's pairs-hand test needs even counts once the tile is in.
         const int32_t n = (*hand_)[size_t(index)];
         const int odd = odd_ - (n == 1 || n == 3) + (n + 1 == 1 || n + 1 == 3);
-        if (odd == 0 && (tiles_ == 12 || tiles_ == 14)) return false;
-        return !scan_->MayLayOutWith(index);
+        if (odd == 0 && (tiles_ == 12 || tiles_ == 14)) return 0;
+        return index;
+    }
+
+    bool CannotWin(CKwzpTable& t, int tile) const {
+        const int index = GeneralOnly(t, tile);
+        return index && !scan_->MayLayOutWith(index);
+    }
+
+    // Whether no decomposition with the candidate totals more than `total` (value-only scans).
+    bool CannotBeat(CKwzpTable& t, int chair, int tile, uint32_t mode, int total) const {
+        const int index = GeneralOnly(t, tile);
+        if (!index) return false;
+        TileCounts c = prepared_;
+        ++c[size_t(index)];
+        return t.FanBoundOf(c, j1_, j2_, i1_, i2_, chair, tile, mode) <= total;
     }
 
 private:
@@ -257,6 +274,8 @@ private:
     int tiles_ = 0, odd_ = 0;
     int special1_ = -1, special2_ = -1, substitute_ = -1;
     std::optional<MeldLayoutScan> scan_;
+    TileCounts prepared_{};
+    int j1_ = 0, j2_ = 0, i1_ = 0, i2_ = 0;
 };
 
 int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles,
@@ -286,11 +305,18 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
     } scanning(this);
     std::optional<CandidateFilter> filter;
     if (setup && MeldTablesEnabled()) filter.emplace(*this, chair, mode);
+    // A win needs the total and the base value to reach 2 (see SearchNode).
+    const int lowest = 2 - (setup ? GetBaseValue(chair) : 0);
     int bestTotal = 0;
     for (int32_t tile : WAIT_CANDIDATES) {
         if (filter && filter->CannotWin(*this, tile)) continue;
+        if (filter && lowest > 0 && filter->CannotBeat(*this, chair, tile, mode, lowest - 1)) continue;
         // The value is the best total: a candidate's search need not find totals up to it.
-        if (valueOnly && MeldTablesEnabled()) m_scanFloor = bestTotal;
+        if (valueOnly && MeldTablesEnabled()) {
+            if (filter && bestTotal > 0 && filter->CannotBeat(*this, chair, tile, mode, bestTotal))
+                continue;
+            m_scanFloor = bestTotal;
+        }
         HuRecord record;
         ClearHuRecord(&record);
         const int total = EvaluateHu(chair, tile, &record, mode);
@@ -621,6 +647,7 @@ void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int 
         s.diaoWang = !(selfDrawn && f->marked);
         s.index = index;
         s.diaoWangAlways = !IsCountIndex(index) || f->joker[index];
+        if (s.diaoWang && !s.diaoWangAlways) s.diaoWang = MayPairWithJoker(c, j1, j2, s.i1, s.i2, index, s.flags);
     }
     s.fanBound = bound;
     s.floor = m_scanning ? m_scanFloor : 0;
@@ -636,6 +663,53 @@ bool CKwzpTable::TakenPairGivesDiaoWang(const SearchContext& s) const {
     if (e.type != MELD_PAIR) return true;
     const FanSetup& f = *m_fanSetup;
     return PairGivesDiaoWang(e, s.index, [&](int i) { return i >= TILE_COUNTS_SIZE || f.joker[i]; });
+}
+
+// The most a decomposition of the counts (the general test's, with the tile) can total; INT_MAX
+// where the fans are not bounded.
+int CKwzpTable::FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair,
+                           int tile, uint32_t mode) {
+    HuRecord work;
+    ClearHuRecord(&work);
+    int bestTotal = 0;
+    TileCounts c = counts;
+    SearchContext s{};
+    s.c = &c;
+    s.i1 = i1, s.i2 = i2;
+    s.flags = m_ruleFlags;
+    s.bestTotal = &bestTotal;
+    s.chair = chair, s.tile = tile;
+    s.work = &work;
+    s.mode = mode;
+    SetFanBound(s, c, j1, j2, 0);
+    if (!s.bounded) return INT_MAX;
+    int bound = s.fanBound;
+    if (s.diaoWang && (s.diaoWangAlways || (j1 + j2 >= 1 && c[size_t(s.index)] + (s.index == i1 ? j1 : 0) +
+                                                              (s.index == i2 ? j2 : 0) >= 1)))
+        bound += kKwzpFans[FAN_DIAO_WANG].points;
+    return std::min(bound, m_fanSetup->maxFan);
+}
+
+// Whether the counts may lay out with the index's tile and a joker as the pair (else no
+// decomposition gives 调王 through such a pair): the rest must lay out without a pair.
+bool CKwzpTable::MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
+                                  uint32_t flags) {
+    if (j1 + j2 < 1 || c[size_t(index)] < 1) return false;
+    // A joker of the index's own kind could add to it; counts the tables do not read.
+    if (index == i1 || index == i2 || c[10] != 0 || c[20] != 0) return true;
+    const auto tens = [](int i) { return i == 10 || i == 20; };
+    if (tens(i1) || tens(i2)) return true;
+    for (int i = 38; i < TILE_COUNTS_SIZE; ++i)
+        if (c[size_t(i)] != 0) return true;
+    MeldLayout layout;
+    layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
+    layout.pairRequired = true;
+    layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
+    layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
+    TileCounts rest = c;
+    --rest[size_t(index)];
+    return (j1 >= 1 && MayLayOutMelds(rest, j1 + j2 - 1, true, layout, j1 - 1, j2)) ||
+           (j2 >= 1 && MayLayOutMelds(rest, j1 + j2 - 1, true, layout, j1, j2 - 1));
 }
 
 // Whether no complete decomposition below this call can beat the best total so far or stop the
