@@ -420,8 +420,18 @@ private:
     void SetFanBound(SearchContext& s, const TileCounts& counts, int j1, int j2, int pairTaken);
     bool CannotImprove(const SearchContext& s, int j1, int j2, int pairTaken) const;
     bool TakenPairGivesDiaoWang(const SearchContext& s) const;
-    static bool MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
+    bool MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
+                          uint32_t flags);
+    static bool LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
                                  uint32_t flags);
+    struct PairQuestion {
+        bool asked = false;
+        TileCounts counts{};
+        int j1 = 0, j2 = 0, i1 = 0, i2 = 0, index = 0;
+        uint32_t flags = 0;
+        bool answer = false;
+    };
+    PairQuestion m_pairQuestion;  // the last MayPairWithJoker asked, with its answer
     int FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile,
                    uint32_t mode);
     SearchMemo m_searchMemo;

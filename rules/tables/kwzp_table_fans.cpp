@@ -156,7 +156,18 @@ struct CKwzpTable::FanSetup {
         bool outOfRange = false;
         for (int32_t n : t.m_handCounts[chair]) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
         handInRange = !outOfRange;
-        lacksOneSuit = t.LacksOneSuit(chair, tile) != 0;
+        // LacksOneSuit, from the joker kinds and shapes already at hand.
+        int32_t shapes[SHAPE_COUNTERS] = {};
+        const TileCounts& held = t.m_handCounts[chair];
+        for (int i = 0; i < KWZP_PASSED_INDEXES; ++i) {
+            if (held[size_t(i)] <= 0 || joker[i]) continue;
+            if (shape[i] >= 0 && shape[i] < 3) ++shapes[shape[i]];
+        }
+        t.CountMeldShapes(chair, 0, shapes);
+        int used = 0;
+        for (int32_t n : shapes) used += n != 0;
+        if (shapes[3] != 0) --used;
+        lacksOneSuit = used <= 2;
         keepsOneSuit = t.m_ganSeActive && t.KeepsOneSuit(chair, tile) != 0;
         hand = true;
     }
@@ -695,6 +706,18 @@ int CKwzpTable::FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int
 bool CKwzpTable::MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
                                   uint32_t flags) {
     if (j1 + j2 < 1 || c[size_t(index)] < 1) return false;
+    // A scan asks it twice for each candidate: before the search and as the search starts.
+    PairQuestion& q = m_pairQuestion;
+    if (q.asked && q.j1 == j1 && q.j2 == j2 && q.i1 == i1 && q.i2 == i2 && q.index == index &&
+        q.flags == flags && q.counts == c)
+        return q.answer;
+    q = PairQuestion{true, c, j1, j2, i1, i2, index, flags, false};
+    q.answer = LayOutBesidePair(c, j1, j2, i1, i2, index, flags);
+    return q.answer;
+}
+
+bool CKwzpTable::LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
+                                  uint32_t flags) {
     // A joker of the index's own kind could add to it; counts the tables do not read.
     if (index == i1 || index == i2 || c[10] != 0 || c[20] != 0) return true;
     const auto tens = [](int i) { return i == 10 || i == 20; };

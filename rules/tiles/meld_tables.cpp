@@ -179,6 +179,10 @@ bool JoinSingles(const TileCounts& c, bool quads, int jokers, uint32_t* all) {
         if (n < 0 || n > 15) return false;
         *all = Join(*all, kSingles.mask[quads][n], jokers);
     }
+    // Hands rarely hold any: one pass without branches first.
+    uint32_t held = 0;
+    for (int i = 38; i < TILE_COUNTS_SIZE; ++i) held |= uint32_t(c[size_t(i)]);
+    if (held == 0) return true;
     for (int i = 38; i < TILE_COUNTS_SIZE; ++i) {
         const int32_t n = c[size_t(i)];
         if (n == 0) continue;
