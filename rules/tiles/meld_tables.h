@@ -49,7 +49,8 @@ private:
     uint32_t m_othersOfHonours = 0;
 };
 
-// On by default. Off, the searches run alone as they did before the tables: for the tests and
-// benchmarks that set the two side by side.
+// On by default. Off, the searches run alone as they did before the tables (and without what
+// rests on them: the scans' candidate filters and the scored search's fan bounds): for the
+// tests and benchmarks that set the two side by side.
 void SetMeldTablesEnabled(bool on);
 bool MeldTablesEnabled();
