@@ -4,7 +4,7 @@
 // tile; "dealt": 13 tiles drawn at random from the two suits and the honours.
 // The per_hand counter is the time of one scan of one hand; the second argument sets the meld
 // tables on (1) or off (0, the search alone), so both are measured side by side in one run.
-// BM_ScanDifferential compares the two (wait list, value, records) on seeded hands with 0-4
+// BM_ScanDifferential compares the two (wait list, value, records) on a million seeded hands with 0-4
 // jokers and fails on any difference.
 #include <benchmark/benchmark.h>
 
@@ -76,7 +76,9 @@ std::vector<TileCounts> Hands(bool waiting, int jokers) {
     return hands;
 }
 
-template <bool kWaiting, bool kBestScore>
+enum ScanKind { kList, kBestScore, kValueAlone };
+
+template <bool kWaiting, ScanKind kKind>
 void Scan(benchmark::State& state) {
     const int jokers = int(state.range(0));
     const std::vector<TileCounts> hands = Hands(kWaiting, jokers);
@@ -91,8 +93,9 @@ void Scan(benchmark::State& state) {
         for (const TileCounts& hand : hands) {
             table.HandCountsRef(0) = hand;
             int special = 0, only = 0;
-            const int value = kBestScore ? table.GetBestWaitScore(0, &best, &special, &only, 1)
-                                         : table.ListWaitingTiles(0, &best, nullptr, 0);
+            const int value = kKind == kBestScore ? table.GetBestWaitScore(0, &best, &special, &only, 1)
+                              : kKind == kValueAlone ? table.BestWaitValue(0)
+                                                     : table.ListWaitingTiles(0, &best, nullptr, 0);
             found += value > 0;
         }
     }
@@ -102,10 +105,13 @@ void Scan(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(Scan<true, false>)->Name("ListWaitingTiles/waiting")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(Scan<false, false>)->Name("ListWaitingTiles/dealt")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(Scan<true, true>)->Name("GetBestWaitScore/waiting")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(Scan<false, true>)->Name("GetBestWaitScore/dealt")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<true, kList>)->Name("ListWaitingTiles/waiting")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<false, kList>)->Name("ListWaitingTiles/dealt")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<true, kBestScore>)->Name("GetBestWaitScore/waiting")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<false, kBestScore>)->Name("GetBestWaitScore/dealt")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+// The computer players' question: the value alone.
+BENCHMARK(Scan<true, kValueAlone>)->Name("BestWaitValue/waiting")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<false, kValueAlone>)->Name("BestWaitValue/dealt")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_ScanDifferential(benchmark::State& state) {
     const int hands = int(state.range(0));
@@ -125,6 +131,6 @@ void BM_ScanDifferential(benchmark::State& state) {
     state.counters["differences"] = double(differences);
     state.counters["waiting"] = double(waiting);
 }
-BENCHMARK(BM_ScanDifferential)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScanDifferential)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

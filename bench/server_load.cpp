@@ -15,6 +15,7 @@
 #include "net/qfx_socket.h"
 #include "platform/msgloop.h"
 #include "platform/sync.h"
+#include "rules/tiles/meld_tables.h"
 #include "tools/game_server/test_client.h"
 #include "tools/server/game_server.h"
 #include "tools/server/server_key.h"
@@ -45,9 +46,11 @@ uint32_t StartRound(gstest::TestClient& c) {
 constexpr int kRobotRounds = 10, kClientRounds = 3;
 constexpr int64_t kStallMs = 30000;
 
-// range(0) tables of computer players, range(1) clients.
+// range(0) tables of computer players, range(1) clients, range(2) the meld tables and the
+// searches' bounds on (1) or off (0, the searches alone), to set the two side by side.
 void BM_ServerLoad(benchmark::State& state) {
     const int kRobotTables = int(state.range(0)), kClients = int(state.range(1));
+    SetMeldTablesEnabled(state.range(2) != 0);
     const auto home = std::filesystem::temp_directory_path() / ("kwzp_server_load_" + std::to_string(::getpid()));
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
@@ -172,8 +175,9 @@ void BM_ServerLoad(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     std::filesystem::remove_all(home);
+    SetMeldTablesEnabled(true);
 }
 
-BENCHMARK(BM_ServerLoad)->Args({100, 20})->Args({100, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerLoad)->Args({100, 20, 0})->Args({100, 20, 1})->Args({100, 0, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -121,6 +121,9 @@ public:
     // unless m_ganSeAllowed (the outputs are then left alone).
     virtual int GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial,
                                  int gate);
+    // GetBestWaitScore's answer with gate 1, without the record and the special-hand answers
+    // (the searches need not find what cannot beat the best so far).
+    int BestWaitValue(int chair);
     // The best fan total of the hand with the tile (0: no hu); the record gets its decomposition.
     int EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode);
     int LacksOneSuit(int chair, int tile);
@@ -132,7 +135,8 @@ public:
                                     int tileIndex, uint32_t flags, uint32_t enable, HuRecord* best,
                                     int* bestTotal, int pairTaken, int chair, int tile,
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter);
-    virtual int EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode);
+    // Final: the search bounds the totals from the fans this evaluation gives.
+    virtual int EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode) final;
     // This game's fan value of a decomposition is EvaluateFans.
     int CollectFans(int chair, int tile, HuRecord* record, uint32_t mode) override {
         return EvaluateFans(chair, tile, record, mode);
@@ -374,8 +378,11 @@ protected:
     int IndexOf(int tile);
     bool IsJokerKind(int index);
     void GiveFan(HuRecord* record, int fan, int* total);
+    // valueOnly: only the answer counts (best, tiles, winners and special are null), so the
+    // searches may leave out what cannot beat the best total of the candidates before them.
     int ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode,
-                       bool onlyDragonFans, int* winners, int* special);
+                       bool onlyDragonFans, int* winners, int* special, bool valueOnly = false);
+
     int PayGang(int maker, int unitsPerPayer);
     int KeepsOneSuitCounts(int chair, const TileCounts& counts);
     void Log(const char* text);
@@ -410,6 +417,23 @@ private:
     // lower bound of the lowest held index carried down.
     int SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx,
                    uint64_t ky, int from);
+    void SetFanBound(SearchContext& s, const TileCounts& counts, int j1, int j2, int pairTaken);
+    bool CannotImprove(const SearchContext& s, int j1, int j2, int pairTaken) const;
+    bool TakenPairGivesDiaoWang(const SearchContext& s) const;
+    bool MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
+                          uint32_t flags);
+    static bool LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
+                                 uint32_t flags);
+    struct PairQuestion {
+        bool asked = false;
+        TileCounts counts{};
+        int j1 = 0, j2 = 0, i1 = 0, i2 = 0, index = 0;
+        uint32_t flags = 0;
+        bool answer = false;
+    };
+    PairQuestion m_pairQuestion;  // the last MayPairWithJoker asked, with its answer
+    int FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile,
+                   uint32_t mode);
     SearchMemo m_searchMemo;
     int m_searchDepth = 0;
     uint64_t m_searchLeaves = 0;
@@ -417,7 +441,9 @@ private:
     // (the table does not change while they run).
     struct FanSetup;
     const FanSetup* m_fanSetup = nullptr;
+    class CandidateFilter;
     bool m_scanning = false;
+    int m_scanFloor = 0;  // in a value-only scan: the best total of the candidates so far
 };
 
 // Installs this game's tile callbacks before anything else runs: two tables that live for the

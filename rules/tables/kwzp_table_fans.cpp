@@ -141,8 +141,14 @@ struct CKwzpTable::FanSetup {
         else t.CountMeldShapes(chair, 0, shapes);
         minFan = t.m_minFan;
         maxFan = t.m_maxFan;
+        // With this game's joker test the two joker indexes are worked out once.
+        const bool ownTest = CurrentTileCallbacks().joker == &IsJokerIndex;
+        const uint32_t flags = t.m_ruleFlags;
+        const bool jokers = (flags & RULE_FLAG_JOKERS) && t.m_jokerTile1 != -1;
+        const int index1 = t.m_jokerTile1 >= 0 ? ::TileToIndex(t.m_jokerTile1, flags) : 0;
+        const int index2 = t.m_jokerTile2 >= 0 ? ::TileToIndex(t.m_jokerTile2, flags) : 0;
         for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
-            joker[i] = t.IsJokerKind(i);
+            joker[i] = ownTest ? jokers && i > 0 && (i == index1 || i == index2) : t.IsJokerKind(i);
             shape[i] = i > 0 ? t.IndexToShape(i, 0) : 0;
         }
     }
@@ -150,7 +156,18 @@ struct CKwzpTable::FanSetup {
         bool outOfRange = false;
         for (int32_t n : t.m_handCounts[chair]) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
         handInRange = !outOfRange;
-        lacksOneSuit = t.LacksOneSuit(chair, tile) != 0;
+        // LacksOneSuit, from the joker kinds and shapes already at hand.
+        int32_t shapes[SHAPE_COUNTERS] = {};
+        const TileCounts& held = t.m_handCounts[chair];
+        for (int i = 0; i < KWZP_PASSED_INDEXES; ++i) {
+            if (held[size_t(i)] <= 0 || joker[i]) continue;
+            if (shape[i] >= 0 && shape[i] < 3) ++shapes[shape[i]];
+        }
+        t.CountMeldShapes(chair, 0, shapes);
+        int used = 0;
+        for (int32_t n : shapes) used += n != 0;
+        if (shapes[3] != 0) --used;
+        lacksOneSuit = used <= 2;
         keepsOneSuit = t.m_ganSeActive && t.KeepsOneSuit(chair, tile) != 0;
         hand = true;
     }
@@ -184,8 +201,97 @@ struct CKwzpTable::FanSetup {
 
 // ---------------------------------------------------------------- scans
 
+// Which candidates of a scan cannot win, told from the meld tables before any record is made:
+// EvaluateHu answers 0 for them (no pairs hand, and the general test's own table check says
+// no). The candidate adds one tile to the hand's counts, so the tables' groups that it leaves
+// alone are joined once for the whole scan. Candidates whose tile the counts' preparation
+// treats specially (a joker kind, the substitute) are left to EvaluateHu.
+class CKwzpTable::CandidateFilter {
+public:
+    CandidateFilter(CKwzpTable& t, int chair, uint32_t mode) {
+        if (mode & HU_MODE_SELF_DRAWN) return;  // the hand loses the tile first
+        const TileCounts& hand = t.m_handCounts[chair];
+        tiles_ = 1;
+        for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+            const int32_t n = hand[size_t(i)];
+            if (n < 0 || n > 4) return;
+            tiles_ += n;
+            odd_ += n == 1 || n == 3;
+        }
+        flags_ = t.m_ruleFlags;
+        TileCounts prepared = hand;
+        int tileIndex = 0, j2 = 0;
+        const int j1 = PrepareHuCounts(prepared, -1, t.m_jokerTile1, t.m_jokerTile2, &tileIndex,
+                                       flags_, 0, &j2);
+        int i1 = 0, i2 = 0;
+        GetJokerIndexes(t.m_jokerTile1, t.m_jokerTile2, flags_, &i1, &i2);
+        const auto tens = [](int i) { return i == 10 || i == 20; };
+        // The general test's table check runs on these counts only (see TestHuWithJokers).
+        if (prepared[10] != 0 || prepared[20] != 0 || tens(i1) || tens(i2) || j1 < 0 || j2 < 0)
+            return;
+        if (flags_ & RULE_FLAG_JOKERS) {
+            special1_ = IndexOfTileId(t.m_jokerTile1);
+            special2_ = IndexOfTileId(t.m_jokerTile2);
+            if (flags_ & RULE_FLAG_SUBSTITUTE)
+                substitute_ = GetSubstituteIndex(t.m_jokerTile1, t.m_jokerTile2, flags_);
+        }
+        hand_ = &hand;
+        MeldLayout layout;
+        layout.honourRuns = (flags_ & RULE_FLAG_HONOUR_CHI) != 0;
+        layout.pairRequired = true;
+        layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
+        layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
+        scan_.emplace(prepared, j1 + j2, false, layout, j1, j2);
+        prepared_ = prepared;
+        j1_ = j1, j2_ = j2, i1_ = i1, i2_ = i2;
+    }
+
+    // The candidate's index when only the general test can win with it (0: ask EvaluateHu).
+    int GeneralOnly(CKwzpTable& t, int tile) const {
+        if (!scan_) return 0;
+        const int index = t.IndexOf(tile);
+        if (!index || index != IndexOfTileId(tile)) return 0;
+        if (index == special1_ || index == special2_ || index == substitute_) return 0;
+        // EvaluateHu's pairs-hand test needs even counts once the tile is in.
+        const int32_t n = (*hand_)[size_t(index)];
+        const int odd = odd_ - (n == 1 || n == 3) + (n + 1 == 1 || n + 1 == 3);
+        if (odd == 0 && (tiles_ == 12 || tiles_ == 14)) return 0;
+        return index;
+    }
+
+    bool CannotWin(CKwzpTable& t, int tile) const {
+        const int index = GeneralOnly(t, tile);
+        return index && !scan_->MayLayOutWith(index);
+    }
+
+    // Whether no decomposition with the candidate totals more than `total` (value-only scans).
+    bool CannotBeat(CKwzpTable& t, int chair, int tile, uint32_t mode, int total) const {
+        const int index = GeneralOnly(t, tile);
+        if (!index) return false;
+        TileCounts c = prepared_;
+        ++c[size_t(index)];
+        return t.FanBoundOf(c, j1_, j2_, i1_, i2_, chair, tile, mode) <= total;
+    }
+
+private:
+    int IndexOfTileId(int tile) const {
+        if (tile < 0) return 0;
+        const int index = ::TileToIndex(tile, flags_);
+        return IsCountIndex(index) ? index : 0;
+    }
+
+    const TileCounts* hand_ = nullptr;
+    uint32_t flags_ = 0;
+    int tiles_ = 0, odd_ = 0;
+    int special1_ = -1, special2_ = -1, substitute_ = -1;
+    std::optional<MeldLayoutScan> scan_;
+    TileCounts prepared_{};
+    int j1_ = 0, j2_ = 0, i1_ = 0, i2_ = 0;
+};
+
 int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles,
-                               uint32_t mode, bool onlyDragonFans, int* winners, int* special) {
+                               uint32_t mode, bool onlyDragonFans, int* winners, int* special,
+                               bool valueOnly) {
     // The candidates share the fan setup and the hand's checks, and their searches the memo of
     // states that cannot be completed.
     std::optional<FanSetup> setup;
@@ -205,10 +311,23 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         ~Scanning() {
             t->m_scanning = before;
             t->m_searchMemo.setup = 0;
+            t->m_scanFloor = 0;
         }
     } scanning(this);
+    std::optional<CandidateFilter> filter;
+    if (setup && MeldTablesEnabled()) filter.emplace(*this, chair, mode);
+    // A win needs the total and the base value to reach 2 (see SearchNode).
+    const int lowest = 2 - (setup ? GetBaseValue(chair) : 0);
     int bestTotal = 0;
     for (int32_t tile : WAIT_CANDIDATES) {
+        if (filter && filter->CannotWin(*this, tile)) continue;
+        if (filter && lowest > 0 && filter->CannotBeat(*this, chair, tile, mode, lowest - 1)) continue;
+        // The value is the best total: a candidate's search need not find totals up to it.
+        if (valueOnly && MeldTablesEnabled()) {
+            if (filter && bestTotal > 0 && filter->CannotBeat(*this, chair, tile, mode, bestTotal))
+                continue;
+            m_scanFloor = bestTotal;
+        }
         HuRecord record;
         ClearHuRecord(&record);
         const int total = EvaluateHu(chair, tile, &record, mode);
@@ -235,6 +354,12 @@ int CKwzpTable::ListWaitingTiles(int chair, HuRecord* best, std::vector<int32_t>
 int CKwzpTable::ListWaitingTilesFiltered(int chair, HuRecord* best, std::vector<int32_t>* tiles,
                                          uint32_t mode) {
     return ScanCandidates(chair, best, tiles, mode | HU_MODE_SCAN, true, nullptr, nullptr);
+}
+
+int CKwzpTable::BestWaitValue(int chair) {
+    if (!m_waitScanAllowed) return 0;
+    if (m_ganSeActive && !m_ganSeAllowed) return 0;
+    return ScanCandidates(chair, nullptr, nullptr, HU_MODE_SCAN, false, nullptr, nullptr, true);
 }
 
 int CKwzpTable::GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial,
@@ -456,7 +581,176 @@ struct CKwzpTable::SearchContext {
     int skipOwn;    // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
     bool first;     // the next call is the search's first
     bool smallJokers;  // both joker counts are 0..7, so they stay so (they only go down)
+    // The most a complete decomposition below a call can total (see FanBound): a branch that
+    // can neither beat the best so far nor stop the search changes nothing and is left out.
+    bool bounded = false;
+    int fanBound = 0;        // without 调王
+    int floor = 0;           // totals up to this one do not count either (value-only scans)
+    bool diaoWang = false;   // 调王 may be given at all
+    int index = 0;           // the tile's index as the fan evaluation reads it
+    bool diaoWangAlways = false;  // ... whichever pair is taken (or the index is out of range)
+    bool pairDiaoWang = false;  // the pair taken on the way down gives 调王
 };
+
+namespace {
+// Whether a pair entry gives 调王 for the tile index, as the fan evaluation reads it.
+template <class IsJoker>
+bool PairGivesDiaoWang(const MeldEntry& e, int index, IsJoker isJoker) {
+    const int a = std::abs(e.slots[0]), b = std::abs(e.slots[1]);
+    if (a != index && b != index) return false;
+    return (isJoker(a) && isJoker(b)) || (a == index && b != index && isJoker(b)) ||
+           (b == index && a != index && isJoker(a));
+}
+}  // namespace
+
+// Bounds the fan total of every complete decomposition of the counts with the jokers, from the
+// tiles alone: which fans their melds could give at best. Each part counts a fan only when
+// some decomposition might give it, and as often as it might; a joker counts as any kind.
+void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int j2,
+                             int pairTaken) {
+    const FanSetup* f = m_fanSetup;
+    s.bounded = false;
+    if (!MeldTablesEnabled() || !f || f->chair != s.chair || pairTaken || !ValidMeldChair(s.chair))
+        return;
+    if (s.work->meldCount != 0 || j1 < 0 || j2 < 0) return;
+    int held = 0;
+    for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+        if (c[size_t(i)] < 0) return;
+        held += c[size_t(i)];
+    }
+    // More melds than the record holds would leave some out of it.
+    if (held + j1 + j2 > 3 * HU_RECORD_MAX_MELDS - 1) return;
+    int bound = kKwzpFans[FAN_ZI_MO].points;
+    if (f->pairsKind && (s.work->flags & HU_KIND_PAIRS)) bound += kKwzpFans[FAN_QI_DUI].points;
+    s.diaoWang = false;
+    if (s.mode & kFanModes) {
+        const int index = f->IndexOf(*this, s.tile);
+        const bool selfDrawn = (s.mode & HU_MODE_SELF_DRAWN) != 0;
+        auto avail = [&](int i) {
+            return c[size_t(i)] + (i == s.i1 ? j1 : 0) + (i == s.i2 ? j2 : 0);
+        };
+        const bool honourRuns = (s.flags & RULE_FLAG_HONOUR_CHI) != 0;
+        const int dragonRuns = honourRuns ? std::min({avail(35), avail(36), avail(37)}) : 0;
+        const bool dragonTile = s.tile >= 0 && s.tile <= 136 && IsDragonIndex(index) &&
+                                !(selfDrawn && !f->marked);
+        // 红风 for each dragon run, two fewer beside 楼上楼 and one fewer beside 扣大将.
+        const int hong = kKwzpFans[FAN_HONG_FENG].points;
+        int dragons = dragonRuns * hong;
+        if (dragonTile && dragonRuns >= 2)
+            dragons = std::max(dragons, kKwzpFans[FAN_LOU_SHANG_LOU].points + (dragonRuns - 2) * hong);
+        if (dragonTile && dragonRuns >= 1)
+            dragons = std::max(dragons, kKwzpFans[FAN_KOU_DA_JIANG].points + (dragonRuns - 1) * hong);
+        bound += dragons;
+        if (honourRuns)
+            bound += (avail(31) + avail(32) + avail(33) + avail(34)) / 3 *
+                     kKwzpFans[FAN_HEI_FENG].points;
+        bool yiTiaoLong = !f->chi && f->exposed;
+        for (int suit = 0; suit < 3 && !f->chi && !yiTiaoLong; ++suit) {
+            yiTiaoLong = true;
+            for (int v = 1; v <= 9; ++v) yiTiaoLong = yiTiaoLong && avail(suit * 10 + v) > 0;
+        }
+        if (yiTiaoLong) bound += kKwzpFans[FAN_YI_TIAO_LONG].points;
+        // Every held tile takes a slot of the record: two suits held rule 干色 out.
+        bool suits[3] = {};
+        for (int i = 1; i < TILE_COUNTS_SIZE; ++i)
+            if (c[size_t(i)] > 0 && f->shape[i] >= 0 && f->shape[i] < 3) suits[f->shape[i]] = true;
+        if (int(suits[0]) + int(suits[1]) + int(suits[2]) < 2) bound += kKwzpFans[FAN_GAN_SE].points;
+        s.diaoWang = !(selfDrawn && f->marked);
+        s.index = index;
+        s.diaoWangAlways = !IsCountIndex(index) || f->joker[index];
+        if (s.diaoWang && !s.diaoWangAlways) s.diaoWang = MayPairWithJoker(c, j1, j2, s.i1, s.i2, index, s.flags);
+    }
+    s.fanBound = bound;
+    s.floor = m_scanning ? m_scanFloor : 0;
+    s.pairDiaoWang = false;
+    s.bounded = true;
+}
+
+// The pair just recorded into the working record; one the record had no room for is not read.
+bool CKwzpTable::TakenPairGivesDiaoWang(const SearchContext& s) const {
+    const HuRecord& r = *s.work;
+    if (!s.bounded || r.meldCount < 1 || r.meldCount > HU_RECORD_MAX_MELDS) return true;
+    const MeldEntry& e = r.melds[r.meldCount - 1];
+    if (e.type != MELD_PAIR) return true;
+    const FanSetup& f = *m_fanSetup;
+    return PairGivesDiaoWang(e, s.index, [&](int i) { return i >= TILE_COUNTS_SIZE || f.joker[i]; });
+}
+
+// The most a decomposition of the counts (the general test's, with the tile) can total; INT_MAX
+// where the fans are not bounded.
+int CKwzpTable::FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair,
+                           int tile, uint32_t mode) {
+    HuRecord work;
+    ClearHuRecord(&work);
+    int bestTotal = 0;
+    TileCounts c = counts;
+    SearchContext s{};
+    s.c = &c;
+    s.i1 = i1, s.i2 = i2;
+    s.flags = m_ruleFlags;
+    s.bestTotal = &bestTotal;
+    s.chair = chair, s.tile = tile;
+    s.work = &work;
+    s.mode = mode;
+    SetFanBound(s, c, j1, j2, 0);
+    if (!s.bounded) return INT_MAX;
+    int bound = s.fanBound;
+    if (s.diaoWang && (s.diaoWangAlways || (j1 + j2 >= 1 && c[size_t(s.index)] + (s.index == i1 ? j1 : 0) +
+                                                              (s.index == i2 ? j2 : 0) >= 1)))
+        bound += kKwzpFans[FAN_DIAO_WANG].points;
+    return std::min(bound, m_fanSetup->maxFan);
+}
+
+// Whether the counts may lay out with the index's tile and a joker as the pair (else no
+// decomposition gives 调王 through such a pair): the rest must lay out without a pair.
+bool CKwzpTable::MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
+                                  uint32_t flags) {
+    if (j1 + j2 < 1 || c[size_t(index)] < 1) return false;
+    // A scan asks it twice for each candidate: before the search and as the search starts.
+    PairQuestion& q = m_pairQuestion;
+    if (q.asked && q.j1 == j1 && q.j2 == j2 && q.i1 == i1 && q.i2 == i2 && q.index == index &&
+        q.flags == flags && q.counts == c)
+        return q.answer;
+    q = PairQuestion{true, c, j1, j2, i1, i2, index, flags, false};
+    q.answer = LayOutBesidePair(c, j1, j2, i1, i2, index, flags);
+    return q.answer;
+}
+
+bool CKwzpTable::LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
+                                  uint32_t flags) {
+    // A joker of the index's own kind could add to it; counts the tables do not read.
+    if (index == i1 || index == i2 || c[10] != 0 || c[20] != 0) return true;
+    const auto tens = [](int i) { return i == 10 || i == 20; };
+    if (tens(i1) || tens(i2)) return true;
+    for (int i = 38; i < TILE_COUNTS_SIZE; ++i)
+        if (c[size_t(i)] != 0) return true;
+    MeldLayout layout;
+    layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
+    layout.pairRequired = true;
+    layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
+    layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
+    TileCounts rest = c;
+    --rest[size_t(index)];
+    return (j1 >= 1 && MayLayOutMelds(rest, j1 + j2 - 1, true, layout, j1 - 1, j2)) ||
+           (j2 >= 1 && MayLayOutMelds(rest, j1 + j2 - 1, true, layout, j1, j2 - 1));
+}
+
+// Whether no complete decomposition below this call can beat the best total so far or stop the
+// search: the totals are cut to the most fans, and a stop needs the base value added.
+bool CKwzpTable::CannotImprove(const SearchContext& s, int j1, int j2, int pairTaken) const {
+    int bound = s.fanBound;
+    if (s.diaoWang) {
+        // A pair to come holds the tile's index and a joker, or the one taken does.
+        const TileCounts& c = *s.c;
+        const int held = c[size_t(s.index)] + (s.index == s.i1 ? j1 : 0) + (s.index == s.i2 ? j2 : 0);
+        const bool later = !pairTaken && j1 + j2 >= 1 && held >= 1;
+        if (s.diaoWangAlways || later || (pairTaken && s.pairDiaoWang))
+            bound += kKwzpFans[FAN_DIAO_WANG].points;
+    }
+    const int most = std::min(bound, m_fanSetup->maxFan);
+    if (std::max(*s.bestTotal, s.floor) < most) return false;
+    return most + s.base < s.maxFan || most + s.base < 2;
+}
 
 int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex,
                                     uint32_t flags, uint32_t enable, HuRecord* best,
@@ -504,6 +798,7 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     s.exact = !negative &&
               int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
 
+    SetFanBound(s, c, j1, j2, pairTaken);
     if (s.keyed && m_searchDepth == 0) {
         // Whether a state can be completed depends on the joker indexes and the rules only, so
         // the searches of one scan share what they learn. Elsewhere, and from a counter that
@@ -593,6 +888,12 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         if (s.exact && !countFits) return fail();
     }
 
+    if (s.bounded && CannotImprove(s, j1, j2, pairTaken)) {
+        ++m_searchLeaves;  // not a dead state: its decompositions just cannot count
+        remember = false;
+        return fail();
+    }
+
     // Whether a call with these values would answer 0 at once: it would take its count and
     // give it back and remember nothing, so it is not made (nor its meld recorded).
     auto cut = [&](int k1, int k2, int pair, int h, uint64_t x, uint64_t y)
@@ -629,7 +930,9 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             PushedMeld pushed(work);
             RecordJokerMeld(work, type, saved1 - k1, saved2 - k2, i1, i2);
             const int depth = *counter;
+            if (type == MELD_PAIR) s.pairDiaoWang = TakenPairGivesDiaoWang(s);
             const int r = SearchNode(s, k1, k2, pair, 0, kx, ky, from);
+            if (type == MELD_PAIR) s.pairDiaoWang = false;
             if (r == SEARCH_STOP) {
                 int32_t fans[HU_RECORD_FANS];
                 std::copy(work->fans, work->fans + HU_RECORD_FANS, fans);
@@ -700,7 +1003,9 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             if (used1 + used2 <= 0) RecordPlainMeld(work, type, recordIndex, shape2);
             else RecordMeld(work, type, recordIndex, used1, used2, i1, i2, shape1, shape2);
             s.skipOwn = jokerCount == 0 ? repeats : 0;
+            if (type == MELD_PAIR) s.pairDiaoWang = TakenPairGivesDiaoWang(s);
             r = SearchNode(s, k1, k2, pair, held - taken, x, y, i);
+            if (type == MELD_PAIR) s.pairDiaoWang = false;
         }
         ++c[size_t(a)];
         if (taken > 1) ++c[size_t(b)];

@@ -56,10 +56,7 @@ int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTa
     CountSuitMeldShapes(chair, 0, shapes);
     nested.m_externalMeldShapes = EncodeShapeDigits(shapes);
     nested.m_handCounts[chair] = counts;
-    HuRecord record;
-    ClearHuRecord(&record);
-    int special = 0, onlySpecial = 0;
-    return nested.GetBestWaitScore(chair, &record, &special, &onlySpecial, 1);
+    return nested.BestWaitValue(chair);
 }
 
 int CKwzpTable::IsEdgeWait(int /*chair*/, int tile, const HuRecord* record, uint32_t /*mode*/) {

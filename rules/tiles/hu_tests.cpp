@@ -30,12 +30,16 @@ public:
     Decomposer(TileCounts& counts, int jokerIndex1, int jokerIndex2, uint32_t flags,
                HuRecord* record)
         : c_(counts), i1_(jokerIndex1), i2_(jokerIndex2),
-          honourChi_((flags & RULE_FLAG_HONOUR_CHI) != 0), record_(record) {}
+          honourChi_((flags & RULE_FLAG_HONOUR_CHI) != 0), record_(record) {
+        // The search only takes tiles and gives them back: nothing is ever held past the last
+        // index held now, so the scans for the lowest held index stop there.
+        while (end_ > 1 && c_[size_t(end_ - 1)] == 0) --end_;
+    }
 
     bool Search(int start, int j1, int j2, bool pairTaken) {
         int i = start;
-        while (i < TILE_COUNTS_SIZE && c_[size_t(i)] == 0) ++i;
-        if (i == TILE_COUNTS_SIZE) return JokersOnly(j1, j2, pairTaken);
+        while (i < end_ && c_[size_t(i)] == 0) ++i;
+        if (i >= end_) return JokersOnly(j1, j2, pairTaken);
 
         int32_t& ci = c_[size_t(i)];
         const int n = ci;
@@ -184,6 +188,7 @@ private:
     int i1_, i2_;
     bool honourChi_;
     HuRecord* record_;
+    int end_ = TILE_COUNTS_SIZE;
 };
 
 // Answers true when the search can be skipped: counts that no hand can have (a negative count,
@@ -191,15 +196,18 @@ private:
 // deep), or a total of 1 modulo 3 without any index held four or more times (no quad can form,
 // every other meld has three tiles but the one pair, so such a hand never decomposes).
 bool CannotDecompose(const TileCounts& counts, int jokers) {
-    int total = jokers;
-    bool quadPossible = false;
+    // One pass without early exits (the compiler vectorises it); the sum only counts when
+    // every count is in range, and then it cannot overflow.
+    uint32_t outside = 0, quads = 0, sum = 0;
     for (int32_t n : counts) {
-        if (n < 0 || n > TILE_ID_COUNT) return true;
-        quadPossible = quadPossible || n >= 4;
-        total += n;
+        outside |= uint32_t(uint32_t(n) > uint32_t(TILE_ID_COUNT));
+        quads |= uint32_t(n >= 4);
+        sum += uint32_t(n);
     }
-    if (jokers > TILE_ID_COUNT || total > TILE_ID_COUNT) return true;
-    return !quadPossible && total % 3 == 1;
+    if (outside || jokers > TILE_ID_COUNT) return true;
+    const int total = jokers + int(sum);
+    if (total > TILE_ID_COUNT) return true;
+    return !quads && total % 3 == 1;
 }
 
 using PatternTest = int (*)(const TileCounts&, int, int, int, int, int, uint32_t, uint32_t,
@@ -501,18 +509,21 @@ int TestTwoFiveEight(const TileCounts& counts, int j1, int j2, int jokerIndex1, 
 int TryFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex1,
                        int jokerIndex2, int tileIndex, uint32_t flags, uint32_t enable,
                        HuRecord* record) {
+    if (!(enable & HU_KIND_FOURTEEN_SINGLES)) return 0;  // before the copies
     return TryWithSubstitute(TestFourteenSingles, counts, j1, j2, jokerIndex1, jokerIndex2,
                              tileIndex, flags, enable, record);
 }
 
 int TrySevenHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
                     int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record) {
+    if (!(enable & HU_KIND_SEVEN_HONOURS)) return 0;  // before the copies
     return TryWithSubstitute(TestSevenHonours, counts, j1, j2, jokerIndex1, jokerIndex2,
                              tileIndex, flags, enable, record);
 }
 
 int TryOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
                    int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record) {
+    if (!(enable & HU_KIND_ONLY_HONOURS)) return 0;  // before the copies
     return TryWithSubstitute(TestOnlyHonours, counts, j1, j2, jokerIndex1, jokerIndex2,
                              tileIndex, flags, enable, record);
 }

@@ -128,38 +128,15 @@ bool InRange(int32_t n) { return n >= 0 && n <= 4; }
 void SetMeldTablesEnabled(bool on) { g_enabled.store(on, std::memory_order_relaxed); }
 bool MeldTablesEnabled() { return g_enabled.load(std::memory_order_relaxed); }
 
-bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout,
-                    int ownJokers1, int ownJokers2) {
-    if (jokers < 0 || jokers > kMaxJokers) return true;
-    uint32_t all = JokersAlone();
-    // The suits.
-    for (int s = 0; s < 3; ++s) {
-        int key = 0;
-        for (int v = 9; v >= 1; --v) {
-            const int32_t n = c[size_t(s * 10 + v)];
-            if (!InRange(n)) return true;
-            key = key * 5 + n;
-        }
-        if (key) all = Join(all, SuitMask(key, layout.quads), jokers);
-        if (!all) return false;
-    }
-    // Kinds that stand alone: 10, 20, 30 and from 38 on.
-    for (int i : {10, 20, 30}) {
-        const int32_t n = c[size_t(i)];
-        if (n == 0) continue;
-        if (n < 0 || n > 15) return true;
-        all = Join(all, kSingles.mask[layout.quads][n], jokers);
-    }
-    for (int i = 38; i < TILE_COUNTS_SIZE; ++i) {
-        const int32_t n = c[size_t(i)];
-        if (n == 0) continue;
-        if (n < 0 || n > 15) return true;
-        all = Join(all, kSingles.mask[layout.quads][n], jokers);
-    }
-    // The honours, where jokers of an honour kind may also stand for their own kind in a run.
+namespace {
+
+// The honours' mask, with the jokers of an honour kind also standing for their own kind in a
+// run. False in *inside when a count lies outside the tables.
+uint32_t HonoursMask(const TileCounts& c, const MeldLayout& layout, int ownJokers1,
+                     int ownJokers2, bool* inside, bool* any) {
     int key = 0;
     for (int i = 37; i >= 31; --i) {
-        if (!InRange(c[size_t(i)])) return true;
+        if (!InRange(c[size_t(i)])) return *inside = false, 0;
         key = key * 5 + c[size_t(i)];
     }
     const int variant = int(layout.quads) | (layout.honourRuns ? 2 : 0) |
@@ -170,8 +147,8 @@ bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldL
     const bool sameKind = layout.ownIndex2 == layout.ownIndex1;
     const int own1 = ownHonour(layout.ownIndex1, ownJokers1 + (sameKind ? ownJokers2 : 0));
     const int own2 = sameKind ? 0 : ownHonour(layout.ownIndex2, ownJokers2);
-    if (own1 && c[size_t(layout.ownIndex1)] + own1 > 4) return true;
-    if (own2 && c[size_t(layout.ownIndex2)] + own2 > 4) return true;
+    if (own1 && c[size_t(layout.ownIndex1)] + own1 > 4) return *inside = false, 0;
+    if (own2 && c[size_t(layout.ownIndex2)] + own2 > 4) return *inside = false, 0;
     uint32_t honours = 0;
     for (int a = 0; a <= own1; ++a)
         for (int b = 0; b <= own2; ++b) {
@@ -180,8 +157,111 @@ bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldL
             if (b) k += b * kPow5[layout.ownIndex2 - 31];
             honours |= Shift(HonourMask(k, variant), a + b);
         }
-    if (key || own1 || own2) all = Join(all, honours, jokers);
+    *any = key || own1 || own2;
+    return honours;
+}
+
+int SuitKey(const TileCounts& c, int s, bool* inside) {
+    int key = 0;
+    for (int v = 9; v >= 1; --v) {
+        const int32_t n = c[size_t(s * 10 + v)];
+        if (!InRange(n)) return *inside = false, 0;
+        key = key * 5 + n;
+    }
+    return key;
+}
+
+// The kinds that stand alone: 10, 20, 30 and from 38 on, joined into all.
+bool JoinSingles(const TileCounts& c, bool quads, int jokers, uint32_t* all) {
+    for (int i : {10, 20, 30}) {
+        const int32_t n = c[size_t(i)];
+        if (n == 0) continue;
+        if (n < 0 || n > 15) return false;
+        *all = Join(*all, kSingles.mask[quads][n], jokers);
+    }
+    // Hands rarely hold any: one pass without branches first.
+    uint32_t held = 0;
+    for (int i = 38; i < TILE_COUNTS_SIZE; ++i) held |= uint32_t(c[size_t(i)]);
+    if (held == 0) return true;
+    for (int i = 38; i < TILE_COUNTS_SIZE; ++i) {
+        const int32_t n = c[size_t(i)];
+        if (n == 0) continue;
+        if (n < 0 || n > 15) return false;
+        *all = Join(*all, kSingles.mask[quads][n], jokers);
+    }
+    return true;
+}
+
+bool Answer(uint32_t all, int jokers, bool pairTaken, const MeldLayout& layout) {
     if (layout.pairRequired) return (all >> (pairTaken ? jokers : 16 + jokers)) & 1;
     const uint32_t any = pairTaken ? all : all | all >> 16;
     return (any >> jokers) & 1;
+}
+
+} // namespace
+
+bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout,
+                    int ownJokers1, int ownJokers2) {
+    if (jokers < 0 || jokers > kMaxJokers) return true;
+    uint32_t all = JokersAlone();
+    for (int s = 0; s < 3; ++s) {
+        bool inside = true;
+        const int key = SuitKey(c, s, &inside);
+        if (!inside) return true;
+        if (key) all = Join(all, SuitMask(key, layout.quads), jokers);
+        if (!all) return false;
+    }
+    if (!JoinSingles(c, layout.quads, jokers, &all)) return true;
+    bool inside = true, any = false;
+    const uint32_t honours = HonoursMask(c, layout, ownJokers1, ownJokers2, &inside, &any);
+    if (!inside) return true;
+    if (any) all = Join(all, honours, jokers);
+    return Answer(all, jokers, pairTaken, layout);
+}
+
+MeldLayoutScan::MeldLayoutScan(const TileCounts& counts, int jokers, bool pairTaken,
+                               const MeldLayout& layout, int ownJokers1, int ownJokers2)
+    : m_counts(counts), m_jokers(jokers), m_pairTaken(pairTaken), m_layout(layout),
+      m_own1(ownJokers1), m_own2(ownJokers2) {
+    // Each group's mask once; a candidate changes one group, joined with the others' join.
+    if (jokers < 0 || jokers > kMaxJokers) return;
+    uint32_t suits[3];
+    for (int s = 0; s < 3; ++s) {
+        bool inside = true;
+        m_keys[s] = SuitKey(counts, s, &inside);
+        if (!inside) return;
+        suits[s] = m_keys[s] ? SuitMask(m_keys[s], layout.quads) : kEmptyGroup;
+    }
+    uint32_t rest = JokersAlone();
+    if (!JoinSingles(counts, layout.quads, jokers, &rest)) return;
+    bool inside = true, any = false;
+    const uint32_t honours = HonoursMask(counts, layout, ownJokers1, ownJokers2, &inside, &any);
+    if (!inside) return;
+    const uint32_t honoursPart = any ? honours : kEmptyGroup;
+    for (int s = 0; s < 3; ++s) {
+        uint32_t others = Join(rest, honoursPart, jokers);
+        for (int t = 0; t < 3; ++t)
+            if (t != s) others = Join(others, suits[t], jokers);
+        m_othersOfSuit[s] = others;
+    }
+    m_othersOfHonours = Join(Join(Join(rest, suits[0], jokers), suits[1], jokers), suits[2], jokers);
+    m_ready = true;
+}
+
+bool MeldLayoutScan::MayLayOutWith(int index) const {
+    const int s = index / 10, v = index % 10;
+    if (m_ready && index >= 1 && index < 30 && v != 0 && m_counts[size_t(index)] < 4) {
+        const uint32_t group = SuitMask(m_keys[s] + kPow5[v - 1], m_layout.quads);
+        return Answer(Join(m_othersOfSuit[s], group, m_jokers), m_jokers, m_pairTaken, m_layout);
+    }
+    TileCounts c = m_counts;
+    if (IsCountIndex(index)) ++c[size_t(index)];
+    if (m_ready && index >= 31 && index <= 37) {
+        bool inside = true, any = false;
+        const uint32_t honours = HonoursMask(c, m_layout, m_own1, m_own2, &inside, &any);
+        if (inside)
+            return Answer(Join(m_othersOfHonours, any ? honours : kEmptyGroup, m_jokers), m_jokers,
+                          m_pairTaken, m_layout);
+    }
+    return MayLayOutMelds(c, m_jokers, m_pairTaken, m_layout, m_own1, m_own2);
 }

@@ -27,7 +27,30 @@ struct MeldLayout {
 bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout,
                     int ownJokers1 = 0, int ownJokers2 = 0);
 
-// On by default. Off, the searches run alone as they did before the tables: for the tests and
-// benchmarks that set the two side by side.
+// MayLayOutMelds of counts with one more tile of a kind, for many kinds in turn: the groups the
+// tile leaves alone are joined once. The answers are MayLayOutMelds's own.
+class MeldLayoutScan {
+public:
+    MeldLayoutScan(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout,
+                   int ownJokers1 = 0, int ownJokers2 = 0);
+    // The counts with one more tile of the index (any index: those outside the suits and the
+    // honours, or past four of a kind, are asked in full).
+    bool MayLayOutWith(int index) const;
+
+private:
+    TileCounts m_counts;
+    int m_jokers;
+    bool m_pairTaken;
+    MeldLayout m_layout;
+    int m_own1, m_own2;
+    bool m_ready = false;  // all counts lie inside the tables
+    int m_keys[3] = {};
+    uint32_t m_othersOfSuit[3] = {};
+    uint32_t m_othersOfHonours = 0;
+};
+
+// On by default. Off, the searches run alone as they did before the tables (and without what
+// rests on them: the scans' candidate filters and the scored search's fan bounds): for the
+// tests and benchmarks that set the two side by side.
 void SetMeldTablesEnabled(bool on);
 bool MeldTablesEnabled();

@@ -28,6 +28,7 @@ struct Case {
     uint32_t flags = RULE_FLAGS_DEFAULT, enable = HU_KINDS_DEFAULT, kind = HU_MODE_SELF_DRAWN;
     uint32_t variant = 0;
     int jokers = 0;  // joker tiles in the hand and the tile
+    int base = 0;    // the scans' base value (gangs made)
 
     std::string Describe() const {
         std::ostringstream out;
@@ -36,7 +37,7 @@ struct Case {
             for (int k = 0; k < counts[size_t(i)]; ++k) out << ' ' << i;
         out << " tile " << tile << " jokers " << joker1 << ',' << joker2 << " flags 0x" << std::hex
             << flags << " enable 0x" << enable << " kind 0x" << kind << std::dec << " variant "
-            << variant;
+            << variant << " base " << base;
         return out.str();
     }
 };
@@ -113,6 +114,7 @@ inline Case MakeCase(std::mt19937& rng) {
     static const uint32_t kModes[] = {HU_MODE_SELF_DRAWN, HU_MODE_1, HU_MODE_OTHERS_TILE};
     c.kind = kModes[pick(3)];
     c.variant = uint32_t(pick(3));
+    c.base = pick(4) == 0 ? 1 + pick(2) : 0;
 
     for (;;) {
         std::vector<int> kinds = HandKinds(rng);
@@ -164,11 +166,11 @@ inline std::string CompareHu(const Case& c) {
 // This game's scans of the 13 tiles, tables on and off: the wait list, the value, the best
 // record and the special-hand answers. Empty when they agree.
 struct ScanAnswer {
-    int value = 0, best = 0, special = 0, only = 0;
+    int value = 0, best = 0, special = 0, only = 0, valueAlone = 0;
     std::vector<int32_t> tiles;
     HuRecord listed{}, scored{};
     bool operator==(const ScanAnswer& o) const {
-        return value == o.value && best == o.best && special == o.special && only == o.only &&
+        return value == o.value && best == o.best && valueAlone == o.valueAlone && special == o.special && only == o.only &&
                tiles == o.tiles && SameRecord(listed, o.listed) && SameRecord(scored, o.scored);
     }
 };
@@ -177,10 +179,12 @@ inline ScanAnswer Scan(CKwzpTable& t, const Case& c) {
     ScanAnswer a;
     t.HandCountsRef(0) = c.counts;
     t.SetJokerTiles(c.joker1, c.joker2);
+    t.m_externalBaseValue = c.base;
     ClearHuRecord(&a.listed);
     ClearHuRecord(&a.scored);
     a.value = t.ListWaitingTiles(0, &a.listed, &a.tiles, 0);
     a.best = t.GetBestWaitScore(0, &a.scored, &a.special, &a.only, 0);
+    a.valueAlone = t.BestWaitValue(0);
     return a;
 }
 
@@ -190,6 +194,7 @@ inline std::string CompareScan(CKwzpTable& t, const Case& c) {
     SetMeldTablesEnabled(false);
     const ScanAnswer off = Scan(t, c);
     SetMeldTablesEnabled(true);
+    if (on.valueAlone != on.best) return "value alone differs from the scored scan: " + c.Describe();
     return on == off ? std::string() : "wait scan differs: " + c.Describe();
 }
 

@@ -85,4 +85,42 @@ TEST(MeldTables, CountsOutsideTheTablesLeaveItToTheSearch) {
     EXPECT_TRUE(MayLayOutMelds(c, 15, false, layout));
 }
 
+// One more tile of each kind in turn, asked of the scan and of the counts in full: the same
+// answers, for hands near a layout and far from one, with the counts at the tables' edges.
+TEST(MeldLayoutScan, AnswersAsTheFullQuestion) {
+    std::mt19937 rng(36003);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    int yes = 0, no = 0;
+    for (int h = 0; h < 4000; ++h) {
+        TileCounts c{};
+        const int tiles = 4 + pick(10);
+        for (int k = 0; k < tiles; ++k) {
+            const int i = pick(2) ? 31 + pick(7) : pick(3) * 10 + 1 + pick(9);
+            if (c[size_t(i)] < 4) ++c[size_t(i)];
+        }
+        if (pick(20) == 0) c[size_t(pick(3) * 10 + 1 + pick(9))] = 5;  // outside the tables
+        if (pick(20) == 0) c[size_t(40 + pick(10))] = 1 + pick(3);     // a kind standing alone
+        MeldLayout layout;
+        layout.quads = pick(2);
+        layout.honourRuns = pick(2);
+        layout.honourRunJokers = pick(2);
+        layout.pairRequired = pick(2);
+        layout.ownIndex1 = pick(2) ? 31 + pick(7) : pick(2) ? 1 + pick(9) : 0;
+        layout.ownIndex2 = pick(3) == 0 ? 31 + pick(7) : 0;
+        const int own1 = pick(3), own2 = pick(2);
+        const int jokers = own1 + own2 + pick(2);
+        const bool pairTaken = pick(4) == 0;
+        const MeldLayoutScan scan(c, jokers, pairTaken, layout, own1, own2);
+        for (int index = 1; index < TILE_COUNTS_SIZE; ++index) {
+            TileCounts more = c;
+            ++more[size_t(index)];
+            const bool expected = MayLayOutMelds(more, jokers, pairTaken, layout, own1, own2);
+            ASSERT_EQ(scan.MayLayOutWith(index), expected) << "hand " << h << " index " << index;
+            (expected ? yes : no) += 1;
+        }
+    }
+    EXPECT_GT(yes, 10000);
+    EXPECT_GT(no, 10000);
+}
+
 } // namespace
