@@ -681,7 +681,8 @@ TEST_F(StartTest, LostConnectionHidesTheTableControls)
     EXPECT_FALSE(rec->m_btnStartGame->IsActive());
     EXPECT_FALSE(rec->m_skillPanel->IsActive());
     EXPECT_FALSE(rec->m_btnAutoPlay->IsActive());
-    EXPECT_EQ(rec->log, (std::vector<std::string>{"HideDeclareButtons", "ShowClaimButtonRow(0)", "HideClock"}));
+    // The declaration buttons are hidden one by one: their group's own hide would bring the row back.
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"ShowClaimButtonRow(0)", "HideClock"}));
 }
 
 }  // namespace
