@@ -1,6 +1,6 @@
 #include "platform/profile.h"
 
-#include "platform/temp_home.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using Profile = testutil::TempHome;
+using Profile = testutil::TempHomeTest;
 
 // Texts are GBK bytes in this build, and so is the file.
 const std::string kIni =
@@ -133,8 +133,11 @@ TEST_F(Profile, LinesAcrossBlocksReadWhole) {
         SCOPED_TRACE(before);
         std::string text = "[S]\r\n";
         text += std::string(before - text.size(), '\n');
-        text += "Key=value across\r\n; " + std::string(200000, 'c') + "=no\r\nLong=" +
-                std::string(100000, 'v') + "\r\nLast=1";
+        text += "Key=value across\r\n; ";
+        text.append(200000, 'c');
+        text += "=no\r\nLong=";
+        text.append(100000, 'v');
+        text += "\r\nLast=1";
         Put("blocks.ini", text);
         EXPECT_EQ(plat::ReadProfileString("S", "key", "d", "blocks.ini"), "value across");
         EXPECT_EQ(plat::ReadProfileString("S", "Long", "d", "blocks.ini"), std::string(100000, 'v'));
