@@ -145,7 +145,9 @@ TEST_F(Profile, LinesAcrossBlocksReadWhole) {
         EXPECT_EQ(plat::ReadProfileSection("s", "blocks.ini").size(), 3u);
     }
     // A mark after the first block is no mark: the line holding it is no section header.
-    std::string text = "[A]\r\n" + std::string(70000, '\n') + "\xEF\xBB\xBF[B]\r\nk=1\r\n";
+    std::string text = "[A]\r\n";
+    text.append(70000, '\n');
+    text += "\xEF\xBB\xBF[B]\r\nk=1\r\n";
     Put("blocks.ini", text);
     EXPECT_EQ(plat::ReadProfileString("B", "k", "d", "blocks.ini"), "d");
 }
@@ -314,7 +316,10 @@ TEST_F(Profile, ConcurrentWritesLoseNoKey) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < 10; ++i) {
-                const std::string key = "k" + std::to_string(t) + "_" + std::to_string(i);
+                std::string key = "k";
+                key += std::to_string(t);
+                key += '_';
+                key += std::to_string(i);
                 plat::WriteProfileString("S", key, std::to_string(i), "c.ini");
             }
         });

@@ -160,7 +160,8 @@ TEST_F(GameServerTest, ChatIsRelayedAsDataCutToItsField) {
     ASSERT_EQ(Enter(b, 7002, 2, -1, true), kEnterRecord);
     Bytes chat = a.Identity(128);
     Put(chat, 0, 9999);   // a forged sender is not passed on
-    const std::string text = "<c=255>" + std::string(70, 'x');
+    std::string text = "<c=255>";
+    text.append(70, 'x');
     std::copy(text.begin(), text.end(), chat.begin() + 48);
     ASSERT_TRUE(a.Send(kChat, chat));
     ASSERT_TRUE(PumpUntil([&] { return b.Find(kNtfChatLine) != nullptr; }, 5000));
