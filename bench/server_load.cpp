@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "net/net_events.h"
+#include "support/net_events.h"
 #include "net/qfx_socket.h"
 #include "platform/msgloop.h"
 #include "platform/sync.h"

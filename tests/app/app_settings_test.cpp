@@ -94,7 +94,7 @@ TEST(TrimSpaces, BothEndsAndBlankOnly)
 
 TEST(MachineId, FromAdaptersStoredOrMade)
 {
-    apptest::TempHome home;
+    testutil::TempHome home;
     const std::string pointer = home.Text() + "system/rvtq.ini";
 
     // Two adapters: 12 hex digits of each, then 7 of the zero rest.
@@ -117,7 +117,7 @@ TEST(MachineId, FromAdaptersStoredOrMade)
 
 TEST(GameSettings, RoundTripWritesAllEightKeysOwnerOnly)
 {
-    apptest::TempHome home;
+    testutil::TempHome home;
     const std::string ini = home.Text() + "kwzp.ini";
     EXPECT_EQ(LoadGameSettingsFrom(ini).voice, 0);   // missing file: defaults
 
@@ -150,7 +150,7 @@ TEST(GameSettings, RoundTripWritesAllEightKeysOwnerOnly)
 
 TEST(CommColors, SkinFileOverridesDefaultsKeyByKey)
 {
-    apptest::TempHome home;
+    testutil::TempHome home;
     EXPECT_EQ(FindSkinIniPath(home.Text() + "kwzp.ini", home.Text()), "");
     EXPECT_EQ(LoadCommColors("").advBk, 0xE5F1E1u);
 
@@ -173,7 +173,7 @@ TEST(CommColors, SkinFileOverridesDefaultsKeyByKey)
 
 TEST(ConnectionKey, CreatedOwnerOnlyThenReadBack)
 {
-    apptest::TempHome home;
+    testutil::TempHome home;
     const std::string path = home.Text() + kConnectionKeyFile;
     ConnectionKey first{};
     ASSERT_EQ(LoadConnectionKey(path, &first), ConnectionKeyStatus::Created);
@@ -189,7 +189,7 @@ TEST(ConnectionKey, CreatedOwnerOnlyThenReadBack)
 
 TEST(ConnectionKey, RefusesFilesOthersCanReadAndBadValues)
 {
-    apptest::TempHome home;
+    testutil::TempHome home;
     const auto file = home.Path() / kConnectionKeyFile;
     const std::string path = home.Text() + kConnectionKeyFile;
 
@@ -211,7 +211,7 @@ TEST(ConnectionKey, RefusesFilesOthersCanReadAndBadValues)
 // reads those keys rather than adding its own, so both sides end up with the same key.
 TEST(ConnectionKey, AnEmptyFileJustMadeByTheServerIsReadOnceWritten)
 {
-    apptest::TempHome home;
+    testutil::TempHome home;
     const auto file = home.Path() / kConnectionKeyFile;
     const std::string path = home.Text() + kConnectionKeyFile;
     std::ofstream{file};

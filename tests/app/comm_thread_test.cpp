@@ -13,7 +13,7 @@
 #include "app/requests/game_connection.h"
 #include "app/core/result_codes.h"
 #include "app_test_support.h"
-#include "net/loopback_peer.h"
+#include "support/loopback_peer.h"
 #include "net/qfx_message.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
@@ -308,7 +308,7 @@ void WriteTwoPixelBmp(const std::filesystem::path& file)
 
 TEST_F(CommThreadTest, SkinGivesBarColoursAndBackground)
 {
-    apptest::TempHome home;
+    testutil::TempHome home;
     WriteTwoPixelBmp(home.Path() / "bk.bmp");
     std::ofstream(home.Path() / "skin.ini")
         << "[BitmapResource]\r\nCommDlgBK=bk.bmp\r\n[CommColors]\r\nWaitBarfg=0 0 0\r\nWaitBarbg=90 90 90\r\n";
@@ -328,7 +328,7 @@ TEST_F(CommThreadTest, SkinGivesBarColoursAndBackground)
 
 TEST_F(CommThreadTest, SkinPicturesComeOnlyFromTheSkinFolder)
 {
-    apptest::TempHome home;
+    testutil::TempHome home;
     WriteTwoPixelBmp(home.Path() / "outside" / "x.bmp");
     WriteTwoPixelBmp(home.Path() / "skins" / "green" / "pics" / "bk.bmp");
     const struct {

@@ -16,8 +16,8 @@
 #include "app/core/kwzp_app.h"
 #include "app/core/result_codes.h"
 #include "app_test_support.h"
-#include "net/loopback_peer.h"
-#include "net/net_events.h"
+#include "support/loopback_peer.h"
+#include "support/net_events.h"
 #include "net/qfx_log.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -171,7 +171,7 @@ protected:
         });
     }
 
-    apptest::TempHome m_home;
+    testutil::TempHome m_home;
     std::unique_ptr<peer::LoopbackPeer> m_peer;
 };
 

@@ -11,8 +11,8 @@
 #include "app/requests/game_connection.h"
 #include "app/core/result_codes.h"
 #include "app_test_support.h"
-#include "net/loopback_peer.h"
-#include "net/net_events.h"
+#include "support/loopback_peer.h"
+#include "support/net_events.h"
 #include "platform/msgloop.h"
 #include "platform/profile.h"
 #include "platform/sync.h"
@@ -291,7 +291,7 @@ protected:
         plat::WriteProfileString("PROXY", "pwd", pwd, f);
         m_connection.LoadProxySettings(ini);
     }
-    apptest::TempHome m_home;
+    testutil::TempHome m_home;
 };
 
 TEST_F(ProxyConnectTest, ConnectsThroughEveryProxyKind)
@@ -386,7 +386,7 @@ TEST_F(ProxyConnectTest, APortOutsideTheRangeIsRefusedOnBothPaths)
 
 TEST(ProxySettings, DefaultsWhenTheHallHasNone)
 {
-    apptest::TempHome home;
+    testutil::TempHome home;
     CKwzpConnection connection;
     connection.LoadProxySettings(home.Text() + "GameHall.ini");
     const GameProxySettings& s = connection.GetProxySettings();

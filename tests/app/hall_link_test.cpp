@@ -422,7 +422,7 @@ TEST(NoticeMarkup, NoStrippedTextOpensALink)
 
 TEST(HallKeySetting, MadeOnceAndReadBack)
 {
-    apptest::TempHome home;
+    testutil::TempHome home;
     ConnectionKey first{}, again{}, connection{};
     EXPECT_EQ(LoadHallKey(GetConnectionKeyPath(), &first), ConnectionKeyStatus::Created);
     EXPECT_EQ(LoadHallKey(GetConnectionKeyPath(), &again), ConnectionKeyStatus::Loaded);

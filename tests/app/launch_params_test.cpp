@@ -24,7 +24,10 @@ struct LaunchCase {
 TEST(LaunchLine, ParsesTheTableOfLines)
 {
     std::string thirtyOne = "30|10.0.0.7|2|4660|1|777|5|2|0|0|麻将|3000|7|8|9";
-    for (int i = 15; i < 31; ++i) thirtyOne += "|" + std::to_string(i);
+    for (int i = 15; i < 31; ++i) {
+        thirtyOne += '|';
+        thirtyOne += std::to_string(i);
+    }
     thirtyOne += "|tail|more";   // beyond the 30th separator: not split further
 
     const LaunchCase cases[] = {

@@ -11,12 +11,12 @@ public:
     void SetUp() override
     {
         QfxLogInit(nullptr, QFX_LOG_CRLF);
-        m_home = std::make_unique<apptest::TempHome>();
+        m_home = std::make_unique<testutil::TempHome>();
     }
     void TearDown() override { m_home.reset(); }
 
 private:
-    std::unique_ptr<apptest::TempHome> m_home;
+    std::unique_ptr<testutil::TempHome> m_home;
 };
 
 [[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);

@@ -35,7 +35,7 @@ protected:
         view.SetWhitelistKey(Key());
         view.EnableUrlFilter(1);
     }
-    apptest::TempHome home;
+    testutil::TempHome home;
     std::string file;
     CFixHtmlView view{64, 64};
 };

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "net/loopback_peer.h"
-#include "net/net_events.h"
+#include "support/loopback_peer.h"
+#include "support/net_events.h"
 #include "net/qfx_codec.h"
 #include "net/qfx_proxy_socket.h"
 #include "net/qfx_socket.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -105,8 +106,8 @@ std::vector<uint8_t> Assembled(int32_t lengthWord, size_t dataBytes) {
     EXPECT_TRUE(codec.Process(record, 1));
     QfxByteBuffer pieces;
     QfxCompose(record.GetData(), record.GetSize(), pieces, 4000);
-    std::vector<uint8_t> out(24, 0);
-    out.insert(out.end(), pieces.GetData(), pieces.GetData() + pieces.GetSize());
+    std::vector<uint8_t> out(24 + pieces.GetSize(), 0);
+    std::copy(pieces.GetData(), pieces.GetData() + pieces.GetSize(), out.begin() + 24);
     return out;
 }
 

@@ -1,8 +1,8 @@
 // QfxSocket and the synchronous request against a loopback peer that frames and enciphers on its own.
 #include "net/qfx_socket.h"
 
-#include "net/loopback_peer.h"
-#include "net/net_events.h"
+#include "support/loopback_peer.h"
+#include "support/net_events.h"
 #include "net/qfx_codec.h"
 #include "platform/clock.h"
 #include "tools/proxies/echo_server.h"

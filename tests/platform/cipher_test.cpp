@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -17,8 +18,8 @@ TEST(AesEcb, EnciphersWholeBlocksInPlace) {
                                        0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
     plat::AesEcb aes;
     ASSERT_TRUE(aes.SetKey(key, 128));
-    std::vector<uint8_t> data;
-    for (int i = 0; i < 3; ++i) data.insert(data.end(), plain, plain + 16);
+    std::vector<uint8_t> data(48);
+    for (int i = 0; i < 3; ++i) std::copy(plain, plain + 16, data.begin() + 16 * i);
     ASSERT_TRUE(aes.Encrypt(data.data(), data.size(), data.data()));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(std::vector<uint8_t>(data.begin() + 16 * i, data.begin() + 16 * i + 16), want) << i;

@@ -10,7 +10,7 @@
 #include "platform/display.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
-#include "temp_home.h"
+#include "support/temp_home.h"
 
 using namespace plat;
 
@@ -138,10 +138,10 @@ TEST_F(Dialogs, HeadlessChooserAnswersFromTheScript) {
 }
 
 // The real chooser over a folder with two replays (any case), another file and a sub-folder.
-class RealChooser : public testutil::TempHome {
+class RealChooser : public testutil::TempHomeTest {
 protected:
     void SetUp() override {
-        TempHome::SetUp();
+        TempHomeTest::SetUp();
         ASSERT_TRUE(SelectDisplay(DisplayKind::Headless));
         input::Reset();
         folder = (Home() / "replays").string();
@@ -154,7 +154,7 @@ protected:
         Message m;
         while (PeekNextMessage(&m, true)) {
         }
-        TempHome::TearDown();
+        TempHomeTest::TearDown();
     }
     void Open() {
         ASSERT_TRUE(runner.Start([this] { chosen = ChooseFile(0, "回放", folder, ".lmrep"); }));

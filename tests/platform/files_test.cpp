@@ -1,6 +1,6 @@
 #include "platform/files.h"
 
-#include "platform/temp_home.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 // Narrow literals are GBK in this build; on-disk names are UTF-8.
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-using Files = testutil::TempHome;
+using Files = testutil::TempHomeTest;
 
 TEST_F(Files, ProgramFolderFollowsKwzpHome) {
     EXPECT_EQ(plat::ProgramFolder(), Home());

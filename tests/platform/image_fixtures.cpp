@@ -151,8 +151,7 @@ Bytes MakePcx8() {
     p[0] = 0x0A; p[1] = 5; p[2] = 1; p[3] = 8;
     p[8] = 2; p[10] = 1;            // xMax 2, yMax 1: 3x2
     p[65] = 1; p[66] = 4;           // one plane, 4 bytes a line
-    p.insert(p.end(), {0xC3, 7, 9, 0xC3, 5, 0});
-    p.push_back(0x0C);
+    for (const uint8_t b : {0xC3, 7, 9, 0xC3, 5, 0, 0x0C}) p.push_back(b);
     for (int i = 0; i < 256; ++i) p.insert(p.end(), {static_cast<uint8_t>(i), 0, 0});
     return p;
 }

@@ -1,6 +1,6 @@
 #include "platform/profile.h"
 
-#include "platform/temp_home.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using Profile = testutil::TempHome;
+using Profile = testutil::TempHomeTest;
 
 // Texts are GBK bytes in this build, and so is the file.
 const std::string kIni =
@@ -133,8 +133,11 @@ TEST_F(Profile, LinesAcrossBlocksReadWhole) {
         SCOPED_TRACE(before);
         std::string text = "[S]\r\n";
         text += std::string(before - text.size(), '\n');
-        text += "Key=value across\r\n; " + std::string(200000, 'c') + "=no\r\nLong=" +
-                std::string(100000, 'v') + "\r\nLast=1";
+        text += "Key=value across\r\n; ";
+        text.append(200000, 'c');
+        text += "=no\r\nLong=";
+        text.append(100000, 'v');
+        text += "\r\nLast=1";
         Put("blocks.ini", text);
         EXPECT_EQ(plat::ReadProfileString("S", "key", "d", "blocks.ini"), "value across");
         EXPECT_EQ(plat::ReadProfileString("S", "Long", "d", "blocks.ini"), std::string(100000, 'v'));
@@ -142,7 +145,9 @@ TEST_F(Profile, LinesAcrossBlocksReadWhole) {
         EXPECT_EQ(plat::ReadProfileSection("s", "blocks.ini").size(), 3u);
     }
     // A mark after the first block is no mark: the line holding it is no section header.
-    std::string text = "[A]\r\n" + std::string(70000, '\n') + "\xEF\xBB\xBF[B]\r\nk=1\r\n";
+    std::string text = "[A]\r\n";
+    text.append(70000, '\n');
+    text += "\xEF\xBB\xBF[B]\r\nk=1\r\n";
     Put("blocks.ini", text);
     EXPECT_EQ(plat::ReadProfileString("B", "k", "d", "blocks.ini"), "d");
 }
@@ -311,7 +316,10 @@ TEST_F(Profile, ConcurrentWritesLoseNoKey) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < 10; ++i) {
-                const std::string key = "k" + std::to_string(t) + "_" + std::to_string(i);
+                std::string key = "k";
+                key += std::to_string(t);
+                key += '_';
+                key += std::to_string(i);
                 plat::WriteProfileString("S", key, std::to_string(i), "c.ini");
             }
         });

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "temp_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ std::string WaitForFile(const std::string& path) {
     return {};
 }
 
-class ShellStart : public testutil::TempHome {};
+class ShellStart : public testutil::TempHomeTest {};
 
 TEST_F(ShellStart, PassesEachArgumentWholeAndConvertsGbk) {
     std::string out = (Home() / "out.txt").string();

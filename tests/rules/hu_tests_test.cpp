@@ -19,7 +19,10 @@ const int kJoker1 = 4, kJoker2 = 108;
 
 std::string Slots(const MeldEntry& e) {
     std::string s = std::to_string(e.type) + ":";
-    for (int k = 0; k < 4; ++k) s += " " + std::to_string(e.slots[k]);
+    for (int k = 0; k < 4; ++k) {
+        s += ' ';
+        s += std::to_string(e.slots[k]);
+    }
     return s;
 }
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/clock.h"
-#include "round_test_support.h"
+#include "support/round_test_support.h"
 #include "tile_notation.h"
 
 namespace {
@@ -121,7 +121,7 @@ protected:
         }
         std::ostringstream total;
         for (int32_t tile : wall) total << tile << '|';
-        m_folder.Write("test.ini", "[Card]\r\nMade=1\r\nDice1=1\r\nDice2=1\r\nDice3=1\r\nDice4=1\r\nDealer=0\r\nTotal=" +
+        m_folder.Put("test.ini", "[Card]\r\nMade=1\r\nDice1=1\r\nDice2=1\r\nDice3=1\r\nDice4=1\r\nDealer=0\r\nTotal=" +
                                        total.str() + "\r\n");
         m_table = std::make_unique<ForcedTable>(rules);
         SeatFour(*m_table);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "round_test_support.h"
+#include "support/round_test_support.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/ipc.h"
-#include "platform/temp_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -48,10 +48,10 @@ private:
 
 constexpr int32_t kW = 320, kH = 240;
 
-class HostWindow : public testutil::TempHome {
+class HostWindow : public testutil::TempHomeTest {
 protected:
     void SetUp() override {
-        TempHome::SetUp();
+        TempHomeTest::SetUp();
         ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
         plat::input::Reset();
         plat::SetClock(&clock);
@@ -69,7 +69,7 @@ protected:
         wnd.reset();
         Pump();
         plat::SetClock(nullptr);
-        TempHome::TearDown();
+        TempHomeTest::TearDown();
     }
 
     static void Pump() {

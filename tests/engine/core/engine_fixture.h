@@ -19,7 +19,7 @@
 #include "engine/graphics/paint_module.h"
 #include "engine/graphics/resource_module.h"
 #include "platform/clock.h"
-#include "platform/temp_home.h"
+#include "support/temp_home.h"
 
 // Draws nothing; remembers the direct draws and fills, counts the lists it is handed.
 class RecordingPaint : public PaintModule {
@@ -99,10 +99,10 @@ private:
     std::vector<Seen>* m_log;
 };
 
-class EngineTest : public testutil::TempHome {
+class EngineTest : public testutil::TempHomeTest {
 protected:
     void SetUp() override {
-        TempHome::SetUp();
+        TempHomeTest::SetUp();
         plat::SetClock(&clock);
         core = std::make_unique<GameCore>();
         core->SetWindow(1);
@@ -124,7 +124,7 @@ protected:
     void TearDown() override {
         core.reset();
         plat::SetClock(nullptr);
-        TempHome::TearDown();
+        TempHomeTest::TearDown();
     }
     virtual ObjectModule* MakeScene() { return new ObjectModule(&glyphs); }
 

@@ -8,17 +8,17 @@
 #include "engine/graphics/resource_module.h"
 #include "pixel_fixtures.h"
 #include "platform/display.h"
-#include "platform/temp_home.h"
+#include "support/temp_home.h"
 #include "platform/window.h"
 
 namespace {
 
 constexpr int32_t kW = 32, kH = 24;
 
-class GdiPaint : public testutil::TempHome {
+class GdiPaint : public testutil::TempHomeTest {
 protected:
     void SetUp() override {
-        TempHome::SetUp();
+        TempHomeTest::SetUp();
         ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
         plat::WindowParams wp;
         wp.proc = plat::DefaultWindowProc;
@@ -46,7 +46,7 @@ protected:
         plat::Message m;
         while (plat::PeekNextMessage(&m, true)) {
         }
-        TempHome::TearDown();
+        TempHomeTest::TearDown();
     }
 
     uint32_t Out(int x, int y) const { return paint->GetOutputPixels()[y * kW + x]; }

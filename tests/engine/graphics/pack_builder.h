@@ -16,7 +16,7 @@ struct Item {
 
 inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Header words N and R both hold the item count unless given; the unread bytes are filled

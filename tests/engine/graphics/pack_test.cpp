@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/graphics/pack_builder.h"
-#include "platform/temp_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::vector<Item> ThreeItems() {
     };
 }
 
-class PackFile : public testutil::TempHome {
+class PackFile : public testutil::TempHomeTest {
 protected:
     std::string Write(const std::string& name, const std::vector<uint8_t>& pack) {
         Put(name, std::string(pack.begin(), pack.end()));

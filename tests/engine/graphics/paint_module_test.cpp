@@ -13,7 +13,7 @@
 #include "engine/graphics/pack_builder.h"
 #include "engine/graphics/pps_format.h"
 #include "engine/graphics/resource_module.h"
-#include "platform/temp_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -53,10 +53,10 @@ Bytes MakeBmp(uint16_t bpp) {
     return b;
 }
 
-class Paint : public testutil::TempHome {
+class Paint : public testutil::TempHomeTest {
 protected:
     void SetUp() override {
-        TempHome::SetUp();
+        TempHomeTest::SetUp();
         resources = new ResourceModule;
         paint = new TestPaintModule;
         ASSERT_EQ(core.LoadModule(resources, true, true), AURELON_RETURN_OK);
@@ -64,7 +64,7 @@ protected:
     }
     void TearDown() override {
         core.UnloadAll();
-        TempHome::TearDown();
+        TempHomeTest::TearDown();
     }
     void AddFixture(const char* file) {
         resources->AddFile((std::string(KWZP_TEST_DATA_DIR) + "/images/" + file).c_str(), nullptr);

@@ -9,7 +9,7 @@
 
 #include "engine/kernel/game_core.h"
 #include "engine/graphics/pack_builder.h"
-#include "platform/temp_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ public:
     std::vector<std::string> reports;
 };
 
-class Resources : public testutil::TempHome {
+class Resources : public testutil::TempHomeTest {
 protected:
     std::string Path(const std::string& relative) const { return (Home() / relative).string(); }
     std::string WritePack(const std::string& relative, const std::vector<testpack::Item>& items) {

@@ -21,7 +21,7 @@
 #include "engine/graphics/paint_module.h"
 #include "engine/graphics/resource_module.h"
 #include "platform/clock.h"
-#include "platform/temp_home.h"
+#include "support/temp_home.h"
 
 // The paint module's cache without drawing: lists are given back at once.
 class HeadlessPaint : public PaintModule {
@@ -63,10 +63,10 @@ private:
     std::vector<EventRecord>* m_log;
 };
 
-class WidgetTest : public testutil::TempHome {
+class WidgetTest : public testutil::TempHomeTest {
 protected:
     void SetUp() override {
-        TempHome::SetUp();
+        TempHomeTest::SetUp();
         plat::SetClock(&clock);
         core = std::make_unique<GameCore>();
         core->SetWindow(0);
@@ -88,7 +88,7 @@ protected:
     void TearDown() override {
         core.reset();
         plat::SetClock(nullptr);
-        TempHome::TearDown();
+        TempHomeTest::TearDown();
     }
 
     // One engine tick after `ms` of clock.

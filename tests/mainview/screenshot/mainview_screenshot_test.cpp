@@ -36,10 +36,17 @@ TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes)
         SCOPED_TRACE(s.file);
         const std::string out = std::string(KWZP_MAINVIEW_SHOT_DIR) + "/" + s.file;
         std::filesystem::remove(out);
-        const std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '" +
-                                std::string(KWZP_MAINVIEW_HELPER) + "' " + s.kind + " " + std::to_string(s.w) + " " +
-                                std::to_string(s.h) + " '" + out + "'" +
-                                (s.skin ? std::string(" '") + KWZP_MAINVIEW_SKIN_DIR + "'" : std::string());
+        std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '";
+        for (const std::string& part : {std::string(KWZP_MAINVIEW_HELPER), std::string("' "), std::string(s.kind),
+                                        std::string(" "), std::to_string(s.w), std::string(" "), std::to_string(s.h),
+                                        std::string(" '"), out, std::string("'")})
+            cmd += part;
+        // Appended piece by piece: GCC 12's Release bounds checks misread one long concatenation.
+        if (s.skin) {
+            cmd += " '";
+            cmd += KWZP_MAINVIEW_SKIN_DIR;
+            cmd += "'";
+        }
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::ifstream in(out, std::ios::binary);
         ASSERT_TRUE(in.good());

@@ -21,8 +21,8 @@ mode_t ModeOf(const std::string& path) {
 }
 
 TEST(AccountStoreTest, TheDatabaseAndItsWalAndShmFilesAreCreatedOwnerOnly) {
-    TempHome home("db_create");
-    const std::string db = home.Str() + "kwzp_server.db";
+    testutil::TempHome home("kwzp-gs-db_create");
+    const std::string db = home.Text() + "kwzp_server.db";
     const mode_t oldMask = ::umask(022);
     srv::AccountStore store;
     ASSERT_TRUE(store.Open(db)) << store.Error();
@@ -56,8 +56,8 @@ TEST(AccountStoreTest, ADatabaseOthersMayReadOrAnotherUserOwnsIsRefused) {
             std::printf("skipped \"%s\": changing a file's owner needs root\n", k.name);
             continue;
         }
-        TempHome home("db_refused");
-        const std::string db = home.Str() + "kwzp_server.db";
+        testutil::TempHome home("kwzp-gs-db_refused");
+        const std::string db = home.Text() + "kwzp_server.db";
         {
             srv::AccountStore store;
             ASSERT_TRUE(store.Open(db)) << store.Error();
@@ -86,7 +86,7 @@ TEST(AccountStoreTest, ADatabaseOthersMayReadOrAnotherUserOwnsIsRefused) {
 
 // The server does not start on a database that is not private.
 TEST_F(GameServerTest, TheServerRefusesADatabaseOthersMayRead) {
-    const std::string db = m_home.Str() + "kwzp_server.db";
+    const std::string db = m_home.Text() + "kwzp_server.db";
     std::ofstream(db).close();
     ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
     srv::GameServer server(Options());

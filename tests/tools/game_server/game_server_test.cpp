@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "net/net_events.h"
+#include "support/net_events.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/sync.h"
@@ -160,7 +160,8 @@ TEST_F(GameServerTest, ChatIsRelayedAsDataCutToItsField) {
     ASSERT_EQ(Enter(b, 7002, 2, -1, true), kEnterRecord);
     Bytes chat = a.Identity(128);
     Put(chat, 0, 9999);   // a forged sender is not passed on
-    const std::string text = "<c=255>" + std::string(70, 'x');
+    std::string text = "<c=255>";
+    text.append(70, 'x');
     std::copy(text.begin(), text.end(), chat.begin() + 48);
     ASSERT_TRUE(a.Send(kChat, chat));
     ASSERT_TRUE(PumpUntil([&] { return b.Find(kNtfChatLine) != nullptr; }, 5000));
@@ -338,8 +339,8 @@ TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPl
 }
 
 TEST(ServerKeyTest, MadeOnceOwnerOnlyThenReadBackAndRefusedWhenShared) {
-    TempHome home("key");
-    const std::string file = home.Str() + "connection.ini";
+    testutil::TempHome home("kwzp-gs-key");
+    const std::string file = home.Text() + "connection.ini";
     srv::ConnectionKey made{}, read{};
     ASSERT_EQ(srv::LoadConnectionKey(file, &made), srv::KeyStatus::Created);
     struct stat st {};
@@ -361,8 +362,8 @@ TEST(ServerKeyTest, MadeOnceOwnerOnlyThenReadBackAndRefusedWhenShared) {
 // The client creates the file empty, then writes its key: the server waits for it as long as
 // the client would wait for the server's (2 s), not a fraction of that.
 TEST(ServerKeyTest, FileTheClientMadeEmptyIsWaitedForThenRead) {
-    TempHome home("keywait");
-    const std::string file = home.Str() + "connection.ini";
+    testutil::TempHome home("kwzp-gs-keywait");
+    const std::string file = home.Text() + "connection.ini";
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);

@@ -34,7 +34,7 @@ class PlayFlowTest : public GameServerTest {
 protected:
     // Four players at table 1 and no computer players; the deal file in the home folder.
     void SeatFour(const std::string& deal, int tingMs) {
-        const std::string path = m_home.Str() + "deal.txt";
+        const std::string path = m_home.Text() + "deal.txt";
         std::ofstream(path) << deal;
         srv::ServerOptions o = Options();
         o.fillWaitMs = -1;
@@ -550,12 +550,12 @@ TEST(DealFileTest, StatementsAreCheckedLineByLine) {
 // A deal file that cannot be read or parsed stops the server's start with the reason.
 TEST_F(GameServerTest, AServerWithABadDealFileDoesNotStart) {
     srv::ServerOptions o = Options();
-    o.dealFile = m_home.Str() + "missing.txt";
+    o.dealFile = m_home.Text() + "missing.txt";
     srv::GameServer missing(o);
     EXPECT_FALSE(missing.Start());
     EXPECT_NE(missing.Error().find("missing.txt"), std::string::npos) << missing.Error();
-    std::ofstream(m_home.Str() + "bad.txt") << "round\nhand 9 1\n";
-    o.dealFile = m_home.Str() + "bad.txt";
+    std::ofstream(m_home.Text() + "bad.txt") << "round\nhand 9 1\n";
+    o.dealFile = m_home.Text() + "bad.txt";
     srv::GameServer bad(o);
     EXPECT_FALSE(bad.Start());
     EXPECT_NE(bad.Error().find("line 2"), std::string::npos) << bad.Error();

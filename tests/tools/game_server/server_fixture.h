@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "net/net_events.h"
+#include "support/net_events.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/sync.h"
+#include "support/temp_home.h"
 #include "test_client.h"
 #include "tools/server/game_server.h"
 #include "tools/server/server_key.h"
@@ -31,31 +32,6 @@ constexpr uint32_t kVersion = 201001, kEnter = 200110, kStartChecked = 201165, k
 constexpr uint32_t kNtfEntered = 211011, kNtfRoundInfo = 211040, kNtfResult = 211080, kNtfTablePlayers = 211700,
                    kNtfThrown = 222170, kNtfCaught = 229160, kNtfChatLine = 201210, kNtfSeatSilver = 211600;
 constexpr uint32_t kSuccess = 10, kEnterRecord = 210200, kEnterState = 210220;
-
-class TempHome {
-public:
-    explicit TempHome(const std::string& name) {
-        m_path = std::filesystem::temp_directory_path() / ("kwzp_gs_" + std::to_string(::getpid()) + "_" + name);
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-        const char* old = std::getenv("KWZP_HOME");
-        m_had = old != nullptr;
-        m_old = old ? old : "";
-        ::setenv("KWZP_HOME", m_path.c_str(), 1);
-    }
-    ~TempHome() {
-        if (m_had) ::setenv("KWZP_HOME", m_old.c_str(), 1);
-        else ::unsetenv("KWZP_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string Str() const { return m_path.string() + "/"; }
-
-private:
-    std::filesystem::path m_path;
-    std::string m_old;
-    bool m_had = false;
-};
 
 class GameServerTest : public ::testing::Test {
 protected:
@@ -73,7 +49,7 @@ protected:
     srv::ServerOptions Options() {
         srv::ServerOptions o;
         o.port = 0;
-        o.home = m_home.Str();
+        o.home = m_home.Text();
         o.tables = 4;
         o.fillWaitMs = 0;
         o.turnMs = 300;
@@ -86,7 +62,7 @@ protected:
         m_server = std::make_unique<srv::GameServer>(o);
         ASSERT_TRUE(m_server->Start()) << m_server->Error();
         srv::ConnectionKey key{};
-        ASSERT_EQ(srv::LoadConnectionKey(m_home.Str() + "connection.ini", &key), srv::KeyStatus::Loaded);
+        ASSERT_EQ(srv::LoadConnectionKey(m_home.Text() + "connection.ini", &key), srv::KeyStatus::Loaded);
         std::copy(key.begin(), key.end(), m_key.begin());
     }
 
@@ -129,7 +105,7 @@ protected:
         if (it == m_players.end()) it = m_players.emplace(&c, std::make_unique<AutoPlayer>(c)).first;
         it->second->Step();
     }
-    TempHome m_home{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    testutil::TempHome m_home{"kwzp-gs"};
     std::array<uint8_t, 16> m_key{};
     std::unique_ptr<srv::GameServer> m_server;
     std::vector<std::unique_ptr<TestClient>> m_clients;

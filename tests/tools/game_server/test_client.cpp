@@ -1,6 +1,6 @@
 #include "test_client.h"
 
-#include "net/net_events.h"
+#include "support/net_events.h"
 #include "net/qfx_codec.h"
 #include "net/qfx_message.h"
 #include "platform/sync.h"

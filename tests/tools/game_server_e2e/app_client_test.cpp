@@ -13,7 +13,7 @@
 
 #include "app/requests/game_requests.h"
 #include "app/core/kwzp_app.h"
-#include "net/net_events.h"
+#include "support/net_events.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/net.h"

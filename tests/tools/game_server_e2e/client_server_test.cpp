@@ -12,7 +12,7 @@
 
 #include "app/core/connection_key.h"
 #include "app/requests/game_connection.h"
-#include "net/net_events.h"
+#include "support/net_events.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "platform/clock.h"
-#include "rules/round_test_support.h"
+#include "support/round_test_support.h"
 #include "rules/tile_notation.h"
 #include "tools/server/robot_player.h"
 

@@ -1,4 +1,4 @@
-#include "net/net_events.h"
+#include "support/net_events.h"
 
 #include "net/qfx_request.h"
 #include "platform/sync.h"

@@ -1,4 +1,4 @@
-#include "net/loopback_peer.h"
+#include "support/loopback_peer.h"
 
 #include <openssl/evp.h>
 

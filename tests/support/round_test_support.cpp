@@ -1,4 +1,4 @@
-#include "round_test_support.h"
+#include "support/round_test_support.h"
 
 #include <algorithm>
 #include <numeric>
