@@ -259,5 +259,64 @@ TEST_F(TableTest, CloseTimeoutAsksToLeaveWithTheOwnChair)
     EXPECT_EQ(board->m_closeActions[0], -1);
 }
 
+
+TEST_F(TableTest, VolumeButtonOpensAndClosesThePanelAndLosingFocusClosesIt)
+{
+    board->m_btnVolume = MakeButton(80001134);
+    board->m_btnVolume->Activate();
+    board->m_volumePanel = board->CreateSurface(8, 8, 0xFF00FF);
+    ASSERT_NE(board->m_volumePanel, nullptr);
+    board->m_volumePanel->Deactivate();
+    Press(80001134);
+    EXPECT_TRUE(board->m_btnVolume->IsChecked());
+    EXPECT_TRUE(Shown(board->m_volumePanel));
+    Press(80001134);
+    EXPECT_FALSE(board->m_btnVolume->IsChecked());
+    EXPECT_FALSE(Shown(board->m_volumePanel));
+    Press(80001134);
+    InputState away;
+    away.x = -500;
+    away.y = -500;
+    const ObjectEvent blur = MakeObjectEvent(board->GetId(), 80001149, 0, reinterpret_cast<intptr_t>(&away));
+    board->HandleEvent(&blur);
+    EXPECT_FALSE(board->m_btnVolume->IsChecked());
+    EXPECT_FALSE(Shown(board->m_volumePanel));
+}
+
+TEST_F(TableTest, SkillPanelEndsSwapTheShowAndHideButtons)
+{
+    board->m_btnHideSkill = MakeButton(80001140);
+    board->m_btnShowSkill = MakeButton(80001141);
+    const struct {
+        uint32_t event;
+        bool hideShown, showShown;
+    } cases[] = {{80001156, true, false}, {80001157, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        const ObjectEvent ev = MakeObjectEvent(board->GetId(), c.event, 0, 0);
+        board->HandleEvent(&ev);
+        EXPECT_EQ(Shown(board->m_btnHideSkill), c.hideShown);
+        EXPECT_EQ(Shown(board->m_btnShowSkill), c.showShown);
+    }
+}
+
+TEST_F(TableTest, LookerAsksToSeeTheHandOnceAndTheButtonWaits)
+{
+    std::array<uint8_t, kwzp_record::SNAPSHOT_BYTES> s{};
+    plat::StoreLe32(s.data() + 4 * kwzp_record::RI_STATUS, 0x1);
+    ASSERT_EQ(app->GetGameData()->StoreTableSnapshot(s.data(), s.size()), 1);
+    board->m_btnAskCardView = MakeButton(80001128);
+    board->m_btnAskCardView->Activate();
+    // A player does not ask.
+    Press(80001128);
+    EXPECT_TRUE(conn->Of(229550).empty());
+    app->Launch().lookOn = 1;
+    Press(80001128);
+    EXPECT_EQ(conn->Of(229550).size(), 1u);
+    EXPECT_FALSE(board->m_btnAskCardView->IsInputEnabled());
+    ASSERT_EQ(app->chat.size(), 1u);
+    EXPECT_NE(app->chat[0].find("p1"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace playtest
