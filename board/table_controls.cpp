@@ -123,7 +123,7 @@ void CMahjongBoard::OnStartClicked()
     std::string error;
     if (conn->StartGame(error)) return;
     if (app->IsOffline()) return;
-    app->MessageBox(error.empty() ? std::string("开始游戏失败") : error, BoxAction{}, BoxAction{}, 0, 0, nullptr);
+    if (!error.empty()) app->MessageBox(error, BoxAction{}, BoxAction{}, 0, 0, nullptr);
     if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
 }
 

@@ -53,6 +53,14 @@ public:
         ASSERT_EQ(app->GetGameData()->StoreStatusRecord(status.data(), status.size()), 1);
     }
     bool Shown(SceneEntity* e) { return e && e->IsActive(); }
+    // Engine time passing in 250 ms steps.
+    void Run(uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += 250) {
+            clock.Advance(250);
+            core->Tick();
+        }
+    }
     NumberText* digits = nullptr;
 };
 
@@ -249,6 +257,23 @@ TEST_F(TableTest, CloseCountdownWarnsTwiceThenLeavesUnlessStarted)
     EXPECT_TRUE(conn->Of(kLeaveGame).empty());
 }
 
+TEST_F(TableTest, IdleTableWarnsAtFiftyAndFiftyFiveSecondsAndLeavesAtSixty)
+{
+    app->Room().type = 0x40;
+    board->StartCloseCountdown();
+    Run(49500);
+    EXPECT_TRUE(app->chat.empty());
+    Run(1000);
+    EXPECT_EQ(app->chat.size(), 1u);
+    Run(5000);
+    EXPECT_EQ(app->chat.size(), 2u);
+    EXPECT_TRUE(conn->Of(kLeaveGame).empty());
+    conn->On(kLeaveGame, 10);
+    // Each timed step starts on the engine tick after it was posted.
+    Run(5500);
+    EXPECT_EQ(conn->Of(kLeaveGame).size(), 1u);
+}
+
 TEST_F(TableTest, CloseTimeoutAsksToLeaveWithTheOwnChair)
 {
     app->Room().type = 0x40;
@@ -316,6 +341,10 @@ TEST_F(TableTest, LookerAsksToSeeTheHandOnceAndTheButtonWaits)
     EXPECT_FALSE(board->m_btnAskCardView->IsInputEnabled());
     ASSERT_EQ(app->chat.size(), 1u);
     EXPECT_NE(app->chat[0].find("p1"), std::string::npos);
+    Run(19500);
+    EXPECT_FALSE(board->m_btnAskCardView->IsInputEnabled());
+    Run(1000);
+    EXPECT_TRUE(board->m_btnAskCardView->IsInputEnabled());
 }
 
 }  // namespace
