@@ -105,6 +105,33 @@ TEST_F(TableTest, EnteringBindsEveryOccupiedChairAndShowsItsReadyMark)
     EXPECT_NE(PlateOfChair(3)->GetChair(), 3);
 }
 
+TEST_F(TableTest, EnteringCopiesTheScoreHistoryAndArmsTheIdleCloseInClosingRooms)
+{
+    board->CreateChangeTableButton();
+    ASSERT_NE(board->m_btnChangeTable, nullptr);
+    std::vector<uint8_t> status(1096, 0);
+    plat::StoreLe32(status.data() + 52, 3);                        // rounds played
+    plat::StoreLe32(status.data() + 88 + 4 * (2 * 30 + 1), 40);   // chair 2, round 1
+    plat::StoreLe32(status.data() + 1048 + 4 * 2, 55);             // chair 2's total
+    ASSERT_EQ(app->GetGameData()->StoreStatusRecord(status.data(), status.size()), 1);
+    const struct {
+        const char* name;
+        int roomType;
+        bool armed;
+    } cases[] = {{"plain room", 0, false}, {"closing room", 0x40, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->Room().type = c.roomType;
+        board->m_btnChangeTable->Deactivate();
+        board->OnTableEntered();
+        EXPECT_EQ(app->GetRoundCount(), 3);
+        EXPECT_EQ(app->GetRoundScore(2, 1), 40);
+        EXPECT_EQ(app->GetScoreTotal(2), 55);
+        EXPECT_EQ(Shown(board->m_btnChangeTable), c.armed);
+        EXPECT_EQ(board->m_closeActions[0] != -1, c.armed);
+    }
+}
+
 TEST_F(TableTest, SeatedAndLeavingPlayersUpdateTheirSeatsPlate)
 {
     board->OnPlayerSeated(2);
