@@ -101,6 +101,13 @@ public:
     int OnPlayCommand(const ObjectEvent* ev) override;
     int OnHandTileEvent(const ObjectEvent* ev) override;
     void OnHandTileClick(CMahjongCardLayer* tile) override;
+    // Table controls of this game.
+    void OnTableEntered() override;
+    void OnPlayerLeftTable(int chair) override;
+    void OnStartClicked() override;
+    void OnClockTick() override;
+    void SlideSkillPanel(int show) override;
+    void OnAskCardView() override;
 
     // ---- this game's own operations, in their order ----
     virtual CKwzpGameData* GetGameDataEx() { return GetGameData(); }
@@ -119,14 +126,14 @@ public:
     virtual void LockOwnHand();
     virtual void CreateQrControls() {}                 // later
     virtual void OpenMobileAppPage() {}                // later
-    virtual void CreateChangeTableButton() {}          // later
-    virtual void OnChangeTableClicked() {}             // later
+    virtual void CreateChangeTableButton();
+    virtual void OnChangeTableClicked();
     void OnTablePlayers(const uint8_t* payload, uint32_t length) override;
-    virtual void StartCloseCountdown() {}              // later
-    virtual void OnCloseWarning10() {}                 // later
-    virtual void OnCloseWarning5() {}                  // later
-    virtual void OnCloseTimeout() {}                   // later
-    virtual void CancelCountdownAction() {}            // later
+    virtual void StartCloseCountdown();
+    virtual void OnCloseWarning10();
+    virtual void OnCloseWarning5();
+    virtual void OnCloseTimeout();
+    virtual void CancelCountdownAction();
     virtual int MakeQrPicture(const char*) { return 0; }   // later
     virtual void DrawPanelTile(int tile);
     void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) override;

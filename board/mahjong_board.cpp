@@ -137,6 +137,8 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev)
         // Only the board's own step list is ever posted.
         if (reinterpret_cast<int32_t*>(ev->p1) == m_clockSteps.data()) StepClockHand(m_clockSteps.data());
         break;
+    case 80001156: SwapSkillButtons(0); break;
+    case 80001157: SwapSkillButtons(1); break;
     default: OnHudEvent(ev); break;
     }
 }

@@ -130,27 +130,28 @@ public:
     // A picture button at depth 10000 with the two button sounds; null without a scene.
     virtual Button* CreateButton(const char* picture, uint32_t clickEvent, const char* tip = nullptr,
                                  int handCursor = 1, uint32_t style = 0, uint32_t extra = 0);
-    virtual void OnTableEntered() {}             // later
+    virtual void OnTableEntered();
     void UpdatePlayerBoards() override;
-    virtual void OnPlayerSeated(int) {}          // later
-    virtual void OnPlayerLeftTable(int) {}       // later
-    virtual void OnLookerEntered(int) {}         // later
-    virtual void OnLookerLeft(int) {}            // later
-    virtual void OnTableArranged() {}            // later
-    virtual void OnStartClicked() {}             // later
-    virtual void OnClockTick() {}                // later
+    // The argument is the chair of the user record the event carries; another value changes nothing.
+    virtual void OnPlayerSeated(int chair);
+    virtual void OnPlayerLeftTable(int chair);
+    virtual void OnLookerEntered(int) {}
+    virtual void OnLookerLeft(int) {}
+    virtual void OnTableArranged();
+    virtual void OnStartClicked();
+    virtual void OnClockTick();
     virtual void ToggleAutoPlay() {}             // later
     virtual void SortHandAnimated() {}           // later
-    virtual void OnVolumeClicked() {}            // later
-    virtual void OnVolumePanelBlur() {}          // later
+    virtual void OnVolumeClicked();
+    virtual void OnVolumePanelBlur(int x, int y);
     virtual void ToggleMusic() {}                // later
     virtual void ToggleEffects() {}              // later
     virtual void OnMusicSlider() {}              // later
     virtual void OnEffectSlider() {}             // later
-    virtual void SlideSkillPanel() {}            // later
-    virtual void SwapSkillButtons() {}           // later
-    virtual void OnAskCardView() {}              // later
-    virtual void AnswerLookOn(int, int) {}       // later
+    virtual void SlideSkillPanel(int show);
+    virtual void SwapSkillButtons(int flag);
+    virtual void OnAskCardView();
+    virtual void AnswerLookOn(int userId, int allow);
     virtual void ApplyMusicSetting() {}          // later
     virtual int GetTileObjectCount() { return 168; }
     virtual uint32_t GetRuleFlags() { return 0; }

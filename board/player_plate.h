@@ -22,4 +22,10 @@ public:
     virtual void HideTingMark() {}
     virtual void ShowOuterTingMark() {}
     virtual void ShowDanceBadge() {}
+    // The table controls: an empty plate, the ready mark, and this game's marks a leaving player takes along.
+    virtual void Reset() {}
+    virtual void ShowReady() {}
+    virtual void HideReady() {}
+    virtual void HideOuterTingMark() {}
+    virtual void HideDanceBadge() {}
 };

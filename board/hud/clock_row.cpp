@@ -213,7 +213,7 @@ void CMahjongBoard::ShowControlPanel()
     SetShown(m_skillPanel, true);
     SetShown(m_btnHideSkill, false);
     SetShown(m_btnShowSkill, true);
-    SlideSkillPanel();
+    SlideSkillPanel(1);
 }
 
 void CKwzpBoard::TuckControlPanel()

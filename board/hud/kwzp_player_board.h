@@ -20,9 +20,9 @@ public:
     void ShowTingMark();
     void HideTingMark() override;
     void ShowOuterTingMark() override;
-    void HideOuterTingMark();
+    void HideOuterTingMark() override;
     void ShowDanceBadge() override;
-    void HideDanceBadge();
+    void HideDanceBadge() override;
 
     PictureEntity* GetTingMark() const { return m_tingMark; }
     PictureEntity* GetOuterTingMark() const { return m_outerTingMark; }

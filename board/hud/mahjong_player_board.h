@@ -40,13 +40,13 @@ public:
     virtual void Redraw();
     // Binds the plate to a chair and shows it; -1 changes nothing.
     void SetChair(int chair) override;
-    virtual void Reset();
-    virtual void ShowReady();
+    void Reset() override;
+    void ShowReady() override;
     virtual void ShowAnimation(const char* name);
     // Two die values 1..6; anything else leaves the dice cleared.
     virtual void ShowBankerDice(const int dice[2]);
     void HideBankerDice() override;
-    virtual void HideReady();
+    void HideReady() override;
     void HideAnimation() override;
     void SetOffline(int flag) override;
     virtual int IsOffline() { return m_offline; }

@@ -88,15 +88,20 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev)
     case 80001136: ToggleEffects(); break;
     case 80001138: SortHandAnimated(); break;
     case 80001139: ToggleAutoPlay(); break;
-    case 80001140:
-    case 80001141: SlideSkillPanel(); break;
+    case 80001140: SlideSkillPanel(0); break;
+    case 80001141: SlideSkillPanel(1); break;
     case 80001142:
         if (CGameApp* app = GetGameApp())
             if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
         break;
     case 80001143: PrepareNextRound(); break;
     case 80001144: StartNextRound(); break;
-    case 80001149: OnVolumePanelBlur(); break;
+    case 80001149: {
+        // p2 is the input record's copy: the pointer position when the focus went.
+        const auto* input = reinterpret_cast<const InputState*>(ev->p2);
+        OnVolumePanelBlur(input ? input->x : -1, input ? input->y : -1);
+        break;
+    }
     case 80001150: OnMusicSlider(); break;
     case 80001151: OnEffectSlider(); break;
     default: break;

@@ -1,0 +1,418 @@
+// The board's table controls: entering a table, players seated and leaving, the start button, the
+// one-second clock tick, the volume and control panels, the look-on ask and answer, this game's
+// change-table button and the automatic close of an idle table. UI thread only.
+#include <cstring>
+#include <string>
+
+#include "app/core/game_app.h"
+#include "app/notifications/visit_data.h"
+#include "app/requests/game_connection.h"
+#include "app/requests/game_requests.h"
+#include "board/kwzp_board.h"
+#include "board/play/play_support.h"
+#include "board/tiles/card_layer.h"
+#include "engine/core/object_event.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
+#include "platform/bytes.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+using boardplay::ChatLine;
+using boardplay::Connection;
+using boardplay::Format;
+using boardplay::MarkupSafe;
+
+namespace {
+
+constexpr uint32_t EVT_SKILL_SLID_IN = 80001156, EVT_SKILL_SLID_OUT = 80001157;
+constexpr uint32_t kTuckDelayMs = 10000;
+constexpr uint32_t kAskAgainMs = 20000, kAskAgainMahjongMs = 15000, kChangeTableAgainMs = 3000;
+constexpr uint32_t kCloseFirstMs = 50000, kCloseStepMs = 5000;
+constexpr int kRoomBit2 = 0x2, kRoomBit40 = 0x40;
+constexpr int kClockIdleMessage = 19840327;
+// The table record's score history: 30 rounds by 8 chairs, the 8 totals, the round count.
+constexpr size_t kHistoryAt = 88, kTotalsAt = 1048, kRoundCountAt = 52;
+constexpr size_t kSubsidyFlagAt = 1080, kSubsidyCountAt = 1084;
+
+void SetShown(SceneEntity* e, bool on)
+{
+    if (!e) return;
+    if (on)
+        e->Activate();
+    else
+        e->Deactivate();
+    e->Refresh();
+}
+
+int32_t RecordWord(const uint8_t* record, size_t at)
+{
+    return static_cast<int32_t>(plat::LoadLe32(record + at));
+}
+
+bool RoomAllowsClose(CGameApp* app)
+{
+    return app && app->HasRoomType40() && !app->HasRoomType2();
+}
+
+}  // namespace
+
+// ---- the mahjong layer ----
+
+void CMahjongBoard::OnTableEntered()
+{
+    CGameApp* app = GetGameApp();
+    CKwzpGameData* gd = GetGameData();
+    if (app) {
+        const int chairs = app->GetChairCount();
+        for (int chair = 0; chair < chairs && chair < kSeats; ++chair) {
+            if (!app->IsChairOccupied(chair)) continue;
+            CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+            if (!plate) continue;
+            plate->SetChair(chair);
+            if (gd && gd->IsChairMarked(chair)) plate->ShowReady();
+        }
+    }
+    const bool lookOn = IsLookOn();
+    if (app && (app->GetRoomType() & kRoomBit2) && !app->IsRelaunched()) {
+        if (!lookOn && !app->IsGameStarted()) ShowWaitPicture();
+        return;
+    }
+    if (lookOn) return;
+    SetShown(m_btnStartGame, true);
+    SetShown(m_sloganSurface, true);
+}
+
+void CMahjongBoard::OnPlayerSeated(int chair)
+{
+    if (!ValidChair(chair)) return;
+    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetChair(chair);
+}
+
+void CMahjongBoard::OnPlayerLeftTable(int chair)
+{
+    if (!ValidChair(chair)) return;
+    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->Reset();
+}
+
+void CMahjongBoard::OnTableArranged()
+{
+    for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair) {
+        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+        if (!plate) continue;
+        plate->Reset();
+        plate->SetChair(chair);
+    }
+    SceneObject::PlaySound("snd_ArrageTable", 1, nullptr);
+}
+
+void CMahjongBoard::OnStartClicked()
+{
+    m_autoTicks = 0;
+    CGameApp* app = GetGameApp();
+    CKwzpGameData* gd = GetGameData();
+    if (IsLookOn() || (gd && gd->TestStatusBit1())) return;
+    SetShown(m_btnStartGame, false);
+    SetShown(m_sloganSurface, false);
+    ClearTable();
+    if (gd)
+        for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair)
+            if (gd->IsChairMarked(chair))
+                if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->ShowReady();
+    CGameConnection* conn = app ? app->GetConnection() : nullptr;
+    if (!conn) return;
+    std::string error;
+    if (conn->StartGame(error)) return;
+    if (app->IsOffline()) return;
+    if (!error.empty()) app->MessageBox(error, BoxAction{}, BoxAction{}, 0, 0, nullptr);
+    if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
+}
+
+void CMahjongBoard::OnClockTick()
+{
+    const int t = GetClockSeconds();
+    if (t < 0) return;
+    if (t == 0) {
+        if (m_turnTicks == 0) OnTurnTimeout();
+        ++m_turnTicks;
+        if (m_turnTicks % 10 == 3) SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
+        return;
+    }
+    m_turnTicks = 0;
+    TickClock();
+    if (!IsLookOn() && m_autoPlay) AutoPlayStep();
+}
+
+void CMahjongBoard::OnVolumeClicked()
+{
+    if (m_autoPlay) ToggleAutoPlay();
+    if (!m_btnVolume) return;
+    if (m_btnVolume->IsChecked()) {
+        m_btnVolume->SetChecked(false);
+        SetFocusObject(nullptr);
+        SetShown(m_volumePanel, false);
+    } else {
+        m_btnVolume->SetChecked(true);
+        if (m_volumePanel) SetFocusObject(m_volumePanel);
+        SetShown(m_volumePanel, true);
+    }
+}
+
+void CMahjongBoard::OnVolumePanelBlur(int x, int y)
+{
+    if (!m_btnVolume || !m_btnVolume->IsActive()) return;
+    // A click on the volume button itself toggles the panel there; closing it here would reopen it.
+    if (m_btnVolume->HitTest(x, y)) return;
+    m_btnVolume->SetChecked(false);
+    SetShown(m_volumePanel, false);
+}
+
+void CMahjongBoard::SlideSkillPanel(int show)
+{
+    if (m_autoPlay) ToggleAutoPlay();
+    if (!m_skillPanel) return;
+    const EntityRect r = GetBoardRect();
+    const double w = m_skillPanel->GetWidth(), h = m_skillPanel->GetHeight();
+    const double x = show ? r.left + w / 2 : r.left - w / 2 + 40;
+    const ObjectEvent done = MakeObjectEvent(GetId(), show ? EVT_SKILL_SLID_IN : EVT_SKILL_SLID_OUT, 0, 0);
+    GlideTo(m_skillPanel, static_cast<int32_t>(x), static_cast<int32_t>(r.bottom - h / 2 + 2), 10.0, 1.0, 0.0, &done);
+}
+
+void CMahjongBoard::SwapSkillButtons(int flag)
+{
+    SetShown(m_btnShowSkill, flag != 0);
+    SetShown(m_btnHideSkill, flag == 0);
+}
+
+void CMahjongBoard::OnAskCardView()
+{
+    CGameApp* app = GetGameApp();
+    CKwzpGameData* gd = GetGameData();
+    if (!app || !IsLookOn() || app->IsRandomTableRoom() || !gd || !gd->TestStatusBit1()) return;
+    if (IsHandFaceKnown(3)) return;
+    if (auto* conn = dynamic_cast<CMahjongConnection*>(app->GetConnection())) conn->AskLookOn();
+    SceneObject::PlaySound("SndHitButton", 1, nullptr);
+    if (m_btnAskCardView) {
+        m_btnAskCardView->SetInputEnabledNotify(false);
+        CancelObjectActions(m_btnAskCardView->GetId());
+        const ObjectEvent again = MakeObjectEvent(m_btnAskCardView->GetId(), EVT_ENABLED, 0, 0);
+        StartTimer(kAskAgainMahjongMs, &again);
+    }
+    ChatLine(app, Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(MyChair())).c_str()));
+}
+
+void CMahjongBoard::AnswerLookOn(int userId, int allow)
+{
+    CGameApp* app = GetGameApp();
+    if (CGameConnection* conn = app ? app->GetConnection() : nullptr) conn->AnswerLookOn(userId, allow ? 1 : 0);
+}
+
+// ---- this game ----
+
+void CKwzpBoard::OnTableEntered()
+{
+    CMahjongBoard::OnTableEntered();
+    CGameApp* app = GetGameApp();
+    if (!app) return;
+    if (const uint8_t* record = app->GetTableRecord()) {
+        int32_t ring[8][kScoreRing];
+        int32_t totals[8];
+        for (int chair = 0; chair < 8; ++chair)
+            for (int round = 0; round < kScoreRing; ++round)
+                ring[chair][round] = RecordWord(record, kHistoryAt + 4 * static_cast<size_t>(chair * kScoreRing + round));
+        for (int chair = 0; chair < 8; ++chair) totals[chair] = RecordWord(record, kTotalsAt + 4 * static_cast<size_t>(chair));
+        app->SetScoreHistory(ring, totals, RecordWord(record, kRoundCountAt));
+        app->RefreshAdvertBar();
+    }
+    const bool lookOn = IsLookOn();
+    if (m_btnStartGame && m_btnStartGame->IsActive() && RoomAllowsClose(app) && !lookOn) {
+        SetShown(m_btnChangeTable, true);
+        StartCloseCountdown();
+    }
+    const uint8_t* record = app->GetTableRecord();
+    if (record && RecordWord(record, kSubsidyFlagAt) != 0 && RecordWord(record, kSubsidyCountAt) > 0 && !lookOn)
+        ShowSubsidyButton(1);
+}
+
+void CKwzpBoard::OnPlayerLeftTable(int chair)
+{
+    if (!ValidChair(chair)) return;
+    CMahjongBoard::OnPlayerLeftTable(chair);
+    if (CKwzpGameData* gd = GetGameData()) gd->ClearChairMark(chair);
+    CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+    if (!plate) return;
+    plate->HideReady();
+    plate->HideTingMark();
+    plate->HideOuterTingMark();
+    plate->HideDanceBadge();
+}
+
+void CKwzpBoard::OnStartClicked()
+{
+    CancelCountdownAction();
+    m_autoTicks = 0;
+    CGameApp* app = GetGameApp();
+    CKwzpGameData* gd = GetGameData();
+    if (!app || IsLookOn() || (gd && gd->TestStatusBit1()) || IsAutoSubsidyCheck()) return;
+    CGameConnection* conn = app->GetConnection();
+    if (!conn) return;
+    std::string error;
+    if (!conn->StartGameChecked(error)) {
+        // The silver limits have their own texts from the connection; a failed send says why here.
+        if (!error.empty()) app->MessageBox(error, BoxAction{}, BoxAction{}, 0, 0, nullptr);
+        return;
+    }
+    SetShown(m_btnStartGame, false);
+    SetShown(m_sloganSurface, false);
+    ClearTable();
+    if (gd)
+        for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair)
+            if (gd->IsChairMarked(chair))
+                if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->ShowReady();
+    m_autoTicks = 0;
+    m_openingTingDone = 0;
+}
+
+void CKwzpBoard::OnClockTick()
+{
+    const int t = GetClockSeconds();
+    if (t < 0) return;
+    if (t == 0) {
+        if (m_turnTicks == 0) OnTurnTimeout();
+        ++m_turnTicks;
+        if (m_turnTicks % 10 == 0) SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
+        return;
+    }
+    m_turnTicks = 0;
+    TickClock();
+    if (IsLookOn()) return;
+    // The declared player's automatic move comes first once the declarations keep their flags.
+    if (m_autoPlay) AutoPlayStep();
+}
+
+void CKwzpBoard::SlideSkillPanel(int show)
+{
+    CMahjongBoard::SlideSkillPanel(show);
+    if (!show || !m_skillPanel) return;
+    const ObjectEvent tuck = MakeObjectEvent(GetId(), EVT_TUCK_PANEL, 0, 0);
+    StartTimer(kTuckDelayMs, &tuck);
+}
+
+void CKwzpBoard::OnAskCardView()
+{
+    CGameApp* app = GetGameApp();
+    CKwzpGameData* gd = GetGameData();
+    const int watched = MyChair();
+    if (!app || !IsLookOn() || !gd || !gd->TestStatusBit1()) return;
+    if (!ValidChair(watched) || m_winKind[static_cast<size_t>(watched)] != 0) return;
+    if (IsHandFaceKnown(3)) {
+        CKwzpCardLayer* a = HandTile(3, 12);
+        CKwzpCardLayer* b = HandTile(3, 13);
+        if (a && b && ValidTile(a->m_tile) && ValidTile(b->m_tile)) return;
+    }
+    if (auto* conn = dynamic_cast<CMahjongConnection*>(app->GetConnection())) conn->AskLookOn();
+    SceneObject::PlaySound("SndHitButton", 1, nullptr);
+    if (m_btnAskCardView) {
+        m_btnAskCardView->SetInputEnabledNotify(false);
+        CancelObjectActions(m_btnAskCardView->GetId());
+        const ObjectEvent again = MakeObjectEvent(m_btnAskCardView->GetId(), EVT_ENABLED, 0, 0);
+        StartTimer(kAskAgainMs, &again);
+    }
+    ChatLine(app, Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(watched)).c_str()));
+}
+
+void CKwzpBoard::CreateChangeTableButton()
+{
+    m_btnChangeTable = CreateButton("btn_HuanZhuo", EVT_CHANGE_TABLE);
+    SetShown(m_btnChangeTable, false);
+}
+
+void CKwzpBoard::OnChangeTableClicked()
+{
+    if (m_btnChangeTable) m_btnChangeTable->SetInputEnabledNotify(false);
+    CancelCountdownAction();
+    if (m_btnChangeTable) {
+        CancelObjectActions(m_btnChangeTable->GetId());
+        const ObjectEvent again = MakeObjectEvent(m_btnChangeTable->GetId(), EVT_ENABLED, 0, 0);
+        StartTimer(kChangeTableAgainMs, &again);
+    }
+    CGameApp* app = GetGameApp();
+    if (!app || app->IsGameStarted()) return;
+    if (CGameConnection* conn = app->GetConnection()) {
+        std::string error;
+        conn->ChangeTable(error);
+    }
+}
+
+void CKwzpBoard::StartCloseCountdown()
+{
+    CancelCountdownAction();
+    CGameApp* app = GetGameApp();
+    if (!app || app->IsGameStarted() || IsLookOn() || !RoomAllowsClose(app)) return;
+    const ObjectEvent ev = MakeObjectEvent(GetId(), EVT_CLOSE_WARNING_10, 0, 0);
+    const uint64_t id = StartTimer(kCloseFirstMs, &ev);
+    if (id == 0) return;
+    m_closeActions[0] = static_cast<int32_t>(static_cast<uint32_t>(id));
+    m_closeActions[1] = static_cast<int32_t>(static_cast<uint32_t>(id >> 32));
+}
+
+namespace {
+
+// One warning step of the close countdown: the line, then the next step after 5 seconds.
+uint64_t CloseWarning(CKwzpBoard* board, CGameApp* app, const char* line, uint32_t next)
+{
+    ChatLine(app, Format(line, 255));
+    const ObjectEvent ev = MakeObjectEvent(board->GetId(), next, 0, 0);
+    return board->StartTimer(kCloseStepMs, &ev);
+}
+
+}  // namespace
+
+void CKwzpBoard::OnCloseWarning10()
+{
+    CancelCountdownAction();
+    CGameApp* app = GetGameApp();
+    if (!app || app->IsGameStarted() || IsLookOn()) return;
+    const uint64_t id =
+        CloseWarning(this, app, "<c=%d>如果您在 10 秒内未点击开始，游戏将自动关闭！\r\n", EVT_CLOSE_WARNING_5);
+    if (id == 0) return;
+    m_closeActions[0] = static_cast<int32_t>(static_cast<uint32_t>(id));
+    m_closeActions[1] = static_cast<int32_t>(static_cast<uint32_t>(id >> 32));
+}
+
+void CKwzpBoard::OnCloseWarning5()
+{
+    CancelCountdownAction();
+    CGameApp* app = GetGameApp();
+    if (!app || app->IsGameStarted() || IsLookOn()) return;
+    const uint64_t id =
+        CloseWarning(this, app, "<c=%d>如果您在 5 秒内未点击开始，游戏将自动关闭！\r\n", EVT_CLOSE_TIMEOUT);
+    if (id == 0) return;
+    m_closeActions[0] = static_cast<int32_t>(static_cast<uint32_t>(id));
+    m_closeActions[1] = static_cast<int32_t>(static_cast<uint32_t>(id >> 32));
+}
+
+void CKwzpBoard::OnCloseTimeout()
+{
+    CancelCountdownAction();
+    CGameApp* app = GetGameApp();
+    if (!app || app->IsGameStarted() || IsLookOn()) return;
+    CGameConnection* conn = app->GetConnection();
+    if (!conn) return;
+    std::string error;
+    if (conn->LeaveGame(error, app->GetUserId(), MyChair())) {
+        app->MessageBox(error, BoxAction{}, BoxAction{}, 0, 0, nullptr);
+        return;
+    }
+    app->SendHallStatus(0);
+    app->StopCommThread();
+    if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
+}
+
+void CKwzpBoard::CancelCountdownAction()
+{
+    if (m_closeActions[0] == -1 && m_closeActions[1] == -1) return;
+    const uint64_t id = static_cast<uint64_t>(static_cast<uint32_t>(m_closeActions[1])) << 32 |
+                        static_cast<uint32_t>(m_closeActions[0]);
+    CancelAction(id);
+    m_closeActions = {-1, -1};
+}

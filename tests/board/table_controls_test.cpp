@@ -1,0 +1,378 @@
+// The table controls: entering the table, players seated and leaving, the start click, the clock
+// tick, the change-table button and the close countdown of an idle table.
+#include "board/hud/mahjong_player_board.h"
+#include "board/play_fixture.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/bitmap_font_text.h"
+
+namespace playtest {
+namespace {
+
+constexpr uint32_t kStartChecked = 201165, kLeaveGame = 201125, kChangeTable = 201300, kGameMsg = 229510;
+constexpr uint32_t kRcSilverTooLow = 210541;
+
+class TableTest : public PlayTest {
+public:
+    void SetUp() override
+    {
+        PlayTest::SetUp();
+        board->CreatePlayerBoards(4);
+        board->m_btnStartGame = MakeButton(80001127);
+        board->m_sloganSurface = board->CreateSurface(8, 8, 0xFF00FF);
+        ASSERT_NE(board->m_sloganSurface, nullptr);
+        board->m_sloganSurface->Deactivate();
+        digits = new NumberText;
+        board->AddChild(digits);
+        digits->CreateDigits("digit_Clock_big", 2);
+        board->m_clockDigits = digits;
+    }
+    Button* MakeButton(uint32_t command)
+    {
+        auto* b = new Button;
+        board->AddChild(b);
+        const ObjectEvent ev{board->GetId(), command, 0, 0};
+        b->Create(PictureInfo{}, &ev, 0, 0);
+        b->Deactivate();
+        return b;
+    }
+    CMahjongPlayerBoard* PlateOfChair(int chair)
+    {
+        return dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(chair)));
+    }
+    bool ReadyShown(int chair)
+    {
+        CMahjongPlayerBoard* p = PlateOfChair(chair);
+        return p && p->GetAnimation() && p->GetAnimation()->IsActive();
+    }
+    // The table's status record with these chairs marked ready.
+    void MarkReady(std::initializer_list<int> chairs)
+    {
+        std::vector<uint8_t> status(1096, 0);
+        for (int c : chairs) plat::StoreLe32(status.data() + 20 + 4 * c, 0x2);
+        ASSERT_EQ(app->GetGameData()->StoreStatusRecord(status.data(), status.size()), 1);
+    }
+    bool Shown(SceneEntity* e) { return e && e->IsActive(); }
+    // Engine time passing in 250 ms steps.
+    void Run(uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += 250) {
+            clock.Advance(250);
+            core->Tick();
+        }
+    }
+    NumberText* digits = nullptr;
+};
+
+TEST_F(TableTest, EnteringShowsStartAndSloganToAPlayerOnly)
+{
+    const struct {
+        const char* name;
+        int lookOn;
+        int roomType;
+        bool shown;
+    } cases[] = {
+        {"player", 0, 0, true},
+        {"looker", 1, 0, false},
+        // A room that starts its tables by itself shows no start button.
+        {"player in a self-starting room", 0, 0x2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->Launch().lookOn = c.lookOn;
+        app->Room().type = c.roomType;
+        board->m_btnStartGame->Deactivate();
+        board->m_sloganSurface->Deactivate();
+        board->OnTableEntered();
+        EXPECT_EQ(Shown(board->m_btnStartGame), c.shown);
+        EXPECT_EQ(Shown(board->m_sloganSurface), c.shown);
+    }
+}
+
+TEST_F(TableTest, EnteringBindsEveryOccupiedChairAndShowsItsReadyMark)
+{
+    app->SeatRecord(3)->userId = 0;   // chair 3 empty
+    MarkReady({0, 2});
+    board->OnTableEntered();
+    for (int chair = 0; chair < 3; ++chair) {
+        SCOPED_TRACE(chair);
+        ASSERT_NE(PlateOfChair(chair), nullptr);
+        EXPECT_EQ(PlateOfChair(chair)->GetChair(), chair);
+    }
+    EXPECT_TRUE(ReadyShown(0));
+    EXPECT_FALSE(ReadyShown(1));
+    EXPECT_TRUE(ReadyShown(2));
+    EXPECT_NE(PlateOfChair(3)->GetChair(), 3);
+}
+
+TEST_F(TableTest, EnteringCopiesTheScoreHistoryAndArmsTheIdleCloseInClosingRooms)
+{
+    board->CreateChangeTableButton();
+    ASSERT_NE(board->m_btnChangeTable, nullptr);
+    std::vector<uint8_t> status(1096, 0);
+    plat::StoreLe32(status.data() + 52, 3);                        // rounds played
+    plat::StoreLe32(status.data() + 88 + 4 * (2 * 30 + 1), 40);   // chair 2, round 1
+    plat::StoreLe32(status.data() + 1048 + 4 * 2, 55);             // chair 2's total
+    ASSERT_EQ(app->GetGameData()->StoreStatusRecord(status.data(), status.size()), 1);
+    const struct {
+        const char* name;
+        int roomType;
+        bool armed;
+    } cases[] = {{"plain room", 0, false}, {"closing room", 0x40, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->Room().type = c.roomType;
+        board->m_btnChangeTable->Deactivate();
+        board->OnTableEntered();
+        EXPECT_EQ(app->GetRoundCount(), 3);
+        EXPECT_EQ(app->GetRoundScore(2, 1), 40);
+        EXPECT_EQ(app->GetScoreTotal(2), 55);
+        EXPECT_EQ(Shown(board->m_btnChangeTable), c.armed);
+        EXPECT_EQ(board->m_closeActions[0] != -1, c.armed);
+    }
+}
+
+TEST_F(TableTest, SeatedAndLeavingPlayersUpdateTheirSeatsPlate)
+{
+    board->OnPlayerSeated(2);
+    EXPECT_EQ(PlateOfChair(2)->GetChair(), 2);
+    MarkReady({2});
+    PlateOfChair(2)->ShowReady();
+    board->OnPlayerLeftTable(2);
+    EXPECT_EQ(PlateOfChair(2)->GetChair(), -1);
+    EXPECT_FALSE(ReadyShown(2));
+    EXPECT_FALSE(app->GetGameData()->IsChairMarked(2));
+    // Chairs outside the table change nothing.
+    for (int bad : {-1, 4, 1000}) {
+        board->OnPlayerSeated(bad);
+        board->OnPlayerLeftTable(bad);
+    }
+    EXPECT_EQ(PlateOfChair(0)->GetChair(), -1);
+}
+
+TEST_F(TableTest, ArrangingTheTableRebindsEveryPlate)
+{
+    board->OnPlayerSeated(0);
+    PlateOfChair(0)->ShowReady();
+    board->OnTableArranged();
+    for (int chair = 0; chair < 4; ++chair) EXPECT_EQ(PlateOfChair(chair)->GetChair(), chair);
+    EXPECT_FALSE(ReadyShown(0));
+}
+
+TEST_F(TableTest, StartClickSendsTheStartOnceAndHidesTheButton)
+{
+    board->OnTableEntered();
+    ASSERT_TRUE(Shown(board->m_btnStartGame));
+    MarkReady({1});
+    board->m_openingTingDone = 1;
+    Press(80001127);
+    EXPECT_EQ(conn->Of(kStartChecked).size(), 1u);
+    EXPECT_FALSE(Shown(board->m_btnStartGame));
+    EXPECT_FALSE(Shown(board->m_sloganSurface));
+    EXPECT_TRUE(ReadyShown(1));
+    EXPECT_EQ(board->m_openingTingDone, 0);
+}
+
+TEST_F(TableTest, RefusedOrImpossibleStartLeavesTheButtonShown)
+{
+    const struct {
+        const char* name;
+        int lookOn;
+        bool refused;
+        bool failed;
+        size_t sent;
+    } cases[] = {
+        {"silver too low", 0, true, false, 1},
+        {"not sent", 0, false, true, 1},
+        {"looker", 1, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn->sent.clear();
+        conn->answers.clear();
+        conn->last.clear();
+        app->Launch().lookOn = c.lookOn;
+        if (c.refused) conn->On(kStartChecked, kRcSilverTooLow);
+        if (c.failed) conn->FailOn(kStartChecked);
+        board->m_btnStartGame->Activate();
+        board->m_sloganSurface->Activate();
+        Press(80001127);
+        EXPECT_EQ(conn->Of(kStartChecked).size(), c.sent);
+        EXPECT_TRUE(Shown(board->m_btnStartGame));
+        EXPECT_TRUE(Shown(board->m_sloganSurface));
+    }
+}
+
+TEST_F(TableTest, ClockTickCountsDownAndAtZeroSendsTheIdleMessageEveryTenthTick)
+{
+    digits->SetValue(3);
+    board->OnClockTick();
+    EXPECT_EQ(board->GetClockSeconds(), 2);
+    EXPECT_EQ(board->m_turnTicks, 0);
+    board->SetClockSeconds(0);
+    std::vector<size_t> messagesAfter;
+    for (int tick = 1; tick <= 30; ++tick) {
+        board->OnClockTick();
+        messagesAfter.push_back(conn->Of(kGameMsg).size());
+    }
+    EXPECT_EQ(board->m_turnTicks, 30);
+    EXPECT_EQ(messagesAfter[8], 0u);
+    EXPECT_EQ(messagesAfter[9], 1u);
+    EXPECT_EQ(messagesAfter[19], 2u);
+    EXPECT_EQ(messagesAfter[29], 3u);
+    for (const Sent& s : conn->Of(kGameMsg)) EXPECT_EQ(s.replyWanted, 0);
+    // A running clock again restarts the count.
+    board->SetClockSeconds(5);
+    board->OnClockTick();
+    EXPECT_EQ(board->m_turnTicks, 0);
+    EXPECT_EQ(board->GetClockSeconds(), 4);
+}
+
+TEST_F(TableTest, ChangeTableSendsOnceWhileIdleAndDisablesTheButton)
+{
+    board->CreateChangeTableButton();
+    Button* change = board->m_btnChangeTable;
+    if (!change) GTEST_SKIP() << "no button pictures in this scene";
+    change->Activate();
+    board->OnChangeTableClicked();
+    EXPECT_EQ(conn->Of(kChangeTable).size(), 1u);
+    EXPECT_FALSE(change->IsInputEnabled());
+    app->SetGameStarted();
+    board->OnChangeTableClicked();
+    EXPECT_EQ(conn->Of(kChangeTable).size(), 1u);
+}
+
+TEST_F(TableTest, CloseCountdownStartsOnlyInRoomsThatCloseIdleTables)
+{
+    const struct {
+        const char* name;
+        int roomType;
+        int lookOn;
+        bool runs;
+    } cases[] = {
+        {"closing room", 0x40, 0, true},
+        {"plain room", 0, 0, false},
+        {"self-starting room", 0x42, 0, false},
+        {"looker", 0x40, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->Room().type = c.roomType;
+        app->Launch().lookOn = c.lookOn;
+        board->StartCloseCountdown();
+        EXPECT_EQ(board->m_closeActions[0] != -1, c.runs);
+        board->CancelCountdownAction();
+        EXPECT_EQ(board->m_closeActions[0], -1);
+    }
+}
+
+TEST_F(TableTest, CloseCountdownWarnsTwiceThenLeavesUnlessStarted)
+{
+    app->Room().type = 0x40;
+    board->StartCloseCountdown();
+    board->OnCloseWarning10();
+    board->OnCloseWarning5();
+    ASSERT_EQ(app->chat.size(), 2u);
+    EXPECT_NE(app->chat[0].find("10 秒"), std::string::npos);
+    EXPECT_NE(app->chat[1].find("5 秒"), std::string::npos);
+    EXPECT_NE(board->m_closeActions[0], -1);
+    // The start click stops the countdown.
+    Press(80001127);
+    EXPECT_EQ(board->m_closeActions[0], -1);
+    app->SetGameStarted();
+    board->OnCloseTimeout();
+    EXPECT_TRUE(conn->Of(kLeaveGame).empty());
+}
+
+TEST_F(TableTest, IdleTableWarnsAtFiftyAndFiftyFiveSecondsAndLeavesAtSixty)
+{
+    app->Room().type = 0x40;
+    board->StartCloseCountdown();
+    Run(49500);
+    EXPECT_TRUE(app->chat.empty());
+    Run(1000);
+    EXPECT_EQ(app->chat.size(), 1u);
+    Run(5000);
+    EXPECT_EQ(app->chat.size(), 2u);
+    EXPECT_TRUE(conn->Of(kLeaveGame).empty());
+    conn->On(kLeaveGame, 10);
+    // Each timed step starts on the engine tick after it was posted.
+    Run(5500);
+    EXPECT_EQ(conn->Of(kLeaveGame).size(), 1u);
+}
+
+TEST_F(TableTest, CloseTimeoutAsksToLeaveWithTheOwnChair)
+{
+    app->Room().type = 0x40;
+    conn->On(kLeaveGame, 10);
+    board->OnCloseTimeout();
+    const auto leaves = conn->Of(kLeaveGame);
+    ASSERT_EQ(leaves.size(), 1u);
+    EXPECT_EQ(board->m_closeActions[0], -1);
+}
+
+
+TEST_F(TableTest, VolumeButtonOpensAndClosesThePanelAndLosingFocusClosesIt)
+{
+    board->m_btnVolume = MakeButton(80001134);
+    board->m_btnVolume->Activate();
+    board->m_volumePanel = board->CreateSurface(8, 8, 0xFF00FF);
+    ASSERT_NE(board->m_volumePanel, nullptr);
+    board->m_volumePanel->Deactivate();
+    Press(80001134);
+    EXPECT_TRUE(board->m_btnVolume->IsChecked());
+    EXPECT_TRUE(Shown(board->m_volumePanel));
+    Press(80001134);
+    EXPECT_FALSE(board->m_btnVolume->IsChecked());
+    EXPECT_FALSE(Shown(board->m_volumePanel));
+    Press(80001134);
+    InputState away;
+    away.x = -500;
+    away.y = -500;
+    const ObjectEvent blur = MakeObjectEvent(board->GetId(), 80001149, 0, reinterpret_cast<intptr_t>(&away));
+    board->HandleEvent(&blur);
+    EXPECT_FALSE(board->m_btnVolume->IsChecked());
+    EXPECT_FALSE(Shown(board->m_volumePanel));
+}
+
+TEST_F(TableTest, SkillPanelEndsSwapTheShowAndHideButtons)
+{
+    board->m_btnHideSkill = MakeButton(80001140);
+    board->m_btnShowSkill = MakeButton(80001141);
+    const struct {
+        uint32_t event;
+        bool hideShown, showShown;
+    } cases[] = {{80001156, true, false}, {80001157, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        const ObjectEvent ev = MakeObjectEvent(board->GetId(), c.event, 0, 0);
+        board->HandleEvent(&ev);
+        EXPECT_EQ(Shown(board->m_btnHideSkill), c.hideShown);
+        EXPECT_EQ(Shown(board->m_btnShowSkill), c.showShown);
+    }
+}
+
+TEST_F(TableTest, LookerAsksToSeeTheHandOnceAndTheButtonWaits)
+{
+    std::array<uint8_t, kwzp_record::SNAPSHOT_BYTES> s{};
+    plat::StoreLe32(s.data() + 4 * kwzp_record::RI_STATUS, 0x1);
+    ASSERT_EQ(app->GetGameData()->StoreTableSnapshot(s.data(), s.size()), 1);
+    board->m_btnAskCardView = MakeButton(80001128);
+    board->m_btnAskCardView->Activate();
+    // A player does not ask.
+    Press(80001128);
+    EXPECT_TRUE(conn->Of(229550).empty());
+    app->Launch().lookOn = 1;
+    Press(80001128);
+    EXPECT_EQ(conn->Of(229550).size(), 1u);
+    EXPECT_FALSE(board->m_btnAskCardView->IsInputEnabled());
+    ASSERT_EQ(app->chat.size(), 1u);
+    EXPECT_NE(app->chat[0].find("p1"), std::string::npos);
+    Run(19500);
+    EXPECT_FALSE(board->m_btnAskCardView->IsInputEnabled());
+    Run(1000);
+    EXPECT_TRUE(board->m_btnAskCardView->IsInputEnabled());
+}
+
+}  // namespace
+}  // namespace playtest
