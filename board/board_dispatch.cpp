@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/core/kwzp_app.h"
+#include "app/notifications/visit_data.h"
 #include "board/kwzp_board.h"
 #include "engine/core/picture_entity.h"
 #include "engine/widgets/button.h"
@@ -160,6 +161,17 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
     return 1;
 }
 
+namespace {
+
+// The seated and leaving events carry the user's record; the board wants its chair.
+int RecordChair(intptr_t record)
+{
+    const auto* user = reinterpret_cast<const GameUserRecord*>(record);
+    return user ? user->chair : -1;
+}
+
+}  // namespace
+
 uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev)
 {
     if (!ev) return 1;
@@ -186,9 +198,9 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev)
     case 80000007: AnswerLookOn(p1, p2); break;
     case UIE_BOARD_TABLE_ENTERED: OnTableEntered(); break;
     case UIE_BOARD_PLAYERS: UpdatePlayerBoards(); break;
-    case UIE_BOARD_PLAYER_SEATED: OnPlayerSeated(p1); break;
+    case UIE_BOARD_PLAYER_SEATED: OnPlayerSeated(RecordChair(ev->p1)); break;
     case UIE_BOARD_LOOKER_ENTERED: OnLookerEntered(p1); break;
-    case UIE_BOARD_PLAYER_LEFT: OnPlayerLeftTable(p1); break;
+    case UIE_BOARD_PLAYER_LEFT: OnPlayerLeftTable(RecordChair(ev->p1)); break;
     case UIE_BOARD_LOOKER_LEFT: OnLookerLeft(p1); break;
     case UIE_BOARD_TABLE_ARRANGED: OnTableArranged(); break;
     case UIE_BOARD_HIDE_CLOCK: HideClock(); break;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/board_services.h"
+#include "mainview/ui_events.h"
 #include "engine/core/layout_object.h"
 #include "mainview/exit_decision.h"
 #include "mainview/main_view_host.h"
@@ -114,6 +115,10 @@ public:
     void OnTableChanged() override;
     void OnSilverChanged(const uint8_t* record) override;
     void OnSeatNamesChanged(const uint8_t* record) override { BroadcastEvent62(record); }
+    // The enter-table steps, after their replies were stored: to the board, then the system bar.
+    void BroadcastEvent11() override { Broadcast(UIE_ENTER_TABLE_RECORD, 0, true); }
+    void BroadcastEvent12() override { Broadcast(UIE_ENTER_TABLE_PLAYERS, 0, true); }
+    void BroadcastEvent13() override { Broadcast(UIE_ENTER_TABLE_STATE, 0, true); }
     void BroadcastEvent62(const uint8_t* record);
     void PlaySound(const char* name) override { SceneObject::PlaySound(name, 1, nullptr); }
 

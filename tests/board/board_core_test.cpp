@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/notifications/visit_data.h"
 #include "board/recording_board.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
@@ -305,8 +306,18 @@ struct DispatchCase {
 
 using DispatchTest = RecordingBoardTest;
 
+// The seated and leaving events carry the user's record, as the main view sends them.
+GameUserRecord UserAt(int chair)
+{
+    GameUserRecord r{};
+    r.userId = 1000 + chair;
+    r.chair = chair;
+    return r;
+}
+
 TEST_F(DispatchTest, CodesReachTheirOperations)
 {
+    const GameUserRecord seated = UserAt(2), leaving = UserAt(1);
     const DispatchCase cases[] = {
         // The four ranges, at both ends.
         {80001104, 0, 0, {"OnPlayCommand(80001104)"}},
@@ -321,9 +332,9 @@ TEST_F(DispatchTest, CodesReachTheirOperations)
         {80000002, 0, 0, {"OnEliminationRound"}},
         {80000007, 41, 1, {"AnswerLookOn(41,1)"}},
         {80000011, 0, 0, {"OnTableEntered"}},
-        {80000014, 2, 0, {"OnPlayerSeated(2)"}},
+        {80000014, reinterpret_cast<intptr_t>(&seated), 0, {"OnPlayerSeated(2)"}},
         {80000015, 3, 0, {"OnLookerEntered(3)"}},
-        {80000016, 1, 0, {"OnPlayerLeftTable(1)"}},
+        {80000016, reinterpret_cast<intptr_t>(&leaving), 0, {"OnPlayerLeftTable(1)"}},
         {80000017, 0, 0, {"OnLookerLeft(0)"}},
         {80000018, 0, 0, {"OnTableArranged"}},
         {80000053, 0, 0, {"HideClock"}},
@@ -461,7 +472,8 @@ TEST_F(DispatchTest, QrBoardToggleAndClose)
 TEST_F(DispatchTest, ApplicationEventsTakeTheSameRoad)
 {
     rec->OnBoardEvent(80001169, 0);
-    rec->OnBoardEvent(80000014, 3);
+    const GameUserRecord user = UserAt(3);
+    rec->OnBoardEvent(80000014, reinterpret_cast<intptr_t>(&user));
     EXPECT_EQ(rec->log, (std::vector<std::string>{"OnChangeTableClicked", "OnPlayerSeated(3)"}));
 }
 

@@ -365,6 +365,14 @@ TEST_F(ChildrenTest, BroadcastsReachBoardThenBar)
     childLog.clear();
     Send(UIE_VIEW_SETTINGS);
     EXPECT_EQ(childLog, (std::vector<std::string>{"board 80000083"}));
+
+    // The enter-table steps start the board's table (its start button among them).
+    childLog.clear();
+    view->BroadcastEvent11();
+    view->BroadcastEvent12();
+    view->BroadcastEvent13();
+    EXPECT_EQ(childLog, (std::vector<std::string>{"board 80000011", "bar 80000011", "board 80000012", "bar 80000012",
+                                                  "board 80000013", "bar 80000013"}));
 }
 
 TEST_F(ChildrenTest, WithoutFactoriesTheViewRunsAlone)
