@@ -41,7 +41,7 @@ TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes)
                                         std::string(" "), std::to_string(s.w), std::string(" "), std::to_string(s.h),
                                         std::string(" '"), out, std::string("'")})
             cmd += part;
-        // Appended piece by piece: GCC 12's Release bounds checks misread one long concatenation.
+        // Appended one string at a time: GCC 12's Release bounds checks misread one long concatenation.
         if (s.skin) {
             cmd += " '";
             cmd += KWZP_MAINVIEW_SKIN_DIR;
