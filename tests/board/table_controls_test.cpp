@@ -228,6 +228,19 @@ TEST_F(TableTest, ClockTickCountsDownAndAtZeroSendsTheIdleMessageEveryTenthTick)
     EXPECT_EQ(board->GetClockSeconds(), 4);
 }
 
+// A restore shows the clock again: the second showing replaces the first tick, so the idle
+// message still comes once per ten seconds of real time, not twice as often.
+TEST_F(TableTest, ClockShownTwiceTicksOncePerSecond)
+{
+    board->SetClockSeconds(1);
+    board->ShowClock();
+    board->ShowClock();
+    Run(11500);
+    EXPECT_EQ(board->GetClockSeconds(), 0);
+    EXPECT_EQ(board->m_turnTicks, 10);
+    EXPECT_EQ(conn->Of(kGameMsg).size(), 1u);
+}
+
 TEST_F(TableTest, ChangeTableSendsOnceWhileIdleAndDisablesTheButton)
 {
     board->CreateChangeTableButton();
