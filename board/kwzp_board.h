@@ -160,6 +160,9 @@ public:
     virtual SceneEntity* MakeSettingsBoard() { return nullptr; }
 
     // Plain members.
+    // One step of the idle table's close countdown: the pending step cancelled, then (for a player
+    // whose game has not started) the chat line, when given, and the next step after delayMs.
+    bool ScheduleCloseStep(uint32_t delayMs, uint32_t next, const char* line);
     // The own discard once the server took it: the turn moves on and the tile goes to the table.
     int FinishOwnDiscard(int tile);
     // Shows (when the user plays) or hides the subsidy button.

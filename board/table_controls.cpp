@@ -343,52 +343,38 @@ void CKwzpBoard::OnChangeTableClicked()
     }
 }
 
-void CKwzpBoard::StartCloseCountdown()
+bool CKwzpBoard::ScheduleCloseStep(uint32_t delayMs, uint32_t next, const char* line)
 {
     CancelCountdownAction();
     CGameApp* app = GetGameApp();
-    if (!app || app->IsGameStarted() || IsLookOn() || !RoomAllowsClose(app)) return;
-    const ObjectEvent ev = MakeObjectEvent(GetId(), EVT_CLOSE_WARNING_10, 0, 0);
-    const uint64_t id = StartTimer(kCloseFirstMs, &ev);
-    if (id == 0) return;
+    if (!app || app->IsGameStarted() || IsLookOn()) return false;
+    if (line) ChatLine(app, Format(line, 255));
+    const ObjectEvent ev = MakeObjectEvent(GetId(), next, 0, 0);
+    const uint64_t id = StartTimer(delayMs, &ev);
+    if (id == 0) return false;
     m_closeActions[0] = static_cast<int32_t>(static_cast<uint32_t>(id));
     m_closeActions[1] = static_cast<int32_t>(static_cast<uint32_t>(id >> 32));
+    return true;
 }
 
-namespace {
-
-// One warning step of the close countdown: the line, then the next step after 5 seconds.
-uint64_t CloseWarning(CKwzpBoard* board, CGameApp* app, const char* line, uint32_t next)
+void CKwzpBoard::StartCloseCountdown()
 {
-    ChatLine(app, Format(line, 255));
-    const ObjectEvent ev = MakeObjectEvent(board->GetId(), next, 0, 0);
-    return board->StartTimer(kCloseStepMs, &ev);
+    CGameApp* app = GetGameApp();
+    if (!app || !RoomAllowsClose(app)) {
+        CancelCountdownAction();
+        return;
+    }
+    ScheduleCloseStep(kCloseFirstMs, EVT_CLOSE_WARNING_10, nullptr);
 }
-
-}  // namespace
 
 void CKwzpBoard::OnCloseWarning10()
 {
-    CancelCountdownAction();
-    CGameApp* app = GetGameApp();
-    if (!app || app->IsGameStarted() || IsLookOn()) return;
-    const uint64_t id =
-        CloseWarning(this, app, "<c=%d>如果您在 10 秒内未点击开始，游戏将自动关闭！\r\n", EVT_CLOSE_WARNING_5);
-    if (id == 0) return;
-    m_closeActions[0] = static_cast<int32_t>(static_cast<uint32_t>(id));
-    m_closeActions[1] = static_cast<int32_t>(static_cast<uint32_t>(id >> 32));
+    ScheduleCloseStep(kCloseStepMs, EVT_CLOSE_WARNING_5, "<c=%d>如果您在 10 秒内未点击开始，游戏将自动关闭！\r\n");
 }
 
 void CKwzpBoard::OnCloseWarning5()
 {
-    CancelCountdownAction();
-    CGameApp* app = GetGameApp();
-    if (!app || app->IsGameStarted() || IsLookOn()) return;
-    const uint64_t id =
-        CloseWarning(this, app, "<c=%d>如果您在 5 秒内未点击开始，游戏将自动关闭！\r\n", EVT_CLOSE_TIMEOUT);
-    if (id == 0) return;
-    m_closeActions[0] = static_cast<int32_t>(static_cast<uint32_t>(id));
-    m_closeActions[1] = static_cast<int32_t>(static_cast<uint32_t>(id >> 32));
+    ScheduleCloseStep(kCloseStepMs, EVT_CLOSE_TIMEOUT, "<c=%d>如果您在 5 秒内未点击开始，游戏将自动关闭！\r\n");
 }
 
 void CKwzpBoard::OnCloseTimeout()
