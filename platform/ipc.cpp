@@ -53,7 +53,6 @@ struct Published {
 
 class Registry {
 public:
-    ~Registry() { Stop(); }
 
     std::mutex lock;
     std::map<uint32_t, Published> slots;   // slot -> window
@@ -75,9 +74,14 @@ private:
     std::string m_path;
 };
 
+// The registry outlives every static: windows of objects destroyed at exit (a static application)
+// still unpublish themselves. Only the listener stops when statics are destroyed.
 Registry& Reg() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    static struct StopAtExit {
+        ~StopAtExit() { r->Stop(); }
+    } stopAtExit;
+    return *r;
 }
 
 int OwnPid() { return int(getpid()); }

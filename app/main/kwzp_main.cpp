@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/kwzp_app.h"
+#include "app/main/ui_map.h"
 #include "app/windows/frame_window.h"
 #include "board/kwzp_board.h"
 #include "engine/widgets/scene_prompts.h"
@@ -37,6 +38,7 @@ protected:
         auto* view = new CKwzpMainView(m_host.get());   // the engine owns the root from StartEngine on
         window->SetMainView(view);
         window->StartEngine(view);
+        InstallUiMapWriter(view);
         return frame;
     }
 

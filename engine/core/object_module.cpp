@@ -329,6 +329,10 @@ SceneEntity* ObjectModule::FindObject(uint32_t id) {
     return node ? node->object : nullptr;
 }
 
+void ObjectModule::ForEachObject(const std::function<void(SceneEntity*)>& fn) const {
+    for (SceneNode* node : m_nodes) fn(node->object);
+}
+
 SceneEntity* ObjectModule::FindObjectByName(const char* name) {
     if (!name) return nullptr;
     for (SceneNode* node : m_nodes) {

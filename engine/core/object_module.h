@@ -78,6 +78,8 @@ public:
     virtual uint32_t DeliverForAnswer(const ObjectEvent* event);
 
     size_t GetObjectCount() const { return m_byId.size(); }
+    // Every object in creation order; fn must not add or remove objects.
+    void ForEachObject(const std::function<void(SceneEntity*)>& fn) const;
     uint32_t CountPendingActions() const;
     EntityRect GetViewRect() const { return m_view; }
     FontRenderer* GetFontRenderer() { return &m_fontRenderer; }

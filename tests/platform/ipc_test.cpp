@@ -159,3 +159,24 @@ TEST_F(IpcTest, OversizedRecordsAndUnknownWindowsFail) {
 }
 
 } // namespace
+
+// A window owned by a static (the client's application object is one) unpublishes itself while the
+// program's statics are destroyed, after the registry was first used: that must not touch freed
+// memory. Run in a fresh process, so the holder is constructed before the registry.
+TEST(IpcExitTest, AStaticWindowUnpublishesAfterTheRegistryAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct Holder {
+                plat::WindowId window = 0;
+                ~Holder() { plat::UnpublishWindow(window); }
+            };
+            static Holder holder;
+            holder.window = plat::CreateMessageWindow([](plat::WindowId, uint32_t, plat::WParam, plat::LParam) {
+                return plat::LResult(0);
+            });
+            if (!plat::PublishWindow(holder.window, "ExitOrderFrame")) std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

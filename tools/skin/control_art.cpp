@@ -240,4 +240,23 @@ void DrawArrow(Picture& picture, bool left) {
     }
 }
 
+void DrawCursor(Picture& picture, bool hand) {
+    Surface s = picture.Frame(0);
+    // White shape, ink outline: readable on the felt and on light dialogs alike.
+    auto outlined = [&s](const std::vector<double>& xy) {
+        s.Polygon(xy, kWhite);
+        for (size_t i = 0; i < xy.size(); i += 2) {
+            const size_t j = (i + 2) % xy.size();
+            s.Line(xy[i], xy[i + 1], xy[j], xy[j + 1], 1.0, kInk);
+        }
+    };
+    if (!hand) {
+        outlined({0.5, 0.5, 0.5, 17, 4.5, 13.5, 7.5, 20, 10, 19, 7, 12.5, 12.5, 12.5});
+        return;
+    }
+    // A pointing hand: the index finger up to the hot spot, the fist below it.
+    outlined({0.5, 0.5, 4.5, 0.5, 4.5, 9, 15, 10.5, 15, 19, 12, 23, 3, 23, 0.5, 16});
+    for (double y : {13.0, 16.5}) s.Line(5, y, 14, y, 1.0, kInk);
+}
+
 } // namespace skin

@@ -14,5 +14,7 @@ void DrawPlate(Picture& picture, int tone);
 void DrawTemplate(Picture& picture, int style);
 void DrawSlider(Picture& picture, int part);
 void DrawArrow(Picture& picture, bool left);
+// A mouse pointer whose tip is the top-left pixel (the cursor's hot spot).
+void DrawCursor(Picture& picture, bool hand);
 
 } // namespace skin

@@ -38,6 +38,7 @@ Picture PaintEntry(const Entry& e, TextPainter& text) {
     case Kind::Slider: DrawSlider(p, e.style); break;
     case Kind::Qr: DrawQr(p, e.text, text); break;
     case Kind::Arrow: DrawArrow(p, e.style == 1); break;
+    case Kind::Cursor: DrawCursor(p, e.style == 1); break;
     default: break;
     }
     return p;

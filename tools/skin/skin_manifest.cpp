@@ -64,6 +64,10 @@ const Entry kPictures[] = {
     {"1366_caishen", K::JokerFlash, 92, 118, 8, P::Common, "财神", 0},
     {"1600_caishen", K::JokerFlash, 100, 128, 8, P::Common, "财神", 0},
 
+    // ---- the program's pointers (arrow, hand)
+    {"cursor_288", K::Cursor, 32, 32, 1, P::Common, "", 0},
+    {"cursor_291", K::Cursor, 32, 32, 1, P::Common, "", 1},
+
     // ---- board controls
     {"clock_hand_big", K::Clock, 80, 80, 8, P::Common, "", 0},
     {"digit_Clock_big", K::Digits, 14, 20, 10, P::Common, "", kToneWhite},

@@ -35,6 +35,7 @@ enum class Kind {
     Slider,      // style 0 track, 1 thumb, 2 fill
     Qr,          // QR board with its symbol
     Arrow,       // style 0 right, 1 left; 2 frames
+    Cursor,      // pointer picture, hot spot at (0, 0); style 0 arrow, 1 hand
     // other resources
     Effect,      // synthesised WAV; w = length in ms, style = EffectSound
     Voice,       // spoken WAV; text = UTF-8 words, style = voice settings

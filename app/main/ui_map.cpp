@@ -1,0 +1,116 @@
+#include "app/main/ui_map.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "board/tiles/card_layer.h"
+#include "engine/core/object_module.h"
+#include "engine/core/scene_object.h"
+#include "engine/widgets/button.h"
+
+namespace {
+
+constexpr uint32_t EVT_UI_MAP_WRITE = 80009901;
+constexpr uint32_t kWritePeriodMs = 250;
+
+// A point of the object's rectangle where the scene's hit test lands on it (or on a part it owns),
+// in window coordinates; false when the object is covered everywhere we look.
+bool FindClickPoint(ObjectModule* scene, SceneEntity* object, int* wx, int* wy)
+{
+    const EntityRect view = scene->GetViewRect();
+    EntityRect r;
+    r.left = int(object->GetLeft());
+    r.top = int(object->GetTop());
+    const int w = int(object->GetWidth()), h = int(object->GetHeight());
+    if (w <= 0 || h <= 0) return false;
+    // Centre first, then a 5x5 grid inside the rectangle.
+    for (int i = -1; i < 25; ++i) {
+        const int x = i < 0 ? r.left + w / 2 : r.left + w * (1 + i % 5) / 6;
+        const int y = i < 0 ? r.top + h / 2 : r.top + h * (1 + i / 5) / 6;
+        SceneEntity* hit = scene->HitTest(x - view.left, y - view.top);
+        for (SceneEntity* e = hit; e; e = e->GetOwner() ? e->GetOwner() : e->GetParent()) {
+            if (e == object) {
+                *wx = x - view.left;
+                *wy = y - view.top;
+                return true;
+            }
+            if (e->GetOwner() == e || e->GetParent() == e) break;
+        }
+    }
+    return false;
+}
+
+class UiMapWriter : public SceneObject {
+public:
+    explicit UiMapWriter(std::string path) : m_path(std::move(path)) {}
+
+    void OnCreate() override
+    {
+        const ObjectEvent tick = MakeObjectEvent(GetId(), EVT_UI_MAP_WRITE, 0, 0);
+        RepeatEvent(kWritePeriodMs, -1, &tick);
+    }
+
+    uint32_t HandleEvent(const ObjectEvent* ev) override
+    {
+        if (ev && ev->code == EVT_UI_MAP_WRITE) {
+            Write();
+            return 1;
+        }
+        return SceneObject::HandleEvent(ev);
+    }
+
+private:
+    static bool Visible(SceneEntity* e) { return e->IsActive() && e->IsShown(); }
+
+    void Write()
+    {
+        ObjectModule* scene = GetObjectModule();
+        if (!scene) return;
+        std::string text;
+        char line[160];
+        const EntityRect view = scene->GetViewRect();
+        std::snprintf(line, sizeof line, "seq %lu\nview %d %d\n", ++m_seq, view.right - view.left,
+                      view.bottom - view.top);
+        text += line;
+        scene->ForEachObject([&](SceneEntity* e) {
+            if (e == this || !Visible(e)) return;
+            int x = 0, y = 0;
+            if (auto* button = dynamic_cast<Button*>(e)) {
+                if (!button->IsInputEnabled() || button->GetFrame() == 3) return;   // 3: the disabled look
+                if (!FindClickPoint(scene, e, &x, &y)) return;
+                std::snprintf(line, sizeof line, "button %u %d %d\n", button->GetCommand().code, x, y);
+            } else if (auto* tile = dynamic_cast<CMahjongCardLayer*>(e)) {
+                if (tile->m_place != PLACE_HAND || tile->m_disabled) return;
+                const bool clickable = FindClickPoint(scene, e, &x, &y);
+                if (!clickable) x = y = -1;
+                std::snprintf(line, sizeof line, "tile %d %d %d %d %d\n", tile->m_seat, tile->m_index, tile->m_tile,
+                              x, y);
+            } else if (const char* name = e->GetName()) {
+                if (!FindClickPoint(scene, e, &x, &y)) x = y = -1;
+                std::snprintf(line, sizeof line, "named %.60s %d %d\n", name, x, y);
+            } else {
+                return;
+            }
+            text += line;
+        });
+        // Written aside and renamed, so a reader never sees half a map.
+        const std::string aside = m_path + ".new";
+        if (FILE* f = std::fopen(aside.c_str(), "wb")) {
+            const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+            if (std::fclose(f) == 0 && ok) std::rename(aside.c_str(), m_path.c_str());
+        }
+    }
+
+    std::string m_path;
+    unsigned long m_seq = 0;
+};
+
+} // namespace
+
+void InstallUiMapWriter(SceneObject* root)
+{
+    const char* path = std::getenv("KWZP_UI_MAP");
+    if (!root || !path || !*path) return;
+    root->AddChild(new UiMapWriter(path));   // the scene owns it
+}

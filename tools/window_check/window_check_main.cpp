@@ -1,0 +1,388 @@
+// Plays the client through its real window: reads the client's screen map, clicks with xdotool as a
+// player would (start, the opening decision, claims, discards), counts the rounds the server
+// settles for the user, then chats, opens the settings and leaves through the exit board. Fails on
+// a crash, a hung window, a round that does not end or a step the screen does not offer.
+//
+//   kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID --shots DIR
+//                     [--rounds N] [--round-timeout S] [--require-chat]
+// Our headers first: Xlib defines words such as Below as macros.
+#include "platform/clock.h"
+#include "platform/sync.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/window_check/window_map.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace wcheck;
+
+// The board's and the main view's command codes the check clicks.
+constexpr uint32_t kStart = 80001127, kChi = 80001129, kPeng = 80001130, kGang = 80001131, kHu = 80001132,
+                   kPass = 80001133, kTingNo = 80001174, kSettings = 80000085, kClose = 80000088,
+                   kLeaveAndClose = 80000089, kCloseWindow = 80000090;
+
+struct Options {
+    std::string map, db, shots, window;
+    int user = 0, pid = 0, rounds = 3, roundTimeout = 180;
+    bool requireChat = false;
+};
+
+void Sleep(int ms) { plat::SleepMs(uint32_t(ms)); }
+
+uint64_t Now() { return plat::SteadyMs(); }
+
+double Seconds(uint64_t since) { return double(Now() - since) / 1000.0; }
+
+bool Run(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        std::fprintf(stderr, "window check: cannot run %s\n", argv[0]);
+        return false;
+    }
+    int status = 0;
+    const bool ok = waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok) std::fprintf(stderr, "window check: %s %s failed\n", argv[0], args.size() > 1 ? args[1].c_str() : "");
+    return ok;
+}
+
+bool ClientAlive(int pid)
+{
+    if (kill(pid, 0) != 0) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t paren = text.rfind(')');
+    return paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'Z';
+}
+
+bool ReadMap(const std::string& path, WindowMap* map, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "no map yet";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseWindowMap(text.str(), map, error);
+}
+
+// Rounds the server has settled for the user; -1 when the database cannot be read.
+int RoundsPlayed(const std::string& db, int user)
+{
+    sqlite3* h = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 2000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT COUNT(*) FROM rounds WHERE user_id = ?", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(st, 1, user);
+            if (sqlite3_step(st) == SQLITE_ROW) count = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return count;
+}
+
+// The X screen as a PNG file.
+bool Screenshot(const std::string& path)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    const Window root = DefaultRootWindow(d);
+    XWindowAttributes a;
+    XGetWindowAttributes(d, root, &a);
+    XImage* img = XGetImage(d, root, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    bool ok = false;
+    if (img) {
+        std::vector<png_byte> rgb(size_t(a.width) * a.height * 3);
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const unsigned long p = XGetPixel(img, x, y);
+                png_byte* o = &rgb[(size_t(y) * a.width + x) * 3];
+                o[0] = png_byte((p >> 16) & 0xFF);
+                o[1] = png_byte((p >> 8) & 0xFF);
+                o[2] = png_byte(p & 0xFF);
+            }
+        XDestroyImage(img);
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+            png_infop info = png ? png_create_info_struct(png) : nullptr;
+            if (png && info && !setjmp(png_jmpbuf(png))) {
+                png_init_io(png, f);
+                png_set_IHDR(png, info, png_uint_32(a.width), png_uint_32(a.height), 8, PNG_COLOR_TYPE_RGB,
+                             PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                png_write_info(png, info);
+                for (int y = 0; y < a.height; ++y) png_write_row(png, &rgb[size_t(y) * a.width * 3]);
+                png_write_end(png, info);
+                ok = true;
+            }
+            png_destroy_write_struct(&png, &info);
+            ok = std::fclose(f) == 0 && ok;
+        }
+    }
+    XCloseDisplay(d);
+    return ok;
+}
+
+class Checker {
+public:
+    explicit Checker(Options o) : m_o(std::move(o)) {}
+
+    int Main()
+    {
+        if (!WaitFor("the start button", [](const WindowMap& m) { return m.Button(kStart) != nullptr; }, 60))
+            return 1;
+        Shot("01-table");
+        if (!PlayRounds()) return 1;
+        if (!Chat() || !Settings() || !Leave()) return 1;
+        std::printf("window check: %d rounds, %d discards, claims:", m_rounds, m_discards);
+        for (const auto& [name, n] : m_claims) std::printf(" %s %d", name.c_str(), n);
+        std::printf(" (screenshots in %s)\n", m_o.shots.c_str());
+        return 0;
+    }
+
+private:
+    bool Fail(const std::string& why)
+    {
+        std::fprintf(stderr, "window check: FAILED: %s\n", why.c_str());
+        Shot("failure");
+        return false;
+    }
+
+    void Shot(const std::string& name)
+    {
+        const std::string path = m_o.shots + "/" + name + ".png";
+        if (!Screenshot(path)) std::fprintf(stderr, "window check: could not write %s\n", path.c_str());
+    }
+
+    // A fresh map; false (and a failure) when the client died or stopped rewriting it.
+    bool Refresh()
+    {
+        if (!ClientAlive(m_o.pid)) return Fail("the client is gone (crash?)");
+        WindowMap map;
+        std::string error;
+        if (ReadMap(m_o.map, &map, &error)) {
+            if (map.seq != m_map.seq) m_lastFresh = Now();
+            m_map = std::move(map);
+        } else if (error != "no map yet") {
+            return Fail(error);
+        }
+        if (Seconds(m_lastFresh) > 10) return Fail("the window stopped updating for 10 s (hung?)");
+        return true;
+    }
+
+    template <class Pred> bool WaitFor(const char* what, Pred pred, int seconds)
+    {
+        const auto start = Now();
+        m_lastFresh = start;
+        while (Seconds(start) < seconds) {
+            if (!Refresh()) return false;
+            if (m_map.seq && pred(m_map)) return true;
+            Sleep(200);
+        }
+        return Fail(std::string("no ") + what + " within " + std::to_string(seconds) + " s");
+    }
+
+    bool Click(int x, int y)
+    {
+        return Run({"xdotool", "mousemove", "--window", m_o.window, std::to_string(x), std::to_string(y), "click",
+                    "1"});
+    }
+
+    bool ClickButton(uint32_t code)
+    {
+        const MapButton* b = m_map.Button(code);
+        return b && Click(b->x, b->y);
+    }
+
+    // One look at the screen and at most one move, as a player would make it.
+    bool Step()
+    {
+        if (ClickButton(kTingNo)) return Count("opening decision");
+        static const std::pair<uint32_t, const char*> kClaims[] = {
+            {kHu, "hu"}, {kGang, "gang"}, {kPeng, "peng"}, {kChi, "chi"}};
+        for (const auto& [code, name] : kClaims) {
+            if (!m_map.Button(code)) continue;
+            // A claim the screen keeps offering after two tries is passed.
+            if (++m_offers[code] > 2 && ClickButton(kPass)) {
+                m_offers[code] = 0;
+                return Count("pass");
+            }
+            ClickButton(code);
+            if (m_claims.empty()) m_firstClaimShot = true;
+            return Count(name);
+        }
+        m_offers.clear();
+        if (ClickButton(kStart)) return Count("start");
+        const std::vector<MapTile> own = m_map.OwnTiles();
+        if (own.size() % 3 == 2) {
+            // The drawn tile (index 0) when there is one, else the rightmost; another after failures.
+            const MapTile* pick = &own.back();
+            for (const MapTile& t : own)
+                if (t.index == 0) pick = &t;
+            if (m_sameDiscard > 3) pick = &own[size_t(m_sameDiscard) % own.size()];
+            Click(pick->x, pick->y);
+            Sleep(150);
+            Click(pick->x, pick->y);
+            m_sameDiscard = own.size() == m_lastHand ? m_sameDiscard + 1 : 0;
+            m_lastHand = own.size();
+            ++m_discards;
+            return true;
+        }
+        m_sameDiscard = 0;
+        return false;
+    }
+
+    bool Count(const std::string& what)
+    {
+        if (what != "start") ++m_claims[what];
+        return true;
+    }
+
+    bool PlayRounds()
+    {
+        const int before = RoundsPlayed(m_o.db, m_o.user);
+        if (before < 0) return Fail("cannot read the server's database " + m_o.db);
+        auto roundStart = Now();
+        m_lastFresh = roundStart;
+        while (m_rounds < m_o.rounds) {
+            if (!Refresh()) return false;
+            const bool moved = m_map.seq && Step();
+            if (m_firstClaimShot) {
+                Sleep(800);
+                Shot("02-first-claim");
+                m_firstClaimShot = false;
+            }
+            const int played = RoundsPlayed(m_o.db, m_o.user) - before;
+            if (played > m_rounds) {
+                m_rounds = played;
+                Sleep(1000);
+                Shot("03-round-" + std::to_string(m_rounds));
+                roundStart = Now();
+                std::printf("window check: round %d settled\n", m_rounds);
+                std::fflush(stdout);
+            }
+            if (Seconds(roundStart) > m_o.roundTimeout)
+                return Fail("round " + std::to_string(m_rounds + 1) + " did not end within " +
+                            std::to_string(m_o.roundTimeout) + " s");
+            Sleep(moved ? 700 : 250);
+        }
+        return true;
+    }
+
+    bool Chat()
+    {
+        if (!Refresh()) return false;
+        const MapNamed* input = m_map.Named("InputBar");
+        if (!input || input->x < 0) {
+            if (m_o.requireChat) return Fail("the side panel has no input bar to chat in");
+            std::printf("window check: chat skipped (no input bar on the screen)\n");
+            return true;
+        }
+        Click(input->x, input->y);
+        Run({"xdotool", "type", "--window", m_o.window, "--delay", "30", "hello <b>table</b> http://example.org"});
+        Run({"xdotool", "key", "--window", m_o.window, "Return"});
+        Sleep(1500);
+        Shot("04-chat");
+        return true;
+    }
+
+    bool Settings()
+    {
+        if (!Refresh()) return false;
+        if (!ClickButton(kSettings)) return Fail("no settings button in the caption");
+        Sleep(1200);
+        Shot("05-settings");
+        if (!Refresh()) return false;
+        ClickButton(kSettings);   // the button toggles the board
+        Sleep(500);
+        return true;
+    }
+
+    bool Leave()
+    {
+        if (!Refresh()) return false;
+        if (!ClickButton(kClose)) return Fail("no close button in the caption");
+        if (!WaitFor("exit board",
+                     [](const WindowMap& m) { return m.Button(kLeaveAndClose) || m.Button(kCloseWindow); }, 10))
+            return false;
+        Shot("06-exit-board");
+        if (!ClickButton(kCloseWindow)) ClickButton(kLeaveAndClose);
+        const auto start = Now();
+        while (ClientAlive(m_o.pid)) {
+            if (Seconds(start) > 15) return Fail("the client did not close after the exit board's OK");
+            Sleep(200);
+        }
+        return true;
+    }
+
+    Options m_o;
+    WindowMap m_map;
+    uint64_t m_lastFresh = Now();
+    int m_rounds = 0, m_discards = 0, m_sameDiscard = 0;
+    size_t m_lastHand = 0;
+    bool m_firstClaimShot = false;
+    std::map<std::string, int> m_claims;
+    std::map<uint32_t, int> m_offers;
+};
+
+bool ParseOptions(int argc, char** argv, Options* o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--require-chat") {
+            o->requireChat = true;
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        const char* v = argv[++i];
+        if (a == "--map") o->map = v;
+        else if (a == "--db") o->db = v;
+        else if (a == "--shots") o->shots = v;
+        else if (a == "--window") o->window = v;
+        else if (a == "--user") o->user = std::atoi(v);
+        else if (a == "--pid") o->pid = std::atoi(v);
+        else if (a == "--rounds") o->rounds = std::atoi(v);
+        else if (a == "--round-timeout") o->roundTimeout = std::atoi(v);
+        else return false;
+    }
+    return !o->map.empty() && !o->db.empty() && !o->shots.empty() && !o->window.empty() && o->user > 0 &&
+           o->pid > 0 && o->rounds > 0 && o->roundTimeout > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (!ParseOptions(argc, argv, &o)) {
+        std::fprintf(stderr, "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "
+                             "--shots DIR [--rounds N] [--round-timeout S] [--require-chat]\n");
+        return 2;
+    }
+    return Checker(std::move(o)).Main();
+}
