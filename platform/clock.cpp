@@ -16,9 +16,10 @@ uint64_t MonotonicNs() {
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
+// Never destroyed: destructors of other statics still ask for the time at exit.
 SystemClock& TheSystemClock() {
-    static SystemClock clock;
-    return clock;
+    static SystemClock* clock = new SystemClock;
+    return *clock;
 }
 
 Clock* g_clock = nullptr;

@@ -81,7 +81,8 @@ private:
                 if (!FindClickPoint(scene, e, &x, &y)) return;
                 std::snprintf(line, sizeof line, "button %u %d %d\n", button->GetCommand().code, x, y);
             } else if (auto* tile = dynamic_cast<CMahjongCardLayer*>(e)) {
-                if (tile->m_place != PLACE_HAND || tile->m_disabled) return;
+                // Standing hand tiles only: melds lie in the hand's row too.
+                if (tile->m_place != PLACE_HAND || tile->m_disabled || tile->m_meldKind != 0) return;
                 const bool clickable = FindClickPoint(scene, e, &x, &y);
                 if (!clickable) x = y = -1;
                 std::snprintf(line, sizeof line, "tile %d %d %d %d %d\n", tile->m_seat, tile->m_index, tile->m_tile,

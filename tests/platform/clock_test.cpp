@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -69,3 +71,22 @@ TEST(Random, ProcessGeneratorIsRepeatableAfterSeeding) {
 }
 
 } // namespace
+
+// Destructors of statics made before the clock was first used run after the clock's own statics
+// are gone; asking for the time there must still work (the client's application object does).
+TEST(ClockExitTest, AStaticDestroyedAfterTheClockStillReadsIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct Holder {
+                ~Holder() {
+                    if (plat::TickCount() == 0xFFFFFFFFu) std::fputs("", stderr);
+                    plat::SleepMs(0);
+                }
+            };
+            static Holder holder;
+            (void)plat::TickCount();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

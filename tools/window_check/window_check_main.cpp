@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,12 +39,19 @@ using namespace wcheck;
 constexpr uint32_t kStart = 80001127, kChi = 80001129, kPeng = 80001130, kGang = 80001131, kHu = 80001132,
                    kPass = 80001133, kTingNo = 80001174, kSettings = 80000085, kClose = 80000088,
                    kLeaveAndClose = 80000089, kCloseWindow = 80000090;
+// The exit board's cancel button hides the board with the engine's deactivate event; mid-round the
+// close button opens the force-quit request box instead.
+constexpr uint32_t kDeactivate = 19840323 + 53, kBoxOk = 80000002, kBoxCancel = 80000003;
 
 struct Options {
     std::string map, db, shots, window;
     int user = 0, pid = 0, rounds = 3, roundTimeout = 180;
     bool requireChat = false;
 };
+
+// Tile codes 108..135 are the honours, the seven kinds in turn.
+bool IsHonour(int tile) { return tile >= 108 && tile < 136; }
+int HonourKind(int tile) { return (tile - 108) % 7; }
 
 void Sleep(int ms) { plat::SleepMs(uint32_t(ms)); }
 
@@ -159,6 +167,10 @@ public:
         Shot("01-table");
         if (!PlayRounds()) return 1;
         if (!Chat() || !Settings() || !Leave()) return 1;
+        if (!m_sawExitBoard) {
+            std::fprintf(stderr, "window check: FAILED: no claim came, so the exit board was never shown\n");
+            return 1;
+        }
         std::printf("window check: %d rounds, %d discards, claims:", m_rounds, m_discards);
         for (const auto& [name, n] : m_claims) std::printf(" %s %d", name.c_str(), n);
         std::printf(" (screenshots in %s)\n", m_o.shots.c_str());
@@ -216,7 +228,10 @@ private:
     bool ClickButton(uint32_t code)
     {
         const MapButton* b = m_map.Button(code);
-        return b && Click(b->x, b->y);
+        if (!b) return false;
+        std::printf("window check: map %lu: button %u at %d,%d\n", m_map.seq, code, b->x, b->y);
+        std::fflush(stdout);
+        return Click(b->x, b->y);
     }
 
     // One look at the screen and at most one move, as a player would make it.
@@ -240,10 +255,19 @@ private:
         if (ClickButton(kStart)) return Count("start");
         const std::vector<MapTile> own = m_map.OwnTiles();
         if (own.size() % 3 == 2) {
-            // The drawn tile (index 0) when there is one, else the rightmost; another after failures.
+            // A lone honour first (a player's first throw), else the drawn tile (index 0) when there
+            // is one, else the rightmost; another after repeated failures.
             const MapTile* pick = &own.back();
+            bool loneHonour = false;
             for (const MapTile& t : own)
                 if (t.index == 0) pick = &t;
+            for (const MapTile& t : own)
+                if (IsHonour(t.tile) && std::count_if(own.begin(), own.end(), [&t](const MapTile& o) {
+                        return IsHonour(o.tile) && HonourKind(o.tile) == HonourKind(t.tile);
+                    }) == 1 && !loneHonour) {
+                    pick = &t;
+                    loneHonour = true;
+                }
             if (m_sameDiscard > 3) pick = &own[size_t(m_sameDiscard) % own.size()];
             Click(pick->x, pick->y);
             Sleep(150);
@@ -276,12 +300,13 @@ private:
                 Sleep(800);
                 Shot("02-first-claim");
                 m_firstClaimShot = false;
+                if (!VisitExitBoard()) return false;
             }
             const int played = RoundsPlayed(m_o.db, m_o.user) - before;
             if (played > m_rounds) {
                 m_rounds = played;
                 Sleep(1000);
-                Shot("03-round-" + std::to_string(m_rounds));
+                Shot("04-round-" + std::to_string(m_rounds));
                 roundStart = Now();
                 std::printf("window check: round %d settled\n", m_rounds);
                 std::fflush(stdout);
@@ -307,7 +332,7 @@ private:
         Run({"xdotool", "type", "--window", m_o.window, "--delay", "30", "hello <b>table</b> http://example.org"});
         Run({"xdotool", "key", "--window", m_o.window, "Return"});
         Sleep(1500);
-        Shot("04-chat");
+        Shot("05-chat");
         return true;
     }
 
@@ -316,26 +341,46 @@ private:
         if (!Refresh()) return false;
         if (!ClickButton(kSettings)) return Fail("no settings button in the caption");
         Sleep(1200);
-        Shot("05-settings");
+        Shot("06-settings");
         if (!Refresh()) return false;
         ClickButton(kSettings);   // the button toggles the board
         Sleep(500);
         return true;
     }
 
+    // Mid-round the close button asks first (the exit board, or the force-quit request box while
+    // the round runs); cancelling keeps the user at the table.
+    bool VisitExitBoard()
+    {
+        if (!ClickButton(kClose)) return Fail("no close button in the caption");
+        if (!WaitFor("exit board", [](const WindowMap& m) {
+                return m.Button(kCloseWindow) || (m.Button(kBoxOk) && m.Button(kBoxCancel));
+            }, 10))
+            return false;
+        Shot("03-exit-board");
+        m_sawExitBoard = true;
+        if (!ClickButton(kBoxCancel) && !ClickButton(kDeactivate))
+            return Fail("the exit board has no cancel button");
+        return WaitFor("exit board to close", [](const WindowMap& m) {
+            return !m.Button(kCloseWindow) && !m.Button(kBoxOk);
+        }, 10);
+    }
+
+    // Between rounds the close button leaves at once (through the exit board's OK when one shows).
     bool Leave()
     {
         if (!Refresh()) return false;
         if (!ClickButton(kClose)) return Fail("no close button in the caption");
-        if (!WaitFor("exit board",
-                     [](const WindowMap& m) { return m.Button(kLeaveAndClose) || m.Button(kCloseWindow); }, 10))
-            return false;
-        Shot("06-exit-board");
-        if (!ClickButton(kCloseWindow)) ClickButton(kLeaveAndClose);
-        const auto start = Now();
+        const uint64_t start = Now();
         while (ClientAlive(m_o.pid)) {
-            if (Seconds(start) > 15) return Fail("the client did not close after the exit board's OK");
-            Sleep(200);
+            if (Seconds(start) > 15) return Fail("the client did not close");
+            WindowMap map;
+            std::string error;
+            if (ReadMap(m_o.map, &map, &error) && map.Button(kCloseWindow)) {
+                m_map = map;
+                ClickButton(kCloseWindow);
+            }
+            Sleep(300);
         }
         return true;
     }
@@ -345,7 +390,7 @@ private:
     uint64_t m_lastFresh = Now();
     int m_rounds = 0, m_discards = 0, m_sameDiscard = 0;
     size_t m_lastHand = 0;
-    bool m_firstClaimShot = false;
+    bool m_firstClaimShot = false, m_sawExitBoard = false;
     std::map<std::string, int> m_claims;
     std::map<uint32_t, int> m_offers;
 };
