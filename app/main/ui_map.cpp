@@ -14,6 +14,14 @@ namespace {
 constexpr uint32_t EVT_UI_MAP_WRITE = 80009901;
 constexpr uint32_t kWritePeriodMs = 250;
 
+// KWZP_UI_MAP_MS may ask for a shorter period (the start-up benchmark times the table's arrival).
+uint32_t WritePeriod()
+{
+    const char* text = std::getenv("KWZP_UI_MAP_MS");
+    const long ms = text ? std::strtol(text, nullptr, 10) : 0;
+    return ms >= 30 && ms <= 5000 ? uint32_t(ms) : kWritePeriodMs;
+}
+
 // A point of the object's rectangle where the scene's hit test lands on it (or on a part it owns),
 // in window coordinates; false when the object is covered everywhere we look.
 bool FindClickPoint(ObjectModule* scene, SceneEntity* object, int* wx, int* wy)
@@ -48,7 +56,7 @@ public:
     void OnCreate() override
     {
         const ObjectEvent tick = MakeObjectEvent(GetId(), EVT_UI_MAP_WRITE, 0, 0);
-        RepeatEvent(kWritePeriodMs, -1, &tick);
+        RepeatEvent(WritePeriod(), -1, &tick);
     }
 
     uint32_t HandleEvent(const ObjectEvent* ev) override
