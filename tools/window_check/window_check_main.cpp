@@ -4,7 +4,7 @@
 // a crash, a hung window, a round that does not end or a step the screen does not offer.
 //
 //   kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID --shots DIR
-//                     [--rounds N] [--round-timeout S] [--require-chat]
+//                     [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]
 // Our headers first: Xlib defines words such as Below as macros.
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -46,6 +46,7 @@ constexpr uint32_t kDeactivate = 19840323 + 53, kBoxOk = 80000002, kBoxCancel = 
 struct Options {
     std::string map, db, shots, window;
     int user = 0, pid = 0, rounds = 3, roundTimeout = 180;
+    double maxGrowthMb = -1;   // < 0: no memory check
     bool requireChat = false;
 };
 
@@ -83,6 +84,21 @@ bool ClientAlive(int pid)
     std::getline(stat, text);
     const size_t paren = text.rfind(')');
     return paren == std::string::npos || paren + 2 >= text.size() || text[paren + 2] != 'Z';
+}
+
+// Private (clean + dirty) megabytes of a process; 0 when unknown.
+double PrivateMb(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    long kb = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        long value = 0;
+        if (fields >> key >> value && (key == "Private_Clean:" || key == "Private_Dirty:")) kb += value;
+    }
+    return double(kb) / 1024.0;
 }
 
 bool ReadMap(const std::string& path, WindowMap* map, std::string* error)
@@ -308,7 +324,9 @@ private:
                 Sleep(1000);
                 Shot("04-round-" + std::to_string(m_rounds));
                 roundStart = Now();
-                std::printf("window check: round %d settled\n", m_rounds);
+                m_memory.push_back(PrivateMb(m_o.pid));
+                std::printf("window check: round %d settled, client private memory %.1f MB\n", m_rounds,
+                            m_memory.back());
                 std::fflush(stdout);
             }
             if (Seconds(roundStart) > m_o.roundTimeout)
@@ -316,6 +334,18 @@ private:
                             std::to_string(m_o.roundTimeout) + " s");
             Sleep(moved ? 700 : 250);
         }
+        return CheckMemory();
+    }
+
+    // Memory after the first rounds (the caches filled) against the last round: a leak grows it.
+    bool CheckMemory()
+    {
+        if (m_o.maxGrowthMb < 0 || m_memory.size() < 4) return true;
+        const double early = m_memory[std::min<size_t>(4, m_memory.size() / 2)], last = m_memory.back();
+        std::printf("window check: private memory %.1f MB after the first rounds, %.1f MB after the last\n", early,
+                    last);
+        if (last - early > m_o.maxGrowthMb)
+            return Fail("the client's memory grew by " + std::to_string(last - early) + " MB over the rounds");
         return true;
     }
 
@@ -393,6 +423,7 @@ private:
     bool m_firstClaimShot = false, m_sawExitBoard = false;
     std::map<std::string, int> m_claims;
     std::map<uint32_t, int> m_offers;
+    std::vector<double> m_memory;   // the client's private memory after each round
 };
 
 bool ParseOptions(int argc, char** argv, Options* o)
@@ -413,6 +444,7 @@ bool ParseOptions(int argc, char** argv, Options* o)
         else if (a == "--pid") o->pid = std::atoi(v);
         else if (a == "--rounds") o->rounds = std::atoi(v);
         else if (a == "--round-timeout") o->roundTimeout = std::atoi(v);
+        else if (a == "--max-growth-mb") o->maxGrowthMb = std::atof(v);
         else return false;
     }
     return !o->map.empty() && !o->db.empty() && !o->shots.empty() && !o->window.empty() && o->user > 0 &&
@@ -426,7 +458,7 @@ int main(int argc, char** argv)
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr, "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "
-                             "--shots DIR [--rounds N] [--round-timeout S] [--require-chat]\n");
+                             "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]\n");
         return 2;
     }
     return Checker(std::move(o)).Main();
