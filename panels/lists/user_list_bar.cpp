@@ -255,11 +255,16 @@ void CUserListBar::Refill()
 
     const int rowHeight = RowHeight();
     m_pBlock->Resize(std::max(1, m_nTotalWidth), std::max(1, rowHeight * count));
-    PlaceBlock();
     const int width = static_cast<int>(GetWidth()), height = static_cast<int>(GetHeight());
+    const int page = height - HeaderHeight() - HBarHeight();
     if (m_pVScroll) {
-        m_pVScroll->SetRange(m_pVScroll->GetPosition(), height - HeaderHeight() - HBarHeight(),
-                             m_pBlock->GetHeight(), -1.0);
+        // Fewer rows than before: the position comes back to the new end, never past it.
+        const int largest = std::max(0, static_cast<int>(m_pBlock->GetHeight()) - page);
+        if (m_pVScroll->GetPosition() > largest) m_pVScroll->SetRange(largest, page, m_pBlock->GetHeight(), -1.0);
+    }
+    PlaceBlock();
+    if (m_pVScroll) {
+        m_pVScroll->SetRange(m_pVScroll->GetPosition(), page, m_pBlock->GetHeight(), -1.0);
         m_pVScroll->NotifyOwner();
     }
     if (m_pHScroll) {

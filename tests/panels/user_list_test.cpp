@@ -212,6 +212,15 @@ TEST_F(UserListTest, ScrollPositionsSurviveARefill)
     EXPECT_EQ(h->GetPosition(), 10);
     EXPECT_DOUBLE_EQ(Block()->GetTop(), blockTop);
     EXPECT_DOUBLE_EQ(Block()->GetLeft(), blockLeft);
+    // Fewer people: the list scrolls back to its new end.
+    list->HandleEvent(&down);
+    ASSERT_EQ(v->GetPosition(), 3 * kRowHeight);
+    for (int slot = 3; slot < 13; ++slot) host.lookOns[slot] = GameUserRecord{};
+    list->Refill();
+    const int page = 200 - kHeaderHeight - int(h->GetHeight());
+    EXPECT_EQ(v->GetPosition(), 7 * kRowHeight - page);
+    EXPECT_LT(v->GetPosition(), 3 * kRowHeight);
+    EXPECT_DOUBLE_EQ(Block()->GetTop(), 50 + kHeaderHeight - v->GetPosition());
     // Scrolling back stops at 0.
     const ObjectEvent up{list->GetId(), EVT_SCROLL_UP, 0, 0};
     for (int i = 0; i < 5; ++i) list->HandleEvent(&up);
