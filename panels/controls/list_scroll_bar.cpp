@@ -26,12 +26,79 @@ void CSkinScrollBar::SetScroll(double position, double page, double total, doubl
     SurfaceEntity* track = GetTrack();
     SurfaceEntity* thumb = GetThumb();
     if (total == 0 || !track || !thumb || total - page > 0) return;
-    // Nothing to scroll: the thumb rests at the start, not at the end.
-    if (IsVertical())
+    // Nothing to scroll: the thumb fills the track from its start, never beyond its end.
+    const bool vertical = IsVertical();
+    const double length = vertical ? track->GetHeight() : track->GetWidth();
+    const double along = vertical ? thumb->GetHeight() : thumb->GetWidth();
+    if (along > length && length >= 1) {
+        if (vertical) {
+            thumb->Resize(static_cast<int32_t>(thumb->GetWidth()), static_cast<int32_t>(length));
+            thumb->SetSize(thumb->GetWidth(), length);
+        } else {
+            thumb->Resize(static_cast<int32_t>(length), static_cast<int32_t>(thumb->GetHeight()));
+            thumb->SetSize(length, thumb->GetHeight());
+        }
+        Redraw();
+    }
+    if (vertical)
         thumb->MoveTo(track->GetX(), track->GetTop() + 1 + thumb->GetHeight() / 2);
     else
         thumb->MoveTo(track->GetLeft() + 1 + thumb->GetWidth() / 2, track->GetY());
     thumb->Refresh();
+}
+
+void CSkinScrollBar::SetTrackPicture(PictureInfo picture)
+{
+    m_track = picture;
+    ScrollBar::SetTrackPicture(picture);
+}
+
+void CSkinScrollBar::SetThumbPicture(PictureInfo picture)
+{
+    m_thumb = picture;
+    m_thumb.frame = 0;
+    ScrollBar::SetThumbPicture(picture);
+}
+
+void CSkinScrollBar::DrawSkin(SurfaceEntity* s, const PictureInfo& skin)
+{
+    if (!s) return;
+    s->Clear();
+    PictureInfo pic = skin;
+    if (!pic.image || !widgets::ClampToFrame(&pic)) {
+        s->DrawBorder(0x000000, 1);
+        s->Refresh();
+        return;
+    }
+    const bool vertical = IsVertical();
+    const int32_t size = vertical ? pic.height : pic.width;
+    const int32_t across = vertical ? pic.width : pic.height;
+    const int32_t length = vertical ? s->GetSurfaceHeight() : s->GetSurfaceWidth();
+    const int32_t thick = vertical ? s->GetSurfaceWidth() : s->GetSurfaceHeight();
+    auto part = [&](int32_t from, int32_t n, int32_t at, int32_t len) {
+        if (n <= 0 || len <= 0) return;
+        if (vertical)
+            widgets::DrawPicturePart(s, pic, pic.srcX, pic.srcY + from, across, n, 0, at, thick, len);
+        else
+            widgets::DrawPicturePart(s, pic, pic.srcX + from, pic.srcY, n, across, at, 0, len, thick);
+    };
+    if (length >= size) {
+        const int32_t left = (size - 2) / 2, right = size - left - 2;
+        part(0, left, 0, left);
+        part(left, 2, left, length - left - right);
+        part(size - right, right, length - right, right);
+    } else {
+        const int32_t first = (length + 1) / 2, second = length - first;
+        part(0, first, 0, first);
+        part(size - second, second, length - second, second);
+    }
+    s->Refresh();
+}
+
+void CSkinScrollBar::Redraw()
+{
+    DrawSkin(GetTrack(), m_track);
+    DrawSkin(GetThumb(), m_thumb);
 }
 
 void CSkinScrollBar::NotifyOwner()
@@ -84,6 +151,11 @@ void CSkinScrollBar::OnTrackPress(const InputState* s)
 
 uint32_t CSkinScrollBar::OnEvent(const ObjectEvent* ev)
 {
+    // The thumb's frame is its state: 0 normal, 1 pointer over it, 2 pressed.
+    if (ev && ev->code >= UIE_SCROLL_THUMB_ENTER && ev->code <= UIE_SCROLL_THUMB_CLICK) {
+        static const int32_t frames[] = {1, 0, 2, 1};
+        m_thumb.frame = frames[ev->code - UIE_SCROLL_THUMB_ENTER];
+    }
     if (ev && ev->code == UIE_SCROLL_THUMB_DRAG) {
         OnDrag(reinterpret_cast<const InputState*>(ev->p2));
         return 1;

@@ -29,11 +29,20 @@ public:
     int32_t GetRangeLength() const { return static_cast<int32_t>(GetTotal() - GetPage()); }
     int32_t GetPosition() const { return static_cast<int32_t>(ScrollBar::GetPosition()); }
     int32_t GetOrientation() const { return IsVertical() ? 1 : 0; }
+    void SetTrackPicture(PictureInfo picture) override;
+    void SetThumbPicture(PictureInfo picture) override;
+    // The skins along the bar: both halves of the picture kept, its two middle lines stretched
+    // over the rest; without a skin a one-pixel black border.
+    void Redraw() override;
 
 protected:
     uint32_t OnEvent(const ObjectEvent* ev) override;
 
 private:
+    void DrawSkin(SurfaceEntity* s, const PictureInfo& skin);
+    PictureInfo m_track{};
+    PictureInfo m_thumb{};
+
     void OnDrag(const InputState* s);
     void OnTrackPress(const InputState* s);
 };

@@ -98,6 +98,7 @@ TEST_F(ListScrollBarTest, PageLongerThanContentKeepsTheThumbAtTheStart)
         for (double page : {300.0, 500.0}) {
             CSkinScrollBar* bar = MakeBar(vertical, 200, 300, page, 0);
             EXPECT_NEAR(ThumbStart(bar), 1, 1e-6);
+            EXPECT_LE(bar->GetThumbLength(), 200);   // never longer than the track
             EXPECT_LE(bar->GetRangeLength(), 0);
             // A track press near the end still gives position 0.
             const int32_t x = vertical ? int32_t(bar->GetTrack()->GetX()) : int32_t(bar->GetTrack()->GetRight()) - 2;

@@ -19,6 +19,7 @@
 #include "panels/lists/user_list_host.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/textcodec.h"
 #include "png_writer.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -75,6 +76,12 @@ public:
     int GetUserId() override { return 11; }
     int GetMyChair() override { return 1; }
     int GetUserChair(int id) override { return id == 11 ? 1 : 0; }
+    bool FindUserRecord(int userId, GameUserRecord* out) override
+    {
+        if (userId != 11) return false;
+        *out = User(11, "自己", 1, 2);
+        return true;
+    }
 
 private:
     std::string m_hall;
@@ -159,7 +166,8 @@ void LoadSkin(ResourceModule* res, const std::string& skin)
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
     res->AddDirectory(skin.c_str());
     for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
-        if (e.path().extension() == ".ovr") res->LoadPackFile(e.path().c_str());
+        // The engine takes GBK paths; the packs' names on disk are UTF-8.
+        if (e.path().extension() == ".ovr") res->LoadPackFile(plat::Utf8ToGbk(e.path().string()).c_str());
 }
 
 } // namespace
