@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "app/core/game_app.h"
+#include "app/core/hall_link.h"
 #include "app/notifications/visit_data.h"
 #include "app/requests/game_connection.h"
 #include "panels/system_message_box.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/ipc.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 uint32_t AppMainViewHost::Window()
@@ -149,3 +151,24 @@ void AppMainViewHost::InstallBoxHooks()
             OpenUrlInHall(pay);
     });
 }
+
+// ---- player card ----
+
+bool AppMainViewHost::FindUserRecord(int userId, GameUserRecord* out)
+{
+    const GameUserRecord* user = m_app->FindUser(userId);
+    if (!user || !out) return false;
+    *out = *user;
+    return true;
+}
+
+void AppMainViewHost::QueryPlayer(int userId)
+{
+    plat::PostToRemote(m_app->GetHallWnd(), WM_HALL_QUERY_PLAYER, m_app->GetGameRemoteWindow(),
+                       static_cast<plat::LParam>(userId));
+}
+
+bool AppMainViewHost::IsRandomTableRoom() { return m_app->IsRandomTableRoom() != 0; }
+int AppMainViewHost::GetUserId() { return m_app->GetUserId(); }
+int AppMainViewHost::GetMyChair() { return m_app->GetMyChair(); }
+int AppMainViewHost::GetUserChair(int userId) { return m_app->GetUserChair(userId); }

@@ -50,6 +50,13 @@ public:
     void OpenUrlInHall(const std::string& url) override;
     std::string GetPayUrl() override;
     void SendRechargeNotice(int kind) override;
+    // ---- player card ----
+    bool FindUserRecord(int userId, GameUserRecord* out) override;
+    void QueryPlayer(int userId) override;
+    bool IsRandomTableRoom() override;
+    int GetUserId() override;
+    int GetMyChair() override;
+    int GetUserChair(int userId) override;
 
 private:
     uint32_t Window();

@@ -140,6 +140,7 @@ std::string CGameMainView::LoadCharacterPicture(int characterId, int sizeKind)
 
 uint32_t CGameMainView::HandleEvent(const ObjectEvent* ev)
 {
+    if (HandleCardEvent(ev)) return 1;
     switch (ev->code) {
     case UIE_VIEW_MATCH_BEGIN_DONE: m_host->MatchBeginDone(); return 1;
     case UIE_VIEW_FORCE_QUIT_SEND: {

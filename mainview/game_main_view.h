@@ -20,6 +20,7 @@ class VisualObject;
 class CSystemMessageBox;
 class CForceExitReasonBox;
 class DeferredMessageQueue;
+class PlayerCard;
 
 // Engine settings the frame writes for the side panel.
 constexpr int32_t CFG_PANEL_TITLE_HEIGHT = 50007;
@@ -224,4 +225,19 @@ protected:
     // The areas of the last layout (the lookups' answer while a child is missing).
     EntityRect m_boardArea{};
     EntityRect m_barArea{};
+
+    // ---- player card (mainview/main_view_card.cpp) ----
+public:
+    void ShowPlayerInfo(int userId, int hideFlag) override;
+    void ShowPlayerCard(const GameUserRecord& record) override;
+    void ShowSmallPlayerBoard(int userId, int x, int y) override;
+    bool IsSmallBoardShowing(int userId) override;
+    void RefreshPlayerCard() override;
+    int GetPlayerCardUserId() override;
+    PlayerCard* GetPlayerCard();
+    // The card's UI events; false for any other event.
+    bool HandleCardEvent(const ObjectEvent* ev);
+
+private:
+    std::shared_ptr<PlayerCard> m_card;
 };

@@ -9,6 +9,8 @@
 // The outcome of a request the server must answer.
 enum class RequestOutcome { Yes, No, Failed };
 
+struct GameUserRecord;
+
 struct ExitRequestUser {
     std::string name;
     int character = 0;
@@ -79,4 +81,15 @@ public:
     virtual std::string GetPayUrl() { return ""; }
     virtual std::string GetShopUrl() { return ""; }
     virtual void SendRechargeNotice(int kind) { (void)kind; }
+
+    // ---- player card ----
+    // The user's whole record from the seat or look-on tables; false when unknown.
+    virtual bool FindUserRecord(int userId, GameUserRecord* out) { (void)userId; (void)out; return false; }
+    // Asks the hall for the user's details (it answers with the player-detail record).
+    virtual void QueryPlayer(int userId) { (void)userId; }
+    virtual bool IsRandomTableRoom() { return false; }
+    virtual int GetUserId() { return 0; }
+    virtual int GetMyChair() { return -1; }
+    // The chair of a seated user or the one an onlooker watches; -1 unknown.
+    virtual int GetUserChair(int userId) { (void)userId; return -1; }
 };

@@ -161,6 +161,8 @@ public:
     }
     // Shows the open player card again (nothing when none is open).
     virtual void RefreshPlayerCard() {}
+    // The player card of a user (asked of the hall; the card is hidden first with hideFlag 1).
+    virtual void ShowPlayerInfo(int userId, int hideFlag) { (void)userId; (void)hideFlag; }
     // The user id of the open player card, below 0 when none is open.
     virtual int GetPlayerCardUserId() { return -1; }
     // After a seat's silver / the seat names changed (the record is valid during the call only).

@@ -1,4 +1,5 @@
 #include "tools/hall/stand_in_hall.h"
+#include "tools/hall/hall_player_query.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,40 @@ TEST_F(StandInHallTest, SignsRequestsAndReadsStatusRecords) {
     EXPECT_EQ(hall.Statuses()[0].code, 5u);
     EXPECT_EQ(hall.Statuses()[0].dropped, 1);
     EXPECT_EQ(hall.Statuses()[0].gameId, 7);
+}
+
+TEST_F(StandInHallTest, AnswersPlayerQueriesForEverySeatedUser) {
+    halltool::StandInHall hall(m_config);
+    ASSERT_TRUE(hall.Start(false));
+    ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgGameWindow, m_clientRemote, 3));
+    ASSERT_TRUE(hall.PumpUntil([&] { return hall.InitSent() == 1; }, 10000));
+    m_codes.clear();
+    m_records.clear();
+    // A configured player, the local server's computer player at chair 2 of table 3, an unknown
+    // user, then ids no user has (answered with nothing).
+    const int32_t robot = halltool::kServerRobotIdBase + 3 * 8 + 2;
+    for (plat::LParam id : {plat::LParam(777), plat::LParam(robot), plat::LParam(4321), plat::LParam(0),
+                            plat::LParam(-5)})
+        ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgQueryPlayer, m_clientRemote, id));
+    hall.PumpUntil([&] { return m_codes.size() >= 3; }, 10000);
+    hall.PumpUntil([&] { return false; }, 300);
+    ASSERT_EQ(m_codes.size(), 3u);
+    for (uint32_t code : m_codes) EXPECT_EQ(code, 7u);
+    EXPECT_EQ(Word(m_records[0], 0), 777);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&m_records[0][20]), "对家");
+    EXPECT_EQ(Word(m_records[1], 0), robot);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&m_records[1][20]), "电脑3");
+    EXPECT_EQ(Word(m_records[2], 0), 4321);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&m_records[2][20]), "玩家4321");
+    for (const auto& r : m_records) {
+        ASSERT_GE(r.size(), 320u);
+        EXPECT_GE(Word(r, 76), 0);   // a character the skin drew (0 to 3)
+        EXPECT_LE(Word(r, 76), 3);
+    }
+    // The stand-in record carries rates that add up.
+    const auto& unknown = m_records[2];
+    EXPECT_EQ(Word(unknown, 120) + Word(unknown, 124) + Word(unknown, 128), Word(unknown, 132));
+    EXPECT_EQ(Word(unknown, 116), 50);   // net speed
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include "app/core/connection_key.h"
 #include "platform/textcodec.h"
+#include "tools/hall/hall_advert_page.h"
 #include "tools/hall/stand_in_hall.h"
 
 int main(int argc, char** argv) {
@@ -55,6 +56,18 @@ int main(int argc, char** argv) {
         if (n > 0 && slash != std::string::npos &&
             !halltool::PublishHallProgram(keyPath.substr(0, slash + 1), plat::Utf8ToGbk(std::string(exe, size_t(n)))))
             std::fprintf(stderr, "kwzp_hall: the hall pointer file could not be written\n");
+    }
+    // The advert page of the client's advert bar, served on 127.0.0.1 and whitelisted in the hall folder.
+    halltool::AdvertPageServer advert;
+    {
+        char exe[4096];
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        const std::string path(exe, n > 0 ? size_t(n) : 0);
+        const size_t slash = path.find_last_of('/');
+        if (slash != std::string::npos && advert.Start(path.substr(0, slash + 1), c.key, c.gameId))
+            c.room.webHost = advert.Host();
+        else
+            std::fprintf(stderr, "kwzp_hall: no advert page (the advert bar shows its score page)\n");
     }
     halltool::StandInHall hall(c);
     if (!hall.Start()) {

@@ -36,6 +36,8 @@ std::vector<uint8_t> BuildUser(const HallUser& u) {
     PutText(b, 88, 16, u.levelName);
     PutWord(b, 104, u.score);
     PutWord(b, 108, u.onlineSeconds / 60);
+    PutWord(b, 112, u.disconnections);
+    PutWord(b, 116, u.netSpeed);
     PutWord(b, 120, u.won);
     PutWord(b, 124, u.lost);
     PutWord(b, 128, u.drawn);

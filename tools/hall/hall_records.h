@@ -47,6 +47,7 @@ struct HallUser {
     std::string levelName;
     int32_t score = 0;
     int32_t won = 0, lost = 0, drawn = 0, played = 0;
+    int32_t disconnections = 0, netSpeed = 0;
     int32_t onlineSeconds = 0;
     int32_t table = 0;
     int32_t chair = 0;

@@ -1,5 +1,7 @@
 #include "tools/hall/stand_in_hall.h"
 
+#include "tools/hall/hall_player_query.h"
+
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -123,9 +125,15 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
     }
     case kMsgQueryPlayer: {
         Note("player query " + std::to_string(l));
+        if (!IsQueryableUserId(int64_t(l))) return 0;
+        bool known = int32_t(l) == m_config.userId;
         for (const auto& u : m_config.others)
-            if (u.userId == int32_t(l)) SendPlayerDetail(u);
+            if (u.userId == int32_t(l)) {
+                SendPlayerDetail(u);
+                known = true;
+            }
         if (int32_t(l) == m_config.userId) SendPlayerDetail(OwnUser());
+        if (!known) SendPlayerDetail(StandInPlayer(int32_t(l)));
         return 0;
     }
     case kMsgForward:

@@ -346,6 +346,7 @@ void GameServer::FinishRound(Table& t) {
     }
     if (!entries.empty() && !m_store.RecordRound(t.number, settled.round, entries))
         std::fprintf(stderr, "kwzp_server: table %d: the round's settlement was not stored\n", t.number);
+    RecordRoundScores(t.history, t.table->GetRoundCounter(), words, (m_options.roomOptions & 0x4) != 0);
     NotifyTable(t, NTF_ROUND_RESULT, result);
     {
         std::lock_guard<std::mutex> g(m_statsLock);

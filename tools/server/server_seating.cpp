@@ -34,6 +34,7 @@ void GameServer::ReplyEntered(Conn& c, const Event& e, Table& t, int viewer) {
     }
     Bytes status(size_t(t.table->GetStatusRecordSize()), 0);
     t.table->BuildStatusRecord(status.data(), int(status.size()));
+    WriteScoreHistory(t.history, status);
     Reply(c, e, RC_ENTER_TABLE_RECORD, status);
 }
 

@@ -17,6 +17,7 @@
 #include "rules/tables/kwzp_table.h"
 #include "tools/server/game_server.h"
 #include "tools/server/server_deal.h"
+#include "tools/server/server_score_history.h"
 
 namespace srv {
 
@@ -103,6 +104,7 @@ struct GameServer::Table {
     uint32_t throwKind = 0;                // the kind of the discard being made (NTF_CARDS_THROWN)
     std::vector<int32_t> throwCounts;      // a koudajiang discard's shown tiles
     ExitRequest exitRequest;
+    ScoreHistory history;                  // the rounds' values for the table record
 };
 
 

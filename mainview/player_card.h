@@ -1,0 +1,74 @@
+// The player card of the main view: one player's name, character picture and record, drawn from
+// the hall's player-detail answer (or the visit's own record offline) and placed beside the pointer
+// on the side towards the board's centre. It has a close button, the clothes shop button, the
+// recharge button and, on the user's own card while his score is negative, the clear-zero button.
+// UI thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/kernel/entity_geometry.h"
+
+class CGameMainView;
+class MainViewHost;
+class SurfaceEntity;
+class VisualObject;
+struct GameUserRecord;
+
+// "100%" with no games, else wins / games as "%.2f%%" (single precision).
+std::string FormatWinRate(int won, int lost, int drawn);
+// "0.00%" with no games, else disconnections / games as "%.2f%%" (single precision).
+std::string FormatDisconnectRate(int disconnections, int won, int lost, int drawn);
+// The body lines of the card (silver rooms lead with silver).
+std::vector<std::string> PlayerCardLines(const GameUserRecord& record, bool silverRoom);
+
+struct CardCentre {
+    int x = 0, y = 0;
+};
+// The card's centre beside the point (x, y), towards the board's centre, kept margin above the
+// board's bottom and below its top and margin right of its left edge.
+CardCentre PlaceCardBeside(const EntityRect& board, int cardWidth, int cardHeight, int margin, int x, int y);
+
+class PlayerCard {
+public:
+    PlayerCard(CGameMainView* view, MainViewHost* host) : m_view(view), m_host(host) {}
+
+    // Draws the record (the card made on first use); nothing without "bit_playerdetail".
+    void Draw(const GameUserRecord& record);
+    // Shows the card beside the point (main window client coordinates).
+    void ShowAt(int userId, int x, int y);
+    // The card of a user: offline from the visit's record, else asked of the hall.
+    void ShowInfo(int userId, int hideFlag);
+    // The hover start on a name board: in a random-table room a seated player sees only his own card.
+    void ShowInfoAt(int userId);
+    // Fades the card out when it shows that user.
+    void FadeOut(int userId);
+    void FadeIn();
+    void Close();
+    // Asks the hall again for the shown card's user.
+    void Refresh();
+
+    bool IsShowing(int userId);
+    bool IsPinned() const { return m_bPinned != 0; }
+    int GetUserId() const { return m_nUserId; }
+    int GetClothesId() const { return m_nClothesId; }
+    SurfaceEntity* GetSurface() const { return m_pCard; }
+    VisualObject* GetClearZeroButton() const { return m_pClearZero; }
+    VisualObject* GetRechargeButton() const { return m_pRecharge; }
+
+private:
+    bool Create();
+    void UpdateClearZero(bool show);
+
+    CGameMainView* m_view;
+    MainViewHost* m_host;
+    SurfaceEntity* m_pCard = nullptr;
+    VisualObject* m_pClose = nullptr;
+    VisualObject* m_pClearZero = nullptr;
+    VisualObject* m_pRecharge = nullptr;
+    VisualObject* m_pClothes = nullptr;
+    int m_nUserId = -1;
+    int m_nClothesId = -1;
+    int m_bPinned = 0;
+};

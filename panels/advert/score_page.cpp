@@ -1,0 +1,107 @@
+// The advert bar's score history page: one row per occupied chair, the total column, then one column
+// per round of the visit, newest first, at most 30.
+#include <cstdio>
+
+#include "engine/core/surface_entity.h"
+#include "engine/graphics/image_descriptor.h"
+#include "panels/advert/advert_bar.h"
+#include "panels/advert/advert_bar_host.h"
+#include "panels/controls/list_scroll_bar.h"
+#include "panels/lists/user_list_host.h"
+
+namespace {
+
+std::string Number(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return text;
+}
+
+} // namespace
+
+int ScoreRoundColumns(int roundCount)
+{
+    if (roundCount < 1) return 2;
+    return roundCount + 1 > kScoreRounds + 1 ? kScoreRounds + 1 : roundCount + 1;
+}
+
+int ScoreSlotOfColumn(int roundCount, int column)
+{
+    const int shown = roundCount < kScoreRounds ? roundCount : kScoreRounds;
+    if (column < 1 || column > shown || roundCount < 1) return -1;
+    return (roundCount - column) % kScoreRounds;
+}
+
+void CAdvertBar::DrawScorePage()
+{
+    const int k = m_host ? m_host->GetRoundCount() : 0;
+    const int columns = ScoreRoundColumns(k);
+    const int h8 = Metric(50008, 22), r = Metric(50009, 26), c = Metric(50010, 70);
+    int n = m_host ? m_host->GetChairCount() : 4;
+    if (n < 4) n = 4;
+    if (n > 8) n = 8;
+    int width = c * columns + kScoreNameColumn;
+    if (width < static_cast<int>(GetWidth())) width = static_cast<int>(GetWidth());
+    const int height = n * r + h8;
+    if (m_pPage) {
+        SurfaceEntity* s = m_pPage;
+        s->Resize(width, height);
+        s->SetSize(width, height);
+        s->SetBackground(m_host ? m_host->GetColourBack() : 0xE5F1E1);
+        s->Clear();
+        PictureInfo title;
+        GetPictureInfo(&title, "bitHistoryTitle", 0);
+        if (title.image) s->DrawPicture(&title, 0, 0, width, h8, 0.0, 1.0);
+
+        s->SetTextColour(m_host ? m_host->GetColourGrid() : 0xD9E6D8, 1.0);
+        const int gridTop = GridThroughHeader() ? 0 : h8;
+        s->DrawLine(kScoreNameColumn, gridTop, kScoreNameColumn, height);
+        for (int i = 0; i < columns; ++i)
+            s->DrawLine(kScoreNameColumn + i * c, gridTop, kScoreNameColumn + i * c, height);
+        s->DrawLine(0, h8, width, h8);
+        for (int i = 1; i <= n; ++i) s->DrawLine(0, h8 + i * r, width, h8 + i * r);
+
+        s->SetTextColour(m_host ? m_host->GetColourHeader() : 0x355808, 1.0);
+        s->SetFont(12, HeaderWeight(), "宋体");
+        s->DrawTextAt(9, 5, "用户名");
+        PictureInfo line;
+        GetPictureInfo(&line, "jf_line", 0);
+        if (line.image) {
+            int y0 = (h8 - line.height) / 2 + 1;
+            if (y0 < 0) y0 = 0;
+            s->DrawPicture(&line, kScoreNameColumn, y0, line.width, line.height, 0.0, 1.0);
+            for (int i = 0; i < columns; ++i)
+                s->DrawPicture(&line, kScoreNameColumn + i * c, y0, line.width, line.height, 0.0, 1.0);
+        }
+        const bool silver = m_host && m_host->IsSilverRoom();
+        s->DrawTextCentred(kScoreNameColumn + c / 2, r / 2 - 1, silver ? "总银子" : "总积分");
+        const int shown = k < kScoreRounds ? k : kScoreRounds;
+        for (int j = 0; j < shown; ++j) {
+            char label[32];
+            std::snprintf(label, sizeof label, "第%d局", k - j);
+            s->DrawTextCentred(kScoreNameColumn + (j + 1) * c + c / 2, r / 2 - 1, label);
+        }
+
+        s->SetFont(12, 400, "宋体");
+        s->SetTextColour(m_host ? m_host->GetColourText() : 0, 1.0);
+        if (m_host) {
+            int row = 0;
+            for (int i = 0; i < n; ++i) {
+                if (!m_host->IsChairOccupied(i)) continue;
+                s->DrawTextAt(9, h8 + 7 + row * r, PlainMarkupText(m_host->GetUserNameAtChair(i)).c_str());
+                s->DrawTextCentred(kScoreNameColumn + c / 2, h8 + row * r + r / 2,
+                                   Number(m_host->GetScoreTotal(i)).c_str());
+                for (int j = 1; j <= shown; ++j)
+                    s->DrawTextCentred(kScoreNameColumn + j * c + c / 2, h8 + row * r + r / 2,
+                                       Number(m_host->GetRoundScore(i, ScoreSlotOfColumn(k, j))).c_str());
+                ++row;
+            }
+        }
+        s->Refresh();
+    }
+    if (m_pScroll && m_pPage) {
+        m_pScroll->SetRange(0, GetWidth(), m_pPage->GetWidth(), -1.0);
+        m_pScroll->NotifyOwner();
+    }
+}

@@ -1,0 +1,406 @@
+// The user list: refills, scrolling that survives a refill, the row menu's enable matrix and the
+// look-on permissions, names drawn as plain text.
+#include "engine/widgets/widget_fixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/notifications/visit_data.h"
+#include "engine/core/surface_entity.h"
+#include "panels/controls/list_scroll_bar.h"
+#include "panels/controls/popup_menu.h"
+#include "panels/lists/user_list_bar.h"
+#include "panels/lists/user_list_host.h"
+
+namespace {
+
+constexpr int kRowHeight = 32;
+constexpr int kHeaderHeight = 24;
+
+GameUserRecord User(int id, const char* name, int chair, int lookOn = 0)
+{
+    GameUserRecord u{};
+    u.userId = id;
+    CopyFieldText(u.name, sizeof u.name, name);
+    u.chair = chair;
+    u.lookOn = lookOn;
+    u.silver = 1000 + id;
+    u.score = id;
+    return u;
+}
+
+class FakeListHost : public UserListHost {
+public:
+    const GameUserRecord* SeatRecord(int chair) override { return chair >= 0 && chair < 8 ? &seats[chair] : nullptr; }
+    const GameUserRecord* LookOnRecord(int slot) override
+    {
+        return slot >= 0 && slot < 64 ? &lookOns[slot] : nullptr;
+    }
+    int GetChairCount() override { return 4; }
+    int GetUserId() override { return userId; }
+    int GetMyChair() override { return myChair; }
+    bool IsLookOn() override { return lookOn; }
+    bool IsGameStarted() override { return started; }
+    bool IsRandomTableRoom() override { return randomTable; }
+    int GetUserChair(int id) override
+    {
+        for (const GameUserRecord& u : seats)
+            if (u.userId == id) return u.chair;
+        for (const GameUserRecord& u : lookOns)
+            if (u.userId == id) return u.chair;
+        return -1;
+    }
+    bool IsLookOnUser(int id) override
+    {
+        for (const GameUserRecord& u : lookOns)
+            if (u.userId == id) return true;
+        return false;
+    }
+    std::string GetUserName(int id) override
+    {
+        for (const GameUserRecord* table : {seats, lookOns})
+            for (int i = 0; i < 64 && (table != seats || i < 8); ++i)
+                if (table[i].userId == id) return table[i].name;
+        return {};
+    }
+    std::string GetUserNameAtChair(int chair) override
+    {
+        return chair >= 0 && chair < 8 ? std::string(seats[chair].name) : std::string();
+    }
+    std::string GetCharacterPicture(int, int) override { return {}; }
+    void ShowPlayerInfo(int id) override { log.push_back("card " + std::to_string(id)); }
+    bool CallPlayer(int id, int chair) override
+    {
+        log.push_back("call " + std::to_string(id) + " " + std::to_string(chair));
+        return true;
+    }
+    bool AnswerLookOn(int id, bool allow) override
+    {
+        log.push_back("lookon " + std::to_string(id) + " " + std::to_string(allow ? 1 : 0));
+        return answerWorks;
+    }
+    void AppendChatLine(const std::string& markup) override { chat.push_back(markup); }
+    bool CopyText(const std::string& text) override
+    {
+        log.push_back("copy " + text);
+        return true;
+    }
+
+    void Seat(int chair, int id, const char* name) { seats[chair] = User(id, name, chair); }
+    void Watch(int slot, int id, const char* name, int chair) { lookOns[slot] = User(id, name, chair, 1); }
+
+    GameUserRecord seats[8]{};
+    GameUserRecord lookOns[64]{};
+    int userId = 11, myChair = 0;
+    bool lookOn = false, started = true, randomTable = false, answerWorks = true;
+    std::vector<std::string> log, chat;
+};
+
+class UserListTest : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        AddPicture("SystemUserListBar", 40, kHeaderHeight, 1);
+        AddPicture("UserListBlock", 40, kRowHeight, 3);
+        AddPicture("SystemDivide", 2, 20, 1);
+    }
+    CUserListBar* MakeList(int width = 300, int height = 200)
+    {
+        list = new CMahjongUserListBar(&host);
+        root->AddChild(list);
+        list->Activate();
+        AddStandardColumns(list, false);
+        list->Build();
+        list->SetPanelRect(100, 50, width, height);
+        return list;
+    }
+    CUserListBlock* Block() { return list->GetBlock(); }
+    std::vector<int> RowIds()
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < Block()->GetRowCount(); ++i) ids.push_back(Block()->GetRowUserId(i));
+        return ids;
+    }
+    // A right press in the middle of row i.
+    void RightPress(int row)
+    {
+        SurfaceEntity* s = Block()->GetSurface();
+        InputState in;
+        in.x = int32_t(s->GetLeft()) + 20;
+        in.y = int32_t(s->GetTop()) + row * kRowHeight + kRowHeight / 2;
+        const ObjectEvent ev{Block()->GetId(), ROWEVT_RPRESS, 0, reinterpret_cast<intptr_t>(&in)};
+        Block()->HandleEvent(&ev);
+    }
+    void MenuCommand(uint32_t code)
+    {
+        const ObjectEvent ev{Block()->GetId(), code, 0, 0};
+        Block()->HandleEvent(&ev);
+    }
+    CPopupMenuList* Item(int index) { return Block()->GetMenu()->GetItem(index); }
+
+    FakeListHost host;
+    CUserListBar* list = nullptr;
+};
+
+TEST_F(UserListTest, EmptyTableShowsSevenStripedFillerRows)
+{
+    MakeList();
+    ASSERT_NE(Block(), nullptr);
+    EXPECT_EQ(list->GetName(), std::string("UserListBar"));
+    EXPECT_EQ(RowIds(), (std::vector<int>(7, 0)));
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(Block()->GetRow(i)->stripe, i % 2 + 1);
+    EXPECT_EQ(int(Block()->GetHeight()), 7 * kRowHeight);
+}
+
+TEST_F(UserListTest, RefillOrderAndRandomTableCases)
+{
+    struct Case {
+        const char* what;
+        bool randomTable, lookOn;
+        std::vector<int> ids;
+    } cases[] = {
+        {"seated players in chair order, then onlookers", false, false, {12, 11, 14, 31, 32, 0, 0}},
+        {"random table: only the own seat, then onlookers", true, false, {11, 31, 32, 0, 0, 0, 0}},
+        {"random table seen by an onlooker: every seat", true, true, {12, 11, 14, 31, 32, 0, 0}},
+    };
+    host.Seat(0, 12, "东家");
+    host.Seat(1, 11, "自己");
+    host.Seat(3, 14, "北家");
+    host.Watch(5, 31, "看客甲", 1);
+    host.Watch(9, 32, "看客乙", 0);
+    MakeList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.randomTable = c.randomTable;
+        host.lookOn = c.lookOn;
+        list->Refill();
+        EXPECT_EQ(RowIds(), c.ids);
+    }
+    // More people than chairs + 3: no fillers.
+    for (int slot = 10; slot < 16; ++slot) host.Watch(slot, 40 + slot, "看客", 2);
+    host.randomTable = false;
+    const ObjectEvent refill{list->GetId(), UIE_USERLIST_REFILL, 0, 0};
+    list->HandleEvent(&refill);
+    EXPECT_EQ(Block()->GetRowCount(), 11);
+}
+
+TEST_F(UserListTest, ScrollPositionsSurviveARefill)
+{
+    for (int slot = 0; slot < 12; ++slot) host.Watch(slot, 50 + slot, "看客", 1);
+    MakeList(200, 200);   // narrower than the 418 column pixels and shorter than 12 rows
+    CSkinScrollBar* v = list->GetVScroll();
+    CSkinScrollBar* h = list->GetHScroll();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(h, nullptr);
+    const ObjectEvent down{list->GetId(), EVT_SCROLL_DOWN, 0, 0};
+    const ObjectEvent right{list->GetId(), EVT_SCROLL_RIGHT, 0, 0};
+    list->HandleEvent(&down);
+    list->HandleEvent(&down);
+    list->HandleEvent(&right);
+    EXPECT_EQ(v->GetPosition(), 2 * kRowHeight);
+    EXPECT_EQ(h->GetPosition(), 10);
+    const double blockTop = Block()->GetTop(), blockLeft = Block()->GetLeft();
+    EXPECT_DOUBLE_EQ(blockTop, 50 + kHeaderHeight - 2 * kRowHeight);
+    EXPECT_DOUBLE_EQ(blockLeft, 100 - 10);
+    EXPECT_DOUBLE_EQ(list->GetHeader()->GetLeft(), 100 - 10);
+
+    host.Watch(12, 70, "新看客", 2);
+    list->Refill();
+    EXPECT_EQ(v->GetPosition(), 2 * kRowHeight);
+    EXPECT_EQ(h->GetPosition(), 10);
+    EXPECT_DOUBLE_EQ(Block()->GetTop(), blockTop);
+    EXPECT_DOUBLE_EQ(Block()->GetLeft(), blockLeft);
+    // Fewer people: the list scrolls back to its new end.
+    list->HandleEvent(&down);
+    ASSERT_EQ(v->GetPosition(), 3 * kRowHeight);
+    for (int slot = 3; slot < 13; ++slot) host.lookOns[slot] = GameUserRecord{};
+    list->Refill();
+    const int page = 200 - kHeaderHeight - int(h->GetHeight());
+    EXPECT_EQ(v->GetPosition(), 7 * kRowHeight - page);
+    EXPECT_LT(v->GetPosition(), 3 * kRowHeight);
+    EXPECT_DOUBLE_EQ(Block()->GetTop(), 50 + kHeaderHeight - v->GetPosition());
+    // Scrolling back stops at 0.
+    const ObjectEvent up{list->GetId(), EVT_SCROLL_UP, 0, 0};
+    for (int i = 0; i < 5; ++i) list->HandleEvent(&up);
+    EXPECT_EQ(v->GetPosition(), 0);
+}
+
+TEST_F(UserListTest, WidePanelWidensTheColumnsInsteadOfScrolling)
+{
+    MakeList(600, 200);
+    EXPECT_GT(list->GetTotalWidth(), 418);
+    EXPECT_DOUBLE_EQ(Block()->GetWidth(), list->GetTotalWidth());
+    EXPECT_LE(list->GetHScroll()->GetRangeLength(), 0);
+}
+
+TEST_F(UserListTest, RowMenuEnableMatrix)
+{
+    host.Seat(0, 11, "自己");
+    host.Seat(1, 12, "南家");
+    host.Watch(0, 31, "看我", 0);
+    host.Watch(1, 32, "看别人", 1);
+    struct Case {
+        const char* what;
+        int row;
+        bool started, lookOn;
+        bool lookOnItem, callItem;
+    } cases[] = {
+        {"own row", 0, true, false, false, false},
+        {"another player while playing", 1, true, false, false, true},
+        {"onlooker of my chair while playing", 2, true, false, true, true},
+        {"onlooker of my chair before the game", 2, false, false, false, true},
+        {"onlooker of another chair", 3, true, false, false, true},
+        {"I am an onlooker myself", 1, true, true, false, false},
+    };
+    MakeList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.started = c.started;
+        host.lookOn = c.lookOn;
+        RightPress(c.row);
+        ASSERT_TRUE(Block()->GetMenu()->IsActive());
+        EXPECT_EQ(Item(ROWMENU_LOOKON)->IsInputEnabled(), c.lookOnItem);
+        EXPECT_EQ(Item(ROWMENU_CALL)->IsInputEnabled(), c.callItem);
+        EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "允许旁观看牌");
+        EXPECT_TRUE(Item(ROWMENU_DETAILS)->IsInputEnabled());
+        MenuCommand(ROWEVT_DISMISS);
+        EXPECT_FALSE(Block()->GetMenu()->IsActive());
+    }
+    // The information items name the person.
+    RightPress(1);
+    EXPECT_EQ(Item(ROWMENU_PERSON)->GetCaption(), "南家");
+    EXPECT_EQ(Item(ROWMENU_SILVER)->GetCaption(), "银子：1012两");
+    EXPECT_EQ(Item(ROWMENU_SCORE)->GetCaption(), "积分：12分");
+    // A right press on a filler row opens nothing.
+    MenuCommand(ROWEVT_DISMISS);
+    RightPress(5);
+    EXPECT_FALSE(Block()->GetMenu()->IsActive());
+}
+
+TEST_F(UserListTest, LookOnToggleTwiceThenClearedAfterTheRound)
+{
+    host.Seat(0, 11, "自己");
+    host.Watch(0, 31, "看客", 0);
+    MakeList();
+    RightPress(1);
+    MenuCommand(ROWEVT_LOOKON_TOGGLE);
+    EXPECT_TRUE(Block()->IsLookOnAllowed(31));
+    RightPress(1);
+    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "禁止旁观看牌");
+    MenuCommand(ROWEVT_LOOKON_TOGGLE);
+    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"lookon 31 1", "lookon 31 0"}));
+    ASSERT_EQ(host.chat.size(), 2u);
+    EXPECT_NE(host.chat[0].find("自己允许看客看牌"), std::string::npos);
+    EXPECT_NE(host.chat[1].find("自己禁止看客看牌"), std::string::npos);
+
+    // Allowed again, then the round's result empties the set; a refill alone does not.
+    RightPress(1);
+    MenuCommand(ROWEVT_LOOKON_TOGGLE);
+    list->Refill();
+    EXPECT_TRUE(Block()->IsLookOnAllowed(31));
+    const ObjectEvent clear{list->GetId(), UIE_USERLIST_CLEAR, 0, 0};
+    list->HandleEvent(&clear);
+    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
+    RightPress(1);
+    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "允许旁观看牌");
+}
+
+TEST_F(UserListTest, FailedAnswerChangesNothing)
+{
+    host.Seat(0, 11, "自己");
+    host.Watch(0, 31, "看客", 0);
+    host.answerWorks = false;
+    MakeList();
+    RightPress(1);
+    MenuCommand(ROWEVT_LOOKON_TOGGLE);
+    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
+    EXPECT_TRUE(host.chat.empty());
+    // The set keeps a permission when its onlooker leaves only until he is revoked.
+    host.answerWorks = true;
+    RightPress(1);
+    MenuCommand(ROWEVT_LOOKON_TOGGLE);
+    Block()->RevokeLookOn(&host.lookOns[0]);
+    Block()->RevokeLookOn(nullptr);
+    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
+}
+
+TEST_F(UserListTest, CallDetailsAndCopy)
+{
+    host.Seat(0, 11, "自己");
+    host.Seat(2, 13, "西家");
+    MakeList();
+    RightPress(1);
+    MenuCommand(ROWEVT_CALL);
+    RightPress(1);
+    MenuCommand(ROWEVT_DETAILS);
+    RightPress(1);
+    MenuCommand(ROWEVT_COPY_NAME);
+    host.randomTable = true;
+    RightPress(1);
+    MenuCommand(ROWEVT_CALL);   // not in a random-table room
+    EXPECT_EQ(host.log, (std::vector<std::string>{"call 13 2", "card 13", "copy 西家"}));
+    // Without a selected row nothing happens.
+    list->Refill();
+    MenuCommand(ROWEVT_CALL);
+    MenuCommand(ROWEVT_COPY_NAME);
+    EXPECT_EQ(host.log.size(), 3u);
+}
+
+TEST_F(UserListTest, HoverFollowsThePointerOverPeopleOnly)
+{
+    host.Seat(0, 11, "自己");
+    MakeList();
+    SurfaceEntity* s = Block()->GetSurface();
+    auto move = [&](int row) {
+        InputState in;
+        in.x = int32_t(s->GetLeft()) + 20;
+        in.y = int32_t(s->GetTop()) + row * kRowHeight + 5;
+        const ObjectEvent ev{Block()->GetId(), ROWEVT_MOVE, 0, reinterpret_cast<intptr_t>(&in)};
+        Block()->HandleEvent(&ev);
+    };
+    move(0);
+    EXPECT_EQ(Block()->GetHover(), 0);
+    EXPECT_EQ(Block()->GetRow(0)->hover, 1);
+    move(3);   // a filler row keeps the highlight where it was
+    EXPECT_EQ(Block()->GetHover(), 0);
+    MenuCommand(ROWEVT_LEAVE);
+    EXPECT_EQ(Block()->GetHover(), -1);
+    EXPECT_EQ(Block()->GetRow(0)->hover, 0);
+}
+
+class UserListWithoutSkinTest : public UserListTest {
+protected:
+    void SetUp() override { WidgetTest::SetUp(); }
+};
+
+TEST_F(UserListWithoutSkinTest, MissingTitlePictureBuildsNothing)
+{
+    list = new CUserListBar(&host);
+    root->AddChild(list);
+    AddStandardColumns(list, true);
+    list->Build();
+    list->SetPanelRect(0, 0, 300, 200);
+    list->Refill();
+    EXPECT_EQ(list->GetBlock(), nullptr);
+    EXPECT_EQ(list->GetColumns().size(), 6u);
+    EXPECT_EQ(list->GetColumns()[1].title, "银子");
+}
+
+TEST(PlainMarkupText, TagBracketsBecomeFullWidth)
+{
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"abc", "abc"},
+        {"<c=255>red", "\xA3\xBC" "c=255\xA3\xBE" "red"},
+        {"\xD5\xC5<", "\xD5\xC5\xA3\xBC"},
+        {"", ""},
+        {"\xD5", "\xD5"},   // a cut lead byte stays as it is
+    };
+    for (const Case& c : cases) EXPECT_EQ(PlainMarkupText(c.in), c.out) << c.in;
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+// The stand-in hall's advert page and its whitelist, read by the client's own web view.
+#include "tools/hall/hall_advert_page.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/windows/web_view_ctrl.h"
+#include "support/temp_home.h"
+
+namespace {
+
+class HallAdvertPageTest : public testutil::TempHomeTest {};
+
+TEST_F(HallAdvertPageTest, ServesThePageOnlyToWhitelistedHosts)
+{
+    std::array<uint8_t, 16> key{};
+    for (int i = 0; i < 16; ++i) key[size_t(i)] = uint8_t(3 * i + 5);
+    const std::string hallDir = (Home() / "hall").string() + "/";
+    halltool::AdvertPageServer server;
+    ASSERT_TRUE(server.Start(hallDir, key, 7));
+    const std::string file = hallDir + "Share/advert/domain.dat";
+    ASSERT_EQ(std::filesystem::file_size(file), halltool::kWhitelistHostBytes);
+
+    CFixHtmlView view(300, 200);
+    view.EnableUrlFilter(1);
+    view.SetWhitelistFile(file);
+    ConnectionKey clientKey{};
+    std::copy(key.begin(), key.end(), clientKey.begin());
+    view.SetWhitelistKey(clientKey);
+    const std::string url = "http://" + server.Host() + halltool::AdvertPagePath(7);
+    EXPECT_TRUE(view.IsUrlAllowed(url));
+    EXPECT_FALSE(view.IsUrlAllowed("http://example.com/advert/window/7/ov.htm"));
+    ASSERT_TRUE(view.Navigate(url));
+    ASSERT_TRUE(view.Web().WaitLoaded(10000));
+    EXPECT_EQ(view.Web().Title(), "advert");
+    EXPECT_EQ(view.Web().Links().size(), 1u);
+
+    // Under another key the list names nothing the view can read.
+    ConnectionKey otherKey{};
+    view.SetWhitelistKey(otherKey);
+    EXPECT_FALSE(view.IsUrlAllowed(url));
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+#include "tools/hall/hall_advert_page.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "tools/hall/hall_records.h"
+
+namespace halltool {
+
+namespace {
+
+// UTF-8: the page says so in its head.
+constexpr const char* kPage =
+    "<html><head><meta charset=\"utf-8\"><title>advert</title></head>"
+    "<body style=\"background:#e5f1e1;font-size:13px\">"
+    "<p><b>本地大厅公告</b></p>"
+    "<p>欢迎来到开心麻将练习房。</p>"
+    "<p><a href=\"/advert/rank.htm\">刷新排名</a></p>"
+    "</body></html>";
+
+constexpr const char* kRankPage =
+    "<html><head><meta charset=\"utf-8\"></head><body style=\"background:#e5f1e1\">"
+    "<p>排名已刷新</p><p><a href=\"/advert/rank.htm\">刷新排名</a></p></body></html>";
+
+} // namespace
+
+std::vector<uint8_t> BuildWhitelist(const std::array<uint8_t, 16>& key, const std::vector<std::string>& hosts)
+{
+    std::vector<uint8_t> out;
+    for (const std::string& host : hosts) {
+        std::vector<uint8_t> plain(kWhitelistHostBytes, 0);
+        std::memcpy(plain.data(), host.data(), std::min(host.size(), kWhitelistHostBytes - 1));
+        const std::vector<uint8_t> sealed = Encipher(key, plain);
+        if (sealed.size() != kWhitelistHostBytes) return {};
+        out.insert(out.end(), sealed.begin(), sealed.end());
+    }
+    return out;
+}
+
+std::string AdvertPagePath(int32_t gameId) { return "/advert/window/" + std::to_string(gameId) + "/ov.htm"; }
+
+bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_t, 16>& key, int32_t gameId)
+{
+    webtool::Page page;
+    page.body = kPage;
+    m_web.SetPage(AdvertPagePath(gameId), page);
+    page.body = kRankPage;
+    m_web.SetPage("/advert/rank.htm", page);
+    if (!m_web.Start()) return false;
+    const std::vector<uint8_t> list = BuildWhitelist(key, {"127.0.0.1"});
+    if (list.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::path(hallDir) / "Share" / "advert";
+    std::filesystem::create_directories(dir, ec);
+    std::ofstream out(dir / "domain.dat", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(list.data()), std::streamsize(list.size()));
+    return bool(out);
+}
+
+std::string AdvertPageServer::Host() const { return "127.0.0.1:" + std::to_string(m_web.Port()); }
+
+} // namespace halltool

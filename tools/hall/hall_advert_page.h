@@ -1,0 +1,35 @@
+// The stand-in hall's advert page: a page server on 127.0.0.1 that serves the advert page the client's
+// advert bar asks for ("/advert/window/<game>/ov.htm" under the room's web host), and the hall's
+// whitelist file ("Share/advert/domain.dat" in the hall folder) naming 127.0.0.1, enciphered with
+// the hall key as the client reads it.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/web/web_server.h"
+
+namespace halltool {
+
+constexpr size_t kWhitelistHostBytes = 64;
+
+// One 64-byte enciphered record per host (at most 63 bytes of it kept).
+std::vector<uint8_t> BuildWhitelist(const std::array<uint8_t, 16>& key, const std::vector<std::string>& hosts);
+// The advert page's path for a game.
+std::string AdvertPagePath(int32_t gameId);
+
+class AdvertPageServer {
+public:
+    // Serves the page and writes the whitelist under hallDir (ending in '/'); false when either failed.
+    bool Start(const std::string& hallDir, const std::array<uint8_t, 16>& key, int32_t gameId);
+    void Stop() { m_web.Stop(); }
+    // "127.0.0.1:<port>": the room's web host.
+    std::string Host() const;
+    std::vector<webtool::SeenRequest> Requests() const { return m_web.Requests(); }
+
+private:
+    webtool::WebServer m_web;
+};
+
+} // namespace halltool
