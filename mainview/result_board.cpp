@@ -238,12 +238,13 @@ void CKwzpResultBoard::OnCreate()
 {
     PictureInfo back;
     GetPictureInfo(&back, "bit_Result_BK", 0);
+    // Without its background the board is not built (the missing picture is logged).
+    if (!back.image) return;
     m_face = CreateSurface(std::max(1, back.width), std::max(1, back.height), kKey);
     if (!m_face) return;
     m_face->DrawPicture(&back, 0, 0, -1, -1, 0.0, 1.0);
     SetInner(m_face, kFollow);
     SetName("GameResult");
-    SetTopMost();
     SetDraggable(true);
     SetZ(60000.0);
     m_face->SetZ(60000.0);
@@ -251,6 +252,8 @@ void CKwzpResultBoard::OnCreate()
     BuildScorePanel();
     BuildPlayerList();
     BuildOkButton();
+    // Top-most with every part, so that nothing top-most of the table comes between them.
+    SetTopMost();
     Refresh();
 }
 

@@ -96,16 +96,19 @@ void CKwzpSettingsBoard::OnCreate()
 {
     PictureInfo back;
     GetPictureInfo(&back, "bit_gamesetboard", 0);
+    // Without its background the board is not built (the missing picture is logged).
+    if (!back.image) return;
     m_face = CreateSurface(std::max(1, back.width), std::max(1, back.height), kKey);
     if (!m_face) return;
     m_face->DrawPicture(&back, 0, 0, -1, -1, 0.0, 1.0);
     SetInner(m_face, kFollow);
-    SetTopMost();
     SetDraggable(true);
     m_face->Refresh();
     BuildBoxes();
     BuildVoice();
     BuildButtons();
+    // Top-most with every part, so that nothing top-most of the table comes between them.
+    SetTopMost();
     SetZ(kDepth);
     m_face->SetZ(kDepth);
     Refresh();
@@ -122,8 +125,9 @@ void CKwzpSettingsBoard::BuildBoxes()
         m_boxes[row.box] = MakeBox(new CheckBox, "复选框", Stored(s, row.box), x, y);
         const double h = m_boxes[row.box] ? m_boxes[row.box]->GetHeight() : 16;
         const bool fast = row.box == BOX_FAST_DRAW;
-        m_labels[row.box] = MakeLabel(m_face, row.width, static_cast<int>(h), fast ? m_face->GetX() - 40 : L + 80, y,
-                                      row.label, fast ? 20 : 18, row.event);
+        // Every label starts just left of its box so that its text begins right of the box.
+        m_labels[row.box] = MakeLabel(m_face, row.width, static_cast<int>(h), fast ? L + 30 + row.width / 2.0 : L + 80,
+                                      y, row.label, fast ? 20 : 18, row.event);
         y += 28;
     }
 }

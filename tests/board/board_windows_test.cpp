@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "board/recording_board.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
 #include "mainview/result_board.h"
 #include "mainview/settings_board.h"
 #include "panels/controls/clock_digits.h"
@@ -112,6 +114,8 @@ protected:
     {
         AddPicture("bit_gamesetboard", 420, 240);
         AddPicture("bit_Result_BK", 640, 420);
+        AddPicture("系统信息框_确定", 70, 26);
+        AddPicture("复选框", 16, 16);
     }
 };
 

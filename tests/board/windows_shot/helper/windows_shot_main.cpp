@@ -17,6 +17,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/textcodec.h"
 #include "png_writer.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -71,7 +72,8 @@ void LoadSkin(ResourceModule* res, const std::string& skin)
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
     res->AddDirectory(skin.c_str());
     for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
-        if (e.path().extension() == ".ovr") res->LoadPackFile(e.path().c_str());
+        // The program's paths are GBK; the skin's pack names are UTF-8 on disk.
+        if (e.path().extension() == ".ovr") res->LoadPackFile(plat::Utf8ToGbk(e.path().string()).c_str());
 }
 
 // A round result: chair 2 wins on chair 0's discard with three fans, or (draw) nobody wins.
