@@ -43,6 +43,16 @@ void CopyField(char (&dst)[N], const std::string& src)
     dst[n] = 0;
 }
 
+// Names and fan names come from other players and the server; the surfaces read '<' .. '>' as
+// markup, so those two characters are left out (as the name boards do).
+std::string Plain(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != '<' && c != '>') out.push_back(c);
+    return out;
+}
+
 std::string Format(const char* fmt, int32_t v)
 {
     char text[32];
@@ -77,7 +87,7 @@ bool RoundResult::Read(const uint8_t* bytes, size_t length)
     std::string field;
     for (size_t i = 0; i <= textLen && static_cast<int>(fanNames.size()) < kMaxFanNames; ++i) {
         if (i == textLen || names[i] == '|') {
-            fanNames.push_back(field);
+            fanNames.push_back(Plain(field));
             field.clear();
         } else {
             field += names[i];
@@ -213,7 +223,7 @@ int CKwzpResultBoard::DealerChair() { return m_host ? m_host->DealerChair() : -1
 
 std::string CKwzpResultBoard::Name(int chair)
 {
-    return m_host && ValidChair(chair) ? m_host->UserName(chair) : std::string();
+    return m_host && ValidChair(chair) ? Plain(m_host->UserName(chair)) : std::string();
 }
 
 SurfaceEntity* CKwzpResultBoard::Panel(int w, int h, double x, double y)

@@ -2,6 +2,7 @@
 // dealer, several winners, a drawn round, bad chairs and short records; row selection and OK.
 #include "engine/widgets/widget_fixture.h"
 
+#include <array>
 #include <cstring>
 
 #include "engine/core/picture_entity.h"
@@ -46,11 +47,8 @@ class FakeResultHost : public ResultBoardHost {
 public:
     int OwnChair() override { return own; }
     int DealerChair() override { return dealer; }
-    std::string UserName(int chair) override
-    {
-        static const char* const names[] = {"东家", "南家", "西家", "北家"};
-        return chair >= 0 && chair < 4 ? names[chair] : "?";
-    }
+    std::string UserName(int chair) override { return chair >= 0 && chair < 4 ? names[chair] : "?"; }
+    std::array<std::string, 4> names{"东家", "南家", "西家", "北家"};
     std::string CharacterPicture(int) override { return "Character1Type2"; }
     int own = 2;
     int dealer = 1;
@@ -261,6 +259,18 @@ TEST_F(ResultBoardTest, BadChairsAndShortRecordsAreReadSafely)
     ASSERT_EQ(board->GetResult().fanNames.size(), 1u);
     EXPECT_EQ(board->GetResult().fanNames[0].size(), kBase - 1216);
     EXPECT_EQ(Fans(), (std::vector<Texts>{{"", "1番"}}));
+}
+
+TEST_F(ResultBoardTest, MarkupInNamesAndFanNamesIsNotDrawnAsMarkup)
+{
+    host->names[0] = "<c=255>红名";
+    host->names[3] = "a<b>c";
+    RecordBuilder r;
+    r.R(129, 1).R(134, 0).R(140, 1).FanNames("<u>平胡|x").Chairs({0}).P(0, 39, 3).P(0, 3, 1);
+    Show(r);
+    EXPECT_EQ(Row(0), (Texts{"c=255红名", "abc  放炮", "0两", "0两"}));
+    EXPECT_EQ(board->GetSeatName(), "c=255红名");
+    EXPECT_EQ(Fans(), (std::vector<Texts>{{"u平胡", "0番"}}));
 }
 
 TEST_F(ResultBoardTest, OkHidesTheWindowAndTellsTheBoard)
