@@ -111,7 +111,7 @@ public:
 
     // ---- this game's own operations, in their order ----
     virtual CKwzpGameData* GetGameDataEx() { return GetGameData(); }
-    virtual void ShowResult() {}                       // later
+    virtual void ShowResult();
     virtual int ChooseDiscard() { return -1; }         // later
     virtual int EvaluateDiscard(int) { return 0; }     // later
     void OnWin(const uint8_t* payload, uint32_t length) override;
@@ -156,8 +156,12 @@ public:
 
     // ---- seams for the windows other parts build (null: the window does not exist) ----
     // The round result window and the game settings board, made and added as the board's children.
-    virtual SceneEntity* MakeResultBoard() { return nullptr; }
-    virtual SceneEntity* MakeSettingsBoard() { return nullptr; }
+    virtual SceneEntity* MakeResultBoard();
+    virtual SceneEntity* MakeSettingsBoard();
+    // The turn clock's digits and the volume panel's sliders (board_windows.cpp).
+    void CreateClock() override;
+    SceneEntity* MakeVolumeSlider(uint32_t changeEvent) override;
+    int GetVolumeSliderPos(SceneEntity* slider) override;
 
     // Plain members.
     // One step of the idle table's close countdown: the pending step cancelled, then (for a player

@@ -377,6 +377,7 @@ public:
     // A volume slider (track "slider_bk", thumb "slider_bar", the change event, position 50),
     // made and added as the board's child.
     virtual SceneEntity* MakeVolumeSlider(uint32_t changeEvent) { (void)changeEvent; return nullptr; }
+    virtual int GetVolumeSliderPos(SceneEntity* slider) { (void)slider; return -1; }
     CPlayerBoard* GetPlayerBoard(int seat) { return ValidSeat(seat) ? m_playerBoards[seat] : nullptr; }
 
     // The round-state words of the turn pointer.

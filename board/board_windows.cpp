@@ -1,0 +1,144 @@
+// The board's floating windows and small controls: the round result window, the game settings
+// board, the turn clock's digits and the volume sliders.
+#include <memory>
+
+#include "app/core/kwzp_app.h"
+#include "board/kwzp_board.h"
+#include "mainview/result_board.h"
+#include "mainview/settings_board.h"
+#include "panels/controls/clock_digits.h"
+#include "panels/controls/slider.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+namespace {
+
+// The result window reads the players and the dealer through the board's application.
+class BoardResultHost : public ResultBoardHost {
+public:
+    explicit BoardResultHost(CKwzpBoard* board) : m_board(board) {}
+    int OwnChair() override
+    {
+        CGameApp* app = m_board->GetGameApp();
+        return app ? app->GetMyChair() : 0;
+    }
+    int DealerChair() override
+    {
+        CKwzpGameData* gd = m_board->GetGameData();
+        return gd ? gd->GetDealerChair() : -1;
+    }
+    std::string UserName(int chair) override
+    {
+        CGameApp* app = m_board->GetGameApp();
+        return app ? app->GetUserNameAtChair(chair) : std::string();
+    }
+    std::string CharacterPicture(int chair) override
+    {
+        CGameApp* app = m_board->GetGameApp();
+        GameUserRecord* user = app ? app->SeatRecord(chair) : nullptr;
+        MainViewServices* view = app ? app->GetMainView() : nullptr;
+        return user && view ? view->GetCharacterPicture(user->character, 2) : std::string();
+    }
+
+private:
+    CKwzpBoard* m_board;
+};
+
+// The settings board stores into the application's GAMESET words; without the application (a board
+// on its own) it keeps them here.
+class BoardSettingsHost : public SettingsBoardHost {
+public:
+    explicit BoardSettingsHost(CKwzpBoard* board) : m_board(board) {}
+    GameSettings& Options() override
+    {
+        CKwzpApp* app = App();
+        return app ? app->Settings() : m_own;
+    }
+    bool SaveOptions() override
+    {
+        CKwzpApp* app = App();
+        return app && app->SaveGameSettings();
+    }
+    void ResetVoiceDialect() override { m_board->m_voiceDialect = -1; }
+
+private:
+    CKwzpApp* App() { return dynamic_cast<CKwzpApp*>(m_board->GetGameApp()); }
+
+    CKwzpBoard* m_board;
+    GameSettings m_own;
+};
+
+template <class T>
+T* AddWindow(CKwzpBoard* board, T* window)
+{
+    board->AddChild(window);
+    if (!window->IsAttached()) {
+        delete window;
+        return nullptr;
+    }
+    // Hidden until the board shows it.
+    window->Deactivate();
+    window->Refresh();
+    return window;
+}
+
+} // namespace
+
+SceneEntity* CKwzpBoard::MakeResultBoard()
+{
+    return AddWindow(this, new CKwzpResultBoard(std::make_unique<BoardResultHost>(this)));
+}
+
+SceneEntity* CKwzpBoard::MakeSettingsBoard()
+{
+    return AddWindow(this, new CKwzpSettingsBoard(std::make_unique<BoardSettingsHost>(this)));
+}
+
+void CKwzpBoard::ShowResult()
+{
+    auto* window = dynamic_cast<CKwzpResultBoard*>(m_resultBoard);
+    CKwzpGameData* gd = GetGameData();
+    if (!window || !gd) return;
+    window->SetResult(gd->GetResultRecord(), kwzp_record::RESULT_BYTES);
+    window->Activate();
+    window->Refresh();
+}
+
+void CKwzpBoard::CreateClock()
+{
+    if (!GetObjectModule()) return;
+    m_clockHand = MakePicture("clock_hand_big");
+    auto* digits = new CMahjongNumberDisplay;
+    AddChild(digits);
+    if (!digits->IsAttached()) {
+        delete digits;
+        return;
+    }
+    digits->CreateDigits("digit_Clock_big", 2);
+    // Five seconds show as 05.
+    digits->SetZeroPad(1);
+    digits->SetZ(10500.0);
+    digits->Refresh();
+    m_clockDigits = digits;
+}
+
+SceneEntity* CKwzpBoard::MakeVolumeSlider(uint32_t changeEvent)
+{
+    auto* slider = new CMahjongSlider;
+    AddChild(slider);
+    if (!slider->IsAttached()) {
+        delete slider;
+        return nullptr;
+    }
+    PictureInfo track, thumb;
+    GetPictureInfo(&track, "slider_bk", 0);
+    GetPictureInfo(&thumb, "slider_bar", 0);
+    const ObjectEvent change = MakeObjectEvent(GetId(), changeEvent, 0, 0);
+    slider->Create(track, thumb, SLIDER_VERTICAL, &change, 50, 1);
+    return slider;
+}
+
+int CKwzpBoard::GetVolumeSliderPos(SceneEntity* slider)
+{
+    auto* s = dynamic_cast<CSlider*>(slider);
+    return s ? s->GetIntPos() : -1;
+}

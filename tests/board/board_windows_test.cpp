@@ -1,0 +1,149 @@
+// The board's windows and small controls: the volume sliders and their positions, the clock's
+// padded seconds, the round result window filled from the game data's record, and the settings
+// board opened by the main view's event.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "board/recording_board.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
+#include "mainview/result_board.h"
+#include "mainview/settings_board.h"
+#include "panels/controls/clock_digits.h"
+#include "panels/controls/slider.h"
+
+namespace boardtest {
+namespace {
+
+class BoardWindowsTest : public RecordingBoardTest {
+protected:
+    void BeforeBoard() override
+    {
+        RecordingBoardTest::BeforeBoard();
+        AddPicture("slider_bk", 12, 100);
+        AddPicture("slider_bar", 22, 12);
+        AddPicture("slider_fill", 12, 100);
+        AddPicture("bit_Result_BK", 640, 420);
+        AddPicture("list_itemBK", 64, 28);
+        AddPicture("btn_ResultOK", 80, 30);
+        AddPicture("bit_gamesetboard", 420, 240);
+        AddPicture("复选框", 16, 16);
+        AddPicture("digit_Clock_big", 14, 20);
+    }
+};
+
+TEST_F(BoardWindowsTest, VolumeSlidersStartAtHalfAndReportTheirPositions)
+{
+    ASSERT_NE(rec->m_volumePanel, nullptr);
+    auto* music = dynamic_cast<CMahjongSlider*>(rec->m_musicSlider);
+    auto* effect = dynamic_cast<CMahjongSlider*>(rec->m_effectSlider);
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(rec->GetVolumeSliderPos(music), 50);
+    music->SetPos(80);
+    EXPECT_EQ(rec->GetVolumeSliderPos(music), 80);
+    EXPECT_EQ(rec->GetVolumeSliderPos(effect), 50);
+    // Anything that is not a slider answers -1.
+    EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_volumePanel), -1);
+    EXPECT_EQ(rec->GetVolumeSliderPos(nullptr), -1);
+    // A change made by the user reaches the board as the slider's change event.
+    rec->log.clear();
+    InputState at;
+    at.x = static_cast<int32_t>(effect->GetX());
+    at.y = static_cast<int32_t>(effect->GetBottom() - 10);
+    const ObjectEvent drag = MakeObjectEvent(effect->GetId(), UIE_SLIDER_THUMB_DRAG, 0, reinterpret_cast<intptr_t>(&at));
+    effect->HandleEvent(&drag);
+    EXPECT_EQ(rec->GetVolumeSliderPos(effect), 10);
+    EXPECT_NE(std::find(rec->log.begin(), rec->log.end(), "OnButtonCommand(" + std::to_string(EVT_EFFECT_SLIDER) + ")"),
+              rec->log.end());
+}
+
+TEST_F(BoardWindowsTest, ClockSecondsHaveALeadingZero)
+{
+    auto* digits = dynamic_cast<CMahjongNumberDisplay*>(rec->m_clockDigits);
+    ASSERT_NE(digits, nullptr);
+    rec->SetClockSeconds(5);
+    EXPECT_EQ(digits->BuildText(), "05");
+    EXPECT_EQ(rec->GetClockSeconds(), 5);
+    rec->SetClockSeconds(15);
+    rec->TickClock();
+    EXPECT_EQ(digits->BuildText(), "14");
+}
+
+TEST_F(BoardWindowsTest, RoundResultShowsTheStoredRecord)
+{
+    auto* window = dynamic_cast<CKwzpResultBoard*>(rec->m_resultBoard);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->IsActive());
+    EXPECT_EQ(board->FindObjectByName("GameResult"), window);
+
+    std::vector<uint8_t> record(kwzp_record::RESULT_BASE_BYTES + kwzp_record::FAN_RECORD_BYTES, 0);
+    auto word = [&record](size_t byte, int32_t v) { plat::StoreLe32(record.data() + byte, static_cast<uint32_t>(v)); };
+    word(4 * 129 + 4 * 3, 1);
+    word(4 * 134, 3);
+    word(4 * 143, 2);
+    word(4 * 48 + 4 * 3, 900);
+    word(4 * 145, 1);
+    word(kwzp_record::RESULT_BASE_BYTES, 3);
+    word(kwzp_record::RESULT_BASE_BYTES + 4 * 4, 2);
+    std::memcpy(record.data() + kwzp_record::RS_FAN_NAMES_BYTE, "甲|乙", std::strlen("甲|乙") + 1);
+    ASSERT_EQ(app->GetGameData()->StoreResultRecord(record.data(), record.size()), 1);
+
+    rec->ShowResult();
+    EXPECT_TRUE(window->IsActive());
+    EXPECT_EQ(window->GetShownSeat(), 3);
+    EXPECT_EQ(window->GetPlayerRow(3)->Texts()[1], "自摸");
+    EXPECT_EQ(window->GetPlayerRow(3)->Texts()[3], "900两");
+    ASSERT_EQ(window->GetFanRows().size(), 1u);
+    EXPECT_EQ(window->GetFanRows()[0]->Texts(), (std::vector<std::string>{"乙", "2番"}));
+    // The own chair (1) is drawn in red.
+    EXPECT_EQ(window->GetPlayerRow(1)->GetTextColor(), 0xFF0000u);
+    // OK hides the window and reaches the board's own handler.
+    rec->log.clear();
+    const ObjectEvent command = window->GetOkButton()->GetCommand();
+    window->HandleEvent(&command);
+    EXPECT_FALSE(window->IsActive());
+    EXPECT_NE(std::find(rec->log.begin(), rec->log.end(), "PrepareNextRound"), rec->log.end());
+}
+
+class PlainBoardWindowsTest : public BoardTest {
+protected:
+    void BeforeBoard() override
+    {
+        AddPicture("bit_gamesetboard", 420, 240);
+        AddPicture("bit_Result_BK", 640, 420);
+        AddPicture("系统信息框_确定", 70, 26);
+        AddPicture("复选框", 16, 16);
+    }
+};
+
+TEST_F(PlainBoardWindowsTest, SettingsEventTogglesTheSettingsBoard)
+{
+    auto* settings = dynamic_cast<CKwzpSettingsBoard*>(board->m_settingsBoard);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->IsActive());
+    const ObjectEvent toggle = MakeObjectEvent(board->GetId(), 80000083, 0, 0);
+    board->HandleEvent(&toggle);
+    EXPECT_TRUE(settings->IsActive());
+    EXPECT_DOUBLE_EQ(settings->GetZ(), 80000.0);
+    // Cancel puts the boxes back to the application's stored options.
+    ASSERT_EQ(app->Settings().quickCatch, 0);
+    const ObjectEvent fast = MakeObjectEvent(settings->GetId(), CKwzpSettingsBoard::UIE_SET_FAST_DRAW, 0, 0);
+    settings->HandleEvent(&fast);
+    EXPECT_EQ(settings->GetBox(CKwzpSettingsBoard::BOX_FAST_DRAW)->IsChecked(), 1);
+    const ObjectEvent cancel = MakeObjectEvent(settings->GetId(), CKwzpSettingsBoard::SETBOARD_CMD_CANCEL, 0, 0);
+    settings->HandleEvent(&cancel);
+    EXPECT_FALSE(settings->IsActive());
+    EXPECT_EQ(settings->GetBox(CKwzpSettingsBoard::BOX_FAST_DRAW)->IsChecked(), 0);
+    app->Settings().quickCatch = 1;
+    settings->HandleEvent(&cancel);
+    EXPECT_EQ(settings->GetBox(CKwzpSettingsBoard::BOX_FAST_DRAW)->IsChecked(), 1);
+    board->HandleEvent(&toggle);
+    board->HandleEvent(&toggle);
+    EXPECT_FALSE(settings->IsActive());
+}
+
+} // namespace
+} // namespace boardtest

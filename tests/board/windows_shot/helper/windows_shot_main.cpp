@@ -1,0 +1,174 @@
+// Opens the game window on the sample table and writes one of the board's windows as a PNG:
+// kwzp_board_windows_shot <result_win|result_draw|settings|volume> <out.png> [skin folder].
+// Exit code 0 on success.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "board/board_fixture.h"
+#include "board/kwzp_board.h"
+#include "engine/core/aurelon_wnd.h"
+#include "engine/graphics/resource_module.h"
+#include "mainview/board_factory.h"
+#include "mainview/kwzp_main_view.h"
+#include "platform/bytes.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/textcodec.h"
+#include "png_writer.h"
+
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+class ShotHost : public MainViewHost {
+public:
+    plat::Rect GetWorkArea() override { return {0, 0, 1024, 768}; }
+    plat::Rect GetWindowRect() override { return {0, 0, 1024, 768}; }
+    plat::Point GetCursorPos() override { return {0, 0}; }
+    void SetWindowPos(int, int, int, int) override {}
+    void Minimize() override {}
+    void PostClose() override {}
+    bool IsConnected() override { return true; }
+    bool IsLookOn() override { return false; }
+    bool IsGameStarted() override { return true; }
+    bool IsMatchMode() override { return false; }
+    bool IsMatchStarted() override { return false; }
+    bool CanRequestForceQuit() override { return true; }
+    int GetExitRequestCount() override { return 0; }
+    uint32_t GetExitRequestTick() override { return 0; }
+    void CountExitRequest(uint32_t) override {}
+    uint32_t TickCount() override { return 1; }
+    std::string GetGameTitle() override { return "开心麻将"; }
+    bool FindUser(int, ExitRequestUser*) override { return false; }
+    RequestOutcome QueryGameRunning() override { return RequestOutcome::Yes; }
+    RequestOutcome LeaveGame(std::string*) override { return RequestOutcome::Yes; }
+    void AskExit(const std::string&) override {}
+    void AnswerExit(int, int) override {}
+};
+
+void Pump(uint32_t ms)
+{
+    const uint64_t start = plat::SteadyMs();
+    while (plat::SteadyMs() - start < ms) {
+        plat::Message m;
+        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
+        plat::SleepMs(5);
+    }
+}
+
+GameBoardParts MakeBoard(CGameMainView*)
+{
+    auto* board = new CKwzpBoard;
+    return {board, board};
+}
+
+void LoadSkin(ResourceModule* res, const std::string& skin)
+{
+    std::error_code ec;
+    if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
+    res->AddDirectory(skin.c_str());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
+        // The program's paths are GBK; the skin's pack names are UTF-8 on disk.
+        if (e.path().extension() == ".ovr") res->LoadPackFile(plat::Utf8ToGbk(e.path().string()).c_str());
+}
+
+// A round result: chair 2 wins on chair 0's discard with three fans, or (draw) nobody wins.
+std::vector<uint8_t> ResultRecord(bool draw)
+{
+    const size_t base = kwzp_record::RESULT_BASE_BYTES, rec = kwzp_record::FAN_RECORD_BYTES;
+    std::vector<uint8_t> r(base + 4 * rec, 0);
+    auto w = [&r](size_t byte, int32_t v) { plat::StoreLe32(r.data() + byte, static_cast<uint32_t>(v)); };
+    const int32_t totals[4] = {-240, -80, 400, -80};
+    for (int c = 0; c < 4; ++c) w(4 * (48 + c), draw ? 0 : totals[c]);
+    w(4 * 23, 10);
+    w(4 * 104, 1200);
+    const char* names = "平胡|门前清|碰碰胡|清一色|杠上开花|海底捞月";
+    std::memcpy(r.data() + kwzp_record::RS_FAN_NAMES_BYTE, names, std::strlen(names) + 1);
+    w(4 * 145, 4);
+    for (int c = 0; c < 4; ++c) w(base + rec * c, c);
+    if (draw) {
+        w(4 * 134, -1);
+        w(4 * 140, 32);
+        w(4 * 142, 32);
+        return r;
+    }
+    w(4 * 129 + 8, 1);
+    w(4 * 134, 2);
+    w(4 * (140 + 2), 1);
+    w(4 * (140 + 1), 32);
+    w(4 * (56 + 2), 20);
+    const size_t p = base + rec * 2;
+    w(p + 4 * 39, 0);
+    w(p + 4 * (3 + 1), 2);
+    w(p + 4 * (3 + 2), 4);
+    w(p + 4 * (3 + 3), -8);
+    w(p + 4 * 35, 14);
+    w(p + 4 * 36, 1);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: kwzp_board_windows_shot <result_win|result_draw|settings|volume> <out.png> [skin]\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const std::string skin = argc > 3 ? argv[3] : "";
+    boardtest::BoardApp app;
+    app.Launch().chair = 1;
+    if (!app.GetGameData()->StoreTableSnapshot(boardtest::SampleTable().bytes.data(), kwzp_record::SNAPSHOT_BYTES))
+        return 8;
+    const char* names[4] = {"东风吹", "自己人", "南山客", "一二三四五六七八"};
+    for (int c = 0; c < 4; ++c)
+        if (GameUserRecord* r = app.SeatRecord(c)) {
+            r->userId = 500 + c;
+            r->character = 1;
+            CopyFieldText(r->name, sizeof r->name, names[c]);
+        }
+    SetGameBoardFactory(MakeBoard);
+
+    plat::SelectDisplay(plat::DisplayKind::Sdl);
+    ShotHost host;
+    CAurelonWnd wnd;
+    if (!wnd.Create("开心麻将", plat::WINDOW_VISIBLE, plat::Rect{0, 0, 1024, 768})) {
+        std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
+        return 3;
+    }
+    auto* view = new CKwzpMainView(&host);
+    app.view = view;
+    auto* res = new ResourceModule;
+    LoadSkin(res, skin);
+    wnd.StartEngine(view, res);
+    view->OnLayout();
+    auto* board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());
+    if (!board) return 4;
+    board->RestoreTable();
+    Pump(200);
+    if (kind == "result_win" || kind == "result_draw") {
+        const std::vector<uint8_t> record = ResultRecord(kind == "result_draw");
+        if (!app.GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;
+        board->ShowResult();
+    } else if (kind == "settings") {
+        board->ToggleSettingsBoard();
+    } else if (kind == "volume") {
+        board->ShowControlPanel();
+        board->OnVolumeClicked();
+    }
+    Pump(1500);
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
+    if (shot.empty()) return 6;
+    const std::string png = testutil::EncodePng(shot.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    FILE* f = std::fopen(argv[2], "wb");
+    if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
+    std::fclose(f);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
