@@ -61,6 +61,7 @@ void CGameSystemBar::CreateInputBar()
 {
     CInputBar* bar = NewInputBar();
     AddChild(bar);
+    bar->Activate();
     CreateOperateButtons(bar);
     const bool safeBox = m_host && m_host->CanTransferSilver();
     if (safeBox) AddOperateButton(bar, "lm保险箱按钮", CMD_BAR_SAFE_BOX, "系统栏划银按钮", " 保险箱 ");

@@ -88,13 +88,14 @@ void Pump(uint32_t ms)
     }
 }
 
-void LoadSkin(ResourceModule* res, const std::string& skin)
+// The main view loads its packs from the program folder's skins\ as the client does.
+void UseSkin(ResourceModule* res, const std::string& skin)
 {
     std::error_code ec;
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
+    const std::string home = std::filesystem::path(skin).parent_path().string();
+    ::setenv("KWZP_HOME", home.c_str(), 1);
     res->AddDirectory(skin.c_str());
-    for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
-        if (e.path().extension() == ".ovr") res->LoadPackFile(e.path().c_str());
 }
 
 std::vector<uint8_t> Record(size_t bytes, std::initializer_list<std::pair<size_t, int32_t>> words, size_t textAt,
@@ -146,8 +147,12 @@ int main(int argc, char** argv)
     }
     auto* view = new CKwzpMainView(&host);
     auto* res = new ResourceModule;
-    LoadSkin(res, argv[5]);
+    UseSkin(res, argv[5]);
     wnd.StartEngine(view, res);
+    // The chat colours the game board sets when it starts.
+    view->SetConfigInt(50013, 0x408000);
+    view->SetConfigInt(50014, 0xF67130);
+    view->SetConfigInt(50015, 0x404040);
     view->OnLayout();
     auto* bar = dynamic_cast<CKwzpSystemBar*>(view->GetSubSystem());
     if (!bar) return 4;
