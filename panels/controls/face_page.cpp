@@ -31,7 +31,6 @@ void CFacePage::Create(int columns, int rows, int cellSize, int cellPadding)
         m_highlight->DrawBorder(0xff0000, 1);
         m_highlight->SetZ((m_grid ? m_grid->GetZ() : GetZ()) + 0.001);
         m_highlight->Deactivate();
-        AttachComponent(m_highlight, kFollowHighlight);
     }
     const ObjectEvent prev = MakeObjectEvent(GetId(), EVT_FACE_PAGE_PREV, 0, 0);
     const ObjectEvent next = MakeObjectEvent(GetId(), EVT_FACE_PAGE_NEXT, 0, 0);
@@ -50,6 +49,8 @@ void CFacePage::Create(int columns, int rows, int cellSize, int cellPadding)
     }
     if (m_grid) SetInner(m_grid, FOLLOW_INNER);
     SetTopMost();
+    // Attached after the page went top-most, so the frame takes the page's layer.
+    if (m_highlight) AttachComponent(m_highlight, kFollowHighlight);
     for (uint32_t code : {EVT_MOUSE_MOVE, EVT_MOUSE_ENTER, EVT_MOUSE_LEAVE, EVT_LBUTTON_DOWN, EVT_RBUTTON_DOWN})
         BindEventToSelf(code);
     if (FacesPerPage() < 1) {
