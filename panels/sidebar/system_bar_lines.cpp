@@ -84,7 +84,7 @@ void CGameSystemBar::ShowChatLine(const uint8_t* record, size_t length)
                                    ? std::string(kHighlightTag)
                                    : Format("<c=%d>", GetConfigInt(CFG_OTHER_TEXT_COLOUR));
     const std::string name = EscapeChatName(m_host->GetUserName(sender));
-    const std::string text = EscapeChatText(Text(record, length, kChatTextAt));
+    const std::string text = ChatTextMarkup(Text(record, length, kChatTextAt));
     ViewLine(Format("%s%s说: %s%s\n", prefix.c_str(), name.c_str(), colour.c_str(), text.c_str()));
 }
 

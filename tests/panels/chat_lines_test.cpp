@@ -30,6 +30,7 @@ TEST_F(SidePanelTest, OtherPlayersLinesShowMarkupAsText)
         {"unknown face", "#没有", " 张三说: #没有\n", 0},
         {"fake system line", "a\r\n <z=lm系统通知> 你被踢了", " 张三说: a   <z=lm系统通知> 你被踢了\n", 0},
         {"cut character", std::string("ab\xC4"), " 张三说: ab\n", 0},
+        {"quick phrase", "<c=8421440>顶着顶着!\r\n", " 张三说: 顶着顶着!\n\n", 0},
     };
     for (const ChatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -39,7 +40,9 @@ TEST_F(SidePanelTest, OtherPlayersLinesShowMarkupAsText)
         EXPECT_EQ(LinkCount(), c.links);
         for (const PaneRun& r : Runs()) {
             EXPECT_EQ(r.style, 0u) << r.text;
-            EXPECT_TRUE(r.colour == kNameColour || r.colour == kTextColour || r.colour == 0) << r.text;
+            EXPECT_TRUE(r.colour == kNameColour || r.colour == kTextColour || r.colour == 0 ||
+                        r.colour == kQuickPhraseColour)
+                << r.text;
         }
     }
 }
@@ -235,6 +238,41 @@ TEST_F(SidePanelTest, SeededRandomPlayerTextsNeverMakeLinksOrStyles)
         View()->Clear();
     }
     EXPECT_EQ(lines, 400);
+}
+
+} // namespace
+
+#include "engine/core/music_module.h"
+#include "engine/core/sound_fixtures.h"
+#include "platform/audio.h"
+
+namespace {
+
+// A quick phrase plays its voice (by the sender's gender); the next phrase stops the one before.
+TEST_F(SidePanelTest, QuickPhraseVoicesNeverOverlap)
+{
+    auto* music = new MusicModule(plat::OpenSilentAudio());
+    ASSERT_EQ(core->LoadModule(music, true, false), AURELON_RETURN_OK);
+    for (const char* name : {"quickspeak13_1.wav", "quickspeak0_0.wav"}) {
+        const std::vector<uint8_t> wav = sound::Wav(5000);
+        auto* block = static_cast<uint8_t*>(std::malloc(wav.size()));
+        std::memcpy(block, wav.data(), wav.size());
+        resources->AddMemory(name, block, uint32_t(wav.size()));
+    }
+    MakeBar();
+    TableChat(3003, 8, CKwzpSystemBar::WrappedQuickPhrase(13));   // 李四: gender 1
+    const uint32_t first = bar->GetVoiceChannel();
+    ASSERT_NE(first, 0u);
+    EXPECT_NE(music->IsChannelActive(first), 0);
+    TableChat(2002, 8, CKwzpSystemBar::WrappedQuickPhrase(0));    // 张三: gender 0
+    const uint32_t second = bar->GetVoiceChannel();
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(music->IsChannelActive(first), 0);
+    EXPECT_NE(music->IsChannelActive(second), 0);
+    // Ordinary chat plays nothing.
+    TableChat(2002, 8, "再来一盘!");
+    EXPECT_EQ(bar->GetVoiceChannel(), second);
 }
 
 } // namespace

@@ -204,6 +204,15 @@ TEST_F(FacePageTest, PagesAndPageButtons)
     zero->Create(0, 8, 32, 2);   // nothing made, nothing breaks
     zero->Build();
     zero->OnClick(1, 1);
+    // Cells of no size: every step through the grid ends.
+    CFacePage* flat = new CFacePage;
+    root->AddChild(flat);
+    flat->Create(10, 8, 0, 0);
+    flat->AddFace("加油", "#加油", 0);
+    flat->Build();
+    flat->OnHover(5, 5);
+    flat->OnClick(5, 5);
+    EXPECT_EQ(flat->GetHoverIndex(), -1);
 }
 
 TEST_F(FacePageTest, HoverFramesAFaceAndClicksReachTheBar)
