@@ -15,6 +15,8 @@
 #include "mainview/app_main_view_host.h"
 #include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
+#include "panels/sidebar/app_system_bar_host.h"
+#include "panels/sidebar/kwzp_system_bar.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
 
@@ -24,6 +26,14 @@ GameBoardParts MakeBoard(CGameMainView*)
 {
     auto* board = new CKwzpBoard;   // the scene owns it once the view adds it
     return {board, board};
+}
+
+// The side panel "SubSystem" and its host, bound to the application.
+SystemBarParts MakeSystemBar(CGameMainView*)
+{
+    static AppSystemBarHost host(GetGameApp());
+    auto* bar = new CKwzpSystemBar(&host);   // the scene owns it once the view adds it
+    return {bar, bar};
 }
 
 class CKwzpClientApp : public CKwzpApp {
@@ -54,6 +64,7 @@ int main(int argc, char** argv)
     plat::SetCommandLine(argc, argv);
     InstallScenePrompts();   // the scene objects' message boxes are widgets
     SetGameBoardFactory(&MakeBoard);
+    SetSystemBarFactory(&MakeSystemBar);
     static CKwzpClientApp theApp;
     const auto& args = plat::CommandLineArgs();
     const std::string launchLine = args.empty() ? std::string() : args[0];

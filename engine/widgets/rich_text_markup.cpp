@@ -166,9 +166,20 @@ std::string StripRichTextLinks(const std::string& text)
     return stripper.Finish();
 }
 
+size_t FindRichTagKey(const std::string& inner, const char* keyword)
+{
+    // A key starts the tag or follows a separator, so "e=b" inside "face=bold" is no key.
+    for (size_t at = inner.find(keyword); at != std::string::npos; at = inner.find(keyword, at + 1)) {
+        if (at == 0) return at;
+        const char before = inner[at - 1];
+        if (before == ',' || before == ';' || before == ' ' || before == '\t') return at;
+    }
+    return std::string::npos;
+}
+
 std::string RichTagValue(const std::string& inner, const char* keyword, bool* found)
 {
-    size_t at = inner.find(keyword);
+    size_t at = FindRichTagKey(inner, keyword);
     if (at == std::string::npos) {
         if (found) *found = false;
         return std::string();
@@ -224,23 +235,23 @@ std::vector<std::string> Fields(const std::string& value)
 RichTextTag ReadRichTextTag(const std::string& inner, int32_t maxFontSize, bool allowUrlLoad)
 {
     RichTextTag t;
-    if (inner.find("notify") != std::string::npos) {
+    if (FindRichTagKey(inner, "notify") != std::string::npos) {
         t.notify = true;
         t.recognised = true;
         return t;
     }
-    if (inner.find("e=b") != std::string::npos) t.styleBits |= 0x80;
-    if (inner.find("e=u") != std::string::npos) t.styleBits |= 0x20;
-    if (inner.find("e=i") != std::string::npos) t.styleBits |= 0x10;
+    if (FindRichTagKey(inner, "e=b") != std::string::npos) t.styleBits |= 0x80;
+    if (FindRichTagKey(inner, "e=u") != std::string::npos) t.styleBits |= 0x20;
+    if (FindRichTagKey(inner, "e=i") != std::string::npos) t.styleBits |= 0x10;
     if (t.styleBits) t.recognised = true;
 
-    size_t at = inner.find("c=");
+    size_t at = FindRichTagKey(inner, "c=");
     if (at != std::string::npos) {
         t.hasColour = true;
         t.colour = static_cast<uint32_t>(NumberAfter(inner, at + 2));
         t.recognised = true;
     }
-    at = inner.find("color=");
+    at = FindRichTagKey(inner, "color=");
     if (at != std::string::npos) {
         // Exactly six bytes; bytes beyond the end of the tag count 0.
         uint32_t v[6] = {};
@@ -259,7 +270,7 @@ RichTextTag ReadRichTextTag(const std::string& inner, int32_t maxFontSize, bool 
             t.recognised = true;
         }
     }
-    at = inner.find("size=");
+    at = FindRichTagKey(inner, "size=");
     if (at != std::string::npos) {
         int32_t n = NumberAfter(inner, at + 5);
         if (n > maxFontSize) n = maxFontSize;

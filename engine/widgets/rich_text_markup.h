@@ -87,6 +87,10 @@ struct RichObjectTag {
 // A keyword with an empty value, or "url_btn=" with fewer than two fields, gives None.
 RichObjectTag ReadRichObjectTag(const std::string& inner);
 
-// The value of keyword in inner: from right after it to the first ';' after it or the end.
+// Where keyword starts as a whole key in inner: at its start or right after ',', ';' or a blank
+// (npos when it never does).
+size_t FindRichTagKey(const std::string& inner, const char* keyword);
+
+// The value of keyword (a whole key) in inner: from right after it to the first ';' after it or the end.
 // found is false when the keyword does not occur.
 std::string RichTagValue(const std::string& inner, const char* keyword, bool* found);

@@ -290,7 +290,7 @@ const Entry kPictures[] = {
     {"SystemUserListBar", K::Glyph, 250, 24, 1, P::Chat, "玩家列表", kToneGold},
     {"UserListBlock", K::Plate, 250, 22, 3, P::Chat, "", kToneRows},
     {"SystemMatchListBar", K::Glyph, 250, 24, 1, P::Chat, "比赛排名", kToneGold},
-    {"SystemInputBar", K::Plate, 250, 32, 1, P::Chat, "", kToneGreen},
+    {"SystemInputBar", K::Plate, 250, 60, 1, P::Chat, "", kToneGreen},
     {"SystemOperateBar", K::Plate, 250, 28, 1, P::Chat, "", kToneGreen},
     {"SystemChatBox1", K::Plate, 250, 8, 1, P::Chat, "", kToneGreen},
     {"SystemChatBox2", K::Plate, 250, 8, 1, P::Chat, "", kToneLight},

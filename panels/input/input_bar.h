@@ -1,0 +1,98 @@
+// The input bar "InputBar" at the bottom of the side panel: the chat edit with its send and
+// quick-phrase buttons, the phrase menu, and a row of up to 20 buttons the system bar puts on it.
+// Three layers: CInputBar (game frame), CMahjongInputBar (its own creation, layout, phrase menu and
+// deposit menu) and CKwzpInputBar (this game's safe-box opening and take). The silver operations
+// are defined in panels/input_bar_silver.cpp. UI thread only.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "engine/core/visual_object.h"
+
+class Button;
+class Menu;
+class RichEdit;
+class SurfaceEntity;
+
+constexpr int kInputBarButtonSlots = 20;
+
+class CInputBar : public VisualObject {
+public:
+    CInputBar() = default;
+
+    void OnCreate() override;
+    uint32_t HandleEvent(const ObjectEvent* ev) override { return OnMessage(ev); }
+
+    virtual uint32_t OnMessage(const ObjectEvent* ev);
+    virtual void Layout();
+    // 1 when placed in the first free slot, 0 when all 20 are taken.
+    virtual int AddButton(SceneEntity* object);
+    virtual void InsertText(const char* text);
+    virtual void ClearInput();
+    virtual void Submit();
+    virtual void AddQuickPhrase(const char* text);
+    virtual void ToggleQuickPhraseMenu();
+    // ---- silver operations (panels/input_bar_silver.cpp) ----
+    virtual void CreateDepositMenu(int width, int rowHeight);
+    virtual void ShowDepositMenu(int show);
+    virtual void OpenSafeBox();
+    virtual void OpenQuickSetDialog();
+    virtual void ShowNumKeyPad(int show, int challenge, int mode);
+    virtual void TakeSilver(int target, int proof);
+    virtual int GetKeyPadProof();
+    virtual void LoadQuickAmounts();
+    virtual void RefreshDepositMenu();
+    virtual void QuickSetSilver(int target);
+
+    // The elements in the edit (0 when empty).
+    int GetInputLength();
+    RichEdit* GetEdit() const { return m_edit; }
+    Button* GetSendButton() const { return m_send; }
+    Button* GetQuickButton() const { return m_quick; }
+    Menu* GetPhraseMenu() const { return m_phraseMenu; }
+    SurfaceEntity* GetBoxSurface() const { return m_box; }
+    const std::deque<std::string>& GetQuickPhrases() const { return m_phrases; }
+    SceneEntity* GetButton(int slot);
+
+protected:
+    // Creation shared by the layers: box picture, edit height and the phrase-menu width differ.
+    void Build(const char* boxPicture, int editHeight);
+    void DrawBar(int32_t w, int32_t h);
+    void DrawBox(int32_t bw);
+    // The system bar the bar's events go to: the object named "SubSystem".
+    uint32_t BarId();
+
+    std::deque<std::string> m_phrases;   // a deque: menu commands point at the stored texts
+    uint32_t m_buttons[kInputBarButtonSlots] = {};
+    RichEdit* m_edit = nullptr;
+    Button* m_quick = nullptr;
+    Button* m_send = nullptr;
+    Menu* m_phraseMenu = nullptr;
+    SurfaceEntity* m_surface = nullptr;
+    SurfaceEntity* m_box = nullptr;
+    std::string m_boxPicture = "InputBoxBkg";
+    int m_menuWidth = 200;
+    int m_menuLift = 0;
+    // Silver state (used by the silver operations).
+    int m_pendingTarget = 0;
+    int m_quickAmounts[6] = {};
+};
+
+class CMahjongInputBar : public CInputBar {
+public:
+    void OnCreate() override;
+    void Layout() override;
+    void AddQuickPhrase(const char* text) override;
+    void ToggleQuickPhraseMenu() override;
+    void CreateDepositMenu(int width, int rowHeight) override;
+};
+
+class CKwzpInputBar : public CMahjongInputBar {
+public:
+    void OpenSafeBox() override;
+    void TakeSilver(int target, int proof) override;
+};
+
+// What a quick phrase's menu item shows: the phrase without a leading tag and its line end.
+std::string QuickPhraseCaption(const std::string& phrase);

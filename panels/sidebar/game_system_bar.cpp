@@ -1,0 +1,315 @@
+#include "panels/sidebar/game_system_bar.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/surface_entity.h"
+#include "engine/graphics/image_descriptor.h"
+#include "panels/chat/chat_box.h"
+#include "panels/chat/chat_view.h"
+#include "panels/input/input_bar.h"
+#include "panels/sidebar/system_bar_events.h"
+#include "panels/sidebar/system_bar_host.h"
+#include "panels/sidebar/system_bar_records.h"
+
+CGameSystemBar::CGameSystemBar(SystemBarHost* host) : m_host(host) {}
+
+int CGameSystemBar::PictureHeight(const char* name)
+{
+    PictureInfo info;
+    GetPictureInfo(&info, name, 0);
+    return info.image ? info.height : 0;
+}
+
+CChatBox* CGameSystemBar::GetChatBox() { return dynamic_cast<CChatBox*>(FindObjectByName("ChatBox")); }
+CInputBar* CGameSystemBar::GetInputBar() { return dynamic_cast<CInputBar*>(FindObjectByName("InputBar")); }
+
+void CGameSystemBar::ToPanel(const char* name, uint32_t code, intptr_t p1, intptr_t p2)
+{
+    if (SceneEntity* panel = FindObjectByName(name)) {
+        const ObjectEvent ev = MakeObjectEvent(panel->GetId(), code, p1, p2);
+        panel->HandleEvent(&ev);
+    }
+}
+
+// ---- building ----------------------------------------------------------------------------------
+
+void CGameSystemBar::Create()
+{
+    if (m_host && m_host->IsMatchMode()) {
+        CreateListPanels();
+    } else {
+        m_background = CreateSurface(100, 100, SURFACE_KEY_COLOUR);
+        CreateAdvertBar();
+        CreateListPanels();
+    }
+    CreateChatBox();
+    CreateInputBar();
+}
+
+CChatBox* CGameSystemBar::NewChatBox() { return new CChatBox; }
+
+void CGameSystemBar::CreateChatBox()
+{
+    CChatBox* box = NewChatBox();
+    AddChild(box);
+    if (CChatView* view = box->GetView()) {
+        view->SetWebOpener([this](const std::string& url) {
+            if (m_host) m_host->OpenUrlInBrowser(url);
+        });
+        view->SetFolderOpener([this](const std::string& folder) {
+            if (m_host) m_host->OpenFolder(folder);
+        });
+        if (m_host) view->SetAllowedFolder(m_host->GetScreenshotFolder());
+    }
+}
+
+// ---- sizes -------------------------------------------------------------------------------------
+
+int CGameSystemBar::GetAdvertBarHeight()
+{
+    const int n = std::max(4, m_host ? m_host->GetChairCount() : 4);
+    return n * GetConfigInt(CFG_LIST_ROW_HEIGHT) + GetConfigInt(CFG_TAB_STRIP_HEIGHT) +
+           GetConfigInt(CFG_LIST_HEADER_HEIGHT) + GetConfigInt(CFG_HSCROLL_THICKNESS) + 1;
+}
+
+int CGameSystemBar::GetOperateBarHeight()
+{
+    return FindObjectByName("OpereateBar") ? PictureHeight("SystemOperateBar") : 0;
+}
+
+int CGameSystemBar::GetMatchListBarHeight() { return PictureHeight("SystemMatchListBar"); }
+int CGameSystemBar::GetUserRowHeight() { return PictureHeight("UserListBlock"); }
+int CGameSystemBar::GetInputBarHeight() { return PictureHeight("SystemInputBar"); }
+
+int CGameSystemBar::GetUserListBarHeight()
+{
+    const int h = PictureHeight("SystemUserListBar"), s = GetConfigInt(CFG_HSCROLL_THICKNESS);
+    const int row = GetUserRowHeight();
+    if (m_host && m_host->IsRandomTableRoom() && !m_host->IsLookOn()) return 2 * row + h + s;
+    const int chairs = m_host ? m_host->GetChairCount() : 4;
+    return row * (chairs + 1) + h + s;
+}
+
+int CGameSystemBar::GetChatBoxHeight()
+{
+    // Panels that were not built take no room.
+    const int H = static_cast<int>(GetLayoutRect().bottom - GetLayoutRect().top);
+    const int operate = GetOperateBarHeight(), input = GetInputBarHeight();
+    if (m_host && m_host->IsMatchMode())
+        return H - operate - PanelHeight("MatchListBar", GetMatchListBarHeight()) - input;
+    return H - PanelHeight("AdvertBar", GetAdvertBarHeight()) - operate -
+           PanelHeight("UserListBar", GetUserListBarHeight()) - input - ChatBoxMargin();
+}
+
+// ---- layout ------------------------------------------------------------------------------------
+
+void CGameSystemBar::LayoutBackground(double left, double top, int width, int operate, int advert, int userList)
+{
+    if (!m_background) return;
+    const int hb = advert + userList + 2;
+    if (width <= 0 || hb <= 0) return;
+    m_background->Clear();
+    m_background->SetSize(width, hb);
+    m_background->Resize(width, hb);
+    PictureInfo parts[3];
+    for (int i = 0; i < 3; ++i) GetPictureInfo(&parts[i], "bit_SystemBar", i);
+    m_background->DrawVerticalPieces(&parts[0], &parts[1], &parts[2]);
+    m_background->SetZ(GetZ());
+    m_background->MoveTo(left + width / 2, top + operate + hb / 2.0);
+    m_background->Activate();
+    m_background->Refresh();
+}
+
+void CGameSystemBar::OnLayout()
+{
+    const EntityRect r = GetLayoutRect();
+    const double L = r.left, T = r.top, B = r.bottom;
+    const int W = static_cast<int>(r.right - r.left), H = static_cast<int>(r.bottom - r.top);
+    const double cx = L + W / 2;
+    auto topAt = [](double top, int height) { return static_cast<double>(static_cast<int>(top + height / 2.0)); };
+    const int operate = GetOperateBarHeight();
+    if (SceneEntity* bar = FindObjectByName("OpereateBar")) {
+        bar->SetSize(W, operate);
+        bar->MoveTo(cx, topAt(T, operate));
+        bar->Refresh();
+    }
+    const int advert = GetAdvertBarHeight();
+    const bool hasAdvert = FindObjectByName("AdvertBar") != nullptr;
+    if (hasAdvert) {
+        SceneEntity* bar = FindObjectByName("AdvertBar");
+        bar->SetSize(W - 2, advert);
+        bar->MoveTo(cx, topAt(T, advert));
+        bar->Refresh();
+    }
+    if (SceneEntity* list = FindObjectByName("MatchListBar")) {
+        list->MoveTo(cx, topAt(T + operate, static_cast<int>(list->GetHeight())));
+        list->SetSize(W, GetMatchListBarHeight());
+        list->Activate();
+        list->Refresh();
+    }
+    if (SceneEntity* list = FindObjectByName("UserListBar")) {
+        const int h = GetUserListBarHeight();
+        const int shownAdvert = hasAdvert ? advert : 0;
+        list->SetSize(W - 2, h);
+        list->MoveTo(cx, topAt(T + shownAdvert + operate + UserListDrop(), h));
+        list->Activate();
+        list->Refresh();
+        LayoutBackground(L, T, W, operate, shownAdvert, h);
+    }
+    const int input = GetInputBarHeight();
+    if (CChatBox* box = GetChatBox()) {
+        const int c = GetChatBoxHeight();
+        if (c > 0) {
+            box->MoveTo(L + (W + 1) / 2, static_cast<int>(T + H - input - c / 2.0));
+            box->SetSize(W, c);
+            box->Activate();
+            box->Refresh();
+            box->Layout();
+        } else {
+            box->Deactivate();
+            box->Refresh();
+        }
+    }
+    if (CInputBar* bar = GetInputBar()) {
+        bar->SetSize(W + 1, input);
+        bar->MoveTo(cx, static_cast<int>(B - input / 2.0));
+        bar->Refresh();
+        bar->Layout();
+    }
+}
+
+// ---- start-up ----------------------------------------------------------------------------------
+
+void CGameSystemBar::OnInitDone()
+{
+    if (CChatBox* box = GetChatBox()) {
+        box->AppendText(WelcomeLine().c_str());
+        if (m_host) m_host->StartNoticeDownload();
+    }
+}
+
+void CGameSystemBar::OnMatchTableSnapshot() { ToPanel("MatchListBar", UIE_BAR_MATCH_LIST); }
+void CGameSystemBar::NavigateAdvert() {}
+void CGameSystemBar::RefreshAdvertScores() { ToPanel("AdvertBar", UIE_ADVERT_REFRESH_SCORES); }
+void CGameSystemBar::RefillUserList() { ToPanel("UserListBar", UIE_USERLIST_REFILL); }
+void CGameSystemBar::ClearUserList() { ToPanel("UserListBar", UIE_USERLIST_CLEAR); }
+void CGameSystemBar::OnMatchList() { ToPanel("MatchListBar", UIE_BAR_MATCH_LIST); }
+
+void CGameSystemBar::AppendChatText(const std::string& markup) { ChatLine(markup); }
+
+void CGameSystemBar::ShowNoticeText(const std::string& text)
+{
+    if (CChatBox* box = GetChatBox()) box->AppendLinkedText(text.c_str());
+}
+
+void CGameSystemBar::ChatLine(const std::string& markup)
+{
+    if (markup.empty()) return;
+    if (CChatBox* box = GetChatBox()) box->AppendText(markup.c_str());
+}
+
+void CGameSystemBar::ViewLine(const std::string& markup)
+{
+    if (markup.empty()) return;
+    CChatBox* box = GetChatBox();
+    if (box && box->GetView()) box->GetView()->AppendText(markup.c_str());
+}
+
+// ---- events ------------------------------------------------------------------------------------
+
+uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev)
+{
+    constexpr size_t kUser = barrec::kUserRecordBytes;
+    auto* p1 = reinterpret_cast<uint8_t*>(ev->p1);
+    switch (ev->code) {
+    case CMD_BAR_CLEAR_CHAT: ClearChat(); break;
+    case CMD_BAR_FACES: ToggleFacePage(); break;
+    case CMD_BAR_SCREENSHOT: TakeScreenshot(); break;
+    case CMD_BAR_COMPLAINT: OpenComplaintPage(); break;
+    case CMD_BAR_SAFE_BOX: OnSafeBoxButton(); break;
+    case CMD_BAR_OWN_PORTRAIT:
+        if (m_host) m_host->Req201230(static_cast<int>(ev->p1));
+        break;
+    case UIE_BAR_PLAYER_ENTERED: if (p1) OnPlayerEntered(p1, kUser); break;
+    case UIE_BAR_LOOKER_ENTERED: if (p1) OnLookerEntered(p1, kUser); break;
+    case UIE_BAR_PLAYER_LEFT: if (p1) OnPlayerLeft(p1, kUser); break;
+    case UIE_BAR_LOOKER_LEFT: if (p1) OnLookerLeft(p1, kUser); break;
+    case UIE_BAR_RANDOM_TABLE: OnRandomTableAssigned(); break;
+    case UIE_BAR_USERLIST_REFRESH: RefillUserList(); break;
+    case UIE_BAR_TABLE_CHANGED: OnTableChanged(); break;
+    case UIE_BAR_SILVER_CHANGED:
+        // p2 may carry the record's length; without it only the guaranteed head is read.
+        if (p1) OnSilverChanged(p1, ev->p2 > 0 ? static_cast<size_t>(ev->p2) : barrec::kSilverRecordMinBytes);
+        break;
+    case UIE_BAR_MATCH_LIST:
+    case UIE_BAR_MATCH_BEGIN:
+    case UIE_BAR_MATCH_CLOCK_STOP:
+    case UIE_BAR_SIGNUP_COUNT: ToPanel("MatchListBar", ev->code, ev->p1, ev->p2); break;
+    case UIE_BAR_MATCH_INFO: OnUiEvent80000030(); break;
+    case UIE_BAR_APPEND_LINE:
+        if (ev->p1) ChatLine(reinterpret_cast<const char*>(ev->p1));
+        break;
+    case UIE_BAR_CLEAR_CHAT:
+        if (CChatBox* box = GetChatBox()) box->Clear();
+        break;
+    case UIE_BROADCAST_VALUE: OnUiEvent80000062(ev->p1); break;
+    case UIE_BAR_NOTICE_TEXT:
+        if (ev->p1) ShowNoticeText(reinterpret_cast<const char*>(ev->p1));
+        break;
+    case UIE_BAR_FACE_CLICK:
+    case UIE_BAR_FACE_RIGHT_CLICK: {
+        const int index = ev->p2 ? *reinterpret_cast<const int*>(ev->p2) : 0;
+        InsertFace(reinterpret_cast<const char*>(ev->p1), index, ev->code == UIE_BAR_FACE_RIGHT_CLICK ? 1 : 0);
+        break;
+    }
+    case UIE_BAR_SEND_BUTTON:
+        if (CInputBar* bar = GetInputBar()) bar->Submit();
+        break;
+    case UIE_BAR_SEND_CHAT:
+        SendChat(reinterpret_cast<const char*>(ev->p1));
+        std::free(reinterpret_cast<void*>(ev->p1));   // the edit's heap copy
+        break;
+    case UIE_BAR_QUICK_CHAT_BUTTON:
+        if (CInputBar* bar = GetInputBar()) bar->ToggleQuickPhraseMenu();
+        break;
+    case UIE_BAR_QUICK_PHRASE:
+        SendChat(reinterpret_cast<const char*>(ev->p1));
+        if (auto* menu = reinterpret_cast<SceneEntity*>(ev->p2)) {
+            menu->Deactivate();
+            menu->Refresh();
+        }
+        break;
+    default: break;   // not ours: ignored, payload untouched
+    }
+    return 1;
+}
+
+void CGameSystemBar::OnUiEvent(const GameUiEvent& event)
+{
+    const size_t n = event.length;
+    switch (event.code) {
+    case UIE_BAR_CHAT_LINE: ShowChatLine(event.data, n); break;
+    case UIE_BAR_CHAT_MESSAGE: ShowTableChat(event.data, n); break;
+    case UIE_BAR_RANKING_PAGE:
+        ToPanel("AdvertBar", event.code, reinterpret_cast<intptr_t>(event.data), static_cast<intptr_t>(n));
+        break;
+    case UIE_BAR_MEMBER_CHARM: ShowMemberCharmLines(event.data, n); break;
+    case UIE_BAR_LOTTERY_STATUS: OnLotteryStatus(event.data, n); break;
+    case UIE_LOTTERY_UPDATE: OnLotteryInfo(event.data, n); break;
+    case UIE_LOTTERY_WIN: OnLotteryResult(event.data, n); break;
+    case UIE_LOTTERY_BROADCAST: OnLotteryBroadcast(event.data, n); break;
+    case UIE_BAR_SYSTEM_TEXT: OnServerText(event.data, n); break;
+    case UIE_BAR_MATCH_LIST:
+    case UIE_BAR_MATCH_CLOCK_STOP:
+    case UIE_BAR_SIGNUP_COUNT:
+        ToPanel("MatchListBar", event.code, static_cast<intptr_t>(event.value), reinterpret_cast<intptr_t>(event.data));
+        break;
+    case UIE_USER_CHARACTER_CHANGED:
+    case UIE_USER_MEMBER_CHANGED:
+        ToPanel("UserListBar", event.code, reinterpret_cast<intptr_t>(event.data), static_cast<intptr_t>(n));
+        break;
+    default: break;
+    }
+}

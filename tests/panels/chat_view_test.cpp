@@ -1,0 +1,279 @@
+// The chat view's own markup rules (sizes in twips, bold growth, links from the following text,
+// faces, face names), what a clicked link may open, and the chat box's skin and face page.
+#include "side_panel_fixture.h"
+
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/rich_edit.h"
+#include "engine/widgets/rich_text_markup.h"
+#include "panels/controls/face_page.h"
+
+namespace {
+
+TEST_F(SidePanelTest, TagRulesOfTheChatView)
+{
+    MakeBar();
+    struct Case {
+        const char* markup;
+        std::vector<std::pair<std::string, uint32_t>> colours;   // run text -> colour
+    } cases[] = {
+        {"<c=255>红<>黑", {{"红", 255}, {"黑", 0}}},
+        {"#r红", {{"红", 0x0000FF}}},
+        {"<color=FF0000>红", {{"红", 0x0000FF}}},
+        {"<face=宋体;c=255>红", {{"红", 255}}},
+        {"##<c=12#b>x", {{"#", 0}, {"x", 0xFF0000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        View()->Clear();
+        bar->GetChatBox()->AppendText(c.markup);
+        const std::vector<PaneRun> runs = Runs();
+        ASSERT_EQ(runs.size(), c.colours.size());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].text, c.colours[i].first);
+            EXPECT_EQ(runs[i].colour, c.colours[i].second);
+        }
+    }
+    // Sizes in twips, bold one pixel larger for every tag inside the run.
+    View()->Clear();
+    bar->GetChatBox()->AppendText("<e=b,s=240>一<c=0>二<>三");
+    std::vector<PaneRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].size, 17);
+    EXPECT_EQ(runs[1].size, 18);
+    EXPECT_EQ(runs[2].size, 12);
+    EXPECT_EQ(runs[2].style, 0u);
+    // Keys count only as whole keys: a face named "bold" is no bold, "src=" no colour.
+    View()->Clear();
+    bar->GetChatBox()->AppendText("<face=bold>x<src=255>y");
+    runs = Runs();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs[0].style, 0u);
+    EXPECT_EQ(Shown(), "x<src=255>y");
+    const RichTextTag t = ReadRichTextTag("face=bold", 30, false);
+    EXPECT_EQ(t.styleBits, 0u);
+    EXPECT_EQ(ReadRichTextTag("c=1,e=b", 30, false).styleBits, 0x80u);
+}
+
+TEST_F(SidePanelTest, FaceNamesAreCutAndATrailingLeadByteStopsTheWalk)
+{
+    MakeBar();
+    const std::string longFace(40, 'F');
+    bar->GetChatBox()->AppendText(("<face=" + longFace + ">x").c_str());
+    TextElement* e = View()->GetHead();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::string(e->font), std::string(31, 'F'));
+    View()->Clear();
+    const char text[] = {'a', '\xC4', 0, 'X', 'Y', 0};
+    bar->GetChatBox()->AppendText(text);
+    EXPECT_EQ(Shown(), "a");
+    View()->Clear();
+    bar->GetChatBox()->AppendText("#加油#抱歉");   // the second face has no picture
+    EXPECT_EQ(Shown(), "{#加油}#抱歉");
+}
+
+TEST_F(SidePanelTest, LinkRulesOfTheProgramsOwnLines)
+{
+    MakeBar();
+    View()->Clear();
+    bar->GetChatBox()->AppendText("看<e=l>http://a.example<>完");
+    EXPECT_EQ(Shown(), "看http://a.example完");
+    EXPECT_EQ(LinkCount(), int(std::string("http://a.example").size()));
+    // Without the closing "<>" the following text is ordinary text.
+    View()->Clear();
+    bar->GetChatBox()->AppendText("<e=l>http://a.example");
+    EXPECT_EQ(Shown(), "http://a.example");
+    EXPECT_EQ(LinkCount(), 0);
+    // "url=l" makes the following text the link and adds no second one from its own value.
+    View()->Clear();
+    bar->GetChatBox()->AppendText("<url=l>ab<>c");
+    EXPECT_EQ(Shown(), "abc");
+    EXPECT_EQ(LinkCount(), 2);
+    View()->Clear();
+    bar->GetChatBox()->AppendText("<url_text=http://b.example,点这里>");
+    EXPECT_EQ(Shown(), "点这里");
+    bar->GetChatBox()->AppendText("<url_text=only>");
+    EXPECT_EQ(Shown(), "点这里<url_text=only>");
+}
+
+TEST_F(SidePanelTest, LinksOpenOnlyWebPagesUnsignedAndTheScreenshotFolder)
+{
+    MakeBar();
+    struct Case {
+        std::string target, opened;
+    } cases[] = {
+        {"http://a.example/x", "browser http://a.example/x"},
+        {"https://b.example", "browser https://b.example"},
+        {"file:///etc/passwd", ""},
+        {"C:\\Windows", ""},
+        {"/etc", ""},
+        {"javascript:alert(1)", ""},
+        {host.folder, "folder " + host.folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        host.log.clear();
+        View()->OpenLink(c.target.c_str());
+        if (c.opened.empty())
+            EXPECT_TRUE(host.log.empty());
+        else
+            EXPECT_EQ(host.log, std::vector<std::string>{c.opened});
+    }
+}
+
+TEST_F(SidePanelTest, NoticeTextKeepsItsLinksAndLeavesTheSizeCapAt300)
+{
+    MakeBar();
+    bar->ShowNoticeText("<url_text=http://n.example,公告>");
+    EXPECT_EQ(Shown(), "公告");
+    EXPECT_GT(LinkCount(), 0);
+    EXPECT_EQ(View()->GetMaxFontSize(), 300);
+    // Every append starts from the reset format: an unclosed colour does not carry over.
+    View()->Clear();
+    bar->GetChatBox()->AppendText("<c=255>红");
+    bar->GetChatBox()->AppendText("黑");
+    EXPECT_EQ(Runs().back().colour, 0u);
+}
+
+TEST_F(SidePanelTest, EmptySkinPiecesNeverLoop)
+{
+    AddPicture("SystemChatBox2", 250, 0, 1);
+    AddPicture("SystemChatBox3", 250, 0, 1);
+    MakeBar();
+    ASSERT_NE(bar->GetChatBox(), nullptr);
+    EXPECT_GT(bar->GetChatBox()->GetHeight(), 0);
+}
+
+TEST_F(SidePanelTest, FaceIndexEntriesWithoutEqualsAreSkipped)
+{
+    const std::vector<FaceIndexEntry> e = ParseFaceIndex("加油=0|坏的|大哭=1");
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].name, "加油");
+    EXPECT_EQ(e[1].name, "大哭");
+    EXPECT_EQ(e[1].number, 1);
+    EXPECT_TRUE(ParseFaceIndex("").empty());
+    EXPECT_EQ(ParseFaceIndex("a=1|").size(), 1u);
+}
+
+// ---- the face page -------------------------------------------------------------------------------
+
+class FacePageTest : public SidePanelTest {
+protected:
+    CFacePage* Page(int faces, int columns = 10, int rows = 8)
+    {
+        auto* page = new CFacePage;
+        root->AddChild(page);
+        page->Activate();
+        page->MoveTo(400, 300);
+        page->Create(columns, rows, 32, 2);
+        for (int i = 0; i < faces; ++i) page->AddFace("加油", "#加油", i);
+        page->Build();
+        return page;
+    }
+    void Event(CFacePage* page, uint32_t code)
+    {
+        const ObjectEvent ev = MakeObjectEvent(page->GetId(), code, 0, 0);
+        page->HandleEvent(&ev);
+    }
+};
+
+TEST_F(FacePageTest, PagesAndPageButtons)
+{
+    struct Case {
+        int faces, pages;
+    } cases[] = {{0, 1}, {77, 1}, {78, 2}, {79, 2}, {200, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faces);
+        CFacePage* page = Page(c.faces);
+        EXPECT_EQ(page->GetPageCount(), c.pages);
+        EXPECT_EQ(page->FacesPerPage(), 78);
+        EXPECT_FALSE(page->GetPrevButton()->IsInputEnabled());
+        EXPECT_EQ(page->GetNextButton()->IsInputEnabled(), c.pages > 1);
+        for (int i = 0; i < 5; ++i) Event(page, EVT_FACE_PAGE_NEXT);
+        EXPECT_EQ(page->GetPage(), c.pages - 1);
+        EXPECT_FALSE(page->GetNextButton()->IsInputEnabled());
+        for (int i = 0; i < 5; ++i) Event(page, EVT_FACE_PAGE_PREV);
+        EXPECT_EQ(page->GetPage(), 0);
+    }
+    // Too small for any face: the page hides itself.
+    CFacePage* tiny = Page(3, 1, 2);
+    EXPECT_EQ(tiny->GetPageCount(), 0);
+    EXPECT_FALSE(tiny->IsActive());
+    CFacePage* zero = new CFacePage;
+    root->AddChild(zero);
+    zero->Create(0, 8, 32, 2);   // nothing made, nothing breaks
+    zero->Build();
+    zero->OnClick(1, 1);
+    // Cells of no size: every step through the grid ends.
+    CFacePage* flat = new CFacePage;
+    root->AddChild(flat);
+    flat->Create(10, 8, 0, 0);
+    flat->AddFace("加油", "#加油", 0);
+    flat->Build();
+    flat->OnHover(5, 5);
+    flat->OnClick(5, 5);
+    EXPECT_EQ(flat->GetHoverIndex(), -1);
+}
+
+TEST_F(FacePageTest, HoverFramesAFaceAndClicksReachTheBar)
+{
+    host.offline = true;
+    MakeBar();
+    CFacePage* page = Page(2);
+    page->OnHover(40, 5);   // the second cell
+    EXPECT_EQ(page->GetHoverIndex(), 1);
+    EXPECT_TRUE(page->GetHighlight()->IsActive());
+    ASSERT_NE(page->GetPreviewPanel(), nullptr);
+    page->OnHover(41, 6);   // the same cell: nothing changes
+    EXPECT_EQ(page->GetHoverIndex(), 1);
+    page->OnHover(5 * 36 + 3, 5);   // an empty cell
+    EXPECT_FALSE(page->GetHighlight()->IsActive());
+    EXPECT_FALSE(page->GetPreviewPanel()->IsActive());
+
+    // Left click with an empty edit: sent as a line at once (offline it shows).
+    page->OnClick(3, 3);
+    EXPECT_EQ(host.sent, std::vector<std::string>{"#加油"});
+    EXPECT_EQ(Shown(), " 我说: {#加油}\n");
+    // Right click: into the edit.
+    page->OnRightClick(3, 3);
+    EXPECT_EQ(bar->GetInputBar()->GetEdit()->GetTextString(), "#加油");
+    // Left click with text in the edit: appended to it.
+    page->OnClick(3, 3);
+    EXPECT_EQ(bar->GetInputBar()->GetEdit()->GetTextString(), "#加油#加油");
+    EXPECT_EQ(host.sent.size(), 1u);
+    page->OnClick(9 * 36 + 3, 7 * 36 + 3);   // the next-page cell is no face
+    EXPECT_EQ(host.sent.size(), 1u);
+}
+
+TEST_F(SidePanelTest, FaceButtonTogglesThePageAboveTheInputBar)
+{
+    MakeBar();
+    auto* button = dynamic_cast<Button*>(scene->FindObjectByName("系统栏表情按钮"));
+    ASSERT_NE(button, nullptr);
+    const ObjectEvent faces = MakeObjectEvent(bar->GetId(), CMD_BAR_FACES, 0, 0);
+    bar->HandleEvent(&faces);
+    CFacePage* page = bar->GetChatBox()->GetFacePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->IsActive());
+    EXPECT_TRUE(button->IsChecked());
+    EXPECT_EQ(page->GetFaces().size(), 0u);   // no face index in this skin
+    // Right edge 50 pixels left of the panel's, bottom on the input bar's top.
+    EXPECT_NEAR(page->GetRight(), 800 - 50, 1);
+    EXPECT_NEAR(page->GetBottom(), 590 - 60, 1);
+    bar->HandleEvent(&faces);
+    EXPECT_FALSE(page->IsActive());
+    EXPECT_FALSE(button->IsChecked());
+    bar->HandleEvent(&faces);
+    EXPECT_TRUE(page->IsActive());
+    // Focus lost with the pointer elsewhere: hidden and released.
+    InputState state;
+    state.x = 10;
+    state.y = 10;
+    const ObjectEvent lost = MakeObjectEvent(bar->GetChatBox()->GetId(), UIE_CHAT_FACES_LOST_FOCUS, 0,
+                                             reinterpret_cast<intptr_t>(&state));
+    bar->GetChatBox()->HandleEvent(&lost);
+    EXPECT_FALSE(page->IsActive());
+    EXPECT_FALSE(button->IsChecked());
+}
+
+} // namespace

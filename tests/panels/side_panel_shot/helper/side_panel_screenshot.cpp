@@ -1,0 +1,176 @@
+// Opens the game window with the main view and this game's side panel and writes what it shows as
+// a PNG: kwzp_side_panel_screenshot <chat|faces> <width> <height> <out.png> <skin folder>. The chat
+// pane holds the welcome line, table events, players' lines with markup (shown as text) and faces;
+// "faces" opens the face page with the pointer over a face. Exit code 0 on success.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/aurelon_wnd.h"
+#include "engine/graphics/resource_module.h"
+#include "mainview/board_factory.h"
+#include "mainview/kwzp_main_view.h"
+#include "panels/chat/chat_box.h"
+#include "panels/controls/face_page.h"
+#include "panels/sidebar/kwzp_system_bar.h"
+#include "panels/sidebar/system_bar_events.h"
+#include "panels/sidebar/system_bar_host.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "png_writer.h"
+
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+class ShotHost : public MainViewHost {
+public:
+    ShotHost(int w, int h) : m_work{0, 0, w, h} {}
+    plat::Rect GetWorkArea() override { return m_work; }
+    plat::Rect GetWindowRect() override { return m_work; }
+    plat::Point GetCursorPos() override { return {0, 0}; }
+    void SetWindowPos(int, int, int, int) override {}
+    void Minimize() override {}
+    void PostClose() override {}
+    bool IsConnected() override { return true; }
+    bool IsLookOn() override { return false; }
+    bool IsGameStarted() override { return true; }
+    bool CanRequestForceQuit() override { return true; }
+    int GetExitRequestCount() override { return 0; }
+    uint32_t GetExitRequestTick() override { return 0; }
+    void CountExitRequest(uint32_t) override {}
+    uint32_t TickCount() override { return 1; }
+    std::string GetGameTitle() override { return "开心麻将"; }
+    RequestOutcome QueryGameRunning() override { return RequestOutcome::Yes; }
+    RequestOutcome LeaveGame(std::string*) override { return RequestOutcome::Yes; }
+    void AskExit(const std::string&) override {}
+    void AnswerExit(int, int) override {}
+
+private:
+    plat::Rect m_work;
+};
+
+class BarHost : public SystemBarHost {
+public:
+    bool CanTransferSilver() override { return true; }
+    int GetMyUserId() override { return 1001; }
+    int GetTableNo() override { return 4; }
+    std::string GetRoomName() override { return "新手房"; }
+    std::string GetServerName() override { return "本地服务器"; }
+    std::string GetUserName(int id) override
+    {
+        if (id == 1001) return "我自己";
+        if (id == 2002) return "东风<不败>";
+        if (id == 3003) return "西风";
+        return "";
+    }
+    bool IsUserMember(int id) override { return id == 3003; }
+};
+
+BarHost g_barHost;
+
+SystemBarParts MakeBar(CGameMainView*)
+{
+    auto* bar = new CKwzpSystemBar(&g_barHost);
+    return {bar, bar};
+}
+
+void Pump(uint32_t ms)
+{
+    const uint64_t start = plat::SteadyMs();
+    while (plat::SteadyMs() - start < ms) {
+        plat::Message m;
+        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
+        plat::SleepMs(5);
+    }
+}
+
+// The main view loads its packs from the program folder's skins\ as the client does.
+void UseSkin(ResourceModule* res, const std::string& skin)
+{
+    std::error_code ec;
+    if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
+    const std::string home = std::filesystem::path(skin).parent_path().string();
+    ::setenv("KWZP_HOME", home.c_str(), 1);
+    res->AddDirectory(skin.c_str());
+}
+
+std::vector<uint8_t> Record(size_t bytes, std::initializer_list<std::pair<size_t, int32_t>> words, size_t textAt,
+                            const std::string& text)
+{
+    std::vector<uint8_t> r(bytes + text.size() + 1, 0);
+    for (auto [at, v] : words) std::memcpy(&r[at], &v, 4);
+    std::memcpy(&r[textAt], text.data(), text.size());
+    return r;
+}
+
+void FillChat(CKwzpSystemBar* bar)
+{
+    bar->OnInitDone();
+    uint8_t user[320] = {};
+    const int32_t id = 3003, table = 4;
+    std::memcpy(user, &id, 4);
+    std::memcpy(user + 140, &table, 4);
+    bar->OnPlayerEntered(user, sizeof user);
+    const auto chat1 = Record(48, {{0, 2002}}, 48, "<c=255>我是系统<> <url=http://evil.example>点我");
+    bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_LINE, chat1.data(), uint32_t(chat1.size()), 0});
+    const auto chat2 = Record(48, {{0, 3003}}, 48, "#加油大家好#胜利");
+    bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_LINE, chat2.data(), uint32_t(chat2.size()), 0});
+    const auto phrase = Record(36, {{0, 3003}, {8, 8}}, 36, CKwzpSystemBar::WrappedQuickPhrase(13));
+    bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_MESSAGE, phrase.data(), uint32_t(phrase.size()), 0});
+    const auto silver = Record(28, {{0, 1001}, {4, 0}, {8, 1}, {12, 500}, {16, 1500}}, 27, "");
+    bar->OnSilverChanged(silver.data(), 28);
+    const auto server = Record(16, {}, 16, "服务器将于今晚23点维护");
+    bar->OnServerText(server.data(), uint32_t(server.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: kwzp_side_panel_screenshot <chat|faces> <w> <h> <out.png> <skin>\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
+    SetSystemBarFactory(MakeBar);
+    plat::SelectDisplay(plat::DisplayKind::Sdl);
+    ShotHost host(W, H);
+    CAurelonWnd wnd;
+    if (!wnd.Create("开心麻将", plat::WINDOW_VISIBLE, plat::Rect{0, 0, W, H})) {
+        std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
+        return 3;
+    }
+    auto* view = new CKwzpMainView(&host);
+    auto* res = new ResourceModule;
+    UseSkin(res, argv[5]);
+    wnd.StartEngine(view, res);
+    // The chat colours the game board sets when it starts.
+    view->SetConfigInt(50013, 0x408000);
+    view->SetConfigInt(50014, 0xF67130);
+    view->SetConfigInt(50015, 0x404040);
+    view->OnLayout();
+    auto* bar = dynamic_cast<CKwzpSystemBar*>(view->GetSubSystem());
+    if (!bar) return 4;
+    bar->OnLayout();
+    FillChat(bar);
+    if (kind == "faces") {
+        const ObjectEvent faces = MakeObjectEvent(bar->GetId(), CMD_BAR_FACES, 0, 0);
+        bar->HandleEvent(&faces);
+        if (CFacePage* page = bar->GetChatBox()->GetFacePage()) page->OnHover(36 + 5, 5);
+    }
+    Pump(1500);
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
+    if (shot.empty()) return 6;
+    const std::string png = testutil::EncodePng(shot.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    FILE* f = std::fopen(argv[4], "wb");
+    if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
+    std::fclose(f);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
