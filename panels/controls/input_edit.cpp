@@ -232,9 +232,9 @@ void CDropDownList::RemoveItem(const char* caption)
     if (!caption) return;
     for (MenuItem* item : GetItems()) {
         if (item->GetCaption() != caption) continue;
+        // At once, so that the layout below no longer counts it (never called from the item itself).
         RemoveComponent(item->GetId());
-        RemoveObject(item, true);
-        item->Deactivate();
+        RemoveObject(item, false);
         break;
     }
     Layout();
