@@ -67,8 +67,8 @@ void CFrameDialog::CreateFrame(const char* name, int clientWidth, int clientHeig
     m_clientWidth = clientWidth;
     m_clientHeight = clientHeight;
     PictureInfo skin, client;
-    GetPictureInfo(&skin, kFrameSkin, 0);
-    GetPictureInfo(&client, kFrameSkin, 1);
+    GetPictureInfo(&skin, kFrameSkin, 1);
+    GetPictureInfo(&client, kFrameSkin, 0);
     if (skin.image)
         CreateWithSkin(skin, client, clientWidth, clientHeight);
     else
