@@ -1,5 +1,6 @@
 #include "panels/safebox/input_bar_silver_ops.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "engine/core/scene_object.h"
@@ -197,8 +198,10 @@ void CInputBarSilver::QuickSetSilver(int32_t target)
         return;
     }
     std::string error;
+    const int64_t difference = int64_t(target) - silver;
+    if (difference < INT32_MIN || difference > INT32_MAX) return;   // no transfer is that large
     if (target < silver) {
-        int amount = int(int64_t(silver) - target);
+        int amount = int(-difference);
         uint32_t result = 0;
         m_services->ShowWaitText("正在存银子，请您稍候......", 1);
         const int ok = m_services->SaveSilver(error, amount, result);
@@ -231,7 +234,7 @@ void CInputBarSilver::TakeSilver(int32_t target, int32_t proof)
     if (!m_services) return;
     const int32_t silver = m_services->GetOwnSilver();
     if (target == 0) target = m_pending;
-    if (target <= silver) return;
+    if (target <= silver || int64_t(target) - silver > INT32_MAX) return;
     const int amount = int(int64_t(target) - silver);
     std::string error;
     m_services->ShowWaitText("正在取银子，请您稍等......", 1);

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 
 #include <set>
+#include <tuple>
+
+#include "engine/widgets/button.h"
+#include "engine/widgets/menu.h"
 
 #include "panels/controls/input_edit.h"
 #include "panels/safebox/deposit_amounts.h"
@@ -546,6 +550,40 @@ TEST_F(SafeBoxTest, DepositMenuFollowsTheButtonAndTheTransferRight)
     EXPECT_TRUE(menu->GetItem(6)->IsInputEnabled());
     ops->ShowDepositMenu(0);
     EXPECT_FALSE(menu->IsActive());
+}
+
+TEST_F(SafeBoxTest, DepositButtonIsCheckedWhileTheMenuIsOpen)
+{
+    const PictureInfo picture = AddPicture("划银", 40, 20, 4);
+    auto* button = new Button;
+    bar->AddChild(button);
+    button->SetName(kDepositButtonName);
+    const ObjectEvent none{};
+    button->Create(picture, &none, 0, 0);
+    button->MoveTo(700, 580);
+    button->Activate();
+    ops->CreateDepositMenu(100, 20);
+    Menu* menu = ops->GetDepositMenu();
+
+    ops->ShowDepositMenu(1);
+    EXPECT_TRUE(button->IsChecked());
+    EXPECT_TRUE(menu->IsActive());
+    ops->ShowDepositMenu(1);   // the button's second click closes it
+    EXPECT_FALSE(button->IsChecked());
+    EXPECT_FALSE(menu->IsActive());
+
+    // A click elsewhere releases the button; a click on the button leaves it to the button's own click.
+    for (const auto& [x, y, checked] : {std::tuple{100, 100, false}, std::tuple{700, 580, true}}) {
+        ops->ShowDepositMenu(1);
+        InputState state;
+        state.x = x;
+        state.y = y;
+        const ObjectEvent outside = MakeObjectEvent(bar->GetId(), UIE_INPUT_CLICK_OUTSIDE, 0,
+                                                    reinterpret_cast<intptr_t>(&state));
+        bar->HandleEvent(&outside);
+        EXPECT_EQ(button->IsChecked(), checked) << x;
+        button->SetChecked(false);
+    }
 }
 
 } // namespace
