@@ -193,6 +193,8 @@ private:
     // Game thread only.
     std::vector<std::unique_ptr<Table>> m_tables;
     std::map<uint32_t, Conn*> m_users;   // entered user id -> its connection
+    // Safe box: the protection-password challenge handed to each user, used once (server_safe_box.cpp).
+    std::map<uint32_t, int32_t> m_protectChallenges;
     std::unique_ptr<KwzpRobotPlayer> m_robot;   // plays every robot chair; keeps no round state
 };
 

@@ -1,5 +1,11 @@
 #include "tools/server/server_safe_box.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/profile.h"
+#include "platform/sysinfo.h"
+#include "tools/server/server_key.h"
 #include "tools/server/server_tables.h"
 
 namespace srv {
@@ -8,7 +14,33 @@ namespace {
 
 constexpr int32_t kSubsidyBelow = 1000, kSubsidyAmount = 2000;
 
+bool ProtectDigits(const std::string& s) {
+    if (s.size() < 8 || s.size() > 16) return false;
+    for (char ch : s)
+        if (ch < '0' || ch > '9') return false;
+    return true;
+}
+
 }  // namespace
+
+ProtectSetting ReadProtectPassword(const std::string& file, uint32_t userId, std::string* password) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return ProtectSetting::None;   // no file: nobody has one
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return ProtectSetting::Unreadable;
+    const std::string value = plat::ReadProfileString(kProtectSection, std::to_string(userId), "none", file);
+    if (value == "none" || value.empty()) return ProtectSetting::None;
+    if (!ProtectDigits(value)) return ProtectSetting::Unreadable;
+    *password = value;
+    return ProtectSetting::Set;
+}
+
+bool ProtectProof(const std::string& password, int32_t challenge, int32_t* proof) {
+    if (!ProtectDigits(password)) return false;
+    int32_t sum = 0;
+    for (size_t at = 0; at < password.size(); at += 4) sum += std::stoi(password.substr(at, 4));
+    *proof = sum + challenge / 10000 + challenge % 10000;
+    return true;
+}
 
 void GameServer::SafeBox(Event& e) {
     Conn& c = *e.conn;
@@ -33,8 +65,26 @@ void GameServer::SafeBox(Event& e) {
         Reply(c, e, RC_SUCCESS, out);
         return;
     }
+    std::string home = m_options.home.empty() ? HomeFolder() : m_options.home;
+    if (!home.empty() && home.back() != '/') home += '/';
+    std::string password;
+    const ProtectSetting protect = ReadProtectPassword(home + kProtectFile, c.userId, &password);
     if (e.id == REQ_QUERY_PROTECT_PWD) {
-        Reply(c, e, RC_PROTECT_NONE);   // no protection password: the take needs no proof
+        if (protect == ProtectSetting::None) {
+            Reply(c, e, RC_PROTECT_NONE);   // no protection password: the take needs no proof
+        } else if (protect == ProtectSetting::Unreadable) {
+            Reply(c, e, RC_REQUEST_FAILED);
+        } else {
+            int32_t challenge = 0;
+            if (!plat::RandomBytes(&challenge, sizeof challenge)) {
+                Reply(c, e, RC_REQUEST_FAILED);
+                return;
+            }
+            m_protectChallenges[c.userId] = challenge;
+            Bytes out(6 * 4, 0);
+            PutWord(out, 4, uint32_t(challenge));
+            Reply(c, e, RC_SUCCESS, out);
+        }
         return;
     }
     const bool take = e.id == REQ_TAKE_SILVER;
@@ -44,6 +94,19 @@ void GameServer::SafeBox(Event& e) {
         direction != (take ? safebox::DIRECTION_TAKE : safebox::DIRECTION_SAVE)) {
         Reply(c, e, RC_INVALID_PARAM);
         return;
+    }
+    if (take && protect != ProtectSetting::None) {
+        // A challenge answers one take; a wrong or missing proof takes nothing.
+        const auto handed = m_protectChallenges.find(c.userId);
+        int32_t expected = 0;
+        const bool ok = protect == ProtectSetting::Set && handed != m_protectChallenges.end() &&
+                        ProtectProof(password, handed->second, &expected) &&
+                        GetInt(d, safebox::PROOF) == expected;
+        if (handed != m_protectChallenges.end()) m_protectChallenges.erase(handed);
+        if (!ok) {
+            Reply(c, e, RC_INVALID_PARAM);
+            return;
+        }
     }
     Table& t = *m_tables[size_t(c.table)];
     Seat& s = t.seats[c.chair];

@@ -1,5 +1,27 @@
 // The safe box and the subsidies: moving silver between the safe box and the game between
-// rounds, the subsidy for a player nearly out of silver, awards (not run here)
-// (GameServer::SafeBox, Subsidy).
+// rounds, the protection password's challenge and proof, the subsidy for a player nearly out of
+// silver, awards (not run here) (GameServer::SafeBox, Subsidy).
+//
+// Protection passwords are a setting per account: [ProtectPassword] of "safebox.ini" in the
+// server's home folder, the key the user id, the value 8 to 16 digits or "none" (also the
+// default). The file must be private to its owner; the server never logs what it holds.
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "tools/server/game_server.h"
+
+namespace srv {
+
+constexpr const char* kProtectFile = "safebox.ini";
+constexpr const char* kProtectSection = "ProtectPassword";
+
+enum class ProtectSetting { None, Set, Unreadable };
+
+// The account's protection password from the file (digits into *password when Set).
+ProtectSetting ReadProtectPassword(const std::string& file, uint32_t userId, std::string* password);
+// The proof the client must send for the password and the challenge; the protocol's sum of the
+// password's four-digit groups and the challenge's two halves. False for a malformed password.
+bool ProtectProof(const std::string& password, int32_t challenge, int32_t* proof);
+
+}  // namespace srv

@@ -1,0 +1,210 @@
+#include "panels/safebox/deposit_dialogs.h"
+
+#include <cstdio>
+
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/widget_support.h"
+#include "panels/controls/input_edit.h"
+#include "panels/safebox/deposit_amounts.h"
+#include "panels/safebox/num_keypad_dlg.h"
+#include "panels/safebox/safe_box_services.h"
+
+namespace {
+
+constexpr int kClientWidth = 260, kClientHeight = 190, kInset = 15;
+constexpr int kFieldWidth = 100, kFieldMaxLength = 8;
+constexpr uint32_t kSeparatorColour = 0x64A08C;
+
+} // namespace
+
+// ---- shared ------------------------------------------------------------------------------------
+
+void CDepositDialogBase::Build(const char* name, const char* title, int fieldLeft, int fieldTop, uint32_t okCode,
+                               uint32_t cancelCode)
+{
+    CreateFrame(name, kClientWidth, kClientHeight, title);
+    CreateCanvas(kInset);
+    const int H = ContentHeight();
+    if (m_canvas) {
+        m_canvas->SetTextColour(kSeparatorColour, 1.0);
+        m_canvas->DrawLine(0, 4 * H / 6 + 15, ContentWidth() - 1, 4 * H / 6 + 15);
+    }
+    m_field = new CDropDownCombo;
+    AddChild(m_field);
+    if (!m_field->IsAttached()) {
+        delete m_field;
+        m_field = nullptr;
+    } else {
+        m_field->SetWidth(kFieldWidth);
+        m_field->SetMaxLength(kFieldMaxLength);
+        m_field->MoveTo(ClientLeft() + kInset + fieldLeft + kFieldWidth / 2.0, ClientTop() + kInset + fieldTop + 6);
+        m_field->SetZ(GetZ() + 0.02);
+        AttachComponent(m_field, FOLLOW_INNER);
+    }
+    LoadHistory();
+    FillHistory();
+    const double y = kClientHeight * 7.0 / 8.0 - 2;
+    AddButton(kFrameButtonSkin, "确定", okCode, kClientWidth / 2.0 - 12 - 36, y);
+    AddButton(kFrameButtonSkin, "取消", cancelCode, kClientWidth / 2.0 + 12 + 36, y);
+    AddCloseButton(cancelCode);
+    if (m_canvas) m_canvas->Refresh();
+}
+
+void CDepositDialogBase::FocusAmount()
+{
+    if (m_field) m_field->Focus();
+}
+
+void CDepositDialogBase::LoadHistory()
+{
+    m_history = m_services ? LoadDepositHistory(m_services->GetDepositHistoryFile(), m_historyKey)
+                           : std::vector<int32_t>{};
+}
+
+void CDepositDialogBase::FillHistory()
+{
+    if (!m_field) return;
+    for (int32_t amount : m_history) m_field->AddHistory(std::to_string(amount).c_str());
+}
+
+void CDepositDialogBase::SaveHistory()
+{
+    if (!AddDepositHistory(m_history, m_amount)) return;
+    if (m_field) m_field->AddHistory(std::to_string(m_amount).c_str());
+    if (m_services) SaveDepositHistory(m_services->GetDepositHistoryFile(), m_historyKey, m_history);
+}
+
+int32_t CDepositDialogBase::ReadAmount()
+{
+    const int32_t amount = m_field ? ParseAmountText(m_field->GetTextString()) : 0;
+    if (amount >= 1) return amount;
+    Message("请输入银子数额。");
+    return 0;
+}
+
+// ---- deposit -----------------------------------------------------------------------------------
+
+void CSaveDepositDlg::Create(const std::string& gameTitle)
+{
+    SetTitleText(gameTitle);
+    const int H = kClientHeight - 2 * kInset;
+    Build("SaveDepositDlg", "存入保险箱", 30, 2 * H / 5 + 5, UIE_SAVE_CONFIRM, UIE_SAVE_CLOSE);
+    CanvasText(0, H / 7, "从");
+    CanvasText(25, H / 7 - 6, m_gameTitle.c_str(), 20, 800);
+    CanvasText(0, 2 * H / 5 + 5, "划出");
+    CanvasText(135, 2 * H / 5 + 5, "两存入保险箱");
+    if (m_canvas) m_canvas->Refresh();
+}
+
+void CSaveDepositDlg::Confirm()
+{
+    const int32_t amount = ReadAmount();
+    if (amount < 1) return;
+    m_amount = amount;
+    char text[256];
+    std::snprintf(text, sizeof text, "确定要从【%s】划出【%d两】银子到保险箱?", m_gameTitle.c_str(), int(m_amount));
+    Message(text, UIE_SAVE_DEPOSIT, 0x35);
+    Close();
+}
+
+void CSaveDepositDlg::Deposit()
+{
+    if (!m_services || m_amount < 1) return;
+    std::string error;
+    uint32_t result = 0;
+    m_services->ShowWaitText("正在存银子，请您稍候......", 1);
+    const int ok = m_services->SaveSilver(error, m_amount, result);
+    m_services->ShowWaitText("正在存银子，请您稍候......", 0);
+    if (!ok) {
+        Message(error);
+        if (result == RC_DEPOSIT_LOWERED && m_field) {
+            m_field->Clear();
+            m_field->AppendText(std::to_string(m_amount).c_str());
+        }
+        return;
+    }
+    Deliver("SafeBoxDlg", UIE_SAFEBOX_REFRESH);
+    SaveHistory();
+    Message("银子已经存入保险箱！", UIE_DEPOSIT_DONE_OK);
+}
+
+uint32_t CSaveDepositDlg::HandleEvent(const ObjectEvent* ev)
+{
+    switch (ev->code) {
+    case UIE_DEPOSIT_DONE_OK: Deliver("SafeBoxDlg", UIE_SAFEBOX_CLOSE); break;
+    case UIE_SAVE_CONFIRM: Confirm(); break;
+    case UIE_SAVE_CLOSE: Close(); break;
+    case UIE_SAVE_DEPOSIT: Deposit(); break;
+    default: break;
+    }
+    return CFrameDialog::HandleEvent(ev);
+}
+
+// ---- take --------------------------------------------------------------------------------------
+
+void CTakeDepositDlg::Create(const std::string& gameTitle)
+{
+    SetTitleText(gameTitle);
+    const int H = kClientHeight - 2 * kInset, W = kClientWidth - 2 * kInset;
+    Build("TakeDepositDlg", "划拨到游戏", 95, H / 7, UIE_TAKE_CONFIRM, UIE_TAKE_CLOSE);
+    CanvasText(0, H / 7, "从保险箱中取出");
+    CanvasText(W - 26, H / 7, "两");
+    CanvasText(0, 2 * H / 5 + 5, "到");
+    CanvasText(16, 2 * H / 5 - 1, m_gameTitle.c_str(), 20, 800);
+    if (m_canvas) m_canvas->Refresh();
+}
+
+void CTakeDepositDlg::Confirm()
+{
+    const int32_t amount = ReadAmount();
+    if (amount < 1 || !m_services) return;
+    m_amount = amount;
+    std::string error;
+    uint32_t reply[6] = {};
+    uint32_t result = 0;
+    m_services->ShowWaitText("正在查询保护密码，请稍等......", 1);
+    const int ok = m_services->QueryProtectPassword(error, reply, result);
+    m_services->ShowWaitText("正在查询保护密码，请稍等......", 0);
+    if (ok) {
+        if (m_keyPad) m_keyPad->ShowNumKeyPad(1, int32_t(reply[1]), 0);
+        Close();
+    } else if (result == RC_NO_PROTECT_PASSWORD) {
+        // No password: no proof, whatever an earlier keypad left behind.
+        Take(0);
+        Close();
+    } else {
+        Message(error);
+    }
+}
+
+void CTakeDepositDlg::Take(uint32_t proof)
+{
+    if (!m_services || m_amount < 1) return;
+    std::string error;
+    m_services->ShowWaitText("正在取银子，请您稍等......", 1);
+    const int ok = m_services->TakeSilver(error, m_amount, proof);
+    m_services->ShowWaitText("正在取银子，请您稍等......", 0);
+    if (!ok) {
+        ShowTakeFailure(error);
+        return;
+    }
+    SaveHistory();
+    Deliver("SafeBoxDlg", UIE_SAFEBOX_REFRESH);
+    Message("银子已经成功划入 " + m_gameTitle, UIE_DEPOSIT_DONE_OK);
+}
+
+void CTakeDepositDlg::ShowTakeFailure(const std::string& text) { Message(text); }
+
+void CKwzpTakeDepositDlg::ShowTakeFailure(const std::string& text) { Message(text, 0, 0x31, true); }
+
+uint32_t CTakeDepositDlg::HandleEvent(const ObjectEvent* ev)
+{
+    switch (ev->code) {
+    case UIE_DEPOSIT_DONE_OK: Deliver("SafeBoxDlg", UIE_SAFEBOX_CLOSE); break;
+    case UIE_TAKE_CONFIRM: Confirm(); break;
+    case UIE_TAKE_CLOSE: Close(); break;
+    case UIE_TAKE_WITH_PROOF: Take(uint32_t(m_keyPad ? m_keyPad->GetKeyPadProof() : 0)); break;
+    default: break;
+    }
+    return CFrameDialog::HandleEvent(ev);
+}

@@ -1,0 +1,89 @@
+// The safe box's two transfer dialogs: "SaveDepositDlg" moves game silver into the safe box,
+// "TakeDepositDlg" moves safe-box silver into the game (with the keypad's proof unless the user
+// has no protection password). Each offers the amounts that went through before in its
+// drop-down and remembers up to six of them. Children of the safe box window. UI thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "panels/safebox/frame_dialog.h"
+
+class CDropDownCombo;
+class KeyPadOwner;
+
+// The part both dialogs share: the amount field with its history.
+class CDepositDialogBase : public CFrameDialog {
+public:
+    CDepositDialogBase(SafeBoxServices* services, const char* historyKey)
+        : CFrameDialog(services), m_historyKey(historyKey)
+    {
+    }
+
+    void SetTitleText(const std::string& gameTitle) { m_gameTitle = gameTitle; }
+    void FocusAmount();
+    void LoadHistory();
+    void FillHistory();
+    // After a success: a new amount joins the list and the drop-down, and the list is written.
+    void SaveHistory();
+
+    int32_t GetAmount() const { return m_amount; }
+    CDropDownCombo* GetAmountField() const { return m_field; }
+    const std::vector<int32_t>& GetHistory() const { return m_history; }
+
+protected:
+    // The dialog's frame, canvas, field and buttons; the field's left edge fieldLeft pixels into
+    // the canvas on the row whose text top is fieldTop.
+    void Build(const char* name, const char* title, int fieldLeft, int fieldTop, uint32_t okCode,
+               uint32_t cancelCode);
+    // The field's amount, or 0 (with "请输入银子数额。" shown) when it holds none.
+    int32_t ReadAmount();
+    int ContentHeight() const { return m_clientHeight - 30; }
+    int ContentWidth() const { return m_clientWidth - 30; }
+
+    std::string m_gameTitle;
+    const char* m_historyKey;
+    int32_t m_amount = 0;
+    CDropDownCombo* m_field = nullptr;
+    std::vector<int32_t> m_history;
+};
+
+class CSaveDepositDlg : public CDepositDialogBase {
+public:
+    explicit CSaveDepositDlg(SafeBoxServices* services) : CDepositDialogBase(services, "Save") {}
+
+    uint32_t HandleEvent(const ObjectEvent* ev) override;
+    virtual void Create(const std::string& gameTitle);
+    // OK: asks for confirmation and hides the dialog.
+    virtual void Confirm();
+    // The confirmed deposit.
+    virtual void Deposit();
+};
+
+class CTakeDepositDlg : public CDepositDialogBase {
+public:
+    CTakeDepositDlg(SafeBoxServices* services, KeyPadOwner* keyPad)
+        : CDepositDialogBase(services, "Take"), m_keyPad(keyPad)
+    {
+    }
+
+    uint32_t HandleEvent(const ObjectEvent* ev) override;
+    virtual void Create(const std::string& gameTitle);
+    // OK: the protection-password query; the keypad, or the take at once without a password.
+    virtual void Confirm();
+    virtual void Take(uint32_t proof);
+
+protected:
+    virtual void ShowTakeFailure(const std::string& text);
+
+    KeyPadOwner* m_keyPad;
+};
+
+// This game's take dialog: a failure's box carries the recharge button.
+class CKwzpTakeDepositDlg : public CTakeDepositDlg {
+public:
+    using CTakeDepositDlg::CTakeDepositDlg;
+
+protected:
+    void ShowTakeFailure(const std::string& text) override;
+};

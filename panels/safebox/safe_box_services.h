@@ -1,0 +1,81 @@
+// What the safe box, its dialogs, the keypad and the input bar's silver operations ask of the
+// application: the four safe-box requests, the wait text, the own silver, the files and the
+// message boxes. AppSafeBoxServices (app_safe_box_services.h) is the running client's; tests give
+// their own. UI thread only.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/core/object_event.h"
+
+class SceneObject;
+
+// ---- UI events of the safe-box family ----
+constexpr uint32_t UIE_SAFEBOX_OPEN_TAKE = 80000002;
+constexpr uint32_t UIE_SAFEBOX_OPEN_DEPOSIT = 80000003;
+constexpr uint32_t UIE_SAFEBOX_CLOSE = 80000004;
+constexpr uint32_t UIE_SAFEBOX_REFRESH = 80000005;
+constexpr uint32_t UIE_DEPOSIT_DONE_OK = 80000006;
+constexpr uint32_t UIE_SAVE_CONFIRM = 80000007;
+constexpr uint32_t UIE_SAVE_CLOSE = 80000008;
+constexpr uint32_t UIE_SAVE_DEPOSIT = 80000009;
+constexpr uint32_t UIE_TAKE_CONFIRM = 80000010;
+constexpr uint32_t UIE_TAKE_CLOSE = 80000011;
+constexpr uint32_t UIE_TAKE_WITH_PROOF = 80000012;
+constexpr uint32_t UIE_KEYPAD_OK = 80000015;
+constexpr uint32_t UIE_KEYPAD_CLOSE = 80000016;
+constexpr uint32_t UIE_KEYPAD_DIGIT = 80000017;
+constexpr uint32_t UIE_KEYPAD_BACKSPACE = 80000018;
+constexpr uint32_t UIE_SETDEPOSIT_SAVE = 80000019;
+constexpr uint32_t UIE_SETDEPOSIT_CLOSE = 80000020;
+constexpr uint32_t UIE_INPUT_KEYPAD_DONE = 80000021;
+constexpr uint32_t UIE_INPUT_OPEN_SAFEBOX = 80000078;
+constexpr uint32_t UIE_INPUT_QUICKSET_DIALOG = 80000079;
+constexpr uint32_t UIE_INPUT_QUICKSET_PRESET = 80000080;
+constexpr uint32_t UIE_INPUT_QUICKSET_AMOUNT = 80000081;
+constexpr uint32_t UIE_INPUT_CLICK_OUTSIDE = 80010000;
+
+// Result code of the protection-password query: the user has none.
+constexpr uint32_t RC_NO_PROTECT_PASSWORD = 60000;
+// Result code of a deposit whose amount the server lowered (the request hands the allowed one back).
+constexpr uint32_t RC_DEPOSIT_LOWERED = 60092;
+
+// Depths of the family.
+constexpr double kSafeBoxDepth = 89900.0;
+constexpr double kTakeDialogDepth = 89960.0;
+constexpr double kDepositDialogDepth = 89970.0;
+constexpr double kKeyPadDepth = 89980.0;
+constexpr double kQuickSetDepth = 89990.0;
+
+constexpr const char* kOutcomeFace = "ovf打牌";
+constexpr int kOutcomeSeconds = 10;
+constexpr int kOutcomeStyle = 0x30;
+
+class SafeBoxServices {
+public:
+    virtual ~SafeBoxServices() = default;
+
+    // ---- requests (the connection's answers: 1 success, 0 failure with the text in error) ----
+    virtual int OpenSafeBox(std::string& error, uint32_t out[8]) = 0;
+    virtual int QueryProtectPassword(std::string& error, uint32_t out[6], uint32_t& result) = 0;
+    virtual int TakeSilver(std::string& error, int amount, uint32_t proof) = 0;
+    virtual int SaveSilver(std::string& error, int& amount, uint32_t& result) = 0;
+    virtual void ShowWaitText(const std::string& text, int show) = 0;
+
+    // ---- the visit ----
+    // The silver of the own seat's record.
+    virtual int GetOwnSilver() = 0;
+    virtual bool CanTransferSilver() = 0;
+    virtual std::string GetGameTitle() = 0;
+    // The per-user file of the presets ([FIXDEPOSIT]).
+    virtual std::string GetUserDataFile() = 0;
+    // The file of the transfer histories ([DEPOSIT] "Save" and "Take").
+    virtual std::string GetDepositHistoryFile() = 0;
+    virtual std::string GetPayUrl() = 0;
+    virtual void OpenUrlInHall(const std::string& url) = 0;
+
+    // A message box over the table: the system's (gameBox false) or this game's, whose second
+    // button recharges. Actions are copied; null for none. The default builds the box under parent.
+    virtual void ShowMessageBox(SceneObject* parent, const std::string& text, const ObjectEvent* ok,
+                                const ObjectEvent* cancel, int seconds, int style, const char* face, bool gameBox);
+};

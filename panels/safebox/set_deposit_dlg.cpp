@@ -1,0 +1,85 @@
+#include "panels/safebox/set_deposit_dlg.h"
+
+#include <cstdio>
+
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/widget_support.h"
+#include "panels/controls/input_edit.h"
+#include "panels/safebox/safe_box_services.h"
+
+namespace {
+
+constexpr int kClientWidth = 260, kClientHeight = 270, kInset = 15;
+constexpr int kFieldWidth = 90, kFieldMaxLength = 8;
+constexpr uint32_t kSeparatorColour = 0x64A08C;
+
+} // namespace
+
+void CSetDepositDlg::Create()
+{
+    CreateFrame("SetDepositDlg", kClientWidth, kClientHeight, "快速设银");
+    CreateCanvas(kInset);
+    const int W = kClientWidth - 2 * kInset, H = kClientHeight - 2 * kInset;
+    if (m_canvas) {
+        m_canvas->SetFont(12, 400, "宋体");
+        m_canvas->SetTextColour(0, 1.0);
+        m_canvas->DrawWrappedText("你可以直接把游戏当前银子设置为下面六个设定值中的一个。", 0);
+        m_canvas->SetTextColour(kSeparatorColour, 1.0);
+        m_canvas->DrawLine(0, 5 * H / 6 + 5, W - 1, 5 * H / 6 + 5);
+    }
+    for (int i = 0; i < kQuickAmountCount; ++i) {
+        char label[8];
+        std::snprintf(label, sizeof label, "%d.", i + 1);
+        CanvasText(40, 40 + 25 * i, label);
+        CanvasText(165, 40 + 25 * i, "两");
+        auto* field = new CInputBoxBkg;
+        AddChild(field);
+        if (!field->IsAttached()) {
+            delete field;
+            continue;
+        }
+        field->SetWidth(kFieldWidth);
+        field->SetMaxLength(kFieldMaxLength);
+        field->MoveTo(ClientLeft() + kInset + 110, ClientTop() + kInset + 47 + 25 * i);
+        field->SetZ(GetZ() + 0.02);
+        AttachComponent(field, FOLLOW_INNER);
+        m_fields[i] = field;
+    }
+    if (m_canvas) m_canvas->Refresh();
+    const double y = kClientHeight * 7.0 / 8.0 + 2;
+    AddButton(kFrameButtonSkin, "确定", UIE_SETDEPOSIT_SAVE, kClientWidth / 2.0 - 12 - 36, y);
+    AddButton(kFrameButtonSkin, "取消", UIE_SETDEPOSIT_CLOSE, kClientWidth / 2.0 + 12 + 36, y);
+    AddCloseButton(UIE_SETDEPOSIT_CLOSE);
+}
+
+void CSetDepositDlg::SetAmounts(const int32_t amounts[kQuickAmountCount])
+{
+    for (int i = 0; i < kQuickAmountCount; ++i) {
+        m_amounts[i] = amounts[i];
+        if (!m_fields[i]) continue;
+        m_fields[i]->Clear();
+        m_fields[i]->AppendText(std::to_string(amounts[i]).c_str());
+    }
+}
+
+void CSetDepositDlg::Save()
+{
+    const std::string file = m_services ? m_services->GetUserDataFile() : std::string();
+    for (int i = 0; i < kQuickAmountCount; ++i) {
+        if (!m_fields[i]) continue;
+        const int32_t value = ParseAmountText(m_fields[i]->GetTextString());
+        m_amounts[i] = value;
+        if (!file.empty()) SaveQuickAmount(file, i, value);
+    }
+    Close();
+}
+
+uint32_t CSetDepositDlg::HandleEvent(const ObjectEvent* ev)
+{
+    switch (ev->code) {
+    case UIE_SETDEPOSIT_SAVE: Save(); break;
+    case UIE_SETDEPOSIT_CLOSE: Close(); break;
+    default: break;
+    }
+    return CFrameDialog::HandleEvent(ev);
+}

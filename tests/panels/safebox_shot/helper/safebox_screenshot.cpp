@@ -1,0 +1,165 @@
+// Opens the game window with one of the safe box's dialogs over a plain table colour and writes
+// the window as a PNG: kwzp_safebox_screenshot <box|deposit|keypad> <width> <height> <out.png>
+// [skin folder]. The services are stand-ins with fixed figures. Exit code 0 on success.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/aurelon_wnd.h"
+#include "engine/core/layout_object.h"
+#include "engine/core/surface_entity.h"
+#include "engine/graphics/resource_module.h"
+#include "engine/widgets/widget_support.h"
+#include "panels/controls/input_edit.h"
+#include "panels/safebox/deposit_amounts.h"
+#include "panels/safebox/deposit_dialogs.h"
+#include "panels/safebox/input_bar_silver_ops.h"
+#include "panels/safebox/num_keypad_dlg.h"
+#include "panels/safebox/safe_box_dlg.h"
+#include "panels/safebox/safe_box_services.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/msgloop.h"
+#include "platform/textcodec.h"
+#include "png_writer.h"
+
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+class ShotServices : public SafeBoxServices {
+public:
+    explicit ShotServices(std::string folder) : m_folder(std::move(folder)) {}
+    int OpenSafeBox(std::string&, uint32_t out[8]) override
+    {
+        out[1] = 123456;
+        return 1;
+    }
+    int QueryProtectPassword(std::string&, uint32_t out[6], uint32_t& result) override
+    {
+        result = 10;
+        out[1] = 4711;
+        return 1;
+    }
+    int TakeSilver(std::string&, int, uint32_t) override { return 1; }
+    int SaveSilver(std::string&, int&, uint32_t& result) override
+    {
+        result = 10;
+        return 1;
+    }
+    void ShowWaitText(const std::string&, int) override {}
+    int GetOwnSilver() override { return 8800; }
+    bool CanTransferSilver() override { return true; }
+    std::string GetGameTitle() override { return "开心麻将"; }
+    std::string GetUserDataFile() override { return m_folder + "users.dat"; }
+    std::string GetDepositHistoryFile() override { return m_folder + "history.ini"; }
+    std::string GetPayUrl() override { return ""; }
+    void OpenUrlInHall(const std::string&) override {}
+
+private:
+    std::string m_folder;
+};
+
+class TableRoot : public LayoutObject {
+public:
+    void OnLayout() override
+    {
+        if (!m_back) {
+            m_back = CreateSurface(GetViewWidth(), GetViewHeight(), 0x3C6E2A);
+            if (!m_back) return;
+            m_back->MoveTo(GetViewWidth() / 2.0, GetViewHeight() / 2.0);
+            m_back->SetZ(1.0);
+            m_back->Clear();
+            m_back->Activate();
+            m_back->Refresh();
+        }
+    }
+
+private:
+    SurfaceEntity* m_back = nullptr;
+};
+
+void Pump(uint32_t ms)
+{
+    const uint64_t start = plat::SteadyMs();
+    while (plat::SteadyMs() - start < ms) {
+        plat::Message m;
+        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
+        plat::SleepMs(5);
+    }
+}
+
+// After the engine started; program paths are GBK, so a pack with a Chinese name is named in GBK.
+void LoadSkin(LayoutObject* root, const std::string& skin)
+{
+    std::error_code ec;
+    if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
+    root->AddResourceDirectory(plat::Utf8ToGbk(skin).c_str());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec)) {
+        if (e.path().extension() != ".ovr") continue;
+        if (!root->LoadResourcePack(e.path().c_str())) root->LoadResourcePack(plat::Utf8ToGbk(e.path().string()).c_str());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: kwzp_safebox_screenshot <box|deposit|keypad> <w> <h> <out.png> [skin]\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
+    const std::string skin = argc > 5 ? argv[5] : "";
+    const std::string folder = std::filesystem::path(argv[4]).parent_path().string() + "/";
+    std::filesystem::remove(folder + "history.ini");
+    ShotServices services(folder);
+    SaveDepositHistory(services.GetDepositHistoryFile(), "Save", {500, 1000, 20000, 88888});
+
+    plat::SelectDisplay(plat::DisplayKind::Sdl);
+    CAurelonWnd wnd;
+    if (!wnd.Create("开心麻将", plat::WINDOW_VISIBLE, plat::Rect{0, 0, W, H})) {
+        std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
+        return 3;
+    }
+    auto* root = new TableRoot;
+    wnd.StartEngine(root, new ResourceModule);
+    LoadSkin(root, skin);
+    root->OnLayout();
+    auto* bar = new VisualObject;
+    root->AddChild(bar);
+    bar->SetName("InputBar");
+    bar->Activate();
+    CInputBarSilver ops(bar, &services);
+    ops.OpenSafeBox();
+    CSafeBoxDlg* box = ops.GetSafeBox();
+    if (!box) return 4;
+    if (kind == "deposit") {
+        const ObjectEvent open = MakeObjectEvent(box->GetId(), UIE_SAFEBOX_OPEN_DEPOSIT, 0, 0);
+        box->HandleEvent(&open);
+        CSaveDepositDlg* d = box->GetDepositDialog();
+        if (!d || !d->GetAmountField()) return 5;
+        d->GetAmountField()->AppendText("1000");
+        d->GetAmountField()->ToggleList();
+    } else if (kind == "keypad") {
+        ops.ShowNumKeyPad(1, 4711, 0);
+        CNumKeyPadDlg* pad = ops.GetKeyPad();
+        if (!pad) return 5;
+        for (int key : {3, 1, 4, 1, 5}) {
+            const ObjectEvent digit = MakeObjectEvent(pad->GetId(), UIE_KEYPAD_DIGIT, key, 0);
+            pad->HandleEvent(&digit);
+        }
+    }
+    Pump(1500);
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
+    if (shot.empty()) return 6;
+    const std::string png = testutil::EncodePng(shot.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    FILE* f = std::fopen(argv[4], "wb");
+    if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
+    std::fclose(f);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
