@@ -20,6 +20,7 @@
 namespace {
 
 constexpr uint32_t kFollows = 1818859, kMovesWith = 98434;
+constexpr int kPhoneFieldWidth = 200;
 
 void SetVisible(SceneEntity* e, bool on)
 {
@@ -114,7 +115,6 @@ void CKwzpBoard::CreateLotteryPanel()
     for (uint32_t code : {EVT_MOUSE_ENTER, EVT_MOUSE_LEAVE, EVT_LBUTTON_DOWN, EVT_CLICK}) w->AddEventBinding(code, &swallow);
     const EntityRect r = GetLayoutRect();
     w->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 + 40);
-    w->SetTopMost();
     w->SetZ(70001.0);
     const double x = w->GetX(), y = w->GetY(), z = w->GetZ();
     const double L = w->GetLeft(), T = w->GetTop(), B = w->GetBottom();
@@ -136,12 +136,18 @@ void CKwzpBoard::CreateLotteryPanel()
     AddChild(box);
     if (box->IsAttached()) {
         m_lotteryPhoneBox = box;
+        box->MoveTo(x, y);
+        box->SetZ(z + 101);
         box->SetSkinName("textbox");
+        // Eleven digits need room whatever the width of the skin's element.
+        box->SetBoxWidth(std::max(box->GetBoxWidth(), kPhoneFieldWidth));
+        box->Redraw();
         if (CKwzpNumberEdit* edit = box->GetEdit()) {
             edit->SetMaxLength(11);
             edit->SetChangeHandler([this](const std::string& text) { OnLotteryPhoneChanged(text); });
         }
         attach(m_lotteryPhonePanel, box, kFollows);
+        box->Redraw();
     } else {
         delete box;
     }
@@ -195,6 +201,9 @@ void CKwzpBoard::CreateLotteryPanel()
         m_lotteryWaitText = wait;
     }
 
+    // Top-most once everything hangs from it: the window passes it on to its parts.
+    w->SetTopMost();
+    w->SetZ(70001.0);
     for (SceneEntity* e : {static_cast<SceneEntity*>(m_lotterySilverPanel), static_cast<SceneEntity*>(m_lotteryBoxAnim),
                            static_cast<SceneEntity*>(m_lotteryWaitText)})
         SetVisible(e, false);

@@ -7,6 +7,22 @@
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
 
+namespace {
+
+constexpr uint32_t kFollowAll = 1818859;
+constexpr int kFontSize = 35;
+
+}  // namespace
+
+void CKwzpInputBoxBkg::Follow(SceneEntity* e)
+{
+    if (IsActive())
+        e->Activate();
+    else
+        e->Deactivate();
+    e->Refresh();
+}
+
 void CKwzpNumberEdit::Changed()
 {
     if (m_changeHandler) m_changeHandler(GetTextString());
@@ -40,8 +56,8 @@ void CKwzpInputBoxBkg::OnCreate()
     m_background = CreateSurface(w, h, SURFACE_KEY_COLOUR);
     if (m_background) {
         m_background->SetZ(GetZ() + 0.1);
-        m_background->Activate();
-        AttachComponent(m_background, 1671330);
+        // Shown and hidden with the box.
+        AttachComponent(m_background, kFollowAll);
     }
     auto* edit = new CKwzpNumberEdit;
     AddChild(edit);
@@ -52,7 +68,7 @@ void CKwzpInputBoxBkg::OnCreate()
     m_edit = edit;
     m_edit->Create(std::max(1, w - 4), std::max(1, h - 4), 0x42000);
     m_edit->SetZ(GetZ() + 0.2);
-    AttachComponent(m_edit, 1671330);
+    AttachComponent(m_edit, kFollowAll);
     Redraw();
 }
 
@@ -64,7 +80,6 @@ void CKwzpInputBoxBkg::SetSkinName(const char* name)
     if (!current.image) return;
     m_boxWidth = current.width;
     m_skinName = name;
-    if (m_edit) m_edit->SetFontSize(35);
     Redraw();
 }
 
@@ -101,12 +116,16 @@ void CKwzpInputBoxBkg::Redraw()
             }
         }
         m_background->MoveTo(GetX(), GetY());
-        m_background->Refresh();
+        m_background->SetZ(GetZ() + 0.1);
+        Follow(m_background);
     }
     if (m_edit) {
         m_edit->SetSize(std::max(1, bw - 4), std::max(1, h - 4));
+        // The digits stay inside the field whatever the skin's height.
+        m_edit->SetFontSize(std::min(kFontSize, std::max(8, h - 6)));
         m_edit->MoveTo(GetX(), GetY());
-        m_edit->Refresh();
+        m_edit->SetZ(GetZ() + 0.2);
+        Follow(m_edit);
     }
 }
 

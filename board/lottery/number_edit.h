@@ -46,6 +46,8 @@ public:
     const std::string& GetSkinName() const { return m_skinName; }
 
 private:
+    // Shows or hides a part as the box is.
+    void Follow(SceneEntity* e);
     std::string m_skinName = "InputBoxBkg";
     int m_boxWidth = 0;
     SurfaceEntity* m_background = nullptr;

@@ -205,6 +205,15 @@ TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly)
     ASSERT_NE(board->m_lotteryPhoneBox, nullptr);
     EXPECT_FALSE(board->m_lotteryPhoneOk->IsInputEnabled());
     board->m_lotteryPhoneBox->GetEdit()->Focus();   // the player clicks into the field
+    // The field shows with the panel, over its middle, wide enough for eleven digits.
+    SceneEntity* field = board->m_lotteryPhoneBox->GetBackground();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(Shown(field));
+    EXPECT_TRUE(Shown(board->m_lotteryPhoneBox->GetEdit()));
+    EXPECT_DOUBLE_EQ(field->GetX(), board->m_lotteryPhonePanel->GetX());
+    EXPECT_DOUBLE_EQ(field->GetY(), board->m_lotteryPhonePanel->GetY());
+    EXPECT_GE(field->GetWidth(), 200.0);
+    EXPECT_GT(field->GetZ(), board->m_lotteryPhonePanel->GetZ()) << "over the panel";
 
     TypeDigits("1380013800");
     EXPECT_FALSE(board->m_lotteryPhoneOk->IsInputEnabled()) << "ten digits";

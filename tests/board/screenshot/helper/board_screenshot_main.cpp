@@ -31,7 +31,7 @@ extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 namespace boardtest {
 void ShowHudScene(CKwzpBoard* board, CGameApp* app);
 void ShowLotteryScene(CKwzpBoard* board, bool phone);
-void ShowQrScene(CKwzpBoard* board);
+void ShowQrScene(CKwzpBoard* board, BoardApp* app, FakeView* view);
 }
 
 namespace {
@@ -156,7 +156,8 @@ int main(int argc, char** argv)
     } else if (qr) {
         app.SetOffline(1);
         board->OnInitDone();
-        boardtest::ShowQrScene(board);
+        static boardtest::FakeView view;
+        boardtest::ShowQrScene(board, &app, &view);
     } else
         board->RestoreTable();
     scene->RedrawAll();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/core/game_app.h"
+#include "board/board_fixture.h"
 #include "board/kwzp_board.h"
 #include "board/lottery/number_edit.h"
 #include "engine/core/picture_entity.h"
@@ -51,8 +52,10 @@ void ShowLotteryScene(CKwzpBoard* board, bool phone)
     }
 }
 
-void ShowQrScene(CKwzpBoard* board)
+void ShowQrScene(CKwzpBoard* board, BoardApp* app, FakeView* view)
 {
+    // A window that fills the work area: the layout puts the QR board in the top-right corner.
+    app->view = view;
     board->MakeQrPicture("https://m.example.invalid/kwzp.html");
     // Nothing in the client shows the QR picture; the screenshot puts it on the board to look at.
     PictureInfo info;
@@ -65,9 +68,10 @@ void ShowQrScene(CKwzpBoard* board)
             qr->SetZ(52001.5);
             qr->Deactivate();
             board->m_qrPicture = qr;
-            qr->MoveTo(board->m_qrBackground->GetX(), board->m_qrBackground->GetY() - 30);
         }
     }
+    EntityRect rect = board->GetLayoutRect();
+    board->SetLayoutRect(&rect);
     Send(board, EVT_QR_TOGGLE);
 }
 
