@@ -134,7 +134,7 @@ void CKwzpBoard::OnCreate()
 {
     SetMetrics(0, 0);
     CMahjongBoard::OnCreate();
-    // The lottery window comes with its own part.
+    CreateLotteryPanel();
 }
 
 void CMahjongBoard::CreateClock()

@@ -13,6 +13,7 @@ CKwzpBoard::CKwzpBoard()
     m_chairCount = 4;
     m_winTile.fill(-1);
     m_forbiddenTiles.fill(-1);
+    StartDibaoThread();
 }
 
 void CKwzpBoard::SetMetrics(int width, int height)

@@ -8,11 +8,18 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "board/evaluator/discard_evaluator.h"
 #include "board/mahjong_board.h"
+#include "board/panels/subsidy_worker.h"
 
 class CursorObject;
+class CKwzpInputBoxBkg;
+
+// The game message that carries the lottery's phone number to the server.
+constexpr uint32_t GAMEMSG_LOTTERY_PHONE = 19840340;
 
 // This game's board command events.
 constexpr uint32_t EVT_RESULT_OK = 80001143, EVT_DRAWN_TILE_CHECK = 80001158;
@@ -112,8 +119,9 @@ public:
     // ---- this game's own operations, in their order ----
     virtual CKwzpGameData* GetGameDataEx() { return GetGameData(); }
     virtual void ShowResult();
-    virtual int ChooseDiscard() { return -1; }         // later
-    virtual int EvaluateDiscard(int) { return 0; }     // later
+    virtual int ChooseDiscard();
+    virtual int EvaluateDiscard(const int32_t* candidates, const int32_t* unseen, const int32_t* meldShapes,
+                                int position);
     void OnWin(const uint8_t* payload, uint32_t length) override;
     virtual void LayDownHand(int seat);
     virtual int SendGangOnDiscardEx(int32_t record[20], int32_t reply[12]);
@@ -124,8 +132,8 @@ public:
     virtual int AutoChooseGang();
     virtual int IsGangAllowed(int) { return 1; }       // later
     virtual void LockOwnHand();
-    virtual void CreateQrControls() {}                 // later
-    virtual void OpenMobileAppPage() {}                // later
+    virtual void CreateQrControls();
+    virtual void OpenMobileAppPage();
     virtual void CreateChangeTableButton();
     virtual void OnChangeTableClicked();
     void OnTablePlayers(const uint8_t* payload, uint32_t length) override;
@@ -134,7 +142,7 @@ public:
     virtual void OnCloseWarning5();
     virtual void OnCloseTimeout();
     virtual void CancelCountdownAction();
-    virtual int MakeQrPicture(const char*) { return 0; }   // later
+    virtual int MakeQrPicture(const char* text);
     virtual void DrawPanelTile(int tile);
     void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) override;
     virtual void CreateDeclareControls() {}            // later
@@ -151,7 +159,7 @@ public:
     virtual void AutoDeclaredMove() {}                 // later
     virtual void ClearRevealedMarks();
     virtual void SortOwnHand() {}                      // later
-    virtual void ShowLotteryButton() {}                // later
+    virtual void ShowLotteryButton(bool show = false);
     virtual int GetTilesLeft();
 
     // ---- seams for the windows other parts build (null: the window does not exist) ----
@@ -177,12 +185,12 @@ public:
     void BeginTingDeclaration() {}     // later
     void AutoSelectDanceTiles() {}     // later
     void BeginKouDaJiang() {}          // later
-    void ShowLotteryWindow() {}        // later
-    void HideLotteryWindow() {}        // later
-    void LayoutLottery() {}            // later
-    void OnLotteryPhoneOk() {}         // later (the phone number's OK)
-    void OnLotteryDraw() {}            // later (the draw button)
-    void OnLotteryDrawSettled(intptr_t) {}   // later (the result's delay has passed)
+    void ShowLotteryWindow();
+    void HideLotteryWindow();
+    void LayoutLottery();
+    void OnLotteryPhoneOk();
+    void OnLotteryDraw();
+    void OnLotteryDrawSettled(intptr_t possible);
     SceneEntity* m_lotteryWindow = nullptr;
     // After the deal: sort, clock, turn, panels, the face-down wall tile, then the ting phase.
     void FinishDeal();
@@ -275,6 +283,77 @@ public:
     std::array<int32_t, 8> m_flowerReply{};
     // Snapshots dropped by the restore as malformed (for the log and the tests).
     int32_t m_rejectedSnapshots = 0;
+
+    // ---- sounds, the discard choice, subsidy, lottery and the QR board (board/sound, evaluator,
+    // panels, lottery, qr) ----
+    void ReadAIWeights() override;
+    void PlayTileVoice(int seat, int tile) override;
+    void PlayVoice(int seat, const char* key) override;
+    void ShowWinEffect(int seat) override;
+    void ApplyMusicSetting() override;
+    void OnMusicSlider() override;
+    void OnEffectSlider() override;
+    void PlayQuickSpeakSound(int chair, int phrase) override;
+    void ResetVoiceDialect() { m_voiceDialect = -1; }
+    int ChooseVoiceDialect();
+    bool VoicesAllowed();
+    // "male%d_" / "female%d_" of the seat's player with the table's spoken variant.
+    std::string VoicePrefix(int seat);
+    bool IsAutoSubsidyCheck() override;
+    int CheckDibao(const uint8_t* config) override;
+    void GetDibaoConfig(int activityId) override;
+    void TakeDibao(int activityId, int destination) override;
+    void AutoClaimDibao();
+    // The worker's call on the UI thread: the automatic check unless a game is in progress.
+    void OnSubsidyCheckDue();
+    int StartDibaoThread();
+    // A round's result marks the automatic check pending (not for a looking-on user).
+    void MarkSubsidyCheckDue();
+    int SubsidyActivityId();
+    void OnUiEvent(const GameUiEvent& event) override;
+    void OnLotteryState(const uint8_t* payload, uint32_t length) override;
+    void OnLotteryInfo(const uint8_t* payload, uint32_t length);
+    void OnLotteryInfoEx(const uint8_t* payload, uint32_t length);
+    void OnLotteryResult(const uint8_t* payload, uint32_t length);
+    void ApplyLotteryFigures(int32_t allowed, int32_t cost, int32_t credit, int32_t used);
+    void CreateLotteryPanel();
+    void UpdateLotteryButton(int affordable);
+    void HideLotteryButton();
+    bool IsLotteryWindowShown();
+    void OnLotteryPhoneChanged(const std::string& text);
+    NumberText* MakeLotteryNumber(const char* font);
+    int32_t LotteryDrawsLeft() const;
+    int32_t LotteryAvailable() const;
+    bool LotteryDrawPossible() const;
+    int32_t LotteryAffordableDraws() const;
+    // The mobile-app page: [Web] WebHost of the game's ini and the page's path (empty: none).
+    std::string GetMobileAppPage();
+    discard_eval::Weights m_aiWeights;
+    std::unique_ptr<SubsidyWorker> m_subsidyWorker;
+    int32_t m_lotteryOpen = 0;
+    int32_t m_lotteryUsed = 0;
+    int32_t m_lotteryCredit = 0;
+    int32_t m_lotteryCost = 0;
+    int32_t m_lotteryMaxDraws = 0;
+    int32_t m_lotteryResultDelay = 3;
+    Button* m_lotteryButton = nullptr;
+    PictureEntity* m_lotteryButtonAnim = nullptr;
+    PictureEntity* m_lotterySilverPanel = nullptr;
+    NumberText* m_lotterySilverPrize = nullptr;
+    PictureEntity* m_lotteryPhonePanel = nullptr;
+    CKwzpInputBoxBkg* m_lotteryPhoneBox = nullptr;
+    NumberText* m_lotteryPhonePrize = nullptr;
+    Button* m_lotteryPhoneOk = nullptr;
+    Button* m_lotteryDrawButton = nullptr;
+    PictureEntity* m_lotteryBoxAnim = nullptr;
+    NumberText* m_lotteryCreditDigits = nullptr;
+    PictureEntity* m_lotterySlash = nullptr;
+    NumberText* m_lotteryCostDigits = nullptr;
+    NumberText* m_lotteryDrawsLeftDigits = nullptr;
+    PictureEntity* m_lotteryPrompt = nullptr;
+    PictureEntity* m_lotteryTitle = nullptr;
+    Button* m_lotteryCloseButton = nullptr;
+    SurfaceEntity* m_lotteryWaitText = nullptr;
 
 private:
     bool OwnChairMarked();

@@ -144,15 +144,15 @@ public:
     virtual void SortHandAnimated() {}           // later
     virtual void OnVolumeClicked();
     virtual void OnVolumePanelBlur(int x, int y);
-    virtual void ToggleMusic() {}                // later
-    virtual void ToggleEffects() {}              // later
-    virtual void OnMusicSlider() {}              // later
-    virtual void OnEffectSlider() {}             // later
+    virtual void ToggleMusic();
+    virtual void ToggleEffects();
+    virtual void OnMusicSlider() {}
+    virtual void OnEffectSlider() {}
     virtual void SlideSkillPanel(int show);
     virtual void SwapSkillButtons(int flag);
     virtual void OnAskCardView();
     virtual void AnswerLookOn(int userId, int allow);
-    virtual void ApplyMusicSetting() {}          // later
+    virtual void ApplyMusicSetting() {}
     virtual int GetTileObjectCount() { return 168; }
     virtual uint32_t GetRuleFlags() { return 0; }
     virtual int ShowJokerMarks() { return 1; }
@@ -271,10 +271,11 @@ public:
     virtual void SortTileRange(CKwzpCardLayer** slots, int first, int last);
     virtual void RemoveFromTileList(int32_t* list, int tile);
     virtual void PlayBoardSound(const char* name);
-    virtual void PlayTileVoice(int, int) {}              // later
-    virtual void PlayVoice(int, const char*) {}          // later
-    virtual void ShowWinEffect(int) {}                   // later
-    virtual const char* GetVoiceKey(int) { return ""; }  // later
+    virtual void PlayTileVoice(int, int) {}
+    virtual void PlayVoice(int, const char*) {}
+    virtual void ShowWinEffect(int) {}
+    // The claim voice's key of a voice kind 0..13; "" for any other kind.
+    virtual const char* GetVoiceKey(int kind);
     virtual CKwzpCardLayer* TakeThrownTile(int chair);
     virtual CKwzpCardLayer* DrawFromWall(int seat, int position, int tile);
     virtual int IsFlower(int tile);

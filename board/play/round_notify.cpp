@@ -273,6 +273,9 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length)
     StartCloseCountdown();
     m_openingTingDone = 0;
     m_turnPending = 0;
+    // The subsidy check and the lottery button after a round.
+    MarkSubsidyCheckDue();
+    if (m_lotteryOpen) ShowLotteryButton(true);
 }
 
 void CMahjongBoard::OnNotify229500(const uint8_t* payload, uint32_t length)

@@ -239,13 +239,8 @@ void MusicModule::ChannelStop(uint32_t channel)
         if (m_midi) m_midi->Stop(true);
         return;
     }
-    PlayingEntry* previous = nullptr;
-    for (PlayingEntry* e = m_playing; e; previous = e, e = e->next) {
-        if (e->channel == channel) {
-            Unlink(e, previous);
-            break;
-        }
-    }
+    // Every entry of the channel goes: one left behind with runs to go would restart it.
+    UnlinkChannel(channel);
     if (m_audio) m_audio->Stop(channel);
 }
 

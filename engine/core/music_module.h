@@ -70,7 +70,8 @@ public:
     // entries go (their events are posted). Nothing for another name.
     virtual void UnloadSound(const char* name);
     virtual void ChannelPause(uint32_t channel);
-    // The channel's list entry goes (its event is posted); channel 0 stops the song with reopen.
+    // Every list entry of the channel goes (their events are posted); channel 0 stops the song
+    // with reopen.
     virtual void ChannelStop(uint32_t channel);
     // Channel 0 plays the song without loop whatever restart says.
     virtual void ChannelPlay(uint32_t channel, bool restart);

@@ -275,7 +275,7 @@ TEST_F(ControlsTest, InfoPanelsAndSideControls)
         EXPECT_EQ(rec->m_dice[seat]->GetZ(), 5000.0);
     }
     ASSERT_NE(rec->m_qrBackground, nullptr);
-    EXPECT_TRUE(rec->m_qrBackground->IsActive());
+    EXPECT_FALSE(rec->m_qrBackground->IsActive()) << "the QR controls are made with the background hidden";
     EXPECT_EQ(rec->m_qrBackground->GetZ(), 52001.0);
     ASSERT_NE(rec->m_jokerInfoBack, nullptr);
     EXPECT_TRUE(rec->m_jokerInfoBack->IsActive());
@@ -458,8 +458,11 @@ TEST_F(DispatchTest, DrawnJokerPlaysTheJokerAnimation)
 TEST_F(DispatchTest, QrBoardToggleAndClose)
 {
     ASSERT_NE(rec->m_qrBackground, nullptr);
-    ASSERT_TRUE(rec->m_qrBackground->IsActive());
+    // The QR controls are made with the background hidden.
+    ASSERT_FALSE(rec->m_qrBackground->IsActive());
     const ObjectEvent toggle = MakeObjectEvent(rec->GetId(), 80001166, 0, 0);
+    rec->HandleEvent(&toggle);
+    ASSERT_TRUE(rec->m_qrBackground->IsActive());
     rec->HandleEvent(&toggle);
     EXPECT_FALSE(rec->m_qrBackground->IsActive());
     rec->HandleEvent(&toggle);

@@ -148,7 +148,9 @@ TEST_F(LayoutTest, StartButtonDropsOnShortPaintAreasAndIgnoresTheLeftEdge)
 
 TEST_F(LayoutTest, QrBoardHiddenWhenTheWindowDoesNotFillTheWorkArea)
 {
-    // Without a main view the QR controls keep their state.
+    // Without a main view the QR controls keep their state (shown here; they are made hidden).
+    const ObjectEvent toggle = MakeObjectEvent(rec->GetId(), 80001166, 0, 0);
+    rec->HandleEvent(&toggle);
     paint->SetViewSize(1024, 768);
     const EntityRect board{1, 25, 771, 764};
     rec->SetLayoutRect(&board);

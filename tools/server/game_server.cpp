@@ -236,6 +236,7 @@ void GameServer::HandleRequest(Event& e) {
         {REQ_TAKE_DIBAO, &GameServer::Subsidy, true},
         {REQ_TAKE_DIBAO_EX, &GameServer::Subsidy, true},
         {REQ_TAKE_SILVER_AWARD, &GameServer::Subsidy, true},
+        {REQ_LOTTERY_DRAW, &GameServer::LotteryDraw, true},
     };
     Conn& c = *e.conn;
     {
@@ -254,6 +255,7 @@ void GameServer::HandleRequest(Event& e) {
         return;
     }
     (this->*route->handler)(e);
+    if (e.id == REQ_ENTER_GAME && c.entered) SendLotteryStatus(c);
 }
 
 void GameServer::CheckVersion(Event& e) {

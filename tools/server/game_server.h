@@ -59,6 +59,13 @@ struct ServerOptions {
                                     // is set, else the table's declaration time + 8 s (dice, deal)
     std::string dealFile;           // the seeded deal of the tables' next rounds (server_deal.h)
     uint32_t ruleFlags = RULE_FLAGS_DEFAULT;   // the tables' rule word (in-process owners only)
+    // The lottery (server_lottery.cpp): draws a player may make (0: closed), the credit each
+    // player has and a draw's cost, and the prize table: "kind:value:weight" entries separated
+    // by ';' (kind 1 silver, 2 a prize that asks for the player's phone number).
+    int lotteryDraws = 3;
+    int lotteryCredit = 500;
+    int lotteryCost = 100;
+    std::string lotteryPrizes = "1:200:5;1:1000:3;2:50:2";
 };
 
 // Counters for tests and the benchmark.
@@ -149,6 +156,13 @@ private:
     void TingChoice(Event& e);
     void EndTingPhase(Table& t);
     void SafeBox(Event& e);
+    // The lottery (server_lottery.cpp): the figures for a player who entered, a draw, and the
+    // phone number's game message (true when e was one; it is never relayed).
+    void SendLotteryStatus(Conn& c);
+    void LotteryDraw(Event& e);
+    bool TakeLotteryPhone(Event& e);
+    std::string LotteryDbPath() const;
+    int32_t LotteryUsed(uint32_t userId);
     void Subsidy(Event& e);
     void SendTablePlayers(Table& t, Conn* only);
     // Seats a player (kind: a SeatKind) at an empty chair: the table takes its record; false,

@@ -39,6 +39,7 @@ namespace srv {
 void GameServer::GameMessage(Event& e) {
     Conn& c = *e.conn;
     Table& t = *m_tables[size_t(c.table)];
+    if (TakeLotteryPhone(e)) return;
     const Bytes& d = e.data;
     const uint32_t length = GetWord(d, game_msg::LENGTH);
     if (d.size() < game_msg::HEAD_BYTES || length > game_msg::MAX_PAYLOAD || length > d.size() - game_msg::HEAD_BYTES) {

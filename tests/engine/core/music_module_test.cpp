@@ -151,6 +151,25 @@ TEST_F(MusicModuleTest, StopsPostTheirEventsAtOnce)
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{1, 2, 3})) << "a code of 0 posts nothing";
 }
 
+TEST_F(MusicModuleTest, StoppingAChannelEndsEveryEntryItHas)
+{
+    // The same name played twice shares one channel; a stop must not leave the second entry,
+    // whose runs to go would start the channel again at the next update.
+    const ObjectEvent n1 = Notify(11), n2 = Notify(12), other = Notify(13);
+    const uint32_t ch = music->PlaySound("tick", 5, &n1);
+    ASSERT_EQ(music->PlaySound("tick", 5, &n2), ch);
+    const uint32_t song = music->PlaySound("song", 1, &other);
+    EXPECT_EQ(song, 0u);
+    music->ChannelStop(ch);
+    EXPECT_EQ(music->GetPlayingCount(), 1u) << "the song's entry stays";
+    Run(400);
+    EXPECT_EQ(music->IsChannelActive(ch), plat::kAudioStopped) << "nothing restarted the stopped channel";
+    const std::vector<uint32_t> codes = Codes();
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(codes[0], 11u);
+    EXPECT_EQ(codes[1], 12u);
+}
+
 TEST_F(MusicModuleTest, PauseKeepsTheEntryAndResumeGoesOnWhereItWas)
 {
     const ObjectEvent n = Notify(9);

@@ -1,0 +1,436 @@
+// The table's lottery: the corner button with its animation, the window with the player's credit
+// against the cost of a draw, the draw and its result (silver, or a prize that asks for the
+// player's phone number), and the server's lottery notices. The phone number goes only to the
+// server, in one game message; nothing here writes it anywhere else.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "app/core/kwzp_app.h"
+#include "app/notifications/game_notify.h"
+#include "board/kwzp_board.h"
+#include "board/lottery/number_edit.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/bitmap_font_text.h"
+#include "engine/widgets/button.h"
+#include "platform/bytes.h"
+
+namespace {
+
+constexpr uint32_t kFollows = 1818859, kMovesWith = 98434;
+constexpr int kPhoneFieldWidth = 200;
+
+void SetVisible(SceneEntity* e, bool on)
+{
+    if (!e) return;
+    if (on)
+        e->Activate();
+    else
+        e->Deactivate();
+    e->Refresh();
+}
+
+void SetNumber(NumberText* n, int32_t value)
+{
+    if (!n) return;
+    n->SetValue(value);
+    n->Refresh();
+}
+
+void EnableButton(Button* b, bool on)
+{
+    if (b) b->SetInputEnabledNotify(on);
+}
+
+// Words of a notice; false when the record is too short for the highest word asked.
+bool Words(const uint8_t* data, uint32_t length, size_t highest, int32_t* out)
+{
+    if (!data || length < 4 * (highest + 1)) return false;
+    for (size_t i = 0; i <= highest; ++i) out[i] = static_cast<int32_t>(plat::LoadLe32(data + 4 * i));
+    return true;
+}
+
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
+// ---- the counters ----
+
+int32_t CKwzpBoard::LotteryDrawsLeft() const { return Clamp32(int64_t(m_lotteryMaxDraws) - m_lotteryUsed); }
+
+int32_t CKwzpBoard::LotteryAvailable() const
+{
+    // Wide arithmetic: the figures come from the server and must not wrap.
+    const int64_t credit = int64_t(m_lotteryCredit) - int64_t(m_lotteryUsed) * m_lotteryCost;
+    const int64_t byDraws = int64_t(LotteryDrawsLeft()) * m_lotteryCost;
+    return Clamp32(std::min(credit, byDraws));
+}
+
+bool CKwzpBoard::LotteryDrawPossible() const { return LotteryAvailable() >= m_lotteryCost; }
+
+int32_t CKwzpBoard::LotteryAffordableDraws() const
+{
+    return m_lotteryCost == 0 ? 0 : Clamp32(int64_t(LotteryAvailable()) / m_lotteryCost);
+}
+
+// ---- construction and layout ----
+
+NumberText* CKwzpBoard::MakeLotteryNumber(const char* font)
+{
+    auto* n = new NumberText;
+    AddChild(n);
+    if (!n->IsAttached()) {
+        delete n;
+        return nullptr;
+    }
+    n->CreateDigits(font, 2);
+    return n;
+}
+
+void CKwzpBoard::CreateLotteryPanel()
+{
+    if (!GetObjectModule()) return;
+    auto place = [](SceneEntity* e, double x, double y, double z) {
+        if (!e) return;
+        e->MoveTo(x, y);
+        e->SetZ(z);
+    };
+    auto attach = [](SceneEntity* parent, SceneEntity* child, uint32_t flags) {
+        if (parent && child) parent->AttachComponent(child, flags);
+    };
+
+    m_lotteryButton = CreateButton("choujiang", EVT_LOTTERY_TOGGLE, nullptr, 1, 0, 4);
+    m_lotteryButtonAnim = MakePicture("choujiangdonghua");
+    if (m_lotteryButton && m_lotteryButtonAnim) {
+        place(m_lotteryButtonAnim, m_lotteryButton->GetX() - 1, m_lotteryButton->GetY() + 2, m_lotteryButton->GetZ() + 1);
+        attach(m_lotteryButton, m_lotteryButtonAnim, kFollows);
+    }
+
+    PictureEntity* w = MakePicture("bit_LotteryBack");
+    m_lotteryWindow = w;
+    if (!w) return;
+    const ObjectEvent swallow = MakeObjectEvent(GetId(), 0, 0, 0);
+    for (uint32_t code : {EVT_MOUSE_ENTER, EVT_MOUSE_LEAVE, EVT_LBUTTON_DOWN, EVT_CLICK}) w->AddEventBinding(code, &swallow);
+    const EntityRect r = GetLayoutRect();
+    w->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 + 40);
+    w->SetZ(70001.0);
+    const double x = w->GetX(), y = w->GetY(), z = w->GetZ();
+    const double L = w->GetLeft(), T = w->GetTop(), B = w->GetBottom();
+
+    m_lotterySilverPanel = MakePicture("bit_silverTitle");
+    place(m_lotterySilverPanel, x, y - 150, z + 10);
+    attach(w, m_lotterySilverPanel, kMovesWith);
+    m_lotterySilverPrize = MakeLotteryNumber("digit_获奖数字");
+    if (m_lotterySilverPanel)
+        place(m_lotterySilverPrize, m_lotterySilverPanel->GetLeft() + 292, m_lotterySilverPanel->GetTop() + 43, z + 11);
+    attach(m_lotterySilverPanel, m_lotterySilverPrize, kFollows);
+
+    m_lotteryPhonePanel = MakePicture("bit_phoneTextBack");
+    place(m_lotteryPhonePanel, x, y, z + 100);
+    attach(w, m_lotteryPhonePanel, kMovesWith);
+    auto* box = new CKwzpInputBoxBkg;
+    box->MoveTo(x, y);
+    box->SetZ(z + 101);
+    AddChild(box);
+    if (box->IsAttached()) {
+        m_lotteryPhoneBox = box;
+        box->MoveTo(x, y);
+        box->SetZ(z + 101);
+        box->SetSkinName("textbox");
+        // Eleven digits need room whatever the width of the skin's element.
+        box->SetBoxWidth(std::max(box->GetBoxWidth(), kPhoneFieldWidth));
+        box->Redraw();
+        if (CKwzpNumberEdit* edit = box->GetEdit()) {
+            edit->SetMaxLength(11);
+            edit->SetChangeHandler([this](const std::string& text) { OnLotteryPhoneChanged(text); });
+        }
+        attach(m_lotteryPhonePanel, box, kFollows);
+        box->Redraw();
+    } else {
+        delete box;
+    }
+    m_lotteryPhonePrize = MakeLotteryNumber("digit_获奖数字");
+    if (m_lotteryPhonePanel)
+        place(m_lotteryPhonePrize, m_lotteryPhonePanel->GetLeft() + 264, m_lotteryPhonePanel->GetTop() + 43, z + 101);
+    attach(m_lotteryPhonePanel, m_lotteryPhonePrize, kFollows);
+    m_lotteryPhoneOk = CreateButton("bit_phoneOK", EVT_LOTTERY_PHONE_OK, nullptr, 0, 0, 4);
+    if (m_lotteryPhonePanel) place(m_lotteryPhoneOk, x, m_lotteryPhonePanel->GetBottom() - 76, z + 101);
+    attach(m_lotteryPhonePanel, m_lotteryPhoneOk, kFollows);
+
+    m_lotteryDrawButton = CreateButton("btn_GotolotteryBox", EVT_LOTTERY_DRAW, nullptr, 0, 0, 4);
+    place(m_lotteryDrawButton, x, T + 20, z + 1);
+    attach(w, m_lotteryDrawButton, kMovesWith);
+    m_lotteryBoxAnim = MakePicture("bit_开宝箱");
+    place(m_lotteryBoxAnim, x, T + 20, z + 1);
+    attach(w, m_lotteryBoxAnim, kMovesWith);
+
+    m_lotteryCreditDigits = MakeLotteryNumber("digit_抽奖数字红");
+    place(m_lotteryCreditDigits, L + 260, B - 156, z + 1);
+    attach(w, m_lotteryCreditDigits, kFollows);
+    m_lotterySlash = MakePicture("斜杠");
+    place(m_lotterySlash, x + 26, B - 156, z + 1);
+    attach(w, m_lotterySlash, kFollows);
+    m_lotteryCostDigits = MakeLotteryNumber("digit_抽奖数字红");
+    place(m_lotteryCostDigits, L + 320, B - 156, z + 1);
+    attach(w, m_lotteryCostDigits, kFollows);
+    m_lotteryDrawsLeftDigits = MakeLotteryNumber("digit_抽奖数字红");
+    place(m_lotteryDrawsLeftDigits, L + 254, B - 130, z + 1);
+    attach(w, m_lotteryDrawsLeftDigits, kFollows);
+    m_lotteryPrompt = MakePicture("prompt");
+    place(m_lotteryPrompt, x, B - 206, z + 1);
+    attach(w, m_lotteryPrompt, kMovesWith);
+    m_lotteryTitle = MakePicture("title01");
+    place(m_lotteryTitle, x, B - 416, z + 1);
+    attach(w, m_lotteryTitle, kFollows);
+    m_lotteryCloseButton = CreateButton("btn_活动关闭", EVT_LOTTERY_CLOSE, nullptr, 0, 0, 4);
+    place(m_lotteryCloseButton, x + 167, y - 205, z + 1);
+    attach(w, m_lotteryCloseButton, kFollows);
+
+    PictureInfo blank;
+    GetPictureInfo(&blank, "title_blank", 0);
+    const int bw = std::max(1, blank.width), bh = std::max(1, blank.height);
+    if (SurfaceEntity* wait = CreateSurface(bw, bh, SURFACE_KEY_COLOUR)) {
+        if (blank.image) wait->DrawPicture(&blank, 0, 0, bw, bh, 0.0, 1.0);
+        wait->SetFont(15, 400, "宋体");
+        wait->SetTextColour(0xFFFFFF, 1.0);
+        wait->DrawTextCentred(bw / 2, bh / 2 - 10, "抽奖中,请稍候.....");
+        place(wait, x, y - 150, z + 1);
+        attach(w, wait, kMovesWith);
+        m_lotteryWaitText = wait;
+    }
+
+    // Top-most once everything hangs from it: the window passes it on to its parts.
+    w->SetTopMost();
+    w->SetZ(70001.0);
+    for (SceneEntity* e : {static_cast<SceneEntity*>(m_lotterySilverPanel), static_cast<SceneEntity*>(m_lotteryBoxAnim),
+                           static_cast<SceneEntity*>(m_lotteryWaitText)})
+        SetVisible(e, false);
+    SetVisible(m_lotteryPhonePanel, false);
+    SetVisible(m_lotteryWindow, false);
+    SetVisible(m_lotteryButton, false);
+    SetVisible(m_lotteryButtonAnim, false);
+    SetVisible(m_lotteryPrompt, false);
+    // Nothing shown before the server's figures: the draw button waits for them.
+    EnableButton(m_lotteryDrawButton, false);
+    LayoutLottery();
+}
+
+void CKwzpBoard::LayoutLottery()
+{
+    const EntityRect r = GetLayoutRect();
+    const double L0 = r.left, T0 = r.top, W0 = r.right - r.left, H0 = r.bottom - r.top;
+    if (m_lotteryButton) {
+        const int w = static_cast<int>(m_lotteryButton->GetWidth()), h = static_cast<int>(m_lotteryButton->GetHeight());
+        m_lotteryButton->MoveTo(L0 + w / 2 + 20, T0 + H0 - h / 2 - 20);
+        m_lotteryButton->Refresh();
+    }
+    if (m_lotteryWindow) {
+        m_lotteryWindow->MoveTo(L0 + static_cast<int>(W0) / 2, T0 + static_cast<int>(H0) / 2 + 40);
+        m_lotteryWindow->Refresh();
+    }
+}
+
+// ---- the window ----
+
+bool CKwzpBoard::IsLotteryWindowShown() { return m_lotteryWindow && m_lotteryWindow->IsActive(); }
+
+void CKwzpBoard::ShowLotteryWindow()
+{
+    if (!m_lotteryWindow) return;
+    EnableButton(m_lotteryDrawButton, LotteryDrawPossible());
+    SetVisible(m_lotteryWindow, true);
+    SetVisible(m_lotteryPhonePanel, false);
+    SetVisible(m_lotterySilverPanel, false);
+    SetVisible(m_lotteryPrompt, true);
+    SetVisible(m_lotteryBoxAnim, false);
+    SetVisible(m_lotteryDrawButton, true);
+}
+
+void CKwzpBoard::HideLotteryWindow()
+{
+    for (SceneEntity* e : {static_cast<SceneEntity*>(m_lotteryWindow), static_cast<SceneEntity*>(m_lotterySilverPanel),
+                           static_cast<SceneEntity*>(m_lotteryPhonePanel), static_cast<SceneEntity*>(m_lotteryPrompt),
+                           static_cast<SceneEntity*>(m_lotteryWaitText), static_cast<SceneEntity*>(m_lotteryBoxAnim),
+                           static_cast<SceneEntity*>(m_lotteryDrawButton)})
+        SetVisible(e, false);
+}
+
+void CKwzpBoard::HideLotteryButton()
+{
+    SetVisible(m_lotteryButton, false);
+    SetVisible(m_lotteryButtonAnim, false);
+    if (m_lotteryButtonAnim) CancelObjectActions(m_lotteryButtonAnim->GetId());
+}
+
+void CKwzpBoard::UpdateLotteryButton(int affordable)
+{
+    m_lotteryOpen = 1;
+    CGameApp* app = GetGameApp();
+    if (app && app->IsGameStarted()) return;
+    SetVisible(m_lotteryButton, true);
+    if (m_lotteryButtonAnim) {
+        CancelObjectActions(m_lotteryButtonAnim->GetId());
+        SetVisible(m_lotteryButtonAnim, affordable > 0);
+        if (affordable > 0) Animate(m_lotteryButtonAnim, 0, -1, 0, 0, nullptr);
+    }
+    LayoutLottery();
+}
+
+void CKwzpBoard::ShowLotteryButton(bool show)
+{
+    if (!show) {
+        HideLotteryButton();
+        return;
+    }
+    SetVisible(m_lotteryButton, true);
+    const bool drawable = m_lotteryDrawButton && m_lotteryDrawButton->IsInputEnabled();
+    SetVisible(m_lotteryButtonAnim, drawable);
+    if (m_lotteryButtonAnim && drawable) {
+        CancelObjectActions(m_lotteryButtonAnim->GetId());
+        Animate(m_lotteryButtonAnim, 0, -1, 0, 0, nullptr);
+    }
+    LayoutLottery();
+}
+
+// ---- the server's notices ----
+
+void CKwzpBoard::OnUiEvent(const GameUiEvent& event)
+{
+    switch (event.code) {
+    case UIE_BAR_LOTTERY_STATUS: OnLotteryInfo(event.data, event.length); break;
+    case UIE_LOTTERY_UPDATE: OnLotteryInfoEx(event.data, event.length); break;
+    case UIE_LOTTERY_WIN: OnLotteryResult(event.data, event.length); break;
+    default: break;
+    }
+}
+
+void CKwzpBoard::OnLotteryState(const uint8_t* payload, uint32_t length)
+{
+    int32_t w[4];
+    if (!Words(payload, length, 3, w)) return;
+    if (w[3] < 0) {
+        m_lotteryOpen = 0;
+        HideLotteryWindow();
+        HideLotteryButton();
+        LayoutLottery();
+        return;
+    }
+    m_lotteryOpen = 1;
+    CGameApp* app = GetGameApp();
+    if (!(app && app->IsGameStarted())) {
+        SetVisible(m_lotteryButton, true);
+        LayoutLottery();
+    }
+}
+
+void CKwzpBoard::ApplyLotteryFigures(int32_t allowed, int32_t cost, int32_t credit, int32_t used)
+{
+    m_lotteryMaxDraws = allowed;
+    m_lotteryCost = cost;
+    m_lotteryCredit = credit;
+    m_lotteryUsed = used;
+    SetNumber(m_lotteryDrawsLeftDigits, LotteryDrawsLeft());
+    SetNumber(m_lotteryCreditDigits, LotteryAvailable());
+    SetNumber(m_lotteryCostDigits, m_lotteryCost);
+    const bool possible = LotteryDrawPossible();
+    EnableButton(m_lotteryDrawButton, possible);
+    SetVisible(m_lotteryPrompt, false);
+    if (IsLotteryWindowShown()) {
+        SetVisible(m_lotteryDrawButton, true);
+        if (possible) SetVisible(m_lotteryPrompt, true);
+    }
+    SetVisible(m_lotteryBoxAnim, false);
+    if (m_lotteryCost != 0) UpdateLotteryButton(LotteryAffordableDraws());
+    if (m_lotteryMaxDraws <= 0) {
+        HideLotteryWindow();
+        HideLotteryButton();
+        LayoutLottery();
+    }
+}
+
+void CKwzpBoard::OnLotteryInfo(const uint8_t* payload, uint32_t length)
+{
+    int32_t w[6];
+    if (!Words(payload, length, 5, w)) return;
+    ApplyLotteryFigures(w[4], w[3], w[2], w[5]);
+}
+
+void CKwzpBoard::OnLotteryInfoEx(const uint8_t* payload, uint32_t length)
+{
+    int32_t w[6];
+    if (!Words(payload, length, 5, w)) return;
+    ApplyLotteryFigures(w[1], w[2], w[4], w[5]);
+}
+
+void CKwzpBoard::OnLotteryResult(const uint8_t* payload, uint32_t length)
+{
+    int32_t w[3];
+    if (!Words(payload, length, 2, w)) return;
+    const int32_t kind = w[1], value = w[2];
+    if (value > 0 && m_lotteryUsed < INT32_MAX) ++m_lotteryUsed;
+    SetVisible(m_lotteryWaitText, false);
+    if (kind == 1) {
+        SetNumber(m_lotterySilverPrize, value);
+        if (IsLotteryWindowShown()) SetVisible(m_lotterySilverPanel, true);
+    } else if (kind == 2) {
+        SetNumber(m_lotteryPhonePrize, value);
+        if (IsLotteryWindowShown()) {
+            SetVisible(m_lotteryPhonePanel, true);
+            if (m_lotteryPhoneBox && m_lotteryPhoneBox->GetEdit()) m_lotteryPhoneBox->GetEdit()->Clear();
+            EnableButton(m_lotteryPhoneOk, false);
+        }
+    }
+    SetVisible(m_lotteryPrompt, false);
+    SetNumber(m_lotteryDrawsLeftDigits, LotteryDrawsLeft());
+    SetNumber(m_lotteryCreditDigits, LotteryAvailable());
+    SetNumber(m_lotteryCostDigits, m_lotteryCost);
+    EnableButton(m_lotteryDrawButton, false);
+    const ObjectEvent settled = MakeObjectEvent(GetId(), EVT_LOTTERY_SETTLED, LotteryDrawPossible() ? 1 : 0, 0);
+    StartTimer(static_cast<uint32_t>(std::max(0, m_lotteryResultDelay)) * 1000u, &settled);
+    if (m_lotteryCost != 0) UpdateLotteryButton(LotteryAffordableDraws());
+}
+
+// ---- the player's buttons ----
+
+void CKwzpBoard::OnLotteryDraw()
+{
+    if (m_lotteryBoxAnim) {
+        SetVisible(m_lotteryBoxAnim, true);
+        Animate(m_lotteryBoxAnim, 0, 1, 0, 100, nullptr);
+    }
+    SetVisible(m_lotteryWaitText, true);
+    EnableButton(m_lotteryDrawButton, false);
+    SetVisible(m_lotteryDrawButton, false);
+    CGameApp* app = GetGameApp();
+    if (CGameConnection* conn = app ? app->GetConnection() : nullptr) conn->Req214102();
+}
+
+void CKwzpBoard::OnLotteryDrawSettled(intptr_t possible)
+{
+    EnableButton(m_lotteryDrawButton, possible != 0);
+    SetVisible(m_lotteryPrompt, false);
+    if (IsLotteryWindowShown()) {
+        SetVisible(m_lotteryDrawButton, true);
+        if (possible != 0) SetVisible(m_lotteryPrompt, true);
+    }
+    SetVisible(m_lotteryBoxAnim, false);
+}
+
+void CKwzpBoard::OnLotteryPhoneChanged(const std::string& text)
+{
+    EnableButton(m_lotteryPhoneOk, IsValidPhoneNumber(text.c_str()));
+}
+
+void CKwzpBoard::OnLotteryPhoneOk()
+{
+    CKwzpNumberEdit* edit = m_lotteryPhoneBox ? m_lotteryPhoneBox->GetEdit() : nullptr;
+    if (!edit) return;
+    const std::string text = edit->GetTextString();
+    if (!IsValidPhoneNumber(text.c_str())) return;
+    char payload[12] = {};
+    std::memcpy(payload, text.data(), 11);
+    SendGameMsg(GAMEMSG_LOTTERY_PHONE, payload, sizeof payload, 0);
+    HideLotteryWindow();
+}

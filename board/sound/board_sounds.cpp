@@ -1,0 +1,221 @@
+// The board's sound: tile and claim voices by the speaker's sex and the table's spoken variant,
+// quick-speak phrases, the win effect, the background music and the two volumes with their
+// switches and sliders. Voices and effects go through the engine's music module; without it
+// every play answers no channel and the volume calls do nothing.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/core/kwzp_app.h"
+#include "app/notifications/visit_data.h"
+#include "board/kwzp_board.h"
+#include "engine/core/music_module.h"
+#include "engine/core/picture_entity.h"
+#include "engine/widgets/button.h"
+
+namespace {
+
+constexpr const char* kMusicName = "SndBKMusic";
+constexpr uint32_t kMusicRepeat = 10000;
+
+void SetChannelVolume(MusicModule* m, uint32_t channel, float volume)
+{
+    if (channel != 0) MusicModule::SetChannelAttribute(m, channel, CHANNEL_ATTRIB_VOLUME, volume);
+}
+
+void SetPicture(SceneObject* board, Button* b, const char* picture)
+{
+    if (!b) return;
+    PictureInfo info;
+    board->GetPictureInfo(&info, picture, 0);
+    b->SetPicture(info, false);
+    b->Refresh();
+}
+
+}  // namespace
+
+// ---- the mahjong layer ----
+
+const char* CMahjongBoard::GetVoiceKey(int kind)
+{
+    static const char* const kKeys[] = {"peng0", "peng1", "gang0", "gang1", "gang0", "gang2", "gang0",
+                                        "gang2", "chi0",  "chi1",  "hu0",   "hu1",   "hua0",  "hua1"};
+    return kind >= 0 && kind < static_cast<int>(sizeof kKeys / sizeof kKeys[0]) ? kKeys[kind] : "";
+}
+
+void CMahjongBoard::ToggleMusic()
+{
+    m_musicOn = !m_musicOn;
+    if (!m_btnMusicSwitch) return;
+    SetPicture(this, m_btnMusicSwitch, m_musicOn ? "btn_VolumeOn" : "btn_VolumeOff");
+    SetChannelVolume(GetMusicModule(), static_cast<uint32_t>(m_musicChannel), m_musicOn ? m_musicVolume : 0.0f);
+}
+
+void CMahjongBoard::ToggleEffects()
+{
+    m_effectsOn = !m_effectsOn;
+    if (!m_btnEffectSwitch) return;
+    if (m_effectsOn) {
+        const int pos = GetVolumeSliderPos(m_effectSlider);
+        if (pos >= 0) m_effectVolume = pos / 100.0f;
+    } else {
+        m_effectVolume = 0.0f;
+    }
+    SetPicture(this, m_btnEffectSwitch, m_effectsOn ? "btn_VolumeOn" : "btn_VolumeOff");
+}
+
+// ---- this game's layer ----
+
+int CKwzpBoard::ChooseVoiceDialect()
+{
+    if (m_voiceDialect == -1) {
+        auto* app = dynamic_cast<CKwzpApp*>(GetGameApp());
+        const int voice = app ? app->GetVoice() : -1;
+        m_voiceDialect = voice == 0 || voice == 1 ? voice : (std::rand() & 1);
+    }
+    return m_voiceDialect;
+}
+
+bool CKwzpBoard::VoicesAllowed()
+{
+    auto* app = dynamic_cast<CKwzpApp*>(GetGameApp());
+    return app && app->GetSoundEffect() && !app->GetKeepSilence();
+}
+
+std::string CKwzpBoard::VoicePrefix(int seat)
+{
+    CGameApp* app = GetGameApp();
+    const GameUserRecord* user = app ? app->SeatRecord(SeatToChair(seat)) : nullptr;
+    const bool female = user && user->value17 != 0;
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, female ? "female%d_" : "male%d_", ChooseVoiceDialect());
+    return prefix;
+}
+
+void CKwzpBoard::PlayTileVoice(int seat, int tile)
+{
+    if (!VoicesAllowed() || !ValidTile(tile)) return;
+    const std::string name = VoicePrefix(seat) + std::to_string(TileToIndex(tile)) + ".wav";
+    MusicModule* m = GetMusicModule();
+    if (m_voiceState1) {
+        // The claim voice still playing is cut short by the tile's.
+        if (m && m_voiceState2 != 0) m->ChannelStop(static_cast<uint32_t>(m_voiceState2));
+        m_voiceState1 = 0;
+        m_voiceState2 = 0;
+    }
+    const uint32_t channel = PlaySound(name.c_str(), 1, nullptr);
+    SetChannelVolume(m, channel, m_effectVolume);
+}
+
+void CKwzpBoard::PlayVoice(int seat, const char* key)
+{
+    if (!VoicesAllowed()) return;
+    const std::string name = VoicePrefix(seat) + (key ? key : "") + ".wav";
+    const uint32_t channel = PlaySound(name.c_str(), 1, nullptr);
+    SetChannelVolume(GetMusicModule(), channel, m_effectVolume);
+    m_voiceState2 = static_cast<int32_t>(channel);
+    m_voiceState1 = 1;
+}
+
+void CKwzpBoard::PlayQuickSpeakSound(int chair, int phrase)
+{
+    static const int kSoundNumbers[] = {0, 1, 9, 13};
+    if (phrase < 0 || phrase > 3) return;
+    CGameApp* app = GetGameApp();
+    const GameUserRecord* user = app ? app->SeatRecord(chair) : nullptr;
+    const int female = user && user->value17 == 1 ? 1 : 0;
+    char name[32];
+    std::snprintf(name, sizeof name, "quickspeak%d_%d", kSoundNumbers[phrase], female);
+    const uint32_t channel = PlaySound(name, 1, nullptr);
+    SetChannelVolume(GetMusicModule(), channel, m_effectVolume);
+}
+
+void CKwzpBoard::ShowWinEffect(int seat)
+{
+    if (!ValidSeat(seat) || !GetObjectModule()) return;
+    int x = 0, y = 0;
+    GetSeatEffectPoint(seat, &x, &y);
+    if (!m_seatEffects[seat]) m_seatEffects[seat] = MakePicture("hu");
+    SceneEntity* hu = m_seatEffects[seat];
+    int w = 1, h = 1;
+    if (hu) {
+        hu->MoveTo(x, y);
+        hu->SetZ(5000.0);
+        hu->Activate();
+        hu->Refresh();
+        w = std::max(1, static_cast<int>(hu->GetWidth()));
+        h = std::max(1, static_cast<int>(hu->GetHeight()));
+    }
+    PictureInfo sparkle;
+    GetPictureInfo(&sparkle, "bit_particular", 0);
+    for (int column = 0; column < 5 && sparkle.image; ++column) {
+        PictureInfo piece = sparkle;
+        piece.srcX = sparkle.srcX + 20 * column;
+        piece.width = std::min(20, sparkle.width - 20 * column);
+        if (piece.width <= 0) break;
+        for (int i = 0; i < 10; ++i) {
+            PictureEntity* p = CreatePicture(&piece);
+            if (!p) return;
+            const int px = x + std::rand() % w - w / 2, py = y + std::rand() % h - h / 2;
+            p->MoveTo(px, py);
+            p->SetZ(5001.0);
+            const int s = std::rand() % 30 + 1, d = std::rand() % 4 + 1;
+            p->Deactivate();
+            // The piece rises and fades out together, then leaves the scene.
+            BeginGroup();
+            SetActiveLater(p, true, nullptr);
+            GlideTo(p, px, py - d * s, 1.0 + d, 0.0, 2.0 + d, nullptr);
+            FadeTo(p, 1.0 / s, 0.0, GetMinActionPeriod(), nullptr);
+            NextGroup();
+            RemoveObjectLater(p, nullptr);
+            EndGroup();
+        }
+    }
+    PlayBoardSound("SndWin");
+}
+
+void CKwzpBoard::ApplyMusicSetting()
+{
+    auto* app = dynamic_cast<CKwzpApp*>(GetGameApp());
+    MusicModule* m = GetMusicModule();
+    if (!app || !m) return;
+    const bool silent = app->GetKeepSilence() != 0;
+    m->SetMuted(silent);
+    if (app->Settings().bkMusic) {
+        // Settings saved again while the music plays must not start it a second time.
+        const bool playing = m_musicChannel != 0 && m->IsChannelActive(static_cast<uint32_t>(m_musicChannel)) != 0;
+        if (m->IsChannelActive(MIDI_CHANNEL) == 0 && !playing) {
+            if (silent) m->SetMuted(false);
+            m_musicChannel = static_cast<int32_t>(m->PlaySound(kMusicName, kMusicRepeat, nullptr));
+            SetChannelVolume(m, static_cast<uint32_t>(m_musicChannel), m_musicVolume);
+            if (silent) m->SetMuted(true);
+        }
+    } else {
+        if (silent) m->SetMuted(false);
+        m->UnloadSound(kMusicName);
+        if (silent) m->SetMuted(true);
+        m_musicChannel = 0;
+    }
+}
+
+void CKwzpBoard::OnMusicSlider()
+{
+    if (!m_musicSlider) return;
+    const int pos = GetVolumeSliderPos(m_musicSlider);
+    if (pos < 0) return;
+    m_musicVolume = pos / 100.0f;
+    if (auto* app = dynamic_cast<CKwzpApp*>(GetGameApp())) app->Settings().bkVolume = pos;
+    SetChannelVolume(GetMusicModule(), static_cast<uint32_t>(m_musicChannel), m_musicVolume);
+    if (!m_musicOn) CMahjongBoard::ToggleMusic();
+}
+
+void CKwzpBoard::OnEffectSlider()
+{
+    if (!m_effectSlider) return;
+    const int pos = GetVolumeSliderPos(m_effectSlider);
+    if (pos < 0) return;
+    m_effectVolume = pos / 100.0f;
+    if (auto* app = dynamic_cast<CKwzpApp*>(GetGameApp())) app->Settings().soundVolume = pos;
+    if (!m_effectsOn) CMahjongBoard::ToggleEffects();
+}
