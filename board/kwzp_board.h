@@ -272,6 +272,12 @@ public:
     // Snapshots dropped by the restore as malformed (for the log and the tests).
     int32_t m_rejectedSnapshots = 0;
 
+    // ---- the replay board (board_replay.cpp): made in replay mode and while rounds are recorded ----
+    void CreateReplayBoard() override;
+    SceneEntity* MakeReplayBoard(bool matchReplay) override;
+    const uint8_t* GetReplayFileData(size_t* size) override;
+    const uint8_t* GetReplayTableBlock(size_t* size) override;
+
 private:
     bool OwnChairMarked();
 };

@@ -16,6 +16,8 @@
 #include "mainview/kwzp_main_view.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
+#include "replay/game_replay.h"
+#include "replay/recording_dispatch.h"
 
 namespace {
 
@@ -26,6 +28,10 @@ GameBoardParts MakeBoard(CGameMainView*)
 }
 
 class CKwzpClientApp : public CKwzpApp {
+public:
+    // Live notifications reach the round recorder after their handlers.
+    GameNotifyDispatch* GetNotifyDispatch() override { return &m_recording; }
+
 protected:
     std::unique_ptr<GameFrameServices> MakeFrameWindow() override
     {
@@ -42,6 +48,7 @@ protected:
 
 private:
     std::unique_ptr<AppMainViewHost> m_host;
+    RecordingNotifyDispatch m_recording{this, CKwzpApp::GetNotifyDispatch()};
 };
 
 } // namespace
@@ -55,6 +62,12 @@ int main(int argc, char** argv)
     static CKwzpClientApp theApp;
     const auto& args = plat::CommandLineArgs();
     const std::string launchLine = args.empty() ? std::string() : args[0];
+    // kwzp --replay FILE: plays the file without hall or server.
+    std::string replayFile;
+    if (ParseReplayOption(args, &replayFile)) {
+        SetReplayFileToOpen(replayFile);
+        theApp.SetReplayMode(1);
+    }
     plat::EnsureMessageQueue();
     int exitCode = 1;
     if (theApp.InitInstance(launchLine)) exitCode = plat::RunMessageLoop();
