@@ -200,6 +200,7 @@ void CGameReplay::ShowTip(uint32_t buttonId)
         if (!m_tip) return;
         m_tip->SetZ(m_face->GetZ() + 0.1);
         m_tip->SetFont(12, 400, "宋体");
+        m_face->AttachComponent(m_tip, FOLLOW_PART);
     }
     const auto length = static_cast<int32_t>(std::string(text).size());
     const int32_t w = 6 * length + 6, h = 18;
