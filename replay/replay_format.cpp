@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kOtherGameText = "游戏类型不符，请选择本游戏的Replay";
 constexpr const char* kVersionText = "当前游戏版本:%d,%d，录像版本:%d,%d,可能出现无法预料的观看错误!";
+constexpr uint64_t kZlibMaxRatio = 1032;
 constexpr const char* kDamagedText = "录像文件已损坏，无法播放!";
 
 std::string FieldText(const uint8_t* field, size_t width)
@@ -68,7 +69,10 @@ ReplayRefusal ReplayImage::Load(ReplayKind kind, const uint8_t* file, size_t siz
         }
     }
     const uint32_t bodySize = plat::LoadLe32(file + L.bodySizeAt);
-    if (bodySize < L.tableBlockBytes) return refuse(ReplayRefusal::Damaged, kDamagedText);
+    // zlib packs at most about 1032 bytes into one: a stated size beyond that is not this stream's.
+    const uint64_t packed = size - L.headerBytes;
+    if (bodySize < L.tableBlockBytes || bodySize > packed * kZlibMaxRatio + 64)
+        return refuse(ReplayRefusal::Damaged, kDamagedText);
     std::vector<uint8_t> body;
     if (!UncompressBuffer(bodySize, file + L.headerBytes, size - L.headerBytes, body))
         return refuse(ReplayRefusal::Damaged, kDamagedText);

@@ -213,6 +213,7 @@ TEST(ReplayFormat, DamagedFilesAreRefusedWithAMessage)
         {"body size one short", header(64, WordOf(good, 64) - 1)},
         {"body size one over", header(64, WordOf(good, 64) + 1)},
         {"body size huge", header(64, 0xFFFFFFFFu)},
+        {"body size beyond what zlib packs", header(64, static_cast<uint32_t>((good.size() - 108) * 1032 + 100))},
         {"body size below the table block", header(64, 100)},
         {"nine chairs", body(108 + 8, 9)},
         {"chair count negative", body(108 + 8, 0xFFFFFFFFu)},
