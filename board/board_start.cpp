@@ -51,7 +51,8 @@ void CKwzpBoard::OnInitDone()
     if (!app) return;
     if (app->IsReplayMode()) {
         if (!m_replayBoard) return;
-        m_replayBoard->MoveTo(100.0, 100.0);
+        // Its top left corner at (100, 100): MoveTo places the centre.
+        m_replayBoard->MoveTo(100.0 + m_replayBoard->GetWidth() / 2, 100.0 + m_replayBoard->GetHeight() / 2);
         m_replayBoard->SetTopMost();
         m_replayBoard->Activate();
         m_replayBoard->SetZ(20000.0);

@@ -354,6 +354,11 @@ public:
     PictureEntity* m_lotteryTitle = nullptr;
     Button* m_lotteryCloseButton = nullptr;
     SurfaceEntity* m_lotteryWaitText = nullptr;
+    // ---- the replay board (board_replay.cpp): made in replay mode and while rounds are recorded ----
+    void CreateReplayBoard() override;
+    SceneEntity* MakeReplayBoard(bool matchReplay) override;
+    const uint8_t* GetReplayFileData(size_t* size) override;
+    const uint8_t* GetReplayTableBlock(size_t* size) override;
 
 private:
     bool OwnChairMarked();

@@ -215,6 +215,7 @@ GameSettings LoadGameSettingsFrom(const std::string& iniFile)
     s.keepSilence = plat::GetProfileInt("GAMESET", "KeepSilence", 0, f);
     s.rejectKanPaiAsk = plat::GetProfileInt("GAMESET", "RejectKanPaiAsk", 0, f);
     s.voice = plat::GetProfileInt("GAMESET", "Voice", 0, f);
+    s.recordReplays = plat::GetProfileInt("GAMESET", "RecordReplays", 1, f);
     return s;
 }
 

@@ -80,6 +80,9 @@ struct GameSettings {
     int32_t keepSilence = 0;
     int32_t rejectKanPaiAsk = 0;
     int32_t voice = 0;
+    // GAMESET RecordReplays: every round played is written into the replay folder (read only;
+    // the player turns it off in the ini file).
+    int32_t recordReplays = 1;
 };
 GameSettings LoadGameSettingsFrom(const std::string& iniFile);
 // Writes all eight keys, each as "%d", also when unchanged. False when a write failed.

@@ -97,3 +97,10 @@ std::string BuildLaunchLine(const GameLaunchParams& p)
     line += '"';
     return line;
 }
+
+bool ParseReplayOption(const std::vector<std::string>& args, std::string* path)
+{
+    if (args.size() != 2 || args[0] != "--replay" || args[1].empty()) return false;
+    *path = args[1];
+    return true;
+}

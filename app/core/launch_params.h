@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int kDefaultServerPort = 21519;
 constexpr int kLaunchMinFields = 9;
@@ -44,3 +45,7 @@ int ParseLaunchLine(const std::string& text, GameLaunchParams& params, int defau
 // The relaunch text: fields 0 to 14 from params, joined by '|', in double quotes. The texts are
 // taken up to their NUL within their fields.
 std::string BuildLaunchLine(const GameLaunchParams& params);
+
+// "--replay FILE" as the program's arguments: the replay file to play without hall or server.
+// False (path untouched) for any other arguments.
+bool ParseReplayOption(const std::vector<std::string>& args, std::string* path);

@@ -19,6 +19,8 @@
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
+#include "replay/game_replay.h"
+#include "replay/recording_dispatch.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ SystemBarParts MakeSystemBar(CGameMainView*)
 }
 
 class CKwzpClientApp : public CKwzpApp {
+public:
+    // Live notifications reach the round recorder after their handlers.
+    GameNotifyDispatch* GetNotifyDispatch() override { return &m_recording; }
+
 protected:
     std::unique_ptr<GameFrameServices> MakeFrameWindow() override
     {
@@ -54,6 +60,7 @@ protected:
 
 private:
     std::unique_ptr<AppMainViewHost> m_host;
+    RecordingNotifyDispatch m_recording{this, CKwzpApp::GetNotifyDispatch()};
 };
 
 } // namespace
@@ -68,6 +75,12 @@ int main(int argc, char** argv)
     static CKwzpClientApp theApp;
     const auto& args = plat::CommandLineArgs();
     const std::string launchLine = args.empty() ? std::string() : args[0];
+    // kwzp --replay FILE: plays the file without hall or server.
+    std::string replayFile;
+    if (ParseReplayOption(args, &replayFile)) {
+        SetReplayFileToOpen(replayFile);
+        theApp.SetReplayMode(1);
+    }
     plat::EnsureMessageQueue();
     int exitCode = 1;
     if (theApp.InitInstance(launchLine)) exitCode = plat::RunMessageLoop();

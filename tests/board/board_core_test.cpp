@@ -143,7 +143,8 @@ TEST(BoardWrappers, OutcomesReachTheApplicationWithTheReply)
 
 struct ReplayCase {
     int replay, match;
-    int made;   // -1: no replay board
+    int record;   // the RecordReplays setting
+    int made;     // -1: no replay board
 };
 
 class ReplayBoardTest : public RecordingBoardTest, public ::testing::WithParamInterface<ReplayCase> {
@@ -153,6 +154,7 @@ protected:
         b->replayBoard = true;
         app->SetReplayMode(GetParam().replay);
         app->SetMatchMode(GetParam().match);
+        app->Settings().recordReplays = GetParam().record;
     }
 };
 
@@ -163,16 +165,17 @@ TEST_P(ReplayBoardTest, KindFollowsTheMatchMode)
     EXPECT_EQ(replay != nullptr, GetParam().made >= 0);
     if (replay) {
         EXPECT_EQ(replay->GetZ(), 10000.0);
-        EXPECT_TRUE(replay->IsActive());
+        // Shown in replay mode only; while rounds are recorded it stays hidden.
+        EXPECT_EQ(replay->IsActive() != 0, GetParam().replay != 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReplayBoardTest,
-                         ::testing::Values(ReplayCase{1, 0, 0}, ReplayCase{1, 1, 1}, ReplayCase{0, 0, -1},
-                                           ReplayCase{0, 1, -1}),
+                         ::testing::Values(ReplayCase{1, 0, 0, 0}, ReplayCase{1, 1, 0, 1}, ReplayCase{0, 0, 0, -1},
+                                           ReplayCase{0, 1, 0, -1}, ReplayCase{0, 0, 1, 0}, ReplayCase{0, 1, 1, 1}),
                          [](const auto& info) {
                              return std::string(info.param.replay ? "Replay" : "Live") +
-                                    (info.param.match ? "Match" : "Table");
+                                    (info.param.match ? "Match" : "Table") + (info.param.record ? "Recorded" : "");
                          });
 
 // ---- creation of the controls ----

@@ -341,7 +341,7 @@ const Entry kPictures[] = {
     {"系统通知框_头像背景", K::Plate, 36, 36, 1, P::Chat, "", kToneGold},
 
     // ---- replay bar
-    {"Rep_bitBoard", K::Plate, 400, 40, 1, P::Replay, "", kToneDark},
+    {"Rep_bitBoard", K::Plate, 460, 40, 1, P::Replay, "", kToneDark},
     {"Rep_btnPlay", K::Symbol, 32, 28, 4, P::Replay, "", kSymPlay},
     {"Rep_btnStop", K::Symbol, 32, 28, 4, P::Replay, "", kSymStop},
     {"Rep_btnReset", K::Symbol, 32, 28, 4, P::Replay, "", kSymReset},

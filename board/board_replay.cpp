@@ -1,0 +1,64 @@
+// The game board's replay board: made when the application plays a replay, when the room asks
+// for recordings, or when the player's setting records every round (on by default).
+#include "app/core/kwzp_app.h"
+#include "board/kwzp_board.h"
+#include "replay/game_replay.h"
+
+namespace {
+
+constexpr uint32_t kReplayMaxStepWaitOnBoard = 5000;
+
+CGameReplay* AsReplay(SceneEntity* e) { return dynamic_cast<CGameReplay*>(e); }
+
+}  // namespace
+
+void CKwzpBoard::CreateReplayBoard()
+{
+    CGameApp* app = GetGameApp();
+    if (!app) return;
+    auto* game = dynamic_cast<CKwzpApp*>(app);
+    const bool recordSetting = game && game->Settings().recordReplays != 0;
+    if (!recordSetting && !app->IsReplayRecordingOn() && !app->IsReplayMode()) return;
+    SceneEntity* replay = MakeReplayBoard(app->IsMatchMode() != 0);
+    if (!replay) return;
+    m_replayBoard = replay;
+    replay->SetTopMost();
+    replay->SetZ(10000.0);
+    if (app->IsReplayMode())
+        replay->Activate();
+    else
+        replay->Deactivate();
+    replay->Refresh();
+}
+
+SceneEntity* CKwzpBoard::MakeReplayBoard(bool matchReplay)
+{
+    CGameReplay* replay = matchReplay ? static_cast<CGameReplay*>(new CGameMatchReplay) : new CGameTableReplay;
+    AddChild(replay);
+    if (!replay->IsAttached()) {
+        delete replay;
+        return nullptr;
+    }
+    replay->SetMaxStepWait(kReplayMaxStepWaitOnBoard);
+    return replay;
+}
+
+const uint8_t* CKwzpBoard::GetReplayFileData(size_t* size)
+{
+    CGameReplay* replay = AsReplay(m_replayBoard);
+    if (!replay) {
+        *size = 0;
+        return nullptr;
+    }
+    return replay->GetFileData(size);
+}
+
+const uint8_t* CKwzpBoard::GetReplayTableBlock(size_t* size)
+{
+    CGameReplay* replay = AsReplay(m_replayBoard);
+    if (!replay) {
+        *size = 0;
+        return nullptr;
+    }
+    return replay->GetTableBlock(size);
+}

@@ -1,0 +1,471 @@
+#include "replay/game_replay.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/core/game_app.h"
+#include "app/windows/frame_window.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+#include "engine/graphics/image_descriptor.h"
+#include "engine/kernel/engine_log.h"
+#include "engine/kernel/text_values.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/progress_bar.h"
+#include "engine/widgets/widget_support.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr const char* kBoardPicture = "Rep_bitBoard";
+constexpr const char* kBarPicture = "Rep_Rrogressbar";
+constexpr const char* kThumbPicture = "slider_bar";
+constexpr const char* kPlayPicture = "Rep_btnPlay";
+constexpr const char* kStopPicture = "Rep_btnStop";
+constexpr uint32_t kFaceKey = 0xFF00FF;
+constexpr uint32_t kTipKey = 0xFFFFFF;
+// The main view's table-replay event to the game board.
+constexpr uint32_t kBoardReplayPrepared = 80000003;
+
+enum ButtonSlot : size_t { kPlay, kReset, kPrevious, kNext, kOpen };
+
+std::string g_fileToOpen;
+
+}  // namespace
+
+void SetReplayFileToOpen(const std::string& path) { g_fileToOpen = path; }
+
+std::string TakeReplayFileToOpen()
+{
+    std::string path;
+    path.swap(g_fileToOpen);
+    return path;
+}
+
+CGameReplay::CGameReplay(ReplayKind kind) : m_kind(kind) {}
+
+CGameReplay::~CGameReplay() = default;
+
+CGameApp* CGameReplay::App() const { return GetGameApp(); }
+
+CGameReplay* FindReplayBoard(CGameApp* app)
+{
+    auto* board = app ? dynamic_cast<SceneObject*>(app->GetGameBoard()) : nullptr;
+    return board ? dynamic_cast<CGameReplay*>(board->FindObjectByName(kReplayBoardName)) : nullptr;
+}
+
+// ---- the bar ----
+
+void CGameReplay::MakeButton(size_t slot, const char* picture, uint32_t code, double centreX)
+{
+    auto* b = new Button;
+    AddChild(b);
+    if (!b->IsAttached()) {
+        delete b;
+        return;
+    }
+    PictureInfo info;
+    GetPictureInfo(&info, picture, 0);
+    const ObjectEvent command = MakeObjectEvent(GetId(), code, 0, 0);
+    b->Create(info, &command, 0, 0);
+    b->SetSound(1, "SndTouchButton");
+    b->SetSound(2, "SndHitButton");
+    b->SetZ(m_face->GetZ() + 0.01);
+    b->MoveTo(centreX, m_face->GetY());
+    if (SceneEntity* pic = b->GetPictureEntity()) {
+        pic->BindEvent(EVT_HOVER, GetId(), UIE_REPLAY_TIP_SHOW, static_cast<intptr_t>(b->GetId()), 0);
+        pic->BindEvent(EVT_HOVER_END, GetId(), UIE_REPLAY_TIP_HIDE, static_cast<intptr_t>(b->GetId()), 0);
+    }
+    m_face->AttachComponent(b, FOLLOW_INNER);
+    m_buttons[slot] = b;
+}
+
+void CGameReplay::OnCreate()
+{
+    SetName(kReplayBoardName);
+    PictureInfo board;
+    GetPictureInfo(&board, kBoardPicture, 0);
+    m_face = CreateSurface(std::max(1, board.width), std::max(1, board.height), kFaceKey);
+    if (!m_face) return;
+    SetInner(m_face, FOLLOW_INNER);
+    SetDraggable(true);
+    const double left = m_face->GetLeft(), right = m_face->GetRight();
+    MakeButton(kPlay, kPlayPicture, UIE_REPLAY_PLAY, left + 30);
+    auto after = [&](size_t slot, double gap, double halfWidth) {
+        return m_buttons[slot] ? m_buttons[slot]->GetRight() + gap + halfWidth : left + gap + halfWidth;
+    };
+    auto halfOf = [&](const char* name) {
+        PictureInfo info;
+        GetPictureInfo(&info, name, 0);
+        return info.width / 2.0;
+    };
+    MakeButton(kReset, "Rep_btnReset", UIE_REPLAY_RESET, after(kPlay, 15, halfOf("Rep_btnReset")));
+    MakeButton(kPrevious, "Rep_btnPreStep", UIE_REPLAY_PREV, after(kReset, 15, halfOf("Rep_btnPreStep")));
+    MakeButton(kNext, "Rep_btnNextStep", UIE_REPLAY_NEXT, after(kPrevious, 15, halfOf("Rep_btnNextStep")));
+    MakeButton(kOpen, "Rep_btnOpenFile", UIE_REPLAY_OPEN, right - 30);
+
+    PictureInfo back, fill;
+    GetPictureInfo(&back, kBarPicture, 0);
+    GetPictureInfo(&fill, kBarPicture, 1);
+    auto* bar = new ProgressBar;
+    AddChild(bar);
+    if (bar->IsAttached()) {
+        bar->Create(back, fill, 0.0);
+        PictureInfo thumb;
+        GetPictureInfo(&thumb, kThumbPicture, 0);
+        bar->SetThumb(thumb, GetId());
+        const double barLeft = (m_buttons[kNext] ? m_buttons[kNext]->GetRight() : left) + 10;
+        bar->MoveTo(barLeft + back.width / 2.0, m_face->GetY());
+        bar->SetZ(m_face->GetZ() + 0.01);
+        m_face->AttachComponent(bar, FOLLOW_INNER);
+        m_progress = bar;
+    } else {
+        delete bar;
+    }
+    UpdateButtons();
+    Draw();
+    // The command line's file: opened once the table around the board exists.
+    const ObjectEvent open = MakeObjectEvent(GetId(), UIE_REPLAY_OPEN_PENDING, 0, 0);
+    PostEvent(&open);
+}
+
+Button* CGameReplay::GetButton(uint32_t code) const
+{
+    if (code < UIE_REPLAY_PLAY || code > UIE_REPLAY_OPEN) return nullptr;
+    static const size_t slot[] = {kPlay, kPlay, kReset, kPrevious, kNext, kOpen};
+    return m_buttons[slot[code - UIE_REPLAY_PLAY]];
+}
+
+void CGameReplay::SetPlayPicture(const char* name)
+{
+    if (!m_buttons[kPlay]) return;
+    PictureInfo info;
+    GetPictureInfo(&info, name, 0);
+    if (info.image) m_buttons[kPlay]->SetPicture(info, true);
+}
+
+void CGameReplay::UpdateButtons()
+{
+    const bool loaded = m_image.IsLoaded();
+    auto enable = [](Button* b, bool on) {
+        if (b && b->IsInputEnabled() != on) b->SetInputEnabled(on);
+    };
+    enable(m_buttons[kPlay], loaded);
+    enable(m_buttons[kReset], loaded);
+    enable(m_buttons[kPrevious], loaded && m_index != 0 && !(m_kind == ReplayKind::Table && m_previousLocked));
+    enable(m_buttons[kNext], loaded && m_index < m_image.RecordCount());
+    enable(m_buttons[kOpen], true);
+}
+
+void CGameReplay::SetPreviousStepEnabled(bool on)
+{
+    m_previousLocked = !on;
+    if (m_buttons[kPrevious]) m_buttons[kPrevious]->SetInputEnabled(on);
+}
+
+void CGameReplay::Draw()
+{
+    if (!m_face) return;
+    m_face->Clear();
+    PictureInfo board;
+    GetPictureInfo(&board, kBoardPicture, 0);
+    if (board.image) m_face->DrawPicture(&board, 0, 0, board.width, board.height, 0.0, 1.0);
+    if (m_image.IsLoaded() && m_progress) {
+        const uint32_t duration = m_image.Duration();
+        const auto elapsed = static_cast<uint32_t>(m_progress->GetValue() * duration);
+        const std::string text = FormatPlayTime(elapsed) + "/" + FormatPlayTime(duration);
+        m_face->SetFont(10, 400, "宋体");
+        m_face->SetTextColour(0xFFFFFF, 1.0);
+        const auto x = static_cast<int32_t>(m_progress->GetRight() - m_face->GetLeft()) - 10 * static_cast<int32_t>(text.size()) / 2;
+        const auto y = static_cast<int32_t>(m_progress->GetBottom() - m_face->GetTop());
+        m_face->DrawTextAt(x, y, text.c_str());
+    }
+    m_face->Refresh();
+}
+
+void CGameReplay::ShowTip(uint32_t buttonId)
+{
+    static const char* const texts[] = {"播放", "停止", "上一步", "下一步", "选择录像"};
+    const char* text = nullptr;
+    Button* button = nullptr;
+    for (size_t i = 0; i < 5; ++i)
+        if (m_buttons[i] && m_buttons[i]->GetId() == buttonId) {
+            text = texts[i];
+            button = m_buttons[i];
+        }
+    if (!text || !m_face) return;
+    if (!m_tip) {
+        m_tip = CreateSurface(10, 10, kTipKey);
+        if (!m_tip) return;
+        m_tip->SetZ(m_face->GetZ() + 0.1);
+        m_tip->SetFont(12, 400, "宋体");
+        m_face->AttachComponent(m_tip, FOLLOW_PART);
+    }
+    const auto length = static_cast<int32_t>(std::string(text).size());
+    const int32_t w = 6 * length + 6, h = 18;
+    m_tip->SetSize(w, h);
+    m_tip->Resize(w, h);
+    m_tip->Clear();
+    m_tip->SetTextColour(0, 1.0);
+    m_tip->DrawTextAt(3, 3, text);
+    m_tip->Activate();
+    m_tip->MoveTo(button->GetRight(), GetTop() - h / 2.0 + 10);
+    m_tip->Refresh();
+}
+
+uint32_t CGameReplay::HandleEvent(const ObjectEvent* ev)
+{
+    if (!ev) return 1;
+    switch (ev->code) {
+    case UIE_REPLAY_PLAY: PlayStop(); break;
+    case UIE_REPLAY_TICK:
+        m_tickAction = 0;   // this one has fired
+        Tick();
+        UpdateButtons();
+        break;
+    case UIE_REPLAY_RESET: Reset(); break;
+    case UIE_REPLAY_PREV: OnPreviousStep(); break;
+    case UIE_REPLAY_NEXT: OnNextStep(); break;
+    case UIE_REPLAY_OPEN: OpenFileDialog(); break;
+    case UIE_REPLAY_TIP_SHOW: ShowTip(static_cast<uint32_t>(ev->p1)); return 1;
+    case UIE_REPLAY_TIP_HIDE:
+        if (m_tip) {
+            m_tip->Deactivate();
+            m_tip->Refresh();
+        }
+        return 1;
+    case UIE_REPLAY_OPEN_PENDING: {
+        const std::string path = TakeReplayFileToOpen();
+        if (!path.empty()) LoadFile(path);
+        break;
+    }
+    case EVT_REPLAY_BAR_DRAG: break;
+    case EVT_REPLAY_BAR_RELEASE:
+        if (m_image.IsLoaded() && ev->p1) {
+            const double value = *reinterpret_cast<const double*>(ev->p1);
+            SeekToTime(static_cast<uint32_t>(value * m_image.Duration()));
+            UpdateButtons();
+        }
+        break;
+    default: return VisualObject::HandleEvent(ev);
+    }
+    Draw();
+    return 1;
+}
+
+// ---- loading ----
+
+const uint8_t* CGameReplay::GetFileData(size_t* size) const
+{
+    *size = m_image.Bytes().size();
+    return m_image.IsLoaded() ? m_image.Bytes().data() : nullptr;
+}
+
+const uint8_t* CGameReplay::GetTableBlock(size_t* size) const
+{
+    *size = m_image.IsLoaded() ? LayoutOf(m_kind).tableBlockBytes : 0;
+    return m_image.TableBlock();
+}
+
+bool CGameReplay::LoadBuffer(const uint8_t* data, size_t size)
+{
+    CGameApp* app = App();
+    if (!app) return false;
+    // A refused file leaves the replay that was playing as it was.
+    ReplayImage image;
+    std::string error, warning;
+    const ReplayRefusal refusal = image.Load(m_kind, data, size, app->GetAppName(), app->GetVersionMajor(),
+                                             app->GetVersionMinor(), &error, &warning);
+    if (refusal != ReplayRefusal::None) {
+        WriteDailyLog("replay refused: %s", error.c_str());
+        app->MessageBox(error, BoxAction{}, BoxAction{}, 10, 0, nullptr);
+        return false;
+    }
+    if (!warning.empty()) app->MessageBox(warning, BoxAction{}, BoxAction{}, 10, 0, nullptr);
+    CancelTick();
+    m_playing = false;
+    m_image = std::move(image);
+    m_index = 0;
+    m_lastTime = 0;
+    app->Launch().userId = m_image.UserId();
+    app->Launch().chair = m_image.Chair();
+    return true;
+}
+
+bool CGameReplay::LoadFile(const std::string& path)
+{
+    std::string error;
+    const std::optional<std::string> file = plat::ReadWholeFile(path, 256ull << 20, &error);
+    if (!file) {
+        WriteDailyLog("文件%s 打开失败!", path.c_str());
+        return false;
+    }
+    if (!LoadBuffer(reinterpret_cast<const uint8_t*>(file->data()), file->size())) {
+        UpdateButtons();
+        return false;
+    }
+    if (CGameApp* app = App()) app->SetReplayMode(1);
+    Reset();
+    if (m_progress) m_progress->SetInteractive(true);
+    return true;
+}
+
+void CGameReplay::OpenFileDialog()
+{
+    CGameApp* app = App();
+    if (!app) return;
+    // The recorder's folder of the own user when it exists, else the replay folder itself.
+    const std::string root = GetHallDir() + "replays/";
+    std::string folder = root + std::to_string(app->GetUserId()) + "/" + SafeReplayName(app->GetGameTitle());
+    if (plat::GetPathKind(folder) != plat::PathKind::Directory) folder = root;
+    const uint32_t owner = app->GetMainFrame() ? app->GetMainFrame()->GetWindowId() : 0;
+    const std::string path = plat::ChooseFile(owner, "选择录像", folder, kReplayExtension);
+    if (!path.empty()) LoadFile(path);
+}
+
+// ---- playing ----
+
+void CGameReplay::CancelTick()
+{
+    if (m_tickAction) CancelAction(m_tickAction);
+    m_tickAction = 0;
+}
+
+void CGameReplay::DispatchRecord(uint32_t id, const uint8_t* data, uint32_t length)
+{
+    CGameApp* app = App();
+    GameNotifyDispatch* dispatch = app ? app->GetNotifyDispatch() : nullptr;
+    if (!dispatch) return;
+    try {
+        dispatch->OnNotify(id, data, length);
+    } catch (...) {
+        WriteDailyLog("replay: notification %u failed in its handler", id);
+    }
+}
+
+int64_t CGameReplay::Step()
+{
+    if (!m_image.IsLoaded() || m_index >= m_image.RecordCount()) return -1;
+    const ReplayRecordView r = m_image.Record(m_index);
+    DispatchRecord(r.id, r.data, r.length);
+    m_lastTime = r.timeMs;
+    if (r.id == kReplayRoundStartId && m_image.HasSnapshot()) {
+        const ReplayRecordView& s = m_image.Snapshot();
+        DispatchRecord(s.id, s.data, s.length);
+    }
+    const uint32_t duration = m_image.Duration();
+    if (duration != 0 && m_progress) m_progress->SetValue(static_cast<double>(r.timeMs) / duration);
+    ++m_index;
+    if (m_index >= m_image.RecordCount()) return -1;
+    return m_image.Record(m_index).timeMs;
+}
+
+void CGameReplay::Tick()
+{
+    for (;;) {
+        const int64_t next = Step();
+        if (next < 0) return;   // the end: the playing flag stays as it is
+        const auto t = static_cast<uint32_t>(next);
+        if (t <= m_refTime) {
+            m_refTime = t;
+            continue;   // due now
+        }
+        CancelTick();
+        const uint32_t wait = std::min(t - m_refTime, m_maxStepWait);
+        const ObjectEvent tick = MakeObjectEvent(GetId(), UIE_REPLAY_TICK, 0, 0);
+        m_tickAction = StartTimer(wait, &tick);
+        m_refTime = t;
+        return;
+    }
+}
+
+void CGameReplay::PlayStop()
+{
+    m_playing = !m_playing;
+    if (!m_playing) {
+        CancelTick();
+        SetPlayPicture(kPlayPicture);
+        return;
+    }
+    m_refTime = GetCurrentTime();
+    SetPlayPicture(kStopPicture);
+    Tick();
+}
+
+void CGameReplay::OnNextStep()
+{
+    if (m_playing) PlayStop();
+    Step();
+    UpdateButtons();
+}
+
+void CGameReplay::OnPreviousStep()
+{
+    if (m_playing) PlayStop();
+    StepBack();
+    UpdateButtons();
+}
+
+void CGameReplay::StepBack()
+{
+    if (m_index == 0) return;
+    SetSoundMuted(true);
+    SeekToRecord(m_index - 1);
+    SetSoundMuted(false);
+}
+
+void CGameReplay::SeekToRecord(uint32_t n)
+{
+    if (n < m_index) {
+        m_index = 0;
+        m_lastTime = 0;
+    }
+    while (m_index < n)
+        if (Step() < 0) break;
+}
+
+void CGameReplay::SeekToTime(uint32_t ms)
+{
+    if (!m_image.IsLoaded()) return;
+    // Past the last record there is no next record to compare with: the current time stands for
+    // it, so a target at or before it starts over from the first record.
+    const uint32_t atCursor = m_index < m_image.RecordCount() ? m_image.Record(m_index).timeMs : m_lastTime;
+    if (atCursor >= ms) {
+        m_index = 0;
+        m_lastTime = 0;
+    }
+    SetSoundMuted(true);
+    while (m_index < m_image.RecordCount() && m_image.Record(m_index).timeMs < ms)
+        if (Step() < 0) break;
+    SetSoundMuted(false);
+}
+
+void CGameReplay::Reset()
+{
+    CancelTick();
+    m_playing = false;
+    SetPlayPicture(kPlayPicture);
+    Prepare();
+    const int64_t t = Step();
+    m_refTime = t < 0 ? m_lastTime : static_cast<uint32_t>(t);
+    UpdateButtons();
+}
+
+// ---- the two layouts' table set-up ----
+
+void CGameTableReplay::Prepare()
+{
+    CGameApp* app = App();
+    if (!app || !m_image.IsLoaded()) return;
+    const ReplayLayout& L = LayoutOf(m_kind);
+    app->LoadReplayTable(m_image.TableBlock(), L.tableBlockBytes);
+    for (uint32_t chair = 0; chair < m_image.PlayerCount(); ++chair)
+        if (GameUserRecord* seat = app->SeatRecord(static_cast<int>(chair)))
+            app->LoadReplayPlayer(*seat, m_image.PlayerBlock(chair), L.playerBlockBytes);
+    if (MainViewServices* view = app->GetMainView())
+        if (GameBoardServices* board = view->GetGameBoard()) board->OnBoardEvent(kBoardReplayPrepared, 0);
+    m_index = 0;
+    m_lastTime = 0;
+    SeekToRecord(0);
+}

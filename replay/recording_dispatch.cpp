@@ -1,0 +1,14 @@
+#include "replay/recording_dispatch.h"
+
+#include "replay/game_replay.h"
+
+int RecordingNotifyDispatch::OnNotify(uint32_t id, const uint8_t* data, uint32_t length)
+{
+    return m_inner ? m_inner->OnNotify(id, data, length) : 0;
+}
+
+void RecordingNotifyDispatch::RecordLastNotify(uint32_t id, const uint8_t* data, uint32_t length)
+{
+    if (m_inner) m_inner->RecordLastNotify(id, data, length);
+    if (CGameReplay* recorder = FindReplayBoard(m_app)) recorder->OnLiveNotify(id, data, length);
+}

@@ -1,0 +1,235 @@
+// The recorder side of the replay board: the blocks of both layouts, the timed records, the
+// file's folder and name, and writing it.
+#include <algorithm>
+#include <cstring>
+
+#include "app/core/game_app.h"
+#include "engine/kernel/engine_log.h"
+#include "platform/bytes.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "replay/game_replay.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+namespace {
+
+// {block offset, source record offset, bytes}: the same places in both directions.
+struct Span {
+    size_t blockAt, recordAt, bytes;
+};
+constexpr Span kTablePlayerSpans[] = {{0, 0, 12},   {12, 144, 4},  {16, 68, 12},  {28, 20, 32},  {60, 52, 16},
+                                      {76, 80, 8},  {84, 88, 16},  {100, 104, 4}, {104, 112, 4}, {108, 120, 20}};
+constexpr Span kMatchTableSpans[] = {{0, 0, 16}, {16, 116, 28}, {44, 144, 16}, {60, 160, 84}};
+constexpr Span kMatchPlayerSpans[] = {{0, 0, 20}, {20, 20, 32}, {52, 52, 16}, {68, 96, 8}, {76, 264, 4}, {84, 184, 32}};
+static_assert(sizeof(GameUserRecord) >= 140 && sizeof(GameMatchTableHeader) >= 244 && sizeof(GameMatchPlayerRecord) >= 268);
+
+template <size_t N>
+void ToBlock(uint8_t* block, const void* record, const Span (&spans)[N])
+{
+    for (const Span& s : spans) std::memcpy(block + s.blockAt, static_cast<const uint8_t*>(record) + s.recordAt, s.bytes);
+}
+
+template <size_t N>
+void FromBlock(void* record, const uint8_t* block, const Span (&spans)[N])
+{
+    for (const Span& s : spans) std::memcpy(static_cast<uint8_t*>(record) + s.recordAt, block + s.blockAt, s.bytes);
+}
+
+void PutWord(uint8_t* block, size_t at, int32_t value) { plat::StoreLe32(block + at, static_cast<uint32_t>(value)); }
+
+bool IsNameByte(uint8_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
+}
+
+}  // namespace
+
+std::string SafeReplayName(const std::string& title, size_t maxBytes)
+{
+    std::string out;
+    for (size_t i = 0; i < title.size();) {
+        const auto c = static_cast<uint8_t>(title[i]);
+        const auto next = i + 1 < title.size() ? static_cast<uint8_t>(title[i + 1]) : 0;
+        // A whole two-byte character (lead 0x81..0xFE, trail 0x40..0xFE but 0x7F): never a separator.
+        if (c >= 0x81 && c <= 0xFE && next >= 0x40 && next <= 0xFE && next != 0x7F) {
+            if (out.size() + 2 > maxBytes) break;
+            out.append(title, i, 2);
+            i += 2;
+            continue;
+        }
+        if (out.size() + 1 > maxBytes) break;
+        out.push_back(IsNameByte(c) ? static_cast<char>(c) : '_');
+        ++i;
+    }
+    return out.empty() ? std::string("replay") : out;
+}
+
+// ---- recording ----
+
+void CGameReplay::StartRecording()
+{
+    CGameApp* app = App();
+    if (!app) return;
+    m_recording = true;
+    m_startTick = plat::TickCount();
+    const plat::LocalTime now = plat::LocalNow();
+    ReplayHeaderFields f;
+    f.appName = app->GetAppName();
+    f.gameId = app->GetGameId();
+    f.major = app->GetVersionMajor();
+    f.minor = app->GetVersionMinor();
+    f.userId = app->GetUserId();
+    f.chair = app->GetMyChair();
+    f.startDate = PackReplayDate(now.year, now.month, now.day);
+    f.startTime = PackReplayTime(now.hour, now.minute, now.second);
+    f.matchName = app->GetMatchName();
+    f.matchId = app->GetMatchId();
+    m_writer.Start(m_kind, f);
+}
+
+void CGameReplay::AppendRecord(uint32_t id, const uint8_t* data, uint32_t length)
+{
+    if (!m_recording) return;
+    m_writer.AppendRecord(plat::TickCount() - m_startTick, id, data, length);
+}
+
+void CGameReplay::AppendSnapshot(const uint8_t* record, uint32_t length)
+{
+    if (m_recording) m_writer.AppendSnapshot(record, length);
+}
+
+void CGameReplay::WriteUserNameFile(const std::string& userFolder, const std::string& name)
+{
+    std::string error;
+    if (!plat::WriteWholeFile(userFolder + "user.text", name, &error))
+        WriteDailyLog("replay: user.text not written: %s", error.c_str());
+}
+
+std::string CGameReplay::BuildSavePath()
+{
+    CGameApp* app = App();
+    if (!app) return {};
+    const std::string gameTitle = SafeReplayName(app->GetGameTitle());
+    const std::string title = app->IsMatchMode() ? SafeReplayName(app->GetMatchName()) : gameTitle;
+    const plat::LocalTime now = plat::LocalNow();
+    const std::string name = title + FormatText("_%d年%d月%d日%d时%d分%d秒", now.year, now.month, now.day, now.hour,
+                                                now.minute, now.second);
+    const std::string root = GetHallDir() + "replays/";
+    const std::string userFolder = root + std::to_string(app->GetUserId()) + "/";
+    const std::string folder = userFolder + gameTitle + "/";
+    std::string error;
+    if (!plat::MakeDirectories(folder, &error)) {
+        WriteDailyLog("replay: folder %s not made: %s", folder.c_str(), error.c_str());
+        return {};
+    }
+    WriteUserNameFile(userFolder, app->GetUserName(app->GetUserId()));
+    // The game's icon beside the replays, for a player that lists them; a failure changes nothing.
+    const std::string skins = root + "skins/";
+    const std::string icon = skins + "ico_" + gameTitle + ".pps";
+    if (plat::MakeDirectories(skins) && plat::GetPathKind(icon) == plat::PathKind::Missing) SavePicture("GameIcon", icon.c_str());
+    return folder + name + kReplayExtension;
+}
+
+bool CGameReplay::Save(bool write, std::string* path)
+{
+    m_recording = false;
+    const std::string where = BuildSavePath();
+    if (path) *path = where;
+    bool ok = true;
+    if (write) {
+        const plat::LocalTime now = plat::LocalNow();
+        const std::vector<uint8_t> file =
+            m_writer.Finish(PackReplayDate(now.year, now.month, now.day), PackReplayTime(now.hour, now.minute, now.second));
+        std::string error = where.empty() ? "no folder" : (file.empty() ? "nothing recorded" : "");
+        ok = !where.empty() && !file.empty() &&
+             plat::WriteWholeFile(where, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), &error);
+        if (!ok) WriteDailyLog("replay %s not saved: %s", where.c_str(), error.c_str());
+    }
+    m_writer.Clear();
+    return ok;
+}
+
+void CGameReplay::OnLiveNotify(uint32_t id, const uint8_t* data, uint32_t length)
+{
+    CGameApp* app = App();
+    if (!app || app->IsReplayMode() || app->IsLookOn()) return;
+    if (id == kReplayRoundStartId) {
+        // A round that never saw its result is kept as far as it went.
+        if (m_recording) Save(true, nullptr);
+        StartRecording();
+        WriteTableBlock();
+    }
+    if (!m_recording) return;
+    AppendRecord(id, data, length);
+    if (id == kReplayRoundEndId) Save(true, nullptr);
+}
+
+// ---- table layout ----
+
+void CGameTableReplay::WriteTableBlock()
+{
+    CGameApp* app = App();
+    if (!app) return;
+    uint8_t block[kTableReplayLayout.tableBlockBytes] = {};
+    PutWord(block, 0, app->Room().roomId);
+    PutWord(block, 4, app->Table().tableNo);
+    PutWord(block, 8, app->GetChairCount());
+    PutWord(block, 16, app->Room().options);
+    PutWord(block, 20, app->IsSilverRoom() ? 1 : 0);
+    if (CKwzpGameData* data = app->GetGameData()) {
+        PutWord(block, 28, data->GetRoundNumber());
+        PutWord(block, 32, data->GetDealerChair());
+        PutWord(block, 56, data->GetBaseScore());
+        PutWord(block, 60, data->GetBaseSilver());
+    }
+    PutWord(block, 64, app->Room().type);
+    m_writer.AppendTableBlock(block, sizeof block);
+    const int chairs = std::min<int>(app->GetChairCount(), static_cast<int>(kReplayMaxPlayers));
+    for (int chair = 0; chair < chairs; ++chair) WritePlayerBlock(chair);
+}
+
+void CGameTableReplay::WritePlayerBlock(int index)
+{
+    CGameApp* app = App();
+    uint8_t block[kTableReplayLayout.playerBlockBytes] = {};
+    if (const GameUserRecord* seat = app ? app->SeatRecord(index) : nullptr) ToBlock(block, seat, kTablePlayerSpans);
+    m_writer.AppendPlayerBlock(block, sizeof block);
+}
+
+// ---- match layout ----
+
+void CGameMatchReplay::WriteTableBlock()
+{
+    CGameApp* app = App();
+    if (!app) return;
+    uint8_t block[kMatchReplayLayout.tableBlockBytes] = {};
+    GameMatchTableHeader header = app->MatchHeader();
+    // The player count is what the blocks that follow hold.
+    header.playerCount = std::clamp<int32_t>(header.playerCount, 0, static_cast<int32_t>(kReplayMaxPlayers));
+    ToBlock(block, &header, kMatchTableSpans);
+    m_writer.AppendTableBlock(block, sizeof block);
+    for (int i = 0; i < header.playerCount; ++i) WritePlayerBlock(i);
+}
+
+void CGameMatchReplay::WritePlayerBlock(int index)
+{
+    CGameApp* app = App();
+    uint8_t block[kMatchReplayLayout.playerBlockBytes] = {};
+    if (const GameMatchPlayerRecord* player = app ? app->MatchPlayer(index) : nullptr)
+        ToBlock(block, player, kMatchPlayerSpans);
+    m_writer.AppendPlayerBlock(block, sizeof block);
+}
+
+void CGameMatchReplay::Prepare()
+{
+    CGameApp* app = App();
+    if (!app || !m_image.IsLoaded()) return;
+    FromBlock(&app->MatchHeader(), m_image.TableBlock(), kMatchTableSpans);
+    for (uint32_t i = 0; i < m_image.PlayerCount(); ++i)
+        if (GameMatchPlayerRecord* player = app->MatchPlayer(static_cast<int>(i)))
+            FromBlock(player, m_image.PlayerBlock(i), kMatchPlayerSpans);
+    if (MainViewServices* view = app->GetMainView()) view->ShowEliminationRound();
+    m_index = 0;
+    m_lastTime = 0;
+    SeekToRecord(0);
+}

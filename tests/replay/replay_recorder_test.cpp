@@ -1,0 +1,300 @@
+// The recorder: a round's live notifications become a file in the replay folder, which the
+// replay board of a client in replay mode plays back through the same dispatcher.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "board/board_fixture.h"
+#include "platform/bytes.h"
+#include "platform/files.h"
+#include "replay/game_replay.h"
+#include "replay/recording_dispatch.h"
+#include "support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+// The launch title "看牌 /../x" as a file name, and the name of a round saved at the clock's time.
+const std::string kTitle = "看牌_____x";
+const std::string kFileName = kTitle + "_2026年1月1日12时0分0秒.lmrep";
+using Bytes = std::vector<uint8_t>;
+
+struct Seen {
+    uint32_t id;
+    Bytes data;
+    bool operator==(const Seen&) const = default;
+};
+
+class SpyDispatch : public GameNotifyDispatch {
+public:
+    int OnNotify(uint32_t id, const uint8_t* data, uint32_t length) override
+    {
+        seen.push_back({id, Bytes(data, data + length)});
+        return inner ? inner->OnNotify(id, data, length) : 1;
+    }
+    void RecordLastNotify(uint32_t id, const uint8_t* data, uint32_t length) override
+    {
+        if (inner) inner->RecordLastNotify(id, data, length);
+    }
+    GameNotifyDispatch* inner = nullptr;
+    std::vector<Seen> seen;
+};
+
+class ReplayView : public boardtest::FakeView {
+public:
+    GameBoardServices* GetGameBoard() override { return board; }
+    GameBoardServices* board = nullptr;
+};
+
+class RecApp : public boardtest::BoardApp {
+public:
+    RecApp() { spy.inner = &Notify(); }
+    GameNotifyDispatch* GetNotifyDispatch() override { return &spy; }
+    void EnterReplayMode() { SetReplayMode(1); }
+    SpyDispatch spy;
+};
+
+Bytes Words(size_t bytes, std::initializer_list<std::pair<size_t, int32_t>> words = {})
+{
+    Bytes b(bytes, 0);
+    for (const auto& [at, v] : words) plat::StoreLe32(b.data() + at, static_cast<uint32_t>(v));
+    return b;
+}
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::SetClock(&clock);
+        Start(false);
+    }
+    void TearDown() override
+    {
+        Stop();
+        plat::SetClock(nullptr);
+    }
+    // A client at table 8, own user 1001 at chair 1 (or, in replay mode, one with nothing set).
+    void Start(bool replayMode)
+    {
+        app = std::make_unique<RecApp>();
+        app->view = &view;
+        app->LoadGameSettings();
+        if (replayMode) {
+            app->EnterReplayMode();
+        } else {
+            app->Launch().userId = 1001;
+            app->Launch().chair = 1;
+            std::snprintf(app->Launch().title, sizeof app->Launch().title, "%s", "看牌 /../x");
+            app->Table().tableNo = 8;
+            app->Table().seatCount = 4;
+            for (int c = 0; c < 4; ++c) {
+                GameUserRecord* seat = app->SeatRecord(c);
+                seat->userId = 1000 + c;
+                seat->chair = c;
+                seat->silver = 500 + c;
+                std::snprintf(seat->name, sizeof seat->name, "p%d", c);
+            }
+        }
+        core = std::make_unique<GameCore>();
+        ASSERT_TRUE(boardtest::StartHeadlessEngine(core.get(), &resources, &scene, &paint));
+        root = new LayoutObject;
+        scene->AddObject(root, nullptr);
+        board = new CKwzpBoard;
+        board->SetName("MainGame");
+        EntityRect rect{0, 0, 1024, 768};
+        board->SetLayoutRect(&rect);
+        view.board = board;
+        scene->AddObject(board, root);
+        replay = dynamic_cast<CGameReplay*>(board->GetReplayBoard());
+    }
+    void Stop()
+    {
+        view.board = nullptr;
+        core.reset();
+        app.reset();
+    }
+    // As the game window hands a live notification on.
+    void Live(uint32_t id, const Bytes& b)
+    {
+        RecordingNotifyDispatch dispatch(app.get(), app->GetNotifyDispatch());
+        dispatch.OnNotify(id, b.data(), static_cast<uint32_t>(b.size()));
+        dispatch.RecordLastNotify(id, b.data(), static_cast<uint32_t>(b.size()));
+    }
+    // The program's names are GBK; the disk's are what the platform maps them to.
+    std::string FolderText() { return home.Text() + "hall/replays/1001/" + kTitle + "/"; }
+    fs::path Folder() { return plat::MapPath(FolderText()); }
+    std::vector<fs::path> Files()
+    {
+        std::vector<fs::path> out;
+        if (fs::is_directory(Folder()))
+            for (const auto& e : fs::directory_iterator(Folder())) out.push_back(e.path());
+        return out;
+    }
+    Bytes Read(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // A round: its block, a chat line 1.2 s later, its result 1.8 s after that.
+    const std::vector<Seen> kRound = {
+        {211040, Words(2340, {{4, 1}})},
+        {211200, Words(64, {{0, 1002}})},
+        {211080, Words(2276, {{0, 2}})},
+    };
+    void PlayRound()
+    {
+        Live(kRound[0].id, kRound[0].data);
+        clock.Advance(1200);
+        Live(kRound[1].id, kRound[1].data);
+        clock.Advance(1800);
+        Live(kRound[2].id, kRound[2].data);
+    }
+
+    testutil::TempHome home{"kwzp-recorder"};
+    plat::ManualClock clock{5000};
+    ReplayView view;
+    std::unique_ptr<RecApp> app;
+    std::unique_ptr<GameCore> core;
+    ResourceModule* resources = nullptr;
+    ObjectModule* scene = nullptr;
+    boardtest::NullPaint* paint = nullptr;
+    LayoutObject* root = nullptr;
+    CKwzpBoard* board = nullptr;
+    CGameReplay* replay = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RecorderTest, ARoundIsWrittenIntoTheUsersReplayFolder)
+{
+    ASSERT_NE(replay, nullptr);
+    EXPECT_FALSE(replay->IsActive());   // recording only: the bar stays hidden
+    Live(211200, kRound[1].data);       // before the round: not recorded
+    EXPECT_FALSE(replay->IsRecording());
+    PlayRound();
+    EXPECT_FALSE(replay->IsRecording());
+    const std::vector<fs::path> files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    // The title's unsafe characters are gone; the time is the clock's local time.
+    EXPECT_EQ(files[0], plat::MapPath(FolderText() + kFileName));
+    EXPECT_EQ(Read(home.Path() / "hall" / "replays" / "1001" / "user.text"), Bytes({'p', '1'}));
+
+    const Bytes file = Read(files[0]);
+    ReplayImage image;
+    std::string error, warning;
+    ASSERT_EQ(image.Load(ReplayKind::Table, file.data(), file.size(), "kwzp", 3, 1, &error, &warning),
+              ReplayRefusal::None);
+    EXPECT_EQ(image.UserId(), 1001);
+    EXPECT_EQ(image.Chair(), 1);
+    EXPECT_EQ(image.Duration(), 3000u);
+    EXPECT_EQ(image.PlayerCount(), 4u);
+    EXPECT_EQ(plat::LoadLe32(image.TableBlock() + 4), 8u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(image.PlayerBlock(2) + 28), "p2");
+    EXPECT_EQ(plat::LoadLe32(image.PlayerBlock(3) + 76), 503u);
+    ASSERT_EQ(image.RecordCount(), 3u);
+    const uint32_t times[] = {0, 1200, 3000};
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const ReplayRecordView r = image.Record(i);
+        EXPECT_EQ(r.timeMs, times[i]);
+        EXPECT_EQ((Seen{r.id, Bytes(r.data, r.data + r.length)}), kRound[i]);
+    }
+}
+
+TEST_F(RecorderTest, ARoundWithoutItsResultIsKeptWhenTheNextOneStarts)
+{
+    Live(kRound[0].id, kRound[0].data);
+    Live(kRound[1].id, kRound[1].data);
+    clock.SetNow(plat::LocalTime{2026, 1, 1, 12, 5, 0, 0, 4});
+    Live(kRound[0].id, kRound[0].data);   // the first is saved now
+    clock.SetNow(plat::LocalTime{2026, 1, 1, 12, 10, 0, 0, 4});
+    Live(kRound[2].id, kRound[2].data);
+    std::vector<fs::path> files = Files();
+    ASSERT_EQ(files.size(), 2u);
+    std::sort(files.begin(), files.end());
+    const Bytes first = Read(files[0]);
+    ReplayImage image;
+    std::string error, warning;
+    ASSERT_EQ(image.Load(ReplayKind::Table, first.data(), first.size(), "kwzp", 3, 1, &error, &warning),
+              ReplayRefusal::None);
+    EXPECT_EQ(image.RecordCount(), 2u);
+}
+
+TEST_F(RecorderTest, NothingIsRecordedInReplayModeOrWithTheSettingOff)
+{
+    app->EnterReplayMode();
+    PlayRound();
+    EXPECT_TRUE(Files().empty());
+    Stop();
+    // Off in the settings: no replay board outside replay mode.
+    {
+        std::ofstream ini(home.Path() / "kwzp.ini");
+        ini << "[GAMESET]\nRecordReplays=0\n";
+    }
+    Start(false);
+    EXPECT_EQ(app->Settings().recordReplays, 0);
+    EXPECT_EQ(board->GetReplayBoard(), nullptr);
+    PlayRound();
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(RecorderTest, ASaveThatCannotWriteSaysSo)
+{
+    replay->StartRecording();
+    replay->WriteTableBlock();
+    replay->AppendRecord(211040, kRound[0].data.data(), 2340);
+    // Without the write flag: the path, and no file.
+    std::string path;
+    EXPECT_TRUE(replay->Save(false, &path));
+    EXPECT_FALSE(path.empty());
+    EXPECT_TRUE(Files().empty());
+
+    // A folder where the file should go.
+    replay->StartRecording();
+    replay->WriteTableBlock();
+    fs::create_directories(plat::MapPath(FolderText() + kFileName));
+    EXPECT_FALSE(replay->Save(true, &path));
+    EXPECT_FALSE(replay->IsRecording());
+
+    // A file where the user's folder should be.
+    fs::remove_all(home.Path() / "hall" / "replays");
+    fs::create_directories(home.Path() / "hall" / "replays");
+    std::ofstream(home.Path() / "hall" / "replays" / "1001") << "x";
+    replay->StartRecording();
+    EXPECT_FALSE(replay->Save(true, &path));
+    EXPECT_TRUE(path.empty());
+}
+
+TEST_F(RecorderTest, TheRecordedRoundPlaysBackInReplayMode)
+{
+    PlayRound();
+    ASSERT_EQ(Files().size(), 1u);
+    const std::string path = FolderText() + kFileName;
+    Stop();
+
+    // kwzp --replay FILE: the board opens it once the table exists.
+    SetReplayFileToOpen(path);
+    Start(true);
+    ASSERT_NE(replay, nullptr);
+    EXPECT_TRUE(replay->IsActive());
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(10);
+        core->Tick();
+    }
+    ASSERT_TRUE(replay->Image().IsLoaded());
+    EXPECT_EQ(app->GetUserId(), 1001);
+    EXPECT_EQ(app->GetMyChair(), 1);
+    EXPECT_STREQ(app->SeatRecord(2)->name, "p2");
+    EXPECT_EQ(app->IsGameStarted(), 1);   // the round block was dispatched
+    for (int i = 0; i < 5; ++i) replay->OnNextStep();
+    EXPECT_EQ(app->spy.seen, kRound);
+    EXPECT_EQ(app->IsGameStarted(), 0);   // and its result
+    EXPECT_TRUE(TakeReplayFileToOpen().empty());
+    // Playing back records nothing.
+    EXPECT_FALSE(replay->IsRecording());
+}

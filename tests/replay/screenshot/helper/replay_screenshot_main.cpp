@@ -1,0 +1,157 @@
+// Opens the engine in a real window (SDL, the X11 driver under xvfb-run), restores the sample
+// table on a board in replay mode, opens a replay file of six records with the replay board,
+// plays it to its fourth record and writes what the window shows as a PNG:
+//   kwzp_replay_screenshot <out.png> <width> <height> <skin folder> <work folder>
+// The skin's pictures are loaded from the folder when it exists. Exit code 0 on success.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/board_fixture.h"
+#include "board/kwzp_board.h"
+#include "engine/core/aurelon_wnd.h"
+#include "engine/core/layout_object.h"
+#include "engine/core/object_module.h"
+#include "engine/graphics/gdi_paint_module.h"
+#include "engine/graphics/resource_module.h"
+#include "engine/widgets/button.h"
+#include "platform/bytes.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "png_writer.h"
+#include "replay/game_replay.h"
+
+// SDL and the X libraries keep their allocations for the life of the process.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+class ReplayShotApp : public boardtest::BoardApp {
+public:
+    void EnterReplayMode() { SetReplayMode(1); }
+};
+
+// Five minutes of chat lines, one a minute: they change nothing on the table.
+std::vector<uint8_t> ReplayFile()
+{
+    ReplayWriter w;
+    ReplayHeaderFields f;
+    f.appName = "kwzp";
+    f.major = 3;
+    f.minor = 1;
+    f.userId = 1001;
+    f.chair = 1;
+    w.Start(ReplayKind::Table, f);
+    uint8_t table[216] = {};
+    plat::StoreLe32(table + 8, 4);
+    w.AppendTableBlock(table, sizeof table);
+    for (int c = 0; c < 4; ++c) {
+        uint8_t player[192] = {};
+        plat::StoreLe32(player, static_cast<uint32_t>(1000 + c));
+        std::snprintf(reinterpret_cast<char*>(player + 28), 32, "player%d", c);
+        w.AppendPlayerBlock(player, sizeof player);
+    }
+    const uint8_t line[64] = {};
+    for (uint32_t i = 0; i < 6; ++i) w.AppendRecord(60000 * i, 211200, line, sizeof line);
+    return w.Finish(0, 0);
+}
+
+void Pump()
+{
+    plat::Message m;
+    while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: kwzp_replay_screenshot <out.png> <width> <height> <skin folder> <work folder>\n");
+        return 2;
+    }
+    const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
+    const std::string skin = argv[4], work = argv[5];
+    if (W < 640 || H < 480) return 2;
+    const std::string path = work + "/shot.lmrep";
+    {
+        const std::vector<uint8_t> file = ReplayFile();
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        if (!out) return 9;
+    }
+
+    ReplayShotApp app;
+    app.Launch().chair = 1;
+    app.EnterReplayMode();
+    if (!app.GetGameData()->StoreTableSnapshot(boardtest::SampleTable().bytes.data(), kwzp_record::SNAPSHOT_BYTES))
+        return 8;
+
+    plat::SelectDisplay(plat::DisplayKind::Sdl);
+    CAurelonWnd wnd;
+    if (!wnd.Create("录像截图", plat::WINDOW_VISIBLE, plat::Rect{0, 0, W, H})) {
+        std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
+        return 3;
+    }
+    auto* res = new ResourceModule;
+    auto* root = new LayoutObject;
+    wnd.StartEngine(root, res);
+    auto* scene = dynamic_cast<ObjectModule*>(wnd.GetCore()->FindModule(MODULE_OBJECT));
+    auto* paint = dynamic_cast<GdiPaintModule*>(wnd.GetCore()->FindModule(MODULE_PAINT));
+    if (!scene || !paint) return 4;
+    std::error_code ec;
+    int packs = 0;
+    if (std::filesystem::is_directory(skin, ec)) {
+        root->AddResourceDirectory(skin.c_str());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
+            if (e.path().extension() == ".ovr" && root->LoadResourcePack(e.path().c_str())) ++packs;
+    }
+    std::printf("skin %s: %d packs\n", skin.c_str(), packs);
+
+    paint->FillBackground(0x2A5A2A);   // table green
+    SetReplayFileToOpen(path);
+    auto* board = new CKwzpBoard;
+    board->SetName("MainGame");
+    scene->AddObject(board, root);
+    EntityRect rect{0, 0, W, H};
+    board->SetLayoutRect(&rect);
+    board->RestoreTable();
+    auto* replay = dynamic_cast<CGameReplay*>(board->GetReplayBoard());
+    if (!replay) return 5;
+    // The file opens on the engine's next tick; then the start-up ends as in the client.
+    const uint64_t start = plat::SteadyMs();
+    while (!replay->Image().IsLoaded() && plat::SteadyMs() - start < 2000) {
+        Pump();
+        plat::SleepMs(5);
+    }
+    if (!replay->Image().IsLoaded()) return 10;
+    board->OnInitDone();
+    replay->OnNextStep();
+    replay->OnNextStep();
+    replay->OnNextStep();
+    replay->Draw();
+    const ObjectEvent tip = MakeObjectEvent(replay->GetId(), UIE_REPLAY_TIP_SHOW,
+                                            static_cast<intptr_t>(replay->GetButton(UIE_REPLAY_NEXT)->GetId()), 0);
+    replay->HandleEvent(&tip);
+    scene->RedrawAll();
+
+    const uint64_t shown = plat::SteadyMs();
+    while (plat::SteadyMs() - shown < 500) {
+        Pump();
+        plat::SleepMs(5);
+    }
+    Pump();
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
+    if (shot.empty()) return 6;
+    const std::string png = testutil::EncodePng(shot.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    FILE* f = std::fopen(argv[1], "wb");
+    if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
+    std::fclose(f);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
