@@ -223,6 +223,8 @@ public:
     void DisableForbiddenKinds();
     void MarkKouDaJiangTiles();
     void ToggleShownMark(int slot);
+    // The round result's ting mark at a seat (status 32 only).
+    void ShowTingMark(int seat, int status);
     // The analysis table of the own hand (null without a chair of 0..3).
     std::unique_ptr<DeclarationAnalysis> MakeAnalysis(int twoSuits, int oneSuit);
     // Declaration marks of a chair (the round's tables live in the game data's snapshot; the board

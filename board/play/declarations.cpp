@@ -186,6 +186,20 @@ void CKwzpBoard::AutoDeclaredMove()
         DiscardAt(0);   // a declared hand keeps its wait: the drawn tile goes
 }
 
+void CKwzpBoard::ShowTingMark(int seat, int status)
+{
+    if (status != 32 || !ValidSeat(seat)) return;
+    if (!m_seatEffects[seat]) m_seatEffects[seat] = MakePicture("ting");
+    SceneEntity* mark = m_seatEffects[seat];
+    if (!mark) return;
+    int x = 0, y = 0;
+    GetSeatEffectPoint(seat, &x, &y);
+    mark->MoveTo(x, y);
+    mark->SetZ(5000.0);
+    mark->Activate();
+    mark->Refresh();
+}
+
 // ---- hand summaries ----
 
 int CKwzpBoard::CountOwnGangs()

@@ -390,6 +390,20 @@ TEST_F(DeclTest, DeclareButtonsFollowTheCheck)
     }
 }
 
+TEST_F(DeclTest, TingMarkOfTheResultOnlyForStatus32)
+{
+    for (int status : {0, 1, 2, 31, 33}) board->ShowTingMark(2, status);
+    EXPECT_EQ(board->m_seatEffects[2], nullptr);
+    board->ShowTingMark(2, 32);
+    ASSERT_NE(board->m_seatEffects[2], nullptr);
+    EXPECT_TRUE(board->m_seatEffects[2]->IsActive());
+    int x = 0, y = 0;
+    board->GetSeatEffectPoint(2, &x, &y);
+    EXPECT_EQ(board->m_seatEffects[2]->GetX(), x);
+    EXPECT_EQ(board->m_seatEffects[2]->GetY(), y);
+    board->ShowTingMark(7, 32);
+}
+
 TEST_F(DeclTest, EffectPointsBySeat)
 {
     int x = 1, y = 1;
