@@ -173,8 +173,8 @@ private:
     uint64_t TurnWaitMs(Table& t, int chair);
     uint64_t ClaimWaitMs(Table& t, int chair);
     void PlayedForOnTimeout(Table& t, int chair);
-    // The auto-play and "back" messages act only for the sender's own chair: false for another.
-    bool AutoPlayMessage(Conn& c, Table& t, uint32_t type, const Bytes& msg);
+    // The auto-play switches act only for the sender's own chair.
+    void AutoPlayMessage(Conn& c, Table& t, uint32_t type, const Bytes& msg);
     void PlayerBack(Table& t, int chair);
     void KeepAutoPlayReady(Table& t);
     int RobotDiscard(Table& t, int chair, int32_t tile);

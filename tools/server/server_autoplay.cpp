@@ -54,15 +54,14 @@ void GameServer::PlayedForOnTimeout(Table& t, int chair) {
     NotifyChairMessage(t, chair, kMsgAutoOn);
 }
 
-bool GameServer::AutoPlayMessage(Conn& c, Table& t, uint32_t type, const Bytes& msg) {
-    if (type != kMsgAutoOn && type != kMsgAutoOff && type != kMsgPlayerBack) return true;
-    // Only the player seated at the chair speaks for it.
+void GameServer::AutoPlayMessage(Conn& c, Table& t, uint32_t type, const Bytes& msg) {
+    if (type != kMsgAutoOn && type != kMsgAutoOff) return;
+    // Only the player seated at the chair speaks for it; another's message is relayed under its
+    // sender's id, which the clients check, and changes nothing here.
     const bool own = msg.size() >= game_msg::HEAD_BYTES + 4 && GetWord(msg, game_msg::LENGTH) >= 4 && !c.lookOn &&
                      c.chair >= 0 && c.chair < kChairs && GetInt(msg, game_msg::HEAD_BYTES) == c.chair &&
                      t.seats[c.chair].conn == &c;
-    if (!own) return false;
-    if (type != kMsgPlayerBack) SetAutoPlay(t, c.chair, type == kMsgAutoOn);
-    return true;
+    if (own) SetAutoPlay(t, c.chair, type == kMsgAutoOn);
 }
 
 void GameServer::PlayerBack(Table& t, int chair) {

@@ -49,10 +49,7 @@ void GameServer::GameMessage(Event& e) {
     PutWord(msg, game_msg::ROOM, 0);
     PutWord(msg, game_msg::USER, c.userId);
     PutWord(msg, 12, 0);
-    if (!AutoPlayMessage(c, t, GetWord(d, game_msg::TYPE), msg)) {
-        Reply(c, e, RC_INVALID_PARAM);
-        return;
-    }
+    AutoPlayMessage(c, t, GetWord(d, game_msg::TYPE), msg);
     Reply(c, e, RC_SUCCESS);
     NotifyTable(t, NTF_GAME_MSG, msg);
 }

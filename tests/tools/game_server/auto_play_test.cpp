@@ -87,23 +87,23 @@ TEST_F(AutoPlayServerTest, SwitchActsOnlyForTheSendersChair)
     ASSERT_EQ(Enter(a, 7101, 0, 0), kEnterRecord);
     ASSERT_EQ(Enter(b, 7102, 0, 1), kEnterRecord);
     uint32_t code = 0;
-    // Another player's chair: refused, and nothing reaches the table.
+    // Another player's chair: relayed under the sender's own id (the clients ignore it).
     ASSERT_TRUE(a.Request(kGameMsgReq, GameMsg(7101, kMsgAutoOn, 1), &code));
-    EXPECT_NE(code, kSuccess);
+    EXPECT_EQ(code, kSuccess);
     // A forged sender word is replaced by the server's own.
     ASSERT_TRUE(a.Request(kGameMsgReq, GameMsg(7102, kMsgAutoOn, 0), &code));
     EXPECT_EQ(code, kSuccess);
     ASSERT_TRUE(b.Request(kGameMsgReq, GameMsg(7102, kMsgAutoOn, 1), &code));
     EXPECT_EQ(code, kSuccess);
-    ASSERT_TRUE(PumpUntil([&] { return GameMessages(b).size() >= 2; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return GameMessages(b).size() >= 3; }, 5000));
     const auto seen = GameMessages(b);
-    EXPECT_EQ(seen, (std::vector<Msg>{{7101, kMsgAutoOn, 0}, {7102, kMsgAutoOn, 1}}));
+    EXPECT_EQ(seen, (std::vector<Msg>{{7101, kMsgAutoOn, 1}, {7101, kMsgAutoOn, 0}, {7102, kMsgAutoOn, 1}}));
     // Both on auto-play: a round plays to its end long before the 60 s turns.
     for (TestClient* c : {&a, &b}) ASSERT_TRUE(c->Request(kStartChecked, c->Identity(), &code));
     ASSERT_TRUE(PumpUntil([&] { return b.Count(kNtfResult) >= 1; }, 30000));
-    // Switched off: the chair is waited for again (the next round stands at its first wait).
-    ASSERT_TRUE(a.Request(kGameMsgReq, GameMsg(7101, kMsgAutoOff, 0), &code));
+    // B switched off, and A's "on" for B's chair changes nothing: the round stands at B's wait.
     ASSERT_TRUE(b.Request(kGameMsgReq, GameMsg(7102, kMsgAutoOff, 1), &code));
+    ASSERT_TRUE(a.Request(kGameMsgReq, GameMsg(7101, kMsgAutoOn, 1), &code));
     for (TestClient* c : {&a, &b}) ASSERT_TRUE(c->Request(kStartChecked, c->Identity(), &code));
     Pump(All(), 1500);
     EXPECT_EQ(b.Count(kNtfResult), 1u);
