@@ -17,6 +17,7 @@
 
 class CursorObject;
 class CKwzpInputBoxBkg;
+class DeclarationAnalysis;
 
 // The game message that carries the lottery's phone number to the server.
 constexpr uint32_t GAMEMSG_LOTTERY_PHONE = 19840340;
@@ -115,6 +116,14 @@ public:
     void OnClockTick() override;
     void SlideSkillPanel(int show) override;
     void OnAskCardView() override;
+    // Auto-play, time-out, seat points and between rounds of this game (board/play/auto_play.cpp,
+    // between_rounds.cpp).
+    void ToggleAutoPlay() override;
+    void AutoPlayStep() override;
+    void OnTurnTimeout() override;
+    void GetSeatEffectPoint(int seat, int* x, int* y) override;
+    void PrepareNextRound() override;
+    void StartNextRound() override;
 
     // ---- this game's own operations, in their order ----
     virtual CKwzpGameData* GetGameDataEx() { return GetGameData(); }
@@ -130,7 +139,7 @@ public:
     virtual void OfferSelfDrawnHu(int flags, int a, int b);
     virtual void ShowClaimButton4(int kind, int enable, int a, int b);
     virtual int AutoChooseGang();
-    virtual int IsGangAllowed(int) { return 1; }       // later
+    virtual int IsGangAllowed(int tile);
     virtual void LockOwnHand();
     virtual void CreateQrControls();
     virtual void OpenMobileAppPage();
@@ -145,20 +154,20 @@ public:
     virtual int MakeQrPicture(const char* text);
     virtual void DrawPanelTile(int tile);
     void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) override;
-    virtual void CreateDeclareControls() {}            // later
-    virtual void GetDeclareEffectPoint(int, int* x, int* y) { *x = 0; *y = 0; }   // later
-    virtual void ShowDeclareButtons(int, int) {}       // later
-    virtual void HideDeclareButtons() {}               // later
-    virtual int CheckDeclarationDiscard(int, int*, int*) { return 0; }   // later
-    virtual void CancelDeclareMarks() {}               // later
+    virtual void CreateDeclareControls();
+    virtual void GetDeclareEffectPoint(int seat, int* x, int* y);
+    virtual void ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred);
+    virtual void HideDeclareButtons();
+    virtual int CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred);
+    virtual void CancelDeclareMarks();
     virtual int DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingBarred);
     virtual int DiscardTile(int tile, uint8_t playSound);
     virtual int DiscardTileAt(int slot);
     virtual int SendTiaowuThrow(int tile);
     virtual int SendDeclareThrow(int tile);
-    virtual void AutoDeclaredMove() {}                 // later
+    virtual void AutoDeclaredMove();
     virtual void ClearRevealedMarks();
-    virtual void SortOwnHand() {}                      // later
+    virtual void SortOwnHand();
     virtual void ShowLotteryButton(bool show = false);
     virtual int GetTilesLeft();
 
@@ -182,9 +191,9 @@ public:
     // The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).
     std::string GetForumHost();
     // Operations of the declaration, table-control and lottery parts that the dispatch reaches.
-    void BeginTingDeclaration() {}     // later
-    void AutoSelectDanceTiles() {}     // later
-    void BeginKouDaJiang() {}          // later
+    void BeginTingDeclaration();
+    void AutoSelectDanceTiles();
+    void BeginKouDaJiang();
     void ShowLotteryWindow();
     void HideLotteryWindow();
     void LayoutLottery();
@@ -213,6 +222,22 @@ public:
     // The opening ting decision (0 decline, 1 declare, 2 time over) and its outcome for all chairs.
     void SendOpeningTing(int choice);
     void OnTingResult(const uint8_t* payload, uint32_t length) override;
+    // Declaration analysis (board/play/declarations.cpp): the own hand's summaries that set up the
+    // analysis table, the markings behind the declaration buttons, the revealed mark of one slot.
+    int CountOwnGangs();
+    int HasAtMostTwoSuits();
+    int HasAtMostTwoSuitsWithout(int tile);
+    int HasOneSuit();
+    int HasOneSuitWithout(int tile);
+    int GetMeldSuitDigits();
+    void MarkTingTiles();
+    void DisableForbiddenKinds();
+    void MarkKouDaJiangTiles();
+    void ToggleShownMark(int slot);
+    // The round result's ting mark at a seat (status 32 only).
+    void ShowTingMark(int seat, int status);
+    // The analysis table of the own hand (null without a chair of 0..3).
+    std::unique_ptr<DeclarationAnalysis> MakeAnalysis(int twoSuits, int oneSuit);
     // Declaration marks of a chair (the round's tables live in the game data's snapshot; the board
     // keeps its copy beside them). Reads answer 0 for a chair outside 0..3.
     enum DeclMark { DECL_EARLY_TING = 0, DECL_TING = 1, DECL_DANCE = 2, DECL_TING_TABLE = 3 };

@@ -139,6 +139,8 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev)
         break;
     case 80001156: SwapSkillButtons(0); break;
     case 80001157: SwapSkillButtons(1); break;
+    case 80001160: OnSortTrailEnded(); break;
+    case 80001161: OnSortBarArrived(); break;
     default: OnHudEvent(ev); break;
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "board/game_board.h"
 #include "board/player_plate.h"
@@ -19,6 +20,8 @@ class NumberText;
 class Button;
 class SurfaceEntity;
 class PictureEntity;
+struct PictureInfo;
+struct SortSparkleTrail;
 
 constexpr int kTilePoolSize = 168;
 constexpr int kWallEntries = 168;
@@ -77,7 +80,7 @@ constexpr uint32_t EVT_CLOCK_TICK = 80000105, EVT_JOKER_SHOWN = 80001163;
 class CMahjongBoard : public CGameBoard {
 public:
     CMahjongBoard();
-    ~CMahjongBoard() override = default;
+    ~CMahjongBoard() override;
 
     // ---- LayoutObject and the application's interface ----
     void OnCreate() override;
@@ -140,8 +143,8 @@ public:
     virtual void OnTableArranged();
     virtual void OnStartClicked();
     virtual void OnClockTick();
-    virtual void ToggleAutoPlay() {}             // later
-    virtual void SortHandAnimated() {}           // later
+    virtual void ToggleAutoPlay();
+    virtual void SortHandAnimated();
     virtual void OnVolumeClicked();
     virtual void OnVolumePanelBlur(int x, int y);
     virtual void ToggleMusic();
@@ -324,11 +327,11 @@ public:
     virtual void ShowControlPanel();
     virtual void ShowDealerDice();
     virtual void ToggleSettingsBoard() {}
-    virtual void OnTurnTimeout() {}             // later
-    virtual void AutoPlayStep() {}              // later
-    virtual void PrepareNextRound() {}          // later
-    virtual void StartNextRound() {}            // later
-    virtual void ResetForNewTable() {}          // later
+    virtual void OnTurnTimeout();
+    virtual void AutoPlayStep();
+    virtual void PrepareNextRound();
+    virtual void StartNextRound();
+    virtual void ResetForNewTable();
     virtual void SetRoundRunning() { m_roundRunning = 1; }
     virtual void ClearRoundRunning() { m_roundRunning = 0; }
     virtual int IsClaimButtonEnabled(int kind);
@@ -365,12 +368,12 @@ public:
     virtual void OnHandTileDragBegin(CMahjongCardLayer* tile);
     virtual void OnHandTileDrop(CMahjongCardLayer* tile);
     virtual void OnHandTileDrag(CMahjongCardLayer* tile, int x, int y);
-    virtual void GetSeatEffectPoint(int, int* x, int* y) { *x = 0; *y = 0; }   // later
-    virtual void SetAutoPlay(int) {}            // later
-    virtual void ShowWaitPicture() {}           // later
-    virtual void HideWaitPicture() {}           // later
-    virtual void OnAutoPlayStarted(int) {}      // later
-    virtual void OnAutoPlayStopped(int) {}      // later
+    virtual void GetSeatEffectPoint(int seat, int* x, int* y);
+    virtual void SetAutoPlay(int flag);
+    virtual void ShowWaitPicture();
+    virtual void HideWaitPicture();
+    virtual void OnAutoPlayStarted(int chair);
+    virtual void OnAutoPlayStopped(int chair);
 
     // ---- seams for the controls other parts build (null: the control does not exist) ----
     // The seat's player name board, made and added as the board's child.
@@ -380,6 +383,21 @@ public:
     virtual SceneEntity* MakeVolumeSlider(uint32_t changeEvent) { (void)changeEvent; return nullptr; }
     virtual int GetVolumeSliderPos(SceneEntity* slider) { (void)slider; return -1; }
     CPlayerBoard* GetPlayerBoard(int seat) { return ValidSeat(seat) ? m_playerBoards[seat] : nullptr; }
+
+    // Auto-play, the sort animation and its sparkle trail (board/play/auto_play.cpp, hand_sorting.cpp).
+    // Starts the trail's timed action; its id, 0 when the scene made none.
+    uint64_t StartParticleTrail(const PictureInfo& particle, const ObjectEvent* done);
+    // The sort bar has arrived (the hand is sorted) / the trail has ended.
+    void OnSortBarArrived();
+    void OnSortTrailEnded();
+    // The trail's particles while it runs (the board owns them; null when none runs).
+    struct SparkleTrailDelete {
+        void operator()(SortSparkleTrail* trail) const;
+    };
+    std::unique_ptr<SortSparkleTrail, SparkleTrailDelete> m_sparkleTrail;
+    int CountSparkles() const;
+    // Clock of the auto-play re-enable rule (the engine's, or the platform clock without one).
+    uint32_t NowMs();
 
     // The round-state words of the turn pointer.
     enum { RS_TURN_ACTIVE = 0, RS_CLOCK_TARGET = 1, RS_CLOCK_SHOWN = 2, RS_SELECTION_MODE = 3, RS_CLAIM_PHASE = 4 };

@@ -285,8 +285,14 @@ void CKwzpBoard::OnClockTick()
     m_turnTicks = 0;
     TickClock();
     if (IsLookOn()) return;
-    // The declared player's automatic move comes first once the declarations keep their flags.
-    if (m_autoPlay) AutoPlayStep();
+    const int my = MyChair();
+    // A declared player is moved by the declaration's own rule, unless a hu or gang is open.
+    if ((Declared(DECL_TING, my) || Declared(DECL_DANCE, my)) && !ClaimButtonOn(4) && !ClaimButtonOn(2))
+        AutoDeclaredMove();
+    else if (Declared(DECL_TING_TABLE, my) && !ClaimButtonOn(2))
+        AutoDeclaredMove();
+    else if (m_autoPlay)
+        AutoPlayStep();
 }
 
 void CKwzpBoard::SlideSkillPanel(int show)

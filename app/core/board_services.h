@@ -178,6 +178,8 @@ public:
     // ---- frame window, hall link and notices ----
     // 0 when the user made the view smaller than the work area (the window then stays at the normal size).
     virtual int IsFitWorkArea() { return 1; }
+    // The auto-play picture over the table (the board switches it with the own auto-play).
+    virtual void ShowAutoPlayAnimation(int on) { (void)on; }
     // The exit board of a running match; the forced-exit request board.
     virtual void ShowExitBoard() {}
     virtual void ShowForceQuitBoard() {}

@@ -55,6 +55,8 @@ struct ServerOptions {
     int roundsPerTable = 0;         // robot tables stop after this many rounds (0: never)
     uint64_t seed = 0;              // 0: seeded from the clock
     uint32_t roomOptions = 0x4;     // the room options word (0x4 a silver room, ROOM_FORCE_QUIT)
+    int autoPlayMs = -1;            // a chair on auto-play is played for after this wait; <0: its
+                                    // turn and claim time-outs as for any connected player
     int tingMs = -1;                // the opening ting decision's time-out; <0: turnMs when that
                                     // is set, else the table's declaration time + 8 s (dice, deal)
     std::string dealFile;           // the seeded deal of the tables' next rounds (server_deal.h)
@@ -179,6 +181,17 @@ private:
     // The enter reply: the snapshot while a round is in play, else the table's status record.
     void ReplyEntered(Conn& c, const Event& e, Table& t, int viewer);
     Bytes BriefOf(Table& t, int chair);
+    // Auto-play, time-outs, "player is back" and the computer players' ting (server_autoplay.cpp).
+    void NotifyChairMessage(Table& t, int chair, uint32_t type);
+    void SetAutoPlay(Table& t, int chair, bool on);
+    uint64_t TurnWaitMs(Table& t, int chair);
+    uint64_t ClaimWaitMs(Table& t, int chair);
+    void PlayedForOnTimeout(Table& t, int chair);
+    // The auto-play switches act only for the sender's own chair.
+    void AutoPlayMessage(Conn& c, Table& t, uint32_t type, const Bytes& msg);
+    void PlayerBack(Table& t, int chair);
+    void KeepAutoPlayReady(Table& t);
+    int RobotDiscard(Table& t, int chair, int32_t tile);
     std::string DescribeWait(Table& t);
 
     ServerOptions m_options;
@@ -214,7 +227,7 @@ private:
 
 // Runs the server from a command line (kwzp_server): --port N (0: any free port), --port-file PATH
 // (the bound port, written once listening), --home DIR, --tables N,
-// --fill-wait MS, --turn MS, --claim MS, --ting MS, --robot-move MS, --robot-tables N,
+// --fill-wait MS, --turn MS, --claim MS, --ting MS, --auto-play MS, --robot-move MS, --robot-tables N,
 // --room-options N, --seed N, --deal FILE.
 // Answers the exit code.
 int RunServerMain(int argc, char** argv);

@@ -50,6 +50,7 @@ void GameServer::GameMessage(Event& e) {
     PutWord(msg, game_msg::ROOM, 0);
     PutWord(msg, game_msg::USER, c.userId);
     PutWord(msg, 12, 0);
+    AutoPlayMessage(c, t, GetWord(d, game_msg::TYPE), msg);
     Reply(c, e, RC_SUCCESS);
     NotifyTable(t, NTF_GAME_MSG, msg);
 }

@@ -383,6 +383,7 @@ void GameServer::FinishRound(Table& t) {
             }
     }
     if (t.robotTable && (m_options.roundsPerTable == 0 || t.rounds < m_options.roundsPerTable)) t.startPending = true;
+    KeepAutoPlayReady(t);
 }
 
 void GameServer::Advance(Table& t) {
@@ -412,7 +413,7 @@ void GameServer::Advance(Table& t) {
             if (chair < 0 || chair >= kChairs) return;
             if (!autoPlayed(chair)) {
                 if (t.deadline == 0)
-                    t.deadline = now + (m_options.turnMs >= 0 ? uint64_t(m_options.turnMs) : t.table->TurnTimeoutMs());
+                    t.deadline = now + TurnWaitMs(t, chair);
                 return;
             }
             if (!robotDue()) return;
@@ -420,7 +421,7 @@ void GameServer::Advance(Table& t) {
             int done = 0;
             if (choice.kind == TurnChoice::HU) done = r.DeclareSelfDrawnHu(chair);
             else if (choice.kind == TurnChoice::GANG) done = r.DeclareGang(chair, choice.tile);
-            else done = r.Discard(chair, choice.tile);
+            else done = RobotDiscard(t, chair, choice.tile);
             if (!done) r.PlayForChair(chair);
             AfterStep(t, before);
             continue;
@@ -444,7 +445,7 @@ void GameServer::Advance(Table& t) {
         }
         if (waiting >= 0) {
             if (t.deadline == 0)
-                t.deadline = now + (m_options.claimMs >= 0 ? uint64_t(m_options.claimMs) : t.table->ClaimTimeoutMs());
+                t.deadline = now + ClaimWaitMs(t, waiting);
             return;
         }
         return;   // nothing to do (should not happen in a running round)
@@ -478,10 +479,15 @@ void GameServer::Tick() {
             KwzpRoundDriver& r = *t.round;
             const StepView before = Capture(r);
             if (r.Phase() == RoundPhase::OWN_TURN) {
-                r.PlayForChair(r.CurrentChair());
+                const int chair = r.CurrentChair();
+                r.PlayForChair(chair);
+                PlayedForOnTimeout(t, chair);
             } else {
                 for (int c = 0; c < kChairs; ++c)
-                    if (r.PendingOptions(c)) r.PlayForChair(c);
+                    if (r.PendingOptions(c)) {
+                        r.PlayForChair(c);
+                        PlayedForOnTimeout(t, c);
+                    }
             }
             AfterStep(t, before);
         }

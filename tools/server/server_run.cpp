@@ -41,7 +41,9 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: kwzp_server [--port N] [--port-file PATH] [--home DIR] [--tables N] [--fill-wait MS]\n"
                  "                   [--turn MS] [--claim MS] [--ting MS] [--robot-move MS] [--robot-tables N]\n"
-                 "                   [--room-options N] [--seed N] [--deal FILE]\n"
+                 "                   [--room-options N] [--seed N] [--deal FILE] [--auto-play MS]\n"
+                 "       --auto-play: the wait before a player on auto-play is played for (default: the\n"
+                 "       turn and claim time-outs);\n"
                  "       --port 0 listens on any free port; --port-file names a file the port is written to;\n"
                  "       --ting: the opening ting decision's time-out (default: --turn when given, else the\n"
                  "       table's declaration time + 8 s); --room-options: the room options word (4 a silver\n"
@@ -86,6 +88,7 @@ int RunServerMain(int argc, char** argv) {
         else if (arg == "--robot-move" && (ok = ReadNumber(value, 0, 60000, &v))) o.robotMoveMs = int(v);
         else if (arg == "--robot-tables" && (ok = ReadNumber(value, 0, 1000, &v))) o.robotTables = int(v);
         else if (arg == "--ting" && (ok = ReadNumber(value, -1, 3600000, &v))) o.tingMs = int(v);
+        else if (arg == "--auto-play" && (ok = ReadNumber(value, -1, 3600000, &v))) o.autoPlayMs = int(v);
         else if (arg == "--seed" && (ok = ReadNumber(value, 1, 0x7FFFFFFF, &v))) o.seed = uint64_t(v);
         else if (arg == "--deal" && (ok = value[0] != 0)) o.dealFile = value;
         else if (arg == "--room-options" && (ok = ReadNumber(value, 0, 0x7FFFFFFF, &v))) o.roomOptions = uint32_t(v);

@@ -184,6 +184,7 @@ void GameServer::EnterGame(Event& e) {
         s.conn = &c;
         ReplyEntered(c, e, t, chair);
         SendTablePlayers(t, &c);
+        PlayerBack(t, chair);
         return;
     }
     if (s.kind == SEAT_ROBOT) {   // a robot gives its chair to a player between rounds

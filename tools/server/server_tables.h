@@ -47,6 +47,7 @@ struct Seat {
     int32_t declareTile = -1;            // the tile of its 229811, -1 none
     int32_t tingChoice = -1;             // the opening ting decision, -1 undecided
     int exitRequests = 0;                // exit requests made in the round
+    bool autoPlay = false;               // played for by the server after its auto-play wait (flag 0x10)
 };
 
 // The open exit request of a table (one at a time), and who answered it.

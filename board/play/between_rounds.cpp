@@ -1,0 +1,90 @@
+// Between rounds: back to the start button when the round result is closed, a direct new start,
+// and the reset for a new table.
+#include "app/core/game_app.h"
+#include "board/kwzp_board.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+namespace {
+
+constexpr int kRoomBit2 = 0x2, kRoomBit40 = 0x40;
+constexpr int kSeatRecords = 8;
+
+void SetShown(SceneEntity* e, bool on)
+{
+    if (!e) return;
+    if (on)
+        e->Activate();
+    else
+        e->Deactivate();
+    e->Refresh();
+}
+
+// The ready marks of the chairs that pressed start for the next round.
+void ShowReadyMarks(CMahjongBoard* b, CKwzpGameData* gd)
+{
+    if (!gd) return;
+    for (int chair = 0; chair < b->m_chairCount && chair < kSeats; ++chair)
+        if (gd->IsChairMarked(chair))
+            if (CPlayerBoard* plate = b->GetPlayerBoard(b->ChairToSeat(chair))) plate->ShowReady();
+}
+
+}  // namespace
+
+void CMahjongBoard::PrepareNextRound()
+{
+    CGameApp* app = GetGameApp();
+    if (!app || app->IsGameStarted() || app->IsMatchMode()) return;
+    ClearTable();
+    if (IsLookOn()) return;
+    SetShown(m_btnStartGame, true);
+    SetShown(m_sloganSurface, true);
+}
+
+void CKwzpBoard::PrepareNextRound()
+{
+    SetShown(m_resultBoard, false);
+    CGameApp* app = GetGameApp();
+    if (!app || app->IsGameStarted()) return;
+    if (!app->IsMatchMode()) {
+        ClearTable();
+        if (!IsLookOn()) {
+            SetShown(m_btnStartGame, true);
+            SetShown(m_sloganSurface, true);
+            const int room = app->GetRoomType();
+            if ((room & kRoomBit40) && !(room & kRoomBit2)) SetShown(m_btnChangeTable, true);
+        }
+    }
+    ShowReadyMarks(this, GetGameData());
+}
+
+void CMahjongBoard::StartNextRound()
+{
+    CGameApp* app = GetGameApp();
+    if (!app || app->IsGameStarted() || IsLookOn() || app->IsReplayMode()) return;
+    ClearTable();
+    ShowReadyMarks(this, GetGameData());
+    OnStartClicked();
+}
+
+void CKwzpBoard::StartNextRound()
+{
+    CGameApp* app = GetGameApp();
+    if (!app || app->IsGameStarted() || IsLookOn() || app->IsReplayMode()) return;
+    SetShown(m_resultBoard, false);
+    ClearTable();
+    ShowReadyMarks(this, GetGameData());
+    OnStartClicked();
+}
+
+void CMahjongBoard::ResetForNewTable()
+{
+    CKwzpGameData* gd = GetGameData();
+    if (gd && gd->TestStatusBit1()) return;
+    if (gd) gd->ClearTableSnapshot();
+    ClearTable();
+    // Chair 0 keeps its board.
+    for (int chair = 1; chair < kSeatRecords; ++chair)
+        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->Reset();
+}

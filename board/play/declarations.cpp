@@ -1,0 +1,542 @@
+// The declarations after a waiting discard: the second group of declaration buttons and the seat
+// pictures, the analyses behind them (which discard waits, the tiles of a ting or koudajiang
+// declaration, the dance's shown tiles, whether a declared player may gang) and the automatic
+// moves of a player who has declared.
+#include <algorithm>
+
+#include "app/core/game_app.h"
+#include "board/kwzp_board.h"
+#include "board/play/declaration_analysis.h"
+#include "engine/core/picture_entity.h"
+#include "engine/widgets/button.h"
+#include "rules/gamedata/kwzp_game_data.h"
+
+namespace {
+
+// Own slots the analyses walk: 0 holds the drawn tile, 0..13 are the standing places.
+constexpr int kLastSlot = 18;
+constexpr int kLastStandingPlace = 13;
+// The first honour tile id, where the dance puts pairs it need not show.
+constexpr int kFirstHonourTile = 108;
+constexpr int kLastHonourTile = 135;
+// HuRecord fan words that mark a pairs hand (seven pairs, the dragon and the wind kinds).
+constexpr int kPairsFans[3] = {FAN_QI_DUI, FAN_LONG_QI_DUI, FAN_FENG_QI_DUI};
+
+bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m_standing; }
+
+void SetShown(SceneEntity* e, bool on)
+{
+    if (!e) return;
+    if (on)
+        e->Activate();
+    else
+        e->Deactivate();
+    e->Refresh();
+}
+
+void ShowButton(Button* b, bool active, bool enabled)
+{
+    if (!b) return;
+    if (active)
+        b->Activate();
+    else
+        b->Deactivate();
+    b->SetInputEnabledNotify(enabled);
+    b->Refresh();
+}
+
+int MeldIndex(int32_t slot) { return slot < 0 ? -slot : slot; }
+
+bool SameList(const std::vector<int32_t>& a, const std::vector<int32_t>& b) { return a == b; }
+
+bool PairsHand(const HuRecord& r)
+{
+    for (int fan : kPairsFans)
+        if (r.fans[fan] > 0) return true;
+    return false;
+}
+
+int MeldCount(const HuRecord& r) { return std::clamp(r.meldCount, 0, HU_RECORD_MAX_MELDS); }
+
+// A four-of-a-kind is not shown when the hand waits on one tile as a pairs hand.
+void TakeQuads(DeclarationAnalysis& a, const HuRecord& r, size_t waits)
+{
+    if (waits != 1 || !PairsHand(r)) return;
+    for (int m = 0; m < MeldCount(r); ++m) {
+        const MeldEntry& e = r.melds[m];
+        if (e.type != MELD_QUAD) continue;
+        const int k = MeldIndex(e.slots[0]);
+        if (a.CountAt(k) >= 4) a.AddAt(k, -4);
+    }
+}
+
+}  // namespace
+
+// ---- controls ----
+
+void CKwzpBoard::CreateDeclareControls()
+{
+    if (!GetObjectModule()) return;
+    auto button = [this](const char* name, uint32_t command) {
+        Button* b = CreateButton(name, command);
+        if (b) {
+            b->SetZ(11.0);
+            b->Deactivate();
+            b->Refresh();
+        }
+        return b;
+    };
+    auto picture = [this](const char* name, double z) {
+        PictureEntity* p = MakePicture(name);
+        if (p) {
+            p->SetZ(z);
+            p->Deactivate();
+            p->Refresh();
+        }
+        return p;
+    };
+    m_btnTing = button("btn_tingpai", EVT_OPENING_TING_YES);
+    m_btnCancelTing = button("btn_cancelTingpai", EVT_OPENING_TING_NO);
+    for (int seat = 0; seat < kSeats; ++seat) picture("听牌", 52001.0);
+    for (int seat = 0; seat < kSeats; ++seat) picture("听牌小", 52001.0);
+    for (int seat = 0; seat < kSeats; ++seat) {
+        picture("听牌", 52002.0);
+        m_seatObjects[0][seat] = picture("动画底", 52001.0);
+    }
+    for (int seat = 0; seat < kSeats; ++seat) picture("听牌小", 52001.0);
+    m_btnTing2 = button("btn_tingpai", EVT_DECLARE_TING);
+    m_ting2GroupState = 0;
+    m_btnCancelTing2 = button("btn_cancelTingpai", EVT_DECLARE_CANCEL);
+    static const char* const kEffects[4] = {"碰", "杠", "听", "吃"};
+    for (int kind = 0; kind < 4; ++kind)
+        for (int seat = 0; seat < kSeats; ++seat) m_seatObjects[kind + 1][seat] = picture(kEffects[kind], 52002.0);
+    for (int seat = 0; seat < kSeats; ++seat) {
+        picture("跳舞", 52001.0);
+        picture("跳舞小", 52001.0);
+    }
+    m_btnTiaowuAuto = button("btn_tiaowu_auto", EVT_DECLARE_DANCE);
+    m_tiaowuGroupState = 0;
+    m_btnTiaowuManual = button("btn_tiaowu_shouxuan", EVT_DECLARE_DISCARD_A);
+    m_btnKouDaJiang = button("btn_koudajiang", EVT_KOUDAJIANG);
+}
+
+void CKwzpBoard::GetDeclareEffectPoint(int seat, int* x, int* y)
+{
+    const EntityRect r = GetMainGameRect();
+    const int L = r.left, T = r.top, R = r.right, B = r.bottom, W = R - L, H = B - T;
+    const int m2 = m_metrics[1], m22 = m_metrics[21], m24 = m_metrics[23], m28 = m_metrics[27];   // metrics are named from m1
+    int px = 0, py = 0;
+    switch (seat) {
+    case 0: px = L + m2 + m2 / 3 + m22 + 35, py = T + H / 2; break;
+    case 1: px = L + W / 2, py = T + m2 / 2 + m24 + 52; break;
+    case 2: px = L + W - 52 - m2 - m2 / 3 - m28, py = T + H / 2; break;
+    case 3: px = L + W / 2, py = B - m2 - 35; break;
+    default: break;
+    }
+    if (x) *x = px;
+    if (y) *y = py;
+}
+
+void CKwzpBoard::ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred)
+{
+    ShowButton(m_btnTing2, true, tingBarred == 0);
+    ShowButton(m_btnTiaowuAuto, false, true);
+    ShowButton(m_btnTiaowuManual, false, false);
+    ShowButton(m_btnCancelTing2, true, true);
+    ShowButton(m_btnKouDaJiang, true, kouDaJiangAllowed != 0);
+    ShowClaimButtonRow(0);
+}
+
+void CKwzpBoard::HideDeclareButtons()
+{
+    for (Button* b : {m_btnTing2, m_btnTiaowuAuto, m_btnTiaowuManual, m_btnCancelTing2, m_btnKouDaJiang})
+        SetShown(b, false);
+    ShowClaimButtonRow(1);
+}
+
+void CKwzpBoard::CancelDeclareMarks()
+{
+    m_shownFlags.fill(0);
+    SetSelectionMode(0);
+    ClearTileMarks();
+    RefreshSeatTiles(3);
+    if (m_declareTile != -1) DiscardTile(m_declareTile, 0);
+}
+
+void CKwzpBoard::AutoDeclaredMove()
+{
+    if (IsLookOn() || !OwnDeclared(true)) return;
+    if (GetClockTarget() != 6 && !ClaimButtonOn(5) && !ClaimButtonOn(4) && !ClaimButtonOn(2)) return;
+    if (++m_autoTicks < 2) return;
+    m_autoTicks = 0;
+    if (ClaimButtonOn(4)) {
+        OnHuClicked();
+        return;
+    }
+    if (ClaimButtonOn(5)) {
+        OnPassClicked();
+        return;
+    }
+    if (!IsDrawnTilePresent(3)) return;
+    int p = CountOwnFlowers() > 0 ? FindOwnFlower() : ChooseDiscard();
+    CKwzpCardLayer* t = HandTile(3, p);
+    if (t && PresentStanding(t) && IsFlower(t->m_tile))
+        LayOutFlower(p);
+    else
+        DiscardAt(0);   // a declared hand keeps its wait: the drawn tile goes
+}
+
+void CKwzpBoard::ShowTingMark(int seat, int status)
+{
+    if (status != 32 || !ValidSeat(seat)) return;
+    if (!m_seatEffects[seat]) m_seatEffects[seat] = MakePicture("ting");
+    SceneEntity* mark = m_seatEffects[seat];
+    if (!mark) return;
+    int x = 0, y = 0;
+    GetSeatEffectPoint(seat, &x, &y);
+    mark->MoveTo(x, y);
+    mark->SetZ(5000.0);
+    mark->Activate();
+    mark->Refresh();
+}
+
+// ---- hand summaries ----
+
+int CKwzpBoard::CountOwnGangs()
+{
+    int n = 0;
+    for (int k = kLastSlot; k >= 1; --k)
+        if (CKwzpCardLayer* t = HandTile(3, k); t && t->m_meldKind == 2) ++n;
+    return n / 4;
+}
+
+namespace {
+
+// Suits held by the own melds and standing tiles that are no joker and not in a chi.
+int CountSuits(CKwzpBoard* b, DeclarationAnalysis& a, int firstSlot, int skipTile)
+{
+    int counts[3] = {};
+    for (int k = kLastSlot; k >= firstSlot; --k) {
+        CKwzpCardLayer* t = b->HandTile(3, k);
+        if (!t || t->m_meldKind == 3 || t->m_meldKind > 4 || t->m_meldKind < 0) continue;
+        if (skipTile >= 0 && t->m_tile == skipTile) continue;
+        if (b->IsJoker(t->m_tile)) continue;
+        const int shape = a.Shape(a.Index(t->m_tile));
+        if (shape >= 0 && shape < 3) ++counts[shape];
+    }
+    return (counts[0] > 0) + (counts[1] > 0) + (counts[2] > 0);
+}
+
+}  // namespace
+
+int CKwzpBoard::HasAtMostTwoSuits()
+{
+    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
+    return CountSuits(this, a, 1, -1) <= 2 ? 1 : 0;
+}
+
+int CKwzpBoard::HasAtMostTwoSuitsWithout(int tile)
+{
+    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
+    return CountSuits(this, a, 0, tile) <= 2 ? 1 : 0;
+}
+
+int CKwzpBoard::HasOneSuit()
+{
+    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
+    return CountSuits(this, a, 1, -1) <= 1 ? 1 : 0;
+}
+
+int CKwzpBoard::HasOneSuitWithout(int tile)
+{
+    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
+    return CountSuits(this, a, 0, tile) <= 1 ? 1 : 0;
+}
+
+int CKwzpBoard::GetMeldSuitDigits()
+{
+    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
+    int counts[3] = {};
+    for (int k = kLastSlot; k >= 1; --k) {
+        CKwzpCardLayer* t = HandTile(3, k);
+        if (!t || (t->m_meldKind != 1 && t->m_meldKind != 2) || IsJoker(t->m_tile)) continue;
+        const int shape = a.Shape(a.Index(t->m_tile));
+        if (shape >= 0 && shape < 3) ++counts[shape];
+    }
+    int digits = 0;
+    if (counts[0]) digits += 1;
+    if (counts[1]) digits += 10;
+    if (counts[2]) digits += 100;
+    return digits;
+}
+
+std::unique_ptr<DeclarationAnalysis> CKwzpBoard::MakeAnalysis(int twoSuits, int oneSuit)
+{
+    const int my = MyChair();
+    if (my < 0 || my > 3) return nullptr;
+    auto a = std::make_unique<DeclarationAnalysis>(my, JokerTile1(), JokerTile2());
+    CKwzpGameData* gd = GetGameData();
+    const int ganSe = gd ? kwzp_record::ReadWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES,
+                                                 4 * kwzp_record::RI_GANSE)
+                         : 0;
+    a->Prepare(CountOwnGangs(), GetMeldSuitDigits(), twoSuits, oneSuit, ganSe);
+    a->Clear();
+    return a;
+}
+
+void CKwzpBoard::ToggleShownMark(int slot)
+{
+    CKwzpCardLayer* t = HandTile(3, slot);
+    if (!t || slot < 0 || slot >= static_cast<int>(m_shownFlags.size())) return;
+    m_shownFlags[slot] = m_shownFlags[slot] ? 0 : 1;
+    t->m_meldKind = m_shownFlags[slot] ? 4 : 0;
+    if (m_shownFlags[slot]) t->m_direction = 1;
+    t->Apply();
+}
+
+// ---- analyses ----
+
+int CKwzpBoard::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred)
+{
+    if (IsLookOn()) return 0;
+    CKwzpCardLayer* held = HandTile(3, slot);
+    if (!held) return 0;
+    const int tile = held->m_tile;
+    const int my = MyChair();
+    if (Declared(DECL_TING, my) || Declared(DECL_DANCE, my)) return 0;
+    auto a = MakeAnalysis(HasAtMostTwoSuitsWithout(tile), HasOneSuitWithout(tile));
+    if (!a) return 0;
+    for (int k = 0; k <= kLastSlot; ++k)
+        if (k != slot && PresentStanding(HandTile(3, k))) a->Add(HandTile(3, k)->m_tile);
+    int x = 0, y = 0;
+    if (a->BestScore(&x, &y) <= 0) return 0;
+    const int kou = x == 1 ? 1 : 0, barred = x == 1 && y == 1 ? 1 : 0;
+    if (kouDaJiangAllowed) *kouDaJiangAllowed = kou;
+    if (tingBarred) *tingBarred = barred;
+    return 1;
+}
+
+void CKwzpBoard::MarkTingTiles()
+{
+    for (int k = 0; k <= kLastStandingPlace; ++k)
+        if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t)) t->m_disabled = 1;
+    auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
+    if (a) {
+        std::vector<int32_t> standing;
+        for (int k = 0; k <= kLastSlot; ++k)
+            if (PresentStanding(HandTile(3, k))) standing.push_back(HandTile(3, k)->m_tile);
+        const std::vector<int32_t> waiting = a->WaitingDiscards(standing);
+        for (int k = 0; k <= kLastSlot; ++k) {
+            CKwzpCardLayer* t = HandTile(3, k);
+            if (PresentStanding(t) && std::find(waiting.begin(), waiting.end(), t->m_tile) != waiting.end())
+                t->m_disabled = 0;
+        }
+    }
+    DisableForbiddenKinds();
+    if (Declared(DECL_EARLY_TING, MyChair())) ClearTileMarks();
+}
+
+void CKwzpBoard::DisableForbiddenKinds()
+{
+    for (int32_t forbidden : m_forbiddenTiles) {
+        if (forbidden == -1 || !ValidTile(forbidden)) continue;
+        const int kind = TileToIndex(forbidden);
+        for (int k = 0; k <= kLastStandingPlace; ++k)
+            if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t) && TileToIndex(t->m_tile) == kind)
+                t->m_disabled = 1;
+    }
+}
+
+void CKwzpBoard::BeginTingDeclaration()
+{
+    m_shownFlags.fill(0);
+    ClearTileMarks();
+    RefreshSeatTiles(3);
+    SetSelectionMode(0);
+    MarkTingTiles();
+    RefreshSeatTiles(3);
+    SetSelectionMode(7);
+    for (int kind = 1; kind <= 5; ++kind) {
+        m_claimOptions[kind].offered = ClaimButtonOn(kind) ? 1 : 0;
+        ShowClaimButton(kind, 0);
+    }
+    HideDeclareButtons();
+    if (m_declareTile >= 0) DiscardTile(m_declareTile, 1);
+}
+
+void CKwzpBoard::BeginKouDaJiang()
+{
+    ClearRevealedMarks();
+    MarkKouDaJiangTiles();
+    SetSelectionMode(10);
+    for (int kind = 1; kind <= 5; ++kind) {
+        m_claimOptions[kind].offered = ClaimButtonOn(kind) ? 1 : 0;
+        ShowClaimButton(kind, 0);
+    }
+    HideDeclareButtons();
+    if (m_declareTile >= 0) DiscardTile(m_declareTile, 1);
+}
+
+namespace {
+
+// Fills the counts from the standing tiles of own slots 1..18 (the drawn tile is never shown).
+void FillShowable(CKwzpBoard* b, DeclarationAnalysis& a)
+{
+    a.Clear();
+    for (int k = 1; k <= kLastSlot; ++k)
+        if (CKwzpCardLayer* t = b->HandTile(3, k); PresentStanding(t)) a.Add(t->m_tile);
+}
+
+}  // namespace
+
+// The tiles still counted are the ones shown: each standing tile of a counted kind is marked,
+// one per count; without the manual pick every standing tile is shown.
+namespace {
+
+void MarkCountedTiles(CKwzpBoard* b, DeclarationAnalysis& a)
+{
+    for (int k = 1; k <= kLastSlot; ++k) {
+        CKwzpCardLayer* t = b->HandTile(3, k);
+        if (!PresentStanding(t)) continue;
+        const int index = a.Index(t->m_tile);
+        const bool keep = a.CountAt(index) > 0;
+        if (keep) a.AddAt(index, -1);
+        if (keep != (b->m_shownFlags[k] != 0)) b->ToggleShownMark(k);
+    }
+    if (b->m_btnTiaowuManual && b->m_btnTiaowuManual->IsInputEnabled()) return;
+    for (int k = 1; k <= kLastSlot; ++k)
+        if (PresentStanding(b->HandTile(3, k)) && b->m_shownFlags[k] != 1) b->ToggleShownMark(k);
+}
+
+}  // namespace
+
+void CKwzpBoard::MarkKouDaJiangTiles()
+{
+    auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
+    if (!a) return;
+    FillShowable(this, *a);
+    HuRecord r;
+    std::vector<int32_t> waits;
+    a->List(&r, &waits, true);
+    if (waits.empty()) return;
+    const int k0 = a->Index(waits[0]);
+    bool kept = false;
+    for (int m = 0; m < MeldCount(r); ++m) {
+        const MeldEntry& e = r.melds[m];
+        if (e.type != MELD_RUN && e.type != MELD_TRIPLET) continue;
+        const int k[3] = {MeldIndex(e.slots[0]), MeldIndex(e.slots[1]), MeldIndex(e.slots[2])};
+        if (!a->CountAt(k[0]) || !a->CountAt(k[1]) || !a->CountAt(k[2])) continue;
+        if (e.type == MELD_RUN && !kept && (k[0] == k0 || k[1] == k0 || k[2] == k0)) {
+            kept = true;   // the run that makes the wait is shown
+            continue;
+        }
+        for (int i : k) a->AddAt(i, -1);
+    }
+    for (int m = 0; m < MeldCount(r); ++m) {
+        const MeldEntry& e = r.melds[m];
+        if (e.type != MELD_PAIR) continue;
+        const int k[2] = {MeldIndex(e.slots[0]), MeldIndex(e.slots[1])};
+        if (k[0] > 37 || k[1] > 37 || a->CountAt(k[0]) < 0 || a->CountAt(k[1]) < 0) continue;
+        a->AddAt(k[0], -1);
+        a->AddAt(k[1], -1);
+    }
+    TakeQuads(*a, r, waits.size());
+    MarkCountedTiles(this, *a);
+}
+
+void CKwzpBoard::AutoSelectDanceTiles()
+{
+    auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
+    if (!a) return;
+    FillShowable(this, *a);
+    HuRecord r;
+    std::vector<int32_t> w0;
+    int best = a->List(&r, &w0, false);
+    // Melds that do not change the wait need not be shown.
+    for (bool again = true; again;) {
+        again = false;
+        for (int m = 0; m < MeldCount(r) && !again; ++m) {
+            const MeldEntry& e = r.melds[m];
+            const int k[3] = {MeldIndex(e.slots[0]), MeldIndex(e.slots[1]), MeldIndex(e.slots[2])};
+            if (e.type == MELD_RUN) {
+                if (!a->CountAt(k[0]) || !a->CountAt(k[1]) || !a->CountAt(k[2])) continue;
+            } else if (e.type == MELD_TRIPLET) {
+                if (a->CountAt(k[0]) < 3) continue;
+            } else {
+                continue;
+            }
+            for (int i : k) a->AddAt(i, -1);
+            HuRecord r2;
+            std::vector<int32_t> w1;
+            const int score = a->List(&r2, &w1, false);
+            if (score > 0 && SameList(w1, w0)) {
+                best = score;
+                r = r2;
+                again = true;
+            } else {
+                for (int i : k) a->AddAt(i, 1);
+            }
+        }
+    }
+    // Pairs that any honour pair could stand for are shown as honours, while the score holds.
+    int h = kFirstHonourTile;
+    for (bool again = true; again && h <= kLastHonourTile;) {
+        again = false;
+        for (int m = 0; m < MeldCount(r) && !again; ++m) {
+            const MeldEntry& e = r.melds[m];
+            const int k = MeldIndex(e.slots[0]);
+            if (e.type != MELD_PAIR || k > 30 || a->CountAt(k) < 2) continue;
+            const int honour = a->Index(h);
+            a->AddAt(k, -2);
+            a->AddAt(honour, 2);
+            HuRecord r2;
+            std::vector<int32_t> w1;
+            const int score = a->List(&r2, &w1, false);
+            if (score >= best && score > 0 && SameList(w1, w0)) {
+                r = r2;
+                ++h;
+                again = h <= kLastHonourTile;
+            } else {
+                a->AddAt(honour, -2);
+                a->AddAt(k, 2);
+            }
+        }
+    }
+    TakeQuads(*a, r, w0.size());
+    MarkCountedTiles(this, *a);
+}
+
+int CKwzpBoard::IsGangAllowed(int tile)
+{
+    auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
+    if (!a) return 0;
+    const int kind = a->Index(tile);
+    if (!kind) return 0;
+    for (int k = 0; k <= kLastSlot; ++k)
+        if (CKwzpCardLayer* t = HandTile(3, k); t && t->m_present) a->Add(t->m_tile);
+    if (a->CountAt(kind) != 4) return 0;
+    a->Clear();
+    for (int k = 0; k <= kLastSlot; ++k) {
+        CKwzpCardLayer* t = HandTile(3, k);
+        if (!t) continue;
+        if (k < static_cast<int>(m_shownFlags.size()) && m_shownFlags[k]) {
+            const int i = a->Index(t->m_tile);
+            if (i) ++a->Revealed()[size_t(i)];
+        }
+        if (PresentStanding(t)) a->Add(t->m_tile);
+    }
+    if (a->CountAt(kind) == 1) return 1;   // the fourth tile joins an exposed peng
+    for (int k = 1; k <= kLastSlot; ++k) {
+        CKwzpCardLayer* t = HandTile(3, k);
+        if (PresentStanding(t) && m_shownFlags[k] && a->Index(t->m_tile) == kind) return 0;
+    }
+    const int my = MyChair();
+    if (!Declared(DECL_TING, my) && !Declared(DECL_DANCE, my) && !Declared(DECL_TING_TABLE, my)) return 1;
+    // A declared hand may gang only when the wait stays as it is.
+    std::vector<int32_t> v3, v0;
+    a->AddAt(kind, -std::min(1, a->CountAt(kind)));
+    a->List(nullptr, &v3, false, 0);
+    a->AddAt(kind, -std::min(3, a->CountAt(kind)));
+    a->List(nullptr, &v0, false, 0);
+    return SameList(v3, v0) ? 1 : 0;
+}

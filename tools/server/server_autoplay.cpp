@@ -1,0 +1,101 @@
+// Auto-play at the server: a connected player whose turn or claim time ran out is played for and
+// put on auto-play (chair flag 0x10, told to the table as the chair's own game message), the
+// players' own switches (game messages 19840329 / 19840330, acting only for the sender's chair),
+// "player is back" when a player who left mid-round returns, the ready mark that keeps a player
+// on auto-play in the next round, and the ting that computer players declare.
+#include "tools/server/game_server.h"
+#include "tools/server/server_rounds.h"
+#include "tools/server/server_tables.h"
+
+namespace srv {
+
+namespace {
+
+constexpr uint32_t kMsgPlayerBack = 19840324, kMsgAutoOn = 19840329, kMsgAutoOff = 19840330;
+
+bool Declared(const CKwzpTable& t, int chair) {
+    return t.m_firstReadyMark[chair] || t.m_secondReadyMark[chair] || t.m_chairMark[chair];
+}
+
+}  // namespace
+
+void GameServer::NotifyChairMessage(Table& t, int chair, uint32_t type) {
+    Bytes msg(game_msg::HEAD_BYTES + 4, 0);
+    PutWord(msg, game_msg::USER, t.seats[chair].userId);   // the chair's own user: the clients check it
+    PutWord(msg, game_msg::TYPE, type);
+    PutWord(msg, game_msg::LENGTH, 4);
+    PutWord(msg, game_msg::HEAD_BYTES, uint32_t(chair));
+    NotifyTable(t, NTF_GAME_MSG, msg);
+}
+
+void GameServer::SetAutoPlay(Table& t, int chair, bool on) {
+    Seat& s = t.seats[chair];
+    if (s.autoPlay == on) return;
+    s.autoPlay = on;
+    t.table->SetChairFlags(chair, CHAIR_FLAG_16, on);
+}
+
+uint64_t GameServer::TurnWaitMs(Table& t, int chair) {
+    if (t.seats[chair].autoPlay && m_options.autoPlayMs >= 0) return uint64_t(m_options.autoPlayMs);
+    return m_options.turnMs >= 0 ? uint64_t(m_options.turnMs) : t.table->TurnTimeoutMs();
+}
+
+uint64_t GameServer::ClaimWaitMs(Table& t, int chair) {
+    if (t.seats[chair].autoPlay && m_options.autoPlayMs >= 0) return uint64_t(m_options.autoPlayMs);
+    return m_options.claimMs >= 0 ? uint64_t(m_options.claimMs) : t.table->ClaimTimeoutMs();
+}
+
+void GameServer::PlayedForOnTimeout(Table& t, int chair) {
+    if (chair < 0 || chair >= kChairs) return;
+    const Seat& s = t.seats[chair];
+    if (s.kind != SEAT_HUMAN || !s.conn || s.autoPlay) return;
+    // Switched on once; only the player switches it off again.
+    SetAutoPlay(t, chair, true);
+    NotifyChairMessage(t, chair, kMsgAutoOn);
+}
+
+void GameServer::AutoPlayMessage(Conn& c, Table& t, uint32_t type, const Bytes& msg) {
+    if (type != kMsgAutoOn && type != kMsgAutoOff) return;
+    // Only the player seated at the chair speaks for it; another's message is relayed under its
+    // sender's id, which the clients check, and changes nothing here.
+    const bool own = msg.size() >= game_msg::HEAD_BYTES + 4 && GetWord(msg, game_msg::LENGTH) >= 4 && !c.lookOn &&
+                     c.chair >= 0 && c.chair < kChairs && GetInt(msg, game_msg::HEAD_BYTES) == c.chair &&
+                     t.seats[c.chair].conn == &c;
+    if (own) SetAutoPlay(t, c.chair, type == kMsgAutoOn);
+}
+
+void GameServer::PlayerBack(Table& t, int chair) {
+    if (chair >= 0 && chair < kChairs && t.playing) NotifyChairMessage(t, chair, kMsgPlayerBack);
+}
+
+void GameServer::KeepAutoPlayReady(Table& t) {
+    for (int c = 0; c < kChairs; ++c) {
+        Seat& s = t.seats[c];
+        if (s.kind != SEAT_HUMAN || !s.conn || !s.autoPlay || s.ready) continue;
+        Account a;
+        if (!m_store.Get(s.userId, &a) || a.silver < m_options.minSilver) continue;
+        s.ready = true;
+        Bytes started(player_started::BYTES, 0);
+        PutWord(started, identity::USER, s.userId);
+        PutWord(started, identity::TABLE, uint32_t(t.number));
+        PutWord(started, player_started::CHAIR, uint32_t(c));
+        NotifyTable(t, NTF_PLAYER_STARTED, started);
+        t.startPending = true;
+    }
+}
+
+int GameServer::RobotDiscard(Table& t, int chair, int32_t tile) {
+    ServerTable& tb = *t.table;
+    // A computer player declares ting when the discard leaves its hand waiting.
+    const bool ting = !Declared(tb, chair) && tb.CanTingAfterDiscard(chair, &tile);
+    if (ting) t.throwKind = thrown::KIND_TING;
+    const int done = t.round->Discard(chair, tile);
+    if (!done) {
+        t.throwKind = 0;
+        return 0;
+    }
+    if (ting) tb.m_firstReadyMark[chair] = 1;
+    return done;
+}
+
+}  // namespace srv
