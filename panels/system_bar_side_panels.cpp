@@ -1,6 +1,44 @@
-// The system bar's upper panels.
+// The system bar's upper panels: the user list (table mode) and the advert bar, with the hosts
+// that connect them to the application. The match list is not built: match mode shows none.
+#include "app/core/game_app.h"
+#include "panels/advert/advert_bar.h"
+#include "panels/advert/app_advert_bar_host.h"
+#include "panels/lists/app_user_list_host.h"
+#include "panels/lists/user_list_bar.h"
 #include "panels/sidebar/game_system_bar.h"
 
-// The user list, the match list and the advert bar are created here.
-void CGameSystemBar::CreateListPanels() {}
-void CGameSystemBar::CreateAdvertBar() {}
+void CGameSystemBar::CreateListPanels()
+{
+    CGameApp* app = GetGameApp();
+    if (!app || app->IsMatchMode()) return;
+    auto host = std::make_shared<AppUserListHost>(app);
+    auto* list = new CMahjongUserListBar(host.get());
+    m_userListHost = host;
+    AddChild(list);   // named "UserListBar" on creation
+    list->SetZ(GetZ() + 0.01);
+    AddStandardColumns(list, host->IsSilverRoom());
+    list->Build();
+}
+
+void CGameSystemBar::CreateAdvertBar()
+{
+    CGameApp* app = GetGameApp();
+    if (!app) return;
+    auto host = std::make_shared<AppAdvertBarHost>(app);
+    auto* advert = new CMahjongAdvertBar(host.get());
+    m_advertHost = host;
+    AddChild(advert);
+    advert->SetZ(GetZ() + 0.01);
+}
+
+void CGameSystemBar::PlaceSidePanel(SceneEntity* panel, double centreX, double centreY, int width, int height)
+{
+    const int left = static_cast<int>(centreX - width / 2.0), top = static_cast<int>(centreY - height / 2.0);
+    if (auto* list = dynamic_cast<CUserListBar*>(panel)) list->SetPanelRect(left, top, width, height);
+    if (auto* advert = dynamic_cast<CAdvertBar*>(panel)) advert->SetPanelRect(left, top, width, height);
+}
+
+void CGameSystemBar::StartAdvertPage()
+{
+    if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"))) advert->NavigateAdvert();
+}

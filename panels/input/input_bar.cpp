@@ -8,6 +8,7 @@
 #include "engine/widgets/menu.h"
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/widget_support.h"
+#include "panels/safebox/input_bar_silver_ops.h"
 #include "panels/sidebar/system_bar_events.h"
 
 namespace {
@@ -228,6 +229,7 @@ void CInputBar::Layout()
         m_send->MoveTo(right - S / 2 - 10, cy);
         m_send->Refresh();
     }
+    if (m_silver) m_silver->RecentreChildren();   // the open dialogs follow the bar
 }
 
 void CMahjongInputBar::Layout()
@@ -264,6 +266,7 @@ void CMahjongInputBar::Layout()
         m_send->MoveTo(right - S / 2, cy);
         m_send->Refresh();
     }
+    if (m_silver) m_silver->RecentreChildren();   // the open dialogs follow the bar
 }
 
 void CInputBar::InsertText(const char* text)
@@ -328,6 +331,8 @@ void CMahjongInputBar::ToggleQuickPhraseMenu() { CInputBar::ToggleQuickPhraseMen
 
 uint32_t CInputBar::OnMessage(const ObjectEvent* ev)
 {
+    // The silver operations keep their own amounts and dialogs.
+    if (ev && Silver()->HandleEvent(ev)) return 1;
     switch (ev->code) {
     case UIE_INPUT_OPEN_SAFEBOX:
         OpenSafeBox();

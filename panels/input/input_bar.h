@@ -4,6 +4,7 @@
 // deposit menu) and CKwzpInputBar (this game's safe-box opening and take). The silver operations
 // are defined in panels/input_bar_silver.cpp. UI thread only.
 #pragma once
+#include <memory>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -12,7 +13,9 @@
 
 class Button;
 class Menu;
+class CInputBarSilver;
 class RichEdit;
+class SafeBoxServices;
 class SurfaceEntity;
 
 constexpr int kInputBarButtonSlots = 20;
@@ -77,6 +80,11 @@ protected:
     // Silver state (used by the silver operations).
     int m_pendingTarget = 0;
     int m_quickAmounts[6] = {};
+    // The silver operations and the application's side of them (input_bar_silver.cpp), made on
+    // first use; the bar owns both.
+    CInputBarSilver* Silver();
+    std::shared_ptr<SafeBoxServices> m_safeBoxServices;
+    std::shared_ptr<CInputBarSilver> m_silver;
 };
 
 class CMahjongInputBar : public CInputBar {

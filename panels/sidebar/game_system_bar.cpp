@@ -141,6 +141,7 @@ void CGameSystemBar::OnLayout()
         SceneEntity* bar = FindObjectByName("AdvertBar");
         bar->SetSize(W - 2, advert);
         bar->MoveTo(cx, topAt(T, advert));
+        PlaceSidePanel(bar, cx, topAt(T, advert), W - 2, advert);
         bar->Refresh();
     }
     if (SceneEntity* list = FindObjectByName("MatchListBar")) {
@@ -154,6 +155,7 @@ void CGameSystemBar::OnLayout()
         const int shownAdvert = hasAdvert ? advert : 0;
         list->SetSize(W - 2, h);
         list->MoveTo(cx, topAt(T + shownAdvert + operate + UserListDrop(), h));
+        PlaceSidePanel(list, cx, topAt(T + shownAdvert + operate + UserListDrop(), h), W - 2, h);
         list->Activate();
         list->Refresh();
         LayoutBackground(L, T, W, operate, shownAdvert, h);
@@ -191,7 +193,7 @@ void CGameSystemBar::OnInitDone()
 }
 
 void CGameSystemBar::OnMatchTableSnapshot() { ToPanel("MatchListBar", UIE_BAR_MATCH_LIST); }
-void CGameSystemBar::NavigateAdvert() {}
+void CGameSystemBar::NavigateAdvert() { StartAdvertPage(); }
 void CGameSystemBar::RefreshAdvertScores() { ToPanel("AdvertBar", UIE_ADVERT_REFRESH_SCORES); }
 void CGameSystemBar::RefillUserList() { ToPanel("UserListBar", UIE_USERLIST_REFILL); }
 void CGameSystemBar::ClearUserList() { ToPanel("UserListBar", UIE_USERLIST_CLEAR); }

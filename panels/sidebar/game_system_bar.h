@@ -6,16 +6,19 @@
 // UI thread only.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/core/board_services.h"
 #include "engine/core/layout_object.h"
 
+class AdvertBarHost;
 class CChatBox;
 class CChatView;
 class CInputBar;
 class SurfaceEntity;
 class SystemBarHost;
+class UserListHost;
 
 // Engine integer settings the main view and the board set.
 constexpr int32_t CFG_TAB_STRIP_HEIGHT = 50007;
@@ -132,6 +135,13 @@ protected:
     int PanelHeight(const char* name, int height) { return FindObjectByName(name) ? height : 0; }
     void ResetScoresAndRefresh();
     void ToPanel(const char* name, uint32_t code, intptr_t p1 = 0, intptr_t p2 = 0);
+
+    // The upper panels (system_bar_side_panels.cpp): each panel's size and place after a layout,
+    // the advert page once the visit's data is complete, and the hosts the panels use.
+    void PlaceSidePanel(SceneEntity* panel, double centreX, double centreY, int width, int height);
+    void StartAdvertPage();
+    std::shared_ptr<UserListHost> m_userListHost;
+    std::shared_ptr<AdvertBarHost> m_advertHost;
 
     SystemBarHost* m_host;
     uint32_t m_lastChatTime = 0;

@@ -36,7 +36,7 @@ namespace {
 using namespace wcheck;
 
 // The board's and the main view's command codes the check clicks.
-constexpr uint32_t kStart = 80001127, kChi = 80001129, kPeng = 80001130, kGang = 80001131, kHu = 80001132,
+constexpr uint32_t kResultOk = 80001143, kStart = 80001127, kChi = 80001129, kPeng = 80001130, kGang = 80001131, kHu = 80001132,
                    kPass = 80001133, kTingNo = 80001174, kSettings = 80000085, kClose = 80000088,
                    kLeaveAndClose = 80000089, kCloseWindow = 80000090;
 // The exit board's cancel button hides the board with the engine's deactivate event; mid-round the
@@ -268,6 +268,7 @@ private:
             return Count(name);
         }
         m_offers.clear();
+        if (ClickButton(kResultOk)) return Count("result");
         if (ClickButton(kStart)) return Count("start");
         const std::vector<MapTile> own = m_map.OwnTiles();
         if (own.size() % 3 == 2) {
@@ -299,7 +300,7 @@ private:
 
     bool Count(const std::string& what)
     {
-        if (what != "start") ++m_claims[what];
+        if (what != "start" && what != "result") ++m_claims[what];
         return true;
     }
 

@@ -417,10 +417,13 @@ TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTh
     EXPECT_LE(tiles, 14);
     for (int i = 0; i < tiles; ++i) EXPECT_GE(hand[i], 0) << i;
 
+    const int roundsBefore = Board().roundInfos;
     ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
     EXPECT_GT(throwsTaken, 0);   // the chair is the client's again
     EXPECT_EQ(throwsRefused, 0);
-    EXPECT_FALSE(m_app->IsGameStarted());
+    // The round is over, unless the server (the chair played by time-outs is on auto-play and
+    // stays ready) already dealt the next one.
+    EXPECT_TRUE(!m_app->IsGameStarted() || Board().roundInfos > roundsBefore);
     const GameRoundResult& applied = m_app->LastRoundResult();
     const int64_t expected = std::max<int64_t>(0, int64_t(applied.silverBefore[1]) + applied.silverChange[1]);
     EXPECT_EQ(m_app->SeatRecord(1)->silver, expected);
