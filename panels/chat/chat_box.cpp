@@ -79,9 +79,12 @@ void CChatBox::Layout()
     const int32_t w = static_cast<int32_t>(GetWidth()), h = static_cast<int32_t>(GetHeight());
     m_view->MoveTo(GetX(), GetY());
     if (w <= 0 || h <= 0) return;
+    // The view first: its background follows the view's size changes, so a background sized
+    // before them would be stretched with them.
+    FitView();
     m_view->SetBackgroundSize(w, h);
     DrawSkin(w, h, h);
-    FitView();
+    if (SurfaceEntity* bg = m_view->GetBackgroundSurface()) bg->Refresh();
 }
 
 void CMahjongChatBox::Layout()
@@ -91,13 +94,14 @@ void CMahjongChatBox::Layout()
     const int32_t w = static_cast<int32_t>(GetWidth()), h = static_cast<int32_t>(GetHeight());
     m_view->MoveTo(GetX(), GetY());
     if (w <= 0 || h <= 0) return;
+    FitView();   // before the background: see CChatBox::Layout
     m_view->SetBackgroundSize(w, h);
     PictureInfo bottom;
     GetPictureInfo(&bottom, kBottomPiece, 0);
     const int32_t h3 = bottom.image ? bottom.height : 0;
     DrawSkin(w, h, h - h3);
     if (bottom.image && h3 > 0) m_view->DrawBackgroundPicture(bottom, 0, h - h3, w, h3);
-    FitView();
+    if (SurfaceEntity* bg = m_view->GetBackgroundSurface()) bg->Refresh();
 }
 
 void CChatBox::PlaceFacePage()

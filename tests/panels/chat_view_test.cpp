@@ -277,3 +277,21 @@ TEST_F(SidePanelTest, FaceButtonTogglesThePageAboveTheInputBar)
 }
 
 } // namespace
+
+// The chat pane's background is exactly the box after the first real layout: the view's size
+// changes carry its background along, so sizing the background before them stretched it over the
+// board.
+TEST_F(SidePanelTest, TheChatBackgroundMatchesTheBoxAfterOneLayout)
+{
+    MakeBar(EntityRect{995, 25, 1280, 800});
+    CChatBox* box = bar->GetChatBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(View(), nullptr);
+    SurfaceEntity* bg = View()->GetBackgroundSurface();
+    ASSERT_NE(bg, nullptr);
+    ASSERT_GT(box->GetWidth(), 0);
+    EXPECT_NEAR(bg->GetWidth(), box->GetWidth(), 1.0);
+    EXPECT_NEAR(bg->GetHeight(), box->GetHeight(), 1.0);
+    EXPECT_NEAR(bg->GetX(), box->GetX(), 1.0);
+    EXPECT_NEAR(bg->GetY(), box->GetY(), 1.0);
+}
