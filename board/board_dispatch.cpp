@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/core/kwzp_app.h"
+#include "board/board_visibility.h"
 #include "app/notifications/visit_data.h"
 #include "board/kwzp_board.h"
 #include "engine/core/picture_entity.h"
@@ -16,16 +17,6 @@ namespace {
 
 // The table record's subsidy activity id.
 constexpr size_t kTableSubsidyIdAt = 1084;
-
-void SetShown(SceneEntity* e, bool on)
-{
-    if (!e) return;
-    if (on)
-        e->Activate();
-    else
-        e->Deactivate();
-    e->Refresh();
-}
 
 }  // namespace
 

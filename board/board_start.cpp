@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/game_app.h"
+#include "board/board_visibility.h"
 #include "board/kwzp_board.h"
 #include "board/tiles/table_snapshot.h"
 #include "engine/core/picture_entity.h"
@@ -24,16 +25,6 @@ constexpr uint32_t kStatusAway = 0x20, kStatusOffline = 0x08, kStatusAutoPlay = 
 // The replay file's header words and the replay's table block words copied into the snapshot.
 constexpr size_t kReplayGameIdAt = 16, kReplayUserIdAt = 68, kReplayChairAt = 72;
 constexpr const char* kReplayTitle = "录像回放";
-
-void SetShown(SceneEntity* e, bool on)
-{
-    if (!e) return;
-    if (on)
-        e->Activate();
-    else
-        e->Deactivate();
-    e->Refresh();
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/core/game_app.h"
+#include "board/board_visibility.h"
 #include "app/notifications/visit_data.h"
 #include "app/requests/game_connection.h"
 #include "app/requests/game_requests.h"
@@ -33,16 +34,6 @@ constexpr int kClockIdleMessage = 19840327;
 // The table record's score history: 30 rounds by 8 chairs, the 8 totals, the round count.
 constexpr size_t kHistoryAt = 88, kTotalsAt = 1048, kRoundCountAt = 52;
 constexpr size_t kSubsidyFlagAt = 1080, kSubsidyCountAt = 1084;
-
-void SetShown(SceneEntity* e, bool on)
-{
-    if (!e) return;
-    if (on)
-        e->Activate();
-    else
-        e->Deactivate();
-    e->Refresh();
-}
 
 int32_t RecordWord(const uint8_t* record, size_t at)
 {

@@ -1,6 +1,7 @@
 // The controls in the middle and at the bottom of the table during a round: the clock, the
 // claim-button row with this game's declaration buttons, the control panel and the settings board.
 #include "app/core/game_app.h"
+#include "board/board_visibility.h"
 #include "board/kwzp_board.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
@@ -17,16 +18,6 @@ void Place(SceneEntity* e, double x, double y)
 {
     if (!e) return;
     e->MoveTo(x, y);
-    e->Refresh();
-}
-
-void SetShown(SceneEntity* e, bool shown)
-{
-    if (!e) return;
-    if (shown)
-        e->Activate();
-    else
-        e->Deactivate();
     e->Refresh();
 }
 

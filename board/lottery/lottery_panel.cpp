@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/kwzp_app.h"
+#include "board/board_visibility.h"
 #include "app/notifications/game_notify.h"
 #include "board/kwzp_board.h"
 #include "board/lottery/number_edit.h"
@@ -21,16 +22,6 @@ namespace {
 
 constexpr uint32_t kFollows = 1818859, kMovesWith = 98434;
 constexpr int kPhoneFieldWidth = 200;
-
-void SetVisible(SceneEntity* e, bool on)
-{
-    if (!e) return;
-    if (on)
-        e->Activate();
-    else
-        e->Deactivate();
-    e->Refresh();
-}
 
 void SetNumber(NumberText* n, int32_t value)
 {
@@ -206,12 +197,12 @@ void CKwzpBoard::CreateLotteryPanel()
     w->SetZ(70001.0);
     for (SceneEntity* e : {static_cast<SceneEntity*>(m_lotterySilverPanel), static_cast<SceneEntity*>(m_lotteryBoxAnim),
                            static_cast<SceneEntity*>(m_lotteryWaitText)})
-        SetVisible(e, false);
-    SetVisible(m_lotteryPhonePanel, false);
-    SetVisible(m_lotteryWindow, false);
-    SetVisible(m_lotteryButton, false);
-    SetVisible(m_lotteryButtonAnim, false);
-    SetVisible(m_lotteryPrompt, false);
+        SetShown(e, false);
+    SetShown(m_lotteryPhonePanel, false);
+    SetShown(m_lotteryWindow, false);
+    SetShown(m_lotteryButton, false);
+    SetShown(m_lotteryButtonAnim, false);
+    SetShown(m_lotteryPrompt, false);
     // Nothing shown before the server's figures: the draw button waits for them.
     EnableButton(m_lotteryDrawButton, false);
     LayoutLottery();
@@ -240,12 +231,12 @@ void CKwzpBoard::ShowLotteryWindow()
 {
     if (!m_lotteryWindow) return;
     EnableButton(m_lotteryDrawButton, LotteryDrawPossible());
-    SetVisible(m_lotteryWindow, true);
-    SetVisible(m_lotteryPhonePanel, false);
-    SetVisible(m_lotterySilverPanel, false);
-    SetVisible(m_lotteryPrompt, true);
-    SetVisible(m_lotteryBoxAnim, false);
-    SetVisible(m_lotteryDrawButton, true);
+    SetShown(m_lotteryWindow, true);
+    SetShown(m_lotteryPhonePanel, false);
+    SetShown(m_lotterySilverPanel, false);
+    SetShown(m_lotteryPrompt, true);
+    SetShown(m_lotteryBoxAnim, false);
+    SetShown(m_lotteryDrawButton, true);
 }
 
 void CKwzpBoard::HideLotteryWindow()
@@ -254,13 +245,13 @@ void CKwzpBoard::HideLotteryWindow()
                            static_cast<SceneEntity*>(m_lotteryPhonePanel), static_cast<SceneEntity*>(m_lotteryPrompt),
                            static_cast<SceneEntity*>(m_lotteryWaitText), static_cast<SceneEntity*>(m_lotteryBoxAnim),
                            static_cast<SceneEntity*>(m_lotteryDrawButton)})
-        SetVisible(e, false);
+        SetShown(e, false);
 }
 
 void CKwzpBoard::HideLotteryButton()
 {
-    SetVisible(m_lotteryButton, false);
-    SetVisible(m_lotteryButtonAnim, false);
+    SetShown(m_lotteryButton, false);
+    SetShown(m_lotteryButtonAnim, false);
     if (m_lotteryButtonAnim) CancelObjectActions(m_lotteryButtonAnim->GetId());
 }
 
@@ -269,10 +260,10 @@ void CKwzpBoard::UpdateLotteryButton(int affordable)
     m_lotteryOpen = 1;
     CGameApp* app = GetGameApp();
     if (app && app->IsGameStarted()) return;
-    SetVisible(m_lotteryButton, true);
+    SetShown(m_lotteryButton, true);
     if (m_lotteryButtonAnim) {
         CancelObjectActions(m_lotteryButtonAnim->GetId());
-        SetVisible(m_lotteryButtonAnim, affordable > 0);
+        SetShown(m_lotteryButtonAnim, affordable > 0);
         if (affordable > 0) Animate(m_lotteryButtonAnim, 0, -1, 0, 0, nullptr);
     }
     LayoutLottery();
@@ -284,9 +275,9 @@ void CKwzpBoard::ShowLotteryButton(bool show)
         HideLotteryButton();
         return;
     }
-    SetVisible(m_lotteryButton, true);
+    SetShown(m_lotteryButton, true);
     const bool drawable = m_lotteryDrawButton && m_lotteryDrawButton->IsInputEnabled();
-    SetVisible(m_lotteryButtonAnim, drawable);
+    SetShown(m_lotteryButtonAnim, drawable);
     if (m_lotteryButtonAnim && drawable) {
         CancelObjectActions(m_lotteryButtonAnim->GetId());
         Animate(m_lotteryButtonAnim, 0, -1, 0, 0, nullptr);
@@ -320,7 +311,7 @@ void CKwzpBoard::OnLotteryState(const uint8_t* payload, uint32_t length)
     m_lotteryOpen = 1;
     CGameApp* app = GetGameApp();
     if (!(app && app->IsGameStarted())) {
-        SetVisible(m_lotteryButton, true);
+        SetShown(m_lotteryButton, true);
         LayoutLottery();
     }
 }
@@ -336,12 +327,12 @@ void CKwzpBoard::ApplyLotteryFigures(int32_t allowed, int32_t cost, int32_t cred
     SetNumber(m_lotteryCostDigits, m_lotteryCost);
     const bool possible = LotteryDrawPossible();
     EnableButton(m_lotteryDrawButton, possible);
-    SetVisible(m_lotteryPrompt, false);
+    SetShown(m_lotteryPrompt, false);
     if (IsLotteryWindowShown()) {
-        SetVisible(m_lotteryDrawButton, true);
-        if (possible) SetVisible(m_lotteryPrompt, true);
+        SetShown(m_lotteryDrawButton, true);
+        if (possible) SetShown(m_lotteryPrompt, true);
     }
-    SetVisible(m_lotteryBoxAnim, false);
+    SetShown(m_lotteryBoxAnim, false);
     if (m_lotteryCost != 0) UpdateLotteryButton(LotteryAffordableDraws());
     if (m_lotteryMaxDraws <= 0) {
         HideLotteryWindow();
@@ -370,19 +361,19 @@ void CKwzpBoard::OnLotteryResult(const uint8_t* payload, uint32_t length)
     if (!Words(payload, length, 2, w)) return;
     const int32_t kind = w[1], value = w[2];
     if (value > 0 && m_lotteryUsed < INT32_MAX) ++m_lotteryUsed;
-    SetVisible(m_lotteryWaitText, false);
+    SetShown(m_lotteryWaitText, false);
     if (kind == 1) {
         SetNumber(m_lotterySilverPrize, value);
-        if (IsLotteryWindowShown()) SetVisible(m_lotterySilverPanel, true);
+        if (IsLotteryWindowShown()) SetShown(m_lotterySilverPanel, true);
     } else if (kind == 2) {
         SetNumber(m_lotteryPhonePrize, value);
         if (IsLotteryWindowShown()) {
-            SetVisible(m_lotteryPhonePanel, true);
+            SetShown(m_lotteryPhonePanel, true);
             if (m_lotteryPhoneBox && m_lotteryPhoneBox->GetEdit()) m_lotteryPhoneBox->GetEdit()->Clear();
             EnableButton(m_lotteryPhoneOk, false);
         }
     }
-    SetVisible(m_lotteryPrompt, false);
+    SetShown(m_lotteryPrompt, false);
     SetNumber(m_lotteryDrawsLeftDigits, LotteryDrawsLeft());
     SetNumber(m_lotteryCreditDigits, LotteryAvailable());
     SetNumber(m_lotteryCostDigits, m_lotteryCost);
@@ -397,12 +388,12 @@ void CKwzpBoard::OnLotteryResult(const uint8_t* payload, uint32_t length)
 void CKwzpBoard::OnLotteryDraw()
 {
     if (m_lotteryBoxAnim) {
-        SetVisible(m_lotteryBoxAnim, true);
+        SetShown(m_lotteryBoxAnim, true);
         Animate(m_lotteryBoxAnim, 0, 1, 0, 100, nullptr);
     }
-    SetVisible(m_lotteryWaitText, true);
+    SetShown(m_lotteryWaitText, true);
     EnableButton(m_lotteryDrawButton, false);
-    SetVisible(m_lotteryDrawButton, false);
+    SetShown(m_lotteryDrawButton, false);
     CGameApp* app = GetGameApp();
     if (CGameConnection* conn = app ? app->GetConnection() : nullptr) conn->Req214102();
 }
@@ -410,12 +401,12 @@ void CKwzpBoard::OnLotteryDraw()
 void CKwzpBoard::OnLotteryDrawSettled(intptr_t possible)
 {
     EnableButton(m_lotteryDrawButton, possible != 0);
-    SetVisible(m_lotteryPrompt, false);
+    SetShown(m_lotteryPrompt, false);
     if (IsLotteryWindowShown()) {
-        SetVisible(m_lotteryDrawButton, true);
-        if (possible != 0) SetVisible(m_lotteryPrompt, true);
+        SetShown(m_lotteryDrawButton, true);
+        if (possible != 0) SetShown(m_lotteryPrompt, true);
     }
-    SetVisible(m_lotteryBoxAnim, false);
+    SetShown(m_lotteryBoxAnim, false);
 }
 
 void CKwzpBoard::OnLotteryPhoneChanged(const std::string& text)

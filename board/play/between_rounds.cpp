@@ -1,6 +1,7 @@
 // Between rounds: back to the start button when the round result is closed, a direct new start,
 // and the reset for a new table.
 #include "app/core/game_app.h"
+#include "board/board_visibility.h"
 #include "board/kwzp_board.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
@@ -10,16 +11,6 @@ namespace {
 
 constexpr int kRoomBit2 = 0x2, kRoomBit40 = 0x40;
 constexpr int kSeatRecords = 8;
-
-void SetShown(SceneEntity* e, bool on)
-{
-    if (!e) return;
-    if (on)
-        e->Activate();
-    else
-        e->Deactivate();
-    e->Refresh();
-}
 
 // The ready marks of the chairs that pressed start for the next round.
 void ShowReadyMarks(CMahjongBoard* b, CKwzpGameData* gd)

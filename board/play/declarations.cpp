@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/core/game_app.h"
+#include "board/board_visibility.h"
 #include "board/kwzp_board.h"
 #include "board/play/declaration_analysis.h"
 #include "engine/core/picture_entity.h"
@@ -23,16 +24,6 @@ constexpr int kLastHonourTile = 135;
 constexpr int kPairsFans[3] = {FAN_QI_DUI, FAN_LONG_QI_DUI, FAN_FENG_QI_DUI};
 
 bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m_standing; }
-
-void SetShown(SceneEntity* e, bool on)
-{
-    if (!e) return;
-    if (on)
-        e->Activate();
-    else
-        e->Deactivate();
-    e->Refresh();
-}
 
 void ShowButton(Button* b, bool active, bool enabled)
 {

@@ -1,0 +1,13 @@
+#include "board/board_visibility.h"
+
+#include "engine/core/scene_entity.h"
+
+void SetShown(SceneEntity* e, bool on)
+{
+    if (!e) return;
+    if (on)
+        e->Activate();
+    else
+        e->Deactivate();
+    e->Refresh();
+}
