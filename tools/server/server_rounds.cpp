@@ -347,13 +347,14 @@ void GameServer::FinishRound(Table& t) {
     if (!entries.empty() && !m_store.RecordRound(t.number, settled.round, entries))
         std::fprintf(stderr, "kwzp_server: table %d: the round's settlement was not stored\n", t.number);
     RecordRoundScores(t.history, t.table->GetRoundCounter(), words, (m_options.roomOptions & 0x4) != 0);
-    NotifyTable(t, NTF_ROUND_RESULT, result);
+    // Counted before the players hear of it: whoever reads the figures after the result sees it.
     {
         std::lock_guard<std::mutex> g(m_statsLock);
         ++m_stats.roundsPlayed;
         ++m_roundsAt[size_t(t.number)];
         if (!t.robotTable) m_settled.push_back(settled);
     }
+    NotifyTable(t, NTF_ROUND_RESULT, result);
     // Players whose client left give their chairs back; the others start again themselves.
     bool changed = false;
     for (int c = 0; c < kChairs; ++c) {
