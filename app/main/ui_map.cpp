@@ -1,7 +1,9 @@
 #include "app/main/ui_map.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "board/tiles/card_layer.h"
@@ -97,7 +99,11 @@ private:
                               x, y);
             } else if (const char* name = e->GetName()) {
                 if (!FindClickPoint(scene, e, &x, &y)) x = y = -1;
-                std::snprintf(line, sizeof line, "named %.60s %d %d\n", name, x, y);
+                // Names can carry a player's name: blanks and control bytes would break the line.
+                std::string word(name, std::min<size_t>(std::strlen(name), 60));
+                for (char& c : word)
+                    if (static_cast<unsigned char>(c) <= 0x20) c = '_';
+                std::snprintf(line, sizeof line, "named %s %d %d\n", word.c_str(), x, y);
             } else {
                 return;
             }

@@ -331,29 +331,9 @@ void CMahjongInputBar::ToggleQuickPhraseMenu() { CInputBar::ToggleQuickPhraseMen
 
 uint32_t CInputBar::OnMessage(const ObjectEvent* ev)
 {
-    // The silver operations keep their own amounts and dialogs.
-    if (ev && Silver()->HandleEvent(ev)) return 1;
-    switch (ev->code) {
-    case UIE_INPUT_OPEN_SAFEBOX:
-        OpenSafeBox();
-        ShowDepositMenu(0);
-        return 1;
-    case UIE_INPUT_QUICKSET_DIALOG:
-        OpenQuickSetDialog();
-        ShowDepositMenu(0);
-        return 1;
-    case UIE_INPUT_QUICKSET_PRESET:
-        if (ev->p1 >= 0 && ev->p1 < 6) QuickSetSilver(m_quickAmounts[ev->p1]);
-        ShowDepositMenu(0);
-        return 1;
-    case UIE_INPUT_QUICKSET_AMOUNT: QuickSetSilver(static_cast<int>(ev->p1)); return 1;
-    case UIE_INPUT_KEYPAD_DONE: TakeSilver(0, GetKeyPadProof()); return 1;
-    case UIE_INPUT_CLICK_OUTSIDE: {
-        auto* deposit = dynamic_cast<Button*>(FindObjectByName("系统栏划银按钮"));
-        const auto* s = reinterpret_cast<const InputState*>(ev->p2);
-        if (deposit && !(s && deposit->HitTest(s->x, s->y))) deposit->SetChecked(false);
-        return 1;
-    }
-    default: return VisualObject::HandleEvent(ev);
-    }
+    // The silver events (safe box, quick set, keypad, the deposit button's release) belong to the
+    // silver operations, which keep their own amounts and dialogs.
+    if (!ev) return 0;
+    if (Silver()->HandleEvent(ev)) return 1;
+    return VisualObject::HandleEvent(ev);
 }

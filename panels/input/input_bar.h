@@ -77,9 +77,6 @@ protected:
     std::string m_boxPicture = "InputBoxBkg";
     int m_menuWidth = 200;
     int m_menuLift = 0;
-    // Silver state (used by the silver operations).
-    int m_pendingTarget = 0;
-    int m_quickAmounts[6] = {};
     // The silver operations and the application's side of them (input_bar_silver.cpp), made on
     // first use; the bar owns both.
     CInputBarSilver* Silver();
