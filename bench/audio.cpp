@@ -15,23 +15,19 @@
 
 namespace {
 
-void Le(std::vector<uint8_t>& v, uint32_t x, int n)
-{
+void Le(std::vector<uint8_t>& v, uint32_t x, int n) {
     for (int i = 0; i < n; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
-void Be(std::vector<uint8_t>& v, uint32_t x, int n)
-{
+void Be(std::vector<uint8_t>& v, uint32_t x, int n) {
     for (int i = n - 1; i >= 0; --i) v.push_back(uint8_t(x >> (8 * i)));
 }
-void VarLen(std::vector<uint8_t>& v, uint32_t x)
-{
+void VarLen(std::vector<uint8_t>& v, uint32_t x) {
     if (x >= 0x80) v.push_back(uint8_t(0x80 | (x >> 7)));
     v.push_back(uint8_t(x & 0x7F));
 }
 
 // 44.1 kHz 16-bit stereo sweep of `ms` milliseconds.
-std::vector<uint8_t> Effect(uint32_t ms, uint32_t pitch)
-{
+std::vector<uint8_t> Effect(uint32_t ms, uint32_t pitch) {
     const uint32_t frames = 44100 * ms / 1000;
     std::vector<uint8_t> w{'R', 'I', 'F', 'F'};
     Le(w, 36 + frames * 4, 4);
@@ -54,8 +50,7 @@ std::vector<uint8_t> Effect(uint32_t ms, uint32_t pitch)
 }
 
 // Eight bars of a four-voice piece with drums: chords, a melody and a beat, 120 per minute.
-std::vector<uint8_t> Song()
-{
+std::vector<uint8_t> Song() {
     std::vector<uint8_t> t;
     auto ev = [&](uint32_t delta, std::initializer_list<uint8_t> bytes) {
         VarLen(t, delta);
@@ -94,15 +89,13 @@ std::vector<uint8_t> Song()
     return m;
 }
 
-double CpuSeconds()
-{
+double CpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-void BM_AudioCpuWhilePlaying(benchmark::State& state)
-{
+void BM_AudioCpuWhilePlaying(benchmark::State& state) {
     auto audio = plat::OpenAudio(plat::AudioMode::Device);
     if (audio->IsSilent()) {
         audio.reset();
@@ -146,4 +139,4 @@ void BM_AudioCpuWhilePlaying(benchmark::State& state)
 
 BENCHMARK(BM_AudioCpuWhilePlaying)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

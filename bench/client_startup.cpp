@@ -24,16 +24,14 @@ extern char** environ;
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
+std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& out)
-{
+pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -47,16 +45,14 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& out)
     return pid;
 }
 
-void Stop(pid_t pid)
-{
+void Stop(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
 }
 
 // Private (clean + dirty) kilobytes of a process; 0 when unknown.
-long PrivateKb(pid_t pid)
-{
+long PrivateKb(pid_t pid) {
     std::istringstream in(ReadAll("/proc/" + std::to_string(pid) + "/smaps_rollup"));
     std::string line;
     long total = 0;
@@ -69,8 +65,7 @@ long PrivateKb(pid_t pid)
     return total;
 }
 
-void BM_HallToTableOnScreen(benchmark::State& state)
-{
+void BM_HallToTableOnScreen(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs a display: run under xvfb-run");
         return;
@@ -125,7 +120,7 @@ void BM_HallToTableOnScreen(benchmark::State& state)
         return shown ? seconds : -1.0;
     };
     long privateKb = 0;
-    launch(&privateKb);   // the cold start fills the page cache; it is not timed
+    launch(&privateKb);  // the cold start fills the page cache; it is not timed
     for (auto _ : state) {
         const double seconds = launch(&privateKb);
         if (seconds < 0) {
@@ -140,4 +135,4 @@ void BM_HallToTableOnScreen(benchmark::State& state)
 }
 BENCHMARK(BM_HallToTableOnScreen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -19,8 +19,7 @@ constexpr int kJoker1 = 112, kJoker2 = 119;
 int TileOf(int kind, int copy) { return (kind / 10) * 36 + copy * 9 + kind % 10 - 1; }
 
 // Four melds and a pair of two suits, two of the tiles replaced by the jokers.
-std::vector<std::vector<int32_t>> Hands(int n)
-{
+std::vector<std::vector<int32_t>> Hands(int n) {
     std::mt19937 rng(20261215);
     auto pick = [&](int k) { return int(rng() % unsigned(k)); };
     std::vector<std::vector<int32_t>> hands;
@@ -30,8 +29,10 @@ std::vector<std::vector<int32_t>> Hands(int n)
         std::vector<int32_t> tiles;
         bool ok = true;
         auto add = [&](int kind) {
-            if (copies[kind] >= 4) ok = false;
-            else tiles.push_back(TileOf(kind, copies[kind]++));
+            if (copies[kind] >= 4)
+                ok = false;
+            else
+                tiles.push_back(TileOf(kind, copies[kind]++));
         };
         for (int m = 0; m < 4; ++m) {
             const int shape = pick(2) ? a : b;
@@ -55,8 +56,7 @@ std::vector<std::vector<int32_t>> Hands(int n)
     return hands;
 }
 
-void BM_EveryDiscardOfAHandWithTwoJokers(benchmark::State& state)
-{
+void BM_EveryDiscardOfAHandWithTwoJokers(benchmark::State& state) {
     const auto hands = Hands(64);
     size_t i = 0, waiting = 0;
     for (auto _ : state) {

@@ -80,7 +80,8 @@ void DrawSprite(benchmark::State& state, double scale, double angle, double opac
         ++spot;
         benchmark::ClobberMemory();
     }
-    state.counters["pixels"] = benchmark::Counter(double(state.iterations()) * size * size, benchmark::Counter::kIsRate);
+    state.counters["pixels"] =
+        benchmark::Counter(double(state.iterations()) * size * size, benchmark::Counter::kIsRate);
 }
 
 void BM_AlphaOpaque1x(benchmark::State& s) { DrawSprite(s, 1.0, 0.0, 1.0); }

@@ -110,8 +110,7 @@ struct Engine {
     ~Engine() {
         wnd.reset();
         plat::Message m;
-        while (plat::PeekNextMessage(&m, true)) {
-        }
+        while (plat::PeekNextMessage(&m, true)) {}
         plat::SetClock(nullptr);
     }
 
@@ -142,7 +141,8 @@ void FullRedraw(benchmark::State& state) {
         e.scene->RedrawAll();
         e.Frame();
     }
-    if (e.paint->GetPresentCount() - presents != static_cast<uint64_t>(state.iterations())) state.SkipWithError("a frame was not presented");
+    if (e.paint->GetPresentCount() - presents != static_cast<uint64_t>(state.iterations()))
+        state.SkipWithError("a frame was not presented");
     state.counters["base_MB"] = e.baseMb;
     state.counters["engine_MB"] = e.runningMb - e.baseMb;
     state.counters["rss_MB"] = e.runningMb;
@@ -156,9 +156,10 @@ void MovingObjectsOnly(benchmark::State& state) {
         e.MoveAll();
         e.Frame();
     }
-    if (e.paint->GetPresentCount() - presents != static_cast<uint64_t>(state.iterations())) state.SkipWithError("a frame was not presented");
+    if (e.paint->GetPresentCount() - presents != static_cast<uint64_t>(state.iterations()))
+        state.SkipWithError("a frame was not presented");
     state.counters["engine_MB"] = e.runningMb - e.baseMb;
 }
 BENCHMARK(MovingObjectsOnly)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -80,8 +80,7 @@ std::vector<BenchHand> MakeHands(bool complete, int jokers) {
     std::vector<BenchHand> hands;
     for (int h = 0; h < 1024; ++h) {
         const int jokerKind = jokers ? 5 + 10 * int(rng() % 3) : -1;
-        const std::vector<int> ids = complete ? Complete(rng, jokerKind, jokers)
-                                              : Deal(rng, jokerKind, jokers);
+        const std::vector<int> ids = complete ? Complete(rng, jokerKind, jokers) : Deal(rng, jokerKind, jokers);
         BenchHand b;
         for (size_t i = 0; i + 1 < ids.size(); ++i) ++b.counts[size_t(KindOfId(ids[i]))];
         b.tile = ids.back();
@@ -101,20 +100,18 @@ void BM_HuTest(benchmark::State& state) {
     HuRecord record;
     for (auto _ : state) {
         for (const BenchHand& h : hands) {
-            wins += CanHuWithTile(h.counts, h.tile, h.joker, -1, RULE_FLAGS_DEFAULT,
-                                  HU_KINDS_DEFAULT, &record, HU_MODE_SELF_DRAWN) != 0;
+            wins += CanHuWithTile(h.counts, h.tile, h.joker, -1, RULE_FLAGS_DEFAULT, HU_KINDS_DEFAULT, &record,
+                                  HU_MODE_SELF_DRAWN) != 0;
             benchmark::DoNotOptimize(record);
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(hands.size()));
-    state.counters["per_hand"] = benchmark::Counter(
-        double(state.iterations()) * double(hands.size()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["win_share"] =
-        double(wins) / (double(state.iterations()) * double(hands.size()));
+    state.counters["per_hand"] = benchmark::Counter(double(state.iterations()) * double(hands.size()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["win_share"] = double(wins) / (double(state.iterations()) * double(hands.size()));
     SetMeldTablesEnabled(true);
-    state.SetLabel(std::string(complete ? "complete" : "deal") + ", " + std::to_string(jokers) +
-                   " jokers, " + (tables ? "tables" : "search alone"));
+    state.SetLabel(std::string(complete ? "complete" : "deal") + ", " + std::to_string(jokers) + " jokers, " +
+                   (tables ? "tables" : "search alone"));
 }
 
 BENCHMARK(BM_HuTest)->ArgsProduct({{0, 1}, {0, 2}, {0, 1}});
@@ -129,8 +126,7 @@ void BM_Differential(benchmark::State& state) {
             const std::string why = diff::CompareHu(c);
             if (!why.empty() && differences++ == 0) state.SkipWithError(why.c_str());
             HuRecord r;
-            wins += CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, &r,
-                                  c.kind) != 0;
+            wins += CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, &r, c.kind) != 0;
         }
     }
     state.counters["hands"] = double(hands);
@@ -139,4 +135,4 @@ void BM_Differential(benchmark::State& state) {
 }
 BENCHMARK(BM_Differential)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
 
-} // namespace
+}  // namespace

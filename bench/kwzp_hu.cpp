@@ -27,7 +27,10 @@ TileCounts Waiting(std::mt19937& rng, int jokers) {
         const int a = pick(3), b = (a + 1 + pick(2)) % 3;
         TileCounts c{};
         std::vector<int> tiles;
-        auto add = [&](int i) { ++c[size_t(i)]; tiles.push_back(i); };
+        auto add = [&](int i) {
+            ++c[size_t(i)];
+            tiles.push_back(i);
+        };
         for (int m = 0; m < 4; ++m) {
             const int shape = pick(2) ? a : b;
             const int kind = pick(8);
@@ -93,7 +96,7 @@ void Scan(benchmark::State& state) {
         for (const TileCounts& hand : hands) {
             table.HandCountsRef(0) = hand;
             int special = 0, only = 0;
-            const int value = kKind == kBestScore ? table.GetBestWaitScore(0, &best, &special, &only, 1)
+            const int value = kKind == kBestScore    ? table.GetBestWaitScore(0, &best, &special, &only, 1)
                               : kKind == kValueAlone ? table.BestWaitValue(0)
                                                      : table.ListWaitingTiles(0, &best, nullptr, 0);
             found += value > 0;
@@ -105,13 +108,31 @@ void Scan(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(Scan<true, kList>)->Name("ListWaitingTiles/waiting")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(Scan<false, kList>)->Name("ListWaitingTiles/dealt")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(Scan<true, kBestScore>)->Name("GetBestWaitScore/waiting")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(Scan<false, kBestScore>)->Name("GetBestWaitScore/dealt")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<true, kList>)
+    ->Name("ListWaitingTiles/waiting")
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<false, kList>)
+    ->Name("ListWaitingTiles/dealt")
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<true, kBestScore>)
+    ->Name("GetBestWaitScore/waiting")
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<false, kBestScore>)
+    ->Name("GetBestWaitScore/dealt")
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 // The computer players' question: the value alone.
-BENCHMARK(Scan<true, kValueAlone>)->Name("BestWaitValue/waiting")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(Scan<false, kValueAlone>)->Name("BestWaitValue/dealt")->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<true, kValueAlone>)
+    ->Name("BestWaitValue/waiting")
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan<false, kValueAlone>)
+    ->Name("BestWaitValue/dealt")
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ScanDifferential(benchmark::State& state) {
     const int hands = int(state.range(0));

@@ -47,8 +47,7 @@ void BM_GameMessageRoundTrip(benchmark::State& state) {
     QfxLogInit(nullptr, QFX_LOG_CRLF);
     const size_t n = size_t(state.range(0));
     std::vector<uint8_t> data(n);
-    for (size_t i = 0; i < n; ++i)
-        data[i] = uint8_t(i * 131 + 7);
+    for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 131 + 7);
     QfxRequest request;
     request.header.words[1] = 200110;
     QfxSetRequestData(&request, data.data(), n);
@@ -60,12 +59,11 @@ void BM_GameMessageRoundTrip(benchmark::State& state) {
     QfxByteBuffer frames;
     for (auto _ : state) {
         frames.Reset();
-        QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES, 0, 4000, ++messageSerial, false, true,
-                               pieceSerial, frames);
+        QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES, 0, 4000, ++messageSerial, false, true, pieceSerial,
+                               frames);
         reader.Feed(frames.GetData(), frames.GetSize(), sink);
     }
-    if (sink.bytes != n * size_t(state.iterations()))
-        state.SkipWithError("messages lost");
+    if (sink.bytes != n * size_t(state.iterations())) state.SkipWithError("messages lost");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
     state.SetLabel(n > 4000 ? "was 1.7-1.8 GB/s" : "was 1.4-1.6 GB/s");
     QfxFreeRequestData(&request);
@@ -73,8 +71,7 @@ void BM_GameMessageRoundTrip(benchmark::State& state) {
 
 void BM_QfxAesEcbEncryptDecrypt(benchmark::State& state) {
     const size_t n = size_t(state.range(0));
-    std::vector<uint8_t> plain(n, 0x5A), sealed(QfxAesOutputLength(n)),
-        opened(QfxAesOutputLength(n));
+    std::vector<uint8_t> plain(n, 0x5A), sealed(QfxAesOutputLength(n)), opened(QfxAesOutputLength(n));
     QfxAes aes;
     aes.SetKey(kKey, 128);
     for (auto _ : state) {
@@ -108,19 +105,17 @@ void BM_OpenSslAesEcbEncryptDecrypt(benchmark::State& state) {
 // One frame's CRC (4060 bytes: a full piece and its header), and a whole 64 KiB buffer.
 void BM_QfxCrc32(benchmark::State& state) {
     std::vector<uint8_t> data(size_t(state.range(0)), 0x5A);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QfxCrc32::Compute(data.data(), data.size()));
+    for (auto _ : state) benchmark::DoNotOptimize(QfxCrc32::Compute(data.data(), data.size()));
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
 void BM_ZlibCrc32(benchmark::State& state) {
     std::vector<uint8_t> data(size_t(state.range(0)), 0x5A);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(crc32(0, data.data(), uInt(data.size())));
+    for (auto _ : state) benchmark::DoNotOptimize(crc32(0, data.data(), uInt(data.size())));
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_QfxCrc32)->Arg(4060)->Arg(64 << 10);
 BENCHMARK(BM_ZlibCrc32)->Arg(4060)->Arg(64 << 10);

@@ -16,8 +16,7 @@
 
 namespace {
 
-std::string ChatLine(int i)
-{
+std::string ChatLine(int i) {
     char buf[256];
     std::snprintf(buf, sizeof buf,
                   "<c=255>玩家%03d<> 说: <face=黑体>你好, 这局打得不错 hello<> "
@@ -95,4 +94,4 @@ void BM_ChatPageScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatPageScroll)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

@@ -45,7 +45,7 @@ void CountCharacters(benchmark::State& state) {
 
 void BM_TextLineWarm(benchmark::State& state) {
     TextBench b(static_cast<int>(state.range(0)));
-    b.surface.DrawTextAt(0, 4, kLine);   // fills the cache
+    b.surface.DrawTextAt(0, 4, kLine);  // fills the cache
     for (auto _ : state) {
         b.surface.DrawTextAt(0, 4, kLine);
         benchmark::DoNotOptimize(b.surface.GetPixels());

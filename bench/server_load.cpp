@@ -84,7 +84,7 @@ void BM_ServerLoad(benchmark::State& state) {
         std::vector<gstest::TestClient*> all;
         std::vector<int> results(kClients, 0);
         std::vector<size_t> resultSeen(kClients, 0);
-        std::vector<uint32_t> startCodes(kClients, 0);   // the last start's answer (0: none came)
+        std::vector<uint32_t> startCodes(kClients, 0);  // the last start's answer (0: none came)
         for (int i = 0; i < kClients; ++i) {
             clients.push_back(std::make_unique<gstest::TestClient>(k));
             gstest::TestClient& c = *clients.back();
@@ -128,7 +128,8 @@ void BM_ServerLoad(benchmark::State& state) {
             }
         }
         const bool robotsDone =
-            !stalled && server.WaitRobotTablesDone(uint32_t(std::min<int64_t>(kStallMs, std::max<int64_t>(1, deadline.Remaining()))));
+            !stalled && server.WaitRobotTablesDone(
+                            uint32_t(std::min<int64_t>(kStallMs, std::max<int64_t>(1, deadline.Remaining()))));
         int unfinished = 0;
         for (int i = 0; i < kRobotTables; ++i) unfinished += server.RoundsAt(i) < kRobotRounds;
         for (int i = 0; i < kClients; ++i) unfinished += results[size_t(i)] < kClientRounds;
@@ -158,10 +159,11 @@ void BM_ServerLoad(benchmark::State& state) {
         netevent::TakeNetEvents(1000000, 0);
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
-        const double cpu = double(ru.ru_utime.tv_sec - startUsage.ru_utime.tv_sec + ru.ru_stime.tv_sec -
-                                  startUsage.ru_stime.tv_sec) +
-                           double(ru.ru_utime.tv_usec - startUsage.ru_utime.tv_usec + ru.ru_stime.tv_usec -
-                                  startUsage.ru_stime.tv_usec) / 1e6;
+        const double cpu =
+            double(ru.ru_utime.tv_sec - startUsage.ru_utime.tv_sec + ru.ru_stime.tv_sec - startUsage.ru_stime.tv_sec) +
+            double(ru.ru_utime.tv_usec - startUsage.ru_utime.tv_usec + ru.ru_stime.tv_usec -
+                   startUsage.ru_stime.tv_usec) /
+                1e6;
         state.counters["rounds"] = double(stats.roundsPlayed);
         state.counters["rounds_per_s"] = double(stats.roundsPlayed) / seconds;
         state.counters["peak_rss_MB"] = double(ru.ru_maxrss) / 1024.0;
@@ -178,6 +180,12 @@ void BM_ServerLoad(benchmark::State& state) {
     SetMeldTablesEnabled(true);
 }
 
-BENCHMARK(BM_ServerLoad)->Args({100, 20, 0})->Args({100, 20, 1})->Args({100, 0, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerLoad)
+    ->Args({100, 20, 0})
+    ->Args({100, 20, 1})
+    ->Args({100, 0, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -21,7 +21,8 @@ public:
     }
     ClaimAnswer OnClaim(KwzpRoundDriver& round, int chair, int options) override {
         ClaimAnswer a;
-        if (options & CLAIM_HU) a.kind = CLAIM_HU;
+        if (options & CLAIM_HU)
+            a.kind = CLAIM_HU;
         else if ((options & CLAIM_PENG) && round.FindClaimTiles(chair, CLAIM_PENG, round.WindowTile(), a.tiles))
             a.kind = CLAIM_PENG;
         return a;

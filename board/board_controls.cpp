@@ -30,16 +30,14 @@ constexpr const char* kHandCursorPicture = "cursor_291";
 // window system has no cursor resources; without either the system cursors are used.
 class BoardCursorObject : public CursorObject {
 public:
-    CursorHandle FindCursor(int32_t id) override
-    {
+    CursorHandle FindCursor(int32_t id) override {
         const CursorHandle c = CursorObject::FindCursor(id);
         if (c) return c;
         const auto it = std::find_if(m_pictures.begin(), m_pictures.end(), [id](auto& p) { return p.first == id; });
         return it == m_pictures.end() ? 0 : it->second;
     }
     // Loads the resource, else the picture; true when one of them gave a cursor.
-    bool LoadProgramCursor(uint32_t resource, const char* picture, int32_t id)
-    {
+    bool LoadProgramCursor(uint32_t resource, const char* picture, int32_t id) {
         if (LoadCursorResource(resource, id)) return true;
         PictureInfo info;
         GetPictureInfo(&info, picture, 0);
@@ -62,15 +60,13 @@ private:
 
 // ---- helpers ----
 
-PictureEntity* CMahjongBoard::MakePicture(const char* name)
-{
+PictureEntity* CMahjongBoard::MakePicture(const char* name) {
     PictureInfo info;
     GetPictureInfo(&info, name, 0);
     return CreatePicture(&info);
 }
 
-SurfaceEntity* CMahjongBoard::MakeSurface(const char* name)
-{
+SurfaceEntity* CMahjongBoard::MakeSurface(const char* name) {
     PictureInfo info;
     GetPictureInfo(&info, name, 0);
     // A missing picture still gives a (small, empty) surface.
@@ -80,8 +76,7 @@ SurfaceEntity* CMahjongBoard::MakeSurface(const char* name)
 }
 
 Button* CMahjongBoard::CreateButton(const char* picture, uint32_t clickEvent, const char* tip, int handCursor,
-                                    uint32_t style, uint32_t extra)
-{
+                                    uint32_t style, uint32_t extra) {
     if (!GetObjectModule()) return nullptr;
     auto* b = new Button;
     AddChild(b);
@@ -110,8 +105,7 @@ Button* CMahjongBoard::CreateButton(const char* picture, uint32_t clickEvent, co
 
 // ---- the creation order ----
 
-void CMahjongBoard::OnCreate()
-{
+void CMahjongBoard::OnCreate() {
     CreateClock();
     CreateCursor();
     CGameApp* app = GetGameApp();
@@ -130,15 +124,13 @@ void CMahjongBoard::OnCreate()
     ApplyMusicSetting();
 }
 
-void CKwzpBoard::OnCreate()
-{
+void CKwzpBoard::OnCreate() {
     SetMetrics(0, 0);
     CMahjongBoard::OnCreate();
     CreateLotteryPanel();
 }
 
-void CMahjongBoard::CreateClock()
-{
+void CMahjongBoard::CreateClock() {
     if (!GetObjectModule()) return;
     m_clockHand = MakePicture("clock_hand_big");
     auto* digits = new NumberText;
@@ -153,8 +145,7 @@ void CMahjongBoard::CreateClock()
     m_clockDigits = digits;
 }
 
-void CMahjongBoard::CreateCursor()
-{
+void CMahjongBoard::CreateCursor() {
     // Pointer presses anywhere reach the board through a plain sink entity.
     SceneEntity* sink = CreateEntity();
     if (!sink) return;
@@ -164,8 +155,7 @@ void CMahjongBoard::CreateCursor()
     sink->AddEventBinding(EVT_LBUTTON_DOWN, &press);
 }
 
-void CKwzpBoard::CreateCursor()
-{
+void CKwzpBoard::CreateCursor() {
     if (!GetObjectModule()) return;
     auto* cursor = new BoardCursorObject;
     AddChild(cursor);
@@ -183,8 +173,7 @@ void CKwzpBoard::CreateCursor()
     cursor->UseCursor(0);
 }
 
-void CMahjongBoard::CreatePlayerBoards(int chairCount)
-{
+void CMahjongBoard::CreatePlayerBoards(int chairCount) {
     m_chairCount = chairCount;
     for (int c = 0; c < chairCount; ++c) {
         const int seat = ChairToSeat(c);
@@ -197,8 +186,7 @@ void CMahjongBoard::CreatePlayerBoards(int chairCount)
     }
 }
 
-void CMahjongBoard::CreateDice()
-{
+void CMahjongBoard::CreateDice() {
     for (PictureEntity*& die : m_dice) {
         if (die) continue;
         die = MakePicture("dice1_00");
@@ -208,8 +196,7 @@ void CMahjongBoard::CreateDice()
     }
 }
 
-void CMahjongBoard::CreateActionButtons()
-{
+void CMahjongBoard::CreateActionButtons() {
     m_btnStartGame = CreateButton("btn_StartGame", EVT_BTN_START);
     m_btnAskCardView = CreateButton("btn_AskCardView", EVT_BTN_CARD_VIEW);
     m_btnGuo = CreateButton("btn_Guo_big", EVT_BTN_GUO);
@@ -219,8 +206,7 @@ void CMahjongBoard::CreateActionButtons()
     m_btnChi = CreateButton("btn_Chi_big", EVT_BTN_CHI);
 }
 
-void CMahjongBoard::CreateControlPanel()
-{
+void CMahjongBoard::CreateControlPanel() {
     auto button = [this](Button*& member, const char* picture, uint32_t ev) {
         if (!member) member = CreateButton(picture, ev);
     };
@@ -271,8 +257,7 @@ void CMahjongBoard::CreateControlPanel()
     }
 }
 
-void CMahjongBoard::CreateInfoPanels()
-{
+void CMahjongBoard::CreateInfoPanels() {
     m_sloganSurface = MakeSurface("bit_slogan");
     if (m_sloganSurface) m_sloganSurface->SetZ(10000.0);
     m_sortHandPicture = MakePicture("bit_SortHand");
@@ -282,8 +267,7 @@ void CMahjongBoard::CreateInfoPanels()
     }
 }
 
-void CKwzpBoard::CreateInfoPanels()
-{
+void CKwzpBoard::CreateInfoPanels() {
     if (!GetObjectModule()) return;
     m_settingsBoard = MakeSettingsBoard();
     m_resultBoard = MakeResultBoard();

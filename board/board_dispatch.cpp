@@ -20,14 +20,12 @@ constexpr size_t kTableSubsidyIdAt = 1084;
 
 }  // namespace
 
-std::string CKwzpBoard::GetForumHost()
-{
+std::string CKwzpBoard::GetForumHost() {
     CGameApp* app = GetGameApp();
     return app ? plat::ReadProfileString("Web", "ForumHost", "", app->GetAppIniPath()) : std::string();
 }
 
-uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     CGameApp* app = GetGameApp();
     auto subsidyId = [app]() -> int {
@@ -35,9 +33,15 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
         return record ? static_cast<int32_t>(plat::LoadLe32(record + kTableSubsidyIdAt)) : 0;
     };
     switch (ev->code) {
-    case 80000066: OnUiEvent80000066(ev->p1); break;
-    case 80000067: OnUiEvent80000067(ev->p1); break;
-    case 80000068: OnUiEvent80000068(ev->p1); break;
+    case 80000066:
+        OnUiEvent80000066(ev->p1);
+        break;
+    case 80000067:
+        OnUiEvent80000067(ev->p1);
+        break;
+    case 80000068:
+        OnUiEvent80000068(ev->p1);
+        break;
     case EVT_RESULT_OK: {
         PrepareNextRound();
         uint8_t* snap = GetGameData() ? GetGameData()->GetTableSnapshot() : nullptr;
@@ -79,14 +83,30 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
         SetShown(m_qrPicture, false);
         SetShown(m_qrButton, false);
         break;
-    case EVT_QR_SITE: OpenMobileAppPage(); break;
-    case EVT_CHANGE_TABLE: OnChangeTableClicked(); break;
-    case EVT_CLOSE_WARNING_10: OnCloseWarning10(); break;
-    case EVT_CLOSE_WARNING_5: OnCloseWarning5(); break;
-    case EVT_CLOSE_TIMEOUT: OnCloseTimeout(); break;
-    case EVT_OPENING_TING_YES: SendOpeningTing(1); break;
-    case EVT_OPENING_TING_NO: SendOpeningTing(0); break;
-    case EVT_OPENING_TING_OTHER: SendOpeningTing(2); break;
+    case EVT_QR_SITE:
+        OpenMobileAppPage();
+        break;
+    case EVT_CHANGE_TABLE:
+        OnChangeTableClicked();
+        break;
+    case EVT_CLOSE_WARNING_10:
+        OnCloseWarning10();
+        break;
+    case EVT_CLOSE_WARNING_5:
+        OnCloseWarning5();
+        break;
+    case EVT_CLOSE_TIMEOUT:
+        OnCloseTimeout();
+        break;
+    case EVT_OPENING_TING_YES:
+        SendOpeningTing(1);
+        break;
+    case EVT_OPENING_TING_NO:
+        SendOpeningTing(0);
+        break;
+    case EVT_OPENING_TING_OTHER:
+        SendOpeningTing(2);
+        break;
     case EVT_DECLARE_TING:
         ClearRevealedMarks();
         BeginTingDeclaration();
@@ -96,14 +116,20 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
         CancelDeclareMarks();
         break;
     case EVT_DECLARE_DISCARD_A:
-    case EVT_DECLARE_DISCARD_B: DiscardTile(m_declareTile, 1); break;
+    case EVT_DECLARE_DISCARD_B:
+        DiscardTile(m_declareTile, 1);
+        break;
     case EVT_DECLARE_DANCE:
         ClearRevealedMarks();
         AutoSelectDanceTiles();
         DiscardTile(m_declareTile, 1);
         break;
-    case EVT_KOUDAJIANG: BeginKouDaJiang(); break;
-    case EVT_TUCK_PANEL: TuckControlPanel(); break;
+    case EVT_KOUDAJIANG:
+        BeginKouDaJiang();
+        break;
+    case EVT_TUCK_PANEL:
+        TuckControlPanel();
+        break;
     case EVT_HAND_TYPE_CLICK: {
         const std::string host = GetForumHost();
         if (app && !host.empty()) app->OpenUrlInHall(host + kHandTypeTopicPath, 1);
@@ -124,10 +150,18 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
         else
             ShowLotteryWindow();
         break;
-    case EVT_LOTTERY_PHONE_OK: OnLotteryPhoneOk(); break;
-    case EVT_LOTTERY_DRAW: OnLotteryDraw(); break;
-    case EVT_LOTTERY_SETTLED: OnLotteryDrawSettled(ev->p1); break;
-    case EVT_LOTTERY_CLOSE: HideLotteryWindow(); break;
+    case EVT_LOTTERY_PHONE_OK:
+        OnLotteryPhoneOk();
+        break;
+    case EVT_LOTTERY_DRAW:
+        OnLotteryDraw();
+        break;
+    case EVT_LOTTERY_SETTLED:
+        OnLotteryDrawSettled(ev->p1);
+        break;
+    case EVT_LOTTERY_CLOSE:
+        HideLotteryWindow();
+        break;
     case EVT_SUBSIDY_OFFER:
         if (app) {
             char text[160];
@@ -146,7 +180,8 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
         for (PictureEntity* p : m_seatObjects[0])
             if (p) p->SetAngle(0.0);
         break;
-    default: break;
+    default:
+        break;
     }
     CMahjongBoard::HandleEvent(ev);
     return 1;
@@ -155,16 +190,14 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev)
 namespace {
 
 // The seated and leaving events carry the user's record; the board wants its chair.
-int RecordChair(intptr_t record)
-{
+int RecordChair(intptr_t record) {
     const auto* user = reinterpret_cast<const GameUserRecord*>(record);
     return user ? user->chair : -1;
 }
 
 }  // namespace
 
-uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     const uint32_t code = ev->code;
     if (code >= CMD_TIMED_FIRST && code <= CMD_TIMED_LAST) {
@@ -185,20 +218,48 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev)
     }
     const int p1 = static_cast<int>(ev->p1), p2 = static_cast<int>(ev->p2);
     switch (code) {
-    case 80000002: OnEliminationRound(); break;
-    case 80000007: AnswerLookOn(p1, p2); break;
-    case UIE_BOARD_TABLE_ENTERED: OnTableEntered(); break;
-    case UIE_BOARD_PLAYERS: UpdatePlayerBoards(); break;
-    case UIE_BOARD_PLAYER_SEATED: OnPlayerSeated(RecordChair(ev->p1)); break;
-    case UIE_BOARD_LOOKER_ENTERED: OnLookerEntered(p1); break;
-    case UIE_BOARD_PLAYER_LEFT: OnPlayerLeftTable(RecordChair(ev->p1)); break;
-    case UIE_BOARD_LOOKER_LEFT: OnLookerLeft(p1); break;
-    case UIE_BOARD_TABLE_ARRANGED: OnTableArranged(); break;
-    case UIE_BOARD_HIDE_CLOCK: HideClock(); break;
-    case 80000083: ToggleSettingsBoard(); break;
-    case 80000084: ApplyMusicSetting(); break;
-    case UIE_BOARD_CLOCK_TICK: OnClockTick(); break;
-    case UIE_BOARD_NEW_TABLE: ResetForNewTable(); break;
+    case 80000002:
+        OnEliminationRound();
+        break;
+    case 80000007:
+        AnswerLookOn(p1, p2);
+        break;
+    case UIE_BOARD_TABLE_ENTERED:
+        OnTableEntered();
+        break;
+    case UIE_BOARD_PLAYERS:
+        UpdatePlayerBoards();
+        break;
+    case UIE_BOARD_PLAYER_SEATED:
+        OnPlayerSeated(RecordChair(ev->p1));
+        break;
+    case UIE_BOARD_LOOKER_ENTERED:
+        OnLookerEntered(p1);
+        break;
+    case UIE_BOARD_PLAYER_LEFT:
+        OnPlayerLeftTable(RecordChair(ev->p1));
+        break;
+    case UIE_BOARD_LOOKER_LEFT:
+        OnLookerLeft(p1);
+        break;
+    case UIE_BOARD_TABLE_ARRANGED:
+        OnTableArranged();
+        break;
+    case UIE_BOARD_HIDE_CLOCK:
+        HideClock();
+        break;
+    case 80000083:
+        ToggleSettingsBoard();
+        break;
+    case 80000084:
+        ApplyMusicSetting();
+        break;
+    case UIE_BOARD_CLOCK_TICK:
+        OnClockTick();
+        break;
+    case UIE_BOARD_NEW_TABLE:
+        ResetForNewTable();
+        break;
     case UIE_BOARD_POINTER_PRESS: {
         // A click on the empty table ends auto-play.
         if (!m_autoPlay) break;
@@ -209,8 +270,8 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev)
         if (state.pointerObject == 0 && inside) ToggleAutoPlay();
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return 1;
 }
-

@@ -9,15 +9,13 @@
 
 namespace {
 
-void Place(SceneEntity* e, double x, double y)
-{
+void Place(SceneEntity* e, double x, double y) {
     if (!e) return;
     e->MoveTo(x, y);
     e->Refresh();
 }
 
-void Hide(SceneEntity* e)
-{
+void Hide(SceneEntity* e) {
     if (!e) return;
     e->Deactivate();
     e->Refresh();
@@ -25,8 +23,7 @@ void Hide(SceneEntity* e)
 
 }  // namespace
 
-void CKwzpBoard::OnLayout()
-{
+void CKwzpBoard::OnLayout() {
     const EntityRect r = GetLayoutRect();
     const int L = r.left, T = r.top, W = r.right - r.left, H = r.bottom - r.top;
     SetMetrics(W, H);
@@ -81,8 +78,7 @@ void CKwzpBoard::OnLayout()
     CMahjongBoard::OnLayout();
 }
 
-void CMahjongBoard::OnLayout()
-{
+void CMahjongBoard::OnLayout() {
     const EntityRect r = GetLayoutRect();
     const int L = r.left, T = r.top, B = r.bottom, W = r.right - r.left, H = r.bottom - r.top;
     SetMetrics(W, H);

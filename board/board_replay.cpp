@@ -12,8 +12,7 @@ CGameReplay* AsReplay(SceneEntity* e) { return dynamic_cast<CGameReplay*>(e); }
 
 }  // namespace
 
-void CKwzpBoard::CreateReplayBoard()
-{
+void CKwzpBoard::CreateReplayBoard() {
     CGameApp* app = GetGameApp();
     if (!app) return;
     auto* game = dynamic_cast<CKwzpApp*>(app);
@@ -31,8 +30,7 @@ void CKwzpBoard::CreateReplayBoard()
     replay->Refresh();
 }
 
-SceneEntity* CKwzpBoard::MakeReplayBoard(bool matchReplay)
-{
+SceneEntity* CKwzpBoard::MakeReplayBoard(bool matchReplay) {
     CGameReplay* replay = matchReplay ? static_cast<CGameReplay*>(new CGameMatchReplay) : new CGameTableReplay;
     AddChild(replay);
     if (!replay->IsAttached()) {
@@ -43,8 +41,7 @@ SceneEntity* CKwzpBoard::MakeReplayBoard(bool matchReplay)
     return replay;
 }
 
-const uint8_t* CKwzpBoard::GetReplayFileData(size_t* size)
-{
+const uint8_t* CKwzpBoard::GetReplayFileData(size_t* size) {
     CGameReplay* replay = AsReplay(m_replayBoard);
     if (!replay) {
         *size = 0;
@@ -53,8 +50,7 @@ const uint8_t* CKwzpBoard::GetReplayFileData(size_t* size)
     return replay->GetFileData(size);
 }
 
-const uint8_t* CKwzpBoard::GetReplayTableBlock(size_t* size)
-{
+const uint8_t* CKwzpBoard::GetReplayTableBlock(size_t* size) {
     CGameReplay* replay = AsReplay(m_replayBoard);
     if (!replay) {
         *size = 0;

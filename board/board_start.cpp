@@ -30,13 +30,11 @@ constexpr const char* kReplayTitle = "录像回放";
 
 // ---- OnInitDone ----
 
-void CMahjongBoard::OnInitDone()
-{
+void CMahjongBoard::OnInitDone() {
     if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetChair(MyChair());
 }
 
-void CKwzpBoard::OnInitDone()
-{
+void CKwzpBoard::OnInitDone() {
     CGameApp* app = GetGameApp();
     if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetChair(MyChair());
     if (!app) return;
@@ -64,7 +62,7 @@ void CKwzpBoard::OnInitDone()
         const uint8_t* block = GetReplayTableBlock(&blockSize);
         uint8_t* snap = GetGameData() ? GetGameData()->GetTableSnapshot() : nullptr;
         if (block && snap && blockSize >= 16 * 4) {
-            static const int copy[4][2] = {{8, 7}, {11, 8}, {10, 14}, {9, 15}};   // snapshot word, block word
+            static const int copy[4][2] = {{8, 7}, {11, 8}, {10, 14}, {9, 15}};  // snapshot word, block word
             for (const auto& c : copy) plat::StoreLe32(snap + 4 * c[0], plat::LoadLe32(block + 4 * c[1]));
         }
         for (int c = 0; c < 4; ++c) {
@@ -84,8 +82,7 @@ void CKwzpBoard::OnInitDone()
 
 // ---- ClearTable ----
 
-void CMahjongBoard::ReturnAllTiles()
-{
+void CMahjongBoard::ReturnAllTiles() {
     // Every sprite in use goes back to the pool and every array forgets it.
     for (CKwzpCardLayer* t : m_tilePool)
         if (t && t->m_place != PLACE_FREE) ReturnToPool(t);
@@ -96,8 +93,7 @@ void CMahjongBoard::ReturnAllTiles()
     PrepareWall();
 }
 
-void CMahjongBoard::ClearTable()
-{
+void CMahjongBoard::ClearTable() {
     m_turnPending = 0;
     m_sortState = 0;
     ReturnAllTiles();
@@ -114,8 +110,7 @@ void CMahjongBoard::ClearTable()
     // The match waiting panel is the main view's; its interface does not reach it yet.
 }
 
-void CKwzpBoard::ClearTable()
-{
+void CKwzpBoard::ClearTable() {
     for (SceneEntity*& effect : m_seatEffects) {
         if (!effect) continue;
         effect->Deactivate();
@@ -130,8 +125,7 @@ void CKwzpBoard::ClearTable()
     CMahjongBoard::ClearTable();
 }
 
-void CMahjongBoard::HideTableControls()
-{
+void CMahjongBoard::HideTableControls() {
     ShowClaimButtonRow(0);
     HideClock();
     SetShown(m_btnStartGame, false);
@@ -143,8 +137,7 @@ void CMahjongBoard::HideTableControls()
 
 // ---- UpdatePlayerBoards and the subsidy button ----
 
-void CMahjongBoard::UpdatePlayerBoards()
-{
+void CMahjongBoard::UpdatePlayerBoards() {
     CGameApp* app = GetGameApp();
     const int chairs = app ? app->GetChairCount() : 0;
     for (int c = 0; c < chairs; ++c)
@@ -153,24 +146,22 @@ void CMahjongBoard::UpdatePlayerBoards()
     RestoreTable();
 }
 
-void CKwzpBoard::ShowSubsidyButton(int show)
-{
+void CKwzpBoard::ShowSubsidyButton(int show) {
     if (!m_btnSubsidy) return;
     SetShown(m_btnSubsidy, show == 1 && !IsLookOn());
 }
 
 // ---- RestoreTable ----
 
-void CKwzpBoard::RestoreTable()
-{
+void CKwzpBoard::RestoreTable() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
     const uint8_t* snap = gd->GetTableSnapshot();
     const int my = MyChair();
-    std::string fault = my < 0 || my >= m_chairCount ? std::string("own chair")
-                                                      : CheckTableSnapshot(snap, kwzp_record::SNAPSHOT_BYTES,
-                                                                           std::min(GetTileIdCount(), kWallEntries),
-                                                                           m_chairCount);
+    std::string fault = my < 0 || my >= m_chairCount
+                            ? std::string("own chair")
+                            : CheckTableSnapshot(snap, kwzp_record::SNAPSHOT_BYTES,
+                                                 std::min(GetTileIdCount(), kWallEntries), m_chairCount);
     if (!fault.empty()) {
         // Nothing of a bad record is shown; the table stays as it was.
         ++m_rejectedSnapshots;

@@ -2,8 +2,7 @@
 
 #include "engine/core/scene_entity.h"
 
-void SetShown(SceneEntity* e, bool on)
-{
+void SetShown(SceneEntity* e, bool on) {
     if (!e) return;
     if (on)
         e->Activate();

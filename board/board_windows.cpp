@@ -16,23 +16,19 @@ namespace {
 class BoardResultHost : public ResultBoardHost {
 public:
     explicit BoardResultHost(CKwzpBoard* board) : m_board(board) {}
-    int OwnChair() override
-    {
+    int OwnChair() override {
         CGameApp* app = m_board->GetGameApp();
         return app ? app->GetMyChair() : 0;
     }
-    int DealerChair() override
-    {
+    int DealerChair() override {
         CKwzpGameData* gd = m_board->GetGameData();
         return gd ? gd->GetDealerChair() : -1;
     }
-    std::string UserName(int chair) override
-    {
+    std::string UserName(int chair) override {
         CGameApp* app = m_board->GetGameApp();
         return app ? app->GetUserNameAtChair(chair) : std::string();
     }
-    std::string CharacterPicture(int chair) override
-    {
+    std::string CharacterPicture(int chair) override {
         CGameApp* app = m_board->GetGameApp();
         GameUserRecord* user = app ? app->SeatRecord(chair) : nullptr;
         MainViewServices* view = app ? app->GetMainView() : nullptr;
@@ -48,13 +44,11 @@ private:
 class BoardSettingsHost : public SettingsBoardHost {
 public:
     explicit BoardSettingsHost(CKwzpBoard* board) : m_board(board) {}
-    GameSettings& Options() override
-    {
+    GameSettings& Options() override {
         CKwzpApp* app = App();
         return app ? app->Settings() : m_own;
     }
-    bool SaveOptions() override
-    {
+    bool SaveOptions() override {
         CKwzpApp* app = App();
         return app && app->SaveGameSettings();
     }
@@ -68,8 +62,7 @@ private:
 };
 
 template <class T>
-T* AddWindow(CKwzpBoard* board, T* window)
-{
+T* AddWindow(CKwzpBoard* board, T* window) {
     board->AddChild(window);
     if (!window->IsAttached()) {
         delete window;
@@ -81,20 +74,17 @@ T* AddWindow(CKwzpBoard* board, T* window)
     return window;
 }
 
-} // namespace
+}  // namespace
 
-SceneEntity* CKwzpBoard::MakeResultBoard()
-{
+SceneEntity* CKwzpBoard::MakeResultBoard() {
     return AddWindow(this, new CKwzpResultBoard(std::make_unique<BoardResultHost>(this)));
 }
 
-SceneEntity* CKwzpBoard::MakeSettingsBoard()
-{
+SceneEntity* CKwzpBoard::MakeSettingsBoard() {
     return AddWindow(this, new CKwzpSettingsBoard(std::make_unique<BoardSettingsHost>(this)));
 }
 
-void CKwzpBoard::ShowResult()
-{
+void CKwzpBoard::ShowResult() {
     auto* window = dynamic_cast<CKwzpResultBoard*>(m_resultBoard);
     CKwzpGameData* gd = GetGameData();
     if (!window || !gd) return;
@@ -103,8 +93,7 @@ void CKwzpBoard::ShowResult()
     window->Refresh();
 }
 
-void CKwzpBoard::CreateClock()
-{
+void CKwzpBoard::CreateClock() {
     if (!GetObjectModule()) return;
     m_clockHand = MakePicture("clock_hand_big");
     auto* digits = new CMahjongNumberDisplay;
@@ -121,8 +110,7 @@ void CKwzpBoard::CreateClock()
     m_clockDigits = digits;
 }
 
-SceneEntity* CKwzpBoard::MakeVolumeSlider(uint32_t changeEvent)
-{
+SceneEntity* CKwzpBoard::MakeVolumeSlider(uint32_t changeEvent) {
     auto* slider = new CMahjongSlider;
     AddChild(slider);
     if (!slider->IsAttached()) {
@@ -137,8 +125,7 @@ SceneEntity* CKwzpBoard::MakeVolumeSlider(uint32_t changeEvent)
     return slider;
 }
 
-int CKwzpBoard::GetVolumeSliderPos(SceneEntity* slider)
-{
+int CKwzpBoard::GetVolumeSliderPos(SceneEntity* slider) {
     auto* s = dynamic_cast<CSlider*>(slider);
     return s ? s->GetIntPos() : -1;
 }

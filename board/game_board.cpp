@@ -16,26 +16,22 @@ constexpr size_t kRecordTextAt = 32;
 
 }  // namespace
 
-CKwzpGameData* CGameBoard::GetRoundRecord()
-{
+CKwzpGameData* CGameBoard::GetRoundRecord() {
     CGameApp* app = GetGameApp();
     return app ? app->GetGameData() : nullptr;
 }
 
-MainViewServices* CGameBoard::GetMainView()
-{
+MainViewServices* CGameBoard::GetMainView() {
     CGameApp* app = GetGameApp();
     return app ? app->GetMainView() : nullptr;
 }
 
-bool CGameBoard::HasStartWaitRoom()
-{
+bool CGameBoard::HasStartWaitRoom() {
     CGameApp* app = GetGameApp();
     return app && app->HasRoomType40() && app->HasRoomType80();
 }
 
-void CGameBoard::CreateReplayBoard()
-{
+void CGameBoard::CreateReplayBoard() {
     CGameApp* app = GetGameApp();
     if (!app || (!app->IsReplayRecordingOn() && !app->IsReplayMode())) return;
     SceneEntity* replay = MakeReplayBoard(app->IsMatchMode() != 0);
@@ -47,8 +43,7 @@ void CGameBoard::CreateReplayBoard()
     replay->Refresh();
 }
 
-void CGameBoard::LoadStartWaitLimit()
-{
+void CGameBoard::LoadStartWaitLimit() {
     CGameApp* app = GetGameApp();
     if (!app || !HasStartWaitRoom()) return;
     const uint8_t* record = app->GetTableRecord();
@@ -56,8 +51,7 @@ void CGameBoard::LoadStartWaitLimit()
     m_startWaitSeconds = static_cast<int32_t>(plat::LoadLe32(record + kTableStartWaitAt));
 }
 
-void CGameBoard::StartStartWaitTimer()
-{
+void CGameBoard::StartStartWaitTimer() {
     StopStartWaitTimer();
     if (!HasStartWaitRoom() || m_startWaitAction != 0 || m_startWaitSeconds <= 0) return;
     // Seconds from the table record: a huge value must not wrap into a short wait.
@@ -66,15 +60,13 @@ void CGameBoard::StartStartWaitTimer()
     m_startWaitAction = StartTimer(ms, &ev);
 }
 
-void CGameBoard::StopStartWaitTimer()
-{
+void CGameBoard::StopStartWaitTimer() {
     if (m_startWaitAction == 0) return;
     CancelAction(m_startWaitAction);
     m_startWaitAction = 0;
 }
 
-void CGameBoard::Request201302()
-{
+void CGameBoard::Request201302() {
     CGameApp* app = GetGameApp();
     if (!app || !app->HasRoomType2()) return;
     if (CGameConnection* conn = app->GetConnection()) {
@@ -83,8 +75,7 @@ void CGameBoard::Request201302()
     }
 }
 
-void CGameBoard::GetDibaoConfig(int activityId)
-{
+void CGameBoard::GetDibaoConfig(int activityId) {
     CGameApp* app = GetGameApp();
     if (!app) return;
     const std::string wait = "正在获取低保配置，请稍等......";
@@ -99,8 +90,7 @@ void CGameBoard::GetDibaoConfig(int activityId)
     app->OnSubsidyConfig(result, text, activityId, bytes);
 }
 
-void CGameBoard::TakeDibao(int activityId, int destination)
-{
+void CGameBoard::TakeDibao(int activityId, int destination) {
     CGameApp* app = GetGameApp();
     if (!app) return;
     const std::string wait = "正在领取低保，请稍等......";
@@ -113,8 +103,7 @@ void CGameBoard::TakeDibao(int activityId, int destination)
     app->OnSubsidyResult(result, text, activityId, destination, amount);
 }
 
-void CGameBoard::TakeDibaoEx(int p1, int p2)
-{
+void CGameBoard::TakeDibaoEx(int p1, int p2) {
     CGameApp* app = GetGameApp();
     if (!app) return;
     const std::string wait = "正在领取低保，请稍等......";
@@ -127,8 +116,7 @@ void CGameBoard::TakeDibaoEx(int p1, int p2)
     app->OnSubsidyResult(result, text, p1, p2, word);
 }
 
-void CGameBoard::TakeSilverAward(int amount)
-{
+void CGameBoard::TakeSilverAward(int amount) {
     CGameApp* app = GetGameApp();
     if (!app) return;
     const std::string wait = "正在领取银子奖励，请稍等......";
@@ -140,14 +128,12 @@ void CGameBoard::TakeSilverAward(int amount)
     if (result == 0) app->MessageBox(text, BoxAction{}, BoxAction{}, 10, 0x30, "ovf抱歉");
 }
 
-void CGameBoard::OnBoardEvent(uint32_t code, intptr_t p1)
-{
+void CGameBoard::OnBoardEvent(uint32_t code, intptr_t p1) {
     const ObjectEvent ev = MakeObjectEvent(GetId(), code, p1, 0);
     HandleEvent(&ev);
 }
 
-uint32_t CGameBoard::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CGameBoard::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     switch (ev->code) {
     case 80000063: {
@@ -155,17 +141,30 @@ uint32_t CGameBoard::HandleEvent(const ObjectEvent* ev)
         if (record && record[kRecordTextAt] != '\0') OnUiEvent80000063(ev->p1);
         break;
     }
-    case 80000064: OnUiEvent80000064(ev->p1); break;
-    case 80000066: OnUiEvent80000066(ev->p1); break;
-    case 80000067: OnUiEvent80000067(ev->p1); break;
-    case 80000068: OnUiEvent80000068(ev->p1); break;
-    case 80000069: OnUiEvent80000069(ev->p1); break;
-    case 80000070: OnUiEvent80000070(ev->p1); break;
+    case 80000064:
+        OnUiEvent80000064(ev->p1);
+        break;
+    case 80000066:
+        OnUiEvent80000066(ev->p1);
+        break;
+    case 80000067:
+        OnUiEvent80000067(ev->p1);
+        break;
+    case 80000068:
+        OnUiEvent80000068(ev->p1);
+        break;
+    case 80000069:
+        OnUiEvent80000069(ev->p1);
+        break;
+    case 80000070:
+        OnUiEvent80000070(ev->p1);
+        break;
     case UIE_BOARD_START_WAIT:
         if (CGameApp* app = GetGameApp())
             app->ShowNotice("由于您长时间没有开始游戏，系统请您离开游戏", 10, 0x30, "ovf抱歉");
         break;
-    default: break;
+    default:
+        break;
     }
     return 1;
 }

@@ -56,10 +56,19 @@ public:
 
     // The replay board, a match replay or a table replay, made and added as the board's child
     // (null: the replay boards are not part of this build).
-    virtual SceneEntity* MakeReplayBoard(bool matchReplay) { (void)matchReplay; return nullptr; }
+    virtual SceneEntity* MakeReplayBoard(bool matchReplay) {
+        (void)matchReplay;
+        return nullptr;
+    }
     // The loaded replay file's bytes and the replay's table block (null: none).
-    virtual const uint8_t* GetReplayFileData(size_t* size) { *size = 0; return nullptr; }
-    virtual const uint8_t* GetReplayTableBlock(size_t* size) { *size = 0; return nullptr; }
+    virtual const uint8_t* GetReplayFileData(size_t* size) {
+        *size = 0;
+        return nullptr;
+    }
+    virtual const uint8_t* GetReplayTableBlock(size_t* size) {
+        *size = 0;
+        return nullptr;
+    }
 
     // The application's game data (null without an application).
     CKwzpGameData* GetRoundRecord();

@@ -8,16 +8,14 @@
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
-CKwzpBoard::CKwzpBoard()
-{
+CKwzpBoard::CKwzpBoard() {
     m_chairCount = 4;
     m_winTile.fill(-1);
     m_forbiddenTiles.fill(-1);
     StartDibaoThread();
 }
 
-void CKwzpBoard::SetMetrics(int width, int height)
-{
+void CKwzpBoard::SetMetrics(int width, int height) {
     SetConfigInt(50013, 0x408000);
     SetConfigInt(50014, 0xF67130);
     SetConfigInt(50015, 0x404040);
@@ -30,15 +28,11 @@ void CKwzpBoard::ApplyOwnTileCursors() { CMahjongBoard::ApplyOwnTileCursors(); }
 
 namespace {
 
-bool HasGangPayments(const int32_t* record)
-{
-    return record && (record[16] || record[17] || record[18] || record[19]);
-}
+bool HasGangPayments(const int32_t* record) { return record && (record[16] || record[17] || record[18] || record[19]); }
 
 }  // namespace
 
-void CKwzpBoard::PlaceExposedGang(int seat, const int32_t* record, int restore)
-{
+void CKwzpBoard::PlaceExposedGang(int seat, const int32_t* record, int restore) {
     if (HasGangPayments(record)) {
         for (int s = 0; s < kSeats; ++s) {
             const int c = SeatToChair(s);
@@ -49,8 +43,7 @@ void CKwzpBoard::PlaceExposedGang(int seat, const int32_t* record, int restore)
     CMahjongBoard::PlaceExposedGang(seat, record, restore);
 }
 
-void CKwzpBoard::AddGangTile(int seat, const int32_t* record, int restore)
-{
+void CKwzpBoard::AddGangTile(int seat, const int32_t* record, int restore) {
     if (HasGangPayments(record)) {
         for (int s = 0; s < kSeats; ++s) {
             const int c = SeatToChair(s);
@@ -61,8 +54,7 @@ void CKwzpBoard::AddGangTile(int seat, const int32_t* record, int restore)
     CMahjongBoard::AddGangTile(seat, record, restore);
 }
 
-void CKwzpBoard::PlaceConcealedGang(int seat, const int32_t* record, int restore)
-{
+void CKwzpBoard::PlaceConcealedGang(int seat, const int32_t* record, int restore) {
     if (HasGangPayments(record)) {
         for (int s = 0; s < kSeats; ++s) {
             const int c = SeatToChair(s);

@@ -253,7 +253,7 @@ public:
     // The board's copy of the round's declaration state, read from the snapshot by the restore.
     // Revealed counts are consumed here, never in the shared snapshot.
     std::array<std::array<int32_t, 64>, 4> m_revealedCounts{};
-    std::array<std::array<int32_t, 4>, 4> m_revealMarks{};   // [mark][chair]
+    std::array<std::array<int32_t, 4>, 4> m_revealMarks{};  // [mark][chair]
     std::array<int32_t, 64> m_forbiddenTiles{};
     std::array<int32_t, 4> m_winKind{};
     std::array<int32_t, 4> m_winTile{};
@@ -286,7 +286,7 @@ public:
     PictureEntity* m_qrBackground = nullptr;
     PictureEntity* m_qrPicture = nullptr;
     Button* m_btnChangeTable = nullptr;
-    std::array<std::array<PictureEntity*, 4>, 5> m_seatObjects{};   // m_seatObjects1 .. 5, by seat
+    std::array<std::array<PictureEntity*, 4>, 5> m_seatObjects{};  // m_seatObjects1 .. 5, by seat
     SurfaceEntity* m_jokerInfoBack = nullptr;
     SurfaceEntity* m_jokerInfoTile = nullptr;
     NumberText* m_tilesLeftDigits = nullptr;

@@ -63,11 +63,10 @@ constexpr uint32_t EVT_BTN_START = 80001127, EVT_BTN_CARD_VIEW = 80001128, EVT_B
                    EVT_BTN_SHOW_SKILL = 80001141, EVT_VOLUME_PANEL_BLUR = 80001149, EVT_MUSIC_SLIDER = 80001150,
                    EVT_EFFECT_SLIDER = 80001151;
 // UI events of the board's own table handler.
-constexpr uint32_t UIE_BOARD_TABLE_ENTERED = 80000011, UIE_BOARD_PLAYERS = 80000012,
-                   UIE_BOARD_PLAYER_SEATED = 80000014, UIE_BOARD_LOOKER_ENTERED = 80000015,
-                   UIE_BOARD_PLAYER_LEFT = 80000016, UIE_BOARD_LOOKER_LEFT = 80000017,
-                   UIE_BOARD_TABLE_ARRANGED = 80000018, UIE_BOARD_HIDE_CLOCK = 80000053,
-                   UIE_BOARD_CLOCK_TICK = 80000105, UIE_BOARD_NEW_TABLE = 80000107,
+constexpr uint32_t UIE_BOARD_TABLE_ENTERED = 80000011, UIE_BOARD_PLAYERS = 80000012, UIE_BOARD_PLAYER_SEATED = 80000014,
+                   UIE_BOARD_LOOKER_ENTERED = 80000015, UIE_BOARD_PLAYER_LEFT = 80000016,
+                   UIE_BOARD_LOOKER_LEFT = 80000017, UIE_BOARD_TABLE_ARRANGED = 80000018,
+                   UIE_BOARD_HIDE_CLOCK = 80000053, UIE_BOARD_CLOCK_TICK = 80000105, UIE_BOARD_NEW_TABLE = 80000107,
                    UIE_BOARD_POINTER_PRESS = 80000108;
 // Follow flags of the controls attached to a panel.
 constexpr uint32_t kPanelFollowFlags = 0x1BC0EB;
@@ -112,7 +111,9 @@ public:
     int32_t m_roundState[21] = {};
     // For tests: the seat's hand slot array, filing a thrown tile, returning a sprite to the pool.
     CKwzpCardLayer** HandSlotsForTest(int seat) { return ValidSeat(seat) ? m_handSlots[seat] : nullptr; }
-    void SetThrownForTest(int seat, CKwzpCardLayer* t) { if (ValidSeat(seat)) m_thrown[seat] = t; }
+    void SetThrownForTest(int seat, CKwzpCardLayer* t) {
+        if (ValidSeat(seat)) m_thrown[seat] = t;
+    }
     void ReturnTileForTest(CKwzpCardLayer* t) { ReturnToPool(t); }
     // Joker tiles of the round (-1 none, also without game data).
     int JokerTile1();
@@ -336,9 +337,9 @@ public:
     virtual void ClearRoundRunning() { m_roundRunning = 0; }
     virtual int IsClaimButtonEnabled(int kind);
     // Own actions (board/play/own_actions.cpp); each answers 1 when it was applied.
-    virtual int DiscardAt(int) { return 0; }    // this game's
-    virtual int CatchCard() { return 0; }       // this game's
-    virtual int MakePeng() { return 0; }        // this game's
+    virtual int DiscardAt(int) { return 0; }  // this game's
+    virtual int CatchCard() { return 0; }     // this game's
+    virtual int MakePeng() { return 0; }      // this game's
     virtual int MakeChi();
     virtual int LayOutFlower(int slot);
     virtual void PlayJokerAnimation();
@@ -353,7 +354,7 @@ public:
     virtual int CountConcealedGangs();
     virtual void OnPassClicked();
     virtual void OnPengClicked();
-    virtual void OnGangClicked() {}             // this game's
+    virtual void OnGangClicked() {}  // this game's
     virtual void OnChiClicked();
     virtual void OnHuClicked();
     // Command handlers (board/play/command_handlers.cpp); each answers 1.
@@ -361,8 +362,8 @@ public:
     virtual int OnButtonCommand(const ObjectEvent* ev);
     virtual void OnTimedCommand(const ObjectEvent*);
     // Own hand interaction (board/play/own_hand.cpp).
-    virtual int OnHandTileEvent(const ObjectEvent*) { return 0; }   // this game's
-    virtual void OnHandTileClick(CMahjongCardLayer*) {}             // this game's
+    virtual int OnHandTileEvent(const ObjectEvent*) { return 0; }  // this game's
+    virtual void OnHandTileClick(CMahjongCardLayer*) {}            // this game's
     virtual void OnChiPickClick(CMahjongCardLayer* tile);
     virtual void OnGangPickClick(CMahjongCardLayer* tile);
     virtual void OnHandTileDragBegin(CMahjongCardLayer* tile);
@@ -377,11 +378,20 @@ public:
 
     // ---- seams for the controls other parts build (null: the control does not exist) ----
     // The seat's player name board, made and added as the board's child.
-    virtual CPlayerBoard* MakePlayerBoard(int seat) { (void)seat; return nullptr; }
+    virtual CPlayerBoard* MakePlayerBoard(int seat) {
+        (void)seat;
+        return nullptr;
+    }
     // A volume slider (track "slider_bk", thumb "slider_bar", the change event, position 50),
     // made and added as the board's child.
-    virtual SceneEntity* MakeVolumeSlider(uint32_t changeEvent) { (void)changeEvent; return nullptr; }
-    virtual int GetVolumeSliderPos(SceneEntity* slider) { (void)slider; return -1; }
+    virtual SceneEntity* MakeVolumeSlider(uint32_t changeEvent) {
+        (void)changeEvent;
+        return nullptr;
+    }
+    virtual int GetVolumeSliderPos(SceneEntity* slider) {
+        (void)slider;
+        return -1;
+    }
     CPlayerBoard* GetPlayerBoard(int seat) { return ValidSeat(seat) ? m_playerBoards[seat] : nullptr; }
 
     // Auto-play, the sort animation and its sparkle trail (board/play/auto_play.cpp, hand_sorting.cpp).
@@ -478,8 +488,8 @@ protected:
     bool IsLookOn();
     bool ValidSeat(int seat) const { return seat >= 0 && seat < kSeats; }
     // The block search and placement of a three- or four-tile meld (tiles[0] is the claimed one).
-    void PlaceMeldTiles(int seat, int kind, const int32_t* record, CKwzpCardLayer* claimed,
-                        CKwzpCardLayer* const* own, int ownCount);
+    void PlaceMeldTiles(int seat, int kind, const int32_t* record, CKwzpCardLayer* claimed, CKwzpCardLayer* const* own,
+                        int ownCount);
     // Three-tile meld and exposed gang, shared by the seat members.
     void PlaceMeldForSeat(int seat, int kind, const int32_t* record, int restore);
     void PlaceExposedGangForSeat(int seat, const int32_t* record, int restore);

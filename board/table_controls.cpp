@@ -35,22 +35,15 @@ constexpr int kClockIdleMessage = 19840327;
 constexpr size_t kHistoryAt = 88, kTotalsAt = 1048, kRoundCountAt = 52;
 constexpr size_t kSubsidyFlagAt = 1080, kSubsidyCountAt = 1084;
 
-int32_t RecordWord(const uint8_t* record, size_t at)
-{
-    return static_cast<int32_t>(plat::LoadLe32(record + at));
-}
+int32_t RecordWord(const uint8_t* record, size_t at) { return static_cast<int32_t>(plat::LoadLe32(record + at)); }
 
-bool RoomAllowsClose(CGameApp* app)
-{
-    return app && app->HasRoomType40() && !app->HasRoomType2();
-}
+bool RoomAllowsClose(CGameApp* app) { return app && app->HasRoomType40() && !app->HasRoomType2(); }
 
 }  // namespace
 
 // ---- the mahjong layer ----
 
-void CMahjongBoard::OnTableEntered()
-{
+void CMahjongBoard::OnTableEntered() {
     CGameApp* app = GetGameApp();
     CKwzpGameData* gd = GetGameData();
     if (app) {
@@ -73,20 +66,17 @@ void CMahjongBoard::OnTableEntered()
     SetShown(m_sloganSurface, true);
 }
 
-void CMahjongBoard::OnPlayerSeated(int chair)
-{
+void CMahjongBoard::OnPlayerSeated(int chair) {
     if (!ValidChair(chair)) return;
     if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetChair(chair);
 }
 
-void CMahjongBoard::OnPlayerLeftTable(int chair)
-{
+void CMahjongBoard::OnPlayerLeftTable(int chair) {
     if (!ValidChair(chair)) return;
     if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->Reset();
 }
 
-void CMahjongBoard::OnTableArranged()
-{
+void CMahjongBoard::OnTableArranged() {
     for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair) {
         CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
         if (!plate) continue;
@@ -96,8 +86,7 @@ void CMahjongBoard::OnTableArranged()
     SceneObject::PlaySound("snd_ArrageTable", 1, nullptr);
 }
 
-void CMahjongBoard::OnStartClicked()
-{
+void CMahjongBoard::OnStartClicked() {
     m_autoTicks = 0;
     CGameApp* app = GetGameApp();
     CKwzpGameData* gd = GetGameData();
@@ -118,8 +107,7 @@ void CMahjongBoard::OnStartClicked()
     if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
 }
 
-void CMahjongBoard::OnClockTick()
-{
+void CMahjongBoard::OnClockTick() {
     const int t = GetClockSeconds();
     if (t < 0) return;
     if (t == 0) {
@@ -133,8 +121,7 @@ void CMahjongBoard::OnClockTick()
     if (!IsLookOn() && m_autoPlay) AutoPlayStep();
 }
 
-void CMahjongBoard::OnVolumeClicked()
-{
+void CMahjongBoard::OnVolumeClicked() {
     if (m_autoPlay) ToggleAutoPlay();
     if (!m_btnVolume) return;
     if (m_btnVolume->IsChecked()) {
@@ -148,8 +135,7 @@ void CMahjongBoard::OnVolumeClicked()
     }
 }
 
-void CMahjongBoard::OnVolumePanelBlur(int x, int y)
-{
+void CMahjongBoard::OnVolumePanelBlur(int x, int y) {
     if (!m_btnVolume || !m_btnVolume->IsActive()) return;
     // A click on the volume button itself toggles the panel there; closing it here would reopen it.
     if (m_btnVolume->HitTest(x, y)) return;
@@ -157,8 +143,7 @@ void CMahjongBoard::OnVolumePanelBlur(int x, int y)
     SetShown(m_volumePanel, false);
 }
 
-void CMahjongBoard::SlideSkillPanel(int show)
-{
+void CMahjongBoard::SlideSkillPanel(int show) {
     if (m_autoPlay) ToggleAutoPlay();
     if (!m_skillPanel) return;
     const EntityRect r = GetBoardRect();
@@ -168,14 +153,12 @@ void CMahjongBoard::SlideSkillPanel(int show)
     GlideTo(m_skillPanel, static_cast<int32_t>(x), static_cast<int32_t>(r.bottom - h / 2 + 2), 10.0, 1.0, 0.0, &done);
 }
 
-void CMahjongBoard::SwapSkillButtons(int flag)
-{
+void CMahjongBoard::SwapSkillButtons(int flag) {
     SetShown(m_btnShowSkill, flag != 0);
     SetShown(m_btnHideSkill, flag == 0);
 }
 
-void CMahjongBoard::OnAskCardView()
-{
+void CMahjongBoard::OnAskCardView() {
     CGameApp* app = GetGameApp();
     CKwzpGameData* gd = GetGameData();
     if (!app || !IsLookOn() || app->IsRandomTableRoom() || !gd || !gd->TestStatusBit1()) return;
@@ -188,19 +171,18 @@ void CMahjongBoard::OnAskCardView()
         const ObjectEvent again = MakeObjectEvent(m_btnAskCardView->GetId(), EVT_ENABLED, 0, 0);
         StartTimer(kAskAgainMahjongMs, &again);
     }
-    ChatLine(app, Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(MyChair())).c_str()));
+    ChatLine(app,
+             Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(MyChair())).c_str()));
 }
 
-void CMahjongBoard::AnswerLookOn(int userId, int allow)
-{
+void CMahjongBoard::AnswerLookOn(int userId, int allow) {
     CGameApp* app = GetGameApp();
     if (CGameConnection* conn = app ? app->GetConnection() : nullptr) conn->AnswerLookOn(userId, allow ? 1 : 0);
 }
 
 // ---- this game ----
 
-void CKwzpBoard::OnTableEntered()
-{
+void CKwzpBoard::OnTableEntered() {
     CMahjongBoard::OnTableEntered();
     CGameApp* app = GetGameApp();
     if (!app) return;
@@ -209,8 +191,10 @@ void CKwzpBoard::OnTableEntered()
         int32_t totals[8];
         for (int chair = 0; chair < 8; ++chair)
             for (int round = 0; round < kScoreRing; ++round)
-                ring[chair][round] = RecordWord(record, kHistoryAt + 4 * static_cast<size_t>(chair * kScoreRing + round));
-        for (int chair = 0; chair < 8; ++chair) totals[chair] = RecordWord(record, kTotalsAt + 4 * static_cast<size_t>(chair));
+                ring[chair][round] =
+                    RecordWord(record, kHistoryAt + 4 * static_cast<size_t>(chair * kScoreRing + round));
+        for (int chair = 0; chair < 8; ++chair)
+            totals[chair] = RecordWord(record, kTotalsAt + 4 * static_cast<size_t>(chair));
         app->SetScoreHistory(ring, totals, RecordWord(record, kRoundCountAt));
         app->RefreshAdvertBar();
     }
@@ -224,8 +208,7 @@ void CKwzpBoard::OnTableEntered()
         ShowSubsidyButton(1);
 }
 
-void CKwzpBoard::OnPlayerLeftTable(int chair)
-{
+void CKwzpBoard::OnPlayerLeftTable(int chair) {
     if (!ValidChair(chair)) return;
     CMahjongBoard::OnPlayerLeftTable(chair);
     if (CKwzpGameData* gd = GetGameData()) gd->ClearChairMark(chair);
@@ -237,8 +220,7 @@ void CKwzpBoard::OnPlayerLeftTable(int chair)
     plate->HideDanceBadge();
 }
 
-void CKwzpBoard::OnStartClicked()
-{
+void CKwzpBoard::OnStartClicked() {
     CancelCountdownAction();
     m_autoTicks = 0;
     CGameApp* app = GetGameApp();
@@ -263,8 +245,7 @@ void CKwzpBoard::OnStartClicked()
     m_openingTingDone = 0;
 }
 
-void CKwzpBoard::OnClockTick()
-{
+void CKwzpBoard::OnClockTick() {
     const int t = GetClockSeconds();
     if (t < 0) return;
     if (t == 0) {
@@ -286,16 +267,14 @@ void CKwzpBoard::OnClockTick()
         AutoPlayStep();
 }
 
-void CKwzpBoard::SlideSkillPanel(int show)
-{
+void CKwzpBoard::SlideSkillPanel(int show) {
     CMahjongBoard::SlideSkillPanel(show);
     if (!show || !m_skillPanel) return;
     const ObjectEvent tuck = MakeObjectEvent(GetId(), EVT_TUCK_PANEL, 0, 0);
     StartTimer(kTuckDelayMs, &tuck);
 }
 
-void CKwzpBoard::OnAskCardView()
-{
+void CKwzpBoard::OnAskCardView() {
     CGameApp* app = GetGameApp();
     CKwzpGameData* gd = GetGameData();
     const int watched = MyChair();
@@ -314,17 +293,16 @@ void CKwzpBoard::OnAskCardView()
         const ObjectEvent again = MakeObjectEvent(m_btnAskCardView->GetId(), EVT_ENABLED, 0, 0);
         StartTimer(kAskAgainMs, &again);
     }
-    ChatLine(app, Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(watched)).c_str()));
+    ChatLine(app,
+             Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(watched)).c_str()));
 }
 
-void CKwzpBoard::CreateChangeTableButton()
-{
+void CKwzpBoard::CreateChangeTableButton() {
     m_btnChangeTable = CreateButton("btn_HuanZhuo", EVT_CHANGE_TABLE);
     SetShown(m_btnChangeTable, false);
 }
 
-void CKwzpBoard::OnChangeTableClicked()
-{
+void CKwzpBoard::OnChangeTableClicked() {
     if (m_btnChangeTable) m_btnChangeTable->SetInputEnabledNotify(false);
     CancelCountdownAction();
     if (m_btnChangeTable) {
@@ -340,8 +318,7 @@ void CKwzpBoard::OnChangeTableClicked()
     }
 }
 
-bool CKwzpBoard::ScheduleCloseStep(uint32_t delayMs, uint32_t next, const char* line)
-{
+bool CKwzpBoard::ScheduleCloseStep(uint32_t delayMs, uint32_t next, const char* line) {
     CancelCountdownAction();
     CGameApp* app = GetGameApp();
     if (!app || app->IsGameStarted() || IsLookOn()) return false;
@@ -354,8 +331,7 @@ bool CKwzpBoard::ScheduleCloseStep(uint32_t delayMs, uint32_t next, const char* 
     return true;
 }
 
-void CKwzpBoard::StartCloseCountdown()
-{
+void CKwzpBoard::StartCloseCountdown() {
     CGameApp* app = GetGameApp();
     if (!app || !RoomAllowsClose(app)) {
         CancelCountdownAction();
@@ -364,18 +340,15 @@ void CKwzpBoard::StartCloseCountdown()
     ScheduleCloseStep(kCloseFirstMs, EVT_CLOSE_WARNING_10, nullptr);
 }
 
-void CKwzpBoard::OnCloseWarning10()
-{
+void CKwzpBoard::OnCloseWarning10() {
     ScheduleCloseStep(kCloseStepMs, EVT_CLOSE_WARNING_5, "<c=%d>如果您在 10 秒内未点击开始，游戏将自动关闭！\r\n");
 }
 
-void CKwzpBoard::OnCloseWarning5()
-{
+void CKwzpBoard::OnCloseWarning5() {
     ScheduleCloseStep(kCloseStepMs, EVT_CLOSE_TIMEOUT, "<c=%d>如果您在 5 秒内未点击开始，游戏将自动关闭！\r\n");
 }
 
-void CKwzpBoard::OnCloseTimeout()
-{
+void CKwzpBoard::OnCloseTimeout() {
     CancelCountdownAction();
     CGameApp* app = GetGameApp();
     if (!app || app->IsGameStarted() || IsLookOn()) return;
@@ -391,8 +364,7 @@ void CKwzpBoard::OnCloseTimeout()
     if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
 }
 
-void CKwzpBoard::CancelCountdownAction()
-{
+void CKwzpBoard::CancelCountdownAction() {
     if (m_closeActions[0] == -1 && m_closeActions[1] == -1) return;
     const uint64_t id = static_cast<uint64_t>(static_cast<uint32_t>(m_closeActions[1])) << 32 |
                         static_cast<uint32_t>(m_closeActions[0]);

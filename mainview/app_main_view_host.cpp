@@ -12,8 +12,7 @@
 #include "platform/ipc.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
-uint32_t AppMainViewHost::Window()
-{
+uint32_t AppMainViewHost::Window() {
     GameFrameServices* frame = m_app->GetMainFrame();
     return frame ? frame->GetWindowId() : 0;
 }
@@ -22,20 +21,20 @@ plat::Rect AppMainViewHost::GetWorkArea() { return plat::ScreenRect(); }
 plat::Rect AppMainViewHost::GetWindowRect() { return plat::GetWindowRect(Window()); }
 plat::Point AppMainViewHost::GetCursorPos() { return plat::GetCursorPos(); }
 
-void AppMainViewHost::SetWindowPos(int x, int y, int width, int height)
-{
+void AppMainViewHost::SetWindowPos(int x, int y, int width, int height) {
     plat::SetTopMost(Window(), false);
     plat::MoveWindow(Window(), x, y, width, height);
 }
 
 void AppMainViewHost::Minimize() { plat::ShowWindow(Window(), plat::ShowCommand::Minimise); }
 
-void AppMainViewHost::PostClose()
-{
+void AppMainViewHost::PostClose() {
     if (GameFrameServices* frame = m_app->GetMainFrame()) frame->PostClose();
 }
 
-bool AppMainViewHost::IsConnected() { return m_app->GetConnection() && !m_app->IsNetworkLost() && !m_app->IsReplayMode(); }
+bool AppMainViewHost::IsConnected() {
+    return m_app->GetConnection() && !m_app->IsNetworkLost() && !m_app->IsReplayMode();
+}
 bool AppMainViewHost::IsLookOn() { return m_app->IsLookOn() != 0; }
 bool AppMainViewHost::IsGameStarted() { return m_app->IsGameStarted() != 0; }
 bool AppMainViewHost::IsMatchMode() { return m_app->IsMatchMode() != 0; }
@@ -43,8 +42,7 @@ bool AppMainViewHost::IsMatchStarted() { return m_app->IsMatchStarted() != 0; }
 bool AppMainViewHost::IsMatchFinished() { return m_app->IsMatchFinished() != 0; }
 bool AppMainViewHost::IsOffline() { return m_app->IsOffline() != 0; }
 
-bool AppMainViewHost::IsSilverRoom()
-{
+bool AppMainViewHost::IsSilverRoom() {
     CKwzpGameData* data = m_app->GetGameData();
     return data && data->IsSilverRoom();
 }
@@ -54,8 +52,7 @@ bool AppMainViewHost::HasRoomOption4000() { return m_app->HasRoomOption4000() !=
 int AppMainViewHost::GetExitRequestCount() { return m_app->GetExitRequestCount(); }
 uint32_t AppMainViewHost::GetExitRequestTick() { return m_app->GetExitRequestTick(); }
 
-void AppMainViewHost::CountExitRequest(uint32_t tick)
-{
+void AppMainViewHost::CountExitRequest(uint32_t tick) {
     if (CKwzpGameData* data = m_app->GetGameData()) data->CountExitRequest(tick);
 }
 
@@ -63,8 +60,7 @@ uint32_t AppMainViewHost::TickCount() { return plat::TickCount(); }
 std::string AppMainViewHost::GetGameTitle() { return m_app->GetGameTitle(); }
 uint32_t AppMainViewHost::GetTitleTextColour() { return m_app->GetColorTitleText(); }
 
-bool AppMainViewHost::FindUser(int userId, ExitRequestUser* out)
-{
+bool AppMainViewHost::FindUser(int userId, ExitRequestUser* out) {
     const GameUserRecord* user = m_app->FindUser(userId);
     if (!user) return false;
     out->name.assign(user->name, strnlen(user->name, sizeof user->name));
@@ -74,16 +70,14 @@ bool AppMainViewHost::FindUser(int userId, ExitRequestUser* out)
 
 std::string AppMainViewHost::GetCharacterDir(int character) { return m_app->GetCharacterDir(character); }
 
-RequestOutcome AppMainViewHost::QueryGameRunning()
-{
+RequestOutcome AppMainViewHost::QueryGameRunning() {
     CGameConnection* c = m_app->GetConnection();
     if (!c) return RequestOutcome::Failed;
     const int state = c->QueryGameRunningState();
     return state < 0 ? RequestOutcome::Failed : state ? RequestOutcome::Yes : RequestOutcome::No;
 }
 
-RequestOutcome AppMainViewHost::LeaveGame(std::string* reason)
-{
+RequestOutcome AppMainViewHost::LeaveGame(std::string* reason) {
     CGameConnection* c = m_app->GetConnection();
     if (!c) return RequestOutcome::Failed;
     std::string text;
@@ -99,28 +93,23 @@ RequestOutcome AppMainViewHost::LeaveGame(std::string* reason)
     return RequestOutcome::Yes;
 }
 
-void AppMainViewHost::AskExit(const std::string& reason)
-{
+void AppMainViewHost::AskExit(const std::string& reason) {
     if (CGameConnection* c = m_app->GetConnection()) c->AskExit(reason);
 }
 
-void AppMainViewHost::AnswerExit(int requesterId, int agree)
-{
+void AppMainViewHost::AnswerExit(int requesterId, int agree) {
     if (CGameConnection* c = m_app->GetConnection()) c->AnswerExit(requesterId, agree);
 }
 
-void AppMainViewHost::MatchGiveUp()
-{
+void AppMainViewHost::MatchGiveUp() {
     if (CGameConnection* c = m_app->GetConnection()) c->MatchGiveUp();
 }
 
-void AppMainViewHost::MatchBeginDone()
-{
+void AppMainViewHost::MatchBeginDone() {
     if (CGameConnection* c = m_app->GetConnection()) c->MatchBeginDone();
 }
 
-void AppMainViewHost::MatchSignUp()
-{
+void AppMainViewHost::MatchSignUp() {
     if (CGameConnection* c = m_app->GetConnection()) c->MatchSignUp();
 }
 
@@ -132,13 +121,11 @@ void AppMainViewHost::OpenUrlInBrowser(const std::string& url) { m_app->OpenUrlI
 void AppMainViewHost::OpenUrlInHall(const std::string& url) { m_app->OpenUrlInHall(url, 1); }
 std::string AppMainViewHost::GetPayUrl() { return m_app->GetPayUrl(); }
 
-void AppMainViewHost::SendRechargeNotice(int kind)
-{
+void AppMainViewHost::SendRechargeNotice(int kind) {
     if (auto* c = dynamic_cast<CKwzpConnection*>(m_app->GetConnection())) c->SendRechargeNotice(kind);
 }
 
-void AppMainViewHost::InstallBoxHooks()
-{
+void AppMainViewHost::InstallBoxHooks() {
     CGameApp* app = m_app;
     CSystemMessageBox::SetDefaultTitle(app->GetGameTitle());
     CSystemMessageBox::SetLinkSigner([app](const std::string& url, int s) { return app->GetSignedUrl(url, s); });
@@ -154,16 +141,14 @@ void AppMainViewHost::InstallBoxHooks()
 
 // ---- player card ----
 
-bool AppMainViewHost::FindUserRecord(int userId, GameUserRecord* out)
-{
+bool AppMainViewHost::FindUserRecord(int userId, GameUserRecord* out) {
     const GameUserRecord* user = m_app->FindUser(userId);
     if (!user || !out) return false;
     *out = *user;
     return true;
 }
 
-void AppMainViewHost::QueryPlayer(int userId)
-{
+void AppMainViewHost::QueryPlayer(int userId) {
     plat::PostToRemote(m_app->GetHallWnd(), WM_HALL_QUERY_PLAYER, m_app->GetGameRemoteWindow(),
                        static_cast<plat::LParam>(userId));
 }

@@ -9,11 +9,11 @@ class GameBoardServices;
 class SystemBarServices;
 
 struct GameBoardParts {
-    LayoutObject* object = nullptr;        // the scene object "MainGame", not yet in the scene
-    GameBoardServices* services = nullptr; // the same object as the application sees it
+    LayoutObject* object = nullptr;         // the scene object "MainGame", not yet in the scene
+    GameBoardServices* services = nullptr;  // the same object as the application sees it
 };
 struct SystemBarParts {
-    LayoutObject* object = nullptr;        // "SubSystem", not yet in the scene
+    LayoutObject* object = nullptr;  // "SubSystem", not yet in the scene
     SystemBarServices* services = nullptr;
 };
 

@@ -1,12 +1,10 @@
 #include "mainview/exit_decision.h"
 
-bool IsRunningMatch(MainViewHost& host)
-{
+bool IsRunningMatch(MainViewHost& host) {
     return host.IsMatchMode() && host.IsMatchStarted() && !host.IsMatchFinished();
 }
 
-ExitDecision DecideTableExit(MainViewHost& host)
-{
+ExitDecision DecideTableExit(MainViewHost& host) {
     ExitDecision d;
     // Without a connection nobody can object: close.
     if (!host.IsConnected()) {
@@ -43,8 +41,7 @@ ExitDecision DecideTableExit(MainViewHost& host)
     return d;
 }
 
-ExitDecision DecideClose(MainViewHost& host)
-{
+ExitDecision DecideClose(MainViewHost& host) {
     if (host.IsMatchMode()) {
         if (IsRunningMatch(host)) return ExitDecision{ExitStep::ShowExitBoard, 0};
         if (!host.IsConnected()) return ExitDecision{ExitStep::CloseNow, 0};

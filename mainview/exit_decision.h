@@ -6,19 +6,19 @@
 #include "mainview/main_view_host.h"
 
 enum class ExitStep {
-    LeaveNow,            // leave the table and close (the server is asked for its consent)
-    CloseNow,            // no connection: close at once
-    ShowExitBoard,       // a running match: the exit board
-    QueryFailed,         // the running-game query got no answer: tell the user, stay
-    WaitLine,            // a force-quit request is pending: the wait line in the chat pane
+    LeaveNow,       // leave the table and close (the server is asked for its consent)
+    CloseNow,       // no connection: close at once
+    ShowExitBoard,  // a running match: the exit board
+    QueryFailed,    // the running-game query got no answer: tell the user, stay
+    WaitLine,       // a force-quit request is pending: the wait line in the chat pane
     ForceQuitBoard,
-    ContinueBox,         // the room forbids leaving a running game
-    WarningBox,          // leaving costs score and silver: ask
+    ContinueBox,  // the room forbids leaving a running game
+    WarningBox,   // leaving costs score and silver: ask
 };
 
 struct ExitDecision {
     ExitStep step = ExitStep::LeaveNow;
-    int waitSeconds = 0;   // WaitLine: seconds left of the 30
+    int waitSeconds = 0;  // WaitLine: seconds left of the 30
 };
 
 constexpr uint32_t kForceQuitWaitMs = 30000;

@@ -14,13 +14,11 @@
 #include "mainview/ui_events.h"
 #include "engine/kernel/engine_files.h"
 
-CGameMainView::CGameMainView(MainViewHost* host) : m_host(host)
-{
+CGameMainView::CGameMainView(MainViewHost* host) : m_host(host) {
     m_nFullSideWidth = m_nSideWidth = CalcSidePanelWidth();
 }
 
-void CGameMainView::OnCreate()
-{
+void CGameMainView::OnCreate() {
     SetName("GameFrame");
     LoadSkinPacks();
     SetFrameMetrics();
@@ -29,22 +27,19 @@ void CGameMainView::OnCreate()
     CreateChildren();
 }
 
-int CGameMainView::WorkAreaWidth()
-{
+int CGameMainView::WorkAreaWidth() {
     const plat::Rect work = m_host->GetWorkArea();
     return work.right - work.left;
 }
 
-int CGameMainView::CalcSidePanelWidth()
-{
+int CGameMainView::CalcSidePanelWidth() {
     if (!m_bFitWorkArea) return 250;
     const int w = WorkAreaWidth();
     const int width = w >= 1280 ? 282 : 2 * w / 9;
     return std::max(width, 250);
 }
 
-void CGameMainView::SetMainGame(LayoutObject* board, GameBoardServices* services)
-{
+void CGameMainView::SetMainGame(LayoutObject* board, GameBoardServices* services) {
     if (!board) return;
     m_pMainGame = board;
     m_boardServices = services;
@@ -52,8 +47,7 @@ void CGameMainView::SetMainGame(LayoutObject* board, GameBoardServices* services
     AddChild(board);
 }
 
-void CGameMainView::SetSubSystem(LayoutObject* bar, SystemBarServices* services)
-{
+void CGameMainView::SetSubSystem(LayoutObject* bar, SystemBarServices* services) {
     if (!bar) return;
     m_pSubSystem = bar;
     m_barServices = services;
@@ -61,8 +55,7 @@ void CGameMainView::SetSubSystem(LayoutObject* bar, SystemBarServices* services)
     AddChild(bar);
 }
 
-void CGameMainView::OnInitDone()
-{
+void CGameMainView::OnInitDone() {
     if (m_boardServices)
         m_boardServices->OnInitDone();
     else if (m_pMainGame)
@@ -74,8 +67,7 @@ void CGameMainView::OnInitDone()
     m_host->EnterGame();
 }
 
-void CGameMainView::OnLayout()
-{
+void CGameMainView::OnLayout() {
     const int W = GetViewWidth(), H = GetViewHeight();
     if (W <= 0 || H <= 0) return;
     const int m = GetFrameMargin();
@@ -96,8 +88,7 @@ void CGameMainView::OnLayout()
     PlaceFloatingWidgets(board);
 }
 
-void CGameMainView::PlaceFloatingWidgets(const EntityRect& r)
-{
+void CGameMainView::PlaceFloatingWidgets(const EntityRect& r) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     const double cx = r.left + w / 2;
     if (m_pCentreAnim) {
@@ -110,18 +101,11 @@ void CGameMainView::PlaceFloatingWidgets(const EntityRect& r)
     }
 }
 
-EntityRect CGameMainView::GetMainGameRect()
-{
-    return m_pMainGame ? m_pMainGame->GetLayoutRect() : m_boardArea;
-}
+EntityRect CGameMainView::GetMainGameRect() { return m_pMainGame ? m_pMainGame->GetLayoutRect() : m_boardArea; }
 
-EntityRect CGameMainView::GetSubSystemRect()
-{
-    return m_pSubSystem ? m_pSubSystem->GetLayoutRect() : m_barArea;
-}
+EntityRect CGameMainView::GetSubSystemRect() { return m_pSubSystem ? m_pSubSystem->GetLayoutRect() : m_barArea; }
 
-std::string CGameMainView::LoadCharacterPicture(int characterId, int sizeKind)
-{
+std::string CGameMainView::LoadCharacterPicture(int characterId, int sizeKind) {
     char name[64];
     std::snprintf(name, sizeof name, "Character%dType%d", characterId, sizeKind);
     if (PaintModule* paint = GetPaintModule()) {
@@ -138,11 +122,12 @@ std::string CGameMainView::LoadCharacterPicture(int characterId, int sizeKind)
     return characterId == 0 ? std::string() : LoadCharacterPicture(0, sizeKind);
 }
 
-uint32_t CGameMainView::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CGameMainView::HandleEvent(const ObjectEvent* ev) {
     if (HandleCardEvent(ev)) return 1;
     switch (ev->code) {
-    case UIE_VIEW_MATCH_BEGIN_DONE: m_host->MatchBeginDone(); return 1;
+    case UIE_VIEW_MATCH_BEGIN_DONE:
+        m_host->MatchBeginDone();
+        return 1;
     case UIE_VIEW_FORCE_QUIT_SEND: {
         char* reason = reinterpret_cast<char*>(ev->p1);
         m_host->AskExit(reason ? std::string(reason) : std::string());
@@ -152,69 +137,93 @@ uint32_t CGameMainView::HandleEvent(const ObjectEvent* ev)
         m_pForceQuitBoard = nullptr;
         return 1;
     }
-    case UIE_VIEW_FORCE_QUIT_CANCEL: m_pForceQuitBoard = nullptr; return 1;
-    case UIE_VIEW_ANSWER_EXIT: m_host->AnswerExit(static_cast<int>(ev->p1), ev->p2 ? 1 : 0); return 1;
+    case UIE_VIEW_FORCE_QUIT_CANCEL:
+        m_pForceQuitBoard = nullptr;
+        return 1;
+    case UIE_VIEW_ANSWER_EXIT:
+        m_host->AnswerExit(static_cast<int>(ev->p1), ev->p2 ? 1 : 0);
+        return 1;
     case UIE_VIEW_SHOW_MATCH_END:
     case UIE_VIEW_SHOW_MATCH_RESULT:
         // The match display is not built here; the record is still the receiver's to free.
         std::free(reinterpret_cast<void*>(ev->p1));
         return 1;
-    case UIE_VIEW_MATCH_SIGNUP: m_host->MatchSignUp(); return 1;
-    case UIE_VIEW_MATCH_GIVEUP: m_host->MatchGiveUp(); return 1;
-    case UIE_VIEW_CARD_COMMAND: OnPlayerCardCommand(-1); return 1;
-    case UIE_VIEW_SETTINGS: ToggleSettingsBoard(); return 1;
-    case UIE_VIEW_HELP: OpenHelp(); return 1;
-    case UIE_VIEW_SHOP: OpenShop(); return 1;
-    case UIE_VIEW_CLOSE: m_host->PostClose(); return 1;
-    case UIE_VIEW_LEAVE_AND_CLOSE: LeaveGameAndClose(); return 1;
+    case UIE_VIEW_MATCH_SIGNUP:
+        m_host->MatchSignUp();
+        return 1;
+    case UIE_VIEW_MATCH_GIVEUP:
+        m_host->MatchGiveUp();
+        return 1;
+    case UIE_VIEW_CARD_COMMAND:
+        OnPlayerCardCommand(-1);
+        return 1;
+    case UIE_VIEW_SETTINGS:
+        ToggleSettingsBoard();
+        return 1;
+    case UIE_VIEW_HELP:
+        OpenHelp();
+        return 1;
+    case UIE_VIEW_SHOP:
+        OpenShop();
+        return 1;
+    case UIE_VIEW_CLOSE:
+        m_host->PostClose();
+        return 1;
+    case UIE_VIEW_LEAVE_AND_CLOSE:
+        LeaveGameAndClose();
+        return 1;
     case UIE_VIEW_CLOSE_WINDOW:
         if (ev->p1 == kExitBoardGiveUp)
             ConfirmMatchExit();
         else
             m_host->PostClose();
         return 1;
-    case UIE_VIEW_FIT_TOGGLE: ToggleFit(); return 1;
-    case UIE_VIEW_MINIMIZE: Minimize(); return 1;
-    case UIE_VIEW_DRAG_MOVE: DragMove(); return 1;
+    case UIE_VIEW_FIT_TOGGLE:
+        ToggleFit();
+        return 1;
+    case UIE_VIEW_MINIMIZE:
+        Minimize();
+        return 1;
+    case UIE_VIEW_DRAG_MOVE:
+        DragMove();
+        return 1;
     case UIE_VIEW_DRAG_BEGIN: {
         const auto* state = reinterpret_cast<const InputState*>(ev->p2);
         if (state) DragBegin(state->x, state->y);
         return 1;
     }
-    case UIE_VIEW_DRAG_END: DragEnd(); return 1;
-    default: return LayoutObject::HandleEvent(ev);
+    case UIE_VIEW_DRAG_END:
+        DragEnd();
+        return 1;
+    default:
+        return LayoutObject::HandleEvent(ev);
     }
 }
 
 // ---- table broadcasts ------------------------------------------------------------------------------
 
-void CGameMainView::Broadcast(uint32_t code, intptr_t p1, bool toBoard)
-{
+void CGameMainView::Broadcast(uint32_t code, intptr_t p1, bool toBoard) {
     const ObjectEvent ev = MakeObjectEvent(0, code, p1, 0);
     if (toBoard && m_pMainGame) m_pMainGame->HandleEvent(&ev);
     if (m_pSubSystem) m_pSubSystem->HandleEvent(&ev);
 }
 
-void CGameMainView::OnPlayerEntered(const GameUserRecord& record)
-{
+void CGameMainView::OnPlayerEntered(const GameUserRecord& record) {
     Broadcast(UIE_BAR_PLAYER_ENTERED, reinterpret_cast<intptr_t>(&record), true);
     Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
 }
 
-void CGameMainView::OnPlayerLeft(const GameUserRecord& record)
-{
+void CGameMainView::OnPlayerLeft(const GameUserRecord& record) {
     Broadcast(UIE_BAR_PLAYER_LEFT, reinterpret_cast<intptr_t>(&record), true);
     Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
 }
 
-void CGameMainView::OnLookerEntered(const GameUserRecord& record)
-{
+void CGameMainView::OnLookerEntered(const GameUserRecord& record) {
     Broadcast(UIE_BAR_LOOKER_ENTERED, reinterpret_cast<intptr_t>(&record), true);
     Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
 }
 
-void CGameMainView::OnLookerLeft(const GameUserRecord& record)
-{
+void CGameMainView::OnLookerLeft(const GameUserRecord& record) {
     Broadcast(UIE_BAR_LOOKER_LEFT, reinterpret_cast<intptr_t>(&record), true);
     // The look-on seat is free again once the line was written from the record; callers pass the
     // look-on table's own record.
@@ -222,24 +231,20 @@ void CGameMainView::OnLookerLeft(const GameUserRecord& record)
     Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
 }
 
-void CGameMainView::OnRandomTableAssigned()
-{
+void CGameMainView::OnRandomTableAssigned() {
     Broadcast(UIE_BAR_RANDOM_TABLE, 0, true);
     Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
 }
 
-void CGameMainView::OnTableChanged()
-{
+void CGameMainView::OnTableChanged() {
     Broadcast(UIE_BAR_TABLE_CHANGED, 0, true);
     Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
 }
 
-void CGameMainView::OnSilverChanged(const uint8_t* record)
-{
+void CGameMainView::OnSilverChanged(const uint8_t* record) {
     Broadcast(UIE_BAR_SILVER_CHANGED, reinterpret_cast<intptr_t>(record), true);
 }
 
-void CGameMainView::BroadcastEvent62(const uint8_t* record)
-{
+void CGameMainView::BroadcastEvent62(const uint8_t* record) {
     Broadcast(UIE_BROADCAST_VALUE, reinterpret_cast<intptr_t>(record), true);
 }

@@ -93,8 +93,7 @@ public:
     // ---- messages and broadcasts ----
     void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
                         const char* face) override;
-    void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) override
-    {
+    void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) override {
         ShowNotice(text, seconds, style, face);
     }
     virtual CSystemMessageBox* ShowMessageBoxEv(const std::string& text, const ObjectEvent* ok,
@@ -136,8 +135,7 @@ public:
     EntityRect GetMainGameRect();
     EntityRect GetSubSystemRect();
     std::string LoadCharacterPicture(int characterId, int sizeKind);
-    std::string GetCharacterPicture(int characterId, int sizeKind) override
-    {
+    std::string GetCharacterPicture(int characterId, int sizeKind) override {
         return LoadCharacterPicture(characterId, sizeKind);
     }
 

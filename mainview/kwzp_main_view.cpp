@@ -4,14 +4,12 @@
 #include "mainview/board_factory.h"
 #include "mainview/ui_events.h"
 
-void CMahjongMainView::SetFrameMetrics()
-{
+void CMahjongMainView::SetFrameMetrics() {
     CGameMainView::SetFrameMetrics();
     SetConfigInt(CFG_PANEL_TITLE_HEIGHT, 25);
 }
 
-void CMahjongMainView::OpenPayPage()
-{
+void CMahjongMainView::OpenPayPage() {
     const std::string pay = m_host->GetPayUrl();
     if (pay.empty()) return;
     if (m_host->IsOffline())
@@ -20,8 +18,7 @@ void CMahjongMainView::OpenPayPage()
         m_host->OpenUrlInHall(pay);
 }
 
-void CMahjongMainView::OpenPropsShop()
-{
+void CMahjongMainView::OpenPropsShop() {
     const std::string shop = m_host->GetShopUrl();
     if (shop.empty()) return;
     if (m_host->IsOffline())
@@ -30,17 +27,20 @@ void CMahjongMainView::OpenPropsShop()
         m_host->OpenUrlInHall(shop + "/props");
 }
 
-uint32_t CMahjongMainView::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CMahjongMainView::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_VIEW_CLEAR_ZERO: OpenPropsShop(); return 1;
-    case UIE_VIEW_RECHARGE: OpenPayPage(); return 1;
-    default: return CGameMainView::HandleEvent(ev);
+    case UIE_VIEW_CLEAR_ZERO:
+        OpenPropsShop();
+        return 1;
+    case UIE_VIEW_RECHARGE:
+        OpenPayPage();
+        return 1;
+    default:
+        return CGameMainView::HandleEvent(ev);
     }
 }
 
-void CKwzpMainView::CreateChildren()
-{
+void CKwzpMainView::CreateChildren() {
     // The system bar goes into the scene before the board.
     const SystemBarParts bar = CreateSystemBar(this);
     SetSubSystem(bar.object, bar.services);
@@ -51,19 +51,18 @@ void CKwzpMainView::CreateChildren()
     SetMainGame(board.object, board.services);
 }
 
-void CKwzpMainView::LoadSkinPacks()
-{
+void CKwzpMainView::LoadSkinPacks() {
     static const char* const packs[] = {
-        "skins\\frame.ovr",        "skins\\common.ovr",        "skins\\gameresult.ovr", "skins\\malesound.ovr",
-        "skins\\femalesound.ovr",  "skins\\聊天框资源包.ovr",  "skins\\ovface_fennfenn.ovr",
-        "skins\\ovfaces_fennfenn.ovr", "skins\\replay.ovr",    "skins\\huodong.ovr",
+        "skins\\frame.ovr",           "skins\\common.ovr",           "skins\\gameresult.ovr",
+        "skins\\malesound.ovr",       "skins\\femalesound.ovr",      "skins\\聊天框资源包.ovr",
+        "skins\\ovface_fennfenn.ovr", "skins\\ovfaces_fennfenn.ovr", "skins\\replay.ovr",
+        "skins\\huodong.ovr",
     };
     // A pack that fails is reported by the resource module; the rest still load.
     for (const char* pack : packs) LoadResourcePack(GetExeRelativePath(pack).c_str());
 }
 
-void CKwzpMainView::OpenHelp()
-{
+void CKwzpMainView::OpenHelp() {
     m_host->SendRechargeNotice(0);
     OpenPayPage();
 }

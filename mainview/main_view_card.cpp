@@ -5,8 +5,7 @@
 #include "mainview/player_card.h"
 #include "mainview/ui_events.h"
 
-PlayerCard* CGameMainView::GetPlayerCard()
-{
+PlayerCard* CGameMainView::GetPlayerCard() {
     if (!m_card) m_card = std::make_shared<PlayerCard>(this, m_host);
     return m_card.get();
 }
@@ -21,14 +20,12 @@ bool CGameMainView::IsSmallBoardShowing(int userId) { return GetPlayerCard()->Is
 
 void CGameMainView::RefreshPlayerCard() { GetPlayerCard()->Refresh(); }
 
-int CGameMainView::GetPlayerCardUserId()
-{
+int CGameMainView::GetPlayerCardUserId() {
     PlayerCard* card = GetPlayerCard();
     return card->GetSurface() && card->GetSurface()->IsActive() ? card->GetUserId() : -1;
 }
 
-bool CGameMainView::HandleCardEvent(const ObjectEvent* ev)
-{
+bool CGameMainView::HandleCardEvent(const ObjectEvent* ev) {
     if (!ev) return false;
     PlayerCard* card = GetPlayerCard();
     switch (ev->code) {

@@ -31,10 +31,9 @@ constexpr int kExitRequestSeconds = 30;
 constexpr size_t kExitReasonOffset = 20;
 constexpr size_t kExitReasonBytes = 64;
 
-} // namespace
+}  // namespace
 
-int CGameMainView::OnCloseRequest()
-{
+int CGameMainView::OnCloseRequest() {
     if (m_leaving) return 1;
     const ExitDecision d = DecideClose(*m_host);
     if (d.step == ExitStep::CloseNow) return 1;
@@ -42,8 +41,7 @@ int CGameMainView::OnCloseRequest()
     return 0;
 }
 
-void CGameMainView::ConfirmExit()
-{
+void CGameMainView::ConfirmExit() {
     const ExitDecision d = DecideTableExit(*m_host);
     if (d.step == ExitStep::CloseNow) {
         m_leaving = true;
@@ -53,24 +51,33 @@ void CGameMainView::ConfirmExit()
     OnExitDecision(d);
 }
 
-void CGameMainView::OnExitDecision(const ExitDecision& d)
-{
+void CGameMainView::OnExitDecision(const ExitDecision& d) {
     switch (d.step) {
     case ExitStep::CloseNow:
         m_leaving = true;
         m_host->PostClose();
         break;
-    case ExitStep::LeaveNow: LeaveGameAndClose(); break;
-    case ExitStep::ShowExitBoard: ShowExitBoard(); break;
-    case ExitStep::QueryFailed: ShowMessageBoxEv(kQueryFailedText, nullptr, nullptr, 5, 0, nullptr); break;
+    case ExitStep::LeaveNow:
+        LeaveGameAndClose();
+        break;
+    case ExitStep::ShowExitBoard:
+        ShowExitBoard();
+        break;
+    case ExitStep::QueryFailed:
+        ShowMessageBoxEv(kQueryFailedText, nullptr, nullptr, 5, 0, nullptr);
+        break;
     case ExitStep::WaitLine: {
         char line[160];
         std::snprintf(line, sizeof line, kWaitLine, kWaitLineColour, d.waitSeconds);
         m_host->AppendChatLine(line);
         break;
     }
-    case ExitStep::ForceQuitBoard: ShowForceQuitBoard(); break;
-    case ExitStep::ContinueBox: ShowMessageBoxEv(kContinueText, nullptr, nullptr, 5, 0x31, "ovf打牌"); break;
+    case ExitStep::ForceQuitBoard:
+        ShowForceQuitBoard();
+        break;
+    case ExitStep::ContinueBox:
+        ShowMessageBoxEv(kContinueText, nullptr, nullptr, 5, 0x31, "ovf打牌");
+        break;
     case ExitStep::WarningBox: {
         const ObjectEvent ok = MakeObjectEvent(GetId(), UIE_VIEW_LEAVE_AND_CLOSE, 0, 0);
         ShowMessageBoxEv(kWarningText, &ok, nullptr, 5, 0x35, "ovf疑问");
@@ -79,8 +86,7 @@ void CGameMainView::OnExitDecision(const ExitDecision& d)
     }
 }
 
-void CGameMainView::LeaveGameAndClose()
-{
+void CGameMainView::LeaveGameAndClose() {
     if (m_leaving) return;
     if (!m_host->IsConnected()) {
         m_leaving = true;
@@ -105,8 +111,7 @@ void CGameMainView::LeaveGameAndClose()
     m_host->PostClose();
 }
 
-void CGameMainView::ConfirmMatchExit()
-{
+void CGameMainView::ConfirmMatchExit() {
     if (m_pExitBoard) {
         m_pExitBoard->Deactivate();
         m_pExitBoard->Refresh();
@@ -116,8 +121,7 @@ void CGameMainView::ConfirmMatchExit()
     LeaveGameAndClose();
 }
 
-void CGameMainView::ShowExitBoard()
-{
+void CGameMainView::ShowExitBoard() {
     if (!m_pExitBoard) {
         PictureInfo board, sure;
         GetPictureInfo(&board, "bit_systemboard", 0);
@@ -161,8 +165,7 @@ void CGameMainView::ShowExitBoard()
     m_pExitBoard->Refresh();
 }
 
-void CGameMainView::ShowForceQuitBoard()
-{
+void CGameMainView::ShowForceQuitBoard() {
     if (m_pForceQuitBoard && m_pForceQuitBoard->IsActive()) return;
     const EntityRect r = GetMainGameRect();
     char text[256];
@@ -183,8 +186,7 @@ void CGameMainView::ShowForceQuitBoard()
     m_pForceQuitBoard = box;
 }
 
-void CGameMainView::ShowExitRequest(const uint8_t* payload, uint32_t length)
-{
+void CGameMainView::ShowExitRequest(const uint8_t* payload, uint32_t length) {
     plat::ByteReader reader(payload, length);
     const int32_t requester = reader.I32();
     if (!reader.ok()) return;

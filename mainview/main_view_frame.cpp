@@ -18,17 +18,15 @@ constexpr double kBottomFrameZ = 100001.0;
 // Drawn under the table when the skin has no table pattern.
 constexpr uint32_t kPlainTableColour = 0x1E5A2A;
 
-PictureInfo Pic(SceneObject* o, const char* name)
-{
+PictureInfo Pic(SceneObject* o, const char* name) {
     PictureInfo p;
     o->GetPictureInfo(&p, name, 0);
     return p;
 }
 
-} // namespace
+}  // namespace
 
-void CGameMainView::SetFrameMetrics()
-{
+void CGameMainView::SetFrameMetrics() {
     SetConfigInt(CFG_PANEL_TITLE_HEIGHT, 28);
     SetConfigInt(CFG_PANEL_HEADER_HEIGHT, 22);
     SetConfigInt(CFG_PANEL_ROW_HEIGHT, 26);
@@ -38,8 +36,7 @@ void CGameMainView::SetFrameMetrics()
     SetConfigInt(CFG_MSGBOX_COUNT, 1);
 }
 
-SurfaceEntity* CGameMainView::MakeFrameSurface(const char* picture, int w, int h)
-{
+SurfaceEntity* CGameMainView::MakeFrameSurface(const char* picture, int w, int h) {
     SurfaceEntity* s = CreateSurface(std::max(1, w), std::max(1, h), SURFACE_KEY_COLOUR);
     if (!s) return nullptr;
     // A frame piece the skin lacks is drawn in the frame's plain colour.
@@ -48,8 +45,7 @@ SurfaceEntity* CGameMainView::MakeFrameSurface(const char* picture, int w, int h
     return s;
 }
 
-void CGameMainView::CreateFrame()
-{
+void CGameMainView::CreateFrame() {
     const int W = GetViewWidth(), H = GetViewHeight();
     const PictureInfo top = Pic(this, "Frame_Top"), bottom = Pic(this, "Frame_Bottom");
     const PictureInfo left = Pic(this, "Frame_Left"), right = Pic(this, "Frame_Right");
@@ -89,8 +85,7 @@ void CGameMainView::CreateFrame()
     }
 }
 
-void CGameMainView::DrawBackground()
-{
+void CGameMainView::DrawBackground() {
     const int W = GetViewWidth(), H = GetViewHeight();
     const PictureInfo pattern = Pic(this, "TablePatten");
     if (pattern.width > 0 && pattern.height > 0) {
@@ -125,15 +120,13 @@ void CGameMainView::DrawBackground()
     LayoutSplitter();
 }
 
-void CGameMainView::DrawFramePicture(SurfaceEntity* s, const char* picture)
-{
+void CGameMainView::DrawFramePicture(SurfaceEntity* s, const char* picture) {
     const PictureInfo p = Pic(this, picture);
     s->Clear();
     if (p.image) s->DrawPicture(&p, 0, 0, s->GetSurfaceWidth(), s->GetSurfaceHeight(), 0.0, 1.0);
 }
 
-void CGameMainView::LayoutTitleBar()
-{
+void CGameMainView::LayoutTitleBar() {
     if (!m_pTitleBar) return;
     const PictureInfo top = Pic(this, "Frame_Top"), icon = Pic(this, "GameIcon");
     const PictureInfo pl = Pic(this, "FramePatternLeft"), pr = Pic(this, "FramePatternRight");
@@ -185,7 +178,8 @@ void CGameMainView::LayoutTitleBar()
         if (m_pTitleText) {
             m_pTitleText->SetFont(12, 400, "宋体");
             m_pTitleText->SetTextColour(m_host->GetTitleTextColour(), 1.0);
-            if (icon.image) m_pTitleText->DrawPicture(&icon, 10, cy - icon.height / 2, icon.width, icon.height, 0.0, 1.0);
+            if (icon.image)
+                m_pTitleText->DrawPicture(&icon, 10, cy - icon.height / 2, icon.width, icon.height, 0.0, 1.0);
             m_pTitleText->DrawTextAt(icon.width + 15, cy - 7, m_host->GetGameTitle().c_str());
             m_pTitleText->Activate();
             m_pTitleBar->AttachComponent(m_pTitleText, FOLLOW_INNER);
@@ -198,8 +192,7 @@ void CGameMainView::LayoutTitleBar()
     }
 }
 
-void CGameMainView::LayoutLeftFrame()
-{
+void CGameMainView::LayoutLeftFrame() {
     if (!m_pLeftFrame) return;
     const PictureInfo left = Pic(this, "Frame_Left");
     const int lw = left.width > 0 ? left.width : m_nDefSideWidth, H = std::max(1, GetViewHeight());
@@ -212,8 +205,7 @@ void CGameMainView::LayoutLeftFrame()
     m_pLeftFrame->Refresh();
 }
 
-void CGameMainView::LayoutRightFrame()
-{
+void CGameMainView::LayoutRightFrame() {
     if (!m_pRightFrame) return;
     const PictureInfo right = Pic(this, "Frame_Right");
     const int rw = right.width > 0 ? right.width : m_nDefSideWidth, H = std::max(1, GetViewHeight());
@@ -226,8 +218,7 @@ void CGameMainView::LayoutRightFrame()
     m_pRightFrame->Refresh();
 }
 
-void CGameMainView::LayoutBottomFrame()
-{
+void CGameMainView::LayoutBottomFrame() {
     if (!m_pBottomFrame) return;
     const PictureInfo bottom = Pic(this, "Frame_Bottom");
     const PictureInfo left = Pic(this, "Frame_Left"), right = Pic(this, "Frame_Right");
@@ -248,8 +239,7 @@ void CGameMainView::LayoutBottomFrame()
     m_pBottomFrame->Refresh();
 }
 
-void CGameMainView::LayoutSplitter()
-{
+void CGameMainView::LayoutSplitter() {
     if (!m_pSplitter) return;
     const PictureInfo bg = Pic(this, "左右分隔条_bg");
     const int width = bg.width;
@@ -266,16 +256,14 @@ void CGameMainView::LayoutSplitter()
 
 int CGameMainView::GetRestoredWidth() { return WorkAreaWidth() < 1280 ? 800 : 1050; }
 
-int CGameMainView::CheckWindowFillsWorkArea()
-{
+int CGameMainView::CheckWindowFillsWorkArea() {
     const plat::Rect win = m_host->GetWindowRect(), work = m_host->GetWorkArea();
     const bool fills = win.right - win.left == work.right - work.left && win.bottom - win.top == work.bottom - work.top;
     m_bFitWorkArea = fills ? 1 : 0;
     return m_bFitWorkArea;
 }
 
-void CGameMainView::RestoreLayout()
-{
+void CGameMainView::RestoreLayout() {
     m_bFitWorkArea = 0;
     m_nFullSideWidth = m_nSideWidth = 250;
     const int w = GetRestoredWidth();
@@ -288,8 +276,7 @@ void CGameMainView::RestoreLayout()
     SetSkinButtonPicture(m_pFitBtn, "btnFrameMax", "□");
 }
 
-void CGameMainView::FillLayout()
-{
+void CGameMainView::FillLayout() {
     m_bFitWorkArea = 1;
     m_nFullSideWidth = m_nSideWidth = CalcSidePanelWidth();
     if (IsNarrowWorkArea(WorkAreaWidth())) {
@@ -307,23 +294,20 @@ void CGameMainView::FillLayout()
     SetSkinButtonPicture(m_pFitBtn, "btnFrameFit", "□");
 }
 
-void CGameMainView::ToggleFit()
-{
+void CGameMainView::ToggleFit() {
     if (CheckWindowFillsWorkArea())
         RestoreLayout();
     else
         FillLayout();
 }
 
-void CGameMainView::DragBegin(int x, int y)
-{
+void CGameMainView::DragBegin(int x, int y) {
     const plat::Rect r = m_host->GetWindowRect();
     m_nDragX = r.left + x;
     m_nDragY = r.top + y;
 }
 
-void CGameMainView::DragMove()
-{
+void CGameMainView::DragMove() {
     if (m_nDragX == -1 && m_nDragY == -1) return;
     const plat::Point pt = m_host->GetCursorPos();
     const plat::Rect r = m_host->GetWindowRect();
@@ -343,21 +327,18 @@ void CGameMainView::DragMove()
     m_nDragY = pt.y;
 }
 
-void CGameMainView::ToggleSettingsBoard()
-{
+void CGameMainView::ToggleSettingsBoard() {
     if (!m_pMainGame) return;
     const ObjectEvent ev = MakeObjectEvent(m_pMainGame->GetId(), UIE_BOARD_SETTINGS_TOGGLE, 0, 0);
     SendEvent(&ev);
 }
 
-void CGameMainView::OpenShop()
-{
+void CGameMainView::OpenShop() {
     const std::string shop = m_host->GetShopUrl();
     if (!shop.empty()) m_host->OpenUrlInHall(shop);
 }
 
-void CGameMainView::OpenClothesShop(int clothesId)
-{
+void CGameMainView::OpenClothesShop(int clothesId) {
     if (clothesId < 0) return;
     const std::string shop = m_host->GetShopUrl();
     if (shop.empty()) return;

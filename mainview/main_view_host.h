@@ -54,8 +54,15 @@ public:
     // The skin's title colour (COLORREF).
     virtual uint32_t GetTitleTextColour() { return 0xFFFFFF; }
     // The user of that id in the seat or look-on tables; false when unknown.
-    virtual bool FindUser(int userId, ExitRequestUser* out) { (void)userId; (void)out; return false; }
-    virtual std::string GetCharacterDir(int character) { (void)character; return ""; }
+    virtual bool FindUser(int userId, ExitRequestUser* out) {
+        (void)userId;
+        (void)out;
+        return false;
+    }
+    virtual std::string GetCharacterDir(int character) {
+        (void)character;
+        return "";
+    }
 
     // ---- requests (synchronous) ----
     virtual RequestOutcome QueryGameRunning() = 0;
@@ -84,12 +91,19 @@ public:
 
     // ---- player card ----
     // The user's whole record from the seat or look-on tables; false when unknown.
-    virtual bool FindUserRecord(int userId, GameUserRecord* out) { (void)userId; (void)out; return false; }
+    virtual bool FindUserRecord(int userId, GameUserRecord* out) {
+        (void)userId;
+        (void)out;
+        return false;
+    }
     // Asks the hall for the user's details (it answers with the player-detail record).
     virtual void QueryPlayer(int userId) { (void)userId; }
     virtual bool IsRandomTableRoom() { return false; }
     virtual int GetUserId() { return 0; }
     virtual int GetMyChair() { return -1; }
     // The chair of a seated user or the one an onlooker watches; -1 unknown.
-    virtual int GetUserChair(int userId) { (void)userId; return -1; }
+    virtual int GetUserChair(int userId) {
+        (void)userId;
+        return -1;
+    }
 };

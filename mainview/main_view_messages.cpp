@@ -7,8 +7,7 @@
 #include "mainview/ui_events.h"
 #include "panels/system_message_box.h"
 
-ObjectEvent CGameMainView::ToEvent(const BoxAction& action)
-{
+ObjectEvent CGameMainView::ToEvent(const BoxAction& action) {
     if (!action.code) return ObjectEvent{};
     uint32_t target = GetId();
     if (action.target == BoxTarget::GameBoard) target = m_pMainGame ? m_pMainGame->GetId() : 0;
@@ -20,15 +19,14 @@ ObjectEvent CGameMainView::ToEvent(const BoxAction& action)
 }
 
 void CGameMainView::ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
-                                   int style, const char* face)
-{
+                                   int style, const char* face) {
     const ObjectEvent okEv = ToEvent(ok), cancelEv = ToEvent(cancel);
     ShowMessageBoxEv(text, &okEv, &cancelEv, seconds, style, face);
 }
 
 CSystemMessageBox* CGameMainView::ShowMessageBoxEv(const std::string& text, const ObjectEvent* ok,
-                                                   const ObjectEvent* cancel, int seconds, int style, const char* face)
-{
+                                                   const ObjectEvent* cancel, int seconds, int style,
+                                                   const char* face) {
     const int32_t n = std::max(0, GetConfigInt(CFG_MSGBOX_COUNT)) + 1;
     SetConfigInt(CFG_MSGBOX_COUNT, n);
     auto* box = new CSystemMessageBox;
@@ -43,23 +41,20 @@ CSystemMessageBox* CGameMainView::ShowMessageBoxEv(const std::string& text, cons
     return box;
 }
 
-CSystemMessageBox* CGameMainView::ShowNotice(const std::string& text, int seconds, int style, const char* face)
-{
+CSystemMessageBox* CGameMainView::ShowNotice(const std::string& text, int seconds, int style, const char* face) {
     const ObjectEvent ok = MakeObjectEvent(GetId(), UIE_VIEW_LEAVE_AND_CLOSE, 0, 0);
     const ObjectEvent cancel = MakeObjectEvent(GetId(), UIE_VIEW_CLOSE_WINDOW, 0, 0);
     return ShowMessageBoxEv(text, &ok, &cancel, seconds, style, face);
 }
 
 CSystemMessageBox* CGameMainView::ShowLinkNotice(const std::string& text, const std::string& url, int signedFlag,
-                                                 int seconds, int style, const char* face)
-{
+                                                 int seconds, int style, const char* face) {
     CSystemMessageBox* box = ShowNotice(text, seconds, style, face);
     if (box) box->SetLink(url, signedFlag);
     return box;
 }
 
-void CGameMainView::PopUpNotice(SceneEntity* box)
-{
+void CGameMainView::PopUpNotice(SceneEntity* box) {
     if (!box) return;
     const int32_t n = std::max(0, GetConfigInt(CFG_MSGBOX_COUNT)) + 1;
     SetConfigInt(CFG_MSGBOX_COUNT, n);
@@ -73,8 +68,7 @@ void CGameMainView::PopUpNotice(SceneEntity* box)
     m_host->FlashWindow();
 }
 
-void CGameMainView::ShowAutoPlayAnimation(int on)
-{
+void CGameMainView::ShowAutoPlayAnimation(int on) {
     if (!m_pAutoPlayAnim) {
         PictureInfo info;
         GetPictureInfo(&info, "animation_autoplaying", 0);
@@ -95,8 +89,7 @@ void CGameMainView::ShowAutoPlayAnimation(int on)
     m_pAutoPlayAnim->Refresh();
 }
 
-void CGameMainView::PlayCentreAnimation(const char* picture)
-{
+void CGameMainView::PlayCentreAnimation(const char* picture) {
     PictureInfo info;
     GetPictureInfo(&info, picture, 0);
     if (!m_pCentreAnim) {
@@ -115,8 +108,7 @@ void CGameMainView::PlayCentreAnimation(const char* picture)
     Animate(m_pCentreAnim, 0, 1, 0, 0, nullptr);
 }
 
-void CGameMainView::HideCentreAnimation()
-{
+void CGameMainView::HideCentreAnimation() {
     if (!m_pCentreAnim) return;
     CancelObjectActions(m_pCentreAnim->GetId());
     m_pCentreAnim->SetAlpha(1.0);

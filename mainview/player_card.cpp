@@ -21,52 +21,43 @@ constexpr uint32_t kCardColour = 3690534;
 constexpr double kCardDepth = 70000.0;
 constexpr uint32_t kClearZeroFollow = 245995;
 
-std::string Rate(int part, int64_t total)
-{
+std::string Rate(int part, int64_t total) {
     const float q = static_cast<float>(part) / static_cast<float>(total) * 100.0f;
     char text[32];
     std::snprintf(text, sizeof text, "%.2f%%", static_cast<double>(q));
     return text;
 }
 
-std::string Line(const char* format, int value)
-{
+std::string Line(const char* format, int value) {
     char text[96];
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
-std::string Line(const char* format, const std::string& value)
-{
+std::string Line(const char* format, const std::string& value) {
     char text[160];
     std::snprintf(text, sizeof text, format, PlainMarkupText(value).c_str());
     return text;
 }
 
 // Games as counted for the rates; records from outside may hold anything.
-int64_t Games(int won, int lost, int drawn)
-{
-    return static_cast<int64_t>(won) + lost + drawn;
-}
+int64_t Games(int won, int lost, int drawn) { return static_cast<int64_t>(won) + lost + drawn; }
 
-} // namespace
+}  // namespace
 
-std::string FormatWinRate(int won, int lost, int drawn)
-{
+std::string FormatWinRate(int won, int lost, int drawn) {
     const int64_t total = Games(won, lost, drawn);
     if (total <= 0 || won < 0) return total == 0 ? "100%" : "0.00%";
     return Rate(won, total);
 }
 
-std::string FormatDisconnectRate(int disconnections, int won, int lost, int drawn)
-{
+std::string FormatDisconnectRate(int disconnections, int won, int lost, int drawn) {
     const int64_t total = Games(won, lost, drawn);
     if (total <= 0 || disconnections < 0) return "0.00%";
     return Rate(disconnections, total);
 }
 
-std::vector<std::string> PlayerCardLines(const GameUserRecord& r, bool silverRoom)
-{
+std::vector<std::string> PlayerCardLines(const GameUserRecord& r, bool silverRoom) {
     const std::string level = FieldText(r.levelName, sizeof r.levelName);
     const std::string wealth = GetWealthTitle(r.silver);
     std::vector<std::string> lines;
@@ -91,8 +82,7 @@ std::vector<std::string> PlayerCardLines(const GameUserRecord& r, bool silverRoo
     return lines;
 }
 
-CardCentre PlaceCardBeside(const EntityRect& board, int w, int h, int m, int x, int y)
-{
+CardCentre PlaceCardBeside(const EntityRect& board, int w, int h, int m, int x, int y) {
     const int width = board.right - board.left, height = board.bottom - board.top;
     const double cx = board.left + width / 2.0, cy = board.top + height / 2.0;
     CardCentre c;
@@ -107,8 +97,7 @@ CardCentre PlaceCardBeside(const EntityRect& board, int w, int h, int m, int x, 
     return c;
 }
 
-bool PlayerCard::Create()
-{
+bool PlayerCard::Create() {
     if (m_pCard) return true;
     PictureInfo pic;
     m_view->GetPictureInfo(&pic, kCardPicture, 0);
@@ -134,20 +123,16 @@ bool PlayerCard::Create()
     m_pClearZero = button("btn_clearzero", UIE_VIEW_CLEAR_ZERO, "清零", kClearZeroFollow);
     m_pRecharge = button("btn_recharge", UIE_VIEW_RECHARGE, "充值", FOLLOW_INNER);
     m_pClothes = button("btn_buycharacter", UIE_VIEW_BUY_CHARACTER, "换装", FOLLOW_INNER);
-    if (m_pClose)
-        m_pClose->MoveTo(right - m_pClose->GetWidth() / 2 - 17, top + m_pClose->GetHeight() / 2 + 17);
+    if (m_pClose) m_pClose->MoveTo(right - m_pClose->GetWidth() / 2 - 17, top + m_pClose->GetHeight() / 2 + 17);
     if (m_pClothes) m_pClothes->MoveTo(m_pCard->GetX(), bottom - 22 - m_pClothes->GetHeight() / 2);
     const bool silver = m_host && m_host->IsSilverRoom();
-    if (m_pRecharge)
-        m_pRecharge->MoveTo(right - 14 - m_pRecharge->GetWidth() / 2, top + (silver ? 90 : 131));
-    if (m_pClearZero)
-        m_pClearZero->MoveTo(right - 14 - m_pClearZero->GetWidth() / 2, top + (silver ? 131 : 90));
+    if (m_pRecharge) m_pRecharge->MoveTo(right - 14 - m_pRecharge->GetWidth() / 2, top + (silver ? 90 : 131));
+    if (m_pClearZero) m_pClearZero->MoveTo(right - 14 - m_pClearZero->GetWidth() / 2, top + (silver ? 131 : 90));
     m_pCard->Deactivate();
     return true;
 }
 
-void PlayerCard::UpdateClearZero(bool show)
-{
+void PlayerCard::UpdateClearZero(bool show) {
     if (!m_pClearZero) return;
     if (show)
         m_pClearZero->Activate();
@@ -156,8 +141,7 @@ void PlayerCard::UpdateClearZero(bool show)
     m_pClearZero->Refresh();
 }
 
-void PlayerCard::Draw(const GameUserRecord& r)
-{
+void PlayerCard::Draw(const GameUserRecord& r) {
     m_nUserId = r.userId;
     m_nClothesId = r.character;
     if (!Create()) return;
@@ -190,8 +174,7 @@ void PlayerCard::Draw(const GameUserRecord& r)
     s->Refresh();
 }
 
-void PlayerCard::ShowAt(int userId, int x, int y)
-{
+void PlayerCard::ShowAt(int userId, int x, int y) {
     if (!m_pCard) return;
     const EntityRect board = m_view->GetMainGameRect();
     PictureInfo small;
@@ -210,8 +193,7 @@ void PlayerCard::ShowAt(int userId, int x, int y)
     UpdateClearZero(m_host && !m_host->IsLookOn() && userId == m_host->GetUserId() && negative);
 }
 
-void PlayerCard::ShowInfo(int userId, int hideFlag)
-{
+void PlayerCard::ShowInfo(int userId, int hideFlag) {
     if (!m_host) return;
     if (m_host->IsOffline()) {
         GameUserRecord record{};
@@ -229,41 +211,33 @@ void PlayerCard::ShowInfo(int userId, int hideFlag)
     m_host->QueryPlayer(userId);
 }
 
-void PlayerCard::ShowInfoAt(int userId)
-{
+void PlayerCard::ShowInfoAt(int userId) {
     if (m_host && m_host->IsRandomTableRoom() && !m_host->IsLookOn() && userId != m_host->GetUserId()) return;
     ShowInfo(userId, 1);
 }
 
-void PlayerCard::FadeOut(int userId)
-{
+void PlayerCard::FadeOut(int userId) {
     if (!m_pCard || userId != m_nUserId) return;
     m_view->CancelObjectActions(m_pCard->GetId());
     const ObjectEvent done{m_pCard->GetId(), EVT_DEACTIVATE, 0, 0};
     m_view->FadeTo(m_pCard, -0.2, 0.0, 0, &done);
 }
 
-void PlayerCard::FadeIn()
-{
+void PlayerCard::FadeIn() {
     if (!m_pCard || m_bPinned) return;
     m_view->CancelObjectActions(m_pCard->GetId());
     m_view->FadeTo(m_pCard, 0.2, 1.0, 0, nullptr);
 }
 
-void PlayerCard::Close()
-{
+void PlayerCard::Close() {
     m_bPinned = 0;
     if (!m_pCard) return;
     m_pCard->Deactivate();
     m_pCard->Refresh();
 }
 
-void PlayerCard::Refresh()
-{
+void PlayerCard::Refresh() {
     if (m_pCard && m_pCard->IsActive() && m_nUserId >= 0) ShowInfo(m_nUserId, 0);
 }
 
-bool PlayerCard::IsShowing(int userId)
-{
-    return m_pCard && m_pCard->IsActive() && m_nUserId == userId;
-}
+bool PlayerCard::IsShowing(int userId) { return m_pCard && m_pCard->IsActive() && m_nUserId == userId; }

@@ -21,8 +21,7 @@ constexpr int kMaxFanNames = 100;
 constexpr size_t kFanNamesByte = 1216;
 
 // Word n of the block, 0 when it lies beyond `length`.
-int32_t Word(const uint8_t* b, size_t length, size_t n)
-{
+int32_t Word(const uint8_t* b, size_t length, size_t n) {
     if (!b || n * 4 + 4 > length) return 0;
     return static_cast<int32_t>(plat::LoadLe32(b + n * 4));
 }
@@ -31,8 +30,7 @@ bool ValidChair(int32_t c) { return c >= 0 && c <= 3; }
 
 // Copies text into a fixed field, cut on a GBK character boundary and always terminated.
 template <size_t N>
-void CopyField(char (&dst)[N], const std::string& src)
-{
+void CopyField(char (&dst)[N], const std::string& src) {
     size_t n = 0;
     while (n < src.size()) {
         const size_t len = (static_cast<uint8_t>(src[n]) >= 0x81 && n + 1 < src.size()) ? 2 : 1;
@@ -45,27 +43,24 @@ void CopyField(char (&dst)[N], const std::string& src)
 
 // Names and fan names come from other players and the server; the surfaces read '<' .. '>' as
 // markup, so those two characters are left out (as the name boards do).
-std::string Plain(const std::string& text)
-{
+std::string Plain(const std::string& text) {
     std::string out;
     for (char c : text)
         if (c != '<' && c != '>') out.push_back(c);
     return out;
 }
 
-std::string Format(const char* fmt, int32_t v)
-{
+std::string Format(const char* fmt, int32_t v) {
     char text[32];
     std::snprintf(text, sizeof text, fmt, v);
     return text;
 }
 
-} // namespace
+}  // namespace
 
 // ---- the record ----
 
-bool RoundResult::Read(const uint8_t* bytes, size_t length)
-{
+bool RoundResult::Read(const uint8_t* bytes, size_t length) {
     *this = RoundResult{};
     if (!bytes || length < kRecordBytes) return false;
     const size_t n = kRecordBytes;
@@ -113,21 +108,18 @@ bool RoundResult::Read(const uint8_t* bytes, size_t length)
     return true;
 }
 
-const RoundResult::ChairRecord* RoundResult::Find(int chair) const
-{
+const RoundResult::ChairRecord* RoundResult::Find(int chair) const {
     if (!ValidChair(chair)) return nullptr;
     for (const ChairRecord& r : chairs)
         if (r.chair == chair) return &r;
     return nullptr;
 }
 
-bool RoundResult::IsDraw() const
-{
+bool RoundResult::IsDraw() const {
     return std::none_of(huCounts.begin(), huCounts.end(), [](int32_t h) { return h > 0; });
 }
 
-int32_t RoundResult::GangSilver(int chair) const
-{
+int32_t RoundResult::GangSilver(int chair) const {
     const ChairRecord* r = Find(chair);
     if (!r) return 0;
     return static_cast<int32_t>((int64_t(r->gangs1) + r->gangs2) * silverPerGang);
@@ -135,16 +127,14 @@ int32_t RoundResult::GangSilver(int chair) const
 
 // ---- rows ----
 
-void CKwzpResultListItem::SetPlayerRow(int chair, const ResultPlayerRow& row)
-{
+void CKwzpResultListItem::SetPlayerRow(int chair, const ResultPlayerRow& row) {
     m_chair = chair;
     m_player = row;
 }
 
 void CKwzpResultListItem::SetFanRow(const ResultFanRow& row) { m_fan = row; }
 
-std::vector<std::string> CKwzpResultListItem::Texts() const
-{
+std::vector<std::string> CKwzpResultListItem::Texts() const {
     if (m_mode == MODE_FAN) {
         ResultFanRow f = m_fan;
         f.name[sizeof f.name - 1] = 0;
@@ -158,8 +148,7 @@ std::vector<std::string> CKwzpResultListItem::Texts() const
     return {name, p.status, Format("%d两", p.gangSilver), Format("%d两", p.total)};
 }
 
-void CKwzpResultListItem::DrawTexts()
-{
+void CKwzpResultListItem::DrawTexts() {
     if (!m_label) return;
     m_label->Clear();
     m_label->SetFont(12, 400, kFace);
@@ -177,23 +166,20 @@ void CKwzpResultListItem::DrawTexts()
     m_label->Refresh();
 }
 
-void CKwzpResultListItem::SetIndex(int index)
-{
+void CKwzpResultListItem::SetIndex(int index) {
     m_state = index;
     ShowLook(m_expanded ? 4 : static_cast<uint16_t>(((index % 2) + 2) % 2));
     Refresh();
     DrawTexts();
 }
 
-void CKwzpResultListItem::Highlight()
-{
+void CKwzpResultListItem::Highlight() {
     if (m_expanded) return;
     ShowLook(2);
     Refresh();
 }
 
-uint32_t CKwzpResultList::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CKwzpResultList::HandleEvent(const ObjectEvent* ev) {
     if (!ev || ev->code != UIE_LIST_ROW_SELECTED) return SkinnedRichTextView::HandleEvent(ev);
     // Only a row of this list is taken; anything else in p1 is ignored.
     CKwzpResultListItem* row = nullptr;
@@ -205,7 +191,8 @@ uint32_t CKwzpResultList::HandleEvent(const ObjectEvent* ev)
     SkinnedRichTextView::HandleEvent(ev);
     if (row->GetMode() == CKwzpResultListItem::MODE_PLAYER)
         if (SceneEntity* board = FindObjectByName("GameResult")) {
-            const ObjectEvent show = MakeObjectEvent(board->GetId(), CKwzpResultBoard::UIE_RESULT_SHOW_SEAT, row->GetChair(), 0);
+            const ObjectEvent show =
+                MakeObjectEvent(board->GetId(), CKwzpResultBoard::UIE_RESULT_SHOW_SEAT, row->GetChair(), 0);
             board->HandleEvent(&show);
         }
     return 1;
@@ -213,21 +200,18 @@ uint32_t CKwzpResultList::HandleEvent(const ObjectEvent* ev)
 
 // ---- the window ----
 
-int CKwzpResultBoard::OwnChair()
-{
+int CKwzpResultBoard::OwnChair() {
     const int c = m_host ? m_host->OwnChair() : 0;
     return ValidChair(c) ? c : 0;
 }
 
 int CKwzpResultBoard::DealerChair() { return m_host ? m_host->DealerChair() : -1; }
 
-std::string CKwzpResultBoard::Name(int chair)
-{
+std::string CKwzpResultBoard::Name(int chair) {
     return m_host && ValidChair(chair) ? Plain(m_host->UserName(chair)) : std::string();
 }
 
-SurfaceEntity* CKwzpResultBoard::Panel(int w, int h, double x, double y)
-{
+SurfaceEntity* CKwzpResultBoard::Panel(int w, int h, double x, double y) {
     SurfaceEntity* s = CreateSurface(w, h, kKey);
     if (!s) return nullptr;
     s->MoveTo(x, y);
@@ -239,13 +223,11 @@ SurfaceEntity* CKwzpResultBoard::Panel(int w, int h, double x, double y)
     return s;
 }
 
-void CKwzpResultBoard::DrawCaption(SurfaceEntity* s, int x, int y, const char* text)
-{
+void CKwzpResultBoard::DrawCaption(SurfaceEntity* s, int x, int y, const char* text) {
     if (s) s->DrawTextAt(x, y, text);
 }
 
-void CKwzpResultBoard::OnCreate()
-{
+void CKwzpResultBoard::OnCreate() {
     PictureInfo back;
     GetPictureInfo(&back, "bit_Result_BK", 0);
     // Without its background the board is not built (the missing picture is logged).
@@ -267,8 +249,7 @@ void CKwzpResultBoard::OnCreate()
     Refresh();
 }
 
-void CKwzpResultBoard::BuildPanels()
-{
+void CKwzpResultBoard::BuildPanels() {
     const double L = m_face->GetLeft(), T = m_face->GetTop();
     m_seatPanel = Panel(257, 108, L + 164, T + 136);
     m_depositPanel = Panel(150, 50, L + 100, T + 370);
@@ -294,8 +275,7 @@ void CKwzpResultBoard::BuildPanels()
     m_depositNumber = number;
 }
 
-void CKwzpResultBoard::BuildScorePanel()
-{
+void CKwzpResultBoard::BuildScorePanel() {
     const double L = m_face->GetLeft(), T = m_face->GetTop();
     m_scorePanel = Panel(332, 108, L + 458, T + 136);
     if (!m_scorePanel) return;
@@ -335,8 +315,7 @@ void CKwzpResultBoard::BuildScorePanel()
     m_scorePanel->Refresh();
 }
 
-CKwzpResultListItem* CKwzpResultBoard::NewRow(CKwzpResultList* list, int w, int h, int mode)
-{
+CKwzpResultListItem* CKwzpResultBoard::NewRow(CKwzpResultList* list, int w, int h, int mode) {
     if (!list) return nullptr;
     auto* row = new CKwzpResultListItem;
     AddChild(row);
@@ -354,8 +333,7 @@ CKwzpResultListItem* CKwzpResultBoard::NewRow(CKwzpResultList* list, int w, int 
     return row;
 }
 
-void CKwzpResultBoard::BuildPlayerList()
-{
+void CKwzpResultBoard::BuildPlayerList() {
     const double X = m_face->GetX(), T = m_face->GetTop();
     m_playerTitle = Panel(586, 24, X - 7, T + 208);
     if (m_playerTitle) {
@@ -388,8 +366,7 @@ void CKwzpResultBoard::BuildPlayerList()
     for (int i = 0; i < 4; ++i) NewRow(list, 586, 28, CKwzpResultListItem::MODE_PLAYER);
 }
 
-void CKwzpResultBoard::BuildOkButton()
-{
+void CKwzpResultBoard::BuildOkButton() {
     SceneEntity* board = FindObjectByName("MainGame");
     if (!board) return;
     auto* button = new Button;
@@ -411,15 +388,13 @@ void CKwzpResultBoard::BuildOkButton()
     m_okButton = button;
 }
 
-CKwzpResultListItem* CKwzpResultBoard::GetPlayerRow(int chair) const
-{
+CKwzpResultListItem* CKwzpResultBoard::GetPlayerRow(int chair) const {
     if (!m_playerList || !ValidChair(chair)) return nullptr;
     TextElement* e = m_playerList->ElementAt(chair);
     return e ? dynamic_cast<CKwzpResultListItem*>(m_playerList->FindObject(e->code)) : nullptr;
 }
 
-std::vector<CKwzpResultListItem*> CKwzpResultBoard::GetFanRows() const
-{
+std::vector<CKwzpResultListItem*> CKwzpResultBoard::GetFanRows() const {
     std::vector<CKwzpResultListItem*> rows;
     if (!m_fanList) return rows;
     for (int32_t i = 0, n = m_fanList->GetElementCount(); i < n; ++i)
@@ -428,8 +403,7 @@ std::vector<CKwzpResultListItem*> CKwzpResultBoard::GetFanRows() const
     return rows;
 }
 
-void CKwzpResultBoard::SetResult(const uint8_t* record, size_t length)
-{
+void CKwzpResultBoard::SetResult(const uint8_t* record, size_t length) {
     m_result.Read(record, length);
     const int own = OwnChair();
     m_seat = m_result.seat >= 0 ? m_result.seat : own;
@@ -443,7 +417,9 @@ void CKwzpResultBoard::SetResult(const uint8_t* record, size_t length)
         r.gangSilver = m_result.GangSilver(c);
         std::string status;
         switch (m_result.endKinds[c]) {
-        case 2: status = "自摸"; break;
+        case 2:
+            status = "自摸";
+            break;
         case 1: {
             // The discarder is named by the c-th per-chair record, when it names a chair.
             const size_t i = static_cast<size_t>(c);
@@ -451,9 +427,15 @@ void CKwzpResultBoard::SetResult(const uint8_t* record, size_t length)
             status = Name(d) + "  放炮";
             break;
         }
-        case 4: status = "抢杠"; break;
-        case 32: status = "听牌"; break;
-        default: status = "未听牌"; break;
+        case 4:
+            status = "抢杠";
+            break;
+        case 32:
+            status = "听牌";
+            break;
+        default:
+            status = "未听牌";
+            break;
         }
         CopyField(r.status, status);
         row->SetDealerChair(DealerChair());
@@ -465,7 +447,8 @@ void CKwzpResultBoard::SetResult(const uint8_t* record, size_t length)
     m_depositText = Format("%d 两", m_result.deposit);
     if (m_depositPanel) {
         m_depositPanel->FillRect(0, 20, 150, 50);
-        if (m_depositNumber) m_depositNumber->DrawString(m_depositPanel, 20.0, 27.0, m_depositText.c_str(), BITMAPTEXT_DRAW_LEFT);
+        if (m_depositNumber)
+            m_depositNumber->DrawString(m_depositPanel, 20.0, 27.0, m_depositText.c_str(), BITMAPTEXT_DRAW_LEFT);
         m_depositPanel->Refresh();
     }
 
@@ -474,8 +457,7 @@ void CKwzpResultBoard::SetResult(const uint8_t* record, size_t length)
     ShowFans(m_seat);
 }
 
-void CKwzpResultBoard::ShowSeat(int seat)
-{
+void CKwzpResultBoard::ShowSeat(int seat) {
     m_seatName = Name(seat);
     if (m_result.IsDraw())
         m_seatIcon = "icon_standoff";
@@ -483,9 +465,15 @@ void CKwzpResultBoard::ShowSeat(int seat)
         switch (ValidChair(seat) ? m_result.endKinds[seat] : 0) {
         case 1:
         case 2:
-        case 4: m_seatIcon = "icon_hu"; break;
-        case 32: m_seatIcon = "icon_ting"; break;
-        default: m_seatIcon.clear(); break;
+        case 4:
+            m_seatIcon = "icon_hu";
+            break;
+        case 32:
+            m_seatIcon = "icon_ting";
+            break;
+        default:
+            m_seatIcon.clear();
+            break;
         }
     if (!m_seatPanel) return;
     m_seatPanel->Clear();
@@ -511,8 +499,7 @@ void CKwzpResultBoard::ShowSeat(int seat)
     m_seatPanel->Refresh();
 }
 
-void CKwzpResultBoard::ShowFans(int seat)
-{
+void CKwzpResultBoard::ShowFans(int seat) {
     if (m_fanList) {
         for (int32_t i = m_fanList->GetElementCount() - 1; i >= 0; --i) m_fanList->RemoveElement(i);
         const RoundResult::ChairRecord* p = m_result.Find(seat);
@@ -522,7 +509,8 @@ void CKwzpResultBoard::ShowFans(int seat)
                 ResultFanRow f;
                 const size_t at = static_cast<size_t>(i);
                 CopyField(f.name, at < m_result.fanNames.size() ? m_result.fanNames[at] : std::string());
-                f.value = i == 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t(p->fans[i])), INT32_MAX));
+                f.value =
+                    i == 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t(p->fans[i])), INT32_MAX));
                 if (CKwzpResultListItem* row = NewRow(m_fanList, 331, 14, CKwzpResultListItem::MODE_FAN)) {
                     row->SetFanRow(f);
                     row->SetIndex(row->GetState());
@@ -543,8 +531,7 @@ void CKwzpResultBoard::ShowFans(int seat)
     DrawScoreCells(seat);
 }
 
-void CKwzpResultBoard::DrawScoreCells(int seat)
-{
+void CKwzpResultBoard::DrawScoreCells(int seat) {
     // Without a record for the record's seat the cells count no fans and no gangs.
     const RoundResult::ChairRecord* q = m_result.Find(m_result.seat);
     const int32_t totalFan = q ? q->totalFan : 0;
@@ -572,8 +559,7 @@ void CKwzpResultBoard::DrawScoreCells(int seat)
     m_scorePanel->Refresh();
 }
 
-uint32_t CKwzpResultBoard::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CKwzpResultBoard::HandleEvent(const ObjectEvent* ev) {
     if (ev && ev->code == UIE_RESULT_SHOW_SEAT) {
         const int seat = static_cast<int>(ev->p1);
         if (!ValidChair(seat) || seat == m_seat) return 1;

@@ -33,7 +33,7 @@ struct RoundResult {
         std::array<int32_t, kFans> fans{};
         int32_t totalFan = 0;
         int32_t gangs1 = 0, gangs2 = 0;
-        int32_t discarder = -1;   // 0..3, else -1
+        int32_t discarder = -1;  // 0..3, else -1
     };
 
     int32_t silverPerGang = 0;
@@ -41,10 +41,10 @@ struct RoundResult {
     std::array<int32_t, 4> silverTerms{};
     int32_t deposit = 0;
     std::array<int32_t, 4> huCounts{};
-    int32_t seat = -1;   // the record's seat: 0..3, else -1
+    int32_t seat = -1;  // the record's seat: 0..3, else -1
     std::array<int32_t, 4> endKinds{};
-    std::vector<std::string> fanNames;   // at most 100 fields
-    std::vector<ChairRecord> chairs;     // at most 4
+    std::vector<std::string> fanNames;  // at most 100 fields
+    std::vector<ChairRecord> chairs;    // at most 4
 
     // Reads `length` bytes; false (and an empty result) when the 2276-byte record is not there.
     bool Read(const uint8_t* bytes, size_t length);

@@ -20,29 +20,34 @@ struct RowSpec {
 };
 // The check-box rows, top to bottom.
 constexpr RowSpec kRows[] = {
-    {CKwzpSettingsBoard::BOX_FAST_DRAW, "快速抓牌（可能会泄漏牌张信息，高手之间打牌慎用）", 310, CKwzpSettingsBoard::UIE_SET_FAST_DRAW},
+    {CKwzpSettingsBoard::BOX_FAST_DRAW, "快速抓牌（可能会泄漏牌张信息，高手之间打牌慎用）", 310,
+     CKwzpSettingsBoard::UIE_SET_FAST_DRAW},
     {CKwzpSettingsBoard::BOX_MUSIC, "打开背景音乐", 100, CKwzpSettingsBoard::UIE_SET_MUSIC},
     {CKwzpSettingsBoard::BOX_SOUND, "打开游戏音效", 100, CKwzpSettingsBoard::UIE_SET_SOUND},
     {CKwzpSettingsBoard::BOX_QUIET, "打牌时保持安静", 105, CKwzpSettingsBoard::UIE_SET_QUIET},
     {CKwzpSettingsBoard::BOX_REFUSE, "不接受看牌请求", 105, CKwzpSettingsBoard::UIE_SET_REFUSE_CARD_VIEW},
 };
 
-int32_t Stored(const GameSettings& s, int box)
-{
+int32_t Stored(const GameSettings& s, int box) {
     switch (box) {
-    case CKwzpSettingsBoard::BOX_FAST_DRAW: return s.quickCatch;
-    case CKwzpSettingsBoard::BOX_MUSIC: return s.bkMusic;
-    case CKwzpSettingsBoard::BOX_SOUND: return s.soundEffect;
-    case CKwzpSettingsBoard::BOX_QUIET: return s.keepSilence;
-    case CKwzpSettingsBoard::BOX_REFUSE: return s.rejectKanPaiAsk;
-    default: return 0;
+    case CKwzpSettingsBoard::BOX_FAST_DRAW:
+        return s.quickCatch;
+    case CKwzpSettingsBoard::BOX_MUSIC:
+        return s.bkMusic;
+    case CKwzpSettingsBoard::BOX_SOUND:
+        return s.soundEffect;
+    case CKwzpSettingsBoard::BOX_QUIET:
+        return s.keepSilence;
+    case CKwzpSettingsBoard::BOX_REFUSE:
+        return s.rejectKanPaiAsk;
+    default:
+        return 0;
     }
 }
 
-} // namespace
+}  // namespace
 
-CheckBox* CKwzpSettingsBoard::MakeBox(CheckBox* box, const char* picture, int32_t checked, double x, double y)
-{
+CheckBox* CKwzpSettingsBoard::MakeBox(CheckBox* box, const char* picture, int32_t checked, double x, double y) {
     AddChild(box);
     if (!box->IsAttached()) {
         delete box;
@@ -59,8 +64,7 @@ CheckBox* CKwzpSettingsBoard::MakeBox(CheckBox* box, const char* picture, int32_
 }
 
 SurfaceEntity* CKwzpSettingsBoard::MakeLabel(SurfaceEntity* parent, int width, int height, double x, double y,
-                                             const char* text, int textX, uint32_t event)
-{
+                                             const char* text, int textX, uint32_t event) {
     SurfaceEntity* s = CreateSurface(width, std::max(1, height), kKey);
     if (!s) return nullptr;
     s->SetTextColour(0, 1.0);
@@ -74,8 +78,7 @@ SurfaceEntity* CKwzpSettingsBoard::MakeLabel(SurfaceEntity* parent, int width, i
     return s;
 }
 
-Button* CKwzpSettingsBoard::MakeButton(const char* picture, uint32_t command)
-{
+Button* CKwzpSettingsBoard::MakeButton(const char* picture, uint32_t command) {
     auto* b = new Button;
     AddChild(b);
     if (!b->IsAttached()) {
@@ -92,8 +95,7 @@ Button* CKwzpSettingsBoard::MakeButton(const char* picture, uint32_t command)
     return b;
 }
 
-void CKwzpSettingsBoard::OnCreate()
-{
+void CKwzpSettingsBoard::OnCreate() {
     PictureInfo back;
     GetPictureInfo(&back, "bit_gamesetboard", 0);
     // Without its background the board is not built (the missing picture is logged).
@@ -114,8 +116,7 @@ void CKwzpSettingsBoard::OnCreate()
     Refresh();
 }
 
-void CKwzpSettingsBoard::BuildBoxes()
-{
+void CKwzpSettingsBoard::BuildBoxes() {
     const GameSettings none;
     const GameSettings& s = m_host ? m_host->Options() : none;
     const double L = m_face->GetLeft(), T = m_face->GetTop();
@@ -132,8 +133,7 @@ void CKwzpSettingsBoard::BuildBoxes()
     }
 }
 
-void CKwzpSettingsBoard::BuildVoice()
-{
+void CKwzpSettingsBoard::BuildVoice() {
     const GameSettings none;
     const GameSettings& s = m_host ? m_host->Options() : none;
     const double L = m_face->GetLeft(), T = m_face->GetTop();
@@ -156,8 +156,7 @@ void CKwzpSettingsBoard::BuildVoice()
     m_labels[BOX_MANDARIN] = MakeLabel(m_voice, 105, 16, rx + 45, vy + 56, "普通话", 18, UIE_SET_MANDARIN_VOICE);
 }
 
-void CKwzpSettingsBoard::BuildButtons()
-{
+void CKwzpSettingsBoard::BuildButtons() {
     const double R = m_face->GetRight(), T = m_face->GetTop();
     auto place = [this](Button* b, double x, double y) {
         if (!b) return;
@@ -173,21 +172,18 @@ void CKwzpSettingsBoard::BuildButtons()
     if (m_close) place(m_close, R - 0.5 * m_close->GetWidth() - 5, T + 0.5 * m_close->GetHeight() + 8);
 }
 
-bool CKwzpSettingsBoard::Checked(int box) const
-{
+bool CKwzpSettingsBoard::Checked(int box) const {
     CheckBox* b = GetBox(box);
     return b && b->IsChecked() != 0;
 }
 
-void CKwzpSettingsBoard::SetBox(int box, bool on)
-{
+void CKwzpSettingsBoard::SetBox(int box, bool on) {
     if (CheckBox* b = GetBox(box)) b->SetChecked(on ? 1 : 0);
 }
 
 void CKwzpSettingsBoard::Flip(int box) { SetBox(box, !Checked(box)); }
 
-void CKwzpSettingsBoard::Restore()
-{
+void CKwzpSettingsBoard::Restore() {
     const GameSettings none;
     const GameSettings& s = m_host ? m_host->Options() : none;
     // Every box, the fast-draw one too: a cancelled change must not be saved by a later OK.
@@ -198,8 +194,7 @@ void CKwzpSettingsBoard::Restore()
     }
 }
 
-void CKwzpSettingsBoard::Apply()
-{
+void CKwzpSettingsBoard::Apply() {
     if (!m_host) return;
     GameSettings& s = m_host->Options();
     s.quickCatch = Checked(BOX_FAST_DRAW) ? 1 : 0;
@@ -216,11 +211,12 @@ void CKwzpSettingsBoard::Apply()
     m_host->SaveOptions();
 }
 
-uint32_t CKwzpSettingsBoard::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CKwzpSettingsBoard::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     switch (ev->code) {
-    case UIE_SET_FAST_DRAW: Flip(BOX_FAST_DRAW); return 1;
+    case UIE_SET_FAST_DRAW:
+        Flip(BOX_FAST_DRAW);
+        return 1;
     case UIE_SET_SOUND:
         Flip(BOX_SOUND);
         if (Checked(BOX_SOUND))
@@ -240,7 +236,9 @@ uint32_t CKwzpSettingsBoard::HandleEvent(const ObjectEvent* ev)
         SetBox(BOX_SOUND, !Checked(BOX_QUIET));
         SetBox(BOX_MUSIC, !Checked(BOX_QUIET));
         return 1;
-    case UIE_SET_REFUSE_CARD_VIEW: Flip(BOX_REFUSE); return 1;
+    case UIE_SET_REFUSE_CARD_VIEW:
+        Flip(BOX_REFUSE);
+        return 1;
     case UIE_SET_DIALECT_VOICE:
         SetBox(BOX_DIALECT, true);
         SetBox(BOX_MANDARIN, false);
@@ -249,7 +247,8 @@ uint32_t CKwzpSettingsBoard::HandleEvent(const ObjectEvent* ev)
         SetBox(BOX_DIALECT, false);
         SetBox(BOX_MANDARIN, true);
         return 1;
-    case UIE_SET_NOTHING: return 1;
+    case UIE_SET_NOTHING:
+        return 1;
     case SETBOARD_CMD_OK:
         Apply();
         Deactivate();
@@ -260,6 +259,7 @@ uint32_t CKwzpSettingsBoard::HandleEvent(const ObjectEvent* ev)
         Deactivate();
         Refresh();
         return 1;
-    default: return VisualObject::HandleEvent(ev);
+    default:
+        return VisualObject::HandleEvent(ev);
     }
 }

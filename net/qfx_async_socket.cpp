@@ -1,13 +1,11 @@
 #include "net/qfx_async_socket.h"
 
-QfxAsyncSocket::~QfxAsyncSocket()
-{
+QfxAsyncSocket::~QfxAsyncSocket() {
     // Not virtual dispatch: derived parts are already gone here.
     QfxAsyncSocket::Close();
 }
 
-bool QfxAsyncSocket::Create(uint16_t localPort, uint32_t events, const char* localAddress)
-{
+bool QfxAsyncSocket::Create(uint16_t localPort, uint32_t events, const char* localAddress) {
     if (m_hSocket != plat::kInvalidSocket) {
         plat::SetSocketLastError(plat::kSockErrInvalid);
         return false;
@@ -32,8 +30,7 @@ bool QfxAsyncSocket::Create(uint16_t localPort, uint32_t events, const char* loc
     return true;
 }
 
-bool QfxAsyncSocket::Attach(plat::SocketHandle socket, uint32_t events)
-{
+bool QfxAsyncSocket::Attach(plat::SocketHandle socket, uint32_t events) {
     if (m_hSocket != plat::kInvalidSocket || socket == plat::kInvalidSocket) {
         plat::SetSocketLastError(plat::kSockErrInvalid);
         return false;
@@ -58,8 +55,7 @@ bool QfxAsyncSocket::Attach(plat::SocketHandle socket, uint32_t events)
     return true;
 }
 
-plat::SocketHandle QfxAsyncSocket::Detach()
-{
+plat::SocketHandle QfxAsyncSocket::Detach() {
     plat::SocketHandle s = m_hSocket;
     if (s != plat::kInvalidSocket) plat::SelectNotify(s, plat::NotifyTarget{}, 0, 0);
     m_hSocket = plat::kInvalidSocket;
@@ -67,8 +63,7 @@ plat::SocketHandle QfxAsyncSocket::Detach()
     return s;
 }
 
-bool QfxAsyncSocket::AsyncSelect(uint32_t events)
-{
+bool QfxAsyncSocket::AsyncSelect(uint32_t events) {
     if (m_hSocket == plat::kInvalidSocket) {
         plat::SetSocketLastError(plat::kSockErrNotSocket);
         return false;
@@ -80,8 +75,7 @@ bool QfxAsyncSocket::GetPeerName(plat::SocketAddress* out) const { return plat::
 
 bool QfxAsyncSocket::GetSockName(plat::SocketAddress* out) const { return plat::LocalAddress(m_hSocket, out); }
 
-bool QfxAsyncSocket::Connect(const char* host, uint16_t port)
-{
+bool QfxAsyncSocket::Connect(const char* host, uint16_t port) {
     plat::SocketAddress a;
     if (!plat::ResolveAddress(host ? host : "", port, &a)) return false;
     // Straight to the helper: a derived Connect(address) must not see this connect.
@@ -90,8 +84,7 @@ bool QfxAsyncSocket::Connect(const char* host, uint16_t port)
 
 bool QfxAsyncSocket::Connect(const plat::SocketAddress& address) { return ConnectHelper(address); }
 
-bool QfxAsyncSocket::ConnectHelper(const plat::SocketAddress& address)
-{
+bool QfxAsyncSocket::ConnectHelper(const plat::SocketAddress& address) {
     if (m_hSocket == plat::kInvalidSocket) {
         plat::SetSocketLastError(plat::kSockErrNotSocket);
         return false;
@@ -101,8 +94,7 @@ bool QfxAsyncSocket::ConnectHelper(const plat::SocketAddress& address)
 
 bool QfxAsyncSocket::Listen(int backlog) { return plat::ListenSocket(m_hSocket, backlog); }
 
-bool QfxAsyncSocket::Accept(QfxAsyncSocket& other, plat::SocketAddress* peer)
-{
+bool QfxAsyncSocket::Accept(QfxAsyncSocket& other, plat::SocketAddress* peer) {
     if (other.m_hSocket != plat::kInvalidSocket) {
         plat::SetSocketLastError(plat::kSockErrInvalid);
         return false;
@@ -118,16 +110,14 @@ bool QfxAsyncSocket::Accept(QfxAsyncSocket& other, plat::SocketAddress* peer)
     return true;
 }
 
-void QfxAsyncSocket::Close()
-{
+void QfxAsyncSocket::Close() {
     if (m_hSocket != plat::kInvalidSocket) plat::CloseSocket(m_hSocket);
     m_hSocket = plat::kInvalidSocket;
     // Notifications still queued for the old socket die with the window.
     DropWindow();
 }
 
-int QfxAsyncSocket::Receive(void* buffer, int length)
-{
+int QfxAsyncSocket::Receive(void* buffer, int length) {
     if (length < 0) {
         plat::SetSocketLastError(plat::kSockErrInvalid);
         return -1;
@@ -135,8 +125,7 @@ int QfxAsyncSocket::Receive(void* buffer, int length)
     return plat::ReceiveBytes(m_hSocket, buffer, static_cast<size_t>(length));
 }
 
-int QfxAsyncSocket::Send(const void* data, int length)
-{
+int QfxAsyncSocket::Send(const void* data, int length) {
     if (length < 0) {
         plat::SetSocketLastError(plat::kSockErrInvalid);
         return -1;
@@ -144,24 +133,35 @@ int QfxAsyncSocket::Send(const void* data, int length)
     return plat::SendBytes(m_hSocket, data, static_cast<size_t>(length));
 }
 
-void QfxAsyncSocket::DropWindow()
-{
+void QfxAsyncSocket::DropWindow() {
     if (m_window != 0) plat::DestroyWindow(m_window);
     m_window = 0;
 }
 
-void QfxAsyncSocket::Notify(plat::WParam socket, plat::LParam lParam)
-{
+void QfxAsyncSocket::Notify(plat::WParam socket, plat::LParam lParam) {
     // A notification for a socket number this object no longer holds is stale.
     if (m_hSocket == plat::kInvalidSocket || static_cast<plat::SocketHandle>(socket) != m_hSocket) return;
     const int error = plat::NotifyError(lParam);
     switch (plat::NotifyEvent(lParam)) {
-    case plat::FD_READ: OnReceive(error); break;
-    case plat::FD_WRITE: OnSend(error); break;
-    case plat::FD_OOB: OnOutOfBandData(error); break;
-    case plat::FD_ACCEPT: OnAccept(error); break;
-    case plat::FD_CONNECT: OnConnect(error); break;
-    case plat::FD_CLOSE: OnClose(error); break;
-    default: break;
+    case plat::FD_READ:
+        OnReceive(error);
+        break;
+    case plat::FD_WRITE:
+        OnSend(error);
+        break;
+    case plat::FD_OOB:
+        OnOutOfBandData(error);
+        break;
+    case plat::FD_ACCEPT:
+        OnAccept(error);
+        break;
+    case plat::FD_CONNECT:
+        OnConnect(error);
+        break;
+    case plat::FD_CLOSE:
+        OnClose(error);
+        break;
+    default:
+        break;
     }
 }

@@ -10,8 +10,7 @@ constexpr uint8_t kInvalid = 255;
 constexpr uint8_t kSpace = 254;
 constexpr uint8_t kPad = 253;
 
-constexpr std::array<uint8_t, 256> MakeDecodeTable()
-{
+constexpr std::array<uint8_t, 256> MakeDecodeTable() {
     std::array<uint8_t, 256> t{};
     for (auto& v : t) v = kInvalid;
     for (int i = 0; i < 64; ++i) t[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
@@ -23,8 +22,7 @@ constexpr std::array<uint8_t, 256> MakeDecodeTable()
 constexpr std::array<uint8_t, 256> kDecode = MakeDecodeTable();
 
 template <typename Out>
-void EncodeInto(const uint8_t* in, size_t n, Out& out)
-{
+void EncodeInto(const uint8_t* in, size_t n, Out& out) {
     out.clear();
     out.reserve((n + 2) / 3 * 4);
     size_t i = 0;
@@ -52,17 +50,15 @@ void EncodeInto(const uint8_t* in, size_t n, Out& out)
 }
 
 // Emits the bytes of a group of `count` symbols (2..4) held in the top bits of v.
-void FlushGroup(uint32_t v, int count, std::vector<uint8_t>& out)
-{
+void FlushGroup(uint32_t v, int count, std::vector<uint8_t>& out) {
     if (count >= 2) out.push_back(static_cast<uint8_t>(v >> 16));
     if (count >= 3) out.push_back(static_cast<uint8_t>(v >> 8));
     if (count >= 4) out.push_back(static_cast<uint8_t>(v));
 }
 
-} // namespace
+}  // namespace
 
-int QfxBase64::Encode(const void* data, size_t length, std::string& text)
-{
+int QfxBase64::Encode(const void* data, size_t length, std::string& text) {
     try {
         EncodeInto(static_cast<const uint8_t*>(data), length, text);
         return 1;
@@ -72,13 +68,11 @@ int QfxBase64::Encode(const void* data, size_t length, std::string& text)
     }
 }
 
-int QfxBase64::Encode(const std::vector<uint8_t>& bytes, std::string& text)
-{
+int QfxBase64::Encode(const std::vector<uint8_t>& bytes, std::string& text) {
     return Encode(bytes.data(), bytes.size(), text);
 }
 
-int QfxBase64::Encode(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out)
-{
+int QfxBase64::Encode(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
     try {
         EncodeInto(bytes.data(), bytes.size(), out);
         return 1;
@@ -88,8 +82,7 @@ int QfxBase64::Encode(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& o
     }
 }
 
-int QfxBase64::Decode(const void* data, size_t length, std::vector<uint8_t>& bytes)
-{
+int QfxBase64::Decode(const void* data, size_t length, std::vector<uint8_t>& bytes) {
     const uint8_t* in = static_cast<const uint8_t*>(data);
     try {
         bytes.clear();
@@ -125,12 +118,10 @@ int QfxBase64::Decode(const void* data, size_t length, std::vector<uint8_t>& byt
     }
 }
 
-int QfxBase64::Decode(const std::string& text, std::vector<uint8_t>& bytes)
-{
+int QfxBase64::Decode(const std::string& text, std::vector<uint8_t>& bytes) {
     return Decode(text.data(), text.size(), bytes);
 }
 
-int QfxBase64::Decode(const std::vector<uint8_t>& in, std::vector<uint8_t>& bytes)
-{
+int QfxBase64::Decode(const std::vector<uint8_t>& in, std::vector<uint8_t>& bytes) {
     return Decode(in.data(), in.size(), bytes);
 }

@@ -30,8 +30,7 @@ public:
     uint8_t* Extend(size_t n);
     // Keeps the first n bytes (nothing changes when n is not below the size).
     void Truncate(size_t n) {
-        if (n < m_size)
-            m_size = n;
+        if (n < m_size) m_size = n;
     }
     // Copies up to n bytes from the front to out and removes them; answers the count.
     // n above the capacity does nothing and answers 0.

@@ -9,17 +9,17 @@
 
 constexpr uint32_t QFX_CIPHER_AES = 0x100;
 constexpr uint32_t QFX_COMPRESS_ZLIB = 0x400;
-constexpr uint32_t QFX_DIR_ENCODE = 1;   // encrypt / compress
-constexpr uint32_t QFX_DIR_DECODE = 2;   // decrypt / decompress
+constexpr uint32_t QFX_DIR_ENCODE = 1;  // encrypt / compress
+constexpr uint32_t QFX_DIR_DECODE = 2;  // decrypt / decompress
 
 constexpr size_t kQfxStageHeaderBytes = 20;
 // A decompressed stage larger than this is refused (bigger than any record of the game).
 constexpr size_t kQfxMaxInflatedBytes = 1u << 20;
 
 struct QfxStageHeader {
-    uint32_t flags = 0;            // 0: data left as it was; else the stage's flags
-    uint32_t sourceLength = 0;     // length before the stage
-    uint32_t payloadLength = 0;    // bytes after the header
+    uint32_t flags = 0;          // 0: data left as it was; else the stage's flags
+    uint32_t sourceLength = 0;   // length before the stage
+    uint32_t payloadLength = 0;  // bytes after the header
 };
 
 class QfxCipher {
@@ -27,8 +27,8 @@ public:
     // AES-ECB over the input. flags must hold QFX_CIPHER_AES plus 1 (encrypt) or 2 (decrypt);
     // otherwise, or for a key length other than 128/192/256 bits, answers 0 and reports no length.
     // outLength = n - n % 16 + 16; with output null only the length is reported (answer 1).
-    static int Transform(const uint8_t* key, int keyBits, const uint8_t* input, size_t n,
-                         uint8_t* output, size_t* outLength, uint32_t flags);
+    static int Transform(const uint8_t* key, int keyBits, const uint8_t* input, size_t n, uint8_t* output,
+                         size_t* outLength, uint32_t flags);
 };
 
 class QfxAes;
@@ -42,8 +42,7 @@ public:
     // flags must hold QFX_COMPRESS_ZLIB plus 1 (compress) or 2 (decompress). On success *output is
     // a new[] buffer the caller frees (delete[]). Decompression refuses more than
     // kQfxMaxInflatedBytes and corrupt streams. An empty result is a failure.
-    static int Transform(const uint8_t* input, size_t n, uint8_t** output, size_t* outLength,
-                         uint32_t flags);
+    static int Transform(const uint8_t* input, size_t n, uint8_t** output, size_t* outLength, uint32_t flags);
 };
 
 // zlib deflate with sync flushes and no final block, as the peers expect; and its inverse.
@@ -69,7 +68,7 @@ private:
     int m_keyBits;
     uint32_t m_cipherFlags;
     uint32_t m_compressFlags;
-    QfxByteBuffer m_spare;   // a stage's output, swapped with the buffer it replaces
+    QfxByteBuffer m_spare;  // a stage's output, swapped with the buffer it replaces
 };
 
 void QfxWriteStageHeader(const QfxStageHeader& header, uint8_t out[kQfxStageHeaderBytes]);

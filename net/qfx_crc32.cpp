@@ -35,17 +35,17 @@ uint32_t ZlibUpdate(uint32_t crc, const uint8_t* p, size_t length) {
 #define QFX_CLMUL __attribute__((target("pclmul,sse4.1,ssse3")))
 #define QFX_CLMUL_WIDE __attribute__((target("pclmul,sse4.1,ssse3,avx512f,avx512vl,avx512bw,vpclmulqdq")))
 
-constexpr long long kFold16Lo = 0x1751997d0, kFold16Hi = 0x0ccaa009e;     // 128 bits
-constexpr long long kFold64Lo = 0x154442bd4, kFold64Hi = 0x1c6e41596;     // 512 bits
-constexpr long long kFold256Lo = 0x11542778a, kFold256Hi = 0x1322d1430;   // 2048 bits
-constexpr long long kFold8 = 0x163cd6124;                                 // 64 bits
-constexpr long long kPoly = 0x1db710641, kMu = 0x1f7011641;               // P' and x^64 / P
+constexpr long long kFold16Lo = 0x1751997d0, kFold16Hi = 0x0ccaa009e;    // 128 bits
+constexpr long long kFold64Lo = 0x154442bd4, kFold64Hi = 0x1c6e41596;    // 512 bits
+constexpr long long kFold256Lo = 0x11542778a, kFold256Hi = 0x1322d1430;  // 2048 bits
+constexpr long long kFold8 = 0x163cd6124;                                // 64 bits
+constexpr long long kPoly = 0x1db710641, kMu = 0x1f7011641;              // P' and x^64 / P
 
 // pshufb masks: bytes of (kShift + 16 + r) move a register r bytes down, (kShift + r) 16 - r up.
-alignas(16) const uint8_t kShift[48] = {
-    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
-    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
-    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+alignas(16) const uint8_t kShift[48] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                        0x80, 0x80, 0x80, 0x80, 0,    1,    2,    3,    4,    5,    6,    7,
+                                        8,    9,    10,   11,   12,   13,   14,   15,   0x80, 0x80, 0x80, 0x80,
+                                        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
 QFX_CLMUL inline __m128i Load(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
 
@@ -105,8 +105,8 @@ QFX_CLMUL uint32_t FoldNarrow(uint32_t crc, const uint8_t* head, const uint8_t* 
 }
 
 QFX_CLMUL_WIDE inline __m512i FoldWide(__m512i x, __m512i k, __m512i next) {
-    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11),
-                                     next, 0x96);
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11), next,
+                                     0x96);
 }
 
 QFX_CLMUL_WIDE inline __m512i LoadWide(const uint8_t* q) { return _mm512_loadu_si512(q); }
@@ -128,8 +128,8 @@ QFX_CLMUL_WIDE uint32_t FoldWide(uint32_t crc, const uint8_t* head, const uint8_
         p += 256;
         length -= 256;
     }
-    const __m512i k64 = _mm512_set_epi64(kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo, kFold64Hi,
-                                         kFold64Lo);
+    const __m512i k64 =
+        _mm512_set_epi64(kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo);
     __m512i z = FoldWide(z0, k64, z1);
     z = FoldWide(z, k64, z2);
     z = FoldWide(z, k64, z3);
@@ -152,8 +152,8 @@ QFX_CLMUL_WIDE uint32_t FoldWide(uint32_t crc, const uint8_t* head, const uint8_
 }
 
 bool CanFold() {
-    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1") &&
-                            __builtin_cpu_supports("ssse3");
+    static const bool can =
+        __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("ssse3");
     return can;
 }
 
@@ -164,32 +164,26 @@ bool CanFoldWide() {
 }
 
 uint32_t FoldAny(uint32_t crc, const uint8_t* head, const uint8_t* rest, size_t restLength) {
-    if (restLength >= 192 && CanFoldWide())
-        return FoldWide(crc, head, rest, restLength);
+    if (restLength >= 192 && CanFoldWide()) return FoldWide(crc, head, rest, restLength);
     return FoldNarrow(crc, head, rest, restLength);
 }
 
 #endif
 
-} // namespace
+}  // namespace
 
 uint32_t QfxCrc32::Update(uint32_t crc, const void* data, size_t length) {
-    if (!data)
-        return crc;
+    if (!data) return crc;
     auto* p = static_cast<const uint8_t*>(data);
 #ifdef QFX_CRC_FOLDING
-    if (length >= 64 && CanFold())
-        return FoldAny(crc, p, p + 64, length - 64);
+    if (length >= 64 && CanFold()) return FoldAny(crc, p, p + 64, length - 64);
 #endif
     return ZlibUpdate(crc, p, length);
 }
 
-uint32_t QfxCrc32::Update(uint32_t crc, const void* head, size_t headLength, const void* rest,
-                          size_t restLength) {
-    if (!head || !headLength)
-        return Update(crc, rest, restLength);
-    if (!rest || !restLength)
-        return Update(crc, head, headLength);
+uint32_t QfxCrc32::Update(uint32_t crc, const void* head, size_t headLength, const void* rest, size_t restLength) {
+    if (!head || !headLength) return Update(crc, rest, restLength);
+    if (!rest || !restLength) return Update(crc, head, headLength);
 #ifdef QFX_CRC_FOLDING
     if (headLength == 64 && restLength >= 16 && CanFold())
         return FoldAny(crc, static_cast<const uint8_t*>(head), static_cast<const uint8_t*>(rest), restLength);
@@ -198,7 +192,6 @@ uint32_t QfxCrc32::Update(uint32_t crc, const void* head, size_t headLength, con
 }
 
 uint32_t QfxCrc32::Compute(const void* data, size_t length) {
-    if (!data || length == 0)
-        return 0;
+    if (!data || length == 0) return 0;
     return Update(0, data, length);
 }

@@ -10,6 +10,5 @@ public:
     // Continues a running CRC (start with 0) over more bytes.
     static uint32_t Update(uint32_t crc, const void* data, size_t length);
     // Continues over head and then rest, as if they were one buffer.
-    static uint32_t Update(uint32_t crc, const void* head, size_t headLength, const void* rest,
-                           size_t restLength);
+    static uint32_t Update(uint32_t crc, const void* head, size_t headLength, const void* rest, size_t restLength);
 };

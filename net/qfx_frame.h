@@ -10,11 +10,11 @@
 class QfxByteBuffer;
 
 constexpr size_t kQfxPieceHeaderBytes = 52;
-constexpr size_t kQfxFrameOverhead = 60;     // length word + header + piece length word
-constexpr int kQfxMaxPieceLimit = 4000;      // no maximum piece size may exceed this
+constexpr size_t kQfxFrameOverhead = 60;  // length word + header + piece length word
+constexpr int kQfxMaxPieceLimit = 4000;   // no maximum piece size may exceed this
 
-constexpr uint32_t QFX_FRAME_MESSAGE = 1;    // a request, or a server notification
-constexpr uint32_t QFX_FRAME_REPLY = 2;      // server's reply to a request
+constexpr uint32_t QFX_FRAME_MESSAGE = 1;  // a request, or a server notification
+constexpr uint32_t QFX_FRAME_REPLY = 2;    // server's reply to a request
 
 // Byte offsets of the frame's fields, counted from the length word.
 namespace qfx_frame {
@@ -29,20 +29,20 @@ constexpr size_t kLastFlag = 36;
 constexpr size_t kReplyWanted = 44;
 constexpr size_t kPieceLength = 56;
 constexpr size_t kPiece = 60;
-} // namespace qfx_frame
+}  // namespace qfx_frame
 
 struct QfxPieceHeader {
-    uint32_t type = 0;            // w0: QFX_FRAME_MESSAGE or QFX_FRAME_REPLY
-    uint32_t pieceSerial = 0;     // w1
-    uint32_t crcFlag = 0;         // w2: 1 = crc holds the frame's CRC-32
-    uint32_t crc = 0;             // w3: CRC of the whole frame with w2 and w3 taken as 0
+    uint32_t type = 0;         // w0: QFX_FRAME_MESSAGE or QFX_FRAME_REPLY
+    uint32_t pieceSerial = 0;  // w1
+    uint32_t crcFlag = 0;      // w2: 1 = crc holds the frame's CRC-32
+    uint32_t crc = 0;          // w3: CRC of the whole frame with w2 and w3 taken as 0
     uint32_t reserved4 = 0;
     uint32_t reserved5 = 0;
-    uint32_t messageSerial = 0;   // w6: all pieces of a message; a reply carries its request's
-    uint32_t pieceIndex = 0;      // w7: 1, 2, 3, ...
-    uint32_t lastFlag = 0;        // w8: 1 on the last piece
+    uint32_t messageSerial = 0;  // w6: all pieces of a message; a reply carries its request's
+    uint32_t pieceIndex = 0;     // w7: 1, 2, 3, ...
+    uint32_t lastFlag = 0;       // w8: 1 on the last piece
     uint32_t reserved9 = 0;
-    uint32_t replyWanted = 0;     // w10
+    uint32_t replyWanted = 0;  // w10
     uint32_t reserved11 = 0;
     uint32_t reserved12 = 0;
 };
@@ -63,8 +63,7 @@ int QfxDecompose(const uint8_t* pieces, size_t n, QfxByteBuffer& out, int maximu
 
 // Appends one frame of a piece (1..4000 bytes). header's crc fields are ignored: with withCrc
 // they are filled in, else left 0. Answers 1/0.
-int QfxBuildFrame(const uint8_t* piece, size_t n, const QfxPieceHeader& header, bool withCrc,
-                  QfxByteBuffer& out);
+int QfxBuildFrame(const uint8_t* piece, size_t n, const QfxPieceHeader& header, bool withCrc, QfxByteBuffer& out);
 
 // Fills in the 60 bytes in front of a piece of n bytes (1..4000) already at frame + 60: as
 // QfxBuildFrame, without copying the piece.
@@ -74,6 +73,5 @@ void QfxFinishFrame(uint8_t* frame, size_t n, const QfxPieceHeader& header, bool
 // message serial and reply flag; every frame takes the next value of pieceSerial (incremented
 // before use). Answers the number of frames, 0 when the pieces are malformed or a piece is
 // longer than kQfxMaxPieceLimit (out is then left as it was).
-int QfxBuildMessageFrames(const uint8_t* pieces, size_t n, uint32_t messageSerial,
-                          bool replyWanted, bool withCrc, std::atomic<uint32_t>& pieceSerial,
-                          QfxByteBuffer& out);
+int QfxBuildMessageFrames(const uint8_t* pieces, size_t n, uint32_t messageSerial, bool replyWanted, bool withCrc,
+                          std::atomic<uint32_t>& pieceSerial, QfxByteBuffer& out);

@@ -31,10 +31,8 @@ void QfxFrameReader::ResetReplyState(uint32_t serial) {
 
 void QfxFrameReader::GetReplyState(uint32_t* serial, uint32_t* lastIndex) {
     std::lock_guard<std::mutex> hold(m_replyLock);
-    if (serial)
-        *serial = m_replySerial;
-    if (lastIndex)
-        *lastIndex = m_replyIndex;
+    if (serial) *serial = m_replySerial;
+    if (lastIndex) *lastIndex = m_replyIndex;
 }
 
 bool QfxFrameReader::LengthOk(int32_t length) const {
@@ -52,10 +50,8 @@ void QfxFrameReader::Fail() {
 }
 
 bool QfxFrameReader::Feed(const uint8_t* data, size_t n, QfxFrameSink& sink) {
-    if (m_failed)
-        return false;
-    if (n && !data)
-        return true;
+    if (m_failed) return false;
+    if (n && !data) return true;
     size_t pos = 0;
     for (;;) {
         if (m_pending.GetSize() > 0) {
@@ -65,8 +61,7 @@ bool QfxFrameReader::Feed(const uint8_t* data, size_t n, QfxFrameSink& sink) {
                 const size_t take = std::min(4 - have, n - pos);
                 m_pending.Append(data + pos, take);
                 pos += take;
-                if (m_pending.GetSize() < 4)
-                    return true;
+                if (m_pending.GetSize() < 4) return true;
             }
             const int32_t length = int32_t(QfxGetU32(m_pending.GetData()));
             if (!LengthOk(length)) {
@@ -81,8 +76,7 @@ bool QfxFrameReader::Feed(const uint8_t* data, size_t n, QfxFrameSink& sink) {
                 return false;
             }
             pos += take;
-            if (m_pending.GetSize() < need)
-                return true;
+            if (m_pending.GetSize() < need) return true;
             const bool ok = HandleFrame(m_pending.GetData(), uint32_t(length), sink);
             m_pending.Reset();
             if (!ok) {
@@ -92,8 +86,7 @@ bool QfxFrameReader::Feed(const uint8_t* data, size_t n, QfxFrameSink& sink) {
             continue;
         }
         const size_t left = n - pos;
-        if (left == 0)
-            return true;
+        if (left == 0) return true;
         if (left >= 4) {
             const int32_t length = int32_t(QfxGetU32(data + pos));
             if (!LengthOk(length)) {
@@ -121,23 +114,17 @@ bool QfxFrameReader::Feed(const uint8_t* data, size_t n, QfxFrameSink& sink) {
 bool QfxFrameReader::HandleFrame(const uint8_t* frame, uint32_t length, QfxFrameSink& sink) {
     const size_t frameBytes = size_t(length) + 4;
     const uint32_t pieceLength = QfxGetU32(frame + qfx_frame::kPieceLength);
-    if (pieceLength != length - 56)
-        return false;
+    if (pieceLength != length - 56) return false;
     const QfxPieceHeader h = QfxReadPieceHeader(frame + 4);
-    if (h.crcFlag != 0 && QfxFrameCrc(frame, frameBytes) != h.crc)
-        return false;
-    if (h.type != QFX_FRAME_MESSAGE && h.type != QFX_FRAME_REPLY)
-        return false;
-    if (int32_t(h.messageSerial) <= 0 || int32_t(h.pieceIndex) <= 0)
-        return false;
+    if (h.crcFlag != 0 && QfxFrameCrc(frame, frameBytes) != h.crc) return false;
+    if (h.type != QFX_FRAME_MESSAGE && h.type != QFX_FRAME_REPLY) return false;
+    if (int32_t(h.messageSerial) <= 0 || int32_t(h.pieceIndex) <= 0) return false;
     const uint8_t* piece = frame + qfx_frame::kPiece;
-    if (h.type == QFX_FRAME_MESSAGE)
-        return AssembleMessage(h, piece, pieceLength, sink);
+    if (h.type == QFX_FRAME_MESSAGE) return AssembleMessage(h, piece, pieceLength, sink);
     return AssembleReply(h, piece, pieceLength, sink);
 }
 
-bool QfxFrameReader::AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h,
-                                 const uint8_t* piece, uint32_t n) {
+bool QfxFrameReader::AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h, const uint8_t* piece, uint32_t n) {
     if (h.pieceIndex == 1) {
         buffer.Reset();
         QfxMessageContext context;
@@ -147,28 +134,23 @@ bool QfxFrameReader::AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h,
         context.connectionSerial = m_connectionSerial;
         uint8_t raw[kQfxMessageContextBytes];
         QfxWriteContext(context, raw);
-        if (buffer.Append(raw, sizeof raw) != sizeof raw)
-            return false;
+        if (buffer.Append(raw, sizeof raw) != sizeof raw) return false;
     }
     const size_t need = buffer.GetSize() + 4 + n;
-    if (need > kQfxMaxAssembledBytes)
-        return false;
+    if (need > kQfxMaxAssembledBytes) return false;
     // Room doubles: grown a piece at a time, a long message was copied once per piece.
     if (need > buffer.GetCapacity())
         buffer.Reserve(std::min(std::max(need, 2 * buffer.GetCapacity()), kQfxMaxAssembledBytes));
     uint8_t* dst = buffer.Extend(4 + n);
-    if (!dst)
-        return false;
+    if (!dst) return false;
     QfxPutU32(dst, n);
     std::copy(piece, piece + n, dst + 4);
     return true;
 }
 
-bool QfxFrameReader::AssembleMessage(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n,
-                                     QfxFrameSink& sink) {
+bool QfxFrameReader::AssembleMessage(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n, QfxFrameSink& sink) {
     if (m_messageSerial == 0) {
-        if (h.pieceIndex != 1)
-            return true;   // the rest of a message whose start was lost
+        if (h.pieceIndex != 1) return true;  // the rest of a message whose start was lost
         m_messageSerial = h.messageSerial;
         m_messageIndex = 1;
     } else if (h.messageSerial == m_messageSerial && h.pieceIndex == m_messageIndex + 1) {
@@ -180,8 +162,7 @@ bool QfxFrameReader::AssembleMessage(const QfxPieceHeader& h, const uint8_t* pie
         m_messageIndex = 0;
         return true;
     }
-    if (!AppendPiece(m_message, h, piece, n))
-        return false;
+    if (!AppendPiece(m_message, h, piece, n)) return false;
     if (h.lastFlag == 1) {
         // Delivered from a buffer the reader keeps, so the next message reuses its memory.
         std::swap(m_message, m_delivered);
@@ -194,26 +175,22 @@ bool QfxFrameReader::AssembleMessage(const QfxPieceHeader& h, const uint8_t* pie
     return true;
 }
 
-bool QfxFrameReader::AssembleReply(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n,
-                                   QfxFrameSink& sink) {
+bool QfxFrameReader::AssembleReply(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n, QfxFrameSink& sink) {
     QfxByteBuffer whole;
     {
         std::lock_guard<std::mutex> hold(m_replyLock);
-        if (m_replySerial == 0)
-            return false;   // no request waits
-        if (int32_t(h.messageSerial) < int32_t(m_replySerial))
-            return true;    // late reply to an earlier request
+        if (m_replySerial == 0) return false;                                // no request waits
+        if (int32_t(h.messageSerial) < int32_t(m_replySerial)) return true;  // late reply to an earlier request
         auto abandon = [this] {
             m_reply.Reset();
             m_replySerial = 0;
             m_replyIndex = 0;
         };
         if (h.messageSerial != m_replySerial) {
-            abandon();      // the awaited request then times out
+            abandon();  // the awaited request then times out
             return false;
         }
-        if (h.pieceIndex < m_replyIndex + 1)
-            return true;    // a repeated piece
+        if (h.pieceIndex < m_replyIndex + 1) return true;  // a repeated piece
         if (h.pieceIndex > m_replyIndex + 1) {
             abandon();
             return false;
@@ -223,8 +200,7 @@ bool QfxFrameReader::AssembleReply(const QfxPieceHeader& h, const uint8_t* piece
             abandon();
             return false;
         }
-        if (h.lastFlag != 1)
-            return true;
+        if (h.lastFlag != 1) return true;
         whole = std::move(m_reply);
     }
     sink.OnReply(whole.GetData(), whole.GetSize());

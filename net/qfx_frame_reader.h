@@ -56,26 +56,23 @@ public:
 private:
     bool LengthOk(int32_t length) const;
     bool HandleFrame(const uint8_t* frame, uint32_t length, QfxFrameSink& sink);
-    bool AssembleMessage(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n,
-                         QfxFrameSink& sink);
-    bool AssembleReply(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n,
-                       QfxFrameSink& sink);
-    bool AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h, const uint8_t* piece,
-                     uint32_t n);
+    bool AssembleMessage(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n, QfxFrameSink& sink);
+    bool AssembleReply(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n, QfxFrameSink& sink);
+    bool AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h, const uint8_t* piece, uint32_t n);
     void Fail();
 
     int m_maxPiece;
     uint32_t m_socketHandle = 0;
     uint32_t m_connectionSerial = 0;
     bool m_failed = false;
-    QfxByteBuffer m_pending;          // an incomplete frame
-    QfxByteBuffer m_message;          // server message being assembled
-    uint32_t m_messageSerial = 0;     // 0 = none in progress
+    QfxByteBuffer m_pending;       // an incomplete frame
+    QfxByteBuffer m_message;       // server message being assembled
+    uint32_t m_messageSerial = 0;  // 0 = none in progress
     uint32_t m_messageIndex = 0;
-    QfxByteBuffer m_delivered;        // the whole message while the sink has it
+    QfxByteBuffer m_delivered;  // the whole message while the sink has it
 
-    std::mutex m_replyLock;           // guards the three below
+    std::mutex m_replyLock;  // guards the three below
     QfxByteBuffer m_reply;
-    uint32_t m_replySerial = 0;       // awaited reply's serial, 0 = none
-    uint32_t m_replyIndex = 0;        // index of its last piece received
+    uint32_t m_replySerial = 0;  // awaited reply's serial, 0 = none
+    uint32_t m_replyIndex = 0;   // index of its last piece received
 };

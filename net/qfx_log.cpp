@@ -34,23 +34,20 @@ void WriteLineLocked(const char* text) {
     // never inside a two-byte character (a lone lead byte would swallow the line end).
     const size_t room = kBufferBytes - 1 - 22 - (crlf ? 2 : 0);
     const int keep = int(plat::GbkFitLength(text, room));
-    const int n = std::snprintf(g_line, sizeof g_line, "%04d/%02d/%02d  %02d:%02d:%02d  %.*s%s",
-                                t.year % 10000, t.month % 100, t.day % 100, t.hour % 100,
-                                t.minute % 100, t.second % 100, keep, text, crlf ? "\r\n" : "");
-    if (n < 0 || !(g_flags & QFX_LOG_TO_FILE))
-        return;
+    const int n =
+        std::snprintf(g_line, sizeof g_line, "%04d/%02d/%02d  %02d:%02d:%02d  %.*s%s", t.year % 10000, t.month % 100,
+                      t.day % 100, t.hour % 100, t.minute % 100, t.second % 100, keep, text, crlf ? "\r\n" : "");
+    if (n < 0 || !(g_flags & QFX_LOG_TO_FILE)) return;
     const size_t length = size_t(n) < sizeof g_line ? size_t(n) : sizeof g_line - 1;
     plat::AppendToFile(FilePathFor(t), std::string_view(g_line, length));
 }
 
-} // namespace
+}  // namespace
 
 void QfxLogInit(const char* name, uint32_t flags) {
     std::lock_guard<std::mutex> hold(g_lock);
-    if (name)
-        g_name.assign(name, strnlen(name, 259));
-    if (flags)
-        g_flags = flags;
+    if (name) g_name.assign(name, strnlen(name, 259));
+    if (flags) g_flags = flags;
 }
 
 void QfxLogClose() {
@@ -60,8 +57,7 @@ void QfxLogClose() {
 }
 
 void QfxLog(const char* format, ...) {
-    if (!format)
-        return;
+    if (!format) return;
     std::lock_guard<std::mutex> hold(g_lock);
     va_list args;
     va_start(args, format);
@@ -71,8 +67,7 @@ void QfxLog(const char* format, ...) {
 }
 
 void QfxLogWriteLine(const char* text) {
-    if (!text)
-        return;
+    if (!text) return;
     std::lock_guard<std::mutex> hold(g_lock);
     WriteLineLocked(text);
 }

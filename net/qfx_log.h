@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-constexpr uint32_t QFX_LOG_CRLF = 0x8;          // end every line with "\r\n"
-constexpr uint32_t QFX_LOG_TO_FILE = 0x80000;   // without it nothing is written
+constexpr uint32_t QFX_LOG_CRLF = 0x8;         // end every line with "\r\n"
+constexpr uint32_t QFX_LOG_TO_FILE = 0x80000;  // without it nothing is written
 constexpr uint32_t QFX_LOG_DEFAULT_FLAGS = 0x00080008;
 
 // A given name replaces the log name ("QFXLog" at first); non-zero flags replace the flags.

@@ -51,8 +51,7 @@ bool EncodeMessage(const QfxRequest& request, const uint8_t* key, int keyBits, u
     QfxByteBuffer& message = scratch.message;
     message.Reset();
     scratch.codec.SetParams(key, keyBits, cipherFlags, compressFlags);
-    if (compressFlags != 0)
-        return QfxSerializeRequest(request, message) && scratch.codec.Process(message, 1);
+    if (compressFlags != 0) return QfxSerializeRequest(request, message) && scratch.codec.Process(message, 1);
     // The plain compression stage's header is written in front as the record is laid out,
     // rather than by moving the whole record behind it.
     if (!message.Extend(kQfxStageHeaderBytes) || !QfxSerializeRequest(request, message) ||
@@ -105,15 +104,13 @@ public:
             !QfxCipher::Transform(key, keyBits, nullptr, plain, nullptr, &c, cipherFlags | QFX_DIR_ENCODE))
             return false;
         m_aes = QfxPreparedAes(key, keyBits);
-        if (!m_aes)
-            return false;
+        if (!m_aes) return false;
         m_blocks = c / 16;
         m_size = kQfxStageHeaderBytes + c;
         QfxWriteStageHeader({cipherFlags, uint32_t(plain), uint32_t(c)}, m_stage);
         const uint32_t record = uint32_t(kQfxRequestPrefixBytes + m_dataBytes);
         QfxWriteStageHeader({0, record, record}, m_head);
-        for (int i = 0; i < 6; ++i)
-            QfxPutU32(m_head + kQfxStageHeaderBytes + 4 * i, request.header.words[i]);
+        for (int i = 0; i < 6; ++i) QfxPutU32(m_head + kQfxStageHeaderBytes + 4 * i, request.header.words[i]);
         QfxPutU32(m_head + kQfxStageHeaderBytes + 24, uint32_t(m_dataBytes));
         return true;
     }
@@ -129,10 +126,8 @@ public:
         size_t list[kMaxSpecial];
         size_t count = 0;
         auto add = [&](size_t block) {
-            if (count && list[count - 1] >= block)
-                return true;
-            if (count == kMaxSpecial)
-                return false;
+            if (count && list[count - 1] >= block) return true;
+            if (count == kMaxSpecial) return false;
             list[count++] = block;
             return true;
         };
@@ -141,8 +136,7 @@ public:
             if (at > kQfxStageHeaderBytes && (at - kQfxStageHeaderBytes) % 16)
                 fits = add((at - kQfxStageHeaderBytes) / 16);
         }
-        if (!fits || !add(m_blocks - 1))
-            return true;
+        if (!fits || !add(m_blocks - 1)) return true;
         // Gathered in place and enciphered there.
         uint8_t* plain = m_specialText;
         const size_t wholeData = m_dataBytes / 16;
@@ -159,14 +153,12 @@ public:
                 if (const size_t tail = m_dataBytes % 16)
                     std::memcpy(block, m_data + 16 * wholeData, tail);
                 else
-                    zeroLast = true;   // the extra block goes out as zeros, not enciphered
+                    zeroLast = true;  // the extra block goes out as zeros, not enciphered
             }
             m_special[i] = b;
         }
-        if (!m_aes->EncryptBlocks(m_specialText, 16 * count, m_specialText))
-            return false;
-        if (zeroLast)
-            std::memset(m_specialText + 16 * (count - 1), 0, 16);
+        if (!m_aes->EncryptBlocks(m_specialText, 16 * count, m_specialText)) return false;
+        if (zeroLast) std::memset(m_specialText + 16 * (count - 1), 0, 16);
         m_specials = count;
         m_nextSpecial = 0;
         return true;
@@ -180,12 +172,10 @@ public:
             n -= take;
             m_pos += take;
         }
-        if (n == 0)
-            return true;
+        if (n == 0) return true;
         size_t c = m_pos - kQfxStageHeaderBytes;
         m_pos += n;
-        if (m_specials)
-            return NextPrepared(out, c, c + n);
+        if (m_specials) return NextPrepared(out, c, c + n);
         if (c % 16) {
             // The rest of a block begun in an earlier slice.
             const size_t take = std::min(n, 16 - c % 16);
@@ -194,16 +184,13 @@ public:
             n -= take;
             c += take;
         }
-        if (n == 0)
-            return true;
-        if (!Blocks(c / 16, n / 16, out))
-            return false;
+        if (n == 0) return true;
+        if (!Blocks(c / 16, n / 16, out)) return false;
         c += n - n % 16;
         out += n - n % 16;
         n %= 16;
         // A block that the slice ends in: kept for the next one.
-        if (n && !Blocks(c / 16, 1, m_carry))
-            return false;
+        if (n && !Blocks(c / 16, 1, m_carry)) return false;
         std::memcpy(out, m_carry, n);
         return true;
     }
@@ -220,16 +207,14 @@ private:
                 const size_t offset = c % 16;
                 const size_t take = std::min(16 - offset, end - c);
                 std::memcpy(out, m_specialText + 16 * m_nextSpecial + offset, take);
-                if (offset + take == 16)
-                    ++m_nextSpecial;
+                if (offset + take == 16) ++m_nextSpecial;
                 c += take;
                 out += take;
                 continue;
             }
             const size_t limit = m_nextSpecial < m_specials ? m_special[m_nextSpecial] : m_blocks;
             const size_t stop = std::min(limit, end / 16);
-            if (c % 16 || stop <= b || !Blocks(b, stop - b, out))
-                return false;
+            if (c % 16 || stop <= b || !Blocks(b, stop - b, out)) return false;
             out += 16 * (stop - b);
             c = 16 * stop;
         }
@@ -243,22 +228,18 @@ private:
             size_t take;
             if (first < 3) {
                 take = std::min(count, 3 - first);
-                if (!m_aes->EncryptBlocks(m_head + 16 * first, 16 * take, out))
-                    return false;
+                if (!m_aes->EncryptBlocks(m_head + 16 * first, 16 * take, out)) return false;
             } else if (first - 3 < wholeData) {
                 take = std::min(count, wholeData - (first - 3));
-                if (!m_aes->EncryptBlocks(m_data + 16 * (first - 3), 16 * take, out))
-                    return false;
+                if (!m_aes->EncryptBlocks(m_data + 16 * (first - 3), 16 * take, out)) return false;
             } else {
                 // The last block: the data's tail padded with zeros, or the extra zero block.
-                if (first + 1 != m_blocks)
-                    return false;
+                if (first + 1 != m_blocks) return false;
                 take = 1;
                 if (const size_t tail = m_dataBytes % 16) {
                     uint8_t block[16] = {};
                     std::memcpy(block, m_data + 16 * wholeData, tail);
-                    if (!m_aes->EncryptBlocks(block, 16, out))
-                        return false;
+                    if (!m_aes->EncryptBlocks(block, 16, out)) return false;
                 } else {
                     std::memset(out, 0, 16);
                 }
@@ -279,10 +260,10 @@ private:
     uint8_t m_stage[kQfxStageHeaderBytes] = {};
     uint8_t m_head[kPlainHeadBytes] = {};
     uint8_t m_carry[16] = {};
-    size_t m_specials = 0;   // 0: none prepared
+    size_t m_specials = 0;  // 0: none prepared
     size_t m_nextSpecial = 0;
     size_t m_special[kMaxSpecial];
-    uint8_t m_specialText[16 * kMaxSpecial];   // their cipher text
+    uint8_t m_specialText[16 * kMaxSpecial];  // their cipher text
 };
 
 // Appends the message cut into slices of at most maxPiece bytes, each behind gap bytes that
@@ -290,17 +271,14 @@ private:
 template <class Finish>
 int LayOut(MessageSource& source, size_t gap, int maxPiece, QfxByteBuffer& out, Finish&& finish) {
     const size_t m = source.Size();
-    if (maxPiece < 1 || maxPiece > kQfxMaxPieceLimit || m == 0)
-        return 0;
+    if (maxPiece < 1 || maxPiece > kQfxMaxPieceLimit || m == 0) return 0;
     const size_t piece = size_t(maxPiece);
     const size_t count = (m + piece - 1) / piece;
-    if (count > size_t(INT_MAX) || m > SIZE_MAX - gap * count)
-        return 0;
+    if (count > size_t(INT_MAX) || m > SIZE_MAX - gap * count) return 0;
     const size_t before = out.GetSize();
-    out.Grow(m + gap * count);   // one allocation
+    out.Grow(m + gap * count);  // one allocation
     uint8_t* slot = out.Extend(m + gap * count);
-    if (!slot)
-        return 0;
+    if (!slot) return 0;
     if (!source.Slices(piece)) {
         out.Truncate(before);
         return 0;
@@ -339,8 +317,8 @@ int LayOutFrames(MessageSource& source, int maxPiece, uint32_t messageSerial, bo
 // Encodes the request and lays it out with layOut(source): straight from the record with the
 // game connection's settings, through the codec's buffers with any others.
 template <class LayOutFn>
-int Encode(const QfxRequest& request, const uint8_t* key, int keyBits, uint32_t cipherFlags,
-           uint32_t compressFlags, LayOutFn&& layOut) {
+int Encode(const QfxRequest& request, const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags,
+           LayOutFn&& layOut) {
     if (compressFlags == 0 && cipherFlags != 0) {
         EncipheredRecord record;
         return record.Init(request, key, keyBits, cipherFlags) ? layOut(record) : 0;
@@ -362,14 +340,12 @@ public:
 
     // The joined length when every piece is sound for QfxDecompose, and there is one; else false.
     bool Check(int maximum, size_t* joined) const {
-        if (maximum < 1 || maximum > kQfxMaxPieceLimit)
-            return false;
+        if (maximum < 1 || maximum > kQfxMaxPieceLimit) return false;
         size_t pos = 0, total = 0, count = 0;
         while (m_size - pos >= 5) {
             const int32_t length = int32_t(QfxGetU32(m_pieces + pos));
             pos += 4;
-            if (length < 0 || length > maximum || size_t(length) > m_size - pos)
-                return false;
+            if (length < 0 || length > maximum || size_t(length) > m_size - pos) return false;
             pos += size_t(length);
             total += size_t(length);
             ++count;
@@ -420,8 +396,7 @@ public:
             Advance();
             if (m_left >= 16) {
                 const size_t take = std::min(count, m_left / 16);
-                if (!aes.DecryptBlocks(m_at, 16 * take, out))
-                    return false;
+                if (!aes.DecryptBlocks(m_at, 16 * take, out)) return false;
                 m_at += 16 * take;
                 m_left -= 16 * take;
                 out += 16 * take;
@@ -429,8 +404,7 @@ public:
             } else {
                 uint8_t block[16];
                 Read(block, 16);
-                if (!aes.DecryptBlocks(block, 16, out))
-                    return false;
+                if (!aes.DecryptBlocks(block, 16, out)) return false;
                 out += 16;
                 --count;
             }
@@ -458,26 +432,23 @@ private:
 // The game connection's messages (cipher stage on, compression stage plain) deciphered from their
 // pieces straight into the record's data. Answers false for anything else, or anything odd, which
 // the codec's own road then decodes or refuses.
-bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBits, int maxPiece,
-                  QfxRequest* out) {
+bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBits, int maxPiece, QfxRequest* out) {
     JoinedPieces joined(pieces, n);
     size_t total = 0;
-    if (!joined.Check(maxPiece, &total) || total < kQfxStageHeaderBytes + kPlainHeadBytes)
-        return false;
+    if (!joined.Check(maxPiece, &total) || total < kQfxStageHeaderBytes + kPlainHeadBytes) return false;
     uint8_t raw[kQfxStageHeaderBytes];
     joined.Read(raw, sizeof raw);
     const QfxStageHeader stage = QfxReadStageHeader(raw);
     const uint32_t flags = (stage.flags & ~(QFX_DIR_ENCODE | QFX_DIR_DECODE)) | QFX_DIR_DECODE;
     const size_t payload = stage.payloadLength;
-    const size_t whole = payload / 16;   // blocks that are deciphered; the rest reads as zeros
+    const size_t whole = payload / 16;  // blocks that are deciphered; the rest reads as zeros
     size_t c = 0;
     if (stage.flags == 0 || payload != total - kQfxStageHeaderBytes || stage.sourceLength > payload ||
         stage.sourceLength < kPlainHeadBytes || whole < 3 || !key ||
         !QfxCipher::Transform(key, keyBits, nullptr, payload, nullptr, &c, flags))
         return false;
     const QfxAes* aes = QfxPreparedAes(key, keyBits);
-    if (!aes)
-        return false;
+    if (!aes) return false;
     // The blocks of the headers, those cut by a piece's edge and the one the data should end in
     // are gathered and deciphered in one call (libcrypto takes as long for one block as for
     // eight); the rest is deciphered in runs straight from the pieces. With more cut blocks than
@@ -486,15 +457,11 @@ bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBi
     size_t special[kMaxSpecial] = {0, 1, 2};
     size_t count = 3;
     auto add = [&](size_t block) {
-        if (block < 3 || block >= whole)
-            return true;
+        if (block < 3 || block >= whole) return true;
         size_t at = count;
-        while (at > 0 && special[at - 1] > block)
-            --at;
-        if (special[at - 1] == block)
-            return true;
-        if (count == kMaxSpecial)
-            return false;
+        while (at > 0 && special[at - 1] > block) --at;
+        if (special[at - 1] == block) return true;
+        if (count == kMaxSpecial) return false;
         std::memmove(special + at + 1, special + at, (count - at) * sizeof special[0]);
         special[at] = block;
         ++count;
@@ -505,12 +472,11 @@ bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBi
         if (fits && end > kQfxStageHeaderBytes && (end - kQfxStageHeaderBytes) % 16)
             fits = add((end - kQfxStageHeaderBytes) / 16);
     });
-    if (!fits)
-        count = 3;
+    if (!fits) count = 3;
     uint8_t text[16 * kMaxSpecial];
     {
         JoinedPieces gather(pieces, n);
-        size_t at = 0;   // joined offset
+        size_t at = 0;  // joined offset
         for (size_t i = 0; i < count; ++i) {
             const size_t from = kQfxStageHeaderBytes + 16 * special[i];
             gather.Skip(from - at);
@@ -518,28 +484,24 @@ bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBi
             at = from + 16;
         }
     }
-    if (!aes->DecryptBlocks(text, 16 * count, text) || QfxReadStageHeader(text).flags != 0)
-        return false;
+    if (!aes->DecryptBlocks(text, 16 * count, text) || QfxReadStageHeader(text).flags != 0) return false;
     joined.Skip(kPlainHeadBytes);
     uint8_t head[kPlainHeadBytes];
     std::memcpy(head, text, sizeof head);
     const uint8_t* prefix = head + kQfxStageHeaderBytes;
     const int32_t length = int32_t(QfxGetU32(prefix + 24));
-    if (length < 0 || size_t(length) > stage.sourceLength - kPlainHeadBytes)
-        return false;
+    if (length < 0 || size_t(length) > stage.sourceLength - kPlainHeadBytes) return false;
     const size_t bytes = size_t(length);
     std::unique_ptr<uint8_t[]> data;
     if (bytes) {
         data.reset(new (std::nothrow) uint8_t[bytes]);
-        if (!data)
-            return false;
+        if (!data) return false;
         const size_t wholeData = bytes / 16, tail = bytes % 16;
         const size_t deciphered = std::min(wholeData, whole - 3);
-        size_t next = 3;   // the first special block after the headers'
+        size_t next = 3;  // the first special block after the headers'
         // Plain block b (from 3 on) is data block b - 3.
         auto take = [&](size_t b, uint8_t* out) {
-            while (next < count && special[next] < b)
-                ++next;
+            while (next < count && special[next] < b) ++next;
             if (next < count && special[next] == b) {
                 std::memcpy(out, text + 16 * next, 16);
                 joined.Skip(16);
@@ -548,63 +510,53 @@ bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBi
             return joined.Decipher(*aes, 1, out);
         };
         for (size_t b = 3; b < 3 + deciphered;) {
-            while (next < count && special[next] < b)
-                ++next;
+            while (next < count && special[next] < b) ++next;
             const size_t stop = std::min(3 + deciphered, next < count ? special[next] : SIZE_MAX);
             if (stop == b) {
-                if (!take(b, data.get() + 16 * (b - 3)))
-                    return false;
+                if (!take(b, data.get() + 16 * (b - 3))) return false;
                 ++b;
                 continue;
             }
-            if (!joined.Decipher(*aes, stop - b, data.get() + 16 * (b - 3)))
-                return false;
+            if (!joined.Decipher(*aes, stop - b, data.get() + 16 * (b - 3))) return false;
             b = stop;
         }
         std::memset(data.get() + 16 * deciphered, 0, bytes - 16 * deciphered);
         if (tail && 3 + wholeData < whole) {
             uint8_t block[16];
-            if (!take(3 + wholeData, block))
-                return false;
+            if (!take(3 + wholeData, block)) return false;
             std::memcpy(data.get() + 16 * wholeData, block, tail);
         }
     }
-    for (int i = 0; i < 6; ++i)
-        out->header.words[i] = QfxGetU32(prefix + 4 * i);
+    for (int i = 0; i < 6; ++i) out->header.words[i] = QfxGetU32(prefix + 4 * i);
     out->dataLength = length;
     out->data = data.release();
     return true;
 }
 
-} // namespace
+}  // namespace
 
-int QfxEncodeRequest(const QfxRequest& request, const uint8_t* key, int keyBits,
-                     uint32_t cipherFlags, uint32_t compressFlags, int maxPiece,
-                     QfxByteBuffer& pieces) {
+int QfxEncodeRequest(const QfxRequest& request, const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                     uint32_t compressFlags, int maxPiece, QfxByteBuffer& pieces) {
     return Encode(request, key, keyBits, cipherFlags, compressFlags,
                   [&](MessageSource& source) { return LayOutPieces(source, maxPiece, pieces); }) > 0;
 }
 
-int QfxEncodeRequestFrames(const QfxRequest& request, const uint8_t* key, int keyBits,
-                           uint32_t cipherFlags, uint32_t compressFlags, int maxPiece,
-                           uint32_t messageSerial, bool replyWanted, bool withCrc,
+int QfxEncodeRequestFrames(const QfxRequest& request, const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                           uint32_t compressFlags, int maxPiece, uint32_t messageSerial, bool replyWanted, bool withCrc,
                            std::atomic<uint32_t>& pieceSerial, QfxByteBuffer& frames) {
     return Encode(request, key, keyBits, cipherFlags, compressFlags, [&](MessageSource& source) {
         return LayOutFrames(source, maxPiece, messageSerial, replyWanted, withCrc, pieceSerial, frames);
     });
 }
 
-int QfxDecodeMessage(const uint8_t* bytes, size_t length, QfxMessageContext** context,
-                     QfxRequest** request, const uint8_t* key, int keyBits, uint32_t cipherFlags,
-                     uint32_t compressFlags, int maxPiece) {
-    if (!bytes || !context || !request || length < kQfxMessageContextBytes)
-        return 0;
+int QfxDecodeMessage(const uint8_t* bytes, size_t length, QfxMessageContext** context, QfxRequest** request,
+                     const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags, int maxPiece) {
+    if (!bytes || !context || !request || length < kQfxMessageContextBytes) return 0;
     *context = nullptr;
     *request = nullptr;
     std::unique_ptr<QfxRequest> parsed(new (std::nothrow) QfxRequest);
     std::unique_ptr<QfxMessageContext> ctx(new (std::nothrow) QfxMessageContext);
-    if (!parsed || !ctx)
-        return 0;
+    if (!parsed || !ctx) return 0;
     const uint8_t* pieces = bytes + kQfxMessageContextBytes;
     const size_t n = length - kQfxMessageContextBytes;
     if (!DecodeDirect(pieces, n, key, keyBits, maxPiece, parsed.get())) {
@@ -621,8 +573,7 @@ int QfxDecodeMessage(const uint8_t* bytes, size_t length, QfxMessageContext** co
                  QfxParseRequest(joined.GetData(), joined.GetSize(), parsed.get());
         }
         Release(scratch);
-        if (!ok)
-            return 0;
+        if (!ok) return 0;
     }
     *ctx = QfxReadContext(bytes);
     *context = ctx.release();

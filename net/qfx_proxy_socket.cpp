@@ -20,7 +20,7 @@ constexpr uint8_t kAddrIpv4 = 1;
 constexpr uint8_t kAddrName = 3;
 constexpr uint8_t kAddrIpv6 = 4;
 constexpr size_t kSocks4ReplyLength = 8;
-constexpr size_t kSocks5ReplyHead = 5;   // VER REP RSV ATYP and the first address byte
+constexpr size_t kSocks5ReplyHead = 5;  // VER REP RSV ATYP and the first address byte
 
 // SOCKS5 handshake steps.
 constexpr int kStepMethod = 1;
@@ -28,54 +28,50 @@ constexpr int kStepLogin = 2;
 constexpr int kStepReply = 3;
 constexpr int kStepBindSecond = 4;
 
-const char* TypeName(int type)
-{
+const char* TypeName(int type) {
     switch (type) {
-    case PROXY_SOCKS4: return "SOCKS4";
-    case PROXY_SOCKS4A: return "SOCKS4A";
-    case PROXY_SOCKS5: return "SOCKS5";
-    case PROXY_HTTP: return "HTTP";
-    default: return "none";
+    case PROXY_SOCKS4:
+        return "SOCKS4";
+    case PROXY_SOCKS4A:
+        return "SOCKS4A";
+    case PROXY_SOCKS5:
+        return "SOCKS5";
+    case PROXY_HTTP:
+        return "HTTP";
+    default:
+        return "none";
     }
 }
 
-void PutPort(std::vector<uint8_t>& out, uint16_t port)
-{
+void PutPort(std::vector<uint8_t>& out, uint16_t port) {
     out.push_back(static_cast<uint8_t>(port >> 8));
     out.push_back(static_cast<uint8_t>(port));
 }
 
-void PutAddress(std::vector<uint8_t>& out, uint32_t address)
-{
+void PutAddress(std::vector<uint8_t>& out, uint32_t address) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(address >> shift));
 }
 
-uint32_t GetAddress(const uint8_t* p)
-{
+uint32_t GetAddress(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
 uint16_t GetPort(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-bool EndsWith(const std::string& s, const char* tail)
-{
+bool EndsWith(const std::string& s, const char* tail) {
     const size_t n = std::char_traits<char>::length(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-} // namespace
+}  // namespace
 
 // ---- QfxProxySocket ----
 
-QfxProxySocket::~QfxProxySocket()
-{
-    QfxProxySocket::Close();
-}
+QfxProxySocket::~QfxProxySocket() { QfxProxySocket::Close(); }
 
 void QfxProxySocket::SetProxyType(int type) { m_proxyType = type; }
 
-void QfxProxySocket::SetProxy(int type, const char* host, uint16_t port)
-{
+void QfxProxySocket::SetProxy(int type, const char* host, uint16_t port) {
     m_proxyType = type;
     m_proxyHost = host ? host : "";
     m_proxyPort = port;
@@ -85,16 +81,14 @@ void QfxProxySocket::SetProxy(int type, const char* host, uint16_t port)
 }
 
 void QfxProxySocket::SetProxyWithLogin(int type, const char* host, uint16_t port, const char* user,
-                                       const char* password)
-{
+                                       const char* password) {
     SetProxy(type, host, port);
     m_user = user ? user : "";
     m_password = password ? password : "";
     m_useLogin = true;
 }
 
-bool QfxProxySocket::FieldsFit(const std::string& host)
-{
+bool QfxProxySocket::FieldsFit(const std::string& host) {
     bool fit = true;
     switch (m_proxyType) {
     case PROXY_SOCKS4A:
@@ -121,21 +115,18 @@ bool QfxProxySocket::FieldsFit(const std::string& host)
     return fit;
 }
 
-bool QfxProxySocket::StartProxyConnection()
-{
+bool QfxProxySocket::StartProxyConnection() {
     if (QfxAsyncSocket::Connect(m_proxyHost.c_str(), m_proxyPort) ||
         plat::SocketLastError() == plat::kSockErrWouldBlock)
         return true;
     const int reason = plat::SocketLastError();
     m_error = PROXY_ERR_CONNECT;
-    QfxLog("proxy %s %s:%u: connect failed (%d)", TypeName(m_proxyType), m_proxyHost.c_str(), m_proxyPort,
-           reason);
+    QfxLog("proxy %s %s:%u: connect failed (%d)", TypeName(m_proxyType), m_proxyHost.c_str(), m_proxyPort, reason);
     plat::SetSocketLastError(reason);
     return false;
 }
 
-bool QfxProxySocket::Connect(const char* host, uint16_t port)
-{
+bool QfxProxySocket::Connect(const char* host, uint16_t port) {
     m_error = 0;
     const std::string name = host ? host : "";
     if (m_proxyType == PROXY_NONE) return QfxAsyncSocket::Connect(name.c_str(), port);
@@ -161,8 +152,7 @@ bool QfxProxySocket::Connect(const char* host, uint16_t port)
     return true;
 }
 
-bool QfxProxySocket::Connect(const plat::SocketAddress& address)
-{
+bool QfxProxySocket::Connect(const plat::SocketAddress& address) {
     m_error = 0;
     if (m_proxyType == PROXY_NONE) return ConnectHelper(address);
     if (!FieldsFit("") || !StartProxyConnection()) return false;
@@ -174,8 +164,7 @@ bool QfxProxySocket::Connect(const plat::SocketAddress& address)
     return true;
 }
 
-bool QfxProxySocket::ListenViaProxy(const plat::SocketAddress& address)
-{
+bool QfxProxySocket::ListenViaProxy(const plat::SocketAddress& address) {
     m_error = 0;
     if (!FieldsFit("") || !StartProxyConnection()) return false;
     m_targetPort = 0;
@@ -188,8 +177,7 @@ bool QfxProxySocket::ListenViaProxy(const plat::SocketAddress& address)
 
 bool QfxProxySocket::Listen(int backlog) { return QfxAsyncSocket::Listen(backlog); }
 
-bool QfxProxySocket::Accept(QfxAsyncSocket& other, plat::SocketAddress* peer)
-{
+bool QfxProxySocket::Accept(QfxAsyncSocket& other, plat::SocketAddress* peer) {
     if (m_proxyType == PROXY_NONE) return QfxAsyncSocket::Accept(other, peer);
     // Through a proxy the bound tunnel itself is the accepted connection.
     if (other.GetHandle() != plat::kInvalidSocket || m_hSocket == plat::kInvalidSocket || m_state != kStateNone) {
@@ -205,16 +193,14 @@ bool QfxProxySocket::Accept(QfxAsyncSocket& other, plat::SocketAddress* peer)
     return true;
 }
 
-void QfxProxySocket::Close()
-{
+void QfxProxySocket::Close() {
     ResetReply();
     m_state = kStateNone;
     m_step = 0;
     QfxAsyncSocket::Close();
 }
 
-int QfxProxySocket::Receive(void* buffer, int length)
-{
+int QfxProxySocket::Receive(void* buffer, int length) {
     m_error = 0;
     if (m_state != kStateNone) {
         plat::SetSocketLastError(plat::kSockErrWouldBlock);
@@ -223,8 +209,7 @@ int QfxProxySocket::Receive(void* buffer, int length)
     return QfxAsyncSocket::Receive(buffer, length);
 }
 
-int QfxProxySocket::Send(const void* data, int length)
-{
+int QfxProxySocket::Send(const void* data, int length) {
     m_error = 0;
     if (m_state != kStateNone) {
         plat::SetSocketLastError(plat::kSockErrWouldBlock);
@@ -233,61 +218,53 @@ int QfxProxySocket::Send(const void* data, int length)
     return QfxAsyncSocket::Send(data, length);
 }
 
-void QfxProxySocket::ResetReply()
-{
+void QfxProxySocket::ResetReply() {
     m_reply.clear();
     m_replyExpected = 0;
     m_replyText.clear();
 }
 
-std::string QfxProxySocket::TargetText() const
-{
+std::string QfxProxySocket::TargetText() const {
     if (!m_targetHost.empty()) return m_targetHost;
     return plat::AddressText(plat::SocketAddress{m_targetAddress, m_targetPort});
 }
 
-void QfxProxySocket::Fail(int error, int replyCode)
-{
+void QfxProxySocket::Fail(int error, int replyCode) {
     const int state = m_state;
     m_error = error;
     // Never the login: only the kind, the proxy, the target and the reason.
-    QfxLog("proxy %s %s:%u to %s:%u failed: error %d, step %d, reply %d", TypeName(m_proxyType),
-           m_proxyHost.c_str(), m_proxyPort, TargetText().c_str(), m_targetPort, error, m_step, replyCode);
+    QfxLog("proxy %s %s:%u to %s:%u failed: error %d, step %d, reply %d", TypeName(m_proxyType), m_proxyHost.c_str(),
+           m_proxyPort, TargetText().c_str(), m_targetPort, error, m_step, replyCode);
     Close();
     OnProxyError(state);
 }
 
-void QfxProxySocket::TunnelReady()
-{
+void QfxProxySocket::TunnelReady() {
     ResetReply();
     m_state = kStateNone;
     m_step = 0;
     OnSend(0);
 }
 
-bool QfxProxySocket::SendWhole(const std::vector<uint8_t>& message)
-{
+bool QfxProxySocket::SendWhole(const std::vector<uint8_t>& message) {
     // A handshake message must go out in one piece; anything less is a failure.
     const int sent = QfxAsyncSocket::Send(message.data(), static_cast<int>(message.size()));
     return sent == static_cast<int>(message.size());
 }
 
-void QfxProxySocket::OnConnect(int error)
-{
+void QfxProxySocket::OnConnect(int error) {
     QfxAsyncSocket::OnConnect(error);
     if (m_state == kStateNone) return;
     if (error != 0) {
         // The proxy could not be reached: say so now rather than leave the caller waiting.
-        QfxLog("proxy %s %s:%u: connect failed (%d)", TypeName(m_proxyType), m_proxyHost.c_str(), m_proxyPort,
-               error);
+        QfxLog("proxy %s %s:%u: connect failed (%d)", TypeName(m_proxyType), m_proxyHost.c_str(), m_proxyPort, error);
         Fail(PROXY_ERR_CONNECT);
         return;
     }
     if (m_step == 0) SendFirstMessage();
 }
 
-void QfxProxySocket::SendFirstMessage()
-{
+void QfxProxySocket::SendFirstMessage() {
     ResetReply();
     std::vector<uint8_t> msg;
     switch (m_proxyType) {
@@ -343,8 +320,7 @@ void QfxProxySocket::SendFirstMessage()
     m_step = 1;
 }
 
-bool QfxProxySocket::SendSocks5Request()
-{
+bool QfxProxySocket::SendSocks5Request() {
     // VER CMD RSV ATYP DST.ADDR DST.PORT
     std::vector<uint8_t> msg;
     msg.reserve(7 + kMaxSocksField);
@@ -367,8 +343,7 @@ bool QfxProxySocket::SendSocks5Request()
     return true;
 }
 
-void QfxProxySocket::OnReceive(int error)
-{
+void QfxProxySocket::OnReceive(int error) {
     QfxAsyncSocket::OnReceive(error);
     if (m_state == kStateNone) return;
     if (m_step == 0 || error != 0) {
@@ -378,23 +353,28 @@ void QfxProxySocket::OnReceive(int error)
     }
     switch (m_proxyType) {
     case PROXY_SOCKS4:
-    case PROXY_SOCKS4A: ReceiveSocks4(); break;
-    case PROXY_SOCKS5: ReceiveSocks5(); break;
-    case PROXY_HTTP: ReceiveHttp(); break;
-    default: break;
+    case PROXY_SOCKS4A:
+        ReceiveSocks4();
+        break;
+    case PROXY_SOCKS5:
+        ReceiveSocks5();
+        break;
+    case PROXY_HTTP:
+        ReceiveHttp();
+        break;
+    default:
+        break;
     }
 }
 
-void QfxProxySocket::OnClose(int error)
-{
+void QfxProxySocket::OnClose(int error) {
     QfxAsyncSocket::OnClose(error);
     // The proxy hung up before the tunnel was ready.
-    if (m_state != kStateNone) Fail(m_proxyType == PROXY_SOCKS5 && m_step == kStepLogin ? PROXY_ERR_AUTH_FAILED
-                                                                                       : PROXY_ERR_HANDSHAKE);
+    if (m_state != kStateNone)
+        Fail(m_proxyType == PROXY_SOCKS5 && m_step == kStepLogin ? PROXY_ERR_AUTH_FAILED : PROXY_ERR_HANDSHAKE);
 }
 
-int QfxProxySocket::ReadReply()
-{
+int QfxProxySocket::ReadReply() {
     while (m_reply.size() < m_replyExpected) {
         uint8_t buf[512];
         const size_t want = std::min(sizeof buf, m_replyExpected - m_reply.size());
@@ -409,8 +389,7 @@ int QfxProxySocket::ReadReply()
     return 1;
 }
 
-void QfxProxySocket::ReceiveSocks4()
-{
+void QfxProxySocket::ReceiveSocks4() {
     // VN(0) CD(90 granted) DSTPORT DSTIP
     if (ReadReply() != 1) return;
     if (m_reply[0] != 0 || m_reply[1] != kSocks4Granted) {
@@ -446,8 +425,7 @@ void QfxProxySocket::ReceiveSocks4()
     OnAccept(0);
 }
 
-void QfxProxySocket::ReceiveSocks5()
-{
+void QfxProxySocket::ReceiveSocks5() {
     if (ReadReply() != 1) return;
     switch (m_step) {
     case kStepMethod:
@@ -505,9 +483,15 @@ void QfxProxySocket::ReceiveSocks5()
             }
             // The rest of BND.ADDR and BND.PORT: IPv4 4 + 2, a name 1 + n + 2, IPv6 16 + 2.
             switch (m_reply[3]) {
-            case kAddrIpv4: m_replyExpected = 4 + 4 + 2; break;
-            case kAddrName: m_replyExpected = 4 + 1 + m_reply[4] + 2; break;
-            case kAddrIpv6: m_replyExpected = 4 + 16 + 2; break;
+            case kAddrIpv4:
+                m_replyExpected = 4 + 4 + 2;
+                break;
+            case kAddrName:
+                m_replyExpected = 4 + 1 + m_reply[4] + 2;
+                break;
+            case kAddrIpv6:
+                m_replyExpected = 4 + 16 + 2;
+                break;
             default:
                 Fail(PROXY_ERR_HANDSHAKE);
                 return;
@@ -536,8 +520,7 @@ void QfxProxySocket::ReceiveSocks5()
     }
 }
 
-void QfxProxySocket::ReceiveHttp()
-{
+void QfxProxySocket::ReceiveHttp() {
     // Byte by byte, so nothing past the reply head is taken from the tunnel.
     for (;;) {
         char c = 0;
@@ -560,7 +543,8 @@ void QfxProxySocket::ReceiveHttp()
             if (space == std::string::npos || space > lineEnd || space + 1 >= lineEnd ||
                 m_replyText[space + 1] != '2') {
                 int status = -1;
-                if (space != std::string::npos && space < lineEnd) std::sscanf(m_replyText.c_str() + space, "%d", &status);
+                if (space != std::string::npos && space < lineEnd)
+                    std::sscanf(m_replyText.c_str() + space, "%d", &status);
                 Fail(PROXY_ERR_HANDSHAKE, status);
                 return;
             }
@@ -576,21 +560,16 @@ void QfxProxySocket::ReceiveHttp()
 
 QfxSyncProxySocket::QfxSyncProxySocket() = default;
 
-QfxSyncProxySocket::~QfxSyncProxySocket()
-{
-    QfxProxySocket::Close();
-}
+QfxSyncProxySocket::~QfxSyncProxySocket() { QfxProxySocket::Close(); }
 
-void QfxSyncProxySocket::OnSend(int error)
-{
+void QfxSyncProxySocket::OnSend(int error) {
     QfxProxySocket::OnSend(error);
     // The tunnel is ready once a send notification comes with no handshake running: the handshake's
     // own OnSend(0), or, without a proxy, the connection becoming writable.
     if (error == 0 && m_state == kStateNone && m_hSocket != plat::kInvalidSocket) m_ready.Set();
 }
 
-void QfxSyncProxySocket::OnConnect(int error)
-{
+void QfxSyncProxySocket::OnConnect(int error) {
     QfxProxySocket::OnConnect(error);
     // A failed connect ends the wait also without a proxy (with one, OnProxyError has said so already).
     if (error != 0) m_failed.Set();
@@ -602,12 +581,15 @@ void QfxSyncProxySocket::OnProxyBound(uint32_t /*address*/, uint16_t /*port*/) {
 
 int QfxSyncProxySocket::SyncConnect(const char* targetHost, uint16_t targetPort, int type, const char* proxyHost,
                                     uint16_t proxyPort, const char* user, const char* password,
-                                    uint32_t timeoutSeconds)
-{
+                                    uint32_t timeoutSeconds) {
     switch (type) {
-    case PROXY_NONE: SetProxyType(PROXY_NONE); break;
+    case PROXY_NONE:
+        SetProxyType(PROXY_NONE);
+        break;
     case PROXY_SOCKS4:
-    case PROXY_SOCKS4A: SetProxy(type, proxyHost, proxyPort); break;
+    case PROXY_SOCKS4A:
+        SetProxy(type, proxyHost, proxyPort);
+        break;
     case PROXY_SOCKS5:
     case PROXY_HTTP:
         if (user)
@@ -615,7 +597,8 @@ int QfxSyncProxySocket::SyncConnect(const char* targetHost, uint16_t targetPort,
         else
             SetProxy(type, proxyHost, proxyPort);
         break;
-    default: return 0;
+    default:
+        return 0;
     }
     Close();
     if (!Create(0, kAllEvents)) return 0;
@@ -638,8 +621,8 @@ int QfxSyncProxySocket::SyncConnect(const char* targetHost, uint16_t targetPort,
         return 0;
     }
     if (woken == plat::kWaitTimeout)
-        QfxLog("proxy %s %s:%u: no tunnel within %u s", TypeName(type),
-               proxyHost ? proxyHost : "", proxyPort, timeoutSeconds);
+        QfxLog("proxy %s %s:%u: no tunnel within %u s", TypeName(type), proxyHost ? proxyHost : "", proxyPort,
+               timeoutSeconds);
     Close();
     return 0;
 }

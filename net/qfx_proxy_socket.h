@@ -98,8 +98,8 @@ private:
     size_t m_replyExpected = 0;
     std::string m_replyText;
     int m_step = 0;
-    uint16_t m_targetPort = 0;       // host byte order
-    uint32_t m_targetAddress = 0;    // host byte order; 0 = the proxy resolves m_targetHost
+    uint16_t m_targetPort = 0;     // host byte order
+    uint32_t m_targetAddress = 0;  // host byte order; 0 = the proxy resolves m_targetHost
     int m_error = 0;
     int m_proxyType = PROXY_NONE;
     std::string m_proxyHost;
@@ -119,8 +119,8 @@ public:
     // start), 0 otherwise (the socket is then closed; GetProxyError() tells proxy failures). A quit
     // request taken from the queue is posted again for the outer loop. On success the caller usually
     // hands Detach() to QfxSocket::AttachConnected.
-    int SyncConnect(const char* targetHost, uint16_t targetPort, int type, const char* proxyHost,
-                    uint16_t proxyPort, const char* user, const char* password, uint32_t timeoutSeconds);
+    int SyncConnect(const char* targetHost, uint16_t targetPort, int type, const char* proxyHost, uint16_t proxyPort,
+                    const char* user, const char* password, uint32_t timeoutSeconds);
 
 protected:
     void OnSend(int error) override;

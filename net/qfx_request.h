@@ -8,14 +8,14 @@ class QfxByteBuffer;
 
 // Posted by a socket to its owner: wParam = heap QfxMessageContext, lParam = heap QfxRequest.
 // The receiver frees both: QfxFreeRequestData(request), delete request, delete context.
-constexpr uint32_t WM_QFX_NETEVENT = 2025;   // WM_USER + 1001
+constexpr uint32_t WM_QFX_NETEVENT = 2025;  // WM_USER + 1001
 
 // Request ids of the events a socket raises on its own.
 constexpr uint32_t QFX_NET_CLOSED = 1;
 constexpr uint32_t QFX_NET_ERROR = 2;
 
 struct QfxRequestHeader {
-    uint32_t words[6] = {};   // word 1: request id, result code or notification id
+    uint32_t words[6] = {};  // word 1: request id, result code or notification id
 };
 
 // A request, reply or notification. Owns data (new[]); none when dataLength is 0.
@@ -30,15 +30,15 @@ struct QfxRequest {
 // Travels beside a QfxRequest; 24 bytes on the wire.
 struct QfxMessageContext {
     uint32_t socketHandle = 0;
-    uint32_t messageSerial = 0;      // w6 of the frames
-    uint32_t replyWanted = 0;        // w10 of the frames; for SendRequest: 1 = wait for a reply
-    uint32_t connectionSerial = 0;   // receivers drop events of an earlier connection
+    uint32_t messageSerial = 0;     // w6 of the frames
+    uint32_t replyWanted = 0;       // w10 of the frames; for SendRequest: 1 = wait for a reply
+    uint32_t connectionSerial = 0;  // receivers drop events of an earlier connection
     uint32_t unused4 = 0;
     uint32_t unused5 = 0;
 };
 
 constexpr size_t kQfxRequestHeaderBytes = 24;
-constexpr size_t kQfxRequestPrefixBytes = 28;    // header + data length word
+constexpr size_t kQfxRequestPrefixBytes = 28;  // header + data length word
 constexpr size_t kQfxMessageContextBytes = 24;
 
 // Copies the header and length into target with a new copy of the data; target's old data is

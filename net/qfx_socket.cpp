@@ -30,7 +30,7 @@ void Nap() {
     nap.Wait(1);
 }
 
-} // namespace
+}  // namespace
 
 // Hands the reader's whole messages and replies to the socket that owns the record.
 class QfxSocketSink final : public QfxFrameSink {
@@ -60,14 +60,14 @@ int QfxResolveAddress(const char* host, int port, plat::SocketAddress* out) {
 
 uint32_t QfxNextConnectionSerial() {
     uint32_t serial = g_connectionSerial.fetch_add(1) + 1;
-    if (serial == 0) serial = g_connectionSerial.fetch_add(1) + 1;   // 0 never names a live connection
+    if (serial == 0) serial = g_connectionSerial.fetch_add(1) + 1;  // 0 never names a live connection
     return serial;
 }
 
 QfxSocket::QfxSocket(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag,
                      int maxPiece)
-    : m_key(key), m_keyBits(keyBits), m_cipherFlags(cipherFlags), m_compressFlags(compressFlags),
-      m_crcFlag(crcFlag), m_maxPiece(std::clamp(maxPiece, 1, kQfxMaxPieceLimit)) {}
+    : m_key(key), m_keyBits(keyBits), m_cipherFlags(cipherFlags), m_compressFlags(compressFlags), m_crcFlag(crcFlag),
+      m_maxPiece(std::clamp(maxPiece, 1, kQfxMaxPieceLimit)) {}
 
 QfxSocket::~QfxSocket() {
     // The worker uses this object: it must be gone before the members are.
@@ -91,8 +91,8 @@ int QfxSocket::Connect(const char* host, int port, int connectTimeoutSec, plat::
 }
 
 int QfxSocket::AttachConnected(plat::SocketHandle socket, plat::WindowId ownerWindow, plat::ThreadId ownerThread,
-                               int peerSpeaksFirst, const void* greeting, int greetingLength,
-                               uint32_t firstDataWaitMs, const char* host, int port, int connectTimeoutSec) {
+                               int peerSpeaksFirst, const void* greeting, int greetingLength, uint32_t firstDataWaitMs,
+                               const char* host, int port, int connectTimeoutSec) {
     return Start(socket, ownerWindow, ownerThread, peerSpeaksFirst, greeting, greetingLength, firstDataWaitMs, host,
                  port, connectTimeoutSec, true);
 }
@@ -119,8 +119,7 @@ int QfxSocket::Start(plat::SocketHandle socket, plat::WindowId ownerWindow, plat
     SetSerial(QfxNextConnectionSerial());
 
     if (socket == plat::kInvalidSocket || !ConnectWithTimeout(host, port, connectTimeoutSec, alreadyConnected) ||
-        !CreateEndpoint(host, port) ||
-        (peerSpeaksFirst == 0 && !SendRaw(greeting, greetingLength, host, port)) ||
+        !CreateEndpoint(host, port) || (peerSpeaksFirst == 0 && !SendRaw(greeting, greetingLength, host, port)) ||
         !m_worker.Start([this] { WorkerLoop(); }) || !WaitWorkerReady(m_worker.Id()) ||
         (peerSpeaksFirst != 0 && !WaitFirstData(firstDataWaitMs, host, port))) {
         Close();
@@ -131,7 +130,7 @@ int QfxSocket::Start(plat::SocketHandle socket, plat::WindowId ownerWindow, plat
 
 void QfxSocket::Close() {
     std::lock_guard<plat::CriticalSection> hold(m_startLock);
-    const int lastError = plat::SocketLastError();   // a failed Start's caller reads it after Close
+    const int lastError = plat::SocketLastError();  // a failed Start's caller reads it after Close
     // First no new request may start and every wait ends; then the worker goes; then the running
     // requests finish; only then the handle is closed and the records are let go.
     m_closing = true;
@@ -248,8 +247,8 @@ void QfxSocket::WorkerLoop() {
     plat::EnsureMessageQueue();
     plat::WindowId window = m_stop.IsSet() ? 0 : CreateNotifyWindow();
     const plat::SocketHandle s = m_socket.load();
-    if (window == 0 ||
-        !plat::SelectNotify(s, plat::NotifyTarget{window, 0}, WM_QFX_SOCKET, plat::FD_READ | plat::FD_WRITE | plat::FD_CLOSE)) {
+    if (window == 0 || !plat::SelectNotify(s, plat::NotifyTarget{window, 0}, WM_QFX_SOCKET,
+                                           plat::FD_READ | plat::FD_WRITE | plat::FD_CLOSE)) {
         if (window) plat::DestroyWindow(window);
         m_workerGone.Set();
         return;
@@ -270,9 +269,14 @@ void QfxSocket::WorkerLoop() {
             case plat::FD_READ:
                 if (!OnRead()) OnError(0);
                 break;
-            case plat::FD_WRITE: OnWrite(); break;
-            case plat::FD_CLOSE: OnClose(0); break;
-            default: break;
+            case plat::FD_WRITE:
+                OnWrite();
+                break;
+            case plat::FD_CLOSE:
+                OnClose(0);
+                break;
+            default:
+                break;
             }
         } else {
             plat::DispatchMessage(m);
@@ -312,7 +316,7 @@ void QfxSocket::PostEvent(QfxMessageContext* context, QfxRequest* request) {
 }
 
 int QfxSocket::RaiseConnectionEvent(uint32_t id) {
-    m_lost.Set();   // a waiting request cannot get its reply any more
+    m_lost.Set();  // a waiting request cannot get its reply any more
     // One lost-connection event per connection, and none for the owner's own Close.
     if (m_closing.load() || m_lostReported.exchange(true)) return 1;
     if (!m_ownerWindow && !m_ownerThread) return 1;
@@ -355,7 +359,7 @@ int QfxSocket::OnRead() {
     bool ok = record == nullptr || !record->reader.Failed();
     for (;;) {
         const int n = Recv(buffer.data(), chunk);
-        if (n <= 0) break;   // nothing more for now, or the peer closed (FD_CLOSE follows)
+        if (n <= 0) break;  // nothing more for now, or the peer closed (FD_CLOSE follows)
         m_bytesReceived.fetch_add(static_cast<uint32_t>(n));
         if (!record) continue;
         if (OnRawData(*record, buffer.data(), n)) continue;
@@ -363,7 +367,7 @@ int QfxSocket::OnRead() {
             firstRead = false;
             firstConsumed = OnFirstData(*record) != 0;
         }
-        if (firstConsumed || !ok) continue;   // after a bad frame the stream is only drained
+        if (firstConsumed || !ok) continue;  // after a bad frame the stream is only drained
         QfxSocketSink sink(*this, *record);
         // Each chunk goes to the reader at once: it keeps at most one frame, whatever the peer sends.
         if (!record->reader.Feed(buffer.data(), static_cast<size_t>(n), sink)) ok = false;
@@ -460,8 +464,10 @@ int QfxSocket::SendFrames(const std::function<bool(uint32_t, std::atomic<uint32_
     thread_local QfxByteBuffer frames;
     struct Trim {
         ~Trim() {
-            if (frames.GetCapacity() > kKeepFrameBytes) frames = QfxByteBuffer();
-            else frames.Reset();
+            if (frames.GetCapacity() > kKeepFrameBytes)
+                frames = QfxByteBuffer();
+            else
+                frames.Reset();
         }
     } trim;
     frames.Reset();

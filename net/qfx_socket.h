@@ -26,8 +26,8 @@
 #include "platform/sync.h"
 
 // Messages of the worker's own queue.
-constexpr uint32_t WM_QFX_SOCKET = 0x2B11;          // socket notification (wParam socket, lParam kind|error<<16)
-constexpr uint32_t WM_QFX_WORKER_PING = 0x2B12;     // readiness probe from Start
+constexpr uint32_t WM_QFX_SOCKET = 0x2B11;       // socket notification (wParam socket, lParam kind|error<<16)
+constexpr uint32_t WM_QFX_WORKER_PING = 0x2B12;  // readiness probe from Start
 
 // Window class of the worker's hidden window; registered once by the application.
 constexpr const char* kQfxSocketWindowClass = "Qfx Socket Window";
@@ -47,24 +47,23 @@ struct QfxEndpoint {
     explicit QfxEndpoint(int maxPiece) : reader(maxPiece) {}
     ~QfxEndpoint() { QfxFreeRequestData(&replySlot); }
 
-    std::atomic<int> closing{0};              // above 0 once Close has begun
-    plat::Event replyEvent{true};             // a reply is in the slot (or, peer-speaks-first, data came)
-    std::mutex slotLock;                      // guards the four below
-    QfxRequest replySlot;                     // owns its data
-    uint32_t replySlotSerial = 0;             // message serial the stored reply answers
+    std::atomic<int> closing{0};   // above 0 once Close has begun
+    plat::Event replyEvent{true};  // a reply is in the slot (or, peer-speaks-first, data came)
+    std::mutex slotLock;           // guards the four below
+    QfxRequest replySlot;          // owns its data
+    uint32_t replySlotSerial = 0;  // message serial the stored reply answers
     bool replySlotFull = false;
-    QfxFrameReader reader;                    // receive buffer, message and reply reassembly
-    std::mutex replyStateLock;                // orders the sender's and the worker's changes of the awaited serial
-    std::atomic<uint32_t> messageSerial{0};   // numbers for outgoing messages and pieces
+    QfxFrameReader reader;                   // receive buffer, message and reply reassembly
+    std::mutex replyStateLock;               // orders the sender's and the worker's changes of the awaited serial
+    std::atomic<uint32_t> messageSerial{0};  // numbers for outgoing messages and pieces
     std::atomic<uint32_t> pieceSerial{0};
-    std::atomic<bool> requestActive{false};   // a SendRequest is in progress on this record
+    std::atomic<bool> requestActive{false};  // a SendRequest is in progress on this record
 };
 
 class QfxSocket {
 public:
     // keyBits: 128 for the game connection; maxPiece: largest piece payload, at most 4000 bytes.
-    QfxSocket(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag,
-              int maxPiece);
+    QfxSocket(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag, int maxPiece);
     virtual ~QfxSocket();
     QfxSocket(const QfxSocket&) = delete;
     QfxSocket& operator=(const QfxSocket&) = delete;
@@ -73,13 +72,13 @@ public:
     // peerSpeaksFirst 0: sends the greeting as [u32 length][bytes] and does not wait for an answer;
     // 1: sends nothing and waits for the peer's first data. Events go to the owner window, else thread.
     virtual int Connect(const char* host, int port, int connectTimeoutSec, plat::WindowId ownerWindow,
-                        plat::ThreadId ownerThread, int peerSpeaksFirst, const void* greeting,
-                        int greetingLength, uint32_t firstDataWaitMs, int unused = 0);
+                        plat::ThreadId ownerThread, int peerSpeaksFirst, const void* greeting, int greetingLength,
+                        uint32_t firstDataWaitMs, int unused = 0);
     // Takes over a socket that is already connected (a proxy tunnel); the socket is ours from then on,
     // also when starting fails.
     virtual int AttachConnected(plat::SocketHandle socket, plat::WindowId ownerWindow, plat::ThreadId ownerThread,
-                                int peerSpeaksFirst, const void* greeting, int greetingLength,
-                                uint32_t firstDataWaitMs, const char* host, int port, int connectTimeoutSec);
+                                int peerSpeaksFirst, const void* greeting, int greetingLength, uint32_t firstDataWaitMs,
+                                const char* host, int port, int connectTimeoutSec);
     // Ends the connection: no request starts any more, a waiting one ends at once, the worker is joined.
     // Safe on a socket that never started or is closed already.
     virtual void Close();
@@ -89,9 +88,9 @@ public:
     // request is in progress; 0 with *timedOut 0 when the socket is closing or the send fails; 0 with
     // *timedOut 1 when no reply came in time or the connection ended meanwhile. Flags 0 take the
     // socket's defaults. Defined with the reply handling in qfx_sync_request.cpp.
-    virtual int SendRequest(QfxMessageContext* context, const QfxRequest* request, QfxRequest* reply,
-                            int* timedOut, uint32_t timeoutMs, uint32_t cipherFlags, uint32_t compressFlags,
-                            int crcFlag, const char* host, int port);
+    virtual int SendRequest(QfxMessageContext* context, const QfxRequest* request, QfxRequest* reply, int* timedOut,
+                            uint32_t timeoutMs, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag,
+                            const char* host, int port);
 
     plat::SocketHandle GetHandle() const { return m_socket.load(); }
     uint32_t GetSerial() const { return m_serial.load(); }
@@ -196,7 +195,7 @@ protected:
     std::atomic<bool> m_closing{false};
     std::atomic<uint32_t> m_bytesReceived{0};
     std::atomic<uint32_t> m_readCount{0};
-    std::vector<uint8_t> m_receiveChunk;   // the worker's, kept between reads
+    std::vector<uint8_t> m_receiveChunk;  // the worker's, kept between reads
 
     plat::CriticalSection m_mapLock;                 // guards m_endpoints
     std::map<std::string, EndpointPtr> m_endpoints;  // keyed "%s:%d"

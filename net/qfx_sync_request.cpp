@@ -17,12 +17,12 @@ struct FlagGuard {
     ~FlagGuard() { flag.store(false); }
 };
 
-} // namespace
+}  // namespace
 
 int QfxSocket::SendRequest(QfxMessageContext* context, const QfxRequest* request, QfxRequest* reply, int* timedOut,
                            uint32_t timeoutMs, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag,
                            const char* host, int port) {
-    CountGuard busy(m_busy);   // Close waits for this count before it lets the records go
+    CountGuard busy(m_busy);  // Close waits for this count before it lets the records go
     if (!context || !request || m_closing.load()) return 0;
     EndpointPtr record = FindOrFirstEndpoint(host, port);
     if (!record || record->closing.load() > 0) return 0;
@@ -33,8 +33,8 @@ int QfxSocket::SendRequest(QfxMessageContext* context, const QfxRequest* request
 
     const int replyWanted = context->replyWanted != 0 ? 1 : 0;
     uint32_t serial = 0;
-    if (!SendRecord(*request, cipherFlags ? cipherFlags : m_cipherFlags, compressFlags ? compressFlags : m_compressFlags,
-                    replyWanted, crcFlag, host, port, &serial))
+    if (!SendRecord(*request, cipherFlags ? cipherFlags : m_cipherFlags,
+                    compressFlags ? compressFlags : m_compressFlags, replyWanted, crcFlag, host, port, &serial))
         return 0;
     if (!replyWanted) return 1;
 
@@ -61,7 +61,7 @@ int QfxSocket::DeliverReply(const uint8_t* data, size_t length, QfxEndpoint& rec
     QfxRequest* decoded = nullptr;
     if (!QfxDecodeMessage(data, length, &context, &decoded, m_key, m_keyBits, m_cipherFlags, m_compressFlags,
                           m_maxPiece))
-        return 0;   // lost: the waiting request times out
+        return 0;  // lost: the waiting request times out
     const uint32_t serial = context->messageSerial;
     delete context;
     {
@@ -76,7 +76,7 @@ int QfxSocket::DeliverReply(const uint8_t* data, size_t length, QfxEndpoint& rec
         QfxFreeRequestData(&record.replySlot);
         record.replySlot.header = decoded->header;
         record.replySlot.dataLength = decoded->dataLength;
-        record.replySlot.data = decoded->data;   // handed over
+        record.replySlot.data = decoded->data;  // handed over
         decoded->data = nullptr;
         record.replySlotSerial = serial;
         record.replySlotFull = true;
@@ -91,7 +91,7 @@ int QfxSocket::DeliverMessage(const uint8_t* data, size_t length, QfxEndpoint&) 
     QfxRequest* decoded = nullptr;
     if (!QfxDecodeMessage(data, length, &context, &decoded, m_key, m_keyBits, m_cipherFlags, m_compressFlags,
                           m_maxPiece))
-        return 0;   // a message that cannot be decoded is lost without an event
+        return 0;  // a message that cannot be decoded is lost without an event
     PostEvent(context, decoded);
     return 1;
 }

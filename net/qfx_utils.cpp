@@ -9,7 +9,7 @@
 namespace {
 bool IsLead(char c) { return uint8_t(c) >= 0x81; }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-}
+}  // namespace
 
 std::string QfxGetPathParts(std::string_view path, unsigned mask) {
     size_t start = 0;
@@ -19,7 +19,7 @@ std::string QfxGetPathParts(std::string_view path, unsigned mask) {
         start = 2;
     }
     // Walk by characters so that a GBK second byte equal to '\' or '.' is not taken for one.
-    size_t dirEnd = start;           // one past the last separator
+    size_t dirEnd = start;  // one past the last separator
     size_t dot = std::string_view::npos;
     for (size_t i = start; i < path.size(); ++i) {
         const char c = path[i];
@@ -36,14 +36,10 @@ std::string QfxGetPathParts(std::string_view path, unsigned mask) {
     }
     const size_t nameEnd = dot == std::string_view::npos ? path.size() : dot;
     std::string out;
-    if (mask & QFX_PATH_DRIVE)
-        out += drive;
-    if (mask & QFX_PATH_DIR)
-        out += path.substr(start, dirEnd - start);
-    if (mask & QFX_PATH_NAME)
-        out += path.substr(dirEnd, nameEnd - dirEnd);
-    if ((mask & QFX_PATH_EXT) && dot != std::string_view::npos)
-        out += path.substr(dot);
+    if (mask & QFX_PATH_DRIVE) out += drive;
+    if (mask & QFX_PATH_DIR) out += path.substr(start, dirEnd - start);
+    if (mask & QFX_PATH_NAME) out += path.substr(dirEnd, nameEnd - dirEnd);
+    if ((mask & QFX_PATH_EXT) && dot != std::string_view::npos) out += path.substr(dot);
     return out;
 }
 
@@ -54,22 +50,18 @@ int QfxGetModuleFolder(std::string& out) {
 
 bool QfxPathExists(std::string_view path, bool wantDirectory) {
     const plat::PathKind kind = plat::GetPathKind(path);
-    if (kind == plat::PathKind::Missing)
-        return false;
+    if (kind == plat::PathKind::Missing) return false;
     return (kind == plat::PathKind::Directory) == wantDirectory;
 }
 
 int QfxSplitFields(char* text, char** fields, int maximum, char** rest) {
-    if (rest)
-        *rest = nullptr;
-    if (!text || !fields || maximum <= 0)
-        return 0;
+    if (rest) *rest = nullptr;
+    if (!text || !fields || maximum <= 0) return 0;
     int count = 0;
     char* p = text;
     fields[count++] = p;
     for (;;) {
-        if (*p == '\0')
-            return count;
+        if (*p == '\0') return count;
         if (IsLead(*p) && p[1] != '\0') {
             p += 2;
             continue;
@@ -77,8 +69,7 @@ int QfxSplitFields(char* text, char** fields, int maximum, char** rest) {
         if (*p == '|') {
             *p = '\0';
             if (count >= maximum) {
-                if (rest)
-                    *rest = p + 1;
+                if (rest) *rest = p + 1;
                 return count;
             }
             fields[count++] = p + 1;
@@ -89,8 +80,7 @@ int QfxSplitFields(char* text, char** fields, int maximum, char** rest) {
 
 void QfxBytesToHex(const uint8_t* bytes, size_t count, std::string& text) {
     static const char digits[] = "0123456789abcdef";
-    if (!bytes)
-        return;
+    if (!bytes) return;
     text.reserve(text.size() + 2 * count);
     for (size_t i = 0; i < count; ++i) {
         text += digits[bytes[i] >> 4];
@@ -99,16 +89,13 @@ void QfxBytesToHex(const uint8_t* bytes, size_t count, std::string& text) {
 }
 
 int QfxRandomBytes(uint8_t* buffer, size_t count) {
-    if (count == 0)
-        return 1;
-    if (!buffer)
-        return 0;
+    if (count == 0) return 1;
+    if (!buffer) return 0;
     return plat::RandomBytes(buffer, count) ? 1 : 0;
 }
 
 int QfxMakeUniqueIdIfEmpty(char* text, QfxRandomSource source) {
-    if (!text || text[0] != '\0')
-        return 0;
+    if (!text || text[0] != '\0') return 0;
     uint8_t bytes[32];
     if (!source || !source(bytes, sizeof bytes)) {
         // No system randomness: the process generator still gives distinct ids.
@@ -136,16 +123,13 @@ int QfxFloorLog2(int64_t n) {
 }
 
 int64_t QfxPowerOfTwo(int n) {
-    if (n < 1)
-        return 1;
-    if (n > 62)
-        return 0;
+    if (n < 1) return 1;
+    if (n > 62) return 0;
     return int64_t(1) << n;
 }
 
 void QfxCopyText(char* destination, const char* source, int length) {
-    if (!destination || !source)
-        return;
+    if (!destination || !source) return;
     if (length == -1)
         std::strcpy(destination, source);
     else if (length > 0)

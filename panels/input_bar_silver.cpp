@@ -5,8 +5,7 @@
 #include "panels/safebox/app_safe_box_services.h"
 #include "panels/safebox/input_bar_silver_ops.h"
 
-CInputBarSilver* CInputBar::Silver()
-{
+CInputBarSilver* CInputBar::Silver() {
     if (!m_silver) {
         m_safeBoxServices = std::make_shared<AppSafeBoxServices>(GetGameApp());
         m_silver = std::make_shared<CInputBarSilver>(this, m_safeBoxServices.get());

@@ -15,20 +15,18 @@ namespace {
 constexpr const char* kAgree = "同意";
 constexpr const char* kRefuse = "拒绝";
 constexpr const char* kPortraitFrame = "系统通知框_头像背景";
-}
+}  // namespace
 
 // ---- look-on and exit boxes ----------------------------------------------------------------------
 
-int CRequestBoxBase::MeasureText(SurfaceEntity* surface, const std::string&, int F)
-{
+int CRequestBoxBase::MeasureText(SurfaceEntity* surface, const std::string&, int F) {
     const int k = std::max(12, (m_nameLength + 10) / 2);
     const int width = k * F;
     SetTextSize(width, DetailHeight(surface, width) + 2 * F);
     return 1;
 }
 
-void CRequestBoxBase::DrawMessageText(SurfaceEntity* surface, const std::string& text)
-{
+void CRequestBoxBase::DrawMessageText(SurfaceEntity* surface, const std::string& text) {
     const int F = GetFontSize();
     surface->SetTextColour(0, 1.0);
     surface->SetFont(F, 700, "宋体");
@@ -41,8 +39,7 @@ void CRequestBoxBase::DrawMessageText(SurfaceEntity* surface, const std::string&
     surface->Refresh();
 }
 
-void CRequestBoxBase::SetIcon(const char* name)
-{
+void CRequestBoxBase::SetIcon(const char* name) {
     CSystemMessageBox::SetIcon(name);
     PictureEntity* icon = GetIcon();
     if (!icon) return;
@@ -57,30 +54,26 @@ void CRequestBoxBase::SetIcon(const char* name)
 }
 
 void CLookOnRequestBox::ShowRequest(const std::string& name, const char* icon, const ObjectEvent* okAction,
-                                    const ObjectEvent* cancelAction)
-{
+                                    const ObjectEvent* cancelAction) {
     m_nameLength = static_cast<int>(name.size());
     const std::string text = "<c=255>" + name + "<c=0> 请求看牌!";
     Setup(text, okAction, cancelAction, 0, REQUEST_BOX_STYLE, icon, kAgree, kRefuse);
 }
 
 void CExitRequestBox::ShowRequest(const std::string& name, const std::string& detail, const char* icon,
-                                  const ObjectEvent* okAction, const ObjectEvent* cancelAction, int seconds)
-{
+                                  const ObjectEvent* okAction, const ObjectEvent* cancelAction, int seconds) {
     m_nameLength = static_cast<int>(name.size());
     m_detail = detail;
     const std::string text = "<c=255>" + name + "<c=0> 请求退出!";
     Setup(text, okAction, cancelAction, seconds, REQUEST_BOX_STYLE, icon, kAgree, kRefuse);
 }
 
-int CExitRequestBox::DetailHeight(SurfaceEntity* surface, int width)
-{
+int CExitRequestBox::DetailHeight(SurfaceEntity* surface, int width) {
     surface->SetFont(GetFontSize(), 400, "宋体");
     return m_detail.empty() ? 0 : surface->MeasureText(m_detail.c_str(), width);
 }
 
-void CExitRequestBox::DrawMessageText(SurfaceEntity* surface, const std::string& text)
-{
+void CExitRequestBox::DrawMessageText(SurfaceEntity* surface, const std::string& text) {
     CRequestBoxBase::DrawMessageText(surface, text);
     const int F = GetFontSize();
     surface->SetTextColour(0, 1.0);
@@ -89,43 +82,37 @@ void CExitRequestBox::DrawMessageText(SurfaceEntity* surface, const std::string&
     surface->Refresh();
 }
 
-void CExitRequestBox::StartCountdown(int seconds)
-{
+void CExitRequestBox::StartCountdown(int seconds) {
     m_ticksLeft = seconds;
     if (seconds <= 0) return;
     const ObjectEvent tick = MakeObjectEvent(GetId(), UIE_MSGBOX_TIMEOUT, 0, 0);
     RepeatEvent(1000, seconds + 3, &tick);
 }
 
-void CExitRequestBox::OnTimerTick()
-{
+void CExitRequestBox::OnTimerTick() {
     if (--m_ticksLeft < 0) OnCancel();
 }
 
 // ---- force-exit reason box -----------------------------------------------------------------------
 
 void CForceExitReasonBox::ShowRequest(const std::string& text, const ObjectEvent* okAction,
-                                      const ObjectEvent* cancelAction, int editLines)
-{
+                                      const ObjectEvent* cancelAction, int editLines) {
     m_editLines = editLines;
     Setup(text, okAction, cancelAction, 0, MSGBOX_TWO_BUTTONS | MSGBOX_CANCEL_ON_TIMEOUT, nullptr, nullptr, nullptr);
 }
 
-void CForceExitReasonBox::SetMaxLength(int n)
-{
+void CForceExitReasonBox::SetMaxLength(int n) {
     if (m_edit) m_edit->SetMaxLength(n);
 }
 
-int CForceExitReasonBox::MeasureText(SurfaceEntity* surface, const std::string& text, int F)
-{
+int CForceExitReasonBox::MeasureText(SurfaceEntity* surface, const std::string& text, int F) {
     const int width = GetColumns() * F;
     const int h = surface->MeasureText(text.c_str(), width);
     SetTextSize(width, std::max(h, GetMinRows() * F) + F * m_editLines + 6);
     return 1;
 }
 
-void CForceExitReasonBox::DrawMessageText(SurfaceEntity* surface, const std::string& text)
-{
+void CForceExitReasonBox::DrawMessageText(SurfaceEntity* surface, const std::string& text) {
     const int F = GetFontSize();
     surface->DrawWrappedText(text.c_str(), 0);
     surface->Refresh();
@@ -144,8 +131,7 @@ void CForceExitReasonBox::DrawMessageText(SurfaceEntity* surface, const std::str
     AttachComponent(m_edit, FOLLOW_INNER);
 }
 
-void CForceExitReasonBox::OnOk(bool)
-{
+void CForceExitReasonBox::OnOk(bool) {
     if (IsFinished()) return;
     const std::string reason = m_edit ? m_edit->GetTextString() : std::string();
     char* copy = static_cast<char*>(std::malloc(reason.size() + 1));

@@ -8,7 +8,7 @@
 
 class RichEdit;
 
-constexpr int REQUEST_BOX_STYLE = MSGBOX_TWO_BUTTONS | MSGBOX_CANCEL_ON_TIMEOUT | MSGBOX_ICON;   // 0x15
+constexpr int REQUEST_BOX_STYLE = MSGBOX_TWO_BUTTONS | MSGBOX_CANCEL_ON_TIMEOUT | MSGBOX_ICON;  // 0x15
 
 // The common part of the look-on and exit boxes: the requester's picture on its frame, a bold
 // request line over a two-tone rule, no close button, buttons "同意" / "拒绝".

@@ -7,21 +7,19 @@
 #include "panels/lists/user_list_bar.h"
 #include "panels/sidebar/game_system_bar.h"
 
-void CGameSystemBar::CreateListPanels()
-{
+void CGameSystemBar::CreateListPanels() {
     CGameApp* app = GetGameApp();
     if (!app || app->IsMatchMode()) return;
     auto host = std::make_shared<AppUserListHost>(app);
     auto* list = new CMahjongUserListBar(host.get());
     m_userListHost = host;
-    AddChild(list);   // named "UserListBar" on creation
+    AddChild(list);  // named "UserListBar" on creation
     list->SetZ(GetZ() + 0.01);
     AddStandardColumns(list, host->IsSilverRoom());
     list->Build();
 }
 
-void CGameSystemBar::CreateAdvertBar()
-{
+void CGameSystemBar::CreateAdvertBar() {
     CGameApp* app = GetGameApp();
     if (!app) return;
     auto host = std::make_shared<AppAdvertBarHost>(app);
@@ -31,14 +29,12 @@ void CGameSystemBar::CreateAdvertBar()
     advert->SetZ(GetZ() + 0.01);
 }
 
-void CGameSystemBar::PlaceSidePanel(SceneEntity* panel, double centreX, double centreY, int width, int height)
-{
+void CGameSystemBar::PlaceSidePanel(SceneEntity* panel, double centreX, double centreY, int width, int height) {
     const int left = static_cast<int>(centreX - width / 2.0), top = static_cast<int>(centreY - height / 2.0);
     if (auto* list = dynamic_cast<CUserListBar*>(panel)) list->SetPanelRect(left, top, width, height);
     if (auto* advert = dynamic_cast<CAdvertBar*>(panel)) advert->SetPanelRect(left, top, width, height);
 }
 
-void CGameSystemBar::StartAdvertPage()
-{
+void CGameSystemBar::StartAdvertPage() {
     if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"))) advert->NavigateAdvert();
 }

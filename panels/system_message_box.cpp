@@ -25,29 +25,24 @@ constexpr int32_t kFallbackButtonHeight = 24;
 // The plain stand-in has no title band: the content starts below the close button's place.
 constexpr int32_t kPlainTitleBand = 20;
 
-CSystemMessageBox::LinkOpener& Opener()
-{
+CSystemMessageBox::LinkOpener& Opener() {
     static CSystemMessageBox::LinkOpener opener;
     return opener;
 }
-CSystemMessageBox::LinkSigner& Signer()
-{
+CSystemMessageBox::LinkSigner& Signer() {
     static CSystemMessageBox::LinkSigner signer;
     return signer;
 }
-std::string& DefaultTitle()
-{
+std::string& DefaultTitle() {
     static std::string title;
     return title;
 }
-std::function<void()>& RechargeHandler()
-{
+std::function<void()>& RechargeHandler() {
     static std::function<void()> handler;
     return handler;
 }
 
-const char* CaptionOf(const char* skin)
-{
+const char* CaptionOf(const char* skin) {
     const std::string s = skin ? skin : "";
     if (s == kCancelPicture) return "取消";
     if (s == kClosePicture) return "×";
@@ -57,22 +52,20 @@ const char* CaptionOf(const char* skin)
     return "确定";
 }
 
-} // namespace
+}  // namespace
 
 void CSystemMessageBox::SetLinkOpener(LinkOpener opener) { Opener() = std::move(opener); }
 void CSystemMessageBox::SetLinkSigner(LinkSigner signer) { Signer() = std::move(signer); }
 void CSystemMessageBox::SetDefaultTitle(const std::string& title) { DefaultTitle() = title; }
 
-int CSystemMessageBox::GetFontSize()
-{
+int CSystemMessageBox::GetFontSize() {
     const int32_t f = GetConfigInt(CFG_FONT_SIZE);
     return f > 0 ? f : 14;
 }
 
 std::string CSystemMessageBox::GetTitleText() { return DefaultTitle(); }
 
-int CSystemMessageBox::GetOkButtonHeight()
-{
+int CSystemMessageBox::GetOkButtonHeight() {
     PictureInfo ok;
     GetPictureInfo(&ok, kOkPicture, 0);
     return ok.height > 0 ? ok.height : kFallbackButtonHeight;
@@ -81,8 +74,8 @@ int CSystemMessageBox::GetOkButtonHeight()
 int CSystemMessageBox::MeasureText(SurfaceEntity*, const std::string&, int) { return 0; }
 
 void CSystemMessageBox::Setup(const std::string& text, const ObjectEvent* okAction, const ObjectEvent* cancelAction,
-                              int seconds, int style, const char* iconName, const char* okSkin, const char* cancelSkin)
-{
+                              int seconds, int style, const char* iconName, const char* okSkin,
+                              const char* cancelSkin) {
     m_style = style;
     const int F = GetFontSize(), P = GetPadding(), M = GetMargin();
     m_iconWidth = 0;
@@ -127,23 +120,20 @@ void CSystemMessageBox::Setup(const std::string& text, const ObjectEvent* okActi
     StartCountdown(seconds);
 }
 
-EntityRect CSystemMessageBox::ContentRect()
-{
+EntityRect CSystemMessageBox::ContentRect() {
     EntityRect cr{};
     GetClientRect(&cr);
     cr.top += m_topBand;
     return cr;
 }
 
-void CSystemMessageBox::DrawMessageText(SurfaceEntity* surface, const std::string& text)
-{
+void CSystemMessageBox::DrawMessageText(SurfaceEntity* surface, const std::string& text) {
     const int h = surface->MeasureText(text.c_str(), m_textWidth);
     surface->DrawWrappedText(text.c_str(), std::max(0, (m_textHeight - h) / 2));
     surface->Refresh();
 }
 
-void CSystemMessageBox::SetIcon(const char* name)
-{
+void CSystemMessageBox::SetIcon(const char* name) {
     if (!(m_style & MSGBOX_ICON) || !name) return;
     PictureInfo info;
     GetPictureInfo(&info, name, 0);
@@ -159,8 +149,7 @@ void CSystemMessageBox::SetIcon(const char* name)
 }
 
 void CSystemMessageBox::SetButtons(const ObjectEvent* okAction, const ObjectEvent* cancelAction, const char* okSkin,
-                                   const char* cancelSkin)
-{
+                                   const char* cancelSkin) {
     const EntityRect cr = ContentRect();
     const double y = GetTop() + cr.top + GetFontSize() + m_textHeight + GetMargin() + GetOkButtonHeight() / 2.0;
     m_okButton = CreateOkButton(okSkin);
@@ -183,32 +172,29 @@ void CSystemMessageBox::SetButtons(const ObjectEvent* okAction, const ObjectEven
     CreateCloseButton();
 }
 
-VisualObject* CSystemMessageBox::CreateOkButton(const char* skin)
-{
+VisualObject* CSystemMessageBox::CreateOkButton(const char* skin) {
     const char* name = skin ? skin : kOkPicture;
     return CreateSkinButton(this, name, MakeObjectEvent(GetId(), UIE_MSGBOX_OK, 0, 0), CaptionOf(name),
                             kFallbackButtonWidth, kFallbackButtonHeight);
 }
 
-VisualObject* CSystemMessageBox::CreateCancelButton(const char* skin)
-{
+VisualObject* CSystemMessageBox::CreateCancelButton(const char* skin) {
     const char* name = skin ? skin : kCancelPicture;
     return CreateSkinButton(this, name, MakeObjectEvent(GetId(), UIE_MSGBOX_CANCEL, 0, 0), CaptionOf(name),
                             kFallbackButtonWidth, kFallbackButtonHeight);
 }
 
-void CSystemMessageBox::CreateCloseButton()
-{
+void CSystemMessageBox::CreateCloseButton() {
     const uint32_t code = (m_style & MSGBOX_TWO_BUTTONS) ? UIE_MSGBOX_CANCEL : UIE_MSGBOX_OK;
     m_closeButton = CreateSkinButton(this, kClosePicture, MakeObjectEvent(GetId(), code, 0, 0), "×", 18, 18);
     if (!m_closeButton) return;
-    m_closeButton->MoveTo(GetRight() - 7 - m_closeButton->GetWidth() / 2, GetTop() + m_closeButton->GetHeight() / 2 + 1);
+    m_closeButton->MoveTo(GetRight() - 7 - m_closeButton->GetWidth() / 2,
+                          GetTop() + m_closeButton->GetHeight() / 2 + 1);
     m_closeButton->SetZ(GetZ() + 0.02);
     AttachComponent(m_closeButton, FOLLOW_INNER);
 }
 
-void CSystemMessageBox::StartCountdown(int seconds)
-{
+void CSystemMessageBox::StartCountdown(int seconds) {
     m_seconds = seconds;
     if (seconds <= 0 || !m_textSurface) return;
     const int F = GetFontSize();
@@ -229,8 +215,7 @@ void CSystemMessageBox::StartCountdown(int seconds)
     RepeatEvent(1000, seconds + 3, &tick);
 }
 
-void CSystemMessageBox::DrawCount()
-{
+void CSystemMessageBox::DrawCount() {
     if (!m_countLabel) return;
     char s[16];
     std::snprintf(s, sizeof s, "%d", m_seconds);
@@ -239,8 +224,7 @@ void CSystemMessageBox::DrawCount()
     m_countLabel->Refresh();
 }
 
-void CSystemMessageBox::OnTimerTick()
-{
+void CSystemMessageBox::OnTimerTick() {
     --m_seconds;
     if (!m_countLabel) return;
     DrawCount();
@@ -252,14 +236,12 @@ void CSystemMessageBox::OnTimerTick()
     }
 }
 
-void CSystemMessageBox::SetLink(const std::string& url, int signedFlag)
-{
+void CSystemMessageBox::SetLink(const std::string& url, int signedFlag) {
     m_link = url;
     m_linkSigned = signedFlag;
 }
 
-void CSystemMessageBox::OnOk(bool byUser)
-{
+void CSystemMessageBox::OnOk(bool byUser) {
     if (m_finished) return;
     if (byUser && !m_link.empty()) {
         const std::string url = Signer() ? Signer()(m_link, m_linkSigned) : m_link;
@@ -274,14 +256,12 @@ void CSystemMessageBox::OnOk(bool byUser)
     Finish(m_okAction);
 }
 
-void CSystemMessageBox::OnCancel()
-{
+void CSystemMessageBox::OnCancel() {
     if (m_finished) return;
     Finish(m_cancelAction);
 }
 
-bool CSystemMessageBox::Finish(ObjectEvent action)
-{
+bool CSystemMessageBox::Finish(ObjectEvent action) {
     m_finished = true;
     CancelObjectActions(GetId());
     const bool taken = action.target && action.code && SendEvent(&action) != 0;
@@ -289,19 +269,24 @@ bool CSystemMessageBox::Finish(ObjectEvent action)
     return taken;
 }
 
-uint32_t CSystemMessageBox::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CSystemMessageBox::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_MSGBOX_TIMEOUT: OnTimerTick(); break;
-    case UIE_MSGBOX_OK: OnOk(true); break;
-    case UIE_MSGBOX_CANCEL: OnCancel(); break;
-    default: break;
+    case UIE_MSGBOX_TIMEOUT:
+        OnTimerTick();
+        break;
+    case UIE_MSGBOX_OK:
+        OnOk(true);
+        break;
+    case UIE_MSGBOX_CANCEL:
+        OnCancel();
+        break;
+    default:
+        break;
     }
     return DialogBox::HandleEvent(ev);
 }
 
-void CSystemMessageBox::DrawTitle()
-{
+void CSystemMessageBox::DrawTitle() {
     SurfaceEntity* t = GetTitleSurface();
     if (!t) return;
     t->Clear();
@@ -315,8 +300,7 @@ void CSystemMessageBox::DrawTitle()
 void CKwzpMessageBox::SetRechargeHandler(std::function<void()> handler) { RechargeHandler() = std::move(handler); }
 
 CKwzpMessageBox* CKwzpMessageBox::Show(SceneObject* parent, const std::string& text, const ObjectEvent* okAction,
-                                       const ObjectEvent* cancelAction, int seconds, int style, const char* iconName)
-{
+                                       const ObjectEvent* cancelAction, int seconds, int style, const char* iconName) {
     if (!parent) return nullptr;
     const int32_t n = std::max(0, parent->GetConfigInt(CFG_MSGBOX_COUNT)) + 1;
     parent->SetConfigInt(CFG_MSGBOX_COUNT, n);
@@ -332,20 +316,17 @@ CKwzpMessageBox* CKwzpMessageBox::Show(SceneObject* parent, const std::string& t
     return box;
 }
 
-VisualObject* CKwzpMessageBox::CreateCancelButton(const char* skin)
-{
+VisualObject* CKwzpMessageBox::CreateCancelButton(const char* skin) {
     const char* name = skin ? skin : kRechargePicture;
     return CreateSkinButton(this, name, MakeObjectEvent(GetId(), UIE_MSGBOX_RECHARGE, 0, 0), CaptionOf(name),
                             kFallbackButtonWidth, kFallbackButtonHeight);
 }
 
-void CKwzpMessageBox::OnRecharge()
-{
+void CKwzpMessageBox::OnRecharge() {
     if (RechargeHandler()) RechargeHandler()();
 }
 
-uint32_t CKwzpMessageBox::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CKwzpMessageBox::HandleEvent(const ObjectEvent* ev) {
     if (ev->code == UIE_MSGBOX_RECHARGE) OnRecharge();
     return CSystemMessageBox::HandleEvent(ev);
 }

@@ -86,7 +86,10 @@ protected:
     // took the action.
     bool Finish(ObjectEvent action);
     void DrawCount();
-    void SetTextSize(int width, int height) { m_textWidth = width; m_textHeight = height; }
+    void SetTextSize(int width, int height) {
+        m_textWidth = width;
+        m_textHeight = height;
+    }
     bool IsFinished() const { return m_finished; }
     // The client rectangle less the plain stand-in's title band.
     EntityRect ContentRect();

@@ -12,13 +12,9 @@
 namespace plat {
 namespace audio_detail {
 
-MidiStreamCore::MidiStreamCore(MidiStreamListener* listener, MidiSink* sink)
-    : m_listener(listener), m_sink(sink)
-{
-}
+MidiStreamCore::MidiStreamCore(MidiStreamListener* listener, MidiSink* sink) : m_listener(listener), m_sink(sink) {}
 
-bool MidiStreamCore::SetTimeDivision(uint16_t division)
-{
+bool MidiStreamCore::SetTimeDivision(uint16_t division) {
     if (division & 0x8000) {
         const int fps = -int(int8_t(division >> 8));
         if (fps <= 0 || (division & 0xFF) == 0) return false;
@@ -30,8 +26,7 @@ bool MidiStreamCore::SetTimeDivision(uint16_t division)
     return true;
 }
 
-uint64_t MidiStreamCore::TicksToUs(uint64_t ticks) const
-{
+uint64_t MidiStreamCore::TicksToUs(uint64_t ticks) const {
     if (m_division & 0x8000) {
         const uint64_t perSecond = uint64_t(-int(int8_t(m_division >> 8))) * (m_division & 0xFF);
         return ticks * 1000000u / perSecond;
@@ -39,8 +34,7 @@ uint64_t MidiStreamCore::TicksToUs(uint64_t ticks) const
     return ticks * m_tempo / m_division;
 }
 
-bool MidiStreamCore::Queue(MidiBuffer* buffer)
-{
+bool MidiStreamCore::Queue(MidiBuffer* buffer) {
     if (!buffer || !buffer->data) return false;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -50,8 +44,7 @@ bool MidiStreamCore::Queue(MidiBuffer* buffer)
     return true;
 }
 
-bool MidiStreamCore::Restart()
-{
+bool MidiStreamCore::Restart() {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (!m_running) {
@@ -63,8 +56,7 @@ bool MidiStreamCore::Restart()
     return true;
 }
 
-bool MidiStreamCore::Pause()
-{
+bool MidiStreamCore::Pause() {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_running) {
         const uint64_t now = NowUs();
@@ -75,8 +67,7 @@ bool MidiStreamCore::Pause()
     return true;
 }
 
-bool MidiStreamCore::Stop()
-{
+bool MidiStreamCore::Stop() {
     std::vector<Notice> notices;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -94,8 +85,7 @@ bool MidiStreamCore::Stop()
     return true;
 }
 
-uint64_t MidiStreamCore::Service()
-{
+uint64_t MidiStreamCore::Service() {
     std::vector<Notice> notices;
     uint64_t wait = kNoEventDue;
     {
@@ -139,8 +129,7 @@ uint64_t MidiStreamCore::Service()
     return wait;
 }
 
-void MidiStreamCore::Deliver(const Notice* notices, size_t count)
-{
+void MidiStreamCore::Deliver(const Notice* notices, size_t count) {
     if (!m_listener) return;
     for (size_t i = 0; i < count; ++i) {
         if (notices[i].done)
@@ -150,7 +139,7 @@ void MidiStreamCore::Deliver(const Notice* notices, size_t count)
     }
 }
 
-} // namespace audio_detail
+}  // namespace audio_detail
 
 namespace {
 
@@ -165,8 +154,7 @@ public:
     ~SilentMidiStream() override;
 
 protected:
-    uint64_t NowUs() override
-    {
+    uint64_t NowUs() override {
         Clock& c = CurrentClock();
         const uint64_t f = c.CounterFrequency();
         const uint64_t n = c.Counter();
@@ -178,8 +166,7 @@ private:
 };
 
 // Duration of the sound in a WAV image; 0 when it is not one that can be played.
-uint32_t WavDurationMs(const uint8_t* data, size_t size)
-{
+uint32_t WavDurationMs(const uint8_t* data, size_t size) {
     auto le32 = [&](size_t at) { return LoadLe32(data + at); };
     uint32_t byteRate = 0;
     size_t at = 12;
@@ -199,11 +186,9 @@ uint32_t WavDurationMs(const uint8_t* data, size_t size)
 }
 
 // What a stream of these bytes would last; 0 for bytes that are no sound the device backend decodes.
-uint32_t SilentDurationMs(const uint8_t* data, size_t size)
-{
+uint32_t SilentDurationMs(const uint8_t* data, size_t size) {
     if (!data || size < 12) return 0;
-    if (std::equal(data, data + 4, "RIFF") && std::equal(data + 8, data + 12, "WAVE"))
-        return WavDurationMs(data, size);
+    if (std::equal(data, data + 4, "RIFF") && std::equal(data + 8, data + 12, "WAVE")) return WavDurationMs(data, size);
     // Compressed formats are not decoded without a device; they count as one second.
     const bool ogg = std::equal(data, data + 4, "OggS");
     const bool mp3 = std::equal(data, data + 3, "ID3") || (data[0] == 0xFF && (data[1] & 0xE0) == 0xE0);
@@ -214,8 +199,7 @@ class SilentAudio final : public AudioSystem {
 public:
     bool IsSilent() const override { return true; }
 
-    AudioHandle CreateStream(const uint8_t* data, size_t size) override
-    {
+    AudioHandle CreateStream(const uint8_t* data, size_t size) override {
         const uint32_t duration = SilentDurationMs(data, size);
         if (duration == 0) return 0;
         const AudioHandle h = m_next++;
@@ -225,8 +209,7 @@ public:
 
     void FreeStream(AudioHandle stream) override { m_streams.erase(stream); }
 
-    bool Play(AudioHandle stream, bool restart) override
-    {
+    bool Play(AudioHandle stream, bool restart) override {
         Stream* s = Find(stream);
         if (!s) return false;
         const uint32_t now = TickCount();
@@ -242,8 +225,7 @@ public:
         return true;
     }
 
-    bool Pause(AudioHandle stream) override
-    {
+    bool Pause(AudioHandle stream) override {
         Stream* s = Find(stream);
         if (!s) return false;
         if (Refresh(*s) == kAudioPlaying) {
@@ -253,30 +235,26 @@ public:
         return true;
     }
 
-    bool Stop(AudioHandle stream) override
-    {
+    bool Stop(AudioHandle stream) override {
         Stream* s = Find(stream);
         if (!s) return false;
         s->state = kAudioStopped;
         return true;
     }
 
-    int IsActive(AudioHandle stream) override
-    {
+    int IsActive(AudioHandle stream) override {
         Stream* s = Find(stream);
         return s ? Refresh(*s) : kAudioStopped;
     }
 
-    bool SetStreamVolume(AudioHandle stream, float volume) override
-    {
+    bool SetStreamVolume(AudioHandle stream, float volume) override {
         Stream* s = Find(stream);
         if (!s) return false;
         s->volume = std::clamp(volume, 0.0f, 1.0f);
         return true;
     }
 
-    float GetStreamVolume(AudioHandle stream) override
-    {
+    float GetStreamVolume(AudioHandle stream) override {
         Stream* s = Find(stream);
         return s ? s->volume : -1.0f;
     }
@@ -285,18 +263,15 @@ public:
     float GetMasterVolume() override { return m_master; }
     bool PlayOneShot(AudioHandle stream) override { return Find(stream) != nullptr; }
 
-    void StopAll() override
-    {
+    void StopAll() override {
         for (auto& [h, s] : m_streams) s.state = kAudioStopped;
     }
 
-    std::unique_ptr<MidiStream> OpenMidiStream(MidiStreamListener* listener) override
-    {
+    std::unique_ptr<MidiStream> OpenMidiStream(MidiStreamListener* listener) override {
         return std::make_unique<SilentMidiStream>(this, listener);
     }
 
-    void Pump() override
-    {
+    void Pump() override {
         // A listener may queue buffers but never opens or closes streams from inside.
         const std::vector<SilentMidiStream*> streams(m_midi.begin(), m_midi.end());
         for (SilentMidiStream* s : streams) s->Service();
@@ -309,19 +284,17 @@ private:
     struct Stream {
         uint32_t durationMs = 0;
         int state = kAudioStopped;
-        uint32_t start = 0;      // tick at which position 0 played
-        uint32_t pausedAt = 0;   // position when paused, ms
+        uint32_t start = 0;     // tick at which position 0 played
+        uint32_t pausedAt = 0;  // position when paused, ms
         float volume = 1.0f;
     };
 
-    Stream* Find(AudioHandle h)
-    {
+    Stream* Find(AudioHandle h) {
         auto it = m_streams.find(h);
         return it == m_streams.end() ? nullptr : &it->second;
     }
 
-    static int Refresh(Stream& s)
-    {
+    static int Refresh(Stream& s) {
         if (s.state == kAudioPlaying && TickCount() - s.start >= s.durationMs) s.state = kAudioStopped;
         return s.state;
     }
@@ -333,15 +306,14 @@ private:
 };
 
 SilentMidiStream::SilentMidiStream(SilentAudio* owner, MidiStreamListener* listener)
-    : MidiStreamCore(listener, nullptr), m_owner(owner)
-{
+    : MidiStreamCore(listener, nullptr), m_owner(owner) {
     m_owner->Register(this);
 }
 
 SilentMidiStream::~SilentMidiStream() { m_owner->Unregister(this); }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<AudioSystem> OpenSilentAudio() { return std::make_unique<SilentAudio>(); }
 
-} // namespace plat
+}  // namespace plat

@@ -111,4 +111,4 @@ std::unique_ptr<AudioSystem> OpenSilentAudio();
 // The backend the mode asks for; never null.
 std::unique_ptr<AudioSystem> OpenAudio(AudioMode mode = AudioMode::Automatic);
 
-} // namespace plat
+}  // namespace plat

@@ -12,7 +12,7 @@ namespace plat::audio_detail {
 class MidiSink {
 public:
     virtual ~MidiSink() = default;
-    virtual void ShortMessage(uint32_t message) = 0;   // status | data1 << 8 | data2 << 16
+    virtual void ShortMessage(uint32_t message) = 0;  // status | data1 << 8 | data2 << 16
     virtual void NotesOff() = 0;
     virtual void SoundsOff() = 0;
 };
@@ -53,15 +53,15 @@ private:
     MidiSink* const m_sink;
     std::mutex m_lock;
     std::deque<MidiBuffer*> m_queue;
-    uint32_t m_offset = 0;          // into the front buffer
+    uint32_t m_offset = 0;  // into the front buffer
     uint16_t m_division = 96;
-    uint32_t m_tempo = 500000;      // microseconds per quarter note
+    uint32_t m_tempo = 500000;  // microseconds per quarter note
     bool m_running = false;
-    uint64_t m_songUs = 0;          // played time of the stream
+    uint64_t m_songUs = 0;  // played time of the stream
     uint64_t m_lastNowUs = 0;
-    uint64_t m_lastDueUs = 0;       // song time of the last record played
+    uint64_t m_lastDueUs = 0;  // song time of the last record played
     uint64_t m_nextDueUs = 0;
     bool m_haveNextDue = false;
 };
 
-} // namespace plat::audio_detail
+}  // namespace plat::audio_detail

@@ -32,21 +32,35 @@ constexpr int kMaxChannels = 256;
 class SynthSink final : public MidiSink {
 public:
     explicit SynthSink(fluid_synth_t* synth) : m_synth(synth) {}
-    void ShortMessage(uint32_t message) override
-    {
+    void ShortMessage(uint32_t message) override {
         const int status = message & 0xFF;
         const int chan = status & 0x0F;
         const int d1 = (message >> 8) & 0x7F;
         const int d2 = (message >> 16) & 0x7F;
         switch (status & 0xF0) {
-        case 0x80: fluid_synth_noteoff(m_synth, chan, d1); break;
-        case 0x90: fluid_synth_noteon(m_synth, chan, d1, d2); break;
-        case 0xA0: fluid_synth_key_pressure(m_synth, chan, d1, d2); break;
-        case 0xB0: fluid_synth_cc(m_synth, chan, d1, d2); break;
-        case 0xC0: fluid_synth_program_change(m_synth, chan, d1); break;
-        case 0xD0: fluid_synth_channel_pressure(m_synth, chan, d1); break;
-        case 0xE0: fluid_synth_pitch_bend(m_synth, chan, d1 | d2 << 7); break;
-        default: break;
+        case 0x80:
+            fluid_synth_noteoff(m_synth, chan, d1);
+            break;
+        case 0x90:
+            fluid_synth_noteon(m_synth, chan, d1, d2);
+            break;
+        case 0xA0:
+            fluid_synth_key_pressure(m_synth, chan, d1, d2);
+            break;
+        case 0xB0:
+            fluid_synth_cc(m_synth, chan, d1, d2);
+            break;
+        case 0xC0:
+            fluid_synth_program_change(m_synth, chan, d1);
+            break;
+        case 0xD0:
+            fluid_synth_channel_pressure(m_synth, chan, d1);
+            break;
+        case 0xE0:
+            fluid_synth_pitch_bend(m_synth, chan, d1 | d2 << 7);
+            break;
+        default:
+            break;
         }
     }
     void NotesOff() override { fluid_synth_all_notes_off(m_synth, -1); }
@@ -60,15 +74,13 @@ private:
 class DeviceMidiStream final : public MidiStreamCore {
 public:
     DeviceMidiStream(MidiStreamListener* listener, MidiSink* sink) : MidiStreamCore(listener, sink) {}
-    ~DeviceMidiStream() override
-    {
+    ~DeviceMidiStream() override {
         m_quit = true;
         m_wake.Set();
         m_thread.Join();
     }
 
-    bool Start()
-    {
+    bool Start() {
         return m_thread.Start([this] {
             while (!m_quit) {
                 const uint64_t wait = Service();
@@ -92,8 +104,7 @@ private:
 
 class DeviceAudio final : public AudioSystem {
 public:
-    ~DeviceAudio() override
-    {
+    ~DeviceAudio() override {
         if (!m_open) return;
         Mix_HookMusic(nullptr, nullptr);
         Mix_HaltChannel(-1);
@@ -104,8 +115,7 @@ public:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-    bool Open()
-    {
+    bool Open() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -122,8 +132,7 @@ public:
 
     bool IsSilent() const override { return false; }
 
-    AudioHandle CreateStream(const uint8_t* data, size_t size) override
-    {
+    AudioHandle CreateStream(const uint8_t* data, size_t size) override {
         if (!data || size == 0 || size > size_t(INT_MAX)) return 0;
         SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
         Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
@@ -139,8 +148,7 @@ public:
         return h;
     }
 
-    void FreeStream(AudioHandle stream) override
-    {
+    void FreeStream(AudioHandle stream) override {
         auto it = m_streams.find(stream);
         if (it == m_streams.end()) return;
         Mix_HaltChannel(it->second.channel);
@@ -149,8 +157,7 @@ public:
         m_streams.erase(it);
     }
 
-    bool Play(AudioHandle stream, bool restart) override
-    {
+    bool Play(AudioHandle stream, bool restart) override {
         Stream* s = Find(stream);
         if (!s) return false;
         if (!restart && Mix_Playing(s->channel)) {
@@ -161,31 +168,27 @@ public:
         return Mix_PlayChannel(s->channel, s->chunk, 0) >= 0;
     }
 
-    bool Pause(AudioHandle stream) override
-    {
+    bool Pause(AudioHandle stream) override {
         Stream* s = Find(stream);
         if (!s) return false;
         if (Mix_Playing(s->channel)) Mix_Pause(s->channel);
         return true;
     }
 
-    bool Stop(AudioHandle stream) override
-    {
+    bool Stop(AudioHandle stream) override {
         Stream* s = Find(stream);
         if (!s) return false;
         Mix_HaltChannel(s->channel);
         return true;
     }
 
-    int IsActive(AudioHandle stream) override
-    {
+    int IsActive(AudioHandle stream) override {
         Stream* s = Find(stream);
         if (!s || !Mix_Playing(s->channel)) return kAudioStopped;
         return Mix_Paused(s->channel) ? kAudioPaused : kAudioPlaying;
     }
 
-    bool SetStreamVolume(AudioHandle stream, float volume) override
-    {
+    bool SetStreamVolume(AudioHandle stream, float volume) override {
         Stream* s = Find(stream);
         if (!s) return false;
         s->volume = std::clamp(volume, 0.0f, 1.0f);
@@ -193,14 +196,12 @@ public:
         return true;
     }
 
-    float GetStreamVolume(AudioHandle stream) override
-    {
+    float GetStreamVolume(AudioHandle stream) override {
         Stream* s = Find(stream);
         return s ? s->volume : -1.0f;
     }
 
-    void SetMasterVolume(float volume) override
-    {
+    void SetMasterVolume(float volume) override {
         m_master = std::clamp(volume, 0.0f, 1.0f);
         for (auto& [h, s] : m_streams) ApplyVolume(s);
         if (m_synth) fluid_synth_set_gain(m_synth, kSynthGain * m_master);
@@ -208,8 +209,7 @@ public:
 
     float GetMasterVolume() override { return m_master; }
 
-    bool PlayOneShot(AudioHandle stream) override
-    {
+    bool PlayOneShot(AudioHandle stream) override {
         Stream* s = Find(stream);
         if (!s) return false;
         const int ch = TakeChannel(OneShot);
@@ -220,8 +220,7 @@ public:
 
     void StopAll() override { Mix_HaltChannel(-1); }
 
-    std::unique_ptr<MidiStream> OpenMidiStream(MidiStreamListener* listener) override
-    {
+    std::unique_ptr<MidiStream> OpenMidiStream(MidiStreamListener* listener) override {
         auto stream = std::make_unique<DeviceMidiStream>(listener, m_sink.get());
         if (!stream->Start()) return nullptr;
         return stream;
@@ -235,8 +234,7 @@ private:
         float volume = 1.0f;
     };
 
-    Stream* Find(AudioHandle h)
-    {
+    Stream* Find(AudioHandle h) {
         auto it = m_streams.find(h);
         return it == m_streams.end() ? nullptr : &it->second;
     }
@@ -245,8 +243,7 @@ private:
     void ApplyVolume(const Stream& s) { Mix_Volume(s.channel, ToMixVolume(s.volume)); }
 
     // A free channel, a finished one-shot channel, or a new one; -1 past the limit.
-    int TakeChannel(ChannelUse use)
-    {
+    int TakeChannel(ChannelUse use) {
         for (size_t i = 0; i < m_channels.size(); ++i) {
             if (m_channels[i] == Free || (m_channels[i] == OneShot && !Mix_Playing(int(i)))) {
                 m_channels[i] = use;
@@ -261,8 +258,7 @@ private:
         return int(have);
     }
 
-    void OpenSynth(int rate, Uint16 format, int channels)
-    {
+    void OpenSynth(int rate, Uint16 format, int channels) {
         // Without the sound font or in another output format the MIDI streams keep time in silence.
         m_settings = new_fluid_settings();
         if (!m_settings) return;
@@ -281,15 +277,14 @@ private:
     }
 
     // SDL's audio thread: the synthesizer's samples become the mixer's music.
-    static void RenderSynth(void* user, Uint8* out, int bytes)
-    {
+    static void RenderSynth(void* user, Uint8* out, int bytes) {
         auto* synth = static_cast<fluid_synth_t*>(user);
         fluid_synth_write_s16(synth, bytes / 4, out, 0, 2, out, 1, 2);
     }
 
     bool m_open = false;
     std::map<AudioHandle, Stream> m_streams;
-    std::vector<uint8_t> m_channels;   // ChannelUse per mixer channel
+    std::vector<uint8_t> m_channels;  // ChannelUse per mixer channel
     AudioHandle m_next = 1;
     float m_master = 1.0f;
     fluid_settings_t* m_settings = nullptr;
@@ -297,16 +292,14 @@ private:
     std::unique_ptr<SynthSink> m_sink;
 };
 
-bool EnvIs(const char* name, const char* value)
-{
+bool EnvIs(const char* name, const char* value) {
     const char* v = std::getenv(name);
     return v && std::strcmp(v, value) == 0;
 }
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<AudioSystem> OpenAudio(AudioMode mode)
-{
+std::unique_ptr<AudioSystem> OpenAudio(AudioMode mode) {
     if (mode == AudioMode::Silent) return OpenSilentAudio();
     if (mode == AudioMode::Automatic && (EnvIs("KWZP_PLATFORM", "headless") || EnvIs("KWZP_AUDIO", "off")))
         return OpenSilentAudio();
@@ -315,4 +308,4 @@ std::unique_ptr<AudioSystem> OpenAudio(AudioMode mode)
     return OpenSilentAudio();
 }
 
-} // namespace plat
+}  // namespace plat

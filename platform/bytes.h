@@ -48,8 +48,7 @@ inline void StoreLe16(void* dst, uint16_t v) {
 // read a whole record and check ok() once at the end.
 class ByteReader {
 public:
-    ByteReader(const void* data, size_t size)
-        : data_(static_cast<const uint8_t*>(data)), size_(data ? size : 0) {}
+    ByteReader(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(data ? size : 0) {}
 
     bool ok() const { return ok_; }
     size_t size() const { return size_; }
@@ -102,4 +101,4 @@ private:
     bool ok_ = true;
 };
 
-} // namespace plat
+}  // namespace plat

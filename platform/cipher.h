@@ -27,9 +27,9 @@ public:
 private:
     bool Run(void* ctx, const uint8_t* in, size_t n, uint8_t* out);
 
-    void* m_encrypt = nullptr;   // EVP_CIPHER_CTX, kept out of this header
+    void* m_encrypt = nullptr;  // EVP_CIPHER_CTX, kept out of this header
     void* m_decrypt = nullptr;
     int m_keyBits = 0;
 };
 
-} // namespace plat
+}  // namespace plat

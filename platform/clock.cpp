@@ -35,8 +35,7 @@ uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
 uint64_t EntropySeed() {
     uint64_t seed = 0;
-    if (getrandom(&seed, sizeof seed, 0) != sizeof seed)
-        seed = MonotonicNs() ^ uint64_t(time(nullptr));
+    if (getrandom(&seed, sizeof seed, 0) != sizeof seed) seed = MonotonicNs() ^ uint64_t(time(nullptr));
     return seed;
 }
 
@@ -47,7 +46,7 @@ Random& ProcessRandom() {
     return random;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t SystemClock::TickCount() { return uint32_t(MonotonicNs() / 1000000ull); }
 uint64_t SystemClock::Counter() { return MonotonicNs(); }
@@ -75,8 +74,7 @@ int64_t SystemClock::UnixTime() { return int64_t(time(nullptr)); }
 
 void SystemClock::Sleep(uint32_t ms) {
     timespec req{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    while (nanosleep(&req, &req) != 0) {
-    }
+    while (nanosleep(&req, &req) != 0) {}
 }
 
 Clock& CurrentClock() { return g_clock ? *g_clock : TheSystemClock(); }
@@ -132,4 +130,4 @@ void SeedRandom(uint64_t seed) {
     ProcessRandom().Seed(seed);
 }
 
-} // namespace plat
+}  // namespace plat

@@ -7,10 +7,10 @@
 namespace plat {
 
 struct LocalTime {
-    int year = 0, month = 0, day = 0;       // month 1..12, day 1..31
+    int year = 0, month = 0, day = 0;  // month 1..12, day 1..31
     int hour = 0, minute = 0, second = 0;
     int millisecond = 0;
-    int dayOfWeek = 0;                      // 0 = Sunday
+    int dayOfWeek = 0;  // 0 = Sunday
 };
 
 class Clock {
@@ -48,7 +48,10 @@ public:
     int64_t UnixTime() override { return m_unix; }
     void Sleep(uint32_t ms) override { Advance(ms); }
 
-    void Advance(uint32_t ms) { m_tick += ms; m_counterMs += ms; }
+    void Advance(uint32_t ms) {
+        m_tick += ms;
+        m_counterMs += ms;
+    }
     void SetTick(uint32_t tick) { m_tick = tick; }
     void SetNow(const LocalTime& t) { m_now = t; }
     void SetUnixTime(int64_t s) { m_unix = s; }
@@ -74,7 +77,7 @@ void SleepMs(uint32_t ms);
 class Random {
 public:
     explicit Random(uint64_t seed);
-    uint32_t Next();                 // uniform 32-bit value
+    uint32_t Next();  // uniform 32-bit value
     // Uniform in 0..n-1; 0 when n <= 0.
     int Below(int n);
     void Seed(uint64_t seed);
@@ -89,4 +92,4 @@ int RandomBelow(int n);
 // Reseeds the process-wide generator: tests make runs repeatable with it.
 void SeedRandom(uint64_t seed);
 
-} // namespace plat
+}  // namespace plat

@@ -41,11 +41,16 @@ struct ButtonSpec {
 
 std::vector<ButtonSpec> ButtonsOf(uint32_t type) {
     switch (type & 0xF) {
-    case MB_OKCANCEL: return {{IDOK, "确定"}, {IDCANCEL, "取消"}};
-    case MB_YESNOCANCEL: return {{IDYES, "是"}, {IDNO, "否"}, {IDCANCEL, "取消"}};
-    case MB_YESNO: return {{IDYES, "是"}, {IDNO, "否"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "重试"}, {IDCANCEL, "取消"}};
-    default: return {{IDOK, "确定"}};
+    case MB_OKCANCEL:
+        return {{IDOK, "确定"}, {IDCANCEL, "取消"}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, "是"}, {IDNO, "否"}, {IDCANCEL, "取消"}};
+    case MB_YESNO:
+        return {{IDYES, "是"}, {IDNO, "否"}};
+    case MB_RETRYCANCEL:
+        return {{IDRETRY, "重试"}, {IDCANCEL, "取消"}};
+    default:
+        return {{IDOK, "确定"}};
     }
 }
 
@@ -65,7 +70,7 @@ FontLibrary* Fonts() {
     if (!tried) {
         tried = true;
         std::string error;
-        fonts = FontLibrary::Open(&error);   // without fonts the box still works, with blank text
+        fonts = FontLibrary::Open(&error);  // without fonts the box still works, with blank text
     }
     return fonts.get();
 }
@@ -129,7 +134,8 @@ struct Canvas {
     }
     void Fill(const Rect& r, uint32_t colour) {
         for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, h); ++y)
-            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, w); ++x) px[static_cast<size_t>(y) * w + x] = colour;
+            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, w); ++x)
+                px[static_cast<size_t>(y) * w + x] = colour;
     }
     // GBK text in the box's face at (x, y), cut at the right edge `limit`.
     void Text(FontLibrary* fonts, int32_t x, int32_t y, const std::string& s, int32_t limit = INT32_MAX) {
@@ -196,7 +202,9 @@ public:
             if (m_rects[i].Contains(x, y)) return static_cast<int>(i);
         return -1;
     }
-    void SetDefault(int i) { m_default = (i + static_cast<int>(m_buttons.size())) % static_cast<int>(m_buttons.size()); }
+    void SetDefault(int i) {
+        m_default = (i + static_cast<int>(m_buttons.size())) % static_cast<int>(m_buttons.size());
+    }
     int Default() const { return m_default; }
     int AnswerOf(int i) const { return m_buttons[static_cast<size_t>(i)].id; }
     int Escape() const { return EscapeAnswer(m_buttons); }
@@ -243,7 +251,7 @@ int ScriptedAnswer(WindowId owner, const std::string& text, const std::string& c
     return a;
 }
 
-} // namespace
+}  // namespace
 
 int MessageBox(WindowId owner, const std::string& gbkText, const std::string& gbkCaption, uint32_t type) {
     if (IsScripted()) return ScriptedAnswer(owner, gbkText, gbkCaption, type);
@@ -276,8 +284,10 @@ int MessageBox(WindowId owner, const std::string& gbkText, const std::string& gb
             return 0;
         }
         case WM_KEYDOWN:
-            if (wp == VK_RETURN || wp == VK_SPACE) loop.End(box.AnswerOf(box.Default()));
-            else if (wp == VK_ESCAPE) loop.End(box.Escape());
+            if (wp == VK_RETURN || wp == VK_SPACE)
+                loop.End(box.AnswerOf(box.Default()));
+            else if (wp == VK_ESCAPE)
+                loop.End(box.Escape());
             else if (wp == VK_TAB || wp == VK_RIGHT || wp == VK_LEFT) {
                 box.SetDefault(box.Default() + (wp == VK_LEFT ? -1 : 1));
                 InvalidateRect(w, nullptr);
@@ -353,7 +363,8 @@ public:
         for (int i = 0; i < kRows && m_top + i < static_cast<int>(m_names.size()); ++i) {
             const int row = m_top + i;
             const int32_t y = m_list.top + i * kLine;
-            if (row == m_selected) m_canvas.Fill(Rect{m_list.left + 1, y + 1, m_list.right - 1, y + kLine}, 0xFFCCE8FFu);
+            if (row == m_selected)
+                m_canvas.Fill(Rect{m_list.left + 1, y + 1, m_list.right - 1, y + kLine}, 0xFFCCE8FFu);
             m_canvas.Text(fonts, m_list.left + 6, y + (kLine - kFont) / 2, m_names[static_cast<size_t>(row)],
                           m_list.right - 4);
         }
@@ -397,7 +408,7 @@ int RunModal(WindowParams p, ModalLoop& loop, int fallback) {
     return answer;
 }
 
-} // namespace
+}  // namespace
 
 std::string ChooseFile(WindowId owner, const std::string& gbkCaption, const std::string& folder,
                        const std::string& extension) {
@@ -443,20 +454,28 @@ std::string ChooseFile(WindowId owner, const std::string& gbkCaption, const std:
             return 0;
         }
         case WM_LBUTTONUP:
-            if (chooser.OnOpen(x, y)) open();
-            else if (chooser.OnCancel(x, y)) loop.End(kCancel);
+            if (chooser.OnOpen(x, y))
+                open();
+            else if (chooser.OnCancel(x, y))
+                loop.End(kCancel);
             return 0;
         case WM_MOUSEWHEEL:
             chooser.Scroll(HighSigned(wp) > 0 ? -3 : 3);
             InvalidateRect(w, nullptr);
             return 0;
         case WM_KEYDOWN:
-            if (wp == VK_RETURN) open();
-            else if (wp == VK_ESCAPE) loop.End(kCancel);
-            else if (wp == VK_DOWN) chooser.Select(chooser.Selected() + 1);
-            else if (wp == VK_UP) chooser.Select(chooser.Selected() - 1);
-            else if (wp == VK_NEXT) chooser.Select(chooser.Selected() + kRows);
-            else if (wp == VK_PRIOR) chooser.Select(chooser.Selected() - kRows);
+            if (wp == VK_RETURN)
+                open();
+            else if (wp == VK_ESCAPE)
+                loop.End(kCancel);
+            else if (wp == VK_DOWN)
+                chooser.Select(chooser.Selected() + 1);
+            else if (wp == VK_UP)
+                chooser.Select(chooser.Selected() - 1);
+            else if (wp == VK_NEXT)
+                chooser.Select(chooser.Selected() + kRows);
+            else if (wp == VK_PRIOR)
+                chooser.Select(chooser.Selected() - kRows);
             InvalidateRect(w, nullptr);
             return 0;
         case WM_CLOSE:
@@ -502,4 +521,4 @@ std::vector<AskedMessageBox> TakeAskedMessageBoxes() {
 
 WindowId ActiveMessageBox() { return g_active.load(); }
 
-} // namespace plat
+}  // namespace plat

@@ -48,4 +48,4 @@ std::vector<std::string> TakeAskedFileFolders();
 // for tests.
 WindowId ActiveMessageBox();
 
-} // namespace plat
+}  // namespace plat

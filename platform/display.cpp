@@ -38,7 +38,8 @@ public:
         auto it = m_surfaces.find(id);
         if (it == m_surfaces.end()) return;
         Surface& s = it->second;
-        const int32_t right = std::min({area.right, width, s.width}), bottom = std::min({area.bottom, height, s.height});
+        const int32_t right = std::min({area.right, width, s.width}),
+                      bottom = std::min({area.bottom, height, s.height});
         for (int32_t y = std::max(area.top, 0); y < bottom; ++y) {
             const int32_t left = std::max(area.left, 0);
             if (right > left)
@@ -118,7 +119,7 @@ struct Selection {
 };
 
 Selection& Sel() {
-    static Selection* s = new Selection;   // leaked: the display thread may outlive static destruction
+    static Selection* s = new Selection;  // leaked: the display thread may outlive static destruction
     return *s;
 }
 
@@ -134,7 +135,7 @@ void EnsureChosen(Selection& s) {
     s.chosen = true;
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 
@@ -152,7 +153,7 @@ void SetDisplayError(const std::string& error) {
     Sel().error = error;
 }
 
-} // namespace detail
+}  // namespace detail
 
 DisplayKind CurrentDisplayKind() {
     Selection& s = Sel();
@@ -228,4 +229,4 @@ void SetHeadlessScreen(int32_t width, int32_t height) {
     if (auto* h = dynamic_cast<HeadlessBackend*>(&detail::Backend())) h->SetScreen(width, height);
 }
 
-} // namespace plat
+}  // namespace plat

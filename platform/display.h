@@ -67,11 +67,11 @@ void FocusChanged(WindowId window, bool gained);
 void CloseRequested(WindowId window);
 // Clears the remembered button and key state (between tests).
 void Reset();
-} // namespace input
+}  // namespace input
 
 // Headless only: how many times the window's pixels were presented; 0 for an unknown window.
 uint64_t PresentCount(WindowId window);
 // Headless only: the screen size that ScreenRect answers.
 void SetHeadlessScreen(int32_t width, int32_t height);
 
-} // namespace plat
+}  // namespace plat

@@ -19,7 +19,7 @@ struct SurfaceInfo {
     bool visible = false;
     bool minimised = false;
     bool topMost = false;
-    WindowId owner = 0;             // a top window this one stays above
+    WindowId owner = 0;  // a top window this one stays above
 };
 
 struct CursorRec {
@@ -33,7 +33,10 @@ class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
     // Whether windows can be shown at all; when not, why (one line).
-    virtual bool Ready(std::string* error) { (void)error; return true; }
+    virtual bool Ready(std::string* error) {
+        (void)error;
+        return true;
+    }
     virtual bool Open(WindowId id, const SurfaceInfo& info, std::string* error) = 0;
     virtual void Close(WindowId id) = 0;
     // Title, place, size, visibility or top-most changed.
@@ -73,4 +76,4 @@ void SweepDestroyedWindows();
 // The number of top windows in the table.
 size_t TopWindowCount();
 
-} // namespace plat::detail
+}  // namespace plat::detail

@@ -34,48 +34,94 @@ uint32_t VirtualKeyOf(SDL_Scancode sc) {
     if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
     if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
     switch (sc) {
-    case SDL_SCANCODE_0: return '0';
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
-    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
-    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
-    case SDL_SCANCODE_TAB: return VK_TAB;
-    case SDL_SCANCODE_SPACE: return VK_SPACE;
-    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
-    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
-    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
-    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
-    case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
-    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
-    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
-    case SDL_SCANCODE_GRAVE: return VK_OEM_3;
-    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
-    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
-    case SDL_SCANCODE_SLASH: return VK_OEM_2;
-    case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
-    case SDL_SCANCODE_PRINTSCREEN: return VK_SNAPSHOT;
-    case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
-    case SDL_SCANCODE_PAUSE: return VK_PAUSE;
-    case SDL_SCANCODE_INSERT: return VK_INSERT;
-    case SDL_SCANCODE_HOME: return VK_HOME;
-    case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
-    case SDL_SCANCODE_DELETE: return VK_DELETE;
-    case SDL_SCANCODE_END: return VK_END;
-    case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
-    case SDL_SCANCODE_RIGHT: return VK_RIGHT;
-    case SDL_SCANCODE_LEFT: return VK_LEFT;
-    case SDL_SCANCODE_DOWN: return VK_DOWN;
-    case SDL_SCANCODE_UP: return VK_UP;
-    case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK;
-    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
-    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
-    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
-    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
-    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
-    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: return VK_CONTROL;
-    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
-    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: return VK_MENU;
-    default: return 0;
+    case SDL_SCANCODE_0:
+        return '0';
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+        return VK_RETURN;
+    case SDL_SCANCODE_ESCAPE:
+        return VK_ESCAPE;
+    case SDL_SCANCODE_BACKSPACE:
+        return VK_BACK;
+    case SDL_SCANCODE_TAB:
+        return VK_TAB;
+    case SDL_SCANCODE_SPACE:
+        return VK_SPACE;
+    case SDL_SCANCODE_MINUS:
+        return VK_OEM_MINUS;
+    case SDL_SCANCODE_EQUALS:
+        return VK_OEM_PLUS;
+    case SDL_SCANCODE_LEFTBRACKET:
+        return VK_OEM_4;
+    case SDL_SCANCODE_RIGHTBRACKET:
+        return VK_OEM_6;
+    case SDL_SCANCODE_BACKSLASH:
+        return VK_OEM_5;
+    case SDL_SCANCODE_SEMICOLON:
+        return VK_OEM_1;
+    case SDL_SCANCODE_APOSTROPHE:
+        return VK_OEM_7;
+    case SDL_SCANCODE_GRAVE:
+        return VK_OEM_3;
+    case SDL_SCANCODE_COMMA:
+        return VK_OEM_COMMA;
+    case SDL_SCANCODE_PERIOD:
+        return VK_OEM_PERIOD;
+    case SDL_SCANCODE_SLASH:
+        return VK_OEM_2;
+    case SDL_SCANCODE_CAPSLOCK:
+        return VK_CAPITAL;
+    case SDL_SCANCODE_PRINTSCREEN:
+        return VK_SNAPSHOT;
+    case SDL_SCANCODE_SCROLLLOCK:
+        return VK_SCROLL;
+    case SDL_SCANCODE_PAUSE:
+        return VK_PAUSE;
+    case SDL_SCANCODE_INSERT:
+        return VK_INSERT;
+    case SDL_SCANCODE_HOME:
+        return VK_HOME;
+    case SDL_SCANCODE_PAGEUP:
+        return VK_PRIOR;
+    case SDL_SCANCODE_DELETE:
+        return VK_DELETE;
+    case SDL_SCANCODE_END:
+        return VK_END;
+    case SDL_SCANCODE_PAGEDOWN:
+        return VK_NEXT;
+    case SDL_SCANCODE_RIGHT:
+        return VK_RIGHT;
+    case SDL_SCANCODE_LEFT:
+        return VK_LEFT;
+    case SDL_SCANCODE_DOWN:
+        return VK_DOWN;
+    case SDL_SCANCODE_UP:
+        return VK_UP;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+        return VK_NUMLOCK;
+    case SDL_SCANCODE_KP_DIVIDE:
+        return VK_DIVIDE;
+    case SDL_SCANCODE_KP_MULTIPLY:
+        return VK_MULTIPLY;
+    case SDL_SCANCODE_KP_MINUS:
+        return VK_SUBTRACT;
+    case SDL_SCANCODE_KP_PLUS:
+        return VK_ADD;
+    case SDL_SCANCODE_KP_0:
+        return VK_NUMPAD0;
+    case SDL_SCANCODE_KP_PERIOD:
+        return VK_DECIMAL;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+        return VK_CONTROL;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+        return VK_SHIFT;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+        return VK_MENU;
+    default:
+        return 0;
     }
 }
 
@@ -89,22 +135,35 @@ uint32_t Channel(unsigned long pixel, unsigned long mask) {
 
 SDL_SystemCursor SdlCursorOf(SystemCursor c) {
     switch (c) {
-    case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
-    case SystemCursor::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
-    case SystemCursor::Wait: return SDL_SYSTEM_CURSOR_WAIT;
-    case SystemCursor::Cross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case SystemCursor::SizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case SystemCursor::SizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case SystemCursor::SizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
-    case SystemCursor::No: return SDL_SYSTEM_CURSOR_NO;
-    case SystemCursor::AppStarting: return SDL_SYSTEM_CURSOR_WAITARROW;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+    case SystemCursor::Hand:
+        return SDL_SYSTEM_CURSOR_HAND;
+    case SystemCursor::IBeam:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case SystemCursor::Wait:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case SystemCursor::Cross:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case SystemCursor::SizeAll:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    case SystemCursor::SizeWE:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case SystemCursor::SizeNS:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case SystemCursor::No:
+        return SDL_SYSTEM_CURSOR_NO;
+    case SystemCursor::AppStarting:
+        return SDL_SYSTEM_CURSOR_WAITARROW;
+    default:
+        return SDL_SYSTEM_CURSOR_ARROW;
     }
 }
 
 class SdlBackend final : public detail::DisplayBackend {
 public:
-    SdlBackend() { m_thread = std::thread([this] { ThreadBody(); }); m_thread.detach(); }
+    SdlBackend() {
+        m_thread = std::thread([this] { ThreadBody(); });
+        m_thread.detach();
+    }
 
     bool Ready(std::string* error) override {
         bool ok = false;
@@ -178,16 +237,17 @@ public:
                 f.width = width;
                 f.height = height;
                 f.pixels.assign(static_cast<size_t>(width) * height, 0);
-                f.dirty = Rect{};   // an area not shown yet was the old frame's: it may lie outside this one
+                f.dirty = Rect{};  // an area not shown yet was the old frame's: it may lie outside this one
             }
             for (int32_t y = area.top; y < area.bottom; ++y)
                 std::memcpy(&f.pixels[static_cast<size_t>(y) * width + area.left], bgra + y * stride + area.left * 4,
                             static_cast<size_t>(area.Width()) * 4);
             // The frame's changed area grows until the display thread shows it.
             if (!area.IsEmpty())
-                f.dirty = f.dirty.IsEmpty() ? area
-                                            : Rect{std::min(f.dirty.left, area.left), std::min(f.dirty.top, area.top),
-                                                   std::max(f.dirty.right, area.right), std::max(f.dirty.bottom, area.bottom)};
+                f.dirty = f.dirty.IsEmpty()
+                              ? area
+                              : Rect{std::min(f.dirty.left, area.left), std::min(f.dirty.top, area.top),
+                                     std::max(f.dirty.right, area.right), std::max(f.dirty.bottom, area.bottom)};
             ++f.presents;
         }
         Post([this, id] { Flush(id); });
@@ -296,7 +356,7 @@ private:
     struct Frame {
         int32_t width = 0, height = 0;
         std::vector<uint32_t> pixels;
-        Rect dirty;   // not shown yet
+        Rect dirty;  // not shown yet
         uint64_t presents = 0;
     };
 
@@ -378,7 +438,7 @@ private:
             detail::SetDisplayError(m_error);
         } else if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             m_error = std::string("the display cannot be opened: ") + SDL_GetError();
-            SDL_Quit();   // what the failed start left behind
+            SDL_Quit();  // what the failed start left behind
             detail::SetDisplayError(m_error);
         } else if (const char* driver = SDL_GetCurrentVideoDriver(); InvisibleDriver(driver) && !DriverAsked()) {
             // SDL falls back to a driver that shows nothing: windows would exist on no screen.
@@ -482,12 +542,23 @@ private:
                 m_windows[id].shown.minimised = false;
                 detail::NotifyMinimised(id, false);
                 break;
-            case SDL_WINDOWEVENT_EXPOSED: detail::NotifyExposed(id); break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: input::FocusChanged(id, true); break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: input::FocusChanged(id, false); break;
-            case SDL_WINDOWEVENT_CLOSE: input::CloseRequested(id); break;
-            case SDL_WINDOWEVENT_LEAVE: TrackPointerOutside(); break;
-            default: break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                detail::NotifyExposed(id);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                input::FocusChanged(id, true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                input::FocusChanged(id, false);
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                input::CloseRequested(id);
+                break;
+            case SDL_WINDOWEVENT_LEAVE:
+                TrackPointerOutside();
+                break;
+            default:
+                break;
             }
             break;
         }
@@ -578,7 +649,8 @@ private:
                             uint32_t r = Channel(p, img->red_mask);
                             uint32_t gr = Channel(p, img->green_mask);
                             uint32_t b = Channel(p, img->blue_mask);
-                            out[static_cast<size_t>(y) * w + x] = 0xFF000000u | (r & 0xFF) << 16 | (gr & 0xFF) << 8 | (b & 0xFF);
+                            out[static_cast<size_t>(y) * w + x] =
+                                0xFF000000u | (r & 0xFF) << 16 | (gr & 0xFF) << 8 | (b & 0xFF);
                         }
                     XDestroyImage(img);
                     *width = w;
@@ -606,8 +678,8 @@ private:
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, rec.width, rec.height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!s) return nullptr;
         for (int32_t y = 0; y < rec.height; ++y)
-            std::memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, &rec.bgra[static_cast<size_t>(y) * rec.width * 4],
-                        static_cast<size_t>(rec.width) * 4);
+            std::memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch,
+                        &rec.bgra[static_cast<size_t>(y) * rec.width * 4], static_cast<size_t>(rec.width) * 4);
         SDL_Cursor* c = SDL_CreateColorCursor(s, rec.hotX, rec.hotY);
         SDL_FreeSurface(s);
         return c;
@@ -630,10 +702,10 @@ private:
     std::map<WindowId, Frame> m_frames;
 };
 
-} // namespace
+}  // namespace
 
 namespace detail {
 std::unique_ptr<DisplayBackend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
-} // namespace detail
+}  // namespace detail
 
-} // namespace plat
+}  // namespace plat

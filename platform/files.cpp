@@ -34,8 +34,7 @@ std::optional<std::string> FindIgnoringCase(const fs::path& folder, const std::s
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
         std::string candidate = it->path().filename().string();
-        if (EqualsIgnoreAsciiCase(candidate, name) && (!best || candidate < *best))
-            best = std::move(candidate);
+        if (EqualsIgnoreAsciiCase(candidate, name) && (!best || candidate < *best)) best = std::move(candidate);
     }
     return best;
 }
@@ -55,7 +54,7 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 fs::path ProgramFolder() {
     if (const char* home = std::getenv("KWZP_HOME"); home && *home) {
@@ -99,7 +98,7 @@ fs::path MapPath(std::string_view windowsPath, std::string* error) {
 
     const bool absolute = text[0] == '/';
     fs::path result = absolute ? fs::path("/") : ProgramFolder();
-    size_t depth = 0;   // components added below the program folder
+    size_t depth = 0;  // components added below the program folder
     bool lookingUp = true;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -165,8 +164,7 @@ std::vector<DirEntry> ListDirectory(std::string_view windowsPath) {
         }
         entries.push_back(std::move(e));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;
 }
 
@@ -193,7 +191,7 @@ int OpenRegularFile(const fs::path& p, uint64_t maxBytes) {
     return fd;
 }
 
-} // namespace
+}  // namespace
 
 bool ReadFileBlocks(std::string_view windowsPath, uint64_t maxBytes,
                     const std::function<bool(std::string_view block)>& onBlock, std::string* error) {
@@ -223,13 +221,15 @@ bool ReadFileBlocks(std::string_view windowsPath, uint64_t maxBytes,
     return ok;
 }
 
-std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes,
-                                         std::string* error) {
+std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes, std::string* error) {
     std::string data;
-    if (!ReadFileBlocks(windowsPath, maxBytes, [&data](std::string_view block) {
-            data.append(block);
-            return true;
-        }, error))
+    if (!ReadFileBlocks(
+            windowsPath, maxBytes,
+            [&data](std::string_view block) {
+                data.append(block);
+                return true;
+            },
+            error))
         return std::nullopt;
     return data;
 }
@@ -280,4 +280,4 @@ bool AppendToFile(std::string_view windowsPath, std::string_view data, std::stri
     return ::close(fd) == 0 && ok;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -36,9 +36,9 @@ enum class PathKind { Missing, File, Directory };
 PathKind GetPathKind(std::string_view windowsPath);
 
 struct DirEntry {
-    std::string name;        // GBK
+    std::string name;  // GBK
     bool isDirectory = false;
-    uint64_t size = 0;       // bytes; 0 for folders
+    uint64_t size = 0;  // bytes; 0 for folders
 };
 // Entries of a folder sorted by name, without "." and "..". Entries whose names cannot be
 // written in GBK are left out (the program could not name them). Empty when the folder is missing.
@@ -49,8 +49,7 @@ bool MakeDirectories(std::string_view windowsPath, std::string* error = nullptr)
 
 // The whole file, or nullopt when it is missing, unreadable, not a regular file or larger
 // than maxBytes.
-std::optional<std::string> ReadWholeFile(std::string_view windowsPath,
-                                         uint64_t maxBytes = 256ull << 20,
+std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes = 256ull << 20,
                                          std::string* error = nullptr);
 
 // Reads the file in blocks of at most 64 KiB, in order, handing each to onBlock (which may answer
@@ -58,14 +57,12 @@ std::optional<std::string> ReadWholeFile(std::string_view windowsPath,
 // unreadable, not a regular file or larger than maxBytes; true when it was read to its end or
 // onBlock stopped.
 bool ReadFileBlocks(std::string_view windowsPath, uint64_t maxBytes,
-                    const std::function<bool(std::string_view block)>& onBlock,
-                    std::string* error = nullptr);
+                    const std::function<bool(std::string_view block)>& onBlock, std::string* error = nullptr);
 
 // Replaces the file's content. The data goes to a temporary file in the same folder that is
 // then renamed over the target, so a failed write leaves the old file as it was. The folder
 // must exist.
-bool WriteWholeFile(std::string_view windowsPath, std::string_view data,
-                    std::string* error = nullptr);
+bool WriteWholeFile(std::string_view windowsPath, std::string_view data, std::string* error = nullptr);
 
 // Makes a file that does not exist yet, readable and writable by its owner alone whatever the
 // umask, holding data (secrets and settings of one user). An existing file, or one made meanwhile
@@ -75,7 +72,6 @@ enum class CreateStatus { Created, Exists, Failed };
 CreateStatus CreatePrivateFile(std::string_view windowsPath, std::string_view data, std::string* error = nullptr);
 
 // Appends to the file, creating it when missing. The folder must exist.
-bool AppendToFile(std::string_view windowsPath, std::string_view data,
-                  std::string* error = nullptr);
+bool AppendToFile(std::string_view windowsPath, std::string_view data, std::string* error = nullptr);
 
-} // namespace plat
+}  // namespace plat

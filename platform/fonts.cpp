@@ -85,7 +85,7 @@ struct FontLibrary::Impl {
     FT_Face faces[2] = {nullptr, nullptr};
     std::string paths[2];
     int32_t pixelSize[2] = {0, 0};
-    double ascentRatio[2] = {0.8, 0.8};   // baseline position within the cell height
+    double ascentRatio[2] = {0.8, 0.8};  // baseline position within the cell height
 
     ~Impl() {
         for (FT_Face f : faces)
@@ -128,9 +128,7 @@ FontLibrary::FontLibrary(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
 
 FontLibrary::~FontLibrary() = default;
 
-const std::string& FontLibrary::GetFacePath(int32_t face) const {
-    return m_impl->paths[face == FACE_SUNG ? 0 : 1];
-}
+const std::string& FontLibrary::GetFacePath(int32_t face) const { return m_impl->paths[face == FACE_SUNG ? 0 : 1]; }
 
 int32_t FontLibrary::FindFace(const char* gbkName) {
     if (gbkName)
@@ -143,8 +141,8 @@ const GlyphCoverage* FontLibrary::GetGlyph(int32_t face, int32_t height, uint32_
                                            int32_t cellWidth) {
     if (height <= 0 || height > 1023 || cellWidth <= 0 || cellWidth > 1023 || code > 0xFFFF) return nullptr;
     face = face == FACE_SUNG ? FACE_SUNG : FACE_HEI;
-    const uint64_t key = uint64_t(face) << 40 | uint64_t(style & 7) << 36 | uint64_t(height) << 26 |
-                         uint64_t(cellWidth) << 16 | code;
+    const uint64_t key =
+        uint64_t(face) << 40 | uint64_t(style & 7) << 36 | uint64_t(height) << 26 | uint64_t(cellWidth) << 16 | code;
     auto it = m_cache.find(key);
     if (it == m_cache.end()) {
         if (m_cache.size() >= kCacheLimit) m_cache.clear();
@@ -181,7 +179,7 @@ GlyphCoverage FontLibrary::Render(int32_t face, int32_t height, uint32_t style, 
                 xscale = double(cellWidth) * 65536.0 / double(advance);
             FT_Matrix m;
             m.xx = static_cast<FT_Fixed>(xscale * 65536.0);
-            m.xy = (style & GLYPH_ITALIC) ? 0x3333 : 0;   // slant of 0.2
+            m.xy = (style & GLYPH_ITALIC) ? 0x3333 : 0;  // slant of 0.2
             m.yx = 0;
             m.yy = 0x10000;
             const bool transform = xscale != 1.0 || (style & GLYPH_ITALIC);

@@ -13,9 +13,9 @@
 namespace plat {
 
 // Style bits of a glyph request.
-constexpr uint32_t GLYPH_BOLD = 0x1;        // weight 600 or more; synthetic when the face has no bold
-constexpr uint32_t GLYPH_ITALIC = 0x2;      // oblique (slanted outline)
-constexpr uint32_t GLYPH_UNDERLINE = 0x4;   // a line across the whole cell below the baseline
+constexpr uint32_t GLYPH_BOLD = 0x1;       // weight 600 or more; synthetic when the face has no bold
+constexpr uint32_t GLYPH_ITALIC = 0x2;     // oblique (slanted outline)
+constexpr uint32_t GLYPH_UNDERLINE = 0x4;  // a line across the whole cell below the baseline
 
 // Coverage of one character cell: width x height bytes, row-major, 0 (none) to 255 (full).
 // (0, 0) is the cell's top-left; the pen origin is the cell's left edge. Ink that would fall
@@ -44,8 +44,8 @@ public:
 class FontLibrary final : public GlyphSource {
 public:
     // Faces of the table.
-    static constexpr int32_t FACE_SUNG = 0;   // AR PL SungtiL GB
-    static constexpr int32_t FACE_HEI = 1;    // WenQuanYi Micro Hei
+    static constexpr int32_t FACE_SUNG = 0;  // AR PL SungtiL GB
+    static constexpr int32_t FACE_HEI = 1;   // WenQuanYi Micro Hei
     static constexpr size_t kCacheLimit = 16384;
 
     // Opens both faces through fontconfig. Null, with the reason in *error, when FreeType

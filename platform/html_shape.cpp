@@ -28,9 +28,10 @@ bool IsRawText(std::string_view n) {
 // Inside svg or math these end the foreign content and are taken as HTML again.
 bool BreaksOutOfForeign(std::string_view n) {
     return IsHeading(n) ||
-           In(n, {"b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt", "em", "embed",
-                  "font", "head", "hr", "i", "img", "li", "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby",
-                  "s", "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u", "ul", "var"});
+           In(n, {"b",      "big",    "blockquote", "body", "br",    "center", "code", "dd",  "div",   "dl",
+                  "dt",     "em",     "embed",      "font", "head",  "hr",     "i",    "img", "li",    "listing",
+                  "menu",   "meta",   "nobr",       "ol",   "p",     "pre",    "ruby", "s",   "small", "span",
+                  "strong", "strike", "sub",        "sup",  "table", "tt",     "u",    "ul",  "var"});
 }
 
 // Foreign elements whose children are HTML.
@@ -40,12 +41,12 @@ bool IsIntegrationPoint(std::string_view n) {
 
 // Start tags that end an open <p>.
 bool ClosesP(std::string_view n) {
-    return In(n, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dir", "div", "dl",
-                  "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6",
-                  "header", "hgroup", "hr", "li", "dd", "dt", "main", "menu", "nav", "ol", "p", "pre", "section",
-                  "summary", "table", "ul"});
+    return In(n,
+              {"address",  "article",    "aside",  "blockquote", "center",  "details", "dialog", "dir",  "div",  "dl",
+               "fieldset", "figcaption", "figure", "footer",     "form",    "h1",      "h2",     "h3",   "h4",   "h5",
+               "h6",       "header",     "hgroup", "hr",         "li",      "dd",      "dt",     "main", "menu", "nav",
+               "ol",       "p",          "pre",    "section",    "summary", "table",   "ul"});
 }
-
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -53,7 +54,7 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 struct Open {
     std::string name;
-    bool foreign;   // an svg or math element: there "/>" really closes
+    bool foreign;  // an svg or math element: there "/>" really closes
 };
 using Stack = std::vector<Open>;
 
@@ -115,7 +116,7 @@ size_t FindNoCase(std::string_view s, std::string_view what, size_t from) {
     return std::string_view::npos;
 }
 
-} // namespace
+}  // namespace
 
 HtmlShape MeasureHtml(std::string_view s, size_t stopDepth) {
     HtmlShape shape;
@@ -140,7 +141,7 @@ HtmlShape MeasureHtml(std::string_view s, size_t stopDepth) {
         bool endTag = c == '/';
         size_t at = lt + (endTag ? 2 : 1);
         if (at >= s.size() || !((s[at] >= 'a' && s[at] <= 'z') || (s[at] >= 'A' && s[at] <= 'Z'))) {
-            i = lt + 1;   // a '<' that opens no tag is text
+            i = lt + 1;  // a '<' that opens no tag is text
             continue;
         }
         std::string name;
@@ -186,4 +187,4 @@ HtmlShape MeasureHtml(std::string_view s, size_t stopDepth) {
     return shape;
 }
 
-} // namespace plat
+}  // namespace plat

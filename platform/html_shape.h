@@ -9,11 +9,11 @@
 namespace plat {
 
 struct HtmlShape {
-    size_t depth = 0;      // the deepest element nesting seen
-    size_t elements = 0;   // start tags
+    size_t depth = 0;     // the deepest element nesting seen
+    size_t elements = 0;  // start tags
 };
 
 // Stops early once the depth passes stopDepth (the answer's depth is then stopDepth + 1).
 HtmlShape MeasureHtml(std::string_view html, size_t stopDepth);
 
-} // namespace plat
+}  // namespace plat

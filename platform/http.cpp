@@ -26,7 +26,7 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
     size_t n = size * count;
     if (t->body->size() + n > t->maxBytes) {
         t->tooLarge = true;
-        return 0;   // ends the transfer with a write error
+        return 0;  // ends the transfer with a write error
     }
     t->body->append(data, n);
     return n;
@@ -37,7 +37,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return t->abort && t->abort->load() ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 HttpResponse HttpFetch(const HttpRequest& request) {
     HttpResponse out;
@@ -93,7 +93,8 @@ HttpResponse HttpFetch(const HttpRequest& request) {
         const char* type = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) out.contentType = type;
         const char* redirect = nullptr;
-        if (request.maxRedirects <= 0 && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+        if (request.maxRedirects <= 0 && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK &&
+            redirect)
             out.redirectUrl = redirect;
         const char* final = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final) == CURLE_OK && final) out.finalUrl = final;
@@ -127,4 +128,4 @@ bool HttpGet(const std::string& url, uint32_t timeoutMs, size_t maxBytes, std::s
     return true;
 }
 
-} // namespace plat
+}  // namespace plat

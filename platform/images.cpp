@@ -48,13 +48,11 @@ void GrayPalette(DecodedImage& out, uint32_t count) {
 void ClampIndices(DecodedImage& out) {
     const uint32_t count = out.PaletteCount();
     for (uint8_t& v : out.pixels)
-        if (v >= count)
-            v = 0;
+        if (v >= count) v = 0;
 }
 
 void ExpandToColour(DecodedImage& img) {
-    if (!img.indexed)
-        return;
+    if (!img.indexed) return;
     std::vector<uint8_t> bgra(img.pixels.size() * 4);
     const uint32_t count = img.PaletteCount();
     for (size_t i = 0; i < img.pixels.size(); ++i) {
@@ -78,25 +76,40 @@ void ExpandToColour(DecodedImage& img) {
     img.transparentIndex = -1;
 }
 
-} // namespace image_detail
+}  // namespace image_detail
 
 namespace {
 
 using namespace image_detail;
 
-ImageStatus DecodeAs(const uint8_t* data, size_t size, ImageFormat format, DecodedImage& out,
-                     std::string& why) {
+ImageStatus DecodeAs(const uint8_t* data, size_t size, ImageFormat format, DecodedImage& out, std::string& why) {
     ImageStatus status = ImageStatus::Corrupt;
     {
         switch (format) {
-        case ImageFormat::Png: status = DecodePng(data, size, out, why); break;
-        case ImageFormat::Jpeg: status = DecodeJpeg(data, size, out, why); break;
-        case ImageFormat::Gif: status = DecodeGif(data, size, out, why); break;
-        case ImageFormat::Bmp: status = DecodeBmp(data, size, out, why); break;
-        case ImageFormat::Ico: status = DecodeIco(data, size, out, why); break;
-        case ImageFormat::Tga: status = DecodeTga(data, size, out, why); break;
-        case ImageFormat::Pcx: status = DecodePcx(data, size, out, why); break;
-        case ImageFormat::Wbmp: status = DecodeWbmp(data, size, out, why); break;
+        case ImageFormat::Png:
+            status = DecodePng(data, size, out, why);
+            break;
+        case ImageFormat::Jpeg:
+            status = DecodeJpeg(data, size, out, why);
+            break;
+        case ImageFormat::Gif:
+            status = DecodeGif(data, size, out, why);
+            break;
+        case ImageFormat::Bmp:
+            status = DecodeBmp(data, size, out, why);
+            break;
+        case ImageFormat::Ico:
+            status = DecodeIco(data, size, out, why);
+            break;
+        case ImageFormat::Tga:
+            status = DecodeTga(data, size, out, why);
+            break;
+        case ImageFormat::Pcx:
+            status = DecodePcx(data, size, out, why);
+            break;
+        case ImageFormat::Wbmp:
+            status = DecodeWbmp(data, size, out, why);
+            break;
         case ImageFormat::Tiff:
         case ImageFormat::Mng:
         case ImageFormat::Wmf:
@@ -108,10 +121,9 @@ ImageStatus DecodeAs(const uint8_t* data, size_t size, ImageFormat format, Decod
     return status;
 }
 
-} // namespace
+}  // namespace
 
-ImageStatus DecodeImage(const uint8_t* data, size_t size, ImageFormat format, DecodedImage& out,
-                        std::string* error) {
+ImageStatus DecodeImage(const uint8_t* data, size_t size, ImageFormat format, DecodedImage& out, std::string* error) {
     std::string why;
     out = DecodedImage{};
     ImageStatus status = ImageStatus::Corrupt;
@@ -130,10 +142,9 @@ ImageStatus DecodeImage(const uint8_t* data, size_t size, ImageFormat format, De
     }
     if (status != ImageStatus::Ok) {
         out = DecodedImage{};
-        if (error)
-            *error = why;
+        if (error) *error = why;
     }
     return status;
 }
 
-} // namespace plat
+}  // namespace plat

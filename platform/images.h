@@ -16,8 +16,8 @@ enum class ImageFormat { Bmp, Gif, Jpeg, Png, Ico, Tiff, Tga, Mng, Pcx, Wbmp, Wm
 
 enum class ImageStatus {
     Ok,
-    Unsupported,   // a format this layer does not decode (MNG, WMF, TIFF)
-    Corrupt,       // not a valid picture of the format, or too large
+    Unsupported,  // a format this layer does not decode (MNG, WMF, TIFF)
+    Corrupt,      // not a valid picture of the format, or too large
 };
 
 // GIF frames whose stored delay is 0 are shown this long.
@@ -32,7 +32,7 @@ constexpr uint64_t kMaxImagePixels = 16ull << 20;
 // only when the picture has partial transparency per index (hasAlpha). Colour pictures:
 // `pixels` holds blue, green, red, alpha; alpha is 255 everywhere unless hasAlpha.
 struct DecodedImage {
-    uint32_t width = 0;                // of one frame (for GIF: the logical screen)
+    uint32_t width = 0;  // of one frame (for GIF: the logical screen)
     uint32_t height = 0;
     uint32_t frameCount = 0;
     bool indexed = false;
@@ -59,4 +59,4 @@ ImageStatus DecodeImage(const uint8_t* data, size_t size, ImageFormat format, De
 bool EncodeJpeg(const uint8_t* bgra, uint32_t width, uint32_t height, size_t stride, int quality,
                 std::vector<uint8_t>& out);
 
-} // namespace plat
+}  // namespace plat

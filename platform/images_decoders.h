@@ -38,4 +38,4 @@ ImageStatus DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::
 ImageStatus DecodePcx(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
 ImageStatus DecodeWbmp(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
 
-} // namespace plat::image_detail
+}  // namespace plat::image_detail

@@ -31,13 +31,12 @@ void JpegSilent(j_common_ptr) {}
 // libjpeg only warns about damaged or missing data and pads the picture; such a picture is
 // refused rather than shown half decoded.
 void JpegWarningIsError(j_common_ptr info, int level) {
-    if (level >= 0)
-        return;   // trace messages
+    if (level >= 0) return;  // trace messages
     switch (info->err->msg_code) {
     case JWRN_ADOBE_XFORM:
     case JWRN_JFIF_MAJOR:
     case JWRN_BOGUS_ICC:
-        return;   // about metadata only: the pixels are whole
+        return;  // about metadata only: the pixels are whole
     default:
         JpegErrorExit(info);
     }
@@ -47,11 +46,10 @@ void JpegWarningIsError(j_common_ptr info, int level) {
 // coefficients: up to twice the output's bytes).
 size_t JpegWorkingBudget(size_t outputBytes) { return 2 * outputBytes + (8u << 20); }
 
-} // namespace
+}  // namespace
 
 ImageStatus DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std::string& error) {
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return Fail(out, error, "not a JPEG file");
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return Fail(out, error, "not a JPEG file");
     jpeg_decompress_struct info;
     JpegError err;
     info.err = jpeg_std_error(&err.manager);
@@ -114,7 +112,10 @@ ImageStatus DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std:
         for (size_t i = 0; i < out.pixels.size(); i += 4) {
             uint32_t c = out.pixels[i], m = out.pixels[i + 1], y = out.pixels[i + 2], k = out.pixels[i + 3];
             if (!inverted) {
-                c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
             }
             out.pixels[i] = static_cast<uint8_t>(y * k / 255);
             out.pixels[i + 1] = static_cast<uint8_t>(m * k / 255);
@@ -125,7 +126,7 @@ ImageStatus DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std:
     return ImageStatus::Ok;
 }
 
-} // namespace image_detail
+}  // namespace image_detail
 
 bool EncodeJpeg(const uint8_t* bgra, uint32_t width, uint32_t height, size_t stride, int quality,
                 std::vector<uint8_t>& out) {
@@ -166,4 +167,4 @@ bool EncodeJpeg(const uint8_t* bgra, uint32_t width, uint32_t height, size_t str
     return true;
 }
 
-} // namespace plat
+}  // namespace plat

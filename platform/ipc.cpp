@@ -53,9 +53,8 @@ struct Published {
 
 class Registry {
 public:
-
     std::mutex lock;
-    std::map<uint32_t, Published> slots;   // slot -> window
+    std::map<uint32_t, Published> slots;  // slot -> window
     uint32_t nextSlot = 1;
 
     bool EnsureListening();
@@ -67,7 +66,7 @@ private:
 
     void StopLocked();
 
-    std::mutex m_listenLock;   // never held together with `lock` by the listener
+    std::mutex m_listenLock;  // never held together with `lock` by the listener
     int m_listen = -1;
     int m_stop[2] = {-1, -1};
     std::thread m_thread;
@@ -91,7 +90,7 @@ std::string SocketPath(int pid) { return IpcFolder() + "/" + std::to_string(pid)
 // The folder must be ours and closed to others, or nothing is sent or received through it.
 bool EnsureFolder(const std::string& dir) {
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st{};
+    struct stat st {};
     if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     if (st.st_uid != getuid() || (st.st_mode & 077) != 0) return false;
     return true;
@@ -135,7 +134,7 @@ bool Registry::EnsureListening() {
     std::lock_guard<std::mutex> g(m_listenLock);
     std::string path = SocketPath(OwnPid());
     if (m_listen >= 0 && path == m_path) return true;
-    StopLocked();   // the folder changed (tests point KWZP_IPC_DIR elsewhere)
+    StopLocked();  // the folder changed (tests point KWZP_IPC_DIR elsewhere)
     std::string dir = IpcFolder();
     if (!EnsureFolder(dir)) return false;
     m_path = path;
@@ -145,7 +144,7 @@ bool Registry::EnsureListening() {
     std::memcpy(addr.sun_path, m_path.c_str(), m_path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    unlink(m_path.c_str());   // a file left by an earlier process with our pid
+    unlink(m_path.c_str());  // a file left by an earlier process with our pid
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0 ||
         pipe2(m_stop, O_CLOEXEC) != 0) {
         close(fd);
@@ -280,7 +279,7 @@ std::vector<uint8_t> Head(uint32_t kind, uint32_t slot) {
     return b;
 }
 
-} // namespace
+}  // namespace
 
 std::string IpcFolder() {
     if (const char* dir = std::getenv("KWZP_IPC_DIR"); dir && *dir) return dir;
@@ -356,7 +355,7 @@ RemoteWindow FindRemoteWindow(const std::string& className, uint32_t ms) {
     req.insert(req.end(), className.begin(), className.end());
     for (int pid : pids) {
         if (kill(pid, 0) != 0 && errno == ESRCH) {
-            unlink(SocketPath(pid).c_str());   // left behind by a process that died
+            unlink(SocketPath(pid).c_str());  // left behind by a process that died
             continue;
         }
         uint32_t id = 0;
@@ -395,11 +394,11 @@ bool LocalWindow(RemoteWindow window, Published* out) {
 bool Accepts(const Published& p) {
     return p.window && IsWindow(p.window) && (p.acceptFrom == 0 || p.acceptFrom == OwnPid());
 }
-} // namespace
+}  // namespace
 
 bool PostToRemote(RemoteWindow window, uint32_t message, WParam wParam, LParam lParam, uint32_t ms) {
     if (window == 0) return false;
-    if (message == WM_COPYDATA) return false;   // records go through SendCopyData only
+    if (message == WM_COPYDATA) return false;  // records go through SendCopyData only
     if (Published p; LocalWindow(window, &p)) return Accepts(p) && PostToWindow(p.window, message, wParam, lParam);
     std::vector<uint8_t> req = Head(kPost, window & kMaxSlot);
     PutU32(req, message);
@@ -428,4 +427,4 @@ bool SendCopyData(RemoteWindow window, WParam wParam, uint32_t code, const void*
     return Ask(RemoteWindowProcess(window), req, ms + 500, nullptr, result);
 }
 
-} // namespace plat
+}  // namespace plat

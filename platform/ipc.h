@@ -21,10 +21,10 @@ namespace plat {
 constexpr uint32_t WM_COPYDATA = 0x004A;
 
 struct CopyData {
-    uint32_t code = 0;          // what the record is (the hall link's record codes)
-    uint32_t size = 0;          // bytes at data
+    uint32_t code = 0;  // what the record is (the hall link's record codes)
+    uint32_t size = 0;  // bytes at data
     const void* data = nullptr;
-    int senderPid = 0;          // from the kernel, not from the record
+    int senderPid = 0;  // from the kernel, not from the record
 };
 
 using RemoteWindow = uint32_t;  // 0 = none
@@ -58,4 +58,4 @@ bool SendCopyData(RemoteWindow window, WParam wParam, uint32_t code, const void*
 // The folder of the sockets (for tests and the stand-in hall).
 std::string IpcFolder();
 
-} // namespace plat
+}  // namespace plat

@@ -16,7 +16,7 @@ struct SentItem {
     Message msg;
     std::shared_ptr<WindowProc> proc;
     LResult result = 0;
-    bool handled = false;   // written before done is set
+    bool handled = false;  // written before done is set
     Event done{true};
 };
 
@@ -24,7 +24,7 @@ struct Timer {
     WindowId window;
     uint32_t id;
     uint32_t interval;
-    uint32_t due;      // plat::TickCount() value of the next tick
+    uint32_t due;  // plat::TickCount() value of the next tick
 };
 
 struct Queue {
@@ -146,7 +146,7 @@ bool Fetch(Queue& q, Message* out, bool remove) {
     for (Timer& t : q.timers) {
         if (!Due(now, t.due)) continue;
         *out = Message{t.window, WM_TIMER, t.id, 0};
-        if (remove) t.due = now + t.interval;   // one tick per period, never a backlog
+        if (remove) t.due = now + t.interval;  // one tick per period, never a backlog
         return true;
     }
     return false;
@@ -169,7 +169,7 @@ bool HasInput(Queue& q) {
     return Fetch(q, &m, false);
 }
 
-} // namespace
+}  // namespace
 
 LResult DefaultWindowProc(WindowId, uint32_t, WParam, LParam) { return 0; }
 
@@ -281,8 +281,7 @@ bool PostToThread(ThreadId thread, uint32_t message, WParam wParam, LParam lPara
     return PostTo(FindQueue(thread), Message{0, message, wParam, lParam});
 }
 
-static bool SendImpl(WindowId window, uint32_t message, WParam wParam, LParam lParam, uint32_t ms,
-                     LResult* result) {
+static bool SendImpl(WindowId window, uint32_t message, WParam wParam, LParam lParam, uint32_t ms, LResult* result) {
     ThreadId owner;
     std::shared_ptr<WindowProc> proc;
     {
@@ -478,4 +477,4 @@ void ModalLoop::End(int result) {
     if (m_thread != 0 && m_thread != CurrentThreadId()) PostToThread(m_thread, WM_NULL, 0, 0);
 }
 
-} // namespace plat
+}  // namespace plat

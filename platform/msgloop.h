@@ -13,7 +13,7 @@
 
 namespace plat {
 
-using WindowId = uint32_t;     // 0 = none
+using WindowId = uint32_t;  // 0 = none
 using WParam = uintptr_t;
 using LParam = intptr_t;
 using LResult = intptr_t;
@@ -26,7 +26,7 @@ constexpr uint32_t WM_TIMER = 0x0113;
 constexpr uint32_t WM_USER = 0x0400;
 
 struct Message {
-    WindowId window = 0;       // 0 for a thread message
+    WindowId window = 0;  // 0 for a thread message
     uint32_t message = 0;
     WParam wParam = 0;
     LParam lParam = 0;
@@ -50,8 +50,8 @@ WindowId CreateMessageWindow(WindowProc proc, void* userData = nullptr);
 // window or one of another thread.
 bool DestroyWindow(WindowId window);
 bool IsWindow(WindowId window);
-ThreadId WindowThread(WindowId window);            // 0 when the window does not exist
-void* WindowUserData(WindowId window);             // nullptr when the window does not exist
+ThreadId WindowThread(WindowId window);  // 0 when the window does not exist
+void* WindowUserData(WindowId window);   // nullptr when the window does not exist
 
 void EnsureMessageQueue();
 bool HasMessageQueue(ThreadId thread);
@@ -68,8 +68,7 @@ LResult SendToWindow(WindowId window, uint32_t message, WParam wParam, LParam lP
 // The same with a limit in ms; false (and *result untouched) when the limit passed or the window is gone.
 // The limit is for the message to be taken: a procedure already running when it passes is waited for,
 // so records that lParam points at outlive their use.
-bool SendToWindowTimeout(WindowId window, uint32_t message, WParam wParam, LParam lParam, uint32_t ms,
-                         LResult* result);
+bool SendToWindowTimeout(WindowId window, uint32_t message, WParam wParam, LParam lParam, uint32_t ms, LResult* result);
 
 // Blocks until a message arrives; false when it is WM_QUIT (then *out holds it, wParam = exit code).
 // Order: messages sent by other threads are handled inside, then posted messages, then a quit request,
@@ -118,4 +117,4 @@ private:
     std::atomic<ThreadId> m_thread{0};
 };
 
-} // namespace plat
+}  // namespace plat

@@ -111,7 +111,7 @@ void SettleClosed(int fd, Registration& r, int error) {
             r.readArmed = false;
             Deliver(r, fd, FD_READ, 0);
         }
-        return;   // FD_CLOSE once the data has been read
+        return;  // FD_CLOSE once the data has been read
     }
     r.state = SockState::Done;
     if (r.events & FD_CLOSE) Deliver(r, fd, FD_CLOSE, error ? SocketErrorFromErrno(error) : 0);
@@ -130,7 +130,9 @@ void Poller::Run() {
             for (auto& [fd, r] : regs) {
                 short want = 0;
                 switch (r.state) {
-                case SockState::Connecting: want = POLLOUT; break;
+                case SockState::Connecting:
+                    want = POLLOUT;
+                    break;
                 case SockState::Listening:
                     if ((r.events & FD_ACCEPT) && r.acceptArmed) want = POLLIN;
                     break;
@@ -143,7 +145,8 @@ void Poller::Run() {
                     if ((r.events & FD_WRITE) && r.writeArmed) want |= POLLOUT;
                     want |= POLLRDHUP;
                     break;
-                default: break;
+                default:
+                    break;
                 }
                 if (want) {
                     fds.push_back(pollfd{fd, want, 0});
@@ -201,7 +204,8 @@ void Poller::Run() {
                     Deliver(r, fd, FD_READ, 0);
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }
@@ -217,39 +221,71 @@ void WithRegistration(int fd, F f) {
     p.Wake();
 }
 
-} // namespace
+}  // namespace
 
 int SocketLastError() { return t_lastError; }
 void SetSocketLastError(int error) { t_lastError = error; }
 
 int SocketErrorFromErrno(int err) {
     switch (err) {
-    case 0: return 0;
-    case EINTR: return kSockErrInterrupted;
-    case EBADF: return kSockErrBadHandle;
-    case EACCES: case EPERM: return kSockErrAccess;
-    case EFAULT: return kSockErrFault;
-    case EINVAL: return kSockErrInvalid;
-    case EMFILE: case ENFILE: return kSockErrTooManyOpen;
-    case EAGAIN: case EINPROGRESS: return kSockErrWouldBlock;
-    case EALREADY: return kSockErrAlready;
-    case ENOTSOCK: return kSockErrNotSocket;
-    case EMSGSIZE: return kSockErrMsgSize;
-    case EAFNOSUPPORT: return kSockErrAddrFamily;
-    case EADDRINUSE: return kSockErrAddrInUse;
-    case EADDRNOTAVAIL: return kSockErrAddrNotAvail;
-    case ENETDOWN: return kSockErrNetDown;
-    case ENETUNREACH: return kSockErrNetUnreach;
-    case ECONNABORTED: return kSockErrConnAborted;
-    case ECONNRESET: case EPIPE: return kSockErrConnReset;
-    case ENOBUFS: case ENOMEM: return kSockErrNoBuffers;
-    case EISCONN: return kSockErrIsConnected;
-    case ENOTCONN: return kSockErrNotConnected;
-    case ESHUTDOWN: return kSockErrShutdown;
-    case ETIMEDOUT: return kSockErrTimedOut;
-    case ECONNREFUSED: return kSockErrConnRefused;
-    case EHOSTUNREACH: case EHOSTDOWN: return kSockErrHostUnreach;
-    default: return kSockErrInvalid;
+    case 0:
+        return 0;
+    case EINTR:
+        return kSockErrInterrupted;
+    case EBADF:
+        return kSockErrBadHandle;
+    case EACCES:
+    case EPERM:
+        return kSockErrAccess;
+    case EFAULT:
+        return kSockErrFault;
+    case EINVAL:
+        return kSockErrInvalid;
+    case EMFILE:
+    case ENFILE:
+        return kSockErrTooManyOpen;
+    case EAGAIN:
+    case EINPROGRESS:
+        return kSockErrWouldBlock;
+    case EALREADY:
+        return kSockErrAlready;
+    case ENOTSOCK:
+        return kSockErrNotSocket;
+    case EMSGSIZE:
+        return kSockErrMsgSize;
+    case EAFNOSUPPORT:
+        return kSockErrAddrFamily;
+    case EADDRINUSE:
+        return kSockErrAddrInUse;
+    case EADDRNOTAVAIL:
+        return kSockErrAddrNotAvail;
+    case ENETDOWN:
+        return kSockErrNetDown;
+    case ENETUNREACH:
+        return kSockErrNetUnreach;
+    case ECONNABORTED:
+        return kSockErrConnAborted;
+    case ECONNRESET:
+    case EPIPE:
+        return kSockErrConnReset;
+    case ENOBUFS:
+    case ENOMEM:
+        return kSockErrNoBuffers;
+    case EISCONN:
+        return kSockErrIsConnected;
+    case ENOTCONN:
+        return kSockErrNotConnected;
+    case ESHUTDOWN:
+        return kSockErrShutdown;
+    case ETIMEDOUT:
+        return kSockErrTimedOut;
+    case ECONNREFUSED:
+        return kSockErrConnRefused;
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+        return kSockErrHostUnreach;
+    default:
+        return kSockErrInvalid;
     }
 }
 
@@ -271,7 +307,7 @@ bool IsLocalhostName(std::string_view name) {
     return name.size() == 9 ? endsWith("localhost") : endsWith(".localhost");
 }
 
-} // namespace
+}  // namespace
 
 bool ResolveAddress(const char* host, uint16_t port, SocketAddress* out) {
     SocketAddress a;
@@ -515,4 +551,4 @@ bool SelectNotify(SocketHandle s, NotifyTarget target, uint32_t message, uint32_
     return true;
 }
 
-} // namespace plat
+}  // namespace plat

@@ -54,7 +54,7 @@ struct SocketAddress {
 // "" gives address 0 (any); a dotted address is taken as it is; otherwise the name is looked up
 // (first IPv4 address). False with kSockErrInvalid as the last error when the name cannot be resolved.
 bool ResolveAddress(const char* host, uint16_t port, SocketAddress* out);
-std::string AddressText(const SocketAddress& a);   // "a.b.c.d"
+std::string AddressText(const SocketAddress& a);  // "a.b.c.d"
 
 // A new TCP socket (blocking until made non-blocking); kInvalidSocket on failure.
 SocketHandle CreateTcpSocket();
@@ -114,4 +114,4 @@ struct NotifyTarget {
 // A connected socket gets FD_WRITE at once. events 0 or an empty target stops the notifications.
 bool SelectNotify(SocketHandle s, NotifyTarget target, uint32_t message, uint32_t events);
 
-} // namespace plat
+}  // namespace plat

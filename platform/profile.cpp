@@ -71,11 +71,11 @@ size_t FindGbkChar(std::string_view s, char c) {
 
 struct IniLine {
     enum Kind { Blank, Other, Section, Key } kind = Blank;
-    size_t start = 0;       // first byte of the line
-    size_t contentEnd = 0;  // end of the line without its line break
-    size_t end = 0;         // start of the next line
-    std::string_view name;  // section name or key, trimmed
-    std::string_view value; // trimmed, still quoted
+    size_t start = 0;        // first byte of the line
+    size_t contentEnd = 0;   // end of the line without its line break
+    size_t end = 0;          // start of the next line
+    std::string_view name;   // section name or key, trimmed
+    std::string_view value;  // trimmed, still quoted
 };
 
 // Calls onLine for each line in one pass, until it answers false. Lines end in CRLF, LF or a
@@ -156,7 +156,7 @@ void GrowPartialLine(std::string& pending, std::string_view more) {
 // not the size of the file. False when the file cannot be read.
 template <class OnLine>
 bool StreamIni(std::string_view file, OnLine&& onLine) {
-    std::string pending;   // whole lines not yet scanned, then the start of an unfinished one
+    std::string pending;  // whole lines not yet scanned, then the start of an unfinished one
     bool firstBlock = true, stopped = false;
     const bool read = ReadFileBlocks(file, kMaxProfileBytes, [&](std::string_view block) {
         if (firstBlock) {
@@ -201,8 +201,7 @@ bool ScanSection(std::string_view file, std::string_view section, OnKey&& onKey)
 }
 
 // The unquoted value, or nullopt when the file, section or key is missing.
-std::optional<std::string> Lookup(std::string_view section, std::string_view key,
-                                  std::string_view file) {
+std::optional<std::string> Lookup(std::string_view section, std::string_view key, std::string_view file) {
     if (file.empty()) return std::nullopt;
     std::optional<std::string> value;
     key = Trim(key);
@@ -237,26 +236,24 @@ bool HasLineBreakOrNul(std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-} // namespace
+}  // namespace
 
-std::string ReadProfileString(std::string_view section, std::string_view key,
-                              std::string_view defaultValue, std::string_view file) {
+std::string ReadProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                              std::string_view file) {
     std::optional<std::string> v = Lookup(section, key, file);
     return v ? std::move(*v) : std::string(defaultValue);
 }
 
-int ReadProfileInt(std::string_view section, std::string_view key, int defaultValue,
-                   std::string_view file) {
+int ReadProfileInt(std::string_view section, std::string_view key, int defaultValue, std::string_view file) {
     const std::optional<std::string> v = Lookup(section, key, file);
     if (!v || v->empty()) return defaultValue;
     return LeadingDecimal(*v);
 }
 
-std::vector<std::pair<std::string, std::string>> ReadProfileSection(std::string_view section,
-                                                                    std::string_view file) {
+std::vector<std::pair<std::string, std::string>> ReadProfileSection(std::string_view section, std::string_view file) {
     std::vector<std::pair<std::string, std::string>> out;
     if (file.empty()) return out;
-    std::unordered_set<std::string> seen;   // a search per key made large sections quadratic
+    std::unordered_set<std::string> seen;  // a search per key made large sections quadratic
     if (!ScanSection(file, Trim(section), [&](const IniLine& line) {
             if (seen.insert(FoldName(line.name)).second)  // else a later duplicate
                 out.emplace_back(std::string(line.name), std::string(Unquote(line.value)));
@@ -266,17 +263,14 @@ std::vector<std::pair<std::string, std::string>> ReadProfileSection(std::string_
     return out;
 }
 
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
-                        std::string_view file) {
+bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value, std::string_view file) {
     // Names are stored and compared trimmed, as the reader sees them.
     section = Trim(section);
     key = Trim(key);
     if (file.empty() || section.empty() || key.empty()) return false;
-    if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value))
-        return false;
+    if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value)) return false;
     if (FindGbkChar(section, ']') != std::string_view::npos) return false;
-    if (FindGbkChar(key, '=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
-        return false;
+    if (FindGbkChar(key, '=') != std::string_view::npos || key.front() == '[' || key.front() == ';') return false;
 
     // Read, change and write back as one step, so two threads cannot lose each other's key.
     static std::mutex writeMutex;
@@ -304,8 +298,10 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
         lastLineBlank = line.kind == IniLine::Blank;
         anyLine = true;
         if (line.kind == IniLine::Section) {
-            if (inside) inside = false;
-            else if (!found && EqualsIgnoreCase(line.name, section)) inside = found = true, tail = line;
+            if (inside)
+                inside = false;
+            else if (!found && EqualsIgnoreCase(line.name, section))
+                inside = found = true, tail = line;
             return true;
         }
         if (!inside) return true;
@@ -343,8 +339,8 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
     return WriteWholeFile(file, text);
 }
 
-uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue,
-                          char* out, uint32_t size, const char* file) {
+uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* out, uint32_t size,
+                          const char* file) {
     if (!out || size == 0) return 0;
     std::optional<std::string> v;
     if (section && key && file) v = Lookup(section, key, file);
@@ -366,11 +362,10 @@ int GetProfileInt(const char* section, const char* key, int defaultValue, const 
     return ReadProfileInt(section, key, defaultValue, file);
 }
 
-bool WriteProfileString(const char* section, const char* key, const char* value,
-                        const char* file) {
+bool WriteProfileString(const char* section, const char* key, const char* value, const char* file) {
     if (!section || !key || !value || !file) return false;
-    return WriteProfileString(std::string_view(section), std::string_view(key),
-                              std::string_view(value), std::string_view(file));
+    return WriteProfileString(std::string_view(section), std::string_view(key), std::string_view(value),
+                              std::string_view(file));
 }
 
-} // namespace plat
+}  // namespace plat

@@ -47,13 +47,16 @@ std::string FromSystem(const std::string& utf8) {
     return utf8;
 }
 
-} // namespace
+}  // namespace
 
 bool IsWebUrl(std::string_view url) {
     size_t schemeLen = 0;
-    if (StartsWithNoCase(url, "http://")) schemeLen = 7;
-    else if (StartsWithNoCase(url, "https://")) schemeLen = 8;
-    else return false;
+    if (StartsWithNoCase(url, "http://"))
+        schemeLen = 7;
+    else if (StartsWithNoCase(url, "https://"))
+        schemeLen = 8;
+    else
+        return false;
     for (unsigned char c : url)
         if (c <= 0x20 || c == 0x7F) return false;
     std::string_view rest = url.substr(schemeLen);
@@ -120,8 +123,6 @@ void SetCommandLine(int argc, const char* const* argv) {
         if (argv[i]) g_args.push_back(FromSystem(argv[i]));
 }
 
-const std::vector<std::string>& CommandLineArgs() {
-    return g_args;
-}
+const std::vector<std::string>& CommandLineArgs() { return g_args; }
 
-} // namespace plat
+}  // namespace plat

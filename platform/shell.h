@@ -32,4 +32,4 @@ std::string OwnProgramPath();
 void SetCommandLine(int argc, const char* const* argv);
 const std::vector<std::string>& CommandLineArgs();
 
-} // namespace plat
+}  // namespace plat

@@ -12,7 +12,7 @@ namespace plat {
 namespace {
 std::atomic<uint32_t> g_nextThreadId{1};
 thread_local ThreadId t_threadId = 0;
-} // namespace
+}  // namespace
 
 ThreadId CurrentThreadId() {
     if (t_threadId == 0) t_threadId = g_nextThreadId.fetch_add(1);
@@ -135,8 +135,6 @@ bool Thread::Join(uint32_t ms) {
     return true;
 }
 
-bool Thread::IsRunning() const {
-    return m_thread.joinable() && m_done && !m_done->IsSet();
-}
+bool Thread::IsRunning() const { return m_thread.joinable() && m_done && !m_done->IsSet(); }
 
-} // namespace plat
+}  // namespace plat

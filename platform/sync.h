@@ -107,4 +107,4 @@ private:
 // Steady milliseconds since an arbitrary start (real time, for waits).
 uint64_t SteadyMs();
 
-} // namespace plat
+}  // namespace plat

@@ -17,4 +17,4 @@ std::vector<HardwareAddress> AdapterAddresses();
 // source cannot give the bytes. n = 0 succeeds.
 bool RandomBytes(void* buffer, size_t n);
 
-} // namespace plat
+}  // namespace plat

@@ -18,9 +18,12 @@ size_t BadGbkLength(const unsigned char* p, size_t left) {
 
 size_t BadUtf8Length(const unsigned char* p, size_t left) {
     size_t n = 1;
-    if (p[0] >= 0xC2 && p[0] <= 0xDF) n = 2;
-    else if (p[0] >= 0xE0 && p[0] <= 0xEF) n = 3;
-    else if (p[0] >= 0xF0 && p[0] <= 0xF4) n = 4;
+    if (p[0] >= 0xC2 && p[0] <= 0xDF)
+        n = 2;
+    else if (p[0] >= 0xE0 && p[0] <= 0xEF)
+        n = 3;
+    else if (p[0] >= 0xF0 && p[0] <= 0xF4)
+        n = 4;
     if (n > left) return 1;
     for (size_t i = 1; i < n; ++i)
         if ((p[i] & 0xC0) != 0x80) return 1;
@@ -85,7 +88,7 @@ Converter& Utf8ToGbkConverter() {
     return c;
 }
 
-} // namespace
+}  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
     std::string out;
@@ -122,4 +125,4 @@ std::size_t GbkFitLength(std::string_view gbk, std::size_t maxBytes) {
     return i;
 }
 
-} // namespace plat
+}  // namespace plat

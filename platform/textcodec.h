@@ -26,4 +26,4 @@ std::optional<std::string> Utf8ToGbkStrict(std::string_view utf8);
 // copy of the prefix followed by a NUL never ends in a lone lead byte.
 std::size_t GbkFitLength(std::string_view gbk, std::size_t maxBytes);
 
-} // namespace plat
+}  // namespace plat

@@ -64,7 +64,7 @@ std::atomic<int> g_workers{0};
 struct Image {
     int width = 0, height = 0;
     int keptWidth = 0, keptHeight = 0;
-    std::vector<uint32_t> bgra;   // keptWidth x keptHeight; empty when it did not fit the budget
+    std::vector<uint32_t> bgra;  // keptWidth x keptHeight; empty when it did not fit the budget
 };
 
 std::string Resolve(const std::string& base, const std::string& ref) {
@@ -78,11 +78,16 @@ bool SniffAndDecode(const std::string& bytes, int maxWidth, int maxHeight, Image
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     size_t n = bytes.size();
     ImageFormat f;
-    if (n > 8 && std::memcmp(p, "\x89PNG", 4) == 0) f = ImageFormat::Png;
-    else if (n > 3 && p[0] == 0xFF && p[1] == 0xD8) f = ImageFormat::Jpeg;
-    else if (n > 6 && std::memcmp(p, "GIF8", 4) == 0) f = ImageFormat::Gif;
-    else if (n > 2 && p[0] == 'B' && p[1] == 'M') f = ImageFormat::Bmp;
-    else return false;
+    if (n > 8 && std::memcmp(p, "\x89PNG", 4) == 0)
+        f = ImageFormat::Png;
+    else if (n > 3 && p[0] == 0xFF && p[1] == 0xD8)
+        f = ImageFormat::Jpeg;
+    else if (n > 6 && std::memcmp(p, "GIF8", 4) == 0)
+        f = ImageFormat::Gif;
+    else if (n > 2 && p[0] == 'B' && p[1] == 'M')
+        f = ImageFormat::Bmp;
+    else
+        return false;
     DecodedImage img;
     if (DecodeImage(p, n, f, img) != ImageStatus::Ok || img.width == 0 || img.height == 0) return false;
     out->width = int(img.width);
@@ -93,7 +98,7 @@ bool SniffAndDecode(const std::string& bytes, int maxWidth, int maxHeight, Image
     for (size_t k = 0; k < out->bgra.size(); ++k) {
         size_t x = k % size_t(out->keptWidth) * img.width / size_t(out->keptWidth);
         size_t y = k / size_t(out->keptWidth) * img.height / size_t(out->keptHeight);
-        size_t i = y * img.width + x;   // in the first frame
+        size_t i = y * img.width + x;  // in the first frame
         if (img.indexed) {
             uint8_t idx = img.pixels[i];
             uint32_t e = std::min<uint32_t>(idx, img.PaletteCount() ? img.PaletteCount() - 1 : 0) * 3;
@@ -115,15 +120,17 @@ bool LaysOutTwice(const litehtml::element& el) {
     switch (el.get_display()) {
     case litehtml::display_inline_block:
     case litehtml::display_inline_table:
-    case litehtml::display_table: return true;
-    default: break;
+    case litehtml::display_table:
+        return true;
+    default:
+        break;
     }
     if (el.get_float() != litehtml::float_none) return true;
     litehtml::element_position pos = el.get_element_position();
     return pos == litehtml::element_position_absolute || pos == litehtml::element_position_fixed;
 }
 
-} // namespace
+}  // namespace
 
 struct WebView::Load {
     std::atomic<bool> abort{false};
@@ -143,7 +150,7 @@ struct WebView::Page : litehtml::document_container {
     int width = 0, height = 0;
     std::string baseUrl, title;
     std::string requestedUrl, fetchedUrl;
-    std::string redirectTo;   // a 3xx answer: where it points, not yet fetched
+    std::string redirectTo;  // a 3xx answer: where it points, not yet fetched
     int hops = 0;
     std::vector<uint32_t> pixels;
     std::vector<litehtml::position> clips;
@@ -156,7 +163,7 @@ struct WebView::Page : litehtml::document_container {
     const std::atomic<bool>* abort = nullptr;
     litehtml::context context;
     litehtml::document::ptr doc;
-    std::string clicked;      // set by on_anchor_click
+    std::string clicked;  // set by on_anchor_click
 
     Page() { context.load_master_stylesheet(kMasterCss); }
 
@@ -265,7 +272,7 @@ struct WebView::Page : litehtml::document_container {
     void load_image(const char* src, const char* base, bool) override {
         std::string url = Resolve(base && *base ? base : baseUrl, src ? src : "");
         if (images.count(url) || int(images.size()) >= kMaxImages || !IsWebUrl(url)) return;
-        Image& img = images[url];   // tried once, loaded or not
+        Image& img = images[url];  // tried once, loaded or not
         // All pictures share what is left of the page's picture time.
         auto left = int32_t(picturesDeadline - TickCount());
         if (left <= 0 || (abort && abort->load())) return;
@@ -279,7 +286,7 @@ struct WebView::Page : litehtml::document_container {
         if (!SniffAndDecode(r.body, width, height, &img)) return;
         size_t bytes = img.bgra.size() * sizeof(uint32_t);
         if (bytes > limits.pictureBytes - std::min(pictureBytes, limits.pictureBytes)) {
-            img.bgra = {};   // over the budget: laid out at its size, not drawn
+            img.bgra = {};  // over the budget: laid out at its size, not drawn
             return;
         }
         pictureBytes += bytes;
@@ -311,7 +318,8 @@ struct WebView::Page : litehtml::document_container {
         if (bg.image.empty()) return;
         if (const Image* img = FindImage(bg.image.c_str(), bg.baseurl.c_str())) {
             clips.push_back(bg.clip_box);
-            DrawImage(*img, litehtml::position(bg.position_x, bg.position_y, bg.image_size.width, bg.image_size.height));
+            DrawImage(*img,
+                      litehtml::position(bg.position_x, bg.position_y, bg.image_size.width, bg.image_size.height));
             clips.pop_back();
         }
     }
@@ -335,7 +343,7 @@ struct WebView::Page : litehtml::document_container {
     }
     void set_cursor(const char*) override {}
     void transform_text(std::string&, litehtml::text_transform) override {}
-    void import_css(std::string&, const std::string&, std::string&) override {}   // no outside style sheets
+    void import_css(std::string&, const std::string&, std::string&) override {}  // no outside style sheets
     void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) override {
         clips.push_back(pos);
     }
@@ -393,7 +401,7 @@ struct WebView::Page : litehtml::document_container {
             Item it = std::move(todo.back());
             todo.pop_back();
             if (!it.el) continue;
-            if (it.depth > limits.maxDepth + 2) return "the page is nested too deeply";   // + the text level
+            if (it.depth > limits.maxDepth + 2) return "the page is nested too deeply";  // + the text level
             work += it.weight;
             if (work > limits.maxLayoutWork) return "the page is too costly to lay out";
             uint64_t weight = LaysOutTwice(*it.el) ? std::min(it.weight * 3, limits.maxLayoutWork + 1) : it.weight;
@@ -483,8 +491,7 @@ void WebView::StartLoad(std::string url, std::vector<std::pair<std::string, std:
     int w = m_width, h = m_height;
     WebLimits limits = m_limits;
     ++g_workers;
-    std::thread([load, limits, url = std::move(url), headers = std::move(headers), post = std::move(post), w, h,
-                 hops] {
+    std::thread([load, limits, url = std::move(url), headers = std::move(headers), post = std::move(post), w, h, hops] {
         auto page = std::make_unique<Page>();
         page->width = w;
         page->height = h;
@@ -523,7 +530,7 @@ void WebView::StartLoad(std::string url, std::vector<std::pair<std::string, std:
             err = r.error.empty() ? "the page could not be loaded" : r.error;
             page.reset();
         }
-        if (load->abort.load()) page.reset();   // nobody takes it: freed here, while counted
+        if (load->abort.load()) page.reset();  // nobody takes it: freed here, while counted
         {
             std::lock_guard<std::mutex> g(load->lock);
             load->page = std::move(page);
@@ -581,7 +588,7 @@ bool WebView::WaitLoaded(uint32_t ms) {
     uint32_t start = TickCount();
     for (;;) {
         Update();
-        if (!m_load) return true;   // else still loading, or a redirect started the next hop
+        if (!m_load) return true;  // else still loading, or a redirect started the next hop
         if (TickCount() - start >= ms) return false;
         SleepMs(5);
     }
@@ -643,4 +650,4 @@ int WebView::ClickLinkByText(const std::string& gbkText) {
     return clicked;
 }
 
-} // namespace plat
+}  // namespace plat

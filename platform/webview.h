@@ -18,26 +18,26 @@
 namespace plat {
 
 struct WebLimits {
-    size_t maxDepth = 256;              // element nesting
+    size_t maxDepth = 256;  // element nesting
     size_t maxElements = 50000;
     // Layout work: each element weighs 3 for every table, inline block, float or positioned box
     // around it (those lay their content out several times); the sum may not pass this.
     uint64_t maxLayoutWork = 2000000;
-    uint32_t loadMs = 30000;            // fetch, pictures and layout of one page together
-    uint32_t picturesMs = 10000;        // all pictures of a page together
-    size_t pictureBytes = 32u << 20;    // decoded pictures of a page; each kept at most view-sized
+    uint32_t loadMs = 30000;          // fetch, pictures and layout of one page together
+    uint32_t picturesMs = 10000;      // all pictures of a page together
+    size_t pictureBytes = 32u << 20;  // decoded pictures of a page; each kept at most view-sized
 };
 
 struct WebLink {
-    std::string text;   // the link's inner text, UTF-8 as the page has it
-    std::string url;    // absolute
+    std::string text;  // the link's inner text, UTF-8 as the page has it
+    std::string url;   // absolute
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
 class WebView {
 public:
     WebView(int width, int height);
-    ~WebView();   // ends a running load without waiting for it
+    ~WebView();  // ends a running load without waiting for it
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
 
@@ -82,8 +82,8 @@ public:
     // document order; answers how many were clicked.
     int ClickLinkByText(const std::string& gbkText);
 
-    struct Page;   // a laid-out document with its drawing context
-    struct Load;   // what a load's worker shares with the view
+    struct Page;  // a laid-out document with its drawing context
+    struct Load;  // what a load's worker shares with the view
 
 private:
     void StartLoad(std::string url, std::vector<std::pair<std::string, std::string>> headers, std::string post,
@@ -98,8 +98,8 @@ private:
     std::string m_url, m_title, m_error;
     std::unique_ptr<Page> m_page;
     WebLimits m_limits;
-    std::shared_ptr<Load> m_load;   // the running load, if any
+    std::shared_ptr<Load> m_load;  // the running load, if any
     uint32_t m_loadStart = 0, m_loadMs = 0;
 };
 
-} // namespace plat
+}  // namespace plat

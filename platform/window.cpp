@@ -36,7 +36,7 @@ struct LastClick {
     WindowId window = 0;
     MouseButton button = MouseButton::Left;
     uint32_t time = 0;
-    int32_t x = 0, y = 0;   // screen
+    int32_t x = 0, y = 0;  // screen
     bool valid = false;
 };
 
@@ -57,7 +57,7 @@ struct State {
 };
 
 State& S() {
-    static State* s = new State;   // leaked: windows may be touched during exit
+    static State* s = new State;  // leaked: windows may be touched during exit
     return *s;
 }
 
@@ -124,7 +124,7 @@ WParam MouseKeys() {
     return k;
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 
@@ -205,7 +205,7 @@ void NotifyPointerOutside(int32_t screenX, int32_t screenY) {
     if (S().capture == 0) S().cursorPos = Point{screenX, screenY};
 }
 
-} // namespace detail
+}  // namespace detail
 
 WindowId CreateTopWindow(const WindowParams& p) {
     if (p.width <= 0 || p.height <= 0) return 0;
@@ -246,7 +246,7 @@ bool ShowWindow(WindowId window, ShowCommand command) {
     WinState before;
     if (!Find(window, &before)) return false;
     bool visible = command != ShowCommand::Hide;
-    bool minimised = command == ShowCommand::Minimise ? true
+    bool minimised = command == ShowCommand::Minimise  ? true
                      : command == ShowCommand::Restore ? false
                                                        : before.minimised;
     {
@@ -466,7 +466,7 @@ const uint8_t* FirstAniFrame(const uint8_t* data, size_t size, size_t* frameSize
     for (size_t at = 12; at + 8 <= size;) {
         const uint32_t len = LoadLe32(data + at + 4);
         if (std::memcmp(data + at, "LIST", 4) == 0) {
-            at += 12;   // into the list: its chunks follow its type word
+            at += 12;  // into the list: its chunks follow its type word
             continue;
         }
         if (len > size - at - 8) return nullptr;
@@ -479,7 +479,7 @@ const uint8_t* FirstAniFrame(const uint8_t* data, size_t size, size_t* frameSize
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 CursorId LoadCursorFromMemory(const uint8_t* data, size_t size) {
     if (!data) return 0;
@@ -488,7 +488,7 @@ CursorId LoadCursorFromMemory(const uint8_t* data, size_t size) {
         data = frame;
         size = frameSize;
     }
-    if (size < 22 || LoadLe16(data + 2) != 2) return 0;   // a cursor directory
+    if (size < 22 || LoadLe16(data + 2) != 2) return 0;  // a cursor directory
     const int32_t hotX = static_cast<int32_t>(LoadLe16(data + 6 + 4));
     const int32_t hotY = static_cast<int32_t>(LoadLe16(data + 6 + 6));
     DecodedImage img;
@@ -619,8 +619,8 @@ namespace {
 struct Target {
     WindowId window = 0;
     ThreadId owner = 0;
-    int32_t x = 0, y = 0;   // client point of the target
-    int32_t sx = 0, sy = 0; // screen point
+    int32_t x = 0, y = 0;    // client point of the target
+    int32_t sx = 0, sy = 0;  // screen point
     uint32_t style = 0;
 };
 
@@ -661,12 +661,12 @@ uint32_t ButtonKey(MouseButton b) {
     return b == MouseButton::Left ? VK_LBUTTON : b == MouseButton::Right ? VK_RBUTTON : VK_MBUTTON;
 }
 
-uint32_t ButtonMessage(MouseButton b, int kind) {   // kind 0 down, 1 up, 2 double
+uint32_t ButtonMessage(MouseButton b, int kind) {  // kind 0 down, 1 up, 2 double
     uint32_t base = b == MouseButton::Left ? WM_LBUTTONDOWN : b == MouseButton::Right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
     return base + static_cast<uint32_t>(kind);
 }
 
-} // namespace
+}  // namespace
 
 void MouseMove(WindowId window, int32_t x, int32_t y) {
     Target t;
@@ -679,8 +679,7 @@ void MouseMove(WindowId window, int32_t x, int32_t y) {
         keys = MouseKeys();
     }
     // The cursor question comes first, as long as no window holds the capture.
-    if (!captured)
-        PostToWindow(t.window, WM_SETCURSOR, t.window, HTCLIENT | static_cast<LParam>(WM_MOUSEMOVE) << 16);
+    if (!captured) PostToWindow(t.window, WM_SETCURSOR, t.window, HTCLIENT | static_cast<LParam>(WM_MOUSEMOVE) << 16);
     PostToWindow(t.window, WM_MOUSEMOVE, keys, MakePointLParam(t.x, t.y));
 }
 
@@ -702,15 +701,14 @@ void MouseButtonEvent(WindowId window, MouseButton button, bool down, int32_t x,
                        std::abs(t.sy - c.y) <= kDoubleClickDistance;
             if (dbl) {
                 kind = 2;
-                c.valid = false;   // a third press starts a new pair
+                c.valid = false;  // a third press starts a new pair
             } else {
                 c = LastClick{t.window, button, now, t.sx, t.sy, true};
             }
         }
     }
     if (down && kind == 0)
-        PostToWindow(t.window, WM_SETCURSOR, t.window,
-                     HTCLIENT | static_cast<LParam>(ButtonMessage(button, 0)) << 16);
+        PostToWindow(t.window, WM_SETCURSOR, t.window, HTCLIENT | static_cast<LParam>(ButtonMessage(button, 0)) << 16);
     PostToWindow(t.window, ButtonMessage(button, kind), keys, MakePointLParam(t.x, t.y));
 }
 
@@ -752,11 +750,16 @@ void Key(WindowId window, uint32_t vk, bool down, uint32_t scanCode, bool repeat
     if (!down || sys) return;
     // The characters that keys themselves type (printable text comes through Text).
     uint32_t ch = 0;
-    if (vk == VK_RETURN) ch = 0x0D;
-    else if (vk == VK_BACK) ch = 0x08;
-    else if (vk == VK_TAB) ch = 0x09;
-    else if (vk == VK_ESCAPE) ch = 0x1B;
-    else if (ctrl && vk >= 'A' && vk <= 'Z') ch = vk - 'A' + 1;
+    if (vk == VK_RETURN)
+        ch = 0x0D;
+    else if (vk == VK_BACK)
+        ch = 0x08;
+    else if (vk == VK_TAB)
+        ch = 0x09;
+    else if (vk == VK_ESCAPE)
+        ch = 0x1B;
+    else if (ctrl && vk >= 'A' && vk <= 'Z')
+        ch = vk - 'A' + 1;
     if (ch) PostToWindow(t.window, WM_CHAR, ch, flags);
 }
 
@@ -790,6 +793,6 @@ void Reset() {
     S().lastClick = LastClick{};
 }
 
-} // namespace input
+}  // namespace input
 
-} // namespace plat
+}  // namespace plat

@@ -16,34 +16,35 @@ namespace plat {
 
 // Window messages (the numbers the client's handlers switch on).
 constexpr uint32_t WM_CREATE = 0x0001;
-constexpr uint32_t WM_MOVE = 0x0003;               // lParam: client origin, screen coordinates
-constexpr uint32_t WM_SIZE = 0x0005;               // wParam: SIZE_*; lParam: MakePointLParam(width, height)
-constexpr uint32_t WM_ACTIVATE = 0x0006;           // wParam: 1 active, 0 inactive
-constexpr uint32_t WM_SETFOCUS = 0x0007;           // wParam: the window that lost the focus
-constexpr uint32_t WM_KILLFOCUS = 0x0008;          // wParam: the window that gets the focus (0: none)
+constexpr uint32_t WM_MOVE = 0x0003;       // lParam: client origin, screen coordinates
+constexpr uint32_t WM_SIZE = 0x0005;       // wParam: SIZE_*; lParam: MakePointLParam(width, height)
+constexpr uint32_t WM_ACTIVATE = 0x0006;   // wParam: 1 active, 0 inactive
+constexpr uint32_t WM_SETFOCUS = 0x0007;   // wParam: the window that lost the focus
+constexpr uint32_t WM_KILLFOCUS = 0x0008;  // wParam: the window that gets the focus (0: none)
 constexpr uint32_t WM_PAINT = 0x000F;
-constexpr uint32_t WM_CLOSE = 0x0010;              // the user closed the window; DestroyWindow is the owner's call
+constexpr uint32_t WM_CLOSE = 0x0010;  // the user closed the window; DestroyWindow is the owner's call
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
-constexpr uint32_t WM_SHOWWINDOW = 0x0018;         // wParam: 1 shown, 0 hidden
-constexpr uint32_t WM_SETCURSOR = 0x0020;          // wParam: window; lParam: HTCLIENT | mouse message << 16
+constexpr uint32_t WM_SHOWWINDOW = 0x0018;  // wParam: 1 shown, 0 hidden
+constexpr uint32_t WM_SETCURSOR = 0x0020;   // wParam: window; lParam: HTCLIENT | mouse message << 16
 constexpr uint32_t WM_WINDOWPOSCHANGING = 0x0046;
-constexpr uint32_t WM_KEYDOWN = 0x0100;            // wParam: virtual key; lParam: key flags (below)
+constexpr uint32_t WM_KEYDOWN = 0x0100;  // wParam: virtual key; lParam: key flags (below)
 constexpr uint32_t WM_KEYUP = 0x0101;
-constexpr uint32_t WM_CHAR = 0x0102;               // wParam: one GBK byte (a two-byte character comes as two messages, lead byte first)
-constexpr uint32_t WM_SYSKEYDOWN = 0x0104;         // keys pressed with Alt held
+constexpr uint32_t WM_CHAR =
+    0x0102;  // wParam: one GBK byte (a two-byte character comes as two messages, lead byte first)
+constexpr uint32_t WM_SYSKEYDOWN = 0x0104;  // keys pressed with Alt held
 constexpr uint32_t WM_SYSKEYUP = 0x0105;
-constexpr uint32_t WM_MOUSEMOVE = 0x0200;          // wParam: MK_* flags; lParam: MakePointLParam(client x, y)
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;  // wParam: MK_* flags; lParam: MakePointLParam(client x, y)
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
-constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;      // second press of a double click (WINDOW_DOUBLE_CLICKS windows only)
+constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;  // second press of a double click (WINDOW_DOUBLE_CLICKS windows only)
 constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
 constexpr uint32_t WM_RBUTTONUP = 0x0205;
 constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
 constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr uint32_t WM_MBUTTONUP = 0x0208;
 constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
-constexpr uint32_t WM_MOUSEWHEEL = 0x020A;         // wParam: MK_* | delta << 16 (120 a notch); lParam: SCREEN point
-constexpr uint32_t WM_CAPTURECHANGED = 0x0215;     // lParam: the window that takes the capture (0: none)
+constexpr uint32_t WM_MOUSEWHEEL = 0x020A;      // wParam: MK_* | delta << 16 (120 a notch); lParam: SCREEN point
+constexpr uint32_t WM_CAPTURECHANGED = 0x0215;  // lParam: the window that takes the capture (0: none)
 
 constexpr WParam SIZE_RESTORED = 0;
 constexpr WParam SIZE_MINIMIZED = 1;
@@ -75,7 +76,7 @@ constexpr uint32_t VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28
 constexpr uint32_t VK_SNAPSHOT = 0x2C, VK_INSERT = 0x2D, VK_DELETE = 0x2E;
 constexpr uint32_t VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SEPARATOR = 0x6C;
 constexpr uint32_t VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F;
-constexpr uint32_t VK_F1 = 0x70;   // VK_F1 + n - 1 for Fn, up to F12
+constexpr uint32_t VK_F1 = 0x70;  // VK_F1 + n - 1 for Fn, up to F12
 constexpr uint32_t VK_NUMLOCK = 0x90, VK_SCROLL = 0x91;
 constexpr uint32_t VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD;
 constexpr uint32_t VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB;
@@ -103,26 +104,26 @@ struct Rect {
 };
 
 // Window style bits.
-constexpr uint32_t WINDOW_VISIBLE = 0x1;         // shown at once
-constexpr uint32_t WINDOW_TOPMOST = 0x2;         // above every window that is not top-most
-constexpr uint32_t WINDOW_BORDERLESS = 0x4;      // no frame or title bar (wait boxes, pop-ups)
-constexpr uint32_t WINDOW_DOUBLE_CLICKS = 0x8;   // gets the *DBLCLK messages
-constexpr uint32_t WINDOW_RESIZABLE = 0x10;      // the user may resize the frame
-constexpr uint32_t WINDOW_NO_ACTIVATE = 0x20;    // showing it takes no focus
+constexpr uint32_t WINDOW_VISIBLE = 0x1;        // shown at once
+constexpr uint32_t WINDOW_TOPMOST = 0x2;        // above every window that is not top-most
+constexpr uint32_t WINDOW_BORDERLESS = 0x4;     // no frame or title bar (wait boxes, pop-ups)
+constexpr uint32_t WINDOW_DOUBLE_CLICKS = 0x8;  // gets the *DBLCLK messages
+constexpr uint32_t WINDOW_RESIZABLE = 0x10;     // the user may resize the frame
+constexpr uint32_t WINDOW_NO_ACTIVATE = 0x20;   // showing it takes no focus
 
 // A position the display chooses (centred on the screen).
 constexpr int32_t kDefaultPosition = INT32_MIN;
 
 struct WindowParams {
-    std::string className;   // a class of msgloop's RegisterWindowClass; used when proc is empty
+    std::string className;  // a class of msgloop's RegisterWindowClass; used when proc is empty
     WindowProc proc;
-    std::string title;       // GBK
-    int32_t x = kDefaultPosition;   // client origin, screen coordinates
+    std::string title;             // GBK
+    int32_t x = kDefaultPosition;  // client origin, screen coordinates
     int32_t y = kDefaultPosition;
-    int32_t width = 640;     // client size
+    int32_t width = 640;  // client size
     int32_t height = 480;
-    uint32_t style = 0;      // WINDOW_*
-    WindowId owner = 0;      // a top window this one stays above (boxes over the game window)
+    uint32_t style = 0;  // WINDOW_*
+    WindowId owner = 0;  // a top window this one stays above (boxes over the game window)
     void* userData = nullptr;
 };
 
@@ -217,4 +218,4 @@ bool PresentPixels(WindowId window, const uint8_t* bgra, int32_t width, int32_t 
 // client area; read back from the screen when the display can. Empty for an unknown window.
 std::vector<uint32_t> ReadWindowPixels(WindowId window, int32_t* width, int32_t* height);
 
-} // namespace plat
+}  // namespace plat

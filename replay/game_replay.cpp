@@ -36,8 +36,7 @@ std::string g_fileToOpen;
 
 void SetReplayFileToOpen(const std::string& path) { g_fileToOpen = path; }
 
-std::string TakeReplayFileToOpen()
-{
+std::string TakeReplayFileToOpen() {
     std::string path;
     path.swap(g_fileToOpen);
     return path;
@@ -49,16 +48,14 @@ CGameReplay::~CGameReplay() = default;
 
 CGameApp* CGameReplay::App() const { return GetGameApp(); }
 
-CGameReplay* FindReplayBoard(CGameApp* app)
-{
+CGameReplay* FindReplayBoard(CGameApp* app) {
     auto* board = app ? dynamic_cast<SceneObject*>(app->GetGameBoard()) : nullptr;
     return board ? dynamic_cast<CGameReplay*>(board->FindObjectByName(kReplayBoardName)) : nullptr;
 }
 
 // ---- the bar ----
 
-void CGameReplay::MakeButton(size_t slot, const char* picture, uint32_t code, double centreX)
-{
+void CGameReplay::MakeButton(size_t slot, const char* picture, uint32_t code, double centreX) {
     auto* b = new Button;
     AddChild(b);
     if (!b->IsAttached()) {
@@ -81,8 +78,7 @@ void CGameReplay::MakeButton(size_t slot, const char* picture, uint32_t code, do
     m_buttons[slot] = b;
 }
 
-void CGameReplay::OnCreate()
-{
+void CGameReplay::OnCreate() {
     SetName(kReplayBoardName);
     PictureInfo board;
     GetPictureInfo(&board, kBoardPicture, 0);
@@ -130,23 +126,20 @@ void CGameReplay::OnCreate()
     PostEvent(&open);
 }
 
-Button* CGameReplay::GetButton(uint32_t code) const
-{
+Button* CGameReplay::GetButton(uint32_t code) const {
     if (code < UIE_REPLAY_PLAY || code > UIE_REPLAY_OPEN) return nullptr;
     static const size_t slot[] = {kPlay, kPlay, kReset, kPrevious, kNext, kOpen};
     return m_buttons[slot[code - UIE_REPLAY_PLAY]];
 }
 
-void CGameReplay::SetPlayPicture(const char* name)
-{
+void CGameReplay::SetPlayPicture(const char* name) {
     if (!m_buttons[kPlay]) return;
     PictureInfo info;
     GetPictureInfo(&info, name, 0);
     if (info.image) m_buttons[kPlay]->SetPicture(info, true);
 }
 
-void CGameReplay::UpdateButtons()
-{
+void CGameReplay::UpdateButtons() {
     const bool loaded = m_image.IsLoaded();
     auto enable = [](Button* b, bool on) {
         if (b && b->IsInputEnabled() != on) b->SetInputEnabled(on);
@@ -158,14 +151,12 @@ void CGameReplay::UpdateButtons()
     enable(m_buttons[kOpen], true);
 }
 
-void CGameReplay::SetPreviousStepEnabled(bool on)
-{
+void CGameReplay::SetPreviousStepEnabled(bool on) {
     m_previousLocked = !on;
     if (m_buttons[kPrevious]) m_buttons[kPrevious]->SetInputEnabled(on);
 }
 
-void CGameReplay::Draw()
-{
+void CGameReplay::Draw() {
     if (!m_face) return;
     m_face->Clear();
     PictureInfo board;
@@ -177,15 +168,15 @@ void CGameReplay::Draw()
         const std::string text = FormatPlayTime(elapsed) + "/" + FormatPlayTime(duration);
         m_face->SetFont(10, 400, "宋体");
         m_face->SetTextColour(0xFFFFFF, 1.0);
-        const auto x = static_cast<int32_t>(m_progress->GetRight() - m_face->GetLeft()) - 10 * static_cast<int32_t>(text.size()) / 2;
+        const auto x = static_cast<int32_t>(m_progress->GetRight() - m_face->GetLeft()) -
+                       10 * static_cast<int32_t>(text.size()) / 2;
         const auto y = static_cast<int32_t>(m_progress->GetBottom() - m_face->GetTop());
         m_face->DrawTextAt(x, y, text.c_str());
     }
     m_face->Refresh();
 }
 
-void CGameReplay::ShowTip(uint32_t buttonId)
-{
+void CGameReplay::ShowTip(uint32_t buttonId) {
     static const char* const texts[] = {"播放", "停止", "上一步", "下一步", "选择录像"};
     const char* text = nullptr;
     Button* button = nullptr;
@@ -214,21 +205,32 @@ void CGameReplay::ShowTip(uint32_t buttonId)
     m_tip->Refresh();
 }
 
-uint32_t CGameReplay::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CGameReplay::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     switch (ev->code) {
-    case UIE_REPLAY_PLAY: PlayStop(); break;
+    case UIE_REPLAY_PLAY:
+        PlayStop();
+        break;
     case UIE_REPLAY_TICK:
-        m_tickAction = 0;   // this one has fired
+        m_tickAction = 0;  // this one has fired
         Tick();
         UpdateButtons();
         break;
-    case UIE_REPLAY_RESET: Reset(); break;
-    case UIE_REPLAY_PREV: OnPreviousStep(); break;
-    case UIE_REPLAY_NEXT: OnNextStep(); break;
-    case UIE_REPLAY_OPEN: OpenFileDialog(); break;
-    case UIE_REPLAY_TIP_SHOW: ShowTip(static_cast<uint32_t>(ev->p1)); return 1;
+    case UIE_REPLAY_RESET:
+        Reset();
+        break;
+    case UIE_REPLAY_PREV:
+        OnPreviousStep();
+        break;
+    case UIE_REPLAY_NEXT:
+        OnNextStep();
+        break;
+    case UIE_REPLAY_OPEN:
+        OpenFileDialog();
+        break;
+    case UIE_REPLAY_TIP_SHOW:
+        ShowTip(static_cast<uint32_t>(ev->p1));
+        return 1;
     case UIE_REPLAY_TIP_HIDE:
         if (m_tip) {
             m_tip->Deactivate();
@@ -240,7 +242,8 @@ uint32_t CGameReplay::HandleEvent(const ObjectEvent* ev)
         if (!path.empty()) LoadFile(path);
         break;
     }
-    case EVT_REPLAY_BAR_DRAG: break;
+    case EVT_REPLAY_BAR_DRAG:
+        break;
     case EVT_REPLAY_BAR_RELEASE:
         if (m_image.IsLoaded() && ev->p1) {
             const double value = *reinterpret_cast<const double*>(ev->p1);
@@ -248,7 +251,8 @@ uint32_t CGameReplay::HandleEvent(const ObjectEvent* ev)
             UpdateButtons();
         }
         break;
-    default: return VisualObject::HandleEvent(ev);
+    default:
+        return VisualObject::HandleEvent(ev);
     }
     Draw();
     return 1;
@@ -256,20 +260,17 @@ uint32_t CGameReplay::HandleEvent(const ObjectEvent* ev)
 
 // ---- loading ----
 
-const uint8_t* CGameReplay::GetFileData(size_t* size) const
-{
+const uint8_t* CGameReplay::GetFileData(size_t* size) const {
     *size = m_image.Bytes().size();
     return m_image.IsLoaded() ? m_image.Bytes().data() : nullptr;
 }
 
-const uint8_t* CGameReplay::GetTableBlock(size_t* size) const
-{
+const uint8_t* CGameReplay::GetTableBlock(size_t* size) const {
     *size = m_image.IsLoaded() ? LayoutOf(m_kind).tableBlockBytes : 0;
     return m_image.TableBlock();
 }
 
-bool CGameReplay::LoadBuffer(const uint8_t* data, size_t size)
-{
+bool CGameReplay::LoadBuffer(const uint8_t* data, size_t size) {
     CGameApp* app = App();
     if (!app) return false;
     // A refused file leaves the replay that was playing as it was.
@@ -293,8 +294,7 @@ bool CGameReplay::LoadBuffer(const uint8_t* data, size_t size)
     return true;
 }
 
-bool CGameReplay::LoadFile(const std::string& path)
-{
+bool CGameReplay::LoadFile(const std::string& path) {
     std::string error;
     const std::optional<std::string> file = plat::ReadWholeFile(path, 256ull << 20, &error);
     if (!file) {
@@ -311,8 +311,7 @@ bool CGameReplay::LoadFile(const std::string& path)
     return true;
 }
 
-void CGameReplay::OpenFileDialog()
-{
+void CGameReplay::OpenFileDialog() {
     CGameApp* app = App();
     if (!app) return;
     // The recorder's folder of the own user when it exists, else the replay folder itself.
@@ -326,14 +325,12 @@ void CGameReplay::OpenFileDialog()
 
 // ---- playing ----
 
-void CGameReplay::CancelTick()
-{
+void CGameReplay::CancelTick() {
     if (m_tickAction) CancelAction(m_tickAction);
     m_tickAction = 0;
 }
 
-void CGameReplay::DispatchRecord(uint32_t id, const uint8_t* data, uint32_t length)
-{
+void CGameReplay::DispatchRecord(uint32_t id, const uint8_t* data, uint32_t length) {
     CGameApp* app = App();
     GameNotifyDispatch* dispatch = app ? app->GetNotifyDispatch() : nullptr;
     if (!dispatch) return;
@@ -344,8 +341,7 @@ void CGameReplay::DispatchRecord(uint32_t id, const uint8_t* data, uint32_t leng
     }
 }
 
-int64_t CGameReplay::Step()
-{
+int64_t CGameReplay::Step() {
     if (!m_image.IsLoaded() || m_index >= m_image.RecordCount()) return -1;
     const ReplayRecordView r = m_image.Record(m_index);
     DispatchRecord(r.id, r.data, r.length);
@@ -361,15 +357,14 @@ int64_t CGameReplay::Step()
     return m_image.Record(m_index).timeMs;
 }
 
-void CGameReplay::Tick()
-{
+void CGameReplay::Tick() {
     for (;;) {
         const int64_t next = Step();
-        if (next < 0) return;   // the end: the playing flag stays as it is
+        if (next < 0) return;  // the end: the playing flag stays as it is
         const auto t = static_cast<uint32_t>(next);
         if (t <= m_refTime) {
             m_refTime = t;
-            continue;   // due now
+            continue;  // due now
         }
         CancelTick();
         const uint32_t wait = std::min(t - m_refTime, m_maxStepWait);
@@ -380,8 +375,7 @@ void CGameReplay::Tick()
     }
 }
 
-void CGameReplay::PlayStop()
-{
+void CGameReplay::PlayStop() {
     m_playing = !m_playing;
     if (!m_playing) {
         CancelTick();
@@ -393,30 +387,26 @@ void CGameReplay::PlayStop()
     Tick();
 }
 
-void CGameReplay::OnNextStep()
-{
+void CGameReplay::OnNextStep() {
     if (m_playing) PlayStop();
     Step();
     UpdateButtons();
 }
 
-void CGameReplay::OnPreviousStep()
-{
+void CGameReplay::OnPreviousStep() {
     if (m_playing) PlayStop();
     StepBack();
     UpdateButtons();
 }
 
-void CGameReplay::StepBack()
-{
+void CGameReplay::StepBack() {
     if (m_index == 0) return;
     SetSoundMuted(true);
     SeekToRecord(m_index - 1);
     SetSoundMuted(false);
 }
 
-void CGameReplay::SeekToRecord(uint32_t n)
-{
+void CGameReplay::SeekToRecord(uint32_t n) {
     if (n < m_index) {
         m_index = 0;
         m_lastTime = 0;
@@ -425,8 +415,7 @@ void CGameReplay::SeekToRecord(uint32_t n)
         if (Step() < 0) break;
 }
 
-void CGameReplay::SeekToTime(uint32_t ms)
-{
+void CGameReplay::SeekToTime(uint32_t ms) {
     if (!m_image.IsLoaded()) return;
     // Past the last record there is no next record to compare with: the current time stands for
     // it, so a target at or before it starts over from the first record.
@@ -441,8 +430,7 @@ void CGameReplay::SeekToTime(uint32_t ms)
     SetSoundMuted(false);
 }
 
-void CGameReplay::Reset()
-{
+void CGameReplay::Reset() {
     CancelTick();
     m_playing = false;
     SetPlayPicture(kPlayPicture);
@@ -454,8 +442,7 @@ void CGameReplay::Reset()
 
 // ---- the two layouts' table set-up ----
 
-void CGameTableReplay::Prepare()
-{
+void CGameTableReplay::Prepare() {
     CGameApp* app = App();
     if (!app || !m_image.IsLoaded()) return;
     const ReplayLayout& L = LayoutOf(m_kind);

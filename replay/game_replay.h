@@ -137,7 +137,7 @@ protected:
     SurfaceEntity* m_face = nullptr;
     SurfaceEntity* m_tip = nullptr;
     ProgressBar* m_progress = nullptr;
-    Button* m_buttons[5] = {};   // play, reset, previous, next, open
+    Button* m_buttons[5] = {};  // play, reset, previous, next, open
 };
 
 class CGameTableReplay : public CGameReplay {

@@ -2,13 +2,11 @@
 
 #include "replay/game_replay.h"
 
-int RecordingNotifyDispatch::OnNotify(uint32_t id, const uint8_t* data, uint32_t length)
-{
+int RecordingNotifyDispatch::OnNotify(uint32_t id, const uint8_t* data, uint32_t length) {
     return m_inner ? m_inner->OnNotify(id, data, length) : 0;
 }
 
-void RecordingNotifyDispatch::RecordLastNotify(uint32_t id, const uint8_t* data, uint32_t length)
-{
+void RecordingNotifyDispatch::RecordLastNotify(uint32_t id, const uint8_t* data, uint32_t length) {
     if (m_inner) m_inner->RecordLastNotify(id, data, length);
     if (CGameReplay* recorder = FindReplayBoard(m_app)) recorder->OnLiveNotify(id, data, length);
 }

@@ -14,15 +14,13 @@ constexpr const char* kVersionText = "当前游戏版本:%d,%d，录像版本:%d
 constexpr uint64_t kZlibMaxRatio = 1032;
 constexpr const char* kDamagedText = "录像文件已损坏，无法播放!";
 
-std::string FieldText(const uint8_t* field, size_t width)
-{
+std::string FieldText(const uint8_t* field, size_t width) {
     size_t n = 0;
     while (n < width && field[n] != 0) ++n;
     return std::string(reinterpret_cast<const char*>(field), n);
 }
 
-void PutText(std::vector<uint8_t>& image, size_t at, size_t width, const std::string& text)
-{
+void PutText(std::vector<uint8_t>& image, size_t at, size_t width, const std::string& text) {
     // Leaves at least one NUL inside the field.
     const size_t n = std::min(text.size(), width - 1);
     std::memcpy(image.data() + at, text.data(), n);
@@ -30,15 +28,16 @@ void PutText(std::vector<uint8_t>& image, size_t at, size_t width, const std::st
 
 }  // namespace
 
-const ReplayLayout& LayoutOf(ReplayKind kind) { return kind == ReplayKind::Match ? kMatchReplayLayout : kTableReplayLayout; }
+const ReplayLayout& LayoutOf(ReplayKind kind) {
+    return kind == ReplayKind::Match ? kMatchReplayLayout : kTableReplayLayout;
+}
 
 int32_t PackReplayDate(int year, int month, int day) { return year * 10000 + month * 100 + day; }
 int32_t PackReplayTime(int hour, int minute, int second) { return hour * 10000 + minute * 100 + second; }
 
 // ---- reading ----
 
-void ReplayImage::Clear()
-{
+void ReplayImage::Clear() {
     m_image.clear();
     m_records.clear();
     m_snapshot = ReplayRecordView{};
@@ -46,8 +45,7 @@ void ReplayImage::Clear()
 }
 
 ReplayRefusal ReplayImage::Load(ReplayKind kind, const uint8_t* file, size_t size, const std::string& appName,
-                                int major, int minor, std::string* error, std::string* warning)
-{
+                                int major, int minor, std::string* error, std::string* warning) {
     Clear();
     m_kind = kind;
     const ReplayLayout& L = LayoutOf(kind);
@@ -115,8 +113,7 @@ ReplayRefusal ReplayImage::Load(ReplayKind kind, const uint8_t* file, size_t siz
     return ReplayRefusal::None;
 }
 
-uint32_t ReplayImage::Word(size_t offset) const
-{
+uint32_t ReplayImage::Word(size_t offset) const {
     if (offset > m_image.size() || m_image.size() - offset < 4) return 0;
     return plat::LoadLe32(m_image.data() + offset);
 }
@@ -127,38 +124,32 @@ int32_t ReplayImage::Chair() const { return static_cast<int32_t>(Word(LayoutOf(m
 int ReplayImage::Major() const { return static_cast<int32_t>(Word(LayoutOf(m_kind).majorAt)); }
 int ReplayImage::Minor() const { return static_cast<int32_t>(Word(LayoutOf(m_kind).minorAt)); }
 
-const uint8_t* ReplayImage::TableBlock() const
-{
+const uint8_t* ReplayImage::TableBlock() const {
     return IsLoaded() ? m_image.data() + LayoutOf(m_kind).headerBytes : nullptr;
 }
 
-const uint8_t* ReplayImage::PlayerBlock(uint32_t index) const
-{
+const uint8_t* ReplayImage::PlayerBlock(uint32_t index) const {
     if (!IsLoaded() || index >= m_players) return nullptr;
     const ReplayLayout& L = LayoutOf(m_kind);
     return m_image.data() + L.headerBytes + L.tableBlockBytes + L.playerBlockBytes * index;
 }
 
-size_t ReplayImage::FirstRecordOffset() const
-{
+size_t ReplayImage::FirstRecordOffset() const {
     const ReplayLayout& L = LayoutOf(m_kind);
     return L.headerBytes + L.tableBlockBytes + L.playerBlockBytes * m_players;
 }
 
-ReplayRecordView ReplayImage::Record(uint32_t index) const
-{
+ReplayRecordView ReplayImage::Record(uint32_t index) const {
     return index < m_records.size() ? m_records[index] : ReplayRecordView{};
 }
 
 // ---- writing ----
 
-void ReplayWriter::PutWord(size_t offset, uint32_t value)
-{
+void ReplayWriter::PutWord(size_t offset, uint32_t value) {
     if (offset + 4 <= m_image.size()) plat::StoreLe32(m_image.data() + offset, value);
 }
 
-void ReplayWriter::Start(ReplayKind kind, const ReplayHeaderFields& f)
-{
+void ReplayWriter::Start(ReplayKind kind, const ReplayHeaderFields& f) {
     m_kind = kind;
     const ReplayLayout& L = LayoutOf(kind);
     m_image.assign(L.headerBytes, 0);
@@ -180,30 +171,26 @@ void ReplayWriter::Start(ReplayKind kind, const ReplayHeaderFields& f)
     }
 }
 
-void ReplayWriter::AppendTableBlock(const uint8_t* block, size_t length)
-{
+void ReplayWriter::AppendTableBlock(const uint8_t* block, size_t length) {
     const size_t n = LayoutOf(m_kind).tableBlockBytes;
     const size_t at = m_image.size();
     m_image.resize(at + n, 0);
     if (block) std::memcpy(m_image.data() + at, block, std::min(n, length));
 }
 
-void ReplayWriter::AppendPlayerBlock(const uint8_t* block, size_t length)
-{
+void ReplayWriter::AppendPlayerBlock(const uint8_t* block, size_t length) {
     const size_t n = LayoutOf(m_kind).playerBlockBytes;
     const size_t at = m_image.size();
     m_image.resize(at + n, 0);
     if (block) std::memcpy(m_image.data() + at, block, std::min(n, length));
 }
 
-uint32_t ReplayWriter::RecordCount() const
-{
+uint32_t ReplayWriter::RecordCount() const {
     const size_t at = LayoutOf(m_kind).countAt;
     return at + 4 <= m_image.size() ? plat::LoadLe32(m_image.data() + at) : 0;
 }
 
-void ReplayWriter::AppendRecord(uint32_t timeMs, uint32_t id, const uint8_t* data, uint32_t length)
-{
+void ReplayWriter::AppendRecord(uint32_t timeMs, uint32_t id, const uint8_t* data, uint32_t length) {
     if (!IsStarted()) return;
     const ReplayLayout& L = LayoutOf(m_kind);
     PutWord(L.countAt, RecordCount() + 1);
@@ -216,15 +203,13 @@ void ReplayWriter::AppendRecord(uint32_t timeMs, uint32_t id, const uint8_t* dat
     if (data && length) m_image.insert(m_image.end(), data, data + length);
 }
 
-void ReplayWriter::AppendSnapshot(const uint8_t* record, size_t length)
-{
+void ReplayWriter::AppendSnapshot(const uint8_t* record, size_t length) {
     if (!IsStarted() || !record || length < kReplayRecordHeadBytes) return;
     PutWord(LayoutOf(m_kind).snapshotAt, static_cast<uint32_t>(m_image.size()));
     m_image.insert(m_image.end(), record, record + length);
 }
 
-std::vector<uint8_t> ReplayWriter::Finish(int32_t endDate, int32_t endTime)
-{
+std::vector<uint8_t> ReplayWriter::Finish(int32_t endDate, int32_t endTime) {
     if (!IsStarted()) return {};
     const ReplayLayout& L = LayoutOf(m_kind);
     PutWord(L.endDateAt, static_cast<uint32_t>(endDate));

@@ -20,13 +20,13 @@ struct ReplayLayout {
     size_t countAt, durationAt, snapshotAt, bodySizeAt, userIdAt, chairAt;
     size_t startDateAt, startTimeAt, endDateAt, endTimeAt;
     size_t tableBlockBytes, playerBlockBytes;
-    size_t playerCountAt;   // in the table block
+    size_t playerCountAt;  // in the table block
 };
 
-inline constexpr ReplayLayout kTableReplayLayout{108, 6, 10, 20, 24, 52, 56, 60, 64, 68, 72, 76, 80, 84, 88,
-                                                 216, 192, 8};
-inline constexpr ReplayLayout kMatchReplayLayout{172, 5, 11, 16, 20, 48, 52, 56, 60, 64, 68, 136, 140, 144, 148,
-                                                 252, 180, 12};
+inline constexpr ReplayLayout kTableReplayLayout{108, 6,  10, 20, 24, 52, 56,  60,  64,
+                                                 68,  72, 76, 80, 84, 88, 216, 192, 8};
+inline constexpr ReplayLayout kMatchReplayLayout{172, 5,  11,  16,  20,  48,  52,  56,  60,
+                                                 64,  68, 136, 140, 144, 148, 252, 180, 12};
 const ReplayLayout& LayoutOf(ReplayKind kind);
 
 constexpr const char* kReplayExtension = ".lmrep";
@@ -36,10 +36,10 @@ constexpr uint32_t kReplayNoSnapshot = 0xFFFFFFFFu;
 // More chairs or match players than any table of the platform seats: the file is damaged.
 constexpr uint32_t kReplayMaxPlayers = 8;
 // Header offsets of the fields only one layout has.
-constexpr size_t kReplayGameIdAt = 16;          // table file
-constexpr size_t kReplayMatchNameAt = 72;       // match file, 64 bytes
+constexpr size_t kReplayGameIdAt = 16;     // table file
+constexpr size_t kReplayMatchNameAt = 72;  // match file, 64 bytes
 constexpr size_t kReplayMatchNameBytes = 64;
-constexpr size_t kReplayMatchIdAt = 152;        // match file
+constexpr size_t kReplayMatchIdAt = 152;  // match file
 
 // year * 10000 + month * 100 + day, and hour * 10000 + minute * 100 + second.
 int32_t PackReplayDate(int year, int month, int day);
@@ -51,7 +51,7 @@ struct ReplayRecordView {
     uint32_t id = 0;
     const uint8_t* data = nullptr;
     uint32_t length = 0;
-    size_t offset = 0;   // image offset of the record head
+    size_t offset = 0;  // image offset of the record head
 };
 
 // Why a file was refused.
@@ -69,7 +69,7 @@ public:
     bool IsLoaded() const { return !m_image.empty(); }
     ReplayKind Kind() const { return m_kind; }
     const std::vector<uint8_t>& Bytes() const { return m_image; }
-    uint32_t Word(size_t offset) const;   // 0 past the image
+    uint32_t Word(size_t offset) const;  // 0 past the image
 
     uint32_t RecordCount() const { return static_cast<uint32_t>(m_records.size()); }
     uint32_t Duration() const;
@@ -82,7 +82,7 @@ public:
     // Null when index is not below the player count.
     const uint8_t* PlayerBlock(uint32_t index) const;
     size_t FirstRecordOffset() const;
-    ReplayRecordView Record(uint32_t index) const;   // index below RecordCount()
+    ReplayRecordView Record(uint32_t index) const;  // index below RecordCount()
     bool HasSnapshot() const { return m_snapshot.data != nullptr; }
     const ReplayRecordView& Snapshot() const { return m_snapshot; }
 
@@ -97,12 +97,12 @@ private:
 // What the writer puts into a new header.
 struct ReplayHeaderFields {
     std::string appName;
-    int32_t gameId = 0;      // table file
+    int32_t gameId = 0;  // table file
     int32_t major = 0, minor = 0;
     int32_t userId = 0, chair = 0;
     int32_t startDate = 0, startTime = 0;
-    std::string matchName;   // match file
-    int32_t matchId = 0;     // match file
+    std::string matchName;  // match file
+    int32_t matchId = 0;    // match file
 };
 
 // Builds an image as a recording grows, then the file bytes.

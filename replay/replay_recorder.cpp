@@ -17,35 +17,33 @@ namespace {
 struct Span {
     size_t blockAt, recordAt, bytes;
 };
-constexpr Span kTablePlayerSpans[] = {{0, 0, 12},   {12, 144, 4},  {16, 68, 12},  {28, 20, 32},  {60, 52, 16},
-                                      {76, 80, 8},  {84, 88, 16},  {100, 104, 4}, {104, 112, 4}, {108, 120, 20}};
+constexpr Span kTablePlayerSpans[] = {{0, 0, 12},  {12, 144, 4}, {16, 68, 12},  {28, 20, 32},  {60, 52, 16},
+                                      {76, 80, 8}, {84, 88, 16}, {100, 104, 4}, {104, 112, 4}, {108, 120, 20}};
 constexpr Span kMatchTableSpans[] = {{0, 0, 16}, {16, 116, 28}, {44, 144, 16}, {60, 160, 84}};
 constexpr Span kMatchPlayerSpans[] = {{0, 0, 20}, {20, 20, 32}, {52, 52, 16}, {68, 96, 8}, {76, 264, 4}, {84, 184, 32}};
-static_assert(sizeof(GameUserRecord) >= 140 && sizeof(GameMatchTableHeader) >= 244 && sizeof(GameMatchPlayerRecord) >= 268);
+static_assert(sizeof(GameUserRecord) >= 140 && sizeof(GameMatchTableHeader) >= 244 &&
+              sizeof(GameMatchPlayerRecord) >= 268);
 
 template <size_t N>
-void ToBlock(uint8_t* block, const void* record, const Span (&spans)[N])
-{
-    for (const Span& s : spans) std::memcpy(block + s.blockAt, static_cast<const uint8_t*>(record) + s.recordAt, s.bytes);
+void ToBlock(uint8_t* block, const void* record, const Span (&spans)[N]) {
+    for (const Span& s : spans)
+        std::memcpy(block + s.blockAt, static_cast<const uint8_t*>(record) + s.recordAt, s.bytes);
 }
 
 template <size_t N>
-void FromBlock(void* record, const uint8_t* block, const Span (&spans)[N])
-{
+void FromBlock(void* record, const uint8_t* block, const Span (&spans)[N]) {
     for (const Span& s : spans) std::memcpy(static_cast<uint8_t*>(record) + s.recordAt, block + s.blockAt, s.bytes);
 }
 
 void PutWord(uint8_t* block, size_t at, int32_t value) { plat::StoreLe32(block + at, static_cast<uint32_t>(value)); }
 
-bool IsNameByte(uint8_t c)
-{
+bool IsNameByte(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
 }
 
 }  // namespace
 
-std::string SafeReplayName(const std::string& title, size_t maxBytes)
-{
+std::string SafeReplayName(const std::string& title, size_t maxBytes) {
     std::string out;
     for (size_t i = 0; i < title.size();) {
         const auto c = static_cast<uint8_t>(title[i]);
@@ -66,8 +64,7 @@ std::string SafeReplayName(const std::string& title, size_t maxBytes)
 
 // ---- recording ----
 
-void CGameReplay::StartRecording()
-{
+void CGameReplay::StartRecording() {
     CGameApp* app = App();
     if (!app) return;
     m_recording = true;
@@ -87,33 +84,29 @@ void CGameReplay::StartRecording()
     m_writer.Start(m_kind, f);
 }
 
-void CGameReplay::AppendRecord(uint32_t id, const uint8_t* data, uint32_t length)
-{
+void CGameReplay::AppendRecord(uint32_t id, const uint8_t* data, uint32_t length) {
     if (!m_recording) return;
     m_writer.AppendRecord(plat::TickCount() - m_startTick, id, data, length);
 }
 
-void CGameReplay::AppendSnapshot(const uint8_t* record, uint32_t length)
-{
+void CGameReplay::AppendSnapshot(const uint8_t* record, uint32_t length) {
     if (m_recording) m_writer.AppendSnapshot(record, length);
 }
 
-void CGameReplay::WriteUserNameFile(const std::string& userFolder, const std::string& name)
-{
+void CGameReplay::WriteUserNameFile(const std::string& userFolder, const std::string& name) {
     std::string error;
     if (!plat::WriteWholeFile(userFolder + "user.text", name, &error))
         WriteDailyLog("replay: user.text not written: %s", error.c_str());
 }
 
-std::string CGameReplay::BuildSavePath()
-{
+std::string CGameReplay::BuildSavePath() {
     CGameApp* app = App();
     if (!app) return {};
     const std::string gameTitle = SafeReplayName(app->GetGameTitle());
     const std::string title = app->IsMatchMode() ? SafeReplayName(app->GetMatchName()) : gameTitle;
     const plat::LocalTime now = plat::LocalNow();
-    const std::string name = title + FormatText("_%d年%d月%d日%d时%d分%d秒", now.year, now.month, now.day, now.hour,
-                                                now.minute, now.second);
+    const std::string name =
+        title + FormatText("_%d年%d月%d日%d时%d分%d秒", now.year, now.month, now.day, now.hour, now.minute, now.second);
     const std::string root = GetHallDir() + "replays/";
     const std::string userFolder = root + std::to_string(app->GetUserId()) + "/";
     const std::string folder = userFolder + gameTitle + "/";
@@ -126,31 +119,31 @@ std::string CGameReplay::BuildSavePath()
     // The game's icon beside the replays, for a player that lists them; a failure changes nothing.
     const std::string skins = root + "skins/";
     const std::string icon = skins + "ico_" + gameTitle + ".pps";
-    if (plat::MakeDirectories(skins) && plat::GetPathKind(icon) == plat::PathKind::Missing) SavePicture("GameIcon", icon.c_str());
+    if (plat::MakeDirectories(skins) && plat::GetPathKind(icon) == plat::PathKind::Missing)
+        SavePicture("GameIcon", icon.c_str());
     return folder + name + kReplayExtension;
 }
 
-bool CGameReplay::Save(bool write, std::string* path)
-{
+bool CGameReplay::Save(bool write, std::string* path) {
     m_recording = false;
     const std::string where = BuildSavePath();
     if (path) *path = where;
     bool ok = true;
     if (write) {
         const plat::LocalTime now = plat::LocalNow();
-        const std::vector<uint8_t> file =
-            m_writer.Finish(PackReplayDate(now.year, now.month, now.day), PackReplayTime(now.hour, now.minute, now.second));
+        const std::vector<uint8_t> file = m_writer.Finish(PackReplayDate(now.year, now.month, now.day),
+                                                          PackReplayTime(now.hour, now.minute, now.second));
         std::string error = where.empty() ? "no folder" : (file.empty() ? "nothing recorded" : "");
         ok = !where.empty() && !file.empty() &&
-             plat::WriteWholeFile(where, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), &error);
+             plat::WriteWholeFile(where, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()),
+                                  &error);
         if (!ok) WriteDailyLog("replay %s not saved: %s", where.c_str(), error.c_str());
     }
     m_writer.Clear();
     return ok;
 }
 
-void CGameReplay::OnLiveNotify(uint32_t id, const uint8_t* data, uint32_t length)
-{
+void CGameReplay::OnLiveNotify(uint32_t id, const uint8_t* data, uint32_t length) {
     CGameApp* app = App();
     if (!app || app->IsReplayMode() || app->IsLookOn()) return;
     if (id == kReplayRoundStartId) {
@@ -166,8 +159,7 @@ void CGameReplay::OnLiveNotify(uint32_t id, const uint8_t* data, uint32_t length
 
 // ---- table layout ----
 
-void CGameTableReplay::WriteTableBlock()
-{
+void CGameTableReplay::WriteTableBlock() {
     CGameApp* app = App();
     if (!app) return;
     uint8_t block[kTableReplayLayout.tableBlockBytes] = {};
@@ -188,8 +180,7 @@ void CGameTableReplay::WriteTableBlock()
     for (int chair = 0; chair < chairs; ++chair) WritePlayerBlock(chair);
 }
 
-void CGameTableReplay::WritePlayerBlock(int index)
-{
+void CGameTableReplay::WritePlayerBlock(int index) {
     CGameApp* app = App();
     uint8_t block[kTableReplayLayout.playerBlockBytes] = {};
     if (const GameUserRecord* seat = app ? app->SeatRecord(index) : nullptr) ToBlock(block, seat, kTablePlayerSpans);
@@ -198,8 +189,7 @@ void CGameTableReplay::WritePlayerBlock(int index)
 
 // ---- match layout ----
 
-void CGameMatchReplay::WriteTableBlock()
-{
+void CGameMatchReplay::WriteTableBlock() {
     CGameApp* app = App();
     if (!app) return;
     uint8_t block[kMatchReplayLayout.tableBlockBytes] = {};
@@ -211,8 +201,7 @@ void CGameMatchReplay::WriteTableBlock()
     for (int i = 0; i < header.playerCount; ++i) WritePlayerBlock(i);
 }
 
-void CGameMatchReplay::WritePlayerBlock(int index)
-{
+void CGameMatchReplay::WritePlayerBlock(int index) {
     CGameApp* app = App();
     uint8_t block[kMatchReplayLayout.playerBlockBytes] = {};
     if (const GameMatchPlayerRecord* player = app ? app->MatchPlayer(index) : nullptr)
@@ -220,8 +209,7 @@ void CGameMatchReplay::WritePlayerBlock(int index)
     m_writer.AppendPlayerBlock(block, sizeof block);
 }
 
-void CGameMatchReplay::Prepare()
-{
+void CGameMatchReplay::Prepare() {
     CGameApp* app = App();
     if (!app || !m_image.IsLoaded()) return;
     FromBlock(&app->MatchHeader(), m_image.TableBlock(), kMatchTableSpans);

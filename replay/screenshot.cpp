@@ -9,8 +9,7 @@
 
 namespace {
 
-uint8_t Level5(unsigned level)
-{
+uint8_t Level5(unsigned level) {
     if (level == 0) return 0;
     if (level >= 31) return 255;
     return static_cast<uint8_t>(8 * level + 8);
@@ -22,17 +21,15 @@ struct JpegError {
     char message[JMSG_LENGTH_MAX];
 };
 
-void OnJpegError(j_common_ptr info)
-{
+void OnJpegError(j_common_ptr info) {
     auto* err = reinterpret_cast<JpegError*>(info->err);
     (*info->err->format_message)(info, err->message);
     std::longjmp(err->jump, 1);
 }
 
-} // namespace
+}  // namespace
 
-bool ConvertScreenToRgb(const ScreenImage& image, std::vector<uint8_t>* rgb, std::string* error)
-{
+bool ConvertScreenToRgb(const ScreenImage& image, std::vector<uint8_t>* rgb, std::string* error) {
     auto fail = [error](const std::string& why) {
         if (error) *error = why;
         return false;
@@ -66,8 +63,7 @@ bool ConvertScreenToRgb(const ScreenImage& image, std::vector<uint8_t>* rgb, std
     return true;
 }
 
-int WriteRgbJpeg(const std::string& path, const uint8_t* rgb, int width, int height, int quality, std::string* error)
-{
+int WriteRgbJpeg(const std::string& path, const uint8_t* rgb, int width, int height, int quality, std::string* error) {
     if (!rgb || width <= 0 || height <= 0) {
         if (error) *error = "no picture";
         return 0;
@@ -116,8 +112,7 @@ int WriteRgbJpeg(const std::string& path, const uint8_t* rgb, int width, int hei
     return 1;
 }
 
-ScreenshotResult CaptureScreenToJpeg(const std::string& path, int quality, const ScreenSource& source)
-{
+ScreenshotResult CaptureScreenToJpeg(const std::string& path, int quality, const ScreenSource& source) {
     ScreenshotResult result;
     ScreenImage image;
     if (!source || !source(&image)) {

@@ -10,14 +10,14 @@
 struct ScreenImage {
     int width = 0;
     int height = 0;
-    int depth = 0;      // bits per pixel
-    int stride = 0;     // bytes per row
-    std::vector<uint8_t> bits;   // height rows of stride bytes, the bottom row first
+    int depth = 0;              // bits per pixel
+    int stride = 0;             // bytes per row
+    std::vector<uint8_t> bits;  // height rows of stride bytes, the bottom row first
 };
 
 struct ScreenshotResult {
     bool written = false;
-    std::string error;   // why nothing was written
+    std::string error;  // why nothing was written
 };
 
 // What a screen capture reads the screen with; false when there is no screen to read.

@@ -21,8 +21,7 @@ namespace {
 int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(plat::LoadLe32(record + offset)); }
 
 // The words come from the server: their difference is taken in 64 bits, where it cannot overflow.
-std::string Format(const char* format, long long a, long long b, long long c)
-{
+std::string Format(const char* format, long long a, long long b, long long c) {
     char text[512];
     std::snprintf(text, sizeof text, format, a, b, c);
     return text;
@@ -31,7 +30,7 @@ std::string Format(const char* format, long long a, long long b, long long c)
 // The first max bytes of a text, never half a GBK character.
 std::string CutText(const std::string& text, size_t max) { return text.substr(0, plat::GbkFitLength(text, max)); }
 
-} // namespace
+}  // namespace
 
 // One browser start per job; the thread posts WM_GAME_URL_OPENED when it is done. Jobs are freed
 // when the window hears of them, and every thread is joined before the application goes.
@@ -43,8 +42,7 @@ struct CGameApp::BrowserJobs {
     std::mutex lock;
     std::list<Job> jobs;
 
-    void Reap(bool all)
-    {
+    void Reap(bool all) {
         std::list<Job> finished;
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -64,45 +62,38 @@ struct CGameApp::BrowserJobs {
     ~BrowserJobs() { Reap(true); }
 };
 
-void CGameApp::MessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
-                          int style, const char* face)
-{
+void CGameApp::MessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+                          const char* face) {
     if (MainViewServices* view = GetMainView()) view->ShowMessageBox(text, ok, cancel, seconds, style, face);
 }
 
 void CGameApp::ShowNoticeEx(const std::string& text, int seconds, int style, const char* face, int a, int b, int c,
-                            int d)
-{
+                            int d) {
     if (MainViewServices* view = GetMainView()) view->ShowCloseNoticeEx(text, seconds, style, face, a, b, c, d);
 }
 
-void CGameApp::SendSystemBarEvent(const std::string& markup)
-{
+void CGameApp::SendSystemBarEvent(const std::string& markup) {
     if (SystemBarServices* bar = GetSystemBar()) bar->AppendChatText(markup);
 }
 
-void CGameApp::SendSystemLine(const std::string& text)
-{
+void CGameApp::SendSystemLine(const std::string& text) {
     char line[256];
     std::snprintf(line, sizeof line, kSystemLineFormat, text.c_str());
     SendSystemBarEvent(CutText(line, 255));
 }
 
-void CGameApp::ShowTextAndClose(const std::string& text)
-{
+void CGameApp::ShowTextAndClose(const std::string& text) {
     ShowWaitText(text, 1);
     plat::SleepMs(kTextAndCloseMs);
     ShowWaitText("", 0);
     if (GameFrameServices* frame = GetMainFrame()) frame->PostClose();
 }
 
-void CGameApp::ShowMatchBoard(MatchBoard board)
-{
+void CGameApp::ShowMatchBoard(MatchBoard board) {
     if (MainViewServices* view = GetMainView()) view->ShowMatchBoard(board);
 }
 
-void CGameApp::ShowSilverLimit(const uint8_t* reply, size_t length, bool tooLow, bool gameBox)
-{
+void CGameApp::ShowSilverLimit(const uint8_t* reply, size_t length, bool tooLow, bool gameBox) {
     if (!reply || length < 16) return;
     const int carried = WordAt(reply, 8);
     const int limit = WordAt(reply, 12);
@@ -112,8 +103,8 @@ void CGameApp::ShowSilverLimit(const uint8_t* reply, size_t length, bool tooLow,
         const std::string text =
             tooLow ? Format("本房间最少需携带银子%lld两\r\n您只携带了%lld两\r\n仍少了%lld两,是否从保险箱划银？", limit,
                             carried, static_cast<long long>(limit) - carried)
-                   : Format("本房间最多可携带银子%lld两\r\n您携带了%lld两\r\n仍超了%lld两,是否将银子存入保险箱？", limit,
-                            carried, static_cast<long long>(carried) - limit);
+                   : Format("本房间最多可携带银子%lld两\r\n您携带了%lld两\r\n仍超了%lld两,是否将银子存入保险箱？",
+                            limit, carried, static_cast<long long>(carried) - limit);
         BoxAction ok;
         ok.code = UIE_INPUT_QUICKSET_AMOUNT;
         ok.target = BoxTarget::InputBar;
@@ -136,13 +127,11 @@ void CGameApp::OnSilverTooLow(const uint8_t* reply, size_t length) { ShowSilverL
 
 void CGameApp::OnSilverTooHigh(const uint8_t* reply, size_t length) { ShowSilverLimit(reply, length, false, false); }
 
-void CGameApp::OnSubsidyConfig(int result, const std::string& error, int, const uint8_t*)
-{
+void CGameApp::OnSubsidyConfig(int result, const std::string& error, int, const uint8_t*) {
     if (result == 0) SendSystemLine(error.empty() ? "获取低保活动配置失败!" : error);
 }
 
-void CGameApp::OnSubsidyResult(int result, const std::string& error, int, int, int amount)
-{
+void CGameApp::OnSubsidyResult(int result, const std::string& error, int, int, int amount) {
     if (result == 0) {
         SendSystemLine(error.empty() ? "领取银子失败!" : error);
         return;
@@ -152,8 +141,7 @@ void CGameApp::OnSubsidyResult(int result, const std::string& error, int, int, i
     MessageBox(text, BoxAction{}, BoxAction{}, 10, kBoxStyleInfo, "ovf财神");
 }
 
-void CGameApp::OpenUrlInBrowser(const std::string& url, int signFlag)
-{
+void CGameApp::OpenUrlInBrowser(const std::string& url, int signFlag) {
     BeginWaitCursor();
     ShowWaitTextFor("正在打开" + CutText(url, 32) + "...", 15);
     const std::string target = CutText(GetSignedUrl(url, signFlag), kBrowserUrlMax);
@@ -175,8 +163,7 @@ void CGameApp::OpenUrlInBrowser(const std::string& url, int signFlag)
     EndWaitCursor();
 }
 
-size_t CGameApp::PendingBrowserJobs()
-{
+size_t CGameApp::PendingBrowserJobs() {
     if (!m_browserJobs) return 0;
     m_browserJobs->Reap(false);
     std::lock_guard<std::mutex> guard(m_browserJobs->lock);
@@ -186,15 +173,13 @@ size_t CGameApp::PendingBrowserJobs()
 // ---- this game's layer ----
 
 void CKwzpApp::ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
-                              int style, const char* face)
-{
+                              int style, const char* face) {
     if (MainViewServices* view = GetMainView()) view->ShowGameMessageBox(text, ok, cancel, seconds, style, face);
 }
 
 void CKwzpApp::OnSilverTooLow(const uint8_t* reply, size_t length) { ShowSilverLimit(reply, length, true, true); }
 
-void CKwzpApp::OnSubsidyConfig(int result, const std::string& error, int value, const uint8_t* config)
-{
+void CKwzpApp::OnSubsidyConfig(int result, const std::string& error, int value, const uint8_t* config) {
     GameBoardServices* board = GetGameBoard();
     const bool automatic = board && board->IsAutoSubsidyCheck();
     if (result == 0) {
@@ -219,16 +204,15 @@ void CKwzpApp::OnSubsidyConfig(int result, const std::string& error, int value, 
         break;
     case -2:
         if (!automatic)
-            ShowMessageBox("亲，您身上和保险箱里还有银子呢，等变成穷光蛋了再来领银子吧！O(∩_∩)O~", BoxAction{}, BoxAction{},
-                           10, kBoxStyleInfo, "ovf财神");
+            ShowMessageBox("亲，您身上和保险箱里还有银子呢，等变成穷光蛋了再来领银子吧！O(∩_∩)O~", BoxAction{},
+                           BoxAction{}, 10, kBoxStyleInfo, "ovf财神");
         break;
     default:
         break;
     }
 }
 
-void CKwzpApp::OnSubsidyResult(int result, const std::string& error, int, int destination, int amount)
-{
+void CKwzpApp::OnSubsidyResult(int result, const std::string& error, int, int destination, int amount) {
     GameBoardServices* board = GetGameBoard();
     const bool automatic = board && board->IsAutoSubsidyCheck();
     if (result == 0 && !automatic) {

@@ -15,16 +15,14 @@
 
 namespace {
 
-std::string WithSlash(std::string s)
-{
+std::string WithSlash(std::string s) {
     if (!s.empty() && s.back() != '/' && s.back() != '\\') s += '/';
     return s;
 }
 
-} // namespace
+}  // namespace
 
-std::string GetHomeFolder()
-{
+std::string GetHomeFolder() {
     std::string utf8;
     if (const char* home = std::getenv("KWZP_HOME"); home && *home) {
         utf8 = home;
@@ -42,15 +40,13 @@ std::string GetHomeFolder()
 std::string GetSystemFolder() { return GetHomeFolder() + "system/"; }
 std::string GetHallPointerFile() { return GetSystemFolder() + "rvtq.ini"; }
 
-std::string GetHallExePath()
-{
+std::string GetHallExePath() {
     char path[260] = {};
     plat::GetProfileString("SYSTEM", "ExePath", "", path, sizeof path, GetHallPointerFile().c_str());
     return path;
 }
 
-std::string GetHallDir()
-{
+std::string GetHallDir() {
     const std::string exe = GetHallExePath();
     if (exe.empty()) return GetHomeFolder() + "hall/";
     const std::string dir = QfxGetPathParts(exe, QFX_PATH_DRIVE | QFX_PATH_DIR);
@@ -59,8 +55,7 @@ std::string GetHallDir()
 
 std::string GetExeDir() { return plat::ProgramFolderText(); }
 
-bool EnsureOwnerOnlyFile(const std::string& path)
-{
+bool EnsureOwnerOnlyFile(const std::string& path) {
     const auto mapped = plat::MapPath(path);
     if (mapped.empty()) return false;
     if (plat::GetPathKind(path) == plat::PathKind::File) return true;
@@ -70,21 +65,19 @@ bool EnsureOwnerOnlyFile(const std::string& path)
     return plat::GetPathKind(path) == plat::PathKind::File;
 }
 
-bool WriteOwnerOnlyProfileString(const char* section, const char* key, const char* value, const std::string& file)
-{
+bool WriteOwnerOnlyProfileString(const char* section, const char* key, const char* value, const std::string& file) {
     if (!EnsureOwnerOnlyFile(file)) return false;
     return plat::WriteProfileString(section, key, value, file.c_str());
 }
 
-void CopyGbkTruncated(const char* source, char* destination, size_t size)
-{
+void CopyGbkTruncated(const char* source, char* destination, size_t size) {
     if (!source || !destination || size == 0) return;
     const size_t n = std::strlen(source);
     if (n < size) {
         std::memcpy(destination, source, n + 1);
         return;
     }
-    if (size <= 4) {   // no room for the dots: the longest whole-character prefix
+    if (size <= 4) {  // no room for the dots: the longest whole-character prefix
         const size_t p = plat::GbkFitLength(std::string_view(source, n), size - 1);
         std::memcpy(destination, source, p);
         destination[p] = '\0';
@@ -105,15 +98,14 @@ void CopyGbkTruncated(const char* source, char* destination, size_t size)
             destination[p + 2] = '.';
             destination[p + 3] = '\0';
         }
-    } else {   // a two-byte character reached over size - 4
+    } else {  // a two-byte character reached over size - 4
         destination[p] = '.';
         destination[p + 1] = '.';
         destination[p + 2] = '\0';
     }
 }
 
-void TrimSpaces(std::string& text)
-{
+void TrimSpaces(std::string& text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) {
         text.clear();
@@ -123,8 +115,7 @@ void TrimSpaces(std::string& text)
     text = text.substr(first, last - first + 1);
 }
 
-std::string FormatText(const char* format, ...)
-{
+std::string FormatText(const char* format, ...) {
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -133,15 +124,13 @@ std::string FormatText(const char* format, ...)
     return text;
 }
 
-std::string IntToString(int value)
-{
+std::string IntToString(int value) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%d", value);
     return buffer;
 }
 
-COLORREF ParseColor(const std::string& text, COLORREF defaultColor)
-{
+COLORREF ParseColor(const std::string& text, COLORREF defaultColor) {
     if (text.empty()) return defaultColor;
     std::string rest = text;
     const int r = std::atoi(rest.c_str());
@@ -161,11 +150,10 @@ COLORREF ParseColor(const std::string& text, COLORREF defaultColor)
            (static_cast<uint32_t>(b) & 0xFF) << 16;
 }
 
-std::string GetWealthTitle(int64_t silver)
-{
-    static const char* const kTitles[] = {"临时工", "合同工", "正式工", "副主管", "主管", "副经理", "经理",
-                                          "副总经理", "总经理", "副总裁", "总裁", "董事", "副董事长", "董事长",
-                                          "富豪", "大富豪", "超级富豪", "超级大富豪", "世界首富"};
+std::string GetWealthTitle(int64_t silver) {
+    static const char* const kTitles[] = {
+        "临时工", "合同工", "正式工",   "副主管", "主管", "副经理", "经理",     "副总经理",   "总经理",  "副总裁",
+        "总裁",   "董事",   "副董事长", "董事长", "富豪", "大富豪", "超级富豪", "超级大富豪", "世界首富"};
     if (silver < 0) return "负债";
     if (silver < 100) return "待业";
     int k = 0;
@@ -173,8 +161,7 @@ std::string GetWealthTitle(int64_t silver)
     return kTitles[k];
 }
 
-std::string GetMachineUniqueId(const std::vector<plat::HardwareAddress>& adapters, const std::string& pointerFile)
-{
+std::string GetMachineUniqueId(const std::vector<plat::HardwareAddress>& adapters, const std::string& pointerFile) {
     std::string id;
     if (!adapters.empty()) {
         uint8_t buffer[128] = {};
@@ -203,8 +190,7 @@ std::string GetMachineUniqueId(const std::vector<plat::HardwareAddress>& adapter
 
 std::string GetMachineUniqueId() { return GetMachineUniqueId(plat::AdapterAddresses(), GetHallPointerFile()); }
 
-GameSettings LoadGameSettingsFrom(const std::string& iniFile)
-{
+GameSettings LoadGameSettingsFrom(const std::string& iniFile) {
     const char* f = iniFile.c_str();
     GameSettings s;
     s.quickCatch = plat::GetProfileInt("GAMESET", "QuickCatch", 0, f);
@@ -219,20 +205,22 @@ GameSettings LoadGameSettingsFrom(const std::string& iniFile)
     return s;
 }
 
-bool SaveGameSettingsTo(const GameSettings& s, const std::string& iniFile)
-{
-    const std::pair<const char*, int32_t> keys[] = {
-        {"QuickCatch", s.quickCatch},   {"SoundEffect", s.soundEffect}, {"BKMusic", s.bkMusic},
-        {"SoundVolume", s.soundVolume}, {"BKVolume", s.bkVolume},       {"KeepSilence", s.keepSilence},
-        {"RejectKanPaiAsk", s.rejectKanPaiAsk}, {"Voice", s.voice}};
+bool SaveGameSettingsTo(const GameSettings& s, const std::string& iniFile) {
+    const std::pair<const char*, int32_t> keys[] = {{"QuickCatch", s.quickCatch},
+                                                    {"SoundEffect", s.soundEffect},
+                                                    {"BKMusic", s.bkMusic},
+                                                    {"SoundVolume", s.soundVolume},
+                                                    {"BKVolume", s.bkVolume},
+                                                    {"KeepSilence", s.keepSilence},
+                                                    {"RejectKanPaiAsk", s.rejectKanPaiAsk},
+                                                    {"Voice", s.voice}};
     bool ok = true;
     for (const auto& [key, value] : keys)
         ok = WriteOwnerOnlyProfileString("GAMESET", key, IntToString(value).c_str(), iniFile) && ok;
     return ok;
 }
 
-CommColors LoadCommColors(const std::string& skinIni)
-{
+CommColors LoadCommColors(const std::string& skinIni) {
     CommColors c;
     if (skinIni.empty()) return c;
     auto read = [&](const char* key, COLORREF def) {
@@ -250,8 +238,7 @@ CommColors LoadCommColors(const std::string& skinIni)
     return c;
 }
 
-std::string FindSkinIniPath(const std::string& appIni, const std::string& exeDir)
-{
+std::string FindSkinIniPath(const std::string& appIni, const std::string& exeDir) {
     char path[260] = {};
     plat::GetProfileString("SKIN", "Path", "", path, sizeof path, appIni.c_str());
     if (path[0] && plat::GetPathKind(path) == plat::PathKind::File) return path;

@@ -11,7 +11,7 @@
 
 #include "platform/sysinfo.h"
 
-using COLORREF = uint32_t;   // 0x00BBGGRR
+using COLORREF = uint32_t;  // 0x00BBGGRR
 
 // ---- folders and files --------------------------------------------------------------------------
 

@@ -19,7 +19,15 @@ struct GameUserRecord;
 
 // The match state boards of the main view.
 enum class MatchBoard {
-    NoSignUp, Washout, End, Late, Started, SystemCancel, SelfCancel, WaitSignUpCheck, SystemRejected
+    NoSignUp,
+    Washout,
+    End,
+    Late,
+    Started,
+    SystemCancel,
+    SelfCancel,
+    WaitSignUpCheck,
+    SystemRejected
 };
 
 // A UI event from the notification dispatcher: data is the notification's payload (or a text) with
@@ -50,51 +58,121 @@ public:
     // True while the board's own subsidy worker checks whether the user may claim.
     virtual bool IsAutoSubsidyCheck() { return false; }
     // 0 may claim, -1 closed or not valid now, -2 the user still has silver.
-    virtual int CheckDibao(const uint8_t* config) { (void)config; return -1; }
-    virtual void TakeDibao(int value, int flag) { (void)value; (void)flag; }
+    virtual int CheckDibao(const uint8_t* config) {
+        (void)config;
+        return -1;
+    }
+    virtual void TakeDibao(int value, int flag) {
+        (void)value;
+        (void)flag;
+    }
     // An event to the board (80001185, 80001186, 80001193).
-    virtual void OnBoardEvent(uint32_t code, intptr_t p1) { (void)code; (void)p1; }
+    virtual void OnBoardEvent(uint32_t code, intptr_t p1) {
+        (void)code;
+        (void)p1;
+    }
 
     // ---- requests and notifications ----
     // The engine's timed action: the event code to the board after delayMs.
-    virtual void ScheduleEvent(uint32_t code, uint32_t delayMs) { (void)code; (void)delayMs; }
+    virtual void ScheduleEvent(uint32_t code, uint32_t delayMs) {
+        (void)code;
+        (void)delayMs;
+    }
     // Cancels the board's pending timed action, when it has one.
     virtual void CancelPendingAction() {}
     // The UI events the dispatcher sends (lottery, member, character, signup count, server text).
     virtual void OnUiEvent(const GameUiEvent& event) { (void)event; }
     // Payloads are valid during the call only.
     virtual void OnPlayerStarted(int chair) { (void)chair; }
-    virtual void PlayQuickSpeakSound(int chair, int kind) { (void)chair; (void)kind; }
+    virtual void PlayQuickSpeakSound(int chair, int kind) {
+        (void)chair;
+        (void)kind;
+    }
     virtual void OnRoundInfo() {}
     virtual void OnNotify211300() {}
-    virtual void OnAskLookOn(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnAnswerLookOn(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnAskLookOn(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
     // The moves of a round: 222170, 229160, 229165, 229170, 229175, 229180, 229185, 229190, 229210,
     // 229500, 229580.
-    virtual void OnCardsThrown(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnCardCaught(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnNotify229165(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnPeng(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnChi(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnGang(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnNotify229185(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnNotify229190(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnHua(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnNotify229500(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnTilesShown(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnCardsThrown(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnCardCaught(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnNotify229165(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnPeng(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnChi(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnGang(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnNotify229185(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnNotify229190(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnHua(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnNotify229500(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnTilesShown(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
     // 229195, 229197 and 229199 with their id.
-    virtual void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length)
-    {
-        (void)id; (void)payload; (void)length;
+    virtual void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) {
+        (void)id;
+        (void)payload;
+        (void)length;
     }
     virtual void OnPlayerOffline(int chair) { (void)chair; }
-    virtual void OnGameResult(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnGameResult(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
     virtual void ResetSeats() {}
     virtual void UpdatePlayerBoards() {}
-    virtual void OnWin(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnTablePlayers(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnTingResult(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void OnLotteryState(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void OnWin(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnTablePlayers(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnTingResult(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void OnLotteryState(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
 };
 
 // The system bar with its named children.
@@ -154,15 +232,18 @@ public:
     // ---- visit data ----
     // The resource name of a character's picture (size kind 1 small, 2 middle, else large), loaded
     // on first use; empty when there is none.
-    virtual std::string GetCharacterPicture(int characterId, int sizeKind)
-    {
-        (void)characterId; (void)sizeKind;
+    virtual std::string GetCharacterPicture(int characterId, int sizeKind) {
+        (void)characterId;
+        (void)sizeKind;
         return {};
     }
     // Shows the open player card again (nothing when none is open).
     virtual void RefreshPlayerCard() {}
     // The player card of a user (asked of the hall; the card is hidden first with hideFlag 1).
-    virtual void ShowPlayerInfo(int userId, int hideFlag) { (void)userId; (void)hideFlag; }
+    virtual void ShowPlayerInfo(int userId, int hideFlag) {
+        (void)userId;
+        (void)hideFlag;
+    }
     // The user id of the open player card, below 0 when none is open.
     virtual int GetPlayerCardUserId() { return -1; }
     // After a seat's silver / the seat names changed (the record is valid during the call only).
@@ -187,20 +268,28 @@ public:
     virtual void OnLookerEntered(const GameUserRecord& record) { (void)record; }
     // The player card and the small player board (x, y in the game window's client coordinates).
     virtual void ShowPlayerCard(const GameUserRecord& record) { (void)record; }
-    virtual void ShowSmallPlayerBoard(int userId, int x, int y) { (void)userId; (void)x; (void)y; }
+    virtual void ShowSmallPlayerBoard(int userId, int x, int y) {
+        (void)userId;
+        (void)x;
+        (void)y;
+    }
     // True when the small player board exists, is active and shows this user.
-    virtual bool IsSmallBoardShowing(int userId) { (void)userId; return false; }
+    virtual bool IsSmallBoardShowing(int userId) {
+        (void)userId;
+        return false;
+    }
     // The closing notice box with eight values passed on unchanged.
     virtual void ShowCloseNoticeEx(const std::string& text, int seconds, int style, const char* face, int a, int b,
-                                   int c, int d)
-    {
-        (void)a; (void)b; (void)c; (void)d;
+                                   int c, int d) {
+        (void)a;
+        (void)b;
+        (void)c;
+        (void)d;
         ShowCloseNotice(text, seconds, style, face);
     }
     // This game's message box (same arguments as ShowMessageBox).
-    virtual void ShowGameMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel,
-                                    int seconds, int style, const char* face)
-    {
+    virtual void ShowGameMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
+                                    int style, const char* face) {
         ShowMessageBox(text, ok, cancel, seconds, style, face);
     }
     virtual void ShowMatchBoard(MatchBoard board) { (void)board; }
@@ -208,7 +297,10 @@ public:
     // ---- notifications (payloads valid during the call only) ----
     virtual void PlaySound(const char* name) { (void)name; }
     // The exit request box of another player.
-    virtual void ShowExitRequest(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void ShowExitRequest(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
     // Announce the player / the looker-on and refresh the user list.
     virtual void OnPlayerEntered(const GameUserRecord& record) { (void)record; }
     virtual void OnPlayerLeft(const GameUserRecord& record) { (void)record; }
@@ -217,25 +309,46 @@ public:
     virtual void OnTableChanged() {}
     // The match displays.
     virtual void ShowEliminationRound() {}
-    virtual void ShowMatchBegin(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void ShowTablesLeft(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void RefreshPlayerPanels(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void PostMatchEnd(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
-    virtual void PostMatchResult(const uint8_t* payload, uint32_t length) { (void)payload; (void)length; }
+    virtual void ShowMatchBegin(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void ShowTablesLeft(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void RefreshPlayerPanels(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void PostMatchEnd(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
+    virtual void PostMatchResult(const uint8_t* payload, uint32_t length) {
+        (void)payload;
+        (void)length;
+    }
     virtual void ShowSignUpSucceeded() {}
     virtual void ShowWithdrawn() {}
     // The system text board with an OK button (colour 0x00BBGGRR, font size).
     // The round's result box (NTF_RESULT_BOX): two texts, the countdown (seconds) and two button texts;
     // answering it closes the client. flagA, flagB and style are passed on as the server's box wants them.
-    virtual void ShowResultBox(const std::string& first, const std::string& second, int flagA, int seconds,
-                               int flagB, int style, const std::string& okText, const std::string& cancelText)
-    {
-        (void)first; (void)second; (void)flagA; (void)seconds; (void)flagB; (void)style; (void)okText;
+    virtual void ShowResultBox(const std::string& first, const std::string& second, int flagA, int seconds, int flagB,
+                               int style, const std::string& okText, const std::string& cancelText) {
+        (void)first;
+        (void)second;
+        (void)flagA;
+        (void)seconds;
+        (void)flagB;
+        (void)style;
+        (void)okText;
         (void)cancelText;
     }
-    virtual void ShowSystemBoard(const std::string& text, uint32_t colour, int size)
-    {
-        (void)text; (void)colour; (void)size;
+    virtual void ShowSystemBoard(const std::string& text, uint32_t colour, int size) {
+        (void)text;
+        (void)colour;
+        (void)size;
     }
 };
 

@@ -14,16 +14,14 @@
 
 namespace {
 
-int HexValue(char c)
-{
+int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-bool ParseKey(const std::string& text, ConnectionKey* key)
-{
+bool ParseKey(const std::string& text, ConnectionKey* key) {
     if (text.size() != 32) return false;
     for (size_t i = 0; i < 16; ++i) {
         const int hi = HexValue(text[2 * i]);
@@ -34,14 +32,13 @@ bool ParseKey(const std::string& text, ConnectionKey* key)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string GetConnectionKeyPath() { return GetHomeFolder() + kConnectionKeyFile; }
 
 namespace {
 
-std::string RandomKeyHex(ConnectionKey* key)
-{
+std::string RandomKeyHex(ConnectionKey* key) {
     if (!plat::RandomBytes(key->data(), key->size())) return {};
     std::string hex;
     QfxBytesToHex(key->data(), key->size(), hex);
@@ -50,8 +47,7 @@ std::string RandomKeyHex(ConnectionKey* key)
 
 // Reads the named 16-byte key of the owner-only settings file. A missing file is made exclusively
 // with random keys for every name; a missing name in an existing private file gets a random key.
-ConnectionKeyStatus LoadKeySetting(const std::string& path, const char* name, ConnectionKey* key)
-{
+ConnectionKeyStatus LoadKeySetting(const std::string& path, const char* name, ConnectionKey* key) {
     const auto mapped = plat::MapPath(path);
     if (mapped.empty() || !key) return ConnectionKeyStatus::Unavailable;
     int emptyWaits = 0;
@@ -92,7 +88,7 @@ ConnectionKeyStatus LoadKeySetting(const std::string& path, const char* name, Co
         const plat::CreateStatus made =
             plat::CreatePrivateFile(path, std::string("[") + kConnectionKeySection + "]\r\n" + kConnectionKeyName +
                                               "=" + connectionHex + "\r\n" + kHallKeyName + "=" + hallHex + "\r\n");
-        if (made == plat::CreateStatus::Exists) continue;   // made meanwhile by someone else: read theirs
+        if (made == plat::CreateStatus::Exists) continue;  // made meanwhile by someone else: read theirs
         if (made != plat::CreateStatus::Created) return ConnectionKeyStatus::Unavailable;
         *key = std::strcmp(name, kHallKeyName) == 0 ? hall : connection;
         return ConnectionKeyStatus::Created;
@@ -100,31 +96,32 @@ ConnectionKeyStatus LoadKeySetting(const std::string& path, const char* name, Co
     return ConnectionKeyStatus::Unavailable;
 }
 
-} // namespace
+}  // namespace
 
-ConnectionKeyStatus LoadConnectionKey(const std::string& path, ConnectionKey* key)
-{
+ConnectionKeyStatus LoadConnectionKey(const std::string& path, ConnectionKey* key) {
     return LoadKeySetting(path, kConnectionKeyName, key);
 }
 
-ConnectionKeyStatus LoadHallKey(const std::string& path, ConnectionKey* key)
-{
+ConnectionKeyStatus LoadHallKey(const std::string& path, ConnectionKey* key) {
     return LoadKeySetting(path, kHallKeyName, key);
 }
 
-ConnectionKeyStatus LoadAdvertKey(const std::string& path, ConnectionKey* key)
-{
+ConnectionKeyStatus LoadAdvertKey(const std::string& path, ConnectionKey* key) {
     return LoadKeySetting(path, kAdvertKeyName, key);
 }
 
-const char* DescribeConnectionKeyStatus(ConnectionKeyStatus status)
-{
+const char* DescribeConnectionKeyStatus(ConnectionKeyStatus status) {
     switch (status) {
-    case ConnectionKeyStatus::Loaded: return "connection key read";
-    case ConnectionKeyStatus::Created: return "connection key file created";
-    case ConnectionKeyStatus::NotPrivate: return "connection key file is not private to its owner; not used";
-    case ConnectionKeyStatus::Invalid: return "connection key setting is not 32 hex digits";
-    case ConnectionKeyStatus::Unavailable: return "connection key file cannot be read or created";
+    case ConnectionKeyStatus::Loaded:
+        return "connection key read";
+    case ConnectionKeyStatus::Created:
+        return "connection key file created";
+    case ConnectionKeyStatus::NotPrivate:
+        return "connection key file is not private to its owner; not used";
+    case ConnectionKeyStatus::Invalid:
+        return "connection key setting is not 32 hex digits";
+    case ConnectionKeyStatus::Unavailable:
+        return "connection key file cannot be read or created";
     }
     return "";
 }

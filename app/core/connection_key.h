@@ -17,11 +17,11 @@ constexpr const char* kHallKeyName = "HallKey";
 using ConnectionKey = std::array<uint8_t, 16>;
 
 enum class ConnectionKeyStatus {
-    Loaded,          // read from the file
-    Created,         // the file was missing and was made with a new random key
-    NotPrivate,      // the file is readable or writable by others, or not the user's: not used
-    Invalid,         // the value is not 32 hex digits
-    Unavailable,     // the file cannot be read or created
+    Loaded,       // read from the file
+    Created,      // the file was missing and was made with a new random key
+    NotPrivate,   // the file is readable or writable by others, or not the user's: not used
+    Invalid,      // the value is not 32 hex digits
+    Unavailable,  // the file cannot be read or created
 };
 
 // <home folder>connection.ini

@@ -17,15 +17,13 @@ namespace {
 
 CGameApp* g_app = nullptr;
 
-
-} // namespace
+}  // namespace
 
 CGameApp* GetGameApp() { return g_app; }
 
 CGameApp::CGameApp(const char* appName, int defaultPort, int versionMajor, int versionMinor)
     : m_appName(appName ? appName : ""), m_defaultPort(defaultPort), m_versionMajor(versionMajor),
-      m_versionMinor(versionMinor)
-{
+      m_versionMinor(versionMinor) {
     const plat::Rect screen = plat::ScreenRect();
     m_screenWidth = screen.Width();
     m_screenHeight = screen.Height();
@@ -38,40 +36,34 @@ CGameApp::CGameApp(const char* appName, int defaultPort, int versionMajor, int v
     g_app = this;
 }
 
-CGameApp::~CGameApp()
-{
+CGameApp::~CGameApp() {
     if (m_networkLost) RelaunchGame();
     StopCommThread();
     m_frame.reset();
     if (g_app == this) g_app = nullptr;
 }
 
-void CGameApp::SetReplayMode(int on)
-{
+void CGameApp::SetReplayMode(int on) {
     m_replay = on;
     if (on) m_offline = 1;
 }
 
-MainViewServices* CGameApp::GetMainView()
-{
+MainViewServices* CGameApp::GetMainView() {
     GameFrameServices* frame = GetMainFrame();
     return frame ? frame->GetMainView() : nullptr;
 }
 
-GameBoardServices* CGameApp::GetGameBoard()
-{
+GameBoardServices* CGameApp::GetGameBoard() {
     MainViewServices* view = GetMainView();
     return view ? view->GetGameBoard() : nullptr;
 }
 
-SystemBarServices* CGameApp::GetSystemBar()
-{
+SystemBarServices* CGameApp::GetSystemBar() {
     MainViewServices* view = GetMainView();
     return view ? view->GetSystemBar() : nullptr;
 }
 
-int CGameApp::InitInstance(const std::string& commandLine)
-{
+int CGameApp::InitInstance(const std::string& commandLine) {
     QfxLogInit(kGameLogName, kGameLogFlags);
     m_logStarted = true;
     if (!ParseLaunchParams(commandLine)) return 0;
@@ -81,8 +73,7 @@ int CGameApp::InitInstance(const std::string& commandLine)
     return ConnectGameServer();
 }
 
-int CGameApp::ExitInstance()
-{
+int CGameApp::ExitInstance() {
     if (m_logStarted) {
         QfxLogClose();
         m_logStarted = false;
@@ -92,8 +83,7 @@ int CGameApp::ExitInstance()
     return 0;
 }
 
-int CGameApp::ParseLaunchParams(const std::string& commandLine)
-{
+int CGameApp::ParseLaunchParams(const std::string& commandLine) {
     if (m_offline) return 1;
     const int count = ParseLaunchLine(commandLine, m_launch, m_defaultPort);
     if (count < kLaunchMinFields) {
@@ -104,8 +94,7 @@ int CGameApp::ParseLaunchParams(const std::string& commandLine)
     return 1;
 }
 
-int CGameApp::CheckDisplay()
-{
+int CGameApp::CheckDisplay() {
     std::string why;
     if (plat::OpenDisplay(&why)) return 1;
     // Nothing could be shown: say so where a user or the hall's log reader looks, and stop
@@ -117,8 +106,7 @@ int CGameApp::CheckDisplay()
     return 0;
 }
 
-int CGameApp::StartCommThread()
-{
+int CGameApp::StartCommThread() {
     WaitWindowHost* host = m_waitHost;
     if (!host) {
         host = &m_platformHost;
@@ -126,7 +114,8 @@ int CGameApp::StartCommThread()
         if (!m_waitFont) m_waitFont = plat::FontLibrary::Open(&error);
         if (!m_waitFont) QfxLog("wait dialog without text: %s", error.c_str());
     }
-    m_commThread = std::make_unique<CGameCommThread>(host, m_skinIniPath, host == &m_platformHost ? m_waitFont.get() : nullptr);
+    m_commThread =
+        std::make_unique<CGameCommThread>(host, m_skinIniPath, host == &m_platformHost ? m_waitFont.get() : nullptr);
     m_commThread->SetCopyDataHandler([this](const void* record) { return OnWaitWindowRecord(record); });
     if (!m_commThread->Start()) {
         m_commThread.reset();
@@ -136,15 +125,13 @@ int CGameApp::StartCommThread()
     return 1;
 }
 
-void CGameApp::StopCommThread()
-{
+void CGameApp::StopCommThread() {
     if (!m_commThread) return;
     if (!m_commThread->Stop(kCommThreadStopMs)) QfxLog("relay thread did not end within %u ms", kCommThreadStopMs);
-    m_commThread.reset();   // joins a thread that is still finishing
+    m_commThread.reset();  // joins a thread that is still finishing
 }
 
-void CGameApp::ShowWaitText(const std::string& text, int show)
-{
+void CGameApp::ShowWaitText(const std::string& text, int show) {
     if (!m_commThread) return;
     if (show)
         CGameCommThread::PostWaitText(m_commThread->ThreadId(), text, 0);
@@ -152,14 +139,12 @@ void CGameApp::ShowWaitText(const std::string& text, int show)
         CGameCommThread::PostHideWaitText(m_commThread->ThreadId());
 }
 
-void CGameApp::ShowWaitTextFor(const std::string& text, int seconds)
-{
+void CGameApp::ShowWaitTextFor(const std::string& text, int seconds) {
     if (!m_commThread) return;
     CGameCommThread::PostWaitText(m_commThread->ThreadId(), text, seconds);
 }
 
-int CGameApp::ConnectGameServer()
-{
+int CGameApp::ConnectGameServer() {
     if (m_offline) return 1;
     CGameConnection* connection = GetConnection();
     if (!connection) return 0;
@@ -194,8 +179,7 @@ int CGameApp::ConnectGameServer()
     return 1;
 }
 
-int CGameApp::CreateMainFrame()
-{
+int CGameApp::CreateMainFrame() {
     m_frame = MakeFrameWindow();
     if (!m_frame) {
         QfxLog("no game window could be created");
@@ -207,8 +191,7 @@ int CGameApp::CreateMainFrame()
 
 int CGameApp::EnterGame() { return IsMatchMode() ? EnterMatchGame() : EnterTableGame(); }
 
-int CGameApp::EnterTableGame()
-{
+int CGameApp::EnterTableGame() {
     if (m_offline) return 1;
     CGameConnection* connection = GetConnection();
     std::string error;
@@ -223,8 +206,7 @@ int CGameApp::EnterTableGame()
     return 1;
 }
 
-int CGameApp::EnterMatchGame()
-{
+int CGameApp::EnterMatchGame() {
     if (m_offline) return 1;
     CGameConnection* connection = GetConnection();
     std::string error;
@@ -238,88 +220,74 @@ int CGameApp::EnterMatchGame()
     return 1;
 }
 
-void CGameApp::LeaveTableAndClose()
-{
+void CGameApp::LeaveTableAndClose() {
     if (CGameConnection* connection = GetConnection()) connection->LeaveTable(m_launch.userId, m_launch.chair);
     DisconnectServer();
 }
 
-void CGameApp::DisconnectServer()
-{
+void CGameApp::DisconnectServer() {
     if (CGameConnection* connection = GetConnection()) connection->Disconnect();
 }
 
-int CGameApp::RelaunchGame()
-{
+int CGameApp::RelaunchGame() {
     m_launch.lookOn = 0;
     m_launch.relaunched = 1;
     return StartProcess(plat::OwnProgramPath(), {BuildLaunchLine(m_launch)});
 }
 
-int CGameApp::StartHall()
-{
+int CGameApp::StartHall() {
     const std::string hall = GetHallExePath();
     if (hall.empty()) return 0;
     return StartProcess(hall, {});
 }
 
-int CGameApp::RunSelfWithArgs(const std::string& args)
-{
+int CGameApp::RunSelfWithArgs(const std::string& args) {
     m_launch.lookOn = 0;
     m_launch.relaunched = 1;
     return StartProcess(plat::OwnProgramPath(), {args});
 }
 
-int CGameApp::StartProcess(const std::string& program, const std::vector<std::string>& args)
-{
+int CGameApp::StartProcess(const std::string& program, const std::vector<std::string>& args) {
     return plat::StartProgram(program, args) ? 1 : 0;
 }
 
-void CGameApp::BeginWaitCursor()
-{
+void CGameApp::BeginWaitCursor() {
     if (GameFrameServices* frame = GetMainFrame()) frame->BeginWaitCursor();
 }
 
-void CGameApp::EndWaitCursor()
-{
+void CGameApp::EndWaitCursor() {
     if (GameFrameServices* frame = GetMainFrame()) frame->EndWaitCursor();
 }
 
-int CGameApp::AskUser(const std::string& text)
-{
+int CGameApp::AskUser(const std::string& text) {
     std::fprintf(stderr, "%s\n", plat::GbkToUtf8(text).c_str());
     return kAnswerNo;
 }
 
 void CGameApp::ShowErrorBox(const std::string& text) { std::fprintf(stderr, "%s\n", plat::GbkToUtf8(text).c_str()); }
 
-void CGameApp::ShowNotice(const std::string& text, int seconds, int style, const char* face)
-{
+void CGameApp::ShowNotice(const std::string& text, int seconds, int style, const char* face) {
     if (MainViewServices* view = GetMainView())
         view->ShowCloseNotice(text, seconds, style, face);
     else
         ShowWaitTextFor(text, seconds);
 }
 
-std::string CGameApp::GetTempDir() const
-{
+std::string CGameApp::GetTempDir() const {
     const std::string dir = ::GetExeDir() + "temp/";
     plat::MakeDirectories(dir);
     return dir;
 }
 
-std::string CGameApp::GetUserDataFile() const
-{
+std::string CGameApp::GetUserDataFile() const {
     return GetHallDir() + "users/" + IntToString(m_launch.userId) + ".dat";
 }
 
-std::string CGameApp::GetCharacterDir(int character) const
-{
+std::string CGameApp::GetCharacterDir(int character) const {
     return GetHallDir() + "Share/Image/Character/" + IntToString(character) + "/";
 }
 
-std::string CGameApp::GetAdvertUrl()
-{
+std::string CGameApp::GetAdvertUrl() {
     char text[260] = {};
     plat::GetProfileString("ADVERT", "WWW3", "", text, sizeof text, GetAppIniPath().c_str());
     std::string url = text;
@@ -331,8 +299,7 @@ std::string CGameApp::GetAdvertUrl()
     return buffer;
 }
 
-std::string CGameApp::GetPayUrl()
-{
+std::string CGameApp::GetPayUrl() {
     char text[260] = {};
     plat::GetProfileString("ADVERT", "Pay", "", text, sizeof text, GetAppIniPath().c_str());
     std::string url = text;

@@ -170,7 +170,10 @@ public:
     // The process-start seam (program path, arguments); answers the start's result.
     virtual int StartProcess(const std::string& program, const std::vector<std::string>& args);
     // Test hook: milliseconds the start-up pauses after a failure text.
-    void SetFailurePauses(uint32_t connectMs, uint32_t versionMs) { m_connectPauseMs = connectMs; m_versionPauseMs = versionMs; }
+    void SetFailurePauses(uint32_t connectMs, uint32_t versionMs) {
+        m_connectPauseMs = connectMs;
+        m_versionPauseMs = versionMs;
+    }
 
     // ---- visit data: its hooks reach the screens ----
     void RefreshAdvertBar() override;
@@ -220,8 +223,7 @@ public:
     virtual int GetExitRequestCount() { return 0; }
     virtual uint32_t GetExitRequestTick() { return 0; }
     // The connection dropped: the one notice to the user (the mahjong layer also clears the table).
-    virtual void OnConnectionLost(const std::string& text, int seconds, int style, const char* face)
-    {
+    virtual void OnConnectionLost(const std::string& text, int seconds, int style, const char* face) {
         ShowNotice(text, seconds, style, face);
     }
     virtual int NeedsForceQuit() { return HasRoomType2() ? 0 : (GetExitRequestCount() < 2 ? 1 : 0); }
@@ -282,7 +284,7 @@ protected:
     uint32_t m_gameRemote = 0;
     std::string m_rankingPageUrl;
     ConnectionKey m_hallKey{};
-    int m_hallKeyState = 0;   // 0 not read, 1 usable, -1 none
+    int m_hallKeyState = 0;  // 0 not read, 1 usable, -1 none
     // Made on first use (shared_ptr: the types are complete only where they are used).
     std::shared_ptr<HallSignRequests> m_signRequests;
     struct BrowserJobs;

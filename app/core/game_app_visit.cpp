@@ -2,50 +2,41 @@
 // game board when those exist, and do nothing otherwise.
 #include "app/core/game_app.h"
 
-void CGameApp::RefreshAdvertBar()
-{
+void CGameApp::RefreshAdvertBar() {
     if (SystemBarServices* bar = GetSystemBar()) bar->RefreshAdvertScores();
 }
 
-void CGameApp::RefillUserList()
-{
+void CGameApp::RefillUserList() {
     if (SystemBarServices* bar = GetSystemBar()) bar->RefillUserList();
 }
 
-void CGameApp::ClearUserList()
-{
+void CGameApp::ClearUserList() {
     if (SystemBarServices* bar = GetSystemBar()) bar->ClearUserList();
 }
 
-void CGameApp::OnRankingSorted()
-{
+void CGameApp::OnRankingSorted() {
     if (SystemBarServices* bar = GetSystemBar()) bar->OnMatchList();
     if (GameBoardServices* board = GetGameBoard()) board->OnMatchList();
 }
 
-void CGameApp::RefreshPlayerCard()
-{
+void CGameApp::RefreshPlayerCard() {
     if (MainViewServices* view = GetMainView()) view->RefreshPlayerCard();
 }
 
-int CGameApp::GetPlayerCardUserId()
-{
+int CGameApp::GetPlayerCardUserId() {
     MainViewServices* view = GetMainView();
     return view ? view->GetPlayerCardUserId() : -1;
 }
 
-void CGameApp::OnSilverChanged(const uint8_t* record)
-{
+void CGameApp::OnSilverChanged(const uint8_t* record) {
     if (MainViewServices* view = GetMainView()) view->OnSilverChanged(record);
 }
 
-void CGameApp::OnSeatNamesChanged(const uint8_t* record)
-{
+void CGameApp::OnSeatNamesChanged(const uint8_t* record) {
     if (MainViewServices* view = GetMainView()) view->OnSeatNamesChanged(record);
 }
 
-void CGameApp::OnEnterTableEvent(int which)
-{
+void CGameApp::OnEnterTableEvent(int which) {
     MainViewServices* view = GetMainView();
     if (!view) return;
     if (which == 11)
@@ -56,12 +47,10 @@ void CGameApp::OnEnterTableEvent(int which)
         view->BroadcastEvent13();
 }
 
-void CGameApp::OnMatchInfoUpdated()
-{
+void CGameApp::OnMatchInfoUpdated() {
     if (MainViewServices* view = GetMainView()) view->OnMatchInfoUpdated();
 }
 
-void CGameApp::SetWindowTitle(const std::string& title)
-{
+void CGameApp::SetWindowTitle(const std::string& title) {
     if (GameFrameServices* frame = GetMainFrame()) frame->SetTitle(title);
 }

@@ -18,28 +18,27 @@ namespace {
 constexpr uint32_t kCipherEncrypt = 0x101;
 constexpr uint32_t kCipherDecrypt = 0x102;
 
-void PutWord(uint8_t* record, size_t offset, int32_t value) { plat::StoreLe32(record + offset, static_cast<uint32_t>(value)); }
+void PutWord(uint8_t* record, size_t offset, int32_t value) {
+    plat::StoreLe32(record + offset, static_cast<uint32_t>(value));
+}
 
 int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(plat::LoadLe32(record + offset)); }
 
-} // namespace
+}  // namespace
 
-std::vector<uint8_t> EncryptHallData(const ConnectionKey& key, const uint8_t* plain, size_t length)
-{
+std::vector<uint8_t> EncryptHallData(const ConnectionKey& key, const uint8_t* plain, size_t length) {
     if (!plain || length == 0 || length > plat::kMaxCopyDataBytes) return {};
     const size_t padded = (length + 15) / 16 * 16;
     std::vector<uint8_t> input(padded, 0);
     std::memcpy(input.data(), plain, length);
     std::vector<uint8_t> out(padded + 16);
     size_t outLength = 0;
-    if (!QfxCipher::Transform(key.data(), 128, input.data(), padded, out.data(), &outLength, kCipherEncrypt))
-        return {};
+    if (!QfxCipher::Transform(key.data(), 128, input.data(), padded, out.data(), &outLength, kCipherEncrypt)) return {};
     out.resize(padded);
     return out;
 }
 
-std::vector<uint8_t> DecryptHallData(const ConnectionKey& key, const uint8_t* data, size_t length)
-{
+std::vector<uint8_t> DecryptHallData(const ConnectionKey& key, const uint8_t* data, size_t length) {
     if (!data || length == 0 || length % 16 != 0) return {};
     std::vector<uint8_t> out(length + 16);
     size_t outLength = 0;
@@ -48,16 +47,14 @@ std::vector<uint8_t> DecryptHallData(const ConnectionKey& key, const uint8_t* da
     return out;
 }
 
-bool PostToHallFrame(uint32_t message, uintptr_t wParam, intptr_t lParam)
-{
+bool PostToHallFrame(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     const plat::RemoteWindow hall = plat::FindRemoteWindow(kHallFrameClass);
     return hall && plat::PostToRemote(hall, message, wParam, lParam);
 }
 
 // ---- sign requests ----
 
-uint32_t HallSignRequests::Add(int32_t userId)
-{
+uint32_t HallSignRequests::Add(int32_t userId) {
     auto request = std::make_unique<Request>();
     request->userId = userId;
     request->event = std::make_unique<plat::Event>(true);
@@ -66,8 +63,7 @@ uint32_t HallSignRequests::Add(int32_t userId)
     return static_cast<uint32_t>(m_requests.size());
 }
 
-std::string HallSignRequests::Wait(uint32_t reference, uint32_t ms)
-{
+std::string HallSignRequests::Wait(uint32_t reference, uint32_t ms) {
     plat::Event* event = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -82,8 +78,7 @@ std::string HallSignRequests::Wait(uint32_t reference, uint32_t ms)
     return answered ? std::string(request.text, strnlen(request.text, sizeof request.text)) : std::string();
 }
 
-bool HallSignRequests::Answer(const uint8_t* reply, size_t size)
-{
+bool HallSignRequests::Answer(const uint8_t* reply, size_t size) {
     if (!reply || size < kSignReplyBytes) return false;
     const uint32_t reference = static_cast<uint32_t>(WordAt(reply, kSignReferenceAt));
     std::lock_guard<std::mutex> guard(m_lock);
@@ -99,8 +94,7 @@ bool HallSignRequests::Answer(const uint8_t* reply, size_t size)
     return true;
 }
 
-size_t HallSignRequests::Count()
-{
+size_t HallSignRequests::Count() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_requests.size();
 }
@@ -111,8 +105,7 @@ std::string StripLinkTags(const std::string& markup) { return StripRichTextLinks
 
 // ---- the application's side ----
 
-bool CGameApp::GetHallKey(ConnectionKey* key)
-{
+bool CGameApp::GetHallKey(ConnectionKey* key) {
     if (m_hallKeyState == 0) {
         const ConnectionKeyStatus status = LoadHallKey(GetConnectionKeyPath(), &m_hallKey);
         m_hallKeyState = status == ConnectionKeyStatus::Loaded || status == ConnectionKeyStatus::Created ? 1 : -1;
@@ -123,27 +116,24 @@ bool CGameApp::GetHallKey(ConnectionKey* key)
     return true;
 }
 
-void CGameApp::SetHallKey(const ConnectionKey& key)
-{
+void CGameApp::SetHallKey(const ConnectionKey& key) {
     m_hallKey = key;
     m_hallKeyState = 1;
 }
 
-bool CGameApp::IsHallAlive()
-{
+bool CGameApp::IsHallAlive() {
     const uint32_t hall = GetHallWnd();
     return !m_offline && hall != 0 && plat::IsRemoteWindow(hall);
 }
 
-void CGameApp::AnnounceGameWindow(uint32_t window)
-{
+void CGameApp::AnnounceGameWindow(uint32_t window) {
     if (m_commThread) plat::PostToThread(m_commThread->ThreadId(), WM_COMM_SET_TARGET, window, 0);
     if (m_offline) return;
     // The hall's records are accepted only from the hall process named by the launch line.
     const int hallPid = plat::RemoteWindowProcess(GetHallWnd());
     if (hallPid <= 0) return;
     ConnectionKey key;
-    GetHallKey(&key);   // read before any record can arrive
+    GetHallKey(&key);  // read before any record can arrive
     GameFrameServices* frame = GetMainFrame();
     const uint32_t link = frame && frame->GetHallLinkWindowId() ? frame->GetHallLinkWindowId() : window;
     m_gameRemote = plat::PublishWindow(link, kGameWindowClass, hallPid);
@@ -158,8 +148,7 @@ void CGameApp::AnnounceGameWindow(uint32_t window)
         plat::PostToRemote(GetHallWnd(), WM_HALL_GAME_WINDOW, m_gameRemote, m_launch.table);
 }
 
-void CGameApp::SendHallStatus(int window)
-{
+void CGameApp::SendHallStatus(int window) {
     if (m_offline || m_networkLost || !IsHallAlive()) return;
     uint8_t record[kHallStatusBytes] = {};
     const uint32_t remote = window ? m_gameRemote : 0;
@@ -167,8 +156,8 @@ void CGameApp::SendHallStatus(int window)
     PutWord(record, 4, m_launch.userId);
     PutWord(record, 8, m_launch.table);
     PutWord(record, 12, m_launch.chair);
-    const bool newer = m_serverMajor > m_versionMajor ||
-                       (m_serverMajor == m_versionMajor && m_serverMinor > m_versionMinor);
+    const bool newer =
+        m_serverMajor > m_versionMajor || (m_serverMajor == m_versionMajor && m_serverMinor > m_versionMinor);
     PutWord(record, 16, newer ? m_serverMajor : 0);
     PutWord(record, 20, m_launch.lookOn);
     PutWord(record, 24, m_droppedInGame);
@@ -178,8 +167,7 @@ void CGameApp::SendHallStatus(int window)
     plat::SendCopyData(GetHallWnd(), remote, code, record, sizeof record, kHallSendTimeoutMs);
 }
 
-int CGameApp::OpenUrlInHall(const std::string& url, int flag)
-{
+int CGameApp::OpenUrlInHall(const std::string& url, int flag) {
     if (!IsHallAlive()) return 0;
     ConnectionKey key;
     if (!GetHallKey(&key)) return 0;
@@ -197,8 +185,7 @@ int CGameApp::OpenUrlInHall(const std::string& url, int flag)
     return 1;
 }
 
-std::string CGameApp::RequestSignText()
-{
+std::string CGameApp::RequestSignText() {
     if (!IsHallAlive() || !m_commThread) return {};
     const uint32_t waitWindow = m_commThread->WaitWindowRemote();
     if (!waitWindow) return {};
@@ -213,8 +200,7 @@ std::string CGameApp::RequestSignText()
     return text;
 }
 
-plat::LResult CGameApp::OnWaitWindowRecord(const void* copyData)
-{
+plat::LResult CGameApp::OnWaitWindowRecord(const void* copyData) {
     const auto* record = static_cast<const plat::CopyData*>(copyData);
     if (!record || record->code != HALL_COPYDATA_SIGN_REPLY || m_hallKeyState != 1) return 0;
     const std::vector<uint8_t> plain =
@@ -222,13 +208,9 @@ plat::LResult CGameApp::OnWaitWindowRecord(const void* copyData)
     return OnSignReply(plain.data(), plain.size()) ? 1 : 0;
 }
 
-bool CGameApp::OnSignReply(const uint8_t* data, size_t size)
-{
-    return m_signRequests->Answer(data, size);
-}
+bool CGameApp::OnSignReply(const uint8_t* data, size_t size) { return m_signRequests->Answer(data, size); }
 
-std::string EncodeQueryValue(const std::string& value)
-{
+std::string EncodeQueryValue(const std::string& value) {
     std::string out;
     for (unsigned char c : value) {
         if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_' ||
@@ -243,8 +225,7 @@ std::string EncodeQueryValue(const std::string& value)
     return out;
 }
 
-std::string CGameApp::GetSignedUrl(const std::string& url, int signFlag)
-{
+std::string CGameApp::GetSignedUrl(const std::string& url, int signFlag) {
     if (!signFlag) return url;
     // The sign text comes from another program: it goes into the query as data, never as more fields.
     const std::string query = "uid=" + std::to_string(m_launch.userId) + "&sign=" + EncodeQueryValue(RequestSignText());

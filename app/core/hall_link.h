@@ -64,7 +64,7 @@ std::string EncodeQueryValue(const std::string& value);
 struct HallSignRequests {
     struct Request {
         int32_t userId = 0;
-        std::unique_ptr<plat::Event> event;   // null once the asker stopped waiting
+        std::unique_ptr<plat::Event> event;  // null once the asker stopped waiting
         char text[kSignTextBytes] = {};
     };
     // A new request with its event; answers its reference (never 0).

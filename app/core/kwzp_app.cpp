@@ -5,8 +5,7 @@
 
 void CMahjongApp::OnNetworkFailure() { OnConnectionLost("您的网络出现了异常，请重新登录大厅。", 10, 0, nullptr); }
 
-void CMahjongApp::OnConnectionLost(const std::string& text, int seconds, int style, const char* face)
-{
+void CMahjongApp::OnConnectionLost(const std::string& text, int seconds, int style, const char* face) {
     if (IsOffline()) return;
     // The table is emptied, never restored from a snapshot of the lost connection.
     if (GameBoardServices* board = GetGameBoard()) {
@@ -17,17 +16,14 @@ void CMahjongApp::OnConnectionLost(const std::string& text, int seconds, int sty
     ShowNotice(text, seconds, style, face);
 }
 
-int CMahjongApp::PlayAppSound(const char* sound, uint32_t flags)
-{
+int CMahjongApp::PlayAppSound(const char* sound, uint32_t flags) {
     if (GetKeepSilence()) return 0;
     return PlayResourceSound(sound, flags);
 }
 
 CKwzpApp::CKwzpApp()
     : CMahjongApp("kwzp", kDefaultServerPort, kProgramVersionMajor, kProgramVersionMinor), m_connection(this),
-      m_gameData(this)
-{
-}
+      m_gameData(this) {}
 
 CKwzpApp::~CKwzpApp() { m_connection.Disconnect(); }
 
@@ -37,8 +33,7 @@ void CKwzpApp::LoadGameSettings() { m_gameSet = LoadGameSettingsFrom(GetAppIniPa
 
 bool CKwzpApp::SaveGameSettings() { return SaveGameSettingsTo(m_gameSet, GetAppIniPath()); }
 
-int CKwzpApp::InitInstance(const std::string& commandLine)
-{
+int CKwzpApp::InitInstance(const std::string& commandLine) {
     LoadGameSettings();
     if (!CMahjongApp::InitInstance(commandLine)) return 0;
     if (!CreateMainFrame()) return 0;
@@ -48,15 +43,13 @@ int CKwzpApp::InitInstance(const std::string& commandLine)
     return 1;
 }
 
-std::unique_ptr<GameFrameServices> CKwzpApp::MakeFrameWindow()
-{
+std::unique_ptr<GameFrameServices> CKwzpApp::MakeFrameWindow() {
     auto frame = std::make_unique<CMainFrame>(this);
     if (!frame->CreateFrame(GetGameTitle())) return nullptr;
     return frame;
 }
 
-int CKwzpApp::ExitInstance()
-{
+int CKwzpApp::ExitInstance() {
     SaveGameSettings();
     return CMahjongApp::ExitInstance();
 }

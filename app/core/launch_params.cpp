@@ -12,8 +12,7 @@
 namespace {
 
 // The leading decimal number of a text, clamped to lowest..highest.
-long long LeadingNumber(const char* text, long long lowest, long long highest)
-{
+long long LeadingNumber(const char* text, long long lowest, long long highest) {
     if (!text) return 0;
     const char* p = text;
     while (*p == ' ' || *p == '\t') ++p;
@@ -22,31 +21,28 @@ long long LeadingNumber(const char* text, long long lowest, long long highest)
     long long v = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         v = v * 10 + (*p - '0');
-        if (v > highest - lowest) v = highest - lowest;   // beyond either end: no overflow
+        if (v > highest - lowest) v = highest - lowest;  // beyond either end: no overflow
     }
     if (negative) v = -v;
     return v > highest ? highest : v < lowest ? lowest : v;
 }
 
 // Cut to the field on a character boundary (an address must not gain dots).
-void CopyField(const char* text, char* field, size_t size)
-{
+void CopyField(const char* text, char* field, size_t size) {
     const size_t n = plat::GbkFitLength(text, size - 1);
     std::memcpy(field, text, n);
     field[n] = '\0';
 }
 
-} // namespace
+}  // namespace
 
 int32_t LaunchFieldNumber(const char* text) { return static_cast<int32_t>(LeadingNumber(text, INT32_MIN, INT32_MAX)); }
 
-uint32_t LaunchFieldWindow(const char* text)
-{
+uint32_t LaunchFieldWindow(const char* text) {
     return static_cast<uint32_t>(LeadingNumber(text, INT32_MIN, UINT32_MAX));
 }
 
-int ParseLaunchLine(const std::string& text, GameLaunchParams& params, int defaultPort)
-{
+int ParseLaunchLine(const std::string& text, GameLaunchParams& params, int defaultPort) {
     std::string line = text;
     // A quoted line loses its first and last characters, whatever the last one is.
     if (!line.empty() && line[0] == '"') line = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
@@ -76,12 +72,23 @@ int ParseLaunchLine(const std::string& text, GameLaunchParams& params, int defau
     return count;
 }
 
-std::string BuildLaunchLine(const GameLaunchParams& p)
-{
+std::string BuildLaunchLine(const GameLaunchParams& p) {
     char numbers[16][16];
-    const int32_t values[] = {p.gameId, 0, p.hallValue2, static_cast<int32_t>(p.hallWindow), p.hallValue4,
-                              p.userId, p.table, p.chair, p.lookOn, p.relaunched, 0, p.serverPort,
-                              p.roomOptions, p.roomType, p.roomFeatures};
+    const int32_t values[] = {p.gameId,
+                              0,
+                              p.hallValue2,
+                              static_cast<int32_t>(p.hallWindow),
+                              p.hallValue4,
+                              p.userId,
+                              p.table,
+                              p.chair,
+                              p.lookOn,
+                              p.relaunched,
+                              0,
+                              p.serverPort,
+                              p.roomOptions,
+                              p.roomType,
+                              p.roomFeatures};
     std::string line = "\"";
     for (int i = 0; i < kLaunchRelaunchFields; ++i) {
         if (i > 0) line += '|';
@@ -98,8 +105,7 @@ std::string BuildLaunchLine(const GameLaunchParams& p)
     return line;
 }
 
-bool ParseReplayOption(const std::vector<std::string>& args, std::string* path)
-{
+bool ParseReplayOption(const std::vector<std::string>& args, std::string* path) {
     if (args.size() != 2 || args[0] != "--replay" || args[1].empty()) return false;
     *path = args[1];
     return true;

@@ -13,21 +13,21 @@ constexpr int kLaunchMaxFields = 30;
 constexpr int kLaunchRelaunchFields = 15;
 
 struct GameLaunchParams {
-    int32_t gameId = 0;               // field 0
-    char serverAddress[32] = {};      // field 1, at most 31 bytes
-    int32_t hallValue2 = 0;           // field 2, the hall's; handed back to it
-    uint32_t hallWindow = 0;          // field 3, the hall's window (a cross-process window id)
-    int32_t hallValue4 = 0;           // field 4, the hall's; written back when relaunching
-    int32_t userId = 0;               // field 5
-    int32_t table = -1;               // field 6
-    int32_t chair = -1;               // field 7
-    int32_t lookOn = 0;               // field 8
-    int32_t relaunched = 0;           // field 9
-    char title[128] = {};             // field 10, at most 127 bytes
-    int32_t serverPort = 0;           // field 11; 0 means the default port
-    int32_t roomOptions = 0;          // field 12
-    int32_t roomType = 0;             // field 13
-    int32_t roomFeatures = 0;         // field 14
+    int32_t gameId = 0;           // field 0
+    char serverAddress[32] = {};  // field 1, at most 31 bytes
+    int32_t hallValue2 = 0;       // field 2, the hall's; handed back to it
+    uint32_t hallWindow = 0;      // field 3, the hall's window (a cross-process window id)
+    int32_t hallValue4 = 0;       // field 4, the hall's; written back when relaunching
+    int32_t userId = 0;           // field 5
+    int32_t table = -1;           // field 6
+    int32_t chair = -1;           // field 7
+    int32_t lookOn = 0;           // field 8
+    int32_t relaunched = 0;       // field 9
+    char title[128] = {};         // field 10, at most 127 bytes
+    int32_t serverPort = 0;       // field 11; 0 means the default port
+    int32_t roomOptions = 0;      // field 12
+    int32_t roomType = 0;         // field 13
+    int32_t roomFeatures = 0;     // field 14
 };
 
 // The leading decimal number of a text (blanks, a sign, digits), 0 when there is none; values

@@ -67,27 +67,23 @@ const CodeText kGeneralTexts[] = {
 };
 
 template <size_t N>
-const char* Find(const CodeText (&table)[N], uint32_t code)
-{
+const char* Find(const CodeText (&table)[N], uint32_t code) {
     for (const CodeText& e : table)
         if (e.code == code) return e.text;
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-void GetResultTextFor(std::string& text, uint32_t code)
-{
+void GetResultTextFor(std::string& text, uint32_t code) {
     if (const char* t = Find(kResultTexts, code)) text = t;
 }
 
-void GetRoomResultTextFor(std::string& text, uint32_t code)
-{
+void GetRoomResultTextFor(std::string& text, uint32_t code) {
     const char* t = Find(kRoomTexts, code);
     text = t ? t : "操作失败！";
 }
 
-void GetGeneralResultTextFor(std::string& text, uint32_t code)
-{
+void GetGeneralResultTextFor(std::string& text, uint32_t code) {
     if (const char* t = Find(kGeneralTexts, code)) text = t;
 }

@@ -6,10 +6,10 @@
 
 // Codes the client makes itself, and the server's success and own-text codes.
 constexpr uint32_t RC_SUCCESS = 10;
-constexpr uint32_t RC_TIMEOUT = 1030;             // no reply within the request's time-out
-constexpr uint32_t RC_NOT_CONNECTED = 1031;       // nothing was sent: the socket is not connected
-constexpr uint32_t RC_REQUEST_NOT_DONE = 10100;   // the send failed (nothing reached the server)
-constexpr uint32_t RC_SERVER_TEXT = 60031;        // the reply bytes are a text to show as they are
+constexpr uint32_t RC_TIMEOUT = 1030;            // no reply within the request's time-out
+constexpr uint32_t RC_NOT_CONNECTED = 1031;      // nothing was sent: the socket is not connected
+constexpr uint32_t RC_REQUEST_NOT_DONE = 10100;  // the send failed (nothing reached the server)
+constexpr uint32_t RC_SERVER_TEXT = 60031;       // the reply bytes are a text to show as they are
 
 // Codes with a text in the tables below.
 constexpr uint32_t RC_OBJECT_NOT_EXIST = 1000;
@@ -37,7 +37,7 @@ constexpr uint32_t RC_ACCOUNT_DISABLED = 60101;
 constexpr uint32_t RC_AUTH_FAILED = 210008;
 constexpr uint32_t RC_GAME_NOT_READY = 210010;
 constexpr uint32_t RC_NO_LOOKON_SEAT = 210020;
-constexpr uint32_t RC_ENTER_FAILED_RESTART = 210535;   // also 210060, 210070, 210078
+constexpr uint32_t RC_ENTER_FAILED_RESTART = 210535;  // also 210060, 210070, 210078
 
 // Requests whose time-out differs from the default, and the version check.
 constexpr uint32_t REQ_ENTER_GAME = 200110;
@@ -59,6 +59,6 @@ void GetRoomResultTextFor(std::string& text, uint32_t code);
 void GetGeneralResultTextFor(std::string& text, uint32_t code);
 
 // Texts of the request path itself.
-extern const char* const kTextNotConnected;     // "与服务器连接断开。"
-extern const char* const kTextTimeout;          // "请求处理超时。"
-extern const char* const kTextSendFailed;       // "请求发送失败。"
+extern const char* const kTextNotConnected;  // "与服务器连接断开。"
+extern const char* const kTextTimeout;       // "请求处理超时。"
+extern const char* const kTextSendFailed;    // "请求发送失败。"

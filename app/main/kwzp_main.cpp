@@ -24,17 +24,15 @@
 
 namespace {
 
-GameBoardParts MakeBoard(CGameMainView*)
-{
-    auto* board = new CKwzpBoard;   // the scene owns it once the view adds it
+GameBoardParts MakeBoard(CGameMainView*) {
+    auto* board = new CKwzpBoard;  // the scene owns it once the view adds it
     return {board, board};
 }
 
 // The side panel "SubSystem" and its host, bound to the application.
-SystemBarParts MakeSystemBar(CGameMainView*)
-{
+SystemBarParts MakeSystemBar(CGameMainView*) {
     static AppSystemBarHost host(GetGameApp());
-    auto* bar = new CKwzpSystemBar(&host);   // the scene owns it once the view adds it
+    auto* bar = new CKwzpSystemBar(&host);  // the scene owns it once the view adds it
     return {bar, bar};
 }
 
@@ -44,14 +42,13 @@ public:
     GameNotifyDispatch* GetNotifyDispatch() override { return &m_recording; }
 
 protected:
-    std::unique_ptr<GameFrameServices> MakeFrameWindow() override
-    {
+    std::unique_ptr<GameFrameServices> MakeFrameWindow() override {
         std::unique_ptr<GameFrameServices> frame = CKwzpApp::MakeFrameWindow();
         auto* window = dynamic_cast<CGameFrameWnd*>(frame.get());
         if (!window) return frame;
         m_host = std::make_unique<AppMainViewHost>(this);
         m_host->InstallBoxHooks();
-        auto* view = new CKwzpMainView(m_host.get());   // the engine owns the root from StartEngine on
+        auto* view = new CKwzpMainView(m_host.get());  // the engine owns the root from StartEngine on
         window->SetMainView(view);
         window->StartEngine(view);
         InstallUiMapWriter(view);
@@ -63,13 +60,12 @@ private:
     RecordingNotifyDispatch m_recording{this, CKwzpApp::GetNotifyDispatch()};
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    ::umask(077);   // whatever the client writes is its user's alone
+int main(int argc, char** argv) {
+    ::umask(077);  // whatever the client writes is its user's alone
     plat::SetCommandLine(argc, argv);
-    InstallScenePrompts();   // the scene objects' message boxes are widgets
+    InstallScenePrompts();  // the scene objects' message boxes are widgets
     SetGameBoardFactory(&MakeBoard);
     SetSystemBarFactory(&MakeSystemBar);
     static CKwzpClientApp theApp;

@@ -17,8 +17,7 @@ constexpr uint32_t EVT_UI_MAP_WRITE = 80009901;
 constexpr uint32_t kWritePeriodMs = 250;
 
 // KWZP_UI_MAP_MS may ask for a shorter period (the start-up benchmark times the table's arrival).
-uint32_t WritePeriod()
-{
+uint32_t WritePeriod() {
     const char* text = std::getenv("KWZP_UI_MAP_MS");
     const long ms = text ? std::strtol(text, nullptr, 10) : 0;
     return ms >= 30 && ms <= 5000 ? uint32_t(ms) : kWritePeriodMs;
@@ -26,8 +25,7 @@ uint32_t WritePeriod()
 
 // A point of the object's rectangle where the scene's hit test lands on it (or on a part it owns),
 // in window coordinates; false when the object is covered everywhere we look.
-bool FindClickPoint(ObjectModule* scene, SceneEntity* object, int* wx, int* wy)
-{
+bool FindClickPoint(ObjectModule* scene, SceneEntity* object, int* wx, int* wy) {
     const EntityRect view = scene->GetViewRect();
     EntityRect r;
     r.left = int(object->GetLeft());
@@ -55,14 +53,12 @@ class UiMapWriter : public SceneObject {
 public:
     explicit UiMapWriter(std::string path) : m_path(std::move(path)) {}
 
-    void OnCreate() override
-    {
+    void OnCreate() override {
         const ObjectEvent tick = MakeObjectEvent(GetId(), EVT_UI_MAP_WRITE, 0, 0);
         RepeatEvent(WritePeriod(), -1, &tick);
     }
 
-    uint32_t HandleEvent(const ObjectEvent* ev) override
-    {
+    uint32_t HandleEvent(const ObjectEvent* ev) override {
         if (ev && ev->code == EVT_UI_MAP_WRITE) {
             Write();
             return 1;
@@ -73,8 +69,7 @@ public:
 private:
     static bool Visible(SceneEntity* e) { return e->IsActive() && e->IsShown(); }
 
-    void Write()
-    {
+    void Write() {
         ObjectModule* scene = GetObjectModule();
         if (!scene) return;
         std::string text;
@@ -87,7 +82,7 @@ private:
             if (e == this || !Visible(e)) return;
             int x = 0, y = 0;
             if (auto* button = dynamic_cast<Button*>(e)) {
-                if (!button->IsInputEnabled() || button->GetFrame() == 3) return;   // 3: the disabled look
+                if (!button->IsInputEnabled() || button->GetFrame() == 3) return;  // 3: the disabled look
                 if (!FindClickPoint(scene, e, &x, &y)) return;
                 std::snprintf(line, sizeof line, "button %u %d %d\n", button->GetCommand().code, x, y);
             } else if (auto* tile = dynamic_cast<CMahjongCardLayer*>(e)) {
@@ -95,8 +90,8 @@ private:
                 if (tile->m_place != PLACE_HAND || tile->m_disabled || tile->m_meldKind != 0) return;
                 const bool clickable = FindClickPoint(scene, e, &x, &y);
                 if (!clickable) x = y = -1;
-                std::snprintf(line, sizeof line, "tile %d %d %d %d %d\n", tile->m_seat, tile->m_index, tile->m_tile,
-                              x, y);
+                std::snprintf(line, sizeof line, "tile %d %d %d %d %d\n", tile->m_seat, tile->m_index, tile->m_tile, x,
+                              y);
             } else if (const char* name = e->GetName()) {
                 if (!FindClickPoint(scene, e, &x, &y)) x = y = -1;
                 // Names can carry a player's name: blanks and control bytes would break the line.
@@ -121,11 +116,10 @@ private:
     unsigned long m_seq = 0;
 };
 
-} // namespace
+}  // namespace
 
-void InstallUiMapWriter(SceneObject* root)
-{
+void InstallUiMapWriter(SceneObject* root) {
     const char* path = std::getenv("KWZP_UI_MAP");
     if (!root || !path || !*path) return;
-    root->AddChild(new UiMapWriter(path));   // the scene owns it
+    root->AddChild(new UiMapWriter(path));  // the scene owns it
 }

@@ -132,9 +132,9 @@ constexpr int kQuickPhraseRoundLimit = 2000;
 // The last notification handed to the dispatcher.
 struct GameLastNotify {
     uint32_t id = 0;
-    uint32_t value = 0;   // the mahjong layer: word 2 of a 229500 notification
+    uint32_t value = 0;  // the mahjong layer: word 2 of a 229500 notification
     uint32_t length = 0;
-    uint32_t tick = 0;    // ms
+    uint32_t tick = 0;  // ms
 };
 
 // A payload as the handlers read it: words and texts only inside its length.
@@ -152,8 +152,7 @@ public:
     std::string Text(size_t at) const;
     // The layout T at byte `at`: false, out untouched, when the payload does not hold all of it.
     template <class T>
-    bool Read(T& out, size_t at = 0) const
-    {
+    bool Read(T& out, size_t at = 0) const {
         static_assert(std::is_trivially_copyable_v<T>);
         if (!m_data || at > m_length || sizeof(T) > m_length - at) return false;
         std::memcpy(&out, m_data + at, sizeof(T));
@@ -161,8 +160,7 @@ public:
     }
     // As much of the layout T as the payload holds, the rest zero; answers the bytes read.
     template <class T>
-    size_t ReadPrefix(T& out) const
-    {
+    size_t ReadPrefix(T& out) const {
         static_assert(std::is_trivially_copyable_v<T>);
         out = T{};
         const size_t n = m_data ? std::min<size_t>(m_length, sizeof(T)) : 0;

@@ -13,18 +13,16 @@ namespace {
 constexpr size_t kRankingHeadBytes = offsetof(GameMatchRanking, entries);
 constexpr size_t kRankingEntryBytes = sizeof(GameRankingEntry);
 
-} // namespace
+}  // namespace
 
-void CGameNotify::OnMatchRound(const NotifyPayload& p)
-{
+void CGameNotify::OnMatchRound(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !app->ApplyMatchTable(p.Data(), p.Length())) return;
     if (MainViewServices* view = View()) view->ShowEliminationRound();
     app->SetGameStarted();
 }
 
-void CGameNotify::OnNtf211170(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211170(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !p.HasBytes(kRankingHeadBytes)) return;
     // The count is capped at the list's 100 entries and at the entries the payload holds.
@@ -49,16 +47,14 @@ void CGameNotify::OnNtf211170(const NotifyPayload& p)
         app->SortMatchRanking();
 }
 
-void CGameNotify::OnMatchBegin(const NotifyPayload& p)
-{
+void CGameNotify::OnMatchBegin(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app) return;
     app->MatchState().state = kMatchStateStarted;
     if (MainViewServices* view = View()) view->ShowMatchBegin(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211190(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211190(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app) return;
     app->MatchState().state = kMatchStateFinished;
@@ -66,40 +62,33 @@ void CGameNotify::OnNtf211190(const NotifyPayload& p)
     if (MainViewServices* view = View()) view->PostMatchEnd(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211191(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211191(const NotifyPayload& p) {
     if (MainViewServices* view = View()) view->PostMatchResult(p.Data(), p.Length());
 }
 
-void CGameNotify::OnMatchCancel(const NotifyPayload&)
-{
+void CGameNotify::OnMatchCancel(const NotifyPayload&) {
     if (MainViewServices* view = View()) view->ShowMatchBoard(MatchBoard::SystemCancel);
 }
 
-void CGameNotify::OnSignUpOk(const NotifyPayload&)
-{
+void CGameNotify::OnSignUpOk(const NotifyPayload&) {
     if (MainViewServices* view = View()) view->ShowSignUpSucceeded();
 }
 
-void CGameNotify::OnQuitMatchOk(const NotifyPayload&)
-{
+void CGameNotify::OnQuitMatchOk(const NotifyPayload&) {
     if (MainViewServices* view = View()) view->ShowWithdrawn();
 }
 
-void CGameNotify::OnSignUpFailed(const NotifyPayload& p)
-{
+void CGameNotify::OnSignUpFailed(const NotifyPayload& p) {
     const std::string reason = p.Text(kMatchReasonTextAt);
     SystemBoard(reason.empty() ? "报名失败,请重试!" : reason);
 }
 
-void CGameNotify::OnQuitMatchFailed(const NotifyPayload& p)
-{
+void CGameNotify::OnQuitMatchFailed(const NotifyPayload& p) {
     const std::string reason = p.Text(kMatchReasonTextAt);
     SystemBoard(reason.empty() ? "退赛失败,请重试!" : reason);
 }
 
-void CGameNotify::OnMatchOutFull(const NotifyPayload& p)
-{
+void CGameNotify::OnMatchOutFull(const NotifyPayload& p) {
     NtfThirdWord advancing;
     if (!p.Read(advancing)) return;
     char text[256];
@@ -109,20 +98,17 @@ void CGameNotify::OnMatchOutFull(const NotifyPayload& p)
     ChatLine(text);
 }
 
-void CGameNotify::OnMatchTablesLeft(const NotifyPayload& p)
-{
+void CGameNotify::OnMatchTablesLeft(const NotifyPayload& p) {
     if (MainViewServices* view = View()) view->ShowTablesLeft(p.Data(), p.Length());
 }
 
 void CGameNotify::OnGameTimeout() { ChatLine(" <z=lm系统通知>#r 游戏超时，本局结束!\r\n"); }
 
-void CGameNotify::OnNtf211241(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211241(const NotifyPayload& p) {
     if (MainViewServices* view = View()) view->RefreshPlayerPanels(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211242(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211242(const NotifyPayload& p) {
     NtfThirdWord signedUp;
     if (!p.Read(signedUp)) return;
     // The count goes as the event's number, not as a pointer.

@@ -9,12 +9,11 @@ namespace {
 bool ValidSeat(int32_t chair) { return chair >= 0 && chair < kSeatCount; }
 constexpr int kQuickPhraseKinds = 4;
 
-} // namespace
+}  // namespace
 
 // ---- round start ---------------------------------------------------------------------------------
 
-void CMahjongNotify::MarkStarted(const NotifyPayload& p)
-{
+void CMahjongNotify::MarkStarted(const NotifyPayload& p) {
     if (CKwzpGameData* data = GameData()) data->MarkChair(p.Data(), p.Length());
     NtfPlayerStartedHead head{};
     p.Read(head);
@@ -23,14 +22,12 @@ void CMahjongNotify::MarkStarted(const NotifyPayload& p)
         if (GameBoardServices* board = Board()) board->OnPlayerStarted(chair);
 }
 
-void CMahjongNotify::OnPlayerStarted(const NotifyPayload& p)
-{
+void CMahjongNotify::OnPlayerStarted(const NotifyPayload& p) {
     if (!p.HasBytes(sizeof(NtfPlayerStartedHead))) return;
     MarkStarted(p);
 }
 
-void CKwzpNotify::OnPlayerStarted(const NotifyPayload& p)
-{
+void CKwzpNotify::OnPlayerStarted(const NotifyPayload& p) {
     if (!p.HasBytes(sizeof(NtfPlayerStartedHead))) return;
     MarkStarted(p);
     NtfPlayerStarted started;
@@ -43,8 +40,7 @@ void CKwzpNotify::OnPlayerStarted(const NotifyPayload& p)
     if (GameBoardServices* board = Board()) board->PlayQuickSpeakSound(speaker, kind);
 }
 
-void CKwzpNotify::OnRoundInfo(const NotifyPayload& p)
-{
+void CKwzpNotify::OnRoundInfo(const NotifyPayload& p) {
     CGameApp* app = App();
     // Only a whole round block starts a round: anything else changes nothing.
     if (!app || p.Length() != kwzp_record::COMPACT_BYTES) return;
@@ -53,8 +49,7 @@ void CKwzpNotify::OnRoundInfo(const NotifyPayload& p)
     if (GameBoardServices* board = Board()) board->OnRoundInfo();
 }
 
-void CKwzpNotify::OnTableState(const NotifyPayload& p)
-{
+void CKwzpNotify::OnTableState(const NotifyPayload& p) {
     CGameApp* app = App();
     // A snapshot is whole or it is not one.
     if (!app || !p.HasBytes(kwzp_record::SNAPSHOT_BYTES)) return;
@@ -72,81 +67,66 @@ void CKwzpNotify::OnTableState(const NotifyPayload& p)
 
 // ---- moves ---------------------------------------------------------------------------------------
 
-void CMahjongNotify::OnCardsThrown(const NotifyPayload& p)
-{
+void CMahjongNotify::OnCardsThrown(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnCardsThrown(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnCardCaught(const NotifyPayload& p)
-{
+void CMahjongNotify::OnCardCaught(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnCardCaught(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnNtf229165(const NotifyPayload& p)
-{
+void CMahjongNotify::OnNtf229165(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnNotify229165(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnPeng(const NotifyPayload& p)
-{
+void CMahjongNotify::OnPeng(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnPeng(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnChi(const NotifyPayload& p)
-{
+void CMahjongNotify::OnChi(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnChi(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnGang(const NotifyPayload& p)
-{
+void CMahjongNotify::OnGang(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnGang(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnNtf229185(const NotifyPayload& p)
-{
+void CMahjongNotify::OnNtf229185(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnNotify229185(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnNtf229190(const NotifyPayload& p)
-{
+void CMahjongNotify::OnNtf229190(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnNotify229190(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnHua(const NotifyPayload& p)
-{
+void CMahjongNotify::OnHua(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnHua(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnNtf229500(const NotifyPayload& p)
-{
+void CMahjongNotify::OnNtf229500(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnNotify229500(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnTilesShown(const NotifyPayload& p)
-{
+void CMahjongNotify::OnTilesShown(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnTilesShown(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnNtf229195(uint32_t id, const NotifyPayload& p)
-{
+void CMahjongNotify::OnNtf229195(uint32_t id, const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnNotify2291xx(id, p.Data(), p.Length());
 }
 
-void CKwzpNotify::OnNtf229195(uint32_t id, const NotifyPayload& p)
-{
+void CKwzpNotify::OnNtf229195(uint32_t id, const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnNotify2291xx(id, p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnPlayerOffline(const NotifyPayload& p)
-{
+void CMahjongNotify::OnPlayerOffline(const NotifyPayload& p) {
     // Word 0 is the user id of the player gone offline.
     NtfOneWord offline;
     if (!p.Read(offline)) return;
     if (GameBoardServices* board = Board()) board->OnPlayerOffline(offline.value);
 }
 
-void CMahjongNotify::OnNtf211300()
-{
+void CMahjongNotify::OnNtf211300() {
     CGameApp* app = App();
     if (!app || app->IsGameStarted()) return;
     if (GameBoardServices* board = Board()) board->OnNotify211300();
@@ -156,18 +136,15 @@ void CKwzpNotify::OnNtf229700(const NotifyPayload&) {}
 
 // ---- round end -----------------------------------------------------------------------------------
 
-void CKwzpNotify::OnNtf229810(const NotifyPayload& p)
-{
+void CKwzpNotify::OnNtf229810(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnTingResult(p.Data(), p.Length());
 }
 
-void CKwzpNotify::OnWin(const NotifyPayload& p)
-{
+void CKwzpNotify::OnWin(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnWin(p.Data(), p.Length());
 }
 
-void CKwzpNotify::OnNtf211080(const NotifyPayload& p)
-{
+void CKwzpNotify::OnNtf211080(const NotifyPayload& p) {
     CGameApp* app = App();
     CKwzpGameData* data = GameData();
     // The result is taken whole or not at all: one the game data refuses changes nothing.

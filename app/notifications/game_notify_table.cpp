@@ -27,36 +27,34 @@ bool ValidSeat(int32_t chair) { return chair >= 0 && chair < kSeatCount; }
 // Seat changes are applied between rounds, or at any time in rooms that allow it.
 bool SeatsMayChange(CGameApp& app) { return !app.IsGameStarted() || (app.GetRoomType() & kRoomTypeSeatsDuringGame); }
 
-} // namespace
+}  // namespace
 
 // ---- calls and exit requests ---------------------------------------------------------------------
 
-void CGameNotify::OnCall(const NotifyPayload& p)
-{
+void CGameNotify::OnCall(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfCall call;
     if (!app || !p.Read(call)) return;
     const int caller = call.callerId;
     const int called = call.calledId;
     ChatLine(FormatText(" %s呼叫 <c=%d>%s\n", EscapeRichText(app->GetDisplayName(caller)).c_str(), 32768,
-                    EscapeRichText(app->GetDisplayName(called)).c_str()));
+                        EscapeRichText(app->GetDisplayName(called)).c_str()));
     if (called == app->GetUserId())
         if (MainViewServices* view = View()) view->PlaySound("SndAhoo");
 }
 
-void CGameNotify::OnAskExit(const NotifyPayload& p)
-{
+void CGameNotify::OnAskExit(const NotifyPayload& p) {
     if (MainViewServices* view = View()) view->ShowExitRequest(p.Data(), p.Length());
 }
 
-void CGameNotify::OnAnswerExit(const NotifyPayload& p)
-{
+void CGameNotify::OnAnswerExit(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfExitAnswer answer;
     if (!app || !p.Read(answer)) return;
     const bool agreed = answer.agreed != 0;
-    ChatLine(FormatText(" <c=%d>%s%s%s的退出请求 \r\n", 2906200, EscapeRichText(app->GetUserName(answer.answererId)).c_str(),
-                    agreed ? "答应" : "拒绝", EscapeRichText(app->GetUserName(answer.askerId)).c_str()));
+    ChatLine(FormatText(" <c=%d>%s%s%s的退出请求 \r\n", 2906200,
+                        EscapeRichText(app->GetUserName(answer.answererId)).c_str(), agreed ? "答应" : "拒绝",
+                        EscapeRichText(app->GetUserName(answer.askerId)).c_str()));
     // A refusal: closing the window no longer waits for answers.
     if (!agreed)
         if (CKwzpGameData* data = GameData()) data->ClearExitRequestTick();
@@ -64,8 +62,7 @@ void CGameNotify::OnAnswerExit(const NotifyPayload& p)
 
 // ---- players and lookers-on ----------------------------------------------------------------------
 
-void CGameNotify::OnNtf211011(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211011(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !p.HasBytes(kPlayerBriefUsedBytes) || !SeatsMayChange(*app)) return;
     GamePlayerBrief brief;
@@ -91,8 +88,7 @@ void CGameNotify::OnNtf211011(const NotifyPayload& p)
     if (MainViewServices* view = View()) view->OnPlayerEntered(*seat);
 }
 
-void CGameNotify::OnPlayerLeft(const NotifyPayload& p)
-{
+void CGameNotify::OnPlayerLeft(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfPlayerLeft left;
     if (!app || !p.Read(left) || !SeatsMayChange(*app)) return;
@@ -115,8 +111,7 @@ void CGameNotify::OnPlayerLeft(const NotifyPayload& p)
     *user = GameUserRecord{};
 }
 
-void CGameNotify::OnNtf211020(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211020(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfOneWord gone;
     if (!app || !p.Read(gone) || gone.value == 0) return;
@@ -130,8 +125,7 @@ void CGameNotify::OnNtf211020(const NotifyPayload& p)
     }
 }
 
-void CGameNotify::OnPlayerQuit(const NotifyPayload&)
-{
+void CGameNotify::OnPlayerQuit(const NotifyPayload&) {
     CGameApp* app = App();
     if (!app) return;
     if (GameFrameServices* frame = Frame()) frame->ClearPlayerLeftClose();
@@ -139,8 +133,7 @@ void CGameNotify::OnPlayerQuit(const NotifyPayload&)
     app->DisconnectServer();
 }
 
-void CKwzpNotify::OnPlayerQuit(const NotifyPayload& p)
-{
+void CKwzpNotify::OnPlayerQuit(const NotifyPayload& p) {
     CGameNotify::OnPlayerQuit(p);
     CGameApp* app = App();
     NtfPlayerQuit quit{};
@@ -151,15 +144,14 @@ void CKwzpNotify::OnPlayerQuit(const NotifyPayload& p)
     const std::string name = app->GetDisplayNameAtChair(quit.head.chair);
     if (forced)
         Notice(FormatText("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", name.c_str(),
-                      static_cast<int>(-static_cast<int64_t>(quit.silverChange)),
-                      static_cast<int>(-static_cast<int64_t>(quit.scoreChange))),
+                          static_cast<int>(-static_cast<int64_t>(quit.silverChange)),
+                          static_cast<int>(-static_cast<int64_t>(quit.scoreChange))),
                10, 48, "ovf抱歉");
     else
         Notice(FormatText("%s 已经离开，游戏结束。", name.c_str()), 10, 48, "ovf抱歉");
 }
 
-void CGameNotify::OnNtf211025(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211025(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfOneWord forward;
     if (!app || !Frame() || !p.Read(forward) || !app->IsHallAlive()) return;
@@ -169,17 +161,16 @@ void CGameNotify::OnNtf211025(const NotifyPayload& p)
 
 // ---- table information ---------------------------------------------------------------------------
 
-void CGameNotify::OnTableInfo(const NotifyPayload& p)
-{
+void CGameNotify::OnTableInfo(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !app->ApplyTableInfo(p.Data(), p.Length())) return;
     if (MainViewServices* view = View()) view->OnRandomTableAssigned();
     NtfTableInfoHead head{};
-    p.Read(head);   // ApplyTableInfo took the whole head
+    p.Read(head);  // ApplyTableInfo took the whole head
     const int32_t count = head.playerCount;
-    if (count < 0 || count > kSeatCount) return;   // no telling where the players end
+    if (count < 0 || count > kSeatCount) return;  // no telling where the players end
     const size_t tail = kTableInfoBriefsAt + static_cast<size_t>(count) * sizeof(GamePlayerBrief);
-    if (tail >= p.Length()) return;   // no round block after the players
+    if (tail >= p.Length()) return;  // no round block after the players
     OnTableInfoTail(NotifyPayload(p.Data() + tail, p.Length() - static_cast<uint32_t>(tail)));
 }
 
@@ -187,23 +178,20 @@ void CGameNotify::OnTableInfoTail(const NotifyPayload&) {}
 
 void CKwzpNotify::OnTableInfoTail(const NotifyPayload& p) { OnRoundInfo(p); }
 
-void CGameNotify::OnNtf211700(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211700(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !app->ApplyTablePlayers(p.Data(), p.Length())) return;
     if (MainViewServices* view = View()) view->OnTableChanged();
 }
 
-void CKwzpNotify::OnNtf211700(const NotifyPayload& p)
-{
+void CKwzpNotify::OnNtf211700(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || app->IsGameStarted()) return;
     CGameNotify::OnNtf211700(p);
     if (GameBoardServices* board = Board()) board->OnTablePlayers(p.Data(), p.Length());
 }
 
-void CGameNotify::OnPlayerRecords(const NotifyPayload& p)
-{
+void CGameNotify::OnPlayerRecords(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfPlayerRecordsHead head{};
     if (!app || !p.HasWords(1)) return;
@@ -225,31 +213,26 @@ void CGameNotify::OnPlayerRecords(const NotifyPayload& p)
 
 void CMahjongNotify::OnPlayerRecords(const NotifyPayload& p) { CGameNotify::OnPlayerRecords(p); }
 
-void CGameNotify::OnNtf211510(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211510(const NotifyPayload& p) {
     if (CGameApp* app = App()) app->ApplySeatScore(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211600(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211600(const NotifyPayload& p) {
     if (CGameApp* app = App()) app->ApplySeatSilver(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211910(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211910(const NotifyPayload& p) {
     if (CGameApp* app = App()) app->ApplySeatNames(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211430(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211430(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !app->SetUserCharacter(p.Data(), p.Length())) return;
     ToBoard(UIE_USER_CHARACTER_CHANGED, p);
     ToBar(UIE_USER_CHARACTER_CHANGED, p);
 }
 
-void CGameNotify::OnNtf211440(const NotifyPayload& p)
-{
+void CGameNotify::OnNtf211440(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !app->SetUserMember(p.Data(), p.Length())) return;
     ToBoard(UIE_USER_MEMBER_CHANGED, p);
@@ -258,8 +241,7 @@ void CGameNotify::OnNtf211440(const NotifyPayload& p)
 
 // ---- the table ends ------------------------------------------------------------------------------
 
-void CGameNotify::OnGameEndNoSilver(const NotifyPayload& p)
-{
+void CGameNotify::OnGameEndNoSilver(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
@@ -268,40 +250,35 @@ void CGameNotify::OnGameEndNoSilver(const NotifyPayload& p)
 
 void CGameNotify::OnGameEndUnseated(const NotifyPayload&) { Notice("有玩家未入座，游戏结束。", 5, 1, nullptr); }
 
-void CGameNotify::OnGameEndNoScore(const NotifyPayload& p)
-{
+void CGameNotify::OnGameEndNoScore(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
     Notice(FormatText("%s的积分不够了，这一桌游戏结束。", app->GetUserName(end.userId).c_str()), 5, 1, nullptr);
 }
 
-void CGameNotify::OnGameEndScoreOver(const NotifyPayload& p)
-{
+void CGameNotify::OnGameEndScoreOver(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
     Notice(FormatText("%s的积分超出限制，这一桌游戏结束。", app->GetUserName(end.userId).c_str()), 5, 1, nullptr);
 }
 
-void CGameNotify::OnGameEndPlayerRounds(const NotifyPayload& p)
-{
+void CGameNotify::OnGameEndPlayerRounds(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndPlayerRounds end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。", app->GetUserName(end.userId).c_str(), end.limit), 30,
-           1, nullptr);
+    Notice(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。", app->GetUserName(end.userId).c_str(), end.limit),
+           30, 1, nullptr);
 }
 
-void CGameNotify::OnGameEndTableRounds(const NotifyPayload& p)
-{
+void CGameNotify::OnGameEndTableRounds(const NotifyPayload& p) {
     NtfThirdWord limit;
     if (!p.Read(limit)) return;
     Notice(FormatText("这一桌的局数超出限制(%d局)，游戏结束。", limit.value), 30, 1, nullptr);
 }
 
-void CGameNotify::OnGameEndOpenHours(const NotifyPayload& p)
-{
+void CGameNotify::OnGameEndOpenHours(const NotifyPayload& p) {
     NtfOpenHours hours;
     if (!p.HasBytes(offsetof(NtfOpenHours, unused3))) return;
     p.ReadPrefix(hours);
@@ -319,14 +296,12 @@ void CGameNotify::OnGameEndOpenHours(const NotifyPayload& p)
     Notice(text, 60, 1, nullptr);
 }
 
-void CGameNotify::OnGameEndText(const NotifyPayload& p)
-{
+void CGameNotify::OnGameEndText(const NotifyPayload& p) {
     if (!p.HasBytes(kGameEndTextAt)) return;
     Notice(p.Text(kGameEndTextAt), 60, 1, nullptr);
 }
 
-void CGameNotify::OnResultBox(const NotifyPayload& p)
-{
+void CGameNotify::OnResultBox(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app) return;
     if (CGameConnection* connection = app->GetConnection()) connection->Disconnect();
@@ -338,8 +313,7 @@ void CGameNotify::OnResultBox(const NotifyPayload& p)
     if (MainViewServices* view = View()) view->ShowResultBox(first, second, 1, 60, 1, 0, "查看成绩", "退出");
 }
 
-void CGameNotify::OnIdleRounds(const NotifyPayload& p)
-{
+void CGameNotify::OnIdleRounds(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfIdleRounds idle;
     if (!app || !p.Read(idle)) return;
@@ -349,8 +323,7 @@ void CGameNotify::OnIdleRounds(const NotifyPayload& p)
 
 // ---- look-on requests ----------------------------------------------------------------------------
 
-void CMahjongNotify::OnAskLookOn(const NotifyPayload& p)
-{
+void CMahjongNotify::OnAskLookOn(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfOneWord asker;
     if (!app || !p.Read(asker)) return;
@@ -360,7 +333,6 @@ void CMahjongNotify::OnAskLookOn(const NotifyPayload& p)
     if (GameBoardServices* board = Board()) board->OnAskLookOn(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnAnswerLookOn(const NotifyPayload& p)
-{
+void CMahjongNotify::OnAnswerLookOn(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnAnswerLookOn(p.Data(), p.Length());
 }

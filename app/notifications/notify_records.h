@@ -32,7 +32,7 @@ struct NtfPlayerLeft {
     int32_t chair;
     int32_t unused2[5];
     int32_t table;
-    int32_t agreed;   // non-zero: the others agreed to the own exit
+    int32_t agreed;  // non-zero: the others agreed to the own exit
 };
 static_assert(sizeof(NtfPlayerLeft) == 36);
 
@@ -52,7 +52,7 @@ static_assert(sizeof(NtfPlayerQuitHead) == 12 && sizeof(NtfPlayerQuit) == 28);
 
 // 211020, 211025, 229550, 211240: one value.
 struct NtfOneWord {
-    int32_t value;   // 211020 / 229550: the user id; 211025: the hall's value; 211240: the chair
+    int32_t value;  // 211020 / 229550: the user id; 211025: the hall's value; 211240: the chair
 };
 
 // 211028: the table information; kTableInfoBriefsAt bytes of head, then the players.
@@ -60,7 +60,7 @@ struct NtfTableInfoHead {
     int32_t unused0;
     int32_t table;
     int32_t playerCount;
-    int32_t chairUsers[kSeatCount];   // the user id at each chair
+    int32_t chairUsers[kSeatCount];  // the user id at each chair
     int32_t unused11[5];
 };
 static_assert(sizeof(NtfTableInfoHead) == kTableInfoBriefsAt);
@@ -177,12 +177,12 @@ struct NtfGameMessageHead {
 constexpr size_t kMemberCharmBytes = 13 * 4;
 
 // Where the texts of the text notifications start.
-constexpr size_t kServerTextAt = 16;        // 60031
-constexpr size_t kChatLineTextAt = 48;      // 201210
-constexpr size_t kChatMessageTextAt = 36;   // 211200
-constexpr size_t kGameEndTextAt = 8;        // 211138
-constexpr size_t kResultBoxTextAt = 32;     // 211410
-constexpr size_t kRankingPageTextAt = 32;   // 211400
-constexpr size_t kMatchReasonTextAt = 16;   // 211205, 211206
-constexpr size_t kMatchNoticeTextAt = 24;   // 211243
-constexpr size_t kLotteryBroadcastBytes = 52;   // 214103: word 4 and the texts at 20 and 52
+constexpr size_t kServerTextAt = 16;           // 60031
+constexpr size_t kChatLineTextAt = 48;         // 201210
+constexpr size_t kChatMessageTextAt = 36;      // 211200
+constexpr size_t kGameEndTextAt = 8;           // 211138
+constexpr size_t kResultBoxTextAt = 32;        // 211410
+constexpr size_t kRankingPageTextAt = 32;      // 211400
+constexpr size_t kMatchReasonTextAt = 16;      // 211205, 211206
+constexpr size_t kMatchNoticeTextAt = 24;      // 211243
+constexpr size_t kLotteryBroadcastBytes = 52;  // 214103: word 4 and the texts at 20 and 52

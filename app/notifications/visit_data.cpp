@@ -17,8 +17,7 @@ int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_
 
 // Copies a fixed text field of the same size, always NUL-terminated.
 template <size_t N>
-void CopyField(char (&to)[N], const char (&from)[N])
-{
+void CopyField(char (&to)[N], const char (&from)[N]) {
     std::memcpy(to, from, N);
     to[N - 1] = '\0';
 }
@@ -29,8 +28,7 @@ int ClampCount(int32_t count, int limit) { return count < 0 ? 0 : std::min<int32
 bool ValidChair(int chair) { return chair >= 0 && chair < kSeatCount; }
 
 // A value and a change from the server, held at the ends of the 32-bit range instead of overflowing.
-int32_t AddHeld(int32_t value, int32_t change)
-{
+int32_t AddHeld(int32_t value, int32_t change) {
     const int64_t sum = static_cast<int64_t>(value) + change;
     return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
@@ -38,10 +36,9 @@ int32_t AddHeld(int32_t value, int32_t change)
 // A counter from the server one round further, held at the top of the range.
 void CountHeld(int32_t& counter) { counter = AddHeld(counter, 1); }
 
-} // namespace
+}  // namespace
 
-void CopyFieldText(char* field, size_t size, const char* text, size_t textMax)
-{
+void CopyFieldText(char* field, size_t size, const char* text, size_t textMax) {
     if (!field || size == 0) return;
     std::memset(field, 0, size);
     if (!text) return;
@@ -50,16 +47,14 @@ void CopyFieldText(char* field, size_t size, const char* text, size_t textMax)
     std::memcpy(field, text, n);
 }
 
-std::string FieldText(const char* field, size_t size)
-{
+std::string FieldText(const char* field, size_t size) {
     const void* end = std::memchr(field, 0, size);
     return std::string(field, end ? static_cast<const char*>(end) - field : size);
 }
 
 CGameVisitData::CGameVisitData() = default;
 
-void CGameVisitData::ResetVisit()
-{
+void CGameVisitData::ResetVisit() {
     m_room = {};
     m_table = {};
     m_match = {};
@@ -75,8 +70,7 @@ void CGameVisitData::ResetVisit()
     ResetScoreHistory();
 }
 
-void CGameVisitData::TakeLaunchRoomFields()
-{
+void CGameVisitData::TakeLaunchRoomFields() {
     const GameLaunchParams& launch = Launch();
     m_room.options = launch.roomOptions;
     m_room.type = launch.roomType;
@@ -91,8 +85,7 @@ int CGameVisitData::TableChairs() { return ClampCount(GetChairCount(), kSeatCoun
 
 bool CGameVisitData::IsTableChair(int chair) { return chair >= 0 && chair < TableChairs(); }
 
-int CGameVisitData::VacateOtherSeats(int userId, int chair)
-{
+int CGameVisitData::VacateOtherSeats(int userId, int chair) {
     int vacated = 0;
     if (userId == 0) return 0;
     for (int other = 0; other < kSeatCount; ++other) {
@@ -103,36 +96,30 @@ int CGameVisitData::VacateOtherSeats(int userId, int chair)
     return vacated;
 }
 
-int CGameVisitData::CountOccupiedSeats() const
-{
+int CGameVisitData::CountOccupiedSeats() const {
     int occupied = 0;
     for (const auto& s : m_seats)
         if (s.userId != 0) ++occupied;
     return occupied;
 }
 
-GameUserRecord* CGameVisitData::LookOnRecord(int slot)
-{
+GameUserRecord* CGameVisitData::LookOnRecord(int slot) {
     return slot >= 0 && slot < kLookOnSlots ? &m_lookOns[slot] : nullptr;
 }
 
-GameMatchPlayerRecord* CGameVisitData::MatchPlayer(int index)
-{
+GameMatchPlayerRecord* CGameVisitData::MatchPlayer(int index) {
     return index >= 0 && index < kMatchPlayerSlots ? &m_matchPlayers[index] : nullptr;
 }
 
-void CGameVisitData::ClearSeats()
-{
+void CGameVisitData::ClearSeats() {
     for (auto& s : m_seats) s = {};
 }
 
-void CGameVisitData::ClearLookOns()
-{
+void CGameVisitData::ClearLookOns() {
     for (auto& s : m_lookOns) s = {};
 }
 
-GameUserRecord* CGameVisitData::FindUser(int userId)
-{
+GameUserRecord* CGameVisitData::FindUser(int userId) {
     if (userId == 0) return nullptr;
     for (auto& s : m_seats)
         if (s.userId == userId) return &s;
@@ -141,108 +128,93 @@ GameUserRecord* CGameVisitData::FindUser(int userId)
     return nullptr;
 }
 
-GameMatchPlayerRecord* CGameVisitData::FindMatchPlayer(int userId)
-{
+GameMatchPlayerRecord* CGameVisitData::FindMatchPlayer(int userId) {
     if (userId == 0) return nullptr;
     for (auto& p : m_matchPlayers)
         if (p.userId == userId) return &p;
     return nullptr;
 }
 
-int CGameVisitData::GetMatchPlayerValue(int chair)
-{
+int CGameVisitData::GetMatchPlayerValue(int chair) {
     const GameMatchPlayerRecord* player = MatchPlayer(chair);
     if (!IsMatchMode() || !player || player->valueFlag == 0) return -1;
     return player->value;
 }
 
-int CGameVisitData::GetUserIdAtChair(int chair)
-{
+int CGameVisitData::GetUserIdAtChair(int chair) {
     const GameUserRecord* seat = SeatRecord(chair);
     return seat ? seat->userId : 0;
 }
 
-int CGameVisitData::GetUserChair(int userId)
-{
+int CGameVisitData::GetUserChair(int userId) {
     const GameUserRecord* user = FindUser(userId);
     return user ? user->chair : -1;
 }
 
-int CGameVisitData::IsSeatedUser(int userId)
-{
+int CGameVisitData::IsSeatedUser(int userId) {
     if (userId == 0) return 0;
     for (const auto& s : m_seats)
         if (s.userId == userId) return 1;
     return 0;
 }
 
-int CGameVisitData::IsLookOnUser(int userId)
-{
+int CGameVisitData::IsLookOnUser(int userId) {
     if (userId == 0 || IsSeatedUser(userId)) return 0;
     for (const auto& s : m_lookOns)
         if (s.userId == userId) return 1;
     return 0;
 }
 
-int CGameVisitData::IsUserMember(int userId)
-{
+int CGameVisitData::IsUserMember(int userId) {
     const GameUserRecord* user = FindUser(userId);
     return user && (user->flags & kUserFlagMember) ? 1 : 0;
 }
 
-int CGameVisitData::IsUserHighlighted(int userId)
-{
+int CGameVisitData::IsUserHighlighted(int userId) {
     const GameUserRecord* user = FindUser(userId);
     return user && (user->flags & kUserFlagHighlighted) ? 1 : 0;
 }
 
-int CGameVisitData::GetUserLookOnMark(int userId)
-{
+int CGameVisitData::GetUserLookOnMark(int userId) {
     const GameUserRecord* user = FindUser(userId);
     return user ? user->lookOnMark : 0;
 }
 
-std::string CGameVisitData::GetUserNameAtChair(int chair)
-{
+std::string CGameVisitData::GetUserNameAtChair(int chair) {
     const GameUserRecord* seat = SeatRecord(chair);
     return seat ? FieldText(seat->name, sizeof seat->name) : std::string();
 }
 
-std::string CGameVisitData::GetUserName(int userId)
-{
+std::string CGameVisitData::GetUserName(int userId) {
     const GameUserRecord* user = FindUser(userId);
     return user ? FieldText(user->name, sizeof user->name) : std::string();
 }
 
 namespace {
-std::string DisplayNameOf(const GameUserRecord* user)
-{
+std::string DisplayNameOf(const GameUserRecord* user) {
     if (!user) return {};
     const std::string name = FieldText(user->name, sizeof user->name);
     const std::string alias = FieldText(user->alias, sizeof user->alias);
     return alias.empty() ? name : name + "[" + alias + "]";
 }
-} // namespace
+}  // namespace
 
 std::string CGameVisitData::GetDisplayNameAtChair(int chair) { return DisplayNameOf(SeatRecord(chair)); }
 
 std::string CGameVisitData::GetDisplayName(int userId) { return DisplayNameOf(FindUser(userId)); }
 
-std::string CGameVisitData::GetLevelName(int level)
-{
+std::string CGameVisitData::GetLevelName(int level) {
     const auto it = m_levelNames.find(level);
     return it == m_levelNames.end() ? std::string() : it->second;
 }
 
-int CGameVisitData::CanMoveSilverInGame()
-{
+int CGameVisitData::CanMoveSilverInGame() {
     return !Launch().lookOn && IsSilverRoom() && (m_room.type & kRoomTypeSilverByInputBar) ? 1 : 0;
 }
 
 int CGameVisitData::IsReplayUploadWanted() { return IsReplayMode() ? 0 : m_matchHeader.replayUpload; }
 
-bool CGameVisitData::AddLookOnUser(const GameUserRecord& record)
-{
+bool CGameVisitData::AddLookOnUser(const GameUserRecord& record) {
     for (auto& slot : m_lookOns) {
         if (slot.userId == 0) {
             slot = record;
@@ -252,8 +224,7 @@ bool CGameVisitData::AddLookOnUser(const GameUserRecord& record)
     return false;
 }
 
-void CGameVisitData::ParseLevelNames(const char* block, size_t size)
-{
+void CGameVisitData::ParseLevelNames(const char* block, size_t size) {
     const std::string text = FieldText(block, size);
     size_t start = 0;
     for (int k = 0; k < kLevelNameCount; ++k) {
@@ -268,16 +239,14 @@ void CGameVisitData::ParseLevelNames(const char* block, size_t size)
 
 // ---- score history ----
 
-int CGameVisitData::GetRoundScore(int chair, int slot) const
-{
+int CGameVisitData::GetRoundScore(int chair, int slot) const {
     if (!ValidChair(chair) || slot < 0 || slot >= kScoreRing) return 0;
     return m_scoreRing[chair][slot];
 }
 
 int CGameVisitData::GetScoreTotal(int chair) const { return ValidChair(chair) ? m_scoreTotal[chair] : 0; }
 
-void CGameVisitData::AddRoundScores(const int32_t scores[8])
-{
+void CGameVisitData::AddRoundScores(const int32_t scores[8]) {
     const int slot = m_roundCount % kScoreRing;
     const int chairs = ClampCount(GetChairCount(), kSeatCount);
     for (int chair = 0; chair < chairs; ++chair) {
@@ -287,15 +256,13 @@ void CGameVisitData::AddRoundScores(const int32_t scores[8])
     ++m_roundCount;
 }
 
-void CGameVisitData::ResetScoreHistory()
-{
+void CGameVisitData::ResetScoreHistory() {
     std::memset(m_scoreRing, 0, sizeof m_scoreRing);
     std::memset(m_scoreTotal, 0, sizeof m_scoreTotal);
     m_roundCount = 0;
 }
 
-void CGameVisitData::SetScoreHistory(const int32_t ring[8][kScoreRing], const int32_t totals[8], int count)
-{
+void CGameVisitData::SetScoreHistory(const int32_t ring[8][kScoreRing], const int32_t totals[8], int count) {
     std::memcpy(m_scoreRing, ring, sizeof m_scoreRing);
     std::memcpy(m_scoreTotal, totals, sizeof m_scoreTotal);
     m_roundCount = count < 0 ? 0 : count;
@@ -303,8 +270,7 @@ void CGameVisitData::SetScoreHistory(const int32_t ring[8][kScoreRing], const in
 
 // ---- briefs ----
 
-void CGameVisitData::PackPlayerBrief(GamePlayerBrief& brief, const GameUserRecord& record)
-{
+void CGameVisitData::PackPlayerBrief(GamePlayerBrief& brief, const GameUserRecord& record) {
     brief = {};
     brief.userId = record.userId;
     brief.flags = record.flags;
@@ -328,8 +294,7 @@ void CGameVisitData::PackPlayerBrief(GamePlayerBrief& brief, const GameUserRecor
     brief.onlineSeconds = record.onlineSeconds;
 }
 
-void CGameVisitData::UnpackPlayerBrief(GameUserRecord& record, const GamePlayerBrief& brief)
-{
+void CGameVisitData::UnpackPlayerBrief(GameUserRecord& record, const GamePlayerBrief& brief) {
     record.userId = brief.userId;
     record.flags = brief.flags;
     record.state = brief.state;
@@ -355,18 +320,16 @@ void CGameVisitData::UnpackPlayerBrief(GameUserRecord& record, const GamePlayerB
 }
 
 namespace {
-GamePlayerBrief BriefAt(const uint8_t* record, size_t offset)
-{
+GamePlayerBrief BriefAt(const uint8_t* record, size_t offset) {
     GamePlayerBrief brief;
     std::memcpy(&brief, record + offset, sizeof brief);
     return brief;
 }
-} // namespace
+}  // namespace
 
 // ---- updates ----
 
-int CGameVisitData::ApplyTableInfo(const uint8_t* record, size_t length)
-{
+int CGameVisitData::ApplyTableInfo(const uint8_t* record, size_t length) {
     NtfTableInfoHead head;
     if (!record || length < sizeof head) return 0;
     std::memcpy(&head, record, sizeof head);
@@ -387,14 +350,13 @@ int CGameVisitData::ApplyTableInfo(const uint8_t* record, size_t length)
     ClearSeats();
     for (int i = 0; i < seated; ++i) {
         UnpackPlayerBrief(m_seats[i], BriefAt(record, kTableInfoBriefsAt + i * sizeof(GamePlayerBrief)));
-        VacateOtherSeats(m_seats[i].userId, i);   // named twice: the later seat holds
+        VacateOtherSeats(m_seats[i].userId, i);  // named twice: the later seat holds
     }
     m_table.seatCount = CountOccupiedSeats();
     return 1;
 }
 
-int CGameVisitData::ApplyPlayerEntries(const uint8_t* record, size_t length)
-{
+int CGameVisitData::ApplyPlayerEntries(const uint8_t* record, size_t length) {
     if (!record || length < kPlayerEntriesBriefsAt) return 0;
     const int count = ClampCount(WordAt(record, 8), kSeatCount);
     if (length < kPlayerEntriesBriefsAt + count * sizeof(GamePlayerBrief)) return 0;
@@ -406,8 +368,7 @@ int CGameVisitData::ApplyPlayerEntries(const uint8_t* record, size_t length)
     return 1;
 }
 
-int CGameVisitData::ApplyTablePlayers(const uint8_t* record, size_t length)
-{
+int CGameVisitData::ApplyTablePlayers(const uint8_t* record, size_t length) {
     NtfTablePlayersHead head;
     if (!record || length < sizeof head) return 0;
     std::memcpy(&head, record, sizeof head);
@@ -430,8 +391,7 @@ int CGameVisitData::ApplyTablePlayers(const uint8_t* record, size_t length)
     return 1;
 }
 
-void CGameVisitData::BuildSeatFromMatchPlayer(int chair, int table)
-{
+void CGameVisitData::BuildSeatFromMatchPlayer(int chair, int table) {
     GameUserRecord* seat = SeatRecord(chair);
     if (!seat) return;
     const GameMatchPlayerRecord& p = m_matchPlayers[chair];
@@ -460,8 +420,7 @@ void CGameVisitData::BuildSeatFromMatchPlayer(int chair, int table)
     }
 }
 
-int CGameVisitData::ApplyMatchTable(const uint8_t* record, size_t length)
-{
+int CGameVisitData::ApplyMatchTable(const uint8_t* record, size_t length) {
     if (!record || length < sizeof(GameMatchTableHeader)) return 0;
     GameMatchTableHeader header;
     std::memcpy(&header, record, sizeof header);
@@ -485,30 +444,26 @@ int CGameVisitData::ApplyMatchTable(const uint8_t* record, size_t length)
     return 1;
 }
 
-int CGameVisitData::OnEnterTableRecord(const uint8_t*, size_t)
-{
+int CGameVisitData::OnEnterTableRecord(const uint8_t*, size_t) {
     OnEnterTableEvent(11);
     return 1;
 }
 
-int CGameVisitData::OnEnterTablePlayers(const uint8_t*, size_t)
-{
+int CGameVisitData::OnEnterTablePlayers(const uint8_t*, size_t) {
     if (Launch().chair == -1) Launch().chair = 0;
     SetGameStarted();
     OnEnterTableEvent(12);
     return 1;
 }
 
-int CGameVisitData::OnEnterTableState(const uint8_t*, size_t)
-{
+int CGameVisitData::OnEnterTableState(const uint8_t*, size_t) {
     if (Launch().chair == -1) Launch().chair = 0;
     SetGameStarted();
     OnEnterTableEvent(13);
     return 1;
 }
 
-int CGameVisitData::OnMatchEntered(const uint8_t* reply, size_t length)
-{
+int CGameVisitData::OnMatchEntered(const uint8_t* reply, size_t length) {
     if (!reply || length < kMatchEnteredPlayerBytes + sizeof(GameMatchState)) return 0;
     if (Launch().chair == -1) Launch().chair = 0;
     std::memcpy(&m_matchPlayers[0], reply, kMatchEnteredPlayerBytes);
@@ -519,8 +474,7 @@ int CGameVisitData::OnMatchEntered(const uint8_t* reply, size_t length)
     return 1;
 }
 
-int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length)
-{
+int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length) {
     if (!record || length < sizeof(GameRoundResult)) return 0;
     std::memcpy(&m_roundResult, record, sizeof m_roundResult);
     const GameRoundResult& r = m_roundResult;
@@ -558,8 +512,7 @@ int CGameVisitData::ApplyRoundResult(const uint8_t* record, size_t length)
     return 1;
 }
 
-int CGameVisitData::ApplySeatScore(const uint8_t* record, size_t length)
-{
+int CGameVisitData::ApplySeatScore(const uint8_t* record, size_t length) {
     NtfSeatScore change;
     if (!record || length < sizeof change) return 0;
     std::memcpy(&change, record, sizeof change);
@@ -576,8 +529,7 @@ int CGameVisitData::ApplySeatScore(const uint8_t* record, size_t length)
     return 1;
 }
 
-int CGameVisitData::ApplySeatSilver(const uint8_t* record, size_t length)
-{
+int CGameVisitData::ApplySeatSilver(const uint8_t* record, size_t length) {
     NtfSeatSilver change;
     if (!record || length < sizeof change) return 0;
     std::memcpy(&change, record, sizeof change);
@@ -594,8 +546,7 @@ int CGameVisitData::ApplySeatSilver(const uint8_t* record, size_t length)
     return 1;
 }
 
-int CGameVisitData::ApplySeatNames(const uint8_t* record, size_t length)
-{
+int CGameVisitData::ApplySeatNames(const uint8_t* record, size_t length) {
     const int chairs = ClampCount(GetChairCount(), kSeatCount);
     if (!record || length < chairs * kSeatNameEntryBytes) return 0;
     for (int chair = 0; chair < chairs; ++chair) {
@@ -608,8 +559,7 @@ int CGameVisitData::ApplySeatNames(const uint8_t* record, size_t length)
     return 1;
 }
 
-int CGameVisitData::SetUserCharacter(const uint8_t* record, size_t length)
-{
+int CGameVisitData::SetUserCharacter(const uint8_t* record, size_t length) {
     NtfUserValue change;
     if (!record || length < sizeof change) return 0;
     std::memcpy(&change, record, sizeof change);
@@ -627,8 +577,7 @@ int CGameVisitData::SetUserCharacter(const uint8_t* record, size_t length)
     return seated ? 1 : 0;
 }
 
-int CGameVisitData::SetUserMember(const uint8_t* record, size_t length)
-{
+int CGameVisitData::SetUserMember(const uint8_t* record, size_t length) {
     NtfUserValue change;
     if (!record || length < sizeof change) return 0;
     std::memcpy(&change, record, sizeof change);
@@ -642,8 +591,7 @@ int CGameVisitData::SetUserMember(const uint8_t* record, size_t length)
     return 1;
 }
 
-int CGameVisitData::StoreMatchRanking(const uint8_t* record, size_t length)
-{
+int CGameVisitData::StoreMatchRanking(const uint8_t* record, size_t length) {
     if (!record || length < offsetof(GameMatchRanking, entries)) return 0;
     m_ranking = {};
     std::memcpy(&m_ranking, record, std::min(length, sizeof m_ranking));
@@ -651,8 +599,7 @@ int CGameVisitData::StoreMatchRanking(const uint8_t* record, size_t length)
     return 1;
 }
 
-void CGameVisitData::SortMatchRanking()
-{
+void CGameVisitData::SortMatchRanking() {
     const int n = ClampCount(m_ranking.count, kRankingSlots);
     if (n == 0) return;
     const int top = m_ranking.topCount;
@@ -677,8 +624,7 @@ void CGameVisitData::SortMatchRanking()
     OnRankingSorted();
 }
 
-int CGameVisitData::LoadReplayTable(const uint8_t* block, size_t length)
-{
+int CGameVisitData::LoadReplayTable(const uint8_t* block, size_t length) {
     if (!block || length < kReplayTableBytes) return 0;
     m_room.roomId = WordAt(block, 0);
     m_table.tableNo = WordAt(block, 4);
@@ -688,8 +634,7 @@ int CGameVisitData::LoadReplayTable(const uint8_t* block, size_t length)
     return 1;
 }
 
-int CGameVisitData::LoadReplayPlayer(GameUserRecord& record, const uint8_t* block, size_t length)
-{
+int CGameVisitData::LoadReplayPlayer(GameUserRecord& record, const uint8_t* block, size_t length) {
     if (!block || length < kReplayPlayerBytes) return 0;
     record.userId = WordAt(block, 0);
     record.flags = WordAt(block, 4);
@@ -715,8 +660,7 @@ int CGameVisitData::LoadReplayPlayer(GameUserRecord& record, const uint8_t* bloc
 
 // ---- the hall's initial data ----
 
-int CGameVisitData::ApplyTableInitData(const uint8_t* data, size_t length)
-{
+int CGameVisitData::ApplyTableInitData(const uint8_t* data, size_t length) {
     constexpr size_t head = sizeof(GameRoomInfo) + sizeof(GameTableInfo);
     if (!data || length < head) return 0;
     GameRoomInfo room;
@@ -760,8 +704,7 @@ int CGameVisitData::ApplyTableInitData(const uint8_t* data, size_t length)
     return mine && mine->lookOn == own.lookOn && mine->chair == own.chair ? 1 : 0;
 }
 
-int CGameVisitData::ApplyMatchInitData(const uint8_t* data, size_t length)
-{
+int CGameVisitData::ApplyMatchInitData(const uint8_t* data, size_t length) {
     if (!data || length < kMatchInitBytes) return 0;
     std::memcpy(&m_room, data, sizeof m_room);
     std::memcpy(&m_table, data + kMatchRoomBlockBytes, sizeof m_table);

@@ -47,20 +47,20 @@ constexpr int32_t kMatchStateFinished = 600;
 
 // One user (320 bytes).
 struct GameUserRecord {
-    int32_t userId;           // 0 = empty slot
-    int32_t flags;            // kUserFlagMember, kUserFlagHighlighted
+    int32_t userId;  // 0 = empty slot
+    int32_t flags;   // kUserFlagMember, kUserFlagHighlighted
     int32_t state;
     int32_t unused3[2];
     char name[32];
     char alias[16];
-    int32_t value17;          // carried unchanged through briefs and match records
+    int32_t value17;  // carried unchanged through briefs and match records
     int32_t value18;
     int32_t character;
     int32_t silver;
     int32_t level;
     char levelName[16];
     int32_t score;
-    int32_t experience;       // minutes
+    int32_t experience;  // minutes
     int32_t disconnections;
     int32_t netSpeed;
     int32_t won;
@@ -72,7 +72,7 @@ struct GameUserRecord {
     int32_t chair;
     int32_t lookOn;
     int32_t unused38[3];
-    int32_t lookOnMark;       // non-zero: no look-on request boxes from this user
+    int32_t lookOnMark;  // non-zero: no look-on request boxes from this user
     int32_t unused42[38];
 };
 static_assert(sizeof(GameUserRecord) == 320);
@@ -87,14 +87,14 @@ struct GameRoomInfo {
     char webHost[64];
     char noticeHost[64];
     char serverName[76];
-    int32_t noticeInterval;   // seconds, match mode
+    int32_t noticeInterval;  // seconds, match mode
     int32_t type;
     int32_t paramA;
     int32_t unused75;
     int32_t paramB;
     int32_t features;
     int32_t unused78[2];
-    int32_t hasLevelNames;    // non-zero: the hall's initial data carry the level-name block
+    int32_t hasLevelNames;  // non-zero: the hall's initial data carry the level-name block
     int32_t unused81[30];
 };
 static_assert(sizeof(GameRoomInfo) == 444);
@@ -113,7 +113,7 @@ static_assert(sizeof(GameTableInfo) == 176);
 // The match (1480 bytes).
 struct GameMatchInfo {
     uint8_t unused0[72];
-    char name[128];           // the window title in match mode
+    char name[128];  // the window title in match mode
     char text[1280];
 };
 static_assert(sizeof(GameMatchInfo) == 1480);
@@ -134,25 +134,25 @@ static_assert(sizeof(GameMatchTableHeader) == 244);
 struct GameMatchPlayerRecord {
     int32_t userId;
     int32_t flags;
-    int32_t values[3];        // user words 17 to 19
+    int32_t values[3];  // user words 17 to 19
     char name[32];
     char alias[16];
     int32_t unused17[5];
-    int32_t valueFlag;        // word 22
+    int32_t valueFlag;  // word 22
     int32_t unused23;
-    int32_t value;            // word 24
+    int32_t value;  // word 24
     int32_t unused25[21];
-    int32_t rankValue;        // word 46, from the ranking list
-    int32_t score;            // word 47
+    int32_t rankValue;  // word 46, from the ranking list
+    int32_t score;      // word 47
     int32_t silver;
     int32_t won;
     int32_t lost;
     int32_t drawn;
     int32_t played;
     int32_t disconnections;
-    int32_t onlineSeconds;    // word 54
+    int32_t onlineSeconds;  // word 54
     int32_t unused55[11];
-    int32_t matchState;       // word 66
+    int32_t matchState;  // word 66
     int32_t unused67[5];
 };
 static_assert(sizeof(GameMatchPlayerRecord) == 288);
@@ -160,9 +160,9 @@ static_assert(sizeof(GameMatchPlayerRecord) == 288);
 // The match state (68 bytes).
 struct GameMatchState {
     int32_t unused0[2];
-    int32_t state;            // below 500 waiting, 500 started, 600 finished
+    int32_t state;  // below 500 waiting, 500 started, 600 finished
     int32_t unused3[6];
-    int32_t word9;            // goes to match player 0's word 66
+    int32_t word9;  // goes to match player 0's word 66
     int32_t unused10[7];
 };
 static_assert(sizeof(GameMatchState) == 68);
@@ -170,7 +170,7 @@ static_assert(sizeof(GameMatchState) == 68);
 // The last round result (432 bytes).
 struct GameRoundResult {
     int32_t unused0[2];
-    int32_t playerCount;      // match mode
+    int32_t playerCount;  // match mode
     int32_t unused3[21];
     int32_t scoreBefore[8];
     int32_t silverBefore[8];
@@ -180,7 +180,7 @@ struct GameRoundResult {
     int32_t newLevel[8];
     char newLevelName[8][16];
     int32_t unused104;
-    int32_t noUpdateMask;     // chairs not to update
+    int32_t noUpdateMask;  // chairs not to update
     int32_t unused106[2];
 };
 static_assert(sizeof(GameRoundResult) == 432);
@@ -197,7 +197,7 @@ static_assert(sizeof(GameRankingEntry) == 64);
 // The match ranking list (6424 bytes).
 struct GameMatchRanking {
     int32_t unused0;
-    int32_t count;            // at most 100
+    int32_t count;  // at most 100
     int32_t topCount;
     int32_t unused3[2];
     int32_t topFlag;
@@ -390,7 +390,7 @@ public:
     virtual int GetPlayerCardUserId() { return -1; }
     virtual void OnSilverChanged(const uint8_t*) {}
     virtual void OnSeatNamesChanged(const uint8_t*) {}
-    virtual void OnEnterTableEvent(int which) { (void)which; }   // 11, 12, 13
+    virtual void OnEnterTableEvent(int which) { (void)which; }  // 11, 12, 13
     virtual void OnMatchInfoUpdated() {}
     virtual void SetWindowTitle(const std::string&) {}
 

@@ -16,20 +16,18 @@ namespace {
 // 1030 no reply in time, 60031 a server text); one without a code was not sent.
 uint32_t FailureCode(uint32_t result) { return result ? result : RC_REQUEST_NOT_DONE; }
 
-void PutIdentity(int32_t* out, const GameRequestIdentity& identity)
-{
+void PutIdentity(int32_t* out, const GameRequestIdentity& identity) {
     out[0] = identity.userId;
     out[1] = identity.roomId;
     out[2] = identity.tableNo;
     out[3] = identity.chair;
 }
 
-} // namespace
+}  // namespace
 
 // ---- records the board builds --------------------------------------------------------------------
 
-void BuildPassRecord(int32_t out[10], const GameRequestIdentity& identity, const ClaimOptionTable& options)
-{
+void BuildPassRecord(int32_t out[10], const GameRequestIdentity& identity, const ClaimOptionTable& options) {
     std::fill(out, out + 10, 0);
     PutIdentity(out, identity);
     out[4] = options[kClaimPass][0];
@@ -38,8 +36,7 @@ void BuildPassRecord(int32_t out[10], const GameRequestIdentity& identity, const
 
 namespace {
 
-void BuildClaimRecord(int32_t out[16], const GameRequestIdentity& identity, const int32_t* entry)
-{
+void BuildClaimRecord(int32_t out[16], const GameRequestIdentity& identity, const int32_t* entry) {
     std::fill(out, out + 16, 0);
     PutIdentity(out, identity);
     out[4] = entry[0];
@@ -49,20 +46,17 @@ void BuildClaimRecord(int32_t out[16], const GameRequestIdentity& identity, cons
     out[8] = -1;
 }
 
-} // namespace
+}  // namespace
 
-void BuildPengRecord(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionTable& options)
-{
+void BuildPengRecord(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionTable& options) {
     BuildClaimRecord(out, identity, options[kClaimPeng]);
 }
 
-void BuildChiRecord(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionTable& options)
-{
+void BuildChiRecord(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionTable& options) {
     BuildClaimRecord(out, identity, options[kClaimChi]);
 }
 
-void BuildGangRecord(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionTable& options)
-{
+void BuildGangRecord(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionTable& options) {
     std::fill(out, out + 16, 0);
     PutIdentity(out, identity);
     const int32_t* entry = options[kClaimGang];
@@ -75,8 +69,7 @@ void BuildGangRecord(int32_t out[16], const GameRequestIdentity& identity, const
 }
 
 void BuildGangRecordForm2(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionTable& options,
-                          const int32_t words[3])
-{
+                          const int32_t words[3]) {
     std::fill(out, out + 16, 0);
     PutIdentity(out, identity);
     out[4] = options[kClaimGang][0];
@@ -88,8 +81,7 @@ void BuildGangRecordForm2(int32_t out[16], const GameRequestIdentity& identity, 
 }
 
 void BuildHuRecord(int32_t out[12], const GameRequestIdentity& identity, const ClaimOptionTable& options,
-                   bool ownChairForm)
-{
+                   bool ownChairForm) {
     std::fill(out, out + 12, 0);
     PutIdentity(out, identity);
     const int32_t* entry = options[kClaimHu];
@@ -111,26 +103,23 @@ void BuildHuRecord(int32_t out[12], const GameRequestIdentity& identity, const C
 
 // ---- the mahjong layer ---------------------------------------------------------------------------
 
-int CMahjongConnection::AskLookOn()
-{
+int CMahjongConnection::AskLookOn() {
     return SendNotice(REQ_ASK_LOOKON, IdentityRecord(Identity(), kIdentityRequestBytes));
 }
 
 namespace {
 
 // Bytes of a throw record on the wire: 104 + 4 x count (count 0..64).
-uint32_t ThrowRecordBytes(const ThrowCardsRecord& record)
-{
+uint32_t ThrowRecordBytes(const ThrowCardsRecord& record) {
     const int32_t count = std::clamp<int32_t>(record.count, 0, kThrowTileSlots);
     return static_cast<uint32_t>(kThrowRecordBaseBytes + 4 * static_cast<size_t>(count));
 }
 
 bool IsLongFormOperation(int32_t operation) { return operation == 6 || operation == 10; }
 
-} // namespace
+}  // namespace
 
-int CMahjongConnection::ThrowCards(std::string& error, const ThrowCardsRecord& record, uint32_t& result)
-{
+int CMahjongConnection::ThrowCards(std::string& error, const ThrowCardsRecord& record, uint32_t& result) {
     error.clear();
     result = 0;
     if (!SendOnly(error, REQ_THROW_CARDS, &record, ThrowRecordBytes(record), 1, result)) {
@@ -141,8 +130,7 @@ int CMahjongConnection::ThrowCards(std::string& error, const ThrowCardsRecord& r
 }
 
 int CMahjongConnection::SendForTile(std::string& error, uint32_t id, const void* record, uint32_t bytes,
-                                    uint32_t out[8])
-{
+                                    uint32_t out[8]) {
     error.clear();
     uint32_t result = 0;
     const RecordReply reply = SendForRecord(error, id, record, bytes, result, out, 8 * 4, 8 * 4);
@@ -150,43 +138,37 @@ int CMahjongConnection::SendForTile(std::string& error, uint32_t id, const void*
     return reply == RecordReply::Copied ? 1 : 0;
 }
 
-int CMahjongConnection::CatchCard(std::string& error, const GameTableActionHead& head, uint32_t out[8])
-{
+int CMahjongConnection::CatchCard(std::string& error, const GameTableActionHead& head, uint32_t out[8]) {
     RequestRecord record(96);
     record.Bytes(0, &head, sizeof head);
     return SendForTile(error, REQ_CATCH_CARD, record.Data(), record.Size(), out);
 }
 
-int CMahjongConnection::Req229005(std::string& error, const int32_t record[10])
-{
+int CMahjongConnection::Req229005(std::string& error, const int32_t record[10]) {
     error.clear();
     uint32_t result = 0;
     return SendOnly(error, REQ_PASS, record, 40, 0, result);
 }
 
-int CMahjongConnection::Req229010(std::string& error, const int32_t record[16])
-{
+int CMahjongConnection::Req229010(std::string& error, const int32_t record[16]) {
     error.clear();
     uint32_t result = 0;
     return SendOnly(error, REQ_PENG, record, 64, 0, result);
 }
 
-int CMahjongConnection::Req229020(std::string& error, const int32_t record[16])
-{
+int CMahjongConnection::Req229020(std::string& error, const int32_t record[16]) {
     error.clear();
     uint32_t result = 0;
     return SendOnly(error, REQ_CHI, record, 64, 0, result);
 }
 
-int CMahjongConnection::Req229015(std::string& error, const int32_t record[16], uint32_t out[12])
-{
+int CMahjongConnection::Req229015(std::string& error, const int32_t record[16], uint32_t out[12]) {
     error.clear();
     uint32_t result = 0;
     return SendForRecord(error, REQ_GANG, record, 64, result, out, 12 * 4, 12 * 4) == RecordReply::Copied ? 1 : 0;
 }
 
-int CMahjongConnection::Req229025(std::string& error, uint32_t& result, const int32_t record[16])
-{
+int CMahjongConnection::Req229025(std::string& error, uint32_t& result, const int32_t record[16]) {
     error.clear();
     result = 0;
     const int sent = SendOnly(error, REQ_229025, record, 64, 1, result);
@@ -194,8 +176,7 @@ int CMahjongConnection::Req229025(std::string& error, uint32_t& result, const in
     return sent && result == RC_SUCCESS ? 1 : 0;
 }
 
-int CMahjongConnection::Req229030(std::string& error, const int32_t record[16], uint32_t& result)
-{
+int CMahjongConnection::Req229030(std::string& error, const int32_t record[16], uint32_t& result) {
     error.clear();
     result = 0;
     const int sent = SendOnly(error, REQ_229030, record, 64, 1, result);
@@ -204,8 +185,7 @@ int CMahjongConnection::Req229030(std::string& error, const int32_t record[16], 
 }
 
 int CMahjongConnection::SendTableRequest(std::string& error, uint32_t id, const int32_t record[16], uint32_t out[8],
-                                         uint32_t& result)
-{
+                                         uint32_t& result) {
     error.clear();
     result = 0;
     const RecordReply reply = SendForRecord(error, id, record, 64, result, out, 8 * 4, 8 * 4);
@@ -213,13 +193,11 @@ int CMahjongConnection::SendTableRequest(std::string& error, uint32_t id, const 
     return reply == RecordReply::Copied ? 1 : 0;
 }
 
-int CMahjongConnection::Req229060(std::string& error, const int32_t record[11], uint32_t out[8])
-{
+int CMahjongConnection::Req229060(std::string& error, const int32_t record[11], uint32_t out[8]) {
     return SendForTile(error, REQ_229060, record, 44, out);
 }
 
-uint32_t CMahjongConnection::Req229080(std::string& error, const int32_t record[12])
-{
+uint32_t CMahjongConnection::Req229080(std::string& error, const int32_t record[12]) {
     error.clear();
     uint32_t result = 0;
     if (!SendOnly(error, REQ_HU, record, 48, 1, result)) return FailureCode(result);
@@ -228,8 +206,7 @@ uint32_t CMahjongConnection::Req229080(std::string& error, const int32_t record[
 
 namespace {
 
-std::vector<uint8_t> GameMessage(CGameApp* app, int type, const void* payload, uint32_t length)
-{
+std::vector<uint8_t> GameMessage(CGameApp* app, int type, const void* payload, uint32_t length) {
     std::vector<uint8_t> buffer(sizeof(MahjongMsgHeader) + length, 0);
     MahjongMsgHeader head{};
     if (app) {
@@ -243,10 +220,9 @@ std::vector<uint8_t> GameMessage(CGameApp* app, int type, const void* payload, u
     return buffer;
 }
 
-} // namespace
+}  // namespace
 
-uint32_t CMahjongConnection::SendGameMsg(int type, uint32_t length, const void* payload, int replyWanted)
-{
+uint32_t CMahjongConnection::SendGameMsg(int type, uint32_t length, const void* payload, int replyWanted) {
     const std::vector<uint8_t> buffer = GameMessage(GetGameApp(), type, payload, length);
     std::string error;
     uint32_t result = 0;
@@ -257,8 +233,7 @@ uint32_t CMahjongConnection::SendGameMsg(int type, uint32_t length, const void* 
 }
 
 ServerReply CMahjongConnection::SendGameMsgForReply(int type, uint32_t& result, const void* payload,
-                                                   uint32_t payloadLength)
-{
+                                                    uint32_t payloadLength) {
     const std::vector<uint8_t> buffer = GameMessage(GetGameApp(), type, payload, payloadLength);
     std::string error;
     ServerReply reply;
@@ -272,8 +247,7 @@ ServerReply CMahjongConnection::SendGameMsgForReply(int type, uint32_t& result, 
 
 // ---- this game -----------------------------------------------------------------------------------
 
-int CKwzpConnection::ThrowCards(std::string& error, const ThrowCardsRecord& record, uint32_t& result)
-{
+int CKwzpConnection::ThrowCards(std::string& error, const ThrowCardsRecord& record, uint32_t& result) {
     error.clear();
     result = 0;
     const uint32_t bytes = IsLongFormOperation(record.operation) ? kThrowLongFormBytes : ThrowRecordBytes(record);
@@ -284,23 +258,20 @@ int CKwzpConnection::ThrowCards(std::string& error, const ThrowCardsRecord& reco
     return 1;
 }
 
-uint32_t CKwzpConnection::ThrowCardsCode(std::string& error, const ThrowCardsRecord& record)
-{
+uint32_t CKwzpConnection::ThrowCardsCode(std::string& error, const ThrowCardsRecord& record) {
     uint32_t result = 0;
     ThrowCards(error, record, result);
     return result;
 }
 
-uint32_t CKwzpConnection::Req229811(std::string& error, const ThrowCardsRecord& record)
-{
+uint32_t CKwzpConnection::Req229811(std::string& error, const ThrowCardsRecord& record) {
     error.clear();
     uint32_t result = 0;
     SendOnly(error, REQ_229811, &record, ThrowRecordBytes(record), 0, result);
     return result;
 }
 
-int CKwzpConnection::Query80(std::string& error, uint32_t id, int32_t record[20], uint32_t out[12], uint32_t& result)
-{
+int CKwzpConnection::Query80(std::string& error, uint32_t id, int32_t record[20], uint32_t out[12], uint32_t& result) {
     error.clear();
     result = 0;
     const RecordReply reply = SendForRecord(error, id, record, 80, result, out, 12 * 4, 12 * 4);
@@ -311,8 +282,7 @@ int CKwzpConnection::Query80(std::string& error, uint32_t id, int32_t record[20]
 }
 
 int CKwzpConnection::Query64(std::string& error, uint32_t id, const int32_t record[16], uint32_t out[16],
-                             uint32_t& result)
-{
+                             uint32_t& result) {
     error.clear();
     result = 0;
     const RecordReply reply = SendForRecord(error, id, record, 64, result, out, 16 * 4, 16 * 4);

@@ -16,10 +16,9 @@ namespace {
 constexpr size_t kVersionReplyBytes = 28;
 constexpr size_t kVersionFieldsBytes = 8;
 
-} // namespace
+}  // namespace
 
-bool CopyReplyRecord(const uint8_t* reply, uint32_t length, void* record, size_t size, size_t needed)
-{
+bool CopyReplyRecord(const uint8_t* reply, uint32_t length, void* record, size_t size, size_t needed) {
     if (!record) return false;
     std::memset(record, 0, size);
     const size_t n = reply ? (length < size ? length : size) : 0;
@@ -33,20 +32,17 @@ bool CopyReplyRecord(const uint8_t* reply, uint32_t length, void* record, size_t
 
 CGameConnection::CGameConnection(CGameApp* app) : QfxSocket(nullptr, 0, 0, 0, 1, kMaxPieceBytes), m_app(app) {}
 
-CGameConnection::~CGameConnection()
-{
+CGameConnection::~CGameConnection() {
     m_proxySocket.Close();
     Close();
 }
 
-void CGameConnection::SetConnectionKey(const ConnectionKey& key)
-{
+void CGameConnection::SetConnectionKey(const ConnectionKey& key) {
     m_key = key;
     m_keySet = true;
 }
 
-bool CGameConnection::InitCipher()
-{
+bool CGameConnection::InitCipher() {
     if (!m_keySet) {
         ConnectionKey key{};
         const ConnectionKeyStatus status = LoadConnectionKey(GetConnectionKeyPath(), &key);
@@ -60,14 +56,12 @@ bool CGameConnection::InitCipher()
     return true;
 }
 
-void CGameConnection::Disconnect()
-{
+void CGameConnection::Disconnect() {
     m_proxySocket.Close();
     Close();
 }
 
-void CGameConnection::LoadProxySettings(const std::string& iniFile)
-{
+void CGameConnection::LoadProxySettings(const std::string& iniFile) {
     const char* f = iniFile.c_str();
     m_proxy = GameProxySettings{};
     m_proxy.need = static_cast<uint32_t>(plat::GetProfileInt("PROXY", "Need", 0, f));
@@ -78,18 +72,15 @@ void CGameConnection::LoadProxySettings(const std::string& iniFile)
     plat::GetProfileString("PROXY", "pwd", "", m_proxy.pwd, sizeof m_proxy.pwd, f);
 }
 
-void CGameConnection::BeginWaitCursor()
-{
+void CGameConnection::BeginWaitCursor() {
     if (CGameApp* app = GetGameApp()) app->BeginWaitCursor();
 }
 
-void CGameConnection::EndWaitCursor()
-{
+void CGameConnection::EndWaitCursor() {
     if (CGameApp* app = GetGameApp()) app->EndWaitCursor();
 }
 
-int CGameConnection::ConnectServer(const char*, const char* host, int port, int& proxyFailed)
-{
+int CGameConnection::ConnectServer(const char*, const char* host, int port, int& proxyFailed) {
     BeginWaitCursor();
     Disconnect();
     if (!m_keySet) {
@@ -125,8 +116,7 @@ int CGameConnection::ConnectServer(const char*, const char* host, int port, int&
     return ok;
 }
 
-int CGameConnection::GetRequestTimeout(uint32_t id)
-{
+int CGameConnection::GetRequestTimeout(uint32_t id) {
     switch (id) {
     case REQ_ENTER_GAME:
     case REQ_ENTER_MATCH:
@@ -143,8 +133,7 @@ int CGameConnection::GetRequestTimeout(uint32_t id)
     }
 }
 
-int CMahjongConnection::GetRequestTimeout(uint32_t id)
-{
+int CMahjongConnection::GetRequestTimeout(uint32_t id) {
     return id > REQ_TABLE_ACTION_FLOOR ? 5 : CGameConnection::GetRequestTimeout(id);
 }
 
@@ -153,14 +142,12 @@ void CGameConnection::GetRoomResultText(std::string& text, uint32_t code) { GetR
 void CGameConnection::GetGeneralResultText(std::string& text, uint32_t code) { GetGeneralResultTextFor(text, code); }
 
 int CGameConnection::ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
-                                    uint32_t& result, ServerReply& reply, int replyWanted)
-{
+                                    uint32_t& result, ServerReply& reply, int replyWanted) {
     return FrameProcessRequest(error, id, payload, length, result, reply, replyWanted);
 }
 
 int CGameConnection::FrameProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
-                                         uint32_t& result, ServerReply& reply, int replyWanted)
-{
+                                         uint32_t& result, ServerReply& reply, int replyWanted) {
     struct CursorScope {
         CGameConnection& c;
         explicit CursorScope(CGameConnection& owner) : c(owner) { c.BeginWaitCursor(); }
@@ -208,7 +195,7 @@ int CGameConnection::FrameProcessRequest(std::string& error, uint32_t id, const 
     }
     result = answer.Id();
     if (answer.dataLength > 0 && answer.data)
-        reply = ServerReply(answer.data, static_cast<uint32_t>(answer.dataLength));   // the reply owns it now
+        reply = ServerReply(answer.data, static_cast<uint32_t>(answer.dataLength));  // the reply owns it now
     else
         QfxFreeRequestData(&answer);
     answer.data = nullptr;
@@ -221,12 +208,12 @@ int CGameConnection::FrameProcessRequest(std::string& error, uint32_t id, const 
     return 1;
 }
 
-int CGameConnection::FinishTableAction(int ok, bool log, uint32_t id, uint32_t& result, int replyWanted)
-{
+int CGameConnection::FinishTableAction(int ok, bool log, uint32_t id, uint32_t& result, int replyWanted) {
     if (ok) return 1;
     if (replyWanted == 1) {
-        if (log) QfxLog("ProcoessRequest Faild,ReQuestid:%ld,nResponse:%ld", static_cast<long>(id),
-                        static_cast<long>(result));
+        if (log)
+            QfxLog("ProcoessRequest Faild,ReQuestid:%ld,nResponse:%ld", static_cast<long>(id),
+                   static_cast<long>(result));
         return 0;
     }
     // Nothing reached the server.
@@ -235,23 +222,20 @@ int CGameConnection::FinishTableAction(int ok, bool log, uint32_t id, uint32_t& 
 }
 
 int CMahjongConnection::ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
-                                       uint32_t& result, ServerReply& reply, int replyWanted)
-{
+                                       uint32_t& result, ServerReply& reply, int replyWanted) {
     const int ok = FrameProcessRequest(error, id, payload, length, result, reply, replyWanted);
     if (id <= REQ_TABLE_ACTION_FLOOR) return ok;
     return FinishTableAction(ok, true, id, result, replyWanted);
 }
 
 int CKwzpConnection::ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
-                                    uint32_t& result, ServerReply& reply, int replyWanted)
-{
+                                    uint32_t& result, ServerReply& reply, int replyWanted) {
     const int ok = FrameProcessRequest(error, id, payload, length, result, reply, replyWanted);
     if (id <= REQ_TABLE_ACTION_FLOOR) return ok;
     return FinishTableAction(ok, false, id, result, replyWanted);
 }
 
-int CGameConnection::CheckVersion(std::string& error, int& serverMajor, int& serverMinor)
-{
+int CGameConnection::CheckVersion(std::string& error, int& serverMajor, int& serverMinor) {
     BeginWaitCursor();
     uint32_t result = 0;
     ServerReply reply;
@@ -269,7 +253,7 @@ int CGameConnection::CheckVersion(std::string& error, int& serverMajor, int& ser
     const int ownMajor = m_app ? m_app->GetVersionMajor() : kProgramVersionMajor;
     const int ownMinor = m_app ? m_app->GetVersionMinor() : kProgramVersionMinor;
     if (major == ownMajor && minor == ownMinor) {
-        error.clear();   // whatever text the unexamined code had
+        error.clear();  // whatever text the unexamined code had
         return 1;
     }
     if (major > ownMajor) {

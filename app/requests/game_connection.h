@@ -28,12 +28,12 @@ constexpr int kMaxPieceBytes = 4000;
 
 // [PROXY] of the hall's ini file.
 struct GameProxySettings {
-    uint32_t need = 0;          // non-zero: connect through the proxy
+    uint32_t need = 0;  // non-zero: connect through the proxy
     uint32_t port = 0;
-    uint32_t sock = 0;          // PROXY_SOCKS4 .. PROXY_HTTP
+    uint32_t sock = 0;  // PROXY_SOCKS4 .. PROXY_HTTP
     char host[32] = {};
     char user[32] = {};
-    char pwd[32] = {};          // never logged
+    char pwd[32] = {};  // never logged
 };
 
 // Copies a reply into a fixed-size record: min(length, size) bytes, the rest zeroed. False (record
@@ -64,8 +64,8 @@ public:
     // waits for the reply. On TRUE: reply holds the reply's bytes, result the reply's code, error
     // its text when the code has one. FALSE: not connected (1031), time-out (1030), send failed
     // (10100), or the server's own text (60031: error holds it); reply is then empty.
-    virtual int ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
-                               uint32_t& result, ServerReply& reply, int replyWanted);
+    virtual int ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length, uint32_t& result,
+                               ServerReply& reply, int replyWanted);
     // Seconds the request id may wait for its reply.
     virtual int GetRequestTimeout(uint32_t id);
     virtual void GetResultText(std::string& text, uint32_t code);
@@ -160,8 +160,8 @@ protected:
     // The wait of a request in ms; tests shorten it.
     virtual uint32_t RequestTimeoutMs(uint32_t id) { return static_cast<uint32_t>(GetRequestTimeout(id)) * 1000u; }
     // The frame's request; the layers decide about ids above 220000 around it.
-    int FrameProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
-                            uint32_t& result, ServerReply& reply, int replyWanted);
+    int FrameProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length, uint32_t& result,
+                            ServerReply& reply, int replyWanted);
     // A table action that failed: a send that did not happen is never success.
     int FinishTableAction(int ok, bool log, uint32_t id, uint32_t& result, int replyWanted);
     // One request with its payload. reply takes the reply, result its code; the answer is
@@ -260,8 +260,7 @@ public:
     // words 4-7 into record words 16-19.
     virtual int Query80(std::string& error, uint32_t id, int32_t record[20], uint32_t out[12], uint32_t& result);
     // A 64-byte request of the caller's id: on success the first 16 reply words.
-    virtual int Query64(std::string& error, uint32_t id, const int32_t record[16], uint32_t out[16],
-                        uint32_t& result);
+    virtual int Query64(std::string& error, uint32_t id, const int32_t record[16], uint32_t out[16], uint32_t& result);
     // 229812 and 229816 (no reply): TRUE once sent.
     int TakeAllowance(int value);
     int SendRechargeNotice(int source);

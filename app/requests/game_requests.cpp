@@ -24,25 +24,22 @@ const ResultTextRow kLeaveRefusals[] = {
     {RC_WAIT_RESULT_SUBMIT, "离开游戏失败，请等待本局结果提交。"},
 };
 
-} // namespace
+}  // namespace
 
 // ---- helpers -------------------------------------------------------------------------------------
 
-int CGameConnection::Send(std::string& error, uint32_t id, const void* payload, uint32_t payloadLength,
-                          int replyWanted, uint32_t& result, ServerReply& reply)
-{
+int CGameConnection::Send(std::string& error, uint32_t id, const void* payload, uint32_t payloadLength, int replyWanted,
+                          uint32_t& result, ServerReply& reply) {
     return ProcessRequest(error, id, payload, payloadLength, result, reply, replyWanted);
 }
 
 int CGameConnection::SendOnly(std::string& error, uint32_t id, const void* payload, uint32_t payloadLength,
-                              int replyWanted, uint32_t& result)
-{
-    ServerReply reply;   // not read
+                              int replyWanted, uint32_t& result) {
+    ServerReply reply;  // not read
     return Send(error, id, payload, payloadLength, replyWanted, result, reply);
 }
 
-int CGameConnection::SendNotice(uint32_t id, const RequestRecord& record)
-{
+int CGameConnection::SendNotice(uint32_t id, const RequestRecord& record) {
     std::string error;
     uint32_t result = 0;
     return SendOnly(error, id, record.Data(), record.Size(), 0, result);
@@ -50,17 +47,14 @@ int CGameConnection::SendNotice(uint32_t id, const RequestRecord& record)
 
 CGameConnection::RecordReply CGameConnection::SendForRecord(std::string& error, uint32_t id, const void* payload,
                                                             uint32_t payloadLength, uint32_t& result, void* out,
-                                                            size_t size, size_t needed)
-{
+                                                            size_t size, size_t needed) {
     ServerReply reply;
-    if (!Send(error, id, payload, payloadLength, 1, result, reply))
-        return RecordReply::NotSent;
+    if (!Send(error, id, payload, payloadLength, 1, result, reply)) return RecordReply::NotSent;
     const bool copied = result == RC_SUCCESS && CopyReplyRecord(reply.Data(), reply.Length(), out, size, needed);
     return copied ? RecordReply::Copied : RecordReply::Refused;
 }
 
-GameRequestIdentity CGameConnection::Identity()
-{
+GameRequestIdentity CGameConnection::Identity() {
     GameRequestIdentity identity{};
     if (CGameApp* app = GetGameApp()) {
         identity.userId = app->GetUserId();
@@ -76,17 +70,13 @@ std::string CGameConnection::GetMachineId() { return GetMachineUniqueId(); }
 namespace {
 
 // The visit's record of the own user: among the seats first, then among the lookers-on.
-const GameUserRecord* OwnRecord(CGameApp* app)
-{
-    return app ? app->FindUser(app->GetUserId()) : nullptr;
-}
+const GameUserRecord* OwnRecord(CGameApp* app) { return app ? app->FindUser(app->GetUserId()) : nullptr; }
 
-} // namespace
+}  // namespace
 
 // ---- enter records -------------------------------------------------------------------------------
 
-int CGameConnection::BuildTablePlayerBrief(GamePlayerBrief& brief)
-{
+int CGameConnection::BuildTablePlayerBrief(GamePlayerBrief& brief) {
     brief = {};
     const GameUserRecord* own = OwnRecord(GetGameApp());
     if (!own) return 0;
@@ -98,8 +88,7 @@ namespace {
 
 // The fields both enter records share, on a zeroed record; false without the own user's record.
 template <typename EnterRecord>
-bool FillEnterRecord(EnterRecord& record, CGameConnection& connection, CGameApp* app)
-{
+bool FillEnterRecord(EnterRecord& record, CGameConnection& connection, CGameApp* app) {
     std::memset(&record, 0, sizeof record);
     const GameUserRecord* own = OwnRecord(app);
     if (!own) return false;
@@ -114,10 +103,9 @@ bool FillEnterRecord(EnterRecord& record, CGameConnection& connection, CGameApp*
     return true;
 }
 
-} // namespace
+}  // namespace
 
-int CGameConnection::BuildEnterTableRecord(GameEnterTableRecord& record)
-{
+int CGameConnection::BuildEnterTableRecord(GameEnterTableRecord& record) {
     CGameApp* app = GetGameApp();
     if (!FillEnterRecord(record, *this, app)) return 0;
     record.quickCatch = app->IsQuickCatchOn() ? 1 : 0;
@@ -125,8 +113,7 @@ int CGameConnection::BuildEnterTableRecord(GameEnterTableRecord& record)
     return 1;
 }
 
-int CGameConnection::BuildEnterMatchRecord(GameEnterMatchRecord& record)
-{
+int CGameConnection::BuildEnterMatchRecord(GameEnterMatchRecord& record) {
     CGameApp* app = GetGameApp();
     if (!FillEnterRecord(record, *this, app)) return 0;
     record.matchId = app->GetMatchId();
@@ -137,33 +124,30 @@ int CGameConnection::BuildEnterMatchRecord(GameEnterMatchRecord& record)
 
 // ---- replies kept by the application -------------------------------------------------------------
 
-void CGameConnection::StoreTableRecord(const uint8_t* reply, uint32_t length)
-{
+void CGameConnection::StoreTableRecord(const uint8_t* reply, uint32_t length) {
     CGameApp* app = GetGameApp();
     uint8_t* target = app ? app->GetTableRecord() : nullptr;
     if (!target || !reply || length == 0) return;
     CopyReplyRecord(reply, length, target, kTableRecordBytes, 0);
 }
 
-void CGameConnection::StoreTableSnapshot(const uint8_t* reply, uint32_t length)
-{
+void CGameConnection::StoreTableSnapshot(const uint8_t* reply, uint32_t length) {
     CGameApp* app = GetGameApp();
     uint8_t* target = app ? app->GetTableSnapshot() : nullptr;
     if (!target || !reply || length == 0) return;
     CopyReplyRecord(reply, length, target, kTableSnapshotBytes, 0);
 }
 
-void CGameConnection::StoreTablePlayers(const uint8_t* reply, uint32_t length)
-{
+void CGameConnection::StoreTablePlayers(const uint8_t* reply, uint32_t length) {
     CGameApp* app = GetGameApp();
     if (!app || !reply || length == 0) return;
     if (app->IsRandomTableRoom() && !app->IsLookOn()) {
         app->ApplyPlayerEntries(reply, length);
         // The snapshot follows the entries; a count the reply cannot hold leaves nothing after them.
         const int64_t count = std::max<int32_t>(ReplyWord(reply, length, 2), 0);
-        const int64_t at = static_cast<int64_t>(kPlayerEntriesBriefsAt) + count * static_cast<int64_t>(sizeof(GamePlayerBrief));
-        if (at < static_cast<int64_t>(length))
-            StoreTableSnapshot(reply + at, static_cast<uint32_t>(length - at));
+        const int64_t at =
+            static_cast<int64_t>(kPlayerEntriesBriefsAt) + count * static_cast<int64_t>(sizeof(GamePlayerBrief));
+        if (at < static_cast<int64_t>(length)) StoreTableSnapshot(reply + at, static_cast<uint32_t>(length - at));
         return;
     }
     StoreTableSnapshot(reply, length);
@@ -171,8 +155,7 @@ void CGameConnection::StoreTablePlayers(const uint8_t* reply, uint32_t length)
 
 // ---- enter and leave -----------------------------------------------------------------------------
 
-int CGameConnection::EnterGame(std::string& error)
-{
+int CGameConnection::EnterGame(std::string& error) {
     CGameApp* app = GetGameApp();
     GameEnterTableRecord record;
     GamePlayerBrief brief;
@@ -217,16 +200,14 @@ int CGameConnection::EnterGame(std::string& error)
     return ok;
 }
 
-int CKwzpConnection::EnterGame(std::string& error)
-{
+int CKwzpConnection::EnterGame(std::string& error) {
     // The board sends the allowance request about 5 s after entering.
     if (CGameApp* app = GetGameApp())
         if (GameBoardServices* board = app->GetGameBoard()) board->ScheduleEvent(kBoardEventAllowance, 5000);
     return CMahjongConnection::EnterGame(error);
 }
 
-int CGameConnection::EnterMatch(std::string& error)
-{
+int CGameConnection::EnterMatch(std::string& error) {
     CGameApp* app = GetGameApp();
     GameEnterMatchRecord record;
     BuildEnterMatchRecord(record);
@@ -242,28 +223,49 @@ int CGameConnection::EnterMatch(std::string& error)
     }
     int ok = 1;
     switch (result) {
-    case RC_MATCH_ENTERED: app->OnMatchEntered(reply.Data(), reply.Length()); break;
-    case RC_MATCH_NO_SIGNUP: app->ShowMatchBoard(MatchBoard::NoSignUp); break;
-    case RC_MATCH_WASHOUT: app->ShowMatchBoard(MatchBoard::Washout); break;
-    case RC_MATCH_STARTED: app->ShowMatchBoard(MatchBoard::Started); break;
-    case RC_MATCH_ENDED: app->ShowMatchBoard(MatchBoard::End); break;
-    case RC_MATCH_SYSTEM_CANCEL: app->ShowMatchBoard(MatchBoard::SystemCancel); break;
-    case RC_MATCH_SELF_CANCEL: app->ShowMatchBoard(MatchBoard::SelfCancel); break;
-    case RC_MATCH_WAIT_SIGNUP_CHECK: app->ShowMatchBoard(MatchBoard::WaitSignUpCheck); break;
-    case RC_MATCH_SYSTEM_REJECTED: app->ShowMatchBoard(MatchBoard::SystemRejected); break;
-    case RC_MATCH_LATE: app->ShowMatchBoard(MatchBoard::Late); break;
+    case RC_MATCH_ENTERED:
+        app->OnMatchEntered(reply.Data(), reply.Length());
+        break;
+    case RC_MATCH_NO_SIGNUP:
+        app->ShowMatchBoard(MatchBoard::NoSignUp);
+        break;
+    case RC_MATCH_WASHOUT:
+        app->ShowMatchBoard(MatchBoard::Washout);
+        break;
+    case RC_MATCH_STARTED:
+        app->ShowMatchBoard(MatchBoard::Started);
+        break;
+    case RC_MATCH_ENDED:
+        app->ShowMatchBoard(MatchBoard::End);
+        break;
+    case RC_MATCH_SYSTEM_CANCEL:
+        app->ShowMatchBoard(MatchBoard::SystemCancel);
+        break;
+    case RC_MATCH_SELF_CANCEL:
+        app->ShowMatchBoard(MatchBoard::SelfCancel);
+        break;
+    case RC_MATCH_WAIT_SIGNUP_CHECK:
+        app->ShowMatchBoard(MatchBoard::WaitSignUpCheck);
+        break;
+    case RC_MATCH_SYSTEM_REJECTED:
+        app->ShowMatchBoard(MatchBoard::SystemRejected);
+        break;
+    case RC_MATCH_LATE:
+        app->ShowMatchBoard(MatchBoard::Late);
+        break;
     case RC_MATCH_TEXT_CLOSE:
         app->ShowTextAndClose(reply.Text());
         break;
-    default: ok = 0; break;
+    default:
+        ok = 0;
+        break;
     }
     return ok;
 }
 
 namespace {
 
-RequestRecord LeaveRecord(CGameConnection& c, const GameRequestIdentity& own, int userId, int chair)
-{
+RequestRecord LeaveRecord(CGameConnection& c, const GameRequestIdentity& own, int userId, int chair) {
     RequestRecord record(kLeaveRecordBytes);
     record.Word(0, userId)
         .Word(4, own.roomId)
@@ -277,16 +279,14 @@ RequestRecord LeaveRecord(CGameConnection& c, const GameRequestIdentity& own, in
     return record;
 }
 
-} // namespace
+}  // namespace
 
-int CGameConnection::LeaveTable(int userId, int chair)
-{
+int CGameConnection::LeaveTable(int userId, int chair) {
     const RequestRecord record = LeaveRecord(*this, Identity(), userId, chair);
     return SendNotice(REQ_LEAVE_TABLE, record);
 }
 
-int CGameConnection::LeaveGame(std::string& error, int userId, int chair)
-{
+int CGameConnection::LeaveGame(std::string& error, int userId, int chair) {
     error.clear();
     const RequestRecord record = LeaveRecord(*this, Identity(), userId, chair);
     uint32_t result = 0;
@@ -302,8 +302,7 @@ int CGameConnection::LeaveGame(std::string& error, int userId, int chair)
 
 int CGameConnection::QueryGameRunning() { return QueryGameRunningState() == 1 ? 1 : 0; }
 
-int CGameConnection::QueryGameRunningState()
-{
+int CGameConnection::QueryGameRunningState() {
     const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
     std::string error;
     uint32_t result = 0;
@@ -315,8 +314,7 @@ int CGameConnection::QueryGameRunningState()
     return result == RC_GAME_RUNNING ? 1 : 0;
 }
 
-int CGameConnection::QueryTableSnapshot()
-{
+int CGameConnection::QueryTableSnapshot() {
     const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
     std::string error;
     uint32_t result = 0;
@@ -327,8 +325,7 @@ int CGameConnection::QueryTableSnapshot()
     return ok ? 1 : 0;
 }
 
-int CGameConnection::StartGame(std::string& error)
-{
+int CGameConnection::StartGame(std::string& error) {
     error.clear();
     const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
     uint32_t result = 0;
@@ -338,8 +335,7 @@ int CGameConnection::StartGame(std::string& error)
 namespace {
 
 // The outcome of 201165 and 201302.
-int FinishStart(CGameApp* app, int sent, uint32_t result, const ServerReply& reply)
-{
+int FinishStart(CGameApp* app, int sent, uint32_t result, const ServerReply& reply) {
     int ok = 0;
     if (sent && app) {
         if (result == RC_SILVER_TOO_LOW) {
@@ -354,10 +350,9 @@ int FinishStart(CGameApp* app, int sent, uint32_t result, const ServerReply& rep
     return ok;
 }
 
-} // namespace
+}  // namespace
 
-int CGameConnection::StartGameChecked(std::string& error)
-{
+int CGameConnection::StartGameChecked(std::string& error) {
     error.clear();
     const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
     uint32_t result = 0;
@@ -366,8 +361,7 @@ int CGameConnection::StartGameChecked(std::string& error)
     return FinishStart(GetGameApp(), sent, result, reply);
 }
 
-int CGameConnection::Req201302(std::string& error)
-{
+int CGameConnection::Req201302(std::string& error) {
     error.clear();
     CGameApp* app = GetGameApp();
     if (!app || app->IsLookOn() || !app->HasRoomType2() || !app->HasRoomType80()) return 0;
@@ -378,8 +372,7 @@ int CGameConnection::Req201302(std::string& error)
     return FinishStart(app, sent, result, reply);
 }
 
-int CGameConnection::ChangeTable(std::string& error)
-{
+int CGameConnection::ChangeTable(std::string& error) {
     error.clear();
     CGameApp* app = GetGameApp();
     if (!app || app->IsLookOn()) return 0;
@@ -396,8 +389,7 @@ int CGameConnection::ChangeTable(std::string& error)
 
 // ---- chat, calls, exit and look-on ---------------------------------------------------------------
 
-int CGameConnection::CallPlayer(int userId)
-{
+int CGameConnection::CallPlayer(int userId) {
     RequestRecord record = IdentityRecord(Identity(), 40);
     int chair = -1;
     if (CGameApp* app = GetGameApp())
@@ -408,43 +400,37 @@ int CGameConnection::CallPlayer(int userId)
 
 namespace {
 
-RequestRecord ChatRecord(CGameConnection& c, const GameRequestIdentity& identity, const std::string& text)
-{
+RequestRecord ChatRecord(CGameConnection& c, const GameRequestIdentity& identity, const std::string& text) {
     RequestRecord record = IdentityRecord(identity, kChatRecordBytes);
     record.Text(16, kMachineIdBytes, c.GetMachineId()).Text(kChatTextAt, kChatTextMax + 1, text);
     return record;
 }
 
-} // namespace
+}  // namespace
 
-int CGameConnection::SendChat(const std::string& text)
-{
+int CGameConnection::SendChat(const std::string& text) {
     const RequestRecord record = ChatRecord(*this, Identity(), text);
     return SendNotice(REQ_CHAT, record);
 }
 
-int CGameConnection::Req201210(const std::string& text)
-{
+int CGameConnection::Req201210(const std::string& text) {
     const RequestRecord record = ChatRecord(*this, Identity(), text);
     return SendNotice(REQ_CHAT_LINE, record);
 }
 
-int CGameConnection::AskExit(const std::string& reason)
-{
+int CGameConnection::AskExit(const std::string& reason) {
     RequestRecord record = IdentityRecord(Identity(), kAskExitRecordBytes);
     record.Text(16, kAskExitReasonBytes, reason);
     return SendNotice(REQ_ASK_EXIT, record);
 }
 
-int CGameConnection::AnswerExit(int userId, int agree)
-{
+int CGameConnection::AnswerExit(int userId, int agree) {
     RequestRecord record = IdentityRecord(Identity(), 40);
     record.Word(16, userId).Word(20, agree ? 1 : 0);
     return SendNotice(REQ_ANSWER_EXIT, record);
 }
 
-int CGameConnection::AnswerLookOn(int userId, int allow)
-{
+int CGameConnection::AnswerLookOn(int userId, int allow) {
     RequestRecord record = IdentityRecord(Identity(), 40);
     record.Word(16, userId).Word(20, allow ? 1 : 0);
     return SendNotice(REQ_ANSWER_LOOKON, record);
@@ -452,62 +438,57 @@ int CGameConnection::AnswerLookOn(int userId, int allow)
 
 // ---- match steps ---------------------------------------------------------------------------------
 
-int CGameConnection::MatchRoundDone(std::string& error)
-{
+int CGameConnection::MatchRoundDone(std::string& error) {
     error.clear();
     const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
     uint32_t result = 0;
     return SendOnly(error, REQ_MATCH_ROUND_DONE, record.Data(), record.Size(), 0, result);
 }
 
-int CGameConnection::MatchBeginDone()
-{
+int CGameConnection::MatchBeginDone() {
     RequestRecord record(32);
     if (CGameApp* app = GetGameApp())
-        record.Word(0, app->GetUserId()).Word(4, app->GetMatchId()).Word(8, app->GetRoomId()).Word(12, app->GetRoomParamB());
+        record.Word(0, app->GetUserId())
+            .Word(4, app->GetMatchId())
+            .Word(8, app->GetRoomId())
+            .Word(12, app->GetRoomParamB());
     return SendNotice(REQ_MATCH_BEGIN_DONE, record);
 }
 
 namespace {
 
-RequestRecord MatchEntryRecord(CGameApp* app)
-{
+RequestRecord MatchEntryRecord(CGameApp* app) {
     RequestRecord record(56);
     if (app) record.Word(0, app->GetUserId()).Word(4, app->GetGameId()).Word(8, app->GetRoomId());
     return record;
 }
 
-} // namespace
+}  // namespace
 
-int CGameConnection::MatchSignUp()
-{
+int CGameConnection::MatchSignUp() {
     const RequestRecord record = MatchEntryRecord(GetGameApp());
     return SendNotice(REQ_MATCH_SIGNUP, record);
 }
 
-int CGameConnection::MatchGiveUp()
-{
+int CGameConnection::MatchGiveUp() {
     const RequestRecord record = MatchEntryRecord(GetGameApp());
     return SendNotice(REQ_MATCH_GIVEUP, record);
 }
 
-int CGameConnection::Req201230(int userId)
-{
+int CGameConnection::Req201230(int userId) {
     RequestRecord record(32);
     if (CGameApp* app = GetGameApp()) record.Word(0, app->GetRoomId()).Word(4, app->GetUserId());
     record.Word(8, userId);
     return SendNotice(REQ_PLAYER_DETAIL, record);
 }
 
-int CGameConnection::Req201180(int value)
-{
+int CGameConnection::Req201180(int value) {
     RequestRecord record = IdentityRecord(Identity(), 36);
     record.Word(16, value);
     return SendNotice(REQ_201180, record);
 }
 
-int CGameConnection::Req214102()
-{
+int CGameConnection::Req214102() {
     RequestRecord record = IdentityRecord(Identity(), kLotteryDrawBytes);
     std::string name;
     if (CGameApp* app = GetGameApp()) name = app->GetUserName(app->GetUserId());
@@ -517,8 +498,7 @@ int CGameConnection::Req214102()
 
 // ---- reports -------------------------------------------------------------------------------------
 
-int CGameConnection::ReportLatency()
-{
+int CGameConnection::ReportLatency() {
     uint32_t average = m_replyCount ? m_replyTimeSum / m_replyCount : 0;
     uint32_t maximum = m_replyCount ? m_replyTimeMax : 0;
     average = std::min(average, kLatencyCapMs);
@@ -532,8 +512,7 @@ int CGameConnection::ReportLatency()
 
 namespace {
 
-RequestRecord FailureRecord(CGameApp* app, uint32_t id, uint32_t value, uint32_t length)
-{
+RequestRecord FailureRecord(CGameApp* app, uint32_t id, uint32_t value, uint32_t length) {
     RequestRecord record(kNotifyFailureBytes);
     if (app) {
         record.Word(0, app->GetUserId())
@@ -550,16 +529,14 @@ RequestRecord FailureRecord(CGameApp* app, uint32_t id, uint32_t value, uint32_t
     return record;
 }
 
-} // namespace
+}  // namespace
 
-int CGameConnection::ReportNotifyFailure(uint32_t id, const uint8_t*, uint32_t length)
-{
+int CGameConnection::ReportNotifyFailure(uint32_t id, const uint8_t*, uint32_t length) {
     const RequestRecord record = FailureRecord(GetGameApp(), id, 0, length);
     return SendNotice(REQ_NOTIFY_FAILURE_REPORT, record);
 }
 
-int CMahjongConnection::ReportNotifyFailure(uint32_t id, const uint8_t* data, uint32_t length)
-{
+int CMahjongConnection::ReportNotifyFailure(uint32_t id, const uint8_t* data, uint32_t length) {
     const uint32_t type = id == NTF_GAME_MSG_REPLY ? static_cast<uint32_t>(ReplyWord(data, length, 2)) : 0;
     const RequestRecord record = FailureRecord(GetGameApp(), id, type, length);
     return SendNotice(REQ_NOTIFY_FAILURE_REPORT, record);

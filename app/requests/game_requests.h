@@ -110,13 +110,13 @@ constexpr uint32_t RC_ABOVE_ROOM_MAX = 229604;
 
 // ---- sizes ----
 constexpr size_t kMachineIdBytes = 32;
-constexpr size_t kIdentityRequestBytes = 32;     // identity followed by zeros
+constexpr size_t kIdentityRequestBytes = 32;  // identity followed by zeros
 constexpr size_t kEnterTableRecordBytes = 108;
 constexpr size_t kEnterMatchRecordBytes = 176;
 constexpr size_t kLeaveRecordBytes = 96;
 constexpr size_t kChatRecordBytes = 128;
 constexpr size_t kChatTextAt = 48;
-constexpr size_t kChatTextMax = 61;              // bytes of text before its NUL
+constexpr size_t kChatTextMax = 61;  // bytes of text before its NUL
 constexpr size_t kAskExitRecordBytes = 84;
 constexpr size_t kAskExitReasonBytes = 64;
 constexpr size_t kLotteryDrawBytes = 428;
@@ -192,15 +192,15 @@ struct ThrowCardsRecord {
     GameTableActionHead head;
     char machineId[kMachineIdBytes];
     int32_t zero16[4];
-    int32_t word20;                  // 1
-    int32_t operation;               // the board's operation type
+    int32_t word20;     // 1
+    int32_t operation;  // the board's operation type
     int32_t zero22[3];
-    int32_t count;                   // tiles thrown (1 from both boards)
-    int32_t tiles[kThrowTileSlots];  // -1 for none
-    int32_t counts[kThrowTileSlots]; // long form only: counts by tile index
+    int32_t count;                    // tiles thrown (1 from both boards)
+    int32_t tiles[kThrowTileSlots];   // -1 for none
+    int32_t counts[kThrowTileSlots];  // long form only: counts by tile index
 };
 static_assert(sizeof(ThrowCardsRecord) == 616);
-constexpr size_t kThrowRecordBaseBytes = 104;   // + 4 x count
+constexpr size_t kThrowRecordBaseBytes = 104;  // + 4 x count
 constexpr size_t kThrowLongFormBytes = 616;
 
 // The head of a game message (REQ_GAME_MSG): room id, own user id, message type, 0, length.

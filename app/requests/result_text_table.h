@@ -24,8 +24,7 @@ struct ResultTextSource {
 
 // The row of the code; null when the table has none.
 template <size_t N>
-const ResultTextRow* FindResultRow(const ResultTextRow (&table)[N], uint32_t code)
-{
+const ResultTextRow* FindResultRow(const ResultTextRow (&table)[N], uint32_t code) {
     for (const ResultTextRow& row : table)
         if (row.code == code) return &row;
     return nullptr;

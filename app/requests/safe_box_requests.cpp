@@ -18,16 +18,14 @@ namespace {
 constexpr int32_t kDirectionTake = 2;
 constexpr int32_t kDirectionSave = 1;
 
-RequestRecord SafeBoxQuery(CGameConnection& c, CGameApp* app)
-{
+RequestRecord SafeBoxQuery(CGameConnection& c, CGameApp* app) {
     RequestRecord record(kSafeBoxQueryBytes);
     if (app) record.Word(0, app->GetUserId()).Word(4, app->GetGameId());
     record.Text(12, kMachineIdBytes, c.GetMachineId());
     return record;
 }
 
-RequestRecord SilverTransfer(CGameConnection& c, CGameApp& app, int amount, uint32_t proof, int32_t direction)
-{
+RequestRecord SilverTransfer(CGameConnection& c, CGameApp& app, int amount, uint32_t proof, int32_t direction) {
     RequestRecord record(kSilverTransferBytes);
     const GameUserRecord* own = app.FindUser(app.GetUserId());
     record.Word(0, app.GetUserId())
@@ -63,16 +61,16 @@ const ResultTextRow kSaveSilverTexts[] = {
     {RC_PLAYING_NO_TRANSFER, "正在玩的游戏不能划帐。"},
     {RC_READY_NO_TRANSFER, "已经准备的游戏不能划帐。"},
     {RC_BELOW_ROOM_MIN, "低于房间最低银子限制【%d两】。", ResultFill::ReplyWord0},
-    {RC_GIFT_MIN_ROUNDS, "很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。", ResultFill::ReplyWord0},
+    {RC_GIFT_MIN_ROUNDS, "很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 局才能转出。",
+     ResultFill::ReplyWord0},
     {RC_GIFT_MIN_MINUTES, "很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 %d 分钟才能转出。",
      ResultFill::ReplyWord0},
 };
 
-} // namespace
+}  // namespace
 
 int CGameConnection::SafeBoxReply(std::string& error, uint32_t id, const RequestRecord& record, uint32_t& result,
-                                  void* out, size_t size, size_t needed)
-{
+                                  void* out, size_t size, size_t needed) {
     const RecordReply reply = SendForRecord(error, id, record.Data(), record.Size(), result, out, size, needed);
     if (reply == RecordReply::NotSent) return 0;
     if (reply == RecordReply::Copied) return 1;
@@ -80,8 +78,7 @@ int CGameConnection::SafeBoxReply(std::string& error, uint32_t id, const Request
     return 0;
 }
 
-int CGameConnection::OpenSafeBox(std::string& error, uint32_t out[8])
-{
+int CGameConnection::OpenSafeBox(std::string& error, uint32_t out[8]) {
     CGameApp* app = GetGameApp();
     if (!app || app->IsLookOn()) return 0;
     error.clear();
@@ -89,23 +86,20 @@ int CGameConnection::OpenSafeBox(std::string& error, uint32_t out[8])
     return SafeBoxReply(error, REQ_OPEN_SAFEBOX, SafeBoxQuery(*this, app), result, out, 8 * 4, 3 * 4);
 }
 
-int CGameConnection::QueryProtectPassword(std::string& error, uint32_t out[6], uint32_t& result)
-{
+int CGameConnection::QueryProtectPassword(std::string& error, uint32_t out[6], uint32_t& result) {
     error.clear();
     result = 0;
     return SafeBoxReply(error, REQ_QUERY_PROTECT_PWD, SafeBoxQuery(*this, GetGameApp()), result, out, 6 * 4, 2 * 4);
 }
 
-int CGameConnection::TakeSilver(std::string& error, int amount, uint32_t proof)
-{
+int CGameConnection::TakeSilver(std::string& error, int amount, uint32_t proof) {
     CGameApp* app = GetGameApp();
     if (!app || !app->CanMoveSilverInGame()) return 0;
     error.clear();
     const RequestRecord record = SilverTransfer(*this, *app, amount, proof, kDirectionTake);
     uint32_t result = 0;
     ServerReply reply;
-    if (!Send(error, REQ_TAKE_SILVER, record.Data(), record.Size(), 1, result, reply))
-        return 0;
+    if (!Send(error, REQ_TAKE_SILVER, record.Data(), record.Size(), 1, result, reply)) return 0;
     if (result == RC_SUCCESS) {
         error = "银子已经成功划入您指定的游戏。";
         return 1;
@@ -130,7 +124,8 @@ int CGameConnection::TakeSilver(std::string& error, int amount, uint32_t proof)
             error = FormatText("系统限定每月划入游戏总额不能超过%" PRId64 "两，\r\n本月您最多还可以划入%" PRId64 "两。",
                                limit, rest);
         else
-            error = FormatText("系统限定每月划入游戏不能超过%" PRId64 "两，\r\n本月您已经超限，到下个月才能划银。", limit);
+            error =
+                FormatText("系统限定每月划入游戏不能超过%" PRId64 "两，\r\n本月您已经超限，到下个月才能划银。", limit);
     } else if (const ResultTextRow* row = FindResultRow(kTakeSilverTexts, result)) {
         error = ResultRowText(*row, source);
     } else {
@@ -139,16 +134,14 @@ int CGameConnection::TakeSilver(std::string& error, int amount, uint32_t proof)
     return 0;
 }
 
-int CGameConnection::SaveSilver(std::string& error, int& amount, uint32_t& result)
-{
+int CGameConnection::SaveSilver(std::string& error, int& amount, uint32_t& result) {
     CGameApp* app = GetGameApp();
     if (!app || !app->CanMoveSilverInGame()) return 0;
     error.clear();
     const RequestRecord record = SilverTransfer(*this, *app, amount, 0, kDirectionSave);
     ServerReply reply;
     result = 0;
-    if (!Send(error, REQ_SAVE_SILVER, record.Data(), record.Size(), 1, result, reply))
-        return 0;
+    if (!Send(error, REQ_SAVE_SILVER, record.Data(), record.Size(), 1, result, reply)) return 0;
     if (result == RC_SUCCESS) {
         error.clear();
         return 1;
@@ -157,7 +150,8 @@ int CGameConnection::SaveSilver(std::string& error, int& amount, uint32_t& resul
         const int64_t all = reply.Word(0);
         const int64_t keep = reply.Word(1);
         const int64_t allowed = all - keep;
-        error = FormatText("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%" PRId64 "两。(至少保留%" PRId64 "两)",
+        error = FormatText("很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出%" PRId64
+                           "两。(至少保留%" PRId64 "两)",
                            allowed, keep);
         amount = static_cast<int>(std::clamp<int64_t>(allowed, INT32_MIN, INT32_MAX));
     } else if (const ResultTextRow* row = FindResultRow(kSaveSilverTexts, result)) {

@@ -14,8 +14,7 @@ public:
     ServerReply() = default;
     // Takes a buffer made with new[] (the network library's reply data).
     ServerReply(uint8_t* data, uint32_t length) : m_data(data), m_length(data ? length : 0) {}
-    static ServerReply CopyOf(const void* data, size_t length)
-    {
+    static ServerReply CopyOf(const void* data, size_t length) {
         if (!data || length == 0) return {};
         auto* copy = new uint8_t[length];
         std::memcpy(copy, data, length);
@@ -25,30 +24,26 @@ public:
     const uint8_t* Data() const { return m_data.get(); }
     uint32_t Length() const { return m_length; }
     bool Empty() const { return m_length == 0; }
-    void Reset()
-    {
+    void Reset() {
         m_data.reset();
         m_length = 0;
     }
 
     // Holds words 0 .. words - 1.
     bool HasWords(size_t words) const { return m_data && words <= m_length / 4; }
-    int32_t Word(size_t index) const
-    {
+    int32_t Word(size_t index) const {
         plat::ByteReader reader(Data(), m_length);
         return reader.I32At(index * 4);
     }
     // A signed 64-bit value at byte `at`.
-    int64_t Int64At(size_t at) const
-    {
+    int64_t Int64At(size_t at) const {
         plat::ByteReader reader(Data(), m_length);
         const uint64_t low = reader.U32At(at);
         const uint64_t high = reader.U32At(at + 4);
         return reader.ok() ? static_cast<int64_t>(high << 32 | low) : 0;
     }
     // The NUL-terminated text at the start, cut at the reply's end.
-    std::string Text() const
-    {
+    std::string Text() const {
         if (!m_data) return {};
         const char* text = reinterpret_cast<const char*>(m_data.get());
         return std::string(text, strnlen(text, m_length));

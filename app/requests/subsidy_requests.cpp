@@ -8,8 +8,7 @@
 #include "app/requests/request_record.h"
 #include "app/requests/result_text_table.h"
 
-int CGameConnection::GetDibaoConfig(std::string& error, int value, uint32_t out[kDibaoConfigWords])
-{
+int CGameConnection::GetDibaoConfig(std::string& error, int value, uint32_t out[kDibaoConfigWords]) {
     CGameApp* app = GetGameApp();
     if (!app) return 0;
     error.clear();
@@ -17,8 +16,8 @@ int CGameConnection::GetDibaoConfig(std::string& error, int value, uint32_t out[
     record.Word(20, value);
     uint32_t result = 0;
     // Every field of the configuration is read by the board's check.
-    return SendForRecord(error, REQ_GET_DIBAO_CONFIG, record.Data(), record.Size(), result, out,
-                         kDibaoConfigWords * 4, kDibaoConfigWords * 4) == RecordReply::Copied
+    return SendForRecord(error, REQ_GET_DIBAO_CONFIG, record.Data(), record.Size(), result, out, kDibaoConfigWords * 4,
+                         kDibaoConfigWords * 4) == RecordReply::Copied
                ? 1
                : 0;
 }
@@ -26,18 +25,16 @@ int CGameConnection::GetDibaoConfig(std::string& error, int value, uint32_t out[
 namespace {
 
 RequestRecord TakeDibaoRecord(CGameConnection& c, CGameApp& app, const GameRequestIdentity& identity, size_t size,
-                              int value, int kind)
-{
+                              int value, int kind) {
     RequestRecord record = IdentityRecord(identity, size);
     record.Text(16, 36, app.GetUserName(app.GetUserId())).Word(52, value).Word(56, kind);
     if (size >= kTakeDibaoExBytes) record.Text(72, kMachineIdBytes, c.GetMachineId());
     return record;
 }
 
-} // namespace
+}  // namespace
 
-int CGameConnection::SendTakeDibao(std::string& error, uint32_t id, const void* payload, uint32_t size, int& output)
-{
+int CGameConnection::SendTakeDibao(std::string& error, uint32_t id, const void* payload, uint32_t size, int& output) {
     error.clear();
     output = 0;
     uint32_t result = 0;
@@ -48,16 +45,14 @@ int CGameConnection::SendTakeDibao(std::string& error, uint32_t id, const void* 
     return ok ? 1 : 0;
 }
 
-int CGameConnection::TakeDibao(std::string& error, int value, int kind, int& output)
-{
+int CGameConnection::TakeDibao(std::string& error, int value, int kind, int& output) {
     CGameApp* app = GetGameApp();
     if (!app || app->IsLookOn() || (kind != 0 && kind != 1)) return 0;
     const RequestRecord record = TakeDibaoRecord(*this, *app, Identity(), kTakeDibaoBytes, value, kind);
     return SendTakeDibao(error, REQ_TAKE_DIBAO, record.Data(), record.Size(), output);
 }
 
-int CGameConnection::TakeDibaoEx(std::string& error, int value, int kind, int& output)
-{
+int CGameConnection::TakeDibaoEx(std::string& error, int value, int kind, int& output) {
     CGameApp* app = GetGameApp();
     if (!app || app->IsLookOn() || (kind != 0 && kind != 1)) return 0;
     const RequestRecord record = TakeDibaoRecord(*this, *app, Identity(), kTakeDibaoExBytes, value, kind);
@@ -72,10 +67,9 @@ const ResultTextRow kSilverAwardTexts[] = {
     {RC_STORE_FORBIDDEN, "系统禁止在【%s】里存放银子。", ResultFill::Title},
 };
 
-} // namespace
+}  // namespace
 
-int CGameConnection::TakeSilverAward(std::string& error, int amount)
-{
+int CGameConnection::TakeSilverAward(std::string& error, int amount) {
     if (amount < 0) return 0;
     error.clear();
     CGameApp* app = GetGameApp();
@@ -89,8 +83,7 @@ int CGameConnection::TakeSilverAward(std::string& error, int amount)
     record.Word(20, amount).Text(28, kMachineIdBytes, GetMachineId());
     uint32_t result = 0;
     ServerReply reply;
-    if (!Send(error, REQ_TAKE_SILVER_AWARD, record.Data(), record.Size(), 1, result, reply))
-        return 0;
+    if (!Send(error, REQ_TAKE_SILVER_AWARD, record.Data(), record.Size(), 1, result, reply)) return 0;
     if (result == RC_SUCCESS) return 1;
     if (const ResultTextRow* row = FindResultRow(kSilverAwardTexts, result))
         error = ResultRowText(*row, ResultTextSource{reply.Data(), reply.Length(), app ? app->GetGameTitle() : ""});
@@ -101,23 +94,20 @@ int CGameConnection::TakeSilverAward(std::string& error, int amount)
 
 namespace {
 
-RequestRecord ValueRecord(const GameRequestIdentity& identity, int value)
-{
+RequestRecord ValueRecord(const GameRequestIdentity& identity, int value) {
     RequestRecord record = IdentityRecord(identity, kAllowanceBytes);
     record.Word(16, value);
     return record;
 }
 
-} // namespace
+}  // namespace
 
-int CKwzpConnection::TakeAllowance(int value)
-{
+int CKwzpConnection::TakeAllowance(int value) {
     const RequestRecord record = ValueRecord(Identity(), value);
     return SendNotice(REQ_TAKE_ALLOWANCE, record);
 }
 
-int CKwzpConnection::SendRechargeNotice(int source)
-{
+int CKwzpConnection::SendRechargeNotice(int source) {
     const RequestRecord record = ValueRecord(Identity(), source);
     return SendNotice(REQ_RECHARGE, record);
 }

@@ -14,9 +14,9 @@
 #include "platform/msgloop.h"
 #include "platform/sync.h"
 
-constexpr uint32_t WM_COMM_SET_TARGET = 0x854D;   // wParam: the game window
+constexpr uint32_t WM_COMM_SET_TARGET = 0x854D;  // wParam: the game window
 constexpr uint32_t WM_COMM_QUIT = 0x854E;
-constexpr uint32_t WM_COMM_WAIT_TEXT = 0x8550;    // wParam: heap text (new[], owned) or 0 to hide; lParam: seconds
+constexpr uint32_t WM_COMM_WAIT_TEXT = 0x8550;  // wParam: heap text (new[], owned) or 0 to hide; lParam: seconds
 
 class CGameCommThread {
 public:

@@ -25,14 +25,12 @@ int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_
 
 // The hall's notice interval in seconds as timer milliseconds: none for a negative one, and a
 // long one stays long instead of wrapping to a short period.
-uint32_t NoticeIntervalMs(int32_t seconds)
-{
+uint32_t NoticeIntervalMs(int32_t seconds) {
     constexpr int32_t kLongest = 0x7FFFFFFF / 1000;
     return static_cast<uint32_t>(std::clamp(seconds, 0, kLongest)) * 1000u;
 }
 
-void FreeNetEvent(plat::WParam wParam, plat::LParam lParam)
-{
+void FreeNetEvent(plat::WParam wParam, plat::LParam lParam) {
     delete reinterpret_cast<QfxMessageContext*>(wParam);
     auto* request = reinterpret_cast<QfxRequest*>(lParam);
     QfxFreeRequestData(request);
@@ -40,8 +38,7 @@ void FreeNetEvent(plat::WParam wParam, plat::LParam lParam)
 }
 
 // "<notify>" at the start, in any case.
-bool StartsWithNotifyTag(const std::string& body)
-{
+bool StartsWithNotifyTag(const std::string& body) {
     static const char tag[] = "<notify>";
     if (body.size() < 8) return false;
     for (size_t i = 0; i < 8; ++i)
@@ -49,15 +46,12 @@ bool StartsWithNotifyTag(const std::string& body)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 CGameFrameWnd::CGameFrameWnd(CGameApp* app)
-    : m_app(app), m_postTarget(std::make_shared<std::atomic<plat::WindowId>>(0))
-{
-}
+    : m_app(app), m_postTarget(std::make_shared<std::atomic<plat::WindowId>>(0)) {}
 
-CGameFrameWnd::~CGameFrameWnd()
-{
+CGameFrameWnd::~CGameFrameWnd() {
     m_postTarget->store(0);
     m_abortDownloads.store(true);
     WaitNoticeDownloads();
@@ -68,80 +62,76 @@ CGameFrameWnd::~CGameFrameWnd()
     }
 }
 
-bool CGameFrameWnd::CreateFrame(const std::string& title)
-{
+bool CGameFrameWnd::CreateFrame(const std::string& title) {
     const plat::Rect work = plat::ScreenRect();
     if (!Create(title.c_str(), plat::WINDOW_VISIBLE | plat::WINDOW_BORDERLESS | plat::WINDOW_DOUBLE_CLICKS, work))
         return false;
     m_postTarget->store(GetWindow());
     // The hall's records arrive at a window of their own; it hands them to this one.
-    m_hallLink = plat::CreateMessageWindow([this](plat::WindowId window, uint32_t message, plat::WParam w,
-                                                  plat::LParam l) -> plat::LResult {
-        if (message != plat::WM_COPYDATA || !l) return plat::DefaultWindowProc(window, message, w, l);
-        const auto* record = reinterpret_cast<const plat::CopyData*>(l);
-        const plat::LResult handled = OnHallRecord(*record);
-        CAurelonWnd::OnCopyData(w, l);
-        return handled;
-    });
+    m_hallLink = plat::CreateMessageWindow(
+        [this](plat::WindowId window, uint32_t message, plat::WParam w, plat::LParam l) -> plat::LResult {
+            if (message != plat::WM_COPYDATA || !l) return plat::DefaultWindowProc(window, message, w, l);
+            const auto* record = reinterpret_cast<const plat::CopyData*>(l);
+            const plat::LResult handled = OnHallRecord(*record);
+            CAurelonWnd::OnCopyData(w, l);
+            return handled;
+        });
     m_hallWatchTimer = plat::StartTimer(GetWindow(), TIMER_HALL_WATCH, kHallWatchMs) ? TIMER_HALL_WATCH : 0;
     return true;
 }
 
-bool CGameFrameWnd::IsTimerRunning(uint32_t id) const
-{
+bool CGameFrameWnd::IsTimerRunning(uint32_t id) const {
     switch (id) {
-    case TIMER_HALL_WATCH: return m_hallWatchTimer != 0;
-    case TIMER_NOTIFY_FETCH: return m_noticeTimer != 0;
-    case TIMER_CLOSE_DELAY: return m_closeTimer != 0;
-    case TIMER_PULSE: return m_pulseTimer != 0;
-    default: return false;
+    case TIMER_HALL_WATCH:
+        return m_hallWatchTimer != 0;
+    case TIMER_NOTIFY_FETCH:
+        return m_noticeTimer != 0;
+    case TIMER_CLOSE_DELAY:
+        return m_closeTimer != 0;
+    case TIMER_PULSE:
+        return m_pulseTimer != 0;
+    default:
+        return false;
     }
 }
 
 void CGameFrameWnd::PostClose() { plat::PostToWindow(GetWindow(), plat::WM_CLOSE, 0, 0); }
 
-void CGameFrameWnd::BeginWaitCursor()
-{
+void CGameFrameWnd::BeginWaitCursor() {
     if (m_waitCursorDepth++ == 0) m_savedCursor = plat::SetCursor(plat::LoadSystemCursor(plat::SystemCursor::Wait));
 }
 
-void CGameFrameWnd::EndWaitCursor()
-{
+void CGameFrameWnd::EndWaitCursor() {
     if (m_waitCursorDepth == 0) return;
     if (--m_waitCursorDepth == 0) plat::SetCursor(m_savedCursor);
 }
 
 void CGameFrameWnd::SetTitle(const std::string& title) { plat::SetWindowTitle(GetWindow(), title); }
 
-void CGameFrameWnd::SetPulseTimer(int seconds)
-{
+void CGameFrameWnd::SetPulseTimer(int seconds) {
     if (m_pulseTimer) plat::StopTimer(GetWindow(), TIMER_PULSE);
     m_pulseTimer = 0;
     if (seconds <= 0) return;
     if (plat::StartTimer(GetWindow(), TIMER_PULSE, static_cast<uint32_t>(seconds) * 1000u)) m_pulseTimer = TIMER_PULSE;
 }
 
-void CGameFrameWnd::StartNotifyTimer(uint32_t ms)
-{
+void CGameFrameWnd::StartNotifyTimer(uint32_t ms) {
     if (ms == 0) return;
     if (plat::StartTimer(GetWindow(), TIMER_NOTIFY_FETCH, ms)) m_noticeTimer = TIMER_NOTIFY_FETCH;
 }
 
-plat::Point CGameFrameWnd::GetMaxSize()
-{
+plat::Point CGameFrameWnd::GetMaxSize() {
     const plat::Rect work = plat::ScreenRect();
     if (m_view && !m_view->IsFitWorkArea()) return plat::Point{work.Width() < 1280 ? 800 : 1050, 600};
     return plat::Point{work.Width(), work.Height()};
 }
 
-void CGameFrameWnd::DestroyFrame()
-{
+void CGameFrameWnd::DestroyFrame() {
     plat::DestroyWindow(GetWindow());
     plat::PostQuit(0);
 }
 
-plat::LResult CGameFrameWnd::WindowProc(uint32_t message, plat::WParam wParam, plat::LParam lParam)
-{
+plat::LResult CGameFrameWnd::WindowProc(uint32_t message, plat::WParam wParam, plat::LParam lParam) {
     switch (message) {
     case plat::WM_TIMER:
         if (wParam == TIMER_HALL_WATCH || wParam == TIMER_NOTIFY_FETCH || wParam == TIMER_CLOSE_DELAY ||
@@ -182,8 +172,7 @@ plat::LResult CGameFrameWnd::WindowProc(uint32_t message, plat::WParam wParam, p
     return CAurelonWnd::WindowProc(message, wParam, lParam);
 }
 
-void CGameFrameWnd::OnDestroy()
-{
+void CGameFrameWnd::OnDestroy() {
     const plat::WindowId window = GetWindow();
     for (uint32_t* timer : {&m_hallWatchTimer, &m_noticeTimer, &m_closeTimer, &m_pulseTimer}) {
         if (*timer) plat::StopTimer(window, *timer);
@@ -194,8 +183,7 @@ void CGameFrameWnd::OnDestroy()
     CAurelonWnd::OnDestroy();
 }
 
-void CGameFrameWnd::OnTimer(uint32_t id)
-{
+void CGameFrameWnd::OnTimer(uint32_t id) {
     switch (id) {
     case TIMER_HALL_WATCH:
         // The client ends with its hall.
@@ -217,8 +205,7 @@ void CGameFrameWnd::OnTimer(uint32_t id)
     }
 }
 
-void CGameFrameWnd::OnNetEvent(plat::WParam wParam, plat::LParam lParam)
-{
+void CGameFrameWnd::OnNetEvent(plat::WParam wParam, plat::LParam lParam) {
     const auto* context = reinterpret_cast<const QfxMessageContext*>(wParam);
     const auto* request = reinterpret_cast<const QfxRequest*>(lParam);
     CGameConnection* connection = m_app->GetConnection();
@@ -250,8 +237,7 @@ void CGameFrameWnd::OnNetEvent(plat::WParam wParam, plat::LParam lParam)
     FreeNetEvent(wParam, lParam);
 }
 
-void CGameFrameWnd::OnDisconnected()
-{
+void CGameFrameWnd::OnDisconnected() {
     // Events 1 and 2 may both come for one loss: the user hears of it once.
     if (m_disconnected) return;
     m_disconnected = true;
@@ -269,8 +255,7 @@ void CGameFrameWnd::OnDisconnected()
     if (GetWindow()) m_app->OnConnectionLost(text, 30, 0x31, "ovf大哭");
 }
 
-void CGameFrameWnd::OnPlayerLeft(const uint8_t* record)
-{
+void CGameFrameWnd::OnPlayerLeft(const uint8_t* record) {
     if (!record) return;
     char text[256];
     std::snprintf(text, sizeof text, "%s已经退出,游戏结束。", m_app->GetDisplayNameAtChair(WordAt(record, 12)).c_str());
@@ -278,8 +263,7 @@ void CGameFrameWnd::OnPlayerLeft(const uint8_t* record)
     if (plat::StartTimer(GetWindow(), TIMER_CLOSE_DELAY, kCloseDelayMs)) m_closeTimer = TIMER_CLOSE_DELAY;
 }
 
-void CGameFrameWnd::Leave()
-{
+void CGameFrameWnd::Leave() {
     std::string error;
     GameFrameRequests* requests = m_app->GetFrameRequests();
     if (requests && requests->LeaveGame(error, m_app->GetUserId(), m_app->GetMyChair()) != 0) {
@@ -289,15 +273,13 @@ void CGameFrameWnd::Leave()
     CloseNow();
 }
 
-void CGameFrameWnd::CloseNow()
-{
+void CGameFrameWnd::CloseNow() {
     m_app->SendHallStatus(static_cast<int>(GetWindow()));
     m_app->StopCommThread();
     DestroyFrame();
 }
 
-void CGameFrameWnd::OnClose()
-{
+void CGameFrameWnd::OnClose() {
     // A main view makes the exit decision itself (boxes, boards, the server's consent).
     if (m_view) {
         const int decided = m_view->OnCloseRequest();
@@ -340,31 +322,29 @@ void CGameFrameWnd::OnClose()
         return;
     }
     if (m_app->HasRoomOption4000()) {
-        m_app->MessageBox("生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)", BoxAction{},
-                          BoxAction{}, 5, 0x31, "ovf打牌");
+        m_app->MessageBox("生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)",
+                          BoxAction{}, BoxAction{}, 5, 0x31, "ovf打牌");
         return;
     }
     BoxAction ok;
     ok.code = UIE_VIEW_LEAVE_AND_CLOSE;
     ok.target = BoxTarget::MainView;
-    m_app->MessageBox("游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？", ok, BoxAction{}, 5, 0x35, "ovf疑问");
+    m_app->MessageBox("游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？", ok, BoxAction{}, 5, 0x35,
+                      "ovf疑问");
 }
 
-void CGameFrameWnd::OnInitDone()
-{
+void CGameFrameWnd::OnInitDone() {
     if (!m_view) return;
     m_view->OnInitDone();
     if (SystemBarServices* bar = m_view->GetSystemBar()) bar->NavigateAdvert();
 }
 
-void CGameFrameWnd::OnUrlOpened()
-{
-    m_app->PendingBrowserJobs();   // frees the finished jobs
+void CGameFrameWnd::OnUrlOpened() {
+    m_app->PendingBrowserJobs();  // frees the finished jobs
     m_app->ShowWaitText("", 0);
 }
 
-plat::LResult CGameFrameWnd::OnHallRecord(const plat::CopyData& record)
-{
+plat::LResult CGameFrameWnd::OnHallRecord(const plat::CopyData& record) {
     switch (record.code) {
     case HALL_COPYDATA_INIT:
     case HALL_COPYDATA_LOOKER_ENTER:
@@ -411,7 +391,7 @@ plat::LResult CGameFrameWnd::OnHallRecord(const plat::CopyData& record)
         if (size < sizeof(GameUserRecord)) return 0;
         GameUserRecord user;
         std::memcpy(&user, data, sizeof user);
-        if (!m_app->AddLookOnUser(user)) return 1;   // all 64 slots taken: dropped
+        if (!m_app->AddLookOnUser(user)) return 1;  // all 64 slots taken: dropped
         ++m_app->Table().lookOnCount;
         if (m_view) m_view->OnLookerEntered(user);
         return 1;
@@ -445,15 +425,13 @@ plat::LResult CGameFrameWnd::OnHallRecord(const plat::CopyData& record)
 
 // ---- notice download ----
 
-std::string CGameFrameWnd::NoticeUrl()
-{
+std::string CGameFrameWnd::NoticeUrl() {
     char path[64];
     std::snprintf(path, sizeof path, "/notify/game/%d.txt", m_app->GetGameId());
     return "http://" + m_app->GetNoticeHost() + "/" + path;
 }
 
-void CGameFrameWnd::StartNotifyDownload()
-{
+void CGameFrameWnd::StartNotifyDownload() {
     auto job = std::make_unique<NoticeJob>();
     job->url = NoticeUrl();
     NoticeJob* raw = job.get();
@@ -479,8 +457,7 @@ void CGameFrameWnd::StartNotifyDownload()
     m_jobs.push_back(std::move(job));
 }
 
-void CGameFrameWnd::OnNotifyReady(uint32_t id)
-{
+void CGameFrameWnd::OnNotifyReady(uint32_t id) {
     std::unique_ptr<NoticeJob> job;
     {
         std::lock_guard<std::mutex> guard(m_jobLock);
@@ -501,22 +478,19 @@ void CGameFrameWnd::OnNotifyReady(uint32_t id)
         if (SystemBarServices* bar = m_view->GetSystemBar()) bar->ShowNoticeText(text);
 }
 
-bool CGameFrameWnd::NoticeDownloadsFinished()
-{
+bool CGameFrameWnd::NoticeDownloadsFinished() {
     std::lock_guard<std::mutex> guard(m_jobLock);
     for (const auto& job : m_jobs)
         if (!job->finished.load()) return false;
     return true;
 }
 
-size_t CGameFrameWnd::NoticeJobCount()
-{
+size_t CGameFrameWnd::NoticeJobCount() {
     std::lock_guard<std::mutex> guard(m_jobLock);
     return m_jobs.size();
 }
 
-void CGameFrameWnd::WaitNoticeDownloads()
-{
+void CGameFrameWnd::WaitNoticeDownloads() {
     std::list<std::unique_ptr<NoticeJob>> jobs;
     {
         std::lock_guard<std::mutex> guard(m_jobLock);

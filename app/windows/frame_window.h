@@ -138,7 +138,7 @@ protected:
         uint32_t id = 0;
         std::string url;
         std::atomic<bool> finished{false};
-        bool done = false;        // a complete "<notify>" answer arrived
+        bool done = false;  // a complete "<notify>" answer arrived
         std::string text;
         std::thread thread;
     };

@@ -4,13 +4,11 @@
 #include "platform/dialogs.h"
 #include "platform/window.h"
 
-void CGameFrameWnd::ShowModalText(const std::string& text)
-{
+void CGameFrameWnd::ShowModalText(const std::string& text) {
     if (!GetWindow()) return;
     plat::MessageBox(GetWindow(), text, m_app ? m_app->GetAppName() : std::string(), plat::MB_OK);
 }
 
-void CGameFrameWnd::BringToFront()
-{
+void CGameFrameWnd::BringToFront() {
     if (GetWindow()) plat::RaiseWindow(GetWindow());
 }

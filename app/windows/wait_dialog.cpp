@@ -10,14 +10,13 @@
 #include "platform/window.h"
 #include "net/qfx_log.h"
 
-std::string ResolveSkinFile(const std::string& skinIniPath, const std::string& name)
-{
+std::string ResolveSkinFile(const std::string& skinIniPath, const std::string& name) {
     if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() >= 2 && name[1] == ':')) return {};
     std::vector<std::string> parts;
     std::string part;
     auto endPart = [&]() -> bool {
         if (part == "..") {
-            if (parts.empty()) return false;   // above the skin folder
+            if (parts.empty()) return false;  // above the skin folder
             parts.pop_back();
         } else if (!part.empty() && part != ".") {
             parts.push_back(part);
@@ -27,7 +26,7 @@ std::string ResolveSkinFile(const std::string& skinIniPath, const std::string& n
     };
     for (size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (c >= 0x81 && i + 1 < name.size()) {   // a GBK pair: its second byte may be 0x5C
+        if (c >= 0x81 && i + 1 < name.size()) {  // a GBK pair: its second byte may be 0x5C
             part.append(name, i, 2);
             ++i;
         } else if (c == '/' || c == '\\') {
@@ -44,15 +43,11 @@ std::string ResolveSkinFile(const std::string& skinIniPath, const std::string& n
 
 namespace {
 
-uint32_t PixelOf(COLORREF c)
-{
-    return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
-}
+uint32_t PixelOf(COLORREF c) { return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
 
 int Channel(COLORREF c, int i) { return static_cast<int>(c >> (8 * i) & 0xFF); }
 
-void FillRect(std::vector<uint32_t>& pixels, int width, int left, int top, int right, int bottom, uint32_t value)
-{
+void FillRect(std::vector<uint32_t>& pixels, int width, int left, int top, int right, int bottom, uint32_t value) {
     const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
     if (left < 0) left = 0;
     if (top < 0) top = 0;
@@ -63,8 +58,7 @@ void FillRect(std::vector<uint32_t>& pixels, int width, int left, int top, int r
 }
 
 // The picture as BGRA pixels (first frame); false when it cannot be shown.
-bool ToPixels(const plat::DecodedImage& image, std::vector<uint32_t>& out)
-{
+bool ToPixels(const plat::DecodedImage& image, std::vector<uint32_t>& out) {
     const size_t n = static_cast<size_t>(image.width) * image.height;
     if (n == 0) return false;
     out.assign(n, 0);
@@ -83,12 +77,11 @@ bool ToPixels(const plat::DecodedImage& image, std::vector<uint32_t>& out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // ---- host kept in memory -------------------------------------------------------------------------
 
-bool MemoryWaitWindowHost::Create(int width, int height)
-{
+bool MemoryWaitWindowHost::Create(int width, int height) {
     std::lock_guard<std::mutex> g(m_lock);
     m_width = width;
     m_height = height;
@@ -96,8 +89,7 @@ bool MemoryWaitWindowHost::Create(int width, int height)
     return true;
 }
 
-void MemoryWaitWindowHost::Present(const std::vector<uint32_t>& pixels, int width, int height)
-{
+void MemoryWaitWindowHost::Present(const std::vector<uint32_t>& pixels, int width, int height) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_frame = pixels;
@@ -107,8 +99,7 @@ void MemoryWaitWindowHost::Present(const std::vector<uint32_t>& pixels, int widt
     m_presents.fetch_add(1);
 }
 
-std::vector<uint32_t> MemoryWaitWindowHost::Frame(int* width, int* height) const
-{
+std::vector<uint32_t> MemoryWaitWindowHost::Frame(int* width, int* height) const {
     std::lock_guard<std::mutex> g(m_lock);
     if (width) *width = m_width;
     if (height) *height = m_height;
@@ -117,8 +108,7 @@ std::vector<uint32_t> MemoryWaitWindowHost::Frame(int* width, int* height) const
 
 // ---- host window of the display ------------------------------------------------------------------
 
-bool PlatformWaitWindowHost::Create(int width, int height)
-{
+bool PlatformWaitWindowHost::Create(int width, int height) {
     if (m_window.load()) return true;
     plat::WindowParams params;
     params.proc = [this](plat::WindowId window, uint32_t message, plat::WParam, plat::LParam) -> plat::LResult {
@@ -138,8 +128,7 @@ bool PlatformWaitWindowHost::Create(int width, int height)
     return window != 0;
 }
 
-void PlatformWaitWindowHost::Show(bool show)
-{
+void PlatformWaitWindowHost::Show(bool show) {
     const plat::WindowId window = m_window.load();
     if (!window) return;
     if (show) {
@@ -151,8 +140,7 @@ void PlatformWaitWindowHost::Show(bool show)
     }
 }
 
-void PlatformWaitWindowHost::Present(const std::vector<uint32_t>& pixels, int width, int height)
-{
+void PlatformWaitWindowHost::Present(const std::vector<uint32_t>& pixels, int width, int height) {
     m_last = pixels;
     m_width = width;
     m_height = height;
@@ -161,8 +149,7 @@ void PlatformWaitWindowHost::Present(const std::vector<uint32_t>& pixels, int wi
                             static_cast<size_t>(width) * 4);
 }
 
-void PlatformWaitWindowHost::Destroy()
-{
+void PlatformWaitWindowHost::Destroy() {
     if (const plat::WindowId window = m_window.exchange(0)) plat::DestroyWindow(window);
 }
 
@@ -170,8 +157,7 @@ void PlatformWaitWindowHost::Destroy()
 
 CWaitBar::CWaitBar() { SetColors(0, 0xFFFFFF); }
 
-COLORREF CWaitBar::Next(COLORREF colour) const
-{
+COLORREF CWaitBar::Next(COLORREF colour) const {
     COLORREF out = 0;
     for (int i = 0; i < 3; ++i) {
         const int channel = Channel(colour, i);
@@ -183,8 +169,7 @@ COLORREF CWaitBar::Next(COLORREF colour) const
     return out;
 }
 
-void CWaitBar::SetColors(COLORREF foreground, COLORREF background)
-{
+void CWaitBar::SetColors(COLORREF foreground, COLORREF background) {
     m_foreground = foreground;
     m_background = background;
     const int k = m_foregroundBand;
@@ -194,16 +179,14 @@ void CWaitBar::SetColors(COLORREF foreground, COLORREF background)
     for (int i = k + 1; i < kBands; ++i) m_bands[i] = Next(m_bands[i - 1]);
 }
 
-void CWaitBar::Start(plat::WindowId window, uint32_t ms)
-{
+void CWaitBar::Start(plat::WindowId window, uint32_t ms) {
     plat::StopTimer(window, kWaitBarTimerId);
     plat::StartTimer(window, kWaitBarTimerId, ms);
 }
 
 void CWaitBar::Stop(plat::WindowId window) { plat::StopTimer(window, kWaitBarTimerId); }
 
-void CWaitBar::Rotate()
-{
+void CWaitBar::Rotate() {
     if (m_direction == 1) {
         const COLORREF last = m_bands[kBands - 1];
         for (int i = kBands - 1; i > 0; --i) m_bands[i] = m_bands[i - 1];
@@ -216,8 +199,7 @@ void CWaitBar::Rotate()
     m_rotations.fetch_add(1);
 }
 
-void CWaitBar::Paint(std::vector<uint32_t>& pixels, int width, const WaitRect& r) const
-{
+void CWaitBar::Paint(std::vector<uint32_t>& pixels, int width, const WaitRect& r) const {
     FillRect(pixels, width, r.left, r.top, r.right, r.bottom, PixelOf(m_background));
     const int extent = m_horizontal ? r.right - r.left : r.bottom - r.top;
     const int band = extent / kBands;
@@ -237,13 +219,10 @@ CWaitDlg::CWaitDlg(WaitWindowHost* host, plat::GlyphSource* glyphs) : m_host(hos
 
 CWaitDlg::~CWaitDlg() { Destroy(); }
 
-bool CWaitDlg::Create(const std::string& skinIniPath)
-{
+bool CWaitDlg::Create(const std::string& skinIniPath) {
     if (m_window) return true;
-    m_window = plat::CreateMessageWindow(
-        [this](plat::WindowId, uint32_t message, plat::WParam wParam, plat::LParam lParam) {
-            return Proc(message, wParam, lParam);
-        });
+    m_window = plat::CreateMessageWindow([this](plat::WindowId, uint32_t message, plat::WParam wParam,
+                                                plat::LParam lParam) { return Proc(message, wParam, lParam); });
     if (!m_window) return false;
     if (m_host && !m_host->Create(kWaitDialogWidth, kWaitDialogHeight)) {
         // The relay matters more than the box: go on without showing it.
@@ -258,8 +237,7 @@ bool CWaitDlg::Create(const std::string& skinIniPath)
     return true;
 }
 
-void CWaitDlg::Destroy()
-{
+void CWaitDlg::Destroy() {
     if (!m_window) return;
     const plat::WindowId window = m_window;
     m_window = 0;
@@ -268,8 +246,7 @@ void CWaitDlg::Destroy()
     m_background.clear();
 }
 
-plat::LResult CWaitDlg::Proc(uint32_t message, plat::WParam wParam, plat::LParam)
-{
+plat::LResult CWaitDlg::Proc(uint32_t message, plat::WParam wParam, plat::LParam) {
     switch (message) {
     case WM_WAITDLG_SET_SKIN: {
         char* path = reinterpret_cast<char*>(wParam);
@@ -296,8 +273,7 @@ plat::LResult CWaitDlg::Proc(uint32_t message, plat::WParam wParam, plat::LParam
     }
 }
 
-void CWaitDlg::LoadSkin()
-{
+void CWaitDlg::LoadSkin() {
     m_background.clear();
     m_backgroundWidth = m_backgroundHeight = 0;
     COLORREF fg = 0x1A462E;
@@ -329,8 +305,7 @@ void CWaitDlg::LoadSkin()
     m_bar.SetColors(fg, bg);
 }
 
-void CWaitDlg::ShowText(const std::string& text, int seconds)
-{
+void CWaitDlg::ShowText(const std::string& text, int seconds) {
     if (!m_window) return;
     m_text = text;
     if (!m_shown) {
@@ -345,8 +320,7 @@ void CWaitDlg::ShowText(const std::string& text, int seconds)
     Redraw();
 }
 
-void CWaitDlg::Hide()
-{
+void CWaitDlg::Hide() {
     if (m_hideTimer) {
         plat::StopTimer(m_window, kWaitHideTimerId);
         m_hideTimer = 0;
@@ -357,8 +331,7 @@ void CWaitDlg::Hide()
     if (m_host) m_host->Show(false);
 }
 
-void CWaitDlg::DrawBackground(std::vector<uint32_t>& pixels) const
-{
+void CWaitDlg::DrawBackground(std::vector<uint32_t>& pixels) const {
     if (m_background.empty()) {
         FillRect(pixels, kWaitDialogWidth, 0, 0, kWaitDialogWidth, kWaitDialogHeight, PixelOf(kButtonFaceColor));
         return;
@@ -374,8 +347,7 @@ void CWaitDlg::DrawBackground(std::vector<uint32_t>& pixels) const
     }
 }
 
-void CWaitDlg::DrawText(std::vector<uint32_t>& pixels) const
-{
+void CWaitDlg::DrawText(std::vector<uint32_t>& pixels) const {
     if (!m_glyphs || m_text.empty()) return;
     constexpr int kHeight = 12;
     const int32_t face = m_glyphs->FindFace("宋体");
@@ -406,7 +378,7 @@ void CWaitDlg::DrawText(std::vector<uint32_t>& pixels) const
                     const int px = x + gx, py = y + gy;
                     if (a == 0 || px >= kWaitDialogWidth || py >= kWaitDialogHeight) continue;
                     uint32_t& p = pixels[static_cast<size_t>(py) * kWaitDialogWidth + px];
-                    auto mix = [a](uint32_t v) { return v * (255 - a) / 255; };   // black text
+                    auto mix = [a](uint32_t v) { return v * (255 - a) / 255; };  // black text
                     p = 0xFF000000u | mix(p >> 16 & 0xFF) << 16 | mix(p >> 8 & 0xFF) << 8 | mix(p & 0xFF);
                 }
         }
@@ -414,8 +386,7 @@ void CWaitDlg::DrawText(std::vector<uint32_t>& pixels) const
     }
 }
 
-void CWaitDlg::Redraw()
-{
+void CWaitDlg::Redraw() {
     if (!m_host) return;
     std::vector<uint32_t> pixels(static_cast<size_t>(kWaitDialogWidth) * kWaitDialogHeight);
     DrawBackground(pixels);

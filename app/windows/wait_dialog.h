@@ -17,7 +17,7 @@ namespace plat {
 class GlyphSource;
 }
 
-constexpr uint32_t WM_WAITDLG_SET_SKIN = 0x85B4;   // wParam: heap copy of the skin ini path (owned)
+constexpr uint32_t WM_WAITDLG_SET_SKIN = 0x85B4;  // wParam: heap copy of the skin ini path (owned)
 
 // Client size of the box and the places of its bar and text, in pixels (207 x 45 dialog units of
 // a 9-point face; the bar at (5, 32) 197 x 9 units, the text at (17, 12) 174 x 18 units).
@@ -86,7 +86,7 @@ public:
 
 private:
     std::atomic<plat::WindowId> m_window{0};
-    std::vector<uint32_t> m_last;   // re-presented on WM_PAINT
+    std::vector<uint32_t> m_last;  // re-presented on WM_PAINT
     int m_width = 0;
     int m_height = 0;
 };

@@ -17,15 +17,13 @@ constexpr uint32_t kCipherDecrypt = 0x102;
 // A whitelist is a small file: more than this is not one.
 constexpr uint64_t kWhitelistMaxBytes = 1 << 20;
 
-std::string Lower(std::string text)
-{
+std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
     const size_t n = std::strlen(prefix);
     return text.size() >= n && Lower(text.substr(0, n)) == prefix;
 }
@@ -33,16 +31,14 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
 // "lmrapp://<command>/"
 std::string AppCommand(const char* command) { return std::string("lmrapp:") + "//" + command + "/"; }
 
-} // namespace
+}  // namespace
 
-std::string AppendUrlQuery(const std::string& url, const std::string& query)
-{
+std::string AppendUrlQuery(const std::string& url, const std::string& query) {
     if (query.empty()) return url;
     return url + (url.find('?') == std::string::npos ? "?" : "&") + query;
 }
 
-std::string UrlHost(const std::string& url)
-{
+std::string UrlHost(const std::string& url) {
     const size_t colon = url.find(':');
     if (colon == std::string::npos) return {};
     const std::string scheme = Lower(url.substr(0, colon));
@@ -56,8 +52,7 @@ std::string UrlHost(const std::string& url)
     return Lower(authority.substr(0, authority.find(':')));
 }
 
-bool WriteWhitelistFile(const std::string& path, const ConnectionKey& key, const std::vector<std::string>& hosts)
-{
+bool WriteWhitelistFile(const std::string& path, const ConnectionKey& key, const std::vector<std::string>& hosts) {
     std::string data;
     for (const std::string& host : hosts) {
         uint8_t plain[kWhitelistRecordBytes] = {};
@@ -72,22 +67,19 @@ bool WriteWhitelistFile(const std::string& path, const ConnectionKey& key, const
 
 // ---- CFixHtmlView ----
 
-CFixHtmlView::CFixHtmlView(int width, int height) : m_web(std::make_unique<plat::WebView>(width, height))
-{
+CFixHtmlView::CFixHtmlView(int width, int height) : m_web(std::make_unique<plat::WebView>(width, height)) {
     m_web->SetBeforeNavigate([this](const std::string& url) { return OnBeforeNavigate2(url); });
 }
 
 CFixHtmlView::~CFixHtmlView() = default;
 
-void CFixHtmlView::SetWhitelistKey(const ConnectionKey& key)
-{
+void CFixHtmlView::SetWhitelistKey(const ConnectionKey& key) {
     m_whitelistKey = key;
     m_haveKey = true;
 }
 
 bool CFixHtmlView::Navigate(const std::string& url, uint32_t, const std::string&, const std::string& headers,
-                            const char* postData, size_t postLength)
-{
+                            const char* postData, size_t postLength) {
     std::vector<std::pair<std::string, std::string>> fields;
     // Header text: "Name: value" lines.
     size_t at = 0;
@@ -111,8 +103,7 @@ bool CFixHtmlView::Navigate(const std::string& url, uint32_t, const std::string&
 
 bool CFixHtmlView::OnBeforeNavigate2(const std::string& url) { return !m_bUrlFilter || IsUrlAllowed(url); }
 
-int CFixHtmlView::LoadWhitelist(std::vector<std::string>& list)
-{
+int CFixHtmlView::LoadWhitelist(std::vector<std::string>& list) {
     if (!m_haveKey || m_strWhitelistFile.empty()) return static_cast<int>(list.size());
     const auto file = plat::ReadWholeFile(m_strWhitelistFile, kWhitelistMaxBytes);
     if (!file) return static_cast<int>(list.size());
@@ -128,8 +119,7 @@ int CFixHtmlView::LoadWhitelist(std::vector<std::string>& list)
     return static_cast<int>(list.size());
 }
 
-bool CFixHtmlView::IsUrlAllowed(const std::string& url)
-{
+bool CFixHtmlView::IsUrlAllowed(const std::string& url) {
     // No script runs in this view, and none is let through.
     if (StartsWithNoCase(url, "javascript:")) return false;
     const std::string host = UrlHost(url);
@@ -161,14 +151,12 @@ bool CGameUrlAction::IsChangeClothing() const { return m_url == AppCommand("chan
 bool CGameUrlAction::IsBecomeMember() const { return m_url == AppCommand("becomemember"); }
 bool CGameUrlAction::IsMemberClose() const { return m_url == AppCommand("memberclose"); }
 
-std::string CGameUrlAction::ToHttpUrl() const
-{
+std::string CGameUrlAction::ToHttpUrl() const {
     const size_t colon = m_url.find(':');
     return colon == std::string::npos ? std::string("http") : "http" + m_url.substr(colon);
 }
 
-bool CGameUrlAction::Dispatch()
-{
+bool CGameUrlAction::Dispatch() {
     if (IsInPlaceScheme() || IsBrowserScheme()) {
         if (m_view) m_view->PostAction(std::make_unique<CGameUrlAction>(m_view, m_url));
         return true;
@@ -187,8 +175,7 @@ bool CGameUrlAction::Dispatch()
     return IsMemberClose();
 }
 
-bool CGameUrlAction::Run()
-{
+bool CGameUrlAction::Run() {
     const std::string target = ToHttpUrl();
     // The signed forms carry the user's id and sign: only to hosts of the whitelist.
     if (!m_view || !m_view->IsUrlAllowed(target)) return true;
@@ -204,34 +191,30 @@ bool CGameUrlAction::Run()
 
 // ---- CGameHtmlCtrl ----
 
-CGameHtmlCtrl::CGameHtmlCtrl(int width, int height) : CHtmlCtrl(width, height)
-{
-    m_window = plat::CreateMessageWindow([this](plat::WindowId window, uint32_t message, plat::WParam w,
-                                                plat::LParam l) -> plat::LResult {
-        if (message == WM_HTML_URL_ACTION) {
-            OnUrlAction(static_cast<uint32_t>(w));
-            return 0;
-        }
-        return plat::DefaultWindowProc(window, message, w, l);
-    });
+CGameHtmlCtrl::CGameHtmlCtrl(int width, int height) : CHtmlCtrl(width, height) {
+    m_window = plat::CreateMessageWindow(
+        [this](plat::WindowId window, uint32_t message, plat::WParam w, plat::LParam l) -> plat::LResult {
+            if (message == WM_HTML_URL_ACTION) {
+                OnUrlAction(static_cast<uint32_t>(w));
+                return 0;
+            }
+            return plat::DefaultWindowProc(window, message, w, l);
+        });
 }
 
-CGameHtmlCtrl::~CGameHtmlCtrl()
-{
+CGameHtmlCtrl::~CGameHtmlCtrl() {
     if (m_window) plat::DestroyWindow(m_window);
 }
 
 int CGameHtmlCtrl::ClickLinkByText(const std::string& text) { return m_web->ClickLinkByText(text); }
 
-void CGameHtmlCtrl::PostAction(std::unique_ptr<CGameUrlAction> action)
-{
+void CGameHtmlCtrl::PostAction(std::unique_ptr<CGameUrlAction> action) {
     const uint32_t id = ++m_nextAction;
     m_actions[id] = std::move(action);
     if (!plat::PostToWindow(m_window, WM_HTML_URL_ACTION, id, 0)) m_actions.erase(id);
 }
 
-void CGameHtmlCtrl::OnUrlAction(uint32_t id)
-{
+void CGameHtmlCtrl::OnUrlAction(uint32_t id) {
     const auto it = m_actions.find(id);
     if (it == m_actions.end()) return;
     std::unique_ptr<CGameUrlAction> action = std::move(it->second);
@@ -239,9 +222,8 @@ void CGameHtmlCtrl::OnUrlAction(uint32_t id)
     action->Run();
 }
 
-bool CGameHtmlCtrl::OnBeforeNavigate2(const std::string& url)
-{
+bool CGameHtmlCtrl::OnBeforeNavigate2(const std::string& url) {
     CGameUrlAction action(this, url);
-    if (action.Dispatch()) return false;   // taken over: the view does not navigate
+    if (action.Dispatch()) return false;  // taken over: the view does not navigate
     return CHtmlCtrl::OnBeforeNavigate2(url);
 }

@@ -7,8 +7,7 @@
 namespace {
 
 // The kind index of a tile, 0 when it is outside the count tables.
-int KindOf(CMahjongBoard& board, int tile)
-{
+int KindOf(CMahjongBoard& board, int tile) {
     if (!board.ValidTile(tile)) return 0;
     const int k = board.TileToIndex(tile);
     return k > 0 && k < discard_eval::kKinds ? k : 0;
@@ -16,21 +15,20 @@ int KindOf(CMahjongBoard& board, int tile)
 
 }  // namespace
 
-void CKwzpBoard::ReadAIWeights()
-{
+void CKwzpBoard::ReadAIWeights() {
     CGameApp* app = GetGameApp();
     m_aiWeights = app ? discard_eval::ReadWeights(app->GetAppIniPath()) : discard_eval::Weights{};
 }
 
-int CKwzpBoard::ChooseDiscard()
-{
+int CKwzpBoard::ChooseDiscard() {
     using namespace discard_eval;
     constexpr int kOwnSeat = 3;
     int32_t candidates[kPositions];
     for (int32_t& c : candidates) c = -1;
     for (int p = 0; p < kStandingPositions; ++p) {
         const CKwzpCardLayer* t = m_handSlots[kOwnSeat][p];
-        if (t && t->m_present && t->m_standing && ValidTile(t->m_tile) && !IsJoker(t->m_tile)) candidates[p] = t->m_tile;
+        if (t && t->m_present && t->m_standing && ValidTile(t->m_tile) && !IsJoker(t->m_tile))
+            candidates[p] = t->m_tile;
     }
 
     const int handSlots = GetHandSlotCount() < kHandSlots ? GetHandSlotCount() : kHandSlots;
@@ -64,8 +62,8 @@ int CKwzpBoard::ChooseDiscard()
     return IndexOfMax(scores, 0, kPositions);
 }
 
-int CKwzpBoard::EvaluateDiscard(const int32_t* candidates, const int32_t* unseen, const int32_t* meldShapes, int position)
-{
+int CKwzpBoard::EvaluateDiscard(const int32_t* candidates, const int32_t* unseen, const int32_t* meldShapes,
+                                int position) {
     using namespace discard_eval;
     if (!candidates || !unseen || !meldShapes) return 0;
     int32_t kinds[kPositions];

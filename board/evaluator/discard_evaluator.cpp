@@ -13,8 +13,7 @@ bool IsKind(int32_t k) { return k > 0 && k < kKinds; }
 
 }  // namespace
 
-Weights ReadWeights(const std::string& iniPath)
-{
+Weights ReadWeights(const std::string& iniPath) {
     Weights w;
     w.shape = plat::ReadProfileInt("AI", "weight_shape", w.shape, iniPath);
     w.shun = plat::ReadProfileInt("AI", "weight_Shun", w.shun, iniPath);
@@ -25,8 +24,7 @@ Weights ReadWeights(const std::string& iniPath)
 }
 
 int32_t Score(const Weights& w, const int32_t kinds[kPositions], const int32_t unseen[kKinds],
-              const int32_t meldShapes[kShapes], int position)
-{
+              const int32_t meldShapes[kShapes], int position) {
     int meldShapeCount = 0, meldShape = -1;
     for (int s = 0; s < kShapes; ++s)
         if (meldShapes[s] != 0) {
@@ -49,7 +47,8 @@ int32_t Score(const Weights& w, const int32_t kinds[kPositions], const int32_t u
     for (int p = 0; p < kStandingPositions; ++p) {
         if (p == position || !IsKind(kinds[p])) continue;
         const int s = kinds[p] / 10;
-        if (meldShapeCount == 0 || (meldShapeCount == 1 && s == meldShape)) bonus += int64_t(remainingShape[s]) * w.shape;
+        if (meldShapeCount == 0 || (meldShapeCount == 1 && s == meldShape))
+            bonus += int64_t(remainingShape[s]) * w.shape;
     }
 
     int64_t score = 0;
@@ -60,7 +59,7 @@ int32_t Score(const Weights& w, const int32_t kinds[kPositions], const int32_t u
             if (unseen[k] >= 1) ++live;
         }
     if (pairs > 0) {
-        if (live == pairs) --live;   // one live pair serves as the eyes
+        if (live == pairs) --live;  // one live pair serves as the eyes
         score = int64_t(w.jiang) + int64_t(live) * (int64_t(w.jiang) + w.use);
     }
 
@@ -89,8 +88,7 @@ int32_t Score(const Weights& w, const int32_t kinds[kPositions], const int32_t u
     return int32_t(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
-int IndexOfMax(const int32_t* values, int first, int end)
-{
+int IndexOfMax(const int32_t* values, int first, int end) {
     int best = first;
     for (int i = first + 1; i < end; ++i)
         if (values[i] > values[best]) best = i;

@@ -7,8 +7,8 @@
 
 namespace discard_eval {
 
-constexpr int kPositions = 32;   // candidate table entries (hand positions)
-constexpr int kKinds = 49;       // kind indexes shape * 10 + value, 0 never a tile
+constexpr int kPositions = 32;  // candidate table entries (hand positions)
+constexpr int kKinds = 49;      // kind indexes shape * 10 + value, 0 never a tile
 constexpr int kShapes = 5;
 constexpr int kStandingPositions = 14;
 

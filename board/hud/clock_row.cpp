@@ -14,23 +14,20 @@ namespace {
 constexpr uint32_t kClockPeriodMs = 1000;
 constexpr uint32_t EVT_SKILL_PANEL_TUCKED = 80001157;
 
-void Place(SceneEntity* e, double x, double y)
-{
+void Place(SceneEntity* e, double x, double y) {
     if (!e) return;
     e->MoveTo(x, y);
     e->Refresh();
 }
 
-int ChiAllowed(CMahjongBoard* board)
-{
+int ChiAllowed(CMahjongBoard* board) {
     CKwzpGameData* gd = board->GetGameData();
     return gd ? gd->IsChiAllowed() : 0;
 }
 
 // Places pass, hu, gang, peng (and chi) on one line above the own hand; answers the line's y.
 // Each layer has its own default button size, vertical gap and distance from the bottom.
-int PlaceClaimRow(CMahjongBoard* b, int defaultSize, int gapY, int fromBottom)
-{
+int PlaceClaimRow(CMahjongBoard* b, int defaultSize, int gapY, int fromBottom) {
     const EntityRect r = b->GetBoardRect();
     const int L = r.left, W = r.right - r.left;
     int bw = defaultSize, bh = defaultSize;
@@ -57,8 +54,7 @@ int PlaceClaimRow(CMahjongBoard* b, int defaultSize, int gapY, int fromBottom)
 
 }  // namespace
 
-void CMahjongBoard::LayoutClock()
-{
+void CMahjongBoard::LayoutClock() {
     const EntityRect r = GetBoardRect();
     const int W = r.right - r.left, H = r.bottom - r.top;
     const double w = m_clockHand ? m_clockHand->GetWidth() : 0.0;
@@ -69,8 +65,7 @@ void CMahjongBoard::LayoutClock()
 
 void CMahjongBoard::LayoutClaimButtons() { PlaceClaimRow(this, 43, 15, 35); }
 
-void CKwzpBoard::LayoutClaimButtons()
-{
+void CKwzpBoard::LayoutClaimButtons() {
     const int y = PlaceClaimRow(this, 44, 10, 37);
     const EntityRect r = GetBoardRect();
     const int c = (r.right - r.left) / 2;
@@ -85,8 +80,7 @@ void CKwzpBoard::LayoutClaimButtons()
     Place(m_btnCancelTing2, c + 30 + w(m_btnKouDaJiang), y);
 }
 
-void CMahjongBoard::ShowClaimButtonRow(int show)
-{
+void CMahjongBoard::ShowClaimButtonRow(int show) {
     if (IsLookOn()) show = 0;
     Button* row[5] = {m_btnGuo, m_btnHu, m_btnGang, m_btnPeng, m_btnChi};
     const bool chi = show && ChiAllowed(this);
@@ -100,33 +94,40 @@ void CMahjongBoard::ShowClaimButtonRow(int show)
     }
 }
 
-void CMahjongBoard::SetAllClaimButtons(int enable)
-{
+void CMahjongBoard::SetAllClaimButtons(int enable) {
     for (int kind = 1; kind <= 5; ++kind) ShowClaimButton(kind, enable);
 }
 
-void CKwzpBoard::SetAllClaimButtons(int enable)
-{
+void CKwzpBoard::SetAllClaimButtons(int enable) {
     for (int kind = 1; kind <= 10; ++kind) ShowClaimButton(kind, enable);
 }
 
-int CMahjongBoard::IsClaimButtonEnabled(int kind)
-{
+int CMahjongBoard::IsClaimButtonEnabled(int kind) {
     if (IsLookOn()) return 0;
     Button* button = nullptr;
     switch (kind) {
-    case 1: button = m_btnPeng; break;
-    case 2: button = m_btnGang; break;
-    case 3: button = m_btnChi; break;
-    case 4: button = m_btnHu; break;
-    case 5: button = m_btnGuo; break;
-    default: return 0;
+    case 1:
+        button = m_btnPeng;
+        break;
+    case 2:
+        button = m_btnGang;
+        break;
+    case 3:
+        button = m_btnChi;
+        break;
+    case 4:
+        button = m_btnHu;
+        break;
+    case 5:
+        button = m_btnGuo;
+        break;
+    default:
+        return 0;
     }
     return button && button->IsInputEnabled() ? 1 : 0;
 }
 
-void CMahjongBoard::EndOwnChoice()
-{
+void CMahjongBoard::EndOwnChoice() {
     if (IsLookOn()) return;
     SetAllClaimButtons(0);
     if (GetSelectionMode() != 0) {
@@ -138,16 +139,14 @@ void CMahjongBoard::EndOwnChoice()
 
 namespace {
 
-bool IsOwnTurn(CMahjongBoard* b)
-{
+bool IsOwnTurn(CMahjongBoard* b) {
     CKwzpGameData* gd = b->GetGameData();
     return gd && b->ChairToSeat(gd->GetCurrentChair()) == 3;
 }
 
 }  // namespace
 
-void CMahjongBoard::BeginTurnControls()
-{
+void CMahjongBoard::BeginTurnControls() {
     LayoutClaimButtons();
     SetAllClaimButtons(0);
     ShowClaimButtonRow(IsLookOn() ? 0 : 1);
@@ -158,8 +157,7 @@ void CMahjongBoard::BeginTurnControls()
     CheckSelfDrawnHu(m_drawnTileFlags);
 }
 
-void CKwzpBoard::BeginTurnControls()
-{
+void CKwzpBoard::BeginTurnControls() {
     CMahjongBoard::BeginTurnControls();
     LayoutClaimButtons();
     SetAllClaimButtons(0);
@@ -171,8 +169,7 @@ void CKwzpBoard::BeginTurnControls()
     if (flowersOnly < 1) CheckSelfDrawnHu(m_drawnTileFlags);
 }
 
-void CMahjongBoard::ShowClock()
-{
+void CMahjongBoard::ShowClock() {
     SetShown(m_clockHand, true);
     // One tick at a time: a second show (a restore) must not leave the first tick running.
     if (m_clockAction) CancelAction(m_clockAction);
@@ -183,8 +180,7 @@ void CMahjongBoard::ShowClock()
     if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetAutoPlay(0);
 }
 
-void CMahjongBoard::HideClock()
-{
+void CMahjongBoard::HideClock() {
     SetShown(m_clockHand, false);
     if (m_clockAction) CancelAction(m_clockAction);
     m_clockAction = 0;
@@ -193,8 +189,7 @@ void CMahjongBoard::HideClock()
     if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetAutoPlay(0);
 }
 
-void CMahjongBoard::ShowControlPanel()
-{
+void CMahjongBoard::ShowControlPanel() {
     if (IsLookOn()) {
         CGameApp* app = GetGameApp();
         if (!(app && app->IsRandomTableRoom())) SetShown(m_btnAskCardView, true);
@@ -207,8 +202,7 @@ void CMahjongBoard::ShowControlPanel()
     SlideSkillPanel(1);
 }
 
-void CKwzpBoard::TuckControlPanel()
-{
+void CKwzpBoard::TuckControlPanel() {
     if (!m_skillPanel) return;
     const EntityRect r = GetBoardRect();
     const double w = m_skillPanel->GetWidth(), h = m_skillPanel->GetHeight();
@@ -217,8 +211,7 @@ void CKwzpBoard::TuckControlPanel()
             1.0, 0.0, &done);
 }
 
-void CKwzpBoard::ToggleSettingsBoard()
-{
+void CKwzpBoard::ToggleSettingsBoard() {
     if (!m_settingsBoard) return;
     if (!m_settingsBoard->IsActive()) {
         m_settingsBoard->SetZ(80000.0);
@@ -228,11 +221,10 @@ void CKwzpBoard::ToggleSettingsBoard()
     }
 }
 
-void CKwzpBoard::HideTableControls()
-{
+void CKwzpBoard::HideTableControls() {
     CMahjongBoard::HideTableControls();
     // The declaration group's own hide would bring the claim row back.
-    Button* declare[] = {m_btnTing, m_btnCancelTing, m_btnTing2, m_btnCancelTing2, m_btnTiaowuAuto, m_btnTiaowuManual,
-                         m_btnKouDaJiang};
+    Button* declare[] = {m_btnTing,       m_btnCancelTing,   m_btnTing2,     m_btnCancelTing2,
+                         m_btnTiaowuAuto, m_btnTiaowuManual, m_btnKouDaJiang};
     for (Button* b : declare) SetShown(b, false);
 }

@@ -14,16 +14,14 @@ namespace {
 constexpr uint32_t kDicePauseMs = 1000;
 constexpr uint32_t kTingPhaseDelayMs = 300;
 
-void ReadDice(CKwzpGameData* gd, int32_t dice[4])
-{
+void ReadDice(CKwzpGameData* gd, int32_t dice[4]) {
     for (int i = 0; i < 4; ++i) dice[i] = 0;
     if (gd) gd->GetDice(dice);
 }
 
 }  // namespace
 
-void CMahjongBoard::ThrowDice()
-{
+void CMahjongBoard::ThrowDice() {
     int32_t dice[4];
     ReadDice(GetGameData(), dice);
     CGameApp* app = GetGameApp();
@@ -49,8 +47,7 @@ void CMahjongBoard::ThrowDice()
     PostDiceSteps(dice[2] > 0 && dice[3] > 0 ? 2 : 1);
 }
 
-void CMahjongBoard::PostDiceSteps(int pairs)
-{
+void CMahjongBoard::PostDiceSteps(int pairs) {
     auto animatePair = [this](int first) {
         if (!m_dice[first] || !m_dice[first + 1]) return;
         // Shown when the group reaches this step, not when it is built.
@@ -74,8 +71,7 @@ void CMahjongBoard::PostDiceSteps(int pairs)
     EndGroup();
 }
 
-bool CMahjongBoard::OnHudEvent(const ObjectEvent* ev)
-{
+bool CMahjongBoard::OnHudEvent(const ObjectEvent* ev) {
     if (!ev) return false;
     auto hidePair = [this](int first) {
         if (!m_dice[first] || !m_dice[first + 1]) return;
@@ -103,20 +99,19 @@ bool CMahjongBoard::OnHudEvent(const ObjectEvent* ev)
             m_jokerDisplay->Refresh();
         }
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 void CMahjongBoard::OnDiceDone() { StartDealAnimation(); }
 
-void CMahjongBoard::ScheduleTingPhase()
-{
+void CMahjongBoard::ScheduleTingPhase() {
     const ObjectEvent ev = MakeObjectEvent(GetId(), EVT_TING_PHASE, 0, 0);
     StartTimer(kTingPhaseDelayMs, &ev);
 }
 
-void CMahjongBoard::StartPlay()
-{
+void CMahjongBoard::StartPlay() {
     SortHandAnimated();
     BeginTurnControls();
     RestoreFlowers();
@@ -127,8 +122,7 @@ void CMahjongBoard::StartPlay()
     ShowDealerDice();
 }
 
-void CKwzpBoard::StartPlay()
-{
+void CKwzpBoard::StartPlay() {
     if (!IsLookOn()) {
         if (m_tiaowuGroupState)
             ShowDeclareButtons(0, 0);
@@ -144,8 +138,7 @@ void CKwzpBoard::StartPlay()
     ShowDealerDice();
 }
 
-void CKwzpBoard::FinishDeal()
-{
+void CKwzpBoard::FinishDeal() {
     SortHandAnimated();
     ShowClock();
     StartTurn();
@@ -160,8 +153,7 @@ void CKwzpBoard::FinishDeal()
     ScheduleTingPhase();
 }
 
-void CMahjongBoard::ShowDealerDice()
-{
+void CMahjongBoard::ShowDealerDice() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
     int32_t dice[4];

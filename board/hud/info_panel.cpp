@@ -23,8 +23,7 @@ struct PanelForm {
 constexpr PanelForm kSmall{"gameinfo_bk_small", "digit_basesdeposit_small", "deposit_liang_small", "张_samll"};
 constexpr PanelForm kBig{"gameinfo_bk_big", "digit_basesdeposit_big", "deposit_liang_big", "张"};
 
-NumberText* NewDigits(SceneObject* board)
-{
+NumberText* NewDigits(SceneObject* board) {
     auto* t = new NumberText;
     board->AddChild(t);
     if (!t->GetObjectModule()) {
@@ -38,8 +37,7 @@ NumberText* NewDigits(SceneObject* board)
 // Writes "<value><unit>" with the form's digit strip and unit glyph, its line's top at y. The
 // renderer's glyphs are replaced in place: a second strip must not give it a second surface.
 void DrawValue(SceneObject* board, NumberText* digits, SurfaceEntity* target, const char* strip, const char* unit,
-               const char* unitPicture, int value, int x, int y)
-{
+               const char* unitPicture, int value, int x, int y) {
     if (!digits || !target) return;
     PictureInfo strip0;
     board->GetPictureInfo(&strip0, strip, 0);
@@ -60,16 +58,14 @@ void DrawValue(SceneObject* board, NumberText* digits, SurfaceEntity* target, co
     digits->DrawString(target, x, top, text, BITMAPTEXT_DRAW_LEFT);
 }
 
-void DrawLabel(SceneObject* board, SurfaceEntity* target, const char* name, int x, int y)
-{
+void DrawLabel(SceneObject* board, SurfaceEntity* target, const char* name, int x, int y) {
     PictureInfo label;
     board->GetPictureInfo(&label, name, 0);
     target->DrawPicture(&label, x, y, -1, -1, 0.0, 1.0);
 }
 
 // Clears the panel and gives it the form's background and size; answers the form.
-const PanelForm& PaintBackground(SceneObject* board, SurfaceEntity* panel)
-{
+const PanelForm& PaintBackground(SceneObject* board, SurfaceEntity* panel) {
     const PanelForm& form = board->GetViewHeight() <= 600 ? kSmall : kBig;
     panel->Clear();
     PictureInfo bk;
@@ -83,8 +79,7 @@ const PanelForm& PaintBackground(SceneObject* board, SurfaceEntity* panel)
 }
 
 // The panel's left edge on the board's centre line, at the clock's height.
-void PlacePanel(CMahjongBoard* board, SurfaceEntity* panel)
-{
+void PlacePanel(CMahjongBoard* board, SurfaceEntity* panel) {
     const EntityRect r = board->GetBoardRect();
     const int W = r.right - r.left, H = r.bottom - r.top;
     panel->MoveTo(r.left + W / 2 + panel->GetWidth() / 2, r.top + H / 2 - 35);
@@ -92,8 +87,7 @@ void PlacePanel(CMahjongBoard* board, SurfaceEntity* panel)
 
 }  // namespace
 
-void CMahjongBoard::CreateInfoSurface()
-{
+void CMahjongBoard::CreateInfoSurface() {
     PictureInfo bk;
     GetPictureInfo(&bk, kBig.background, 0);
     m_infoSurface = CreateSurface(bk.width > 0 ? bk.width : 1, bk.height > 0 ? bk.height : 1, kPanelKey);
@@ -108,8 +102,7 @@ void CMahjongBoard::CreateInfoSurface()
     m_baseSilverDigits = NewDigits(this);
 }
 
-void CMahjongBoard::ShowInfoPanel(int show)
-{
+void CMahjongBoard::ShowInfoPanel(int show) {
     if (!m_infoSurface) CreateInfoSurface();
     if (!m_infoSurface) return;
     if (show) {
@@ -124,8 +117,7 @@ void CMahjongBoard::ShowInfoPanel(int show)
     }
 }
 
-void CKwzpBoard::ShowInfoPanel(int show)
-{
+void CKwzpBoard::ShowInfoPanel(int show) {
     if (!m_infoSurface) {
         CreateInfoSurface();
         if (!m_tilesLeftDigits) m_tilesLeftDigits = NewDigits(this);
@@ -133,8 +125,7 @@ void CKwzpBoard::ShowInfoPanel(int show)
     CMahjongBoard::ShowInfoPanel(show);
 }
 
-void CMahjongBoard::DrawInfoPanel()
-{
+void CMahjongBoard::DrawInfoPanel() {
     if (!m_infoSurface) return;
     const PanelForm& form = PaintBackground(this, m_infoSurface);
     const bool small = &form == &kSmall;
@@ -160,14 +151,14 @@ void CMahjongBoard::DrawInfoPanel()
     }
     PlacePanel(this, m_infoSurface);
     if (joker && m_infoTileSurface) {
-        m_infoTileSurface->MoveTo(m_infoSurface->GetLeft() + (small ? 75 : 95), m_infoSurface->GetY() + (small ? 10 : 20));
+        m_infoTileSurface->MoveTo(m_infoSurface->GetLeft() + (small ? 75 : 95),
+                                  m_infoSurface->GetY() + (small ? 10 : 20));
         m_infoTileSurface->Refresh();
     }
     m_infoSurface->Refresh();
 }
 
-void CKwzpBoard::DrawInfoPanel()
-{
+void CKwzpBoard::DrawInfoPanel() {
     DrawJokerPanel();
     if (!m_infoSurface) return;
     const PanelForm& form = PaintBackground(this, m_infoSurface);
@@ -186,16 +177,14 @@ void CKwzpBoard::DrawInfoPanel()
     m_infoSurface->Refresh();
 }
 
-int CKwzpBoard::GetTilesLeft()
-{
+int CKwzpBoard::GetTilesLeft() {
     int n = 0;
     for (int p = 0; p < GetTileIdCount() && p < kWallEntries; ++p)
         if (m_wall[p] && m_wall[p]->m_present == 1) ++n;
     return n;
 }
 
-void CKwzpBoard::DrawPanelTile(int tile)
-{
+void CKwzpBoard::DrawPanelTile(int tile) {
     if (!m_infoTileSurface) return;
     m_infoTileSurface->Clear();
     if (tile < 0) return;

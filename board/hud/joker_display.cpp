@@ -16,8 +16,7 @@ struct JokerFlash {
 };
 
 // By the drawing area's width (and a narrow board); the height plays no part here.
-JokerFlash ChooseJokerFlash(int viewWidth, int boardWidth)
-{
+JokerFlash ChooseJokerFlash(int viewWidth, int boardWidth) {
     if (viewWidth < 1024 || boardWidth < 800) return {"800_caishen", -12};
     if (viewWidth < 1366) return {"1024_caishen", -10};
     if (viewWidth < 1600) return {"1366_caishen", -10};
@@ -26,8 +25,7 @@ JokerFlash ChooseJokerFlash(int viewWidth, int boardWidth)
 
 }  // namespace
 
-void CKwzpBoard::CreateJokerPanel()
-{
+void CKwzpBoard::CreateJokerPanel() {
     if (m_jokerInfoBack) return;
     PictureInfo bk;
     GetPictureInfo(&bk, "jokerinfo_bk", 0);
@@ -43,8 +41,7 @@ void CKwzpBoard::CreateJokerPanel()
     m_jokerInfoBack->AttachComponent(m_jokerInfoTile, kJokerTileFollow);
 }
 
-void CKwzpBoard::DrawJokerPanel()
-{
+void CKwzpBoard::DrawJokerPanel() {
     if (!m_jokerInfoBack) return;
     const EntityRect r = GetBoardRect();
     m_jokerInfoBack->Clear();
@@ -73,8 +70,7 @@ void CKwzpBoard::DrawJokerPanel()
     m_jokerInfoBack->Refresh();
 }
 
-void CMahjongBoard::PlayJokerAnimation()
-{
+void CMahjongBoard::PlayJokerAnimation() {
     double x = 0, y = 0;
     if (CKwzpCardLayer* drawn = m_handSlots[3][0]) {
         drawn->m_jokerMark = 1;

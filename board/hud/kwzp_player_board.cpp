@@ -12,8 +12,7 @@ namespace {
 
 constexpr int kPulseCycles = 3;
 
-PictureEntity* CreateMark(CKwzpPlayerBoard* plate, SurfaceEntity* background, const char* name, double x, double y)
-{
+PictureEntity* CreateMark(CKwzpPlayerBoard* plate, SurfaceEntity* background, const char* name, double x, double y) {
     PictureInfo info;
     plate->GetPictureInfo(&info, name, 0);
     PictureEntity* mark = plate->CreatePicture(&info);
@@ -27,8 +26,7 @@ PictureEntity* CreateMark(CKwzpPlayerBoard* plate, SurfaceEntity* background, co
 
 }  // namespace
 
-void CKwzpPlayerBoard::Create(int seat)
-{
+void CKwzpPlayerBoard::Create(int seat) {
     CreatePlate(seat, true);
     if (!m_background) return;
     const double R = m_background->GetRight(), y = m_background->GetY();
@@ -47,8 +45,7 @@ void CKwzpPlayerBoard::HideDanceBadge() { ShowChild(m_danceBadge, false); }
 // The highlight frame is never drawn in this game.
 void CKwzpPlayerBoard::Redraw() { DrawPlate(m_hover ? 2 : 0); }
 
-void CKwzpPlayerBoard::SetChair(int chair)
-{
+void CKwzpPlayerBoard::SetChair(int chair) {
     if (chair == -1) return;
     CGameApp* app = GetGameApp();
     if (app && app->IsMatchMode()) {
@@ -61,8 +58,7 @@ void CKwzpPlayerBoard::SetChair(int chair)
     CMahjongPlayerBoard::SetChair(chair);
 }
 
-void CKwzpPlayerBoard::SetAutoPlay(int flag)
-{
+void CKwzpPlayerBoard::SetAutoPlay(int flag) {
     if (!m_badge) return;
     if (flag) {
         StartBadgePulse("animation_AutoPlay", kPulseCycles);
@@ -73,8 +69,7 @@ void CKwzpPlayerBoard::SetAutoPlay(int flag)
     RestoreRankBadge();
 }
 
-void CKwzpPlayerBoard::SetOffline(int flag)
-{
+void CKwzpPlayerBoard::SetOffline(int flag) {
     m_offline = flag;
     if (flag)
         StartBadgePulse("animation_Offline", kPulseCycles);
@@ -82,8 +77,7 @@ void CKwzpPlayerBoard::SetOffline(int flag)
         SetAutoPlay(0);
 }
 
-void CKwzpPlayerBoard::ClearRound()
-{
+void CKwzpPlayerBoard::ClearRound() {
     CMahjongPlayerBoard::ClearRound();
     HideReady();
     HideTingMark();
@@ -91,8 +85,7 @@ void CKwzpPlayerBoard::ClearRound()
     HideDanceBadge();
 }
 
-void CKwzpPlayerBoard::Layout()
-{
+void CKwzpPlayerBoard::Layout() {
     if (!m_board) return;
     const EntityRect r = m_board->GetBoardRect();
     const int L0 = r.left, T0 = r.top, W = r.right - r.left, H = r.bottom - r.top;
@@ -100,8 +93,12 @@ void CKwzpPlayerBoard::Layout()
     GetPictureInfo(&plate, "PlayerBoardSmall", 0);
     const int h = plate.height;
     switch (m_seat) {
-    case 3: MoveTo(L0 + W / 2, T0 + H - h / 2 - 1); break;
-    case 1: MoveTo(L0 + W / 2, T0 + h / 2 + 1); break;
+    case 3:
+        MoveTo(L0 + W / 2, T0 + H - h / 2 - 1);
+        break;
+    case 1:
+        MoveTo(L0 + W / 2, T0 + h / 2 + 1);
+        break;
     case 2:
         MoveTo(L0 + W - h / 2 - 1, T0 + H / 2 - 35);
         SetAngle(90.0);
@@ -110,14 +107,15 @@ void CKwzpPlayerBoard::Layout()
         MoveTo(L0 + h / 2 + 1, T0 + H / 2 - 35);
         SetAngle(270.0);
         break;
-    default: MoveTo(L0, T0); break;
+    default:
+        MoveTo(L0, T0);
+        break;
     }
     Refresh();
     LayoutAnimation();
 }
 
-void CKwzpPlayerBoard::LayoutAnimation()
-{
+void CKwzpPlayerBoard::LayoutAnimation() {
     if (!m_animation || !m_board) return;
     const EntityRect r = m_board->GetBoardRect();
     const int L0 = r.left, T0 = r.top, W = r.right - r.left, H = r.bottom - r.top;
@@ -125,11 +123,20 @@ void CKwzpPlayerBoard::LayoutAnimation()
     auto M = [m](int k) { return m[k - 1]; };
     const double aw = m_animation->GetWidth(), ah = m_animation->GetHeight();
     switch (m_seat) {
-    case 0: m_animation->MoveTo(L0 + M(9) + M(3) + 67 + 6 + aw / 2, T0 + H / 2 - 35); break;
-    case 1: m_animation->MoveTo(L0 + W / 2, T0 + M(13) + 2 * M(7) + M(12) + M(6) + 35 + 20 + ah / 2); break;
-    case 2: m_animation->MoveTo(L0 + W - M(15) - M(5) - 67 - 16 - aw / 2, T0 + H / 2 - 35); break;
-    case 3: m_animation->MoveTo(L0 + W / 2, T0 + H - (M(6) + 2 * M(7) + M(2)) - 75 - 20 - ah / 2); break;
-    default: break;
+    case 0:
+        m_animation->MoveTo(L0 + M(9) + M(3) + 67 + 6 + aw / 2, T0 + H / 2 - 35);
+        break;
+    case 1:
+        m_animation->MoveTo(L0 + W / 2, T0 + M(13) + 2 * M(7) + M(12) + M(6) + 35 + 20 + ah / 2);
+        break;
+    case 2:
+        m_animation->MoveTo(L0 + W - M(15) - M(5) - 67 - 16 - aw / 2, T0 + H / 2 - 35);
+        break;
+    case 3:
+        m_animation->MoveTo(L0 + W / 2, T0 + H - (M(6) + 2 * M(7) + M(2)) - 75 - 20 - ah / 2);
+        break;
+    default:
+        break;
     }
     m_animation->Refresh();
 }

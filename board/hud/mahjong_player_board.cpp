@@ -19,8 +19,7 @@ constexpr uint32_t kPulsePeriod = 200;
 
 // Names come from the server and the hall: markup brackets would be read as tags. GBK trail bytes
 // never take these values, so dropping them cannot split a character.
-std::string PlainName(const char* field, size_t size)
-{
+std::string PlainName(const char* field, size_t size) {
     std::string out;
     for (size_t i = 0; i < size && field[i]; ++i)
         if (field[i] != '<' && field[i] != '>') out.push_back(field[i]);
@@ -31,8 +30,7 @@ std::string PlainName(const char* field, size_t size)
 
 CMahjongPlayerBoard::CMahjongPlayerBoard(CMahjongBoard* board, int seat) : m_board(board), m_seat(seat) {}
 
-uint32_t CMahjongPlayerBoard::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CMahjongPlayerBoard::HandleEvent(const ObjectEvent* ev) {
     if (ev && ev->code == UIE_PLAYERBOARD_ENTER) {
         m_hover = 1;
         Redraw();
@@ -43,12 +41,12 @@ uint32_t CMahjongPlayerBoard::HandleEvent(const ObjectEvent* ev)
     return VisualObject::HandleEvent(ev);
 }
 
-void CMahjongPlayerBoard::CreatePlate(int seat, bool badgeLeft)
-{
+void CMahjongPlayerBoard::CreatePlate(int seat, bool badgeLeft) {
     m_seat = seat;
     PictureInfo plate;
     GetPictureInfo(&plate, kPlatePicture, 0);
-    m_background = CreateSurface(plate.width > 0 ? plate.width : 1, plate.height > 0 ? plate.height : 1, kPlateKeyColour);
+    m_background =
+        CreateSurface(plate.width > 0 ? plate.width : 1, plate.height > 0 ? plate.height : 1, kPlateKeyColour);
     if (!m_background) return;
     m_background->SetTopMost();
     m_background->SetZ(1000.0);
@@ -91,8 +89,7 @@ void CMahjongPlayerBoard::CreatePlate(int seat, bool badgeLeft)
 
 void CMahjongPlayerBoard::Create(int seat) { CreatePlate(seat, false); }
 
-void CMahjongPlayerBoard::DrawPlate(int frame)
-{
+void CMahjongPlayerBoard::DrawPlate(int frame) {
     if (m_chair < 0 || !m_background) return;
     CGameApp* app = GetGameApp();
     GameUserRecord* user = app ? app->SeatRecord(m_chair) : nullptr;
@@ -120,23 +117,20 @@ void CMahjongPlayerBoard::DrawPlate(int frame)
 
 void CMahjongPlayerBoard::Redraw() { DrawPlate(m_highlight ? 1 : m_hover ? 2 : 0); }
 
-uint32_t CMahjongPlayerBoard::MainViewId()
-{
+uint32_t CMahjongPlayerBoard::MainViewId() {
     CGameApp* app = GetGameApp();
     auto* view = dynamic_cast<SceneEntity*>(app ? app->GetMainView() : nullptr);
     return view ? view->GetId() : 0;
 }
 
-void CMahjongPlayerBoard::SetBadgePicture(const char* name, int frame)
-{
+void CMahjongPlayerBoard::SetBadgePicture(const char* name, int frame) {
     if (!m_badge) return;
     PictureInfo info;
     GetPictureInfo(&info, name, frame);
     m_badge->SetPicture(&info, true);
 }
 
-void CMahjongPlayerBoard::RestoreRankBadge()
-{
+void CMahjongPlayerBoard::RestoreRankBadge() {
     if (!m_badge) return;
     CGameApp* app = GetGameApp();
     const int rank = app && m_chair >= 0 ? app->GetMatchPlayerValue(m_chair) : -1;
@@ -149,8 +143,7 @@ void CMahjongPlayerBoard::RestoreRankBadge()
     m_badge->Refresh();
 }
 
-void CMahjongPlayerBoard::SetChair(int chair)
-{
+void CMahjongPlayerBoard::SetChair(int chair) {
     if (chair == -1) return;
     m_chair = chair;
     Redraw();
@@ -169,8 +162,7 @@ void CMahjongPlayerBoard::SetChair(int chair)
     Refresh();
 }
 
-void CMahjongPlayerBoard::Reset()
-{
+void CMahjongPlayerBoard::Reset() {
     if (m_background) m_background->UnbindEvent(EVT_MOUSE_ENTER);
     HideReady();
     HideAnimation();
@@ -187,8 +179,7 @@ void CMahjongPlayerBoard::Reset()
 void CMahjongPlayerBoard::ShowReady() { ShowAnimation("animation_Ready"); }
 void CMahjongPlayerBoard::HideReady() { HideAnimation(); }
 
-void CMahjongPlayerBoard::ShowAnimation(const char* name)
-{
+void CMahjongPlayerBoard::ShowAnimation(const char* name) {
     PictureInfo info;
     GetPictureInfo(&info, name, 0);
     if (!m_animation) {
@@ -204,15 +195,13 @@ void CMahjongPlayerBoard::ShowAnimation(const char* name)
     m_animation->Refresh();
 }
 
-void CMahjongPlayerBoard::HideAnimation()
-{
+void CMahjongPlayerBoard::HideAnimation() {
     if (!m_animation) return;
     m_animation->Deactivate();
     m_animation->Refresh();
 }
 
-void CMahjongPlayerBoard::ShowBankerDice(const int dice[2])
-{
+void CMahjongPlayerBoard::ShowBankerDice(const int dice[2]) {
     if (!m_diceSurface || !dice) return;
     m_diceSurface->Clear();
     if (dice[0] > 0 && dice[1] > 0) {
@@ -228,8 +217,7 @@ void CMahjongPlayerBoard::ShowBankerDice(const int dice[2])
 
 void CMahjongPlayerBoard::HideBankerDice() { ShowChild(m_diceSurface, false); }
 
-void CMahjongPlayerBoard::StartBadgePulse(const char* picture, int cycles)
-{
+void CMahjongPlayerBoard::StartBadgePulse(const char* picture, int cycles) {
     if (!m_badge) return;
     CancelObjectActions(m_badge->GetId());
     SetBadgePicture(picture, 0);
@@ -238,8 +226,7 @@ void CMahjongPlayerBoard::StartBadgePulse(const char* picture, int cycles)
     Blink(m_badge, kPulseStep, cycles, kPulsePeriod, kPulseUpper, kPulseLower, nullptr);
 }
 
-void CMahjongPlayerBoard::SetAutoPlay(int flag)
-{
+void CMahjongPlayerBoard::SetAutoPlay(int flag) {
     if (!m_badge) return;
     if (flag) {
         StartBadgePulse("animation_AutoPlay", -1);
@@ -250,8 +237,7 @@ void CMahjongPlayerBoard::SetAutoPlay(int flag)
     RestoreRankBadge();
 }
 
-void CMahjongPlayerBoard::SetOffline(int flag)
-{
+void CMahjongPlayerBoard::SetOffline(int flag) {
     m_offline = flag;
     if (flag)
         StartBadgePulse("animation_Offline", -1);
@@ -259,8 +245,7 @@ void CMahjongPlayerBoard::SetOffline(int flag)
         SetAutoPlay(0);
 }
 
-void CMahjongPlayerBoard::Layout()
-{
+void CMahjongPlayerBoard::Layout() {
     if (!m_board) return;
     const EntityRect r = m_board->GetBoardRect();
     const int L0 = r.left, T0 = r.top, W = r.right - r.left, H = r.bottom - r.top;
@@ -270,8 +255,12 @@ void CMahjongPlayerBoard::Layout()
     CGameApp* app = GetGameApp();
     const int chairs = app ? app->GetChairCount() : 4;
     switch (m_seat) {
-    case 3: MoveTo(L0 + W / 2, T0 + H - h / 2 - 1); break;
-    case 1: MoveTo(L0 + W / 2, T0 + h / 2 + 1); break;
+    case 3:
+        MoveTo(L0 + W / 2, T0 + H - h / 2 - 1);
+        break;
+    case 1:
+        MoveTo(L0 + W / 2, T0 + h / 2 + 1);
+        break;
     case 2:
         if (chairs == 3 || chairs == 4) {
             MoveTo(L0 + W - h / 2 - 1, T0 + H / 2);
@@ -284,22 +273,27 @@ void CMahjongPlayerBoard::Layout()
             SetAngle(270.0);
         }
         break;
-    default: MoveTo(L0, T0); break;
+    default:
+        MoveTo(L0, T0);
+        break;
     }
     Refresh();
     LayoutAnimation();
 }
 
-void CMahjongPlayerBoard::LayoutAnimation()
-{
+void CMahjongPlayerBoard::LayoutAnimation() {
     if (!m_animation || !m_board) return;
     const EntityRect r = m_board->GetBoardRect();
     const int L0 = r.left, T0 = r.top, W = r.right - r.left, H = r.bottom - r.top;
     CGameApp* app = GetGameApp();
     const bool four = !app || app->GetChairCount() != 3;
     switch (m_seat) {
-    case 0: m_animation->MoveTo(L0 + W / 2, T0 + H - 200); break;
-    case 1: m_animation->MoveTo(L0 + 200, T0 + H / 2); break;
+    case 0:
+        m_animation->MoveTo(L0 + W / 2, T0 + H - 200);
+        break;
+    case 1:
+        m_animation->MoveTo(L0 + 200, T0 + H / 2);
+        break;
     case 2:
         if (four)
             m_animation->MoveTo(L0 + W / 2, T0 + 200);
@@ -309,27 +303,25 @@ void CMahjongPlayerBoard::LayoutAnimation()
     case 3:
         if (four) m_animation->MoveTo(L0 + W - 200, T0 + H / 2);
         break;
-    default: break;
+    default:
+        break;
     }
     m_animation->Refresh();
 }
 
-void CMahjongPlayerBoard::AddFlower()
-{
+void CMahjongPlayerBoard::AddFlower() {
     ++m_flowerCount;
     Redraw();
 }
 
-void CMahjongPlayerBoard::SetHighlight(int flag)
-{
+void CMahjongPlayerBoard::SetHighlight(int flag) {
     m_highlight = flag;
     Redraw();
 }
 
 void CMahjongPlayerBoard::SetProgress(int, int) { Redraw(); }
 
-void CMahjongPlayerBoard::ClearRound()
-{
+void CMahjongPlayerBoard::ClearRound() {
     m_flowerCount = 0;
     m_highlight = 0;
     Redraw();
@@ -337,8 +329,7 @@ void CMahjongPlayerBoard::ClearRound()
 
 void CMahjongPlayerBoard::HideBadge() { ShowChild(m_badge, false); }
 
-void CMahjongPlayerBoard::DrawFlowerCount()
-{
+void CMahjongPlayerBoard::DrawFlowerCount() {
     if (m_flowerCount != 0) {
         if (m_background) {
             PictureInfo flag;
@@ -356,8 +347,7 @@ void CMahjongPlayerBoard::DrawFlowerCount()
     }
 }
 
-void CMahjongPlayerBoard::ShortenName(const char* source, char* destination)
-{
+void CMahjongPlayerBoard::ShortenName(const char* source, char* destination) {
     if (!source || !destination) return;
     const size_t n = std::strlen(source);
     if (n < 10) {
@@ -368,8 +358,7 @@ void CMahjongPlayerBoard::ShortenName(const char* source, char* destination)
     std::memcpy(destination + 8, "..", 3);
 }
 
-void CMahjongPlayerBoard::ShowChild(SceneEntity* child, bool show)
-{
+void CMahjongPlayerBoard::ShowChild(SceneEntity* child, bool show) {
     if (!child) return;
     if (show)
         child->Activate();

@@ -3,8 +3,7 @@
 #include "board/hud/kwzp_player_board.h"
 #include "board/kwzp_board.h"
 
-CPlayerBoard* CKwzpBoard::MakePlayerBoard(int seat)
-{
+CPlayerBoard* CKwzpBoard::MakePlayerBoard(int seat) {
     auto* plate = new CKwzpPlayerBoard(this, seat);
     AddChild(plate);
     if (!plate->GetObjectModule()) {

@@ -23,21 +23,18 @@ namespace {
 constexpr uint32_t kFollows = 1818859, kMovesWith = 98434;
 constexpr int kPhoneFieldWidth = 200;
 
-void SetNumber(NumberText* n, int32_t value)
-{
+void SetNumber(NumberText* n, int32_t value) {
     if (!n) return;
     n->SetValue(value);
     n->Refresh();
 }
 
-void EnableButton(Button* b, bool on)
-{
+void EnableButton(Button* b, bool on) {
     if (b) b->SetInputEnabledNotify(on);
 }
 
 // Words of a notice; false when the record is too short for the highest word asked.
-bool Words(const uint8_t* data, uint32_t length, size_t highest, int32_t* out)
-{
+bool Words(const uint8_t* data, uint32_t length, size_t highest, int32_t* out) {
     if (!data || length < 4 * (highest + 1)) return false;
     for (size_t i = 0; i <= highest; ++i) out[i] = static_cast<int32_t>(plat::LoadLe32(data + 4 * i));
     return true;
@@ -51,8 +48,7 @@ int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 int32_t CKwzpBoard::LotteryDrawsLeft() const { return Clamp32(int64_t(m_lotteryMaxDraws) - m_lotteryUsed); }
 
-int32_t CKwzpBoard::LotteryAvailable() const
-{
+int32_t CKwzpBoard::LotteryAvailable() const {
     // Wide arithmetic: the figures come from the server and must not wrap.
     const int64_t credit = int64_t(m_lotteryCredit) - int64_t(m_lotteryUsed) * m_lotteryCost;
     const int64_t byDraws = int64_t(LotteryDrawsLeft()) * m_lotteryCost;
@@ -61,15 +57,13 @@ int32_t CKwzpBoard::LotteryAvailable() const
 
 bool CKwzpBoard::LotteryDrawPossible() const { return LotteryAvailable() >= m_lotteryCost; }
 
-int32_t CKwzpBoard::LotteryAffordableDraws() const
-{
+int32_t CKwzpBoard::LotteryAffordableDraws() const {
     return m_lotteryCost == 0 ? 0 : Clamp32(int64_t(LotteryAvailable()) / m_lotteryCost);
 }
 
 // ---- construction and layout ----
 
-NumberText* CKwzpBoard::MakeLotteryNumber(const char* font)
-{
+NumberText* CKwzpBoard::MakeLotteryNumber(const char* font) {
     auto* n = new NumberText;
     AddChild(n);
     if (!n->IsAttached()) {
@@ -80,8 +74,7 @@ NumberText* CKwzpBoard::MakeLotteryNumber(const char* font)
     return n;
 }
 
-void CKwzpBoard::CreateLotteryPanel()
-{
+void CKwzpBoard::CreateLotteryPanel() {
     if (!GetObjectModule()) return;
     auto place = [](SceneEntity* e, double x, double y, double z) {
         if (!e) return;
@@ -95,7 +88,8 @@ void CKwzpBoard::CreateLotteryPanel()
     m_lotteryButton = CreateButton("choujiang", EVT_LOTTERY_TOGGLE, nullptr, 1, 0, 4);
     m_lotteryButtonAnim = MakePicture("choujiangdonghua");
     if (m_lotteryButton && m_lotteryButtonAnim) {
-        place(m_lotteryButtonAnim, m_lotteryButton->GetX() - 1, m_lotteryButton->GetY() + 2, m_lotteryButton->GetZ() + 1);
+        place(m_lotteryButtonAnim, m_lotteryButton->GetX() - 1, m_lotteryButton->GetY() + 2,
+              m_lotteryButton->GetZ() + 1);
         attach(m_lotteryButton, m_lotteryButtonAnim, kFollows);
     }
 
@@ -103,7 +97,8 @@ void CKwzpBoard::CreateLotteryPanel()
     m_lotteryWindow = w;
     if (!w) return;
     const ObjectEvent swallow = MakeObjectEvent(GetId(), 0, 0, 0);
-    for (uint32_t code : {EVT_MOUSE_ENTER, EVT_MOUSE_LEAVE, EVT_LBUTTON_DOWN, EVT_CLICK}) w->AddEventBinding(code, &swallow);
+    for (uint32_t code : {EVT_MOUSE_ENTER, EVT_MOUSE_LEAVE, EVT_LBUTTON_DOWN, EVT_CLICK})
+        w->AddEventBinding(code, &swallow);
     const EntityRect r = GetLayoutRect();
     w->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 + 40);
     w->SetZ(70001.0);
@@ -208,8 +203,7 @@ void CKwzpBoard::CreateLotteryPanel()
     LayoutLottery();
 }
 
-void CKwzpBoard::LayoutLottery()
-{
+void CKwzpBoard::LayoutLottery() {
     const EntityRect r = GetLayoutRect();
     const double L0 = r.left, T0 = r.top, W0 = r.right - r.left, H0 = r.bottom - r.top;
     if (m_lotteryButton) {
@@ -227,8 +221,7 @@ void CKwzpBoard::LayoutLottery()
 
 bool CKwzpBoard::IsLotteryWindowShown() { return m_lotteryWindow && m_lotteryWindow->IsActive(); }
 
-void CKwzpBoard::ShowLotteryWindow()
-{
+void CKwzpBoard::ShowLotteryWindow() {
     if (!m_lotteryWindow) return;
     EnableButton(m_lotteryDrawButton, LotteryDrawPossible());
     SetShown(m_lotteryWindow, true);
@@ -239,8 +232,7 @@ void CKwzpBoard::ShowLotteryWindow()
     SetShown(m_lotteryDrawButton, true);
 }
 
-void CKwzpBoard::HideLotteryWindow()
-{
+void CKwzpBoard::HideLotteryWindow() {
     for (SceneEntity* e : {static_cast<SceneEntity*>(m_lotteryWindow), static_cast<SceneEntity*>(m_lotterySilverPanel),
                            static_cast<SceneEntity*>(m_lotteryPhonePanel), static_cast<SceneEntity*>(m_lotteryPrompt),
                            static_cast<SceneEntity*>(m_lotteryWaitText), static_cast<SceneEntity*>(m_lotteryBoxAnim),
@@ -248,15 +240,13 @@ void CKwzpBoard::HideLotteryWindow()
         SetShown(e, false);
 }
 
-void CKwzpBoard::HideLotteryButton()
-{
+void CKwzpBoard::HideLotteryButton() {
     SetShown(m_lotteryButton, false);
     SetShown(m_lotteryButtonAnim, false);
     if (m_lotteryButtonAnim) CancelObjectActions(m_lotteryButtonAnim->GetId());
 }
 
-void CKwzpBoard::UpdateLotteryButton(int affordable)
-{
+void CKwzpBoard::UpdateLotteryButton(int affordable) {
     m_lotteryOpen = 1;
     CGameApp* app = GetGameApp();
     if (app && app->IsGameStarted()) return;
@@ -269,8 +259,7 @@ void CKwzpBoard::UpdateLotteryButton(int affordable)
     LayoutLottery();
 }
 
-void CKwzpBoard::ShowLotteryButton(bool show)
-{
+void CKwzpBoard::ShowLotteryButton(bool show) {
     if (!show) {
         HideLotteryButton();
         return;
@@ -287,18 +276,23 @@ void CKwzpBoard::ShowLotteryButton(bool show)
 
 // ---- the server's notices ----
 
-void CKwzpBoard::OnUiEvent(const GameUiEvent& event)
-{
+void CKwzpBoard::OnUiEvent(const GameUiEvent& event) {
     switch (event.code) {
-    case UIE_BAR_LOTTERY_STATUS: OnLotteryInfo(event.data, event.length); break;
-    case UIE_LOTTERY_UPDATE: OnLotteryInfoEx(event.data, event.length); break;
-    case UIE_LOTTERY_WIN: OnLotteryResult(event.data, event.length); break;
-    default: break;
+    case UIE_BAR_LOTTERY_STATUS:
+        OnLotteryInfo(event.data, event.length);
+        break;
+    case UIE_LOTTERY_UPDATE:
+        OnLotteryInfoEx(event.data, event.length);
+        break;
+    case UIE_LOTTERY_WIN:
+        OnLotteryResult(event.data, event.length);
+        break;
+    default:
+        break;
     }
 }
 
-void CKwzpBoard::OnLotteryState(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnLotteryState(const uint8_t* payload, uint32_t length) {
     int32_t w[4];
     if (!Words(payload, length, 3, w)) return;
     if (w[3] < 0) {
@@ -316,8 +310,7 @@ void CKwzpBoard::OnLotteryState(const uint8_t* payload, uint32_t length)
     }
 }
 
-void CKwzpBoard::ApplyLotteryFigures(int32_t allowed, int32_t cost, int32_t credit, int32_t used)
-{
+void CKwzpBoard::ApplyLotteryFigures(int32_t allowed, int32_t cost, int32_t credit, int32_t used) {
     m_lotteryMaxDraws = allowed;
     m_lotteryCost = cost;
     m_lotteryCredit = credit;
@@ -341,22 +334,19 @@ void CKwzpBoard::ApplyLotteryFigures(int32_t allowed, int32_t cost, int32_t cred
     }
 }
 
-void CKwzpBoard::OnLotteryInfo(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnLotteryInfo(const uint8_t* payload, uint32_t length) {
     int32_t w[6];
     if (!Words(payload, length, 5, w)) return;
     ApplyLotteryFigures(w[4], w[3], w[2], w[5]);
 }
 
-void CKwzpBoard::OnLotteryInfoEx(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnLotteryInfoEx(const uint8_t* payload, uint32_t length) {
     int32_t w[6];
     if (!Words(payload, length, 5, w)) return;
     ApplyLotteryFigures(w[1], w[2], w[4], w[5]);
 }
 
-void CKwzpBoard::OnLotteryResult(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnLotteryResult(const uint8_t* payload, uint32_t length) {
     int32_t w[3];
     if (!Words(payload, length, 2, w)) return;
     const int32_t kind = w[1], value = w[2];
@@ -385,8 +375,7 @@ void CKwzpBoard::OnLotteryResult(const uint8_t* payload, uint32_t length)
 
 // ---- the player's buttons ----
 
-void CKwzpBoard::OnLotteryDraw()
-{
+void CKwzpBoard::OnLotteryDraw() {
     if (m_lotteryBoxAnim) {
         SetShown(m_lotteryBoxAnim, true);
         Animate(m_lotteryBoxAnim, 0, 1, 0, 100, nullptr);
@@ -398,8 +387,7 @@ void CKwzpBoard::OnLotteryDraw()
     if (CGameConnection* conn = app ? app->GetConnection() : nullptr) conn->Req214102();
 }
 
-void CKwzpBoard::OnLotteryDrawSettled(intptr_t possible)
-{
+void CKwzpBoard::OnLotteryDrawSettled(intptr_t possible) {
     EnableButton(m_lotteryDrawButton, possible != 0);
     SetShown(m_lotteryPrompt, false);
     if (IsLotteryWindowShown()) {
@@ -409,13 +397,11 @@ void CKwzpBoard::OnLotteryDrawSettled(intptr_t possible)
     SetShown(m_lotteryBoxAnim, false);
 }
 
-void CKwzpBoard::OnLotteryPhoneChanged(const std::string& text)
-{
+void CKwzpBoard::OnLotteryPhoneChanged(const std::string& text) {
     EnableButton(m_lotteryPhoneOk, IsValidPhoneNumber(text.c_str()));
 }
 
-void CKwzpBoard::OnLotteryPhoneOk()
-{
+void CKwzpBoard::OnLotteryPhoneOk() {
     CKwzpNumberEdit* edit = m_lotteryPhoneBox ? m_lotteryPhoneBox->GetEdit() : nullptr;
     if (!edit) return;
     const std::string text = edit->GetTextString();

@@ -14,8 +14,7 @@ constexpr int kFontSize = 35;
 
 }  // namespace
 
-void CKwzpInputBoxBkg::Follow(SceneEntity* e)
-{
+void CKwzpInputBoxBkg::Follow(SceneEntity* e) {
     if (IsActive())
         e->Activate();
     else
@@ -23,33 +22,28 @@ void CKwzpInputBoxBkg::Follow(SceneEntity* e)
     e->Refresh();
 }
 
-void CKwzpNumberEdit::Changed()
-{
+void CKwzpNumberEdit::Changed() {
     if (m_changeHandler) m_changeHandler(GetTextString());
 }
 
-void CKwzpNumberEdit::OnCharInput(const InputState* state)
-{
+void CKwzpNumberEdit::OnCharInput(const InputState* state) {
     if (!state || !IsDigitKey(state->keyPressed)) return;
     RichEdit::OnCharInput(state);
     Changed();
 }
 
-void CKwzpNumberEdit::OnEditKeyDown(const InputState* state)
-{
+void CKwzpNumberEdit::OnEditKeyDown(const InputState* state) {
     if (!state) return;
     RichEdit::OnEditKeyDown(state);
     Changed();
 }
 
-void CKwzpNumberEdit::Paste()
-{
+void CKwzpNumberEdit::Paste() {
     RichEdit::Paste();
     Changed();
 }
 
-void CKwzpInputBoxBkg::OnCreate()
-{
+void CKwzpInputBoxBkg::OnCreate() {
     PictureInfo info;
     GetPictureInfo(&info, m_skinName.c_str(), 0);
     const int w = info.width > 0 ? info.width : 40, h = info.height > 0 ? info.height : 24;
@@ -72,8 +66,7 @@ void CKwzpInputBoxBkg::OnCreate()
     Redraw();
 }
 
-void CKwzpInputBoxBkg::SetSkinName(const char* name)
-{
+void CKwzpInputBoxBkg::SetSkinName(const char* name) {
     if (!name) return;
     PictureInfo current;
     GetPictureInfo(&current, m_skinName.c_str(), 0);
@@ -83,8 +76,7 @@ void CKwzpInputBoxBkg::SetSkinName(const char* name)
     Redraw();
 }
 
-void CKwzpInputBoxBkg::Redraw()
-{
+void CKwzpInputBoxBkg::Redraw() {
     PictureInfo info;
     GetPictureInfo(&info, m_skinName.c_str(), 0);
     const int pw = info.width, h = info.height > 0 ? info.height : 24;
@@ -129,8 +121,7 @@ void CKwzpInputBoxBkg::Redraw()
     }
 }
 
-bool IsValidPhoneNumber(const char* text)
-{
+bool IsValidPhoneNumber(const char* text) {
     if (!text || std::strlen(text) != 11) return false;
     for (int i = 0; i < 11; ++i)
         if (text[i] < '0' || text[i] > '9') return false;

@@ -20,15 +20,13 @@ constexpr size_t kTableSubsidyIdAt = 1084;
 constexpr size_t kConfigStatus = 1, kConfigState = 18, kConfigTimes = 19, kConfigLimit = 20;
 constexpr int32_t kActivityClosed = 2;
 
-int32_t ConfigWord(const uint8_t* config, size_t word)
-{
+int32_t ConfigWord(const uint8_t* config, size_t word) {
     return static_cast<int32_t>(plat::LoadLe32(config + 4 * word));
 }
 
 }  // namespace
 
-int CKwzpBoard::SubsidyActivityId()
-{
+int CKwzpBoard::SubsidyActivityId() {
     CGameApp* app = GetGameApp();
     const uint8_t* record = app ? app->GetTableRecord() : nullptr;
     return record ? static_cast<int32_t>(plat::LoadLe32(record + kTableSubsidyIdAt)) : -1;
@@ -36,8 +34,7 @@ int CKwzpBoard::SubsidyActivityId()
 
 bool CKwzpBoard::IsAutoSubsidyCheck() { return g_dibaoAutoPending.load() == 1; }
 
-void CKwzpBoard::GetDibaoConfig(int activityId)
-{
+void CKwzpBoard::GetDibaoConfig(int activityId) {
     CGameApp* app = GetGameApp();
     if (!app) return;
     std::string text;
@@ -52,8 +49,7 @@ void CKwzpBoard::GetDibaoConfig(int activityId)
     app->OnSubsidyConfig(result, text, activityId, bytes);
 }
 
-void CKwzpBoard::TakeDibao(int activityId, int destination)
-{
+void CKwzpBoard::TakeDibao(int activityId, int destination) {
     CGameApp* app = GetGameApp();
     if (!app) return;
     std::string text;
@@ -63,8 +59,7 @@ void CKwzpBoard::TakeDibao(int activityId, int destination)
     app->OnSubsidyResult(result, text, activityId, destination, amount);
 }
 
-int CKwzpBoard::CheckDibao(const uint8_t* config)
-{
+int CKwzpBoard::CheckDibao(const uint8_t* config) {
     if (!config) return -1;
     if (ConfigWord(config, kConfigState) == kActivityClosed || ConfigWord(config, kConfigStatus) < 0) return -1;
     CGameApp* app = GetGameApp();
@@ -85,8 +80,7 @@ int CKwzpBoard::CheckDibao(const uint8_t* config)
     return enough(total) ? -2 : 0;
 }
 
-void CKwzpBoard::AutoClaimDibao()
-{
+void CKwzpBoard::AutoClaimDibao() {
     CGameApp* app = GetGameApp();
     const int activity = SubsidyActivityId();
     if (app && !app->IsGameStarted() && !IsLookOn() && activity != -1 && g_dibaoAutoPending.load() == 1)
@@ -94,16 +88,14 @@ void CKwzpBoard::AutoClaimDibao()
     g_dibaoAutoPending.store(0);
 }
 
-void CKwzpBoard::OnSubsidyCheckDue()
-{
+void CKwzpBoard::OnSubsidyCheckDue() {
     // During a game the flag stays: the worker asks again a second later.
     CGameApp* app = GetGameApp();
     if (app && app->IsGameStarted()) return;
     AutoClaimDibao();
 }
 
-int CKwzpBoard::StartDibaoThread()
-{
+int CKwzpBoard::StartDibaoThread() {
     if (IsLookOn()) return 0;
     m_subsidyWorker = std::make_unique<SubsidyWorker>([this] { OnSubsidyCheckDue(); });
     if (!m_subsidyWorker->IsRunning()) {
@@ -113,8 +105,7 @@ int CKwzpBoard::StartDibaoThread()
     return 1;
 }
 
-void CKwzpBoard::MarkSubsidyCheckDue()
-{
+void CKwzpBoard::MarkSubsidyCheckDue() {
     // Without a worker nothing would ever clear the flag (and the manual path would stay closed).
     if (!IsLookOn() && m_subsidyWorker) g_dibaoAutoPending.store(1);
 }

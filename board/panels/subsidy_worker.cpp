@@ -5,8 +5,7 @@
 std::atomic<int32_t> g_dibaoAutoPending{0};
 
 SubsidyWorker::SubsidyWorker(std::function<void()> onDue, uint32_t periodMs)
-    : m_onDue(std::move(onDue)), m_periodMs(periodMs)
-{
+    : m_onDue(std::move(onDue)), m_periodMs(periodMs) {
     m_window = plat::CreateMessageWindow(
         [this](plat::WindowId, uint32_t message, plat::WParam, plat::LParam) { return OnMessage(message); });
     if (!m_window) {
@@ -22,8 +21,7 @@ SubsidyWorker::SubsidyWorker(std::function<void()> onDue, uint32_t periodMs)
     }
 }
 
-SubsidyWorker::~SubsidyWorker()
-{
+SubsidyWorker::~SubsidyWorker() {
     Stop();
     // Nothing would take a check still pending: left set it would close the manual path.
     g_dibaoAutoPending.store(0);
@@ -31,8 +29,7 @@ SubsidyWorker::~SubsidyWorker()
     if (m_window) plat::DestroyWindow(m_window);
 }
 
-void SubsidyWorker::Stop()
-{
+void SubsidyWorker::Stop() {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_stop = true;
@@ -41,8 +38,7 @@ void SubsidyWorker::Stop()
     if (m_thread.joinable()) m_thread.join();
 }
 
-void SubsidyWorker::Run()
-{
+void SubsidyWorker::Run() {
     QfxLog("Start DiBaoThread Succeed.");
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
@@ -52,8 +48,7 @@ void SubsidyWorker::Run()
     }
 }
 
-plat::LResult SubsidyWorker::OnMessage(uint32_t message)
-{
+plat::LResult SubsidyWorker::OnMessage(uint32_t message) {
     if (message != kDueMessage) return 0;
     if (m_onDue) m_onDue();
     // Cleared after the call: a claim that waits for the server cannot be started twice.

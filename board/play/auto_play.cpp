@@ -24,16 +24,14 @@ bool Enabled(Button* b) { return b && b->IsActive() && b->IsInputEnabled(); }
 
 }  // namespace
 
-uint32_t CMahjongBoard::NowMs()
-{
+uint32_t CMahjongBoard::NowMs() {
     GameCore* core = GetCore();
     return core ? core->GetTime() : plat::TickCount();
 }
 
 // ---- the switch and its echo ----
 
-void CMahjongBoard::ToggleAutoPlay()
-{
+void CMahjongBoard::ToggleAutoPlay() {
     CKwzpGameData* gd = GetGameData();
     if (!gd || !gd->TestStatusBit1()) return;
     const int32_t chair = MyChair();
@@ -50,23 +48,20 @@ void CMahjongBoard::ToggleAutoPlay()
     SendGameMsg(kMsgAutoOn, &chair, 4, 0);
 }
 
-void CKwzpBoard::ToggleAutoPlay()
-{
+void CKwzpBoard::ToggleAutoPlay() {
     const int my = MyChair();
     // A player who has won this round has nothing left to play.
     if (my >= 0 && my < 4 && m_winTile[my] >= 0) return;
     CMahjongBoard::ToggleAutoPlay();
 }
 
-void CMahjongBoard::SetAutoPlay(int flag)
-{
+void CMahjongBoard::SetAutoPlay(int flag) {
     m_autoPlay = flag;
     if (CGameApp* app = GetGameApp())
         if (MainViewServices* view = app->GetMainView()) view->ShowAutoPlayAnimation(flag ? 1 : 0);
 }
 
-void CMahjongBoard::OnAutoPlayStarted(int chair)
-{
+void CMahjongBoard::OnAutoPlayStarted(int chair) {
     if (chair == MyChair() && !IsLookOn()) {
         SetAutoPlay(1);
         ChatLine(GetGameApp(), " <m=lm系统通知> #r游戏托管已启动,单击鼠标解除!\r\n");
@@ -74,8 +69,7 @@ void CMahjongBoard::OnAutoPlayStarted(int chair)
     if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetAutoPlay(1);
 }
 
-void CMahjongBoard::OnAutoPlayStopped(int chair)
-{
+void CMahjongBoard::OnAutoPlayStopped(int chair) {
     if (chair == MyChair() && !IsLookOn()) {
         // 0 means "never switched off": a switch-off at engine time 0 counts from 1.
         const uint32_t now = NowMs();
@@ -88,8 +82,7 @@ void CMahjongBoard::OnAutoPlayStopped(int chair)
 
 // ---- the auto-play step ----
 
-void CMahjongBoard::AutoPlayStep()
-{
+void CMahjongBoard::AutoPlayStep() {
     if (IsLookOn()) return;
     if (GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5)) return;
     if (++m_autoTicks < m_autoThreshold) return;
@@ -108,8 +101,7 @@ void CMahjongBoard::AutoPlayStep()
     }
 }
 
-void CKwzpBoard::AutoPlayStep()
-{
+void CKwzpBoard::AutoPlayStep() {
     if (IsLookOn()) return;
     if (GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5) && !ClaimButtonOn(4) && !ClaimButtonOn(2) &&
         !Enabled(m_btnCancelTing2))
@@ -159,13 +151,12 @@ void CKwzpBoard::AutoPlayStep()
     if (t && IsFlower(t->m_tile))
         LayOutFlower(p);
     else
-        DiscardAt(p);   // the drawn tile, jokers included
+        DiscardAt(p);  // the drawn tile, jokers included
 }
 
 // ---- the time-out ----
 
-void CMahjongBoard::OnTurnTimeout()
-{
+void CMahjongBoard::OnTurnTimeout() {
     // The mahjong layer's default: pass an open claim, else throw the first plain standing tile.
     if (IsLookOn()) return;
     if (ClaimButtonOn(5)) {
@@ -180,8 +171,7 @@ void CMahjongBoard::OnTurnTimeout()
         }
 }
 
-void CKwzpBoard::OnTurnTimeout()
-{
+void CKwzpBoard::OnTurnTimeout() {
     if (IsLookOn()) return;
     SetAllClaimButtons(0);
     const int mode = GetSelectionMode();
@@ -237,7 +227,9 @@ void CKwzpBoard::OnTurnTimeout()
     }
     if (own) {
         switch (mode) {
-        case 4: hu(); return;
+        case 4:
+            hu();
+            return;
         case 2:
             SetSelectionMode(0);
             RestrictToFlowers();
@@ -266,7 +258,8 @@ void CKwzpBoard::OnTurnTimeout()
                 return;
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     auto draw = [this]() {
@@ -304,8 +297,7 @@ void CKwzpBoard::OnTurnTimeout()
 
 // ---- the waiting picture and the seat points ----
 
-void CMahjongBoard::ShowWaitPicture()
-{
+void CMahjongBoard::ShowWaitPicture() {
     CGameApp* app = GetGameApp();
     if (app && app->IsGameStarted()) return;
     if (!m_waitPicture) {
@@ -321,44 +313,59 @@ void CMahjongBoard::ShowWaitPicture()
     m_waitPicture->Refresh();
 }
 
-void CMahjongBoard::HideWaitPicture()
-{
+void CMahjongBoard::HideWaitPicture() {
     if (!m_waitPicture) return;
     CancelObjectActions(m_waitPicture->GetId());
     m_waitPicture->Deactivate();
     m_waitPicture->Refresh();
 }
 
-void CMahjongBoard::GetSeatEffectPoint(int seat, int* x, int* y)
-{
+void CMahjongBoard::GetSeatEffectPoint(int seat, int* x, int* y) {
     // The mahjong layer's points: 35 pixels in from the hands.
     const EntityRect r = GetMainGameRect();
     const int W = r.right - r.left, H = r.bottom - r.top, m2 = m_metrics[1];
     int px = 0, py = 0;
     switch (seat) {
-    case 0: px = r.left + m2 + 35, py = r.top + H / 2; break;
-    case 1: px = r.left + W / 2, py = r.top + m2 + 35; break;
-    case 2: px = r.right - m2 - 35, py = r.top + H / 2; break;
-    case 3: px = r.left + W / 2, py = r.bottom - m2 - 35; break;
-    default: break;
+    case 0:
+        px = r.left + m2 + 35, py = r.top + H / 2;
+        break;
+    case 1:
+        px = r.left + W / 2, py = r.top + m2 + 35;
+        break;
+    case 2:
+        px = r.right - m2 - 35, py = r.top + H / 2;
+        break;
+    case 3:
+        px = r.left + W / 2, py = r.bottom - m2 - 35;
+        break;
+    default:
+        break;
     }
     if (x) *x = px;
     if (y) *y = py;
 }
 
-void CKwzpBoard::GetSeatEffectPoint(int seat, int* x, int* y)
-{
+void CKwzpBoard::GetSeatEffectPoint(int seat, int* x, int* y) {
     const EntityRect r = GetMainGameRect();
     const int W = r.right - r.left, H = r.bottom - r.top;
     // Metrics are named from m1.
     const int m2 = m_metrics[1], m9 = m_metrics[8], m15 = m_metrics[14], m24 = m_metrics[23];
     int px = 0, py = 0;
     switch (seat) {
-    case 0: px = r.left + m9 + 70, py = r.top + H / 2; break;
-    case 1: px = r.left + W / 2, py = r.top + m2 / 2 + m24 + 52; break;
-    case 2: px = r.right - m15 - 70, py = r.top + H / 2; break;
-    case 3: px = r.left + W / 2, py = r.bottom - m2 - 52; break;
-    default: break;
+    case 0:
+        px = r.left + m9 + 70, py = r.top + H / 2;
+        break;
+    case 1:
+        px = r.left + W / 2, py = r.top + m2 / 2 + m24 + 52;
+        break;
+    case 2:
+        px = r.right - m15 - 70, py = r.top + H / 2;
+        break;
+    case 3:
+        px = r.left + W / 2, py = r.bottom - m2 - 52;
+        break;
+    default:
+        break;
     }
     if (x) *x = px;
     if (y) *y = py;

@@ -13,8 +13,7 @@ constexpr int kRoomBit2 = 0x2, kRoomBit40 = 0x40;
 constexpr int kSeatRecords = 8;
 
 // The ready marks of the chairs that pressed start for the next round.
-void ShowReadyMarks(CMahjongBoard* b, CKwzpGameData* gd)
-{
+void ShowReadyMarks(CMahjongBoard* b, CKwzpGameData* gd) {
     if (!gd) return;
     for (int chair = 0; chair < b->m_chairCount && chair < kSeats; ++chair)
         if (gd->IsChairMarked(chair))
@@ -23,8 +22,7 @@ void ShowReadyMarks(CMahjongBoard* b, CKwzpGameData* gd)
 
 }  // namespace
 
-void CMahjongBoard::PrepareNextRound()
-{
+void CMahjongBoard::PrepareNextRound() {
     CGameApp* app = GetGameApp();
     if (!app || app->IsGameStarted() || app->IsMatchMode()) return;
     ClearTable();
@@ -33,8 +31,7 @@ void CMahjongBoard::PrepareNextRound()
     SetShown(m_sloganSurface, true);
 }
 
-void CKwzpBoard::PrepareNextRound()
-{
+void CKwzpBoard::PrepareNextRound() {
     SetShown(m_resultBoard, false);
     CGameApp* app = GetGameApp();
     if (!app || app->IsGameStarted()) return;
@@ -50,8 +47,7 @@ void CKwzpBoard::PrepareNextRound()
     ShowReadyMarks(this, GetGameData());
 }
 
-void CMahjongBoard::StartNextRound()
-{
+void CMahjongBoard::StartNextRound() {
     CGameApp* app = GetGameApp();
     if (!app || app->IsGameStarted() || IsLookOn() || app->IsReplayMode()) return;
     ClearTable();
@@ -59,8 +55,7 @@ void CMahjongBoard::StartNextRound()
     OnStartClicked();
 }
 
-void CKwzpBoard::StartNextRound()
-{
+void CKwzpBoard::StartNextRound() {
     CGameApp* app = GetGameApp();
     if (!app || app->IsGameStarted() || IsLookOn() || app->IsReplayMode()) return;
     SetShown(m_resultBoard, false);
@@ -69,8 +64,7 @@ void CKwzpBoard::StartNextRound()
     OnStartClicked();
 }
 
-void CMahjongBoard::ResetForNewTable()
-{
+void CMahjongBoard::ResetForNewTable() {
     CKwzpGameData* gd = GetGameData();
     if (gd && gd->TestStatusBit1()) return;
     if (gd) gd->ClearTableSnapshot();

@@ -14,13 +14,11 @@
 
 namespace boardplay {
 
-CKwzpConnection* Connection(CGameApp* app)
-{
+CKwzpConnection* Connection(CGameApp* app) {
     return app ? dynamic_cast<CKwzpConnection*>(app->GetConnection()) : nullptr;
 }
 
-std::string Format(const char* format, ...)
-{
+std::string Format(const char* format, ...) {
     char line[512];
     va_list args;
     va_start(args, format);
@@ -29,16 +27,14 @@ std::string Format(const char* format, ...)
     return line;
 }
 
-std::string MarkupSafe(const std::string& name)
-{
+std::string MarkupSafe(const std::string& name) {
     std::string out;
     for (char c : name)
         if (c != '<' && c != '>') out += c;
     return out;
 }
 
-void ChatLine(CGameApp* app, const std::string& markup)
-{
+void ChatLine(CGameApp* app, const std::string& markup) {
     if (app) app->SendSystemBarEvent(markup);
 }
 
@@ -48,8 +44,7 @@ using namespace boardplay;
 
 namespace {
 
-GameRequestIdentity IdentityOf(CGameApp* app)
-{
+GameRequestIdentity IdentityOf(CGameApp* app) {
     GameRequestIdentity id{};
     if (app) {
         id.userId = app->GetUserId();
@@ -60,8 +55,7 @@ GameRequestIdentity IdentityOf(CGameApp* app)
     return id;
 }
 
-void PutIdentity(int32_t* out, const GameRequestIdentity& id)
-{
+void PutIdentity(int32_t* out, const GameRequestIdentity& id) {
     out[0] = id.userId;
     out[1] = id.roomId;
     out[2] = id.tableNo;
@@ -69,8 +63,7 @@ void PutIdentity(int32_t* out, const GameRequestIdentity& id)
 }
 
 // The discard record of every discard form: one tile, operation type `operation`.
-ThrowCardsRecord ThrowRecord(CGameApp* app, CKwzpConnection* conn, int tile, int operation)
-{
+ThrowCardsRecord ThrowRecord(CGameApp* app, CKwzpConnection* conn, int tile, int operation) {
     ThrowCardsRecord r;
     std::memset(&r, 0, sizeof r);
     const GameRequestIdentity id = IdentityOf(app);
@@ -89,8 +82,7 @@ ThrowCardsRecord ThrowRecord(CGameApp* app, CKwzpConnection* conn, int tile, int
 }
 
 // A 64-byte claim record: chair, tile, two hand tiles, -1.
-void ClaimRecord(int32_t out[16], CGameApp* app, const BoardClaimOption& o, int32_t a, int32_t b)
-{
+void ClaimRecord(int32_t out[16], CGameApp* app, const BoardClaimOption& o, int32_t a, int32_t b) {
     std::fill(out, out + 16, 0);
     PutIdentity(out, IdentityOf(app));
     out[4] = o.chair;
@@ -102,16 +94,14 @@ void ClaimRecord(int32_t out[16], CGameApp* app, const BoardClaimOption& o, int3
 
 // A gang request of 80 bytes answers success only with its whole reply: a short reply is a
 // failed request, never a gang without its replacement tile.
-int GangResult(int copied, uint32_t result)
-{
+int GangResult(int copied, uint32_t result) {
     if (result == RC_SUCCESS && !copied) return RC_REQUEST_NOT_DONE;
     return static_cast<int>(result);
 }
 
 }  // namespace
 
-int CMahjongBoard::SendThrowCards(int tile)
-{
+int CMahjongBoard::SendThrowCards(int tile) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
@@ -122,8 +112,7 @@ int CMahjongBoard::SendThrowCards(int tile)
     return static_cast<int>(result);
 }
 
-int CKwzpBoard::SendTiaowuThrow(int tile)
-{
+int CKwzpBoard::SendTiaowuThrow(int tile) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
@@ -132,8 +121,7 @@ int CKwzpBoard::SendTiaowuThrow(int tile)
     return static_cast<int>(conn->Req229811(error, r));
 }
 
-int CKwzpBoard::SendDeclareThrow(int tile)
-{
+int CKwzpBoard::SendDeclareThrow(int tile) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
@@ -163,8 +151,7 @@ int CKwzpBoard::SendDeclareThrow(int tile)
     return static_cast<int>(result);
 }
 
-int CMahjongBoard::SendCatchCard(int32_t reply[8])
-{
+int CMahjongBoard::SendCatchCard(int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -180,8 +167,7 @@ int CMahjongBoard::SendCatchCard(int32_t reply[8])
     return ok ? 1 : 0;
 }
 
-int CMahjongBoard::SendPassClaim()
-{
+int CMahjongBoard::SendPassClaim() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -193,8 +179,7 @@ int CMahjongBoard::SendPassClaim()
     return conn->Req229005(error, r);
 }
 
-int CMahjongBoard::SendPengClaim()
-{
+int CMahjongBoard::SendPengClaim() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -205,8 +190,7 @@ int CMahjongBoard::SendPengClaim()
     return conn->Req229010(error, r);
 }
 
-int CMahjongBoard::SendGangClaim(int32_t reply[12])
-{
+int CMahjongBoard::SendGangClaim(int32_t reply[12]) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -222,8 +206,7 @@ int CMahjongBoard::SendGangClaim(int32_t reply[12])
     return ok ? 1 : 0;
 }
 
-int CMahjongBoard::SendAddedGangClaim(const int32_t three[3], int32_t reply[12])
-{
+int CMahjongBoard::SendAddedGangClaim(const int32_t three[3], int32_t reply[12]) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -238,8 +221,7 @@ int CMahjongBoard::SendAddedGangClaim(const int32_t three[3], int32_t reply[12])
     return ok ? 1 : 0;
 }
 
-int CMahjongBoard::SendChiClaim()
-{
+int CMahjongBoard::SendChiClaim() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -250,8 +232,7 @@ int CMahjongBoard::SendChiClaim()
     return conn->Req229020(error, r);
 }
 
-int CMahjongBoard::SendPeng(int32_t record[16])
-{
+int CMahjongBoard::SendPeng(int32_t record[16]) {
     CGameApp* app = GetGameApp();
     const BoardClaimOption& o = m_claimOptions[1];
     ClaimRecord(record, app, o, o.candidates[0], o.candidates[1]);
@@ -263,8 +244,7 @@ int CMahjongBoard::SendPeng(int32_t record[16])
     return static_cast<int>(result);
 }
 
-int CMahjongBoard::SendChi(const int32_t pair[2], int32_t record[16])
-{
+int CMahjongBoard::SendChi(const int32_t pair[2], int32_t record[16]) {
     CGameApp* app = GetGameApp();
     ClaimRecord(record, app, m_claimOptions[3], pair[0], pair[1]);
     CKwzpConnection* conn = Connection(app);
@@ -277,8 +257,7 @@ int CMahjongBoard::SendChi(const int32_t pair[2], int32_t record[16])
 
 namespace {
 
-int TableRequest64(CGameApp* app, uint32_t id, int32_t record[16], int32_t reply[8], uint32_t& result)
-{
+int TableRequest64(CGameApp* app, uint32_t id, int32_t record[16], int32_t reply[8], uint32_t& result) {
     CKwzpConnection* conn = Connection(app);
     result = RC_REQUEST_NOT_DONE;
     if (!conn) return 0;
@@ -291,8 +270,7 @@ int TableRequest64(CGameApp* app, uint32_t id, int32_t record[16], int32_t reply
 
 }  // namespace
 
-int CMahjongBoard::SendGangOnDiscard(int32_t record[16], int32_t reply[8])
-{
+int CMahjongBoard::SendGangOnDiscard(int32_t record[16], int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     const BoardClaimOption& o = m_claimOptions[2];
     ClaimRecord(record, app, o, o.candidates[0], o.candidates[1]);
@@ -302,8 +280,7 @@ int CMahjongBoard::SendGangOnDiscard(int32_t record[16], int32_t reply[8])
     return static_cast<int>(result);
 }
 
-int CMahjongBoard::SendConcealedGang(int tile, int32_t record[16], int32_t reply[8])
-{
+int CMahjongBoard::SendConcealedGang(int tile, int32_t record[16], int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     int32_t same[kTileListSize];
     ClearTileList(same);
@@ -317,8 +294,7 @@ int CMahjongBoard::SendConcealedGang(int tile, int32_t record[16], int32_t reply
     return TableRequest64(app, REQ_GANG_CONCEALED, record, reply, result) ? 1 : 0;
 }
 
-int CMahjongBoard::SendAddedGang(const int32_t three[3], int32_t record[16], int32_t reply[8])
-{
+int CMahjongBoard::SendAddedGang(const int32_t three[3], int32_t record[16], int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     std::fill(record, record + 16, 0);
     PutIdentity(record, IdentityOf(app));
@@ -330,8 +306,7 @@ int CMahjongBoard::SendAddedGang(const int32_t three[3], int32_t record[16], int
     return static_cast<int>(result);
 }
 
-int CMahjongBoard::SendFlower(int tile, int32_t reply[8])
-{
+int CMahjongBoard::SendFlower(int tile, int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -345,8 +320,7 @@ int CMahjongBoard::SendFlower(int tile, int32_t reply[8])
     return ok ? 1 : 0;
 }
 
-int CMahjongBoard::SendSelfDrawnHu()
-{
+int CMahjongBoard::SendSelfDrawnHu() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
@@ -359,8 +333,7 @@ int CMahjongBoard::SendSelfDrawnHu()
     return static_cast<int>(conn->Req229080(error, r));
 }
 
-int CMahjongBoard::SendDiscardHu()
-{
+int CMahjongBoard::SendDiscardHu() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
@@ -379,14 +352,15 @@ int CMahjongBoard::SendDiscardHu()
     return static_cast<int>(conn->Req229080(error, r));
 }
 
-int CMahjongBoard::SendGameMsg(uint32_t type, const void* data, int length, int replyWanted)
-{
+int CMahjongBoard::SendGameMsg(uint32_t type, const void* data, int length, int replyWanted) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn || length < 0) return 0;
-    if (!replyWanted) return static_cast<int>(conn->SendGameMsg(static_cast<int>(type), static_cast<uint32_t>(length), data, 0));
+    if (!replyWanted)
+        return static_cast<int>(conn->SendGameMsg(static_cast<int>(type), static_cast<uint32_t>(length), data, 0));
     uint32_t result = 0;
-    const ServerReply reply = conn->SendGameMsgForReply(static_cast<int>(type), result, data, static_cast<uint32_t>(length));
+    const ServerReply reply =
+        conn->SendGameMsgForReply(static_cast<int>(type), result, data, static_cast<uint32_t>(length));
     if (!reply.Empty())
         if (CGameNotify* notify = app->GetNotifyDispatcher()) notify->OnNotify(229500, reply.Data(), reply.Length());
     return static_cast<int>(result);
@@ -396,8 +370,7 @@ int CMahjongBoard::SendGameMsg(uint32_t type, const void* data, int length, int 
 
 namespace {
 
-int Query80(CGameApp* app, uint32_t id, const int32_t words[20], int32_t record[20], int32_t reply[12])
-{
+int Query80(CGameApp* app, uint32_t id, const int32_t words[20], int32_t record[20], int32_t reply[12]) {
     std::copy(words, words + 20, record);
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
@@ -414,8 +387,7 @@ int Query80(CGameApp* app, uint32_t id, const int32_t words[20], int32_t record[
 
 }  // namespace
 
-int CKwzpBoard::SendGangOnDiscardEx(int32_t record[20], int32_t reply[12])
-{
+int CKwzpBoard::SendGangOnDiscardEx(int32_t record[20], int32_t reply[12]) {
     CGameApp* app = GetGameApp();
     const BoardClaimOption& o = m_claimOptions[2];
     int32_t w[20] = {};
@@ -426,8 +398,7 @@ int CKwzpBoard::SendGangOnDiscardEx(int32_t record[20], int32_t reply[12])
     return Query80(app, REQ_GANG_ON_DISCARD, w, record, reply);
 }
 
-int CKwzpBoard::SendAddedGangEx(const int32_t three[3], int32_t record[20], int32_t reply[12])
-{
+int CKwzpBoard::SendAddedGangEx(const int32_t three[3], int32_t record[20], int32_t reply[12]) {
     CGameApp* app = GetGameApp();
     int32_t w[20] = {};
     PutIdentity(w, IdentityOf(app));
@@ -437,8 +408,7 @@ int CKwzpBoard::SendAddedGangEx(const int32_t three[3], int32_t record[20], int3
     return Query80(app, REQ_GANG_ADDED, w, record, reply);
 }
 
-int CKwzpBoard::SendConcealedGangEx(int tile, int32_t record[20], int32_t reply[12])
-{
+int CKwzpBoard::SendConcealedGangEx(int tile, int32_t record[20], int32_t reply[12]) {
     CGameApp* app = GetGameApp();
     int32_t same[kTileListSize];
     ClearTileList(same);
@@ -451,8 +421,7 @@ int CKwzpBoard::SendConcealedGangEx(int tile, int32_t record[20], int32_t reply[
     return Query80(app, REQ_GANG_CONCEALED, w, record, reply) == RC_SUCCESS ? 1 : 0;
 }
 
-void CKwzpBoard::SendOpeningTing(int choice)
-{
+void CKwzpBoard::SendOpeningTing(int choice) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return;

@@ -13,8 +13,7 @@ namespace {
 bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m_standing; }
 
 // Puts the named picture on the button (the chi and gang buttons' claim and cancel faces).
-void SetFace(Button* b, const char* picture)
-{
+void SetFace(Button* b, const char* picture) {
     if (!b) return;
     PictureInfo face{};
     b->GetPictureInfo(&face, picture, 0);
@@ -24,8 +23,7 @@ void SetFace(Button* b, const char* picture)
 
 }  // namespace
 
-void CMahjongBoard::ShowClaimButton(int kind, int enable)
-{
+void CMahjongBoard::ShowClaimButton(int kind, int enable) {
     if (IsLookOn()) return;
     Button* b = ClaimButtonOf(kind);
     if (kind == 3 && !enable) {
@@ -38,8 +36,7 @@ void CMahjongBoard::ShowClaimButton(int kind, int enable)
     if (b) b->SetInputEnabledNotify(enable != 0);
 }
 
-void CKwzpBoard::ShowClaimButton(int kind, int enable)
-{
+void CKwzpBoard::ShowClaimButton(int kind, int enable) {
     if (kind == 2 && enable) {
         // No gang is offered once the wall is empty.
         bool wallLeft = false;
@@ -50,8 +47,7 @@ void CKwzpBoard::ShowClaimButton(int kind, int enable)
     CMahjongBoard::ShowClaimButton(kind, enable);
 }
 
-int CMahjongBoard::CountConcealedGangs()
-{
+int CMahjongBoard::CountConcealedGangs() {
     int counts[TILE_COUNTS_SIZE] = {};
     for (int k = 0; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
         CKwzpCardLayer* t = m_handSlots[3][k];
@@ -76,15 +72,13 @@ int CMahjongBoard::CountConcealedGangs()
     return n;
 }
 
-void CMahjongBoard::OnPassClicked()
-{
+void CMahjongBoard::OnPassClicked() {
     if (IsLookOn()) return;
     SetAllClaimButtons(0);
     SendPassClaim();
 }
 
-void CMahjongBoard::OnPengClicked()
-{
+void CMahjongBoard::OnPengClicked() {
     if (IsLookOn()) return;
     PlayVoice(3, GetVoiceKey(0));
     SetAllClaimButtons(0);
@@ -92,14 +86,12 @@ void CMahjongBoard::OnPengClicked()
     MakePeng();
 }
 
-void CMahjongBoard::OnHuClicked()
-{
+void CMahjongBoard::OnHuClicked() {
     if (m_autoPlay) ToggleAutoPlay();
     DeclareHu();
 }
 
-void CMahjongBoard::OnChiClicked()
-{
+void CMahjongBoard::OnChiClicked() {
     if (IsLookOn() || GetClockTarget() != 6 || !ClaimButtonOn(3)) return;
     if (m_chiOffer) {
         m_chiOffer = 0;
@@ -127,8 +119,7 @@ void CMahjongBoard::OnChiClicked()
 namespace {
 
 // The own row position of the first other own tile of the selected tile's kind, and its meld kind.
-int FirstSameKindMeld(CKwzpBoard* b, int tile)
-{
+int FirstSameKindMeld(CKwzpBoard* b, int tile) {
     int32_t list[kTileListSize];
     b->ClearTileList(list);
     b->FindSameKindTiles(tile, list);
@@ -139,8 +130,7 @@ int FirstSameKindMeld(CKwzpBoard* b, int tile)
 
 }  // namespace
 
-void CKwzpBoard::OnGangClicked()
-{
+void CKwzpBoard::OnGangClicked() {
     if (IsLookOn()) return;
     if (GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
         if (!ClaimButtonOn(2)) return;
@@ -180,8 +170,7 @@ void CKwzpBoard::OnGangClicked()
     if (SendGangClaim(reply)) MakeGangOnDiscard();
 }
 
-void CKwzpBoard::OfferSelfDrawnHu(int flags, int a, int b)
-{
+void CKwzpBoard::OfferSelfDrawnHu(int flags, int a, int b) {
     CKwzpCardLayer* d = HandTile(3, 0);
     if (!d || !d->m_present) return;
     m_claimOptions[4].tile = d->m_tile;
@@ -191,8 +180,7 @@ void CKwzpBoard::OfferSelfDrawnHu(int flags, int a, int b)
 
 void CKwzpBoard::ShowClaimButton4(int kind, int enable, int, int) { ShowClaimButton(kind, enable); }
 
-int CKwzpBoard::AutoChooseGang()
-{
+int CKwzpBoard::AutoChooseGang() {
     int counts[TILE_COUNTS_SIZE] = {};
     for (int k = 0; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
         CKwzpCardLayer* t = m_handSlots[3][k];
@@ -221,8 +209,7 @@ int CKwzpBoard::AutoChooseGang()
     return 0;
 }
 
-void CKwzpBoard::LockOwnHand()
-{
+void CKwzpBoard::LockOwnHand() {
     if (IsLookOn()) return;
     for (int k = 0; k < GetHandSize(); ++k)
         if (CKwzpCardLayer* t = m_handSlots[3][k]; PresentStanding(t)) t->m_disabled = 1;

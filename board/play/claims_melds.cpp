@@ -12,19 +12,17 @@ using boardplay::Record;
 
 namespace {
 
-constexpr int kMeldWords = 9;          // owner, source, claimed tile and three own tiles
+constexpr int kMeldWords = 9;  // owner, source, claimed tile and three own tiles
 constexpr int kConcealedGangWords = 12;
 
 // The meld record as the placement reads it: 20 words, those the record lacks are 0.
-void MeldWords(const Record& r, int32_t out[MP_WORDS])
-{
+void MeldWords(const Record& r, int32_t out[MP_WORDS]) {
     for (int i = 0; i < MP_WORDS; ++i) out[i] = r.W(i);
 }
 
 }  // namespace
 
-void CKwzpBoard::OnNotify229165(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnNotify229165(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(10)) {
         QfxLog("claim wait record dropped (%u bytes)", length);
@@ -61,7 +59,8 @@ void CKwzpBoard::OnNotify229165(const uint8_t* payload, uint32_t length)
             DeclareHu();
             m_turnPending = 0;
             return;
-        default: break;
+        default:
+            break;
         }
     }
     if (flagged < 0) {
@@ -70,23 +69,20 @@ void CKwzpBoard::OnNotify229165(const uint8_t* payload, uint32_t length)
     }
 }
 
-void CMahjongBoard::OnPeng(const uint8_t* payload, uint32_t length)
-{
+void CMahjongBoard::OnPeng(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(4) || !ValidChair(r.W(3))) return;
     PlayVoice(ChairToSeat(r.W(3)), GetVoiceKey(1));
 }
 
-void CMahjongBoard::OnChi(const uint8_t* payload, uint32_t length)
-{
+void CMahjongBoard::OnChi(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(4) || !ValidChair(r.W(3))) return;
     PlayVoice(ChairToSeat(r.W(3)), GetVoiceKey(9));
     if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
 }
 
-void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int chair = r.W(0), robbed = r.W(1), tile = r.W(2), kind = r.W(3);
     if (!r.Has(8) || !ValidChair(chair) || !ValidTile(tile) || (kind != 1 && kind != 2)) {
@@ -114,8 +110,7 @@ namespace {
 
 // The melder's side of a laid peng or chi.
 template <typename Board>
-void AfterMeld(Board* b, int seat)
-{
+void AfterMeld(Board* b, int seat) {
     b->RefreshSeatTiles(seat);
     b->m_roundState[CMahjongBoard::RS_TURN_ACTIVE] = 0;
     if (CKwzpGameData* gd = b->GetGameData()) b->SetClockSeconds(gd->GetDiscardWait());
@@ -125,8 +120,7 @@ void AfterMeld(Board* b, int seat)
 
 }  // namespace
 
-void CMahjongBoard::OnNotify229185(const uint8_t* payload, uint32_t length)
-{
+void CMahjongBoard::OnNotify229185(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) || !ValidTile(r.W(MP_CLAIMED)))
         return;
@@ -137,8 +131,7 @@ void CMahjongBoard::OnNotify229185(const uint8_t* payload, uint32_t length)
     AfterMeld(this, seat);
 }
 
-void CMahjongBoard::OnNotify229190(const uint8_t* payload, uint32_t length)
-{
+void CMahjongBoard::OnNotify229190(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) || !ValidTile(r.W(MP_CLAIMED)))
         return;
@@ -149,8 +142,7 @@ void CMahjongBoard::OnNotify229190(const uint8_t* payload, uint32_t length)
     AfterMeld(this, seat);
 }
 
-void CMahjongBoard::OnNotify229195(uint32_t id, const uint8_t* payload, uint32_t length)
-{
+void CMahjongBoard::OnNotify229195(uint32_t id, const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int need = id == 229197 ? kConcealedGangWords : kMeldWords;
     if (!r.Has(need) || !ValidChair(r.W(MP_OWNER)) || !ValidTile(r.W(MP_CLAIMED))) {
@@ -183,17 +175,16 @@ void CMahjongBoard::OnNotify229195(uint32_t id, const uint8_t* payload, uint32_t
         if (w[11] >= 0 && w[11] < kWallEntries) DrawFromWall(seat, w[11], w[10]);
         EndOwnChoice();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-void CKwzpBoard::OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) {
     OnNotify229195(id, payload, length);
 }
 
-void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length)
-{
+void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int chair = r.W(3), flower = r.W(4), replacement = r.W(5), position = r.W(6);
     if (!r.Has(7) || !ValidChair(chair) || !ValidTile(flower)) {
@@ -223,8 +214,7 @@ void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length)
     }
 }
 
-void CKwzpBoard::OnTilesShown(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnTilesShown(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(3) || r.W(1) != MyChair()) return;
     const int n = std::clamp(r.W(2), 0, kTileListSize);
@@ -246,8 +236,7 @@ void CKwzpBoard::OnTilesShown(const uint8_t* payload, uint32_t length)
     SceneObject::PlaySound("SndTanPai", 1, nullptr);
 }
 
-void CKwzpBoard::OnTingResult(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnTingResult(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(10)) {
         QfxLog("ting result record dropped (%u bytes)", length);

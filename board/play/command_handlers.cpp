@@ -7,29 +7,34 @@
 
 namespace {
 
-constexpr uint32_t kEvtTingPhase = EVT_TING_PHASE, kEvtGangReplacement = 80001111,
-                   kEvtFlowerReplacement = 80001112, kEvtTingTimeOver = 80001175;
+constexpr uint32_t kEvtTingPhase = EVT_TING_PHASE, kEvtGangReplacement = 80001111, kEvtFlowerReplacement = 80001112,
+                   kEvtTingTimeOver = 80001175;
 
 }  // namespace
 
-int CMahjongBoard::OnPlayCommand(const ObjectEvent* ev)
-{
+int CMahjongBoard::OnPlayCommand(const ObjectEvent* ev) {
     if (!ev) return 1;
     // The dice's pauses carry their throw's serial: the hud drops those of an earlier throw.
     if (OnHudEvent(ev)) return 1;
     switch (ev->code) {
-    case EVT_DEAL_SEAT: ShowDealtSeat(static_cast<int>(ev->p1)); break;
-    case EVT_DEAL_DONE: StartPlay(); break;
-    default: break;
+    case EVT_DEAL_SEAT:
+        ShowDealtSeat(static_cast<int>(ev->p1));
+        break;
+    case EVT_DEAL_DONE:
+        StartPlay();
+        break;
+    default:
+        break;
     }
     return 1;
 }
 
-int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev)
-{
+int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
     if (!ev) return 1;
     switch (ev->code) {
-    case EVT_DEAL_DONE: FinishDeal(); return 1;
+    case EVT_DEAL_DONE:
+        FinishDeal();
+        return 1;
     case kEvtTingPhase: {
         CKwzpGameData* gd = GetGameData();
         const int seconds = gd ? std::max(0, gd->GetTianjiaoWait()) : 0;
@@ -66,45 +71,82 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev)
             RefreshSeatTiles(3);
         return 1;
     }
-    default: return CMahjongBoard::OnPlayCommand(ev);
+    default:
+        return CMahjongBoard::OnPlayCommand(ev);
     }
 }
 
-int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev)
-{
+int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
     if (!ev) return 1;
     // A claim pressed by hand ends auto-play first.
     if (m_autoPlay && ev->code >= 80001129 && ev->code <= 80001133) ToggleAutoPlay();
     switch (ev->code) {
-    case 80001127: OnStartClicked(); break;
-    case 80001128: OnAskCardView(); break;
-    case 80001129: OnChiClicked(); break;
-    case 80001130: OnPengClicked(); break;
-    case 80001131: OnGangClicked(); break;
-    case 80001132: OnHuClicked(); break;
-    case 80001133: OnPassClicked(); break;
-    case 80001134: OnVolumeClicked(); break;
-    case 80001135: ToggleMusic(); break;
-    case 80001136: ToggleEffects(); break;
-    case 80001138: SortHandAnimated(); break;
-    case 80001139: ToggleAutoPlay(); break;
-    case 80001140: SlideSkillPanel(0); break;
-    case 80001141: SlideSkillPanel(1); break;
+    case 80001127:
+        OnStartClicked();
+        break;
+    case 80001128:
+        OnAskCardView();
+        break;
+    case 80001129:
+        OnChiClicked();
+        break;
+    case 80001130:
+        OnPengClicked();
+        break;
+    case 80001131:
+        OnGangClicked();
+        break;
+    case 80001132:
+        OnHuClicked();
+        break;
+    case 80001133:
+        OnPassClicked();
+        break;
+    case 80001134:
+        OnVolumeClicked();
+        break;
+    case 80001135:
+        ToggleMusic();
+        break;
+    case 80001136:
+        ToggleEffects();
+        break;
+    case 80001138:
+        SortHandAnimated();
+        break;
+    case 80001139:
+        ToggleAutoPlay();
+        break;
+    case 80001140:
+        SlideSkillPanel(0);
+        break;
+    case 80001141:
+        SlideSkillPanel(1);
+        break;
     case 80001142:
         if (CGameApp* app = GetGameApp())
             if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
         break;
-    case 80001143: PrepareNextRound(); break;
-    case 80001144: StartNextRound(); break;
+    case 80001143:
+        PrepareNextRound();
+        break;
+    case 80001144:
+        StartNextRound();
+        break;
     case 80001149: {
         // p2 is the input record's copy: the pointer position when the focus went.
         const auto* input = reinterpret_cast<const InputState*>(ev->p2);
         OnVolumePanelBlur(input ? input->x : -1, input ? input->y : -1);
         break;
     }
-    case 80001150: OnMusicSlider(); break;
-    case 80001151: OnEffectSlider(); break;
-    default: break;
+    case 80001150:
+        OnMusicSlider();
+        break;
+    case 80001151:
+        OnEffectSlider();
+        break;
+    default:
+        break;
     }
     return 1;
 }

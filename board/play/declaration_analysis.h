@@ -32,8 +32,7 @@ public:
     void Add(int tile, int n = 1);
     // Count at a kind index; 0 outside the table.
     int32_t CountAt(int index) { return index > 0 && index < TILE_COUNTS_SIZE ? Counts()[size_t(index)] : 0; }
-    void AddAt(int index, int n)
-    {
+    void AddAt(int index, int n) {
         if (index > 0 && index < TILE_COUNTS_SIZE) Counts()[size_t(index)] += n;
     }
     void Clear();

@@ -25,8 +25,7 @@ constexpr int kPairsFans[3] = {FAN_QI_DUI, FAN_LONG_QI_DUI, FAN_FENG_QI_DUI};
 
 bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m_standing; }
 
-void ShowButton(Button* b, bool active, bool enabled)
-{
+void ShowButton(Button* b, bool active, bool enabled) {
     if (!b) return;
     if (active)
         b->Activate();
@@ -40,8 +39,7 @@ int MeldIndex(int32_t slot) { return slot < 0 ? -slot : slot; }
 
 bool SameList(const std::vector<int32_t>& a, const std::vector<int32_t>& b) { return a == b; }
 
-bool PairsHand(const HuRecord& r)
-{
+bool PairsHand(const HuRecord& r) {
     for (int fan : kPairsFans)
         if (r.fans[fan] > 0) return true;
     return false;
@@ -50,8 +48,7 @@ bool PairsHand(const HuRecord& r)
 int MeldCount(const HuRecord& r) { return std::clamp(r.meldCount, 0, HU_RECORD_MAX_MELDS); }
 
 // A four-of-a-kind is not shown when the hand waits on one tile as a pairs hand.
-void TakeQuads(DeclarationAnalysis& a, const HuRecord& r, size_t waits)
-{
+void TakeQuads(DeclarationAnalysis& a, const HuRecord& r, size_t waits) {
     if (waits != 1 || !PairsHand(r)) return;
     for (int m = 0; m < MeldCount(r); ++m) {
         const MeldEntry& e = r.melds[m];
@@ -65,8 +62,7 @@ void TakeQuads(DeclarationAnalysis& a, const HuRecord& r, size_t waits)
 
 // ---- controls ----
 
-void CKwzpBoard::CreateDeclareControls()
-{
+void CKwzpBoard::CreateDeclareControls() {
     if (!GetObjectModule()) return;
     auto button = [this](const char* name, uint32_t command) {
         Button* b = CreateButton(name, command);
@@ -111,25 +107,33 @@ void CKwzpBoard::CreateDeclareControls()
     m_btnKouDaJiang = button("btn_koudajiang", EVT_KOUDAJIANG);
 }
 
-void CKwzpBoard::GetDeclareEffectPoint(int seat, int* x, int* y)
-{
+void CKwzpBoard::GetDeclareEffectPoint(int seat, int* x, int* y) {
     const EntityRect r = GetMainGameRect();
     const int L = r.left, T = r.top, R = r.right, B = r.bottom, W = R - L, H = B - T;
-    const int m2 = m_metrics[1], m22 = m_metrics[21], m24 = m_metrics[23], m28 = m_metrics[27];   // metrics are named from m1
+    const int m2 = m_metrics[1], m22 = m_metrics[21], m24 = m_metrics[23],
+              m28 = m_metrics[27];  // metrics are named from m1
     int px = 0, py = 0;
     switch (seat) {
-    case 0: px = L + m2 + m2 / 3 + m22 + 35, py = T + H / 2; break;
-    case 1: px = L + W / 2, py = T + m2 / 2 + m24 + 52; break;
-    case 2: px = L + W - 52 - m2 - m2 / 3 - m28, py = T + H / 2; break;
-    case 3: px = L + W / 2, py = B - m2 - 35; break;
-    default: break;
+    case 0:
+        px = L + m2 + m2 / 3 + m22 + 35, py = T + H / 2;
+        break;
+    case 1:
+        px = L + W / 2, py = T + m2 / 2 + m24 + 52;
+        break;
+    case 2:
+        px = L + W - 52 - m2 - m2 / 3 - m28, py = T + H / 2;
+        break;
+    case 3:
+        px = L + W / 2, py = B - m2 - 35;
+        break;
+    default:
+        break;
     }
     if (x) *x = px;
     if (y) *y = py;
 }
 
-void CKwzpBoard::ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred)
-{
+void CKwzpBoard::ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred) {
     ShowButton(m_btnTing2, true, tingBarred == 0);
     ShowButton(m_btnTiaowuAuto, false, true);
     ShowButton(m_btnTiaowuManual, false, false);
@@ -138,15 +142,13 @@ void CKwzpBoard::ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred)
     ShowClaimButtonRow(0);
 }
 
-void CKwzpBoard::HideDeclareButtons()
-{
+void CKwzpBoard::HideDeclareButtons() {
     for (Button* b : {m_btnTing2, m_btnTiaowuAuto, m_btnTiaowuManual, m_btnCancelTing2, m_btnKouDaJiang})
         SetShown(b, false);
     ShowClaimButtonRow(1);
 }
 
-void CKwzpBoard::CancelDeclareMarks()
-{
+void CKwzpBoard::CancelDeclareMarks() {
     m_shownFlags.fill(0);
     SetSelectionMode(0);
     ClearTileMarks();
@@ -154,8 +156,7 @@ void CKwzpBoard::CancelDeclareMarks()
     if (m_declareTile != -1) DiscardTile(m_declareTile, 0);
 }
 
-void CKwzpBoard::AutoDeclaredMove()
-{
+void CKwzpBoard::AutoDeclaredMove() {
     if (IsLookOn() || !OwnDeclared(true)) return;
     if (GetClockTarget() != 6 && !ClaimButtonOn(5) && !ClaimButtonOn(4) && !ClaimButtonOn(2)) return;
     if (++m_autoTicks < 2) return;
@@ -174,11 +175,10 @@ void CKwzpBoard::AutoDeclaredMove()
     if (t && PresentStanding(t) && IsFlower(t->m_tile))
         LayOutFlower(p);
     else
-        DiscardAt(0);   // a declared hand keeps its wait: the drawn tile goes
+        DiscardAt(0);  // a declared hand keeps its wait: the drawn tile goes
 }
 
-void CKwzpBoard::ShowTingMark(int seat, int status)
-{
+void CKwzpBoard::ShowTingMark(int seat, int status) {
     if (status != 32 || !ValidSeat(seat)) return;
     if (!m_seatEffects[seat]) m_seatEffects[seat] = MakePicture("ting");
     SceneEntity* mark = m_seatEffects[seat];
@@ -193,8 +193,7 @@ void CKwzpBoard::ShowTingMark(int seat, int status)
 
 // ---- hand summaries ----
 
-int CKwzpBoard::CountOwnGangs()
-{
+int CKwzpBoard::CountOwnGangs() {
     int n = 0;
     for (int k = kLastSlot; k >= 1; --k)
         if (CKwzpCardLayer* t = HandTile(3, k); t && t->m_meldKind == 2) ++n;
@@ -204,8 +203,7 @@ int CKwzpBoard::CountOwnGangs()
 namespace {
 
 // Suits held by the own melds and standing tiles that are no joker and not in a chi.
-int CountSuits(CKwzpBoard* b, DeclarationAnalysis& a, int firstSlot, int skipTile)
-{
+int CountSuits(CKwzpBoard* b, DeclarationAnalysis& a, int firstSlot, int skipTile) {
     int counts[3] = {};
     for (int k = kLastSlot; k >= firstSlot; --k) {
         CKwzpCardLayer* t = b->HandTile(3, k);
@@ -220,32 +218,27 @@ int CountSuits(CKwzpBoard* b, DeclarationAnalysis& a, int firstSlot, int skipTil
 
 }  // namespace
 
-int CKwzpBoard::HasAtMostTwoSuits()
-{
+int CKwzpBoard::HasAtMostTwoSuits() {
     DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
     return CountSuits(this, a, 1, -1) <= 2 ? 1 : 0;
 }
 
-int CKwzpBoard::HasAtMostTwoSuitsWithout(int tile)
-{
+int CKwzpBoard::HasAtMostTwoSuitsWithout(int tile) {
     DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
     return CountSuits(this, a, 0, tile) <= 2 ? 1 : 0;
 }
 
-int CKwzpBoard::HasOneSuit()
-{
+int CKwzpBoard::HasOneSuit() {
     DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
     return CountSuits(this, a, 1, -1) <= 1 ? 1 : 0;
 }
 
-int CKwzpBoard::HasOneSuitWithout(int tile)
-{
+int CKwzpBoard::HasOneSuitWithout(int tile) {
     DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
     return CountSuits(this, a, 0, tile) <= 1 ? 1 : 0;
 }
 
-int CKwzpBoard::GetMeldSuitDigits()
-{
+int CKwzpBoard::GetMeldSuitDigits() {
     DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
     int counts[3] = {};
     for (int k = kLastSlot; k >= 1; --k) {
@@ -261,22 +254,19 @@ int CKwzpBoard::GetMeldSuitDigits()
     return digits;
 }
 
-std::unique_ptr<DeclarationAnalysis> CKwzpBoard::MakeAnalysis(int twoSuits, int oneSuit)
-{
+std::unique_ptr<DeclarationAnalysis> CKwzpBoard::MakeAnalysis(int twoSuits, int oneSuit) {
     const int my = MyChair();
     if (my < 0 || my > 3) return nullptr;
     auto a = std::make_unique<DeclarationAnalysis>(my, JokerTile1(), JokerTile2());
     CKwzpGameData* gd = GetGameData();
-    const int ganSe = gd ? kwzp_record::ReadWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES,
-                                                 4 * kwzp_record::RI_GANSE)
-                         : 0;
+    const int ganSe =
+        gd ? kwzp_record::ReadWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES, 4 * kwzp_record::RI_GANSE) : 0;
     a->Prepare(CountOwnGangs(), GetMeldSuitDigits(), twoSuits, oneSuit, ganSe);
     a->Clear();
     return a;
 }
 
-void CKwzpBoard::ToggleShownMark(int slot)
-{
+void CKwzpBoard::ToggleShownMark(int slot) {
     CKwzpCardLayer* t = HandTile(3, slot);
     if (!t || slot < 0 || slot >= static_cast<int>(m_shownFlags.size())) return;
     m_shownFlags[slot] = m_shownFlags[slot] ? 0 : 1;
@@ -287,8 +277,7 @@ void CKwzpBoard::ToggleShownMark(int slot)
 
 // ---- analyses ----
 
-int CKwzpBoard::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred)
-{
+int CKwzpBoard::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred) {
     if (IsLookOn()) return 0;
     CKwzpCardLayer* held = HandTile(3, slot);
     if (!held) return 0;
@@ -307,8 +296,7 @@ int CKwzpBoard::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* t
     return 1;
 }
 
-void CKwzpBoard::MarkTingTiles()
-{
+void CKwzpBoard::MarkTingTiles() {
     for (int k = 0; k <= kLastStandingPlace; ++k)
         if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t)) t->m_disabled = 1;
     auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
@@ -327,8 +315,7 @@ void CKwzpBoard::MarkTingTiles()
     if (Declared(DECL_EARLY_TING, MyChair())) ClearTileMarks();
 }
 
-void CKwzpBoard::DisableForbiddenKinds()
-{
+void CKwzpBoard::DisableForbiddenKinds() {
     for (int32_t forbidden : m_forbiddenTiles) {
         if (forbidden == -1 || !ValidTile(forbidden)) continue;
         const int kind = TileToIndex(forbidden);
@@ -338,8 +325,7 @@ void CKwzpBoard::DisableForbiddenKinds()
     }
 }
 
-void CKwzpBoard::BeginTingDeclaration()
-{
+void CKwzpBoard::BeginTingDeclaration() {
     m_shownFlags.fill(0);
     ClearTileMarks();
     RefreshSeatTiles(3);
@@ -355,8 +341,7 @@ void CKwzpBoard::BeginTingDeclaration()
     if (m_declareTile >= 0) DiscardTile(m_declareTile, 1);
 }
 
-void CKwzpBoard::BeginKouDaJiang()
-{
+void CKwzpBoard::BeginKouDaJiang() {
     ClearRevealedMarks();
     MarkKouDaJiangTiles();
     SetSelectionMode(10);
@@ -371,8 +356,7 @@ void CKwzpBoard::BeginKouDaJiang()
 namespace {
 
 // Fills the counts from the standing tiles of own slots 1..18 (the drawn tile is never shown).
-void FillShowable(CKwzpBoard* b, DeclarationAnalysis& a)
-{
+void FillShowable(CKwzpBoard* b, DeclarationAnalysis& a) {
     a.Clear();
     for (int k = 1; k <= kLastSlot; ++k)
         if (CKwzpCardLayer* t = b->HandTile(3, k); PresentStanding(t)) a.Add(t->m_tile);
@@ -384,8 +368,7 @@ void FillShowable(CKwzpBoard* b, DeclarationAnalysis& a)
 // one per count; without the manual pick every standing tile is shown.
 namespace {
 
-void MarkCountedTiles(CKwzpBoard* b, DeclarationAnalysis& a)
-{
+void MarkCountedTiles(CKwzpBoard* b, DeclarationAnalysis& a) {
     for (int k = 1; k <= kLastSlot; ++k) {
         CKwzpCardLayer* t = b->HandTile(3, k);
         if (!PresentStanding(t)) continue;
@@ -401,8 +384,7 @@ void MarkCountedTiles(CKwzpBoard* b, DeclarationAnalysis& a)
 
 }  // namespace
 
-void CKwzpBoard::MarkKouDaJiangTiles()
-{
+void CKwzpBoard::MarkKouDaJiangTiles() {
     auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
     if (!a) return;
     FillShowable(this, *a);
@@ -418,7 +400,7 @@ void CKwzpBoard::MarkKouDaJiangTiles()
         const int k[3] = {MeldIndex(e.slots[0]), MeldIndex(e.slots[1]), MeldIndex(e.slots[2])};
         if (!a->CountAt(k[0]) || !a->CountAt(k[1]) || !a->CountAt(k[2])) continue;
         if (e.type == MELD_RUN && !kept && (k[0] == k0 || k[1] == k0 || k[2] == k0)) {
-            kept = true;   // the run that makes the wait is shown
+            kept = true;  // the run that makes the wait is shown
             continue;
         }
         for (int i : k) a->AddAt(i, -1);
@@ -435,8 +417,7 @@ void CKwzpBoard::MarkKouDaJiangTiles()
     MarkCountedTiles(this, *a);
 }
 
-void CKwzpBoard::AutoSelectDanceTiles()
-{
+void CKwzpBoard::AutoSelectDanceTiles() {
     auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
     if (!a) return;
     FillShowable(this, *a);
@@ -497,8 +478,7 @@ void CKwzpBoard::AutoSelectDanceTiles()
     MarkCountedTiles(this, *a);
 }
 
-int CKwzpBoard::IsGangAllowed(int tile)
-{
+int CKwzpBoard::IsGangAllowed(int tile) {
     auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
     if (!a) return 0;
     const int kind = a->Index(tile);
@@ -516,7 +496,7 @@ int CKwzpBoard::IsGangAllowed(int tile)
         }
         if (PresentStanding(t)) a->Add(t->m_tile);
     }
-    if (a->CountAt(kind) == 1) return 1;   // the fourth tile joins an exposed peng
+    if (a->CountAt(kind) == 1) return 1;  // the fourth tile joins an exposed peng
     for (int k = 1; k <= kLastSlot; ++k) {
         CKwzpCardLayer* t = HandTile(3, k);
         if (PresentStanding(t) && m_shownFlags[k] && a->Index(t->m_tile) == kind) return 0;

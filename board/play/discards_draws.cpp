@@ -18,13 +18,11 @@ namespace {
 constexpr int kQuietDiscard = 6, kTingDiscard = 7, kDanceDiscard = 8, kKouDaJiangDiscard = 10;
 constexpr int kThrownWords = 22, kThrownWordsWithCounts = 213;
 
-bool IsDeclarationKind(int kind)
-{
+bool IsDeclarationKind(int kind) {
     return kind == kQuietDiscard || kind == kTingDiscard || kind == kDanceDiscard || kind == kKouDaJiangDiscard;
 }
 
-size_t MarkByte(int mark)
-{
+size_t MarkByte(int mark) {
     using namespace kwzp_record;
     static const size_t at[4] = {SN_AUTO_DISCARD, SN_FIRST_READY, SN_SECOND_READY, SN_CHAIR_MARKS};
     return at[mark & 3];
@@ -34,26 +32,29 @@ size_t MarkByte(int mark)
 
 // ---- helpers shared by the play flow ----
 
-Button* CMahjongBoard::ClaimButtonOf(int kind)
-{
+Button* CMahjongBoard::ClaimButtonOf(int kind) {
     switch (kind) {
-    case 1: return m_btnPeng;
-    case 2: return m_btnGang;
-    case 3: return m_btnChi;
-    case 4: return m_btnHu;
-    case 5: return m_btnGuo;
-    default: return nullptr;
+    case 1:
+        return m_btnPeng;
+    case 2:
+        return m_btnGang;
+    case 3:
+        return m_btnChi;
+    case 4:
+        return m_btnHu;
+    case 5:
+        return m_btnGuo;
+    default:
+        return nullptr;
     }
 }
 
-bool CMahjongBoard::ClaimButtonOn(int kind)
-{
+bool CMahjongBoard::ClaimButtonOn(int kind) {
     Button* b = ClaimButtonOf(kind);
     return b && b->IsActive() && b->IsInputEnabled();
 }
 
-void CMahjongBoard::PutThrown(int seat, CKwzpCardLayer* o)
-{
+void CMahjongBoard::PutThrown(int seat, CKwzpCardLayer* o) {
     if (!ValidSeat(seat) || !o) return;
     if (m_thrown[seat] && m_thrown[seat] != o) MoveThrownToDiscards(seat);
     o->m_depth = 3000;
@@ -68,29 +69,25 @@ void CMahjongBoard::PutThrown(int seat, CKwzpCardLayer* o)
     o->Apply();
 }
 
-int CKwzpBoard::Declared(int mark, int chair)
-{
+int CKwzpBoard::Declared(int mark, int chair) {
     if (mark < 0 || mark > 3 || chair < 0 || chair > 3) return 0;
     return m_revealMarks[mark][chair];
 }
 
-void CKwzpBoard::SetDeclared(int mark, int chair, int value)
-{
+void CKwzpBoard::SetDeclared(int mark, int chair, int value) {
     if (mark < 0 || mark > 3 || chair < 0 || chair > 3) return;
     m_revealMarks[mark][chair] = value;
     if (CKwzpGameData* gd = GetGameData())
         kwzp_record::WriteWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES, MarkByte(mark) + 4 * chair, value);
 }
 
-bool CKwzpBoard::OwnDeclared(bool withEarly)
-{
+bool CKwzpBoard::OwnDeclared(bool withEarly) {
     const int my = MyChair();
     return Declared(DECL_TING, my) || Declared(DECL_DANCE, my) || Declared(DECL_TING_TABLE, my) ||
            (withEarly && Declared(DECL_EARLY_TING, my));
 }
 
-void CKwzpBoard::LoadDeclarations()
-{
+void CKwzpBoard::LoadDeclarations() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
     using namespace kwzp_record;
@@ -103,8 +100,7 @@ void CKwzpBoard::LoadDeclarations()
         for (int i = 0; i < 64; ++i) m_revealedCounts[c][i] = at(SN_CHECK_COUNTS + 4 * (64 * c + i));
 }
 
-void CKwzpBoard::PlayDeclareEffect(int chair, int kind)
-{
+void CKwzpBoard::PlayDeclareEffect(int chair, int kind) {
     // The effect pictures come with the declaration controls; without them there is nothing to play.
     if (kind < 1 || kind > 4 || chair < 0 || chair > 3) return;
     const int seat = ChairToSeat(chair);
@@ -115,12 +111,11 @@ void CKwzpBoard::PlayDeclareEffect(int chair, int kind)
 
 // ---- notifications ----
 
-void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int chair = r.W(1), kind = r.W(16), tile = r.W(21);
-    if (!r.Has(kThrownWords) || (kind == kKouDaJiangDiscard && !r.Has(kThrownWordsWithCounts)) ||
-        !ValidChair(chair) || !ValidTile(tile)) {
+    if (!r.Has(kThrownWords) || (kind == kKouDaJiangDiscard && !r.Has(kThrownWordsWithCounts)) || !ValidChair(chair) ||
+        !ValidTile(tile)) {
         QfxLog("discard record dropped (%u bytes)", length);
         return;
     }
@@ -184,7 +179,10 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length)
     int a = -1, b = -1;
     GetOtherOpponentSeats(seat, &a, &b);
     const bool four = m_chairCount != 3;
-    auto flagsOf = [&](int s) { const int c = SeatToChair(s); return c >= 0 && c < 4 ? r.W(6 + c) : 0; };
+    auto flagsOf = [&](int s) {
+        const int c = SeatToChair(s);
+        return c >= 0 && c < 4 ? r.W(6 + c) : 0;
+    };
     if (gd && gd->GetAnyOption1() && flagsOf(a) == 0 && (!four || flagsOf(b) == 0) && own >= 0 && own < 4 &&
         r.W(6 + own) == 0) {
         m_roundState[RS_CLAIM_PHASE] = 0;
@@ -234,8 +232,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length)
     }
 }
 
-void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int chair = r.W(0), tile = r.W(1), position = r.W(2), faceDown = r.W(5);
     if (!r.Has(6) || !ValidChair(chair) || position < 0 || position >= kWallEntries) {
@@ -268,8 +265,7 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length)
 
 // ---- own discards ----
 
-int CKwzpBoard::FinishOwnDiscard(int tile)
-{
+int CKwzpBoard::FinishOwnDiscard(int tile) {
     SetAllClaimButtons(0);
     PlayBoardSound("SndThrow");
     const int my = MyChair();
@@ -292,8 +288,7 @@ int CKwzpBoard::FinishOwnDiscard(int tile)
     return 1;
 }
 
-int CKwzpBoard::DiscardAt(int slot)
-{
+int CKwzpBoard::DiscardAt(int slot) {
     if (!OwnDeclared(true)) {
         int kouDaJiang = 0, tingBarred = 0;
         if (CheckDeclarationDiscard(slot, &kouDaJiang, &tingBarred) == 1)
@@ -308,8 +303,7 @@ int CKwzpBoard::DiscardAt(int slot)
     return FinishOwnDiscard(tile);
 }
 
-int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingBarred)
-{
+int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingBarred) {
     CKwzpCardLayer* t = HandTile(3, slot);
     if (!t || !IsDrawnTilePresent(3)) return 0;
     const int tile = t->m_tile;
@@ -331,8 +325,7 @@ int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingB
     return 1;
 }
 
-int CKwzpBoard::DiscardTile(int tile, uint8_t playSound)
-{
+int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
     m_declareTile = -1;
     if (SendDeclareThrow(tile) != static_cast<int>(RC_SUCCESS)) return 0;
     SetAllClaimButtons(0);
@@ -360,7 +353,8 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound)
         HideDeclareButtons();
         GroupRevealedTiles();
         break;
-    default: break;
+    default:
+        break;
     }
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(0);
@@ -370,8 +364,7 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound)
     return 1;
 }
 
-int CKwzpBoard::DiscardTileAt(int slot)
-{
+int CKwzpBoard::DiscardTileAt(int slot) {
     CKwzpCardLayer* t = HandTile(3, slot);
     if (!t || !IsDrawnTilePresent(3)) return 0;
     m_declareTile = -1;

@@ -25,7 +25,7 @@ struct SortParticle {
     uint32_t birth = 0;
     uint32_t life = 1;
     double x = 0.0, y = 0.0;
-    double dx = 0.0, dy = 0.0;   // pixels per ms
+    double dx = 0.0, dy = 0.0;  // pixels per ms
 };
 
 class ParticleEmitter {
@@ -46,13 +46,11 @@ struct SortSparkleTrail {
     std::map<uint32_t, SortParticle> particles;
     bool done = false;
 
-    void Remove(SortParticle& p)
-    {
+    void Remove(SortParticle& p) {
         if (p.picture) board->RemoveObject(p.picture, false);
         p.picture = nullptr;
     }
-    ~SortSparkleTrail()
-    {
+    ~SortSparkleTrail() {
         for (auto& [n, p] : particles) Remove(p);
     }
 };
@@ -61,8 +59,7 @@ namespace {
 
 class SortSparkleEmitter : public ParticleEmitter {
 public:
-    void Emit(uint32_t now, SortSparkleTrail& d) override
-    {
+    void Emit(uint32_t now, SortSparkleTrail& d) override {
         const uint32_t n = (now - d.lastEmission) / kEmitEveryMs;
         d.lastEmission = now;
         SceneEntity* bar = d.board->m_sortHandPicture;
@@ -86,8 +83,7 @@ public:
             d.particles.emplace(d.serial++, p);
         }
     }
-    void Update(uint32_t now, SortSparkleTrail& d) override
-    {
+    void Update(uint32_t now, SortSparkleTrail& d) override {
         SceneEntity* bar = d.board->m_sortHandPicture;
         const double barAlpha = bar ? bar->GetAlpha() : 0.0;
         for (auto& [n, p] : d.particles) {
@@ -100,8 +96,7 @@ public:
         }
         if (barAlpha < 0.9) d.done = true;
     }
-    void Finish(uint32_t now, SortSparkleTrail& d) override
-    {
+    void Finish(uint32_t now, SortSparkleTrail& d) override {
         for (auto it = d.particles.begin(); it != d.particles.end();) {
             if (d.done || now - it->second.birth > it->second.life) {
                 d.Remove(it->second);
@@ -113,15 +108,13 @@ public:
     }
 };
 
-ParticleEmitter& SparkleEmitter()
-{
+ParticleEmitter& SparkleEmitter() {
     static SortSparkleEmitter emitter;
     return emitter;
 }
 
 // The trail's step: emit, move and drop sparkles; ends (sending its event) once the bar has faded.
-int32_t SparkleStep(SceneEntity* target, uint8_t*, GameCore* core, uint32_t)
-{
+int32_t SparkleStep(SceneEntity* target, uint8_t*, GameCore* core, uint32_t) {
     auto* board = dynamic_cast<CMahjongBoard*>(target);
     if (!board || !board->m_sparkleTrail || !core) return 1;
     SortSparkleTrail& d = *board->m_sparkleTrail;
@@ -138,14 +131,12 @@ int32_t SparkleStep(SceneEntity* target, uint8_t*, GameCore* core, uint32_t)
 
 void CMahjongBoard::SparkleTrailDelete::operator()(SortSparkleTrail* trail) const { delete trail; }
 
-CMahjongBoard::~CMahjongBoard()
-{
+CMahjongBoard::~CMahjongBoard() {
     // The scene deletes the sparkles with the board's other children.
     if (m_sparkleTrail) m_sparkleTrail->particles.clear();
 }
 
-uint64_t CMahjongBoard::StartParticleTrail(const PictureInfo& particle, const ObjectEvent* done)
-{
+uint64_t CMahjongBoard::StartParticleTrail(const PictureInfo& particle, const ObjectEvent* done) {
     if (!GetObjectModule()) return 0;
     m_sparkleTrail.reset();
     std::unique_ptr<SortSparkleTrail, SparkleTrailDelete> trail(new SortSparkleTrail);
@@ -160,8 +151,7 @@ uint64_t CMahjongBoard::StartParticleTrail(const PictureInfo& particle, const Ob
     return PostAction(a);
 }
 
-void CMahjongBoard::SortHandAnimated()
-{
+void CMahjongBoard::SortHandAnimated() {
     if (m_autoPlay) ToggleAutoPlay();
     CKwzpGameData* gd = GetGameData();
     if (!gd || !gd->TestStatusBit1() || m_sortState || GetSelectionMode() != 0 || HasDisabledTile()) return;
@@ -169,7 +159,7 @@ void CMahjongBoard::SortHandAnimated()
     CKwzpCardLayer* lastTile = last >= 0 ? HandTile(3, last) : nullptr;
     if (!lastTile || !lastTile->IsActive()) return;
     PlayBoardSound("SndSort");
-    const int m1 = m_metrics[0], m2 = m_metrics[1];   // own tile width and height
+    const int m1 = m_metrics[0], m2 = m_metrics[1];  // own tile width and height
     if (m_sortHandPicture) {
         m_sortHandPicture->SetAlpha(1.0);
         m_sortHandPicture->MoveZ(10000.0);
@@ -188,14 +178,13 @@ void CMahjongBoard::SortHandAnimated()
     CKwzpCardLayer* first = HandTile(3, k);
     const ObjectEvent arrived = MakeObjectEvent(GetId(), kEvtBarArrived, 0, 0);
     if (m_sortHandPicture && first)
-        GlideTo(m_sortHandPicture, static_cast<int32_t>(first->GetLeft()), static_cast<int32_t>(first->GetTop()) + m2 / 4,
-                5.0, 3.0, 0.0, &arrived);
+        GlideTo(m_sortHandPicture, static_cast<int32_t>(first->GetLeft()),
+                static_cast<int32_t>(first->GetTop()) + m2 / 4, 5.0, 3.0, 0.0, &arrived);
     else
         OnSortBarArrived();
 }
 
-void CMahjongBoard::OnSortBarArrived()
-{
+void CMahjongBoard::OnSortBarArrived() {
     const int k = IsDrawnTilePresent(3) ? 0 : 1;
     SortTileRange(m_handSlots[3], k, GetLastStandingSlot(3));
     RefreshSeatTiles(3);
@@ -204,13 +193,11 @@ void CMahjongBoard::OnSortBarArrived()
 
 void CMahjongBoard::OnSortTrailEnded() { m_sortState = 0; }
 
-int CMahjongBoard::CountSparkles() const
-{
+int CMahjongBoard::CountSparkles() const {
     return m_sparkleTrail ? static_cast<int>(m_sparkleTrail->particles.size()) : 0;
 }
 
-void CKwzpBoard::SortOwnHand()
-{
+void CKwzpBoard::SortOwnHand() {
     const int c = MyChair();
     const int winKind = c >= 0 && c < 4 ? m_winKind[c] : 0;
     if (winKind == 2) {
@@ -220,7 +207,8 @@ void CKwzpBoard::SortOwnHand()
             CKwzpCardLayer* last = m_handSlots[3][14];
             const int win = last ? last->m_tile : -1;
             for (int k = 14; k >= 1; --k)
-                if (m_handSlots[3][k] && m_handSlots[3][k - 1]) m_handSlots[3][k]->m_tile = m_handSlots[3][k - 1]->m_tile;
+                if (m_handSlots[3][k] && m_handSlots[3][k - 1])
+                    m_handSlots[3][k]->m_tile = m_handSlots[3][k - 1]->m_tile;
             SortTileRange(m_handSlots[3], 1, 14);
             if (CKwzpCardLayer* front = m_handSlots[3][0]) {
                 front->m_tile = win;

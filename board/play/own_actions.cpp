@@ -18,12 +18,10 @@ constexpr int kClaimPending = static_cast<int>(210050);
 // The wait cursor over the window while a gang request blocks.
 class WaitCursor {
 public:
-    explicit WaitCursor(CGameApp* app) : m_app(app)
-    {
+    explicit WaitCursor(CGameApp* app) : m_app(app) {
         if (m_app) m_app->BeginWaitCursor();
     }
-    ~WaitCursor()
-    {
+    ~WaitCursor() {
         if (m_app) m_app->EndWaitCursor();
     }
     WaitCursor(const WaitCursor&) = delete;
@@ -35,8 +33,7 @@ private:
 
 }  // namespace
 
-int CKwzpBoard::CatchCard()
-{
+int CKwzpBoard::CatchCard() {
     int32_t reply[8] = {};
     if (!SendCatchCard(reply)) return 0;
     const bool watching = IsLookOn();
@@ -77,8 +74,7 @@ int CKwzpBoard::CatchCard()
 
 namespace {
 
-void Settle(CKwzpBoard* b, bool throughSetter)
-{
+void Settle(CKwzpBoard* b, bool throughSetter) {
     b->m_turnPending = 0;
     if (throughSetter)
         b->SetSelectionMode(0);
@@ -90,8 +86,7 @@ void Settle(CKwzpBoard* b, bool throughSetter)
 
 }  // namespace
 
-int CKwzpBoard::MakePeng()
-{
+int CKwzpBoard::MakePeng() {
     int32_t record[16];
     const int result = SendPeng(record);
     if (result == kClaimPending) {
@@ -111,8 +106,7 @@ int CKwzpBoard::MakePeng()
     return 1;
 }
 
-int CMahjongBoard::MakeChi()
-{
+int CMahjongBoard::MakeChi() {
     int32_t sel[kTileListSize], pair[kTileListSize];
     ClearTileList(sel);
     ClearTileList(pair);
@@ -153,8 +147,7 @@ int CMahjongBoard::MakeChi()
     return 1;
 }
 
-int CMahjongBoard::LayOutFlower(int slot)
-{
+int CMahjongBoard::LayOutFlower(int slot) {
     CKwzpCardLayer* t = HandTile(3, slot);
     if (!t) return 0;
     const int tile = t->m_tile;
@@ -180,14 +173,13 @@ int CMahjongBoard::LayOutFlower(int slot)
     auto* self = dynamic_cast<CKwzpBoard*>(this);
     if (!self) return 0;
     std::copy(reply, reply + 8, self->m_flowerReply.begin());
-    const ObjectEvent ev = MakeObjectEvent(GetId(), kEvtFlowerReplacement,
-                                           reinterpret_cast<intptr_t>(self->m_flowerReply.data()), 0);
+    const ObjectEvent ev =
+        MakeObjectEvent(GetId(), kEvtFlowerReplacement, reinterpret_cast<intptr_t>(self->m_flowerReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }
 
-int CKwzpBoard::MakeGangOnDiscard()
-{
+int CKwzpBoard::MakeGangOnDiscard() {
     if (IsLookOn()) return 0;
     int32_t record[20], reply[12] = {};
     int result;
@@ -210,13 +202,13 @@ int CKwzpBoard::MakeGangOnDiscard()
     PlaceExposedGang(3, record, 0);
     RefreshSeatTiles(3);
     std::copy(reply, reply + 12, m_gangReply.begin());
-    const ObjectEvent ev = MakeObjectEvent(GetId(), kEvtGangReplacement, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
+    const ObjectEvent ev =
+        MakeObjectEvent(GetId(), kEvtGangReplacement, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }
 
-int CKwzpBoard::MakeConcealedGang(int tile)
-{
+int CKwzpBoard::MakeConcealedGang(int tile) {
     int32_t record[20], reply[12] = {};
     int ok;
     {
@@ -234,13 +226,13 @@ int CKwzpBoard::MakeConcealedGang(int tile)
     RefreshSeatTiles(3);
     ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
-    const ObjectEvent ev = MakeObjectEvent(GetId(), kEvtGangReplacement, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
+    const ObjectEvent ev =
+        MakeObjectEvent(GetId(), kEvtGangReplacement, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }
 
-int CKwzpBoard::MakeAddedGang(int tile)
-{
+int CKwzpBoard::MakeAddedGang(int tile) {
     const int my = MyChair();
     const int kind = ::TileToIndex(tile, 0);
     for (int32_t f : m_forbiddenTiles)
@@ -291,13 +283,13 @@ int CKwzpBoard::MakeAddedGang(int tile)
     RefreshSeatTiles(3);
     ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
-    const ObjectEvent ev = MakeObjectEvent(GetId(), kEvtGangReplacement, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
+    const ObjectEvent ev =
+        MakeObjectEvent(GetId(), kEvtGangReplacement, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }
 
-int CKwzpBoard::DeclareHu()
-{
+int CKwzpBoard::DeclareHu() {
     if (IsLookOn()) return 0;
     SetAllClaimButtons(0);
     if (!m_claimOptions[4].offered) return 0;
@@ -313,8 +305,7 @@ int CKwzpBoard::DeclareHu()
     return 1;
 }
 
-void CKwzpBoard::CheckConcealedGang()
-{
+void CKwzpBoard::CheckConcealedGang() {
     if (!IsDrawnTilePresent(3)) return;
     int32_t list[kTileListSize];
     ClearTileList(list);
@@ -348,8 +339,7 @@ void CKwzpBoard::CheckConcealedGang()
     ShowClaimButton(2, offered);
 }
 
-void CMahjongBoard::CheckSelfDrawnHu(int flags)
-{
+void CMahjongBoard::CheckSelfDrawnHu(int flags) {
     m_drawnTileFlags = flags;
     CKwzpCardLayer* d = HandTile(3, 0);
     if (!d || !d->m_present) return;

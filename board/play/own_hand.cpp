@@ -5,8 +5,7 @@
 #include "app/core/game_app.h"
 #include "board/kwzp_board.h"
 
-int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev)
-{
+int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
     if (!ev) return 0;
     // Only the board's own sprites send these events.
     auto* raw = reinterpret_cast<CKwzpCardLayer*>(ev->p1);
@@ -50,19 +49,31 @@ int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev)
         tile->Apply();
         PlayBoardSound("SndDe");
         break;
-    case EVT_OWN_GANG_PICK: OnGangPickClick(tile); break;
-    case EVT_OWN_CHI_PICK: OnChiPickClick(tile); break;
-    case EVT_OWN_DISCARD: OnHandTileClick(tile); break;
-    case 80001123: OnHandTileDragBegin(tile); break;
-    case 80001124: OnHandTileDrag(tile, static_cast<int>(ev->p2 & 0xFFFF), static_cast<int>((ev->p2 >> 16) & 0xFFFF)); break;
-    case 80001125: OnHandTileDrop(tile); break;
-    default: break;
+    case EVT_OWN_GANG_PICK:
+        OnGangPickClick(tile);
+        break;
+    case EVT_OWN_CHI_PICK:
+        OnChiPickClick(tile);
+        break;
+    case EVT_OWN_DISCARD:
+        OnHandTileClick(tile);
+        break;
+    case 80001123:
+        OnHandTileDragBegin(tile);
+        break;
+    case 80001124:
+        OnHandTileDrag(tile, static_cast<int>(ev->p2 & 0xFFFF), static_cast<int>((ev->p2 >> 16) & 0xFFFF));
+        break;
+    case 80001125:
+        OnHandTileDrop(tile);
+        break;
+    default:
+        break;
     }
     return 1;
 }
 
-void CKwzpBoard::OnHandTileClick(CMahjongCardLayer* base)
-{
+void CKwzpBoard::OnHandTileClick(CMahjongCardLayer* base) {
     auto* tile = dynamic_cast<CKwzpCardLayer*>(base);
     if (!tile || IsLookOn()) return;
     if (m_autoPlay) ToggleAutoPlay();
@@ -87,8 +98,7 @@ void CKwzpBoard::OnHandTileClick(CMahjongCardLayer* base)
     DiscardAt(tile->m_index);
 }
 
-void CMahjongBoard::OnChiPickClick(CMahjongCardLayer* tile)
-{
+void CMahjongBoard::OnChiPickClick(CMahjongCardLayer* tile) {
     if (!tile || IsLookOn() || !tile->m_standing || tile->m_disabled) return;
     tile->m_selected = tile->m_selected ? 0 : 1;
     tile->Apply();
@@ -97,8 +107,7 @@ void CMahjongBoard::OnChiPickClick(CMahjongCardLayer* tile)
     if (GetSelectedTiles(sel) == 2) MakeChi();
 }
 
-void CMahjongBoard::OnGangPickClick(CMahjongCardLayer* tile)
-{
+void CMahjongBoard::OnGangPickClick(CMahjongCardLayer* tile) {
     if (!tile || IsLookOn() || !tile->m_standing || tile->m_disabled) return;
     tile->m_selected = tile->m_selected ? 0 : 1;
     tile->Apply();
@@ -116,15 +125,13 @@ void CMahjongBoard::OnGangPickClick(CMahjongCardLayer* tile)
         MakeAddedGang(sel[0]);
 }
 
-void CMahjongBoard::OnHandTileDragBegin(CMahjongCardLayer* tile)
-{
+void CMahjongBoard::OnHandTileDragBegin(CMahjongCardLayer* tile) {
     if (!tile || IsLookOn() || GetSelectionMode() != 0 || !tile->m_standing || tile->m_disabled) return;
     tile->SetZ(tile->GetZ() + 2900.0);
     tile->Refresh();
 }
 
-void CMahjongBoard::OnHandTileDrag(CMahjongCardLayer* tile, int x, int y)
-{
+void CMahjongBoard::OnHandTileDrag(CMahjongCardLayer* tile, int x, int y) {
     if (!tile || IsLookOn() || GetSelectionMode() != 0 || !tile->m_standing || tile->m_disabled) return;
     EntityRect r{};
     GetHandRect(3, &r);
@@ -136,8 +143,7 @@ void CMahjongBoard::OnHandTileDrag(CMahjongCardLayer* tile, int x, int y)
     }
 }
 
-void CMahjongBoard::OnHandTileDrop(CMahjongCardLayer* tile)
-{
+void CMahjongBoard::OnHandTileDrop(CMahjongCardLayer* tile) {
     if (!tile || IsLookOn() || GetSelectionMode() != 0 || !tile->m_standing || tile->m_disabled) return;
     EntityRect r{};
     GetHandRect(3, &r);

@@ -18,8 +18,7 @@ class Record {
 public:
     Record(const uint8_t* data, uint32_t length) : m_data(data), m_length(data ? length : 0) {}
     bool Has(int words) const { return words >= 0 && static_cast<uint64_t>(words) * 4 <= m_length; }
-    int32_t W(int i) const
-    {
+    int32_t W(int i) const {
         if (i < 0 || !Has(i + 1)) return 0;
         return static_cast<int32_t>(plat::LoadLe32(m_data + 4 * static_cast<size_t>(i)));
     }

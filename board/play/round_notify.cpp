@@ -17,13 +17,11 @@ using namespace boardplay;
 
 namespace {
 
-constexpr uint32_t kMsgPlayerBack = 19840324, kMsgRebuild = 19840325, kMsgAutoOn = 19840329,
-                   kMsgAutoOff = 19840330;
+constexpr uint32_t kMsgPlayerBack = 19840324, kMsgRebuild = 19840325, kMsgAutoOn = 19840329, kMsgAutoOff = 19840330;
 constexpr int kMsgHeaderWords = 5;
 constexpr int kWinWords = 71;
 
-void ShowNamed(CMahjongBoard* b, const char* name, bool show)
-{
+void ShowNamed(CMahjongBoard* b, const char* name, bool show) {
     if (SceneEntity* e = b->FindObjectByName(name)) {
         if (show)
             e->Activate();
@@ -35,29 +33,25 @@ void ShowNamed(CMahjongBoard* b, const char* name, bool show)
 
 }  // namespace
 
-std::string CKwzpBoard::NumberToChinese(int value)
-{
-    static const char* const names[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九", "十",
-                                        "十一", "十二", "十三", "十四", "十五", "十六", "十七", "十八", "十九", "二十"};
+std::string CKwzpBoard::NumberToChinese(int value) {
+    static const char* const names[] = {"零",   "一",   "二",   "三",   "四",   "五",   "六",
+                                        "七",   "八",   "九",   "十",   "十一", "十二", "十三",
+                                        "十四", "十五", "十六", "十七", "十八", "十九", "二十"};
     if (value < 0 || value > 20) return "N";
     return names[value];
 }
 
-void CMahjongBoard::OnPlayerStarted(int chair)
-{
+void CMahjongBoard::OnPlayerStarted(int chair) {
     CGameApp* app = GetGameApp();
     if (!app || !ValidChair(chair)) return;
     if (chair != MyChair())
-        ChatLine(app, Format("<c=%d> %s 已经开始\r\n", 0x808080, MarkupSafe(app->GetDisplayNameAtChair(chair)).c_str()));
+        ChatLine(app,
+                 Format("<c=%d> %s 已经开始\r\n", 0x808080, MarkupSafe(app->GetDisplayNameAtChair(chair)).c_str()));
 }
 
-void CMahjongBoard::OnNotify211300()
-{
-    ShowWaitPicture();
-}
+void CMahjongBoard::OnNotify211300() { ShowWaitPicture(); }
 
-void CKwzpBoard::OnRoundInfo()
-{
+void CKwzpBoard::OnRoundInfo() {
     CGameApp* app = GetGameApp();
     CKwzpGameData* gd = GetGameData();
     if (!app || !gd) return;
@@ -66,7 +60,8 @@ void CKwzpBoard::OnRoundInfo()
     if (!app->IsReplayMode()) {
         std::string line;
         if (app->IsSilverRoom())
-            line = Format("\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n", gd->GetRoundNumber(), gd->GetBaseSilver());
+            line =
+                Format("\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n", gd->GetRoundNumber(), gd->GetBaseSilver());
         else
             line = Format("\r\n<size=12>【第%d局】基础分：<c=255>%d<>分\r\n", gd->GetRoundNumber(), gd->GetBaseScore());
         ChatLine(app, line);
@@ -82,12 +77,11 @@ void CKwzpBoard::OnRoundInfo()
     m_gangTile = -1;
     m_declareTile = -1;
     m_shownFlags.fill(0);
-    m_hiddenWallPos = kwzp_record::ReadWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES,
-                                            kwzp_record::SN_TAIL_POSITION);
+    m_hiddenWallPos =
+        kwzp_record::ReadWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES, kwzp_record::SN_TAIL_POSITION);
 }
 
-void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(static_cast<int>(kTablePlayersBriefsAt / 4))) return;
     CKwzpGameData* gd = GetGameData();
@@ -110,16 +104,14 @@ void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length)
     StartCloseCountdown();
 }
 
-void CKwzpBoard::OnAskLookOn(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnAskLookOn(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     CGameApp* app = GetGameApp();
     if (!r.Has(1) || !app || !app->FindUser(r.W(0))) return;
     PlayBoardSound("SndHi");
 }
 
-void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     CGameApp* app = GetGameApp();
     if (!r.Has(6) || !app) return;
@@ -140,8 +132,7 @@ void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length)
     }
 }
 
-void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(4)) return;
     const int type = r.W(2);
@@ -229,8 +220,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length)
     ClearTileMarks();
 }
 
-void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length)
-{
+void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     CKwzpGameData* gd = GetGameData();
     if (!r.Has(144) || !gd) return;
@@ -278,8 +268,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length)
     if (m_lotteryOpen) ShowLotteryButton(true);
 }
 
-void CMahjongBoard::OnNotify229500(const uint8_t* payload, uint32_t length)
-{
+void CMahjongBoard::OnNotify229500(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(kMsgHeaderWords)) return;
     const uint32_t type = static_cast<uint32_t>(r.W(2));
@@ -308,8 +297,7 @@ void CMahjongBoard::OnNotify229500(const uint8_t* payload, uint32_t length)
     }
 }
 
-void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t length)
-{
+void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t length) {
     const Record m(payload, length);
     if (!m.Has(1)) return;
     const int chair = m.W(0);
@@ -324,14 +312,18 @@ void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t 
             m_clockDigits->Refresh();
         }
         break;
-    case kMsgAutoOn: OnAutoPlayStarted(chair); break;
-    case kMsgAutoOff: OnAutoPlayStopped(chair); break;
-    default: break;
+    case kMsgAutoOn:
+        OnAutoPlayStarted(chair);
+        break;
+    case kMsgAutoOff:
+        OnAutoPlayStopped(chair);
+        break;
+    default:
+        break;
     }
 }
 
-void CMahjongBoard::OnPlayerOffline(int userId)
-{
+void CMahjongBoard::OnPlayerOffline(int userId) {
     CGameApp* app = GetGameApp();
     if (!app || !app->IsSeatedUser(userId)) return;
     const int chair = app->GetUserChair(userId);

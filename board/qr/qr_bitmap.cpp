@@ -8,8 +8,7 @@
 
 namespace qr_bitmap {
 
-Symbol Encode(const char* text)
-{
+Symbol Encode(const char* text) {
     Symbol s;
     if (!text) return s;
     QRcode* code = QRcode_encodeString(text, 0, QR_ECLEVEL_L, QR_MODE_8, 1);
@@ -24,8 +23,7 @@ Symbol Encode(const char* text)
     return s;
 }
 
-std::vector<uint8_t> MakeBitmap(const Symbol& symbol)
-{
+std::vector<uint8_t> MakeBitmap(const Symbol& symbol) {
     const int w = symbol.width;
     if (w <= 0 || symbol.modules.size() != static_cast<size_t>(w) * static_cast<size_t>(w)) return {};
     const uint32_t pixels = static_cast<uint32_t>(kModulePixels * w);
@@ -40,8 +38,8 @@ std::vector<uint8_t> MakeBitmap(const Symbol& symbol)
     plat::StoreLe32(h + 14, 40);
     plat::StoreLe32(h + 18, pixels);
     plat::StoreLe32(h + 22, static_cast<uint32_t>(-static_cast<int32_t>(pixels)));
-    h[26] = 1;    // planes
-    h[28] = 24;   // bits per pixel
+    h[26] = 1;   // planes
+    h[28] = 24;  // bits per pixel
     uint8_t* px = h + kHeaderBytes;
     std::fill(px, px + imageBytes, 0xFF);
     for (int y = 0; y < w; ++y)

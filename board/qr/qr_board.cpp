@@ -18,8 +18,7 @@ constexpr const char* kMobileAppPath = "/kwzp.html";
 
 }  // namespace
 
-void CKwzpBoard::CreateQrControls()
-{
+void CKwzpBoard::CreateQrControls() {
     m_qrButton = CreateButton("手机二维码_按钮", EVT_QR_TOGGLE, nullptr, 1, 0, 0);
     if (m_qrButton) {
         m_qrButton->Deactivate();
@@ -42,22 +41,19 @@ void CKwzpBoard::CreateQrControls()
     m_qrBackground->Refresh();
 }
 
-std::string CKwzpBoard::GetMobileAppPage()
-{
+std::string CKwzpBoard::GetMobileAppPage() {
     CGameApp* app = GetGameApp();
     const std::string host = app ? plat::ReadProfileString("Web", "WebHost", "", app->GetAppIniPath()) : std::string();
     return host.empty() ? std::string() : host + kMobileAppPath;
 }
 
-void CKwzpBoard::OpenMobileAppPage()
-{
+void CKwzpBoard::OpenMobileAppPage() {
     const std::string page = GetMobileAppPage();
     CGameApp* app = GetGameApp();
     if (app && !page.empty()) app->OpenUrlInBrowser(page, 0);
 }
 
-int CKwzpBoard::MakeQrPicture(const char* text)
-{
+int CKwzpBoard::MakeQrPicture(const char* text) {
     const std::vector<uint8_t> file = qr_bitmap::MakeBitmap(qr_bitmap::Encode(text));
     ResourceModule* resources = GetResourceModule();
     if (file.empty() || !resources) return 0;

@@ -19,13 +19,11 @@ namespace {
 constexpr const char* kMusicName = "SndBKMusic";
 constexpr uint32_t kMusicRepeat = 10000;
 
-void SetChannelVolume(MusicModule* m, uint32_t channel, float volume)
-{
+void SetChannelVolume(MusicModule* m, uint32_t channel, float volume) {
     if (channel != 0) MusicModule::SetChannelAttribute(m, channel, CHANNEL_ATTRIB_VOLUME, volume);
 }
 
-void SetPicture(SceneObject* board, Button* b, const char* picture)
-{
+void SetPicture(SceneObject* board, Button* b, const char* picture) {
     if (!b) return;
     PictureInfo info;
     board->GetPictureInfo(&info, picture, 0);
@@ -37,23 +35,20 @@ void SetPicture(SceneObject* board, Button* b, const char* picture)
 
 // ---- the mahjong layer ----
 
-const char* CMahjongBoard::GetVoiceKey(int kind)
-{
+const char* CMahjongBoard::GetVoiceKey(int kind) {
     static const char* const kKeys[] = {"peng0", "peng1", "gang0", "gang1", "gang0", "gang2", "gang0",
                                         "gang2", "chi0",  "chi1",  "hu0",   "hu1",   "hua0",  "hua1"};
     return kind >= 0 && kind < static_cast<int>(sizeof kKeys / sizeof kKeys[0]) ? kKeys[kind] : "";
 }
 
-void CMahjongBoard::ToggleMusic()
-{
+void CMahjongBoard::ToggleMusic() {
     m_musicOn = !m_musicOn;
     if (!m_btnMusicSwitch) return;
     SetPicture(this, m_btnMusicSwitch, m_musicOn ? "btn_VolumeOn" : "btn_VolumeOff");
     SetChannelVolume(GetMusicModule(), static_cast<uint32_t>(m_musicChannel), m_musicOn ? m_musicVolume : 0.0f);
 }
 
-void CMahjongBoard::ToggleEffects()
-{
+void CMahjongBoard::ToggleEffects() {
     m_effectsOn = !m_effectsOn;
     if (!m_btnEffectSwitch) return;
     if (m_effectsOn) {
@@ -67,8 +62,7 @@ void CMahjongBoard::ToggleEffects()
 
 // ---- this game's layer ----
 
-int CKwzpBoard::ChooseVoiceDialect()
-{
+int CKwzpBoard::ChooseVoiceDialect() {
     if (m_voiceDialect == -1) {
         auto* app = dynamic_cast<CKwzpApp*>(GetGameApp());
         const int voice = app ? app->GetVoice() : -1;
@@ -77,14 +71,12 @@ int CKwzpBoard::ChooseVoiceDialect()
     return m_voiceDialect;
 }
 
-bool CKwzpBoard::VoicesAllowed()
-{
+bool CKwzpBoard::VoicesAllowed() {
     auto* app = dynamic_cast<CKwzpApp*>(GetGameApp());
     return app && app->GetSoundEffect() && !app->GetKeepSilence();
 }
 
-std::string CKwzpBoard::VoicePrefix(int seat)
-{
+std::string CKwzpBoard::VoicePrefix(int seat) {
     CGameApp* app = GetGameApp();
     const GameUserRecord* user = app ? app->SeatRecord(SeatToChair(seat)) : nullptr;
     const bool female = user && user->value17 != 0;
@@ -93,8 +85,7 @@ std::string CKwzpBoard::VoicePrefix(int seat)
     return prefix;
 }
 
-void CKwzpBoard::PlayTileVoice(int seat, int tile)
-{
+void CKwzpBoard::PlayTileVoice(int seat, int tile) {
     if (!VoicesAllowed() || !ValidTile(tile)) return;
     const std::string name = VoicePrefix(seat) + std::to_string(TileToIndex(tile)) + ".wav";
     MusicModule* m = GetMusicModule();
@@ -108,8 +99,7 @@ void CKwzpBoard::PlayTileVoice(int seat, int tile)
     SetChannelVolume(m, channel, m_effectVolume);
 }
 
-void CKwzpBoard::PlayVoice(int seat, const char* key)
-{
+void CKwzpBoard::PlayVoice(int seat, const char* key) {
     if (!VoicesAllowed()) return;
     const std::string name = VoicePrefix(seat) + (key ? key : "") + ".wav";
     const uint32_t channel = PlaySound(name.c_str(), 1, nullptr);
@@ -118,8 +108,7 @@ void CKwzpBoard::PlayVoice(int seat, const char* key)
     m_voiceState1 = 1;
 }
 
-void CKwzpBoard::PlayQuickSpeakSound(int chair, int phrase)
-{
+void CKwzpBoard::PlayQuickSpeakSound(int chair, int phrase) {
     static const int kSoundNumbers[] = {0, 1, 9, 13};
     if (phrase < 0 || phrase > 3) return;
     CGameApp* app = GetGameApp();
@@ -131,8 +120,7 @@ void CKwzpBoard::PlayQuickSpeakSound(int chair, int phrase)
     SetChannelVolume(GetMusicModule(), channel, m_effectVolume);
 }
 
-void CKwzpBoard::ShowWinEffect(int seat)
-{
+void CKwzpBoard::ShowWinEffect(int seat) {
     if (!ValidSeat(seat) || !GetObjectModule()) return;
     int x = 0, y = 0;
     GetSeatEffectPoint(seat, &x, &y);
@@ -175,8 +163,7 @@ void CKwzpBoard::ShowWinEffect(int seat)
     PlayBoardSound("SndWin");
 }
 
-void CKwzpBoard::ApplyMusicSetting()
-{
+void CKwzpBoard::ApplyMusicSetting() {
     auto* app = dynamic_cast<CKwzpApp*>(GetGameApp());
     MusicModule* m = GetMusicModule();
     if (!app || !m) return;
@@ -199,8 +186,7 @@ void CKwzpBoard::ApplyMusicSetting()
     }
 }
 
-void CKwzpBoard::OnMusicSlider()
-{
+void CKwzpBoard::OnMusicSlider() {
     if (!m_musicSlider) return;
     const int pos = GetVolumeSliderPos(m_musicSlider);
     if (pos < 0) return;
@@ -210,8 +196,7 @@ void CKwzpBoard::OnMusicSlider()
     if (!m_musicOn) CMahjongBoard::ToggleMusic();
 }
 
-void CKwzpBoard::OnEffectSlider()
-{
+void CKwzpBoard::OnEffectSlider() {
     if (!m_effectSlider) return;
     const int pos = GetVolumeSliderPos(m_effectSlider);
     if (pos < 0) return;

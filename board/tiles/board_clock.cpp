@@ -11,25 +11,21 @@ void CMahjongBoard::ClearRoundState() { std::fill(std::begin(m_roundState), std:
 
 int CMahjongBoard::GetClockSeconds() { return m_clockDigits ? m_clockDigits->GetValue() : 0; }
 
-void CMahjongBoard::SetClockSeconds(int seconds)
-{
+void CMahjongBoard::SetClockSeconds(int seconds) {
     if (m_clockDigits && seconds >= 0) m_clockDigits->SetValue(seconds);
 }
 
-void CMahjongBoard::TickClock()
-{
+void CMahjongBoard::TickClock() {
     if (m_clockDigits) m_clockDigits->AddValue(-1);
 }
 
-void CMahjongBoard::SetSelectionMode(int mode)
-{
+void CMahjongBoard::SetSelectionMode(int mode) {
     if (mode == m_roundState[RS_SELECTION_MODE]) return;
     m_roundState[RS_SELECTION_MODE] = mode;
     ApplyOwnTileCursors();
 }
 
-void CMahjongBoard::SetClockDirection(int direction)
-{
+void CMahjongBoard::SetClockDirection(int direction) {
     m_roundState[RS_CLOCK_TARGET] = direction;
     m_roundState[RS_CLOCK_SHOWN] = direction;
     if (m_clockHand) {
@@ -38,8 +34,7 @@ void CMahjongBoard::SetClockDirection(int direction)
     }
 }
 
-void CMahjongBoard::TurnClockHand(int from, int to)
-{
+void CMahjongBoard::TurnClockHand(int from, int to) {
     m_roundState[RS_CLOCK_TARGET] = to;
     if (from == 6 || to == 6) ApplyOwnTileCursors();
     if (from == to || to % 2 != 0) return;
@@ -68,8 +63,7 @@ void CMahjongBoard::TurnClockHand(int from, int to)
     RepeatEvent(100, steps, &ev);
 }
 
-void CMahjongBoard::StepClockHand(int32_t* steps)
-{
+void CMahjongBoard::StepClockHand(int32_t* steps) {
     if (!steps) return;
     for (int i = 0; i < 10; ++i) {
         if (steps[i] < 0 || steps[i] > 8) continue;
@@ -84,8 +78,7 @@ void CMahjongBoard::StepClockHand(int32_t* steps)
     }
 }
 
-void CMahjongBoard::StartTurn()
-{
+void CMahjongBoard::StartTurn() {
     m_roundState[RS_TURN_ACTIVE] = 1;
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;

@@ -8,8 +8,7 @@
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
-void CMahjongBoard::ResetSeats()
-{
+void CMahjongBoard::ResetSeats() {
     // The sprites go back to the pool with their slots, so nothing stays behind unfiled.
     for (int s = 0; s < kSeats; ++s) {
         for (CKwzpCardLayer*& t : m_handSlots[s]) {
@@ -29,8 +28,7 @@ void CMahjongBoard::ResetSeats()
     }
 }
 
-void CKwzpBoard::ResetSeats()
-{
+void CKwzpBoard::ResetSeats() {
     for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
         m_winKind[c] = 0;
         m_winTile[c] = -1;
@@ -38,8 +36,7 @@ void CKwzpBoard::ResetSeats()
     CMahjongBoard::ResetSeats();
 }
 
-void CMahjongBoard::CreateHandTiles()
-{
+void CMahjongBoard::CreateHandTiles() {
     for (int s = 0; s < kSeats; ++s)
         for (CKwzpCardLayer*& t : m_handSlots[s]) {
             ReturnToPool(t);
@@ -58,14 +55,12 @@ void CMahjongBoard::CreateHandTiles()
         }
 }
 
-void CMahjongBoard::ShowDealtSeat(int seat)
-{
+void CMahjongBoard::ShowDealtSeat(int seat) {
     PlayBoardSound("SndThrow");
     RefreshSeatTiles(seat);
 }
 
-void CMahjongBoard::StartDealAnimation()
-{
+void CMahjongBoard::StartDealAnimation() {
     UpdateWall();
     CreateHandTiles();
     ShowHands();
@@ -85,8 +80,7 @@ void CMahjongBoard::StartDealAnimation()
     StartDelay(static_cast<uint32_t>(m_chairCount) * 500, &done);
 }
 
-void CKwzpBoard::StartDealAnimation()
-{
+void CKwzpBoard::StartDealAnimation() {
     UpdateWall();
     CreateHandTiles();
     ShowHands();
@@ -113,8 +107,7 @@ void CKwzpBoard::StartDealAnimation()
 
 namespace {
 
-void FillDrawnSlot0(CMahjongBoard* b, CKwzpCardLayer* (*slots)[kHandSlots], int s)
-{
+void FillDrawnSlot0(CMahjongBoard* b, CKwzpCardLayer* (*slots)[kHandSlots], int s) {
     if (s < 0 || s >= kSeats || slots[s][0]) return;
     CKwzpCardLayer* t = b->TakeFreeTile();
     if (!t) return;
@@ -129,8 +122,7 @@ void FillDrawnSlot0(CMahjongBoard* b, CKwzpCardLayer* (*slots)[kHandSlots], int 
 
 }  // namespace
 
-CKwzpCardLayer* CMahjongBoard::OwnHandSlot(int slot)
-{
+CKwzpCardLayer* CMahjongBoard::OwnHandSlot(int slot) {
     CKwzpCardLayer*& t = m_handSlots[3][slot];
     if (t) return t;
     t = TakeFreeTile();
@@ -143,8 +135,7 @@ CKwzpCardLayer* CMahjongBoard::OwnHandSlot(int slot)
     return t;
 }
 
-void CMahjongBoard::ShowHands()
-{
+void CMahjongBoard::ShowHands() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
     if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, ChairToSeat(gd->GetCurrentChair()));
@@ -169,8 +160,7 @@ void CMahjongBoard::ShowHands()
     }
 }
 
-void CKwzpBoard::ShowHands()
-{
+void CKwzpBoard::ShowHands() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
     if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, ChairToSeat(gd->GetCurrentChair()));
@@ -219,8 +209,7 @@ void CKwzpBoard::ShowHands()
     }
 }
 
-void CMahjongBoard::RestoreMelds()
-{
+void CMahjongBoard::RestoreMelds() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
     for (int s = 0; s < kSeats; ++s)
@@ -247,11 +236,21 @@ void CMahjongBoard::RestoreMelds()
                 const int seat = ChairToSeat(c);
                 if (!ValidSeat(seat)) continue;
                 switch (g) {
-                case MELD_PENG: PlaceMeld(seat, 1, rec, 1); break;
-                case MELD_CHI: PlaceMeld(seat, 3, rec, 1); break;
-                case MELD_EXPOSED_GANG: PlaceExposedGang(seat, rec, 1); break;
-                case MELD_ADDED_GANG: AddGangTile(seat, rec, 1); break;
-                default: PlaceConcealedGang(seat, rec, 1); break;
+                case MELD_PENG:
+                    PlaceMeld(seat, 1, rec, 1);
+                    break;
+                case MELD_CHI:
+                    PlaceMeld(seat, 3, rec, 1);
+                    break;
+                case MELD_EXPOSED_GANG:
+                    PlaceExposedGang(seat, rec, 1);
+                    break;
+                case MELD_ADDED_GANG:
+                    AddGangTile(seat, rec, 1);
+                    break;
+                default:
+                    PlaceConcealedGang(seat, rec, 1);
+                    break;
                 }
             }
         }
@@ -260,8 +259,7 @@ void CMahjongBoard::RestoreMelds()
 
 void CKwzpBoard::RestoreMelds() { CMahjongBoard::RestoreMelds(); }
 
-void CMahjongBoard::RestoreDiscards()
-{
+void CMahjongBoard::RestoreDiscards() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
     const TableTilesView tiles(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES);
@@ -286,8 +284,7 @@ void CMahjongBoard::RestoreDiscards()
     }
 }
 
-void CMahjongBoard::ShowLastThrown()
-{
+void CMahjongBoard::ShowLastThrown() {
     CKwzpGameData* gd = GetGameData();
     if (!gd || gd->IsDiscardTurn()) return;
     const int seat = ChairToSeat(gd->GetCurrentChair());
@@ -302,8 +299,7 @@ void CMahjongBoard::ShowLastThrown()
     }
 }
 
-void CKwzpBoard::ShowLastThrown()
-{
+void CKwzpBoard::ShowLastThrown() {
     CKwzpGameData* gd = GetGameData();
     if (!gd || gd->IsDiscardTurn()) return;
     int chair = gd->GetCurrentChair();
@@ -323,13 +319,11 @@ void CKwzpBoard::ShowLastThrown()
     }
 }
 
-void CMahjongBoard::RestoreFlowers()
-{
+void CMahjongBoard::RestoreFlowers() {
     // Flowers go to the player boards, which come with the board's controls.
 }
 
-void CKwzpBoard::LayDownHand(int seat)
-{
+void CKwzpBoard::LayDownHand(int seat) {
     if (!ValidSeat(seat)) return;
     const int slots = std::min(GetHandSlotCount(), kHandSlots);
     const int chair = SeatToChair(seat);
@@ -370,8 +364,7 @@ void CKwzpBoard::LayDownHand(int seat)
     RefreshSeatTiles(seat);
 }
 
-int CKwzpBoard::GetPrevChair(int chair)
-{
+int CKwzpBoard::GetPrevChair(int chair) {
     const int n = m_chairCount;
     if (n <= 0) return -1;
     int out = 0;
@@ -386,8 +379,7 @@ int CKwzpBoard::GetPrevChair(int chair)
     return c;
 }
 
-int CKwzpBoard::GetNextChair(int chair)
-{
+int CKwzpBoard::GetNextChair(int chair) {
     const int n = m_chairCount;
     if (n <= 0) return -1;
     int out = 0;

@@ -6,8 +6,7 @@
 
 // The top slot of the first block whose top slot is empty, with its meld number; -1 when there is
 // none or when the block's other slots are not free for `tiles` tiles.
-static int FindMeldBlock(CKwzpCardLayer* const* slots, int slotCount, int tiles, int* meldNo)
-{
+static int FindMeldBlock(CKwzpCardLayer* const* slots, int slotCount, int tiles, int* meldNo) {
     int n = 0;
     for (int p = slotCount - 1; p > 0; p -= 4, ++n) {
         if (slots[p]) continue;
@@ -21,8 +20,7 @@ static int FindMeldBlock(CKwzpCardLayer* const* slots, int slotCount, int tiles,
 }
 
 // Takes the object of the seat's top standing slot out of the row; null when none.
-static CKwzpCardLayer* TakeTopStanding(CMahjongBoard* b, CKwzpCardLayer* (*slots)[kHandSlots], int seat)
-{
+static CKwzpCardLayer* TakeTopStanding(CMahjongBoard* b, CKwzpCardLayer* (*slots)[kHandSlots], int seat) {
     const int k = b->GetLastStandingSlot(seat);
     if (k < 0) return nullptr;
     CKwzpCardLayer* t = slots[seat][k];
@@ -31,11 +29,10 @@ static CKwzpCardLayer* TakeTopStanding(CMahjongBoard* b, CKwzpCardLayer* (*slots
 }
 
 void CMahjongBoard::PlaceMeldTiles(int seat, int kind, const int32_t* record, CKwzpCardLayer* claimed,
-                                   CKwzpCardLayer* const* own, int ownCount)
-{
+                                   CKwzpCardLayer* const* own, int ownCount) {
     const int sourceSeat = ChairToSeat(record[MP_SOURCE]);
     int rel = ((sourceSeat - seat - 1) % 4 + 4) % 4;
-    if (rel > 2) rel = 2;   // the source is never the seat itself
+    if (rel > 2) rel = 2;  // the source is never the seat itself
     const int total = ownCount + 1;
     int meldNo = 0;
     const int p = FindMeldBlock(m_handSlots[seat], std::min(GetHandSlotCount(), kHandSlots), total, &meldNo);
@@ -68,24 +65,39 @@ void CMahjongBoard::PlaceMeldTiles(int seat, int kind, const int32_t* record, CK
     }
 }
 
-void CMahjongBoard::PlaceMeld(int seat, int kind, const int32_t* record, int restore)
-{
+void CMahjongBoard::PlaceMeld(int seat, int kind, const int32_t* record, int restore) {
     switch (seat) {
-    case 0: PlaceMeldSeat0(kind, record, restore); break;
-    case 1: PlaceMeldSeat1(kind, record, restore); break;
-    case 2: PlaceMeldSeat2(kind, record, restore); break;
-    case 3: PlaceMeldSeat3(kind, record, restore); break;
-    default: break;
+    case 0:
+        PlaceMeldSeat0(kind, record, restore);
+        break;
+    case 1:
+        PlaceMeldSeat1(kind, record, restore);
+        break;
+    case 2:
+        PlaceMeldSeat2(kind, record, restore);
+        break;
+    case 3:
+        PlaceMeldSeat3(kind, record, restore);
+        break;
+    default:
+        break;
     }
 }
 
-void CMahjongBoard::PlaceMeldSeat0(int kind, const int32_t* record, int restore) { PlaceMeldForSeat(0, kind, record, restore); }
-void CMahjongBoard::PlaceMeldSeat1(int kind, const int32_t* record, int restore) { PlaceMeldForSeat(1, kind, record, restore); }
-void CMahjongBoard::PlaceMeldSeat2(int kind, const int32_t* record, int restore) { PlaceMeldForSeat(2, kind, record, restore); }
-void CMahjongBoard::PlaceMeldSeat3(int kind, const int32_t* record, int restore) { PlaceMeldForSeat(3, kind, record, restore); }
+void CMahjongBoard::PlaceMeldSeat0(int kind, const int32_t* record, int restore) {
+    PlaceMeldForSeat(0, kind, record, restore);
+}
+void CMahjongBoard::PlaceMeldSeat1(int kind, const int32_t* record, int restore) {
+    PlaceMeldForSeat(1, kind, record, restore);
+}
+void CMahjongBoard::PlaceMeldSeat2(int kind, const int32_t* record, int restore) {
+    PlaceMeldForSeat(2, kind, record, restore);
+}
+void CMahjongBoard::PlaceMeldSeat3(int kind, const int32_t* record, int restore) {
+    PlaceMeldForSeat(3, kind, record, restore);
+}
 
-void CMahjongBoard::PlaceMeldForSeat(int s, int kind, const int32_t* record, int restore)
-{
+void CMahjongBoard::PlaceMeldForSeat(int s, int kind, const int32_t* record, int restore) {
     if (!record || !ValidSeat(s)) return;
     CKwzpCardLayer* own[2] = {};
     CKwzpCardLayer* claimed = nullptr;
@@ -135,14 +147,22 @@ void CMahjongBoard::PlaceMeldForSeat(int s, int kind, const int32_t* record, int
     PlaceMeldTiles(s, kind, record, claimed, own, 2);
 }
 
-void CMahjongBoard::PlaceExposedGang(int seat, const int32_t* record, int restore)
-{
+void CMahjongBoard::PlaceExposedGang(int seat, const int32_t* record, int restore) {
     switch (seat) {
-    case 0: PlaceExposedGangSeat0(record, restore); break;
-    case 1: PlaceExposedGangSeat1(record, restore); break;
-    case 2: PlaceExposedGangSeat2(record, restore); break;
-    case 3: PlaceExposedGangSeat3(record, restore); break;
-    default: break;
+    case 0:
+        PlaceExposedGangSeat0(record, restore);
+        break;
+    case 1:
+        PlaceExposedGangSeat1(record, restore);
+        break;
+    case 2:
+        PlaceExposedGangSeat2(record, restore);
+        break;
+    case 3:
+        PlaceExposedGangSeat3(record, restore);
+        break;
+    default:
+        break;
     }
 }
 
@@ -151,8 +171,7 @@ void CMahjongBoard::PlaceExposedGangSeat1(const int32_t* r, int restore) { Place
 void CMahjongBoard::PlaceExposedGangSeat2(const int32_t* r, int restore) { PlaceExposedGangForSeat(2, r, restore); }
 void CMahjongBoard::PlaceExposedGangSeat3(const int32_t* r, int restore) { PlaceExposedGangForSeat(3, r, restore); }
 
-void CMahjongBoard::PlaceExposedGangForSeat(int s, const int32_t* record, int restore)
-{
+void CMahjongBoard::PlaceExposedGangForSeat(int s, const int32_t* record, int restore) {
     if (!record || !ValidSeat(s)) return;
     CKwzpCardLayer* own[3] = {};
     auto dropTaken = [&] {
@@ -172,8 +191,7 @@ void CMahjongBoard::PlaceExposedGangForSeat(int s, const int32_t* record, int re
     PlaceMeldTiles(s, 2, record, claimed, own, 3);
 }
 
-void CMahjongBoard::AddGangTile(int s, const int32_t* record, int restore)
-{
+void CMahjongBoard::AddGangTile(int s, const int32_t* record, int restore) {
     if (!record || !ValidSeat(s)) return;
     CKwzpCardLayer* fourth = nullptr;
     if (restore) {
@@ -215,8 +233,7 @@ void CMahjongBoard::AddGangTile(int s, const int32_t* record, int restore)
     if (restore) ReturnToPool(fourth);
 }
 
-void CMahjongBoard::PlaceConcealedGang(int seat, const int32_t* record, int restore)
-{
+void CMahjongBoard::PlaceConcealedGang(int seat, const int32_t* record, int restore) {
     if (seat == 3)
         PlaceOwnConcealedGang(record, restore);
     else
@@ -226,8 +243,7 @@ void CMahjongBoard::PlaceConcealedGang(int seat, const int32_t* record, int rest
 namespace {
 
 bool PlaceHiddenGang(CKwzpCardLayer* (*slots)[kHandSlots], int s, int slotCount, CKwzpCardLayer* const* three,
-                     CKwzpCardLayer* fourth, int fourthTile, bool fourthFace)
-{
+                     CKwzpCardLayer* fourth, int fourthTile, bool fourthFace) {
     int meldNo = 0;
     const int p = FindMeldBlock(slots[s], slotCount, 4, &meldNo);
     if (p < 0) return false;
@@ -252,8 +268,7 @@ bool PlaceHiddenGang(CKwzpCardLayer* (*slots)[kHandSlots], int s, int slotCount,
 
 }  // namespace
 
-void CMahjongBoard::PlaceOtherConcealedGang(int s, const int32_t* record, int restore)
-{
+void CMahjongBoard::PlaceOtherConcealedGang(int s, const int32_t* record, int restore) {
     if (!record || !ValidSeat(s) || s == 3) return;
     CKwzpCardLayer* three[3] = {};
     CKwzpCardLayer* fourth = nullptr;
@@ -279,8 +294,7 @@ void CMahjongBoard::PlaceOtherConcealedGang(int s, const int32_t* record, int re
         dropTaken();
 }
 
-void CMahjongBoard::PlaceOwnConcealedGang(const int32_t* record, int restore)
-{
+void CMahjongBoard::PlaceOwnConcealedGang(const int32_t* record, int restore) {
     if (!record) return;
     CKwzpCardLayer* three[3] = {};
     CKwzpCardLayer* fourth = nullptr;
@@ -318,8 +332,7 @@ void CMahjongBoard::PlaceOwnConcealedGang(const int32_t* record, int restore)
         dropTaken();
 }
 
-void CMahjongBoard::InsertDrawnTile(int s)
-{
+void CMahjongBoard::InsertDrawnTile(int s) {
     if (!ValidSeat(s)) return;
     CKwzpCardLayer* d = m_handSlots[s][0];
     if (!d || !d->m_present) return;
@@ -334,7 +347,7 @@ void CMahjongBoard::InsertDrawnTile(int s)
         d->m_index = k0 + 1;
     } else {
         const int key = TileToIndex(t);
-        d->m_tile = 151;   // stops the scan at slot 0 at the latest
+        d->m_tile = 151;  // stops the scan at slot 0 at the latest
         int j = k0;
         while (j > 0) {
             CKwzpCardLayer* o = m_handSlots[s][j];
@@ -352,8 +365,7 @@ void CMahjongBoard::InsertDrawnTile(int s)
     m_handSlots[s][0] = nullptr;
 }
 
-void CMahjongBoard::FillDrawnSlot(int s)
-{
+void CMahjongBoard::FillDrawnSlot(int s) {
     if (!ValidSeat(s) || m_handSlots[s][0]) return;
     for (int j = 0; j < GetHandSize() && j + 1 < kHandSlots; ++j) {
         CKwzpCardLayer* next = m_handSlots[s][j + 1];
@@ -369,8 +381,7 @@ void CMahjongBoard::FillDrawnSlot(int s)
 
 namespace {
 
-void LayDownFields(CKwzpCardLayer* t, int s, int slot, int handSize)
-{
+void LayDownFields(CKwzpCardLayer* t, int s, int slot, int handSize) {
     t->m_present = 1;
     t->m_standing = 0;
     t->m_direction = (s + 2) % 4;
@@ -381,8 +392,7 @@ void LayDownFields(CKwzpCardLayer* t, int s, int slot, int handSize)
 
 }  // namespace
 
-void CMahjongBoard::LayDownSeat(int s, const int32_t* list)
-{
+void CMahjongBoard::LayDownSeat(int s, const int32_t* list) {
     if (!ValidSeat(s)) return;
     const int n = SetSeatTileIds(s, 0, list);
     if (n == 0) return;
@@ -394,8 +404,7 @@ void CMahjongBoard::LayDownSeat(int s, const int32_t* list)
         if (m_handSlots[s][k]) LayDownFields(m_handSlots[s][k], s, k, GetHandSize());
 }
 
-void CMahjongBoard::LayDownSeatWithDrawn(int s, const int32_t* list)
-{
+void CMahjongBoard::LayDownSeatWithDrawn(int s, const int32_t* list) {
     if (!ValidSeat(s)) return;
     const int n = SetSeatTileIds(s, 1, list);
     if (n == 0) return;
@@ -407,8 +416,7 @@ void CMahjongBoard::LayDownSeatWithDrawn(int s, const int32_t* list)
         if (m_handSlots[s][k]) LayDownFields(m_handSlots[s][k], s, k, GetHandSize());
 }
 
-void CMahjongBoard::ShowWinTile(int s, int tile)
-{
+void CMahjongBoard::ShowWinTile(int s, int tile) {
     if (!ValidSeat(s)) return;
     CKwzpCardLayer* t = m_handSlots[s][0];
     if (!t) t = TakeFreeTile();
@@ -420,8 +428,7 @@ void CMahjongBoard::ShowWinTile(int s, int tile)
     LayDownFields(t, s, 0, GetHandSize());
 }
 
-void CMahjongBoard::LayDownSeatWithWinTile(int s, int winTile, const int32_t* list)
-{
+void CMahjongBoard::LayDownSeatWithWinTile(int s, int winTile, const int32_t* list) {
     if (!ValidSeat(s)) return;
     const int n = SetSeatTileIds(s, 1, list);
     if (n == 0) return;

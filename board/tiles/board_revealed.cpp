@@ -9,8 +9,7 @@ namespace {
 bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m_standing; }
 
 // The first tile id of a kind index; -1 for an index that names no tile.
-int FirstTileOfKind(int kind)
-{
+int FirstTileOfKind(int kind) {
     const int value = kind % 10, shape = kind / 10;
     if (kind <= 0 || value == 0 || shape > 3) return -1;
     const int tile = value - 1 + shape * 36;
@@ -19,13 +18,11 @@ int FirstTileOfKind(int kind)
 
 }  // namespace
 
-bool CKwzpBoard::IsHandFaceKnown(int seat)
-{
+bool CKwzpBoard::IsHandFaceKnown(int seat) {
     return seat == 3 && m_handSlots[3][1] && m_handSlots[3][1]->m_tile != kNoTile;
 }
 
-bool CKwzpBoard::OwnChairMarked()
-{
+bool CKwzpBoard::OwnChairMarked() {
     const int my = MyChair();
     if (my < 0 || my > 3) return false;
     for (const auto& marks : m_revealMarks)
@@ -33,14 +30,12 @@ bool CKwzpBoard::OwnChairMarked()
     return false;
 }
 
-void CKwzpBoard::DisableOwnHand()
-{
+void CKwzpBoard::DisableOwnHand() {
     for (int k = 0; k < GetHandSize(); ++k)
         if (PresentStanding(m_handSlots[3][k])) m_handSlots[3][k]->m_disabled = 1;
 }
 
-void CKwzpBoard::ClearRevealedMarks()
-{
+void CKwzpBoard::ClearRevealedMarks() {
     m_shownFlags.fill(0);
     for (int k = 0; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
         CKwzpCardLayer* t = m_handSlots[3][k];
@@ -52,8 +47,7 @@ void CKwzpBoard::ClearRevealedMarks()
     }
 }
 
-void CKwzpBoard::ClearTileMarks()
-{
+void CKwzpBoard::ClearTileMarks() {
     const int N = GetHandSize();
     for (int k = 0; k < N; ++k)
         if (CKwzpCardLayer* t = m_handSlots[3][k]) {
@@ -117,8 +111,7 @@ void CKwzpBoard::ClearTileMarks()
     RefreshSeatTiles(3);
 }
 
-void CKwzpBoard::GroupRevealedTiles()
-{
+void CKwzpBoard::GroupRevealedTiles() {
     const int my = MyChair();
     if (my < 0 || my > 3) return;
     const int slots = std::min(GetHandSlotCount(), kHandSlots);

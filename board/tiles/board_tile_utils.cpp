@@ -8,13 +8,11 @@
 #include "rules/tiles/claim_tests.h"
 #include "rules/tiles/tile_ids.h"
 
-void CMahjongBoard::ClearTileList(int32_t* list)
-{
+void CMahjongBoard::ClearTileList(int32_t* list) {
     if (list) std::fill(list, list + kTileListSize, -1);
 }
 
-int CMahjongBoard::GetTileShape(int tile)
-{
+int CMahjongBoard::GetTileShape(int tile) {
     if (tile < 36) return 0;
     if (tile < 72) return 1;
     if (tile < 108) return 2;
@@ -24,8 +22,7 @@ int CMahjongBoard::GetTileShape(int tile)
     return -1;
 }
 
-int CMahjongBoard::GetTileValue(int tile)
-{
+int CMahjongBoard::GetTileValue(int tile) {
     if (tile < 0) return 0;
     if (tile < 108) return tile % 9 + 1;
     if (tile < 136) return (tile - 108) % 7 + 1;
@@ -34,8 +31,7 @@ int CMahjongBoard::GetTileValue(int tile)
     return 0;
 }
 
-int CMahjongBoard::TileToIndex(int tile)
-{
+int CMahjongBoard::TileToIndex(int tile) {
     CKwzpGameData* gd = GetGameData();
     if (IsSubstitute(tile) && !(gd && gd->HasRuleFlag80000000())) {
         const int j = JokerTile1();
@@ -44,20 +40,17 @@ int CMahjongBoard::TileToIndex(int tile)
     return GetTileShape(tile) * 10 + GetTileValue(tile);
 }
 
-int CMahjongBoard::CountTileList(const int32_t* list)
-{
+int CMahjongBoard::CountTileList(const int32_t* list) {
     if (!list) return 0;
     return static_cast<int>(std::count_if(list, list + kTileListSize, [](int32_t t) { return t != -1; }));
 }
 
-void CMahjongBoard::RemoveFromTileList(int32_t* list, int tile)
-{
+void CMahjongBoard::RemoveFromTileList(int32_t* list, int tile) {
     if (!list) return;
     std::replace(list, list + kTileListSize, static_cast<int32_t>(tile), -1);
 }
 
-int CMahjongBoard::SetSeatTileIds(int seat, int withDrawn, const int32_t* list)
-{
+int CMahjongBoard::SetSeatTileIds(int seat, int withDrawn, const int32_t* list) {
     if (!ValidSeat(seat) || !list) return 0;
     int k = withDrawn ? 0 : 1;
     for (int e = 0; e < kTileListSize && k < kHandSlots; ++e) {
@@ -70,8 +63,7 @@ int CMahjongBoard::SetSeatTileIds(int seat, int withDrawn, const int32_t* list)
     return withDrawn ? k : k - 1;
 }
 
-void CMahjongBoard::FindSameKindTiles(int tile, int32_t* list)
-{
+void CMahjongBoard::FindSameKindTiles(int tile, int32_t* list) {
     if (!list) return;
     const int shape = GetTileShape(tile), value = GetTileValue(tile);
     int n = 0;
@@ -83,8 +75,7 @@ void CMahjongBoard::FindSameKindTiles(int tile, int32_t* list)
     }
 }
 
-void CMahjongBoard::SortTileRange(CKwzpCardLayer** slots, int first, int last)
-{
+void CMahjongBoard::SortTileRange(CKwzpCardLayer** slots, int first, int last) {
     if (!slots || first < 0 || last >= kHandSlots || first >= last) return;
     CKwzpGameData* gd = GetGameData();
     const bool jokersSort = gd && gd->HasRuleFlag40000000();
@@ -122,24 +113,31 @@ void CMahjongBoard::SortTileRange(CKwzpCardLayer** slots, int first, int last)
     }
 }
 
-void CMahjongBoard::SetTileCursor(CMahjongCardLayer* tile)
-{
+void CMahjongBoard::SetTileCursor(CMahjongCardLayer* tile) {
     if (!tile) return;
     if (GetClockTarget() != 6) {
         tile->SetClickEvent(EVT_OWN_IDLE);
         return;
     }
     switch (GetSelectionMode()) {
-    case 3: tile->SetClickEvent(EVT_OWN_CHI_PICK); break;
-    case 1: tile->SetClickEvent(EVT_OWN_PENG_PICK); break;
-    case 2: tile->SetClickEvent(EVT_OWN_GANG_PICK); break;
-    case 0: tile->SetClickEvent(IsDrawnTilePresent(3) ? EVT_OWN_DISCARD : EVT_OWN_IDLE); break;
-    default: break;
+    case 3:
+        tile->SetClickEvent(EVT_OWN_CHI_PICK);
+        break;
+    case 1:
+        tile->SetClickEvent(EVT_OWN_PENG_PICK);
+        break;
+    case 2:
+        tile->SetClickEvent(EVT_OWN_GANG_PICK);
+        break;
+    case 0:
+        tile->SetClickEvent(IsDrawnTilePresent(3) ? EVT_OWN_DISCARD : EVT_OWN_IDLE);
+        break;
+    default:
+        break;
     }
 }
 
-void CMahjongBoard::ApplyOwnTileCursors()
-{
+void CMahjongBoard::ApplyOwnTileCursors() {
     if (IsLookOn()) return;
     for (int k = std::min(GetHandSlotCount(), kHandSlots) - 1; k >= 0; --k) {
         CKwzpCardLayer* t = m_handSlots[3][k];
@@ -147,8 +145,7 @@ void CMahjongBoard::ApplyOwnTileCursors()
     }
 }
 
-void CMahjongBoard::PlayBoardSound(const char* name)
-{
+void CMahjongBoard::PlayBoardSound(const char* name) {
     auto* app = dynamic_cast<CMahjongApp*>(GetGameApp());
     if (app && app->GetKeepSilence()) return;
     SceneObject::PlaySound(name, 1, nullptr);
@@ -156,22 +153,17 @@ void CMahjongBoard::PlayBoardSound(const char* name)
 
 int CMahjongBoard::IsFlower(int tile) { return IsFlowerTile(tile, JokerTile1(), JokerTile2(), GetRuleFlags()); }
 int CMahjongBoard::IsJoker(int tile) { return IsJokerTile(tile, JokerTile1(), JokerTile2(), GetRuleFlags()); }
-int CMahjongBoard::IsSubstitute(int tile)
-{
-    return IsSubstituteTile(tile, JokerTile1(), JokerTile2(), GetRuleFlags());
-}
+int CMahjongBoard::IsSubstitute(int tile) { return IsSubstituteTile(tile, JokerTile1(), JokerTile2(), GetRuleFlags()); }
 
-bool CMahjongBoard::CanPeng(const int32_t* list, int tile, int32_t* out)
-{
+bool CMahjongBoard::CanPeng(const int32_t* list, int tile, int32_t* out) {
     return (::CanPeng(list, kTileListSize, tile, JokerTile1(), JokerTile2(), GetRuleFlags(), out) & 1) != 0;
 }
 
-bool CMahjongBoard::CanExposedGang(const int32_t* list, int tile, int32_t* out)
-{
+bool CMahjongBoard::CanExposedGang(const int32_t* list, int tile, int32_t* out) {
     return (::CanExposedGang(list, kTileListSize, tile, JokerTile1(), JokerTile2(), GetRuleFlags(), out) & 2) != 0;
 }
 
-bool CMahjongBoard::CanChi(const int32_t* list, int tile, int32_t* out)
-{
-    return (::CanChi(list, kTileListSize, tile, JokerTile1(), JokerTile2(), GetRuleFlags(), out, kTileListSize) & 4) != 0;
+bool CMahjongBoard::CanChi(const int32_t* list, int tile, int32_t* out) {
+    return (::CanChi(list, kTileListSize, tile, JokerTile1(), JokerTile2(), GetRuleFlags(), out, kTileListSize) & 4) !=
+           0;
 }

@@ -12,16 +12,14 @@ bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m
 
 }  // namespace
 
-int CMahjongBoard::GetLastStandingSlot(int seat)
-{
+int CMahjongBoard::GetLastStandingSlot(int seat) {
     if (!ValidSeat(seat)) return -1;
     for (int k = std::min(GetHandSlotCount(), kHandSlots) - 1; k >= 0; --k)
         if (PresentStanding(m_handSlots[seat][k])) return k;
     return -1;
 }
 
-int CMahjongBoard::GetStandingTiles(int seat, int32_t* list)
-{
+int CMahjongBoard::GetStandingTiles(int seat, int32_t* list) {
     ClearTileList(list);
     if (!ValidSeat(seat)) return 0;
     int n = 0;
@@ -30,8 +28,7 @@ int CMahjongBoard::GetStandingTiles(int seat, int32_t* list)
     return n;
 }
 
-int CMahjongBoard::GetSelectedTiles(int32_t* list)
-{
+int CMahjongBoard::GetSelectedTiles(int32_t* list) {
     int n = 0;
     for (int k = 0; k < GetHandSize() && n < kTileListSize; ++k) {
         CKwzpCardLayer* t = m_handSlots[3][k];
@@ -40,8 +37,7 @@ int CMahjongBoard::GetSelectedTiles(int32_t* list)
     return n;
 }
 
-int CMahjongBoard::FindTileSlot(int seat, int tile)
-{
+int CMahjongBoard::FindTileSlot(int seat, int tile) {
     if (!ValidSeat(seat)) return -1;
     for (int k = std::min(GetHandSlotCount(), kHandSlots) - 1; k >= 0; --k) {
         CKwzpCardLayer* t = m_handSlots[seat][k];
@@ -50,8 +46,7 @@ int CMahjongBoard::FindTileSlot(int seat, int tile)
     return -1;
 }
 
-void CMahjongBoard::GetHandRect(int seat, EntityRect* out)
-{
+void CMahjongBoard::GetHandRect(int seat, EntityRect* out) {
     if (seat != 3 || !out) return;
     const int viewH = GetViewHeight();
     const int margin = viewH < 768 ? 5 : viewH < 900 ? 7 : 9;
@@ -64,8 +59,7 @@ void CMahjongBoard::GetHandRect(int seat, EntityRect* out)
     out->top = out->bottom - height;
 }
 
-int CMahjongBoard::FindDropSlot(int movingIndex, int x, int y)
-{
+int CMahjongBoard::FindDropSlot(int movingIndex, int x, int y) {
     const int tw = m_metrics[0], th = m_metrics[1];
     const int slots = std::min(GetHandSlotCount(), kHandSlots);
     for (int k = 0; k < slots; ++k) {
@@ -83,47 +77,40 @@ int CMahjongBoard::FindDropSlot(int movingIndex, int x, int y)
     return movingIndex;
 }
 
-int CMahjongBoard::CountOwnFlowers()
-{
+int CMahjongBoard::CountOwnFlowers() {
     int n = 0;
     for (int k = 0; k < GetHandSize(); ++k)
         if (PresentStanding(m_handSlots[3][k]) && IsFlower(m_handSlots[3][k]->m_tile)) ++n;
     return n;
 }
 
-int CMahjongBoard::FindOwnFlower()
-{
+int CMahjongBoard::FindOwnFlower() {
     for (int k = 0; k < GetHandSize(); ++k)
         if (PresentStanding(m_handSlots[3][k]) && IsFlower(m_handSlots[3][k]->m_tile)) return k;
     return 0;
 }
 
-void CMahjongBoard::RefreshSeatTiles(int seat)
-{
+void CMahjongBoard::RefreshSeatTiles(int seat) {
     if (!ValidSeat(seat)) return;
     for (int k = 0; k < std::min(GetHandSlotCount(), kHandSlots); ++k) ApplyTile(m_handSlots[seat][k]);
     if (seat == 3) ApplyOwnTileCursors();
 }
 
-bool CMahjongBoard::IsDrawnTilePresent(int seat)
-{
+bool CMahjongBoard::IsDrawnTilePresent(int seat) {
     return ValidSeat(seat) && m_handSlots[seat][0] && m_handSlots[seat][0]->m_present;
 }
 
-bool CMahjongBoard::IsHandFaceKnown(int seat)
-{
+bool CMahjongBoard::IsHandFaceKnown(int seat) {
     return ValidSeat(seat) && m_handSlots[seat][1] && m_handSlots[seat][1]->m_tile != kNoTile;
 }
 
-bool CMahjongBoard::HasDisabledTile()
-{
+bool CMahjongBoard::HasDisabledTile() {
     for (int k = 0; k < GetHandSize(); ++k)
         if (PresentStanding(m_handSlots[3][k]) && m_handSlots[3][k]->m_disabled) return true;
     return false;
 }
 
-int CMahjongBoard::RestrictToFlowers()
-{
+int CMahjongBoard::RestrictToFlowers() {
     const int n = CountOwnFlowers();
     if (n == 0) return 0;
     for (int k = 0; k < GetHandSize(); ++k) {
@@ -133,8 +120,7 @@ int CMahjongBoard::RestrictToFlowers()
     return n;
 }
 
-void CMahjongBoard::AllowOnlyListedTiles()
-{
+void CMahjongBoard::AllowOnlyListedTiles() {
     const BoardClaimOption& chi = m_claimOptions[3];
     const int count = std::clamp(chi.count, 0, 32);
     for (int k = 0; k < GetHandSize(); ++k) {
@@ -146,8 +132,7 @@ void CMahjongBoard::AllowOnlyListedTiles()
     }
 }
 
-void CMahjongBoard::AllowOnlyGangTiles()
-{
+void CMahjongBoard::AllowOnlyGangTiles() {
     int counts[TILE_COUNTS_SIZE] = {};
     for (int k = 0; k < GetHandSize(); ++k)
         if (PresentStanding(m_handSlots[3][k])) m_handSlots[3][k]->m_disabled = 1;
@@ -165,8 +150,7 @@ void CMahjongBoard::AllowOnlyGangTiles()
     }
 }
 
-void CMahjongBoard::ClearTileMarks()
-{
+void CMahjongBoard::ClearTileMarks() {
     for (int k = 0; k < GetHandSize(); ++k)
         if (CKwzpCardLayer* t = m_handSlots[3][k]) {
             t->m_disabled = 0;
@@ -174,8 +158,7 @@ void CMahjongBoard::ClearTileMarks()
         }
 }
 
-void CMahjongBoard::MoveOwnTile(int from, int to)
-{
+void CMahjongBoard::MoveOwnTile(int from, int to) {
     const int slots = std::min(GetHandSlotCount(), kHandSlots);
     if (to == -1) to = GetLastStandingSlot(3) + 1;
     if (from < 0 || from >= slots || to < 0 || to > slots) return;
@@ -203,15 +186,13 @@ void CMahjongBoard::MoveOwnTile(int from, int to)
     RefreshSeatTiles(3);
 }
 
-void CMahjongBoard::HideSeatFaces(int seat)
-{
+void CMahjongBoard::HideSeatFaces(int seat) {
     if (!ValidSeat(seat)) return;
     for (int k = 0; k < GetHandSize(); ++k)
         if (PresentStanding(m_handSlots[seat][k])) m_handSlots[seat][k]->m_tile = kNoTile;
 }
 
-void CMahjongBoard::SetSeatHand(int seat, const int32_t* list)
-{
+void CMahjongBoard::SetSeatHand(int seat, const int32_t* list) {
     if (!ValidSeat(seat) || !list) return;
     int slot = IsDrawnTilePresent(seat) ? 0 : 1;
     for (int e = 0; e < kTileListSize && slot < kHandSlots; ++e) {
@@ -231,8 +212,7 @@ void CMahjongBoard::SetSeatHand(int seat, const int32_t* list)
     }
 }
 
-CKwzpCardLayer* CMahjongBoard::TakeTileFromHand(int seat, int tile)
-{
+CKwzpCardLayer* CMahjongBoard::TakeTileFromHand(int seat, int tile) {
     if (!ValidSeat(seat) || FindTileSlot(seat, tile) < 0) return nullptr;
     CKwzpCardLayer** s = m_handSlots[seat];
     const int N = std::min(GetHandSize(), kHandSlots - 1);
@@ -257,13 +237,11 @@ CKwzpCardLayer* CMahjongBoard::TakeTileFromHand(int seat, int tile)
     return nullptr;
 }
 
-bool CMahjongBoard::IsThrownTilePresent(int seat)
-{
+bool CMahjongBoard::IsThrownTilePresent(int seat) {
     return ValidSeat(seat) && m_thrown[seat] && m_thrown[seat]->m_present;
 }
 
-void CMahjongBoard::MoveThrownToDiscards(int seat)
-{
+void CMahjongBoard::MoveThrownToDiscards(int seat) {
     if (!ValidSeat(seat) || !m_thrown[seat]) return;
     CKwzpCardLayer* t = m_thrown[seat];
     m_thrown[seat] = nullptr;
@@ -282,14 +260,12 @@ void CMahjongBoard::MoveThrownToDiscards(int seat)
     ReturnToPool(t);
 }
 
-void CMahjongBoard::RefreshDiscards(int seat)
-{
+void CMahjongBoard::RefreshDiscards(int seat) {
     if (!ValidSeat(seat)) return;
     for (CKwzpCardLayer* t : m_discards[seat]) ApplyTile(t);
 }
 
-CKwzpCardLayer* CMahjongBoard::TakeLastDiscard(int seat)
-{
+CKwzpCardLayer* CMahjongBoard::TakeLastDiscard(int seat) {
     if (!ValidSeat(seat)) return nullptr;
     for (int j = kDiscardSlots - 1; j >= 0; --j) {
         CKwzpCardLayer* t = m_discards[seat][j];
@@ -301,8 +277,7 @@ CKwzpCardLayer* CMahjongBoard::TakeLastDiscard(int seat)
     return nullptr;
 }
 
-CKwzpCardLayer* CMahjongBoard::TakeThrownTile(int chair)
-{
+CKwzpCardLayer* CMahjongBoard::TakeThrownTile(int chair) {
     const int seat = ChairToSeat(chair);
     if (!ValidSeat(seat) || !m_thrown[seat]) return nullptr;
     CKwzpCardLayer* t = m_thrown[seat];

@@ -6,8 +6,7 @@
 #include "rules/tables/kwzp_table.h"
 #include "rules/tiles/meld_checks.h"
 
-void CMahjongBoard::GetWallStackCounts(int out[4])
-{
+void CMahjongBoard::GetWallStackCounts(int out[4]) {
     const int size = GetTileIdCount();
     const int base = size / 8, r = size % 8;
     for (int c = 0; c < 4; ++c) out[c] = base;
@@ -16,15 +15,13 @@ void CMahjongBoard::GetWallStackCounts(int out[4])
     if (r >= 6) ++out[1];
 }
 
-int CMahjongBoard::GetWallSideStacks(int side)
-{
+int CMahjongBoard::GetWallSideStacks(int side) {
     int counts[4];
     GetWallStackCounts(counts);
     return counts[((side + MyChair()) % 4 + 4) % 4];
 }
 
-int CMahjongBoard::GetWallSideStart(int side)
-{
+int CMahjongBoard::GetWallSideStart(int side) {
     int counts[4];
     GetWallStackCounts(counts);
     const int chair = ((side + MyChair()) % 4 + 4) % 4;
@@ -33,8 +30,7 @@ int CMahjongBoard::GetWallSideStart(int side)
     return start;
 }
 
-void CMahjongBoard::BuildWall()
-{
+void CMahjongBoard::BuildWall() {
     m_wall.fill(nullptr);
     for (int side = 0; side < 4; ++side) {
         const int n = GetWallSideStacks(side);
@@ -75,8 +71,7 @@ void CMahjongBoard::BuildWall()
     }
 }
 
-void CMahjongBoard::ShowWall(int flag)
-{
+void CMahjongBoard::ShowWall(int flag) {
     for (CKwzpCardLayer* t : m_wall) {
         if (!t) continue;
         t->m_present = flag;
@@ -88,16 +83,14 @@ void CMahjongBoard::ShowWall(int flag)
     }
 }
 
-void CMahjongBoard::UpdateWall()
-{
+void CMahjongBoard::UpdateWall() {
     // The mahjong layer's tail steps over the joker indicator; this game's replaces it.
     UpdateWallWith(&NextTailDrawPosition, 0);
 }
 
 void CKwzpBoard::UpdateWall() { UpdateWallWith(&TailDrawPosition, 1); }
 
-void CMahjongBoard::UpdateWallWith(TailStep tailStep, int extraTailSteps)
-{
+void CMahjongBoard::UpdateWallWith(TailStep tailStep, int extraTailSteps) {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
     const int size = std::min(GetTileIdCount(), kWallEntries);
@@ -127,8 +120,7 @@ void CMahjongBoard::UpdateWallWith(TailStep tailStep, int extraTailSteps)
     }
 }
 
-CKwzpCardLayer* CMahjongBoard::DrawFromWall(int seat, int position, int tile)
-{
+CKwzpCardLayer* CMahjongBoard::DrawFromWall(int seat, int position, int tile) {
     CKwzpCardLayer* t = WallTile(position);
     if (!t || !ValidSeat(seat)) return nullptr;
     t->m_present = 1;
@@ -153,13 +145,11 @@ CKwzpCardLayer* CMahjongBoard::DrawFromWall(int seat, int position, int tile)
     return t;
 }
 
-CKwzpCardLayer* CKwzpBoard::DrawFromWall(int seat, int position, int tile)
-{
+CKwzpCardLayer* CKwzpBoard::DrawFromWall(int seat, int position, int tile) {
     return CMahjongBoard::DrawFromWall(seat, position, tile);
 }
 
-void CMahjongBoard::PrepareWall()
-{
+void CMahjongBoard::PrepareWall() {
     BuildWall();
     ShowWall(1);
     ClearRoundState();

@@ -17,16 +17,14 @@ constexpr uint32_t EVT_TILE_LOOK_ENTER = 80001115, EVT_TILE_LOOK_LEAVE = 8000111
                    EVT_TILE_RUP = 80001125;
 constexpr uint32_t kPictureFlag = 0x4000;
 
-bool LookingOn()
-{
+bool LookingOn() {
     CGameApp* app = GetGameApp();
     return app && app->IsLookOn();
 }
 
 }  // namespace
 
-void CMahjongCardLayer::CreatePictures()
-{
+void CMahjongCardLayer::CreatePictures() {
     PictureInfo info;
     GetPictureInfo(&info, "1366_largecard", 0);
     m_picture = CreatePicture(&info);
@@ -35,7 +33,8 @@ void CMahjongCardLayer::CreatePictures()
     PictureInfo shadow;
     GetPictureInfo(&shadow, "shadow", 0);
     m_shadowHeight = shadow.height;
-    m_shadow = CreateSurface(shadow.width > 0 ? shadow.width : 1, shadow.height > 0 ? shadow.height : 1, kTileColourKey);
+    m_shadow =
+        CreateSurface(shadow.width > 0 ? shadow.width : 1, shadow.height > 0 ? shadow.height : 1, kTileColourKey);
     if (m_shadow) {
         if (shadow.image) m_shadow->DrawPicture(&shadow, 0, 0, 0, 0, 0.0, 1.0);
         if (m_picture) {
@@ -70,8 +69,7 @@ void CMahjongCardLayer::CreatePictures()
 
 void CMahjongCardLayer::OnCreate() { CreatePictures(); }
 
-uint32_t CMahjongCardLayer::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CMahjongCardLayer::HandleEvent(const ObjectEvent* ev) {
     if (ev && ev->code == EVT_TILE_REAPPLY) {
         m_busy = 0;
         Apply();
@@ -80,8 +78,7 @@ uint32_t CMahjongCardLayer::HandleEvent(const ObjectEvent* ev)
     return VisualObject::HandleEvent(ev);
 }
 
-int CMahjongCardLayer::CurrentTier()
-{
+int CMahjongCardLayer::CurrentTier() {
     const EntityRect r = m_board ? m_board->GetBoardRect() : EntityRect{};
     return TierForView(GetViewWidth(), r.right - r.left, r.bottom - r.top);
 }
@@ -89,8 +86,7 @@ int CMahjongCardLayer::CurrentTier()
 double CMahjongCardLayer::PictureWidth() { return m_picture ? m_picture->GetWidth() : 0.0; }
 double CMahjongCardLayer::PictureHeight() { return m_picture ? m_picture->GetHeight() : 0.0; }
 
-TilePlacement CMahjongCardLayer::MakePlacement()
-{
+TilePlacement CMahjongCardLayer::MakePlacement() {
     TilePlacement p;
     const EntityRect r = m_board ? m_board->GetBoardRect() : EntityRect{};
     p.left = r.left;
@@ -124,27 +120,21 @@ TilePoint CMahjongCardLayer::GetDiscardPosition() { return tilegeo::Discard(Make
 TilePoint CMahjongCardLayer::GetLaidDownPosition() { return tilegeo::LaidDown(MakePlacement()); }
 int32_t CMahjongCardLayer::GetMeldOrigin(int seat) { return tilegeo::MeldOrigin(seat, MakePlacement()); }
 
-TilePoint CMahjongCardLayer::GetHandPosition()
-{
+TilePoint CMahjongCardLayer::GetHandPosition() {
     TilePoint p = tilegeo::Hand(MakePlacement());
     if (p.resized && m_picture) m_picture->SetSize(p.w, p.h);
     return p;
 }
 
-void CMahjongCardLayer::MoveToPoint(const TilePoint& p)
-{
-    MoveTo(static_cast<double>(p.x), static_cast<double>(p.y));
-}
+void CMahjongCardLayer::MoveToPoint(const TilePoint& p) { MoveTo(static_cast<double>(p.x), static_cast<double>(p.y)); }
 
-void CMahjongCardLayer::HideThrowPlate()
-{
+void CMahjongCardLayer::HideThrowPlate() {
     if (!m_throwBack) return;
     m_throwBack->Deactivate();
     m_throwBack->Refresh();
 }
 
-void CMahjongCardLayer::Apply()
-{
+void CMahjongCardLayer::Apply() {
     TilePlacement margins;
     tilegeo::SetMarginsForViewHeight(margins, GetViewHeight());
     m_sideMargin = margins.sideMargin;
@@ -209,8 +199,7 @@ void CMahjongCardLayer::Apply()
     if (m_place != PLACE_THROWN) HideThrowPlate();
 }
 
-void CMahjongCardLayer::Reset()
-{
+void CMahjongCardLayer::Reset() {
     m_tile = kNoTile;
     m_faceShown = m_direction = m_standing = m_selected = m_busy = m_present = m_disabled = 0;
     m_claimedPlace = m_meldKind = 0;
@@ -223,8 +212,7 @@ void CMahjongCardLayer::Reset()
     m_place = PLACE_FREE;
 }
 
-void CMahjongCardLayer::ResetPicture()
-{
+void CMahjongCardLayer::ResetPicture() {
     if (!m_picture) return;
     PictureInfo info;
     GetPictureInfo(&info, (std::to_string(CurrentTier()) + "_largecard").c_str(), kResetFrame);
@@ -232,8 +220,7 @@ void CMahjongCardLayer::ResetPicture()
     m_picture->Refresh();
 }
 
-void CMahjongCardLayer::ShowChoice(const TilePictureChoice& c, bool mahjongChoice)
-{
+void CMahjongCardLayer::ShowChoice(const TilePictureChoice& c, bool mahjongChoice) {
     if (!m_picture) return;
     if (!c.keep) {
         PictureInfo info;
@@ -262,8 +249,7 @@ void CMahjongCardLayer::ShowChoice(const TilePictureChoice& c, bool mahjongChoic
     }
 }
 
-TilePictureFields CMahjongCardLayer::PictureFields() const
-{
+TilePictureFields CMahjongCardLayer::PictureFields() const {
     TilePictureFields f;
     f.tile = m_tile;
     f.faceShown = m_faceShown != 0;
@@ -277,8 +263,7 @@ TilePictureFields CMahjongCardLayer::PictureFields() const
     return f;
 }
 
-void CMahjongCardLayer::SelectPicture()
-{
+void CMahjongCardLayer::SelectPicture() {
     TilePictureFields f = PictureFields();
     // The mahjong layer has no revealed or cover pictures: its own choice for every place.
     if (f.place == PLACE_LAID_DOWN || (f.place == PLACE_HAND && f.seat == 3 && f.meldKind == 4)) f.meldKind = 1;
@@ -289,8 +274,7 @@ void CMahjongCardLayer::SelectPicture()
     }
 }
 
-void CMahjongCardLayer::SetClickEvent(uint32_t code)
-{
+void CMahjongCardLayer::SetClickEvent(uint32_t code) {
     m_clickEvent = code;
     if (!m_picture) return;
     m_picture->UnbindEvent(EVT_CLICK);
@@ -300,8 +284,7 @@ void CMahjongCardLayer::SetClickEvent(uint32_t code)
 
 // ---- this game's sprite ----
 
-void CKwzpCardLayer::OnCreate()
-{
+void CKwzpCardLayer::OnCreate() {
     CreatePictures();
     if (LookingOn() || !m_picture) return;
     const int32_t w = static_cast<int32_t>(PictureWidth()), h = static_cast<int32_t>(PictureHeight());
@@ -313,13 +296,13 @@ void CKwzpCardLayer::OnCreate()
     m_picture->AttachComponent(m_jokerCover, kCoverFollowFlags);
 }
 
-void CKwzpCardLayer::SelectPicture()
-{
+void CKwzpCardLayer::SelectPicture() {
     TilePictureFields f = PictureFields();
     bool cover = false;
     if (m_place == PLACE_HAND) {
-        m_isJoker = m_board ? (IsJokerTile(m_tile, m_board->JokerTile1(), m_board->JokerTile2(), m_board->GetRuleFlags()) != 0)
-                            : 0;
+        m_isJoker =
+            m_board ? (IsJokerTile(m_tile, m_board->JokerTile1(), m_board->JokerTile2(), m_board->GetRuleFlags()) != 0)
+                    : 0;
         f.isJoker = m_isJoker != 0;
     } else if (m_place == PLACE_LAID_DOWN) {
         m_isJoker = 0;
@@ -337,8 +320,7 @@ void CKwzpCardLayer::SelectPicture()
     }
 }
 
-void CKwzpCardLayer::ShowJokerCover(bool show)
-{
+void CKwzpCardLayer::ShowJokerCover(bool show) {
     m_coverShown = show && m_jokerCover != nullptr;
     if (!m_jokerCover) return;
     if (!show) {

@@ -15,7 +15,12 @@ class SurfaceEntity;
 
 // Places of a sprite (m_place).
 enum TilePlace : int32_t {
-    PLACE_FREE = 0, PLACE_WALL = 1, PLACE_HAND = 2, PLACE_DISCARD = 5, PLACE_THROWN = 6, PLACE_LAID_DOWN = 7
+    PLACE_FREE = 0,
+    PLACE_WALL = 1,
+    PLACE_HAND = 2,
+    PLACE_DISCARD = 5,
+    PLACE_THROWN = 6,
+    PLACE_LAID_DOWN = 7
 };
 constexpr int32_t kNoTile = 200;
 // Redraw request a sprite answers with Apply.

@@ -4,43 +4,36 @@
 
 using namespace table_tiles;
 
-int32_t TableTilesView::Word(size_t byte) const
-{
+int32_t TableTilesView::Word(size_t byte) const {
     return m_data ? kwzp_record::ReadWord(m_data, m_size, BLOCK + byte) : 0;
 }
 
-int32_t TableTilesView::MeldCount(int group, int chair) const
-{
+int32_t TableTilesView::MeldCount(int group, int chair) const {
     if (group < 0 || group > 4 || chair < 0 || chair > 3) return 0;
     return Word(GROUP_BYTES * group + COUNTS + 4 * chair);
 }
 
-int32_t TableTilesView::MeldWord(int group, int chair, int record, int word) const
-{
+int32_t TableTilesView::MeldWord(int group, int chair, int record, int word) const {
     if (group < 0 || group > 4 || chair < 0 || chair > 3 || record < 0 || record >= kMeldRecordsPerChair || word < 0 ||
         word >= kMeldRecordWords)
         return -1;
     return Word(GROUP_BYTES * group + CHAIR_BYTES * chair + RECORD_BYTES * record + 4 * word);
 }
 
-int32_t TableTilesView::DiscardCount(int chair) const
-{
+int32_t TableTilesView::DiscardCount(int chair) const {
     return chair < 0 || chair > 3 ? 0 : Word(DISCARD_COUNTS + 4 * chair);
 }
 
-int32_t TableTilesView::Discard(int chair, int i) const
-{
+int32_t TableTilesView::Discard(int chair, int i) const {
     if (chair < 0 || chair > 3 || i < 0 || i >= kTableTileLists) return -1;
     return Word(DISCARDS + LIST_CHAIR_BYTES * chair + 4 * i);
 }
 
-int32_t TableTilesView::FlowerCount(int chair) const
-{
+int32_t TableTilesView::FlowerCount(int chair) const {
     return chair < 0 || chair > 3 ? 0 : Word(FLOWER_COUNTS + 4 * chair);
 }
 
-int32_t TableTilesView::Flower(int chair, int i) const
-{
+int32_t TableTilesView::Flower(int chair, int i) const {
     if (chair < 0 || chair > 3 || i < 0 || i >= kTableTileLists) return -1;
     return Word(FLOWERS + LIST_CHAIR_BYTES * chair + 4 * i);
 }
@@ -52,8 +45,7 @@ bool Tile(int32_t t) { return t >= 0 && t < 152; }
 
 }  // namespace
 
-std::string CheckTableSnapshot(const uint8_t* s, size_t size, int wallSize, int chairs)
-{
+std::string CheckTableSnapshot(const uint8_t* s, size_t size, int wallSize, int chairs) {
     using namespace kwzp_record;
     if (!s || size < SNAPSHOT_BYTES) return "short snapshot";
     auto word = [&](int w) { return ReadWord(s, size, 4 * static_cast<size_t>(w)); };

@@ -13,11 +13,11 @@ constexpr int kTableTileLists = 36;
 
 // Byte offsets inside the table-tiles block.
 namespace table_tiles {
-constexpr size_t BLOCK = 196;                 // inside the snapshot
-constexpr size_t GROUP_BYTES = 688;           // 4 chairs x 168 bytes + 4 counts
+constexpr size_t BLOCK = 196;        // inside the snapshot
+constexpr size_t GROUP_BYTES = 688;  // 4 chairs x 168 bytes + 4 counts
 constexpr size_t CHAIR_BYTES = 168;
 constexpr size_t RECORD_BYTES = 28;
-constexpr size_t COUNTS = 672;                // inside a group
+constexpr size_t COUNTS = 672;  // inside a group
 constexpr size_t DISCARDS = 3440, DISCARD_COUNTS = 4016, FLOWERS = 4032, FLOWER_COUNTS = 4608;
 constexpr size_t LIST_CHAIR_BYTES = 144;
 }  // namespace table_tiles

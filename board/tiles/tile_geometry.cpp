@@ -18,36 +18,37 @@ struct Ctx {
     double w, h;
     int32_t i, n, E, S, C, U, G;
     explicit Ctx(const TilePlacement& pl)
-        : p(pl), L(pl.left), T(pl.top), R(pl.right), B(pl.bottom), W(pl.right - pl.left),
-          H(pl.bottom - pl.top), w(pl.w), h(pl.h), i(pl.index), n(pl.groupSize), E(pl.edgeMargin),
-          S(pl.sideMargin), C(pl.innerMargin), U(pl.topMargin), G(pl.bottomGap) {}
+        : p(pl), L(pl.left), T(pl.top), R(pl.right), B(pl.bottom), W(pl.right - pl.left), H(pl.bottom - pl.top),
+          w(pl.w), h(pl.h), i(pl.index), n(pl.groupSize), E(pl.edgeMargin), S(pl.sideMargin), C(pl.innerMargin),
+          U(pl.topMargin), G(pl.bottomGap) {}
     int32_t m(int k) const { return p.metrics[k - 1]; }
 };
 
 }  // namespace
 
-int TierForView(int viewWidth, int boardWidth, int boardHeight)
-{
+int TierForView(int viewWidth, int boardWidth, int boardHeight) {
     if (viewWidth < 1024 || boardWidth < 800 || boardHeight <= 600) return 800;
     if (viewWidth < 1366) return 1024;
     if (viewWidth < 1600) return 1366;
     return 1600;
 }
 
-const int32_t* TierMetrics(int tier)
-{
+const int32_t* TierMetrics(int tier) {
     switch (tier) {
-    case 1024: return kMetrics[1];
-    case 1366: return kMetrics[2];
-    case 1600: return kMetrics[3];
-    default: return kMetrics[0];
+    case 1024:
+        return kMetrics[1];
+    case 1366:
+        return kMetrics[2];
+    case 1600:
+        return kMetrics[3];
+    default:
+        return kMetrics[0];
     }
 }
 
 namespace tilegeo {
 
-void SetMarginsForViewHeight(TilePlacement& p, int viewHeight)
-{
+void SetMarginsForViewHeight(TilePlacement& p, int viewHeight) {
     p.sideMargin = 15;
     p.innerMargin = 3;
     p.topMargin = 3;
@@ -60,8 +61,7 @@ void SetMarginsForViewHeight(TilePlacement& p, int viewHeight)
     p.edgeMargin = viewHeight < 768 ? 5 : viewHeight < 900 ? 7 : 9;
 }
 
-TilePoint Wall(const TilePlacement& pl)
-{
+TilePoint Wall(const TilePlacement& pl) {
     const Ctx c(pl);
     TilePoint r;
     const int32_t k = c.i / 2;
@@ -95,24 +95,27 @@ TilePoint Wall(const TilePlacement& pl)
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return r;
 }
 
-int32_t MeldOrigin(int seat, const TilePlacement& pl)
-{
+int32_t MeldOrigin(int seat, const TilePlacement& pl) {
     const Ctx c(pl);
     const int32_t N = pl.handSize;
     switch (seat) {
-    case 3: return c.L + (c.W - c.m(1) * N - 12) / 2;
-    case 1: return c.L + c.W / 2 + 2 * (c.m(23) + 2 * (c.m(9) + 2 * c.m(11))) + 50 - (c.m(23) * N + 10) / 2;
+    case 3:
+        return c.L + (c.W - c.m(1) * N - 12) / 2;
+    case 1:
+        return c.L + c.W / 2 + 2 * (c.m(23) + 2 * (c.m(9) + 2 * c.m(11))) + 50 - (c.m(23) * N + 10) / 2;
     case 0:
         return c.T + c.H / 2 + (c.m(22) * N + c.m(21) + 12) / 2 - 2 * (c.m(22) + 2 * (c.m(18) + 2 * c.m(8)) + 31) -
                c.m(21);
     case 2:
         return c.T + c.H / 2 + c.m(27) + 4 * ((c.m(18) + 2 * c.m(14)) + c.m(28)) - 8 - (c.m(28) * N + c.m(27) + 12) / 2;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -121,15 +124,19 @@ namespace {
 // Offset of meld place i inside its group: `cross` is the crosswise tile's step, `up` the upright
 // step, `rise4` what the fourth tile's offset changes with claimed place 0 (seat rules differ).
 int32_t MeldOffset(int32_t i, int32_t claimedPlace, int32_t first, int32_t second, int32_t fourthCp0,
-                   int32_t fourthOther, int32_t step)
-{
+                   int32_t fourthOther, int32_t step) {
     if (claimedPlace == 0) {
         switch (i) {
-        case 0: return 0;
-        case 1: return first;
-        case 2: return second;
-        case 3: return fourthCp0;
-        default: return 0;   // no such place in a meld
+        case 0:
+            return 0;
+        case 1:
+            return first;
+        case 2:
+            return second;
+        case 3:
+            return fourthCp0;
+        default:
+            return 0;  // no such place in a meld
         }
     }
     return i == 3 ? fourthOther : step * i;
@@ -137,8 +144,7 @@ int32_t MeldOffset(int32_t i, int32_t claimedPlace, int32_t first, int32_t secon
 
 }  // namespace
 
-TilePoint Hand(const TilePlacement& pl)
-{
+TilePoint Hand(const TilePlacement& pl) {
     Ctx c(pl);
     TilePoint r;
     const int32_t kind = pl.meldKind;
@@ -246,15 +252,15 @@ TilePoint Hand(const TilePlacement& pl)
         r.x = I((c.W - c.S + c.L - 52) - c.w * 0.5);
         r.y -= 35;
         break;
-    default: break;
+    default:
+        break;
     }
     r.w = c.w;
     r.h = c.h;
     return r;
 }
 
-TilePoint Thrown(const TilePlacement& pl)
-{
+TilePoint Thrown(const TilePlacement& pl) {
     const Ctx c(pl);
     TilePoint r;
     switch (pl.seat) {
@@ -274,14 +280,14 @@ TilePoint Thrown(const TilePlacement& pl)
         r.x = c.W / 2 + c.L;
         r.y = I((c.B - c.m(2) - 35) - c.h - 20.0);
         break;
-    default: break;
+    default:
+        break;
     }
     r.depth = 3000;
     return r;
 }
 
-TilePoint Discard(const TilePlacement& pl)
-{
+TilePoint Discard(const TilePlacement& pl) {
     const Ctx c(pl);
     TilePoint r;
     const int32_t D = c.m(6) + c.m(7) + 3;
@@ -359,13 +365,13 @@ TilePoint Discard(const TilePlacement& pl)
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return r;
 }
 
-TilePoint LaidDown(const TilePlacement& pl)
-{
+TilePoint LaidDown(const TilePlacement& pl) {
     const Ctx c(pl);
     TilePoint r;
     const double w = c.w, h = c.h;

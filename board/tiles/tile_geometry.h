@@ -18,12 +18,12 @@ struct TilePlacement {
     double w = 0, h = 0;                               // the tile picture's current size
     int32_t index = 0, groupSize = 0;
     int32_t seat = 3;
-    int32_t meldKind = 0;       // 0 standing, 4 revealed, else a meld tile
+    int32_t meldKind = 0;  // 0 standing, 4 revealed, else a meld tile
     int32_t claimedPlace = 0;
     bool selected = false, hover = false, disabled = false;
     double scale = 1.0;
     int32_t edgeMargin = 0, sideMargin = 15, innerMargin = 3, topMargin = 3, bottomGap = 65;
-    const int32_t* metrics = nullptr;   // 28 values, required
+    const int32_t* metrics = nullptr;  // 28 values, required
     int32_t handSize = 14;
 };
 

@@ -10,33 +10,33 @@ bool ValidFace(int tile) { return tile >= 0 && tile < 144; }
 
 std::string Tier(int tier) { return std::to_string(tier); }
 std::string Large(int tier) { return Tier(tier) + "_largecard"; }
-std::string Lying(int tier, int k) { return (tier == 1024 ? std::string("1366") : Tier(tier)) + "_middle" + std::to_string(k); }
+std::string Lying(int tier, int k) {
+    return (tier == 1024 ? std::string("1366") : Tier(tier)) + "_middle" + std::to_string(k);
+}
 // Face-down tile lying in front of seats 0 and 2 (sides) or 1 and 3.
-std::string Back(int tier, bool sides)
-{
+std::string Back(int tier, bool sides) {
     const char* suffix = sides ? "02" : "13";
     if (tier == 800) return std::string("1366_deal") + suffix;
     if (tier == 1600) return std::string("1600_back") + suffix;
     return std::string("1366_back") + suffix;
 }
 
-TilePictureChoice Pick(std::string name, int frame)
-{
+TilePictureChoice Pick(std::string name, int frame) {
     TilePictureChoice c;
     c.name = std::move(name);
     c.frame = frame;
     return c;
 }
 
-TilePictureChoice MahjongChoice(const TilePictureFields& f, int viewWidth, int tier)
-{
+TilePictureChoice MahjongChoice(const TilePictureFields& f, int viewWidth, int tier) {
     const bool valid = ValidFace(f.tile);
     const int s = f.seat;
     switch (f.place) {
     case 1: {
         const bool big = viewWidth >= 1600;
         const int d = s < 0 ? 0 : s % 4;
-        if (f.faceShown && valid) return Pick((big ? "1366_middle" : "800_middle") + std::to_string(d), TileFrame(f.tile));
+        if (f.faceShown && valid)
+            return Pick((big ? "1366_middle" : "800_middle") + std::to_string(d), TileFrame(f.tile));
         const char* suffix = (d == 0 || d == 2) ? "02" : "13";
         return Pick(std::string(big ? "1366_back" : "1366_deal") + suffix, 0);
     }
@@ -70,7 +70,8 @@ TilePictureChoice MahjongChoice(const TilePictureFields& f, int viewWidth, int t
     case 7:
         if (valid && s >= 0 && s <= 3) return Pick(Lying(tier, s), TileFrame(f.tile));
         break;
-    default: break;
+    default:
+        break;
     }
     TilePictureChoice keep;
     keep.keep = true;
@@ -79,22 +80,26 @@ TilePictureChoice MahjongChoice(const TilePictureFields& f, int viewWidth, int t
 
 }  // namespace
 
-int TileFrame(int tile)
-{
+int TileFrame(int tile) {
     const int shape = GetTileShape(tile, 0);
     const int value = GetTileValue(tile, 0);
     switch (shape) {
-    case 0: return value - 1;
-    case 1: return value + 8;
-    case 2: return value + 17;
-    case 3: return value + 26;
-    case 4: return value + 33;
-    default: return 0;
+    case 0:
+        return value - 1;
+    case 1:
+        return value + 8;
+    case 2:
+        return value + 17;
+    case 3:
+        return value + 26;
+    case 4:
+        return value + 33;
+    default:
+        return 0;
     }
 }
 
-TilePictureChoice ChooseTilePicture(const TilePictureFields& f, int viewWidth, int tier)
-{
+TilePictureChoice ChooseTilePicture(const TilePictureFields& f, int viewWidth, int tier) {
     const bool valid = ValidFace(f.tile);
     if (f.place == 7) {
         if (f.faceShown) {

@@ -15,16 +15,16 @@ struct TilePictureFields {
     int32_t meldKind = 0;
     int32_t seat = -1;
     int32_t place = 0;
-    bool isJoker = false;   // the tile is a joker of the round
+    bool isJoker = false;  // the tile is a joker of the round
 };
 
 struct TilePictureChoice {
-    bool keep = false;          // no picture defined for these fields: keep the one shown
+    bool keep = false;  // no picture defined for these fields: keep the one shown
     std::string name;
     int32_t frame = 0;
     double opacity = 1.0;
-    bool jokerKey = false;      // draw with the joker colour key
-    bool jokerCover = false;    // show the joker cover over the face
+    bool jokerKey = false;    // draw with the joker colour key
+    bool jokerCover = false;  // show the joker cover over the face
 };
 
 // viewWidth: the drawing area's width; tier: TierForView's answer.

@@ -21,16 +21,35 @@ public:
     CursorHandle LoadSystemCursor(uint32_t systemId) override {
         plat::SystemCursor c = plat::SystemCursor::Arrow;
         switch (systemId) {
-        case 32513: c = plat::SystemCursor::IBeam; break;
-        case 32514: c = plat::SystemCursor::Wait; break;
-        case 32515: c = plat::SystemCursor::Cross; break;
-        case 32644: c = plat::SystemCursor::SizeWE; break;
-        case 32645: c = plat::SystemCursor::SizeNS; break;
-        case 32646: c = plat::SystemCursor::SizeAll; break;
-        case 32648: c = plat::SystemCursor::No; break;
-        case SYSTEM_CURSOR_HAND: c = plat::SystemCursor::Hand; break;
-        case 32650: c = plat::SystemCursor::AppStarting; break;
-        default: break;
+        case 32513:
+            c = plat::SystemCursor::IBeam;
+            break;
+        case 32514:
+            c = plat::SystemCursor::Wait;
+            break;
+        case 32515:
+            c = plat::SystemCursor::Cross;
+            break;
+        case 32644:
+            c = plat::SystemCursor::SizeWE;
+            break;
+        case 32645:
+            c = plat::SystemCursor::SizeNS;
+            break;
+        case 32646:
+            c = plat::SystemCursor::SizeAll;
+            break;
+        case 32648:
+            c = plat::SystemCursor::No;
+            break;
+        case SYSTEM_CURSOR_HAND:
+            c = plat::SystemCursor::Hand;
+            break;
+        case 32650:
+            c = plat::SystemCursor::AppStarting;
+            break;
+        default:
+            break;
         }
         return plat::LoadSystemCursor(c);
     }
@@ -54,7 +73,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 CAurelonWnd::CAurelonWnd() : m_inputSystem(std::make_unique<PlatformInputSystem>()) {}
 
@@ -112,7 +131,7 @@ void CAurelonWnd::StartEngine(LayoutObject* root, ResourceModule* resources) {
         if (root) root->OnLayout();
         objects->RedrawAll();
     } else {
-        delete root;   // nothing took it over
+        delete root;  // nothing took it over
     }
 
     m_timerId = g_nextTimerId.fetch_add(1);
@@ -184,8 +203,12 @@ plat::LResult CAurelonWnd::WindowProc(uint32_t message, plat::WParam wParam, pla
     InputModule* input = Input();
     if (!input) return DefaultWindowProc(m_window, message, wParam, lParam);
     switch (message) {
-    case WM_SETCURSOR: input->UpdateCursor(); return 0;
-    case WM_MOUSEMOVE: input->OnMouseMove(x, y, keys); break;
+    case WM_SETCURSOR:
+        input->UpdateCursor();
+        return 0;
+    case WM_MOUSEMOVE:
+        input->OnMouseMove(x, y, keys);
+        break;
     case WM_LBUTTONDOWN:
         SetFocus(m_window);
         SetCapture(m_window);
@@ -195,7 +218,9 @@ plat::LResult CAurelonWnd::WindowProc(uint32_t message, plat::WParam wParam, pla
         ReleaseCapture();
         input->OnLButtonUp(x, y, keys);
         break;
-    case WM_LBUTTONDBLCLK: input->OnLButtonDblClk(x, y, keys); break;
+    case WM_LBUTTONDBLCLK:
+        input->OnLButtonDblClk(x, y, keys);
+        break;
     case WM_RBUTTONDOWN:
         SetCapture(m_window);
         input->OnRButtonDown(x, y, keys);
@@ -204,19 +229,32 @@ plat::LResult CAurelonWnd::WindowProc(uint32_t message, plat::WParam wParam, pla
         ReleaseCapture();
         input->OnRButtonUp(x, y, keys);
         break;
-    case WM_MBUTTONDOWN: input->OnMButtonDown(x, y, keys); break;
-    case WM_MBUTTONUP: input->OnMButtonUp(x, y, keys); break;
+    case WM_MBUTTONDOWN:
+        input->OnMButtonDown(x, y, keys);
+        break;
+    case WM_MBUTTONUP:
+        input->OnMButtonUp(x, y, keys);
+        break;
     case WM_MOUSEWHEEL: {
         // The wheel's point is in screen coordinates; the input module takes client points.
         Point p = ScreenToClient(m_window, Point{x, y});
         input->OnMouseWheel(p.x, p.y, static_cast<int16_t>(HighSigned(wParam)), keys);
         break;
     }
-    case WM_KEYDOWN: input->OnKeyDown(static_cast<uint32_t>(wParam), repeat, keyFlags); break;
-    case WM_KEYUP: input->OnKeyUp(static_cast<uint32_t>(wParam), repeat, keyFlags); break;
-    case WM_CHAR: input->OnChar(static_cast<uint32_t>(wParam), repeat, keyFlags); break;
-    case WM_KILLFOCUS: input->OnKillFocus(); break;
-    default: break;
+    case WM_KEYDOWN:
+        input->OnKeyDown(static_cast<uint32_t>(wParam), repeat, keyFlags);
+        break;
+    case WM_KEYUP:
+        input->OnKeyUp(static_cast<uint32_t>(wParam), repeat, keyFlags);
+        break;
+    case WM_CHAR:
+        input->OnChar(static_cast<uint32_t>(wParam), repeat, keyFlags);
+        break;
+    case WM_KILLFOCUS:
+        input->OnKillFocus();
+        break;
+    default:
+        break;
     }
     return DefaultWindowProc(m_window, message, wParam, lParam);
 }

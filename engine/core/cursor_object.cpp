@@ -1,8 +1,6 @@
 #include "engine/core/cursor_object.h"
 
-CursorObject::CursorObject() {
-    SetName(CURSOR_OBJECT_NAME);
-}
+CursorObject::CursorObject() { SetName(CURSOR_OBJECT_NAME); }
 
 InputWindowSystem* CursorObject::WindowSystem() {
     InputModule* input = GetInputModule();
@@ -49,9 +47,7 @@ void CursorObject::SetCurrentCursor(CursorHandle cursor) {
     ApplyCursor();
 }
 
-void CursorObject::UseCursor(int32_t id) {
-    SetCurrentCursor(FindCursor(id));
-}
+void CursorObject::UseCursor(int32_t id) { SetCurrentCursor(FindCursor(id)); }
 
 void CursorObject::UseSystemCursor(uint32_t systemId) {
     if (InputWindowSystem* sys = WindowSystem()) SetCurrentCursor(sys->LoadSystemCursor(systemId));

@@ -31,5 +31,5 @@ private:
     int32_t m_length = 0;
     int32_t m_capacity = 32;
     std::unique_ptr<uint8_t[]> m_data;
-    int32_t m_cursor = 0;   // offset into m_data
+    int32_t m_cursor = 0;  // offset into m_data
 };

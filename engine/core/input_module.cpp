@@ -21,7 +21,7 @@ InputModule::~InputModule() = default;
 bool InputModule::Init() {
     m_statePool = std::make_unique<MemoryPool>(sizeof(InputState), kBlocksPerChunk);
     m_eventPool = std::make_unique<MemoryPool>(sizeof(ObjectEvent), kBlocksPerChunk);
-    m_state.reserved = 1;   // the state pool is there
+    m_state.reserved = 1;  // the state pool is there
     SetInterval(INPUT_TICK_INTERVAL_MS);
     return true;
 }
@@ -60,9 +60,7 @@ void InputModule::ReleaseMessage(const ModuleMessage& m) {
     if (m.message == INPUTMSG_FREE_EVENT) FreeInputEvent(reinterpret_cast<ObjectEvent*>(m.p1));
 }
 
-ObjectModule* InputModule::Scene() {
-    return dynamic_cast<ObjectModule*>(FindModule(MODULE_OBJECT));
-}
+ObjectModule* InputModule::Scene() { return dynamic_cast<ObjectModule*>(FindModule(MODULE_OBJECT)); }
 
 SceneEntity* InputModule::FindLiveObject(uint32_t id) {
     if (id == 0) return nullptr;
@@ -199,8 +197,7 @@ void InputModule::OnLButtonDown(int32_t x, int32_t y, uint32_t) {
     m_state.flags |= INPUT_FLAG_LBUTTON;
     const uint32_t now = GetLastTickTime();
     // A last press time of 0 means no first click is pending.
-    if (m_lastPressTime != 0 && now - m_lastPressTime < m_doubleClickTime && m_lastPressX == x &&
-        m_lastPressY == y) {
+    if (m_lastPressTime != 0 && now - m_lastPressTime < m_doubleClickTime && m_lastPressX == x && m_lastPressY == y) {
         m_lastPressTime = 0;
         if (!SendInputEvent(EVT_DBLCLICK, m_sink)) SendInputEvent(EVT_LBUTTON_DOWN, m_sink);
         if (!SendInputEvent(EVT_DBLCLICK, m_state.pointerObject))
@@ -316,15 +313,13 @@ void InputModule::OnChar(uint32_t ch, uint32_t, uint32_t) {
         m_state.character[0] = static_cast<uint8_t>(ch);
         m_state.character[1] = 0;
     } else {
-        return;   // control characters reach objects as key events only
+        return;  // control characters reach objects as key events only
     }
     m_state.character[2] = m_state.character[3] = 0;
     SendToBoth(EVT_CHAR, m_state.focusObject);
 }
 
-void InputModule::RefreshPointer() {
-    OnMouseMove(m_state.x, m_state.y, 0);
-}
+void InputModule::RefreshPointer() { OnMouseMove(m_state.x, m_state.y, 0); }
 
 void InputModule::ClearPointerObject() {
     SendInputEvent(EVT_MOUSE_LEAVE, m_state.pointerObject);
@@ -441,7 +436,7 @@ void InputModule::Update() {
         if (m_state.focusObject) {
             SceneEntity* focus = scene->FindObject(m_state.focusObject);
             if (!focus)
-                m_state.focusObject = 0;   // gone: nobody to tell
+                m_state.focusObject = 0;  // gone: nobody to tell
             else if (!focus->IsActive() || !focus->IsShown())
                 SetFocusObject(0);
         }

@@ -5,15 +5,13 @@
 
 namespace {
 
-uint32_t ReadBe32(const uint8_t* p)
-{
+uint32_t ReadBe32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
 uint16_t ReadBe16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
-void WriteLe32(uint8_t* p, uint32_t v)
-{
+void WriteLe32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
     p[2] = uint8_t(v >> 16);
@@ -21,8 +19,7 @@ void WriteLe32(uint8_t* p, uint32_t v)
 }
 
 // One stream record {delta, stream id 0, event word}.
-void WriteRecord(uint8_t* p, uint32_t delta, uint32_t word)
-{
+void WriteRecord(uint8_t* p, uint32_t delta, uint32_t word) {
     WriteLe32(p, delta);
     WriteLe32(p + 4, 0);
     WriteLe32(p + 8, word);
@@ -30,17 +27,13 @@ void WriteRecord(uint8_t* p, uint32_t delta, uint32_t word)
 
 bool IsMainVolume(uint8_t status, uint8_t data1) { return (status & 0xF0) == 0xB0 && data1 == 7; }
 
-} // namespace
+}  // namespace
 
-MidiStreamPlayer::MidiStreamPlayer(plat::AudioSystem* audio) : m_audio(audio)
-{
-    m_volumes.fill(100);
-}
+MidiStreamPlayer::MidiStreamPlayer(plat::AudioSystem* audio) : m_audio(audio) { m_volumes.fill(100); }
 
 MidiStreamPlayer::~MidiStreamPlayer() { Stop(false); }
 
-bool MidiStreamPlayer::Load(std::vector<uint8_t> image, plat::WindowId notify)
-{
+bool MidiStreamPlayer::Load(std::vector<uint8_t> image, plat::WindowId notify) {
     std::unique_lock<plat::CriticalSection> hold(m_lock);
     if (!m_image.empty()) return false;
     const size_t size = image.size();
@@ -80,15 +73,13 @@ bool MidiStreamPlayer::Load(std::vector<uint8_t> image, plat::WindowId notify)
     return OpenStream();
 }
 
-bool MidiStreamPlayer::ReadByte(MidiTrack& t, uint8_t& b)
-{
+bool MidiStreamPlayer::ReadByte(MidiTrack& t, uint8_t& b) {
     if (t.position >= t.start + t.length) return false;
     b = m_image[t.position++];
     return true;
 }
 
-bool MidiStreamPlayer::ReadVarLen(MidiTrack& t, uint32_t& value)
-{
+bool MidiStreamPlayer::ReadVarLen(MidiTrack& t, uint32_t& value) {
     if (t.flags & MIDI_TRACK_ENDED) return false;
     value = 0;
     uint8_t b = 0;
@@ -99,8 +90,7 @@ bool MidiStreamPlayer::ReadVarLen(MidiTrack& t, uint32_t& value)
     return true;
 }
 
-bool MidiStreamPlayer::ReadEvent(uint32_t index, MidiTrackEvent& ev)
-{
+bool MidiStreamPlayer::ReadEvent(uint32_t index, MidiTrackEvent& ev) {
     MidiTrack& t = m_tracks[index];
     ev = MidiTrackEvent{};
     uint8_t b = 0;
@@ -162,8 +152,7 @@ bool MidiStreamPlayer::ReadEvent(uint32_t index, MidiTrackEvent& ev)
     return true;
 }
 
-MidiStreamPlayer::AddResult MidiStreamPlayer::AddEvent(const MidiTrackEvent& ev, MidiStreamBuffer& buf)
-{
+MidiStreamPlayer::AddResult MidiStreamPlayer::AddEvent(const MidiTrackEvent& ev, MidiStreamBuffer& buf) {
     if (buf.bytesUsed == 0) buf.startTime = m_lastTime;
     if (m_lastTime - buf.startTime > m_span) {
         if (!buf.spanOver) {
@@ -208,8 +197,7 @@ MidiStreamPlayer::AddResult MidiStreamPlayer::AddEvent(const MidiTrackEvent& ev,
     return AddResult::Written;
 }
 
-uint32_t MidiStreamPlayer::FillBuffer(bool reset, MidiStreamBuffer& buf)
-{
+uint32_t MidiStreamPlayer::FillBuffer(bool reset, MidiStreamBuffer& buf) {
     buf.bytesUsed = 0;
     if (reset) {
         m_convStatus = 0;
@@ -256,8 +244,7 @@ uint32_t MidiStreamPlayer::FillBuffer(bool reset, MidiStreamBuffer& buf)
     }
 }
 
-bool MidiStreamPlayer::Rewind()
-{
+bool MidiStreamPlayer::Rewind() {
     for (MidiTrack& t : m_tracks) {
         t.position = t.start;
         t.runningStatus = 0;
@@ -272,8 +259,7 @@ bool MidiStreamPlayer::Rewind()
     return true;
 }
 
-void MidiStreamPlayer::ResetBuffer(MidiStreamBuffer& buf)
-{
+void MidiStreamPlayer::ResetBuffer(MidiStreamBuffer& buf) {
     buf.offset = 0;
     buf.capacity = MIDI_BUFFER_BYTES;
     buf.startTime = 0;
@@ -281,8 +267,7 @@ void MidiStreamPlayer::ResetBuffer(MidiStreamBuffer& buf)
     buf.spanOver = false;
 }
 
-bool MidiStreamPlayer::OpenStream()
-{
+bool MidiStreamPlayer::OpenStream() {
     if (!m_stream) {
         m_stream = m_audio ? m_audio->OpenMidiStream(this) : nullptr;
         if (!m_stream) {
@@ -316,14 +301,12 @@ bool MidiStreamPlayer::OpenStream()
     return true;
 }
 
-std::unique_ptr<plat::MidiStream> MidiStreamPlayer::TakeStream()
-{
+std::unique_ptr<plat::MidiStream> MidiStreamPlayer::TakeStream() {
     std::lock_guard<plat::CriticalSection> hold(m_lock);
     return std::move(m_stream);
 }
 
-bool MidiStreamPlayer::Play(bool loop)
-{
+bool MidiStreamPlayer::Play(bool loop) {
     Service();
     std::unique_lock<plat::CriticalSection> hold(m_lock);
     if (m_paused) {
@@ -348,8 +331,7 @@ bool MidiStreamPlayer::Play(bool loop)
     return true;
 }
 
-void MidiStreamPlayer::Pause()
-{
+void MidiStreamPlayer::Pause() {
     Service();
     std::lock_guard<plat::CriticalSection> hold(m_lock);
     if (!m_paused && m_playing && !m_image.empty() && m_stream) {
@@ -358,8 +340,7 @@ void MidiStreamPlayer::Pause()
     }
 }
 
-void MidiStreamPlayer::Resume()
-{
+void MidiStreamPlayer::Resume() {
     Service();
     std::lock_guard<plat::CriticalSection> hold(m_lock);
     if (m_paused && m_playing && !m_image.empty() && m_stream) {
@@ -368,8 +349,7 @@ void MidiStreamPlayer::Resume()
     }
 }
 
-bool MidiStreamPlayer::Stop(bool reopen)
-{
+bool MidiStreamPlayer::Stop(bool reopen) {
     std::unique_lock<plat::CriticalSection> hold(m_lock);
     m_endPending = false;
     if (m_playing || m_stopState != MIDI_STATE_DRAINED) {
@@ -420,8 +400,7 @@ bool MidiStreamPlayer::Stop(bool reopen)
     return true;
 }
 
-void MidiStreamPlayer::Service()
-{
+void MidiStreamPlayer::Service() {
     bool pending = false;
     {
         std::lock_guard<plat::CriticalSection> hold(m_lock);
@@ -430,8 +409,7 @@ void MidiStreamPlayer::Service()
     if (pending) Stop(true);
 }
 
-void MidiStreamPlayer::FinishSongEnd()
-{
+void MidiStreamPlayer::FinishSongEnd() {
     m_stopState = MIDI_STATE_DRAINED;
     m_playing = false;
     m_paused = false;
@@ -439,8 +417,7 @@ void MidiStreamPlayer::FinishSongEnd()
     m_bufferEvent.Set();
 }
 
-void MidiStreamPlayer::OnBufferDone(plat::MidiBuffer* header)
-{
+void MidiStreamPlayer::OnBufferDone(plat::MidiBuffer* header) {
     (void)header;
     std::lock_guard<plat::CriticalSection> hold(m_lock);
     if (m_stopState == MIDI_STATE_DRAINED) return;
@@ -477,9 +454,9 @@ void MidiStreamPlayer::OnBufferDone(plat::MidiBuffer* header)
     }
 }
 
-void MidiStreamPlayer::OnPositionEvent(plat::MidiBuffer* header, uint32_t offset)
-{
-    if (!header || !header->data || offset > header->bufferLength || header->bufferLength - offset < plat::kMidiRecordSize)
+void MidiStreamPlayer::OnPositionEvent(plat::MidiBuffer* header, uint32_t offset) {
+    if (!header || !header->data || offset > header->bufferLength ||
+        header->bufferLength - offset < plat::kMidiRecordSize)
         return;
     const uint8_t* rec = header->data + offset + 8;
     const uint8_t status = rec[0], data1 = rec[1], data2 = rec[2];

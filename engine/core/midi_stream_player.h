@@ -18,9 +18,9 @@
 constexpr uint32_t WM_MIDI_VOLUME = plat::WM_USER + 23;
 
 constexpr uint32_t MIDI_STATE_RUNNING = 0;
-constexpr uint32_t MIDI_STATE_STOPPING = 100;   // stop asked, waiting for the buffers
-constexpr uint32_t MIDI_STATE_DRAINED = 200;    // the buffers are back (or the wait ran out)
-constexpr uint32_t MIDI_STATE_SONG_END = 300;   // the song ended, waiting for the buffers
+constexpr uint32_t MIDI_STATE_STOPPING = 100;  // stop asked, waiting for the buffers
+constexpr uint32_t MIDI_STATE_DRAINED = 200;   // the buffers are back (or the wait ran out)
+constexpr uint32_t MIDI_STATE_SONG_END = 300;  // the song ended, waiting for the buffers
 
 constexpr uint32_t MIDI_BUFFER_BYTES = 1024;
 constexpr uint32_t MIDI_STOP_WAIT_MS = 2000;
@@ -33,22 +33,22 @@ constexpr int32_t MIDI_ERROR_RESTART = 4;
 constexpr int32_t MIDI_ERROR_STOP = 5;
 
 struct MidiTrack {
-    uint32_t flags = 0;          // MIDI_TRACK_ENDED
-    uint32_t length = 0;         // bytes of the chunk's data
-    uint32_t start = 0;          // offset of the first data byte in the image
-    uint32_t position = 0;       // offset of the next byte to read
-    uint32_t nextTime = 0;       // absolute ticks of the next event
+    uint32_t flags = 0;     // MIDI_TRACK_ENDED
+    uint32_t length = 0;    // bytes of the chunk's data
+    uint32_t start = 0;     // offset of the first data byte in the image
+    uint32_t position = 0;  // offset of the next byte to read
+    uint32_t nextTime = 0;  // absolute ticks of the next event
     uint8_t runningStatus = 0;
 };
 constexpr uint32_t MIDI_TRACK_ENDED = 0x1;
 
 struct MidiTrackEvent {
-    uint32_t time = 0;           // absolute ticks
+    uint32_t time = 0;  // absolute ticks
     uint8_t status = 0;
-    uint8_t data1 = 0;           // a meta event's type
+    uint8_t data1 = 0;  // a meta event's type
     uint8_t data2 = 0;
-    uint32_t length = 0;         // bytes of the message, or of the SysEx / meta data
-    const uint8_t* data = nullptr;   // SysEx / meta bytes, inside the player's image
+    uint32_t length = 0;            // bytes of the message, or of the SysEx / meta data
+    const uint8_t* data = nullptr;  // SysEx / meta bytes, inside the player's image
 };
 
 struct MidiStreamBuffer {
@@ -57,7 +57,7 @@ struct MidiStreamBuffer {
     uint32_t offset = 0;
     uint32_t capacity = MIDI_BUFFER_BYTES;
     uint32_t bytesUsed = 0;
-    uint32_t startTime = 0;      // ticks
+    uint32_t startTime = 0;  // ticks
     bool spanOver = false;
 };
 
@@ -98,7 +98,10 @@ public:
 protected:
     // Hooks; the player's own do nothing.
     virtual void OnError(int32_t code) { (void)code; }
-    virtual void OnParseError(int32_t track, const char* text) { (void)track; (void)text; }
+    virtual void OnParseError(int32_t track, const char* text) {
+        (void)track;
+        (void)text;
+    }
     virtual void OnOpen() {}
     virtual void OnClose() {}
     // Device thread (or the stopping thread).
@@ -128,14 +131,13 @@ private:
     std::unique_ptr<plat::MidiStream> TakeStream();
     // A copy of a member the device thread writes, read under the lock.
     template <class T>
-    T Locked(const T& member)
-    {
+    T Locked(const T& member) {
         std::lock_guard<plat::CriticalSection> hold(m_lock);
         return member;
     }
 
     plat::AudioSystem* const m_audio;
-    plat::CriticalSection m_lock;   // everything below that the device thread touches
+    plat::CriticalSection m_lock;  // everything below that the device thread touches
     std::vector<uint8_t> m_image;
     uint16_t m_format = 0;
     uint16_t m_trackCount = 0;
@@ -151,10 +153,10 @@ private:
     bool m_prepared = false;
     uint32_t m_current = 0;
     int32_t m_returned = 0;
-    int32_t m_inFlight = 0;         // buffers queued at the stream and not back
+    int32_t m_inFlight = 0;  // buffers queued at the stream and not back
     bool m_paused = false;
     uint32_t m_stopState = MIDI_STATE_RUNNING;
-    bool m_endPending = false;      // the song ended; Service stops with reopen
+    bool m_endPending = false;  // the song ended; Service stops with reopen
     plat::Event m_bufferEvent{false};
     plat::WindowId m_notify = 0;
     std::vector<MidiTrack> m_tracks;

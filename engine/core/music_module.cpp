@@ -13,12 +13,9 @@ MusicModule::MusicModule() : m_entryPool(sizeof(PlayingEntry), 32) {}
 MusicModule::MusicModule(plat::AudioMode mode) : m_mode(mode), m_entryPool(sizeof(PlayingEntry), 32) {}
 
 MusicModule::MusicModule(std::unique_ptr<plat::AudioSystem> audio)
-    : m_audio(std::move(audio)), m_entryPool(sizeof(PlayingEntry), 32)
-{
-}
+    : m_audio(std::move(audio)), m_entryPool(sizeof(PlayingEntry), 32) {}
 
-MusicModule::~MusicModule()
-{
+MusicModule::~MusicModule() {
     // The player's stream comes from the audio system, so it goes first.
     m_midi.reset();
     while (m_playing) {
@@ -30,8 +27,7 @@ MusicModule::~MusicModule()
     m_audio.reset();
 }
 
-bool MusicModule::Init()
-{
+bool MusicModule::Init() {
     m_resources = dynamic_cast<ResourceModule*>(FindModule(MODULE_RESOURCE));
     if (!m_resources) return false;
     // No device (or silence asked for) gives the silent backend: the game then runs without sound.
@@ -41,8 +37,7 @@ bool MusicModule::Init()
     return true;
 }
 
-void MusicModule::FreeSounds()
-{
+void MusicModule::FreeSounds() {
     for (auto& [key, sound] : m_sounds) {
         if (m_audio) m_audio->FreeStream(sound.stream);
         std::free(sound.data);
@@ -50,16 +45,14 @@ void MusicModule::FreeSounds()
     m_sounds.clear();
 }
 
-void MusicModule::Shutdown()
-{
+void MusicModule::Shutdown() {
     if (m_audio) m_audio->StopAll();
     FreeSounds();
     m_midi.reset();
     m_audio.reset();
 }
 
-int32_t MusicModule::OnMessage(uint32_t message, intptr_t p1, intptr_t p2)
-{
+int32_t MusicModule::OnMessage(uint32_t message, intptr_t p1, intptr_t p2) {
     (void)message;
     (void)p1;
     (void)p2;
@@ -68,15 +61,13 @@ int32_t MusicModule::OnMessage(uint32_t message, intptr_t p1, intptr_t p2)
 
 void MusicModule::SetMuted(bool muted) { m_muted = muted; }
 
-uint32_t MusicModule::PlaySound(const char* name, uint32_t repeat, const ObjectEvent* notify)
-{
+uint32_t MusicModule::PlaySound(const char* name, uint32_t repeat, const ObjectEvent* notify) {
     if (!m_audio || m_muted || !name) return 0;
     const std::string keyText = GetFileTitle(name) + RESOURCE_CATEGORY_SOUND;
     return PlaySoundByKey(MakeNameKey(keyText.c_str()), repeat, notify);
 }
 
-uint32_t MusicModule::PlaySoundByKey(NameKey key, uint32_t repeat, const ObjectEvent* notify)
-{
+uint32_t MusicModule::PlaySoundByKey(NameKey key, uint32_t repeat, const ObjectEvent* notify) {
     if (!m_audio) return 0;
     auto it = m_sounds.find(key);
     if (it != m_sounds.end()) return PlayStream(it->second.stream, repeat, notify);
@@ -89,8 +80,7 @@ uint32_t MusicModule::PlaySoundByKey(NameKey key, uint32_t repeat, const ObjectE
     return PlayStream(channel, repeat, notify);
 }
 
-bool MusicModule::LoadSound(NameKey key, uint32_t& channel)
-{
+bool MusicModule::LoadSound(NameKey key, uint32_t& channel) {
     channel = 0;
     if (!m_audio || !m_resources || !m_resources->HasResource(key)) return false;
     ResourceEntry* record = m_resources->GetData(key);
@@ -117,8 +107,7 @@ bool MusicModule::LoadSound(NameKey key, uint32_t& channel)
     return true;
 }
 
-void MusicModule::AddPlaying(uint32_t channel, uint32_t repeat, const ObjectEvent* notify)
-{
+void MusicModule::AddPlaying(uint32_t channel, uint32_t repeat, const ObjectEvent* notify) {
     auto* entry = new (m_entryPool.Alloc(sizeof(PlayingEntry))) PlayingEntry;
     entry->channel = channel;
     entry->repeat = repeat;
@@ -128,29 +117,25 @@ void MusicModule::AddPlaying(uint32_t channel, uint32_t repeat, const ObjectEven
     *tail = entry;
 }
 
-uint32_t MusicModule::PlayStream(uint32_t channel, uint32_t repeat, const ObjectEvent* notify)
-{
+uint32_t MusicModule::PlayStream(uint32_t channel, uint32_t repeat, const ObjectEvent* notify) {
     if (m_audio) m_audio->Play(channel, false);
     AddPlaying(channel, repeat, notify);
     return channel;
 }
 
-bool MusicModule::PlayMidi(uint32_t repeat, const ObjectEvent* notify)
-{
+bool MusicModule::PlayMidi(uint32_t repeat, const ObjectEvent* notify) {
     if (!m_midi) return false;
     m_midi->Play(false);
     AddPlaying(MIDI_CHANNEL, repeat, notify);
     return true;
 }
 
-void MusicModule::SendNotify(const ObjectEvent& event)
-{
+void MusicModule::SendNotify(const ObjectEvent& event) {
     if (event.code == 0) return;
     PostMessage(MODULE_OBJECT, OBJMSG_DELIVER_AND_RELEASE, reinterpret_cast<intptr_t>(new ObjectEvent(event)), 0);
 }
 
-PlayingEntry* MusicModule::Unlink(PlayingEntry* entry, PlayingEntry* previous)
-{
+PlayingEntry* MusicModule::Unlink(PlayingEntry* entry, PlayingEntry* previous) {
     PlayingEntry* next = entry->next;
     if (previous)
         previous->next = next;
@@ -163,8 +148,7 @@ PlayingEntry* MusicModule::Unlink(PlayingEntry* entry, PlayingEntry* previous)
     return next;
 }
 
-void MusicModule::Update()
-{
+void MusicModule::Update() {
     if (m_audio) m_audio->Pump();
     if (m_midi) m_midi->Service();
     PlayingEntry* previous = nullptr;
@@ -185,16 +169,14 @@ void MusicModule::Update()
     }
 }
 
-void MusicModule::SetVolume(float volume)
-{
+void MusicModule::SetVolume(float volume) {
     m_volume = volume;
     if (m_audio) m_audio->SetMasterVolume(volume);
 }
 
 float MusicModule::GetVolume() { return m_audio ? m_audio->GetMasterVolume() : m_volume; }
 
-void MusicModule::UnloadSound(const char* name)
-{
+void MusicModule::UnloadSound(const char* name) {
     if (!m_audio || m_muted || !name) return;
     const std::string keyText = GetFileTitle(name) + RESOURCE_CATEGORY_SOUND;
     const NameKey key = MakeNameKey(keyText.c_str());
@@ -211,8 +193,7 @@ void MusicModule::UnloadSound(const char* name)
     }
 }
 
-void MusicModule::UnlinkChannel(uint32_t channel)
-{
+void MusicModule::UnlinkChannel(uint32_t channel) {
     PlayingEntry* previous = nullptr;
     for (PlayingEntry* e = m_playing; e;) {
         if (e->channel == channel) {
@@ -224,8 +205,7 @@ void MusicModule::UnlinkChannel(uint32_t channel)
     }
 }
 
-void MusicModule::ChannelPause(uint32_t channel)
-{
+void MusicModule::ChannelPause(uint32_t channel) {
     if (channel == MIDI_CHANNEL) {
         if (m_midi) m_midi->Pause();
     } else if (m_audio) {
@@ -233,8 +213,7 @@ void MusicModule::ChannelPause(uint32_t channel)
     }
 }
 
-void MusicModule::ChannelStop(uint32_t channel)
-{
+void MusicModule::ChannelStop(uint32_t channel) {
     if (channel == MIDI_CHANNEL) {
         if (m_midi) m_midi->Stop(true);
         return;
@@ -244,8 +223,7 @@ void MusicModule::ChannelStop(uint32_t channel)
     if (m_audio) m_audio->Stop(channel);
 }
 
-void MusicModule::ChannelPlay(uint32_t channel, bool restart)
-{
+void MusicModule::ChannelPlay(uint32_t channel, bool restart) {
     if (channel == MIDI_CHANNEL) {
         if (m_midi) m_midi->Play(false);
     } else if (m_audio) {
@@ -253,8 +231,7 @@ void MusicModule::ChannelPlay(uint32_t channel, bool restart)
     }
 }
 
-void MusicModule::StopAll()
-{
+void MusicModule::StopAll() {
     while (m_playing) {
         const uint32_t channel = m_playing->channel;
         if (channel == MIDI_CHANNEL) {
@@ -266,20 +243,17 @@ void MusicModule::StopAll()
     }
 }
 
-int32_t MusicModule::IsChannelActive(uint32_t channel)
-{
+int32_t MusicModule::IsChannelActive(uint32_t channel) {
     if (channel == MIDI_CHANNEL) return m_midi && m_midi->IsPlaying() ? 1 : 0;
     return m_audio ? m_audio->IsActive(channel) : 0;
 }
 
-bool MusicModule::SetChannelAttribute(MusicModule* module, uint32_t channel, uint32_t attribute, float value)
-{
+bool MusicModule::SetChannelAttribute(MusicModule* module, uint32_t channel, uint32_t attribute, float value) {
     if (!module || !module->m_audio || channel == MIDI_CHANNEL || attribute != CHANNEL_ATTRIB_VOLUME) return false;
     return module->m_audio->SetStreamVolume(channel, value);
 }
 
-size_t MusicModule::GetPlayingCount() const
-{
+size_t MusicModule::GetPlayingCount() const {
     size_t n = 0;
     for (const PlayingEntry* e = m_playing; e; e = e->next) ++n;
     return n;

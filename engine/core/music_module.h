@@ -23,15 +23,15 @@ constexpr uint32_t MIDI_CHANNEL = 0;
 constexpr uint32_t CHANNEL_ATTRIB_VOLUME = 2;
 
 struct PlayingEntry {
-    uint32_t channel = 0;        // 0: the MIDI player
-    uint32_t repeat = 0;         // runs left, this one included
-    ObjectEvent notify;          // code 0: none
+    uint32_t channel = 0;  // 0: the MIDI player
+    uint32_t repeat = 0;   // runs left, this one included
+    ObjectEvent notify;    // code 0: none
     PlayingEntry* next = nullptr;
 };
 
 struct SoundEntry {
     plat::AudioHandle stream = 0;
-    uint8_t* data = nullptr;     // the resource bytes (std::malloc), owned by the module
+    uint8_t* data = nullptr;  // the resource bytes (std::malloc), owned by the module
 };
 
 class MusicModule : public EngineModule {
@@ -115,5 +115,5 @@ private:
     ResourceModule* m_resources = nullptr;
     std::map<NameKey, SoundEntry, NameKeyCompare> m_sounds;
     std::unique_ptr<MidiStreamPlayer> m_midi;
-    NameKey m_midiKey;           // of the song the player holds
+    NameKey m_midiKey;  // of the song the player holds
 };

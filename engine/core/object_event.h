@@ -4,14 +4,13 @@
 #include <cstdint>
 
 struct ObjectEvent {
-    uint32_t target = 0;   // object id of the receiver; 0 = nobody
-    uint32_t code = 0;     // event code; 0 = no event
-    intptr_t p1 = 0;       // a value or a pointer, as the code defines
+    uint32_t target = 0;  // object id of the receiver; 0 = nobody
+    uint32_t code = 0;    // event code; 0 = no event
+    intptr_t p1 = 0;      // a value or a pointer, as the code defines
     intptr_t p2 = 0;
 };
 
-inline ObjectEvent MakeObjectEvent(uint32_t target, uint32_t code, intptr_t p1, intptr_t p2)
-{
+inline ObjectEvent MakeObjectEvent(uint32_t target, uint32_t code, intptr_t p1, intptr_t p2) {
     return ObjectEvent{target, code, p1, p2};
 }
 
@@ -56,19 +55,19 @@ constexpr uint32_t EVT_CURSOR_ARROW = EVT_BASE + 35;
 constexpr uint32_t EVT_SET_CURSOR = EVT_BASE + 37;
 
 // Entity-level codes.
-constexpr uint32_t EVT_MOVE_BY = EVT_BASE + 49;      // p2: InputState copy; moves by its dx, dy
+constexpr uint32_t EVT_MOVE_BY = EVT_BASE + 49;  // p2: InputState copy; moves by its dx, dy
 constexpr uint32_t EVT_ACTIVATE = EVT_BASE + 52;
 constexpr uint32_t EVT_DEACTIVATE = EVT_BASE + 53;
-constexpr uint32_t EVT_NOTIFY = EVT_BASE + 65;       // p1: heap block from std::malloc; the receiver frees it
-constexpr uint32_t EVT_NOTIFY_2 = EVT_BASE + 66;     // as EVT_NOTIFY
+constexpr uint32_t EVT_NOTIFY = EVT_BASE + 65;    // p1: heap block from std::malloc; the receiver frees it
+constexpr uint32_t EVT_NOTIFY_2 = EVT_BASE + 66;  // as EVT_NOTIFY
 
 inline bool IsInputEventCode(uint32_t code) { return code >= EVT_INPUT_FIRST && code <= EVT_INPUT_LAST; }
 
 // The input module's state record, carried as a copy in p2 of input events.
 struct InputState {
-    int32_t x = 0, y = 0;          // pointer in view coordinates
-    int32_t dx = 0, dy = 0;        // pointer movement at the last pointer message
-    uint32_t flags = 0;            // INPUT_FLAG_* bits
+    int32_t x = 0, y = 0;    // pointer in view coordinates
+    int32_t dx = 0, dy = 0;  // pointer movement at the last pointer message
+    uint32_t flags = 0;      // INPUT_FLAG_* bits
     uint32_t pointerObject = 0;
     uint32_t focusObject = 0;
     uint32_t keyFlags = 0;

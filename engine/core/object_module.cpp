@@ -456,8 +456,8 @@ void ObjectModule::Redraw() {
             list->rects = new EntityRect[m_dirty.size()];
             for (size_t i = 0; i < m_dirty.size(); ++i) {
                 const EntityRect& d = m_dirty[i];
-                list->rects[i] = EntityRect{d.left - m_view.left, d.top - m_view.top, d.right - m_view.left,
-                                            d.bottom - m_view.top};
+                list->rects[i] =
+                    EntityRect{d.left - m_view.left, d.top - m_view.top, d.right - m_view.left, d.bottom - m_view.top};
             }
             for (SceneNode* node : m_drawOrder) {
                 SceneEntity* o = node->object;

@@ -23,9 +23,9 @@ namespace plat {
 class GlyphSource;
 }
 
-constexpr uint32_t OBJMSG_DELIVER_POSTED = 1016;      // p1: pooled ObjectEvent copy
-constexpr uint32_t OBJMSG_DELIVER_AND_RELEASE = 1019; // p1: ObjectEvent*, p2: EventReleaseFn or 0 (then delete p1)
-constexpr uint32_t OBJMSG_DELIVER_INPUT = 1020;       // p1: input ObjectEvent*, freed by the input module
+constexpr uint32_t OBJMSG_DELIVER_POSTED = 1016;       // p1: pooled ObjectEvent copy
+constexpr uint32_t OBJMSG_DELIVER_AND_RELEASE = 1019;  // p1: ObjectEvent*, p2: EventReleaseFn or 0 (then delete p1)
+constexpr uint32_t OBJMSG_DELIVER_INPUT = 1020;        // p1: input ObjectEvent*, freed by the input module
 constexpr uint32_t OBJMSG_REDRAW_ALL = 1030;
 constexpr uint32_t INPUTMSG_FREE_EVENT = 1044;
 
@@ -143,10 +143,10 @@ private:
     void FreeGroup(ActionGroup* g);
     void UnlinkSubgroup(ActionGroup* g);
 
-    std::list<SceneNode*> m_nodes;            // insertion order
+    std::list<SceneNode*> m_nodes;  // insertion order
     uint32_t m_idCounter = 0;
     std::map<uint32_t, SceneNode*> m_byId;
-    std::list<SceneNode*> m_drawOrder;        // back to front
+    std::list<SceneNode*> m_drawOrder;  // back to front
     EngineLock m_sceneLock;
     std::unique_ptr<MemoryPool> m_eventPool;
     std::unique_ptr<MemoryPool> m_itemPool;

@@ -88,7 +88,7 @@ void ObjectModule::NextGroup(ActionGroup* g) {
     if (!open) {
         PostMessage(MODULE_ERROR_SINK, ERRMSG_MODULE_FAULT,
                     reinterpret_cast<intptr_t>("can't NextGroup without BeginGroup!"), 0);
-        FreeGroup(g);   // posted records are ours; nobody else would free it
+        FreeGroup(g);  // posted records are ours; nobody else would free it
         return;
     }
     if (open->pending == 0) {
@@ -168,7 +168,7 @@ void ObjectModule::FinishAction(TimedAction* a, bool notified) {
     const ObjectEvent notify = a->notify;
     if (notified && notify.code != 0) DeliverEvent(&notify);
     if (notify.code != 0) DeliverForAnswer(&notify);
-    if (!m_actionPool) return;   // the module was shut down by the handler
+    if (!m_actionPool) return;  // the module was shut down by the handler
     if (ActionGroup* g = a->group) {
         if (--g->pending == 0) StepDone(g);
     }
@@ -188,7 +188,7 @@ void ObjectModule::RunActions() {
         bool finish = a->done != 0;
         bool notified = false;
         if (!finish && a->targetId && FindObject(a->targetId) != a->target) {
-            a->done = 1;   // its object is gone
+            a->done = 1;  // its object is gone
             finish = true;
         }
         if (!finish) {
@@ -226,7 +226,7 @@ void ObjectModule::RunActions() {
         if (m_actionLast == a) m_actionLast = prev;
         a->next = nullptr;
         FinishAction(a, notified);
-        if (!m_actionPool) return;   // a notify handler shut the module down: prev is gone too
+        if (!m_actionPool) return;  // a notify handler shut the module down: prev is gone too
         a = prev ? prev->next : m_actionHead;
     }
 }

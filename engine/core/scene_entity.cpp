@@ -5,8 +5,7 @@
 
 SceneEntity::SceneEntity() = default;
 
-SceneEntity::~SceneEntity()
-{
+SceneEntity::~SceneEntity() {
     m_bindings.clear();
     m_name.clear();
     SetOwner(nullptr);
@@ -19,60 +18,46 @@ SceneEntity::~SceneEntity()
     }
 }
 
-uint32_t SceneEntity::Attach(GameCore* core, uint32_t id)
-{
+uint32_t SceneEntity::Attach(GameCore* core, uint32_t id) {
     m_core = core;
     m_scene = core ? dynamic_cast<SceneHost*>(core->FindModule(MODULE_OBJECT)) : nullptr;
     m_id = id;
     return id;
 }
 
-void SceneEntity::AddChild(SceneEntity* child)
-{
-    if (child && m_scene)
-        m_scene->AddObject(child, this);
+void SceneEntity::AddChild(SceneEntity* child) {
+    if (child && m_scene) m_scene->AddObject(child, this);
 }
 
-void SceneEntity::SetGeometry(const EntityGeometry* g)
-{
-    if (g)
-        m_g = *g;
+void SceneEntity::SetGeometry(const EntityGeometry* g) {
+    if (g) m_g = *g;
 }
 
-EntityGeometry* SceneEntity::GetGeometry(EntityGeometry* out)
-{
-    if (out)
-        *out = m_g;
+EntityGeometry* SceneEntity::GetGeometry(EntityGeometry* out) {
+    if (out) *out = m_g;
     return out;
 }
 
-void SceneEntity::SetParent(SceneEntity* parent)
-{
+void SceneEntity::SetParent(SceneEntity* parent) {
     m_parent = parent;
-    if (parent && parent != this)
-        parent->OnChildAdded(this);
+    if (parent && parent != this) parent->OnChildAdded(this);
 }
 
-void SceneEntity::SetName(const char* name)
-{
-    if (!name || !*name)
-        return;
+void SceneEntity::SetName(const char* name) {
+    if (!name || !*name) return;
     m_name = name;
 }
 
-void SceneEntity::SetInputEnabled(bool on)
-{
+void SceneEntity::SetInputEnabled(bool on) {
     if (on)
         m_g.flags |= EF_INPUT;
     else
         m_g.flags &= ~EF_INPUT;
     for (size_t i = 0; i < m_components.size(); ++i)
-        if (m_components[i].follow & CF_INPUT)
-            m_components[i].entity->SetInputEnabled(on);
+        if (m_components[i].follow & CF_INPUT) m_components[i].entity->SetInputEnabled(on);
 }
 
-void SceneEntity::SetDraggable(bool on)
-{
+void SceneEntity::SetDraggable(bool on) {
     if (on) {
         BindEvent(EVT_LBUTTON_DOWN, m_id, EVT_LBUTTON_DOWN, 0, 0);
         BindEvent(EVT_LBUTTON_UP, m_id, EVT_LBUTTON_UP, 0, 0);
@@ -82,8 +67,7 @@ void SceneEntity::SetDraggable(bool on)
     }
 }
 
-void SceneEntity::SetFocusable(bool on)
-{
+void SceneEntity::SetFocusable(bool on) {
     if (on)
         m_g.flags |= EF_FOCUSABLE;
     else
@@ -94,10 +78,8 @@ void SceneEntity::SetFlags(uint32_t flags) { m_g.flags = flags; }
 void SceneEntity::AddFlags(uint32_t flags) { m_g.flags |= flags; }
 void SceneEntity::ClearFlags(uint32_t flags) { m_g.flags &= ~flags; }
 
-uint32_t SceneEntity::HandleEvent(const ObjectEvent* ev)
-{
-    if (!ev)
-        return 1;
+uint32_t SceneEntity::HandleEvent(const ObjectEvent* ev) {
+    if (!ev) return 1;
     switch (ev->code) {
     case EVT_LBUTTON_DOWN:
     case EVT_LBUTTON_UP:
@@ -130,79 +112,60 @@ uint32_t SceneEntity::HandleEvent(const ObjectEvent* ev)
     return 1;
 }
 
-bool SceneEntity::HasFocusWithin()
-{
-    if (m_g.flags & EF_FOCUSED)
-        return true;
+bool SceneEntity::HasFocusWithin() {
+    if (m_g.flags & EF_FOCUSED) return true;
     for (const ComponentLink& link : m_components)
-        if (link.entity->HasFocusWithin())
-            return true;
+        if (link.entity->HasFocusWithin()) return true;
     return false;
 }
 
-uint32_t SceneEntity::SendEvent(const ObjectEvent* ev)
-{
-    if (!ev || !IsAttached() || ev->target == 0 || ev->code == 0)
-        return 0;
+uint32_t SceneEntity::SendEvent(const ObjectEvent* ev) {
+    if (!ev || !IsAttached() || ev->target == 0 || ev->code == 0) return 0;
     return static_cast<uint32_t>(m_scene->OnMessage(OBJMSG_SEND_EVENT, reinterpret_cast<intptr_t>(ev), 0));
 }
 
-void SceneEntity::PostEvent(const ObjectEvent* ev)
-{
-    if (!ev || !IsAttached() || ev->target == 0 || ev->code == 0)
-        return;
+void SceneEntity::PostEvent(const ObjectEvent* ev) {
+    if (!ev || !IsAttached() || ev->target == 0 || ev->code == 0) return;
     m_scene->OnMessage(OBJMSG_POST_EVENT, reinterpret_cast<intptr_t>(ev), 0);
 }
 
-void SceneEntity::AddEventBinding(uint32_t code, const ObjectEvent* ev)
-{
-    if (!ev)
-        return;
+void SceneEntity::AddEventBinding(uint32_t code, const ObjectEvent* ev) {
+    if (!ev) return;
     for (const EventBinding& b : m_bindings)
-        if (b.code == code && b.event.target == ev->target && b.event.code == ev->code)
-            return;
+        if (b.code == code && b.event.target == ev->target && b.event.code == ev->code) return;
     m_bindings.push_back(EventBinding{code, *ev});
-    if (!IsInputEventCode(code))
-        return;
+    if (!IsInputEventCode(code)) return;
     SetInputEnabled(true);
     Refresh();
     for (size_t i = 0; i < m_components.size(); ++i)
-        if (m_components[i].follow & CF_INPUT_BINDINGS)
-            m_components[i].entity->AddEventBinding(code, ev);
+        if (m_components[i].follow & CF_INPUT_BINDINGS) m_components[i].entity->AddEventBinding(code, ev);
 }
 
-void SceneEntity::BindEventToSelf(uint32_t code)
-{
+void SceneEntity::BindEventToSelf(uint32_t code) {
     ObjectEvent ev = MakeObjectEvent(m_id, code, 0, 0);
     AddEventBinding(code, &ev);
 }
 
-void SceneEntity::BindEvent(uint32_t code, uint32_t target, uint32_t eventCode, intptr_t p1, intptr_t p2)
-{
+void SceneEntity::BindEvent(uint32_t code, uint32_t target, uint32_t eventCode, intptr_t p1, intptr_t p2) {
     ObjectEvent ev = MakeObjectEvent(target, eventCode, p1, p2);
     AddEventBinding(code, &ev);
 }
 
-void SceneEntity::UnbindEvent(uint32_t code)
-{
+void SceneEntity::UnbindEvent(uint32_t code) {
     std::erase_if(m_bindings, [code](const EventBinding& b) { return b.code == code; });
 }
 
-ObjectEvent* SceneEntity::FindEventBinding(uint32_t code)
-{
+ObjectEvent* SceneEntity::FindEventBinding(uint32_t code) {
     for (EventBinding& b : m_bindings)
-        if (b.code == code)
-            return &b.event;
+        if (b.code == code) return &b.event;
     return nullptr;
 }
 
-ObjectEvent* SceneEntity::NextEventBinding(uint32_t code, int32_t* index)
-{
+ObjectEvent* SceneEntity::NextEventBinding(uint32_t code, int32_t* index) {
     int32_t start = index ? *index : 0;
     for (size_t i = start < 0 ? 0 : static_cast<size_t>(start); i < m_bindings.size(); ++i) {
         if (m_bindings[i].code == code) {
-            if (index)
-                *index = static_cast<int32_t>(i) + 1;
+            if (index) *index = static_cast<int32_t>(i) + 1;
             return &m_bindings[i].event;
         }
     }

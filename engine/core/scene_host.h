@@ -5,10 +5,10 @@
 #include "engine/kernel/engine_module.h"
 
 // Messages an entity hands to its scene's OnMessage.
-constexpr uint32_t OBJMSG_REMOVE_OBJECT = 1015;   // p1: SceneEntity*; the scene deletes it
-constexpr uint32_t OBJMSG_SEND_EVENT = 1017;      // p1: const ObjectEvent*; answers the target's answer
-constexpr uint32_t OBJMSG_POST_EVENT = 1018;      // p1: const ObjectEvent*; the scene copies it
-constexpr uint32_t OBJMSG_INVALIDATE = 1021;      // p1: SceneEntity*
+constexpr uint32_t OBJMSG_REMOVE_OBJECT = 1015;  // p1: SceneEntity*; the scene deletes it
+constexpr uint32_t OBJMSG_SEND_EVENT = 1017;     // p1: const ObjectEvent*; answers the target's answer
+constexpr uint32_t OBJMSG_POST_EVENT = 1018;     // p1: const ObjectEvent*; the scene copies it
+constexpr uint32_t OBJMSG_INVALIDATE = 1021;     // p1: SceneEntity*
 
 class SceneEntity;
 

@@ -49,7 +49,7 @@ MusicModule* SceneObject::GetMusicModule() {
     GameCore* core = GetCore();
     return core ? dynamic_cast<MusicModule*>(core->FindModule(MODULE_MUSIC)) : nullptr;
 #else
-    return nullptr;   // no music module is built into this engine
+    return nullptr;  // no music module is built into this engine
 #endif
 }
 
@@ -106,12 +106,14 @@ uint32_t SceneObject::AddResourceFile(const char* path, const char* name) {
 
 bool SceneObject::AddResourceDirectory(const char* path) {
     GameCore* core = GetCore();
-    return core && path && core->SendMessage(MODULE_RESOURCE, RESMSG_ADD_DIRECTORY, reinterpret_cast<intptr_t>(path), 0);
+    return core && path &&
+           core->SendMessage(MODULE_RESOURCE, RESMSG_ADD_DIRECTORY, reinterpret_cast<intptr_t>(path), 0);
 }
 
 bool SceneObject::LoadResourcePack(const char* path) {
     GameCore* core = GetCore();
-    return core && path && core->SendMessage(MODULE_RESOURCE, RESMSG_LOAD_PACK_FILE, reinterpret_cast<intptr_t>(path), 0);
+    return core && path &&
+           core->SendMessage(MODULE_RESOURCE, RESMSG_LOAD_PACK_FILE, reinterpret_cast<intptr_t>(path), 0);
 }
 
 bool SceneObject::LoadResourcePackFromMemory(const OvrPackBlock* pack) {
@@ -207,8 +209,7 @@ SurfaceEntity* SceneObject::CreateShadow(SceneEntity* source) {
     const size_t n = static_cast<size_t>(W) * H;
     std::vector<uint8_t> alpha(n, 0);
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            alpha[static_cast<size_t>(y + 1) * W + (x + 1)] = handle->GetAlphaAt(x, y);
+        for (int32_t x = 0; x < w; ++x) alpha[static_cast<size_t>(y + 1) * W + (x + 1)] = handle->GetAlphaAt(x, y);
     std::vector<uint32_t> sum(static_cast<size_t>(W + 1) * (H + 1), 0);
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x)

@@ -156,12 +156,11 @@ public:
     // null) is copied and delivered when the action finishes.
     virtual uint32_t GetMinActionPeriod() { return MIN_ACTION_PERIOD; }
     // Opacity bounces between lower and upper; count turns at the upper bound (< 0: for ever).
-    virtual uint64_t Blink(SceneEntity* target, double step, int32_t count, uint32_t period, double upper,
-                           double lower, const ObjectEvent* notify);
+    virtual uint64_t Blink(SceneEntity* target, double step, int32_t count, uint32_t period, double upper, double lower,
+                           const ObjectEvent* notify);
     virtual uint64_t RotateTo(SceneEntity* target, double step, double goal, uint32_t period,
                               const ObjectEvent* notify);
-    virtual uint64_t FadeTo(SceneEntity* target, double step, double goal, uint32_t period,
-                            const ObjectEvent* notify);
+    virtual uint64_t FadeTo(SceneEntity* target, double step, double goal, uint32_t period, const ObjectEvent* notify);
     virtual uint64_t SetActiveLater(SceneEntity* target, bool active, const ObjectEvent* notify);
     virtual uint64_t GlideTo(SceneEntity* target, int32_t x, int32_t y, double speed, double acceleration,
                              double topSpeed, const ObjectEvent* notify);
@@ -172,15 +171,15 @@ public:
     // Hands `event` to its target every period, `count` times (< 1: until cancelled).
     virtual uint64_t RepeatEvent(uint32_t period, int32_t count, const ObjectEvent* event);
     // Frame animation of a picture entity; modes 0 to 4 (see the tick functions).
-    virtual uint64_t Animate(SceneEntity* target, int32_t mode, int32_t value, uint32_t startFrame,
-                             uint32_t period, const ObjectEvent* notify);
+    virtual uint64_t Animate(SceneEntity* target, int32_t mode, int32_t value, uint32_t startFrame, uint32_t period,
+                             const ObjectEvent* notify);
     virtual uint64_t PlaySoundLater(const char* name, int32_t repeat, const ObjectEvent* soundEvent);
     virtual uint64_t RemoveObjectLater(SceneEntity* target, const ObjectEvent* notify);
     virtual uint64_t ResizeTo(SceneEntity* target, int32_t w0, int32_t h0, int32_t w1, int32_t h1, int32_t dw,
                               int32_t dh, const ObjectEvent* notify);
     // Card flip of a picture entity to `otherFace` (copied), turning by `step` degrees a tick.
-    virtual uint64_t Flip(SceneEntity* target, int32_t step, int32_t end, const PictureInfo* otherFace,
-                          uint32_t period, const ObjectEvent* notify);
+    virtual uint64_t Flip(SceneEntity* target, int32_t step, int32_t end, const PictureInfo* otherFace, uint32_t period,
+                          const ObjectEvent* notify);
     // Refused (0) when length exceeds CALL_LATER_DATA_BYTES or fn is null.
     virtual uint64_t CallLater(LaterCall fn, const uint8_t* data, uint32_t length);
 

@@ -86,17 +86,11 @@ int32_t Trunc(double v) {
     return static_cast<int32_t>(v);
 }
 
-int64_t AbsTrunc(double v) {
-    return std::llabs(static_cast<long long>(Trunc(v)));
-}
+int64_t AbsTrunc(double v) { return std::llabs(static_cast<long long>(Trunc(v))); }
 
-uint32_t AtLeast(uint32_t period, uint32_t min) {
-    return period < min ? min : period;
-}
+uint32_t AtLeast(uint32_t period, uint32_t min) { return period < min ? min : period; }
 
-PictureEntity* AsPicture(SceneEntity* target) {
-    return dynamic_cast<PictureEntity*>(target);
-}
+PictureEntity* AsPicture(SceneEntity* target) { return dynamic_cast<PictureEntity*>(target); }
 
 }  // namespace
 
@@ -258,7 +252,7 @@ int32_t Animate(SceneEntity* target, uint8_t* params, GameCore*, uint32_t elapse
         --p->limit;
         return p->limit == 0;
     default:
-        return 1;   // no such mode: nothing to play
+        return 1;  // no such mode: nothing to play
     }
 }
 
@@ -271,7 +265,7 @@ int32_t PlaySound(SceneEntity*, uint8_t* params, GameCore* core, uint32_t) {
     (void)params;
     (void)core;
 #endif
-    return 1;   // without a music module the sound is skipped
+    return 1;  // without a music module the sound is skipped
 }
 
 int32_t Remove(SceneEntity* target, uint8_t*, GameCore* core, uint32_t) {
@@ -442,8 +436,8 @@ uint64_t SceneObject::RepeatEvent(uint32_t period, int32_t count, const ObjectEv
     return PostAction(a);
 }
 
-uint64_t SceneObject::Animate(SceneEntity* target, int32_t mode, int32_t value, uint32_t startFrame,
-                              uint32_t period, const ObjectEvent* notify) {
+uint64_t SceneObject::Animate(SceneEntity* target, int32_t mode, int32_t value, uint32_t startFrame, uint32_t period,
+                              const ObjectEvent* notify) {
     if (!target) return 0;
     PictureEntity* pic = AsPicture(target);
     uint32_t limit = 0;

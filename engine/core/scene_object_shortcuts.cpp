@@ -27,8 +27,7 @@ constexpr const char* BOARD_FACE = "宋体";
 constexpr int32_t BOARD_FONT = 15;
 
 // The note's tick: its counts, every second, until it is switched off.
-int32_t SystemNoteTick(SceneEntity* target, uint8_t*, GameCore* core, uint32_t)
-{
+int32_t SystemNoteTick(SceneEntity* target, uint8_t*, GameCore* core, uint32_t) {
     auto* note = dynamic_cast<SurfaceEntity*>(target);
     if (!note || !core) return 1;
     auto* scene = dynamic_cast<ObjectModule*>(core->FindModule(MODULE_OBJECT));
@@ -48,8 +47,7 @@ int32_t SystemNoteTick(SceneEntity* target, uint8_t*, GameCore* core, uint32_t)
 
 // The board's hide timer; it targets the board so that the board's next showing (or hiding)
 // cancels it.
-int32_t BoardTimerTick(SceneEntity*, uint8_t* params, GameCore*, uint32_t elapsed)
-{
+int32_t BoardTimerTick(SceneEntity*, uint8_t* params, GameCore*, uint32_t elapsed) {
     uint32_t ms = 0;
     std::memcpy(&ms, params, sizeof ms);
     return elapsed >= ms;
@@ -57,23 +55,20 @@ int32_t BoardTimerTick(SceneEntity*, uint8_t* params, GameCore*, uint32_t elapse
 
 ScenePrompts* g_prompts = nullptr;
 
-} // namespace
+}  // namespace
 
 void SetScenePrompts(ScenePrompts* prompts) { g_prompts = prompts; }
 ScenePrompts* GetScenePrompts() { return g_prompts; }
 
-void SceneObject::ShowMessageBox(const char* text, const ObjectEvent* ok, const ObjectEvent* cancel, int32_t seconds)
-{
+void SceneObject::ShowMessageBox(const char* text, const ObjectEvent* ok, const ObjectEvent* cancel, int32_t seconds) {
     if (ScenePrompts* prompts = GetScenePrompts()) prompts->ShowMessageBox(*this, text, ok, cancel, seconds);
 }
 
-void SceneObject::ShowSystemDetails()
-{
+void SceneObject::ShowSystemDetails() {
     if (ScenePrompts* prompts = GetScenePrompts()) prompts->ShowSystemDetails(*this);
 }
 
-void SceneObject::ShowSystemNote(bool on)
-{
+void SceneObject::ShowSystemNote(bool on) {
     auto* note = dynamic_cast<SurfaceEntity*>(FindObjectByName(SYSTEM_NOTE_NAME));
     if (!note) {
         note = CreateSurface(100, 100, 0xff00ff);
@@ -97,8 +92,7 @@ void SceneObject::ShowSystemNote(bool on)
     if (TimedAction* a = NewAction(note, 1000, &SystemNoteTick, nullptr)) PostAction(a);
 }
 
-void SceneObject::ShowSystemBoard(const char* text, int32_t seconds)
-{
+void SceneObject::ShowSystemBoard(const char* text, int32_t seconds) {
     auto* board = dynamic_cast<SurfaceEntity*>(FindObjectByName(SYSTEM_BOARD_NAME));
     if (!board) {
         board = CreateSurface(10, 10, 0xff00ff);
@@ -145,8 +139,7 @@ void SceneObject::ShowSystemBoard(const char* text, int32_t seconds)
     }
 }
 
-void SceneObject::Notify(intptr_t p1, intptr_t p2)
-{
+void SceneObject::Notify(intptr_t p1, intptr_t p2) {
     const int32_t target = GetConfigInt(CFG_NOTIFY_TARGET);
     const int32_t code = GetConfigInt(CFG_NOTIFY_CODE);
     if (target <= 0 || code <= 0) return;
@@ -154,8 +147,7 @@ void SceneObject::Notify(intptr_t p1, intptr_t p2)
     SendEvent(&ev);
 }
 
-void SceneObject::HideSystemBoard()
-{
+void SceneObject::HideSystemBoard() {
     SceneEntity* board = FindObjectByName(SYSTEM_BOARD_NAME);
     if (!board) return;
     CancelObjectActions(board->GetId());
@@ -165,40 +157,33 @@ void SceneObject::HideSystemBoard()
 
 SceneEntity* SceneObject::GetSystemBoard() { return FindObjectByName(SYSTEM_BOARD_NAME); }
 
-void SceneObject::BindInputEvent(uint32_t code, const ObjectEvent* event)
-{
+void SceneObject::BindInputEvent(uint32_t code, const ObjectEvent* event) {
     if (InputModule* in = GetInputModule()) in->BindEvent(code, event);
 }
 
-void SceneObject::UnbindInputEvent(uint32_t code)
-{
+void SceneObject::UnbindInputEvent(uint32_t code) {
     if (InputModule* in = GetInputModule()) in->UnbindEvent(code);
 }
 
-uint32_t SceneObject::SetEventSink(SceneEntity* object)
-{
+uint32_t SceneObject::SetEventSink(SceneEntity* object) {
     InputModule* in = GetInputModule();
     return in ? in->SetEventSink(object ? object->GetId() : 0) : 0;
 }
 
-void SceneObject::SetModalObject(SceneEntity* object)
-{
+void SceneObject::SetModalObject(SceneEntity* object) {
     if (InputModule* in = GetInputModule()) in->SetModalObject(object ? object->GetId() : 0);
 }
 
-void SceneObject::RefreshPointer()
-{
+void SceneObject::RefreshPointer() {
     if (InputModule* in = GetInputModule()) in->RefreshPointer();
 }
 
-uint32_t SceneObject::SetFocusObject(SceneEntity* object)
-{
+uint32_t SceneObject::SetFocusObject(SceneEntity* object) {
     InputModule* in = GetInputModule();
     return in ? in->SetFocusObject(object ? object->GetId() : 0) : 0;
 }
 
-InputState* SceneObject::GetInputState(InputState* out)
-{
+InputState* SceneObject::GetInputState(InputState* out) {
     if (!out) return out;
     if (InputModule* in = GetInputModule())
         in->GetInputState(out);
@@ -207,52 +192,42 @@ InputState* SceneObject::GetInputState(InputState* out)
     return out;
 }
 
-void SceneObject::SetDefaultCursor(uintptr_t cursor)
-{
+void SceneObject::SetDefaultCursor(uintptr_t cursor) {
     if (InputModule* in = GetInputModule()) in->SetDefaultCursor(cursor);
 }
 
-void SceneObject::LoadDefaultCursor(const char* path)
-{
+void SceneObject::LoadDefaultCursor(const char* path) {
     InputModule* in = GetInputModule();
     if (!in) return;
     InputWindowSystem* ws = in->GetWindowSystem();
     in->SetDefaultCursor(ws && path ? ws->LoadCursorFile(path) : 0);
 }
 
-void SceneObject::SetCursorShown(bool shown)
-{
+void SceneObject::SetCursorShown(bool shown) {
     if (InputModule* in = GetInputModule()) in->SetCursorShown(shown);
 }
 
 #ifdef KWZP_SHORTCUTS_MUSIC
-uint32_t SceneObject::PlaySound(const char* name, int32_t repeat, const ObjectEvent* notify)
-{
+uint32_t SceneObject::PlaySound(const char* name, int32_t repeat, const ObjectEvent* notify) {
     MusicModule* m = GetMusicModule();
     return m ? m->PlaySound(name, uint32_t(repeat), notify) : 0;
 }
-void SceneObject::StopSound(uint32_t channel)
-{
+void SceneObject::StopSound(uint32_t channel) {
     if (MusicModule* m = GetMusicModule()) m->ChannelStop(channel);
 }
-void SceneObject::ResumeSound(uint32_t channel, bool restart)
-{
+void SceneObject::ResumeSound(uint32_t channel, bool restart) {
     if (MusicModule* m = GetMusicModule()) m->ChannelPlay(channel, restart);
 }
-void SceneObject::PauseSound(uint32_t channel)
-{
+void SceneObject::PauseSound(uint32_t channel) {
     if (MusicModule* m = GetMusicModule()) m->ChannelPause(channel);
 }
-void SceneObject::UnloadSound(const char* name)
-{
+void SceneObject::UnloadSound(const char* name) {
     if (MusicModule* m = GetMusicModule()) m->UnloadSound(name);
 }
-void SceneObject::StopAllSounds()
-{
+void SceneObject::StopAllSounds() {
     if (MusicModule* m = GetMusicModule()) m->StopAll();
 }
-void SceneObject::SetSoundMuted(bool muted)
-{
+void SceneObject::SetSoundMuted(bool muted) {
     if (MusicModule* m = GetMusicModule()) m->SetMuted(muted);
 }
 #else

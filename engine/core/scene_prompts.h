@@ -10,8 +10,8 @@ struct ObjectEvent;
 class ScenePrompts {
 public:
     virtual ~ScenePrompts() = default;
-    virtual void ShowMessageBox(SceneObject& scene, const char* text, const ObjectEvent* ok,
-                                const ObjectEvent* cancel, int32_t seconds) = 0;
+    virtual void ShowMessageBox(SceneObject& scene, const char* text, const ObjectEvent* ok, const ObjectEvent* cancel,
+                                int32_t seconds) = 0;
     virtual void ShowSystemDetails(SceneObject& scene) = 0;
 };
 

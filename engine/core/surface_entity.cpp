@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kMaxSide = 65535;   // the descriptor keeps sizes in 16 bits
+constexpr int32_t kMaxSide = 65535;  // the descriptor keeps sizes in 16 bits
 
 uint8_t Red(uint32_t colour) { return colour & 0xFF; }
 uint8_t Green(uint32_t colour) { return (colour >> 8) & 0xFF; }
@@ -86,7 +86,7 @@ void SurfaceEntity::Create(int32_t width, int32_t height, uint32_t background, F
     m_font.wrap = 1;
     m_font.alpha = 255;
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) width = height = 0;
-    if (m_image) FreeImageDescriptor(m_image);   // a second Create replaces the buffer
+    if (m_image) FreeImageDescriptor(m_image);  // a second Create replaces the buffer
     m_w = width;
     m_h = height;
     m_pixels = width ? static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), 4)) : nullptr;
@@ -268,7 +268,8 @@ void SurfaceEntity::DrawPicture(const PictureInfo* info, int32_t x, int32_t y, i
     place.centreY = y + (h + 1) / 2;
     place.width = w;
     place.height = h;
-    place.radius = (w > 0 && h > 0) ? static_cast<int32_t>(std::sqrt((w / 2.0) * (w / 2.0) + (h / 2.0) * (h / 2.0))) : 0;
+    place.radius =
+        (w > 0 && h > 0) ? static_cast<int32_t>(std::sqrt((w / 2.0) * (w / 2.0) + (h / 2.0) * (h / 2.0))) : 0;
     const ImageDescriptor& d = *info->image;
     if (d.framesPerRow > 1) {
         ImageDescriptor frame = ExtractGridFrame(d, info->frame);
@@ -502,7 +503,7 @@ void SurfaceEntity::DrawTextCentred(int32_t cx, int32_t cy, const char* text) {
     for (size_t i = 0; i < n; ++i) {
         if (t[i] >= 0x81) {
             width += m_font.height + 2 * m_font.pitch;
-            ++i;   // the pair counts once
+            ++i;  // the pair counts once
         } else {
             width += (m_font.height + 1) / 2 + m_font.pitch;
         }
@@ -542,7 +543,7 @@ void SurfaceEntity::DrawWrappedText(const char* text, int32_t y) {
     size_t i = 0;
     while (i < n) {
         const size_t clen = t[i] >= 0x81 ? 2 : 1;
-        if (clen == 2 && i + 1 >= n) break;   // a lone lead byte at the end is no character
+        if (clen == 2 && i + 1 >= n) break;  // a lone lead byte at the end is no character
         const int32_t advance = clen == 1 ? (h + 1) / 2 + m_font.pitch : h + 2 * m_font.pitch;
         size_t take = clen;
         if (t[i] == '<') {

@@ -89,7 +89,7 @@ private:
                    int32_t* b) const;
 
     PictureHandle m_picture;
-    uint32_t* m_pixels = nullptr;   // owned by m_image (std::malloc)
+    uint32_t* m_pixels = nullptr;  // owned by m_image (std::malloc)
     ImageDescriptor* m_image = nullptr;
     int32_t m_w = 0, m_h = 0;
     FontState m_font;

@@ -108,21 +108,13 @@ int32_t VisualObject::IsActive() {
     return SceneObject::IsActive();
 }
 
-bool VisualObject::IsInputEnabled() {
-    return Inner() ? m_inner->IsInputEnabled() : SceneObject::IsInputEnabled();
-}
+bool VisualObject::IsInputEnabled() { return Inner() ? m_inner->IsInputEnabled() : SceneObject::IsInputEnabled(); }
 
-bool VisualObject::HasFocusWithin() {
-    return Inner() ? m_inner->HasFocusWithin() : SceneObject::HasFocusWithin();
-}
+bool VisualObject::HasFocusWithin() { return Inner() ? m_inner->HasFocusWithin() : SceneObject::HasFocusWithin(); }
 
-uint32_t VisualObject::GetFlags() {
-    return Inner() ? m_inner->GetFlags() : SceneObject::GetFlags();
-}
+uint32_t VisualObject::GetFlags() { return Inner() ? m_inner->GetFlags() : SceneObject::GetFlags(); }
 
-uint32_t VisualObject::GetLayer() {
-    return Inner() ? m_inner->GetLayer() : SceneObject::GetLayer();
-}
+uint32_t VisualObject::GetLayer() { return Inner() ? m_inner->GetLayer() : SceneObject::GetLayer(); }
 
 double VisualObject::GetX() {
     if (SceneEntity* e = InnerFollowing(CF_MOVE)) return e->GetX();
@@ -192,7 +184,7 @@ double VisualObject::GetBottom() {
 void VisualObject::SetInner(SceneEntity* e, uint32_t follow) {
     if (SceneEntity* old = Inner()) {
         m_inner = nullptr;
-        old->SetOwner(nullptr);   // unlinks it from this object's list
+        old->SetOwner(nullptr);  // unlinks it from this object's list
     }
     if (!e || e == this) return;
     SceneObject::AttachComponent(e, follow | CF_INPUT_BINDINGS);

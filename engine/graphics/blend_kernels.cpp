@@ -16,9 +16,7 @@ using namespace pixel_ops;
 constexpr double kPi = 3.14159;
 
 // COLORREF (0x00BBGGRR) as a pixel word (red in bits 16..23, blue in the low byte).
-inline uint32_t ColorRefToPixel(uint32_t c) {
-    return (c & 0xff) << 16 | (c & 0xff00) | ((c >> 16) & 0xff);
-}
+inline uint32_t ColorRefToPixel(uint32_t c) { return (c & 0xff) << 16 | (c & 0xff00) | ((c >> 16) & 0xff); }
 
 // ---- sources: Get answers false for pixels that are never drawn (the palette key) ----
 
@@ -143,8 +141,8 @@ struct OpAlphaMix {
         const auto half = [&](__m128i s, __m128i t, __m128i& mixed, __m128i& fresh) {
             const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xff), 0xff);
             const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(sa, kv), 8);
-            const __m128i m = _mm_srli_epi16(
-                _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(t, _mm_sub_epi16(c255, a))), 8);
+            const __m128i m =
+                _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(t, _mm_sub_epi16(c255, a))), 8);
             mixed = _mm_or_si128(_mm_andnot_si128(alphaLanes, m), _mm_and_si128(alphaLanes, _mm_max_epi16(t, a)));
             fresh = _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, a));
         };
@@ -224,10 +222,26 @@ void WalkUnrotated(const BlendJob& j, const Src& s, const Op& op) {
 
 // Fixed-point cosine and sine of the angle, exact at the four right angles.
 void Trig(double angle, int64_t one, int64_t& c, int64_t& s) {
-    if (angle == 0.0) { c = one; s = 0; return; }
-    if (angle == 90.0) { c = 0; s = one; return; }
-    if (angle == 180.0) { c = -one; s = 0; return; }
-    if (angle == 270.0) { c = 0; s = -one; return; }
+    if (angle == 0.0) {
+        c = one;
+        s = 0;
+        return;
+    }
+    if (angle == 90.0) {
+        c = 0;
+        s = one;
+        return;
+    }
+    if (angle == 180.0) {
+        c = -one;
+        s = 0;
+        return;
+    }
+    if (angle == 270.0) {
+        c = 0;
+        s = -one;
+        return;
+    }
     const double a = angle * kPi / 180.0;
     c = int64_t(std::cos(a) * double(one));
     s = int64_t(std::sin(a) * double(one));
@@ -301,7 +315,7 @@ void WalkRotated(const BlendJob& j, const Src& s, const Op& op) {
         const int64_t ux0 = (range.i0 - r) * c + dy * sn;
         const int64_t uy0 = dy * c - (range.i0 - r) * sn;
         int64_t k0 = 0, k1 = range.i1 - range.i0;
-        NarrowSpan(ux0, c, -cx * 1024, (w - cx) * 1024, k0, k1);     // 0 <= sx < w
+        NarrowSpan(ux0, c, -cx * 1024, (w - cx) * 1024, k0, k1);             // 0 <= sx < w
         NarrowSpan(uy0, -sn, (cy - h + 1) * 1024, (cy + 1) * 1024, k0, k1);  // 0 <= sy < h
         if (k0 >= k1) continue;
         uint8_t* d = j.dst + (size_t(j.y0 + jj) * size_t(j.dstWidth) + size_t(j.x0 + range.i0 + k0)) * 4;
@@ -330,10 +344,22 @@ void WalkRotated(const BlendJob& j, const Src& s, const Op& op) {
 template <class Src>
 uint32_t EdgeSample(const BlendJob& j, const Src& s, int64_t x, int64_t y) {
     bool clamped = false;
-    if (x < 0) { x = 0; clamped = true; }
-    if (x >= j.w) { x = j.w - 1; clamped = true; }
-    if (y < 0) { y = 0; clamped = true; }
-    if (y >= j.h) { y = j.h - 1; clamped = true; }
+    if (x < 0) {
+        x = 0;
+        clamped = true;
+    }
+    if (x >= j.w) {
+        x = j.w - 1;
+        clamped = true;
+    }
+    if (y < 0) {
+        y = 0;
+        clamped = true;
+    }
+    if (y >= j.h) {
+        y = j.h - 1;
+        clamped = true;
+    }
     const uint32_t px = s.Colour(s.Row(j.srcY + y), j.srcX + x);
     return clamped ? (px & 0xffffffu) : px;
 }
@@ -447,8 +473,8 @@ uint32_t BlendSmoothPixel(uint32_t dest, uint32_t sample, uint32_t o255) {
     return (sample & 0xffffffu) | a << 24;
 }
 
-uint32_t SampleEdge32(const uint8_t* pixels, int32_t stride, int32_t x0, int32_t y0, int32_t w, int32_t h,
-                      int64_t x, int64_t y) {
+uint32_t SampleEdge32(const uint8_t* pixels, int32_t stride, int32_t x0, int32_t y0, int32_t w, int32_t h, int64_t x,
+                      int64_t y) {
     BlendJob j;
     j.srcX = x0;
     j.srcY = y0;

@@ -18,9 +18,7 @@ struct FreeDeleter {
 };
 using TempBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
-int32_t Clamp32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int32_t PlacementRadius(int64_t w, int64_t h) {
     if (w <= 0 || h <= 0) return 0;
@@ -42,8 +40,8 @@ int64_t ScaleStep(int64_t src, int64_t dst, int shift) {
 }
 
 // Bilinear scaling of a 32-bit rectangle (DRAW_FLAG_SMOOTH_SCALE); the rectangle is inside.
-uint8_t* ScaleBilinear32(const uint8_t* pixels, int32_t bufferWidth, int32_t bufferHeight, int64_t srcX,
-                         int64_t srcY, int64_t srcW, int64_t srcH, int64_t newW, int64_t newH) {
+uint8_t* ScaleBilinear32(const uint8_t* pixels, int32_t bufferWidth, int32_t bufferHeight, int64_t srcX, int64_t srcY,
+                         int64_t srcW, int64_t srcH, int64_t newW, int64_t newH) {
     uint8_t* out = AllocZeroed(newW * newH, 4);
     if (!out) return nullptr;
     const int64_t stepX = ScaleStep(srcW, newW, 16);
@@ -122,8 +120,8 @@ EntityRect GetDrawClip(const DrawTarget& t, const DrawPlacement& p) {
 uint32_t SampleBilinear(const uint8_t* pixels, int32_t bufferWidth, int64_t fx, int64_t fy) {
     const size_t stride = size_t(bufferWidth) * 4;
     const uint8_t* p = pixels + size_t(fy >> 16) * stride + size_t(fx >> 16) * 4;
-    return Bilinear(Load32(p), Load32(p + 4), Load32(p + stride), Load32(p + stride + 4),
-                    uint32_t((fx >> 8) & 255), uint32_t((fy >> 8) & 255));
+    return Bilinear(Load32(p), Load32(p + 4), Load32(p + stride), Load32(p + stride + 4), uint32_t((fx >> 8) & 255),
+                    uint32_t((fy >> 8) & 255));
 }
 
 uint32_t SampleClamped(const uint8_t* pixels, int32_t bufferWidth, int32_t bufferHeight, int64_t fx, int64_t fy) {
@@ -136,8 +134,8 @@ uint32_t SampleClamped(const uint8_t* pixels, int32_t bufferWidth, int32_t buffe
     return clamped ? (px & 0xffffffu) : px;
 }
 
-uint8_t* ResizeImage32(const uint8_t* pixels, int32_t bufferWidth, int32_t bufferHeight, int32_t srcX,
-                       int32_t srcY, int32_t srcW, int32_t srcH, int32_t newWidth, int32_t newHeight) {
+uint8_t* ResizeImage32(const uint8_t* pixels, int32_t bufferWidth, int32_t bufferHeight, int32_t srcX, int32_t srcY,
+                       int32_t srcW, int32_t srcH, int32_t newWidth, int32_t newHeight) {
     uint8_t* out = AllocZeroed(int64_t(newWidth) * newHeight, 4);
     if (!out) return nullptr;
     if (!pixels || !RectInside(bufferWidth, bufferHeight, srcX, srcY, srcW, srcH)) return out;
@@ -145,7 +143,8 @@ uint8_t* ResizeImage32(const uint8_t* pixels, int32_t bufferWidth, int32_t buffe
     const size_t dstStride = size_t(newWidth) * 4;
     if (srcW == newWidth && srcH == newHeight) {
         for (int64_t y = 0; y < newHeight; ++y)
-            std::memcpy(out + size_t(y) * dstStride, pixels + size_t(srcY + y) * srcStride + size_t(srcX) * 4, dstStride);
+            std::memcpy(out + size_t(y) * dstStride, pixels + size_t(srcY + y) * srcStride + size_t(srcX) * 4,
+                        dstStride);
         return out;
     }
     const int64_t stepX = ScaleStep(srcW, newWidth, 10);
@@ -162,9 +161,8 @@ uint8_t* ResizeImage32(const uint8_t* pixels, int32_t bufferWidth, int32_t buffe
     return out;
 }
 
-uint8_t* ResizeIndexImage(const uint8_t* pixels, int32_t bufferWidth, int32_t bufferHeight, int32_t srcX,
-                          int32_t srcY, int32_t srcW, int32_t srcH, int32_t newWidth, int32_t newHeight,
-                          uint32_t imageFlags) {
+uint8_t* ResizeIndexImage(const uint8_t* pixels, int32_t bufferWidth, int32_t bufferHeight, int32_t srcX, int32_t srcY,
+                          int32_t srcW, int32_t srcH, int32_t newWidth, int32_t newHeight, uint32_t imageFlags) {
     uint8_t* out = AllocZeroed(int64_t(newWidth) * newHeight, 2);
     if (!out) return nullptr;
     if (!pixels || !RectInside(bufferWidth, bufferHeight, srcX, srcY, srcW, srcH)) return out;
@@ -220,13 +218,13 @@ void DrawImage(const DrawTarget& t, DrawPlacement& p, const ImageDescriptor& img
     if (p.width != requestedW || p.height != requestedH) {
         if (p.width <= 0 || p.height <= 0 || w == 0 || h == 0) return;
         if (palette)
-            temp.reset(ResizeIndexImage(img.pixels, int32_t(W), int32_t(H), srcX, srcY, int32_t(w), int32_t(h),
-                                        p.width, p.height, img.flags));
+            temp.reset(ResizeIndexImage(img.pixels, int32_t(W), int32_t(H), srcX, srcY, int32_t(w), int32_t(h), p.width,
+                                        p.height, img.flags));
         else if (p.flags & DRAW_FLAG_SMOOTH_SCALE)
             temp.reset(ScaleBilinear32(img.pixels, int32_t(W), int32_t(H), srcX, srcY, w, h, p.width, p.height));
         else
-            temp.reset(ResizeImage32(img.pixels, int32_t(W), int32_t(H), srcX, srcY, int32_t(w), int32_t(h),
-                                     p.width, p.height));
+            temp.reset(ResizeImage32(img.pixels, int32_t(W), int32_t(H), srcX, srcY, int32_t(w), int32_t(h), p.width,
+                                     p.height));
         if (!temp) return;
         src = temp.get();
         bufW = p.width;

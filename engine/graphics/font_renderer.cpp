@@ -181,8 +181,7 @@ void FontRenderer::DrawText(uint32_t* pixels, int32_t width, int32_t height, int
                     close = k;
                     break;
                 }
-            if (close > m_index + 1 &&
-                ParseTag(text + m_index + 1, static_cast<int32_t>(close - m_index - 1))) {
+            if (close > m_index + 1 && ParseTag(text + m_index + 1, static_cast<int32_t>(close - m_index - 1))) {
                 m_index = close + 1;
                 if (m_penX < limit) {
                     if (m_index >= len && measuringPass) EndLine();
@@ -316,7 +315,7 @@ bool FontRenderer::ParseTag(const char* body, int32_t length) {
     for (int32_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(buf[i]);
         if (c >= 0x81) {
-            ++i;   // the second byte of a pair is not a letter
+            ++i;  // the second byte of a pair is not a letter
         } else if (c >= 'A' && c <= 'Z') {
             buf[i] = static_cast<char>(c - 'A' + 'a');
         }

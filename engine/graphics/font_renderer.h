@@ -17,23 +17,23 @@ class GlyphSource;
 
 // The 20-word text style; copied whole in and out.
 struct FontState {
-    char face[32] = {};         // GBK face name, NUL-terminated, at most 31 bytes
-    uint32_t colour = 0;        // COLORREF 0x00BBGGRR; the top byte is not used for drawing
-    int32_t height = 0;         // character height, pixels
-    int32_t advance = 0;        // advance of a double-byte character; equal to height
-    int32_t weight = 0;         // 400 normal, 700 bold
-    int32_t pitch = 0;          // extra pixels before each single-byte character after the first of a line
-    int32_t rowspace = 0;       // extra pixels between lines
-    int32_t leftMargin = 0;     // x of every line after the first, least x of the first
-    int32_t rightMargin = 0;    // pixels kept free at the right edge
-    int32_t wrap = 0;           // non-zero: continue on the next line; zero: stop at the limit
+    char face[32] = {};       // GBK face name, NUL-terminated, at most 31 bytes
+    uint32_t colour = 0;      // COLORREF 0x00BBGGRR; the top byte is not used for drawing
+    int32_t height = 0;       // character height, pixels
+    int32_t advance = 0;      // advance of a double-byte character; equal to height
+    int32_t weight = 0;       // 400 normal, 700 bold
+    int32_t pitch = 0;        // extra pixels before each single-byte character after the first of a line
+    int32_t rowspace = 0;     // extra pixels between lines
+    int32_t leftMargin = 0;   // x of every line after the first, least x of the first
+    int32_t rightMargin = 0;  // pixels kept free at the right edge
+    int32_t wrap = 0;         // non-zero: continue on the next line; zero: stop at the limit
     int32_t underline = 0;
     int32_t italic = 0;
-    int32_t alpha = 0;          // 0 invisible .. 255 full
+    int32_t alpha = 0;  // 0 invisible .. 255 full
 };
 static_assert(sizeof(FontState) == 80, "FontState is 20 words");
 
-constexpr int32_t FONT_CANVAS_SIZE = 300;   // largest drawable height
+constexpr int32_t FONT_CANVAS_SIZE = 300;  // largest drawable height
 
 class FontRenderer {
 public:
@@ -87,7 +87,7 @@ private:
     plat::GlyphSource* m_glyphs = nullptr;
     std::unique_ptr<plat::GlyphSource> m_ownGlyphs;
     std::string m_initError;
-    int32_t m_face = 0;                 // the glyph source's face for m_state.face
+    int32_t m_face = 0;  // the glyph source's face for m_state.face
     bool m_haveFont = false;
     uint8_t m_blue = 0, m_green = 0, m_red = 0;
     uint32_t* m_pixels = nullptr;
@@ -99,7 +99,7 @@ private:
     bool m_drawing = false;
     bool m_measureOnly = false;
     bool m_lineHasChar = false;
-    bool m_inText = false;              // inside DrawText's loop
+    bool m_inText = false;  // inside DrawText's loop
     FontState m_lineStartState;
     int32_t m_widest = 0;
     std::recursive_mutex m_lock;

@@ -16,7 +16,7 @@ int32_t Trunc32(double v) {
     return static_cast<int32_t>(v);
 }
 
-} // namespace
+}  // namespace
 
 GdiPaintModule::~GdiPaintModule() = default;
 
@@ -122,8 +122,8 @@ void GdiPaintModule::BlitItem(DrawListItem* item, PictureHandle* handle) {
                    : 0;
     p.flags = g.flags;
     p.clip = g.clip;
-    DrawImage(TargetOf(m_work), p, *d, info.srcX, info.srcY + info.frame * d->height, info.width, info.height,
-              g.alpha, info.blendColor);
+    DrawImage(TargetOf(m_work), p, *d, info.srcX, info.srcY + info.frame * d->height, info.width, info.height, g.alpha,
+              info.blendColor);
 }
 
 void GdiPaintModule::DrawInfo(std::vector<uint32_t>& buffer, const PictureInfo& info, int32_t x, int32_t y, int32_t w,
@@ -149,7 +149,9 @@ void GdiPaintModule::DrawPictureDirect(const PictureInfo& info, int32_t x, int32
     DrawInfo(m_output, info, x, y, w, h, angle);
 }
 
-void GdiPaintModule::FillBackground(uint32_t colorref) { std::fill(m_background.begin(), m_background.end(), PixelOf(colorref)); }
+void GdiPaintModule::FillBackground(uint32_t colorref) {
+    std::fill(m_background.begin(), m_background.end(), PixelOf(colorref));
+}
 
 void GdiPaintModule::Clear(uint32_t colorref) { std::fill(m_output.begin(), m_output.end(), PixelOf(colorref)); }
 

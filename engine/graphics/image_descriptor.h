@@ -16,7 +16,7 @@ constexpr uint32_t IMAGE_FLAG_DIRTY = 0x200;        // shown content changed sin
 
 constexpr uint32_t IMAGE_NO_COLOR_KEY_INDEX = 256;  // palette colorKey meaning "none"
 constexpr uint32_t PALETTE_BLOCK_BYTES = 32;
-constexpr uint32_t NO_BLEND_COLOR = 0xff00ff;       // PictureInfo.blendColor meaning "none"
+constexpr uint32_t NO_BLEND_COLOR = 0xff00ff;  // PictureInfo.blendColor meaning "none"
 
 // Pixels: 32-bit pictures are 4 bytes blue, green, red, alpha; palette pictures 1 byte (index)
 // or, under IMAGE_FLAG_ALPHA, 2 bytes (index, alpha). Rows top to bottom without gaps.
@@ -30,11 +30,11 @@ struct ImageDescriptor {
     uint32_t dataSize = 0;      // bytes of pixels
     uint32_t colorKey = 0;      // palette: transparent index (256 none); 32-bit: COLORREF, informative
     uint16_t frameCount = 0;
-    uint32_t flags = 0;         // IMAGE_FLAG_*
-    uint8_t* palette = nullptr; // paletteCount x {red, green, blue}; owned under IMAGE_FLAG_PALETTE
+    uint32_t flags = 0;          // IMAGE_FLAG_*
+    uint8_t* palette = nullptr;  // paletteCount x {red, green, blue}; owned under IMAGE_FLAG_PALETTE
     uint16_t paletteCount = 0;
     uint32_t* frameDelays = nullptr;  // frameCount entries in ms; owned under IMAGE_FLAG_DELAYS
-    int16_t anchorX = 0;        // split offsets from the frame's centre
+    int16_t anchorX = 0;              // split offsets from the frame's centre
     int16_t anchorY = 0;
     int32_t framesPerRow = 0;   // > 1: grid layout
     uint32_t registeredAt = 0;  // engine clock (ms) at registration
@@ -43,21 +43,19 @@ struct ImageDescriptor {
 
 // A borrowed reference to a descriptor. A zeroed record (null image) means no picture.
 struct PictureInfo {
-    uint32_t serial = 0;              // the descriptor's serial when this record was filled
-    ImageDescriptor* image = nullptr; // not owned
-    int32_t srcX = 0;                 // used rectangle inside a frame
+    uint32_t serial = 0;               // the descriptor's serial when this record was filled
+    ImageDescriptor* image = nullptr;  // not owned
+    int32_t srcX = 0;                  // used rectangle inside a frame
     int32_t srcY = 0;
     int32_t width = 0;
     int32_t height = 0;
     int32_t frame = 0;
-    uint32_t blendColor = 0;          // COLORREF faded toward below full opacity; 0xff00ff none;
-                                      // top byte is an alpha threshold
-    NameKey nameKey;                  // the key under which the picture is cached
+    uint32_t blendColor = 0;  // COLORREF faded toward below full opacity; 0xff00ff none;
+                              // top byte is an alpha threshold
+    NameKey nameKey;          // the key under which the picture is cached
 };
 
-inline bool IsPaletteImage(uint32_t flags) {
-    return (flags & (IMAGE_FLAG_PALETTE | IMAGE_FLAG_PALETTE_BLOCK)) != 0;
-}
+inline bool IsPaletteImage(uint32_t flags) { return (flags & (IMAGE_FLAG_PALETTE | IMAGE_FLAG_PALETTE_BLOCK)) != 0; }
 
 // Bytes of one pixel for a descriptor's flags: 4, or 1/2 for palette pictures.
 inline uint32_t ImagePixelBytes(uint32_t flags) {

@@ -12,16 +12,16 @@
 
 namespace ovr {
 constexpr size_t kHeaderSize = 176;
-constexpr size_t kEntryCount = 100;    // u32 N: entries the pack claims
-constexpr size_t kRecordCount = 104;   // u32 R: directory records stored
+constexpr size_t kEntryCount = 100;   // u32 N: entries the pack claims
+constexpr size_t kRecordCount = 104;  // u32 R: directory records stored
 constexpr size_t kRecordSize = 32;
-constexpr size_t kRecordRs = 0;        // u32 hashes of the key text (NameKey)
+constexpr size_t kRecordRs = 0;  // u32 hashes of the key text (NameKey)
 constexpr size_t kRecordJs = 4;
 constexpr size_t kRecordX31 = 8;
-constexpr size_t kRecordOffset = 12;   // u32 from the start of the pack
-constexpr size_t kRecordSize32 = 16;   // u32 data size
-constexpr size_t kRecordType = 20;     // u32 HashNameRs of the lower-case extension with its dot
-} // namespace ovr
+constexpr size_t kRecordOffset = 12;  // u32 from the start of the pack
+constexpr size_t kRecordSize32 = 16;  // u32 data size
+constexpr size_t kRecordType = 20;    // u32 HashNameRs of the lower-case extension with its dot
+}  // namespace ovr
 
 struct OvrPackRecord {
     uint32_t hashRs = 0;
@@ -81,7 +81,7 @@ protected:
 
     std::vector<OvrPackRecord> m_directory;
     uint8_t m_header[ovr::kHeaderSize] = {};
-    std::string m_path;          // as kept after opening, '/' turned into '\'; empty while closed
+    std::string m_path;  // as kept after opening, '/' turned into '\'; empty while closed
     uint32_t m_count = 0;
     uint32_t m_cursor = 0;
     uint64_t m_packSize = 0;

@@ -33,8 +33,7 @@ PictureKind KindOf(uint32_t type, plat::ImageFormat& format) {
     // The rows' hashes, worked out once.
     static const auto hashes = [] {
         std::array<uint32_t, std::size(kTypes)> h{};
-        for (size_t i = 0; i < h.size(); ++i)
-            h[i] = HashNameRs(kTypes[i].extension);
+        for (size_t i = 0; i < h.size(); ++i) h[i] = HashNameRs(kTypes[i].extension);
         return h;
     }();
     for (size_t i = 0; i < hashes.size(); ++i) {
@@ -46,22 +45,17 @@ PictureKind KindOf(uint32_t type, plat::ImageFormat& format) {
     return type == ppsHash ? PictureKind::Pps : PictureKind::None;
 }
 
-std::string KeyTextOf(const char* name) {
-    return std::string(name ? name : "") + PICTURE_KEY_SUFFIX;
-}
+std::string KeyTextOf(const char* name) { return std::string(name ? name : "") + PICTURE_KEY_SUFFIX; }
 
-} // namespace
+}  // namespace
 
-PaintModule::~PaintModule() {
-    ClearCache();
-}
+PaintModule::~PaintModule() { ClearCache(); }
 
 bool PaintModule::Init() {
     // Surfaces are presented as 32-bit pixels whatever the screen's depth.
     m_bitsPerPixel = 32;
     m_resources = dynamic_cast<ResourceModule*>(FindModule(MODULE_RESOURCE));
-    if (!m_resources)
-        return false;
+    if (!m_resources) return false;
     m_pool = std::make_unique<MemoryPool>(static_cast<uint32_t>(sizeof(ImageDescriptor)), 64);
     return true;
 }
@@ -70,16 +64,14 @@ void PaintModule::ClearCache() {
     for (auto& [key, d] : m_cache) {
         FreeImage(d);
         d->~ImageDescriptor();
-        if (m_pool)
-            m_pool->Free(d);
+        if (m_pool) m_pool->Free(d);
     }
     m_cache.clear();
 }
 
 void PaintModule::Shutdown() {
     ClearCache();
-    if (m_pool)
-        m_pool->Reset();
+    if (m_pool) m_pool->Reset();
     m_pool.reset();
 }
 
@@ -97,15 +89,13 @@ void PaintModule::Update() {
 }
 
 double PaintModule::GetFps() {
-    if (m_meterCount == 0)
-        return 0.0;
+    if (m_meterCount == 0) return 0.0;
     return m_meterCount < 100 ? m_meterSum / m_meterCount : m_meterSum / 100.0;
 }
 
 int32_t PaintModule::OnMessage(uint32_t message, intptr_t p1, intptr_t p2) {
     if (message == PAINTMSG_RENDER) {
-        if (p1)
-            Render(reinterpret_cast<DrawList*>(p1));
+        if (p1) Render(reinterpret_cast<DrawList*>(p1));
     } else if (message == PAINTMSG_FREE_IMAGE) {
         // Handling it is releasing what it carries.
         ReleaseMessage(ModuleMessage{MODULE_PAINT, message, p1, p2});
@@ -125,15 +115,12 @@ void PaintModule::ReleaseMessage(const ModuleMessage& m) {
 }
 
 ImageDescriptor* PaintModule::FindImage(const char* keyText) {
-    if (!keyText)
-        return nullptr;
+    if (!keyText) return nullptr;
     const NameKey key = MakeNameKey(keyText);
     auto it = m_cache.find(key);
-    if (it != m_cache.end())
-        return it->second;
+    if (it != m_cache.end()) return it->second;
     if (!LoadImage(key)) {
-        if (m_resources && m_resources->HasResource(key))
-            WriteDailyLog("picture \"%s\" cannot be decoded", keyText);
+        if (m_resources && m_resources->HasResource(key)) WriteDailyLog("picture \"%s\" cannot be decoded", keyText);
         return nullptr;
     }
     it = m_cache.find(key);
@@ -142,12 +129,10 @@ ImageDescriptor* PaintModule::FindImage(const char* keyText) {
 
 PictureInfo PaintModule::GetPictureInfo(const char* name, int32_t frame) {
     PictureInfo info{};
-    if (!name)
-        return info;
+    if (!name) return info;
     const std::string keyText = KeyTextOf(name);
     ImageDescriptor* d = FindImage(keyText.c_str());
-    if (!d)
-        return info;
+    if (!d) return info;
     const int32_t count = d->frameCount ? d->frameCount : 1;
     info.serial = d->serial;
     info.image = d;
@@ -160,30 +145,24 @@ PictureInfo PaintModule::GetPictureInfo(const char* name, int32_t frame) {
 }
 
 bool PaintModule::LoadImage(NameKey key) {
-    if (!m_resources || !m_resources->HasResource(key))
-        return false;
+    if (!m_resources || !m_resources->HasResource(key)) return false;
     ResourceEntry* entry = m_resources->GetData(key);
-    if (!entry)
-        return false;
+    if (!entry) return false;
     ImageDescriptor d{};
     const int32_t decoded = DecodeImage(entry->data, entry->size, entry->type, d);
     // The file bytes are not needed once decoded (or found undecodable); bytes held only in
     // memory stay so that the picture can be decoded again after it is removed.
     m_resources->ReleaseBytes(key);
-    if (!decoded)
-        return false;
+    if (!decoded) return false;
     d.serial = 0;
     d.framesPerRow = 1;
     return AddImage(key, d);
 }
 
-bool PaintModule::LoadImageByKeyText(const char* keyText) {
-    return keyText && LoadImage(MakeNameKey(keyText));
-}
+bool PaintModule::LoadImageByKeyText(const char* keyText) { return keyText && LoadImage(MakeNameKey(keyText)); }
 
 bool PaintModule::AddPictureCopy(const PictureInfo& info, const char* name) {
-    if (!info.image || !name)
-        return false;
+    if (!info.image || !name) return false;
     ImageDescriptor copy{};
     CopyImage(&copy, info.image);
     return AddImage(MakeNameKey(KeyTextOf(name).c_str()), copy);
@@ -203,11 +182,9 @@ bool PaintModule::AddImage(NameKey key, ImageDescriptor& d) {
 }
 
 void PaintModule::RemoveImage(const char* name) {
-    if (!name)
-        return;
+    if (!name) return;
     auto it = m_cache.find(MakeNameKey(KeyTextOf(name).c_str()));
-    if (it == m_cache.end())
-        return;
+    if (it == m_cache.end()) return;
     ImageDescriptor* d = it->second;
     FreeImage(d);
     d->~ImageDescriptor();
@@ -216,26 +193,21 @@ void PaintModule::RemoveImage(const char* name) {
 }
 
 bool PaintModule::RefreshPicture(PictureHandle* handle) {
-    if (!handle)
-        return false;
+    if (!handle) return false;
     const uint32_t serial = handle->GetSerial();
-    if (serial == 0 || serial == 1)
-        return false;
+    if (serial == 0 || serial == 1) return false;
     const uint32_t now = GetLastTickTime();
     uint32_t last = 0;
-    if (handle->GetLastRefresh(&last) && now - last < PICTURE_REFRESH_INTERVAL_MS)
-        return false;
+    if (handle->GetLastRefresh(&last) && now - last < PICTURE_REFRESH_INTERVAL_MS) return false;
     handle->SetLastRefresh(now);
 
     PictureInfo info{};
     handle->GetInfo(&info);
     auto it = m_cache.find(info.nameKey);
     if (it == m_cache.end()) {
-        if (!LoadImage(info.nameKey))
-            return false;
+        if (!LoadImage(info.nameKey)) return false;
         it = m_cache.find(info.nameKey);
-        if (it == m_cache.end())
-            return false;
+        if (it == m_cache.end()) return false;
     }
     // The whole reference follows the picture, so the handle is current again.
     ImageDescriptor* d = it->second;
@@ -247,17 +219,14 @@ bool PaintModule::RefreshPicture(PictureHandle* handle) {
     return true;
 }
 
-void PaintModule::FreeImage(ImageDescriptor* d) {
-    FreeImageDescriptor(d);
-}
+void PaintModule::FreeImage(ImageDescriptor* d) { FreeImageDescriptor(d); }
 
 void PaintModule::CopyImage(ImageDescriptor* target, const ImageDescriptor* source) {
     CopyImageDescriptor(source, target, true);
 }
 
 int32_t PaintModule::DecodePpsImage(const uint8_t* data, uint32_t size, ImageDescriptor& d) {
-    if (!data)
-        return 0;
+    if (!data) return 0;
     const uint32_t decoded = DecodePps(data, size, d);
     if (decoded && (d.flags & IMAGE_FLAG_PALETTE_BLOCK)) {
         // The block is freed here whatever the flags say, so FreeImageDescriptor must not see it.
@@ -272,35 +241,26 @@ int32_t PaintModule::DecodePpsImage(const uint8_t* data, uint32_t size, ImageDes
 int32_t PaintModule::DecodeImage(const uint8_t* data, uint32_t size, uint32_t type, ImageDescriptor& d) {
     plat::ImageFormat format = plat::ImageFormat::Png;
     const PictureKind kind = KindOf(type, format);
-    if (kind == PictureKind::Pps)
-        return DecodePpsImage(data, size, d);
-    if (kind == PictureKind::None || !data)
-        return 0;
+    if (kind == PictureKind::Pps) return DecodePpsImage(data, size, d);
+    if (kind == PictureKind::None || !data) return 0;
     plat::DecodedImage img;
     std::string error;
-    if (plat::DecodeImage(data, size, format, img, &error) != plat::ImageStatus::Ok)
-        return 0;
+    if (plat::DecodeImage(data, size, format, img, &error) != plat::ImageStatus::Ok) return 0;
 
-    if (img.indexed && (img.PaletteCount() < 1 || img.PaletteCount() > 256))
-        return 0;
+    if (img.indexed && (img.PaletteCount() < 1 || img.PaletteCount() > 256)) return 0;
     const bool palette = img.indexed;
     const bool alpha = img.hasAlpha;
     const bool transparent = img.indexed ? img.transparentIndex >= 0 : img.hasTransparentColor;
     uint32_t frames = format == plat::ImageFormat::Ico ? 1 : img.frameCount;
-    if (frames < 1)
-        frames = 1;
+    if (frames < 1) frames = 1;
     const size_t pixelCount = static_cast<size_t>(img.width) * img.height;
     const uint32_t bpp = palette ? (alpha ? 2 : 1) : 4;
     const size_t dataSize = pixelCount * frames * bpp;
     uint32_t flags = 0;
-    if (transparent)
-        flags |= IMAGE_FLAG_COLORKEY;
-    if (alpha)
-        flags |= IMAGE_FLAG_ALPHA;
-    if (frames > 1)
-        flags |= IMAGE_FLAG_DELAYS;
-    if (palette)
-        flags |= IMAGE_FLAG_PALETTE;
+    if (transparent) flags |= IMAGE_FLAG_COLORKEY;
+    if (alpha) flags |= IMAGE_FLAG_ALPHA;
+    if (frames > 1) flags |= IMAGE_FLAG_DELAYS;
+    if (palette) flags |= IMAGE_FLAG_PALETTE;
 
     auto* pixels = static_cast<uint8_t*>(std::calloc(dataSize ? dataSize : 1, 1));
     uint8_t* colours = palette ? static_cast<uint8_t*>(std::malloc(img.palette.size())) : nullptr;
@@ -312,7 +272,7 @@ int32_t PaintModule::DecodeImage(const uint8_t* data, uint32_t size, uint32_t ty
         return 0;
     }
 
-    uint64_t keyed = 0;   // pixels found transparent through the key
+    uint64_t keyed = 0;  // pixels found transparent through the key
     if (palette) {
         std::memcpy(colours, img.palette.data(), img.palette.size());
         const size_t count = pixelCount * frames;
@@ -323,8 +283,7 @@ int32_t PaintModule::DecodeImage(const uint8_t* data, uint32_t size, uint32_t ty
                 pixels[i * 2 + 1] = img.alpha[i];
             } else {
                 pixels[i] = index;
-                if (transparent && index == img.transparentIndex)
-                    ++keyed;
+                if (transparent && index == img.transparentIndex) ++keyed;
             }
         }
     } else {
@@ -347,8 +306,7 @@ int32_t PaintModule::DecodeImage(const uint8_t* data, uint32_t size, uint32_t ty
             }
         }
     }
-    if (!alpha && keyed == 0)
-        flags &= ~IMAGE_FLAG_COLORKEY;
+    if (!alpha && keyed == 0) flags &= ~IMAGE_FLAG_COLORKEY;
     if (delays) {
         for (uint32_t f = 0; f < frames; ++f) {
             const uint32_t ms = f < img.delaysMs.size() ? img.delaysMs[f] : 0;

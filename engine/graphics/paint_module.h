@@ -52,8 +52,8 @@ public:
     virtual void SetViewSize(int32_t width, int32_t height) = 0;
     virtual void Render(DrawList* list) = 0;
     virtual void DrawItem(DrawListItem* item, PictureHandle* handle) = 0;
-    virtual void DrawPictureToBackground(const PictureInfo& info, int32_t x, int32_t y, int32_t width,
-                                         int32_t height, double angle) = 0;
+    virtual void DrawPictureToBackground(const PictureInfo& info, int32_t x, int32_t y, int32_t width, int32_t height,
+                                         double angle) = 0;
     virtual void FillBackground(uint32_t colorref) = 0;
     virtual DrawTarget GetBackgroundTarget() = 0;
 
@@ -101,8 +101,14 @@ public:
 
 protected:
     ResourceModule* GetResourceModule() const { return m_resources; }
-    void StoreViewSize(int32_t width, int32_t height) { m_viewWidth = width; m_viewHeight = height; }
-    void StoreViewCentre(int32_t x, int32_t y) { m_viewCentreX = x; m_viewCentreY = y; }
+    void StoreViewSize(int32_t width, int32_t height) {
+        m_viewWidth = width;
+        m_viewHeight = height;
+    }
+    void StoreViewCentre(int32_t x, int32_t y) {
+        m_viewCentreX = x;
+        m_viewCentreY = y;
+    }
     int32_t GetViewCentreX() const { return m_viewCentreX; }
     int32_t GetViewCentreY() const { return m_viewCentreY; }
 
@@ -120,5 +126,5 @@ private:
     int32_t m_viewCentreY = 0;
     uint32_t m_serial = 1;
     std::map<NameKey, ImageDescriptor*, NameKeyCompare> m_cache;
-    std::unique_ptr<MemoryPool> m_pool;   // one descriptor a block
+    std::unique_ptr<MemoryPool> m_pool;  // one descriptor a block
 };

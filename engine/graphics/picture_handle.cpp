@@ -48,9 +48,7 @@ bool PictureHandle::HitTestPixel(int32_t x, int32_t y) const {
     return true;
 }
 
-bool PictureHandle::IsCurrent() const {
-    return m_info.image && m_info.serial == m_info.image->serial;
-}
+bool PictureHandle::IsCurrent() const { return m_info.image && m_info.serial == m_info.image->serial; }
 
 void PictureHandle::SetDirty() {
     if (m_info.image) m_info.image->flags |= IMAGE_FLAG_DIRTY;
@@ -60,9 +58,7 @@ void PictureHandle::ClearDirty() {
     if (m_info.image) m_info.image->flags &= ~IMAGE_FLAG_DIRTY;
 }
 
-uint32_t PictureHandle::GetColorKey() const {
-    return m_info.image ? m_info.image->colorKey : NO_BLEND_COLOR;
-}
+uint32_t PictureHandle::GetColorKey() const { return m_info.image ? m_info.image->colorKey : NO_BLEND_COLOR; }
 
 PictureInfo* PictureHandle::GetInfo(PictureInfo* out) const {
     if (out) *out = m_info;
@@ -83,13 +79,9 @@ uint32_t PictureHandle::GetTotalDuration() const {
     return sum;
 }
 
-int32_t PictureHandle::GetAnchorX() const {
-    return m_info.image ? int32_t(m_info.image->anchorX) : 0;
-}
+int32_t PictureHandle::GetAnchorX() const { return m_info.image ? int32_t(m_info.image->anchorX) : 0; }
 
-int32_t PictureHandle::GetAnchorY() const {
-    return m_info.image ? int32_t(m_info.image->anchorY) : 0;
-}
+int32_t PictureHandle::GetAnchorY() const { return m_info.image ? int32_t(m_info.image->anchorY) : 0; }
 
 uint32_t PictureHandle::GetColorAt(int32_t x, int32_t y) const {
     const ImageDescriptor* d = m_info.image;
@@ -117,9 +109,7 @@ uint8_t PictureHandle::GetAlphaAt(int32_t x, int32_t y) const {
     return p[0] == d->colorKey ? 0 : 255;
 }
 
-uint32_t PictureHandle::GetFrameCount() const {
-    return m_info.image ? m_info.image->frameCount : 0;
-}
+uint32_t PictureHandle::GetFrameCount() const { return m_info.image ? m_info.image->frameCount : 0; }
 
 NameKey* PictureHandle::GetNameKey(NameKey* out) const {
     if (out) *out = m_info.nameKey;

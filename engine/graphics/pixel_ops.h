@@ -40,10 +40,12 @@ inline uint32_t Bilinear(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11,
     const uint32_t w10 = u - w11;
     const uint32_t w01 = v - w11;
     const uint32_t w00 = 256 - u - v + w11;
-    const uint32_t rb = (((p00 & 0xff00ff) * w00 + (p10 & 0xff00ff) * w10 + (p01 & 0xff00ff) * w01 +
-                          (p11 & 0xff00ff) * w11) >> 8) & 0xff00ff;
-    const uint32_t ag = (((p00 >> 8) & 0xff00ff) * w00 + ((p10 >> 8) & 0xff00ff) * w10 +
-                         ((p01 >> 8) & 0xff00ff) * w01 + ((p11 >> 8) & 0xff00ff) * w11) & 0xff00ff00;
+    const uint32_t rb =
+        (((p00 & 0xff00ff) * w00 + (p10 & 0xff00ff) * w10 + (p01 & 0xff00ff) * w01 + (p11 & 0xff00ff) * w11) >> 8) &
+        0xff00ff;
+    const uint32_t ag = (((p00 >> 8) & 0xff00ff) * w00 + ((p10 >> 8) & 0xff00ff) * w10 + ((p01 >> 8) & 0xff00ff) * w01 +
+                         ((p11 >> 8) & 0xff00ff) * w11) &
+                        0xff00ff00;
     return rb | ag;
 }
 

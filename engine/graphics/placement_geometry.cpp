@@ -65,8 +65,7 @@ EntityRect GetTransformedBounds(const EntityGeometry& g) {
 }
 
 bool IsSameTransform(const EntityGeometry& a, const EntityGeometry& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height &&
-           a.angle == b.angle;
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.angle == b.angle;
 }
 
 double CrossProduct(RealPoint a, RealPoint b, RealPoint c) {
@@ -103,8 +102,8 @@ bool HitTestObject(const EntityRect& rect, const EntityGeometry& g) {
     const PixelPoint boxCorners[4] = {{b.left, b.top}, {b.left, b.bottom}, {b.right, b.bottom}, {b.right, b.top}};
     PixelPoint q[4];
     for (int i = 0; i < 4; ++i) q[i] = RotatePointAbout(boxCorners[i], o, g.angle, 1);
-    const PixelPoint r[4] = {{rect.left, rect.top}, {rect.left, rect.bottom},
-                             {rect.right, rect.bottom}, {rect.right, rect.top}};
+    const PixelPoint r[4] = {
+        {rect.left, rect.top}, {rect.left, rect.bottom}, {rect.right, rect.bottom}, {rect.right, rect.top}};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             if (SegmentsTouch(q[i], q[(i + 1) % 4], r[j], r[(j + 1) % 4])) return true;

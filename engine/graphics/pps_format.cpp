@@ -17,8 +17,7 @@ void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& v) { out.inse
 template <size_t U>
 std::vector<uint8_t> PackRle(const uint8_t* data, size_t units) {
     std::vector<uint8_t> out;
-    if (units == 0)
-        return out;
+    if (units == 0) return out;
     auto same = [data](size_t a, size_t b) { return std::memcmp(data + a * U, data + b * U, U) == 0; };
     // A unit equal to a neighbour is labelled with its value; runs are stretches of one label.
     std::vector<uint32_t> label(units, 0);
@@ -62,22 +61,17 @@ bool UnpackRle(const uint8_t* data, size_t size, uint8_t* out, size_t expected) 
         size_t count = tag >> 2;
         const uint32_t kind = tag & 3;
         if (kind >= 2) {
-            if (pos >= size)
-                return false;
+            if (pos >= size) return false;
             count |= static_cast<size_t>(data[pos++]) << 6;
         }
         const size_t bytes = count * U;
-        if (bytes > expected - done)
-            return false;
+        if (bytes > expected - done) return false;
         if (kind == 0 || kind == 2) {
-            if (U > size - pos)
-                return false;
-            for (size_t i = 0; i < count; ++i)
-                std::memcpy(out + done + i * U, data + pos, U);
+            if (U > size - pos) return false;
+            for (size_t i = 0; i < count; ++i) std::memcpy(out + done + i * U, data + pos, U);
             pos += U;
         } else {
-            if (bytes > size - pos)
-                return false;
+            if (bytes > size - pos) return false;
             std::memcpy(out + done, data + pos, bytes);
             pos += bytes;
         }
@@ -106,10 +100,8 @@ std::vector<uint8_t> PackBest(const uint8_t* data, size_t length, bool bytes, ui
 }
 
 bool UnpackBest(const uint8_t* data, size_t size, uint8_t* out, size_t expected, uint32_t frameFlags) {
-    if (frameFlags & PPS_FRAME_ZLIB)
-        return ZlibUnpack(data, size, out, expected);
-    if (frameFlags & PPS_FRAME_INDEX)
-        return UnpackBytesRle(data, size, out, expected);
+    if (frameFlags & PPS_FRAME_ZLIB) return ZlibUnpack(data, size, out, expected);
+    if (frameFlags & PPS_FRAME_INDEX) return UnpackBytesRle(data, size, out, expected);
     return UnpackPixelsRle(data, size, out, expected);
 }
 
@@ -135,16 +127,13 @@ PackedFrame PackFrame(const uint8_t* frame, size_t pixelCount, uint32_t pictureF
     const bool palette = IsPaletteImage(pictureFlags);
     const bool alpha = (pictureFlags & IMAGE_FLAG_ALPHA) != 0;
     const size_t frameBytes = pixelCount * ImagePixelBytes(pictureFlags);
-    if (palette)
-        p.flags |= PPS_FRAME_INDEX;
-    if (alpha)
-        p.flags |= PPS_FRAME_ALPHA;
+    if (palette) p.flags |= PPS_FRAME_INDEX;
+    if (alpha) p.flags |= PPS_FRAME_ALPHA;
     if (method == PPS_METHOD_RAW) {
         p.first.assign(frame, frame + frameBytes);
         return p;
     }
-    if (method == PPS_METHOD_EMPTY)
-        return p;
+    if (method == PPS_METHOD_EMPTY) return p;
     if (palette && !alpha) {
         p.first = PackFirst(frame, frameBytes, true, method, p.flags);
         return p;
@@ -160,8 +149,7 @@ PackedFrame PackFrame(const uint8_t* frame, size_t pixelCount, uint32_t pictureF
         }
     }
     p.first = PackFirst(first.data(), first.size(), palette, method, p.flags);
-    if (alpha)
-        p.alpha = PackAlpha(second.data(), second.size(), method);
+    if (alpha) p.alpha = PackAlpha(second.data(), second.size(), method);
     return p;
 }
 
@@ -171,24 +159,21 @@ bool DecodeFrame(const uint8_t* first, size_t firstSize, const uint8_t* alphaPar
     const bool palette = IsPaletteImage(pictureFlags);
     const size_t frameBytes = pixelCount * ImagePixelBytes(pictureFlags);
     if (method == PPS_METHOD_RAW) {
-        if (firstSize != frameBytes)
-            return false;
+        if (firstSize != frameBytes) return false;
         std::memcpy(out, first, frameBytes);
         return true;
     }
-    if (method == PPS_METHOD_EMPTY)
-        return true;
+    if (method == PPS_METHOD_EMPTY) return true;
     // The layers' layout follows the picture; a frame record saying otherwise is damaged.
-    if (((frameFlags & PPS_FRAME_INDEX) != 0) != palette)
-        return false;
+    if (((frameFlags & PPS_FRAME_INDEX) != 0) != palette) return false;
     const bool frameAlpha = (frameFlags & PPS_FRAME_ALPHA) != 0;
-    if (palette && frameAlpha != ((pictureFlags & IMAGE_FLAG_ALPHA) != 0))
-        return false;
+    if (palette && frameAlpha != ((pictureFlags & IMAGE_FLAG_ALPHA) != 0)) return false;
     auto unpackFirst = [&](uint8_t* dst, size_t expected, bool bytes) {
         switch (method) {
         case PPS_METHOD_RLE:
         case PPS_METHOD_RLE_ZLIB:
-            return bytes ? UnpackBytesRle(first, firstSize, dst, expected) : UnpackPixelsRle(first, firstSize, dst, expected);
+            return bytes ? UnpackBytesRle(first, firstSize, dst, expected)
+                         : UnpackPixelsRle(first, firstSize, dst, expected);
         case PPS_METHOD_ZLIB:
             return ZlibUnpack(first, firstSize, dst, expected);
         default:
@@ -199,13 +184,10 @@ bool DecodeFrame(const uint8_t* first, size_t firstSize, const uint8_t* alphaPar
         return method == PPS_METHOD_RLE ? UnpackBytesRle(alphaPart, alphaSize, dst, expected)
                                         : ZlibUnpack(alphaPart, alphaSize, dst, expected);
     };
-    if (palette && !frameAlpha)
-        return unpackFirst(out, frameBytes, true);
+    if (palette && !frameAlpha) return unpackFirst(out, frameBytes, true);
     std::vector<uint8_t> layer(pixelCount * (palette ? 1 : 3)), alpha(pixelCount, 255);
-    if (!unpackFirst(layer.data(), layer.size(), palette))
-        return false;
-    if (frameAlpha && !unpackAlpha(alpha.data(), alpha.size()))
-        return false;
+    if (!unpackFirst(layer.data(), layer.size(), palette)) return false;
+    if (frameAlpha && !unpackAlpha(alpha.data(), alpha.size())) return false;
     for (size_t i = 0; i < pixelCount; ++i) {
         if (palette) {
             out[i * 2] = layer[i];
@@ -218,7 +200,7 @@ bool DecodeFrame(const uint8_t* first, size_t firstSize, const uint8_t* alphaPar
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<uint8_t> PackBytesRle(const uint8_t* data, size_t length) { return PackRle<1>(data, length); }
 std::vector<uint8_t> PackPixelsRle(const uint8_t* data, size_t pixelCount) { return PackRle<3>(data, pixelCount); }
@@ -233,8 +215,7 @@ bool UnpackPixelsRle(const uint8_t* data, size_t size, uint8_t* out, size_t expe
 std::vector<uint8_t> ZlibPack(const uint8_t* data, size_t length) {
     uLongf packed = compressBound(static_cast<uLong>(length));
     std::vector<uint8_t> out(packed);
-    if (compress(out.data(), &packed, data, static_cast<uLong>(length)) != Z_OK)
-        return {};
+    if (compress(out.data(), &packed, data, static_cast<uLong>(length)) != Z_OK) return {};
     out.resize(packed);
     return out;
 }
@@ -245,17 +226,14 @@ bool ZlibUnpack(const uint8_t* data, size_t size, uint8_t* out, size_t expected)
 }
 
 std::vector<uint8_t> EncodePps(const ImageDescriptor& d, const uint8_t* block, uint8_t method) {
-    if (method < PPS_METHOD_RAW || method > PPS_METHOD_BEST || d.frameCount == 0)
-        return {};
+    if (method < PPS_METHOD_RAW || method > PPS_METHOD_BEST || d.frameCount == 0) return {};
     const size_t pixelCount = static_cast<size_t>(d.width) * d.height;
     const size_t frameBytes = pixelCount * ImagePixelBytes(d.flags);
     const size_t total = frameBytes * d.frameCount;
-    if (total > pps::kMaxDecodedSize || d.dataSize < total || (total && !d.pixels))
-        return {};
+    if (total > pps::kMaxDecodedSize || d.dataSize < total || (total && !d.pixels)) return {};
     const bool blockSlot = (d.flags & IMAGE_FLAG_PALETTE_BLOCK) != 0;
     const bool paletteSlot = !blockSlot && (d.flags & IMAGE_FLAG_PALETTE) != 0;
-    if (paletteSlot && d.paletteCount && !d.palette)
-        return {};
+    if (paletteSlot && d.paletteCount && !d.palette) return {};
 
     std::vector<uint8_t> out(pps::kHeaderSize, 0);
     std::memcpy(out.data(), "pps", 3);
@@ -281,8 +259,7 @@ std::vector<uint8_t> EncodePps(const ImageDescriptor& d, const uint8_t* block, u
         PackedFrame packed = PackFrame(frame, pixelCount, d.flags, method);
         if (i > 0) {
             const uint8_t* previous = frame - frameBytes;
-            for (size_t k = 0; k < frameBytes; ++k)
-                delta[k] = frame[k] ^ previous[k];
+            for (size_t k = 0; k < frameBytes; ++k) delta[k] = frame[k] ^ previous[k];
             PackedFrame asDelta = PackFrame(delta.data(), pixelCount, d.flags, method);
             if (asDelta.Total() < packed.Total()) {
                 packed = std::move(asDelta);
@@ -301,7 +278,8 @@ std::vector<uint8_t> EncodePps(const ImageDescriptor& d, const uint8_t* block, u
     }
     if (d.flags & IMAGE_FLAG_ANCHOR) {
         uint8_t anchor[4];
-        plat::StoreLe32(anchor, static_cast<uint32_t>(static_cast<uint16_t>(d.anchorX)) << 16 | static_cast<uint16_t>(d.anchorY));
+        plat::StoreLe32(anchor, static_cast<uint32_t>(static_cast<uint16_t>(d.anchorX)) << 16 |
+                                    static_cast<uint16_t>(d.anchorY));
         out.insert(out.end(), anchor, anchor + 4);
     }
     plat::StoreLe32(&out[pps::kFileSize], static_cast<uint32_t>(out.size()));
@@ -309,36 +287,29 @@ std::vector<uint8_t> EncodePps(const ImageDescriptor& d, const uint8_t* block, u
 }
 
 uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
-    if (!data || size < pps::kHeaderSize || std::memcmp(data, "pps", 3) != 0)
-        return 0;
+    if (!data || size < pps::kHeaderSize || std::memcmp(data, "pps", 3) != 0) return 0;
     const uint8_t method = data[pps::kMethod];
     const uint32_t flags = plat::LoadLe32(data + pps::kFlags);
     const uint32_t frameCount = plat::LoadLe16(data + pps::kFrameCount);
     const uint32_t width = plat::LoadLe16(data + pps::kWidth), height = plat::LoadLe16(data + pps::kHeight);
     const uint32_t decodedSize = plat::LoadLe32(data + pps::kDecodedSize);
     const uint32_t paletteCount = plat::LoadLe16(data + pps::kPaletteCount);
-    if (method < PPS_METHOD_RAW || method > PPS_METHOD_BEST || frameCount == 0 || width == 0 || height == 0)
-        return 0;
+    if (method < PPS_METHOD_RAW || method > PPS_METHOD_BEST || frameCount == 0 || width == 0 || height == 0) return 0;
     const size_t pixelCount = static_cast<size_t>(width) * height;
     const size_t frameBytes = pixelCount * ImagePixelBytes(flags);
     const uint64_t total = static_cast<uint64_t>(frameBytes) * frameCount;
-    if (total != decodedSize || total > pps::kMaxDecodedSize)
-        return 0;
+    if (total != decodedSize || total > pps::kMaxDecodedSize) return 0;
     size_t pos = pps::kHeaderSize;
     const bool blockSlot = (flags & IMAGE_FLAG_PALETTE_BLOCK) != 0;
     const bool paletteSlot = !blockSlot && (flags & IMAGE_FLAG_PALETTE) != 0;
     const size_t slotBytes = blockSlot ? PALETTE_BLOCK_BYTES : paletteSlot ? paletteCount * 3u : 0;
-    if (paletteSlot && (paletteCount == 0 || paletteCount > 256))
-        return 0;
+    if (paletteSlot && (paletteCount == 0 || paletteCount > 256)) return 0;
     // A block flagged as an owned palette too is read as paletteCount entries: they must fit it.
-    if (blockSlot && (flags & IMAGE_FLAG_PALETTE) && paletteCount * 3u > PALETTE_BLOCK_BYTES)
-        return 0;
-    if (slotBytes > size - pos)
-        return 0;
+    if (blockSlot && (flags & IMAGE_FLAG_PALETTE) && paletteCount * 3u > PALETTE_BLOCK_BYTES) return 0;
+    if (slotBytes > size - pos) return 0;
     const uint8_t* slot = data + pos;
     pos += slotBytes;
-    if (static_cast<uint64_t>(frameCount) * pps::kFrameRecordSize > size - pos)
-        return 0;
+    if (static_cast<uint64_t>(frameCount) * pps::kFrameRecordSize > size - pos) return 0;
 
     uint8_t* pixels = static_cast<uint8_t*>(std::calloc(total, 1));
     uint32_t* delays = (flags & IMAGE_FLAG_DELAYS) ? static_cast<uint32_t*>(std::calloc(frameCount, 4)) : nullptr;
@@ -362,11 +333,9 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
                          method);
         if (ok && i > 0 && (frameFlags & PPS_FRAME_DELTA)) {
             const uint8_t* previous = out - frameBytes;
-            for (size_t k = 0; k < frameBytes; ++k)
-                out[k] ^= previous[k];
+            for (size_t k = 0; k < frameBytes; ++k) out[k] ^= previous[k];
         }
-        if (delays)
-            delays[i] = plat::LoadLe32(record + pps::kFrameDelay);
+        if (delays) delays[i] = plat::LoadLe32(record + pps::kFrameDelay);
         pos += packedSize + alphaSize;
     }
     uint32_t anchor = 0;
@@ -379,8 +348,7 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
     // Palette indices must name an entry of the palette they come with.
     if (ok && paletteSlot) {
         const size_t step = ImagePixelBytes(flags);
-        for (size_t k = 0; k < total && ok; k += step)
-            ok = pixels[k] < paletteCount;
+        for (size_t k = 0; k < total && ok; k += step) ok = pixels[k] < paletteCount;
     }
     uint8_t* palette = nullptr;
     if (ok && slotBytes) {
@@ -404,8 +372,7 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
     d.paletteCount = static_cast<uint16_t>(paletteCount);
     d.frameDelays = delays;
     d.palette = palette;
-    if (blockSlot && !(flags & IMAGE_FLAG_COLORKEY))
-        d.colorKey = 256;
+    if (blockSlot && !(flags & IMAGE_FLAG_COLORKEY)) d.colorKey = 256;
     d.pixels = pixels;
     if (flags & IMAGE_FLAG_ANCHOR) {
         d.anchorX = static_cast<int16_t>(anchor >> 16);
@@ -415,10 +382,8 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor& d) {
 }
 
 bool WritePpsFile(const uint8_t* buffer, size_t size, const char* path) {
-    if (!buffer || size < pps::kHeaderSize || std::memcmp(buffer, "pps", 3) != 0)
-        return false;
+    if (!buffer || size < pps::kHeaderSize || std::memcmp(buffer, "pps", 3) != 0) return false;
     const uint32_t fileSize = plat::LoadLe32(buffer + pps::kFileSize);
-    if (fileSize > size || fileSize < pps::kHeaderSize)
-        return false;
+    if (fileSize > size || fileSize < pps::kHeaderSize) return false;
     return WriteWholeFile(path, buffer, fileSize);
 }

@@ -44,7 +44,7 @@ constexpr size_t kFrameDecoded = 16;  // u32
 
 // Largest decoded picture a file may announce.
 constexpr uint32_t kMaxDecodedSize = 256u * 1024u * 1024u;
-} // namespace pps
+}  // namespace pps
 
 // The whole file image of the picture packed with `method` (1..6); `block` is the 32 bytes
 // stored under IMAGE_FLAG_PALETTE_BLOCK (null: zeros). Empty when the method is unknown or the
@@ -65,7 +65,7 @@ bool WritePpsFile(const uint8_t* buffer, size_t size, const char* path);
 
 // Layer packers (new buffers; an empty layer gives an empty stream).
 std::vector<uint8_t> PackBytesRle(const uint8_t* data, size_t length);
-std::vector<uint8_t> PackPixelsRle(const uint8_t* data, size_t pixelCount);   // 3-byte units
+std::vector<uint8_t> PackPixelsRle(const uint8_t* data, size_t pixelCount);  // 3-byte units
 // zlib's one-call compression at the default level; empty only when zlib fails.
 std::vector<uint8_t> ZlibPack(const uint8_t* data, size_t length);
 // Unpackers: true only when the stream decodes to exactly `expected` bytes.

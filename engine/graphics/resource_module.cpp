@@ -21,43 +21,42 @@ struct CategoryRow {
 
 // Extension to category word, for key texts.
 const CategoryRow kCategories[] = {
-    {".pps", RESOURCE_CATEGORY_IMAGE},  {".bmp", RESOURCE_CATEGORY_IMAGE},   {".png", RESOURCE_CATEGORY_IMAGE},
-    {".gif", RESOURCE_CATEGORY_IMAGE},  {".jpg", RESOURCE_CATEGORY_IMAGE},   {".jpeg", RESOURCE_CATEGORY_IMAGE},
-    {".ico", RESOURCE_CATEGORY_IMAGE},  {".tga", RESOURCE_CATEGORY_IMAGE},   {".tif", RESOURCE_CATEGORY_IMAGE},
-    {".mng", RESOURCE_CATEGORY_IMAGE},  {".pcx", RESOURCE_CATEGORY_IMAGE},   {".wbmp", RESOURCE_CATEGORY_IMAGE},
-    {".wmf", RESOURCE_CATEGORY_IMAGE},  {".mp3", RESOURCE_CATEGORY_SOUND},   {".wav", RESOURCE_CATEGORY_SOUND},
-    {".mid", RESOURCE_CATEGORY_SOUND},  {".ogg", RESOURCE_CATEGORY_SOUND},   {".sound", RESOURCE_CATEGORY_SOUND},
-    {".txt", RESOURCE_CATEGORY_TEXT},   {".doc", RESOURCE_CATEGORY_TEXT},    {".ini", RESOURCE_CATEGORY_INI},
-    {".ovi", RESOURCE_CATEGORY_INI},    {".avi", RESOURCE_CATEGORY_VIDEO},   {".rm", RESOURCE_CATEGORY_VIDEO},
-    {".rmvb", RESOURCE_CATEGORY_VIDEO}, {".mpeg", RESOURCE_CATEGORY_VIDEO},  {".ovs", RESOURCE_CATEGORY_SCRIPT},
-    {".lua", RESOURCE_CATEGORY_SCRIPT}, {".swf", RESOURCE_CATEGORY_FLASH},   {".flv", RESOURCE_CATEGORY_FLASH},
-    {".htm", RESOURCE_CATEGORY_WEB},    {".html", RESOURCE_CATEGORY_WEB},    {".asp", RESOURCE_CATEGORY_WEB},
-    {".aspx", RESOURCE_CATEGORY_WEB},   {".jsp", RESOURCE_CATEGORY_WEB},     {".php", RESOURCE_CATEGORY_WEB},
+    {".pps", RESOURCE_CATEGORY_IMAGE},  {".bmp", RESOURCE_CATEGORY_IMAGE},  {".png", RESOURCE_CATEGORY_IMAGE},
+    {".gif", RESOURCE_CATEGORY_IMAGE},  {".jpg", RESOURCE_CATEGORY_IMAGE},  {".jpeg", RESOURCE_CATEGORY_IMAGE},
+    {".ico", RESOURCE_CATEGORY_IMAGE},  {".tga", RESOURCE_CATEGORY_IMAGE},  {".tif", RESOURCE_CATEGORY_IMAGE},
+    {".mng", RESOURCE_CATEGORY_IMAGE},  {".pcx", RESOURCE_CATEGORY_IMAGE},  {".wbmp", RESOURCE_CATEGORY_IMAGE},
+    {".wmf", RESOURCE_CATEGORY_IMAGE},  {".mp3", RESOURCE_CATEGORY_SOUND},  {".wav", RESOURCE_CATEGORY_SOUND},
+    {".mid", RESOURCE_CATEGORY_SOUND},  {".ogg", RESOURCE_CATEGORY_SOUND},  {".sound", RESOURCE_CATEGORY_SOUND},
+    {".txt", RESOURCE_CATEGORY_TEXT},   {".doc", RESOURCE_CATEGORY_TEXT},   {".ini", RESOURCE_CATEGORY_INI},
+    {".ovi", RESOURCE_CATEGORY_INI},    {".avi", RESOURCE_CATEGORY_VIDEO},  {".rm", RESOURCE_CATEGORY_VIDEO},
+    {".rmvb", RESOURCE_CATEGORY_VIDEO}, {".mpeg", RESOURCE_CATEGORY_VIDEO}, {".ovs", RESOURCE_CATEGORY_SCRIPT},
+    {".lua", RESOURCE_CATEGORY_SCRIPT}, {".swf", RESOURCE_CATEGORY_FLASH},  {".flv", RESOURCE_CATEGORY_FLASH},
+    {".htm", RESOURCE_CATEGORY_WEB},    {".html", RESOURCE_CATEGORY_WEB},   {".asp", RESOURCE_CATEGORY_WEB},
+    {".aspx", RESOURCE_CATEGORY_WEB},   {".jsp", RESOURCE_CATEGORY_WEB},    {".php", RESOURCE_CATEGORY_WEB},
     {".cgi", RESOURCE_CATEGORY_WEB},
 };
 
 // The smaller table behind an entry's category hash; ".sound", ".txt", ".doc", ".ini" and ".ovi"
 // have no row, so their entries carry the extension's own hash.
 const CategoryRow kCategoryHashRows[32] = {
-    {".pps", RESOURCE_CATEGORY_IMAGE},  {".png", RESOURCE_CATEGORY_IMAGE},  {".jpg", RESOURCE_CATEGORY_IMAGE},
-    {".jpeg", RESOURCE_CATEGORY_IMAGE}, {".gif", RESOURCE_CATEGORY_IMAGE},  {".bmp", RESOURCE_CATEGORY_IMAGE},
-    {".mng", RESOURCE_CATEGORY_IMAGE},  {".ico", RESOURCE_CATEGORY_IMAGE},  {".tga", RESOURCE_CATEGORY_IMAGE},
-    {".tif", RESOURCE_CATEGORY_IMAGE},  {".pcx", RESOURCE_CATEGORY_IMAGE},  {".wbmp", RESOURCE_CATEGORY_IMAGE},
-    {".wmf", RESOURCE_CATEGORY_IMAGE},  {".mp3", RESOURCE_CATEGORY_SOUND},  {".wav", RESOURCE_CATEGORY_SOUND},
-    {".ogg", RESOURCE_CATEGORY_SOUND},  {".mid", RESOURCE_CATEGORY_SOUND},  {".lua", RESOURCE_CATEGORY_SCRIPT},
-    {".ovs", RESOURCE_CATEGORY_SCRIPT}, {".swf", RESOURCE_CATEGORY_FLASH},  {".flv", RESOURCE_CATEGORY_FLASH},
-    {".avi", RESOURCE_CATEGORY_VIDEO},  {".rm", RESOURCE_CATEGORY_VIDEO},   {".rmvb", RESOURCE_CATEGORY_VIDEO},
-    {".mpeg", RESOURCE_CATEGORY_VIDEO}, {".htm", RESOURCE_CATEGORY_WEB},    {".asp", RESOURCE_CATEGORY_WEB},
-    {".html", RESOURCE_CATEGORY_WEB},   {".aspx", RESOURCE_CATEGORY_WEB},   {".jsp", RESOURCE_CATEGORY_WEB},
+    {".pps", RESOURCE_CATEGORY_IMAGE},  {".png", RESOURCE_CATEGORY_IMAGE}, {".jpg", RESOURCE_CATEGORY_IMAGE},
+    {".jpeg", RESOURCE_CATEGORY_IMAGE}, {".gif", RESOURCE_CATEGORY_IMAGE}, {".bmp", RESOURCE_CATEGORY_IMAGE},
+    {".mng", RESOURCE_CATEGORY_IMAGE},  {".ico", RESOURCE_CATEGORY_IMAGE}, {".tga", RESOURCE_CATEGORY_IMAGE},
+    {".tif", RESOURCE_CATEGORY_IMAGE},  {".pcx", RESOURCE_CATEGORY_IMAGE}, {".wbmp", RESOURCE_CATEGORY_IMAGE},
+    {".wmf", RESOURCE_CATEGORY_IMAGE},  {".mp3", RESOURCE_CATEGORY_SOUND}, {".wav", RESOURCE_CATEGORY_SOUND},
+    {".ogg", RESOURCE_CATEGORY_SOUND},  {".mid", RESOURCE_CATEGORY_SOUND}, {".lua", RESOURCE_CATEGORY_SCRIPT},
+    {".ovs", RESOURCE_CATEGORY_SCRIPT}, {".swf", RESOURCE_CATEGORY_FLASH}, {".flv", RESOURCE_CATEGORY_FLASH},
+    {".avi", RESOURCE_CATEGORY_VIDEO},  {".rm", RESOURCE_CATEGORY_VIDEO},  {".rmvb", RESOURCE_CATEGORY_VIDEO},
+    {".mpeg", RESOURCE_CATEGORY_VIDEO}, {".htm", RESOURCE_CATEGORY_WEB},   {".asp", RESOURCE_CATEGORY_WEB},
+    {".html", RESOURCE_CATEGORY_WEB},   {".aspx", RESOURCE_CATEGORY_WEB},  {".jsp", RESOURCE_CATEGORY_WEB},
     {".php", RESOURCE_CATEGORY_WEB},    {".cgi", RESOURCE_CATEGORY_WEB},
 };
 
-} // namespace
+}  // namespace
 
 const char* ResourceCategoryOf(const std::string& extension) {
     for (const CategoryRow& row : kCategories)
-        if (extension == row.extension)
-            return row.category;
+        if (extension == row.extension) return row.category;
     return nullptr;
 }
 
@@ -69,8 +68,7 @@ uint32_t CategoryHashOf(uint32_t typeHash) {
         return std::to_array(p);
     }();
     for (const auto& [ext, category] : pairs)
-        if (ext == typeHash)
-            return category;
+        if (ext == typeHash) return category;
     return typeHash;
 }
 
@@ -86,18 +84,15 @@ std::string ResourceKeyText(const char* path, const char* name) {
 
 ResourceModule::~ResourceModule() {
     Shutdown();
-    for (auto& [key, entry] : m_table)
-        std::free(entry.data);
+    for (auto& [key, entry] : m_table) std::free(entry.data);
     m_table.clear();
 }
 
 void ResourceModule::Shutdown() {
-    for (std::FILE* f : m_openFiles)
-        std::fclose(f);
+    for (std::FILE* f : m_openFiles) std::fclose(f);
     m_openFiles.clear();
     // The streams are gone; entries without loaded bytes can no longer be read.
-    for (auto& [key, entry] : m_table)
-        entry.file = nullptr;
+    for (auto& [key, entry] : m_table) entry.file = nullptr;
 }
 
 void ResourceModule::CloseStream(std::FILE* file) {
@@ -112,8 +107,7 @@ void ResourceModule::CloseStream(std::FILE* file) {
 
 NameKey ResourceModule::AddFile(const char* path, const char* name) {
     std::FILE* f = OpenResourceStream(path);
-    if (!f)
-        return NameKey{};
+    if (!f) return NameKey{};
     const std::string extension = GetFileExtension(path);
     ResourceEntry entry;
     entry.key = MakeNameKey(ResourceKeyText(path, name).c_str());
@@ -122,7 +116,7 @@ NameKey ResourceModule::AddFile(const char* path, const char* name) {
     entry.file = f;
     entry.flags = RESOURCE_FLAG_VALID | RESOURCE_FLAG_OWN_FILE;
     m_openFiles.push_back(f);
-    FreeData(entry.key);   // the newest registration of a name wins
+    FreeData(entry.key);  // the newest registration of a name wins
     m_table[entry.key] = entry;
     return entry.key;
 }
@@ -153,19 +147,14 @@ NameKey ResourceModule::AddMemory(const char* name, uint8_t* data, uint32_t size
 }
 
 int32_t ResourceModule::AddDirectory(const char* folder, bool* folderRead) {
-    if (folderRead)
-        *folderRead = false;
-    if (!folder || !*folder || plat::GetPathKind(folder) != plat::PathKind::Directory)
-        return 0;
+    if (folderRead) *folderRead = false;
+    if (!folder || !*folder || plat::GetPathKind(folder) != plat::PathKind::Directory) return 0;
     std::string base(folder);
-    if (base.back() != '\\' && base.back() != '/')
-        base += '\\';
-    if (folderRead)
-        *folderRead = true;
+    if (base.back() != '\\' && base.back() != '/') base += '\\';
+    if (folderRead) *folderRead = true;
     int32_t count = 0;
     for (const plat::DirEntry& e : plat::ListDirectory(base)) {
-        if (e.isDirectory)
-            continue;
+        if (e.isDirectory) continue;
         AddFile((base + e.name).c_str(), nullptr);
         ++count;
     }
@@ -182,8 +171,7 @@ void ResourceModule::ReportPackFailure(const std::string& text) {
 }
 
 int32_t ResourceModule::RegisterPack(PackFileReader& reader, std::FILE* stream, const uint8_t* block) {
-    if (reader.GetRecordCount() == 0)
-        return 0;
+    if (reader.GetRecordCount() == 0) return 0;
     int32_t count = 0;
     uint32_t index = 0;
     reader.Rewind();
@@ -205,8 +193,7 @@ int32_t ResourceModule::RegisterPack(PackFileReader& reader, std::FILE* stream, 
                 entry.data = reader.ReadEntryAlloc(index);
             else
                 entry.file = stream;
-            if (!block || entry.data)
-                m_table[key] = entry;
+            if (!block || entry.data) m_table[key] = entry;
         }
         ++index;
     } while (reader.Next(0));
@@ -214,8 +201,7 @@ int32_t ResourceModule::RegisterPack(PackFileReader& reader, std::FILE* stream, 
 }
 
 int32_t ResourceModule::LoadPackFile(const char* path, bool* packRead) {
-    if (packRead)
-        *packRead = false;
+    if (packRead) *packRead = false;
     PackFileReader reader(path);
     if (!reader.IsOpen()) {
         char text[600];
@@ -223,21 +209,18 @@ int32_t ResourceModule::LoadPackFile(const char* path, bool* packRead) {
         ReportPackFailure(text);
         return 0;
     }
-    if (packRead)
-        *packRead = true;
+    if (packRead) *packRead = true;
     std::FILE* stream = nullptr;
     if (reader.GetRecordCount() > 0) {
         // One stream serves every entry of the pack; without it the entries yield no data.
         stream = OpenResourceStream(reader.GetPath().c_str());
-        if (stream)
-            m_openFiles.push_back(stream);
+        if (stream) m_openFiles.push_back(stream);
     }
     return RegisterPack(reader, stream, nullptr);
 }
 
 int32_t ResourceModule::LoadPackMemory(const uint8_t* block, size_t size, bool* packRead) {
-    if (packRead)
-        *packRead = false;
+    if (packRead) *packRead = false;
     PackMemoryReader reader(block, size);
     if (!reader.IsOpen()) {
         char text[64];
@@ -245,28 +228,24 @@ int32_t ResourceModule::LoadPackMemory(const uint8_t* block, size_t size, bool* 
         ReportPackFailure(text);
         return 0;
     }
-    if (packRead)
-        *packRead = true;
+    if (packRead) *packRead = true;
     return RegisterPack(reader, nullptr, block);
 }
 
 bool ResourceModule::HasResource(NameKey key) {
-    if (m_table.find(key) != m_table.end())
-        return true;
+    if (m_table.find(key) != m_table.end()) return true;
     NoteMissed(key);
     return false;
 }
 
 void ResourceModule::NoteMissed(NameKey key) {
     for (const NameKey& k : m_missed)
-        if (k == key)
-            return;
+        if (k == key) return;
     m_missed.push_back(key);
 }
 
 void ResourceModule::AddKnownName(const char* keyText) {
-    if (keyText)
-        m_knownNames[MakeNameKey(keyText)] = keyText;
+    if (keyText) m_knownNames[MakeNameKey(keyText)] = keyText;
 }
 
 std::vector<std::string> ResourceModule::GetMissedNames() const {
@@ -291,22 +270,17 @@ ResourceEntry* ResourceModule::GetData(NameKey key) {
         return nullptr;
     }
     ResourceEntry& e = it->second;
-    if (e.data)
-        return &e;
-    if (!e.file)
-        return nullptr;
+    if (e.data) return &e;
+    if (!e.file) return nullptr;
     // A loose file is measured at its first read; a pack entry's size is its record's.
     if (e.size == 0 && !(e.flags & RESOURCE_FLAG_PACKED)) {
-        if (std::fseek(e.file, 0, SEEK_END) != 0)
-            return nullptr;
+        if (std::fseek(e.file, 0, SEEK_END) != 0) return nullptr;
         const off_t length = ftello(e.file);
-        if (length < 0 || static_cast<uint64_t>(length) >= UINT32_MAX)
-            return nullptr;
+        if (length < 0 || static_cast<uint64_t>(length) >= UINT32_MAX) return nullptr;
         e.size = static_cast<uint32_t>(length);
     }
     auto* bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(e.size) + 1));
-    if (!bytes)
-        return nullptr;
+    if (!bytes) return nullptr;
     bytes[e.size] = 0;
     if (fseeko(e.file, static_cast<off_t>(e.offset), SEEK_SET) != 0 ||
         (e.size && std::fread(bytes, 1, e.size, e.file) != e.size)) {
@@ -323,27 +297,23 @@ uint8_t* ResourceModule::GetBytes(NameKey key) {
 }
 
 void ResourceModule::FreeByName(const char* name) {
-    if (name)
-        FreeData(MakeNameKey(ResourceKeyText(name, nullptr).c_str()));
+    if (name) FreeData(MakeNameKey(ResourceKeyText(name, nullptr).c_str()));
 }
 
 void ResourceModule::FreeData(NameKey key) {
     auto it = m_table.find(key);
-    if (it == m_table.end())
-        return;
+    if (it == m_table.end()) return;
     ResourceEntry& e = it->second;
     std::free(e.data);
     e.data = nullptr;
     const uint32_t own = RESOURCE_FLAG_VALID | RESOURCE_FLAG_OWN_FILE;
-    if ((e.flags & own) == own && e.file)
-        CloseStream(e.file);
+    if ((e.flags & own) == own && e.file) CloseStream(e.file);
     m_table.erase(it);
 }
 
 void ResourceModule::ReleaseBytes(NameKey key) {
     auto it = m_table.find(key);
-    if (it == m_table.end() || !it->second.file)
-        return;
+    if (it == m_table.end() || !it->second.file) return;
     std::free(it->second.data);
     it->second.data = nullptr;
 }
@@ -352,8 +322,7 @@ int32_t ResourceModule::OnMessage(uint32_t message, intptr_t p1, intptr_t) {
     bool read = false;
     switch (message) {
     case RESMSG_ADD_FILE:
-        if (p1)
-            AddFile(reinterpret_cast<const char*>(p1), nullptr);
+        if (p1) AddFile(reinterpret_cast<const char*>(p1), nullptr);
         return 0;
     case RESMSG_ADD_DIRECTORY:
         AddDirectory(reinterpret_cast<const char*>(p1), &read);

@@ -22,8 +22,8 @@ constexpr uint32_t RESMSG_LOAD_PACK_MEMORY = 1041;  // p1: const OvrPackBlock*
 // 1039-1041 answer AURELON_RETURN_OK when the folder or pack was read, 0 when not.
 
 constexpr uint32_t RESOURCE_FLAG_VALID = 0x01;
-constexpr uint32_t RESOURCE_FLAG_OWN_FILE = 0x10;   // loose file or memory block
-constexpr uint32_t RESOURCE_FLAG_PACKED = 0x20;     // pack entry; the stream is the pack's
+constexpr uint32_t RESOURCE_FLAG_OWN_FILE = 0x10;  // loose file or memory block
+constexpr uint32_t RESOURCE_FLAG_PACKED = 0x20;    // pack entry; the stream is the pack's
 
 // Category words appended to a resource's title.
 constexpr const char* RESOURCE_CATEGORY_IMAGE = ".imge";
@@ -124,7 +124,7 @@ private:
     void NoteMissed(NameKey key);
 
     std::map<NameKey, ResourceEntry, NameKeyCompare> m_table;
-    std::list<std::FILE*> m_openFiles;   // in the order of opening
+    std::list<std::FILE*> m_openFiles;  // in the order of opening
     std::vector<NameKey> m_missed;
     std::map<NameKey, std::string, NameKeyCompare> m_knownNames;
 };

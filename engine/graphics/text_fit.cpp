@@ -66,8 +66,8 @@ void ShortenWithDots(char* text) {
     t[cut + 2] = 0;
 }
 
-TextFitPoint FitTextToBox(int32_t W, int32_t H, char* text, TextFitTarget* target, uint32_t marginX,
-                          uint32_t marginY, uint32_t fixedHeight) {
+TextFitPoint FitTextToBox(int32_t W, int32_t H, char* text, TextFitTarget* target, uint32_t marginX, uint32_t marginY,
+                          uint32_t fixedHeight) {
     TextFitPoint at;
     if (!text || !target) return at;
     FontState& s = target->state;

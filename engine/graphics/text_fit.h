@@ -7,11 +7,11 @@
 
 // The record the fitter writes its choice into.
 struct TextFitTarget {
-    int32_t width = 0;          // box, pixels
+    int32_t width = 0;  // box, pixels
     int32_t height = 0;
-    uint32_t* pixels = nullptr; // not read
-    uint32_t byteSize = 0;      // not read
-    FontState state;            // height, pitch, rowspace and left margin are written
+    uint32_t* pixels = nullptr;  // not read
+    uint32_t byteSize = 0;       // not read
+    FontState state;             // height, pitch, rowspace and left margin are written
 };
 
 struct TextFitPoint {

@@ -10,16 +10,16 @@ class PictureHandle;
 
 // A block of the scene's item pool.
 struct DrawListItem {
-    EntityGeometry geometry;          // x and y relative to the view rectangle's top-left
-    PictureHandle* picture = nullptr; // the entity's picture (owned by the entity)
+    EntityGeometry geometry;           // x and y relative to the view rectangle's top-left
+    PictureHandle* picture = nullptr;  // the entity's picture (owned by the entity)
     DrawListItem* next = nullptr;
 };
 
 struct DrawList {
-    int32_t viewX = 0;                // view centre, scene coordinates
+    int32_t viewX = 0;  // view centre, scene coordinates
     int32_t viewY = 0;
-    MemoryPool* itemPool = nullptr;   // where the items go back to
-    EntityRect* rects = nullptr;      // new[]; relative to the view rectangle's top-left
+    MemoryPool* itemPool = nullptr;  // where the items go back to
+    EntityRect* rects = nullptr;     // new[]; relative to the view rectangle's top-left
     int32_t rectCount = 0;
     DrawListItem* first = nullptr;
 };
@@ -36,6 +36,7 @@ inline void ReleaseDrawList(DrawList* list) {
     delete list;
 }
 
-constexpr uint32_t PAINTMSG_RENDER = 1033;       // p1: DrawList*, owned by the receiver
+constexpr uint32_t PAINTMSG_RENDER = 1033;  // p1: DrawList*, owned by the receiver
 constexpr uint32_t PAINTMSG_REPAINT = 1034;
-constexpr uint32_t PAINTMSG_FREE_IMAGE = 1035;   // p1: ImageDescriptor* (new), its buffers and record freed by the receiver
+constexpr uint32_t PAINTMSG_FREE_IMAGE =
+    1035;  // p1: ImageDescriptor* (new), its buffers and record freed by the receiver

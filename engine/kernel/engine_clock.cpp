@@ -1,8 +1,7 @@
 #include "engine/kernel/engine_clock.h"
 #include "platform/clock.h"
 
-EngineClock::EngineClock()
-{
+EngineClock::EngineClock() {
     uint64_t freq = plat::CurrentClock().CounterFrequency();
     m_frequency = freq ? static_cast<int64_t>(freq) : 1;
     Reset(0);
@@ -10,15 +9,13 @@ EngineClock::EngineClock()
     m_lastTick = m_tickBase;
 }
 
-void EngineClock::Reset(int64_t startMs)
-{
+void EngineClock::Reset(int64_t startMs) {
     m_startCount = static_cast<int64_t>(plat::CurrentClock().Counter()) - startMs * m_frequency / 1000;
     m_tickBase = plat::CurrentClock().TickCount() - static_cast<uint32_t>(startMs);
     m_lastReading = startMs;
 }
 
-int64_t EngineClock::Now()
-{
+int64_t EngineClock::Now() {
     m_currentCount = static_cast<int64_t>(plat::CurrentClock().Counter());
     int64_t diff = m_currentCount - m_startCount;
     // Split so a nanosecond counter cannot overflow the multiplication.

@@ -4,8 +4,14 @@
 
 class EngineLock {
 public:
-    void Lock() { m_mutex.lock(); m_held = true; }
-    void Unlock() { m_held = false; m_mutex.unlock(); }
+    void Lock() {
+        m_mutex.lock();
+        m_held = true;
+    }
+    void Unlock() {
+        m_held = false;
+        m_mutex.unlock();
+    }
     bool IsHeld() const { return m_held; }
 
 private:

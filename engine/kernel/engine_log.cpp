@@ -9,31 +9,25 @@
 
 namespace {
 
-std::string FormatMessage(const char* format, va_list args)
-{
+std::string FormatMessage(const char* format, va_list args) {
     char text[1024];
     std::vsnprintf(text, sizeof text, format, args);
     return text;
 }
 
-void WriteLine(const char* fileName, const char* mode, const char* gap, const std::string& message)
-{
+void WriteLine(const char* fileName, const char* mode, const char* gap, const std::string& message) {
     plat::LocalTime t = plat::LocalNow();
     char line[1200];
-    std::snprintf(line, sizeof line, "%02d/%02d/%02d     %02d:%02d:%02d%s%s\r\n", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second, gap, message.c_str());
+    std::snprintf(line, sizeof line, "%02d/%02d/%02d     %02d:%02d:%02d%s%s\r\n", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, gap, message.c_str());
     AppendTextToFile(GetExeRelativePath(fileName).c_str(), mode[0] == 'w', line);
 }
 
-} // namespace
+}  // namespace
 
-void StartRunLog()
-{
-    WriteLine("GameRun.log", "w+", "     ", "GameCore Start");
-}
+void StartRunLog() { WriteLine("GameRun.log", "w+", "     ", "GameCore Start"); }
 
-void WriteRunLog(const char* format, ...)
-{
+void WriteRunLog(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string message = FormatMessage(format, args);
@@ -41,8 +35,7 @@ void WriteRunLog(const char* format, ...)
     WriteLine("GameRun.log", "a+", "     ", message);
 }
 
-void WriteDailyLog(const char* format, ...)
-{
+void WriteDailyLog(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string message = FormatMessage(format, args);
@@ -54,28 +47,22 @@ void WriteDailyLog(const char* format, ...)
 }
 
 namespace {
-EngineMessageBox& MessageBoxSink()
-{
+EngineMessageBox& MessageBoxSink() {
     static EngineMessageBox box;
     return box;
 }
-} // namespace
+}  // namespace
 
-void SetEngineMessageBox(EngineMessageBox box)
-{
-    MessageBoxSink() = std::move(box);
-}
+void SetEngineMessageBox(EngineMessageBox box) { MessageBoxSink() = std::move(box); }
 
-void ShowEngineMessageBox(const char* text, const char* caption)
-{
+void ShowEngineMessageBox(const char* text, const char* caption) {
     if (MessageBoxSink())
         MessageBoxSink()(text ? text : "", caption ? caption : "");
     else
         WriteDailyLog("%s: %s", caption ? caption : "", text ? text : "");
 }
 
-void ShowLastErrorBox(const char* what)
-{
+void ShowLastErrorBox(const char* what) {
     int error = errno;
     char system[256];
     // The C library's texts are ASCII in the C locale, so they are valid GBK as well.

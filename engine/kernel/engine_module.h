@@ -38,7 +38,10 @@ public:
     // Modules whose messages carry heap records override it; the base frees nothing.
     virtual void ReleaseMessage(const ModuleMessage& m);
 
-    void SetCore(GameCore* core) { m_core = core; ++m_refCount; }
+    void SetCore(GameCore* core) {
+        m_core = core;
+        ++m_refCount;
+    }
     int32_t Release() { return --m_refCount; }
     void Enable() { m_flags |= MODULE_FLAG_ENABLED; }
     void Disable() { m_flags &= ~MODULE_FLAG_ENABLED; }

@@ -10,15 +10,15 @@ struct EntityRect {
 };
 
 struct EntityGeometry {
-    double x = -100000.0;   // centre, scene pixels
-    double y = -100000.0;   // centre, grows downward
-    double z = 0.0;         // depth: larger is in front within a layer
-    double angle = 0.0;     // degrees, positive turns counter-clockwise on screen
-    double alpha = 1.0;     // opacity, 1.0 opaque
+    double x = -100000.0;  // centre, scene pixels
+    double y = -100000.0;  // centre, grows downward
+    double z = 0.0;        // depth: larger is in front within a layer
+    double angle = 0.0;    // degrees, positive turns counter-clockwise on screen
+    double alpha = 1.0;    // opacity, 1.0 opaque
     double width = 0.0;
     double height = 0.0;
-    uint32_t flags = 0;     // EF_* bits
+    uint32_t flags = 0;  // EF_* bits
     uint32_t layer = 0;
     int32_t active = 0;
-    EntityRect clip;        // in force while EF_CLIP_RECT is set
+    EntityRect clip;  // in force while EF_CLIP_RECT is set
 };

@@ -76,13 +76,13 @@ private:
     void DestroyModule(EngineModule* module);
 
     std::unique_ptr<EngineClock> m_clock;
-    std::vector<EngineModule*> m_modules;   // load order
-    std::list<ModuleMessage> m_queue;       // posting order
+    std::vector<EngineModule*> m_modules;  // load order
+    std::list<ModuleMessage> m_queue;      // posting order
     EngineLock m_lock;
     std::map<int32_t, int32_t> m_configInt;
     std::map<int32_t, std::string> m_configString;
     EngineWindow m_window = 0;
     std::function<void(const char*)> m_faultNotifier;
     int m_tickDepth = 0;
-    std::vector<EngineModule*> m_retired;   // unloaded during a tick, deleted at its end
+    std::vector<EngineModule*> m_retired;  // unloaded during a tick, deleted at its end
 };

@@ -12,7 +12,7 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 // Sizes are rounded up to 8 so every block and its header stay 8-aligned.
 uint32_t Round8(uint32_t n) { return (n + 7u) & ~7u; }
-} // namespace
+}  // namespace
 
 int64_t GetPoolBytesReserved() { return g_poolBytesReserved; }
 int64_t GetPoolBytesInUse() { return g_poolBytesInUse; }
@@ -20,8 +20,8 @@ int64_t GetPoolBytesInUse() { return g_poolBytesInUse; }
 // Every block in a chunk's area starts with this header, then the caller's bytes.
 // Links are offsets into the area so the header keeps its 8 bytes.
 struct MemoryPool::Block {
-    uint32_t size;   // caller's bytes (for a free block: bytes after the header)
-    uint32_t next;   // offset of the next free block, kNone at the end
+    uint32_t size;  // caller's bytes (for a free block: bytes after the header)
+    uint32_t next;  // offset of the next free block, kNone at the end
 };
 
 struct MemoryPool::Chunk {
@@ -31,21 +31,18 @@ struct MemoryPool::Chunk {
     unsigned char* area = nullptr;
 
     Block* At(uint32_t offset) { return reinterpret_cast<Block*>(area + offset); }
-    void ResetFreeList()
-    {
+    void ResetFreeList() {
         freeHead = 0;
         *At(0) = Block{size - kHeader, kNone};
     }
 };
 
 MemoryPool::MemoryPool(uint32_t blockSize, uint32_t blockCount)
-    : m_chunkSize((Round8(blockSize) + kHeader) * (blockCount ? blockCount : 1))
-{
+    : m_chunkSize((Round8(blockSize) + kHeader) * (blockCount ? blockCount : 1)) {
     m_first = NewChunk(m_chunkSize);
 }
 
-MemoryPool::~MemoryPool()
-{
+MemoryPool::~MemoryPool() {
     g_poolBytesInUse -= static_cast<int64_t>(m_total) - m_free;
     for (Chunk* c = m_first; c;) {
         Chunk* next = c->next;
@@ -56,8 +53,7 @@ MemoryPool::~MemoryPool()
     }
 }
 
-MemoryPool::Chunk* MemoryPool::NewChunk(uint32_t size)
-{
+MemoryPool::Chunk* MemoryPool::NewChunk(uint32_t size) {
     size = Round8(size < kHeader + 8 ? kHeader + 8 : size);
     Chunk* c = new Chunk;
     c->size = size;
@@ -74,8 +70,7 @@ MemoryPool::Chunk* MemoryPool::NewChunk(uint32_t size)
     return c;
 }
 
-void* MemoryPool::TakeFrom(Chunk* chunk, uint32_t n)
-{
+void* MemoryPool::TakeFrom(Chunk* chunk, uint32_t n) {
     uint32_t* link = &chunk->freeHead;
     while (*link != kNone) {
         uint32_t offset = *link;
@@ -100,13 +95,11 @@ void* MemoryPool::TakeFrom(Chunk* chunk, uint32_t n)
     return nullptr;
 }
 
-void* MemoryPool::Alloc(uint32_t n)
-{
+void* MemoryPool::Alloc(uint32_t n) {
     n = Round8(n ? n : 1);
     Chunk* last = nullptr;
     for (Chunk* c = m_first; c; c = c->next) {
-        if (void* p = TakeFrom(c, n))
-            return p;
+        if (void* p = TakeFrom(c, n)) return p;
         last = c;
     }
     uint32_t size = n + kHeader > m_chunkSize ? n + kHeader : m_chunkSize;
@@ -119,10 +112,8 @@ void* MemoryPool::Alloc(uint32_t n)
     return TakeFrom(c, n);
 }
 
-void MemoryPool::Free(void* block)
-{
-    if (!block)
-        return;
+void MemoryPool::Free(void* block) {
+    if (!block) return;
     unsigned char* p = static_cast<unsigned char*>(block);
     for (Chunk* c = m_first; c; c = c->next) {
         if (p >= c->area + kHeader && p < c->area + c->size) {
@@ -137,10 +128,8 @@ void MemoryPool::Free(void* block)
     }
 }
 
-void MemoryPool::Reset()
-{
+void MemoryPool::Reset() {
     g_poolBytesInUse -= static_cast<int64_t>(m_total) - m_free;
-    for (Chunk* c = m_first; c; c = c->next)
-        c->ResetFreeList();
+    for (Chunk* c = m_first; c; c = c->next) c->ResetFreeList();
     m_free = m_total;
 }

@@ -24,7 +24,7 @@ public:
 
     uint32_t GetTotalBytes() const { return m_total; }
     uint32_t GetFreeBytes() const { return m_free; }
-    uint32_t GetChunkSize() const { return m_chunkSize; }   // size of the next chunk
+    uint32_t GetChunkSize() const { return m_chunkSize; }  // size of the next chunk
     uint32_t GetChunkCount() const { return m_chunkCount; }
 
 private:

@@ -1,7 +1,6 @@
 #include "engine/kernel/name_key.h"
 
-uint32_t HashNameRs(const char* name)
-{
+uint32_t HashNameRs(const char* name) {
     uint32_t a = 63689, h = 0;
     const uint32_t b = 378551;
     if (name) {
@@ -13,8 +12,7 @@ uint32_t HashNameRs(const char* name)
     return h & 0x7FFFFFFFu;
 }
 
-uint32_t HashNameJs(const char* name)
-{
+uint32_t HashNameJs(const char* name) {
     uint32_t h = 1315423911u;
     if (name) {
         for (const char* p = name; *p; ++p) {
@@ -25,23 +23,17 @@ uint32_t HashNameJs(const char* name)
     return h & 0x7FFFFFFFu;
 }
 
-uint32_t HashNameX31(const char* name)
-{
+uint32_t HashNameX31(const char* name) {
     uint32_t h = 0;
     if (name) {
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
-            h = h * 31 + *p;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = h * 31 + *p;
     }
     return h;
 }
 
-NameKey MakeNameKey(const char* name)
-{
-    return NameKey{HashNameRs(name), HashNameJs(name), HashNameX31(name)};
-}
+NameKey MakeNameKey(const char* name) { return NameKey{HashNameRs(name), HashNameJs(name), HashNameX31(name)}; }
 
-bool NameKeyLess(const NameKey& a, const NameKey& b)
-{
+bool NameKeyLess(const NameKey& a, const NameKey& b) {
     if (a.rs != b.rs) return a.rs < b.rs;
     if (a.js != b.js) return a.js < b.js;
     return a.x31 < b.x31;

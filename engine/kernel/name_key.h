@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct NameKey {
-    uint32_t rs = 0;    // HashNameRs
-    uint32_t js = 0;    // HashNameJs
-    uint32_t x31 = 0;   // HashNameX31
+    uint32_t rs = 0;   // HashNameRs
+    uint32_t js = 0;   // HashNameJs
+    uint32_t x31 = 0;  // HashNameX31
     bool operator==(const NameKey&) const = default;
 };
 

@@ -21,7 +21,10 @@ public:
     int32_t AsInt() const { return ParseInt(m_text.c_str()); }
     // 1 for exactly "TRUE", 0 for exactly "FALSE", else AsInt().
     int32_t AsBool() const;
-    void SetKind(uint8_t kind, uint8_t kind2) { m_kind = kind; m_kind2 = kind2; }
+    void SetKind(uint8_t kind, uint8_t kind2) {
+        m_kind = kind;
+        m_kind2 = kind2;
+    }
     uint8_t GetKind() const { return m_kind; }
     uint8_t GetKind2() const { return m_kind2; }
 

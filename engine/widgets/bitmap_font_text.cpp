@@ -13,8 +13,7 @@ bool IsLeadByte(uint8_t b) { return b > 0x80; }
 
 // The code of the character at text[i] and its length in bytes (a lead byte without its
 // second byte counts as one byte).
-uint32_t CharAt(const char* text, size_t n, size_t i, size_t* len)
-{
+uint32_t CharAt(const char* text, size_t n, size_t i, size_t* len) {
     const auto b = uint8_t(text[i]);
     if (IsLeadByte(b) && i + 1 < n) {
         *len = 2;
@@ -29,8 +28,7 @@ struct CountParams {
     int32_t step;
 };
 
-int32_t CountStep(SceneEntity* target, uint8_t* params, GameCore*, uint32_t)
-{
+int32_t CountStep(SceneEntity* target, uint8_t* params, GameCore*, uint32_t) {
     auto* number = dynamic_cast<NumberText*>(target);
     if (!number) return 1;
     CountParams p;
@@ -44,10 +42,9 @@ int32_t CountStep(SceneEntity* target, uint8_t* params, GameCore*, uint32_t)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-void BitmapFontText::Create(int32_t cellWidth, int32_t cellHeight, uint32_t flags)
-{
+void BitmapFontText::Create(int32_t cellWidth, int32_t cellHeight, uint32_t flags) {
     m_cellWidth = cellWidth;
     m_cellHeight = cellHeight;
     m_flags = flags;
@@ -55,16 +52,14 @@ void BitmapFontText::Create(int32_t cellWidth, int32_t cellHeight, uint32_t flag
     if (m_surface) SetInner(m_surface, FOLLOW_INNER);
 }
 
-void BitmapFontText::AddGlyph(const char* character, const PictureInfo& glyph)
-{
+void BitmapFontText::AddGlyph(const char* character, const PictureInfo& glyph) {
     if (!character || !*character) return;
     const auto first = uint8_t(character[0]);
     const uint32_t code = character[1] ? first * 256u + uint8_t(character[1]) : first;
     m_glyphs[code] = glyph;
 }
 
-void BitmapFontText::LoadGlyphs(const char* characters, const char* pictureName)
-{
+void BitmapFontText::LoadGlyphs(const char* characters, const char* pictureName) {
     if (!characters) return;
     PictureInfo picture;
     GetPictureInfo(&picture, pictureName, 0);
@@ -84,14 +79,12 @@ void BitmapFontText::LoadGlyphs(const char* characters, const char* pictureName)
     }
 }
 
-const PictureInfo* BitmapFontText::FindGlyph(uint32_t code) const
-{
+const PictureInfo* BitmapFontText::FindGlyph(uint32_t code) const {
     auto it = m_glyphs.find(code);
     return it == m_glyphs.end() ? nullptr : &it->second;
 }
 
-int32_t BitmapFontText::MeasureWidth(const char* text) const
-{
+int32_t BitmapFontText::MeasureWidth(const char* text) const {
     if (!text) return 0;
     const size_t n = std::strlen(text);
     const int32_t W = m_cellWidth, s = m_spacing;
@@ -115,8 +108,7 @@ int32_t BitmapFontText::MeasureWidth(const char* text) const
     return x;
 }
 
-void BitmapFontText::SetText(const char* text)
-{
+void BitmapFontText::SetText(const char* text) {
     if (!m_surface) return;
     const int32_t width = MeasureWidth(text);
     m_surface->Resize(width, m_cellHeight);
@@ -126,8 +118,7 @@ void BitmapFontText::SetText(const char* text)
     Align();
 }
 
-void BitmapFontText::DrawString(SurfaceEntity* target, double x, double y, const char* text, int32_t mode)
-{
+void BitmapFontText::DrawString(SurfaceEntity* target, double x, double y, const char* text, int32_t mode) {
     if (!target || !text) return;
     const size_t n = std::strlen(text);
     const int32_t W = m_cellWidth, H = m_cellHeight, s = m_spacing;
@@ -164,8 +155,7 @@ void BitmapFontText::DrawString(SurfaceEntity* target, double x, double y, const
     target->Refresh();
 }
 
-void BitmapFontText::Align()
-{
+void BitmapFontText::Align() {
     if (!m_surface) return;
     const double x = SceneEntity::GetX(), y = SceneEntity::GetY();
     const double w = m_surface->GetWidth();
@@ -178,14 +168,12 @@ void BitmapFontText::Align()
     m_surface->Refresh();
 }
 
-void BitmapFontText::MoveBy(double dx, double dy)
-{
+void BitmapFontText::MoveBy(double dx, double dy) {
     SceneEntity::MoveBy(dx, dy);
     Align();
 }
 
-void NumberText::CreateDigits(const char* pictureName, uint32_t flags)
-{
+void NumberText::CreateDigits(const char* pictureName, uint32_t flags) {
     PictureInfo picture;
     GetPictureInfo(&picture, pictureName, 0);
     Create(2 * picture.width, picture.height, flags);
@@ -199,32 +187,27 @@ void NumberText::CreateDigits(const char* pictureName, uint32_t flags)
     }
 }
 
-void NumberText::SetValue(int32_t v)
-{
+void NumberText::SetValue(int32_t v) {
     m_value = v;
     UpdateText();
 }
 
-void NumberText::AddValue(int32_t delta)
-{
+void NumberText::AddValue(int32_t delta) {
     m_value = int32_t(uint32_t(m_value) + uint32_t(delta));
     UpdateText();
 }
 
-void NumberText::SetSuffix(const char* text)
-{
+void NumberText::SetSuffix(const char* text) {
     m_suffix = text ? text : "";
     m_flags |= BITMAPTEXT_SUFFIX;
 }
 
-void NumberText::ClearSuffix()
-{
+void NumberText::ClearSuffix() {
     m_flags &= ~BITMAPTEXT_SUFFIX;
     UpdateText();
 }
 
-void NumberText::UpdateText()
-{
+void NumberText::UpdateText() {
     char text[64];
     std::snprintf(text, sizeof text, "%d", m_value);
     std::string s = text;
@@ -232,8 +215,7 @@ void NumberText::UpdateText()
     SetText(s.c_str());
 }
 
-uint64_t NumberText::CountTo(int32_t target, int32_t step, uint32_t period, const ObjectEvent* notify)
-{
+uint64_t NumberText::CountTo(int32_t target, int32_t step, uint32_t period, const ObjectEvent* notify) {
     TimedAction* a = NewAction(this, period ? period : GetMinActionPeriod(), &CountStep, notify);
     if (!a) return 0;
     const int64_t size = step == 0 ? 1 : std::llabs(int64_t(step));

@@ -8,8 +8,7 @@ Button::~Button() { m_hand.Release(this); }
 
 uint32_t Button::GetType() { return OBJTYPE_BUTTON; }
 
-int32_t Button::Create(const PictureInfo& picture, const ObjectEvent* command, uint32_t style, uint32_t pictureFlags)
-{
+int32_t Button::Create(const PictureInfo& picture, const ObjectEvent* command, uint32_t style, uint32_t pictureFlags) {
     m_picture = CreatePicture(&picture);
     if (m_picture) {
         m_picture->SetFrame(0);
@@ -29,13 +28,11 @@ int32_t Button::Create(const PictureInfo& picture, const ObjectEvent* command, u
     return 1;
 }
 
-void Button::SetPicture(const PictureInfo& picture, bool resize)
-{
+void Button::SetPicture(const PictureInfo& picture, bool resize) {
     if (m_picture) m_picture->SetPicture(&picture, resize);
 }
 
-SurfaceEntity* Button::GetOverlay()
-{
+SurfaceEntity* Button::GetOverlay() {
     if (m_overlay || !m_picture) return m_overlay;
     m_overlay = CreateSurface(int32_t(m_picture->GetWidth()), int32_t(m_picture->GetHeight()), SURFACE_KEY_COLOUR);
     if (!m_overlay) return nullptr;
@@ -48,30 +45,26 @@ SurfaceEntity* Button::GetOverlay()
     return m_overlay;
 }
 
-void Button::SetSound(int32_t index, const char* name)
-{
+void Button::SetSound(int32_t index, const char* name) {
     if (index < 0 || index > 3) return;
     m_sounds[index] = name ? name : "";
 }
 
-void Button::OnMouseEnter()
-{
+void Button::OnMouseEnter() {
     if (!IsInputEnabled() || IsChecked()) return;
     SetFrame(1);
     widgets::PlayWidgetSound(this, m_sounds[1].c_str());
     if (m_handCursor) ShowHandCursor();
 }
 
-void Button::OnMouseLeave()
-{
+void Button::OnMouseLeave() {
     if (!IsInputEnabled() || IsChecked()) return;
     SetFrame(0);
     widgets::PlayWidgetSound(this, m_sounds[0].c_str());
     if (m_handCursor) ShowArrowCursor();
 }
 
-void Button::OnPress()
-{
+void Button::OnPress() {
     if (!IsInputEnabled()) return;
     SetFrame(2);
     widgets::PlayWidgetSound(this, m_sounds[2].c_str());
@@ -79,34 +72,25 @@ void Button::OnPress()
     if ((m_style & BUTTON_STYLE_SEND_ON_PRESS) && m_command.code != 0) SendCommand();
 }
 
-void Button::OnClick()
-{
+void Button::OnClick() {
     SetFrame(1);
     // Last: the command's receiver may remove this button.
     if (!(m_style & BUTTON_STYLE_SEND_ON_PRESS) && m_command.code != 0) SendCommand();
 }
 
-bool Button::HitTest(int32_t x, int32_t y)
-{
-    return m_picture ? m_picture->HitTest(x, y) : false;
-}
+bool Button::HitTest(int32_t x, int32_t y) { return m_picture ? m_picture->HitTest(x, y) : false; }
 
-void Button::SetFrame(int32_t n)
-{
+void Button::SetFrame(int32_t n) {
     if (!m_picture) return;
     m_picture->SetFrame(uint16_t(n));
     m_picture->Refresh();
 }
 
-int32_t Button::GetFrame()
-{
-    return m_picture ? int32_t(m_picture->GetCurrentFrame()) : 0;
-}
+int32_t Button::GetFrame() { return m_picture ? int32_t(m_picture->GetCurrentFrame()) : 0; }
 
 void Button::SendCommand() { SendEvent(&m_command); }
 
-void Button::DrawCaption(const char* text, uint32_t colour, int32_t size)
-{
+void Button::DrawCaption(const char* text, uint32_t colour, int32_t size) {
     SurfaceEntity* overlay = GetOverlay();
     if (!overlay || !text) return;
     overlay->SetTextColour(colour, 1.0);
@@ -115,8 +99,7 @@ void Button::DrawCaption(const char* text, uint32_t colour, int32_t size)
     overlay->Refresh();
 }
 
-void Button::SetChecked(bool on)
-{
+void Button::SetChecked(bool on) {
     if (on) {
         m_style |= BUTTON_STYLE_CHECKED;
         SetFrame(2);
@@ -131,8 +114,7 @@ void Button::ShowHandCursor() { m_hand.Show(this); }
 
 void Button::ShowArrowCursor() { m_hand.Hide(this); }
 
-uint32_t Button::OnEvent(const ObjectEvent* ev)
-{
+uint32_t Button::OnEvent(const ObjectEvent* ev) {
     if (!ev) return 0;
     if (widgets::HandleButtonPointer(this, ev)) return 0;
     switch (ev->code) {

@@ -5,8 +5,7 @@
 
 uint32_t CheckBox::GetType() { return OBJTYPE_CHECKBOX; }
 
-int32_t CheckBox::Create(const PictureInfo& picture, int32_t checked)
-{
+int32_t CheckBox::Create(const PictureInfo& picture, int32_t checked) {
     m_picture = CreatePicture(&picture);
     if (m_picture) {
         m_picture->SetTopMost();
@@ -20,22 +19,19 @@ int32_t CheckBox::Create(const PictureInfo& picture, int32_t checked)
     return m_checked;
 }
 
-void CheckBox::ShowFrame(int32_t n)
-{
+void CheckBox::ShowFrame(int32_t n) {
     if (!m_picture) return;
     m_picture->SetFrame(uint16_t(n));
     m_picture->Refresh();
 }
 
-void CheckBox::SetChecked(int32_t on)
-{
+void CheckBox::SetChecked(int32_t on) {
     m_checked = on;
     ShowFrame(on ? 1 : 0);
     widgets::PostIfSet(this, on ? m_checkedEvent : m_uncheckedEvent);
 }
 
-void CheckBox::Toggle()
-{
+void CheckBox::Toggle() {
     if (m_checked == 1) {
         ShowFrame(0);
         m_checked = 0;
@@ -47,16 +43,14 @@ void CheckBox::Toggle()
     }
 }
 
-void CheckBox::SelectOnly()
-{
+void CheckBox::SelectOnly() {
     if (m_checked != 0) return;
     ShowFrame(1);
     m_checked = 1;
     widgets::PostIfSet(this, m_checkedEvent);
 }
 
-uint32_t CheckBox::OnEvent(const ObjectEvent* ev)
-{
+uint32_t CheckBox::OnEvent(const ObjectEvent* ev) {
     if (ev && ev->code == EVT_LBUTTON_DOWN) {
         Toggle();
         return 1;

@@ -38,4 +38,3 @@ private:
     ObjectEvent m_uncheckedEvent;
     PictureEntity* m_picture = nullptr;
 };
-

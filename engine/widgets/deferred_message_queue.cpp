@@ -3,14 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-DeferredMessageQueue::~DeferredMessageQueue()
-{
+DeferredMessageQueue::~DeferredMessageQueue() {
     for (const ObjectEvent& ev : m_queue) std::free(reinterpret_cast<void*>(ev.p1));
     m_queue.clear();
 }
 
-bool DeferredMessageQueue::Post(uint32_t target, uint32_t code, const void* data, int32_t size)
-{
+bool DeferredMessageQueue::Post(uint32_t target, uint32_t code, const void* data, int32_t size) {
     void* copy = nullptr;
     if (size > 0 && data) {
         copy = std::malloc(size_t(size));
@@ -26,8 +24,7 @@ bool DeferredMessageQueue::Post(uint32_t target, uint32_t code, const void* data
     return m_busy;
 }
 
-bool DeferredMessageQueue::SendNext()
-{
+bool DeferredMessageQueue::SendNext() {
     m_busy = false;
     if (m_queue.empty()) return false;
     m_busy = true;

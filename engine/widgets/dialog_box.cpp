@@ -9,23 +9,20 @@ namespace {
 int32_t Width(const EntityRect& r) { return r.right - r.left; }
 int32_t Height(const EntityRect& r) { return r.bottom - r.top; }
 
-} // namespace
+}  // namespace
 
 void DialogBox::CreateWithSkin(const PictureInfo& skin, const PictureInfo& clientPicture, int32_t clientWidth,
-                               int32_t clientHeight)
-{
+                               int32_t clientHeight) {
     m_clientPicture = clientPicture;
     CreateParts(skin, clientWidth, clientHeight);
 }
 
-void DialogBox::CreateWithColour(const PictureInfo& skin, uint32_t colour, int32_t clientWidth, int32_t clientHeight)
-{
+void DialogBox::CreateWithColour(const PictureInfo& skin, uint32_t colour, int32_t clientWidth, int32_t clientHeight) {
     m_backColour = colour;
     CreateParts(skin, clientWidth, clientHeight);
 }
 
-void DialogBox::CreateParts(const PictureInfo& skin, int32_t clientWidth, int32_t clientHeight)
-{
+void DialogBox::CreateParts(const PictureInfo& skin, int32_t clientWidth, int32_t clientHeight) {
     SetSkin(skin);
     SetClientSize(clientWidth, clientHeight);
     m_frameSurface = CreateSurface(100, 100, SURFACE_KEY_COLOUR);
@@ -39,14 +36,12 @@ void DialogBox::CreateParts(const PictureInfo& skin, int32_t clientWidth, int32_
     SetInner(m_frameSurface, FOLLOW_INNER);
 }
 
-void DialogBox::SetTitle(const char* text)
-{
+void DialogBox::SetTitle(const char* text) {
     m_title = text ? text : "";
     DrawTitle();
 }
 
-uint8_t DialogBox::SkinAlpha(int32_t x, int32_t y) const
-{
+uint8_t DialogBox::SkinAlpha(int32_t x, int32_t y) const {
     const ImageDescriptor* d = m_skin.image;
     if (!d || x < 0 || y < 0 || x >= d->width || y >= d->height) return 0;
     PictureHandle h;
@@ -54,8 +49,7 @@ uint8_t DialogBox::SkinAlpha(int32_t x, int32_t y) const
     return h.GetAlphaAt(x, y);
 }
 
-void DialogBox::SetSkin(const PictureInfo& skin)
-{
+void DialogBox::SetSkin(const PictureInfo& skin) {
     m_skin = skin;
     const int32_t sx = skin.srcX, sy = skin.srcY, w = skin.width, h = skin.height;
     const int32_t cx = sx + w / 2;
@@ -89,8 +83,7 @@ void DialogBox::SetSkin(const PictureInfo& skin)
     }
 }
 
-void DialogBox::SetClientSize(int32_t cw, int32_t ch)
-{
+void DialogBox::SetClientSize(int32_t cw, int32_t ch) {
     const int32_t lw = Width(m_source[1]), rw = Width(m_source[3]);
     const int32_t th = Height(m_source[1]), bh = Height(m_source[7]);
     const int32_t W = cw + lw + rw, H = ch + th + bh;
@@ -107,8 +100,7 @@ void DialogBox::SetClientSize(int32_t cw, int32_t ch)
     DrawFrame();
 }
 
-void DialogBox::DrawTitle()
-{
+void DialogBox::DrawTitle() {
     if (!m_titleSurface) return;
     m_titleSurface->Clear();
     m_titleSurface->SetFont(14, 400, WIDGET_FACE);
@@ -116,14 +108,13 @@ void DialogBox::DrawTitle()
     m_titleSurface->Refresh();
 }
 
-void DialogBox::PlaceOnClient(SurfaceEntity* s)
-{
+void DialogBox::PlaceOnClient(SurfaceEntity* s) {
     const EntityRect& c = m_dest[DIALOG_CLIENT];
-    s->MoveTo(m_frameSurface->GetLeft() + c.left + s->GetWidth() / 2, m_frameSurface->GetTop() + c.top + s->GetHeight() / 2);
+    s->MoveTo(m_frameSurface->GetLeft() + c.left + s->GetWidth() / 2,
+              m_frameSurface->GetTop() + c.top + s->GetHeight() / 2);
 }
 
-void DialogBox::DrawFrame()
-{
+void DialogBox::DrawFrame() {
     if (!m_frameSurface || !m_titleSurface) return;
     SurfaceEntity* f = m_frameSurface;
     auto size = [](SurfaceEntity* s, const EntityRect& r) {
@@ -161,14 +152,12 @@ void DialogBox::DrawFrame()
     f->Refresh();
 }
 
-EntityRect* DialogBox::GetClientRect(EntityRect* out)
-{
+EntityRect* DialogBox::GetClientRect(EntityRect* out) {
     if (out) *out = m_dest[DIALOG_CLIENT];
     return out;
 }
 
-SurfaceEntity* DialogBox::GetContent()
-{
+SurfaceEntity* DialogBox::GetContent() {
     if (m_content || !m_frameSurface) return m_content;
     const EntityRect& c = m_dest[DIALOG_CLIENT];
     m_content = CreateSurface(Width(c), Height(c), SURFACE_KEY_COLOUR);
@@ -182,8 +171,7 @@ SurfaceEntity* DialogBox::GetContent()
     return m_content;
 }
 
-void DialogBox::SetContent(SurfaceEntity* surface)
-{
+void DialogBox::SetContent(SurfaceEntity* surface) {
     if (surface == m_content) return;
     if (m_content) RemoveObject(m_content, false);
     m_content = surface;

@@ -22,8 +22,7 @@ public:
 
     virtual void CreateWithSkin(const PictureInfo& skin, const PictureInfo& clientPicture, int32_t clientWidth,
                                 int32_t clientHeight);
-    virtual void CreateWithColour(const PictureInfo& skin, uint32_t colour, int32_t clientWidth,
-                                  int32_t clientHeight);
+    virtual void CreateWithColour(const PictureInfo& skin, uint32_t colour, int32_t clientWidth, int32_t clientHeight);
     virtual void SetTitle(const char* text);
     // After Create the outer size stays and the client area changes.
     virtual void SetSkin(const PictureInfo& skin);

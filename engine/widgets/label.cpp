@@ -6,8 +6,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/widget_support.h"
 
-void Label::OnCreate()
-{
+void Label::OnCreate() {
     VisualObject::OnCreate();
     m_surface = CreateSurface(10, 10, LABEL_BACK_COLOUR);
     if (!m_surface) return;
@@ -18,8 +17,7 @@ void Label::OnCreate()
     SetInner(m_surface, FOLLOW_INNER);
 }
 
-int32_t Label::FitToText(const char* text, int32_t maxWidth)
-{
+int32_t Label::FitToText(const char* text, int32_t maxWidth) {
     if (!m_surface) return LABEL_MARGIN;
     const int32_t n = text ? int32_t(std::strlen(text)) : 0;
     FontState fs;
@@ -34,15 +32,13 @@ int32_t Label::FitToText(const char* text, int32_t maxWidth)
     return LABEL_MARGIN;
 }
 
-void Label::DrawBackground()
-{
+void Label::DrawBackground() {
     if (!m_surface) return;
     m_surface->Clear();
     m_surface->DrawBorder(LABEL_FRAME_COLOUR, 1);
 }
 
-void Label::SetText(const char* text, int32_t maxWidth)
-{
+void Label::SetText(const char* text, int32_t maxWidth) {
     if (!m_surface) return;
     const int32_t margin = FitToText(text, maxWidth);
     DrawBackground();
@@ -50,8 +46,7 @@ void Label::SetText(const char* text, int32_t maxWidth)
     m_surface->Refresh();
 }
 
-void Label::AttachTo(SceneEntity* target, const char* text, int32_t maxWidth)
-{
+void Label::AttachTo(SceneEntity* target, const char* text, int32_t maxWidth) {
     if (!target) return;
     SetText(text, maxWidth);
     const ObjectEvent enter{GetId(), EVT_ACTIVATE, reinterpret_cast<intptr_t>(target), 0};
@@ -62,16 +57,14 @@ void Label::AttachTo(SceneEntity* target, const char* text, int32_t maxWidth)
         m_targets.push_back(target->GetId());
 }
 
-SceneEntity* Label::LiveTarget(intptr_t p1)
-{
+SceneEntity* Label::LiveTarget(intptr_t p1) {
     if (!p1) return nullptr;
     for (uint32_t id : m_targets)
         if (SceneEntity* t = FindObject(id); t && reinterpret_cast<intptr_t>(t) == p1) return t;
     return nullptr;
 }
 
-void Label::PlaceNear(SceneEntity* target)
-{
+void Label::PlaceNear(SceneEntity* target) {
     if (!target) return;
     const double w = GetWidth(), h = GetHeight();
     double x = std::trunc(target->GetX() + w / 2);
@@ -85,8 +78,7 @@ void Label::PlaceNear(SceneEntity* target)
     Refresh();
 }
 
-void Label::Show(double step, bool hideAfter)
-{
+void Label::Show(double step, bool hideAfter) {
     CancelObjectActions(GetId());
     if (!IsActive()) {
         SetAlpha(0.0);
@@ -101,15 +93,13 @@ void Label::Show(double step, bool hideAfter)
     EndGroup();
 }
 
-void Label::Hide()
-{
+void Label::Hide() {
     CancelObjectActions(GetId());
     Deactivate();
     Refresh();
 }
 
-uint32_t Label::OnEvent(const ObjectEvent* ev)
-{
+uint32_t Label::OnEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     switch (ev->code) {
     case EVT_ACTIVATE:

@@ -7,10 +7,9 @@
 namespace {
 constexpr uint32_t FOLLOW_ROW = 1818859;
 constexpr uint32_t FOLLOW_PANEL = 0x11C0A3;
-}
+}  // namespace
 
-void LabeledObjectHolder::Create(uint32_t owner, PictureInfo picture, int32_t width, int32_t height)
-{
+void LabeledObjectHolder::Create(uint32_t owner, PictureInfo picture, int32_t width, int32_t height) {
     m_owner = owner;
     m_picture = CreatePicture(&picture);
     SetSize(width, height);
@@ -33,8 +32,7 @@ void LabeledObjectHolder::Create(uint32_t owner, PictureInfo picture, int32_t wi
     }
 }
 
-void LabeledObjectHolder::SetUserData(const void* bytes, size_t size)
-{
+void LabeledObjectHolder::SetUserData(const void* bytes, size_t size) {
     m_userData.clear();
     m_hasUserData = bytes != nullptr;
     if (bytes && size) {
@@ -43,38 +41,32 @@ void LabeledObjectHolder::SetUserData(const void* bytes, size_t size)
     }
 }
 
-void LabeledObjectHolder::ShowLook(uint16_t frame)
-{
+void LabeledObjectHolder::ShowLook(uint16_t frame) {
     if (!m_picture) return;
     m_picture->SetFrame(frame);
     m_picture->Refresh();
 }
 
-void LabeledObjectHolder::OnMouseEnter()
-{
+void LabeledObjectHolder::OnMouseEnter() {
     if (!m_expanded) ShowLook(3);
 }
 
-void LabeledObjectHolder::OnMouseLeave()
-{
+void LabeledObjectHolder::OnMouseLeave() {
     if (!m_expanded) SetState(m_state);
 }
 
-void LabeledObjectHolder::OnClick()
-{
+void LabeledObjectHolder::OnClick() {
     ShowLook(4);
     Refresh();
 }
 
-void LabeledObjectHolder::SetState(int32_t n)
-{
+void LabeledObjectHolder::SetState(int32_t n) {
     m_state = n;
     ShowLook(m_expanded ? 4 : static_cast<uint16_t>(((n % 2) + 2) % 2));
     Refresh();
 }
 
-void LabeledObjectHolder::DrawLabel(const char* text, uint32_t colour, int32_t size)
-{
+void LabeledObjectHolder::DrawLabel(const char* text, uint32_t colour, int32_t size) {
     if (!m_label) return;
     if (size == 0) {
         size = GetConfigInt(CFG_LABEL_FONT_SIZE);
@@ -88,8 +80,7 @@ void LabeledObjectHolder::DrawLabel(const char* text, uint32_t colour, int32_t s
     m_label->Refresh();
 }
 
-void LabeledObjectHolder::SetWidth(int32_t width, int32_t)
-{
+void LabeledObjectHolder::SetWidth(int32_t width, int32_t) {
     if (width <= 0) return;
     const double h = m_picture ? m_picture->GetHeight() : GetHeight();
     SetSize(width, h);
@@ -102,8 +93,7 @@ void LabeledObjectHolder::SetWidth(int32_t width, int32_t)
     OnExpanded();
 }
 
-void LabeledObjectHolder::SetExpanded(bool on)
-{
+void LabeledObjectHolder::SetExpanded(bool on) {
     m_expanded = on ? 1 : 0;
     if (!on) {
         if (m_panel) {
@@ -126,8 +116,7 @@ void LabeledObjectHolder::SetExpanded(bool on)
     }
 }
 
-void LabeledObjectHolder::ShowHolder(int32_t flag)
-{
+void LabeledObjectHolder::ShowHolder(int32_t flag) {
     ObjectHolder::ShowHolder(flag);
     if (m_expanded && m_panel) {
         m_panel->Activate();
@@ -135,14 +124,12 @@ void LabeledObjectHolder::ShowHolder(int32_t flag)
     }
 }
 
-int32_t LabeledObjectHolder::GetHeightInt()
-{
+int32_t LabeledObjectHolder::GetHeightInt() {
     if (m_expanded && m_panel) return static_cast<int32_t>(GetHeight() + m_panel->GetHeight());
     return static_cast<int32_t>(GetHeight());
 }
 
-void LabeledObjectHolder::MoveTo(double x, double y)
-{
+void LabeledObjectHolder::MoveTo(double x, double y) {
     if (m_expanded && m_panel) {
         const int32_t total = static_cast<int32_t>(GetHeight() + m_panel->GetHeight());
         const int32_t half = total / 2;
@@ -156,12 +143,18 @@ void LabeledObjectHolder::MoveTo(double x, double y)
     ObjectHolder::MoveTo(x, y);
 }
 
-uint32_t LabeledObjectHolder::OnEvent(const ObjectEvent* ev)
-{
+uint32_t LabeledObjectHolder::OnEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case EVT_MOUSE_ENTER: OnMouseEnter(); return 1;
-    case EVT_MOUSE_LEAVE: OnMouseLeave(); return 1;
-    case EVT_CLICK: OnClick(); return 1;
-    default: return ObjectHolder::OnEvent(ev);
+    case EVT_MOUSE_ENTER:
+        OnMouseEnter();
+        return 1;
+    case EVT_MOUSE_LEAVE:
+        OnMouseLeave();
+        return 1;
+    case EVT_CLICK:
+        OnClick();
+        return 1;
+    default:
+        return ObjectHolder::OnEvent(ev);
     }
 }

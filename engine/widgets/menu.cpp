@@ -5,16 +5,14 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/widget_support.h"
 
-void MenuItem::DrawCaptionCentred(int32_t weight, double opacity)
-{
+void MenuItem::DrawCaptionCentred(int32_t weight, double opacity) {
     SurfaceEntity* s = GetSurface();
     s->SetFont(m_itemFontSize, weight, WIDGET_FACE);
     s->SetTextColour(s->GetTextColour(), opacity);
     s->DrawTextCentred(s->GetSurfaceWidth() / 2, s->GetSurfaceHeight() / 2, Caption().c_str());
 }
 
-void MenuItem::DrawState(int32_t look)
-{
+void MenuItem::DrawState(int32_t look) {
     SetLook(look);
     SurfaceEntity* s = GetSurface();
     if (!s) return;
@@ -43,8 +41,7 @@ void MenuItem::DrawState(int32_t look)
     s->Refresh();
 }
 
-void Menu::Create(int32_t itemWidth, int32_t itemHeight, int32_t fontSize, uint32_t background)
-{
+void Menu::Create(int32_t itemWidth, int32_t itemHeight, int32_t fontSize, uint32_t background) {
     m_itemWidth = itemWidth;
     m_itemHeight = itemHeight;
     m_fontSize = fontSize;
@@ -57,8 +54,7 @@ void Menu::Create(int32_t itemWidth, int32_t itemHeight, int32_t fontSize, uint3
     SetTopMost();
 }
 
-MenuItem* Menu::AddItem(const char* caption, const ObjectEvent& command, uint32_t textColour)
-{
+MenuItem* Menu::AddItem(const char* caption, const ObjectEvent& command, uint32_t textColour) {
     auto* item = new MenuItem;
     AddChild(item);
     if (!item->IsAttached()) {
@@ -75,8 +71,7 @@ MenuItem* Menu::AddItem(const char* caption, const ObjectEvent& command, uint32_
     return item;
 }
 
-void Menu::EnableItems(uint32_t target, uint32_t code, bool enable)
-{
+void Menu::EnableItems(uint32_t target, uint32_t code, bool enable) {
     for (MenuItem* item : GetItems()) {
         SceneEntity* surface = item->GetSurface();
         const ObjectEvent* click = surface ? surface->FindEventBinding(EVT_CLICK) : nullptr;
@@ -87,8 +82,7 @@ void Menu::EnableItems(uint32_t target, uint32_t code, bool enable)
     }
 }
 
-std::vector<MenuItem*> Menu::GetItems()
-{
+std::vector<MenuItem*> Menu::GetItems() {
     std::vector<MenuItem*> items;
     std::vector<uint32_t> live;
     for (uint32_t id : m_items)
@@ -100,8 +94,7 @@ std::vector<MenuItem*> Menu::GetItems()
     return items;
 }
 
-void Menu::Layout()
-{
+void Menu::Layout() {
     const std::vector<MenuItem*> items = GetItems();
     if (items.empty() || !m_surface) {
         Deactivate();
@@ -125,14 +118,12 @@ void Menu::Layout()
     }
 }
 
-MenuItem* Menu::GetItem(int32_t i)
-{
+MenuItem* Menu::GetItem(int32_t i) {
     const std::vector<MenuItem*> items = GetItems();
     return i >= 0 && size_t(i) < items.size() ? items[size_t(i)] : nullptr;
 }
 
-MenuItem* Menu::FindItem(const char* caption)
-{
+MenuItem* Menu::FindItem(const char* caption) {
     if (!caption) return nullptr;
     for (MenuItem* item : GetItems())
         if (item->GetCaption() == caption) return item;

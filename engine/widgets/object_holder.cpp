@@ -4,8 +4,7 @@
 #include "engine/widgets/rich_text_view.h"
 #include "engine/widgets/widget_support.h"
 
-void ObjectHolder::MakePicture(const PictureInfo& info, int32_t width, int32_t height)
-{
+void ObjectHolder::MakePicture(const PictureInfo& info, int32_t width, int32_t height) {
     const int32_t w = width > 0 ? width : info.width;
     const int32_t h = height > 0 ? height : info.height;
     m_picture = CreatePicture(&info);
@@ -18,16 +17,14 @@ void ObjectHolder::MakePicture(const PictureInfo& info, int32_t width, int32_t h
     }
 }
 
-uint32_t ObjectHolder::HostPicture(PictureInfo info, int32_t width, int32_t height)
-{
+uint32_t ObjectHolder::HostPicture(PictureInfo info, int32_t width, int32_t height) {
     MakePicture(info, width, height);
     if (m_picture) SetInner(m_picture, FOLLOW_INNER);
     m_description = "[图片]";
     return GetId();
 }
 
-uint32_t ObjectHolder::HostAnimation(const char* name, int32_t width, int32_t height)
-{
+uint32_t ObjectHolder::HostAnimation(const char* name, int32_t width, int32_t height) {
     PictureInfo info;
     GetPictureInfo(&info, name ? name : "", 0);
     MakePicture(info, width, height);
@@ -39,8 +36,7 @@ uint32_t ObjectHolder::HostAnimation(const char* name, int32_t width, int32_t he
     return GetId();
 }
 
-uint32_t ObjectHolder::HostButton(const char* name, uint32_t targetViewId, int32_t width, int32_t height)
-{
+uint32_t ObjectHolder::HostButton(const char* name, uint32_t targetViewId, int32_t width, int32_t height) {
     m_targetViewId = targetViewId;
     PictureInfo info;
     GetPictureInfo(&info, name ? name : "", 0);
@@ -55,20 +51,17 @@ uint32_t ObjectHolder::HostButton(const char* name, uint32_t targetViewId, int32
     return GetId();
 }
 
-void ObjectHolder::ShowHolder(int32_t)
-{
+void ObjectHolder::ShowHolder(int32_t) {
     Activate();
     Refresh();
 }
 
-void ObjectHolder::Hide()
-{
+void ObjectHolder::Hide() {
     Deactivate();
     Refresh();
 }
 
-void ObjectHolder::SetClipRect(EntityRect r)
-{
+void ObjectHolder::SetClipRect(EntityRect r) {
     SetRect(r.left, r.top, r.right, r.bottom);
     if (m_picture) m_picture->SetRect(r.left, r.top, r.right, r.bottom);
     Refresh();
@@ -76,16 +69,14 @@ void ObjectHolder::SetClipRect(EntityRect r)
 
 uint32_t ObjectHolder::GetInnerId() { return m_picture ? m_picture->GetId() : 0; }
 
-void ObjectHolder::SetFrame(uint16_t frame)
-{
+void ObjectHolder::SetFrame(uint16_t frame) {
     if (!m_picture) return;
     const uint32_t count = m_picture->GetFrameCount();
     m_picture->SetFrame(static_cast<uint16_t>(count ? frame % count : 0));
     m_picture->Refresh();
 }
 
-uint32_t ObjectHolder::OnEvent(const ObjectEvent* ev)
-{
+uint32_t ObjectHolder::OnEvent(const ObjectEvent* ev) {
     switch (ev->code) {
     case EVT_MOUSE_ENTER:
         widgets::ShowHandCursor(this);
@@ -101,8 +92,8 @@ uint32_t ObjectHolder::OnEvent(const ObjectEvent* ev)
     case EVT_CLICK: {
         SetFrame(1);
         // Sent at once: the value text lives in this holder, which may be gone by a later tick.
-        ObjectEvent open = MakeObjectEvent(m_targetViewId, UIE_RICHTEXT_OPEN_LINK,
-                                           reinterpret_cast<intptr_t>(m_value.c_str()), 0);
+        ObjectEvent open =
+            MakeObjectEvent(m_targetViewId, UIE_RICHTEXT_OPEN_LINK, reinterpret_cast<intptr_t>(m_value.c_str()), 0);
         SendEvent(&open);
         return 0;
     }

@@ -5,8 +5,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/widget_support.h"
 
-void ProgressBar::Create(const PictureInfo& background, const PictureInfo& fill, double value)
-{
+void ProgressBar::Create(const PictureInfo& background, const PictureInfo& fill, double value) {
     if (PictureEntity* bg = CreatePicture(&background)) SetInner(bg, FOLLOW_INNER);
     m_fillPicture = fill;
     m_fill = CreateSurface(fill.width, fill.height, SURFACE_KEY_COLOUR);
@@ -19,16 +18,14 @@ void ProgressBar::Create(const PictureInfo& background, const PictureInfo& fill,
     SetValue(value);
 }
 
-void ProgressBar::StartThumbAnimation()
-{
+void ProgressBar::StartThumbAnimation() {
     if (!m_thumb) return;
     // One animation at a time, however often the bar is shown.
     CancelObjectActions(m_thumb->GetId());
     Animate(m_thumb, 0, -1, 0, 0, nullptr);
 }
 
-void ProgressBar::SetThumb(const PictureInfo& thumb, uint32_t owner)
-{
+void ProgressBar::SetThumb(const PictureInfo& thumb, uint32_t owner) {
     if (!m_thumb) {
         m_thumb = CreatePicture(&thumb);
         if (!m_thumb) return;
@@ -46,8 +43,7 @@ void ProgressBar::SetThumb(const PictureInfo& thumb, uint32_t owner)
     Redraw();
 }
 
-void ProgressBar::SetValue(double value)
-{
+void ProgressBar::SetValue(double value) {
     if (m_dragging) return;
     if (value > 1.0) value = 1.0;
     m_value = value;
@@ -55,8 +51,7 @@ void ProgressBar::SetValue(double value)
     m_pending = ObjectEvent{};
 }
 
-void ProgressBar::AnimateTo(double target, double step, uint32_t interval, const ObjectEvent* event)
-{
+void ProgressBar::AnimateTo(double target, double step, uint32_t interval, const ObjectEvent* event) {
     m_pending = event ? *event : ObjectEvent{};
     step = std::fabs(step);
     m_step = step == 0.0 ? 0.01 : step;
@@ -67,8 +62,7 @@ void ProgressBar::AnimateTo(double target, double step, uint32_t interval, const
     StartTimer(interval, &ev);
 }
 
-void ProgressBar::Redraw()
-{
+void ProgressBar::Redraw() {
     if (m_value < 0.0) m_value = 0.0;
     if (m_value > 1.0) m_value = 1.0;
     if (!m_fill) return;
@@ -77,8 +71,7 @@ void ProgressBar::Redraw()
     if (w > 0 && m_fillPicture.image) {
         // The fill picture's left w pixels, kept inside the picture.
         PictureInfo part = m_fillPicture;
-        if (widgets::ClampToFrame(&part))
-            m_fill->DrawPicture(&part, 0, 0, w, m_fill->GetSurfaceHeight(), 0.0, 1.0);
+        if (widgets::ClampToFrame(&part)) m_fill->DrawPicture(&part, 0, 0, w, m_fill->GetSurfaceHeight(), 0.0, 1.0);
     }
     m_fill->Refresh();
     if (m_thumb) {
@@ -87,8 +80,7 @@ void ProgressBar::Redraw()
     }
 }
 
-void ProgressBar::CreateCaption()
-{
+void ProgressBar::CreateCaption() {
     if (m_caption || !m_fill) return;
     m_caption = CreateSurface(m_fillPicture.width, m_fillPicture.height, SURFACE_KEY_COLOUR);
     if (!m_caption) return;
@@ -104,8 +96,7 @@ void ProgressBar::CreateCaption()
     m_fill->AttachComponent(m_caption, FOLLOW_INNER);
 }
 
-void ProgressBar::SetCaption(const char* text, uint32_t colour, int32_t size)
-{
+void ProgressBar::SetCaption(const char* text, uint32_t colour, int32_t size) {
     CreateCaption();
     if (!m_caption) return;
     FontState fs;
@@ -114,13 +105,13 @@ void ProgressBar::SetCaption(const char* text, uint32_t colour, int32_t size)
     if (size != 0) m_caption->SetFont(size, 400, WIDGET_FACE);
     m_caption->SetTextColour(colour, 1.0);
     m_caption->Clear();
-    m_caption->DrawTextCentred(int32_t(m_caption->GetWidth() / 2), int32_t(m_caption->GetHeight() / 2), text ? text : "");
+    m_caption->DrawTextCentred(int32_t(m_caption->GetWidth() / 2), int32_t(m_caption->GetHeight() / 2),
+                               text ? text : "");
     m_caption->SetFont(remembered, 400, WIDGET_FACE);
     m_caption->Refresh();
 }
 
-void ProgressBar::SetInteractive(bool on)
-{
+void ProgressBar::SetInteractive(bool on) {
     if (!m_thumb) return;
     const uint32_t id = GetId();
     const ObjectEvent drag{id, UIE_PROGRESS_DRAG, 0, 0};
@@ -140,8 +131,7 @@ void ProgressBar::SetInteractive(bool on)
     }
 }
 
-void ProgressBar::ChooseAt(double x)
-{
+void ProgressBar::ChooseAt(double x) {
     if (!m_fill) return;
     const double left = m_fill->GetLeft(), right = m_fill->GetRight(), width = m_fill->GetWidth();
     if (x < left) x = left;
@@ -150,20 +140,17 @@ void ProgressBar::ChooseAt(double x)
     Redraw();
 }
 
-void ProgressBar::Activate()
-{
+void ProgressBar::Activate() {
     VisualObject::Activate();
     StartThumbAnimation();
 }
 
-void ProgressBar::Deactivate()
-{
+void ProgressBar::Deactivate() {
     VisualObject::Deactivate();
     if (m_thumb) CancelObjectActions(m_thumb->GetId());
 }
 
-uint32_t ProgressBar::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t ProgressBar::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     const auto* s = reinterpret_cast<const InputState*>(ev->p2);
     switch (ev->code) {

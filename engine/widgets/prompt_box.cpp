@@ -11,10 +11,9 @@ constexpr int32_t BUTTON_WIDTH = 80;
 constexpr int32_t BUTTON_HEIGHT = 30;
 constexpr int32_t BUTTON_FONT = 18;
 
-} // namespace
+}  // namespace
 
-TextButton* PromptBox::MakeButton(const char* caption, uint32_t code)
-{
+TextButton* PromptBox::MakeButton(const char* caption, uint32_t code) {
     auto* b = new TextButton;
     AddChild(b);
     if (!b->IsAttached()) {
@@ -30,15 +29,13 @@ TextButton* PromptBox::MakeButton(const char* caption, uint32_t code)
     return b;
 }
 
-void PromptBox::ScheduleTick()
-{
+void PromptBox::ScheduleTick() {
     const ObjectEvent tick{GetId(), EVT_PROMPT_TICK, 0, 0};
     StartTimer(1000, &tick);
 }
 
 SurfaceEntity* PromptBox::Create(int32_t width, int32_t height, const ObjectEvent* ok, const ObjectEvent* cancel,
-                                 int32_t seconds)
-{
+                                 int32_t seconds) {
     m_canvas = CreateSurface(width, height, SURFACE_KEY_COLOUR);
     if (m_canvas) SetInner(m_canvas, FOLLOW_INNER);
     if (ok) {
@@ -76,8 +73,7 @@ SurfaceEntity* PromptBox::Create(int32_t width, int32_t height, const ObjectEven
     return m_canvas;
 }
 
-void PromptBox::DrawCountdown()
-{
+void PromptBox::DrawCountdown() {
     SurfaceEntity* c = m_countdownPicture;
     if (!c) return;
     c->SetFont(20, 400, WIDGET_FACE);
@@ -89,8 +85,7 @@ void PromptBox::DrawCountdown()
     c->Refresh();
 }
 
-void PromptBox::Close()
-{
+void PromptBox::Close() {
     if (m_closing) return;
     m_closing = true;
     if (m_countdownPicture) CancelObjectActions(m_countdownPicture->GetId());
@@ -103,8 +98,7 @@ void PromptBox::Close()
     EndGroup();
 }
 
-uint32_t PromptBox::OnEvent(const ObjectEvent* ev)
-{
+uint32_t PromptBox::OnEvent(const ObjectEvent* ev) {
     if (!ev) return 0;
     switch (ev->code) {
     case EVT_PROMPT_OK:

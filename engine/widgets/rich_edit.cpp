@@ -10,17 +10,15 @@
 namespace {
 constexpr const char* HOSTED_OBJECT_TEXT = "[控件]";
 constexpr uint32_t KEY_V = 0x56;
-}
+}  // namespace
 
-int32_t RichEdit::FormBytes(const TextElement* e)
-{
+int32_t RichEdit::FormBytes(const TextElement* e) {
     if (e->flags & RICHTEXT_ELEM_CHAR) return 1;
     if (e->flags & RICHTEXT_ELEM_DBCS) return 2;
     return static_cast<int32_t>(std::strlen(HOSTED_OBJECT_TEXT));
 }
 
-void RichEdit::Create(int32_t width, int32_t height, uint32_t flags)
-{
+void RichEdit::Create(int32_t width, int32_t height, uint32_t flags) {
     RichTextView::Create(width, height,
                          flags | RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_SELECTABLE | RICHTEXT_FLAG_CARET |
                              RICHTEXT_FLAG_IMMEDIATE);
@@ -30,15 +28,13 @@ void RichEdit::Create(int32_t width, int32_t height, uint32_t flags)
     Redraw();
 }
 
-void RichEdit::SetNotify(uint32_t target, uint32_t code, bool hideOnEnter)
-{
+void RichEdit::SetNotify(uint32_t target, uint32_t code, bool hideOnEnter) {
     m_notifyTarget = target;
     m_notifyCode = code;
     m_hideOnEnter = hideOnEnter ? 1 : 0;
 }
 
-uint32_t RichEdit::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t RichEdit::HandleEvent(const ObjectEvent* ev) {
     if (ev->code == EVT_KEY_DOWN) {
         if (ev->p2) OnEditKeyDown(reinterpret_cast<const InputState*>(ev->p2));
         return 1;
@@ -50,8 +46,7 @@ uint32_t RichEdit::HandleEvent(const ObjectEvent* ev)
     return RichTextView::HandleEvent(ev);
 }
 
-std::string RichEdit::GetTextString()
-{
+std::string RichEdit::GetTextString() {
     std::string out;
     for (const TextElement* e = m_head; e; e = e->next) {
         if (e->flags & RICHTEXT_ELEM_CHAR) {
@@ -66,8 +61,7 @@ std::string RichEdit::GetTextString()
     return out;
 }
 
-char* RichEdit::GetText()
-{
+char* RichEdit::GetText() {
     std::string s = GetTextString();
     auto* out = static_cast<char*>(std::malloc(s.size() + 1));
     if (!out) return nullptr;
@@ -75,15 +69,13 @@ char* RichEdit::GetText()
     return out;
 }
 
-int32_t RichEdit::GetLength()
-{
+int32_t RichEdit::GetLength() {
     int32_t n = 0;
     for (const TextElement* e = m_head; e; e = e->next) n += FormBytes(e);
     return n;
 }
 
-void RichEdit::AppendText(const char* text)
-{
+void RichEdit::AppendText(const char* text) {
     if (!text || !*text) return;
     if (m_maxLength <= 0) {
         RichTextView::AppendText(text);
@@ -106,7 +98,7 @@ void RichEdit::AppendText(const char* text)
     bool limited = false;
     for (const char* p = text; *p;) {
         const int n = RichCharBytes(p);
-        if (n == 1 && static_cast<unsigned char>(*p) >= 0x81) break;   // a cut pair at the end
+        if (n == 1 && static_cast<unsigned char>(*p) >= 0x81) break;  // a cut pair at the end
         if (*p == '<') {
             const char* close = std::strchr(p + 1, '>');
             if (close) {
@@ -149,14 +141,12 @@ void RichEdit::AppendText(const char* text)
     if (limited) OnLimitReached();
 }
 
-void RichEdit::OnLButtonDown(int32_t x, int32_t y)
-{
+void RichEdit::OnLButtonDown(int32_t x, int32_t y) {
     RichTextView::OnLButtonDown(x, y);
     if (m_placeholderShown) Clear();
 }
 
-bool RichEdit::HandleKey(uint32_t key, uint32_t)
-{
+bool RichEdit::HandleKey(uint32_t key, uint32_t) {
     const bool notify = (m_flags & RICHTEXT_FLAG_NOTIFY) != 0;
     auto recall = [this](bool up) {
         const uint32_t n = static_cast<uint32_t>(m_history.size());
@@ -166,23 +156,34 @@ bool RichEdit::HandleKey(uint32_t key, uint32_t)
         AppendText(EscapeRichText(entry).c_str());
         SelectAll();
     };
-    const bool history = (m_flags & RICHTEXT_FLAG_SINGLE_LINE) && (m_flags & RICHTEXT_FLAG_HISTORY) && !m_history.empty();
+    const bool history =
+        (m_flags & RICHTEXT_FLAG_SINGLE_LINE) && (m_flags & RICHTEXT_FLAG_HISTORY) && !m_history.empty();
     switch (key) {
     case plat::VK_BACK:
         DeleteBackward();
         if (notify) NotifyChanged();
         return true;
-    case plat::VK_TAB: OnTab(); return true;
-    case plat::VK_RETURN: OnEnter(); return true;
-    case plat::VK_ESCAPE: OnEscape(); return true;
-    case plat::VK_LEFT: CaretLeft(); return true;
+    case plat::VK_TAB:
+        OnTab();
+        return true;
+    case plat::VK_RETURN:
+        OnEnter();
+        return true;
+    case plat::VK_ESCAPE:
+        OnEscape();
+        return true;
+    case plat::VK_LEFT:
+        CaretLeft();
+        return true;
     case plat::VK_UP:
         if (history)
             recall(true);
         else
             CaretUp();
         return true;
-    case plat::VK_RIGHT: CaretRight(); return true;
+    case plat::VK_RIGHT:
+        CaretRight();
+        return true;
     case plat::VK_DOWN:
         if (history)
             recall(false);
@@ -199,12 +200,12 @@ bool RichEdit::HandleKey(uint32_t key, uint32_t)
             return true;
         }
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 
-void RichEdit::OnEnter()
-{
+void RichEdit::OnEnter() {
     if ((m_flags & RICHTEXT_FLAG_SINGLE_LINE) && m_notifyTarget && m_notifyCode) {
         NotifyChanged();
         if (m_hideOnEnter) {
@@ -216,8 +217,7 @@ void RichEdit::OnEnter()
     }
 }
 
-void RichEdit::NotifyChanged()
-{
+void RichEdit::NotifyChanged() {
     char* text = GetText();
     if (!text) return;
     if (m_flags & RICHTEXT_FLAG_HISTORY) {
@@ -233,15 +233,13 @@ void RichEdit::NotifyChanged()
     SendEvent(&ev);
 }
 
-void RichEdit::AddHistory(const char* text)
-{
+void RichEdit::AddHistory(const char* text) {
     if (!(m_flags & RICHTEXT_FLAG_HISTORY) || !text) return;
     m_history.emplace_back(text);
     m_historyIndex = static_cast<uint32_t>(m_history.size() - 1);
 }
 
-void RichEdit::OnCharInput(const InputState* state)
-{
+void RichEdit::OnCharInput(const InputState* state) {
     char text[3] = {};
     text[0] = static_cast<char>(state->character[0]);
     if (static_cast<unsigned char>(text[0]) >= 0x81) text[1] = static_cast<char>(state->character[1]);
@@ -255,8 +253,7 @@ void RichEdit::OnCharInput(const InputState* state)
     if (m_flags & RICHTEXT_FLAG_NOTIFY) NotifyChanged();
 }
 
-void RichEdit::OnEditKeyDown(const InputState* state)
-{
+void RichEdit::OnEditKeyDown(const InputState* state) {
     if (m_placeholderShown) {
         Clear();
         m_placeholderShown = 0;
@@ -264,33 +261,26 @@ void RichEdit::OnEditKeyDown(const InputState* state)
     if (!HandleKey(state->keyPressed, state->keyFlags)) RichTextView::OnKeyDown(state->keyPressed, state->keyFlags);
 }
 
-void RichEdit::Paste()
-{
+void RichEdit::Paste() {
     std::string text = plat::GetClipboardText();
     if (!text.empty()) AppendText(EscapeRichText(text).c_str());
     if (m_flags & RICHTEXT_FLAG_NOTIFY) NotifyChanged();
 }
 
-void RichEdit::OnTab()
-{
+void RichEdit::OnTab() {
     if (m_nextEdit) m_nextEdit->Focus();
 }
 
-void RichEdit::OnEscape()
-{
-    SetFocusObject(nullptr);
-}
+void RichEdit::OnEscape() { SetFocusObject(nullptr); }
 
-void RichEdit::SetPassword(bool on)
-{
+void RichEdit::SetPassword(bool on) {
     if (on)
         m_flags |= RICHTEXT_FLAG_PASSWORD;
     else
         m_flags &= ~RICHTEXT_FLAG_PASSWORD;
 }
 
-void RichEdit::Focus()
-{
+void RichEdit::Focus() {
     BringToTop();
     TakeFocus();
     if (m_placeholderShown) {
@@ -300,15 +290,13 @@ void RichEdit::Focus()
     PlaceCaret(m_caretElement);
 }
 
-void RichEdit::DisableInput()
-{
+void RichEdit::DisableInput() {
     m_flags &= ~RICHTEXT_FLAG_SELECTABLE;
     UnbindEvent(EVT_CHAR);
     UnbindEvent(EVT_KEY_DOWN);
 }
 
-void RichEdit::EnableInput()
-{
+void RichEdit::EnableInput() {
     m_flags |= RICHTEXT_FLAG_SELECTABLE;
     UnbindEvent(EVT_CHAR);
     UnbindEvent(EVT_KEY_DOWN);
@@ -316,8 +304,7 @@ void RichEdit::EnableInput()
     BindEventToSelf(EVT_KEY_DOWN);
 }
 
-void RichEdit::SetPlaceholder(const char* text, uint32_t colour)
-{
+void RichEdit::SetPlaceholder(const char* text, uint32_t colour) {
     Clear();
     // Text typed after the placeholder takes the view's text colour, not the placeholder's.
     const uint32_t kept = m_format.colour;

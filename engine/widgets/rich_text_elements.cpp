@@ -8,8 +8,7 @@
 #include "engine/widgets/rich_text_view.h"
 #include "engine/widgets/text_link.h"
 
-TextElement* NextVisibleElement(TextElement* e)
-{
+TextElement* NextVisibleElement(TextElement* e) {
     if (!e) return nullptr;
     TextElement* prev = e;
     TextElement* n = e->next;
@@ -23,8 +22,7 @@ TextElement* NextVisibleElement(TextElement* e)
     return n;
 }
 
-int RichTextView::AppendChar(const char* p)
-{
+int RichTextView::AppendChar(const char* p) {
     const auto c = static_cast<unsigned char>(p[0]);
     if (c == 0) return 1;
     const bool pair = c >= 0x81;
@@ -51,8 +49,7 @@ int RichTextView::AppendChar(const char* p)
     return pair ? 2 : 1;
 }
 
-void RichTextView::AppendElement(TextElement* e)
-{
+void RichTextView::AppendElement(TextElement* e) {
     if (!e) return;
     e->next = nullptr;
     if (!m_runTail) {
@@ -65,8 +62,7 @@ void RichTextView::AppendElement(TextElement* e)
     ++m_runCount;
 }
 
-TextElement* RichTextView::MakeObjectElement(ObjectHolder* holder)
-{
+TextElement* RichTextView::MakeObjectElement(ObjectHolder* holder) {
     if (!holder) return nullptr;
     if (GetFlags() & EF_TOPMOST) holder->SetTopMost();
     holder->SetClipRect(GetTextRect());
@@ -82,8 +78,7 @@ TextElement* RichTextView::MakeObjectElement(ObjectHolder* holder)
     return e;
 }
 
-void RichTextView::AppendObject(ObjectHolder* holder)
-{
+void RichTextView::AppendObject(ObjectHolder* holder) {
     if (!holder) return;
     if (holder->GetWidthInt() > static_cast<int32_t>(m_textWidth) ||
         holder->GetHeightInt() > static_cast<int32_t>(m_textHeight)) {
@@ -100,8 +95,7 @@ void RichTextView::AppendObject(ObjectHolder* holder)
     Redraw();
 }
 
-TextElement* RichTextView::PrevElement(TextElement* e)
-{
+TextElement* RichTextView::PrevElement(TextElement* e) {
     if (!e) return m_tail;
     if (e == m_head) return m_head;
     for (TextElement* p = m_head; p; p = p->next)
@@ -109,8 +103,7 @@ TextElement* RichTextView::PrevElement(TextElement* e)
     return nullptr;
 }
 
-TextElement* RichTextView::TruncateAt(TextElement* e)
-{
+TextElement* RichTextView::TruncateAt(TextElement* e) {
     if (!m_head || !e) return nullptr;
     InvalidateMarks();
     int32_t n = 0;
@@ -134,8 +127,7 @@ TextElement* RichTextView::TruncateAt(TextElement* e)
     return p;
 }
 
-bool RichTextView::Precedes(const TextElement* a, const TextElement* b) const
-{
+bool RichTextView::Precedes(const TextElement* a, const TextElement* b) const {
     for (const TextElement* p = m_head; p; p = p->next) {
         if (p == a) return true;
         if (p == b) return false;
@@ -143,8 +135,7 @@ bool RichTextView::Precedes(const TextElement* a, const TextElement* b) const
     return false;
 }
 
-void RichTextView::ForgetElements(TextElement* first, TextElement* stop)
-{
+void RichTextView::ForgetElements(TextElement* first, TextElement* stop) {
     bool caret = false, selFirst = false, selStop = false;
     for (TextElement* p = first; p && p != stop; p = p->next) {
         if (p == m_caretElement) caret = true;
@@ -158,8 +149,7 @@ void RichTextView::ForgetElements(TextElement* first, TextElement* stop)
     }
 }
 
-TextElement* RichTextView::FreeRange(TextElement* first, TextElement* stop)
-{
+TextElement* RichTextView::FreeRange(TextElement* first, TextElement* stop) {
     TextElement* e = first;
     while (e && e != stop) {
         TextElement* next = e->next;
@@ -169,8 +159,7 @@ TextElement* RichTextView::FreeRange(TextElement* first, TextElement* stop)
     return e;
 }
 
-void RichTextView::FreeElement(TextElement* e)
-{
+void RichTextView::FreeElement(TextElement* e) {
     if (!e) return;
     if (e->flags & RICHTEXT_ELEM_OBJECT) {
         RemoveLater(FindSceneObject(e->code));
@@ -196,8 +185,7 @@ void RichTextView::FreeElement(TextElement* e)
     m_pool->Free(e);
 }
 
-void RichTextView::AttachAndLayout(TextElement* first)
-{
+void RichTextView::AttachAndLayout(TextElement* first) {
     if (!first) return;
     int32_t n = 0;
     TextElement* last = first;
@@ -219,8 +207,7 @@ void RichTextView::AttachAndLayout(TextElement* first)
     Recount();
 }
 
-void RichTextView::DeleteRange(TextElement* first, TextElement* stop)
-{
+void RichTextView::DeleteRange(TextElement* first, TextElement* stop) {
     if (!first) return;
     if (first == stop) stop = first->next;
     ForgetElements(first, stop);
@@ -230,20 +217,17 @@ void RichTextView::DeleteRange(TextElement* first, TextElement* stop)
     m_caretElement = p ? p->next : m_head;
 }
 
-void RichTextView::DeleteElement(TextElement* e)
-{
+void RichTextView::DeleteElement(TextElement* e) {
     if (e) DeleteRange(e, e->next);
 }
 
-void RichTextView::DeleteAt(int32_t index)
-{
+void RichTextView::DeleteAt(int32_t index) {
     TextElement* e = ElementAt(index);
     if (!e) return;
     DeleteRange(e, e->next);
 }
 
-void RichTextView::RemoveObjectById(uint32_t id, bool remove)
-{
+void RichTextView::RemoveObjectById(uint32_t id, bool remove) {
     if (!id) return;
     TextElement* e = m_head;
     while (e && !((e->flags & RICHTEXT_ELEM_OBJECT) && e->code == id)) e = e->next;
@@ -258,8 +242,7 @@ void RichTextView::RemoveObjectById(uint32_t id, bool remove)
     DeleteRange(e, e->next);
 }
 
-void RichTextView::HideAt(int32_t index)
-{
+void RichTextView::HideAt(int32_t index) {
     TextElement* e = ElementAt(index);
     if (!e) return;
     e->flags |= RICHTEXT_ELEM_HIDDEN;
@@ -268,28 +251,24 @@ void RichTextView::HideAt(int32_t index)
         if (auto* holder = dynamic_cast<ObjectHolder*>(FindSceneObject(e->code))) holder->Hide();
 }
 
-void RichTextView::ShowAt(int32_t index)
-{
+void RichTextView::ShowAt(int32_t index) {
     if (TextElement* e = ElementAt(index)) e->flags &= ~RICHTEXT_ELEM_HIDDEN;
     InvalidateMarks();
 }
 
-void RichTextView::ShowAll()
-{
+void RichTextView::ShowAll() {
     for (TextElement* e = m_head; e; e = e->next) e->flags &= ~RICHTEXT_ELEM_HIDDEN;
     InvalidateMarks();
 }
 
-void RichTextView::RelayoutAll()
-{
+void RichTextView::RelayoutAll() {
     if (!m_head) return;
     TextElement* chain = m_head;
     TruncateAt(m_head);
     AttachAndLayout(chain);
 }
 
-void RichTextView::RemoveFirstLine()
-{
+void RichTextView::RemoveFirstLine() {
     if (m_lineCount <= 1 || !m_head) return;
     const int32_t b = m_head->y + m_head->height;
     TextElement* e = m_head;
@@ -304,7 +283,8 @@ void RichTextView::RemoveFirstLine()
     }
     m_head = stop;
     if (!m_head) m_tail = nullptr;
-    m_contentHeight = static_cast<uint32_t>(std::max<int64_t>(0, static_cast<int64_t>(m_contentHeight) - (b - m_topOrigin)));
+    m_contentHeight =
+        static_cast<uint32_t>(std::max<int64_t>(0, static_cast<int64_t>(m_contentHeight) - (b - m_topOrigin)));
     m_topOrigin = b;
     if (m_scrollY < m_topOrigin) m_scrollY = m_topOrigin;
     // Lines that were drawn from the cache at the old offsets must not be reused.
@@ -312,8 +292,7 @@ void RichTextView::RemoveFirstLine()
     --m_lineCount;
 }
 
-void RichTextView::Recount()
-{
+void RichTextView::Recount() {
     m_lineCount = 0;
     m_elementCount = 0;
     m_contentWidth = 0;
@@ -334,8 +313,7 @@ void RichTextView::Recount()
     m_contentHeight = static_cast<uint32_t>(std::max(0, bottom - m_topOrigin));
 }
 
-void RichTextView::Clear()
-{
+void RichTextView::Clear() {
     DetachHostedObjects();
     ClearSelection();
     RemoveHostedObjects();
@@ -363,20 +341,17 @@ void RichTextView::Clear()
     if (m_caretSurface && m_caretSurface->IsActive()) PlaceCaret(nullptr);
 }
 
-void RichTextView::BindLink(TextElement* first, uint32_t linkId)
-{
+void RichTextView::BindLink(TextElement* first, uint32_t linkId) {
     if (first) m_linkMap.emplace(first, linkId);
 }
 
-TextLink* RichTextView::LinkFromStart(TextElement* first)
-{
+TextLink* RichTextView::LinkFromStart(TextElement* first) {
     auto it = m_linkMap.find(first);
     if (it == m_linkMap.end()) return nullptr;
     return dynamic_cast<TextLink*>(FindSceneObject(it->second));
 }
 
-TextLink* RichTextView::FindLinkObject(TextElement* e)
-{
+TextLink* RichTextView::FindLinkObject(TextElement* e) {
     TextElement* start = nullptr;
     bool seen = false;
     for (TextElement* p = m_head; p; p = p->next) {

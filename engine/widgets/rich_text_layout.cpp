@@ -8,20 +8,17 @@
 #include "engine/widgets/rich_text_view.h"
 #include "engine/widgets/scroll_bar.h"
 
-int32_t RichTextView::LineAdvance(int32_t y, int32_t h) const
-{
+int32_t RichTextView::LineAdvance(int32_t y, int32_t h) const {
     if (m_lineSpacing >= 0) return static_cast<int32_t>(y + h + h * m_lineSpacing);
     return static_cast<int32_t>(y + h - m_lineSpacing);
 }
 
-int32_t RichTextView::LineGap(const TextElement* e) const
-{
+int32_t RichTextView::LineGap(const TextElement* e) const {
     if (m_lineSpacing >= 0) return static_cast<int32_t>(e->LineHeight() * m_lineSpacing);
     return static_cast<int32_t>(-m_lineSpacing);
 }
 
-void RichTextView::LayoutNewElements()
-{
+void RichTextView::LayoutNewElements() {
     if (!m_runHead) return;
     if (!m_caretElement || m_elementCount == 0 || !m_head || m_head == m_runHead) {
         if (m_tail && m_tail != m_runHead) m_tail->next = m_runHead;
@@ -46,8 +43,7 @@ void RichTextView::LayoutNewElements()
 }
 
 void RichTextView::LayoutRun(int32_t penX, int32_t penY, TextElement* first, int32_t count, int32_t* outX,
-                             int32_t* outY)
-{
+                             int32_t* outY) {
     TextElement* e = first;
     if (e && e->Hidden()) e = NextVisibleElement(e);
     if (m_flags & RICHTEXT_FLAG_SINGLE_LINE) {
@@ -136,8 +132,7 @@ void RichTextView::LayoutRun(int32_t penX, int32_t penY, TextElement* first, int
     *outY = y;
 }
 
-void RichTextView::UpdateExtents()
-{
+void RichTextView::UpdateExtents() {
     while (m_lineCount > m_maxLines && m_lineCount > 1) RemoveFirstLine();
     if (m_contentHeight > m_textHeight && m_tail) {
         if (m_flags & RICHTEXT_FLAG_CARET) {
@@ -151,8 +146,7 @@ void RichTextView::UpdateExtents()
     }
 }
 
-void RichTextView::AutoScroll()
-{
+void RichTextView::AutoScroll() {
     if (m_flags & RICHTEXT_FLAG_AUTO_HEIGHT) {
         const int32_t viewH = GetViewHeight();
         if (static_cast<int64_t>(m_contentHeight) < viewH - GetHeight() && m_contentHeight != m_textHeight &&
@@ -180,16 +174,14 @@ void RichTextView::AutoScroll()
     }
 }
 
-void RichTextView::ScrollToTop()
-{
+void RichTextView::ScrollToTop() {
     if (m_scrollY != m_topOrigin) {
         m_scrollY = m_topOrigin;
         Redraw();
     }
 }
 
-void RichTextView::ScrollToEnd()
-{
+void RichTextView::ScrollToEnd() {
     if (m_flags & RICHTEXT_FLAG_SINGLE_LINE) {
         if (m_contentWidth < m_textWidth) return;
         m_scrollX = static_cast<int32_t>(m_contentWidth - m_textWidth);
@@ -200,8 +192,7 @@ void RichTextView::ScrollToEnd()
     Redraw();
 }
 
-void RichTextView::Redraw()
-{
+void RichTextView::Redraw() {
     if (m_redrawPending) return;
     if (m_flags & RICHTEXT_FLAG_IMMEDIATE) {
         Render(true);
@@ -216,8 +207,7 @@ void RichTextView::Redraw()
     }
 }
 
-void RichTextView::ScrollTo(int32_t p)
-{
+void RichTextView::ScrollTo(int32_t p) {
     if (m_flags & RICHTEXT_FLAG_SINGLE_LINE) {
         m_scrollX = std::max(0, p);
         if (m_contentWidth < m_textWidth) m_scrollX = 0;
@@ -234,8 +224,7 @@ void RichTextView::ScrollTo(int32_t p)
     if (m_selectionFirst) SelectRange(m_selectionFirst, m_selectionStop);
 }
 
-void RichTextView::ScrollUp()
-{
+void RichTextView::ScrollUp() {
     if (m_flags & RICHTEXT_FLAG_SINGLE_LINE) {
         if (m_scrollX > 0) ScrollTo(m_scrollX - static_cast<int32_t>(m_textWidth));
         return;
@@ -247,8 +236,7 @@ void RichTextView::ScrollUp()
     ScrollTo(std::max(m_scrollY - step, m_topOrigin));
 }
 
-void RichTextView::ScrollDown()
-{
+void RichTextView::ScrollDown() {
     if (m_flags & RICHTEXT_FLAG_SINGLE_LINE) {
         if (m_contentWidth >= m_textWidth) ScrollTo(m_scrollX + static_cast<int32_t>(m_textWidth));
         return;
@@ -260,16 +248,14 @@ void RichTextView::ScrollDown()
     ScrollTo(std::min(m_scrollY + step, m_topOrigin + static_cast<int32_t>(m_contentHeight - m_textHeight)));
 }
 
-int32_t RichTextView::GetCanvasFontSize()
-{
+int32_t RichTextView::GetCanvasFontSize() {
     if (!m_canvas) return m_format.size;
     FontState s;
     m_canvas->GetFontState(&s);
     return s.height > 0 ? s.height : m_format.size;
 }
 
-void RichTextView::Render(bool useCache)
-{
+void RichTextView::Render(bool useCache) {
     m_redrawPending = 0;
     ++m_renderCount;
     if (m_flags & RICHTEXT_FLAG_CARET) useCache = false;
@@ -279,8 +265,8 @@ void RichTextView::Render(bool useCache)
     const int32_t tw = static_cast<int32_t>(m_textWidth), th = static_cast<int32_t>(m_textHeight);
     bool reuse = false;
     if (useCache && std::abs(static_cast<int64_t>(m_scrollY) - m_drawnScrollY) < th && m_canvas->GetPixels() &&
-        m_pixelCache.size() == static_cast<size_t>(tw) * static_cast<size_t>(th) &&
-        m_canvas->GetSurfaceWidth() == tw && m_canvas->GetSurfaceHeight() == th) {
+        m_pixelCache.size() == static_cast<size_t>(tw) * static_cast<size_t>(th) && m_canvas->GetSurfaceWidth() == tw &&
+        m_canvas->GetSurfaceHeight() == th) {
         std::memcpy(m_pixelCache.data(), m_canvas->GetPixels(), m_pixelCache.size() * sizeof(uint32_t));
         reuse = true;
     }
@@ -303,8 +289,7 @@ void RichTextView::Render(bool useCache)
     UpdateScrollBars();
 }
 
-void RichTextView::DrawElement(TextElement* e, bool reuse)
-{
+void RichTextView::DrawElement(TextElement* e, bool reuse) {
     if (!m_canvas || (e->flags & (RICHTEXT_ELEM_NOT_DRAWN | RICHTEXT_ELEM_HIDDEN))) return;
     if (e->flags & RICHTEXT_ELEM_OBJECT) {
         auto* holder = dynamic_cast<ObjectHolder*>(FindSceneObject(e->code));
@@ -352,15 +337,13 @@ void RichTextView::DrawElement(TextElement* e, bool reuse)
     m_canvas->DrawTextAt(e->x - m_scrollX, e->y - m_scrollY, text);
 }
 
-void RichTextView::ClipHostedObjects()
-{
+void RichTextView::ClipHostedObjects() {
     EntityRect r = GetTextRect();
     for (uint32_t id : m_hostedIds)
         if (auto* holder = dynamic_cast<ObjectHolder*>(FindSceneObject(id))) holder->SetClipRect(r);
 }
 
-void RichTextView::DetachHostedObjects()
-{
+void RichTextView::DetachHostedObjects() {
     if (m_canvas) m_canvas->Clear();
     for (uint32_t id : m_hostedIds) {
         auto* holder = dynamic_cast<ObjectHolder*>(FindSceneObject(id));
@@ -373,8 +356,7 @@ void RichTextView::DetachHostedObjects()
 }
 
 void RichTextView::UpdateScrollBar(ScrollBar* bar, int32_t& shown, double pos, uint32_t content, uint32_t room,
-                                   double step)
-{
+                                   double step) {
     // A bar comes and goes with content larger than the text area; the area changes with it.
     if (content <= room) {
         if (shown) {
@@ -396,16 +378,15 @@ void RichTextView::UpdateScrollBar(ScrollBar* bar, int32_t& shown, double pos, u
     bar->SetScroll(pos, room, content, step);
 }
 
-void RichTextView::UpdateScrollBars()
-{
+void RichTextView::UpdateScrollBars() {
     if (!(m_flags & RICHTEXT_FLAG_SCROLLBARS)) return;
     const double step = GetCanvasFontSize();
-    if (m_vertBar) UpdateScrollBar(m_vertBar, m_vertBarShown, m_scrollY - m_topOrigin, m_contentHeight, m_textHeight, step);
+    if (m_vertBar)
+        UpdateScrollBar(m_vertBar, m_vertBarShown, m_scrollY - m_topOrigin, m_contentHeight, m_textHeight, step);
     if (m_horzBar) UpdateScrollBar(m_horzBar, m_horzBarShown, m_scrollX, m_contentWidth, m_textWidth, step);
 }
 
-void RichTextView::CreateScrollBars()
-{
+void RichTextView::CreateScrollBars() {
     auto setting = [this](int32_t key, const char* fallback) {
         const char* s = GetConfigString(key);
         return s ? s : fallback;
@@ -447,8 +428,7 @@ void RichTextView::CreateScrollBars()
 
 // ---- Queries.
 
-TextElement* RichTextView::ElementAtPoint(int32_t x, int32_t y)
-{
+TextElement* RichTextView::ElementAtPoint(int32_t x, int32_t y) {
     for (TextElement* e = m_head; e; e = e->next) {
         if (e->Hidden()) continue;
         if (e->x <= x && x < e->x + e->Extent() && e->lineTop <= y && y < e->y + e->height + LineGap(e)) return e;
@@ -456,16 +436,14 @@ TextElement* RichTextView::ElementAtPoint(int32_t x, int32_t y)
     return nullptr;
 }
 
-void RichTextView::ExtendMarks(TextElement* from)
-{
+void RichTextView::ExtendMarks(TextElement* from) {
     for (TextElement* e = from; e; e = e->next) {
         if (e->Hidden()) continue;
         if (m_marks.empty() || e->lineTop > m_marks.back()->lineTop) m_marks.push_back(e);
     }
 }
 
-TextElement* RichTextView::ElementAtLine(int32_t y)
-{
+TextElement* RichTextView::ElementAtLine(int32_t y) {
     if (!m_marksValid) {
         m_marks.clear();
         ExtendMarks(m_head);
@@ -480,30 +458,26 @@ TextElement* RichTextView::ElementAtLine(int32_t y)
     return nullptr;
 }
 
-TextElement* RichTextView::ElementAt(int32_t i)
-{
+TextElement* RichTextView::ElementAt(int32_t i) {
     if (i < 0 || i >= m_elementCount) return nullptr;
     TextElement* e = m_head;
     while (e && i-- > 0) e = e->next;
     return e;
 }
 
-TextElement* RichTextView::LastElement()
-{
+TextElement* RichTextView::LastElement() {
     TextElement* e = m_head;
     while (e && e->next) e = e->next;
     return e;
 }
 
-TextElement* RichTextView::LastOfLine(TextElement* e)
-{
+TextElement* RichTextView::LastOfLine(TextElement* e) {
     if (!e) return nullptr;
     while (e->next && e->next->lineTop == e->lineTop) e = e->next;
     return e;
 }
 
-TextElement* RichTextView::CaretPositionAt(int32_t x, int32_t y)
-{
+TextElement* RichTextView::CaretPositionAt(int32_t x, int32_t y) {
     for (TextElement* e = m_head; e; e = e->next) {
         if (e->Hidden()) continue;
         const bool inLine = e->lineTop <= y && y < e->y + e->height + LineGap(e);
@@ -515,8 +489,7 @@ TextElement* RichTextView::CaretPositionAt(int32_t x, int32_t y)
     return nullptr;
 }
 
-TextElement* RichTextView::CaretPositionAfter(int32_t x, int32_t y)
-{
+TextElement* RichTextView::CaretPositionAfter(int32_t x, int32_t y) {
     for (TextElement* e = m_head; e; e = e->next) {
         if (e->Hidden()) continue;
         const bool inLine = e->lineTop <= y && y < e->y + e->height + LineGap(e);

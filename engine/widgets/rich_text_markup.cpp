@@ -6,13 +6,11 @@
 #include "engine/kernel/text_values.h"
 #include "platform/textcodec.h"
 
-std::string CutRichText(const std::string& text, size_t maxBytes)
-{
+std::string CutRichText(const std::string& text, size_t maxBytes) {
     return text.substr(0, plat::GbkFitLength(text, maxBytes));
 }
 
-std::string EscapeRichText(const char* text)
-{
+std::string EscapeRichText(const char* text) {
     std::string out;
     if (!text) return out;
     for (const char* p = text; *p;) {
@@ -25,8 +23,7 @@ std::string EscapeRichText(const char* text)
     return out;
 }
 
-void WalkRichText(const char* text, RichTextSink& sink)
-{
+void WalkRichText(const char* text, RichTextSink& sink) {
     size_t& pos = sink.WalkPosition();
     const size_t len = std::strlen(text);
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
@@ -74,7 +71,7 @@ void WalkRichText(const char* text, RichTextSink& sink)
         } else {
             pos += static_cast<size_t>(sink.WalkChar(p));
         }
-        if (pos > len) pos = len;   // a hook that moved the position past the end
+        if (pos > len) pos = len;  // a hook that moved the position past the end
     }
 }
 
@@ -87,8 +84,7 @@ class LinkStripper : public RichTextSink {
 public:
     explicit LinkStripper(const char* text) : m_text(text) {}
 
-    int WalkChar(const char* p) override
-    {
+    int WalkChar(const char* p) override {
         const size_t at = static_cast<size_t>(p - m_text);
         const int n = std::max(RichCharBytes(p), 1);
         // A '<' never closed that names a link would open one if more text ever followed:
@@ -98,24 +94,21 @@ public:
             Keep(at);
             m_copied = std::strlen(m_text);
         }
-        Keep(at + static_cast<size_t>(n));   // an escape's '#' and skipped bytes come along
+        Keep(at + static_cast<size_t>(n));  // an escape's '#' and skipped bytes come along
         return n;
     }
-    int WalkTag(const std::string& inner) override
-    {
+    int WalkTag(const std::string& inner) override {
         if (IsLink(inner)) return Drop(inner);
         return Keep(inner, ReadRichTextTag(inner, INT32_MAX, false).recognised);
     }
-    int WalkObjectTag(const std::string& inner) override
-    {
+    int WalkObjectTag(const std::string& inner) override {
         if (IsLink(inner)) return Drop(inner);
         return Keep(inner, ReadRichObjectTag(inner).kind != RichObjectKind::None);
     }
     void WalkReset() override {}
     size_t& WalkPosition() override { return m_pos; }
 
-    std::string Finish()
-    {
+    std::string Finish() {
         Keep(std::strlen(m_text));
         return std::move(m_out);
     }
@@ -123,29 +116,22 @@ public:
 private:
     // Only tags in angle brackets can carry a link; '#' forms are at most five bytes.
     bool IsLink(const std::string& inner) const { return m_text[m_pos] == '<' && HoldsUrl(inner); }
-    static bool HoldsUrl(const std::string& text)
-    {
+    static bool HoldsUrl(const std::string& text) {
         std::string lower(text);
         for (char& c : lower)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return lower.find("url") != std::string::npos;
     }
-    size_t TagEnd(const std::string& inner) const
-    {
-        return m_pos + inner.size() + (m_text[m_pos] == '<' ? 2 : 0);
-    }
-    void Keep(size_t end)
-    {
+    size_t TagEnd(const std::string& inner) const { return m_pos + inner.size() + (m_text[m_pos] == '<' ? 2 : 0); }
+    void Keep(size_t end) {
         if (end > m_copied) m_out.append(m_text + m_copied, end - m_copied);
         if (end > m_copied) m_copied = end;
     }
-    int Keep(const std::string& inner, bool recognised)
-    {
+    int Keep(const std::string& inner, bool recognised) {
         if (recognised) Keep(TagEnd(inner));
         return recognised ? 1 : 0;
     }
-    int Drop(const std::string& inner)
-    {
+    int Drop(const std::string& inner) {
         Keep(m_pos);
         m_copied = TagEnd(inner);
         return 1;
@@ -157,17 +143,15 @@ private:
     std::string m_out;
 };
 
-} // namespace
+}  // namespace
 
-std::string StripRichTextLinks(const std::string& text)
-{
+std::string StripRichTextLinks(const std::string& text) {
     LinkStripper stripper(text.c_str());
     WalkRichText(text.c_str(), stripper);
     return stripper.Finish();
 }
 
-size_t FindRichTagKey(const std::string& inner, const char* keyword)
-{
+size_t FindRichTagKey(const std::string& inner, const char* keyword) {
     // A key starts the tag or follows a separator, so "e=b" inside "face=bold" is no key.
     for (size_t at = inner.find(keyword); at != std::string::npos; at = inner.find(keyword, at + 1)) {
         if (at == 0) return at;
@@ -177,8 +161,7 @@ size_t FindRichTagKey(const std::string& inner, const char* keyword)
     return std::string::npos;
 }
 
-std::string RichTagValue(const std::string& inner, const char* keyword, bool* found)
-{
+std::string RichTagValue(const std::string& inner, const char* keyword, bool* found) {
     size_t at = FindRichTagKey(inner, keyword);
     if (at == std::string::npos) {
         if (found) *found = false;
@@ -194,34 +177,47 @@ std::string RichTagValue(const std::string& inner, const char* keyword, bool* fo
 namespace {
 
 // The decimal number right after keyword (blanks and sign allowed), 0 when there is none.
-int32_t NumberAfter(const std::string& inner, size_t at)
-{
-    return ParseInt(inner.c_str() + at);
-}
+int32_t NumberAfter(const std::string& inner, size_t at) { return ParseInt(inner.c_str() + at); }
 
-int HexDigit(char c)
-{
+int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return 0;
 }
 
-bool NamedColour(char letter, uint32_t* colour)
-{
+bool NamedColour(char letter, uint32_t* colour) {
     switch (letter) {
-    case 'w': case 'W': *colour = 0xFFFFFF; return true;
-    case 'b': case 'B': *colour = 0xFF0000; return true;
-    case 'k': case 'K': *colour = 0x000000; return true;
-    case 'r': case 'R': *colour = 0x0000FF; return true;
-    case 'g': case 'G': *colour = 0x00FF00; return true;
-    case 'y': case 'Y': *colour = 0x00FFFF; return true;
-    default: return false;
+    case 'w':
+    case 'W':
+        *colour = 0xFFFFFF;
+        return true;
+    case 'b':
+    case 'B':
+        *colour = 0xFF0000;
+        return true;
+    case 'k':
+    case 'K':
+        *colour = 0x000000;
+        return true;
+    case 'r':
+    case 'R':
+        *colour = 0x0000FF;
+        return true;
+    case 'g':
+    case 'G':
+        *colour = 0x00FF00;
+        return true;
+    case 'y':
+    case 'Y':
+        *colour = 0x00FFFF;
+        return true;
+    default:
+        return false;
     }
 }
 
-std::vector<std::string> Fields(const std::string& value)
-{
+std::vector<std::string> Fields(const std::string& value) {
     std::vector<StringValue> list;
     SplitValueList(value.c_str(), list);
     std::vector<std::string> out;
@@ -230,10 +226,9 @@ std::vector<std::string> Fields(const std::string& value)
     return out;
 }
 
-} // namespace
+}  // namespace
 
-RichTextTag ReadRichTextTag(const std::string& inner, int32_t maxFontSize, bool allowUrlLoad)
-{
+RichTextTag ReadRichTextTag(const std::string& inner, int32_t maxFontSize, bool allowUrlLoad) {
     RichTextTag t;
     if (FindRichTagKey(inner, "notify") != std::string::npos) {
         t.notify = true;
@@ -274,7 +269,7 @@ RichTextTag ReadRichTextTag(const std::string& inner, int32_t maxFontSize, bool 
     if (at != std::string::npos) {
         int32_t n = NumberAfter(inner, at + 5);
         if (n > maxFontSize) n = maxFontSize;
-        if (n > 0xFFFF) n = 0xFFFF;   // element sizes are 16-bit
+        if (n > 0xFFFF) n = 0xFFFF;  // element sizes are 16-bit
         t.recognised = true;
         if (n >= 1) {
             t.hasSize = true;
@@ -322,14 +317,13 @@ RichTextTag ReadRichTextTag(const std::string& inner, int32_t maxFontSize, bool 
     return t;
 }
 
-RichObjectTag ReadRichObjectTag(const std::string& inner)
-{
+RichObjectTag ReadRichObjectTag(const std::string& inner) {
     RichObjectTag t;
     static const struct {
         const char* keyword;
         RichObjectKind kind;
-    } kinds[] = {{"z=", RichObjectKind::Picture}, {"m=", RichObjectKind::Animation},
-                 {"url_btn=", RichObjectKind::LinkButton}};
+    } kinds[] = {
+        {"z=", RichObjectKind::Picture}, {"m=", RichObjectKind::Animation}, {"url_btn=", RichObjectKind::LinkButton}};
     for (const auto& k : kinds) {
         bool found = false;
         std::string v = RichTagValue(inner, k.keyword, &found);

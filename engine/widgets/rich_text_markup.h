@@ -8,8 +8,7 @@
 
 // Bytes of the character at p: 0 at the terminator, 2 for a GBK pair, else 1. A lead byte
 // (0x81 or more) followed by the terminator is a cut character: it answers 1 and callers drop it.
-inline int RichCharBytes(const char* p)
-{
+inline int RichCharBytes(const char* p) {
     const auto c = static_cast<unsigned char>(p[0]);
     if (c == 0) return 0;
     if (c >= 0x81 && p[1] != 0) return 2;
@@ -55,25 +54,25 @@ std::string StripRichTextLinks(const std::string& text);
 // Named values of the text tags, applied by the view in this order.
 struct RichTextTag {
     bool notify = false;
-    uint32_t styleBits = 0;       // 0x80 bold, 0x20 underline, 0x10 italic
+    uint32_t styleBits = 0;  // 0x80 bold, 0x20 underline, 0x10 italic
     bool hasColour = false;
-    uint32_t colour = 0;          // COLORREF
+    uint32_t colour = 0;  // COLORREF
     bool hasSize = false;
-    int32_t size = 0;             // already capped to the maximum; below 1 is not taken
+    int32_t size = 0;  // already capped to the maximum; below 1 is not taken
     bool hasFace = false;
-    std::string face;             // at most 31 bytes, cut on a character boundary
-    bool hasUrl = false;          // "url=": target shown as itself
+    std::string face;     // at most 31 bytes, cut on a character boundary
+    bool hasUrl = false;  // "url=": target shown as itself
     std::string url;
-    bool hasUrlText = false;      // "url_text=" with two or more fields
+    bool hasUrlText = false;  // "url_text=" with two or more fields
     std::string urlTarget, urlShown, urlHover;
-    bool hasUrlLoad = false;      // "url_load=" with two or more fields (only when allowed)
+    bool hasUrlLoad = false;  // "url_load=" with two or more fields (only when allowed)
     std::string loadA, loadB, loadExtra;
     int32_t loadValue = 0;
     // At least one keyword other than "url_load=" took effect.
     bool recognised = false;
 };
 
-constexpr size_t RICHTEXT_FACE_BYTES = 32;   // face-name field, terminator included
+constexpr size_t RICHTEXT_FACE_BYTES = 32;  // face-name field, terminator included
 
 // Reads the inner text of a tag. allowUrlLoad: the view has RICHTEXT_FLAG_URL_LOAD.
 RichTextTag ReadRichTextTag(const std::string& inner, int32_t maxFontSize, bool allowUrlLoad);
@@ -81,7 +80,7 @@ RichTextTag ReadRichTextTag(const std::string& inner, int32_t maxFontSize, bool 
 enum class RichObjectKind { None, Picture, Animation, LinkButton };
 struct RichObjectTag {
     RichObjectKind kind = RichObjectKind::None;
-    std::vector<std::string> fields;   // at least one when kind is not None
+    std::vector<std::string> fields;  // at least one when kind is not None
 };
 // Reads an object tag: "z=", "m=" or "url_btn=" (the first present), with its value list.
 // A keyword with an empty value, or "url_btn=" with fewer than two fields, gives None.

@@ -15,33 +15,27 @@
 namespace {
 constexpr uint32_t CARET_BLINK_MS = 500;
 constexpr uint32_t KEY_C = 0x43;
-}
+}  // namespace
 
-void RichTextView::ScreenToContent(int32_t* x, int32_t* y)
-{
+void RichTextView::ScreenToContent(int32_t* x, int32_t* y) {
     if (!m_canvas) return;
     *x = static_cast<int32_t>(*x - m_canvas->GetLeft() + m_scrollX);
     *y = static_cast<int32_t>(*y - m_canvas->GetTop() + m_scrollY);
 }
 
-void RichTextView::TakeFocus()
-{
-    SetFocusObject(this);
-}
+void RichTextView::TakeFocus() { SetFocusObject(this); }
 
 void RichTextView::ShowHandCursor() { widgets::ShowHandCursor(this); }
 
 void RichTextView::ShowArrowCursor() { widgets::ShowArrowCursor(this); }
 
-void RichTextView::LeaveHoveredLink()
-{
+void RichTextView::LeaveHoveredLink() {
     if (!m_hoveredLink) return;
     m_hoveredLink->HidePreview();
     m_hoveredLink = nullptr;
 }
 
-void RichTextView::OnMouseMove(int32_t x, int32_t y)
-{
+void RichTextView::OnMouseMove(int32_t x, int32_t y) {
     ScreenToContent(&x, &y);
     TextElement* e = ElementAtPoint(x, y);
     if (!e) {
@@ -65,8 +59,7 @@ void RichTextView::OnMouseMove(int32_t x, int32_t y)
     }
 }
 
-void RichTextView::OnLButtonDown(int32_t x, int32_t y)
-{
+void RichTextView::OnLButtonDown(int32_t x, int32_t y) {
     TakeFocus();
     ScreenToContent(&x, &y);
     TextElement* e = CaretPositionAt(x, y);
@@ -88,8 +81,7 @@ void RichTextView::OnLButtonDown(int32_t x, int32_t y)
 
 void RichTextView::OnLButtonUp(int32_t, int32_t) { m_selecting = 0; }
 
-void RichTextView::OnDrag(int32_t x, int32_t y)
-{
+void RichTextView::OnDrag(int32_t x, int32_t y) {
     if (!(m_flags & RICHTEXT_FLAG_SELECTABLE) || !m_selecting) return;
     const EntityRect r = GetTextRect();
     if (y < r.top) {
@@ -122,8 +114,7 @@ void RichTextView::OnDrag(int32_t x, int32_t y)
     UpdateSelection();
 }
 
-void RichTextView::UpdateSelection()
-{
+void RichTextView::UpdateSelection() {
     if (!m_selecting) return;
     TextElement* a = CaretPositionAt(m_anchorX, m_anchorY);
     TextElement* b = CaretPositionAfter(m_dragX, m_dragY);
@@ -141,8 +132,7 @@ void RichTextView::UpdateSelection()
     if (a && !b) SelectRange(a, b);
 }
 
-void RichTextView::SelectRange(TextElement* first, TextElement* stop)
-{
+void RichTextView::SelectRange(TextElement* first, TextElement* stop) {
     if (!first) return;
     HideCaret();
     m_selectionFirst = first;
@@ -163,8 +153,7 @@ void RichTextView::SelectRange(TextElement* first, TextElement* stop)
     m_selectionLayer->Refresh();
 }
 
-void RichTextView::ClearSelection()
-{
+void RichTextView::ClearSelection() {
     if (m_selectionLayer) {
         m_selectionLayer->Deactivate();
         m_selectionLayer->Clear();
@@ -174,8 +163,7 @@ void RichTextView::ClearSelection()
     m_selecting = 0;
 }
 
-void RichTextView::OnDblClick(int32_t x, int32_t y)
-{
+void RichTextView::OnDblClick(int32_t x, int32_t y) {
     if (!(m_flags & RICHTEXT_FLAG_SELECTABLE)) return;
     ScreenToContent(&x, &y);
     if (m_selecting) ClearSelection();
@@ -201,8 +189,7 @@ void RichTextView::OnDblClick(int32_t x, int32_t y)
     m_selecting = 0;
 }
 
-void RichTextView::SelectWordAt(int32_t x, int32_t y)
-{
+void RichTextView::SelectWordAt(int32_t x, int32_t y) {
     if (!m_head) return;
     TextElement* target = ElementAtPoint(x, y);
     if (!target) return;
@@ -231,8 +218,7 @@ void RichTextView::SelectWordAt(int32_t x, int32_t y)
     if (met && start) SelectRange(start, stop);
 }
 
-void RichTextView::SelectAll()
-{
+void RichTextView::SelectAll() {
     if (!m_head) return;
     // The points cover everything too, so that a copy takes what is highlighted.
     m_anchorX = m_head->x;
@@ -243,8 +229,7 @@ void RichTextView::SelectAll()
     SelectRange(m_head, nullptr);
 }
 
-std::string RichTextView::SelectionText()
-{
+std::string RichTextView::SelectionText() {
     std::string out;
     if ((m_flags & RICHTEXT_FLAG_PASSWORD) || m_selecting) return out;
     int32_t p1x = m_anchorX, p1y = m_anchorY, p2x = m_dragX, p2y = m_dragY;
@@ -271,27 +256,23 @@ std::string RichTextView::SelectionText()
     return out;
 }
 
-void RichTextView::CopySelection()
-{
+void RichTextView::CopySelection() {
     if ((m_flags & RICHTEXT_FLAG_PASSWORD) || m_selecting) return;
     std::string text = SelectionText();
     if (text.empty()) return;
     plat::SetClipboardText(text);
 }
 
-void RichTextView::PasteText()
-{
+void RichTextView::PasteText() {
     std::string text = plat::GetClipboardText();
     if (!text.empty()) AppendText(text.c_str());
 }
 
-void RichTextView::OnKeyDown(uint32_t key, uint32_t)
-{
+void RichTextView::OnKeyDown(uint32_t key, uint32_t) {
     if (!m_selecting && key == KEY_C && plat::IsKeyDown(plat::VK_CONTROL)) CopySelection();
 }
 
-void RichTextView::OnFocusLost()
-{
+void RichTextView::OnFocusLost() {
     m_caretElement = nullptr;
     HideCaret();
     if (m_flags & RICHTEXT_FLAG_HIDE_ON_BLUR) {
@@ -300,8 +281,7 @@ void RichTextView::OnFocusLost()
     }
 }
 
-void RichTextView::PlaceCaret(TextElement* e)
-{
+void RichTextView::PlaceCaret(TextElement* e) {
     m_caretElement = e;
     if (!m_caretSurface || !m_canvas) return;
     const int32_t L = static_cast<int32_t>(m_canvas->GetLeft()), T = static_cast<int32_t>(m_canvas->GetTop());
@@ -336,23 +316,22 @@ void RichTextView::PlaceCaret(TextElement* e)
     // The input method composes at the caret.
     if (GameCore* core = GetCore()) {
         if (core->GetWindow()) {
-            plat::Rect r{static_cast<int32_t>(m_caretSurface->GetLeft()), static_cast<int32_t>(m_caretSurface->GetTop()),
-                         static_cast<int32_t>(m_caretSurface->GetRight()), static_cast<int32_t>(m_caretSurface->GetBottom())};
+            plat::Rect r{
+                static_cast<int32_t>(m_caretSurface->GetLeft()), static_cast<int32_t>(m_caretSurface->GetTop()),
+                static_cast<int32_t>(m_caretSurface->GetRight()), static_cast<int32_t>(m_caretSurface->GetBottom())};
             plat::SetTextInputRect(static_cast<plat::WindowId>(core->GetWindow()), r);
         }
     }
 }
 
-void RichTextView::HideCaret()
-{
+void RichTextView::HideCaret() {
     if (!m_caretSurface) return;
     CancelObjectActions(m_caretSurface->GetId());
     m_caretSurface->Deactivate();
     m_caretSurface->Refresh();
 }
 
-void RichTextView::OpenUrlRun(TextElement* e)
-{
+void RichTextView::OpenUrlRun(TextElement* e) {
     // e is only compared, never followed: it may come from a posted event.
     std::string run;
     bool contains = false;
@@ -374,8 +353,7 @@ void RichTextView::OpenUrlRun(TextElement* e)
     }
 }
 
-void RichTextView::DeleteForward()
-{
+void RichTextView::DeleteForward() {
     if (m_elementCount == 0) return;
     if (m_selectionFirst) {
         TextElement* first = m_selectionFirst;
@@ -392,8 +370,7 @@ void RichTextView::DeleteForward()
     Redraw();
 }
 
-void RichTextView::DeleteBackward()
-{
+void RichTextView::DeleteBackward() {
     if (m_elementCount == 0) return;
     if (m_selectionFirst) {
         DeleteForward();
@@ -412,8 +389,7 @@ void RichTextView::DeleteBackward()
 
 bool RichTextView::CaretActive() { return m_caretSurface && m_caretSurface->IsActive(); }
 
-void RichTextView::CaretLeft()
-{
+void RichTextView::CaretLeft() {
     if (m_selecting) return;
     if (m_selectionFirst) {
         m_caretElement = m_selectionFirst;
@@ -435,8 +411,7 @@ void RichTextView::CaretLeft()
     }
 }
 
-void RichTextView::CaretRight()
-{
+void RichTextView::CaretRight() {
     if (m_selecting) return;
     if (m_selectionFirst) {
         m_caretElement = m_selectionStop;
@@ -464,8 +439,7 @@ void RichTextView::CaretRight()
     }
 }
 
-void RichTextView::CaretUp()
-{
+void RichTextView::CaretUp() {
     if (m_selecting || !m_head) return;
     if (m_selectionFirst) {
         m_caretElement = m_selectionFirst;
@@ -498,8 +472,7 @@ void RichTextView::CaretUp()
     if (target->lineTop >= m_scrollY) PlaceCaret(target);
 }
 
-void RichTextView::CaretDown()
-{
+void RichTextView::CaretDown() {
     if (m_selecting || !m_head) return;
     if (m_selectionFirst) {
         m_caretElement = m_selectionStop;

@@ -24,17 +24,14 @@ constexpr uint32_t FOLLOW_CARET = 0x1C0A3;
 constexpr uint32_t ENTITY_FLAG_SELECTION = 0x800;
 constexpr uint32_t SELECTION_COLOUR = 0x7CA781;
 
-void CopyFace(char* dst, const char* src)
-{
+void CopyFace(char* dst, const char* src) {
     std::string cut = CutRichText(src ? src : "", RICHTEXT_FACE_BYTES - 1);
     std::memset(dst, 0, RICHTEXT_FACE_BYTES);
     std::memcpy(dst, cut.data(), cut.size());
 }
-} // namespace
+}  // namespace
 
-RichTextView::RichTextView()
-    : m_pool(std::make_unique<MemoryPool>(static_cast<uint32_t>(sizeof(TextElement)), 1024))
-{
+RichTextView::RichTextView() : m_pool(std::make_unique<MemoryPool>(static_cast<uint32_t>(sizeof(TextElement)), 1024)) {
     AddFontName("宋体");
     AddFontName("黑体");
     AddFontName("幼圆");
@@ -43,8 +40,7 @@ RichTextView::RichTextView()
 
 RichTextView::~RichTextView() = default;
 
-void RichTextView::Create(int32_t width, int32_t height, uint32_t flags, int32_t)
-{
+void RichTextView::Create(int32_t width, int32_t height, uint32_t flags, int32_t) {
     SceneEntity::SetSize(width, height);
     // New surfaces start where the view is (it may have been placed before Create).
     const double x = SceneEntity::GetX(), y = SceneEntity::GetY(), z = SceneEntity::GetZ();
@@ -69,8 +65,7 @@ void RichTextView::Create(int32_t width, int32_t height, uint32_t flags, int32_t
     Clear();
 }
 
-void RichTextView::SetViewFlags(uint32_t flags)
-{
+void RichTextView::SetViewFlags(uint32_t flags) {
     m_flags = flags;
     SetFocusable(true);
     BindEventToSelf(EVT_MOUSE_MOVE);
@@ -102,7 +97,8 @@ void RichTextView::SetViewFlags(uint32_t flags)
         m_vertBar = m_horzBar = nullptr;
         m_vertBarShown = m_horzBarShown = 0;
         // The text area takes back the room the bar had.
-        if (barShown) SetSize(static_cast<int32_t>(SceneEntity::GetWidth()), static_cast<int32_t>(SceneEntity::GetHeight()));
+        if (barShown)
+            SetSize(static_cast<int32_t>(SceneEntity::GetWidth()), static_cast<int32_t>(SceneEntity::GetHeight()));
     }
     if (flags & RICHTEXT_FLAG_EXTRA) {
         CreateExtra();
@@ -112,8 +108,7 @@ void RichTextView::SetViewFlags(uint32_t flags)
     }
 }
 
-void RichTextView::SetSelectable(bool on)
-{
+void RichTextView::SetSelectable(bool on) {
     if (on) {
         BindEventToSelf(EVT_LBUTTON_DOWN);
         BindEventToSelf(EVT_LBUTTON_UP);
@@ -130,16 +125,14 @@ void RichTextView::SetSelectable(bool on)
     }
 }
 
-void RichTextView::EnableLinks(bool on)
-{
+void RichTextView::EnableLinks(bool on) {
     if (on)
         m_flags |= RICHTEXT_FLAG_LINKS;
     else
         m_flags &= ~RICHTEXT_FLAG_LINKS;
 }
 
-void RichTextView::CreateCaret()
-{
+void RichTextView::CreateCaret() {
     if (m_caretSurface || !m_selectionLayer) return;
     m_caretSurface = CreateSurface(1, 10, 0);
     if (!m_caretSurface) return;
@@ -150,16 +143,14 @@ void RichTextView::CreateCaret()
     m_caretSurface->Deactivate();
 }
 
-void RichTextView::SetCaretColor(uint32_t colour)
-{
+void RichTextView::SetCaretColor(uint32_t colour) {
     m_caretColour = colour;
     if (!m_caretSurface) return;
     m_caretSurface->SetBackground(colour);
     m_caretSurface->Clear();
 }
 
-void RichTextView::SetTextColor(uint32_t colour)
-{
+void RichTextView::SetTextColor(uint32_t colour) {
     m_format.colour = colour;
     SetCaretColor(colour);
 }
@@ -168,15 +159,13 @@ void RichTextView::SetFontFace(const char* face) { CopyFace(m_format.face, face)
 
 void RichTextView::SetLineSpacing(int32_t n) { m_lineSpacing = -std::fabs(static_cast<double>(n)); }
 
-void RichTextView::SetLayoutOffset(int32_t x, int32_t y)
-{
+void RichTextView::SetLayoutOffset(int32_t x, int32_t y) {
     m_layoutOffsetX = x;
     m_layoutOffsetY = y;
     SetSize(static_cast<int32_t>(m_textWidth), static_cast<int32_t>(m_textHeight));
 }
 
-EntityRect RichTextView::GetTextRect()
-{
+EntityRect RichTextView::GetTextRect() {
     EntityRect r{};
     if (!m_canvas) return r;
     const double cx = m_canvas->GetX(), cy = m_canvas->GetY();
@@ -188,40 +177,34 @@ EntityRect RichTextView::GetTextRect()
     return r;
 }
 
-void RichTextView::UpdateClip()
-{
+void RichTextView::UpdateClip() {
     if (!m_canvas) return;
     EntityRect r = GetTextRect();
     m_canvas->SetRect(r.left, r.top, r.right, r.bottom);
     ClipHostedObjects();
 }
 
-void RichTextView::MoveTo(double x, double y)
-{
+void RichTextView::MoveTo(double x, double y) {
     VisualObject::MoveTo(x, y);
     UpdateClip();
 }
 
-void RichTextView::MoveBy(double dx, double dy)
-{
+void RichTextView::MoveBy(double dx, double dy) {
     VisualObject::MoveBy(dx, dy);
     UpdateClip();
 }
 
-void RichTextView::Scale(double sx, double sy)
-{
+void RichTextView::Scale(double sx, double sy) {
     VisualObject::Scale(sx, sy);
     // The text area follows the scaled size of the view.
     SetSize(static_cast<int32_t>(GetWidth()), static_cast<int32_t>(GetHeight()));
 }
 
-void RichTextView::SetDraggable(bool)
-{
+void RichTextView::SetDraggable(bool) {
     if (m_backgroundSurface) m_backgroundSurface->BindEvent(EVT_DRAG, GetId(), EVT_MOVE_BY, 0, 0);
 }
 
-void RichTextView::ApplyTextAreaSize()
-{
+void RichTextView::ApplyTextAreaSize() {
     // Placement of the canvas and the shown bar for the current view size.
     const int32_t width = static_cast<int32_t>(GetWidth()), height = static_cast<int32_t>(GetHeight());
     const double vx = GetX(), vy = GetY();
@@ -248,8 +231,7 @@ void RichTextView::ApplyTextAreaSize()
     }
 }
 
-void RichTextView::SetSize(int32_t width, int32_t height)
-{
+void RichTextView::SetSize(int32_t width, int32_t height) {
     if (!m_canvas || width <= 0 || height <= 0) return;
     SceneEntity::SetSize(width, height);
     ApplyTextAreaSize();
@@ -293,14 +275,12 @@ void RichTextView::SetSize(int32_t width, int32_t height)
     Render(false);
 }
 
-void RichTextView::SetMaxLines(int32_t n)
-{
+void RichTextView::SetMaxLines(int32_t n) {
     m_maxLines = n;
     UpdateExtents();
 }
 
-void RichTextView::RedrawBackground()
-{
+void RichTextView::RedrawBackground() {
     if (!m_backgroundSurface) return;
     m_backgroundSurface->Clear();
     if ((m_flags & RICHTEXT_FLAG_BG_PICTURE) && !m_backgroundPictureName.empty()) {
@@ -311,44 +291,38 @@ void RichTextView::RedrawBackground()
     m_backgroundSurface->Refresh();
 }
 
-void RichTextView::SetBackgroundSize(int32_t width, int32_t height)
-{
+void RichTextView::SetBackgroundSize(int32_t width, int32_t height) {
     if (!m_backgroundSurface) return;
     m_backgroundSurface->Resize(width, height);
     m_backgroundSurface->SetSize(width, height);
     RedrawBackground();
 }
 
-void RichTextView::SetBackgroundColor(uint32_t colour)
-{
+void RichTextView::SetBackgroundColor(uint32_t colour) {
     m_flags = (m_flags | RICHTEXT_FLAG_BG_COLOR) & ~RICHTEXT_FLAG_BG_PICTURE;
     m_backgroundColour = colour;
     if (m_backgroundSurface) m_backgroundSurface->SetBackground(colour);
     RedrawBackground();
 }
 
-void RichTextView::SetBackgroundPicture(const char* name)
-{
+void RichTextView::SetBackgroundPicture(const char* name) {
     m_flags = (m_flags | RICHTEXT_FLAG_BG_PICTURE) & ~RICHTEXT_FLAG_BG_COLOR;
     m_backgroundPictureName = name ? name : "";
     if (m_backgroundSurface) m_backgroundSurface->SetBackground(SURFACE_KEY_COLOUR);
     RedrawBackground();
 }
 
-void RichTextView::DrawBackgroundPicture(PictureInfo info, int32_t x, int32_t y, int32_t w, int32_t h)
-{
+void RichTextView::DrawBackgroundPicture(PictureInfo info, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (m_backgroundSurface) m_backgroundSurface->DrawPicture(&info, x, y, w, h, 0.0, 1.0);
 }
 
-int32_t RichTextView::AddFontName(const char* name)
-{
+int32_t RichTextView::AddFontName(const char* name) {
     if (m_fontNameCount >= RICHTEXT_MAX_FACES) return m_fontNameCount;
     CopyFace(m_fontNames[m_fontNameCount], name);
     return ++m_fontNameCount;
 }
 
-const char* RichTextView::FindFontName(const char* name)
-{
+const char* RichTextView::FindFontName(const char* name) {
     char key[RICHTEXT_FACE_BYTES];
     CopyFace(key, name);
     for (int32_t i = 0; i < m_fontNameCount; ++i)
@@ -366,13 +340,11 @@ double RichTextView::GetHostZ() { return (m_canvas ? m_canvas->GetZ() : GetZ()) 
 
 SceneEntity* RichTextView::FindSceneObject(uint32_t id) { return id ? FindObject(id) : nullptr; }
 
-void RichTextView::RemoveLater(SceneEntity* object)
-{
+void RichTextView::RemoveLater(SceneEntity* object) {
     if (object) RemoveObject(object, true);
 }
 
-void RichTextView::ResizeHostedObjects()
-{
+void RichTextView::ResizeHostedObjects() {
     for (TextElement* e = m_head; e; e = e->next) {
         if (!(e->flags & RICHTEXT_ELEM_OBJECT)) continue;
         auto* holder = dynamic_cast<ObjectHolder*>(FindSceneObject(e->code));
@@ -385,8 +357,7 @@ void RichTextView::ResizeHostedObjects()
     }
 }
 
-void RichTextView::RemoveHostedObjects()
-{
+void RichTextView::RemoveHostedObjects() {
     for (TextElement* e = m_head; e; e = e->next) {
         if (e->flags & RICHTEXT_ELEM_OBJECT) {
             RemoveLater(FindSceneObject(e->code));
@@ -405,8 +376,7 @@ void RichTextView::SaveFormat() { m_savedFormat = m_format; }
 
 void RichTextView::RestoreFormat() { m_format = m_savedFormat; }
 
-void RichTextView::ReplaceSelection()
-{
+void RichTextView::ReplaceSelection() {
     if (m_flags & RICHTEXT_FLAG_CARET) {
         DeleteForward();
         ClearSelection();
@@ -415,8 +385,7 @@ void RichTextView::ReplaceSelection()
     }
 }
 
-void RichTextView::AppendText(const char* text)
-{
+void RichTextView::AppendText(const char* text) {
     if (!text || !*text) return;
     if (m_selectionFirst) {
         ReplaceSelection();
@@ -428,14 +397,12 @@ void RichTextView::AppendText(const char* text)
     Redraw();
 }
 
-void RichTextView::AppendTextAndFree(char* text)
-{
+void RichTextView::AppendTextAndFree(char* text) {
     AppendText(text);
     std::free(text);
 }
 
-void RichTextView::ParseText(const char* text)
-{
+void RichTextView::ParseText(const char* text) {
     if (!text) return;
     m_parsePos = 0;
     m_runHead = m_runTail = nullptr;
@@ -451,14 +418,12 @@ void RichTextView::ParseText(const char* text)
     m_parseText = nullptr;
 }
 
-void RichTextView::AppendPlain(const std::string& text)
-{
+void RichTextView::AppendPlain(const std::string& text) {
     const char* p = text.c_str();
     while (*p) p += AppendChar(p);
 }
 
-void RichTextView::AppendLink(const std::string& target, const std::string& shown, const std::string& hover)
-{
+void RichTextView::AppendLink(const std::string& target, const std::string& shown, const std::string& hover) {
     const uint32_t colour = m_format.colour, style = m_format.style;
     if (!(m_flags & RICHTEXT_FLAG_LINKS)) {
         AppendPlain(shown);
@@ -490,8 +455,7 @@ void RichTextView::AppendLink(const std::string& target, const std::string& show
     m_format.style = style;
 }
 
-int RichTextView::ParseTag(std::string inner)
-{
+int RichTextView::ParseTag(std::string inner) {
     RichTextTag t = ReadRichTextTag(inner, m_maxFontSize, (m_flags & RICHTEXT_FLAG_URL_LOAD) != 0);
     if (t.notify) return 1;
     m_format.style |= t.styleBits;
@@ -507,15 +471,13 @@ int RichTextView::ParseTag(std::string inner)
     return result;
 }
 
-ObjectHolder* RichTextView::NewHolder()
-{
+ObjectHolder* RichTextView::NewHolder() {
     auto* holder = new ObjectHolder();
     AddChild(holder);
     return holder;
 }
 
-int RichTextView::ParseObjectTag(std::string inner)
-{
+int RichTextView::ParseObjectTag(std::string inner) {
     RichObjectTag t = ReadRichObjectTag(inner);
     if (t.kind == RichObjectKind::None) return 0;
     if (t.kind == RichObjectKind::LinkButton && !(m_flags & RICHTEXT_FLAG_LINKS)) return 0;
@@ -526,7 +488,7 @@ int RichTextView::ParseObjectTag(std::string inner)
     const std::string& name = t.kind == RichObjectKind::LinkButton ? t.fields[1] : t.fields[0];
     int32_t frame = t.kind == RichObjectKind::Picture && t.fields.size() >= 2 ? ParseInt(t.fields[1].c_str()) : 0;
     GetPictureInfo(&info, name.c_str(), frame);
-    if (!info.image) return 1;   // a missing picture consumes the tag silently
+    if (!info.image) return 1;  // a missing picture consumes the tag silently
     ObjectHolder* holder = NewHolder();
     if (t.kind == RichObjectKind::Picture) {
         holder->HostPicture(info, w, h);
@@ -556,8 +518,7 @@ int RichTextView::ParseObjectTag(std::string inner)
 
 int RichTextView::OnUrlLoad(const char*, const char*, int32_t, const char*) { return 0; }
 
-void RichTextView::OpenLink(const char* url)
-{
+void RichTextView::OpenLink(const char* url) {
     // Only web pages open, in the desktop's browser; local paths and other schemes are refused.
     if (!url || !plat::IsWebUrl(url)) return;
     plat::OpenUrl(url);
@@ -565,8 +526,7 @@ void RichTextView::OpenLink(const char* url)
 
 // ---- Events.
 
-uint32_t RichTextView::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t RichTextView::HandleEvent(const ObjectEvent* ev) {
     // Input points are view coordinates; the view works in scene coordinates.
     auto point = [this, ev](int32_t* x, int32_t* y) {
         *x = *y = 0;
@@ -578,38 +538,72 @@ uint32_t RichTextView::HandleEvent(const ObjectEvent* ev)
     };
     int32_t x = 0, y = 0;
     switch (ev->code) {
-    case EVT_MOUSE_MOVE: point(&x, &y); OnMouseMove(x, y); return 1;
-    case EVT_LBUTTON_DOWN: point(&x, &y); OnLButtonDown(x, y); return 1;
-    case EVT_LBUTTON_UP: point(&x, &y); OnLButtonUp(x, y); return 1;
+    case EVT_MOUSE_MOVE:
+        point(&x, &y);
+        OnMouseMove(x, y);
+        return 1;
+    case EVT_LBUTTON_DOWN:
+        point(&x, &y);
+        OnLButtonDown(x, y);
+        return 1;
+    case EVT_LBUTTON_UP:
+        point(&x, &y);
+        OnLButtonUp(x, y);
+        return 1;
     case EVT_DRAG:
         if (m_flags & RICHTEXT_FLAG_SELECTABLE) {
             point(&x, &y);
             OnDrag(x, y);
         }
         return 1;
-    case EVT_DBLCLICK: point(&x, &y); OnDblClick(x, y); return 1;
+    case EVT_DBLCLICK:
+        point(&x, &y);
+        OnDblClick(x, y);
+        return 1;
     case EVT_WHEEL_UP:
-    case EVT_SCROLL_UP: OnWheelUp(); return 1;
+    case EVT_SCROLL_UP:
+        OnWheelUp();
+        return 1;
     case EVT_WHEEL_DOWN:
-    case EVT_SCROLL_DOWN: OnWheelDown(); return 1;
+    case EVT_SCROLL_DOWN:
+        OnWheelDown();
+        return 1;
     case EVT_KEY_DOWN:
         if (ev->p2) {
             const auto* s = reinterpret_cast<const InputState*>(ev->p2);
             OnKeyDown(s->keyPressed, s->keyFlags);
         }
         return 1;
-    case EVT_FOCUS_LOST: OnFocusLost(); return 1;
+    case EVT_FOCUS_LOST:
+        OnFocusLost();
+        return 1;
     case EVT_SCROLL_CHANGED:
         if (ev->p1) ScrollTo(static_cast<int32_t>(m_topOrigin + *reinterpret_cast<const double*>(ev->p1)));
         return 0;
     case EVT_NOTIFY:
-    case UIE_RICHTEXT_APPEND: AppendTextAndFree(reinterpret_cast<char*>(ev->p1)); return 1;
-    case UIE_RICHTEXT_RENDER: Render(true); return 1;
-    case UIE_RICHTEXT_COPY: CopySelection(); return 1;
-    case UIE_RICHTEXT_POINT: point(&x, &y); OnPointEvent(x, y); return 1;
-    case UIE_RICHTEXT_CLEAR: Clear(); return 1;
-    case UIE_RICHTEXT_OPEN_RUN: OpenUrlRun(reinterpret_cast<TextElement*>(ev->p1)); return 0;
-    case UIE_RICHTEXT_OPEN_LINK: OpenLink(reinterpret_cast<const char*>(ev->p1)); return 0;
-    default: return VisualObject::HandleEvent(ev);
+    case UIE_RICHTEXT_APPEND:
+        AppendTextAndFree(reinterpret_cast<char*>(ev->p1));
+        return 1;
+    case UIE_RICHTEXT_RENDER:
+        Render(true);
+        return 1;
+    case UIE_RICHTEXT_COPY:
+        CopySelection();
+        return 1;
+    case UIE_RICHTEXT_POINT:
+        point(&x, &y);
+        OnPointEvent(x, y);
+        return 1;
+    case UIE_RICHTEXT_CLEAR:
+        Clear();
+        return 1;
+    case UIE_RICHTEXT_OPEN_RUN:
+        OpenUrlRun(reinterpret_cast<TextElement*>(ev->p1));
+        return 0;
+    case UIE_RICHTEXT_OPEN_LINK:
+        OpenLink(reinterpret_cast<const char*>(ev->p1));
+        return 0;
+    default:
+        return VisualObject::HandleEvent(ev);
     }
 }

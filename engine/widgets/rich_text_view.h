@@ -74,15 +74,15 @@ constexpr int32_t CFG_TEXT_FONT_SIZE = 5;
 
 struct TextElement {
     int32_t x = 0;
-    int32_t y = 0;             // top of the box; boxes sit on the bottom of their line
+    int32_t y = 0;  // top of the box; boxes sit on the bottom of their line
     uint16_t width = 0;
     uint16_t height = 0;
     int32_t lineTop = 0;
-    int32_t spacing = 0;       // extra pixels after the element
+    int32_t spacing = 0;  // extra pixels after the element
     uint32_t flags = 0;
-    uint32_t code = 0;         // character bytes in text order, or a hosted object's id
-    uint32_t color = 0;        // COLORREF
-    const char* font = nullptr;   // an entry of the view's face table
+    uint32_t code = 0;           // character bytes in text order, or a hosted object's id
+    uint32_t color = 0;          // COLORREF
+    const char* font = nullptr;  // an entry of the view's face table
     TextElement* next = nullptr;
 
     int32_t Extent() const { return width + spacing; }
@@ -165,8 +165,7 @@ public:
     virtual void ScreenToContent(int32_t* x, int32_t* y);
     virtual void UpdateExtents();
     // Positions up to count elements from first, starting at the pen; answers the new pen.
-    virtual void LayoutRun(int32_t penX, int32_t penY, TextElement* first, int32_t count, int32_t* outX,
-                           int32_t* outY);
+    virtual void LayoutRun(int32_t penX, int32_t penY, TextElement* first, int32_t count, int32_t* outX, int32_t* outY);
 
     // ---- Non-virtual operations.
     // The view's flags word (the entity's flag word is SetFlags).

@@ -23,8 +23,7 @@ constexpr int32_t CFG_MESSAGE_BACK_COLOUR = 9;
 constexpr int32_t CFG_MESSAGE_FRAME_COLOUR = 10;
 
 // The text's lines; empty lines are left out (they have nothing to measure or draw).
-std::vector<std::string> SplitLines(const char* text)
-{
+std::vector<std::string> SplitLines(const char* text) {
     std::vector<std::string> lines;
     if (!text) return lines;
     const char* p = text;
@@ -38,26 +37,23 @@ std::vector<std::string> SplitLines(const char* text)
     return lines;
 }
 
-int32_t MeasureLines(SurfaceEntity* s, const std::vector<std::string>& lines, int32_t width)
-{
+int32_t MeasureLines(SurfaceEntity* s, const std::vector<std::string>& lines, int32_t width) {
     int32_t h = 0;
     for (const std::string& line : lines) h += s->MeasureText(line.c_str(), width);
     return h;
 }
 
-void FadeIn(SceneObject* self, SceneEntity* box)
-{
+void FadeIn(SceneObject* self, SceneEntity* box) {
     box->SetAlpha(0.0);
     box->Activate();
     box->Refresh();
     self->FadeTo(box, 0.1, 1.0, 0, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 void WidgetPrompts::ShowMessageBox(SceneObject& owner, const char* text, const ObjectEvent* ok,
-                                   const ObjectEvent* cancel, int32_t seconds)
-{
+                                   const ObjectEvent* cancel, int32_t seconds) {
     SceneObject* self = &owner;
     auto* box = new PromptBox;
     self->AddChild(box);
@@ -114,8 +110,7 @@ void WidgetPrompts::ShowMessageBox(SceneObject& owner, const char* text, const O
     FadeIn(self, box);
 }
 
-void WidgetPrompts::ShowSystemDetails(SceneObject& owner)
-{
+void WidgetPrompts::ShowSystemDetails(SceneObject& owner) {
     SceneObject* self = &owner;
     auto* box = new PromptBox;
     self->AddChild(box);
@@ -149,8 +144,7 @@ void WidgetPrompts::ShowSystemDetails(SceneObject& owner)
     FadeIn(self, box);
 }
 
-void InstallScenePrompts()
-{
+void InstallScenePrompts() {
     static WidgetPrompts prompts;
     SetScenePrompts(&prompts);
 }

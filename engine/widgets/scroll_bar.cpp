@@ -14,8 +14,7 @@ constexpr uint32_t TRACK_BACKGROUND = 0x808040;
 // The picture over the whole surface along one axis, its two end caps kept (each as long as
 // the anchor offset plus half the picture) and its middle stretched. Parts that the picture
 // does not have are not drawn.
-void DrawStretched(SurfaceEntity* s, const PictureInfo& pic, bool vertical)
-{
+void DrawStretched(SurfaceEntity* s, const PictureInfo& pic, bool vertical) {
     PictureInfo info = pic;
     if (!widgets::ClampToFrame(&info)) return;
     const int32_t size = vertical ? info.height : info.width;
@@ -42,8 +41,7 @@ void DrawStretched(SurfaceEntity* s, const PictureInfo& pic, bool vertical)
     }
 }
 
-void DrawPart(SurfaceEntity* s, const PictureInfo& pic, bool vertical)
-{
+void DrawPart(SurfaceEntity* s, const PictureInfo& pic, bool vertical) {
     if (!s) return;
     s->Clear();
     if (pic.image)
@@ -53,10 +51,9 @@ void DrawPart(SurfaceEntity* s, const PictureInfo& pic, bool vertical)
     s->Refresh();
 }
 
-} // namespace
+}  // namespace
 
-void ScrollBar::Create(uint32_t owner, int32_t width, int32_t height, int32_t vertical, int32_t spare)
-{
+void ScrollBar::Create(uint32_t owner, int32_t width, int32_t height, int32_t vertical, int32_t spare) {
     m_owner = owner;
     m_vertical = vertical;
     m_spare = spare;
@@ -81,8 +78,7 @@ void ScrollBar::Create(uint32_t owner, int32_t width, int32_t height, int32_t ve
     Redraw();
 }
 
-void ScrollBar::SetGripPicture(PictureInfo picture)
-{
+void ScrollBar::SetGripPicture(PictureInfo picture) {
     if (!m_thumb) return;
     if (m_grip) {
         m_grip->SetPicture(&picture, true);
@@ -98,8 +94,7 @@ void ScrollBar::SetGripPicture(PictureInfo picture)
     m_thumb->AttachComponent(m_grip, FOLLOW_GRIP);
 }
 
-Button* ScrollBar::MakeArrow(PictureInfo picture, uint32_t code)
-{
+Button* ScrollBar::MakeArrow(PictureInfo picture, uint32_t code) {
     auto* b = new Button;
     AddChild(b);
     if (!b->IsAttached()) {
@@ -116,43 +111,37 @@ Button* ScrollBar::MakeArrow(PictureInfo picture, uint32_t code)
     return b;
 }
 
-void ScrollBar::CreateUpButton(PictureInfo picture)
-{
+void ScrollBar::CreateUpButton(PictureInfo picture) {
     if (m_vertical == 0 || m_firstButton) return;
     m_firstButton = MakeArrow(picture, EVT_SCROLL_UP);
     SetScroll(m_position, m_page, m_total, -1.0);
 }
 
-void ScrollBar::CreateDownButton(PictureInfo picture)
-{
+void ScrollBar::CreateDownButton(PictureInfo picture) {
     if (m_vertical == 0 || m_secondButton) return;
     m_secondButton = MakeArrow(picture, EVT_SCROLL_DOWN);
     SetScroll(m_position, m_page, m_total, -1.0);
 }
 
-void ScrollBar::CreateLeftButton(PictureInfo picture)
-{
+void ScrollBar::CreateLeftButton(PictureInfo picture) {
     if (m_vertical == 1 || m_firstButton) return;
     m_firstButton = MakeArrow(picture, EVT_SCROLL_LEFT);
     SetScroll(m_position, m_page, m_total, -1.0);
 }
 
-void ScrollBar::CreateRightButton(PictureInfo picture)
-{
+void ScrollBar::CreateRightButton(PictureInfo picture) {
     if (m_vertical == 1 || m_secondButton) return;
     m_secondButton = MakeArrow(picture, EVT_SCROLL_RIGHT);
     SetScroll(m_position, m_page, m_total, -1.0);
 }
 
-void ScrollBar::SetTrackPicture(PictureInfo picture)
-{
+void ScrollBar::SetTrackPicture(PictureInfo picture) {
     if (m_track) m_track->SetBackground(SURFACE_KEY_COLOUR);
     m_trackPicture = picture;
     Redraw();
 }
 
-void ScrollBar::SetThumbPicture(PictureInfo picture)
-{
+void ScrollBar::SetThumbPicture(PictureInfo picture) {
     if (m_thumb) {
         const int32_t h = int32_t(m_thumb->GetHeight());
         m_thumb->Resize(picture.width, h);
@@ -163,8 +152,7 @@ void ScrollBar::SetThumbPicture(PictureInfo picture)
     Redraw();
 }
 
-int32_t ScrollBar::GetTotalLength()
-{
+int32_t ScrollBar::GetTotalLength() {
     if (!m_track) return 0;
     auto along = [&](SceneEntity* e) { return int32_t(m_vertical ? e->GetHeight() : e->GetWidth()); };
     int32_t n = along(m_track);
@@ -173,19 +161,16 @@ int32_t ScrollBar::GetTotalLength()
     return n;
 }
 
-int32_t ScrollBar::GetThumbLength()
-{
+int32_t ScrollBar::GetThumbLength() {
     if (!m_thumb) return 0;
     return int32_t(m_vertical ? m_thumb->GetHeight() : m_thumb->GetWidth());
 }
 
-void ScrollBar::SetStep(double step)
-{
+void ScrollBar::SetStep(double step) {
     if (step > 0) m_step = step;
 }
 
-void ScrollBar::SetScroll(double position, double page, double total, double step)
-{
+void ScrollBar::SetScroll(double position, double page, double total, double step) {
     m_position = position;
     m_page = page;
     m_total = total;
@@ -238,8 +223,7 @@ void ScrollBar::SetScroll(double position, double page, double total, double ste
     }
 }
 
-void ScrollBar::SetSize(double width, double height)
-{
+void ScrollBar::SetSize(double width, double height) {
     if (!m_track) {
         VisualObject::SetSize(width, height);
         return;
@@ -260,27 +244,23 @@ void ScrollBar::SetSize(double width, double height)
     SetScroll(m_position, m_page, m_total, -1.0);
 }
 
-void ScrollBar::NotifyOwner()
-{
+void ScrollBar::NotifyOwner() {
     ScrollNumbers numbers{m_position, m_page, m_total};
     const ObjectEvent ev{m_owner, EVT_SCROLL_CHANGED, reinterpret_cast<intptr_t>(&numbers), 0};
     SendEvent(&ev);
 }
 
-void ScrollBar::Redraw()
-{
+void ScrollBar::Redraw() {
     DrawPart(m_track, m_trackPicture, m_vertical != 0);
     DrawPart(m_thumb, m_thumbPicture, m_vertical != 0);
 }
 
-void ScrollBar::SetThumbLook(int32_t look)
-{
+void ScrollBar::SetThumbLook(int32_t look) {
     m_thumbPicture.frame = look;
     Redraw();
 }
 
-void ScrollBar::OnTrackPress(const InputState* s)
-{
+void ScrollBar::OnTrackPress(const InputState* s) {
     if (!s || !m_track) return;
     const bool vertical = m_vertical != 0;
     const double p = vertical ? widgets::PointerY(this, *s) : widgets::PointerX(this, *s);
@@ -294,8 +274,7 @@ void ScrollBar::OnTrackPress(const InputState* s)
     NotifyOwner();
 }
 
-void ScrollBar::OnThumbDrag(const InputState* s)
-{
+void ScrollBar::OnThumbDrag(const InputState* s) {
     if (!s || !m_track || !m_thumb) return;
     const bool vertical = m_vertical != 0;
     const double p = vertical ? widgets::PointerY(this, *s) : widgets::PointerX(this, *s);
@@ -303,8 +282,8 @@ void ScrollBar::OnThumbDrag(const InputState* s)
     const double end = vertical ? m_track->GetBottom() : m_track->GetRight();
     if (p < start || p > end) return;
     const double thumbStart = vertical ? m_thumb->GetTop() : m_thumb->GetLeft();
-    const double free = (vertical ? m_track->GetHeight() - m_thumb->GetHeight()
-                                  : m_track->GetWidth() - m_thumb->GetWidth());
+    const double free =
+        (vertical ? m_track->GetHeight() - m_thumb->GetHeight() : m_track->GetWidth() - m_thumb->GetWidth());
     double pos = 0.0;
     // A thumb as long as the track leaves nothing to choose.
     if (free != 0) pos = (thumbStart + (vertical ? s->dy : s->dx) - start) * (m_total - m_page) / free;
@@ -314,8 +293,7 @@ void ScrollBar::OnThumbDrag(const InputState* s)
     NotifyOwner();
 }
 
-uint32_t ScrollBar::OnEvent(const ObjectEvent* ev)
-{
+uint32_t ScrollBar::OnEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     const auto* s = reinterpret_cast<const InputState*>(ev->p2);
     switch (ev->code) {

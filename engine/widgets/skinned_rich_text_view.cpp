@@ -4,8 +4,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/scroll_bar.h"
 
-void SkinnedRichTextView::CreateScrollBars()
-{
+void SkinnedRichTextView::CreateScrollBars() {
     auto picture = [this](const char* name) {
         PictureInfo info;
         GetPictureInfo(&info, name, 0);
@@ -37,14 +36,12 @@ void SkinnedRichTextView::CreateScrollBars()
     }
 }
 
-void SkinnedRichTextView::Clear()
-{
+void SkinnedRichTextView::Clear() {
     m_selectedRow = nullptr;
     RichTextView::Clear();
 }
 
-uint32_t SkinnedRichTextView::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t SkinnedRichTextView::HandleEvent(const ObjectEvent* ev) {
     if (ev->code == UIE_LIST_ROW_SELECTED) {
         // p1 is only trusted when it is one of this list's rows.
         auto* row = reinterpret_cast<LabeledObjectHolder*>(ev->p1);
@@ -58,15 +55,13 @@ uint32_t SkinnedRichTextView::HandleEvent(const ObjectEvent* ev)
     return RichTextView::HandleEvent(ev);
 }
 
-LabeledObjectHolder* SkinnedRichTextView::RowOf(const TextElement* e)
-{
+LabeledObjectHolder* SkinnedRichTextView::RowOf(const TextElement* e) {
     if (!(e->flags & RICHTEXT_ELEM_OBJECT)) return nullptr;
     return dynamic_cast<LabeledObjectHolder*>(FindSceneObject(e->code));
 }
 
 LabeledObjectHolder* SkinnedRichTextView::AddRow(LabeledObjectHolder* row, const void* data, size_t size,
-                                                 PictureInfo picture, int32_t width, int32_t height)
-{
+                                                 PictureInfo picture, int32_t width, int32_t height) {
     if (!row) return nullptr;
     const int32_t n = GetElementCount();
     width = std::min(width, static_cast<int32_t>(m_textWidth));
@@ -78,8 +73,7 @@ LabeledObjectHolder* SkinnedRichTextView::AddRow(LabeledObjectHolder* row, const
     return row;
 }
 
-void SkinnedRichTextView::SelectRow(LabeledObjectHolder* row)
-{
+void SkinnedRichTextView::SelectRow(LabeledObjectHolder* row) {
     if (row == m_selectedRow) {
         if (row) row->SetExpanded(false);
         m_selectedRow = nullptr;
@@ -106,8 +100,7 @@ void SkinnedRichTextView::SelectRow(LabeledObjectHolder* row)
     Redraw();
 }
 
-void SkinnedRichTextView::RemoveElement(int32_t index)
-{
+void SkinnedRichTextView::RemoveElement(int32_t index) {
     if (m_selectedRow && m_selectedRow->GetState() == index) m_selectedRow = nullptr;
     DeleteAt(index);
     int32_t n = 0;

@@ -5,18 +5,16 @@
 
 namespace {
 
-uint32_t Inverse(uint32_t c)
-{
+uint32_t Inverse(uint32_t c) {
     return (255 - (c & 0xFF)) | ((255 - ((c >> 8) & 0xFF)) << 8) | ((255 - ((c >> 16) & 0xFF)) << 16);
 }
 
-} // namespace
+}  // namespace
 
 TextButton::~TextButton() { m_hand.Release(this); }
 
 SurfaceEntity* TextButton::Create(const char* caption, int32_t width, int32_t height, int32_t fontSize,
-                                  uint32_t backColour, uint32_t frameColour, const ObjectEvent* command)
-{
+                                  uint32_t backColour, uint32_t frameColour, const ObjectEvent* command) {
     m_backColour = backColour;
     m_frameColour = frameColour;
     m_caption = caption ? caption : "";
@@ -37,34 +35,29 @@ SurfaceEntity* TextButton::Create(const char* caption, int32_t width, int32_t he
     return m_surface;
 }
 
-void TextButton::OnMouseEnter()
-{
+void TextButton::OnMouseEnter() {
     if (!IsInputEnabled()) return;
     DrawState(1);
     if (m_handCursor) ShowHandCursor();
 }
 
-void TextButton::OnMouseLeave()
-{
+void TextButton::OnMouseLeave() {
     if (!IsInputEnabled()) return;
     DrawState(0);
     if (m_handCursor) ShowArrowCursor();
 }
 
-void TextButton::OnPress()
-{
+void TextButton::OnPress() {
     if (IsInputEnabled()) DrawState(2);
 }
 
-void TextButton::OnClick()
-{
+void TextButton::OnClick() {
     DrawState(1);
     // Last: the command's receiver may remove this button.
     if (m_command.code != 0) SendEvent(&m_command);
 }
 
-void TextButton::DrawState(int32_t look)
-{
+void TextButton::DrawState(int32_t look) {
     m_look = look;
     if (!m_surface) return;
     SurfaceEntity* s = m_surface;
@@ -98,19 +91,14 @@ void TextButton::DrawState(int32_t look)
     s->Refresh();
 }
 
-bool TextButton::HitTest(int32_t x, int32_t y)
-{
-    return m_surface ? m_surface->HitTest(x, y) : false;
-}
+bool TextButton::HitTest(int32_t x, int32_t y) { return m_surface ? m_surface->HitTest(x, y) : false; }
 
-void TextButton::SetTextColour(uint32_t colour)
-{
+void TextButton::SetTextColour(uint32_t colour) {
     if (m_surface) m_surface->SetTextColour(colour, 1.0);
     DrawState(0);
 }
 
-void TextButton::SetCaption(const char* text)
-{
+void TextButton::SetCaption(const char* text) {
     m_caption = text ? text : "";
     DrawState(0);
 }
@@ -119,8 +107,7 @@ void TextButton::ShowHandCursor() { m_hand.Show(this); }
 
 void TextButton::ShowArrowCursor() { m_hand.Hide(this); }
 
-uint32_t TextButton::OnEvent(const ObjectEvent* ev)
-{
+uint32_t TextButton::OnEvent(const ObjectEvent* ev) {
     if (!ev) return 0;
     if (widgets::HandleButtonPointer(this, ev)) return 0;
     switch (ev->code) {

@@ -5,15 +5,13 @@
 #include "engine/widgets/rich_text_view.h"
 #include "engine/widgets/widget_support.h"
 
-TextLink::~TextLink()
-{
+TextLink::~TextLink() {
     // Found again by id: the scene may have taken the preview out already.
     if (m_previewId && IsAttached())
         if (SceneEntity* preview = FindObject(m_previewId)) RemoveObject(preview, true);
 }
 
-void TextLink::Set(const char* target, const char* previewName, uint32_t ownerViewId)
-{
+void TextLink::Set(const char* target, const char* previewName, uint32_t ownerViewId) {
     m_target = target ? target : "";
     m_ownerViewId = ownerViewId;
     if (previewName && *previewName && !m_preview) {
@@ -29,16 +27,15 @@ void TextLink::Set(const char* target, const char* previewName, uint32_t ownerVi
     }
 }
 
-void TextLink::Open(int32_t, int32_t)
-{
+void TextLink::Open(int32_t, int32_t) {
     if (m_target.empty()) return;
     // Sent at once: the target text lives in this link, which may be removed before a later tick.
-    ObjectEvent ev = MakeObjectEvent(m_ownerViewId, UIE_RICHTEXT_OPEN_LINK, reinterpret_cast<intptr_t>(m_target.c_str()), 0);
+    ObjectEvent ev =
+        MakeObjectEvent(m_ownerViewId, UIE_RICHTEXT_OPEN_LINK, reinterpret_cast<intptr_t>(m_target.c_str()), 0);
     SendEvent(&ev);
 }
 
-void TextLink::ShowPreview(int32_t, int32_t)
-{
+void TextLink::ShowPreview(int32_t, int32_t) {
     if (!m_preview) return;
     auto* view = dynamic_cast<RichTextView*>(FindObject(m_ownerViewId));
     if (!view) return;
@@ -51,8 +48,7 @@ void TextLink::ShowPreview(int32_t, int32_t)
     FadeTo(m_preview, 0.1, 1.0, GetMinActionPeriod(), nullptr);
 }
 
-void TextLink::HidePreview(int32_t, int32_t)
-{
+void TextLink::HidePreview(int32_t, int32_t) {
     if (!m_preview) return;
     m_preview->Deactivate();
     m_preview->Refresh();

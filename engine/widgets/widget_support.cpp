@@ -10,18 +10,15 @@ const char* const WIDGET_FACE = "宋体";
 
 namespace widgets {
 
-void PostIfSet(SceneEntity* from, const ObjectEvent& ev)
-{
+void PostIfSet(SceneEntity* from, const ObjectEvent& ev) {
     if (from && ev.target != 0 && ev.code != 0) from->PostEvent(&ev);
 }
 
-void SendIfSet(SceneEntity* from, const ObjectEvent& ev)
-{
+void SendIfSet(SceneEntity* from, const ObjectEvent& ev) {
     if (from && ev.target != 0 && ev.code != 0) from->SendEvent(&ev);
 }
 
-static void ShowCursor(SceneObject* from, uint32_t code, uint32_t systemId)
-{
+static void ShowCursor(SceneObject* from, uint32_t code, uint32_t systemId) {
     if (!from) return;
     if (SceneEntity* cursor = from->FindObjectByName(CURSOR_OBJECT_NAME)) {
         const ObjectEvent ev{cursor->GetId(), code, 0, 0};
@@ -36,38 +33,32 @@ static void ShowCursor(SceneObject* from, uint32_t code, uint32_t systemId)
 void ShowHandCursor(SceneObject* from) { ShowCursor(from, EVT_CURSOR_HAND, SYSTEM_CURSOR_HAND); }
 void ShowArrowCursor(SceneObject* from) { ShowCursor(from, EVT_CURSOR_ARROW, SYSTEM_CURSOR_ARROW); }
 
-void HandCursorUse::Release(SceneObject* from)
-{
+void HandCursorUse::Release(SceneObject* from) {
     if (m_shown && from && from->IsAttached()) ShowArrowCursor(from);
 }
 
-void PlayWidgetSound(SceneObject* from, const char* name)
-{
+void PlayWidgetSound(SceneObject* from, const char* name) {
     if (!from || !name || !*name) return;
     from->PlaySound(name, 1, nullptr);
 }
 
-InputState CurrentInput(SceneObject* from)
-{
+InputState CurrentInput(SceneObject* from) {
     InputState s;
     if (from) from->GetInputState(&s);
     return s;
 }
 
-int32_t PointerX(SceneObject* from, const InputState& s)
-{
+int32_t PointerX(SceneObject* from, const InputState& s) {
     EntityRect view;
     return s.x + (from ? from->GetViewRect(&view)->left : 0);
 }
 
-int32_t PointerY(SceneObject* from, const InputState& s)
-{
+int32_t PointerY(SceneObject* from, const InputState& s) {
     EntityRect view;
     return s.y + (from ? from->GetViewRect(&view)->top : 0);
 }
 
-bool ClampToFrame(PictureInfo* info)
-{
+bool ClampToFrame(PictureInfo* info) {
     if (!info || !info->image) return false;
     const ImageDescriptor& d = *info->image;
     if (info->frame < 0 || (d.frameCount > 0 && info->frame >= d.frameCount)) return false;
@@ -82,9 +73,8 @@ bool ClampToFrame(PictureInfo* info)
     return true;
 }
 
-void DrawPicturePart(SurfaceEntity* target, const PictureInfo& picture, int32_t sx, int32_t sy, int32_t sw,
-                     int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh, double alpha)
-{
+void DrawPicturePart(SurfaceEntity* target, const PictureInfo& picture, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                     int32_t dx, int32_t dy, int32_t dw, int32_t dh, double alpha) {
     if (!target || !picture.image || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     PictureInfo part = picture;
     part.srcX = sx;
@@ -102,4 +92,4 @@ void DrawPicturePart(SurfaceEntity* target, const PictureInfo& picture, int32_t 
     target->DrawPicture(&part, x0, y0, x1 - x0, y1 - y0, 0.0, alpha);
 }
 
-} // namespace widgets
+}  // namespace widgets

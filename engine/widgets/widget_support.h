@@ -11,20 +11,20 @@ class SceneEntity;
 class SurfaceEntity;
 
 // The inner entity follows everything; parts follow everything but size changes.
-constexpr uint32_t FOLLOW_INNER = 0x1BC0EB;   // 1818859
-constexpr uint32_t FOLLOW_PART = 0x1BC0AB;    // 1818795
+constexpr uint32_t FOLLOW_INNER = 0x1BC0EB;  // 1818859
+constexpr uint32_t FOLLOW_PART = 0x1BC0AB;   // 1818795
 // Menu items on the menu; the countdown on the prompt box's OK button; a scroll-bar grip.
 constexpr uint32_t FOLLOW_MENU_ITEM = 0x198020;
 constexpr uint32_t FOLLOW_COUNTDOWN = 0x180A2;
 constexpr uint32_t FOLLOW_GRIP = 1671330;
 
 // Events between widgets and their owners.
-constexpr uint32_t EVT_SCROLL_CHANGED = 19840362;   // p1: three doubles {position, page, total}
+constexpr uint32_t EVT_SCROLL_CHANGED = 19840362;  // p1: three doubles {position, page, total}
 constexpr uint32_t EVT_SCROLL_RIGHT = 19840363;
 constexpr uint32_t EVT_SCROLL_LEFT = 19840364;
 constexpr uint32_t EVT_SCROLL_UP = 19840365;
 constexpr uint32_t EVT_SCROLL_DOWN = 19840366;
-constexpr uint32_t EVT_VALUE_CHOSEN = 19840374;     // p1: a double, the value
+constexpr uint32_t EVT_VALUE_CHOSEN = 19840374;  // p1: a double, the value
 constexpr uint32_t EVT_PROMPT_OK = 19840392;
 constexpr uint32_t EVT_PROMPT_CANCEL = 19840393;
 constexpr uint32_t EVT_PROMPT_TICK = 19840394;
@@ -50,13 +50,11 @@ void ShowArrowCursor(SceneObject* from);
 // while its hand is up.
 class HandCursorUse {
 public:
-    void Show(SceneObject* from)
-    {
+    void Show(SceneObject* from) {
         m_shown = true;
         ShowHandCursor(from);
     }
-    void Hide(SceneObject* from)
-    {
+    void Hide(SceneObject* from) {
         m_shown = false;
         ShowArrowCursor(from);
     }
@@ -80,19 +78,25 @@ int32_t PointerY(SceneObject* from, const InputState& s);
 // the button's own handlers; a click counts only when released over the button while it takes
 // input. False for any other event.
 template <class ButtonLike>
-bool HandleButtonPointer(ButtonLike* b, const ObjectEvent* ev)
-{
+bool HandleButtonPointer(ButtonLike* b, const ObjectEvent* ev) {
     switch (ev->code) {
-    case EVT_MOUSE_ENTER: b->OnMouseEnter(); return true;
-    case EVT_MOUSE_LEAVE: b->OnMouseLeave(); return true;
-    case EVT_LBUTTON_DOWN: b->OnPress(); return true;
+    case EVT_MOUSE_ENTER:
+        b->OnMouseEnter();
+        return true;
+    case EVT_MOUSE_LEAVE:
+        b->OnMouseLeave();
+        return true;
+    case EVT_LBUTTON_DOWN:
+        b->OnPress();
+        return true;
     case EVT_CLICK: {
         if (!ev->p2) return true;
         const auto* s = reinterpret_cast<const InputState*>(ev->p2);
         if (b->HitTest(PointerX(b, *s), PointerY(b, *s)) && b->IsInputEnabled()) b->OnClick();
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -102,7 +106,7 @@ bool ClampToFrame(PictureInfo* info);
 // Draws the part (sx, sy, sw, sh) of the picture's frame scaled into (dx, dy, dw, dh) of
 // the surface. Whatever of the part lies outside the frame is not drawn: the rest is drawn
 // where it would have been.
-void DrawPicturePart(SurfaceEntity* target, const PictureInfo& picture, int32_t sx, int32_t sy, int32_t sw,
-                     int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh, double alpha = 1.0);
+void DrawPicturePart(SurfaceEntity* target, const PictureInfo& picture, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                     int32_t dx, int32_t dy, int32_t dw, int32_t dh, double alpha = 1.0);
 
-} // namespace widgets
+}  // namespace widgets

@@ -23,12 +23,11 @@ constexpr int32_t CFG_ROW_HEIGHT = 50009;
 constexpr int32_t CFG_SCROLL_STEP = 50010;
 constexpr int32_t CFG_SCROLL_THICKNESS = 50011;
 
-void SetChecked(VisualObject* tab, bool on)
-{
+void SetChecked(VisualObject* tab, bool on) {
     if (auto* b = dynamic_cast<Button*>(tab)) b->SetChecked(on);
 }
 
-} // namespace
+}  // namespace
 
 CAdvertBar::CAdvertBar(AdvertBarHost* host) : m_host(host) {}
 
@@ -36,21 +35,18 @@ CAdvertBar::~CAdvertBar() = default;
 
 bool CAdvertBar::ScoresHidden() { return m_host && m_host->IsRandomTableRoom() && !m_host->IsLookOn(); }
 
-int CAdvertBar::Metric(int32_t key, int fallback)
-{
+int CAdvertBar::Metric(int32_t key, int fallback) {
     const int v = GetConfigInt(key);
     return v > 0 ? v : fallback;
 }
 
-int CAdvertBar::PageHeight()
-{
+int CAdvertBar::PageHeight() {
     int n = m_host ? m_host->GetChairCount() : 4;
     if (n < 4) n = 4;
     return Metric(CFG_HEADER_HEIGHT, 22) + n * Metric(CFG_ROW_HEIGHT, 26);
 }
 
-void CAdvertBar::OnCreate()
-{
+void CAdvertBar::OnCreate() {
     SetName("AdvertBar");
     const uint32_t id = GetId();
     m_web = std::make_unique<CGameHtmlCtrl>(10, 10);
@@ -79,8 +75,8 @@ void CAdvertBar::OnCreate()
 
     const ObjectEvent showScores{id, EVT_ADVERT_SHOW_SCORES, 0, 0};
     const bool silver = m_host && m_host->IsSilverRoom();
-    m_pScoreTab = CreateSkinButton(this, silver ? "btnDepositTab" : "btnScoreTab", showScores,
-                                   silver ? "银子" : "积分", 60, 24);
+    m_pScoreTab =
+        CreateSkinButton(this, silver ? "btnDepositTab" : "btnScoreTab", showScores, silver ? "银子" : "积分", 60, 24);
     if (m_pScoreTab) {
         if (SceneEntity* inner = m_pScoreTab->GetInner()) inner->AddEventBinding(EVT_MOUSE_ENTER, &showScores);
         m_pScoreTab->Activate();
@@ -99,37 +95,29 @@ void CAdvertBar::OnCreate()
     ShowScorePage();
 }
 
-void CAdvertBar::NavigateAdvert()
-{
+void CAdvertBar::NavigateAdvert() {
     if (!m_host) return;
     const std::string url = m_host->IsOffline() ? m_host->GetShopUrl() : m_host->GetAdvertUrl();
     Navigate(url.substr(0, 259));
 }
 
-bool CAdvertBar::Navigate(const std::string& url)
-{
-    return m_web && !url.empty() && m_web->Navigate(url);
-}
+bool CAdvertBar::Navigate(const std::string& url) { return m_web && !url.empty() && m_web->Navigate(url); }
 
-void CAdvertBar::CallPageScript(const std::string& text)
-{
+void CAdvertBar::CallPageScript(const std::string& text) {
     if (m_web) m_web->ClickLinkByText(text);
 }
 
-void CAdvertBar::RefreshPage()
-{
+void CAdvertBar::RefreshPage() {
     if (m_web && !m_web->Web().Url().empty()) m_web->Navigate(m_web->Web().Url());
 }
 
-bool CAdvertBar::PollWebView()
-{
+bool CAdvertBar::PollWebView() {
     if (!m_web || !m_web->Web().Update()) return false;
     DrawWebPage();
     return true;
 }
 
-void CAdvertBar::DrawWebPage()
-{
+void CAdvertBar::DrawWebPage() {
     if (!m_pWebSurface || !m_web) return;
     const plat::WebView& web = m_web->Web();
     const int w = m_pWebSurface->GetSurfaceWidth(), h = m_pWebSurface->GetSurfaceHeight();
@@ -142,15 +130,13 @@ void CAdvertBar::DrawWebPage()
     m_pWebSurface->Refresh();
 }
 
-void CAdvertBar::SetPanelRect(int left, int top, int width, int height)
-{
+void CAdvertBar::SetPanelRect(int left, int top, int width, int height) {
     SetSize(width, height);
     MoveTo(left + width / 2.0, top + height / 2.0);
     Layout();
 }
 
-void CAdvertBar::Layout()
-{
+void CAdvertBar::Layout() {
     const int h7 = Metric(CFG_TAB_HEIGHT, 26);
     const int p = PageHeight();
     const int s = Metric(CFG_SCROLL_THICKNESS, 16);
@@ -198,8 +184,7 @@ void CAdvertBar::Layout()
     }
 }
 
-void CAdvertBar::RefreshScorePage()
-{
+void CAdvertBar::RefreshScorePage() {
     DrawScorePage();
     if (m_pScroll && m_pPage) {
         m_pScroll->SetRange(0, GetWidth(), m_pPage->GetWidth(), -1.0);
@@ -207,15 +192,13 @@ void CAdvertBar::RefreshScorePage()
     }
 }
 
-void CAdvertBar::OnScrollPosition(const double* numbers)
-{
+void CAdvertBar::OnScrollPosition(const double* numbers) {
     if (!m_pPage || !numbers) return;
     m_pPage->MoveTo(numbers[2] / 2 + (GetLeft() - numbers[0]), m_pPage->GetY());
     m_pPage->Refresh();
 }
 
-void CAdvertBar::ScrollLeft()
-{
+void CAdvertBar::ScrollLeft() {
     if (!m_pPage || !m_pScroll) return;
     int pos = static_cast<int>(GetLeft() - m_pPage->GetLeft()) - Metric(CFG_SCROLL_STEP, 70);
     if (pos < 100) pos = 0;
@@ -223,8 +206,7 @@ void CAdvertBar::ScrollLeft()
     m_pScroll->NotifyOwner();
 }
 
-void CAdvertBar::ScrollRight()
-{
+void CAdvertBar::ScrollRight() {
     if (!m_pPage || !m_pScroll) return;
     int pos = static_cast<int>(GetLeft() - m_pPage->GetLeft()) + Metric(CFG_SCROLL_STEP, 70);
     if (pos >= 1 && pos <= 99) pos = 100;
@@ -235,8 +217,7 @@ void CAdvertBar::ScrollRight()
     m_pScroll->NotifyOwner();
 }
 
-void CAdvertBar::ShowAdvertPage()
-{
+void CAdvertBar::ShowAdvertPage() {
     if (ScoresHidden()) return;
     // Without a page to show the score page stays: the bar never goes blank.
     if (!m_web || m_web->Web().Url().empty()) return;
@@ -258,14 +239,12 @@ void CAdvertBar::ShowAdvertPage()
     }
 }
 
-void CAdvertBar::ArmAutoReturn()
-{
+void CAdvertBar::ArmAutoReturn() {
     const ObjectEvent back{GetId(), EVT_ADVERT_AUTO_RETURN, 0, 0};
     StartDelay(static_cast<uint32_t>(m_nAutoReturnSeconds > 0 ? m_nAutoReturnSeconds : 0) * 1000u, &back);
 }
 
-void CAdvertBar::ShowScorePage()
-{
+void CAdvertBar::ShowScorePage() {
     if (m_pAdvertTab) {
         m_pAdvertTab->Activate();
         SetChecked(m_pAdvertTab, false);
@@ -288,8 +267,7 @@ void CAdvertBar::ShowScorePage()
     }
 }
 
-void CAdvertBar::OnAutoReturnTimer()
-{
+void CAdvertBar::OnAutoReturnTimer() {
     if (m_nCurrentPage != 1) return;
     InputState s;
     GetInputState(&s);
@@ -299,13 +277,9 @@ void CAdvertBar::OnAutoReturnTimer()
         ShowAdvertPage();
 }
 
-int CAdvertBar::IsAdvertPageShown()
-{
-    return m_pAdvertTab && m_pAdvertTab->IsActive() && m_nCurrentPage == 0 ? 1 : 0;
-}
+int CAdvertBar::IsAdvertPageShown() { return m_pAdvertTab && m_pAdvertTab->IsActive() && m_nCurrentPage == 0 ? 1 : 0; }
 
-void CAdvertBar::HideWebView()
-{
+void CAdvertBar::HideWebView() {
     m_webShown = false;
     if (m_pWebSurface) {
         m_pWebSurface->Deactivate();
@@ -313,16 +287,14 @@ void CAdvertBar::HideWebView()
     }
 }
 
-void CAdvertBar::ShowWebViewIfAdvertPage()
-{
+void CAdvertBar::ShowWebViewIfAdvertPage() {
     if (!IsAdvertPageShown() || !m_pWebSurface) return;
     m_webShown = true;
     m_pWebSurface->Activate();
     m_pWebSurface->Refresh();
 }
 
-uint32_t CAdvertBar::OnMessage(const ObjectEvent* ev)
-{
+uint32_t CAdvertBar::OnMessage(const ObjectEvent* ev) {
     if (!ev) return 0;
     switch (ev->code) {
     case EVT_SCROLL_CHANGED:

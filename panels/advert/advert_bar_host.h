@@ -19,11 +19,14 @@ public:
     // The whitelist of hosts the page may come from and the key it is enciphered with; false: no key
     // (every host is refused).
     virtual std::string GetWhitelistFile() { return {}; }
-    virtual bool GetWhitelistKey(ConnectionKey* key) { (void)key; return false; }
+    virtual bool GetWhitelistKey(ConnectionKey* key) {
+        (void)key;
+        return false;
+    }
     // [section] key of the game's ini file, or the default.
-    virtual int GetIniInt(const char* section, const char* key, int defaultValue)
-    {
-        (void)section; (void)key;
+    virtual int GetIniInt(const char* section, const char* key, int defaultValue) {
+        (void)section;
+        (void)key;
         return defaultValue;
     }
 

@@ -9,8 +9,7 @@ std::string AppAdvertBarHost::GetShopUrl() { return GetAdvertUrl(); }
 std::string AppAdvertBarHost::GetAdvertUrl() { return m_app ? m_app->GetAdvertUrl() : std::string(); }
 std::string AppAdvertBarHost::GetWhitelistFile() { return m_app ? m_app->GetAdvertDomainFile() : std::string(); }
 bool AppAdvertBarHost::GetWhitelistKey(ConnectionKey* key) { return m_app && key && m_app->GetHallKey(key); }
-int AppAdvertBarHost::GetIniInt(const char* section, const char* key, int defaultValue)
-{
+int AppAdvertBarHost::GetIniInt(const char* section, const char* key, int defaultValue) {
     return m_app ? plat::GetProfileInt(section, key, defaultValue, m_app->GetAppIniPath().c_str()) : defaultValue;
 }
 bool AppAdvertBarHost::IsRandomTableRoom() { return m_app && m_app->IsRandomTableRoom(); }
@@ -18,8 +17,7 @@ bool AppAdvertBarHost::IsLookOn() { return m_app && m_app->IsLookOn(); }
 bool AppAdvertBarHost::IsSilverRoom() { return m_app && m_app->IsSilverRoom(); }
 int AppAdvertBarHost::GetChairCount() { return m_app ? m_app->GetChairCount() : 4; }
 bool AppAdvertBarHost::IsChairOccupied(int chair) { return m_app && m_app->IsChairOccupied(chair); }
-std::string AppAdvertBarHost::GetUserNameAtChair(int chair)
-{
+std::string AppAdvertBarHost::GetUserNameAtChair(int chair) {
     return m_app ? m_app->GetUserNameAtChair(chair) : std::string();
 }
 int AppAdvertBarHost::GetRoundCount() { return m_app ? m_app->GetRoundCount() : 0; }

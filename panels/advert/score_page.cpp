@@ -11,30 +11,26 @@
 
 namespace {
 
-std::string Number(int value)
-{
+std::string Number(int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     return text;
 }
 
-} // namespace
+}  // namespace
 
-int ScoreRoundColumns(int roundCount)
-{
+int ScoreRoundColumns(int roundCount) {
     if (roundCount < 1) return 2;
     return roundCount + 1 > kScoreRounds + 1 ? kScoreRounds + 1 : roundCount + 1;
 }
 
-int ScoreSlotOfColumn(int roundCount, int column)
-{
+int ScoreSlotOfColumn(int roundCount, int column) {
     const int shown = roundCount < kScoreRounds ? roundCount : kScoreRounds;
     if (column < 1 || column > shown || roundCount < 1) return -1;
     return (roundCount - column) % kScoreRounds;
 }
 
-void CAdvertBar::DrawScorePage()
-{
+void CAdvertBar::DrawScorePage() {
     const int k = m_host ? m_host->GetRoundCount() : 0;
     const int columns = ScoreRoundColumns(k);
     const int h8 = Metric(50008, 22), r = Metric(50009, 26), c = Metric(50010, 70);

@@ -19,10 +19,9 @@ constexpr const char* kBottomPiece = "SystemChatBox3";
 constexpr const char* kFaceButton = "系统栏表情按钮";
 constexpr uint32_t kViewFlags = 0x40F;
 constexpr uint32_t kFacePageFlag = 0x100;
-} // namespace
+}  // namespace
 
-std::vector<FaceIndexEntry> ParseFaceIndex(const std::string& text)
-{
+std::vector<FaceIndexEntry> ParseFaceIndex(const std::string& text) {
     std::vector<FaceIndexEntry> out;
     size_t start = 0;
     while (start < text.size()) {
@@ -30,14 +29,14 @@ std::vector<FaceIndexEntry> ParseFaceIndex(const std::string& text)
         if (bar == std::string::npos) bar = text.size();
         const std::string entry = text.substr(start, bar - start);
         const size_t eq = entry.find('=');
-        if (eq != std::string::npos) out.push_back(FaceIndexEntry{entry.substr(0, eq), ParseInt(entry.c_str() + eq + 1)});
+        if (eq != std::string::npos)
+            out.push_back(FaceIndexEntry{entry.substr(0, eq), ParseInt(entry.c_str() + eq + 1)});
         start = bar + 1;
     }
     return out;
 }
 
-void CChatBox::OnCreate()
-{
+void CChatBox::OnCreate() {
     SetName("ChatBox");
     m_view = new CChatView;
     AddChild(m_view);
@@ -51,8 +50,7 @@ void CChatBox::OnCreate()
     Layout();
 }
 
-void CChatBox::DrawSkin(int32_t w, int32_t h, int32_t bottom)
-{
+void CChatBox::DrawSkin(int32_t w, int32_t h, int32_t bottom) {
     PictureInfo top, middle;
     GetPictureInfo(&top, kTopPiece, 0);
     GetPictureInfo(&middle, kMiddlePiece, 0);
@@ -60,11 +58,11 @@ void CChatBox::DrawSkin(int32_t w, int32_t h, int32_t bottom)
     if (top.image) m_view->DrawBackgroundPicture(top, 0, 0, w, h1);
     // An empty middle piece is left out; it would never move the tiling on.
     if (!middle.image || middle.height <= 0) return;
-    for (int32_t y = h1; y < bottom && y < h; y += middle.height) m_view->DrawBackgroundPicture(middle, 0, y, w, middle.height);
+    for (int32_t y = h1; y < bottom && y < h; y += middle.height)
+        m_view->DrawBackgroundPicture(middle, 0, y, w, middle.height);
 }
 
-void CChatBox::FitView()
-{
+void CChatBox::FitView() {
     const int32_t w = static_cast<int32_t>(GetWidth()), h = static_cast<int32_t>(GetHeight());
     m_view->SetLayoutOffset(0, 3);
     m_view->SetSize(w - 12, h - 7);
@@ -72,8 +70,7 @@ void CChatBox::FitView()
     if (SurfaceEntity* bg = m_view->GetBackgroundSurface()) bg->Refresh();
 }
 
-void CChatBox::Layout()
-{
+void CChatBox::Layout() {
     PlaceFacePage();
     if (!m_view) return;
     const int32_t w = static_cast<int32_t>(GetWidth()), h = static_cast<int32_t>(GetHeight());
@@ -87,14 +84,13 @@ void CChatBox::Layout()
     if (SurfaceEntity* bg = m_view->GetBackgroundSurface()) bg->Refresh();
 }
 
-void CMahjongChatBox::Layout()
-{
+void CMahjongChatBox::Layout() {
     PlaceFacePage();
     if (!m_view) return;
     const int32_t w = static_cast<int32_t>(GetWidth()), h = static_cast<int32_t>(GetHeight());
     m_view->MoveTo(GetX(), GetY());
     if (w <= 0 || h <= 0) return;
-    FitView();   // before the background: see CChatBox::Layout
+    FitView();  // before the background: see CChatBox::Layout
     m_view->SetBackgroundSize(w, h);
     PictureInfo bottom;
     GetPictureInfo(&bottom, kBottomPiece, 0);
@@ -104,8 +100,7 @@ void CMahjongChatBox::Layout()
     if (SurfaceEntity* bg = m_view->GetBackgroundSurface()) bg->Refresh();
 }
 
-void CChatBox::PlaceFacePage()
-{
+void CChatBox::PlaceFacePage() {
     if (!m_facePage) return;
     auto* bar = dynamic_cast<LayoutObject*>(FindObjectByName("SubSystem"));
     if (!bar) return;
@@ -119,8 +114,7 @@ void CChatBox::PlaceFacePage()
     m_facePage->Refresh();
 }
 
-void CChatBox::LoadFaceIndex()
-{
+void CChatBox::LoadFaceIndex() {
     if (!m_facePage) return;
     const uint8_t* data = GetResourceData("表情索引.text");
     if (!data) data = GetResourceData("表情索引");
@@ -129,8 +123,7 @@ void CChatBox::LoadFaceIndex()
     m_facePage->Build();
 }
 
-void CChatBox::ToggleFacePage()
-{
+void CChatBox::ToggleFacePage() {
     auto* button = dynamic_cast<Button*>(FindObjectByName(kFaceButton));
     if (!m_facePage) {
         m_facePage = new CFacePage;
@@ -157,21 +150,18 @@ void CChatBox::ToggleFacePage()
     m_facePage->Refresh();
 }
 
-void CChatBox::Clear()
-{
+void CChatBox::Clear() {
     if (m_view) m_view->Clear();
 }
 
-void CChatBox::AppendText(const char* text)
-{
+void CChatBox::AppendText(const char* text) {
     if (!m_view || !text) return;
     m_view->ResetFormat();
     m_view->AppendText(text);
     m_view->ScrollToEnd();
 }
 
-void CChatBox::AppendLinkedText(const char* text)
-{
+void CChatBox::AppendLinkedText(const char* text) {
     if (!m_view || !text) return;
     m_view->ResetFormat();
     const bool hadLinks = (m_view->GetViewFlags() & RICHTEXT_FLAG_LINKS) != 0;
@@ -183,8 +173,7 @@ void CChatBox::AppendLinkedText(const char* text)
     m_view->SetMaxFontSize(300);
 }
 
-uint32_t CChatBox::OnEvent(const ObjectEvent* ev)
-{
+uint32_t CChatBox::OnEvent(const ObjectEvent* ev) {
     if (ev->code != UIE_CHAT_FACES_LOST_FOCUS) return VisualObject::HandleEvent(ev);
     auto* button = dynamic_cast<Button*>(FindObjectByName(kFaceButton));
     if (m_facePage && m_facePage->IsActive()) {

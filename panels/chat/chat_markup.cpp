@@ -5,28 +5,25 @@
 namespace {
 
 bool IsLead(char c) { return static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) != 0xFF; }
-bool IsTrail(char c)
-{
+bool IsTrail(char c) {
     const auto u = static_cast<unsigned char>(c);
     return u >= 0x40 && u != 0x7F && u != 0xFF;
 }
 
 // Line breaks would let a text start a line of its own that looks like the program's.
-std::string OneLine(std::string text)
-{
+std::string OneLine(std::string text) {
     for (char& c : text)
         if (c == '\r' || c == '\n') c = ' ';
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string CutChatText(const std::string& text, size_t maxBytes) { return CutRichText(text, maxBytes); }
 
 std::string EscapeChatName(const std::string& text) { return EscapeRichText(OneLine(text)); }
 
-std::string EscapeChatText(const std::string& text)
-{
+std::string EscapeChatText(const std::string& text) {
     const std::string line = OneLine(text);
     std::string out, run;
     const char* p = line.c_str();

@@ -16,21 +16,38 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool NamedColour(char letter, uint32_t* colour)
-{
+bool NamedColour(char letter, uint32_t* colour) {
     switch (letter) {
-    case 'w': case 'W': *colour = 0xFFFFFF; return true;
-    case 'b': case 'B': *colour = 0xFF0000; return true;
-    case 'k': case 'K': *colour = 0x000000; return true;
-    case 'r': case 'R': *colour = 0x0000FF; return true;
-    case 'g': case 'G': *colour = 0x00FF00; return true;
-    case 'y': case 'Y': *colour = 0x00FFFF; return true;
-    default: return false;
+    case 'w':
+    case 'W':
+        *colour = 0xFFFFFF;
+        return true;
+    case 'b':
+    case 'B':
+        *colour = 0xFF0000;
+        return true;
+    case 'k':
+    case 'K':
+        *colour = 0x000000;
+        return true;
+    case 'r':
+    case 'R':
+        *colour = 0x0000FF;
+        return true;
+    case 'g':
+    case 'G':
+        *colour = 0x00FF00;
+        return true;
+    case 'y':
+    case 'Y':
+        *colour = 0x00FFFF;
+        return true;
+    default:
+        return false;
     }
 }
 
-int HexDigit(char c)
-{
+int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -39,16 +56,14 @@ int HexDigit(char c)
 
 bool Has(const std::string& inner, const char* key) { return FindRichTagKey(inner, key) != std::string::npos; }
 
-int32_t NumberAfter(const std::string& inner, const char* key)
-{
+int32_t NumberAfter(const std::string& inner, const char* key) {
     const size_t at = FindRichTagKey(inner, key);
     return at == std::string::npos ? 0 : ParseInt(inner.c_str() + at + std::strlen(key));
 }
 
-} // namespace
+}  // namespace
 
-void CChatView::SetSize(int32_t width, int32_t height)
-{
+void CChatView::SetSize(int32_t width, int32_t height) {
     RichTextView::SetSize(width, height);
     if (m_vertBar && m_vertBarShown) {
         m_vertBar->MoveBy(5, 0);
@@ -56,8 +71,7 @@ void CChatView::SetSize(int32_t width, int32_t height)
     }
 }
 
-void CChatView::DrawBackgroundPicture(PictureInfo info, int32_t x, int32_t y, int32_t w, int32_t h)
-{
+void CChatView::DrawBackgroundPicture(PictureInfo info, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (!m_backgroundSurface || !info.image) return;
     if (w <= info.width) {
         m_backgroundSurface->DrawPicture(&info, x, y, w, h, 0.0, 1.0);
@@ -78,8 +92,7 @@ void CChatView::DrawBackgroundPicture(PictureInfo info, int32_t x, int32_t y, in
     m_backgroundSurface->DrawPicture(&right, x + w - half, y, half, h, 0.0, 1.0);
 }
 
-void CChatView::ResetFormat()
-{
+void CChatView::ResetFormat() {
     m_format.colour = 0;
     m_format.size = 12;
     m_format.style = 0;
@@ -87,13 +100,11 @@ void CChatView::ResetFormat()
     std::strncpy(m_format.face, "宋体", sizeof m_format.face - 1);
 }
 
-void CChatView::CapSize()
-{
+void CChatView::CapSize() {
     if (m_format.size > m_maxFontSize) m_format.size = m_maxFontSize;
 }
 
-void CChatView::ParseText(const char* text)
-{
+void CChatView::ParseText(const char* text) {
     if (!text) return;
     m_parsePos = 0;
     m_runHead = m_runTail = nullptr;
@@ -139,7 +150,7 @@ void CChatView::ParseText(const char* text)
         } else if (c == '\r') {
             pos += 1;
         } else {
-            pos += static_cast<size_t>(AppendChar(p));   // a lone lead byte at the end counts 1
+            pos += static_cast<size_t>(AppendChar(p));  // a lone lead byte at the end counts 1
         }
         if (pos > len) pos = len;
     }
@@ -149,8 +160,7 @@ void CChatView::ParseText(const char* text)
     m_parseText = nullptr;
 }
 
-void CChatView::AppendChatLink(const std::string& target, const std::string& shown, const std::string& parameter)
-{
+void CChatView::AppendChatLink(const std::string& target, const std::string& shown, const std::string& parameter) {
     const uint32_t colour = m_format.colour, style = m_format.style;
     if (!(m_flags & RICHTEXT_FLAG_LINKS)) {
         AppendPlain(shown);
@@ -171,15 +181,14 @@ void CChatView::AppendChatLink(const std::string& target, const std::string& sho
         }
     }
     if (!first)
-        RemoveObject(link, true);   // nothing shown: nothing can reach it
+        RemoveObject(link, true);  // nothing shown: nothing can reach it
     else if (m_runTail)
         m_runTail->flags |= RICHTEXT_ELEM_LINK_END;
     m_format.colour = colour;
     m_format.style = style;
 }
 
-bool CChatView::LinkFollowingText()
-{
+bool CChatView::LinkFollowingText() {
     if (!m_parseText) return false;
     const char* text = m_parseText;
     const char* tag = text + m_parsePos;
@@ -194,13 +203,21 @@ bool CChatView::LinkFollowingText()
     return true;
 }
 
-int CChatView::ParseTag(std::string inner)
-{
+int CChatView::ParseTag(std::string inner) {
     if (Has(inner, "notify")) return 1;
     int fired = 0;
-    if (Has(inner, "e=b")) { m_format.style |= CHAT_STYLE_BOLD; fired = 1; }
-    if (Has(inner, "e=u")) { m_format.style |= CHAT_STYLE_UNDERLINE; fired = 1; }
-    if (Has(inner, "e=i")) { m_format.style |= CHAT_STYLE_ITALIC; fired = 1; }
+    if (Has(inner, "e=b")) {
+        m_format.style |= CHAT_STYLE_BOLD;
+        fired = 1;
+    }
+    if (Has(inner, "e=u")) {
+        m_format.style |= CHAT_STYLE_UNDERLINE;
+        fired = 1;
+    }
+    if (Has(inner, "e=i")) {
+        m_format.style |= CHAT_STYLE_ITALIC;
+        fired = 1;
+    }
     if (Has(inner, "c=")) {
         m_format.colour = static_cast<uint32_t>(NumberAfter(inner, "c="));
         fired = 1;
@@ -285,8 +302,7 @@ int CChatView::ParseTag(std::string inner)
 
 int CChatView::ParseObjectTag(std::string inner) { return ParseFaceTag(inner); }
 
-int CChatView::ParseFaceTag(const std::string& inner)
-{
+int CChatView::ParseFaceTag(const std::string& inner) {
     if (inner.find('#') == std::string::npos) return RichTextView::ParseObjectTag(inner);
     if (inner.size() < 5) return 0;
     const std::string name = inner.substr(1, 4);
@@ -302,8 +318,7 @@ int CChatView::ParseFaceTag(const std::string& inner)
     return 1;
 }
 
-void CChatView::OpenLink(const char* url)
-{
+void CChatView::OpenLink(const char* url) {
     if (!url) return;
     const std::string target = url;
     if (!m_allowedFolder.empty() && target == m_allowedFolder) {
@@ -318,8 +333,7 @@ void CChatView::OpenLink(const char* url)
         plat::OpenUrl(target);
 }
 
-void CChatView::OnFocusLost()
-{
+void CChatView::OnFocusLost() {
     RichTextView::OnFocusLost();
     ClearSelection();
 }

@@ -52,7 +52,7 @@ private:
     void AppendChatLink(const std::string& target, const std::string& shown, const std::string& parameter);
     void CapSize();
 
-    size_t m_resumeAt = 0;   // set by a link rule: where the walk goes on (0: after the tag)
+    size_t m_resumeAt = 0;  // set by a link rule: where the walk goes on (0: after the tag)
     WebOpener m_webOpener;
     FolderOpener m_folderOpener;
     std::string m_allowedFolder;

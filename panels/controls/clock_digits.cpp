@@ -4,8 +4,7 @@
 
 #include "engine/core/surface_entity.h"
 
-std::string CMahjongNumberDisplay::BuildText()
-{
+std::string CMahjongNumberDisplay::BuildText() {
     char text[64];
     const int32_t v = GetValue();
     if (GetFlags() & BITMAPTEXT_SUFFIX)
@@ -21,8 +20,7 @@ std::string CMahjongNumberDisplay::BuildText()
 
 void CMahjongNumberDisplay::RefreshText() { SetText(BuildText().c_str()); }
 
-void CMahjongNumberDisplay::SetDigitPicture(const char* pictureName)
-{
+void CMahjongNumberDisplay::SetDigitPicture(const char* pictureName) {
     PictureInfo picture;
     GetPictureInfo(&picture, pictureName, 0);
     if (!picture.image) return;

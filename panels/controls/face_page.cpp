@@ -14,10 +14,9 @@ constexpr uint32_t kFollowHighlight = 245931;
 constexpr uint32_t kFollowPreview = 1294507;
 constexpr const char* kPrevPicture = "ovf向前翻页";
 constexpr const char* kNextPicture = "ovf向后翻页";
-} // namespace
+}  // namespace
 
-void CFacePage::Create(int columns, int rows, int cellSize, int cellPadding)
-{
+void CFacePage::Create(int columns, int rows, int cellSize, int cellPadding) {
     if (columns <= 0 || rows <= 0 || cellSize < 0 || cellPadding < 0) return;
     m_columns = columns;
     m_rows = rows;
@@ -34,8 +33,8 @@ void CFacePage::Create(int columns, int rows, int cellSize, int cellPadding)
     }
     const ObjectEvent prev = MakeObjectEvent(GetId(), EVT_FACE_PAGE_PREV, 0, 0);
     const ObjectEvent next = MakeObjectEvent(GetId(), EVT_FACE_PAGE_NEXT, 0, 0);
-    for (auto [slot, picture, command] : {std::tuple{&m_prevButton, kPrevPicture, prev},
-                                          std::tuple{&m_nextButton, kNextPicture, next}}) {
+    for (auto [slot, picture, command] :
+         {std::tuple{&m_prevButton, kPrevPicture, prev}, std::tuple{&m_nextButton, kNextPicture, next}}) {
         auto* button = new Button;
         AddChild(button);
         PictureInfo info;
@@ -60,13 +59,11 @@ void CFacePage::Create(int columns, int rows, int cellSize, int cellPadding)
     }
 }
 
-void CFacePage::AddFace(const std::string& name, const std::string& code, int number)
-{
+void CFacePage::AddFace(const std::string& name, const std::string& code, int number) {
     m_faces.push_back(FaceEntry{name, code, number});
 }
 
-void CFacePage::SetGridSize(int columns, int rows)
-{
+void CFacePage::SetGridSize(int columns, int rows) {
     if (columns <= 0 || rows <= 0) return;
     m_columns = columns;
     m_rows = rows;
@@ -88,8 +85,7 @@ void CFacePage::SetGridSize(int columns, int rows)
     Build();
 }
 
-void CFacePage::PlaceButton(Button* button, int cell, bool enabled)
-{
+void CFacePage::PlaceButton(Button* button, int cell, bool enabled) {
     if (!button) return;
     const int S = CellStep();
     const int i = cell % m_columns, j = cell / m_columns;
@@ -98,8 +94,7 @@ void CFacePage::PlaceButton(Button* button, int cell, bool enabled)
     button->Refresh();
 }
 
-void CFacePage::Build()
-{
+void CFacePage::Build() {
     const int P = FacesPerPage();
     if (!m_grid || P < 1) return;
     const int S = CellStep();
@@ -118,8 +113,8 @@ void CFacePage::Build()
             PictureInfo small;
             GetPictureInfo(&small, ("ovfs" + m_faces[index].name).c_str(), 0);
             if (small.image)
-                m_grid->DrawPicture(&small, i * S + m_cellPadding, j * S + m_cellPadding, m_cellSize, m_cellSize,
-                                    0.0, 1.0);
+                m_grid->DrawPicture(&small, i * S + m_cellPadding, j * S + m_cellPadding, m_cellSize, m_cellSize, 0.0,
+                                    1.0);
         } else if (k == P) {
             PlaceButton(m_prevButton, k, m_page != 0);
         } else if (k == P + 1) {
@@ -130,8 +125,7 @@ void CFacePage::Build()
     m_grid->Refresh();
 }
 
-int CFacePage::FaceAt(int x, int y) const
-{
+int CFacePage::FaceAt(int x, int y) const {
     const int S = CellStep();
     if (S <= 0 || x < 0 || y < 0) return -1;
     const int cx = x / S, cy = y / S;
@@ -142,8 +136,7 @@ int CFacePage::FaceAt(int x, int y) const
     return index;
 }
 
-void CFacePage::OnHover(int x, int y)
-{
+void CFacePage::OnHover(int x, int y) {
     const int S = CellStep();
     if (S <= 0 || x < 0 || y < 0 || x / S >= m_columns || y / S >= m_rows) return;
     const int cx = x / S, cy = y / S;
@@ -217,14 +210,13 @@ void CFacePage::OnHover(int x, int y)
     }
 }
 
-void CFacePage::SendFace(int x, int y, uint32_t code)
-{
+void CFacePage::SendFace(int x, int y, uint32_t code) {
     int index = FaceAt(x, y);
     if (index < 0) return;
     if (SceneEntity* bar = FindObjectByName("SubSystem")) {
         const std::string text = m_faces[static_cast<size_t>(index)].code;
-        const ObjectEvent ev = MakeObjectEvent(0, code, reinterpret_cast<intptr_t>(text.c_str()),
-                                               reinterpret_cast<intptr_t>(&index));
+        const ObjectEvent ev =
+            MakeObjectEvent(0, code, reinterpret_cast<intptr_t>(text.c_str()), reinterpret_cast<intptr_t>(&index));
         bar->HandleEvent(&ev);
     }
     if (m_highlight) {
@@ -240,8 +232,7 @@ void CFacePage::SendFace(int x, int y, uint32_t code)
 void CFacePage::OnClick(int x, int y) { SendFace(x, y, UIE_BAR_FACE_CLICK); }
 void CFacePage::OnRightClick(int x, int y) { SendFace(x, y, UIE_BAR_FACE_RIGHT_CLICK); }
 
-uint32_t CFacePage::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CFacePage::HandleEvent(const ObjectEvent* ev) {
     auto relative = [this, ev](int* x, int* y) {
         *x = *y = -1;
         if (!ev->p2) return;
@@ -257,9 +248,18 @@ uint32_t CFacePage::HandleEvent(const ObjectEvent* ev)
             m_highlight->Refresh();
         }
         return 1;
-    case EVT_MOUSE_MOVE: relative(&x, &y); OnHover(x, y); return 1;
-    case EVT_LBUTTON_DOWN: relative(&x, &y); OnClick(x, y); return 1;
-    case EVT_RBUTTON_DOWN: relative(&x, &y); OnRightClick(x, y); return 1;
+    case EVT_MOUSE_MOVE:
+        relative(&x, &y);
+        OnHover(x, y);
+        return 1;
+    case EVT_LBUTTON_DOWN:
+        relative(&x, &y);
+        OnClick(x, y);
+        return 1;
+    case EVT_RBUTTON_DOWN:
+        relative(&x, &y);
+        OnRightClick(x, y);
+        return 1;
     case EVT_FACE_PAGE_PREV:
         m_page = std::max(m_page - 1, 0);
         Build();
@@ -268,12 +268,12 @@ uint32_t CFacePage::HandleEvent(const ObjectEvent* ev)
         m_page = std::max(0, std::min(m_page + 1, m_pageCount - 1));
         Build();
         return 1;
-    default: return VisualObject::HandleEvent(ev);
+    default:
+        return VisualObject::HandleEvent(ev);
     }
 }
 
-void CFacePage::Deactivate()
-{
+void CFacePage::Deactivate() {
     if (m_preview) CancelObjectActions(m_preview->GetId());
     VisualObject::Deactivate();
 }

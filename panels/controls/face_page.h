@@ -16,8 +16,8 @@ constexpr uint32_t EVT_FACE_PAGE_PREV = 19840384;
 constexpr uint32_t EVT_FACE_PAGE_NEXT = 19840385;
 
 struct FaceEntry {
-    std::string name;   // picture names are built from it
-    std::string code;   // what a click inserts
+    std::string name;  // picture names are built from it
+    std::string code;  // what a click inserts
     int number = 0;
 };
 

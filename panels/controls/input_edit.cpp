@@ -21,8 +21,7 @@ constexpr int kPlainButtonWidth = 20;
 bool IsDigitKey(uint32_t vk) { return (vk >= 0x30 && vk <= 0x39) || (vk >= 0x60 && vk <= 0x69); }
 
 // The picture's rectangle (x, y, w, h) inside its frame.
-PictureInfo Piece(const PictureInfo& skin, int x, int y, int w, int h)
-{
+PictureInfo Piece(const PictureInfo& skin, int x, int y, int w, int h) {
     PictureInfo p = skin;
     p.srcX = skin.srcX + x;
     p.srcY = skin.srcY + y;
@@ -32,28 +31,25 @@ PictureInfo Piece(const PictureInfo& skin, int x, int y, int w, int h)
 }
 
 void DrawPiece(SurfaceEntity* s, const PictureInfo& skin, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
-               int dh)
-{
+               int dh) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     const PictureInfo p = Piece(skin, sx, sy, sw, sh);
     s->DrawPicture(&p, dx, dy, dw, dh, 0.0, 1.0);
 }
 
 // A plain frame where the skin lacks its picture.
-void DrawPlainBox(SurfaceEntity* s, int w, int h)
-{
+void DrawPlainBox(SurfaceEntity* s, int w, int h) {
     s->SetBackground(0xffffff);
     s->Clear();
     s->SetTextColour(0x808080, 1.0);
     s->DrawRect(0, 0, w - 1, h - 1, false);
 }
 
-} // namespace
+}  // namespace
 
 // ---- CInputEdit --------------------------------------------------------------------------------
 
-void CInputEdit::AppendText(const char* text)
-{
+void CInputEdit::AppendText(const char* text) {
     if (!text) return;
     if (GetMaxLength() > 0 && GetLength() >= GetMaxLength()) return;
     // The engine's edit cuts what does not fit at the insertion point.
@@ -63,21 +59,18 @@ void CInputEdit::AppendText(const char* text)
         RichEdit::AppendText(text);
 }
 
-void CInputEdit::OnCharInput(const InputState* state)
-{
+void CInputEdit::OnCharInput(const InputState* state) {
     if (!state || !(m_options & INPUTEDIT_TYPING) || !IsDigitKey(state->keyPressed)) return;
     // A shifted digit key gives a sign, not a digit: amounts hold digits only.
     if (state->character[0] < '0' || state->character[0] > '9') return;
     RichEdit::OnCharInput(state);
 }
 
-void CInputEdit::OnEditKeyDown(const InputState* state)
-{
+void CInputEdit::OnEditKeyDown(const InputState* state) {
     if (state && (m_options & INPUTEDIT_TYPING)) RichEdit::OnEditKeyDown(state);
 }
 
-void CInputEdit::Focus()
-{
+void CInputEdit::Focus() {
     TakeFocus();
     if (m_placeholderShown) {
         Clear();
@@ -88,8 +81,7 @@ void CInputEdit::Focus()
 
 // ---- CInputBoxBkg ------------------------------------------------------------------------------
 
-void CInputBoxBkg::OnCreate()
-{
+void CInputBoxBkg::OnCreate() {
     PictureInfo skin;
     GetPictureInfo(&skin, kInputBoxSkin, 0);
     const int w = skin.image ? skin.width : kPlainWidth, h = skin.image ? skin.height : kPlainHeight;
@@ -119,30 +111,26 @@ void CInputBoxBkg::OnCreate()
     Draw();
 }
 
-void CInputBoxBkg::SetSize(int w, int h)
-{
+void CInputBoxBkg::SetSize(int w, int h) {
     if (w < 0 || h < 0) return;
     m_width = w;
     m_height = h;
     Draw();
 }
 
-void CInputBoxBkg::SetWidth(int w)
-{
+void CInputBoxBkg::SetWidth(int w) {
     if (w < 0) return;
     m_width = w;
     Draw();
 }
 
-void CInputBoxBkg::SetHeight(int h)
-{
+void CInputBoxBkg::SetHeight(int h) {
     if (h < 0) return;
     m_height = h;
     Draw();
 }
 
-void CInputBoxBkg::Draw()
-{
+void CInputBoxBkg::Draw() {
     if (!m_base || !m_background) return;
     PictureInfo skin;
     GetPictureInfo(&skin, kInputBoxSkin, 0);
@@ -178,23 +166,20 @@ void CInputBoxBkg::Draw()
         m_edit->MoveTo(m_background->GetX(), m_background->GetY());
         m_edit->Refresh();
     }
-    const uint32_t back = m_edit && m_edit->GetBackgroundSurface() ? m_edit->GetBackgroundSurface()->GetBackground()
-                                                                    : kEditBackground;
+    const uint32_t back =
+        m_edit && m_edit->GetBackgroundSurface() ? m_edit->GetBackgroundSurface()->GetBackground() : kEditBackground;
     FillRect(2, 2, W - 2, H - 2, back);
 }
 
-void CInputBoxBkg::Focus()
-{
+void CInputBoxBkg::Focus() {
     if (m_edit) m_edit->Focus();
 }
 
-void CInputBoxBkg::Clear()
-{
+void CInputBoxBkg::Clear() {
     if (m_edit) m_edit->Clear();
 }
 
-void CInputBoxBkg::AppendText(const char* text)
-{
+void CInputBoxBkg::AppendText(const char* text) {
     if (!m_edit) return;
     m_edit->AppendText(text);
     m_edit->Focus();
@@ -204,8 +189,7 @@ char* CInputBoxBkg::GetText() { return m_edit ? m_edit->GetText() : nullptr; }
 
 std::string CInputBoxBkg::GetTextString() { return m_edit ? m_edit->GetTextString() : std::string(); }
 
-void CInputBoxBkg::FillRect(int left, int top, int right, int bottom, uint32_t colour)
-{
+void CInputBoxBkg::FillRect(int left, int top, int right, int bottom, uint32_t colour) {
     if (!m_background || colour == SURFACE_KEY_COLOUR) return;
     const int W = m_background->GetSurfaceWidth(), H = m_background->GetSurfaceHeight();
     for (int y = std::max(0, top); y < std::min(bottom, H); ++y)
@@ -213,13 +197,11 @@ void CInputBoxBkg::FillRect(int left, int top, int right, int bottom, uint32_t c
     m_background->Refresh();
 }
 
-void CInputBoxBkg::SetMaxLength(int n)
-{
+void CInputBoxBkg::SetMaxLength(int n) {
     if (m_edit) m_edit->SetMaxLength(n);
 }
 
-void CInputBoxBkg::SetEditOptions(int bits)
-{
+void CInputBoxBkg::SetEditOptions(int bits) {
     if (m_edit) m_edit->SetOptions(bits);
 }
 
@@ -227,8 +209,7 @@ int CInputBoxBkg::GetEditOptions() const { return m_edit ? m_edit->GetOptions() 
 
 // ---- CDropDownList -----------------------------------------------------------------------------
 
-void CDropDownList::RemoveItem(const char* caption)
-{
+void CDropDownList::RemoveItem(const char* caption) {
     if (!caption) return;
     for (MenuItem* item : GetItems()) {
         if (item->GetCaption() != caption) continue;
@@ -242,8 +223,7 @@ void CDropDownList::RemoveItem(const char* caption)
 
 // ---- CDropDownCombo ----------------------------------------------------------------------------
 
-void CDropDownCombo::OnCreate()
-{
+void CDropDownCombo::OnCreate() {
     PictureInfo skin, button;
     GetPictureInfo(&skin, kInputBoxSkin, 0);
     GetPictureInfo(&button, kDropButtonSkin, 0);
@@ -281,8 +261,7 @@ void CDropDownCombo::OnCreate()
     Layout();
 }
 
-void CDropDownCombo::Layout()
-{
+void CDropDownCombo::Layout() {
     if (!m_base || !m_background) return;
     PictureInfo skin;
     GetPictureInfo(&skin, kInputBoxSkin, 0);
@@ -322,26 +301,22 @@ void CDropDownCombo::Layout()
     }
 }
 
-void CDropDownCombo::SetWidth(int w)
-{
+void CDropDownCombo::SetWidth(int w) {
     m_width = std::max(0, w);
     Layout();
 }
 
-void CDropDownCombo::AppendText(const char* text)
-{
+void CDropDownCombo::AppendText(const char* text) {
     if (!m_edit) return;
     m_edit->AppendText(text);
     m_edit->Focus();
 }
 
-void CDropDownCombo::Clear()
-{
+void CDropDownCombo::Clear() {
     if (m_edit) m_edit->Clear();
 }
 
-void CDropDownCombo::Focus()
-{
+void CDropDownCombo::Focus() {
     if (m_edit) m_edit->Focus();
 }
 
@@ -349,20 +324,17 @@ char* CDropDownCombo::GetText() { return m_edit ? m_edit->GetText() : nullptr; }
 
 std::string CDropDownCombo::GetTextString() { return m_edit ? m_edit->GetTextString() : std::string(); }
 
-void CDropDownCombo::SetMaxLength(int n)
-{
+void CDropDownCombo::SetMaxLength(int n) {
     if (m_edit) m_edit->SetMaxLength(n);
 }
 
-std::deque<std::string> CDropDownCombo::GetHistory() const
-{
+std::deque<std::string> CDropDownCombo::GetHistory() const {
     std::deque<std::string> out;
     for (const auto& entry : m_history) out.push_back(entry.second);
     return out;
 }
 
-void CDropDownCombo::AddHistory(const char* text)
-{
+void CDropDownCombo::AddHistory(const char* text) {
     if (!text) return;
     if (!m_list) {
         m_list = new CDropDownList;
@@ -385,8 +357,7 @@ void CDropDownCombo::AddHistory(const char* text)
     m_list->AddItem(text, MakeObjectEvent(GetId(), UIE_COMBO_PICK_ENTRY, serial, 0), kEntryColour);
 }
 
-void CDropDownCombo::ToggleList()
-{
+void CDropDownCombo::ToggleList() {
     if (!m_list) return;
     if (m_list->IsActive()) {
         m_list->Deactivate();
@@ -402,8 +373,7 @@ void CDropDownCombo::ToggleList()
     m_list->Refresh();
 }
 
-uint32_t CDropDownCombo::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CDropDownCombo::HandleEvent(const ObjectEvent* ev) {
     if (ev->code == UIE_COMBO_TOGGLE_LIST) {
         ToggleList();
     } else if (ev->code == UIE_COMBO_PICK_ENTRY) {

@@ -19,7 +19,7 @@ constexpr int INPUTEDIT_CARRIED = 0x4;
 constexpr int INPUTEDIT_DEFAULT_OPTIONS = 7;
 
 constexpr uint32_t UIE_COMBO_TOGGLE_LIST = 80000031;
-constexpr uint32_t UIE_COMBO_PICK_ENTRY = 80000032;   // p1: the entry's serial, p2: the list
+constexpr uint32_t UIE_COMBO_PICK_ENTRY = 80000032;  // p1: the entry's serial, p2: the list
 
 constexpr const char* kInputBoxSkin = "InputBoxBkg";
 constexpr const char* kDropButtonSkin = "btnQuickChat";

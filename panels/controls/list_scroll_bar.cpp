@@ -8,20 +8,18 @@
 
 namespace {
 constexpr const char* kScrollDefaults[10] = {
-    "ScrollBar_VertBack", "ScrollBar_VertBtn", "ScrollBar_VertPattern", "ScrollBar_VertUpBtn",
-    "ScrollBar_VertDownBtn", "ScrollBar_HorzBack", "ScrollBar_HorzBtn", "ScrollBar_HorzPattern",
+    "ScrollBar_VertBack",    "ScrollBar_VertBtn",      "ScrollBar_VertPattern", "ScrollBar_VertUpBtn",
+    "ScrollBar_VertDownBtn", "ScrollBar_HorzBack",     "ScrollBar_HorzBtn",     "ScrollBar_HorzPattern",
     "ScrollBar_HorzLeftBtn", "ScrollBar_HorzRightBtn",
 };
 
-} // namespace
+}  // namespace
 
-void CSkinScrollBar::SetRange(double position, double page, double total, double step)
-{
+void CSkinScrollBar::SetRange(double position, double page, double total, double step) {
     SetScroll(position, page, total, step);
 }
 
-void CSkinScrollBar::SetScroll(double position, double page, double total, double step)
-{
+void CSkinScrollBar::SetScroll(double position, double page, double total, double step) {
     ScrollBar::SetScroll(position, page, total, step);
     SurfaceEntity* track = GetTrack();
     SurfaceEntity* thumb = GetThumb();
@@ -47,21 +45,18 @@ void CSkinScrollBar::SetScroll(double position, double page, double total, doubl
     thumb->Refresh();
 }
 
-void CSkinScrollBar::SetTrackPicture(PictureInfo picture)
-{
+void CSkinScrollBar::SetTrackPicture(PictureInfo picture) {
     m_track = picture;
     ScrollBar::SetTrackPicture(picture);
 }
 
-void CSkinScrollBar::SetThumbPicture(PictureInfo picture)
-{
+void CSkinScrollBar::SetThumbPicture(PictureInfo picture) {
     m_thumb = picture;
     m_thumb.frame = 0;
     ScrollBar::SetThumbPicture(picture);
 }
 
-void CSkinScrollBar::DrawSkin(SurfaceEntity* s, const PictureInfo& skin)
-{
+void CSkinScrollBar::DrawSkin(SurfaceEntity* s, const PictureInfo& skin) {
     if (!s) return;
     s->Clear();
     PictureInfo pic = skin;
@@ -95,21 +90,18 @@ void CSkinScrollBar::DrawSkin(SurfaceEntity* s, const PictureInfo& skin)
     s->Refresh();
 }
 
-void CSkinScrollBar::Redraw()
-{
+void CSkinScrollBar::Redraw() {
     DrawSkin(GetTrack(), m_track);
     DrawSkin(GetThumb(), m_thumb);
 }
 
-void CSkinScrollBar::NotifyOwner()
-{
+void CSkinScrollBar::NotifyOwner() {
     ScrollNumbers numbers{ScrollBar::GetPosition(), GetPage(), GetTotal()};
     const ObjectEvent ev{GetOwner(), EVT_SCROLL_CHANGED, reinterpret_cast<intptr_t>(&numbers), GetOrientation()};
     SendEvent(&ev);
 }
 
-void CSkinScrollBar::OnDrag(const InputState* s)
-{
+void CSkinScrollBar::OnDrag(const InputState* s) {
     SurfaceEntity* track = GetTrack();
     SurfaceEntity* thumb = GetThumb();
     if (!s || !track || !thumb) return;
@@ -132,8 +124,7 @@ void CSkinScrollBar::OnDrag(const InputState* s)
     NotifyOwner();
 }
 
-void CSkinScrollBar::OnTrackPress(const InputState* s)
-{
+void CSkinScrollBar::OnTrackPress(const InputState* s) {
     SurfaceEntity* track = GetTrack();
     if (!s || !track) return;
     const bool vertical = IsVertical();
@@ -149,8 +140,7 @@ void CSkinScrollBar::OnTrackPress(const InputState* s)
     NotifyOwner();
 }
 
-uint32_t CSkinScrollBar::OnEvent(const ObjectEvent* ev)
-{
+uint32_t CSkinScrollBar::OnEvent(const ObjectEvent* ev) {
     // The thumb's frame is its state: 0 normal, 1 pointer over it, 2 pressed.
     if (ev && ev->code >= UIE_SCROLL_THUMB_ENTER && ev->code <= UIE_SCROLL_THUMB_CLICK) {
         static const int32_t frames[] = {1, 0, 2, 1};
@@ -167,15 +157,13 @@ uint32_t CSkinScrollBar::OnEvent(const ObjectEvent* ev)
     return ScrollBar::OnEvent(ev);
 }
 
-std::string ScrollBarPictureName(SceneObject* from, int32_t key)
-{
+std::string ScrollBarPictureName(SceneObject* from, int32_t key) {
     if (key < CFG_SCROLLBAR_VERT_BACK || key > CFG_SCROLLBAR_VERT_BACK + 9) return {};
     const char* set = from ? from->GetConfigString(key) : nullptr;
     return set && *set ? set : kScrollDefaults[key - CFG_SCROLLBAR_VERT_BACK];
 }
 
-CSkinScrollBar* CreatePanelScrollBar(SceneObject* owner, int32_t firstSetting, int vertical)
-{
+CSkinScrollBar* CreatePanelScrollBar(SceneObject* owner, int32_t firstSetting, int vertical) {
     if (!owner) return nullptr;
     auto* bar = new CSkinScrollBar;
     owner->AddChild(bar);

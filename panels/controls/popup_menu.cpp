@@ -11,14 +11,12 @@ constexpr const char* kFace = "宋体";
 
 // ---- CPopupMenuList ----
 
-void CPopupMenuList::DrawCaption(SurfaceEntity* s)
-{
+void CPopupMenuList::DrawCaption(SurfaceEntity* s) {
     const int size = GetFontSize();
     s->DrawTextAt(m_nIconColumn, static_cast<int32_t>(GetHeight()) / 2 - size / 2, Caption().c_str());
 }
 
-void CPopupMenuList::DrawState(int32_t look)
-{
+void CPopupMenuList::DrawState(int32_t look) {
     SetLook(look);
     SurfaceEntity* s = GetSurface();
     if (!s) return;
@@ -72,53 +70,44 @@ void CPopupMenuList::DrawState(int32_t look)
     }
     if (m_icon.image && m_icon.height > 0) {
         const int side = GetIconSize();
-        s->DrawPicture(&m_icon, (m_nIconColumn - side) / 2, (static_cast<int>(GetHeight()) - side) / 2, side, side,
-                       0.0, 1.0);
+        s->DrawPicture(&m_icon, (m_nIconColumn - side) / 2, (static_cast<int>(GetHeight()) - side) / 2, side, side, 0.0,
+                       1.0);
     }
     s->Refresh();
 }
 
-void CPopupMenuList::SetTextColour(uint32_t colour)
-{
+void CPopupMenuList::SetTextColour(uint32_t colour) {
     m_crText = colour;
     if (SurfaceEntity* s = GetSurface()) s->SetTextColour(colour, 1.0);
     DrawState(0);
 }
 
-void CPopupMenuList::SetSeparator(int on)
-{
+void CPopupMenuList::SetSeparator(int on) {
     m_bSeparator = on;
     DrawState(0);
 }
 
-int CPopupMenuList::SetIconColumn(int width)
-{
+int CPopupMenuList::SetIconColumn(int width) {
     if (width > 0) m_nIconColumn = width;
     return m_nIconColumn;
 }
 
-void CPopupMenuList::SetColours(uint32_t back, uint32_t hover, uint32_t pressed)
-{
+void CPopupMenuList::SetColours(uint32_t back, uint32_t hover, uint32_t pressed) {
     m_crBack = back;
     m_crHover = hover;
     m_crPressed = pressed;
 }
 
-void CPopupMenuList::SetLineColours(uint32_t upper, uint32_t lower)
-{
+void CPopupMenuList::SetLineColours(uint32_t upper, uint32_t lower) {
     m_crLineUpper = upper;
     m_crLineLower = lower;
 }
 
-int CPopupMenuList::GetIconSize() const
-{
-    return m_icon.height > 0 && m_icon.height < 24 ? m_icon.height : 24;
-}
+int CPopupMenuList::GetIconSize() const { return m_icon.height > 0 && m_icon.height < 24 ? m_icon.height : 24; }
 
 // ---- CPopupMenu ----
 
-void CPopupMenu::Create(int itemWidth, int itemHeight, int fontSize, uint32_t colourKey)
-{
+void CPopupMenu::Create(int itemWidth, int itemHeight, int fontSize, uint32_t colourKey) {
     m_nItemWidth = itemWidth;
     m_nItemHeight = itemHeight;
     m_nFontSize = fontSize;
@@ -134,8 +123,7 @@ void CPopupMenu::Create(int itemWidth, int itemHeight, int fontSize, uint32_t co
     SetTopMost();
 }
 
-std::vector<CPopupMenuList*> CPopupMenu::GetItems()
-{
+std::vector<CPopupMenuList*> CPopupMenu::GetItems() {
     std::vector<CPopupMenuList*> items;
     std::vector<uint32_t> live;
     for (uint32_t id : m_items)
@@ -147,8 +135,7 @@ std::vector<CPopupMenuList*> CPopupMenu::GetItems()
     return items;
 }
 
-CPopupMenuList* CPopupMenu::AddItem(const char* caption, const ObjectEvent& event, uint32_t colour, int bold)
-{
+CPopupMenuList* CPopupMenu::AddItem(const char* caption, const ObjectEvent& event, uint32_t colour, int bold) {
     auto* item = new CPopupMenuList;
     AddChild(item);
     if (!item->IsAttached()) {
@@ -165,22 +152,19 @@ CPopupMenuList* CPopupMenu::AddItem(const char* caption, const ObjectEvent& even
     return item;
 }
 
-void CPopupMenu::AddSeparator()
-{
+void CPopupMenu::AddSeparator() {
     const std::vector<CPopupMenuList*> items = GetItems();
     if (!items.empty()) items.back()->SetSeparator(1);
 }
 
-void CPopupMenu::EnableItemByEvent(uint32_t target, uint32_t code, bool enable)
-{
+void CPopupMenu::EnableItemByEvent(uint32_t target, uint32_t code, bool enable) {
     for (CPopupMenuList* item : GetItems()) {
         const ObjectEvent& cmd = item->GetCommand();
         if (cmd.target == target && cmd.code == code) item->SetInputEnabledNotify(enable);
     }
 }
 
-void CPopupMenu::Layout()
-{
+void CPopupMenu::Layout() {
     const std::vector<CPopupMenuList*> items = GetItems();
     if (items.empty() || !m_pSurface) {
         Deactivate();
@@ -204,22 +188,19 @@ void CPopupMenu::Layout()
     }
 }
 
-CPopupMenuList* CPopupMenu::GetItem(int index)
-{
+CPopupMenuList* CPopupMenu::GetItem(int index) {
     const std::vector<CPopupMenuList*> items = GetItems();
     return index >= 0 && static_cast<size_t>(index) < items.size() ? items[static_cast<size_t>(index)] : nullptr;
 }
 
-CPopupMenuList* CPopupMenu::FindItem(const char* caption)
-{
+CPopupMenuList* CPopupMenu::FindItem(const char* caption) {
     if (!caption) return nullptr;
     for (CPopupMenuList* item : GetItems())
         if (item->GetCaption() == caption) return item;
     return nullptr;
 }
 
-void CPopupMenu::SetItemColours(uint32_t back, uint32_t hover, uint32_t pressed)
-{
+void CPopupMenu::SetItemColours(uint32_t back, uint32_t hover, uint32_t pressed) {
     for (CPopupMenuList* item : GetItems()) {
         item->SetColours(back, hover, pressed);
         item->DrawState(0);
@@ -227,15 +208,13 @@ void CPopupMenu::SetItemColours(uint32_t back, uint32_t hover, uint32_t pressed)
     }
 }
 
-void CPopupMenu::SetBorderColour(uint32_t colour)
-{
+void CPopupMenu::SetBorderColour(uint32_t colour) {
     if (!m_pSurface) return;
     m_pSurface->DrawBorder(colour, 1);
     m_pSurface->Refresh();
 }
 
-void CPopupMenu::SetItemLineColours(uint32_t upper, uint32_t lower)
-{
+void CPopupMenu::SetItemLineColours(uint32_t upper, uint32_t lower) {
     for (CPopupMenuList* item : GetItems()) {
         item->SetLineColours(upper, lower);
         item->DrawState(0);
@@ -243,8 +222,7 @@ void CPopupMenu::SetItemLineColours(uint32_t upper, uint32_t lower)
     }
 }
 
-void CPopupMenu::SetSeparatorInset(int x)
-{
+void CPopupMenu::SetSeparatorInset(int x) {
     for (CPopupMenuList* item : GetItems()) {
         item->SetLineInset(x);
         item->DrawState(0);
@@ -252,11 +230,9 @@ void CPopupMenu::SetSeparatorInset(int x)
     }
 }
 
-void CPopupMenu::CentreItemTexts()
-{
+void CPopupMenu::CentreItemTexts() {
     for (CPopupMenuList* item : GetItems()) {
-        const double column =
-            (m_nItemWidth - static_cast<double>(item->GetCaption().size()) * m_nFontSize / 2.0) / 2.0;
+        const double column = (m_nItemWidth - static_cast<double>(item->GetCaption().size()) * m_nFontSize / 2.0) / 2.0;
         item->SetIconColumn(static_cast<int>(column));
         item->DrawState(0);
     }

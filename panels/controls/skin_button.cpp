@@ -6,8 +6,7 @@
 #include "engine/widgets/text_button.h"
 
 VisualObject* CreateSkinButton(SceneObject* parent, const char* picture, const ObjectEvent& command,
-                               const char* fallbackCaption, int32_t fallbackWidth, int32_t fallbackHeight)
-{
+                               const char* fallbackCaption, int32_t fallbackWidth, int32_t fallbackHeight) {
     if (!parent) return nullptr;
     PictureInfo info;
     parent->GetPictureInfo(&info, picture, 0);
@@ -25,8 +24,7 @@ VisualObject* CreateSkinButton(SceneObject* parent, const char* picture, const O
     return t;
 }
 
-void SetSkinButtonPicture(VisualObject* button, const char* picture, const char* fallbackCaption)
-{
+void SetSkinButtonPicture(VisualObject* button, const char* picture, const char* fallbackCaption) {
     if (auto* b = dynamic_cast<Button*>(button)) {
         PictureInfo info;
         b->GetPictureInfo(&info, picture, 0);

@@ -17,11 +17,10 @@ constexpr int32_t kStep = 20;
 
 int32_t ClampPos(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 100)); }
 
-} // namespace
+}  // namespace
 
-void CSlider::Create(const PictureInfo& track, const PictureInfo& thumb, int32_t orientation,
-                     const ObjectEvent* change, int32_t position, int32_t enabled)
-{
+void CSlider::Create(const PictureInfo& track, const PictureInfo& thumb, int32_t orientation, const ObjectEvent* change,
+                     int32_t position, int32_t enabled) {
     m_trackPicture = track;
     m_thumbPicture = thumb;
     m_orientation = orientation;
@@ -63,8 +62,7 @@ void CSlider::Create(const PictureInfo& track, const PictureInfo& thumb, int32_t
     Redraw();
 }
 
-void CSlider::DrawTrack()
-{
+void CSlider::DrawTrack() {
     if (!m_track) return;
     m_track->Clear();
     m_track->DrawPicture(&m_trackPicture, 0, 0, -1, -1, 0.0, 1.0);
@@ -72,8 +70,7 @@ void CSlider::DrawTrack()
     m_track->Refresh();
 }
 
-void CSlider::DrawThumb()
-{
+void CSlider::DrawThumb() {
     if (!m_thumb) return;
     m_thumb->Clear();
     m_thumb->DrawPicture(&m_thumbPicture, 0, 0, -1, -1, 0.0, 1.0);
@@ -84,8 +81,7 @@ void CSlider::DrawThumb()
     m_thumb->Refresh();
 }
 
-void CSlider::PlaceThumb()
-{
+void CSlider::PlaceThumb() {
     if (!m_thumb) return;
     const double x = m_orientation == SLIDER_VERTICAL ? GetX() : GetLeft() + GetPos() * m_trackPicture.width;
     const double y = m_orientation == SLIDER_VERTICAL ? GetBottom() - GetPos() * m_trackPicture.height : GetY();
@@ -97,8 +93,7 @@ void CSlider::PlaceThumb()
     m_thumb->Refresh();
 }
 
-void CSlider::DrawLabel()
-{
+void CSlider::DrawLabel() {
     if (!m_label) return;
     m_label->Clear();
     m_label->DrawRect(1, 1, 23, 18, false);
@@ -108,8 +103,7 @@ void CSlider::DrawLabel()
     m_label->Refresh();
 }
 
-void CSlider::ShowLabel(bool show)
-{
+void CSlider::ShowLabel(bool show) {
     if (!m_label) return;
     if (show && m_enabled && ShowsLabel()) {
         DrawLabel();
@@ -120,8 +114,7 @@ void CSlider::ShowLabel(bool show)
     m_label->Refresh();
 }
 
-void CSlider::Redraw()
-{
+void CSlider::Redraw() {
     DrawTrack();
     DrawThumb();
     PlaceThumb();
@@ -131,23 +124,20 @@ void CSlider::Redraw()
     if (m_label->IsActive()) DrawLabel();
 }
 
-void CSlider::SetPos(int32_t value)
-{
+void CSlider::SetPos(int32_t value) {
     if (value < 0 || value > 100) return;
     m_pos = value;
     Redraw();
 }
 
-void CSlider::NotifyChanged()
-{
+void CSlider::NotifyChanged() {
     if (m_change.target == 0) return;
     ObjectEvent ev = m_change;
     ev.p1 = reinterpret_cast<intptr_t>(&m_pos);
     SendEvent(&ev);
 }
 
-int32_t CSlider::DragPosition(int32_t px, int32_t py)
-{
+int32_t CSlider::DragPosition(int32_t px, int32_t py) {
     if (!m_track || !m_thumb) return m_pos;
     const bool vertical = m_orientation == SLIDER_VERTICAL;
     const double c = vertical ? m_thumb->GetY() : m_thumb->GetX();
@@ -157,13 +147,13 @@ int32_t CSlider::DragPosition(int32_t px, int32_t py)
     // A track of no length has no positions to choose from.
     const int32_t length = static_cast<int32_t>(vertical ? m_track->GetHeight() : m_track->GetWidth());
     if (length <= 0) return m_pos;
-    const double v = vertical ? (m_track->GetBottom() - py) * 100.0 / length : (px - m_track->GetLeft()) * 100.0 / length;
+    const double v =
+        vertical ? (m_track->GetBottom() - py) * 100.0 / length : (px - m_track->GetLeft()) * 100.0 / length;
     if (!std::isfinite(v)) return m_pos;
     return ClampPos(static_cast<int64_t>(std::trunc(std::clamp(v, -1e6, 1e6))));
 }
 
-int32_t CSlider::TrackPressPosition(int32_t px, int32_t py)
-{
+int32_t CSlider::TrackPressPosition(int32_t px, int32_t py) {
     if (!m_thumb) return m_pos;
     if (m_orientation == SLIDER_VERTICAL) {
         if (py < m_thumb->GetTop()) return ClampPos(int64_t(m_pos) + kStep);
@@ -175,8 +165,7 @@ int32_t CSlider::TrackPressPosition(int32_t px, int32_t py)
     return m_pos;
 }
 
-void CSlider::Commit(int32_t value)
-{
+void CSlider::Commit(int32_t value) {
     value = ClampPos(value);
     if (value == m_pos) return;
     m_pos = value;
@@ -184,8 +173,7 @@ void CSlider::Commit(int32_t value)
     NotifyChanged();
 }
 
-uint32_t CSlider::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CSlider::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     const auto* s = reinterpret_cast<const InputState*>(ev->p2);
     switch (ev->code) {
@@ -221,8 +209,7 @@ uint32_t CSlider::HandleEvent(const ObjectEvent* ev)
 // ---- CMahjongSlider ----
 
 void CMahjongSlider::Create(const PictureInfo& track, const PictureInfo& thumb, int32_t orientation,
-                            const ObjectEvent* change, int32_t position, int32_t enabled)
-{
+                            const ObjectEvent* change, int32_t position, int32_t enabled) {
     GetPictureInfo(&m_fillPicture, "slider_fill", 0);
     m_fill = CreateSurface(std::max(1, m_fillPicture.width), std::max(1, m_fillPicture.height), SURFACE_KEY_COLOUR);
     CSlider::Create(track, thumb, orientation, change, position, enabled);
@@ -233,8 +220,7 @@ void CMahjongSlider::Create(const PictureInfo& track, const PictureInfo& thumb, 
     }
 }
 
-void CMahjongSlider::Redraw()
-{
+void CMahjongSlider::Redraw() {
     CSlider::Redraw();
     if (m_fill && m_track) {
         const int32_t h = static_cast<int32_t>(m_track->GetHeight());
@@ -254,7 +240,4 @@ void CMahjongSlider::Redraw()
     ShowLabel(false);
 }
 
-uint32_t CMahjongSlider::HandleEvent(const ObjectEvent* ev)
-{
-    return CSlider::HandleEvent(ev);
-}
+uint32_t CMahjongSlider::HandleEvent(const ObjectEvent* ev) { return CSlider::HandleEvent(ev); }

@@ -7,12 +7,11 @@
 
 namespace {
 constexpr const char* kStripPicture = "左右分隔条_bg";
-constexpr const char* kArrowFold = "箭头右";     // shown while unfolded: press to fold
-constexpr const char* kArrowUnfold = "箭头左";   // shown while folded
-}
+constexpr const char* kArrowFold = "箭头右";    // shown while unfolded: press to fold
+constexpr const char* kArrowUnfold = "箭头左";  // shown while folded
+}  // namespace
 
-void CSplitterBar::OnCreate()
-{
+void CSplitterBar::OnCreate() {
     SetName("SplitterBar");
     PictureInfo arrow;
     GetPictureInfo(&arrow, kArrowFold, 0);
@@ -34,8 +33,7 @@ void CSplitterBar::OnCreate()
     }
 }
 
-void CSplitterBar::Layout()
-{
+void CSplitterBar::Layout() {
     if (m_pStrip) {
         m_pStrip->Resize(static_cast<int32_t>(GetWidth()), static_cast<int32_t>(GetHeight()));
         m_pStrip->SetSize(GetWidth(), GetHeight());
@@ -48,8 +46,7 @@ void CSplitterBar::Layout()
     Draw();
 }
 
-void CSplitterBar::Draw()
-{
+void CSplitterBar::Draw() {
     if (m_pStrip) {
         m_pStrip->Clear();
         PictureInfo bg;
@@ -61,8 +58,7 @@ void CSplitterBar::Draw()
     DrawArrow(0);
 }
 
-void CSplitterBar::DrawArrow(int frame)
-{
+void CSplitterBar::DrawArrow(int frame) {
     if (!m_pArrow) return;
     m_arrowFrame = frame;
     m_pArrow->Clear();
@@ -73,14 +69,12 @@ void CSplitterBar::DrawArrow(int frame)
     m_pArrow->Refresh();
 }
 
-int CSplitterBar::SetCollapsed(int collapsed)
-{
+int CSplitterBar::SetCollapsed(int collapsed) {
     m_bCollapsed = collapsed;
     return m_bCollapsed;
 }
 
-void CSplitterBar::Toggle()
-{
+void CSplitterBar::Toggle() {
     if (!m_pArrow) return;
     PlaySound("SndHitButton", 1, nullptr);
     m_bCollapsed = m_bCollapsed ? 0 : 1;
@@ -91,8 +85,7 @@ void CSplitterBar::Toggle()
     DrawArrow(0);
 }
 
-uint32_t CSplitterBar::OnMessage(const ObjectEvent* ev)
-{
+uint32_t CSplitterBar::OnMessage(const ObjectEvent* ev) {
     switch (ev->code) {
     case UIE_SPLITTER_ARROW_ENTER:
         if (m_pArrow) {

@@ -21,8 +21,7 @@ constexpr uint32_t kPhraseColour = 0xA40755;
 constexpr uint32_t kMenuKey = 0x2E7412;
 constexpr uint32_t kTopMostFlag = 0x100;
 
-int32_t PictureWidth(SceneObject* o, const char* name)
-{
+int32_t PictureWidth(SceneObject* o, const char* name) {
     PictureInfo info;
     o->GetPictureInfo(&info, name, 0);
     return info.image ? info.width : 0;
@@ -30,8 +29,7 @@ int32_t PictureWidth(SceneObject* o, const char* name)
 
 // A picture at width w: as it is when w is not wider, else both halves with the two middle
 // columns stretched between them.
-void DrawStretched(SurfaceEntity* s, const PictureInfo& info, int32_t w, int32_t h)
-{
+void DrawStretched(SurfaceEntity* s, const PictureInfo& info, int32_t w, int32_t h) {
     if (!s || !info.image) return;
     if (w <= info.width) {
         s->DrawPicture(&info, 0, 0, info.width, h, 0.0, 1.0);
@@ -48,10 +46,9 @@ void DrawStretched(SurfaceEntity* s, const PictureInfo& info, int32_t w, int32_t
     part.width = half;
     s->DrawPicture(&part, w - half, 0, half, h, 0.0, 1.0);
 }
-} // namespace
+}  // namespace
 
-std::string QuickPhraseCaption(const std::string& phrase)
-{
+std::string QuickPhraseCaption(const std::string& phrase) {
     std::string s = phrase;
     if (!s.empty() && s[0] == '<') {
         const size_t close = s.find('>');
@@ -61,14 +58,12 @@ std::string QuickPhraseCaption(const std::string& phrase)
     return s;
 }
 
-uint32_t CInputBar::BarId()
-{
+uint32_t CInputBar::BarId() {
     SceneEntity* bar = FindObjectByName("SubSystem");
     return bar ? bar->GetId() : 0;
 }
 
-void CInputBar::Build(const char* boxPicture, int editHeight)
-{
+void CInputBar::Build(const char* boxPicture, int editHeight) {
     SetName("InputBar");
     m_boxPicture = boxPicture;
     PictureInfo bar, box, quick, send;
@@ -122,8 +117,7 @@ void CInputBar::Build(const char* boxPicture, int editHeight)
     Layout();
 }
 
-void CInputBar::OnCreate()
-{
+void CInputBar::OnCreate() {
     PictureInfo box;
     GetPictureInfo(&box, "InputBoxBkg", 0);
     m_menuWidth = 200;
@@ -131,21 +125,18 @@ void CInputBar::OnCreate()
     Build("InputBoxBkg", box.height - 4);
 }
 
-void CMahjongInputBar::OnCreate()
-{
+void CMahjongInputBar::OnCreate() {
     m_menuWidth = 208;
     m_menuLift = 8;
     Build("InputBarBoxBK", 20);
 }
 
-SceneEntity* CInputBar::GetButton(int slot)
-{
+SceneEntity* CInputBar::GetButton(int slot) {
     if (slot < 0 || slot >= kInputBarButtonSlots || !m_buttons[slot]) return nullptr;
     return FindObject(m_buttons[slot]);
 }
 
-int CInputBar::AddButton(SceneEntity* object)
-{
+int CInputBar::AddButton(SceneEntity* object) {
     if (!object) return 0;
     for (uint32_t& slot : m_buttons) {
         if (slot && FindObject(slot)) continue;
@@ -156,8 +147,7 @@ int CInputBar::AddButton(SceneEntity* object)
     return 0;
 }
 
-void CInputBar::DrawBar(int32_t w, int32_t h)
-{
+void CInputBar::DrawBar(int32_t w, int32_t h) {
     if (!m_surface || w <= 0 || h <= 0) return;
     m_surface->Resize(w, h);
     m_surface->SetSize(w, h);
@@ -168,8 +158,7 @@ void CInputBar::DrawBar(int32_t w, int32_t h)
     m_surface->Refresh();
 }
 
-void CInputBar::DrawBox(int32_t bw)
-{
+void CInputBar::DrawBox(int32_t bw) {
     if (!m_box) return;
     PictureInfo box;
     GetPictureInfo(&box, m_boxPicture.c_str(), 0);
@@ -195,8 +184,7 @@ void CInputBar::DrawBox(int32_t bw)
     m_box->Refresh();
 }
 
-void CInputBar::Layout()
-{
+void CInputBar::Layout() {
     const double left = GetLeft(), top = GetTop(), right = GetRight();
     const int32_t w = static_cast<int32_t>(GetWidth()), h = static_cast<int32_t>(GetHeight());
     double x = 20;
@@ -229,11 +217,10 @@ void CInputBar::Layout()
         m_send->MoveTo(right - S / 2 - 10, cy);
         m_send->Refresh();
     }
-    if (m_silver) m_silver->RecentreChildren();   // the open dialogs follow the bar
+    if (m_silver) m_silver->RecentreChildren();  // the open dialogs follow the bar
 }
 
-void CMahjongInputBar::Layout()
-{
+void CMahjongInputBar::Layout() {
     const double left = GetLeft(), top = GetTop(), right = GetRight();
     const int32_t w = static_cast<int32_t>(GetWidth()), h = static_cast<int32_t>(GetHeight());
     double x = 20;
@@ -266,30 +253,26 @@ void CMahjongInputBar::Layout()
         m_send->MoveTo(right - S / 2, cy);
         m_send->Refresh();
     }
-    if (m_silver) m_silver->RecentreChildren();   // the open dialogs follow the bar
+    if (m_silver) m_silver->RecentreChildren();  // the open dialogs follow the bar
 }
 
-void CInputBar::InsertText(const char* text)
-{
+void CInputBar::InsertText(const char* text) {
     if (!m_edit || !text) return;
     m_edit->AppendText(text);
     m_edit->Focus();
 }
 
-void CInputBar::ClearInput()
-{
+void CInputBar::ClearInput() {
     if (m_edit) m_edit->Clear();
 }
 
-void CInputBar::Submit()
-{
+void CInputBar::Submit() {
     if (m_edit) m_edit->OnEnter();
 }
 
 int CInputBar::GetInputLength() { return m_edit ? m_edit->GetElementCount() : 0; }
 
-void CInputBar::AddQuickPhrase(const char* text)
-{
+void CInputBar::AddQuickPhrase(const char* text) {
     if (!text) return;
     if (!m_phraseMenu) {
         m_phraseMenu = new Menu;
@@ -302,8 +285,9 @@ void CInputBar::AddQuickPhrase(const char* text)
     }
     m_phrases.emplace_back(text);
     const std::string& stored = m_phrases.back();
-    const ObjectEvent command = MakeObjectEvent(BarId(), UIE_BAR_QUICK_PHRASE, reinterpret_cast<intptr_t>(stored.c_str()),
-                                                reinterpret_cast<intptr_t>(m_phraseMenu));
+    const ObjectEvent command =
+        MakeObjectEvent(BarId(), UIE_BAR_QUICK_PHRASE, reinterpret_cast<intptr_t>(stored.c_str()),
+                        reinterpret_cast<intptr_t>(m_phraseMenu));
     m_phraseMenu->AddItem(QuickPhraseCaption(stored).c_str(), command, kPhraseColour);
     m_phraseMenu->Layout();
     if (!m_phraseMenu->IsActive()) m_phraseMenu->Deactivate();
@@ -311,8 +295,7 @@ void CInputBar::AddQuickPhrase(const char* text)
 
 void CMahjongInputBar::AddQuickPhrase(const char* text) { CInputBar::AddQuickPhrase(text); }
 
-void CInputBar::ToggleQuickPhraseMenu()
-{
+void CInputBar::ToggleQuickPhraseMenu() {
     if (!m_phraseMenu) return;
     if (m_phraseMenu->IsActive()) {
         m_phraseMenu->Deactivate();
@@ -329,8 +312,7 @@ void CInputBar::ToggleQuickPhraseMenu()
 
 void CMahjongInputBar::ToggleQuickPhraseMenu() { CInputBar::ToggleQuickPhraseMenu(); }
 
-uint32_t CInputBar::OnMessage(const ObjectEvent* ev)
-{
+uint32_t CInputBar::OnMessage(const ObjectEvent* ev) {
     // The silver events (safe box, quick set, keypad, the deposit button's release) belong to the
     // silver operations, which keep their own amounts and dialogs.
     if (!ev) return 0;

@@ -66,7 +66,7 @@ protected:
     // The system bar the bar's events go to: the object named "SubSystem".
     uint32_t BarId();
 
-    std::deque<std::string> m_phrases;   // a deque: menu commands point at the stored texts
+    std::deque<std::string> m_phrases;  // a deque: menu commands point at the stored texts
     uint32_t m_buttons[kInputBarButtonSlots] = {};
     RichEdit* m_edit = nullptr;
     Button* m_quick = nullptr;

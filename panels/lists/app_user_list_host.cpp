@@ -18,44 +18,38 @@ bool AppUserListHost::IsSilverRoom() { return m_app && m_app->IsSilverRoom(); }
 int AppUserListHost::GetUserChair(int userId) { return m_app ? m_app->GetUserChair(userId) : -1; }
 bool AppUserListHost::IsLookOnUser(int userId) { return m_app && m_app->IsLookOnUser(userId); }
 std::string AppUserListHost::GetUserName(int userId) { return m_app ? m_app->GetUserName(userId) : std::string(); }
-std::string AppUserListHost::GetUserNameAtChair(int chair)
-{
+std::string AppUserListHost::GetUserNameAtChair(int chair) {
     return m_app ? m_app->GetUserNameAtChair(chair) : std::string();
 }
 uint32_t AppUserListHost::GetHeaderColour() { return m_app ? m_app->GetColorPlayerViewHeader() : 0; }
 uint32_t AppUserListHost::GetTextColour() { return m_app ? m_app->GetColorPlayerViewText() : 0; }
 
-std::string AppUserListHost::GetCharacterPicture(int characterId, int sizeKind)
-{
+std::string AppUserListHost::GetCharacterPicture(int characterId, int sizeKind) {
     MainViewServices* view = m_app ? m_app->GetMainView() : nullptr;
     return view ? view->GetCharacterPicture(characterId, sizeKind) : std::string();
 }
 
-void AppUserListHost::ShowPlayerInfo(int userId)
-{
+void AppUserListHost::ShowPlayerInfo(int userId) {
     if (MainViewServices* view = m_app ? m_app->GetMainView() : nullptr) view->ShowPlayerInfo(userId, 1);
 }
 
-bool AppUserListHost::CallPlayer(int userId, int chair)
-{
+bool AppUserListHost::CallPlayer(int userId, int chair) {
     CGameConnection* connection = m_app ? m_app->GetConnection() : nullptr;
     if (!connection || !connection->CallPlayer(userId)) return false;
     // The call line as a received call writes it: {caller, room, table, own chair, called, chair, 0 x 4}.
-    const int32_t record[10] = {m_app->GetUserId(), m_app->GetRoomId(), m_app->GetTableNo(), m_app->GetMyChair(),
-                                userId, chair, 0, 0, 0, 0};
+    const int32_t record[10] = {
+        m_app->GetUserId(), m_app->GetRoomId(), m_app->GetTableNo(), m_app->GetMyChair(), userId, chair, 0, 0, 0, 0};
     if (CGameNotify* notify = m_app->GetNotifyDispatcher())
         notify->OnCall(NotifyPayload(reinterpret_cast<const uint8_t*>(record), sizeof record));
     return true;
 }
 
-bool AppUserListHost::AnswerLookOn(int userId, bool allow)
-{
+bool AppUserListHost::AnswerLookOn(int userId, bool allow) {
     CGameConnection* connection = m_app ? m_app->GetConnection() : nullptr;
     return connection && connection->AnswerLookOn(userId, allow ? 1 : 0) != 0;
 }
 
-void AppUserListHost::AppendChatLine(const std::string& markup)
-{
+void AppUserListHost::AppendChatLine(const std::string& markup) {
     if (m_app) m_app->SendSystemBarEvent(markup);
 }
 

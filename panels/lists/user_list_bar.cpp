@@ -16,17 +16,15 @@ constexpr const char* kRowPicture = "UserListBlock";
 constexpr const char* kDividerPicture = "SystemDivide";
 constexpr const char* kCornerPicture = "滚动角";
 constexpr uint32_t kComponentFollow = 0x180021;
-int PictureHeight(SceneObject* from, const char* name)
-{
+int PictureHeight(SceneObject* from, const char* name) {
     PictureInfo pic;
     from->GetPictureInfo(&pic, name, 0);
     return pic.image ? pic.height : 0;
 }
 
-} // namespace
+}  // namespace
 
-void AddStandardColumns(CUserListBar* list, bool silverRoom)
-{
+void AddStandardColumns(CUserListBar* list, bool silverRoom) {
     if (!list) return;
     if (silverRoom) {
         list->AddColumn(ULCOL_NAME, 138, "用户名");
@@ -46,16 +44,14 @@ void AddStandardColumns(CUserListBar* list, bool silverRoom)
 
 void CUserListBar::OnCreate() { SetName("UserListBar"); }
 
-int CUserListBar::AddColumnSpec(const UserListColumn& column)
-{
+int CUserListBar::AddColumnSpec(const UserListColumn& column) {
     m_columns.push_back(column);
     ++m_nColumnCount;
     m_nTotalWidth += column.width;
     return m_nColumnCount;
 }
 
-int CUserListBar::AddColumn(int kind, int width, const char* title, int a, int b, int c)
-{
+int CUserListBar::AddColumn(int kind, int width, const char* title, int a, int b, int c) {
     UserListColumn col;
     col.kind = kind;
     col.width = width;
@@ -71,8 +67,7 @@ int CUserListBar::RowHeight() { return PictureHeight(this, kRowPicture); }
 int CUserListBar::VBarWidth() { return m_pVScroll ? static_cast<int>(m_pVScroll->GetWidth()) : 0; }
 int CUserListBar::HBarHeight() { return m_pHScroll ? static_cast<int>(m_pHScroll->GetHeight()) : 0; }
 
-int CUserListBar::GetInitialRowCount()
-{
+int CUserListBar::GetInitialRowCount() {
     int count = 0;
     int chairs = 4;
     if (m_host) {
@@ -89,8 +84,7 @@ int CUserListBar::GetInitialRowCount()
     return count < chairs + 3 ? chairs + 3 : count;
 }
 
-void CUserListBar::Build()
-{
+void CUserListBar::Build() {
     if (m_pBlock) return;
     PictureInfo header;
     GetPictureInfo(&header, kHeaderPicture, 0);
@@ -154,15 +148,13 @@ void CUserListBar::Build()
     Layout();
 }
 
-void CUserListBar::SetPanelRect(int left, int top, int width, int height)
-{
+void CUserListBar::SetPanelRect(int left, int top, int width, int height) {
     SetSize(width, height);
     MoveTo(left + width / 2.0, top + height / 2.0);
     Layout();
 }
 
-void CUserListBar::PlaceBlock()
-{
+void CUserListBar::PlaceBlock() {
     if (!m_pBlock) return;
     const int left = static_cast<int>(GetLeft()), top = static_cast<int>(GetTop());
     const int right = static_cast<int>(GetRight()), bottom = static_cast<int>(GetBottom());
@@ -173,8 +165,7 @@ void CUserListBar::PlaceBlock()
     m_pBlock->MoveTo(left - hpos + m_pBlock->GetWidth() / 2, top + h - vpos + m_pBlock->GetHeight() / 2);
 }
 
-void CUserListBar::Layout()
-{
+void CUserListBar::Layout() {
     const int width = static_cast<int>(GetWidth()), height = static_cast<int>(GetHeight());
     if (width < 0) return;
     const int left = static_cast<int>(GetLeft()), top = static_cast<int>(GetTop());
@@ -225,8 +216,7 @@ void CUserListBar::Layout()
     Refill();
 }
 
-void CUserListBar::Refill()
-{
+void CUserListBar::Refill() {
     if (!m_pBlock) return;
     m_pBlock->ClearRows();
     int count = 0;
@@ -274,8 +264,7 @@ void CUserListBar::Refill()
     m_pBlock->RedrawAll();
 }
 
-void CUserListBar::DrawHeader()
-{
+void CUserListBar::DrawHeader() {
     if (!m_pHeader) return;
     SurfaceEntity* s = m_pHeader;
     s->Clear();
@@ -302,8 +291,7 @@ void CUserListBar::DrawHeader()
     s->Refresh();
     if (m_pHeaderEnd) {
         m_pHeaderEnd->Clear();
-        if (back.image)
-            m_pHeaderEnd->DrawPicture(&back, 0, 0, m_pHeaderEnd->GetSurfaceWidth(), back.height, 0.0, 1.0);
+        if (back.image) m_pHeaderEnd->DrawPicture(&back, 0, 0, m_pHeaderEnd->GetSurfaceWidth(), back.height, 0.0, 1.0);
         m_pHeaderEnd->Refresh();
     }
     if (m_pCorner) {
@@ -318,8 +306,7 @@ void CUserListBar::DrawHeader()
     }
 }
 
-void CUserListBar::ScrollLeft()
-{
+void CUserListBar::ScrollLeft() {
     if (!m_pHScroll || !m_pBlock) return;
     const int old = m_pHScroll->GetPosition();
     int pos = old - 10;
@@ -329,8 +316,7 @@ void CUserListBar::ScrollLeft()
     m_pHScroll->NotifyOwner();
 }
 
-void CUserListBar::ScrollRight()
-{
+void CUserListBar::ScrollRight() {
     if (!m_pHScroll || !m_pBlock) return;
     int pos = m_pHScroll->GetPosition() + 10;
     const int largest = m_pHScroll->GetRangeLength();
@@ -340,8 +326,7 @@ void CUserListBar::ScrollRight()
     m_pHScroll->NotifyOwner();
 }
 
-void CUserListBar::ScrollUp()
-{
+void CUserListBar::ScrollUp() {
     if (!m_pVScroll || !m_pBlock) return;
     const int old = m_pVScroll->GetPosition();
     int pos = old - RowHeight();
@@ -351,8 +336,7 @@ void CUserListBar::ScrollUp()
     m_pVScroll->NotifyOwner();
 }
 
-void CUserListBar::ScrollDown()
-{
+void CUserListBar::ScrollDown() {
     if (!m_pVScroll || !m_pBlock) return;
     int pos = m_pVScroll->GetPosition() + RowHeight();
     const int largest = m_pVScroll->GetRangeLength();
@@ -362,8 +346,7 @@ void CUserListBar::ScrollDown()
     m_pVScroll->NotifyOwner();
 }
 
-void CUserListBar::OnScrollPosition(const double* numbers, int vertical)
-{
+void CUserListBar::OnScrollPosition(const double* numbers, int vertical) {
     if (!numbers || !m_pBlock) return;
     const double position = numbers[0];
     if (!std::isfinite(position)) return;
@@ -379,8 +362,7 @@ void CUserListBar::OnScrollPosition(const double* numbers, int vertical)
     m_pBlock->Refresh();
 }
 
-uint32_t CUserListBar::OnMessage(const ObjectEvent* ev)
-{
+uint32_t CUserListBar::OnMessage(const ObjectEvent* ev) {
     if (!ev) return 0;
     switch (ev->code) {
     case UIE_USERLIST_REFILL:

@@ -24,7 +24,6 @@ class CSkinScrollBar;
 class SurfaceEntity;
 class UserListHost;
 
-
 class CUserListBar : public VisualObject {
 public:
     explicit CUserListBar(UserListHost* host) : m_host(host) {}

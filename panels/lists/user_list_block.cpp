@@ -18,24 +18,21 @@ constexpr const char* kLookOnMark = "bit_LookOn";
 constexpr const char* kFace = "宋体";
 constexpr uint32_t kLookOnLineColour = 2906200;
 
-std::string Cut(const char* text, size_t size)
-{
+std::string Cut(const char* text, size_t size) {
     char buffer[64] = {};
     CopyGbkTruncated(text, buffer, size);
     return buffer;
 }
 
-std::string Format(const char* format, int value)
-{
+std::string Format(const char* format, int value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
 }
 
-} // namespace
+}  // namespace
 
-std::string PlainMarkupText(const std::string& text)
-{
+std::string PlainMarkupText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -54,8 +51,7 @@ std::string PlainMarkupText(const std::string& text)
     return out;
 }
 
-void CUserListBlock::Create(int width, int height)
-{
+void CUserListBlock::Create(int width, int height) {
     SetSize(width, height);
     m_pSurface = CreateSurface(width, height, SURFACE_KEY_COLOUR);
     if (!m_pSurface) return;
@@ -68,15 +64,13 @@ void CUserListBlock::Create(int width, int height)
     m_pSurface->BindEvent(EVT_MOUSE_LEAVE, id, ROWEVT_LEAVE, 0, 0);
 }
 
-int CUserListBlock::GetRowHeight()
-{
+int CUserListBlock::GetRowHeight() {
     PictureInfo pic;
     GetPictureInfo(&pic, kRowPicture, 0);
     return pic.image ? pic.height : 0;
 }
 
-void CUserListBlock::BuildMenu()
-{
+void CUserListBlock::BuildMenu() {
     if (m_pMenu) return;
     m_pMenu = new CPopupMenu;
     AddChild(m_pMenu);
@@ -94,9 +88,10 @@ void CUserListBlock::BuildMenu()
         int separator;
     };
     static const Item items[] = {
-        {"", ROWEVT_DISMISS, 0, 1},         {"查看详细", ROWEVT_DETAILS, 1, 1}, {"", ROWEVT_DISMISS, 0, 0},
-        {"", ROWEVT_DISMISS, 0, 0},         {"", ROWEVT_DISMISS, 0, 1},         {"允许旁观看牌", ROWEVT_LOOKON_TOGGLE, 1, 0},
-        {"呼叫玩家", ROWEVT_CALL, 1, 0},    {"复制玩家名", ROWEVT_COPY_NAME, 1, 0},
+        {"", ROWEVT_DISMISS, 0, 1},      {"查看详细", ROWEVT_DETAILS, 1, 1},
+        {"", ROWEVT_DISMISS, 0, 0},      {"", ROWEVT_DISMISS, 0, 0},
+        {"", ROWEVT_DISMISS, 0, 1},      {"允许旁观看牌", ROWEVT_LOOKON_TOGGLE, 1, 0},
+        {"呼叫玩家", ROWEVT_CALL, 1, 0}, {"复制玩家名", ROWEVT_COPY_NAME, 1, 0},
     };
     for (const Item& it : items) {
         m_pMenu->AddItem(it.caption, ObjectEvent{GetId(), it.code, 0, 0}, 0, it.bold);
@@ -106,14 +101,12 @@ void CUserListBlock::BuildMenu()
     m_nSelected = -1;
 }
 
-void CUserListBlock::SelectRow(int index)
-{
+void CUserListBlock::SelectRow(int index) {
     m_nSelected = index;
     PlaySound("SndSelectBlock", 1, nullptr);
 }
 
-void CUserListBlock::ShowMenu(int show, int x, int y)
-{
+void CUserListBlock::ShowMenu(int show, int x, int y) {
     if (!m_pMenu) return;
     if (!show) {
         m_pMenu->Deactivate();
@@ -160,8 +153,7 @@ void CUserListBlock::ShowMenu(int show, int x, int y)
     }
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SILVER))
         item->SetCaption(Format("银子：%d两", u.silver).c_str());
-    if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SCORE))
-        item->SetCaption(Format("积分：%d分", u.score).c_str());
+    if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SCORE)) item->SetCaption(Format("积分：%d分", u.score).c_str());
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_LEVEL))
         item->SetCaption(("级别：" + PlainMarkupText(FieldText(u.levelName, sizeof u.levelName))).c_str());
 
@@ -177,27 +169,23 @@ void CUserListBlock::ShowMenu(int show, int x, int y)
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_COPY)) item->DrawState(item->IsInputEnabled() ? 0 : 3);
 }
 
-void CUserListBlock::ClearRows()
-{
+void CUserListBlock::ClearRows() {
     m_rows.clear();
     m_nSelected = -1;
     m_nHover = -1;
 }
 
-int CUserListBlock::AddRow(const UserListRow& row)
-{
+int CUserListBlock::AddRow(const UserListRow& row) {
     m_rows.push_back(row);
     m_rows.back().hover = 0;
     return static_cast<int>(m_rows.size());
 }
 
-const UserListRow* CUserListBlock::GetRow(int index) const
-{
+const UserListRow* CUserListBlock::GetRow(int index) const {
     return index >= 0 && static_cast<size_t>(index) < m_rows.size() ? &m_rows[static_cast<size_t>(index)] : nullptr;
 }
 
-void CUserListBlock::Resize(int width, int height)
-{
+void CUserListBlock::Resize(int width, int height) {
     if (width < 1 || height < 1) return;
     SetSize(width, height);
     if (m_pSurface) {
@@ -208,16 +196,14 @@ void CUserListBlock::Resize(int width, int height)
     Refresh();
 }
 
-void CUserListBlock::RedrawAll()
-{
+void CUserListBlock::RedrawAll() {
     if (!m_pSurface) return;
     m_pSurface->Clear();
     for (int i = 0; i < GetRowCount(); ++i) DrawRow(i);
     m_pSurface->Refresh();
 }
 
-void CUserListBlock::DrawRow(int index)
-{
+void CUserListBlock::DrawRow(int index) {
     const UserListRow* row = GetRow(index);
     if (!row || !m_pSurface) return;
     SurfaceEntity* s = m_pSurface;
@@ -233,8 +219,7 @@ void CUserListBlock::DrawRow(int index)
     s->Refresh();
 }
 
-void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0)
-{
+void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0) {
     const bool own = m_host && u.userId == m_host->GetUserId();
     s->SetFont(12, own ? 700 : 400, kFace);
     if (!m_pColumns) return;
@@ -257,23 +242,33 @@ void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0
             s->DrawTextAt(x + 34, y0 + 12, PlainMarkupText(FieldText(u.name, sizeof u.name)).c_str());
             break;
         }
-        case ULCOL_SCORE: text = Format("%d", u.score); break;
-        case ULCOL_SILVER: text = Format("%d", u.silver); break;
-        case ULCOL_LEVEL: text = Cut(FieldText(u.levelName, sizeof u.levelName).c_str(), 10); break;
-        case ULCOL_WEALTH: text = Cut(GetWealthTitle(u.silver).c_str(), 10); break;
+        case ULCOL_SCORE:
+            text = Format("%d", u.score);
+            break;
+        case ULCOL_SILVER:
+            text = Format("%d", u.silver);
+            break;
+        case ULCOL_LEVEL:
+            text = Cut(FieldText(u.levelName, sizeof u.levelName).c_str(), 10);
+            break;
+        case ULCOL_WEALTH:
+            text = Cut(GetWealthTitle(u.silver).c_str(), 10);
+            break;
         case ULCOL_WATCHED:
             if (u.lookOn != 0 && m_host) text = Cut(m_host->GetUserNameAtChair(u.chair).c_str(), 10);
             break;
-        case ULCOL_ALIAS: text = Cut(FieldText(u.alias, sizeof u.alias).c_str(), 12); break;
-        default: break;
+        case ULCOL_ALIAS:
+            text = Cut(FieldText(u.alias, sizeof u.alias).c_str(), 12);
+            break;
+        default:
+            break;
         }
         if (!text.empty()) s->DrawTextAt(x + 4, y0 + 12, PlainMarkupText(text).c_str());
         x += col.width;
     }
 }
 
-int CUserListBlock::RowAt(int x, int y)
-{
+int CUserListBlock::RowAt(int x, int y) {
     if (!m_pSurface || !m_pSurface->HitTest(x, y)) return -1;
     const int rowHeight = GetRowHeight();
     if (rowHeight <= 0) return -1;
@@ -282,44 +277,36 @@ int CUserListBlock::RowAt(int x, int y)
     return static_cast<int>(offset) / rowHeight;
 }
 
-std::string CUserListBlock::GetRowName(int index)
-{
+std::string CUserListBlock::GetRowName(int index) {
     const UserListRow* r = GetRow(index);
     return r ? FieldText(r->user.name, sizeof r->user.name) : std::string();
 }
-int CUserListBlock::GetRowUserId(int index)
-{
+int CUserListBlock::GetRowUserId(int index) {
     const UserListRow* r = GetRow(index);
     return r ? r->user.userId : 0;
 }
-int CUserListBlock::GetRowCharacterId(int index)
-{
+int CUserListBlock::GetRowCharacterId(int index) {
     const UserListRow* r = GetRow(index);
     return r ? r->user.character : 0;
 }
-int CUserListBlock::GetRowSilver(int index)
-{
+int CUserListBlock::GetRowSilver(int index) {
     const UserListRow* r = GetRow(index);
     return r ? r->user.silver : 0;
 }
-int CUserListBlock::GetRowScore(int index)
-{
+int CUserListBlock::GetRowScore(int index) {
     const UserListRow* r = GetRow(index);
     return r ? r->user.score : 0;
 }
-std::string CUserListBlock::GetRowLevelName(int index)
-{
+std::string CUserListBlock::GetRowLevelName(int index) {
     const UserListRow* r = GetRow(index);
     return r ? FieldText(r->user.levelName, sizeof r->user.levelName) : std::string();
 }
 
-void CUserListBlock::RevokeLookOn(const GameUserRecord* record)
-{
+void CUserListBlock::RevokeLookOn(const GameUserRecord* record) {
     if (record) m_lookOnAllowed.erase(record->userId);
 }
 
-int CUserListBlock::RowFromEvent(const ObjectEvent* ev)
-{
+int CUserListBlock::RowFromEvent(const ObjectEvent* ev) {
     const auto* s = reinterpret_cast<const InputState*>(ev->p2);
     if (!s) return -1;
     const int i = RowAt(s->x, s->y);
@@ -327,8 +314,7 @@ int CUserListBlock::RowFromEvent(const ObjectEvent* ev)
     return row && row->user.userId > 0 ? i : -1;
 }
 
-void CUserListBlock::ToggleLookOn()
-{
+void CUserListBlock::ToggleLookOn() {
     const int target = GetRowUserId(m_nSelected);
     if (target <= 0 || !m_host || !m_host->IsLookOnUser(target)) return;
     const bool allow = !IsLookOnAllowed(target);
@@ -344,8 +330,7 @@ void CUserListBlock::ToggleLookOn()
     m_host->AppendChatLine(line);
 }
 
-void CUserListBlock::CallSelected()
-{
+void CUserListBlock::CallSelected() {
     const int target = GetRowUserId(m_nSelected);
     if (target <= 0 || !m_host) return;
     const int chair = m_host->GetUserChair(target);
@@ -354,14 +339,12 @@ void CUserListBlock::CallSelected()
     m_host->CallPlayer(target, chair);
 }
 
-void CUserListBlock::CopySelectedName()
-{
+void CUserListBlock::CopySelectedName() {
     const UserListRow* row = GetRow(m_nSelected);
     if (row && m_host) m_host->CopyText(FieldText(row->user.name, sizeof row->user.name));
 }
 
-uint32_t CUserListBlock::OnMessage(const ObjectEvent* ev)
-{
+uint32_t CUserListBlock::OnMessage(const ObjectEvent* ev) {
     if (!ev) return 0;
     switch (ev->code) {
     case ROWEVT_PRESS: {

@@ -37,7 +37,7 @@ struct UserListColumn {
 
 struct UserListRow {
     GameUserRecord user{};
-    int stripe = 1;   // 1 or 2, alternating from the first row
+    int stripe = 1;  // 1 or 2, alternating from the first row
     int hover = 0;
 };
 
@@ -54,8 +54,14 @@ constexpr uint32_t ROWEVT_LOOKON_TOGGLE = 1062;
 
 // Menu items by place.
 enum RowMenuItem {
-    ROWMENU_PERSON = 0, ROWMENU_DETAILS, ROWMENU_SILVER, ROWMENU_SCORE, ROWMENU_LEVEL,
-    ROWMENU_LOOKON, ROWMENU_CALL, ROWMENU_COPY,
+    ROWMENU_PERSON = 0,
+    ROWMENU_DETAILS,
+    ROWMENU_SILVER,
+    ROWMENU_SCORE,
+    ROWMENU_LEVEL,
+    ROWMENU_LOOKON,
+    ROWMENU_CALL,
+    ROWMENU_COPY,
 };
 
 class CUserListBlock : public VisualObject {

@@ -10,8 +10,7 @@
 
 const int32_t kDefaultQuickAmounts[kQuickAmountCount] = {100, 200, 500, 1000, 10000, 30000};
 
-int32_t ParseAmountText(const std::string& text)
-{
+int32_t ParseAmountText(const std::string& text) {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
@@ -25,8 +24,7 @@ int32_t ParseAmountText(const std::string& text)
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-void LoadQuickAmounts(const std::string& file, int32_t out[kQuickAmountCount])
-{
+void LoadQuickAmounts(const std::string& file, int32_t out[kQuickAmountCount]) {
     std::string last;
     for (int i = 0; i < kQuickAmountCount; ++i) {
         char key[16], text[32] = {};
@@ -39,8 +37,7 @@ void LoadQuickAmounts(const std::string& file, int32_t out[kQuickAmountCount])
     if (last.empty()) std::copy(kDefaultQuickAmounts, kDefaultQuickAmounts + kQuickAmountCount, out);
 }
 
-bool SaveQuickAmount(const std::string& file, int index, int32_t value)
-{
+bool SaveQuickAmount(const std::string& file, int index, int32_t value) {
     if (index < 0 || index >= kQuickAmountCount) return false;
     char key[16], text[16];
     std::snprintf(key, sizeof key, "Fix%d", index);
@@ -48,8 +45,7 @@ bool SaveQuickAmount(const std::string& file, int index, int32_t value)
     return WriteOwnerOnlyProfileString(kPresetSection, key, text, file);
 }
 
-std::vector<int32_t> ParseDepositHistory(const std::string& stored)
-{
+std::vector<int32_t> ParseDepositHistory(const std::string& stored) {
     const std::string text = stored.substr(0, 1023);
     std::vector<int32_t> out;
     size_t start = 0;
@@ -64,29 +60,25 @@ std::vector<int32_t> ParseDepositHistory(const std::string& stored)
     return out;
 }
 
-std::string FormatDepositHistory(const std::vector<int32_t>& amounts)
-{
+std::string FormatDepositHistory(const std::vector<int32_t>& amounts) {
     std::string out;
     for (int32_t a : amounts) out += std::to_string(a) + "|";
     return out;
 }
 
-bool AddDepositHistory(std::vector<int32_t>& amounts, int32_t amount)
-{
+bool AddDepositHistory(std::vector<int32_t>& amounts, int32_t amount) {
     if (std::find(amounts.begin(), amounts.end(), amount) != amounts.end()) return false;
     if (amounts.size() > size_t(kHistoryKept - 1)) amounts.erase(amounts.begin());
     amounts.push_back(amount);
     return true;
 }
 
-std::vector<int32_t> LoadDepositHistory(const std::string& file, const char* key)
-{
+std::vector<int32_t> LoadDepositHistory(const std::string& file, const char* key) {
     char text[1024] = {};
     plat::GetProfileString(kHistorySection, key, "", text, sizeof text, file.c_str());
     return ParseDepositHistory(text);
 }
 
-bool SaveDepositHistory(const std::string& file, const char* key, const std::vector<int32_t>& amounts)
-{
+bool SaveDepositHistory(const std::string& file, const char* key, const std::vector<int32_t>& amounts) {
     return WriteOwnerOnlyProfileString(kHistorySection, key, FormatDepositHistory(amounts).c_str(), file);
 }

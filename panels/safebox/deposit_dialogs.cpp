@@ -15,13 +15,12 @@ constexpr int kClientWidth = 260, kClientHeight = 190, kInset = 15;
 constexpr int kFieldWidth = 100, kFieldMaxLength = 8;
 constexpr uint32_t kSeparatorColour = 0x64A08C;
 
-} // namespace
+}  // namespace
 
 // ---- shared ------------------------------------------------------------------------------------
 
 void CDepositDialogBase::Build(const char* name, const char* title, int fieldLeft, int fieldTop, uint32_t okCode,
-                               uint32_t cancelCode)
-{
+                               uint32_t cancelCode) {
     CreateFrame(name, kClientWidth, kClientHeight, title);
     CreateCanvas(kInset);
     const int H = ContentHeight();
@@ -50,32 +49,27 @@ void CDepositDialogBase::Build(const char* name, const char* title, int fieldLef
     if (m_canvas) m_canvas->Refresh();
 }
 
-void CDepositDialogBase::FocusAmount()
-{
+void CDepositDialogBase::FocusAmount() {
     if (m_field) m_field->Focus();
 }
 
-void CDepositDialogBase::LoadHistory()
-{
-    m_history = m_services ? LoadDepositHistory(m_services->GetDepositHistoryFile(), m_historyKey)
-                           : std::vector<int32_t>{};
+void CDepositDialogBase::LoadHistory() {
+    m_history =
+        m_services ? LoadDepositHistory(m_services->GetDepositHistoryFile(), m_historyKey) : std::vector<int32_t>{};
 }
 
-void CDepositDialogBase::FillHistory()
-{
+void CDepositDialogBase::FillHistory() {
     if (!m_field) return;
     for (int32_t amount : m_history) m_field->AddHistory(std::to_string(amount).c_str());
 }
 
-void CDepositDialogBase::SaveHistory()
-{
+void CDepositDialogBase::SaveHistory() {
     if (!AddDepositHistory(m_history, m_amount)) return;
     if (m_field) m_field->AddHistory(std::to_string(m_amount).c_str());
     if (m_services) SaveDepositHistory(m_services->GetDepositHistoryFile(), m_historyKey, m_history);
 }
 
-int32_t CDepositDialogBase::ReadAmount()
-{
+int32_t CDepositDialogBase::ReadAmount() {
     const int32_t amount = m_field ? ParseAmountText(m_field->GetTextString()) : 0;
     if (amount >= 1) return amount;
     Message("请输入银子数额。");
@@ -84,8 +78,7 @@ int32_t CDepositDialogBase::ReadAmount()
 
 // ---- deposit -----------------------------------------------------------------------------------
 
-void CSaveDepositDlg::Create(const std::string& gameTitle)
-{
+void CSaveDepositDlg::Create(const std::string& gameTitle) {
     SetTitleText(gameTitle);
     const int H = kClientHeight - 2 * kInset;
     Build("SaveDepositDlg", "存入保险箱", 30, 2 * H / 5 + 5, UIE_SAVE_CONFIRM, UIE_SAVE_CLOSE);
@@ -96,8 +89,7 @@ void CSaveDepositDlg::Create(const std::string& gameTitle)
     if (m_canvas) m_canvas->Refresh();
 }
 
-void CSaveDepositDlg::Confirm()
-{
+void CSaveDepositDlg::Confirm() {
     const int32_t amount = ReadAmount();
     if (amount < 1) return;
     m_amount = amount;
@@ -107,8 +99,7 @@ void CSaveDepositDlg::Confirm()
     Close();
 }
 
-void CSaveDepositDlg::Deposit()
-{
+void CSaveDepositDlg::Deposit() {
     if (!m_services || m_amount < 1) return;
     std::string error;
     uint32_t result = 0;
@@ -128,22 +119,29 @@ void CSaveDepositDlg::Deposit()
     Message("银子已经存入保险箱！", UIE_DEPOSIT_DONE_OK);
 }
 
-uint32_t CSaveDepositDlg::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CSaveDepositDlg::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_DEPOSIT_DONE_OK: Deliver("SafeBoxDlg", UIE_SAFEBOX_CLOSE); break;
-    case UIE_SAVE_CONFIRM: Confirm(); break;
-    case UIE_SAVE_CLOSE: Close(); break;
-    case UIE_SAVE_DEPOSIT: Deposit(); break;
-    default: break;
+    case UIE_DEPOSIT_DONE_OK:
+        Deliver("SafeBoxDlg", UIE_SAFEBOX_CLOSE);
+        break;
+    case UIE_SAVE_CONFIRM:
+        Confirm();
+        break;
+    case UIE_SAVE_CLOSE:
+        Close();
+        break;
+    case UIE_SAVE_DEPOSIT:
+        Deposit();
+        break;
+    default:
+        break;
     }
     return CFrameDialog::HandleEvent(ev);
 }
 
 // ---- take --------------------------------------------------------------------------------------
 
-void CTakeDepositDlg::Create(const std::string& gameTitle)
-{
+void CTakeDepositDlg::Create(const std::string& gameTitle) {
     SetTitleText(gameTitle);
     const int H = kClientHeight - 2 * kInset, W = kClientWidth - 2 * kInset;
     Build("TakeDepositDlg", "划拨到游戏", 95, H / 7, UIE_TAKE_CONFIRM, UIE_TAKE_CLOSE);
@@ -154,8 +152,7 @@ void CTakeDepositDlg::Create(const std::string& gameTitle)
     if (m_canvas) m_canvas->Refresh();
 }
 
-void CTakeDepositDlg::Confirm()
-{
+void CTakeDepositDlg::Confirm() {
     const int32_t amount = ReadAmount();
     if (amount < 1 || !m_services) return;
     m_amount = amount;
@@ -177,8 +174,7 @@ void CTakeDepositDlg::Confirm()
     }
 }
 
-void CTakeDepositDlg::Take(uint32_t proof)
-{
+void CTakeDepositDlg::Take(uint32_t proof) {
     if (!m_services || m_amount < 1) return;
     std::string error;
     m_services->ShowWaitText("正在取银子，请您稍等......", 1);
@@ -197,14 +193,22 @@ void CTakeDepositDlg::ShowTakeFailure(const std::string& text) { Message(text); 
 
 void CKwzpTakeDepositDlg::ShowTakeFailure(const std::string& text) { Message(text, 0, 0x31, true); }
 
-uint32_t CTakeDepositDlg::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CTakeDepositDlg::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_DEPOSIT_DONE_OK: Deliver("SafeBoxDlg", UIE_SAFEBOX_CLOSE); break;
-    case UIE_TAKE_CONFIRM: Confirm(); break;
-    case UIE_TAKE_CLOSE: Close(); break;
-    case UIE_TAKE_WITH_PROOF: Take(uint32_t(m_keyPad ? m_keyPad->GetKeyPadProof() : 0)); break;
-    default: break;
+    case UIE_DEPOSIT_DONE_OK:
+        Deliver("SafeBoxDlg", UIE_SAFEBOX_CLOSE);
+        break;
+    case UIE_TAKE_CONFIRM:
+        Confirm();
+        break;
+    case UIE_TAKE_CLOSE:
+        Close();
+        break;
+    case UIE_TAKE_WITH_PROOF:
+        Take(uint32_t(m_keyPad ? m_keyPad->GetKeyPadProof() : 0));
+        break;
+    default:
+        break;
     }
     return CFrameDialog::HandleEvent(ev);
 }

@@ -16,9 +16,7 @@ class KeyPadOwner;
 class CDepositDialogBase : public CFrameDialog {
 public:
     CDepositDialogBase(SafeBoxServices* services, const char* historyKey)
-        : CFrameDialog(services), m_historyKey(historyKey)
-    {
-    }
+        : CFrameDialog(services), m_historyKey(historyKey) {}
 
     void SetTitleText(const std::string& gameTitle) { m_gameTitle = gameTitle; }
     void FocusAmount();
@@ -34,8 +32,7 @@ public:
 protected:
     // The dialog's frame, canvas, field and buttons; the field's left edge fieldLeft pixels into
     // the canvas on the row whose text top is fieldTop.
-    void Build(const char* name, const char* title, int fieldLeft, int fieldTop, uint32_t okCode,
-               uint32_t cancelCode);
+    void Build(const char* name, const char* title, int fieldLeft, int fieldTop, uint32_t okCode, uint32_t cancelCode);
     // The field's amount, or 0 (with "请输入银子数额。" shown) when it holds none.
     int32_t ReadAmount();
     int ContentHeight() const { return m_clientHeight - 30; }
@@ -63,9 +60,7 @@ public:
 class CTakeDepositDlg : public CDepositDialogBase {
 public:
     CTakeDepositDlg(SafeBoxServices* services, KeyPadOwner* keyPad)
-        : CDepositDialogBase(services, "Take"), m_keyPad(keyPad)
-    {
-    }
+        : CDepositDialogBase(services, "Take"), m_keyPad(keyPad) {}
 
     uint32_t HandleEvent(const ObjectEvent* ev) override;
     virtual void Create(const std::string& gameTitle);

@@ -16,12 +16,11 @@ namespace {
 constexpr uint32_t kPlainClientColour = 0xF0F6EE;
 constexpr int kPlainTitleBand = 20;
 
-} // namespace
+}  // namespace
 
 void SafeBoxServices::ShowMessageBox(SceneObject* parent, const std::string& text, const ObjectEvent* ok,
                                      const ObjectEvent* cancel, int seconds, int style, const char* face,
-                                     bool gameBox)
-{
+                                     bool gameBox) {
     if (!parent) return;
     if (gameBox) {
         CKwzpMessageBox::Show(parent, text, ok, cancel, seconds, style, face);
@@ -44,8 +43,7 @@ void SafeBoxServices::ShowMessageBox(SceneObject* parent, const std::string& tex
     parent->PlaySound("Snd_msg", 1, nullptr);
 }
 
-void CFrameDialog::DrawTitle()
-{
+void CFrameDialog::DrawTitle() {
     SurfaceEntity* t = GetTitleSurface();
     if (!t) return;
     t->Clear();
@@ -55,14 +53,12 @@ void CFrameDialog::DrawTitle()
     t->Refresh();
 }
 
-void CFrameDialog::Close()
-{
+void CFrameDialog::Close() {
     Deactivate();
     Refresh();
 }
 
-void CFrameDialog::CreateFrame(const char* name, int clientWidth, int clientHeight, const char* title)
-{
+void CFrameDialog::CreateFrame(const char* name, int clientWidth, int clientHeight, const char* title) {
     SetName(name);
     m_clientWidth = clientWidth;
     m_clientHeight = clientHeight;
@@ -76,15 +72,13 @@ void CFrameDialog::CreateFrame(const char* name, int clientWidth, int clientHeig
     SetTitle(title);
 }
 
-double CFrameDialog::ClientLeft()
-{
+double CFrameDialog::ClientLeft() {
     EntityRect cr{};
     GetClientRect(&cr);
     return GetLeft() + cr.left;
 }
 
-double CFrameDialog::ClientTop()
-{
+double CFrameDialog::ClientTop() {
     EntityRect cr{};
     GetClientRect(&cr);
     PictureInfo skin;
@@ -92,8 +86,7 @@ double CFrameDialog::ClientTop()
     return GetTop() + cr.top + (skin.image ? 0 : kPlainTitleBand);
 }
 
-SurfaceEntity* CFrameDialog::CreateCanvas(int inset)
-{
+SurfaceEntity* CFrameDialog::CreateCanvas(int inset) {
     m_inset = inset;
     const int w = std::max(1, m_clientWidth - 2 * inset), h = std::max(1, m_clientHeight - 2 * inset);
     SurfaceEntity* canvas = CreateSurface(w, h, SURFACE_KEY_COLOUR);
@@ -104,16 +97,14 @@ SurfaceEntity* CFrameDialog::CreateCanvas(int inset)
     return canvas;
 }
 
-void CFrameDialog::CanvasText(int x, int y, const char* text, int size, int weight)
-{
+void CFrameDialog::CanvasText(int x, int y, const char* text, int size, int weight) {
     if (!m_canvas) return;
     m_canvas->SetFont(size, weight, "宋体");
     m_canvas->SetTextColour(0, 1.0);
     m_canvas->DrawTextAt(x, y, text);
 }
 
-VisualObject* CFrameDialog::AddButton(const char* skin, const char* caption, uint32_t code, double cx, double cy)
-{
+VisualObject* CFrameDialog::AddButton(const char* skin, const char* caption, uint32_t code, double cx, double cy) {
     VisualObject* b = CreateSkinButton(this, skin, MakeObjectEvent(GetId(), code, 0, 0), caption, 72, 26);
     if (!b) return nullptr;
     if (auto* pic = dynamic_cast<Button*>(b)) pic->DrawCaption(caption, kButtonCaptionColour, 12);
@@ -123,8 +114,7 @@ VisualObject* CFrameDialog::AddButton(const char* skin, const char* caption, uin
     return b;
 }
 
-VisualObject* CFrameDialog::AddCloseButton(uint32_t code)
-{
+VisualObject* CFrameDialog::AddCloseButton(uint32_t code) {
     VisualObject* b = CreateSkinButton(this, kFrameCloseSkin, MakeObjectEvent(GetId(), code, 0, 0), "×", 18, 18);
     if (!b) return nullptr;
     b->MoveTo(GetRight() - 7 - b->GetWidth() / 2, GetTop() + b->GetHeight() / 2 + 1);
@@ -133,16 +123,14 @@ VisualObject* CFrameDialog::AddCloseButton(uint32_t code)
     return b;
 }
 
-void CFrameDialog::Message(const std::string& text, uint32_t okCode, int style, bool gameBox)
-{
+void CFrameDialog::Message(const std::string& text, uint32_t okCode, int style, bool gameBox) {
     if (!m_services) return;
     const ObjectEvent ok = MakeObjectEvent(GetId(), okCode, 0, 0);
     m_services->ShowMessageBox(this, text, okCode ? &ok : nullptr, nullptr, kOutcomeSeconds, style, kOutcomeFace,
                                gameBox);
 }
 
-uint32_t CFrameDialog::Deliver(const char* name, uint32_t code)
-{
+uint32_t CFrameDialog::Deliver(const char* name, uint32_t code) {
     SceneEntity* target = FindObjectByName(name);
     if (!target) return 0;
     const ObjectEvent ev = MakeObjectEvent(0, code, 0, 0);

@@ -16,27 +16,24 @@ constexpr uint32_t kMenuBackground = 0xE6EDD4;
 // Where the deposit menu opens: above the input bar, 50 pixels from the panel's right edge.
 constexpr int kMenuRightGap = 50;
 
-std::string AmountCaption(int32_t amount)
-{
+std::string AmountCaption(int32_t amount) {
     char text[32];
     std::snprintf(text, sizeof text, "%d 两", int(amount));
     return text;
 }
 
-} // namespace
+}  // namespace
 
-void CInputBarSilver::Outcome(const std::string& text, int style, bool gameBox)
-{
-    if (m_services) m_services->ShowMessageBox(m_bar, text, nullptr, nullptr, kOutcomeSeconds, style, kOutcomeFace, gameBox);
+void CInputBarSilver::Outcome(const std::string& text, int style, bool gameBox) {
+    if (m_services)
+        m_services->ShowMessageBox(m_bar, text, nullptr, nullptr, kOutcomeSeconds, style, kOutcomeFace, gameBox);
 }
 
-void CInputBarSilver::CentreInView(SceneObject* o)
-{
+void CInputBarSilver::CentreInView(SceneObject* o) {
     if (o && m_bar) o->MoveTo(m_bar->GetViewWidth() / 2.0, m_bar->GetViewHeight() / 2.0);
 }
 
-bool CInputBarSilver::HandleEvent(const ObjectEvent* ev)
-{
+bool CInputBarSilver::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
     case UIE_INPUT_OPEN_SAFEBOX:
         OpenSafeBox();
@@ -50,20 +47,25 @@ bool CInputBarSilver::HandleEvent(const ObjectEvent* ev)
         if (ev->p1 >= 0 && ev->p1 < kQuickAmountCount) QuickSetSilver(m_presets[ev->p1]);
         ShowDepositMenu(0);
         return true;
-    case UIE_INPUT_QUICKSET_AMOUNT: QuickSetSilver(int32_t(ev->p1)); return true;
-    case UIE_INPUT_KEYPAD_DONE: TakeSilver(0, GetKeyPadProof()); return true;
-    case UIE_INPUT_CLICK_OUTSIDE: OnClickOutside(ev); return true;
-    default: return false;
+    case UIE_INPUT_QUICKSET_AMOUNT:
+        QuickSetSilver(int32_t(ev->p1));
+        return true;
+    case UIE_INPUT_KEYPAD_DONE:
+        TakeSilver(0, GetKeyPadProof());
+        return true;
+    case UIE_INPUT_CLICK_OUTSIDE:
+        OnClickOutside(ev);
+        return true;
+    default:
+        return false;
     }
 }
 
-void CInputBarSilver::LoadQuickAmounts()
-{
+void CInputBarSilver::LoadQuickAmounts() {
     if (m_services) ::LoadQuickAmounts(m_services->GetUserDataFile(), m_presets);
 }
 
-void CInputBarSilver::CreateDepositMenu(int width, int rowHeight)
-{
+void CInputBarSilver::CreateDepositMenu(int width, int rowHeight) {
     if (m_menu || !m_bar) return;
     auto* menu = new Menu;
     m_bar->AddChild(menu);
@@ -83,8 +85,7 @@ void CInputBarSilver::CreateDepositMenu(int width, int rowHeight)
     m_menu = menu;
 }
 
-void CInputBarSilver::ShowDepositMenu(int show)
-{
+void CInputBarSilver::ShowDepositMenu(int show) {
     if (!m_menu || !m_bar) return;
     auto* button = dynamic_cast<Button*>(m_bar->FindObjectByName(kDepositButtonName));
     if (show && button && button->IsChecked()) {
@@ -111,8 +112,7 @@ void CInputBarSilver::ShowDepositMenu(int show)
     RefreshDepositMenu();
 }
 
-void CInputBarSilver::RefreshDepositMenu()
-{
+void CInputBarSilver::RefreshDepositMenu() {
     if (!m_menu) return;
     for (int i = 0; i < kQuickAmountCount; ++i)
         if (MenuItem* item = m_menu->GetItem(i)) item->SetCaption(AmountCaption(m_presets[i]).c_str());
@@ -121,8 +121,7 @@ void CInputBarSilver::RefreshDepositMenu()
     m_menu->Refresh();
 }
 
-void CInputBarSilver::OnClickOutside(const ObjectEvent* ev)
-{
+void CInputBarSilver::OnClickOutside(const ObjectEvent* ev) {
     if (!m_bar) return;
     auto* button = dynamic_cast<Button*>(m_bar->FindObjectByName(kDepositButtonName));
     if (!button) return;
@@ -130,8 +129,7 @@ void CInputBarSilver::OnClickOutside(const ObjectEvent* ev)
     if (!state || !button->HitTest(state->x, state->y)) button->SetChecked(false);
 }
 
-void CInputBarSilver::OpenSafeBox()
-{
+void CInputBarSilver::OpenSafeBox() {
     if (!m_services || !m_bar) return;
     std::string error;
     uint32_t reply[8] = {};
@@ -167,8 +165,7 @@ void CInputBarSilver::OpenSafeBox()
     m_bar->PlaySound("snd_msg", 1, nullptr);
 }
 
-void CInputBarSilver::OpenQuickSetDialog()
-{
+void CInputBarSilver::OpenQuickSetDialog() {
     if (!m_bar) return;
     if (!m_quickSet) {
         auto* dialog = new CSetDepositDlg(m_services);
@@ -188,8 +185,7 @@ void CInputBarSilver::OpenQuickSetDialog()
     m_quickSet->Refresh();
 }
 
-void CInputBarSilver::QuickSetSilver(int32_t target)
-{
+void CInputBarSilver::QuickSetSilver(int32_t target) {
     if (!m_services) return;
     m_pending = target;
     const int32_t silver = m_services->GetOwnSilver();
@@ -199,7 +195,7 @@ void CInputBarSilver::QuickSetSilver(int32_t target)
     }
     std::string error;
     const int64_t difference = int64_t(target) - silver;
-    if (difference < INT32_MIN || difference > INT32_MAX) return;   // no transfer is that large
+    if (difference < INT32_MIN || difference > INT32_MAX) return;  // no transfer is that large
     if (target < silver) {
         int amount = int(-difference);
         uint32_t result = 0;
@@ -229,8 +225,7 @@ void CInputBarSilver::QuickSetSilver(int32_t target)
     if (m_safeBox && m_safeBox->IsActive()) m_safeBox->RefreshSilver();
 }
 
-void CInputBarSilver::TakeSilver(int32_t target, int32_t proof)
-{
+void CInputBarSilver::TakeSilver(int32_t target, int32_t proof) {
     if (!m_services) return;
     const int32_t silver = m_services->GetOwnSilver();
     if (target == 0) target = m_pending;
@@ -250,8 +245,7 @@ void CInputBarSilver::TakeSilver(int32_t target, int32_t proof)
     Outcome(text);
 }
 
-void CInputBarSilver::ShowNumKeyPad(int show, int32_t challenge, int mode)
-{
+void CInputBarSilver::ShowNumKeyPad(int show, int32_t challenge, int mode) {
     if (!show) {
         if (m_keyPad) m_keyPad->Close();
         return;
@@ -280,7 +274,6 @@ void CInputBarSilver::ShowNumKeyPad(int show, int32_t challenge, int mode)
 
 int32_t CInputBarSilver::GetKeyPadProof() { return m_keyPad ? m_keyPad->GetProof() : 0; }
 
-void CInputBarSilver::RecentreChildren()
-{
+void CInputBarSilver::RecentreChildren() {
     if (m_safeBox) m_safeBox->RecentreChildren();
 }

@@ -21,8 +21,7 @@ constexpr int kKeyWidth = 34, kKeyHeight = 30, kDisplayHeight = 32;
 constexpr uint32_t kKeyCaptionColour = 0x2D22;
 
 // Rejection sampling over the system's random bytes, so every index is equally likely.
-uint32_t SystemRandomIndex(uint32_t bound)
-{
+uint32_t SystemRandomIndex(uint32_t bound) {
     if (bound < 2) return 0;
     const uint32_t limit = UINT32_MAX - UINT32_MAX % bound;
     for (;;) {
@@ -32,16 +31,14 @@ uint32_t SystemRandomIndex(uint32_t bound)
     }
 }
 
-CNumKeyPadDlg::RandomIndex& Source()
-{
+CNumKeyPadDlg::RandomIndex& Source() {
     static CNumKeyPadDlg::RandomIndex source;
     return source;
 }
 
-} // namespace
+}  // namespace
 
-bool ComputeKeyPadProof(const char* digits, int32_t challenge, int32_t* proof)
-{
+bool ComputeKeyPadProof(const char* digits, int32_t challenge, int32_t* proof) {
     if (!digits || !proof) return false;
     const size_t n = strnlen(digits, kKeyPadMaxDigits + 1);
     if (n < size_t(kKeyPadMinDigits) || n > size_t(kKeyPadMaxDigits)) return false;
@@ -67,8 +64,7 @@ CNumKeyPadDlg::~CNumKeyPadDlg() { Wipe(); }
 
 void CNumKeyPadDlg::Wipe() { explicit_bzero(m_digits, sizeof m_digits); }
 
-bool CNumKeyPadDlg::IsDigitBufferWiped() const
-{
+bool CNumKeyPadDlg::IsDigitBufferWiped() const {
     for (char c : m_digits)
         if (c != 0) return false;
     return true;
@@ -76,8 +72,7 @@ bool CNumKeyPadDlg::IsDigitBufferWiped() const
 
 int CNumKeyPadDlg::DigitCount() const { return int(strnlen(m_digits, kKeyPadMaxDigits)); }
 
-void CNumKeyPadDlg::Create(int32_t challenge)
-{
+void CNumKeyPadDlg::Create(int32_t challenge) {
     m_challenge = challenge;
     CreateFrame("NumKeyPadDlg", kClientWidth, kClientHeight, "请输入保护密码");
     CreateCanvas(0);
@@ -86,8 +81,7 @@ void CNumKeyPadDlg::Create(int32_t challenge)
     CreateKeys();
 }
 
-void CNumKeyPadDlg::CreateDisplay()
-{
+void CNumKeyPadDlg::CreateDisplay() {
     m_display = new CInputBoxBkg;
     AddChild(m_display);
     if (!m_display->IsAttached()) {
@@ -105,8 +99,7 @@ void CNumKeyPadDlg::CreateDisplay()
     AttachComponent(m_display, FOLLOW_INNER);
 }
 
-void CNumKeyPadDlg::CreateKeys()
-{
+void CNumKeyPadDlg::CreateKeys() {
     for (int k = 0; k < kKeyPadKeys; ++k) {
         const uint32_t code = k < 10 ? UIE_KEYPAD_DIGIT : k == 10 ? UIE_KEYPAD_BACKSPACE : UIE_KEYPAD_OK;
         const char* caption = k == 10 ? "←" : k == 11 ? "确定" : "";
@@ -127,8 +120,7 @@ void CNumKeyPadDlg::CreateKeys()
     RelabelKeys();
 }
 
-void CNumKeyPadDlg::ShuffleDigits(int32_t* map, int n)
-{
+void CNumKeyPadDlg::ShuffleDigits(int32_t* map, int n) {
     if (!map || n < 2) return;
     const RandomIndex& source = Source();
     for (int i = n - 1; i > 0; --i) {
@@ -137,8 +129,7 @@ void CNumKeyPadDlg::ShuffleDigits(int32_t* map, int n)
     }
 }
 
-void CNumKeyPadDlg::RelabelKeys()
-{
+void CNumKeyPadDlg::RelabelKeys() {
     for (int i = 0; i < 10; ++i) {
         VisualObject* key = m_keys[i];
         if (!key) continue;
@@ -153,38 +144,33 @@ void CNumKeyPadDlg::RelabelKeys()
     }
 }
 
-void CNumKeyPadDlg::ShuffleKeys()
-{
+void CNumKeyPadDlg::ShuffleKeys() {
     for (VisualObject* key : m_keys)
         if (!key) return;
     ShuffleDigits(m_map, 10);
     RelabelKeys();
 }
 
-void CNumKeyPadDlg::Activate()
-{
+void CNumKeyPadDlg::Activate() {
     ShuffleKeys();
     CFrameDialog::Activate();
 }
 
-void CNumKeyPadDlg::UpdateDisplay()
-{
+void CNumKeyPadDlg::UpdateDisplay() {
     if (!m_display) return;
     m_display->Clear();
     const std::string stars(size_t(DigitCount()), '*');
     if (!stars.empty()) m_display->AppendText(stars.c_str());
 }
 
-void CNumKeyPadDlg::PressDigit(int key)
-{
+void CNumKeyPadDlg::PressDigit(int key) {
     if (key < 0 || key >= 10 || !m_display) return;
     const int n = DigitCount();
     if (n < kKeyPadMaxDigits) m_digits[n] = char('0' + m_map[key]);
     UpdateDisplay();
 }
 
-void CNumKeyPadDlg::Backspace()
-{
+void CNumKeyPadDlg::Backspace() {
     if (!m_display) return;
     const int n = DigitCount();
     if (n < 1) return;
@@ -192,20 +178,17 @@ void CNumKeyPadDlg::Backspace()
     UpdateDisplay();
 }
 
-void CNumKeyPadDlg::Clear()
-{
+void CNumKeyPadDlg::Clear() {
     Wipe();
     if (m_display) m_display->Clear();
 }
 
-void CNumKeyPadDlg::Close()
-{
+void CNumKeyPadDlg::Close() {
     Clear();
     CFrameDialog::Close();
 }
 
-void CNumKeyPadDlg::Confirm()
-{
+void CNumKeyPadDlg::Confirm() {
     int32_t proof = 0;
     if (!ComputeKeyPadProof(m_digits, m_challenge, &proof)) {
         char text[96];
@@ -223,14 +206,22 @@ void CNumKeyPadDlg::Confirm()
     Close();
 }
 
-uint32_t CNumKeyPadDlg::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CNumKeyPadDlg::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_KEYPAD_OK: Confirm(); break;
-    case UIE_KEYPAD_CLOSE: Close(); break;
-    case UIE_KEYPAD_DIGIT: PressDigit(int(ev->p1)); break;
-    case UIE_KEYPAD_BACKSPACE: Backspace(); break;
-    default: break;
+    case UIE_KEYPAD_OK:
+        Confirm();
+        break;
+    case UIE_KEYPAD_CLOSE:
+        Close();
+        break;
+    case UIE_KEYPAD_DIGIT:
+        PressDigit(int(ev->p1));
+        break;
+    case UIE_KEYPAD_BACKSPACE:
+        Backspace();
+        break;
+    default:
+        break;
     }
     return CFrameDialog::HandleEvent(ev);
 }

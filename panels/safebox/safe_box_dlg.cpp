@@ -17,10 +17,9 @@ constexpr const char* kAdvertPicture = "保险箱广告";
 constexpr const char* kFramePicture = "保险箱框线";
 constexpr const char* kTransferButtonSkin = "保险箱按钮";
 
-} // namespace
+}  // namespace
 
-void CSafeBoxDlg::Create(int32_t silver)
-{
+void CSafeBoxDlg::Create(int32_t silver) {
     m_silver = silver;
     CreateFrame("SafeBoxDlg", kClientWidth, kClientHeight, "保险箱");
     CreateCanvas(0);
@@ -29,13 +28,11 @@ void CSafeBoxDlg::Create(int32_t silver)
     AddCloseButton(UIE_SAFEBOX_CLOSE);
 }
 
-void CSafeBoxDlg::SetSilver(int32_t silver)
-{
+void CSafeBoxDlg::SetSilver(int32_t silver) {
     if (silver >= 0) m_silver = silver;
 }
 
-void CSafeBoxDlg::DrawTexts()
-{
+void CSafeBoxDlg::DrawTexts() {
     SurfaceEntity* c = m_canvas;
     if (!c) return;
     const int W = c->GetSurfaceWidth(), H = c->GetSurfaceHeight();
@@ -74,7 +71,8 @@ void CSafeBoxDlg::DrawTexts()
         if (m_note) {
             m_note->SetFont(12, 400, "宋体");
             m_note->SetTextColour(0, 1.0);
-            m_note->DrawWrappedText("您可以在游戏开始之前取出银子划拨到某个游戏，或者从游戏中划出银子存入到保险箱中，确保安全。", 0);
+            m_note->DrawWrappedText(
+                "您可以在游戏开始之前取出银子划拨到某个游戏，或者从游戏中划出银子存入到保险箱中，确保安全。", 0);
             m_note->MoveTo(c->GetX(), c->GetTop() + y);
             m_note->SetZ(c->GetZ() + 0.01);
             c->AttachComponent(m_note, FOLLOW_INNER);
@@ -85,8 +83,7 @@ void CSafeBoxDlg::DrawTexts()
     c->Refresh();
 }
 
-void CSafeBoxDlg::CreateButtons()
-{
+void CSafeBoxDlg::CreateButtons() {
     const double top = m_advertHeight + m_frameHeight + 60;
     const double y = (top + kClientHeight) / 2.0;
     const double step = 72 + 24;
@@ -96,8 +93,7 @@ void CSafeBoxDlg::CreateButtons()
     UpdateButtons();
 }
 
-void CSafeBoxDlg::UpdateButtons()
-{
+void CSafeBoxDlg::UpdateButtons() {
     const bool allowed = m_services && m_services->CanTransferSilver();
     for (VisualObject* b : {m_takeButton, m_depositButton})
         if (b && b->IsInputEnabled() != allowed) b->SetInputEnabledNotify(allowed);
@@ -107,8 +103,7 @@ CTakeDepositDlg* CSafeBoxDlg::MakeTakeDialog() { return new CTakeDepositDlg(m_se
 
 CTakeDepositDlg* CKwzpSafeBoxDlg::MakeTakeDialog() { return new CKwzpTakeDepositDlg(m_services, m_keyPad); }
 
-void CSafeBoxDlg::OpenDepositDialog()
-{
+void CSafeBoxDlg::OpenDepositDialog() {
     if (!m_deposit) {
         auto* d = new CSaveDepositDlg(m_services);
         AddChild(d);
@@ -127,8 +122,7 @@ void CSafeBoxDlg::OpenDepositDialog()
     m_deposit->Refresh();
 }
 
-void CSafeBoxDlg::OpenTakeDialog()
-{
+void CSafeBoxDlg::OpenTakeDialog() {
     if (!m_take) {
         CTakeDepositDlg* d = MakeTakeDialog();
         AddChild(d);
@@ -147,8 +141,7 @@ void CSafeBoxDlg::OpenTakeDialog()
     m_take->Refresh();
 }
 
-void CSafeBoxDlg::RefreshSilver()
-{
+void CSafeBoxDlg::RefreshSilver() {
     if (!m_services) return;
     std::string error;
     uint32_t reply[8] = {};
@@ -163,8 +156,7 @@ void CSafeBoxDlg::RefreshSilver()
     }
 }
 
-void CSafeBoxDlg::RecentreChildren()
-{
+void CSafeBoxDlg::RecentreChildren() {
     for (CFrameDialog* d : {static_cast<CFrameDialog*>(m_deposit), static_cast<CFrameDialog*>(m_take)}) {
         if (!d || !d->IsActive()) continue;
         d->MoveTo(GetViewWidth() / 2.0, GetViewHeight() / 2.0);
@@ -172,15 +164,13 @@ void CSafeBoxDlg::RecentreChildren()
     }
 }
 
-void CSafeBoxDlg::OpenPayPage()
-{
+void CSafeBoxDlg::OpenPayPage() {
     if (!m_services) return;
     const std::string url = m_services->GetPayUrl();
     if (!url.empty()) m_services->OpenUrlInHall(url);
 }
 
-uint32_t CSafeBoxDlg::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CSafeBoxDlg::HandleEvent(const ObjectEvent* ev) {
     const bool allowed = m_services && m_services->CanTransferSilver();
     switch (ev->code) {
     case UIE_SAFEBOX_OPEN_TAKE:
@@ -189,10 +179,17 @@ uint32_t CSafeBoxDlg::HandleEvent(const ObjectEvent* ev)
     case UIE_SAFEBOX_OPEN_DEPOSIT:
         if (allowed) OpenDepositDialog();
         break;
-    case UIE_SAFEBOX_CLOSE: Close(); break;
-    case UIE_SAFEBOX_REFRESH: RefreshSilver(); break;
-    case EVT_CLICK: OpenPayPage(); break;
-    default: break;
+    case UIE_SAFEBOX_CLOSE:
+        Close();
+        break;
+    case UIE_SAFEBOX_REFRESH:
+        RefreshSilver();
+        break;
+    case EVT_CLICK:
+        OpenPayPage();
+        break;
+    default:
+        break;
     }
     return CFrameDialog::HandleEvent(ev);
 }

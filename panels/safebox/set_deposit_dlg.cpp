@@ -13,10 +13,9 @@ constexpr int kClientWidth = 260, kClientHeight = 270, kInset = 15;
 constexpr int kFieldWidth = 90, kFieldMaxLength = 8;
 constexpr uint32_t kSeparatorColour = 0x64A08C;
 
-} // namespace
+}  // namespace
 
-void CSetDepositDlg::Create()
-{
+void CSetDepositDlg::Create() {
     CreateFrame("SetDepositDlg", kClientWidth, kClientHeight, "快速设银");
     CreateCanvas(kInset);
     const int W = kClientWidth - 2 * kInset, H = kClientHeight - 2 * kInset;
@@ -52,8 +51,7 @@ void CSetDepositDlg::Create()
     AddCloseButton(UIE_SETDEPOSIT_CLOSE);
 }
 
-void CSetDepositDlg::SetAmounts(const int32_t amounts[kQuickAmountCount])
-{
+void CSetDepositDlg::SetAmounts(const int32_t amounts[kQuickAmountCount]) {
     for (int i = 0; i < kQuickAmountCount; ++i) {
         m_amounts[i] = amounts[i];
         if (!m_fields[i]) continue;
@@ -62,8 +60,7 @@ void CSetDepositDlg::SetAmounts(const int32_t amounts[kQuickAmountCount])
     }
 }
 
-void CSetDepositDlg::Save()
-{
+void CSetDepositDlg::Save() {
     const std::string file = m_services ? m_services->GetUserDataFile() : std::string();
     for (int i = 0; i < kQuickAmountCount; ++i) {
         if (!m_fields[i]) continue;
@@ -74,12 +71,16 @@ void CSetDepositDlg::Save()
     Close();
 }
 
-uint32_t CSetDepositDlg::HandleEvent(const ObjectEvent* ev)
-{
+uint32_t CSetDepositDlg::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_SETDEPOSIT_SAVE: Save(); break;
-    case UIE_SETDEPOSIT_CLOSE: Close(); break;
-    default: break;
+    case UIE_SETDEPOSIT_SAVE:
+        Save();
+        break;
+    case UIE_SETDEPOSIT_CLOSE:
+        Close();
+        break;
+    default:
+        break;
     }
     return CFrameDialog::HandleEvent(ev);
 }

@@ -33,16 +33,14 @@ std::string AppSystemBarHost::GetDisplayName(int userId) { return m_app->GetDisp
 bool AppSystemBarHost::IsUserMember(int userId) { return m_app->IsUserMember(userId) != 0; }
 bool AppSystemBarHost::IsUserHighlighted(int userId) { return m_app->IsUserHighlighted(userId) != 0; }
 
-int AppSystemBarHost::GetUserGender(int userId)
-{
+int AppSystemBarHost::GetUserGender(int userId) {
     const GameUserRecord* user = userId ? m_app->FindUser(userId) : nullptr;
     return user ? user->value17 : -1;
 }
 
 int AppSystemBarHost::GetUserIdAtChair(int chair) { return m_app->GetUserIdAtChair(chair); }
 
-int AppSystemBarHost::GetBaseSilver()
-{
+int AppSystemBarHost::GetBaseSilver() {
     CKwzpGameData* data = m_app->GetGameData();
     return data ? data->GetBaseSilver() : 0;
 }
@@ -50,34 +48,29 @@ int AppSystemBarHost::GetBaseSilver()
 void AppSystemBarHost::ResetScoreHistory() { m_app->ResetScoreHistory(); }
 uint32_t AppSystemBarHost::TickCount() { return plat::TickCount(); }
 
-bool AppSystemBarHost::SendChat(const std::string& text)
-{
+bool AppSystemBarHost::SendChat(const std::string& text) {
     CGameConnection* c = m_app->GetConnection();
     return c && c->SendChat(text) != 0;
 }
 
-void AppSystemBarHost::Req201230(int userId)
-{
+void AppSystemBarHost::Req201230(int userId) {
     if (CGameConnection* c = m_app->GetConnection()) c->Req201230(userId);
 }
 
-void AppSystemBarHost::SendRechargeNotice(int kind)
-{
+void AppSystemBarHost::SendRechargeNotice(int kind) {
     if (auto* c = dynamic_cast<CKwzpConnection*>(m_app->GetConnection())) c->SendRechargeNotice(kind);
 }
 
 void AppSystemBarHost::OpenUrlInHall(const std::string& url) { m_app->OpenUrlInHall(url, 1); }
 void AppSystemBarHost::OpenUrlInBrowser(const std::string& url) { m_app->OpenUrlInBrowser(url, 0); }
 
-void AppSystemBarHost::OpenFolder(const std::string& folder)
-{
+void AppSystemBarHost::OpenFolder(const std::string& folder) {
     if (plat::CurrentDisplayKind() == plat::DisplayKind::Headless) return;
     const std::filesystem::path path = plat::MapPath(folder);
     if (!path.empty()) plat::StartProgram("xdg-open", {path.string()});
 }
 
-std::string AppSystemBarHost::GetComplaintSite()
-{
+std::string AppSystemBarHost::GetComplaintSite() {
     char text[260] = {};
     plat::GetProfileString("ADVERT", "Complaint", "http://kefu.kwzp.example", text, sizeof text,
                            m_app->GetAppIniPath().c_str());
@@ -86,18 +79,17 @@ std::string AppSystemBarHost::GetComplaintSite()
 
 std::string AppSystemBarHost::GetPayUrl() { return m_app->GetPayUrl(); }
 
-void AppSystemBarHost::StartNoticeDownload()
-{
+void AppSystemBarHost::StartNoticeDownload() {
     if (auto* frame = dynamic_cast<CGameFrameWnd*>(m_app->GetMainFrame())) frame->StartNotifyDownload();
 }
 
-bool AppSystemBarHost::CaptureScreen(ScreenImage* out)
-{
+bool AppSystemBarHost::CaptureScreen(ScreenImage* out) {
     GameFrameServices* frame = m_app->GetMainFrame();
     if (!out || !frame) return false;
     int32_t w = 0, h = 0;
     const std::vector<uint32_t> pixels = plat::ReadWindowPixels(frame->GetWindowId(), &w, &h);
-    if (pixels.empty() || w <= 0 || h <= 0 || pixels.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return false;
+    if (pixels.empty() || w <= 0 || h <= 0 || pixels.size() < static_cast<size_t>(w) * static_cast<size_t>(h))
+        return false;
     // Blue, green, red, alpha per pixel, the top row first; a bitmap keeps its bottom row first.
     out->width = w;
     out->height = h;

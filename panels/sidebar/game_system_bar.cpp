@@ -15,8 +15,7 @@
 
 CGameSystemBar::CGameSystemBar(SystemBarHost* host) : m_host(host) {}
 
-int CGameSystemBar::PictureHeight(const char* name)
-{
+int CGameSystemBar::PictureHeight(const char* name) {
     PictureInfo info;
     GetPictureInfo(&info, name, 0);
     return info.image ? info.height : 0;
@@ -25,8 +24,7 @@ int CGameSystemBar::PictureHeight(const char* name)
 CChatBox* CGameSystemBar::GetChatBox() { return dynamic_cast<CChatBox*>(FindObjectByName("ChatBox")); }
 CInputBar* CGameSystemBar::GetInputBar() { return dynamic_cast<CInputBar*>(FindObjectByName("InputBar")); }
 
-void CGameSystemBar::ToPanel(const char* name, uint32_t code, intptr_t p1, intptr_t p2)
-{
+void CGameSystemBar::ToPanel(const char* name, uint32_t code, intptr_t p1, intptr_t p2) {
     if (SceneEntity* panel = FindObjectByName(name)) {
         const ObjectEvent ev = MakeObjectEvent(panel->GetId(), code, p1, p2);
         panel->HandleEvent(&ev);
@@ -35,8 +33,7 @@ void CGameSystemBar::ToPanel(const char* name, uint32_t code, intptr_t p1, intpt
 
 // ---- building ----------------------------------------------------------------------------------
 
-void CGameSystemBar::Create()
-{
+void CGameSystemBar::Create() {
     if (m_host && m_host->IsMatchMode()) {
         CreateListPanels();
     } else {
@@ -50,8 +47,7 @@ void CGameSystemBar::Create()
 
 CChatBox* CGameSystemBar::NewChatBox() { return new CChatBox; }
 
-void CGameSystemBar::CreateChatBox()
-{
+void CGameSystemBar::CreateChatBox() {
     CChatBox* box = NewChatBox();
     AddChild(box);
     if (CChatView* view = box->GetView()) {
@@ -67,15 +63,13 @@ void CGameSystemBar::CreateChatBox()
 
 // ---- sizes -------------------------------------------------------------------------------------
 
-int CGameSystemBar::GetAdvertBarHeight()
-{
+int CGameSystemBar::GetAdvertBarHeight() {
     const int n = std::max(4, m_host ? m_host->GetChairCount() : 4);
     return n * GetConfigInt(CFG_LIST_ROW_HEIGHT) + GetConfigInt(CFG_TAB_STRIP_HEIGHT) +
            GetConfigInt(CFG_LIST_HEADER_HEIGHT) + GetConfigInt(CFG_HSCROLL_THICKNESS) + 1;
 }
 
-int CGameSystemBar::GetOperateBarHeight()
-{
+int CGameSystemBar::GetOperateBarHeight() {
     return FindObjectByName("OpereateBar") ? PictureHeight("SystemOperateBar") : 0;
 }
 
@@ -83,8 +77,7 @@ int CGameSystemBar::GetMatchListBarHeight() { return PictureHeight("SystemMatchL
 int CGameSystemBar::GetUserRowHeight() { return PictureHeight("UserListBlock"); }
 int CGameSystemBar::GetInputBarHeight() { return PictureHeight("SystemInputBar"); }
 
-int CGameSystemBar::GetUserListBarHeight()
-{
+int CGameSystemBar::GetUserListBarHeight() {
     const int h = PictureHeight("SystemUserListBar"), s = GetConfigInt(CFG_HSCROLL_THICKNESS);
     const int row = GetUserRowHeight();
     if (m_host && m_host->IsRandomTableRoom() && !m_host->IsLookOn()) return 2 * row + h + s;
@@ -92,8 +85,7 @@ int CGameSystemBar::GetUserListBarHeight()
     return row * (chairs + 1) + h + s;
 }
 
-int CGameSystemBar::GetChatBoxHeight()
-{
+int CGameSystemBar::GetChatBoxHeight() {
     // Panels that were not built take no room.
     const int H = static_cast<int>(GetLayoutRect().bottom - GetLayoutRect().top);
     const int operate = GetOperateBarHeight(), input = GetInputBarHeight();
@@ -105,8 +97,7 @@ int CGameSystemBar::GetChatBoxHeight()
 
 // ---- layout ------------------------------------------------------------------------------------
 
-void CGameSystemBar::LayoutBackground(double left, double top, int width, int operate, int advert, int userList)
-{
+void CGameSystemBar::LayoutBackground(double left, double top, int width, int operate, int advert, int userList) {
     if (!m_background) return;
     const int hb = advert + userList + 2;
     if (width <= 0 || hb <= 0) return;
@@ -122,8 +113,7 @@ void CGameSystemBar::LayoutBackground(double left, double top, int width, int op
     m_background->Refresh();
 }
 
-void CGameSystemBar::OnLayout()
-{
+void CGameSystemBar::OnLayout() {
     const EntityRect r = GetLayoutRect();
     const double L = r.left, T = r.top, B = r.bottom;
     const int W = static_cast<int>(r.right - r.left), H = static_cast<int>(r.bottom - r.top);
@@ -184,8 +174,7 @@ void CGameSystemBar::OnLayout()
 
 // ---- start-up ----------------------------------------------------------------------------------
 
-void CGameSystemBar::OnInitDone()
-{
+void CGameSystemBar::OnInitDone() {
     if (CChatBox* box = GetChatBox()) {
         box->AppendText(WelcomeLine().c_str());
         if (m_host) m_host->StartNoticeDownload();
@@ -201,19 +190,16 @@ void CGameSystemBar::OnMatchList() { ToPanel("MatchListBar", UIE_BAR_MATCH_LIST)
 
 void CGameSystemBar::AppendChatText(const std::string& markup) { ChatLine(markup); }
 
-void CGameSystemBar::ShowNoticeText(const std::string& text)
-{
+void CGameSystemBar::ShowNoticeText(const std::string& text) {
     if (CChatBox* box = GetChatBox()) box->AppendLinkedText(text.c_str());
 }
 
-void CGameSystemBar::ChatLine(const std::string& markup)
-{
+void CGameSystemBar::ChatLine(const std::string& markup) {
     if (markup.empty()) return;
     if (CChatBox* box = GetChatBox()) box->AppendText(markup.c_str());
 }
 
-void CGameSystemBar::ViewLine(const std::string& markup)
-{
+void CGameSystemBar::ViewLine(const std::string& markup) {
     if (markup.empty()) return;
     CChatBox* box = GetChatBox();
     if (box && box->GetView()) box->GetView()->AppendText(markup.c_str());
@@ -221,26 +207,49 @@ void CGameSystemBar::ViewLine(const std::string& markup)
 
 // ---- events ------------------------------------------------------------------------------------
 
-uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev)
-{
+uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
     constexpr size_t kUser = barrec::kUserRecordBytes;
     auto* p1 = reinterpret_cast<uint8_t*>(ev->p1);
     switch (ev->code) {
-    case CMD_BAR_CLEAR_CHAT: ClearChat(); break;
-    case CMD_BAR_FACES: ToggleFacePage(); break;
-    case CMD_BAR_SCREENSHOT: TakeScreenshot(); break;
-    case CMD_BAR_COMPLAINT: OpenComplaintPage(); break;
-    case CMD_BAR_SAFE_BOX: OnSafeBoxButton(); break;
+    case CMD_BAR_CLEAR_CHAT:
+        ClearChat();
+        break;
+    case CMD_BAR_FACES:
+        ToggleFacePage();
+        break;
+    case CMD_BAR_SCREENSHOT:
+        TakeScreenshot();
+        break;
+    case CMD_BAR_COMPLAINT:
+        OpenComplaintPage();
+        break;
+    case CMD_BAR_SAFE_BOX:
+        OnSafeBoxButton();
+        break;
     case CMD_BAR_OWN_PORTRAIT:
         if (m_host) m_host->Req201230(static_cast<int>(ev->p1));
         break;
-    case UIE_BAR_PLAYER_ENTERED: if (p1) OnPlayerEntered(p1, kUser); break;
-    case UIE_BAR_LOOKER_ENTERED: if (p1) OnLookerEntered(p1, kUser); break;
-    case UIE_BAR_PLAYER_LEFT: if (p1) OnPlayerLeft(p1, kUser); break;
-    case UIE_BAR_LOOKER_LEFT: if (p1) OnLookerLeft(p1, kUser); break;
-    case UIE_BAR_RANDOM_TABLE: OnRandomTableAssigned(); break;
-    case UIE_BAR_USERLIST_REFRESH: RefillUserList(); break;
-    case UIE_BAR_TABLE_CHANGED: OnTableChanged(); break;
+    case UIE_BAR_PLAYER_ENTERED:
+        if (p1) OnPlayerEntered(p1, kUser);
+        break;
+    case UIE_BAR_LOOKER_ENTERED:
+        if (p1) OnLookerEntered(p1, kUser);
+        break;
+    case UIE_BAR_PLAYER_LEFT:
+        if (p1) OnPlayerLeft(p1, kUser);
+        break;
+    case UIE_BAR_LOOKER_LEFT:
+        if (p1) OnLookerLeft(p1, kUser);
+        break;
+    case UIE_BAR_RANDOM_TABLE:
+        OnRandomTableAssigned();
+        break;
+    case UIE_BAR_USERLIST_REFRESH:
+        RefillUserList();
+        break;
+    case UIE_BAR_TABLE_CHANGED:
+        OnTableChanged();
+        break;
     case UIE_BAR_SILVER_CHANGED:
         // p2 may carry the record's length; without it only the guaranteed head is read.
         if (p1) OnSilverChanged(p1, ev->p2 > 0 ? static_cast<size_t>(ev->p2) : barrec::kSilverRecordMinBytes);
@@ -248,15 +257,21 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev)
     case UIE_BAR_MATCH_LIST:
     case UIE_BAR_MATCH_BEGIN:
     case UIE_BAR_MATCH_CLOCK_STOP:
-    case UIE_BAR_SIGNUP_COUNT: ToPanel("MatchListBar", ev->code, ev->p1, ev->p2); break;
-    case UIE_BAR_MATCH_INFO: OnUiEvent80000030(); break;
+    case UIE_BAR_SIGNUP_COUNT:
+        ToPanel("MatchListBar", ev->code, ev->p1, ev->p2);
+        break;
+    case UIE_BAR_MATCH_INFO:
+        OnUiEvent80000030();
+        break;
     case UIE_BAR_APPEND_LINE:
         if (ev->p1) ChatLine(reinterpret_cast<const char*>(ev->p1));
         break;
     case UIE_BAR_CLEAR_CHAT:
         if (CChatBox* box = GetChatBox()) box->Clear();
         break;
-    case UIE_BROADCAST_VALUE: OnUiEvent80000062(ev->p1); break;
+    case UIE_BROADCAST_VALUE:
+        OnUiEvent80000062(ev->p1);
+        break;
     case UIE_BAR_NOTICE_TEXT:
         if (ev->p1) ShowNoticeText(reinterpret_cast<const char*>(ev->p1));
         break;
@@ -271,7 +286,7 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev)
         break;
     case UIE_BAR_SEND_CHAT:
         SendChat(reinterpret_cast<const char*>(ev->p1));
-        std::free(reinterpret_cast<void*>(ev->p1));   // the edit's heap copy
+        std::free(reinterpret_cast<void*>(ev->p1));  // the edit's heap copy
         break;
     case UIE_BAR_QUICK_CHAT_BUTTON:
         if (CInputBar* bar = GetInputBar()) bar->ToggleQuickPhraseMenu();
@@ -283,26 +298,42 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev)
             menu->Refresh();
         }
         break;
-    default: break;   // not ours: ignored, payload untouched
+    default:
+        break;  // not ours: ignored, payload untouched
     }
     return 1;
 }
 
-void CGameSystemBar::OnUiEvent(const GameUiEvent& event)
-{
+void CGameSystemBar::OnUiEvent(const GameUiEvent& event) {
     const size_t n = event.length;
     switch (event.code) {
-    case UIE_BAR_CHAT_LINE: ShowChatLine(event.data, n); break;
-    case UIE_BAR_CHAT_MESSAGE: ShowTableChat(event.data, n); break;
+    case UIE_BAR_CHAT_LINE:
+        ShowChatLine(event.data, n);
+        break;
+    case UIE_BAR_CHAT_MESSAGE:
+        ShowTableChat(event.data, n);
+        break;
     case UIE_BAR_RANKING_PAGE:
         ToPanel("AdvertBar", event.code, reinterpret_cast<intptr_t>(event.data), static_cast<intptr_t>(n));
         break;
-    case UIE_BAR_MEMBER_CHARM: ShowMemberCharmLines(event.data, n); break;
-    case UIE_BAR_LOTTERY_STATUS: OnLotteryStatus(event.data, n); break;
-    case UIE_LOTTERY_UPDATE: OnLotteryInfo(event.data, n); break;
-    case UIE_LOTTERY_WIN: OnLotteryResult(event.data, n); break;
-    case UIE_LOTTERY_BROADCAST: OnLotteryBroadcast(event.data, n); break;
-    case UIE_BAR_SYSTEM_TEXT: OnServerText(event.data, n); break;
+    case UIE_BAR_MEMBER_CHARM:
+        ShowMemberCharmLines(event.data, n);
+        break;
+    case UIE_BAR_LOTTERY_STATUS:
+        OnLotteryStatus(event.data, n);
+        break;
+    case UIE_LOTTERY_UPDATE:
+        OnLotteryInfo(event.data, n);
+        break;
+    case UIE_LOTTERY_WIN:
+        OnLotteryResult(event.data, n);
+        break;
+    case UIE_LOTTERY_BROADCAST:
+        OnLotteryBroadcast(event.data, n);
+        break;
+    case UIE_BAR_SYSTEM_TEXT:
+        OnServerText(event.data, n);
+        break;
     case UIE_BAR_MATCH_LIST:
     case UIE_BAR_MATCH_CLOCK_STOP:
     case UIE_BAR_SIGNUP_COUNT:
@@ -312,6 +343,7 @@ void CGameSystemBar::OnUiEvent(const GameUiEvent& event)
     case UIE_USER_MEMBER_CHANGED:
         ToPanel("UserListBar", event.code, reinterpret_cast<intptr_t>(event.data), static_cast<intptr_t>(n));
         break;
-    default: break;
+    default:
+        break;
     }
 }

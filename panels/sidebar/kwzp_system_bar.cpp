@@ -14,16 +14,25 @@
 #include "panels/sidebar/system_bar_records.h"
 
 namespace {
-const char* const kKwzpPhrases[kKwzpQuickPhraseCount] = {
-    "打牌啦快点开始!", "会耍么你不会刷耍算求喽!", "会打不会打呢快着!", "硕咋滴人快着快着!", "能楞下样子么顶着!",
-    "嘛嘞打错了完了!", "顶着顶着!", "呀来了一张我要的碰一下!", "这把哈类有点事咱再冒个在耍!", "走打麻将走!",
-    "打了很顺啊!", "打哪一张牌呢!", "胡牌的感觉真好!", "再来一盘!"};
-} // namespace
+const char* const kKwzpPhrases[kKwzpQuickPhraseCount] = {"打牌啦快点开始!",
+                                                         "会耍么你不会刷耍算求喽!",
+                                                         "会打不会打呢快着!",
+                                                         "硕咋滴人快着快着!",
+                                                         "能楞下样子么顶着!",
+                                                         "嘛嘞打错了完了!",
+                                                         "顶着顶着!",
+                                                         "呀来了一张我要的碰一下!",
+                                                         "这把哈类有点事咱再冒个在耍!",
+                                                         "走打麻将走!",
+                                                         "打了很顺啊!",
+                                                         "打哪一张牌呢!",
+                                                         "胡牌的感觉真好!",
+                                                         "再来一盘!"};
+}  // namespace
 
 // ---- mahjong layer -------------------------------------------------------------------------------
 
-void CMahjongSystemBar::Create()
-{
+void CMahjongSystemBar::Create() {
     if (!(m_host && m_host->IsMatchMode())) m_seam = CreateSurface(100, 25, SURFACE_KEY_COLOUR);
     CGameSystemBar::Create();
 }
@@ -33,8 +42,7 @@ CInputBar* CMahjongSystemBar::NewInputBar() { return new CMahjongInputBar; }
 
 int CMahjongSystemBar::ChatBoxMargin() { return GetViewHeight() <= 600 ? 6 : 3; }
 
-void CMahjongSystemBar::LayoutBackground(double left, double top, int width, int operate, int advert, int userList)
-{
+void CMahjongSystemBar::LayoutBackground(double left, double top, int width, int operate, int advert, int userList) {
     CGameSystemBar::LayoutBackground(left, top, width, operate, advert, userList + 4);
     if (!m_seam || width <= 0) return;
     PictureInfo bottom;
@@ -55,14 +63,12 @@ void CMahjongSystemBar::LayoutBackground(double left, double top, int width, int
 
 CInputBar* CKwzpSystemBar::NewInputBar() { return new CKwzpInputBar; }
 
-void CKwzpSystemBar::CreateOperateButtons(CInputBar* bar)
-{
+void CKwzpSystemBar::CreateOperateButtons(CInputBar* bar) {
     CMahjongSystemBar::CreateOperateButtons(bar);
     AddOperateButton(bar, "lm充值按钮", CMD_BAR_RECHARGE, nullptr, " 充值 ");
 }
 
-uint32_t CKwzpSystemBar::OnMessage(const ObjectEvent* ev)
-{
+uint32_t CKwzpSystemBar::OnMessage(const ObjectEvent* ev) {
     if (ev->code == CMD_BAR_RECHARGE) {
         OpenRechargePage();
         return 1;
@@ -70,8 +76,7 @@ uint32_t CKwzpSystemBar::OnMessage(const ObjectEvent* ev)
     return CMahjongSystemBar::OnMessage(ev);
 }
 
-void CKwzpSystemBar::OpenRechargePage()
-{
+void CKwzpSystemBar::OpenRechargePage() {
     if (!m_host) return;
     m_host->SendRechargeNotice(1);
     const std::string url = m_host->GetPayUrl();
@@ -82,21 +87,18 @@ void CKwzpSystemBar::OpenRechargePage()
         m_host->OpenUrlInHall(url);
 }
 
-std::string CKwzpSystemBar::WrappedQuickPhrase(int index)
-{
+std::string CKwzpSystemBar::WrappedQuickPhrase(int index) {
     if (index < 0 || index >= kKwzpQuickPhraseCount) return {};
     return "<c=" + std::to_string(kQuickPhraseColour) + ">" + kKwzpPhrases[index] + "\r\n";
 }
 
-void CKwzpSystemBar::AddQuickPhrases()
-{
+void CKwzpSystemBar::AddQuickPhrases() {
     CInputBar* bar = GetInputBar();
     if (!bar) return;
     for (int i = 0; i < kKwzpQuickPhraseCount; ++i) bar->AddQuickPhrase(WrappedQuickPhrase(i).c_str());
 }
 
-int CKwzpSystemBar::FindQuickPhrase(const std::string& text)
-{
+int CKwzpSystemBar::FindQuickPhrase(const std::string& text) {
     const bool member = m_host && m_host->IsUserMember(m_host->GetMyUserId());
     const std::string cut = CutChatText(text, member ? kMemberChatLimit : kChatLimit);
     if (cut.empty()) return -1;
@@ -105,15 +107,13 @@ int CKwzpSystemBar::FindQuickPhrase(const std::string& text)
     return -1;
 }
 
-std::string CKwzpSystemBar::ChatTextMarkup(const std::string& text)
-{
+std::string CKwzpSystemBar::ChatTextMarkup(const std::string& text) {
     // A quick phrase shows in its colour from the program's own table, not from the sender's tags.
     const int i = FindQuickPhrase(text);
     return i >= 0 ? WrappedQuickPhrase(i) : CMahjongSystemBar::ChatTextMarkup(text);
 }
 
-void CKwzpSystemBar::PlayQuickPhraseVoice(int index, int gender)
-{
+void CKwzpSystemBar::PlayQuickPhraseVoice(int index, int gender) {
     // The previous phrase stops, so two voices never talk at once.
     if (m_voiceChannel) StopSound(m_voiceChannel);
     char name[32];
@@ -124,19 +124,18 @@ void CKwzpSystemBar::PlayQuickPhraseVoice(int index, int gender)
                                          m_host ? m_host->GetEffectVolume() : 1.0f);
 }
 
-void CKwzpSystemBar::ShowTableChat(const uint8_t* record, size_t length)
-{
+void CKwzpSystemBar::ShowTableChat(const uint8_t* record, size_t length) {
     if (m_host && GetChatBox() && length >= barrec::kTableChatTextAt &&
         barrec::Word(record, length, barrec::kTableChatKindAt) == barrec::kTableChatChat) {
         const int i = FindQuickPhrase(barrec::Text(record, length, barrec::kTableChatTextAt));
         const int sender = barrec::Word(record, length, barrec::kTableChatSenderAt);
-        if (i >= 0 && !m_host->GetUserName(sender).empty()) PlayQuickPhraseVoice(i, m_host->GetUserGender(sender) == 1 ? 1 : 0);
+        if (i >= 0 && !m_host->GetUserName(sender).empty())
+            PlayQuickPhraseVoice(i, m_host->GetUserGender(sender) == 1 ? 1 : 0);
     }
     CMahjongSystemBar::ShowTableChat(record, length);
 }
 
-void CKwzpSystemBar::OnSilverChanged(const uint8_t* record, size_t length)
-{
+void CKwzpSystemBar::OnSilverChanged(const uint8_t* record, size_t length) {
     if (!m_host || !record) return;
     using namespace barrec;
     const int chair = Word(record, length, kSilverChairAt);

@@ -20,10 +20,10 @@ namespace {
 constexpr int kTipWidth = 120;
 constexpr int kScreenshotQuality = 75;
 const char* const kFramePhrases[] = {
-    "快点吧，我等到花儿也谢了!", "我是菜鸟，大侠手下留情!", "小意思，这些赏你的。", "晕，打错牌啦!",
-    "不要走，再战三百回合!", "555~~~你们都欺负我!", "这牌打的也太给力了吧!", "神马都是浮云，打好牌才是关键。",
+    "快点吧，我等到花儿也谢了!",  "我是菜鸟，大侠手下留情!", "小意思，这些赏你的。",  "晕，打错牌啦!",
+    "不要走，再战三百回合!",      "555~~~你们都欺负我!",     "这牌打的也太给力了吧!", "神马都是浮云，打好牌才是关键。",
     "真不好意思，我要离开一会。", "下次再玩，我要走了。"};
-} // namespace
+}  // namespace
 
 std::string SystemBarHost::GetScreenshotFolder() { return plat::ProgramFolderText() + "temp/"; }
 bool SystemBarHost::CaptureScreen(ScreenImage*) { return false; }
@@ -31,8 +31,7 @@ bool SystemBarHost::CaptureScreen(ScreenImage*) { return false; }
 CInputBar* CGameSystemBar::NewInputBar() { return new CInputBar; }
 
 void CGameSystemBar::AddOperateButton(CInputBar* bar, const char* picture, uint32_t command, const char* name,
-                                      const char* tip)
-{
+                                      const char* tip) {
     auto* button = new Button;
     AddChild(button);
     PictureInfo info;
@@ -49,16 +48,14 @@ void CGameSystemBar::AddOperateButton(CInputBar* bar, const char* picture, uint3
     if (bar) bar->AddButton(button);
 }
 
-void CGameSystemBar::CreateOperateButtons(CInputBar* bar)
-{
+void CGameSystemBar::CreateOperateButtons(CInputBar* bar) {
     AddOperateButton(bar, "btnFace", CMD_BAR_FACES, "系统栏表情按钮", " 表情 ");
     AddOperateButton(bar, "lm清屏按钮", CMD_BAR_CLEAR_CHAT, nullptr, "清除聊天");
     AddOperateButton(bar, "lm截屏按钮", CMD_BAR_SCREENSHOT, nullptr, " 截图 ");
     AddOperateButton(bar, "lm投诉按钮", CMD_BAR_COMPLAINT, nullptr, " 投诉 ");
 }
 
-void CGameSystemBar::CreateInputBar()
-{
+void CGameSystemBar::CreateInputBar() {
     CInputBar* bar = NewInputBar();
     AddChild(bar);
     bar->Activate();
@@ -69,23 +66,20 @@ void CGameSystemBar::CreateInputBar()
     AddQuickPhrases();
 }
 
-void CGameSystemBar::AddQuickPhrases()
-{
+void CGameSystemBar::AddQuickPhrases() {
     CInputBar* bar = GetInputBar();
     if (!bar) return;
     for (const char* phrase : kFramePhrases) bar->AddQuickPhrase(phrase);
 }
 
-void CGameSystemBar::PrepareDepositMenu()
-{
+void CGameSystemBar::PrepareDepositMenu() {
     if (CInputBar* bar = GetInputBar()) {
         bar->LoadQuickAmounts();
         bar->CreateDepositMenu(100, 20);
     }
 }
 
-void CGameSystemBar::OnSafeBoxButton()
-{
+void CGameSystemBar::OnSafeBoxButton() {
     if (CInputBar* bar = GetInputBar()) {
         bar->ShowDepositMenu(1);
         bar->LoadQuickAmounts();
@@ -93,24 +87,20 @@ void CGameSystemBar::OnSafeBoxButton()
     }
 }
 
-void CGameSystemBar::ClearChat()
-{
+void CGameSystemBar::ClearChat() {
     if (CChatBox* box = GetChatBox()) box->Clear();
 }
 
-void CGameSystemBar::ToggleFacePage()
-{
+void CGameSystemBar::ToggleFacePage() {
     if (CChatBox* box = GetChatBox()) box->ToggleFacePage();
 }
 
-void CGameSystemBar::OpenComplaintPage()
-{
+void CGameSystemBar::OpenComplaintPage() {
     if (!m_host) return;
     m_host->OpenUrlInHall(m_host->GetComplaintSite() + "/advice.aspx?gameid=" + std::to_string(m_host->GetGameId()));
 }
 
-void CGameSystemBar::TakeScreenshot()
-{
+void CGameSystemBar::TakeScreenshot() {
     if (!m_host) return;
     const std::time_t now = std::time(nullptr);
     std::tm t{};

@@ -26,13 +26,28 @@ public:
     virtual std::string GetRoomName() { return ""; }
     virtual std::string GetServerName() { return ""; }
     // Empty when the user is unknown.
-    virtual std::string GetUserName(int userId) { (void)userId; return ""; }
+    virtual std::string GetUserName(int userId) {
+        (void)userId;
+        return "";
+    }
     virtual std::string GetDisplayName(int userId) { return GetUserName(userId); }
-    virtual bool IsUserMember(int userId) { (void)userId; return false; }
-    virtual bool IsUserHighlighted(int userId) { (void)userId; return false; }
+    virtual bool IsUserMember(int userId) {
+        (void)userId;
+        return false;
+    }
+    virtual bool IsUserHighlighted(int userId) {
+        (void)userId;
+        return false;
+    }
     // The gender word of the user's record (0 male); -1 when the user is unknown.
-    virtual int GetUserGender(int userId) { (void)userId; return -1; }
-    virtual int GetUserIdAtChair(int chair) { (void)chair; return 0; }
+    virtual int GetUserGender(int userId) {
+        (void)userId;
+        return -1;
+    }
+    virtual int GetUserIdAtChair(int chair) {
+        (void)chair;
+        return 0;
+    }
     // The game data's base silver.
     virtual int GetBaseSilver() { return 0; }
     virtual void ResetScoreHistory() {}
@@ -42,9 +57,15 @@ public:
 
     // ---- requests ----
     // REQ_CHAT with the text; false when it was not sent.
-    virtual bool SendChat(const std::string& text) { (void)text; return false; }
+    virtual bool SendChat(const std::string& text) {
+        (void)text;
+        return false;
+    }
     // Non-zero drops the text (this game's filter takes every text).
-    virtual bool IsChatFiltered(const std::string& text) { (void)text; return false; }
+    virtual bool IsChatFiltered(const std::string& text) {
+        (void)text;
+        return false;
+    }
     virtual void Req201230(int userId) { (void)userId; }
     virtual void SendRechargeNotice(int kind) { (void)kind; }
 

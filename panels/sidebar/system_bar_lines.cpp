@@ -20,8 +20,7 @@ using namespace barrec;
 namespace {
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...)
-{
+std::string Format(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     va_list copy;
@@ -37,10 +36,9 @@ std::string Format(const char* fmt, ...)
 constexpr const char* kMemberBadge = " <m=lm会员徽章>";
 constexpr const char* kHighlightTag = "<c=255,e=b,s=240>";
 
-} // namespace
+}  // namespace
 
-std::string CGameSystemBar::WelcomeLine()
-{
+std::string CGameSystemBar::WelcomeLine() {
     if (!m_host) return {};
     const std::string room = EscapeChatName(m_host->GetRoomName());
     const std::string server = EscapeChatName(m_host->GetServerName());
@@ -50,14 +48,14 @@ std::string CGameSystemBar::WelcomeLine()
                   m_host->GetTableNo() + 1);
 }
 
-void CGameSystemBar::SendChat(const char* text)
-{
+void CGameSystemBar::SendChat(const char* text) {
     if (!text || !m_host) return;
     const int me = m_host->GetMyUserId();
     const bool member = m_host->IsUserMember(me);
     const bool highlighted = m_host->IsUserHighlighted(me);
     // Cut on a character boundary, so no half character goes out.
-    const std::string line = CutChatText(std::string(text, strnlen(text, 4096)), member ? kMemberChatLimit : kChatLimit);
+    const std::string line =
+        CutChatText(std::string(text, strnlen(text, 4096)), member ? kMemberChatLimit : kChatLimit);
     if (line.empty()) return;
     if (!highlighted && !m_host->IsOffline()) {
         const uint32_t now = m_host->TickCount();
@@ -68,14 +66,13 @@ void CGameSystemBar::SendChat(const char* text)
     if (CInputBar* bar = GetInputBar()) bar->ClearInput();
     if (m_host->IsChatFiltered(line)) return;
     m_host->SendChat(line);
-    if (!m_host->IsOffline()) return;   // online the server's echo shows the line
+    if (!m_host->IsOffline()) return;  // online the server's echo shows the line
     const std::string colour = highlighted ? kHighlightTag : Format("<c=%d>", GetConfigInt(CFG_OWN_NAME_COLOUR));
     ChatLine(Format("%s<c=%d>我说: %s%s<><>\r\n", member ? "<m=lm会员徽章>" : " ", GetConfigInt(CFG_OWN_NAME_COLOUR),
                     colour.c_str(), EscapeChatText(line).c_str()));
 }
 
-void CGameSystemBar::ShowChatLine(const uint8_t* record, size_t length)
-{
+void CGameSystemBar::ShowChatLine(const uint8_t* record, size_t length) {
     if (!m_host || !GetChatBox() || length < kChatTextAt) return;
     const int sender = Word(record, length, kChatSenderAt);
     const std::string prefix =
@@ -88,8 +85,7 @@ void CGameSystemBar::ShowChatLine(const uint8_t* record, size_t length)
     ViewLine(Format("%s%s说: %s%s\n", prefix.c_str(), name.c_str(), colour.c_str(), text.c_str()));
 }
 
-void CGameSystemBar::ShowTableChat(const uint8_t* record, size_t length)
-{
+void CGameSystemBar::ShowTableChat(const uint8_t* record, size_t length) {
     if (!m_host || !GetChatBox() || length < kTableChatTextAt) return;
     const int kind = Word(record, length, kTableChatKindAt);
     const std::string raw = Text(record, length, kTableChatTextAt);
@@ -113,8 +109,7 @@ void CGameSystemBar::ShowTableChat(const uint8_t* record, size_t length)
 
 std::string CGameSystemBar::ChatTextMarkup(const std::string& text) { return EscapeChatText(text); }
 
-void CGameSystemBar::InsertFace(const char* face, int, int intoInput)
-{
+void CGameSystemBar::InsertFace(const char* face, int, int intoInput) {
     if (!face) return;
     CInputBar* bar = GetInputBar();
     if (intoInput) {
@@ -128,8 +123,7 @@ void CGameSystemBar::InsertFace(const char* face, int, int intoInput)
         SendChat(face);
 }
 
-void CGameSystemBar::ShowMemberCharmLines(const uint8_t* record, size_t length)
-{
+void CGameSystemBar::ShowMemberCharmLines(const uint8_t* record, size_t length) {
     if (!record || !m_host || !(Word(record, length, kCharmFlagsAt) & 1)) return;
     const int chairs = std::min(8, m_host->GetChairCount());
     for (int i = 0; i < chairs; ++i) {
@@ -144,15 +138,13 @@ void CGameSystemBar::ShowMemberCharmLines(const uint8_t* record, size_t length)
 
 // ---- table events ------------------------------------------------------------------------------
 
-void CGameSystemBar::ResetScoresAndRefresh()
-{
+void CGameSystemBar::ResetScoresAndRefresh() {
     if (!FindObjectByName("AdvertBar")) return;
     if (m_host) m_host->ResetScoreHistory();
     RefreshAdvertScores();
 }
 
-void CGameSystemBar::OnPlayerEntered(const uint8_t* record, size_t length)
-{
+void CGameSystemBar::OnPlayerEntered(const uint8_t* record, size_t length) {
     if (!m_host) return;
     const std::string name = EscapeChatName(m_host->GetDisplayName(Word(record, length, kUserIdAt)));
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
@@ -162,8 +154,7 @@ void CGameSystemBar::OnPlayerEntered(const uint8_t* record, size_t length)
     RefreshAdvertScores();
 }
 
-void CGameSystemBar::OnPlayerLeft(uint8_t* record, size_t length)
-{
+void CGameSystemBar::OnPlayerLeft(uint8_t* record, size_t length) {
     if (!m_host || !record) return;
     const std::string name = EscapeChatName(m_host->GetDisplayName(Word(record, length, kUserIdAt)));
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
@@ -175,16 +166,14 @@ void CGameSystemBar::OnPlayerLeft(uint8_t* record, size_t length)
     ResetScoresAndRefresh();
 }
 
-void CGameSystemBar::OnLookerEntered(const uint8_t* record, size_t length)
-{
+void CGameSystemBar::OnLookerEntered(const uint8_t* record, size_t length) {
     if (!m_host) return;
     const int user = Word(record, length, kUserIdAt);
     if (m_host->IsUserHighlighted(user)) return;
     ChatLine(Format(" <c=%d>%s进入旁观 \r\n", 2906200, EscapeChatName(m_host->GetDisplayName(user)).c_str()));
 }
 
-void CGameSystemBar::OnLookerLeft(const uint8_t* record, size_t length)
-{
+void CGameSystemBar::OnLookerLeft(const uint8_t* record, size_t length) {
     if (!m_host) return;
     const int user = Word(record, length, kUserIdAt);
     if (m_host->IsUserHighlighted(user)) return;
@@ -192,8 +181,7 @@ void CGameSystemBar::OnLookerLeft(const uint8_t* record, size_t length)
     ToPanel("UserListBar", UIE_BAR_LOOKER_LEFT, reinterpret_cast<intptr_t>(record), 0);
 }
 
-void CGameSystemBar::OnRandomTableAssigned()
-{
+void CGameSystemBar::OnRandomTableAssigned() {
     if (!m_host) return;
     if (m_host->IsRandomTableRoom() && !m_host->IsLookOn())
         ChatLine(" <c=255>随机分桌成功，游戏开始\r\n");
@@ -202,15 +190,13 @@ void CGameSystemBar::OnRandomTableAssigned()
     ResetScoresAndRefresh();
 }
 
-void CGameSystemBar::OnTableChanged()
-{
+void CGameSystemBar::OnTableChanged() {
     if (!m_host) return;
     ChatLine(Format(" <c=255>您已经被换到第%d桌\r\n", m_host->GetTableNo() + 1));
     ResetScoresAndRefresh();
 }
 
-std::string CGameSystemBar::SilverLine(const uint8_t* record, size_t length)
-{
+std::string CGameSystemBar::SilverLine(const uint8_t* record, size_t length) {
     const std::string name = EscapeChatName(m_host->GetUserName(Word(record, length, kSilverUserAt)));
     const int amount = Word(record, length, kSilverAmountAt), now = Word(record, length, kSilverNowAt);
     const char* box = Word(record, length, kSilverDestinationAt) ? "后备箱" : "游戏";
@@ -226,51 +212,50 @@ std::string CGameSystemBar::SilverLine(const uint8_t* record, size_t length)
     case 4:
         return Format(" <z=lm系统通知> <c=255>%s<>领取了<c=255>%d<>两银子奖励到游戏, 现有<c=255>%d<>两银子 \r\n",
                       name.c_str(), amount, now);
-    default: return {};
+    default:
+        return {};
     }
 }
 
-void CGameSystemBar::OnSilverChanged(const uint8_t* record, size_t length)
-{
+void CGameSystemBar::OnSilverChanged(const uint8_t* record, size_t length) {
     if (!m_host || !record) return;
     ChatLine(SilverLine(record, length));
     BaseSilverLine(record, length);
 }
 
-void CGameSystemBar::BaseSilverLine(const uint8_t* record, size_t length)
-{
+void CGameSystemBar::BaseSilverLine(const uint8_t* record, size_t length) {
     const int base = Word(record, length, kSilverBaseAt);
-    if (base > 0 && base != m_host->GetBaseSilver()) ChatLine(Format(" <z=lm系统通知> 当前基础银为<c=255>%d<>两 \r\n", base));
+    if (base > 0 && base != m_host->GetBaseSilver())
+        ChatLine(Format(" <z=lm系统通知> 当前基础银为<c=255>%d<>两 \r\n", base));
 }
 
 // ---- lottery and server texts ------------------------------------------------------------------
 
-void CGameSystemBar::OnLotteryStatus(const uint8_t* r, size_t n)
-{
+void CGameSystemBar::OnLotteryStatus(const uint8_t* r, size_t n) {
     if (!m_host || !r) return;
     const std::string text = Text(r, n, kLotteryStatusTextAt);
     if (!text.empty()) {
         ChatLine(EscapeRichText(text));
         return;
     }
-    ChatLine(Format("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n", m_host->GetMyUserId(),
-                    Word(r, n, 0), Word(r, n, 4), Word(r, n, 8), Word(r, n, 12), Word(r, n, 16), Word(r, n, 20)));
+    ChatLine(Format("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
+                    m_host->GetMyUserId(), Word(r, n, 0), Word(r, n, 4), Word(r, n, 8), Word(r, n, 12), Word(r, n, 16),
+                    Word(r, n, 20)));
 }
 
-void CGameSystemBar::OnLotteryInfo(const uint8_t* r, size_t n)
-{
+void CGameSystemBar::OnLotteryInfo(const uint8_t* r, size_t n) {
     if (!m_host || !r) return;
     const std::string text = Text(r, n, kLotteryInfoTextAt);
     if (!text.empty()) {
         ChatLine(EscapeRichText(text));
         return;
     }
-    ChatLine(Format("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n", m_host->GetMyUserId(),
-                    Word(r, n, 0), Word(r, n, 12), Word(r, n, 16), Word(r, n, 8), Word(r, n, 4), Word(r, n, 20)));
+    ChatLine(Format("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
+                    m_host->GetMyUserId(), Word(r, n, 0), Word(r, n, 12), Word(r, n, 16), Word(r, n, 8), Word(r, n, 4),
+                    Word(r, n, 20)));
 }
 
-void CGameSystemBar::OnLotteryResult(const uint8_t* r, size_t n)
-{
+void CGameSystemBar::OnLotteryResult(const uint8_t* r, size_t n) {
     if (!r) return;
     const std::string prize = EscapeChatName(Text(r, n, kLotteryPrizeAt));
     const std::string code = Text(r, n, kLotteryCodeAt);
@@ -278,23 +263,21 @@ void CGameSystemBar::OnLotteryResult(const uint8_t* r, size_t n)
     if (w(1) < 0 || (w(1) == 0 && w(2) == 0))
         ChatLine(Format(" <z=lm系统通知> %s\r\n", prize.c_str()));
     else if (code.empty())
-        ChatLine(Format("抽中%s%d\r\n剩余次数：%d, 已玩局数:%d, 多少局一抽=%d, 最大次数=%d, 已使用=%d\r\n", prize.c_str(),
-                        w(2), w(3), w(5), w(6), w(7), w(4)));
+        ChatLine(Format("抽中%s%d\r\n剩余次数：%d, 已玩局数:%d, 多少局一抽=%d, 最大次数=%d, 已使用=%d\r\n",
+                        prize.c_str(), w(2), w(3), w(5), w(6), w(7), w(4)));
     else
         ChatLine(Format("抽中%s, 代号%s\r\n剩余次数：%d, 已玩局数:%d, 多少局一抽=%d, 最大次数=%d, 已使用=%d\r\n",
                         prize.c_str(), EscapeChatName(code).c_str(), w(3), w(5), w(6), w(7), w(4)));
 }
 
-void CGameSystemBar::OnLotteryBroadcast(const uint8_t* r, size_t n)
-{
+void CGameSystemBar::OnLotteryBroadcast(const uint8_t* r, size_t n) {
     if (!r || Word(r, n, kBroadcastKindAt) != 1) return;
     ChatLine(Format(" <z=lm系统通知> 收到广播[抽奖]\r\n来自:%s, 信息:%s\r\n",
                     EscapeChatName(Text(r, n, kBroadcastSenderAt)).c_str(),
                     EscapeChatText(Text(r, n, kBroadcastMessageAt)).c_str()));
 }
 
-void CGameSystemBar::OnServerText(const uint8_t* r, size_t n)
-{
+void CGameSystemBar::OnServerText(const uint8_t* r, size_t n) {
     if (!r || n < barrec::kServerTextAt) return;
     ChatLine(Format(" <z=lm系统通知> %s\r\n", EscapeRichText(Text(r, n, barrec::kServerTextAt)).c_str()));
 }

@@ -32,11 +32,16 @@ int CSeatGeometry::PositionOfChair(int chair) {
 int CSeatGeometry::ChairAtPosition(int position) {
     const int own = OwnChair();
     switch (position) {
-    case 3: return own;
-    case 0: return IncrementChair(own);
-    case 1: return OppositeChair(own);
-    case 2: return DecrementChair(own);
-    default: return -1;
+    case 3:
+        return own;
+    case 0:
+        return IncrementChair(own);
+    case 1:
+        return OppositeChair(own);
+    case 2:
+        return DecrementChair(own);
+    default:
+        return -1;
     }
 }
 
@@ -53,14 +58,21 @@ int CSeatGeometry::PrevPosition(int position) {
 void CSeatGeometry::GetSidePositions(int position, int* a, int* b) {
     int first = 0, second = 0;
     if (m_chairCount == 4) {
-        if (position == 0 || position == 2) first = 1, second = 3;
-        else if (position == 1 || position == 3) first = 0, second = 2;
-        else return;
+        if (position == 0 || position == 2)
+            first = 1, second = 3;
+        else if (position == 1 || position == 3)
+            first = 0, second = 2;
+        else
+            return;
     } else if (m_chairCount == 3) {
-        if (position == 0) first = 2, second = 3;
-        else if (position == 2) first = 0, second = 3;
-        else if (position == 1 || position == 3) first = 0, second = 2;
-        else return;
+        if (position == 0)
+            first = 2, second = 3;
+        else if (position == 2)
+            first = 0, second = 3;
+        else if (position == 1 || position == 3)
+            first = 0, second = 2;
+        else
+            return;
     } else {
         first = second = -1;
     }
@@ -71,10 +83,17 @@ void CSeatGeometry::GetSidePositions(int position, int* a, int* b) {
 void CSeatGeometry::GetOtherPositions(int position, int* a, int* b) {
     int first = 0, second = 0;
     switch (position) {
-    case 0: first = 2, second = 1; break;
-    case 1: first = 0, second = 2; break;
-    case 2: first = 0, second = 1; break;
-    default: return;
+    case 0:
+        first = 2, second = 1;
+        break;
+    case 1:
+        first = 0, second = 2;
+        break;
+    case 2:
+        first = 0, second = 1;
+        break;
+    default:
+        return;
     }
     if (a) *a = first;
     if (b) *b = second;

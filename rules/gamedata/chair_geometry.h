@@ -35,8 +35,7 @@ public:
     // (0: none).
     int32_t GetExitRequestCount() const { return m_baseWords[0]; }
     uint32_t GetExitRequestTick() const { return static_cast<uint32_t>(m_baseWords[1]); }
-    void CountExitRequest(uint32_t tick)
-    {
+    void CountExitRequest(uint32_t tick) {
         ++m_baseWords[0];
         m_baseWords[1] = static_cast<int32_t>(tick);
     }

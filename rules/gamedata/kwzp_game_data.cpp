@@ -11,8 +11,7 @@ namespace kwzp_record {
 int32_t ReadWord(const uint8_t* block, size_t size, size_t byte) {
     if (!block || byte > size || size - byte < 4) return 0;
     const uint8_t* p = block + byte;
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                uint32_t(p[3]) << 24);
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
 void WriteWord(uint8_t* block, size_t size, size_t byte, int32_t value) {
@@ -36,12 +35,11 @@ struct CompactPart {
     size_t snapshotByte;
 };
 constexpr CompactPart kCompactParts[] = {
-    {0, ROUND_INFO_WORDS, 0},       {49, 4, SN_HAND_COUNTS},    {53, 32, SN_OWN_HAND},
-    {85, 144, SN_FLOWERS},          {229, 4, SN_FLOWER_COUNTS}, {233, 4, SN_OUT_KINDS},
-    {237, 4, SN_WIN_TILES},         {241, 1, SN_TAIL_POSITION}, {242, 1, SN_TAIL_TILE},
-    {243, 4, SN_CLAIM_COMPANION},   {247, 4, SN_AUTO_DISCARD},  {251, 4, SN_FIRST_READY},
-    {251, 4, SN_CHAIR_MARKS},       {255, 4, SN_SECOND_READY},  {259, 64, SN_KEEP_LIST},
-    {323, 256, SN_CHECK_COUNTS},    {583, 1, SN_SOAP_WELFARE},  {584, 1, SN_DIBAO_ID},
+    {0, ROUND_INFO_WORDS, 0},   {49, 4, SN_HAND_COUNTS},      {53, 32, SN_OWN_HAND},     {85, 144, SN_FLOWERS},
+    {229, 4, SN_FLOWER_COUNTS}, {233, 4, SN_OUT_KINDS},       {237, 4, SN_WIN_TILES},    {241, 1, SN_TAIL_POSITION},
+    {242, 1, SN_TAIL_TILE},     {243, 4, SN_CLAIM_COMPANION}, {247, 4, SN_AUTO_DISCARD}, {251, 4, SN_FIRST_READY},
+    {251, 4, SN_CHAIR_MARKS},   {255, 4, SN_SECOND_READY},    {259, 64, SN_KEEP_LIST},   {323, 256, SN_CHECK_COUNTS},
+    {583, 1, SN_SOAP_WELFARE},  {584, 1, SN_DIBAO_ID},
 };
 
 const char kScoreBanner[] = "【第%d局】庄：<c=255>%s <>\r\n     %s：<c=255>%d<> 分\r\n";
@@ -93,23 +91,18 @@ std::string CMahjongGameData::GetGangText() { return "杠"; }
 std::string CMahjongGameData::FormatBanner(const char* scoreFormat, const char* silverFormat) {
     const std::string dealer = MarkupSafeName(GetDealerChair());
     const std::string label = GetStakeLabel();
-    if (!IsSilverRoom())
-        return Format(scoreFormat, GetRoundNumber(), dealer.c_str(), label.c_str(), GetBaseScore());
+    if (!IsSilverRoom()) return Format(scoreFormat, GetRoundNumber(), dealer.c_str(), label.c_str(), GetBaseScore());
     return Format(silverFormat, GetRoundNumber(), dealer.c_str(), label.c_str(), GetBaseSilver());
 }
 
-std::string CMahjongGameData::GetRoundBanner() {
-    return FormatBanner(kMahjongScoreBanner, kMahjongSilverBanner);
-}
+std::string CMahjongGameData::GetRoundBanner() { return FormatBanner(kMahjongScoreBanner, kMahjongSilverBanner); }
 
 int CMahjongGameData::GetLayoutC() {
     const int width = m_services ? m_services->GetScreenWidth() : 0;
     return width * 14 / 18 - (SmallScreen() ? 10 : 0);
 }
 
-int CMahjongGameData::GetLayoutD() {
-    return (m_services ? m_services->GetScreenHeight() : 0) / 6;
-}
+int CMahjongGameData::GetLayoutD() { return (m_services ? m_services->GetScreenHeight() : 0) / 6; }
 
 int CMahjongGameData::GetLayoutE() { return SmallScreen() && m_geometryMode == 2 ? 72 : 36; }
 
@@ -117,9 +110,7 @@ int CMahjongGameData::GetLayoutF() {
     return SmallScreen() ? (m_chairCount + 1) * 16 + 40 : (m_chairCount + 1) * 32 + 40;
 }
 
-int CMahjongGameData::GetLayoutG() {
-    return SmallScreen() ? m_chairCount * 16 + 68 : m_chairCount * 24 + 68;
-}
+int CMahjongGameData::GetLayoutG() { return SmallScreen() ? m_chairCount * 16 + 68 : m_chairCount * 24 + 68; }
 
 // ---------------------------------------------------------------- CKwzpGameData
 
@@ -143,9 +134,7 @@ int CKwzpGameData::IsChairMarked(int chair) {
 }
 
 int CKwzpGameData::GetTableStatus() { return SnapshotWord(RI_STATUS); }
-void CKwzpGameData::SetTableStatus(int value) {
-    WriteWord(m_snapshot.data(), m_snapshot.size(), RI_STATUS * 4, value);
-}
+void CKwzpGameData::SetTableStatus(int value) { WriteWord(m_snapshot.data(), m_snapshot.size(), RI_STATUS * 4, value); }
 int CKwzpGameData::GetRoundNumber() { return SnapshotWord(RI_ROUND); }
 int CKwzpGameData::GetBaseSilver() { return SnapshotWord(RI_BASE_SILVER); }
 int CKwzpGameData::GetBaseScore() { return SnapshotWord(RI_BASE_SCORE); }
@@ -166,16 +155,14 @@ int CKwzpGameData::MarkChair(const uint8_t* record, size_t length) {
     const int32_t chair = ReadWord(record, length, 12);
     if (chair < 0 || chair > 7) return -1;
     const size_t at = STATUS_CHAIR_FLAGS + 4 * size_t(chair);
-    WriteWord(m_status.data(), m_status.size(), at,
-              ReadWord(m_status.data(), m_status.size(), at) | CHAIR_READY_MARK);
+    WriteWord(m_status.data(), m_status.size(), at, ReadWord(m_status.data(), m_status.size(), at) | CHAIR_READY_MARK);
     return chair;
 }
 
 void CKwzpGameData::ClearChairMark(int chair) {
     if (chair < 0 || chair > 7) return;
     const size_t at = STATUS_CHAIR_FLAGS + 4 * size_t(chair);
-    WriteWord(m_status.data(), m_status.size(), at,
-              ReadWord(m_status.data(), m_status.size(), at) & ~CHAIR_READY_MARK);
+    WriteWord(m_status.data(), m_status.size(), at, ReadWord(m_status.data(), m_status.size(), at) & ~CHAIR_READY_MARK);
 }
 
 int CKwzpGameData::ClearAllChairMarks() {

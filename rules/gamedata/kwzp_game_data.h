@@ -15,33 +15,31 @@
 namespace kwzp_record {
 
 constexpr size_t STATUS_BYTES = 1096;
-constexpr size_t STATUS_CHAIR_FLAGS = 20;   // 8 words
+constexpr size_t STATUS_CHAIR_FLAGS = 20;  // 8 words
 constexpr int32_t CHAIR_READY_MARK = 0x2;
 
 constexpr size_t SNAPSHOT_BYTES = 7500;
 constexpr size_t ROUND_INFO_BYTES = 196;
 constexpr int ROUND_INFO_WORDS = 49;
 // Round information words.
-constexpr int RI_ROUND = 8, RI_BASE_SILVER = 9, RI_BASE_SCORE = 10, RI_DEALER = 11,
-              RI_DEALER_STREAK = 12, RI_CURRENT = 13, RI_STATUS = 14, RI_SELF_DRAWN_MARK = 15,
-              RI_FIRST_RECEIVER = 16, RI_FIRST_PLAYER = 17, RI_DISCARD_WAIT = 18, RI_RULE17 = 19,
-              RI_RULE18 = 20, RI_SILVER_ROOM = 21, RI_ALL_HAVE_4000 = 22, RI_DICE = 23,
-              RI_ANY_OPTION1 = 27, RI_CHI_ALLOWED = 28, RI_FLAG_20000000 = 29,
-              RI_FLAG_40000000 = 30, RI_FLAG_80000000 = 31, RI_DEAL_START = 32,
-              RI_JOKER_POSITION = 33, RI_JOKER1 = 34, RI_JOKER2 = 35, RI_JOKER_INDICATOR = 36,
-              RI_TAIL_COUNT = 37, RI_HEAD_POSITION = 38, RI_CLAIM_WAIT = 39, RI_WORD40 = 40,
+constexpr int RI_ROUND = 8, RI_BASE_SILVER = 9, RI_BASE_SCORE = 10, RI_DEALER = 11, RI_DEALER_STREAK = 12,
+              RI_CURRENT = 13, RI_STATUS = 14, RI_SELF_DRAWN_MARK = 15, RI_FIRST_RECEIVER = 16, RI_FIRST_PLAYER = 17,
+              RI_DISCARD_WAIT = 18, RI_RULE17 = 19, RI_RULE18 = 20, RI_SILVER_ROOM = 21, RI_ALL_HAVE_4000 = 22,
+              RI_DICE = 23, RI_ANY_OPTION1 = 27, RI_CHI_ALLOWED = 28, RI_FLAG_20000000 = 29, RI_FLAG_40000000 = 30,
+              RI_FLAG_80000000 = 31, RI_DEAL_START = 32, RI_JOKER_POSITION = 33, RI_JOKER1 = 34, RI_JOKER2 = 35,
+              RI_JOKER_INDICATOR = 36, RI_TAIL_COUNT = 37, RI_HEAD_POSITION = 38, RI_CLAIM_WAIT = 39, RI_WORD40 = 40,
               RI_TIANJIAO_WAIT = 41, RI_GANSE = 42;
 // Snapshot regions, by byte.
 constexpr size_t SN_MELDS = 196;
-constexpr size_t SN_FLOWERS = 4228;          // 4 x 36 tiles
-constexpr size_t SN_FLOWER_COUNTS = 4804;    // 4 words
-constexpr size_t SN_HAND_COUNTS = 4852;      // 4 words
-constexpr size_t SN_OWN_HAND = 4868;         // 32 tiles
-constexpr size_t SN_FRAME_WORDS = 4996;      // 4 words
+constexpr size_t SN_FLOWERS = 4228;        // 4 x 36 tiles
+constexpr size_t SN_FLOWER_COUNTS = 4804;  // 4 words
+constexpr size_t SN_HAND_COUNTS = 4852;    // 4 words
+constexpr size_t SN_OWN_HAND = 4868;       // 32 tiles
+constexpr size_t SN_FRAME_WORDS = 4996;    // 4 words
 constexpr size_t SN_REPLACEMENT_CHAIN = 5012;
-constexpr size_t SN_SCORE_HISTORY = 5016;    // 240 words
-constexpr size_t SN_SCORE_TOTALS = 5976;     // 8 words
-constexpr size_t SN_CHAIR_FLAGS = 6024;      // 8 words
+constexpr size_t SN_SCORE_HISTORY = 5016;  // 240 words
+constexpr size_t SN_SCORE_TOTALS = 5976;   // 8 words
+constexpr size_t SN_CHAIR_FLAGS = 6024;    // 8 words
 constexpr size_t SN_OUT_KINDS = 6056;
 constexpr size_t SN_WIN_TILES = 6072;
 constexpr size_t SN_CLAIM_OPTIONS = 6088;
@@ -53,8 +51,8 @@ constexpr size_t SN_AUTO_DISCARD = 6132;
 constexpr size_t SN_HU_MARKS = 6148;
 constexpr size_t SN_FIRST_READY = 6164;
 constexpr size_t SN_SECOND_READY = 6180;
-constexpr size_t SN_KEEP_LIST = 6196;        // 64 words
-constexpr size_t SN_CHECK_COUNTS = 6452;     // 256 words
+constexpr size_t SN_KEEP_LIST = 6196;     // 64 words
+constexpr size_t SN_CHECK_COUNTS = 6452;  // 256 words
 constexpr size_t SN_CHAIR_MARKS = 7476;
 constexpr size_t SN_SOAP_WELFARE = 7492;
 constexpr size_t SN_DIBAO_ID = 7496;
@@ -75,8 +73,7 @@ constexpr size_t RS_FAN_NAMES_BYTE = 1216;
 constexpr size_t RS_DEALER_MULTIPLIER_BYTE = 2240;
 constexpr size_t RS_RELATION_BYTE = 584;
 constexpr int FR_HU_ORDER = 38;
-constexpr int32_t RS_DRAWN = 0x2, RS_HU_ON_DISCARD = 0x1000000, RS_SELF_DRAWN = 0x2000000,
-                  RS_ROBBED_GANG = 0x4000000;
+constexpr int32_t RS_DRAWN = 0x2, RS_HU_ON_DISCARD = 0x1000000, RS_SELF_DRAWN = 0x2000000, RS_ROBBED_GANG = 0x4000000;
 
 // Little-endian word access; a read outside the block answers 0, a write outside it is dropped.
 int32_t ReadWord(const uint8_t* block, size_t size, size_t byte);
@@ -88,7 +85,10 @@ class CMahjongGameData : public CSeatGeometry {
 public:
     explicit CMahjongGameData(GameAppServices* services = nullptr) : CSeatGeometry(services) {}
 
-    virtual int ClearAllChairMarks() { ResetBase(); return 0; }
+    virtual int ClearAllChairMarks() {
+        ResetBase();
+        return 0;
+    }
     // Storage operations: this layer keeps no records.
     virtual int StoreRoundInfo(const uint8_t*, size_t) { return 0; }
     virtual int StoreResultRecord(const uint8_t*, size_t) { return 0; }

@@ -60,8 +60,7 @@ int KwzpRoundDriver::CanDeclareSelfDrawnHu(int chair) {
 }
 
 int KwzpRoundDriver::Discard(int chair, int tile) {
-    if (m_phase != RoundPhase::OWN_TURN || chair != CurrentChair() || !m_table.HoldsTile(chair, tile))
-        return Refuse();
+    if (m_phase != RoundPhase::OWN_TURN || chair != CurrentChair() || !m_table.HoldsTile(chair, tile)) return Refuse();
     int32_t tiles[DISCARD_SLOTS];
     std::fill(tiles, tiles + DISCARD_SLOTS, -1);
     tiles[0] = tile;
@@ -225,9 +224,7 @@ bool KwzpRoundDriver::AnyRobber(const int32_t* robbers) const {
     return false;
 }
 
-int KwzpRoundDriver::Answer(int chair, const ClaimAnswer& answer) {
-    return TryAnswer(chair, answer) ? 1 : Refuse();
-}
+int KwzpRoundDriver::Answer(int chair, const ClaimAnswer& answer) { return TryAnswer(chair, answer) ? 1 : Refuse(); }
 
 int KwzpRoundDriver::TryAnswer(int chair, const ClaimAnswer& answer) {
     if ((m_phase != RoundPhase::CLAIM_WINDOW && m_phase != RoundPhase::ROB_WINDOW) || chair < 0 ||
@@ -456,9 +453,12 @@ int KwzpRoundDriver::Play(KwzpSeatPlayer* const players[4], int stepLimit) {
             }
             const TurnChoice choice = p->OnOwnTurn(*this, chair);
             int done = 0;
-            if (choice.kind == TurnChoice::HU) done = DeclareSelfDrawnHu(chair);
-            else if (choice.kind == TurnChoice::GANG) done = DeclareGang(chair, choice.tile);
-            else done = Discard(chair, choice.tile);
+            if (choice.kind == TurnChoice::HU)
+                done = DeclareSelfDrawnHu(chair);
+            else if (choice.kind == TurnChoice::GANG)
+                done = DeclareGang(chair, choice.tile);
+            else
+                done = Discard(chair, choice.tile);
             if (!done) PlayForChair(chair);
             continue;
         }

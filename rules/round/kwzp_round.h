@@ -109,7 +109,10 @@ private:
     void ReplacementDraw(int chair);
     void MakeGang(const int32_t* request);
     void EndRound();
-    int Refuse() { ++m_refused; return 0; }
+    int Refuse() {
+        ++m_refused;
+        return 0;
+    }
 
     CKwzpTable& m_table;
     RoundPhase m_phase = RoundPhase::IDLE;

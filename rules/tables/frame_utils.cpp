@@ -7,9 +7,8 @@
 #include "platform/clock.h"
 #include "platform/textcodec.h"
 
-const int32_t kLevelThresholds[LEVEL_COUNT] = {0,    10,   30,   60,    100,   200,   400,
-                                               640,  920,  1240, 2140,  4640,  7390,  10390,
-                                               13640, 20640, 35640, 51640, 68640, 86640};
+const int32_t kLevelThresholds[LEVEL_COUNT] = {0,    10,   30,   60,    100,   200,   400,   640,   920,   1240,
+                                               2140, 4640, 7390, 10390, 13640, 20640, 35640, 51640, 68640, 86640};
 const int32_t kLevelRates[LEVEL_COUNT] = {1,  2,  3,  4,  5,  10,  12,  14,  16,  18,
                                           50, 55, 60, 65, 70, 150, 160, 170, 180, 190};
 
@@ -97,8 +96,7 @@ int ShuffleIndexes(std::vector<int32_t>& list, int n, int /*salt*/) {
     std::vector<int32_t> order(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) order[size_t(i)] = i;
     // Fisher-Yates: every order equally likely, no redrawing of taken values.
-    for (int i = n - 1; i > 0; --i)
-        std::swap(order[size_t(i)], order[size_t(plat::RandomBelow(i + 1))]);
+    for (int i = n - 1; i > 0; --i) std::swap(order[size_t(i)], order[size_t(plat::RandomBelow(i + 1))]);
     list.insert(list.begin(), order.begin(), order.end());
     return 1;
 }
@@ -130,7 +128,7 @@ int32_t Poorest(const int32_t* amounts, int n) {
     if (n <= 0) return 0;
     return *std::min_element(amounts, amounts + n);
 }
-} // namespace
+}  // namespace
 
 int32_t StakeFromPoorest(const int32_t* amounts, int32_t step, int n) {
     const int64_t q = std::max<int64_t>(Poorest(amounts, n), 100) / 100;
@@ -143,8 +141,7 @@ int32_t RateFromPoorest(const int32_t* amounts, int32_t /*unused*/, int n, int32
     return kLevelRates[LevelFromScore(Poorest(amounts, n), unit)];
 }
 
-int LookupMapText(const std::map<uint32_t, MapText>& map, uint32_t key, char* destination,
-                  size_t destinationSize) {
+int LookupMapText(const std::map<uint32_t, MapText>& map, uint32_t key, char* destination, size_t destinationSize) {
     const auto it = map.find(key);
     if (it == map.end()) return 0;
     if (destinationSize == 0) return 1;

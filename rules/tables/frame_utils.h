@@ -74,5 +74,4 @@ struct MapText {
 };
 // Copies the key's text (GBK, cut to destinationSize - 1 bytes, zero-terminated) and answers 1;
 // answers 0 and leaves the destination alone when the key is missing.
-int LookupMapText(const std::map<uint32_t, MapText>& map, uint32_t key, char* destination,
-                  size_t destinationSize);
+int LookupMapText(const std::map<uint32_t, MapText>& map, uint32_t key, char* destination, size_t destinationSize);

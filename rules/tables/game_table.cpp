@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -16,14 +15,14 @@ uint32_t Now() { return plat::TickCount(); }
 int AnyHas(const int32_t* words, int n, uint32_t mask) { return AnyHasBits(words, n, mask); }
 int AllHave(const int32_t* words, int n, uint32_t mask) { return AllHaveBits(words, n, mask); }
 
-} // namespace
+}  // namespace
 
-CGameTable::CGameTable(int32_t roomId, int32_t tableId, int32_t levelScale, int32_t chairCount,
-                       uint32_t ruleFlags, int32_t sixthValue, int32_t seventhValue)
+CGameTable::CGameTable(int32_t roomId, int32_t tableId, int32_t levelScale, int32_t chairCount, uint32_t ruleFlags,
+                       int32_t sixthValue, int32_t seventhValue)
     : m_roomId(roomId), m_tableId(tableId), m_levelScale(levelScale),
       // Every per-chair array has room for 8 chairs; a count outside 1..8 would index past them.
-      m_chairCount(std::clamp(chairCount, 1, GAME_TABLE_MAX_CHAIRS)), m_ruleFlags(ruleFlags),
-      m_sixthValue(sixthValue), m_seventhValue(seventhValue) {
+      m_chairCount(std::clamp(chairCount, 1, GAME_TABLE_MAX_CHAIRS)), m_ruleFlags(ruleFlags), m_sixthValue(sixthValue),
+      m_seventhValue(seventhValue) {
     m_dealer = -1;
     m_keptResultValue = -1;
     OnTableHook();
@@ -32,14 +31,11 @@ CGameTable::CGameTable(int32_t roomId, int32_t tableId, int32_t levelScale, int3
     std::memset(m_startSnapshot, 0, sizeof m_startSnapshot);
 }
 
-CGameTable::~CGameTable() {
-    CGameTable::Reset(1);
-}
+CGameTable::~CGameTable() { CGameTable::Reset(1); }
 
 int CGameTable::SetTableInfo(const int32_t* info, int words) {
     std::memset(m_tableInfo, 0, sizeof m_tableInfo);
-    if (info && words > 0)
-        std::memcpy(m_tableInfo, info, sizeof(int32_t) * std::min(words, TABLE_INFO_WORDS));
+    if (info && words > 0) std::memcpy(m_tableInfo, info, sizeof(int32_t) * std::min(words, TABLE_INFO_WORDS));
     m_roundCounter = m_tableInfo[30];
     m_turnTick = m_statusTick = Now();
     SetStatus(TABLE_STATUS_WAITING);
@@ -173,7 +169,10 @@ int CGameTable::RemovePlayer(int32_t userId, int deleteIt) {
     TableUser* user = it->second.get();
     int seatedAt = -1;
     for (int c = 0; c < GAME_TABLE_MAX_CHAIRS; ++c)
-        if (m_seat[c] == user) { m_seat[c] = nullptr; seatedAt = c; }
+        if (m_seat[c] == user) {
+            m_seat[c] = nullptr;
+            seatedAt = c;
+        }
     const int chair = seatedAt >= 0 ? seatedAt : user->chair;
     if (!deleteIt) it->second.release();  // the caller keeps the record
     m_userMap.erase(it);
@@ -223,9 +222,7 @@ TableUser* CGameTable::FindLookOnUser(int32_t userId) {
     return it != m_userMap.end() && it->second->lookOn != 0 ? it->second.get() : nullptr;
 }
 
-TableUser* CGameTable::GetSeat(int chair) const {
-    return ValidChair(chair) ? m_seat[chair] : nullptr;
-}
+TableUser* CGameTable::GetSeat(int chair) const { return ValidChair(chair) ? m_seat[chair] : nullptr; }
 
 void CGameTable::ChooseDealer() { m_dealer = GetRandomChair(); }
 
@@ -269,9 +266,7 @@ int CGameTable::CountChairsInGroup(int group) {
     return count;
 }
 
-int CGameTable::CountChairsOutsideGroup(int group) {
-    return m_chairCount - CountChairsInGroup(group);
-}
+int CGameTable::CountChairsOutsideGroup(int group) { return m_chairCount - CountChairsInGroup(group); }
 
 // Both searches start after the chair and end with the chair itself.
 int CGameTable::FindChairInGroup(int chair, int group) { return FindNextChairByGroup(chair, group, true); }
@@ -301,8 +296,7 @@ void CGameTable::UpdateFirstRoundFlag() {
 int CGameTable::GetFirstRoundFlag(const int32_t*, int) { return m_firstRoundFlag; }
 
 void CGameTable::SumThinkTime(uint32_t now) {
-    if (ValidChair(m_currentChair) && m_thinkTick != 0)
-        m_thinkMs[m_currentChair] += now - m_thinkTick;
+    if (ValidChair(m_currentChair) && m_thinkTick != 0) m_thinkMs[m_currentChair] += now - m_thinkTick;
 }
 
 int CGameTable::StartTurn(int chair, int seconds) {
@@ -381,8 +375,7 @@ int32_t CGameTable::GetTableInfoWord1() { return m_tableInfo[1]; }
 int CGameTable::GetLevelOfScore(int32_t score, int32_t scale) { return LevelFromScore(score, scale); }
 
 void CGameTable::ComputeLevels(const int32_t* scores, const int32_t* deltas, int32_t* out) {
-    for (int c = 0; c < m_chairCount; ++c)
-        out[c] = GetLevelOfScore(scores[c] + deltas[c], m_levelScale);
+    for (int c = 0; c < m_chairCount; ++c) out[c] = GetLevelOfScore(scores[c] + deltas[c], m_levelScale);
 }
 
 int32_t CGameTable::SumChairs(const int32_t* words) {
@@ -407,14 +400,12 @@ int CGameTable::GetRoundDuration(int32_t* seconds, int32_t* minutes) {
 int CGameTable::IsRecentArrival(int chair, int seconds) {
     if (!ValidChair(chair)) return 0;
     if (IsPlaying() || m_roundCounter != 0 || !m_arrivalCheckOn) return 0;
-    return m_arrivalTick[chair] != 0 &&
-           Now() - m_arrivalTick[chair] < static_cast<uint32_t>(seconds) * 1000u;
+    return m_arrivalTick[chair] != 0 && Now() - m_arrivalTick[chair] < static_cast<uint32_t>(seconds) * 1000u;
 }
 
 int CGameTable::GetActingChair(int chair, int seconds) {
     if (!ValidChair(chair)) return -1;
-    if (chair == m_currentChair || Now() - m_turnTick <= static_cast<uint32_t>(seconds) * 1000u)
-        return chair;
+    if (chair == m_currentChair || Now() - m_turnTick <= static_cast<uint32_t>(seconds) * 1000u) return chair;
     return m_currentChair;
 }
 
@@ -439,8 +430,7 @@ int CGameTable::IsChairUnopposed(int chair) {
     for (int other = 0; other < m_chairCount; ++other) {
         if (other == chair) continue;
         const TableUser* user = m_seat[other];
-        if (user && !user->idle && m_passMark[other] == 0 && m_blockMatrix[chair][other] == 0)
-            return 0;
+        if (user && !user->idle && m_passMark[other] == 0 && m_blockMatrix[chair][other] == 0) return 0;
     }
     return 1;
 }
@@ -459,9 +449,7 @@ int CGameTable::IsAnyOption2() { return AnyHas(m_optionWord, m_chairCount, 2); }
 int CGameTable::IsAnyOption1000() { return AnyHas(m_optionWord, m_chairCount, 0x1000); }
 int CGameTable::HasUsers() { return !m_userMap.empty(); }
 
-int CGameTable::IsIdleTooLong() {
-    return m_tableInfo[34] != 0 && Now() - m_statusTick >= 60001u;
-}
+int CGameTable::IsIdleTooLong() { return m_tableInfo[34] != 0 && Now() - m_statusTick >= 60001u; }
 
 int CGameTable::IsTurnTimedOut() { return Now() - m_thinkTick >= m_turnTimeoutMs; }
 
@@ -475,9 +463,7 @@ int CGameTable::IsChairAuto(int chair) {
     return ValidChair(chair) && (m_chairFlags[chair] & (CHAIR_FLAG_AUTO | CHAIR_FLAG_AUTO2)) != 0;
 }
 
-int CGameTable::IsChairFlag16(int chair) {
-    return ValidChair(chair) && (m_chairFlags[chair] & CHAIR_FLAG_16) != 0;
-}
+int CGameTable::IsChairFlag16(int chair) { return ValidChair(chair) && (m_chairFlags[chair] & CHAIR_FLAG_16) != 0; }
 
 int CGameTable::CountChairEvent(int chair) {
     if (!ValidChair(chair)) return 0;
@@ -507,9 +493,7 @@ void CGameTable::SetChairReady(int chair) {
     if (ValidChair(chair)) m_chairFlags[chair] |= CHAIR_FLAG_READY;
 }
 
-int CGameTable::IsCountingDown() {
-    return IsNotPlaying() && CanCountDown() && m_countDownTick != 0;
-}
+int CGameTable::IsCountingDown() { return IsNotPlaying() && CanCountDown() && m_countDownTick != 0; }
 
 int CGameTable::StartCountDown(int on, int seconds) {
     if (!CanCountDown()) return 0;
@@ -537,7 +521,10 @@ int CGameTable::GetCountDownLeft(uint32_t now) {
     return left < 1 ? 2 : static_cast<int>(left);
 }
 
-void CGameTable::StopCountDown() { m_countDownTick = 0; m_countDownSeconds = 0; }
+void CGameTable::StopCountDown() {
+    m_countDownTick = 0;
+    m_countDownSeconds = 0;
+}
 
 int CGameTable::GetEscapeScore(int, int32_t* delta, int32_t* penalty, int32_t* silverPenalty) {
     if (delta) *delta = 0;
@@ -547,7 +534,10 @@ int CGameTable::GetEscapeScore(int, int32_t* delta, int32_t* penalty, int32_t* s
 }
 
 int CGameTable::ClampLossToSilver(int32_t silver, int32_t* delta) {
-    if (*delta < -silver) { *delta = -silver; return 0; }
+    if (*delta < -silver) {
+        *delta = -silver;
+        return 0;
+    }
     return 1;
 }
 
@@ -564,16 +554,23 @@ void CGameTable::TakeStartSnapshot(int includeIdle) {
         const TableUser* u = m_seat[c];
         if (!u || (u->idle && !includeIdle)) continue;
         int32_t* s = m_startSnapshot[c];
-        s[0] = u->userId; s[1] = u->flags; s[2] = u->chair; s[3] = u->lookOn; s[4] = u->idle;
-        s[5] = u->score; s[6] = u->silver; s[7] = u->level; s[8] = u->minutes;
+        s[0] = u->userId;
+        s[1] = u->flags;
+        s[2] = u->chair;
+        s[3] = u->lookOn;
+        s[4] = u->idle;
+        s[5] = u->score;
+        s[6] = u->silver;
+        s[7] = u->level;
+        s[8] = u->minutes;
         s[9] = u->roundsPlayed;
     }
 }
 
 const char* CGameTable::GetSeatTitle(int chair) {
-    static const char* const kTitles[GAME_TABLE_MAX_CHAIRS] = {
-        "游戏玩家【甲】", "游戏玩家【乙】", "游戏玩家【丙】", "游戏玩家【丁】",
-        "游戏玩家【戊】", "游戏玩家【己】", "游戏玩家【庚】", "游戏玩家【辛】"};
+    static const char* const kTitles[GAME_TABLE_MAX_CHAIRS] = {"游戏玩家【甲】", "游戏玩家【乙】", "游戏玩家【丙】",
+                                                               "游戏玩家【丁】", "游戏玩家【戊】", "游戏玩家【己】",
+                                                               "游戏玩家【庚】", "游戏玩家【辛】"};
     if (chair >= 0 && chair < GAME_TABLE_MAX_CHAIRS) return kTitles[chair];
     return "游戏玩家";
 }
@@ -603,9 +600,7 @@ std::string CGameTable::KickSettingsPath(const std::string& exePath) {
     return exePath.substr(0, slash + 1) + name.substr(0, 4) + "svr.ini";
 }
 
-std::string CGameTable::ProgramPath() {
-    return plat::ProgramFolderText() + plat::ProgramFileName();
-}
+std::string CGameTable::ProgramPath() { return plat::ProgramFolderText() + plat::ProgramFileName(); }
 
 int CGameTable::GetKickTime() {
     const std::string file = KickSettingsPath(ProgramPath());

@@ -69,8 +69,8 @@ constexpr int ROUND_TABLE_ROUNDS_USED = -10400;
 
 class CGameTable {
 public:
-    CGameTable(int32_t roomId, int32_t tableId, int32_t levelScale, int32_t chairCount,
-               uint32_t ruleFlags, int32_t sixthValue, int32_t seventhValue);
+    CGameTable(int32_t roomId, int32_t tableId, int32_t levelScale, int32_t chairCount, uint32_t ruleFlags,
+               int32_t sixthValue, int32_t seventhValue);
     virtual ~CGameTable();
     CGameTable(const CGameTable&) = delete;
     CGameTable& operator=(const CGameTable&) = delete;
@@ -237,8 +237,8 @@ public:
     virtual int IsBigWin(const int32_t* result);
     virtual void FillAbsentMask(int32_t* result);
     virtual int BuildPlayersList(int32_t* out, const LevelTitleMap& titles);
-    virtual int BuildEscapeResult(const int32_t* escape, int a, int b, int chairs, int32_t value,
-                                  int32_t* header, int32_t* player);
+    virtual int BuildEscapeResult(const int32_t* escape, int a, int b, int chairs, int32_t value, int32_t* header,
+                                  int32_t* player);
     virtual void AddEscapeMinutes(const int32_t* player);
 
     // Settlement: the result record of the round decided by the chair (RESULT_WORDS words).

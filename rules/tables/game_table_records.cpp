@@ -11,9 +11,7 @@ using namespace table_record;
 namespace {
 
 char* TextAt(int32_t* words, int byteOffset) { return reinterpret_cast<char*>(words) + byteOffset; }
-const char* TextAt(const int32_t* words, int byteOffset) {
-    return reinterpret_cast<const char*>(words) + byteOffset;
-}
+const char* TextAt(const int32_t* words, int byteOffset) { return reinterpret_cast<const char*>(words) + byteOffset; }
 
 // Copies a zero-terminated title of at most size - 1 bytes.
 void CopyTitle(char* to, const char* from, int size) {
@@ -22,7 +20,7 @@ void CopyTitle(char* to, const char* from, int size) {
     to[n] = 0;
 }
 
-} // namespace
+}  // namespace
 
 void CGameTable::FillScoresAndSilver(int32_t* result, int) {
     const bool fromSnapshot = IsAnyOption1000();
@@ -48,8 +46,7 @@ void CGameTable::ApplyResult(const int32_t* result) {
         u->score = result[RESULT_SCORE_BEFORE + c] + result[RESULT_SCORE_DELTA + c];
         u->level = result[RESULT_LEVEL_AFTER + c];
         if (silverOn) {
-            const int64_t silver =
-                int64_t(result[RESULT_SILVER_BEFORE + c]) + result[RESULT_SILVER_DELTA + c];
+            const int64_t silver = int64_t(result[RESULT_SILVER_BEFORE + c]) + result[RESULT_SILVER_DELTA + c];
             u->silver = silver < 0 ? 0 : static_cast<int32_t>(silver);
         }
     }
@@ -105,8 +102,7 @@ int CGameTable::BuildPlayerResults(const int32_t* result, int, int32_t* players)
     return built;
 }
 
-int CGameTable::BuildResultHeader(const int32_t* result, int x, int, int32_t value, int32_t* header,
-                                  int32_t* players) {
+int CGameTable::BuildResultHeader(const int32_t* result, int x, int, int32_t value, int32_t* header, int32_t* players) {
     std::memset(header, 0, sizeof(int32_t) * HEADER_WORDS);
     header[HEADER_COUNT] = m_chairCount;
     header[HEADER_ROOM] = m_roomId;

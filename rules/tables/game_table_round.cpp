@@ -14,9 +14,7 @@ namespace {
 
 int64_t CeilDiv(int64_t a, int64_t b) { return b == 0 ? 0 : (a + b - 1) / b; }
 
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The smallest positive value among n, 0 when there is none.
 int32_t SmallestPositive(const int32_t* values, int n) {
@@ -30,12 +28,14 @@ int32_t SmallestPositive(const int32_t* values, int n) {
 int32_t TieredFee(int32_t win, int32_t feePerHundred, int32_t maxPercent) {
     if (win < 101) return 0;
     int64_t fee = int64_t(win / 100) * feePerHundred;
-    if (win > 10000 && win < 100001) fee *= CeilDiv(win, 20000);
-    else if (win >= 100001) fee *= 5;
+    if (win > 10000 && win < 100001)
+        fee *= CeilDiv(win, 20000);
+    else if (win >= 100001)
+        fee *= 5;
     return Clamp32(std::min<int64_t>(fee, int64_t(win / 100) * maxPercent));
 }
 
-} // namespace
+}  // namespace
 
 // ---- round start ----
 
@@ -46,7 +46,10 @@ int CGameTable::StartRound(int* outChair, const RoundStartValues& v) {
     int ready = m_chairCount;
     if (!partial) {
         for (int c = 0; c < m_chairCount; ++c)
-            if (!m_seat[c]) { *out = c; return ROUND_TOO_FEW_PLAYERS; }
+            if (!m_seat[c]) {
+                *out = c;
+                return ROUND_TOO_FEW_PLAYERS;
+            }
     } else {
         ready = 0;
         for (int c = 0; c < m_chairCount; ++c) ready += m_seat[c] && (m_chairFlags[c] & CHAIR_FLAG_READY);
@@ -65,10 +68,10 @@ int CGameTable::StartRound(int* outChair, const RoundStartValues& v) {
     m_allHave4 = AllHaveBit4(rights, counted);
     m_allHave4000 = AllHaveBit4000(rights, counted);
 
-    m_roundParams = RoundParams{v.silverMultiplier, v.minSilver,      v.feePerHundred, v.maxEscapePenalty,
-                                v.escapeSharePercent, v.bigWinThreshold, v.roomType,  v.fixedFee,
-                                v.maxBaseSilver,    v.maxRoundSeconds, v.minScore,     v.maxScore,
-                                v.feePerTenThousand, v.feeThreshold};
+    m_roundParams =
+        RoundParams{v.silverMultiplier, v.minSilver, v.feePerHundred,     v.maxEscapePenalty, v.escapeSharePercent,
+                    v.bigWinThreshold,  v.roomType,  v.fixedFee,          v.maxBaseSilver,    v.maxRoundSeconds,
+                    v.minScore,         v.maxScore,  v.feePerTenThousand, v.feeThreshold};
     StopCountDown();
     MarkIdlePlayers(partial);
 
@@ -76,12 +79,21 @@ int CGameTable::StartRound(int* outChair, const RoundStartValues& v) {
     if (m_allHave4 && !(m_ruleFlags & 0x400000)) {
         m_baseSilver = ComputeBaseSilver(v.silverMultiplier);
         for (int c = 0; c < m_chairCount; ++c)
-            if (playing(c) && m_seat[c]->silver < v.minSilver) { *out = c; return ROUND_TOO_LITTLE_SILVER; }
+            if (playing(c) && m_seat[c]->silver < v.minSilver) {
+                *out = c;
+                return ROUND_TOO_LITTLE_SILVER;
+            }
     }
     for (int c = 0; c < m_chairCount; ++c)
-        if (playing(c) && m_seat[c]->score < v.minScore) { *out = c; return ROUND_SCORE_TOO_LOW; }
+        if (playing(c) && m_seat[c]->score < v.minScore) {
+            *out = c;
+            return ROUND_SCORE_TOO_LOW;
+        }
     for (int c = 0; c < m_chairCount; ++c)
-        if (playing(c) && m_seat[c]->score > v.maxScore) { *out = c; return ROUND_SCORE_TOO_HIGH; }
+        if (playing(c) && m_seat[c]->score > v.maxScore) {
+            *out = c;
+            return ROUND_SCORE_TOO_HIGH;
+        }
     for (int c = 0; c < m_chairCount; ++c) {
         if (!m_seat[c]) continue;
         ++m_seat[c]->roundsPlayed;
@@ -140,11 +152,14 @@ int32_t CGameTable::ComputeBaseSilver(int32_t multiplier) {
     const int32_t cap = m_roundParams.maxBaseSilver;
     switch (m_roundParams.roomType) {
     case 0:
-    case 1: return Clamp32(cap > 0 ? std::min<int64_t>(raw, cap) : raw);
+    case 1:
+        return Clamp32(cap > 0 ? std::min<int64_t>(raw, cap) : raw);
     case 7:
     case 8:
-    case 9: return cap > 0 && SmallestPositive(silver, m_chairCount) >= cap ? cap : Clamp32(raw);
-    default: return Clamp32(raw);
+    case 9:
+        return cap > 0 && SmallestPositive(silver, m_chairCount) >= cap ? cap : Clamp32(raw);
+    default:
+        return Clamp32(raw);
     }
 }
 
@@ -353,7 +368,8 @@ int32_t CGameTable::ComputeEscapePenalty(int chair, int32_t multiple, int32_t* s
     if (!ValidChair(chair) || !m_seat[chair]) return 0;
     int64_t p = int64_t(multiple) * m_baseSilver;
     if (m_seat[chair]->silver < -p) p = -int64_t(m_seat[chair]->silver);
-    if (m_roundParams.maxEscapePenalty > 0 && -p > m_roundParams.maxEscapePenalty) p = -int64_t(m_roundParams.maxEscapePenalty);
+    if (m_roundParams.maxEscapePenalty > 0 && -p > m_roundParams.maxEscapePenalty)
+        p = -int64_t(m_roundParams.maxEscapePenalty);
     if (share) *share = Clamp32(-(p * m_roundParams.escapeSharePercent) / 100);
     return Clamp32(p);
 }
@@ -401,16 +417,15 @@ int CGameTable::SettleEscape(int32_t* escape, int, int chair, int keep, const Le
     escape[ESCAPE_FEE] = fee;
     escape[ESCAPE_LEVEL_AFTER] = levelAfter;
     if (!IsAnyOption1())
-        LookupMapText(titles, static_cast<uint32_t>(levelAfter),
-                      reinterpret_cast<char*>(escape) + ESCAPE_TITLE_BYTE, TITLE_BYTES);
+        LookupMapText(titles, static_cast<uint32_t>(levelAfter), reinterpret_cast<char*>(escape) + ESCAPE_TITLE_BYTE,
+                      TITLE_BYTES);
     return 1;
 }
 
 void CGameTable::KeepResult(const int32_t* result, int words, int32_t value) {
     FreeKeptResult();
     if (!result || words <= 0) return;
-    m_keptResult.assign(reinterpret_cast<const uint8_t*>(result),
-                        reinterpret_cast<const uint8_t*>(result + words));
+    m_keptResult.assign(reinterpret_cast<const uint8_t*>(result), reinterpret_cast<const uint8_t*>(result + words));
     m_keptResultValue = value;
 }
 
@@ -462,7 +477,10 @@ int32_t CGameTable::ProtectLoss(int32_t loss) {
     int32_t rate = 0, edge = 0;
     for (int i = 0; i < count; ++i) {
         edge += bands[i];
-        if (pick < edge) { rate = rates[i]; break; }
+        if (pick < edge) {
+            rate = rates[i];
+            break;
+        }
     }
     // The rebate is taken on the size of the loss, so that it lessens the loss.
     const int64_t size = -int64_t(loss);
@@ -505,8 +523,10 @@ int CGameTable::MakeAnonymousProfile(int, int32_t* profile) {
     profile[PROFILE_W6] = random.Next() % 107;
     profile[PROFILE_W7] = random.Next() % 91 + 10;
     int32_t w8 = random.Next() % 187;
-    if (profile[PROFILE_W5] == 0 && w8 == 1) w8 = 0;
-    else if (profile[PROFILE_W5] == 1 && w8 == 0) w8 = 1;
+    if (profile[PROFILE_W5] == 0 && w8 == 1)
+        w8 = 0;
+    else if (profile[PROFILE_W5] == 1 && w8 == 0)
+        w8 = 1;
     profile[PROFILE_W8] = w8;
     for (int w = 17; w <= 20; ++w) profile[w] = 0;
     profile[PROFILE_W21] = 1000;
@@ -524,7 +544,8 @@ int CGameTable::GetAnonymousProfile(int viewer, int32_t* profile) {
     const int chair = profile[PROFILE_CHAIR];
     if (!m_disguiseBuffer.empty() && ValidChair(viewer)) {
         int32_t kept[3];
-        std::memcpy(kept, m_disguiseBuffer.data() + DISGUISE_ENTRY_BYTES * (viewer * m_chairCount + chair), sizeof kept);
+        std::memcpy(kept, m_disguiseBuffer.data() + DISGUISE_ENTRY_BYTES * (viewer * m_chairCount + chair),
+                    sizeof kept);
         profile[PROFILE_W5] = kept[0];
         profile[PROFILE_W6] = kept[1];
         profile[PROFILE_W8] = kept[2];

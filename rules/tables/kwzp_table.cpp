@@ -15,12 +15,11 @@
 using namespace kwzp_record;
 
 const KwzpFan kKwzpFans[KWZP_FAN_COUNT] = {
-    {"小胡", 1},   {"七对", 10},   {"龙七对", 3}, {"带根", 1},   {"杠上花", 0}, {"杠上炮", 1},
-    {"天胡", 5},   {"地胡", 5},    {"杠", 1},     {"卡", 1},     {"边", 1},     {"吊", 1},
-    {"明归", 1},   {"暗归", 2},    {"手把一", 2}, {"天叫", 1},   {"凤七对", 4}, {"未定义", 2},
-    {"缺门", 1},   {"调王", 1},    {"扣大将", 5}, {"楼上楼", 10}, {"一条龙", 10}, {"红风", 1},
-    {"黑风", 1},   {"干色", 2},    {"庄家胡", 1}, {"王爆", 1},   {"自摸", 1},   {"", 0},
-    {"", 0},       {"", 0},
+    {"小胡", 1},    {"七对", 10},   {"龙七对", 3}, {"带根", 1},   {"杠上花", 0}, {"杠上炮", 1}, {"天胡", 5},
+    {"地胡", 5},    {"杠", 1},      {"卡", 1},     {"边", 1},     {"吊", 1},     {"明归", 1},   {"暗归", 2},
+    {"手把一", 2},  {"天叫", 1},    {"凤七对", 4}, {"未定义", 2}, {"缺门", 1},   {"调王", 1},   {"扣大将", 5},
+    {"楼上楼", 10}, {"一条龙", 10}, {"红风", 1},   {"黑风", 1},   {"干色", 2},   {"庄家胡", 1}, {"王爆", 1},
+    {"自摸", 1},    {"", 0},        {"", 0},       {"", 0},
 };
 
 // ---------------------------------------------------------------- KwzpByteBuffer
@@ -185,9 +184,7 @@ int CKwzpTable::OnConcealedGangDone(const int32_t* request, int words) {
 int CKwzpTable::OnExposedGangDone(const int32_t* request, int words) {
     return PayGang(RequestChair(request, words), 1);
 }
-int CKwzpTable::OnAddedGangDone(const int32_t* request, int words) {
-    return PayGang(RequestChair(request, words), 1);
-}
+int CKwzpTable::OnAddedGangDone(const int32_t* request, int words) { return PayGang(RequestChair(request, words), 1); }
 
 int CKwzpTable::FillRoundScores(const int32_t* record, int x, int chair, int32_t* out8) {
     if (!out8) return 0;
@@ -240,8 +237,7 @@ int CKwzpTable::SetResultDraw(int value) {
     for (int c = 0; c < m_chairCount && c < KWZP_CHAIRS; ++c) {
         if (m_outKind[c] != OUT_PLAYING) continue;
         int special = 0, onlySpecial = 0;
-        if (GetBestWaitScore(c, &m_huRecords[c], &special, &onlySpecial, 0) > 0)
-            m_outKind[c] = OUT_TING_AT_DRAW;
+        if (GetBestWaitScore(c, &m_huRecords[c], &special, &onlySpecial, 0) > 0) m_outKind[c] = OUT_TING_AT_DRAW;
     }
     for (int i = 0; i < KWZP_CHAIRS; ++i) {
         for (int j = 0; j < KWZP_CHAIRS; ++j) {
@@ -276,8 +272,7 @@ int CKwzpTable::ChooseNextDealer(const int32_t* record, int words) {
         }
         return m_dealer;
     }
-    if (!record || words <= mahjong_record::RESULT_WINNER_COUNT ||
-        record[mahjong_record::RESULT_WINNER_COUNT] == 0)
+    if (!record || words <= mahjong_record::RESULT_WINNER_COUNT || record[mahjong_record::RESULT_WINNER_COUNT] == 0)
         return 0;
     m_drawsKept = 0;
     return ValidMeldChair(m_dealer) && m_huValues[m_dealer] > 0 ? m_dealer : next;
@@ -303,8 +298,10 @@ int CKwzpTable::TotalFan(const HuRecord& record, int n) {
     int64_t total = 0;
     for (int f = 0; f < n && f < HU_RECORD_FANS; ++f) {
         const int32_t p = record.fans[f];
-        if (p > 0) total += p;
-        else if (p < 0) total *= -int64_t(p);
+        if (p > 0)
+            total += p;
+        else if (p < 0)
+            total *= -int64_t(p);
         total = std::min<int64_t>(total, INT32_MAX);
     }
     if (m_dealerWon) total = std::min<int64_t>(total + 1, INT32_MAX);
@@ -397,8 +394,7 @@ int CKwzpTable::AdjustDeal() {
     int undealtLeft = w - (13 * n + 1);
     replay([&](int chair, int p) {
         WallTile& held = m_wall[size_t(p)];
-        if (held.shape < 0 || held.shape > 2 || held.shape == mainSuit[chair] || exchanges[chair] >= most)
-            return true;
+        if (held.shape < 0 || held.shape > 2 || held.shape == mainSuit[chair] || exchanges[chair] >= most) return true;
         if (next == m_jokerIndicator && undealtLeft > 0) next = (next + 1) % w, --undealtLeft;
         if (undealtLeft <= 0) return true;
         WallTile& brought = m_wall[size_t(next)];

@@ -21,13 +21,35 @@ struct KwzpFan {
 };
 extern const KwzpFan kKwzpFans[KWZP_FAN_COUNT];
 enum KwzpFanNumber {
-    FAN_XIAO_HU = 0, FAN_QI_DUI = 1, FAN_LONG_QI_DUI = 2, FAN_DAI_GEN = 3, FAN_GANG_SHANG_HUA = 4,
-    FAN_GANG_SHANG_PAO = 5, FAN_TIAN_HU = 6, FAN_DI_HU = 7, FAN_GANG = 8, FAN_KA = 9,
-    FAN_BIAN = 10, FAN_DIAO = 11, FAN_MING_GUI = 12, FAN_AN_GUI = 13, FAN_SHOU_BA_YI = 14,
-    FAN_TIAN_JIAO = 15, FAN_FENG_QI_DUI = 16, FAN_WEI_DING_YI = 17, FAN_QUE_MEN = 18,
-    FAN_DIAO_WANG = 19, FAN_KOU_DA_JIANG = 20, FAN_LOU_SHANG_LOU = 21, FAN_YI_TIAO_LONG = 22,
-    FAN_HONG_FENG = 23, FAN_HEI_FENG = 24, FAN_GAN_SE = 25, FAN_ZHUANG_JIA_HU = 26,
-    FAN_WANG_BAO = 27, FAN_ZI_MO = 28,
+    FAN_XIAO_HU = 0,
+    FAN_QI_DUI = 1,
+    FAN_LONG_QI_DUI = 2,
+    FAN_DAI_GEN = 3,
+    FAN_GANG_SHANG_HUA = 4,
+    FAN_GANG_SHANG_PAO = 5,
+    FAN_TIAN_HU = 6,
+    FAN_DI_HU = 7,
+    FAN_GANG = 8,
+    FAN_KA = 9,
+    FAN_BIAN = 10,
+    FAN_DIAO = 11,
+    FAN_MING_GUI = 12,
+    FAN_AN_GUI = 13,
+    FAN_SHOU_BA_YI = 14,
+    FAN_TIAN_JIAO = 15,
+    FAN_FENG_QI_DUI = 16,
+    FAN_WEI_DING_YI = 17,
+    FAN_QUE_MEN = 18,
+    FAN_DIAO_WANG = 19,
+    FAN_KOU_DA_JIANG = 20,
+    FAN_LOU_SHANG_LOU = 21,
+    FAN_YI_TIAO_LONG = 22,
+    FAN_HONG_FENG = 23,
+    FAN_HEI_FENG = 24,
+    FAN_GAN_SE = 25,
+    FAN_ZHUANG_JIA_HU = 26,
+    FAN_WANG_BAO = 27,
+    FAN_ZI_MO = 28,
 };
 
 // Hu-mode bit of the waiting-tile scans (the tile is only tried, not in the hand).
@@ -115,25 +137,21 @@ public:
 
     // ---- hu test, decomposition and fans ----
     int ListWaitingTiles(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode);
-    int ListWaitingTilesFiltered(int chair, HuRecord* best, std::vector<int32_t>* tiles,
-                                 uint32_t mode);
+    int ListWaitingTilesFiltered(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode);
     // Gates: with gate set it answers 0 unless m_waitScanAllowed, and while m_ganSeActive also
     // unless m_ganSeAllowed (the outputs are then left alone).
-    virtual int GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial,
-                                 int gate);
+    virtual int GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial, int gate);
     // GetBestWaitScore's answer with gate 1, without the record and the special-hand answers
     // (the searches need not find what cannot beat the best so far).
     int BestWaitValue(int chair);
     // The best fan total of the hand with the tile (0: no hu); the record gets its decomposition.
     int EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode);
     int LacksOneSuit(int chair, int tile);
-    virtual int TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2,
-                                 uint32_t flags, uint32_t enable, HuRecord* record, uint32_t mode,
-                                 int chair);
+    virtual int TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
+                                 uint32_t enable, HuRecord* record, uint32_t mode, int chair);
     // Answers SEARCH_STOP (8), 0, or (outermost call) the best total. counts are restored.
-    virtual int SearchDecomposition(TileCounts& counts, int j1, int j2, int i1, int i2,
-                                    int tileIndex, uint32_t flags, uint32_t enable, HuRecord* best,
-                                    int* bestTotal, int pairTaken, int chair, int tile,
+    virtual int SearchDecomposition(TileCounts& counts, int j1, int j2, int i1, int i2, int tileIndex, uint32_t flags,
+                                    uint32_t enable, HuRecord* best, int* bestTotal, int pairTaken, int chair, int tile,
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter);
     // Final: the search bounds the totals from the fans this evaluation gives.
     virtual int EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode) final;
@@ -323,7 +341,9 @@ public:
     void SetDice(int a, int b, int c, int d) { m_dice[0] = a, m_dice[1] = b, m_dice[2] = c, m_dice[3] = d; }
     void SetDealer(int chair) { m_dealer = chair; }
     void SetDealStart(int position) { m_dealStart = position; }
-    void SetHuValue(int chair, int value) { if (ValidMeldChair(chair)) m_huValues[chair] = value; }
+    void SetHuValue(int chair, int value) {
+        if (ValidMeldChair(chair)) m_huValues[chair] = value;
+    }
     int32_t HuValue(int chair) const { return chair >= 0 && chair < 4 ? m_huValues[chair] : 0; }
     int32_t ResultKind() const { return m_resultKind; }
     void SetResultKind(int32_t kind) { m_resultKind = kind; }
@@ -363,14 +383,14 @@ public:
     TileCounts m_checkCounts[KWZP_CHAIRS] = {};  // the board: the revealed tiles
     int32_t m_gangExponent = KWZP_GANG_EXPONENT;
     int32_t m_resetWords[2] = {-1, -1};
-    int32_t m_ganSeAllowed = 0;      // the board: m_oneSuitOnly
+    int32_t m_ganSeAllowed = 0;  // the board: m_oneSuitOnly
     int32_t m_ganSeActive = 0;
     int32_t m_dealerWon = 0;
     int32_t m_drawsKept = 0;
-    int32_t m_externalMelds = 0;     // the board: m_analysisMode
+    int32_t m_externalMelds = 0;  // the board: m_analysisMode
     int32_t m_externalBaseValue = 0;
     int32_t m_chairMark[KWZP_CHAIRS] = {};
-    int32_t m_waitScanAllowed = 0;   // the board: m_twoSuitsOnly
+    int32_t m_waitScanAllowed = 0;     // the board: m_twoSuitsOnly
     int32_t m_externalMeldShapes = 0;  // the board: m_meldSuitDigits
     int32_t m_boardWord = 0;
 
@@ -380,8 +400,8 @@ protected:
     void GiveFan(HuRecord* record, int fan, int* total);
     // valueOnly: only the answer counts (best, tiles, winners and special are null), so the
     // searches may leave out what cannot beat the best total of the candidates before them.
-    int ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode,
-                       bool onlyDragonFans, int* winners, int* special, bool valueOnly = false);
+    int ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode, bool onlyDragonFans,
+                       int* winners, int* special, bool valueOnly = false);
 
     int PayGang(int maker, int unitsPerPayer);
     int KeepsOneSuitCounts(int chair, const TileCounts& counts);
@@ -415,15 +435,12 @@ private:
     struct SearchContext;
     // One call of the search, with the remaining tile count, the memo key of the counts and a
     // lower bound of the lowest held index carried down.
-    int SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx,
-                   uint64_t ky, int from);
+    int SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx, uint64_t ky, int from);
     void SetFanBound(SearchContext& s, const TileCounts& counts, int j1, int j2, int pairTaken);
     bool CannotImprove(const SearchContext& s, int j1, int j2, int pairTaken) const;
     bool TakenPairGivesDiaoWang(const SearchContext& s) const;
-    bool MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
-                          uint32_t flags);
-    static bool LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
-                                 uint32_t flags);
+    bool MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index, uint32_t flags);
+    static bool LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index, uint32_t flags);
     struct PairQuestion {
         bool asked = false;
         TileCounts counts{};
@@ -432,8 +449,7 @@ private:
         bool answer = false;
     };
     PairQuestion m_pairQuestion;  // the last MayPairWithJoker asked, with its answer
-    int FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile,
-                   uint32_t mode);
+    int FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile, uint32_t mode);
     SearchMemo m_searchMemo;
     int m_searchDepth = 0;
     uint64_t m_searchLeaves = 0;

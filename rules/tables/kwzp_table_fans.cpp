@@ -10,7 +10,7 @@
 #include "rules/tiles/meld_tables.h"
 
 const int32_t WAIT_CANDIDATES[WAIT_CANDIDATE_COUNT] = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  36,  37,  38,  39,  40,  41,  42,  43,
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  36, 37,  38,  39,  40,  41,  42,  43,
     44, 72, 73, 74, 75, 76, 77, 78, 79, 80, 108, 109, 110, 111, 112, 113, 114,
 };
 
@@ -55,10 +55,14 @@ int WaitValue(int total) {
 int TileSlots(int32_t type) {
     switch (type) {
     case MELD_RUN:
-    case MELD_TRIPLET: return 3;
-    case MELD_PAIR: return 2;
-    case MELD_QUAD: return 4;
-    default: return 0;
+    case MELD_TRIPLET:
+        return 3;
+    case MELD_PAIR:
+        return 2;
+    case MELD_QUAD:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -108,17 +112,17 @@ void CKwzpTable::GiveFan(HuRecord* record, int fan, int* total) {
 // A scan also keeps here the checks of the hand that every candidate shares.
 struct CKwzpTable::FanSetup {
     int chair = -1;
-    int check = 0;  // revealed tiles: 0 none (every decomposition matches), 1 counts no hand
-                    // holds (none matches), 2 to be matched (MatchMeldsToHand)
-    bool pairsKind = false;  // the enable word allows the pairs hand
-    bool marked = false;     // the chair's m_chairMark is set
-    bool chi = false;        // the chair has a chi meld
-    bool exposed = false;    // the chair has an exposed meld
-    bool external = false;   // m_externalMelds
+    int check = 0;                        // revealed tiles: 0 none (every decomposition matches), 1 counts no hand
+                                          // holds (none matches), 2 to be matched (MatchMeldsToHand)
+    bool pairsKind = false;               // the enable word allows the pairs hand
+    bool marked = false;                  // the chair's m_chairMark is set
+    bool chi = false;                     // the chair has a chi meld
+    bool exposed = false;                 // the chair has an exposed meld
+    bool external = false;                // m_externalMelds
     int32_t shapes[SHAPE_COUNTERS] = {};  // of the exposed melds; the decoded digits if external
     int minFan = 0, maxFan = 0;
-    bool joker[TILE_COUNTS_SIZE] = {};    // IsJokerKind
-    int shape[TILE_COUNTS_SIZE] = {};     // IndexToShape(index, 0)
+    bool joker[TILE_COUNTS_SIZE] = {};         // IsJokerKind
+    int shape[TILE_COUNTS_SIZE] = {};          // IndexToShape(index, 0)
     mutable int lastTile = -1, lastIndex = 0;  // IndexOf of the last tile asked
     // The hand checks of EvaluateHu that do not depend on the tile (set by the scans).
     bool hand = false, handInRange = false, lacksOneSuit = false, keepsOneSuit = false;
@@ -137,8 +141,10 @@ struct CKwzpTable::FanSetup {
         chi = !t.m_melds[chair][MELDS_CHI].empty();
         for (const auto& list : t.m_melds[chair]) exposed = exposed || !list.empty();
         external = t.m_externalMelds != 0;
-        if (external) DecodeShapeDigits(t.m_externalMeldShapes, shapes);
-        else t.CountMeldShapes(chair, 0, shapes);
+        if (external)
+            DecodeShapeDigits(t.m_externalMeldShapes, shapes);
+        else
+            t.CountMeldShapes(chair, 0, shapes);
         minFan = t.m_minFan;
         maxFan = t.m_maxFan;
         // With this game's joker test the two joker indexes are worked out once.
@@ -221,19 +227,16 @@ public:
         flags_ = t.m_ruleFlags;
         TileCounts prepared = hand;
         int tileIndex = 0, j2 = 0;
-        const int j1 = PrepareHuCounts(prepared, -1, t.m_jokerTile1, t.m_jokerTile2, &tileIndex,
-                                       flags_, 0, &j2);
+        const int j1 = PrepareHuCounts(prepared, -1, t.m_jokerTile1, t.m_jokerTile2, &tileIndex, flags_, 0, &j2);
         int i1 = 0, i2 = 0;
         GetJokerIndexes(t.m_jokerTile1, t.m_jokerTile2, flags_, &i1, &i2);
         const auto tens = [](int i) { return i == 10 || i == 20; };
         // The general test's table check runs on these counts only (see TestHuWithJokers).
-        if (prepared[10] != 0 || prepared[20] != 0 || tens(i1) || tens(i2) || j1 < 0 || j2 < 0)
-            return;
+        if (prepared[10] != 0 || prepared[20] != 0 || tens(i1) || tens(i2) || j1 < 0 || j2 < 0) return;
         if (flags_ & RULE_FLAG_JOKERS) {
             special1_ = IndexOfTileId(t.m_jokerTile1);
             special2_ = IndexOfTileId(t.m_jokerTile2);
-            if (flags_ & RULE_FLAG_SUBSTITUTE)
-                substitute_ = GetSubstituteIndex(t.m_jokerTile1, t.m_jokerTile2, flags_);
+            if (flags_ & RULE_FLAG_SUBSTITUTE) substitute_ = GetSubstituteIndex(t.m_jokerTile1, t.m_jokerTile2, flags_);
         }
         hand_ = &hand;
         MeldLayout layout;
@@ -289,9 +292,8 @@ private:
     int j1_ = 0, j2_ = 0, i1_ = 0, i2_ = 0;
 };
 
-int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles,
-                               uint32_t mode, bool onlyDragonFans, int* winners, int* special,
-                               bool valueOnly) {
+int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode,
+                               bool onlyDragonFans, int* winners, int* special, bool valueOnly) {
     // The candidates share the fan setup and the hand's checks, and their searches the memo of
     // states that cannot be completed.
     std::optional<FanSetup> setup;
@@ -324,8 +326,7 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         if (filter && lowest > 0 && filter->CannotBeat(*this, chair, tile, mode, lowest - 1)) continue;
         // The value is the best total: a candidate's search need not find totals up to it.
         if (valueOnly && MeldTablesEnabled()) {
-            if (filter && bestTotal > 0 && filter->CannotBeat(*this, chair, tile, mode, bestTotal))
-                continue;
+            if (filter && bestTotal > 0 && filter->CannotBeat(*this, chair, tile, mode, bestTotal)) continue;
             m_scanFloor = bestTotal;
         }
         HuRecord record;
@@ -337,22 +338,18 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         }
         if (total < 1) continue;
         if (winners) ++*winners;
-        if (special && (record.fans[FAN_KOU_DA_JIANG] == 5 || record.fans[FAN_LOU_SHANG_LOU] == 10))
-            *special = 1;
-        if (tiles && (!onlyDragonFans || record.fans[FAN_KOU_DA_JIANG] > 0 ||
-                      record.fans[FAN_LOU_SHANG_LOU] > 0))
+        if (special && (record.fans[FAN_KOU_DA_JIANG] == 5 || record.fans[FAN_LOU_SHANG_LOU] == 10)) *special = 1;
+        if (tiles && (!onlyDragonFans || record.fans[FAN_KOU_DA_JIANG] > 0 || record.fans[FAN_LOU_SHANG_LOU] > 0))
             tiles->push_back(tile);
     }
     return WaitValue(bestTotal);
 }
 
-int CKwzpTable::ListWaitingTiles(int chair, HuRecord* best, std::vector<int32_t>* tiles,
-                                 uint32_t mode) {
+int CKwzpTable::ListWaitingTiles(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode) {
     return ScanCandidates(chair, best, tiles, mode | HU_MODE_SCAN, false, nullptr, nullptr);
 }
 
-int CKwzpTable::ListWaitingTilesFiltered(int chair, HuRecord* best, std::vector<int32_t>* tiles,
-                                         uint32_t mode) {
+int CKwzpTable::ListWaitingTilesFiltered(int chair, HuRecord* best, std::vector<int32_t>* tiles, uint32_t mode) {
     return ScanCandidates(chair, best, tiles, mode | HU_MODE_SCAN, true, nullptr, nullptr);
 }
 
@@ -362,8 +359,7 @@ int CKwzpTable::BestWaitValue(int chair) {
     return ScanCandidates(chair, nullptr, nullptr, HU_MODE_SCAN, false, nullptr, nullptr, true);
 }
 
-int CKwzpTable::GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial,
-                                 int gate) {
+int CKwzpTable::GetBestWaitScore(int chair, HuRecord* best, int* special, int* onlySpecial, int gate) {
     if (gate && !m_waitScanAllowed) return 0;
     if (m_ganSeActive && gate && !m_ganSeAllowed) return 0;
     int specialHit = 0, winners = 0;
@@ -399,14 +395,14 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     const bool scan = m_fanSetup && m_fanSetup->chair == chair && m_fanSetup->hand;
     TileCounts copy = m_handCounts[chair];
     bool outOfRange = false;
-    if (scan) outOfRange = !m_fanSetup->handInRange;
+    if (scan)
+        outOfRange = !m_fanSetup->handInRange;
     else
         for (int32_t n : copy) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
     if (outOfRange) return 0;  // corrupt counts: no hand holds them
     if ((mode & HU_MODE_SELF_DRAWN) && copy[size_t(index)] > 0) --copy[size_t(index)];
     if (!(scan ? m_fanSetup->lacksOneSuit : LacksOneSuit(chair, tile) != 0)) return 0;
-    if (m_ganSeActive && !(scan ? m_fanSetup->keepsOneSuit : KeepsOneSuit(chair, tile) != 0))
-        return 0;
+    if (m_ganSeActive && !(scan ? m_fanSetup->keepsOneSuit : KeepsOneSuit(chair, tile) != 0)) return 0;
     std::optional<FanSetup> setup;
     std::optional<FanSetup::Use> useSetup;
     if (!m_fanSetup || m_fanSetup->chair != chair) {
@@ -428,8 +424,7 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     }
     pairsPossible = pairsPossible && (tiles == 12 || tiles == 14);
     HuRecord pairs;
-    if (pairsPossible &&
-        CanHuPairsHand(copy, tile, -1, -1, m_ruleFlags, uint32_t(m_huKinds), &pairs, mode)) {
+    if (pairsPossible && CanHuPairsHand(copy, tile, -1, -1, m_ruleFlags, uint32_t(m_huKinds), &pairs, mode)) {
         MergeHuRecord(&pairs, record);
         const int total = EvaluateFans(chair, tile, &pairs, mode);
         if (total > 0) {
@@ -439,8 +434,8 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     }
     HuRecord general;
     ClearHuRecord(&general);
-    if (TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds),
-                         &general, mode, chair)) {
+    if (TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), &general, mode,
+                         chair)) {
         MergeHuRecord(&general, record);
         const int total = EvaluateFans(chair, tile, &general, mode);
         if (total > best) {
@@ -452,9 +447,8 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     return best;
 }
 
-int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2,
-                                 uint32_t flags, uint32_t enable, HuRecord* record, uint32_t mode,
-                                 int chair) {
+int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
+                                 uint32_t enable, HuRecord* record, uint32_t mode, int chair) {
     if ((flags & RULE_FLAG_NO_HU_MODE1) && (mode & HU_MODE_1)) return 0;
     if ((flags & RULE_FLAG_NO_HU_MODE4) && (mode & HU_MODE_OTHERS_TILE)) return 0;
     TileCounts copy = counts;
@@ -488,8 +482,8 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
     HuRecord work;
     ClearHuRecord(&work);
     int bestTotal = 0, counter = 0;
-    return SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, &bestTotal,
-                               0, chair, tile, &work, mode, m_maxFan, &counter);
+    return SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, &bestTotal, 0, chair, tile,
+                               &work, mode, m_maxFan, &counter);
 }
 
 void CKwzpTable::SearchMemo::Begin() {
@@ -552,8 +546,10 @@ struct KeyBits {
     uint64_t x[TILE_COUNTS_SIZE], y[TILE_COUNTS_SIZE];
     constexpr KeyBits() : x(), y() {
         for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
-            if (i >= 1 && i <= 21) x[i] = uint64_t(1) << (3 * (i - 1));
-            else if (i >= 22 && i <= 37) y[i] = uint64_t(1) << (7 + 3 * (i - 22));
+            if (i >= 1 && i <= 21)
+                x[i] = uint64_t(1) << (3 * (i - 1));
+            else if (i >= 22 && i <= 37)
+                y[i] = uint64_t(1) << (7 + 3 * (i - 22));
         }
     }
 };
@@ -571,25 +567,25 @@ struct CKwzpTable::SearchContext {
     uint32_t mode;
     int maxFan;
     int* counter;
-    int base;       // the chair's base value, fixed while the search runs
-    bool keyed;     // the states fit the memo's key
-    int scanEnd;    // no index at or above holds tiles
+    int base;     // the chair's base value, fixed while the search runs
+    bool keyed;   // the states fit the memo's key
+    int scanEnd;  // no index at or above holds tiles
     // No count is negative and the counter cannot reach its limit: every branch is searched
     // to its end, so the memo holds only states that truly cannot be completed, and branches
     // that repeat an earlier one can be told (see skipOwn).
     bool exact;
-    int skipOwn;    // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
-    bool first;     // the next call is the search's first
+    int skipOwn;       // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
+    bool first;        // the next call is the search's first
     bool smallJokers;  // both joker counts are 0..7, so they stay so (they only go down)
     // The most a complete decomposition below a call can total (see FanBound): a branch that
     // can neither beat the best so far nor stop the search changes nothing and is left out.
     bool bounded = false;
-    int fanBound = 0;        // without 调王
-    int floor = 0;           // totals up to this one do not count either (value-only scans)
-    bool diaoWang = false;   // 调王 may be given at all
-    int index = 0;           // the tile's index as the fan evaluation reads it
+    int fanBound = 0;             // without 调王
+    int floor = 0;                // totals up to this one do not count either (value-only scans)
+    bool diaoWang = false;        // 调王 may be given at all
+    int index = 0;                // the tile's index as the fan evaluation reads it
     bool diaoWangAlways = false;  // ... whichever pair is taken (or the index is out of range)
-    bool pairDiaoWang = false;  // the pair taken on the way down gives 调王
+    bool pairDiaoWang = false;    // the pair taken on the way down gives 调王
 };
 
 namespace {
@@ -606,12 +602,10 @@ bool PairGivesDiaoWang(const MeldEntry& e, int index, IsJoker isJoker) {
 // Bounds the fan total of every complete decomposition of the counts with the jokers, from the
 // tiles alone: which fans their melds could give at best. Each part counts a fan only when
 // some decomposition might give it, and as often as it might; a joker counts as any kind.
-void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int j2,
-                             int pairTaken) {
+void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int j2, int pairTaken) {
     const FanSetup* f = m_fanSetup;
     s.bounded = false;
-    if (!MeldTablesEnabled() || !f || f->chair != s.chair || pairTaken || !ValidMeldChair(s.chair))
-        return;
+    if (!MeldTablesEnabled() || !f || f->chair != s.chair || pairTaken || !ValidMeldChair(s.chair)) return;
     if (s.work->meldCount != 0 || j1 < 0 || j2 < 0) return;
     int held = 0;
     for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
@@ -626,13 +620,10 @@ void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int 
     if (s.mode & kFanModes) {
         const int index = f->IndexOf(*this, s.tile);
         const bool selfDrawn = (s.mode & HU_MODE_SELF_DRAWN) != 0;
-        auto avail = [&](int i) {
-            return c[size_t(i)] + (i == s.i1 ? j1 : 0) + (i == s.i2 ? j2 : 0);
-        };
+        auto avail = [&](int i) { return c[size_t(i)] + (i == s.i1 ? j1 : 0) + (i == s.i2 ? j2 : 0); };
         const bool honourRuns = (s.flags & RULE_FLAG_HONOUR_CHI) != 0;
         const int dragonRuns = honourRuns ? std::min({avail(35), avail(36), avail(37)}) : 0;
-        const bool dragonTile = s.tile >= 0 && s.tile <= 136 && IsDragonIndex(index) &&
-                                !(selfDrawn && !f->marked);
+        const bool dragonTile = s.tile >= 0 && s.tile <= 136 && IsDragonIndex(index) && !(selfDrawn && !f->marked);
         // 红风 for each dragon run, two fewer beside 楼上楼 and one fewer beside 扣大将.
         const int hong = kKwzpFans[FAN_HONG_FENG].points;
         int dragons = dragonRuns * hong;
@@ -641,9 +632,7 @@ void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int 
         if (dragonTile && dragonRuns >= 1)
             dragons = std::max(dragons, kKwzpFans[FAN_KOU_DA_JIANG].points + (dragonRuns - 1) * hong);
         bound += dragons;
-        if (honourRuns)
-            bound += (avail(31) + avail(32) + avail(33) + avail(34)) / 3 *
-                     kKwzpFans[FAN_HEI_FENG].points;
+        if (honourRuns) bound += (avail(31) + avail(32) + avail(33) + avail(34)) / 3 * kKwzpFans[FAN_HEI_FENG].points;
         bool yiTiaoLong = !f->chi && f->exposed;
         for (int suit = 0; suit < 3 && !f->chi && !yiTiaoLong; ++suit) {
             yiTiaoLong = true;
@@ -678,8 +667,8 @@ bool CKwzpTable::TakenPairGivesDiaoWang(const SearchContext& s) const {
 
 // The most a decomposition of the counts (the general test's, with the tile) can total; INT_MAX
 // where the fans are not bounded.
-int CKwzpTable::FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair,
-                           int tile, uint32_t mode) {
+int CKwzpTable::FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile,
+                           uint32_t mode) {
     HuRecord work;
     ClearHuRecord(&work);
     int bestTotal = 0;
@@ -695,29 +684,27 @@ int CKwzpTable::FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int
     SetFanBound(s, c, j1, j2, 0);
     if (!s.bounded) return INT_MAX;
     int bound = s.fanBound;
-    if (s.diaoWang && (s.diaoWangAlways || (j1 + j2 >= 1 && c[size_t(s.index)] + (s.index == i1 ? j1 : 0) +
-                                                              (s.index == i2 ? j2 : 0) >= 1)))
+    if (s.diaoWang && (s.diaoWangAlways ||
+                       (j1 + j2 >= 1 && c[size_t(s.index)] + (s.index == i1 ? j1 : 0) + (s.index == i2 ? j2 : 0) >= 1)))
         bound += kKwzpFans[FAN_DIAO_WANG].points;
     return std::min(bound, m_fanSetup->maxFan);
 }
 
 // Whether the counts may lay out with the index's tile and a joker as the pair (else no
 // decomposition gives 调王 through such a pair): the rest must lay out without a pair.
-bool CKwzpTable::MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
-                                  uint32_t flags) {
+bool CKwzpTable::MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index, uint32_t flags) {
     if (j1 + j2 < 1 || c[size_t(index)] < 1) return false;
     // A scan asks it twice for each candidate: before the search and as the search starts.
     PairQuestion& q = m_pairQuestion;
-    if (q.asked && q.j1 == j1 && q.j2 == j2 && q.i1 == i1 && q.i2 == i2 && q.index == index &&
-        q.flags == flags && q.counts == c)
+    if (q.asked && q.j1 == j1 && q.j2 == j2 && q.i1 == i1 && q.i2 == i2 && q.index == index && q.flags == flags &&
+        q.counts == c)
         return q.answer;
     q = PairQuestion{true, c, j1, j2, i1, i2, index, flags, false};
     q.answer = LayOutBesidePair(c, j1, j2, i1, i2, index, flags);
     return q.answer;
 }
 
-bool CKwzpTable::LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index,
-                                  uint32_t flags) {
+bool CKwzpTable::LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index, uint32_t flags) {
     // A joker of the index's own kind could add to it; counts the tables do not read.
     if (index == i1 || index == i2 || c[10] != 0 || c[20] != 0) return true;
     const auto tens = [](int i) { return i == 10 || i == 20; };
@@ -744,21 +731,23 @@ bool CKwzpTable::CannotImprove(const SearchContext& s, int j1, int j2, int pairT
         const TileCounts& c = *s.c;
         const int held = c[size_t(s.index)] + (s.index == s.i1 ? j1 : 0) + (s.index == s.i2 ? j2 : 0);
         const bool later = !pairTaken && j1 + j2 >= 1 && held >= 1;
-        if (s.diaoWangAlways || later || (pairTaken && s.pairDiaoWang))
-            bound += kKwzpFans[FAN_DIAO_WANG].points;
+        if (s.diaoWangAlways || later || (pairTaken && s.pairDiaoWang)) bound += kKwzpFans[FAN_DIAO_WANG].points;
     }
     const int most = std::min(bound, m_fanSetup->maxFan);
     if (std::max(*s.bestTotal, s.floor) < most) return false;
     return most + s.base < s.maxFan || most + s.base < 2;
 }
 
-int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex,
-                                    uint32_t flags, uint32_t enable, HuRecord* best,
-                                    int* bestTotal, int pairTaken, int chair, int tile,
+int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex, uint32_t flags,
+                                    uint32_t enable, HuRecord* best, int* bestTotal, int pairTaken, int chair, int tile,
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter) {
-    SearchContext s{&c,   i1,   i2,   tileIndex, flags,   enable, best,  bestTotal,
-                    chair, tile, work, mode,     maxFan,  counter, GetBaseValue(chair), true, 38,
-                    false, 0,     true,    j1 >= 0 && j2 >= 0 && j1 <= 7 && j2 <= 7};
+    SearchContext s{&c,        i1,        i2,
+                    tileIndex, flags,     enable,
+                    best,      bestTotal, chair,
+                    tile,      work,      mode,
+                    maxFan,    counter,   GetBaseValue(chair),
+                    true,      38,        false,
+                    0,         true,      j1 >= 0 && j2 >= 0 && j1 <= 7 && j2 <= 7};
     std::optional<FanSetup> setup;
     std::optional<FanSetup::Use> useSetup;
     if (ValidMeldChair(chair) && (!m_fanSetup || m_fanSetup->chair != chair)) {
@@ -788,25 +777,22 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     // A joker taken as its own kind adds to that kind's count: it must still fit its 3 key bits.
     auto ownKindFits = [&](int index) {
         if (index < 1 || index >= 38) return true;
-        const int64_t most = int64_t(c[size_t(index)]) + (index == i1 ? std::max(j1, 0) : 0) +
-                             (index == i2 ? std::max(j2, 0) : 0);
+        const int64_t most =
+            int64_t(c[size_t(index)]) + (index == i1 ? std::max(j1, 0) : 0) + (index == i2 ? std::max(j2, 0) : 0);
         return most <= 7;
     };
     if (!ownKindFits(i1) || !ownKindFits(i2)) s.keyed = false;
     // Every call takes a tile or a joker (a joker for its own kind: one tile more, one joker
     // less), so held + 2 x jokers bounds the depth when no count is negative.
-    s.exact = !negative &&
-              int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
+    s.exact = !negative && int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
 
     SetFanBound(s, c, j1, j2, pairTaken);
     if (s.keyed && m_searchDepth == 0) {
         // Whether a state can be completed depends on the joker indexes and the rules only, so
         // the searches of one scan share what they learn. Elsewhere, and from a counter that
         // may reach its limit (a cut branch looks dead), the memo starts afresh.
-        const bool shareable = m_scanning && s.exact && *counter == 0 && i1 >= 0 && i1 < 64 &&
-                               i2 >= 0 && i2 < 64;
-        const uint64_t setup = uint64_t(1) << 63 | uint64_t(flags) << 16 | uint64_t(i1) << 8 |
-                               uint64_t(i2);
+        const bool shareable = m_scanning && s.exact && *counter == 0 && i1 >= 0 && i1 < 64 && i2 >= 0 && i2 < 64;
+        const uint64_t setup = uint64_t(1) << 63 | uint64_t(flags) << 16 | uint64_t(i1) << 8 | uint64_t(i2);
         if (!shareable || m_searchMemo.setup != setup) {
             m_searchMemo.Begin();
             m_searchMemo.setup = shareable ? setup : 0;
@@ -825,7 +811,8 @@ inline uint64_t MemoKeyBits(int j1, int j2, int pairTaken) {
 // RecordMeld of a meld without jokers (run shapes as RecordMeld reads them).
 void RecordPlainMeld(HuRecord* record, int32_t type, int i, int shape2) {
     int32_t a = i, b = i, c = 0;
-    if (type == MELD_TRIPLET) c = i;
+    if (type == MELD_TRIPLET)
+        c = i;
     else if (type == MELD_RUN) {
         b = shape2 == 1 ? i + 2 : i + 1;
         c = shape2 == 0 ? i + 2 : i + 3;
@@ -834,8 +821,8 @@ void RecordPlainMeld(HuRecord* record, int32_t type, int i, int shape2) {
 }
 }  // namespace
 
-int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx,
-                           uint64_t ky, int from) {
+int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx, uint64_t ky,
+                           int from) {
     const int skipOwn = s.skipOwn;
     const bool firstCall = s.first;
     s.skipOwn = 0;
@@ -896,8 +883,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
 
     // Whether a call with these values would answer 0 at once: it would take its count and
     // give it back and remember nothing, so it is not made (nor its meld recorded).
-    auto cut = [&](int k1, int k2, int pair, int h, uint64_t x, uint64_t y)
-                   __attribute__((always_inline)) -> bool {
+    auto cut = [&](int k1, int k2, int pair, int h, uint64_t x, uint64_t y) __attribute__((always_inline))->bool {
         if (*counter > SEARCH_CALL_LIMIT) return true;
         if (!s.exact) {
             const int jk = k1 >= 0 && k2 >= 0 ? k1 + k2 : 0;
@@ -983,12 +969,11 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
 
     // Takes tiles a, b, d (the first `taken` of them) and jokerCount jokers, records the meld
     // and searches on.
-    auto tryMeld = [&](int taken, int a, int b, int d, int jokerCount, int32_t type,
-                       int recordIndex, int shape1, int shape2, int pair)
-                       __attribute__((always_inline)) -> bool {
+    auto tryMeld = [&](int taken, int a, int b, int d, int jokerCount, int32_t type, int recordIndex, int shape1,
+                       int shape2, int pair) __attribute__((always_inline))
+                       ->bool {
         int k1 = j1, k2 = j2, saved1 = 0, saved2 = 0;
-        if (jokerCount > 0 && TakeJokers(&saved1, &saved2, &k1, &k2, jokerCount) < jokerCount)
-            return false;
+        if (jokerCount > 0 && TakeJokers(&saved1, &saved2, &k1, &k2, jokerCount) < jokerCount) return false;
         uint64_t x = kx - kKeyBits.x[a], y = ky - kKeyBits.y[a];
         if (taken > 1) x -= kKeyBits.x[b], y -= kKeyBits.y[b];
         if (taken > 2) x -= kKeyBits.x[d], y -= kKeyBits.y[d];
@@ -1000,8 +985,10 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         {
             PushedMeld pushed(work);
             const int used1 = saved1 - k1, used2 = saved2 - k2;
-            if (used1 + used2 <= 0) RecordPlainMeld(work, type, recordIndex, shape2);
-            else RecordMeld(work, type, recordIndex, used1, used2, i1, i2, shape1, shape2);
+            if (used1 + used2 <= 0)
+                RecordPlainMeld(work, type, recordIndex, shape2);
+            else
+                RecordMeld(work, type, recordIndex, used1, used2, i1, i2, shape1, shape2);
             s.skipOwn = jokerCount == 0 ? repeats : 0;
             if (type == MELD_PAIR) s.pairDiaoWang = TakenPairGivesDiaoWang(s);
             r = SearchNode(s, k1, k2, pair, held - taken, x, y, i);
@@ -1015,31 +1002,25 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
     auto has = [&](int index) { return index < TILE_COUNTS_SIZE && c[size_t(index)] > 0; };
 
     if (n >= 3 && tryMeld(3, i, i, i, 0, MELD_TRIPLET, i, 0, 0, pairTaken)) return stop();
-    if (n >= 2 && jokers >= 1 && tryMeld(2, i, i, 0, 1, MELD_TRIPLET, i, 0, 0, pairTaken))
-        return stop();
-    if (n >= 1 && jokers >= 2 && tryMeld(1, i, 0, 0, 2, MELD_TRIPLET, i, 0, 0, pairTaken))
-        return stop();
+    if (n >= 2 && jokers >= 1 && tryMeld(2, i, i, 0, 1, MELD_TRIPLET, i, 0, 0, pairTaken)) return stop();
+    if (n >= 1 && jokers >= 2 && tryMeld(1, i, 0, 0, 2, MELD_TRIPLET, i, 0, 0, pairTaken)) return stop();
     if (!pairTaken && n >= 2 && tryMeld(2, i, i, 0, 0, MELD_PAIR, i, 0, 0, 1)) return stop();
-    if (!pairTaken && n >= 1 && jokers >= 1 && tryMeld(1, i, 0, 0, 1, MELD_PAIR, i, 0, 0, 1))
-        return stop();
+    if (!pairTaken && n >= 1 && jokers >= 1 && tryMeld(1, i, 0, 0, 1, MELD_PAIR, i, 0, 0, 1)) return stop();
     if (i < 30) {
         const int v = i % 10;
         if (v != 8 && v != 9 && has(i + 1) && has(i + 2) &&
             tryMeld(3, i, i + 1, i + 2, 0, MELD_RUN, i, 0, 0, pairTaken))
             return stop();
-        if (v != 9 && has(i + 1) && jokers >= 1 &&
-            tryMeld(2, i, i + 1, 0, 1, MELD_RUN, i, 2, 0, pairTaken))
+        if (v != 9 && has(i + 1) && jokers >= 1 && tryMeld(2, i, i + 1, 0, 1, MELD_RUN, i, 2, 0, pairTaken))
             return stop();
-        if (v != 8 && v != 9 && has(i + 2) && jokers >= 1 &&
-            tryMeld(2, i, i + 2, 0, 1, MELD_RUN, i, 1, 0, pairTaken))
+        if (v != 8 && v != 9 && has(i + 2) && jokers >= 1 && tryMeld(2, i, i + 2, 0, 1, MELD_RUN, i, 1, 0, pairTaken))
             return stop();
     } else if (s.flags & RULE_FLAG_HONOUR_CHI) {
         struct HonourRun {
             int a, b, c, recordIndex, shape2;
         };
         static const HonourRun runs[] = {
-            {31, 32, 33, 31, 0}, {31, 32, 34, 31, 2}, {32, 33, 34, 32, 0},
-            {31, 33, 34, 31, 1}, {35, 36, 37, 35, 0},
+            {31, 32, 33, 31, 0}, {31, 32, 34, 31, 2}, {32, 33, 34, 32, 0}, {31, 33, 34, 31, 1}, {35, 36, 37, 35, 0},
         };
         for (const HonourRun& r : runs)
             if (has(r.a) && has(r.b) && has(r.c) &&
@@ -1054,14 +1035,12 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
 int CKwzpTable::GetBaseValue(int chair) {
     if (m_externalMelds) return m_externalBaseValue;
     if (!ValidMeldChair(chair)) return 0;
-    return int(m_melds[chair][MELDS_EXPOSED_GANG].size() +
-               2 * m_melds[chair][MELDS_CONCEALED_GANG].size() +
+    return int(m_melds[chair][MELDS_EXPOSED_GANG].size() + 2 * m_melds[chair][MELDS_CONCEALED_GANG].size() +
                m_melds[chair][MELDS_ADDED_GANG].size());
 }
 
 // EvaluateFans with the setup: the same steps, the fan tests of one pass over the record.
-int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
-                                   uint32_t mode) const {
+int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record, uint32_t mode) const {
     ClearFans(record);
     const bool pairsHand = pairsKind && (record->flags & HU_KIND_PAIRS);
     if (pairsHand) SplitQuadsIntoPairs(record);
@@ -1101,8 +1080,7 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
                 lastPair = &e;
                 const int a = std::abs(e.slots[0]), b = std::abs(e.slots[1]);
                 if (!diaoWang && (a == index || b == index))
-                    diaoWang = (IsJoker(t, a) && IsJoker(t, b)) ||
-                               (a == index && b != index && IsJoker(t, b)) ||
+                    diaoWang = (IsJoker(t, a) && IsJoker(t, b)) || (a == index && b != index && IsJoker(t, b)) ||
                                (b == index && a != index && IsJoker(t, a));
             }
         }
@@ -1122,8 +1100,10 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
                 }
             }
         }
-        if (louShangLou) t.GiveFan(record, FAN_LOU_SHANG_LOU, &total);
-        else if (kouDaJiang) t.GiveFan(record, FAN_KOU_DA_JIANG, &total);
+        if (louShangLou)
+            t.GiveFan(record, FAN_LOU_SHANG_LOU, &total);
+        else if (kouDaJiang)
+            t.GiveFan(record, FAN_KOU_DA_JIANG, &total);
         // 一条龙: none beside a chi meld; with exposed melds the record is read with them.
         bool yiTiaoLong = false;
         if (!chi) {
@@ -1131,16 +1111,15 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
                 yiTiaoLong = t.HasYiTiaoLong(chair, tile, record, mode) != 0;
             } else {
                 for (const auto& values : suit)
-                    yiTiaoLong = yiTiaoLong ||
-                                 std::all_of(values + 1, values + 10, [](bool b) { return b; });
+                    yiTiaoLong = yiTiaoLong || std::all_of(values + 1, values + 10, [](bool b) { return b; });
             }
         }
         if (yiTiaoLong) t.GiveFan(record, FAN_YI_TIAO_LONG, &total);
         // 干色: one suit, or one suit with honours.
         bool ganSe = false;
         const int32_t first = melds > 0 ? record->melds[0].type : 0;
-        if (first != MELD_FOURTEEN_SINGLES && first != MELD_SEVEN_HONOURS &&
-            first != MELD_ONLY_HONOURS && first != MELD_TWO_FIVE_EIGHT) {
+        if (first != MELD_FOURTEEN_SINGLES && first != MELD_SEVEN_HONOURS && first != MELD_ONLY_HONOURS &&
+            first != MELD_TWO_FIVE_EIGHT) {
             bool present[SHAPE_COUNTERS] = {};
             int n = 0;
             for (int k = 0; k < SHAPE_COUNTERS; ++k) {
@@ -1171,8 +1150,7 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record,
 
 int CKwzpTable::EvaluateFans(int chair, int tile, HuRecord* record, uint32_t mode) {
     if (!record) return 0;
-    if (m_fanSetup && m_fanSetup->chair == chair)
-        return m_fanSetup->Evaluate(*this, tile, record, mode);
+    if (m_fanSetup && m_fanSetup->chair == chair) return m_fanSetup->Evaluate(*this, tile, record, mode);
     if (ValidMeldChair(chair)) return FanSetup(*this, chair).Evaluate(*this, tile, record, mode);
     // No chair: the record is prepared as for a valid one, and no melds match.
     ClearFans(record);
@@ -1193,8 +1171,7 @@ int CKwzpTable::MatchMeldsToHand(int chair, int tile, const HuRecord* record, ui
     }
     if (outOfRange) return 0;  // no melds can match such counts
     if (sum == 0) return 1;
-    if ((m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS) && sum != 1 && sum != 13)
-        return 0;
+    if ((m_huKinds & HU_KIND_PAIRS) && (record->flags & HU_KIND_PAIRS) && sum != 1 && sum != 13) return 0;
     TileCounts target = check;
     const int index = IndexOf(tile);
     if (index) ++target[size_t(index)];

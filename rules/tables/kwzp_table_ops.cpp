@@ -176,7 +176,8 @@ int CKwzpTable::CopyCountsIfOpen(int chair, const TileCounts& counts, int a, int
 }
 
 int CKwzpTable::ChooseFirstReceiver(const int32_t* record, int words) {
-    if (!record || words <= mahjong_record::RESULT_NEXT_DEALER || !ValidChair(record[mahjong_record::RESULT_NEXT_DEALER]))
+    if (!record || words <= mahjong_record::RESULT_NEXT_DEALER ||
+        !ValidChair(record[mahjong_record::RESULT_NEXT_DEALER]))
         return m_dealer;
     return record[mahjong_record::RESULT_NEXT_DEALER];
 }
@@ -475,7 +476,10 @@ int CKwzpTable::IsAllTwoFiveEight(int chair, int, const HuRecord& record, int) {
 int CKwzpTable::IsAllTerminals(int chair, int, const HuRecord& record, int) {
     HuRecord copy = record;
     ListMelds(chair, &copy, 7);
-    auto terminal = [](int i) { i = std::abs(i); return i > 0 && i < 30 && (i % 10 == 1 || i % 10 == 9); };
+    auto terminal = [](int i) {
+        i = std::abs(i);
+        return i > 0 && i < 30 && (i % 10 == 1 || i % 10 == 9);
+    };
     for (int m = 0; m < std::clamp(copy.meldCount, 0, HU_RECORD_MAX_MELDS); ++m) {
         const MeldEntry& e = copy.melds[m];
         if (e.type == MELD_RUN) {
@@ -660,9 +664,8 @@ namespace {
 // The wait of IsHuPendingElsewhere and CanBeRobbed: the claimer waits while a chair that is
 // neither it nor the discarder holds options of a higher priority, up to the claim wait less
 // one second after the discard.
-int WaitForHigher(CKwzpTable& t, const int32_t* options, int32_t* priorities, int32_t* answered,
-                  int* claimingChair, const int32_t* request, int words, int claimOptions, uint32_t since,
-                  int claimWait) {
+int WaitForHigher(CKwzpTable& t, const int32_t* options, int32_t* priorities, int32_t* answered, int* claimingChair,
+                  const int32_t* request, int words, int claimOptions, uint32_t since, int claimWait) {
     if (!request || words < REQ_MIN_WORDS) return 0;
     const int chair = request[REQ_CHAIR], source = request[REQ_SOURCE];
     if (chair < 0 || chair >= KWZP_CHAIRS) return 0;
@@ -720,8 +723,10 @@ int CKwzpTable::ValidateHuRequest(int32_t* request, int words) {
     if (!ValidMeldChair(chair) || m_huOrder[chair] != 0) return 0;
     if (m_outKind[chair] != OUT_PLAYING) return 1;
     switch (request[REQ_HU_KIND]) {
-    case HU_MODE_1: return ValidateHuOnDiscard(chair, source, tile);
-    case HU_MODE_SELF_DRAWN: return ValidateSelfDrawnHu(chair, source, tile);
+    case HU_MODE_1:
+        return ValidateHuOnDiscard(chair, source, tile);
+    case HU_MODE_SELF_DRAWN:
+        return ValidateSelfDrawnHu(chair, source, tile);
     case HU_MODE_OTHERS_TILE:
         if (request[REQ_ROBBED_KIND] == 1) {
             if (ValidateRobExposedGang(chair, source, tile)) return 1;
@@ -731,7 +736,8 @@ int CKwzpTable::ValidateHuRequest(int32_t* request, int words) {
         }
         if (request[REQ_ROBBED_KIND] == 2) return ValidateRobAddedGang(chair, source, tile);
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -782,8 +788,8 @@ int CKwzpTable::ExecuteExposedGang(const int32_t* request, int words) {
 
 namespace {
 // The shared form of this game's hu resolution: one chair, one mode.
-int ResolveOne(CKwzpTable& t, int32_t* huValues, HuRecord* records, int chair, int from, int tile,
-               uint32_t mode, int32_t outKind, int* winnerCount) {
+int ResolveOne(CKwzpTable& t, int32_t* huValues, HuRecord* records, int chair, int from, int tile, uint32_t mode,
+               int32_t outKind, int* winnerCount) {
     if (chair < 0 || chair >= KWZP_CHAIRS || t.m_outKind[chair] != OUT_PLAYING) return 0;
     ClearHuRecord(&records[chair]);
     huValues[chair] = t.EvaluateBestHu(chair, tile, &records[chair], mode);
@@ -797,8 +803,7 @@ int ResolveOne(CKwzpTable& t, int32_t* huValues, HuRecord* records, int chair, i
 }  // namespace
 
 int CKwzpTable::ResolveHuOnDiscard(int chair, int from, int tile) {
-    return ResolveOne(*this, m_huValues, m_huRecords, chair, from, tile, HU_MODE_1, OUT_HU_ON_DISCARD,
-                      &m_winnerCount);
+    return ResolveOne(*this, m_huValues, m_huRecords, chair, from, tile, HU_MODE_1, OUT_HU_ON_DISCARD, &m_winnerCount);
 }
 
 int CKwzpTable::ResolveSelfDrawnHu(int chair, int from, int tile) {
@@ -825,11 +830,16 @@ int CKwzpTable::ExecuteHu(const int32_t* request, int words) {
     switch (request[REQ_HU_KIND]) {
     case HU_MODE_OTHERS_TILE:
         answer = request[REQ_ROBBED_KIND] == 2 ? ResolveRobAddedGang(chair, from, tile)
-                                                : ResolveRobExposedGang(chair, from, tile);
+                                               : ResolveRobExposedGang(chair, from, tile);
         break;
-    case HU_MODE_1: answer = ResolveHuOnDiscard(chair, from, tile); break;
-    case HU_MODE_SELF_DRAWN: answer = ResolveSelfDrawnHu(chair, from, tile); break;
-    default: break;
+    case HU_MODE_1:
+        answer = ResolveHuOnDiscard(chair, from, tile);
+        break;
+    case HU_MODE_SELF_DRAWN:
+        answer = ResolveSelfDrawnHu(chair, from, tile);
+        break;
+    default:
+        break;
     }
     if (answer <= 0) std::copy(saved, saved + KWZP_CHAIRS, m_huRecords);
     return answer;
@@ -842,7 +852,8 @@ int CKwzpTable::FindRobbers(const int32_t* request, int words, int32_t* out, int
     local[0] = chair, local[1] = source, local[2] = tile, local[3] = request[REQ_GANG_KIND];
     const bool exposed = chair != source;
     int robbers = 0;
-    if ((exposed && (m_ruleFlags & RULE_FLAG_ROB_EXPOSED_GANG)) || (!exposed && (m_ruleFlags & RULE_FLAG_ROB_ADDED_GANG))) {
+    if ((exposed && (m_ruleFlags & RULE_FLAG_ROB_EXPOSED_GANG)) ||
+        (!exposed && (m_ruleFlags & RULE_FLAG_ROB_ADDED_GANG))) {
         for (int c = 0; c < std::min<int>(m_chairCount, KWZP_CHAIRS); ++c) {
             if (c == chair || c == source) continue;
             if (!exposed && m_outKind[c] != OUT_PLAYING) {

@@ -4,21 +4,17 @@
 #include <cstring>
 
 CMahjongTable::CMahjongTable(const MahjongTableParams& p)
-    : CGameTable(p.roomId, p.tableId, p.levelScale, p.chairCount, p.ruleFlags, p.frameValue6,
-                 p.frameValue7),
+    : CGameTable(p.roomId, p.tableId, p.levelScale, p.chairCount, p.ruleFlags, p.frameValue6, p.frameValue7),
       m_wallSize(p.wallSize), m_tileCopies(p.tileCopies), m_rule10(p.rule10), m_rule11(p.rule11),
       m_countLength(p.countLength), m_indexStride(p.indexStride), m_countLengthB(p.countLengthB),
-      m_discardWaitSeconds(p.discardWaitSeconds), m_rule18(p.rule18), m_rule17(p.rule17),
-      m_highBid(p.highBid), m_lowBid(p.lowBid), m_defaultBid(p.defaultBid),
-      m_claimWaitSeconds(p.claimWaitSeconds), m_rule23(p.rule23), m_huKinds(p.huKinds),
-      m_optionWord2(p.optionWord2) {
+      m_discardWaitSeconds(p.discardWaitSeconds), m_rule18(p.rule18), m_rule17(p.rule17), m_highBid(p.highBid),
+      m_lowBid(p.lowBid), m_defaultBid(p.defaultBid), m_claimWaitSeconds(p.claimWaitSeconds), m_rule23(p.rule23),
+      m_huKinds(p.huKinds), m_optionWord2(p.optionWord2) {
     CMahjongTable::Reset(1);
     InstallTileCallbacks(p.callbacks);
 }
 
-CMahjongTable::~CMahjongTable() {
-    CMahjongTable::Reset(1);
-}
+CMahjongTable::~CMahjongTable() { CMahjongTable::Reset(1); }
 
 void CMahjongTable::Reset(int full) {
     CGameTable::Reset(full);

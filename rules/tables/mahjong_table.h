@@ -12,8 +12,8 @@
 #include "rules/tiles/hu_tests.h"
 #include "rules/tiles/tile_ids.h"
 
-constexpr int TILE_WALL_COUNT = 136;   // tiles in this game's wall (ids 0..135)
-constexpr int MAHJONG_CHAIRS = 4;       // chairs of the meld, discard, flower and claim fields
+constexpr int TILE_WALL_COUNT = 136;  // tiles in this game's wall (ids 0..135)
+constexpr int MAHJONG_CHAIRS = 4;     // chairs of the meld, discard, flower and claim fields
 constexpr int MELD_LIST_COUNT = 5;
 constexpr int BID_SLOTS = 32;
 constexpr int SCORE_HISTORY_ROUNDS = 30;
@@ -67,15 +67,14 @@ namespace mahjong_record {
 
 // Round information (the compact record of this layer), 49 words.
 constexpr int INFO_WORDS = 49;
-constexpr int INFO_ROUND_ID = 0, INFO_ROUND = 8, INFO_BASE_SILVER = 9, INFO_BASE_SCORE = 10,
-              INFO_DEALER = 11, INFO_DEALER_STREAK = 12, INFO_CURRENT = 13, INFO_STATUS = 14,
-              INFO_SELF_DRAWN_MARK = 15, INFO_FIRST_RECEIVER = 16, INFO_FIRST_PLAYER = 17,
-              INFO_DISCARD_WAIT = 18, INFO_RULE17 = 19, INFO_RULE18 = 20, INFO_ALL_HAVE_4 = 21,
-              INFO_ALL_HAVE_4000 = 22, INFO_DICE = 23, INFO_CHAIR_WORD_FLAG = 27,
-              INFO_CHI_ALLOWED = 28, INFO_FLAG_20000000 = 29, INFO_FLAG_40000000 = 30,
-              INFO_FLAG_80000000 = 31, INFO_DEAL_START = 32, INFO_JOKER_POSITION = 33,
-              INFO_JOKER1 = 34, INFO_JOKER2 = 35, INFO_JOKER_INDICATOR_TILE = 36,
-              INFO_TAIL_COUNT = 37, INFO_HEAD_POSITION = 38, INFO_CLAIM_WAIT = 39, INFO_WORD40 = 40;
+constexpr int INFO_ROUND_ID = 0, INFO_ROUND = 8, INFO_BASE_SILVER = 9, INFO_BASE_SCORE = 10, INFO_DEALER = 11,
+              INFO_DEALER_STREAK = 12, INFO_CURRENT = 13, INFO_STATUS = 14, INFO_SELF_DRAWN_MARK = 15,
+              INFO_FIRST_RECEIVER = 16, INFO_FIRST_PLAYER = 17, INFO_DISCARD_WAIT = 18, INFO_RULE17 = 19,
+              INFO_RULE18 = 20, INFO_ALL_HAVE_4 = 21, INFO_ALL_HAVE_4000 = 22, INFO_DICE = 23,
+              INFO_CHAIR_WORD_FLAG = 27, INFO_CHI_ALLOWED = 28, INFO_FLAG_20000000 = 29, INFO_FLAG_40000000 = 30,
+              INFO_FLAG_80000000 = 31, INFO_DEAL_START = 32, INFO_JOKER_POSITION = 33, INFO_JOKER1 = 34,
+              INFO_JOKER2 = 35, INFO_JOKER_INDICATOR_TILE = 36, INFO_TAIL_COUNT = 37, INFO_HEAD_POSITION = 38,
+              INFO_CLAIM_WAIT = 39, INFO_WORD40 = 40;
 
 // Melds record, 1156 words: for each meld list k (peng, chi, exposed, concealed, added gang)
 // a block at 172k of six 7-word melds per chair (at 42c) and the four counts at 172k + 168;
@@ -83,24 +82,21 @@ constexpr int INFO_ROUND_ID = 0, INFO_ROUND = 8, INFO_BASE_SILVER = 9, INFO_BASE
 constexpr int MELDS_WORDS = 1156;
 constexpr int MELDS_LIST_BLOCK = 172, MELDS_CHAIR_BLOCK = 42, MELD_WORDS = 7, MELDS_PER_LIST = 6,
               MELDS_LIST_COUNTS = 168;
-constexpr int MELDS_DISCARDS = 860, MELDS_DISCARD_COUNTS = 1004, MELDS_FLOWERS = 1008,
-              MELDS_FLOWER_COUNTS = 1152, MELDS_TILE_SLOTS = 36;
+constexpr int MELDS_DISCARDS = 860, MELDS_DISCARD_COUNTS = 1004, MELDS_FLOWERS = 1008, MELDS_FLOWER_COUNTS = 1152,
+              MELDS_TILE_SLOTS = 36;
 
 // Snapshot, 2359 words.
 constexpr int SNAPSHOT_WORDS = 2359;
-constexpr int SNAP_TABLE = 0, SNAP_FRAME_VALUE3 = 1, SNAP_CHAIRS = 2, SNAP_RULE_FLAGS = 3,
-              SNAP_CHAIR_EXTRA0 = 4, SNAP_RIGHTS = 12, SNAP_SETTLEMENT_FLAGS = 20,
-              SNAP_ROUND_PARAMS = 23, SNAP_FIRST_ROUND_FLAG = 29, SNAP_ROUND = 30, SNAP_DEALER = 31,
-              SNAP_GROUPS = 32, SNAP_DICE = 40, SNAP_STATUS = 44, SNAP_CURRENT = 45,
-              SNAP_THINK_MS = 46, SNAP_EVENT_COUNTERS = 54, SNAP_FOLLOWING_WORDS = 62,
-              SNAP_CHAIR_FLAGS = 70, SNAP_BASE_SCORE = 78, SNAP_BASE_SILVER = 79,
-              SNAP_RESULT_FLAGS = 80, SNAP_THINK_ELAPSED = 81, SNAP_SEATS_VALUE = 82,
-              SNAP_ANY_OPTION1 = 83, SNAP_RULES = 84, SNAP_VIEWER_WORDS = 99, SNAP_HANDS = 131,
+constexpr int SNAP_TABLE = 0, SNAP_FRAME_VALUE3 = 1, SNAP_CHAIRS = 2, SNAP_RULE_FLAGS = 3, SNAP_CHAIR_EXTRA0 = 4,
+              SNAP_RIGHTS = 12, SNAP_SETTLEMENT_FLAGS = 20, SNAP_ROUND_PARAMS = 23, SNAP_FIRST_ROUND_FLAG = 29,
+              SNAP_ROUND = 30, SNAP_DEALER = 31, SNAP_GROUPS = 32, SNAP_DICE = 40, SNAP_STATUS = 44, SNAP_CURRENT = 45,
+              SNAP_THINK_MS = 46, SNAP_EVENT_COUNTERS = 54, SNAP_FOLLOWING_WORDS = 62, SNAP_CHAIR_FLAGS = 70,
+              SNAP_BASE_SCORE = 78, SNAP_BASE_SILVER = 79, SNAP_RESULT_FLAGS = 80, SNAP_THINK_ELAPSED = 81,
+              SNAP_SEATS_VALUE = 82, SNAP_ANY_OPTION1 = 83, SNAP_RULES = 84, SNAP_VIEWER_WORDS = 99, SNAP_HANDS = 131,
               SNAP_HAND_SLOTS = 64, SNAP_BID_COUNT = 643, SNAP_BIDS = 644, SNAP_WINNING_BID = 868,
-              SNAP_OPTION_WORDS = 875, SNAP_CHAIR_WORD_FLAG = 879, SNAP_CLAIM_OPTIONS = 885,
-              SNAP_PENDING_GANG = 893, SNAP_JOKER_DISCARDS = 896, SNAP_JOKER_LOCK = 900,
-              SNAP_CLAIM_COUNTS = 903, SNAP_MELDS = 951, SNAP_SCORE_HISTORY = 2107,
-              SNAP_SCORE_TOTALS = 2347;
+              SNAP_OPTION_WORDS = 875, SNAP_CHAIR_WORD_FLAG = 879, SNAP_CLAIM_OPTIONS = 885, SNAP_PENDING_GANG = 893,
+              SNAP_JOKER_DISCARDS = 896, SNAP_JOKER_LOCK = 900, SNAP_CLAIM_COUNTS = 903, SNAP_MELDS = 951,
+              SNAP_SCORE_HISTORY = 2107, SNAP_SCORE_TOTALS = 2347;
 
 // Table status record, 1096 bytes: the frame's 22 words, then the score history and totals.
 constexpr int STATUS_BYTES = 1096;
@@ -108,10 +104,9 @@ constexpr int STATUS_SCORE_HISTORY = 22, STATUS_SCORE_TOTALS = 262;
 
 // Result record, 172 words (the frame's words 0..107 and these).
 constexpr int RESULT_WORDS = 172;
-constexpr int RESULT_FIRST_ROUND_ADD = 108, RESULT_EXPOSED_GANGS = 109,
-              RESULT_CONCEALED_GANGS = 113, RESULT_ADDED_GANGS = 117, RESULT_FLOWERS = 121,
-              RESULT_HU_VALUES = 125, RESULT_WINNERS = 129, RESULT_LOSER = 133,
-              RESULT_FIRST_WINNER = 134, RESULT_WINNING_TILE = 135, RESULT_DEALER_STREAK = 136,
+constexpr int RESULT_FIRST_ROUND_ADD = 108, RESULT_EXPOSED_GANGS = 109, RESULT_CONCEALED_GANGS = 113,
+              RESULT_ADDED_GANGS = 117, RESULT_FLOWERS = 121, RESULT_HU_VALUES = 125, RESULT_WINNERS = 129,
+              RESULT_LOSER = 133, RESULT_FIRST_WINNER = 134, RESULT_WINNING_TILE = 135, RESULT_DEALER_STREAK = 136,
               RESULT_NEXT_DEALER = 137, RESULT_LIABLE_USER = 138, RESULT_WINNER_COUNT = 139;
 
 // Request records: the words the table reads.
@@ -333,7 +328,10 @@ public:
     virtual int IsStatusBit200Clear() { return (m_status & 0x200) == 0; }
     virtual int IsRequestOpen() { return (m_status & TABLE_STATUS_REQUESTS_REFUSED) == 0; }
     virtual int IsRequestOpenB() { return (m_status & TABLE_STATUS_REQUESTS_REFUSED) == 0; }
-    virtual int ClearResultFlags() { m_resultKind = 0; return 0; }
+    virtual int ClearResultFlags() {
+        m_resultKind = 0;
+        return 0;
+    }
     virtual int ReservedHook1() { return 1; }
     virtual int ReservedHook2() { return 1; }
     virtual int ReservedHook3() { return 1; }
@@ -461,7 +459,10 @@ public:
     const TileCounts* HandCounts(int chair) const;
     int32_t JokerTile1() const { return m_jokerTile1; }
     int32_t JokerTile2() const { return m_jokerTile2; }
-    void SetJokerTiles(int32_t joker1, int32_t joker2) { m_jokerTile1 = joker1; m_jokerTile2 = joker2; }
+    void SetJokerTiles(int32_t joker1, int32_t joker2) {
+        m_jokerTile1 = joker1;
+        m_jokerTile2 = joker2;
+    }
     int32_t WinningBid() const { return m_winningBid; }
     int32_t ClaimOptionsOf(int chair) const { return chair >= 0 && chair < MAHJONG_CHAIRS ? m_claimOptions[chair] : 0; }
     // Empty for a chair outside 0..3 or a list outside the five.

@@ -8,13 +8,11 @@
 
 namespace {
 
-constexpr uint32_t FAN_HEAVENLY = 0x100, FAN_EARTHLY = 0x200, FAN_DEALER = 0x800,
-                   FAN_ALL_TRIPLETS = 0x1000, FAN_PURE_ONE_SUIT = 0x2000,
-                   FAN_ONE_SUIT_HONOURS = 0x4000, FAN_ALL_HONOURS = 0x8000, FAN_NO_JOKER = 0x10000,
-                   FAN_NATURAL_JOKERS = 0x20000, FAN_THREE_JOKERS = 0x40000,
-                   FAN_FOUR_JOKERS = 0x80000, FAN_AFTER_REPLACEMENT = 0x100000,
-                   FAN_SINGLE_TILE = 0x200000, FAN_LAST_TILE = 0x400000,
-                   FAN_CONCEALED = 0x10000000, FAN_ALL_CLAIMED = 0x20000000;
+constexpr uint32_t FAN_HEAVENLY = 0x100, FAN_EARTHLY = 0x200, FAN_DEALER = 0x800, FAN_ALL_TRIPLETS = 0x1000,
+                   FAN_PURE_ONE_SUIT = 0x2000, FAN_ONE_SUIT_HONOURS = 0x4000, FAN_ALL_HONOURS = 0x8000,
+                   FAN_NO_JOKER = 0x10000, FAN_NATURAL_JOKERS = 0x20000, FAN_THREE_JOKERS = 0x40000,
+                   FAN_FOUR_JOKERS = 0x80000, FAN_AFTER_REPLACEMENT = 0x100000, FAN_SINGLE_TILE = 0x200000,
+                   FAN_LAST_TILE = 0x400000, FAN_CONCEALED = 0x10000000, FAN_ALL_CLAIMED = 0x20000000;
 constexpr int32_t FAN_JOKER_LOCK_WORD1 = 0x2;
 
 int Mark(HuRecord* record, uint32_t bit, bool applies) {
@@ -29,11 +27,16 @@ int Entries(const HuRecord& record) { return std::clamp(record.meldCount, 0, HU_
 uint32_t WholeHandKind(const HuRecord& record) {
     if (Entries(record) < 1) return 0;
     switch (record.melds[0].type) {
-    case MELD_FOURTEEN_SINGLES: return HU_KIND_FOURTEEN_SINGLES;
-    case MELD_SEVEN_HONOURS: return HU_KIND_SEVEN_HONOURS;
-    case MELD_ONLY_HONOURS: return HU_KIND_ONLY_HONOURS;
-    case MELD_TWO_FIVE_EIGHT: return HU_KIND_TWO_FIVE_EIGHT;
-    default: return 0;
+    case MELD_FOURTEEN_SINGLES:
+        return HU_KIND_FOURTEEN_SINGLES;
+    case MELD_SEVEN_HONOURS:
+        return HU_KIND_SEVEN_HONOURS;
+    case MELD_ONLY_HONOURS:
+        return HU_KIND_ONLY_HONOURS;
+    case MELD_TWO_FIVE_EIGHT:
+        return HU_KIND_TWO_FIVE_EIGHT;
+    default:
+        return 0;
     }
 }
 
@@ -49,13 +52,16 @@ int CMahjongTable::TestPeng(int chair, int tile) {
 int CMahjongTable::TestGang(int chair, int tile, int kind) {
     if (!ValidMeldChair(chair)) return 0;
     switch (kind) {
-    case 1: return CountsAllowExposedGang(m_handCounts[chair], tile, m_jokerTile1, m_jokerTile2, m_ruleFlags);
-    case 2: return HasPengOfTile(chair, tile);
+    case 1:
+        return CountsAllowExposedGang(m_handCounts[chair], tile, m_jokerTile1, m_jokerTile2, m_ruleFlags);
+    case 2:
+        return HasPengOfTile(chair, tile);
     case 4: {
         int index = 0;
         return FindConcealedGangIndex(m_handCounts[chair], tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, &index);
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -97,7 +103,10 @@ int CMahjongTable::CopyCountsIfOpen(int, const TileCounts& counts, int, int, Til
 int CMahjongTable::CollectFans(int chair, int tile, HuRecord* record, uint32_t mode) {
     if (!record) return 0;
     using Check = int (CMahjongTable::*)(int, int, HuRecord*, uint32_t);
-    struct Step { uint32_t bit; Check check; };
+    struct Step {
+        uint32_t bit;
+        Check check;
+    };
     static const Step steps[] = {
         {FAN_HEAVENLY, &CMahjongTable::CheckHeavenlyHand},
         {FAN_EARTHLY, &CMahjongTable::CheckEarthlyHand},
@@ -118,8 +127,7 @@ int CMahjongTable::CollectFans(int chair, int tile, HuRecord* record, uint32_t m
     };
     for (const Step& step : steps)
         if (uint32_t(m_huKinds) & step.bit) (this->*step.check)(chair, tile, record, mode);
-    if ((m_optionWord2 & 1) && (record->flags2 & 1) && (m_optionWord2 & 2))
-        CheckJokerLock(chair, tile, record, mode);
+    if ((m_optionWord2 & 1) && (record->flags2 & 1) && (m_optionWord2 & 2)) CheckJokerLock(chair, tile, record, mode);
     return 0;
 }
 
@@ -205,8 +213,8 @@ int CMahjongTable::CheckNaturalJokers(int chair, int tile, HuRecord* record, uin
                     TryHuJokersNatural(hand, tile, m_jokerTile1, m_jokerTile2, 0, &second, &index, m_ruleFlags,
                                        uint32_t(m_huKinds), &scratch, kind) != 0);
     }
-    const bool natural = CountJokerSlots(*record) == 0 ||
-                         CountNaturalJokerMelds(*record, m_jokerTile1, m_jokerTile2, m_ruleFlags) > 0;
+    const bool natural =
+        CountJokerSlots(*record) == 0 || CountNaturalJokerMelds(*record, m_jokerTile1, m_jokerTile2, m_ruleFlags) > 0;
     return Mark(record, FAN_NATURAL_JOKERS, natural);
 }
 
@@ -221,8 +229,8 @@ int CMahjongTable::CheckFourJokers(int chair, int, HuRecord* record, uint32_t) {
 int CMahjongTable::CheckWinAfterReplacement(int chair, int, HuRecord* record, uint32_t) {
     if (!ValidMeldChair(chair)) return 0;
     const bool replaced = !m_melds[chair][MELDS_EXPOSED_GANG].empty() ||
-                          !m_melds[chair][MELDS_CONCEALED_GANG].empty() ||
-                          !m_melds[chair][MELDS_ADDED_GANG].empty() || !m_flowers[chair].empty();
+                          !m_melds[chair][MELDS_CONCEALED_GANG].empty() || !m_melds[chair][MELDS_ADDED_GANG].empty() ||
+                          !m_flowers[chair].empty();
     return Mark(record, FAN_AFTER_REPLACEMENT, replaced && m_replacementChain != 0);
 }
 

@@ -233,8 +233,8 @@ int CMahjongTable::ValidateExposedGangRequest(const int32_t* request, int words)
 int CMahjongTable::ValidateConcealedGangRequest(const int32_t* request, int words) {
     const Claim q = ReadClaim(request, words);
     if (!q.valid || !IsRequestOpen() || q.chair != m_currentChair || q.chair != q.source ||
-        !(m_status & TABLE_STATUS_OWN_TURN) || !HoldsTiles(q.chair, q.own, 3) ||
-        GetTileOwner(q.tile) != q.source || GetTileStatus(q.tile) != TILE_IN_HAND || !TestGang(q.chair, q.tile, 4))
+        !(m_status & TABLE_STATUS_OWN_TURN) || !HoldsTiles(q.chair, q.own, 3) || GetTileOwner(q.tile) != q.source ||
+        GetTileStatus(q.tile) != TILE_IN_HAND || !TestGang(q.chair, q.tile, 4))
         return 0;
     const int32_t four[4] = {q.own[0], q.own[1], q.own[2], q.tile};
     int32_t out[4];
@@ -244,8 +244,8 @@ int CMahjongTable::ValidateConcealedGangRequest(const int32_t* request, int word
 int CMahjongTable::ValidateAddedGangRequest(const int32_t* request, int words) {
     const Claim q = ReadClaim(request, words);
     if (!q.valid || !IsRequestOpen() || q.chair != m_currentChair || q.chair != q.source ||
-        !(m_status & TABLE_STATUS_OWN_TURN) || !IsPengMeld(q.chair, q.own, 3) ||
-        GetTileOwner(q.tile) != q.source || GetTileStatus(q.tile) != TILE_IN_HAND)
+        !(m_status & TABLE_STATUS_OWN_TURN) || !IsPengMeld(q.chair, q.own, 3) || GetTileOwner(q.tile) != q.source ||
+        GetTileStatus(q.tile) != TILE_IN_HAND)
         return 0;
     return TestGang(q.chair, q.tile, 2) ? 1 : 0;
 }
@@ -277,17 +277,20 @@ int CMahjongTable::ValidateHuRequest(int32_t* request, int words) {
         if (request[REQ_ROBBED_KIND] == 1) return ValidateRobExposedGang(chair, source, tile);
         if (request[REQ_ROBBED_KIND] == 2) return ValidateRobAddedGang(chair, source, tile);
         return 0;
-    case HU_MODE_1: return ValidateHuOnDiscard(chair, source, tile);
-    case HU_MODE_SELF_DRAWN: return ValidateSelfDrawnHu(chair, source, tile);
-    default: return 0;
+    case HU_MODE_1:
+        return ValidateHuOnDiscard(chair, source, tile);
+    case HU_MODE_SELF_DRAWN:
+        return ValidateSelfDrawnHu(chair, source, tile);
+    default:
+        return 0;
     }
 }
 
 int CMahjongTable::ValidateRobExposedGang(int chair, int source, int tile) {
     if (!IsRequestOpen() || !(m_ruleFlags & RULE_FLAG_ROB_EXPOSED_GANG) || !(m_status & TABLE_STATUS_CLAIM_WINDOW) ||
         GetTileOwner(tile) != source || GetTileStatus(tile) != TILE_OUT_OF_PLAY ||
-        !(m_status & TABLE_STATUS_EXPOSED_GANG_PENDING) || m_pendingGangTile != tile ||
-        m_pendingGangSource != source || m_pendingGangMaker == chair)
+        !(m_status & TABLE_STATUS_EXPOSED_GANG_PENDING) || m_pendingGangTile != tile || m_pendingGangSource != source ||
+        m_pendingGangMaker == chair)
         return 0;
     HuRecord record;
     ClearHuRecord(&record);
@@ -297,8 +300,8 @@ int CMahjongTable::ValidateRobExposedGang(int chair, int source, int tile) {
 int CMahjongTable::ValidateRobAddedGang(int chair, int source, int tile) {
     if (!IsRequestOpen() || !(m_ruleFlags & RULE_FLAG_ROB_ADDED_GANG) || !(m_status & TABLE_STATUS_OWN_TURN) ||
         GetTileOwner(tile) != source || GetTileStatus(tile) != TILE_IN_HAND ||
-        !(m_status & TABLE_STATUS_ADDED_GANG_PENDING) || m_pendingGangTile != tile ||
-        m_pendingGangSource != source || m_pendingGangMaker == chair)
+        !(m_status & TABLE_STATUS_ADDED_GANG_PENDING) || m_pendingGangTile != tile || m_pendingGangSource != source ||
+        m_pendingGangMaker == chair)
         return 0;
     HuRecord record;
     ClearHuRecord(&record);
@@ -408,8 +411,10 @@ int CMahjongTable::ExecuteAddedGang(const int32_t* request, int words) {
     ClearPendingGang();
     for (int32_t tile : q.own) {
         const int status = GetTileStatus(tile);
-        if (status == TILE_PENG_OWN) SetTileStatus(tile, TILE_GANG_OWN);
-        else if (status == TILE_PENG_CLAIMED) SetTileStatus(tile, TILE_GANG_CLAIMED);
+        if (status == TILE_PENG_OWN)
+            SetTileStatus(tile, TILE_GANG_OWN);
+        else if (status == TILE_PENG_CLAIMED)
+            SetTileStatus(tile, TILE_GANG_CLAIMED);
     }
     SetTileStatus(q.tile, TILE_GANG_OWN);
     TableMeld meld;
@@ -479,12 +484,19 @@ int CMahjongTable::ExecuteHu(const int32_t* request, int words) {
     int winners = 0;
     switch (request[REQ_HU_KIND]) {
     case HU_MODE_OTHERS_TILE:
-        if (request[REQ_ROBBED_KIND] == 1) winners = ResolveRobExposedGang(chair, source, tile);
-        else if (request[REQ_ROBBED_KIND] == 2) winners = ResolveRobAddedGang(chair, source, tile);
+        if (request[REQ_ROBBED_KIND] == 1)
+            winners = ResolveRobExposedGang(chair, source, tile);
+        else if (request[REQ_ROBBED_KIND] == 2)
+            winners = ResolveRobAddedGang(chair, source, tile);
         break;
-    case HU_MODE_1: winners = ResolveHuOnDiscard(chair, source, tile); break;
-    case HU_MODE_SELF_DRAWN: winners = ResolveSelfDrawnHu(chair, source, tile); break;
-    default: break;
+    case HU_MODE_1:
+        winners = ResolveHuOnDiscard(chair, source, tile);
+        break;
+    case HU_MODE_SELF_DRAWN:
+        winners = ResolveSelfDrawnHu(chair, source, tile);
+        break;
+    default:
+        break;
     }
     if (winners < 1) {
         std::copy(saved, saved + MAHJONG_CHAIRS, m_huRecords);
@@ -504,8 +516,8 @@ struct OthersTile {
 }  // namespace
 
 static int ResolveOnOthersTile(CMahjongTable& t, int32_t* values, HuRecord* records, int chairs, int tile,
-                               const OthersTile& o, uint32_t ruleFlags, int* loser, int* winnerCount,
-                               int* winningTile, int* firstWinner) {
+                               const OthersTile& o, uint32_t ruleFlags, int* loser, int* winnerCount, int* winningTile,
+                               int* firstWinner) {
     int winners = 0;
     for (int c = 0; c < chairs; ++c) {
         if (c == o.skipA || c == o.skipB) continue;
@@ -536,8 +548,8 @@ static int ResolveOnOthersTile(CMahjongTable& t, int32_t* values, HuRecord* reco
 int CMahjongTable::ResolveHuOnDiscard(int, int discarder, int tile) {
     const int chairs = std::min<int>(m_chairCount, MAHJONG_CHAIRS);
     return ResolveOnOthersTile(*this, m_huValues, m_huRecords, chairs, tile,
-                               OthersTile{discarder, discarder, discarder, discarder, HU_MODE_1}, m_ruleFlags,
-                               &m_loser, &m_winnerCount, &m_winningTile, &m_firstWinner);
+                               OthersTile{discarder, discarder, discarder, discarder, HU_MODE_1}, m_ruleFlags, &m_loser,
+                               &m_winnerCount, &m_winningTile, &m_firstWinner);
 }
 
 int CMahjongTable::ResolveRobExposedGang(int, int source, int tile) {

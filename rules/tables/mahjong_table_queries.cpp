@@ -32,9 +32,7 @@ int CMahjongTable::FindWallIndex(int tile) {
     return -1;
 }
 
-int CMahjongTable::GetWallTile(int position) {
-    return ValidPosition(position) ? m_wall[position].tile : -1;
-}
+int CMahjongTable::GetWallTile(int position) { return ValidPosition(position) ? m_wall[position].tile : -1; }
 
 int CMahjongTable::GetTileOwner(int tile) {
     const int i = FindWallIndex(tile);
@@ -49,14 +47,20 @@ int CMahjongTable::GetTileStatus(int tile) {
 int CMahjongTable::SetTileStatus(int tile, int status) {
     int replaced = 0;
     for (auto& entry : m_wall)
-        if (entry.tile == tile) { replaced = entry.status; entry.status = status; }
+        if (entry.tile == tile) {
+            replaced = entry.status;
+            entry.status = status;
+        }
     return replaced;
 }
 
 int CMahjongTable::SetTileOwner(int tile, int chair) {
     int replaced = 0;
     for (auto& entry : m_wall)
-        if (entry.tile == tile) { replaced = entry.owner; entry.owner = chair; }
+        if (entry.tile == tile) {
+            replaced = entry.owner;
+            entry.owner = chair;
+        }
     return replaced;
 }
 
@@ -246,8 +250,8 @@ int CMahjongTable::TakeHandTilesByCounts(const TileCounts& counts, int32_t* out,
 int CMahjongTable::TakeTileOfIndex(std::vector<WallTile>& wallCopy, int chair, int index) {
     const int shape = index / Stride(), value = index % Stride();
     for (auto& entry : wallCopy) {
-        if (entry.tile >= 0 && entry.owner == chair && entry.status == TILE_IN_HAND &&
-            entry.shape == shape && entry.value == value) {
+        if (entry.tile >= 0 && entry.owner == chair && entry.status == TILE_IN_HAND && entry.shape == shape &&
+            entry.value == value) {
             entry.status = TILE_TAKEN;
             return entry.tile;
         }
@@ -293,7 +297,7 @@ bool HasDuplicates(const int32_t* tiles, int n) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int CMahjongTable::IsPengMeld(int chair, const int32_t* tiles, int n) {
     if (!ValidMeldChair(chair) || !tiles || HasDuplicates(tiles, n)) return 0;

@@ -120,9 +120,8 @@ int CMahjongTable::BuildSnapshot(void* buffer, int size, int viewer, int hide) {
     w[SNAP_SETTLEMENT_FLAGS] = m_allHave2;
     w[SNAP_SETTLEMENT_FLAGS + 1] = m_allHave4;
     w[SNAP_SETTLEMENT_FLAGS + 2] = m_allHave4000;
-    const int32_t params[5] = {m_roundParams.silverMultiplier, m_roundParams.minSilver,
-                               m_roundParams.feePerHundred, m_roundParams.maxEscapePenalty,
-                               m_roundParams.escapeSharePercent};
+    const int32_t params[5] = {m_roundParams.silverMultiplier, m_roundParams.minSilver, m_roundParams.feePerHundred,
+                               m_roundParams.maxEscapePenalty, m_roundParams.escapeSharePercent};
     std::copy(params, params + 5, &w[SNAP_ROUND_PARAMS]);
     w[SNAP_FIRST_ROUND_FLAG] = m_firstRoundFlag;
     w[SNAP_ROUND] = m_roundCounter;
@@ -144,9 +143,10 @@ int CMahjongTable::BuildSnapshot(void* buffer, int size, int viewer, int hide) {
         w[SNAP_THINK_ELAPSED] = int32_t(plat::TickCount() - m_thinkTick);
     w[SNAP_SEATS_VALUE] = m_seatsValue;
     w[SNAP_ANY_OPTION1] = HasAnyOption1();
-    const int32_t rules[15] = {m_wallSize, m_tileCopies, m_rule10, m_rule11, m_countLength, m_indexStride,
-                               m_countLengthB, m_discardWaitSeconds, m_rule17, m_rule18, m_highBid,
-                               m_lowBid, m_defaultBid, m_firstReceiver, m_firstPlayer};
+    const int32_t rules[15] = {m_wallSize,    m_tileCopies,    m_rule10,       m_rule11,
+                               m_countLength, m_indexStride,   m_countLengthB, m_discardWaitSeconds,
+                               m_rule17,      m_rule18,        m_highBid,      m_lowBid,
+                               m_defaultBid,  m_firstReceiver, m_firstPlayer};
     std::copy(rules, rules + 15, &w[SNAP_RULES]);
     std::fill(&w[SNAP_VIEWER_WORDS], &w[SNAP_VIEWER_WORDS] + 32, viewer == m_dealer ? 0 : -1);
     std::fill(&w[SNAP_HANDS], &w[SNAP_HANDS] + 8 * SNAP_HAND_SLOTS, -1);
@@ -158,13 +158,12 @@ int CMahjongTable::BuildSnapshot(void* buffer, int size, int viewer, int hide) {
         entry[0] = m_bids[b].chair, entry[1] = m_bids[b].pass, entry[2] = m_bids[b].value;
         std::copy(m_bids[b].unused, m_bids[b].unused + 4, entry + 3);
     }
-    const int32_t round[7] = {m_winningBid, m_dealStart, m_jokerIndicator, m_jokerTile1,
+    const int32_t round[7] = {m_winningBid,   m_dealStart,        m_jokerIndicator, m_jokerTile1,
                               m_snapshotWord, m_claimWaitSeconds, m_rule23};
     std::copy(round, round + 7, &w[SNAP_WINNING_BID]);
     const int32_t options[4] = {m_huKinds, m_optionWord2, m_zeroWords[0], m_zeroWords[1]};
     std::copy(options, options + 4, &w[SNAP_OPTION_WORDS]);
-    const int32_t heads[6] = {m_chairWordFlag, m_dealerStreak, m_jokerTile2, m_headCount, m_tailCount,
-                              m_headPosition};
+    const int32_t heads[6] = {m_chairWordFlag, m_dealerStreak, m_jokerTile2, m_headCount, m_tailCount, m_headPosition};
     std::copy(heads, heads + 6, &w[SNAP_CHAIR_WORD_FLAG]);
     std::copy(m_claimOptions, m_claimOptions + 4, &w[SNAP_CLAIM_OPTIONS]);
     std::copy(m_claimMarks, m_claimMarks + 4, &w[SNAP_CLAIM_OPTIONS + 4]);
@@ -299,7 +298,8 @@ void CMahjongTable::ApplyResult(const int32_t* result) {
     if (m_roundCounter <= 0) return;
     const int slot = (m_roundCounter - 1) % SCORE_HISTORY_ROUNDS;
     for (int c = 0; c < GAME_TABLE_MAX_CHAIRS; ++c) {
-        const int32_t value = m_baseSilver != 0 ? result[table_record::RESULT_SILVER_DELTA + c] : result[table_record::RESULT_SCORE_DELTA + c];
+        const int32_t value = m_baseSilver != 0 ? result[table_record::RESULT_SILVER_DELTA + c]
+                                                : result[table_record::RESULT_SCORE_DELTA + c];
         m_scoreHistory[c][slot] = value;
         m_scoreTotals[c] = Clamp32(int64_t(m_scoreTotals[c]) + value);
     }

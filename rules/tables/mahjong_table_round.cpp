@@ -30,8 +30,8 @@ int CMahjongTable::GiveTurnAfterReplacement(int chair) {
 }
 
 int CMahjongTable::ClearPendingGang() {
-    const uint32_t bits = TABLE_STATUS_EXPOSED_GANG_PENDING | TABLE_STATUS_ADDED_GANG_PENDING |
-                          TABLE_STATUS_PENDING_GANG_OTHER;
+    const uint32_t bits =
+        TABLE_STATUS_EXPOSED_GANG_PENDING | TABLE_STATUS_ADDED_GANG_PENDING | TABLE_STATUS_PENDING_GANG_OTHER;
     if (m_status & bits) RemoveStatus(bits);
     m_pendingGangTile = m_pendingGangSource = m_pendingGangMaker = -1;
     m_pendingGangTick = 0;
@@ -161,15 +161,14 @@ TileCounts CMahjongTable::HandBeforeTile(int chair, int tile, uint32_t mode) {
 int CMahjongTable::TestHu(int chair, int tile, HuRecord* record, uint32_t mode) {
     if (!ValidMeldChair(chair) || !record) return 0;
     const TileCounts copy = HandBeforeTile(chair, tile, mode);
-    return CanHuWithTile(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), record,
-                         mode);
+    return CanHuWithTile(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), record, mode);
 }
 
 int CMahjongTable::TestHuForChair(int chair, int tile, HuRecord* record, uint32_t mode) {
     if (!ValidMeldChair(chair) || !record) return 0;
     const TileCounts copy = HandBeforeTile(chair, tile, mode);
-    return CanHuAnyPattern(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), record,
-                           mode, uint32_t(ClassifyExposedMelds(chair)));
+    return CanHuAnyPattern(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), record, mode,
+                           uint32_t(ClassifyExposedMelds(chair)));
 }
 
 int CMahjongTable::EvaluateBestHu(int chair, int tile, HuRecord* record, uint32_t mode) {
@@ -177,8 +176,8 @@ int CMahjongTable::EvaluateBestHu(int chair, int tile, HuRecord* record, uint32_
     const TileCounts copy = HandBeforeTile(chair, tile, mode);
     record->flags |= int32_t(mode & (HU_MODE_1 | HU_MODE_SELF_DRAWN | HU_MODE_OTHERS_TILE));
     using Pattern = int (*)(const TileCounts&, int, int, int, uint32_t, uint32_t, HuRecord*, uint32_t);
-    static const Pattern patterns[] = {CanHuJokerPairWait, CanHuPairWait,  CanHuTripletWait,
-                                       CanHuMiddleWait,    CanHuEdgeWait,  CanHuTwoSidedWait,
+    static const Pattern patterns[] = {CanHuJokerPairWait, CanHuPairWait,        CanHuTripletWait,
+                                       CanHuMiddleWait,    CanHuEdgeWait,        CanHuTwoSidedWait,
                                        CanHuPairsHand,     CanHuFourteenSingles, CanHuSevenHonours};
     const uint32_t flags = m_ruleFlags, enable = uint32_t(m_huKinds);
     const uint32_t melds = uint32_t(ClassifyExposedMelds(chair));
@@ -203,4 +202,3 @@ int CMahjongTable::EvaluateBestHu(int chair, int tile, HuRecord* record, uint32_
     if (best > 0) *record = kept;
     return best;
 }
-

@@ -18,18 +18,18 @@ public:
     virtual bool IsActive() const { return true; }
 
     int32_t userId = 0;
-    int32_t flags = 0;          // 0x1: eligible for loss protection
+    int32_t flags = 0;  // 0x1: eligible for loss protection
     int32_t chair = -1;
-    int32_t lookOn = 0;         // non-zero: looks on instead of playing
-    int32_t idle = 0;           // 1 while the user sits out the current round
+    int32_t lookOn = 0;  // non-zero: looks on instead of playing
+    int32_t idle = 0;    // 1 while the user sits out the current round
     int32_t score = 0;
     int32_t silver = 0;
-    int32_t level = 0;          // 0..19
-    int32_t minutes = 0;        // total minutes played
+    int32_t level = 0;    // 0..19
+    int32_t minutes = 0;  // total minutes played
     int32_t roundsPlayed = 0;
     int32_t reserved = 0;
-    int32_t profileSeedA = 0;   // seeds the anonymous profile of the user's chair
-    int32_t profileSeedB = 0;   // also answered by CGameTable::GetUserWord13
+    int32_t profileSeedA = 0;  // seeds the anonymous profile of the user's chair
+    int32_t profileSeedB = 0;  // also answered by CGameTable::GetUserWord13
 };
 
 // Level (0..19) to its title text (GBK). A missing level leaves the title where it goes unchanged.

@@ -19,25 +19,21 @@ int CountOfTile(const TileCounts& counts, int tile, uint32_t flags) {
     return IsCountIndex(index) ? counts[size_t(index)] : 0;
 }
 
-bool Held(const TileCounts& counts, int index) {
-    return IsCountIndex(index) && counts[size_t(index)] > 0;
-}
+bool Held(const TileCounts& counts, int index) { return IsCountIndex(index) && counts[size_t(index)] > 0; }
 
-} // namespace
+}  // namespace
 
 int CountsAllowPeng(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags) {
     if (IsUnclaimableJoker(tile, joker1, joker2, flags)) return 0;
     return CountOfTile(counts, tile, flags) >= 2 ? RULE_RESULT_PENG : 0;
 }
 
-int CountsAllowExposedGang(const TileCounts& counts, int tile, int joker1, int joker2,
-                           uint32_t flags) {
+int CountsAllowExposedGang(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags) {
     if (IsUnclaimableJoker(tile, joker1, joker2, flags)) return 0;
     return CountOfTile(counts, tile, flags) >= 3 ? RULE_RESULT_GANG : 0;
 }
 
-int FindConcealedGangIndex(const TileCounts& counts, int /*tile*/, int joker1, int joker2,
-                           uint32_t flags, int* index) {
+int FindConcealedGangIndex(const TileCounts& counts, int /*tile*/, int joker1, int joker2, uint32_t flags, int* index) {
     *index = 0;
     const bool skipJokers = (flags & RULE_FLAG_JOKERS) && !(flags & RULE_FLAG_JOKER_CLAIMABLE);
     const JokerTestCallback isJoker = CurrentTileCallbacks().joker;
@@ -100,17 +96,15 @@ int CountsAllowChi(const TileCounts& counts, int tile, int joker1, int joker2, u
     TileCounts copy = counts;
     int tileIndex = 0, joker2Count = 0;
     PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 1, &joker2Count);
-    return CountsAllowRun(copy, TileToIndex(tile, flags), joker1, joker2, flags) ? RULE_RESULT_CHI
-                                                                                : 0;
+    return CountsAllowRun(copy, TileToIndex(tile, flags), joker1, joker2, flags) ? RULE_RESULT_CHI : 0;
 }
 
 namespace {
 
 // A claim of `taken` hand tiles of the claimed tile's kind, allowed by `allows` on the hand's
 // counts; those tiles are listed in out.
-int ClaimSameKind(int (*allows)(const TileCounts&, int, int, int, uint32_t), int taken,
-                  const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags,
-                  int32_t* out) {
+int ClaimSameKind(int (*allows)(const TileCounts&, int, int, int, uint32_t), int taken, const int32_t* hand, int n,
+                  int tile, int joker1, int joker2, uint32_t flags, int32_t* out) {
     FillInvalid(out, n);
     TileCounts counts{};
     CountTiles(hand, n, counts, flags);
@@ -119,20 +113,17 @@ int ClaimSameKind(int (*allows)(const TileCounts&, int, int, int, uint32_t), int
     return result;
 }
 
-} // namespace
+}  // namespace
 
-int CanPeng(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags,
-            int32_t* out) {
+int CanPeng(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags, int32_t* out) {
     return ClaimSameKind(CountsAllowPeng, 2, hand, n, tile, joker1, joker2, flags, out);
 }
 
-int CanExposedGang(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags,
-                   int32_t* out) {
+int CanExposedGang(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags, int32_t* out) {
     return ClaimSameKind(CountsAllowExposedGang, 3, hand, n, tile, joker1, joker2, flags, out);
 }
 
-int CanGang(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags,
-            int32_t* out) {
+int CanGang(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags, int32_t* out) {
     FillInvalid(out, n);
     TileCounts counts{};
     CountTiles(hand, n, counts, flags);
@@ -142,13 +133,12 @@ int CanGang(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32
     return result;
 }
 
-int CanConcealedGang(const int32_t* hand, int n, int joker1, int joker2, uint32_t flags,
-                     int32_t* out) {
+int CanConcealedGang(const int32_t* hand, int n, int joker1, int joker2, uint32_t flags, int32_t* out) {
     return CanGang(hand, n, -1, joker1, joker2, flags, out);
 }
 
-int CanChi(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags,
-           int32_t* out, int outCapacity) {
+int CanChi(const int32_t* hand, int n, int tile, int joker1, int joker2, uint32_t flags, int32_t* out,
+           int outCapacity) {
     FillInvalid(out, std::min(n, outCapacity));
     TileCounts counts{};
     CountTiles(hand, n, counts, flags);

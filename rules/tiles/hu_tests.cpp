@@ -7,9 +7,7 @@
 
 namespace {
 
-bool Held(const TileCounts& counts, int index) {
-    return IsCountIndex(index) && counts[size_t(index)] > 0;
-}
+bool Held(const TileCounts& counts, int index) { return IsCountIndex(index) && counts[size_t(index)] > 0; }
 
 int SumCounts(const TileCounts& counts) {
     int total = 0;
@@ -27,10 +25,9 @@ int IndexOfTile(int tile, uint32_t flags) {
 // the way back out of a successful branch.
 class Decomposer {
 public:
-    Decomposer(TileCounts& counts, int jokerIndex1, int jokerIndex2, uint32_t flags,
-               HuRecord* record)
-        : c_(counts), i1_(jokerIndex1), i2_(jokerIndex2),
-          honourChi_((flags & RULE_FLAG_HONOUR_CHI) != 0), record_(record) {
+    Decomposer(TileCounts& counts, int jokerIndex1, int jokerIndex2, uint32_t flags, HuRecord* record)
+        : c_(counts), i1_(jokerIndex1), i2_(jokerIndex2), honourChi_((flags & RULE_FLAG_HONOUR_CHI) != 0),
+          record_(record) {
         // The search only takes tiles and gives them back: nothing is ever held past the last
         // index held now, so the scans for the lowest held index stop there.
         while (end_ > 1 && c_[size_t(end_ - 1)] == 0) --end_;
@@ -57,19 +54,15 @@ public:
             ci += 3;
             if (ok) return Record(MELD_TRIPLET, i, 0, 0, 0, 0);
         }
-        if (n >= 2 && jokers >= 1 && WithJokers(1, j1, j2, pairTaken, {i, i}, MELD_TRIPLET, i, 0, 0))
-            return true;
-        if (n >= 1 && jokers >= 2 && WithJokers(2, j1, j2, pairTaken, {i}, MELD_TRIPLET, i, 0, 0))
-            return true;
+        if (n >= 2 && jokers >= 1 && WithJokers(1, j1, j2, pairTaken, {i, i}, MELD_TRIPLET, i, 0, 0)) return true;
+        if (n >= 1 && jokers >= 2 && WithJokers(2, j1, j2, pairTaken, {i}, MELD_TRIPLET, i, 0, 0)) return true;
         if (!pairTaken && n >= 2) {
             ci -= 2;
             const bool ok = Search(i, j1, j2, true);
             ci += 2;
             if (ok) return Record(MELD_PAIR, i, 0, 0, 0, 0);
         }
-        if (!pairTaken && n >= 1 && jokers >= 1 &&
-            WithJokers(1, j1, j2, true, {i}, MELD_PAIR, i, 0, 0))
-            return true;
+        if (!pairTaken && n >= 1 && jokers >= 1 && WithJokers(1, j1, j2, true, {i}, MELD_PAIR, i, 0, 0)) return true;
 
         if (i < 30) {
             const int v = i % 10;
@@ -124,8 +117,8 @@ private:
     }
 
     // A meld of the given hand tiles plus jokerCount jokers.
-    bool WithJokers(int jokerCount, int j1, int j2, bool pairTaken, const Tiles& t, int32_t type,
-                    int recordIndex, int shape1, int shape2) {
+    bool WithJokers(int jokerCount, int j1, int j2, bool pairTaken, const Tiles& t, int32_t type, int recordIndex,
+                    int shape1, int shape2) {
         int saved1 = 0, saved2 = 0;
         if (TakeJokers(&saved1, &saved2, &j1, &j2, jokerCount) < jokerCount) return false;
         Take(t);
@@ -174,12 +167,11 @@ private:
             {{35, 36}, 35, 2, 0}, {{35, 37}, 35, 1, 0}, {{36, 37}, 36, 0, 0},
         };
         for (const Run& r : natural)
-            if (AllHeld(r.tiles) && Natural(j1, j2, pairTaken, r.tiles, r.recordIndex, r.shape2))
-                return true;
+            if (AllHeld(r.tiles) && Natural(j1, j2, pairTaken, r.tiles, r.recordIndex, r.shape2)) return true;
         if (jokers < 1) return false;
         for (const Run& r : withJoker)
-            if (AllHeld(r.tiles) && WithJokers(1, j1, j2, pairTaken, r.tiles, MELD_RUN,
-                                               r.recordIndex, r.shape1, r.shape2))
+            if (AllHeld(r.tiles) &&
+                WithJokers(1, j1, j2, pairTaken, r.tiles, MELD_RUN, r.recordIndex, r.shape1, r.shape2))
                 return true;
         return false;
     }
@@ -210,13 +202,12 @@ bool CannotDecompose(const TileCounts& counts, int jokers) {
     return !quads && total % 3 == 1;
 }
 
-using PatternTest = int (*)(const TileCounts&, int, int, int, int, int, uint32_t, uint32_t,
-                            HuRecord*);
+using PatternTest = int (*)(const TileCounts&, int, int, int, int, int, uint32_t, uint32_t, HuRecord*);
 
 // Runs a pattern test; when it fails under the substitute rule and a lone tile sits at joker 1's
 // index (the substitute moved there), moves it back and tests once more.
-int TryWithSubstitute(PatternTest test, const TileCounts& counts, int j1, int j2, int i1, int i2,
-                      int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record) {
+int TryWithSubstitute(PatternTest test, const TileCounts& counts, int j1, int j2, int i1, int i2, int tileIndex,
+                      uint32_t flags, uint32_t enable, HuRecord* record) {
     TileCounts copy = counts;
     if (test(copy, j1, j2, i1, i2, tileIndex, flags, enable, record)) return RULE_RESULT_HU;
     if (!(flags & RULE_FLAG_SUBSTITUTE) || !IsCountIndex(i1) || copy[size_t(i1)] != 1) return 0;
@@ -227,12 +218,12 @@ int TryWithSubstitute(PatternTest test, const TileCounts& counts, int j1, int j2
     return test(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ? RULE_RESULT_HU : 0;
 }
 
-} // namespace
+}  // namespace
 
 void ClearHuRecord(HuRecord* record) { std::memset(record, 0, sizeof *record); }
 
-int PrepareHuCounts(TileCounts& counts, int tile, int joker1, int joker2, int* tileIndex,
-                    uint32_t flags, int keepJokers, int* joker2Count) {
+int PrepareHuCounts(TileCounts& counts, int tile, int joker1, int joker2, int* tileIndex, uint32_t flags,
+                    int keepJokers, int* joker2Count) {
     *tileIndex = 0;
     const int index = IndexOfTile(tile, flags);
     if (IsCountIndex(index)) {
@@ -265,25 +256,22 @@ int PrepareHuCounts(TileCounts& counts, int tile, int joker1, int joker2, int* t
     return joker1Count;
 }
 
-int TryHuJokersWild(const TileCounts& counts, int tile, int joker1, int joker2, int* joker1Count,
-                    int* joker2Count, int* tileIndex, uint32_t flags, uint32_t enable,
-                    HuRecord* record, uint32_t kind) {
+int TryHuJokersWild(const TileCounts& counts, int tile, int joker1, int joker2, int* joker1Count, int* joker2Count,
+                    int* tileIndex, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind) {
     TileCounts copy = counts;
     *joker1Count = PrepareHuCounts(copy, tile, joker1, joker2, tileIndex, flags, 0, joker2Count);
-    return CanHu(copy, *joker1Count, *joker2Count, joker1, joker2, *tileIndex, flags, enable,
-                 record, kind);
+    return CanHu(copy, *joker1Count, *joker2Count, joker1, joker2, *tileIndex, flags, enable, record, kind);
 }
 
-int TryHuJokersNatural(const TileCounts& counts, int tile, int joker1, int joker2, int /*unused*/,
-                       int* joker2Count, int* tileIndex, uint32_t flags, uint32_t enable,
-                       HuRecord* record, uint32_t kind) {
+int TryHuJokersNatural(const TileCounts& counts, int tile, int joker1, int joker2, int /*unused*/, int* joker2Count,
+                       int* tileIndex, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind) {
     TileCounts copy = counts;
     PrepareHuCounts(copy, tile, joker1, joker2, tileIndex, flags, 1, joker2Count);
     return CanHu(copy, 0, 0, -1, -1, *tileIndex, flags, enable, record, kind);
 }
 
-int CanHuWithTile(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                  uint32_t enable, HuRecord* record, uint32_t kind) {
+int CanHuWithTile(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                  HuRecord* record, uint32_t kind) {
     if ((flags & RULE_FLAG_NO_HU_MODE1) && (kind & HU_MODE_1)) return 0;
     if ((flags & RULE_FLAG_NO_HU_MODE4) && (kind & HU_MODE_OTHERS_TILE)) return 0;
     const bool outside = (kind & (HU_MODE_1 | HU_MODE_OTHERS_TILE)) != 0;
@@ -299,68 +287,58 @@ int CanHuWithTile(const TileCounts& counts, int tile, int joker1, int joker2, ui
     const bool claimable = (flags & RULE_FLAG_JOKER_CLAIMABLE) != 0;
     if (!IsJokerTile(tile, joker1, joker2, flags)) {
         if (claimable && jokersHeld >= 1 &&
-            TryHuJokersNatural(counts, tile, joker1, joker2, 0, &j2, &tileIndex, flags, enable,
-                               record, kind))
+            TryHuJokersNatural(counts, tile, joker1, joker2, 0, &j2, &tileIndex, flags, enable, record, kind))
             return RULE_RESULT_HU;
-        return TryHuJokersWild(counts, tile, joker1, joker2, &j1, &j2, &tileIndex, flags, enable,
-                               record, kind);
+        return TryHuJokersWild(counts, tile, joker1, joker2, &j1, &j2, &tileIndex, flags, enable, record, kind);
     }
     if (claimable) {
-        if (TryHuJokersNatural(counts, tile, joker1, joker2, 0, &j2, &tileIndex, flags, enable,
-                               record, kind))
+        if (TryHuJokersNatural(counts, tile, joker1, joker2, 0, &j2, &tileIndex, flags, enable, record, kind))
             return RULE_RESULT_HU;
         if (outside) return 0;
-        return TryHuJokersWild(counts, tile, joker1, joker2, &j1, &j2, &tileIndex, flags, enable,
-                               record, kind);
+        return TryHuJokersWild(counts, tile, joker1, joker2, &j1, &j2, &tileIndex, flags, enable, record, kind);
     }
     if (outside) return 0;
-    return TryHuJokersWild(counts, tile, joker1, joker2, &j1, &j2, &tileIndex, flags, enable,
-                           record, kind);
+    return TryHuJokersWild(counts, tile, joker1, joker2, &j1, &j2, &tileIndex, flags, enable, record, kind);
 }
 
 namespace {
-int CanHuPattern(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                 uint32_t enable, HuRecord* record, uint32_t kind, uint32_t pattern) {
-    if (!CanHuWithTile(counts, tile, joker1, joker2, flags, enable, record, kind | pattern))
-        return 0;
+int CanHuPattern(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                 HuRecord* record, uint32_t kind, uint32_t pattern) {
+    if (!CanHuWithTile(counts, tile, joker1, joker2, flags, enable, record, kind | pattern)) return 0;
     if (record) record->flags |= int32_t(pattern);
     return RULE_RESULT_HU;
 }
-} // namespace
+}  // namespace
 
-int CanHuPairsHand(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                   uint32_t enable, HuRecord* record, uint32_t kind) {
+int CanHuPairsHand(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                   HuRecord* record, uint32_t kind) {
     return CanHuPattern(counts, tile, joker1, joker2, flags, enable, record, kind, HU_KIND_PAIRS);
 }
 
-int CanHuFourteenSingles(const TileCounts& counts, int tile, int joker1, int joker2,
-                         uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind) {
-    return CanHuPattern(counts, tile, joker1, joker2, flags, enable, record, kind,
-                        HU_KIND_FOURTEEN_SINGLES);
+int CanHuFourteenSingles(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                         HuRecord* record, uint32_t kind) {
+    return CanHuPattern(counts, tile, joker1, joker2, flags, enable, record, kind, HU_KIND_FOURTEEN_SINGLES);
 }
 
-int CanHuSevenHonours(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                      uint32_t enable, HuRecord* record, uint32_t kind) {
-    return CanHuPattern(counts, tile, joker1, joker2, flags, enable, record, kind,
-                        HU_KIND_SEVEN_HONOURS);
+int CanHuSevenHonours(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                      HuRecord* record, uint32_t kind) {
+    return CanHuPattern(counts, tile, joker1, joker2, flags, enable, record, kind, HU_KIND_SEVEN_HONOURS);
 }
 
-int CanHuOnlyHonours(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                     uint32_t enable, HuRecord* record, uint32_t kind, uint32_t variant) {
+int CanHuOnlyHonours(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                     HuRecord* record, uint32_t kind, uint32_t variant) {
     if (variant != 0 && !(variant & 0x1)) return 0;
-    return CanHuPattern(counts, tile, joker1, joker2, flags, enable, record, kind,
-                        HU_KIND_ONLY_HONOURS);
+    return CanHuPattern(counts, tile, joker1, joker2, flags, enable, record, kind, HU_KIND_ONLY_HONOURS);
 }
 
-int CanHuTwoFiveEight(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                      uint32_t enable, HuRecord* record, uint32_t kind, uint32_t variant) {
+int CanHuTwoFiveEight(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                      HuRecord* record, uint32_t kind, uint32_t variant) {
     if (variant != 0 && !(variant & 0x2)) return 0;
-    return CanHuPattern(counts, tile, joker1, joker2, flags, enable, record, kind,
-                        HU_KIND_TWO_FIVE_EIGHT);
+    return CanHuPattern(counts, tile, joker1, joker2, flags, enable, record, kind, HU_KIND_TWO_FIVE_EIGHT);
 }
 
-int CanHu(const TileCounts& counts, int j1, int j2, int joker1, int joker2, int tileIndex,
-          uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind) {
+int CanHu(const TileCounts& counts, int j1, int j2, int joker1, int joker2, int tileIndex, uint32_t flags,
+          uint32_t enable, HuRecord* record, uint32_t kind) {
     TileCounts copy = counts;
     if (CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
     int i1 = 0, i2 = 0;
@@ -390,9 +368,8 @@ int CanHu(const TileCounts& counts, int j1, int j2, int joker1, int joker2, int 
     return result ? RULE_RESULT_HU : 0;
 }
 
-int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                        int /*tileIndex*/, uint32_t flags, uint32_t /*enable*/, HuRecord* record,
-                        int pairTaken) {
+int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int /*tileIndex*/,
+                        uint32_t flags, uint32_t /*enable*/, HuRecord* record, int pairTaken) {
     HuRecord scratch;
     if (!record) {
         ClearHuRecord(&scratch);
@@ -411,8 +388,8 @@ int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int
     return search.Search(1, j1, j2, pairTaken != 0) ? RULE_RESULT_HU : 0;
 }
 
-int TestPairsHand(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                  int /*tileIndex*/, uint32_t /*flags*/, uint32_t enable, HuRecord* record) {
+int TestPairsHand(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int /*tileIndex*/,
+                  uint32_t /*flags*/, uint32_t enable, HuRecord* record) {
     if (!(enable & HU_KIND_PAIRS)) return 0;
     const int jokers = JokerTotal(j1, j2);
     const int total = SumCounts(counts) + jokers;
@@ -427,19 +404,17 @@ int TestPairsHand(const TileCounts& counts, int j1, int j2, int jokerIndex1, int
         int saved1 = 0, saved2 = 0;
         if (n == 1 || n == 3) {
             TakeJokers(&saved1, &saved2, &j1, &j2, 1);
-            RecordMeld(record, n == 1 ? MELD_PAIR : MELD_QUAD, i, saved1 - j1, saved2 - j2,
-                       jokerIndex1, jokerIndex2, 0, 0);
+            RecordMeld(record, n == 1 ? MELD_PAIR : MELD_QUAD, i, saved1 - j1, saved2 - j2, jokerIndex1, jokerIndex2, 0,
+                       0);
         } else if (n == 2 || n == 4) {
-            RecordMeld(record, n == 2 ? MELD_PAIR : MELD_QUAD, i, 0, 0, jokerIndex1, jokerIndex2,
-                       0, 0);
+            RecordMeld(record, n == 2 ? MELD_PAIR : MELD_QUAD, i, 0, 0, jokerIndex1, jokerIndex2, 0, 0);
         }
     }
     return RULE_RESULT_HU;
 }
 
-int TestFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex1,
-                        int jokerIndex2, int /*tileIndex*/, uint32_t flags, uint32_t enable,
-                        HuRecord* record) {
+int TestFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int /*tileIndex*/,
+                        uint32_t flags, uint32_t enable, HuRecord* record) {
     if (!(enable & HU_KIND_FOURTEEN_SINGLES)) return 0;
     if (SumCounts(counts) + JokerTotal(j1, j2) != 14) return 0;
     for (int32_t n : counts)
@@ -455,9 +430,8 @@ int TestFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex
     return RULE_RESULT_HU;
 }
 
-int TestSevenHonours(const TileCounts& counts, int j1, int j2, int /*jokerIndex1*/,
-                     int /*jokerIndex2*/, int /*tileIndex*/, uint32_t flags, uint32_t enable,
-                     HuRecord* record) {
+int TestSevenHonours(const TileCounts& counts, int j1, int j2, int /*jokerIndex1*/, int /*jokerIndex2*/,
+                     int /*tileIndex*/, uint32_t flags, uint32_t enable, HuRecord* record) {
     if (!(enable & HU_KIND_SEVEN_HONOURS)) return 0;
     for (int i = 31; i <= 37; ++i) {
         if (counts[size_t(i)] >= 1) continue;
@@ -478,54 +452,50 @@ bool EveryHeld(const TileCounts& counts, int j1, int j2, Pred pred) {
         if (counts[size_t(i)] > 0 && !pred(i)) return false;
     return true;
 }
-} // namespace
+}  // namespace
 
-int TestOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                    int /*tileIndex*/, uint32_t flags, uint32_t enable, HuRecord* record) {
+int TestOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int /*tileIndex*/,
+                    uint32_t flags, uint32_t enable, HuRecord* record) {
     if (!(enable & HU_KIND_ONLY_HONOURS)) return 0;
     const int tile1 = IndexToTile(jokerIndex1, flags);
     const int tile2 = IndexToTile(jokerIndex2, flags);
     const HonourTestCallback honour = CurrentTileCallbacks().honour;
-    if (!EveryHeld(counts, j1, j2, [&](int i) { return honour(i, tile1, tile2, flags) != 0; }))
-        return 0;
+    if (!EveryHeld(counts, j1, j2, [&](int i) { return honour(i, tile1, tile2, flags) != 0; })) return 0;
     AppendMeld(record, MELD_ONLY_HONOURS, 0, 0, 0, 0);
     return RULE_RESULT_HU;
 }
 
-int TestTwoFiveEight(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                     int /*tileIndex*/, uint32_t flags, uint32_t enable, HuRecord* record) {
+int TestTwoFiveEight(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int /*tileIndex*/,
+                     uint32_t flags, uint32_t enable, HuRecord* record) {
     if (!(enable & HU_KIND_TWO_FIVE_EIGHT)) return 0;
     const int tile1 = IndexToTile(jokerIndex1, flags);
     const int tile2 = IndexToTile(jokerIndex2, flags);
     const HonourTestCallback honour = CurrentTileCallbacks().honour;
-    if (!EveryHeld(counts, j1, j2, [&](int i) {
-            return !honour(i, tile1, tile2, flags) && IsTwoFiveEight(i);
-        }))
+    if (!EveryHeld(counts, j1, j2, [&](int i) { return !honour(i, tile1, tile2, flags) && IsTwoFiveEight(i); }))
         return 0;
     AppendMeld(record, MELD_TWO_FIVE_EIGHT, 0, 0, 0, 0);
     return RULE_RESULT_HU;
 }
 
-int TryFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex1,
-                       int jokerIndex2, int tileIndex, uint32_t flags, uint32_t enable,
-                       HuRecord* record) {
+int TryFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                       uint32_t flags, uint32_t enable, HuRecord* record) {
     if (!(enable & HU_KIND_FOURTEEN_SINGLES)) return 0;  // before the copies
-    return TryWithSubstitute(TestFourteenSingles, counts, j1, j2, jokerIndex1, jokerIndex2,
-                             tileIndex, flags, enable, record);
+    return TryWithSubstitute(TestFourteenSingles, counts, j1, j2, jokerIndex1, jokerIndex2, tileIndex, flags, enable,
+                             record);
 }
 
-int TrySevenHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                    int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record) {
+int TrySevenHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                    uint32_t flags, uint32_t enable, HuRecord* record) {
     if (!(enable & HU_KIND_SEVEN_HONOURS)) return 0;  // before the copies
-    return TryWithSubstitute(TestSevenHonours, counts, j1, j2, jokerIndex1, jokerIndex2,
-                             tileIndex, flags, enable, record);
+    return TryWithSubstitute(TestSevenHonours, counts, j1, j2, jokerIndex1, jokerIndex2, tileIndex, flags, enable,
+                             record);
 }
 
-int TryOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                   int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record) {
+int TryOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                   uint32_t flags, uint32_t enable, HuRecord* record) {
     if (!(enable & HU_KIND_ONLY_HONOURS)) return 0;  // before the copies
-    return TryWithSubstitute(TestOnlyHonours, counts, j1, j2, jokerIndex1, jokerIndex2,
-                             tileIndex, flags, enable, record);
+    return TryWithSubstitute(TestOnlyHonours, counts, j1, j2, jokerIndex1, jokerIndex2, tileIndex, flags, enable,
+                             record);
 }
 
 int RestoreJokers(int saved1, int saved2, int* count1, int* count2) {
@@ -556,19 +526,17 @@ int PickJokerIndex(int* used1, int* used2, int jokerIndex1, int jokerIndex2) {
     return jokerIndex2;
 }
 
-int AppendMeld(HuRecord* record, int32_t type, int32_t slot1, int32_t slot2, int32_t slot3,
-               int32_t slot4) {
+int AppendMeld(HuRecord* record, int32_t type, int32_t slot1, int32_t slot2, int32_t slot3, int32_t slot4) {
     if (!record) return 0;
     // The record has room for eight melds; a longer list is cut rather than overrun.
-    if (record->meldCount < 0 || record->meldCount >= HU_RECORD_MAX_MELDS)
-        return record->meldCount;
+    if (record->meldCount < 0 || record->meldCount >= HU_RECORD_MAX_MELDS) return record->meldCount;
     MeldEntry& e = record->melds[record->meldCount];
     e = MeldEntry{type, {slot1, slot2, slot3, slot4}, {0, 0}};
     return ++record->meldCount;
 }
 
-int RecordMeld(HuRecord* record, int32_t type, int index, int used1, int used2, int jokerIndex1,
-               int jokerIndex2, int shape1, int shape2) {
+int RecordMeld(HuRecord* record, int32_t type, int index, int used1, int used2, int jokerIndex1, int jokerIndex2,
+               int shape1, int shape2) {
     const bool anyJoker = used1 + used2 > 0;
     auto joker = [&] { return -PickJokerIndex(&used1, &used2, jokerIndex1, jokerIndex2); };
     const int i = index;
@@ -609,8 +577,7 @@ int RecordMeld(HuRecord* record, int32_t type, int index, int used1, int used2, 
     }
 }
 
-int RecordJokerMeld(HuRecord* record, int32_t type, int used1, int used2, int jokerIndex1,
-                    int jokerIndex2) {
+int RecordJokerMeld(HuRecord* record, int32_t type, int used1, int used2, int jokerIndex1, int jokerIndex2) {
     const int a = -PickJokerIndex(&used1, &used2, jokerIndex1, jokerIndex2);
     const int b = -PickJokerIndex(&used1, &used2, jokerIndex1, jokerIndex2);
     if (type == MELD_PAIR) return AppendMeld(record, type, a, b, 0, 0);

@@ -61,60 +61,55 @@ void ClearHuRecord(HuRecord* record);
 
 // ---- entry points (answer RULE_RESULT_HU or 0; the counts are not changed) ----
 // counts: the hand without the tile; tile: the winning tile id (-1 when counts are complete).
-int CanHuWithTile(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                  uint32_t enable, HuRecord* record, uint32_t kind);
-int CanHuPairsHand(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                   uint32_t enable, HuRecord* record, uint32_t kind);
-int CanHuFourteenSingles(const TileCounts& counts, int tile, int joker1, int joker2,
-                         uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind);
-int CanHuSevenHonours(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                      uint32_t enable, HuRecord* record, uint32_t kind);
+int CanHuWithTile(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                  HuRecord* record, uint32_t kind);
+int CanHuPairsHand(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                   HuRecord* record, uint32_t kind);
+int CanHuFourteenSingles(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                         HuRecord* record, uint32_t kind);
+int CanHuSevenHonours(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                      HuRecord* record, uint32_t kind);
 // variant: 0 or a word that must carry 0x1 (only honours) / 0x2 (two-five-eight).
-int CanHuOnlyHonours(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                     uint32_t enable, HuRecord* record, uint32_t kind, uint32_t variant);
-int CanHuTwoFiveEight(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                      uint32_t enable, HuRecord* record, uint32_t kind, uint32_t variant);
+int CanHuOnlyHonours(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                     HuRecord* record, uint32_t kind, uint32_t variant);
+int CanHuTwoFiveEight(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                      HuRecord* record, uint32_t kind, uint32_t variant);
 
 // Adds the tile, takes the joker kinds out as wild jokers (unless keepJokers and the jokers are
 // claimable) and moves the substitute. Changes counts in place; answers the joker-1 count.
-int PrepareHuCounts(TileCounts& counts, int tile, int joker1, int joker2, int* tileIndex,
-                    uint32_t flags, int keepJokers, int* joker2Count);
-int TryHuJokersWild(const TileCounts& counts, int tile, int joker1, int joker2, int* joker1Count,
-                    int* joker2Count, int* tileIndex, uint32_t flags, uint32_t enable,
-                    HuRecord* record, uint32_t kind);
-int TryHuJokersNatural(const TileCounts& counts, int tile, int joker1, int joker2, int unused,
-                       int* joker2Count, int* tileIndex, uint32_t flags, uint32_t enable,
-                       HuRecord* record, uint32_t kind);
+int PrepareHuCounts(TileCounts& counts, int tile, int joker1, int joker2, int* tileIndex, uint32_t flags,
+                    int keepJokers, int* joker2Count);
+int TryHuJokersWild(const TileCounts& counts, int tile, int joker1, int joker2, int* joker1Count, int* joker2Count,
+                    int* tileIndex, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind);
+int TryHuJokersNatural(const TileCounts& counts, int tile, int joker1, int joker2, int unused, int* joker2Count,
+                       int* tileIndex, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind);
 
 // The general test on prepared counts with j1/j2 wild jokers of the two joker tiles' kinds.
-int CanHu(const TileCounts& counts, int j1, int j2, int joker1, int joker2, int tileIndex,
-          uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind);
+int CanHu(const TileCounts& counts, int j1, int j2, int joker1, int joker2, int tileIndex, uint32_t flags,
+          uint32_t enable, HuRecord* record, uint32_t kind);
 // The recursive decomposition (any number of runs, triplets and quads, at most one pair).
 // Changes the counts while it runs and leaves them as they were.
-int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                        int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record,
-                        int pairTaken);
+int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                        uint32_t flags, uint32_t enable, HuRecord* record, int pairTaken);
 
 // ---- whole-hand patterns: (counts, j1, j2, joker indexes, tile index, flags, enable, record) --
-int TestPairsHand(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                  int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record);
-int TestFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex1,
-                        int jokerIndex2, int tileIndex, uint32_t flags, uint32_t enable,
-                        HuRecord* record);
-int TestSevenHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                     int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record);
-int TestOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                    int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record);
-int TestTwoFiveEight(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                     int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record);
+int TestPairsHand(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                  uint32_t flags, uint32_t enable, HuRecord* record);
+int TestFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                        uint32_t flags, uint32_t enable, HuRecord* record);
+int TestSevenHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                     uint32_t flags, uint32_t enable, HuRecord* record);
+int TestOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                    uint32_t flags, uint32_t enable, HuRecord* record);
+int TestTwoFiveEight(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                     uint32_t flags, uint32_t enable, HuRecord* record);
 // The test, then once more with a lone substitute tile moved back to its own kind.
-int TryFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex1,
-                       int jokerIndex2, int tileIndex, uint32_t flags, uint32_t enable,
-                       HuRecord* record);
-int TrySevenHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                    int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record);
-int TryOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2,
-                   int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record);
+int TryFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                       uint32_t flags, uint32_t enable, HuRecord* record);
+int TrySevenHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                    uint32_t flags, uint32_t enable, HuRecord* record);
+int TryOnlyHonours(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int tileIndex,
+                   uint32_t flags, uint32_t enable, HuRecord* record);
 
 // ---- joker budget ----
 // Takes n jokers one by one from the kind with the smaller non-zero count (kind 1 on a tie);
@@ -137,12 +132,10 @@ int RestoreJokers(int saved1, int saved2, int* count1, int* count2);
 int JokerTotal(int a, int b);
 
 // ---- recording (an append past the eighth meld is dropped; each answers the meld count) ----
-int RecordMeld(HuRecord* record, int32_t type, int index, int used1, int used2, int jokerIndex1,
-               int jokerIndex2, int shape1, int shape2);
-int RecordJokerMeld(HuRecord* record, int32_t type, int used1, int used2, int jokerIndex1,
-                    int jokerIndex2);
-int AppendMeld(HuRecord* record, int32_t type, int32_t slot1, int32_t slot2, int32_t slot3,
-               int32_t slot4);
+int RecordMeld(HuRecord* record, int32_t type, int index, int used1, int used2, int jokerIndex1, int jokerIndex2,
+               int shape1, int shape2);
+int RecordJokerMeld(HuRecord* record, int32_t type, int used1, int used2, int jokerIndex1, int jokerIndex2);
+int AppendMeld(HuRecord* record, int32_t type, int32_t slot1, int32_t slot2, int32_t slot3, int32_t slot4);
 // Which joker kind fills the next joker slot; decrements that kind's used count.
 int PickJokerIndex(int* used1, int* used2, int jokerIndex1, int jokerIndex2);
 // ORs the flag words and adds the two fan blocks of from into into; the melds stay.

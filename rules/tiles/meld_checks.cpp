@@ -15,7 +15,7 @@ int TailPosition(int tailEnd, int k, int wallLength) {
     return position;
 }
 
-} // namespace
+}  // namespace
 
 int CountQuadMelds(const HuRecord& record) {
     int quads = 0;
@@ -53,10 +53,14 @@ int CheckMeldEntry(const MeldEntry& entry, int joker1, int joker2, uint32_t flag
         }
         return CountsAllowRun(counts, s[0], joker1, joker2, flags) ? 1 : 0;
     }
-    case MELD_PAIR: return s[0] == s[1];
-    case MELD_TRIPLET: return s[0] == s[1] && s[1] == s[2];
-    case MELD_QUAD: return s[0] == s[1] && s[1] == s[2] && s[2] == s[3];
-    default: return 0;
+    case MELD_PAIR:
+        return s[0] == s[1];
+    case MELD_TRIPLET:
+        return s[0] == s[1] && s[1] == s[2];
+    case MELD_QUAD:
+        return s[0] == s[1] && s[1] == s[2] && s[2] == s[3];
+    default:
+        return 0;
     }
 }
 

@@ -89,11 +89,9 @@ uint32_t HonourMask(int key, int variant) {
         const int first = i < 4 ? 0 : 4, last = i < 4 ? 3 : 6;
         for (int a = first; a <= last; ++a) {
             if (a == i || d[a] == 0) continue;
-            if (variant & 4)
-                m |= Shift(HonourMask(key - kPow5[i] - kPow5[a], variant), 1);
+            if (variant & 4) m |= Shift(HonourMask(key - kPow5[i] - kPow5[a], variant), 1);
             for (int b = a + 1; b <= last; ++b)
-                if (b != i && d[b] > 0)
-                    m |= HonourMask(key - kPow5[i] - kPow5[a] - kPow5[b], variant);
+                if (b != i && d[b] > 0) m |= HonourMask(key - kPow5[i] - kPow5[a] - kPow5[b], variant);
         }
     }
     slot.store(m | kFilled, std::memory_order_relaxed);
@@ -106,8 +104,7 @@ struct Singles {
     Singles() : mask() {
         for (int q = 0; q < 2; ++q) {
             mask[q][0] = kEmptyGroup;
-            for (int n = 1; n < 16; ++n)
-                mask[q][n] = SetsOf(n, q != 0, [&](int k) { return mask[q][n - k]; });
+            for (int n = 1; n < 16; ++n) mask[q][n] = SetsOf(n, q != 0, [&](int k) { return mask[q][n - k]; });
         }
     }
 };
@@ -123,7 +120,7 @@ constexpr uint32_t JokersAlone() {
 
 bool InRange(int32_t n) { return n >= 0 && n <= 4; }
 
-} // namespace
+}  // namespace
 
 void SetMeldTablesEnabled(bool on) { g_enabled.store(on, std::memory_order_relaxed); }
 bool MeldTablesEnabled() { return g_enabled.load(std::memory_order_relaxed); }
@@ -132,18 +129,16 @@ namespace {
 
 // The honours' mask, with the jokers of an honour kind also standing for their own kind in a
 // run. False in *inside when a count lies outside the tables.
-uint32_t HonoursMask(const TileCounts& c, const MeldLayout& layout, int ownJokers1,
-                     int ownJokers2, bool* inside, bool* any) {
+uint32_t HonoursMask(const TileCounts& c, const MeldLayout& layout, int ownJokers1, int ownJokers2, bool* inside,
+                     bool* any) {
     int key = 0;
     for (int i = 37; i >= 31; --i) {
         if (!InRange(c[size_t(i)])) return *inside = false, 0;
         key = key * 5 + c[size_t(i)];
     }
-    const int variant = int(layout.quads) | (layout.honourRuns ? 2 : 0) |
-                        (layout.honourRuns && layout.honourRunJokers ? 4 : 0);
-    auto ownHonour = [&](int index, int n) {
-        return layout.honourRuns && n > 0 && index >= 31 && index <= 37 ? n : 0;
-    };
+    const int variant =
+        int(layout.quads) | (layout.honourRuns ? 2 : 0) | (layout.honourRuns && layout.honourRunJokers ? 4 : 0);
+    auto ownHonour = [&](int index, int n) { return layout.honourRuns && n > 0 && index >= 31 && index <= 37 ? n : 0; };
     const bool sameKind = layout.ownIndex2 == layout.ownIndex1;
     const int own1 = ownHonour(layout.ownIndex1, ownJokers1 + (sameKind ? ownJokers2 : 0));
     const int own2 = sameKind ? 0 : ownHonour(layout.ownIndex2, ownJokers2);
@@ -198,10 +193,10 @@ bool Answer(uint32_t all, int jokers, bool pairTaken, const MeldLayout& layout) 
     return (any >> jokers) & 1;
 }
 
-} // namespace
+}  // namespace
 
-bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout,
-                    int ownJokers1, int ownJokers2) {
+bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1,
+                    int ownJokers2) {
     if (jokers < 0 || jokers > kMaxJokers) return true;
     uint32_t all = JokersAlone();
     for (int s = 0; s < 3; ++s) {
@@ -219,10 +214,10 @@ bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldL
     return Answer(all, jokers, pairTaken, layout);
 }
 
-MeldLayoutScan::MeldLayoutScan(const TileCounts& counts, int jokers, bool pairTaken,
-                               const MeldLayout& layout, int ownJokers1, int ownJokers2)
-    : m_counts(counts), m_jokers(jokers), m_pairTaken(pairTaken), m_layout(layout),
-      m_own1(ownJokers1), m_own2(ownJokers2) {
+MeldLayoutScan::MeldLayoutScan(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout,
+                               int ownJokers1, int ownJokers2)
+    : m_counts(counts), m_jokers(jokers), m_pairTaken(pairTaken), m_layout(layout), m_own1(ownJokers1),
+      m_own2(ownJokers2) {
     // Each group's mask once; a candidate changes one group, joined with the others' join.
     if (jokers < 0 || jokers > kMaxJokers) return;
     uint32_t suits[3];
@@ -260,8 +255,8 @@ bool MeldLayoutScan::MayLayOutWith(int index) const {
         bool inside = true, any = false;
         const uint32_t honours = HonoursMask(c, m_layout, m_own1, m_own2, &inside, &any);
         if (inside)
-            return Answer(Join(m_othersOfHonours, any ? honours : kEmptyGroup, m_jokers), m_jokers,
-                          m_pairTaken, m_layout);
+            return Answer(Join(m_othersOfHonours, any ? honours : kEmptyGroup, m_jokers), m_jokers, m_pairTaken,
+                          m_layout);
     }
     return MayLayOutMelds(c, m_jokers, m_pairTaken, m_layout, m_own1, m_own2);
 }

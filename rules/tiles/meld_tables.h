@@ -24,15 +24,15 @@ struct MeldLayout {
 // that the pair is already taken or not. True when one does, and whenever a count or the jokers
 // lie outside the tables (negative, more than four of a kind, more than 15 jokers).
 // ownJokers1/2: how many of the jokers are of ownIndex1/2's kind.
-bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout,
-                    int ownJokers1 = 0, int ownJokers2 = 0);
+bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
+                    int ownJokers2 = 0);
 
 // MayLayOutMelds of counts with one more tile of a kind, for many kinds in turn: the groups the
 // tile leaves alone are joined once. The answers are MayLayOutMelds's own.
 class MeldLayoutScan {
 public:
-    MeldLayoutScan(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout,
-                   int ownJokers1 = 0, int ownJokers2 = 0);
+    MeldLayoutScan(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
+                   int ownJokers2 = 0);
     // The counts with one more tile of the index (any index: those outside the suits and the
     // honours, or past four of a kind, are asked in full).
     bool MayLayOutWith(int index) const;

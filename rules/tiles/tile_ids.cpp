@@ -16,7 +16,7 @@ int IndexOfJoker(int joker, uint32_t flags) {
     return MakeTileIndex(cb.shape(joker, flags), cb.value(joker, flags));
 }
 
-} // namespace
+}  // namespace
 
 TileCallbacks DefaultTileCallbacks() {
     TileCallbacks cb;
@@ -62,9 +62,7 @@ int IsWindIndex(int index) { return index >= 31 && index <= 34 ? index : 0; }
 
 int IsDragonIndex(int index) { return index >= 35 && index <= 37 ? index : 0; }
 
-int IsHonourIndex(int index, int, int, uint32_t) {
-    return IsWindIndex(index) || IsDragonIndex(index) ? 1 : 0;
-}
+int IsHonourIndex(int index, int, int, uint32_t) { return IsWindIndex(index) || IsDragonIndex(index) ? 1 : 0; }
 
 int IsJokerIndex(int index, int joker1, int joker2, uint32_t flags) {
     if (index <= 0 || !(flags & RULE_FLAG_JOKERS) || joker1 == -1) return 0;
@@ -135,8 +133,18 @@ int IsSubstituteTile(int tile, int joker1, int joker2, uint32_t flags) {
 
 int IsTwoFiveEight(int index) {
     switch (index) {
-    case 2: case 5: case 8: case 12: case 15: case 18: case 22: case 25: case 28: return 1;
-    default: return 0;
+    case 2:
+    case 5:
+    case 8:
+    case 12:
+    case 15:
+    case 18:
+    case 22:
+    case 25:
+    case 28:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -153,8 +161,7 @@ int CountTiles(const int32_t* hand, int n, TileCounts& counts, uint32_t flags) {
     return counted;
 }
 
-int CountJokersInCounts(const TileCounts& counts, int joker1, int joker2, uint32_t flags,
-                        int* extra) {
+int CountJokersInCounts(const TileCounts& counts, int joker1, int joker2, uint32_t flags, int* extra) {
     if (!(flags & RULE_FLAG_JOKERS) || joker1 == -1) return 0;
     const int index1 = IndexOfJoker(joker1, flags);
     const int index2 = IndexOfJoker(joker2, flags);
@@ -180,8 +187,7 @@ int CollectSameKind(const int32_t* hand, int n, int tile, int32_t* out, int max,
     return CollectIndexTiles(hand, n, TileToIndex(tile, flags), out, max, flags);
 }
 
-int CollectIndexTiles(const int32_t* hand, int n, int index, int32_t* out, int max,
-                      uint32_t flags) {
+int CollectIndexTiles(const int32_t* hand, int n, int index, int32_t* out, int max, uint32_t flags) {
     int taken = 0;
     for (int i = 0; i < n && taken < max; ++i) {
         if (hand[i] < 0) continue;

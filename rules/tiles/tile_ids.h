@@ -100,11 +100,9 @@ int IsTwoFiveEight(int index);
 int CountTiles(const int32_t* hand, int n, TileCounts& counts, uint32_t flags);
 // Joker-1 tiles held (0 unless jokers are in play and joker 1 is named); adds joker-2 tiles
 // to *extra when joker 2's index is valid (extra may be null).
-int CountJokersInCounts(const TileCounts& counts, int joker1, int joker2, uint32_t flags,
-                        int* extra);
+int CountJokersInCounts(const TileCounts& counts, int joker1, int joker2, uint32_t flags, int* extra);
 int CountFlowerTiles(const TileCounts& counts, int joker1, int joker2, uint32_t flags);
 // Copies, in hand order, up to max hand tiles of the tile's kind (or of the index) to out.
 int CollectSameKind(const int32_t* hand, int n, int tile, int32_t* out, int max, uint32_t flags);
-int CollectIndexTiles(const int32_t* hand, int n, int index, int32_t* out, int max,
-                      uint32_t flags);
+int CollectIndexTiles(const int32_t* hand, int n, int index, int32_t* out, int max, uint32_t flags);
 void FillFourInvalid(int32_t* array);

@@ -14,8 +14,8 @@ struct Wait {
 
     bool jokersInPlay = false, tileIsJoker = false, claimable = false;
     bool fromOutside = false, selfDrawn = false;
-    int rawIndex = 0;    // the tile's own kind
-    int index = 0;       // the kind it plays (a substitute tile plays joker 1's kind)
+    int rawIndex = 0;  // the tile's own kind
+    int index = 0;     // the kind it plays (a substitute tile plays joker 1's kind)
     int jokerIndex1 = 0, jokerIndex2 = 0;
     TileCounts prepared{};
     int j1 = 0, j2 = 0;  // wild jokers held (without the tile)
@@ -48,9 +48,7 @@ struct Wait {
     }
 
     // Case A: the rest of the hand, without jokers.
-    int RestNatural(const TileCounts& rest) const {
-        return CanHu(rest, 0, 0, -1, -1, 0, flags, enable, record, kind);
-    }
+    int RestNatural(const TileCounts& rest) const { return CanHu(rest, 0, 0, -1, -1, 0, flags, enable, record, kind); }
     // Case B and the joker searches: the rest with the given wild jokers.
     int RestWild(const TileCounts& rest, int wild1, int wild2) const {
         return CanHu(rest, wild1, wild2, joker1, joker2, 0, flags, enable, record, kind);
@@ -255,7 +253,7 @@ int MiddleWait(Wait& w) {
         if (below)
             w.Record(MELD_RUN, i - 1, used1, used2, 2, 0);  // i-1, i, joker
         else
-            w.Record(MELD_RUN, i, used1, used2, 0, 0);      // joker, i, i+1
+            w.Record(MELD_RUN, i, used1, used2, 0, 0);  // joker, i, i+1
         return w.Done(WAIT_MIDDLE);
     }
     if (w.claimable) {
@@ -312,10 +310,8 @@ int EdgeWait(Wait& w) {
     if (!w.jokersInPlay)
         return NaturalEdge(w, w.counts, w.index, [&](const TileCounts& r) { return w.RestNatural(r); });
     if (!w.tileIsJoker)
-        return NaturalEdge(w, w.prepared, w.index,
-                           [&](const TileCounts& r) { return w.RestWild(r, w.j1, w.j2); });
-    if (w.claimable &&
-        NaturalEdge(w, w.counts, w.rawIndex, [&](const TileCounts& r) { return w.RestWithTile(r); }))
+        return NaturalEdge(w, w.prepared, w.index, [&](const TileCounts& r) { return w.RestWild(r, w.j1, w.j2); });
+    if (w.claimable && NaturalEdge(w, w.counts, w.rawIndex, [&](const TileCounts& r) { return w.RestWithTile(r); }))
         return RULE_RESULT_HU;
     return w.selfDrawn ? EdgeSearch(w) : 0;
 }
@@ -399,8 +395,7 @@ int TwoSidedWait(Wait& w) {
     if (!w.jokersInPlay) {
         auto natural = [&](const TileCounts& r) { return w.RestNatural(r); };
         if (IsSuitIndex(i)) return NaturalTwoSided(w, w.counts, i, natural);
-        return HonourTwoSided(w, w.counts, i, false,
-                              [&](const TileCounts& r, int, int) { return w.RestNatural(r); });
+        return HonourTwoSided(w, w.counts, i, false, [&](const TileCounts& r, int, int) { return w.RestNatural(r); });
     }
     if (!w.tileIsJoker) {
         auto wild = [&](const TileCounts& r) { return w.RestWild(r, w.j1, w.j2); };
@@ -410,7 +405,10 @@ int TwoSidedWait(Wait& w) {
         if (NaturalTwoSided(w, w.prepared, i, wild)) return RULE_RESULT_HU;
         if (w.j1 + w.j2 < 1) return 0;
         const int v = i % 10;
-        struct Try { int take, from, shape1, shape2; bool allowed; } tries[] = {
+        struct Try {
+            int take, from, shape1, shape2;
+            bool allowed;
+        } tries[] = {
             {i - 2, i - 2, 1, 0, v >= 4},  // i-2, joker, i
             {i - 1, i - 1, 0, 0, v >= 4},  // joker, i-1, i
             {i + 1, i, 2, 0, v < 7},       // i, i+1, joker
@@ -424,8 +422,7 @@ int TwoSidedWait(Wait& w) {
             const Try& t = w.prepared[first.take] > 0 ? first : second;
             TileCounts rest = w.prepared;
             int w1 = w.j1, w2 = w.j2, used1 = 0, used2 = 0;
-            if (!TakeOut(rest, {t.take}) || !TakeWild(w1, w2, 1, used1, used2) || !w.RestWild(rest, w1, w2))
-                continue;
+            if (!TakeOut(rest, {t.take}) || !TakeWild(w1, w2, 1, used1, used2) || !w.RestWild(rest, w1, w2)) continue;
             w.Record(MELD_RUN, t.from, used1, used2, t.shape1, t.shape2);
             return w.Done(WAIT_TWO_SIDED);
         }
@@ -443,43 +440,43 @@ int TwoSidedWait(Wait& w) {
 }
 
 template <class Test>
-int RunWaitTest(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                uint32_t enable, HuRecord* record, uint32_t kind, Test test) {
+int RunWaitTest(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                HuRecord* record, uint32_t kind, Test test) {
     HuRecord local{};
     Wait w(counts, tile, joker1, joker2, flags, enable, record ? record : &local, kind);
     if (!w.Begin()) return 0;
     return test(w);
 }
 
-} // namespace
+}  // namespace
 
-int CanHuPairWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                  uint32_t enable, HuRecord* record, uint32_t kind) {
+int CanHuPairWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                  HuRecord* record, uint32_t kind) {
     return RunWaitTest(counts, tile, joker1, joker2, flags, enable, record, kind, PairWait);
 }
 
-int CanHuTripletWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                     uint32_t enable, HuRecord* record, uint32_t kind) {
+int CanHuTripletWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                     HuRecord* record, uint32_t kind) {
     return RunWaitTest(counts, tile, joker1, joker2, flags, enable, record, kind, TripletWait);
 }
 
-int CanHuMiddleWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                    uint32_t enable, HuRecord* record, uint32_t kind) {
+int CanHuMiddleWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                    HuRecord* record, uint32_t kind) {
     return RunWaitTest(counts, tile, joker1, joker2, flags, enable, record, kind, MiddleWait);
 }
 
-int CanHuEdgeWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                  uint32_t enable, HuRecord* record, uint32_t kind) {
+int CanHuEdgeWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                  HuRecord* record, uint32_t kind) {
     return RunWaitTest(counts, tile, joker1, joker2, flags, enable, record, kind, EdgeWait);
 }
 
-int CanHuTwoSidedWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                      uint32_t enable, HuRecord* record, uint32_t kind) {
+int CanHuTwoSidedWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                      HuRecord* record, uint32_t kind) {
     return RunWaitTest(counts, tile, joker1, joker2, flags, enable, record, kind, TwoSidedWait);
 }
 
-int CanHuJokerPairWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                       uint32_t enable, HuRecord* record, uint32_t kind) {
+int CanHuJokerPairWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                       HuRecord* record, uint32_t kind) {
     HuRecord local{};
     HuRecord* rec = record ? record : &local;
     if (!CanHuPairWait(counts, tile, joker1, joker2, flags, enable, rec, kind)) return 0;
@@ -491,17 +488,15 @@ int CanHuJokerPairWait(const TileCounts& counts, int tile, int joker1, int joker
     return w.Done(WAIT_JOKER_PAIR);
 }
 
-int CanHuAnyPattern(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                    uint32_t enable, HuRecord* record, uint32_t kind, uint32_t variant) {
+int CanHuAnyPattern(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                    HuRecord* record, uint32_t kind, uint32_t variant) {
     using Test = int (*)(const TileCounts&, int, int, int, uint32_t, uint32_t, HuRecord*, uint32_t);
-    static const Test kTests[] = {CanHuJokerPairWait, CanHuPairWait,  CanHuTripletWait,
-                                  CanHuMiddleWait,    CanHuEdgeWait,  CanHuTwoSidedWait,
+    static const Test kTests[] = {CanHuJokerPairWait, CanHuPairWait,        CanHuTripletWait,
+                                  CanHuMiddleWait,    CanHuEdgeWait,        CanHuTwoSidedWait,
                                   CanHuPairsHand,     CanHuFourteenSingles, CanHuSevenHonours};
     for (Test test : kTests)
         if (test(counts, tile, joker1, joker2, flags, enable, record, kind)) return RULE_RESULT_HU;
-    if (CanHuOnlyHonours(counts, tile, joker1, joker2, flags, enable, record, kind, variant))
-        return RULE_RESULT_HU;
-    if (CanHuTwoFiveEight(counts, tile, joker1, joker2, flags, enable, record, kind, variant))
-        return RULE_RESULT_HU;
+    if (CanHuOnlyHonours(counts, tile, joker1, joker2, flags, enable, record, kind, variant)) return RULE_RESULT_HU;
+    if (CanHuTwoFiveEight(counts, tile, joker1, joker2, flags, enable, record, kind, variant)) return RULE_RESULT_HU;
     return 0;
 }

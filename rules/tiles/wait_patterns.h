@@ -23,20 +23,20 @@ constexpr uint32_t RULE_FLAG_PAIR_WAIT_NO_JOKER_ON_ROB = 0x4000;  // with hu mod
 constexpr uint32_t RULE_FLAG_TRIPLET_WAIT_NO_JOKER = 0x2000000;
 constexpr uint32_t RULE_FLAG_MIDDLE_WAIT_NO_JOKER = 0x4000000;
 
-int CanHuJokerPairWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                       uint32_t enable, HuRecord* record, uint32_t kind);
-int CanHuPairWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                  uint32_t enable, HuRecord* record, uint32_t kind);
-int CanHuTripletWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                     uint32_t enable, HuRecord* record, uint32_t kind);
-int CanHuMiddleWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                    uint32_t enable, HuRecord* record, uint32_t kind);
-int CanHuEdgeWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                  uint32_t enable, HuRecord* record, uint32_t kind);
-int CanHuTwoSidedWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                      uint32_t enable, HuRecord* record, uint32_t kind);
+int CanHuJokerPairWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                       HuRecord* record, uint32_t kind);
+int CanHuPairWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                  HuRecord* record, uint32_t kind);
+int CanHuTripletWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                     HuRecord* record, uint32_t kind);
+int CanHuMiddleWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                    HuRecord* record, uint32_t kind);
+int CanHuEdgeWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                  HuRecord* record, uint32_t kind);
+int CanHuTwoSidedWait(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                      HuRecord* record, uint32_t kind);
 
 // The six wait tests, then the pairs hand, fourteen singles, seven honours, only honours and
 // two-five-eight (the last two with the variant word); 8 at the first success, else 0.
-int CanHuAnyPattern(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
-                    uint32_t enable, HuRecord* record, uint32_t kind, uint32_t variant);
+int CanHuAnyPattern(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                    HuRecord* record, uint32_t kind, uint32_t variant);

@@ -22,9 +22,10 @@ public:
     explicit BoardWithSubsidy(Log& log) : FakeBoard(log), m_log(log) {}
     bool IsAutoSubsidyCheck() override { return automatic; }
     int CheckDibao(const uint8_t*) override { return verdict; }
-    void TakeDibao(int value, int flag) override { m_log.Add("take " + std::to_string(value) + " " + std::to_string(flag)); }
-    void OnBoardEvent(uint32_t code, intptr_t p1) override
-    {
+    void TakeDibao(int value, int flag) override {
+        m_log.Add("take " + std::to_string(value) + " " + std::to_string(flag));
+    }
+    void OnBoardEvent(uint32_t code, intptr_t p1) override {
         m_log.Add("boardevent " + std::to_string(code) + " " + std::to_string(p1));
     }
     bool automatic = false;
@@ -39,8 +40,7 @@ public:
     NoticeView(Log& log, GameBoardServices* board) : FakeView(log), m_log(log), m_board(board) {}
     GameBoardServices* GetGameBoard() override { return m_board; }
     void ShowGameMessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds,
-                            int style, const char* face) override
-    {
+                            int style, const char* face) override {
         m_log.Add("gamebox " + std::to_string(ok.code) + "/" + std::to_string(static_cast<int>(ok.target)) + "/" +
                   std::to_string(ok.p1) + " " + std::to_string(cancel.code) + " " + std::to_string(seconds) + " " +
                   std::to_string(style) + " " + (face ? face : "-") + " " + text);
@@ -83,14 +83,12 @@ private:
 
 class NoticesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         app.frame = &frame;
         app.Launch().userId = 501;
     }
     void TearDown() override { app.frame = nullptr; }
-    std::vector<uint8_t> Limit(int32_t carried, int32_t limit)
-    {
+    std::vector<uint8_t> Limit(int32_t carried, int32_t limit) {
         std::vector<uint8_t> r(16, 0);
         std::memcpy(r.data() + 8, &carried, 4);
         std::memcpy(r.data() + 12, &limit, 4);
@@ -105,14 +103,14 @@ protected:
     frametest::TestApp app{log};
 };
 
-TEST_F(NoticesTest, SilverLimits)
-{
+TEST_F(NoticesTest, SilverLimits) {
     // Silver can be moved in the game: a question whose OK sets the input bar's amount.
     app.Room().options = kRoomOptionSilver;
     app.Room().type = kRoomTypeSilverByInputBar;
     auto low = Limit(300, 1000);
     app.OnSilverTooLow(low.data(), low.size());
-    EXPECT_TRUE(log.Has("gamebox 80000081/1/1000 0 10 53 ovf财神 本房间最少需携带银子1000两\r\n您只携带了300两\r\n仍少了700两"));
+    EXPECT_TRUE(log.Has(
+        "gamebox 80000081/1/1000 0 10 53 ovf财神 本房间最少需携带银子1000两\r\n您只携带了300两\r\n仍少了700两"));
     auto high = Limit(5000, 1000);
     app.OnSilverTooHigh(high.data(), high.size());
     EXPECT_TRUE(log.Has("box 80000081 10 53 ovf财神 本房间最多可携带银子1000两\r\n您携带了5000两\r\n仍超了4000两"));
@@ -133,8 +131,7 @@ TEST_F(NoticesTest, SilverLimits)
     EXPECT_TRUE(log.lines.empty());
 }
 
-TEST_F(NoticesTest, SilverLimitsFromTheServerAtTheEndsOfTheirRange)
-{
+TEST_F(NoticesTest, SilverLimitsFromTheServerAtTheEndsOfTheirRange) {
     // The difference of two words at opposite ends does not fit in a word: it is shown whole.
     app.Room().options = kRoomOptionSilver;
     app.Room().type = kRoomTypeSilverByInputBar;
@@ -148,11 +145,10 @@ TEST_F(NoticesTest, SilverLimitsFromTheServerAtTheEndsOfTheirRange)
                         "您携带了2147483647两\r\n仍超了4294967295两"));
 }
 
-TEST_F(NoticesTest, SubsidyAnswersOfThisGame)
-{
+TEST_F(NoticesTest, SubsidyAnswersOfThisGame) {
     app.OnSubsidyResult(1, "", 0, 1, 500);
     EXPECT_TRUE(log.Has("gamebox 0/0/0 0 10 52 ovf财神 已赠送银子500两到后备箱中!"));
-    app.CGameApp::OnSubsidyResult(1, "", 0, 1, 500);   // the frame's variant always names the game
+    app.CGameApp::OnSubsidyResult(1, "", 0, 1, 500);  // the frame's variant always names the game
     EXPECT_TRUE(log.Has("box 0 10 52 ovf财神 已赠送银子500两到游戏中!"));
     app.OnSubsidyResult(0, "", 0, 0, 0);
     EXPECT_TRUE(log.Has("chat  <z=lm系统通知> <c=255>领取银子失败!\r\n"));
@@ -180,15 +176,13 @@ TEST_F(NoticesTest, SubsidyAnswersOfThisGame)
     EXPECT_EQ(log.lines, (std::vector<std::string>{"take 7 0", "boardevent 80001193 300"}));
 }
 
-TEST_F(NoticesTest, SystemLinesAreCutAt255)
-{
+TEST_F(NoticesTest, SystemLinesAreCutAt255) {
     app.SendSystemLine(std::string(400, 'x'));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].size(), std::string("chat ").size() + 255);
 }
 
-TEST_F(NoticesTest, BrowserOpensWebPagesOnlyAndItsThreadIsFreed)
-{
+TEST_F(NoticesTest, BrowserOpensWebPagesOnlyAndItsThreadIsFreed) {
     std::mutex lock;
     std::vector<std::string> opened;
     plat::SetUrlOpener([&](const std::string& url) {
@@ -206,4 +200,4 @@ TEST_F(NoticesTest, BrowserOpensWebPagesOnlyAndItsThreadIsFreed)
     EXPECT_EQ(opened, std::vector<std::string>{"http://pay.example/p"});
 }
 
-} // namespace
+}  // namespace

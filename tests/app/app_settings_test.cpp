@@ -18,19 +18,18 @@
 
 namespace {
 
-TEST(ParseColor, TableOfTexts)
-{
+TEST(ParseColor, TableOfTexts) {
     struct Case {
         const char* text;
         COLORREF expected;
     } cases[] = {
-        {"", 0x123456},                 // empty: the default
+        {"", 0x123456},  // empty: the default
         {"255 128 0", 0x0080FF},
-        {"0 0 0", 0},                   // zeros are a colour, not the default
-        {"200", 0xC8C8C8},              // one number: a grey
-        {"10 20", 0x14140A},            // no third part: b repeats g
-        {"8   88   53", 0x355808},      // runs of blanks between the parts
-        {"256 257 -1", 0xFF0100},       // each part modulo 256
+        {"0 0 0", 0},               // zeros are a colour, not the default
+        {"200", 0xC8C8C8},          // one number: a grey
+        {"10 20", 0x14140A},        // no third part: b repeats g
+        {"8   88   53", 0x355808},  // runs of blanks between the parts
+        {"256 257 -1", 0xFF0100},   // each part modulo 256
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -38,22 +37,28 @@ TEST(ParseColor, TableOfTexts)
     }
 }
 
-TEST(WealthTitle, StepsAtPowersOfTwo)
-{
+TEST(WealthTitle, StepsAtPowersOfTwo) {
     struct Case {
         int64_t silver;
         const char* title;
-    } cases[] = {{-1, "负债"},          {0, "待业"},          {99, "待业"},           {100, "临时工"},
-                 {199, "临时工"},       {200, "合同工"},      {13107199, "超级富豪"}, {13107200, "超级大富豪"},
-                 {26214399, "超级大富豪"}, {26214400, "世界首富"}, {INT64_C(1) << 40, "世界首富"}};
+    } cases[] = {{-1, "负债"},
+                 {0, "待业"},
+                 {99, "待业"},
+                 {100, "临时工"},
+                 {199, "临时工"},
+                 {200, "合同工"},
+                 {13107199, "超级富豪"},
+                 {13107200, "超级大富豪"},
+                 {26214399, "超级大富豪"},
+                 {26214400, "世界首富"},
+                 {INT64_C(1) << 40, "世界首富"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.silver);
         EXPECT_EQ(GetWealthTitle(c.silver), c.title);
     }
 }
 
-TEST(CopyGbkTruncated, CutsOnCharacterBoundariesAndAlwaysTerminates)
-{
+TEST(CopyGbkTruncated, CutsOnCharacterBoundariesAndAlwaysTerminates) {
     struct Case {
         const char* name;
         std::string source;
@@ -78,12 +83,11 @@ TEST(CopyGbkTruncated, CutsOnCharacterBoundariesAndAlwaysTerminates)
         CopyGbkTruncated(c.source.c_str(), field, c.size);
         EXPECT_EQ(std::string(field), c.expected);
         EXPECT_LE(std::strlen(field) + 1, c.size);
-        EXPECT_EQ(field[c.size], 'X');   // nothing written past the field
+        EXPECT_EQ(field[c.size], 'X');  // nothing written past the field
     }
 }
 
-TEST(TrimSpaces, BothEndsAndBlankOnly)
-{
+TEST(TrimSpaces, BothEndsAndBlankOnly) {
     std::string a = "  ab c  ";
     TrimSpaces(a);
     EXPECT_EQ(a, "ab c");
@@ -92,8 +96,7 @@ TEST(TrimSpaces, BothEndsAndBlankOnly)
     EXPECT_EQ(b, "");
 }
 
-TEST(MachineId, FromAdaptersStoredOrMade)
-{
+TEST(MachineId, FromAdaptersStoredOrMade) {
     testutil::TempHome home;
     const std::string pointer = home.Text() + "system/rvtq.ini";
 
@@ -111,15 +114,15 @@ TEST(MachineId, FromAdaptersStoredOrMade)
     EXPECT_EQ(st.st_mode & 077, 0u);
 
     // A stored id is trimmed and cut to 31 characters.
-    ASSERT_TRUE(plat::WriteProfileString("SYSTEM", "UniqueID", "  0123456789abcdef0123456789abcdefXYZ", pointer.c_str()));
+    ASSERT_TRUE(
+        plat::WriteProfileString("SYSTEM", "UniqueID", "  0123456789abcdef0123456789abcdefXYZ", pointer.c_str()));
     EXPECT_EQ(GetMachineUniqueId({}, pointer), "0123456789abcdef0123456789abcde");
 }
 
-TEST(GameSettings, RoundTripWritesAllEightKeysOwnerOnly)
-{
+TEST(GameSettings, RoundTripWritesAllEightKeysOwnerOnly) {
     testutil::TempHome home;
     const std::string ini = home.Text() + "kwzp.ini";
-    EXPECT_EQ(LoadGameSettingsFrom(ini).voice, 0);   // missing file: defaults
+    EXPECT_EQ(LoadGameSettingsFrom(ini).voice, 0);  // missing file: defaults
 
     GameSettings s;
     s.quickCatch = 1;
@@ -127,7 +130,7 @@ TEST(GameSettings, RoundTripWritesAllEightKeysOwnerOnly)
     s.soundEffect = 3;
     s.bkVolume = 40;
     s.soundVolume = 50;
-    s.keepSilence = 0;   // unchanged values are written too
+    s.keepSilence = 0;  // unchanged values are written too
     s.rejectKanPaiAsk = 7;
     s.voice = -8;
     ASSERT_TRUE(SaveGameSettingsTo(s, ini));
@@ -148,8 +151,7 @@ TEST(GameSettings, RoundTripWritesAllEightKeysOwnerOnly)
     EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
-TEST(CommColors, SkinFileOverridesDefaultsKeyByKey)
-{
+TEST(CommColors, SkinFileOverridesDefaultsKeyByKey) {
     testutil::TempHome home;
     EXPECT_EQ(FindSkinIniPath(home.Text() + "kwzp.ini", home.Text()), "");
     EXPECT_EQ(LoadCommColors("").advBk, 0xE5F1E1u);
@@ -160,7 +162,7 @@ TEST(CommColors, SkinFileOverridesDefaultsKeyByKey)
     ASSERT_EQ(skin, home.Text() + "skins/skin.ini");
     const CommColors c = LoadCommColors(skin);
     EXPECT_EQ(c.advHeader, 0x030201u);
-    EXPECT_EQ(c.advBk, 0xE5F1E1u);   // empty value: the default
+    EXPECT_EQ(c.advBk, 0xE5F1E1u);  // empty value: the default
     EXPECT_EQ(c.advGrid, 0xD9E6D8u);
     EXPECT_EQ(c.titleText, 0x090909u);
 
@@ -171,8 +173,7 @@ TEST(CommColors, SkinFileOverridesDefaultsKeyByKey)
     EXPECT_EQ(FindSkinIniPath(home.Text() + "kwzp.ini", home.Text()), home.Text() + "other.ini");
 }
 
-TEST(ConnectionKey, CreatedOwnerOnlyThenReadBack)
-{
+TEST(ConnectionKey, CreatedOwnerOnlyThenReadBack) {
     testutil::TempHome home;
     const std::string path = home.Text() + kConnectionKeyFile;
     ConnectionKey first{};
@@ -187,8 +188,7 @@ TEST(ConnectionKey, CreatedOwnerOnlyThenReadBack)
     EXPECT_NE(first, ConnectionKey{});
 }
 
-TEST(ConnectionKey, RefusesFilesOthersCanReadAndBadValues)
-{
+TEST(ConnectionKey, RefusesFilesOthersCanReadAndBadValues) {
     testutil::TempHome home;
     const auto file = home.Path() / kConnectionKeyFile;
     const std::string path = home.Text() + kConnectionKeyFile;
@@ -209,8 +209,7 @@ TEST(ConnectionKey, RefusesFilesOthersCanReadAndBadValues)
 
 // The local server makes the file (empty, owner-only) and writes its keys a moment later: the client
 // reads those keys rather than adding its own, so both sides end up with the same key.
-TEST(ConnectionKey, AnEmptyFileJustMadeByTheServerIsReadOnceWritten)
-{
+TEST(ConnectionKey, AnEmptyFileJustMadeByTheServerIsReadOnceWritten) {
     testutil::TempHome home;
     const auto file = home.Path() / kConnectionKeyFile;
     const std::string path = home.Text() + kConnectionKeyFile;
@@ -228,4 +227,4 @@ TEST(ConnectionKey, AnEmptyFileJustMadeByTheServerIsReadOnceWritten)
     EXPECT_EQ(key[15], 15);
 }
 
-} // namespace
+}  // namespace

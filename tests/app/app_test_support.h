@@ -13,8 +13,7 @@
 namespace apptest {
 
 // Dispatches this thread's messages until cond holds or ms pass.
-inline bool PumpUntil(const std::function<bool()>& cond, uint32_t ms)
-{
+inline bool PumpUntil(const std::function<bool()>& cond, uint32_t ms) {
     const uint32_t start = plat::TickCount();
     for (;;) {
         plat::Message m;
@@ -29,15 +28,13 @@ inline bool PumpUntil(const std::function<bool()>& cond, uint32_t ms)
 // lives; the folder is removed afterwards. Path() is empty when it could not be made.
 class TempIpcDir {
 public:
-    explicit TempIpcDir(const char* prefix = "kwzp-ipc")
-    {
+    explicit TempIpcDir(const char* prefix = "kwzp-ipc") {
         std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (!::mkdtemp(tmpl.data())) return;
         m_path = tmpl;
         ::setenv("KWZP_IPC_DIR", m_path.c_str(), 1);
     }
-    ~TempIpcDir()
-    {
+    ~TempIpcDir() {
         if (m_path.empty()) return;
         ::unsetenv("KWZP_IPC_DIR");
         std::error_code ec;
@@ -52,4 +49,4 @@ private:
     std::string m_path;
 };
 
-} // namespace apptest
+}  // namespace apptest

@@ -48,8 +48,7 @@ public:
 // Waits (real time) until the condition holds. Never plat::SleepMs: under the manual clock it only
 // moves the clock on, and the wait becomes a spin that races the clock ahead.
 template <class F>
-bool WaitFor(F condition, uint32_t ms)
-{
+bool WaitFor(F condition, uint32_t ms) {
     const uint64_t end = plat::SteadyMs() + ms;
     while (!condition()) {
         if (plat::SteadyMs() > end) return false;
@@ -63,8 +62,7 @@ constexpr uint32_t kStopCeilingMs = 10000;
 
 // Advances the clock in steps until the condition holds (real-time limit ms).
 template <class F>
-bool AdvanceUntil(SharedManualClock& clock, uint32_t step, F condition, uint32_t ms)
-{
+bool AdvanceUntil(SharedManualClock& clock, uint32_t step, F condition, uint32_t ms) {
     const uint64_t end = plat::SteadyMs() + ms;
     while (!condition()) {
         if (plat::SteadyMs() > end) return false;
@@ -78,8 +76,7 @@ COLORREF RGBOf(int r, int g, int b) { return static_cast<COLORREF>(r | g << 8 | 
 
 uint32_t PixelOf(COLORREF c) { return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
 
-TEST(WaitBar, DefaultRampStepsTowardsTheBackground)
-{
+TEST(WaitBar, DefaultRampStepsTowardsTheBackground) {
     CWaitBar bar;
     bar.SetColors(0x1A462E, 0x429473);
     EXPECT_EQ(bar.Step(0), -23);
@@ -99,8 +96,7 @@ TEST(WaitBar, DefaultRampStepsTowardsTheBackground)
     for (int i = 0; i < CWaitBar::kBands; ++i) EXPECT_EQ(bar.Band(i), 0x336699u);
 }
 
-TEST(WaitBar, RotatesAndPaintsSixBands)
-{
+TEST(WaitBar, RotatesAndPaintsSixBands) {
     CWaitBar bar;
     bar.SetColors(0x1A462E, 0x429473);
     const COLORREF before[6] = {bar.Band(0), bar.Band(1), bar.Band(2), bar.Band(3), bar.Band(4), bar.Band(5)};
@@ -109,8 +105,8 @@ TEST(WaitBar, RotatesAndPaintsSixBands)
     for (int i = 1; i < 6; ++i) EXPECT_EQ(bar.Band(i), before[i - 1]);
 
     std::vector<uint32_t> pixels(40 * 4, 0);
-    bar.Paint(pixels, 40, {2, 1, 38, 3});   // 36 wide: bands of 6
-    EXPECT_EQ(pixels[0], 0u);               // outside the bar
+    bar.Paint(pixels, 40, {2, 1, 38, 3});  // 36 wide: bands of 6
+    EXPECT_EQ(pixels[0], 0u);              // outside the bar
     EXPECT_EQ(pixels[40 + 2], PixelOf(bar.Band(0)));
     EXPECT_EQ(pixels[40 + 2 + 6], PixelOf(bar.Band(1)));
     EXPECT_EQ(pixels[2 * 40 + 37], PixelOf(bar.Band(5)));
@@ -122,8 +118,7 @@ protected:
     MemoryWaitWindowHost m_host;
 };
 
-TEST_F(CommThreadTest, RelaysNetEventsToItsTargetAndFreesThemWithoutOne)
-{
+TEST_F(CommThreadTest, RelaysNetEventsToItsTargetAndFreesThemWithoutOne) {
     QfxRegisterSocketWindowClass();
     const Bytes key(16, 0x5A);
     peer::LoopbackPeer server(key);
@@ -166,8 +161,10 @@ TEST_F(CommThreadTest, RelaysNetEventsToItsTargetAndFreesThemWithoutOne)
     const uint64_t end = plat::SteadyMs() + 5000;
     plat::Message msg;
     while (got.size() < 2 && plat::SteadyMs() < end)
-        if (plat::PeekNextMessage(&msg)) plat::DispatchMessage(msg);
-        else plat::SleepMs(2);
+        if (plat::PeekNextMessage(&msg))
+            plat::DispatchMessage(msg);
+        else
+            plat::SleepMs(2);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].first, 211050u);
     EXPECT_EQ(got[0].second, (Bytes{7, 8}));
@@ -185,8 +182,7 @@ TEST_F(CommThreadTest, RelaysNetEventsToItsTargetAndFreesThemWithoutOne)
     EXPECT_TRUE(relay.Stop(kStopCeilingMs));
 }
 
-TEST_F(CommThreadTest, StopsOnRequestWithinBoundedTime)
-{
+TEST_F(CommThreadTest, StopsOnRequestWithinBoundedTime) {
     for (int round = 0; round < 3; ++round) {
         CGameCommThread relay(&m_host, "");
         ASSERT_TRUE(relay.Start());
@@ -199,13 +195,12 @@ TEST_F(CommThreadTest, StopsOnRequestWithinBoundedTime)
     }
 }
 
-TEST_F(CommThreadTest, WaitBarAnimatesWhileTheUiThreadIsBlocked)
-{
+TEST_F(CommThreadTest, WaitBarAnimatesWhileTheUiThreadIsBlocked) {
     SharedManualClock clock;
     ClockScope scope(&clock);
     QfxRegisterSocketWindowClass();
     const Bytes key(16, 0x11);
-    peer::LoopbackPeer server(key);   // never answers
+    peer::LoopbackPeer server(key);  // never answers
     ASSERT_TRUE(server.Start());
     // The box as the display shows it (headless backend).
     PlatformWaitWindowHost host;
@@ -243,7 +238,7 @@ TEST_F(CommThreadTest, WaitBarAnimatesWhileTheUiThreadIsBlocked)
     // 229000 waits 5 s; the server's silence ends it. Give up sooner by closing from the ticker side.
     std::thread closer([&] {
         WaitFor([&] { return rotationsWhileBlocked.load() >= 6; }, 4000);
-        connection.Close();   // ends the wait at once
+        connection.Close();  // ends the wait at once
     });
     EXPECT_EQ(connection.ProcessRequest(error, 229000, nullptr, 0, result, reply, 1), 0);
     blocked = false;
@@ -253,7 +248,7 @@ TEST_F(CommThreadTest, WaitBarAnimatesWhileTheUiThreadIsBlocked)
 
     EXPECT_GE(plat::PresentCount(window), presentsBefore + 6);
     server.Stop();
-    EXPECT_TRUE(relay.Stop(kStopCeilingMs));   // the dialog is idle now: its bar can be read
+    EXPECT_TRUE(relay.Stop(kStopCeilingMs));  // the dialog is idle now: its bar can be read
 
     // The window shows the bar as it stood at its last turn.
     const CWaitBar& bar = relay.WaitDialog().Bar();
@@ -265,8 +260,7 @@ TEST_F(CommThreadTest, WaitBarAnimatesWhileTheUiThreadIsBlocked)
     for (int x = kWaitBarRect.left; x < kWaitBarRect.right; ++x) ASSERT_EQ(shown[row + x], expected[row + x]) << x;
 }
 
-TEST_F(CommThreadTest, TimedTextHidesAfterItsSecondsAndALaterTextDoesNotStopIt)
-{
+TEST_F(CommThreadTest, TimedTextHidesAfterItsSecondsAndALaterTextDoesNotStopIt) {
     SharedManualClock clock;
     ClockScope scope(&clock);
     CGameCommThread relay(&m_host, "");
@@ -278,7 +272,8 @@ TEST_F(CommThreadTest, TimedTextHidesAfterItsSecondsAndALaterTextDoesNotStopIt)
     EXPECT_TRUE(m_host.Visible());
     // A new text without seconds: shown, but the earlier timed hide still fires.
     ASSERT_TRUE(CGameCommThread::PostWaitText(relay.ThreadId(), "新的文字", 0));
-    ASSERT_TRUE(AdvanceUntil(clock, 100, [&] { return !m_host.Visible(); }, 5000));
+    ASSERT_TRUE(AdvanceUntil(
+        clock, 100, [&] { return !m_host.Visible(); }, 5000));
 
     // Hide on request.
     ASSERT_TRUE(CGameCommThread::PostWaitText(relay.ThreadId(), "再等等", 0));
@@ -289,8 +284,7 @@ TEST_F(CommThreadTest, TimedTextHidesAfterItsSecondsAndALaterTextDoesNotStopIt)
 }
 
 // A 2 x 1 BMP, 24-bit: a blue pixel then a red one, the row padded to 8 bytes.
-void WriteTwoPixelBmp(const std::filesystem::path& file)
-{
+void WriteTwoPixelBmp(const std::filesystem::path& file) {
     std::vector<uint8_t> bmp;
     auto put = [&](uint32_t v, int n) {
         for (int i = 0; i < n; ++i) bmp.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -303,11 +297,11 @@ void WriteTwoPixelBmp(const std::filesystem::path& file)
     const uint8_t row[] = {255, 0, 0, 0, 0, 255, 0, 0};
     bmp.insert(bmp.end(), row, row + sizeof row);
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
 }
 
-TEST_F(CommThreadTest, SkinGivesBarColoursAndBackground)
-{
+TEST_F(CommThreadTest, SkinGivesBarColoursAndBackground) {
     testutil::TempHome home;
     WriteTwoPixelBmp(home.Path() / "bk.bmp");
     std::ofstream(home.Path() / "skin.ini")
@@ -316,18 +310,17 @@ TEST_F(CommThreadTest, SkinGivesBarColoursAndBackground)
     ASSERT_TRUE(relay.Start());
     ASSERT_TRUE(CGameCommThread::PostWaitText(relay.ThreadId(), "稍候", 0));
     ASSERT_TRUE(WaitFor([&] { return m_host.Visible(); }, 5000));
-    EXPECT_TRUE(relay.Stop(kStopCeilingMs));   // the dialog is idle now
+    EXPECT_TRUE(relay.Stop(kStopCeilingMs));  // the dialog is idle now
 
     const std::vector<uint32_t> frame = m_host.Frame();
-    EXPECT_EQ(frame[0], 0xFF0000FFu);                        // left half: the blue pixel
-    EXPECT_EQ(frame[kWaitDialogWidth - 1], 0xFFFF0000u);     // right half: the red one
+    EXPECT_EQ(frame[0], 0xFF0000FFu);                     // left half: the blue pixel
+    EXPECT_EQ(frame[kWaitDialogWidth - 1], 0xFFFF0000u);  // right half: the red one
     const CWaitBar& bar = relay.WaitDialog().Bar();
     EXPECT_EQ(bar.Step(0), -30);
     EXPECT_EQ(bar.Band(3), 0u);
 }
 
-TEST_F(CommThreadTest, SkinPicturesComeOnlyFromTheSkinFolder)
-{
+TEST_F(CommThreadTest, SkinPicturesComeOnlyFromTheSkinFolder) {
     testutil::TempHome home;
     WriteTwoPixelBmp(home.Path() / "outside" / "x.bmp");
     WriteTwoPixelBmp(home.Path() / "skins" / "green" / "pics" / "bk.bmp");
@@ -343,7 +336,8 @@ TEST_F(CommThreadTest, SkinPicturesComeOnlyFromTheSkinFolder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(home.Path() / "skins" / "green" / "skin.ini") << "[BitmapResource]\r\nCommDlgBK=" << c.name << "\r\n";
+        std::ofstream(home.Path() / "skins" / "green" / "skin.ini")
+            << "[BitmapResource]\r\nCommDlgBK=" << c.name << "\r\n";
         MemoryWaitWindowHost host;
         CGameCommThread relay(&host, home.Text() + "skins/green/skin.ini");
         ASSERT_TRUE(relay.Start());
@@ -354,8 +348,7 @@ TEST_F(CommThreadTest, SkinPicturesComeOnlyFromTheSkinFolder)
     }
 }
 
-TEST(SkinFile, NamesAreTakenInsideTheSkinFolder)
-{
+TEST(SkinFile, NamesAreTakenInsideTheSkinFolder) {
     const struct {
         const char* name;
         const char* file;
@@ -363,7 +356,7 @@ TEST(SkinFile, NamesAreTakenInsideTheSkinFolder)
         {"bk.bmp", "/s/skin/bk.bmp"},
         {"a\\b/c.bmp", "/s/skin/a/b/c.bmp"},
         {".\\a\\..\\c.bmp", "/s/skin/c.bmp"},
-        {"\xB0\x5C.bmp", "/s/skin/\xB0\x5C.bmp"},   // a GBK pair whose second byte is '\\'
+        {"\xB0\x5C.bmp", "/s/skin/\xB0\x5C.bmp"},  // a GBK pair whose second byte is '\\'
         {"..\\x.bmp", ""},
         {"a\\..\\..\\x.bmp", ""},
         {"/etc/x.bmp", ""},
@@ -375,8 +368,7 @@ TEST(SkinFile, NamesAreTakenInsideTheSkinFolder)
     for (const auto& c : cases) EXPECT_EQ(ResolveSkinFile("/s/skin/skin.ini", c.name), c.file) << c.name;
 }
 
-TEST_F(CommThreadTest, WithoutSkinTheBoxHasTheButtonFaceAndDefaultBar)
-{
+TEST_F(CommThreadTest, WithoutSkinTheBoxHasTheButtonFaceAndDefaultBar) {
     CGameCommThread relay(&m_host, "");
     ASSERT_TRUE(relay.Start());
     ASSERT_TRUE(CGameCommThread::PostWaitText(relay.ThreadId(), "稍候", 0));
@@ -387,12 +379,11 @@ TEST_F(CommThreadTest, WithoutSkinTheBoxHasTheButtonFaceAndDefaultBar)
     EXPECT_EQ(relay.WaitDialog().Bar().Step(1), -26);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST(WaitWindow, IsATopMostWindowOfTheRelayThreadShowingTheBox)
-{
+TEST(WaitWindow, IsATopMostWindowOfTheRelayThreadShowingTheBox) {
     plat::EnsureMessageQueue();
     PlatformWaitWindowHost host;
     CGameCommThread relay(&host, "");
@@ -409,11 +400,13 @@ TEST(WaitWindow, IsATopMostWindowOfTheRelayThreadShowingTheBox)
     EXPECT_EQ(client.Width(), kWaitDialogWidth);
     EXPECT_EQ(client.Height(), kWaitDialogHeight);
     std::vector<uint32_t> pixels;
-    ASSERT_TRUE(WaitFor([&] {
-        int32_t w = 0, h = 0;
-        pixels = plat::ReadWindowPixels(window, &w, &h);
-        return !pixels.empty() && (pixels[0] & 0xFFFFFF) == (PixelOf(kButtonFaceColor) & 0xFFFFFF);
-    }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            int32_t w = 0, h = 0;
+            pixels = plat::ReadWindowPixels(window, &w, &h);
+            return !pixels.empty() && (pixels[0] & 0xFFFFFF) == (PixelOf(kButtonFaceColor) & 0xFFFFFF);
+        },
+        5000));
 
     ASSERT_TRUE(CGameCommThread::PostHideWaitText(relay.ThreadId()));
     ASSERT_TRUE(WaitFor([&] { return !plat::IsWindowVisible(window); }, 5000));
@@ -421,4 +414,4 @@ TEST(WaitWindow, IsATopMostWindowOfTheRelayThreadShowingTheBox)
     EXPECT_FALSE(plat::IsWindow(window));
 }
 
-} // namespace
+}  // namespace

@@ -13,14 +13,12 @@ namespace frametest {
 struct Log {
     std::vector<std::string> lines;
     void Add(const std::string& line) { lines.push_back(line); }
-    bool Has(const std::string& prefix) const
-    {
+    bool Has(const std::string& prefix) const {
         for (const auto& l : lines)
             if (l.rfind(prefix, 0) == 0) return true;
         return false;
     }
-    int Count(const std::string& prefix) const
-    {
+    int Count(const std::string& prefix) const {
         int n = 0;
         for (const auto& l : lines)
             if (l.rfind(prefix, 0) == 0) ++n;
@@ -59,13 +57,11 @@ public:
     SystemBarServices* GetSystemBar() override { return &m_bar; }
     void OnInitDone() override { m_log.Add("view.init"); }
     void ShowMessageBox(const std::string& text, const BoxAction& ok, const BoxAction&, int seconds, int style,
-                        const char* face) override
-    {
+                        const char* face) override {
         m_log.Add("box " + std::to_string(ok.code) + " " + std::to_string(seconds) + " " + std::to_string(style) + " " +
                   (face ? face : "-") + " " + text);
     }
-    void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) override
-    {
+    void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) override {
         m_log.Add("notice " + std::to_string(seconds) + " " + std::to_string(style) + " " + (face ? face : "-") + " " +
                   text);
     }
@@ -84,21 +80,18 @@ private:
 class FakeRequests : public GameFrameRequests {
 public:
     explicit FakeRequests(Log& log) : m_log(log) {}
-    int LeaveGame(std::string& error, int userId, int chair) override
-    {
+    int LeaveGame(std::string& error, int userId, int chair) override {
         m_log.Add("leave " + std::to_string(userId) + " " + std::to_string(chair));
         if (refuseLeave) error = "不能退出";
         return refuseLeave ? 1 : 0;
     }
-    int QueryGameRunning(std::string&, int& running) override
-    {
+    int QueryGameRunning(std::string&, int& running) override {
         m_log.Add("query");
         running = gameRunning;
         return 1;
     }
     void ReportLatency() override { m_log.Add("latency"); }
-    void ReportNotifyFailure(uint32_t id, const uint8_t*, uint32_t length) override
-    {
+    void ReportNotifyFailure(uint32_t id, const uint8_t*, uint32_t length) override {
         m_log.Add("failure " + std::to_string(id) + " " + std::to_string(length));
     }
     bool refuseLeave = false;
@@ -122,8 +115,7 @@ public:
     void SetMatchProgram(int on) { m_matchProgram = on; }
     void SetOffline(int on) { m_offline = on; }
     // Programs are never started from the tests (a lost connection relaunches the client at exit).
-    int StartProcess(const std::string& program, const std::vector<std::string>&) override
-    {
+    int StartProcess(const std::string& program, const std::vector<std::string>&) override {
         started.push_back(program);
         return 1;
     }
@@ -149,4 +141,4 @@ protected:
     void DestroyFrame() override { destroyed = true; }
 };
 
-} // namespace frametest
+}  // namespace frametest

@@ -31,8 +31,7 @@ using apptest::PumpUntil;
 
 class FrameTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(m_ipc.Path().empty());
         ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
         app = std::make_unique<frametest::TestApp>(log);
@@ -40,14 +39,13 @@ protected:
         app->Launch().chair = 2;
         app->Launch().table = 3;
         app->Launch().gameId = 7;
-        app->SetOffline(1);   // no hall in these tests: the hall watch stays quiet
+        app->SetOffline(1);  // no hall in these tests: the hall watch stays quiet
         frame = std::make_unique<frametest::TestFrame>(app.get());
         ASSERT_TRUE(frame->CreateFrame("麻将"));
         frame->SetMainView(&view);
         app->frame = frame.get();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         plat::SetClock(nullptr);
         app->frame = nullptr;
         frame.reset();
@@ -55,8 +53,7 @@ protected:
     }
 
     // A net event as the relay thread hands it on: both records on the heap.
-    void SendEvent(uint32_t id, uint32_t serial, const std::string& data = "payload")
-    {
+    void SendEvent(uint32_t id, uint32_t serial, const std::string& data = "payload") {
         auto* context = new QfxMessageContext;
         context->connectionSerial = serial;
         auto* request = new QfxRequest;
@@ -77,8 +74,7 @@ class RecordingDispatch : public GameNotifyDispatch {
 public:
     std::function<void(uint32_t)> onNotify;
     std::vector<uint32_t> dispatched, recorded;
-    int OnNotify(uint32_t id, const uint8_t*, uint32_t) override
-    {
+    int OnNotify(uint32_t id, const uint8_t*, uint32_t) override {
         dispatched.push_back(id);
         if (onNotify) onNotify(id);
         return 1;
@@ -86,14 +82,13 @@ public:
     void RecordLastNotify(uint32_t id, const uint8_t*, uint32_t) override { recorded.push_back(id); }
 };
 
-TEST_F(FrameTest, CloseDecision)
-{
+TEST_F(FrameTest, CloseDecision) {
     plat::ManualClock clock(100000);
     plat::SetClock(&clock);
     struct Case {
         const char* what;
         int match, matchState, lookOn, running, started;
-        uint32_t askedAgo;   // 0: no exit request
+        uint32_t askedAgo;  // 0: no exit request
         int exitCount, option4000;
         bool refuseLeave;
         const char* expect;  // log line prefix
@@ -134,8 +129,7 @@ TEST_F(FrameTest, CloseDecision)
     }
 }
 
-TEST_F(FrameTest, EventsOfAnEarlierConnectionAreDroppedOthersDispatchedUnderTheEngineLock)
-{
+TEST_F(FrameTest, EventsOfAnEarlierConnectionAreDroppedOthersDispatchedUnderTheEngineLock) {
     RecordingDispatch dispatch;
     app->dispatch = &dispatch;
     SendEvent(210100, Serial() + 1);
@@ -176,13 +170,12 @@ TEST_F(FrameTest, EventsOfAnEarlierConnectionAreDroppedOthersDispatchedUnderTheE
     app->dispatch = nullptr;
 }
 
-TEST_F(FrameTest, ALostConnectionIsToldOnceAndEmptiesTheTable)
-{
+TEST_F(FrameTest, ALostConnectionIsToldOnceAndEmptiesTheTable) {
     app->SetOffline(0);
     CopyFieldText(app->Room().name, sizeof app->Room().name, "练习房");
     CopyFieldText(app->Room().serverName, sizeof app->Room().serverName, "一区");
     app->SetGameStarted();
-    SendEvent(QFX_NET_ERROR, Serial() + 7);   // an earlier connection's loss: nothing
+    SendEvent(QFX_NET_ERROR, Serial() + 7);  // an earlier connection's loss: nothing
     EXPECT_TRUE(log.lines.empty());
     SendEvent(QFX_NET_ERROR, Serial());
     SendEvent(QFX_NET_CLOSED, Serial());
@@ -195,8 +188,7 @@ TEST_F(FrameTest, ALostConnectionIsToldOnceAndEmptiesTheTable)
     app->SetOffline(1);
 }
 
-TEST_F(FrameTest, ALostConnectionWhileLookingOnSaysDisconnected)
-{
+TEST_F(FrameTest, ALostConnectionWhileLookingOnSaysDisconnected) {
     app->SetOffline(0);
     app->SetGameStarted();
     app->Launch().lookOn = 1;
@@ -205,8 +197,7 @@ TEST_F(FrameTest, ALostConnectionWhileLookingOnSaysDisconnected)
     app->SetOffline(1);
 }
 
-TEST_F(FrameTest, CloseDelayClosesOnlyWhileThePlayerLeftFlagIsSet)
-{
+TEST_F(FrameTest, CloseDelayClosesOnlyWhileThePlayerLeftFlagIsSet) {
     frame->ClearPlayerLeftClose();
     frame->OnTimer(TIMER_CLOSE_DELAY);
     EXPECT_FALSE(PumpUntil([&] { return frame->destroyed; }, 50));
@@ -215,8 +206,7 @@ TEST_F(FrameTest, CloseDelayClosesOnlyWhileThePlayerLeftFlagIsSet)
     EXPECT_EQ(other.IsPlayerLeftCloseSet(), 1);
 }
 
-TEST_F(FrameTest, PulseReportsLatencyAndInitDoneNavigatesTheAdvert)
-{
+TEST_F(FrameTest, PulseReportsLatencyAndInitDoneNavigatesTheAdvert) {
     frame->StartPulse();
     EXPECT_TRUE(frame->IsTimerRunning(TIMER_PULSE));
     frame->OnTimer(TIMER_PULSE);
@@ -232,8 +222,7 @@ public:
     int IsFitWorkArea() override { return 0; }
 };
 
-TEST_F(FrameTest, AViewNotFittedKeepsTheNormalSize)
-{
+TEST_F(FrameTest, AViewNotFittedKeepsTheNormalSize) {
     plat::SetHeadlessScreen(1024, 768);
     NotFittedView small(log);
     frame->SetMainView(&small);
@@ -244,17 +233,16 @@ TEST_F(FrameTest, AViewNotFittedKeepsTheNormalSize)
     EXPECT_EQ(frame->GetMaxSize().x, 1024);
 }
 
-TEST_F(FrameTest, NoticeDownload)
-{
+TEST_F(FrameTest, NoticeDownload) {
     webtool::WebServer server;
     ASSERT_TRUE(server.Start());
-    const std::string host = server.Url("").substr(7);   // "127.0.0.1:<port>"
+    const std::string host = server.Url("").substr(7);  // "127.0.0.1:<port>"
     CopyFieldText(app->Room().noticeHost, sizeof app->Room().noticeHost, host.c_str());
     EXPECT_EQ(frame->NoticeUrl(), "http://" + host + "//notify/game/7.txt");
 
     struct Case {
         const char* body;
-        const char* shown;   // null: nothing shown
+        const char* shown;  // null: nothing shown
     } cases[] = {
         {"<NOTIFY><c=255>公告<url=http://evil.example/>点我</url>", "noticetext <NOTIFY><c=255>公告点我"},
         {"<notice>other tag", nullptr},
@@ -289,8 +277,7 @@ TEST_F(FrameTest, NoticeDownload)
     EXPECT_LT(plat::TickCount() - start, 2500u);
 }
 
-TEST_F(FrameTest, TheServersMessageBoxNotificationIsShownModallyOverTheWindow)
-{
+TEST_F(FrameTest, TheServersMessageBoxNotificationIsShownModallyOverTheWindow) {
     app->dispatch = &app->Notify();
     plat::TakeAskedMessageBoxes();
     SendEvent(210530, Serial(), std::string("服务器维护中") + '\0');
@@ -311,8 +298,7 @@ public:
     std::vector<uint32_t> periods;
 };
 
-TEST(FrameNoticeInterval, MatchInitPeriodsStayInRange)
-{
+TEST(FrameNoticeInterval, MatchInitPeriodsStayInRange) {
     apptest::TempIpcDir ipc{"kwzp-interval"};
     ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
     Log log;
@@ -347,4 +333,4 @@ TEST(FrameNoticeInterval, MatchInitPeriodsStayInRange)
     app.frame = nullptr;
 }
 
-} // namespace
+}  // namespace

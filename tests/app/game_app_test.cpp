@@ -63,8 +63,7 @@ public:
     SystemBarServices* GetSystemBar() override { return &m_bar; }
     void OnInitDone() override {}
     void ShowMessageBox(const std::string&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
-    void ShowCloseNotice(const std::string& text, int seconds, int, const char*) override
-    {
+    void ShowCloseNotice(const std::string& text, int seconds, int, const char*) override {
         m_calls.log.push_back("notice " + std::to_string(seconds) + " " + text);
     }
 
@@ -76,8 +75,7 @@ private:
 
 class FakeFrame : public GameFrameServices {
 public:
-    explicit FakeFrame(Calls& c) : m_calls(c), m_view(c)
-    {
+    explicit FakeFrame(Calls& c) : m_calls(c), m_view(c) {
         m_window = plat::CreateMessageWindow(plat::DefaultWindowProc);
     }
     ~FakeFrame() override { plat::DestroyWindow(m_window); }
@@ -97,23 +95,19 @@ private:
 
 class TestApp : public CKwzpApp {
 public:
-    TestApp()
-    {
+    TestApp() {
         SetWaitWindowHost(&host);
         SetFailurePauses(0, 0);
     }
-    ~TestApp() override
-    {
+    ~TestApp() override {
         ExitInstance();
-        m_networkLost = 0;   // the test checked the relaunch; do not start this program again
+        m_networkLost = 0;  // the test checked the relaunch; do not start this program again
     }
-    int AskUser(const std::string& text) override
-    {
+    int AskUser(const std::string& text) override {
         calls.log.push_back("ask " + text);
         return answer;
     }
-    int StartProcess(const std::string& program, const std::vector<std::string>& args) override
-    {
+    int StartProcess(const std::string& program, const std::vector<std::string>& args) override {
         started.push_back({program, args});
         return 1;
     }
@@ -135,8 +129,7 @@ protected:
 
 const char* const kHallPrompt = "ask 该程序必须从游戏大厅中启动,是否启动游戏大厅？\r\n\r\n(frame2.0)";
 
-Bytes Words(std::initializer_list<uint32_t> words)
-{
+Bytes Words(std::initializer_list<uint32_t> words) {
     Bytes b;
     for (uint32_t w : words)
         for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(w >> (8 * i)));
@@ -145,8 +138,7 @@ Bytes Words(std::initializer_list<uint32_t> words)
 
 class GameAppTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         plat::EnsureMessageQueue();
         std::filesystem::create_directories(m_home.Path() / "system");
         // The key file the local server and the client share.
@@ -155,17 +147,12 @@ protected:
         m_peer = std::make_unique<peer::LoopbackPeer>(Bytes(16, 0xAA));
         ASSERT_TRUE(m_peer->Start());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_peer->Stop();
         netevent::TakeNetEvents(1000, 0);
     }
-    std::string LaunchLine(int port) const
-    {
-        return "30|127.0.0.1|2|0|1|777|5|2|0|0|麻将|" + std::to_string(port);
-    }
-    void AnswerVersion(uint32_t major, uint32_t minor)
-    {
+    std::string LaunchLine(int port) const { return "30|127.0.0.1|2|0|1|777|5|2|0|0|麻将|" + std::to_string(port); }
+    void AnswerVersion(uint32_t major, uint32_t minor) {
         m_peer->SetHandler([major, minor](peer::LoopbackPeer& p, const peer::Request& r) {
             if (r.Id() == REQ_CHECK_VERSION) p.SendReply(r.messageSerial, RC_SUCCESS, Words({major, minor}));
         });
@@ -175,8 +162,7 @@ protected:
     std::unique_ptr<peer::LoopbackPeer> m_peer;
 };
 
-TEST_F(GameAppTest, StartedWithoutALaunchLineOffersTheHall)
-{
+TEST_F(GameAppTest, StartedWithoutALaunchLineOffersTheHall) {
     plat::WriteProfileString("SYSTEM", "ExePath", "/opt/hall/GameHall", (m_home.Text() + "system/rvtq.ini").c_str());
     for (int answer : {kAnswerNo, kAnswerYes}) {
         TestApp app;
@@ -191,12 +177,11 @@ TEST_F(GameAppTest, StartedWithoutALaunchLineOffersTheHall)
         } else {
             EXPECT_TRUE(app.started.empty());
         }
-        EXPECT_EQ(app.GetCommThread(), nullptr);   // nothing else started
+        EXPECT_EQ(app.GetCommThread(), nullptr);  // nothing else started
     }
 }
 
-TEST_F(GameAppTest, StartsConnectsChecksTheVersionAndAnnouncesItsWindow)
-{
+TEST_F(GameAppTest, StartsConnectsChecksTheVersionAndAnnouncesItsWindow) {
     AnswerVersion(3, 1);
     TestApp app;
     ASSERT_EQ(app.InitInstance(LaunchLine(m_peer->Port())), 1);
@@ -220,9 +205,8 @@ TEST_F(GameAppTest, StartsConnectsChecksTheVersionAndAnnouncesItsWindow)
     EXPECT_EQ(app.GetCommThread(), nullptr);
 }
 
-TEST_F(GameAppTest, ConnectFailureShowsItsTextAndTellsTheHall)
-{
-    proxytool::RefusingPort nobody;   // reserved: nothing listens there, now or later in the test
+TEST_F(GameAppTest, ConnectFailureShowsItsTextAndTellsTheHall) {
+    proxytool::RefusingPort nobody;  // reserved: nothing listens there, now or later in the test
     const uint16_t port = nobody.Port();
     ASSERT_NE(port, 0);
     struct Case {
@@ -249,8 +233,7 @@ TEST_F(GameAppTest, ConnectFailureShowsItsTextAndTellsTheHall)
     }
 }
 
-TEST_F(GameAppTest, RefusedVersionKeepsTheServersVersionAndTellsTheHall)
-{
+TEST_F(GameAppTest, RefusedVersionKeepsTheServersVersionAndTellsTheHall) {
     AnswerVersion(4, 0);
     TestApp app;
     EXPECT_EQ(app.InitInstance(LaunchLine(m_peer->Port())), 0);
@@ -264,8 +247,7 @@ TEST_F(GameAppTest, RefusedVersionKeepsTheServersVersionAndTellsTheHall)
     EXPECT_EQ(relay->WaitDialog().Text(), "您的游戏程序太旧了,必须下载新的程序才能玩游戏。");
 }
 
-TEST_F(GameAppTest, WithoutADisplayItSaysSoTellsTheHallAndConnectsNowhere)
-{
+TEST_F(GameAppTest, WithoutADisplayItSaysSoTellsTheHallAndConnectsNowhere) {
     // The desktop backend with a video driver that cannot open, as without DISPLAY.
     ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Sdl));
@@ -294,8 +276,7 @@ TEST_F(GameAppTest, WithoutADisplayItSaysSoTellsTheHallAndConnectsNowhere)
     EXPECT_EQ(headless.InitInstance(LaunchLine(m_peer->Port())), 1);
 }
 
-TEST_F(GameAppTest, WithoutADesktopNamedTheDisplayDoesNotOpenInvisibly)
-{
+TEST_F(GameAppTest, WithoutADesktopNamedTheDisplayDoesNotOpenInvisibly) {
     // No DISPLAY, no WAYLAND_DISPLAY and no driver asked for: SDL would fall back to a driver that
     // shows nothing, so the display counts as not opened.
     ::unsetenv("SDL_VIDEODRIVER");
@@ -310,8 +291,7 @@ TEST_F(GameAppTest, WithoutADesktopNamedTheDisplayDoesNotOpenInvisibly)
     EXPECT_EQ(why.find('\n'), std::string::npos);
 }
 
-TEST_F(GameAppTest, KeyFileReadableByOthersIsNotUsed)
-{
+TEST_F(GameAppTest, KeyFileReadableByOthersIsNotUsed) {
     ::chmod((m_home.Path() / "connection.ini").c_str(), 0644);
     AnswerVersion(3, 1);
     TestApp app;
@@ -320,8 +300,7 @@ TEST_F(GameAppTest, KeyFileReadableByOthersIsNotUsed)
     EXPECT_EQ(app.calls.log, (std::vector<std::string>{"status 0"}));
 }
 
-TEST_F(GameAppTest, NetworkFailureClearsTheBoardAndRelaunchesAsAPlayer)
-{
+TEST_F(GameAppTest, NetworkFailureClearsTheBoardAndRelaunchesAsAPlayer) {
     AnswerVersion(3, 1);
     TestApp app;
     ASSERT_EQ(app.InitInstance("30|127.0.0.1|2|0|1|777|5|2|1|0|麻将|" + std::to_string(m_peer->Port()) + "|4|5|6"), 1);
@@ -336,17 +315,16 @@ TEST_F(GameAppTest, NetworkFailureClearsTheBoardAndRelaunchesAsAPlayer)
     ASSERT_EQ(app.started.size(), 1u);
     EXPECT_EQ(app.started[0].program, plat::OwnProgramPath());
     ASSERT_EQ(app.started[0].args.size(), 1u);
-    const std::string expected =
-        "\"30|127.0.0.1|2|0|1|777|5|2|0|1|麻将|" + std::to_string(m_peer->Port()) + "|4|5|6\"";
+    const std::string expected = "\"30|127.0.0.1|2|0|1|777|5|2|0|1|麻将|" + std::to_string(m_peer->Port()) + "|4|5|6\"";
     EXPECT_EQ(app.started[0].args[0], expected);
 }
 
-TEST_F(GameAppTest, SettingsPathsAndAdvertAddresses)
-{
+TEST_F(GameAppTest, SettingsPathsAndAdvertAddresses) {
     TestApp app;
     EXPECT_EQ(app.GetAppIniPath(), m_home.Text() + "kwzp.ini");
     EXPECT_EQ(app.GetHallIniPath(), m_home.Text() + "hall/GameHall.ini");
-    plat::WriteProfileString("SYSTEM", "ExePath", "/opt/games/hall/GameHall", (m_home.Text() + "system/rvtq.ini").c_str());
+    plat::WriteProfileString("SYSTEM", "ExePath", "/opt/games/hall/GameHall",
+                             (m_home.Text() + "system/rvtq.ini").c_str());
     EXPECT_EQ(app.GetHallIniPath(), "/opt/games/hall/GameHall.ini");
     EXPECT_EQ(app.GetCharacterDir(12), "/opt/games/hall/Share/Image/Character/12/");
 
@@ -366,18 +344,17 @@ TEST_F(GameAppTest, SettingsPathsAndAdvertAddresses)
     EXPECT_EQ(plat::GetProfileInt("GAMESET", "Voice", 0, app.GetAppIniPath().c_str()), 2);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST_F(GameAppTest, ReplayModeNeedsNeitherLaunchLineNorServer)
-{
+TEST_F(GameAppTest, ReplayModeNeedsNeitherLaunchLineNorServer) {
     TestApp app;
     app.SetReplayMode(1);
     EXPECT_EQ(app.IsOffline(), 1);
     ASSERT_EQ(app.InitInstance(""), 1);
     EXPECT_EQ(m_peer->Connections(), 0);
-    EXPECT_TRUE(app.calls.log.empty());   // no prompt, no status to the hall
+    EXPECT_TRUE(app.calls.log.empty());  // no prompt, no status to the hall
     EXPECT_EQ(app.EnterGame(), 1);
 
     // The start-up's end is posted to the game window at once.
@@ -386,8 +363,8 @@ TEST_F(GameAppTest, ReplayModeNeedsNeitherLaunchLineNorServer)
     while (plat::PeekNextMessage(&msg))
         if (msg.window == app.Frame()->GetWindowId() && msg.message == WM_GAME_INIT_DONE) initDone = true;
     EXPECT_TRUE(initDone);
-    app.OnNetworkFailure();   // nothing offline
+    app.OnNetworkFailure();  // nothing offline
     EXPECT_EQ(app.IsNetworkLost(), 0);
 }
 
-} // namespace
+}  // namespace

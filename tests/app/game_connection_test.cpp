@@ -24,8 +24,7 @@ namespace {
 using peer::Bytes;
 using peer::LoopbackPeer;
 
-Bytes Words(std::initializer_list<uint32_t> words)
-{
+Bytes Words(std::initializer_list<uint32_t> words) {
     Bytes b;
     for (uint32_t w : words)
         for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(w >> (8 * i)));
@@ -34,8 +33,7 @@ Bytes Words(std::initializer_list<uint32_t> words)
 
 Bytes Text(const char* s) { return Bytes(s, s + std::strlen(s) + 1); }
 
-ConnectionKey TestKey()
-{
+ConnectionKey TestKey() {
     ConnectionKey key{};
     for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(0x30 + 7 * i);
     return key;
@@ -47,13 +45,14 @@ public:
     uint32_t msPerSecond = 1000;
 
 protected:
-    uint32_t RequestTimeoutMs(uint32_t id) override { return static_cast<uint32_t>(GetRequestTimeout(id)) * msPerSecond; }
+    uint32_t RequestTimeoutMs(uint32_t id) override {
+        return static_cast<uint32_t>(GetRequestTimeout(id)) * msPerSecond;
+    }
 };
 
 class ConnectionTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         plat::EnsureMessageQueue();
         QfxRegisterSocketWindowClass();
         const ConnectionKey key = TestKey();
@@ -63,14 +62,12 @@ protected:
         ASSERT_TRUE(m_connection.InitCipher());
         m_connection.SetEventThread(plat::CurrentThreadId());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_connection.Disconnect();
         m_peer->Stop();
-        netevent::TakeNetEvents(1000, 0);   // frees what the socket posted
+        netevent::TakeNetEvents(1000, 0);  // frees what the socket posted
     }
-    void Connect()
-    {
+    void Connect() {
         int proxyFailed = 0;
         ASSERT_EQ(m_connection.ConnectServer("", "127.0.0.1", m_peer->Port(), proxyFailed), 1);
         EXPECT_EQ(proxyFailed, 0);
@@ -81,19 +78,17 @@ protected:
     FastConnection m_connection;
 };
 
-TEST_F(ConnectionTest, GreetingIsTheTextWithItsNulSentRawFirst)
-{
+TEST_F(ConnectionTest, GreetingIsTheTextWithItsNulSentRawFirst) {
     Connect();
     ASSERT_TRUE(m_peer->WaitForConnections(1, 5000));
     for (int i = 0; i < 1000 && m_peer->Greetings().empty(); ++i) plat::SleepMs(10);
     const auto greetings = m_peer->Greetings();
     ASSERT_EQ(greetings.size(), 1u);
-    EXPECT_EQ(greetings[0].size(), 21u);   // the peer read a length word of 21
+    EXPECT_EQ(greetings[0].size(), 21u);  // the peer read a length word of 21
     EXPECT_EQ(greetings[0], Text("Hello! Quorvandelix."));
 }
 
-TEST_F(ConnectionTest, ReplyCarriesCodeDataAndTextAndCountsItsTime)
-{
+TEST_F(ConnectionTest, ReplyCarriesCodeDataAndTextAndCountsItsTime) {
     ReplyWith([](LoopbackPeer& p, const peer::Request& r) {
         if (r.replyWanted) p.SendReply(r.messageSerial, r.Id() == 200200 ? RC_AUTH_FAILED : RC_SUCCESS, r.data);
     });
@@ -106,7 +101,7 @@ TEST_F(ConnectionTest, ReplyCarriesCodeDataAndTextAndCountsItsTime)
                                           reply, 1),
               1);
     EXPECT_EQ(result, RC_SUCCESS);
-    EXPECT_EQ(error, "caller's text");   // 10 has no text: left alone
+    EXPECT_EQ(error, "caller's text");  // 10 has no text: left alone
     ASSERT_EQ(reply.Length(), payload.size());
     EXPECT_EQ(Bytes(reply.Data(), reply.Data() + reply.Length()), payload);
 
@@ -124,8 +119,7 @@ TEST_F(ConnectionTest, ReplyCarriesCodeDataAndTextAndCountsItsTime)
     EXPECT_EQ(m_connection.ReplyCount(), 2u);
 }
 
-TEST_F(ConnectionTest, ServerTextCodeFailsWithTheTextAndNoReply)
-{
+TEST_F(ConnectionTest, ServerTextCodeFailsWithTheTextAndNoReply) {
     ReplyWith([](LoopbackPeer& p, const peer::Request& r) {
         p.SendReply(r.messageSerial, RC_SERVER_TEXT, Text("房间人数已满"));
     });
@@ -139,8 +133,7 @@ TEST_F(ConnectionTest, ServerTextCodeFailsWithTheTextAndNoReply)
     EXPECT_TRUE(reply.Empty());
 }
 
-TEST_F(ConnectionTest, NotConnectedFailsAtOnceInEveryLayerWithoutSending)
-{
+TEST_F(ConnectionTest, NotConnectedFailsAtOnceInEveryLayerWithoutSending) {
     for (int wanted = 0; wanted <= 1; ++wanted)
         for (uint32_t id : {200110u, 229000u}) {
             SCOPED_TRACE(id);
@@ -149,16 +142,15 @@ TEST_F(ConnectionTest, NotConnectedFailsAtOnceInEveryLayerWithoutSending)
             ServerReply reply;
             const uint64_t t0 = plat::SteadyMs();
             EXPECT_EQ(m_connection.ProcessRequest(error, id, nullptr, 0, result, reply, wanted), 0);
-            EXPECT_LT(plat::SteadyMs() - t0, 2500u);   // far from the 5 s time-out
+            EXPECT_LT(plat::SteadyMs() - t0, 2500u);  // far from the 5 s time-out
             EXPECT_EQ(result, RC_NOT_CONNECTED);
             EXPECT_EQ(error, "与服务器连接断开。");
         }
     EXPECT_EQ(m_peer->Connections(), 0);
 }
 
-TEST_F(ConnectionTest, EachTimeOutClassGivesUpAfterItsTime)
-{
-    Connect();   // the peer never answers
+TEST_F(ConnectionTest, EachTimeOutClassGivesUpAfterItsTime) {
+    Connect();  // the peer never answers
     // Time-out classes differ by 5 s or more: a wait ending before the next longer class's time
     // shows the class, with margins that hold on a loaded machine.
     m_connection.msPerSecond = 100;
@@ -184,9 +176,8 @@ TEST_F(ConnectionTest, EachTimeOutClassGivesUpAfterItsTime)
     EXPECT_EQ(m_connection.GetRequestTimeout(REQ_TAKE_DIBAO_EX), 30);
 }
 
-TEST_F(ConnectionTest, TableActionWhoseSendDidNotHappenIsNeverSuccess)
-{
-    Connect();   // silent peer: the first request keeps the connection busy until answered below
+TEST_F(ConnectionTest, TableActionWhoseSendDidNotHappenIsNeverSuccess) {
+    Connect();  // silent peer: the first request keeps the connection busy until answered below
     plat::Event started(true);
     std::thread busy([&] {
         std::string error;
@@ -206,7 +197,7 @@ TEST_F(ConnectionTest, TableActionWhoseSendDidNotHappenIsNeverSuccess)
     EXPECT_EQ(error, "请求发送失败。");
     EXPECT_TRUE(m_peer->SendReply(m_peer->Requests()[0].messageSerial, RC_SUCCESS, {}));
     busy.join();
-    EXPECT_EQ(m_peer->Requests().size(), 1u);   // the refused one never left
+    EXPECT_EQ(m_peer->Requests().size(), 1u);  // the refused one never left
 
     // A table action whose send happened counts as done without a reply.
     result = 0;
@@ -214,8 +205,7 @@ TEST_F(ConnectionTest, TableActionWhoseSendDidNotHappenIsNeverSuccess)
     EXPECT_TRUE(m_peer->WaitForRequests(2, 10000));
 }
 
-TEST_F(ConnectionTest, VersionMatrix)
-{
+TEST_F(ConnectionTest, VersionMatrix) {
     struct Case {
         const char* name;
         uint32_t code;
@@ -227,7 +217,8 @@ TEST_F(ConnectionTest, VersionMatrix)
     const Case cases[] = {
         {"same version", RC_SUCCESS, Words({3, 1, 0, 0, 0, 0, 0}), 1, "", 0, 0},
         {"just the two words", RC_SUCCESS, Words({3, 1}), 1, "", 0, 0},
-        {"server major newer", RC_SUCCESS, Words({4, 0, 0, 0, 0, 0, 0}), 0, "您的游戏程序太旧了,必须下载新的程序才能玩游戏。", 4, 0},
+        {"server major newer", RC_SUCCESS, Words({4, 0, 0, 0, 0, 0, 0}), 0,
+         "您的游戏程序太旧了,必须下载新的程序才能玩游戏。", 4, 0},
         {"server major older", RC_SUCCESS, Words({2, 9, 0, 0, 0, 0, 0}), 0, "服务正在更新中，请稍候再试。", 0, 0},
         {"server minor older", RC_SUCCESS, Words({3, 0, 0, 0, 0, 0, 0}), 0, "服务正在更新中，请稍候再试。", 0, 0},
         {"server minor newer", RC_SUCCESS, Words({3, 2, 0, 0, 0, 0, 0}), 0, "您的游戏程序需要更新。", 0, 2},
@@ -258,8 +249,7 @@ TEST_F(ConnectionTest, VersionMatrix)
     }
 }
 
-TEST(CopyReplyRecord, CopiesAtMostTheRecordAndFailsWithoutTheReadFields)
-{
+TEST(CopyReplyRecord, CopiesAtMostTheRecordAndFailsWithoutTheReadFields) {
     const Bytes longer = Words({1, 2, 3, 4});
     uint8_t record[8];
     EXPECT_TRUE(CopyReplyRecord(longer.data(), 16, record, sizeof record, 8));
@@ -269,7 +259,7 @@ TEST(CopyReplyRecord, CopiesAtMostTheRecordAndFailsWithoutTheReadFields)
     uint8_t big[12];
     std::memset(big, 0xEE, sizeof big);
     EXPECT_TRUE(CopyReplyRecord(shorter.data(), 4, big, sizeof big, 4));
-    EXPECT_EQ(Bytes(big, big + 12), Words({9, 0, 0}));   // the rest zeroed
+    EXPECT_EQ(Bytes(big, big + 12), Words({9, 0, 0}));  // the rest zeroed
     EXPECT_FALSE(CopyReplyRecord(shorter.data(), 4, big, sizeof big, 8));
     EXPECT_EQ(Bytes(big, big + 12), Words({0, 0, 0}));
     EXPECT_FALSE(CopyReplyRecord(nullptr, 0, big, sizeof big, 1));
@@ -279,8 +269,7 @@ TEST(CopyReplyRecord, CopiesAtMostTheRecordAndFailsWithoutTheReadFields)
 
 class ProxyConnectTest : public ConnectionTest {
 protected:
-    void UseProxy(int sock, uint16_t port, const char* user = "", const char* pwd = "")
-    {
+    void UseProxy(int sock, uint16_t port, const char* user = "", const char* pwd = "") {
         const std::string ini = m_home.Text() + "GameHall.ini";
         const char* f = ini.c_str();
         plat::WriteProfileString("PROXY", "Need", "1", f);
@@ -294,8 +283,7 @@ protected:
     testutil::TempHome m_home;
 };
 
-TEST_F(ProxyConnectTest, ConnectsThroughEveryProxyKind)
-{
+TEST_F(ProxyConnectTest, ConnectsThroughEveryProxyKind) {
     ReplyWith([](LoopbackPeer& p, const peer::Request& r) {
         if (r.replyWanted) p.SendReply(r.messageSerial, RC_SUCCESS, Words({r.Id()}));
     });
@@ -340,9 +328,8 @@ TEST_F(ProxyConnectTest, ConnectsThroughEveryProxyKind)
     EXPECT_EQ(m_peer->Greetings().size(), std::size(cases));
 }
 
-TEST_F(ProxyConnectTest, UnreachableProxyIsReportedAsTheProxysFailure)
-{
-    proxytool::RefusingPort closed;   // reserved: nothing listens there, now or later in the test
+TEST_F(ProxyConnectTest, UnreachableProxyIsReportedAsTheProxysFailure) {
+    proxytool::RefusingPort closed;  // reserved: nothing listens there, now or later in the test
     const uint16_t port = closed.Port();
     ASSERT_NE(port, 0);
     UseProxy(PROXY_SOCKS5, port);
@@ -358,8 +345,7 @@ TEST_F(ProxyConnectTest, UnreachableProxyIsReportedAsTheProxysFailure)
     EXPECT_EQ(proxyFailed, 0);
 }
 
-TEST_F(ProxyConnectTest, APortOutsideTheRangeIsRefusedOnBothPaths)
-{
+TEST_F(ProxyConnectTest, APortOutsideTheRangeIsRefusedOnBothPaths) {
     proxytool::ProxyBehaviour behaviour;
     behaviour.kind = proxytool::ProxyKind::Socks5;
     proxytool::ProxyServer proxy(behaviour);
@@ -384,8 +370,7 @@ TEST_F(ProxyConnectTest, APortOutsideTheRangeIsRefusedOnBothPaths)
     proxy.Stop();
 }
 
-TEST(ProxySettings, DefaultsWhenTheHallHasNone)
-{
+TEST(ProxySettings, DefaultsWhenTheHallHasNone) {
     testutil::TempHome home;
     CKwzpConnection connection;
     connection.LoadProxySettings(home.Text() + "GameHall.ini");
@@ -396,4 +381,4 @@ TEST(ProxySettings, DefaultsWhenTheHallHasNone)
     EXPECT_STREQ(s.host, "");
 }
 
-} // namespace
+}  // namespace

@@ -18,8 +18,7 @@ public:
 
 class NotifyTest : public ::testing::Test {
 protected:
-    NotifyTest() : n(app.Notify())
-    {
+    NotifyTest() : n(app.Notify()) {
         app.Seat(0, 1000, "东家");
         app.Seat(1, 1002, "张<b>三");
         app.Seat(2, 1001, "自己");
@@ -28,8 +27,7 @@ protected:
     }
     void Send(uint32_t id, const Bytes& b) { n.OnNotify(id, b.data(), b.size()); }
     // A brief of a player entering.
-    static Bytes Brief(int userId, int table, int chair, const char* name)
-    {
+    static Bytes Brief(int userId, int table, int chair, const char* name) {
         Bytes b(136);
         b.Word(0, userId).Word(12, table).Word(16, chair).Text(36, name);
         return b;
@@ -41,8 +39,7 @@ protected:
 
 // ---- the dispatch table --------------------------------------------------------------------------
 
-TEST_F(NotifyTest, EachIdReachesItsReceivers)
-{
+TEST_F(NotifyTest, EachIdReachesItsReceivers) {
     struct Case {
         uint32_t id;
         uint32_t size;
@@ -109,8 +106,7 @@ TEST_F(NotifyTest, EachIdReachesItsReceivers)
     EXPECT_EQ(app.IsGameStarted(), 0);
 }
 
-TEST_F(NotifyTest, ShortPayloadsOfScreenEventsGoNowhere)
-{
+TEST_F(NotifyTest, ShortPayloadsOfScreenEventsGoNowhere) {
     const uint32_t ids[] = {60031, 201210, 211200, 211900, 214103};
     for (uint32_t id : ids) {
         SCOPED_TRACE(id);
@@ -120,16 +116,14 @@ TEST_F(NotifyTest, ShortPayloadsOfScreenEventsGoNowhere)
     }
 }
 
-TEST_F(NotifyTest, MissingReceiversAreSkipped)
-{
+TEST_F(NotifyTest, MissingReceiversAreSkipped) {
     app.hasFrame = false;
     const uint32_t ids[] = {60031, 214100, 229170, 211160, 211190, 201200, 211000};
     for (uint32_t id : ids) Send(id, Bytes(7600));
     EXPECT_TRUE(app.log.empty());
 }
 
-TEST_F(NotifyTest, LastNotificationRecord)
-{
+TEST_F(NotifyTest, LastNotificationRecord) {
     const uint32_t before = plat::TickCount();
     n.RecordLastNotify(229500, Bytes(12).Word(8, 31).data(), 12);
     EXPECT_EQ(n.LastNotify().id, 229500u);
@@ -151,8 +145,7 @@ TEST_F(NotifyTest, LastNotificationRecord)
 
 // ---- table, seat and exit ------------------------------------------------------------------------
 
-TEST_F(NotifyTest, CallAndExitAnswersWriteEscapedLines)
-{
+TEST_F(NotifyTest, CallAndExitAnswersWriteEscapedLines) {
     Send(201200, Bytes(20).Word(0, 1002).Word(16, 1001));
     EXPECT_EQ(app.log, (Log{"bar.chat  张#<b#>三呼叫 <c=32768>自己\n", "view.sound SndAhoo"}));
 
@@ -167,8 +160,7 @@ TEST_F(NotifyTest, CallAndExitAnswersWriteEscapedLines)
     EXPECT_EQ(app.GetExitRequestCount(), 1);
 }
 
-TEST_F(NotifyTest, PlayerEnteredCountsOnlyEmptyChairsAndNeverBeyondFour)
-{
+TEST_F(NotifyTest, PlayerEnteredCountsOnlyEmptyChairsAndNeverBeyondFour) {
     *app.SeatRecord(3) = GameUserRecord{};
     app.Table().seatCount = 3;
     struct Case {
@@ -210,8 +202,7 @@ TEST_F(NotifyTest, PlayerEnteredCountsOnlyEmptyChairsAndNeverBeyondFour)
     EXPECT_EQ(app.GetUserIdAtChair(3), 2007);
 }
 
-TEST_F(NotifyTest, PlayerEnteredTakesOnlyTheTablesChairsAndMovesAUserSeatedElsewhere)
-{
+TEST_F(NotifyTest, PlayerEnteredTakesOnlyTheTablesChairsAndMovesAUserSeatedElsewhere) {
     app.ClearGameStarted();
     *app.SeatRecord(3) = GameUserRecord{};
     app.Table().seatCount = 3;
@@ -232,20 +223,18 @@ TEST_F(NotifyTest, PlayerEnteredTakesOnlyTheTablesChairsAndMovesAUserSeatedElsew
     EXPECT_EQ(app.Table().seatCount, 3);
 }
 
-Bytes Left(int userId, int chair, int table, int agreed)
-{
+Bytes Left(int userId, int chair, int table, int agreed) {
     return Bytes(36).Word(0, userId).Word(4, chair).Word(28, table).Word(32, agreed);
 }
 
-TEST_F(NotifyTest, PlayerLeft)
-{
+TEST_F(NotifyTest, PlayerLeft) {
     struct Case {
         const char* name;
         Bytes payload;
         int lookOn;
         bool started;
         Log expected;
-        int seat;   // user at the chair afterwards
+        int seat;  // user at the chair afterwards
         int chair;
     };
     const Case cases[] = {
@@ -255,8 +244,13 @@ TEST_F(NotifyTest, PlayerLeft)
         {"chair outside", Left(1000, 40, 5, 0), 0, false, {}, 1000, 0},
         {"during a round", Left(1000, 0, 5, 0), 0, true, {}, 1000, 0},
         {"short", Bytes(32).Word(0, 1000), 0, false, {}, 1000, 0},
-        {"own chair agreed", Left(1001, 2, 5, 1), 0, false,
-         {"view.notice 10 48 ovf胜利 其他玩家同意您退出游戏！", "view.left 1001"}, 0, 2},
+        {"own chair agreed",
+         Left(1001, 2, 5, 1),
+         0,
+         false,
+         {"view.notice 10 48 ovf胜利 其他玩家同意您退出游戏！", "view.left 1001"},
+         0,
+         2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -273,18 +267,16 @@ TEST_F(NotifyTest, PlayerLeft)
     EXPECT_EQ(app.Table().seatCount, 2);
 }
 
-TEST_F(NotifyTest, PlayerLeftTheChairAnOnlookerWatches)
-{
+TEST_F(NotifyTest, PlayerLeftTheChairAnOnlookerWatches) {
     app.Launch().lookOn = 1;
     app.Launch().chair = 1;
     Send(211010, Left(1002, 1, 5, 0));
     EXPECT_EQ(app.log, (Log{"view.notice 10 48 ovf抱歉 张<b>三 已经离开，旁观结束。", "view.left 1002"}));
 }
 
-TEST_F(NotifyTest, LookerLeftClearsOnlyTheLookOnRecord)
-{
+TEST_F(NotifyTest, LookerLeftClearsOnlyTheLookOnRecord) {
     GameUserRecord looker{};
-    looker.userId = 1002;   // the same id as a seated player
+    looker.userId = 1002;  // the same id as a seated player
     looker.lookOn = 1;
     app.AddLookOnUser(looker);
     Send(211020, Bytes(4).Word(0, 1002));
@@ -296,8 +288,7 @@ TEST_F(NotifyTest, LookerLeftClearsOnlyTheLookOnRecord)
     EXPECT_TRUE(app.log.empty());
 }
 
-TEST_F(NotifyTest, PlayerQuitTexts)
-{
+TEST_F(NotifyTest, PlayerQuitTexts) {
     Send(211000, Bytes(28).Word(4, 1).Word(8, 1).Word(20, -20).Word(24, -300));
     EXPECT_EQ(app.log, (Log{"frame.clearleftclose", "frame.front",
                             "view.notice 10 48 ovf抱歉 张<b>三 已经强行退出，游戏结束。(扣除300两,20分)"}));
@@ -306,8 +297,7 @@ TEST_F(NotifyTest, PlayerQuitTexts)
     EXPECT_EQ(app.log.back(), "view.notice 10 48 ovf抱歉 西家 已经离开，游戏结束。");
 }
 
-TEST_F(NotifyTest, TableEndTexts)
-{
+TEST_F(NotifyTest, TableEndTexts) {
     struct Case {
         uint32_t id;
         Bytes payload;
@@ -325,10 +315,12 @@ TEST_F(NotifyTest, TableEndTexts)
         {211120, Bytes(), "view.notice 5 1 - 有玩家未入座，游戏结束。"},
         {211130, Bytes(4).Word(0, 1003), "view.notice 5 1 - 西家的积分不够了，这一桌游戏结束。"},
         {211132, Bytes(4).Word(0, 1003), "view.notice 5 1 - 西家的积分超出限制，这一桌游戏结束。"},
-        {211134, Bytes(16).Word(0, 1003).Word(12, 50), "view.notice 30 1 - 西家的总局数超出限制(50局)，这一桌游戏结束。"},
+        {211134, Bytes(16).Word(0, 1003).Word(12, 50),
+         "view.notice 30 1 - 西家的总局数超出限制(50局)，这一桌游戏结束。"},
         {211136, Bytes(12).Word(8, 80), "view.notice 30 1 - 这一桌的局数超出限制(80局)，游戏结束。"},
         {211137, hours,
-         "view.notice 60 1 - 已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n9点30分 ~ 12点00分\r\n14点00分 ~ 22点30分\r\n"},
+         "view.notice 60 1 - 已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n9点30分 ~ 12点00分\r\n14点00分 ~ "
+         "22点30分\r\n"},
         {211137, Bytes(12), "view.notice 60 1 - 已超出限定时间，不能继续游戏。"},
         {211137, manyHours, eight},
         {211138, Bytes(8).Text(8, "服务器维护"), "view.notice 60 1 - 服务器维护"},
@@ -354,8 +346,7 @@ TEST_F(NotifyTest, TableEndTexts)
     EXPECT_TRUE(app.log.empty());
 }
 
-TEST_F(NotifyTest, ResultBoxSplitsAtTheFirstBar)
-{
+TEST_F(NotifyTest, ResultBoxSplitsAtTheFirstBar) {
     Send(211410, Bytes(32).Text(32, "第一|第二|三"));
     EXPECT_EQ(app.log, (Log{"view.resultbox [第一] [第二|三] 1 60 1 0 查看成绩 退出"}));
     app.log.clear();
@@ -363,13 +354,12 @@ TEST_F(NotifyTest, ResultBoxSplitsAtTheFirstBar)
     EXPECT_EQ(app.log, (Log{"view.resultbox [] [AB] 1 60 1 0 查看成绩 退出"}));
 }
 
-TEST_F(NotifyTest, TableInfoHandsTheBlockAfterThePlayersToTheRoundInformation)
-{
+TEST_F(NotifyTest, TableInfoHandsTheBlockAfterThePlayersToTheRoundInformation) {
     Bytes info(64 + 3 * 136);
     info.Word(4, 8).Word(8, 3).Word(12, 1000).Word(16, 1001).Word(20, 1002);
     for (int i = 0; i < 3; ++i) info.Word(64 + 136 * i, 1000 + i).Word(64 + 136 * i + 16, i);
     Bytes round(2340);
-    round.Word(32, 7);   // the round counter
+    round.Word(32, 7);  // the round counter
     info.Raw(64 + 408, round.data(), round.size());
     Send(211028, info);
     EXPECT_EQ(app.log, (Log{"view.randomtable", "board.roundinfo"}));
@@ -385,8 +375,7 @@ TEST_F(NotifyTest, TableInfoHandsTheBlockAfterThePlayersToTheRoundInformation)
     EXPECT_EQ(std::count(app.log.begin(), app.log.end(), "board.roundinfo"), 0);
 }
 
-TEST_F(NotifyTest, PlayerRecordsReadOnlyTheEntriesThePayloadHolds)
-{
+TEST_F(NotifyTest, PlayerRecordsReadOnlyTheEntriesThePayloadHolds) {
     Bytes records(20 + 2 * 52);
     records.Word(0, 1000000);
     records.Word(20, 1003).Word(28, 150).Word(32, 9000).Word(36, 4).Text(40, "一二三四五六七八九十");
@@ -396,11 +385,10 @@ TEST_F(NotifyTest, PlayerRecordsReadOnlyTheEntriesThePayloadHolds)
     EXPECT_EQ(user->score, 150);
     EXPECT_EQ(user->silver, 9000);
     EXPECT_EQ(user->level, 4);
-    EXPECT_EQ(std::string(user->levelName), "一二三四五六七");   // 15 bytes at most: 7 characters
+    EXPECT_EQ(std::string(user->levelName), "一二三四五六七");  // 15 bytes at most: 7 characters
 }
 
-TEST_F(NotifyTest, LookOnRequests)
-{
+TEST_F(NotifyTest, LookOnRequests) {
     app.Settings().rejectKanPaiAsk = 1;
     Send(229550, Bytes(8).Word(0, 1002));
     EXPECT_TRUE(app.log.empty());
@@ -412,8 +400,7 @@ TEST_F(NotifyTest, LookOnRequests)
     EXPECT_EQ(app.log, (Log{"board.asklookon 8"}));
 }
 
-TEST_F(NotifyTest, TablePlayersWaitForTheRoundToEnd)
-{
+TEST_F(NotifyTest, TablePlayersWaitForTheRoundToEnd) {
     Bytes players(68 + 136);
     players.Word(12, 2).Word(16, 1).Word(68, 1001).Word(68 + 16, 2);
     app.SetGameStarted();
@@ -424,29 +411,26 @@ TEST_F(NotifyTest, TablePlayersWaitForTheRoundToEnd)
     EXPECT_EQ(app.log, (Log{"view.tablechanged", "board.tableplayers 204"}));
 }
 
-TEST_F(NotifyTest, RankingPageIsKeptAtMost255Characters)
-{
+TEST_F(NotifyTest, RankingPageIsKeptAtMost255Characters) {
     Send(211400, Bytes(32).Text(32, std::string(300, 'u')));
     EXPECT_EQ(app.GetRankingPageUrl(), std::string(255, 'u'));
     EXPECT_EQ(app.log, (Log{"bar.ui 80000060 255 " + std::string(255, 'u')}));
 }
 
-TEST_F(NotifyTest, CharacterAndMemberChangesReachBoardAndBarOnlyWhenTheyChangeSomething)
-{
+TEST_F(NotifyTest, CharacterAndMemberChangesReachBoardAndBarOnlyWhenTheyChangeSomething) {
     Send(211430, Bytes(12).Word(0, 1003).Word(4, 3).Word(8, 6));
-    Send(211430, Bytes(12).Word(0, 1003).Word(4, 3).Word(8, 6));   // unchanged
+    Send(211430, Bytes(12).Word(0, 1003).Word(4, 3).Word(8, 6));  // unchanged
     Send(211440, Bytes(12).Word(0, 1003).Word(4, 3).Word(8, 1));
-    Send(211440, Bytes(12).Word(0, 4242).Word(4, 3).Word(8, 1));    // unknown user
-    EXPECT_EQ(app.log, (Log{"board.ui 80000064 12", "bar.ui 80000064 12", "board.ui 80000065 12",
-                            "bar.ui 80000065 12"}));
+    Send(211440, Bytes(12).Word(0, 4242).Word(4, 3).Word(8, 1));  // unknown user
+    EXPECT_EQ(app.log,
+              (Log{"board.ui 80000064 12", "bar.ui 80000064 12", "board.ui 80000065 12", "bar.ui 80000065 12"}));
     EXPECT_EQ(app.FindUser(1003)->character, 6);
     EXPECT_EQ(app.IsUserMember(1003), 1);
 }
 
 // ---- round play ----------------------------------------------------------------------------------
 
-TEST_F(NotifyTest, PlayerStartedPlaysTheQuickPhraseOnlyEarlyInTheTable)
-{
+TEST_F(NotifyTest, PlayerStartedPlaysTheQuickPhraseOnlyEarlyInTheTable) {
     struct Case {
         const char* name;
         int mark;
@@ -476,11 +460,10 @@ TEST_F(NotifyTest, PlayerStartedPlaysTheQuickPhraseOnlyEarlyInTheTable)
     EXPECT_TRUE(app.log.empty());
 }
 
-TEST_F(NotifyTest, RoundInformationThenResultLeavesTheGameStartedFlagClear)
-{
+TEST_F(NotifyTest, RoundInformationThenResultLeavesTheGameStartedFlagClear) {
     Send(211040, Bytes(2340));
     EXPECT_EQ(app.IsGameStarted(), 1);
-    Send(211300, Bytes());   // ignored during a round
+    Send(211300, Bytes());  // ignored during a round
     Bytes result(2276);
     result.Word(0, 0x2);
     Send(211080, result);
@@ -489,8 +472,7 @@ TEST_F(NotifyTest, RoundInformationThenResultLeavesTheGameStartedFlagClear)
     EXPECT_EQ(app.GetGameData()->IsDrawnRound(), 1);
 }
 
-TEST_F(NotifyTest, ARoundBlockThatIsNotWholeStartsNoRound)
-{
+TEST_F(NotifyTest, ARoundBlockThatIsNotWholeStartsNoRound) {
     for (size_t size : {size_t(0), size_t(4), size_t(2339), size_t(2341)}) {
         SCOPED_TRACE(size);
         app.log.clear();
@@ -518,8 +500,7 @@ TEST_F(NotifyTest, ARoundBlockThatIsNotWholeStartsNoRound)
     EXPECT_EQ(app.log, (Log{"view.entered 2001 3"}));
 }
 
-TEST_F(NotifyTest, ARoundResultIsTakenWholeOrNotAtAll)
-{
+TEST_F(NotifyTest, ARoundResultIsTakenWholeOrNotAtAll) {
     Send(211040, Bytes(2340));
     ASSERT_EQ(app.IsGameStarted(), 1);
     const GameUserRecord before = *app.SeatRecord(0);
@@ -528,7 +509,7 @@ TEST_F(NotifyTest, ARoundResultIsTakenWholeOrNotAtAll)
         SCOPED_TRACE(size);
         app.log.clear();
         Bytes result(size);
-        for (size_t at = 96; at + 4 <= std::min<size_t>(size, 224); at += 4) result.Word(at, 55);   // scores and silver
+        for (size_t at = 96; at + 4 <= std::min<size_t>(size, 224); at += 4) result.Word(at, 55);  // scores and silver
         Send(211080, result);
         EXPECT_TRUE(app.log.empty());
         EXPECT_EQ(app.IsGameStarted(), 1);
@@ -541,8 +522,7 @@ TEST_F(NotifyTest, ARoundResultIsTakenWholeOrNotAtAll)
     }
 }
 
-TEST_F(NotifyTest, TableStateStoresTheSnapshotBetweenResetAndUpdate)
-{
+TEST_F(NotifyTest, TableStateStoresTheSnapshotBetweenResetAndUpdate) {
     Bytes snapshot(7600);
     snapshot.Word(32, 123).Word(7496, 77).Word(7500, 66);
     Send(211160, snapshot);
@@ -563,8 +543,7 @@ TEST_F(NotifyTest, TableStateStoresTheSnapshotBetweenResetAndUpdate)
 
 // ---- match ---------------------------------------------------------------------------------------
 
-Bytes Ranking(int count, int entries)
-{
+Bytes Ranking(int count, int entries) {
     Bytes b(24 + 64 * entries);
     b.Word(4, count).Word(8, 3);
     for (int i = 0; i < entries; ++i)
@@ -572,10 +551,9 @@ Bytes Ranking(int count, int entries)
     return b;
 }
 
-TEST_F(NotifyTest, RankingCapsItsCountAndUpdatesMatchPlayers)
-{
+TEST_F(NotifyTest, RankingCapsItsCountAndUpdatesMatchPlayers) {
     app.MatchPlayer(0)->userId = 5002;
-    app.MatchRanking().entries[50].userId = 777;   // beyond the new entries: kept
+    app.MatchRanking().entries[50].userId = 777;  // beyond the new entries: kept
 
     Send(211170, Ranking(3, 3));
     EXPECT_EQ(app.MatchRanking().count, 3);
@@ -595,13 +573,12 @@ TEST_F(NotifyTest, RankingCapsItsCountAndUpdatesMatchPlayers)
     app.log.clear();
     Send(211170, Ranking(-5, 2));
     EXPECT_EQ(app.MatchRanking().count, 0);
-    EXPECT_EQ(app.log, (Log{"bar.ranking"}));   // an empty list still refreshes the match list
-    Send(211170, Bytes(20));   // no header
+    EXPECT_EQ(app.log, (Log{"bar.ranking"}));  // an empty list still refreshes the match list
+    Send(211170, Bytes(20));                   // no header
     EXPECT_EQ(app.MatchRanking().count, 0);
 }
 
-TEST_F(NotifyTest, MatchStatesAndBoards)
-{
+TEST_F(NotifyTest, MatchStatesAndBoards) {
     Send(211199, Bytes(40));
     EXPECT_TRUE(app.IsMatchStarted());
     EXPECT_FALSE(app.IsMatchFinished());
@@ -616,15 +593,15 @@ TEST_F(NotifyTest, MatchStatesAndBoards)
     Send(211243, Bytes(24).Text(24, "第二轮开始"));
     Send(211210, Bytes(12).Word(8, 6));
     Send(211242, Bytes(12).Word(8, 37));
-    EXPECT_EQ(app.log,
-              (Log{"view.board 16777215 16 报名失败,请重试!", "view.board 16777215 16 名额已满",
-                   "view.board 16777215 16 退赛失败,请重试!", "view.board 16777215 16 第二轮开始",
-                   "bar.chat  <z=lm系统通知><c=255,s=240> 出局人数已满，本局结束后将等待其他桌结束确定前6名晋级者。\r\n",
-                   "board.ui 80000028 v37", "bar.ui 80000028 v37"}));
+    EXPECT_EQ(
+        app.log,
+        (Log{"view.board 16777215 16 报名失败,请重试!", "view.board 16777215 16 名额已满",
+             "view.board 16777215 16 退赛失败,请重试!", "view.board 16777215 16 第二轮开始",
+             "bar.chat  <z=lm系统通知><c=255,s=240> 出局人数已满，本局结束后将等待其他桌结束确定前6名晋级者。\r\n",
+             "board.ui 80000028 v37", "bar.ui 80000028 v37"}));
 }
 
-TEST_F(NotifyTest, MatchRoundAppliesTheArrangement)
-{
+TEST_F(NotifyTest, MatchRoundAppliesTheArrangement) {
     Bytes arrangement(244 + 288);
     arrangement.Word(12, 1).Word(244, 1001);
     Send(211150, arrangement);
@@ -637,4 +614,4 @@ TEST_F(NotifyTest, MatchRoundAppliesTheArrangement)
     EXPECT_EQ(app.IsGameStarted(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -18,8 +18,7 @@ constexpr int kTable = 5;
 constexpr int kChair = 2;
 constexpr int kGame = 77;
 
-Bytes Ident(size_t size)
-{
+Bytes Ident(size_t size) {
     Bytes b(size);
     b.Word(0, kOwnId).Word(4, kRoom).Word(8, kTable).Word(12, kChair);
     return b;
@@ -27,8 +26,7 @@ Bytes Ident(size_t size)
 
 class RequestTest : public ::testing::Test {
 protected:
-    RequestTest() : c(&app)
-    {
+    RequestTest() : c(&app) {
         GameUserRecord& own = app.Seat(kChair, kOwnId, "自己");
         own.flags = 0x1001;
         own.silver = 1234;
@@ -37,15 +35,13 @@ protected:
         app.Room().paramB = 66;
         app.SetMatchId(9);
     }
-    void ExpectSent(uint32_t id, const Bytes& payload, int replyWanted, size_t index = 0)
-    {
+    void ExpectSent(uint32_t id, const Bytes& payload, int replyWanted, size_t index = 0) {
         ASSERT_GT(c.sent.size(), index);
         EXPECT_EQ(c.sent[index].id, id);
         EXPECT_EQ(c.sent[index].replyWanted, replyWanted) << id;
         EXPECT_EQ(c.sent[index].payload, payload.b) << id;
     }
-    void AllowSilverMoves()
-    {
+    void AllowSilverMoves() {
         app.Room().options |= 0x4;
         app.Room().type |= 0x1000000;
     }
@@ -57,8 +53,7 @@ protected:
 
 // ---- golden payloads -----------------------------------------------------------------------------
 
-TEST_F(RequestTest, RequestsWithoutReplyGoOutByteForByte)
-{
+TEST_F(RequestTest, RequestsWithoutReplyGoOutByteForByte) {
     struct Case {
         const char* name;
         std::function<int(RecordingConnection&)> send;
@@ -66,11 +61,23 @@ TEST_F(RequestTest, RequestsWithoutReplyGoOutByteForByte)
         Bytes payload;
     };
     Bytes leaveOther(96), leaveOwn(96), lottery = Ident(428), chat = Ident(128);
-    leaveOther.Word(0, 1002).Word(4, kRoom).Word(8, kTable).Word(12, 1).Word(16, 1).Word(20, kTable).Word(24, kChair)
+    leaveOther.Word(0, 1002)
+        .Word(4, kRoom)
+        .Word(8, kTable)
+        .Word(12, 1)
+        .Word(16, 1)
+        .Word(20, kTable)
+        .Word(24, kChair)
         .Word(28, kOwnId);
     MachineId(leaveOther, 32);
-    leaveOwn.Word(0, kOwnId).Word(4, kRoom).Word(8, kTable).Word(12, kChair).Word(16, 0).Word(20, kTable)
-        .Word(24, kChair).Word(28, kOwnId);
+    leaveOwn.Word(0, kOwnId)
+        .Word(4, kRoom)
+        .Word(8, kTable)
+        .Word(12, kChair)
+        .Word(16, 0)
+        .Word(20, kTable)
+        .Word(24, kChair)
+        .Word(28, kOwnId);
     MachineId(leaveOwn, 32);
     lottery.Text(28, "自己").Word(360, 2);
     MachineId(lottery, 60);
@@ -90,15 +97,19 @@ TEST_F(RequestTest, RequestsWithoutReplyGoOutByteForByte)
         {"answer look-on", [](RecordingConnection& k) { return k.AnswerLookOn(1003, 0); }, 229560,
          Ident(40).Word(16, 1003).Word(20, 0)},
         {"ask look-on", [](RecordingConnection& k) { return k.AskLookOn(); }, 229550, Ident(32)},
-        {"start", [](RecordingConnection& k) {
+        {"start",
+         [](RecordingConnection& k) {
              std::string e = "old";
              const int ok = k.StartGame(e);
              return ok && e.empty();
-         }, 201160, Ident(32)},
-        {"match round done", [](RecordingConnection& k) {
+         },
+         201160, Ident(32)},
+        {"match round done",
+         [](RecordingConnection& k) {
              std::string e = "old";
              return k.MatchRoundDone(e) && e.empty();
-         }, 201161, Ident(32)},
+         },
+         201161, Ident(32)},
         {"match begin done", [](RecordingConnection& k) { return k.MatchBeginDone(); }, 201221,
          Bytes(32).Word(0, kOwnId).Word(4, 9).Word(8, kRoom).Word(12, 66)},
         {"sign up", [](RecordingConnection& k) { return k.MatchSignUp(); }, 201231,
@@ -120,8 +131,7 @@ TEST_F(RequestTest, RequestsWithoutReplyGoOutByteForByte)
     }
 }
 
-TEST_F(RequestTest, RequestsWithReplyGoOutByteForByte)
-{
+TEST_F(RequestTest, RequestsWithReplyGoOutByteForByte) {
     AllowSilverMoves();
     struct Case {
         const char* name;
@@ -132,11 +142,25 @@ TEST_F(RequestTest, RequestsWithReplyGoOutByteForByte)
     Bytes query(76), take(112), save(112), dibao = Ident(104), dibaoEx = Ident(136), award(192);
     query.Word(0, kOwnId).Word(4, kGame);
     MachineId(query, 12);
-    take.Word(0, kOwnId).Word(4, kGame).Word(8, kRoom).Word(12, kTable).Word(16, kChair).Word(20, 500)
-        .Word(24, 0xABCD).Word(80, 1234).Word(84, 2);
+    take.Word(0, kOwnId)
+        .Word(4, kGame)
+        .Word(8, kRoom)
+        .Word(12, kTable)
+        .Word(16, kChair)
+        .Word(20, 500)
+        .Word(24, 0xABCD)
+        .Word(80, 1234)
+        .Word(84, 2);
     MachineId(take, 48);
-    save.Word(0, kOwnId).Word(4, kGame).Word(8, kRoom).Word(12, kTable).Word(16, kChair).Word(20, 300).Word(24, 0)
-        .Word(80, 1234).Word(84, 1);
+    save.Word(0, kOwnId)
+        .Word(4, kGame)
+        .Word(8, kRoom)
+        .Word(12, kTable)
+        .Word(16, kChair)
+        .Word(20, 300)
+        .Word(24, 0)
+        .Word(80, 1234)
+        .Word(84, 1);
     MachineId(save, 48);
     dibao.Text(16, "自己").Word(52, 4).Word(56, 1);
     dibaoEx.Text(16, "自己").Word(52, 4).Word(56, 0);
@@ -146,34 +170,88 @@ TEST_F(RequestTest, RequestsWithReplyGoOutByteForByte)
     const Case cases[] = {
         {"game running", [](RecordingConnection& k) { k.QueryGameRunning(); }, 201130, Ident(32)},
         {"snapshot", [](RecordingConnection& k) { k.QueryTableSnapshot(); }, 201140, Ident(32)},
-        {"start checked", [](RecordingConnection& k) { std::string e; k.StartGameChecked(e); }, 201165, Ident(32)},
-        {"change table", [](RecordingConnection& k) { std::string e; k.ChangeTable(e); }, 201300, Ident(32)},
-        {"leave game", [](RecordingConnection& k) { std::string e; k.LeaveGame(e, kOwnId, kChair); }, 201125,
-         Bytes(96).Word(0, kOwnId).Word(4, kRoom).Word(8, kTable).Word(12, kChair).Word(20, kTable)
-             .Word(24, kChair).Word(28, kOwnId).Text(32, "0a1b2c3d4e5f")},
-        {"open safe box", [](RecordingConnection& k) { std::string e; uint32_t o[8]; k.OpenSafeBox(e, o); }, 200040,
-         query},
-        {"protect password", [](RecordingConnection& k) {
+        {"start checked",
+         [](RecordingConnection& k) {
+             std::string e;
+             k.StartGameChecked(e);
+         },
+         201165, Ident(32)},
+        {"change table",
+         [](RecordingConnection& k) {
+             std::string e;
+             k.ChangeTable(e);
+         },
+         201300, Ident(32)},
+        {"leave game",
+         [](RecordingConnection& k) {
+             std::string e;
+             k.LeaveGame(e, kOwnId, kChair);
+         },
+         201125,
+         Bytes(96)
+             .Word(0, kOwnId)
+             .Word(4, kRoom)
+             .Word(8, kTable)
+             .Word(12, kChair)
+             .Word(20, kTable)
+             .Word(24, kChair)
+             .Word(28, kOwnId)
+             .Text(32, "0a1b2c3d4e5f")},
+        {"open safe box",
+         [](RecordingConnection& k) {
+             std::string e;
+             uint32_t o[8];
+             k.OpenSafeBox(e, o);
+         },
+         200040, query},
+        {"protect password",
+         [](RecordingConnection& k) {
              std::string e;
              uint32_t o[6], r;
              k.QueryProtectPassword(e, o, r);
-         }, 200043, query},
-        {"take silver", [](RecordingConnection& k) { std::string e; k.TakeSilver(e, 500, 0xABCD); }, 200041, take},
-        {"save silver", [](RecordingConnection& k) {
+         },
+         200043, query},
+        {"take silver",
+         [](RecordingConnection& k) {
+             std::string e;
+             k.TakeSilver(e, 500, 0xABCD);
+         },
+         200041, take},
+        {"save silver",
+         [](RecordingConnection& k) {
              std::string e;
              int amount = 300;
              uint32_t r;
              k.SaveSilver(e, amount, r);
-         }, 200042, save},
-        {"subsidy config", [](RecordingConnection& k) {
+         },
+         200042, save},
+        {"subsidy config",
+         [](RecordingConnection& k) {
              std::string e;
              uint32_t o[31];
              k.GetDibaoConfig(e, 3, o);
-         }, 214010, Ident(320).Word(20, 3)},
-        {"take subsidy", [](RecordingConnection& k) { std::string e; int o; k.TakeDibao(e, 4, 1, o); }, 214000, dibao},
-        {"take subsidy ex", [](RecordingConnection& k) { std::string e; int o; k.TakeDibaoEx(e, 4, 0, o); }, 214001,
-         dibaoEx},
-        {"silver award", [](RecordingConnection& k) { std::string e; k.TakeSilverAward(e, 250); }, 201303, award},
+         },
+         214010, Ident(320).Word(20, 3)},
+        {"take subsidy",
+         [](RecordingConnection& k) {
+             std::string e;
+             int o;
+             k.TakeDibao(e, 4, 1, o);
+         },
+         214000, dibao},
+        {"take subsidy ex",
+         [](RecordingConnection& k) {
+             std::string e;
+             int o;
+             k.TakeDibaoEx(e, 4, 0, o);
+         },
+         214001, dibaoEx},
+        {"silver award",
+         [](RecordingConnection& k) {
+             std::string e;
+             k.TakeSilverAward(e, 250);
+         },
+         201303, award},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -183,12 +261,18 @@ TEST_F(RequestTest, RequestsWithReplyGoOutByteForByte)
     }
 }
 
-TEST_F(RequestTest, EnterTableSendsTheRecordAndTheBriefOnlyInRoomsThatWantIt)
-{
+TEST_F(RequestTest, EnterTableSendsTheRecordAndTheBriefOnlyInRoomsThatWantIt) {
     app.Settings().quickCatch = 1;
     Bytes record(108);
-    record.Word(0, kOwnId).Word(4, 0x1001).Word(8, kGame).Word(12, kRoom).Word(16, kTable).Word(20, kChair)
-        .Word(56, 0).Word(72, 1).Word(88, 66);
+    record.Word(0, kOwnId)
+        .Word(4, 0x1001)
+        .Word(8, kGame)
+        .Word(12, kRoom)
+        .Word(16, kTable)
+        .Word(20, kChair)
+        .Word(56, 0)
+        .Word(72, 1)
+        .Word(88, 66);
     MachineId(record, 24);
 
     c.Reply(RC_ENTER_TABLE_RECORD);
@@ -207,11 +291,18 @@ TEST_F(RequestTest, EnterTableSendsTheRecordAndTheBriefOnlyInRoomsThatWantIt)
     ExpectSent(200110, both, 1);
 }
 
-TEST_F(RequestTest, EnterMatchRecord)
-{
+TEST_F(RequestTest, EnterMatchRecord) {
     Bytes record(176);
-    record.Word(0, kOwnId).Word(4, 0x1001).Word(8, kGame).Word(12, 9).Word(16, kRoom).Word(20, kTable)
-        .Word(24, kChair).Word(60, 0).Word(64, 55).Word(68, 66);
+    record.Word(0, kOwnId)
+        .Word(4, 0x1001)
+        .Word(8, kGame)
+        .Word(12, 9)
+        .Word(16, kRoom)
+        .Word(20, kTable)
+        .Word(24, kChair)
+        .Word(60, 0)
+        .Word(64, 55)
+        .Word(68, 66);
     MachineId(record, 28);
     c.Reply(RC_MATCH_ENTERED, Bytes(40));
     EXPECT_EQ(c.EnterMatch(error), 1);
@@ -219,8 +310,7 @@ TEST_F(RequestTest, EnterMatchRecord)
     EXPECT_EQ(app.log.back(), "app.matchentered 40");
 }
 
-TEST_F(RequestTest, ChatIsCutToItsLimitOnACharacterBoundary)
-{
+TEST_F(RequestTest, ChatIsCutToItsLimitOnACharacterBoundary) {
     const std::string ascii(80, 'a');
     c.SendChat(ascii);
     Bytes expected = Ident(128);
@@ -236,8 +326,7 @@ TEST_F(RequestTest, ChatIsCutToItsLimitOnACharacterBoundary)
     ExpectSent(201211, cut, 0);
 }
 
-TEST_F(RequestTest, ReasonOfAnExitRequestIsCutTo63Bytes)
-{
+TEST_F(RequestTest, ReasonOfAnExitRequestIsCutTo63Bytes) {
     c.AskExit(std::string(100, 'r'));
     Bytes expected = Ident(84);
     expected.Text(16, std::string(63, 'r'));
@@ -246,8 +335,7 @@ TEST_F(RequestTest, ReasonOfAnExitRequestIsCutTo63Bytes)
 
 // ---- table actions -------------------------------------------------------------------------------
 
-TEST_F(RequestTest, ThrowRecordGoesOutInItsShortAndLongForms)
-{
+TEST_F(RequestTest, ThrowRecordGoesOutInItsShortAndLongForms) {
     ThrowCardsRecord record{};
     record.head.identity = GameRequestIdentity{kOwnId, kRoom, kTable, kChair};
     record.head.tableNo = kTable;
@@ -261,8 +349,16 @@ TEST_F(RequestTest, ThrowRecordGoesOutInItsShortAndLongForms)
     for (int i = 0; i < 64; ++i) record.counts[i] = i % 5;
 
     Bytes head(104);
-    head.Word(0, kOwnId).Word(4, kRoom).Word(8, kTable).Word(12, kChair).Word(20, kTable).Word(24, kChair)
-        .Word(28, kOwnId).Word(80, 1).Word(84, 0).Word(100, 1);
+    head.Word(0, kOwnId)
+        .Word(4, kRoom)
+        .Word(8, kTable)
+        .Word(12, kChair)
+        .Word(20, kTable)
+        .Word(24, kChair)
+        .Word(28, kOwnId)
+        .Word(80, 1)
+        .Word(84, 0)
+        .Word(100, 1);
     MachineId(head, 32);
     Bytes shortForm = head;
     shortForm.Word(104, 0x23);
@@ -293,8 +389,7 @@ TEST_F(RequestTest, ThrowRecordGoesOutInItsShortAndLongForms)
     ExpectSent(229811, op8, 0);
 }
 
-TEST_F(RequestTest, ClaimRecordsTakeTheirWordsFromTheOptionTable)
-{
+TEST_F(RequestTest, ClaimRecordsTakeTheirWordsFromTheOptionTable) {
     ClaimOptionTable options{};
     for (int k = 0; k < kClaimOptionCount; ++k)
         for (int w = 0; w < kClaimOptionWords; ++w) options[k][w] = (k + 1) * 100 + w;
@@ -340,8 +435,7 @@ TEST_F(RequestTest, ClaimRecordsTakeTheirWordsFromTheOptionTable)
     ExpectSent(229045, Ident(64).Word(16, 100).Word(20, 101).Word(24, 103).Word(28, 104).Word(32, -1), 1, 8);
 }
 
-TEST_F(RequestTest, GameMessageCarriesItsHeaderAndAReplyComesBackToTheCaller)
-{
+TEST_F(RequestTest, GameMessageCarriesItsHeaderAndAReplyComesBackToTheCaller) {
     const uint8_t body[3] = {1, 2, 3};
     c.Reply(RC_SUCCESS, Bytes(12).Word(8, 5));
     uint32_t result = 0;
@@ -353,8 +447,7 @@ TEST_F(RequestTest, GameMessageCarriesItsHeaderAndAReplyComesBackToTheCaller)
     ExpectSent(229510, Bytes(23).Word(0, kRoom).Word(4, kOwnId).Word(8, 5).Word(16, 3).Raw(20, body, 3), 1);
 }
 
-TEST_F(RequestTest, CatchAndQueriesCopyOnlyWhatTheReplyHolds)
-{
+TEST_F(RequestTest, CatchAndQueriesCopyOnlyWhatTheReplyHolds) {
     GameTableActionHead head{};
     uint32_t out[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     c.Reply(RC_TILE_NOT_AVAILABLE);
@@ -380,14 +473,13 @@ TEST_F(RequestTest, CatchAndQueriesCopyOnlyWhatTheReplyHolds)
     EXPECT_EQ(c.sent.back().payload.size(), 80u);
 }
 
-TEST_F(RequestTest, ResultCodesOfTheQueries)
-{
+TEST_F(RequestTest, ResultCodesOfTheQueries) {
     int32_t record[16] = {};
     uint32_t out16[16], result = 0;
     c.Reply(RC_SUCCESS, Bytes(64).Word(60, 16));
     EXPECT_EQ(c.Query64(error, 229810, record, out16, result), 1);
     EXPECT_EQ(out16[15], 16u);
-    c.Reply(RC_SUCCESS, Bytes(60));   // one word short
+    c.Reply(RC_SUCCESS, Bytes(60));  // one word short
     EXPECT_EQ(c.Query64(error, 229810, record, out16, result), 0);
     c.Reply(210050);
     EXPECT_EQ(c.Req229025(error, result, record), 0);
@@ -400,10 +492,9 @@ TEST_F(RequestTest, ResultCodesOfTheQueries)
 
 // ---- requests that were not sent -----------------------------------------------------------------
 
-TEST(RequestNotSent, AnswersFailureInEveryLayer)
-{
+TEST(RequestNotSent, AnswersFailureInEveryLayer) {
     TestApp app;
-    CKwzpConnection down(&app);   // never connected
+    CKwzpConnection down(&app);  // never connected
     std::string error;
     int32_t record[16] = {};
     uint32_t result = 0;
@@ -427,8 +518,7 @@ TEST(RequestNotSent, AnswersFailureInEveryLayer)
     EXPECT_EQ(none.Length(), 0u);
 }
 
-TEST_F(RequestTest, AFailedSendIsNeverSuccess)
-{
+TEST_F(RequestTest, AFailedSendIsNeverSuccess) {
     int32_t record[16] = {};
     uint32_t result = 0;
     c.Fail();
@@ -447,8 +537,7 @@ TEST_F(RequestTest, AFailedSendIsNeverSuccess)
 
 // ---- outcomes ------------------------------------------------------------------------------------
 
-TEST_F(RequestTest, EnterWithoutOwnRecordSendsNothing)
-{
+TEST_F(RequestTest, EnterWithoutOwnRecordSendsNothing) {
     *app.SeatRecord(kChair) = GameUserRecord{};
     EXPECT_EQ(c.EnterGame(error), 0);
     EXPECT_EQ(error, "对象不存在。");
@@ -457,8 +546,7 @@ TEST_F(RequestTest, EnterWithoutOwnRecordSendsNothing)
     EXPECT_TRUE(c.sent.empty());
 }
 
-TEST_F(RequestTest, EnterTableRepliesAreStoredCutToTheirTargets)
-{
+TEST_F(RequestTest, EnterTableRepliesAreStoredCutToTheirTargets) {
     // The table record: a reply longer than 1096 bytes is cut.
     Bytes record(1200);
     record.Word(0, 11).Word(1092, 12).Word(1096, 13);
@@ -497,25 +585,30 @@ TEST_F(RequestTest, EnterTableRepliesAreStoredCutToTheirTargets)
     EXPECT_EQ(error, "进入游戏失败，请等待本局结果提交。");
 }
 
-TEST_F(RequestTest, KwzpEnterSchedulesTheAllowanceEvent)
-{
+TEST_F(RequestTest, KwzpEnterSchedulesTheAllowanceEvent) {
     c.Reply(RC_ENTER_TABLE_RECORD);
     c.EnterGame(error);
     EXPECT_EQ(app.log.front(), "board.schedule 80001194 5000");
 }
 
-TEST_F(RequestTest, EnterMatchResultsReachTheirBoards)
-{
+TEST_F(RequestTest, EnterMatchResultsReachTheirBoards) {
     struct Case {
         uint32_t code;
         int ok;
         std::string line;
     };
     const Case cases[] = {
-        {210521, 1, "view.matchboard 0"}, {210531, 1, "view.matchboard 1"}, {210534, 1, "view.matchboard 2"},
-        {210540, 1, "view.matchboard 3"}, {210533, 1, "view.matchboard 4"}, {210536, 1, "view.matchboard 5"},
-        {210537, 1, "view.matchboard 6"}, {210538, 1, "view.matchboard 7"}, {210539, 1, "view.matchboard 8"},
-        {210530, 1, "app.textclose 比赛已结束"}, {60001, 0, ""},
+        {210521, 1, "view.matchboard 0"},
+        {210531, 1, "view.matchboard 1"},
+        {210534, 1, "view.matchboard 2"},
+        {210540, 1, "view.matchboard 3"},
+        {210533, 1, "view.matchboard 4"},
+        {210536, 1, "view.matchboard 5"},
+        {210537, 1, "view.matchboard 6"},
+        {210538, 1, "view.matchboard 7"},
+        {210539, 1, "view.matchboard 8"},
+        {210530, 1, "app.textclose 比赛已结束"},
+        {60001, 0, ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
@@ -529,8 +622,7 @@ TEST_F(RequestTest, EnterMatchResultsReachTheirBoards)
     }
 }
 
-TEST_F(RequestTest, LeaveGameIsTrueOnlyForARefusalWithItsReason)
-{
+TEST_F(RequestTest, LeaveGameIsTrueOnlyForARefusalWithItsReason) {
     struct Case {
         uint32_t code;
         int32_t word0;
@@ -554,8 +646,7 @@ TEST_F(RequestTest, LeaveGameIsTrueOnlyForARefusalWithItsReason)
     EXPECT_EQ(c.LeaveGame(error, kOwnId, kChair), 0);
 }
 
-TEST_F(RequestTest, StateQueriesAndStarts)
-{
+TEST_F(RequestTest, StateQueriesAndStarts) {
     c.Reply(RC_GAME_RUNNING, Bytes(4).Word(0, 0x4321));
     EXPECT_EQ(c.QueryGameRunning(), 1);
     EXPECT_EQ(app.GetRoomOptions(), 0x4321);
@@ -582,8 +673,7 @@ TEST_F(RequestTest, StateQueriesAndStarts)
     EXPECT_EQ(c.sent.back().id, 201302u);
 }
 
-TEST_F(RequestTest, ChangeTable)
-{
+TEST_F(RequestTest, ChangeTable) {
     app.Launch().lookOn = 1;
     EXPECT_EQ(c.ChangeTable(error), 0);
     EXPECT_TRUE(c.sent.empty());
@@ -596,8 +686,7 @@ TEST_F(RequestTest, ChangeTable)
     EXPECT_EQ(c.ChangeTable(error), 1);
 }
 
-TEST_F(RequestTest, LatencyReportIsCappedAndResetsTheStatistics)
-{
+TEST_F(RequestTest, LatencyReportIsCappedAndResetsTheStatistics) {
     c.SetReplyTimes(90000, 3, 70000);
     c.ReportLatency();
     ExpectSent(201020, Bytes(16).Word(0, kOwnId).Word(4, 30000).Word(8, 60000), 0);
@@ -608,8 +697,7 @@ TEST_F(RequestTest, LatencyReportIsCappedAndResetsTheStatistics)
     ExpectSent(201020, Bytes(16).Word(0, kOwnId), 0, 2);
 }
 
-TEST_F(RequestTest, FailureReportCarriesTheLastNotification)
-{
+TEST_F(RequestTest, FailureReportCarriesTheLastNotification) {
     app.Launch().lookOn = 1;
     CKwzpNotify& notify = app.Notify();
     const Bytes msg = Bytes(12).Word(8, 31);
@@ -628,7 +716,7 @@ TEST_F(RequestTest, FailureReportCarriesTheLastNotification)
     EXPECT_EQ(word(3), kTable);
     EXPECT_EQ(word(4), 1);
     EXPECT_EQ(word(5), 229500);
-    EXPECT_EQ(word(6), 31);   // the mahjong layer's message type
+    EXPECT_EQ(word(6), 31);  // the mahjong layer's message type
     EXPECT_EQ(word(7), 12);
     EXPECT_EQ(word(9), 229500);
     EXPECT_EQ(word(10), 0);
@@ -639,8 +727,7 @@ TEST_F(RequestTest, FailureReportCarriesTheLastNotification)
 
 // ---- safe box ------------------------------------------------------------------------------------
 
-TEST_F(RequestTest, SafeBoxPreconditionsSendNothing)
-{
+TEST_F(RequestTest, SafeBoxPreconditionsSendNothing) {
     uint32_t out[8];
     int amount = 5;
     uint32_t result = 0;
@@ -648,14 +735,13 @@ TEST_F(RequestTest, SafeBoxPreconditionsSendNothing)
     EXPECT_EQ(c.OpenSafeBox(error, out), 0);
     EXPECT_EQ(c.TakeSilver(error, 5, 0), 0);
     app.Launch().lookOn = 0;
-    EXPECT_EQ(c.TakeSilver(error, 5, 0), 0);   // not a silver room
+    EXPECT_EQ(c.TakeSilver(error, 5, 0), 0);  // not a silver room
     app.Room().options |= 0x4;
-    EXPECT_EQ(c.SaveSilver(error, amount, result), 0);   // room type without 0x1000000
+    EXPECT_EQ(c.SaveSilver(error, amount, result), 0);  // room type without 0x1000000
     EXPECT_TRUE(c.sent.empty());
 }
 
-TEST_F(RequestTest, TakeSilverTexts)
-{
+TEST_F(RequestTest, TakeSilverTexts) {
     AllowSilverMoves();
     struct Case {
         uint32_t code;
@@ -679,7 +765,7 @@ TEST_F(RequestTest, TakeSilverTexts)
          "系统限定每月划入游戏不能超过7000000000两，\r\n本月您已经超限，到下个月才能划银。"},
         {60095, Bytes().Raw(0, monthRest, 16), 0,
          "系统限定每月划入游戏总额不能超过5000000000两，\r\n本月您最多还可以划入4999999000两。"},
-        {60095, Bytes(8), 0, "操作失败！"},   // the two values are missing
+        {60095, Bytes(8), 0, "操作失败！"},  // the two values are missing
         {60001, Bytes(), 0, "操作失败！"},
     };
     for (const Case& k : cases) {
@@ -690,8 +776,7 @@ TEST_F(RequestTest, TakeSilverTexts)
     }
 }
 
-TEST_F(RequestTest, SaveSilverTextsAndTheAllowedAmount)
-{
+TEST_F(RequestTest, SaveSilverTextsAndTheAllowedAmount) {
     AllowSilverMoves();
     int amount = 900;
     uint32_t result = 0;
@@ -701,7 +786,7 @@ TEST_F(RequestTest, SaveSilverTextsAndTheAllowedAmount)
     EXPECT_EQ(error, "很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出500两。(至少保留300两)");
     EXPECT_EQ(amount, 500);
 
-    c.Reply(60092, Bytes(4).Word(0, 800));   // B missing: no amount to offer
+    c.Reply(60092, Bytes(4).Word(0, 800));  // B missing: no amount to offer
     amount = 900;
     EXPECT_EQ(c.SaveSilver(error, amount, result), 0);
     EXPECT_EQ(amount, 900);
@@ -715,14 +800,13 @@ TEST_F(RequestTest, SaveSilverTextsAndTheAllowedAmount)
     EXPECT_EQ(error, "");
 }
 
-TEST_F(RequestTest, SafeBoxRepliesCopyTheWordsTheDialogsRead)
-{
+TEST_F(RequestTest, SafeBoxRepliesCopyTheWordsTheDialogsRead) {
     uint32_t out[8];
     c.Reply(RC_SUCCESS, Bytes(12).Word(4, 7000).Word(8, 8));
     EXPECT_EQ(c.OpenSafeBox(error, out), 1);
     EXPECT_EQ(out[1], 7000u);
     EXPECT_EQ(out[7], 0u);
-    c.Reply(RC_SUCCESS, Bytes(8).Word(4, 7000));   // word 2 missing
+    c.Reply(RC_SUCCESS, Bytes(8).Word(4, 7000));  // word 2 missing
     EXPECT_EQ(c.OpenSafeBox(error, out), 0);
     EXPECT_EQ(error, "操作失败！");
 
@@ -737,10 +821,9 @@ TEST_F(RequestTest, SafeBoxRepliesCopyTheWordsTheDialogsRead)
 
 // ---- subsidy and award ---------------------------------------------------------------------------
 
-TEST_F(RequestTest, SubsidyAndAward)
-{
+TEST_F(RequestTest, SubsidyAndAward) {
     int output = -1;
-    EXPECT_EQ(c.TakeDibao(error, 1, 2, output), 0);   // kind 2
+    EXPECT_EQ(c.TakeDibao(error, 1, 2, output), 0);  // kind 2
     app.Launch().lookOn = 1;
     EXPECT_EQ(c.TakeDibao(error, 1, 0, output), 0);
     app.Launch().lookOn = 0;
@@ -755,7 +838,7 @@ TEST_F(RequestTest, SubsidyAndAward)
     c.Reply(RC_SUCCESS, Bytes(31 * 4).Word(120, 3));
     EXPECT_EQ(c.GetDibaoConfig(error, 0, config), 1);
     EXPECT_EQ(config[30], 3u);
-    c.Reply(RC_SUCCESS, Bytes(20));   // a configuration without its fields
+    c.Reply(RC_SUCCESS, Bytes(20));  // a configuration without its fields
     EXPECT_EQ(c.GetDibaoConfig(error, 0, config), 0);
 
     struct Case {
@@ -778,12 +861,11 @@ TEST_F(RequestTest, SubsidyAndAward)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST(ServerReplyTest, ReadsOnlyInsideItsBytes)
-{
+TEST(ServerReplyTest, ReadsOnlyInsideItsBytes) {
     const ServerReply none;
     EXPECT_TRUE(none.Empty());
     EXPECT_FALSE(none.HasWords(1));
@@ -797,7 +879,7 @@ TEST(ServerReplyTest, ReadsOnlyInsideItsBytes)
     EXPECT_TRUE(reply.HasWords(3));
     EXPECT_FALSE(reply.HasWords(4));
     EXPECT_EQ(reply.Word(1), INT32_MAX);
-    EXPECT_EQ(reply.Word(3), 0);   // one byte of it only
+    EXPECT_EQ(reply.Word(3), 0);  // one byte of it only
     EXPECT_EQ(reply.Int64At(4), 0x17FFFFFFFLL);
     EXPECT_EQ(reply.Int64At(8), 0);
     EXPECT_EQ(reply.Int64At(SIZE_MAX - 2), 0);
@@ -806,4 +888,4 @@ TEST(ServerReplyTest, ReadsOnlyInsideItsBytes)
     EXPECT_EQ(ServerReply::CopyOf(unterminated, sizeof unterminated).Text(), "xy");
 }
 
-} // namespace
+}  // namespace

@@ -29,8 +29,7 @@ namespace {
 
 using frametest::Log;
 
-ConnectionKey TestKey()
-{
+ConnectionKey TestKey() {
     ConnectionKey key{};
     for (int i = 0; i < 16; ++i) key[i] = static_cast<uint8_t>(0x30 + i * 5);
     return key;
@@ -39,8 +38,7 @@ ConnectionKey TestKey()
 // The stand-in hall on its own thread; commands run there.
 class HallThread {
 public:
-    explicit HallThread(halltool::HallConfig config)
-    {
+    explicit HallThread(halltool::HallConfig config) {
         m_thread = std::thread([this, config] {
             halltool::StandInHall hall(config);
             m_started = hall.Start(false);
@@ -62,30 +60,25 @@ public:
         });
         while (!m_ready.load()) plat::SleepMs(1);
     }
-    ~HallThread()
-    {
+    ~HallThread() {
         m_stop.store(true);
         m_thread.join();
     }
     bool Started() const { return m_started; }
     plat::RemoteWindow Remote() const { return m_remote; }
-    void Run(std::function<void(halltool::StandInHall&)> command)
-    {
+    void Run(std::function<void(halltool::StandInHall&)> command) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_commands.push_back(std::move(command));
     }
-    std::vector<halltool::HallStatus> Statuses()
-    {
+    std::vector<halltool::HallStatus> Statuses() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_statuses;
     }
-    std::vector<halltool::HallUrlRequest> Urls()
-    {
+    std::vector<halltool::HallUrlRequest> Urls() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_urls;
     }
-    int InitSent()
-    {
+    int InitSent() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_initSent;
     }
@@ -107,8 +100,7 @@ using apptest::PumpUntil;
 
 class HallLinkTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(m_ipc.Path().empty());
         ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
 
@@ -128,8 +120,7 @@ protected:
     }
 
     // The client: launch fields from the hall, the relay thread, the game window.
-    void StartClient(plat::RemoteWindow hall)
-    {
+    void StartClient(plat::RemoteWindow hall) {
         app = std::make_unique<frametest::TestApp>(log);
         GameLaunchParams& l = app->Launch();
         l.gameId = 7;
@@ -149,8 +140,7 @@ protected:
         app->AnnounceGameWindow(frame->GetWindowId());
         ASSERT_NE(app->GetGameRemoteWindow(), 0u);
     }
-    void StopClient()
-    {
+    void StopClient() {
         if (app) app->StopCommThread();
         frame.reset();
         if (app) app->frame = nullptr;
@@ -166,8 +156,7 @@ protected:
     std::unique_ptr<frametest::TestFrame> frame;
 };
 
-TEST_F(HallLinkTest, InitDataStatusAndSignRequestThroughTheStandInHall)
-{
+TEST_F(HallLinkTest, InitDataStatusAndSignRequestThroughTheStandInHall) {
     HallThread hall(config);
     ASSERT_TRUE(hall.Started());
     StartClient(hall.Remote());
@@ -233,8 +222,7 @@ TEST_F(HallLinkTest, InitDataStatusAndSignRequestThroughTheStandInHall)
     StopClient();
 }
 
-TEST_F(HallLinkTest, ARecordFromAThirdProcessIsRefused)
-{
+TEST_F(HallLinkTest, ARecordFromAThirdProcessIsRefused) {
     HallThread hall(config);
     ASSERT_TRUE(hall.Started());
     StartClient(hall.Remote());
@@ -264,9 +252,8 @@ TEST_F(HallLinkTest, ARecordFromAThirdProcessIsRefused)
     StopClient();
 }
 
-TEST_F(HallLinkTest, RefusedInitDataClosesTheWindow)
-{
-    config.chair = 1;   // the hall seats the user at chair 1, the launch line says 2
+TEST_F(HallLinkTest, RefusedInitDataClosesTheWindow) {
+    config.chair = 1;  // the hall seats the user at chair 1, the launch line says 2
     HallThread hall(config);
     ASSERT_TRUE(hall.Started());
     config.chair = 2;
@@ -278,8 +265,7 @@ TEST_F(HallLinkTest, RefusedInitDataClosesTheWindow)
     StopClient();
 }
 
-TEST(HallCipher, LengthsAndRefusals)
-{
+TEST(HallCipher, LengthsAndRefusals) {
     const ConnectionKey key = TestKey();
     std::vector<uint8_t> plain(532, 7);
     const auto sealed = EncryptHallData(key, plain.data(), plain.size());
@@ -288,12 +274,11 @@ TEST(HallCipher, LengthsAndRefusals)
     ASSERT_EQ(back.size(), 544u);
     EXPECT_EQ(0, std::memcmp(back.data(), plain.data(), plain.size()));
     EXPECT_EQ(back[540], 0);
-    EXPECT_TRUE(DecryptHallData(key, sealed.data(), 100).empty());   // not a multiple of 16
+    EXPECT_TRUE(DecryptHallData(key, sealed.data(), 100).empty());  // not a multiple of 16
     EXPECT_TRUE(DecryptHallData(key, sealed.data(), 0).empty());
 }
 
-TEST(HallSignList, LateAndForeignRepliesAreHarmless)
-{
+TEST(HallSignList, LateAndForeignRepliesAreHarmless) {
     HallSignRequests list;
     const uint32_t ref = list.Add(501);
     std::vector<uint8_t> reply(kSignReplyBytes, 0);
@@ -301,11 +286,11 @@ TEST(HallSignList, LateAndForeignRepliesAreHarmless)
     put(0, 501);
     std::memcpy(reply.data() + 8, "abc", 3);
     put(kSignReferenceAt, static_cast<int32_t>(ref + 5));
-    EXPECT_FALSE(list.Answer(reply.data(), reply.size()));   // names no request
+    EXPECT_FALSE(list.Answer(reply.data(), reply.size()));  // names no request
     EXPECT_FALSE(list.Answer(reply.data(), reply.size() - 1));
-    EXPECT_EQ(list.Wait(ref, 10), "");                        // time-out: the event is dropped
+    EXPECT_EQ(list.Wait(ref, 10), "");  // time-out: the event is dropped
     put(kSignReferenceAt, static_cast<int32_t>(ref));
-    EXPECT_TRUE(list.Answer(reply.data(), reply.size()));     // late: written, nobody signalled
+    EXPECT_TRUE(list.Answer(reply.data(), reply.size()));  // late: written, nobody signalled
     const uint32_t second = list.Add(501);
     std::thread relay([&] {
         std::vector<uint8_t> r = reply;
@@ -318,8 +303,7 @@ TEST(HallSignList, LateAndForeignRepliesAreHarmless)
     EXPECT_EQ(list.Count(), 2u);
 }
 
-TEST(HallSignList, AFullSignFieldIsCutOnACharacter)
-{
+TEST(HallSignList, AFullSignFieldIsCutOnACharacter) {
     // 254 ASCII bytes and the lead byte of a two-byte character fill the field without a NUL.
     HallSignRequests list;
     const uint32_t ref = list.Add(501);
@@ -338,14 +322,12 @@ TEST(HallSignList, AFullSignFieldIsCutOnACharacter)
 class LinkCounter : public RichTextSink {
 public:
     int WalkChar(const char* p) override { return std::max(RichCharBytes(p), 1); }
-    int WalkTag(const std::string& inner) override
-    {
+    int WalkTag(const std::string& inner) override {
         const RichTextTag t = ReadRichTextTag(inner, 72, true);
         if (t.hasUrl || t.hasUrlText || t.hasUrlLoad) ++links;
         return t.recognised || t.hasUrlLoad ? 1 : 0;
     }
-    int WalkObjectTag(const std::string& inner) override
-    {
+    int WalkObjectTag(const std::string& inner) override {
         const RichObjectTag t = ReadRichObjectTag(inner);
         if (t.kind == RichObjectKind::LinkButton) ++links;
         return t.kind != RichObjectKind::None ? 1 : 0;
@@ -357,15 +339,13 @@ public:
     int links = 0;
 };
 
-int LinksIn(const std::string& markup)
-{
+int LinksIn(const std::string& markup) {
     LinkCounter counter;
     WalkRichText(markup.c_str(), counter);
     return counter.links;
 }
 
-TEST(NoticeMarkup, LinkTagsAreStripped)
-{
+TEST(NoticeMarkup, LinkTagsAreStripped) {
     const struct {
         const char* in;
         const char* out;
@@ -373,14 +353,15 @@ TEST(NoticeMarkup, LinkTagsAreStripped)
         {"<notify><c=255>今日公告<url=http://x.example/>点此</url>", "<notify><c=255>今日公告点此"},
         {"a<url_text=http://x,看>b", "ab"},
         {"a<c=5 url_btn=x,pic>b", "ab"},
-        {"#<url=x#>", "#<url=x#>"},          // escaped: plain text, kept
+        {"#<url=x#>", "#<url=x#>"},  // escaped: plain text, kept
         {"<URL_LOAD=http://x>c", "c"},
         {"text<url=unterminated", "text"},
         // Not tags of this markup: the view prints them, so they stay as they are.
         {"<l=link>x</l><a href=y>z</a>", "<l=link>x</l><a href=y>z</a>"},
         // The view reads '#' then a GBK character, so the '<' after it opens a real tag.
         {"#\x81#<url=http://evil.example/>click", "#\x81#click"},
-        {"#\xB0\xA1<url=http://evil.example/>click", "#\xB0\xA1" "click"},
+        {"#\xB0\xA1<url=http://evil.example/>click", "#\xB0\xA1"
+                                                     "click"},
         {"##<url=x>y", "##y"},
         {"<c=1 <url=x>y", "y"},
         {"a<>b#rc<z=pic>", "a<>b#rc<z=pic>"},
@@ -394,13 +375,13 @@ TEST(NoticeMarkup, LinkTagsAreStripped)
     EXPECT_EQ(LinksIn(cases[8].in), 1);
 }
 
-TEST(NoticeMarkup, NoStrippedTextOpensALink)
-{
+TEST(NoticeMarkup, NoStrippedTextOpensALink) {
     // Pieces that make tags, escapes, GBK pairs (lead bytes that swallow what follows) and link
     // keywords, in any order.
-    const char* const pieces[] = {"<", ">", "#", "##", "#<", "url=", "url_text=a,b", "url_btn=a,b",
-                                  "url_load=a,b", "URL=", "c=1", "z=p", "\x81", "\xB0\xA1", "\xB0",
-                                  "a", "\r", "<>", "u", "rl=", ";", ",", "#r", "e=b", " "};
+    const char* const pieces[] = {
+        "<",   ">",    "#",        "##",   "#<", "url=", "url_text=a,b", "url_btn=a,b", "url_load=a,b", "URL=", "c=1",
+        "z=p", "\x81", "\xB0\xA1", "\xB0", "a",  "\r",   "<>",           "u",           "rl=",          ";",    ",",
+        "#r",  "e=b",  " "};
     std::mt19937 random(20240523);
     int changed = 0;
     for (int run = 0; run < 20000; ++run) {
@@ -417,11 +398,10 @@ TEST(NoticeMarkup, NoStrippedTextOpensALink)
         }
         if (stripped != text) ++changed;
     }
-    EXPECT_GT(changed, 1000);   // the run did reach links
+    EXPECT_GT(changed, 1000);  // the run did reach links
 }
 
-TEST(HallKeySetting, MadeOnceAndReadBack)
-{
+TEST(HallKeySetting, MadeOnceAndReadBack) {
     testutil::TempHome home;
     ConnectionKey first{}, again{}, connection{};
     EXPECT_EQ(LoadHallKey(GetConnectionKeyPath(), &first), ConnectionKeyStatus::Created);
@@ -436,12 +416,11 @@ TEST(HallKeySetting, MadeOnceAndReadBack)
     EXPECT_EQ(advert, again);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST(HallSignedUrl, TheSignTextStaysOneQueryValue)
-{
+TEST(HallSignedUrl, TheSignTextStaysOneQueryValue) {
     const struct {
         const char* in;
         const char* out;
@@ -455,4 +434,4 @@ TEST(HallSignedUrl, TheSignTextStaysOneQueryValue)
     for (const auto& c : cases) EXPECT_EQ(EncodeQueryValue(c.in), c.out) << c.in;
 }
 
-} // namespace
+}  // namespace

@@ -19,21 +19,18 @@ inline std::string Num(int64_t v) { return std::to_string(v); }
 // Bytes built at the offsets the server uses.
 struct Bytes {
     explicit Bytes(size_t n = 0) : b(n, 0) {}
-    Bytes& Word(size_t offset, int64_t v)
-    {
+    Bytes& Word(size_t offset, int64_t v) {
         const auto w = static_cast<uint32_t>(v);
         if (b.size() < offset + 4) b.resize(offset + 4, 0);
         std::memcpy(b.data() + offset, &w, 4);
         return *this;
     }
-    Bytes& Text(size_t offset, const std::string& text)
-    {
+    Bytes& Text(size_t offset, const std::string& text) {
         if (b.size() < offset + text.size()) b.resize(offset + text.size(), 0);
         std::memcpy(b.data() + offset, text.data(), text.size());
         return *this;
     }
-    Bytes& Raw(size_t offset, const void* data, size_t n)
-    {
+    Bytes& Raw(size_t offset, const void* data, size_t n) {
         if (b.size() < offset + n) b.resize(offset + n, 0);
         std::memcpy(b.data() + offset, data, n);
         return *this;
@@ -43,10 +40,7 @@ struct Bytes {
     std::vector<uint8_t> b;
 };
 
-inline std::string Payload(const GameUiEvent& e)
-{
-    return e.data ? Num(e.length) : "v" + Num(e.value);
-}
+inline std::string Payload(const GameUiEvent& e) { return e.data ? Num(e.length) : "v" + Num(e.value); }
 
 class FakeBoard : public GameBoardServices {
 public:
@@ -74,7 +68,9 @@ public:
     void OnHua(const uint8_t*, uint32_t n) override { Put("board.hua " + Num(n)); }
     void OnNotify229500(const uint8_t*, uint32_t n) override { Put("board.229500 " + Num(n)); }
     void OnTilesShown(const uint8_t*, uint32_t n) override { Put("board.shown " + Num(n)); }
-    void OnNotify2291xx(uint32_t id, const uint8_t*, uint32_t n) override { Put("board.2291xx " + Num(id) + " " + Num(n)); }
+    void OnNotify2291xx(uint32_t id, const uint8_t*, uint32_t n) override {
+        Put("board.2291xx " + Num(id) + " " + Num(n));
+    }
     void OnPlayerOffline(int chair) override { Put("board.offline " + Num(chair)); }
     void OnGameResult(const uint8_t*, uint32_t n) override { Put("board.result " + Num(n)); }
     void ResetSeats() override { Put("board.resetseats"); }
@@ -97,8 +93,7 @@ public:
     void RefreshMatchList() override { m_log.push_back("bar.matchlist"); }
     void OnMatchList() override { m_log.push_back("bar.ranking"); }
     void AppendChatText(const std::string& markup) override { m_log.push_back("bar.chat " + markup); }
-    void OnUiEvent(const GameUiEvent& e) override
-    {
+    void OnUiEvent(const GameUiEvent& e) override {
         std::string line = "bar.ui " + Num(e.code) + " " + Payload(e);
         if (e.code == 80000060 && e.data) line += " " + std::string(reinterpret_cast<const char*>(e.data), e.length);
         m_log.push_back(line);
@@ -116,18 +111,18 @@ public:
     SystemBarServices* GetSystemBar() override { return &bar; }
     void OnInitDone() override {}
     void ShowMessageBox(const std::string& text, const BoxAction&, const BoxAction&, int seconds, int style,
-                        const char* face) override
-    {
+                        const char* face) override {
         Put("view.box " + Num(seconds) + " " + Num(style) + " " + (face ? face : "-") + " " + text);
     }
-    void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) override
-    {
+    void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) override {
         Put("view.notice " + Num(seconds) + " " + Num(style) + " " + (face ? face : "-") + " " + text);
     }
     void ShowMatchBoard(MatchBoard b) override { Put("view.matchboard " + Num(static_cast<int>(b))); }
     void PlaySound(const char* name) override { Put(std::string("view.sound ") + name); }
     void ShowExitRequest(const uint8_t*, uint32_t n) override { Put("view.exitrequest " + Num(n)); }
-    void OnPlayerEntered(const GameUserRecord& r) override { Put("view.entered " + Num(r.userId) + " " + Num(r.chair)); }
+    void OnPlayerEntered(const GameUserRecord& r) override {
+        Put("view.entered " + Num(r.userId) + " " + Num(r.chair));
+    }
     void OnPlayerLeft(const GameUserRecord& r) override { Put("view.left " + Num(r.userId)); }
     void OnLookerLeft(const GameUserRecord& r) override { Put("view.lookerleft " + Num(r.userId)); }
     void OnRandomTableAssigned() override { Put("view.randomtable"); }
@@ -140,13 +135,11 @@ public:
     void PostMatchResult(const uint8_t*, uint32_t n) override { Put("view.matchresult " + Num(n)); }
     void ShowSignUpSucceeded() override { Put("view.signedup"); }
     void ShowWithdrawn() override { Put("view.withdrawn"); }
-    void ShowSystemBoard(const std::string& text, uint32_t colour, int size) override
-    {
+    void ShowSystemBoard(const std::string& text, uint32_t colour, int size) override {
         Put("view.board " + Num(colour) + " " + Num(size) + " " + text);
     }
     void ShowResultBox(const std::string& first, const std::string& second, int a, int seconds, int b, int c,
-                       const std::string& ok, const std::string& cancel) override
-    {
+                       const std::string& ok, const std::string& cancel) override {
         Put("view.resultbox [" + first + "] [" + second + "] " + Num(a) + " " + Num(seconds) + " " + Num(b) + " " +
             Num(c) + " " + ok + " " + cancel);
     }
@@ -182,8 +175,7 @@ private:
 // The application with its screens faked; the test sets up the visit.
 class TestApp : public CKwzpApp {
 public:
-    TestApp() : frame(log)
-    {
+    TestApp() : frame(log) {
         Launch().userId = 1001;
         Launch().gameId = 77;
         Launch().chair = 2;
@@ -195,8 +187,7 @@ public:
     GameFrameServices* GetMainFrame() override { return hasFrame ? &frame : nullptr; }
     void SetMatchId(int id) { m_matchId = id; }
     // A seated user at the chair.
-    GameUserRecord& Seat(int chair, int userId, const char* name, int silver = 0)
-    {
+    GameUserRecord& Seat(int chair, int userId, const char* name, int silver = 0) {
         GameUserRecord& r = *SeatRecord(chair);
         r = GameUserRecord{};
         r.userId = userId;
@@ -206,31 +197,30 @@ public:
         std::strncpy(r.name, name, sizeof r.name - 1);
         return r;
     }
-    void OnSilverTooLow(const uint8_t*, size_t n) override { log.push_back("app.toolow " + Num(static_cast<int64_t>(n))); }
-    void OnSilverTooHigh(const uint8_t*, size_t n) override { log.push_back("app.toohigh " + Num(static_cast<int64_t>(n))); }
+    void OnSilverTooLow(const uint8_t*, size_t n) override {
+        log.push_back("app.toolow " + Num(static_cast<int64_t>(n)));
+    }
+    void OnSilverTooHigh(const uint8_t*, size_t n) override {
+        log.push_back("app.toohigh " + Num(static_cast<int64_t>(n)));
+    }
     void ShowTextAndClose(const std::string& text) override { log.push_back("app.textclose " + text); }
-    int OnMatchEntered(const uint8_t*, size_t n) override
-    {
+    int OnMatchEntered(const uint8_t*, size_t n) override {
         log.push_back("app.matchentered " + Num(static_cast<int64_t>(n)));
         return 1;
     }
-    int OnEnterTableRecord(const uint8_t*, size_t n) override
-    {
+    int OnEnterTableRecord(const uint8_t*, size_t n) override {
         log.push_back("app.tablerecord " + Num(static_cast<int64_t>(n)));
         return 1;
     }
-    int OnEnterTablePlayers(const uint8_t*, size_t n) override
-    {
+    int OnEnterTablePlayers(const uint8_t*, size_t n) override {
         log.push_back("app.tableplayers " + Num(static_cast<int64_t>(n)));
         return 1;
     }
-    int OnEnterTableState(const uint8_t*, size_t n) override
-    {
+    int OnEnterTableState(const uint8_t*, size_t n) override {
         log.push_back("app.tablestate " + Num(static_cast<int64_t>(n)));
         return 1;
     }
-    int ApplyPlayerEntries(const uint8_t* r, size_t n) override
-    {
+    int ApplyPlayerEntries(const uint8_t* r, size_t n) override {
         log.push_back("app.entries " + Num(static_cast<int64_t>(n)));
         return CKwzpApp::ApplyPlayerEntries(r, n);
     }
@@ -259,8 +249,7 @@ public:
     explicit RecordingConnection(CGameApp* app) : CKwzpConnection(app) {}
     std::string GetMachineId() override { return "0a1b2c3d4e5f"; }
     int ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length, uint32_t& result,
-                       ServerReply& reply, int replyWanted) override
-    {
+                       ServerReply& reply, int replyWanted) override {
         SentRequest r;
         r.id = id;
         r.replyWanted = replyWanted;
@@ -284,13 +273,11 @@ public:
         GetResultText(error, result);
         return 1;
     }
-    void Reply(uint32_t result, const Bytes& reply = Bytes())
-    {
+    void Reply(uint32_t result, const Bytes& reply = Bytes()) {
         answers.push_back(prototest::Answer{1, result, reply.b});
     }
     void Fail() { answers.push_back(prototest::Answer{0, RC_REQUEST_NOT_DONE, {}}); }
-    void SetReplyTimes(uint32_t sum, uint32_t count, uint32_t max)
-    {
+    void SetReplyTimes(uint32_t sum, uint32_t count, uint32_t max) {
         m_replyTimeSum = sum;
         m_replyCount = count;
         m_replyTimeMax = max;
@@ -303,4 +290,4 @@ public:
 // The machine id field as the recording connection fills it.
 inline Bytes& MachineId(Bytes& b, size_t at) { return b.Text(at, "0a1b2c3d4e5f"); }
 
-} // namespace prototest
+}  // namespace prototest

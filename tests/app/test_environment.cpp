@@ -8,8 +8,7 @@ namespace {
 
 class AppEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         QfxLogInit(nullptr, QFX_LOG_CRLF);
         m_home = std::make_unique<testutil::TempHome>();
     }
@@ -21,4 +20,4 @@ private:
 
 [[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
-} // namespace
+}  // namespace

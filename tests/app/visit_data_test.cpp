@@ -14,13 +14,11 @@ namespace {
 
 struct Bytes {
     explicit Bytes(size_t n) : b(n, 0) {}
-    Bytes& Word(size_t offset, int32_t v)
-    {
+    Bytes& Word(size_t offset, int32_t v) {
         std::memcpy(b.data() + offset, &v, 4);
         return *this;
     }
-    Bytes& Text(size_t offset, const char* text)
-    {
+    Bytes& Text(size_t offset, const char* text) {
         std::memcpy(b.data() + offset, text, std::strlen(text));
         return *this;
     }
@@ -31,8 +29,7 @@ struct Bytes {
 
 // A brief at its offsets.
 void PutBrief(Bytes& r, size_t at, int32_t userId, int32_t chair, const char* name, int32_t level = 0,
-              int32_t silver = 0)
-{
+              int32_t silver = 0) {
     r.Word(at + 0, userId).Word(at + 4, 0x1001).Word(at + 8, 3).Word(at + 12, 9).Word(at + 16, chair);
     r.Word(at + 20, 17).Word(at + 24, 18).Word(at + 28, 29).Word(at + 32, 5);
     r.Text(at + 36, name).Text(at + 68, "al");
@@ -40,8 +37,7 @@ void PutBrief(Bytes& r, size_t at, int32_t userId, int32_t chair, const char* na
     r.Word(at + 100, 10).Word(at + 104, 11).Word(at + 108, 12).Word(at + 112, 33).Word(at + 116, 600);
 }
 
-Bytes UserBytes(int32_t userId, int32_t chair, const char* name, int32_t lookOn = 0, int32_t state = 0)
-{
+Bytes UserBytes(int32_t userId, int32_t chair, const char* name, int32_t lookOn = 0, int32_t state = 0) {
     Bytes u(320);
     u.Word(0, userId).Word(8, state).Text(20, name).Word(144, chair).Word(148, lookOn);
     return u;
@@ -77,8 +73,7 @@ public:
 class VisitDataTest : public ::testing::Test {
 protected:
     void SetUp() override { v.launch.userId = 500; }
-    void Seat(int chair, int32_t userId, const char* name)
-    {
+    void Seat(int chair, int32_t userId, const char* name) {
         GameUserRecord* s = v.SeatRecord(chair);
         *s = {};
         s->userId = userId;
@@ -88,8 +83,7 @@ protected:
     FakeVisit v;
 };
 
-TEST(VisitRecords, FieldOffsetsAreTheWireLayout)
-{
+TEST(VisitRecords, FieldOffsetsAreTheWireLayout) {
     EXPECT_EQ(offsetof(GameUserRecord, name), 20u);
     EXPECT_EQ(offsetof(GameUserRecord, value17), 68u);
     EXPECT_EQ(offsetof(GameUserRecord, character), 76u);
@@ -119,8 +113,7 @@ TEST(VisitRecords, FieldOffsetsAreTheWireLayout)
     EXPECT_EQ(offsetof(GamePlayerBrief, onlineSeconds), 116u);
 }
 
-TEST_F(VisitDataTest, BriefUnpacksByItsTableAndPacksBack)
-{
+TEST_F(VisitDataTest, BriefUnpacksByItsTableAndPacksBack) {
     v.SetLevelName(4, "高手");
     Bytes r(136);
     PutBrief(r, 0, 77, 2, "张三", 4, 1234);
@@ -161,8 +154,7 @@ TEST_F(VisitDataTest, BriefUnpacksByItsTableAndPacksBack)
     EXPECT_STREQ(u.levelName, "");
 }
 
-TEST_F(VisitDataTest, TableInfoReplacesTheSeats)
-{
+TEST_F(VisitDataTest, TableInfoReplacesTheSeats) {
     Bytes r(64 + 2 * 136);
     r.Word(4, 12).Word(8, 2).Word(12, 300).Word(16, 500);
     PutBrief(r, 64, 300, 0, "甲");
@@ -178,8 +170,7 @@ TEST_F(VisitDataTest, TableInfoReplacesTheSeats)
     EXPECT_FALSE(v.IsChairOccupied(3));
 }
 
-TEST_F(VisitDataTest, RecordsFromOutsideAreCheckedBeforeTheyIndex)
-{
+TEST_F(VisitDataTest, RecordsFromOutsideAreCheckedBeforeTheyIndex) {
     Seat(0, 1, "keep");
     // Shorter than the head, or than the briefs its count names: refused, nothing changes.
     Bytes shortHead(63);
@@ -250,8 +241,7 @@ TEST_F(VisitDataTest, RecordsFromOutsideAreCheckedBeforeTheyIndex)
     EXPECT_EQ(v.GetUserNameAtChair(99), "");
 }
 
-TEST_F(VisitDataTest, PlayerEntriesSkipTheOwnChair)
-{
+TEST_F(VisitDataTest, PlayerEntriesSkipTheOwnChair) {
     v.launch.chair = 1;
     Seat(1, 500, "me");
     Bytes r(60 + 2 * 136);
@@ -263,10 +253,9 @@ TEST_F(VisitDataTest, PlayerEntriesSkipTheOwnChair)
     EXPECT_EQ(v.GetUserIdAtChair(1), 500);
 }
 
-TEST_F(VisitDataTest, MatchTableBuildsSeatsFromPlayers)
-{
+TEST_F(VisitDataTest, MatchTableBuildsSeatsFromPlayers) {
     v.match = 1;
-    const int count = 9;   // one more than the table: the ninth is ignored
+    const int count = 9;  // one more than the table: the ninth is ignored
     Bytes r(244 + 8 * 288);
     r.Word(0, 61).Word(4, 62).Word(8, 63).Word(12, count).Word(140, 1);
     for (int i = 0; i < 8; ++i) {
@@ -280,7 +269,7 @@ TEST_F(VisitDataTest, MatchTableBuildsSeatsFromPlayers)
     EXPECT_EQ(v.GetRoomId(), 61);
     EXPECT_EQ(v.GetMatchId(), 62);
     EXPECT_EQ(v.GetTableNo(), 63);
-    EXPECT_EQ(v.GetSeatRecordCount(), 4);   // the table's chairs
+    EXPECT_EQ(v.GetSeatRecordCount(), 4);  // the table's chairs
     EXPECT_FALSE(v.IsChairOccupied(4));
     EXPECT_EQ(v.MatchHeader().playerCount, 8);
     EXPECT_EQ(v.IsReplayUploadWanted(), 1);
@@ -319,17 +308,16 @@ TEST_F(VisitDataTest, MatchTableBuildsSeatsFromPlayers)
     EXPECT_EQ(v.events.back(), "matchinfo");
 }
 
-TEST_F(VisitDataTest, RoundResultUpdatesSeatsAndHistory)
-{
+TEST_F(VisitDataTest, RoundResultUpdatesSeatsAndHistory) {
     v.Room().options = kRoomOptionSilver;
     Seat(0, 1, "a");
     Seat(1, 2, "b");
     Seat(2, 3, "c");
     Bytes r(432);
     for (int c = 0; c < 3; ++c) r.Word(96 + 4 * c, 100).Word(128 + 4 * c, 1000).Word(256 + 4 * c, 7 + c);
-    r.Word(160, 5).Word(192, 50);        // chair 0: won by silver
-    r.Word(164, 5).Word(196, 0);         // chair 1: score changed, silver 0: a draw in a silver room
-    r.Word(168, 9).Word(200, -9);        // chair 2: masked out
+    r.Word(160, 5).Word(192, 50);  // chair 0: won by silver
+    r.Word(164, 5).Word(196, 0);   // chair 1: score changed, silver 0: a draw in a silver room
+    r.Word(168, 9).Word(200, -9);  // chair 2: masked out
     r.Text(288, "级一").Text(304, "级二");
     r.Word(420, 1 << 2);
     ASSERT_EQ(1, v.ApplyRoundResult(r.data(), r.size()));
@@ -352,24 +340,22 @@ TEST_F(VisitDataTest, RoundResultUpdatesSeatsAndHistory)
     EXPECT_EQ(v.events, (std::vector<std::string>{"advert", "refill", "clear", "card"}));
 }
 
-TEST_F(VisitDataTest, ScoreRingWrapsAfterThirtyRounds)
-{
+TEST_F(VisitDataTest, ScoreRingWrapsAfterThirtyRounds) {
     for (int round = 0; round < 31; ++round) {
         const int32_t scores[8] = {round + 1, 1, 0, 0, 99, 99, 99, 99};
         v.AddRoundScores(scores);
     }
     EXPECT_EQ(v.GetRoundCount(), 31);
-    EXPECT_EQ(v.GetRoundScore(0, 0), 31);      // the 31st round overwrote the first
+    EXPECT_EQ(v.GetRoundScore(0, 0), 31);  // the 31st round overwrote the first
     EXPECT_EQ(v.GetScoreTotal(0), 31 * 32 / 2);
     EXPECT_EQ(v.GetScoreTotal(1), 31);
-    EXPECT_EQ(v.GetScoreTotal(4), 0);           // chairs beyond the chair count stay untouched
+    EXPECT_EQ(v.GetScoreTotal(4), 0);  // chairs beyond the chair count stay untouched
     v.ResetScoreHistory();
     EXPECT_EQ(v.GetRoundCount(), 0);
     EXPECT_EQ(v.GetScoreTotal(0), 0);
 }
 
-TEST_F(VisitDataTest, SeatScoreSilverAndNames)
-{
+TEST_F(VisitDataTest, SeatScoreSilverAndNames) {
     Seat(1, 2, "b");
     Bytes s(64);
     s.Word(4, 1).Word(24, 100).Word(28, 200).Word(32, -5).Word(36, -20).Word(44, 3).Text(48, "新手");
@@ -379,7 +365,7 @@ TEST_F(VisitDataTest, SeatScoreSilverAndNames)
     EXPECT_EQ(v.SeatRecord(1)->lost, 1);
     EXPECT_STREQ(v.SeatRecord(1)->levelName, "新手");
     s.Word(4, 0);
-    EXPECT_EQ(0, v.ApplySeatScore(s.data(), s.size()));   // an empty chair
+    EXPECT_EQ(0, v.ApplySeatScore(s.data(), s.size()));  // an empty chair
 
     Bytes silver(20);
     silver.Word(4, 1).Word(8, 0).Word(16, 777);
@@ -397,8 +383,7 @@ TEST_F(VisitDataTest, SeatScoreSilverAndNames)
     EXPECT_EQ(v.GetUserNameAtChair(0), "");
 }
 
-TEST_F(VisitDataTest, ScoresAndSilverFromTheServerStayInRange)
-{
+TEST_F(VisitDataTest, ScoresAndSilverFromTheServerStayInRange) {
     // Values and changes at the ends of the range are held there instead of overflowing.
     Seat(1, 2, "b");
     Bytes s(64);
@@ -420,8 +405,7 @@ TEST_F(VisitDataTest, ScoresAndSilverFromTheServerStayInRange)
     EXPECT_EQ(v.GetScoreTotal(1), INT32_MIN);
 }
 
-TEST_F(VisitDataTest, SeatCountersFromTheServerStayInRange)
-{
+TEST_F(VisitDataTest, SeatCountersFromTheServerStayInRange) {
     // Counters at the top of the range stay there on the next round (score and silver do too).
     Seat(0, 1, "a");
     Seat(1, 2, "b");
@@ -431,7 +415,7 @@ TEST_F(VisitDataTest, SeatCountersFromTheServerStayInRange)
         s->won = s->lost = s->drawn = s->played = INT32_MAX;
     }
     Bytes r(432);
-    r.Word(160, 5).Word(164, -5);   // chair 0 won, chair 1 lost, chair 2 drawn
+    r.Word(160, 5).Word(164, -5);  // chair 0 won, chair 1 lost, chair 2 drawn
     ASSERT_EQ(1, v.ApplyRoundResult(r.data(), r.size()));
     for (int chair = 0; chair < 3; ++chair) {
         SCOPED_TRACE(chair);
@@ -448,8 +432,7 @@ TEST_F(VisitDataTest, SeatCountersFromTheServerStayInRange)
     EXPECT_EQ(v.SeatRecord(1)->lost, INT32_MAX);
 }
 
-TEST_F(VisitDataTest, NoSeatBeyondTheTablesChairsAndOneSeatPerUser)
-{
+TEST_F(VisitDataTest, NoSeatBeyondTheTablesChairsAndOneSeatPerUser) {
     // 211028 naming six players on a four-chair table seats four; its own-chair list is read
     // only over the table's chairs.
     v.launch.chair = 0;
@@ -494,8 +477,7 @@ TEST_F(VisitDataTest, NoSeatBeyondTheTablesChairsAndOneSeatPerUser)
     for (int chair = 4; chair < kSeatCount; ++chair) EXPECT_FALSE(v.IsChairOccupied(chair)) << chair;
 }
 
-TEST_F(VisitDataTest, CharacterAndMemberChanges)
-{
+TEST_F(VisitDataTest, CharacterAndMemberChanges) {
     Seat(1, 2, "b");
     v.cardUser = 2;
     Bytes r(12);
@@ -503,14 +485,14 @@ TEST_F(VisitDataTest, CharacterAndMemberChanges)
     EXPECT_EQ(1, v.SetUserCharacter(r.data(), r.size()));
     EXPECT_EQ(v.SeatRecord(1)->character, 6);
     EXPECT_EQ(v.events, (std::vector<std::string>{"refill", "card"}));
-    EXPECT_EQ(0, v.SetUserCharacter(r.data(), r.size()));   // unchanged
+    EXPECT_EQ(0, v.SetUserCharacter(r.data(), r.size()));  // unchanged
     r.Word(4, 2);
-    EXPECT_EQ(0, v.SetUserCharacter(r.data(), r.size()));   // another chair
+    EXPECT_EQ(0, v.SetUserCharacter(r.data(), r.size()));  // another chair
     r.Word(4, 1).Word(8, -1);
-    EXPECT_EQ(0, v.SetUserCharacter(r.data(), r.size()));   // negative
+    EXPECT_EQ(0, v.SetUserCharacter(r.data(), r.size()));  // negative
     v.Room().type = kRoomTypeRandomTable;
     r.Word(8, 7);
-    EXPECT_EQ(0, v.SetUserCharacter(r.data(), r.size()));   // random tables: only the own record
+    EXPECT_EQ(0, v.SetUserCharacter(r.data(), r.size()));  // random tables: only the own record
 
     Bytes m(12);
     m.Word(0, 2).Word(4, 1).Word(8, 1);
@@ -522,8 +504,7 @@ TEST_F(VisitDataTest, CharacterAndMemberChanges)
     EXPECT_FALSE(v.IsUserMember(2));
 }
 
-TEST_F(VisitDataTest, LookUpsPreferSeatsOverOnlookers)
-{
+TEST_F(VisitDataTest, LookUpsPreferSeatsOverOnlookers) {
     Seat(2, 7, "seated");
     CopyFieldText(v.SeatRecord(2)->alias, 16, "别名");
     GameUserRecord looker{};
@@ -544,17 +525,16 @@ TEST_F(VisitDataTest, LookUpsPreferSeatsOverOnlookers)
     EXPECT_EQ(v.GetDisplayNameAtChair(2), "seated[别名]");
     EXPECT_EQ(v.GetUserChair(9), -1);
     EXPECT_EQ(v.GetUserName(9), "");
-    EXPECT_EQ(v.FindUser(0), nullptr);   // empty slots are nobody
+    EXPECT_EQ(v.FindUser(0), nullptr);  // empty slots are nobody
     for (int i = 2; i < kLookOnSlots; ++i) {
         looker.userId = 100 + i;
         ASSERT_TRUE(v.AddLookOnUser(looker));
     }
     looker.userId = 1000;
-    EXPECT_FALSE(v.AddLookOnUser(looker));   // the 65th onlooker
+    EXPECT_FALSE(v.AddLookOnUser(looker));  // the 65th onlooker
 }
 
-TEST_F(VisitDataTest, RankingSortPutsOwnThenTopThenRest)
-{
+TEST_F(VisitDataTest, RankingSortPutsOwnThenTopThenRest) {
     Bytes r(6424);
     r.Word(4, 5).Word(8, 2).Word(20, 1);
     const int32_t ids[5] = {1, 2, 500, 4, 5};
@@ -567,14 +547,13 @@ TEST_F(VisitDataTest, RankingSortPutsOwnThenTopThenRest)
     EXPECT_EQ(v.events.back(), "ranking");
 }
 
-TEST_F(VisitDataTest, RankingOf150EntriesStaysInBounds)
-{
+TEST_F(VisitDataTest, RankingOf150EntriesStaysInBounds) {
     Bytes r(6424);
     r.Word(4, 150).Word(8, 150).Word(20, 1);
     for (int i = 0; i < kRankingSlots; ++i) r.Word(24 + 64 * i, i + 1).Word(24 + 64 * i + 12, 1000 - i);
     ASSERT_EQ(1, v.StoreMatchRanking(r.data(), r.size()));
     EXPECT_EQ(v.MatchRanking().count, kRankingSlots);
-    v.MatchRanking().count = 150;   // even a count set behind its back is cut at the table
+    v.MatchRanking().count = 150;  // even a count set behind its back is cut at the table
     v.SortMatchRanking();
     EXPECT_EQ(v.MatchRanking().entries[0].userId, kRankingSlots);
     EXPECT_EQ(v.MatchRanking().entries[kRankingSlots - 1].userId, 1);
@@ -582,10 +561,14 @@ TEST_F(VisitDataTest, RankingOf150EntriesStaysInBounds)
 
 // The table-mode initial data of the hall.
 Bytes TableInit(int32_t type, const std::vector<Bytes>& seats, const std::vector<Bytes>& lookers,
-                const char* levels = nullptr)
-{
+                const char* levels = nullptr) {
     Bytes r(620 + (seats.size() + lookers.size()) * 320 + (levels ? 360 : 0));
-    r.Word(0, 31).Word(12, 4).Word(16, kRoomOptionSilver).Text(20, "房间").Text(84, "web.example").Text(148, "n.example");
+    r.Word(0, 31)
+        .Word(12, 4)
+        .Word(16, kRoomOptionSilver)
+        .Text(20, "房间")
+        .Text(84, "web.example")
+        .Text(148, "n.example");
     r.Text(212, "电信一区").Word(292, type).Word(296, 74).Word(304, 76).Word(308, kRoomFeatureReplay);
     r.Word(320, levels ? 1 : 0);
     r.Word(444, 12).Word(452, static_cast<int32_t>(seats.size())).Word(456, static_cast<int32_t>(lookers.size()));
@@ -602,12 +585,12 @@ Bytes TableInit(int32_t type, const std::vector<Bytes>& seats, const std::vector
     return r;
 }
 
-TEST_F(VisitDataTest, TableInitDataPlacesSeatsByChair)
-{
+TEST_F(VisitDataTest, TableInitDataPlacesSeatsByChair) {
     v.launch.chair = 2;
     v.launch.table = 12;
-    const Bytes init = TableInit(kRoomType40, {UserBytes(600, 0, "foreign", 0, 12), UserBytes(500, 2, "me", 0, 12),
-                                              UserBytes(601, 3, "other"), UserBytes(602, 9, "badchair")},
+    const Bytes init = TableInit(kRoomType40,
+                                 {UserBytes(600, 0, "foreign", 0, 12), UserBytes(500, 2, "me", 0, 12),
+                                  UserBytes(601, 3, "other"), UserBytes(602, 9, "badchair")},
                                  {UserBytes(700, 0, "looker", 1)}, "新手|中级||高级");
     ASSERT_EQ(1, v.ApplyTableInitData(init.data(), init.size()));
     EXPECT_EQ(v.GetRoomId(), 31);
@@ -620,18 +603,17 @@ TEST_F(VisitDataTest, TableInitDataPlacesSeatsByChair)
     EXPECT_EQ(v.GetRoomParamA(), 74);
     EXPECT_EQ(v.GetRoomParamB(), 76);
     EXPECT_EQ(v.GetTableNo(), 12);
-    EXPECT_FALSE(v.IsChairOccupied(0));            // foreign state 12 in a 0x40 room: skipped
-    EXPECT_EQ(v.GetUserIdAtChair(2), 500);         // the own record is always kept
+    EXPECT_FALSE(v.IsChairOccupied(0));     // foreign state 12 in a 0x40 room: skipped
+    EXPECT_EQ(v.GetUserIdAtChair(2), 500);  // the own record is always kept
     EXPECT_EQ(v.GetUserIdAtChair(3), 601);
     EXPECT_EQ(v.GetSeatRecordCount(), 2);
     EXPECT_TRUE(v.IsLookOnUser(700));
     EXPECT_EQ(v.GetLevelName(0), "新手");
     EXPECT_EQ(v.GetLevelName(1), "中级");
-    EXPECT_EQ(v.GetLevelName(3), "");              // names stop at the first empty one
+    EXPECT_EQ(v.GetLevelName(3), "");  // names stop at the first empty one
 }
 
-TEST_F(VisitDataTest, TableInitDataRefusals)
-{
+TEST_F(VisitDataTest, TableInitDataRefusals) {
     v.launch.chair = 1;
     struct Case {
         const char* what;
@@ -660,8 +642,7 @@ TEST_F(VisitDataTest, TableInitDataRefusals)
     EXPECT_EQ(0, v.ApplyTableInitData(liar.data(), liar.size()));
 }
 
-TEST_F(VisitDataTest, MoreThanSixtyFourOnlookersKeepSixtyFour)
-{
+TEST_F(VisitDataTest, MoreThanSixtyFourOnlookersKeepSixtyFour) {
     v.launch.chair = 0;
     std::vector<Bytes> lookers;
     for (int i = 0; i < 70; ++i) lookers.push_back(UserBytes(1000 + i, 0, "l", 1));
@@ -672,8 +653,7 @@ TEST_F(VisitDataTest, MoreThanSixtyFourOnlookersKeepSixtyFour)
     EXPECT_FALSE(v.IsLookOnUser(1064));
 }
 
-TEST_F(VisitDataTest, MatchInitDataKeepsTheFirst444RoomBytes)
-{
+TEST_F(VisitDataTest, MatchInitDataKeepsTheFirst444RoomBytes) {
     Bytes r(kMatchInitBytes);
     r.Word(0, 9).Word(288, 45).Text(20, "比赛房").Word(440, 1).Word(444, 0x5a5a);
     r.Word(572, 3);
@@ -692,8 +672,7 @@ TEST_F(VisitDataTest, MatchInitDataKeepsTheFirst444RoomBytes)
     EXPECT_EQ(v.title, "周末赛");
 }
 
-TEST_F(VisitDataTest, ReplayBlocks)
-{
+TEST_F(VisitDataTest, ReplayBlocks) {
     Bytes t(68);
     t.Word(0, 5).Word(4, 6).Word(8, 40).Word(16, kRoomOptionSilver).Word(64, kRoomType80);
     ASSERT_EQ(1, v.LoadReplayTable(t.data(), t.size()));
@@ -719,15 +698,14 @@ TEST_F(VisitDataTest, ReplayBlocks)
     EXPECT_EQ(0, v.LoadReplayPlayer(u, p.data(), 127));
 }
 
-TEST(VisitText, FieldCopiesNeverSplitACharacter)
-{
+TEST(VisitText, FieldCopiesNeverSplitACharacter) {
     char field[5];
-    CopyFieldText(field, sizeof field, "ab高c");   // "ab" + 2 bytes = 4 fits
+    CopyFieldText(field, sizeof field, "ab高c");  // "ab" + 2 bytes = 4 fits
     EXPECT_EQ(FieldText(field, sizeof field), "ab高");
-    CopyFieldText(field, sizeof field, "a高高");   // the second character would not fit whole
+    CopyFieldText(field, sizeof field, "a高高");  // the second character would not fit whole
     EXPECT_EQ(FieldText(field, sizeof field), "a高");
     char full[3] = {'x', 'y', 'z'};
     EXPECT_EQ(FieldText(full, sizeof full), "xyz");
 }
 
-} // namespace
+}  // namespace

@@ -16,8 +16,7 @@
 
 namespace {
 
-ConnectionKey Key()
-{
+ConnectionKey Key() {
     ConnectionKey key{};
     for (int i = 0; i < 16; ++i) key[i] = static_cast<uint8_t>(0xA0 ^ (i * 11));
     return key;
@@ -27,8 +26,7 @@ using apptest::PumpUntil;
 
 class WhitelistTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         file = home.Text() + "domain.dat";
         ASSERT_TRUE(WriteWhitelistFile(file, Key(), {"allowed.com", "Exact.Example.ORG", "localhost", "127.0.0.1"}));
         view.SetWhitelistFile(file);
@@ -40,39 +38,37 @@ protected:
     CFixHtmlView view{64, 64};
 };
 
-TEST_F(WhitelistTest, HostRules)
-{
+TEST_F(WhitelistTest, HostRules) {
     const struct {
         const char* url;
         bool allowed;
     } cases[] = {
-        {"http://allowed.com/page", true},                    // exact
-        {"HTTP://ALLOWED.COM", true},                         // case
-        {"http://exact.example.org/x", true},                 // listed in capitals
-        {"http://www.allowed.com/", true},                    // parent (without the first label)
-        {"http://a.b.allowed.com/", true},                    // last two labels
-        {"https://www.allowed.com:8080/p?q#f", true},         // port, query, fragment
-        {"http://localhost/", true},                          // no dot, listed exactly
-        {"http://intranet/", false},                          // no dot, not listed
-        {"http://notallowed.com/", false},                    // labels compared whole
+        {"http://allowed.com/page", true},             // exact
+        {"HTTP://ALLOWED.COM", true},                  // case
+        {"http://exact.example.org/x", true},          // listed in capitals
+        {"http://www.allowed.com/", true},             // parent (without the first label)
+        {"http://a.b.allowed.com/", true},             // last two labels
+        {"https://www.allowed.com:8080/p?q#f", true},  // port, query, fragment
+        {"http://localhost/", true},                   // no dot, listed exactly
+        {"http://intranet/", false},                   // no dot, not listed
+        {"http://notallowed.com/", false},             // labels compared whole
         {"http://allowed.com.evil.example/", false},
-        {"http://evil.example?x.allowed.com/", false},        // the host ends at '?'
-        {"http://evil.example#.allowed.com/", false},         // ... and at '#'
-        {"http://allowed.com@evil.example/", false},          // user information
+        {"http://evil.example?x.allowed.com/", false},  // the host ends at '?'
+        {"http://evil.example#.allowed.com/", false},   // ... and at '#'
+        {"http://allowed.com@evil.example/", false},    // user information
         {"http://evil.example\\.allowed.com/", false},
         {"javascript:alert(1)", false},
         {"JavaScript://allowed.com/%0aalert(1)", false},
-        {"ftp://allowed.com/", false},                        // not a web scheme
+        {"ftp://allowed.com/", false},  // not a web scheme
         {"file:///etc/passwd", false},
-        {"allowed.com/page", false},                          // no scheme
+        {"allowed.com/page", false},  // no scheme
         {"http:///", false},
         {"about:blank", false},
     };
     for (const auto& c : cases) EXPECT_EQ(view.IsUrlAllowed(c.url), c.allowed) << c.url;
 }
 
-TEST_F(WhitelistTest, MissingFileOrKeyRefusesEverything)
-{
+TEST_F(WhitelistTest, MissingFileOrKeyRefusesEverything) {
     CFixHtmlView other(64, 64);
     other.SetWhitelistKey(Key());
     other.SetWhitelistFile(home.Text() + "missing.dat");
@@ -89,8 +85,7 @@ TEST_F(WhitelistTest, MissingFileOrKeyRefusesEverything)
     EXPECT_TRUE(view.IsUrlAllowed("http://www.other.net/"));
 }
 
-TEST(UrlText, QueryAndHttpForm)
-{
+TEST(UrlText, QueryAndHttpForm) {
     EXPECT_EQ(AppendUrlQuery("http://a/b", "uid=1"), "http://a/b?uid=1");
     EXPECT_EQ(AppendUrlQuery("http://a/b?x=1", "uid=1"), "http://a/b?x=1&uid=1");
     EXPECT_EQ(AppendUrlQuery("http://a/b", ""), "http://a/b");
@@ -100,19 +95,15 @@ TEST(UrlText, QueryAndHttpForm)
     EXPECT_EQ(UrlHost("https://Www.Allowed.Com:81/x"), "www.allowed.com");
 }
 
-TEST(UrlSchemes, TakenOverOrPassedOn)
-{
+TEST(UrlSchemes, TakenOverOrPassedOn) {
     const struct {
         const char* url;
         bool inPlace, browser, app, taken;
     } cases[] = {
-        {"lmrold://a.example/p", true, false, false, true},
-        {"LMROLD://a.example/p", true, false, false, true},
-        {"lmrnew://a.example/p", false, true, false, true},
-        {"lmrapp://memberclose/", false, false, true, true},
-        {"lmrapp://memberclose/x", false, false, true, false},   // anything after the last '/': not a command
-        {"lmrapp://unknown/", false, false, true, false},
-        {"http://a.example/", false, false, false, false},
+        {"lmrold://a.example/p", true, false, false, true},    {"LMROLD://a.example/p", true, false, false, true},
+        {"lmrnew://a.example/p", false, true, false, true},    {"lmrapp://memberclose/", false, false, true, true},
+        {"lmrapp://memberclose/x", false, false, true, false},  // anything after the last '/': not a command
+        {"lmrapp://unknown/", false, false, true, false},      {"http://a.example/", false, false, false, false},
     };
     for (const auto& c : cases) {
         CGameUrlAction action(nullptr, c.url);
@@ -126,20 +117,18 @@ TEST(UrlSchemes, TakenOverOrPassedOn)
 // Pages served on 127.0.0.1; the whitelist names 127.0.0.1 only.
 class WebPageTest : public WhitelistTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WhitelistTest::SetUp();
         ASSERT_FALSE(ipc.Path().empty());
         ASSERT_TRUE(server.Start());
         webtool::Page index;
-        index.body =
-            "<html><head><title>广告</title></head><body style='margin:0'>"
-            "<div style='background:#ff0000;width:40px;height:20px'></div>"
-            "<a href='/ranking'>刷新排名</a> <a href='/other'>其他</a> "
-            "<a href='http://off.example/x'>外链</a> <a href='lmrapp://memberclose/'>关闭</a>"
-            "<a href='lmrold://127.0.0.1:" +
-            std::to_string(Port()) + "/member'>会员</a></body></html>";
-        index.body = plat::GbkToUtf8(index.body);   // the program's literals are GBK; the page is UTF-8
+        index.body = "<html><head><title>广告</title></head><body style='margin:0'>"
+                     "<div style='background:#ff0000;width:40px;height:20px'></div>"
+                     "<a href='/ranking'>刷新排名</a> <a href='/other'>其他</a> "
+                     "<a href='http://off.example/x'>外链</a> <a href='lmrapp://memberclose/'>关闭</a>"
+                     "<a href='lmrold://127.0.0.1:" +
+                     std::to_string(Port()) + "/member'>会员</a></body></html>";
+        index.body = plat::GbkToUtf8(index.body);  // the program's literals are GBK; the page is UTF-8
         index.contentType = "text/html; charset=utf-8";
         server.SetPage("/", index);
         webtool::Page ranking;
@@ -147,13 +136,9 @@ protected:
         server.SetPage("/ranking", ranking);
         server.SetPage("/member", ranking);
     }
-    void TearDown() override
-    {
-        server.Stop();
-    }
+    void TearDown() override { server.Stop(); }
     int Port() { return std::stoi(server.Url("").substr(std::string("http://127.0.0.1:").size())); }
-    size_t Served(const std::string& target)
-    {
+    size_t Served(const std::string& target) {
         size_t n = 0;
         for (const auto& r : server.Requests())
             if (r.target.rfind(target, 0) == 0) ++n;
@@ -164,8 +149,7 @@ protected:
     webtool::WebServer server;
 };
 
-TEST_F(WebPageTest, RendersListsAndClicksLinksByText)
-{
+TEST_F(WebPageTest, RendersListsAndClicksLinksByText) {
     CGameHtmlCtrl ctrl(320, 120);
     ctrl.SetWhitelistFile(file);
     ctrl.SetWhitelistKey(Key());
@@ -188,8 +172,7 @@ TEST_F(WebPageTest, RendersListsAndClicksLinksByText)
     EXPECT_EQ(Served("/ranking"), 1u);
 }
 
-TEST_F(WebPageTest, TheHookRefusesHostsOffTheListAndTakesTheSchemesOver)
-{
+TEST_F(WebPageTest, TheHookRefusesHostsOffTheListAndTakesTheSchemesOver) {
     CGameHtmlCtrl ctrl(320, 120);
     ctrl.SetWhitelistFile(file);
     ctrl.SetWhitelistKey(Key());
@@ -197,7 +180,7 @@ TEST_F(WebPageTest, TheHookRefusesHostsOffTheListAndTakesTheSchemesOver)
     EXPECT_FALSE(ctrl.Navigate("http://off.example/x"));
     ASSERT_TRUE(ctrl.Navigate(server.Url("/")));
     ASSERT_TRUE(ctrl.Web().WaitLoaded(10000));
-    ctrl.ClickLinkByText("外链");   // clicked, refused by the hook: nothing navigated
+    ctrl.ClickLinkByText("外链");  // clicked, refused by the hook: nothing navigated
     EXPECT_FALSE(ctrl.Web().IsLoading());
     EXPECT_EQ(ctrl.Web().Url(), server.Url("/"));
 
@@ -218,4 +201,4 @@ TEST_F(WebPageTest, TheHookRefusesHostsOffTheListAndTakesTheSchemesOver)
     EXPECT_EQ(ctrl.Web().Url(), server.Url("/member"));
 }
 
-} // namespace
+}  // namespace

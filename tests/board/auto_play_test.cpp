@@ -25,25 +25,22 @@ struct AppFlags : CKwzpApp {
 constexpr int T(int suit, int value, int copy = 0) { return suit * 36 + copy * 9 + value - 1; }
 constexpr int M = 0, P = 1, S = 2;
 
-const std::vector<int32_t> kHand = {T(S, 9), T(M, 1), T(M, 2), T(M, 3), T(M, 5), T(M, 5, 1), T(M, 5, 2),
-                                    T(M, 7), T(M, 8), T(P, 1), T(P, 1, 1), T(P, 2), T(P, 3), T(P, 6)};
+const std::vector<int32_t> kHand = {T(S, 9), T(M, 1), T(M, 2), T(M, 3),    T(M, 5), T(M, 5, 1), T(M, 5, 2),
+                                    T(M, 7), T(M, 8), T(P, 1), T(P, 1, 1), T(P, 2), T(P, 3),    T(P, 6)};
 
 class AutoTest : public PlayTest {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         PlayTest::SetUp();
         board->CreatePlayerBoards(4);
     }
     // A round in play: status bit 1 of the snapshot.
-    void Play(const std::vector<int32_t>& hand = kHand)
-    {
+    void Play(const std::vector<int32_t>& hand = kHand) {
         StartPlaying(hand);
         uint8_t* snap = app->GetGameData()->GetTableSnapshot();
         plat::StoreLe32(snap + 4 * kwzp_record::RI_STATUS, 0x101);
     }
-    Button* MakeButton(uint32_t command, bool active, bool enabled)
-    {
+    Button* MakeButton(uint32_t command, bool active, bool enabled) {
         auto* b = new Button;
         board->AddChild(b);
         const ObjectEvent ev{board->GetId(), command, 0, 0};
@@ -55,8 +52,7 @@ public:
         b->SetInputEnabledNotify(enabled);
         return b;
     }
-    std::vector<int32_t> AutoMessages()
-    {
+    std::vector<int32_t> AutoMessages() {
         std::vector<int32_t> out;
         for (const Sent& s : conn->Of(kGameMsg)) {
             EXPECT_EQ(s.Word(5), kOwnChair);
@@ -64,15 +60,13 @@ public:
         }
         return out;
     }
-    void Run(uint32_t ms, uint32_t step = 10)
-    {
+    void Run(uint32_t ms, uint32_t step = 10) {
         for (uint32_t t = 0; t < ms; t += step) {
             clock.Advance(step);
             core->Tick();
         }
     }
-    std::vector<int32_t> Row(int from, int to)
-    {
+    std::vector<int32_t> Row(int from, int to) {
         std::vector<int32_t> out;
         for (int k = from; k <= to; ++k) out.push_back(board->HandTile(3, k) ? board->HandTile(3, k)->m_tile : -1);
         return out;
@@ -80,8 +74,7 @@ public:
     int Kind(int tile) { return board->TileToIndex(tile); }
 };
 
-TEST_F(AutoTest, SwitchAsksTheServerAndWaitsForTheEcho)
-{
+TEST_F(AutoTest, SwitchAsksTheServerAndWaitsForTheEcho) {
     // No round in play: nothing is sent.
     StartPlaying(kHand);
     board->ToggleAutoPlay();
@@ -89,7 +82,7 @@ TEST_F(AutoTest, SwitchAsksTheServerAndWaitsForTheEcho)
     Play();
     board->ToggleAutoPlay();
     EXPECT_EQ(AutoMessages(), std::vector<int32_t>{kAutoOn});
-    EXPECT_EQ(board->m_autoPlay, 0);   // only the echo switches
+    EXPECT_EQ(board->m_autoPlay, 0);  // only the echo switches
     board->m_autoPlay = 1;
     board->ToggleAutoPlay();
     EXPECT_EQ(AutoMessages(), (std::vector<int32_t>{kAutoOn, kAutoOff}));
@@ -100,8 +93,7 @@ TEST_F(AutoTest, SwitchAsksTheServerAndWaitsForTheEcho)
     EXPECT_TRUE(conn->Of(kGameMsg).empty());
 }
 
-TEST_F(AutoTest, EchoOfAnotherChairOnlyChangesItsBadge)
-{
+TEST_F(AutoTest, EchoOfAnotherChairOnlyChangesItsBadge) {
     Play();
     app->chat.clear();
     board->CMahjongBoard::OnAutoPlayStarted(0);
@@ -118,16 +110,15 @@ TEST_F(AutoTest, EchoOfAnotherChairOnlyChangesItsBadge)
     EXPECT_NE(app->chat.back().find("游戏托管已解除"), std::string::npos);
 }
 
-TEST_F(AutoTest, SwitchOnAgainWaitsFiveSecondsAfterTheSwitchOff)
-{
+TEST_F(AutoTest, SwitchOnAgainWaitsFiveSecondsAfterTheSwitchOff) {
     Play();
     Run(100);
     board->m_autoPlay = 1;
     board->CMahjongBoard::OnAutoPlayStopped(kOwnChair);
     app->chat.clear();
     struct Step {
-        uint32_t after;   // ms since the switch-off
-        int seconds;      // the refusal's count, 0: sent
+        uint32_t after;  // ms since the switch-off
+        int seconds;     // the refusal's count, 0: sent
     };
     uint32_t at = 0;
     for (const Step& s : {Step{1, 5}, Step{3000, 3}, Step{4001, 1}, Step{5000, 0}}) {
@@ -139,7 +130,8 @@ TEST_F(AutoTest, SwitchOnAgainWaitsFiveSecondsAfterTheSwitchOff)
         if (s.seconds) {
             EXPECT_TRUE(conn->Of(kGameMsg).empty()) << s.after;
             ASSERT_EQ(app->chat.size(), 1u) << s.after;
-            EXPECT_NE(app->chat[0].find("还需要" + std::to_string(s.seconds) + "秒"), std::string::npos) << app->chat[0];
+            EXPECT_NE(app->chat[0].find("还需要" + std::to_string(s.seconds) + "秒"), std::string::npos)
+                << app->chat[0];
         } else {
             EXPECT_EQ(AutoMessages(), std::vector<int32_t>{kAutoOn});
             EXPECT_TRUE(app->chat.empty());
@@ -147,8 +139,7 @@ TEST_F(AutoTest, SwitchOnAgainWaitsFiveSecondsAfterTheSwitchOff)
     }
 }
 
-TEST_F(AutoTest, StepAnswersClaimsInItsOrderEverySecondTick)
-{
+TEST_F(AutoTest, StepAnswersClaimsInItsOrderEverySecondTick) {
     struct Case {
         const char* name;
         int32_t flags;
@@ -181,8 +172,7 @@ TEST_F(AutoTest, StepAnswersClaimsInItsOrderEverySecondTick)
     }
 }
 
-TEST_F(AutoTest, StepThrowsTheDrawnTileEvenAJoker)
-{
+TEST_F(AutoTest, StepThrowsTheDrawnTileEvenAJoker) {
     Play();
     uint8_t* snap = app->GetGameData()->GetTableSnapshot();
     plat::StoreLe32(snap + 4 * kwzp_record::RI_JOKER1, static_cast<uint32_t>(T(S, 9, 1)));
@@ -195,12 +185,11 @@ TEST_F(AutoTest, StepThrowsTheDrawnTileEvenAJoker)
     EXPECT_EQ(thrown[0].Word(26), T(S, 9));
 }
 
-TEST_F(AutoTest, StepWithAnOpenDeclarationChoice)
-{
+TEST_F(AutoTest, StepWithAnOpenDeclarationChoice) {
     struct Case {
         const char* name;
         bool kouDaJiang, ting;
-        int mode;   // the operation type of the throw
+        int mode;  // the operation type of the throw
     };
     for (const Case& c : {Case{"koudajiang first", true, true, 10}, Case{"then ting", false, true, 7},
                           Case{"else given up", false, false, 0}}) {
@@ -222,8 +211,7 @@ TEST_F(AutoTest, StepWithAnOpenDeclarationChoice)
     }
 }
 
-TEST_F(AutoTest, TimeOutOfTheOwnDiscardThrowsTheDrawnTileAndSwitchesAutoPlayOnOnly)
-{
+TEST_F(AutoTest, TimeOutOfTheOwnDiscardThrowsTheDrawnTileAndSwitchesAutoPlayOnOnly) {
     for (int autoPlay : {0, 1}) {
         SCOPED_TRACE(autoPlay);
         Play();
@@ -238,8 +226,7 @@ TEST_F(AutoTest, TimeOutOfTheOwnDiscardThrowsTheDrawnTileAndSwitchesAutoPlayOnOn
     }
 }
 
-TEST_F(AutoTest, TimeOutOfTheOpeningChoiceDeclines)
-{
+TEST_F(AutoTest, TimeOutOfTheOpeningChoiceDeclines) {
     Play();
     board->m_btnTing = MakeButton(EVT_OPENING_TING_YES, true, true);
     board->SetSelectionMode(100);
@@ -250,8 +237,7 @@ TEST_F(AutoTest, TimeOutOfTheOpeningChoiceDeclines)
     EXPECT_TRUE(conn->Of(kThrow).empty());
 }
 
-TEST_F(AutoTest, TimeOutOfADeclarationChoiceGivesItUp)
-{
+TEST_F(AutoTest, TimeOutOfADeclarationChoiceGivesItUp) {
     Play();
     board->m_declareTile = T(S, 9);
     board->SetSelectionMode(6);
@@ -265,8 +251,7 @@ TEST_F(AutoTest, TimeOutOfADeclarationChoiceGivesItUp)
     EXPECT_EQ(AutoMessages(), std::vector<int32_t>{kAutoOn});
 }
 
-TEST_F(AutoTest, DeclaredPlayerPassesAndThrowsTheDrawnTile)
-{
+TEST_F(AutoTest, DeclaredPlayerPassesAndThrowsTheDrawnTile) {
     Play();
     board->SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
     // Own turn: the drawn tile, whatever the rest, at the second call.
@@ -282,13 +267,12 @@ TEST_F(AutoTest, DeclaredPlayerPassesAndThrowsTheDrawnTile)
     EXPECT_EQ(conn->Of(kPass).size(), 1u);
 }
 
-TEST_F(AutoTest, ClockTickMovesADeclaredPlayerUnlessHuOrGangIsOpen)
-{
+TEST_F(AutoTest, ClockTickMovesADeclaredPlayerUnlessHuOrGangIsOpen) {
     struct Case {
         const char* name;
         int mark;
         int32_t flags;
-        uint32_t expected;   // 0: nothing sent by the ticks
+        uint32_t expected;  // 0: nothing sent by the ticks
     };
     const Case cases[] = {
         {"koudajiang with hu open wins", CKwzpBoard::DECL_TING_TABLE, 0x08 | 0x20, kHu},
@@ -311,8 +295,7 @@ TEST_F(AutoTest, ClockTickMovesADeclaredPlayerUnlessHuOrGangIsOpen)
     }
 }
 
-TEST_F(AutoTest, RestoreSortPutsTheSelfDrawnWinningTileInFront)
-{
+TEST_F(AutoTest, RestoreSortPutsTheSelfDrawnWinningTileInFront) {
     Play();
     // The laid-down hand of a self-drawn win: slots 1..14 standing, the winning tile last.
     CKwzpCardLayer* extra = board->OwnHandSlot(14);
@@ -334,12 +317,11 @@ TEST_F(AutoTest, RestoreSortPutsTheSelfDrawnWinningTileInFront)
         EXPECT_GE(Kind(board->HandTile(3, k)->m_tile), Kind(board->HandTile(3, k + 1)->m_tile)) << k;
 }
 
-TEST_F(AutoTest, RestoreSortRangeAndJokers)
-{
+TEST_F(AutoTest, RestoreSortRangeAndJokers) {
     struct Case {
         const char* name;
         int winKind;
-        int first;   // the first slot sorted
+        int first;  // the first slot sorted
     };
     for (const Case& c : {Case{"playing with a drawn tile", 0, 0}, Case{"won on a discard", 1, 1}}) {
         SCOPED_TRACE(c.name);
@@ -362,10 +344,9 @@ TEST_F(AutoTest, RestoreSortRangeAndJokers)
     }
 }
 
-TEST_F(AutoTest, SortButtonAnimatesThenSortsOnce)
-{
+TEST_F(AutoTest, SortButtonAnimatesThenSortsOnce) {
     Play();
-    Run(3000);   // the deal's own steps are over
+    Run(3000);  // the deal's own steps are over
     conn->sent.clear();
     for (int k = 0; k < 14; ++k) board->HandTile(3, k)->Activate();
     PictureInfo none;
@@ -399,8 +380,7 @@ TEST_F(AutoTest, SortButtonAnimatesThenSortsOnce)
 
 class RoundsTest : public AutoTest {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         AutoTest::SetUp();
         board->m_btnStartGame = MakeButton(EVT_BTN_START, false, true);
         board->m_btnChangeTable = MakeButton(EVT_CHANGE_TABLE, false, true);
@@ -409,22 +389,19 @@ public:
         result = board->CreateSurface(8, 8, 0xFF00FF);
         board->m_resultBoard = result;
     }
-    void MarkReady(std::initializer_list<int> chairs)
-    {
+    void MarkReady(std::initializer_list<int> chairs) {
         std::vector<uint8_t> status(1096, 0);
         for (int c : chairs) plat::StoreLe32(status.data() + 20 + 4 * c, 0x2);
         ASSERT_EQ(app->GetGameData()->StoreStatusRecord(status.data(), status.size()), 1);
     }
-    bool ReadyShown(int chair)
-    {
+    bool ReadyShown(int chair) {
         auto* p = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(chair)));
         return p && p->GetAnimation() && p->GetAnimation()->IsActive();
     }
     SurfaceEntity* result = nullptr;
 };
 
-TEST_F(RoundsTest, ClosingTheResultBringsBackTheStartButton)
-{
+TEST_F(RoundsTest, ClosingTheResultBringsBackTheStartButton) {
     struct Case {
         const char* name;
         int lookOn, match, room;
@@ -459,8 +436,7 @@ TEST_F(RoundsTest, ClosingTheResultBringsBackTheStartButton)
     app->Launch().lookOn = 0;
 }
 
-TEST_F(RoundsTest, ClosingTheResultDuringTheNextRoundOnlyHidesIt)
-{
+TEST_F(RoundsTest, ClosingTheResultDuringTheNextRoundOnlyHidesIt) {
     Play();
     app->SetGameStarted();
     result->Activate();
@@ -471,8 +447,7 @@ TEST_F(RoundsTest, ClosingTheResultDuringTheNextRoundOnlyHidesIt)
     EXPECT_EQ(OwnHand(), hand);
 }
 
-TEST_F(RoundsTest, DirectStartAsksTheServerUnlessWatchingOrReplaying)
-{
+TEST_F(RoundsTest, DirectStartAsksTheServerUnlessWatchingOrReplaying) {
     struct Case {
         const char* name;
         int lookOn, replay;
@@ -493,8 +468,7 @@ TEST_F(RoundsTest, DirectStartAsksTheServerUnlessWatchingOrReplaying)
     app->Launch().lookOn = 0;
 }
 
-TEST_F(RoundsTest, NewTableResetWaitsForTheRoundToEnd)
-{
+TEST_F(RoundsTest, NewTableResetWaitsForTheRoundToEnd) {
     Play();
     const auto hand = OwnHand();
     board->ResetForNewTable();

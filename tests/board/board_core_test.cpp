@@ -19,23 +19,21 @@ namespace {
 
 class StartWaitTest : public RecordingBoardTest {
 protected:
-    void SetLimit(int32_t roomType, int32_t seconds)
-    {
+    void SetLimit(int32_t roomType, int32_t seconds) {
         app->Room().type = roomType;
         plat::StoreLe32(app->GetTableRecord() + 56, static_cast<uint32_t>(seconds));
     }
 };
 
-TEST_F(StartWaitTest, LimitAndTimerNeedBothRoomBits)
-{
+TEST_F(StartWaitTest, LimitAndTimerNeedBothRoomBits) {
     struct Case {
         int32_t type, seconds;
-        int32_t loaded;   // the member after loading
-        bool timer;       // a timed event is pending after the start
+        int32_t loaded;  // the member after loading
+        bool timer;      // a timed event is pending after the start
     };
     const Case cases[] = {
-        {0xC0, 30, 30, true},  {0x40, 30, -1, false}, {0x80, 30, -1, false}, {0x00, 30, -1, false},
-        {0xC2, 1, 1, true},    {0xC0, 0, 0, false},   {0xC0, -5, -5, false},
+        {0xC0, 30, 30, true}, {0x40, 30, -1, false}, {0x80, 30, -1, false}, {0x00, 30, -1, false},
+        {0xC2, 1, 1, true},   {0xC0, 0, 0, false},   {0xC0, -5, -5, false},
     };
     for (const Case& c : cases) {
         SetLimit(c.type, c.seconds);
@@ -51,8 +49,7 @@ TEST_F(StartWaitTest, LimitAndTimerNeedBothRoomBits)
     }
 }
 
-TEST_F(StartWaitTest, StartReplacesThePendingTimerAndStopClearsIt)
-{
+TEST_F(StartWaitTest, StartReplacesThePendingTimerAndStopClearsIt) {
     SetLimit(0xC0, 20);
     rec->LoadStartWaitLimit();
     rec->StartStartWaitTimer();
@@ -66,12 +63,11 @@ TEST_F(StartWaitTest, StartReplacesThePendingTimerAndStopClearsIt)
     rec->LoadStartWaitLimit();
     rec->StartStartWaitTimer();
     EXPECT_EQ(rec->GetStartWaitAction(), 0u);
-    rec->StopStartWaitTimer();   // nothing pending: nothing happens
+    rec->StopStartWaitTimer();  // nothing pending: nothing happens
     EXPECT_EQ(rec->GetStartWaitAction(), 0u);
 }
 
-TEST_F(StartWaitTest, LoadOutsideTheRoomKeepsTheMember)
-{
+TEST_F(StartWaitTest, LoadOutsideTheRoomKeepsTheMember) {
     SetLimit(0xC0, 12);
     rec->LoadStartWaitLimit();
     SetLimit(0x40, 99);
@@ -83,23 +79,20 @@ TEST_F(StartWaitTest, LoadOutsideTheRoomKeepsTheMember)
 
 class FakeConnection : public CGameConnection {
 public:
-    int GetDibaoConfig(std::string& error, int value, uint32_t out[kDibaoConfigWords]) override
-    {
+    int GetDibaoConfig(std::string& error, int value, uint32_t out[kDibaoConfigWords]) override {
         error = "cfg";
         asked = value;
         out[0] = 0x01020304;
         out[30] = 77;
         return 10;
     }
-    int TakeDibao(std::string& error, int value, int kind, int& output) override
-    {
+    int TakeDibao(std::string& error, int value, int kind, int& output) override {
         error = "take";
         asked = value * 10 + kind;
         output = 900;
         return 10;
     }
-    int TakeSilverAward(std::string& error, int amount) override
-    {
+    int TakeSilverAward(std::string& error, int amount) override {
         asked = amount;
         error = "no award";
         return 0;
@@ -110,13 +103,11 @@ public:
 class WrapperApp : public BoardApp {
 public:
     CGameConnection* GetConnection() override { return &fake; }
-    void OnSubsidyConfig(int result, const std::string& error, int value, const uint8_t* config) override
-    {
+    void OnSubsidyConfig(int result, const std::string& error, int value, const uint8_t* config) override {
         outcome = std::to_string(result) + " " + error + " " + std::to_string(value) + " " +
                   std::to_string(plat::LoadLe32(config)) + " " + std::to_string(plat::LoadLe32(config + 120));
     }
-    void OnSubsidyResult(int result, const std::string& error, int value, int destination, int amount) override
-    {
+    void OnSubsidyResult(int result, const std::string& error, int value, int destination, int amount) override {
         outcome = std::to_string(result) + " " + error + " " + std::to_string(value) + " " +
                   std::to_string(destination) + " " + std::to_string(amount);
     }
@@ -124,10 +115,9 @@ public:
     std::string outcome;
 };
 
-TEST(BoardWrappers, OutcomesReachTheApplicationWithTheReply)
-{
+TEST(BoardWrappers, OutcomesReachTheApplicationWithTheReply) {
     WrapperApp app;
-    CKwzpBoard board;   // not in a scene: the wrappers need only the application
+    CKwzpBoard board;  // not in a scene: the wrappers need only the application
     board.GetDibaoConfig(31);
     EXPECT_EQ(app.fake.asked, 31);
     EXPECT_EQ(app.outcome, "10 cfg 31 16909060 77");
@@ -143,14 +133,13 @@ TEST(BoardWrappers, OutcomesReachTheApplicationWithTheReply)
 
 struct ReplayCase {
     int replay, match;
-    int record;   // the RecordReplays setting
-    int made;     // -1: no replay board
+    int record;  // the RecordReplays setting
+    int made;    // -1: no replay board
 };
 
 class ReplayBoardTest : public RecordingBoardTest, public ::testing::WithParamInterface<ReplayCase> {
 protected:
-    void PrepareBoard(RecordingBoard* b) override
-    {
+    void PrepareBoard(RecordingBoard* b) override {
         b->replayBoard = true;
         app->SetReplayMode(GetParam().replay);
         app->SetMatchMode(GetParam().match);
@@ -158,8 +147,7 @@ protected:
     }
 };
 
-TEST_P(ReplayBoardTest, KindFollowsTheMatchMode)
-{
+TEST_P(ReplayBoardTest, KindFollowsTheMatchMode) {
     EXPECT_EQ(rec->replayMade, GetParam().made);
     SceneEntity* replay = rec->GetReplayBoard();
     EXPECT_EQ(replay != nullptr, GetParam().made >= 0);
@@ -182,18 +170,17 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReplayBoardTest,
 
 using ControlsTest = RecordingBoardTest;
 
-TEST_F(ControlsTest, ButtonsCarryTheirEventsAndDepth)
-{
+TEST_F(ControlsTest, ButtonsCarryTheirEventsAndDepth) {
     struct Case {
         Button* button;
         uint32_t event;
     };
     const Case cases[] = {
-        {rec->m_btnStartGame, 80001127},   {rec->m_btnAskCardView, 80001128}, {rec->m_btnGuo, 80001133},
-        {rec->m_btnHu, 80001132},          {rec->m_btnGang, 80001131},        {rec->m_btnPeng, 80001130},
-        {rec->m_btnChi, 80001129},         {rec->m_btnAutoPlay, 80001139},    {rec->m_btnVolume, 80001134},
+        {rec->m_btnStartGame, 80001127},   {rec->m_btnAskCardView, 80001128},  {rec->m_btnGuo, 80001133},
+        {rec->m_btnHu, 80001132},          {rec->m_btnGang, 80001131},         {rec->m_btnPeng, 80001130},
+        {rec->m_btnChi, 80001129},         {rec->m_btnAutoPlay, 80001139},     {rec->m_btnVolume, 80001134},
         {rec->m_btnMusicSwitch, 80001135}, {rec->m_btnEffectSwitch, 80001136}, {rec->m_btnSort, 80001138},
-        {rec->m_btnHideSkill, 80001140},   {rec->m_btnShowSkill, 80001141},   {rec->m_btnSubsidy, 80001187},
+        {rec->m_btnHideSkill, 80001140},   {rec->m_btnShowSkill, 80001141},    {rec->m_btnSubsidy, 80001187},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.button, nullptr) << c.event;
@@ -207,8 +194,7 @@ TEST_F(ControlsTest, ButtonsCarryTheirEventsAndDepth)
     }
 }
 
-TEST_F(ControlsTest, PanelsHoldTheirButtonsAndAreMadeOnce)
-{
+TEST_F(ControlsTest, PanelsHoldTheirButtonsAndAreMadeOnce) {
     ASSERT_NE(rec->m_skillPanel, nullptr);
     ASSERT_NE(rec->m_volumePanel, nullptr);
     EXPECT_EQ(rec->m_skillPanel->GetZ(), 9999.0);
@@ -230,8 +216,7 @@ protected:
     void PrepareBoard(RecordingBoard* b) override { b->noVolumeButton = true; }
 };
 
-TEST_F(NoVolumeButtonTest, NoVolumePanelWithoutTheVolumeButton)
-{
+TEST_F(NoVolumeButtonTest, NoVolumePanelWithoutTheVolumeButton) {
     EXPECT_EQ(rec->m_btnVolume, nullptr);
     EXPECT_EQ(rec->m_volumePanel, nullptr);
     EXPECT_EQ(rec->m_musicSlider, nullptr);
@@ -243,8 +228,7 @@ protected:
     void PrepareBoard(RecordingBoard*) override { app->Launch().chair = 2; }
 };
 
-TEST_F(OwnChairTwoTest, NameBoardsLandAtTheMappedSeats)
-{
+TEST_F(OwnChairTwoTest, NameBoardsLandAtTheMappedSeats) {
     // Chair 2 at seat 3, chair 3 at seat 0, chair 1 at seat 2, chair 0 at seat 1.
     for (int seat = 0; seat < 4; ++seat) {
         FakePlate* plate = rec->Plate(seat);
@@ -259,8 +243,7 @@ protected:
     void PrepareBoard(RecordingBoard*) override { app->Launch().chair = 7; }
 };
 
-TEST_F(BadOwnChairTest, AChairWithoutSeatGetsNoNameBoard)
-{
+TEST_F(BadOwnChairTest, AChairWithoutSeatGetsNoNameBoard) {
     // Own chair 7: only (7+1)%4 = 0 -> seat 0, 6%4 = 2 -> seat 2 and (7+2)%4 = 1 -> seat 1 map.
     int made = 0;
     for (int seat = 0; seat < 4; ++seat) made += rec->Plate(seat) != nullptr;
@@ -268,8 +251,7 @@ TEST_F(BadOwnChairTest, AChairWithoutSeatGetsNoNameBoard)
     EXPECT_EQ(rec->Plate(3), nullptr);
 }
 
-TEST_F(ControlsTest, InfoPanelsAndSideControls)
-{
+TEST_F(ControlsTest, InfoPanelsAndSideControls) {
     for (int seat = 0; seat < 4; ++seat) {
         ASSERT_NE(rec->m_infoBacks[seat], nullptr);
         EXPECT_EQ(rec->m_infoBacks[seat]->GetZ(), 10500.0);
@@ -310,16 +292,14 @@ struct DispatchCase {
 using DispatchTest = RecordingBoardTest;
 
 // The seated and leaving events carry the user's record, as the main view sends them.
-GameUserRecord UserAt(int chair)
-{
+GameUserRecord UserAt(int chair) {
     GameUserRecord r{};
     r.userId = 1000 + chair;
     r.chair = chair;
     return r;
 }
 
-TEST_F(DispatchTest, CodesReachTheirOperations)
-{
+TEST_F(DispatchTest, CodesReachTheirOperations) {
     const GameUserRecord seated = UserAt(2), leaving = UserAt(1);
     const DispatchCase cases[] = {
         // The four ranges, at both ends.
@@ -386,8 +366,7 @@ TEST_F(DispatchTest, CodesReachTheirOperations)
     }
 }
 
-TEST_F(DispatchTest, PlayersEventSeatsTheBoardsAndRestores)
-{
+TEST_F(DispatchTest, PlayersEventSeatsTheBoardsAndRestores) {
     ASSERT_EQ(Store(SampleTable()), 1);
     rec->log.clear();
     const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80000012, 0, 0);
@@ -396,8 +375,7 @@ TEST_F(DispatchTest, PlayersEventSeatsTheBoardsAndRestores)
     EXPECT_EQ(rec->gameMessages, std::vector<uint32_t>{19840325});
 }
 
-TEST_F(DispatchTest, PointerPressEndsAutoPlayOnlyWhenOn)
-{
+TEST_F(DispatchTest, PointerPressEndsAutoPlayOnlyWhenOn) {
     const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80000108, 0, 0);
     rec->log.clear();
     rec->m_autoPlay = 0;
@@ -416,8 +394,7 @@ TEST_F(DispatchTest, PointerPressEndsAutoPlayOnlyWhenOn)
     EXPECT_TRUE(rec->log.empty());
 }
 
-TEST_F(DispatchTest, ResultOkClearsTheRoundsDeclarationsButNotTheTablesTing)
-{
+TEST_F(DispatchTest, ResultOkClearsTheRoundsDeclarationsButNotTheTablesTing) {
     Snapshot s = SampleTable();
     for (int c = 0; c < 4; ++c) {
         s.At(kwzp_record::SN_AUTO_DISCARD + 4 * c, 1);
@@ -438,8 +415,7 @@ TEST_F(DispatchTest, ResultOkClearsTheRoundsDeclarationsButNotTheTablesTing)
     }
 }
 
-TEST_F(DispatchTest, DrawnJokerPlaysTheJokerAnimation)
-{
+TEST_F(DispatchTest, DrawnJokerPlaysTheJokerAnimation) {
     Snapshot s = SampleTable();
     s.Word(kwzp_record::RI_JOKER1, 6);
     ASSERT_EQ(Store(s), 1);
@@ -458,8 +434,7 @@ TEST_F(DispatchTest, DrawnJokerPlaysTheJokerAnimation)
     }
 }
 
-TEST_F(DispatchTest, QrBoardToggleAndClose)
-{
+TEST_F(DispatchTest, QrBoardToggleAndClose) {
     ASSERT_NE(rec->m_qrBackground, nullptr);
     // The QR controls are made with the background hidden.
     ASSERT_FALSE(rec->m_qrBackground->IsActive());
@@ -475,16 +450,14 @@ TEST_F(DispatchTest, QrBoardToggleAndClose)
     EXPECT_FALSE(rec->m_qrBackground->IsActive());
 }
 
-TEST_F(DispatchTest, ApplicationEventsTakeTheSameRoad)
-{
+TEST_F(DispatchTest, ApplicationEventsTakeTheSameRoad) {
     rec->OnBoardEvent(80001169, 0);
     const GameUserRecord user = UserAt(3);
     rec->OnBoardEvent(80000014, reinterpret_cast<intptr_t>(&user));
     EXPECT_EQ(rec->log, (std::vector<std::string>{"OnChangeTableClicked", "OnPlayerSeated(3)"}));
 }
 
-TEST_F(DispatchTest, SubsidyButtonDuringARoundShowsTheBoxAndSendsNothing)
-{
+TEST_F(DispatchTest, SubsidyButtonDuringARoundShowsTheBoxAndSendsNothing) {
     FakeView view;
     app->view = &view;
     app->SetGameStarted();
@@ -495,8 +468,7 @@ TEST_F(DispatchTest, SubsidyButtonDuringARoundShowsTheBoxAndSendsNothing)
     app->view = nullptr;
 }
 
-TEST_F(DispatchTest, SubsidyOfferNamesTheLimitTheAmountAndTheTimes)
-{
+TEST_F(DispatchTest, SubsidyOfferNamesTheLimitTheAmountAndTheTimes) {
     FakeView view;
     app->view = &view;
     rec->m_subsidyLimit = 2000;
@@ -507,8 +479,7 @@ TEST_F(DispatchTest, SubsidyOfferNamesTheLimitTheAmountAndTheTimes)
     app->view = nullptr;
 }
 
-TEST_F(DispatchTest, QrToggleKeepsTheButtonHiddenWhenTheWindowIsSmall)
-{
+TEST_F(DispatchTest, QrToggleKeepsTheButtonHiddenWhenTheWindowIsSmall) {
     FakeView view;
     view.fit = 0;
     app->view = &view;
@@ -527,8 +498,7 @@ TEST_F(DispatchTest, QrToggleKeepsTheButtonHiddenWhenTheWindowIsSmall)
 
 using StartTest = RecordingBoardTest;
 
-TEST_F(StartTest, PlayerRestoreSendsTheRebuildMessageAndShowsTheSubsidyButton)
-{
+TEST_F(StartTest, PlayerRestoreSendsTheRebuildMessageAndShowsTheSubsidyButton) {
     Snapshot s = SampleTable();
     // Chair 0 offline, chair 2 on auto-play, the own chair (1) offline: its own mark is not shown.
     s.At(kwzp_record::SN_CHAIR_FLAGS + 0, 0x08);
@@ -554,10 +524,9 @@ TEST_F(StartTest, PlayerRestoreSendsTheRebuildMessageAndShowsTheSubsidyButton)
     EXPECT_EQ(CheckPool(), rec->CountTilesInUse());
 }
 
-TEST_F(StartTest, WatchingUserGetsNoMessageNoSubsidyAndNoAutomaticDiscard)
-{
+TEST_F(StartTest, WatchingUserGetsNoMessageNoSubsidyAndNoAutomaticDiscard) {
     Snapshot s = SampleTable();
-    s.At(kwzp_record::SN_CHAIR_FLAGS + 4, 0x08);   // the watched chair (1) is offline
+    s.At(kwzp_record::SN_CHAIR_FLAGS + 4, 0x08);  // the watched chair (1) is offline
     ASSERT_EQ(Store(s), 1);
     app->Launch().lookOn = 1;
     rec->clockTarget = 6;
@@ -565,12 +534,12 @@ TEST_F(StartTest, WatchingUserGetsNoMessageNoSubsidyAndNoAutomaticDiscard)
     rec->RestoreTable();
     EXPECT_TRUE(rec->gameMessages.empty());
     EXPECT_FALSE(rec->m_btnSubsidy->IsActive());
-    EXPECT_TRUE(std::none_of(rec->log.begin(), rec->log.end(), [](auto& e) { return e.rfind("DiscardTileAt", 0) == 0; }));
+    EXPECT_TRUE(
+        std::none_of(rec->log.begin(), rec->log.end(), [](auto& e) { return e.rfind("DiscardTileAt", 0) == 0; }));
     EXPECT_TRUE(rec->Plate(3)->Has("SetOffline(1)"));
 }
 
-TEST_F(StartTest, OwnTurnWithDrawnTileDiscardsTheFirstFreeTile)
-{
+TEST_F(StartTest, OwnTurnWithDrawnTileDiscardsTheFirstFreeTile) {
     ASSERT_EQ(Store(SampleTable()), 1);
     rec->clockTarget = 6;
     rec->drawnPresent = 1;
@@ -591,11 +560,11 @@ TEST_F(StartTest, OwnTurnWithDrawnTileDiscardsTheFirstFreeTile)
     rec->log.clear();
     rec->clockTarget = 2;
     rec->RestoreTable();
-    EXPECT_TRUE(std::none_of(rec->log.begin(), rec->log.end(), [](auto& e) { return e.rfind("DiscardTileAt", 0) == 0; }));
+    EXPECT_TRUE(
+        std::none_of(rec->log.begin(), rec->log.end(), [](auto& e) { return e.rfind("DiscardTileAt", 0) == 0; }));
 }
 
-TEST_F(StartTest, ClearTableResetsTheSeatsAndLeavesFreeSpritesAlone)
-{
+TEST_F(StartTest, ClearTableResetsTheSeatsAndLeavesFreeSpritesAlone) {
     ASSERT_EQ(Store(SampleTable()), 1);
     rec->RestoreTable();
     CKwzpCardLayer* spare = rec->TakeFreeTile();
@@ -622,8 +591,7 @@ TEST_F(StartTest, ClearTableResetsTheSeatsAndLeavesFreeSpritesAlone)
     EXPECT_EQ(CheckPool(), 136);
 }
 
-TEST_F(StartTest, UpdatePlayerBoardsSkipsEmptyChairsAndRestores)
-{
+TEST_F(StartTest, UpdatePlayerBoardsSkipsEmptyChairsAndRestores) {
     ASSERT_EQ(Store(SampleTable()), 1);
     app->SeatRecord(0)->userId = 500;
     app->SeatRecord(3)->userId = 503;
@@ -637,8 +605,7 @@ TEST_F(StartTest, UpdatePlayerBoardsSkipsEmptyChairsAndRestores)
     EXPECT_EQ(rec->gameMessages.size(), 1u);
 }
 
-TEST_F(StartTest, OfflineInitSeatsEveryChairAndShowsTheStartButton)
-{
+TEST_F(StartTest, OfflineInitSeatsEveryChairAndShowsTheStartButton) {
     app->SetOffline(1);
     rec->OnInitDone();
     for (int c = 0; c < 4; ++c)
@@ -647,8 +614,7 @@ TEST_F(StartTest, OfflineInitSeatsEveryChairAndShowsTheStartButton)
     EXPECT_TRUE(rec->m_sloganSurface->IsActive());
 }
 
-TEST_F(StartTest, OnlineInitSeatsOnlyTheOwnChair)
-{
+TEST_F(StartTest, OnlineInitSeatsOnlyTheOwnChair) {
     rec->OnInitDone();
     EXPECT_EQ(rec->Plate(3)->log.back(), "SetChair(1)");
     EXPECT_FALSE(rec->Plate(0)->Has("SetChair(2)"));
@@ -657,8 +623,7 @@ TEST_F(StartTest, OnlineInitSeatsOnlyTheOwnChair)
 
 class ReplayInitTest : public RecordingBoardTest {
 protected:
-    void PrepareBoard(RecordingBoard* b) override
-    {
+    void PrepareBoard(RecordingBoard* b) override {
         b->replayBoard = true;
         app->SetReplayMode(1);
         b->replayFile.assign(80, 0);
@@ -670,8 +635,7 @@ protected:
     }
 };
 
-TEST_F(ReplayInitTest, TheReplaysOwnChairSeatsTheBoards)
-{
+TEST_F(ReplayInitTest, TheReplaysOwnChairSeatsTheBoards) {
     rec->OnInitDone();
     EXPECT_EQ(app->GetMyChair(), 2);
     EXPECT_EQ(app->GetUserId(), 4242);
@@ -691,8 +655,7 @@ TEST_F(ReplayInitTest, TheReplaysOwnChairSeatsTheBoards)
     EXPECT_EQ(rec->GetReplayBoard()->GetZ(), 20000.0);
 }
 
-TEST_F(StartTest, LostConnectionHidesTheTableControls)
-{
+TEST_F(StartTest, LostConnectionHidesTheTableControls) {
     rec->m_btnStartGame->Activate();
     rec->m_skillPanel->Activate();
     rec->HideTableControls();

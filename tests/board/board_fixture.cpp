@@ -9,8 +9,7 @@
 
 namespace boardtest {
 
-Snapshot SampleTable()
-{
+Snapshot SampleTable() {
     using namespace kwzp_record;
     Snapshot s;
     s.Word(RI_ROUND, 3);
@@ -47,8 +46,7 @@ Snapshot SampleTable()
     return s;
 }
 
-bool StartHeadlessEngine(GameCore* core, ResourceModule** resources, ObjectModule** scene, NullPaint** paint)
-{
+bool StartHeadlessEngine(GameCore* core, ResourceModule** resources, ObjectModule** scene, NullPaint** paint) {
     core->SetWindow(1);
     *resources = new ResourceModule;
     *scene = new ObjectModule;
@@ -63,8 +61,7 @@ bool StartHeadlessEngine(GameCore* core, ResourceModule** resources, ObjectModul
     return true;
 }
 
-void BoardTest::SetUp()
-{
+void BoardTest::SetUp() {
     plat::SetClock(&clock);
     app = std::make_unique<BoardApp>();
     app->Launch().chair = 1;
@@ -80,8 +77,7 @@ void BoardTest::SetUp()
     scene->AddObject(board, root);
 }
 
-void BoardTest::AddPicture(const char* name, uint32_t w, uint32_t h)
-{
+void BoardTest::AddPicture(const char* name, uint32_t w, uint32_t h) {
     std::vector<uint32_t> px(size_t(w) * h, 0xFF406080u);
     const std::string png = testutil::EncodePng(px.data(), w, h);
     auto* block = static_cast<uint8_t*>(std::malloc(png.size()));
@@ -89,20 +85,17 @@ void BoardTest::AddPicture(const char* name, uint32_t w, uint32_t h)
     resources->AddMemory((std::string(name) + ".png").c_str(), block, static_cast<uint32_t>(png.size()));
 }
 
-void BoardTest::TearDown()
-{
+void BoardTest::TearDown() {
     core.reset();
     app.reset();
     plat::SetClock(nullptr);
 }
 
-int BoardTest::Store(const Snapshot& s)
-{
+int BoardTest::Store(const Snapshot& s) {
     return app->GetGameData()->StoreTableSnapshot(s.bytes.data(), s.bytes.size());
 }
 
-int BoardTest::CheckPool()
-{
+int BoardTest::CheckPool() {
     std::map<CKwzpCardLayer*, int> filed;
     for (int p = 0; p < kWallEntries; ++p)
         if (CKwzpCardLayer* t = board->WallTile(p)) ++filed[t];
@@ -134,8 +127,7 @@ int BoardTest::CheckPool()
     return inUse;
 }
 
-std::vector<std::array<double, 12>> BoardTest::Scene()
-{
+std::vector<std::array<double, 12>> BoardTest::Scene() {
     std::vector<std::array<double, 12>> out;
     for (int i = 0; i < kTilePoolSize; ++i) {
         CKwzpCardLayer* t = board->PoolTile(i);

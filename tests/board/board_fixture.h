@@ -41,8 +41,7 @@ public:
     SystemBarServices* GetSystemBar() override { return nullptr; }
     void OnInitDone() override {}
     void ShowMessageBox(const std::string& text, const BoxAction&, const BoxAction&, int seconds, int style,
-                        const char* face) override
-    {
+                        const char* face) override {
         boxes.push_back(text + "|" + std::to_string(seconds) + "|" + std::to_string(style) + "|" + (face ? face : ""));
     }
     void ShowCloseNotice(const std::string& text, int, int, const char*) override { boxes.push_back(text); }

@@ -17,13 +17,11 @@ struct Rect {
     bool operator==(const Rect& o) const { return l == o.l && t == o.t && r == o.r && b == o.b; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Rect& r)
-{
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
     return os << "(" << r.l << "," << r.t << ")-(" << r.r << "," << r.b << ")";
 }
 
-Rect RectOf(SceneEntity* e)
-{
+Rect RectOf(SceneEntity* e) {
     return e ? Rect{e->GetLeft(), e->GetTop(), e->GetRight(), e->GetBottom()} : Rect{-1, -1, -1, -1};
 }
 
@@ -42,57 +40,116 @@ struct LayoutCase {
 // bottom 4, side panel 250 or folded).
 const LayoutCase kCases[] = {
     // 800x600: tier 800 (m2 72), a paint height of 600 puts the start button 15 lower.
-    {800, 600, {1, 25, 799, 596}, 800,
+    {800,
+     600,
+     {1, 25, 799, 596},
+     800,
      // start: y = trunc(596 - 35 - 72 - 24 + 10) + 15 = 490, x = 798 / 2 = 399
-     {339, 466, 459, 514}, {254, 522, 554, 552}, {1, 566, 81, 596},
+     {339, 466, 459, 514},
+     {254, 522, 554, 552},
+     {1, 566, 81, 596},
      // dice: x = 1 + 399 -/+ 53, y = 25 + (571 - 99) / 2 - 35 = 226
-     {327, 206, 367, 246}, {433, 206, 473, 246},
+     {327, 206, 367, 246},
+     {433, 206, 473, 246},
      // skill panel tucked (hide-skill hidden): x = 1 - 100 + 40 = -59, y = 596 - 30 + 2 = 568
-     {-159, 538, 41, 598}, {-156, 551, -116, 591}, {-115, 551, -75, 591}, {-75, 551, -35, 591},
+     {-159, 538, 41, 598},
+     {-156, 551, -116, 591},
+     {-115, 551, -75, 591},
+     {-75, 551, -35, 591},
      {-24, 548, -4, 588},
      // volume panel: (1 + 110, 596 - 13 - 150)
-     {1, 283, 221, 583}, {43, 533, 73, 563}, {147, 533, 177, 563},
+     {1, 283, 221, 583},
+     {43, 533, 73, 563},
+     {147, 533, 177, 563},
      // subsidy: (1 + 798 - 25 - 6, 25 + 571 - 25 - 6); hand type: (1 + 798 - 30 - 2, 25 + 571 - 30 - 2)
-     {743, 550, 793, 580}, {737, 554, 797, 574}},
+     {743, 550, 793, 580},
+     {737, 554, 797, 574}},
     // 1024x768 with the side panel folded: tier 1024 (m2 78).
-    {1024, 768, {1, 25, 1023, 764}, 1024,
-     {451, 613, 571, 661}, {366, 669, 666, 699}, {1, 734, 81, 764},
-     {439, 290, 479, 330}, {545, 290, 585, 330},
-     {-159, 706, 41, 766}, {-156, 719, -116, 759}, {-115, 719, -75, 759}, {-75, 719, -35, 759},
+    {1024,
+     768,
+     {1, 25, 1023, 764},
+     1024,
+     {451, 613, 571, 661},
+     {366, 669, 666, 699},
+     {1, 734, 81, 764},
+     {439, 290, 479, 330},
+     {545, 290, 585, 330},
+     {-159, 706, 41, 766},
+     {-156, 719, -116, 759},
+     {-115, 719, -75, 759},
+     {-75, 719, -35, 759},
      {-24, 716, -4, 756},
-     {1, 451, 221, 751}, {43, 701, 73, 731}, {147, 701, 177, 731},
-     {967, 718, 1017, 748}, {961, 722, 1021, 742}},
+     {1, 451, 221, 751},
+     {43, 701, 73, 731},
+     {147, 701, 177, 731},
+     {967, 718, 1017, 748},
+     {961, 722, 1021, 742}},
     // 1024x768 with the side panel open: the board is narrower than 800, so tier 800.
-    {1024, 768, {1, 25, 771, 764}, 800,
+    {1024,
+     768,
+     {1, 25, 771, 764},
+     800,
      // start: y = trunc(764 - 35 - 72 - 24 + 10) = 643, x = 385
-     {325, 619, 445, 667}, {240, 675, 540, 705}, {1, 734, 81, 764},
-     {313, 290, 353, 330}, {419, 290, 459, 330},
-     {-159, 706, 41, 766}, {-156, 719, -116, 759}, {-115, 719, -75, 759}, {-75, 719, -35, 759},
+     {325, 619, 445, 667},
+     {240, 675, 540, 705},
+     {1, 734, 81, 764},
+     {313, 290, 353, 330},
+     {419, 290, 459, 330},
+     {-159, 706, 41, 766},
+     {-156, 719, -116, 759},
+     {-115, 719, -75, 759},
+     {-75, 719, -35, 759},
      {-24, 716, -4, 756},
-     {1, 451, 221, 751}, {43, 701, 73, 731}, {147, 701, 177, 731},
-     {715, 718, 765, 748}, {709, 722, 769, 742}},
+     {1, 451, 221, 751},
+     {43, 701, 73, 731},
+     {147, 701, 177, 731},
+     {715, 718, 765, 748},
+     {709, 722, 769, 742}},
     // 1366x768: tier 1366 (m2 86).
-    {1366, 768, {1, 25, 1113, 764}, 1366,
-     {496, 605, 616, 653}, {411, 661, 711, 691}, {1, 734, 81, 764},
-     {484, 290, 524, 330}, {590, 290, 630, 330},
-     {-159, 706, 41, 766}, {-156, 719, -116, 759}, {-115, 719, -75, 759}, {-75, 719, -35, 759},
+    {1366,
+     768,
+     {1, 25, 1113, 764},
+     1366,
+     {496, 605, 616, 653},
+     {411, 661, 711, 691},
+     {1, 734, 81, 764},
+     {484, 290, 524, 330},
+     {590, 290, 630, 330},
+     {-159, 706, 41, 766},
+     {-156, 719, -116, 759},
+     {-115, 719, -75, 759},
+     {-75, 719, -35, 759},
      {-24, 716, -4, 756},
-     {1, 451, 221, 751}, {43, 701, 73, 731}, {147, 701, 177, 731},
-     {1057, 718, 1107, 748}, {1051, 722, 1111, 742}},
+     {1, 451, 221, 751},
+     {43, 701, 73, 731},
+     {147, 701, 177, 731},
+     {1057, 718, 1107, 748},
+     {1051, 722, 1111, 742}},
     // 1920x1080: tier 1600 (m2 94).
-    {1920, 1080, {1, 25, 1667, 1076}, 1600,
-     {773, 909, 893, 957}, {688, 965, 988, 995}, {1, 1046, 81, 1076},
-     {761, 446, 801, 486}, {867, 446, 907, 486},
-     {-159, 1018, 41, 1078}, {-156, 1031, -116, 1071}, {-115, 1031, -75, 1071}, {-75, 1031, -35, 1071},
+    {1920,
+     1080,
+     {1, 25, 1667, 1076},
+     1600,
+     {773, 909, 893, 957},
+     {688, 965, 988, 995},
+     {1, 1046, 81, 1076},
+     {761, 446, 801, 486},
+     {867, 446, 907, 486},
+     {-159, 1018, 41, 1078},
+     {-156, 1031, -116, 1071},
+     {-115, 1031, -75, 1071},
+     {-75, 1031, -35, 1071},
      {-24, 1028, -4, 1068},
-     {1, 763, 221, 1063}, {43, 1013, 73, 1043}, {147, 1013, 177, 1043},
-     {1611, 1030, 1661, 1060}, {1605, 1034, 1665, 1054}},
+     {1, 763, 221, 1063},
+     {43, 1013, 73, 1043},
+     {147, 1013, 177, 1043},
+     {1611, 1030, 1661, 1060},
+     {1605, 1034, 1665, 1054}},
 };
 
 using LayoutTest = RecordingBoardTest;
 
-TEST_F(LayoutTest, ControlRectanglesAtTheFourWindowSizes)
-{
+TEST_F(LayoutTest, ControlRectanglesAtTheFourWindowSizes) {
     for (const LayoutCase& c : kCases) {
         SCOPED_TRACE(std::to_string(c.viewW) + "x" + std::to_string(c.viewH));
         paint->SetViewSize(c.viewW, c.viewH);
@@ -119,8 +176,7 @@ TEST_F(LayoutTest, ControlRectanglesAtTheFourWindowSizes)
     }
 }
 
-TEST_F(LayoutTest, OpenSkillPanelLiesAtTheLeftEdge)
-{
+TEST_F(LayoutTest, OpenSkillPanelLiesAtTheLeftEdge) {
     paint->SetViewSize(1024, 768);
     rec->m_btnHideSkill->Activate();
     const EntityRect board{5, 25, 771, 764};
@@ -131,8 +187,7 @@ TEST_F(LayoutTest, OpenSkillPanelLiesAtTheLeftEdge)
     EXPECT_EQ(RectOf(rec->m_btnHideSkill), (Rect{140, 716, 160, 756}));
 }
 
-TEST_F(LayoutTest, StartButtonDropsOnShortPaintAreasAndIgnoresTheLeftEdge)
-{
+TEST_F(LayoutTest, StartButtonDropsOnShortPaintAreasAndIgnoresTheLeftEdge) {
     const EntityRect board{40, 0, 1064, 700};
     for (int ph : {600, 601}) {
         paint->SetViewSize(1400, ph);
@@ -146,8 +201,7 @@ TEST_F(LayoutTest, StartButtonDropsOnShortPaintAreasAndIgnoresTheLeftEdge)
     }
 }
 
-TEST_F(LayoutTest, QrBoardHiddenWhenTheWindowDoesNotFillTheWorkArea)
-{
+TEST_F(LayoutTest, QrBoardHiddenWhenTheWindowDoesNotFillTheWorkArea) {
     // Without a main view the QR controls keep their state (shown here; they are made hidden).
     const ObjectEvent toggle = MakeObjectEvent(rec->GetId(), 80001166, 0, 0);
     rec->HandleEvent(&toggle);
@@ -172,8 +226,7 @@ TEST_F(LayoutTest, QrBoardHiddenWhenTheWindowDoesNotFillTheWorkArea)
     app->view = nullptr;
 }
 
-TEST_F(LayoutTest, SpritesPastTheWallKeepTheirPlaceAndNameBoardsLayOut)
-{
+TEST_F(LayoutTest, SpritesPastTheWallKeepTheirPlaceAndNameBoardsLayOut) {
     CKwzpCardLayer* last = rec->PoolTile(167);
     ASSERT_NE(last, nullptr);
     last->MoveTo(-500, -600);

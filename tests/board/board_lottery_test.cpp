@@ -15,36 +15,30 @@ class LotteryTest : public PlayTest {
 protected:
     bool Shown(SceneEntity* e) { return e && e->IsActive(); }
     int Value(NumberText* n) { return n ? n->GetValue() : -999; }
-    void Info(int32_t credit, int32_t cost, int32_t allowed, int32_t used)
-    {
+    void Info(int32_t credit, int32_t cost, int32_t allowed, int32_t used) {
         const Rec r = Rec(6).W(2, credit).W(3, cost).W(4, allowed).W(5, used);
         board->OnUiEvent(GameUiEvent{80000066, r.data(), r.size(), 0});
     }
-    void InfoEx(int32_t credit, int32_t cost, int32_t allowed, int32_t used)
-    {
+    void InfoEx(int32_t credit, int32_t cost, int32_t allowed, int32_t used) {
         const Rec r = Rec(6).W(1, allowed).W(2, cost).W(4, credit).W(5, used);
         board->OnUiEvent(GameUiEvent{80000067, r.data(), r.size(), 0});
     }
-    void Result(int32_t kind, int32_t value)
-    {
+    void Result(int32_t kind, int32_t value) {
         const Rec r = Rec(3).W(1, kind).W(2, value);
         board->OnUiEvent(GameUiEvent{80000068, r.data(), r.size(), 0});
     }
-    void Event(uint32_t code, intptr_t p1 = 0)
-    {
+    void Event(uint32_t code, intptr_t p1 = 0) {
         const ObjectEvent ev = MakeObjectEvent(board->GetId(), code, p1, 0);
         board->HandleEvent(&ev);
     }
-    void Run(uint32_t ms)
-    {
+    void Run(uint32_t ms) {
         for (uint32_t t = 0; t < ms; t += 10) {
             clock.Advance(10);
             core->Tick();
         }
     }
     // Typing into the phone field: the character and the key code the keyboard gave.
-    void Type(char c, uint32_t key)
-    {
+    void Type(char c, uint32_t key) {
         CKwzpNumberEdit* edit = board->m_lotteryPhoneBox->GetEdit();
         InputState s;
         s.character[0] = static_cast<uint8_t>(c);
@@ -52,23 +46,20 @@ protected:
         const ObjectEvent ev = MakeObjectEvent(edit->GetId(), EVT_CHAR, 0, reinterpret_cast<intptr_t>(&s));
         edit->HandleEvent(&ev);
     }
-    void Key(uint32_t vk)
-    {
+    void Key(uint32_t vk) {
         CKwzpNumberEdit* edit = board->m_lotteryPhoneBox->GetEdit();
         InputState s;
         s.keyPressed = vk;
         const ObjectEvent ev = MakeObjectEvent(edit->GetId(), EVT_KEY_DOWN, 0, reinterpret_cast<intptr_t>(&s));
         edit->HandleEvent(&ev);
     }
-    void TypeDigits(const std::string& digits)
-    {
+    void TypeDigits(const std::string& digits) {
         for (char c : digits) Type(c, static_cast<uint32_t>(c));
     }
     std::string PhoneText() { return board->m_lotteryPhoneBox->GetEdit()->GetTextString(); }
 };
 
-TEST_F(LotteryTest, FiguresOfBothNotices)
-{
+TEST_F(LotteryTest, FiguresOfBothNotices) {
     struct Case {
         int32_t credit, cost, allowed, used;
         int32_t left, available;
@@ -78,7 +69,7 @@ TEST_F(LotteryTest, FiguresOfBothNotices)
         {500, 100, 3, 1, 2, 200, true, true, true},
         {150, 100, 3, 1, 2, 50, false, false, true},
         {1000, 100, 3, 3, 0, 0, false, false, true},
-        {400, 100, 0, 0, 0, 0, false, false, false},    // nothing allowed: window and button go
+        {400, 100, 0, 0, 0, 0, false, false, false},  // nothing allowed: window and button go
         {2000000000, 2000000000, 2000000000, -2000000000, 2147483647, 2147483647, true, true, true},
     };
     for (int layout = 0; layout < 2; ++layout)
@@ -101,8 +92,7 @@ TEST_F(LotteryTest, FiguresOfBothNotices)
         }
 }
 
-TEST_F(LotteryTest, StateNoticeAndGamesInProgress)
-{
+TEST_F(LotteryTest, StateNoticeAndGamesInProgress) {
     board->OnLotteryState(Rec(4).W(3, 0).data(), 16);
     EXPECT_EQ(board->m_lotteryOpen, 1);
     EXPECT_TRUE(Shown(board->m_lotteryButton));
@@ -132,8 +122,7 @@ TEST_F(LotteryTest, StateNoticeAndGamesInProgress)
     EXPECT_FALSE(Shown(board->m_lotteryButton));
 }
 
-TEST_F(LotteryTest, ShortRecordsChangeNothing)
-{
+TEST_F(LotteryTest, ShortRecordsChangeNothing) {
     Info(500, 100, 3, 1);
     const Rec shortInfo = Rec(5).W(2, 9).W(3, 9).W(4, 9);
     board->OnUiEvent(GameUiEvent{80000066, shortInfo.data(), shortInfo.size(), 0});
@@ -146,8 +135,7 @@ TEST_F(LotteryTest, ShortRecordsChangeNothing)
     EXPECT_EQ(board->m_lotteryOpen, 1);
 }
 
-TEST_F(LotteryTest, ADrawFromReadyToResultAndBack)
-{
+TEST_F(LotteryTest, ADrawFromReadyToResultAndBack) {
     Info(500, 100, 3, 0);
     Event(EVT_LOTTERY_TOGGLE);
     ASSERT_TRUE(Shown(board->m_lotteryWindow));
@@ -191,8 +179,7 @@ TEST_F(LotteryTest, ADrawFromReadyToResultAndBack)
     EXPECT_FALSE(Shown(board->m_lotterySilverPanel));
 }
 
-TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly)
-{
+TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly) {
     Info(500, 100, 3, 0);
     // While the window is closed the prize only updates the numbers.
     Result(2, 30);
@@ -204,7 +191,7 @@ TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly)
     ASSERT_TRUE(Shown(board->m_lotteryPhonePanel));
     ASSERT_NE(board->m_lotteryPhoneBox, nullptr);
     EXPECT_FALSE(board->m_lotteryPhoneOk->IsInputEnabled());
-    board->m_lotteryPhoneBox->GetEdit()->Focus();   // the player clicks into the field
+    board->m_lotteryPhoneBox->GetEdit()->Focus();  // the player clicks into the field
     // The field shows with the panel, over its middle, wide enough for eleven digits.
     SceneEntity* field = board->m_lotteryPhoneBox->GetBackground();
     ASSERT_NE(field, nullptr);
@@ -219,7 +206,7 @@ TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly)
     EXPECT_FALSE(board->m_lotteryPhoneOk->IsInputEnabled()) << "ten digits";
     Type('a', 'A');
     EXPECT_EQ(PhoneText(), "1380013800") << "a letter key is dropped";
-    Type('!', '1');   // shift on the digit row: the key code is a digit key's
+    Type('!', '1');  // shift on the digit row: the key code is a digit key's
     EXPECT_EQ(PhoneText(), "1380013800!");
     EXPECT_FALSE(board->m_lotteryPhoneOk->IsInputEnabled());
     Event(EVT_LOTTERY_PHONE_OK);
@@ -228,7 +215,7 @@ TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly)
 
     Key(plat::VK_BACK);
     EXPECT_EQ(PhoneText(), "1380013800");
-    Type('5', 0x65);   // the numeric keypad's 5
+    Type('5', 0x65);  // the numeric keypad's 5
     EXPECT_EQ(PhoneText(), "13800138005");
     EXPECT_TRUE(board->m_lotteryPhoneOk->IsInputEnabled());
     Type('9', '9');
@@ -240,22 +227,22 @@ TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly)
     EXPECT_EQ(sent[0].Word(2), 19840340);
     EXPECT_EQ(sent[0].Word(4), 12);
     ASSERT_EQ(sent[0].bytes.size(), 32u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent[0].bytes.data() + 20), 12), std::string("13800138005\0", 12));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent[0].bytes.data() + 20), 12),
+              std::string("13800138005\0", 12));
     EXPECT_EQ(sent[0].replyWanted, 0);
     EXPECT_FALSE(Shown(board->m_lotteryWindow));
     EXPECT_FALSE(Shown(board->m_lotteryPhonePanel));
     EXPECT_EQ(conn->sent.size(), 1u) << "nothing else carries the number";
 }
 
-TEST(LotteryPhoneNumber, Validity)
-{
+TEST(LotteryPhoneNumber, Validity) {
     struct Case {
         const char* text;
         bool valid;
     };
     const Case cases[] = {
-        {"13800138000", true}, {"00000000000", true}, {"1380013800", false}, {"138001380001", false},
-        {"1380013800a", false}, {"1380013800!", false}, {"", false}, {nullptr, false},
+        {"13800138000", true},  {"00000000000", true},  {"1380013800", false}, {"138001380001", false},
+        {"1380013800a", false}, {"1380013800!", false}, {"", false},           {nullptr, false},
         {"13800 38000", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsValidPhoneNumber(c.text), c.valid) << (c.text ? c.text : "null");

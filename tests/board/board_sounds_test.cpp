@@ -17,31 +17,28 @@ namespace {
 class RecordingMusic : public MusicModule {
 public:
     RecordingMusic() : MusicModule(plat::OpenSilentAudio()) {}
-    uint32_t PlaySound(const char* name, uint32_t repeat, const ObjectEvent* notify) override
-    {
+    uint32_t PlaySound(const char* name, uint32_t repeat, const ObjectEvent* notify) override {
         const uint32_t ch = MusicModule::PlaySound(name, repeat, notify);
         log.push_back("play " + std::string(name ? name : "") + (ch ? " ch" : " none"));
         channels.push_back(ch);
         return ch;
     }
-    void ChannelStop(uint32_t channel) override
-    {
-        log.push_back("stop " + std::to_string(std::find(channels.begin(), channels.end(), channel) - channels.begin()));
+    void ChannelStop(uint32_t channel) override {
+        log.push_back("stop " +
+                      std::to_string(std::find(channels.begin(), channels.end(), channel) - channels.begin()));
         MusicModule::ChannelStop(channel);
     }
-    void UnloadSound(const char* name) override
-    {
+    void UnloadSound(const char* name) override {
         log.push_back("unload " + std::string(name));
         MusicModule::UnloadSound(name);
     }
     std::vector<std::string> log;
-    std::vector<uint32_t> channels;   // by play, in order
+    std::vector<uint32_t> channels;  // by play, in order
 };
 
 class BoardSoundTest : public PlayTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         PlayTest::SetUp();
         resources = static_cast<ResourceModule*>(core->FindModule(MODULE_RESOURCE));
         music = new RecordingMusic;
@@ -57,15 +54,13 @@ protected:
                                  "female0_peng1.wav", "male0_gang2.wav", "quickspeak9_1.wav", "quickspeak9_0.wav"})
             AddSound(name);
     }
-    void AddSound(const std::string& name, uint32_t ms = 400)
-    {
+    void AddSound(const std::string& name, uint32_t ms = 400) {
         const std::vector<uint8_t> wav = sound::Wav(ms);
         auto* block = static_cast<uint8_t*>(std::malloc(wav.size()));
         std::memcpy(block, wav.data(), wav.size());
         resources->AddMemory(name.c_str(), block, static_cast<uint32_t>(wav.size()));
     }
-    std::string TileVoice(const char* speaker, int tile)
-    {
+    std::string TileVoice(const char* speaker, int tile) {
         return std::string(speaker) + "0_" + std::to_string(board->TileToIndex(tile)) + ".wav";
     }
     float Volume(uint32_t ch) { return music->GetAudio()->GetStreamVolume(ch); }
@@ -74,8 +69,7 @@ protected:
     RecordingMusic* music = nullptr;
 };
 
-TEST_F(BoardSoundTest, ARoundsVoicesAndEffectsInOrder)
-{
+TEST_F(BoardSoundTest, ARoundsVoicesAndEffectsInOrder) {
     StartPlaying({0, 9, 18, 27, 1, 2, 4, 13, 6, 15, 24, 36, 45, 54});
     for (int tile : {54, 30, 31}) AddSound(TileVoice("male", tile));
     AddSound(TileVoice("female", 40));
@@ -85,19 +79,24 @@ TEST_F(BoardSoundTest, ARoundsVoicesAndEffectsInOrder)
 
     conn->On(222080, 10);
     Click(EVT_OWN_DISCARD, OwnTile(54));
-    Thrown(0, 40);                       // a woman at chair 0
+    Thrown(0, 40);  // a woman at chair 0
     board->OnPeng(Rec(4).W(3, 3).data(), 16);
     board->OnPeng(Rec(4).W(3, 0).data(), 16);
-    Thrown(3, 30);                       // cuts the last claim voice short
+    Thrown(3, 30);  // cuts the last claim voice short
     Thrown(2, 31);
 
     const std::vector<std::string> want = {
-        "play SndThrow ch",   "play " + TileVoice("male", 54) + " ch",
-        "play SndThrow ch",   "play " + TileVoice("female", 40) + " ch",
-        "play male0_peng1.wav ch", "play female0_peng1.wav ch",
-        "play SndThrow ch",   "stop 5",
+        "play SndThrow ch",
+        "play " + TileVoice("male", 54) + " ch",
+        "play SndThrow ch",
+        "play " + TileVoice("female", 40) + " ch",
+        "play male0_peng1.wav ch",
+        "play female0_peng1.wav ch",
+        "play SndThrow ch",
+        "stop 5",
         "play " + TileVoice("male", 30) + " ch",
-        "play SndThrow ch",   "play " + TileVoice("male", 31) + " ch",
+        "play SndThrow ch",
+        "play " + TileVoice("male", 31) + " ch",
     };
     EXPECT_EQ(music->log, want);
     // Two claim voices in a row overlap: the first one was never stopped.
@@ -106,8 +105,7 @@ TEST_F(BoardSoundTest, ARoundsVoicesAndEffectsInOrder)
     EXPECT_FLOAT_EQ(Volume(music->channels[1]), 0.25f) << "voices play at the effect volume";
 }
 
-TEST_F(BoardSoundTest, SettingsSilenceVoicesAndEffects)
-{
+TEST_F(BoardSoundTest, SettingsSilenceVoicesAndEffects) {
     struct Case {
         int soundEffect, keepSilence;
         std::vector<std::string> want;
@@ -133,8 +131,7 @@ TEST_F(BoardSoundTest, SettingsSilenceVoicesAndEffects)
     }
 }
 
-TEST_F(BoardSoundTest, VoiceNamesByVariantSexAndKind)
-{
+TEST_F(BoardSoundTest, VoiceNamesByVariantSexAndKind) {
     // The voice kinds' keys, and an unknown kind that asks for the bare prefix.
     const char* keys[] = {"peng0", "peng1", "gang0", "gang1", "gang0", "gang2", "gang0",
                           "gang2", "chi0",  "chi1",  "hu0",   "hu1",   "hua0",  "hua1"};
@@ -145,7 +142,7 @@ TEST_F(BoardSoundTest, VoiceNamesByVariantSexAndKind)
     app->Settings().voice = 1;
     board->ResetVoiceDialect();
     music->log.clear();
-    board->PlayVoice(2, board->GetVoiceKey(5));   // seat 2 = chair 0, a woman
+    board->PlayVoice(2, board->GetVoiceKey(5));  // seat 2 = chair 0, a woman
     board->PlayVoice(3, board->GetVoiceKey(14));
     board->PlayQuickSpeakSound(1, 3);
     EXPECT_EQ(music->log, (std::vector<std::string>{"play female1_gang2.wav none", "play male1_.wav none",
@@ -165,8 +162,7 @@ TEST_F(BoardSoundTest, VoiceNamesByVariantSexAndKind)
     }
 }
 
-TEST_F(BoardSoundTest, BackgroundMusicFollowsTheSettings)
-{
+TEST_F(BoardSoundTest, BackgroundMusicFollowsTheSettings) {
     board->m_musicVolume = 0.4f;
     board->ApplyMusicSetting();
     ASSERT_NE(board->m_musicChannel, 0);
@@ -195,15 +191,13 @@ TEST_F(BoardSoundTest, BackgroundMusicFollowsTheSettings)
 // A board whose volume sliders answer a position the test sets.
 class SliderBoard : public PlayBoard {
 public:
-    int GetVolumeSliderPos(SceneEntity* slider) override
-    {
+    int GetVolumeSliderPos(SceneEntity* slider) override {
         return slider == m_musicSlider ? musicPos : slider == m_effectSlider ? effectPos : -1;
     }
     int musicPos = -1, effectPos = -1;
 };
 
-TEST_F(BoardSoundTest, SwitchesAndSliders)
-{
+TEST_F(BoardSoundTest, SwitchesAndSliders) {
     // The board of the fixture has no sliders: moving one changes nothing.
     board->m_effectVolume = 0.5f;
     board->OnEffectSlider();
@@ -216,7 +210,7 @@ TEST_F(BoardSoundTest, SwitchesAndSliders)
     scene->AddObject(b, root);
     b->m_musicSlider = b->CreateEntity();
     b->m_effectSlider = b->CreateEntity();
-    b->m_btnMusicSwitch = b->m_btnEffectSwitch = board->m_btnPeng;   // any button shows the switch
+    b->m_btnMusicSwitch = b->m_btnEffectSwitch = board->m_btnPeng;  // any button shows the switch
 
     b->ApplyMusicSetting();
     const uint32_t ch = static_cast<uint32_t>(b->m_musicChannel);
@@ -241,8 +235,7 @@ TEST_F(BoardSoundTest, SwitchesAndSliders)
     EXPECT_EQ(app->Settings().soundVolume, 30);
 }
 
-TEST_F(BoardSoundTest, WinEffectPlaysItsSoundWithoutPictures)
-{
+TEST_F(BoardSoundTest, WinEffectPlaysItsSoundWithoutPictures) {
     music->log.clear();
     board->ShowWinEffect(1);
     board->ShowWinEffect(7);

@@ -12,8 +12,7 @@ namespace {
 
 constexpr uint32_t kConfig = 214010, kTake = 214000, kSafeBox = 200040;
 
-std::vector<int32_t> Config(int32_t limit, int32_t status = 0, int32_t state = 1, int32_t times = 3)
-{
+std::vector<int32_t> Config(int32_t limit, int32_t status = 0, int32_t state = 1, int32_t times = 3) {
     std::vector<int32_t> w(31, 0);
     w[1] = status;
     w[18] = state;
@@ -22,8 +21,7 @@ std::vector<int32_t> Config(int32_t limit, int32_t status = 0, int32_t state = 1
     return w;
 }
 
-std::vector<uint8_t> Bytes(const std::vector<int32_t>& words)
-{
+std::vector<uint8_t> Bytes(const std::vector<int32_t>& words) {
     std::vector<uint8_t> b(4 * words.size());
     for (size_t i = 0; i < words.size(); ++i) plat::StoreLe32(b.data() + 4 * i, static_cast<uint32_t>(words[i]));
     return b;
@@ -44,8 +42,7 @@ public:
 
 class SubsidyTest : public PlayTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         g_dibaoAutoPending.store(0);
         plat::SetClock(&clock);
         auto* a = new SubsidyApp;
@@ -72,8 +69,7 @@ protected:
         a->view.board = board;
         view = &a->view;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         g_dibaoAutoPending.store(0);
         PlayTest::TearDown();
     }
@@ -82,8 +78,7 @@ protected:
     void SafeBox(int32_t silver) { conn->On(kSafeBox, 10, {0, silver, 0, 0, 0, 0, 0, 0}); }
     // Dispatches the UI thread's messages until pred holds or ms passed.
     template <class Pred>
-    bool PumpUntil(Pred pred, int ms)
-    {
+    bool PumpUntil(Pred pred, int ms) {
         const uint64_t end = plat::SteadyMs() + static_cast<uint64_t>(ms);
         while (plat::SteadyMs() < end) {
             plat::Message m;
@@ -95,27 +90,24 @@ protected:
     }
 };
 
-TEST_F(SubsidyTest, ThresholdByHandAndAutomatic)
-{
+TEST_F(SubsidyTest, ThresholdByHandAndAutomatic) {
     struct Case {
         int32_t limit, carried, safeBox, pending;
         int expected;
         bool asksSafeBox;
     };
     const Case cases[] = {
-        {1000, 600, 0, 0, 0, true},       // by hand: both below the limit
-        {1000, 600, 0, 1, -2, false},     // automatic: 600 >= 500
-        {1000, 400, 700, 0, -2, true},    // 1100 with the safe box
-        {1000, 400, 700, 1, -2, true},
-        {1000, 400, 0, 1, 0, true},
-        {1000, 999, 0, 0, 0, true},
-        {1000, 1000, 0, 0, -2, false},    // no safe box asked
-        {999, 499, 0, 1, -2, false},      // half of 999 is 499
+        {1000, 600, 0, 0, 0, true},     // by hand: both below the limit
+        {1000, 600, 0, 1, -2, false},   // automatic: 600 >= 500
+        {1000, 400, 700, 0, -2, true},  // 1100 with the safe box
+        {1000, 400, 700, 1, -2, true}, {1000, 400, 0, 1, 0, true},
+        {1000, 999, 0, 0, 0, true},    {1000, 1000, 0, 0, -2, false},  // no safe box asked
+        {999, 499, 0, 1, -2, false},                                   // half of 999 is 499
         {999, 498, 0, 1, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.limit) + "/" + std::to_string(c.carried) + "/" + std::to_string(c.safeBox) +
-                     "/" + std::to_string(c.pending));
+        SCOPED_TRACE(std::to_string(c.limit) + "/" + std::to_string(c.carried) + "/" + std::to_string(c.safeBox) + "/" +
+                     std::to_string(c.pending));
         conn->sent.clear();
         conn->answers.clear();
         conn->last.clear();
@@ -132,8 +124,7 @@ TEST_F(SubsidyTest, ThresholdByHandAndAutomatic)
     EXPECT_EQ(board->CheckDibao(nullptr), -1);
 }
 
-TEST_F(SubsidyTest, AutomaticCheckClaimsOncePerSetting)
-{
+TEST_F(SubsidyTest, AutomaticCheckClaimsOncePerSetting) {
     Carry(100);
     SafeBox(0);
     conn->On(kConfig, 10, Config(1000, 0, 1, 3));
@@ -155,8 +146,7 @@ TEST_F(SubsidyTest, AutomaticCheckClaimsOncePerSetting)
     EXPECT_EQ(conn->Of(kTake).size(), 1u);
 }
 
-TEST_F(SubsidyTest, AutomaticCheckWaitsForTheGameAndSkipsTablesWithoutActivity)
-{
+TEST_F(SubsidyTest, AutomaticCheckWaitsForTheGameAndSkipsTablesWithoutActivity) {
     Carry(100);
     SafeBox(0);
     conn->On(kConfig, 10, Config(1000));
@@ -176,16 +166,14 @@ TEST_F(SubsidyTest, AutomaticCheckWaitsForTheGameAndSkipsTablesWithoutActivity)
     EXPECT_FALSE(board->IsAutoSubsidyCheck());
 }
 
-TEST_F(SubsidyTest, LookingOnMarksNothing)
-{
+TEST_F(SubsidyTest, LookingOnMarksNothing) {
     app->Launch().lookOn = 1;
     board->MarkSubsidyCheckDue();
     EXPECT_FALSE(board->IsAutoSubsidyCheck());
     EXPECT_EQ(board->StartDibaoThread(), 0);
 }
 
-TEST_F(SubsidyTest, WorkerPostsToTheUiThreadWhichClaims)
-{
+TEST_F(SubsidyTest, WorkerPostsToTheUiThreadWhichClaims) {
     ASSERT_NE(board->m_subsidyWorker, nullptr);
     EXPECT_TRUE(board->m_subsidyWorker->IsRunning());
     Carry(100);
@@ -203,8 +191,7 @@ TEST_F(SubsidyTest, WorkerPostsToTheUiThreadWhichClaims)
     EXPECT_EQ(conn->Of(kConfig).size(), 1u) << "one setting, one claim";
 }
 
-TEST(SubsidyWorker, StopsAtOnceAndDropsAQueuedCall)
-{
+TEST(SubsidyWorker, StopsAtOnceAndDropsAQueuedCall) {
     g_dibaoAutoPending.store(1);
     int calls = 0;
     {
@@ -223,8 +210,7 @@ TEST(SubsidyWorker, StopsAtOnceAndDropsAQueuedCall)
     EXPECT_EQ(g_dibaoAutoPending.load(), 0) << "no check left pending without a worker";
 }
 
-TEST(SubsidyWorker, ABoardEndsItsWorkerWithinABoundedTime)
-{
+TEST(SubsidyWorker, ABoardEndsItsWorkerWithinABoundedTime) {
     // A worker with the default one-second wait still ends at once.
     SubsidyWorker* worker = new SubsidyWorker([] {});
     ASSERT_TRUE(worker->IsRunning());

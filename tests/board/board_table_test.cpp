@@ -8,8 +8,7 @@
 namespace boardtest {
 namespace {
 
-TEST_F(BoardTest, SeatMappingForEveryOwnChair)
-{
+TEST_F(BoardTest, SeatMappingForEveryOwnChair) {
     // Own chair -> seats of chairs 0..3.
     const int seats[4][4] = {{3, 0, 1, 2}, {2, 3, 0, 1}, {1, 2, 3, 0}, {0, 1, 2, 3}};
     for (int my = 0; my < 4; ++my) {
@@ -24,8 +23,7 @@ TEST_F(BoardTest, SeatMappingForEveryOwnChair)
     }
 }
 
-TEST_F(BoardTest, FreshBoardStandsTheWholeWall)
-{
+TEST_F(BoardTest, FreshBoardStandsTheWholeWall) {
     EXPECT_EQ(board->CountTilesInUse(), 136);
     EXPECT_EQ(CheckPool(), 136);
     for (int side = 0; side < 4; ++side) {
@@ -42,8 +40,7 @@ TEST_F(BoardTest, FreshBoardStandsTheWholeWall)
     EXPECT_EQ(board->WallTile(0)->m_depth, 1600u);
 }
 
-TEST_F(BoardTest, UpdateWallTakesHeadAndTail)
-{
+TEST_F(BoardTest, UpdateWallTakesHeadAndTail) {
     Snapshot s = SampleTable();
     s.Word(kwzp_record::RI_TAIL_COUNT, 3);
     s.Word(kwzp_record::RI_JOKER_INDICATOR, -1);
@@ -58,8 +55,7 @@ TEST_F(BoardTest, UpdateWallTakesHeadAndTail)
     EXPECT_EQ(CheckPool(), 136 - 53 - 3);
 }
 
-TEST_F(BoardTest, RestoreBuildsTheSampleTable)
-{
+TEST_F(BoardTest, RestoreBuildsTheSampleTable) {
     ASSERT_EQ(Store(SampleTable()), 1);
     board->RestoreTable();
     EXPECT_EQ(board->m_rejectedSnapshots, 0);
@@ -98,8 +94,7 @@ TEST_F(BoardTest, RestoreBuildsTheSampleTable)
     EXPECT_EQ(inUse, 81 + 30 + 52 + 2);
 }
 
-TEST_F(BoardTest, RestoreTwiceGivesTheSameScene)
-{
+TEST_F(BoardTest, RestoreTwiceGivesTheSameScene) {
     ASSERT_EQ(Store(SampleTable()), 1);
     board->RestoreTable();
     const auto first = Scene();
@@ -112,8 +107,7 @@ TEST_F(BoardTest, RestoreTwiceGivesTheSameScene)
     EXPECT_EQ(Scene(), first);
 }
 
-TEST_F(BoardTest, PoolAccountingOverDealsDrawsClaimsAndRestores)
-{
+TEST_F(BoardTest, PoolAccountingOverDealsDrawsClaimsAndRestores) {
     ASSERT_EQ(Store(SampleTable()), 1);
     for (int round = 0; round < 3; ++round) {
         board->ClearTable();
@@ -138,8 +132,7 @@ TEST_F(BoardTest, PoolAccountingOverDealsDrawsClaimsAndRestores)
     EXPECT_LE(CheckPool(), kTilePoolSize);
 }
 
-TEST_F(BoardTest, HostileSnapshotsChangeNothing)
-{
+TEST_F(BoardTest, HostileSnapshotsChangeNothing) {
     ASSERT_EQ(Store(SampleTable()), 1);
     board->RestoreTable();
     const auto good = Scene();
@@ -147,7 +140,8 @@ TEST_F(BoardTest, HostileSnapshotsChangeNothing)
     const Snapshot base = SampleTable();
     // Words the board reads: round information, table tiles, hands, marks and counts.
     const std::pair<size_t, size_t> regions[] = {{32, 196}, {196, 4820}, {4852, 5000}, {6024, 7500}};
-    const int32_t values[] = {-1000000, -2, -1, 0, 3, 4, 5, 7, 14, 15, 32, 36, 37, 64, 135, 136, 143, 151, 152, 200, 0x7FFFFFFF};
+    const int32_t values[] = {-1000000, -2, -1, 0,   3,   4,   5,   7,   14,  15,        32,
+                              36,       37, 64, 135, 136, 143, 151, 152, 200, 0x7FFFFFFF};
     int rejected = 0;
     for (int run = 0; run < 150; ++run) {
         Snapshot s = base;
@@ -179,8 +173,7 @@ TEST_F(BoardTest, HostileSnapshotsChangeNothing)
     EXPECT_GT(rejected, 5);
 }
 
-TEST_F(BoardTest, BadChairsAndCountsAreRejected)
-{
+TEST_F(BoardTest, BadChairsAndCountsAreRejected) {
     struct Bad {
         const char* name;
         size_t byte;
@@ -194,7 +187,8 @@ TEST_F(BoardTest, BadChairsAndCountsAreRejected)
         {"hand count", kwzp_record::SN_HAND_COUNTS, 33},
         {"discard count", table_tiles::BLOCK + table_tiles::DISCARD_COUNTS, 37},
         {"meld count", table_tiles::BLOCK + table_tiles::COUNTS, 7},
-        {"meld source", table_tiles::BLOCK + table_tiles::GROUP_BYTES * MELD_CHI + table_tiles::CHAIR_BYTES * 2 + 16, 9},
+        {"meld source", table_tiles::BLOCK + table_tiles::GROUP_BYTES * MELD_CHI + table_tiles::CHAIR_BYTES * 2 + 16,
+         9},
         {"own hand tile", kwzp_record::SN_OWN_HAND, 400},
         {"revealed count", kwzp_record::SN_CHECK_COUNTS, -3},
     };

@@ -34,17 +34,18 @@ protected:
     }
     std::vector<int> RowTiles(int seat, int from, int to) {
         std::vector<int> out;
-        for (int k = from; k <= to; ++k) out.push_back(board->HandTile(seat, k) ? board->HandTile(seat, k)->m_tile : -9);
+        for (int k = from; k <= to; ++k)
+            out.push_back(board->HandTile(seat, k) ? board->HandTile(seat, k)->m_tile : -9);
         return out;
     }
 };
 
-TEST_F(TilesTest, ClockHandTurnsTheSameWayAcrossTheTable)
-{
+TEST_F(TilesTest, ClockHandTurnsTheSameWayAcrossTheTable) {
     struct Turn {
         int from, to;
         std::vector<int> steps;
-    } turns[] = {{6, 2, {5, 4, 3, 2}}, {2, 6, {1, 0, 7, 6}}, {0, 6, {7, 6}}, {6, 0, {7, 0}}, {2, 4, {3, 4}}, {4, 2, {3, 2}}};
+    } turns[] = {{6, 2, {5, 4, 3, 2}}, {2, 6, {1, 0, 7, 6}}, {0, 6, {7, 6}},
+                 {6, 0, {7, 0}},       {2, 4, {3, 4}},       {4, 2, {3, 2}}};
     for (const Turn& t : turns) {
         board->SetClockDirection(t.from);
         board->TurnClockHand(t.from, t.to);
@@ -63,16 +64,15 @@ TEST_F(TilesTest, ClockHandTurnsTheSameWayAcrossTheTable)
     }
 }
 
-TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode)
-{
+TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode) {
     OwnRow({1, 2, 3});
     CKwzpCardLayer* t = board->HandTile(3, 1);
     board->m_roundState[CMahjongBoard::RS_CLOCK_TARGET] = 2;
     board->SetTileCursor(t);
     EXPECT_EQ(t->m_clickEvent, EVT_OWN_IDLE);
     board->m_roundState[CMahjongBoard::RS_CLOCK_TARGET] = 6;
-    const std::pair<int, uint32_t> modes[] = {{3, EVT_OWN_CHI_PICK}, {1, EVT_OWN_PENG_PICK}, {2, EVT_OWN_GANG_PICK},
-                                              {0, EVT_OWN_IDLE}};
+    const std::pair<int, uint32_t> modes[] = {
+        {3, EVT_OWN_CHI_PICK}, {1, EVT_OWN_PENG_PICK}, {2, EVT_OWN_GANG_PICK}, {0, EVT_OWN_IDLE}};
     for (const auto& m : modes) {
         board->m_roundState[CMahjongBoard::RS_SELECTION_MODE] = m.first;
         board->SetTileCursor(t);
@@ -91,8 +91,7 @@ TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode)
     EXPECT_EQ(t->m_clickEvent, 1u);
 }
 
-TEST_F(TilesTest, TakeTileFromHandClosesTheRow)
-{
+TEST_F(TilesTest, TakeTileFromHandClosesTheRow) {
     OwnRow({30, 20, 10, 5});
     CKwzpCardLayer* taken = board->TakeTileFromHand(3, 20);
     ASSERT_NE(taken, nullptr);
@@ -103,10 +102,9 @@ TEST_F(TilesTest, TakeTileFromHandClosesTheRow)
     board->ReturnTileForTest(taken);
 }
 
-TEST_F(TilesTest, SortPutsHighKindsFirstAndJokersLast)
-{
+TEST_F(TilesTest, SortPutsHighKindsFirstAndJokersLast) {
     Snapshot s = Base();
-    s.Word(kwzp_record::RI_JOKER1, 6);   // tile 6: kind 7 of the first suit
+    s.Word(kwzp_record::RI_JOKER1, 6);  // tile 6: kind 7 of the first suit
     ASSERT_EQ(Store(s), 1);
     // Kinds: 9 -> 1, 110 -> 33, 6 and 15 -> 7 (jokers), 40 -> 15, 2 -> 3.
     OwnRow({9, 6, 110, 40, 15, 2, 3, 4, 45, 46, 47, 100, 101});
@@ -117,8 +115,7 @@ TEST_F(TilesTest, SortPutsHighKindsFirstAndJokersLast)
     EXPECT_EQ(board->HandTile(3, 11)->m_tile, 9);
 }
 
-TEST_F(TilesTest, TileKindsOfTheBoard)
-{
+TEST_F(TilesTest, TileKindsOfTheBoard) {
     EXPECT_EQ(board->GetTileShape(-5), 0);
     EXPECT_EQ(board->GetTileValue(-5), 0);
     EXPECT_EQ(board->GetTileShape(200), -1);
@@ -136,8 +133,7 @@ TEST_F(TilesTest, TileKindsOfTheBoard)
     EXPECT_EQ(board->CountTileList(list), 1);
 }
 
-TEST_F(TilesTest, MeldFromThePreviousSeatLiesThird)
-{
+TEST_F(TilesTest, MeldFromThePreviousSeatLiesThird) {
     // Seat 0 (chair 2) pengs the tile seat 3 (chair 1, the own chair) threw.
     OwnRow({});
     CKwzpCardLayer* thrown = board->TakeFreeTile();
@@ -164,8 +160,7 @@ TEST_F(TilesTest, MeldFromThePreviousSeatLiesThird)
     CheckPool();
 }
 
-TEST_F(TilesTest, RevealedTilesGroupNextToTheDrawnTile)
-{
+TEST_F(TilesTest, RevealedTilesGroupNextToTheDrawnTile) {
     Snapshot s = Base();
     // The own chair (1) revealed kinds 4 and 9.
     s.Revealed(1, 4, 1);
@@ -173,7 +168,7 @@ TEST_F(TilesTest, RevealedTilesGroupNextToTheDrawnTile)
     ASSERT_EQ(Store(s), 1);
     board->m_revealedCounts[1][4] = 1;
     board->m_revealedCounts[1][9] = 1;
-    OwnRow({1, 2, 4, 5, 3, 6, 7, 8, 12});   // kind 4 (tile 3) in slot 5, kind 9 (tile 8) in slot 8
+    OwnRow({1, 2, 4, 5, 3, 6, 7, 8, 12});  // kind 4 (tile 3) in slot 5, kind 9 (tile 8) in slot 8
     board->GroupRevealedTiles();
     EXPECT_EQ(RowTiles(3, 1, 9), (std::vector<int>{3, 8, 1, 2, 4, 5, 6, 7, 12}));
     EXPECT_EQ(board->HandTile(3, 1)->m_meldKind, 4);
@@ -184,18 +179,16 @@ TEST_F(TilesTest, RevealedTilesGroupNextToTheDrawnTile)
     EXPECT_EQ(board->m_revealedCounts[1][4], 1);
 }
 
-TEST_F(TilesTest, DeclarationMarkDisablesAllButTheDrawnTile)
-{
+TEST_F(TilesTest, DeclarationMarkDisablesAllButTheDrawnTile) {
     OwnRow({1, 2, 3, 4});
     board->DrawFromWall(3, 0, 50);
-    board->m_revealMarks[1][1] = 1;   // the own chair declared ting
+    board->m_revealMarks[1][1] = 1;  // the own chair declared ting
     board->ClearTileMarks();
     EXPECT_EQ(board->HandTile(3, 0)->m_disabled, 0);
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(board->HandTile(3, k)->m_disabled, 1) << k;
 }
 
-TEST_F(TilesTest, LookOnShowsBacksInTheOwnRow)
-{
+TEST_F(TilesTest, LookOnShowsBacksInTheOwnRow) {
     app->Launch().lookOn = 1;
     Snapshot s = SampleTable();
     ASSERT_EQ(Store(s), 1);
@@ -203,8 +196,7 @@ TEST_F(TilesTest, LookOnShowsBacksInTheOwnRow)
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(board->HandTile(3, k)->m_tile, kNoTile) << k;
 }
 
-TEST_F(TilesTest, SelfDrawnWinLeavesTheWinningTileOutOfTheRow)
-{
+TEST_F(TilesTest, SelfDrawnWinLeavesTheWinningTileOutOfTheRow) {
     Snapshot s = SampleTable();
     s.At(kwzp_record::SN_OUT_KINDS + 4 * 1, 2);
     s.At(kwzp_record::SN_WIN_TILES + 4 * 1, 45);

@@ -19,8 +19,7 @@ namespace {
 
 class BoardWindowsTest : public RecordingBoardTest {
 protected:
-    void BeforeBoard() override
-    {
+    void BeforeBoard() override {
         RecordingBoardTest::BeforeBoard();
         AddPicture("slider_bk", 12, 100);
         AddPicture("slider_bar", 22, 12);
@@ -34,8 +33,7 @@ protected:
     }
 };
 
-TEST_F(BoardWindowsTest, VolumeSlidersStartAtHalfAndReportTheirPositions)
-{
+TEST_F(BoardWindowsTest, VolumeSlidersStartAtHalfAndReportTheirPositions) {
     ASSERT_NE(rec->m_volumePanel, nullptr);
     auto* music = dynamic_cast<CMahjongSlider*>(rec->m_musicSlider);
     auto* effect = dynamic_cast<CMahjongSlider*>(rec->m_effectSlider);
@@ -53,15 +51,15 @@ TEST_F(BoardWindowsTest, VolumeSlidersStartAtHalfAndReportTheirPositions)
     InputState at;
     at.x = static_cast<int32_t>(effect->GetX());
     at.y = static_cast<int32_t>(effect->GetBottom() - 10);
-    const ObjectEvent drag = MakeObjectEvent(effect->GetId(), UIE_SLIDER_THUMB_DRAG, 0, reinterpret_cast<intptr_t>(&at));
+    const ObjectEvent drag =
+        MakeObjectEvent(effect->GetId(), UIE_SLIDER_THUMB_DRAG, 0, reinterpret_cast<intptr_t>(&at));
     effect->HandleEvent(&drag);
     EXPECT_EQ(rec->GetVolumeSliderPos(effect), 10);
     EXPECT_NE(std::find(rec->log.begin(), rec->log.end(), "OnButtonCommand(" + std::to_string(EVT_EFFECT_SLIDER) + ")"),
               rec->log.end());
 }
 
-TEST_F(BoardWindowsTest, ClockSecondsHaveALeadingZero)
-{
+TEST_F(BoardWindowsTest, ClockSecondsHaveALeadingZero) {
     auto* digits = dynamic_cast<CMahjongNumberDisplay*>(rec->m_clockDigits);
     ASSERT_NE(digits, nullptr);
     rec->SetClockSeconds(5);
@@ -72,8 +70,7 @@ TEST_F(BoardWindowsTest, ClockSecondsHaveALeadingZero)
     EXPECT_EQ(digits->BuildText(), "14");
 }
 
-TEST_F(BoardWindowsTest, RoundResultShowsTheStoredRecord)
-{
+TEST_F(BoardWindowsTest, RoundResultShowsTheStoredRecord) {
     auto* window = dynamic_cast<CKwzpResultBoard*>(rec->m_resultBoard);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->IsActive());
@@ -110,8 +107,7 @@ TEST_F(BoardWindowsTest, RoundResultShowsTheStoredRecord)
 
 class PlainBoardWindowsTest : public BoardTest {
 protected:
-    void BeforeBoard() override
-    {
+    void BeforeBoard() override {
         AddPicture("bit_gamesetboard", 420, 240);
         AddPicture("bit_Result_BK", 640, 420);
         AddPicture("系统信息框_确定", 70, 26);
@@ -119,8 +115,7 @@ protected:
     }
 };
 
-TEST_F(PlainBoardWindowsTest, SettingsEventTogglesTheSettingsBoard)
-{
+TEST_F(PlainBoardWindowsTest, SettingsEventTogglesTheSettingsBoard) {
     auto* settings = dynamic_cast<CKwzpSettingsBoard*>(board->m_settingsBoard);
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(settings->IsActive());
@@ -145,5 +140,5 @@ TEST_F(PlainBoardWindowsTest, SettingsEventTogglesTheSettingsBoard)
     EXPECT_FALSE(settings->IsActive());
 }
 
-} // namespace
-} // namespace boardtest
+}  // namespace
+}  // namespace boardtest

@@ -18,8 +18,7 @@ constexpr int M = 0, P = 1, S = 2;
 
 class DeclTest : public PlayTest {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         PlayTest::SetUp();
         manual = new Button;
         board->AddChild(manual);
@@ -29,33 +28,28 @@ public:
         manual->SetInputEnabledNotify(false);
         board->m_btnTiaowuManual = manual;
     }
-    void Deal(const std::vector<int32_t>& tiles, int joker = -1)
-    {
+    void Deal(const std::vector<int32_t>& tiles, int joker = -1) {
         StartPlaying(tiles);
         SetJoker(joker);
     }
-    void SetJoker(int joker)
-    {
+    void SetJoker(int joker) {
         uint8_t* snap = app->GetGameData()->GetTableSnapshot();
         plat::StoreLe32(snap + 4 * kwzp_record::RI_JOKER1, static_cast<uint32_t>(joker));
     }
     // The table's answer: does the hand wait (at most two suits among its tiles).
-    static bool Waits(const std::vector<int32_t>& tiles, int joker)
-    {
+    static bool Waits(const std::vector<int32_t>& tiles, int joker) {
         CKwzpTable t;
         t.SetJokerTiles(joker, -1);
         TileCounts counts{};
         for (int32_t tile : tiles) ++counts[size_t(t.TileToIndex(tile))];
         return t.WaitScoreOfHand(kOwnChair, counts, 0) > 0;
     }
-    static std::vector<int32_t> Without(std::vector<int32_t> tiles, size_t i)
-    {
+    static std::vector<int32_t> Without(std::vector<int32_t> tiles, size_t i) {
         tiles.erase(tiles.begin() + static_cast<std::ptrdiff_t>(i));
         return tiles;
     }
     // The table's winning tiles of a hand (the board's analysis set-up, without melds).
-    static std::vector<int32_t> WaitList(const std::vector<int32_t>& tiles, int joker, int honourPairs = 0)
-    {
+    static std::vector<int32_t> WaitList(const std::vector<int32_t>& tiles, int joker, int honourPairs = 0) {
         DeclarationAnalysis a(kOwnChair, joker, -1);
         a.Prepare(0, 0, 1, 0, 0);
         a.Clear();
@@ -66,16 +60,14 @@ public:
         a.List(nullptr, &w, false);
         return w;
     }
-    std::vector<int32_t> ShownTiles()
-    {
+    std::vector<int32_t> ShownTiles() {
         std::vector<int32_t> out;
         for (int k = 1; k < 19; ++k)
             if (CKwzpCardLayer* t = board->HandTile(3, k); t && t->m_present && t->m_standing && board->m_shownFlags[k])
                 out.push_back(t->m_tile);
         return out;
     }
-    int SlotOf(int tile)
-    {
+    int SlotOf(int tile) {
         for (int k = 0; k < 19; ++k)
             if (CKwzpCardLayer* t = board->HandTile(3, k); t && t->m_tile == tile) return k;
         return -1;
@@ -84,27 +76,30 @@ public:
 };
 
 // Hands of 14 (slot 0, the drawn tile, first).
-const std::vector<int32_t> kThreeSuitsOneLoose = {T(S, 9),    T(M, 1), T(M, 2), T(M, 3), T(M, 4), T(M, 5), T(M, 6),
-                                                  T(M, 7),    T(M, 8), T(M, 9), T(P, 1), T(P, 1, 1), T(P, 2), T(P, 3)};
-const std::vector<int32_t> kTwoSuits = {T(P, 9, 1), T(M, 1), T(M, 2), T(M, 3), T(M, 4), T(M, 5), T(M, 6),
+const std::vector<int32_t> kThreeSuitsOneLoose = {T(S, 9), T(M, 1), T(M, 2), T(M, 3), T(M, 4),    T(M, 5), T(M, 6),
+                                                  T(M, 7), T(M, 8), T(M, 9), T(P, 1), T(P, 1, 1), T(P, 2), T(P, 3)};
+const std::vector<int32_t> kTwoSuits = {T(P, 9, 1), T(M, 1), T(M, 2), T(M, 3), T(M, 4),    T(M, 5), T(M, 6),
                                         T(M, 7),    T(M, 8), T(P, 9), T(P, 1), T(P, 1, 1), T(P, 2), T(P, 4)};
-const std::vector<int32_t> kScattered = {T(M, 1), T(M, 4), T(M, 7), T(P, 2), T(P, 5), T(P, 8), T(M, 9, 1),
-                                         T(M, 2, 1), T(M, 5, 1), T(P, 3, 2), T(P, 6, 2), T(P, 9, 2), T(M, 8, 3), T(P, 7, 3)};
+const std::vector<int32_t> kScattered = {T(M, 1),    T(M, 4),    T(M, 7),    T(P, 2),    T(P, 5),
+                                         T(P, 8),    T(M, 9, 1), T(M, 2, 1), T(M, 5, 1), T(P, 3, 2),
+                                         T(P, 6, 2), T(P, 9, 2), T(M, 8, 3), T(P, 7, 3)};
 
-TEST_F(DeclTest, DiscardCheckAgreesWithTheTablesScanForEverySlot)
-{
+TEST_F(DeclTest, DiscardCheckAgreesWithTheTablesScanForEverySlot) {
     struct Case {
         const char* name;
         std::vector<int32_t> hand;
         int joker;
-        std::set<int32_t> waitingDiscards;   // what must be among the answers (checked besides the scan)
+        std::set<int32_t> waitingDiscards;  // what must be among the answers (checked besides the scan)
     };
     const Case cases[] = {
         {"three suits, the loose one thrown", kThreeSuitsOneLoose, -1, {T(S, 9)}},
         {"two suits", kTwoSuits, -1, {}},
         {"nothing near a wait", kScattered, -1, {}},
-        {"two jokers", {T(S, 5), T(S, 5, 1), T(M, 1), T(M, 2), T(M, 3), T(M, 5), T(M, 6), T(M, 7), T(P, 2), T(P, 2, 1),
-                        T(P, 7), T(P, 8), T(M, 9), T(P, 4)}, T(S, 5), {}},
+        {"two jokers",
+         {T(S, 5), T(S, 5, 1), T(M, 1), T(M, 2), T(M, 3), T(M, 5), T(M, 6), T(M, 7), T(P, 2), T(P, 2, 1), T(P, 7),
+          T(P, 8), T(M, 9), T(P, 4)},
+         T(S, 5),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,8 +128,7 @@ TEST_F(DeclTest, DiscardCheckAgreesWithTheTablesScanForEverySlot)
     }
 }
 
-TEST_F(DeclTest, NoDeclarationOnceTingOrDanceIsDeclared)
-{
+TEST_F(DeclTest, NoDeclarationOnceTingOrDanceIsDeclared) {
     for (int mark : {CKwzpBoard::DECL_TING, CKwzpBoard::DECL_DANCE}) {
         SCOPED_TRACE(mark);
         Deal(kThreeSuitsOneLoose);
@@ -152,8 +146,7 @@ TEST_F(DeclTest, NoDeclarationOnceTingOrDanceIsDeclared)
     app->Launch().lookOn = 0;
 }
 
-TEST_F(DeclTest, OneSuitRuleBarsATwoSuitHand)
-{
+TEST_F(DeclTest, OneSuitRuleBarsATwoSuitHand) {
     Deal(kThreeSuitsOneLoose);
     uint8_t* snap = app->GetGameData()->GetTableSnapshot();
     plat::StoreLe32(snap + 4 * kwzp_record::RI_GANSE, 1);
@@ -163,8 +156,7 @@ TEST_F(DeclTest, OneSuitRuleBarsATwoSuitHand)
     }
 }
 
-TEST_F(DeclTest, TingMarkingEnablesExactlyTheWaitingDiscards)
-{
+TEST_F(DeclTest, TingMarkingEnablesExactlyTheWaitingDiscards) {
     // The marking leaves slot 0 out of its two-suit input: a loose third suit in slot 0 still
     // lets the hand be marked, and only its discard waits.
     struct Case {
@@ -194,18 +186,16 @@ TEST_F(DeclTest, TingMarkingEnablesExactlyTheWaitingDiscards)
     }
 }
 
-TEST_F(DeclTest, ThreeSuitsBeyondTheDrawnTileDisableEveryTile)
-{
+TEST_F(DeclTest, ThreeSuitsBeyondTheDrawnTileDisableEveryTile) {
     std::vector<int32_t> hand = kThreeSuitsOneLoose;
-    std::swap(hand[0], hand[5]);   // the third suit now stands in the hand
+    std::swap(hand[0], hand[5]);  // the third suit now stands in the hand
     Deal(hand);
     EXPECT_EQ(board->HasAtMostTwoSuits(), 0);
     board->MarkTingTiles();
     for (int k = 0; k < 14; ++k) EXPECT_EQ(board->HandTile(3, k)->m_disabled, 1) << k;
 }
 
-TEST_F(DeclTest, HandSummariesReadTheOwnMelds)
-{
+TEST_F(DeclTest, HandSummariesReadTheOwnMelds) {
     Deal(kTwoSuits);
     EXPECT_EQ(board->GetMeldSuitDigits(), 0);
     EXPECT_EQ(board->CountOwnGangs(), 0);
@@ -231,8 +221,7 @@ TEST_F(DeclTest, HandSummariesReadTheOwnMelds)
     EXPECT_EQ(board->GetMeldSuitDigits(), 1);
 }
 
-TEST_F(DeclTest, GangOfADeclaredPlayerMustKeepTheWait)
-{
+TEST_F(DeclTest, GangOfADeclaredPlayerMustKeepTheWait) {
     // Four of a kind standing beside a whole suit (the suit's run is what lets these hands win):
     // in the first the kind is part of the wait, in the second it is not.
     const std::vector<int32_t> inWait = {T(P, 5, 1), T(M, 1), T(M, 1, 1), T(M, 1, 2), T(M, 1, 3), T(M, 2), T(M, 3),
@@ -258,8 +247,7 @@ TEST_F(DeclTest, GangOfADeclaredPlayerMustKeepTheWait)
     EXPECT_EQ(answers.size(), 2u) << "the hands should give both answers";
 }
 
-TEST_F(DeclTest, GangCheckOfPengAndOfRevealedTiles)
-{
+TEST_F(DeclTest, GangCheckOfPengAndOfRevealedTiles) {
     Deal(kTwoSuits);
     // An exposed peng of p1 and one standing p1: the fourth joins the peng at once.
     for (int k = 1; k <= 3; ++k) {
@@ -281,17 +269,18 @@ TEST_F(DeclTest, GangCheckOfPengAndOfRevealedTiles)
     EXPECT_EQ(board->IsGangAllowed(T(M, 2)), 0);
 }
 
-TEST_F(DeclTest, DanceSelectionShowsTilesThatStillMakeTheSameWait)
-{
+TEST_F(DeclTest, DanceSelectionShowsTilesThatStillMakeTheSameWait) {
     struct Case {
         const char* name;
-        std::vector<int32_t> hand;   // slot 0 first; slot 0 is never shown
+        std::vector<int32_t> hand;  // slot 0 first; slot 0 is never shown
     };
     const Case cases[] = {
-        {"runs and a pair", {T(S, 9), T(M, 1), T(M, 2), T(M, 3), T(M, 4), T(M, 5), T(M, 6), T(M, 7), T(M, 8), T(M, 9),
-                             T(P, 1), T(P, 1, 1), T(P, 2), T(P, 3)}},
-        {"a triplet", {T(S, 9), T(M, 1), T(M, 2), T(M, 3), T(M, 4), T(M, 5), T(M, 6), T(M, 7), T(M, 8), T(M, 9),
-                       T(P, 1), T(P, 1, 1), T(P, 1, 2), T(P, 5)}},
+        {"runs and a pair",
+         {T(S, 9), T(M, 1), T(M, 2), T(M, 3), T(M, 4), T(M, 5), T(M, 6), T(M, 7), T(M, 8), T(M, 9), T(P, 1), T(P, 1, 1),
+          T(P, 2), T(P, 3)}},
+        {"a triplet",
+         {T(S, 9), T(M, 1), T(M, 2), T(M, 3), T(M, 4), T(M, 5), T(M, 6), T(M, 7), T(M, 8), T(M, 9), T(P, 1), T(P, 1, 1),
+          T(P, 1, 2), T(P, 5)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,8 +310,7 @@ TEST_F(DeclTest, DanceSelectionShowsTilesThatStillMakeTheSameWait)
     }
 }
 
-TEST_F(DeclTest, KouDaJiangMarkingWithoutAWaitChangesNothing)
-{
+TEST_F(DeclTest, KouDaJiangMarkingWithoutAWaitChangesNothing) {
     Deal(kScattered);
     manual->SetInputEnabledNotify(false);
     board->MarkKouDaJiangTiles();
@@ -332,7 +320,8 @@ TEST_F(DeclTest, KouDaJiangMarkingWithoutAWaitChangesNothing)
     // Slot 0's loose tile out: the hand as it is after the discard that opened the choice.
     board->HandTile(3, 0)->m_present = 0;
     board->MarkKouDaJiangTiles();
-    const bool waits = !WaitList(std::vector<int32_t>(kThreeSuitsOneLoose.begin() + 1, kThreeSuitsOneLoose.end()), -1).empty();
+    const bool waits =
+        !WaitList(std::vector<int32_t>(kThreeSuitsOneLoose.begin() + 1, kThreeSuitsOneLoose.end()), -1).empty();
     if (waits) {
         HuRecord r;
         std::vector<int32_t> special;
@@ -345,8 +334,7 @@ TEST_F(DeclTest, KouDaJiangMarkingWithoutAWaitChangesNothing)
     EXPECT_EQ(board->m_shownFlags[0], 0);
 }
 
-TEST_F(DeclTest, CancelThrowsTheHeldBackTileWithoutMarks)
-{
+TEST_F(DeclTest, CancelThrowsTheHeldBackTileWithoutMarks) {
     Deal(kThreeSuitsOneLoose);
     board->m_declareTile = T(S, 9);
     board->SetSelectionMode(6);
@@ -356,15 +344,15 @@ TEST_F(DeclTest, CancelThrowsTheHeldBackTileWithoutMarks)
     const auto sent = conn->Of(222080);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Word(26), T(S, 9));
-    EXPECT_EQ(sent[0].Word(21), 0);   // a plain discard
+    EXPECT_EQ(sent[0].Word(21), 0);  // a plain discard
     EXPECT_EQ(board->m_shownFlags[3], 0);
     EXPECT_EQ(board->m_declareTile, -1);
 }
 
-TEST_F(DeclTest, DeclareButtonsFollowTheCheck)
-{
+TEST_F(DeclTest, DeclareButtonsFollowTheCheck) {
     Deal(kThreeSuitsOneLoose);
-    for (Button** b : {&board->m_btnTing2, &board->m_btnCancelTing2, &board->m_btnTiaowuAuto, &board->m_btnKouDaJiang}) {
+    for (Button** b :
+         {&board->m_btnTing2, &board->m_btnCancelTing2, &board->m_btnTiaowuAuto, &board->m_btnKouDaJiang}) {
         *b = new Button;
         board->AddChild(*b);
         (*b)->Create(PictureInfo{}, nullptr, 0, 0);
@@ -390,8 +378,7 @@ TEST_F(DeclTest, DeclareButtonsFollowTheCheck)
     }
 }
 
-TEST_F(DeclTest, TingMarkOfTheResultOnlyForStatus32)
-{
+TEST_F(DeclTest, TingMarkOfTheResultOnlyForStatus32) {
     for (int status : {0, 1, 2, 31, 33}) board->ShowTingMark(2, status);
     EXPECT_EQ(board->m_seatEffects[2], nullptr);
     board->ShowTingMark(2, 32);
@@ -404,8 +391,7 @@ TEST_F(DeclTest, TingMarkOfTheResultOnlyForStatus32)
     board->ShowTingMark(7, 32);
 }
 
-TEST_F(DeclTest, EffectPointsBySeat)
-{
+TEST_F(DeclTest, EffectPointsBySeat) {
     int x = 1, y = 1;
     board->GetDeclareEffectPoint(7, &x, &y);
     EXPECT_EQ(x, 0);

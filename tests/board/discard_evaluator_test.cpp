@@ -19,8 +19,7 @@ struct Hand {
     int32_t melds[discard_eval::kShapes] = {};
     // Position 0 holds the discarded candidate (an honour), the rest the remaining hand.
     Hand(std::vector<int32_t> remaining, std::vector<std::pair<int, int>> unseenCounts = {},
-         std::vector<std::pair<int, int>> meldShapes = {})
-    {
+         std::vector<std::pair<int, int>> meldShapes = {}) {
         std::fill(std::begin(kinds), std::end(kinds), -1);
         std::fill(std::begin(unseen), std::end(unseen), 4);
         kinds[0] = 37;
@@ -31,13 +30,11 @@ struct Hand {
     int32_t Score(const Weights& w) const { return discard_eval::Score(w, kinds, unseen, melds, 0); }
 };
 
-Weights Only(int32_t shape, int32_t shun, int32_t jiang, int32_t pnpn, int32_t use)
-{
+Weights Only(int32_t shape, int32_t shun, int32_t jiang, int32_t pnpn, int32_t use) {
     return Weights{shape, shun, jiang, pnpn, use};
 }
 
-TEST(DiscardEvaluator, ScoresOfHands)
-{
+TEST(DiscardEvaluator, ScoresOfHands) {
     const Weights def;
     const Weights noShape = Only(0, 50, 100, 200, 5);
     struct Case {
@@ -67,8 +64,7 @@ TEST(DiscardEvaluator, ScoresOfHands)
         {"honours never run", Hand({31, 32, 33}), noShape, 0},
         {"honour pairs of kinds never run", Hand({31, 32}), noShape, 0},
         {"bonus: squares of the tiles per shape", Hand({1, 5, 12, 33}), Only(3, 0, 0, 0, 0), 3 * (4 + 1 + 1)},
-        {"melds of one shape: only that shape's tiles", Hand({1, 5, 12, 33}, {}, {{0, 3}}), Only(3, 0, 0, 0, 0),
-         3 * 4},
+        {"melds of one shape: only that shape's tiles", Hand({1, 5, 12, 33}, {}, {{0, 3}}), Only(3, 0, 0, 0, 0), 3 * 4},
         {"honour melds count as shape 3", Hand({1, 5, 12, 33}, {}, {{3, 3}}), Only(3, 0, 0, 0, 0), 3},
         {"melds of two shapes: no bonus", Hand({1, 5, 12, 33}, {}, {{0, 3}, {1, 3}}), Only(3, 0, 0, 0, 0), 0},
         {"negative weights are used as read", Hand({4, 4}), Only(0, 0, -100, 0, 0), -100},
@@ -77,15 +73,13 @@ TEST(DiscardEvaluator, ScoresOfHands)
     for (const Case& c : cases) EXPECT_EQ(c.hand.Score(c.w), c.score) << c.what;
 }
 
-TEST(DiscardEvaluator, HugeWeightsSaturateInsteadOfWrapping)
-{
+TEST(DiscardEvaluator, HugeWeightsSaturateInsteadOfWrapping) {
     const Hand h({1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14});
     EXPECT_EQ(h.Score(Only(0, INT32_MAX, 0, 0, 0)), INT32_MAX);
     EXPECT_EQ(h.Score(Only(0, INT32_MIN, 0, 0, 0)), INT32_MIN);
 }
 
-TEST(DiscardEvaluator, IndexOfMaxTakesTheLowestOfTheBest)
-{
+TEST(DiscardEvaluator, IndexOfMaxTakesTheLowestOfTheBest) {
     const int32_t v[] = {0, 5, 7, 7, -1, 7};
     EXPECT_EQ(discard_eval::IndexOfMax(v, 0, 6), 2);
     EXPECT_EQ(discard_eval::IndexOfMax(v, 3, 6), 3);
@@ -94,8 +88,7 @@ TEST(DiscardEvaluator, IndexOfMaxTakesTheLowestOfTheBest)
     EXPECT_EQ(discard_eval::IndexOfMax(negative, 0, 3), 1);
 }
 
-TEST(DiscardEvaluator, WeightsFromTheIniFile)
-{
+TEST(DiscardEvaluator, WeightsFromTheIniFile) {
     const std::string path = ::testing::TempDir() + "ai_weights.ini";
     {
         std::ofstream f(path);
@@ -122,12 +115,10 @@ namespace {
 class DiscardChoiceTest : public BoardTest {
 protected:
     // Own standing tiles at hand slots 0.. (slot 0 the drawn tile).
-    void Own(const std::vector<int32_t>& tiles)
-    {
+    void Own(const std::vector<int32_t>& tiles) {
         for (size_t i = 0; i < tiles.size(); ++i) Put(3, static_cast<int>(i), tiles[i], 1);
     }
-    CKwzpCardLayer* Put(int seat, int slot, int tile, int standing)
-    {
+    CKwzpCardLayer* Put(int seat, int slot, int tile, int standing) {
         CKwzpCardLayer** slots = board->HandSlotsForTest(seat);
         CKwzpCardLayer* t = board->TakeFreeTile();
         if (!t) return nullptr;
@@ -139,29 +130,25 @@ protected:
         slots[slot] = t;
         return t;
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         BoardTest::SetUp();
         // No joker unless a test names one.
         SetJoker(-1);
     }
-    void SetJoker(int tile)
-    {
+    void SetJoker(int tile) {
         Snapshot s = SampleTable();
         s.Word(kwzp_record::RI_JOKER1, tile);
         ASSERT_NE(Store(s), 0);
     }
     // Tile ids of a kind index (suits 1-9, 11-19, 21-29: four copies each).
-    int Tile(int kind, int copy = 0)
-    {
+    int Tile(int kind, int copy = 0) {
         for (int t = 0; t < 136; ++t)
             if (board->TileToIndex(t) == kind && copy-- == 0) return t;
         return -1;
     }
 };
 
-TEST_F(DiscardChoiceTest, ThrowsTheLoneTileAndKeepsTheShapes)
-{
+TEST_F(DiscardChoiceTest, ThrowsTheLoneTileAndKeepsTheShapes) {
     board->m_aiWeights = Weights{};
     // 1-2-3, 5-6-7 and 4-4 of one suit, 1-2-3 of another, 5-5 of a third, and a lone east wind.
     Own({Tile(31), Tile(1), Tile(2), Tile(3), Tile(5), Tile(6), Tile(7), Tile(4, 0), Tile(4, 1), Tile(11), Tile(12),
@@ -179,8 +166,7 @@ TEST_F(DiscardChoiceTest, ThrowsTheLoneTileAndKeepsTheShapes)
     EXPECT_EQ(board->EvaluateDiscard(candidates, unseen, melds, 0), 205 + 300 + 77);
 }
 
-TEST_F(DiscardChoiceTest, SeenTilesMakeAShapeDeadAndJokersStay)
-{
+TEST_F(DiscardChoiceTest, SeenTilesMakeAShapeDeadAndJokersStay) {
     board->m_aiWeights = Weights{0, 50, 100, 200, 5};
     // Two-tile runs 5-6 (suit 0) and 15-16 (suit 1); the 7s of suit 0 are all on the table, so
     // 5-6 is dead and its tiles are the ones to go. Slot 0 holds a joker with a lower position.
@@ -195,8 +181,7 @@ TEST_F(DiscardChoiceTest, SeenTilesMakeAShapeDeadAndJokersStay)
     EXPECT_EQ(chosen, 1) << "equal scores: the lower position";
 }
 
-TEST_F(DiscardChoiceTest, NoCandidateAboveZero)
-{
+TEST_F(DiscardChoiceTest, NoCandidateAboveZero) {
     Own({Tile(1), Tile(9), Tile(17), Tile(25), Tile(33)});
     board->m_aiWeights = Weights{0, 0, 0, 0, 0};
     EXPECT_EQ(board->ChooseDiscard(), 0) << "all scores 0: position 0";
@@ -204,8 +189,7 @@ TEST_F(DiscardChoiceTest, NoCandidateAboveZero)
     EXPECT_EQ(board->ChooseDiscard(), 5) << "all below 0: the lowest position without a candidate";
 }
 
-TEST_F(DiscardChoiceTest, ASeededRunNeverProposesATileNotInTheHand)
-{
+TEST_F(DiscardChoiceTest, ASeededRunNeverProposesATileNotInTheHand) {
     std::mt19937 rng(20261215);
     for (int round = 0; round < 200; ++round) {
         board->ClearTable();

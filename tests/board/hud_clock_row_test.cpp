@@ -7,24 +7,23 @@ namespace {
 
 class ClockRowTest : public HudTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         HudTest::SetUp();
         CreateControls();
         ASSERT_TRUE(Store(SampleTable()));
     }
     int Ticks() { return hud->seen[EVT_CLOCK_TICK]; }
-    void AllowChi(int on)
-    {
+    void AllowChi(int on) {
         Snapshot s = SampleTable();
         s.Word(kwzp_record::RI_CHI_ALLOWED, on);
         ASSERT_TRUE(Store(s));
     }
-    std::vector<Button*> Row() { return {board->m_btnGuo, board->m_btnHu, board->m_btnGang, board->m_btnPeng, board->m_btnChi}; }
+    std::vector<Button*> Row() {
+        return {board->m_btnGuo, board->m_btnHu, board->m_btnGang, board->m_btnPeng, board->m_btnChi};
+    }
 };
 
-TEST_F(ClockRowTest, TheClockTicksOncePerSecondAcrossRestores)
-{
+TEST_F(ClockRowTest, TheClockTicksOncePerSecondAcrossRestores) {
     board->RestoreTable();
     Run(400);
     board->RestoreTable();
@@ -41,8 +40,7 @@ TEST_F(ClockRowTest, TheClockTicksOncePerSecondAcrossRestores)
     EXPECT_EQ(Ticks(), hidden) << "hiding the clock stops every tick";
 }
 
-TEST_F(ClockRowTest, ClockStandsLeftOfTheCentreLine)
-{
+TEST_F(ClockRowTest, ClockStandsLeftOfTheCentreLine) {
     SetView(1024, 768, EntityRect{100, 40, 900, 640});
     board->LayoutClock();
     // Hand 80 wide: its right edge on the board's centre line, 35 above the middle.
@@ -52,12 +50,11 @@ TEST_F(ClockRowTest, ClockStandsLeftOfTheCentreLine)
     EXPECT_EQ(board->m_clockDigits->GetY(), 40 + 300 - 35);
 }
 
-TEST_F(ClockRowTest, ClaimRowSitsAboveTheOwnHand)
-{
+TEST_F(ClockRowTest, ClaimRowSitsAboveTheOwnHand) {
     struct Case {
         int viewH, chi;
         bool mahjongLayer, noPass;
-        double x[5];   // pass, hu, gang, peng, chi (-1: not placed)
+        double x[5];  // pass, hu, gang, peng, chi (-1: not placed)
         double y;
     } cases[] = {
         // Buttons 64 x 40; tier 1024 (m2 78) above 600 pixels, tier 800 (m2 72) at 600.
@@ -92,8 +89,7 @@ TEST_F(ClockRowTest, ClaimRowSitsAboveTheOwnHand)
     board->m_btnGuo = guo;
 }
 
-TEST_F(ClockRowTest, DeclarationButtonsShareTheRowsLine)
-{
+TEST_F(ClockRowTest, DeclarationButtonsShareTheRowsLine) {
     SetView(1024, 768);
     board->m_btnKouDaJiang->Activate();
     board->LayoutClaimButtons();
@@ -102,9 +98,9 @@ TEST_F(ClockRowTest, DeclarationButtonsShareTheRowsLine)
         Button* b;
         double x, y;
     } expect[] = {
-        {board->m_btnTing, 512 - 30 - 40, y},         {board->m_btnCancelTing, 512 + 30 + 48, y},
-        {board->m_btnTing2, 512 - 30 - 80, y},        {board->m_btnKouDaJiang, 512, y},
-        {board->m_btnTiaowuAuto, 512 - 30 - 48, y},   {board->m_btnTiaowuManual, 512 + 30 + 48, y},
+        {board->m_btnTing, 512 - 30 - 40, y},        {board->m_btnCancelTing, 512 + 30 + 48, y},
+        {board->m_btnTing2, 512 - 30 - 80, y},       {board->m_btnKouDaJiang, 512, y},
+        {board->m_btnTiaowuAuto, 512 - 30 - 48, y},  {board->m_btnTiaowuManual, 512 + 30 + 48, y},
         {board->m_btnCancelTing2, 512 + 30 + 80, y},
     };
     for (const auto& e : expect) {
@@ -117,8 +113,7 @@ TEST_F(ClockRowTest, DeclarationButtonsShareTheRowsLine)
     EXPECT_EQ(board->m_btnTiaowuManual->GetY(), y + 60);
 }
 
-TEST_F(ClockRowTest, WhichClaimButtonsTheRowShows)
-{
+TEST_F(ClockRowTest, WhichClaimButtonsTheRowShows) {
     const struct {
         int lookOn, chi;
         bool shown[5];
@@ -134,14 +129,14 @@ TEST_F(ClockRowTest, WhichClaimButtonsTheRowShows)
         board->BeginTurnControls();
         const std::vector<Button*> row = Row();
         for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(row[i]->IsActive() != 0, c.shown[i]) << "button " << i << " look-on " << c.lookOn << " chi " << c.chi;
+            EXPECT_EQ(row[i]->IsActive() != 0, c.shown[i])
+                << "button " << i << " look-on " << c.lookOn << " chi " << c.chi;
         board->ShowClaimButtonRow(0);
         for (int i = 0; i < 5; ++i) EXPECT_FALSE(row[i]->IsActive());
     }
 }
 
-TEST_F(ClockRowTest, ClaimButtonEnabledFollowsTheButtonsInput)
-{
+TEST_F(ClockRowTest, ClaimButtonEnabledFollowsTheButtonsInput) {
     board->m_btnHu->SetInputEnabled(true);
     board->m_btnPeng->SetInputEnabled(false);
     EXPECT_EQ(board->IsClaimButtonEnabled(4), 1);
@@ -152,8 +147,7 @@ TEST_F(ClockRowTest, ClaimButtonEnabledFollowsTheButtonsInput)
     EXPECT_EQ(board->IsClaimButtonEnabled(4), 0);
 }
 
-TEST_F(ClockRowTest, ControlPanelComesInOnceOrTheCardViewButtonForALooker)
-{
+TEST_F(ClockRowTest, ControlPanelComesInOnceOrTheCardViewButtonForALooker) {
     board->ShowControlPanel();
     EXPECT_TRUE(board->m_skillPanel->IsActive());
     EXPECT_FALSE(board->m_btnHideSkill->IsActive());
@@ -171,8 +165,7 @@ TEST_F(ClockRowTest, ControlPanelComesInOnceOrTheCardViewButtonForALooker)
     EXPECT_TRUE(board->m_btnAskCardView->IsActive());
 }
 
-TEST_F(ClockRowTest, TuckedPanelShowsItsRightEdgeAtTheBoardsLeft)
-{
+TEST_F(ClockRowTest, TuckedPanelShowsItsRightEdgeAtTheBoardsLeft) {
     SetView(1024, 768);
     board->m_skillPanel->MoveTo(118, 750);
     board->TuckControlPanel();
@@ -182,8 +175,7 @@ TEST_F(ClockRowTest, TuckedPanelShowsItsRightEdgeAtTheBoardsLeft)
     EXPECT_EQ(hud->seen[80001157], 1);
 }
 
-TEST_F(ClockRowTest, SettingsBoardToggles)
-{
+TEST_F(ClockRowTest, SettingsBoardToggles) {
     SceneEntity* settings = board->m_settingsBoard;
     for (int i = 0; i < 4; ++i) {
         board->ToggleSettingsBoard();
@@ -192,17 +184,16 @@ TEST_F(ClockRowTest, SettingsBoardToggles)
     EXPECT_EQ(settings->GetZ(), 80000.0);
 }
 
-TEST_F(ClockRowTest, HidingTheTableControlsLeavesNothingUpOrTicking)
-{
+TEST_F(ClockRowTest, HidingTheTableControlsLeavesNothingUpOrTicking) {
     board->RestoreTable();
     board->m_btnStartGame->Activate();
     for (Button* b : {board->m_btnTing, board->m_btnCancelTing, board->m_btnTiaowuAuto, board->m_btnKouDaJiang})
         b->Activate();
     board->ShowClaimButtonRow(1);
     board->HideTableControls();
-    std::vector<SceneEntity*> hidden = {board->m_clockHand, board->m_clockDigits, board->m_btnStartGame,
-                                        board->m_skillPanel, board->m_btnShowSkill, board->m_btnHideSkill,
-                                        board->m_btnTing, board->m_btnCancelTing, board->m_btnTiaowuAuto,
+    std::vector<SceneEntity*> hidden = {board->m_clockHand,    board->m_clockDigits,   board->m_btnStartGame,
+                                        board->m_skillPanel,   board->m_btnShowSkill,  board->m_btnHideSkill,
+                                        board->m_btnTing,      board->m_btnCancelTing, board->m_btnTiaowuAuto,
                                         board->m_btnKouDaJiang};
     for (Button* b : Row()) hidden.push_back(b);
     for (size_t i = 0; i < hidden.size(); ++i) EXPECT_FALSE(hidden[i]->IsActive()) << i;

@@ -7,8 +7,7 @@
 
 namespace boardtest {
 
-Button* MakeHudButton(CKwzpBoard* board, const char* picture, uint32_t event)
-{
+Button* MakeHudButton(CKwzpBoard* board, const char* picture, uint32_t event) {
     auto* b = new Button;
     board->AddChild(b);
     PictureInfo info;
@@ -19,8 +18,7 @@ Button* MakeHudButton(CKwzpBoard* board, const char* picture, uint32_t event)
     return b;
 }
 
-void CreateHudControls(CKwzpBoard* board)
-{
+void CreateHudControls(CKwzpBoard* board) {
     board->CreatePlayerBoards(4);
     PictureInfo info;
     board->GetPictureInfo(&info, "clock_hand_big", 0);

@@ -11,8 +11,7 @@ namespace boardtest {
 Button* MakeHudButton(CKwzpBoard* board, const char* picture, uint32_t event);
 void CreateHudControls(CKwzpBoard* board);
 // The seat's name board (null without one).
-inline CKwzpPlayerBoard* HudPlate(CKwzpBoard* board, int seat)
-{
+inline CKwzpPlayerBoard* HudPlate(CKwzpBoard* board, int seat) {
     return dynamic_cast<CKwzpPlayerBoard*>(board->GetPlayerBoard(seat));
 }
 

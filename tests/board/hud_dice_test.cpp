@@ -9,13 +9,11 @@ namespace {
 
 class DiceTest : public HudTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         HudTest::SetUp();
         CreateControls();
     }
-    void Throw(std::array<int, 4> dice)
-    {
+    void Throw(std::array<int, 4> dice) {
         Snapshot s = SampleTable();
         for (int i = 0; i < 4; ++i) s.Word(kwzp_record::RI_DICE + i, dice[i]);
         ASSERT_TRUE(Store(s));
@@ -24,12 +22,11 @@ protected:
     bool Shown(int die) { return board->m_dice[die]->IsActive() != 0; }
 };
 
-TEST_F(DiceTest, OnePairOrTwoPairsThenOneDeal)
-{
+TEST_F(DiceTest, OnePairOrTwoPairsThenOneDeal) {
     const struct {
         std::array<int, 4> dice;
         size_t sounds;
-        int width[4];   // each value has its own picture here
+        int width[4];  // each value has its own picture here
     } cases[] = {
         {{3, 4, 0, 0}, 1, {46, 44, 48, 48}},
         {{3, 4, 2, 0}, 1, {46, 44, 42, 48}},
@@ -58,8 +55,7 @@ TEST_F(DiceTest, OnePairOrTwoPairsThenOneDeal)
     }
 }
 
-TEST_F(DiceTest, ASecondRoundInformationDuringTheThrowDealsOnce)
-{
+TEST_F(DiceTest, ASecondRoundInformationDuringTheThrowDealsOnce) {
     for (int gap : {0, 500, 1500}) {
         const int before = hud->deals;
         Throw({2, 5, 3, 4});
@@ -71,8 +67,7 @@ TEST_F(DiceTest, ASecondRoundInformationDuringTheThrowDealsOnce)
     }
 }
 
-TEST_F(DiceTest, OfflineTheClientThrowsItsOwnDiceAndSaysSo)
-{
+TEST_F(DiceTest, OfflineTheClientThrowsItsOwnDiceAndSaysSo) {
     App()->SetOffline(1);
     for (int round = 0; round < 3; ++round) {
         Throw({0, 0, 0, 0});
@@ -89,18 +84,16 @@ TEST_F(DiceTest, OfflineTheClientThrowsItsOwnDiceAndSaysSo)
     EXPECT_EQ(App()->lines.size(), 3u);
 }
 
-TEST_F(DiceTest, TheDealStartsEvenWithoutDicePictures)
-{
+TEST_F(DiceTest, TheDealStartsEvenWithoutDicePictures) {
     board->m_dice = {};
     Throw({1, 1, 6, 6});
     Run(3000);
     EXPECT_EQ(hud->deals, 1);
 }
 
-TEST_F(DiceTest, TheDealersBoardShowsTheFirstPair)
-{
+TEST_F(DiceTest, TheDealersBoardShowsTheFirstPair) {
     for (int seat = 0; seat < 4; ++seat) HudPlate(board, seat)->SetChair(board->SeatToChair(seat));
-    Snapshot s = SampleTable();   // dealer chair 0: seat 2 for own chair 1
+    Snapshot s = SampleTable();  // dealer chair 0: seat 2 for own chair 1
     s.Word(kwzp_record::RI_DICE, 3);
     s.Word(kwzp_record::RI_DICE + 1, 5);
     ASSERT_TRUE(Store(s));
@@ -115,8 +108,7 @@ TEST_F(DiceTest, TheDealersBoardShowsTheFirstPair)
     for (int seat = 0; seat < 4; ++seat) EXPECT_FALSE(HudPlate(board, seat)->GetDiceSurface()->IsActive()) << seat;
 }
 
-TEST_F(DiceTest, AfterTheDealTheRoundsControlsComeUpAndTheTingPhaseFollows)
-{
+TEST_F(DiceTest, AfterTheDealTheRoundsControlsComeUpAndTheTingPhaseFollows) {
     ASSERT_TRUE(Store(SampleTable()));
     board->RestoreTable();
     board->HideTableControls();

@@ -26,13 +26,11 @@ public:
     void OnInitDone() override {}
     void ShowMessageBox(const std::string&, const BoxAction&, const BoxAction&, int, int, const char*) override {}
     void ShowCloseNotice(const std::string&, int, int, const char*) override {}
-    std::string GetCharacterPicture(int characterId, int sizeKind) override
-    {
+    std::string GetCharacterPicture(int characterId, int sizeKind) override {
         asked.push_back(characterId * 10 + sizeKind);
         return "Character1Type1";
     }
-    uint32_t HandleEvent(const ObjectEvent* ev) override
-    {
+    uint32_t HandleEvent(const ObjectEvent* ev) override {
         if (ev) events.push_back(*ev);
         return LayoutObject::HandleEvent(ev);
     }
@@ -50,8 +48,7 @@ public:
 
 class HudBoard : public CKwzpBoard {
 public:
-    uint32_t HandleEvent(const ObjectEvent* ev) override
-    {
+    uint32_t HandleEvent(const ObjectEvent* ev) override {
         if (ev) ++seen[ev->code];
         return CKwzpBoard::HandleEvent(ev);
     }

@@ -6,22 +6,19 @@ namespace {
 
 class InfoPanelTest : public HudTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         HudTest::SetUp();
         CreateControls();
     }
     uint32_t Pixel(int x, int y) { return board->m_infoSurface->GetPixelColour(x, y); }
     // Every wall tile taken: nothing left in the wall.
-    void EmptyWall()
-    {
+    void EmptyWall() {
         for (int p = 0; p < kWallEntries; ++p)
             if (CKwzpCardLayer* t = board->WallTile(p)) t->m_present = 0;
     }
 };
 
-TEST_F(InfoPanelTest, HidingFirstCreatesThePanelHidden)
-{
+TEST_F(InfoPanelTest, HidingFirstCreatesThePanelHidden) {
     board->ShowInfoPanel(0);
     ASSERT_NE(board->m_infoSurface, nullptr);
     EXPECT_FALSE(board->m_infoSurface->IsActive());
@@ -38,8 +35,7 @@ TEST_F(InfoPanelTest, HidingFirstCreatesThePanelHidden)
     EXPECT_DOUBLE_EQ(panel->GetAlpha(), 1.0);
 }
 
-TEST_F(InfoPanelTest, FormAndPlaceFollowTheWindow)
-{
+TEST_F(InfoPanelTest, FormAndPlaceFollowTheWindow) {
     const struct {
         int viewH;
         EntityRect rect;
@@ -79,8 +75,7 @@ TEST_F(InfoPanelTest, FormAndPlaceFollowTheWindow)
     EXPECT_EQ(board->m_baseSilverDigits->GetComponents().size(), before);
 }
 
-TEST_F(InfoPanelTest, TilesLeftCountsTheWallTilesStillShown)
-{
+TEST_F(InfoPanelTest, TilesLeftCountsTheWallTilesStillShown) {
     EmptyWall();
     EXPECT_EQ(board->GetTilesLeft(), 0);
     ASSERT_TRUE(Store(SampleTable()));
@@ -96,8 +91,7 @@ TEST_F(InfoPanelTest, TilesLeftCountsTheWallTilesStillShown)
     EXPECT_EQ(board->GetTilesLeft(), left - 3);
 }
 
-TEST_F(InfoPanelTest, JokerPanelSitsInTheTopLeftCornerAtEveryRedraw)
-{
+TEST_F(InfoPanelTest, JokerPanelSitsInTheTopLeftCornerAtEveryRedraw) {
     SetView(1024, 768, EntityRect{100, 50, 900, 650});
     board->ShowInfoPanel(1);
     SurfaceEntity* back = board->m_jokerInfoBack;
@@ -116,13 +110,12 @@ TEST_F(InfoPanelTest, JokerPanelSitsInTheTopLeftCornerAtEveryRedraw)
     EXPECT_EQ(back->GetY(), 53);
 }
 
-TEST_F(InfoPanelTest, JokerAnimationPicksTheTiersPictureAndEnds)
-{
+TEST_F(InfoPanelTest, JokerAnimationPicksTheTiersPictureAndEnds) {
     const struct {
         int viewW, boardW;
         int pictureW, offset;
     } cases[] = {
-        {1023, 1023, 80, -12}, {1366, 799, 80, -12}, {1024, 1024, 86, -10},
+        {1023, 1023, 80, -12}, {1366, 799, 80, -12},  {1024, 1024, 86, -10},
         {1365, 1000, 86, -10}, {1366, 1366, 92, -10}, {1600, 1600, 100, -10},
     };
     for (const auto& c : cases) {

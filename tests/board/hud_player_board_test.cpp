@@ -10,8 +10,7 @@ namespace {
 
 class PlayerBoardTest : public HudTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         HudTest::SetUp();
         SetSeat(0, 500, "东家");
         SetSeat(1, 501, "自己");
@@ -20,16 +19,14 @@ protected:
         CreateControls();
     }
     CKwzpPlayerBoard* Plate(int seat) { return HudPlate(board, seat); }
-    int Bindings(SceneEntity* e, uint32_t code)
-    {
+    int Bindings(SceneEntity* e, uint32_t code) {
         int n = 0, index = 0;
         while (e->NextEventBinding(code, &index)) ++n;
         return n;
     }
 };
 
-TEST_F(PlayerBoardTest, OneNamedPlatePerChairAtTheChairsSeat)
-{
+TEST_F(PlayerBoardTest, OneNamedPlatePerChairAtTheChairsSeat) {
     // Own chair 1: the next chair sits left, the previous one right, the opposite one on top.
     const int chairAtSeat[4] = {2, 3, 0, 1};
     for (int seat = 0; seat < 4; ++seat) {
@@ -48,8 +45,7 @@ TEST_F(PlayerBoardTest, OneNamedPlatePerChairAtTheChairsSeat)
     EXPECT_EQ(board->GetPlayerBoard(0), first);
 }
 
-TEST_F(PlayerBoardTest, PlatesStandAtTheEdgesAtEveryWindowSize)
-{
+TEST_F(PlayerBoardTest, PlatesStandAtTheEdgesAtEveryWindowSize) {
     struct Case {
         int w, h;
         EntityRect rect;
@@ -73,8 +69,7 @@ TEST_F(PlayerBoardTest, PlatesStandAtTheEdgesAtEveryWindowSize)
     }
 }
 
-TEST_F(PlayerBoardTest, ReadyAnimationStandsInsideTheTableBySeat)
-{
+TEST_F(PlayerBoardTest, ReadyAnimationStandsInsideTheTableBySeat) {
     SetView(1920, 1080);
     // Tier 1600: m2 94, m3 44, m5 32, m6 34, m7 12, m9 50, m12 41, m13 13, m15 50; the picture is 36 x 36.
     const double x[4] = {185, 960, 1920 - 50 - 32 - 67 - 16 - 18, 960};
@@ -91,8 +86,7 @@ TEST_F(PlayerBoardTest, ReadyAnimationStandsInsideTheTableBySeat)
     }
 }
 
-TEST_F(PlayerBoardTest, PlateShowsTheSeatedPlayerAndFollowsThePointer)
-{
+TEST_F(PlayerBoardTest, PlateShowsTheSeatedPlayerAndFollowsThePointer) {
     CKwzpPlayerBoard* p = Plate(3);
     p->SetChair(1);
     EXPECT_EQ(p->GetDrawnFrame(), 0);
@@ -114,8 +108,7 @@ TEST_F(PlayerBoardTest, PlateShowsTheSeatedPlayerAndFollowsThePointer)
     EXPECT_EQ(p->GetDrawnFrame(), 0);
 }
 
-TEST_F(PlayerBoardTest, PressesOpenAndCloseTheCardOfTheChairBoundLast)
-{
+TEST_F(PlayerBoardTest, PressesOpenAndCloseTheCardOfTheChairBoundLast) {
     CKwzpPlayerBoard* p = Plate(1);
     p->SetChair(3);
     SetSeat(3, 777, "换人");
@@ -138,8 +131,7 @@ TEST_F(PlayerBoardTest, PressesOpenAndCloseTheCardOfTheChairBoundLast)
     EXPECT_EQ(enter->code, UIE_PLAYERBOARD_ENTER);
 }
 
-TEST_F(PlayerBoardTest, MarksOfTheRoundComeAndGo)
-{
+TEST_F(PlayerBoardTest, MarksOfTheRoundComeAndGo) {
     CKwzpPlayerBoard* p = Plate(0);
     p->SetChair(2);
     ASSERT_NE(p->GetFlowerDigits(), nullptr);
@@ -168,8 +160,7 @@ TEST_F(PlayerBoardTest, MarksOfTheRoundComeAndGo)
     EXPECT_TRUE(p->IsActive());
 }
 
-TEST_F(PlayerBoardTest, BankerDiceNeedTwoThrownDice)
-{
+TEST_F(PlayerBoardTest, BankerDiceNeedTwoThrownDice) {
     CKwzpPlayerBoard* p = Plate(2);
     p->SetChair(0);
     const struct {
@@ -185,8 +176,7 @@ TEST_F(PlayerBoardTest, BankerDiceNeedTwoThrownDice)
     EXPECT_FALSE(p->GetDiceSurface()->IsActive());
 }
 
-TEST_F(PlayerBoardTest, AutoPlayAndOfflinePulseThreeTimesThenStay)
-{
+TEST_F(PlayerBoardTest, AutoPlayAndOfflinePulseThreeTimesThenStay) {
     CKwzpPlayerBoard* p = Plate(3);
     p->SetChair(1);
     PictureEntity* badge = p->GetBadge();
@@ -213,8 +203,7 @@ TEST_F(PlayerBoardTest, AutoPlayAndOfflinePulseThreeTimesThenStay)
     EXPECT_DOUBLE_EQ(badge->GetAlpha(), 1.0);
 }
 
-TEST_F(PlayerBoardTest, AutoPlayOffBringsTheRankBadgeBack)
-{
+TEST_F(PlayerBoardTest, AutoPlayOffBringsTheRankBadgeBack) {
     App()->SetMatchMode(1);
     GameMatchPlayerRecord* player = app->MatchPlayer(1);
     ASSERT_NE(player, nullptr);
@@ -234,8 +223,7 @@ TEST_F(PlayerBoardTest, AutoPlayOffBringsTheRankBadgeBack)
     EXPECT_DOUBLE_EQ(badge->GetAlpha(), 1.0);
 }
 
-TEST_F(PlayerBoardTest, TheMahjongLayersPlateHighlightsAndKeepsItsBadgeRight)
-{
+TEST_F(PlayerBoardTest, TheMahjongLayersPlateHighlightsAndKeepsItsBadgeRight) {
     auto* plate = new CMahjongPlayerBoard(board, 3);
     board->AddChild(plate);
     plate->Create(3);
@@ -258,8 +246,7 @@ TEST_F(PlayerBoardTest, TheMahjongLayersPlateHighlightsAndKeepsItsBadgeRight)
     EXPECT_LT(lowest, 1.0);
 }
 
-TEST_F(PlayerBoardTest, ResetForgetsTheChairAndAnUnknownChairChangesNothing)
-{
+TEST_F(PlayerBoardTest, ResetForgetsTheChairAndAnUnknownChairChangesNothing) {
     CKwzpPlayerBoard* p = Plate(3);
     p->SetChair(1);
     p->SetChair(-1);
@@ -278,8 +265,7 @@ TEST_F(PlayerBoardTest, ResetForgetsTheChairAndAnUnknownChairChangesNothing)
     EXPECT_EQ(p->GetDrawnFrame(), 0);
 }
 
-TEST_F(PlayerBoardTest, LongNamesAreCutByBytes)
-{
+TEST_F(PlayerBoardTest, LongNamesAreCutByBytes) {
     const struct {
         const char* in;
         const char* out;

@@ -7,14 +7,13 @@ namespace {
 // m1 x3, m5 x2, m7 x2, p1 x2, p3, p5, s1, s3, s5.
 const std::vector<int32_t> kHand = {0, 9, 18, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74, 76};
 
-TEST_F(PlayTest, ClaimButtonsFollowTheDiscardFlagsAndTheOwnDeclaration)
-{
+TEST_F(PlayTest, ClaimButtonsFollowTheDiscardFlagsAndTheOwnDeclaration) {
     struct Case {
         const char* name;
         int32_t ownFlags;
-        int declared;          // -1 none, else the own declaration mark
+        int declared;  // -1 none, else the own declaration mark
         bool emptyWall;
-        const char* enabled;   // P G C H X
+        const char* enabled;  // P G C H X
         bool passSent;
     };
     const Case cases[] = {
@@ -26,7 +25,8 @@ TEST_F(PlayTest, ClaimButtonsFollowTheDiscardFlagsAndTheOwnDeclaration)
         {"no gang from an empty wall", 0x02 | 0x20, -1, true, "X", false},
         {"declared ting with only pass passes at once", 0x01 | 0x20, CKwzpBoard::DECL_TING, false, "", true},
         {"declared ting keeps hu, never peng or pass", 0x08 | 0x01 | 0x20, CKwzpBoard::DECL_TING, false, "H", false},
-        {"declared koudajiang keeps pass beside hu", 0x08 | 0x01 | 0x20, CKwzpBoard::DECL_TING_TABLE, false, "HX", false},
+        {"declared koudajiang keeps pass beside hu", 0x08 | 0x01 | 0x20, CKwzpBoard::DECL_TING_TABLE, false, "HX",
+         false},
         {"declared dance keeps a gang", 0x02 | 0x20, CKwzpBoard::DECL_DANCE, false, "GX", false},
     };
     for (const Case& c : cases) {
@@ -49,13 +49,12 @@ TEST_F(PlayTest, ClaimButtonsFollowTheDiscardFlagsAndTheOwnDeclaration)
     }
 }
 
-TEST_F(PlayTest, ChiIsComputedOnlyForTheDiscardOfThePlayerBefore)
-{
-    board->ruleFlags = 0;   // a table whose rules allow chi
+TEST_F(PlayTest, ChiIsComputedOnlyForTheDiscardOfThePlayerBefore) {
+    board->ruleFlags = 0;  // a table whose rules allow chi
     StartPlaying(kHand);
-    Thrown(0, 37, {0, 0x04 | 0x20, 0, 0});   // chair 0 plays after the own chair
+    Thrown(0, 37, {0, 0x04 | 0x20, 0, 0});  // chair 0 plays after the own chair
     EXPECT_EQ(board->m_claimOptions[3].count, 0);
-    Thrown(2, 37, {0, 0x04 | 0x20, 0, 0});   // chair 2 plays before it
+    Thrown(2, 37, {0, 0x04 | 0x20, 0, 0});  // chair 2 plays before it
     EXPECT_GT(board->m_claimOptions[3].count, 0);
     // This game's own rules never list a chi.
     board->ruleFlags = 0xB001272Bu;
@@ -63,9 +62,8 @@ TEST_F(PlayTest, ChiIsComputedOnlyForTheDiscardOfThePlayerBefore)
     EXPECT_EQ(board->m_claimOptions[3].count, 0);
 }
 
-TEST_F(PlayTest, ChiClickedTwiceReturnsToNormalPlay)
-{
-    board->ruleFlags = 0;   // a table whose rules allow chi
+TEST_F(PlayTest, ChiClickedTwiceReturnsToNormalPlay) {
+    board->ruleFlags = 0;  // a table whose rules allow chi
     StartPlaying(kHand);
     Thrown(2, 1, {0, 0x04 | 0x01 | 0x20, 0, 0});
     ASSERT_EQ(board->GetClockTarget(), 6);
@@ -81,8 +79,7 @@ TEST_F(PlayTest, ChiClickedTwiceReturnsToNormalPlay)
     EXPECT_EQ(board->m_chiOffer, 1);
 }
 
-TEST_F(PlayTest, SkipClaimWaitWithoutClaimsEndsTheClaimPhase)
-{
+TEST_F(PlayTest, SkipClaimWaitWithoutClaimsEndsTheClaimPhase) {
     for (int skip : {0, 1}) {
         SCOPED_TRACE(skip);
         StartPlaying(kHand);
@@ -94,8 +91,7 @@ TEST_F(PlayTest, SkipClaimWaitWithoutClaimsEndsTheClaimPhase)
     }
 }
 
-TEST_F(PlayTest, RobbingAGangSendsTheGangKind)
-{
+TEST_F(PlayTest, RobbingAGangSendsTheGangKind) {
     struct Case {
         int gangKind;
         int declared;
@@ -132,8 +128,7 @@ TEST_F(PlayTest, RobbingAGangSendsTheGangKind)
     EXPECT_EQ(conn->Of(229080).back().Word(7), 0);
 }
 
-TEST_F(PlayTest, ClaimWaitResendsTheOwnPendingClaim)
-{
+TEST_F(PlayTest, ClaimWaitResendsTheOwnPendingClaim) {
     StartPlaying(kHand);
     Caught(0, 0, 120);
     Thrown(0, 22, {0, 0x01 | 0x20, 0, 0});
@@ -153,8 +148,7 @@ TEST_F(PlayTest, ClaimWaitResendsTheOwnPendingClaim)
     EXPECT_EQ(OwnMeldTiles(), (std::vector<int32_t>{4, 13, 22}));
 }
 
-TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement)
-{
+TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement) {
     StartPlaying(kHand);
     const int slot = 5;
     const int tile = board->HandTile(3, slot)->m_tile;
@@ -174,7 +168,8 @@ TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement)
     conn->On(229060, 10, {0, 110, position, 0, 0, 0, 0, 0});
     EXPECT_EQ(board->LayOutFlower(slot), 1);
     EXPECT_EQ(OwnTile(tile2), nullptr);
-    const ObjectEvent ev = MakeObjectEvent(board->GetId(), 80001112, reinterpret_cast<intptr_t>(board->m_flowerReply.data()), 0);
+    const ObjectEvent ev =
+        MakeObjectEvent(board->GetId(), 80001112, reinterpret_cast<intptr_t>(board->m_flowerReply.data()), 0);
     board->OnPlayCommand(&ev);
     ASSERT_NE(OwnTile(110), nullptr);
     EXPECT_EQ(board->HandTile(3, 0), OwnTile(110));

@@ -7,8 +7,7 @@ namespace {
 
 const std::vector<int32_t> kHand = {0, 9, 18, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74, 76};
 
-TEST_F(PlayTest, DanceThrowIsMadeOnlyOnceSent)
-{
+TEST_F(PlayTest, DanceThrowIsMadeOnlyOnceSent) {
     struct Case {
         bool sent;
         uint32_t result;
@@ -43,8 +42,7 @@ TEST_F(PlayTest, DanceThrowIsMadeOnlyOnceSent)
     }
 }
 
-TEST_F(PlayTest, DeclarationThrowCarriesTheShownCounts)
-{
+TEST_F(PlayTest, DeclarationThrowCarriesTheShownCounts) {
     struct Case {
         int mode;
         size_t bytes;
@@ -77,8 +75,7 @@ TEST_F(PlayTest, DeclarationThrowCarriesTheShownCounts)
     }
 }
 
-TEST_F(PlayTest, DeclarationDiscardsOfOtherPlayersMarkTheirChair)
-{
+TEST_F(PlayTest, DeclarationDiscardsOfOtherPlayersMarkTheirChair) {
     StartPlaying(kHand);
     struct Case {
         int kind;

@@ -11,8 +11,7 @@ namespace {
 // m1 x4, m5 x2 (peng of 4 and 13 below), m7 x2, p1 x2, p3, p5, s1, s3.
 const std::vector<int32_t> kHand = {0, 9, 18, 27, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74};
 
-TEST_F(PlayTest, RefusedAndFailedRequestsKeepTheHand)
-{
+TEST_F(PlayTest, RefusedAndFailedRequestsKeepTheHand) {
     struct Case {
         const char* name;
         uint32_t id;
@@ -71,8 +70,7 @@ TEST_F(PlayTest, RefusedAndFailedRequestsKeepTheHand)
     }
 }
 
-TEST_F(PlayTest, FailedAddedGangForgetsItsTile)
-{
+TEST_F(PlayTest, FailedAddedGangForgetsItsTile) {
     for (bool announceFails : {true, false}) {
         SCOPED_TRACE(announceFails);
         StartPlaying({4, 13, 22, 0, 9, 18, 6, 15, 36, 45, 38, 40, 72, 74});
@@ -96,8 +94,7 @@ TEST_F(PlayTest, FailedAddedGangForgetsItsTile)
     }
 }
 
-TEST_F(PlayTest, PendingGangClaimLocksTheHand)
-{
+TEST_F(PlayTest, PendingGangClaimLocksTheHand) {
     StartPlaying(kHand);
     Caught(0, 0, 120);
     Thrown(0, 24, {0, 0x02 | 0x20, 0, 0});
@@ -112,18 +109,17 @@ TEST_F(PlayTest, PendingGangClaimLocksTheHand)
         }
 }
 
-TEST_F(PlayTest, AutoPlayMessagesSpeakOnlyForTheSendersChair)
-{
+TEST_F(PlayTest, AutoPlayMessagesSpeakOnlyForTheSendersChair) {
     StartPlaying(kHand);
     auto message = [&](int sender, uint32_t type, int chair, int declared = 4) {
         Rec m(6);
         m.W(0, 7).W(1, sender).W(2, static_cast<int32_t>(type)).W(4, declared).W(5, chair);
         board->OnNotify229500(m.data(), m.size());
     };
-    message(kUserBase + 3, 19840329, 2);          // another player for chair 2: forged
-    message(0, 19840329, 2);                      // no sender
-    message(kUserBase + 2, 19840329, 7);          // no such chair
-    message(kUserBase + 2, 19840329, 2, 400);     // more payload than the record holds
+    message(kUserBase + 3, 19840329, 2);       // another player for chair 2: forged
+    message(0, 19840329, 2);                   // no sender
+    message(kUserBase + 2, 19840329, 7);       // no such chair
+    message(kUserBase + 2, 19840329, 2, 400);  // more payload than the record holds
     message(kUserBase + 2, 19840329, 2, -4);
     EXPECT_TRUE(board->autoOn.empty());
     message(kUserBase + 2, 19840329, 2);
@@ -138,8 +134,7 @@ TEST_F(PlayTest, AutoPlayMessagesSpeakOnlyForTheSendersChair)
     EXPECT_EQ(app->chat.size(), lines + 1);
 }
 
-TEST_F(PlayTest, OfflineRecordsNameAUser)
-{
+TEST_F(PlayTest, OfflineRecordsNameAUser) {
     StartPlaying(kHand);
     board->OnPlayerOffline(kUserBase + kOwnChair);
     const auto msgs = conn->Of(229510);
@@ -150,12 +145,11 @@ TEST_F(PlayTest, OfflineRecordsNameAUser)
     board->OnPlayerOffline(kUserBase + 2);
     ASSERT_EQ(app->chat.size(), lines + 1);
     EXPECT_NE(app->chat.back().find("p2"), std::string::npos);
-    board->OnPlayerOffline(2);   // a chair number is no user
+    board->OnPlayerOffline(2);  // a chair number is no user
     EXPECT_EQ(app->chat.size(), lines + 1);
 }
 
-TEST_F(PlayTest, ShortAndGarbageRecordsChangeNothing)
-{
+TEST_F(PlayTest, ShortAndGarbageRecordsChangeNothing) {
     StartPlaying(kHand);
     Caught(0, 0, 120);
     using Handler = std::function<void(const uint8_t*, uint32_t)>;

@@ -5,8 +5,7 @@
 namespace playtest {
 
 int RecordingConnection::ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length,
-                                        uint32_t& result, ServerReply& reply, int replyWanted)
-{
+                                        uint32_t& result, ServerReply& reply, int replyWanted) {
     Sent s;
     s.id = id;
     s.replyWanted = replyWanted;
@@ -30,21 +29,20 @@ int RecordingConnection::ProcessRequest(std::string& error, uint32_t id, const v
         return 0;
     }
     std::vector<uint8_t> bytes(4 * a.words.size());
-    for (size_t i = 0; i < a.words.size(); ++i) plat::StoreLe32(bytes.data() + 4 * i, static_cast<uint32_t>(a.words[i]));
+    for (size_t i = 0; i < a.words.size(); ++i)
+        plat::StoreLe32(bytes.data() + 4 * i, static_cast<uint32_t>(a.words[i]));
     reply = ServerReply::CopyOf(bytes.data(), bytes.size());
     return 1;
 }
 
-std::vector<Sent> RecordingConnection::Of(uint32_t id) const
-{
+std::vector<Sent> RecordingConnection::Of(uint32_t id) const {
     std::vector<Sent> out;
     for (const Sent& s : sent)
         if (s.id == id) out.push_back(s);
     return out;
 }
 
-void PlayTest::SetUp()
-{
+void PlayTest::SetUp() {
     plat::SetClock(&clock);
     app = std::make_unique<PlayApp>();
     conn = &app->recorder;
@@ -80,15 +78,13 @@ void PlayTest::SetUp()
     }
 }
 
-void PlayTest::TearDown()
-{
+void PlayTest::TearDown() {
     core.reset();
     app.reset();
     plat::SetClock(nullptr);
 }
 
-void PlayTest::DealRound(const std::vector<int32_t>& ownTiles)
-{
+void PlayTest::DealRound(const std::vector<int32_t>& ownTiles) {
     using namespace kwzp_record;
     std::array<uint8_t, SNAPSHOT_BYTES> s{};
     auto word = [&](size_t byte, int32_t v) { plat::StoreLe32(s.data() + byte, static_cast<uint32_t>(v)); };
@@ -112,8 +108,7 @@ void PlayTest::DealRound(const std::vector<int32_t>& ownTiles)
         word(SN_WIN_TILES + 4 * c, -1);
         word(SN_HAND_COUNTS + 4 * c, c == kOwnChair ? 14 : 13);
     }
-    for (int i = 0; i < 32; ++i)
-        word(SN_OWN_HAND + 4 * i, i < static_cast<int>(ownTiles.size()) ? ownTiles[i] : -1);
+    for (int i = 0; i < 32; ++i) word(SN_OWN_HAND + 4 * i, i < static_cast<int>(ownTiles.size()) ? ownTiles[i] : -1);
     for (int i = 0; i < 64; ++i) word(SN_KEEP_LIST + 4 * i, -1);
     ASSERT_EQ(app->GetGameData()->StoreTableSnapshot(s.data(), s.size()), 1);
     board->OnRoundInfo();
@@ -122,8 +117,7 @@ void PlayTest::DealRound(const std::vector<int32_t>& ownTiles)
     board->OnPlayCommand(&done);
 }
 
-void PlayTest::StartPlaying(const std::vector<int32_t>& ownTiles)
-{
+void PlayTest::StartPlaying(const std::vector<int32_t>& ownTiles) {
     board->ClearTable();
     DealRound(ownTiles);
     const ObjectEvent ting = MakeObjectEvent(board->GetId(), 80001110, 0, 0);
@@ -132,18 +126,15 @@ void PlayTest::StartPlaying(const std::vector<int32_t>& ownTiles)
     conn->sent.clear();
 }
 
-std::vector<std::array<int32_t, 4>> PlayTest::OwnHand()
-{
+std::vector<std::array<int32_t, 4>> PlayTest::OwnHand() {
     std::vector<std::array<int32_t, 4>> out;
     for (int k = 0; k < kHandSlots; ++k)
-        if (CKwzpCardLayer* t = board->HandTile(3, k))
-            out.push_back({t->m_tile, k, t->m_standing, t->m_meldKind});
+        if (CKwzpCardLayer* t = board->HandTile(3, k)) out.push_back({t->m_tile, k, t->m_standing, t->m_meldKind});
     if (CKwzpCardLayer* t = board->ThrownTile(3)) out.push_back({t->m_tile, -1, 0, -1});
     return out;
 }
 
-std::vector<int32_t> PlayTest::OwnRow()
-{
+std::vector<int32_t> PlayTest::OwnRow() {
     std::vector<int32_t> out;
     for (int k = 0; k < 14; ++k) {
         CKwzpCardLayer* t = board->HandTile(3, k);
@@ -152,8 +143,7 @@ std::vector<int32_t> PlayTest::OwnRow()
     return out;
 }
 
-std::vector<int32_t> PlayTest::OwnMeldTiles()
-{
+std::vector<int32_t> PlayTest::OwnMeldTiles() {
     std::vector<int32_t> out;
     for (int k = 0; k < kHandSlots; ++k) {
         CKwzpCardLayer* t = board->HandTile(3, k);
@@ -163,27 +153,23 @@ std::vector<int32_t> PlayTest::OwnMeldTiles()
     return out;
 }
 
-CKwzpCardLayer* PlayTest::OwnTile(int tile)
-{
+CKwzpCardLayer* PlayTest::OwnTile(int tile) {
     for (int k = 0; k < kHandSlots; ++k)
         if (CKwzpCardLayer* t = board->HandTile(3, k); t && t->m_present && t->m_tile == tile) return t;
     return nullptr;
 }
 
-void PlayTest::Click(uint32_t code, CKwzpCardLayer* t)
-{
+void PlayTest::Click(uint32_t code, CKwzpCardLayer* t) {
     const ObjectEvent ev = MakeObjectEvent(board->GetId(), code, reinterpret_cast<intptr_t>(t), 0);
     board->OnHandTileEvent(&ev);
 }
 
-void PlayTest::Press(uint32_t command)
-{
+void PlayTest::Press(uint32_t command) {
     const ObjectEvent ev = MakeObjectEvent(board->GetId(), command, 0, 0);
     board->OnButtonCommand(&ev);
 }
 
-std::string PlayTest::Enabled()
-{
+std::string PlayTest::Enabled() {
     std::string out;
     if (On(board->m_btnPeng)) out += 'P';
     if (On(board->m_btnGang)) out += 'G';
@@ -193,16 +179,14 @@ std::string PlayTest::Enabled()
     return out;
 }
 
-void PlayTest::Thrown(int chair, int tile, std::array<int32_t, 4> flags, int kind)
-{
+void PlayTest::Thrown(int chair, int tile, std::array<int32_t, 4> flags, int kind) {
     Rec r(22);
     r.W(1, chair).W(16, kind).W(21, tile);
     for (int c = 0; c < 4; ++c) r.W(6 + c, flags[c]);
     board->OnCardsThrown(r.data(), r.size());
 }
 
-void PlayTest::Caught(int chair, int tile, int position, int faceDown)
-{
+void PlayTest::Caught(int chair, int tile, int position, int faceDown) {
     Rec r(6);
     r.W(0, chair).W(1, tile).W(2, position).W(5, faceDown);
     board->OnCardCaught(r.data(), r.size());

@@ -31,8 +31,7 @@ struct Sent {
     uint32_t id = 0;
     std::vector<uint8_t> bytes;
     int replyWanted = 0;
-    int32_t Word(size_t i) const
-    {
+    int32_t Word(size_t i) const {
         return 4 * i + 4 <= bytes.size() ? static_cast<int32_t>(plat::LoadLe32(bytes.data() + 4 * i)) : 0;
     }
 };
@@ -51,7 +50,9 @@ public:
     std::string GetMachineId() override { return "m-0042"; }
     int ProcessRequest(std::string& error, uint32_t id, const void* payload, uint32_t length, uint32_t& result,
                        ServerReply& reply, int replyWanted) override;
-    void On(uint32_t id, uint32_t result, std::vector<int32_t> words = {}) { answers[id].push_back({1, result, words}); }
+    void On(uint32_t id, uint32_t result, std::vector<int32_t> words = {}) {
+        answers[id].push_back({1, result, words});
+    }
     void FailOn(uint32_t id) { answers[id].push_back({0, 10100, {}}); }
     std::vector<Sent> Of(uint32_t id) const;
 
@@ -75,19 +76,16 @@ public:
     void OnAutoPlayStarted(int chair) override { autoOn.push_back(chair); }
     void OnAutoPlayStopped(int chair) override { autoOff.push_back(chair); }
     // The first turn: the turn pointer at the current chair.
-    void StartPlay() override
-    {
+    void StartPlay() override {
         ++playStarted;
         StartTurn();
     }
     // The claim row's operations as the board's controls do them: every claim button off; the end
     // of the own choice after another player's move.
-    void SetAllClaimButtons(int enable) override
-    {
+    void SetAllClaimButtons(int enable) override {
         for (int k = 1; k <= 5; ++k) ShowClaimButton(k, enable);
     }
-    void EndOwnChoice() override
-    {
+    void EndOwnChoice() override {
         SetAllClaimButtons(0);
         if (GetSelectionMode() != 0) {
             SetSelectionMode(0);
@@ -99,8 +97,7 @@ public:
     uint32_t GetRuleFlags() override { return ruleFlags; }
     uint32_t ruleFlags = 0xB001272Bu;
     // Whether a discard leaves a waiting hand (the declaration analysis).
-    int CheckDeclarationDiscard(int, int* kouDaJiang, int* tingBarred) override
-    {
+    int CheckDeclarationDiscard(int, int* kouDaJiang, int* tingBarred) override {
         *kouDaJiang = 1;
         *tingBarred = 0;
         return waitingDiscard;
@@ -114,8 +111,7 @@ public:
 struct Rec {
     std::vector<uint8_t> b;
     explicit Rec(size_t words) : b(4 * words, 0) {}
-    Rec& W(size_t i, int32_t v)
-    {
+    Rec& W(size_t i, int32_t v) {
         if (4 * i + 4 > b.size()) b.resize(4 * i + 4, 0);
         plat::StoreLe32(b.data() + 4 * i, static_cast<uint32_t>(v));
         return *this;

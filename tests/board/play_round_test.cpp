@@ -8,28 +8,25 @@ namespace {
 constexpr uint32_t kTingPhase = 80001110, kGangReplacement = 80001111;
 
 // A wall position that still holds a tile, from the far end.
-int WallLeft(CKwzpBoard* b, int skip = 0)
-{
+int WallLeft(CKwzpBoard* b, int skip = 0) {
     for (int p = 135; p >= 0; --p)
         if (b->WallTile(p) && skip-- == 0) return p;
     return -1;
 }
 
-void Replacement(CKwzpBoard* b)
-{
-    const ObjectEvent ev = MakeObjectEvent(b->GetId(), kGangReplacement, reinterpret_cast<intptr_t>(b->m_gangReply.data()), 0);
+void Replacement(CKwzpBoard* b) {
+    const ObjectEvent ev =
+        MakeObjectEvent(b->GetId(), kGangReplacement, reinterpret_cast<intptr_t>(b->m_gangReply.data()), 0);
     b->OnPlayCommand(&ev);
 }
 
-bool Contains(const std::vector<int32_t>& v, std::initializer_list<int32_t> tiles)
-{
+bool Contains(const std::vector<int32_t>& v, std::initializer_list<int32_t> tiles) {
     for (int32_t t : tiles)
         if (std::find(v.begin(), v.end(), t) == v.end()) return false;
     return true;
 }
 
-TEST_F(PlayTest, WholeRoundForTheOwnChair)
-{
+TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     // m1 x4, m2, m3, m5 x2, m7 x3, p1 x3.
     DealRound({0, 9, 18, 27, 1, 2, 4, 13, 6, 15, 24, 36, 45, 54});
     const auto dealt = OwnRow();

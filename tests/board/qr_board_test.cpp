@@ -17,8 +17,7 @@ using namespace zbar;
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return plat::LoadLe32(b.data() + at); }
 
 // Reads the bitmap's pixels into a grey image with a white quiet zone and decodes it.
-std::vector<std::string> Decode(const std::vector<uint8_t>& bmp)
-{
+std::vector<std::string> Decode(const std::vector<uint8_t>& bmp) {
     const int w = static_cast<int>(Le32(bmp, 18));
     const int h = -static_cast<int32_t>(Le32(bmp, 22));
     const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t(3);
@@ -43,8 +42,7 @@ std::vector<std::string> Decode(const std::vector<uint8_t>& bmp)
     return texts;
 }
 
-TEST(QrBitmap, VersionOneLayout)
-{
+TEST(QrBitmap, VersionOneLayout) {
     const qr_bitmap::Symbol s = qr_bitmap::Encode("KWZP");
     ASSERT_EQ(s.width, 21);
     const std::vector<uint8_t> bmp = qr_bitmap::MakeBitmap(s);
@@ -71,10 +69,9 @@ TEST(QrBitmap, VersionOneLayout)
     EXPECT_EQ(pixel(23, 23), 0);
 }
 
-TEST(QrBitmap, DecodesBackToItsText)
-{
+TEST(QrBitmap, DecodesBackToItsText) {
     const std::string texts[] = {"https://m.example.invalid/kwzp.html", "KWZP", std::string(300, 'x') + "end",
-                                 "\xC2\xE9\xBD\xAB"};   // GBK bytes stay bytes in 8-bit mode
+                                 "\xC2\xE9\xBD\xAB"};  // GBK bytes stay bytes in 8-bit mode
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 20));
         const qr_bitmap::Symbol s = qr_bitmap::Encode(text.c_str());
@@ -84,13 +81,14 @@ TEST(QrBitmap, DecodesBackToItsText)
         EXPECT_EQ(bmp.size(), 54 + stride * 8 * s.width);
         const std::vector<std::string> decoded = Decode(bmp);
         ASSERT_EQ(decoded.size(), 1u);
-        if (static_cast<unsigned char>(text[0]) < 0x80) EXPECT_EQ(decoded[0], text);
-        else EXPECT_FALSE(decoded[0].empty());
+        if (static_cast<unsigned char>(text[0]) < 0x80)
+            EXPECT_EQ(decoded[0], text);
+        else
+            EXPECT_FALSE(decoded[0].empty());
     }
 }
 
-TEST(QrBitmap, TextTooLongOrMissingGivesNothing)
-{
+TEST(QrBitmap, TextTooLongOrMissingGivesNothing) {
     EXPECT_EQ(qr_bitmap::Encode(std::string(3000, 'z').c_str()).width, 0);
     EXPECT_EQ(qr_bitmap::Encode(nullptr).width, 0);
     EXPECT_TRUE(qr_bitmap::MakeBitmap(qr_bitmap::Symbol{}).empty());
@@ -106,8 +104,7 @@ namespace {
 
 const char* kQrName = "QRCode_Image.bmp";
 
-TEST_F(BoardTest, MakeQrPictureRegistersTheBitmap)
-{
+TEST_F(BoardTest, MakeQrPictureRegistersTheBitmap) {
     const NameKey key = MakeNameKey(ResourceKeyText(kQrName, nullptr).c_str());
     EXPECT_EQ(board->MakeQrPicture(std::string(3000, 'z').c_str()), 0);
     EXPECT_FALSE(resources->HasResource(key)) << "a failed encoding registers nothing";
@@ -121,21 +118,18 @@ TEST_F(BoardTest, MakeQrPictureRegistersTheBitmap)
 
 class QrBoardTest : public BoardTest {
 protected:
-    void BeforeBoard() override
-    {
+    void BeforeBoard() override {
         AddPicture("手机二维码_背景", 180, 210);
         app->view = &view;
     }
-    void Event(uint32_t code)
-    {
+    void Event(uint32_t code) {
         const ObjectEvent ev = MakeObjectEvent(board->GetId(), code, 0, 0);
         board->HandleEvent(&ev);
     }
     FakeView view;
 };
 
-TEST_F(QrBoardTest, ControlsFollowTheBackgroundAndTheEventsToggleIt)
-{
+TEST_F(QrBoardTest, ControlsFollowTheBackgroundAndTheEventsToggleIt) {
     PictureEntity* back = board->m_qrBackground;
     ASSERT_NE(back, nullptr);
     ASSERT_NE(board->m_qrCloseButton, nullptr);

@@ -23,8 +23,7 @@ public:
     void HideTingMark() override { Log("HideTingMark"); }
     void ShowOuterTingMark() override { Log("ShowOuterTingMark"); }
     void ShowDanceBadge() override { Log("ShowDanceBadge"); }
-    bool Has(const std::string& entry) const
-    {
+    bool Has(const std::string& entry) const {
         for (const std::string& e : log)
             if (e == entry) return true;
         return false;
@@ -42,56 +41,59 @@ class RecordingBoard : public CKwzpBoard {
 public:
     std::vector<std::string> log;
     std::vector<uint32_t> gameMessages;
-    int clockTarget = -1;       // >= 0: the turn pointer answers this
-    int drawnPresent = -1;      // >= 0: the own drawn tile is (1) or is not (0) present
+    int clockTarget = -1;   // >= 0: the turn pointer answers this
+    int drawnPresent = -1;  // >= 0: the own drawn tile is (1) or is not (0) present
     bool disableOwnTilesOnMarks = false;
     bool noVolumeButton = false;
     bool replayBoard = false;
-    int replayMade = -1;        // the match flag MakeReplayBoard got
+    int replayMade = -1;  // the match flag MakeReplayBoard got
     std::vector<uint8_t> replayFile, replayBlock;
 
     FakePlate* Plate(int seat) { return dynamic_cast<FakePlate*>(GetPlayerBoard(seat)); }
 
-    CPlayerBoard* MakePlayerBoard(int seat) override
-    {
+    CPlayerBoard* MakePlayerBoard(int seat) override {
         auto* p = new FakePlate(seat);
         AddChild(p);
         return p;
     }
-    SceneEntity* MakeReplayBoard(bool match) override
-    {
+    SceneEntity* MakeReplayBoard(bool match) override {
         if (!replayBoard) return nullptr;
         replayMade = match ? 1 : 0;
         SceneEntity* e = CreateEntity();
         return e;
     }
-    const uint8_t* GetReplayFileData(size_t* size) override
-    {
+    const uint8_t* GetReplayFileData(size_t* size) override {
         *size = replayFile.size();
         return replayFile.empty() ? nullptr : replayFile.data();
     }
-    const uint8_t* GetReplayTableBlock(size_t* size) override
-    {
+    const uint8_t* GetReplayTableBlock(size_t* size) override {
         *size = replayBlock.size();
         return replayBlock.empty() ? nullptr : replayBlock.data();
     }
     Button* CreateButton(const char* picture, uint32_t ev, const char* tip, int hand, uint32_t style,
-                         uint32_t extra) override
-    {
+                         uint32_t extra) override {
         if (noVolumeButton && std::string(picture) == "btn_Volume") return nullptr;
         return CKwzpBoard::CreateButton(picture, ev, tip, hand, style, extra);
     }
 
     // Operations of later parts the handlers reach.
     void OnTimedCommand(const ObjectEvent* ev) override { Log("OnTimedCommand", ev->code); }
-    int OnButtonCommand(const ObjectEvent* ev) override { Log("OnButtonCommand", ev->code); return 1; }
-    int OnPlayCommand(const ObjectEvent* ev) override { Log("OnPlayCommand", ev->code); return 1; }
-    int OnHandTileEvent(const ObjectEvent* ev) override { Log("OnHandTileEvent", ev->code); return 1; }
+    int OnButtonCommand(const ObjectEvent* ev) override {
+        Log("OnButtonCommand", ev->code);
+        return 1;
+    }
+    int OnPlayCommand(const ObjectEvent* ev) override {
+        Log("OnPlayCommand", ev->code);
+        return 1;
+    }
+    int OnHandTileEvent(const ObjectEvent* ev) override {
+        Log("OnHandTileEvent", ev->code);
+        return 1;
+    }
     void OnEliminationRound() override { Log("OnEliminationRound"); }
     void AnswerLookOn(int a, int b) override { Log("AnswerLookOn", a, b); }
     void OnTableEntered() override { Log("OnTableEntered"); }
-    void UpdatePlayerBoards() override
-    {
+    void UpdatePlayerBoards() override {
         Log("UpdatePlayerBoards");
         if (runUpdate) CKwzpBoard::UpdatePlayerBoards();
     }
@@ -117,29 +119,31 @@ public:
     void OnUiEvent80000068(intptr_t p) override { Log("OnLotteryResult", static_cast<int>(p)); }
     void PlayJokerAnimation() override { Log("PlayJokerAnimation"); }
     void CancelDeclareMarks() override { Log("CancelDeclareMarks"); }
-    void ClearRevealedMarks() override
-    {
+    void ClearRevealedMarks() override {
         Log("ClearRevealedMarks");
         CKwzpBoard::ClearRevealedMarks();
     }
-    int DiscardTile(int t, uint8_t) override { Log("DiscardTile", t); return 1; }
-    int DiscardTileAt(int p) override { Log("DiscardTileAt", p); return 1; }
+    int DiscardTile(int t, uint8_t) override {
+        Log("DiscardTile", t);
+        return 1;
+    }
+    int DiscardTileAt(int p) override {
+        Log("DiscardTileAt", p);
+        return 1;
+    }
     void ShowClaimButtonRow(int on) override { Log("ShowClaimButtonRow", on); }
     void HideDeclareButtons() override { Log("HideDeclareButtons"); }
-    void ClearTileMarks() override
-    {
+    void ClearTileMarks() override {
         CKwzpBoard::ClearTileMarks();
         if (!disableOwnTilesOnMarks) return;
         for (int k = 0; k < kHandSlots; ++k)
             if (CKwzpCardLayer* t = HandTile(3, k)) t->m_disabled = 1;
     }
     int GetClockTarget() override { return clockTarget >= 0 ? clockTarget : CKwzpBoard::GetClockTarget(); }
-    bool IsDrawnTilePresent(int seat) override
-    {
+    bool IsDrawnTilePresent(int seat) override {
         return drawnPresent >= 0 && seat == 3 ? drawnPresent == 1 : CKwzpBoard::IsDrawnTilePresent(seat);
     }
-    int SendGameMsg(uint32_t type, const void*, int, int) override
-    {
+    int SendGameMsg(uint32_t type, const void*, int, int) override {
         gameMessages.push_back(type);
         return 0;
     }
@@ -149,8 +153,7 @@ public:
 private:
     void Log(const char* what) { log.push_back(what); }
     void Log(const char* what, int64_t a) { log.push_back(std::string(what) + "(" + std::to_string(a) + ")"); }
-    void Log(const char* what, int a, int b)
-    {
+    void Log(const char* what, int a, int b) {
         log.push_back(std::string(what) + "(" + std::to_string(a) + "," + std::to_string(b) + ")");
     }
 };
@@ -158,13 +161,11 @@ private:
 // The fixture with a recording board; the pictures of the controls get known sizes.
 class RecordingBoardTest : public BoardTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BoardTest::SetUp();
         if (rec) rec->log.clear();
     }
-    CKwzpBoard* MakeBoard() override
-    {
+    CKwzpBoard* MakeBoard() override {
         rec = new RecordingBoard;
         PrepareBoard(rec);
         return rec;

@@ -14,8 +14,7 @@ constexpr uint32_t kRcSilverTooLow = 210541;
 
 class TableTest : public PlayTest {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         PlayTest::SetUp();
         board->CreatePlayerBoards(4);
         board->m_btnStartGame = MakeButton(80001127);
@@ -27,8 +26,7 @@ public:
         digits->CreateDigits("digit_Clock_big", 2);
         board->m_clockDigits = digits;
     }
-    Button* MakeButton(uint32_t command)
-    {
+    Button* MakeButton(uint32_t command) {
         auto* b = new Button;
         board->AddChild(b);
         const ObjectEvent ev{board->GetId(), command, 0, 0};
@@ -36,26 +34,22 @@ public:
         b->Deactivate();
         return b;
     }
-    CMahjongPlayerBoard* PlateOfChair(int chair)
-    {
+    CMahjongPlayerBoard* PlateOfChair(int chair) {
         return dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(chair)));
     }
-    bool ReadyShown(int chair)
-    {
+    bool ReadyShown(int chair) {
         CMahjongPlayerBoard* p = PlateOfChair(chair);
         return p && p->GetAnimation() && p->GetAnimation()->IsActive();
     }
     // The table's status record with these chairs marked ready.
-    void MarkReady(std::initializer_list<int> chairs)
-    {
+    void MarkReady(std::initializer_list<int> chairs) {
         std::vector<uint8_t> status(1096, 0);
         for (int c : chairs) plat::StoreLe32(status.data() + 20 + 4 * c, 0x2);
         ASSERT_EQ(app->GetGameData()->StoreStatusRecord(status.data(), status.size()), 1);
     }
     bool Shown(SceneEntity* e) { return e && e->IsActive(); }
     // Engine time passing in 250 ms steps.
-    void Run(uint32_t ms)
-    {
+    void Run(uint32_t ms) {
         for (uint32_t t = 0; t < ms; t += 250) {
             clock.Advance(250);
             core->Tick();
@@ -64,8 +58,7 @@ public:
     NumberText* digits = nullptr;
 };
 
-TEST_F(TableTest, EnteringShowsStartAndSloganToAPlayerOnly)
-{
+TEST_F(TableTest, EnteringShowsStartAndSloganToAPlayerOnly) {
     const struct {
         const char* name;
         int lookOn;
@@ -89,9 +82,8 @@ TEST_F(TableTest, EnteringShowsStartAndSloganToAPlayerOnly)
     }
 }
 
-TEST_F(TableTest, EnteringBindsEveryOccupiedChairAndShowsItsReadyMark)
-{
-    app->SeatRecord(3)->userId = 0;   // chair 3 empty
+TEST_F(TableTest, EnteringBindsEveryOccupiedChairAndShowsItsReadyMark) {
+    app->SeatRecord(3)->userId = 0;  // chair 3 empty
     MarkReady({0, 2});
     board->OnTableEntered();
     for (int chair = 0; chair < 3; ++chair) {
@@ -105,14 +97,13 @@ TEST_F(TableTest, EnteringBindsEveryOccupiedChairAndShowsItsReadyMark)
     EXPECT_NE(PlateOfChair(3)->GetChair(), 3);
 }
 
-TEST_F(TableTest, EnteringCopiesTheScoreHistoryAndArmsTheIdleCloseInClosingRooms)
-{
+TEST_F(TableTest, EnteringCopiesTheScoreHistoryAndArmsTheIdleCloseInClosingRooms) {
     board->CreateChangeTableButton();
     ASSERT_NE(board->m_btnChangeTable, nullptr);
     std::vector<uint8_t> status(1096, 0);
-    plat::StoreLe32(status.data() + 52, 3);                        // rounds played
-    plat::StoreLe32(status.data() + 88 + 4 * (2 * 30 + 1), 40);   // chair 2, round 1
-    plat::StoreLe32(status.data() + 1048 + 4 * 2, 55);             // chair 2's total
+    plat::StoreLe32(status.data() + 52, 3);                      // rounds played
+    plat::StoreLe32(status.data() + 88 + 4 * (2 * 30 + 1), 40);  // chair 2, round 1
+    plat::StoreLe32(status.data() + 1048 + 4 * 2, 55);           // chair 2's total
     ASSERT_EQ(app->GetGameData()->StoreStatusRecord(status.data(), status.size()), 1);
     const struct {
         const char* name;
@@ -132,8 +123,7 @@ TEST_F(TableTest, EnteringCopiesTheScoreHistoryAndArmsTheIdleCloseInClosingRooms
     }
 }
 
-TEST_F(TableTest, SeatedAndLeavingPlayersUpdateTheirSeatsPlate)
-{
+TEST_F(TableTest, SeatedAndLeavingPlayersUpdateTheirSeatsPlate) {
     board->OnPlayerSeated(2);
     EXPECT_EQ(PlateOfChair(2)->GetChair(), 2);
     MarkReady({2});
@@ -150,8 +140,7 @@ TEST_F(TableTest, SeatedAndLeavingPlayersUpdateTheirSeatsPlate)
     EXPECT_EQ(PlateOfChair(0)->GetChair(), -1);
 }
 
-TEST_F(TableTest, ArrangingTheTableRebindsEveryPlate)
-{
+TEST_F(TableTest, ArrangingTheTableRebindsEveryPlate) {
     board->OnPlayerSeated(0);
     PlateOfChair(0)->ShowReady();
     board->OnTableArranged();
@@ -159,8 +148,7 @@ TEST_F(TableTest, ArrangingTheTableRebindsEveryPlate)
     EXPECT_FALSE(ReadyShown(0));
 }
 
-TEST_F(TableTest, StartClickSendsTheStartOnceAndHidesTheButton)
-{
+TEST_F(TableTest, StartClickSendsTheStartOnceAndHidesTheButton) {
     board->OnTableEntered();
     ASSERT_TRUE(Shown(board->m_btnStartGame));
     MarkReady({1});
@@ -173,8 +161,7 @@ TEST_F(TableTest, StartClickSendsTheStartOnceAndHidesTheButton)
     EXPECT_EQ(board->m_openingTingDone, 0);
 }
 
-TEST_F(TableTest, RefusedOrImpossibleStartLeavesTheButtonShown)
-{
+TEST_F(TableTest, RefusedOrImpossibleStartLeavesTheButtonShown) {
     const struct {
         const char* name;
         int lookOn;
@@ -203,8 +190,7 @@ TEST_F(TableTest, RefusedOrImpossibleStartLeavesTheButtonShown)
     }
 }
 
-TEST_F(TableTest, ClockTickCountsDownAndAtZeroSendsTheIdleMessageEveryTenthTick)
-{
+TEST_F(TableTest, ClockTickCountsDownAndAtZeroSendsTheIdleMessageEveryTenthTick) {
     digits->SetValue(3);
     board->OnClockTick();
     EXPECT_EQ(board->GetClockSeconds(), 2);
@@ -230,8 +216,7 @@ TEST_F(TableTest, ClockTickCountsDownAndAtZeroSendsTheIdleMessageEveryTenthTick)
 
 // A restore shows the clock again: the second showing replaces the first tick, so the idle
 // message still comes once per ten seconds of real time, not twice as often.
-TEST_F(TableTest, ClockShownTwiceTicksOncePerSecond)
-{
+TEST_F(TableTest, ClockShownTwiceTicksOncePerSecond) {
     board->SetClockSeconds(1);
     board->ShowClock();
     board->ShowClock();
@@ -241,8 +226,7 @@ TEST_F(TableTest, ClockShownTwiceTicksOncePerSecond)
     EXPECT_EQ(conn->Of(kGameMsg).size(), 1u);
 }
 
-TEST_F(TableTest, ChangeTableSendsOnceWhileIdleAndDisablesTheButton)
-{
+TEST_F(TableTest, ChangeTableSendsOnceWhileIdleAndDisablesTheButton) {
     board->CreateChangeTableButton();
     Button* change = board->m_btnChangeTable;
     if (!change) GTEST_SKIP() << "no button pictures in this scene";
@@ -255,8 +239,7 @@ TEST_F(TableTest, ChangeTableSendsOnceWhileIdleAndDisablesTheButton)
     EXPECT_EQ(conn->Of(kChangeTable).size(), 1u);
 }
 
-TEST_F(TableTest, CloseCountdownStartsOnlyInRoomsThatCloseIdleTables)
-{
+TEST_F(TableTest, CloseCountdownStartsOnlyInRoomsThatCloseIdleTables) {
     const struct {
         const char* name;
         int roomType;
@@ -279,8 +262,7 @@ TEST_F(TableTest, CloseCountdownStartsOnlyInRoomsThatCloseIdleTables)
     }
 }
 
-TEST_F(TableTest, CloseCountdownWarnsTwiceThenLeavesUnlessStarted)
-{
+TEST_F(TableTest, CloseCountdownWarnsTwiceThenLeavesUnlessStarted) {
     app->Room().type = 0x40;
     board->StartCloseCountdown();
     board->OnCloseWarning10();
@@ -297,8 +279,7 @@ TEST_F(TableTest, CloseCountdownWarnsTwiceThenLeavesUnlessStarted)
     EXPECT_TRUE(conn->Of(kLeaveGame).empty());
 }
 
-TEST_F(TableTest, IdleTableWarnsAtFiftyAndFiftyFiveSecondsAndLeavesAtSixty)
-{
+TEST_F(TableTest, IdleTableWarnsAtFiftyAndFiftyFiveSecondsAndLeavesAtSixty) {
     app->Room().type = 0x40;
     board->StartCloseCountdown();
     Run(49500);
@@ -314,8 +295,7 @@ TEST_F(TableTest, IdleTableWarnsAtFiftyAndFiftyFiveSecondsAndLeavesAtSixty)
     EXPECT_EQ(conn->Of(kLeaveGame).size(), 1u);
 }
 
-TEST_F(TableTest, CloseTimeoutAsksToLeaveWithTheOwnChair)
-{
+TEST_F(TableTest, CloseTimeoutAsksToLeaveWithTheOwnChair) {
     app->Room().type = 0x40;
     conn->On(kLeaveGame, 10);
     board->OnCloseTimeout();
@@ -324,9 +304,7 @@ TEST_F(TableTest, CloseTimeoutAsksToLeaveWithTheOwnChair)
     EXPECT_EQ(board->m_closeActions[0], -1);
 }
 
-
-TEST_F(TableTest, VolumeButtonOpensAndClosesThePanelAndLosingFocusClosesIt)
-{
+TEST_F(TableTest, VolumeButtonOpensAndClosesThePanelAndLosingFocusClosesIt) {
     board->m_btnVolume = MakeButton(80001134);
     board->m_btnVolume->Activate();
     board->m_volumePanel = board->CreateSurface(8, 8, 0xFF00FF);
@@ -348,8 +326,7 @@ TEST_F(TableTest, VolumeButtonOpensAndClosesThePanelAndLosingFocusClosesIt)
     EXPECT_FALSE(Shown(board->m_volumePanel));
 }
 
-TEST_F(TableTest, SkillPanelEndsSwapTheShowAndHideButtons)
-{
+TEST_F(TableTest, SkillPanelEndsSwapTheShowAndHideButtons) {
     board->m_btnHideSkill = MakeButton(80001140);
     board->m_btnShowSkill = MakeButton(80001141);
     const struct {
@@ -365,8 +342,7 @@ TEST_F(TableTest, SkillPanelEndsSwapTheShowAndHideButtons)
     }
 }
 
-TEST_F(TableTest, LookerAsksToSeeTheHandOnceAndTheButtonWaits)
-{
+TEST_F(TableTest, LookerAsksToSeeTheHandOnceAndTheButtonWaits) {
     std::array<uint8_t, kwzp_record::SNAPSHOT_BYTES> s{};
     plat::StoreLe32(s.data() + 4 * kwzp_record::RI_STATUS, 0x1);
     ASSERT_EQ(app->GetGameData()->StoreTableSnapshot(s.data(), s.size()), 1);

@@ -9,8 +9,7 @@
 namespace {
 
 // A 1024 x 768 board at the window's origin, tiles of 30 x 40, tier 1024, view height 768.
-TilePlacement At(int seat, int index, int group, int kind = 0)
-{
+TilePlacement At(int seat, int index, int group, int kind = 0) {
     TilePlacement p;
     p.left = 0;
     p.top = 0;
@@ -32,11 +31,10 @@ struct Case {
     TilePoint (*place)(const TilePlacement&);
     TilePlacement in;
     int x, y;
-    int depth;   // -1: not checked
+    int depth;  // -1: not checked
 };
 
-TEST(TileGeometry, PlacesPerSeatAndPlace)
-{
+TEST(TileGeometry, PlacesPerSeatAndPlace) {
     TilePlacement meld3 = At(3, 3, 0, 1);
     TilePlacement selectedHover = At(3, 1, 14);
     selectedHover.selected = true;
@@ -73,8 +71,7 @@ TEST(TileGeometry, PlacesPerSeatAndPlace)
     }
 }
 
-TEST(TileGeometry, OwnRowKeepsTheDrawnTileApart)
-{
+TEST(TileGeometry, OwnRowKeepsTheDrawnTileApart) {
     // 800 wide board, 50 wide tiles, 14 in the row.
     TilePlacement p = At(3, 0, 14);
     p.right = 800;
@@ -86,11 +83,10 @@ TEST(TileGeometry, OwnRowKeepsTheDrawnTileApart)
     EXPECT_EQ(tilegeo::Hand(p).x, 69);
 }
 
-TEST(TileGeometry, TierChoice)
-{
+TEST(TileGeometry, TierChoice) {
     struct T {
         int view, w, h, tier;
-    } cases[] = {{1023, 1000, 700, 800}, {1366, 800, 600, 800}, {1366, 799, 700, 800}, {1024, 800, 601, 1024},
+    } cases[] = {{1023, 1000, 700, 800},  {1366, 800, 600, 800},   {1366, 799, 700, 800},   {1024, 800, 601, 1024},
                  {1365, 1000, 700, 1024}, {1366, 1000, 700, 1366}, {1599, 1200, 900, 1366}, {1600, 1200, 900, 1600}};
     for (const T& t : cases) EXPECT_EQ(TierForView(t.view, t.w, t.h), t.tier) << t.view << " " << t.w << "x" << t.h;
     EXPECT_EQ(TierMetrics(1600)[0], 64);
@@ -98,8 +94,7 @@ TEST(TileGeometry, TierChoice)
     EXPECT_EQ(TierMetrics(12345), TierMetrics(800));
 }
 
-TEST(TilePictures, FramesAndNames)
-{
+TEST(TilePictures, FramesAndNames) {
     EXPECT_EQ(TileFrame(0), 0);
     EXPECT_EQ(TileFrame(35), 8);
     EXPECT_EQ(TileFrame(108), 27);
@@ -145,8 +140,7 @@ TEST(TilePictures, FramesAndNames)
     }
 }
 
-TEST(TilePictures, JokerCoverOnlyOnOwnStandingFaces)
-{
+TEST(TilePictures, JokerCoverOnlyOnOwnStandingFaces) {
     TilePictureFields f;
     f.place = 2;
     f.seat = 3;

@@ -13,7 +13,7 @@ struct ExitCase {
     const char* name;
     bool connected, lookOn, started;
     RequestOutcome running;
-    uint32_t askedAgoMs;   // 0: never asked
+    uint32_t askedAgoMs;  // 0: never asked
     int sent;
     bool option4000;
     bool matchMode, matchStarted, matchFinished;
@@ -49,14 +49,13 @@ const ExitCase kCases[] = {
      ExitStep::ShowExitBoard, 0, false},
     {"match not started: leave", true, false, true, RequestOutcome::Yes, 0, 0, false, true, false, false,
      ExitStep::LeaveNow, 0, false},
-    {"match finished: leave", true, false, true, RequestOutcome::Yes, 0, 0, false, true, true, true,
-     ExitStep::LeaveNow, 0, false},
+    {"match finished: leave", true, false, true, RequestOutcome::Yes, 0, 0, false, true, true, true, ExitStep::LeaveNow,
+     0, false},
     {"finished match offline: close", false, false, true, RequestOutcome::Yes, 0, 0, false, true, true, true,
      ExitStep::CloseNow, 0, false},
 };
 
-TEST(ExitDecision, TableOfStates)
-{
+TEST(ExitDecision, TableOfStates) {
     for (const ExitCase& c : kCases) {
         SCOPED_TRACE(c.name);
         FakeHost h;
@@ -79,24 +78,22 @@ TEST(ExitDecision, TableOfStates)
     }
 }
 
-TEST(ExitDecision, TickWrapStillCountsElapsed)
-{
+TEST(ExitDecision, TickWrapStillCountsElapsed) {
     FakeHost h;
     h.exitCount = 1;
-    h.exitTick = 0xFFFFF000u;   // asked just before the tick counter wrapped
-    h.now = 0x1000;             // 8192 ms later
+    h.exitTick = 0xFFFFF000u;  // asked just before the tick counter wrapped
+    h.now = 0x1000;            // 8192 ms later
     const ExitDecision d = DecideTableExit(h);
     EXPECT_EQ(d.step, ExitStep::WaitLine);
     EXPECT_EQ(d.waitSeconds, 22);
 }
 
-TEST_F(MainViewTest, CloseRequestCarriesEachStepOut)
-{
+TEST_F(MainViewTest, CloseRequestCarriesEachStepOut) {
     MakeView();
     host.running = RequestOutcome::Failed;
     EXPECT_EQ(view->OnCloseRequest(), 0);
     EXPECT_FALSE(Logged("leave"));
-    EXPECT_EQ(Boxes<CSystemMessageBox>().size(), 1u);   // tells the user, stays
+    EXPECT_EQ(Boxes<CSystemMessageBox>().size(), 1u);  // tells the user, stays
 
     host.running = RequestOutcome::Yes;
     host.exitCount = 1;
@@ -105,8 +102,7 @@ TEST_F(MainViewTest, CloseRequestCarriesEachStepOut)
     EXPECT_TRUE(Logged("chat  <c=2906200>已经请求退出，请耐心等候其他玩家回应(20秒)。\r\n"));
 }
 
-TEST_F(MainViewTest, LeavingNeedsTheServersConsent)
-{
+TEST_F(MainViewTest, LeavingNeedsTheServersConsent) {
     MakeView();
     host.running = RequestOutcome::No;
     host.leave = RequestOutcome::Failed;
@@ -128,16 +124,14 @@ TEST_F(MainViewTest, LeavingNeedsTheServersConsent)
     EXPECT_EQ(view->OnCloseRequest(), 1);
 }
 
-TEST_F(MainViewTest, OfflineCloseDoesNotAsk)
-{
+TEST_F(MainViewTest, OfflineCloseDoesNotAsk) {
     MakeView();
     host.connected = false;
     EXPECT_EQ(view->OnCloseRequest(), 1);
     EXPECT_TRUE(host.log.empty());
 }
 
-TEST_F(MainViewTest, WarningBoxOkLeavesAndTimeoutCancels)
-{
+TEST_F(MainViewTest, WarningBoxOkLeavesAndTimeoutCancels) {
     MakeView();
     host.exitCount = 2;
     host.exitTick = host.now - 60000;
@@ -147,7 +141,7 @@ TEST_F(MainViewTest, WarningBoxOkLeavesAndTimeoutCancels)
     EXPECT_EQ(boxes[0]->GetStyle(), 0x35);
     EXPECT_EQ(boxes[0]->GetOkAction().code, UIE_VIEW_LEAVE_AND_CLOSE);
     host.log.clear();
-    Run(7000);   // 5 s countdown, then cancel: no action
+    Run(7000);  // 5 s countdown, then cancel: no action
     EXPECT_TRUE(Boxes<CSystemMessageBox>().empty());
     EXPECT_FALSE(Logged("leave"));
 
@@ -160,8 +154,7 @@ TEST_F(MainViewTest, WarningBoxOkLeavesAndTimeoutCancels)
     EXPECT_TRUE(Logged("close"));
 }
 
-TEST_F(MainViewTest, RunningMatchExitBoardGivesUpThenLeaves)
-{
+TEST_F(MainViewTest, RunningMatchExitBoardGivesUpThenLeaves) {
     MakeView();
     host.matchMode = host.matchStarted = true;
     EXPECT_EQ(view->OnCloseRequest(), 0);
@@ -174,8 +167,7 @@ TEST_F(MainViewTest, RunningMatchExitBoardGivesUpThenLeaves)
     EXPECT_EQ(view->OnCloseRequest(), 1);
 }
 
-TEST_F(MainViewTest, ForceQuitRequestCountsEvenWhenItFails)
-{
+TEST_F(MainViewTest, ForceQuitRequestCountsEvenWhenItFails) {
     MakeView();
     view->OnCloseRequest();
     CForceExitReasonBox* box = view->GetForceQuitBoard();
@@ -196,8 +188,7 @@ TEST_F(MainViewTest, ForceQuitRequestCountsEvenWhenItFails)
     EXPECT_EQ(view->GetForceQuitBoard(), nullptr);
 }
 
-TEST_F(MainViewTest, ForceQuitCancelForgetsTheBoard)
-{
+TEST_F(MainViewTest, ForceQuitCancelForgetsTheBoard) {
     MakeView();
     view->OnCloseRequest();
     CForceExitReasonBox* box = view->GetForceQuitBoard();
@@ -209,4 +200,4 @@ TEST_F(MainViewTest, ForceQuitCancelForgetsTheBoard)
     EXPECT_FALSE(Logged("ask "));
 }
 
-} // namespace
+}  // namespace

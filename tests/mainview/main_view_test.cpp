@@ -14,8 +14,7 @@
 
 namespace {
 
-uint32_t CommandOf(VisualObject* b)
-{
+uint32_t CommandOf(VisualObject* b) {
     if (auto* p = dynamic_cast<Button*>(b)) return p->GetCommand().code;
     if (auto* t = dynamic_cast<TextButton*>(b)) return t->GetCommand().code;
     return 0;
@@ -27,11 +26,10 @@ struct WidthCase {
     int fit, workWidth, expected;
 };
 
-TEST_F(MainViewTest, SidePanelWidthRule)
-{
-    const WidthCase cases[] = {{1, 800, 250},   {1, 1024, 250},  {1, 1124, 250}, {1, 1125, 250}, {1, 1152, 256},
-                               {1, 1200, 266},  {1, 1279, 284},  {1, 1280, 282}, {1, 1920, 282}, {0, 1920, 250},
-                               {0, 1024, 250}};
+TEST_F(MainViewTest, SidePanelWidthRule) {
+    const WidthCase cases[] = {{1, 800, 250},  {1, 1024, 250}, {1, 1124, 250}, {1, 1125, 250},
+                               {1, 1152, 256}, {1, 1200, 266}, {1, 1279, 284}, {1, 1280, 282},
+                               {1, 1920, 282}, {0, 1920, 250}, {0, 1024, 250}};
     MakeView();
     for (const WidthCase& c : cases) {
         SCOPED_TRACE(c.workWidth);
@@ -50,8 +48,7 @@ struct EventCase {
     std::vector<std::string> expected;
 };
 
-TEST_F(MainViewTest, EventCodesToActions)
-{
+TEST_F(MainViewTest, EventCodesToActions) {
     MakeView();
     host.running = RequestOutcome::No;
     const EventCase cases[] = {
@@ -68,10 +65,10 @@ TEST_F(MainViewTest, EventCodesToActions)
         {UIE_VIEW_CLOSE_WINDOW, 0, 0, {"close"}},
         {UIE_VIEW_MINIMIZE, 0, 0, {"minimize"}},
         {UIE_VIEW_DRAG_END, 0, 0, {}},
-        {UIE_VIEW_SETTINGS, 0, 0, {}},   // no board: nothing
+        {UIE_VIEW_SETTINGS, 0, 0, {}},  // no board: nothing
         {UIE_VIEW_CARD_COMMAND, 0, 0, {}},
-        {80000777, 0, 0, {}},             // unknown: the base handler only
-        {UIE_MSGBOX_OK, 0, 0, {}},        // a box's code means nothing to the view
+        {80000777, 0, 0, {}},       // unknown: the base handler only
+        {UIE_MSGBOX_OK, 0, 0, {}},  // a box's code means nothing to the view
         {UIE_VIEW_LEAVE_AND_CLOSE, 0, 0, {"leave", "hall", "stopcomm", "close"}},
     };
     for (const EventCase& c : cases) {
@@ -82,8 +79,7 @@ TEST_F(MainViewTest, EventCodesToActions)
     }
 }
 
-TEST_F(MainViewTest, HeapRecordsAreFreedByTheView)
-{
+TEST_F(MainViewTest, HeapRecordsAreFreedByTheView) {
     MakeView();
     // ASan reports a leak if the view keeps them.
     Send(UIE_VIEW_SHOW_MATCH_END, reinterpret_cast<intptr_t>(std::malloc(172)));
@@ -92,16 +88,15 @@ TEST_F(MainViewTest, HeapRecordsAreFreedByTheView)
     std::strcpy(reason, "急事");
     Send(UIE_VIEW_FORCE_QUIT_SEND, reinterpret_cast<intptr_t>(reason));
     EXPECT_TRUE(Logged("ask 急事"));
-    Send(UIE_VIEW_FORCE_QUIT_SEND, 0);   // no text: an empty reason
+    Send(UIE_VIEW_FORCE_QUIT_SEND, 0);  // no text: an empty reason
     EXPECT_TRUE(Logged("ask "));
     EXPECT_EQ(host.exitCount, 2);
 }
 
-TEST_F(MainViewTest, DragMovesTheRestoredWindow)
-{
+TEST_F(MainViewTest, DragMovesTheRestoredWindow) {
     MakeView();
     host.work = plat::Rect{0, 0, 1920, 1040};
-    host.window = plat::Rect{300, 200, 1350, 800};   // restored 1050 x 600
+    host.window = plat::Rect{300, 200, 1350, 800};  // restored 1050 x 600
     InputState press;
     press.x = 40;
     press.y = 10;
@@ -117,8 +112,7 @@ TEST_F(MainViewTest, DragMovesTheRestoredWindow)
     EXPECT_TRUE(host.log.empty());
 }
 
-TEST_F(MainViewTest, DraggingAFilledWindowRestoresUnderThePointer)
-{
+TEST_F(MainViewTest, DraggingAFilledWindowRestoresUnderThePointer) {
     MakeView(1920, 1040);
     host.work = host.window = plat::Rect{0, 0, 1920, 1040};
     InputState press;
@@ -133,12 +127,11 @@ TEST_F(MainViewTest, DraggingAFilledWindowRestoresUnderThePointer)
 
 // ---- frame ----
 
-TEST_F(MainViewTest, CaptionButtonsSendTheirEvents)
-{
+TEST_F(MainViewTest, CaptionButtonsSendTheirEvents) {
     MakeView();
     const std::pair<VisualObject*, uint32_t> buttons[] = {
-        {view->GetCloseButton(), UIE_VIEW_CLOSE},     {view->GetFitButton(), UIE_VIEW_FIT_TOGGLE},
-        {view->GetMinButton(), UIE_VIEW_MINIMIZE},    {view->GetHelpButton(), UIE_VIEW_HELP},
+        {view->GetCloseButton(), UIE_VIEW_CLOSE},       {view->GetFitButton(), UIE_VIEW_FIT_TOGGLE},
+        {view->GetMinButton(), UIE_VIEW_MINIMIZE},      {view->GetHelpButton(), UIE_VIEW_HELP},
         {view->GetSettingsButton(), UIE_VIEW_SETTINGS}, {view->GetShopButton(), UIE_VIEW_SHOP},
     };
     double lastX = 1e9;
@@ -154,8 +147,7 @@ TEST_F(MainViewTest, CaptionButtonsSendTheirEvents)
     }
 }
 
-TEST_F(MainViewTest, FrameWithoutSkinKeepsDefaultSizesAndColour)
-{
+TEST_F(MainViewTest, FrameWithoutSkinKeepsDefaultSizesAndColour) {
     MakeView(1024, 768);
     SurfaceEntity* title = view->GetTitleBar();
     ASSERT_NE(title, nullptr);
@@ -173,8 +165,7 @@ struct FitCase {
     std::string restoredPos;
 };
 
-TEST_F(MainViewTest, FitAndRestoreAtSeveralScreens)
-{
+TEST_F(MainViewTest, FitAndRestoreAtSeveralScreens) {
     const FitCase cases[] = {{1280, 1024, "pos 100,100 1050x600"},
                              {1024, 768, "pos 100,100 800x600"},
                              {1920, 1040, "pos 100,100 1050x600"},
@@ -189,7 +180,7 @@ TEST_F(MainViewTest, FitAndRestoreAtSeveralScreens)
         EXPECT_EQ(view->IsMaximized(), 0);
         EXPECT_EQ(view->IsFitWorkArea(), 0);
         EXPECT_EQ(view->GetFullSideWidth(), 250);
-        EXPECT_EQ(view->GetSideWidth(), 0);   // folded on restore
+        EXPECT_EQ(view->GetSideWidth(), 0);  // folded on restore
         EXPECT_EQ(view->GetSplitter()->IsCollapsed(), 1);
 
         Send(UIE_VIEW_FIT_TOGGLE);
@@ -202,8 +193,7 @@ TEST_F(MainViewTest, FitAndRestoreAtSeveralScreens)
     }
 }
 
-TEST_F(MainViewTest, FillOnNarrowAreaFoldsAndWideAreaOverhangs)
-{
+TEST_F(MainViewTest, FillOnNarrowAreaFoldsAndWideAreaOverhangs) {
     host.work = plat::Rect{0, 0, 1000, 700};
     host.window = plat::Rect{0, 0, 800, 600};
     MakeView(800, 600);
@@ -232,8 +222,7 @@ class StandIn : public LayoutObject {
 public:
     explicit StandIn(std::vector<std::string>* log, const char* tag) : m_log(log), m_tag(tag) {}
     void OnLayout() override { ++layouts; }
-    uint32_t HandleEvent(const ObjectEvent* ev) override
-    {
+    uint32_t HandleEvent(const ObjectEvent* ev) override {
         std::string entry = m_tag + " " + std::to_string(ev->code);
         if (ev->code == UIE_BAR_LOOKER_LEFT && ev->p1)
             entry += " " + std::to_string(reinterpret_cast<const GameUserRecord*>(ev->p1)->userId);
@@ -251,28 +240,24 @@ std::vector<std::string>* g_childLog = nullptr;
 StandIn* g_board = nullptr;
 StandIn* g_bar = nullptr;
 
-GameBoardParts MakeBoard(CGameMainView*)
-{
+GameBoardParts MakeBoard(CGameMainView*) {
     g_board = new StandIn(g_childLog, "board");
     return {g_board, nullptr};
 }
-SystemBarParts MakeBar(CGameMainView*)
-{
+SystemBarParts MakeBar(CGameMainView*) {
     g_bar = new StandIn(g_childLog, "bar");
     return {g_bar, nullptr};
 }
 
 class ChildrenTest : public MainViewTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MainViewTest::SetUp();
         g_childLog = &childLog;
         SetGameBoardFactory(&MakeBoard);
         SetSystemBarFactory(&MakeBar);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetGameBoardFactory(nullptr);
         SetSystemBarFactory(nullptr);
         MainViewTest::TearDown();
@@ -285,8 +270,7 @@ struct LayoutCase {
     EntityRect board, bar;
 };
 
-TEST_F(ChildrenTest, LayoutDividesTheView)
-{
+TEST_F(ChildrenTest, LayoutDividesTheView) {
     const LayoutCase cases[] = {
         {1024, 768, 1024, {1, 25, 1024 - 250 - 1, 764}, {1024 - 250 - 1, 25, 1024 - 1, 764}},
         {1920, 1080, 1920, {1, 25, 1920 - 282 - 1, 1076}, {1920 - 282 - 1, 25, 1920 - 1, 1076}},
@@ -310,8 +294,7 @@ TEST_F(ChildrenTest, LayoutDividesTheView)
     }
 }
 
-TEST_F(ChildrenTest, SplitterFoldsAndUnfoldsTheSidePanel)
-{
+TEST_F(ChildrenTest, SplitterFoldsAndUnfoldsTheSidePanel) {
     host.work = host.window = plat::Rect{0, 0, 1920, 1080};
     MakeView(1920, 1080);
     CSplitterBar* splitter = view->GetSplitter();
@@ -320,30 +303,27 @@ TEST_F(ChildrenTest, SplitterFoldsAndUnfoldsTheSidePanel)
     EXPECT_EQ(view->GetSideWidth(), 0);
     // Folded: the bar starts at the window's right edge, the board reaches W - m - splitter.
     EXPECT_EQ(g_bar->GetLayoutRect().left, 1920);
-    EXPECT_EQ(g_board->GetLayoutRect().right, 1920 - 1);   // no splitter picture: width 0
+    EXPECT_EQ(g_board->GetLayoutRect().right, 1920 - 1);  // no splitter picture: width 0
     view->SetSidePanelWidth(123);
     splitter->HandleEvent(&toggle);
-    EXPECT_EQ(view->GetSideWidth(), 282);   // the rule, not the earlier width
+    EXPECT_EQ(view->GetSideWidth(), 282);  // the rule, not the earlier width
     EXPECT_EQ(g_bar->GetLayoutRect().left, 1920 - 282 - 1);
 }
 
-TEST_F(ChildrenTest, SystemBarIsAddedBeforeTheBoard)
-{
+TEST_F(ChildrenTest, SystemBarIsAddedBeforeTheBoard) {
     MakeView();
     EXPECT_LT(g_bar->GetId(), g_board->GetId());
     EXPECT_EQ(view->FindObjectByName("MainGame"), g_board);
     EXPECT_EQ(view->FindObjectByName("SubSystem"), g_bar);
 }
 
-TEST_F(ChildrenTest, InitDoneReachesEnterGame)
-{
+TEST_F(ChildrenTest, InitDoneReachesEnterGame) {
     MakeView();
     view->OnInitDone();
     EXPECT_TRUE(Logged("enter"));
 }
 
-TEST_F(ChildrenTest, BroadcastsReachBoardThenBar)
-{
+TEST_F(ChildrenTest, BroadcastsReachBoardThenBar) {
     MakeView();
     GameUserRecord looker{};
     looker.userId = 55;
@@ -354,7 +334,7 @@ TEST_F(ChildrenTest, BroadcastsReachBoardThenBar)
 
     childLog.clear();
     view->OnSilverChanged(nullptr);
-    EXPECT_EQ(childLog, (std::vector<std::string>{"board 80000021", "bar 80000021"}));   // no list refresh
+    EXPECT_EQ(childLog, (std::vector<std::string>{"board 80000021", "bar 80000021"}));  // no list refresh
 
     childLog.clear();
     view->OnPlayerEntered(looker);
@@ -375,8 +355,7 @@ TEST_F(ChildrenTest, BroadcastsReachBoardThenBar)
                                                   "board 80000013", "bar 80000013"}));
 }
 
-TEST_F(ChildrenTest, WithoutFactoriesTheViewRunsAlone)
-{
+TEST_F(ChildrenTest, WithoutFactoriesTheViewRunsAlone) {
     SetGameBoardFactory(nullptr);
     SetSystemBarFactory(nullptr);
     MakeView();
@@ -385,16 +364,15 @@ TEST_F(ChildrenTest, WithoutFactoriesTheViewRunsAlone)
     view->OnInitDone();
     EXPECT_TRUE(Logged("enter"));
     const EntityRect r = view->GetMainGameRect();
-    EXPECT_EQ(r.right, 1024 - 282 - 1);   // the default work area is 1920 wide
+    EXPECT_EQ(r.right, 1024 - 282 - 1);  // the default work area is 1920 wide
 }
 
 // ---- exit requests of other players ----
 
-TEST_F(MainViewTest, ExitRequestTextIsBoundedByPayloadAndField)
-{
+TEST_F(MainViewTest, ExitRequestTextIsBoundedByPayloadAndField) {
     MakeView();
     uint8_t payload[120];
-    std::memset(payload, 'A', sizeof payload);   // no terminator anywhere
+    std::memset(payload, 'A', sizeof payload);  // no terminator anywhere
     const int32_t id = 77;
     std::memcpy(payload, &id, 4);
     view->ShowExitRequest(payload, sizeof payload);
@@ -402,21 +380,20 @@ TEST_F(MainViewTest, ExitRequestTextIsBoundedByPayloadAndField)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->GetDetail(), std::string(64, 'A'));
 
-    view->ShowExitRequest(payload, 30);   // cut short: only the 10 bytes there
+    view->ShowExitRequest(payload, 30);  // cut short: only the 10 bytes there
     boxes = Boxes<CExitRequestBox>();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1]->GetDetail(), std::string(10, 'A'));
     EXPECT_GT(boxes[1]->GetZ(), boxes[0]->GetZ());
 
-    view->ShowExitRequest(payload, 3);    // not even the requester
+    view->ShowExitRequest(payload, 3);  // not even the requester
     const int32_t stranger = 78;
     std::memcpy(payload, &stranger, 4);
-    view->ShowExitRequest(payload, sizeof payload);   // unknown user
+    view->ShowExitRequest(payload, sizeof payload);  // unknown user
     EXPECT_EQ(Boxes<CExitRequestBox>().size(), 2u);
 }
 
-TEST_F(MainViewTest, ExitRequestBoxAnswersAndPopsUpInTheCorner)
-{
+TEST_F(MainViewTest, ExitRequestBoxAnswersAndPopsUpInTheCorner) {
     MakeView(1024, 768);
     uint8_t payload[84] = {};
     const int32_t id = 77;
@@ -431,16 +408,16 @@ TEST_F(MainViewTest, ExitRequestBoxAnswersAndPopsUpInTheCorner)
     EXPECT_EQ(box->GetOkAction().p2, 1);
     EXPECT_EQ(box->GetCancelAction().p2, 0);
     EXPECT_EQ(box->GetCloseButton(), nullptr);
-    EXPECT_EQ(box->GetCountLabel(), nullptr);   // a countdown without digits
+    EXPECT_EQ(box->GetCountLabel(), nullptr);  // a countdown without digits
     // Starts below the view, slides up into the bottom-right corner.
     EXPECT_GT(box->GetTop(), 767);
     Run(3000);
     EXPECT_NEAR(box->GetBottom(), 768, 2);
     EXPECT_NEAR(box->GetRight(), 1024 - 4, 2);
     host.log.clear();
-    Run(29000);   // about 31 s after opening: refused by itself
+    Run(29000);  // about 31 s after opening: refused by itself
     EXPECT_EQ(host.log, (std::vector<std::string>{"answer 77 0"}));
     EXPECT_TRUE(Boxes<CExitRequestBox>().empty());
 }
 
-} // namespace
+}  // namespace

@@ -12,18 +12,14 @@
 
 namespace {
 
-TEST(PlayerCardRates, WinAndDisconnectRates)
-{
+TEST(PlayerCardRates, WinAndDisconnectRates) {
     struct Case {
         int won, lost, drawn, disconnections;
         const char* win;
         const char* drop;
     } cases[] = {
-        {3, 1, 0, 0, "75.00%", "0.00%"},
-        {0, 0, 0, 0, "100%", "0.00%"},
-        {1, 1, 1, 1, "33.33%", "33.33%"},
-        {0, 5, 0, 5, "0.00%", "100.00%"},
-        {2, -2, 0, 1, "100%", "0.00%"},   // a record whose games add up to none
+        {3, 1, 0, 0, "75.00%", "0.00%"},  {0, 0, 0, 0, "100%", "0.00%"},  {1, 1, 1, 1, "33.33%", "33.33%"},
+        {0, 5, 0, 5, "0.00%", "100.00%"}, {2, -2, 0, 1, "100%", "0.00%"},  // a record whose games add up to none
         {-5, 1, 1, -3, "0.00%", "0.00%"},
     };
     for (const Case& c : cases) {
@@ -35,8 +31,7 @@ TEST(PlayerCardRates, WinAndDisconnectRates)
     EXPECT_EQ(FormatWinRate(INT32_MAX, INT32_MAX, 0), "50.00%");
 }
 
-TEST(PlayerCardLines, SilverRoomsLeadWithSilverAndNamesStayPlain)
-{
+TEST(PlayerCardLines, SilverRoomsLeadWithSilverAndNamesStayPlain) {
     GameUserRecord r{};
     r.silver = 5000;
     r.score = -12;
@@ -54,8 +49,7 @@ TEST(PlayerCardLines, SilverRoomsLeadWithSilverAndNamesStayPlain)
     EXPECT_NE(other[1].find("雀神"), std::string::npos);
 }
 
-TEST(PlayerCardPlacement, BesideThePointerTowardsTheCentreAndClamped)
-{
+TEST(PlayerCardPlacement, BesideThePointerTowardsTheCentreAndClamped) {
     const EntityRect board{0, 0, 800, 600};
     struct Case {
         const char* what;
@@ -81,8 +75,7 @@ TEST(PlayerCardPlacement, BesideThePointerTowardsTheCentreAndClamped)
 
 class CardHost : public FakeHost {
 public:
-    bool FindUserRecord(int userId, GameUserRecord* out) override
-    {
+    bool FindUserRecord(int userId, GameUserRecord* out) override {
         if (userId != record.userId) return false;
         *out = record;
         return true;
@@ -100,8 +93,7 @@ public:
 
 class PlayerCardViewTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         AddPicture("bit_playerdetail", 300, 320, 1);
         AddPicture("btn_clearzero", 40, 20, 4);
@@ -113,16 +105,14 @@ protected:
         view->Activate();
         view->OnLayout();
     }
-    GameUserRecord Record(int id, int score)
-    {
+    GameUserRecord Record(int id, int score) {
         GameUserRecord r{};
         r.userId = id;
         r.score = score;
         CopyFieldText(r.name, sizeof r.name, "<b>玩家");
         return r;
     }
-    void Send(uint32_t code, intptr_t p1 = 0, intptr_t p2 = 0)
-    {
+    void Send(uint32_t code, intptr_t p1 = 0, intptr_t p2 = 0) {
         const ObjectEvent ev{view->GetId(), code, p1, p2};
         view->HandleEvent(&ev);
     }
@@ -131,8 +121,7 @@ protected:
     CKwzpMainView* view = nullptr;
 };
 
-TEST_F(PlayerCardViewTest, HallAnswerDrawsAndPlacesTheCard)
-{
+TEST_F(PlayerCardViewTest, HallAnswerDrawsAndPlacesTheCard) {
     view->ShowPlayerCard(Record(9, 10));
     EXPECT_FALSE(view->IsSmallBoardShowing(9));
     view->ShowSmallPlayerBoard(9, 100, 100);
@@ -148,8 +137,7 @@ TEST_F(PlayerCardViewTest, HallAnswerDrawsAndPlacesTheCard)
     EXPECT_EQ(view->GetPlayerCardUserId(), -1);
 }
 
-TEST_F(PlayerCardViewTest, HoverAsksTheHallExceptForOthersAtARandomTable)
-{
+TEST_F(PlayerCardViewTest, HoverAsksTheHallExceptForOthersAtARandomTable) {
     Send(UIE_VIEW_PLAYER_HOVER, 9);
     host.randomTable = true;
     Send(UIE_VIEW_PLAYER_HOVER, 9);
@@ -159,19 +147,17 @@ TEST_F(PlayerCardViewTest, HoverAsksTheHallExceptForOthersAtARandomTable)
     EXPECT_EQ(host.log, (std::vector<std::string>{"query player 9", "query player 7", "query player 9"}));
 }
 
-TEST_F(PlayerCardViewTest, OfflineTheVisitsRecordIsShown)
-{
+TEST_F(PlayerCardViewTest, OfflineTheVisitsRecordIsShown) {
     host.offline = true;
     host.record = Record(9, 3);
     host.cursor = plat::Point{200, 200};
     view->ShowPlayerInfo(9, 1);
     EXPECT_TRUE(view->IsSmallBoardShowing(9));
-    view->ShowPlayerInfo(12, 1);   // unknown: nothing changes
+    view->ShowPlayerInfo(12, 1);  // unknown: nothing changes
     EXPECT_TRUE(view->IsSmallBoardShowing(9));
 }
 
-TEST_F(PlayerCardViewTest, LeavingTheBoardFadesTheCardOut)
-{
+TEST_F(PlayerCardViewTest, LeavingTheBoardFadesTheCardOut) {
     view->ShowPlayerCard(Record(9, 10));
     view->ShowSmallPlayerBoard(9, 100, 100);
     SurfaceEntity* card = view->GetPlayerCard()->GetSurface();
@@ -186,8 +172,7 @@ TEST_F(PlayerCardViewTest, LeavingTheBoardFadesTheCardOut)
     EXPECT_FALSE(card->IsActive());
 }
 
-TEST_F(PlayerCardViewTest, ClearZeroOnlyOnTheUsersOwnNegativeCard)
-{
+TEST_F(PlayerCardViewTest, ClearZeroOnlyOnTheUsersOwnNegativeCard) {
     struct Case {
         int id, score;
         bool lookOn, shown;
@@ -204,4 +189,4 @@ TEST_F(PlayerCardViewTest, ClearZeroOnlyOnTheUsersOwnNegativeCard)
     }
 }
 
-} // namespace
+}  // namespace

@@ -18,25 +18,21 @@ constexpr size_t kBase = RoundResult::kRecordBytes, kChair = RoundResult::kChair
 struct RecordBuilder {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(kBase + 4 * kChair, 0);
 
-    RecordBuilder& R(int word, int32_t v)
-    {
+    RecordBuilder& R(int word, int32_t v) {
         plat::StoreLe32(bytes.data() + 4 * word, static_cast<uint32_t>(v));
         return *this;
     }
     // Per-chair record r (0..3), word n.
-    RecordBuilder& P(int r, int word, int32_t v)
-    {
+    RecordBuilder& P(int r, int word, int32_t v) {
         plat::StoreLe32(bytes.data() + kBase + kChair * r + 4 * word, static_cast<uint32_t>(v));
         return *this;
     }
-    RecordBuilder& FanNames(const char* text)
-    {
+    RecordBuilder& FanNames(const char* text) {
         std::memcpy(bytes.data() + 1216, text, std::strlen(text) + 1);
         return *this;
     }
     // Records 0..count-1 carry the chairs in `chairs`.
-    RecordBuilder& Chairs(std::initializer_list<int32_t> chairs)
-    {
+    RecordBuilder& Chairs(std::initializer_list<int32_t> chairs) {
         int r = 0;
         for (int32_t c : chairs) P(r++, 0, c);
         return R(145, r);
@@ -56,8 +52,7 @@ public:
 
 class ResultBoardTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         AddPicture("bit_Result_BK", 640, 420, 1);
         AddPicture("list_itemBK", 64, 28, 5);
@@ -77,28 +72,24 @@ protected:
         WidgetTest::Show(board);
     }
     void Show(const RecordBuilder& r) { board->SetResult(r.bytes.data(), r.bytes.size()); }
-    std::vector<std::string> Row(int chair)
-    {
+    std::vector<std::string> Row(int chair) {
         CKwzpResultListItem* row = board->GetPlayerRow(chair);
         return row ? row->Texts() : std::vector<std::string>{};
     }
-    std::vector<std::vector<std::string>> Fans()
-    {
+    std::vector<std::vector<std::string>> Fans() {
         std::vector<std::vector<std::string>> out;
         for (CKwzpResultListItem* r : board->GetFanRows()) out.push_back(r->Texts());
         return out;
     }
-    int Frame(int chair)
-    {
+    int Frame(int chair) {
         CKwzpResultListItem* row = board->GetPlayerRow(chair);
         return row && row->GetHostedPicture() ? row->GetHostedPicture()->GetCurrentFrame() : -1;
     }
-    void ClickRow(int chair)
-    {
+    void ClickRow(int chair) {
         CKwzpResultListItem* row = board->GetPlayerRow(chair);
         ASSERT_NE(row, nullptr);
-        const ObjectEvent ev = MakeObjectEvent(board->GetPlayerList()->GetId(), UIE_LIST_ROW_SELECTED,
-                                               reinterpret_cast<intptr_t>(row), 0);
+        const ObjectEvent ev =
+            MakeObjectEvent(board->GetPlayerList()->GetId(), UIE_LIST_ROW_SELECTED, reinterpret_cast<intptr_t>(row), 0);
         board->GetPlayerList()->HandleEvent(&ev);
     }
 
@@ -110,8 +101,7 @@ protected:
 
 using Texts = std::vector<std::string>;
 
-TEST_F(ResultBoardTest, WinOnADiscardNamesTheDiscarderAndListsTheFans)
-{
+TEST_F(ResultBoardTest, WinOnADiscardNamesTheDiscarderAndListsTheFans) {
     RecordBuilder r;
     r.R(23, 10).R(48, 300).R(49, -100).R(50, -50).R(51, -150).R(56, 20).R(104, 500);
     r.R(129, 1).R(134, 0).R(140, 1).R(141, 32).R(142, 0).R(143, 7);
@@ -134,7 +124,7 @@ TEST_F(ResultBoardTest, WinOnADiscardNamesTheDiscarderAndListsTheFans)
     EXPECT_EQ(board->GetSeatIcon(), "icon_hu");
     EXPECT_EQ(board->GetSeatName(), "东家");
     EXPECT_EQ(board->GetTotalFanText(), "6番");
-    EXPECT_EQ(board->GetSilverText(), "300两");   // 20 + 300 - 2 x 10
+    EXPECT_EQ(board->GetSilverText(), "300两");  // 20 + 300 - 2 x 10
     EXPECT_EQ(board->GetDepositText(), "500 两");
     // The record's seat is highlighted; the other rows show their parity frames.
     EXPECT_EQ(Frame(0), 2);
@@ -142,8 +132,7 @@ TEST_F(ResultBoardTest, WinOnADiscardNamesTheDiscarderAndListsTheFans)
     EXPECT_EQ(Frame(2), 0);
 }
 
-TEST_F(ResultBoardTest, DealerSelfDrawnWinAddsTheDealerFanLast)
-{
+TEST_F(ResultBoardTest, DealerSelfDrawnWinAddsTheDealerFanLast) {
     host->dealer = 1;
     RecordBuilder r;
     r.R(129 + 1, 1).R(134, 1).R(141, 2);
@@ -157,8 +146,7 @@ TEST_F(ResultBoardTest, DealerSelfDrawnWinAddsTheDealerFanLast)
     EXPECT_EQ(board->GetTotalFanText(), "3番");
 }
 
-TEST_F(ResultBoardTest, SeveralWinnersAndShowingAnotherSeat)
-{
+TEST_F(ResultBoardTest, SeveralWinnersAndShowingAnotherSeat) {
     RecordBuilder r;
     r.R(129, 1).R(131, 1).R(134, 2).R(140, 1).R(142, 4).R(141, 32);
     r.FanNames("a|b");
@@ -192,29 +180,27 @@ TEST_F(ResultBoardTest, SeveralWinnersAndShowingAnotherSeat)
     EXPECT_EQ(board->GetShownSeat(), 2);
 }
 
-TEST_F(ResultBoardTest, DrawnRoundWithoutPerChairRecordsShowsZeros)
-{
+TEST_F(ResultBoardTest, DrawnRoundWithoutPerChairRecordsShowsZeros) {
     RecordBuilder r;
     r.R(23, 10).R(48 + 2, -20).R(56 + 2, 5).R(134, -1).R(104, 100);
     r.R(140, 32).R(141, 0).R(142, 32).R(143, 0);
     Show(r);
-    EXPECT_EQ(board->GetShownSeat(), 2);   // the own chair
+    EXPECT_EQ(board->GetShownSeat(), 2);  // the own chair
     EXPECT_EQ(board->GetSeatIcon(), "icon_standoff");
     EXPECT_TRUE(Fans().empty());
     EXPECT_EQ(Row(0), (Texts{"东家", "听牌", "0两", "0两"}));
     EXPECT_EQ(Row(2), (Texts{"西家", "听牌", "0两", "-20两"}));
     EXPECT_EQ(board->GetTotalFanText(), "0番");
     EXPECT_EQ(board->GetSilverText(), "-15两");
-    EXPECT_EQ(Frame(2), 2);   // the own row highlighted
+    EXPECT_EQ(Frame(2), 2);  // the own row highlighted
 }
 
-TEST_F(ResultBoardTest, BadChairsAndShortRecordsAreReadSafely)
-{
+TEST_F(ResultBoardTest, BadChairsAndShortRecordsAreReadSafely) {
     struct Case {
         const char* what;
-        int32_t seat;      // R[134]
-        int32_t discarder; // P[39] of record 0
-        int32_t count;     // R[145]
+        int32_t seat;       // R[134]
+        int32_t discarder;  // P[39] of record 0
+        int32_t count;      // R[145]
         size_t length;
         int expectShown;
         const char* status0;
@@ -261,8 +247,7 @@ TEST_F(ResultBoardTest, BadChairsAndShortRecordsAreReadSafely)
     EXPECT_EQ(Fans(), (std::vector<Texts>{{"", "1番"}}));
 }
 
-TEST_F(ResultBoardTest, MarkupInNamesAndFanNamesIsNotDrawnAsMarkup)
-{
+TEST_F(ResultBoardTest, MarkupInNamesAndFanNamesIsNotDrawnAsMarkup) {
     host->names[0] = "<c=255>红名";
     host->names[3] = "a<b>c";
     RecordBuilder r;
@@ -273,8 +258,7 @@ TEST_F(ResultBoardTest, MarkupInNamesAndFanNamesIsNotDrawnAsMarkup)
     EXPECT_EQ(Fans(), (std::vector<Texts>{{"u平胡", "0番"}}));
 }
 
-TEST_F(ResultBoardTest, OkHidesTheWindowAndTellsTheBoard)
-{
+TEST_F(ResultBoardTest, OkHidesTheWindowAndTellsTheBoard) {
     RecordBuilder r;
     Show(r);
     Button* ok = board->GetOkButton();
@@ -288,4 +272,4 @@ TEST_F(ResultBoardTest, OkHidesTheWindowAndTellsTheBoard)
     EXPECT_EQ(boardEvents.back().p2, 0);
 }
 
-} // namespace
+}  // namespace

@@ -12,9 +12,7 @@ using SB = CKwzpSettingsBoard;
 class FakeSettingsHost : public SettingsBoardHost {
 public:
     FakeSettingsHost(GameSettings* settings, std::string ini, int* resets)
-        : m_settings(settings), m_ini(std::move(ini)), m_resets(resets)
-    {
-    }
+        : m_settings(settings), m_ini(std::move(ini)), m_resets(resets) {}
     GameSettings& Options() override { return *m_settings; }
     bool SaveOptions() override { return SaveGameSettingsTo(*m_settings, m_ini); }
     void ResetVoiceDialect() override { ++*m_resets; }
@@ -27,8 +25,7 @@ private:
 
 class SettingsBoardTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         AddPicture("bit_gamesetboard", 420, 240, 1);
         AddPicture("复选框", 16, 16, 2);
@@ -42,8 +39,7 @@ protected:
         mainGame->SetName("MainGame");
         ini = Home().string() + "/kwzp.ini";
     }
-    SB* Open(const GameSettings& start)
-    {
+    SB* Open(const GameSettings& start) {
         stored = start;
         board = new SB(std::make_unique<FakeSettingsHost>(&stored, ini, &resets));
         root->AddChild(board);
@@ -51,15 +47,13 @@ protected:
         Show(board);
         return board;
     }
-    void Send(uint32_t code)
-    {
+    void Send(uint32_t code) {
         const ObjectEvent ev = MakeObjectEvent(board->GetId(), code, 0, 0);
         board->HandleEvent(&ev);
     }
     bool On(int box) { return board->GetBox(box) && board->GetBox(box)->IsChecked() != 0; }
     // The boxes in the order fast draw, music, sound, quiet, refuse, dialect, Mandarin.
-    std::string Boxes()
-    {
+    std::string Boxes() {
         std::string s;
         for (int b = 0; b < SB::BOX_COUNT; ++b) s += On(b) ? '1' : '0';
         return s;
@@ -73,8 +67,7 @@ protected:
     SB* board = nullptr;
 };
 
-GameSettings Make(int quick, int music, int sound, int quiet, int refuse, int voice)
-{
+GameSettings Make(int quick, int music, int sound, int quiet, int refuse, int voice) {
     GameSettings s;
     s.quickCatch = quick;
     s.bkMusic = music;
@@ -87,8 +80,7 @@ GameSettings Make(int quick, int music, int sound, int quiet, int refuse, int vo
     return s;
 }
 
-TEST_F(SettingsBoardTest, BoxesStartFromTheStoredOptions)
-{
+TEST_F(SettingsBoardTest, BoxesStartFromTheStoredOptions) {
     struct Case {
         GameSettings s;
         const char* boxes;
@@ -108,8 +100,7 @@ TEST_F(SettingsBoardTest, BoxesStartFromTheStoredOptions)
     }
 }
 
-TEST_F(SettingsBoardTest, LabelsCoupleSoundMusicAndQuiet)
-{
+TEST_F(SettingsBoardTest, LabelsCoupleSoundMusicAndQuiet) {
     struct Case {
         const char* what;
         GameSettings start;
@@ -124,11 +115,17 @@ TEST_F(SettingsBoardTest, LabelsCoupleSoundMusicAndQuiet)
         {"sound on clears quiet", Make(0, 0, 0, 1, 0, 0), {SB::UIE_SET_SOUND}, "0010010"},
         {"quiet on clears sound and music", Make(0, 1, 1, 0, 0, 0), {SB::UIE_SET_QUIET}, "0001010"},
         {"quiet off checks both", Make(0, 0, 0, 1, 0, 0), {SB::UIE_SET_QUIET}, "0110010"},
-        {"fast draw and refuse flip alone", Make(0, 1, 0, 0, 0, 0), {SB::UIE_SET_FAST_DRAW, SB::UIE_SET_REFUSE_CARD_VIEW},
+        {"fast draw and refuse flip alone",
+         Make(0, 1, 0, 0, 0, 0),
+         {SB::UIE_SET_FAST_DRAW, SB::UIE_SET_REFUSE_CARD_VIEW},
          "1100110"},
-        {"Mandarin then dialect", Make(0, 0, 0, 0, 0, 0), {SB::UIE_SET_MANDARIN_VOICE, SB::UIE_SET_DIALECT_VOICE},
+        {"Mandarin then dialect",
+         Make(0, 0, 0, 0, 0, 0),
+         {SB::UIE_SET_MANDARIN_VOICE, SB::UIE_SET_DIALECT_VOICE},
          "0000010"},
-        {"Mandarin twice stays checked", Make(0, 0, 0, 0, 0, 1), {SB::UIE_SET_MANDARIN_VOICE, SB::UIE_SET_MANDARIN_VOICE},
+        {"Mandarin twice stays checked",
+         Make(0, 0, 0, 0, 0, 1),
+         {SB::UIE_SET_MANDARIN_VOICE, SB::UIE_SET_MANDARIN_VOICE},
          "0000001"},
         {"the spare event changes nothing", Make(1, 1, 1, 0, 0, 0), {SB::UIE_SET_NOTHING}, "1110010"},
     };
@@ -141,28 +138,26 @@ TEST_F(SettingsBoardTest, LabelsCoupleSoundMusicAndQuiet)
     }
 }
 
-TEST_F(SettingsBoardTest, PressOnABoxItselfTogglesOnlyThatBox)
-{
+TEST_F(SettingsBoardTest, PressOnABoxItselfTogglesOnlyThatBox) {
     Open(Make(0, 0, 1, 0, 0, 1));
     const ObjectEvent press = MakeObjectEvent(board->GetBox(SB::BOX_SOUND)->GetId(), EVT_LBUTTON_DOWN, 0, 0);
     board->GetBox(SB::BOX_SOUND)->HandleEvent(&press);
-    EXPECT_EQ(Boxes(), "0000001");   // quiet not coupled
+    EXPECT_EQ(Boxes(), "0000001");  // quiet not coupled
     // A press on the checked radio leaves it checked.
     const ObjectEvent radio = MakeObjectEvent(board->GetBox(SB::BOX_MANDARIN)->GetId(), EVT_LBUTTON_DOWN, 0, 0);
     board->GetBox(SB::BOX_MANDARIN)->HandleEvent(&radio);
     EXPECT_TRUE(On(SB::BOX_MANDARIN));
 }
 
-TEST_F(SettingsBoardTest, OkStoresWritesTheIniAndTellsTheBoard)
-{
+TEST_F(SettingsBoardTest, OkStoresWritesTheIniAndTellsTheBoard) {
     Open(Make(1, 1, 1, 0, 1, 1));
     Send(SB::UIE_SET_FAST_DRAW);
-    Send(SB::UIE_SET_QUIET);   // clears sound and music
-    Send(SB::UIE_SET_QUIET);   // checks them again
+    Send(SB::UIE_SET_QUIET);  // clears sound and music
+    Send(SB::UIE_SET_QUIET);  // checks them again
     Send(SB::UIE_SET_SOUND);
-    Send(SB::UIE_SET_MUSIC);   // both off: quiet checked
-    Send(SB::UIE_SET_QUIET);   // quiet off: both on
-    Send(SB::UIE_SET_QUIET);   // quiet on: both off
+    Send(SB::UIE_SET_MUSIC);  // both off: quiet checked
+    Send(SB::UIE_SET_QUIET);  // quiet off: both on
+    Send(SB::UIE_SET_QUIET);  // quiet on: both off
     Send(SB::UIE_SET_REFUSE_CARD_VIEW);
     Send(SB::UIE_SET_DIALECT_VOICE);
     Send(SB::SETBOARD_CMD_OK);
@@ -185,14 +180,13 @@ TEST_F(SettingsBoardTest, OkStoresWritesTheIniAndTellsTheBoard)
     }
 }
 
-TEST_F(SettingsBoardTest, AllClearedWithDialectWritesZeros)
-{
+TEST_F(SettingsBoardTest, AllClearedWithDialectWritesZeros) {
     Open(Make(1, 1, 1, 0, 1, 1));
     Send(SB::UIE_SET_FAST_DRAW);
     Send(SB::UIE_SET_REFUSE_CARD_VIEW);
     Send(SB::UIE_SET_DIALECT_VOICE);
     Send(SB::UIE_SET_QUIET);
-    Send(SB::UIE_SET_QUIET);   // quiet back off: sound and music on again
+    Send(SB::UIE_SET_QUIET);  // quiet back off: sound and music on again
     // Clear sound and music through their boxes so that quiet stays off.
     for (int box : {SB::BOX_SOUND, SB::BOX_MUSIC}) {
         const ObjectEvent press = MakeObjectEvent(board->GetBox(box)->GetId(), EVT_LBUTTON_DOWN, 0, 0);
@@ -211,8 +205,7 @@ TEST_F(SettingsBoardTest, AllClearedWithDialectWritesZeros)
     EXPECT_EQ(saved.soundVolume, 70);
 }
 
-TEST_F(SettingsBoardTest, CancelAndClosePutEveryControlBack)
-{
+TEST_F(SettingsBoardTest, CancelAndClosePutEveryControlBack) {
     const GameSettings start = Make(0, 1, 0, 0, 1, 1);
     Open(start);
     // The close button sends the cancel command too.
@@ -242,8 +235,7 @@ TEST_F(SettingsBoardTest, CancelAndClosePutEveryControlBack)
     EXPECT_EQ(saved.voice, 1);
 }
 
-TEST_F(SettingsBoardTest, UnknownVoiceIsStoredAsDialect)
-{
+TEST_F(SettingsBoardTest, UnknownVoiceIsStoredAsDialect) {
     Open(Make(0, 0, 0, 0, 0, 5));
     EXPECT_FALSE(On(SB::BOX_DIALECT));
     EXPECT_FALSE(On(SB::BOX_MANDARIN));
@@ -261,4 +253,4 @@ TEST_F(SettingsBoardTest, UnknownVoiceIsStoredAsDialect)
     EXPECT_EQ(LoadGameSettingsFrom(ini).voice, 1);
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,7 @@ public:
     plat::Rect GetWorkArea() override { return work; }
     plat::Rect GetWindowRect() override { return window; }
     plat::Point GetCursorPos() override { return cursor; }
-    void SetWindowPos(int x, int y, int w, int h) override
-    {
+    void SetWindowPos(int x, int y, int w, int h) override {
         window = plat::Rect{x, y, x + w, y + h};
         log.push_back("pos " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
                       std::to_string(h));
@@ -34,29 +33,35 @@ public:
     bool HasRoomOption4000() override { return option4000; }
     int GetExitRequestCount() override { return exitCount; }
     uint32_t GetExitRequestTick() override { return exitTick; }
-    void CountExitRequest(uint32_t tick) override { ++exitCount; exitTick = tick; }
+    void CountExitRequest(uint32_t tick) override {
+        ++exitCount;
+        exitTick = tick;
+    }
     uint32_t TickCount() override { return now; }
     std::string GetGameTitle() override { return "开心麻将"; }
-    bool FindUser(int id, ExitRequestUser* out) override
-    {
+    bool FindUser(int id, ExitRequestUser* out) override {
         if (id != knownUser) return false;
         out->name = "张三";
         out->character = 3;
         return true;
     }
-    RequestOutcome QueryGameRunning() override { log.push_back("query"); return running; }
-    RequestOutcome LeaveGame(std::string* reason) override
-    {
+    RequestOutcome QueryGameRunning() override {
+        log.push_back("query");
+        return running;
+    }
+    RequestOutcome LeaveGame(std::string* reason) override {
         log.push_back("leave");
         if (leave == RequestOutcome::No) *reason = "离开游戏失败，请等待本局结果提交。";
         return leave;
     }
     void AskExit(const std::string& reason) override { log.push_back("ask " + reason); }
-    void AnswerExit(int id, int agree) override
-    {
+    void AnswerExit(int id, int agree) override {
         log.push_back("answer " + std::to_string(id) + " " + std::to_string(agree));
     }
-    void MatchGiveUp() override { log.push_back("giveup"); matchFinished = true; }
+    void MatchGiveUp() override {
+        log.push_back("giveup");
+        matchFinished = true;
+    }
     void MatchBeginDone() override { log.push_back("begindone"); }
     void MatchSignUp() override { log.push_back("signup"); }
     void SendHallStatus() override { log.push_back("hall"); }
@@ -86,8 +91,7 @@ public:
 class MainViewTest : public WidgetTest {
 protected:
     // The view as a child of the fixture's root, at the given view size.
-    CKwzpMainView* MakeView(int w = 1024, int h = 768)
-    {
+    CKwzpMainView* MakeView(int w = 1024, int h = 768) {
         SetView(w, h);
         view = new CKwzpMainView(&host);
         root->AddChild(view);
@@ -95,28 +99,24 @@ protected:
         view->OnLayout();
         return view;
     }
-    void SetView(int w, int h)
-    {
+    void SetView(int w, int h) {
         scene->SetViewCentre(w / 2, h / 2);
         scene->SetViewSize(w, h);
         paint->SetViewSize(w, h);
     }
-    uint32_t Send(uint32_t code, intptr_t p1 = 0, intptr_t p2 = 0)
-    {
+    uint32_t Send(uint32_t code, intptr_t p1 = 0, intptr_t p2 = 0) {
         const ObjectEvent ev = MakeObjectEvent(view->GetId(), code, p1, p2);
         return view->HandleEvent(&ev);
     }
     // Boxes the view opened, newest last.
     template <class T>
-    std::vector<T*> Boxes()
-    {
+    std::vector<T*> Boxes() {
         std::vector<T*> out;
         for (uint32_t id = 1; id < 50000; ++id)
             if (auto* b = dynamic_cast<T*>(scene->FindObject(id)); b && b->IsActive()) out.push_back(b);
         return out;
     }
-    bool Logged(const std::string& entry) const
-    {
+    bool Logged(const std::string& entry) const {
         for (const std::string& e : host.log)
             if (e == entry) return true;
         return false;

@@ -16,13 +16,19 @@ struct Vector {
 
 // RFC 4648 section 10, plus the three lengths of a short login.
 const Vector kVectors[] = {
-    {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},       {"foo", "Zm9v"},
-    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-    {"a", "YQ=="},    {"ab", "YWI="},        {"abc", "YWJj"},
+    {"", ""},
+    {"f", "Zg=="},
+    {"fo", "Zm8="},
+    {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="},
+    {"fooba", "Zm9vYmE="},
+    {"foobar", "Zm9vYmFy"},
+    {"a", "YQ=="},
+    {"ab", "YWI="},
+    {"abc", "YWJj"},
 };
 
-TEST(Base64, EncodesAndDecodesRfcVectors)
-{
+TEST(Base64, EncodesAndDecodesRfcVectors) {
     for (const Vector& v : kVectors) {
         SCOPED_TRACE(v.plain);
         std::string text;
@@ -41,8 +47,7 @@ TEST(Base64, EncodesAndDecodesRfcVectors)
     }
 }
 
-TEST(Base64, LongInputHasNoLineBreaksAndRoundTrips)
-{
+TEST(Base64, LongInputHasNoLineBreaksAndRoundTrips) {
     std::vector<uint8_t> all;
     for (int round = 0; round < 3; ++round)
         for (int b = 0; b < 256; ++b) all.push_back(static_cast<uint8_t>(b));
@@ -73,8 +78,7 @@ const DecodeCase kDecodeCases[] = {
     {"pad after a single symbol", "Z===", 0, ""},
 };
 
-TEST(Base64, DecodeEdgeCases)
-{
+TEST(Base64, DecodeEdgeCases) {
     for (const DecodeCase& c : kDecodeCases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> out = Bytes("stale");
@@ -83,4 +87,4 @@ TEST(Base64, DecodeEdgeCases)
     }
 }
 
-} // namespace
+}  // namespace

@@ -53,4 +53,4 @@ TEST(FrameFuzzCorpus, EveryStoredInputGivesWhatItHolds) {
     EXPECT_EQ(good, 5) << "a well-formed stream is missing from the corpus";
 }
 
-} // namespace
+}  // namespace

@@ -22,17 +22,15 @@ constexpr uint32_t kRequestId = 200110;
 constexpr uint32_t kNotifyId = 211040;
 constexpr uint32_t kSuccess = 10;
 
-Bytes Pattern(size_t n, uint8_t seed)
-{
+Bytes Pattern(size_t n, uint8_t seed) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 13);
     return b;
 }
 
-TEST(ProxyAttach, QfxSocketCarriesFramedMessagesThroughEveryKind)
-{
+TEST(ProxyAttach, QfxSocketCarriesFramedMessagesThroughEveryKind) {
     plat::EnsureMessageQueue();
-    QfxRegisterSocketWindowClass();   // false when another suite registered it already
+    QfxRegisterSocketWindowClass();  // false when another suite registered it already
     Bytes key(16);
     for (auto& b : key) b = static_cast<uint8_t>(plat::RandomNext());
     const std::string greeting = "KWZP 3.1 greeting";
@@ -57,9 +55,8 @@ TEST(ProxyAttach, QfxSocketCarriesFramedMessagesThroughEveryKind)
         ASSERT_TRUE(proxy.Start());
 
         QfxSyncProxySocket tunnel;
-        ASSERT_EQ(tunnel.SyncConnect("127.0.0.1", server.Port(), c.type, "127.0.0.1", proxy.Port(), nullptr, nullptr,
-                                     10),
-                  1);
+        ASSERT_EQ(
+            tunnel.SyncConnect("127.0.0.1", server.Port(), c.type, "127.0.0.1", proxy.Port(), nullptr, nullptr, 10), 1);
         QfxSocket socket(nullptr, 0, 0, 0, 1, 4000);
         socket.SetCipher(key.data(), 128, QFX_CIPHER_AES, 0);
         ASSERT_EQ(socket.AttachConnected(tunnel.Detach(), 0, plat::CurrentThreadId(), 0, greeting.c_str(),
@@ -95,8 +92,8 @@ TEST(ProxyAttach, QfxSocketCarriesFramedMessagesThroughEveryKind)
         EXPECT_EQ(server.Greetings()[0], expectedGreeting);
 
         socket.Close();
-        netevent::TakeNetEvents(SIZE_MAX, 0);   // frees whatever the close raised
+        netevent::TakeNetEvents(SIZE_MAX, 0);  // frees whatever the close raised
     }
 }
 
-} // namespace
+}  // namespace

@@ -29,16 +29,14 @@ using proxytool::ProxyKind;
 const char kProxyOnlyName[] = "echo..proxy-only";
 constexpr uint32_t kLoopback = 0x7F000001u;
 
-ProxyBehaviour Proxy(ProxyKind kind)
-{
+ProxyBehaviour Proxy(ProxyKind kind) {
     ProxyBehaviour b;
     b.kind = kind;
     b.hosts[kProxyOnlyName] = kLoopback;
     return b;
 }
 
-ProxyBehaviour WithLogin(ProxyBehaviour b, const std::string& user, const std::string& password)
-{
+ProxyBehaviour WithLogin(ProxyBehaviour b, const std::string& user, const std::string& password) {
     b.requireLogin = true;
     b.user = user;
     b.password = password;
@@ -46,8 +44,7 @@ ProxyBehaviour WithLogin(ProxyBehaviour b, const std::string& user, const std::s
 }
 
 // Sends bytes through a connected (detached) socket and expects them back from the echo server.
-void ExpectEcho(plat::SocketHandle s, size_t size)
-{
+void ExpectEcho(plat::SocketHandle s, size_t size) {
     std::vector<uint8_t> out(size);
     for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(i * 7 + 1);
     size_t sent = 0;
@@ -72,8 +69,7 @@ void ExpectEcho(plat::SocketHandle s, size_t size)
 
 class ProxySocketTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         plat::EnsureMessageQueue();
         ASSERT_TRUE(m_echo.Start());
     }
@@ -87,14 +83,13 @@ struct TunnelCase {
     const char* name;
     ProxyBehaviour proxy;
     int type;
-    const char* target;          // "" = 127.0.0.1
-    const char* user;            // nullptr = no login
+    const char* target;  // "" = 127.0.0.1
+    const char* user;    // nullptr = no login
     const char* password;
     const char* expectHostSeen;  // the name the proxy must have been given ("" = an address)
 };
 
-TEST_F(ProxySocketTest, EveryKindOpensATunnelToTheEchoServer)
-{
+TEST_F(ProxySocketTest, EveryKindOpensATunnelToTheEchoServer) {
     const std::string longUser(255, 'u');
     const TunnelCase cases[] = {
         {"SOCKS4 by address", Proxy(ProxyKind::Socks4), PROXY_SOCKS4, "127.0.0.1", nullptr, nullptr, ""},
@@ -109,28 +104,31 @@ TEST_F(ProxySocketTest, EveryKindOpensATunnelToTheEchoServer)
          "127.0.0.1", longUser.c_str(), longUser.c_str(), ""},
         {"SOCKS5 offers both methods, proxy takes none", Proxy(ProxyKind::Socks5), PROXY_SOCKS5, "127.0.0.1", "any",
          "thing", ""},
-        {"SOCKS5 bound address given as a name", [] {
+        {"SOCKS5 bound address given as a name",
+         [] {
              ProxyBehaviour b = Proxy(ProxyKind::Socks5);
              b.socks5BoundName = "relay.example";
              return b;
-         }(), PROXY_SOCKS5, "127.0.0.1", nullptr, nullptr, ""},
+         }(),
+         PROXY_SOCKS5, "127.0.0.1", nullptr, nullptr, ""},
         {"HTTP by name", Proxy(ProxyKind::Http), PROXY_HTTP, kProxyOnlyName, nullptr, nullptr, kProxyOnlyName},
         {"HTTP by address", Proxy(ProxyKind::Http), PROXY_HTTP, "127.0.0.1", nullptr, nullptr, "127.0.0.1"},
-        {"HTTP login", WithLogin(Proxy(ProxyKind::Http), "player", "pa:ss word"), PROXY_HTTP, kProxyOnlyName,
-         "player", "pa:ss word", kProxyOnlyName},
-        {"HTTP/1.0 200 reply", [] {
+        {"HTTP login", WithLogin(Proxy(ProxyKind::Http), "player", "pa:ss word"), PROXY_HTTP, kProxyOnlyName, "player",
+         "pa:ss word", kProxyOnlyName},
+        {"HTTP/1.0 200 reply",
+         [] {
              ProxyBehaviour b = Proxy(ProxyKind::Http);
              b.httpStatusLine = "HTTP/1.0 200 OK";
              return b;
-         }(), PROXY_HTTP, kProxyOnlyName, nullptr, nullptr, kProxyOnlyName},
+         }(),
+         PROXY_HTTP, kProxyOnlyName, nullptr, nullptr, kProxyOnlyName},
     };
     for (const TunnelCase& c : cases) {
         SCOPED_TRACE(c.name);
         proxytool::ProxyServer proxy(c.proxy);
         ASSERT_TRUE(proxy.Start());
         QfxSyncProxySocket sock;
-        ASSERT_EQ(sock.SyncConnect(c.target, m_echo.Port(), c.type, "127.0.0.1", proxy.Port(), c.user, c.password,
-                                   5),
+        ASSERT_EQ(sock.SyncConnect(c.target, m_echo.Port(), c.type, "127.0.0.1", proxy.Port(), c.user, c.password, 5),
                   1);
         EXPECT_EQ(sock.GetProxyError(), 0);
         EXPECT_EQ(sock.GetHandshakeState(), QfxProxySocket::kStateNone);
@@ -149,22 +147,19 @@ TEST_F(ProxySocketTest, EveryKindOpensATunnelToTheEchoServer)
     }
 }
 
-TEST_F(ProxySocketTest, HttpLoginGoesOnlyInProxyAuthorization)
-{
+TEST_F(ProxySocketTest, HttpLoginGoesOnlyInProxyAuthorization) {
     proxytool::ProxyServer proxy(WithLogin(Proxy(ProxyKind::Http), "player", "s3cret"));
     ASSERT_TRUE(proxy.Start());
     QfxSyncProxySocket sock;
-    ASSERT_EQ(sock.SyncConnect("127.0.0.1", m_echo.Port(), PROXY_HTTP, "127.0.0.1", proxy.Port(), "player", "s3cret",
-                               5),
-              1);
+    ASSERT_EQ(
+        sock.SyncConnect("127.0.0.1", m_echo.Port(), PROXY_HTTP, "127.0.0.1", proxy.Port(), "player", "s3cret", 5), 1);
     const std::string head = proxy.Seen().httpHead;
     const std::string port = std::to_string(m_echo.Port());
     EXPECT_EQ(head, "CONNECT 127.0.0.1:" + port + " HTTP/1.1\r\nHost: 127.0.0.1:" + port +
                         "\r\nProxy-Authorization: Basic cGxheWVyOnMzY3JldA==\r\n\r\n");
 }
 
-TEST_F(ProxySocketTest, WithoutAProxyTypeSyncConnectGoesStraightToTheTarget)
-{
+TEST_F(ProxySocketTest, WithoutAProxyTypeSyncConnectGoesStraightToTheTarget) {
     QfxSyncProxySocket sock;
     ASSERT_EQ(sock.SyncConnect("127.0.0.1", m_echo.Port(), PROXY_NONE, nullptr, 0, nullptr, nullptr, 5), 1);
     plat::SocketHandle s = sock.Detach();
@@ -184,57 +179,50 @@ struct FailureCase {
     int error;
 };
 
-ProxyBehaviour Socks4Reply(uint8_t code)
-{
+ProxyBehaviour Socks4Reply(uint8_t code) {
     ProxyBehaviour b = Proxy(ProxyKind::Socks4);
     b.socks4Reply = code;
     return b;
 }
 
-ProxyBehaviour Socks5Reply(uint8_t code)
-{
+ProxyBehaviour Socks5Reply(uint8_t code) {
     ProxyBehaviour b = Proxy(ProxyKind::Socks5);
     b.socks5Reply = code;
     return b;
 }
 
-ProxyBehaviour Socks5Method(int method)
-{
+ProxyBehaviour Socks5Method(int method) {
     ProxyBehaviour b = Proxy(ProxyKind::Socks5);
     b.socks5Method = method;
     return b;
 }
 
-ProxyBehaviour Raw(ProxyKind kind, const std::string& reply)
-{
+ProxyBehaviour Raw(ProxyKind kind, const std::string& reply) {
     ProxyBehaviour b = Proxy(kind);
     b.rawReply = reply;
     return b;
 }
 
-ProxyBehaviour ClosesEarly(ProxyKind kind)
-{
+ProxyBehaviour ClosesEarly(ProxyKind kind) {
     ProxyBehaviour b = Proxy(kind);
     b.closeAfterFirstMessage = true;
     return b;
 }
 
-ProxyBehaviour HttpStatus(const char* line)
-{
+ProxyBehaviour HttpStatus(const char* line) {
     ProxyBehaviour b = Proxy(ProxyKind::Http);
     b.httpStatusLine = line;
     return b;
 }
 
-TEST_F(ProxySocketTest, EveryRefusalFailsAtOnceWithItsError)
-{
+TEST_F(ProxySocketTest, EveryRefusalFailsAtOnceWithItsError) {
     std::vector<FailureCase> cases = {
         {"SOCKS4 rejected (91)", Socks4Reply(91), PROXY_SOCKS4, "127.0.0.1", nullptr, nullptr, PROXY_ERR_HANDSHAKE},
         {"SOCKS4 no identd (92)", Socks4Reply(92), PROXY_SOCKS4, "127.0.0.1", nullptr, nullptr, PROXY_ERR_HANDSHAKE},
         {"SOCKS4 identd mismatch (93)", Socks4Reply(93), PROXY_SOCKS4, "127.0.0.1", nullptr, nullptr,
          PROXY_ERR_HANDSHAKE},
-        {"SOCKS4A name unknown to the proxy", Proxy(ProxyKind::Socks4a), PROXY_SOCKS4A, "nowhere..proxy-only",
-         nullptr, nullptr, PROXY_ERR_HANDSHAKE},
+        {"SOCKS4A name unknown to the proxy", Proxy(ProxyKind::Socks4a), PROXY_SOCKS4A, "nowhere..proxy-only", nullptr,
+         nullptr, PROXY_ERR_HANDSHAKE},
         {"SOCKS4 reply with a wrong version byte", Raw(ProxyKind::Socks4, std::string("\x04\x5a\0\0\0\0\0\0", 8)),
          PROXY_SOCKS4, "127.0.0.1", nullptr, nullptr, PROXY_ERR_HANDSHAKE},
         {"SOCKS5 no acceptable method (0xFF)", Socks5Method(0xFF), PROXY_SOCKS5, "127.0.0.1", nullptr, nullptr,
@@ -252,8 +240,8 @@ TEST_F(ProxySocketTest, EveryRefusalFailsAtOnceWithItsError)
          nullptr, nullptr, PROXY_ERR_HANDSHAKE},
         {"HTTP 407 without a login", WithLogin(Proxy(ProxyKind::Http), "player", "s3cret"), PROXY_HTTP, "127.0.0.1",
          nullptr, nullptr, PROXY_ERR_HANDSHAKE},
-        {"HTTP 407 for a wrong login", WithLogin(Proxy(ProxyKind::Http), "player", "s3cret"), PROXY_HTTP,
-         "127.0.0.1", "player", "wrong", PROXY_ERR_HANDSHAKE},
+        {"HTTP 407 for a wrong login", WithLogin(Proxy(ProxyKind::Http), "player", "s3cret"), PROXY_HTTP, "127.0.0.1",
+         "player", "wrong", PROXY_ERR_HANDSHAKE},
         {"HTTP 403", HttpStatus("HTTP/1.1 403 Forbidden"), PROXY_HTTP, "127.0.0.1", nullptr, nullptr,
          PROXY_ERR_HANDSHAKE},
         {"HTTP status line without a status", HttpStatus("HTTP/1.1"), PROXY_HTTP, "127.0.0.1", nullptr, nullptr,
@@ -277,8 +265,7 @@ TEST_F(ProxySocketTest, EveryRefusalFailsAtOnceWithItsError)
         ASSERT_TRUE(proxy.Start());
         QfxSyncProxySocket sock;
         const uint64_t start = plat::SteadyMs();
-        EXPECT_EQ(sock.SyncConnect(c.target, m_echo.Port(), c.type, "127.0.0.1", proxy.Port(), c.user, c.password,
-                                   10),
+        EXPECT_EQ(sock.SyncConnect(c.target, m_echo.Port(), c.type, "127.0.0.1", proxy.Port(), c.user, c.password, 10),
                   0);
         // The failure is reported when it happens, not at the end of the time-out.
         EXPECT_LT(plat::SteadyMs() - start, 5000u);
@@ -288,8 +275,7 @@ TEST_F(ProxySocketTest, EveryRefusalFailsAtOnceWithItsError)
     }
 }
 
-TEST_F(ProxySocketTest, RefusedBeforeAnyTraffic)
-{
+TEST_F(ProxySocketTest, RefusedBeforeAnyTraffic) {
     const std::string tooLong(256, 'x');
     const std::string fits(255, 'x');
     // Names too long for one label: the local resolver refuses them without asking a name server.
@@ -331,8 +317,7 @@ TEST_F(ProxySocketTest, RefusedBeforeAnyTraffic)
     }
 }
 
-TEST_F(ProxySocketTest, ProxyNotListeningFailsFast)
-{
+TEST_F(ProxySocketTest, ProxyNotListeningFailsFast) {
     proxytool::RefusingPort nobody;
     for (int type : {PROXY_SOCKS4, PROXY_SOCKS4A, PROXY_SOCKS5, PROXY_HTTP}) {
         SCOPED_TRACE(type);
@@ -345,8 +330,7 @@ TEST_F(ProxySocketTest, ProxyNotListeningFailsFast)
     }
 }
 
-TEST_F(ProxySocketTest, WithoutAProxyTypeARefusedTargetFailsFast)
-{
+TEST_F(ProxySocketTest, WithoutAProxyTypeARefusedTargetFailsFast) {
     proxytool::RefusingPort nobody;
     QfxSyncProxySocket sock;
     const uint64_t start = plat::SteadyMs();
@@ -355,23 +339,21 @@ TEST_F(ProxySocketTest, WithoutAProxyTypeARefusedTargetFailsFast)
     EXPECT_EQ(sock.GetHandle(), plat::kInvalidSocket);
 }
 
-TEST_F(ProxySocketTest, FailuresAreLoggedWithoutThePassword)
-{
+TEST_F(ProxySocketTest, FailuresAreLoggedWithoutThePassword) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("proxy_log_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     setenv("KWZP_HOME", dir.c_str(), 1);
     QfxLogInit("ProxyLog", QFX_LOG_DEFAULT_FLAGS);
     const char kPassword[] = "Tr0ub4dor-and-3";
-    const char kLogin[] = "cGxheWVyOlRyMHViNGRvci1hbmQtMw";   // base64 of player:<password>, unpadded prefix
+    const char kLogin[] = "cGxheWVyOlRyMHViNGRvci1hbmQtMw";  // base64 of player:<password>, unpadded prefix
     for (int type : {PROXY_SOCKS5, PROXY_HTTP}) {
         proxytool::ProxyServer proxy(
             WithLogin(Proxy(type == PROXY_SOCKS5 ? ProxyKind::Socks5 : ProxyKind::Http), "player", "other"));
         ASSERT_TRUE(proxy.Start());
         QfxSyncProxySocket sock;
-        EXPECT_EQ(sock.SyncConnect("127.0.0.1", m_echo.Port(), type, "127.0.0.1", proxy.Port(), "player", kPassword,
-                                   10),
-                  0);
+        EXPECT_EQ(
+            sock.SyncConnect("127.0.0.1", m_echo.Port(), type, "127.0.0.1", proxy.Port(), "player", kPassword, 10), 0);
     }
     std::ifstream in(QfxLogFilePath(), std::ios::binary);
     const std::string log{std::istreambuf_iterator<char>(in), {}};
@@ -387,15 +369,15 @@ TEST_F(ProxySocketTest, FailuresAreLoggedWithoutThePassword)
 
 // ---- the deadline ----
 
-TEST_F(ProxySocketTest, SilentProxyEndsAtTheDeadlineEvenWhileMessagesArrive)
-{
+TEST_F(ProxySocketTest, SilentProxyEndsAtTheDeadlineEvenWhileMessagesArrive) {
     for (ProxyKind kind : {ProxyKind::Socks4, ProxyKind::Socks5, ProxyKind::Http}) {
         ProxyBehaviour b = Proxy(kind);
         b.silent = true;
         proxytool::ProxyServer proxy(b);
         ASSERT_TRUE(proxy.Start());
-        const int type = kind == ProxyKind::Socks4 ? PROXY_SOCKS4 : kind == ProxyKind::Socks5 ? PROXY_SOCKS5
-                                                                                               : PROXY_HTTP;
+        const int type = kind == ProxyKind::Socks4   ? PROXY_SOCKS4
+                         : kind == ProxyKind::Socks5 ? PROXY_SOCKS5
+                                                     : PROXY_HTTP;
         // Another thread keeps posting to this one: each message must not restart the wait.
         const plat::ThreadId me = plat::CurrentThreadId();
         std::atomic<bool> stop{false};
@@ -407,32 +389,29 @@ TEST_F(ProxySocketTest, SilentProxyEndsAtTheDeadlineEvenWhileMessagesArrive)
         });
         QfxSyncProxySocket sock;
         const uint64_t start = plat::SteadyMs();
-        const int result = sock.SyncConnect("127.0.0.1", m_echo.Port(), type, "127.0.0.1", proxy.Port(), nullptr,
-                                            nullptr, 1);
+        const int result =
+            sock.SyncConnect("127.0.0.1", m_echo.Port(), type, "127.0.0.1", proxy.Port(), nullptr, nullptr, 1);
         const uint64_t elapsed = plat::SteadyMs() - start;
         stop = true;
         poster.join();
         plat::Message m;
-        while (plat::PeekNextMessage(&m, true)) {
-        }
+        while (plat::PeekNextMessage(&m, true)) {}
         EXPECT_EQ(result, 0);
         EXPECT_GE(elapsed, 1000u);
-        EXPECT_LT(elapsed, 5000u);   // a wait restarted by each message would never end
+        EXPECT_LT(elapsed, 5000u);  // a wait restarted by each message would never end
         EXPECT_EQ(sock.GetHandle(), plat::kInvalidSocket);
     }
 }
 
-TEST_F(ProxySocketTest, QuitDuringTheWaitEndsItAndStaysQueued)
-{
+TEST_F(ProxySocketTest, QuitDuringTheWaitEndsItAndStaysQueued) {
     ProxyBehaviour b = Proxy(ProxyKind::Socks5);
     b.silent = true;
     proxytool::ProxyServer proxy(b);
     ASSERT_TRUE(proxy.Start());
     plat::PostQuit(3);
     QfxSyncProxySocket sock;
-    EXPECT_EQ(sock.SyncConnect("127.0.0.1", m_echo.Port(), PROXY_SOCKS5, "127.0.0.1", proxy.Port(), nullptr, nullptr,
-                               10),
-              0);
+    EXPECT_EQ(
+        sock.SyncConnect("127.0.0.1", m_echo.Port(), PROXY_SOCKS5, "127.0.0.1", proxy.Port(), nullptr, nullptr, 10), 0);
     // Notifications the closed socket still had queued come first; then the quit, posted again.
     plat::Message m;
     while (plat::GetNextMessage(&m)) plat::DispatchMessage(m);
@@ -444,8 +423,7 @@ TEST_F(ProxySocketTest, QuitDuringTheWaitEndsItAndStaysQueued)
 
 class BindingSocket : public QfxProxySocket {
 public:
-    void OnProxyBound(uint32_t address, uint16_t port) override
-    {
+    void OnProxyBound(uint32_t address, uint16_t port) override {
         m_bound = {address, port};
         m_wasBound = true;
     }
@@ -460,8 +438,7 @@ public:
 
 // Dispatches this thread's messages until done() or the limit.
 template <typename Done>
-bool PumpUntil(Done done, uint32_t ms)
-{
+bool PumpUntil(Done done, uint32_t ms) {
     plat::Deadline deadline(ms);
     while (!done()) {
         if (deadline.Passed()) return false;
@@ -472,8 +449,7 @@ bool PumpUntil(Done done, uint32_t ms)
     return true;
 }
 
-TEST_F(ProxySocketTest, BindThroughTheProxyAcceptsOnePeer)
-{
+TEST_F(ProxySocketTest, BindThroughTheProxyAcceptsOnePeer) {
     struct Case {
         const char* name;
         ProxyKind kind;
@@ -521,4 +497,4 @@ TEST_F(ProxySocketTest, BindThroughTheProxyAcceptsOnePeer)
     }
 }
 
-} // namespace
+}  // namespace

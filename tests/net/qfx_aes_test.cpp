@@ -12,19 +12,20 @@ namespace {
 
 std::vector<uint8_t> Hex(const std::string& text) {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
     return out;
 }
 
 TEST(QfxAes, Fips197AppendixCVectors) {
-    struct Case { int bits; const char* key; const char* cipher; };
+    struct Case {
+        int bits;
+        const char* key;
+        const char* cipher;
+    };
     const Case cases[] = {
         {128, "000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a"},
-        {192, "000102030405060708090a0b0c0d0e0f1011121314151617",
-         "dda97ca4864cdfe06eaf70a0ec0d7191"},
-        {256, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-         "8ea2b7ca516745bfeafc49904b496089"},
+        {192, "000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191"},
+        {256, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "8ea2b7ca516745bfeafc49904b496089"},
     };
     const std::vector<uint8_t> plain = Hex("00112233445566778899aabbccddeeff");
     for (const Case& c : cases) {
@@ -42,8 +43,7 @@ TEST(QfxAes, Fips197AppendixCVectors) {
 TEST(QfxAes, RefusesOtherKeyLengths) {
     const uint8_t key[32] = {};
     QfxAes aes;
-    for (int bits : {0, 64, 127, 160, 512})
-        EXPECT_FALSE(aes.SetKey(key, bits)) << bits;
+    for (int bits : {0, 64, 127, 160, 512}) EXPECT_FALSE(aes.SetKey(key, bits)) << bits;
     EXPECT_FALSE(aes.SetKey(nullptr, 128));
     EXPECT_FALSE(aes.HasKey());
 }
@@ -60,12 +60,10 @@ TEST(QfxAes, AgreesWithLibcryptoOnRandomKeysAndBlocks) {
     for (int bits : {128, 192, 256}) {
         for (int round = 0; round < 200; ++round) {
             std::vector<uint8_t> key(size_t(bits / 8));
-            for (auto& b : key)
-                b = uint8_t(random());
+            for (auto& b : key) b = uint8_t(random());
             const size_t blocks = 1 + random() % 8;
             std::vector<uint8_t> plain(blocks * 16);
-            for (auto& b : plain)
-                b = uint8_t(random());
+            for (auto& b : plain) b = uint8_t(random());
 
             std::vector<uint8_t> expected(plain.size());
             int n = 0;
@@ -139,19 +137,19 @@ TEST(QfxCipher, EachCallUsesTheKeyItIsGiven) {
 
 TEST(QfxCipher, OutputLengthsAndDirections) {
     const uint8_t key[16] = {1};
-    struct Case { size_t in; size_t out; };
+    struct Case {
+        size_t in;
+        size_t out;
+    };
     for (const Case c : {Case{0, 16}, {1, 16}, {15, 16}, {16, 32}, {32, 48}}) {
         size_t length = 0;
         EXPECT_EQ(QfxCipher::Transform(key, 128, nullptr, c.in, nullptr, &length, 0x101), 1);
         EXPECT_EQ(length, c.out) << c.in;
     }
     size_t length = 12345;
-    EXPECT_EQ(QfxCipher::Transform(key, 128, nullptr, 16, nullptr, &length, 0x001), 0)
-        << "no AES flag";
-    EXPECT_EQ(QfxCipher::Transform(key, 128, nullptr, 16, nullptr, &length, 0x100), 0)
-        << "no direction";
-    EXPECT_EQ(QfxCipher::Transform(key, 128, nullptr, 16, nullptr, &length, 0x103), 0)
-        << "both directions";
+    EXPECT_EQ(QfxCipher::Transform(key, 128, nullptr, 16, nullptr, &length, 0x001), 0) << "no AES flag";
+    EXPECT_EQ(QfxCipher::Transform(key, 128, nullptr, 16, nullptr, &length, 0x100), 0) << "no direction";
+    EXPECT_EQ(QfxCipher::Transform(key, 128, nullptr, 16, nullptr, &length, 0x103), 0) << "both directions";
     EXPECT_EQ(length, 12345u) << "no length reported on refusal";
 
     const uint8_t text[20] = "hall record 0123456";
@@ -162,4 +160,4 @@ TEST(QfxCipher, OutputLengthsAndDirections) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(opened), 19), "hall record 0123456");
 }
 
-} // namespace
+}  // namespace

@@ -8,8 +8,7 @@
 namespace {
 
 std::string Content(const QfxByteBuffer& b) {
-    return b.GetSize() ? std::string(reinterpret_cast<const char*>(b.GetData()), b.GetSize())
-                       : std::string();
+    return b.GetSize() ? std::string(reinterpret_cast<const char*>(b.GetData()), b.GetSize()) : std::string();
 }
 
 TEST(QfxByteBuffer, CapacityGrowsInWholeKilobytes) {
@@ -71,4 +70,4 @@ TEST(QfxByteBuffer, ContentSurvivesGrowthAndMoves) {
     EXPECT_EQ(a.GetData(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -21,8 +21,7 @@ uint32_t Word(const QfxByteBuffer& b, size_t offset) {
 
 std::vector<uint32_t> Words(const QfxByteBuffer& b, size_t offset, int count) {
     std::vector<uint32_t> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back(Word(b, offset + 4 * size_t(i)));
+    for (int i = 0; i < count; ++i) out.push_back(Word(b, offset + 4 * size_t(i)));
     return out;
 }
 
@@ -51,8 +50,7 @@ TEST(QfxPacketCodec, GameSettingsLayoutMatchesAnIndependentDecipher) {
     for (size_t n : {0u, 1u, 11u, 12u, 28u, 4000u}) {
         SCOPED_TRACE(n);
         std::string message(n, '\0');
-        for (size_t i = 0; i < n; ++i)
-            message[i] = char('a' + i % 26);
+        for (size_t i = 0; i < n; ++i) message[i] = char('a' + i % 26);
         QfxPacketCodec codec(kKey, 128, QFX_CIPHER_AES, 0);
         QfxByteBuffer b;
         Fill(b, message);
@@ -97,7 +95,7 @@ TEST(QfxPacketCodec, DecodingFollowsTheHeaderFlagsNotTheSettings) {
 
 TEST(QfxPacketCodec, CompressedStageHasNoFinalBlockAndShrinksRepetitiveData) {
     QfxPacketCodec codec(nullptr, 0, 0, QFX_COMPRESS_ZLIB);
-    const std::string message(40000, 'z');   // two input blocks of the deflate loop
+    const std::string message(40000, 'z');  // two input blocks of the deflate loop
     QfxByteBuffer b;
     Fill(b, message);
     ASSERT_EQ(codec.CompressStage(b, 1), 1);
@@ -130,16 +128,14 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
     return out;
 }
 
-QfxByteBuffer Stage(uint32_t flags, uint32_t source, uint32_t payload,
-                    const std::vector<uint8_t>& bytes) {
+QfxByteBuffer Stage(uint32_t flags, uint32_t source, uint32_t payload, const std::vector<uint8_t>& bytes) {
     QfxByteBuffer b;
     const uint32_t h[5] = {flags, source, 0, 0, payload};
     for (uint32_t w : h) {
         const uint8_t le[4] = {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)};
         b.Append(le, 4);
     }
-    if (!bytes.empty())
-        b.Append(bytes.data(), bytes.size());
+    if (!bytes.empty()) b.Append(bytes.data(), bytes.size());
     return b;
 }
 
@@ -152,7 +148,12 @@ TEST(QfxPacketCodec, RefusesStagesThatDoNotAddUp) {
     const std::vector<uint8_t> bomb = Deflate(std::vector<uint8_t>((1u << 20) + 1, 0));
     const std::vector<uint8_t> blocks(32, 1);
 
-    struct Case { const char* name; int stage; QfxByteBuffer buffer; int ok; };
+    struct Case {
+        const char* name;
+        int stage;
+        QfxByteBuffer buffer;
+        int ok;
+    };
     Case cases[] = {
         {"zlib payload exact", 0, Stage(0x400, 100, uint32_t(zipped.size()), zipped), 1},
         {"zlib payload one short", 0, Stage(0x400, 100, uint32_t(zipped.size() + 1), zipped), 0},
@@ -183,4 +184,4 @@ TEST(QfxPacketCodec, CipherFlagsWithoutAesFailToEncode) {
     EXPECT_EQ(keyless.Process(c, 1), 0);
 }
 
-} // namespace
+}  // namespace

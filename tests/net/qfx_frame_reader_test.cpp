@@ -16,7 +16,7 @@ using testframes::Join;
 struct Delivered {
     bool reply;
     QfxMessageContext context;
-    std::string pieces;   // the piece bytes joined, length words checked on the way
+    std::string pieces;  // the piece bytes joined, length words checked on the way
 };
 
 class RecordingSink : public QfxFrameSink {
@@ -31,8 +31,8 @@ private:
         Delivered d{reply, QfxReadContext(b), {}};
         for (size_t pos = 24; pos < n;) {
             ASSERT_LE(pos + 4, n);
-            const uint32_t p = uint32_t(b[pos]) | uint32_t(b[pos + 1]) << 8 |
-                               uint32_t(b[pos + 2]) << 16 | uint32_t(b[pos + 3]) << 24;
+            const uint32_t p =
+                uint32_t(b[pos]) | uint32_t(b[pos + 1]) << 8 | uint32_t(b[pos + 2]) << 16 | uint32_t(b[pos + 3]) << 24;
             ASSERT_LE(pos + 4 + p, n);
             d.pieces.append(reinterpret_cast<const char*>(b + pos + 4), p);
             pos += 4 + p;
@@ -82,8 +82,15 @@ TEST(QfxFrameReader, DeliversAMessageWithItsContextWhateverTheFeedSizes) {
 
 TEST(QfxFrameReader, FrameRulesTable) {
     const std::string p4000(4000, 'x');
-    struct Case { const char* name; Frame frame; bool ok; };
-    auto with = [](Frame f, auto change) { change(f); return f; };
+    struct Case {
+        const char* name;
+        Frame frame;
+        bool ok;
+    };
+    auto with = [](Frame f, auto change) {
+        change(f);
+        return f;
+    };
     const Frame base = Piece(1, 1, 1, 1, "x");
     const Case cases[] = {
         {"57 good", base, true},
@@ -94,8 +101,7 @@ TEST(QfxFrameReader, FrameRulesTable) {
         {"0 bad", with(base, [](Frame& f) { f.lengthWord = 0; }), false},
         {"negative bad", with(base, [](Frame& f) { f.lengthWord = 0xFFFFFFF0; }), false},
         {"piece length above L-56", with(base, [](Frame& f) { f.pieceLengthWord = 2; }), false},
-        {"piece length below L-56",
-         with(Piece(1, 1, 1, 1, "xyz"), [](Frame& f) { f.pieceLengthWord = 1; }), false},
+        {"piece length below L-56", with(Piece(1, 1, 1, 1, "xyz"), [](Frame& f) { f.pieceLengthWord = 1; }), false},
         {"no CRC accepted unchecked", with(base, [](Frame& f) { f.crcFlag = 0; }), true},
         {"type 0", with(base, [](Frame& f) { f.type = 0; }), false},
         {"type 3", with(base, [](Frame& f) { f.type = 3; }), false},
@@ -139,12 +145,11 @@ TEST(QfxFrameReader, ASmallerMaximumPieceTightensTheLengthRule) {
 TEST(QfxFrameReader, AnyChangedByteFailsTheCrc) {
     const std::vector<uint8_t> frame = Build(Piece(1, 3, 1, 1, "checked piece"));
     for (size_t i = 0; i < frame.size(); ++i) {
-        if (i >= 12 && i < 16)
-            continue;   // the CRC flag itself is outside the sum; any non-zero value checks
+        if (i >= 12 && i < 16) continue;  // the CRC flag itself is outside the sum; any non-zero value checks
         SCOPED_TRACE(i);
         std::vector<uint8_t> changed = frame;
         changed[i] ^= 0x01;
-        changed.insert(changed.end(), 8192, 0);   // completes a frame whose length grew
+        changed.insert(changed.end(), 8192, 0);  // completes a frame whose length grew
         QfxFrameReader reader(4000);
         RecordingSink sink;
         EXPECT_FALSE(reader.Feed(changed.data(), changed.size(), sink));
@@ -153,19 +158,21 @@ TEST(QfxFrameReader, AnyChangedByteFailsTheCrc) {
 }
 
 TEST(QfxFrameReader, NotificationReassemblyDropsWhatDoesNotContinue) {
-    struct Case { const char* name; std::vector<Frame> frames; std::vector<std::string> want; };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+        std::vector<std::string> want;
+    };
     const Case cases[] = {
-        {"in order", {Piece(1, 4, 1, 0, "a"), Piece(1, 4, 2, 0, "b"), Piece(1, 4, 3, 1, "c")},
-         {"abc"}},
-        {"tail without a start is ignored", {Piece(1, 4, 2, 1, "b"), Piece(1, 5, 1, 1, "z")},
-         {"z"}},
+        {"in order", {Piece(1, 4, 1, 0, "a"), Piece(1, 4, 2, 0, "b"), Piece(1, 4, 3, 1, "c")}, {"abc"}},
+        {"tail without a start is ignored", {Piece(1, 4, 2, 1, "b"), Piece(1, 5, 1, 1, "z")}, {"z"}},
         {"a new message while one is incomplete loses both",
-         {Piece(1, 4, 1, 0, "a"), Piece(1, 5, 1, 0, "x"), Piece(1, 5, 2, 1, "y"),
-          Piece(1, 6, 1, 1, "next")},
+         {Piece(1, 4, 1, 0, "a"), Piece(1, 5, 1, 0, "x"), Piece(1, 5, 2, 1, "y"), Piece(1, 6, 1, 1, "next")},
          {"next"}},
         {"a gap loses the message", {Piece(1, 4, 1, 0, "a"), Piece(1, 4, 3, 1, "c")}, {}},
         {"a repeated piece loses the message",
-         {Piece(1, 4, 1, 0, "a"), Piece(1, 4, 1, 0, "a"), Piece(1, 4, 2, 1, "b")}, {}},
+         {Piece(1, 4, 1, 0, "a"), Piece(1, 4, 1, 0, "a"), Piece(1, 4, 2, 1, "b")},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,8 +183,7 @@ TEST(QfxFrameReader, NotificationReassemblyDropsWhatDoesNotContinue) {
             ASSERT_TRUE(reader.Feed(bytes.data(), bytes.size(), sink));
         }
         std::vector<std::string> got;
-        for (const auto& d : sink.got)
-            got.push_back(d.pieces);
+        for (const auto& d : sink.got) got.push_back(d.pieces);
         EXPECT_EQ(got, c.want);
     }
 }
@@ -196,12 +202,19 @@ TEST(QfxFrameReader, ReplyPiecesMustFitTheAwaitedRequest) {
         {"nothing awaited", 0, {Piece(2, 8, 1, 1, "r")}, false, {}, 0},
         {"reply to an earlier request ignored", 8, {Piece(2, 7, 1, 1, "old")}, true, {}, 8},
         {"later serial abandons the wait", 8, {Piece(2, 9, 1, 1, "new")}, false, {}, 0},
-        {"repeated piece ignored", 8,
-         {Piece(2, 8, 1, 0, "a"), Piece(2, 8, 1, 0, "a"), Piece(2, 8, 2, 1, "b")}, true, {"ab"}, 8},
+        {"repeated piece ignored",
+         8,
+         {Piece(2, 8, 1, 0, "a"), Piece(2, 8, 1, 0, "a"), Piece(2, 8, 2, 1, "b")},
+         true,
+         {"ab"},
+         8},
         {"gap abandons the wait", 8, {Piece(2, 8, 1, 0, "a"), Piece(2, 8, 3, 1, "c")}, false, {}, 0},
-        {"notification between reply pieces", 8,
-         {Piece(2, 8, 1, 0, "a"), Piece(1, 2, 1, 1, "note"), Piece(2, 8, 2, 1, "b")}, true,
-         {"note", "ab"}, 8},
+        {"notification between reply pieces",
+         8,
+         {Piece(2, 8, 1, 0, "a"), Piece(1, 2, 1, 1, "note"), Piece(2, 8, 2, 1, "b")},
+         true,
+         {"note", "ab"},
+         8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,8 +228,7 @@ TEST(QfxFrameReader, ReplyPiecesMustFitTheAwaitedRequest) {
         }
         EXPECT_EQ(ok, c.ok);
         std::vector<std::string> got;
-        for (const auto& d : sink.got)
-            got.push_back(d.pieces);
+        for (const auto& d : sink.got) got.push_back(d.pieces);
         EXPECT_EQ(got, c.want);
         uint32_t serial = 99, index = 99;
         reader.GetReplyState(&serial, &index);
@@ -240,4 +252,4 @@ TEST(QfxFrameReader, AMessageThatNeverEndsIsBounded) {
     EXPECT_TRUE(sink.got.empty());
 }
 
-} // namespace
+}  // namespace

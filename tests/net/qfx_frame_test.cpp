@@ -22,10 +22,8 @@ TEST(QfxCrc32, IsZlibsCrc) {
     EXPECT_EQ(QfxCrc32::Compute(check, 0), 0u);
     EXPECT_EQ(QfxCrc32::Compute(nullptr, 5), 0u);
     std::vector<uint8_t> data(100000);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = uint8_t(i * 7 + 3);
-    EXPECT_EQ(QfxCrc32::Compute(data.data(), data.size()),
-              uint32_t(crc32(0, data.data(), uInt(data.size()))));
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + 3);
+    EXPECT_EQ(QfxCrc32::Compute(data.data(), data.size()), uint32_t(crc32(0, data.data(), uInt(data.size()))));
 }
 
 // Every length and starting offset, and a running CRC continued piece by piece, agree with zlib
@@ -63,14 +61,12 @@ TEST(QfxCrc32, AgreesWithZlibAtEveryLengthAndOffset) {
 // Two buffers read as one, whatever the split; the head is read from its own copy.
 TEST(QfxCrc32, HeadAndRestAreOneInput) {
     std::vector<uint8_t> data(4200);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = uint8_t(i * 13 + (i >> 7));
-    for (const size_t total : {size_t{0}, size_t{63}, size_t{64}, size_t{79}, size_t{80}, size_t{81},
-                               size_t{255}, size_t{256}, size_t{257}, size_t{4060}, size_t{4200}}) {
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 13 + (i >> 7));
+    for (const size_t total : {size_t{0}, size_t{63}, size_t{64}, size_t{79}, size_t{80}, size_t{81}, size_t{255},
+                               size_t{256}, size_t{257}, size_t{4060}, size_t{4200}}) {
         const uint32_t want = uint32_t(crc32(0x1234, data.data(), uInt(total)));
         for (const size_t split : {size_t{0}, size_t{1}, size_t{12}, size_t{63}, size_t{64}, size_t{65}, total}) {
-            if (split > total)
-                continue;
+            if (split > total) continue;
             const std::vector<uint8_t> head(data.begin(), data.begin() + std::ptrdiff_t(split));
             EXPECT_EQ(QfxCrc32::Update(0x1234, head.data(), split, data.data() + split, total - split), want)
                 << total << " split at " << split;
@@ -79,16 +75,17 @@ TEST(QfxCrc32, HeadAndRestAreOneInput) {
 }
 
 TEST(QfxCompose, PiecesAreFullExceptTheLast) {
-    struct Case { size_t n; std::vector<uint32_t> sizes; };
+    struct Case {
+        size_t n;
+        std::vector<uint32_t> sizes;
+    };
     const Case cases[] = {
-        {0, {}}, {1, {1}}, {4000, {4000}}, {4001, {4000, 1}}, {8000, {4000, 4000}},
-        {9999, {4000, 4000, 1999}},
+        {0, {}}, {1, {1}}, {4000, {4000}}, {4001, {4000, 1}}, {8000, {4000, 4000}}, {9999, {4000, 4000, 1999}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         std::vector<uint8_t> message(c.n);
-        for (size_t i = 0; i < c.n; ++i)
-            message[i] = uint8_t(i);
+        for (size_t i = 0; i < c.n; ++i) message[i] = uint8_t(i);
         QfxByteBuffer pieces;
         EXPECT_EQ(QfxCompose(message.data(), c.n, pieces, 4000), int(c.sizes.size()));
         std::vector<uint32_t> sizes;
@@ -98,8 +95,7 @@ TEST(QfxCompose, PiecesAreFullExceptTheLast) {
         }
         EXPECT_EQ(sizes, c.sizes);
         QfxByteBuffer joined;
-        EXPECT_EQ(QfxDecompose(pieces.GetData(), pieces.GetSize(), joined, 4000),
-                  int(c.sizes.size()));
+        EXPECT_EQ(QfxDecompose(pieces.GetData(), pieces.GetSize(), joined, 4000), int(c.sizes.size()));
         EXPECT_EQ(joined.GetSize(), c.n);
         if (c.n) {
             EXPECT_EQ(std::vector<uint8_t>(joined.GetData(), joined.GetData() + c.n), message);
@@ -110,15 +106,19 @@ TEST(QfxCompose, PiecesAreFullExceptTheLast) {
 std::vector<uint8_t> PieceList(std::initializer_list<std::pair<int32_t, size_t>> pieces) {
     std::vector<uint8_t> out;
     for (auto [word, bytes] : pieces) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(uint32_t(word) >> (8 * i)));
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(word) >> (8 * i)));
         out.insert(out.end(), bytes, 'x');
     }
     return out;
 }
 
 TEST(QfxDecompose, NeverReadsBeyondThePieces) {
-    struct Case { const char* name; std::vector<uint8_t> in; int pieces; size_t bytes; };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> in;
+        int pieces;
+        size_t bytes;
+    };
     const Case cases[] = {
         {"two pieces", PieceList({{3, 3}, {2, 2}}), 2, 5},
         {"empty piece skipped", PieceList({{0, 0}, {2, 2}}), 2, 2},
@@ -140,19 +140,19 @@ TEST(QfxDecompose, NeverReadsBeyondThePieces) {
 
 TEST(QfxBuildMessageFrames, HeadersCountersAndCrc) {
     std::vector<uint8_t> message(4001);
-    for (size_t i = 0; i < message.size(); ++i)
-        message[i] = uint8_t(i * 13);
+    for (size_t i = 0; i < message.size(); ++i) message[i] = uint8_t(i * 13);
     QfxByteBuffer pieces;
     ASSERT_EQ(QfxCompose(message.data(), message.size(), pieces, 4000), 2);
     std::atomic<uint32_t> pieceSerial{41};
     QfxByteBuffer frames;
-    ASSERT_EQ(QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), 9, true, true, pieceSerial,
-                                    frames),
-              2);
+    ASSERT_EQ(QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), 9, true, true, pieceSerial, frames), 2);
     EXPECT_EQ(pieceSerial.load(), 43u);
     ASSERT_EQ(frames.GetSize(), 4060u + 61u);
 
-    struct Expect { size_t at; uint32_t length, serial, index, last; };
+    struct Expect {
+        size_t at;
+        uint32_t length, serial, index, last;
+    };
     for (const Expect e : {Expect{0, 4056, 42, 1, 0}, Expect{4060, 57, 43, 2, 1}}) {
         SCOPED_TRACE(e.index);
         const uint8_t* f = frames.GetData(e.at);
@@ -164,8 +164,7 @@ TEST(QfxBuildMessageFrames, HeadersCountersAndCrc) {
         EXPECT_EQ(Word(f + 32), e.index);
         EXPECT_EQ(Word(f + 36), e.last);
         EXPECT_EQ(Word(f + 44), 1u) << "reply wanted";
-        for (size_t reserved : {20u, 24u, 40u, 48u, 52u})
-            EXPECT_EQ(Word(f + reserved), 0u) << reserved;
+        for (size_t reserved : {20u, 24u, 40u, 48u, 52u}) EXPECT_EQ(Word(f + reserved), 0u) << reserved;
         EXPECT_EQ(Word(f + 56), e.length - 56);
         std::vector<uint8_t> copy(f, f + e.length + 4);
         std::fill(copy.begin() + 12, copy.begin() + 20, 0);
@@ -173,9 +172,7 @@ TEST(QfxBuildMessageFrames, HeadersCountersAndCrc) {
     }
 
     QfxByteBuffer plain;
-    ASSERT_EQ(QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), 10, false, false,
-                                    pieceSerial, plain),
-              2);
+    ASSERT_EQ(QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), 10, false, false, pieceSerial, plain), 2);
     EXPECT_EQ(Word(plain.GetData(12)), 0u);
     EXPECT_EQ(Word(plain.GetData(16)), 0u);
 
@@ -192,4 +189,4 @@ TEST(QfxFrameCrc, MatchesTheTestBuilder) {
     EXPECT_EQ(QfxFrameCrc(frame.data(), frame.size()), Word(frame.data() + 16));
 }
 
-} // namespace
+}  // namespace

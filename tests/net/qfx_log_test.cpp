@@ -40,9 +40,8 @@ TEST_F(QfxLogTest, ApplicationFlagsWriteDatedCrlfLinesToADailyFile) {
     QfxLogInit("Game", 0xA001D);
     QfxLog("packet length error! len = %ld", 4001L);
     QfxLog("second %s", "line");
-    EXPECT_EQ(Read("Game20260307.log"),
-              "2026/03/07  09:05:02  packet length error! len = 4001\r\n"
-              "2026/03/07  09:05:02  second line\r\n");
+    EXPECT_EQ(Read("Game20260307.log"), "2026/03/07  09:05:02  packet length error! len = 4001\r\n"
+                                        "2026/03/07  09:05:02  second line\r\n");
 
     plat::LocalTime tomorrow{2026, 3, 8, 0, 0, 1, 0, 0};
     m_clock.SetNow(tomorrow);
@@ -54,7 +53,7 @@ TEST_F(QfxLogTest, WithoutTheFileFlagNothingIsWritten) {
     QfxLogInit("Quiet", QFX_LOG_CRLF);
     QfxLog("dropped");
     EXPECT_FALSE(std::filesystem::exists(m_dir / "Quiet20260307.log"));
-    QfxLogInit(nullptr, QFX_LOG_TO_FILE);   // no CRLF bit: lines are not ended
+    QfxLogInit(nullptr, QFX_LOG_TO_FILE);  // no CRLF bit: lines are not ended
     QfxLog("bare");
     EXPECT_EQ(Read("Quiet20260307.log"), "2026/03/07  09:05:02  bare");
 }
@@ -71,7 +70,7 @@ TEST_F(QfxLogTest, OverlongTextIsCutToTheLineBuffer) {
 
 TEST_F(QfxLogTest, OverlongGbkTextIsCutBetweenCharacters) {
     QfxLogInit("Wide", 0xA001D);
-    std::string text = "LL";   // puts the buffer's last byte on a lead byte
+    std::string text = "LL";  // puts the buffer's last byte on a lead byte
     for (int i = 0; i < 3000; ++i) text += "确";
     QfxLogWriteLine(text.c_str());
     QfxLog("%s", text.c_str());
@@ -80,4 +79,4 @@ TEST_F(QfxLogTest, OverlongGbkTextIsCutBetweenCharacters) {
     EXPECT_EQ(lines, line + line);
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@ struct Decoded {
     std::unique_ptr<QfxMessageContext> context;
     std::unique_ptr<QfxRequest> request;
     ~Decoded() {
-        if (request)
-            QfxFreeRequestData(request.get());
+        if (request) QfxFreeRequestData(request.get());
     }
 };
 
@@ -58,8 +57,7 @@ TEST(QfxMessage, RoundTripThroughFramesAtPieceBoundaries) {
         request.header.words[1] = 211040;
         request.header.words[5] = 0xDEADBEEF;
         std::vector<uint8_t> data(n);
-        for (size_t i = 0; i < n; ++i)
-            data[i] = uint8_t(i * 31 + 7);
+        for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 31 + 7);
         ASSERT_TRUE(QfxSetRequestData(&request, data.data(), n));
 
         QfxByteBuffer pieces;
@@ -67,8 +65,8 @@ TEST(QfxMessage, RoundTripThroughFramesAtPieceBoundaries) {
         QfxFreeRequestData(&request);
         std::atomic<uint32_t> pieceSerial{0};
         QfxByteBuffer frames;
-        const int count = QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), 3, false, true,
-                                                pieceSerial, frames);
+        const int count =
+            QfxBuildMessageFrames(pieces.GetData(), pieces.GetSize(), 3, false, true, pieceSerial, frames);
         // 28 record bytes + 20 + cipher output + 20.
         const size_t encoded = 20 + ((n + 48) - (n + 48) % 16 + 16);
         EXPECT_EQ(count, int((encoded + 3999) / 4000));
@@ -100,8 +98,7 @@ std::vector<uint8_t> Assembled(int32_t lengthWord, size_t dataBytes) {
     std::memcpy(prefix + 24, &lengthWord, 4);
     record.Append(prefix, 28);
     std::vector<uint8_t> data(dataBytes, 'd');
-    if (dataBytes)
-        record.Append(data.data(), dataBytes);
+    if (dataBytes) record.Append(data.data(), dataBytes);
     QfxPacketCodec codec(kKey, 128, QFX_CIPHER_AES, 0);
     EXPECT_TRUE(codec.Process(record, 1));
     QfxByteBuffer pieces;
@@ -112,7 +109,11 @@ std::vector<uint8_t> Assembled(int32_t lengthWord, size_t dataBytes) {
 }
 
 TEST(QfxDecodeMessage, DataLengthMustBeWhatWasReceived) {
-    struct Case { const char* name; std::vector<uint8_t> bytes; bool ok; };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool ok;
+    };
     const Case cases[] = {
         {"exact", Assembled(10, 10), true},
         {"length zero", Assembled(0, 0), true},
@@ -132,13 +133,13 @@ TEST(QfxDecodeMessage, DataLengthMustBeWhatWasReceived) {
 
 TEST(QfxDecodeMessage, WrongKeyOrCorruptPayloadIsNotDelivered) {
     std::vector<uint8_t> bytes = Assembled(10, 10);
-    bytes[24 + 4 + 20 + 3] ^= 0x40;   // inside the first cipher block
+    bytes[24 + 4 + 20 + 3] ^= 0x40;  // inside the first cipher block
     DecodingSink sink;
     sink.OnMessage(bytes.data(), bytes.size());
     EXPECT_TRUE(sink.got.empty());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -148,8 +149,7 @@ QfxRequest MakeRequest(size_t n, uint8_t salt) {
     request.header.words[1] = 200110;
     request.header.words[5] = 0xA5A5A5A5u ^ salt;
     std::vector<uint8_t> data(n);
-    for (size_t i = 0; i < n; ++i)
-        data[i] = uint8_t(i * 131 + salt);
+    for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 131 + salt);
     QfxSetRequestData(&request, data.data(), n);
     return request;
 }
@@ -187,10 +187,9 @@ TEST(QfxEncodeRequestFrames, SameBytesAsTheStagesPiecesAndFrames) {
     for (const Settings& s : kSettings) {
         for (int maxPiece : {1, 7, 16, 100, 3999, 4000}) {
             for (size_t n : {0u, 1u, 15u, 16u, 17u, 3931u, 3932u, 3933u, 8000u, 70000u}) {
-                if (maxPiece < 100 && n > 8000)
-                    continue;
-                SCOPED_TRACE(testing::Message() << "cipher " << s.cipher << " compress " << s.compress
-                                                << " piece " << maxPiece << " n " << n);
+                if (maxPiece < 100 && n > 8000) continue;
+                SCOPED_TRACE(testing::Message() << "cipher " << s.cipher << " compress " << s.compress << " piece "
+                                                << maxPiece << " n " << n);
                 QfxRequest request = MakeRequest(n, uint8_t(n + maxPiece));
                 const std::vector<uint8_t> pieces = ReferencePieces(request, s.cipher, s.compress, maxPiece);
                 QfxByteBuffer direct;
@@ -201,7 +200,7 @@ TEST(QfxEncodeRequestFrames, SameBytesAsTheStagesPiecesAndFrames) {
                     QfxByteBuffer want, got;
                     const int count = QfxBuildMessageFrames(pieces.data(), pieces.size(), 9, crc, crc, serialA, want);
                     ASSERT_GT(count, 0);
-                    got.Append("x", 1);   // appended behind what is there
+                    got.Append("x", 1);  // appended behind what is there
                     EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, s.cipher, s.compress, maxPiece, 9, crc, crc,
                                                      serialB, got),
                               count);
@@ -221,9 +220,11 @@ TEST(QfxEncodeRequestFrames, RefusesWhatTheCodecRefuses) {
     QfxByteBuffer frames;
     frames.Append("keep", 4);
     EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 100, QFX_CIPHER_AES, 0, 4000, 1, false, true, serial, frames), 0);
-    EXPECT_EQ(QfxEncodeRequestFrames(request, nullptr, 128, QFX_CIPHER_AES, 0, 4000, 1, false, true, serial, frames), 0);
+    EXPECT_EQ(QfxEncodeRequestFrames(request, nullptr, 128, QFX_CIPHER_AES, 0, 4000, 1, false, true, serial, frames),
+              0);
     EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES | QFX_DIR_DECODE, 0, 4000, 1, false, true,
-                                     serial, frames), 0);
+                                     serial, frames),
+              0);
     EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES, 0, 4001, 1, false, true, serial, frames), 0);
     EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES, 0, 0, 1, false, true, serial, frames), 0);
     EXPECT_EQ(Bytes(frames), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
@@ -236,13 +237,14 @@ TEST(QfxDecodeMessage, SameRecordAsTheStagesForEverySettingAndPieceSize) {
     for (const Settings& s : kSettings) {
         for (int maxPiece : {1, 7, 16, 17, 100, 4000}) {
             for (size_t n : {0u, 1u, 16u, 17u, 3931u, 9000u}) {
-                SCOPED_TRACE(testing::Message() << "cipher " << s.cipher << " compress " << s.compress
-                                                << " piece " << maxPiece << " n " << n);
+                SCOPED_TRACE(testing::Message() << "cipher " << s.cipher << " compress " << s.compress << " piece "
+                                                << maxPiece << " n " << n);
                 QfxRequest request = MakeRequest(n, uint8_t(3 * n + 1));
                 std::atomic<uint32_t> serial{0};
                 QfxByteBuffer frames;
                 ASSERT_GT(QfxEncodeRequestFrames(request, kKey, 128, s.cipher, s.compress, maxPiece, 4, false, true,
-                                                 serial, frames), 0);
+                                                 serial, frames),
+                          0);
                 struct Keep : QfxFrameSink {
                     void OnMessage(const uint8_t* b, size_t k) override { bytes.assign(b, b + k); }
                     void OnReply(const uint8_t*, size_t) override {}
@@ -259,8 +261,7 @@ TEST(QfxDecodeMessage, SameRecordAsTheStagesForEverySettingAndPieceSize) {
                 QfxRequest want;
                 ASSERT_TRUE(ReferenceDecode({keep.bytes.begin() + 24, keep.bytes.end()}, maxPiece, &want));
                 EXPECT_EQ(context->messageSerial, 4u);
-                for (int i = 0; i < 6; ++i)
-                    EXPECT_EQ(back->header.words[i], request.header.words[i]);
+                for (int i = 0; i < 6; ++i) EXPECT_EQ(back->header.words[i], request.header.words[i]);
                 ASSERT_EQ(back->dataLength, int32_t(n));
                 ASSERT_EQ(want.dataLength, int32_t(n));
                 if (n) {
@@ -283,10 +284,14 @@ TEST(QfxDecodeMessage, OddPayloadsAndLengthsAsTheStagesTakeThem) {
     ASSERT_TRUE(QfxSerializeRequest(request, message));
     QfxPacketCodec codec(kKey, 128, QFX_CIPHER_AES, 0);
     ASSERT_TRUE(codec.Process(message, 1));
-    const std::vector<uint8_t> encoded = Bytes(message);   // [20][64 enciphered bytes]
+    const std::vector<uint8_t> encoded = Bytes(message);  // [20][64 enciphered bytes]
     ASSERT_EQ(encoded.size(), 84u);
     auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
-    struct Case { const char* name; size_t cut; uint32_t source, payload; };
+    struct Case {
+        const char* name;
+        size_t cut;
+        uint32_t source, payload;
+    };
     const Case cases[] = {
         {"whole", 0, 53, 64},
         {"last block cut, data in it", 7, 53, 57},
@@ -328,4 +333,4 @@ TEST(QfxDecodeMessage, OddPayloadsAndLengthsAsTheStagesTakeThem) {
     QfxFreeRequestData(&request);
 }
 
-} // namespace
+}  // namespace

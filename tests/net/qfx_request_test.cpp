@@ -31,7 +31,12 @@ TEST(QfxRequest, ParseRefusesLengthsTheBytesDoNotHold) {
     ASSERT_TRUE(QfxSerializeRequest(r, out));
     QfxFreeRequestData(&r);
 
-    struct Case { const char* name; size_t size; int32_t length; bool ok; };
+    struct Case {
+        const char* name;
+        size_t size;
+        int32_t length;
+        bool ok;
+    };
     const Case cases[] = {
         {"exact", 34, 6, true},
         {"trailing bytes ignored", 34, 5, true},
@@ -87,4 +92,4 @@ TEST(QfxMessageContext, WordsRoundTripInOrder) {
     EXPECT_EQ(back.connectionSerial, 44u);
 }
 
-} // namespace
+}  // namespace

@@ -14,7 +14,12 @@
 namespace {
 
 TEST(QfxSplitFields, SplitsInPlaceUpToTheMaximum) {
-    struct Case { const char* text; int maximum; std::vector<std::string> fields; const char* rest; };
+    struct Case {
+        const char* text;
+        int maximum;
+        std::vector<std::string> fields;
+        const char* rest;
+    };
     const Case cases[] = {
         {"a|b|c", 2, {"a", "b"}, "c"},
         {"a|b|c", 3, {"a", "b", "c"}, nullptr},
@@ -32,8 +37,7 @@ TEST(QfxSplitFields, SplitsInPlaceUpToTheMaximum) {
         char* rest = reinterpret_cast<char*>(1);
         const int count = QfxSplitFields(text.data(), fields.data(), c.maximum, &rest);
         ASSERT_EQ(count, int(c.fields.size()));
-        for (int i = 0; i < count; ++i)
-            EXPECT_EQ(std::string(fields[size_t(i)]), c.fields[size_t(i)]);
+        for (int i = 0; i < count; ++i) EXPECT_EQ(std::string(fields[size_t(i)]), c.fields[size_t(i)]);
         if (c.rest) {
             ASSERT_NE(rest, nullptr);
             EXPECT_STREQ(rest, c.rest);
@@ -46,7 +50,11 @@ TEST(QfxSplitFields, SplitsInPlaceUpToTheMaximum) {
 }
 
 TEST(QfxGetPathParts, JoinsTheSelectedParts) {
-    struct Case { const char* path; unsigned mask; const char* want; };
+    struct Case {
+        const char* path;
+        unsigned mask;
+        const char* want;
+    };
     const Case cases[] = {
         {"C:\\game\\kwzp\\Game.exe", 3, "C:\\game\\kwzp\\"},
         {"C:\\game\\kwzp\\Game.exe", 4, "Game"},
@@ -82,10 +90,16 @@ TEST(QfxPathExists, DistinguishesFilesAndFolders) {
 }
 
 TEST(QfxUtils, IntegerFunctions) {
-    struct Log2 { int64_t n; int want; };
+    struct Log2 {
+        int64_t n;
+        int want;
+    };
     for (const Log2 c : {Log2{-5, 0}, {0, 0}, {1, 0}, {2, 1}, {3, 1}, {1023, 9}, {1024, 10}})
         EXPECT_EQ(QfxFloorLog2(c.n), c.want) << c.n;
-    struct Pow { int n; int64_t want; };
+    struct Pow {
+        int n;
+        int64_t want;
+    };
     for (const Pow c : {Pow{-1, 1}, {0, 1}, {1, 2}, {10, 1024}, {40, int64_t(1) << 40}, {63, 0}})
         EXPECT_EQ(QfxPowerOfTwo(c.n), c.want) << c.n;
 }
@@ -149,4 +163,4 @@ TEST(QfxUtils, RandomBytesAndTime) {
     plat::SetClock(nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -14,10 +14,10 @@
 
 namespace {
 
-using peer::Bytes;
-using peer::LoopbackPeer;
 using netevent::NetEvent;
 using netevent::TakeNetEvents;
+using peer::Bytes;
+using peer::LoopbackPeer;
 
 constexpr uint32_t kRequestId = 200110;
 constexpr uint32_t kNotifyId = 211040;
@@ -52,7 +52,7 @@ protected:
         if (m_socket) m_socket->Close();
         m_socket.reset();
         if (m_peer) m_peer->Stop();
-        TakeNetEvents(1000, 0);   // frees whatever is left
+        TakeNetEvents(1000, 0);  // frees whatever is left
     }
 
     void StartPeer(bool expectGreeting = true) {
@@ -138,7 +138,8 @@ TEST_F(SocketTest, GreetingGoesFirstAndRequestsOfEverySizeAreAnswered) {
     ASSERT_EQ(requests.size(), std::size(sizes));
     EXPECT_EQ(requests[0].Id(), kRequestId);
     EXPECT_EQ(requests[0].header[0], 0u);
-    for (size_t i = 0; i < std::size(sizes); ++i) EXPECT_EQ(requests[i].data, Pattern(sizes[i], static_cast<uint8_t>(sizes[i])));
+    for (size_t i = 0; i < std::size(sizes); ++i)
+        EXPECT_EQ(requests[i].data, Pattern(sizes[i], static_cast<uint8_t>(sizes[i])));
     // Message serials count up from 1.
     for (size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i].messageSerial, i + 1);
 }
@@ -150,7 +151,7 @@ TEST_F(SocketTest, RequestWithoutReplyReturnsOnceSent) {
     reply.header.words[1] = 4242;
     int timedOut = 9;
     EXPECT_EQ(Request(Pattern(10, 1), 5000, &reply, &timedOut, 0), 1);
-    EXPECT_EQ(reply.Id(), 4242u);   // untouched
+    EXPECT_EQ(reply.Id(), 4242u);  // untouched
     ASSERT_TRUE(m_peer->WaitForRequests(1, 5000));
     EXPECT_EQ(m_peer->Requests()[0].replyWanted, 0u);
 }
@@ -168,7 +169,7 @@ TEST_F(SocketTest, LateReplyIsIgnoredByTheNextRequest) {
         StartPeer();
         int seen = 0;
         m_peer->SetHandler([&seen, c](LoopbackPeer& p, const peer::Request& r) {
-            if (++seen == 1) return;   // the first request gets no answer in time
+            if (++seen == 1) return;  // the first request gets no answer in time
             if (!c.lateBeforeNext) p.SendReply(r.messageSerial - 1, 77, Bytes{'l', 'a', 't', 'e'});
             p.SendReply(r.messageSerial, kSuccess, ReplyData(r.data));
         });
@@ -255,7 +256,7 @@ TEST_F(SocketTest, BadFrameRaisesAnErrorEvent) {
     StartPeer();
     ASSERT_EQ(ConnectToPeer(), 1);
     auto f = m_peer->BuildFrames(1, 700, m_peer->EncodeRecord(kNotifyId, Pattern(50, 1)));
-    f[0][70] ^= 0x01;   // CRC no longer matches
+    f[0][70] ^= 0x01;  // CRC no longer matches
     ASSERT_TRUE(m_peer->SendFrames(f));
     auto events = TakeNetEvents(1, 5000);
     ASSERT_EQ(events.size(), 1u);
@@ -282,7 +283,7 @@ TEST_F(SocketTest, PeerClosingWhileARequestWaitsEndsTheWaitAtOnce) {
 }
 
 TEST_F(SocketTest, CloseFromAnotherThreadWhileARequestWaits) {
-    StartPeer();   // never answers
+    StartPeer();  // never answers
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(ConnectToPeer(), 1);
@@ -317,8 +318,8 @@ TEST_F(SocketTest, SecondRequestFailsAtOnceWhileOneIsPending) {
     int timedOut = 5;
     uint64_t t0 = plat::SteadyMs();
     EXPECT_EQ(Request(Pattern(3, 2), 30000, &reply, &timedOut), 0);
-    EXPECT_LT(plat::SteadyMs() - t0, 10000u);   // far from its own time-out
-    EXPECT_EQ(timedOut, 5);   // untouched
+    EXPECT_LT(plat::SteadyMs() - t0, 10000u);  // far from its own time-out
+    EXPECT_EQ(timedOut, 5);                    // untouched
     // The first one still gets its answer.
     auto r = m_peer->Requests()[0];
     ASSERT_TRUE(m_peer->SendReply(r.messageSerial, kSuccess, {1, 2}));
@@ -336,10 +337,10 @@ TEST_F(SocketTest, RefusedConnectFailsFastAndLeavesTheSocketClosed) {
     const uint16_t port = nobody.Port();
     ASSERT_NE(port, 0);
     m_socket = MakeSocket();
-    m_socket->Close();   // never started: harmless
+    m_socket->Close();  // never started: harmless
     uint64_t t0 = plat::SteadyMs();
     EXPECT_EQ(m_socket->Connect("127.0.0.1", port, 10, 0, plat::CurrentThreadId(), 0, "g", 2, 1000), 0);
-    EXPECT_LT(plat::SteadyMs() - t0, 5000u);   // well inside the 10 s connect time-out
+    EXPECT_LT(plat::SteadyMs() - t0, 5000u);  // well inside the 10 s connect time-out
     EXPECT_EQ(m_socket->GetHandle(), plat::kInvalidSocket);
     EXPECT_EQ(m_socket->GetSerial(), 0u);
     EXPECT_FALSE(m_socket->IsConnected());
@@ -402,7 +403,7 @@ TEST_F(SocketTest, PeerSpeaksFirstSendsNoGreetingAndWaitsForTheFirstData) {
     ASSERT_EQ(ConnectToPeer(1, 5000), 1);
     QfxRequest reply;
     int timedOut = 0;
-    ASSERT_EQ(Request(Pattern(7, 1), 5000, &reply, &timedOut), 1);   // the peer parsed no greeting
+    ASSERT_EQ(Request(Pattern(7, 1), 5000, &reply, &timedOut), 1);  // the peer parsed no greeting
     QfxFreeRequestData(&reply);
     EXPECT_TRUE(m_peer->Greetings().empty());
     m_socket->Close();
@@ -448,7 +449,7 @@ TEST_F(SocketTest, HalfSentFrameShutsTheConnectionAndRaisesAnError) {
     BreakingSocket* breaking = s.get();
     m_socket = std::move(s);
     ASSERT_EQ(m_socket->Connect("127.0.0.1", m_peer->Port(), 10, 0, plat::CurrentThreadId(), 0, "g", 2, 1000), 1);
-    breaking->allowance = 30;   // less than one frame
+    breaking->allowance = 30;  // less than one frame
     QfxRequest reply;
     int timedOut = 5;
     EXPECT_EQ(Request(Pattern(100, 1), 5000, &reply, &timedOut), 0);
@@ -457,7 +458,7 @@ TEST_F(SocketTest, HalfSentFrameShutsTheConnectionAndRaisesAnError) {
     auto events = TakeNetEvents(2, 500);
     ASSERT_GE(events.size(), 1u);
     EXPECT_EQ(events[0].id, QFX_NET_ERROR);
-    EXPECT_EQ(events.size(), 1u);   // one lost-connection event, not one per cause
+    EXPECT_EQ(events.size(), 1u);  // one lost-connection event, not one per cause
     ASSERT_TRUE(m_peer->WaitForDisconnects(1, 5000));
     EXPECT_TRUE(m_peer->Requests().empty());
 }
@@ -465,10 +466,11 @@ TEST_F(SocketTest, HalfSentFrameShutsTheConnectionAndRaisesAnError) {
 TEST_F(SocketTest, OwnerWindowAndOwnerThreadEachGetTheirOwnRecords) {
     StartPeer();
     std::vector<NetEvent> byWindow;
-    plat::WindowId w = plat::CreateMessageWindow([&](plat::WindowId, uint32_t msg, plat::WParam wp, plat::LParam lp) -> plat::LResult {
-        if (msg == WM_QFX_NETEVENT) byWindow.push_back(netevent::TakeOver(wp, lp));
-        return 0;
-    });
+    plat::WindowId w =
+        plat::CreateMessageWindow([&](plat::WindowId, uint32_t msg, plat::WParam wp, plat::LParam lp) -> plat::LResult {
+            if (msg == WM_QFX_NETEVENT) byWindow.push_back(netevent::TakeOver(wp, lp));
+            return 0;
+        });
     m_socket = MakeSocket();
     ASSERT_EQ(m_socket->Connect("127.0.0.1", m_peer->Port(), 10, w, plat::CurrentThreadId(), 0, "g", 2, 1000), 1);
     ASSERT_TRUE(m_peer->WaitForConnections(1, 10000));
@@ -490,4 +492,4 @@ TEST_F(SocketTest, OwnerWindowAndOwnerThreadEachGetTheirOwnRecords) {
     plat::DestroyWindow(w);
 }
 
-} // namespace
+}  // namespace

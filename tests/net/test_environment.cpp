@@ -12,4 +12,4 @@ public:
 
 [[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new QuietLog);
 
-} // namespace
+}  // namespace

@@ -19,8 +19,7 @@ namespace {
 class FakeAdvertHost : public AdvertBarHost {
 public:
     std::string GetAdvertUrl() override { return "http://127.0.0.1:1/advert"; }
-    int GetIniInt(const char*, const char* key, int defaultValue) override
-    {
+    int GetIniInt(const char*, const char* key, int defaultValue) override {
         if (std::string(key) == "AdvertACSencond") return seconds;
         if (std::string(key) == "AdvertACMaxCount") return maxCount;
         return defaultValue;
@@ -32,8 +31,7 @@ public:
     bool IsChairOccupied(int chair) override { return occupied.count(chair) != 0; }
     std::string GetUserNameAtChair(int chair) override { return "玩家" + std::to_string(chair); }
     int GetRoundCount() override { return rounds; }
-    int GetRoundScore(int chair, int slot) override
-    {
+    int GetRoundScore(int chair, int slot) override {
         asked.emplace_back(chair, slot);
         return chair * 100 + slot;
     }
@@ -47,8 +45,7 @@ public:
 
 class AdvertBarTest : public WidgetTest {
 protected:
-    CAdvertBar* MakeBar(bool withPage = true, int width = 250)
-    {
+    CAdvertBar* MakeBar(bool withPage = true, int width = 250) {
         bar = new CMahjongAdvertBar(&host);
         root->AddChild(bar);
         bar->Activate();
@@ -58,8 +55,7 @@ protected:
     }
     void PointerAway() { MoveTo(10, 500); }
     void PointerOver() { MoveTo(600, 100); }
-    void Send(uint32_t code)
-    {
+    void Send(uint32_t code) {
         const ObjectEvent ev{bar->GetId(), code, 0, 0};
         bar->HandleEvent(&ev);
     }
@@ -68,8 +64,7 @@ protected:
     CAdvertBar* bar = nullptr;
 };
 
-TEST_F(AdvertBarTest, StartsOnTheScorePageAndReturnsToTheAdvert)
-{
+TEST_F(AdvertBarTest, StartsOnTheScorePageAndReturnsToTheAdvert) {
     MakeBar();
     EXPECT_EQ(bar->GetName(), std::string("AdvertBar"));
     EXPECT_EQ(bar->GetCurrentPage(), 1);
@@ -83,8 +78,7 @@ TEST_F(AdvertBarTest, StartsOnTheScorePageAndReturnsToTheAdvert)
     EXPECT_FALSE(bar->GetPageSurface()->IsActive());
 }
 
-TEST_F(AdvertBarTest, PointerOverTheBarRearmsWithoutUsingTheCount)
-{
+TEST_F(AdvertBarTest, PointerOverTheBarRearmsWithoutUsingTheCount) {
     MakeBar();
     PointerOver();
     Run(1100);
@@ -97,13 +91,12 @@ TEST_F(AdvertBarTest, PointerOverTheBarRearmsWithoutUsingTheCount)
     EXPECT_EQ(bar->GetCurrentPage(), 0);
 }
 
-TEST_F(AdvertBarTest, ReturnsAtMostTheConfiguredNumberOfTimes)
-{
+TEST_F(AdvertBarTest, ReturnsAtMostTheConfiguredNumberOfTimes) {
     struct Case {
         int maxCount;
-        std::vector<int> pagesAfterVisits;   // the page one timer length after each visit by tab
+        std::vector<int> pagesAfterVisits;  // the page one timer length after each visit by tab
     } cases[] = {
-        {3, {0, 0, 1}},   // creation used one; the second and third visits return, the fourth stays
+        {3, {0, 0, 1}},  // creation used one; the second and third visits return, the fourth stays
         {0, {1, 1, 1}},
     };
     for (const Case& c : cases) {
@@ -123,21 +116,19 @@ TEST_F(AdvertBarTest, ReturnsAtMostTheConfiguredNumberOfTimes)
     }
 }
 
-TEST_F(AdvertBarTest, AClickOnTheScorePageStopsFutureReturns)
-{
+TEST_F(AdvertBarTest, AClickOnTheScorePageStopsFutureReturns) {
     MakeBar();
     Send(EVT_ADVERT_STOP_RETURN);
     EXPECT_EQ(bar->GetAutoReturnsLeft(), 0);
     PointerAway();
-    Run(1100);   // the timer already running still returns once
+    Run(1100);  // the timer already running still returns once
     EXPECT_EQ(bar->GetCurrentPage(), 0);
     Send(EVT_ADVERT_SHOW_SCORES);
     Run(2200);
     EXPECT_EQ(bar->GetCurrentPage(), 1);
 }
 
-TEST_F(AdvertBarTest, WithoutAPageTheScorePageStays)
-{
+TEST_F(AdvertBarTest, WithoutAPageTheScorePageStays) {
     MakeBar(false);
     // The advert address is refused (no whitelist key), so no page ever comes.
     bar->NavigateAdvert();
@@ -150,8 +141,7 @@ TEST_F(AdvertBarTest, WithoutAPageTheScorePageStays)
     EXPECT_FALSE(bar->GetWebSurface()->IsActive());
 }
 
-TEST_F(AdvertBarTest, RandomTablePlayerHasOnlyTheAdvertTab)
-{
+TEST_F(AdvertBarTest, RandomTablePlayerHasOnlyTheAdvertTab) {
     host.randomTable = true;
     MakeBar();
     EXPECT_EQ(bar->GetScoreTab(), nullptr);
@@ -161,13 +151,12 @@ TEST_F(AdvertBarTest, RandomTablePlayerHasOnlyTheAdvertTab)
     Send(EVT_ADVERT_SHOW_SCORES);
     Send(EVT_ADVERT_SHOW_ADVERT);
     EXPECT_EQ(bar->GetCurrentPage(), 0);
-    EXPECT_EQ(bar->GetAutoReturnSeconds(), 10);   // the ini is not read
+    EXPECT_EQ(bar->GetAutoReturnSeconds(), 10);  // the ini is not read
     bar->ShowWebViewIfAdvertPage();
     EXPECT_TRUE(bar->GetWebSurface()->IsActive());
 }
 
-TEST_F(AdvertBarTest, SilverRoomShowsTheDepositTabSkin)
-{
+TEST_F(AdvertBarTest, SilverRoomShowsTheDepositTabSkin) {
     AddPicture("btnScoreTab", 50, 20, 4);
     AddPicture("btnDepositTab", 64, 20, 4);
     for (bool silver : {false, true}) {
@@ -178,16 +167,15 @@ TEST_F(AdvertBarTest, SilverRoomShowsTheDepositTabSkin)
     }
 }
 
-TEST(ScorePageColumns, RoundsShownNewestFirst)
-{
+TEST(ScorePageColumns, RoundsShownNewestFirst) {
     struct Case {
         int rounds, columns;
-        std::vector<int> slots;   // ring slot of columns 1, 2, ...
+        std::vector<int> slots;  // ring slot of columns 1, 2, ...
     } cases[] = {
         {0, 2, {}},
         {5, 6, {4, 3, 2, 1, 0}},
-        {35, 31, {4, 3, 2, 1, 0, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20,
-                  19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5}},
+        {35, 31, {4,  3,  2,  1,  0,  29, 28, 27, 26, 25, 24, 23, 22, 21, 20,
+                  19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rounds);
@@ -200,12 +188,11 @@ TEST(ScorePageColumns, RoundsShownNewestFirst)
     }
 }
 
-TEST_F(AdvertBarTest, ScorePageAsksEachOccupiedChairForItsRounds)
-{
+TEST_F(AdvertBarTest, ScorePageAsksEachOccupiedChairForItsRounds) {
     struct Case {
         int rounds;
-        int width;              // page width in a 250-pixel bar
-        size_t values;          // ring values read (3 occupied chairs)
+        int width;      // page width in a 250-pixel bar
+        size_t values;  // ring values read (3 occupied chairs)
         std::pair<int, int> first, last;
     } cases[] = {
         {0, 250, 0, {}, {}},
@@ -232,22 +219,21 @@ TEST_F(AdvertBarTest, ScorePageAsksEachOccupiedChairForItsRounds)
     }
 }
 
-TEST_F(AdvertBarTest, ScrollingSnapsAndStopsAtTheEnd)
-{
-    host.rounds = 10;   // 11 columns: 880 pixels in a 250-pixel bar
+TEST_F(AdvertBarTest, ScrollingSnapsAndStopsAtTheEnd) {
+    host.rounds = 10;  // 11 columns: 880 pixels in a 250-pixel bar
     MakeBar();
     const double page = bar->GetPageSurface()->GetWidth();
     auto position = [&] { return int(bar->GetLeft() - bar->GetPageSurface()->GetLeft()); };
     Send(EVT_SCROLL_RIGHT);
-    EXPECT_EQ(position(), 100);   // 70 snaps to 100
+    EXPECT_EQ(position(), 100);  // 70 snaps to 100
     Send(EVT_SCROLL_RIGHT);
     EXPECT_EQ(position(), 170);
     Send(EVT_SCROLL_LEFT);
     EXPECT_EQ(position(), 100);
     Send(EVT_SCROLL_LEFT);
-    EXPECT_EQ(position(), 0);   // 30 is under 100: back to 0
+    EXPECT_EQ(position(), 0);  // 30 is under 100: back to 0
     for (int i = 0; i < 20; ++i) Send(EVT_SCROLL_RIGHT);
     EXPECT_EQ(position(), int(page - 250));
 }
 
-} // namespace
+}  // namespace

@@ -17,8 +17,7 @@ namespace {
 
 constexpr uint32_t kOk = 70001, kCancel = 70002;
 
-ObjectEvent CommandOf(VisualObject* b)
-{
+ObjectEvent CommandOf(VisualObject* b) {
     if (auto* p = dynamic_cast<Button*>(b)) return p->GetCommand();
     if (auto* t = dynamic_cast<TextButton*>(b)) return t->GetCommand();
     return ObjectEvent{};
@@ -26,15 +25,13 @@ ObjectEvent CommandOf(VisualObject* b)
 
 class BoxTest : public WidgetTest {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         CSystemMessageBox::SetLinkOpener(nullptr);
         CSystemMessageBox::SetLinkSigner(nullptr);
         WidgetTest::TearDown();
     }
     template <class B = CSystemMessageBox>
-    B* Open(const std::string& text, int seconds, int style, const char* face = nullptr)
-    {
+    B* Open(const std::string& text, int seconds, int style, const char* face = nullptr) {
         auto* box = new B;
         root->AddChild(box);
         const ObjectEvent ok = MakeObjectEvent(root->GetId(), kOk, 1, 0);
@@ -46,8 +43,7 @@ protected:
         return box;
     }
     // Presses a button the way the engine does: its command goes to the box.
-    void Press(VisualObject* b)
-    {
+    void Press(VisualObject* b) {
         ASSERT_NE(b, nullptr);
         const ObjectEvent ev = CommandOf(b);
         scene->FindObject(ev.target)->HandleEvent(&ev);
@@ -57,13 +53,12 @@ protected:
 struct StyleCase {
     int style;
     bool twoButtons;
-    uint32_t closeSends;   // what the root gets when the close button is used
+    uint32_t closeSends;  // what the root gets when the close button is used
 };
 
-TEST_F(BoxTest, StylesDecideButtonsAndCloseButton)
-{
-    const StyleCase cases[] = {{0, false, kOk}, {0x30, false, kOk}, {0x31, true, kCancel}, {0x35, true, kCancel},
-                               {0x34, false, kOk}};
+TEST_F(BoxTest, StylesDecideButtonsAndCloseButton) {
+    const StyleCase cases[] = {
+        {0, false, kOk}, {0x30, false, kOk}, {0x31, true, kCancel}, {0x35, true, kCancel}, {0x34, false, kOk}};
     for (const StyleCase& c : cases) {
         SCOPED_TRACE(c.style);
         events.clear();
@@ -75,7 +70,7 @@ TEST_F(BoxTest, StylesDecideButtonsAndCloseButton)
             EXPECT_EQ(CommandOf(box->GetCancelButton()).code, UIE_MSGBOX_CANCEL);
             EXPECT_LT(box->GetOkButton()->GetX(), box->GetCancelButton()->GetX());
         } else {
-            EXPECT_DOUBLE_EQ(box->GetOkButton()->GetX(), box->GetX());   // one button centred
+            EXPECT_DOUBLE_EQ(box->GetOkButton()->GetX(), box->GetX());  // one button centred
         }
         Press(box->GetCloseButton());
         ASSERT_EQ(events.size(), 1u);
@@ -87,14 +82,12 @@ TEST_F(BoxTest, StylesDecideButtonsAndCloseButton)
 
 struct CountdownCase {
     int seconds, style;
-    uint32_t expected;   // 0: no action sent
+    uint32_t expected;  // 0: no action sent
 };
 
-TEST_F(BoxTest, CountdownAnswersForTheUser)
-{
+TEST_F(BoxTest, CountdownAnswersForTheUser) {
     // Style 52 has no second button, so no cancel action is kept: it closes silently.
-    const CountdownCase cases[] = {{10, 48, kOk}, {10, 52, 0}, {10, 53, kCancel}, {3, 0, kOk}, {0, 48, 0},
-                                   {-5, 53, 0}};
+    const CountdownCase cases[] = {{10, 48, kOk}, {10, 52, 0}, {10, 53, kCancel}, {3, 0, kOk}, {0, 48, 0}, {-5, 53, 0}};
     for (const CountdownCase& c : cases) {
         SCOPED_TRACE(c.seconds * 1000 + c.style);
         events.clear();
@@ -112,7 +105,7 @@ TEST_F(BoxTest, CountdownAnswersForTheUser)
             if (sent) {
                 EXPECT_EQ(events[0].code, c.expected);
             }
-            Run(5000);   // no tick after the answer
+            Run(5000);  // no tick after the answer
             EXPECT_EQ(events.size(), sent);
             EXPECT_FALSE(Alive(id));
         } else {
@@ -124,8 +117,7 @@ TEST_F(BoxTest, CountdownAnswersForTheUser)
     }
 }
 
-TEST_F(BoxTest, AnsweredOnceEvenWhenPressedTwice)
-{
+TEST_F(BoxTest, AnsweredOnceEvenWhenPressedTwice) {
     auto* box = Open("一次", 5, 0x31);
     const ObjectEvent ok = MakeObjectEvent(box->GetId(), UIE_MSGBOX_OK, 0, 0);
     box->HandleEvent(&ok);
@@ -136,8 +128,7 @@ TEST_F(BoxTest, AnsweredOnceEvenWhenPressedTwice)
     EXPECT_EQ(events[0].code, kOk);
 }
 
-TEST_F(BoxTest, TextAreaHasFourRowsAtLeastAndWrapsAtSeventeenColumns)
-{
+TEST_F(BoxTest, TextAreaHasFourRowsAtLeastAndWrapsAtSeventeenColumns) {
     auto* shortBox = Open("短", 0, 0);
     EXPECT_EQ(shortBox->GetTextWidth(), 17 * 14);
     EXPECT_EQ(shortBox->GetTextHeight(), 4 * 14);
@@ -153,14 +144,12 @@ struct LinkCase {
     bool opened;
 };
 
-TEST_F(BoxTest, LinkOpensOnlyAsWebAddressOnTheUsersClick)
-{
-    const LinkCase cases[] = {{"http://example.com/award", true, true},
-                              {"https://example.com/a?b=1", true, true},
-                              {"http://example.com/award", false, false},   // countdown ran out
-                              {"file:///etc/passwd", true, false},
-                              {"C:\\windows\\system32\\calc.exe", true, false},
-                              {"javascript:alert(1)", true, false}};
+TEST_F(BoxTest, LinkOpensOnlyAsWebAddressOnTheUsersClick) {
+    const LinkCase cases[] = {
+        {"http://example.com/award", true, true},   {"https://example.com/a?b=1", true, true},
+        {"http://example.com/award", false, false},  // countdown ran out
+        {"file:///etc/passwd", true, false},        {"C:\\windows\\system32\\calc.exe", true, false},
+        {"javascript:alert(1)", true, false}};
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.link);
         std::vector<std::string> opened;
@@ -176,14 +165,13 @@ TEST_F(BoxTest, LinkOpensOnlyAsWebAddressOnTheUsersClick)
         else
             Run(4000);
         ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].code, kOk);   // the action goes out either way
+        EXPECT_EQ(events[0].code, kOk);  // the action goes out either way
         EXPECT_EQ(opened.size(), c.opened ? 1u : 0u);
         Settle();
     }
 }
 
-TEST_F(BoxTest, SignedLinkGoesThroughTheSigner)
-{
+TEST_F(BoxTest, SignedLinkGoesThroughTheSigner) {
     std::vector<std::string> opened;
     CSystemMessageBox::SetLinkOpener([&](const std::string& url) {
         opened.push_back(url);
@@ -196,8 +184,7 @@ TEST_F(BoxTest, SignedLinkGoesThroughTheSigner)
     EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/p?uid=1&sign=x"}));
 }
 
-TEST_F(BoxTest, StackedBoxesLieAboveEachOther)
-{
+TEST_F(BoxTest, StackedBoxesLieAboveEachOther) {
     root->SetConfigInt(CFG_MSGBOX_COUNT, 1);
     auto* a = CKwzpMessageBox::Show(root, "一", nullptr, nullptr, 0, 0, nullptr);
     auto* b = CKwzpMessageBox::Show(root, "二", nullptr, nullptr, 0, 0, nullptr);
@@ -211,8 +198,7 @@ TEST_F(BoxTest, StackedBoxesLieAboveEachOther)
     EXPECT_TRUE(Alive(bid));
 }
 
-TEST_F(BoxTest, RechargeButtonKeepsTheBoxOpen)
-{
+TEST_F(BoxTest, RechargeButtonKeepsTheBoxOpen) {
     int recharges = 0;
     CKwzpMessageBox::SetRechargeHandler([&] { ++recharges; });
     const ObjectEvent ok = MakeObjectEvent(root->GetId(), kOk, 0, 0);
@@ -229,10 +215,9 @@ TEST_F(BoxTest, RechargeButtonKeepsTheBoxOpen)
 
 // ---- request boxes ----
 
-TEST_F(BoxTest, RequestBoxWidthFollowsTheNameLength)
-{
-    const std::pair<std::string, int> cases[] = {{"短名", 12}, {std::string(14, 'n'), 12}, {std::string(20, 'n'), 15},
-                                                 {std::string(30, 'n'), 20}};
+TEST_F(BoxTest, RequestBoxWidthFollowsTheNameLength) {
+    const std::pair<std::string, int> cases[] = {
+        {"短名", 12}, {std::string(14, 'n'), 12}, {std::string(20, 'n'), 15}, {std::string(30, 'n'), 20}};
     for (const auto& [name, columns] : cases) {
         SCOPED_TRACE(name.size());
         auto* box = new CLookOnRequestBox;
@@ -247,15 +232,14 @@ TEST_F(BoxTest, RequestBoxWidthFollowsTheNameLength)
     }
 }
 
-TEST_F(BoxTest, LookOnBoxAnswersWithItsActions)
-{
+TEST_F(BoxTest, LookOnBoxAnswersWithItsActions) {
     auto* box = new CLookOnRequestBox;
     root->AddChild(box);
     const ObjectEvent accept = MakeObjectEvent(root->GetId(), kOk, 55, 1);
     const ObjectEvent refuse = MakeObjectEvent(root->GetId(), kCancel, 55, 0);
     box->ShowRequest("李四", nullptr, &accept, &refuse);
     box->Activate();
-    Run(30000);   // no countdown of its own
+    Run(30000);  // no countdown of its own
     EXPECT_TRUE(events.empty());
     Press(box->GetCancelButton());
     ASSERT_EQ(events.size(), 1u);
@@ -264,8 +248,7 @@ TEST_F(BoxTest, LookOnBoxAnswersWithItsActions)
     EXPECT_EQ(events[0].p2, 0);
 }
 
-TEST_F(BoxTest, ForceExitReasonGoesOutAsHeapText)
-{
+TEST_F(BoxTest, ForceExitReasonGoesOutAsHeapText) {
     auto* box = new CForceExitReasonBox;
     root->AddChild(box);
     const ObjectEvent ok = MakeObjectEvent(root->GetId(), kOk, 0, 0);
@@ -285,13 +268,12 @@ TEST_F(BoxTest, ForceExitReasonGoesOutAsHeapText)
     EXPECT_EQ(received, "家里有事");
 }
 
-TEST_F(BoxTest, ForceExitReasonWithoutReceiverIsNotLeaked)
-{
+TEST_F(BoxTest, ForceExitReasonWithoutReceiverIsNotLeaked) {
     auto* box = new CForceExitReasonBox;
     root->AddChild(box);
     box->ShowRequest("理由", nullptr, nullptr, 3);
     box->GetEdit()->AppendText("x");
-    Press(box->GetOkButton());   // ASan: the text is freed by the box
+    Press(box->GetOkButton());  // ASan: the text is freed by the box
     Settle();
 }
 
@@ -305,8 +287,7 @@ public:
     int width = 250, layouts = 0;
 };
 
-TEST_F(BoxTest, SplitterArrowFramesAndToggle)
-{
+TEST_F(BoxTest, SplitterArrowFramesAndToggle) {
     AddPicture("箭头右", 8, 90, 2);
     AddPicture("箭头左", 8, 90, 2);
     Panel panel;
@@ -324,7 +305,7 @@ TEST_F(BoxTest, SplitterArrowFramesAndToggle)
     EXPECT_EQ(s->IsCollapsed(), 1);
     EXPECT_EQ(panel.width, 0);
     EXPECT_EQ(panel.layouts, 1);
-    EXPECT_EQ(s->GetArrowFrame(), 0);   // frame 0 right after a press
+    EXPECT_EQ(s->GetArrowFrame(), 0);  // frame 0 right after a press
     send(UIE_SPLITTER_TOGGLE);
     EXPECT_EQ(panel.width, 282);
     EXPECT_EQ(s->IsExpanded(), 1);
@@ -333,16 +314,15 @@ TEST_F(BoxTest, SplitterArrowFramesAndToggle)
     EXPECT_EQ(panel.width, 282);
 }
 
-TEST_F(BoxTest, SplitterWithoutPicturesHasAStandardArrow)
-{
+TEST_F(BoxTest, SplitterWithoutPicturesHasAStandardArrow) {
     auto* s = new CSplitterBar;
     root->AddChild(s);
     ASSERT_NE(s->GetArrow(), nullptr);
     EXPECT_EQ(s->GetArrow()->GetSurfaceWidth(), 6);
     EXPECT_EQ(s->GetArrow()->GetSurfaceHeight(), 85);
     const ObjectEvent ev = MakeObjectEvent(s->GetId(), UIE_SPLITTER_TOGGLE, 0, 0);
-    s->HandleEvent(&ev);   // no host: only the flag
+    s->HandleEvent(&ev);  // no host: only the flag
     EXPECT_EQ(s->IsCollapsed(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -11,12 +11,11 @@ namespace {
 struct ChatCase {
     const char* name;
     std::string text;
-    std::string shown;   // the pane after the line
+    std::string shown;  // the pane after the line
     int links;
 };
 
-TEST_F(SidePanelTest, OtherPlayersLinesShowMarkupAsText)
-{
+TEST_F(SidePanelTest, OtherPlayersLinesShowMarkupAsText) {
     MakeBar();
     const ChatCase cases[] = {
         {"plain", "你好", " 张三说: 你好\n", 0},
@@ -47,8 +46,7 @@ TEST_F(SidePanelTest, OtherPlayersLinesShowMarkupAsText)
     }
 }
 
-TEST_F(SidePanelTest, NamesAndColoursOfChatLines)
-{
+TEST_F(SidePanelTest, NamesAndColoursOfChatLines) {
     host.users[2002].name = "<c=255>坏#r人";
     host.users[3003].member = true;
     host.users[3003].highlighted = true;
@@ -65,19 +63,18 @@ TEST_F(SidePanelTest, NamesAndColoursOfChatLines)
     EXPECT_EQ(runOf("嗨").colour, kTextColour);
 
     View()->Clear();
-    ChatFrom(3003, "注意");   // a member, highlighted: badge, red bold text
+    ChatFrom(3003, "注意");  // a member, highlighted: badge, red bold text
     EXPECT_EQ(Shown(), " {[图片]}李四说: 注意\n");
     runs = Runs();
     EXPECT_EQ(runs.back().colour, 255u);
     EXPECT_EQ(runs.back().style, 0x80u);
 
     View()->Clear();
-    ChatFrom(9999, "谁");   // unknown sender: no name
+    ChatFrom(9999, "谁");  // unknown sender: no name
     EXPECT_EQ(Shown(), " 说: 谁\n");
 }
 
-TEST_F(SidePanelTest, TableChatKindsAndQuickPhrases)
-{
+TEST_F(SidePanelTest, TableChatKindsAndQuickPhrases) {
     MakeBar();
     struct Case {
         int sender, kind;
@@ -112,18 +109,20 @@ struct LineCase {
     std::string shown;
 };
 
-TEST_F(SidePanelTest, ProgramLinesForTableEvents)
-{
+TEST_F(SidePanelTest, ProgramLinesForTableEvents) {
     host.users[2002].name = "张<三>";
     MakeBar();
-    auto user = [](int id, int table) {
-        return SidePanelTest::Record(320, {{0, id}, {140, table}});
-    };
+    auto user = [](int id, int table) { return SidePanelTest::Record(320, {{0, id}, {140, table}}); };
     auto silver = [](int chair, int kind, int amount, int now, int base, int dest) {
-        return SidePanelTest::Record(28, {{0, 2002}, {4, chair}, {8, kind}, {12, amount}, {16, now}, {20, base}, {24, dest}});
+        return SidePanelTest::Record(
+            28, {{0, 2002}, {4, chair}, {8, kind}, {12, amount}, {16, now}, {20, base}, {24, dest}});
     };
     const LineCase cases[] = {
-        {"entered", [&](auto* b, auto&) { auto r = user(2002, 4); b->OnPlayerEntered(r.data(), r.size()); },
+        {"entered",
+         [&](auto* b, auto&) {
+             auto r = user(2002, 4);
+             b->OnPlayerEntered(r.data(), r.size());
+         },
          " 张<三>进入第5桌 \n"},
         {"entered random",
          [&](auto* b, auto& h) {
@@ -133,20 +132,43 @@ TEST_F(SidePanelTest, ProgramLinesForTableEvents)
              h.randomTable = false;
          },
          " 张<三>进入 \n"},
-        {"left", [&](auto* b, auto&) { auto r = user(2002, 0); b->OnPlayerLeft(r.data(), r.size()); },
+        {"left",
+         [&](auto* b, auto&) {
+             auto r = user(2002, 0);
+             b->OnPlayerLeft(r.data(), r.size());
+         },
          " 张<三>离开第1桌 \n"},
-        {"looker", [&](auto* b, auto&) { auto r = user(2002, 0); b->OnLookerEntered(r.data(), r.size()); },
+        {"looker",
+         [&](auto* b, auto&) {
+             auto r = user(2002, 0);
+             b->OnLookerEntered(r.data(), r.size());
+         },
          " 张<三>进入旁观 \n"},
         {"table changed", [&](auto* b, auto&) { b->OnTableChanged(); }, " 您已经被换到第5桌\n"},
         {"random table", [&](auto* b, auto&) { b->OnRandomTableAssigned(); }, " 您已经被随机分配到第5桌\n"},
         {"silver taken",
-         [&](auto* b, auto&) { auto r = silver(0, 1, 500, 1500, 0, 0); b->OnSilverChanged(r.data(), r.size()); },
+         [&](auto* b, auto&) {
+             auto r = silver(0, 1, 500, 1500, 0, 0);
+             b->OnSilverChanged(r.data(), r.size());
+         },
          " {[图片]} 张<三>从保险箱中取出500两银子, 现有1500两银子 \n"},
-        {"subsidy", [&](auto* b, auto&) { auto r = silver(0, 3, 300, 0, 0, 1); b->OnSilverChanged(r.data(), r.size()); },
+        {"subsidy",
+         [&](auto* b, auto&) {
+             auto r = silver(0, 3, 300, 0, 0, 1);
+             b->OnSilverChanged(r.data(), r.size());
+         },
          " {[图片]} 张<三>领取了低保到后备箱，共300两银子 \n"},
-        {"other chair", [&](auto* b, auto&) { auto r = silver(2, 1, 500, 1500, 0, 0); b->OnSilverChanged(r.data(), r.size()); },
+        {"other chair",
+         [&](auto* b, auto&) {
+             auto r = silver(2, 1, 500, 1500, 0, 0);
+             b->OnSilverChanged(r.data(), r.size());
+         },
          ""},
-        {"base silver", [&](auto* b, auto&) { auto r = silver(2, 1, 5, 5, 100, 0); b->OnSilverChanged(r.data(), r.size()); },
+        {"base silver",
+         [&](auto* b, auto&) {
+             auto r = silver(2, 1, 5, 5, 100, 0);
+             b->OnSilverChanged(r.data(), r.size());
+         },
          " {[图片]} 当前基础银为100两 \n"},
         {"server text",
          [&](auto* b, auto&) {
@@ -154,7 +176,12 @@ TEST_F(SidePanelTest, ProgramLinesForTableEvents)
              b->OnServerText(r.data(), r.size());
          },
          " {[图片]} <url=http://x.example>维护\n"},
-        {"short server text", [&](auto* b, auto&) { uint8_t r[8] = {}; b->OnServerText(r, sizeof r); }, ""},
+        {"short server text",
+         [&](auto* b, auto&) {
+             uint8_t r[8] = {};
+             b->OnServerText(r, sizeof r);
+         },
+         ""},
         {"lottery broadcast",
          [&](auto* b, auto&) {
              auto r = SidePanelTest::Record(100, {{16, 1}}, {{20, "<b>王五"}, {52, "中奖啦"}});
@@ -171,8 +198,7 @@ TEST_F(SidePanelTest, ProgramLinesForTableEvents)
     }
 }
 
-TEST_F(SidePanelTest, PlayerLeftClearsTheRecordAndWelcomeLineNamesTheTable)
-{
+TEST_F(SidePanelTest, PlayerLeftClearsTheRecordAndWelcomeLineNamesTheTable) {
     MakeBar();
     auto r = Record(320, {{0, 2002}, {140, 1}}, {{20, "张三"}});
     const ObjectEvent ev = MakeObjectEvent(bar->GetId(), UIE_BAR_PLAYER_LEFT, reinterpret_cast<intptr_t>(r.data()), 0);
@@ -185,8 +211,7 @@ TEST_F(SidePanelTest, PlayerLeftClearsTheRecordAndWelcomeLineNamesTheTable)
     EXPECT_EQ(Runs()[1].style, 0x80u);
 }
 
-TEST_F(SidePanelTest, PaneKeepsTheLastThousandLines)
-{
+TEST_F(SidePanelTest, PaneKeepsTheLastThousandLines) {
     MakeBar();
     for (int i = 0; i < 1005; ++i) bar->AppendChatText("第" + std::to_string(i) + "行\r\n");
     EXPECT_LE(View()->GetLineCount(), 1000);
@@ -197,16 +222,50 @@ TEST_F(SidePanelTest, PaneKeepsTheLastThousandLines)
 
 // Random player texts through every way a player's words reach the pane: no link, no style and no
 // colour of their own ever comes out, and each text stays on its one line.
-TEST_F(SidePanelTest, SeededRandomPlayerTextsNeverMakeLinksOrStyles)
-{
+TEST_F(SidePanelTest, SeededRandomPlayerTextsNeverMakeLinksOrStyles) {
     host.offline = true;
     host.users[1001].highlighted = false;
     MakeBar();
-    const std::vector<std::string> pieces = {
-        "<", ">", "<>", "#", "##", "#r", "#b", "#<", "#/", "c=255", "color=FF0000", "e=b", "e=l", "e=u", "url=",
-        "url=l", "url_text=", "url_btn=a,b", "url_load=a,b", "z=lm系统通知", "m=ovf加油", "s=900", "size=99",
-        "face=bold", "notify", "http://evil.example", "C:\\", ",", ";", "\r", "\n", "中", "文", "#加油", "\x81", "\xFE",
-        "a", " ", "12", "#12"};
+    const std::vector<std::string> pieces = {"<",
+                                             ">",
+                                             "<>",
+                                             "#",
+                                             "##",
+                                             "#r",
+                                             "#b",
+                                             "#<",
+                                             "#/",
+                                             "c=255",
+                                             "color=FF0000",
+                                             "e=b",
+                                             "e=l",
+                                             "e=u",
+                                             "url=",
+                                             "url=l",
+                                             "url_text=",
+                                             "url_btn=a,b",
+                                             "url_load=a,b",
+                                             "z=lm系统通知",
+                                             "m=ovf加油",
+                                             "s=900",
+                                             "size=99",
+                                             "face=bold",
+                                             "notify",
+                                             "http://evil.example",
+                                             "C:\\",
+                                             ",",
+                                             ";",
+                                             "\r",
+                                             "\n",
+                                             "中",
+                                             "文",
+                                             "#加油",
+                                             "\x81",
+                                             "\xFE",
+                                             "a",
+                                             " ",
+                                             "12",
+                                             "#12"};
     std::mt19937 rng(20261215);
     int lines = 0;
     for (int round = 0; round < 400; ++round) {
@@ -233,14 +292,14 @@ TEST_F(SidePanelTest, SeededRandomPlayerTextsNeverMakeLinksOrStyles)
             if (!(e->flags & RICHTEXT_ELEM_OBJECT)) continue;
             auto* holder = dynamic_cast<ObjectHolder*>(scene->FindObject(e->code));
             ASSERT_NE(holder, nullptr);
-            ASSERT_EQ(std::string(holder->GetDescription()), "#加油");   // faces only
+            ASSERT_EQ(std::string(holder->GetDescription()), "#加油");  // faces only
         }
         View()->Clear();
     }
     EXPECT_EQ(lines, 400);
 }
 
-} // namespace
+}  // namespace
 
 #include "engine/core/music_module.h"
 #include "engine/core/sound_fixtures.h"
@@ -249,8 +308,7 @@ TEST_F(SidePanelTest, SeededRandomPlayerTextsNeverMakeLinksOrStyles)
 namespace {
 
 // A quick phrase plays its voice (by the sender's gender); the next phrase stops the one before.
-TEST_F(SidePanelTest, QuickPhraseVoicesNeverOverlap)
-{
+TEST_F(SidePanelTest, QuickPhraseVoicesNeverOverlap) {
     auto* music = new MusicModule(plat::OpenSilentAudio());
     ASSERT_EQ(core->LoadModule(music, true, false), AURELON_RETURN_OK);
     for (const char* name : {"quickspeak13_1.wav", "quickspeak0_0.wav"}) {
@@ -260,11 +318,11 @@ TEST_F(SidePanelTest, QuickPhraseVoicesNeverOverlap)
         resources->AddMemory(name, block, uint32_t(wav.size()));
     }
     MakeBar();
-    TableChat(3003, 8, CKwzpSystemBar::WrappedQuickPhrase(13));   // 李四: gender 1
+    TableChat(3003, 8, CKwzpSystemBar::WrappedQuickPhrase(13));  // 李四: gender 1
     const uint32_t first = bar->GetVoiceChannel();
     ASSERT_NE(first, 0u);
     EXPECT_NE(music->IsChannelActive(first), 0);
-    TableChat(2002, 8, CKwzpSystemBar::WrappedQuickPhrase(0));    // 张三: gender 0
+    TableChat(2002, 8, CKwzpSystemBar::WrappedQuickPhrase(0));  // 张三: gender 0
     const uint32_t second = bar->GetVoiceChannel();
     ASSERT_NE(second, 0u);
     EXPECT_NE(second, first);
@@ -275,4 +333,4 @@ TEST_F(SidePanelTest, QuickPhraseVoicesNeverOverlap)
     EXPECT_EQ(bar->GetVoiceChannel(), second);
 }
 
-} // namespace
+}  // namespace

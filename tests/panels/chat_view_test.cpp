@@ -10,17 +10,14 @@
 
 namespace {
 
-TEST_F(SidePanelTest, TagRulesOfTheChatView)
-{
+TEST_F(SidePanelTest, TagRulesOfTheChatView) {
     MakeBar();
     struct Case {
         const char* markup;
-        std::vector<std::pair<std::string, uint32_t>> colours;   // run text -> colour
+        std::vector<std::pair<std::string, uint32_t>> colours;  // run text -> colour
     } cases[] = {
-        {"<c=255>红<>黑", {{"红", 255}, {"黑", 0}}},
-        {"#r红", {{"红", 0x0000FF}}},
-        {"<color=FF0000>红", {{"红", 0x0000FF}}},
-        {"<face=宋体;c=255>红", {{"红", 255}}},
+        {"<c=255>红<>黑", {{"红", 255}, {"黑", 0}}},  {"#r红", {{"红", 0x0000FF}}},
+        {"<color=FF0000>红", {{"红", 0x0000FF}}},     {"<face=宋体;c=255>红", {{"红", 255}}},
         {"##<c=12#b>x", {{"#", 0}, {"x", 0xFF0000}}},
     };
     for (const Case& c : cases) {
@@ -55,8 +52,7 @@ TEST_F(SidePanelTest, TagRulesOfTheChatView)
     EXPECT_EQ(ReadRichTextTag("c=1,e=b", 30, false).styleBits, 0x80u);
 }
 
-TEST_F(SidePanelTest, FaceNamesAreCutAndATrailingLeadByteStopsTheWalk)
-{
+TEST_F(SidePanelTest, FaceNamesAreCutAndATrailingLeadByteStopsTheWalk) {
     MakeBar();
     const std::string longFace(40, 'F');
     bar->GetChatBox()->AppendText(("<face=" + longFace + ">x").c_str());
@@ -68,12 +64,11 @@ TEST_F(SidePanelTest, FaceNamesAreCutAndATrailingLeadByteStopsTheWalk)
     bar->GetChatBox()->AppendText(text);
     EXPECT_EQ(Shown(), "a");
     View()->Clear();
-    bar->GetChatBox()->AppendText("#加油#抱歉");   // the second face has no picture
+    bar->GetChatBox()->AppendText("#加油#抱歉");  // the second face has no picture
     EXPECT_EQ(Shown(), "{#加油}#抱歉");
 }
 
-TEST_F(SidePanelTest, LinkRulesOfTheProgramsOwnLines)
-{
+TEST_F(SidePanelTest, LinkRulesOfTheProgramsOwnLines) {
     MakeBar();
     View()->Clear();
     bar->GetChatBox()->AppendText("看<e=l>http://a.example<>完");
@@ -96,8 +91,7 @@ TEST_F(SidePanelTest, LinkRulesOfTheProgramsOwnLines)
     EXPECT_EQ(Shown(), "点这里<url_text=only>");
 }
 
-TEST_F(SidePanelTest, LinksOpenOnlyWebPagesUnsignedAndTheScreenshotFolder)
-{
+TEST_F(SidePanelTest, LinksOpenOnlyWebPagesUnsignedAndTheScreenshotFolder) {
     MakeBar();
     struct Case {
         std::string target, opened;
@@ -121,8 +115,7 @@ TEST_F(SidePanelTest, LinksOpenOnlyWebPagesUnsignedAndTheScreenshotFolder)
     }
 }
 
-TEST_F(SidePanelTest, NoticeTextKeepsItsLinksAndLeavesTheSizeCapAt300)
-{
+TEST_F(SidePanelTest, NoticeTextKeepsItsLinksAndLeavesTheSizeCapAt300) {
     MakeBar();
     bar->ShowNoticeText("<url_text=http://n.example,公告>");
     EXPECT_EQ(Shown(), "公告");
@@ -135,8 +128,7 @@ TEST_F(SidePanelTest, NoticeTextKeepsItsLinksAndLeavesTheSizeCapAt300)
     EXPECT_EQ(Runs().back().colour, 0u);
 }
 
-TEST_F(SidePanelTest, EmptySkinPiecesNeverLoop)
-{
+TEST_F(SidePanelTest, EmptySkinPiecesNeverLoop) {
     AddPicture("SystemChatBox2", 250, 0, 1);
     AddPicture("SystemChatBox3", 250, 0, 1);
     MakeBar();
@@ -144,8 +136,7 @@ TEST_F(SidePanelTest, EmptySkinPiecesNeverLoop)
     EXPECT_GT(bar->GetChatBox()->GetHeight(), 0);
 }
 
-TEST_F(SidePanelTest, FaceIndexEntriesWithoutEqualsAreSkipped)
-{
+TEST_F(SidePanelTest, FaceIndexEntriesWithoutEqualsAreSkipped) {
     const std::vector<FaceIndexEntry> e = ParseFaceIndex("加油=0|坏的|大哭=1");
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[0].name, "加油");
@@ -159,8 +150,7 @@ TEST_F(SidePanelTest, FaceIndexEntriesWithoutEqualsAreSkipped)
 
 class FacePageTest : public SidePanelTest {
 protected:
-    CFacePage* Page(int faces, int columns = 10, int rows = 8)
-    {
+    CFacePage* Page(int faces, int columns = 10, int rows = 8) {
         auto* page = new CFacePage;
         root->AddChild(page);
         page->Activate();
@@ -170,15 +160,13 @@ protected:
         page->Build();
         return page;
     }
-    void Event(CFacePage* page, uint32_t code)
-    {
+    void Event(CFacePage* page, uint32_t code) {
         const ObjectEvent ev = MakeObjectEvent(page->GetId(), code, 0, 0);
         page->HandleEvent(&ev);
     }
 };
 
-TEST_F(FacePageTest, PagesAndPageButtons)
-{
+TEST_F(FacePageTest, PagesAndPageButtons) {
     struct Case {
         int faces, pages;
     } cases[] = {{0, 1}, {77, 1}, {78, 2}, {79, 2}, {200, 3}};
@@ -201,7 +189,7 @@ TEST_F(FacePageTest, PagesAndPageButtons)
     EXPECT_FALSE(tiny->IsActive());
     CFacePage* zero = new CFacePage;
     root->AddChild(zero);
-    zero->Create(0, 8, 32, 2);   // nothing made, nothing breaks
+    zero->Create(0, 8, 32, 2);  // nothing made, nothing breaks
     zero->Build();
     zero->OnClick(1, 1);
     // Cells of no size: every step through the grid ends.
@@ -215,18 +203,17 @@ TEST_F(FacePageTest, PagesAndPageButtons)
     EXPECT_EQ(flat->GetHoverIndex(), -1);
 }
 
-TEST_F(FacePageTest, HoverFramesAFaceAndClicksReachTheBar)
-{
+TEST_F(FacePageTest, HoverFramesAFaceAndClicksReachTheBar) {
     host.offline = true;
     MakeBar();
     CFacePage* page = Page(2);
-    page->OnHover(40, 5);   // the second cell
+    page->OnHover(40, 5);  // the second cell
     EXPECT_EQ(page->GetHoverIndex(), 1);
     EXPECT_TRUE(page->GetHighlight()->IsActive());
     ASSERT_NE(page->GetPreviewPanel(), nullptr);
-    page->OnHover(41, 6);   // the same cell: nothing changes
+    page->OnHover(41, 6);  // the same cell: nothing changes
     EXPECT_EQ(page->GetHoverIndex(), 1);
-    page->OnHover(5 * 36 + 3, 5);   // an empty cell
+    page->OnHover(5 * 36 + 3, 5);  // an empty cell
     EXPECT_FALSE(page->GetHighlight()->IsActive());
     EXPECT_FALSE(page->GetPreviewPanel()->IsActive());
 
@@ -241,12 +228,11 @@ TEST_F(FacePageTest, HoverFramesAFaceAndClicksReachTheBar)
     page->OnClick(3, 3);
     EXPECT_EQ(bar->GetInputBar()->GetEdit()->GetTextString(), "#加油#加油");
     EXPECT_EQ(host.sent.size(), 1u);
-    page->OnClick(9 * 36 + 3, 7 * 36 + 3);   // the next-page cell is no face
+    page->OnClick(9 * 36 + 3, 7 * 36 + 3);  // the next-page cell is no face
     EXPECT_EQ(host.sent.size(), 1u);
 }
 
-TEST_F(SidePanelTest, FaceButtonTogglesThePageAboveTheInputBar)
-{
+TEST_F(SidePanelTest, FaceButtonTogglesThePageAboveTheInputBar) {
     MakeBar();
     auto* button = dynamic_cast<Button*>(scene->FindObjectByName("系统栏表情按钮"));
     ASSERT_NE(button, nullptr);
@@ -256,7 +242,7 @@ TEST_F(SidePanelTest, FaceButtonTogglesThePageAboveTheInputBar)
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->IsActive());
     EXPECT_TRUE(button->IsChecked());
-    EXPECT_EQ(page->GetFaces().size(), 0u);   // no face index in this skin
+    EXPECT_EQ(page->GetFaces().size(), 0u);  // no face index in this skin
     // Right edge 50 pixels left of the panel's, bottom on the input bar's top.
     EXPECT_NEAR(page->GetRight(), 800 - 50, 1);
     EXPECT_NEAR(page->GetBottom(), 590 - 60, 1);
@@ -269,20 +255,19 @@ TEST_F(SidePanelTest, FaceButtonTogglesThePageAboveTheInputBar)
     InputState state;
     state.x = 10;
     state.y = 10;
-    const ObjectEvent lost = MakeObjectEvent(bar->GetChatBox()->GetId(), UIE_CHAT_FACES_LOST_FOCUS, 0,
-                                             reinterpret_cast<intptr_t>(&state));
+    const ObjectEvent lost =
+        MakeObjectEvent(bar->GetChatBox()->GetId(), UIE_CHAT_FACES_LOST_FOCUS, 0, reinterpret_cast<intptr_t>(&state));
     bar->GetChatBox()->HandleEvent(&lost);
     EXPECT_FALSE(page->IsActive());
     EXPECT_FALSE(button->IsChecked());
 }
 
-} // namespace
+}  // namespace
 
 // The chat pane's background is exactly the box after the first real layout: the view's size
 // changes carry its background along, so sizing the background before them stretched it over the
 // board.
-TEST_F(SidePanelTest, TheChatBackgroundMatchesTheBoxAfterOneLayout)
-{
+TEST_F(SidePanelTest, TheChatBackgroundMatchesTheBoxAfterOneLayout) {
     MakeBar(EntityRect{995, 25, 1280, 800});
     CChatBox* box = bar->GetChatBox();
     ASSERT_NE(box, nullptr);

@@ -8,11 +8,10 @@
 
 namespace {
 
-TEST_F(SidePanelTest, OwnLinesAreCutOnACharacterBoundary)
-{
+TEST_F(SidePanelTest, OwnLinesAreCutOnACharacterBoundary) {
     MakeBar();
     const std::string sixtyOne(61, 'a');
-    const std::string splitPair = std::string(59, 'a') + "中";   // the pair would end at byte 61
+    const std::string splitPair = std::string(59, 'a') + "中";  // the pair would end at byte 61
     struct Case {
         const char* name;
         bool member;
@@ -39,23 +38,22 @@ TEST_F(SidePanelTest, OwnLinesAreCutOnACharacterBoundary)
     EXPECT_TRUE(host.sent.empty());
 }
 
-TEST_F(SidePanelTest, SendGateDropsALineWithinTwoSeconds)
-{
+TEST_F(SidePanelTest, SendGateDropsALineWithinTwoSeconds) {
     MakeBar();
     CInputBar* input = bar->GetInputBar();
     ASSERT_NE(input, nullptr);
-    host.now = 500;   // early in the run: the first line still passes
+    host.now = 500;  // early in the run: the first line still passes
     Submit("第一句");
     input->InsertText("第二句");
     host.now += 1999;
     Submit("第二句");
     EXPECT_EQ(host.sent, std::vector<std::string>{"第一句"});
-    EXPECT_EQ(input->GetEdit()->GetTextString(), "第二句");   // a dropped line stays in the edit
+    EXPECT_EQ(input->GetEdit()->GetTextString(), "第二句");  // a dropped line stays in the edit
     host.now += 1;
     Submit("第二句");
     EXPECT_EQ(host.sent.size(), 2u);
     EXPECT_EQ(input->GetInputLength(), 0);
-    EXPECT_EQ(Shown().find("我说"), std::string::npos);   // online the server's echo shows it
+    EXPECT_EQ(Shown().find("我说"), std::string::npos);  // online the server's echo shows it
     // A highlighted user is never held back.
     host.users[1001].highlighted = true;
     Submit("三");
@@ -63,19 +61,17 @@ TEST_F(SidePanelTest, SendGateDropsALineWithinTwoSeconds)
     EXPECT_EQ(host.sent.size(), 4u);
 }
 
-TEST_F(SidePanelTest, OfflineLinesShowAtOnceEscaped)
-{
+TEST_F(SidePanelTest, OfflineLinesShowAtOnceEscaped) {
     host.offline = true;
     MakeBar();
     Submit("<c=255>假#r红");
-    Submit("二");   // offline: no gate
+    Submit("二");  // offline: no gate
     EXPECT_EQ(Shown(), " 我说: <c=255>假#r红\n 我说: 二\n");
     for (const PaneRun& r : Runs())
         EXPECT_EQ(r.colour, r.text.find_first_not_of(" \n") == std::string::npos ? 0u : kOwnColour) << r.text;
 }
 
-TEST_F(SidePanelTest, EnterSubmitsTheEditAndKeepsAHistory)
-{
+TEST_F(SidePanelTest, EnterSubmitsTheEditAndKeepsAHistory) {
     MakeBar();
     CInputBar* input = bar->GetInputBar();
     RichEdit* edit = input->GetEdit();
@@ -84,7 +80,7 @@ TEST_F(SidePanelTest, EnterSubmitsTheEditAndKeepsAHistory)
     host.now += 3000;
     input->InsertText("乙");
     const ObjectEvent send = MakeObjectEvent(bar->GetId(), UIE_BAR_SEND_BUTTON, 0, 0);
-    bar->HandleEvent(&send);   // the send button does what Enter does
+    bar->HandleEvent(&send);  // the send button does what Enter does
     EXPECT_EQ(host.sent, (std::vector<std::string>{"甲", "乙"}));
     EXPECT_EQ(edit->GetHistory(), (std::vector<std::string>{"甲", "乙"}));
     EXPECT_EQ(edit->GetElementCount(), 0);
@@ -95,8 +91,7 @@ TEST_F(SidePanelTest, EnterSubmitsTheEditAndKeepsAHistory)
 
 class OperateButtonTest : public SidePanelTest {
 protected:
-    void Check(bool transfer, const std::vector<uint32_t>& expected)
-    {
+    void Check(bool transfer, const std::vector<uint32_t>& expected) {
         host.canTransfer = transfer;
         MakeBar();
         CInputBar* input = bar->GetInputBar();
@@ -116,19 +111,16 @@ protected:
     }
 };
 
-TEST_F(OperateButtonTest, FiveButtonsWithoutTransfers)
-{
+TEST_F(OperateButtonTest, FiveButtonsWithoutTransfers) {
     Check(false, {CMD_BAR_FACES, CMD_BAR_CLEAR_CHAT, CMD_BAR_SCREENSHOT, CMD_BAR_COMPLAINT, CMD_BAR_RECHARGE});
 }
 
-TEST_F(OperateButtonTest, SafeBoxButtonLastWhenSilverMayMove)
-{
+TEST_F(OperateButtonTest, SafeBoxButtonLastWhenSilverMayMove) {
     Check(true, {CMD_BAR_FACES, CMD_BAR_CLEAR_CHAT, CMD_BAR_SCREENSHOT, CMD_BAR_COMPLAINT, CMD_BAR_RECHARGE,
                  CMD_BAR_SAFE_BOX});
 }
 
-TEST_F(SidePanelTest, InputBarTakesTwentyButtons)
-{
+TEST_F(SidePanelTest, InputBarTakesTwentyButtons) {
     MakeBar();
     CInputBar* input = bar->GetInputBar();
     int placed = 0;
@@ -137,12 +129,11 @@ TEST_F(SidePanelTest, InputBarTakesTwentyButtons)
         bar->AddChild(b);
         placed += input->AddButton(b);
     }
-    EXPECT_EQ(placed, 15);   // five are the operate buttons
+    EXPECT_EQ(placed, 15);  // five are the operate buttons
     EXPECT_EQ(input->AddButton(nullptr), 0);
 }
 
-TEST_F(SidePanelTest, QuickPhraseMenuOpensAboveItsButtonAndSendsThePhrase)
-{
+TEST_F(SidePanelTest, QuickPhraseMenuOpensAboveItsButtonAndSendsThePhrase) {
     MakeBar();
     CInputBar* input = bar->GetInputBar();
     ASSERT_EQ(input->GetQuickPhrases().size(), size_t(kKwzpQuickPhraseCount));
@@ -164,8 +155,7 @@ TEST_F(SidePanelTest, QuickPhraseMenuOpensAboveItsButtonAndSendsThePhrase)
     EXPECT_FALSE(menu->IsActive());
 }
 
-TEST_F(SidePanelTest, ButtonsOpenPagesAndClearTheChat)
-{
+TEST_F(SidePanelTest, ButtonsOpenPagesAndClearTheChat) {
     MakeBar();
     auto press = [&](uint32_t code, intptr_t p1 = 0) {
         const ObjectEvent ev = MakeObjectEvent(bar->GetId(), code, p1, 0);
@@ -182,13 +172,12 @@ TEST_F(SidePanelTest, ButtonsOpenPagesAndClearTheChat)
     bar->AppendChatText("一行\r\n");
     press(CMD_BAR_CLEAR_CHAT);
     EXPECT_EQ(View()->GetElementCount(), 0);
-    press(99999999, 1234);   // not the bar's: ignored
+    press(99999999, 1234);  // not the bar's: ignored
 }
 
 class LayoutTest : public SidePanelTest {
 protected:
-    void Check(bool match, EntityRect rect, bool chatShown)
-    {
+    void Check(bool match, EntityRect rect, bool chatShown) {
         host.match = match;
         MakeBar(rect);
         CInputBar* input = bar->GetInputBar();
@@ -213,8 +202,7 @@ TEST_F(LayoutTest, TableMode) { Check(false, {550, 30, 800, 590}, true); }
 TEST_F(LayoutTest, MatchMode) { Check(true, {550, 30, 800, 590}, true); }
 TEST_F(LayoutTest, TooSmallHidesTheChatBox) { Check(false, {550, 30, 800, 80}, false); }
 
-TEST_F(SidePanelTest, PanelHeightsFromTheSettings)
-{
+TEST_F(SidePanelTest, PanelHeightsFromTheSettings) {
     MakeBar();
     core->SetConfigInt(50007, 25);
     core->SetConfigInt(50008, 22);
@@ -232,4 +220,4 @@ TEST_F(SidePanelTest, PanelHeightsFromTheSettings)
     EXPECT_EQ(bar->GetInputBarHeight(), 60);
 }
 
-} // namespace
+}  // namespace

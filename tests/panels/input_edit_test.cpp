@@ -10,8 +10,7 @@ namespace {
 class InputEditTest : public WidgetTest {
 protected:
     template <class W>
-    W* Make(double x = 400, double y = 300)
-    {
+    W* Make(double x = 400, double y = 300) {
         auto* w = new W;
         w->MoveTo(x, y);
         root->AddChild(w);
@@ -19,8 +18,7 @@ protected:
         return w;
     }
     // A character as the engine delivers it after the key that produced it.
-    static void Type(CInputEdit* e, uint32_t vk, char ch)
-    {
+    static void Type(CInputEdit* e, uint32_t vk, char ch) {
         InputState s;
         s.keyPressed = vk;
         s.character[0] = static_cast<uint8_t>(ch);
@@ -36,8 +34,7 @@ struct TypeCase {
     const char* text;
 };
 
-TEST_F(InputEditTest, OnlyDigitsFromDigitKeysAreTyped)
-{
+TEST_F(InputEditTest, OnlyDigitsFromDigitKeysAreTyped) {
     const TypeCase cases[] = {
         {"digits and a letter", 7, {{0x31, '1'}, {0x32, '2'}, {0x41, 'a'}, {0x33, '3'}}, "123"},
         {"numeric keypad", 7, {{0x65, '5'}, {0x60, '0'}}, "50"},
@@ -54,15 +51,14 @@ TEST_F(InputEditTest, OnlyDigitsFromDigitKeysAreTyped)
     }
 }
 
-TEST_F(InputEditTest, AppendKeepsTheMaximumLengthAndWorksWithoutTyping)
-{
+TEST_F(InputEditTest, AppendKeepsTheMaximumLengthAndWorksWithoutTyping) {
     auto* box = Make<CInputBoxBkg>();
     box->SetMaxLength(8);
-    box->SetEditOptions(0);   // the keypad's display: only the program fills it
+    box->SetEditOptions(0);  // the keypad's display: only the program fills it
     EXPECT_EQ(box->GetEditOptions(), 0);
     box->AppendText("1234567890");
     EXPECT_EQ(box->GetTextString(), "12345678");
-    box->AppendText("9");   // full: nothing more
+    box->AppendText("9");  // full: nothing more
     EXPECT_EQ(box->GetTextString(), "12345678");
     char* text = box->GetText();
     ASSERT_NE(text, nullptr);
@@ -72,8 +68,7 @@ TEST_F(InputEditTest, AppendKeepsTheMaximumLengthAndWorksWithoutTyping)
     EXPECT_EQ(box->GetTextString(), "");
 }
 
-TEST_F(InputEditTest, BoxTakesTheSkinsSizeAndStretchesItsMiddle)
-{
+TEST_F(InputEditTest, BoxTakesTheSkinsSizeAndStretchesItsMiddle) {
     // A 30 x 24 skin: white corners, a red middle column band, blue everywhere else.
     AddPicture("InputBoxBkg", 30, 24, 1, [](int32_t, int32_t x, int32_t y) -> uint32_t {
         const bool corner = (x < 10 || x >= 20) && (y < 8 || y >= 16);
@@ -92,19 +87,18 @@ TEST_F(InputEditTest, BoxTakesTheSkinsSizeAndStretchesItsMiddle)
     EXPECT_EQ(bg->GetPixelColour(1, 1), bg->GetPixelColour(88, 1));
     EXPECT_EQ(bg->GetPixelColour(11, 0), bg->GetPixelColour(79, 0));
     EXPECT_NE(bg->GetPixelColour(1, 0), bg->GetPixelColour(11, 0));
-    wide->SetSize(-1, 10);   // ignored
+    wide->SetSize(-1, 10);  // ignored
     EXPECT_EQ(wide->GetBoxWidth(), 90);
     // A box lower than the skin uses corners a third of its own height.
     wide->SetSize(90, 12);
     EXPECT_EQ(wide->GetBackground()->GetSurfaceHeight(), 12);
 }
 
-TEST_F(InputEditTest, DropDownKeepsTheNewestSixAndAPickReplacesTheText)
-{
+TEST_F(InputEditTest, DropDownKeepsTheNewestSixAndAPickReplacesTheText) {
     auto* combo = Make<CDropDownCombo>();
     combo->SetWidth(100);
     combo->SetMaxLength(8);
-    combo->ToggleList();   // no list before the first entry
+    combo->ToggleList();  // no list before the first entry
     EXPECT_EQ(combo->GetList(), nullptr);
     for (int i = 1; i <= 7; ++i) combo->AddHistory(std::to_string(i * 100).c_str());
     ASSERT_NE(combo->GetList(), nullptr);
@@ -131,4 +125,4 @@ TEST_F(InputEditTest, DropDownKeepsTheNewestSixAndAPickReplacesTheText)
     EXPECT_FALSE(combo->GetList()->IsActive());
 }
 
-} // namespace
+}  // namespace

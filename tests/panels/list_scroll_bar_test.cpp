@@ -13,8 +13,7 @@ namespace {
 class ListScrollBarTest : public WidgetTest {
 protected:
     // A bar whose track is `length` long, centred at (300, 200).
-    CSkinScrollBar* MakeBar(int vertical, int length, double total, double page, double position)
-    {
+    CSkinScrollBar* MakeBar(int vertical, int length, double total, double page, double position) {
         auto* bar = Add(new CSkinScrollBar);
         if (vertical)
             bar->Create(root->GetId(), 16, 100, 1, 0);
@@ -29,13 +28,11 @@ protected:
         return Show(bar);
     }
     void RemoveWidget(SceneEntity* w) { root->RemoveObject(w, false); }
-    double ThumbStart(CSkinScrollBar* bar)
-    {
+    double ThumbStart(CSkinScrollBar* bar) {
         return bar->IsVertical() ? bar->GetThumb()->GetTop() - bar->GetTrack()->GetTop()
                                  : bar->GetThumb()->GetLeft() - bar->GetTrack()->GetLeft();
     }
-    void DragThumbBy(CSkinScrollBar* bar, int d)
-    {
+    void DragThumbBy(CSkinScrollBar* bar, int d) {
         const int32_t x = int32_t(bar->GetThumb()->GetX()), y = int32_t(bar->GetThumb()->GetY());
         MoveTo(x, y);
         Press(x, y);
@@ -48,8 +45,7 @@ protected:
     }
 };
 
-TEST_F(ListScrollBarTest, NotificationNamesTheOrientation)
-{
+TEST_F(ListScrollBarTest, NotificationNamesTheOrientation) {
     for (int vertical : {1, 0}) {
         SCOPED_TRACE(vertical);
         CSkinScrollBar* bar = MakeBar(vertical, 200, 1000, 100, 0);
@@ -63,8 +59,7 @@ TEST_F(ListScrollBarTest, NotificationNamesTheOrientation)
     }
 }
 
-TEST_F(ListScrollBarTest, MinimumThumbFillingAShortTrackDragsToZero)
-{
+TEST_F(ListScrollBarTest, MinimumThumbFillingAShortTrackDragsToZero) {
     // Track 10 long, minimum thumb 15: the thumb has no free run at all.
     for (int vertical : {1, 0}) {
         SCOPED_TRACE(vertical);
@@ -81,8 +76,7 @@ TEST_F(ListScrollBarTest, MinimumThumbFillingAShortTrackDragsToZero)
     }
 }
 
-TEST_F(ListScrollBarTest, DragStopsAtBothEnds)
-{
+TEST_F(ListScrollBarTest, DragStopsAtBothEnds) {
     CSkinScrollBar* bar = MakeBar(1, 200, 1000, 100, 450);
     DragThumbBy(bar, 90);
     EXPECT_EQ(bar->GetPosition(), 900);
@@ -91,14 +85,13 @@ TEST_F(ListScrollBarTest, DragStopsAtBothEnds)
     EXPECT_EQ(bar->GetPosition(), 0);
 }
 
-TEST_F(ListScrollBarTest, PageLongerThanContentKeepsTheThumbAtTheStart)
-{
+TEST_F(ListScrollBarTest, PageLongerThanContentKeepsTheThumbAtTheStart) {
     for (int vertical : {1, 0}) {
         SCOPED_TRACE(vertical);
         for (double page : {300.0, 500.0}) {
             CSkinScrollBar* bar = MakeBar(vertical, 200, 300, page, 0);
             EXPECT_NEAR(ThumbStart(bar), 1, 1e-6);
-            EXPECT_LE(bar->GetThumbLength(), 200);   // never longer than the track
+            EXPECT_LE(bar->GetThumbLength(), 200);  // never longer than the track
             EXPECT_LE(bar->GetRangeLength(), 0);
             // A track press near the end still gives position 0.
             const int32_t x = vertical ? int32_t(bar->GetTrack()->GetX()) : int32_t(bar->GetTrack()->GetRight()) - 2;
@@ -117,8 +110,7 @@ TEST_F(ListScrollBarTest, PageLongerThanContentKeepsTheThumbAtTheStart)
     }
 }
 
-TEST_F(ListScrollBarTest, TrackPressAtThreeQuarters)
-{
+TEST_F(ListScrollBarTest, TrackPressAtThreeQuarters) {
     struct Case {
         double total, page, expected;
     } cases[] = {{1000, 100, 750}, {1000, 400, 600}};
@@ -135,8 +127,7 @@ TEST_F(ListScrollBarTest, TrackPressAtThreeQuarters)
     }
 }
 
-TEST_F(ListScrollBarTest, ArrowCreationFollowsTheOrientation)
-{
+TEST_F(ListScrollBarTest, ArrowCreationFollowsTheOrientation) {
     const PictureInfo arrow = AddPicture("arrow", 16, 16, 4);
     CSkinScrollBar* vertical = MakeBar(1, 200, 1000, 100, 0);
     vertical->CreateLeftButton(arrow);
@@ -151,4 +142,4 @@ TEST_F(ListScrollBarTest, ArrowCreationFollowsTheOrientation)
     EXPECT_EQ(horizontal->GetSecondButton(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -10,26 +10,24 @@ constexpr uint32_t kTarget = 4242;
 
 class PopupMenuTest : public WidgetTest {
 protected:
-    CPopupMenu* MakeMenu(int items)
-    {
+    CPopupMenu* MakeMenu(int items) {
         auto* menu = Add(new CPopupMenu);
         menu->Create(162, 30, 12, 0xf0f0f0);
         for (int i = 0; i < items; ++i)
-            menu->AddItem(("项" + std::to_string(i)).c_str(), ObjectEvent{kTarget, 1000u + uint32_t(i), 0, 0}, 0, i % 2);
+            menu->AddItem(("项" + std::to_string(i)).c_str(), ObjectEvent{kTarget, 1000u + uint32_t(i), 0, 0}, 0,
+                          i % 2);
         menu->MoveTo(300, 300);
         return Show(menu);
     }
 };
 
-TEST_F(PopupMenuTest, EmptyMenuNeverShows)
-{
+TEST_F(PopupMenuTest, EmptyMenuNeverShows) {
     CPopupMenu* menu = MakeMenu(0);
     menu->Layout();
     EXPECT_FALSE(menu->IsActive());
 }
 
-TEST_F(PopupMenuTest, ItemsStackWithoutGapsInsideTheMargin)
-{
+TEST_F(PopupMenuTest, ItemsStackWithoutGapsInsideTheMargin) {
     for (int n : {1, 3, 8}) {
         SCOPED_TRACE(n);
         CPopupMenu* menu = MakeMenu(n);
@@ -49,8 +47,7 @@ TEST_F(PopupMenuTest, ItemsStackWithoutGapsInsideTheMargin)
     }
 }
 
-TEST_F(PopupMenuTest, PressedLookInvertsOrUsesThePressedColour)
-{
+TEST_F(PopupMenuTest, PressedLookInvertsOrUsesThePressedColour) {
     CPopupMenu* menu = MakeMenu(2);
     CPopupMenuList* item = menu->GetItem(0);
     SurfaceEntity* s = item->GetSurface();
@@ -66,8 +63,7 @@ TEST_F(PopupMenuTest, PressedLookInvertsOrUsesThePressedColour)
     EXPECT_EQ(s->GetPixelColour(1, 1), 0x102030u);
 }
 
-TEST_F(PopupMenuTest, DisabledItemsFadeAndIgnoreClicks)
-{
+TEST_F(PopupMenuTest, DisabledItemsFadeAndIgnoreClicks) {
     CPopupMenu* menu = MakeMenu(3);
     menu->EnableItemByEvent(kTarget, 1001, false);
     CPopupMenuList* item = menu->GetItem(1);
@@ -79,8 +75,7 @@ TEST_F(PopupMenuTest, DisabledItemsFadeAndIgnoreClicks)
     EXPECT_DOUBLE_EQ(item->GetAlpha(), 1.0);
 }
 
-TEST_F(PopupMenuTest, IconSizeAndCentredCaptions)
-{
+TEST_F(PopupMenuTest, IconSizeAndCentredCaptions) {
     struct Case {
         int height, size;
     } cases[] = {{0, 24}, {16, 16}, {23, 23}, {24, 24}, {40, 24}};
@@ -93,7 +88,7 @@ TEST_F(PopupMenuTest, IconSizeAndCentredCaptions)
         EXPECT_EQ(item->GetIconSize(), c.size) << c.height;
     }
     item->SetIcon(PictureInfo{});
-    EXPECT_EQ(item->SetIconColumn(0), 40);   // only widths above 0 are taken
+    EXPECT_EQ(item->SetIconColumn(0), 40);  // only widths above 0 are taken
     menu->CentreItemTexts();
     // "项0": 3 bytes of 6 pixels each in a 162-pixel item.
     EXPECT_EQ(item->GetIconColumn(), int((162 - 3 * 12 / 2.0) / 2));
@@ -101,8 +96,7 @@ TEST_F(PopupMenuTest, IconSizeAndCentredCaptions)
     EXPECT_TRUE(item->HasSeparator());
 }
 
-TEST_F(PopupMenuTest, LosingTheFocusHidesTheMenu)
-{
+TEST_F(PopupMenuTest, LosingTheFocusHidesTheMenu) {
     CPopupMenu* menu = MakeMenu(2);
     // The focus-lost binding turns into a deactivation of the menu.
     ASSERT_NE(menu->FindEventBinding(EVT_FOCUS_LOST), nullptr);
@@ -112,4 +106,4 @@ TEST_F(PopupMenuTest, LosingTheFocusHidesTheMenu)
     EXPECT_FALSE(menu->IsActive());
 }
 
-} // namespace
+}  // namespace

@@ -19,8 +19,7 @@ class FakeSafeBoxServices : public SafeBoxServices {
 public:
     explicit FakeSafeBoxServices(std::string home) : m_home(std::move(home)) {}
 
-    int OpenSafeBox(std::string& error, uint32_t out[8]) override
-    {
+    int OpenSafeBox(std::string& error, uint32_t out[8]) override {
         calls.push_back("open");
         if (!openOk) {
             error = "服务器忙";
@@ -29,8 +28,7 @@ public:
         out[1] = uint32_t(safeBox);
         return 1;
     }
-    int QueryProtectPassword(std::string& error, uint32_t out[6], uint32_t& result) override
-    {
+    int QueryProtectPassword(std::string& error, uint32_t out[6], uint32_t& result) override {
         calls.push_back("query");
         result = queryResult;
         if (queryResult == 10) {
@@ -40,8 +38,7 @@ public:
         error = queryText;
         return 0;
     }
-    int TakeSilver(std::string& error, int amount, uint32_t proof) override
-    {
+    int TakeSilver(std::string& error, int amount, uint32_t proof) override {
         calls.push_back("take " + std::to_string(amount) + " " + std::to_string(int32_t(proof)));
         if (!takeText.empty()) {
             error = takeText;
@@ -51,8 +48,7 @@ public:
         safeBox -= amount;
         return 1;
     }
-    int SaveSilver(std::string& error, int& amount, uint32_t& result) override
-    {
+    int SaveSilver(std::string& error, int& amount, uint32_t& result) override {
         calls.push_back("save " + std::to_string(amount));
         result = saveResult;
         if (saveResult != 10) {
@@ -73,8 +69,7 @@ public:
     std::string GetPayUrl() override { return payUrl; }
     void OpenUrlInHall(const std::string& url) override { calls.push_back("hall " + url); }
     void ShowMessageBox(SceneObject*, const std::string& text, const ObjectEvent* ok, const ObjectEvent*, int,
-                        int style, const char*, bool gameBox) override
-    {
+                        int style, const char*, bool gameBox) override {
         boxes.push_back({text, ok ? *ok : ObjectEvent{}, style, gameBox});
     }
 
@@ -83,7 +78,7 @@ public:
     uint32_t queryResult = 60000;
     std::string queryText = "请求超时。";
     int32_t challenge = 0;
-    std::string takeText;   // non-empty: the take fails with it
+    std::string takeText;  // non-empty: the take fails with it
     uint32_t saveResult = 10;
     int lowered = 0;
     std::string payUrl;
@@ -98,8 +93,7 @@ private:
 class StandInInputBar : public VisualObject {
 public:
     CInputBarSilver* ops = nullptr;
-    uint32_t HandleEvent(const ObjectEvent* ev) override
-    {
+    uint32_t HandleEvent(const ObjectEvent* ev) override {
         if (ops && ops->HandleEvent(ev)) return 1;
         return VisualObject::HandleEvent(ev);
     }
@@ -107,8 +101,7 @@ public:
 
 class SafeBoxTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         services = std::make_unique<FakeSafeBoxServices>(Home().string() + "/");
         bar = new StandInInputBar;
@@ -119,22 +112,19 @@ protected:
         bar->ops = ops.get();
         ops->LoadQuickAmounts();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CNumKeyPadDlg::SetRandomSource(nullptr);
         bar->ops = nullptr;
         ops.reset();
         WidgetTest::TearDown();
         services.reset();
     }
-    void Send(SceneEntity* target, uint32_t code, intptr_t p1 = 0)
-    {
+    void Send(SceneEntity* target, uint32_t code, intptr_t p1 = 0) {
         const ObjectEvent ev = MakeObjectEvent(target->GetId(), code, p1, 0);
         target->HandleEvent(&ev);
     }
     // The OK of the last box, as its button or its countdown sends it.
-    void AnswerLastBox()
-    {
+    void AnswerLastBox() {
         ASSERT_FALSE(services->boxes.empty());
         const ObjectEvent ok = services->boxes.back().ok;
         ASSERT_NE(ok.code, 0u);

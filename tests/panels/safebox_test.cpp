@@ -27,16 +27,15 @@ struct ProofCase {
     int32_t proof;
 };
 
-TEST(KeyPadProof, GroupsOfFourPlusTheChallengesHalves)
-{
+TEST(KeyPadProof, GroupsOfFourPlusTheChallengesHalves) {
     const ProofCase cases[] = {
         {"12345678", 0, true, 1234 + 5678},
         {"123456789", 12345, true, 1234 + 5678 + 9 + 1 + 2345},
         {"123412341234", 20000, true, 3 * 1234 + 2},
         {"9999999999999999", INT32_MAX, true, 4 * 9999 + 214748 + 3647},
-        {"00010002", 0, true, 3},                       // leading zeros are plain decimals
-        {"0000000000000", 7, true, 7},                  // thirteen digits: 4, 4, 4, 1
-        {"12345678", -12345, true, 6912 - 1 - 2345},    // truncation toward zero
+        {"00010002", 0, true, 3},                     // leading zeros are plain decimals
+        {"0000000000000", 7, true, 7},                // thirteen digits: 4, 4, 4, 1
+        {"12345678", -12345, true, 6912 - 1 - 2345},  // truncation toward zero
         {"1234567", 0, false, 0},
         {"12345678901234567", 0, false, 0},
         {"1234567a", 0, false, 0},
@@ -50,8 +49,7 @@ TEST(KeyPadProof, GroupsOfFourPlusTheChallengesHalves)
     }
 }
 
-TEST(DepositHistory, ParsedFormattedAndKeptToSix)
-{
+TEST(DepositHistory, ParsedFormattedAndKeptToSix) {
     EXPECT_EQ(ParseDepositHistory("500|1000|"), (std::vector<int32_t>{500, 1000}));
     EXPECT_EQ(ParseDepositHistory("500|1000|20000"), (std::vector<int32_t>{500, 1000, 20000}));
     // Zero, negative, non-numeric and over-long values are dropped; duplicates are kept.
@@ -62,15 +60,15 @@ TEST(DepositHistory, ParsedFormattedAndKeptToSix)
     EXPECT_EQ(FormatDepositHistory({500, 1000, 300}), "500|1000|300|");
 
     std::vector<int32_t> list{500, 1000};
-    EXPECT_FALSE(AddDepositHistory(list, 1000));   // held already: no reordering
+    EXPECT_FALSE(AddDepositHistory(list, 1000));  // held already: no reordering
     EXPECT_EQ(list, (std::vector<int32_t>{500, 1000}));
     EXPECT_TRUE(AddDepositHistory(list, 300));
     EXPECT_EQ(list, (std::vector<int32_t>{500, 1000, 300}));
     std::vector<int32_t> six{1, 2, 3, 4, 5, 6};
-    AddDepositHistory(six, 7);   // the seventh drops the oldest
+    AddDepositHistory(six, 7);  // the seventh drops the oldest
     EXPECT_EQ(six, (std::vector<int32_t>{2, 3, 4, 5, 6, 7}));
     std::vector<int32_t> ten{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    AddDepositHistory(ten, 11);   // someone else's ten stay ten
+    AddDepositHistory(ten, 11);  // someone else's ten stay ten
     EXPECT_EQ(ten.size(), 10u);
     EXPECT_EQ(ten.front(), 2);
     EXPECT_EQ(ten.back(), 11);
@@ -80,14 +78,12 @@ TEST(DepositHistory, ParsedFormattedAndKeptToSix)
 
 class KeyPadTest : public SafeBoxTest {
 protected:
-    CNumKeyPadDlg* Open(int32_t challenge, int mode)
-    {
+    CNumKeyPadDlg* Open(int32_t challenge, int mode) {
         ops->ShowNumKeyPad(1, challenge, mode);
         return ops->GetKeyPad();
     }
     // Presses the keys that show these digits.
-    void Enter(CNumKeyPadDlg* pad, const std::string& digits)
-    {
+    void Enter(CNumKeyPadDlg* pad, const std::string& digits) {
         for (char ch : digits)
             for (int key = 0; key < 10; ++key)
                 if (pad->GetDigitOnKey(key) == ch - '0') {
@@ -97,8 +93,7 @@ protected:
     }
 };
 
-TEST_F(KeyPadTest, DigitsGoThroughTheShuffledKeysAndShowAsStars)
-{
+TEST_F(KeyPadTest, DigitsGoThroughTheShuffledKeysAndShowAsStars) {
     CNumKeyPadDlg* pad = Open(0, 1);
     ASSERT_NE(pad, nullptr);
     EXPECT_TRUE(pad->IsActive());
@@ -107,7 +102,7 @@ TEST_F(KeyPadTest, DigitsGoThroughTheShuffledKeysAndShowAsStars)
     EXPECT_EQ(pad->GetDisplay()->GetTextString(), "****");
     Send(pad, UIE_KEYPAD_BACKSPACE);
     EXPECT_EQ(pad->GetDisplay()->GetTextString(), "***");
-    Enter(pad, "12345678901234");   // 3 + 14 = 17: the seventeenth is refused
+    Enter(pad, "12345678901234");  // 3 + 14 = 17: the seventeenth is refused
     EXPECT_EQ(pad->DigitCount(), kKeyPadMaxDigits);
     EXPECT_EQ(pad->GetDisplay()->GetTextString(), std::string(16, '*'));
     // Typing on the keyboard reaches nothing.
@@ -126,8 +121,7 @@ TEST_F(KeyPadTest, DigitsGoThroughTheShuffledKeysAndShowAsStars)
     EXPECT_EQ(pad->DigitCount(), 0);
 }
 
-TEST_F(KeyPadTest, TooFewDigitsKeepTheKeypadOpen)
-{
+TEST_F(KeyPadTest, TooFewDigitsKeepTheKeypadOpen) {
     CNumKeyPadDlg* pad = Open(0, 1);
     Enter(pad, "1234567");
     Send(pad, UIE_KEYPAD_OK);
@@ -138,12 +132,11 @@ TEST_F(KeyPadTest, TooFewDigitsKeepTheKeypadOpen)
     EXPECT_TRUE(services->calls.empty());
 }
 
-TEST_F(KeyPadTest, OkWipesTheDigitsAndAnswersItsMode)
-{
+TEST_F(KeyPadTest, OkWipesTheDigitsAndAnswersItsMode) {
     services->silver = 100;
     services->queryResult = 10;
     services->challenge = 123456;
-    ops->QuickSetSilver(500);   // the pending target; the keypad opens in mode 1
+    ops->QuickSetSilver(500);  // the pending target; the keypad opens in mode 1
     services->calls.clear();
     CNumKeyPadDlg* pad = ops->GetKeyPad();
     ASSERT_NE(pad, nullptr);
@@ -168,11 +161,10 @@ TEST_F(KeyPadTest, OkWipesTheDigitsAndAnswersItsMode)
     EXPECT_TRUE(services->calls.empty());
 }
 
-TEST_F(KeyPadTest, ClosingWipesTheDigitsAndAShownKeypadKeepsItsState)
-{
+TEST_F(KeyPadTest, ClosingWipesTheDigitsAndAShownKeypadKeepsItsState) {
     CNumKeyPadDlg* pad = Open(5, 0);
     Enter(pad, "123");
-    Open(9, 1);   // already shown: challenge, mode and digits stay
+    Open(9, 1);  // already shown: challenge, mode and digits stay
     EXPECT_EQ(pad->GetMode(), 0);
     EXPECT_EQ(pad->DigitCount(), 3);
     Send(pad, UIE_KEYPAD_CLOSE);
@@ -185,8 +177,7 @@ TEST_F(KeyPadTest, ClosingWipesTheDigitsAndAShownKeypadKeepsItsState)
     EXPECT_FALSE(pad->IsActive());
 }
 
-TEST_F(KeyPadTest, EveryShowingShufflesWithTheSystemsRandomSource)
-{
+TEST_F(KeyPadTest, EveryShowingShufflesWithTheSystemsRandomSource) {
     // Fisher-Yates: one draw per position from the last, each below its position + 1.
     std::vector<uint32_t> bounds;
     CNumKeyPadDlg::SetRandomSource([&](uint32_t bound) {
@@ -216,41 +207,36 @@ TEST_F(KeyPadTest, EveryShowingShufflesWithTheSystemsRandomSource)
 
 class TransferTest : public SafeBoxTest {
 protected:
-    CSafeBoxDlg* OpenBox()
-    {
+    CSafeBoxDlg* OpenBox() {
         Send(bar, UIE_INPUT_OPEN_SAFEBOX);
         return ops->GetSafeBox();
     }
-    CSaveDepositDlg* OpenDeposit()
-    {
+    CSaveDepositDlg* OpenDeposit() {
         CSafeBoxDlg* box = OpenBox();
         Send(box, UIE_SAFEBOX_OPEN_DEPOSIT);
         return box->GetDepositDialog();
     }
-    CTakeDepositDlg* OpenTake()
-    {
+    CTakeDepositDlg* OpenTake() {
         CSafeBoxDlg* box = OpenBox();
         Send(box, UIE_SAFEBOX_OPEN_TAKE);
         return box->GetTakeDialog();
     }
-    void Type(CDepositDialogBase* d, const char* text)
-    {
+    void Type(CDepositDialogBase* d, const char* text) {
         d->GetAmountField()->Clear();
         d->GetAmountField()->AppendText(text);
     }
-    std::string History(const char* key)
-    {
+    std::string History(const char* key) {
         return plat::ReadProfileString("DEPOSIT", key, "", services->GetDepositHistoryFile());
     }
 };
 
-TEST_F(TransferTest, SafeBoxOpensOnceAndReloadsItsFigure)
-{
+TEST_F(TransferTest, SafeBoxOpensOnceAndReloadsItsFigure) {
     CSafeBoxDlg* box = OpenBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->IsActive());
     EXPECT_EQ(box->GetSilver(), 50000);
-    EXPECT_EQ(services->waits, (std::vector<std::string>{"1正在打开保险箱，请稍等......", "0正在打开保险箱，请稍等......"}));
+    EXPECT_EQ(services->waits,
+              (std::vector<std::string>{"1正在打开保险箱，请稍等......", "0正在打开保险箱，请稍等......"}));
     Send(box, UIE_SAFEBOX_CLOSE);
     EXPECT_FALSE(box->IsActive());
     services->safeBox = 0;
@@ -268,8 +254,7 @@ TEST_F(TransferTest, SafeBoxOpensOnceAndReloadsItsFigure)
     EXPECT_EQ(box->GetSilver(), 0);
 }
 
-TEST_F(TransferTest, WithoutTransfersTheDoorsStayShutAndThePayPageNeedsAnAddress)
-{
+TEST_F(TransferTest, WithoutTransfersTheDoorsStayShutAndThePayPageNeedsAnAddress) {
     services->canTransfer = false;
     CSafeBoxDlg* box = OpenBox();
     EXPECT_FALSE(box->GetTakeButton()->IsInputEnabled());
@@ -286,8 +271,7 @@ TEST_F(TransferTest, WithoutTransfersTheDoorsStayShutAndThePayPageNeedsAnAddress
     EXPECT_FALSE(box->IsActive());
 }
 
-TEST_F(TransferTest, DepositConfirmsSendsReloadsAndRemembersTheAmount)
-{
+TEST_F(TransferTest, DepositConfirmsSendsReloadsAndRemembersTheAmount) {
     CSaveDepositDlg* d = OpenDeposit();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->IsActive());
@@ -302,7 +286,7 @@ TEST_F(TransferTest, DepositConfirmsSendsReloadsAndRemembersTheAmount)
     EXPECT_EQ(LastBox(), "确定要从【开心麻将】划出【500两】银子到保险箱?");
     EXPECT_EQ(services->boxes.back().style, 0x35);
     EXPECT_FALSE(d->IsActive());
-    EXPECT_EQ(services->calls, (std::vector<std::string>{"open"}));   // nothing before the answer
+    EXPECT_EQ(services->calls, (std::vector<std::string>{"open"}));  // nothing before the answer
     services->calls.clear();
     AnswerLastBox();
     EXPECT_EQ(services->calls, (std::vector<std::string>{"save 500", "open"}));
@@ -317,8 +301,7 @@ TEST_F(TransferTest, DepositConfirmsSendsReloadsAndRemembersTheAmount)
     EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
-TEST_F(TransferTest, DepositLoweredByTheServerShowsTheAllowedAmount)
-{
+TEST_F(TransferTest, DepositLoweredByTheServerShowsTheAllowedAmount) {
     CSaveDepositDlg* d = OpenDeposit();
     Type(d, "900");
     Send(d, UIE_SAVE_CONFIRM);
@@ -330,24 +313,21 @@ TEST_F(TransferTest, DepositLoweredByTheServerShowsTheAllowedAmount)
     EXPECT_EQ(History("Save"), "");
 }
 
-TEST_F(TransferTest, HistoryIsReadOnceAndTheSeventhAmountDropsTheOldest)
-{
-    ASSERT_TRUE(plat::WriteProfileString("DEPOSIT", "Save", "100|200|300|400|500|600|", services->GetDepositHistoryFile()));
+TEST_F(TransferTest, HistoryIsReadOnceAndTheSeventhAmountDropsTheOldest) {
+    ASSERT_TRUE(
+        plat::WriteProfileString("DEPOSIT", "Save", "100|200|300|400|500|600|", services->GetDepositHistoryFile()));
     CSaveDepositDlg* d = OpenDeposit();
-    EXPECT_EQ(d->GetAmountField()->GetHistory(),
-              (std::deque<std::string>{"100", "200", "300", "400", "500", "600"}));
+    EXPECT_EQ(d->GetAmountField()->GetHistory(), (std::deque<std::string>{"100", "200", "300", "400", "500", "600"}));
     for (const char* amount : {"300", "700"}) {
         Type(d, amount);
         Send(d, UIE_SAVE_CONFIRM);
-        AnswerLastBox();   // the confirmation
+        AnswerLastBox();  // the confirmation
     }
     EXPECT_EQ(History("Save"), "200|300|400|500|600|700|");
-    EXPECT_EQ(d->GetAmountField()->GetHistory(),
-              (std::deque<std::string>{"200", "300", "400", "500", "600", "700"}));
+    EXPECT_EQ(d->GetAmountField()->GetHistory(), (std::deque<std::string>{"200", "300", "400", "500", "600", "700"}));
 }
 
-TEST_F(TransferTest, TakeWithoutPasswordSendsProofZeroNeverAStaleOne)
-{
+TEST_F(TransferTest, TakeWithoutPasswordSendsProofZeroNeverAStaleOne) {
     // An earlier keypad left a proof behind.
     ops->ShowNumKeyPad(1, 0, 0);
     for (int key = 0; key < 8; ++key) Send(ops->GetKeyPad(), UIE_KEYPAD_DIGIT, key);
@@ -365,8 +345,7 @@ TEST_F(TransferTest, TakeWithoutPasswordSendsProofZeroNeverAStaleOne)
     EXPECT_FALSE(ops->GetKeyPad()->IsActive());
 }
 
-TEST_F(TransferTest, TakeWithPasswordGoesThroughTheKeypad)
-{
+TEST_F(TransferTest, TakeWithPasswordGoesThroughTheKeypad) {
     services->queryResult = 10;
     services->challenge = -20001;
     CTakeDepositDlg* d = OpenTake();
@@ -385,8 +364,7 @@ TEST_F(TransferTest, TakeWithPasswordGoesThroughTheKeypad)
     int32_t proof = 0;
     ASSERT_TRUE(ComputeKeyPadProof(digits.c_str(), -20001, &proof));
     Send(pad, UIE_KEYPAD_OK);
-    EXPECT_EQ(services->calls,
-              (std::vector<std::string>{"query", "take 1200 " + std::to_string(proof), "open"}));
+    EXPECT_EQ(services->calls, (std::vector<std::string>{"query", "take 1200 " + std::to_string(proof), "open"}));
 }
 
 struct TakeFailureCase {
@@ -398,8 +376,7 @@ struct TakeFailureCase {
     bool dialogShown;
 };
 
-TEST_F(TransferTest, TakeFailuresShowTheirTexts)
-{
+TEST_F(TransferTest, TakeFailuresShowTheirTexts) {
     const TakeFailureCase cases[] = {
         {1030, "", {"query"}, "请求超时。", false, true},
         {60000, "保护密码计算结果错误。", {"query", "take 50 0"}, "保护密码计算结果错误。", true, false},
@@ -423,32 +400,30 @@ TEST_F(TransferTest, TakeFailuresShowTheirTexts)
 
 // ---- presets and quick-set ---------------------------------------------------------------------
 
-TEST_F(SafeBoxTest, PresetsFallBackToTheDefaults)
-{
+TEST_F(SafeBoxTest, PresetsFallBackToTheDefaults) {
     const std::string file = services->GetUserDataFile();
     int32_t amounts[6];
-    LoadQuickAmounts(file, amounts);   // no file
+    LoadQuickAmounts(file, amounts);  // no file
     EXPECT_EQ(std::vector<int32_t>(amounts, amounts + 6), (std::vector<int32_t>{100, 200, 500, 1000, 10000, 30000}));
     for (int i = 0; i < 5; ++i) SaveQuickAmount(file, i, 7 + i);
-    LoadQuickAmounts(file, amounts);   // Fix5 missing: all six defaults
+    LoadQuickAmounts(file, amounts);  // Fix5 missing: all six defaults
     EXPECT_EQ(amounts[0], 100);
     ASSERT_TRUE(plat::WriteProfileString("FIXDEPOSIT", "Fix5", "0", file));
     ASSERT_TRUE(plat::WriteProfileString("FIXDEPOSIT", "Fix1", "-40", file));
     ASSERT_TRUE(plat::WriteProfileString("FIXDEPOSIT", "Fix2", "3000000000", file));
-    LoadQuickAmounts(file, amounts);   // out-of-range values give that preset's default
+    LoadQuickAmounts(file, amounts);  // out-of-range values give that preset's default
     EXPECT_EQ(std::vector<int32_t>(amounts, amounts + 6), (std::vector<int32_t>{7, 200, 500, 10, 11, 0}));
 }
 
-TEST_F(SafeBoxTest, QuickSetDialogSavesOwnerOnlyAndCancelLeavesTheFile)
-{
+TEST_F(SafeBoxTest, QuickSetDialogSavesOwnerOnlyAndCancelLeavesTheFile) {
     ops->OpenQuickSetDialog();
     CSetDepositDlg* d = ops->GetQuickSetDialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetField(0)->GetTextString(), "100");
     EXPECT_EQ(d->GetField(5)->GetTextString(), "30000");
     d->GetField(0)->Clear();
-    d->GetField(0)->AppendText("1234567890");   // eight digits fit
-    d->GetField(5)->Clear();                     // an empty field saves 0
+    d->GetField(0)->AppendText("1234567890");  // eight digits fit
+    d->GetField(5)->Clear();                   // an empty field saves 0
     Send(d, UIE_SETDEPOSIT_SAVE);
     EXPECT_FALSE(d->IsActive());
     const std::string file = services->GetUserDataFile();
@@ -478,18 +453,27 @@ struct QuickSetCase {
     int32_t target;
     uint32_t queryResult;
     std::vector<std::string> calls;
-    const char* box;   // the last box; null: none
+    const char* box;  // the last box; null: none
     bool keypad;
 };
 
-TEST_F(SafeBoxTest, QuickSetBranches)
-{
+TEST_F(SafeBoxTest, QuickSetBranches) {
     const QuickSetCase cases[] = {
         {"equal", 300, 300, 60000, {}, "当前银子等于设定值。", false},
-        {"deposit", 1000, 500, 60000, {"save 500"},
-         "设定成功。\r\n\r\n(已经存入保险箱 500 两，开心麻将当前有银子 500 两)", false},
-        {"take without password", 100, 500, 60000, {"query", "take 400 0"},
-         "设定成功。\r\n\r\n(已经从保险箱中取出 400 两，开心麻将当前有银子 500 两)", false},
+        {"deposit",
+         1000,
+         500,
+         60000,
+         {"save 500"},
+         "设定成功。\r\n\r\n(已经存入保险箱 500 两，开心麻将当前有银子 500 两)",
+         false},
+        {"take without password",
+         100,
+         500,
+         60000,
+         {"query", "take 400 0"},
+         "设定成功。\r\n\r\n(已经从保险箱中取出 400 两，开心麻将当前有银子 500 两)",
+         false},
         {"keypad", 100, 500, 10, {"query"}, nullptr, true},
         {"query failure", 100, 500, 1030, {"query"}, "请求超时。", false},
     };
@@ -523,20 +507,18 @@ TEST_F(SafeBoxTest, QuickSetBranches)
     EXPECT_EQ(services->boxes.back().style, 0x31);
 }
 
-TEST_F(SafeBoxTest, PresetEventsUseTheLoadedPresetsAndReloadAnOpenSafeBox)
-{
+TEST_F(SafeBoxTest, PresetEventsUseTheLoadedPresetsAndReloadAnOpenSafeBox) {
     ops->OpenSafeBox();
     services->silver = 50;
     services->calls.clear();
-    Send(bar, UIE_INPUT_QUICKSET_PRESET, 1);   // 200
+    Send(bar, UIE_INPUT_QUICKSET_PRESET, 1);  // 200
     EXPECT_EQ(services->calls, (std::vector<std::string>{"query", "take 150 0", "open"}));
-    Send(bar, UIE_INPUT_QUICKSET_PRESET, 6);   // not a preset
+    Send(bar, UIE_INPUT_QUICKSET_PRESET, 6);  // not a preset
     Send(bar, UIE_INPUT_QUICKSET_PRESET, -1);
     EXPECT_EQ(services->calls.size(), 3u);
 }
 
-TEST_F(SafeBoxTest, DepositMenuFollowsTheButtonAndTheTransferRight)
-{
+TEST_F(SafeBoxTest, DepositMenuFollowsTheButtonAndTheTransferRight) {
     ops->CreateDepositMenu(100, 20);
     Menu* menu = ops->GetDepositMenu();
     ASSERT_NE(menu, nullptr);
@@ -552,8 +534,7 @@ TEST_F(SafeBoxTest, DepositMenuFollowsTheButtonAndTheTransferRight)
     EXPECT_FALSE(menu->IsActive());
 }
 
-TEST_F(SafeBoxTest, DepositButtonIsCheckedWhileTheMenuIsOpen)
-{
+TEST_F(SafeBoxTest, DepositButtonIsCheckedWhileTheMenuIsOpen) {
     const PictureInfo picture = AddPicture("划银", 40, 20, 4);
     auto* button = new Button;
     bar->AddChild(button);
@@ -568,7 +549,7 @@ TEST_F(SafeBoxTest, DepositButtonIsCheckedWhileTheMenuIsOpen)
     ops->ShowDepositMenu(1);
     EXPECT_TRUE(button->IsChecked());
     EXPECT_TRUE(menu->IsActive());
-    ops->ShowDepositMenu(1);   // the button's second click closes it
+    ops->ShowDepositMenu(1);  // the button's second click closes it
     EXPECT_FALSE(button->IsChecked());
     EXPECT_FALSE(menu->IsActive());
 
@@ -578,12 +559,12 @@ TEST_F(SafeBoxTest, DepositButtonIsCheckedWhileTheMenuIsOpen)
         InputState state;
         state.x = x;
         state.y = y;
-        const ObjectEvent outside = MakeObjectEvent(bar->GetId(), UIE_INPUT_CLICK_OUTSIDE, 0,
-                                                    reinterpret_cast<intptr_t>(&state));
+        const ObjectEvent outside =
+            MakeObjectEvent(bar->GetId(), UIE_INPUT_CLICK_OUTSIDE, 0, reinterpret_cast<intptr_t>(&state));
         bar->HandleEvent(&outside);
         EXPECT_EQ(button->IsChecked(), checked) << x;
         button->SetChecked(false);
     }
 }
 
-} // namespace
+}  // namespace

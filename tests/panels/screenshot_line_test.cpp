@@ -8,8 +8,7 @@
 
 namespace {
 
-std::vector<std::filesystem::path> Jpegs(const std::string& folder)
-{
+std::vector<std::filesystem::path> Jpegs(const std::string& folder) {
     std::vector<std::filesystem::path> out;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(plat::MapPath(folder), ec))
@@ -17,8 +16,7 @@ std::vector<std::filesystem::path> Jpegs(const std::string& folder)
     return out;
 }
 
-TEST_F(SidePanelTest, ScreenshotWritesTheFileThenTheLine)
-{
+TEST_F(SidePanelTest, ScreenshotWritesTheFileThenTheLine) {
     MakeBar();
     host.screen.width = 8;
     host.screen.height = 4;
@@ -40,8 +38,7 @@ TEST_F(SidePanelTest, ScreenshotWritesTheFileThenTheLine)
     EXPECT_EQ(host.log, std::vector<std::string>{"folder " + host.folder});
 }
 
-TEST_F(SidePanelTest, ScreenshotFailuresAreToldAndWriteNothing)
-{
+TEST_F(SidePanelTest, ScreenshotFailuresAreToldAndWriteNothing) {
     MakeBar();
     struct Case {
         const char* name;
@@ -71,4 +68,4 @@ TEST_F(SidePanelTest, ScreenshotFailuresAreToldAndWriteNothing)
     }
 }
 
-} // namespace
+}  // namespace

@@ -40,8 +40,7 @@ public:
     std::string GetAppName() override { return "kwzp"; }
     std::string GetRoomName() override { return room; }
     std::string GetServerName() override { return "本地服务器"; }
-    std::string GetUserName(int id) override
-    {
+    std::string GetUserName(int id) override {
         auto it = users.find(id);
         return it == users.end() ? std::string() : it->second.name;
     }
@@ -51,8 +50,7 @@ public:
     int GetBaseSilver() override { return baseSilver; }
     void ResetScoreHistory() override { log.push_back("reset scores"); }
     uint32_t TickCount() override { return now; }
-    bool SendChat(const std::string& text) override
-    {
+    bool SendChat(const std::string& text) override {
         sent.push_back(text);
         return true;
     }
@@ -63,8 +61,7 @@ public:
     void OpenFolder(const std::string& folder) override { log.push_back("folder " + folder); }
     std::string GetPayUrl() override { return "http://pay.example"; }
     std::string GetScreenshotFolder() override { return folder; }
-    bool CaptureScreen(ScreenImage* out) override
-    {
+    bool CaptureScreen(ScreenImage* out) override {
         if (!screen.width) return false;
         *out = screen;
         return true;
@@ -84,7 +81,7 @@ public:
 struct PaneRun {
     std::string text;
     uint32_t colour = 0;
-    uint32_t style = 0;   // italic, underline, bold and link bits
+    uint32_t style = 0;  // italic, underline, bold and link bits
     int32_t size = 0;
 };
 
@@ -93,8 +90,7 @@ protected:
     static constexpr uint32_t kOwnColour = 0x408000, kNameColour = 0xF67130, kTextColour = 0x404040;
     static constexpr uint32_t kStyleBits = 0x10 | 0x20 | 0x80 | 0x2000;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         host.folder = plat::ProgramFolderText() + "temp/";
         host.users[1001] = {"我自己", false, false, 0};
@@ -106,8 +102,7 @@ protected:
         AddSkin();
     }
 
-    void AddSkin()
-    {
+    void AddSkin() {
         AddPicture("SystemInputBar", 250, 60, 1);
         AddPicture("SystemChatBox1", 250, 8, 1);
         AddPicture("SystemChatBox2", 250, 8, 1);
@@ -126,8 +121,7 @@ protected:
     }
 
     // The bar as the main view builds it: named, added, then given its rectangle.
-    CKwzpSystemBar* MakeBar(EntityRect rect = EntityRect{550, 30, 800, 590})
-    {
+    CKwzpSystemBar* MakeBar(EntityRect rect = EntityRect{550, 30, 800, 590}) {
         bar = new CKwzpSystemBar(&host);
         bar->SetName("SubSystem");
         root->AddChild(bar);
@@ -139,14 +133,12 @@ protected:
     CChatView* View() { return bar && bar->GetChatBox() ? bar->GetChatBox()->GetView() : nullptr; }
 
     // What the pane shows: characters as text, faces and pictures as "{description}".
-    std::string Shown()
-    {
+    std::string Shown() {
         std::string out;
         for (TextElement* e = View()->GetHead(); e; e = e->next) out += ElementText(e);
         return out;
     }
-    std::string ElementText(const TextElement* e)
-    {
+    std::string ElementText(const TextElement* e) {
         if (e->flags & RICHTEXT_ELEM_DBCS) return std::string{char(e->code & 0xFF), char((e->code >> 8) & 0xFF)};
         if (e->flags & RICHTEXT_ELEM_CHAR) return std::string(1, char(e->code & 0xFF));
         if (e->flags & RICHTEXT_ELEM_OBJECT) {
@@ -155,8 +147,7 @@ protected:
         }
         return "";
     }
-    std::vector<PaneRun> Runs()
-    {
+    std::vector<PaneRun> Runs() {
         std::vector<PaneRun> runs;
         for (TextElement* e = View()->GetHead(); e; e = e->next) {
             const uint32_t style = e->flags & kStyleBits;
@@ -169,8 +160,7 @@ protected:
         }
         return runs;
     }
-    int LinkCount()
-    {
+    int LinkCount() {
         int n = 0;
         for (TextElement* e = View()->GetHead(); e; e = e->next)
             if (e->flags & RICHTEXT_STYLE_LINK) ++n;
@@ -178,26 +168,22 @@ protected:
     }
     // A record of `bytes` bytes with words and texts put at their offsets.
     static std::vector<uint8_t> Record(size_t bytes, std::initializer_list<std::pair<size_t, int32_t>> words,
-                                       std::initializer_list<std::pair<size_t, std::string>> texts = {})
-    {
+                                       std::initializer_list<std::pair<size_t, std::string>> texts = {}) {
         std::vector<uint8_t> r(bytes, 0);
         for (auto [at, v] : words) std::memcpy(&r[at], &v, 4);
         for (auto [at, t] : texts) std::memcpy(&r[at], t.data(), std::min(t.size(), bytes - at - 1));
         return r;
     }
-    void ChatFrom(int sender, const std::string& text)
-    {
+    void ChatFrom(int sender, const std::string& text) {
         const auto r = Record(48 + text.size() + 1, {{0, sender}}, {{48, text}});
         bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_LINE, r.data(), uint32_t(r.size()), 0});
     }
-    void TableChat(int sender, int kind, const std::string& text)
-    {
+    void TableChat(int sender, int kind, const std::string& text) {
         const auto r = Record(36 + text.size() + 1, {{0, sender}, {8, kind}}, {{36, text}});
         bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_MESSAGE, r.data(), uint32_t(r.size()), 0});
     }
     // What the input bar's edit submits: a heap text the bar frees.
-    void Submit(const std::string& text)
-    {
+    void Submit(const std::string& text) {
         char* copy = static_cast<char*>(std::malloc(text.size() + 1));
         std::memcpy(copy, text.c_str(), text.size() + 1);
         const ObjectEvent ev = MakeObjectEvent(bar->GetId(), UIE_BAR_SEND_CHAT, reinterpret_cast<intptr_t>(copy), 0);

@@ -11,8 +11,7 @@ constexpr uint32_t kChanged = 70110;
 
 class SliderTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         // A 100-pixel track centred at (400, 300): top 250, bottom 350; a 12-pixel-high thumb.
         track = AddPicture("slider_bk", 12, 100, 1);
@@ -20,8 +19,7 @@ protected:
         AddPicture("slider_fill", 12, 100, 1);
     }
     template <class S = CSlider>
-    S* Make(int32_t position, int32_t enabled = 1, int32_t orientation = SLIDER_VERTICAL)
-    {
+    S* Make(int32_t position, int32_t enabled = 1, int32_t orientation = SLIDER_VERTICAL) {
         auto* s = Add(new S);
         s->MoveTo(400, 300);
         const ObjectEvent change = MakeObjectEvent(root->GetId(), kChanged, 0, 0);
@@ -30,16 +28,14 @@ protected:
         return s;
     }
     // Delivers one of the slider's part events with the pointer at (x, y).
-    void Send(CSlider* s, uint32_t code, int32_t x, int32_t y)
-    {
+    void Send(CSlider* s, uint32_t code, int32_t x, int32_t y) {
         InputState state;
         state.x = x;
         state.y = y;
         const ObjectEvent ev = MakeObjectEvent(s->GetId(), code, 0, reinterpret_cast<intptr_t>(&state));
         s->HandleEvent(&ev);
     }
-    std::vector<int> Changes() const
-    {
+    std::vector<int> Changes() const {
         std::vector<int> v;
         for (const EventRecord& r : events)
             if (r.code == kChanged) v.push_back(*reinterpret_cast<const int*>(r.p1));
@@ -57,8 +53,7 @@ struct MoveCase {
     int32_t expected;
 };
 
-TEST_F(SliderTest, DragsAndTrackClicksMoveTheVerticalThumb)
-{
+TEST_F(SliderTest, DragsAndTrackClicksMoveTheVerticalThumb) {
     const MoveCase cases[] = {
         {"drag to 30 pixels above the bottom", 50, UIE_SLIDER_THUMB_DRAG, 400, 320, 30},
         {"drag below the track", 50, UIE_SLIDER_THUMB_DRAG, 400, 420, 0},
@@ -88,8 +83,7 @@ TEST_F(SliderTest, DragsAndTrackClicksMoveTheVerticalThumb)
     }
 }
 
-TEST_F(SliderTest, HorizontalSliderCountsFromTheLeft)
-{
+TEST_F(SliderTest, HorizontalSliderCountsFromTheLeft) {
     // Laid on its side the same track is 12 wide: 394 .. 406.
     CSlider* s = Make(50, 1, 0);
     Send(s, UIE_SLIDER_THUMB_DRAG, 397, 300);
@@ -100,8 +94,7 @@ TEST_F(SliderTest, HorizontalSliderCountsFromTheLeft)
     EXPECT_EQ(s->GetIntPos(), 25);
 }
 
-TEST_F(SliderTest, SetPosTakesOnlyZeroToHundredAndTellsNobody)
-{
+TEST_F(SliderTest, SetPosTakesOnlyZeroToHundredAndTellsNobody) {
     CSlider* s = Make(50);
     s->SetPos(101);
     EXPECT_EQ(s->GetIntPos(), 50);
@@ -110,17 +103,17 @@ TEST_F(SliderTest, SetPosTakesOnlyZeroToHundredAndTellsNobody)
     EXPECT_DOUBLE_EQ(s->GetPos(), 0.5);
     s->SetPos(100);
     EXPECT_EQ(s->GetIntPos(), 100);
-    EXPECT_DOUBLE_EQ(s->GetThumb()->GetY(), 250.0);   // the top of the track
+    EXPECT_DOUBLE_EQ(s->GetThumb()->GetY(), 250.0);  // the top of the track
     EXPECT_TRUE(Changes().empty());
     // A starting position outside the range starts at 0.
     EXPECT_EQ(Make(250)->GetIntPos(), 0);
 }
 
-TEST_F(SliderTest, DisabledSliderIgnoresThePointerAndIsDrawnDarker)
-{
+TEST_F(SliderTest, DisabledSliderIgnoresThePointerAndIsDrawnDarker) {
     CSlider* on = Make(50);
     CSlider* off = Make(50, 0);
-    for (uint32_t code : {UIE_SLIDER_THUMB_ENTER, UIE_SLIDER_THUMB_PRESS, UIE_SLIDER_THUMB_DRAG, UIE_SLIDER_TRACK_PRESS})
+    for (uint32_t code :
+         {UIE_SLIDER_THUMB_ENTER, UIE_SLIDER_THUMB_PRESS, UIE_SLIDER_THUMB_DRAG, UIE_SLIDER_TRACK_PRESS})
         Send(off, code, 400, 200);
     EXPECT_EQ(off->GetIntPos(), 50);
     EXPECT_FALSE(off->IsHovering());
@@ -132,8 +125,7 @@ TEST_F(SliderTest, DisabledSliderIgnoresThePointerAndIsDrawnDarker)
     EXPECT_LT(dark & 0xFF, bright & 0xFF);
 }
 
-TEST_F(SliderTest, ZeroLengthTrackNeverDividesByZero)
-{
+TEST_F(SliderTest, ZeroLengthTrackNeverDividesByZero) {
     CSlider* s = Make(40);
     s->GetTrack()->SetSize(12, 0);
     Send(s, UIE_SLIDER_THUMB_DRAG, 400, 300);
@@ -148,8 +140,7 @@ TEST_F(SliderTest, ZeroLengthTrackNeverDividesByZero)
     EXPECT_LE(bare->GetIntPos(), 100);
 }
 
-TEST_F(SliderTest, HoverShowsTheValueLabelOnlyOnThePlainSlider)
-{
+TEST_F(SliderTest, HoverShowsTheValueLabelOnlyOnThePlainSlider) {
     CSlider* plain = Make(30);
     Send(plain, UIE_SLIDER_THUMB_ENTER, 0, 0);
     EXPECT_TRUE(plain->IsHovering());
@@ -165,8 +156,7 @@ TEST_F(SliderTest, HoverShowsTheValueLabelOnlyOnThePlainSlider)
     EXPECT_FALSE(mahjong->GetLabel()->IsActive());
 }
 
-TEST_F(SliderTest, FillGrowsFromTheBottomWithThePosition)
-{
+TEST_F(SliderTest, FillGrowsFromTheBottomWithThePosition) {
     struct FillCase {
         int32_t position;
         int32_t height;
@@ -187,4 +177,4 @@ TEST_F(SliderTest, FillGrowsFromTheBottomWithThePosition)
     EXPECT_EQ(Changes(), std::vector<int>{20});
 }
 
-} // namespace
+}  // namespace

@@ -18,8 +18,7 @@ namespace {
 constexpr int kRowHeight = 32;
 constexpr int kHeaderHeight = 24;
 
-GameUserRecord User(int id, const char* name, int chair, int lookOn = 0)
-{
+GameUserRecord User(int id, const char* name, int chair, int lookOn = 0) {
     GameUserRecord u{};
     u.userId = id;
     CopyFieldText(u.name, sizeof u.name, name);
@@ -33,56 +32,46 @@ GameUserRecord User(int id, const char* name, int chair, int lookOn = 0)
 class FakeListHost : public UserListHost {
 public:
     const GameUserRecord* SeatRecord(int chair) override { return chair >= 0 && chair < 8 ? &seats[chair] : nullptr; }
-    const GameUserRecord* LookOnRecord(int slot) override
-    {
-        return slot >= 0 && slot < 64 ? &lookOns[slot] : nullptr;
-    }
+    const GameUserRecord* LookOnRecord(int slot) override { return slot >= 0 && slot < 64 ? &lookOns[slot] : nullptr; }
     int GetChairCount() override { return 4; }
     int GetUserId() override { return userId; }
     int GetMyChair() override { return myChair; }
     bool IsLookOn() override { return lookOn; }
     bool IsGameStarted() override { return started; }
     bool IsRandomTableRoom() override { return randomTable; }
-    int GetUserChair(int id) override
-    {
+    int GetUserChair(int id) override {
         for (const GameUserRecord& u : seats)
             if (u.userId == id) return u.chair;
         for (const GameUserRecord& u : lookOns)
             if (u.userId == id) return u.chair;
         return -1;
     }
-    bool IsLookOnUser(int id) override
-    {
+    bool IsLookOnUser(int id) override {
         for (const GameUserRecord& u : lookOns)
             if (u.userId == id) return true;
         return false;
     }
-    std::string GetUserName(int id) override
-    {
+    std::string GetUserName(int id) override {
         for (const GameUserRecord* table : {seats, lookOns})
             for (int i = 0; i < 64 && (table != seats || i < 8); ++i)
                 if (table[i].userId == id) return table[i].name;
         return {};
     }
-    std::string GetUserNameAtChair(int chair) override
-    {
+    std::string GetUserNameAtChair(int chair) override {
         return chair >= 0 && chair < 8 ? std::string(seats[chair].name) : std::string();
     }
     std::string GetCharacterPicture(int, int) override { return {}; }
     void ShowPlayerInfo(int id) override { log.push_back("card " + std::to_string(id)); }
-    bool CallPlayer(int id, int chair) override
-    {
+    bool CallPlayer(int id, int chair) override {
         log.push_back("call " + std::to_string(id) + " " + std::to_string(chair));
         return true;
     }
-    bool AnswerLookOn(int id, bool allow) override
-    {
+    bool AnswerLookOn(int id, bool allow) override {
         log.push_back("lookon " + std::to_string(id) + " " + std::to_string(allow ? 1 : 0));
         return answerWorks;
     }
     void AppendChatLine(const std::string& markup) override { chat.push_back(markup); }
-    bool CopyText(const std::string& text) override
-    {
+    bool CopyText(const std::string& text) override {
         log.push_back("copy " + text);
         return true;
     }
@@ -99,15 +88,13 @@ public:
 
 class UserListTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         AddPicture("SystemUserListBar", 40, kHeaderHeight, 1);
         AddPicture("UserListBlock", 40, kRowHeight, 3);
         AddPicture("SystemDivide", 2, 20, 1);
     }
-    CUserListBar* MakeList(int width = 300, int height = 200)
-    {
+    CUserListBar* MakeList(int width = 300, int height = 200) {
         list = new CMahjongUserListBar(&host);
         root->AddChild(list);
         list->Activate();
@@ -117,15 +104,13 @@ protected:
         return list;
     }
     CUserListBlock* Block() { return list->GetBlock(); }
-    std::vector<int> RowIds()
-    {
+    std::vector<int> RowIds() {
         std::vector<int> ids;
         for (int i = 0; i < Block()->GetRowCount(); ++i) ids.push_back(Block()->GetRowUserId(i));
         return ids;
     }
     // A right press in the middle of row i.
-    void RightPress(int row)
-    {
+    void RightPress(int row) {
         SurfaceEntity* s = Block()->GetSurface();
         InputState in;
         in.x = int32_t(s->GetLeft()) + 20;
@@ -133,8 +118,7 @@ protected:
         const ObjectEvent ev{Block()->GetId(), ROWEVT_RPRESS, 0, reinterpret_cast<intptr_t>(&in)};
         Block()->HandleEvent(&ev);
     }
-    void MenuCommand(uint32_t code)
-    {
+    void MenuCommand(uint32_t code) {
         const ObjectEvent ev{Block()->GetId(), code, 0, 0};
         Block()->HandleEvent(&ev);
     }
@@ -144,8 +128,7 @@ protected:
     CUserListBar* list = nullptr;
 };
 
-TEST_F(UserListTest, EmptyTableShowsSevenStripedFillerRows)
-{
+TEST_F(UserListTest, EmptyTableShowsSevenStripedFillerRows) {
     MakeList();
     ASSERT_NE(Block(), nullptr);
     EXPECT_EQ(list->GetName(), std::string("UserListBar"));
@@ -154,8 +137,7 @@ TEST_F(UserListTest, EmptyTableShowsSevenStripedFillerRows)
     EXPECT_EQ(int(Block()->GetHeight()), 7 * kRowHeight);
 }
 
-TEST_F(UserListTest, RefillOrderAndRandomTableCases)
-{
+TEST_F(UserListTest, RefillOrderAndRandomTableCases) {
     struct Case {
         const char* what;
         bool randomTable, lookOn;
@@ -186,10 +168,9 @@ TEST_F(UserListTest, RefillOrderAndRandomTableCases)
     EXPECT_EQ(Block()->GetRowCount(), 11);
 }
 
-TEST_F(UserListTest, ScrollPositionsSurviveARefill)
-{
+TEST_F(UserListTest, ScrollPositionsSurviveARefill) {
     for (int slot = 0; slot < 12; ++slot) host.Watch(slot, 50 + slot, "看客", 1);
-    MakeList(200, 200);   // narrower than the 418 column pixels and shorter than 12 rows
+    MakeList(200, 200);  // narrower than the 418 column pixels and shorter than 12 rows
     CSkinScrollBar* v = list->GetVScroll();
     CSkinScrollBar* h = list->GetHScroll();
     ASSERT_NE(v, nullptr);
@@ -227,16 +208,14 @@ TEST_F(UserListTest, ScrollPositionsSurviveARefill)
     EXPECT_EQ(v->GetPosition(), 0);
 }
 
-TEST_F(UserListTest, WidePanelWidensTheColumnsInsteadOfScrolling)
-{
+TEST_F(UserListTest, WidePanelWidensTheColumnsInsteadOfScrolling) {
     MakeList(600, 200);
     EXPECT_GT(list->GetTotalWidth(), 418);
     EXPECT_DOUBLE_EQ(Block()->GetWidth(), list->GetTotalWidth());
     EXPECT_LE(list->GetHScroll()->GetRangeLength(), 0);
 }
 
-TEST_F(UserListTest, RowMenuEnableMatrix)
-{
+TEST_F(UserListTest, RowMenuEnableMatrix) {
     host.Seat(0, 11, "自己");
     host.Seat(1, 12, "南家");
     host.Watch(0, 31, "看我", 0);
@@ -279,8 +258,7 @@ TEST_F(UserListTest, RowMenuEnableMatrix)
     EXPECT_FALSE(Block()->GetMenu()->IsActive());
 }
 
-TEST_F(UserListTest, LookOnToggleTwiceThenClearedAfterTheRound)
-{
+TEST_F(UserListTest, LookOnToggleTwiceThenClearedAfterTheRound) {
     host.Seat(0, 11, "自己");
     host.Watch(0, 31, "看客", 0);
     MakeList();
@@ -308,8 +286,7 @@ TEST_F(UserListTest, LookOnToggleTwiceThenClearedAfterTheRound)
     EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "允许旁观看牌");
 }
 
-TEST_F(UserListTest, FailedAnswerChangesNothing)
-{
+TEST_F(UserListTest, FailedAnswerChangesNothing) {
     host.Seat(0, 11, "自己");
     host.Watch(0, 31, "看客", 0);
     host.answerWorks = false;
@@ -327,8 +304,7 @@ TEST_F(UserListTest, FailedAnswerChangesNothing)
     EXPECT_FALSE(Block()->IsLookOnAllowed(31));
 }
 
-TEST_F(UserListTest, CallDetailsAndCopy)
-{
+TEST_F(UserListTest, CallDetailsAndCopy) {
     host.Seat(0, 11, "自己");
     host.Seat(2, 13, "西家");
     MakeList();
@@ -340,7 +316,7 @@ TEST_F(UserListTest, CallDetailsAndCopy)
     MenuCommand(ROWEVT_COPY_NAME);
     host.randomTable = true;
     RightPress(1);
-    MenuCommand(ROWEVT_CALL);   // not in a random-table room
+    MenuCommand(ROWEVT_CALL);  // not in a random-table room
     EXPECT_EQ(host.log, (std::vector<std::string>{"call 13 2", "card 13", "copy 西家"}));
     // Without a selected row nothing happens.
     list->Refill();
@@ -349,8 +325,7 @@ TEST_F(UserListTest, CallDetailsAndCopy)
     EXPECT_EQ(host.log.size(), 3u);
 }
 
-TEST_F(UserListTest, HoverFollowsThePointerOverPeopleOnly)
-{
+TEST_F(UserListTest, HoverFollowsThePointerOverPeopleOnly) {
     host.Seat(0, 11, "自己");
     MakeList();
     SurfaceEntity* s = Block()->GetSurface();
@@ -364,7 +339,7 @@ TEST_F(UserListTest, HoverFollowsThePointerOverPeopleOnly)
     move(0);
     EXPECT_EQ(Block()->GetHover(), 0);
     EXPECT_EQ(Block()->GetRow(0)->hover, 1);
-    move(3);   // a filler row keeps the highlight where it was
+    move(3);  // a filler row keeps the highlight where it was
     EXPECT_EQ(Block()->GetHover(), 0);
     MenuCommand(ROWEVT_LEAVE);
     EXPECT_EQ(Block()->GetHover(), -1);
@@ -376,8 +351,7 @@ protected:
     void SetUp() override { WidgetTest::SetUp(); }
 };
 
-TEST_F(UserListWithoutSkinTest, MissingTitlePictureBuildsNothing)
-{
+TEST_F(UserListWithoutSkinTest, MissingTitlePictureBuildsNothing) {
     list = new CUserListBar(&host);
     root->AddChild(list);
     AddStandardColumns(list, true);
@@ -389,18 +363,19 @@ TEST_F(UserListWithoutSkinTest, MissingTitlePictureBuildsNothing)
     EXPECT_EQ(list->GetColumns()[1].title, "银子");
 }
 
-TEST(PlainMarkupText, TagBracketsBecomeFullWidth)
-{
+TEST(PlainMarkupText, TagBracketsBecomeFullWidth) {
     struct Case {
         std::string in, out;
     } cases[] = {
         {"abc", "abc"},
-        {"<c=255>red", "\xA3\xBC" "c=255\xA3\xBE" "red"},
+        {"<c=255>red", "\xA3\xBC"
+                       "c=255\xA3\xBE"
+                       "red"},
         {"\xD5\xC5<", "\xD5\xC5\xA3\xBC"},
         {"", ""},
-        {"\xD5", "\xD5"},   // a cut lead byte stays as it is
+        {"\xD5", "\xD5"},  // a cut lead byte stays as it is
     };
     for (const Case& c : cases) EXPECT_EQ(PlainMarkupText(c.in), c.out) << c.in;
 }
 
-} // namespace
+}  // namespace

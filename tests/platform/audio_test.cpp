@@ -10,8 +10,7 @@
 
 namespace {
 
-std::vector<uint8_t> Wav(uint32_t ms, uint32_t bytesPerSecond = 8000)
-{
+std::vector<uint8_t> Wav(uint32_t ms, uint32_t bytesPerSecond = 8000) {
     auto le = [](std::vector<uint8_t>& v, uint32_t x, int n) {
         for (int i = 0; i < n; ++i) v.push_back(uint8_t(x >> (8 * i)));
     };
@@ -40,8 +39,7 @@ protected:
     std::unique_ptr<plat::AudioSystem> audio = plat::OpenSilentAudio();
 };
 
-TEST_F(SilentAudioTest, StreamsLastAsLongAsTheirSound)
-{
+TEST_F(SilentAudioTest, StreamsLastAsLongAsTheirSound) {
     const auto wav = Wav(250);
     const plat::AudioHandle h = audio->CreateStream(wav.data(), wav.size());
     ASSERT_NE(h, 0u);
@@ -56,8 +54,7 @@ TEST_F(SilentAudioTest, StreamsLastAsLongAsTheirSound)
     EXPECT_EQ(audio->IsActive(h), plat::kAudioPlaying);
 }
 
-TEST_F(SilentAudioTest, PauseHoldsThePositionAndRestartRewinds)
-{
+TEST_F(SilentAudioTest, PauseHoldsThePositionAndRestartRewinds) {
     const auto wav = Wav(100);
     const plat::AudioHandle h = audio->CreateStream(wav.data(), wav.size());
     audio->Play(h, false);
@@ -68,7 +65,7 @@ TEST_F(SilentAudioTest, PauseHoldsThePositionAndRestartRewinds)
     audio->Play(h, false);
     clock.Advance(39);
     EXPECT_EQ(audio->IsActive(h), plat::kAudioPlaying);
-    audio->Play(h, false);   // already playing: goes on
+    audio->Play(h, false);  // already playing: goes on
     clock.Advance(1);
     EXPECT_EQ(audio->IsActive(h), plat::kAudioStopped);
 
@@ -81,15 +78,14 @@ TEST_F(SilentAudioTest, PauseHoldsThePositionAndRestartRewinds)
     EXPECT_EQ(audio->IsActive(h), plat::kAudioStopped);
 }
 
-TEST_F(SilentAudioTest, OnlySoundDataMakesAStream)
-{
+TEST_F(SilentAudioTest, OnlySoundDataMakesAStream) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         bool accepted;
     };
     auto noRate = Wav(100, 8000);
-    noRate[28] = noRate[29] = 0;   // bytes per second 0
+    noRate[28] = noRate[29] = 0;  // bytes per second 0
     const std::vector<Case> cases = {
         {"wav", Wav(10), true},
         {"ogg", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0}, true},
@@ -107,8 +103,7 @@ TEST_F(SilentAudioTest, OnlySoundDataMakesAStream)
     EXPECT_FALSE(audio->Play(12345, false));
 }
 
-TEST_F(SilentAudioTest, VolumesAreClamped)
-{
+TEST_F(SilentAudioTest, VolumesAreClamped) {
     const auto wav = Wav(10);
     const plat::AudioHandle h = audio->CreateStream(wav.data(), wav.size());
     EXPECT_FLOAT_EQ(audio->GetStreamVolume(h), 1.0f);
@@ -124,29 +119,28 @@ TEST_F(SilentAudioTest, VolumesAreClamped)
 // Buffers of MIDI records and what the stream reported about them.
 struct Listener : plat::MidiStreamListener {
     void OnMidiBufferDone(plat::MidiBuffer* b) override { done.push_back(b); }
-    void OnMidiPositionEvent(plat::MidiBuffer*, uint32_t offset) override { positions.push_back({offset, plat::TickCount()}); }
+    void OnMidiPositionEvent(plat::MidiBuffer*, uint32_t offset) override {
+        positions.push_back({offset, plat::TickCount()});
+    }
     std::vector<plat::MidiBuffer*> done;
-    std::vector<std::pair<uint32_t, uint32_t>> positions;   // offset, tick
+    std::vector<std::pair<uint32_t, uint32_t>> positions;  // offset, tick
 };
 
 struct Records {
     std::vector<uint8_t> bytes;
     plat::MidiBuffer header;
-    Records& Add(uint32_t delta, uint32_t word)
-    {
+    Records& Add(uint32_t delta, uint32_t word) {
         for (uint32_t v : {delta, 0u, word})
             for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
         return *this;
     }
-    plat::MidiBuffer* Header()
-    {
+    plat::MidiBuffer* Header() {
         header = plat::MidiBuffer{bytes.data(), uint32_t(bytes.size()), uint32_t(bytes.size()), 0};
         return &header;
     }
 };
 
-TEST_F(SilentAudioTest, MidiRecordsPlayOnTheClockWithTempoChanges)
-{
+TEST_F(SilentAudioTest, MidiRecordsPlayOnTheClockWithTempoChanges) {
     Listener listener;
     auto stream = audio->OpenMidiStream(&listener);
     ASSERT_TRUE(stream);
@@ -195,8 +189,7 @@ TEST_F(SilentAudioTest, MidiRecordsPlayOnTheClockWithTempoChanges)
     EXPECT_EQ(listener.done.size(), 2u);
 }
 
-TEST_F(SilentAudioTest, MidiStopGivesTheQueuedBuffersBackAtOnce)
-{
+TEST_F(SilentAudioTest, MidiStopGivesTheQueuedBuffersBackAtOnce) {
     Listener listener;
     auto stream = audio->OpenMidiStream(&listener);
     Records a, b;
@@ -216,8 +209,7 @@ TEST_F(SilentAudioTest, MidiStopGivesTheQueuedBuffersBackAtOnce)
 }
 
 // The device backend under SDL's dummy driver.
-TEST(DeviceAudio, StreamsPlayToTheirEnd)
-{
+TEST(DeviceAudio, StreamsPlayToTheirEnd) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto audio = plat::OpenAudio(plat::AudioMode::Device);
     ASSERT_FALSE(audio->IsSilent());
@@ -249,4 +241,4 @@ TEST(DeviceAudio, StreamsPlayToTheirEnd)
     audio->FreeStream(h);
 }
 
-} // namespace
+}  // namespace

@@ -21,9 +21,9 @@ TEST(ByteReader, ReadsInOrderAndFailsClosedOnOverrun) {
     EXPECT_EQ(r.U32(), 1u);
     EXPECT_EQ(r.U16(), 0xFFFF);
     EXPECT_TRUE(r.ok());
-    EXPECT_EQ(r.U32(), 0u); // one byte left: overrun
+    EXPECT_EQ(r.U32(), 0u);  // one byte left: overrun
     EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.U8(), 0); // stays failed although a byte is there
+    EXPECT_EQ(r.U8(), 0);  // stays failed although a byte is there
     EXPECT_EQ(r.remaining(), 0u);
 }
 
@@ -47,4 +47,4 @@ TEST(ByteReader, OffsetReadsCheckTheRangeWithoutOverflow) {
     EXPECT_FALSE(empty.ok());
 }
 
-} // namespace
+}  // namespace

@@ -41,4 +41,4 @@ TEST(AesEcb, RefusesWithoutKeyOrWholeBlocks) {
     EXPECT_TRUE(aes.Encrypt(buf, 0, buf));
 }
 
-} // namespace
+}  // namespace

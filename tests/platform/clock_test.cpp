@@ -70,7 +70,7 @@ TEST(Random, ProcessGeneratorIsRepeatableAfterSeeding) {
     EXPECT_EQ(plat::RandomNext(), first);
 }
 
-} // namespace
+}  // namespace
 
 // Destructors of statics made before the clock was first used run after the clock's own statics
 // are gone; asking for the time there must still work (the client's application object does).

@@ -29,13 +29,12 @@ protected:
         ScriptMessageBoxAnswers({});
         // Nothing of these tests stays queued for the tests after them.
         Message m;
-        while (PeekNextMessage(&m, true)) {
-        }
+        while (PeekNextMessage(&m, true)) {}
     }
 };
 
 TEST_F(Dialogs, HeadlessBoxesAnswerFromTheScriptAndRecordWhatWasAsked) {
-    EXPECT_EQ(MessageBox(0, "文本", "标题", MB_YESNO | MB_ICONQUESTION), IDYES);   // first button
+    EXPECT_EQ(MessageBox(0, "文本", "标题", MB_YESNO | MB_ICONQUESTION), IDYES);  // first button
     ScriptMessageBoxAnswers({IDCANCEL, IDNO});
     EXPECT_EQ(MessageBox(7, "a", "b", MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(MessageBox(0, "c", "d", MB_YESNOCANCEL), IDNO);
@@ -54,7 +53,8 @@ class RealBox : public Dialogs {
 protected:
     void Show(uint32_t type, WindowId owner = 0) {
         SetMessageBoxScripted(false);
-        ASSERT_TRUE(runner.Start([this, type, owner] { answer = MessageBox(owner, "确定要离开吗?\n第二行", "提示", type); }));
+        ASSERT_TRUE(
+            runner.Start([this, type, owner] { answer = MessageBox(owner, "确定要离开吗?\n第二行", "提示", type); }));
         for (int i = 0; i < 5000 && ActiveMessageBox() == 0; ++i) SleepMs(2);
         box = ActiveMessageBox();
         ASSERT_NE(box, 0u);
@@ -85,9 +85,9 @@ TEST_F(RealBox, DrawsItsTextAndAnswersTheClickedButton) {
     auto px = ReadWindowPixels(box, &w, &h);
     ASSERT_FALSE(px.empty());
     std::set<uint32_t> colours(px.begin(), px.end());
-    EXPECT_GT(colours.size(), 4u);   // face, ink and its shades, buttons
+    EXPECT_GT(colours.size(), 4u);  // face, ink and its shades, buttons
     Rect r = GetWindowRect(box);
-    EXPECT_EQ(r.left, (800 - w) / 2);   // centred over the owner
+    EXPECT_EQ(r.left, (800 - w) / 2);  // centred over the owner
 
     // Press and release on the second button: Cancel.
     const int32_t buttonsW = 2 * 80 + 12, x = (w - buttonsW) / 2 + 92 + 40, y = h - 16 - 14;
@@ -132,8 +132,8 @@ TEST_F(RealBox, ClosingTheBoxAnswersCancel) {
 TEST_F(Dialogs, HeadlessChooserAnswersFromTheScript) {
     ScriptFileChoices({"a.lmrep", ""});
     EXPECT_EQ(ChooseFile(0, "打开", "replays\\", ".lmrep"), "replays\\a.lmrep");
-    EXPECT_EQ(ChooseFile(0, "打开", "replays", ".lmrep"), "");   // cancelled
-    EXPECT_EQ(ChooseFile(0, "打开", "replays", ".lmrep"), "");   // nothing scripted
+    EXPECT_EQ(ChooseFile(0, "打开", "replays", ".lmrep"), "");  // cancelled
+    EXPECT_EQ(ChooseFile(0, "打开", "replays", ".lmrep"), "");  // nothing scripted
     EXPECT_EQ(TakeAskedFileFolders(), (std::vector<std::string>{"replays\\", "replays", "replays"}));
 }
 
@@ -152,8 +152,7 @@ protected:
     void TearDown() override {
         SetMessageBoxScripted(true);
         Message m;
-        while (PeekNextMessage(&m, true)) {
-        }
+        while (PeekNextMessage(&m, true)) {}
         TempHomeTest::TearDown();
     }
     void Open() {
@@ -196,4 +195,4 @@ TEST_F(RealChooser, DoubleClickOnARowOpensItAndEscapeCancels) {
     EXPECT_EQ(Finish(), "");
 }
 
-} // namespace
+}  // namespace

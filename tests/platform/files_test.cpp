@@ -39,7 +39,11 @@ TEST_F(Files, MapsWindowsPathsCaseInsensitively) {
     fs::create_directories(Home() / "Temp");
     const std::string home = Home().string();
 
-    const struct { const char* name; std::string in; fs::path want; } cases[] = {
+    const struct {
+        const char* name;
+        std::string in;
+        fs::path want;
+    } cases[] = {
         {"same_case", "Skins\\Skin.INI", Home() / "Skins/Skin.INI"},
         {"other_case", "SKINS\\skin.ini", Home() / "Skins/Skin.INI"},
         {"slashes_too", "skins/skin.ini", Home() / "Skins/Skin.INI"},
@@ -68,7 +72,11 @@ TEST_F(Files, RelativeNamesNeverLeaveTheProgramFolder) {
     Put("secret.txt", "outside");
     setenv("KWZP_HOME", app.c_str(), 1);
 
-    const struct { const char* name; std::string in; fs::path want; } maps[] = {
+    const struct {
+        const char* name;
+        std::string in;
+        fs::path want;
+    } maps[] = {
         {"back_inside", "skins\\..\\x.ini", app / "x.ini"},
         {"back_and_forth", "skins\\a\\..\\..\\Skins\\b", app / "Skins/b"},
         {"dot_dot_at_top", "..\\secret.txt", fs::path()},
@@ -123,8 +131,15 @@ TEST_F(Files, ListsAFolderSortedWithGbkNames) {
 
     const std::vector<plat::DirEntry> got = plat::ListDirectory("LIST\\");
     ASSERT_EQ(got.size(), 4u);
-    const struct { std::string name; bool dir; uint64_t size; } want[] = {
-        {"A.ini", false, 0}, {"b.txt", false, 5}, {"sub", true, 0}, {"牌.dat", false, 3},
+    const struct {
+        std::string name;
+        bool dir;
+        uint64_t size;
+    } want[] = {
+        {"A.ini", false, 0},
+        {"b.txt", false, 5},
+        {"sub", true, 0},
+        {"牌.dat", false, 3},
     };
     for (size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE(i);
@@ -139,7 +154,7 @@ TEST_F(Files, MakesDirectoryTrees) {
     fs::create_directories(Home() / "Temp");
     EXPECT_TRUE(plat::MakeDirectories("temp\\a\\B\\"));
     EXPECT_TRUE(fs::is_directory(Home() / "Temp/a/B"));
-    EXPECT_FALSE(fs::exists(Home() / "temp"));  // the existing folder was reused
+    EXPECT_FALSE(fs::exists(Home() / "temp"));         // the existing folder was reused
     EXPECT_TRUE(plat::MakeDirectories("TEMP\\A\\b"));  // already there
     EXPECT_TRUE(plat::MakeDirectories("新建\\文件夹"));
     EXPECT_TRUE(fs::is_directory(Home() / U8(u8"新建/文件夹")));
@@ -195,7 +210,7 @@ TEST_F(Files, WriteFailuresLeaveNothingBehind) {
 }
 
 TEST_F(Files, PrivateFilesAreMadeOnceForTheirOwnerOnly) {
-    const mode_t oldMask = umask(0);   // a wide umask must not open the file to others
+    const mode_t oldMask = umask(0);  // a wide umask must not open the file to others
     EXPECT_EQ(plat::CreatePrivateFile("secret.ini", "key=1"), plat::CreateStatus::Created);
     umask(oldMask);
     struct stat st {};
@@ -224,4 +239,4 @@ TEST_F(Files, RewriteKeepsTheFileMode) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-} // namespace
+}  // namespace

@@ -50,7 +50,7 @@ TEST_F(FontsTest, FaceTableMapsTheProgramsNames) {
         int32_t face;
     } cases[] = {
         {"宋体", FontLibrary::FACE_SUNG}, {"新宋体", FontLibrary::FACE_SUNG}, {"黑体", FontLibrary::FACE_HEI},
-        {"幼圆", FontLibrary::FACE_HEI},  {"Tahoma", FontLibrary::FACE_HEI}, {"", FontLibrary::FACE_HEI},
+        {"幼圆", FontLibrary::FACE_HEI},  {"Tahoma", FontLibrary::FACE_HEI},  {"", FontLibrary::FACE_HEI},
         {nullptr, FontLibrary::FACE_HEI},
     };
     for (const Case& c : cases) EXPECT_EQ(s_fonts->FindFace(c.name), c.face) << (c.name ? c.name : "(null)");

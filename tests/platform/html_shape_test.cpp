@@ -61,4 +61,4 @@ TEST(HtmlShapeTest, StopsOnceTooDeep) {
         EXPECT_LE(plat::MeasureHtml(cut, 256).depth, 1u) << cut;
 }
 
-} // namespace
+}  // namespace

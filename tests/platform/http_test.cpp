@@ -43,7 +43,10 @@ TEST_F(HttpTest, CapTimeoutAndAbortEndTheTransfer) {
     std::atomic<bool> abort{false};
     req.timeoutMs = 10000;
     req.abort = &abort;
-    std::thread t([&] { plat::SleepMs(100); abort = true; });
+    std::thread t([&] {
+        plat::SleepMs(100);
+        abort = true;
+    });
     EXPECT_EQ(plat::HttpFetch(req).status, plat::HttpStatus::kAborted);
     t.join();
 }
@@ -79,4 +82,4 @@ TEST_F(HttpTest, RefusesOtherSchemesAndRedirectsOffTheWeb) {
     EXPECT_TRUE(r.body.empty());
 }
 
-} // namespace
+}  // namespace

@@ -23,7 +23,7 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
 struct Picture {
     uint32_t width, height, frames;
     bool indexed;
-    uint64_t pixelHash;   // FNV-1a of the decoded pixels
+    uint64_t pixelHash;  // FNV-1a of the decoded pixels
 };
 
 // Each stored picture gives what it holds (size, frames, layout and pixels), and each broken or
@@ -48,31 +48,31 @@ TEST(ImageFuzzCorpus, EveryStoredInputGivesWhatItHolds) {
     int good = 0;
     corpus::ForEachInput(std::filesystem::path(KWZP_TEST_DATA_DIR) / "platform/images",
                          [&good, &jpegPixels](const std::string& name, const std::vector<uint8_t>& bytes) {
-        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
-        plat::DecodedImage img;
-        const plat::ImageStatus status = FuzzDecodeImage(bytes.data(), bytes.size(), img);
-        if (name.rfind("good-", 0) == 0) {
-            ++good;
-            ASSERT_EQ(status, plat::ImageStatus::Ok);
-            const auto it = known.find(name);
-            ASSERT_NE(it, known.end());
-            EXPECT_EQ(img.width, it->second.width);
-            EXPECT_EQ(img.height, it->second.height);
-            EXPECT_EQ(img.frameCount, it->second.frames);
-            EXPECT_EQ(img.indexed, it->second.indexed);
-            if (it->second.pixelHash)
-                EXPECT_EQ(Fnv1a(img.pixels), it->second.pixelHash);
-            else
-                jpegPixels[name] = img.pixels;
-        } else {
-            EXPECT_EQ(status, name.rfind("unsupported-", 0) == 0 ? plat::ImageStatus::Unsupported
-                                                                  : plat::ImageStatus::Corrupt);
-            EXPECT_TRUE(img.pixels.empty());
-        }
-    });
+                             EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
+                             plat::DecodedImage img;
+                             const plat::ImageStatus status = FuzzDecodeImage(bytes.data(), bytes.size(), img);
+                             if (name.rfind("good-", 0) == 0) {
+                                 ++good;
+                                 ASSERT_EQ(status, plat::ImageStatus::Ok);
+                                 const auto it = known.find(name);
+                                 ASSERT_NE(it, known.end());
+                                 EXPECT_EQ(img.width, it->second.width);
+                                 EXPECT_EQ(img.height, it->second.height);
+                                 EXPECT_EQ(img.frameCount, it->second.frames);
+                                 EXPECT_EQ(img.indexed, it->second.indexed);
+                                 if (it->second.pixelHash)
+                                     EXPECT_EQ(Fnv1a(img.pixels), it->second.pixelHash);
+                                 else
+                                     jpegPixels[name] = img.pixels;
+                             } else {
+                                 EXPECT_EQ(status, name.rfind("unsupported-", 0) == 0 ? plat::ImageStatus::Unsupported
+                                                                                      : plat::ImageStatus::Corrupt);
+                                 EXPECT_TRUE(img.pixels.empty());
+                             }
+                         });
     EXPECT_EQ(good, int(known.size()));
     ASSERT_EQ(jpegPixels.size(), 2u);
     EXPECT_EQ(jpegPixels["good-jpeg-baseline"], jpegPixels["good-jpeg-progressive"]);
 }
 
-} // namespace
+}  // namespace

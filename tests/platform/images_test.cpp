@@ -21,7 +21,7 @@
 namespace {
 struct AllocationWatch {
     bool active = false;
-    size_t refuseAbove = SIZE_MAX;   // larger requests fail as when memory runs out
+    size_t refuseAbove = SIZE_MAX;  // larger requests fail as when memory runs out
     size_t live = 0;
     size_t peak = 0;
 };
@@ -29,11 +29,9 @@ thread_local AllocationWatch t_watch;
 constexpr size_t kAllocHeader = 16;
 
 void* CountedNew(size_t n) {
-    if (t_watch.active && n > t_watch.refuseAbove)
-        throw std::bad_alloc();
+    if (t_watch.active && n > t_watch.refuseAbove) throw std::bad_alloc();
     auto* p = static_cast<unsigned char*>(std::malloc(n + kAllocHeader));
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     std::memcpy(p, &n, sizeof n);
     p[sizeof n] = t_watch.active ? 1 : 0;
     if (t_watch.active) {
@@ -44,24 +42,30 @@ void* CountedNew(size_t n) {
 }
 
 void CountedDelete(void* q) noexcept {
-    if (!q)
-        return;
+    if (!q) return;
     auto* p = static_cast<unsigned char*>(q) - kAllocHeader;
     size_t n = 0;
     std::memcpy(&n, p, sizeof n);
-    if (p[sizeof n] && t_watch.active && t_watch.live >= n)
-        t_watch.live -= n;
+    if (p[sizeof n] && t_watch.active && t_watch.live >= n) t_watch.live -= n;
     std::free(p);
 }
-} // namespace
+}  // namespace
 
 void* operator new(size_t n) { return CountedNew(n); }
 void* operator new[](size_t n) { return CountedNew(n); }
 void* operator new(size_t n, const std::nothrow_t&) noexcept {
-    try { return CountedNew(n); } catch (...) { return nullptr; }
+    try {
+        return CountedNew(n);
+    } catch (...) {
+        return nullptr;
+    }
 }
 void* operator new[](size_t n, const std::nothrow_t&) noexcept {
-    try { return CountedNew(n); } catch (...) { return nullptr; }
+    try {
+        return CountedNew(n);
+    } catch (...) {
+        return nullptr;
+    }
 }
 void operator delete(void* p) noexcept { CountedDelete(p); }
 void operator delete[](void* p) noexcept { CountedDelete(p); }
@@ -94,7 +98,7 @@ DecodedImage MustDecode(const Bytes& data, ImageFormat format) {
 TEST(ImagesPng, PaletteKeepsIndicesAndTransparentIndex) {
     const Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
     const Bytes rows = {0, 1, 2, 2, 1, 0};
-    const Bytes trns = {255, 0};   // index 1 fully transparent
+    const Bytes trns = {255, 0};  // index 1 fully transparent
     const DecodedImage img = MustDecode(MakePng(3, 2, PNG_COLOR_TYPE_PALETTE, rows, palette, trns), ImageFormat::Png);
     ASSERT_TRUE(img.indexed);
     EXPECT_EQ(img.width, 3u);
@@ -138,7 +142,10 @@ TEST(ImagesJpeg, EncodeThenDecodeKeepsSizeAndColour) {
     const uint32_t w = 16, h = 8;
     Bytes bgra(w * h * 4);
     for (size_t i = 0; i < bgra.size(); i += 4) {
-        bgra[i] = 200; bgra[i + 1] = 100; bgra[i + 2] = 50; bgra[i + 3] = 0;
+        bgra[i] = 200;
+        bgra[i + 1] = 100;
+        bgra[i + 2] = 50;
+        bgra[i + 3] = 0;
     }
     Bytes jpeg;
     ASSERT_TRUE(plat::EncodeJpeg(bgra.data(), w, h, w * 4, 90, jpeg));
@@ -180,13 +187,14 @@ TEST(ImagesGif, AnimationFramesAreComposedWithDelays) {
     EXPECT_EQ(img.transparentIndex, 3);
     EXPECT_EQ(img.palette, kGifColours);
     const Bytes frame1(img.pixels.begin() + 8, img.pixels.begin() + 16);
-    EXPECT_EQ(frame1, (Bytes{1, 2, 1, 1, 1, 1, 1, 1}));   // transparent index kept the old pixel
+    EXPECT_EQ(frame1, (Bytes{1, 2, 1, 1, 1, 1, 1, 1}));  // transparent index kept the old pixel
     const Bytes frame2(img.pixels.begin() + 16, img.pixels.end());
     EXPECT_EQ(frame2, (Bytes{1, 2, 1, 1, 2, 1, 1, 1}));
 }
 
 TEST(ImagesGif, SingleFrameHasNoDelays) {
-    const DecodedImage img = MustDecode(MakeGif(2, 1, kGifColours, {{0, 0, 2, 1, {1, 2}, 7, -1, 0, {}}}), ImageFormat::Gif);
+    const DecodedImage img =
+        MustDecode(MakeGif(2, 1, kGifColours, {{0, 0, 2, 1, {1, 2}, 7, -1, 0, {}}}), ImageFormat::Gif);
     EXPECT_EQ(img.frameCount, 1u);
     EXPECT_TRUE(img.delaysMs.empty());
     EXPECT_EQ(img.transparentIndex, -1);
@@ -229,14 +237,14 @@ TEST(ImagesGif, CutStreamIsRefused) {
 
 TEST(ImagesBmp, EightBitKeepsPaletteAndRowOrder) {
     Bytes palette(256 * 4, 0);
-    palette[4 * 1 + 2] = 255;   // index 1: red
-    palette[4 * 2 + 1] = 255;   // index 2: green
+    palette[4 * 1 + 2] = 255;  // index 1: red
+    palette[4 * 2 + 1] = 255;  // index 2: green
     const Bytes bmp = MakeBmp(3, 2, 8, palette, {{0, 1, 2}, {2, 1, 0}});
     const DecodedImage img = MustDecode(bmp, ImageFormat::Bmp);
     ASSERT_TRUE(img.indexed);
     EXPECT_EQ(img.PaletteCount(), 256u);
     EXPECT_EQ(img.pixels, (Bytes{0, 1, 2, 2, 1, 0}));
-    EXPECT_EQ(img.palette[3], 255);       // red of index 1
+    EXPECT_EQ(img.palette[3], 255);  // red of index 1
     EXPECT_EQ(img.palette[2 * 3 + 1], 255);
 }
 
@@ -258,7 +266,7 @@ TEST(ImagesBmp, ThirtyTwoBitWithoutAlphaIsOpaque) {
 }
 
 TEST(ImagesBmp, OutOfRangeIndexIsClamped) {
-    const Bytes palette = {0, 0, 255, 0, 0, 255, 0, 0};   // two entries
+    const Bytes palette = {0, 0, 255, 0, 0, 255, 0, 0};  // two entries
     const Bytes bmp = MakeBmp(2, 1, 8, palette, {{1, 200}});
     const DecodedImage img = MustDecode(bmp, ImageFormat::Bmp);
     EXPECT_EQ(img.PaletteCount(), 2u);
@@ -271,7 +279,7 @@ TEST(ImagesBmp, CompressionThatDoesNotFitTheDepthIsRefused) {
     for (const uint32_t compression : {1u, 2u, 4u, 5u}) {
         SCOPED_TRACE(compression);
         Bytes bmp = MakeBmp(2, 1, 16, {}, {{1, 2, 3, 4}});
-        bmp[30] = static_cast<uint8_t>(compression);   // info header's compression word
+        bmp[30] = static_cast<uint8_t>(compression);  // info header's compression word
         DecodedImage img;
         EXPECT_EQ(plat::DecodeImage(bmp.data(), bmp.size(), ImageFormat::Bmp, img), ImageStatus::Corrupt);
     }
@@ -321,7 +329,11 @@ TEST(ImagesFormats, MngWmfTiffAreNotDecodable) {
 // without reading outside the input (the sanitizers watch).
 TEST(ImagesFormats, DamagedInputsAreRefusedCleanly) {
     const Bytes rgba = {1, 2, 3, 4, 5, 6, 7, 8};
-    struct Case { const char* name; ImageFormat format; Bytes data; };
+    struct Case {
+        const char* name;
+        ImageFormat format;
+        Bytes data;
+    };
     const std::vector<Case> cases = {
         {"png", ImageFormat::Png, MakePng(2, 1, PNG_COLOR_TYPE_RGBA, rgba)},
         {"palette png", ImageFormat::Png, MakePng(2, 1, PNG_COLOR_TYPE_PALETTE, {0, 1}, {1, 2, 3, 4, 5, 6}, {255, 0})},
@@ -350,8 +362,7 @@ TEST(ImagesFormats, DamagedInputsAreRefusedCleanly) {
                 const size_t bpp = img.indexed ? 1 : 4;
                 EXPECT_EQ(img.pixels.size(), size_t{img.width} * img.height * img.frameCount * bpp);
                 if (img.indexed) {
-                    for (uint8_t v : img.pixels)
-                        EXPECT_LT(v, img.PaletteCount());
+                    for (uint8_t v : img.pixels) EXPECT_LT(v, img.PaletteCount());
                 }
             }
         }
@@ -362,14 +373,18 @@ TEST(ImagesFormats, DamagedInputsAreRefusedCleanly) {
 
 TEST(ImagesFormats, HugeDeclaredSizeIsRefused) {
     Bytes wbmp = {0, 0};
-    wbmp.insert(wbmp.end(), {0x84, 0x80, 0x00, 0x84, 0x80, 0x00});   // 65536 x 65536
+    wbmp.insert(wbmp.end(), {0x84, 0x80, 0x00, 0x84, 0x80, 0x00});  // 65536 x 65536
     DecodedImage img;
     EXPECT_EQ(plat::DecodeImage(wbmp.data(), wbmp.size(), ImageFormat::Wbmp, img), ImageStatus::Corrupt);
     // A 1-pixel-wide PCX whose scanlines claim 65535 bytes in four planes, 60000 rows high.
     Bytes pcx = MakePcx8();
-    pcx[3] = 8; pcx[65] = 4;
-    pcx[8] = 0; pcx[10] = 0x5F; pcx[11] = 0xEA;
-    pcx[66] = 0xFF; pcx[67] = 0xFF;
+    pcx[3] = 8;
+    pcx[65] = 4;
+    pcx[8] = 0;
+    pcx[10] = 0x5F;
+    pcx[11] = 0xEA;
+    pcx[66] = 0xFF;
+    pcx[67] = 0xFF;
     EXPECT_EQ(plat::DecodeImage(pcx.data(), pcx.size(), ImageFormat::Pcx, img), ImageStatus::Corrupt);
 }
 
@@ -399,15 +414,26 @@ TEST(ImagesHostile, HeadersClaimingMoreThanTheDataHoldsAllocateNothingLarge) {
 // Decodes that succeed stay within a small multiple of the picture they give.
 TEST(ImagesHostile, DecodingStaysWithinABudgetOfTheOutput) {
     std::vector<GifFrameSpec> many;
-    for (int i = 0; i < 300; ++i)   // small frames on a small screen, each with its own table
-        many.push_back({i % 4, 0, 1, 1, {static_cast<uint8_t>(i % 2)}, 1, -1, DISPOSE_DO_NOT,
+    for (int i = 0; i < 300; ++i)  // small frames on a small screen, each with its own table
+        many.push_back({i % 4,
+                        0,
+                        1,
+                        1,
+                        {static_cast<uint8_t>(i % 2)},
+                        1,
+                        -1,
+                        DISPOSE_DO_NOT,
                         Bytes{static_cast<uint8_t>(i % 3), 2, 3, 4, 5, 6}});
     Bytes tga = TgaHeader(10, 512, 256, 32);
     for (int i = 0; i < 512 * 256 / 128; ++i) tga.insert(tga.end(), {0xFF, 1, 2, 3, 4});
     Bytes bgra(300 * 200 * 4, 77);
     Bytes jpeg;
     ASSERT_TRUE(plat::EncodeJpeg(bgra.data(), 300, 200, 300 * 4, 80, jpeg));
-    struct Case { const char* name; ImageFormat format; Bytes data; };
+    struct Case {
+        const char* name;
+        ImageFormat format;
+        Bytes data;
+    };
     const std::vector<Case> cases = {
         {"gif of many frames", ImageFormat::Gif, MakeGif(4, 1, kGifColours, many)},
         {"tga run-length", ImageFormat::Tga, tga},
@@ -471,15 +497,21 @@ TEST(ImagesJpeg, CutFilesAreRefused) {
 // room for its coefficients (an 8192 x 8192 one decoded to a whole padded picture in 454 MiB;
 // that size is now beyond the largest picture accepted).
 TEST(ImagesJpeg, StartOfALargeProgressiveFileIsRefusedEarly) {
-    struct Case { uint8_t sideHigh; const char* reason; };
-    for (const Case c : {Case{0x10, "too short"}, Case{0x20, "too large"}}) {   // 4096, 8192
+    struct Case {
+        uint8_t sideHigh;
+        const char* reason;
+    };
+    for (const Case c : {Case{0x10, "too short"}, Case{0x20, "too large"}}) {  // 4096, 8192
         SCOPED_TRACE(c.reason);
         Bytes jpeg = MakeJpeg(64, 64, true);
         // The SOF2 marker's height and width fields.
         const uint8_t sof2[2] = {0xFF, 0xC2};
         const auto at = std::search(jpeg.begin(), jpeg.end(), sof2, sof2 + 2) - jpeg.begin();
         ASSERT_LT(static_cast<size_t>(at) + 9, jpeg.size());
-        jpeg[at + 5] = c.sideHigh; jpeg[at + 6] = 0x00; jpeg[at + 7] = c.sideHigh; jpeg[at + 8] = 0x00;
+        jpeg[at + 5] = c.sideHigh;
+        jpeg[at + 6] = 0x00;
+        jpeg[at + 7] = c.sideHigh;
+        jpeg[at + 8] = 0x00;
         jpeg.resize(std::min<size_t>(jpeg.size(), 4096));
         ImageStatus status;
         DecodedImage img;
@@ -499,7 +531,7 @@ TEST(ImagesPng, CutFilesAreRefused) {
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 13);
     const Bytes png = MakePng(64, 64, PNG_COLOR_TYPE_RGBA, rgba);
     EXPECT_EQ(MustDecode(png, ImageFormat::Png).height, 64u);
-    for (const size_t cut : {size_t{12}, size_t{20}, png.size() / 2}) {   // IEND, the last IDAT's end, the middle
+    for (const size_t cut : {size_t{12}, size_t{20}, png.size() / 2}) {  // IEND, the last IDAT's end, the middle
         SCOPED_TRACE(cut);
         DecodedImage img;
         EXPECT_EQ(plat::DecodeImage(png.data(), png.size() - cut, ImageFormat::Png, img), ImageStatus::Corrupt);
@@ -507,4 +539,4 @@ TEST(ImagesPng, CutFilesAreRefused) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -58,7 +58,7 @@ protected:
         std::string out = m_dir + "/peer-" + std::to_string(++m_runs) + ".txt";
         args.insert(args.begin(), out);
         if (!plat::StartProgram(KWZP_IPC_PEER, args)) return "not started";
-        for (int i = 0; i < 4000; ++i) {   // 20 s: the peer is a sanitized program of its own
+        for (int i = 0; i < 4000; ++i) {  // 20 s: the peer is a sanitized program of its own
             plat::Message m;
             while (plat::PeekNextMessage(&m)) plat::DispatchMessage(m);
             std::ifstream in(out);
@@ -158,7 +158,7 @@ TEST_F(IpcTest, OversizedRecordsAndUnknownWindowsFail) {
     EXPECT_TRUE(m_seen.empty());
 }
 
-} // namespace
+}  // namespace
 
 // A window owned by a static (the client's application object is one) unpublishes itself while the
 // program's statics are destroyed, after the registry was first used: that must not touch freed
@@ -172,9 +172,8 @@ TEST(IpcExitTest, AStaticWindowUnpublishesAfterTheRegistryAtExit) {
                 ~Holder() { plat::UnpublishWindow(window); }
             };
             static Holder holder;
-            holder.window = plat::CreateMessageWindow([](plat::WindowId, uint32_t, plat::WParam, plat::LParam) {
-                return plat::LResult(0);
-            });
+            holder.window = plat::CreateMessageWindow(
+                [](plat::WindowId, uint32_t, plat::WParam, plat::LParam) { return plat::LResult(0); });
             if (!plat::PublishWindow(holder.window, "ExitOrderFrame")) std::_Exit(3);
             std::exit(0);
         },

@@ -76,21 +76,23 @@ TEST(MessageQueue, PeekWithoutRemoveLeavesTheMessage) {
 }
 
 TEST(MessageWindow, ProcedureRunsOnOwnerThreadForPostsAndSends) {
-    ASSERT_TRUE(plat::RegisterWindowClass("Test Hidden", [](plat::WindowId, uint32_t msg, plat::WParam w, plat::LParam) {
-        return msg == plat::WM_USER ? static_cast<plat::LResult>(w * 2 + plat::CurrentThreadId() * 0) : 0;
-    }));
+    ASSERT_TRUE(
+        plat::RegisterWindowClass("Test Hidden", [](plat::WindowId, uint32_t msg, plat::WParam w, plat::LParam) {
+            return msg == plat::WM_USER ? static_cast<plat::LResult>(w * 2 + plat::CurrentThreadId() * 0) : 0;
+        }));
     EXPECT_FALSE(plat::RegisterWindowClass("Test Hidden", plat::DefaultWindowProc));
     std::atomic<plat::ThreadId> procThread{0};
     std::atomic<int> posted{0};
     std::atomic<plat::WindowId> win{0};
     QueueThread owner;
     owner.Start([&] {
-        win = plat::CreateMessageWindow([&](plat::WindowId, uint32_t msg, plat::WParam w, plat::LParam) -> plat::LResult {
-            procThread = plat::CurrentThreadId();
-            if (msg == plat::WM_USER) return static_cast<plat::LResult>(w + 1);
-            if (msg == plat::WM_USER + 1) ++posted;
-            return 0;
-        });
+        win =
+            plat::CreateMessageWindow([&](plat::WindowId, uint32_t msg, plat::WParam w, plat::LParam) -> plat::LResult {
+                procThread = plat::CurrentThreadId();
+                if (msg == plat::WM_USER) return static_cast<plat::LResult>(w + 1);
+                if (msg == plat::WM_USER + 1) ++posted;
+                return 0;
+            });
         plat::RunMessageLoop();
     });
     while (!win) plat::SleepMs(1);
@@ -103,7 +105,7 @@ TEST(MessageWindow, ProcedureRunsOnOwnerThreadForPostsAndSends) {
     EXPECT_FALSE(plat::DestroyWindow(win));
     plat::PostToThread(owner.thread.Id(), plat::WM_QUIT, 0, 0);
     ASSERT_TRUE(owner.thread.Join(5000));
-    EXPECT_EQ(posted.load(), 1);   // queued before the quit, so handled
+    EXPECT_EQ(posted.load(), 1);  // queued before the quit, so handled
     EXPECT_FALSE(plat::IsWindow(win));
     EXPECT_FALSE(plat::PostToWindow(win, plat::WM_USER, 0, 0));
     EXPECT_EQ(plat::SendToWindow(win, plat::WM_USER, 1, 0), 0);
@@ -143,7 +145,7 @@ TEST(MessageWindow, SendWithTimeLimitGivesUpOnABusyThread) {
     QueueThread busy;
     busy.Start([&] {
         win = plat::CreateMessageWindow(plat::DefaultWindowProc);
-        release.Wait(5000);   // not pumping
+        release.Wait(5000);  // not pumping
         plat::RunMessageLoop();
     });
     while (!win) plat::SleepMs(1);
@@ -185,7 +187,7 @@ TEST(MessageWindow, SendWithTimeLimitWaitsForAProcedureAlreadyRunning) {
     }
     record.reset();
     plat::SleepMs(200);
-    EXPECT_EQ(started.load(), ran);   // never run later
+    EXPECT_EQ(started.load(), ran);  // never run later
     plat::PostToThread(slow.thread.Id(), plat::WM_QUIT, 0, 0);
     slow.thread.Join(5000);
 }
@@ -195,8 +197,9 @@ TEST(MessageWindow, SendToAThreadThatEndsWithoutPumpingAnswersZero) {
     std::atomic<plat::WindowId> win{0};
     QueueThread leaving;
     leaving.Start([&] {
-        win = plat::CreateMessageWindow([](plat::WindowId, uint32_t, plat::WParam, plat::LParam) -> plat::LResult { return 5; });
-        sent.Wait(5000);   // ends without ever taking a message
+        win = plat::CreateMessageWindow(
+            [](plat::WindowId, uint32_t, plat::WParam, plat::LParam) -> plat::LResult { return 5; });
+        sent.Wait(5000);  // ends without ever taking a message
     });
     while (!win) plat::SleepMs(1);
     plat::Thread releaser;
@@ -223,7 +226,7 @@ TEST(Timers, OneTickPerPeriodAndNoStackingOfMissedTicks) {
     EXPECT_EQ(m.wParam, 7u);
     EXPECT_EQ(m.window, w);
     EXPECT_FALSE(plat::PeekNextMessage(&m));
-    clock.Advance(1000);   // ten periods missed: one tick
+    clock.Advance(1000);  // ten periods missed: one tick
     EXPECT_TRUE(plat::PeekNextMessage(&m));
     EXPECT_FALSE(plat::PeekNextMessage(&m));
     // Posted messages come before a due timer.
@@ -273,17 +276,23 @@ TEST(PumpUntilEvent, DispatchesWhileWaitingAndKeepsOneDeadline) {
     std::atomic<int> handled{0};
     plat::Event e(true);
     plat::Event* evs[1] = {&e};
-    plat::WindowId w = plat::CreateMessageWindow([&](plat::WindowId, uint32_t, plat::WParam, plat::LParam) -> plat::LResult {
-        ++handled;
-        return 0;
-    });
+    plat::WindowId w =
+        plat::CreateMessageWindow([&](plat::WindowId, uint32_t, plat::WParam, plat::LParam) -> plat::LResult {
+            ++handled;
+            return 0;
+        });
     // A thread keeps posting: the wait must still end at its deadline.
     std::atomic<bool> stop{false};
     plat::Thread poster;
-    poster.Start([&] { while (!stop) { plat::PostToWindow(w, plat::WM_USER, 0, 0); plat::SleepMs(2); } });
+    poster.Start([&] {
+        while (!stop) {
+            plat::PostToWindow(w, plat::WM_USER, 0, 0);
+            plat::SleepMs(2);
+        }
+    });
     uint64_t t0 = plat::SteadyMs();
     EXPECT_EQ(plat::PumpUntilEvent(evs, 1, 100), plat::kWaitTimeout);
-    EXPECT_LT(plat::SteadyMs() - t0, 5000u);   // a wait that restarted per message would never end
+    EXPECT_LT(plat::SteadyMs() - t0, 5000u);  // a wait that restarted per message would never end
     EXPECT_GT(handled.load(), 0);
     stop = true;
     poster.Join();
@@ -302,24 +311,28 @@ TEST(PumpUntilEvent, DispatchesWhileWaitingAndKeepsOneDeadline) {
 TEST(ModalLoop, NestedLoopsEndInnerFirst) {
     plat::ModalLoop outer, inner;
     std::vector<int> order;
-    plat::WindowId w = plat::CreateMessageWindow([&](plat::WindowId, uint32_t msg, plat::WParam, plat::LParam) -> plat::LResult {
-        if (msg == plat::WM_USER) {
-            order.push_back(1);
-            plat::PostToWindow(w, plat::WM_USER + 1, 0, 0);
-            order.push_back(inner.Run());
-            outer.End(20);
-        } else if (msg == plat::WM_USER + 1) {
-            order.push_back(2);
-            inner.End(10);
-        }
-        return 0;
-    });
+    plat::WindowId w =
+        plat::CreateMessageWindow([&](plat::WindowId, uint32_t msg, plat::WParam, plat::LParam) -> plat::LResult {
+            if (msg == plat::WM_USER) {
+                order.push_back(1);
+                plat::PostToWindow(w, plat::WM_USER + 1, 0, 0);
+                order.push_back(inner.Run());
+                outer.End(20);
+            } else if (msg == plat::WM_USER + 1) {
+                order.push_back(2);
+                inner.End(10);
+            }
+            return 0;
+        });
     plat::PostToWindow(w, plat::WM_USER, 0, 0);
     EXPECT_EQ(outer.Run(), 20);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 10}));
     // End from another thread wakes a blocked loop; WM_QUIT ends a loop with -1 and is kept.
     plat::Thread t;
-    t.Start([&] { while (!outer.IsRunning()) plat::SleepMs(1); outer.End(3); });
+    t.Start([&] {
+        while (!outer.IsRunning()) plat::SleepMs(1);
+        outer.End(3);
+    });
     EXPECT_EQ(outer.Run(), 3);
     t.Join();
     plat::PostQuit(1);
@@ -329,4 +342,4 @@ TEST(ModalLoop, NestedLoopsEndInnerFirst) {
     plat::DestroyWindow(w);
 }
 
-} // namespace
+}  // namespace

@@ -91,7 +91,7 @@ TEST(Connect, SucceedsOrIsRefusedFast) {
     uint64_t t0 = plat::SteadyMs();
     EXPECT_EQ(plat::ConnectWithTimeout(c, plat::SocketAddress{0x7F000001, closed.port}, 10000),
               plat::kSockErrConnRefused);
-    EXPECT_LT(plat::SteadyMs() - t0, 5000u);   // far from the 10 s time-out
+    EXPECT_LT(plat::SteadyMs() - t0, 5000u);  // far from the 10 s time-out
     EXPECT_FALSE(plat::IsSocketConnected(c));
     plat::CloseSocket(c);
 }
@@ -242,7 +242,7 @@ TEST(Notify, WriteIsRearmedWhenASendWouldBlock) {
     plat::SocketHandle a = plat::AcceptSocket(l.s);
     ASSERT_TRUE(NotifyThisThread(c, plat::FD_WRITE));
     int err;
-    EXPECT_EQ(NextNotify(c, &err), plat::FD_WRITE);   // connected socket: writable at once
+    EXPECT_EQ(NextNotify(c, &err), plat::FD_WRITE);  // connected socket: writable at once
     std::vector<char> block(65536, 'x');
     while (plat::SendBytes(c, block.data(), block.size()) > 0) {}
     EXPECT_EQ(plat::SocketLastError(), plat::kSockErrWouldBlock);
@@ -260,4 +260,4 @@ TEST(Notify, WriteIsRearmedWhenASendWouldBlock) {
     plat::CloseSocket(a);
 }
 
-} // namespace
+}  // namespace

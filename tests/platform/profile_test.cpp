@@ -16,32 +16,31 @@ namespace {
 using Profile = testutil::TempHomeTest;
 
 // Texts are GBK bytes in this build, and so is the file.
-const std::string kIni =
-    "Loose=before any section\r\n"
-    "; comment\r\n"
-    "[GAMESET]\r\n"
-    "  Volume = 80 \t\r\n"
-    "Name=  \"  quoted  \" \r\n"
-    "Half=\"abc\r\n"
-    "Empty=\r\n"
-    "Neg=-12abc\r\n"
-    "Plus=+7\r\n"
-    "Hex=0x10\r\n"
-    "Big=99999999999\r\n"
-    "Small=-99999999999\r\n"
-    "Word=abcdef\r\n"
-    "QuotedInt=\"5\"\r\n"
-    "Dup=first\r\n"
-    "Dup=second\r\n"
-    "\r\n"
-    "[gameset]\r\n"
-    "Other=1\r\n"
-    "[ Skin ]\r\n"
-    "Path=skins\\skin.ini\r\n"
-    "名字=确定\r\n"
-    "\x81\x41=trail byte A\r\n"
-    "[AI]\n"
-    "weight_shape=3\n";
+const std::string kIni = "Loose=before any section\r\n"
+                         "; comment\r\n"
+                         "[GAMESET]\r\n"
+                         "  Volume = 80 \t\r\n"
+                         "Name=  \"  quoted  \" \r\n"
+                         "Half=\"abc\r\n"
+                         "Empty=\r\n"
+                         "Neg=-12abc\r\n"
+                         "Plus=+7\r\n"
+                         "Hex=0x10\r\n"
+                         "Big=99999999999\r\n"
+                         "Small=-99999999999\r\n"
+                         "Word=abcdef\r\n"
+                         "QuotedInt=\"5\"\r\n"
+                         "Dup=first\r\n"
+                         "Dup=second\r\n"
+                         "\r\n"
+                         "[gameset]\r\n"
+                         "Other=1\r\n"
+                         "[ Skin ]\r\n"
+                         "Path=skins\\skin.ini\r\n"
+                         "名字=确定\r\n"
+                         "\x81\x41=trail byte A\r\n"
+                         "[AI]\n"
+                         "weight_shape=3\n";
 
 TEST_F(Profile, ReadsStringsWithDefaults) {
     Put("kwzp.ini", kIni);
@@ -154,10 +153,12 @@ TEST_F(Profile, LinesAcrossBlocksReadWhole) {
 
 TEST_F(Profile, ReadsLeadingDecimals) {
     Put("kwzp.ini", kIni);
-    const struct { const char* key; int want; } cases[] = {
-        {"Volume", 80}, {"Neg", -12},     {"Plus", 7},          {"Hex", 0},
-        {"Word", 0},    {"Empty", -5},    {"Missing", -5},      {"QuotedInt", 5},
-        {"Big", INT_MAX}, {"Small", INT_MIN},
+    const struct {
+        const char* key;
+        int want;
+    } cases[] = {
+        {"Volume", 80}, {"Neg", -12},    {"Plus", 7},      {"Hex", 0},       {"Word", 0},
+        {"Empty", -5},  {"Missing", -5}, {"QuotedInt", 5}, {"Big", INT_MAX}, {"Small", INT_MIN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -220,7 +221,7 @@ TEST_F(Profile, ReadsAWholeSection) {
 TEST_F(Profile, SectionKeepsTheFirstOfKeysThatDifferOnlyInAsciiCase) {
     Put("kwzp.ini", "[D]\r\nKey=1\r\nKEY=2\r\n\x81\x41=a\r\n\x81\x61=b\r\n\x81\x41=c\r\nkey=3\r\n");
     const std::vector<std::pair<std::string, std::string>> want = {
-        {"Key", "1"}, {"\x81\x41", "a"}, {"\x81\x61", "b"}};   // a trail byte is never folded
+        {"Key", "1"}, {"\x81\x41", "a"}, {"\x81\x61", "b"}};  // a trail byte is never folded
     EXPECT_EQ(plat::ReadProfileSection("d", "kwzp.ini"), want);
 }
 
@@ -236,33 +237,25 @@ struct WriteCase {
 TEST_F(Profile, WritesKeepTheRestOfTheFile) {
     const WriteCase cases[] = {
         {"creates_file_and_section", "", "GAMESET", "Volume", "80", "[GAMESET]\r\nVolume=80\r\n"},
-        {"replaces_value_only",
-         "; top\r\n[A]\r\nx = 1 \r\nVolume=80\r\ny=2\r\n[B]\r\nVolume=1\r\n", "a", "VOLUME", "90",
-         "; top\r\n[A]\r\nx = 1 \r\nVolume=90\r\ny=2\r\n[B]\r\nVolume=1\r\n"},
+        {"replaces_value_only", "; top\r\n[A]\r\nx = 1 \r\nVolume=80\r\ny=2\r\n[B]\r\nVolume=1\r\n", "a", "VOLUME",
+         "90", "; top\r\n[A]\r\nx = 1 \r\nVolume=90\r\ny=2\r\n[B]\r\nVolume=1\r\n"},
         {"replace_keeps_lf_line_end", "[A]\nk=1\nz=2\n", "A", "k", "22", "[A]\nk=22\nz=2\n"},
         {"adds_key_before_blank_lines", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "New", "v",
          "[A]\r\nx=1\r\nNew=v\r\n\r\n[B]\r\ny=2\r\n"},
-        {"adds_key_to_last_section_without_final_break", "[A]\r\nx=1", "A", "k", "v",
-         "[A]\r\nx=1\r\nk=v"},
+        {"adds_key_to_last_section_without_final_break", "[A]\r\nx=1", "A", "k", "v", "[A]\r\nx=1\r\nk=v"},
         {"adds_key_to_empty_section", "[A]\r\n[B]\r\n", "A", "k", "v", "[A]\r\nk=v\r\n[B]\r\n"},
-        {"adds_section_after_blank_line", "[A]\r\nx=1\r\n", "B", "k", "v",
-         "[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n"},
-        {"adds_section_to_file_without_final_break", "[A]\r\nx=1", "B", "k", "v",
-         "[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n"},
+        {"adds_section_after_blank_line", "[A]\r\nx=1\r\n", "B", "k", "v", "[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n"},
+        {"adds_section_to_file_without_final_break", "[A]\r\nx=1", "B", "k", "v", "[A]\r\nx=1\r\n\r\n[B]\r\nk=v\r\n"},
         {"gbk_bytes_written_as_is", "", "游戏", "名字", "确定", "[游戏]\r\n名字=确定\r\n"},
         {"empty_value", "[A]\r\nk=1\r\n", "A", "k", "", "[A]\r\nk=\r\n"},
         {"names_trimmed", "[A]\r\nk=1\r\n", " A ", " k\t", "2", "[A]\r\nk=2\r\n"},
-        {"only_first_duplicate_changed", "[A]\r\nk=1\r\nk=2\r\n", "A", "k", "3",
-         "[A]\r\nk=3\r\nk=2\r\n"},
-        {"section_after_bom_found", "\xEF\xBB\xBF[A]\r\nx=1\r\n", "A", "k", "v",
-         "\xEF\xBB\xBF[A]\r\nx=1\r\nk=v\r\n"},
+        {"only_first_duplicate_changed", "[A]\r\nk=1\r\nk=2\r\n", "A", "k", "3", "[A]\r\nk=3\r\nk=2\r\n"},
+        {"section_after_bom_found", "\xEF\xBB\xBF[A]\r\nx=1\r\n", "A", "k", "v", "\xEF\xBB\xBF[A]\r\nx=1\r\nk=v\r\n"},
         {"bom_only_file", "\xEF\xBB\xBF", "A", "k", "v", "\xEF\xBB\xBF[A]\r\nk=v\r\n"},
         {"cr_only_key_replaced", "[A]\rk=1\r[B]\rk=2\r", "B", "k", "3", "[A]\rk=1\r[B]\rk=3\r"},
-        {"cr_only_key_added_in_its_section", "[A]\rx=1\r[B]\ry=2\r", "A", "k", "v",
-         "[A]\rx=1\rk=v\r\n[B]\ry=2\r"},
+        {"cr_only_key_added_in_its_section", "[A]\rx=1\r[B]\ry=2\r", "A", "k", "v", "[A]\rx=1\rk=v\r\n[B]\ry=2\r"},
         {"cr_only_section_added", "[A]\rx=1\r", "B", "k", "v", "[A]\rx=1\r\r\n[B]\r\nk=v\r\n"},
-        {"odd_utf8_name_replaced", "[A]\r\n\xE4\xB8\xAD=1\r\n", "A", "\xE4\xB8\xAD", "2",
-         "[A]\r\n\xE4\xB8\xAD=2\r\n"},
+        {"odd_utf8_name_replaced", "[A]\r\n\xE4\xB8\xAD=1\r\n", "A", "\xE4\xB8\xAD", "2", "[A]\r\n\xE4\xB8\xAD=2\r\n"},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,4 +330,4 @@ TEST_F(Profile, WindowsStylePathsAreMapped) {
     EXPECT_EQ(plat::ReadProfileInt("commcolors", "waitbarbg", 0, absolute), 7);
 }
 
-} // namespace
+}  // namespace

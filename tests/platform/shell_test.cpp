@@ -15,7 +15,10 @@ namespace {
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 TEST(Shell, WebUrlTest) {
-    struct Case { const char* url; bool web; };
+    struct Case {
+        const char* url;
+        bool web;
+    };
     const Case cases[] = {
         {"http://example.com/", true},
         {"HTTPS://example.com/a?b#c", true},
@@ -36,7 +39,10 @@ TEST(Shell, WebUrlTest) {
 
 TEST(Shell, OpenUrlGoesOnlyToTheOpenerForWebUrls) {
     std::vector<std::string> opened;
-    plat::SetUrlOpener([&](const std::string& url) { opened.push_back(url); return true; });
+    plat::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
     EXPECT_TRUE(plat::OpenUrl("https://example.com/page"));
     EXPECT_FALSE(plat::OpenUrl("C:\\windows\\notepad.exe"));
     EXPECT_FALSE(plat::OpenUrl("mailto:a@b.c"));
@@ -46,7 +52,7 @@ TEST(Shell, OpenUrlGoesOnlyToTheOpenerForWebUrls) {
 }
 
 std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 2000; ++i) {   // 20 s: a started program may wait long on a loaded machine
+    for (int i = 0; i < 2000; ++i) {  // 20 s: a started program may wait long on a loaded machine
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -63,10 +69,10 @@ TEST_F(ShellStart, PassesEachArgumentWholeAndConvertsGbk) {
     std::string out = (Home() / "out.txt").string();
     // The arguments would mean something to a shell; as plain argv entries they are printed as they are.
     const std::string tricky = "a b; rm -rf x $(id) `id`";
-    const std::string chinese = "确定";   // GBK in this build
+    const std::string chinese = "确定";  // GBK in this build
     int pid = 0;
-    ASSERT_TRUE(plat::StartProgram("/bin/sh", {"-c", "printf '%s|%s.' \"$1\" \"$2\" > \"$3\"", "sh", tricky, chinese, out},
-                                   &pid));
+    ASSERT_TRUE(plat::StartProgram("/bin/sh",
+                                   {"-c", "printf '%s|%s.' \"$1\" \"$2\" > \"$3\"", "sh", tricky, chinese, out}, &pid));
     EXPECT_GT(pid, 0);
     EXPECT_EQ(WaitForFile(out), tricky + "|" + U8(u8"确定") + ".");
 }
@@ -86,4 +92,4 @@ TEST(Shell, CommandLineComesBackAsGbk) {
     EXPECT_FALSE(plat::OwnProgramPath().empty());
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,7 @@ TEST(Event, FdIsPollableWhileSet) {
     pollfd p{e.Fd(), POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 0), 0);
     e.Set();
-    e.Set();   // setting twice must not need two resets
+    e.Set();  // setting twice must not need two resets
     EXPECT_EQ(poll(&p, 1, 0), 1);
     e.Reset();
     EXPECT_EQ(poll(&p, 1, 0), 0);
@@ -35,7 +35,9 @@ TEST(Event, AutoResetWakesExactlyOneOfTwoWaiters) {
     plat::Event e(false);
     std::atomic<int> woke{0};
     plat::Thread a, b;
-    auto body = [&] { if (e.Wait(1000)) ++woke; };   // room for a late Set on a loaded machine
+    auto body = [&] {
+        if (e.Wait(1000)) ++woke;
+    };  // room for a late Set on a loaded machine
     a.Start(body);
     b.Start(body);
     e.Set();
@@ -50,8 +52,8 @@ TEST(WaitAny, AnswersLowestSetIndexOrTimeout) {
     EXPECT_EQ(plat::WaitAny(evs, 3, 10), plat::kWaitTimeout);
     c.Set();
     b.Set();
-    EXPECT_EQ(plat::WaitAny(evs, 3, 0), 1);   // b (auto) consumed
-    EXPECT_EQ(plat::WaitAny(evs, 3, 0), 2);   // c (manual) stays
+    EXPECT_EQ(plat::WaitAny(evs, 3, 0), 1);  // b (auto) consumed
+    EXPECT_EQ(plat::WaitAny(evs, 3, 0), 2);  // c (manual) stays
     EXPECT_EQ(plat::WaitAny(evs, 3, 0), 2);
 }
 
@@ -70,13 +72,19 @@ TEST(CriticalSection, SameThreadReentersOtherThreadWaits) {
     cs.Enter();
     std::atomic<bool> got{true};
     plat::Thread t;
-    t.Start([&] { got = cs.TryEnter(); if (got) cs.Leave(); });
+    t.Start([&] {
+        got = cs.TryEnter();
+        if (got) cs.Leave();
+    });
     t.Join();
     EXPECT_FALSE(got.load());
     cs.Leave();
     cs.Leave();
     plat::Thread t2;
-    t2.Start([&] { got = cs.TryEnter(); if (got) cs.Leave(); });
+    t2.Start([&] {
+        got = cs.TryEnter();
+        if (got) cs.Leave();
+    });
     t2.Join();
     EXPECT_TRUE(got.load());
 }
@@ -84,10 +92,10 @@ TEST(CriticalSection, SameThreadReentersOtherThreadWaits) {
 TEST(Thread, TimedJoinReportsARunningThread) {
     plat::Event release(true);
     plat::Thread t;
-    EXPECT_FALSE(t.Join(0));   // never started
+    EXPECT_FALSE(t.Join(0));  // never started
     ASSERT_TRUE(t.Start([&] { release.Wait(plat::kInfinite); }));
     EXPECT_NE(t.Id(), 0u);
-    EXPECT_FALSE(t.Start([] {}));   // already running
+    EXPECT_FALSE(t.Start([] {}));  // already running
     EXPECT_FALSE(t.Join(30));
     EXPECT_TRUE(t.IsRunning());
     release.Set();
@@ -104,4 +112,4 @@ TEST(Thread, IdSeenInsideMatchesIdGivenOutside) {
     EXPECT_NE(inside.load(), plat::CurrentThreadId());
 }
 
-} // namespace
+}  // namespace

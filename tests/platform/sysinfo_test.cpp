@@ -22,20 +22,16 @@ std::string ReadLine(const std::filesystem::path& p) {
 std::vector<std::string> SysfsEthernetAddresses() {
     std::vector<std::pair<int, std::string>> found;
     const std::filesystem::path root = "/sys/class/net";
-    if (!std::filesystem::exists(root))
-        return {};
+    if (!std::filesystem::exists(root)) return {};
     for (const auto& entry : std::filesystem::directory_iterator(root)) {
-        if (ReadLine(entry.path() / "type") != "1")
-            continue;
+        if (ReadLine(entry.path() / "type") != "1") continue;
         const std::string address = ReadLine(entry.path() / "address");
-        if (address.empty() || address == "00:00:00:00:00:00")
-            continue;
+        if (address.empty() || address == "00:00:00:00:00:00") continue;
         found.emplace_back(std::stoi(ReadLine(entry.path() / "ifindex")), address);
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> out;
-    for (auto& f : found)
-        out.push_back(f.second);
+    for (auto& f : found) out.push_back(f.second);
     return out;
 }
 
@@ -43,8 +39,7 @@ TEST(AdapterAddresses, MatchTheKernelsEthernetLinksInOrder) {
     std::vector<std::string> ours;
     for (const plat::HardwareAddress& a : plat::AdapterAddresses()) {
         char text[18];
-        std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", a[0], a[1], a[2], a[3],
-                      a[4], a[5]);
+        std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", a[0], a[1], a[2], a[3], a[4], a[5]);
         ours.push_back(text);
     }
     EXPECT_EQ(ours, SysfsEthernetAddresses());
@@ -60,4 +55,4 @@ TEST(RandomBytes, FillsBuffersOfAnySize) {
     EXPECT_LT(std::count(a.begin(), a.end(), 0), 1000) << "not left zero";
 }
 
-} // namespace
+}  // namespace

@@ -56,8 +56,14 @@ TEST(TextCodec, BadGbkIsReplacedOrRefused) {
     const BadCase cases[] = {
         {"lead_byte_at_end", "ab\xC8", "ab" + rep},
         {"lead_with_ascii_after", "\xC8\x30x", rep + "0x"},
-        {"byte_ff", "a\xFF" "b", "a" + rep + "b"},
-        {"unmapped_pair_skipped_whole", "\xFE\xFE" "a确", rep + "a" + U8(u8"确")},
+        {"byte_ff",
+         "a\xFF"
+         "b",
+         "a" + rep + "b"},
+        {"unmapped_pair_skipped_whole",
+         "\xFE\xFE"
+         "a确",
+         rep + "a" + U8(u8"确")},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,8 +75,14 @@ TEST(TextCodec, BadGbkIsReplacedOrRefused) {
 TEST(TextCodec, BadUtf8IsReplacedOrRefused) {
     const BadCase cases[] = {
         {"truncated_character", "a\xE7\xA1", "a?"},
-        {"overlong_slash", "\xC0\xAF" "b", "??b"},
-        {"stray_continuation", "a\x80" "b", "a?b"},
+        {"overlong_slash",
+         "\xC0\xAF"
+         "b",
+         "??b"},
+        {"stray_continuation",
+         "a\x80"
+         "b",
+         "a?b"},
         {"not_in_gbk", U8(u8"x😀y"), "x?y"},
         {"surrogate_half", "\xED\xA0\x80z", "?z"},
     };
@@ -82,7 +94,10 @@ TEST(TextCodec, BadUtf8IsReplacedOrRefused) {
 }
 
 TEST(TextCodec, LeadByteRange) {
-    const struct { unsigned char b; bool lead; } cases[] = {
+    const struct {
+        unsigned char b;
+        bool lead;
+    } cases[] = {
         {0x00, false}, {0x41, false}, {0x7F, false}, {0x80, false},
         {0x81, true},  {0xC8, true},  {0xFE, true},  {0xFF, false},
     };
@@ -90,7 +105,12 @@ TEST(TextCodec, LeadByteRange) {
 }
 
 TEST(TextCodec, FitLengthNeverSplitsACharacter) {
-    const struct { const char* name; std::string text; size_t max; size_t want; } cases[] = {
+    const struct {
+        const char* name;
+        std::string text;
+        size_t max;
+        size_t want;
+    } cases[] = {
         {"fits", "a确定", 5, 5},
         {"cut_before_pair", "a确定", 4, 3},
         {"cut_inside_first_pair", "确定", 1, 0},
@@ -105,4 +125,4 @@ TEST(TextCodec, FitLengthNeverSplitsACharacter) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -59,7 +59,8 @@ std::string SolidPng(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
     }
     uLongf size = compressBound(uLong(raw.size()));
     std::string z(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9);
+    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()),
+              9);
     z.resize(size);
     std::string ihdr;
     be32(ihdr, w);
@@ -140,14 +141,14 @@ TEST_F(WebViewTest, RendersAPageWithItsLinksBackgroundsAndPictures) {
     EXPECT_EQ(links[0].text, U8(u8"下一页"));
     EXPECT_EQ(links[0].url, m_server.Url("/next"));
     EXPECT_EQ(links[1].url, "http://other.example/x");
-    EXPECT_EQ(CountColour(view, 0xFF0000), 40 * 20);   // the red block (blue-green-red order: red is 0xFF0000)
-    EXPECT_EQ(CountColour(view, 0x0000FF), 10 * 10);   // the blue picture, scaled to 10x10
+    EXPECT_EQ(CountColour(view, 0xFF0000), 40 * 20);  // the red block (blue-green-red order: red is 0xFF0000)
+    EXPECT_EQ(CountColour(view, 0x0000FF), 10 * 10);  // the blue picture, scaled to 10x10
     int ink = 0;
     for (uint32_t p : view.Pixels()) {
         uint32_t c = p & 0xFFFFFF;
         ink += c != 0xFFFFFF && c != 0xFF0000 && c != 0x0000FF;
     }
-    EXPECT_GT(ink, 20);   // the links' text was drawn
+    EXPECT_GT(ink, 20);  // the links' text was drawn
 }
 
 TEST_F(WebViewTest, LinksAreClickedByTextAndByPoint) {
@@ -160,7 +161,7 @@ TEST_F(WebViewTest, LinksAreClickedByTextAndByPoint) {
     ASSERT_TRUE(view.Navigate(m_server.Url("/")));
     ASSERT_TRUE(view.WaitLoaded(10000));
 
-    EXPECT_EQ(view.ClickLinkByText("下一页"), 1);   // GBK in, compared as the page's text
+    EXPECT_EQ(view.ClickLinkByText("下一页"), 1);  // GBK in, compared as the page's text
     ASSERT_TRUE(view.WaitLoaded(10000));
     EXPECT_EQ(view.Url(), m_server.Url("/next"));
 
@@ -183,7 +184,7 @@ TEST_F(WebViewTest, TheHookAlsoJudgesWhereARedirectEnds) {
     view.ShowHtml("<p>start</p>", m_server.Url("/"));
     ASSERT_TRUE(view.Navigate(m_server.Url("/away")));
     view.WaitLoaded(10000);
-    EXPECT_NE(view.Url().find("127.0.0.1"), std::string::npos);   // still the page shown before
+    EXPECT_NE(view.Url().find("127.0.0.1"), std::string::npos);  // still the page shown before
     EXPECT_FALSE(view.Navigate("file:///etc/passwd"));
     EXPECT_FALSE(view.Navigate("javascript:alert(1)"));
 }
@@ -211,7 +212,8 @@ TEST_F(WebViewTest, EachRedirectHopIsPutToTheHookBeforeItIsFetched) {
 
 TEST_F(WebViewTest, PostNavigationCarriesDataAndHeaders) {
     plat::WebView view(200, 100);
-    ASSERT_TRUE(view.Navigate(m_server.Url("/next"), {{"Content-Type", "application/x-www-form-urlencoded"}}, "uid=5&sign=ab"));
+    ASSERT_TRUE(
+        view.Navigate(m_server.Url("/next"), {{"Content-Type", "application/x-www-form-urlencoded"}}, "uid=5&sign=ab"));
     ASSERT_TRUE(view.WaitLoaded(10000));
     auto seen = m_server.Requests();
     ASSERT_FALSE(seen.empty());
@@ -301,12 +303,12 @@ TEST_F(WebViewTest, PicturesAreKeptAtMostViewSizedWithinTheBudget) {
     plat::WebView view(300, 200);
     ASSERT_TRUE(view.Navigate(m_server.Url("/pictures")));
     ASSERT_TRUE(view.WaitLoaded(60000));
-    EXPECT_LE(view.PictureBytes(), size_t(16) * 300 * 200 * 4);   // not 16 x 4 MB
+    EXPECT_LE(view.PictureBytes(), size_t(16) * 300 * 200 * 4);  // not 16 x 4 MB
     EXPECT_EQ(CountColour(view, 0x0000FF), 16 * 10 * 10);
 
     // What does not fit the budget is laid out but not drawn.
     plat::WebLimits small;
-    small.pictureBytes = 500000;   // two view-sized pictures
+    small.pictureBytes = 500000;  // two view-sized pictures
     view.SetLimits(small);
     ASSERT_TRUE(view.Navigate(m_server.Url("/pictures")));
     ASSERT_TRUE(view.WaitLoaded(60000));
@@ -329,8 +331,8 @@ TEST_F(WebViewTest, APagesPicturesShareOneDeadline) {
     uint32_t start = plat::TickCount();
     ASSERT_TRUE(view.Navigate(m_server.Url("/late")));
     ASSERT_TRUE(view.WaitLoaded(20000));
-    EXPECT_LT(plat::TickCount() - start, 4000u);   // one picture's wait, not eight
+    EXPECT_LT(plat::TickCount() - start, 4000u);  // one picture's wait, not eight
     EXPECT_EQ(view.Url(), m_server.Url("/late"));
 }
 
-} // namespace
+}  // namespace

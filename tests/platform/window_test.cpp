@@ -72,8 +72,7 @@ protected:
         SetClock(nullptr);
         // Nothing of these tests stays queued for the tests after them.
         Message m;
-        while (PeekNextMessage(&m, true)) {
-        }
+        while (PeekNextMessage(&m, true)) {}
     }
     ManualClock clock;
 };
@@ -164,9 +163,9 @@ TEST_F(WindowTest, CaptureTakesMouseMessagesFromOtherWindows) {
     EXPECT_EQ(GetCapture(), a.id);
     a.Pump();
     b.Pump();
-    input::MouseMove(b.id, 10, 10);   // screen (310, 110)
+    input::MouseMove(b.id, 10, 10);  // screen (310, 110)
     auto seen = a.Pump();
-    ASSERT_EQ(seen.size(), 1u);        // no cursor question while captured
+    ASSERT_EQ(seen.size(), 1u);  // no cursor question while captured
     EXPECT_EQ(seen[0].message, WM_MOUSEMOVE);
     EXPECT_EQ(LowSigned(seen[0].lParam), 210);
     EXPECT_EQ(HighSigned(seen[0].lParam), 10);
@@ -210,7 +209,7 @@ TEST_F(WindowTest, KeysCarryWindowsFlagsAndTypeTheirCharacters) {
         std::vector<uint32_t> held;
         uint32_t vk;
         uint32_t keyMessage;
-        int64_t character;   // -1: none
+        int64_t character;  // -1: none
     };
     const Case cases[] = {
         {"enter", {}, VK_RETURN, WM_KEYDOWN, 0x0D},
@@ -244,7 +243,8 @@ TEST_F(WindowTest, KeysCarryWindowsFlagsAndTypeTheirCharacters) {
 TEST_F(WindowTest, TypedTextArrivesAsGbkBytesLeadByteFirst) {
     RecordingWindow w;
     w.Pump();
-    input::Text(w.id, "\xE4\xB8\xAD" "a");   // U+4E2D then 'a'
+    input::Text(w.id, "\xE4\xB8\xAD"
+                      "a");  // U+4E2D then 'a'
     auto chars = w.Only(WM_CHAR);
     ASSERT_EQ(chars.size(), 3u);
     EXPECT_EQ(chars[0].wParam, 0xD6u);
@@ -357,28 +357,55 @@ TEST_F(WindowTest, TopMostTitleAndCursorState) {
 // A 2 x 2 cursor file of 32-bit pixels with its hot spot, and an animated cursor around it.
 std::vector<uint8_t> MakeCursorFile(uint16_t hotX, uint16_t hotY) {
     std::vector<uint8_t> b;
-    auto put16 = [&](uint32_t v) { b.push_back(v & 0xFF); b.push_back(v >> 8 & 0xFF); };
-    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
-    put16(0); put16(2); put16(1);                       // cursor directory of one image
-    b.push_back(2); b.push_back(2); b.push_back(0); b.push_back(0);
-    put16(hotX); put16(hotY);
+    auto put16 = [&](uint32_t v) {
+        b.push_back(v & 0xFF);
+        b.push_back(v >> 8 & 0xFF);
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    put16(0);
+    put16(2);
+    put16(1);  // cursor directory of one image
+    b.push_back(2);
+    b.push_back(2);
+    b.push_back(0);
+    b.push_back(0);
+    put16(hotX);
+    put16(hotY);
     const uint32_t bytes = 40 + 16 + 8;
-    put32(bytes); put32(22);
-    put32(40); put32(2); put32(4); put16(1); put16(32); // header: height counts the mask too
+    put32(bytes);
+    put32(22);
+    put32(40);
+    put32(2);
+    put32(4);
+    put16(1);
+    put16(32);  // header: height counts the mask too
     for (int i = 0; i < 6; ++i) put32(0);
-    for (int i = 0; i < 4; ++i) put32(0xFF112233u + i); // pixels, bottom row first
-    put32(0); put32(0);                                 // AND mask rows
+    for (int i = 0; i < 4; ++i) put32(0xFF112233u + i);  // pixels, bottom row first
+    put32(0);
+    put32(0);  // AND mask rows
     return b;
 }
 
 std::vector<uint8_t> WrapAsAni(const std::vector<uint8_t>& cur) {
     std::vector<uint8_t> b;
     auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(v >> (i * 8) & 0xFF); };
-    tag("RIFF"); put32(0); tag("ACON");
-    tag("anih"); put32(4); put32(0);
-    tag("LIST"); put32(static_cast<uint32_t>(12 + cur.size())); tag("fram");
-    tag("icon"); put32(static_cast<uint32_t>(cur.size()));
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(v >> (i * 8) & 0xFF);
+    };
+    tag("RIFF");
+    put32(0);
+    tag("ACON");
+    tag("anih");
+    put32(4);
+    put32(0);
+    tag("LIST");
+    put32(static_cast<uint32_t>(12 + cur.size()));
+    tag("fram");
+    tag("icon");
+    put32(static_cast<uint32_t>(cur.size()));
     b.insert(b.end(), cur.begin(), cur.end());
     return b;
 }
@@ -389,11 +416,11 @@ TEST_F(WindowTest, CursorFilesGiveCursorsAndBadFilesNone) {
     auto ani = WrapAsAni(cur);
     EXPECT_NE(LoadCursorFromMemory(ani.data(), ani.size()), 0u);
     auto icon = cur;
-    icon[2] = 1;   // an icon, not a cursor
+    icon[2] = 1;  // an icon, not a cursor
     EXPECT_EQ(LoadCursorFromMemory(icon.data(), icon.size()), 0u);
     for (size_t cut : {size_t(0), size_t(10), cur.size() - 1}) EXPECT_EQ(LoadCursorFromMemory(cur.data(), cut), 0u);
     auto badAni = ani;
-    badAni[ani.size() - cur.size() - 4] = 0xFF;   // the frame's size points past the file
+    badAni[ani.size() - cur.size() - 4] = 0xFF;  // the frame's size points past the file
     EXPECT_EQ(LoadCursorFromMemory(badAni.data(), badAni.size()), 0u);
     EXPECT_EQ(LoadCursorFile("no\\such.cur"), 0u);
 }
@@ -409,7 +436,7 @@ TEST_F(WindowTest, DestroyedWindowsLeaveTheTable) {
     int32_t pw = 0, ph = 0;
     EXPECT_TRUE(ReadWindowPixels(id, &pw, &ph).empty());
     EXPECT_FALSE(PresentPixels(id, reinterpret_cast<const uint8_t*>(&pw), 1, 1, 4));
-    RecordingWindow other;   // creating sweeps the table
+    RecordingWindow other;  // creating sweeps the table
     EXPECT_EQ(GetCapture(), 0u);
 }
 
@@ -450,4 +477,4 @@ TEST_F(WindowTest, ClipboardHoldsGbkInsideAndUtf8Outside) {
     EXPECT_EQ(GetClipboardText(), "复制");
 }
 
-} // namespace
+}  // namespace

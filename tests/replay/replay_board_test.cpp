@@ -29,17 +29,14 @@ struct Seen {
 // Writes down every notification handed to the dispatcher; passes it on when asked to.
 class SpyDispatch : public GameNotifyDispatch {
 public:
-    int OnNotify(uint32_t id, const uint8_t* data, uint32_t length) override
-    {
+    int OnNotify(uint32_t id, const uint8_t* data, uint32_t length) override {
         seen.push_back({id, Bytes(data, data + length)});
         return inner ? inner->OnNotify(id, data, length) : 1;
     }
-    void RecordLastNotify(uint32_t id, const uint8_t* data, uint32_t length) override
-    {
+    void RecordLastNotify(uint32_t id, const uint8_t* data, uint32_t length) override {
         if (inner) inner->RecordLastNotify(id, data, length);
     }
-    std::vector<uint32_t> Ids() const
-    {
+    std::vector<uint32_t> Ids() const {
         std::vector<uint32_t> out;
         for (const Seen& s : seen) out.push_back(s.id);
         return out;
@@ -70,12 +67,11 @@ struct Rec {
 // Round start (with the snapshot after it), two records at once, one earlier than the one before,
 // and a gap of 24.1 s.
 const std::vector<Rec> kRecords = {
-    {0, 211040, Bytes(8, 1)}, {0, 222170, Bytes(4, 2)}, {1500, 229160, Bytes(4, 3)},
+    {0, 211040, Bytes(8, 1)},   {0, 222170, Bytes(4, 2)},     {1500, 229160, Bytes(4, 3)},
     {900, 211200, Bytes(4, 4)}, {26000, 211080, Bytes(4, 5)},
 };
 
-Bytes TableFile(const char* appName = "kwzp", int minor = 1)
-{
+Bytes TableFile(const char* appName = "kwzp", int minor = 1) {
     ReplayWriter w;
     ReplayHeaderFields f;
     f.appName = appName;
@@ -103,8 +99,7 @@ Bytes TableFile(const char* appName = "kwzp", int minor = 1)
 
 class ReplayBoardTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         plat::SetClock(&clock);
         app = std::make_unique<ReplayApp>();
         app->view = &view;
@@ -116,31 +111,26 @@ protected:
         scene->AddObject(replay, root);
         replay->SetMaxStepWait(5000);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         core.reset();
         app.reset();
         plat::SetClock(nullptr);
     }
-    std::string Put(const std::string& name, const Bytes& bytes)
-    {
+    std::string Put(const std::string& name, const Bytes& bytes) {
         home.Put(name, std::string(bytes.begin(), bytes.end()));
         return home.Text() + name;
     }
-    void Load()
-    {
+    void Load() {
         ASSERT_TRUE(replay->LoadFile(Put("a.lmrep", TableFile())));
         app->spy.seen.clear();
     }
-    void Run(uint32_t ms)
-    {
+    void Run(uint32_t ms) {
         for (uint32_t t = 0; t < ms; t += 10) {
             clock.Advance(10);
             core->Tick();
         }
     }
-    void Send(uint32_t code, intptr_t p1 = 0)
-    {
+    void Send(uint32_t code, intptr_t p1 = 0) {
         const ObjectEvent ev = MakeObjectEvent(replay->GetId(), code, p1, 0);
         replay->HandleEvent(&ev);
     }
@@ -160,8 +150,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ReplayBoardTest, LoadingSetsTheTableUpAndDispatchesTheFirstRecordWithItsSnapshot)
-{
+TEST_F(ReplayBoardTest, LoadingSetsTheTableUpAndDispatchesTheFirstRecordWithItsSnapshot) {
     EXPECT_FALSE(Enabled(UIE_REPLAY_PLAY));
     EXPECT_TRUE(Enabled(UIE_REPLAY_OPEN));
     ASSERT_TRUE(replay->LoadFile(Put("a.lmrep", TableFile())));
@@ -180,8 +169,7 @@ TEST_F(ReplayBoardTest, LoadingSetsTheTableUpAndDispatchesTheFirstRecordWithItsS
     EXPECT_TRUE(Enabled(UIE_REPLAY_NEXT));
 }
 
-TEST_F(ReplayBoardTest, NextStepDispatchesOneRecordAndStopsAtTheEnd)
-{
+TEST_F(ReplayBoardTest, NextStepDispatchesOneRecordAndStopsAtTheEnd) {
     Load();
     for (uint32_t i = 1; i < kRecords.size(); ++i) {
         Send(UIE_REPLAY_NEXT);
@@ -195,10 +183,9 @@ TEST_F(ReplayBoardTest, NextStepDispatchesOneRecordAndStopsAtTheEnd)
     EXPECT_EQ(replay->Step(), -1);
 }
 
-TEST_F(ReplayBoardTest, PlaybackKeepsTheRecordedTimingUpToTheLongestWait)
-{
+TEST_F(ReplayBoardTest, PlaybackKeepsTheRecordedTimingUpToTheLongestWait) {
     Load();
-    replay->PlayStop();   // the second record has the first one's time: at once
+    replay->PlayStop();  // the second record has the first one's time: at once
     EXPECT_TRUE(replay->IsPlaying());
     EXPECT_EQ(app->spy.Ids(), (std::vector<uint32_t>{222170}));
     EXPECT_NE(replay->GetPendingTick(), 0u);
@@ -214,15 +201,14 @@ TEST_F(ReplayBoardTest, PlaybackKeepsTheRecordedTimingUpToTheLongestWait)
     Run(60);
     EXPECT_EQ(app->spy.seen.size(), 4u);
     EXPECT_EQ(replay->GetPendingTick(), 0u);
-    EXPECT_TRUE(replay->IsPlaying());   // ended: the next press only stops
+    EXPECT_TRUE(replay->IsPlaying());  // ended: the next press only stops
     EXPECT_FALSE(Enabled(UIE_REPLAY_NEXT));
     replay->PlayStop();
     EXPECT_FALSE(replay->IsPlaying());
     EXPECT_EQ(app->spy.seen.size(), 4u);
 }
 
-TEST_F(ReplayBoardTest, StopCancelsThePendingTick)
-{
+TEST_F(ReplayBoardTest, StopCancelsThePendingTick) {
     Load();
     replay->PlayStop();
     replay->PlayStop();
@@ -231,12 +217,11 @@ TEST_F(ReplayBoardTest, StopCancelsThePendingTick)
     EXPECT_EQ(app->spy.seen.size(), 1u);
 }
 
-TEST_F(ReplayBoardTest, SeekingGoesBackOnlyWhenTheTargetIsNotAhead)
-{
+TEST_F(ReplayBoardTest, SeekingGoesBackOnlyWhenTheTargetIsNotAhead) {
     Load();
     struct Case {
         const char* name;
-        uint32_t from;   // records dispatched before the seek
+        uint32_t from;  // records dispatched before the seek
         uint32_t ms;
         uint32_t index;
         std::vector<uint32_t> ids;
@@ -260,8 +245,7 @@ TEST_F(ReplayBoardTest, SeekingGoesBackOnlyWhenTheTargetIsNotAhead)
     }
 }
 
-TEST_F(ReplayBoardTest, ReleasingTheBarSeeksToItsShareOfTheDuration)
-{
+TEST_F(ReplayBoardTest, ReleasingTheBarSeeksToItsShareOfTheDuration) {
     Load();
     double half = 0.5;
     Send(EVT_REPLAY_BAR_RELEASE, reinterpret_cast<intptr_t>(&half));
@@ -270,8 +254,7 @@ TEST_F(ReplayBoardTest, ReleasingTheBarSeeksToItsShareOfTheDuration)
     EXPECT_EQ(replay->GetCurrentTime(), 900u);
 }
 
-TEST_F(ReplayBoardTest, PreviousStepReplaysTheRecordsBeforeIt)
-{
+TEST_F(ReplayBoardTest, PreviousStepReplaysTheRecordsBeforeIt) {
     Load();
     replay->SeekToRecord(5);
     app->spy.seen.clear();
@@ -291,8 +274,7 @@ TEST_F(ReplayBoardTest, PreviousStepReplaysTheRecordsBeforeIt)
     EXPECT_EQ(replay->GetRecordIndex(), 1u);
 }
 
-TEST_F(ReplayBoardTest, RefusedFilesSayWhyAndKeepThePlayingReplay)
-{
+TEST_F(ReplayBoardTest, RefusedFilesSayWhyAndKeepThePlayingReplay) {
     EXPECT_FALSE(replay->LoadFile(home.Text() + "missing.lmrep"));
     EXPECT_EQ(app->IsReplayMode(), 0);
     EXPECT_TRUE(view.boxes.empty());
@@ -323,8 +305,7 @@ TEST_F(ReplayBoardTest, RefusedFilesSayWhyAndKeepThePlayingReplay)
     EXPECT_EQ(replay->GetRecordIndex(), 1u);
 }
 
-TEST_F(ReplayBoardTest, TheOpenButtonChoosesAFileFromTheReplayFolder)
-{
+TEST_F(ReplayBoardTest, TheOpenButtonChoosesAFileFromTheReplayFolder) {
     const std::string folder = GetHallDir() + "replays/";
     const Bytes file = TableFile();
     home.Put("hall/replays/a.lmrep", std::string(file.begin(), file.end()));
@@ -339,8 +320,7 @@ TEST_F(ReplayBoardTest, TheOpenButtonChoosesAFileFromTheReplayFolder)
     EXPECT_TRUE(replay->Image().IsLoaded());
 }
 
-TEST(ReplayNames, OnlyTheSafeCharactersAreKept)
-{
+TEST(ReplayNames, OnlyTheSafeCharactersAreKept) {
     struct Case {
         std::string title;
         std::string name;
@@ -351,10 +331,10 @@ TEST(ReplayNames, OnlyTheSafeCharactersAreKept)
         {"a/b\\c:d*e", "a_b_c_d_e"},
         {"", "replay"},
         {"看牌", "看牌"},
-        {"\xBF", "_"},               // a lead byte without its trail
-        {"\x81/x", "__x"},           // a lead byte before a separator
+        {"\xBF", "_"},      // a lead byte without its trail
+        {"\x81/x", "__x"},  // a lead byte before a separator
         {std::string(60, 'a'), std::string(48, 'a')},
-        {std::string(47, 'a') + "看", std::string(47, 'a')},   // never half a character
+        {std::string(47, 'a') + "看", std::string(47, 'a')},  // never half a character
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -362,8 +342,7 @@ TEST(ReplayNames, OnlyTheSafeCharactersAreKept)
     }
 }
 
-TEST(ReplayOption, TheCommandLineNamesOneFile)
-{
+TEST(ReplayOption, TheCommandLineNamesOneFile) {
     std::string path = "kept";
     EXPECT_TRUE(ParseReplayOption({"--replay", "/tmp/a.lmrep"}, &path));
     EXPECT_EQ(path, "/tmp/a.lmrep");

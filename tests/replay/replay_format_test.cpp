@@ -13,8 +13,7 @@ namespace {
 
 uint32_t WordOf(const std::vector<uint8_t>& b, size_t at) { return plat::LoadLe32(b.data() + at); }
 
-ReplayHeaderFields Fields()
-{
+ReplayHeaderFields Fields() {
     ReplayHeaderFields f;
     f.appName = "kwzp";
     f.gameId = 77;
@@ -35,16 +34,13 @@ struct Rec {
 };
 
 const std::vector<Rec> kRecords = {
-    {0, 211040, std::vector<uint8_t>(40, 0x11)},
-    {0, 222170, {}},
-    {1500, 229160, {1, 2, 3}},
-    {900, 211200, std::vector<uint8_t>(7, 0x22)},   // earlier than the one before: kept as it is
+    {0, 211040, std::vector<uint8_t>(40, 0x11)},     {0, 222170, {}}, {1500, 229160, {1, 2, 3}},
+    {900, 211200, std::vector<uint8_t>(7, 0x22)},  // earlier than the one before: kept as it is
     {26000, 211080, std::vector<uint8_t>(16, 0x33)},
 };
 
 // A file of the layout with 4 players, the records above and (optionally) a snapshot.
-std::vector<uint8_t> MakeFile(ReplayKind kind, bool snapshot, std::vector<uint8_t>* image = nullptr)
-{
+std::vector<uint8_t> MakeFile(ReplayKind kind, bool snapshot, std::vector<uint8_t>* image = nullptr) {
     ReplayWriter w;
     w.Start(kind, Fields());
     const ReplayLayout& L = LayoutOf(kind);
@@ -69,16 +65,14 @@ std::vector<uint8_t> MakeFile(ReplayKind kind, bool snapshot, std::vector<uint8_
     return file;
 }
 
-ReplayRefusal LoadInto(ReplayImage& image, ReplayKind kind, const std::vector<uint8_t>& file, std::string* error = nullptr,
-                       std::string* warning = nullptr)
-{
+ReplayRefusal LoadInto(ReplayImage& image, ReplayKind kind, const std::vector<uint8_t>& file,
+                       std::string* error = nullptr, std::string* warning = nullptr) {
     std::string e, w;
     return image.Load(kind, file.data(), file.size(), "kwzp", 3, 1, error ? error : &e, warning ? warning : &w);
 }
 
 // The file rebuilt from an image whose body was changed (header words taken from the image).
-std::vector<uint8_t> Repack(ReplayKind kind, std::vector<uint8_t> image)
-{
+std::vector<uint8_t> Repack(ReplayKind kind, std::vector<uint8_t> image) {
     const ReplayLayout& L = LayoutOf(kind);
     plat::StoreLe32(image.data() + L.bodySizeAt, static_cast<uint32_t>(image.size() - L.headerBytes));
     std::vector<uint8_t> file(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(L.headerBytes));
@@ -89,8 +83,7 @@ std::vector<uint8_t> Repack(ReplayKind kind, std::vector<uint8_t> image)
 
 }  // namespace
 
-TEST(ReplayFormat, TableFileHeaderAndBlocksRoundTrip)
-{
+TEST(ReplayFormat, TableFileHeaderAndBlocksRoundTrip) {
     std::vector<uint8_t> image;
     const std::vector<uint8_t> file = MakeFile(ReplayKind::Table, true, &image);
     // The header as written.
@@ -134,8 +127,7 @@ TEST(ReplayFormat, TableFileHeaderAndBlocksRoundTrip)
     EXPECT_EQ(r.Snapshot().offset, WordOf(file, 60));
 }
 
-TEST(ReplayFormat, MatchFileHeaderAndBlocksRoundTrip)
-{
+TEST(ReplayFormat, MatchFileHeaderAndBlocksRoundTrip) {
     const std::vector<uint8_t> file = MakeFile(ReplayKind::Match, false);
     // The magic keeps no NUL: the name follows at once.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), 9), "LmRepkwzp");
@@ -163,8 +155,7 @@ TEST(ReplayFormat, MatchFileHeaderAndBlocksRoundTrip)
     EXPECT_EQ(LoadInto(t, ReplayKind::Table, file), ReplayRefusal::OtherGame);
 }
 
-TEST(ReplayFormat, AnotherGamesFileIsRefusedAndAnOlderVersionWarns)
-{
+TEST(ReplayFormat, AnotherGamesFileIsRefusedAndAnOlderVersionWarns) {
     std::vector<uint8_t> file = MakeFile(ReplayKind::Table, false);
     ReplayImage r;
     std::string error, warning;
@@ -174,14 +165,13 @@ TEST(ReplayFormat, AnotherGamesFileIsRefusedAndAnOlderVersionWarns)
     EXPECT_EQ(error, "游戏类型不符，请选择本游戏的Replay");
     EXPECT_FALSE(r.IsLoaded());
 
-    plat::StoreLe32(file.data() + 24, 0);   // version 3.0
+    plat::StoreLe32(file.data() + 24, 0);  // version 3.0
     EXPECT_EQ(LoadInto(r, ReplayKind::Table, file, &error, &warning), ReplayRefusal::None);
     EXPECT_EQ(warning, "当前游戏版本:3,1，录像版本:3,0,可能出现无法预料的观看错误!");
     EXPECT_TRUE(r.IsLoaded());
 }
 
-TEST(ReplayFormat, DamagedFilesAreRefusedWithAMessage)
-{
+TEST(ReplayFormat, DamagedFilesAreRefusedWithAMessage) {
     const ReplayKind kind = ReplayKind::Table;
     std::vector<uint8_t> image;
     const std::vector<uint8_t> good = MakeFile(kind, true, &image);
@@ -203,7 +193,7 @@ TEST(ReplayFormat, DamagedFilesAreRefusedWithAMessage)
     std::vector<uint8_t> garbage(good.begin(), good.begin() + 108);
     garbage.insert(garbage.end(), 300, 0x5A);
     std::vector<uint8_t> cutBody = image;
-    cutBody.resize(first + 12 + 20);   // the second record's head is gone
+    cutBody.resize(first + 12 + 20);  // the second record's head is gone
     std::vector<Case> cases = {
         {"empty", {}},
         {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 107)},
@@ -241,8 +231,7 @@ TEST(ReplayFormat, DamagedFilesAreRefusedWithAMessage)
     EXPECT_EQ(LoadInto(r, kind, good), ReplayRefusal::None);
 }
 
-TEST(ReplayFormat, EightPlayersAndNoRecordsLoad)
-{
+TEST(ReplayFormat, EightPlayersAndNoRecordsLoad) {
     for (ReplayKind kind : {ReplayKind::Table, ReplayKind::Match}) {
         ReplayWriter w;
         w.Start(kind, Fields());

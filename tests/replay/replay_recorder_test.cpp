@@ -31,13 +31,11 @@ struct Seen {
 
 class SpyDispatch : public GameNotifyDispatch {
 public:
-    int OnNotify(uint32_t id, const uint8_t* data, uint32_t length) override
-    {
+    int OnNotify(uint32_t id, const uint8_t* data, uint32_t length) override {
         seen.push_back({id, Bytes(data, data + length)});
         return inner ? inner->OnNotify(id, data, length) : 1;
     }
-    void RecordLastNotify(uint32_t id, const uint8_t* data, uint32_t length) override
-    {
+    void RecordLastNotify(uint32_t id, const uint8_t* data, uint32_t length) override {
         if (inner) inner->RecordLastNotify(id, data, length);
     }
     GameNotifyDispatch* inner = nullptr;
@@ -58,8 +56,7 @@ public:
     SpyDispatch spy;
 };
 
-Bytes Words(size_t bytes, std::initializer_list<std::pair<size_t, int32_t>> words = {})
-{
+Bytes Words(size_t bytes, std::initializer_list<std::pair<size_t, int32_t>> words = {}) {
     Bytes b(bytes, 0);
     for (const auto& [at, v] : words) plat::StoreLe32(b.data() + at, static_cast<uint32_t>(v));
     return b;
@@ -67,19 +64,16 @@ Bytes Words(size_t bytes, std::initializer_list<std::pair<size_t, int32_t>> word
 
 class RecorderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         plat::SetClock(&clock);
         Start(false);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Stop();
         plat::SetClock(nullptr);
     }
     // A client at table 8, own user 1001 at chair 1 (or, in replay mode, one with nothing set).
-    void Start(bool replayMode)
-    {
+    void Start(bool replayMode) {
         app = std::make_unique<RecApp>();
         app->view = &view;
         app->LoadGameSettings();
@@ -111,15 +105,13 @@ protected:
         scene->AddObject(board, root);
         replay = dynamic_cast<CGameReplay*>(board->GetReplayBoard());
     }
-    void Stop()
-    {
+    void Stop() {
         view.board = nullptr;
         core.reset();
         app.reset();
     }
     // As the game window hands a live notification on.
-    void Live(uint32_t id, const Bytes& b)
-    {
+    void Live(uint32_t id, const Bytes& b) {
         RecordingNotifyDispatch dispatch(app.get(), app->GetNotifyDispatch());
         dispatch.OnNotify(id, b.data(), static_cast<uint32_t>(b.size()));
         dispatch.RecordLastNotify(id, b.data(), static_cast<uint32_t>(b.size()));
@@ -127,15 +119,13 @@ protected:
     // The program's names are GBK; the disk's are what the platform maps them to.
     std::string FolderText() { return home.Text() + "hall/replays/1001/" + kTitle + "/"; }
     fs::path Folder() { return plat::MapPath(FolderText()); }
-    std::vector<fs::path> Files()
-    {
+    std::vector<fs::path> Files() {
         std::vector<fs::path> out;
         if (fs::is_directory(Folder()))
             for (const auto& e : fs::directory_iterator(Folder())) out.push_back(e.path());
         return out;
     }
-    Bytes Read(const fs::path& p)
-    {
+    Bytes Read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
@@ -146,8 +136,7 @@ protected:
         {211200, Words(64, {{0, 1002}})},
         {211080, Words(2276, {{0, 2}})},
     };
-    void PlayRound()
-    {
+    void PlayRound() {
         Live(kRound[0].id, kRound[0].data);
         clock.Advance(1200);
         Live(kRound[1].id, kRound[1].data);
@@ -170,11 +159,10 @@ protected:
 
 }  // namespace
 
-TEST_F(RecorderTest, ARoundIsWrittenIntoTheUsersReplayFolder)
-{
+TEST_F(RecorderTest, ARoundIsWrittenIntoTheUsersReplayFolder) {
     ASSERT_NE(replay, nullptr);
-    EXPECT_FALSE(replay->IsActive());   // recording only: the bar stays hidden
-    Live(211200, kRound[1].data);       // before the round: not recorded
+    EXPECT_FALSE(replay->IsActive());  // recording only: the bar stays hidden
+    Live(211200, kRound[1].data);      // before the round: not recorded
     EXPECT_FALSE(replay->IsRecording());
     PlayRound();
     EXPECT_FALSE(replay->IsRecording());
@@ -206,12 +194,11 @@ TEST_F(RecorderTest, ARoundIsWrittenIntoTheUsersReplayFolder)
     }
 }
 
-TEST_F(RecorderTest, ARoundWithoutItsResultIsKeptWhenTheNextOneStarts)
-{
+TEST_F(RecorderTest, ARoundWithoutItsResultIsKeptWhenTheNextOneStarts) {
     Live(kRound[0].id, kRound[0].data);
     Live(kRound[1].id, kRound[1].data);
     clock.SetNow(plat::LocalTime{2026, 1, 1, 12, 5, 0, 0, 4});
-    Live(kRound[0].id, kRound[0].data);   // the first is saved now
+    Live(kRound[0].id, kRound[0].data);  // the first is saved now
     clock.SetNow(plat::LocalTime{2026, 1, 1, 12, 10, 0, 0, 4});
     Live(kRound[2].id, kRound[2].data);
     std::vector<fs::path> files = Files();
@@ -225,8 +212,7 @@ TEST_F(RecorderTest, ARoundWithoutItsResultIsKeptWhenTheNextOneStarts)
     EXPECT_EQ(image.RecordCount(), 2u);
 }
 
-TEST_F(RecorderTest, NothingIsRecordedInReplayModeOrWithTheSettingOff)
-{
+TEST_F(RecorderTest, NothingIsRecordedInReplayModeOrWithTheSettingOff) {
     app->EnterReplayMode();
     PlayRound();
     EXPECT_TRUE(Files().empty());
@@ -243,8 +229,7 @@ TEST_F(RecorderTest, NothingIsRecordedInReplayModeOrWithTheSettingOff)
     EXPECT_TRUE(Files().empty());
 }
 
-TEST_F(RecorderTest, ASaveThatCannotWriteSaysSo)
-{
+TEST_F(RecorderTest, ASaveThatCannotWriteSaysSo) {
     replay->StartRecording();
     replay->WriteTableBlock();
     replay->AppendRecord(211040, kRound[0].data.data(), 2340);
@@ -270,8 +255,7 @@ TEST_F(RecorderTest, ASaveThatCannotWriteSaysSo)
     EXPECT_TRUE(path.empty());
 }
 
-TEST_F(RecorderTest, TheRecordedRoundPlaysBackInReplayMode)
-{
+TEST_F(RecorderTest, TheRecordedRoundPlaysBackInReplayMode) {
     PlayRound();
     ASSERT_EQ(Files().size(), 1u);
     const std::string path = FolderText() + kFileName;
@@ -290,10 +274,10 @@ TEST_F(RecorderTest, TheRecordedRoundPlaysBackInReplayMode)
     EXPECT_EQ(app->GetUserId(), 1001);
     EXPECT_EQ(app->GetMyChair(), 1);
     EXPECT_STREQ(app->SeatRecord(2)->name, "p2");
-    EXPECT_EQ(app->IsGameStarted(), 1);   // the round block was dispatched
+    EXPECT_EQ(app->IsGameStarted(), 1);  // the round block was dispatched
     for (int i = 0; i < 5; ++i) replay->OnNextStep();
     EXPECT_EQ(app->spy.seen, kRound);
-    EXPECT_EQ(app->IsGameStarted(), 0);   // and its result
+    EXPECT_EQ(app->IsGameStarted(), 0);  // and its result
     EXPECT_TRUE(TakeReplayFileToOpen().empty());
     // Playing back records nothing.
     EXPECT_FALSE(replay->IsRecording());

@@ -18,8 +18,7 @@ struct Decoded {
     std::vector<uint8_t> rgb;
 };
 
-Decoded ReadJpeg(const std::filesystem::path& path)
-{
+Decoded ReadJpeg(const std::filesystem::path& path) {
     Decoded d;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return d;
@@ -45,8 +44,7 @@ Decoded ReadJpeg(const std::filesystem::path& path)
 }
 
 // A 32-bit bitmap, rows bottom-up: the top half red, the bottom half blue.
-ScreenImage TwoBands(int w, int h)
-{
+ScreenImage TwoBands(int w, int h) {
     ScreenImage s;
     s.width = w;
     s.height = h;
@@ -54,12 +52,12 @@ ScreenImage TwoBands(int w, int h)
     s.stride = w * 4;
     s.bits.resize(size_t(s.stride) * h);
     for (int row = 0; row < h; ++row) {
-        const bool top = row >= h / 2;   // bottom-up: the last rows are the top of the screen
+        const bool top = row >= h / 2;  // bottom-up: the last rows are the top of the screen
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &s.bits[size_t(row) * s.stride + size_t(x) * 4];
-            p[0] = top ? 0 : 255;   // blue
+            p[0] = top ? 0 : 255;  // blue
             p[1] = 0;
-            p[2] = top ? 255 : 0;   // red
+            p[2] = top ? 255 : 0;  // red
             p[3] = 255;
         }
     }
@@ -68,11 +66,12 @@ ScreenImage TwoBands(int w, int h)
 
 class ScreenshotTest : public testutil::TempHomeTest {};
 
-TEST_F(ScreenshotTest, WrittenTopRowFirstAndReadBack)
-{
+TEST_F(ScreenshotTest, WrittenTopRowFirstAndReadBack) {
     const std::string path = (Home().string() + "/") + "shot.jpg";
-    const ScreenshotResult r =
-        CaptureScreenToJpeg(path, 75, [](ScreenImage* out) { *out = TwoBands(64, 48); return true; });
+    const ScreenshotResult r = CaptureScreenToJpeg(path, 75, [](ScreenImage* out) {
+        *out = TwoBands(64, 48);
+        return true;
+    });
     ASSERT_TRUE(r.written) << r.error;
     const Decoded d = ReadJpeg(Home() / "shot.jpg");
     ASSERT_EQ(d.width, 64);
@@ -85,14 +84,13 @@ TEST_F(ScreenshotTest, WrittenTopRowFirstAndReadBack)
     EXPECT_GT(bottom[2], 200);
 }
 
-TEST_F(ScreenshotTest, SixteenBitLevels)
-{
+TEST_F(ScreenshotTest, SixteenBitLevels) {
     struct Case {
         uint16_t pixel;
         uint8_t r, g, b;
     } cases[] = {
-        {0x7FFF, 255, 255, 255}, {0x0000, 0, 0, 0}, {0x0421, 16, 16, 16}, {0x7C00, 255, 0, 0}, {0x03E0, 0, 255, 0},
-        {0x001E, 0, 0, 248},
+        {0x7FFF, 255, 255, 255}, {0x0000, 0, 0, 0},   {0x0421, 16, 16, 16},
+        {0x7C00, 255, 0, 0},     {0x03E0, 0, 255, 0}, {0x001E, 0, 0, 248},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pixel);
@@ -108,15 +106,17 @@ TEST_F(ScreenshotTest, SixteenBitLevels)
     }
 }
 
-TEST_F(ScreenshotTest, RefusalsWriteNothing)
-{
+TEST_F(ScreenshotTest, RefusalsWriteNothing) {
     struct Case {
         const char* name;
         int depth;
         size_t bytes;
         bool source;
     } cases[] = {
-        {"24 bits", 24, 48, true}, {"8 bits", 8, 16, true}, {"short bits", 32, 10, true}, {"no screen", 32, 64, false},
+        {"24 bits", 24, 48, true},
+        {"8 bits", 8, 16, true},
+        {"short bits", 32, 10, true},
+        {"no screen", 32, 64, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,4 +140,4 @@ TEST_F(ScreenshotTest, RefusalsWriteNothing)
     EXPECT_FALSE(std::filesystem::exists(Home() / "z.jpg"));
 }
 
-} // namespace
+}  // namespace

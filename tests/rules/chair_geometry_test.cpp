@@ -44,7 +44,9 @@ TEST(ChairGeometry, ThreeChairsEveryOwnChair) {
     FakeAppServices app;
     Geometry g(&app);
     g.SetChairCount(3);
-    struct Case { int own, pos0, pos2; };
+    struct Case {
+        int own, pos0, pos2;
+    };
     for (const Case& c : {Case{0, 1, 2}, Case{1, 2, 0}, Case{2, 0, 1}}) {
         app.myChair = c.own;
         SCOPED_TRACE(c.own);
@@ -81,11 +83,12 @@ TEST(ChairGeometry, StepsAroundTheTable) {
 
 TEST(ChairGeometry, SideAndOtherPositions) {
     Geometry g;
-    struct Case { int chairs, position, a, b; };
+    struct Case {
+        int chairs, position, a, b;
+    };
     const Case cases[] = {
-        {4, 0, 1, 3}, {4, 2, 1, 3}, {4, 1, 0, 2}, {4, 3, 0, 2},
-        {3, 0, 2, 3}, {3, 2, 0, 3}, {3, 1, 0, 2}, {3, 3, 0, 2},
-        {2, 0, -1, -1}, {4, 7, 99, 99}, {3, -1, 99, 99},
+        {4, 0, 1, 3}, {4, 2, 1, 3}, {4, 1, 0, 2},   {4, 3, 0, 2},   {3, 0, 2, 3},    {3, 2, 0, 3},
+        {3, 1, 0, 2}, {3, 3, 0, 2}, {2, 0, -1, -1}, {4, 7, 99, 99}, {3, -1, 99, 99},
     };
     for (const Case& c : cases) {
         g.SetChairCount(c.chairs);
@@ -94,7 +97,9 @@ TEST(ChairGeometry, SideAndOtherPositions) {
         EXPECT_EQ(a, c.a) << c.chairs << " chairs, position " << c.position;
         EXPECT_EQ(b, c.b) << c.chairs << " chairs, position " << c.position;
     }
-    struct Other { int position, a, b; };
+    struct Other {
+        int position, a, b;
+    };
     for (const Other& o : {Other{0, 2, 1}, Other{1, 0, 2}, Other{2, 0, 1}, Other{3, 99, 99}}) {
         int a = 99, b = 99;
         g.GetOtherPositions(o.position, &a, &b);

@@ -51,9 +51,7 @@ TEST(ClaimPeng, Cases) {
         const int joker = JokerId(c.joker);
         EXPECT_EQ(CountsAllowPeng(h.counts, tile, joker, -1, c.flags), c.expected) << c.name;
         auto out = Out(h.ids.size() + 2);
-        EXPECT_EQ(CanPeng(h.ids.data(), int(h.ids.size()), tile, joker, -1, c.flags, out.data()),
-                  c.expected)
-            << c.name;
+        EXPECT_EQ(CanPeng(h.ids.data(), int(h.ids.size()), tile, joker, -1, c.flags, out.data()), c.expected) << c.name;
         if (!c.expected) {
             EXPECT_TRUE(Indexes(out).empty()) << c.name;
         }
@@ -77,8 +75,8 @@ TEST(ClaimGang, ExposedNeedsThreeInTheHand) {
     for (const ClaimCase& c : cases) {
         const tn::Hand h = tn::Parse(c.hand);
         auto out = Out(h.ids.size() + 3);
-        EXPECT_EQ(CanExposedGang(h.ids.data(), int(h.ids.size()), tn::Tile(c.tile), JokerId(c.joker),
-                                 -1, c.flags, out.data()),
+        EXPECT_EQ(CanExposedGang(h.ids.data(), int(h.ids.size()), tn::Tile(c.tile), JokerId(c.joker), -1, c.flags,
+                                 out.data()),
                   c.expected)
             << c.name;
         if (c.expected) {
@@ -114,15 +112,13 @@ TEST(ClaimGang, ConcealedFindsTheFirstExactFour) {
         auto out = Out(h.ids.size() + 4);
         // The tile argument is ignored: naming the fourth tile does not make a four.
         const int ignored = tn::IdOf(9, 3);
-        EXPECT_EQ(CanGang(h.ids.data(), int(h.ids.size()), ignored, JokerId(c.joker), -1, c.flags,
-                          out.data()),
+        EXPECT_EQ(CanGang(h.ids.data(), int(h.ids.size()), ignored, JokerId(c.joker), -1, c.flags, out.data()),
                   c.index ? RULE_RESULT_GANG : 0)
             << c.name;
         if (c.index) {
             EXPECT_EQ(Indexes(out), std::vector<int>(4, c.index)) << c.name;
         }
-        EXPECT_EQ(CanConcealedGang(h.ids.data(), int(h.ids.size()), JokerId(c.joker), -1, c.flags,
-                                   out.data()),
+        EXPECT_EQ(CanConcealedGang(h.ids.data(), int(h.ids.size()), JokerId(c.joker), -1, c.flags, out.data()),
                   c.index ? RULE_RESULT_GANG : 0)
             << c.name;
     }
@@ -166,8 +162,7 @@ TEST(ClaimChi, WholeHandAnswer) {
     for (const ClaimCase& c : cases) {
         const tn::Hand h = tn::Parse(c.hand);
         const int tile = c.tile ? tn::Tile(c.tile) : -1;
-        EXPECT_EQ(CountsAllowChi(h.counts, tile, JokerId(c.joker), -1, c.flags), c.expected)
-            << c.name;
+        EXPECT_EQ(CountsAllowChi(h.counts, tile, JokerId(c.joker), -1, c.flags), c.expected) << c.name;
     }
 }
 
@@ -197,11 +192,9 @@ TEST(ClaimChi, ListsEveryPairInHandOrderUpToCapacity) {
     };
     for (const Case& c : cases) {
         std::vector<int32_t> out(size_t(c.capacity) + 4, -7);
-        EXPECT_EQ(CanChi(h.ids.data(), n, tile, -1, -1, 0, out.data(), c.capacity), RULE_RESULT_CHI)
-            << c.name;
+        EXPECT_EQ(CanChi(h.ids.data(), n, tile, -1, -1, 0, out.data(), c.capacity), RULE_RESULT_CHI) << c.name;
         std::vector<int> got;
-        for (int k = 0; k < c.capacity && out[size_t(k)] >= 0; ++k)
-            got.push_back(TileToIndex(out[size_t(k)], 0));
+        for (int k = 0; k < c.capacity && out[size_t(k)] >= 0; ++k) got.push_back(TileToIndex(out[size_t(k)], 0));
         EXPECT_EQ(got, c.pairs) << c.name;
         for (size_t k = size_t(c.capacity); k < out.size(); ++k)
             EXPECT_EQ(out[k], -7) << c.name << ": wrote past the capacity at " << k;
@@ -225,4 +218,4 @@ TEST(ClaimChi, EmptyPlacesAreSkipped) {
     EXPECT_EQ(out[2], -1);
 }
 
-} // namespace
+}  // namespace

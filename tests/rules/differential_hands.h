@@ -35,9 +35,8 @@ struct Case {
         out << "hand";
         for (int i = 1; i < 38; ++i)
             for (int k = 0; k < counts[size_t(i)]; ++k) out << ' ' << i;
-        out << " tile " << tile << " jokers " << joker1 << ',' << joker2 << " flags 0x" << std::hex
-            << flags << " enable 0x" << enable << " kind 0x" << kind << std::dec << " variant "
-            << variant << " base " << base;
+        out << " tile " << tile << " jokers " << joker1 << ',' << joker2 << " flags 0x" << std::hex << flags
+            << " enable 0x" << enable << " kind 0x" << kind << std::dec << " variant " << variant << " base " << base;
         return out.str();
     }
 };
@@ -64,7 +63,9 @@ inline std::vector<int> HandKinds(std::mt19937& rng) {
     for (int m = 0; m < 4; ++m) {
         const int shape = pick(2) ? suitA : suitB;
         switch (pick(7)) {
-        case 0: case 1: case 2: {
+        case 0:
+        case 1:
+        case 2: {
             const int i = shape * 10 + 1 + pick(7);
             kinds.insert(kinds.end(), {i, i + 1, i + 2});
             break;
@@ -109,8 +110,8 @@ inline Case MakeCase(std::mt19937& rng) {
     if (pick(4) == 0) c.flags |= RULE_FLAG_SEVEN_HONOURS_NO_JOKER;
     if (pick(10) == 0) c.flags &= ~RULE_FLAG_JOKERS;
     if (pick(3) == 0)
-        c.enable |= HU_KIND_PAIRS | HU_KIND_FOURTEEN_SINGLES | HU_KIND_SEVEN_HONOURS |
-                    HU_KIND_ONLY_HONOURS | HU_KIND_TWO_FIVE_EIGHT;
+        c.enable |= HU_KIND_PAIRS | HU_KIND_FOURTEEN_SINGLES | HU_KIND_SEVEN_HONOURS | HU_KIND_ONLY_HONOURS |
+                    HU_KIND_TWO_FIVE_EIGHT;
     static const uint32_t kModes[] = {HU_MODE_SELF_DRAWN, HU_MODE_1, HU_MODE_OTHERS_TILE};
     c.kind = kModes[pick(3)];
     c.variant = uint32_t(pick(3));
@@ -119,8 +120,7 @@ inline Case MakeCase(std::mt19937& rng) {
     for (;;) {
         std::vector<int> kinds = HandKinds(rng);
         c.jokers = pick(5);
-        for (int k = 0; k < c.jokers; ++k)
-            kinds[size_t(pick(14))] = kind2 && pick(2) ? kind2 : kind1;
+        for (int k = 0; k < c.jokers; ++k) kinds[size_t(pick(14))] = kind2 && pick(2) ? kind2 : kind1;
         int held[64] = {};
         bool ok = true;
         for (int k : kinds) ok = ok && ++held[k] <= 4;
@@ -133,9 +133,7 @@ inline Case MakeCase(std::mt19937& rng) {
     }
 }
 
-inline bool SameRecord(const HuRecord& a, const HuRecord& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+inline bool SameRecord(const HuRecord& a, const HuRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The general hu test and the wait-pattern tests, tables on and off. Empty when they agree.
 inline std::string CompareHu(const Case& c) {
@@ -151,13 +149,11 @@ inline std::string CompareHu(const Case& c) {
         return a == b && SameRecord(on, off);
     };
     if (!both([&](HuRecord* r) {
-            return CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, r,
-                                 c.kind);
+            return CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, r, c.kind);
         }))
         return "CanHuWithTile differs: " + c.Describe();
     if (!both([&](HuRecord* r) {
-            return CanHuAnyPattern(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, r,
-                                   c.kind, c.variant);
+            return CanHuAnyPattern(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, r, c.kind, c.variant);
         }))
         return "CanHuAnyPattern differs: " + c.Describe();
     return {};
@@ -170,8 +166,8 @@ struct ScanAnswer {
     std::vector<int32_t> tiles;
     HuRecord listed{}, scored{};
     bool operator==(const ScanAnswer& o) const {
-        return value == o.value && best == o.best && valueAlone == o.valueAlone && special == o.special && only == o.only &&
-               tiles == o.tiles && SameRecord(listed, o.listed) && SameRecord(scored, o.scored);
+        return value == o.value && best == o.best && valueAlone == o.valueAlone && special == o.special &&
+               only == o.only && tiles == o.tiles && SameRecord(listed, o.listed) && SameRecord(scored, o.scored);
     }
 };
 
@@ -204,4 +200,4 @@ inline void PrepareScanTable(CKwzpTable& t) {
     t.m_waitScanAllowed = 1;
 }
 
-} // namespace diff
+}  // namespace diff

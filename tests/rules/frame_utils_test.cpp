@@ -62,10 +62,14 @@ TEST(FrameLevels, LevelAndStakeTables) {
         int level;
     };
     const Case cases[] = {
-        {"threshold of level 4", 100, 1, 4},  {"just below", 99, 1, 3},
-        {"top level", 86640, 1, 19},          {"far above the top", 2000000000, 1, 19},
-        {"below level 1", 9, 1, 0},           {"unit scales thresholds", 1000, 10, 4},
-        {"zero score", 0, 1, 0},              {"negative score", -50, 1, 0},
+        {"threshold of level 4", 100, 1, 4},
+        {"just below", 99, 1, 3},
+        {"top level", 86640, 1, 19},
+        {"far above the top", 2000000000, 1, 19},
+        {"below level 1", 9, 1, 0},
+        {"unit scales thresholds", 1000, 10, 4},
+        {"zero score", 0, 1, 0},
+        {"negative score", -50, 1, 0},
         {"huge unit does not overflow", 100, 100000000, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(LevelFromScore(c.score, c.unit), c.level) << c.name;
@@ -198,4 +202,4 @@ TEST(FrameMaps, LookupCopiesAtMostTheDestination) {
     EXPECT_STREQ(untouched, "keep");
 }
 
-} // namespace
+}  // namespace

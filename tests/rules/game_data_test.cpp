@@ -29,13 +29,15 @@ TEST_F(GameData, CompactSnapshotPartsLandWhereTheyBelong) {
     for (int w = 0; w < COMPACT_WORDS; ++w) Put(compact, 4 * size_t(w), 100000 + w);
     ASSERT_EQ(data.StoreRoundInfo(compact.data(), compact.size()), 1);
 
-    struct Case { int word; size_t byte; };
+    struct Case {
+        int word;
+        size_t byte;
+    };
     const Case cases[] = {
-        {0, 0},       {14, 56},     {48, 192},    {49, 4852},   {52, 4864},   {53, 4868},
-        {84, 4992},   {85, 4228},   {228, 4800},  {229, 4804},  {232, 4816},  {233, 6056},
-        {237, 6072},  {241, 6104},  {242, 6108},  {243, 6116},  {247, 6132},  {251, 6164},
-        {251, 7476},  {254, 7488},  {255, 6180},  {259, 6196},  {322, 6448},  {323, 6452},
-        {578, 7472},  {583, 7492},  {584, 7496},
+        {0, 0},      {14, 56},    {48, 192},   {49, 4852},  {52, 4864},  {53, 4868},  {84, 4992},
+        {85, 4228},  {228, 4800}, {229, 4804}, {232, 4816}, {233, 6056}, {237, 6072}, {241, 6104},
+        {242, 6108}, {243, 6116}, {247, 6132}, {251, 6164}, {251, 7476}, {254, 7488}, {255, 6180},
+        {259, 6196}, {322, 6448}, {323, 6452}, {578, 7472}, {583, 7492}, {584, 7496},
     };
     for (const Case& c : cases) EXPECT_EQ(Snap(c.byte), 100000 + c.word) << "compact word " << c.word;
     // Regions the compact snapshot does not carry keep what they held.
@@ -44,7 +46,11 @@ TEST_F(GameData, CompactSnapshotPartsLandWhereTheyBelong) {
 }
 
 TEST_F(GameData, RecordsOfTheWrongLengthAreRefused) {
-    struct Case { const char* name; size_t length; int (CKwzpGameData::*store)(const uint8_t*, size_t); };
+    struct Case {
+        const char* name;
+        size_t length;
+        int (CKwzpGameData::*store)(const uint8_t*, size_t);
+    };
     const Case cases[] = {
         {"compact short", COMPACT_BYTES - 4, &CKwzpGameData::StoreRoundInfo},
         {"compact long", COMPACT_BYTES + 4, &CKwzpGameData::StoreRoundInfo},
@@ -65,13 +71,18 @@ TEST_F(GameData, RecordsOfTheWrongLengthAreRefused) {
 std::vector<uint8_t> ResultRecord(int32_t count, size_t fanRecords) {
     std::vector<uint8_t> r = Words(RESULT_BASE_BYTES + FAN_RECORD_BYTES * fanRecords);
     Put(r, RS_CHAIR_COUNT * 4, count);
-    for (size_t i = 0; i < fanRecords; ++i)
-        Put(r, RESULT_BASE_BYTES + FAN_RECORD_BYTES * i, int32_t(500 + i));
+    for (size_t i = 0; i < fanRecords; ++i) Put(r, RESULT_BASE_BYTES + FAN_RECORD_BYTES * i, int32_t(500 + i));
     return r;
 }
 
 TEST_F(GameData, ResultRecordCountsAreCheckedAndCut) {
-    struct Case { const char* name; int32_t count; size_t fanRecords; int stored; int32_t keptCount; };
+    struct Case {
+        const char* name;
+        int32_t count;
+        size_t fanRecords;
+        int stored;
+        int32_t keptCount;
+    };
     const Case cases[] = {
         {"four chairs", 4, 4, 1, 4},
         {"three chairs", 3, 3, 1, 3},
@@ -91,7 +102,8 @@ TEST_F(GameData, ResultRecordCountsAreCheckedAndCut) {
         EXPECT_EQ(fresh.GetTableStatus(), c.stored ? 0 : 0x101) << c.name;
         if (c.stored) {
             EXPECT_EQ(Get(kept, RESULT_BYTES, RESULT_BASE_BYTES + FAN_RECORD_BYTES * (size_t(c.keptCount) - 1)),
-                      500 + c.keptCount - 1) << c.name;
+                      500 + c.keptCount - 1)
+                << c.name;
         }
     }
 }

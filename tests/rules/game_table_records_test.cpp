@@ -188,4 +188,4 @@ TEST_F(GameTableRecordsTest, EscapeResult) {
     EXPECT_EQ(t.GetSeat(1)->minutes, 4);
 }
 
-} // namespace
+}  // namespace

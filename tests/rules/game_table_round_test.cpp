@@ -29,7 +29,9 @@ public:
         for (int c = 0; c < int(silver.size()); ++c)
             if (silver[c] >= 0) AddPlayer(std::make_unique<TableUser>(100 + c, c, score, silver[c]));
     }
-    void AllRights(int32_t bits) { for (int c = 0; c < 4; ++c) m_rightsWord[c] = bits; }
+    void AllRights(int32_t bits) {
+        for (int c = 0; c < 4; ++c) m_rightsWord[c] = bits;
+    }
     using CGameTable::m_allHave2;
     using CGameTable::m_allHave4;
     using CGameTable::m_baseSilver;
@@ -78,12 +80,39 @@ TEST_F(GameTableRoundTest, StartRoundRefusals) {
     EXPECT_EQ(chair, 2);
     EXPECT_EQ(t.GetRoundCounter(), 1);  // counted before the refusal
 
-    struct Case { const char* name; RoundStartValues values; int answer, chair; } cases[] = {
-        {"score too low", [] { auto v = Lenient(); v.minScore = 101; return v; }(), ROUND_SCORE_TOO_LOW, 0},
-        {"score too high", [] { auto v = Lenient(); v.maxScore = 99; return v; }(), ROUND_SCORE_TOO_HIGH, 0},
-        {"rounds per player", [] { auto v = Lenient(); v.maxRoundsPerPlayer = 0; return v; }(),
+    struct Case {
+        const char* name;
+        RoundStartValues values;
+        int answer, chair;
+    } cases[] = {
+        {"score too low",
+         [] {
+             auto v = Lenient();
+             v.minScore = 101;
+             return v;
+         }(),
+         ROUND_SCORE_TOO_LOW, 0},
+        {"score too high",
+         [] {
+             auto v = Lenient();
+             v.maxScore = 99;
+             return v;
+         }(),
+         ROUND_SCORE_TOO_HIGH, 0},
+        {"rounds per player",
+         [] {
+             auto v = Lenient();
+             v.maxRoundsPerPlayer = 0;
+             return v;
+         }(),
          ROUND_PLAYER_ROUNDS_USED, 0},
-        {"table rounds", [] { auto v = Lenient(); v.maxRounds = 0; return v; }(), ROUND_TABLE_ROUNDS_USED, -1},
+        {"table rounds",
+         [] {
+             auto v = Lenient();
+             v.maxRounds = 0;
+             return v;
+         }(),
+         ROUND_TABLE_ROUNDS_USED, -1},
     };
     for (const auto& c : cases) {
         chair = -1;
@@ -130,9 +159,13 @@ TEST_F(GameTableRoundTest, PartialStartMarksIdlePlayers) {
 }
 
 TEST_F(GameTableRoundTest, BaseSilver) {
-    struct Case { int32_t lowest; int room; int32_t cap; int32_t expected; } cases[] = {
-        {50, 5, 0, 9}, {1000, 5, 0, 72}, {1000, 0, 50, 50}, {1000, 1, 0, 72},
-        {1000, 8, 900, 900}, {800, 8, 900, 72},
+    struct Case {
+        int32_t lowest;
+        int room;
+        int32_t cap;
+        int32_t expected;
+    } cases[] = {
+        {50, 5, 0, 9}, {1000, 5, 0, 72}, {1000, 0, 50, 50}, {1000, 1, 0, 72}, {1000, 8, 900, 900}, {800, 8, 900, 72},
     };
     for (const auto& c : cases) {
         RoundTable t;
@@ -163,7 +196,9 @@ TEST_F(GameTableRoundTest, RoomSixFees) {
     RoundTable t;
     t.m_roundParams.roomType = 6;
     t.m_roundParams.feePerHundred = 2;
-    struct Case { int32_t win, fee; } cases[] = {{100, 0}, {15000, 300}, {200000, 10000}, {-500, 0}};
+    struct Case {
+        int32_t win, fee;
+    } cases[] = {{100, 0}, {15000, 300}, {200000, 10000}, {-500, 0}};
     for (const auto& c : cases) {
         int32_t deltas[8] = {c.win}, fees[8] = {};
         EXPECT_EQ(t.ChargeFees(deltas, fees), c.fee) << c.win;
@@ -359,4 +394,4 @@ TEST_F(GameTableRoundTest, StatusRecord) {
     EXPECT_EQ(words[STATUS_KICK_TIME], t.GetKickTime());
 }
 
-} // namespace
+}  // namespace

@@ -22,6 +22,7 @@ public:
     using CGameTable::m_blockMatrix;
     using CGameTable::m_chairExtra;
     using CGameTable::m_chairFlags;
+    using CGameTable::m_dealer;
     using CGameTable::m_group;
     using CGameTable::m_idleRounds;
     using CGameTable::m_optionWord;
@@ -29,7 +30,6 @@ public:
     using CGameTable::m_rightsWord;
     using CGameTable::m_roundCounter;
     using CGameTable::m_thinkMs;
-    using CGameTable::m_dealer;
 };
 
 class InactiveUser : public TableUser {
@@ -47,8 +47,9 @@ protected:
 
 TEST_F(GameTableTest, ChairOrder) {
     ProbeTable t;
-    struct Case { int chair, next, prev; } cases[] = {
-        {0, 3, 1}, {1, 0, 2}, {2, 1, 3}, {3, 2, 0}, {-1, -1, -1}, {4, -1, -1}, {8, -1, -1}};
+    struct Case {
+        int chair, next, prev;
+    } cases[] = {{0, 3, 1}, {1, 0, 2}, {2, 1, 3}, {3, 2, 0}, {-1, -1, -1}, {4, -1, -1}, {8, -1, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chair);
         EXPECT_EQ(t.GetNextChair(c.chair), c.next);
@@ -120,8 +121,9 @@ TEST_F(GameTableTest, ActingChair) {
     ProbeTable t;
     t.StartTurn(1, 10);
     clock.Advance(3000);
-    struct Case { int chair, seconds, acting; } cases[] = {
-        {1, 0, 1}, {2, 3, 2}, {2, 2, 1}, {9, 3, -1}, {-1, 3, -1}};
+    struct Case {
+        int chair, seconds, acting;
+    } cases[] = {{1, 0, 1}, {2, 3, 2}, {2, 2, 1}, {9, 3, -1}, {-1, 3, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(t.GetActingChair(c.chair, c.seconds), c.acting) << c.chair << " " << c.seconds;
 }
@@ -165,8 +167,10 @@ TEST_F(GameTableTest, CountDown) {
     EXPECT_EQ(t.StartCountDown(1, 10), 1);
     EXPECT_EQ(t.StartCountDown(1, 10), 0);  // already counting
     const uint32_t start = clock.TickCount();
-    struct Case { uint32_t after; int left; } cases[] = {
-        {0, 9}, {999, 9}, {1000, 9}, {2500, 8}, {9000, 1}, {10000, 2}, {60000, 2}};
+    struct Case {
+        uint32_t after;
+        int left;
+    } cases[] = {{0, 9}, {999, 9}, {1000, 9}, {2500, 8}, {9000, 1}, {10000, 2}, {60000, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.after);
         EXPECT_EQ(t.GetCountDownLeft(start + c.after), c.left);
@@ -187,7 +191,10 @@ TEST_F(GameTableTest, SeatTitles) {
 }
 
 TEST_F(GameTableTest, KickSettingsPath) {
-    struct Case { const char* exe; const char* path; } cases[] = {
+    struct Case {
+        const char* exe;
+        const char* path;
+    } cases[] = {
         {"/opt/game/KwZpClient", "/opt/game/KwZpsvr.ini"},
         {"/opt/game/abc", "/opt/game/abcsvr.ini"},
         {"KwZpClient", ""},
@@ -218,7 +225,10 @@ TEST_F(GameTableTest, KickTimeFromTheServerSettingsFile) {
     }
     EXPECT_EQ(t.GetKickTime(), 120);
 
-    if (old) ::setenv("KWZP_HOME", saved.c_str(), 1); else ::unsetenv("KWZP_HOME");
+    if (old)
+        ::setenv("KWZP_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("KWZP_HOME");
     fs::remove_all(home);
 }
 
@@ -328,7 +338,10 @@ TEST_F(GameTableTest, ResetsClearAndKeep) {
 
 TEST_F(GameTableTest, Groups) {
     ProbeTable t;
-    t.m_group[0] = 1; t.m_group[1] = 2; t.m_group[2] = 1; t.m_group[3] = -1;
+    t.m_group[0] = 1;
+    t.m_group[1] = 2;
+    t.m_group[2] = 1;
+    t.m_group[3] = -1;
     EXPECT_EQ(t.CountGroups(), 2);
     EXPECT_EQ(t.CountChairsInGroup(1), 2);
     EXPECT_EQ(t.CountChairsOutsideGroup(1), 2);
@@ -385,13 +398,21 @@ TEST_F(GameTableTest, ResultKindDecidesTheWinningSide) {
     ProbeTable t;
     t.AssignSoloGroups();
     t.m_dealer = 1;
-    struct Case { int win, flag; bool draw; int chair, expected; } cases[] = {
-        {1, 1, false, 1, 0}, {1, 1, false, 2, 1},  // kind 8: chairs outside the dealer's group
-        {1, 0, false, 2, 1},                       // kind 4
-        {0, 0, true, 2, 0},                        // draw
+    struct Case {
+        int win, flag;
+        bool draw;
+        int chair, expected;
+    } cases[] = {
+        {1, 1, false, 1, 0},
+        {1, 1, false, 2, 1},  // kind 8: chairs outside the dealer's group
+        {1, 0, false, 2, 1},  // kind 4
+        {0, 0, true, 2, 0},   // draw
     };
     for (const auto& c : cases) {
-        if (c.draw) t.SetResultDraw(); else t.SetResultWin(0, c.flag);
+        if (c.draw)
+            t.SetResultDraw();
+        else
+            t.SetResultWin(0, c.flag);
         EXPECT_EQ(t.IsOnWinningSide(nullptr, 0, c.chair), c.expected);
     }
 }
@@ -401,8 +422,9 @@ TEST_F(GameTableTest, RoundDurationAndLevels) {
     int32_t s = -1, m = -1;
     EXPECT_EQ(t.GetRoundDuration(&s, &m), 0);
     EXPECT_EQ(s, 0);
-    struct Case { int32_t score, scale, level; } cases[] = {
-        {100, 1, 4}, {99, 1, 3}, {86640, 1, 19}, {9, 1, 0}, {1000, 10, 4}, {0, 1, 0}};
+    struct Case {
+        int32_t score, scale, level;
+    } cases[] = {{100, 1, 4}, {99, 1, 3}, {86640, 1, 19}, {9, 1, 0}, {1000, 10, 4}, {0, 1, 0}};
     for (const auto& c : cases) EXPECT_EQ(t.GetLevelOfScore(c.score, c.scale), c.level) << c.score;
 }
 
@@ -434,4 +456,4 @@ TEST_F(GameTableTest, RecentArrivalNeedsTheDerivedSwitch) {
     EXPECT_EQ(t.IsRecentArrival(9, 5), 0);
 }
 
-} // namespace
+}  // namespace

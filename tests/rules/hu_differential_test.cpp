@@ -60,8 +60,7 @@ bool MeldsOnly(Kinds c, bool honourChi) {
             for (int d = 0; d < 3; ++d)
                 for (int e = 0; e < 3; ++e) {
                     // a leaves out 31, b 32, d 33, e 34
-                    const int w[4] = {c[31] - b - d - e, c[32] - a - d - e, c[33] - a - b - e,
-                                      c[34] - a - b - d};
+                    const int w[4] = {c[31] - b - d - e, c[32] - a - d - e, c[33] - a - b - e, c[34] - a - b - d};
                     bool ok = true;
                     for (int x : w) ok = ok && x >= 0 && x % 3 == 0;
                     if (ok) return true;
@@ -119,8 +118,7 @@ bool BrutePairsHand(const Kinds& natural, int jokers) {
 }
 
 bool BruteHu(const Kinds& natural, int jokers, bool honourChi, bool pairsHand) {
-    return (pairsHand && BrutePairsHand(natural, jokers)) ||
-           BruteDecomposes(natural, jokers, honourChi);
+    return (pairsHand && BrutePairsHand(natural, jokers)) || BruteDecomposes(natural, jokers, honourChi);
 }
 
 Kinds ToKinds(const TileCounts& counts) {
@@ -131,8 +129,7 @@ Kinds ToKinds(const TileCounts& counts) {
 
 // Checks that a successful record spends exactly the hand: every meld valid, at most one pair,
 // the naturals and both joker kinds used up.
-std::string RecordProblem(const HuRecord& r, const TileCounts& counts, int j1, int j2, int i1,
-                          int i2, bool honourChi) {
+std::string RecordProblem(const HuRecord& r, const TileCounts& counts, int j1, int j2, int i1, int i2, bool honourChi) {
     Kinds left = ToKinds(counts);
     int left1 = j1, left2 = j2, pairs = 0;
     for (int m = 0; m < r.meldCount; ++m) {
@@ -206,8 +203,7 @@ struct HandMaker {
         int n = 0, guard = 0;
         const bool pair = tiles % 3 == 2;
         if (pair)
-            while (!Add(c, RandomKind(), 2) && ++guard < 100) {
-            }
+            while (!Add(c, RandomKind(), 2) && ++guard < 100) {}
         n = pair ? 2 : 0;
         while (n + 3 <= tiles && ++guard < 1000) {
             const int what = Below(10);
@@ -265,8 +261,8 @@ std::string Describe(uint32_t seed, const Kinds& c, int j1, int j2, uint32_t fla
     TileCounts t{};
     for (int i = 0; i < 64; ++i) t[size_t(i)] = c[i];
     std::ostringstream s;
-    s << "seed " << seed << " hand " << tn::Format(t, j1 + j2) << "(jokers " << j1 << "+" << j2
-      << ") flags 0x" << std::hex << flags;
+    s << "seed " << seed << " hand " << tn::Format(t, j1 + j2) << "(jokers " << j1 << "+" << j2 << ") flags 0x"
+      << std::hex << flags;
     return s.str();
 }
 
@@ -290,16 +286,15 @@ void RunDifferential(uint32_t firstSeed, int hands, int maxJokers) {
 
         // The decomposition alone, and with the game's enable word (pairs hand allowed).
         HuRecord r;
-        const int alone = CanHu(counts, j1, j2, IndexToTile(i1, 0), IndexToTile(i2, 0), 0, flags,
-                                0, &r, 0);
+        const int alone = CanHu(counts, j1, j2, IndexToTile(i1, 0), IndexToTile(i2, 0), 0, flags, 0, &r, 0);
         ASSERT_EQ(alone != 0, BruteDecomposes(natural, jokers, honourChi)) << what;
         if (alone) {
             ++wins;
             const std::string problem = RecordProblem(r, counts, j1, j2, i1, i2, honourChi);
             ASSERT_EQ(problem, "") << what;
         }
-        const int withPairs = CanHu(counts, j1, j2, IndexToTile(i1, 0), IndexToTile(i2, 0), 0,
-                                    flags, HU_KINDS_DEFAULT, &r, 0);
+        const int withPairs =
+            CanHu(counts, j1, j2, IndexToTile(i1, 0), IndexToTile(i2, 0), 0, flags, HU_KINDS_DEFAULT, &r, 0);
         ASSERT_EQ(withPairs != 0, BruteHu(natural, jokers, honourChi, true)) << what;
     }
     // The generator must give both answers often enough to mean something.
@@ -341,13 +336,13 @@ TEST(HuDifferential, JokerTilesUnderTheGameRules) {
         wild[jokerKind] = 0;
         const bool expected = BruteHu(natural, 0, true, true) || BruteHu(wild, jokers, true, true);
         HuRecord r;
-        const int got = CanHuWithTile(counts, tile, joker, -1, RULE_FLAGS_DEFAULT, HU_KINDS_DEFAULT,
-                                      &r, HU_MODE_SELF_DRAWN);
-        ASSERT_EQ(got != 0, expected) << Describe(seed, natural, 0, 0, RULE_FLAGS_DEFAULT)
-                                      << " joker kind " << jokerKind << " tile kind " << tileKind;
+        const int got =
+            CanHuWithTile(counts, tile, joker, -1, RULE_FLAGS_DEFAULT, HU_KINDS_DEFAULT, &r, HU_MODE_SELF_DRAWN);
+        ASSERT_EQ(got != 0, expected) << Describe(seed, natural, 0, 0, RULE_FLAGS_DEFAULT) << " joker kind "
+                                      << jokerKind << " tile kind " << tileKind;
         wins += got != 0;
     }
     EXPECT_GT(wins, hands / 5);
 }
 
-} // namespace
+}  // namespace

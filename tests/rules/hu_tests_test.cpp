@@ -12,8 +12,8 @@ namespace {
 constexpr uint32_t H = RULE_FLAG_HONOUR_CHI;
 constexpr uint32_t J = RULE_FLAG_JOKERS;
 constexpr uint32_t JC = RULE_FLAG_JOKERS | RULE_FLAG_JOKER_CLAIMABLE;
-constexpr uint32_t ALL_KINDS = HU_KIND_PAIRS | HU_KIND_FOURTEEN_SINGLES | HU_KIND_SEVEN_HONOURS |
-                               HU_KIND_ONLY_HONOURS | HU_KIND_TWO_FIVE_EIGHT;
+constexpr uint32_t ALL_KINDS =
+    HU_KIND_PAIRS | HU_KIND_FOURTEEN_SINGLES | HU_KIND_SEVEN_HONOURS | HU_KIND_ONLY_HONOURS | HU_KIND_TWO_FIVE_EIGHT;
 // Joker tiles whose indexes mark the joker slots of records: 5m (index 5) and 1z (index 31).
 const int kJoker1 = 4, kJoker2 = 108;
 
@@ -33,8 +33,7 @@ std::vector<std::string> Melds(const HuRecord& r) {
 }
 
 // CanHu on prepared counts; the hand's '*' are wild jokers of kind 1.
-int RunCanHu(const std::string& hand, uint32_t flags, uint32_t enable, uint32_t kind,
-             HuRecord* record = nullptr) {
+int RunCanHu(const std::string& hand, uint32_t flags, uint32_t enable, uint32_t kind, HuRecord* record = nullptr) {
     const tn::Hand h = tn::Parse(hand);
     return CanHu(h.counts, h.jokers, 0, kJoker1, kJoker2, 0, flags, enable, record, kind);
 }
@@ -101,16 +100,15 @@ TEST(HuDecomposition, CountsNoHandCanHaveAreRefused) {
     for (const Case& c : cases) {
         TileCounts counts = tn::Counts("123m 55p");
         counts[size_t(c.index)] += c.count;
-        EXPECT_EQ(CanHu(counts, c.jokers, 0, kJoker1, -1, 0, H, HU_KINDS_DEFAULT, nullptr, 0), 0)
-            << c.name;
+        EXPECT_EQ(CanHu(counts, c.jokers, 0, kJoker1, -1, 0, H, HU_KINDS_DEFAULT, nullptr, 0), 0) << c.name;
     }
 }
 
 TEST(HuDecomposition, TripletBeforeRunsAndInnermostFirst) {
     HuRecord r;
     ASSERT_EQ(RunCanHu("111234567888m 11z", 0, 0, 0, &r), RULE_RESULT_HU);
-    EXPECT_EQ(Melds(r), (std::vector<std::string>{"4: 31 31 0 0", "2: 8 8 8 0", "1: 5 6 7 0",
-                                                  "1: 2 3 4 0", "2: 1 1 1 0"}));
+    EXPECT_EQ(Melds(r),
+              (std::vector<std::string>{"4: 31 31 0 0", "2: 8 8 8 0", "1: 5 6 7 0", "1: 2 3 4 0", "2: 1 1 1 0"}));
 }
 
 TEST(HuDecomposition, JokerSlotsNameTheirKind) {
@@ -136,52 +134,40 @@ TEST(HuDecomposition, JokerSlotsNameTheirKind) {
 TEST(HuPatterns, Cases) {
     const HuCase cases[] = {
         {"seven pairs", "1133m 5577p 99s 1177z", 0, HU_KIND_PAIRS, HU_KIND_PAIRS, RULE_RESULT_HU},
-        {"six pairs, twelve tiles", "1133m 5577p 99s 11z", 0, HU_KIND_PAIRS, HU_KIND_PAIRS,
-         RULE_RESULT_HU},
-        {"thirteen tiles and a joker", "1133m 5577p 99s 117z *", 0, HU_KIND_PAIRS, HU_KIND_PAIRS,
-         RULE_RESULT_HU},
+        {"six pairs, twelve tiles", "1133m 5577p 99s 11z", 0, HU_KIND_PAIRS, HU_KIND_PAIRS, RULE_RESULT_HU},
+        {"thirteen tiles and a joker", "1133m 5577p 99s 117z *", 0, HU_KIND_PAIRS, HU_KIND_PAIRS, RULE_RESULT_HU},
         {"thirteen tiles, no joker", "1133m 5577p 99s 117z", 0, HU_KIND_PAIRS, HU_KIND_PAIRS, 0},
         {"three singles, one joker", "1233m 5577p 99s 117z *", 0, HU_KIND_PAIRS, HU_KIND_PAIRS, 0},
-        {"four of a kind counts as two pairs", "1111m 5577p 99s 1177z", 0, HU_KIND_PAIRS,
-         HU_KIND_PAIRS, RULE_RESULT_HU},
+        {"four of a kind counts as two pairs", "1111m 5577p 99s 1177z", 0, HU_KIND_PAIRS, HU_KIND_PAIRS,
+         RULE_RESULT_HU},
         {"pairs hand not enabled", "1133m 5577p 99s 1177z", 0, 0, HU_KIND_PAIRS, 0},
-        {"fourteen singles", "147m 258p 369s 12345z", 0, HU_KIND_FOURTEEN_SINGLES,
-         HU_KIND_FOURTEEN_SINGLES, RULE_RESULT_HU},
+        {"fourteen singles", "147m 258p 369s 12345z", 0, HU_KIND_FOURTEEN_SINGLES, HU_KIND_FOURTEEN_SINGLES,
+         RULE_RESULT_HU},
         {"fourteen singles with a joker", "147m 258p 369s 1234z *", 0, HU_KIND_FOURTEEN_SINGLES,
          HU_KIND_FOURTEEN_SINGLES, RULE_RESULT_HU},
-        {"fourteen singles too close", "147m 258p 368s 12345z", 0, HU_KIND_FOURTEEN_SINGLES,
-         HU_KIND_FOURTEEN_SINGLES, 0},
-        {"fourteen singles, 9 then next suit", "149m 258p 369s 12345z", 0,
-         HU_KIND_FOURTEEN_SINGLES, HU_KIND_FOURTEEN_SINGLES, RULE_RESULT_HU},
+        {"fourteen singles too close", "147m 258p 368s 12345z", 0, HU_KIND_FOURTEEN_SINGLES, HU_KIND_FOURTEEN_SINGLES,
+         0},
+        {"fourteen singles, 9 then next suit", "149m 258p 369s 12345z", 0, HU_KIND_FOURTEEN_SINGLES,
+         HU_KIND_FOURTEEN_SINGLES, RULE_RESULT_HU},
         {"fourteen singles with a double", "147m 258p 369s 11234z", 0, HU_KIND_FOURTEEN_SINGLES,
          HU_KIND_FOURTEEN_SINGLES, 0},
-        {"seven honours", "1234567z 147m 258p 3s", 0, HU_KIND_SEVEN_HONOURS,
-         HU_KIND_SEVEN_HONOURS, RULE_RESULT_HU},
-        {"seven honours, joker fills one", "123456z 147m * ", 0, HU_KIND_SEVEN_HONOURS,
-         HU_KIND_SEVEN_HONOURS, RULE_RESULT_HU},
-        {"seven honours, joker forbidden", "123456z 147m *", RULE_FLAG_SEVEN_HONOURS_NO_JOKER,
-         HU_KIND_SEVEN_HONOURS, HU_KIND_SEVEN_HONOURS, 0},
-        {"seven honours, two missing", "12345z 147m *", 0, HU_KIND_SEVEN_HONOURS,
+        {"seven honours", "1234567z 147m 258p 3s", 0, HU_KIND_SEVEN_HONOURS, HU_KIND_SEVEN_HONOURS, RULE_RESULT_HU},
+        {"seven honours, joker fills one", "123456z 147m * ", 0, HU_KIND_SEVEN_HONOURS, HU_KIND_SEVEN_HONOURS,
+         RULE_RESULT_HU},
+        {"seven honours, joker forbidden", "123456z 147m *", RULE_FLAG_SEVEN_HONOURS_NO_JOKER, HU_KIND_SEVEN_HONOURS,
          HU_KIND_SEVEN_HONOURS, 0},
-        {"only honours", "1112z 3z 55z", 0, HU_KIND_ONLY_HONOURS, HU_KIND_ONLY_HONOURS,
-         RULE_RESULT_HU},
-        {"only honours with a suit tile", "1112z 3z 5m", 0, HU_KIND_ONLY_HONOURS,
-         HU_KIND_ONLY_HONOURS, 0},
+        {"seven honours, two missing", "12345z 147m *", 0, HU_KIND_SEVEN_HONOURS, HU_KIND_SEVEN_HONOURS, 0},
+        {"only honours", "1112z 3z 55z", 0, HU_KIND_ONLY_HONOURS, HU_KIND_ONLY_HONOURS, RULE_RESULT_HU},
+        {"only honours with a suit tile", "1112z 3z 5m", 0, HU_KIND_ONLY_HONOURS, HU_KIND_ONLY_HONOURS, 0},
         {"only honours, nothing held", "", 0, HU_KIND_ONLY_HONOURS, HU_KIND_ONLY_HONOURS, 0},
-        {"two-five-eight", "258m 5p 88s", 0, HU_KIND_TWO_FIVE_EIGHT, HU_KIND_TWO_FIVE_EIGHT,
-         RULE_RESULT_HU},
-        {"two-five-eight with a 3", "258m 3p", 0, HU_KIND_TWO_FIVE_EIGHT, HU_KIND_TWO_FIVE_EIGHT,
-         0},
-        {"kind selects one test only", "1133m 5577p 99s 1177z", 0, ALL_KINDS,
-         HU_KIND_FOURTEEN_SINGLES, 0},
+        {"two-five-eight", "258m 5p 88s", 0, HU_KIND_TWO_FIVE_EIGHT, HU_KIND_TWO_FIVE_EIGHT, RULE_RESULT_HU},
+        {"two-five-eight with a 3", "258m 3p", 0, HU_KIND_TWO_FIVE_EIGHT, HU_KIND_TWO_FIVE_EIGHT, 0},
+        {"kind selects one test only", "1133m 5577p 99s 1177z", 0, ALL_KINDS, HU_KIND_FOURTEEN_SINGLES, 0},
         // With the game's enable word and no kind bit only the pairs hand and the decomposition run.
-        {"default enable: pairs hand", "1133m 5577p 99s 1177z", 0, HU_KINDS_DEFAULT, 0,
-         RULE_RESULT_HU},
-        {"default enable: no fourteen singles", "147m 258p 369s 12345z", 0, HU_KINDS_DEFAULT, 0,
-         0},
+        {"default enable: pairs hand", "1133m 5577p 99s 1177z", 0, HU_KINDS_DEFAULT, 0, RULE_RESULT_HU},
+        {"default enable: no fourteen singles", "147m 258p 369s 12345z", 0, HU_KINDS_DEFAULT, 0, 0},
         {"default enable: no seven honours", "1234567z 147m 258p 3s", 0, HU_KINDS_DEFAULT, 0, 0},
-        {"all enabled: fourteen singles", "147m 258p 369s 12345z", 0, ALL_KINDS, 0,
-         RULE_RESULT_HU},
+        {"all enabled: fourteen singles", "147m 258p 369s 12345z", 0, ALL_KINDS, 0, RULE_RESULT_HU},
     };
     for (const HuCase& c : cases) {
         HuRecord r;
@@ -191,13 +177,11 @@ TEST(HuPatterns, Cases) {
 
 TEST(HuPatterns, PairsHandRecords) {
     HuRecord r;
-    ASSERT_EQ(RunCanHu("1111m 5577p 99s 117z *", 0, HU_KIND_PAIRS, HU_KIND_PAIRS, &r),
-              RULE_RESULT_HU);
-    EXPECT_EQ(Melds(r), (std::vector<std::string>{"8: 1 1 1 1", "4: 15 15 0 0", "4: 17 17 0 0",
-                                                  "4: 29 29 0 0", "4: 31 31 0 0", "4: 37 -5 0 0"}));
+    ASSERT_EQ(RunCanHu("1111m 5577p 99s 117z *", 0, HU_KIND_PAIRS, HU_KIND_PAIRS, &r), RULE_RESULT_HU);
+    EXPECT_EQ(Melds(r), (std::vector<std::string>{"8: 1 1 1 1", "4: 15 15 0 0", "4: 17 17 0 0", "4: 29 29 0 0",
+                                                  "4: 31 31 0 0", "4: 37 -5 0 0"}));
     // Three of a kind take one joker and make a quad.
-    ASSERT_EQ(RunCanHu("111m 5577p 99s 1177z *", 0, HU_KIND_PAIRS, HU_KIND_PAIRS, &r),
-              RULE_RESULT_HU);
+    ASSERT_EQ(RunCanHu("111m 5577p 99s 1177z *", 0, HU_KIND_PAIRS, HU_KIND_PAIRS, &r), RULE_RESULT_HU);
     EXPECT_EQ(Slots(r.melds[0]), "8: 1 1 1 -5");
 }
 
@@ -226,8 +210,8 @@ TEST(HuPatterns, SubstituteMovesBackForWholeHandTests) {
     const tn::Hand h = tn::Parse("147m 258p 369s 1234z");
     const int joker = tn::Tile("2m");
     HuRecord r;
-    EXPECT_EQ(CanHuWithTile(h.counts, tn::Tile("7z"), joker, -1, flags, HU_KIND_FOURTEEN_SINGLES,
-                            &r, HU_KIND_FOURTEEN_SINGLES),
+    EXPECT_EQ(CanHuWithTile(h.counts, tn::Tile("7z"), joker, -1, flags, HU_KIND_FOURTEEN_SINGLES, &r,
+                            HU_KIND_FOURTEEN_SINGLES),
               RULE_RESULT_HU);
     TileCounts prepared = h.counts;
     int tileIndex = 0, j2 = 0;
@@ -235,8 +219,7 @@ TEST(HuPatterns, SubstituteMovesBackForWholeHandTests) {
     EXPECT_EQ(prepared[2], 1);
     EXPECT_EQ(prepared[37], 0);
     EXPECT_EQ(TestFourteenSingles(prepared, 0, 0, 2, 0, tileIndex, flags, HU_KIND_FOURTEEN_SINGLES, &r), 0);
-    EXPECT_EQ(TryFourteenSingles(prepared, 0, 0, 2, 0, tileIndex, flags, HU_KIND_FOURTEEN_SINGLES, &r),
-              RULE_RESULT_HU);
+    EXPECT_EQ(TryFourteenSingles(prepared, 0, 0, 2, 0, tileIndex, flags, HU_KIND_FOURTEEN_SINGLES, &r), RULE_RESULT_HU);
 }
 
 TEST(HuPrepare, JokersAndTile) {
@@ -258,18 +241,15 @@ TEST(HuPrepare, JokersAndTile) {
         {"kept when claimable", "55m 1z", "2p", "5m", "1z", JC, 1, "55m 1z 2p", 12, 0, 0},
         {"keep needs claimable", "55m 1z", "2p", "5m", "1z", J, 1, "2p", 12, 2, 1},
         {"no tile", "55m", nullptr, "5m", nullptr, J, 0, "", 0, 2, 0},
-        {"substitute plays joker 1", "5m 77z", "1p", "5m", nullptr, J | RULE_FLAG_SUBSTITUTE, 0,
-         "55m 1p", 11, 1, 0},
-        {"substitute of its own kind stays", "77z", nullptr, "7z", nullptr,
-         JC | RULE_FLAG_SUBSTITUTE, 1, "77z", 0, 0, 0},
+        {"substitute plays joker 1", "5m 77z", "1p", "5m", nullptr, J | RULE_FLAG_SUBSTITUTE, 0, "55m 1p", 11, 1, 0},
+        {"substitute of its own kind stays", "77z", nullptr, "7z", nullptr, JC | RULE_FLAG_SUBSTITUTE, 1, "77z", 0, 0,
+         0},
     };
     for (const Case& c : cases) {
         TileCounts counts = tn::Counts(c.hand);
         int tileIndex = -3, j2 = -3;
-        const int j1 = PrepareHuCounts(counts, c.tile ? tn::Tile(c.tile) : -1,
-                                       c.joker1 ? tn::Tile(c.joker1) : -1,
-                                       c.joker2 ? tn::Tile(c.joker2) : -1, &tileIndex, c.flags,
-                                       c.keep, &j2);
+        const int j1 = PrepareHuCounts(counts, c.tile ? tn::Tile(c.tile) : -1, c.joker1 ? tn::Tile(c.joker1) : -1,
+                                       c.joker2 ? tn::Tile(c.joker2) : -1, &tileIndex, c.flags, c.keep, &j2);
         EXPECT_EQ(tn::Format(counts), tn::Format(tn::Counts(c.expectedCounts))) << c.name;
         EXPECT_EQ(tileIndex, c.tileIndex) << c.name;
         EXPECT_EQ(j1, c.j1) << c.name;
@@ -291,38 +271,26 @@ TEST(HuWithTile, JokerRulesAndModes) {
         {"plain self-drawn win", "123m 456m 789m 111p 5s", "5s", nullptr, 0, HU_MODE_SELF_DRAWN, 8},
         {"discard win forbidden by rule", "123m 456m 789m 111p 5s", "5s", nullptr, NO1, HU_MODE_1, 0},
         {"discard win allowed", "123m 456m 789m 111p 5s", "5s", nullptr, NO4, HU_MODE_1, 8},
-        {"robbing forbidden by rule", "123m 456m 789m 111p 5s", "5s", nullptr, NO4,
-         HU_MODE_OTHERS_TILE, 0},
-        {"this game forbids both", "123m 456m 789m 111p 5s", "5s", nullptr, RULE_FLAGS_DEFAULT,
-         HU_MODE_1, 0},
+        {"robbing forbidden by rule", "123m 456m 789m 111p 5s", "5s", nullptr, NO4, HU_MODE_OTHERS_TILE, 0},
+        {"this game forbids both", "123m 456m 789m 111p 5s", "5s", nullptr, RULE_FLAGS_DEFAULT, HU_MODE_1, 0},
         {"not a win", "123m 456m 789m 111p 5s", "6s", nullptr, 0, HU_MODE_SELF_DRAWN, 0},
         // The winning tile is of the joker kind (9s) and completes nothing as its own kind.
         {"drawn joker is wild", "123m 456m 789m 111p 5s", "9s", "9s", J, HU_MODE_SELF_DRAWN, 8},
-        {"discarded joker never wins, not claimable", "123m 456m 789m 111p 5s", "9s", "9s", J,
-         HU_MODE_1, 0},
-        {"robbed joker never wins, not claimable", "123m 456m 789m 111p 5s", "9s", "9s", J,
-         HU_MODE_OTHERS_TILE, 0},
-        {"discarded joker only as its own kind", "123m 456m 789m 111p 5s", "9s", "9s", JC,
-         HU_MODE_1, 0},
-        {"discarded joker wins as its own kind", "123m 456m 789m 111p 9s", "9s", "9s", JC,
-         HU_MODE_1, 8},
-        {"drawn joker claimable falls back to wild", "123m 456m 789m 111p 5s", "9s", "9s", JC,
-         HU_MODE_SELF_DRAWN, 8},
-        {"held joker used as wild", "123m 456m 789m 11p 5s 9s", "1p", "9s", J, HU_MODE_SELF_DRAWN,
-         8},
-        {"held jokers natural when claimable", "123m 456m 789m 99s 11p", "1p", "9s", JC,
-         HU_MODE_1, 8},
-        {"jokers off: joker tile is natural", "123m 456m 789m 111p 5s", "9s", "9s", 0,
-         HU_MODE_SELF_DRAWN, 0},
+        {"discarded joker never wins, not claimable", "123m 456m 789m 111p 5s", "9s", "9s", J, HU_MODE_1, 0},
+        {"robbed joker never wins, not claimable", "123m 456m 789m 111p 5s", "9s", "9s", J, HU_MODE_OTHERS_TILE, 0},
+        {"discarded joker only as its own kind", "123m 456m 789m 111p 5s", "9s", "9s", JC, HU_MODE_1, 0},
+        {"discarded joker wins as its own kind", "123m 456m 789m 111p 9s", "9s", "9s", JC, HU_MODE_1, 8},
+        {"drawn joker claimable falls back to wild", "123m 456m 789m 111p 5s", "9s", "9s", JC, HU_MODE_SELF_DRAWN, 8},
+        {"held joker used as wild", "123m 456m 789m 11p 5s 9s", "1p", "9s", J, HU_MODE_SELF_DRAWN, 8},
+        {"held jokers natural when claimable", "123m 456m 789m 99s 11p", "1p", "9s", JC, HU_MODE_1, 8},
+        {"jokers off: joker tile is natural", "123m 456m 789m 111p 5s", "9s", "9s", 0, HU_MODE_SELF_DRAWN, 0},
         {"flower in the hand", "123m 456m 789m 11p 1f", "1f", nullptr, 0, HU_MODE_SELF_DRAWN, 0},
     };
     for (const Case& c : cases) {
         const TileCounts counts = tn::Counts(c.hand);
         const int joker = c.joker ? tn::Tile(c.joker) : -1;
         HuRecord r;
-        EXPECT_EQ(CanHuWithTile(counts, tn::Tile(c.tile), joker, -1, c.flags, HU_KINDS_DEFAULT, &r,
-                                c.kind),
-                  c.expected)
+        EXPECT_EQ(CanHuWithTile(counts, tn::Tile(c.tile), joker, -1, c.flags, HU_KINDS_DEFAULT, &r, c.kind), c.expected)
             << c.name;
         EXPECT_EQ(counts, tn::Counts(c.hand)) << c.name;
     }
@@ -331,14 +299,14 @@ TEST(HuWithTile, JokerRulesAndModes) {
 TEST(HuWithTile, NaturalJokersPreferredWhenClaimable) {
     // 99s held as natural tiles make the pair; no joker slot is recorded.
     HuRecord r;
-    ASSERT_EQ(CanHuWithTile(tn::Counts("123m 456m 789m 99s 11p"), tn::Tile("1p"), tn::Tile("9s"), -1,
-                            JC, 0, &r, HU_MODE_SELF_DRAWN),
+    ASSERT_EQ(CanHuWithTile(tn::Counts("123m 456m 789m 99s 11p"), tn::Tile("1p"), tn::Tile("9s"), -1, JC, 0, &r,
+                            HU_MODE_SELF_DRAWN),
               RULE_RESULT_HU);
     for (int k = 0; k < r.meldCount; ++k)
         for (int s = 0; s < 4; ++s) EXPECT_GE(r.melds[k].slots[s], 0) << Slots(r.melds[k]);
     // Not claimable: the two 9s are wild and stand in somewhere.
-    ASSERT_EQ(CanHuWithTile(tn::Counts("123m 456m 789m 99s 11p"), tn::Tile("1p"), tn::Tile("9s"), -1,
-                            J, 0, &r, HU_MODE_SELF_DRAWN),
+    ASSERT_EQ(CanHuWithTile(tn::Counts("123m 456m 789m 99s 11p"), tn::Tile("1p"), tn::Tile("9s"), -1, J, 0, &r,
+                            HU_MODE_SELF_DRAWN),
               RULE_RESULT_HU);
     int jokerSlots = 0;
     for (int k = 0; k < r.meldCount; ++k)
@@ -360,10 +328,9 @@ TEST(HuWithTile, PatternWrappersMarkTheRecord) {
         uint32_t variant;
         int expected;
     };
-    for (const Case& c : {Case{"no variant", 0, 8}, Case{"variant with 0x1", 0x3, 8},
-                          Case{"variant without 0x1", 0x2, 0}}) {
-        EXPECT_EQ(CanHuOnlyHonours(honours, six, -1, -1, 0, ALL_KINDS, &r, 0, c.variant), c.expected)
-            << c.name;
+    for (const Case& c :
+         {Case{"no variant", 0, 8}, Case{"variant with 0x1", 0x3, 8}, Case{"variant without 0x1", 0x2, 0}}) {
+        EXPECT_EQ(CanHuOnlyHonours(honours, six, -1, -1, 0, ALL_KINDS, &r, 0, c.variant), c.expected) << c.name;
         if (c.expected) {
             EXPECT_EQ(r.flags, int32_t(HU_KIND_ONLY_HONOURS)) << c.name;
         }
@@ -372,13 +339,9 @@ TEST(HuWithTile, PatternWrappersMarkTheRecord) {
     EXPECT_EQ(CanHuTwoFiveEight(tfe, tn::Tile("8s"), -1, -1, 0, ALL_KINDS, &r, 0, 0x1), 0);
     EXPECT_EQ(CanHuTwoFiveEight(tfe, tn::Tile("8s"), -1, -1, 0, ALL_KINDS, &r, 0, 0x2), 8);
     EXPECT_EQ(r.flags, int32_t(HU_KIND_TWO_FIVE_EIGHT));
-    EXPECT_EQ(CanHuFourteenSingles(tn::Counts("147m 258p 369s 1234z"), tn::Tile("5z"), -1, -1, 0,
-                                   ALL_KINDS, &r, 0),
-              8);
+    EXPECT_EQ(CanHuFourteenSingles(tn::Counts("147m 258p 369s 1234z"), tn::Tile("5z"), -1, -1, 0, ALL_KINDS, &r, 0), 8);
     EXPECT_EQ(r.flags, int32_t(HU_KIND_FOURTEEN_SINGLES));
-    EXPECT_EQ(CanHuSevenHonours(tn::Counts("123456z 147m 258p"), tn::Tile("7z"), -1, -1, 0,
-                                ALL_KINDS, &r, 0),
-              8);
+    EXPECT_EQ(CanHuSevenHonours(tn::Counts("123456z 147m 258p"), tn::Tile("7z"), -1, -1, 0, ALL_KINDS, &r, 0), 8);
     EXPECT_EQ(r.flags, int32_t(HU_KIND_SEVEN_HONOURS));
     // A null record is allowed.
     EXPECT_EQ(CanHuPairsHand(counts, tn::Tile("7z"), -1, -1, 0, HU_KINDS_DEFAULT, nullptr, 0), 8);
@@ -391,12 +354,9 @@ TEST(HuJokerBudget, TakeJokersPicksTheSmallerNonZeroKind) {
         int taken, after1, after2;
     };
     const Case cases[] = {
-        {"tie takes kind 1", 1, 1, 1, 1, 0, 1},
-        {"smaller kind first", 3, 1, 1, 1, 3, 0},
-        {"kind 2 empty", 2, 0, 2, 2, 0, 0},
-        {"kind 1 empty", 0, 2, 1, 1, 0, 1},
-        {"alternates", 2, 2, 3, 3, 0, 1},
-        {"runs out", 1, 1, 3, 2, 0, 0},
+        {"tie takes kind 1", 1, 1, 1, 1, 0, 1}, {"smaller kind first", 3, 1, 1, 1, 3, 0},
+        {"kind 2 empty", 2, 0, 2, 2, 0, 0},     {"kind 1 empty", 0, 2, 1, 1, 0, 1},
+        {"alternates", 2, 2, 3, 3, 0, 1},       {"runs out", 1, 1, 3, 2, 0, 0},
         {"none at all", 0, 0, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -421,9 +381,12 @@ TEST(HuJokerBudget, PickJokerIndex) {
         int index, after1, after2;
     };
     const Case cases[] = {
-        {"tie takes kind 1", 1, 1, 5, 0, 1},   {"only kind 2", 0, 2, 31, 0, 1},
-        {"smaller first", 1, 2, 5, 0, 2},      {"more of kind 1, no kind 2", 2, 0, 5, 1, 0},
-        {"more of kind 1, some kind 2", 3, 1, 31, 3, 0}, {"none", 0, 0, 0, 0, 0},
+        {"tie takes kind 1", 1, 1, 5, 0, 1},
+        {"only kind 2", 0, 2, 31, 0, 1},
+        {"smaller first", 1, 2, 5, 0, 2},
+        {"more of kind 1, no kind 2", 2, 0, 5, 1, 0},
+        {"more of kind 1, some kind 2", 3, 1, 31, 3, 0},
+        {"none", 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         int u1 = c.used1, u2 = c.used2;
@@ -461,8 +424,7 @@ TEST(HuRecordTest, MeldSlotsByType) {
     for (const Case& c : cases) {
         HuRecord r;
         ClearHuRecord(&r);
-        EXPECT_EQ(RecordMeld(&r, c.type, c.index, c.used1, c.used2, 5, 31, c.shape1, c.shape2), 1)
-            << c.name;
+        EXPECT_EQ(RecordMeld(&r, c.type, c.index, c.used1, c.used2, 5, 31, c.shape1, c.shape2), 1) << c.name;
         EXPECT_EQ(Slots(r.melds[0]), c.slots) << c.name;
         EXPECT_EQ(r.melds[0].reserved[0], 0);
         EXPECT_EQ(r.melds[0].reserved[1], 0);
@@ -521,4 +483,4 @@ TEST(HuRecordTest, MergeAddsFansAndOrsFlags) {
     EXPECT_EQ(words[68], 2);
 }
 
-} // namespace
+}  // namespace

@@ -46,25 +46,41 @@ TEST(KwzpFans, WorkedHands) {
     const Worked cases[] = {
         {"一条龙", "123456789m 234p 5p", "", 0, "5p", 11, {{FAN_YI_TIAO_LONG, 10}, {FAN_ZI_MO, 1}}},
         {"七对", "1122m 3344m 5566p 7p", "", 0, "7p", 11, {{FAN_QI_DUI, 10}, {FAN_ZI_MO, 1}}},
-        {"七对 with a four as two pairs", "1111m 3344m 5566p 7p", "", 0, "7p", 11,
-         {{FAN_QI_DUI, 10}, {FAN_ZI_MO, 1}}},
-        {"楼上楼, its two dragon runs give no 红风", "123m 456m 99m 55z 66z 7z", "", 0, "7z", 13,
+        {"七对 with a four as two pairs", "1111m 3344m 5566p 7p", "", 0, "7p", 11, {{FAN_QI_DUI, 10}, {FAN_ZI_MO, 1}}},
+        {"楼上楼, its two dragon runs give no 红风",
+         "123m 456m 99m 55z 66z 7z",
+         "",
+         0,
+         "7z",
+         13,
          {{FAN_LOU_SHANG_LOU, 10}, {FAN_GAN_SE, 2}, {FAN_ZI_MO, 1}}},
-        {"楼上楼 over three dragon runs keeps one 红风", "555z 666z 77z 123m 99m", "", 0, "7z", 14,
+        {"楼上楼 over three dragon runs keeps one 红风",
+         "555z 666z 77z 123m 99m",
+         "",
+         0,
+         "7z",
+         14,
          {{FAN_LOU_SHANG_LOU, 10}, {FAN_HONG_FENG, 1}, {FAN_GAN_SE, 2}, {FAN_ZI_MO, 1}}},
-        {"扣大将", "111m 234m 456m 88m 56z", "", 0, "7z", 8,
-         {{FAN_KOU_DA_JIANG, 5}, {FAN_GAN_SE, 2}, {FAN_ZI_MO, 1}}},
-        {"红风 on a dragon run the tile does not touch", "567z 111m 234m 78m 99m", "", 0, "6m", 4,
+        {"扣大将", "111m 234m 456m 88m 56z", "", 0, "7z", 8, {{FAN_KOU_DA_JIANG, 5}, {FAN_GAN_SE, 2}, {FAN_ZI_MO, 1}}},
+        {"红风 on a dragon run the tile does not touch",
+         "567z 111m 234m 78m 99m",
+         "",
+         0,
+         "6m",
+         4,
          {{FAN_HONG_FENG, 1}, {FAN_GAN_SE, 2}, {FAN_ZI_MO, 1}}},
-        {"黑风", "123z 234m 567m 999m 1m", "", 0, "1m", 4,
-         {{FAN_HEI_FENG, 1}, {FAN_GAN_SE, 2}, {FAN_ZI_MO, 1}}},
-        {"调王: the tile paired with a joker", "123m 456m 789p 555p 4z", "4z", 0, "1m", 2,
+        {"黑风", "123z 234m 567m 999m 1m", "", 0, "1m", 4, {{FAN_HEI_FENG, 1}, {FAN_GAN_SE, 2}, {FAN_ZI_MO, 1}}},
+        {"调王: the tile paired with a joker",
+         "123m 456m 789p 555p 4z",
+         "4z",
+         0,
+         "1m",
+         2,
          {{FAN_DIAO_WANG, 1}, {FAN_ZI_MO, 1}}},
         {"only 自摸 with base value 0 does not win", "123m 456m 789p 234p 5p", "", 0, "5p", 0, {}},
         {"only 自摸 wins with base value 1", "123m 456m 789p 234p 5p", "", 1, "5p", 1, {{FAN_ZI_MO, 1}}},
         {"three suits never win", "123m 456p 789s 111m 2m", "", 5, "2m", 0, {}},
-        {"a joker in the run takes 一条龙 away", "12m 456789m 234p 5p 4z", "4z", 1, "5p", 1,
-         {{FAN_ZI_MO, 1}}},
+        {"a joker in the run takes 一条龙 away", "12m 456789m 234p 5p 4z", "4z", 1, "5p", 1, {{FAN_ZI_MO, 1}}},
         {"干色 of one suit", "111m 234m 567m 999m 8m", "", 0, "8m", 3, {{FAN_GAN_SE, 2}, {FAN_ZI_MO, 1}}},
     };
     for (const Worked& c : cases) {
@@ -91,7 +107,11 @@ TEST(KwzpFans, MinimumFanRefusesLowTotals) {
 }
 
 TEST(KwzpFans, ExternalMeldShapesDecideGanSe) {
-    struct Case { int shapes; int base; int total; };
+    struct Case {
+        int shapes;
+        int base;
+        int total;
+    };
     // Exposed melds of the second suit make two suits; of honours, one suit with honours.
     for (const Case& c : {Case{0, 0, 3}, Case{10, 1, 1}, Case{1000, 0, 3}, Case{10, 0, 0}}) {
         Board b("111m 234m 567m 999m 8m", "", c.base);
@@ -124,7 +144,11 @@ TEST(KwzpFans, SearchStopsAtTheMaximum) {
     t.m_externalMelds = 1;
     TileCounts counts = tn::Counts("123m 456m 99m 55z 66z 77z");
     const int tile = tn::Tile("7z");
-    struct Case { int maxFan; int answer; int best; };
+    struct Case {
+        int maxFan;
+        int answer;
+        int best;
+    };
     // 13 is the best total; a lower maximum is reached at once and answered with the stop.
     for (const Case& c : {Case{20, 13, 13}, Case{5, SEARCH_STOP, 5}, Case{13, SEARCH_STOP, 13}}) {
         t.m_maxFan = c.maxFan;
@@ -133,10 +157,10 @@ TEST(KwzpFans, SearchStopsAtTheMaximum) {
         ClearHuRecord(&work);
         int bestTotal = 0, counter = 0;
         const TileCounts before = counts;
-        EXPECT_EQ(t.SearchDecomposition(counts, 0, 0, 0, 0, 37, RULE_FLAGS_DEFAULT, HU_KINDS_DEFAULT,
-                                        &best, &bestTotal, 0, 0, tile, &work, HU_MODE_SCAN, c.maxFan,
-                                        &counter),
-                  c.answer) << "max " << c.maxFan;
+        EXPECT_EQ(t.SearchDecomposition(counts, 0, 0, 0, 0, 37, RULE_FLAGS_DEFAULT, HU_KINDS_DEFAULT, &best, &bestTotal,
+                                        0, 0, tile, &work, HU_MODE_SCAN, c.maxFan, &counter),
+                  c.answer)
+            << "max " << c.maxFan;
         EXPECT_EQ(bestTotal, c.best) << "max " << c.maxFan;
         EXPECT_EQ(counts, before);
         if (c.answer != SEARCH_STOP) {
@@ -146,7 +170,12 @@ TEST(KwzpFans, SearchStopsAtTheMaximum) {
 }
 
 TEST(KwzpFans, CheckCountsMustMatchSomeMelds) {
-    struct Case { const char* name; const char* check; const char* tile; int total; };
+    struct Case {
+        const char* name;
+        const char* check;
+        const char* tile;
+        int total;
+    };
     const Case cases[] = {
         {"nothing revealed", "", "5p", 11},
         {"the revealed tile pairs with the tile", "5p", "5p", 11},
@@ -168,11 +197,16 @@ TEST(KwzpFans, MatchMeldsToHandCountsJokerSlotsAsTheirKind) {
     ClearHuRecord(&r);
     AppendMeld(&r, MELD_RUN, 1, 2, 3, 0);
     AppendMeld(&r, MELD_PAIR, 11, -34, 0, 0);
-    struct Case { const char* check; const char* tile; int32_t flags; int answer; };
+    struct Case {
+        const char* check;
+        const char* tile;
+        int32_t flags;
+        int answer;
+    };
     const Case cases[] = {
-        {"4z", "1p", 0, 1},          // the pair: 1p and a joker
-        {"4z 12m", "3m", 0, 0},      // 1m 2m 3m 4z: no subset has exactly these
-        {"12m 4z", "1p", 0, 0},      // 1m 2m without 3m
+        {"4z", "1p", 0, 1},      // the pair: 1p and a joker
+        {"4z 12m", "3m", 0, 0},  // 1m 2m 3m 4z: no subset has exactly these
+        {"12m 4z", "1p", 0, 0},  // 1m 2m without 3m
         {"5p 6p", "5p", HU_KIND_PAIRS, 0},
     };
     for (const Case& c : cases) {
@@ -198,7 +232,10 @@ TEST(KwzpScans, WaitValuesAndLists) {
     EXPECT_EQ(tiles, (std::vector<int32_t>{tn::Tile("2p"), tn::Tile("5p")}));
 
     // Best total 14 (8m: 一条龙, 黑风, 干色, 自摸); a lower maximum caps it at 2 or 3.
-    struct Case { int maxFan; int value; };
+    struct Case {
+        int maxFan;
+        int value;
+    };
     for (const Case& c : {Case{20, 1 << 13}, Case{2, 2}, Case{3, 4}}) {
         Board b("123z 234m 567m 999m 1m");
         b.t.m_maxFan = c.maxFan;
@@ -270,8 +307,13 @@ TEST(KwzpFans, LacksOneSuitLeavesJokersAndHonoursOut) {
 namespace {
 
 TEST(KwzpFans, CountsNoHandCanHoldAreRefused) {
-    struct Case { const char* name; int index; int32_t count; };
-    for (const Case& c : {Case{"negative", 5, -3}, Case{"far too many", 5, 60}, Case{"huge", 14, 1 << 30}, Case{"the largest", 1, INT32_MAX}}) {
+    struct Case {
+        const char* name;
+        int index;
+        int32_t count;
+    };
+    for (const Case& c : {Case{"negative", 5, -3}, Case{"far too many", 5, 60}, Case{"huge", 14, 1 << 30},
+                          Case{"the largest", 1, INT32_MAX}}) {
         Board b("123m 456m 789m 11p 2p");
         b.t.HandCountsRef(0)[size_t(c.index)] = c.count;
         b.t.HandCountsRef(0)[size_t(c.index) + 1] = c.count;

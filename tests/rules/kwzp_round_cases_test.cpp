@@ -122,7 +122,7 @@ protected:
         std::ostringstream total;
         for (int32_t tile : wall) total << tile << '|';
         m_folder.Put("test.ini", "[Card]\r\nMade=1\r\nDice1=1\r\nDice2=1\r\nDice3=1\r\nDice4=1\r\nDealer=0\r\nTotal=" +
-                                       total.str() + "\r\n");
+                                     total.str() + "\r\n");
         m_table = std::make_unique<ForcedTable>(rules);
         SeatFour(*m_table);
         m_round = std::make_unique<KwzpRoundDriver>(*m_table);
@@ -193,7 +193,11 @@ const Deal kTwoWaitDeal = {{"5m 1p 5p 1s 9s 1z 2z 3z 4z 6z 7z 8s 2s 3p", "2m 3s 
                            "9m"};
 
 TEST_F(KwzpRoundCasesTest, SeveralWinnersOnOneDiscard) {
-    struct Case { const char* name; uint32_t rules; int order2, order3; };
+    struct Case {
+        const char* name;
+        uint32_t rules;
+        int order2, order3;
+    };
     const Case cases[] = {
         {"several winners allowed", kOpenClaims | RULE_FLAG_MULTIPLE_WINNERS, 2, 1},
         {"one winner: the next in turn", kOpenClaims, 0, 1},
@@ -225,7 +229,11 @@ TEST_F(KwzpRoundCasesTest, JokerDiscardLocksClaims) {
     const Deal deal = {{"5z 1p 5p 1s 9s 1z 2z 3z 4z 6z 7z 8s 2s 3p", "2m 5s 7s 9s 44z 1z 6z 7z 88m 2z 9m",
                         "123m 46m 456p 789p 33s", "46m 123p 456p 789p 99p"},
                        "3s"};
-    struct Case { const char* name; uint32_t rules; int accepted; };
+    struct Case {
+        const char* name;
+        uint32_t rules;
+        int accepted;
+    };
     const Case cases[] = {
         {"lock on: the peng is refused", kThisGame | RULE_FLAG_JOKER_DISCARD_LOCK, 0},
         {"lock off: the peng is made", kThisGame, 1},
@@ -252,7 +260,11 @@ const Deal kRobExposedDeal = {{"9m 1p 9p 1s 9s 1z 2z 3z 4z 6z 7z 8s 2s 3p", "555
                               "3m"};
 
 TEST_F(KwzpRoundCasesTest, GangRobbingFollowsTheRuleWord) {
-    struct Case { const char* name; uint32_t rules; bool robbed; };
+    struct Case {
+        const char* name;
+        uint32_t rules;
+        bool robbed;
+    };
     const Case cases[] = {
         {"this game's word refuses robbing an exposed gang", kThisGame, false},
         {"a word that allows it", (kThisGame | RULE_FLAG_ROB_EXPOSED_GANG) & ~RULE_FLAG_NO_HU_MODE4, true},
@@ -292,7 +304,12 @@ TEST_F(KwzpRoundCasesTest, GangRobbingFollowsTheRuleWord) {
 // offered, is wanted by every chair: chair 2 waits on it (its gang makes a one-fan hu count),
 // chair 1 holds three, chair 3 holds 6m 7m.
 TEST_F(KwzpRoundCasesTest, ClaimPriorityHuOverGangOverPengOverChi) {
-    struct Case { const char* name; int answers[4]; int chair; int kind; };
+    struct Case {
+        const char* name;
+        int answers[4];
+        int chair;
+        int kind;
+    };
     const Case cases[] = {
         {"every claim: the hu", {0, CLAIM_GANG, CLAIM_HU, CLAIM_CHI}, 2, CLAIM_HU},
         {"no hu: the gang", {0, CLAIM_GANG, CLAIM_PASS, CLAIM_CHI}, 1, CLAIM_GANG},
@@ -332,10 +349,18 @@ TEST_F(KwzpRoundCasesTest, ClaimPriorityHuOverGangOverPengOverChi) {
             EXPECT_EQ(t.m_winTile[2], fifth);
             EXPECT_EQ(t.Melds(1, MELDS_EXPOSED_GANG).size(), 0u);
             break;
-        case CLAIM_GANG: EXPECT_EQ(t.Melds(1, MELDS_EXPOSED_GANG).size(), 1u); break;
-        case CLAIM_PENG: EXPECT_EQ(t.Melds(1, MELDS_PENG).size(), 1u); break;
-        case CLAIM_CHI: EXPECT_EQ(t.Melds(3, MELDS_CHI).size(), 1u); break;
-        default: EXPECT_EQ(t.Discards(0), std::vector<int32_t>{fifth}); break;  // the 9m went to the gang
+        case CLAIM_GANG:
+            EXPECT_EQ(t.Melds(1, MELDS_EXPOSED_GANG).size(), 1u);
+            break;
+        case CLAIM_PENG:
+            EXPECT_EQ(t.Melds(1, MELDS_PENG).size(), 1u);
+            break;
+        case CLAIM_CHI:
+            EXPECT_EQ(t.Melds(3, MELDS_CHI).size(), 1u);
+            break;
+        default:
+            EXPECT_EQ(t.Discards(0), std::vector<int32_t>{fifth});
+            break;  // the 9m went to the gang
         }
         // Whoever claimed takes its own turn; after a hu or no claim the next chair draws.
         EXPECT_EQ(m_round->Phase(), RoundPhase::OWN_TURN);
@@ -351,7 +376,11 @@ TEST_F(KwzpRoundCasesTest, AddedGangRobbingFollowsTheRuleWord) {
                         "999m 46m 123p 456p 11p", "67m 1m 8m 2p 4p 6p 8p 2s 4s 6s 2z 3z"},
                        "5m",
                        "3m"};
-    struct Case { const char* name; uint32_t rules; bool robbed; };
+    struct Case {
+        const char* name;
+        uint32_t rules;
+        bool robbed;
+    };
     const Case cases[] = {
         // The word allows robbing an added gang, but its hu test refuses a hu on a robbed tile.
         {"this game's word: the gang is made", kThisGame, false},

@@ -23,9 +23,9 @@ using namespace kwzp_record;
 class KwzpTableTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_home = std::filesystem::temp_directory_path() /
-                 ("kwzp_table_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_home =
+            std::filesystem::temp_directory_path() / ("kwzp_table_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_home);
         const char* old = std::getenv("KWZP_HOME");
         m_oldHome = old ? old : "";
@@ -33,8 +33,10 @@ protected:
         ::setenv("KWZP_HOME", m_home.c_str(), 1);
     }
     void TearDown() override {
-        if (m_hadHome) ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
-        else ::unsetenv("KWZP_HOME");
+        if (m_hadHome)
+            ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
+        else
+            ::unsetenv("KWZP_HOME");
         std::filesystem::remove_all(m_home);
     }
     void WriteSettings(const std::string& text) {
@@ -76,7 +78,13 @@ TEST_F(KwzpTableTest, TurnsSkipChairsThatAreOut) {
 }
 
 TEST_F(KwzpTableTest, HuPaymentsAreCappedAndSelfDrawnIsPaidByEveryPlayer) {
-    struct Case { const char* name; int outKind; int value; int payer; int32_t scores[4]; };
+    struct Case {
+        const char* name;
+        int outKind;
+        int value;
+        int payer;
+        int32_t scores[4];
+    };
     const Case cases[] = {
         {"on a discard, capped at the maximum", OUT_HU_ON_DISCARD, 25, 2, {20, 0, -20, 0}},
         {"self-drawn, chair 3 already out", OUT_SELF_DRAWN, 4, -1, {8, -4, -4, 0}},
@@ -88,7 +96,8 @@ TEST_F(KwzpTableTest, HuPaymentsAreCappedAndSelfDrawnIsPaidByEveryPlayer) {
         t.SetHuValue(0, c.value);
         t.PayHu(0, c.payer, 0);
         EXPECT_EQ(std::vector<int32_t>(t.m_roundScore, t.m_roundScore + 4),
-                  std::vector<int32_t>(c.scores, c.scores + 4)) << c.name;
+                  std::vector<int32_t>(c.scores, c.scores + 4))
+            << c.name;
     }
 }
 
@@ -128,7 +137,14 @@ TEST_F(KwzpTableTest, DrawnRoundMarksWaitingChairs) {
 }
 
 TEST_F(KwzpTableTest, RoundScoresDealerBonusAndZeroSum) {
-    struct Case { const char* name; int dealerWon; int chair; int32_t scores[4]; int32_t out[4]; bool logged; };
+    struct Case {
+        const char* name;
+        int dealerWon;
+        int chair;
+        int32_t scores[4];
+        int32_t out[4];
+        bool logged;
+    };
     const Case cases[] = {
         {"dealer bonus on top of the hu", 1, 0, {6, -2, -2, -2}, {9, -3, -3, -3}, false},
         {"no bonus", 0, 0, {6, -2, -2, -2}, {6, -2, -2, -2}, false},
@@ -183,8 +199,16 @@ TEST_F(KwzpTableTest, ResultFlagsWinningSideAndNextDealer) {
     EXPECT_EQ(t.ResultKind(), 1);
     EXPECT_EQ(t.DidDealerWin(), 1);
 
-    struct Case { const char* name; int resultKind; bool gang; int drawsKept; int dealerHu; int32_t word139;
-                  int dealer; int kept; };
+    struct Case {
+        const char* name;
+        int resultKind;
+        bool gang;
+        int drawsKept;
+        int dealerHu;
+        int32_t word139;
+        int dealer;
+        int kept;
+    };
     const Case cases[] = {
         {"drawn with a gang: the dealer passes on", 2, true, 1, 0, 0, 0, 0},
         {"drawn without a gang: the dealer stays", 2, false, 0, 0, 0, 1, 1},
@@ -250,7 +274,10 @@ TEST_F(KwzpTableTest, DealStartJokerIndicatorAndWallEnd) {
     CKwzpTable plain(noJokers);
     EXPECT_EQ(plain.GetJokerIndicatorPosition(), -1);
 
-    struct Case { int head, tail, gangs; int exhausted; };
+    struct Case {
+        int head, tail, gangs;
+        int exhausted;
+    };
     for (const Case& c : {Case{100, 24, 0, 1}, Case{100, 23, 0, 0}, Case{100, 23, 1, 1}, Case{50, 20, 3, 0}}) {
         CKwzpTable w;
         w.SetHeadState(c.head, c.tail, 0);
@@ -270,10 +297,13 @@ TEST_F(KwzpTableTest, TailDrawPositions) {
 
 TEST_F(KwzpTableTest, EdgeWaits) {
     CKwzpTable t;
-    struct Case { int32_t run[3]; const char* tile; int answer; };
+    struct Case {
+        int32_t run[3];
+        const char* tile;
+        int answer;
+    };
     const Case cases[] = {
-        {{1, 2, 3}, "3m", 8}, {{7, 8, 9}, "7m", 8}, {{3, 4, 5}, "3m", 0},
-        {{13, 11, 12}, "3p", 8}, {{1, 2, 3}, "2m", 0},
+        {{1, 2, 3}, "3m", 8}, {{7, 8, 9}, "7m", 8}, {{3, 4, 5}, "3m", 0}, {{13, 11, 12}, "3p", 8}, {{1, 2, 3}, "2m", 0},
     };
     for (const Case& c : cases) {
         HuRecord r;
@@ -307,8 +337,8 @@ TEST_F(KwzpTableTest, DrawFromHead) {
 TEST_F(KwzpTableTest, ConcealedGangMovesTilesAndPays) {
     CKwzpTable t;
     FillWall(t, {4, 13, 22, 31, 50});
-    for (int p = 0; p < 4; ++p) t.AddWallTileToHand(1, p), t.WallRef()[size_t(p)].status = TILE_IN_HAND,
-                                t.WallRef()[size_t(p)].owner = 1;
+    for (int p = 0; p < 4; ++p)
+        t.AddWallTileToHand(1, p), t.WallRef()[size_t(p)].status = TILE_IN_HAND, t.WallRef()[size_t(p)].owner = 1;
     const int32_t action[9] = {0, 0, 0, 1, 3, 31, 4, 13, 22};
     EXPECT_EQ(t.ExecuteConcealedGang(action, 9), 0);
     ASSERT_EQ(t.MeldList(1, MELDS_CONCEALED_GANG).size(), 1u);
@@ -326,7 +356,13 @@ TEST_F(KwzpTableTest, ConcealedGangMovesTilesAndPays) {
 }
 
 TEST_F(KwzpTableTest, TingAfterDiscardUsesBothJokers) {
-    struct Case { const char* name; const char* hand; const char* joker2; const char* discard; int ting; };
+    struct Case {
+        const char* name;
+        const char* hand;
+        const char* joker2;
+        const char* discard;
+        int ting;
+    };
     const Case cases[] = {
         {"joker 2 completes the wait", "123456789m 11m 2m 6z 9s", "6z", "9s", 1},
         {"the same tile as a plain honour", "123456789m 11m 2m 6z 9s", "", "9s", 0},
@@ -377,10 +413,8 @@ TEST_F(KwzpTableTest, MeldHelpers) {
     EXPECT_EQ(t.IsSameMeld(tripA, tripB), 1);
     EXPECT_EQ(t.IsSameMeld(runA, tripA), 0);
     EXPECT_EQ(t.IsSameMeld(odd, odd), 0);
-    for (int code : {19840324, 19840332, 19840335, 19840343})
-        EXPECT_EQ(t.IsTableEventCode(code), 1) << code;
-    for (int code : {19840333, 19840334, 19840338, 19840339, 19840344})
-        EXPECT_EQ(t.IsTableEventCode(code), 0) << code;
+    for (int code : {19840324, 19840332, 19840335, 19840343}) EXPECT_EQ(t.IsTableEventCode(code), 1) << code;
+    for (int code : {19840333, 19840334, 19840338, 19840339, 19840344}) EXPECT_EQ(t.IsTableEventCode(code), 0) << code;
 
     HuRecord r;
     ClearHuRecord(&r);
@@ -415,7 +449,7 @@ TEST_F(KwzpTableTest, CompactSnapshotReachesTheGameData) {
     EXPECT_EQ(ReadWord(compact.data(), compact.size(), 4 * 259), -1);
     EXPECT_EQ(ReadWord(compact.data(), compact.size(), 4 * 322), -1);
     EXPECT_EQ(ReadWord(compact.data(), compact.size(), 4 * 323), 0);
-    EXPECT_EQ(ReadWord(compact.data(), compact.size(), 4 * 53), -1);  // hidden hand
+    EXPECT_EQ(ReadWord(compact.data(), compact.size(), 4 * 53), -1);   // hidden hand
     EXPECT_EQ(ReadWord(compact.data(), compact.size(), 4 * 583), -1);  // no welfare file
     CKwzpGameData data;
     ASSERT_EQ(data.StoreRoundInfo(compact.data(), compact.size()), 1);
@@ -493,7 +527,11 @@ struct EscapeTable : CKwzpTable {
 };
 
 TEST_F(KwzpTableTest, EscapePenaltyCountsTheRoundsLoss) {
-    struct Case { int32_t roundScore; int32_t penalty; int32_t share; };
+    struct Case {
+        int32_t roundScore;
+        int32_t penalty;
+        int32_t share;
+    };
     for (const Case& c : {Case{0, -30, 15}, Case{-2, -50, 25}, Case{4, -30, 15}}) {
         EscapeTable t;
         t.Set(10, 50);
@@ -538,8 +576,8 @@ TEST_F(KwzpTableTest, MeldsOfAChairInCountsAndRecords) {
     FillWall(t, {0, 9, 18, 45, 54, 63, 110, 117, 124});
     t.HandCountsRef(0) = tn::Counts("999m 1z");
     TableMeld peng, gang, chi;
-    peng.tiles[0] = 0, peng.tiles[1] = 9, peng.tiles[2] = 18;        // 1m 1m 1m
-    gang.tiles[0] = 45, gang.tiles[1] = 54, gang.tiles[2] = 63;      // 1p x3 (+ the fourth)
+    peng.tiles[0] = 0, peng.tiles[1] = 9, peng.tiles[2] = 18;    // 1m 1m 1m
+    gang.tiles[0] = 45, gang.tiles[1] = 54, gang.tiles[2] = 63;  // 1p x3 (+ the fourth)
     chi.tiles[0] = tn::Tile("7s"), chi.tiles[1] = tn::Tile("5s"), chi.tiles[2] = tn::Tile("6s");
     t.SetTileStatus(0, TILE_PENG_CLAIMED);
     t.MeldList(0, MELDS_PENG).push_back(peng);
@@ -631,7 +669,7 @@ TEST_F(KwzpTableTest, SnapshotCarriesTheMeldsRecordAndTheSelfDrawnMark) {
     EXPECT_EQ(ReadWord(melds, 4 * mahjong_record::MELDS_WORDS, pengAt + 16), 3);
     EXPECT_EQ(ReadWord(melds, 4 * mahjong_record::MELDS_WORDS, 4 * (mahjong_record::MELDS_LIST_COUNTS + 2)), 1);
     EXPECT_EQ(ReadWord(melds, 4 * mahjong_record::MELDS_WORDS, 0), -1);  // chair 0 has no peng
-    EXPECT_EQ(data.GetSelfDrawnHuMark(), 8);  // its turn, and the dealt hand already wins
+    EXPECT_EQ(data.GetSelfDrawnHuMark(), 8);                             // its turn, and the dealt hand already wins
     EXPECT_EQ(data.GetHandTileCount(1), 14);
     ASSERT_EQ(t.BuildSnapshot(snapshot.data(), int(SNAPSHOT_BYTES), 2, 0), int(SNAPSHOT_BYTES));
     EXPECT_EQ(ReadWord(snapshot.data(), snapshot.size(), RI_SELF_DRAWN_MARK * 4), 0);  // not chair 2's turn
@@ -742,14 +780,20 @@ TEST_F(KwzpTableTest, ConcealedGangGivesTheReplacementTurn) {
     const int32_t action[10] = {0, 0, 0, 2, 2, ids[3], ids[0], ids[1], ids[2], 0};
     EXPECT_EQ(t.ExecuteConcealedGang(action, 10), 0);
     EXPECT_EQ(t.GetCurrentChair(), 2);
-    EXPECT_EQ(t.GetStatus() & (TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_REPLACEMENT |
-                               TABLE_STATUS_CLAIM_WINDOW | TABLE_STATUS_AFTER_PENG),
+    EXPECT_EQ(t.GetStatus() & (TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_REPLACEMENT | TABLE_STATUS_CLAIM_WINDOW |
+                               TABLE_STATUS_AFTER_PENG),
               TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_REPLACEMENT);
     EXPECT_EQ(t.m_gangScore[2], 6);
 }
 
 TEST_F(KwzpTableTest, TheTablesHuTests) {
-    struct Case { const char* name; const char* hand; const char* tile; bool marked; int hu; };
+    struct Case {
+        const char* name;
+        const char* hand;
+        const char* tile;
+        bool marked;
+        int hu;
+    };
     const Case cases[] = {
         {"a winning hand", "123456789m 234p 5p", "5p", true, 8},
         {"no mark on the chair", "123456789m 234p 5p", "5p", false, 0},
@@ -781,7 +825,15 @@ TEST_F(KwzpTableTest, ClaimOptionsOfThisGame) {
     t.HandCountsRef(1) = tn::Counts("1122334455667m");  // seven pairs: it scores without a self-draw
     t.HandCountsRef(2) = tn::Counts("555z 55p 1m");
     HuRecord r;
-    struct Case { const char* name; int chair; const char* tile; int32_t passed; int ready; int mark; int options; };
+    struct Case {
+        const char* name;
+        int chair;
+        const char* tile;
+        int32_t passed;
+        int ready;
+        int mark;
+        int options;
+    };
     const Case cases[] = {
         {"hu on a discard", 1, "7m", 0, 0, 0, 8},
         {"an index let pass since the last turn", 1, "7m", 1, 0, 0, 0},
@@ -924,7 +976,9 @@ TEST_F(KwzpTableTest, DealAdjustmentExchangesTilesOutsideTheMainSuit) {
     WriteSettings("[AdjustDeal]\r\nmaxAdjustNum-1=3\r\n");
     t.Prepare();
     ASSERT_EQ(t.AdjustDeal(), 1);
-    struct Swap { int position, id; };
+    struct Swap {
+        int position, id;
+    };
     for (const Swap& x : {Swap{36, 53}, Swap{37, 54}, Swap{38, 55}, Swap{39, 39}, Swap{40, 56}, Swap{42, 58},
                           Swap{44, 59}, Swap{45, 61}, Swap{46, 62}, Swap{47, 47}, Swap{48, 63}, Swap{49, 64},
                           Swap{50, 50}, Swap{53, 36}, Swap{60, 60}, Swap{61, 45}, Swap{64, 49}, Swap{65, 65}})
@@ -952,7 +1006,8 @@ TEST_F(KwzpTableTest, DealAdjustmentExchangesTilesOutsideTheMainSuit) {
 // The tiles of a chair in hand, by index, from a wall laid by LayHand-like helpers.
 int32_t HandTile(const CKwzpTable& t, int chair, const char* tile, int skip = 0) {
     for (const WallTile& w : t.Wall())
-        if (w.owner == chair && w.status == TILE_IN_HAND && GetTileShape(w.tile, 0) == GetTileShape(tn::Tile(tile), 0) &&
+        if (w.owner == chair && w.status == TILE_IN_HAND &&
+            GetTileShape(w.tile, 0) == GetTileShape(tn::Tile(tile), 0) &&
             GetTileValue(w.tile, 0) == GetTileValue(tn::Tile(tile), 0) && skip-- == 0)
             return w.tile;
     return -1;
@@ -1076,7 +1131,7 @@ TEST_F(KwzpTableTest, SelfDrawnHuIsResolvedAndRecorded) {
     EXPECT_EQ(t.RecordHu(1, 1, five), 4);
     EXPECT_EQ(t.m_huOrder[1], 1);
     EXPECT_EQ(t.ValidateHuRequest(hu.data(), 10), 0);  // recorded
-    EXPECT_EQ(t.GetCurrentChair(), 0);  // after chair 1 comes chair 0
+    EXPECT_EQ(t.GetCurrentChair(), 0);                 // after chair 1 comes chair 0
     EXPECT_EQ(t.GetStatus() & (TABLE_STATUS_OWN_TURN | TABLE_STATUS_CLAIM_WINDOW), TABLE_STATUS_CLAIM_WINDOW);
     EXPECT_EQ(std::vector<int32_t>(t.m_winnerPayer[1], t.m_winnerPayer[1] + 4), (std::vector<int32_t>{0, 0, 1, 2}));
     // A hand that does not win leaves the chair playing.
@@ -1115,7 +1170,7 @@ TEST_F(KwzpTableTest, ExposedGangExtraHuAndTheClaimedDiscard) {
     EXPECT_EQ(t.MeldList(2, MELDS_EXPOSED_GANG)[0].tiles[3], five);
     EXPECT_EQ(t.GetTileStatus(five), TILE_GANG_CLAIMED);
     EXPECT_EQ(t.CountHandTiles(2), 1);
-    EXPECT_EQ(t.m_gangScore[2], 3);  // one unit from each other chair
+    EXPECT_EQ(t.m_gangScore[2], 3);        // one unit from each other chair
     EXPECT_EQ(t.m_passedCounts[3][9], 0);  // chair 3 sits between the discarder and the claimer
     EXPECT_EQ(t.m_passedCounts[1][9], 1);
     EXPECT_EQ(t.ReplacementChain(), 1);
@@ -1126,7 +1181,10 @@ TEST_F(KwzpTableTest, ExposedGangExtraHuAndTheClaimedDiscard) {
     several.ruleFlags = RULE_FLAGS_DEFAULT | RULE_FLAG_MULTIPLE_WINNERS;
     struct Extra : CKwzpTable {
         using CKwzpTable::CKwzpTable;
-        void Open(int chair) { m_claimOptions[chair] = 8; m_lastDiscardTick = plat::TickCount(); }
+        void Open(int chair) {
+            m_claimOptions[chair] = 8;
+            m_lastDiscardTick = plat::TickCount();
+        }
     } x(several);
     plat::ManualClock clock{10000};
     plat::SetClock(&clock);

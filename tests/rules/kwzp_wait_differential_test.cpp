@@ -13,8 +13,8 @@
 namespace {
 
 struct Meld {
-    int type;       // MELD_RUN, MELD_TRIPLET, MELD_PAIR
-    int slots[3];   // tile indexes; -joker index where a wild joker stands
+    int type;      // MELD_RUN, MELD_TRIPLET, MELD_PAIR
+    int slots[3];  // tile indexes; -joker index where a wild joker stands
     int n;
 };
 
@@ -24,9 +24,7 @@ struct Oracle {
     int tile = 0;    // candidate index
     int best = 0;
 
-    bool IsJoker(int index) const {
-        return joker != 0 && (index == joker || (joker2 != 0 && index == joker2));
-    }
+    bool IsJoker(int index) const { return joker != 0 && (index == joker || (joker2 != 0 && index == joker2)); }
 
     int Score(const std::vector<Meld>& melds, bool pairsHand) const {
         int total = pairsHand ? 10 : 0;
@@ -39,8 +37,10 @@ struct Oracle {
             bool natural = true;
             for (int k = 0; k < m.n; ++k) {
                 slotsEqual += m.slots[k] == tile;
-                if (m.slots[k] < 0) natural = false;
-                else ++shapes[m.slots[k] / 10];
+                if (m.slots[k] < 0)
+                    natural = false;
+                else
+                    ++shapes[m.slots[k] / 10];
             }
             if (m.type == MELD_PAIR) pair = &m;
             if (m.type != MELD_RUN || !natural) continue;
@@ -57,13 +57,16 @@ struct Oracle {
             return (a == tile && IsJoker(b)) || (b == tile && IsJoker(a));
         };
         const bool lou = dragonTile && r >= 2 && n >= r && n <= r + 2;
-        const bool kou = !lou && dragonTile &&
-                         ((n == r && n > 0) || (r > 0 && (n == r + 2 || n == r + 3)) ||
-                          (r > 0 && n == r + 1 && pairWithJoker()));
+        const bool kou =
+            !lou && dragonTile &&
+            ((n == r && n > 0) || (r > 0 && (n == r + 2 || n == r + 3)) || (r > 0 && n == r + 1 && pairWithJoker()));
         if (lou) total += 10;
         if (kou) total += 5;
         for (const auto& s : suit)
-            if (std::all_of(s + 1, s + 10, [](bool b) { return b; })) { total += 10; break; }
+            if (std::all_of(s + 1, s + 10, [](bool b) { return b; })) {
+                total += 10;
+                break;
+            }
         int used = 0, suits = 0;
         for (int k = 0; k < 5; ++k) used += shapes[k] != 0;
         for (int k = 0; k < 3; ++k) suits += shapes[k] != 0;
@@ -72,9 +75,8 @@ struct Oracle {
         for (const Meld& m : melds) {
             if (m.type != MELD_PAIR) continue;
             const int a = std::abs(m.slots[0]), b = std::abs(m.slots[1]);
-            if ((a == tile || b == tile) &&
-                ((IsJoker(a) && IsJoker(b)) || (a == tile && b != tile && IsJoker(b)) ||
-                 (b == tile && a != tile && IsJoker(a)))) {
+            if ((a == tile || b == tile) && ((IsJoker(a) && IsJoker(b)) || (a == tile && b != tile && IsJoker(b)) ||
+                                             (b == tile && a != tile && IsJoker(a)))) {
                 total += 1;
                 break;
             }
@@ -104,7 +106,10 @@ struct Oracle {
             if (jokers > w || (pair && pairUsed)) return;
             TileCounts saved = c;
             for (int t : take) {
-                if (c[size_t(t)] <= 0) { c = saved; return; }
+                if (c[size_t(t)] <= 0) {
+                    c = saved;
+                    return;
+                }
                 --c[size_t(t)];
             }
             melds.push_back(m);
@@ -125,8 +130,7 @@ struct Oracle {
         } else {
             const int runs[5][3] = {{31, 32, 33}, {31, 32, 34}, {32, 33, 34}, {31, 33, 34}, {35, 36, 37}};
             for (const auto& run : runs)
-                if (run[0] == i)
-                    tryMeld({run[0], run[1], run[2]}, 0, {MELD_RUN, {run[0], run[1], run[2]}, 3}, false);
+                if (run[0] == i) tryMeld({run[0], run[1], run[2]}, 0, {MELD_RUN, {run[0], run[1], run[2]}, 3}, false);
         }
     }
 
@@ -244,10 +248,10 @@ TEST(KwzpWaitDifferential, ScansAgreeWithTheOracle) {
         const int expectedValue = best ? 1 << (best - 1) : 0;
         ++compared;
         winning += !expected.empty();
-        ASSERT_EQ(tiles, expected) << "seed " << seed << " round " << round << " hand "
-                                   << tn::Format(hand) << " joker kind " << oracle.joker;
-        ASSERT_EQ(value, expectedValue) << "seed " << seed << " round " << round << " hand "
-                                        << tn::Format(hand) << " joker kind " << oracle.joker;
+        ASSERT_EQ(tiles, expected) << "seed " << seed << " round " << round << " hand " << tn::Format(hand)
+                                   << " joker kind " << oracle.joker;
+        ASSERT_EQ(value, expectedValue) << "seed " << seed << " round " << round << " hand " << tn::Format(hand)
+                                        << " joker kind " << oracle.joker;
     }
     EXPECT_GT(winning, compared / 3);  // the generator must give mostly waiting hands
 }
@@ -289,8 +293,8 @@ TEST(KwzpWaitDifferential, TwoJokerKindsAgreeWithTheOracle) {
             const int total = t.EvaluateHu(0, candidate, &record, HU_MODE_SCAN);
             winning += total > 0;
             ASSERT_EQ(total, oracle.Total(hand, index))
-                << "seed " << seed << " round " << round << " hand " << tn::Format(hand)
-                << " jokers " << pair[0] << "," << pair[1] << " candidate " << index;
+                << "seed " << seed << " round " << round << " hand " << tn::Format(hand) << " jokers " << pair[0] << ","
+                << pair[1] << " candidate " << index;
         }
     }
     EXPECT_GT(winning, 500);

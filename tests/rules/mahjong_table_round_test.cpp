@@ -23,18 +23,16 @@ using namespace mahjong_record;
 // Opens the protected state of the table to the tests.
 struct Table : CMahjongTable {
     explicit Table(const MahjongTableParams& p = MahjongTableParams{}) : CMahjongTable(p) {}
+    using CMahjongTable::m_baseScore;
     using CMahjongTable::m_chiCounts;
-    using CMahjongTable::m_firstPlayer;
-    using CMahjongTable::m_jokerLockChair;
-    using CMahjongTable::m_jokerLockCount;
-    using CMahjongTable::m_thinkTick;
     using CMahjongTable::m_claimMarks;
     using CMahjongTable::m_claimOptions;
-    using CMahjongTable::m_dealStart;
     using CMahjongTable::m_dealer;
+    using CMahjongTable::m_dealStart;
     using CMahjongTable::m_dice;
     using CMahjongTable::m_discards;
     using CMahjongTable::m_draws;
+    using CMahjongTable::m_firstPlayer;
     using CMahjongTable::m_firstReceiver;
     using CMahjongTable::m_firstWinner;
     using CMahjongTable::m_flowers;
@@ -44,6 +42,8 @@ struct Table : CMahjongTable {
     using CMahjongTable::m_huRecords;
     using CMahjongTable::m_huValues;
     using CMahjongTable::m_jokerIndicator;
+    using CMahjongTable::m_jokerLockChair;
+    using CMahjongTable::m_jokerLockCount;
     using CMahjongTable::m_loser;
     using CMahjongTable::m_melds;
     using CMahjongTable::m_pendingGangTile;
@@ -51,11 +51,11 @@ struct Table : CMahjongTable {
     using CMahjongTable::m_replacementChain;
     using CMahjongTable::m_resultKind;
     using CMahjongTable::m_roundCounter;
-    using CMahjongTable::m_baseScore;
     using CMahjongTable::m_scoreHistory;
     using CMahjongTable::m_scoreTotals;
     using CMahjongTable::m_status;
     using CMahjongTable::m_tailCount;
+    using CMahjongTable::m_thinkTick;
     using CMahjongTable::m_wall;
     using CMahjongTable::m_winnerCount;
     using CMahjongTable::m_winningTile;
@@ -85,9 +85,9 @@ MahjongTableParams WithFlags(uint32_t set, uint32_t clear = 0) {
 class MahjongRoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_home = std::filesystem::temp_directory_path() /
-                 ("mahjong_round_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_home =
+            std::filesystem::temp_directory_path() / ("mahjong_round_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_home);
         const char* old = std::getenv("KWZP_HOME");
         m_hadHome = old != nullptr;
@@ -95,8 +95,10 @@ protected:
         ::setenv("KWZP_HOME", m_home.c_str(), 1);
     }
     void TearDown() override {
-        if (m_hadHome) ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
-        else ::unsetenv("KWZP_HOME");
+        if (m_hadHome)
+            ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
+        else
+            ::unsetenv("KWZP_HOME");
         std::filesystem::remove_all(m_home);
     }
     std::filesystem::path m_home;
@@ -107,7 +109,11 @@ protected:
 // ---------------------------------------------------------------- wall and dealing
 
 TEST_F(MahjongRoundTest, DealStartAndJokerIndicator) {
-    struct Case { int dealer; int start; int indicator; };
+    struct Case {
+        int dealer;
+        int start;
+        int indicator;
+    };
     for (const Case& c : {Case{0, 48, 34}, Case{2, 116, 102}}) {
         Table t;
         t.m_dealer = c.dealer;
@@ -123,15 +129,19 @@ TEST_F(MahjongRoundTest, DealStartAndJokerIndicator) {
 
 TEST_F(MahjongRoundTest, NextTileInCycle) {
     Table t;
-    struct Case { int tile, next; };
-    for (const Case& c : {Case{35, 0}, Case{71, 36}, Case{107, 72}, Case{5, 6}, Case{111, 108},
-                          Case{118, 108}, Case{132, 108}, Case{114, 112}, Case{135, 112},
-                          Case{110, 111}, Case{-1, -1}, Case{136, -1}})
+    struct Case {
+        int tile, next;
+    };
+    for (const Case& c : {Case{35, 0}, Case{71, 36}, Case{107, 72}, Case{5, 6}, Case{111, 108}, Case{118, 108},
+                          Case{132, 108}, Case{114, 112}, Case{135, 112}, Case{110, 111}, Case{-1, -1}, Case{136, -1}})
         EXPECT_EQ(t.GetNextTileInCycle(c.tile), c.next) << c.tile;
 }
 
 TEST_F(MahjongRoundTest, PreparingARoundDealsEveryHand) {
-    struct Case { uint32_t extraFlags; int hand; };
+    struct Case {
+        uint32_t extraFlags;
+        int hand;
+    };
     for (const Case& c : {Case{0, 13}, Case{RULE_FLAG_SIXTEEN_TILES, 16}}) {
         Table t(WithFlags(c.extraFlags));
         t.m_dice[0] = 3, t.m_dice[1] = 4;
@@ -317,7 +327,11 @@ TEST_F(MahjongRoundTest, MeldsRecordLayout) {
     std::vector<int32_t> rec(MELDS_WORDS, 77);
     EXPECT_EQ(t.BuildMeldsRecord(rec.data(), MELDS_WORDS - 1), 0);
     ASSERT_EQ(t.BuildMeldsRecord(rec.data(), MELDS_WORDS), MELDS_WORDS);
-    struct Case { const char* what; int word; int32_t value; };
+    struct Case {
+        const char* what;
+        int word;
+        int32_t value;
+    };
     const int peng1 = MELDS_CHAIR_BLOCK * 1;
     const int added2 = MELDS_LIST_BLOCK * MELDS_ADDED_GANG + MELDS_CHAIR_BLOCK * 2;
     const Case cases[] = {
@@ -424,7 +438,13 @@ TEST_F(MahjongRoundTest, ResultOfASelfDrawnHu) {
 }
 
 TEST_F(MahjongRoundTest, NextDealerAndDealerStreak) {
-    struct Case { const char* name; int32_t resultKind; int32_t winners; int dealerHu; int next; };
+    struct Case {
+        const char* name;
+        int32_t resultKind;
+        int32_t winners;
+        int dealerHu;
+        int next;
+    };
     const Case cases[] = {
         {"drawn round", RESULT_FLAG_DRAWN, 0, 0, 1},
         {"no winner", 0, 0, 0, 0},
@@ -552,8 +572,16 @@ TEST_F(MahjongRoundTest, ClaimOptionsOnADiscard) {
 }
 
 TEST_F(MahjongRoundTest, FanChecks) {
-    struct Case { const char* name; uint32_t ruleSet; int chair; const char* hand; int32_t recordFlags;
-                  uint32_t mode; int (CMahjongTable::*check)(int, int, HuRecord*, uint32_t); int answer; };
+    struct Case {
+        const char* name;
+        uint32_t ruleSet;
+        int chair;
+        const char* hand;
+        int32_t recordFlags;
+        uint32_t mode;
+        int (CMahjongTable::*check)(int, int, HuRecord*, uint32_t);
+        int answer;
+    };
     const Case cases[] = {
         {"dealer win", 0, 0, "11m", 0, 0, &CMahjongTable::CheckDealerWin, 0x800},
         {"no dealer win for chair 1", 0, 1, "11m", 0, 0, &CMahjongTable::CheckDealerWin, 0},
@@ -819,7 +847,7 @@ TEST_F(MahjongRoundTest, RobbingAnAddedGang) {
     t.RecordPendingGang(gang.data(), 10);
     EXPECT_EQ(t.GetStatus() & TABLE_STATUS_ADDED_GANG_PENDING, TABLE_STATUS_ADDED_GANG_PENDING);
     EXPECT_EQ(t.ValidateRobAddedGang(1, 0, four), 1);
-    EXPECT_EQ(t.ValidateRobAddedGang(0, 0, four), 0);  // the gang's maker
+    EXPECT_EQ(t.ValidateRobAddedGang(0, 0, four), 0);                // the gang's maker
     EXPECT_EQ(t.ValidateRobAddedGang(1, 0, HeldId(t, 0, "9s")), 0);  // another tile
     int32_t out[8] = {};
     EXPECT_EQ(t.FindRobbers(gang.data(), 10, out, 8), 1);
@@ -836,8 +864,17 @@ TEST_F(MahjongRoundTest, RobbingAnAddedGang) {
 }
 
 TEST_F(MahjongRoundTest, Bidding) {
-    struct Bid { int chair, pass, value; };
-    struct Case { const char* name; uint32_t flags; std::vector<Bid> bids; int done; int dealer; int winning; };
+    struct Bid {
+        int chair, pass, value;
+    };
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        std::vector<Bid> bids;
+        int done;
+        int dealer;
+        int winning;
+    };
     const Case cases[] = {
         {"a high bid wins at once", 0, {{1, 0, 400}}, 1, 1, 400},
         {"by round: the later equal bid wins", 0x100000, {{0, 0, 150}, {3, 1, 0}, {2, 0, 150}, {1, 1, 0}}, 1, 2, 150},
@@ -902,7 +939,8 @@ TEST_F(MahjongRoundTest, ChiAndAddedGangExecutions) {
     EXPECT_EQ(t.GetTileStatus(chi[REQ_HAND_TILES]), TILE_CHI_OWN);
     EXPECT_EQ(t.m_chiCounts[0][3], 1);
     EXPECT_TRUE(t.m_discards[0].empty());
-    EXPECT_EQ(t.GetStatus() & (TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_CHI), TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_CHI);
+    EXPECT_EQ(t.GetStatus() & (TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_CHI),
+              TABLE_STATUS_OWN_TURN | TABLE_STATUS_AFTER_CHI);
 
     // A peng of 7p (own tiles 10, claimed 30) upgraded by the fourth 7p drawn later.
     TableMeld peng;

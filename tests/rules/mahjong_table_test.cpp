@@ -11,14 +11,14 @@ namespace {
 class ProbeMahjongTable : public CMahjongTable {
 public:
     using CMahjongTable::CMahjongTable;
+    using CMahjongTable::m_dealerStreak;
     using CMahjongTable::m_discards;
     using CMahjongTable::m_handCounts;
     using CMahjongTable::m_melds;
+    using CMahjongTable::m_ruleFlags;
     using CMahjongTable::m_scoreHistory;
     using CMahjongTable::m_scoreTotals;
     using CMahjongTable::m_wall;
-    using CMahjongTable::m_dealerStreak;
-    using CMahjongTable::m_ruleFlags;
 
     // The wall holds ids 0..count-1 in order, all still in the wall.
     void FillOrderedWall(int count = TILE_WALL_COUNT) {
@@ -131,11 +131,12 @@ TEST_F(MahjongTableTest, ResetsClearAndKeep) {
 
 TEST_F(MahjongTableTest, IndexToShape) {
     ProbeMahjongTable t;
-    struct Case { int tile, shape; } tiles[] = {
-        {0, 0}, {35, 0}, {36, 1}, {80, 2}, {108, 3}, {114, 3}, {135, 3}};
+    struct Case {
+        int tile, shape;
+    } tiles[] = {{0, 0}, {35, 0}, {36, 1}, {80, 2}, {108, 3}, {114, 3}, {135, 3}};
     for (const auto& c : tiles) EXPECT_EQ(t.IndexToShape(t.TileToIndex(c.tile), 0), c.shape) << c.tile;
 
-    t.SetJokerTiles(Suit(1, 5), -1);  // a tile of index 15
+    t.SetJokerTiles(Suit(1, 5), -1);      // a tile of index 15
     EXPECT_EQ(t.IndexToShape(37, 1), 3);  // substitute flag clear in this game's rule word
     t.m_ruleFlags |= RULE_FLAG_SUBSTITUTE;
     EXPECT_EQ(t.IndexToShape(37, 1), 1);
@@ -151,7 +152,9 @@ TEST_F(MahjongTableTest, WallLookups) {
     EXPECT_EQ(t.GetTileOwner(7), 2);
     EXPECT_EQ(t.GetTileStatus(7), TILE_IN_HAND);
     EXPECT_EQ(t.GetWallTile(135), 135);
-    struct Absent { int tile; } absent[] = {{-1}, {136}, {151}, {100000}};
+    struct Absent {
+        int tile;
+    } absent[] = {{-1}, {136}, {151}, {100000}};
     for (const auto& a : absent) {
         SCOPED_TRACE(a.tile);
         EXPECT_EQ(t.FindWallIndex(a.tile), -1);
@@ -178,16 +181,15 @@ TEST_F(MahjongTableTest, HandHoldingAndCounts) {
     EXPECT_EQ(t.CountHandTiles(1), 4);
     EXPECT_EQ((*t.HandCounts(1))[1], 2);
 
-    struct Case { const char* name; std::vector<int32_t> tiles; int holds; } cases[] = {
-        {"all held", {Suit(0, 1), Suit(0, 2)}, 1},
-        {"with gaps", {-1, Suit(0, 2), -1}, 1},
-        {"only gaps", {-1, -1}, 0},
-        {"twice", {Suit(0, 2), Suit(0, 2)}, 0},
-        {"not held", {Suit(0, 3)}, 0},
-        {"absent id", {500}, 0},
+    struct Case {
+        const char* name;
+        std::vector<int32_t> tiles;
+        int holds;
+    } cases[] = {
+        {"all held", {Suit(0, 1), Suit(0, 2)}, 1}, {"with gaps", {-1, Suit(0, 2), -1}, 1}, {"only gaps", {-1, -1}, 0},
+        {"twice", {Suit(0, 2), Suit(0, 2)}, 0},    {"not held", {Suit(0, 3)}, 0},          {"absent id", {500}, 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(t.HoldsTiles(1, c.tiles.data(), int(c.tiles.size())), c.holds) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(t.HoldsTiles(1, c.tiles.data(), int(c.tiles.size())), c.holds) << c.name;
     EXPECT_EQ(t.HoldsTile(1, -1), 0);
     EXPECT_EQ(t.HoldsTile(2, Suit(0, 1)), 0);
 
@@ -289,7 +291,12 @@ TEST_F(MahjongTableTest, PengMeldsAndAddedGangs) {
 }
 
 TEST_F(MahjongTableTest, ClassifyExposedMelds) {
-    struct Case { const char* name; MeldList list; std::vector<int> tiles; int expected; } cases[] = {
+    struct Case {
+        const char* name;
+        MeldList list;
+        std::vector<int> tiles;
+        int expected;
+    } cases[] = {
         {"peng of 5", MELDS_PENG, {Suit(1, 5), Suit(1, 5, 1), Suit(1, 5, 2)}, 2},
         {"peng of east", MELDS_PENG, {Honour(1), Honour(1, 1), Honour(1, 2)}, 1},
         {"chi 3-4-5", MELDS_CHI, {Suit(0, 3), Suit(0, 4), Suit(0, 5)}, 0x10000000},
@@ -331,4 +338,4 @@ TEST_F(MahjongTableTest, ShapeCountersOfMeldsAndRecords) {
     EXPECT_EQ(counters[2], 2);
 }
 
-} // namespace
+}  // namespace

@@ -14,7 +14,11 @@ HuRecord RecordOf(const std::vector<MeldEntry>& melds) {
 
 TEST(MeldChecks, JokerMeldsReadAsTheirOwnKind) {
     const int joker1 = 40;  // a 5p tile: index 15
-    struct Case { const char* name; std::vector<MeldEntry> melds; int quads, slots, natural; } cases[] = {
+    struct Case {
+        const char* name;
+        std::vector<MeldEntry> melds;
+        int quads, slots, natural;
+    } cases[] = {
         {"pair (5, -5)", {{MELD_PAIR, {5, -5, 0, 0}, {}}}, 0, 1, 1},
         {"pair (5, -15)", {{MELD_PAIR, {5, -15, 0, 0}, {}}}, 0, 1, 0},
         {"no jokers", {{MELD_RUN, {1, 2, 3, 0}, {}}, {MELD_QUAD, {7, 7, 7, 7}, {}}}, 1, 0, 0},
@@ -42,13 +46,11 @@ TEST(MeldChecks, CorruptMeldCountReadsOnlyTheRecord) {
 }
 
 TEST(MeldChecks, TailStepping) {
-    struct Case { int tailEnd, skip, length, counter, position, skipped, counterAfter; } cases[] = {
-        {0, 134, 136, 0, 135, 1, 2},
-        {0, -1, 136, 0, 134, 0, 1},
-        {0, -1, 136, 1, 135, 0, 2},
-        {0, -1, 136, 2, 132, 0, 3},
-        {0, -1, 136, 3, 133, 0, 4},
-        {10, 9, 136, 1, 6, 1, 3},  // 9 is skipped: the next in draw order is 6
+    struct Case {
+        int tailEnd, skip, length, counter, position, skipped, counterAfter;
+    } cases[] = {
+        {0, 134, 136, 0, 135, 1, 2}, {0, -1, 136, 0, 134, 0, 1}, {0, -1, 136, 1, 135, 0, 2}, {0, -1, 136, 2, 132, 0, 3},
+        {0, -1, 136, 3, 133, 0, 4},  {10, 9, 136, 1, 6, 1, 3},  // 9 is skipped: the next in draw order is 6
         {50, 48, 136, 0, 49, 1, 2},
     };
     for (const auto& c : cases) {
@@ -60,4 +62,4 @@ TEST(MeldChecks, TailStepping) {
     }
 }
 
-} // namespace
+}  // namespace

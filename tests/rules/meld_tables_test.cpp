@@ -20,8 +20,7 @@ TEST(MeldTablesDifferential, HuTestsAgreeWithTheSearchAlone) {
         const std::string why = diff::CompareHu(c);
         ASSERT_TRUE(why.empty()) << "seed " << seed << " hand " << h << ": " << why;
         HuRecord r;
-        wins += CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, &r,
-                              c.kind) != 0;
+        wins += CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, &r, c.kind) != 0;
     }
     EXPECT_GT(wins, hands / 10);  // the generator must give enough winning hands
 }
@@ -59,7 +58,7 @@ TEST(MeldTables, AnswersKnownHands) {
         {"123z 567z 11z", 0, false, false, false, false},       // ... only with honour runs
         {"1111m 234p", 0, false, false, false, true},           // a quad
         {"19m 19p 19s 1234567z", 4, false, false, false, false},
-        {"11m 22m", 0, true, false, false, false},              // no second pair
+        {"11m 22m", 0, true, false, false, false},  // no second pair
     };
     for (const Row& row : rows) {
         const tn::Hand hand = tn::Parse(row.hand);
@@ -123,4 +122,4 @@ TEST(MeldLayoutScan, AnswersAsTheFullQuestion) {
     EXPECT_GT(no, 10000);
 }
 
-} // namespace
+}  // namespace

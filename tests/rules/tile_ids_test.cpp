@@ -11,10 +11,9 @@ TEST(TileIds, ShapeValueAndIndexOfIds) {
         int id, shape, value, index;
     };
     const Case cases[] = {
-        {0, 0, 1, 1},     {27, 0, 1, 1},    {35, 0, 9, 9},     {36, 1, 1, 11},
-        {71, 1, 9, 19},   {72, 2, 1, 21},   {107, 2, 9, 29},   {108, 3, 1, 31},
-        {114, 3, 7, 37},  {115, 3, 1, 31},  {135, 3, 7, 37},   {136, 4, 1, 41},
-        {151, 4, 16, 56}, {152, -1, 0, -10}, {-1, -1, 0, -10},
+        {0, 0, 1, 1},    {27, 0, 1, 1},   {35, 0, 9, 9},    {36, 1, 1, 11},    {71, 1, 9, 19},
+        {72, 2, 1, 21},  {107, 2, 9, 29}, {108, 3, 1, 31},  {114, 3, 7, 37},   {115, 3, 1, 31},
+        {135, 3, 7, 37}, {136, 4, 1, 41}, {151, 4, 16, 56}, {152, -1, 0, -10}, {-1, -1, 0, -10},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetTileShape(c.id, 0), c.shape) << "id " << c.id;
@@ -30,8 +29,7 @@ TEST(TileIds, IndexToTileAndBack) {
     EXPECT_EQ(IndexToTile(11, 0), 36);
     EXPECT_EQ(IndexToTile(56, 0), 151);
     for (int bad : {0, 10, 20, 30, 38, 40, 57, 63, -10, -1}) EXPECT_EQ(IndexToTile(bad, 0), -1) << bad;
-    for (int id = 0; id < TILE_ID_COUNT; ++id)
-        EXPECT_TRUE(IsSameKind(IndexToTile(TileToIndex(id, 0), 0), id, 0)) << id;
+    for (int id = 0; id < TILE_ID_COUNT; ++id) EXPECT_TRUE(IsSameKind(IndexToTile(TileToIndex(id, 0), 0), id, 0)) << id;
     EXPECT_EQ(IsSameKind(0, 27, 0), 1);
     EXPECT_EQ(IsSameKind(0, 1, 0), 0);
     EXPECT_EQ(MakeTileIndex(3, 7), 37);
@@ -72,8 +70,7 @@ TEST(TileJokers, JokerKindsNeedTheFlagAndJokerOne) {
         {"index 0", 0, fiveM, -1, RULE_FLAG_JOKERS, 0},
         {"this game's flags", 5, fiveM, -1, RULE_FLAGS_DEFAULT, 1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsJokerIndex(c.index, c.joker1, c.joker2, c.flags), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(IsJokerIndex(c.index, c.joker1, c.joker2, c.flags), c.expected) << c.name;
     EXPECT_EQ(IsJokerTile(-1, fiveM, -1, RULE_FLAG_JOKERS), 0);
     EXPECT_EQ(IsJokerTile(fiveM + 9, fiveM, -1, RULE_FLAG_JOKERS), 1);
 }
@@ -157,4 +154,4 @@ TEST(TileCallbacks, InstalledSetIsUsedAndNullsFallBack) {
     EXPECT_EQ(TileToIndex(120, 0), 36);
 }
 
-} // namespace
+}  // namespace

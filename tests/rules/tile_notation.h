@@ -71,8 +71,7 @@ inline Hand Parse(const std::string& text) {
         const std::string digits = text.substr(pos, end - pos);
         const char suffix = end < text.size() ? text[end] : ' ';
         if (suffix == 'm' || suffix == 'p' || suffix == 's' || suffix == 'z' || suffix == 'f') {
-            const int shape = suffix == 'm' ? 0 : suffix == 'p' ? 1 : suffix == 's' ? 2
-                              : suffix == 'z' ? 3 : 4;
+            const int shape = suffix == 'm' ? 0 : suffix == 'p' ? 1 : suffix == 's' ? 2 : suffix == 'z' ? 3 : 4;
             for (char d : digits) add(shape * 10 + (d - '0'));
             pos = end + 1;
         } else {
@@ -106,4 +105,4 @@ inline std::string Format(const TileCounts& counts, int jokers = 0) {
     return out;
 }
 
-} // namespace tn
+}  // namespace tn

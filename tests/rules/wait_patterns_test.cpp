@@ -17,20 +17,22 @@ struct Pattern {
 };
 
 const Pattern kPatterns[] = {
-    {"joker pair", CanHuJokerPairWait, WAIT_JOKER_PAIR}, {"pair", CanHuPairWait, WAIT_PAIR},
-    {"triplet", CanHuTripletWait, WAIT_TRIPLET},         {"middle", CanHuMiddleWait, WAIT_MIDDLE},
-    {"edge", CanHuEdgeWait, WAIT_EDGE},                  {"two-sided", CanHuTwoSidedWait, WAIT_TWO_SIDED},
+    {"joker pair", CanHuJokerPairWait, WAIT_JOKER_PAIR},
+    {"pair", CanHuPairWait, WAIT_PAIR},
+    {"triplet", CanHuTripletWait, WAIT_TRIPLET},
+    {"middle", CanHuMiddleWait, WAIT_MIDDLE},
+    {"edge", CanHuEdgeWait, WAIT_EDGE},
+    {"two-sided", CanHuTwoSidedWait, WAIT_TWO_SIDED},
 };
 
 // The joker kind of the cases with jokers is 9s (index 29); the hands hold it as "9s".
 const int kJoker = tn::IdOf(29, 3);
 
-
 struct Case {
     const char* name;
-    const char* hand;    // without the tile
-    const char* tile;    // notation of the tile, or "J" for a joker tile
-    bool jokers;         // joker 1 = a 9s tile
+    const char* hand;  // without the tile
+    const char* tile;  // notation of the tile, or "J" for a joker tile
+    bool jokers;       // joker 1 = a 9s tile
     uint32_t flags;
     uint32_t kind;
     std::vector<std::string> winners;  // patterns that succeed
@@ -38,8 +40,8 @@ struct Case {
 };
 
 std::string Describe(const MeldEntry& m) {
-    return std::to_string(m.type) + ": " + std::to_string(m.slots[0]) + " " + std::to_string(m.slots[1]) +
-           " " + std::to_string(m.slots[2]) + " " + std::to_string(m.slots[3]);
+    return std::to_string(m.type) + ": " + std::to_string(m.slots[0]) + " " + std::to_string(m.slots[1]) + " " +
+           std::to_string(m.slots[2]) + " " + std::to_string(m.slots[3]);
 }
 
 // This game's word forbids a hu on a discard or a robbed gang; the cases lift both bans.
@@ -55,26 +57,91 @@ const Case kCases[] = {
     {"3 completing 3-4-5", "45m 456p 789p 123s 11z", "3m", false, D, DISCARD, {"two-sided"}, {MELD_RUN, 3, 4, 5, 0}},
     {"6 completing 4-5-6", "45m 456p 789p 123s 11z", "6m", false, D, DISCARD, {"two-sided"}, {MELD_RUN, 4, 5, 6, 0}},
     {"single wait", "123m 456p 789p 123s 1z", "1z", false, D, DISCARD, {"pair"}, {MELD_PAIR, 31, 31, 0, 0}},
-    {"pair into triplet", "123m 456p 789p 11z 55s", "5s", false, D, DISCARD, {"triplet"}, {MELD_TRIPLET, 25, 25, 25, 0}},
+    {"pair into triplet",
+     "123m 456p 789p 11z 55s",
+     "5s",
+     false,
+     D,
+     DISCARD,
+     {"triplet"},
+     {MELD_TRIPLET, 25, 25, 25, 0}},
     {"third wind", "123m 456p 789p 11s 12z", "3z", false, D, DISCARD, {"two-sided"}, {MELD_RUN, 31, 32, 33, 0}},
-    {"third wind without honour chi", "123m 456p 789p 11s 12z", "3z", false, D & ~RULE_FLAG_HONOUR_CHI, DISCARD, {}, {}},
+    {"third wind without honour chi",
+     "123m 456p 789p 11s 12z",
+     "3z",
+     false,
+     D & ~RULE_FLAG_HONOUR_CHI,
+     DISCARD,
+     {},
+     {}},
     {"no win", "123m 456p 789p 11s 19z", "3z", false, D, DISCARD, {}, {}},
 
     // Jokers in play, a natural tile.
     {"joker as the pair", "123m 456p 789p 123s 9s", "1z", true, D, DISCARD, {"pair"}, {MELD_PAIR, 31, -29, 0, 0}},
     {"joker pair refused", "123m 456p 789p 123s 9s", "1z", true, D | RULE_FLAG_PAIR_WAIT_NO_JOKER, DISCARD, {}, {}},
-    {"joker pair self-drawn", "123m 456p 789p 123s 9s", "1z", true, D | RULE_FLAG_PAIR_WAIT_NO_JOKER, SELF,
-     {"joker pair", "pair"}, {MELD_PAIR, 31, -29, 0, 0}},
-    {"joker pair on a robbed gang", "123m 456p 789p 123s 9s", "1z", true, D | RULE_FLAG_PAIR_WAIT_NO_JOKER_ON_ROB, ROB, {}, {}},
-    {"triplet of one and a joker", "123m 456p 789p 11z 5s 9s", "5s", true, D, DISCARD, {"pair", "triplet"},
+    {"joker pair self-drawn",
+     "123m 456p 789p 123s 9s",
+     "1z",
+     true,
+     D | RULE_FLAG_PAIR_WAIT_NO_JOKER,
+     SELF,
+     {"joker pair", "pair"},
+     {MELD_PAIR, 31, -29, 0, 0}},
+    {"joker pair on a robbed gang",
+     "123m 456p 789p 123s 9s",
+     "1z",
+     true,
+     D | RULE_FLAG_PAIR_WAIT_NO_JOKER_ON_ROB,
+     ROB,
+     {},
+     {}},
+    {"triplet of one and a joker",
+     "123m 456p 789p 11z 5s 9s",
+     "5s",
+     true,
+     D,
+     DISCARD,
+     {"pair", "triplet"},
      {MELD_TRIPLET, 25, 25, -29, 0}},
-    {"triplet of two jokers", "123m 456p 789p 11z 99s", "5s", true, D, SELF, {"joker pair", "pair", "triplet"}, {MELD_TRIPLET, 25, -29, -29, 0}},
-    {"triplet of two jokers refused", "123m 456p 789p 11z 99s", "5s", true, D | RULE_FLAG_TRIPLET_WAIT_NO_JOKER, DISCARD,
-     {"pair"}, {MELD_PAIR, 25, -29, 0, 0}},
-    {"middle with a joker above", "123m 4m 456p 789p 11z 9s", "5m", true, D, DISCARD, {"two-sided", "middle"}, {MELD_RUN, 4, 5, -29, 0}},
-    {"middle with a joker refused", "123m 4m 456p 789p 11z 9s", "5m", true, D | RULE_FLAG_MIDDLE_WAIT_NO_JOKER, DISCARD,
-     {"two-sided"}, {MELD_RUN, 3, 4, 5, 0}},
-    {"two-sided with a joker in the middle", "123m 6m 456p 789p 11z 9s", "4m", true, D, DISCARD, {"two-sided"},
+    {"triplet of two jokers",
+     "123m 456p 789p 11z 99s",
+     "5s",
+     true,
+     D,
+     SELF,
+     {"joker pair", "pair", "triplet"},
+     {MELD_TRIPLET, 25, -29, -29, 0}},
+    {"triplet of two jokers refused",
+     "123m 456p 789p 11z 99s",
+     "5s",
+     true,
+     D | RULE_FLAG_TRIPLET_WAIT_NO_JOKER,
+     DISCARD,
+     {"pair"},
+     {MELD_PAIR, 25, -29, 0, 0}},
+    {"middle with a joker above",
+     "123m 4m 456p 789p 11z 9s",
+     "5m",
+     true,
+     D,
+     DISCARD,
+     {"two-sided", "middle"},
+     {MELD_RUN, 4, 5, -29, 0}},
+    {"middle with a joker refused",
+     "123m 4m 456p 789p 11z 9s",
+     "5m",
+     true,
+     D | RULE_FLAG_MIDDLE_WAIT_NO_JOKER,
+     DISCARD,
+     {"two-sided"},
+     {MELD_RUN, 3, 4, 5, 0}},
+    {"two-sided with a joker in the middle",
+     "123m 6m 456p 789p 11z 9s",
+     "4m",
+     true,
+     D,
+     DISCARD,
+     {"two-sided"},
      {MELD_RUN, 4, -29, 6, 0}},
 
     // The tile is a joker.
@@ -85,7 +152,13 @@ const Case kCases[] = {
     // the middle.
     {"joker of value 9 in the middle", "13m 456p 789p 123s 11z", "J", true, D, SELF, {}, {}},
     {"joker not claimable, discard", "12m 456p 789p 123s 11z", "J", true, kNoClaimable, DISCARD, {}, {}},
-    {"two-sided search skips 1-2 and 8-9", "12m 456p 789p 123s 11z", "J", true, kNoClaimable, SELF, {"edge"},
+    {"two-sided search skips 1-2 and 8-9",
+     "12m 456p 789p 123s 11z",
+     "J",
+     true,
+     kNoClaimable,
+     SELF,
+     {"edge"},
      {MELD_RUN, 1, 2, -29, 0}},
     {"two-sided search", "45m 456p 789p 123s 11z", "J", true, D, SELF, {"two-sided"}, {MELD_RUN, 4, 5, -29, 0}},
 };
@@ -99,8 +172,7 @@ TEST(WaitPatterns, Table) {
         for (const Pattern& p : kPatterns) {
             SCOPED_TRACE(p.name);
             HuRecord record{};
-            const bool expected =
-                std::find(c.winners.begin(), c.winners.end(), std::string(p.name)) != c.winners.end();
+            const bool expected = std::find(c.winners.begin(), c.winners.end(), std::string(p.name)) != c.winners.end();
             const int result = p.test(counts, tile, joker1, -1, c.flags, HU_KINDS_DEFAULT, &record, c.kind);
             EXPECT_EQ(result, expected ? RULE_RESULT_HU : 0);
             if (result != (expected ? RULE_RESULT_HU : 0)) continue;
@@ -132,7 +204,8 @@ TEST(WaitPatterns, JokerSearchOfTheMiddle) {
 
 TEST(WaitPatterns, ThisGamesWordRefusesADiscard) {
     const TileCounts counts = tn::Counts("123m 46m 456p 789s 11z");
-    EXPECT_EQ(CanHuMiddleWait(counts, tn::Tile("5m"), -1, -1, RULE_FLAGS_DEFAULT, HU_KINDS_DEFAULT, nullptr, HU_MODE_1), 0);
+    EXPECT_EQ(CanHuMiddleWait(counts, tn::Tile("5m"), -1, -1, RULE_FLAGS_DEFAULT, HU_KINDS_DEFAULT, nullptr, HU_MODE_1),
+              0);
     EXPECT_EQ(CanHuMiddleWait(counts, tn::Tile("5m"), -1, -1, RULE_FLAGS_DEFAULT, HU_KINDS_DEFAULT, nullptr,
                               HU_MODE_SELF_DRAWN),
               RULE_RESULT_HU);
@@ -141,31 +214,27 @@ TEST(WaitPatterns, ThisGamesWordRefusesADiscard) {
 TEST(WaitPatterns, AnyPatternStopsAtTheFirstSuccess) {
     HuRecord record{};
     const TileCounts counts = tn::Counts("123m 46m 456p 789s 11z");
-    EXPECT_EQ(CanHuAnyPattern(counts, tn::Tile("5m"), -1, -1, D, HU_KINDS_DEFAULT, &record,
-                              HU_MODE_1, 0),
+    EXPECT_EQ(CanHuAnyPattern(counts, tn::Tile("5m"), -1, -1, D, HU_KINDS_DEFAULT, &record, HU_MODE_1, 0),
               RULE_RESULT_HU);
     EXPECT_EQ(record.flags2, WAIT_MIDDLE);
 
     // Six pairs and the seventh: no wait test finds a meld, the pairs hand does.
     const TileCounts pairs = tn::Counts("11m 33m 55p 77p 99s 11z 5z");
     record = HuRecord{};
-    EXPECT_EQ(CanHuAnyPattern(pairs, tn::Tile("5z"), -1, -1, D, HU_KINDS_DEFAULT, &record,
-                              HU_MODE_1, 0),
+    EXPECT_EQ(CanHuAnyPattern(pairs, tn::Tile("5z"), -1, -1, D, HU_KINDS_DEFAULT, &record, HU_MODE_1, 0),
               RULE_RESULT_HU);
-    EXPECT_EQ(CanHuAnyPattern(tn::Counts("123m 456p 789p 11s 19z"), tn::Tile("3z"), -1, -1, D,
-                              HU_KINDS_DEFAULT, &record, HU_MODE_1, 0),
+    EXPECT_EQ(CanHuAnyPattern(tn::Counts("123m 456p 789p 11s 19z"), tn::Tile("3z"), -1, -1, D, HU_KINDS_DEFAULT,
+                              &record, HU_MODE_1, 0),
               0);
 }
 
 TEST(WaitPatterns, NoTileOrNullRecord) {
     const TileCounts counts = tn::Counts("123m 46m 456p 789s 11z");
     EXPECT_EQ(CanHuMiddleWait(counts, -1, -1, -1, D, HU_KINDS_DEFAULT, nullptr, HU_MODE_1), 0);
-    EXPECT_EQ(CanHuMiddleWait(counts, tn::Tile("5m"), -1, -1, D, HU_KINDS_DEFAULT, nullptr,
-                              HU_MODE_1),
-              RULE_RESULT_HU);
+    EXPECT_EQ(CanHuMiddleWait(counts, tn::Tile("5m"), -1, -1, D, HU_KINDS_DEFAULT, nullptr, HU_MODE_1), RULE_RESULT_HU);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -222,7 +291,7 @@ TEST(WaitPatterns, EveryCompleteHandHasAWaitAndRecordsItsTiles) {
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -235,7 +304,10 @@ TEST(WaitPatterns, JokerHandsRecordTheirNaturalTiles) {
         const TileCounts full = RandomCompleteHand(state);
         int jokerIndex = 0;
         for (int i : {37, 36, 35, 34, 29, 19})
-            if (!full[size_t(i)]) { jokerIndex = i; break; }
+            if (!full[size_t(i)]) {
+                jokerIndex = i;
+                break;
+            }
         ASSERT_NE(jokerIndex, 0);
         const int joker1 = tn::IdOf(jokerIndex, 0);
         std::vector<int> kinds;
@@ -244,9 +316,15 @@ TEST(WaitPatterns, JokerHandsRecordTheirNaturalTiles) {
         const int replaced = kinds[(state >> 3) % kinds.size()];
         const int winning = kinds[(state >> 9) % kinds.size()];
 
-        struct Variant { const char* name; TileCounts hand; int tile; uint32_t kind; TileCounts natural; };
+        struct Variant {
+            const char* name;
+            TileCounts hand;
+            int tile;
+            uint32_t kind;
+            TileCounts natural;
+        };
         std::vector<Variant> variants;
-        {   // a held joker stands for `replaced`; the natural `winning` tile comes from a discard
+        {  // a held joker stands for `replaced`; the natural `winning` tile comes from a discard
             TileCounts hand = full;
             --hand[size_t(replaced)];
             TileCounts natural = hand;
@@ -255,7 +333,7 @@ TEST(WaitPatterns, JokerHandsRecordTheirNaturalTiles) {
             ++hand[size_t(jokerIndex)];
             variants.push_back({"held joker", hand, tn::IdOf(winning, 3 - hand[size_t(winning)]), HU_MODE_1, natural});
         }
-        {   // the self-drawn winning tile is a joker standing for `replaced`
+        {  // the self-drawn winning tile is a joker standing for `replaced`
             TileCounts hand = full;
             --hand[size_t(replaced)];
             variants.push_back({"winning joker", hand, tn::IdOf(jokerIndex, 1), HU_MODE_SELF_DRAWN, hand});
@@ -283,4 +361,4 @@ TEST(WaitPatterns, JokerHandsRecordTheirNaturalTiles) {
     EXPECT_GT(successes[1], 100);
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,7 @@ namespace corpus {
 // Calls check(fileName, bytes) for every file of folder, under a trace of the file's name; fails
 // the test when the folder holds no file (a missing folder throws).
 template <class Check>
-void ForEachInput(const std::filesystem::path& folder, Check check)
-{
+void ForEachInput(const std::filesystem::path& folder, Check check) {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream in(entry.path(), std::ios::binary);
@@ -28,4 +27,4 @@ void ForEachInput(const std::filesystem::path& folder, Check check)
     EXPECT_GT(count, 0) << "no corpus in " << folder;
 }
 
-} // namespace corpus
+}  // namespace corpus

@@ -31,7 +31,7 @@ bool Aes(const Bytes& key, const Bytes& in, Bytes* out, bool encrypt) {
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t Crc32(const uint8_t* p, size_t n) {
     uint32_t crc = 0xFFFFFFFFu;
@@ -112,13 +112,13 @@ void LoopbackPeer::Serve(plat::SocketHandle c) {
         std::lock_guard<std::mutex> lk(m_lock);
         m_greetings.push_back(std::move(g));
     }
-    std::map<uint32_t, Bytes> partial;   // message serial -> joined piece bytes
+    std::map<uint32_t, Bytes> partial;  // message serial -> joined piece bytes
     std::map<uint32_t, uint32_t> nextIndex;
     for (;;) {
         uint8_t lenWord[4];
         if (!ReadExact(c, lenWord, 4)) return;
         uint32_t L = Get(lenWord);
-        if (L < 57 || L > 4000 + 56) return;   // the client never sends anything else
+        if (L < 57 || L > 4000 + 56) return;  // the client never sends anything else
         Bytes frame(4 + L);
         std::memcpy(frame.data(), lenWord, 4);
         if (!ReadExact(c, frame.data() + 4, L)) return;
@@ -173,7 +173,7 @@ bool LoopbackPeer::DecodeMessage(const Bytes& joined, Request* out) const {
     } else if (flags != 0) {
         return false;
     }
-    if (stage.size() < 20 || Get(stage.data()) != 0) return false;   // compression stays off here
+    if (stage.size() < 20 || Get(stage.data()) != 0) return false;  // compression stays off here
     Bytes record(stage.begin() + 20, stage.end());
     if (record.size() < 28) return false;
     for (int i = 0; i < 6; ++i) out->header[i] = Get(record.data() + 4 * i);
@@ -191,7 +191,7 @@ Bytes LoopbackPeer::EncodeRecord(uint32_t id, const Bytes& data) const {
     Put(record, static_cast<uint32_t>(data.size()));
     record.insert(record.end(), data.begin(), data.end());
 
-    Bytes stage;   // compression stage, off
+    Bytes stage;  // compression stage, off
     uint32_t n = static_cast<uint32_t>(record.size());
     for (uint32_t v : {0u, n, 0u, 0u, n}) Put(stage, v);
     stage.insert(stage.end(), record.begin(), record.end());
@@ -315,4 +315,4 @@ bool LoopbackPeer::WaitForDisconnects(int count, uint32_t ms) {
     return m_disconnects >= count;
 }
 
-} // namespace peer
+}  // namespace peer

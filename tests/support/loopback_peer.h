@@ -18,8 +18,8 @@ using Bytes = std::vector<uint8_t>;
 
 // One request as the peer decoded it.
 struct Request {
-    uint32_t messageSerial = 0;   // w6
-    uint32_t replyWanted = 0;     // w10
+    uint32_t messageSerial = 0;  // w6
+    uint32_t replyWanted = 0;    // w10
     uint32_t header[6] = {};
     Bytes data;
     uint32_t Id() const { return header[1]; }
@@ -87,7 +87,7 @@ private:
     uint32_t m_pieceSerial = 0;
     uint32_t m_notifySerial = 1000;
 
-    std::mutex m_lock;   // guards everything below
+    std::mutex m_lock;  // guards everything below
     plat::SocketHandle m_conn = plat::kInvalidSocket;
     Handler m_handler;
     std::vector<Bytes> m_greetings;
@@ -95,4 +95,4 @@ private:
     std::mutex m_sendLock;
 };
 
-} // namespace peer
+}  // namespace peer

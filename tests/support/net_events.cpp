@@ -5,8 +5,7 @@
 
 namespace netevent {
 
-NetEvent TakeOver(plat::WParam wParam, plat::LParam lParam)
-{
+NetEvent TakeOver(plat::WParam wParam, plat::LParam lParam) {
     auto* context = reinterpret_cast<QfxMessageContext*>(wParam);
     auto* request = reinterpret_cast<QfxRequest*>(lParam);
     NetEvent e;
@@ -19,8 +18,7 @@ NetEvent TakeOver(plat::WParam wParam, plat::LParam lParam)
     return e;
 }
 
-std::vector<NetEvent> TakeNetEvents(size_t want, uint32_t ms)
-{
+std::vector<NetEvent> TakeNetEvents(size_t want, uint32_t ms) {
     std::vector<NetEvent> out;
     plat::Deadline deadline(ms);
     while (out.size() < want) {
@@ -37,4 +35,4 @@ std::vector<NetEvent> TakeNetEvents(size_t want, uint32_t ms)
     return out;
 }
 
-} // namespace netevent
+}  // namespace netevent

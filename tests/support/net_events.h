@@ -22,4 +22,4 @@ NetEvent TakeOver(plat::WParam wParam, plat::LParam lParam);
 // already queued is taken, so ms 0 frees what is left. Window messages met meanwhile are dispatched.
 std::vector<NetEvent> TakeNetEvents(size_t want, uint32_t ms);
 
-} // namespace netevent
+}  // namespace netevent

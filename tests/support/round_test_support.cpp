@@ -33,7 +33,8 @@ std::string CheckTilePlaces(CKwzpTable& t) {
     for (int c = 0; c < 4; ++c) {
         for (int32_t d : t.Discards(c)) {
             ++places[d];
-            if (t.GetTileStatus(d) != TILE_OUT_OF_PLAY) err << "discard " << d << " has status " << t.GetTileStatus(d) << "; ";
+            if (t.GetTileStatus(d) != TILE_OUT_OF_PLAY)
+                err << "discard " << d << " has status " << t.GetTileStatus(d) << "; ";
         }
         for (int list = 0; list < MELD_LIST_COUNT; ++list)
             for (const TableMeld& m : t.Melds(c, list))
@@ -89,8 +90,8 @@ std::string CheckRoundEnd(KwzpRoundDriver& round) {
         t.ListHandTiles(c, fromTable, 32);
         if (!std::equal(fromRecord, fromRecord + 32, fromTable)) err << "result hand of chair " << c << " differs; ";
         const size_t fan = kwzp_record::RESULT_BASE_BYTES + kwzp_record::FAN_RECORD_BYTES * size_t(c);
-        if (kwzp_record::ReadWord(data.GetResultRecord(), kwzp_record::RESULT_BYTES, fan + 4 * kwzp_record::FR_HU_ORDER) !=
-            t.m_huOrder[c])
+        if (kwzp_record::ReadWord(data.GetResultRecord(), kwzp_record::RESULT_BYTES,
+                                  fan + 4 * kwzp_record::FR_HU_ORDER) != t.m_huOrder[c])
             err << "hu order of chair " << c << " differs; ";
     }
     if (data.IsDrawnRound() != ((t.ResultKind() & RESULT_FLAG_DRAWN) != 0)) err << "drawn flag differs; ";
@@ -112,7 +113,8 @@ std::string CheckRecordsDecode(CKwzpTable& t) {
             const char* name = d == &full ? "snapshot" : "compact snapshot";
             if (d->GetCurrentChair() != t.GetCurrentChair()) err << name << ": current chair; ";
             if (d->GetDealerChair() != t.GetDealer()) err << name << ": dealer; ";
-            if (d->GetJokerTile1() != t.JokerTile1() || d->GetJokerTile2() != t.JokerTile2()) err << name << ": jokers; ";
+            if (d->GetJokerTile1() != t.JokerTile1() || d->GetJokerTile2() != t.JokerTile2())
+                err << name << ": jokers; ";
             if (d->GetTailCount() != t.TailCount()) err << name << ": tail count; ";
             int32_t own[32], table[32];
             d->GetOwnHandTiles(own);
@@ -133,8 +135,9 @@ std::string CheckRecordsDecode(CKwzpTable& t) {
         const uint8_t* melds = full.GetMeldsRecord();
         for (int c = 0; c < 4; ++c) {
             const auto& discards = t.Discards(c);
-            const size_t count = size_t(kwzp_record::ReadWord(
-                melds, kwzp_record::SNAPSHOT_BYTES - kwzp_record::SN_MELDS, 4 * (mahjong_record::MELDS_DISCARD_COUNTS + size_t(c))));
+            const size_t count =
+                size_t(kwzp_record::ReadWord(melds, kwzp_record::SNAPSHOT_BYTES - kwzp_record::SN_MELDS,
+                                             4 * (mahjong_record::MELDS_DISCARD_COUNTS + size_t(c))));
             if (count != std::min<size_t>(discards.size(), 36)) {
                 err << "snapshot: discard count of " << c << "; ";
                 continue;

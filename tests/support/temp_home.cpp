@@ -7,8 +7,7 @@
 
 namespace testutil {
 
-TempHome::TempHome(const std::string& prefix)
-{
+TempHome::TempHome(const std::string& prefix) {
     // mkdtemp makes the folder 0700 under a name no other test or run can hold.
     std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary home folder under " + tmpl);
@@ -17,8 +16,7 @@ TempHome::TempHome(const std::string& prefix)
     ::setenv("KWZP_HOME", m_path.c_str(), 1);
 }
 
-TempHome::~TempHome()
-{
+TempHome::~TempHome() {
     if (m_oldHome)
         ::setenv("KWZP_HOME", m_oldHome->c_str(), 1);
     else
@@ -27,17 +25,15 @@ TempHome::~TempHome()
     std::filesystem::remove_all(m_path, ec);
 }
 
-void TempHome::Put(const std::string& relative, const std::string& bytes) const
-{
+void TempHome::Put(const std::string& relative, const std::string& bytes) const {
     const std::filesystem::path p = m_path / relative;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
-std::string TempHome::Get(const std::string& relative) const
-{
+std::string TempHome::Get(const std::string& relative) const {
     std::ifstream in(m_path / relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-} // namespace testutil
+}  // namespace testutil

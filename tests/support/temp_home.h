@@ -45,4 +45,4 @@ private:
     std::optional<TempHome> m_home;
 };
 
-} // namespace testutil
+}  // namespace testutil

@@ -12,8 +12,7 @@ namespace {
 
 class HallAdvertPageTest : public testutil::TempHomeTest {};
 
-TEST_F(HallAdvertPageTest, ServesThePageOnlyToWhitelistedHosts)
-{
+TEST_F(HallAdvertPageTest, ServesThePageOnlyToWhitelistedHosts) {
     std::array<uint8_t, 16> key{};
     for (int i = 0; i < 16; ++i) key[size_t(i)] = uint8_t(3 * i + 5);
     const std::string hallDir = (Home() / "hall").string() + "/";
@@ -42,4 +41,4 @@ TEST_F(HallAdvertPageTest, ServesThePageOnlyToWhitelistedHosts)
     EXPECT_FALSE(view.IsUrlAllowed(url));
 }
 
-} // namespace
+}  // namespace

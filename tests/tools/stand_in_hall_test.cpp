@@ -43,8 +43,7 @@ protected:
             if (msg == plat::WM_COPYDATA) {
                 auto* cd = reinterpret_cast<const plat::CopyData*>(l);
                 m_codes.push_back(cd->code);
-                m_records.push_back(
-                    halltool::Decipher(m_config.key, static_cast<const uint8_t*>(cd->data), cd->size));
+                m_records.push_back(halltool::Decipher(m_config.key, static_cast<const uint8_t*>(cd->data), cd->size));
             }
             return plat::LResult(1);
         });
@@ -68,7 +67,8 @@ protected:
 TEST_F(StandInHallTest, AnswersTheGameWindowWithTheTableInitData) {
     halltool::StandInHall hall(m_config);
     ASSERT_TRUE(hall.Start(false));
-    EXPECT_EQ(hall.LaunchLine(), "\"7|127.0.0.1|0|" + std::to_string(hall.HallWindow()) + "|0|501|3|2|0|0|麻将|0|4|0|0\"");
+    EXPECT_EQ(hall.LaunchLine(),
+              "\"7|127.0.0.1|0|" + std::to_string(hall.HallWindow()) + "|0|501|3|2|0|0|麻将|0|4|0|0\"");
     EXPECT_EQ(plat::FindRemoteWindow("GameHallFrame"), hall.HallWindow());
 
     ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgGameWindow, m_clientRemote, 3));
@@ -77,15 +77,15 @@ TEST_F(StandInHallTest, AnswersTheGameWindowWithTheTableInitData) {
     EXPECT_EQ(m_codes[0], 1u);
     const auto& b = m_records[0];
     ASSERT_GE(b.size(), 444u + 176 + 2 * 320 + 360);
-    EXPECT_EQ(Word(b, 0), 1);             // room id
-    EXPECT_EQ(Word(b, 16), 4);            // a silver room
-    EXPECT_EQ(Word(b, 320), 1);           // level names follow
-    EXPECT_EQ(Word(b, 444), 3);           // table
-    EXPECT_EQ(Word(b, 444 + 8), 2);       // two seat records
-    EXPECT_EQ(Word(b, 444 + 12), 0);      // no onlookers
+    EXPECT_EQ(Word(b, 0), 1);         // room id
+    EXPECT_EQ(Word(b, 16), 4);        // a silver room
+    EXPECT_EQ(Word(b, 320), 1);       // level names follow
+    EXPECT_EQ(Word(b, 444), 3);       // table
+    EXPECT_EQ(Word(b, 444 + 8), 2);   // two seat records
+    EXPECT_EQ(Word(b, 444 + 12), 0);  // no onlookers
     EXPECT_EQ(Word(b, 620), 501);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[620 + 20]), "玩家");
-    EXPECT_EQ(Word(b, 620 + 144), 2);     // own chair
+    EXPECT_EQ(Word(b, 620 + 144), 2);  // own chair
     EXPECT_EQ(Word(b, 940), 777);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[1260]), "新手|熟手");
 }
@@ -120,8 +120,8 @@ TEST_F(StandInHallTest, AnswersPlayerQueriesForEverySeatedUser) {
     // A configured player, the local server's computer player at chair 2 of table 3, an unknown
     // user, then ids no user has (answered with nothing).
     const int32_t robot = halltool::kServerRobotIdBase + 3 * 8 + 2;
-    for (plat::LParam id : {plat::LParam(777), plat::LParam(robot), plat::LParam(4321), plat::LParam(0),
-                            plat::LParam(-5)})
+    for (plat::LParam id :
+         {plat::LParam(777), plat::LParam(robot), plat::LParam(4321), plat::LParam(0), plat::LParam(-5)})
         ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgQueryPlayer, m_clientRemote, id));
     hall.PumpUntil([&] { return m_codes.size() >= 3; }, 10000);
     hall.PumpUntil([&] { return false; }, 300);
@@ -135,16 +135,16 @@ TEST_F(StandInHallTest, AnswersPlayerQueriesForEverySeatedUser) {
     EXPECT_STREQ(reinterpret_cast<const char*>(&m_records[2][20]), "玩家4321");
     for (const auto& r : m_records) {
         ASSERT_GE(r.size(), 320u);
-        EXPECT_GE(Word(r, 76), 0);   // a character the skin drew (0 to 3)
+        EXPECT_GE(Word(r, 76), 0);  // a character the skin drew (0 to 3)
         EXPECT_LE(Word(r, 76), 3);
     }
     // The stand-in record carries rates that add up.
     const auto& unknown = m_records[2];
     EXPECT_EQ(Word(unknown, 120) + Word(unknown, 124) + Word(unknown, 128), Word(unknown, 132));
-    EXPECT_EQ(Word(unknown, 116), 50);   // net speed
+    EXPECT_EQ(Word(unknown, 116), 50);  // net speed
 }
 
-} // namespace
+}  // namespace
 
 TEST(HallPointerFile, NamesTheHallProgramOwnerOnly) {
     const std::filesystem::path home =
@@ -153,7 +153,7 @@ TEST(HallPointerFile, NamesTheHallProgramOwnerOnly) {
     std::filesystem::create_directories(home);
     const std::string homeText = home.string() + "/";
     ASSERT_TRUE(halltool::PublishHallProgram(homeText, "/opt/hall/kwzp_hall"));
-    ASSERT_TRUE(halltool::PublishHallProgram(homeText, "/srv/hall/kwzp_hall"));   // replaced, not added
+    ASSERT_TRUE(halltool::PublishHallProgram(homeText, "/srv/hall/kwzp_hall"));  // replaced, not added
     const std::string ini = homeText + "system/rvtq.ini";
     EXPECT_EQ(plat::ReadProfileString("SYSTEM", "ExePath", "", ini), "/srv/hall/kwzp_hall");
     const auto perms = std::filesystem::status(home / "system" / "rvtq.ini").permissions();

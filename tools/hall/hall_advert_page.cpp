@@ -11,22 +11,19 @@ namespace halltool {
 namespace {
 
 // UTF-8: the page says so in its head.
-constexpr const char* kPage =
-    "<html><head><meta charset=\"utf-8\"><title>advert</title></head>"
-    "<body style=\"background:#e5f1e1;font-size:13px\">"
-    "<p><b>本地大厅公告</b></p>"
-    "<p>欢迎来到开心麻将练习房。</p>"
-    "<p><a href=\"/advert/rank.htm\">刷新排名</a></p>"
-    "</body></html>";
+constexpr const char* kPage = "<html><head><meta charset=\"utf-8\"><title>advert</title></head>"
+                              "<body style=\"background:#e5f1e1;font-size:13px\">"
+                              "<p><b>本地大厅公告</b></p>"
+                              "<p>欢迎来到开心麻将练习房。</p>"
+                              "<p><a href=\"/advert/rank.htm\">刷新排名</a></p>"
+                              "</body></html>";
 
-constexpr const char* kRankPage =
-    "<html><head><meta charset=\"utf-8\"></head><body style=\"background:#e5f1e1\">"
-    "<p>排名已刷新</p><p><a href=\"/advert/rank.htm\">刷新排名</a></p></body></html>";
+constexpr const char* kRankPage = "<html><head><meta charset=\"utf-8\"></head><body style=\"background:#e5f1e1\">"
+                                  "<p>排名已刷新</p><p><a href=\"/advert/rank.htm\">刷新排名</a></p></body></html>";
 
-} // namespace
+}  // namespace
 
-std::vector<uint8_t> BuildWhitelist(const std::array<uint8_t, 16>& key, const std::vector<std::string>& hosts)
-{
+std::vector<uint8_t> BuildWhitelist(const std::array<uint8_t, 16>& key, const std::vector<std::string>& hosts) {
     std::vector<uint8_t> out;
     for (const std::string& host : hosts) {
         std::vector<uint8_t> plain(kWhitelistHostBytes, 0);
@@ -40,8 +37,7 @@ std::vector<uint8_t> BuildWhitelist(const std::array<uint8_t, 16>& key, const st
 
 std::string AdvertPagePath(int32_t gameId) { return "/advert/window/" + std::to_string(gameId) + "/ov.htm"; }
 
-bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_t, 16>& key, int32_t gameId)
-{
+bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_t, 16>& key, int32_t gameId) {
     webtool::Page page;
     page.body = kPage;
     m_web.SetPage(AdvertPagePath(gameId), page);
@@ -60,4 +56,4 @@ bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_
 
 std::string AdvertPageServer::Host() const { return "127.0.0.1:" + std::to_string(m_web.Port()); }
 
-} // namespace halltool
+}  // namespace halltool

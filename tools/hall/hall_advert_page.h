@@ -32,4 +32,4 @@ private:
     webtool::WebServer m_web;
 };
 
-} // namespace halltool
+}  // namespace halltool

@@ -25,14 +25,22 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--client") c.clientPath = next();
-        else if (a == "--server") c.server = next();
-        else if (a == "--port") c.port = std::atoi(next().c_str());
-        else if (a == "--user") c.userId = std::atoi(next().c_str());
-        else if (a == "--name") c.userName = plat::Utf8ToGbk(next());
-        else if (a == "--table") c.table = std::atoi(next().c_str());
-        else if (a == "--chair") c.chair = std::atoi(next().c_str());
-        else if (a == "--lookon") c.lookOn = true;
+        if (a == "--client")
+            c.clientPath = next();
+        else if (a == "--server")
+            c.server = next();
+        else if (a == "--port")
+            c.port = std::atoi(next().c_str());
+        else if (a == "--user")
+            c.userId = std::atoi(next().c_str());
+        else if (a == "--name")
+            c.userName = plat::Utf8ToGbk(next());
+        else if (a == "--table")
+            c.table = std::atoi(next().c_str());
+        else if (a == "--chair")
+            c.chair = std::atoi(next().c_str());
+        else if (a == "--lookon")
+            c.lookOn = true;
         else {
             std::fprintf(stderr, "kwzp_hall: unknown argument %s\n", a.c_str());
             return 2;
@@ -78,7 +86,8 @@ int main(int argc, char** argv) {
     std::string pending;
     for (;;) {
         hall.PumpUntil(nullptr, 50);
-        for (; printed < hall.Log().size(); ++printed) std::printf("%s\n", plat::GbkToUtf8(hall.Log()[printed]).c_str());
+        for (; printed < hall.Log().size(); ++printed)
+            std::printf("%s\n", plat::GbkToUtf8(hall.Log()[printed]).c_str());
         std::fflush(stdout);
         if (!hall.ClientRunning()) {
             std::printf("client ended\n");

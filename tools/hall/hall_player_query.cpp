@@ -6,8 +6,7 @@ namespace halltool {
 
 bool IsQueryableUserId(int64_t userId) { return userId > 0 && userId <= INT32_MAX; }
 
-HallUser StandInPlayer(int32_t userId)
-{
+HallUser StandInPlayer(int32_t userId) {
     HallUser u;
     u.userId = userId;
     if (userId >= kServerRobotIdBase)
@@ -27,4 +26,4 @@ HallUser StandInPlayer(int32_t userId)
     return u;
 }
 
-} // namespace halltool
+}  // namespace halltool

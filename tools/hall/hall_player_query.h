@@ -15,4 +15,4 @@ constexpr int32_t kServerRobotIdBase = 80000000;
 bool IsQueryableUserId(int64_t userId);
 HallUser StandInPlayer(int32_t userId);
 
-} // namespace halltool
+}  // namespace halltool

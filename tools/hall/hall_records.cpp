@@ -21,7 +21,7 @@ std::string Text(const uint8_t* p, size_t at, size_t width) {
     return std::string(s, strnlen(s, width));
 }
 
-} // namespace
+}  // namespace
 
 std::vector<uint8_t> BuildUser(const HallUser& u) {
     std::vector<uint8_t> b(kUserBytes, 0);
@@ -149,7 +149,7 @@ std::vector<uint8_t> Encipher(const std::array<uint8_t, 16>& key, const std::vec
 }
 
 std::vector<uint8_t> Decipher(const std::array<uint8_t, 16>& key, const uint8_t* data, size_t size) {
-    if (size % 16) size -= size % 16;   // a partial last block carries nothing the hall reads
+    if (size % 16) size -= size % 16;  // a partial last block carries nothing the hall reads
     std::vector<uint8_t> out(size + 16);
     size_t outLen = 0;
     if (!size || !QfxCipher::Transform(key.data(), 128, data, size, out.data(), &outLen, 0x102)) return {};
@@ -157,4 +157,4 @@ std::vector<uint8_t> Decipher(const std::array<uint8_t, 16>& key, const uint8_t*
     return out;
 }
 
-} // namespace halltool
+}  // namespace halltool

@@ -39,8 +39,8 @@ struct HallUser {
     int32_t userId = 0;
     int32_t flags = 0;
     int32_t state = 0;
-    std::string name;          // GBK, at most 31 bytes kept
-    std::string alias;         // GBK, at most 15 bytes kept
+    std::string name;   // GBK, at most 31 bytes kept
+    std::string alias;  // GBK, at most 15 bytes kept
     int32_t character = 0;
     int32_t silver = 0;
     int32_t level = 0;
@@ -57,7 +57,7 @@ struct HallUser {
 struct HallRoom {
     int32_t roomId = 1;
     int32_t noticeKey = 0;
-    int32_t options = 0x4;     // a silver room
+    int32_t options = 0x4;  // a silver room
     std::string name = "练习房";
     std::string webHost;
     std::string noticeHost;
@@ -66,7 +66,7 @@ struct HallRoom {
     int32_t paramA = 0;
     int32_t paramB = 0;
     int32_t features = 0;
-    std::vector<std::string> levelNames;   // sent when not empty
+    std::vector<std::string> levelNames;  // sent when not empty
 };
 
 std::vector<uint8_t> BuildUser(const HallUser& u);
@@ -78,7 +78,7 @@ std::vector<uint8_t> BuildPlayerLeft(uint32_t hallWindow, int32_t userId, int32_
 std::vector<uint8_t> BuildSignReply(int32_t userId, const std::string& sign, uint32_t reference);
 
 struct HallStatus {
-    uint32_t code = 0;                 // 2 or 5
+    uint32_t code = 0;  // 2 or 5
     uint32_t window = 0;
     int32_t userId = 0, table = 0, chair = 0;
     int32_t versionMajor = 0, lookOn = 0, dropped = 0, gameId = 0, versionMinor = 0;
@@ -97,4 +97,4 @@ bool ParseUrlRequest(const uint8_t* data, size_t size, HallUrlRequest* out);
 std::vector<uint8_t> Encipher(const std::array<uint8_t, 16>& key, const std::vector<uint8_t>& plain);
 std::vector<uint8_t> Decipher(const std::array<uint8_t, 16>& key, const uint8_t* data, size_t size);
 
-} // namespace halltool
+}  // namespace halltool

@@ -106,7 +106,7 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
     case kMsgMatchGameWindow: {
         m_clientWindow = plat::RemoteWindow(w);
         Note("game window " + std::to_string(m_clientWindow) + " table " + std::to_string(l));
-        if (msg == kMsgMatchGameWindow) return 0;   // the stand-in keeps no matches
+        if (msg == kMsgMatchGameWindow) return 0;  // the stand-in keeps no matches
         std::vector<HallUser> seats{OwnUser()}, lookers;
         if (m_config.lookOn) {
             seats.clear();
@@ -183,4 +183,4 @@ bool PublishHallProgram(const std::string& home, const std::string& exePath) {
     return plat::WriteProfileString("SYSTEM", "ExePath", exePath, ini);
 }
 
-} // namespace halltool
+}  // namespace halltool

@@ -15,10 +15,10 @@
 namespace halltool {
 
 struct HallConfig {
-    std::string clientPath;               // the client program
+    std::string clientPath;  // the client program
     int32_t gameId = 7;
     std::string server = "127.0.0.1";
-    int32_t port = 0;                     // 0: the client's default
+    int32_t port = 0;  // 0: the client's default
     int32_t value2 = 0, value4 = 0;
     int32_t userId = 10001;
     std::string userName = "玩家";
@@ -27,16 +27,16 @@ struct HallConfig {
     int32_t chair = 0;
     bool lookOn = false;
     std::string title = "麻将";
-    std::array<uint8_t, 16> key{};        // the hall key shared with the client
+    std::array<uint8_t, 16> key{};  // the hall key shared with the client
     HallRoom room;
-    std::vector<HallUser> others;         // further users at the table (seats or onlookers)
+    std::vector<HallUser> others;  // further users at the table (seats or onlookers)
     std::string signText = "stand-in-sign";
 };
 
 class StandInHall {
 public:
     explicit StandInHall(HallConfig config);
-    ~StandInHall();   // ends the client when it still runs
+    ~StandInHall();  // ends the client when it still runs
     StandInHall(const StandInHall&) = delete;
     StandInHall& operator=(const StandInHall&) = delete;
 
@@ -83,4 +83,4 @@ private:
 // home: the home folder ending in '/'. exePath: the program, as GBK. False when nothing was written.
 bool PublishHallProgram(const std::string& home, const std::string& exePath);
 
-} // namespace halltool
+}  // namespace halltool

@@ -7,8 +7,7 @@
 
 namespace proxytool {
 
-void EchoServer::Serve(int fd)
-{
+void EchoServer::Serve(int fd) {
     char buf[16384];
     for (;;) {
         const long n = ReadSome(fd, buf, sizeof buf, StopFd());
@@ -16,8 +15,7 @@ void EchoServer::Serve(int fd)
     }
 }
 
-RefusingPort::RefusingPort()
-{
+RefusingPort::RefusingPort() {
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -30,4 +28,4 @@ RefusingPort::RefusingPort()
 
 RefusingPort::~RefusingPort() { CloseFd(m_fd); }
 
-} // namespace proxytool
+}  // namespace proxytool

@@ -31,4 +31,4 @@ private:
     uint16_t m_port = 0;
 };
 
-} // namespace proxytool
+}  // namespace proxytool

@@ -2,8 +2,7 @@
 
 namespace proxytool {
 
-bool LoopbackServer::Start()
-{
+bool LoopbackServer::Start() {
     if (m_listen >= 0) return false;
     m_stop.Clear();
     m_listen = ListenLoopback(&m_port);
@@ -12,8 +11,7 @@ bool LoopbackServer::Start()
     return true;
 }
 
-void LoopbackServer::Stop()
-{
+void LoopbackServer::Stop() {
     if (m_listen < 0) return;
     m_stop.Signal();
     if (m_acceptor.joinable()) m_acceptor.join();
@@ -26,8 +24,7 @@ void LoopbackServer::Stop()
     CloseFd(m_listen);
 }
 
-void LoopbackServer::AcceptLoop()
-{
+void LoopbackServer::AcceptLoop() {
     for (;;) {
         int fd = AcceptOrStop(m_listen, m_stop.Fd());
         if (fd < 0) return;
@@ -40,4 +37,4 @@ void LoopbackServer::AcceptLoop()
     }
 }
 
-} // namespace proxytool
+}  // namespace proxytool

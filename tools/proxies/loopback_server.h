@@ -46,4 +46,4 @@ private:
     std::list<std::thread> m_sessions;
 };
 
-} // namespace proxytool
+}  // namespace proxytool

@@ -7,8 +7,7 @@
 
 #include "tools/proxies/proxy_server.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     using proxytool::ProxyKind;
     if (argc != 2 && argc != 4) {
         std::fprintf(stderr, "usage: %s socks4|socks4a|socks5|http [user password]\n", argv[0]);
@@ -16,10 +15,14 @@ int main(int argc, char** argv)
     }
     proxytool::ProxyBehaviour b;
     const std::string kind = argv[1];
-    if (kind == "socks4") b.kind = ProxyKind::Socks4;
-    else if (kind == "socks4a") b.kind = ProxyKind::Socks4a;
-    else if (kind == "socks5") b.kind = ProxyKind::Socks5;
-    else if (kind == "http") b.kind = ProxyKind::Http;
+    if (kind == "socks4")
+        b.kind = ProxyKind::Socks4;
+    else if (kind == "socks4a")
+        b.kind = ProxyKind::Socks4a;
+    else if (kind == "socks5")
+        b.kind = ProxyKind::Socks5;
+    else if (kind == "http")
+        b.kind = ProxyKind::Http;
     else {
         std::fprintf(stderr, "unknown kind %s\n", argv[1]);
         return 2;
@@ -37,8 +40,7 @@ int main(int argc, char** argv)
     std::printf("%u\n", proxy.Port());
     std::fflush(stdout);
     std::string line;
-    while (std::getline(std::cin, line)) {
-    }
+    while (std::getline(std::cin, line)) {}
     proxy.Stop();
     return 0;
 }

@@ -22,22 +22,19 @@ constexpr uint8_t kRepRefused = 0x05;
 constexpr uint8_t kRepCommandNotSupported = 0x07;
 constexpr uint8_t kRepAddressNotSupported = 0x08;
 
-void PutPort(std::vector<uint8_t>& out, uint16_t port)
-{
+void PutPort(std::vector<uint8_t>& out, uint16_t port) {
     out.push_back(static_cast<uint8_t>(port >> 8));
     out.push_back(static_cast<uint8_t>(port));
 }
 
-void PutAddress(std::vector<uint8_t>& out, uint32_t address)
-{
+void PutAddress(std::vector<uint8_t>& out, uint32_t address) {
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(address >> s));
 }
 
 uint32_t GetAddress(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 
 // SOCKS4 reply: VN 0, CD, DSTPORT, DSTIP.
-std::vector<uint8_t> Socks4Reply(uint8_t code, uint16_t port, uint32_t address)
-{
+std::vector<uint8_t> Socks4Reply(uint8_t code, uint16_t port, uint32_t address) {
     std::vector<uint8_t> r = {0, code};
     PutPort(r, port);
     PutAddress(r, address);
@@ -45,8 +42,7 @@ std::vector<uint8_t> Socks4Reply(uint8_t code, uint16_t port, uint32_t address)
 }
 
 // SOCKS5 reply with an IPv4 bound address.
-std::vector<uint8_t> Socks5Reply(uint8_t code, uint32_t address, uint16_t port)
-{
+std::vector<uint8_t> Socks5Reply(uint8_t code, uint32_t address, uint16_t port) {
     std::vector<uint8_t> r = {kSocks5Version, code, 0, 1};
     PutAddress(r, address);
     PutPort(r, port);
@@ -55,15 +51,13 @@ std::vector<uint8_t> Socks5Reply(uint8_t code, uint32_t address, uint16_t port)
 
 bool Send(int fd, const std::vector<uint8_t>& bytes) { return WriteAll(fd, bytes.data(), bytes.size()); }
 
-std::string Lower(std::string s)
-{
+std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 // Value of the first header with this name (case-insensitive), trimmed; false when absent.
-bool FindHeader(const std::string& head, const std::string& name, std::string* value)
-{
+bool FindHeader(const std::string& head, const std::string& name, std::string* value) {
     size_t pos = head.find("\r\n");
     while (pos != std::string::npos && pos + 2 < head.size()) {
         const size_t start = pos + 2;
@@ -84,29 +78,25 @@ bool FindHeader(const std::string& head, const std::string& name, std::string* v
     return false;
 }
 
-} // namespace
+}  // namespace
 
-ProxySeen ProxyServer::Seen() const
-{
+ProxySeen ProxyServer::Seen() const {
     std::lock_guard<std::mutex> g(m_lock);
     return m_seen;
 }
 
-void ProxyServer::Record(const std::function<void(ProxySeen&)>& change)
-{
+void ProxyServer::Record(const std::function<void(ProxySeen&)>& change) {
     std::lock_guard<std::mutex> g(m_lock);
     change(m_seen);
 }
 
-void ProxyServer::Accepted(int number)
-{
+void ProxyServer::Accepted(int number) {
     std::lock_guard<std::mutex> g(m_lock);
     m_seen = ProxySeen{};
     m_seen.sessions = number;
 }
 
-bool ProxyServer::Resolve(const std::string& name, uint32_t* address) const
-{
+bool ProxyServer::Resolve(const std::string& name, uint32_t* address) const {
     in_addr a{};
     if (inet_pton(AF_INET, name.c_str(), &a) == 1) {
         *address = ntohl(a.s_addr);
@@ -118,8 +108,7 @@ bool ProxyServer::Resolve(const std::string& name, uint32_t* address) const
     return true;
 }
 
-void ProxyServer::Serve(int fd)
-{
+void ProxyServer::Serve(int fd) {
     uint8_t first = 0;
     if (ReadExact(fd, &first, 1, StopFd())) {
         switch (m_behaviour.kind) {
@@ -137,8 +126,7 @@ void ProxyServer::Serve(int fd)
     }
 }
 
-bool ProxyServer::EndsAfterFirstMessage(int fd)
-{
+bool ProxyServer::EndsAfterFirstMessage(int fd) {
     if (!m_behaviour.rawReply.empty()) {
         WriteAll(fd, m_behaviour.rawReply);
         return true;
@@ -151,8 +139,7 @@ bool ProxyServer::EndsAfterFirstMessage(int fd)
     return false;
 }
 
-void ProxyServer::Socks4(int fd, uint8_t version)
-{
+void ProxyServer::Socks4(int fd, uint8_t version) {
     // VN CD DSTPORT(2) DSTIP(4) USERID NUL [HOST NUL when DSTIP is 0.0.0.x, x != 0: SOCKS4A]
     uint8_t head[8] = {version};
     if (!ReadExact(fd, head + 1, 7, StopFd())) return;
@@ -199,8 +186,7 @@ void ProxyServer::Socks4(int fd, uint8_t version)
     CloseFd(target);
 }
 
-void ProxyServer::Socks5(int fd, uint8_t version)
-{
+void ProxyServer::Socks5(int fd, uint8_t version) {
     // Greeting: VER NMETHODS METHODS.
     uint8_t count = 0;
     if (!ReadExact(fd, &count, 1, StopFd())) return;
@@ -323,8 +309,7 @@ void ProxyServer::Socks5(int fd, uint8_t version)
     CloseFd(target);
 }
 
-void ProxyServer::Bind(int fd, bool socks5)
-{
+void ProxyServer::Bind(int fd, bool socks5) {
     uint16_t port = 0;
     int listener = ListenLoopback(&port);
     if (listener < 0) {
@@ -347,8 +332,7 @@ void ProxyServer::Bind(int fd, bool socks5)
     CloseFd(listener);
 }
 
-void ProxyServer::Http(int fd, char first)
-{
+void ProxyServer::Http(int fd, char first) {
     std::string head(1, first);
     if (!ReadHttpHead(fd, &head, 8192, StopFd())) return;
     Record([&](ProxySeen& s) { s.httpHead = head; });
@@ -414,4 +398,4 @@ void ProxyServer::Http(int fd, char first)
     CloseFd(target);
 }
 
-} // namespace proxytool
+}  // namespace proxytool

@@ -60,7 +60,7 @@ struct ProxySeen {
     std::string targetHost;             // the name asked for (empty for an address)
     uint32_t targetAddress = 0;         // host byte order
     uint16_t targetPort = 0;
-    std::string httpHead;               // the HTTP request head as received
+    std::string httpHead;  // the HTTP request head as received
     bool tunnelOpened = false;
 };
 
@@ -86,8 +86,8 @@ private:
     void Record(const std::function<void(ProxySeen&)>& change);
 
     const ProxyBehaviour m_behaviour;
-    mutable std::mutex m_lock;   // guards m_seen
+    mutable std::mutex m_lock;  // guards m_seen
     ProxySeen m_seen;
 };
 
-} // namespace proxytool
+}  // namespace proxytool

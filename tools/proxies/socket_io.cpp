@@ -10,32 +10,26 @@
 
 namespace proxytool {
 
-StopSignal::StopSignal()
-{
+StopSignal::StopSignal() {
     if (pipe2(m_fds, O_CLOEXEC | O_NONBLOCK) != 0) m_fds[0] = m_fds[1] = -1;
 }
 
-StopSignal::~StopSignal()
-{
+StopSignal::~StopSignal() {
     CloseFd(m_fds[0]);
     CloseFd(m_fds[1]);
 }
 
-void StopSignal::Signal()
-{
+void StopSignal::Signal() {
     const char c = 1;
     if (m_fds[1] >= 0) (void)!write(m_fds[1], &c, 1);
 }
 
-void StopSignal::Clear()
-{
+void StopSignal::Clear() {
     char buf[64];
-    while (m_fds[0] >= 0 && read(m_fds[0], buf, sizeof buf) > 0) {
-    }
+    while (m_fds[0] >= 0 && read(m_fds[0], buf, sizeof buf) > 0) {}
 }
 
-void CloseFd(int& fd)
-{
+void CloseFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
 }
@@ -44,8 +38,7 @@ namespace {
 
 bool IsLoopback(uint32_t address) { return (address >> 24) == 127; }
 
-sockaddr_in MakeAddress(uint32_t address, uint16_t port)
-{
+sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(address);
@@ -54,8 +47,7 @@ sockaddr_in MakeAddress(uint32_t address, uint16_t port)
 }
 
 // 1 readable, 0 stopped or timed out, -1 error.
-int WaitReadable(int fd, int stopFd, int timeoutMs)
-{
+int WaitReadable(int fd, int stopFd, int timeoutMs) {
     pollfd p[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     for (;;) {
         const int r = poll(p, 2, timeoutMs);
@@ -66,10 +58,9 @@ int WaitReadable(int fd, int stopFd, int timeoutMs)
     }
 }
 
-} // namespace
+}  // namespace
 
-int ListenLoopback(uint16_t* port)
-{
+int ListenLoopback(uint16_t* port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     sockaddr_in sa = MakeAddress(INADDR_LOOPBACK, 0);
@@ -82,14 +73,12 @@ int ListenLoopback(uint16_t* port)
     return fd;
 }
 
-int AcceptOrStop(int listenFd, int stopFd)
-{
+int AcceptOrStop(int listenFd, int stopFd) {
     if (WaitReadable(listenFd, stopFd, -1) != 1) return -1;
     return accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
-int ConnectLoopback(uint32_t address, uint16_t port)
-{
+int ConnectLoopback(uint32_t address, uint16_t port) {
     if (!IsLoopback(address)) return -1;
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -98,8 +87,7 @@ int ConnectLoopback(uint32_t address, uint16_t port)
     return fd;
 }
 
-bool LocalAddress(int fd, uint32_t* address, uint16_t* port)
-{
+bool LocalAddress(int fd, uint32_t* address, uint16_t* port) {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return false;
@@ -108,8 +96,7 @@ bool LocalAddress(int fd, uint32_t* address, uint16_t* port)
     return true;
 }
 
-bool PeerAddress(int fd, uint32_t* address, uint16_t* port)
-{
+bool PeerAddress(int fd, uint32_t* address, uint16_t* port) {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return false;
@@ -118,8 +105,7 @@ bool PeerAddress(int fd, uint32_t* address, uint16_t* port)
     return true;
 }
 
-bool ReadExact(int fd, void* out, size_t n, int stopFd, int timeoutMs)
-{
+bool ReadExact(int fd, void* out, size_t n, int stopFd, int timeoutMs) {
     uint8_t* p = static_cast<uint8_t*>(out);
     while (n > 0) {
         if (WaitReadable(fd, stopFd, timeoutMs) != 1) return false;
@@ -132,8 +118,7 @@ bool ReadExact(int fd, void* out, size_t n, int stopFd, int timeoutMs)
     return true;
 }
 
-bool ReadZeroTerminated(int fd, std::string* out, size_t max, int stopFd)
-{
+bool ReadZeroTerminated(int fd, std::string* out, size_t max, int stopFd) {
     out->clear();
     for (;;) {
         char c = 0;
@@ -144,8 +129,7 @@ bool ReadZeroTerminated(int fd, std::string* out, size_t max, int stopFd)
     }
 }
 
-bool ReadHttpHead(int fd, std::string* out, size_t max, int stopFd)
-{
+bool ReadHttpHead(int fd, std::string* out, size_t max, int stopFd) {
     while (out->size() < 4 || out->compare(out->size() - 4, 4, "\r\n\r\n") != 0) {
         if (out->size() >= max) return false;
         char c = 0;
@@ -155,8 +139,7 @@ bool ReadHttpHead(int fd, std::string* out, size_t max, int stopFd)
     return true;
 }
 
-long ReadSome(int fd, void* out, size_t n, int stopFd)
-{
+long ReadSome(int fd, void* out, size_t n, int stopFd) {
     for (;;) {
         const int w = WaitReadable(fd, stopFd, -1);
         if (w != 1) return w;
@@ -166,8 +149,7 @@ long ReadSome(int fd, void* out, size_t n, int stopFd)
     }
 }
 
-bool WriteAll(int fd, const void* data, size_t n)
-{
+bool WriteAll(int fd, const void* data, size_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     while (n > 0) {
         const ssize_t r = send(fd, p, n, MSG_NOSIGNAL);
@@ -181,8 +163,7 @@ bool WriteAll(int fd, const void* data, size_t n)
 
 bool WriteAll(int fd, const std::string& s) { return WriteAll(fd, s.data(), s.size()); }
 
-void WaitForCloseOrStop(int fd, int stopFd)
-{
+void WaitForCloseOrStop(int fd, int stopFd) {
     for (;;) {
         if (WaitReadable(fd, stopFd, -1) != 1) return;
         char buf[512];
@@ -191,8 +172,7 @@ void WaitForCloseOrStop(int fd, int stopFd)
     }
 }
 
-void Relay(int a, int b, int stopFd)
-{
+void Relay(int a, int b, int stopFd) {
     pollfd p[3] = {{a, POLLIN, 0}, {b, POLLIN, 0}, {stopFd, POLLIN, 0}};
     char buf[16384];
     for (;;) {
@@ -208,8 +188,7 @@ void Relay(int a, int b, int stopFd)
     }
 }
 
-std::string Base64(const std::string& in)
-{
+std::string Base64(const std::string& in) {
     static const char abc[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     size_t i = 0;
@@ -227,4 +206,4 @@ std::string Base64(const std::string& in)
     return out;
 }
 
-} // namespace proxytool
+}  // namespace proxytool

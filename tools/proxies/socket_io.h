@@ -51,4 +51,4 @@ void CloseFd(int& fd);
 // Base64 of RFC 4648 written for the stand-ins (they must not share the client's encoder).
 std::string Base64(const std::string& in);
 
-} // namespace proxytool
+}  // namespace proxytool

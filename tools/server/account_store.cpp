@@ -173,8 +173,7 @@ bool AccountStore::GetOrCreate(uint32_t userId, const std::string& name, int64_t
     if (!m_db) return false;
     Transaction t(m_db);
     if (!t.Open()) return false;
-    Statement insert(m_db,
-                     "INSERT OR IGNORE INTO accounts (user_id, name, silver, safebox) VALUES (?1, ?2, ?3, ?4)");
+    Statement insert(m_db, "INSERT OR IGNORE INTO accounts (user_id, name, silver, safebox) VALUES (?1, ?2, ?3, ?4)");
     if (insert.Bind(1, userId).Bind(2, name).Bind(3, silver).Bind(4, safeBox).Step() != SQLITE_DONE) return false;
     if (!t.Commit()) return false;
     return ReadLocked(userId, out);
@@ -186,18 +185,21 @@ bool AccountStore::RecordRound(int32_t table, int32_t round, const std::vector<R
     Transaction t(m_db);
     if (!t.Open()) return false;
     for (const RoundEntry& e : entries) {
-        Statement update(m_db,
-                         "UPDATE accounts SET silver = ?2, score = score + ?3, played = played + 1,"
-                         " won = won + (?4 > 0), lost = lost + (?4 < 0), drawn = drawn + (?4 = 0)"
-                         " WHERE user_id = ?1");
+        Statement update(m_db, "UPDATE accounts SET silver = ?2, score = score + ?3, played = played + 1,"
+                               " won = won + (?4 > 0), lost = lost + (?4 < 0), drawn = drawn + (?4 = 0)"
+                               " WHERE user_id = ?1");
         if (update.Bind(1, e.userId).Bind(2, e.silverAfter).Bind(3, e.scoreDelta).Bind(4, e.silverDelta).Step() !=
             SQLITE_DONE)
             return false;
-        Statement row(m_db,
-                      "INSERT INTO rounds (user_id, table_no, round_no, score_delta, silver_delta, silver_after)"
-                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        if (row.Bind(1, e.userId).Bind(2, table).Bind(3, round).Bind(4, e.scoreDelta).Bind(5, e.silverDelta)
-                .Bind(6, e.silverAfter).Step() != SQLITE_DONE)
+        Statement row(m_db, "INSERT INTO rounds (user_id, table_no, round_no, score_delta, silver_delta, silver_after)"
+                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        if (row.Bind(1, e.userId)
+                .Bind(2, table)
+                .Bind(3, round)
+                .Bind(4, e.scoreDelta)
+                .Bind(5, e.silverDelta)
+                .Bind(6, e.silverAfter)
+                .Step() != SQLITE_DONE)
             return false;
     }
     return t.Commit();

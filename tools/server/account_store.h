@@ -14,9 +14,9 @@ namespace srv {
 
 struct Account {
     uint32_t userId = 0;
-    std::string name;       // GBK
-    int64_t silver = 0;     // in the game
-    int64_t safeBox = 0;    // in the safe box
+    std::string name;     // GBK
+    int64_t silver = 0;   // in the game
+    int64_t safeBox = 0;  // in the safe box
     int32_t score = 0;
     int32_t won = 0, lost = 0, drawn = 0, played = 0;
 };

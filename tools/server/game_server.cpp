@@ -137,15 +137,19 @@ void GameServer::GameLoop() {
         {
             std::unique_lock<std::mutex> lk(m_queueLock);
             bool busy = false;
-            for (auto& t : m_tables) busy = busy || t->startPending || (t->playing && !t->tingPhase && t->deadline == 0 && t->robotAt == 0);
+            for (auto& t : m_tables)
+                busy = busy || t->startPending || (t->playing && !t->tingPhase && t->deadline == 0 && t->robotAt == 0);
             m_queueCv.wait_for(lk, std::chrono::milliseconds(busy ? 0 : 10),
                                [&] { return !m_queue.empty() || m_stop.load(); });
             batch.swap(m_queue);
         }
         for (auto& e : batch) {
-            if (e->kind == Event::CLOSED) HandleClosed(e->conn);
-            else if (e->kind == Event::TASK) e->task();
-            else HandleRequest(*e);
+            if (e->kind == Event::CLOSED)
+                HandleClosed(e->conn);
+            else if (e->kind == Event::TASK)
+                e->task();
+            else
+                HandleRequest(*e);
         }
         Tick();
     }
@@ -262,7 +266,7 @@ void GameServer::CheckVersion(Event& e) {
     Reply(*e.conn, e, RC_SUCCESS, Words({kVersionMajor, kVersionMinor, 0, 0, 0, 0, 0}));
 }
 
-void GameServer::IgnoreReport(Event&) {}   // reports and notices: nothing to answer
+void GameServer::IgnoreReport(Event&) {}  // reports and notices: nothing to answer
 
 void GameServer::QuerySnapshot(Event& e) {
     Conn& c = *e.conn;

@@ -38,29 +38,29 @@ namespace srv {
 struct DealPlan;
 
 struct ServerOptions {
-    uint16_t port = kDefaultPort;   // 0: any free port (see GameServer::Port)
-    std::string home;               // folder of connection.ini and the database; "" = HomeFolder()
+    uint16_t port = kDefaultPort;  // 0: any free port (see GameServer::Port)
+    std::string home;              // folder of connection.ini and the database; "" = HomeFolder()
     int tables = 16;
-    int fillWaitMs = 3000;          // wait before computer players take the empty chairs; <0 never
-    int turnMs = -1;                // own turn of a connected player before it is played for;
-                                    // <0: the table's discard wait + 3 s (15 s + 3 s by default)
-    int claimMs = -1;               // a connected player's claim window before it passes;
-                                    // <0: the table's claim wait + 2 s (10 s + 2 s by default)
-    int robotMoveMs = 0;            // pause before a computer player moves
-    int64_t startSilver = 20000;    // a new account's silver in the game
-    int64_t startSafeBox = 50000;   // and in its safe box
+    int fillWaitMs = 3000;         // wait before computer players take the empty chairs; <0 never
+    int turnMs = -1;               // own turn of a connected player before it is played for;
+                                   // <0: the table's discard wait + 3 s (15 s + 3 s by default)
+    int claimMs = -1;              // a connected player's claim window before it passes;
+                                   // <0: the table's claim wait + 2 s (10 s + 2 s by default)
+    int robotMoveMs = 0;           // pause before a computer player moves
+    int64_t startSilver = 20000;   // a new account's silver in the game
+    int64_t startSafeBox = 50000;  // and in its safe box
     int silverMultiplier = 1;
-    int minSilver = 100;            // below it a player cannot start
-    int robotTables = 0;            // tables that computer players fill and play by themselves
-    int roundsPerTable = 0;         // robot tables stop after this many rounds (0: never)
-    uint64_t seed = 0;              // 0: seeded from the clock
-    uint32_t roomOptions = 0x4;     // the room options word (0x4 a silver room, ROOM_FORCE_QUIT)
-    int autoPlayMs = -1;            // a chair on auto-play is played for after this wait; <0: its
-                                    // turn and claim time-outs as for any connected player
-    int tingMs = -1;                // the opening ting decision's time-out; <0: turnMs when that
-                                    // is set, else the table's declaration time + 8 s (dice, deal)
-    std::string dealFile;           // the seeded deal of the tables' next rounds (server_deal.h)
-    uint32_t ruleFlags = RULE_FLAGS_DEFAULT;   // the tables' rule word (in-process owners only)
+    int minSilver = 100;                      // below it a player cannot start
+    int robotTables = 0;                      // tables that computer players fill and play by themselves
+    int roundsPerTable = 0;                   // robot tables stop after this many rounds (0: never)
+    uint64_t seed = 0;                        // 0: seeded from the clock
+    uint32_t roomOptions = 0x4;               // the room options word (0x4 a silver room, ROOM_FORCE_QUIT)
+    int autoPlayMs = -1;                      // a chair on auto-play is played for after this wait; <0: its
+                                              // turn and claim time-outs as for any connected player
+    int tingMs = -1;                          // the opening ting decision's time-out; <0: turnMs when that
+                                              // is set, else the table's declaration time + 8 s (dice, deal)
+    std::string dealFile;                     // the seeded deal of the tables' next rounds (server_deal.h)
+    uint32_t ruleFlags = RULE_FLAGS_DEFAULT;  // the tables' rule word (in-process owners only)
     // The lottery (server_lottery.cpp): draws a player may make (0: closed), the credit each
     // player has and a draw's cost, and the prize table: "kind:value:weight" entries separated
     // by ';' (kind 1 silver, 2 a prize that asks for the player's phone number).
@@ -74,10 +74,10 @@ struct ServerOptions {
 struct ServerStats {
     uint64_t roundsPlayed = 0;
     uint64_t requests = 0;
-    uint64_t refused = 0;           // requests answered with a refusal
-    uint64_t brokenConnections = 0; // closed for a bad greeting or frame
+    uint64_t refused = 0;            // requests answered with a refusal
+    uint64_t brokenConnections = 0;  // closed for a bad greeting or frame
     uint64_t notifications = 0;
-    uint64_t timeouts = 0;          // waits for a connected player that ran out
+    uint64_t timeouts = 0;  // waits for a connected player that ran out
 };
 
 // What the server knows of one settled round (for tests).
@@ -87,7 +87,7 @@ struct SettledRound {
     uint32_t userIds[4] = {};
     int32_t silverDelta[4] = {};
     int64_t silverAfter[4] = {};
-    std::vector<uint8_t> result;    // the result record sent
+    std::vector<uint8_t> result;  // the result record sent
 };
 
 class GameServer {
@@ -198,7 +198,7 @@ private:
     std::string m_error;
     ConnectionKey m_key{};
     AccountStore m_store;
-    std::unique_ptr<DealPlan> m_deal;   // null without --deal
+    std::unique_ptr<DealPlan> m_deal;  // null without --deal
     uint16_t m_port = 0;
     int64_t m_listener = -1;
     std::atomic<bool> m_stop{false};
@@ -208,7 +208,7 @@ private:
     std::condition_variable m_queueCv;
     std::deque<std::unique_ptr<Event>> m_queue;
 
-    std::mutex m_connLock;   // guards m_conns (the accept thread adds, the game thread removes)
+    std::mutex m_connLock;  // guards m_conns (the accept thread adds, the game thread removes)
     std::map<uint32_t, std::shared_ptr<Conn>> m_conns;
     uint32_t m_nextConnId = 1;
 
@@ -219,10 +219,10 @@ private:
 
     // Game thread only.
     std::vector<std::unique_ptr<Table>> m_tables;
-    std::map<uint32_t, Conn*> m_users;   // entered user id -> its connection
+    std::map<uint32_t, Conn*> m_users;  // entered user id -> its connection
     // Safe box: the protection-password challenge handed to each user, used once (server_safe_box.cpp).
     std::map<uint32_t, int32_t> m_protectChallenges;
-    std::unique_ptr<KwzpRobotPlayer> m_robot;   // plays every robot chair; keeps no round state
+    std::unique_ptr<KwzpRobotPlayer> m_robot;  // plays every robot chair; keeps no round state
 };
 
 // Runs the server from a command line (kwzp_server): --port N (0: any free port), --port-file PATH

@@ -204,8 +204,8 @@ ClaimAnswer KwzpRobotPlayer::OnClaim(KwzpRoundDriver& round, int chair, int opti
         TileCounts after = hand;
         for (int k = 0; k < (kind == CLAIM_GANG ? 3 : 2); ++k) --after[size_t(t.TileToIndex(answer.tiles[k]))];
         // A gang leaves a hand that waits as it is; a peng one that discards first.
-        const int kept = kind == CLAIM_GANG ? Score(t, chair, after, ganSe)
-                                            : BestScoreAfterDiscard(t, chair, after, ganSe);
+        const int kept =
+            kind == CLAIM_GANG ? Score(t, chair, after, ganSe) : BestScoreAfterDiscard(t, chair, after, ganSe);
         if (kept >= before) {
             answer.kind = kind;
             return answer;

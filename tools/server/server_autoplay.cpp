@@ -21,7 +21,7 @@ bool Declared(const CKwzpTable& t, int chair) {
 
 void GameServer::NotifyChairMessage(Table& t, int chair, uint32_t type) {
     Bytes msg(game_msg::HEAD_BYTES + 4, 0);
-    PutWord(msg, game_msg::USER, t.seats[chair].userId);   // the chair's own user: the clients check it
+    PutWord(msg, game_msg::USER, t.seats[chair].userId);  // the chair's own user: the clients check it
     PutWord(msg, game_msg::TYPE, type);
     PutWord(msg, game_msg::LENGTH, 4);
     PutWord(msg, game_msg::HEAD_BYTES, uint32_t(chair));

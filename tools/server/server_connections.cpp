@@ -141,7 +141,10 @@ void GameServer::ReadLoop(std::shared_ptr<Conn> conn) {
             }
             for (Bytes& m : sink.messages) {
                 // [24-byte context][pieces]: join, check the cipher stage, decode, parse.
-                if (m.size() < kQfxMessageContextBytes) { broken = true; break; }
+                if (m.size() < kQfxMessageContextBytes) {
+                    broken = true;
+                    break;
+                }
                 const QfxMessageContext ctx = QfxReadContext(m.data());
                 QfxByteBuffer joined;
                 QfxRequest request;

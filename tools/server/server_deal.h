@@ -45,7 +45,9 @@ public:
     // The table's own time-outs of the round in play: the discard wait + 3 s, the claim wait + 2 s.
     uint64_t TurnTimeoutMs() const;
     // Sets or clears bits of a chair's flag word (0x10: on auto-play).
-    void SetChairFlags(int chair, int32_t bits, bool on) { if (ValidChair(chair)) m_chairFlags[chair] = on ? m_chairFlags[chair] | bits : m_chairFlags[chair] & ~bits; }
+    void SetChairFlags(int chair, int32_t bits, bool on) {
+        if (ValidChair(chair)) m_chairFlags[chair] = on ? m_chairFlags[chair] | bits : m_chairFlags[chair] & ~bits;
+    }
     uint64_t ClaimTimeoutMs() const;
     // The seconds of the opening ting decision (the round information's word 41).
     int OpeningTingSeconds() const { return m_tianjiaoWait; }

@@ -84,7 +84,7 @@ void GameServer::AnswerExit(Event& e) {
     x.agreed[c.chair] = agreed;
     Reply(c, e, RC_SUCCESS);
     NotifyTable(t, NTF_ANSWER_EXIT, ExitAnswer(c.userId, t.number, c.chair, asker, agreed));
-    if (!agreed) x = ExitRequest{};   // one refusal ends the request
+    if (!agreed) x = ExitRequest{};  // one refusal ends the request
 }
 
 Bytes ExitAnswer(uint32_t answering, int table, int chair, uint32_t requester, bool agreed) {

@@ -94,7 +94,8 @@ std::string WithSlash(std::string s) {
 std::string HomeFolder() {
     if (const char* home = std::getenv("KWZP_HOME"); home && *home) return WithSlash(home);
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return WithSlash(std::string(xdg) + "/kwzp");
-    if (const char* user = std::getenv("HOME"); user && *user) return WithSlash(std::string(user) + "/.local/share/kwzp");
+    if (const char* user = std::getenv("HOME"); user && *user)
+        return WithSlash(std::string(user) + "/.local/share/kwzp");
     return "./";
 }
 
@@ -125,7 +126,7 @@ KeyStatus LoadConnectionKey(const std::string& file, ConnectionKey* key) {
         if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == EEXIST) continue;   // made meanwhile by the client: read theirs
+            if (errno == EEXIST) continue;  // made meanwhile by the client: read theirs
             return KeyStatus::Unavailable;
         }
         ConnectionKey made{};
@@ -150,11 +151,16 @@ KeyStatus LoadConnectionKey(const std::string& file, ConnectionKey* key) {
 
 const char* DescribeKeyStatus(KeyStatus status) {
     switch (status) {
-    case KeyStatus::Loaded: return "connection key read";
-    case KeyStatus::Created: return "connection key file created";
-    case KeyStatus::NotPrivate: return "connection key file is not private to its owner; not used";
-    case KeyStatus::Invalid: return "connection key setting is not 32 hex digits";
-    case KeyStatus::Unavailable: return "connection key file cannot be read or created";
+    case KeyStatus::Loaded:
+        return "connection key read";
+    case KeyStatus::Created:
+        return "connection key file created";
+    case KeyStatus::NotPrivate:
+        return "connection key file is not private to its owner; not used";
+    case KeyStatus::Invalid:
+        return "connection key setting is not 32 hex digits";
+    case KeyStatus::Unavailable:
+        return "connection key file cannot be read or created";
     }
     return "";
 }

@@ -28,8 +28,7 @@ struct Prize {
 };
 
 // "kind:value:weight" entries separated by ';'; malformed entries are skipped.
-std::vector<Prize> ParsePrizes(const std::string& table)
-{
+std::vector<Prize> ParsePrizes(const std::string& table) {
     std::vector<Prize> prizes;
     size_t start = 0;
     while (start <= table.size()) {
@@ -48,8 +47,7 @@ std::vector<Prize> ParsePrizes(const std::string& table)
 // The lottery's rows beside the accounts, one connection per use (draws are rare).
 class LotteryDb {
 public:
-    explicit LotteryDb(const std::string& path)
-    {
+    explicit LotteryDb(const std::string& path) {
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             sqlite3_close(m_db);
             m_db = nullptr;
@@ -66,8 +64,7 @@ public:
     bool Ok() const { return m_db != nullptr; }
     bool Exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
     // Runs sql with the integer parameters; the first column of the first row when asked.
-    bool Run(const char* sql, std::initializer_list<int64_t> params, int64_t* first = nullptr)
-    {
+    bool Run(const char* sql, std::initializer_list<int64_t> params, int64_t* first = nullptr) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK) return false;
         int i = 1;
@@ -77,8 +74,7 @@ public:
         sqlite3_finalize(st);
         return rc == SQLITE_ROW || rc == SQLITE_DONE;
     }
-    bool StorePhone(int64_t user, const std::string& phone)
-    {
+    bool StorePhone(int64_t user, const std::string& phone) {
         sqlite3_stmt* st = nullptr;
         if (!Run("INSERT OR IGNORE INTO lottery (user_id, used) VALUES (?1, 0)", {user}) ||
             sqlite3_prepare_v2(m_db, "UPDATE lottery SET phone = ?2 WHERE user_id = ?1", -1, &st, nullptr) != SQLITE_OK)
@@ -96,23 +92,20 @@ private:
 
 }  // namespace
 
-std::string GameServer::LotteryDbPath() const
-{
+std::string GameServer::LotteryDbPath() const {
     std::string home = m_options.home.empty() ? HomeFolder() : m_options.home;
     if (!home.empty() && home.back() != '/') home += '/';
     return home + "kwzp_server.db";
 }
 
-int32_t GameServer::LotteryUsed(uint32_t userId)
-{
+int32_t GameServer::LotteryUsed(uint32_t userId) {
     LotteryDb db(LotteryDbPath());
     int64_t used = 0;
     if (db.Ok()) db.Run("SELECT used FROM lottery WHERE user_id = ?1", {userId}, &used);
     return static_cast<int32_t>(used);
 }
 
-void GameServer::SendLotteryStatus(Conn& c)
-{
+void GameServer::SendLotteryStatus(Conn& c) {
     if (c.lookOn || m_options.lotteryDraws <= 0) return;
     Notify(c, NTF_LOTTERY_STATE, Words({0, 0, 0, 0}));
     Notify(c, NTF_LOTTERY_STATUS,
@@ -120,8 +113,7 @@ void GameServer::SendLotteryStatus(Conn& c)
                   uint32_t(m_options.lotteryDraws), uint32_t(LotteryUsed(c.userId))}));
 }
 
-void GameServer::LotteryDraw(Event& e)
-{
+void GameServer::LotteryDraw(Event& e) {
     Conn& c = *e.conn;
     // The draw request is the identity head, the name and the machine id (428 bytes).
     if (e.data.size() < 428 || GetWord(e.data, 0) != c.userId || c.lookOn) return;
@@ -167,15 +159,15 @@ void GameServer::LotteryDraw(Event& e)
            Words({0, uint32_t(m_options.lotteryDraws), uint32_t(cost), 0, uint32_t(credit), uint32_t(used)}));
 }
 
-bool GameServer::TakeLotteryPhone(Event& e)
-{
+bool GameServer::TakeLotteryPhone(Event& e) {
     const Bytes& d = e.data;
     if (GetWord(d, game_msg::TYPE) != GAMEMSG_LOTTERY_PHONE) return false;
     Conn& c = *e.conn;
     const uint32_t length = GetWord(d, game_msg::LENGTH);
     bool valid = length == kPhoneBytes && d.size() >= game_msg::HEAD_BYTES + kPhoneBytes && !c.lookOn &&
                  d[game_msg::HEAD_BYTES + 11] == 0;
-    for (size_t i = 0; valid && i < 11; ++i) valid = d[game_msg::HEAD_BYTES + i] >= '0' && d[game_msg::HEAD_BYTES + i] <= '9';
+    for (size_t i = 0; valid && i < 11; ++i)
+        valid = d[game_msg::HEAD_BYTES + i] >= '0' && d[game_msg::HEAD_BYTES + i] <= '9';
     if (valid) {
         const std::string phone(reinterpret_cast<const char*>(d.data() + game_msg::HEAD_BYTES), 11);
         LotteryDb db(LotteryDbPath());

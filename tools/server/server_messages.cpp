@@ -18,11 +18,10 @@ void GameServer::Chat(Event& e) {
     NotifyTable(t, NTF_CHAT_LINE, line);
 }
 
-
 void GameServer::Call(Event& e) {
     Conn& c = *e.conn;
     Table& t = *m_tables[size_t(c.table)];
-    if (e.data.size() < 24) return;   // words 4 and 5 are relayed
+    if (e.data.size() < 24) return;  // words 4 and 5 are relayed
     Bytes call(40, 0);
     PutWord(call, 0, c.userId);
     PutWord(call, 16, GetWord(e.data, 16));

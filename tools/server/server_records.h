@@ -13,7 +13,7 @@ namespace srv {
 using Bytes = std::vector<uint8_t>;
 
 // ---- the greeting and the version the server speaks
-constexpr const char kGreeting[] = "Hello! Quorvandelix.";   // sent with its NUL: 21 bytes
+constexpr const char kGreeting[] = "Hello! Quorvandelix.";  // sent with its NUL: 21 bytes
 constexpr uint32_t kGreetingBytes = sizeof kGreeting;
 constexpr uint32_t kVersionMajor = 3, kVersionMinor = 1;
 constexpr size_t kVersionReplyWords = 7;
@@ -27,48 +27,45 @@ constexpr uint32_t REQ_OPEN_SAFEBOX = 200040, REQ_TAKE_SILVER = 200041, REQ_SAVE
 constexpr uint32_t REQ_ENTER_GAME = 200110;
 constexpr uint32_t REQ_LEAVE_TABLE = 201120, REQ_LEAVE_GAME = 201125, REQ_QUERY_GAME_RUNNING = 201130,
                    REQ_QUERY_TABLE_SNAPSHOT = 201140, REQ_START_GAME = 201160, REQ_START_CHECKED = 201165,
-                   REQ_NOTIFY_FAILURE_REPORT = 201162, REQ_CALL = 201200, REQ_CHAT_LINE = 201210,
-                   REQ_CHAT = 201211, REQ_ASK_EXIT = 201212, REQ_ANSWER_EXIT = 201213,
-                   REQ_CHANGE_TABLE = 201300, REQ_START_LIMITED = 201302, REQ_TAKE_SILVER_AWARD = 201303;
+                   REQ_NOTIFY_FAILURE_REPORT = 201162, REQ_CALL = 201200, REQ_CHAT_LINE = 201210, REQ_CHAT = 201211,
+                   REQ_ASK_EXIT = 201212, REQ_ANSWER_EXIT = 201213, REQ_CHANGE_TABLE = 201300,
+                   REQ_START_LIMITED = 201302, REQ_TAKE_SILVER_AWARD = 201303;
 constexpr uint32_t REQ_LOTTERY_DRAW = 214102;
 constexpr uint32_t REQ_TAKE_DIBAO = 214000, REQ_TAKE_DIBAO_EX = 214001, REQ_GET_DIBAO_CONFIG = 214010;
 constexpr uint32_t REQ_THROW_CARDS = 222080, REQ_CATCH_CARD = 229000, REQ_PASS = 229005, REQ_PENG = 229010,
                    REQ_GANG = 229015, REQ_CHI = 229020, REQ_MAKE_PENG = 229025, REQ_MAKE_CHI = 229030,
                    REQ_GANG_ON_DISCARD = 229045, REQ_GANG_CONCEALED = 229047, REQ_GANG_ADDED = 229049,
-                   REQ_FLOWER = 229060, REQ_HU = 229080, REQ_GAME_MSG = 229510,
-                   REQ_ASK_LOOKON = 229550, REQ_ANSWER_LOOKON = 229560, REQ_TING_CHOICE = 229810,
-                   REQ_TIAOWU_THROW = 229811, REQ_TAKE_ALLOWANCE = 229812, REQ_RECHARGE = 229816;
+                   REQ_FLOWER = 229060, REQ_HU = 229080, REQ_GAME_MSG = 229510, REQ_ASK_LOOKON = 229550,
+                   REQ_ANSWER_LOOKON = 229560, REQ_TING_CHOICE = 229810, REQ_TIAOWU_THROW = 229811,
+                   REQ_TAKE_ALLOWANCE = 229812, REQ_RECHARGE = 229816;
 
 // ---- notifications
-constexpr uint32_t NTF_SERVER_TEXT = 60031, NTF_CALL = 201200, NTF_CHAT_LINE = 201210,
-                   NTF_ASK_EXIT = 201212, NTF_ANSWER_EXIT = 201213, NTF_PLAYER_STARTED = 201160,
-                   NTF_PLAYER_LEFT = 211010, NTF_PLAYER_ENTERED = 211011, NTF_LOOKER_LEFT = 211020,
-                   NTF_ROUND_INFO = 211040, NTF_ROUND_RESULT = 211080, NTF_TABLE_STATE = 211160,
-                   NTF_PLAYER_OFFLINE = 211240, NTF_SEAT_SILVER = 211600, NTF_TABLE_PLAYERS = 211700,
-                   NTF_CARDS_THROWN = 222170, NTF_CARD_CAUGHT = 229160, NTF_CLAIM_WAIT = 229165,
-                   NTF_PENG = 229170, NTF_CHI = 229175,
-                   NTF_GANG = 229180, NTF_PENG_LAID = 229185, NTF_CHI_LAID = 229190,
-                   NTF_GANG_LAID = 229195, NTF_CONCEALED_GANG_LAID = 229197, NTF_ADDED_GANG_LAID = 229199,
-                   NTF_ASK_LOOKON = 229550, NTF_ANSWER_LOOKON = 229570, NTF_TILES_SHOWN = 229580,
-                   NTF_GAME_MSG = 229500, NTF_WIN = 229800, NTF_TING_RESULT = 229810;
+constexpr uint32_t NTF_SERVER_TEXT = 60031, NTF_CALL = 201200, NTF_CHAT_LINE = 201210, NTF_ASK_EXIT = 201212,
+                   NTF_ANSWER_EXIT = 201213, NTF_PLAYER_STARTED = 201160, NTF_PLAYER_LEFT = 211010,
+                   NTF_PLAYER_ENTERED = 211011, NTF_LOOKER_LEFT = 211020, NTF_ROUND_INFO = 211040,
+                   NTF_ROUND_RESULT = 211080, NTF_TABLE_STATE = 211160, NTF_PLAYER_OFFLINE = 211240,
+                   NTF_SEAT_SILVER = 211600, NTF_TABLE_PLAYERS = 211700, NTF_CARDS_THROWN = 222170,
+                   NTF_CARD_CAUGHT = 229160, NTF_CLAIM_WAIT = 229165, NTF_PENG = 229170, NTF_CHI = 229175,
+                   NTF_GANG = 229180, NTF_PENG_LAID = 229185, NTF_CHI_LAID = 229190, NTF_GANG_LAID = 229195,
+                   NTF_CONCEALED_GANG_LAID = 229197, NTF_ADDED_GANG_LAID = 229199, NTF_ASK_LOOKON = 229550,
+                   NTF_ANSWER_LOOKON = 229570, NTF_TILES_SHOWN = 229580, NTF_GAME_MSG = 229500, NTF_WIN = 229800,
+                   NTF_TING_RESULT = 229810;
 
 // ---- result codes
-constexpr uint32_t RC_SUCCESS = 10, RC_OBJECT_NOT_EXIST = 1000, RC_OBJECT_EXISTS = 1001,
-                   RC_REQUEST_FAILED = 1010, RC_INVALID_PARAM = 1011, RC_UNSUPPORTED = 10000,
-                   RC_REQUEST_NOT_DONE = 10100, RC_NOT_ENOUGH_SILVER = 60005, RC_SERVER_TEXT = 60031,
-                   RC_PROTECT_NONE = 60000, RC_FEATURE_UNSUPPORTED = 60017, RC_SERVER_BUSY = 60087,
-                   RC_AUTH_FAILED = 210008, RC_GAME_NOT_READY = 210010, RC_NO_LOOKON_SEAT = 210020,
-                   RC_GAME_RUNNING = 210030, RC_KEEP_PLAYING = 210086, RC_ENTER_TABLE_RECORD = 210200,
-                   RC_ENTER_TABLE_PLAYERS = 210210, RC_ENTER_TABLE_STATE = 210220,
-                   RC_SILVER_TOO_LOW = 210541, RC_SILVER_TOO_HIGH = 210542,
-                   RC_CHANGE_TABLE_TOO_OFTEN = 210550, RC_READY_NO_TRANSFER = 229600,
-                   RC_PLAYING_NO_TRANSFER = 229601, RC_BELOW_ROOM_MIN = 229603, RC_ABOVE_ROOM_MAX = 229604,
-                   RC_TILE_NOT_AVAILABLE = 229101, RC_THROW_REFUSED = 229450,
-                   RC_CLAIM_PENDING = 210050;
+constexpr uint32_t RC_SUCCESS = 10, RC_OBJECT_NOT_EXIST = 1000, RC_OBJECT_EXISTS = 1001, RC_REQUEST_FAILED = 1010,
+                   RC_INVALID_PARAM = 1011, RC_UNSUPPORTED = 10000, RC_REQUEST_NOT_DONE = 10100,
+                   RC_NOT_ENOUGH_SILVER = 60005, RC_SERVER_TEXT = 60031, RC_PROTECT_NONE = 60000,
+                   RC_FEATURE_UNSUPPORTED = 60017, RC_SERVER_BUSY = 60087, RC_AUTH_FAILED = 210008,
+                   RC_GAME_NOT_READY = 210010, RC_NO_LOOKON_SEAT = 210020, RC_GAME_RUNNING = 210030,
+                   RC_KEEP_PLAYING = 210086, RC_ENTER_TABLE_RECORD = 210200, RC_ENTER_TABLE_PLAYERS = 210210,
+                   RC_ENTER_TABLE_STATE = 210220, RC_SILVER_TOO_LOW = 210541, RC_SILVER_TOO_HIGH = 210542,
+                   RC_CHANGE_TABLE_TOO_OFTEN = 210550, RC_READY_NO_TRANSFER = 229600, RC_PLAYING_NO_TRANSFER = 229601,
+                   RC_BELOW_ROOM_MIN = 229603, RC_ABOVE_ROOM_MAX = 229604, RC_TILE_NOT_AVAILABLE = 229101,
+                   RC_THROW_REFUSED = 229450, RC_CLAIM_PENDING = 210050;
 
 // ---- word access
-void PutWord(Bytes& b, size_t offset, uint32_t value);   // grows b as needed
-uint32_t GetWord(const Bytes& b, size_t offset);          // 0 outside
+void PutWord(Bytes& b, size_t offset, uint32_t value);  // grows b as needed
+uint32_t GetWord(const Bytes& b, size_t offset);        // 0 outside
 int32_t GetInt(const Bytes& b, size_t offset);
 // Writes text into a field of `field` bytes: cut to field - 1 bytes on a GBK character boundary,
 // NUL-terminated, the rest zero-filled. Grows b as needed.
@@ -84,17 +81,16 @@ constexpr size_t USER = 0, ROOM = 4, TABLE = 8, CHAIR = 12, BYTES = 16;
 
 // ---- GameEnterTableRecord (108 bytes), optionally followed by a GamePlayerBrief (244 in all)
 namespace enter {
-constexpr size_t USER = 0, FLAGS = 4, GAME = 8, ROOM = 12, TABLE = 16, CHAIR = 20, MACHINE = 24,
-                 MACHINE_BYTES = 32, LOOK_ON = 56, QUICK_CATCH = 72, ROOM_PARAM_B = 88, BYTES = 108,
-                 WITH_BRIEF_BYTES = 244;
+constexpr size_t USER = 0, FLAGS = 4, GAME = 8, ROOM = 12, TABLE = 16, CHAIR = 20, MACHINE = 24, MACHINE_BYTES = 32,
+                 LOOK_ON = 56, QUICK_CATCH = 72, ROOM_PARAM_B = 88, BYTES = 108, WITH_BRIEF_BYTES = 244;
 }
 
 // ---- GamePlayerBrief (136 bytes on the wire; the first 120 are used)
 namespace brief {
-constexpr size_t USER = 0, FLAGS = 4, STATE = 8, TABLE = 12, CHAIR = 16, VALUE_A = 20, VALUE_B = 24,
-                 SPEED = 28, CHARACTER = 32, NAME = 36, NAME_BYTES = 32, ALIAS = 68, ALIAS_BYTES = 16,
-                 SILVER = 84, LEVEL = 88, SCORE = 92, DISCONNECTS = 96, WON = 100, LOST = 104, DRAWN = 108,
-                 PLAYED = 112, ONLINE_SECONDS = 116, BYTES = 136;
+constexpr size_t USER = 0, FLAGS = 4, STATE = 8, TABLE = 12, CHAIR = 16, VALUE_A = 20, VALUE_B = 24, SPEED = 28,
+                 CHARACTER = 32, NAME = 36, NAME_BYTES = 32, ALIAS = 68, ALIAS_BYTES = 16, SILVER = 84, LEVEL = 88,
+                 SCORE = 92, DISCONNECTS = 96, WON = 100, LOST = 104, DRAWN = 108, PLAYED = 112, ONLINE_SECONDS = 116,
+                 BYTES = 136;
 }
 
 // ---- NTF_TABLE_PLAYERS (211700): word 2 table, word 3 the receiver's chair, word 4 count,
@@ -102,7 +98,7 @@ constexpr size_t USER = 0, FLAGS = 4, STATE = 8, TABLE = 12, CHAIR = 16, VALUE_A
 namespace table_players {
 constexpr size_t TABLE = 8, OWN_CHAIR = 12, COUNT = 16, STATUS = 20, BRIEFS = 68;
 constexpr uint32_t STATUS_STARTED = 0x2;
-}
+}  // namespace table_players
 
 // ---- NTF_PLAYER_LEFT (211010)
 namespace player_left {
@@ -139,10 +135,10 @@ constexpr size_t MACHINE = 16, TEXT = 48, TEXT_BYTES = 62, BYTES = 128;
 namespace thrown {
 constexpr size_t CHAIR = 4, CLAIM_FLAGS = 24, KIND = 64, TILE = 84, BYTES = 216, COUNTS = 596, COUNTS_BYTES = 852;
 constexpr uint32_t KIND_TING = 7, KIND_DANCE = 8, KIND_KOUDAJIANG = 10;
-}
+}  // namespace thrown
 // Claim flags of a chair in NTF_CARDS_THROWN and NTF_GANG.
-constexpr uint32_t CLAIM_FLAG_PENG = 0x01, CLAIM_FLAG_GANG = 0x02, CLAIM_FLAG_CHI = 0x04,
-                   CLAIM_FLAG_HU = 0x08, CLAIM_FLAG_PASS = 0x20;
+constexpr uint32_t CLAIM_FLAG_PENG = 0x01, CLAIM_FLAG_GANG = 0x02, CLAIM_FLAG_CHI = 0x04, CLAIM_FLAG_HU = 0x08,
+                   CLAIM_FLAG_PASS = 0x20;
 
 // ---- NTF_CARD_CAUGHT (229160): the drawn tile only for the drawer, -1 for everyone else
 namespace caught {
@@ -185,7 +181,7 @@ namespace win {
 constexpr size_t EVENT = 8, WINNER = 12, LOSER = 16, KIND = 20, TILE = 24, FORBIDDEN = 28, BYTES = 284;
 constexpr size_t NEXT_CHAIR = 12;
 constexpr uint32_t EVENT_WIN = 3, EVENT_NEXT = 4;
-}
+}  // namespace win
 
 // ---- NTF_CLAIM_WAIT (229165): words 6..9, non-zero for the chair whose waiting claim is now
 // decided in its favour (its client sends the claim's second request again)
@@ -199,7 +195,7 @@ constexpr size_t FLAGS = 24, BYTES = 40;
 namespace ting {
 constexpr size_t CHOICE = 36, REQUEST_BYTES = 40, REPLY_BYTES = 64, RESULT = 24, BYTES = 40;
 constexpr int32_t CHOICE_DECLARE = 1, CHOICE_DECLINE = 0, CHOICE_TIME_OVER = 2, UNDECIDED = -1;
-}
+}  // namespace ting
 
 // ---- game messages: REQ_GAME_MSG and NTF_GAME_MSG start with the 20-byte header (room, the
 // sender's user id, type, 0, payload length), the payload follows
@@ -236,17 +232,17 @@ constexpr size_t FLOWER_TILE = 16, FLOWER_BYTES = 20, FLOWER_REPLY_BYTES = 32;
 constexpr size_t HU_FORM = 24, HU_MIN_BYTES = 28;
 constexpr size_t CATCH_REPLY_BYTES = 32;
 constexpr size_t HU_ROBBED = 28;
-}
+}  // namespace action
 
 // ---- safe box: query record (76 bytes) and silver transfer record (112 bytes)
 namespace safebox {
 constexpr size_t USER = 0, GAME = 4, MACHINE = 12, QUERY_BYTES = 76;
-constexpr size_t ROOM = 8, TABLE = 12, CHAIR = 16, AMOUNT = 20, PROOF = 24, T_MACHINE = 48,
-                 SEAT_SILVER = 80, DIRECTION = 84, TRANSFER_BYTES = 112;
+constexpr size_t ROOM = 8, TABLE = 12, CHAIR = 16, AMOUNT = 20, PROOF = 24, T_MACHINE = 48, SEAT_SILVER = 80,
+                 DIRECTION = 84, TRANSFER_BYTES = 112;
 constexpr uint32_t DIRECTION_SAVE = 1, DIRECTION_TAKE = 2;
 // REQ_OPEN_SAFEBOX reply: 8 words, word 1 the safe-box amount, word 2 the silver in the game
 constexpr size_t OPEN_REPLY_WORDS = 8;
-}
+}  // namespace safebox
 
 // ---- subsidies and awards
 namespace subsidy {
@@ -254,7 +250,7 @@ constexpr size_t CONFIG_REQUEST_BYTES = 320, CONFIG_VALUE = 20, CONFIG_REPLY_WOR
 constexpr size_t TAKE_NAME = 16, TAKE_VALUE = 52, TAKE_KIND = 56, TAKE_BYTES = 104, TAKE_EX_BYTES = 136;
 constexpr size_t AWARD_USER = 0, AWARD_AMOUNT = 20, AWARD_BYTES = 192;
 constexpr size_t ALLOWANCE_VALUE = 16, ALLOWANCE_BYTES = 36;
-}
+}  // namespace subsidy
 
 // A GamePlayerBrief of one seated user.
 struct BriefFields {

@@ -108,7 +108,7 @@ void GameServer::StartRequest(Event& e) {
     s.user->silver = SilverWord(a.silver);
     Reply(c, e, RC_SUCCESS);
     Bytes started(player_started::BYTES, 0);
-    PutWord(started, identity::USER, c.userId);   // the identity head of the one who started
+    PutWord(started, identity::USER, c.userId);  // the identity head of the one who started
     PutWord(started, identity::TABLE, uint32_t(t.number));
     PutWord(started, player_started::CHAIR, uint32_t(c.chair));
     NotifyTable(t, NTF_PLAYER_STARTED, started);
@@ -144,7 +144,7 @@ void GameServer::TryStartRound(Table& t) {
             if (s.kind == SEAT_HUMAN) s.ready = false;
         SendTablePlayers(t, nullptr);
         std::fprintf(stderr, "kwzp_server: table %d: the round did not start (%d)\n", t.number, started);
-        if (t.robotTable) t.fillAt = NowMs() + 1000;   // SeatRobots starts it again
+        if (t.robotTable) t.fillAt = NowMs() + 1000;  // SeatRobots starts it again
         return;
     }
     t.playing = true;
@@ -173,7 +173,8 @@ void GameServer::TryStartRound(Table& t) {
         for (Conn* l : t.lookers) Notify(*l, NTF_ROUND_INFO, info);
     }
     if (!t.table->DealError().empty())
-        std::fprintf(stderr, "kwzp_server: table %d: the deal could not place %s\n", t.number, t.table->DealError().c_str());
+        std::fprintf(stderr, "kwzp_server: table %d: the deal could not place %s\n", t.number,
+                     t.table->DealError().c_str());
     StartTingPhase(t);
 }
 
@@ -188,7 +189,7 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
     // A discard.
     for (int c = 0; c < kChairs; ++c) {
         if (now.discards[c] <= before.discards[c]) continue;
-        t.seats[c].declareTile = -1;   // the discard made, by the client or for it
+        t.seats[c].declareTile = -1;  // the discard made, by the client or for it
         const bool counts = t.throwKind == thrown::KIND_KOUDAJIANG && t.throwCounts.size() == 64;
         Bytes th(counts ? thrown::COUNTS_BYTES : thrown::BYTES, 0);
         PutWord(th, thrown::CHAIR, uint32_t(c));
@@ -197,7 +198,8 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
         if (counts)
             for (size_t k = 0; k < 64; ++k) PutWord(th, thrown::COUNTS + 4 * k, uint32_t(t.throwCounts[k]));
         if (now.phase == RoundPhase::CLAIM_WINDOW && now.windowChair == c)
-            for (int k = 0; k < kChairs; ++k) PutWord(th, thrown::CLAIM_FLAGS + 4 * size_t(k), ClaimFlags(r.PendingOptions(k)));
+            for (int k = 0; k < kChairs; ++k)
+                PutWord(th, thrown::CLAIM_FLAGS + 4 * size_t(k), ClaimFlags(r.PendingOptions(k)));
         NotifyTable(t, NTF_CARDS_THROWN, th);
     }
     t.throwKind = 0;
@@ -216,11 +218,11 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
                 PutWord(a, claim_announced::CHAIR, uint32_t(c));
                 NotifyTable(t, l == MELDS_PENG ? NTF_PENG : NTF_CHI, a);
             }
-            const uint32_t id = l == MELDS_PENG ? NTF_PENG_LAID
-                                : l == MELDS_CHI ? NTF_CHI_LAID
-                                : l == MELDS_EXPOSED_GANG ? NTF_GANG_LAID
+            const uint32_t id = l == MELDS_PENG             ? NTF_PENG_LAID
+                                : l == MELDS_CHI            ? NTF_CHI_LAID
+                                : l == MELDS_EXPOSED_GANG   ? NTF_GANG_LAID
                                 : l == MELDS_CONCEALED_GANG ? NTF_CONCEALED_GANG_LAID
-                                                             : NTF_ADDED_GANG_LAID;
+                                                            : NTF_ADDED_GANG_LAID;
             Bytes shown = MeldLaid(m, l, c, true);
             if (IsGangList(l)) {
                 for (int k = 0; k < kChairs; ++k) {
@@ -279,7 +281,8 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
         PutWord(g, gang_announced::ROB_CHAIR, uint32_t(added ? maker : now.windowChair));
         PutWord(g, gang_announced::TILE, uint32_t(now.windowTile));
         PutWord(g, gang_announced::KIND, added ? 2 : 1);
-        for (int k = 0; k < kChairs; ++k) PutWord(g, gang_announced::CLAIM_FLAGS + 4 * size_t(k), ClaimFlags(r.PendingOptions(k)));
+        for (int k = 0; k < kChairs; ++k)
+            PutWord(g, gang_announced::CLAIM_FLAGS + 4 * size_t(k), ClaimFlags(r.PendingOptions(k)));
         NotifyTable(t, NTF_GANG, g);
     }
     // A draw: the tile only to its drawer. The concealed gang's notification carries its
@@ -328,8 +331,10 @@ void GameServer::FinishRound(Table& t) {
     using namespace table_record;
     for (int c = 0; c < kChairs; ++c) {
         Seat& s = t.seats[c];
-        const int32_t delta = words.size() > size_t(RESULT_SILVER_DELTA + c) ? words[size_t(RESULT_SILVER_DELTA + c)] : 0;
-        const int64_t before = words.size() > size_t(RESULT_SILVER_BEFORE + c) ? words[size_t(RESULT_SILVER_BEFORE + c)] : 0;
+        const int32_t delta =
+            words.size() > size_t(RESULT_SILVER_DELTA + c) ? words[size_t(RESULT_SILVER_DELTA + c)] : 0;
+        const int64_t before =
+            words.size() > size_t(RESULT_SILVER_BEFORE + c) ? words[size_t(RESULT_SILVER_BEFORE + c)] : 0;
         const int64_t after = std::max<int64_t>(0, before + delta);
         settled.userIds[c] = s.userId;
         settled.silverDelta[c] = delta;
@@ -413,16 +418,18 @@ void GameServer::Advance(Table& t) {
             const int chair = r.CurrentChair();
             if (chair < 0 || chair >= kChairs) return;
             if (!autoPlayed(chair)) {
-                if (t.deadline == 0)
-                    t.deadline = now + TurnWaitMs(t, chair);
+                if (t.deadline == 0) t.deadline = now + TurnWaitMs(t, chair);
                 return;
             }
             if (!robotDue()) return;
             const TurnChoice choice = robot.OnOwnTurn(r, chair);
             int done = 0;
-            if (choice.kind == TurnChoice::HU) done = r.DeclareSelfDrawnHu(chair);
-            else if (choice.kind == TurnChoice::GANG) done = r.DeclareGang(chair, choice.tile);
-            else done = RobotDiscard(t, chair, choice.tile);
+            if (choice.kind == TurnChoice::HU)
+                done = r.DeclareSelfDrawnHu(chair);
+            else if (choice.kind == TurnChoice::GANG)
+                done = r.DeclareGang(chair, choice.tile);
+            else
+                done = RobotDiscard(t, chair, choice.tile);
             if (!done) r.PlayForChair(chair);
             AfterStep(t, before);
             continue;
@@ -445,11 +452,10 @@ void GameServer::Advance(Table& t) {
             continue;
         }
         if (waiting >= 0) {
-            if (t.deadline == 0)
-                t.deadline = now + ClaimWaitMs(t, waiting);
+            if (t.deadline == 0) t.deadline = now + ClaimWaitMs(t, waiting);
             return;
         }
-        return;   // nothing to do (should not happen in a running round)
+        return;  // nothing to do (should not happen in a running round)
     }
 }
 
@@ -469,7 +475,7 @@ void GameServer::Tick() {
                 std::lock_guard<std::mutex> g(m_statsLock);
                 ++m_stats.timeouts;
             }
-            EndTingPhase(t);   // the chairs that did not decide have not declared
+            EndTingPhase(t);  // the chairs that did not decide have not declared
         }
         if (t.deadline && now >= t.deadline) {
             // Time is up for the players waited for: played for, as the client's own time-out would.

@@ -20,7 +20,7 @@ struct StepView {
     size_t discards[kViewChairs] = {};
     size_t melds[kViewChairs][MELD_LIST_COUNT] = {};
     int32_t outKind[kViewChairs] = {};
-    int32_t score[kViewChairs] = {};   // the round's score so far (gangs pay into it)
+    int32_t score[kViewChairs] = {};  // the round's score so far (gangs pay into it)
 };
 
 StepView Capture(KwzpRoundDriver& r);

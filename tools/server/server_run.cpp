@@ -78,21 +78,36 @@ int RunServerMain(int argc, char** argv) {
         const char* value = argv[++i];
         long v = 0;
         bool ok = true;
-        if (arg == "--home") o.home = value;
-        else if (arg == "--port" && (ok = ReadNumber(value, 0, 65535, &v))) o.port = uint16_t(v);   // 0: any free
-        else if (arg == "--port-file" && (ok = value[0] != 0)) portFile = value;
-        else if (arg == "--tables" && (ok = ReadNumber(value, 1, 1000, &v))) o.tables = int(v);
-        else if (arg == "--fill-wait" && (ok = ReadNumber(value, -1, 3600000, &v))) o.fillWaitMs = int(v);
-        else if (arg == "--turn" && (ok = ReadNumber(value, -1, 3600000, &v))) o.turnMs = int(v);
-        else if (arg == "--claim" && (ok = ReadNumber(value, -1, 3600000, &v))) o.claimMs = int(v);
-        else if (arg == "--robot-move" && (ok = ReadNumber(value, 0, 60000, &v))) o.robotMoveMs = int(v);
-        else if (arg == "--robot-tables" && (ok = ReadNumber(value, 0, 1000, &v))) o.robotTables = int(v);
-        else if (arg == "--ting" && (ok = ReadNumber(value, -1, 3600000, &v))) o.tingMs = int(v);
-        else if (arg == "--auto-play" && (ok = ReadNumber(value, -1, 3600000, &v))) o.autoPlayMs = int(v);
-        else if (arg == "--seed" && (ok = ReadNumber(value, 1, 0x7FFFFFFF, &v))) o.seed = uint64_t(v);
-        else if (arg == "--deal" && (ok = value[0] != 0)) o.dealFile = value;
-        else if (arg == "--room-options" && (ok = ReadNumber(value, 0, 0x7FFFFFFF, &v))) o.roomOptions = uint32_t(v);
-        else ok = false;
+        if (arg == "--home")
+            o.home = value;
+        else if (arg == "--port" && (ok = ReadNumber(value, 0, 65535, &v)))
+            o.port = uint16_t(v);  // 0: any free
+        else if (arg == "--port-file" && (ok = value[0] != 0))
+            portFile = value;
+        else if (arg == "--tables" && (ok = ReadNumber(value, 1, 1000, &v)))
+            o.tables = int(v);
+        else if (arg == "--fill-wait" && (ok = ReadNumber(value, -1, 3600000, &v)))
+            o.fillWaitMs = int(v);
+        else if (arg == "--turn" && (ok = ReadNumber(value, -1, 3600000, &v)))
+            o.turnMs = int(v);
+        else if (arg == "--claim" && (ok = ReadNumber(value, -1, 3600000, &v)))
+            o.claimMs = int(v);
+        else if (arg == "--robot-move" && (ok = ReadNumber(value, 0, 60000, &v)))
+            o.robotMoveMs = int(v);
+        else if (arg == "--robot-tables" && (ok = ReadNumber(value, 0, 1000, &v)))
+            o.robotTables = int(v);
+        else if (arg == "--ting" && (ok = ReadNumber(value, -1, 3600000, &v)))
+            o.tingMs = int(v);
+        else if (arg == "--auto-play" && (ok = ReadNumber(value, -1, 3600000, &v)))
+            o.autoPlayMs = int(v);
+        else if (arg == "--seed" && (ok = ReadNumber(value, 1, 0x7FFFFFFF, &v)))
+            o.seed = uint64_t(v);
+        else if (arg == "--deal" && (ok = value[0] != 0))
+            o.dealFile = value;
+        else if (arg == "--room-options" && (ok = ReadNumber(value, 0, 0x7FFFFFFF, &v)))
+            o.roomOptions = uint32_t(v);
+        else
+            ok = false;
         if (!ok) {
             std::fprintf(stderr, "kwzp_server: bad argument %s\n", arg.c_str());
             Usage();

@@ -25,7 +25,7 @@ bool ProtectDigits(const std::string& s) {
 
 ProtectSetting ReadProtectPassword(const std::string& file, uint32_t userId, std::string* password) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return ProtectSetting::None;   // no file: nobody has one
+    if (::stat(file.c_str(), &st) != 0) return ProtectSetting::None;  // no file: nobody has one
     if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return ProtectSetting::Unreadable;
     const std::string value = plat::ReadProfileString(kProtectSection, std::to_string(userId), "none", file);
     if (value == "none" || value.empty()) return ProtectSetting::None;
@@ -71,7 +71,7 @@ void GameServer::SafeBox(Event& e) {
     const ProtectSetting protect = ReadProtectPassword(home + kProtectFile, c.userId, &password);
     if (e.id == REQ_QUERY_PROTECT_PWD) {
         if (protect == ProtectSetting::None) {
-            Reply(c, e, RC_PROTECT_NONE);   // no protection password: the take needs no proof
+            Reply(c, e, RC_PROTECT_NONE);  // no protection password: the take needs no proof
         } else if (protect == ProtectSetting::Unreadable) {
             Reply(c, e, RC_REQUEST_FAILED);
         } else {
@@ -100,8 +100,7 @@ void GameServer::SafeBox(Event& e) {
         const auto handed = m_protectChallenges.find(c.userId);
         int32_t expected = 0;
         const bool ok = protect == ProtectSetting::Set && handed != m_protectChallenges.end() &&
-                        ProtectProof(password, handed->second, &expected) &&
-                        GetInt(d, safebox::PROOF) == expected;
+                        ProtectProof(password, handed->second, &expected) && GetInt(d, safebox::PROOF) == expected;
         if (handed != m_protectChallenges.end()) m_protectChallenges.erase(handed);
         if (!ok) {
             Reply(c, e, RC_INVALID_PARAM);
@@ -120,10 +119,17 @@ void GameServer::SafeBox(Event& e) {
     }
     Account after;
     switch (m_store.Transfer(c.userId, amount, take, &after)) {
-    case TransferResult::Done: break;
-    case TransferResult::NotEnough: Reply(c, e, RC_NOT_ENOUGH_SILVER); return;
-    case TransferResult::NoAccount: Reply(c, e, RC_OBJECT_NOT_EXIST); return;
-    default: Reply(c, e, RC_REQUEST_FAILED); return;
+    case TransferResult::Done:
+        break;
+    case TransferResult::NotEnough:
+        Reply(c, e, RC_NOT_ENOUGH_SILVER);
+        return;
+    case TransferResult::NoAccount:
+        Reply(c, e, RC_OBJECT_NOT_EXIST);
+        return;
+    default:
+        Reply(c, e, RC_REQUEST_FAILED);
+        return;
     }
     if (s.user) s.user->silver = SilverWord(after.silver);
     Reply(c, e, RC_SUCCESS);

@@ -8,8 +8,7 @@ namespace srv {
 
 using namespace table_record;
 
-void RecordRoundScores(ScoreHistory& h, int roundCounter, const std::vector<int32_t>& words, bool silverRoom)
-{
+void RecordRoundScores(ScoreHistory& h, int roundCounter, const std::vector<int32_t>& words, bool silverRoom) {
     if (roundCounter < 1) return;
     const size_t first = size_t(silverRoom ? RESULT_SILVER_DELTA : RESULT_SCORE_DELTA);
     const int slot = (roundCounter - 1) % kHistoryRounds;
@@ -21,8 +20,7 @@ void RecordRoundScores(ScoreHistory& h, int roundCounter, const std::vector<int3
     }
 }
 
-void WriteScoreHistory(const ScoreHistory& h, Bytes& record)
-{
+void WriteScoreHistory(const ScoreHistory& h, Bytes& record) {
     if (record.size() < kHistoryTotalsAt + 4 * kHistoryChairs) return;
     for (int c = 0; c < kHistoryChairs; ++c) {
         for (int r = 0; r < kHistoryRounds; ++r)

@@ -20,7 +20,7 @@ bool GameServer::SeatPlayer(Table& t, int chair, int kind, uint32_t userId, cons
     s.userId = userId;
     s.name = name;
     s.conn = conn;
-    s.ready = kind == SEAT_ROBOT;   // a computer player is ready at once, a player starts itself
+    s.ready = kind == SEAT_ROBOT;  // a computer player is ready at once, a player starts itself
     s.user = seated;
     return true;
 }
@@ -107,7 +107,7 @@ void GameServer::EnterGame(Event& e) {
         return;
     }
     if (auto it = m_users.find(userId); it != m_users.end() && it->second != &c) {
-        Reply(c, e, RC_OBJECT_EXISTS);   // the user is here already on another connection
+        Reply(c, e, RC_OBJECT_EXISTS);  // the user is here already on another connection
         return;
     }
     int table = GetInt(d, enter::TABLE);
@@ -149,7 +149,7 @@ void GameServer::EnterGame(Event& e) {
             chair = freeChair(*m_tables[size_t(table)], chair);
         }
         if (table < 0 || chair < 0) {
-            Reply(c, e, RC_OBJECT_EXISTS);   // no free chair there
+            Reply(c, e, RC_OBJECT_EXISTS);  // no free chair there
             return;
         }
     }
@@ -187,7 +187,7 @@ void GameServer::EnterGame(Event& e) {
         PlayerBack(t, chair);
         return;
     }
-    if (s.kind == SEAT_ROBOT) {   // a robot gives its chair to a player between rounds
+    if (s.kind == SEAT_ROBOT) {  // a robot gives its chair to a player between rounds
         t.table->RemovePlayer(int32_t(s.userId), 1);
         s = Seat{};
     }
@@ -219,7 +219,7 @@ void GameServer::Leave(Conn& c) {
     if (t.playing) {
         // The table goes on: the chair is played for until the round ends.
         s.conn = nullptr;
-        NotifyTable(t, NTF_PLAYER_OFFLINE, Words({s.userId}));   // the user, not the chair
+        NotifyTable(t, NTF_PLAYER_OFFLINE, Words({s.userId}));  // the user, not the chair
         t.deadline = 0;
         // A chair whose client left does not declare the opening ting.
         if (t.tingPhase && s.tingChoice == ting::UNDECIDED) {
@@ -280,7 +280,7 @@ void GameServer::ChangeTable(Event& e) {
     Account a;
     m_store.Get(userId, &a);
     if (!SeatPlayer(*to, chair, SEAT_HUMAN, userId, a.name, a.score, SilverWord(a.silver), &c)) {
-        Reply(c, e, RC_REQUEST_FAILED);   // the player is out of every table now, as after a leave
+        Reply(c, e, RC_REQUEST_FAILED);  // the player is out of every table now, as after a leave
         return;
     }
     c.entered = true;

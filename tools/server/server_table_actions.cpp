@@ -32,7 +32,9 @@ void GameServer::TableAction(Event& e) {
     bool changed = false;
     switch (e.id) {
     case REQ_THROW_CARDS:
-    case REQ_TIAOWU_THROW: changed = ThrowRequest(e, t); break;
+    case REQ_TIAOWU_THROW:
+        changed = ThrowRequest(e, t);
+        break;
     case REQ_CATCH_CARD: {
         // The server draws for the chair; the request asks what it drew.
         if (!ownTurn || r.DrawnTile() < 0) {
@@ -74,13 +76,21 @@ void GameServer::TableAction(Event& e) {
     case REQ_PASS:
     case REQ_PENG:
     case REQ_CHI:
-    case REQ_GANG: changed = ClaimRequest(e, t); break;
+    case REQ_GANG:
+        changed = ClaimRequest(e, t);
+        break;
     case REQ_MAKE_PENG:
-    case REQ_MAKE_CHI: changed = MakeMeldRequest(e, t); break;
+    case REQ_MAKE_CHI:
+        changed = MakeMeldRequest(e, t);
+        break;
     case REQ_GANG_ON_DISCARD:
     case REQ_GANG_CONCEALED:
-    case REQ_GANG_ADDED: changed = GangRequest(e, t); break;
-    default: refuse(RC_UNSUPPORTED); return;
+    case REQ_GANG_ADDED:
+        changed = GangRequest(e, t);
+        break;
+    default:
+        refuse(RC_UNSUPPORTED);
+        return;
     }
     if (!changed) return;
     AfterStep(t, before);
@@ -117,14 +127,14 @@ bool GameServer::ThrowRequest(Event& e, Table& t) {
     Seat& s = t.seats[chair];
     if (ok && !tiaowu && s.declareTile >= 0) ok = tile == s.declareTile;
     if (!ok) {
-        Reply(c, e, RC_THROW_REFUSED);   // nothing goes back for 229811
+        Reply(c, e, RC_THROW_REFUSED);  // nothing goes back for 229811
         return false;
     }
     if (tiaowu) {
         s.declareTile = tile;
         return false;
     }
-    t.throwKind = type == action::THROW_TING        ? thrown::KIND_TING
+    t.throwKind = type == action::THROW_TING         ? thrown::KIND_TING
                   : type == action::THROW_DANCE      ? thrown::KIND_DANCE
                   : type == action::THROW_KOUDAJIANG ? thrown::KIND_KOUDAJIANG
                                                      : 0;

@@ -24,7 +24,7 @@ namespace srv {
 constexpr int kChairs = 4;
 constexpr uint32_t kRobotIdBase = 80000000;
 constexpr int32_t kRobotSilver = 1000000;
-constexpr int kStepsPerTick = 6;        // moves of one table before the others get theirs
+constexpr int kStepsPerTick = 6;  // moves of one table before the others get theirs
 
 inline uint64_t NowMs() { return plat::SteadyMs(); }
 
@@ -34,25 +34,25 @@ struct Seat {
     SeatKind kind = SEAT_EMPTY;
     uint32_t userId = 0;
     std::string name;
-    GameServer::Conn* conn = nullptr;   // null for a robot, or a human whose client left
+    GameServer::Conn* conn = nullptr;  // null for a robot, or a human whose client left
     bool ready = false;
-    TableUser* user = nullptr;           // owned by the table (SeatPlayer hands it over)
+    TableUser* user = nullptr;  // owned by the table (SeatPlayer hands it over)
     // The meld (a MELDS_* list) that the chair's own client lays when its request is granted:
     // claimed with 229010/15/20 or asked for with 229047/49; -1 none. Meld and replacement
     // notifications skip the chair's client for it.
     int ownMeld = -1;
     int32_t ownMeldTile = -1;
-    bool waiting = false;                // its second request was answered "pending"
-    int32_t gangPayments[4] = {};        // what the chair's last gang moved, per chair
-    int32_t declareTile = -1;            // the tile of its 229811, -1 none
-    int32_t tingChoice = -1;             // the opening ting decision, -1 undecided
-    int exitRequests = 0;                // exit requests made in the round
-    bool autoPlay = false;               // played for by the server after its auto-play wait (flag 0x10)
+    bool waiting = false;          // its second request was answered "pending"
+    int32_t gangPayments[4] = {};  // what the chair's last gang moved, per chair
+    int32_t declareTile = -1;      // the tile of its 229811, -1 none
+    int32_t tingChoice = -1;       // the opening ting decision, -1 undecided
+    int exitRequests = 0;          // exit requests made in the round
+    bool autoPlay = false;         // played for by the server after its auto-play wait (flag 0x10)
 };
 
 // The open exit request of a table (one at a time), and who answered it.
 struct ExitRequest {
-    int chair = -1;   // -1: none
+    int chair = -1;  // -1: none
     uint32_t userId = 0;
     bool answered[kChairs] = {};
     bool agreed[kChairs] = {};
@@ -67,7 +67,7 @@ struct GameServer::Conn {
     uint32_t id = 0;
     plat::SocketHandle sock = plat::kInvalidSocket;
     std::thread reader;
-    std::mutex startLock;   // held while reader is being stored
+    std::mutex startLock;  // held while reader is being stored
     std::mutex sendLock;
     std::atomic<uint32_t> pieceSerial{0};
     std::atomic<uint32_t> messageSerial{0};
@@ -81,7 +81,7 @@ struct GameServer::Conn {
 
 struct GameServer::Event {
     enum Kind { REQUEST, CLOSED, TASK } kind = REQUEST;
-    std::function<void()> task;   // TASK: run on the game thread
+    std::function<void()> task;  // TASK: run on the game thread
     std::shared_ptr<Conn> conn;
     uint32_t id = 0, serial = 0, replyWanted = 0;
     Bytes data;
@@ -96,18 +96,17 @@ struct GameServer::Table {
     bool playing = false;
     bool robotTable = false;
     int rounds = 0;
-    uint64_t fillAt = 0;      // when robots take the empty chairs (0: not planned)
-    uint64_t deadline = 0;    // when the waited-for players are played for (0: none)
-    uint64_t robotAt = 0;     // when the next robot move is due (robotMoveMs > 0)
+    uint64_t fillAt = 0;    // when robots take the empty chairs (0: not planned)
+    uint64_t deadline = 0;  // when the waited-for players are played for (0: none)
+    uint64_t robotAt = 0;   // when the next robot move is due (robotMoveMs > 0)
     bool startPending = false;
-    bool tingPhase = false;   // the opening ting decision: no move until every chair has made it
+    bool tingPhase = false;  // the opening ting decision: no move until every chair has made it
     uint64_t tingDeadline = 0;
-    uint32_t throwKind = 0;                // the kind of the discard being made (NTF_CARDS_THROWN)
-    std::vector<int32_t> throwCounts;      // a koudajiang discard's shown tiles
+    uint32_t throwKind = 0;            // the kind of the discard being made (NTF_CARDS_THROWN)
+    std::vector<int32_t> throwCounts;  // a koudajiang discard's shown tiles
     ExitRequest exitRequest;
-    ScoreHistory history;                  // the rounds' values for the table record
+    ScoreHistory history;  // the rounds' values for the table record
 };
-
 
 // A silver amount of the accounts as the 32-bit word of the tables and records.
 inline int32_t SilverWord(int64_t silver) { return int32_t(std::min<int64_t>(silver, INT32_MAX)); }

@@ -20,7 +20,7 @@ double RoundRectDistance(double px, double py, double x, double y, double w, dou
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t Fade(uint32_t colour, double f) {
     const auto a = static_cast<uint32_t>(std::lround((colour >> 24) * Clamp01(f)));
@@ -37,11 +37,9 @@ uint32_t Mix(uint32_t a, uint32_t b, double t) {
 }
 
 void Surface::Blend(int x, int y, uint32_t colour, double c) {
-    if (x < 0 || y < 0 || x >= w || y >= h || c <= 0)
-        return;
+    if (x < 0 || y < 0 || x >= w || y >= h || c <= 0) return;
     const double sa = ((colour >> 24) & 0xFF) / 255.0 * Clamp01(c);
-    if (sa <= 0)
-        return;
+    if (sa <= 0) return;
     uint32_t& d = At(x, y);
     const double da = ((d >> 24) & 0xFF) / 255.0;
     const double oa = sa + da * (1 - sa);
@@ -58,13 +56,11 @@ void Surface::Clear(uint32_t colour) { std::fill(pixels, pixels + static_cast<si
 
 void Surface::FillRect(int x, int y, int rw, int rh, uint32_t colour) {
     for (int j = std::max(0, y); j < std::min(h, y + rh); ++j)
-        for (int i = std::max(0, x); i < std::min(w, x + rw); ++i)
-            Blend(i, j, colour, 1);
+        for (int i = std::max(0, x); i < std::min(w, x + rw); ++i) Blend(i, j, colour, 1);
 }
 
 void Surface::VerticalGradient(int x, int y, int rw, int rh, uint32_t top, uint32_t bottom) {
-    for (int j = 0; j < rh; ++j)
-        FillRect(x, y + j, rw, 1, Mix(top, bottom, rh > 1 ? double(j) / (rh - 1) : 0));
+    for (int j = 0; j < rh; ++j) FillRect(x, y + j, rw, 1, Mix(top, bottom, rh > 1 ? double(j) / (rh - 1) : 0));
 }
 
 void Surface::RoundRect(double x, double y, double rw, double rh, double r, uint32_t colour) {
@@ -93,8 +89,7 @@ void Surface::SoftShadow(double x, double y, double rw, double rh, double r, dou
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             const double d = RoundRectDistance(i + 0.5, j + 0.5, x, y, rw, rh, r);
-            if (d < soft)
-                Blend(i, j, colour, d <= 0 ? 1 : std::pow(1 - d / soft, 2));
+            if (d < soft) Blend(i, j, colour, d <= 0 ? 1 : std::pow(1 - d / soft, 2));
         }
 }
 
@@ -129,8 +124,7 @@ void Surface::Line(double x0, double y0, double x1, double y1, double width, uin
 
 void Surface::Polygon(const std::vector<double>& xy, uint32_t colour) {
     const size_t n = xy.size() / 2;
-    if (n < 3)
-        return;
+    if (n < 3) return;
     double minX = xy[0], maxX = xy[0], minY = xy[1], maxY = xy[1];
     for (size_t k = 0; k < n; ++k) {
         minX = std::min(minX, xy[2 * k]);
@@ -142,8 +136,7 @@ void Surface::Polygon(const std::vector<double>& xy, uint32_t colour) {
         bool in = false;
         for (size_t a = 0, b = n - 1; a < n; b = a++) {
             const double xa = xy[2 * a], ya = xy[2 * a + 1], xb = xy[2 * b], yb = xy[2 * b + 1];
-            if ((ya > py) != (yb > py) && px < (xb - xa) * (py - ya) / (yb - ya) + xa)
-                in = !in;
+            if ((ya > py) != (yb > py) && px < (xb - xa) * (py - ya) / (yb - ya) + xa) in = !in;
         }
         return in;
     };
@@ -151,16 +144,14 @@ void Surface::Polygon(const std::vector<double>& xy, uint32_t colour) {
         for (int i = std::max(0, int(minX)); i < std::min(w, int(maxX) + 1); ++i) {
             int hits = 0;
             for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    hits += inside(i + (sx + 0.5) / 4, j + (sy + 0.5) / 4);
+                for (int sx = 0; sx < 4; ++sx) hits += inside(i + (sx + 0.5) / 4, j + (sy + 0.5) / 4);
             Blend(i, j, colour, hits / 16.0);
         }
 }
 
 void Surface::Punch(int x, int y, int rw, int rh) {
     for (int j = std::max(0, y); j < std::min(h, y + rh); ++j)
-        for (int i = std::max(0, x); i < std::min(w, x + rw); ++i)
-            At(i, j) = 0;
+        for (int i = std::max(0, x); i < std::min(w, x + rw); ++i) At(i, j) = 0;
 }
 
 void Surface::Compose(const Surface& src, int x, int y) { ComposeTurned(src, 0, x, y); }
@@ -171,9 +162,18 @@ void Surface::ComposeTurned(const Surface& src, int quarters, int x, int y) {
     for (int j = 0; j < oh; ++j)
         for (int i = 0; i < ow; ++i) {
             int sx = i, sy = j;
-            if (quarters == 1) { sx = j; sy = src.h - 1 - i; }
-            if (quarters == 2) { sx = src.w - 1 - i; sy = src.h - 1 - j; }
-            if (quarters == 3) { sx = src.w - 1 - j; sy = i; }
+            if (quarters == 1) {
+                sx = j;
+                sy = src.h - 1 - i;
+            }
+            if (quarters == 2) {
+                sx = src.w - 1 - i;
+                sy = src.h - 1 - j;
+            }
+            if (quarters == 3) {
+                sx = src.w - 1 - j;
+                sy = i;
+            }
             const uint32_t c = src.pixels[static_cast<size_t>(sy) * src.w + sx];
             Blend(x + i, y + j, c | 0xFF000000u, (c >> 24) / 255.0);
         }
@@ -236,15 +236,13 @@ void TextPainter::Draw(Surface& s, int x, int y, int bw, int bh, const std::stri
     if (style.outline >> 24) {
         // The halo: the glyphs' coverage in the outline colour, one pixel each way.
         std::vector<uint32_t> halo(buffer.size());
-        for (size_t k = 0; k < buffer.size(); ++k)
-            halo[k] = (buffer[k] & 0xFF000000u) | (style.outline & 0xFFFFFF);
+        for (size_t k = 0; k < buffer.size(); ++k) halo[k] = (buffer[k] & 0xFF000000u) | (style.outline & 0xFFFFFF);
         Surface hs{halo.data(), tw + 2, th};
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if (dx || dy)
-                    s.Compose(hs, ox + dx, oy + dy);
+                if (dx || dy) s.Compose(hs, ox + dx, oy + dy);
     }
     s.Compose(text, ox, oy);
 }
 
-} // namespace skin
+}  // namespace skin

@@ -70,8 +70,8 @@ struct TextStyle {
     int height = 14;
     int weight = 400;
     uint32_t colour = 0xFF000000;
-    uint32_t outline = 0;         // non-zero alpha: a 1-px halo in this colour
-    const char* face = nullptr;   // GBK face name; null for the default Song face
+    uint32_t outline = 0;        // non-zero alpha: a 1-px halo in this colour
+    const char* face = nullptr;  // GBK face name; null for the default Song face
     bool centred = true;
 };
 
@@ -90,4 +90,4 @@ private:
 // The characters of a GBK text, one string each (a byte below 0x81 alone, else a pair).
 std::vector<std::string> SplitGbk(const std::string& gbk);
 
-} // namespace skin
+}  // namespace skin

@@ -13,7 +13,7 @@ using namespace colour;
 
 struct ButtonLook {
     uint32_t top, bottom, rim, ink;
-    int press;   // pixels the face sinks
+    int press;  // pixels the face sinks
 };
 
 // Normal, hover, pressed, disabled.
@@ -27,13 +27,11 @@ const ButtonLook kLooks[4] = {
 void ButtonBody(Surface& s, int state) {
     const ButtonLook& look = kLooks[state];
     const double r = std::min(6.0, std::min(s.w, s.h) * 0.3);
-    if (state != 2)
-        s.SoftShadow(1, 1.5, s.w - 1, s.h - 1.5, r, 1.5, Fade(kShadow, 0.7));
+    if (state != 2) s.SoftShadow(1, 1.5, s.w - 1, s.h - 1.5, r, 1.5, Fade(kShadow, 0.7));
     const double y = look.press;
     s.RoundRectGradient(0, y, s.w - 1, s.h - 1.5, r, look.top, look.bottom);
     s.RoundFrame(0, y, s.w - 1, s.h - 1.5, r, 1, look.rim);
-    if (state != 3)
-        s.RoundRect(2, y + 1.5, s.w - 5, (s.h - 2) * 0.4, r * 0.7, Fade(kWhite, state == 1 ? 0.28 : 0.18));
+    if (state != 3) s.RoundRect(2, y + 1.5, s.w - 5, (s.h - 2) * 0.4, r * 0.7, Fade(kWhite, state == 1 ? 0.28 : 0.18));
 }
 
 void SymbolShape(Surface& s, int symbol, uint32_t ink, double dy) {
@@ -44,18 +42,30 @@ void SymbolShape(Surface& s, int symbol, uint32_t ink, double dy) {
         s.Line(cx - u, cy - u, cx + u, cy + u, lw, ink);
         s.Line(cx - u, cy + u, cx + u, cy - u, lw, ink);
         break;
-    case kSymMax: s.RoundFrame(cx - u, cy - u, 2 * u, 2 * u, 1, lw * 0.8, ink); break;
-    case kSymMin: s.Line(cx - u, cy + u * 0.6, cx + u, cy + u * 0.6, lw, ink); break;
+    case kSymMax:
+        s.RoundFrame(cx - u, cy - u, 2 * u, 2 * u, 1, lw * 0.8, ink);
+        break;
+    case kSymMin:
+        s.Line(cx - u, cy + u * 0.6, cx + u, cy + u * 0.6, lw, ink);
+        break;
     case kSymFit:
         s.RoundFrame(cx - u * 0.6, cy - u, u * 1.6, u * 1.6, 1, lw * 0.7, ink);
         s.RoundFrame(cx - u, cy - u * 0.6, u * 1.6, u * 1.6, 1, lw * 0.7, ink);
         break;
-    case kSymUp: s.Polygon({cx - u, cy + u * 0.5, cx + u, cy + u * 0.5, cx, cy - u * 0.7}, ink); break;
-    case kSymDown: s.Polygon({cx - u, cy - u * 0.5, cx + u, cy - u * 0.5, cx, cy + u * 0.7}, ink); break;
+    case kSymUp:
+        s.Polygon({cx - u, cy + u * 0.5, cx + u, cy + u * 0.5, cx, cy - u * 0.7}, ink);
+        break;
+    case kSymDown:
+        s.Polygon({cx - u, cy - u * 0.5, cx + u, cy - u * 0.5, cx, cy + u * 0.7}, ink);
+        break;
     case kSymLeft:
-    case kSymPageBack: s.Polygon({cx + u * 0.5, cy - u, cx + u * 0.5, cy + u, cx - u * 0.7, cy}, ink); break;
+    case kSymPageBack:
+        s.Polygon({cx + u * 0.5, cy - u, cx + u * 0.5, cy + u, cx - u * 0.7, cy}, ink);
+        break;
     case kSymRight:
-    case kSymPageNext: s.Polygon({cx - u * 0.5, cy - u, cx - u * 0.5, cy + u, cx + u * 0.7, cy}, ink); break;
+    case kSymPageNext:
+        s.Polygon({cx - u * 0.5, cy - u, cx - u * 0.5, cy + u, cx + u * 0.7, cy}, ink);
+        break;
     case kSymFace:
         s.Disc(cx, cy, u * 1.4, kGold);
         s.Disc(cx - u * 0.5, cy - u * 0.35, u * 0.2, kInk);
@@ -63,7 +73,9 @@ void SymbolShape(Surface& s, int symbol, uint32_t ink, double dy) {
         s.Line(cx - u * 0.6, cy + u * 0.45, cx, cy + u * 0.75, lw * 0.6, kInk);
         s.Line(cx, cy + u * 0.75, cx + u * 0.6, cy + u * 0.45, lw * 0.6, kInk);
         break;
-    case kSymPlay: s.Polygon({cx - u * 0.7, cy - u, cx - u * 0.7, cy + u, cx + u, cy}, ink); break;
+    case kSymPlay:
+        s.Polygon({cx - u * 0.7, cy - u, cx - u * 0.7, cy + u, cx + u, cy}, ink);
+        break;
     case kSymStop:
         s.FillRect(int(cx - u * 0.8), int(cy - u), int(u * 0.6), int(2 * u), ink);
         s.FillRect(int(cx + u * 0.2), int(cy - u), int(u * 0.6), int(2 * u), ink);
@@ -81,27 +93,26 @@ void SymbolShape(Surface& s, int symbol, uint32_t ink, double dy) {
         s.FillRect(int(cx + u * 0.5), int(cy - u), int(std::max(2.0, u * 0.5)), int(2 * u), ink);
         break;
     case kSymOpen:
-        s.Polygon({cx - u, cy - u * 0.6, cx - u * 0.2, cy - u * 0.6, cx, cy - u * 0.3, cx + u, cy - u * 0.3,
-                   cx + u, cy + u * 0.8, cx - u, cy + u * 0.8},
+        s.Polygon({cx - u, cy - u * 0.6, cx - u * 0.2, cy - u * 0.6, cx, cy - u * 0.3, cx + u, cy - u * 0.3, cx + u,
+                   cy + u * 0.8, cx - u, cy + u * 0.8},
                   ink);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-} // namespace
+}  // namespace
 
 void DrawButton(Picture& picture, const std::string& caption, TextPainter& text) {
     for (int state = 0; state < picture.Frames() && state < 4; ++state) {
         Surface s = picture.Frame(state);
         ButtonBody(s, state);
-        if (caption.empty())
-            continue;
+        if (caption.empty()) continue;
         TextStyle t;
         t.height = std::clamp(s.h * 55 / 100, 10, 26);
         const int room = s.w - 6;
-        while (t.height > 9 && text.Measure(caption, t) > room)
-            --t.height;
+        while (t.height > 9 && text.Measure(caption, t) > room) --t.height;
         t.weight = 700;
         t.colour = kLooks[state].ink;
         t.outline = state == 3 ? 0 : Fade(kBackDark, 0.9);
@@ -124,8 +135,7 @@ void DrawCheck(Picture& picture, bool radio) {
         if (radio) {
             s.Disc(w / 2 + 0.5, h / 2 + 0.5, w / 2, kPaper);
             s.Ring(w / 2 + 0.5, h / 2 + 0.5, w / 2, 1.2, kBackDark);
-            if (on)
-                s.Disc(w / 2 + 0.5, h / 2 + 0.5, w * 0.24, kPipGreen);
+            if (on) s.Disc(w / 2 + 0.5, h / 2 + 0.5, w * 0.24, kPipGreen);
         } else {
             s.RoundRect(0, 0, w, h, 2, kPaper);
             s.RoundFrame(0, 0, w, h, 2, 1.2, kBackDark);
@@ -160,12 +170,12 @@ void DrawPanel(Picture& picture, const std::string& title, TextPainter& text) {
 void DrawRows(Picture& picture) {
     for (int f = 0; f < picture.Frames(); ++f) {
         Surface s = picture.Frame(f);
-        const uint32_t fill = f == 0 ? 0xFFFCE9B0 : f == 1 && picture.Frames() > 3 ? 0xFFD8F0DC
-                                                                                    : (f % 2 ? kWhite : kPaper);
+        const uint32_t fill = f == 0                           ? 0xFFFCE9B0
+                              : f == 1 && picture.Frames() > 3 ? 0xFFD8F0DC
+                                                               : (f % 2 ? kWhite : kPaper);
         s.FillRect(0, 0, s.w, s.h, fill);
         s.FillRect(0, s.h - 1, s.w, 1, Mix(fill, kBack, 0.25));
-        if (f == 0)
-            s.RoundFrame(0, 0, s.w, s.h, 2, 1, kGold);
+        if (f == 0) s.RoundFrame(0, 0, s.w, s.h, 2, 1, kGold);
     }
 }
 
@@ -259,4 +269,4 @@ void DrawCursor(Picture& picture, bool hand) {
     for (double y : {13.0, 16.5}) s.Line(5, y, 14, y, 1.0, kInk);
 }
 
-} // namespace skin
+}  // namespace skin

@@ -17,4 +17,4 @@ void DrawArrow(Picture& picture, bool left);
 // A mouse pointer whose tip is the top-left pixel (the cursor's hot spot).
 void DrawCursor(Picture& picture, bool hand);
 
-} // namespace skin
+}  // namespace skin

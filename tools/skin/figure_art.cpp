@@ -19,8 +19,7 @@ uint32_t ToneInk(int tone) {
 
 // Red ink gets a light halo so it reads on the dark boards as well as on light strips.
 uint32_t ToneOutline(int tone) {
-    if (tone == kToneDark || tone == kToneLight)
-        return 0;
+    if (tone == kToneDark || tone == kToneLight) return 0;
     return tone == kToneGold ? kGoldDark : tone == kToneRed ? kGoldLight : kBoard;
 }
 
@@ -50,8 +49,12 @@ void DiceFace(Surface& s, double x, double y, double size, int value, double ang
         s.Polygon(corners, kIvory);
     }
     static const double kSpots[7][6][2] = {
-        {}, {{0, 0}}, {{-1, -1}, {1, 1}}, {{-1, -1}, {0, 0}, {1, 1}},
-        {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}, {{-1, -1}, {1, -1}, {0, 0}, {-1, 1}, {1, 1}},
+        {},
+        {{0, 0}},
+        {{-1, -1}, {1, 1}},
+        {{-1, -1}, {0, 0}, {1, 1}},
+        {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}},
+        {{-1, -1}, {1, -1}, {0, 0}, {-1, 1}, {1, 1}},
         {{-1, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {1, 1}},
     };
     const double step = size * 0.24, r = size * (value == 1 ? 0.14 : 0.085);
@@ -62,7 +65,7 @@ void DiceFace(Surface& s, double x, double y, double size, int value, double ang
     }
 }
 
-} // namespace
+}  // namespace
 
 void DrawDigits(Picture& picture, int tone, TextPainter& text) {
     for (int d = 0; d < picture.Frames(); ++d) {
@@ -98,8 +101,7 @@ void DrawGlyph(Picture& picture, const std::string& words, int tone, TextPainter
     }
     TextStyle t;
     t.height = std::max(9, s.h * 72 / 100);
-    while (t.height > 9 && text.Measure(words, t) > s.w - 2)
-        --t.height;
+    while (t.height > 9 && text.Measure(words, t) > s.w - 2) --t.height;
     t.weight = 700;
     t.colour = ToneInk(tone);
     t.outline = ToneOutline(tone);
@@ -159,8 +161,7 @@ void DrawBadge(Picture& picture, const std::string& words, int tone, TextPainter
         s.Disc(cx, cy, r, Mix(kFill[tone], kWhite, glow * 0.25));
         s.Ring(cx, cy, r, std::max(1.0, r * 0.1), tone == kToneGold ? kGoldDark : kGoldLight);
         std::string label = words;
-        if (n > 4)
-            label = std::to_string(f + 1);   // a level number per frame
+        if (n > 4) label = std::to_string(f + 1);  // a level number per frame
         TextStyle t;
         t.height = std::max(8, int(r * (label.size() > 2 ? 0.9 : 1.25)));
         t.weight = 700;
@@ -184,12 +185,10 @@ void DrawBanner(Picture& picture, const std::string& words, int tone, TextPainte
             s.Disc(s.w / 2.0 + std::cos(a) * bw * 0.42, s.h / 2.0 + std::sin(a) * bh * 0.36, 1.5 + (k + f) % 3,
                    Fade(kGoldLight, 0.8));
         }
-        if (words.empty())
-            continue;
+        if (words.empty()) continue;
         TextStyle style;
         style.height = std::max(10, int(bh * 0.62));
-        while (style.height > 10 && text.Measure(words, style) > bw - 12)
-            --style.height;
+        while (style.height > 10 && text.Measure(words, style) > bw - 12) --style.height;
         style.weight = 700;
         style.colour = ToneInk(tone);
         style.outline = ToneOutline(tone);
@@ -216,40 +215,40 @@ void DrawFace(Picture& picture, int expression) {
         }
         const double my = cy + r * 0.35, mw = r * 0.45;
         switch (expression) {
-        case 0:   // cheer: a wide smile and a raised fist
+        case 0:  // cheer: a wide smile and a raised fist
             s.Line(cx - mw, my - 2, cx, my + r * 0.15, 2, kInk);
             s.Line(cx, my + r * 0.15, cx + mw, my - 2, 2, kInk);
             s.Disc(cx + r * 0.95, cy - r * 0.7 - (f % 2) * 2, r * 0.22, 0xFFFFB347);
             break;
-        case 1:   // crying: tears falling
+        case 1:  // crying: tears falling
             s.Line(cx - mw, my + 3, cx, my - r * 0.05, 2, kInk);
             s.Line(cx, my - r * 0.05, cx + mw, my + 3, 2, kInk);
             s.Disc(cx - ex, ey + r * 0.25 + f * r * 0.12, r * 0.1, 0xFF4AA8FF);
             s.Disc(cx + ex, ey + r * 0.25 + ((f + 2) % n) * r * 0.12, r * 0.1, 0xFF4AA8FF);
             break;
-        case 2:   // playing: a tile in hand
+        case 2:  // playing: a tile in hand
             s.Line(cx - mw, my, cx + mw, my, 2, kInk);
             s.RoundRect(cx + r * 0.55, cy + r * 0.1 - (f % 2) * 2, r * 0.5, r * 0.7, 2, kIvory);
             s.RoundFrame(cx + r * 0.55, cy + r * 0.1 - (f % 2) * 2, r * 0.5, r * 0.7, 2, 1, kBack);
             break;
-        case 3:   // sorry: a small mouth and a sweat drop
+        case 3:  // sorry: a small mouth and a sweat drop
             s.Disc(cx, my, r * 0.1, kInk);
             s.Disc(cx + r * 0.75, cy - r * 0.55 + f, r * 0.12, 0xFF4AA8FF);
             break;
-        case 4:   // no money: a flat mouth and an empty purse
+        case 4:  // no money: a flat mouth and an empty purse
             s.Line(cx - mw, my + 2, cx + mw, my - 1, 2, kInk);
             s.Ring(cx + r * 0.9, cy + r * 0.6, r * 0.25, 1.2, kGoldDark);
             break;
-        case 5:   // question
+        case 5:  // question
             s.Line(cx - mw * 0.6, my, cx + mw * 0.6, my, 1.5, kInk);
             s.Ring(cx + r * 0.85, cy - r * 0.85, r * 0.22, 1.5, kBlue);
             s.Disc(cx + r * 0.85, cy - r * 0.3 + (f % 2), r * 0.07, kBlue);
             break;
-        case 6:   // victory: a big smile and sparkles
+        case 6:  // victory: a big smile and sparkles
             s.Disc(cx, my, r * 0.22, kRedDark);
             s.Disc(cx + std::cos(f * 1.6) * r * 1.1, cy + std::sin(f * 1.6) * r * 1.1, 2, kGoldLight);
             break;
-        default:   // the god of wealth: a red hat
+        default:  // the god of wealth: a red hat
             s.Line(cx - mw, my - 1, cx, my + r * 0.12, 2, kInk);
             s.Line(cx, my + r * 0.12, cx + mw, my - 1, 2, kInk);
             s.RoundRect(cx - r * 0.6, cy - r * 1.15 + bob * 0.3, r * 1.2, r * 0.42, 3, kRed);
@@ -307,8 +306,7 @@ void DrawSparkle(Picture& picture, int style) {
     } else {
         s.RoundRect(0, s.h * 0.15, s.w, s.h * 0.7, 8, Fade(kGoldLight, 0.25));
         Random rng{777};
-        for (int k = 0; k < 18; ++k)
-            s.Disc(rng.Unit() * s.w, rng.Unit() * s.h, 1 + rng.Unit() * 2, Fade(kWhite, 0.9));
+        for (int k = 0; k < 18; ++k) s.Disc(rng.Unit() * s.w, rng.Unit() * s.h, 1 + rng.Unit() * 2, Fade(kWhite, 0.9));
     }
 }
 
@@ -342,8 +340,7 @@ void DrawQr(Picture& picture, const std::string& caption, TextPainter& text) {
                 const int fi = i < 7 ? i : i - (count - 7), fj = j < 7 ? j : j - (count - 7);
                 on = fi == 0 || fi == 6 || fj == 0 || fj == 6 || (fi >= 2 && fi <= 4 && fj >= 2 && fj <= 4);
             }
-            if (on)
-                s.FillRect(ox + i * module, oy + j * module, module, module, kInk);
+            if (on) s.FillRect(ox + i * module, oy + j * module, module, module, kInk);
         }
     TextStyle t;
     t.height = 16;
@@ -382,4 +379,4 @@ void DrawWaitBackground(Picture& picture) {
     s.RoundFrame(1, 1, s.w - 2, s.h - 2, 4, 2, kBack);
 }
 
-} // namespace skin
+}  // namespace skin

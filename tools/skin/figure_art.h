@@ -24,4 +24,4 @@ void DrawQr(Picture& picture, const std::string& caption, TextPainter& text);
 void DrawCharacter(Picture& picture, int id);
 void DrawWaitBackground(Picture& picture);
 
-} // namespace skin
+}  // namespace skin

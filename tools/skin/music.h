@@ -8,8 +8,8 @@ namespace skin {
 
 constexpr int kMusicBars = 48;
 constexpr int kMusicTempoBpm = 96;
-constexpr int kMusicDivision = 480;   // ticks a quarter note
+constexpr int kMusicDivision = 480;  // ticks a quarter note
 
 std::vector<uint8_t> ComposeMusic();
 
-} // namespace skin
+}  // namespace skin

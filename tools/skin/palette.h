@@ -26,4 +26,4 @@ constexpr uint32_t kShadow = 0x80000000;
 constexpr uint32_t kGrey = 0xFF9A9A9A;
 constexpr uint32_t kPurple = 0xFF7A3B8F;
 constexpr uint32_t kPaper = 0xFFEFF5EC;
-} // namespace skin::colour
+}  // namespace skin::colour

@@ -8,4 +8,4 @@ namespace skin {
 // A picture of the row's size and frame count, drawn; rows that are not pictures give 1x1.
 Picture PaintEntry(const Entry& entry, TextPainter& text);
 
-} // namespace skin
+}  // namespace skin

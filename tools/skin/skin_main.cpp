@@ -24,20 +24,19 @@
 namespace {
 
 // Colours of the boards and bars, as "r g b".
-const char kSkinIni[] =
-    "[CommColors]\r\n"
-    "AdvHeader=8 88 53\r\n"
-    "AdvText=0\r\n"
-    "AdvBk=225 241 229\r\n"
-    "AdvGrid=216 230 217\r\n"
-    "PlayerViewHeader=0\r\n"
-    "PlayerViewText=0\r\n"
-    "TitleText=0\r\n"
-    "WaitBarfg=46 70 26\r\n"
-    "WaitBarbg=115 148 66\r\n"
-    "\r\n"
-    "[BitmapResource]\r\n"
-    "CommDlgBK=waitdlg.bmp\r\n";
+const char kSkinIni[] = "[CommColors]\r\n"
+                        "AdvHeader=8 88 53\r\n"
+                        "AdvText=0\r\n"
+                        "AdvBk=225 241 229\r\n"
+                        "AdvGrid=216 230 217\r\n"
+                        "PlayerViewHeader=0\r\n"
+                        "PlayerViewText=0\r\n"
+                        "TitleText=0\r\n"
+                        "WaitBarfg=46 70 26\r\n"
+                        "WaitBarbg=115 148 66\r\n"
+                        "\r\n"
+                        "[BitmapResource]\r\n"
+                        "CommDlgBK=waitdlg.bmp\r\n";
 
 int Fail(const std::string& text) {
     std::fprintf(stderr, "kwzp_skin: %s\n", text.c_str());
@@ -52,7 +51,7 @@ double Seconds() {
 
 std::string HostName(const std::string& gbk) { return plat::GbkToUtf8(gbk); }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string appDir, hallDir, cacheDir;
@@ -77,17 +76,14 @@ int main(int argc, char** argv) {
     const fs::path skins = fs::path(appDir) / "skins";
     std::error_code ec;
     fs::create_directories(skins, ec);
-    if (ec)
-        return Fail("cannot make " + skins.string() + ": " + ec.message());
+    if (ec) return Fail("cannot make " + skins.string() + ": " + ec.message());
 
     std::vector<skin::VoiceJob> voiceJobs;
     for (const skin::Entry& e : skin::Manifest())
-        if (e.kind == skin::Kind::Voice)
-            voiceJobs.push_back({e.name, e.text, e.style});
+        if (e.kind == skin::Kind::Voice) voiceJobs.push_back({e.name, e.text, e.style});
     std::map<std::string, std::vector<uint8_t>> voices;
     std::string error;
-    if (!skin::SpeakAll(voiceJobs, cacheDir, jobs, voices, error))
-        return Fail(error);
+    if (!skin::SpeakAll(voiceJobs, cacheDir, jobs, voices, error)) return Fail(error);
 
     // Pictures, effects and the music, made by `jobs` workers, each with its own text renderer.
     const std::vector<skin::Entry>& rows = skin::Manifest();
@@ -115,25 +111,20 @@ int main(int argc, char** argv) {
         }
     };
     std::vector<std::thread> workers;
-    for (int k = 0; k < jobs; ++k)
-        workers.emplace_back(work);
-    for (std::thread& t : workers)
-        t.join();
-    if (noFonts)
-        return 1;
+    for (int k = 0; k < jobs; ++k) workers.emplace_back(work);
+    for (std::thread& t : workers) t.join();
+    if (noFonts) return 1;
 
     skin::PackBuilder packs[skin::kPackCount];
     for (size_t i = 0; i < rows.size(); ++i) {
         const skin::Entry& e = rows[i];
         skin::Bytes bytes = e.kind == skin::Kind::Voice ? std::move(voices[e.name]) : std::move(made[i]);
-        if (bytes.empty())
-            return Fail("nothing made for " + HostName(e.name));
+        if (bytes.empty()) return Fail("nothing made for " + HostName(e.name));
         packs[static_cast<int>(e.pack)].Add(e.name, skin::ExtensionOf(e.kind), std::move(bytes));
     }
     for (int p = 0; p < skin::kPackCount; ++p) {
         const fs::path path = skins / HostName(skin::PackFileName(static_cast<skin::Pack>(p)));
-        if (!skin::WriteFile(path.string(), packs[p].Build()))
-            return Fail("cannot write " + path.string());
+        if (!skin::WriteFile(path.string(), packs[p].Build())) return Fail("cannot write " + path.string());
     }
 
     skin::Picture wait(skin::kWaitDialogWidth, skin::kWaitDialogHeight, 1);

@@ -358,21 +358,21 @@ struct EffectRow {
     EffectSound sound;
 };
 const EffectRow kEffects[] = {
-    {"SndTouchButton", 60, kSndClick},   {"SndHitButton", 90, kSndPress},   {"SndThrow", 180, kSndKnock},
-    {"SndCatch", 140, kSndSoftKnock},     {"SndTanPai", 600, kSndSweep},     {"SndHi", 400, kSndChime},
-    {"SndWin", 1600, kSndWin},            {"SndDice", 900, kSndDice},        {"SndDe", 50, kSndTick},
-    {"SndSort", 500, kSndSweep},          {"snd_ArrageTable", 700, kSndChime}, {"Snd_msg", 350, kSndBell},
-    {"snd_msg", 300, kSndBlip},           {"Snd_GameStart", 1200, kSndFanfare}, {"Snd_GameWin", 1800, kSndWin},
-    {"snd_dang", 900, kSndGong},          {"SndSelectBlock", 60, kSndTick},  {"SndFa", 250, kSndBlip},
+    {"SndTouchButton", 60, kSndClick}, {"SndHitButton", 90, kSndPress},      {"SndThrow", 180, kSndKnock},
+    {"SndCatch", 140, kSndSoftKnock},  {"SndTanPai", 600, kSndSweep},        {"SndHi", 400, kSndChime},
+    {"SndWin", 1600, kSndWin},         {"SndDice", 900, kSndDice},           {"SndDe", 50, kSndTick},
+    {"SndSort", 500, kSndSweep},       {"snd_ArrageTable", 700, kSndChime},  {"Snd_msg", 350, kSndBell},
+    {"snd_msg", 300, kSndBlip},        {"Snd_GameStart", 1200, kSndFanfare}, {"Snd_GameWin", 1800, kSndWin},
+    {"snd_dang", 900, kSndGong},       {"SndSelectBlock", 60, kSndTick},     {"SndFa", 250, kSndBlip},
     {"SndAhoo", 700, kSndCall},
 };
 
 // Spoken words of the tile kinds 1..37 (0 where no tile has that index).
 const char8_t* const kTileWords[38] = {
-    nullptr, u8"一万", u8"二万", u8"三万", u8"四万", u8"五万", u8"六万", u8"七万", u8"八万", u8"九万", nullptr,
-    u8"一条", u8"二条", u8"三条", u8"四条", u8"五条", u8"六条", u8"七条", u8"八条", u8"九条", nullptr,
-    u8"一筒", u8"二筒", u8"三筒", u8"四筒", u8"五筒", u8"六筒", u8"七筒", u8"八筒", u8"九筒", nullptr,
-    u8"东风", u8"南风", u8"西风", u8"北风", u8"红中", u8"发财", u8"白板",
+    nullptr, u8"一万", u8"二万", u8"三万", u8"四万", u8"五万", u8"六万", u8"七万", u8"八万", u8"九万",
+    nullptr, u8"一条", u8"二条", u8"三条", u8"四条", u8"五条", u8"六条", u8"七条", u8"八条", u8"九条",
+    nullptr, u8"一筒", u8"二筒", u8"三筒", u8"四筒", u8"五筒", u8"六筒", u8"七筒", u8"八筒", u8"九筒",
+    nullptr, u8"东风", u8"南风", u8"西风", u8"北风", u8"红中", u8"发财", u8"白板",
 };
 
 struct KeyWord {
@@ -380,23 +380,31 @@ struct KeyWord {
     const char8_t* words;
 };
 const KeyWord kKeyWords[] = {
-    {"peng0", u8"碰"},     {"peng1", u8"碰一个"}, {"gang0", u8"杠"},   {"gang1", u8"暗杠"},
-    {"gang2", u8"杠一个"}, {"chi0", u8"吃"},      {"chi1", u8"吃一个"}, {"hu0", u8"胡了"},
-    {"hu1", u8"我胡了"},   {"hua0", u8"补花"},    {"hua1", u8"花"},     {"changge", u8"听牌"},
-    {"tiaowu", u8"跳舞"},  {"zimo", u8"自摸"},    {"gangkai", u8"杠上开花"},
+    {"peng0", u8"碰"}, {"peng1", u8"碰一个"}, {"gang0", u8"杠"},    {"gang1", u8"暗杠"}, {"gang2", u8"杠一个"},
+    {"chi0", u8"吃"},  {"chi1", u8"吃一个"},  {"hu0", u8"胡了"},    {"hu1", u8"我胡了"}, {"hua0", u8"补花"},
+    {"hua1", u8"花"},  {"changge", u8"听牌"}, {"tiaowu", u8"跳舞"}, {"zimo", u8"自摸"},  {"gangkai", u8"杠上开花"},
 };
 
 const char8_t* const kQuickPhrases[14] = {
-    u8"打牌啦快点开始!", u8"会耍么你不会刷耍算求喽!", u8"会打不会打呢快着!", u8"硕咋滴人快着快着!",
-    u8"能楞下样子么顶着!", u8"嘛嘞打错了完了!", u8"顶着顶着!", u8"呀来了一张我要的碰一下!",
-    u8"这把哈类有点事咱再冒个在耍!", u8"走打麻将走!", u8"打了很顺啊!", u8"打哪一张牌呢!",
-    u8"胡牌的感觉真好!", u8"再来一盘!",
+    u8"打牌啦快点开始!",
+    u8"会耍么你不会刷耍算求喽!",
+    u8"会打不会打呢快着!",
+    u8"硕咋滴人快着快着!",
+    u8"能楞下样子么顶着!",
+    u8"嘛嘞打错了完了!",
+    u8"顶着顶着!",
+    u8"呀来了一张我要的碰一下!",
+    u8"这把哈类有点事咱再冒个在耍!",
+    u8"走打麻将走!",
+    u8"打了很顺啊!",
+    u8"打哪一张牌呢!",
+    u8"胡牌的感觉真好!",
+    u8"再来一盘!",
 };
 
 std::vector<Entry> Build() {
     std::vector<Entry> rows(std::begin(kPictures), std::end(kPictures));
-    for (const EffectRow& e : kEffects)
-        rows.push_back({e.name, K::Effect, e.ms, 0, 1, P::Common, "", e.sound});
+    for (const EffectRow& e : kEffects) rows.push_back({e.name, K::Effect, e.ms, 0, 1, P::Common, "", e.sound});
     // Voices: male/female x variant 0 (dialect) / 1 (Mandarin), tile kinds then key words.
     for (int female = 0; female < 2; ++female)
         for (int v = 0; v < 2; ++v) {
@@ -417,12 +425,12 @@ std::vector<Entry> Build() {
                             g ? kFemaleMandarin : kMaleMandarin});
     rows.push_back({"SndBKMusic", K::Music, 0, 0, 1, P::Common, "", 0});
     // Face index: name=number|..., the names of the faces above.
-    rows.push_back({"表情索引", K::Text, 0, 0, 1, P::Chat,
-                    "加油=0|大哭=1|打牌=2|抱歉=3|没钱=4|疑问=5|胜利=6|财神=7|", 0});
+    rows.push_back(
+        {"表情索引", K::Text, 0, 0, 1, P::Chat, "加油=0|大哭=1|打牌=2|抱歉=3|没钱=4|疑问=5|胜利=6|财神=7|", 0});
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<Entry>& Manifest() {
     static const std::vector<Entry> rows = Build();
@@ -434,19 +442,23 @@ bool IsPicture(Kind kind) { return kind < Kind::Effect; }
 const char* ExtensionOf(Kind kind) {
     switch (kind) {
     case Kind::Effect:
-    case Kind::Voice: return ".wav";
-    case Kind::Music: return ".mid";
-    case Kind::Text: return ".txt";
-    default: return ".pps";
+    case Kind::Voice:
+        return ".wav";
+    case Kind::Music:
+        return ".mid";
+    case Kind::Text:
+        return ".txt";
+    default:
+        return ".pps";
     }
 }
 
 const char* PackFileName(Pack pack) {
     static const char* const kNames[kPackCount] = {
-        "frame.ovr", "common.ovr", "gameresult.ovr", "malesound.ovr", "femalesound.ovr",
-        "聊天框资源包.ovr", "ovface_fennfenn.ovr", "ovfaces_fennfenn.ovr", "replay.ovr", "huodong.ovr",
+        "frame.ovr",        "common.ovr",          "gameresult.ovr",       "malesound.ovr", "femalesound.ovr",
+        "聊天框资源包.ovr", "ovface_fennfenn.ovr", "ovfaces_fennfenn.ovr", "replay.ovr",    "huodong.ovr",
     };
     return kNames[static_cast<int>(pack)];
 }
 
-} // namespace skin
+}  // namespace skin

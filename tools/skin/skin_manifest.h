@@ -29,43 +29,91 @@ enum class Kind {
     Face,        // animated face; style = expression
     Felt,        // tiled table pattern
     Halo,
-    Corner,      // style = corner 0..3 (LT, RT, LB, RB)
-    Sparkle,     // particle strip
-    Weather,     // style 0 wind, 1 rain
-    Slider,      // style 0 track, 1 thumb, 2 fill
-    Qr,          // QR board with its symbol
-    Arrow,       // style 0 right, 1 left; 2 frames
-    Cursor,      // pointer picture, hot spot at (0, 0); style 0 arrow, 1 hand
+    Corner,   // style = corner 0..3 (LT, RT, LB, RB)
+    Sparkle,  // particle strip
+    Weather,  // style 0 wind, 1 rain
+    Slider,   // style 0 track, 1 thumb, 2 fill
+    Qr,       // QR board with its symbol
+    Arrow,    // style 0 right, 1 left; 2 frames
+    Cursor,   // pointer picture, hot spot at (0, 0); style 0 arrow, 1 hand
     // other resources
-    Effect,      // synthesised WAV; w = length in ms, style = EffectSound
-    Voice,       // spoken WAV; text = UTF-8 words, style = voice settings
-    Music,       // composed MIDI
-    Text,        // text resource; text = contents (GBK)
+    Effect,  // synthesised WAV; w = length in ms, style = EffectSound
+    Voice,   // spoken WAV; text = UTF-8 words, style = voice settings
+    Music,   // composed MIDI
+    Text,    // text resource; text = contents (GBK)
 };
 
 enum class Pack { Frame, Common, GameResult, MaleSound, FemaleSound, Chat, Face, FaceSmall, Replay, Activity };
 
 // Ways a tile lies, as the viewer sees it.
-enum TileView { kStanding = 0, kLyingUp = 1, kLyingDown = 2, kLyingLeft = 3, kLyingRight = 4, kSideStanding = 5, kTopStanding = 6 };
+enum TileView {
+    kStanding = 0,
+    kLyingUp = 1,
+    kLyingDown = 2,
+    kLyingLeft = 3,
+    kLyingRight = 4,
+    kSideStanding = 5,
+    kTopStanding = 6
+};
 
-enum PlateTone { kToneGold = 0, kToneGreen = 1, kToneRed = 2, kToneDark = 3, kToneLight = 4, kToneWhite = 5,
-                 kToneRows = 6 /* list rows: frame 0 highlighted, then stripes */ };
+enum PlateTone {
+    kToneGold = 0,
+    kToneGreen = 1,
+    kToneRed = 2,
+    kToneDark = 3,
+    kToneLight = 4,
+    kToneWhite = 5,
+    kToneRows = 6 /* list rows: frame 0 highlighted, then stripes */
+};
 
-enum SymbolKind { kSymClose = 0, kSymMax, kSymMin, kSymFit, kSymUp, kSymDown, kSymLeft, kSymRight, kSymFace, kSymPlay, kSymStop, kSymReset, kSymPrev, kSymNext, kSymOpen, kSymPageBack, kSymPageNext };
+enum SymbolKind {
+    kSymClose = 0,
+    kSymMax,
+    kSymMin,
+    kSymFit,
+    kSymUp,
+    kSymDown,
+    kSymLeft,
+    kSymRight,
+    kSymFace,
+    kSymPlay,
+    kSymStop,
+    kSymReset,
+    kSymPrev,
+    kSymNext,
+    kSymOpen,
+    kSymPageBack,
+    kSymPageNext
+};
 
-enum EffectSound { kSndClick, kSndPress, kSndKnock, kSndSoftKnock, kSndChime, kSndBell, kSndWin, kSndDice, kSndTick, kSndSweep, kSndFanfare, kSndGong, kSndBlip, kSndCall };
+enum EffectSound {
+    kSndClick,
+    kSndPress,
+    kSndKnock,
+    kSndSoftKnock,
+    kSndChime,
+    kSndBell,
+    kSndWin,
+    kSndDice,
+    kSndTick,
+    kSndSweep,
+    kSndFanfare,
+    kSndGong,
+    kSndBlip,
+    kSndCall
+};
 
 // Speaker and spoken variant of a voice.
 enum VoiceStyle { kMaleDialect = 0, kMaleMandarin = 1, kFemaleDialect = 2, kFemaleMandarin = 3 };
 
 struct Entry {
-    std::string name;   // GBK title, looked up as name + category
+    std::string name;  // GBK title, looked up as name + category
     Kind kind;
-    int w;              // pixels of one frame; for effects the length in ms
+    int w;  // pixels of one frame; for effects the length in ms
     int h;
-    int frames;         // pictures: frame count; sounds: 1
+    int frames;  // pictures: frame count; sounds: 1
     Pack pack;
-    std::string text;   // caption, words, spoken text or contents
+    std::string text;  // caption, words, spoken text or contents
     int style;
 };
 
@@ -86,7 +134,10 @@ constexpr int kWaitDialogHeight = 75;
 
 // Character pictures the stand-in hall keeps: ids and the three sizes.
 constexpr int kCharacterIds[] = {0, 1, 2, 3};
-struct CharacterSize { int w, h; const char* file; };
+struct CharacterSize {
+    int w, h;
+    const char* file;
+};
 constexpr CharacterSize kCharacterSizes[] = {{32, 32, "32x32.png"}, {48, 48, "48x48.png"}, {135, 270, "135x270.png"}};
 
-} // namespace skin
+}  // namespace skin

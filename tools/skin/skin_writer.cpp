@@ -22,15 +22,13 @@ void Put32(Bytes& b, uint32_t v) {
     Put16(b, v >> 16);
 }
 void Set32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 void PutBig32(Bytes& b, uint32_t v) {
-    for (int i = 3; i >= 0; --i)
-        b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 3; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
-} // namespace
+}  // namespace
 
 Bytes EncodePicture(const Picture& picture, uint32_t frameDelayMs) {
     std::vector<uint32_t> delays(static_cast<size_t>(picture.Frames()), frameDelayMs);
@@ -85,8 +83,7 @@ Bytes EncodeWav(const std::vector<int16_t>& samples, int rate) {
     Put16(b, 16);
     b.insert(b.end(), {'d', 'a', 't', 'a'});
     Put32(b, data);
-    for (int16_t s : samples)
-        Put16(b, static_cast<uint16_t>(s));
+    for (int16_t s : samples) Put16(b, static_cast<uint16_t>(s));
     return b;
 }
 
@@ -103,8 +100,7 @@ Bytes EncodePng(const Picture& picture) {
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     Bytes packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
-        return {};
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return {};
     packed.resize(packedSize);
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     auto chunk = [&png](const char* type, const Bytes& body) {
@@ -155,8 +151,7 @@ Bytes EncodeBmp(const Picture& picture) {
 bool WriteFile(const std::string& path, const Bytes& bytes) {
     const std::string temp = path + ".part";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (std::fclose(f) != 0 || !ok) {
         std::remove(temp.c_str());
@@ -165,4 +160,4 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
     return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
-} // namespace skin
+}  // namespace skin

@@ -38,4 +38,4 @@ Bytes EncodeBmp(const Picture& picture);
 // Writes the bytes to a file (a host path), replacing it; false on failure.
 bool WriteFile(const std::string& path, const Bytes& bytes);
 
-} // namespace skin
+}  // namespace skin

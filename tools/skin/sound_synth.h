@@ -10,4 +10,4 @@ constexpr int kSoundRate = 22050;
 // `ms` milliseconds of the effect (EffectSound) at kSoundRate, 16-bit mono.
 std::vector<int16_t> SynthesiseEffect(int sound, int ms);
 
-} // namespace skin
+}  // namespace skin

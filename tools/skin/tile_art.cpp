@@ -26,19 +26,26 @@ std::vector<Pip> PipLayout(int n, int& cols, int& rows) {
     cols = kCols[n];
     rows = kRows[n];
     switch (n) {
-    case 1: return {{0.5, 0.5}};
-    case 2: return {{0.5, 0.26}, {0.5, 0.74}};
-    case 3: return {{0.2, 0.18}, {0.5, 0.5}, {0.8, 0.82}};
-    case 4: return {{0.28, 0.26}, {0.72, 0.26}, {0.28, 0.74}, {0.72, 0.74}};
-    case 5: return {{0.22, 0.2}, {0.78, 0.2}, {0.5, 0.5}, {0.22, 0.8}, {0.78, 0.8}};
-    case 6: return {{0.28, 0.17}, {0.72, 0.17}, {0.28, 0.5}, {0.72, 0.5}, {0.28, 0.83}, {0.72, 0.83}};
-    case 7: return {{0.2, 0.12}, {0.5, 0.25}, {0.8, 0.38}, {0.3, 0.63}, {0.7, 0.63}, {0.3, 0.88}, {0.7, 0.88}};
+    case 1:
+        return {{0.5, 0.5}};
+    case 2:
+        return {{0.5, 0.26}, {0.5, 0.74}};
+    case 3:
+        return {{0.2, 0.18}, {0.5, 0.5}, {0.8, 0.82}};
+    case 4:
+        return {{0.28, 0.26}, {0.72, 0.26}, {0.28, 0.74}, {0.72, 0.74}};
+    case 5:
+        return {{0.22, 0.2}, {0.78, 0.2}, {0.5, 0.5}, {0.22, 0.8}, {0.78, 0.8}};
+    case 6:
+        return {{0.28, 0.17}, {0.72, 0.17}, {0.28, 0.5}, {0.72, 0.5}, {0.28, 0.83}, {0.72, 0.83}};
+    case 7:
+        return {{0.2, 0.12}, {0.5, 0.25}, {0.8, 0.38}, {0.3, 0.63}, {0.7, 0.63}, {0.3, 0.88}, {0.7, 0.88}};
     case 8:
         return {{0.28, 0.13}, {0.72, 0.13}, {0.28, 0.38}, {0.72, 0.38},
                 {0.28, 0.62}, {0.72, 0.62}, {0.28, 0.87}, {0.72, 0.87}};
     default:
         return {{0.2, 0.17}, {0.5, 0.17}, {0.8, 0.17}, {0.2, 0.5}, {0.5, 0.5},
-                {0.8, 0.5}, {0.2, 0.83}, {0.5, 0.83}, {0.8, 0.83}};
+                {0.8, 0.5},  {0.2, 0.83}, {0.5, 0.83}, {0.8, 0.83}};
     }
 }
 
@@ -52,8 +59,7 @@ void DrawCircles(Surface& s, int n, double x, double y, double w, double h) {
         s.Disc(cx, cy, r, c);
         s.Disc(cx, cy, r * 0.62, kIvory);
         s.Disc(cx, cy, r * 0.38, c);
-        if (n == 1)
-            s.Ring(cx, cy, r * 0.82, std::max(1.0, r * 0.08), kPipGreen);
+        if (n == 1) s.Ring(cx, cy, r * 0.82, std::max(1.0, r * 0.08), kPipGreen);
     }
 }
 
@@ -129,7 +135,7 @@ void DrawBackBody(Surface& s, double x, double y, double w, double h, double r) 
     s.RoundFrame(x, y, w, h, r, 1, Fade(kBackDark, 0.8));
 }
 
-} // namespace
+}  // namespace
 
 void DrawTileFaces(Picture& picture, int view, TextPainter& text) {
     const int w = picture.Width(), h = picture.Height();
@@ -141,8 +147,7 @@ void DrawTileFaces(Picture& picture, int view, TextPainter& text) {
             s.SoftShadow(2, 2, w - 3, h - 3, r, 2, kShadow);
             const double band = h * 0.1;
             DrawBackBody(s, 0, 0, w - 2, h - 2, r);
-            if (f == kTileBackFrame)
-                continue;
+            if (f == kTileBackFrame) continue;
             s.RoundRectGradient(0, band, w - 2, h - 2 - band, r, kIvory, kIvoryShade);
             s.RoundFrame(0, band, w - 2, h - 2 - band, r, 1, kIvoryEdge);
             DrawSymbol(s, f, 4, int(band) + 4, w - 10, h - int(band) - 10, text);
@@ -153,8 +158,7 @@ void DrawTileFaces(Picture& picture, int view, TextPainter& text) {
         const double faceH = (h - 1) * (across ? 0.68 : 0.74);
         s.SoftShadow(1, 1, w - 1, h - 1, r, 1.5, kShadow);
         DrawBackBody(s, 0, 0, w - 1, h - 1, r);
-        if (f == kTileBackFrame)
-            continue;
+        if (f == kTileBackFrame) continue;
         s.RoundRect(0, 0, w - 1, (h - 1) * 0.86, r, kIvoryShade);
         s.RoundRectGradient(0, 0, w - 1, faceH, r, kIvory, Mix(kIvory, kIvoryShade, 0.5));
         s.RoundFrame(0, 0, w - 1, faceH, r, 1, kIvoryEdge);
@@ -221,4 +225,4 @@ void DrawJokerFlash(Picture& picture, TextPainter& text) {
     }
 }
 
-} // namespace skin
+}  // namespace skin

@@ -14,4 +14,4 @@ void DrawTileBack(Picture& picture, int view);
 void DrawJokerCover(Picture& picture, TextPainter& text);
 void DrawJokerFlash(Picture& picture, TextPainter& text);
 
-} // namespace skin
+}  // namespace skin

@@ -10,9 +10,9 @@
 namespace skin {
 
 struct VoiceJob {
-    std::string name;    // resource title
-    std::string words;   // UTF-8
-    int style = 0;       // VoiceStyle
+    std::string name;   // resource title
+    std::string words;  // UTF-8
+    int style = 0;      // VoiceStyle
 };
 
 // The espeak-ng arguments of a voice style (voice, pitch, speed).
@@ -23,4 +23,4 @@ std::vector<std::string> VoiceArguments(int style);
 bool SpeakAll(const std::vector<VoiceJob>& jobs, const std::string& cacheDir, int workers,
               std::map<std::string, std::vector<uint8_t>>& out, std::string& error);
 
-} // namespace skin
+}  // namespace skin

@@ -78,4 +78,4 @@ void WebServer::Serve(int fd) {
     proxytool::WriteAll(fd, reply);
 }
 
-} // namespace webtool
+}  // namespace webtool

@@ -14,14 +14,14 @@ struct Page {
     int code = 200;
     std::string contentType = "text/html";
     std::string body;
-    std::string location;      // sent as Location (redirects)
-    int delayMs = 0;           // waits this long before answering
+    std::string location;  // sent as Location (redirects)
+    int delayMs = 0;       // waits this long before answering
 };
 
 struct SeenRequest {
     std::string method;
-    std::string target;        // path and query as sent
-    std::map<std::string, std::string> headers;   // names lower-cased
+    std::string target;                          // path and query as sent
+    std::map<std::string, std::string> headers;  // names lower-cased
     std::string body;
 };
 
@@ -32,7 +32,7 @@ public:
 
     void SetPage(const std::string& target, Page page);
     std::vector<SeenRequest> Requests() const;
-    std::string Url(const std::string& target) const;   // "http://127.0.0.1:<port><target>"
+    std::string Url(const std::string& target) const;  // "http://127.0.0.1:<port><target>"
 
 private:
     void Serve(int fd) override;
@@ -42,4 +42,4 @@ private:
     std::vector<SeenRequest> m_requests;
 };
 
-} // namespace webtool
+}  // namespace webtool

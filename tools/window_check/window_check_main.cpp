@@ -36,8 +36,8 @@ namespace {
 using namespace wcheck;
 
 // The board's and the main view's command codes the check clicks.
-constexpr uint32_t kResultOk = 80001143, kStart = 80001127, kChi = 80001129, kPeng = 80001130, kGang = 80001131, kHu = 80001132,
-                   kPass = 80001133, kTingNo = 80001174, kSettings = 80000085, kClose = 80000088,
+constexpr uint32_t kResultOk = 80001143, kStart = 80001127, kChi = 80001129, kPeng = 80001130, kGang = 80001131,
+                   kHu = 80001132, kPass = 80001133, kTingNo = 80001174, kSettings = 80000085, kClose = 80000088,
                    kLeaveAndClose = 80000089, kCloseWindow = 80000090;
 // The exit board's cancel button hides the board with the engine's deactivate event; mid-round the
 // close button opens the force-quit request box instead.
@@ -46,7 +46,7 @@ constexpr uint32_t kDeactivate = 19840323 + 53, kBoxOk = 80000002, kBoxCancel = 
 struct Options {
     std::string map, db, shots, window;
     int user = 0, pid = 0, rounds = 3, roundTimeout = 180;
-    double maxGrowthMb = -1;   // < 0: no memory check
+    double maxGrowthMb = -1;  // < 0: no memory check
     bool requireChat = false;
 };
 
@@ -60,8 +60,7 @@ uint64_t Now() { return plat::SteadyMs(); }
 
 double Seconds(uint64_t since) { return double(Now() - since) / 1000.0; }
 
-bool Run(const std::vector<std::string>& args)
-{
+bool Run(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -76,8 +75,7 @@ bool Run(const std::vector<std::string>& args)
     return ok;
 }
 
-bool ClientAlive(int pid)
-{
+bool ClientAlive(int pid) {
     if (kill(pid, 0) != 0) return false;
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
@@ -87,8 +85,7 @@ bool ClientAlive(int pid)
 }
 
 // Private (clean + dirty) megabytes of a process; 0 when unknown.
-double PrivateMb(int pid)
-{
+double PrivateMb(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string line;
     long kb = 0;
@@ -101,8 +98,7 @@ double PrivateMb(int pid)
     return double(kb) / 1024.0;
 }
 
-bool ReadMap(const std::string& path, WindowMap* map, std::string* error)
-{
+bool ReadMap(const std::string& path, WindowMap* map, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = "no map yet";
@@ -114,8 +110,7 @@ bool ReadMap(const std::string& path, WindowMap* map, std::string* error)
 }
 
 // Rounds the server has settled for the user; -1 when the database cannot be read.
-int RoundsPlayed(const std::string& db, int user)
-{
+int RoundsPlayed(const std::string& db, int user) {
     sqlite3* h = nullptr;
     int count = -1;
     if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -132,8 +127,7 @@ int RoundsPlayed(const std::string& db, int user)
 }
 
 // The X screen as a PNG file.
-bool Screenshot(const std::string& path)
-{
+bool Screenshot(const std::string& path) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
     const Window root = DefaultRootWindow(d);
@@ -176,9 +170,9 @@ class Checker {
 public:
     explicit Checker(Options o) : m_o(std::move(o)) {}
 
-    int Main()
-    {
-        if (!WaitFor("the start button", [](const WindowMap& m) { return m.Button(kStart) != nullptr; }, 60))
+    int Main() {
+        if (!WaitFor(
+                "the start button", [](const WindowMap& m) { return m.Button(kStart) != nullptr; }, 60))
             return 1;
         Shot("01-table");
         if (!PlayRounds()) return 1;
@@ -194,22 +188,19 @@ public:
     }
 
 private:
-    bool Fail(const std::string& why)
-    {
+    bool Fail(const std::string& why) {
         std::fprintf(stderr, "window check: FAILED: %s\n", why.c_str());
         Shot("failure");
         return false;
     }
 
-    void Shot(const std::string& name)
-    {
+    void Shot(const std::string& name) {
         const std::string path = m_o.shots + "/" + name + ".png";
         if (!Screenshot(path)) std::fprintf(stderr, "window check: could not write %s\n", path.c_str());
     }
 
     // A fresh map; false (and a failure) when the client died or stopped rewriting it.
-    bool Refresh()
-    {
+    bool Refresh() {
         if (!ClientAlive(m_o.pid)) return Fail("the client is gone (crash?)");
         WindowMap map;
         std::string error;
@@ -223,8 +214,8 @@ private:
         return true;
     }
 
-    template <class Pred> bool WaitFor(const char* what, Pred pred, int seconds)
-    {
+    template <class Pred>
+    bool WaitFor(const char* what, Pred pred, int seconds) {
         const auto start = Now();
         m_lastFresh = start;
         while (Seconds(start) < seconds) {
@@ -235,14 +226,12 @@ private:
         return Fail(std::string("no ") + what + " within " + std::to_string(seconds) + " s");
     }
 
-    bool Click(int x, int y)
-    {
-        return Run({"xdotool", "mousemove", "--window", m_o.window, std::to_string(x), std::to_string(y), "click",
-                    "1"});
+    bool Click(int x, int y) {
+        return Run(
+            {"xdotool", "mousemove", "--window", m_o.window, std::to_string(x), std::to_string(y), "click", "1"});
     }
 
-    bool ClickButton(uint32_t code)
-    {
+    bool ClickButton(uint32_t code) {
         const MapButton* b = m_map.Button(code);
         if (!b) return false;
         std::printf("window check: map %lu: button %u at %d,%d\n", m_map.seq, code, b->x, b->y);
@@ -251,8 +240,7 @@ private:
     }
 
     // One look at the screen and at most one move, as a player would make it.
-    bool Step()
-    {
+    bool Step() {
         if (ClickButton(kTingNo)) return Count("opening decision");
         static const std::pair<uint32_t, const char*> kClaims[] = {
             {kHu, "hu"}, {kGang, "gang"}, {kPeng, "peng"}, {kChi, "chi"}};
@@ -279,9 +267,12 @@ private:
             for (const MapTile& t : own)
                 if (t.index == 0) pick = &t;
             for (const MapTile& t : own)
-                if (IsHonour(t.tile) && std::count_if(own.begin(), own.end(), [&t](const MapTile& o) {
-                        return IsHonour(o.tile) && HonourKind(o.tile) == HonourKind(t.tile);
-                    }) == 1 && !loneHonour) {
+                if (IsHonour(t.tile) &&
+                    std::count_if(own.begin(), own.end(),
+                                  [&t](const MapTile& o) {
+                                      return IsHonour(o.tile) && HonourKind(o.tile) == HonourKind(t.tile);
+                                  }) == 1 &&
+                    !loneHonour) {
                     pick = &t;
                     loneHonour = true;
                 }
@@ -298,14 +289,12 @@ private:
         return false;
     }
 
-    bool Count(const std::string& what)
-    {
+    bool Count(const std::string& what) {
         if (what != "start" && what != "result") ++m_claims[what];
         return true;
     }
 
-    bool PlayRounds()
-    {
+    bool PlayRounds() {
         const int before = RoundsPlayed(m_o.db, m_o.user);
         if (before < 0) return Fail("cannot read the server's database " + m_o.db);
         auto roundStart = Now();
@@ -339,8 +328,7 @@ private:
     }
 
     // Memory after the first rounds (the caches filled) against the last round: a leak grows it.
-    bool CheckMemory()
-    {
+    bool CheckMemory() {
         if (m_o.maxGrowthMb < 0 || m_memory.size() < 4) return true;
         const double early = m_memory[std::min<size_t>(4, m_memory.size() / 2)], last = m_memory.back();
         std::printf("window check: private memory %.1f MB after the first rounds, %.1f MB after the last\n", early,
@@ -350,8 +338,7 @@ private:
         return true;
     }
 
-    bool Chat()
-    {
+    bool Chat() {
         if (!Refresh()) return false;
         const MapNamed* input = m_map.Named("InputBar");
         if (!input || input->x < 0) {
@@ -367,39 +354,35 @@ private:
         return true;
     }
 
-    bool Settings()
-    {
+    bool Settings() {
         if (!Refresh()) return false;
         if (!ClickButton(kSettings)) return Fail("no settings button in the caption");
         Sleep(1200);
         Shot("06-settings");
         if (!Refresh()) return false;
-        ClickButton(kSettings);   // the button toggles the board
+        ClickButton(kSettings);  // the button toggles the board
         Sleep(500);
         return true;
     }
 
     // Mid-round the close button asks first (the exit board, or the force-quit request box while
     // the round runs); cancelling keeps the user at the table.
-    bool VisitExitBoard()
-    {
+    bool VisitExitBoard() {
         if (!ClickButton(kClose)) return Fail("no close button in the caption");
-        if (!WaitFor("exit board", [](const WindowMap& m) {
-                return m.Button(kCloseWindow) || (m.Button(kBoxOk) && m.Button(kBoxCancel));
-            }, 10))
+        if (!WaitFor(
+                "exit board",
+                [](const WindowMap& m) { return m.Button(kCloseWindow) || (m.Button(kBoxOk) && m.Button(kBoxCancel)); },
+                10))
             return false;
         Shot("03-exit-board");
         m_sawExitBoard = true;
-        if (!ClickButton(kBoxCancel) && !ClickButton(kDeactivate))
-            return Fail("the exit board has no cancel button");
-        return WaitFor("exit board to close", [](const WindowMap& m) {
-            return !m.Button(kCloseWindow) && !m.Button(kBoxOk);
-        }, 10);
+        if (!ClickButton(kBoxCancel) && !ClickButton(kDeactivate)) return Fail("the exit board has no cancel button");
+        return WaitFor(
+            "exit board to close", [](const WindowMap& m) { return !m.Button(kCloseWindow) && !m.Button(kBoxOk); }, 10);
     }
 
     // Between rounds the close button leaves at once (through the exit board's OK when one shows).
-    bool Leave()
-    {
+    bool Leave() {
         if (!Refresh()) return false;
         if (!ClickButton(kClose)) return Fail("no close button in the caption");
         const uint64_t start = Now();
@@ -424,11 +407,10 @@ private:
     bool m_firstClaimShot = false, m_sawExitBoard = false;
     std::map<std::string, int> m_claims;
     std::map<uint32_t, int> m_offers;
-    std::vector<double> m_memory;   // the client's private memory after each round
+    std::vector<double> m_memory;  // the client's private memory after each round
 };
 
-bool ParseOptions(int argc, char** argv, Options* o)
-{
+bool ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--require-chat") {
@@ -437,25 +419,34 @@ bool ParseOptions(int argc, char** argv, Options* o)
         }
         if (i + 1 >= argc) return false;
         const char* v = argv[++i];
-        if (a == "--map") o->map = v;
-        else if (a == "--db") o->db = v;
-        else if (a == "--shots") o->shots = v;
-        else if (a == "--window") o->window = v;
-        else if (a == "--user") o->user = std::atoi(v);
-        else if (a == "--pid") o->pid = std::atoi(v);
-        else if (a == "--rounds") o->rounds = std::atoi(v);
-        else if (a == "--round-timeout") o->roundTimeout = std::atoi(v);
-        else if (a == "--max-growth-mb") o->maxGrowthMb = std::atof(v);
-        else return false;
+        if (a == "--map")
+            o->map = v;
+        else if (a == "--db")
+            o->db = v;
+        else if (a == "--shots")
+            o->shots = v;
+        else if (a == "--window")
+            o->window = v;
+        else if (a == "--user")
+            o->user = std::atoi(v);
+        else if (a == "--pid")
+            o->pid = std::atoi(v);
+        else if (a == "--rounds")
+            o->rounds = std::atoi(v);
+        else if (a == "--round-timeout")
+            o->roundTimeout = std::atoi(v);
+        else if (a == "--max-growth-mb")
+            o->maxGrowthMb = std::atof(v);
+        else
+            return false;
     }
-    return !o->map.empty() && !o->db.empty() && !o->shots.empty() && !o->window.empty() && o->user > 0 &&
-           o->pid > 0 && o->rounds > 0 && o->roundTimeout > 0;
+    return !o->map.empty() && !o->db.empty() && !o->shots.empty() && !o->window.empty() && o->user > 0 && o->pid > 0 &&
+           o->rounds > 0 && o->roundTimeout > 0;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr, "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "

@@ -6,22 +6,19 @@
 
 namespace wcheck {
 
-const MapButton* WindowMap::Button(uint32_t code) const
-{
+const MapButton* WindowMap::Button(uint32_t code) const {
     for (const MapButton& b : buttons)
         if (b.code == code) return &b;
     return nullptr;
 }
 
-const MapNamed* WindowMap::Named(const std::string& name) const
-{
+const MapNamed* WindowMap::Named(const std::string& name) const {
     for (const MapNamed& n : named)
         if (n.name == name) return &n;
     return nullptr;
 }
 
-int WindowMap::OwnSeat() const
-{
+int WindowMap::OwnSeat() const {
     std::map<int, long> sumY, count;
     for (const MapTile& t : tiles) {
         if (!t.Clickable()) continue;
@@ -40,8 +37,7 @@ int WindowMap::OwnSeat() const
     return best;
 }
 
-std::vector<MapTile> WindowMap::OwnTiles() const
-{
+std::vector<MapTile> WindowMap::OwnTiles() const {
     const int seat = OwnSeat();
     std::vector<MapTile> own;
     for (const MapTile& t : tiles)
@@ -50,8 +46,7 @@ std::vector<MapTile> WindowMap::OwnTiles() const
     return own;
 }
 
-bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
-{
+bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error) {
     WindowMap map;
     std::istringstream lines(text);
     std::string line;
@@ -93,4 +88,4 @@ bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
     return true;
 }
 
-} // namespace wcheck
+}  // namespace wcheck

@@ -15,7 +15,7 @@ struct MapButton {
 
 struct MapTile {
     int seat = -1, index = -1, tile = 0;
-    int x = -1, y = -1;   // -1: covered
+    int x = -1, y = -1;  // -1: covered
     bool Clickable() const { return x >= 0 && y >= 0; }
 };
 
@@ -43,4 +43,4 @@ struct WindowMap {
 // the writer can grow.
 bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error);
 
-} // namespace wcheck
+}  // namespace wcheck

@@ -18,11 +18,14 @@ bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") =
 
 // mode: "" the restored table, "placeholders" the same with stand-ins for missing pictures,
 // "empty" the empty table with the start button.
-void Shoot(int w, int h, const std::string& mode)
-{
+void Shoot(int w, int h, const std::string& mode) {
     const bool placeholders = mode == "placeholders";
     const std::string out = std::string(KWZP_BOARD_SCREENSHOT_DIR) + "/board_" + std::to_string(w) + "x" +
-                            std::to_string(h) + (placeholders ? "_layout" : mode.empty() ? "" : "_" + mode) + ".png";
+                            std::to_string(h) +
+                            (placeholders   ? "_layout"
+                             : mode.empty() ? ""
+                                            : "_" + mode) +
+                            ".png";
     std::filesystem::remove(out);
     const std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '" +
                             std::string(KWZP_BOARD_SCREENSHOT_HELPER) + "' '" + out + "' " + std::to_string(w) + " " +
@@ -32,8 +35,9 @@ void Shoot(int w, int h, const std::string& mode)
     ASSERT_TRUE(in.good()) << out;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     plat::DecodedImage img;
-    ASSERT_EQ(plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
-              plat::ImageStatus::Ok);
+    ASSERT_EQ(
+        plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
+        plat::ImageStatus::Ok);
     EXPECT_EQ(img.width, static_cast<uint32_t>(w));
     EXPECT_EQ(img.height, static_cast<uint32_t>(h));
     if (!placeholders && mode != "empty") return;
@@ -45,8 +49,7 @@ void Shoot(int w, int h, const std::string& mode)
     EXPECT_GT(colours.size(), 4u);
 }
 
-TEST(BoardScreenshot, RestoredTableAtTwoWindowSizes)
-{
+TEST(BoardScreenshot, RestoredTableAtTwoWindowSizes) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     Shoot(1024, 768, "");
     Shoot(1920, 1080, "");
@@ -54,8 +57,7 @@ TEST(BoardScreenshot, RestoredTableAtTwoWindowSizes)
     Shoot(1920, 1080, "placeholders");
 }
 
-TEST(BoardScreenshot, EmptyTableWithStartButtonWideAndNarrow)
-{
+TEST(BoardScreenshot, EmptyTableWithStartButtonWideAndNarrow) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     Shoot(1024, 768, "empty");
     Shoot(800, 600, "empty");

@@ -17,8 +17,7 @@ namespace {
 bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 // Colours sampled in the rectangle [x0, x1) x [y0, y1) of the picture.
-size_t ColoursIn(const plat::DecodedImage& img, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
-{
+size_t ColoursIn(const plat::DecodedImage& img, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
     std::set<uint32_t> colours;
     const size_t bpp = img.pixels.size() / (size_t(img.width) * img.height);
     for (uint32_t y = y0; y < y1 && y < img.height; y += 3)
@@ -29,8 +28,7 @@ size_t ColoursIn(const plat::DecodedImage& img, uint32_t x0, uint32_t y0, uint32
     return colours.size();
 }
 
-plat::DecodedImage Shoot(int w, int h, const std::string& mode)
-{
+plat::DecodedImage Shoot(int w, int h, const std::string& mode) {
     const std::string out = std::string(KWZP_BOARD_SCREENSHOT_DIR) + "/board_" + mode + "_" + std::to_string(w) + "x" +
                             std::to_string(h) + ".png";
     std::filesystem::remove(out);
@@ -42,13 +40,13 @@ plat::DecodedImage Shoot(int w, int h, const std::string& mode)
     std::ifstream in(out, std::ios::binary);
     EXPECT_TRUE(in.good()) << out;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
-              plat::ImageStatus::Ok);
+    EXPECT_EQ(
+        plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
+        plat::ImageStatus::Ok);
     return img;
 }
 
-TEST(SideWindowsScreenshot, LotteryWindowReadyAndWithThePhonePrize)
-{
+TEST(SideWindowsScreenshot, LotteryWindowReadyAndWithThePhonePrize) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     for (const char* mode : {"lottery", "lottery_phone"}) {
         SCOPED_TRACE(mode);
@@ -60,8 +58,7 @@ TEST(SideWindowsScreenshot, LotteryWindowReadyAndWithThePhonePrize)
     }
 }
 
-TEST(SideWindowsScreenshot, QrBoard)
-{
+TEST(SideWindowsScreenshot, QrBoard) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     const plat::DecodedImage img = Shoot(1024, 768, "qr");
     ASSERT_EQ(img.width, 1024u);

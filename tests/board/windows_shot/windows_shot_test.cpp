@@ -15,8 +15,7 @@ namespace {
 
 bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
-plat::DecodedImage Shoot(const std::string& kind, const std::string& file)
-{
+plat::DecodedImage Shoot(const std::string& kind, const std::string& file) {
     plat::DecodedImage img;
     const std::string out = std::string(KWZP_WINDOWS_SHOT_DIR) + "/" + file;
     std::filesystem::remove(out);
@@ -33,14 +32,13 @@ plat::DecodedImage Shoot(const std::string& kind, const std::string& file)
     std::ifstream in(out, std::ios::binary);
     if (!in.good()) return img;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png,
-                                img),
-              plat::ImageStatus::Ok);
+    EXPECT_EQ(
+        plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
+        plat::ImageStatus::Ok);
     return img;
 }
 
-TEST(BoardWindowsShot, ResultSettingsAndVolume)
-{
+TEST(BoardWindowsShot, ResultSettingsAndVolume) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     const char* const shots[][2] = {{"result_win", "board_result_win.png"},
                                     {"result_draw", "board_result_draw.png"},
@@ -54,4 +52,4 @@ TEST(BoardWindowsShot, ResultSettingsAndVolume)
     }
 }
 
-} // namespace
+}  // namespace

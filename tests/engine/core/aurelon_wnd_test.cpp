@@ -198,7 +198,7 @@ TEST_F(HostWindow, ClickDragAndCaptureReachTheObject) {
 
 TEST_F(HostWindow, DoubleClickThroughTheInputModulesOwnTest) {
     EventProbe* target = AddTarget(60, 60, 40, 40, {EVT_LBUTTON_DOWN, EVT_DBLCLICK});
-    Run(150);   // the input module has had its first turn: its clock runs
+    Run(150);  // the input module has had its first turn: its clock runs
     Click(60, 60);
     Run(20);
     Click(60, 60);
@@ -210,12 +210,13 @@ TEST_F(HostWindow, KeysAndGbkTextReachTheFocusedObject) {
     EventProbe* target = AddTarget(60, 60, 40, 40, {EVT_KEY_DOWN, EVT_KEY_UP, EVT_CHAR});
     target->AddFlags(EF_FOCUSABLE);
     Run(30);
-    Click(60, 60);   // the press gives it the focus
+    Click(60, 60);  // the press gives it the focus
     Run(30);
     seen.clear();
     plat::input::Key(wnd->GetWindow(), plat::VK_LEFT, true, 0x4B);
     plat::input::Key(wnd->GetWindow(), plat::VK_LEFT, false, 0x4B);
-    plat::input::Text(wnd->GetWindow(), "\xE4\xB8\xAD" "a");   // U+4E2D, 'a'
+    plat::input::Text(wnd->GetWindow(), "\xE4\xB8\xAD"
+                                        "a");  // U+4E2D, 'a'
     Run(40);
     ASSERT_EQ(CodesOf(target->GetId()), (std::vector<uint32_t>{EVT_KEY_DOWN, EVT_KEY_UP, EVT_CHAR, EVT_CHAR}));
     EXPECT_EQ(seen[0].state.keyPressed, plat::VK_LEFT);
@@ -227,7 +228,7 @@ TEST_F(HostWindow, KeysAndGbkTextReachTheFocusedObject) {
 }
 
 TEST_F(HostWindow, TheWheelsScreenPointBecomesAClientPoint) {
-    plat::MoveWindow(wnd->GetWindow(), 100, 50, kW, kH);   // the same size: no relayout
+    plat::MoveWindow(wnd->GetWindow(), 100, 50, kW, kH);  // the same size: no relayout
     EventProbe* target = AddTarget(60, 60, 40, 40, {EVT_WHEEL_DOWN, EVT_WHEEL_UP});
     target->AddFlags(EF_FOCUSABLE);
     Run(30);
@@ -254,14 +255,14 @@ TEST_F(HostWindow, MinimisedWindowChangesNothingAndRestoreRedraws) {
     Run(10);
     EXPECT_EQ(wnd->GetViewWidth(), kW);
     EXPECT_EQ(root->layouts, 1);
-    red->MoveTo(50, 50);   // no drawing while minimised
+    red->MoveTo(50, 50);  // no drawing while minimised
     red->Refresh();
     Run(30);
     EXPECT_EQ(plat::PresentCount(wnd->GetWindow()), presents);
     EXPECT_EQ(Pixel(20, 20), 0xFFFF0000u);
     plat::ShowWindow(wnd->GetWindow(), plat::ShowCommand::Restore);
     Run(30);
-    EXPECT_EQ(root->layouts, 1);   // the same size: no relayout
+    EXPECT_EQ(root->layouts, 1);  // the same size: no relayout
     EXPECT_EQ(Pixel(50, 50), 0xFFFF0000u);
     EXPECT_EQ(Pixel(20, 20), 0u);
 
@@ -290,13 +291,13 @@ TEST_F(HostWindow, CopyDataGoesToTheRoot) {
 
 TEST_F(HostWindow, DestroyUnloadsTheModulesAndLaterTicksDoNothing) {
     plat::WindowId window = wnd->GetWindow();
-    plat::input::MouseButtonEvent(window, plat::MouseButton::Left, true, 5, 5);   // still queued
+    plat::input::MouseButtonEvent(window, plat::MouseButton::Left, true, 5, 5);  // still queued
     plat::DestroyWindow(window);
     EXPECT_EQ(wnd->GetCore()->GetModuleCount(), 0u);
     EXPECT_EQ(wnd->GetRootObject(), nullptr);
     wnd->OnEngineTick();
-    Run(20);   // the queued press finds no window
+    Run(20);  // the queued press finds no window
     EXPECT_FALSE(plat::IsTopWindow(window));
 }
 
-} // namespace
+}  // namespace

@@ -14,22 +14,19 @@ namespace {
 
 class EngineFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_home = std::filesystem::temp_directory_path() /
-                 ("kwzp_files_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        m_home =
+            std::filesystem::temp_directory_path() / ("kwzp_files_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_home);
         ::setenv("KWZP_HOME", m_home.c_str(), 1);
         plat::SetClock(&m_clock);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         plat::SetClock(nullptr);
         std::filesystem::remove_all(m_home);
     }
-    std::string Read(const std::filesystem::path& p)
-    {
+    std::string Read(const std::filesystem::path& p) {
         std::ifstream f(p, std::ios::binary);
         std::stringstream s;
         s << f.rdbuf();
@@ -40,8 +37,7 @@ protected:
     std::filesystem::path m_home;
 };
 
-TEST_F(EngineFilesTest, DailyLogStartsANewFileAtMidnight)
-{
+TEST_F(EngineFilesTest, DailyLogStartsANewFileAtMidnight) {
     m_clock.SetNow(plat::LocalTime{2026, 3, 9, 23, 59, 59, 0, 1});
     WriteDailyLog("before %d", 1);
     m_clock.SetNow(plat::LocalTime{2026, 3, 10, 0, 0, 1, 0, 2});
@@ -56,8 +52,7 @@ TEST_F(EngineFilesTest, DailyLogStartsANewFileAtMidnight)
               "2026/03/10     00:00:01     GameCore Start\r\n2026/03/10     00:00:01     xy\r\n");
 }
 
-TEST_F(EngineFilesTest, WholeFilesFoldersAndNames)
-{
+TEST_F(EngineFilesTest, WholeFilesFoldersAndNames) {
     ASSERT_TRUE(CreateDirectoryTree("data\\\\sub\\", true));
     EXPECT_TRUE(std::filesystem::is_directory(m_home / "data" / "sub"));
     EXPECT_FALSE(CreateDirectoryTree("data\\other\\deeper", false));
@@ -103,9 +98,11 @@ TEST_F(EngineFilesTest, WholeFilesFoldersAndNames)
         EXPECT_EQ(GetFileName(c.path), c.name);
     }
     // The trail byte of a GBK character is never lower-cased.
-    char text[] = "AB\x81" "Ac";
+    char text[] = "AB\x81"
+                  "Ac";
     LowerCaseMbcs(text);
-    EXPECT_STREQ(text, "ab\x81" "Ac");
+    EXPECT_STREQ(text, "ab\x81"
+                       "Ac");
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,7 @@ namespace {
 struct RefKey {
     uint64_t rs, js, x31;
 };
-RefKey ReferenceKey(const std::string& name)
-{
+RefKey ReferenceKey(const std::string& name) {
     const uint64_t mod = 1ull << 32;
     uint64_t a = 63689, h = 0;
     for (char ch : name) {
@@ -32,14 +31,12 @@ RefKey ReferenceKey(const std::string& name)
     }
     k.js = h % 0x80000000ull;
     h = 0;
-    for (char ch : name)
-        h = (h * 31 + static_cast<uint8_t>(ch)) % mod;
+    for (char ch : name) h = (h * 31 + static_cast<uint8_t>(ch)) % mod;
     k.x31 = h;
     return k;
 }
 
-TEST(NameKeyTest, HashesOfFixedNames)
-{
+TEST(NameKeyTest, HashesOfFixedNames) {
     NameKey abc = MakeNameKey("abc");
     EXPECT_EQ(abc.rs, 822160044u);
     EXPECT_EQ(abc.js, 446371745u);
@@ -66,8 +63,7 @@ TEST(NameKeyTest, HashesOfFixedNames)
     EXPECT_NE(HashNameRs(gbk), unsignedRs & 0x7FFFFFFFu);
 }
 
-TEST(NameKeyTest, OrderComparesRsThenJsThenX31)
-{
+TEST(NameKeyTest, OrderComparesRsThenJsThenX31) {
     NameKey a{1, 9, 9}, b{2, 0, 0}, c{1, 9, 10}, d{1, 10, 0};
     EXPECT_TRUE(NameKeyLess(a, b));
     EXPECT_TRUE(NameKeyLess(a, c));
@@ -75,11 +71,10 @@ TEST(NameKeyTest, OrderComparesRsThenJsThenX31)
     EXPECT_FALSE(NameKeyLess(b, a));
     EXPECT_FALSE(NameKeyLess(a, a));
     NameKey high{0x80000000u, 0, 0};
-    EXPECT_TRUE(NameKeyLess(b, high));   // unsigned comparison
+    EXPECT_TRUE(NameKeyLess(b, high));  // unsigned comparison
 }
 
-TEST(MemoryPoolTest, ChunksGrowByDoublingAndFreedBlocksAreReused)
-{
+TEST(MemoryPoolTest, ChunksGrowByDoublingAndFreedBlocksAreReused) {
     int64_t reservedBefore = GetPoolBytesReserved();
     int64_t inUseBefore = GetPoolBytesInUse();
     {
@@ -87,20 +82,17 @@ TEST(MemoryPoolTest, ChunksGrowByDoublingAndFreedBlocksAreReused)
         EXPECT_EQ(pool.GetChunkCount(), 1u);
         EXPECT_EQ(pool.GetTotalBytes(), 1536u);
         std::vector<void*> blocks;
-        for (int i = 0; i < 64; ++i)
-            blocks.push_back(pool.Alloc(16));
-        EXPECT_EQ(pool.GetChunkCount(), 1u);   // the first chunk serves exactly 64
+        for (int i = 0; i < 64; ++i) blocks.push_back(pool.Alloc(16));
+        EXPECT_EQ(pool.GetChunkCount(), 1u);  // the first chunk serves exactly 64
         EXPECT_EQ(GetPoolBytesInUse() - inUseBefore, 64 * 16);
         // Blocks are distinct and writable without touching each other.
-        for (int i = 0; i < 64; ++i)
-            std::memset(blocks[i], i, 16);
-        for (int i = 0; i < 64; ++i)
-            EXPECT_EQ(static_cast<unsigned char*>(blocks[i])[15], i);
+        for (int i = 0; i < 64; ++i) std::memset(blocks[i], i, 16);
+        for (int i = 0; i < 64; ++i) EXPECT_EQ(static_cast<unsigned char*>(blocks[i])[15], i);
 
         void* extra = pool.Alloc(16);
         EXPECT_EQ(pool.GetChunkCount(), 2u);
         EXPECT_EQ(pool.GetTotalBytes(), 3072u);
-        EXPECT_EQ(pool.GetChunkSize(), 3072u);   // the chunk after that
+        EXPECT_EQ(pool.GetChunkSize(), 3072u);  // the chunk after that
         EXPECT_EQ(GetPoolBytesReserved() - reservedBefore, 3072);
 
         // A freed block is handed out again before anything new is cut.
@@ -109,14 +101,13 @@ TEST(MemoryPoolTest, ChunksGrowByDoublingAndFreedBlocksAreReused)
         pool.Free(extra);
         pool.Free(nullptr);
         int local = 0;
-        pool.Free(&local);   // not from the pool: ignored
+        pool.Free(&local);  // not from the pool: ignored
         EXPECT_EQ(GetPoolBytesInUse() - inUseBefore, 64 * 16);
 
         // After a reset both chunks serve their 128 blocks again before a third is made.
         pool.Reset();
         EXPECT_EQ(GetPoolBytesInUse(), inUseBefore);
-        for (int i = 0; i < 128; ++i)
-            pool.Alloc(16);
+        for (int i = 0; i < 128; ++i) pool.Alloc(16);
         EXPECT_EQ(pool.GetChunkCount(), 2u);
         pool.Alloc(16);
         EXPECT_EQ(pool.GetChunkCount(), 3u);
@@ -133,12 +124,10 @@ TEST(MemoryPoolTest, ChunksGrowByDoublingAndFreedBlocksAreReused)
     EXPECT_EQ(GetPoolBytesInUse(), inUseBefore);
 }
 
-TEST(DataBufferTest, GrowthKeepsOneFreeByteAndCursorStaysInside)
-{
+TEST(DataBufferTest, GrowthKeepsOneFreeByteAndCursorStaysInside) {
     DataBuffer b;
     char bytes[64];
-    for (int i = 0; i < 64; ++i)
-        bytes[i] = static_cast<char>(i + 1);
+    for (int i = 0; i < 64; ++i) bytes[i] = static_cast<char>(i + 1);
     EXPECT_EQ(b.Append(bytes, 31), 31);
     EXPECT_EQ(b.GetCapacity(), 32);
     EXPECT_EQ(b.Append(bytes + 31, 1), 32);
@@ -168,11 +157,9 @@ TEST(DataBufferTest, GrowthKeepsOneFreeByteAndCursorStaysInside)
     EXPECT_EQ(b.Append(bytes, 3), 3);
 }
 
-TEST(CompressionTest, RoundTripAndDamagedStreamsFail)
-{
+TEST(CompressionTest, RoundTripAndDamagedStreamsFail) {
     std::string text;
-    for (int i = 0; i < 500; ++i)
-        text += "mahjong " + std::to_string(i);
+    for (int i = 0; i < 500; ++i) text += "mahjong " + std::to_string(i);
     std::vector<uint8_t> z = CompressBuffer(text.data(), text.size());
     ASSERT_FALSE(z.empty());
     std::vector<uint8_t> out;
@@ -182,8 +169,8 @@ TEST(CompressionTest, RoundTripAndDamagedStreamsFail)
     struct Case {
         const char* name;
         uint32_t size;
-        size_t cut;       // bytes of the stream kept
-        int flipAt;       // byte flipped, -1 none
+        size_t cut;  // bytes of the stream kept
+        int flipAt;  // byte flipped, -1 none
     };
     const Case cases[] = {
         {"stated size too small", static_cast<uint32_t>(text.size() - 1), z.size(), -1},
@@ -195,8 +182,7 @@ TEST(CompressionTest, RoundTripAndDamagedStreamsFail)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> s(z.begin(), z.begin() + c.cut);
-        if (c.flipAt >= 0)
-            s[c.flipAt] ^= 0x55;
+        if (c.flipAt >= 0) s[c.flipAt] ^= 0x55;
         out.assign(3, 1);
         EXPECT_FALSE(UncompressBuffer(c.size, s.data(), s.size(), out));
         EXPECT_TRUE(out.empty());
@@ -208,8 +194,7 @@ TEST(CompressionTest, RoundTripAndDamagedStreamsFail)
     EXPECT_TRUE(out.empty());
 }
 
-TEST(TextValuesTest, PlayTimeListsAndQuotes)
-{
+TEST(TextValuesTest, PlayTimeListsAndQuotes) {
     EXPECT_EQ(FormatPlayTime(3600000), "60:00");
     EXPECT_EQ(FormatPlayTime(3600001), "01:00:00");
     EXPECT_EQ(FormatPlayTime(59999), "00:59");
@@ -233,4 +218,4 @@ TEST(TextValuesTest, PlayTimeListsAndQuotes)
     EXPECT_EQ(ParseInt("none"), 0);
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Ns = std::vector<int>;   // event codes as n = code - EVT_BASE
+using Ns = std::vector<int>;  // event codes as n = code - EVT_BASE
 
 class InputTest : public EngineTest {
 protected:
@@ -88,23 +88,30 @@ struct PointerCase {
 
 TEST_F(InputTest, PointerSequencesOnOneObject) {
     const std::vector<PointerCase> cases = {
-        {"click", [](InputModule* in) { in->OnLButtonDown(100, 100, 0); in->OnLButtonUp(100, 100, 0); },
-         {5, 6, 13}, {5, 6, 7, 13, 4}},
+        {"click",
+         [](InputModule* in) {
+             in->OnLButtonDown(100, 100, 0);
+             in->OnLButtonUp(100, 100, 0);
+         },
+         {5, 6, 13},
+         {5, 6, 7, 13, 4}},
         {"release outside",
          [](InputModule* in) {
              in->OnLButtonDown(100, 100, 0);
              in->OnMouseMove(200, 300, 0);
              in->OnLButtonUp(200, 300, 0);
          },
-         {5, 8, 6, 13}, {5, 8, 6, 3}},
+         {5, 8, 6, 13},
+         {5, 8, 6, 3}},
         {"drag across another object",
          [](InputModule* in) {
              in->OnLButtonDown(100, 100, 0);
              in->OnMouseMove(200, 100, 0);
              in->OnMouseMove(300, 100, 0);
-             in->OnMouseMove(300, 100, 0);   // no motion: nothing
+             in->OnMouseMove(300, 100, 0);  // no motion: nothing
          },
-         {5, 8, 8}, {5, 8, 8}},
+         {5, 8, 8},
+         {5, 8, 8}},
         {"double click by two presses at one point",
          [](InputModule* in) {
              in->OnLButtonDown(100, 100, 0);
@@ -112,14 +119,16 @@ TEST_F(InputTest, PointerSequencesOnOneObject) {
              in->OnLButtonDown(100, 100, 0);
              in->OnLButtonUp(100, 100, 0);
          },
-         {5, 6, 13, 14, 6, 13}, {5, 6, 7, 13, 4, 14, 6, 7, 13, 4}},
+         {5, 6, 13, 14, 6, 13},
+         {5, 6, 7, 13, 4, 14, 6, 7, 13, 4}},
         {"two presses one pixel apart",
          [](InputModule* in) {
              in->OnLButtonDown(100, 100, 0);
              in->OnLButtonUp(100, 100, 0);
              in->OnLButtonDown(101, 100, 0);
          },
-         {5, 6, 13, 5}, {5, 6, 7, 13, 4, 5}},
+         {5, 6, 13, 5},
+         {5, 6, 7, 13, 4, 5}},
         {"the window's double-click message",
          [](InputModule* in) {
              in->OnLButtonDown(100, 100, 0);
@@ -127,30 +136,43 @@ TEST_F(InputTest, PointerSequencesOnOneObject) {
              in->OnLButtonDblClk(100, 100, 0);
              in->OnLButtonUp(100, 100, 0);
          },
-         {5, 6, 13, 14, 5, 6, 13}, {5, 6, 7, 13, 4, 14, 5, 6, 7, 13, 4}},
-        {"right click", [](InputModule* in) { in->OnRButtonDown(100, 100, 0); in->OnRButtonUp(100, 100, 0); },
-         {9, 10, 13}, {9, 10, 11, 13}},
+         {5, 6, 13, 14, 5, 6, 13},
+         {5, 6, 7, 13, 4, 14, 5, 6, 7, 13, 4}},
+        {"right click",
+         [](InputModule* in) {
+             in->OnRButtonDown(100, 100, 0);
+             in->OnRButtonUp(100, 100, 0);
+         },
+         {9, 10, 13},
+         {9, 10, 11, 13}},
         {"right drag over another object",
          [](InputModule* in) {
              in->OnRButtonDown(100, 100, 0);
              in->OnMouseMove(300, 100, 0);
              in->OnRButtonUp(300, 100, 0);
          },
-         {9, 12, 10, 13}, {9, 12, 10}},
-        {"middle button", [](InputModule* in) { in->OnMButtonDown(100, 100, 0); in->OnMButtonUp(100, 100, 0); },
-         {17, 17}, {17, 17}},
+         {9, 12, 10, 13},
+         {9, 12, 10}},
+        {"middle button",
+         [](InputModule* in) {
+             in->OnMButtonDown(100, 100, 0);
+             in->OnMButtonUp(100, 100, 0);
+         },
+         {17, 17},
+         {17, 17}},
         {"wheel goes to the focus, not the pointer",
          [](InputModule* in) {
              in->OnMouseWheel(100, 100, 120, 0);
              in->OnMouseWheel(100, 100, -120, 0);
              in->OnMouseWheel(100, 100, 0, 0);
          },
-         {19, 20}, {}},
+         {19, 20},
+         {}},
     };
     for (const PointerCase& c : cases) {
         SCOPED_TRACE(c.name);
         input->OnKillFocus();
-        input->OnLButtonDown(790, 590, 0);   // window active again, away from A
+        input->OnLButtonDown(790, 590, 0);  // window active again, away from A
         input->OnLButtonUp(790, 590, 0);
         Step(600);
         Hover(100, 100);
@@ -174,7 +196,7 @@ TEST_F(InputTest, ADoubleClickNeedsTheSecondPressWithinTheTime) {
     Hover(100, 100);
     input->OnLButtonDown(100, 100, 0);
     input->OnLButtonUp(100, 100, 0);
-    Step(600);   // the module's time moves on (the resting pointer hovers meanwhile)
+    Step(600);  // the module's time moves on (the resting pointer hovers meanwhile)
     input->OnLButtonDown(100, 100, 0);
     EXPECT_EQ(NsOf(sink), (Ns{5, 6, 13, 15, 5}));
 }
@@ -198,12 +220,12 @@ TEST_F(InputTest, APressMovesTheFocusToAFocusableObjectOrClearsIt) {
     EXPECT_EQ(input->GetFocusObject(), a->GetId());
     EXPECT_TRUE(a->GetFlags() & EF_FOCUSED);
     EXPECT_EQ(NsOf(a), (Ns{5, 29, 6, 7, 13, 4}));
-    EXPECT_EQ(input->SetFocusObject(a->GetId()), 0u);   // unchanged: nothing raised
+    EXPECT_EQ(input->SetFocusObject(a->GetId()), 0u);  // unchanged: nothing raised
     input->OnMouseWheel(100, 100, 120, 0);
     EXPECT_EQ(NsOf(a).back(), 19);
     seen.clear();
     input->OnMouseMove(600, 500, 0);
-    input->OnLButtonDown(600, 500, 0);   // empty space
+    input->OnLButtonDown(600, 500, 0);  // empty space
     EXPECT_EQ(input->GetFocusObject(), 0u);
     EXPECT_FALSE(a->GetFlags() & EF_FOCUSED);
     EXPECT_EQ(NsOf(a), (Ns{3, 30}));
@@ -250,7 +272,8 @@ TEST_F(InputTest, CharactersAndGbkPairs) {
         Settle();
         std::vector<std::pair<uint8_t, uint8_t>> got;
         for (const Seen& s : seen)
-            if (s.id == sink->GetId() && s.code == EVT_CHAR) got.push_back({s.state.character[0], s.state.character[1]});
+            if (s.id == sink->GetId() && s.code == EVT_CHAR)
+                got.push_back({s.state.character[0], s.state.character[1]});
         EXPECT_EQ(got, c.raised);
     }
 }
@@ -323,7 +346,7 @@ TEST_F(InputTest, AModalObjectKeepsPointerTrackingToItself) {
     EXPECT_EQ(NsOf(b), (Ns{2, 4, 3}));
     EXPECT_EQ(NsOf(a), Ns{});
     EXPECT_EQ(input->GetPointerObject(), 0u);
-    b->Deactivate();   // a modal object that is hidden or inactive lets go
+    b->Deactivate();  // a modal object that is hidden or inactive lets go
     EXPECT_TRUE(input->IsInputAllowed(a->GetId()));
     EXPECT_EQ(input->GetModalObject(), 0u);
 }
@@ -371,8 +394,8 @@ TEST_F(InputTest, ABindingsOwnP2IsKeptAndOtherCodesArePostedStraight) {
     input->OnLButtonUp(600, 400, 0);
     Settle();
     EXPECT_EQ(params, (std::vector<std::pair<intptr_t, intptr_t>>{{11, 22}}));
-    EXPECT_FALSE(input->SendInputEvent(EVT_HOVER, c->GetId()));   // no binding
-    EXPECT_TRUE(input->SendInputEvent(80000002, a->GetId()));      // not an input code
+    EXPECT_FALSE(input->SendInputEvent(EVT_HOVER, c->GetId()));  // no binding
+    EXPECT_TRUE(input->SendInputEvent(80000002, a->GetId()));    // not an input code
     EXPECT_FALSE(input->SendInputEvent(80000002, 9999));
     EXPECT_FALSE(input->SendInputEvent(80000002, 0));
     EXPECT_EQ(NsOf(a), (Ns{80000002 - static_cast<int>(EVT_BASE)}));
@@ -431,16 +454,16 @@ TEST_F(InputTest, AClickOnAnObjectItsOwnerRemovesInTheHandler) {
     const uint32_t id = c->GetId();
     Hover(600, 400);
     input->OnLButtonDown(600, 400, 0);
-    input->OnLButtonUp(600, 400, 0);   // posts click, button up and the tracking's move
+    input->OnLButtonUp(600, 400, 0);  // posts click, button up and the tracking's move
     input->OnMouseMove(601, 400, 0);
     Settle();
     Step(101);
-    Step(101);   // the update's re-check lets go of the gone object
+    Step(101);  // the update's re-check lets go of the gone object
     EXPECT_EQ(scene->FindObject(id), nullptr);
     Ns got;
     for (const Seen& s : seen)
         if (s.id == id) got.push_back(static_cast<int>(s.code - EVT_BASE));
-    EXPECT_EQ(got, (Ns{5, 6, 7}));   // nothing after the click that removed it
+    EXPECT_EQ(got, (Ns{5, 6, 7}));  // nothing after the click that removed it
     EXPECT_EQ(input->GetPointerObject(), 0u);
 
     // The same through a timed event and through a direct send.
@@ -463,7 +486,7 @@ TEST_F(InputTest, EventsStillQueuedWhenTheInputModuleGoesAreNotDelivered) {
     Hover(100, 100);
     input->OnLButtonDown(100, 100, 0);
     input->OnLButtonUp(100, 100, 0);
-    ASSERT_EQ(core->UnloadModule(MODULE_INPUT), AURELON_RETURN_OK);   // its pools go with it
+    ASSERT_EQ(core->UnloadModule(MODULE_INPUT), AURELON_RETURN_OK);  // its pools go with it
     input = nullptr;
     Settle();
     EXPECT_EQ(NsOf(a), Ns{});

@@ -12,8 +12,7 @@ int KwzpFuzzMidi(const uint8_t* data, size_t size, bool* playedOut);
 
 namespace {
 
-TEST(MidiFuzzCorpus, EveryStoredInputRunsCleanly)
-{
+TEST(MidiFuzzCorpus, EveryStoredInputRunsCleanly) {
     corpus::ForEachInput(std::filesystem::path(KWZP_TEST_DATA_DIR) / "engine/midi",
                          [](const std::string& name, const std::vector<uint8_t>& bytes) {
                              EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
@@ -24,4 +23,4 @@ TEST(MidiFuzzCorpus, EveryStoredInputRunsCleanly)
                          });
 }
 
-} // namespace
+}  // namespace

@@ -20,31 +20,44 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
-std::vector<Record> RecordsOf(const plat::MidiBuffer* b)
-{
+std::vector<Record> RecordsOf(const plat::MidiBuffer* b) {
     std::vector<Record> out;
-    for (uint32_t at = 0; at + 12 <= b->bytesRecorded; at += 12) out.push_back({Le32(b->data + at), Le32(b->data + at + 8)});
+    for (uint32_t at = 0; at + 12 <= b->bytesRecorded; at += 12)
+        out.push_back({Le32(b->data + at), Le32(b->data + at + 8)});
     return out;
 }
 
 // A MIDI stream that only keeps what it is given; the test gives the buffers back.
 struct RecordingStream : plat::MidiStream {
     explicit RecordingStream(plat::MidiStreamListener* l) : listener(l) {}
-    bool SetTimeDivision(uint16_t d) override { division = d; return d != 0; }
-    bool Queue(plat::MidiBuffer* b) override { queued.push_back(b); history.push_back(RecordsOf(b)); return true; }
-    bool Restart() override { running = true; return true; }
-    bool Pause() override { running = false; return true; }
-    bool Stop() override
-    {
+    bool SetTimeDivision(uint16_t d) override {
+        division = d;
+        return d != 0;
+    }
+    bool Queue(plat::MidiBuffer* b) override {
+        queued.push_back(b);
+        history.push_back(RecordsOf(b));
+        return true;
+    }
+    bool Restart() override {
+        running = true;
+        return true;
+    }
+    bool Pause() override {
+        running = false;
+        return true;
+    }
+    bool Stop() override {
         ++stops;
         running = false;
         while (keepsBuffers == false && !queued.empty()) ReturnOne();
         return true;
     }
-    void ReturnOne()
-    {
+    void ReturnOne() {
         plat::MidiBuffer* b = queued.front();
         queued.pop_front();
         listener->OnMidiBufferDone(b);
@@ -53,9 +66,9 @@ struct RecordingStream : plat::MidiStream {
     uint16_t division = 0;
     bool running = false;
     int stops = 0;
-    bool keepsBuffers = false;   // a device that never gives them back
+    bool keepsBuffers = false;  // a device that never gives them back
     std::deque<plat::MidiBuffer*> queued;
-    std::vector<std::vector<Record>> history;   // every buffer as it was queued
+    std::vector<std::vector<Record>> history;  // every buffer as it was queued
 };
 
 using RecordingAudio = MidiTestAudio<RecordingStream>;
@@ -76,15 +89,13 @@ constexpr uint32_t kCallback = plat::kMidiEventCallback;
 class MidiPlayerTest : public ::testing::Test {
 protected:
     // Records of every buffer queued so far, in queue order.
-    std::vector<Record> AllRecords() const
-    {
+    std::vector<Record> AllRecords() const {
         std::vector<Record> all;
         for (const auto& b : audio.last->history) all.insert(all.end(), b.begin(), b.end());
         return all;
     }
     // Plays the song to its end by giving every buffer back; answers the records played.
-    std::vector<Record> PlayOut()
-    {
+    std::vector<Record> PlayOut() {
         EXPECT_TRUE(player.Play(false));
         for (int guard = 0; guard < 1000 && !audio.last->queued.empty(); ++guard) audio.last->ReturnOne();
         return AllRecords();
@@ -93,8 +104,7 @@ protected:
     Player player{&audio};
 };
 
-TEST_F(MidiPlayerTest, MalformedHeadersAndChunksAreRefused)
-{
+TEST_F(MidiPlayerTest, MalformedHeadersAndChunksAreRefused) {
     const std::vector<uint8_t> track = TrackBuilder().Event(0, {0x90, 60, 100}).End().bytes;
     const std::vector<uint8_t> good = Midi(96, {track});
     struct Case {
@@ -102,7 +112,11 @@ TEST_F(MidiPlayerTest, MalformedHeadersAndChunksAreRefused)
         std::vector<uint8_t> bytes;
     };
     std::vector<Case> cases;
-    auto with = [&](size_t at, uint8_t v) { auto b = good; b[at] = v; return b; };
+    auto with = [&](size_t at, uint8_t v) {
+        auto b = good;
+        b[at] = v;
+        return b;
+    };
     cases.push_back({"header length 7", with(7, 7)});
     cases.push_back({"chunk tag MTrx", with(17, 'x')});
     cases.push_back({"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 12)});
@@ -120,8 +134,7 @@ TEST_F(MidiPlayerTest, MalformedHeadersAndChunksAreRefused)
     EXPECT_FALSE(player.Load(good, 0)) << "a second load";
 }
 
-TEST_F(MidiPlayerTest, EveryCutOfAValidFileIsRefusedOrPlaysWithoutReadingPastIt)
-{
+TEST_F(MidiPlayerTest, EveryCutOfAValidFileIsRefusedOrPlaysWithoutReadingPastIt) {
     const std::vector<uint8_t> full = sound::ShortSong();
     for (size_t n = 0; n < full.size(); ++n) {
         SCOPED_TRACE(n);
@@ -132,23 +145,21 @@ TEST_F(MidiPlayerTest, EveryCutOfAValidFileIsRefusedOrPlaysWithoutReadingPastIt)
     }
 }
 
-TEST_F(MidiPlayerTest, RunningStatusReusesTheTracksLastStatus)
-{
-    const auto song = Midi(96, {TrackBuilder().Event(0, {0x90, 60, 100}).Event(10, {62, 90}).Event(10, {0xC1, 5})
-                                    .Event(10, {6}).End().bytes});
+TEST_F(MidiPlayerTest, RunningStatusReusesTheTracksLastStatus) {
+    const auto song = Midi(
+        96,
+        {TrackBuilder().Event(0, {0x90, 60, 100}).Event(10, {62, 90}).Event(10, {0xC1, 5}).Event(10, {6}).End().bytes});
     ASSERT_TRUE(player.Load(song, 0));
     EXPECT_EQ(AllRecords(), (std::vector<Record>{{0, 0x643C90}, {10, 0x5A3E90}, {10, 0x05C1}, {10, 0x06C1}}));
 }
 
-TEST_F(MidiPlayerTest, MissingRunningStatusFailsTheLoadWithItsText)
-{
+TEST_F(MidiPlayerTest, MissingRunningStatusFailsTheLoadWithItsText) {
     const auto song = Midi(96, {TrackBuilder().Event(0, {60, 100}).End().bytes});
     EXPECT_FALSE(player.Load(song, 0));
     EXPECT_EQ(player.parseErrors, std::vector<std::string>{"Reference to missing running status."});
 }
 
-TEST_F(MidiPlayerTest, TwoTracksAtOneTickWriteTheLowerTrackFirst)
-{
+TEST_F(MidiPlayerTest, TwoTracksAtOneTickWriteTheLowerTrackFirst) {
     const auto t0 = TrackBuilder().Event(0, {0x90, 1, 1}).Event(20, {0x90, 3, 3}).End().bytes;
     const auto t1 = TrackBuilder().Event(0, {0x91, 2, 2}).Event(20, {0x91, 4, 4}).End().bytes;
     const auto empty = std::vector<uint8_t>{};
@@ -156,9 +167,9 @@ TEST_F(MidiPlayerTest, TwoTracksAtOneTickWriteTheLowerTrackFirst)
     EXPECT_EQ(AllRecords(), (std::vector<Record>{{0, 0x020291}, {0, 0x010190}, {20, 0x040491}, {0, 0x030390}}));
 }
 
-TEST_F(MidiPlayerTest, TempoChangesSetTheSpanAndWriteTempoRecords)
-{
-    const auto song = Midi(480, {TrackBuilder().Tempo(0, 500000).Event(0, {0x90, 60, 1}).Tempo(10, 250000).End().bytes});
+TEST_F(MidiPlayerTest, TempoChangesSetTheSpanAndWriteTempoRecords) {
+    const auto song =
+        Midi(480, {TrackBuilder().Tempo(0, 500000).Event(0, {0x90, 60, 1}).Tempo(10, 250000).End().bytes});
     ASSERT_TRUE(player.Load(song, 0));
     EXPECT_EQ(AllRecords(), (std::vector<Record>{{0, kTempo | 500000}, {0, 0x013C90}, {10, kTempo | 250000}}));
     EXPECT_EQ(player.GetTempo(), 250000u);
@@ -166,8 +177,7 @@ TEST_F(MidiPlayerTest, TempoChangesSetTheSpanAndWriteTempoRecords)
     EXPECT_EQ(audio.last->division, 480);
 }
 
-TEST_F(MidiPlayerTest, SpanOf57TicksClosesTheBufferOneEventAfterItIsPassed)
-{
+TEST_F(MidiPlayerTest, SpanOf57TicksClosesTheBufferOneEventAfterItIsPassed) {
     // 500000 us per quarter at 480 ticks: 480 * 60000 / 500000 = 57 ticks.
     TrackBuilder t;
     t.Tempo(0, 500000);
@@ -184,29 +194,32 @@ TEST_F(MidiPlayerTest, SpanOf57TicksClosesTheBufferOneEventAfterItIsPassed)
     EXPECT_EQ(h[1].front().delta, 10u);
 }
 
-TEST_F(MidiPlayerTest, SysExAndOtherMetaEventsWriteNoRecordAndLoseNoTime)
-{
-    const auto song = Midi(96, {TrackBuilder().Event(0, {0x90, 60, 1}).Event(10, {0xF0, 2, 0x7E, 0xF7})
-                                    .Event(10, {0xFF, 0x01, 3, 'a', 'b', 'c'}).Event(10, {0x80, 60, 0}).End().bytes});
+TEST_F(MidiPlayerTest, SysExAndOtherMetaEventsWriteNoRecordAndLoseNoTime) {
+    const auto song = Midi(96, {TrackBuilder()
+                                    .Event(0, {0x90, 60, 1})
+                                    .Event(10, {0xF0, 2, 0x7E, 0xF7})
+                                    .Event(10, {0xFF, 0x01, 3, 'a', 'b', 'c'})
+                                    .Event(10, {0x80, 60, 0})
+                                    .End()
+                                    .bytes});
     ASSERT_TRUE(player.Load(song, 0));
     EXPECT_EQ(AllRecords(), (std::vector<Record>{{0, 0x013C90}, {30, 0x3C80}}));
 }
 
-TEST_F(MidiPlayerTest, ATempoOfZeroOrWithoutItsBytesIsIgnored)
-{
-    const auto song = Midi(96, {TrackBuilder().Tempo(0, 0).Event(0, {0xFF, 0x51, 1, 7}).Event(5, {0x90, 60, 1}).End().bytes});
+TEST_F(MidiPlayerTest, ATempoOfZeroOrWithoutItsBytesIsIgnored) {
+    const auto song =
+        Midi(96, {TrackBuilder().Tempo(0, 0).Event(0, {0xFF, 0x51, 1, 7}).Event(5, {0x90, 60, 1}).End().bytes});
     ASSERT_TRUE(player.Load(song, 0));
     EXPECT_EQ(AllRecords(), (std::vector<Record>{{5, 0x013C90}}));
     EXPECT_EQ(player.GetTempo(), 0u);
     EXPECT_EQ(player.GetSpan(), 0u);
 }
 
-TEST_F(MidiPlayerTest, TruncatedEventsFailTheConversionWithTheirTexts)
-{
+TEST_F(MidiPlayerTest, TruncatedEventsFailTheConversionWithTheirTexts) {
     struct Case {
         const char* name;
         std::vector<uint8_t> track;
-        const char* text;   // null: no text
+        const char* text;  // null: no text
     };
     const std::vector<Case> cases = {
         {"sysex length cut", {0x00, 0xF0, 0x81}, "SysEx event truncated (length)"},
@@ -229,11 +242,11 @@ TEST_F(MidiPlayerTest, TruncatedEventsFailTheConversionWithTheirTexts)
     }
 }
 
-TEST_F(MidiPlayerTest, MainVolumeIsReportedAndRecordedPerChannel)
-{
+TEST_F(MidiPlayerTest, MainVolumeIsReportedAndRecordedPerChannel) {
     const plat::WindowId window = plat::CreateMessageWindow(plat::DefaultWindowProc);
     ASSERT_NE(window, 0u);
-    const auto song = Midi(96, {TrackBuilder().Event(0, {0xB3, 7, 127}).Event(0, {0xB5, 7, 64}).Event(0, {0xB5, 10, 64}).End().bytes});
+    const auto song = Midi(
+        96, {TrackBuilder().Event(0, {0xB3, 7, 127}).Event(0, {0xB5, 7, 64}).Event(0, {0xB5, 10, 64}).End().bytes});
     ASSERT_TRUE(player.Load(song, window));
     const auto records = AllRecords();
     ASSERT_EQ(records.size(), 3u);
@@ -242,7 +255,7 @@ TEST_F(MidiPlayerTest, MainVolumeIsReportedAndRecordedPerChannel)
     plat::MidiBuffer* b = audio.last->queued.front();
     player.OnPositionEvent(b, 0);
     player.OnPositionEvent(b, 12);
-    player.OnPositionEvent(b, 1020);   // past the buffer: ignored
+    player.OnPositionEvent(b, 1020);  // past the buffer: ignored
     EXPECT_EQ(player.GetChannelVolume(3), 100);
     EXPECT_EQ(player.GetChannelVolume(5), 50);
     EXPECT_EQ(player.GetChannelVolume(0), 100);
@@ -260,8 +273,7 @@ TEST_F(MidiPlayerTest, MainVolumeIsReportedAndRecordedPerChannel)
     plat::DestroyWindow(window);
 }
 
-TEST_F(MidiPlayerTest, AStopWhoseBuffersNeverComeBackEndsAfterTheWait)
-{
+TEST_F(MidiPlayerTest, AStopWhoseBuffersNeverComeBackEndsAfterTheWait) {
     ASSERT_TRUE(player.Load(sound::ShortSong(), 0));
     ASSERT_TRUE(player.Play(false));
     audio.last->keepsBuffers = true;
@@ -273,8 +285,7 @@ TEST_F(MidiPlayerTest, AStopWhoseBuffersNeverComeBackEndsAfterTheWait)
     EXPECT_EQ(player.GetStopState(), MIDI_STATE_RUNNING);
 }
 
-TEST_F(MidiPlayerTest, SongEndStopsOnlyWhenTheUiThreadServicesIt)
-{
+TEST_F(MidiPlayerTest, SongEndStopsOnlyWhenTheUiThreadServicesIt) {
     ASSERT_TRUE(player.Load(sound::ShortSong(), 0));
     const auto first = AllRecords();
     const auto played = PlayOut();
@@ -287,14 +298,14 @@ TEST_F(MidiPlayerTest, SongEndStopsOnlyWhenTheUiThreadServicesIt)
     EXPECT_EQ(audio.opens, 2) << "stopped with reopen";
     EXPECT_EQ(player.GetStopState(), MIDI_STATE_RUNNING);
     // Rewound before the reopen: the new stream starts at the song's beginning.
-    EXPECT_EQ(audio.last->history.front(), std::vector<Record>(first.begin(), first.begin() + long(audio.last->history.front().size())));
+    EXPECT_EQ(audio.last->history.front(),
+              std::vector<Record>(first.begin(), first.begin() + long(audio.last->history.front().size())));
     EXPECT_TRUE(player.Play(false));
     EXPECT_TRUE(player.IsPlaying());
     (void)played;
 }
 
-TEST_F(MidiPlayerTest, ASongThatFitsOneBufferStillEnds)
-{
+TEST_F(MidiPlayerTest, ASongThatFitsOneBufferStillEnds) {
     ASSERT_TRUE(player.Load(Midi(96, {TrackBuilder().Event(0, {0x90, 60, 1}).End().bytes}), 0));
     ASSERT_EQ(audio.last->history.size(), 2u);
     EXPECT_TRUE(audio.last->history[1].empty()) << "the second buffer goes out empty";
@@ -302,8 +313,7 @@ TEST_F(MidiPlayerTest, ASongThatFitsOneBufferStillEnds)
     EXPECT_FALSE(player.IsPlaying());
 }
 
-TEST_F(MidiPlayerTest, PausePlayAndStop)
-{
+TEST_F(MidiPlayerTest, PausePlayAndStop) {
     ASSERT_TRUE(player.Load(sound::ShortSong(), 0));
     player.Pause();
     EXPECT_FALSE(player.IsPaused()) << "not playing yet";
@@ -329,13 +339,13 @@ TEST_F(MidiPlayerTest, PausePlayAndStop)
     EXPECT_TRUE(player.Stop(false));
 }
 
-TEST_F(MidiPlayerTest, LoopingSongRewindsAndGoesOn)
-{
-    ASSERT_TRUE(player.Load(Midi(96, {TrackBuilder().Event(0, {0x90, 60, 1}).Event(96, {0x80, 60, 0}).End().bytes}), 0));
+TEST_F(MidiPlayerTest, LoopingSongRewindsAndGoesOn) {
+    ASSERT_TRUE(
+        player.Load(Midi(96, {TrackBuilder().Event(0, {0x90, 60, 1}).Event(96, {0x80, 60, 0}).End().bytes}), 0));
     ASSERT_TRUE(player.Play(true));
     for (int i = 0; i < 6; ++i) audio.last->ReturnOne();
     EXPECT_TRUE(player.IsPlaying());
     EXPECT_EQ(audio.last->queued.size(), 2u);
 }
 
-} // namespace
+}  // namespace

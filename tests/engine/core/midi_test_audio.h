@@ -21,8 +21,7 @@ public:
     float GetMasterVolume() override { return 1; }
     bool PlayOneShot(plat::AudioHandle) override { return false; }
     void StopAll() override {}
-    std::unique_ptr<plat::MidiStream> OpenMidiStream(plat::MidiStreamListener* l) override
-    {
+    std::unique_ptr<plat::MidiStream> OpenMidiStream(plat::MidiStreamListener* l) override {
         ++opens;
         auto s = std::make_unique<Stream>(l);
         last = s.get();

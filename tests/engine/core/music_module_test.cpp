@@ -22,8 +22,7 @@ public:
     void Update() override { ProcessMessages(); }
     uint32_t GetId() override { return MODULE_OBJECT; }
     const char* GetName() override { return "ObjectModule"; }
-    int32_t OnMessage(uint32_t message, intptr_t p1, intptr_t) override
-    {
+    int32_t OnMessage(uint32_t message, intptr_t p1, intptr_t) override {
         if (message == OBJMSG_DELIVER_AND_RELEASE) {
             auto* e = reinterpret_cast<ObjectEvent*>(p1);
             events.push_back(*e);
@@ -35,8 +34,7 @@ public:
 };
 
 // Registers a copy of bytes in the resource module under a file name.
-void AddSound(ResourceModule* resources, const char* name, const std::vector<uint8_t>& bytes)
-{
+void AddSound(ResourceModule* resources, const char* name, const std::vector<uint8_t>& bytes) {
     auto* block = static_cast<uint8_t*>(std::malloc(bytes.size()));
     std::memcpy(block, bytes.data(), bytes.size());
     resources->AddMemory(name, block, uint32_t(bytes.size()));
@@ -44,8 +42,7 @@ void AddSound(ResourceModule* resources, const char* name, const std::vector<uin
 
 class MusicModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         plat::SetClock(&clock);
         core = std::make_unique<GameCore>();
         resources = new ResourceModule;
@@ -58,22 +55,19 @@ protected:
         AddSound(resources, "song.mid", sound::ShortSong());
         AddSound(resources, "broken.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'J', 'U', 'N', 'K'});
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         core.reset();
         plat::SetClock(nullptr);
     }
     // Runs the engine's 5 ms ticks for ms milliseconds.
-    void Run(uint32_t ms)
-    {
+    void Run(uint32_t ms) {
         for (uint32_t t = 0; t < ms; t += 5) {
             clock.Advance(5);
             core->Tick();
         }
     }
     static ObjectEvent Notify(uint32_t code) { return MakeObjectEvent(7, code, 1, 2); }
-    std::vector<uint32_t> Codes() const
-    {
+    std::vector<uint32_t> Codes() const {
         std::vector<uint32_t> codes;
         for (const auto& e : scene->events) codes.push_back(e.code);
         return codes;
@@ -86,8 +80,7 @@ protected:
     MusicModule* music = nullptr;
 };
 
-TEST_F(MusicModuleTest, IdentityAndMessages)
-{
+TEST_F(MusicModuleTest, IdentityAndMessages) {
     EXPECT_EQ(music->GetId(), 1004u);
     EXPECT_STREQ(music->GetName(), "MusicModule");
     EXPECT_EQ(music->GetQueueLimit(), 8096u);
@@ -95,8 +88,7 @@ TEST_F(MusicModuleTest, IdentityAndMessages)
     EXPECT_EQ(music->GetInterval(), 100u);
 }
 
-TEST_F(MusicModuleTest, RepeatCountsPlayTheSoundThatOftenThenNotifyOnce)
-{
+TEST_F(MusicModuleTest, RepeatCountsPlayTheSoundThatOftenThenNotifyOnce) {
     struct Case {
         uint32_t repeat;
         uint32_t runs;
@@ -121,8 +113,7 @@ TEST_F(MusicModuleTest, RepeatCountsPlayTheSoundThatOftenThenNotifyOnce)
     }
 }
 
-TEST_F(MusicModuleTest, PlayingANameTwiceSharesTheStreamAndListsItTwice)
-{
+TEST_F(MusicModuleTest, PlayingANameTwiceSharesTheStreamAndListsItTwice) {
     const uint32_t a = music->PlaySound("tick", 1, nullptr);
     const uint32_t b = music->PlaySound("tick.wav", 1, nullptr);
     EXPECT_EQ(a, b);
@@ -132,8 +123,7 @@ TEST_F(MusicModuleTest, PlayingANameTwiceSharesTheStreamAndListsItTwice)
     EXPECT_EQ(music->GetPlayingCount(), 0u);
 }
 
-TEST_F(MusicModuleTest, StopsPostTheirEventsAtOnce)
-{
+TEST_F(MusicModuleTest, StopsPostTheirEventsAtOnce) {
     const ObjectEvent n1 = Notify(1), n2 = Notify(2), n3 = Notify(3), none = Notify(0);
     const uint32_t ch = music->PlaySound("tick", 5, &n1);
     music->ChannelStop(ch);
@@ -151,8 +141,7 @@ TEST_F(MusicModuleTest, StopsPostTheirEventsAtOnce)
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{1, 2, 3})) << "a code of 0 posts nothing";
 }
 
-TEST_F(MusicModuleTest, StoppingAChannelEndsEveryEntryItHas)
-{
+TEST_F(MusicModuleTest, StoppingAChannelEndsEveryEntryItHas) {
     // The same name played twice shares one channel; a stop must not leave the second entry,
     // whose runs to go would start the channel again at the next update.
     const ObjectEvent n1 = Notify(11), n2 = Notify(12), other = Notify(13);
@@ -170,8 +159,7 @@ TEST_F(MusicModuleTest, StoppingAChannelEndsEveryEntryItHas)
     EXPECT_EQ(codes[1], 12u);
 }
 
-TEST_F(MusicModuleTest, PauseKeepsTheEntryAndResumeGoesOnWhereItWas)
-{
+TEST_F(MusicModuleTest, PauseKeepsTheEntryAndResumeGoesOnWhereItWas) {
     const ObjectEvent n = Notify(9);
     const uint32_t ch = music->PlaySound("tick", 1, &n);
     Run(60);
@@ -187,8 +175,7 @@ TEST_F(MusicModuleTest, PauseKeepsTheEntryAndResumeGoesOnWhereItWas)
     EXPECT_EQ(Codes(), std::vector<uint32_t>{9});
 }
 
-TEST_F(MusicModuleTest, VolumesAndChannelAttributes)
-{
+TEST_F(MusicModuleTest, VolumesAndChannelAttributes) {
     EXPECT_FLOAT_EQ(music->GetVolume(), 1.0f);
     music->SetVolume(0.25f);
     EXPECT_FLOAT_EQ(music->GetVolume(), 0.25f);
@@ -205,8 +192,7 @@ TEST_F(MusicModuleTest, VolumesAndChannelAttributes)
     EXPECT_FALSE(MusicModule::SetChannelAttribute(music, 999, CHANNEL_ATTRIB_VOLUME, 0.5f));
 }
 
-TEST_F(MusicModuleTest, MutedPlaysNothingByNameButStillByKey)
-{
+TEST_F(MusicModuleTest, MutedPlaysNothingByNameButStillByKey) {
     music->SetMuted(true);
     EXPECT_EQ(music->PlaySound("tick", 1, nullptr), 0u);
     EXPECT_EQ(music->GetPlayingCount(), 0u);
@@ -222,8 +208,7 @@ TEST_F(MusicModuleTest, MutedPlaysNothingByNameButStillByKey)
 
 // An unloaded sound plays no more: its entries go with it (their events posted), also those
 // that would repeat for ever.
-TEST_F(MusicModuleTest, UnloadingASoundEndsItsEntries)
-{
+TEST_F(MusicModuleTest, UnloadingASoundEndsItsEntries) {
     const ObjectEvent tick = Notify(11), song = Notify(12), other = Notify(13);
     music->PlaySound("tick", 0, &tick);
     music->PlaySound("song", 0, &song);
@@ -238,8 +223,7 @@ TEST_F(MusicModuleTest, UnloadingASoundEndsItsEntries)
     EXPECT_EQ(music->IsChannelActive(kept), plat::kAudioPlaying) << "other sounds play on";
 }
 
-TEST_F(MusicModuleTest, UnknownAndRefusedSoundsAnswer0AndLeaveTheSongAlone)
-{
+TEST_F(MusicModuleTest, UnknownAndRefusedSoundsAnswer0AndLeaveTheSongAlone) {
     EXPECT_EQ(music->PlaySound("song", 1, nullptr), 0u);
     MidiStreamPlayer* player = music->GetMidiPlayer();
     ASSERT_NE(player, nullptr);
@@ -259,8 +243,7 @@ TEST_F(MusicModuleTest, UnknownAndRefusedSoundsAnswer0AndLeaveTheSongAlone)
     EXPECT_EQ(music->GetMidiPlayer(), nullptr);
 }
 
-TEST_F(MusicModuleTest, MidiSongPlaysOnTheSilentBackendUntilItsEnd)
-{
+TEST_F(MusicModuleTest, MidiSongPlaysOnTheSilentBackendUntilItsEnd) {
     const ObjectEvent n = Notify(44);
     EXPECT_EQ(music->PlaySound("song", 2, &n), 0u);
     EXPECT_EQ(music->IsChannelActive(MIDI_CHANNEL), 1);
@@ -275,8 +258,7 @@ TEST_F(MusicModuleTest, MidiSongPlaysOnTheSilentBackendUntilItsEnd)
     EXPECT_EQ(music->GetMidiPlayer()->GetStopState(), MIDI_STATE_RUNNING) << "stopped and ready again";
 }
 
-TEST_F(MusicModuleTest, MidiChannelOperations)
-{
+TEST_F(MusicModuleTest, MidiChannelOperations) {
     music->PlaySound("song", 1, nullptr);
     MidiStreamPlayer* player = music->GetMidiPlayer();
     music->ChannelPause(MIDI_CHANNEL);
@@ -292,15 +274,13 @@ TEST_F(MusicModuleTest, MidiChannelOperations)
     EXPECT_EQ(music->GetPlayingCount(), 0u);
 }
 
-TEST_F(MusicModuleTest, ShutdownStopsAndFreesEverything)
-{
+TEST_F(MusicModuleTest, ShutdownStopsAndFreesEverything) {
     music->PlaySound("tick", 1, nullptr);
     music->PlaySound("song", 1, nullptr);
     ASSERT_EQ(core->UnloadModule(MODULE_MUSIC), AURELON_RETURN_OK);
 }
 
-TEST(MusicModuleStart, FailsWithoutResourcesAndRunsSilentlyHeadless)
-{
+TEST(MusicModuleStart, FailsWithoutResourcesAndRunsSilentlyHeadless) {
     GameCore core;
     EXPECT_NE(core.LoadModule(new MusicModule, true, false), AURELON_RETURN_OK);
     ASSERT_EQ(core.LoadModule(new ResourceModule, true, true), AURELON_RETURN_OK);
@@ -313,8 +293,7 @@ TEST(MusicModuleStart, FailsWithoutResourcesAndRunsSilentlyHeadless)
 }
 
 // The device backend under SDL's dummy driver: a WAV and a MIDI song play to their ends.
-TEST(MusicModuleDevice, PlaysAWavAndAMidiSongToTheEnd)
-{
+TEST(MusicModuleDevice, PlaysAWavAndAMidiSongToTheEnd) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     GameCore core;
     auto* resources = new ResourceModule;
@@ -350,4 +329,4 @@ TEST(MusicModuleDevice, PlaysAWavAndAMidiSongToTheEnd)
     EXPECT_EQ(music->IsChannelActive(MIDI_CHANNEL), 0);
 }
 
-} // namespace
+}  // namespace

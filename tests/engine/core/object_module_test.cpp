@@ -100,8 +100,7 @@ TEST_F(SceneTest, HiddenOrInactiveObjectsStayOutOfTheDrawOrderUntilRefreshed) {
     EXPECT_EQ(scene->HitTest(100, 100), hidden);
     scene->RedrawAll();
     ASSERT_EQ(paint->frames.size(), 2u);
-    EXPECT_EQ(paint->frames[1].pictures,
-              (std::vector<PictureHandle*>{hidden->GetPicture(), inactive->GetPicture()}));
+    EXPECT_EQ(paint->frames[1].pictures, (std::vector<PictureHandle*>{hidden->GetPicture(), inactive->GetPicture()}));
 }
 
 TEST_F(SceneTest, DrawOrderIsLayerThenDepthThenId) {
@@ -123,8 +122,8 @@ TEST_F(SceneTest, DrawOrderIsLayerThenDepthThenId) {
     EXPECT_EQ(scene->GetDrawIndex(c->GetId()), 2);
     scene->RedrawAll();
     ASSERT_EQ(paint->frames.size(), 1u);
-    EXPECT_EQ(paint->frames[0].pictures, (std::vector<PictureHandle*>{b->GetPicture(), d->GetPicture(),
-                                                                      a->GetPicture(), c->GetPicture()}));
+    EXPECT_EQ(paint->frames[0].pictures,
+              (std::vector<PictureHandle*>{b->GetPicture(), d->GetPicture(), a->GetPicture(), c->GetPicture()}));
 }
 
 TEST_F(SceneTest, SendAnswersAtOncePostWaitsForTheNextUpdate) {
@@ -135,12 +134,11 @@ TEST_F(SceneTest, SendAnswersAtOncePostWaitsForTheNextUpdate) {
     ASSERT_EQ(log.handled.size(), 1u);
 
     sender->PostEvent(&ev);
-    ev.code = 80000002;   // the caller's record may be reused at once
+    ev.code = 80000002;  // the caller's record may be reused at once
     sender->PostEvent(&ev);
     EXPECT_EQ(log.handled.size(), 1u);
     Step();
-    EXPECT_EQ(log.handled, (std::vector<std::pair<uint32_t, uint32_t>>{
-                               {2, 80000001}, {2, 80000001}, {2, 80000002}}));
+    EXPECT_EQ(log.handled, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 80000001}, {2, 80000001}, {2, 80000002}}));
     ev.target = 99;
     EXPECT_EQ(sender->SendEvent(&ev), 0u) << "no such object";
 }
@@ -165,9 +163,10 @@ TEST_F(SceneTest, PostingToAnObjectRemovedBeforeTheUpdateDeliversNothing) {
     sender->PostEvent(&note);
     scene->RemoveObject(gone->GetId());
     Step();
-    ObjectEvent dropped = MakeObjectEvent(sender->GetId(), EVT_NOTIFY_2, reinterpret_cast<intptr_t>(std::malloc(16)), 0);
+    ObjectEvent dropped =
+        MakeObjectEvent(sender->GetId(), EVT_NOTIFY_2, reinterpret_cast<intptr_t>(std::malloc(16)), 0);
     sender->PostEvent(&dropped);
-    core.reset();   // unloads the scene with the copy still queued
+    core.reset();  // unloads the scene with the copy still queued
 }
 
 TEST_F(SceneTest, RemovalNowOrByPostedMessageAndFromInsideAHandler) {
@@ -183,10 +182,10 @@ TEST_F(SceneTest, RemovalNowOrByPostedMessageAndFromInsideAHandler) {
     EXPECT_EQ(log.destroyed, std::vector<uint32_t>{1});
     EXPECT_EQ(scene->FindObject(1), nullptr);
     EXPECT_EQ(scene->GetDirtyRects(), (Rects{{90, 90, 110, 110}})) << "its area is redrawn";
-    scene->RemoveObject(1);   // unknown now: nothing
+    scene->RemoveObject(1);  // unknown now: nothing
 
     core->PostMessage(MODULE_OBJECT, OBJMSG_REMOVE_OBJECT, reinterpret_cast<intptr_t>(b), 0);
-    core->PostMessage(MODULE_OBJECT, OBJMSG_REMOVE_OBJECT, reinterpret_cast<intptr_t>(b), 0);   // gone by then
+    core->PostMessage(MODULE_OBJECT, OBJMSG_REMOVE_OBJECT, reinterpret_cast<intptr_t>(b), 0);  // gone by then
     EXPECT_NE(scene->FindObject(2), nullptr);
     // A handler removing another object (and, through it, its component) while it runs.
     Box* d = Add(400, 100, 4, 4);
@@ -216,7 +215,9 @@ TEST_F(SceneTest, DirtyRectanglesMergeByTheRules) {
         {"same column far below: union", {{10, 10, 20, 20}}, {10, 300, 20, 310}, {{10, 10, 20, 310}}},
         {"same row: union", {{10, 10, 20, 20}}, {500, 10, 600, 20}, {{10, 10, 600, 20}}},
         {"unrelated: appended", {{10, 10, 20, 20}}, {30, 30, 40, 45}, {{10, 10, 20, 20}, {30, 30, 40, 45}}},
-        {"first matching entry only", {{0, 0, 5, 5}, {10, 10, 20, 20}, {30, 30, 40, 40}}, {10, 30, 20, 40},
+        {"first matching entry only",
+         {{0, 0, 5, 5}, {10, 10, 20, 20}, {30, 30, 40, 40}},
+         {10, 30, 20, 40},
          {{0, 0, 5, 5}, {10, 10, 20, 40}, {30, 30, 40, 40}}},
         {"clipped to the view", {}, {-50, -50, 10, 10}, {{0, 0, 10, 10}}},
         {"outside the view: nothing", {}, {900, 10, 950, 20}, {}},
@@ -224,7 +225,7 @@ TEST_F(SceneTest, DirtyRectanglesMergeByTheRules) {
     };
     for (const Case& c : cases) {
         scene->SetMinimisedQuery([] { return false; });
-        scene->Redraw();   // empties the list
+        scene->Redraw();  // empties the list
         for (const EntityRect& r : c.before) scene->AddDirtyRect(r);
         ASSERT_EQ(scene->GetDirtyRects(), c.before) << c.name;
         scene->AddDirtyRect(c.added);
@@ -256,7 +257,7 @@ TEST_F(SceneTest, OneRedrawListsWhatMeetsTheDirtyAreaBackToFront) {
 
     // A moved view: rectangles and item positions are relative to its top-left.
     scene->SetViewCentre(500, 300);
-    Step();   // a view change redraws everything in view
+    Step();  // a view change redraws everything in view
     paint->frames.clear();
     mover->MoveBy(0, 50);
     mover->Refresh();
@@ -349,7 +350,8 @@ TEST_F(SceneTest, InputEventsGoBackToTheInputModuleDeliveredOrDropped) {
     scene->OnMessage(OBJMSG_DELIVER_INPUT, reinterpret_cast<intptr_t>(handled), 0);
     scene->ReleaseMessage(ModuleMessage{MODULE_OBJECT, OBJMSG_DELIVER_INPUT, reinterpret_cast<intptr_t>(dropped), 0});
     Step();
-    EXPECT_EQ(input->freed, (std::vector<intptr_t>{reinterpret_cast<intptr_t>(handled), reinterpret_cast<intptr_t>(dropped)}));
+    EXPECT_EQ(input->freed,
+              (std::vector<intptr_t>{reinterpret_cast<intptr_t>(handled), reinterpret_cast<intptr_t>(dropped)}));
     EXPECT_EQ(log.handled, (std::vector<std::pair<uint32_t, uint32_t>>{{a->GetId(), 80000005}}));
 }
 

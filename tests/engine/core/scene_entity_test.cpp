@@ -16,37 +16,30 @@ class FakeScene : public SceneHost {
 public:
     uint32_t GetId() override { return MODULE_OBJECT; }
     const char* GetName() override { return "ObjectModule"; }
-    int32_t OnMessage(uint32_t message, intptr_t p1, intptr_t) override
-    {
+    int32_t OnMessage(uint32_t message, intptr_t p1, intptr_t) override {
         messages.push_back(message);
         if (message == OBJMSG_SEND_EVENT || message == OBJMSG_POST_EVENT) {
             const ObjectEvent* ev = reinterpret_cast<const ObjectEvent*>(p1);
             auto it = objects.find(ev->target);
             return it == objects.end() ? 0 : static_cast<int32_t>(it->second->HandleEvent(ev));
         }
-        if (message == OBJMSG_INVALIDATE)
-            invalidated.push_back(reinterpret_cast<SceneEntity*>(p1));
-        if (message == OBJMSG_REMOVE_OBJECT)
-            removed.push_back(reinterpret_cast<SceneEntity*>(p1));
+        if (message == OBJMSG_INVALIDATE) invalidated.push_back(reinterpret_cast<SceneEntity*>(p1));
+        if (message == OBJMSG_REMOVE_OBJECT) removed.push_back(reinterpret_cast<SceneEntity*>(p1));
         return 0;
     }
-    double GetTopDepth(uint32_t layer) override
-    {
+    double GetTopDepth(uint32_t layer) override {
         double top = 0.0;
         for (auto& [id, e] : objects)
-            if (e->GetLayer() == layer && e->GetZ() > top)
-                top = e->GetZ();
+            if (e->GetLayer() == layer && e->GetZ() > top) top = e->GetZ();
         return top;
     }
-    void AddObject(SceneEntity* object, SceneEntity* parent) override
-    {
+    void AddObject(SceneEntity* object, SceneEntity* parent) override {
         owned.emplace_back(object);
         Add(object);
         object->SetParent(parent);
     }
     // Attaches an entity the test keeps.
-    void Add(SceneEntity* e)
-    {
+    void Add(SceneEntity* e) {
         uint32_t id = nextId++;
         e->Attach(GetCore(), id);
         e->SetZ(id - 10000.0);
@@ -62,31 +55,25 @@ public:
 
 class EntityTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_scene = new FakeScene;
         ASSERT_EQ(m_core.LoadModule(m_scene, true, false), AURELON_RETURN_OK);
     }
     // An entity in the scene, centred at (x, y).
-    std::unique_ptr<SceneEntity> Make(double x, double y, double w, double h)
-    {
+    std::unique_ptr<SceneEntity> Make(double x, double y, double w, double h) {
         auto e = std::make_unique<SceneEntity>();
         m_scene->Add(e.get());
         e->MoveTo(x, y);
         e->SetSize(w, h);
         return e;
     }
-    void TearDown() override
-    {
-        m_scene->objects.clear();
-    }
+    void TearDown() override { m_scene->objects.clear(); }
 
     GameCore m_core;
     FakeScene* m_scene = nullptr;
 };
 
-TEST_F(EntityTest, NewEntityDefaults)
-{
+TEST_F(EntityTest, NewEntityDefaults) {
     SceneEntity e;
     EXPECT_EQ(e.GetX(), -100000.0);
     EXPECT_EQ(e.GetY(), -100000.0);
@@ -97,11 +84,10 @@ TEST_F(EntityTest, NewEntityDefaults)
     EXPECT_EQ(e.GetId(), 0u);
     EXPECT_FALSE(e.IsAttached());
     ObjectEvent ev = MakeObjectEvent(10001, EVT_ACTIVATE, 0, 0);
-    EXPECT_EQ(e.SendEvent(&ev), 0u);   // not in the scene: nothing sent
+    EXPECT_EQ(e.SendEvent(&ev), 0u);  // not in the scene: nothing sent
 }
 
-TEST_F(EntityTest, HitTestCases)
-{
+TEST_F(EntityTest, HitTestCases) {
     struct Case {
         const char* name;
         double x, y, w, h, angle;
@@ -128,14 +114,12 @@ TEST_F(EntityTest, HitTestCases)
         SCOPED_TRACE(c.name);
         auto e = Make(c.x, c.y, c.w, c.h);
         e->SetAngle(c.angle);
-        if (c.clip)
-            e->SetRect(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+        if (c.clip) e->SetRect(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
         EXPECT_EQ(e->HitTest(c.px, c.py), c.hit);
     }
 }
 
-TEST_F(EntityTest, ScaledEntityHitsItsNewArea)
-{
+TEST_F(EntityTest, ScaledEntityHitsItsNewArea) {
     auto e = Make(100, 100, 10, 10);
     EXPECT_FALSE(e->HitTest(108, 100));
     e->Scale(2.0, 1.0);
@@ -147,8 +131,7 @@ TEST_F(EntityTest, ScaledEntityHitsItsNewArea)
 // A 20 x 20 picture whose only opaque pixels are (5, 5) and (19, 19).
 class PictureFixture {
 public:
-    PictureFixture()
-    {
+    PictureFixture() {
         image.serial = 7;
         image.width = 20;
         image.height = 20;
@@ -172,25 +155,24 @@ public:
     PictureInfo info;
 };
 
-TEST_F(EntityTest, PixelHitsFollowAlphaAtTheScaledPixel)
-{
+TEST_F(EntityTest, PixelHitsFollowAlphaAtTheScaledPixel) {
     PictureFixture pic;
     auto e = std::make_unique<PictureEntity>();
     m_scene->Add(e.get());
     e->MoveTo(100, 100);
     e->AddFlags(EF_PIXEL_HIT);
-    EXPECT_FALSE(e->HitTest(100, 100));   // no picture info yet: zero size
+    EXPECT_FALSE(e->HitTest(100, 100));  // no picture info yet: zero size
     e->SetPicture(&pic.info, true);
     EXPECT_EQ(e->GetWidth(), 20.0);
-    e->SetSize(40, 40);                   // shown at twice its size
+    e->SetSize(40, 40);  // shown at twice its size
     // Top-left corner is (80, 80): (90, 90) is picture pixel (5, 5).
     EXPECT_TRUE(e->HitTest(90, 90));
     EXPECT_TRUE(e->HitTest(91, 91));
-    EXPECT_FALSE(e->HitTest(92, 90));     // pixel (6, 5) is transparent
-    EXPECT_TRUE(e->HitTest(119, 119));    // pixel (19, 19)
-    EXPECT_FALSE(e->HitTest(120, 120));   // outside the bounds
+    EXPECT_FALSE(e->HitTest(92, 90));    // pixel (6, 5) is transparent
+    EXPECT_TRUE(e->HitTest(119, 119));   // pixel (19, 19)
+    EXPECT_FALSE(e->HitTest(120, 120));  // outside the bounds
 
-    SceneEntity plain;                    // pixel test without a picture: never a hit
+    SceneEntity plain;  // pixel test without a picture: never a hit
     plain.MoveTo(100, 100);
     plain.SetSize(40, 40);
     plain.AddFlags(EF_PIXEL_HIT);
@@ -202,16 +184,15 @@ TEST_F(EntityTest, PixelHitsFollowAlphaAtTheScaledPixel)
     EXPECT_FALSE(e->HitTest(90, 90));
 }
 
-TEST_F(EntityTest, DepthAndLayerLimitsAndOrder)
-{
+TEST_F(EntityTest, DepthAndLayerLimitsAndOrder) {
     auto a = Make(0, 0, 10, 10);
     auto b = Make(0, 0, 10, 10);
-    EXPECT_EQ(a->GetZ(), 1.0);   // id - 10000
+    EXPECT_EQ(a->GetZ(), 1.0);  // id - 10000
     EXPECT_EQ(b->GetZ(), 2.0);
     a->BringToTop();
     EXPECT_EQ(a->GetZ(), 3.0);
     b->SetLayer(5);
-    a->BringToTop();             // b no longer shares its layer: its own depth + 1
+    a->BringToTop();  // b no longer shares its layer: its own depth + 1
     EXPECT_EQ(a->GetZ(), 4.0);
 
     a->SetZ(0);
@@ -235,8 +216,7 @@ TEST_F(EntityTest, DepthAndLayerLimitsAndOrder)
     high->SetZ(600);
     SceneEntity* picked = nullptr;
     for (SceneEntity* e : {low.get(), mid.get(), high.get()}) {
-        if (!e->HitTest(50, 50))
-            continue;
+        if (!e->HitTest(50, 50)) continue;
         if (!picked || e->GetLayer() > picked->GetLayer() ||
             (e->GetLayer() == picked->GetLayer() && e->GetZ() > picked->GetZ()))
             picked = e;
@@ -244,8 +224,7 @@ TEST_F(EntityTest, DepthAndLayerLimitsAndOrder)
     EXPECT_EQ(picked, high.get());
 }
 
-TEST_F(EntityTest, ComponentsFollowTheirOwner)
-{
+TEST_F(EntityTest, ComponentsFollowTheirOwner) {
     auto owner = Make(100, 100, 40, 40);
     auto follower = Make(120, 100, 10, 10);
     auto still = Make(0, 0, 10, 10);
@@ -261,7 +240,7 @@ TEST_F(EntityTest, ComponentsFollowTheirOwner)
     EXPECT_NEAR(follower->GetX(), 105.0000265, 1e-6);
     EXPECT_EQ(still->GetX(), 0.0);
 
-    owner->SetSize(80, 20);      // a scale of 2 and 0.5 for CF_SIZE
+    owner->SetSize(80, 20);  // a scale of 2 and 0.5 for CF_SIZE
     EXPECT_EQ(follower->GetWidth(), 20.0);
     EXPECT_EQ(follower->GetHeight(), 5.0);
     owner->SetAlpha(0.5);
@@ -302,8 +281,7 @@ TEST_F(EntityTest, ComponentsFollowTheirOwner)
     EXPECT_EQ(owner->GetRect().bottom, 14);
 }
 
-TEST_F(EntityTest, KeepActiveStateRestoresOnlyWhatWasActive)
-{
+TEST_F(EntityTest, KeepActiveStateRestoresOnlyWhatWasActive) {
     auto owner = Make(0, 0, 1, 1);
     auto wasActive = Make(0, 0, 1, 1);
     auto wasInactive = Make(0, 0, 1, 1);
@@ -317,8 +295,7 @@ TEST_F(EntityTest, KeepActiveStateRestoresOnlyWhatWasActive)
     EXPECT_EQ(wasInactive->IsActive(), 0);
 }
 
-TEST_F(EntityTest, DestroyedOwnerReleasesItsComponents)
-{
+TEST_F(EntityTest, DestroyedOwnerReleasesItsComponents) {
     auto keep = Make(0, 0, 1, 1);
     auto drop = Make(0, 0, 1, 1);
     {
@@ -329,27 +306,25 @@ TEST_F(EntityTest, DestroyedOwnerReleasesItsComponents)
         inner->AttachComponent(owner.get(), 0);
         m_scene->objects.erase(owner->GetId());
         owner.reset();
-        EXPECT_TRUE(inner->GetComponents().empty());   // left its own owner
+        EXPECT_TRUE(inner->GetComponents().empty());  // left its own owner
     }
     EXPECT_EQ(keep->GetOwner(), nullptr);
     EXPECT_EQ(drop->GetOwner(), nullptr);
     EXPECT_EQ(m_scene->removed, (std::vector<SceneEntity*>{drop.get()}));
 }
 
-TEST_F(EntityTest, BindingsAndTheBaseEventHandler)
-{
+TEST_F(EntityTest, BindingsAndTheBaseEventHandler) {
     auto e = Make(10, 10, 4, 4);
     auto target = Make(0, 0, 1, 1);
     e->BindEvent(EVT_NOTIFY, target->GetId(), EVT_NOTIFY, 0, 0);
     EXPECT_FALSE(e->IsInputEnabled());
     e->BindEvent(EVT_CLICK, target->GetId(), 80000001, 1, 0);
     EXPECT_TRUE(e->IsInputEnabled());
-    e->BindEvent(EVT_CLICK, target->GetId(), 80000001, 2, 0);   // duplicate: ignored
+    e->BindEvent(EVT_CLICK, target->GetId(), 80000001, 2, 0);  // duplicate: ignored
     e->BindEvent(EVT_CLICK, target->GetId(), 80000002, 3, 0);
     std::vector<intptr_t> walked;
     int32_t index = 0;
-    while (ObjectEvent* ev = e->NextEventBinding(EVT_CLICK, &index))
-        walked.push_back(ev->p1);
+    while (ObjectEvent* ev = e->NextEventBinding(EVT_CLICK, &index)) walked.push_back(ev->p1);
     EXPECT_EQ(walked, (std::vector<intptr_t>{1, 3}));
 
     // Components with CF_INPUT_BINDINGS receive input bindings made afterwards.
@@ -393,13 +368,12 @@ TEST_F(EntityTest, BindingsAndTheBaseEventHandler)
     EXPECT_EQ(e->GetParent(), e.get());
 }
 
-TEST(PictureEntityTest, FrameTimingNeverLoops)
-{
+TEST(PictureEntityTest, FrameTimingNeverLoops) {
     PictureEntity fresh;
     EXPECT_EQ(fresh.GetFrameCount(), 0u);
     EXPECT_EQ(fresh.GetTotalDuration(), 0u);
     EXPECT_EQ(fresh.SetFrame(3), 0u);
-    EXPECT_EQ(fresh.GetDurationBetween(1, 3), 0u);   // no frames: 0, not an endless walk
+    EXPECT_EQ(fresh.GetDurationBetween(1, 3), 0u);  // no frames: 0, not an endless walk
     EXPECT_EQ(fresh.GetDurationBetween(5, -7), 0u);
 
     std::vector<uint8_t> pixels(4 * 4 * 4 * 4, 0);
@@ -423,7 +397,7 @@ TEST(PictureEntityTest, FrameTimingNeverLoops)
     PictureEntity e;
     e.SetSize(9, 9);
     e.SetPicture(&info, false);
-    EXPECT_EQ(e.GetWidth(), 9.0);   // no resize asked
+    EXPECT_EQ(e.GetWidth(), 9.0);  // no resize asked
     EXPECT_EQ(e.GetTotalDuration(), 450u);
 
     struct Case {
@@ -431,14 +405,12 @@ TEST(PictureEntityTest, FrameTimingNeverLoops)
         uint32_t ms;
     };
     const Case cases[] = {
-        {1, 3, 300}, {3, 1, 150}, {2, 2, 0}, {0, 3, 400},
-        {5, 7, 300},     // taken modulo 4: frames 1 to 3
-        {7, 1, 150},     // 3 to 1
-        {-1, 1, 150},    // -1 is frame 3
-        {100000, 99999, 400},   // frames 0 to 3
+        {1, 3, 300},          {3, 1, 150}, {2, 2, 0}, {0, 3, 400}, {5, 7, 300},  // taken modulo 4: frames 1 to 3
+        {7, 1, 150},                                                             // 3 to 1
+        {-1, 1, 150},                                                            // -1 is frame 3
+        {100000, 99999, 400},                                                    // frames 0 to 3
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(e.GetDurationBetween(c.from, c.to), c.ms) << c.from << " -> " << c.to;
+    for (const Case& c : cases) EXPECT_EQ(e.GetDurationBetween(c.from, c.to), c.ms) << c.from << " -> " << c.to;
 
     EXPECT_EQ(e.SetFrame(6), 200u);
     EXPECT_EQ(e.GetCurrentFrame(), 2u);
@@ -451,4 +423,4 @@ TEST(PictureEntityTest, FrameTimingNeverLoops)
     EXPECT_EQ(out.blendColor, 0x00FF00u);
 }
 
-} // namespace
+}  // namespace

@@ -101,9 +101,9 @@ private:
 class SceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_home = std::filesystem::temp_directory_path() /
-                 ("kwzp_scene_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_home =
+            std::filesystem::temp_directory_path() / ("kwzp_scene_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_home);
         ::setenv("KWZP_HOME", m_home.c_str(), 1);
         plat::SetClock(&clock);

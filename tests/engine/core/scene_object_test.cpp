@@ -89,7 +89,7 @@ TEST_F(SceneObjectTest, SettingsGoToTheCoreAndAnswerMinusTwoWithoutOne) {
     SceneObject loose;
     EXPECT_EQ(loose.GetConfigInt(3), -2);
     EXPECT_EQ(loose.GetConfigString(7), nullptr);
-    loose.SetConfigInt(1, 1);   // nothing to set, nothing fails
+    loose.SetConfigInt(1, 1);  // nothing to set, nothing fails
     EXPECT_EQ(loose.Now(), 0u);
 }
 
@@ -199,7 +199,7 @@ TEST_F(SceneObjectTest, ObjectsAreCreatedUnderTheObjectAndFoundByNameInAddingOrd
     root->GetPictureInfo(&pic, "Face", 0);
     PictureEntity* p = root->CreatePicture(&pic);
     ASSERT_TRUE(a && s && p);
-    EXPECT_EQ(a->GetParent(), root->GetParent());   // the scene's rule for the parent it records
+    EXPECT_EQ(a->GetParent(), root->GetParent());  // the scene's rule for the parent it records
     EXPECT_EQ(p->GetWidth(), 2.0);
     EXPECT_EQ(s->GetType(), OBJTYPE_SURFACE);
     a->SetName("InputBar");
@@ -241,7 +241,7 @@ TEST_F(SceneObjectTest, TheSecondStepOfAGroupStartsWhenTheFirstHasFinished) {
     const ObjectEvent doneB = EventTo(root, 80000002);
     const ObjectEvent doneC = EventTo(root, 80000003);
     ASSERT_NE(root->BeginGroup(), nullptr);
-    root->FadeTo(a, 0.5, 1.0, 30, &doneA);   // three ticks
+    root->FadeTo(a, 0.5, 1.0, 30, &doneA);  // three ticks
     root->StartTimer(200, &doneB);
     ASSERT_NE(root->NextGroup(), nullptr);
     root->SetActiveLater(b, false, &doneC);
@@ -282,7 +282,7 @@ TEST_F(SceneObjectTest, RepeatEventCatchesUpOnMissedPeriodsAndStopsAtItsCount) {
     const ObjectEvent ev = EventTo(root, 80000002);
     const uint64_t id = root->RepeatEvent(100, 3, &ev);
     ASSERT_NE(id, 0u);
-    Step(11);   // first tick: elapsed 0
+    Step(11);  // first tick: elapsed 0
     EXPECT_EQ(Count(root, 80000002), 0);
     Step(250);  // elapsed 250: two due
     EXPECT_EQ(Count(root, 80000002), 2);
@@ -308,7 +308,7 @@ TEST_F(SceneObjectTest, RefusedStartsAnswerZero) {
     EXPECT_EQ(root->FadeTo(p, 0.0, 0.2, 30, nullptr), 0u);
     EXPECT_EQ(root->Animate(nullptr, 3, 1, 0, 0, nullptr), 0u);
     EXPECT_EQ(root->Flip(nullptr, 10, 180, nullptr, 30, nullptr), 0u);
-    EXPECT_NE(root->PlaySoundLater("0123456789012345678901234567890", 1, nullptr), 0u);   // 31 bytes fit
+    EXPECT_NE(root->PlaySoundLater("0123456789012345678901234567890", 1, nullptr), 0u);  // 31 bytes fit
     EXPECT_EQ(root->PlaySoundLater("01234567890123456789012345678901", 1, nullptr), 0u);
     const uint8_t big[61] = {};
     EXPECT_EQ(root->CallLater([](const uint8_t*) {}, big, 61), 0u);
@@ -346,7 +346,7 @@ TEST_F(SceneObjectTest, ActionIdsBeyondThirtyOneBitsAreCancelledWhole) {
     EXPECT_GE(idB, 0x100000000ull);
     root->CancelAction(idA);
     root->CancelAction(idB);
-    root->CancelAction(idC + 1);   // no such action: nothing changes
+    root->CancelAction(idC + 1);  // no such action: nothing changes
     for (int i = 0; i < 6; ++i) Step(50);
     EXPECT_EQ(Count(root, 80000001), 0);
     EXPECT_EQ(Count(root, 80000002), 0);
@@ -373,10 +373,10 @@ TEST_F(SceneObjectTest, BlinkBouncesBetweenItsBoundsAndCountsTurnsAtTheTop) {
     root->Blink(p, 0.25, 2, 10, 1.0, 0.0, &done);
     const std::vector<double> expected = {0.75, 1.0, 1.0, 0.75, 0.5, 0.25, 0.0, 0.25, 0.5, 0.75, 1.0, 1.0};
     std::vector<double> alphas;
-    Step(11);   // first tick
+    Step(11);  // first tick
     alphas.push_back(p->GetAlpha());
     while (Count(root, 80000001) == 0 && alphas.size() < 20) {
-        Step(30);   // the period was raised to 30
+        Step(30);  // the period was raised to 30
         alphas.push_back(p->GetAlpha());
     }
     EXPECT_EQ(alphas, expected);
@@ -387,7 +387,7 @@ TEST_F(SceneObjectTest, FadeRotateAndGlideFinishWhereTheySay) {
         const char* name;
         std::function<uint64_t(Probe*, const ObjectEvent*)> start;
         std::function<void(Probe*)> before;
-        int ticks;   // ticks up to and including the finishing one
+        int ticks;  // ticks up to and including the finishing one
         std::function<void(Probe*)> check;
     };
     const std::vector<Case> cases = {
@@ -451,7 +451,7 @@ TEST_F(SceneObjectTest, StartDelayMeasuresFromTheCallAndResizeStepsToItsGoal) {
     Probe* p = AddProbe(0, 0, 7, 7);
     const ObjectEvent r = EventTo(root, 80000002);
     root->ResizeTo(p, 10, 20, 25, 5, 10, 10, &r);
-    Step(11);   // put at the start size
+    Step(11);  // put at the start size
     EXPECT_EQ(p->GetWidth(), 10.0);
     EXPECT_EQ(p->GetHeight(), 20.0);
     Step(30);
@@ -492,7 +492,7 @@ TEST_F(SceneObjectTest, AnimateModeThreeShowsAFrameModuloTheCount) {
     EXPECT_NE(root->Animate(e, 3, 7, 0, 0, &done), 0u);
     Step(11);
     EXPECT_EQ(Count(root, 80000001), 1);
-    EXPECT_EQ(e->GetCurrentFrame(), 0u);   // a single frame stays
+    EXPECT_EQ(e->GetCurrentFrame(), 0u);  // a single frame stays
 }
 
 // Registers an animation of `frames` frames of `delay` ms each, w x h pixels.
@@ -518,7 +518,7 @@ TEST_F(SceneObjectTest, AnimationModes) {
         const char* name;
         int32_t mode, value;
         uint32_t startFrame, period, firstFrame;
-        uint32_t finishesAfter;   // ms of the finishing tick, at most
+        uint32_t finishesAfter;  // ms of the finishing tick, at most
         uint32_t lastFrame;
     };
     const std::vector<Case> cases = {
@@ -570,9 +570,9 @@ TEST_F(SceneObjectTest, AFlipNarrowsSwapsTheFaceAtNinetyDegreesAndWidensAgain) {
         ++ticks;
         widths.push_back(card->GetWidth());
     }
-    EXPECT_EQ(ticks, 18);   // angles 0, 10, ... 170
+    EXPECT_EQ(ticks, 18);  // angles 0, 10, ... 170
     EXPECT_EQ(widths[0], 20.0);
-    EXPECT_NEAR(widths[9], 0.0, 1e-3);   // 90 degrees: the other face, edge on
+    EXPECT_NEAR(widths[9], 0.0, 1e-3);  // 90 degrees: the other face, edge on
     EXPECT_NEAR(widths[17], 20 * std::fabs(std::cos(170 * 3.1415927 / 180)), 1e-3);
     EXPECT_EQ(card->GetPicture()->GetImage(), back.image);
     EXPECT_NE(front, back.image);
@@ -598,7 +598,7 @@ TEST_F(SceneObjectTest, AnOpaqueSquareCastsABlurredShadowBehindIt) {
     EXPECT_EQ(h->GetAlphaAt(0, 0), 63);
     EXPECT_EQ(h->GetAlphaAt(11, 0), 63);
     EXPECT_EQ(h->GetAlphaAt(1, 0), 255 * 2 / 6);
-    EXPECT_EQ(root->CreateShadow(root), nullptr);   // nothing to cast
+    EXPECT_EQ(root->CreateShadow(root), nullptr);  // nothing to cast
 }
 
 TEST_F(SceneObjectTest, LockCoreEntersTheCoresLock) {
@@ -610,12 +610,12 @@ TEST_F(SceneObjectTest, LockCoreEntersTheCoresLock) {
         core->Unlock();
     });
     plat::SleepMs(50);
-    EXPECT_FALSE(entered);   // held by the scene object
+    EXPECT_FALSE(entered);  // held by the scene object
     root->UnlockCore();
     other.join();
     EXPECT_TRUE(entered);
 
-    SceneObject loose;   // no core: locking it holds nothing, so the thread goes straight in
+    SceneObject loose;  // no core: locking it holds nothing, so the thread goes straight in
     loose.LockCore();
     std::thread free([&] {
         core->Lock();

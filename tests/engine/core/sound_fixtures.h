@@ -7,28 +7,25 @@
 
 namespace sound {
 
-inline void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes)
-{
+inline void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
-inline void PutBe(std::vector<uint8_t>& out, uint32_t v, int bytes)
-{
+inline void PutBe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
 // 8 kHz mono 8-bit PCM of `ms` milliseconds (a quiet square wave).
-inline std::vector<uint8_t> Wav(uint32_t ms)
-{
+inline std::vector<uint8_t> Wav(uint32_t ms) {
     const uint32_t samples = ms * 8;
     std::vector<uint8_t> w{'R', 'I', 'F', 'F'};
     PutLe(w, 36 + samples, 4);
     for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
     PutLe(w, 16, 4);
-    PutLe(w, 1, 2);      // PCM
-    PutLe(w, 1, 2);      // mono
+    PutLe(w, 1, 2);  // PCM
+    PutLe(w, 1, 2);  // mono
     PutLe(w, 8000, 4);
-    PutLe(w, 8000, 4);   // bytes per second
+    PutLe(w, 8000, 4);  // bytes per second
     PutLe(w, 1, 2);
     PutLe(w, 8, 2);
     for (char c : std::string("data")) w.push_back(uint8_t(c));
@@ -37,8 +34,7 @@ inline std::vector<uint8_t> Wav(uint32_t ms)
     return w;
 }
 
-inline void PutVarLen(std::vector<uint8_t>& out, uint32_t v)
-{
+inline void PutVarLen(std::vector<uint8_t>& out, uint32_t v) {
     uint8_t parts[5];
     int n = 0;
     do {
@@ -52,23 +48,20 @@ inline void PutVarLen(std::vector<uint8_t>& out, uint32_t v)
 // The events of one track: each call appends a delta time and the event's bytes.
 struct TrackBuilder {
     std::vector<uint8_t> bytes;
-    TrackBuilder& Event(uint32_t delta, std::initializer_list<uint8_t> data)
-    {
+    TrackBuilder& Event(uint32_t delta, std::initializer_list<uint8_t> data) {
         PutVarLen(bytes, delta);
         bytes.insert(bytes.end(), data);
         return *this;
     }
-    TrackBuilder& Tempo(uint32_t delta, uint32_t usPerQuarter)
-    {
-        return Event(delta, {0xFF, 0x51, 0x03, uint8_t(usPerQuarter >> 16), uint8_t(usPerQuarter >> 8),
-                             uint8_t(usPerQuarter)});
+    TrackBuilder& Tempo(uint32_t delta, uint32_t usPerQuarter) {
+        return Event(
+            delta, {0xFF, 0x51, 0x03, uint8_t(usPerQuarter >> 16), uint8_t(usPerQuarter >> 8), uint8_t(usPerQuarter)});
     }
     TrackBuilder& End(uint32_t delta = 0) { return Event(delta, {0xFF, 0x2F, 0x00}); }
 };
 
 inline std::vector<uint8_t> Midi(uint16_t division, std::initializer_list<std::vector<uint8_t>> tracks,
-                                 uint16_t format = 1)
-{
+                                 uint16_t format = 1) {
     std::vector<uint8_t> m{'M', 'T', 'h', 'd'};
     PutBe(m, 6, 4);
     PutBe(m, format, 2);
@@ -83,8 +76,7 @@ inline std::vector<uint8_t> Midi(uint16_t division, std::initializer_list<std::v
 }
 
 // A short song: tempo 500000, division 96, four quarter notes (2 s), a main volume of 64 first.
-inline std::vector<uint8_t> ShortSong()
-{
+inline std::vector<uint8_t> ShortSong() {
     TrackBuilder t;
     t.Tempo(0, 500000).Event(0, {0xB0, 7, 64}).Event(0, {0xC0, 0});
     for (int i = 0; i < 4; ++i) t.Event(0, {0x90, uint8_t(60 + i), 100}).Event(96, {0x80, uint8_t(60 + i), 0});
@@ -92,4 +84,4 @@ inline std::vector<uint8_t> ShortSong()
     return Midi(96, {t.bytes});
 }
 
-} // namespace sound
+}  // namespace sound

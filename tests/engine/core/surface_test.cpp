@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0x0000ff;     // COLORREF
+constexpr uint32_t kRed = 0x0000ff;  // COLORREF
 constexpr uint32_t kRedPixel = 0xffff0000;
 constexpr uint32_t kKey = 0xff00ff;
 
@@ -85,7 +85,7 @@ TEST_F(SurfaceTest, ColoursBecomePixelsAndTheKeyBecomesTransparent) {
     EXPECT_EQ(s->ColourToPixel(0x123456, kKey), 0xff563412u);
     EXPECT_EQ(s->ColourToPixel(kKey, kKey), 0x00ff00ffu);
     s->SetPixel(1, 1, 0x00ff00);
-    s->SetPixel(2, 0, 0x00ff00);    // outside: ignored
+    s->SetPixel(2, 0, 0x00ff00);  // outside: ignored
     s->SetPixel(-1, 0, 0x00ff00);
     EXPECT_EQ(Px(s, 1, 1), 0xff00ff00u);
     EXPECT_EQ(s->GetPixelColour(1, 1), 0x00ff00u);
@@ -104,11 +104,13 @@ TEST_F(SurfaceTest, LinesAndRectanglesInTheTextColour) {
     } cases[] = {
         {"horizontal line", [](SurfaceEntity* s) { s->DrawLine(0, 0, 3, 0); }, "####.\n.....\n.....\n.....\n"},
         {"flat line leaves its end", [](SurfaceEntity* s) { s->DrawLine(0, 0, 3, 1); }, "###..\n.....\n.....\n.....\n"},
-        {"steep line from its upper end", [](SurfaceEntity* s) { s->DrawLine(1, 3, 0, 0); }, "#....\n#....\n#....\n.....\n"},
+        {"steep line from its upper end", [](SurfaceEntity* s) { s->DrawLine(1, 3, 0, 0); },
+         "#....\n#....\n#....\n.....\n"},
         {"steep line", [](SurfaceEntity* s) { s->DrawLine(0, 0, 2, 3); }, "#....\n#....\n.#...\n.....\n"},
         {"vertical line clipped", [](SurfaceEntity* s) { s->DrawLine(4, -100, 4, 2000000000); },
          "....#\n....#\n....#\n....#\n"},
-        {"zero-width rectangle", [](SurfaceEntity* s) { s->DrawRect(2, 1, 2, 3, false); }, ".....\n.....\n.....\n.....\n"},
+        {"zero-width rectangle", [](SurfaceEntity* s) { s->DrawRect(2, 1, 2, 3, false); },
+         ".....\n.....\n.....\n.....\n"},
         {"filled, clamped at the left", [](SurfaceEntity* s) { s->DrawRect(-3, 0, 2, 2, true); },
          "###..\n###..\n###..\n.....\n"},
         {"outline, clamped at the right", [](SurfaceEntity* s) { s->DrawRect(1, 1, 9, 3, false); },
@@ -132,10 +134,10 @@ TEST_F(SurfaceTest, LinesAndRectanglesInTheTextColour) {
 
 TEST_F(SurfaceTest, ColourEffects) {
     SurfaceEntity* s = Make(3, 1, 0xffffff);
-    s->SetPixel(2, 0, kKey);   // transparent pixel: effects leave it
+    s->SetPixel(2, 0, kKey);  // transparent pixel: effects leave it
     s->Tint(0x000000, 0.0);
     EXPECT_EQ(Px(s, 0, 0), 0xfffefefeu) << "the >> 8 of an amount of 0";
-    s->Tint(0x0000ff, 1.0);   // a = 255: (v x 0 + 255 x 255) >> 8
+    s->Tint(0x0000ff, 1.0);  // a = 255: (v x 0 + 255 x 255) >> 8
     EXPECT_EQ(Px(s, 0, 0), 0xfffe0000u);
     EXPECT_EQ(Px(s, 2, 0), 0x00ff00ffu);
     s->Darken();
@@ -150,7 +152,7 @@ TEST_F(SurfaceTest, ColourEffects) {
     k->ApplyColourKey();
     EXPECT_EQ(Map(k, 0xffffffff), "??#\n??#\n");
     EXPECT_EQ(Px(k, 0, 0), 0x00ff00ffu);
-    k->SetImageColourKey(0xffffff);   // white is the key now
+    k->SetImageColourKey(0xffffff);  // white is the key now
     EXPECT_EQ(Px(k, 2, 0), 0x00ffffffu);
 }
 
@@ -158,7 +160,7 @@ TEST_F(SurfaceTest, PicturesScaledPlacedAndFramed) {
     TestImage pic = Picture(2, 2, {0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffffff});
     PictureInfo info = Info(pic);
     SurfaceEntity* s = Make(4, 4);
-    s->DrawPicture(&info, 0, 0, 0, 0, 0.0, 1.0);   // 0: the surface's size
+    s->DrawPicture(&info, 0, 0, 0, 0, 0.0, 1.0);  // 0: the surface's size
     const uint32_t expect[4][4] = {{0xff0000ff, 0xff0000ff, 0xff00ff00, 0xff00ff00},
                                    {0xff0000ff, 0xff0000ff, 0xff00ff00, 0xff00ff00},
                                    {0xffff0000, 0xffff0000, 0xffffffff, 0xffffffff},
@@ -167,7 +169,7 @@ TEST_F(SurfaceTest, PicturesScaledPlacedAndFramed) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(s, x, y), expect[y][x]) << x << "," << y;
 
     SurfaceEntity* t = Make(4, 4);
-    t->DrawPicture(&info, 1, 2, -1, -1, 0.0, 1.0);   // negative: the picture's own size
+    t->DrawPicture(&info, 1, 2, -1, -1, 0.0, 1.0);  // negative: the picture's own size
     EXPECT_EQ(Px(t, 1, 2), 0xff0000ffu);
     EXPECT_EQ(Px(t, 2, 3), 0xffffffffu);
     EXPECT_EQ(Px(t, 0, 0), 0u);
@@ -193,7 +195,7 @@ TEST_F(SurfaceTest, PicturesScaledPlacedAndFramed) {
     EXPECT_EQ(Px(v, 0, 0), 0xff444444u);
 
     PictureInfo none;
-    v->DrawPicture(&none, 0, 0, 0, 0, 0.0, 1.0);   // no picture: nothing
+    v->DrawPicture(&none, 0, 0, 0, 0, 0.0, 1.0);  // no picture: nothing
     EXPECT_EQ(Px(v, 0, 0), 0xff444444u);
 }
 
@@ -218,7 +220,7 @@ TEST_F(SurfaceTest, SkinSlicesAndPiecesStretchAlongTheEntity) {
 
     // Horizontal: ends of 2 columns kept, the middle stretched over the rest.
     TestImage h = Picture(5, 1, {0xff000001, 0xff000002, 0xff000003, 0xff000004, 0xff000005});
-    h.d.anchorX = -1;   // slice size -1 + 3 = 2
+    h.d.anchorX = -1;  // slice size -1 + 3 = 2
     SurfaceEntity* w = Make(8, 1);
     w->DrawHorizontalSlices(Info(h));
     const uint32_t expect[8] = {1, 2, 3, 3, 3, 3, 4, 5};
@@ -234,7 +236,7 @@ TEST_F(SurfaceTest, MaskResizeAndKeyAfterResize) {
     EXPECT_EQ(Px(s, 1, 0), 0x00ffffffu);
     TestImage wrong = Picture(3, 1, {0, 0, 0});
     PictureInfo wi = Info(wrong);
-    s->MaskWith(&wi);   // another size: ignored
+    s->MaskWith(&wi);  // another size: ignored
     EXPECT_EQ(Px(s, 0, 0), 0xffffffffu);
 
     s->Resize(4, 2);
@@ -246,7 +248,7 @@ TEST_F(SurfaceTest, MaskResizeAndKeyAfterResize) {
     s->GetPictureInfo(&info);
     EXPECT_EQ(info.image->width, 4);
     EXPECT_EQ(info.image->pixels, reinterpret_cast<uint8_t*>(s->GetPixels()));
-    s->Resize(0, 5);   // ignored
+    s->Resize(0, 5);  // ignored
     EXPECT_EQ(s->GetSurfaceWidth(), 4);
 }
 
@@ -277,7 +279,7 @@ TEST_F(SurfaceTest, TextUsesTheSurfacesStateAndPutsTheRenderersBack) {
 }
 
 TEST_F(SurfaceTest, WrappedTextEndsItsLastLineInDots) {
-    SurfaceEntity* s = Make(40, 20);   // height 10: 8 single-byte or 4 double-byte per line
+    SurfaceEntity* s = Make(40, 20);  // height 10: 8 single-byte or 4 double-byte per line
     s->DrawWrappedText("abcdefghijklmnopqrstuvwxyz", 0);
     EXPECT_EQ(glyphs.Text(), "abcdefghijklm...");
     glyphs.calls.clear();

@@ -10,7 +10,7 @@ namespace {
 
 struct Call {
     int tag;
-    uint32_t time;      // module time of the call
+    uint32_t time;  // module time of the call
     uint32_t elapsed;
     SceneEntity* target;
 };
@@ -198,9 +198,11 @@ TEST_F(TimedActionTest, AnActionNeverRunsOnAnObjectRemovedBeforeItLands) {
         Box* self = Add(10, 10, 4, 4);
         self->onEvent = [&, self](const ObjectEvent* ev) {
             if (ev->code != 80000011) return;
-            if (removalFirst) core->PostMessage(MODULE_OBJECT, OBJMSG_REMOVE_OBJECT, reinterpret_cast<intptr_t>(self), 0);
+            if (removalFirst)
+                core->PostMessage(MODULE_OBJECT, OBJMSG_REMOVE_OBJECT, reinterpret_cast<intptr_t>(self), 0);
             Post(1, 0, 5, self, MakeObjectEvent(self->GetId(), 80000012, 0, 0));
-            if (!removalFirst) core->PostMessage(MODULE_OBJECT, OBJMSG_REMOVE_OBJECT, reinterpret_cast<intptr_t>(self), 0);
+            if (!removalFirst)
+                core->PostMessage(MODULE_OBJECT, OBJMSG_REMOVE_OBJECT, reinterpret_cast<intptr_t>(self), 0);
         };
         const uint32_t id = self->GetId();
         ObjectEvent ev = MakeObjectEvent(id, 80000011, 0, 0);
@@ -222,8 +224,8 @@ TEST_F(TimedActionTest, ClosingAGroupThatIsNotOpenReportsAndChangesNothing) {
     Next();
     Step();
     Step();
-    EXPECT_EQ(sink->texts, (std::vector<std::string>{"can't EndGroup without BeginGroup!",
-                                                     "can't NextGroup without BeginGroup!"}));
+    EXPECT_EQ(sink->texts,
+              (std::vector<std::string>{"can't EndGroup without BeginGroup!", "can't NextGroup without BeginGroup!"}));
     EXPECT_EQ(Tags(), (std::vector<int>{1}));
 }
 
@@ -240,7 +242,7 @@ public:
 TEST_F(TimedActionTest, AHandlerThatUnloadsTheSceneEndsTheWalk) {
     auto* closer = new SceneCloser;
     scene->AddObject(closer, nullptr);
-    Post(1, 0, 100);   // still running: the walk's previous action when the next one finishes
+    Post(1, 0, 100);  // still running: the walk's previous action when the next one finishes
     Post(2, 0, 1, nullptr, MakeObjectEvent(closer->GetId(), 80000010, 0, 0));
     Step();
     EXPECT_EQ(Tags(), (std::vector<int>{1, 2}));
@@ -250,15 +252,15 @@ TEST_F(TimedActionTest, AHandlerThatUnloadsTheSceneEndsTheWalk) {
 
 TEST_F(TimedActionTest, TwoNextGroupsInARowInsideAGroupKeepTheSequenceWhole) {
     const int64_t inUse = GetPoolBytesInUse();
-    Begin();          // E
-    Begin();          //   A
+    Begin();  // E
+    Begin();  //   A
     Post(1, 0, 2);
-    Next();           //   B (empty, replaced)
-    Next();           //   C
+    Next();  //   B (empty, replaced)
+    Next();  //   C
     Post(2, 0, 1);
-    End();            //   closes C
-    Post(4, 0, 1);    // E's own action, parallel to the sequence
-    Next();           // F follows E
+    End();          //   closes C
+    Post(4, 0, 1);  // E's own action, parallel to the sequence
+    Next();         // F follows E
     Post(3, 0, 1);
     End();
     for (int i = 0; i < 5; ++i) Step();

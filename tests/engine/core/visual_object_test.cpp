@@ -61,15 +61,15 @@ TEST_F(VisualTest, QuestionsAnswerTheInnerEntityOnlyWhereItFollows) {
     EXPECT_TRUE(v->IsHitTransparent());
     EXPECT_EQ(v->GetX(), 200.0);
     EXPECT_EQ(v->GetY(), 300.0);
-    EXPECT_EQ(v->GetWidth(), 20.0);         // no CF_EXTENT: its own
-    EXPECT_TRUE(v->HitTest(50, 60));       // its own test
+    EXPECT_EQ(v->GetWidth(), 20.0);   // no CF_EXTENT: its own
+    EXPECT_TRUE(v->HitTest(50, 60));  // its own test
     EXPECT_FALSE(v->HitTest(200, 300));
 
     Visual* w = AddVisual(50, 60, 20, 10);
     SceneEntity* f = AddInner(200, 300, 40, 30);
     w->SetInner(f, CF_MOVE | CF_SIZE);
-    EXPECT_EQ(w->GetLeft(), 180.0);         // the inner entity's left edge
-    EXPECT_EQ(w->GetRight(), 60.0);         // but its own right edge
+    EXPECT_EQ(w->GetLeft(), 180.0);  // the inner entity's left edge
+    EXPECT_EQ(w->GetRight(), 60.0);  // but its own right edge
     w->SetInner(f, CF_MOVE | CF_EXTENT);
     EXPECT_TRUE(w->HitTest(200, 300));
     EXPECT_EQ(w->GetRight(), 220.0);
@@ -174,10 +174,10 @@ TEST_F(CursorTest, CursorsAreRegisteredOnceUnderAnId) {
     EXPECT_STREQ(c->GetName(), "object_cursor");
     const CursorHandle first = c->LoadCursorResource(288, 0);
     EXPECT_NE(first, 0u);
-    EXPECT_EQ(c->LoadCursorResource(291, 0), 0u);   // id taken
+    EXPECT_EQ(c->LoadCursorResource(291, 0), 0u);  // id taken
     EXPECT_EQ(c->FindCursor(0), first);
     EXPECT_EQ(c->LoadCursorFile("hand.cur", 1), windows.LoadCursorFile("hand.cur"));
-    EXPECT_EQ(c->LoadCursorFile("broken.txt", 2), 0u);   // cannot be loaded: nothing entered
+    EXPECT_EQ(c->LoadCursorFile("broken.txt", 2), 0u);  // cannot be loaded: nothing entered
     EXPECT_EQ(c->FindCursor(2), 0u);
     EXPECT_NE(c->LoadSystemCursor(SYSTEM_CURSOR_HAND, 3), 0u);
     EXPECT_EQ(c->FindCursor(9), 0u);
@@ -205,15 +205,15 @@ TEST_F(CursorTest, TheCursorQueryAppliesTheCurrentCursorOnly) {
     const ObjectEvent query = MakeObjectEvent(c->GetId(), EVT_SET_CURSOR, 0, 0);
     windows.cursorsSet.clear();
     EXPECT_EQ(c->HandleEvent(&query), 1u);
-    EXPECT_TRUE(windows.cursorsSet.empty());   // nothing chosen yet
+    EXPECT_TRUE(windows.cursorsSet.empty());  // nothing chosen yet
     c->LoadCursorResource(288, 0);
     c->UseCursor(0);
     windows.cursorsSet.clear();
-    input->UpdateCursor();                      // the window asks
+    input->UpdateCursor();  // the window asks
     EXPECT_EQ(windows.cursorsSet, std::vector<CursorHandle>{c->FindCursor(0)});
     const ObjectEvent other = MakeObjectEvent(c->GetId(), EVT_ACTIVATE, 0, 0);
     EXPECT_EQ(c->HandleEvent(&other), 0u);
-    EXPECT_FALSE(c->IsActive());                // no base handling
+    EXPECT_FALSE(c->IsActive());  // no base handling
 }
 
 TEST_F(CursorTest, WithoutACursorObjectTheDefaultCursorIsSet) {
@@ -225,7 +225,7 @@ TEST_F(CursorTest, WithoutACursorObjectTheDefaultCursorIsSet) {
     input->UpdateCursor();
     EXPECT_TRUE(windows.cursorsSet.empty());
     EXPECT_LT(windows.displayCount, 0);
-    input->SetDefaultCursor(0x777);   // a new default shows the cursor again and sets it
+    input->SetDefaultCursor(0x777);  // a new default shows the cursor again and sets it
     EXPECT_TRUE(input->IsCursorShown());
     EXPECT_GE(windows.displayCount, 0);
     EXPECT_EQ(windows.cursorsSet.back(), 0x777u);

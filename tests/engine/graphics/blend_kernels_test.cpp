@@ -160,28 +160,28 @@ void RefApply(const BlendJob& j, RotFamily fam, RotSource src, uint8_t* d, uint3
     const uint32_t c = (j.blendColor & 0xff) << 16 | (j.blendColor & 0xff00) | ((j.blendColor >> 16) & 0xff);
     const uint32_t t = j.blendColor >> 24;
     switch (fam) {
-        case RotFamily::Invert:
-            if (sa) WritePixel(d, (~dv & 0xffffffu) | 0xff000000u);
-            return;
-        case RotFamily::Straight:
-            if (o >= 1) {
-                if (sa) WritePixel(d, px);
-            } else if (o > 0 && blend) {
-                if (palette || sa > t) WritePixel(d, RefMix(px, c, RefOpacity255(o)) | 0xff000000u);
-            } else if (o > 0) {
-                if (sa) WritePixel(d, RefMix(px, dv, RefOpacity255(o)) | 0xff000000u);
-            }
-            return;
-        case RotFamily::Alpha: {
-            const uint32_t k = (o >= 0 && o < 1) ? RefOpacity255(o) : 256;
-            const uint32_t a = (sa * k) >> 8;
-            if (blend) {
-                if (palette ? sa >= t : sa > t) WritePixel(d, RefMix(px, c, a) | 0xff000000u);
-            } else if (sa) {
-                WritePixel(d, da ? RefMix(px, dv, a) | std::max(da, a) << 24 : (px & 0xffffffu) | a << 24);
-            }
-            return;
+    case RotFamily::Invert:
+        if (sa) WritePixel(d, (~dv & 0xffffffu) | 0xff000000u);
+        return;
+    case RotFamily::Straight:
+        if (o >= 1) {
+            if (sa) WritePixel(d, px);
+        } else if (o > 0 && blend) {
+            if (palette || sa > t) WritePixel(d, RefMix(px, c, RefOpacity255(o)) | 0xff000000u);
+        } else if (o > 0) {
+            if (sa) WritePixel(d, RefMix(px, dv, RefOpacity255(o)) | 0xff000000u);
         }
+        return;
+    case RotFamily::Alpha: {
+        const uint32_t k = (o >= 0 && o < 1) ? RefOpacity255(o) : 256;
+        const uint32_t a = (sa * k) >> 8;
+        if (blend) {
+            if (palette ? sa >= t : sa > t) WritePixel(d, RefMix(px, c, a) | 0xff000000u);
+        } else if (sa) {
+            WritePixel(d, da ? RefMix(px, dv, a) | std::max(da, a) << 24 : (px & 0xffffffu) | a << 24);
+        }
+        return;
+    }
     }
 }
 
@@ -193,11 +193,19 @@ void RefRotated(const BlendJob& j, RotFamily fam, RotSource src) {
     const int64_t w = j.w, h = j.h;
     const int64_t r = int64_t(std::sqrt((w / 2.0) * (w / 2.0) + (h / 2.0) * (h / 2.0)));
     int64_t c, sn;
-    if (j.angle == 0.0) { c = 1024; sn = 0; }
-    else if (j.angle == 90.0) { c = 0; sn = 1024; }
-    else if (j.angle == 180.0) { c = -1024; sn = 0; }
-    else if (j.angle == 270.0) { c = 0; sn = -1024; }
-    else {
+    if (j.angle == 0.0) {
+        c = 1024;
+        sn = 0;
+    } else if (j.angle == 90.0) {
+        c = 0;
+        sn = 1024;
+    } else if (j.angle == 180.0) {
+        c = -1024;
+        sn = 0;
+    } else if (j.angle == 270.0) {
+        c = 0;
+        sn = -1024;
+    } else {
         const double a = j.angle * 3.14159 / 180.0;
         c = int64_t(std::cos(a) * 1024.0);
         sn = int64_t(std::sin(a) * 1024.0);
@@ -235,8 +243,8 @@ TEST(BlendKernels, RotatedKernelsMatchThePlainWalk) {
     };
     std::mt19937 rng(1214);
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const double special[] = {90.0, 180.0, 270.0, 0.0, 30.0, 45.0, -90.0, 360.0, 0.01, 0.05, -0.03, 89.99,
-                              179.97, 135.0, 1e-9};
+    const double special[] = {90.0, 180.0, 270.0, 0.0,   30.0,   45.0,  -90.0, 360.0,
+                              0.01, 0.05,  -0.03, 89.99, 179.97, 135.0, 1e-9};
     const double opacities[] = {1.0, 0.5, 0.0, 0.999, 0.001, 1.5, -0.5, 0.25};
     const uint32_t blends[] = {NO_BLEND_COLOR, NO_BLEND_COLOR, 0x0000ff, 0x800000ff, 0xff123456, 0x7f00ff00};
     uint32_t lut[256];
@@ -289,8 +297,8 @@ TEST(BlendKernels, RotatedKernelsMatchThePlainWalk) {
         for (int y = 0; y < ref.h; ++y)
             for (int x = 0; x < ref.w; ++x)
                 ASSERT_EQ(got.At(x, y), ref.At(x, y))
-                    << k.name << ", iteration " << iter << " at (" << x << ", " << y << "), angle " << j.angle
-                    << ", " << w << " x " << h << ", opacity " << j.opacity;
+                    << k.name << ", iteration " << iter << " at (" << x << ", " << y << "), angle " << j.angle << ", "
+                    << w << " x " << h << ", opacity " << j.opacity;
     }
 }
 

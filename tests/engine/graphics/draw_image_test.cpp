@@ -16,7 +16,8 @@ namespace {
 void FillDistinct(TestImage& t, uint32_t alpha = 0xff) {
     const int rows = t.d.height * std::max<int>(1, t.d.frameCount);
     for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < t.d.width; ++x) t.Set(x, y, alpha << 24 | uint32_t(x + 1) << 16 | uint32_t(y + 1) << 8 | 0x5a);
+        for (int x = 0; x < t.d.width; ++x)
+            t.Set(x, y, alpha << 24 | uint32_t(x + 1) << 16 | uint32_t(y + 1) << 8 | 0x5a);
 }
 
 // Expected result of an unrotated, unscaled draw at (left, top): pixels of the box inside the
@@ -86,7 +87,8 @@ TEST(DrawImage, ClipsAtEveryEdge) {
                 clip.right = std::min(canvas.w, c.clip.right + c.worldDx);
                 clip.bottom = std::min(canvas.h, c.clip.bottom + c.worldDy);
             }
-            ExpectBlit(canvas, before, pic, c.left, c.top, clip, [](uint32_t, uint32_t s) { return s; }, c.name);
+            ExpectBlit(
+                canvas, before, pic, c.left, c.top, clip, [](uint32_t, uint32_t s) { return s; }, c.name);
             EXPECT_TRUE(canvas.GuardsIntact()) << c.name;
         }
     }
@@ -98,7 +100,8 @@ TEST(DrawImage, OpaqueCopyKeepsTheSourceAlphaByte) {
     Canvas canvas(5, 4, 0xff808080u);
     const auto before = Snapshot(canvas);
     Draw(canvas, PlaceAt(1, 1, 3, 2), pic);
-    ExpectBlit(canvas, before, pic, 1, 1, {0, 0, 5, 4}, [](uint32_t, uint32_t s) { return s; }, "copy");
+    ExpectBlit(
+        canvas, before, pic, 1, 1, {0, 0, 5, 4}, [](uint32_t, uint32_t s) { return s; }, "copy");
 }
 
 TEST(DrawImage, ColourKeyedPixelsAreNotDrawn) {
@@ -137,9 +140,12 @@ TEST(DrawImage, BlendRulesPerPixel) {
         {"alpha at the threshold", IMAGE_FLAG_ALPHA, 0x80000000, 0x00000000, 0.5, 0x800000ff, 0, 0x00000000},
         {"alpha above the threshold", IMAGE_FLAG_ALPHA, 0x81000000, 0x00000000, 0.5, 0x800000ff, 0, 0xffbf0000},
         // Inside: only over fully opaque destination pixels, whose alpha stays.
-        {"inside over transparent", IMAGE_FLAG_ALPHA, 0xffffffff, 0x00000000, 1.0, NO_BLEND_COLOR, DRAW_FLAG_INSIDE, 0x00000000},
-        {"inside over half", IMAGE_FLAG_ALPHA, 0xffffffff, 0x80000000, 1.0, NO_BLEND_COLOR, DRAW_FLAG_INSIDE, 0x80000000},
-        {"inside over opaque", IMAGE_FLAG_ALPHA, 0x80ff0000, 0xff0000ff, 1.0, NO_BLEND_COLOR, DRAW_FLAG_INSIDE, 0xff7f007e},
+        {"inside over transparent", IMAGE_FLAG_ALPHA, 0xffffffff, 0x00000000, 1.0, NO_BLEND_COLOR, DRAW_FLAG_INSIDE,
+         0x00000000},
+        {"inside over half", IMAGE_FLAG_ALPHA, 0xffffffff, 0x80000000, 1.0, NO_BLEND_COLOR, DRAW_FLAG_INSIDE,
+         0x80000000},
+        {"inside over opaque", IMAGE_FLAG_ALPHA, 0x80ff0000, 0xff0000ff, 1.0, NO_BLEND_COLOR, DRAW_FLAG_INSIDE,
+         0xff7f007e},
     };
     for (const Case& c : cases) {
         TestImage pic = TestImage::Make32(1, 1, c.imageFlags);
@@ -203,10 +209,10 @@ TEST(DrawImage, SmoothScalingMixesInteriorPixels) {
     pic.Set(2, 2, grey(40));
     Canvas canvas(7, 7);
     Draw(canvas, PlaceAt(0, 0, 7, 7, 0.0, DRAW_FLAG_SMOOTH_SCALE), pic);
-    EXPECT_EQ(canvas.At(3, 3), grey(85));          // (0 + 100 + 200 + 40) / 4
-    EXPECT_EQ(canvas.At(0, 0), pic.Get(0, 0));     // edges take the nearest pixel
+    EXPECT_EQ(canvas.At(3, 3), grey(85));       // (0 + 100 + 200 + 40) / 4
+    EXPECT_EQ(canvas.At(0, 0), pic.Get(0, 0));  // edges take the nearest pixel
     EXPECT_EQ(canvas.At(6, 6), pic.Get(3, 3));
-    EXPECT_EQ(canvas.At(2, 2), pic.Get(1, 1));     // exactly on a source pixel
+    EXPECT_EQ(canvas.At(2, 2), pic.Get(1, 1));  // exactly on a source pixel
 }
 
 TEST(DrawImage, NinetyDegreesTurnsCounterClockwise) {
@@ -218,7 +224,9 @@ TEST(DrawImage, NinetyDegreesTurnsCounterClockwise) {
     DrawImage(canvas.Target(), p, pic.d, 0, 0, 4, 2, 1.0, NO_BLEND_COLOR);
     EXPECT_EQ(p.radius, 2);  // computed and stored
     // The sweep square starts at (2, 2); the top row of the picture becomes the left column.
-    struct { int x, y, sx, sy; } hits[] = {
+    struct {
+        int x, y, sx, sy;
+    } hits[] = {
         {3, 3, 3, 0}, {3, 4, 2, 0}, {3, 5, 1, 0}, {4, 3, 3, 1}, {4, 4, 2, 1}, {4, 5, 1, 1},
     };
     std::vector<uint32_t> want = before;
@@ -244,7 +252,8 @@ TEST(DrawImage, AngleBelowOneDegreeDrawsUnrotatedAtTheSquareCorner) {
     const auto before = Snapshot(canvas);
     DrawPlacement p = PlaceAt(2, 3, 4, 2, 0.5);  // centred on (4, 4)
     DrawImage(canvas.Target(), p, pic.d, 0, 0, 4, 2, 1.0, NO_BLEND_COLOR);
-    ExpectBlit(canvas, before, pic, 2, 2, {0, 0, 8, 8}, [](uint32_t, uint32_t s) { return s; }, "0.5 degrees");
+    ExpectBlit(
+        canvas, before, pic, 2, 2, {0, 0, 8, 8}, [](uint32_t, uint32_t s) { return s; }, "0.5 degrees");
 }
 
 // An angle that is not a number (a skin or an action may set one) draws nothing, for every
@@ -431,16 +440,22 @@ TEST(DrawImage, RandomDrawsStayInsideTheTarget) {
         const int w = pick(1, 20), h = pick(1, 20), frames = pick(1, 3);
         TestImage pic;
         switch (pick(0, 4)) {
-            case 0: pic = TestImage::Make32(w, h, 0, frames); break;
-            case 1: pic = TestImage::Make32(w, h, IMAGE_FLAG_COLORKEY, frames); break;
-            case 2: pic = TestImage::Make32(w, h, IMAGE_FLAG_ALPHA, frames); break;
-            default: {
-                std::vector<uint32_t> entries(size_t(pick(1, 256)));
-                for (auto& e : entries) e = uint32_t(rng()) & 0xffffff;
-                pic = TestImage::MakePalette(w, h, entries, pick(0, 1) ? IMAGE_FLAG_ALPHA : 0,
-                                             pick(0, 1) ? uint32_t(pick(0, 255)) : IMAGE_NO_COLOR_KEY_INDEX);
-                pic.d.flags |= pick(0, 1) ? IMAGE_FLAG_COLORKEY : 0;
-            }
+        case 0:
+            pic = TestImage::Make32(w, h, 0, frames);
+            break;
+        case 1:
+            pic = TestImage::Make32(w, h, IMAGE_FLAG_COLORKEY, frames);
+            break;
+        case 2:
+            pic = TestImage::Make32(w, h, IMAGE_FLAG_ALPHA, frames);
+            break;
+        default: {
+            std::vector<uint32_t> entries(size_t(pick(1, 256)));
+            for (auto& e : entries) e = uint32_t(rng()) & 0xffffff;
+            pic = TestImage::MakePalette(w, h, entries, pick(0, 1) ? IMAGE_FLAG_ALPHA : 0,
+                                         pick(0, 1) ? uint32_t(pick(0, 255)) : IMAGE_NO_COLOR_KEY_INDEX);
+            pic.d.flags |= pick(0, 1) ? IMAGE_FLAG_COLORKEY : 0;
+        }
         }
         for (uint32_t i = 0; i < pic.d.dataSize; ++i) pic.d.pixels[i] = uint8_t(rng());
 

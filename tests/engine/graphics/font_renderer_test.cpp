@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0x0000ff;     // COLORREF
+constexpr uint32_t kRed = 0x0000ff;  // COLORREF
 constexpr uint32_t kGreen = 0x00ff00;
 
 struct Canvas {
@@ -47,7 +47,9 @@ protected:
         s.alpha = 255;
         r.SetFontState(s);
     }
-    void Draw(Canvas& c, const char* text, int x = 0, int y = 0) { r.DrawText(c.px.data(), c.width, c.height, x, y, text); }
+    void Draw(Canvas& c, const char* text, int x = 0, int y = 0) {
+        r.DrawText(c.px.data(), c.width, c.height, x, y, text);
+    }
     void Set(void (*edit)(FontState&)) {
         FontState s;
         r.GetFontState(&s);
@@ -74,7 +76,7 @@ TEST_F(FontRendererTest, CharactersSitOnAFixedGridWithPitch) {
 
 TEST_F(FontRendererTest, CoverageBlendsTheColourWithOpacity) {
     Canvas c(8, 16);
-    c.at(0, 0) = 0xff0000ff;   // opaque blue below the first pixel
+    c.at(0, 0) = 0xff0000ff;  // opaque blue below the first pixel
     Set([](FontState& s) {
         s.colour = kRed;
         s.alpha = 128;
@@ -89,8 +91,8 @@ TEST_F(FontRendererTest, MarkupTags) {
     struct Case {
         const char* name;
         const char* text;
-        std::string drawn;            // the characters that reached the glyph source
-        std::vector<uint32_t> styles; // per drawn character (empty: not checked)
+        std::string drawn;             // the characters that reached the glyph source
+        std::vector<uint32_t> styles;  // per drawn character (empty: not checked)
         std::vector<int32_t> heights;
     } cases[] = {
         {"bold around one letter", "a<bold>b</bold>c", "abc", {0, plat::GLYPH_BOLD, 0}, {}},
@@ -98,10 +100,14 @@ TEST_F(FontRendererTest, MarkupTags) {
         {"empty tag is text", "<>a", "<>a", {}, {}},
         {"rgb needs three parts", "<rgb=1,2>a", "<rgb=1,2>a", {}, {}},
         {"size then underline keeps both", "<size=20><underline>a", "a", {plat::GLYPH_UNDERLINE}, {20}},
-        {"bold turns italic off", "<italic><bold>a<italic>b", "ab", {plat::GLYPH_BOLD, plat::GLYPH_BOLD | plat::GLYPH_ITALIC}, {}},
+        {"bold turns italic off",
+         "<italic><bold>a<italic>b",
+         "ab",
+         {plat::GLYPH_BOLD, plat::GLYPH_BOLD | plat::GLYPH_ITALIC},
+         {}},
         {"size and back", "<size=10>a</size>b", "ab", {}, {10, 16}},
         {"comment", "<//:anything at all>a", "a", {}, {}},
-        {"not a comment", "<// x>a", "<//x>a", {}, {}},   // plain spaces draw nothing
+        {"not a comment", "<// x>a", "<//x>a", {}, {}},  // plain spaces draw nothing
         {"unknown after a known one", "<bold;foo;italic>a", "a", {plat::GLYPH_BOLD}, {}},
         {"upper-case names", "<BOLD>a", "a", {plat::GLYPH_BOLD}, {}},
         {"no closing bracket", "a<bold", "a<bold", {}, {}},
@@ -234,7 +240,7 @@ TEST(FontRendererRealFonts, InkStaysInsideTheCells) {
     s.alpha = 255;
     struct Case {
         const char* text;
-        std::vector<int> cells;   // cell widths, 0 width marks a blank cell of 10
+        std::vector<int> cells;  // cell widths, 0 width marks a blank cell of 10
     } cases[] = {{"确定", {20, 20}}, {"Ok 12", {10, 10, 0, 10, 10}}};
     for (const char* face : {"宋体", "黑体"}) {
         std::strcpy(s.face, face);

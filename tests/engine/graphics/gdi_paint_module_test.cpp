@@ -44,15 +44,15 @@ protected:
         core.UnloadAll();
         plat::DestroyWindow(window);
         plat::Message m;
-        while (plat::PeekNextMessage(&m, true)) {
-        }
+        while (plat::PeekNextMessage(&m, true)) {}
         TempHomeTest::TearDown();
     }
 
     uint32_t Out(int x, int y) const { return paint->GetOutputPixels()[y * kW + x]; }
 
     // A list redrawing the rectangles with the items (pictures centred on the points).
-    DrawList* MakeList(std::vector<EntityRect> rects, std::vector<std::pair<PictureHandle*, std::pair<int, int>>> items) {
+    DrawList* MakeList(std::vector<EntityRect> rects,
+                       std::vector<std::pair<PictureHandle*, std::pair<int, int>>> items) {
         auto* list = new DrawList;
         list->viewX = kW / 2;
         list->viewY = kH / 2;
@@ -86,16 +86,16 @@ protected:
 TEST_F(GdiPaint, LoadSetsTheSettingAndSizesKeepTheirBuffers) {
     EXPECT_EQ(core.GetConfigInt(CFG_GDI_PAINT), 1);
     paint->Clear(0x00FF00);
-    paint->SetViewSize(kW, kH);   // the same size: contents kept
+    paint->SetViewSize(kW, kH);  // the same size: contents kept
     EXPECT_EQ(Out(3, 3), 0xFF00FF00u);
     paint->SetViewSize(kW + 2, kH);
     EXPECT_EQ(paint->GetOutputPixels()[0], 0u);
-    paint->SetViewSize(0, kH);    // ignored
+    paint->SetViewSize(0, kH);  // ignored
     EXPECT_EQ(paint->GetViewWidth(), kW + 2);
 }
 
 TEST_F(GdiPaint, FillBackgroundStoresBlueGreenRedAlpha) {
-    paint->FillBackground(0x0000FF);   // pure red
+    paint->FillBackground(0x0000FF);  // pure red
     const auto* bytes = reinterpret_cast<const uint8_t*>(paint->GetBackgroundPixels());
     EXPECT_EQ(bytes[0], 0x00);
     EXPECT_EQ(bytes[1], 0x00);
@@ -110,7 +110,7 @@ TEST_F(GdiPaint, RenderRedrawsOnlyTheDirtyRectanglesAndPresentsOnPaint) {
     paint->FillBackground(0x102030);
     paint->Clear(0xFFFFFF);
     plat::ValidateWindow(window);
-    PictureHandle empty;   // no descriptor: skipped
+    PictureHandle empty;  // no descriptor: skipped
     core.SendMessage(MODULE_PAINT, PAINTMSG_RENDER,
                      reinterpret_cast<intptr_t>(MakeList({{-5, -5, 10, 10}, {20, 20, 10, 30}},
                                                          {{&redHandle, {4, 4}}, {&empty, {2, 2}}, {nullptr, {1, 1}}})),
@@ -143,22 +143,22 @@ TEST_F(GdiPaint, RenderRedrawsOnlyTheDirtyRectanglesAndPresentsOnPaint) {
 }
 
 TEST_F(GdiPaint, BackgroundPicturesSurviveRedrawsAndDirectDrawsDoNot) {
-    paint->DrawPictureToBackground(redInfo, 0, 0, 8, 8, 0.0);   // scaled to 8 x 8
+    paint->DrawPictureToBackground(redInfo, 0, 0, 8, 8, 0.0);  // scaled to 8 x 8
     paint->DrawPictureDirect(redInfo, 16, 0, 4, 4, 0.0);
     EXPECT_EQ(Out(17, 1), 0xFFFF0000u);
-    EXPECT_EQ(Out(1, 1), 0u);   // the background shows only after a redraw
+    EXPECT_EQ(Out(1, 1), 0u);  // the background shows only after a redraw
     core.SendMessage(MODULE_PAINT, PAINTMSG_RENDER, reinterpret_cast<intptr_t>(MakeList({{0, 0, kW, kH}}, {})), 0);
     EXPECT_EQ(Out(7, 7), 0xFFFF0000u);
     EXPECT_EQ(Out(9, 9), 0u);
-    EXPECT_EQ(Out(17, 1), 0u);   // painted over
+    EXPECT_EQ(Out(17, 1), 0u);  // painted over
     PictureInfo none;
-    paint->DrawPictureToBackground(none, 0, 0, 8, 8, 0.0);   // no descriptor: nothing
+    paint->DrawPictureToBackground(none, 0, 0, 8, 8, 0.0);  // no descriptor: nothing
     paint->DrawPictureDirect(none, 0, 0, 8, 8, 0.0);
 }
 
 TEST_F(GdiPaint, AnItemWithAStaleHandleThatCannotBeRefreshedIsSkipped) {
     PictureInfo stale = redInfo;
-    stale.serial = 7;   // the descriptor's serial is 0: not current, and nothing cached under its key
+    stale.serial = 7;  // the descriptor's serial is 0: not current, and nothing cached under its key
     PictureHandle handle;
     handle.SetInfo(stale);
     core.SendMessage(MODULE_PAINT, PAINTMSG_RENDER,
@@ -166,4 +166,4 @@ TEST_F(GdiPaint, AnItemWithAStaleHandleThatCannotBeRefreshedIsSkipped) {
     EXPECT_EQ(Out(4, 4), 0u);
 }
 
-} // namespace
+}  // namespace

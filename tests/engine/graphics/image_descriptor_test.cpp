@@ -22,7 +22,8 @@ TestImage MakeGrid(int frames, int perRow) {
         t.d.frameDelays[f] = 10u * (f + 1);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 2; ++x)
-                t.Set((f % perRow) * 2 + x, (f / perRow) * 2 + y, 0xff000000u | uint32_t(y) << 16 | uint32_t(x) << 8 | uint32_t(f));
+                t.Set((f % perRow) * 2 + x, (f / perRow) * 2 + y,
+                      0xff000000u | uint32_t(y) << 16 | uint32_t(x) << 8 | uint32_t(f));
     }
     return t;
 }

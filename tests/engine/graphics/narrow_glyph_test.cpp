@@ -32,8 +32,7 @@ private:
 // Ink of row y as '#' and '.'.
 std::string Row(const std::vector<uint32_t>& px, int width, int y) {
     std::string s;
-    for (int x = 0; x < width; ++x)
-        s += px[size_t(y) * width + x] >> 24 ? '#' : '.';
+    for (int x = 0; x < width; ++x) s += px[size_t(y) * width + x] >> 24 ? '#' : '.';
     return s;
 }
 
@@ -52,9 +51,9 @@ TEST(NarrowGlyph, LatinInkSitsInTheMiddleOfItsCellAndWideCharactersKeepTheirPlac
         const char* text;
         const char* row;
     } cases[] = {
-        {"ii", ".##...##................................"},   // cells of 5: ink 2 wide moved to 1..2
-        {"im", ".##..#####.............................."},   // a glyph as wide as its cell stays
-        {"\xb0\xa1i", ".########..##..........................."},   // a pair is not moved
+        {"ii", ".##...##................................"},         // cells of 5: ink 2 wide moved to 1..2
+        {"im", ".##..#####.............................."},         // a glyph as wide as its cell stays
+        {"\xb0\xa1i", ".########..##..........................."},  // a pair is not moved
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> px(size_t(w) * h, 0);
@@ -63,4 +62,4 @@ TEST(NarrowGlyph, LatinInkSitsInTheMiddleOfItsCellAndWideCharactersKeepTheirPlac
     }
 }
 
-} // namespace
+}  // namespace

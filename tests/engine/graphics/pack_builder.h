@@ -9,14 +9,13 @@
 namespace testpack {
 
 struct Item {
-    std::string keyText;     // e.g. "Button.imge"
-    std::string extension;   // e.g. ".png"
+    std::string keyText;    // e.g. "Button.imge"
+    std::string extension;  // e.g. ".png"
     std::vector<uint8_t> bytes;
 };
 
 inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Header words N and R both hold the item count unless given; the unread bytes are filled
@@ -42,4 +41,4 @@ inline std::vector<uint8_t> Build(const std::vector<Item>& items, int64_t claime
 
 inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-} // namespace testpack
+}  // namespace testpack

@@ -32,12 +32,10 @@ protected:
 // Walks a reader the way the resource module does and collects the records.
 std::vector<OvrPackRecord> Walk(PackFileReader& r, uint32_t filter = 0) {
     std::vector<OvrPackRecord> out;
-    if (r.GetRecordCount() == 0)
-        return out;
+    if (r.GetRecordCount() == 0) return out;
     r.Rewind();
     out.push_back(r.Current());
-    while (r.Next(filter))
-        out.push_back(r.Current());
+    while (r.Next(filter)) out.push_back(r.Current());
     return out;
 }
 
@@ -45,8 +43,7 @@ TEST_F(PackFile, DirectoryAndEntriesReadBack) {
     const std::string path = Write("skins/common.ovr", testpack::Build(ThreeItems()));
     std::string windowsPath = path;
     for (char& c : windowsPath)
-        if (c == '/')
-            c = '\\';
+        if (c == '/') c = '\\';
     for (const std::string& p : {path, windowsPath}) {
         SCOPED_TRACE(p);
         PackFileReader reader(p.c_str());
@@ -78,7 +75,7 @@ TEST_F(PackFile, TypeFilterStopsOnlyOnThatType) {
     reader.Rewind();
     ASSERT_TRUE(reader.Next(HashNameRs(".gif")));
     EXPECT_TRUE(reader.Current().Key() == MakeNameKey("Back.imge"));
-    EXPECT_FALSE(reader.Next(HashNameRs(".png")));   // no png after record 2
+    EXPECT_FALSE(reader.Next(HashNameRs(".png")));  // no png after record 2
 }
 
 TEST_F(PackFile, MissingFileStaysClosed) {
@@ -105,13 +102,17 @@ TEST(PackMemory, ReadsFromTheBlock) {
 // reads outside the pack (the sanitizers watch the memory reader).
 TEST(PackMemory, MalformedPacksAreRefusedCleanly) {
     const std::vector<uint8_t> good = testpack::Build(ThreeItems());
-    auto with = [&](size_t at, uint32_t v) { auto b = good; testpack::Put32(b, at, v); return b; };
+    auto with = [&](size_t at, uint32_t v) {
+        auto b = good;
+        testpack::Put32(b, at, v);
+        return b;
+    };
     struct Case {
         const char* name;
         std::vector<uint8_t> pack;
         bool opens;
         uint32_t walkable;
-        int badRecord;   // a record whose bytes must not be read, -1 none
+        int badRecord;  // a record whose bytes must not be read, -1 none
     };
     const std::vector<Case> cases = {
         {"shorter than the header", std::vector<uint8_t>(good.begin(), good.begin() + 100), false, 0, -1},
@@ -122,7 +123,13 @@ TEST(PackMemory, MalformedPacksAreRefusedCleanly) {
         {"no entries", with(100, 0), true, 0, -1},
         {"offset outside", with(176 + 32 + 12, 0x10000), true, 3, 1},
         {"size outside", with(176 + 32 + 16, 0x10000), true, 3, 1},
-        {"offset plus size wraps", [&] { auto b = with(176 + 12, 0xFFFFFFF0); testpack::Put32(b, 176 + 16, 0x20); return b; }(), true, 3, 0},
+        {"offset plus size wraps",
+         [&] {
+             auto b = with(176 + 12, 0xFFFFFFF0);
+             testpack::Put32(b, 176 + 16, 0x20);
+             return b;
+         }(),
+         true, 3, 0},
         {"cut inside the data", std::vector<uint8_t>(good.begin(), good.end() - 4), true, 3, 2},
     };
     for (const Case& c : cases) {
@@ -140,4 +147,4 @@ TEST(PackMemory, MalformedPacksAreRefusedCleanly) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -24,8 +24,7 @@ class TestPaintModule : public PaintModule {
 public:
     void SetViewSize(int32_t w, int32_t h) override { StoreViewSize(w, h); }
     void Render(DrawList* list) override {
-        for (DrawListItem* i = list->first; i; i = i->next)
-            ++itemsRendered;
+        for (DrawListItem* i = list->first; i; i = i->next) ++itemsRendered;
         ReleaseDrawList(list);
     }
     void DrawItem(DrawListItem*, PictureHandle*) override {}
@@ -35,8 +34,14 @@ public:
     int itemsRendered = 0;
 };
 
-void Put16(Bytes& b, uint32_t v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); }
-void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+void Put16(Bytes& b, uint32_t v) {
+    b.push_back(v & 0xFF);
+    b.push_back((v >> 8) & 0xFF);
+}
+void Put32(Bytes& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
 
 // A 2x2 bottom-up BMP of 8 bits (256-entry palette) or 24 bits.
 Bytes MakeBmp(uint16_t bpp) {
@@ -46,7 +51,11 @@ Bytes MakeBmp(uint16_t bpp) {
     Put32(b, 54 + paletteBytes + stride * 2);
     Put32(b, 0);
     Put32(b, 54 + paletteBytes);
-    Put32(b, 40); Put32(b, 2); Put32(b, 2); Put16(b, 1); Put16(b, bpp);
+    Put32(b, 40);
+    Put32(b, 2);
+    Put32(b, 2);
+    Put16(b, 1);
+    Put16(b, bpp);
     for (int i = 0; i < 6; ++i) Put32(b, 0);
     for (uint32_t i = 0; i < paletteBytes / 4; ++i) Put32(b, i * 0x010101);
     for (uint32_t i = 0; i < stride * 2; ++i) b.push_back(static_cast<uint8_t>(i + 1));
@@ -101,7 +110,7 @@ TEST_F(Paint, InfoRecordsAndSerials) {
     const PictureInfo solid = paint->GetPictureInfo("Solid", 7);
     EXPECT_EQ(solid.frame, 0);
     EXPECT_EQ(solid.serial, 3u);
-    EXPECT_EQ(paint->GetPictureInfo("anim3", 0).image, anim.image);   // decoded once
+    EXPECT_EQ(paint->GetPictureInfo("anim3", 0).image, anim.image);  // decoded once
     EXPECT_EQ(paint->GetCachedCount(), 2u);
     const PictureInfo none = paint->GetPictureInfo("Nothing", 0);
     EXPECT_EQ(none.image, nullptr);
@@ -125,7 +134,7 @@ TEST_F(Paint, DecodedPictureFields) {
     EXPECT_EQ(gif->frameDelays[1], 50u);
     EXPECT_EQ(gif->frameDelays[2], 120u);
     EXPECT_EQ(gif->dataSize, 2u * 2 * 3);
-    EXPECT_EQ(gif->pixels[4 * 2], 2);   // frame 2, first pixel: index 2
+    EXPECT_EQ(gif->pixels[4 * 2], 2);  // frame 2, first pixel: index 2
 
     const ImageDescriptor* unused = paint->GetPictureInfo("palette-unused-key", 0).image;
     ASSERT_NE(unused, nullptr);
@@ -141,7 +150,7 @@ TEST_F(Paint, DecodedPictureFields) {
 
     const ImageDescriptor* rgb = paint->GetPictureInfo("rgb-key", 0).image;
     ASSERT_NE(rgb, nullptr);
-    EXPECT_EQ(rgb->flags, IMAGE_FLAG_COLORKEY | IMAGE_FLAG_ALPHA);   // alpha keeps the key flag
+    EXPECT_EQ(rgb->flags, IMAGE_FLAG_COLORKEY | IMAGE_FLAG_ALPHA);  // alpha keeps the key flag
     EXPECT_EQ(rgb->colorKey, 0x00FF00u);
     EXPECT_EQ(Bytes(rgb->pixels, rgb->pixels + 8), (Bytes{0, 255, 0, 0, 9, 9, 9, 255}));
 
@@ -156,8 +165,7 @@ TEST_F(Paint, DecodedPictureFields) {
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(colour->flags, 0u);
     EXPECT_EQ(colour->dataSize, 16u);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(colour->pixels[i * 4 + 3], 255);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(colour->pixels[i * 4 + 3], 255);
 }
 
 TEST_F(Paint, UndecodablePictureIsMissingNotEmpty) {
@@ -215,7 +223,7 @@ TEST_F(Paint, PpsPicturesAndPaletteBlocks) {
     ImageDescriptor blocked = SmallPicture(IMAGE_FLAG_PALETTE_BLOCK);
     AddBytes("Blocked.pps", EncodePps(blocked, nullptr, PPS_METHOD_RAW));
     FreeImageDescriptor(&blocked);
-    EXPECT_EQ(paint->GetPictureInfo("Blocked", 0).image, nullptr);   // refused, nothing leaked
+    EXPECT_EQ(paint->GetPictureInfo("Blocked", 0).image, nullptr);  // refused, nothing leaked
 
     // A block also flagged as a palette is refused the same way (the leak check sees its block).
     blocked = SmallPicture(IMAGE_FLAG_PALETTE_BLOCK | IMAGE_FLAG_PALETTE);
@@ -237,7 +245,7 @@ TEST_F(Paint, RemovedPicturesComeBackWithNewSerials) {
         paint->RemoveImage(name);
         EXPECT_EQ(paint->GetCachedCount(), 0u);
         const PictureInfo again = paint->GetPictureInfo(name, 0);
-        ASSERT_NE(again.image, nullptr);   // in-memory bytes were kept, file bytes read again
+        ASSERT_NE(again.image, nullptr);  // in-memory bytes were kept, file bytes read again
         EXPECT_GT(again.serial, first.serial);
         paint->RemoveImage(name);
     }
@@ -253,7 +261,7 @@ TEST_F(Paint, DuplicateAddKeepsTheCachedPicture) {
     ASSERT_NE(copy.image, nullptr);
     EXPECT_NE(copy.image, a.image);
     EXPECT_EQ(0, std::memcmp(copy.image->pixels, a.image->pixels, a.image->dataSize));
-    EXPECT_FALSE(paint->AddPictureCopy(a, "A"));   // the copy's buffers are freed
+    EXPECT_FALSE(paint->AddPictureCopy(a, "A"));  // the copy's buffers are freed
     EXPECT_EQ(paint->GetPictureInfo("A", 0).image, a.image);
     EXPECT_FALSE(paint->AddPictureCopy(PictureInfo{}, "Empty"));
 }
@@ -266,14 +274,14 @@ TEST_F(Paint, StaleHandlesAreRefreshedWholeAndAtMostOncePerSecond) {
     ASSERT_TRUE(handle.IsCurrent());
 
     paint->RemoveImage("Face");
-    paint->GetPictureInfo("Face", 0);   // cached again under a new serial
+    paint->GetPictureInfo("Face", 0);  // cached again under a new serial
     EXPECT_FALSE(handle.IsCurrent());
     EXPECT_TRUE(paint->RefreshPicture(&handle));
     EXPECT_TRUE(handle.IsCurrent());
     EXPECT_EQ(handle.GetImage(), paint->GetPictureInfo("Face", 0).image);
 
     paint->RemoveImage("Face");
-    EXPECT_FALSE(paint->RefreshPicture(&handle));   // within a second of the last refresh
+    EXPECT_FALSE(paint->RefreshPicture(&handle));  // within a second of the last refresh
     {
         // The limit belongs to the handle: a new one made where another just was is not held back.
         PictureInfo stale{};
@@ -289,13 +297,13 @@ TEST_F(Paint, StaleHandlesAreRefreshedWholeAndAtMostOncePerSecond) {
     }
     paint->RemoveImage("Face");
     AdvanceTo(6100);
-    EXPECT_TRUE(paint->RefreshPicture(&handle));    // loads it again
+    EXPECT_TRUE(paint->RefreshPicture(&handle));  // loads it again
     EXPECT_TRUE(handle.IsCurrent());
 
     resources->FreeByName("Face.bmp");
     paint->RemoveImage("Face");
     AdvanceTo(7200);
-    EXPECT_FALSE(paint->RefreshPicture(&handle));   // nothing to load
+    EXPECT_FALSE(paint->RefreshPicture(&handle));  // nothing to load
 
     PictureInfo own{};
     own.serial = 1;
@@ -308,10 +316,9 @@ TEST_F(Paint, StaleHandlesAreRefreshedWholeAndAtMostOncePerSecond) {
 
 TEST_F(Paint, FrameRateMeter) {
     EXPECT_EQ(paint->GetFps(), 0.0);
-    for (uint32_t t = 20; t <= 200; t += 20)
-        AdvanceTo(t);
+    for (uint32_t t = 20; t <= 200; t += 20) AdvanceTo(t);
     EXPECT_DOUBLE_EQ(paint->GetFps(), 50.0);
-    paint->Update();   // no time passed: 999.99
+    paint->Update();  // no time passed: 999.99
     EXPECT_DOUBLE_EQ(paint->GetFps(), (50.0 * 10 + 999.99) / 11);
 }
 
@@ -330,11 +337,11 @@ TEST_F(Paint, MessagesHandOverListsAndDescriptors) {
     EXPECT_EQ(paint->itemsRendered, 3);
 
     auto* surface = new ImageDescriptor(SmallPicture(IMAGE_FLAG_ALPHA));
-    core.SendMessage(MODULE_PAINT, PAINTMSG_FREE_IMAGE, reinterpret_cast<intptr_t>(surface), 0);   // LSan checks
+    core.SendMessage(MODULE_PAINT, PAINTMSG_FREE_IMAGE, reinterpret_cast<intptr_t>(surface), 0);  // LSan checks
 
     // Messages dropped before delivery still free what they carry.
     auto* dropped = new ImageDescriptor(SmallPicture(0));
     paint->ReleaseMessage(ModuleMessage{MODULE_PAINT, PAINTMSG_FREE_IMAGE, reinterpret_cast<intptr_t>(dropped), 0});
 }
 
-} // namespace
+}  // namespace

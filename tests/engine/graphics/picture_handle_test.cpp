@@ -75,10 +75,9 @@ TEST(PictureHandle, SetFrameByTimeFollowsTheDelays) {
         uint32_t elapsed, start;
         int32_t shownBefore, expectFrame;
     } cases[] = {
-        {650, 0, 2, 0},  // 650 mod 600 = 50: frame 0
-        {250, 0, 0, 1},
-        {350, 2, 1, 0},  // frames visited 2, 0, 1: 300 < 350 < 400
-        {50, 0, 0, 0},   // no change: answers start
+        {650, 0, 2, 0},                  // 650 mod 600 = 50: frame 0
+        {250, 0, 0, 1}, {350, 2, 1, 0},  // frames visited 2, 0, 1: 300 < 350 < 400
+        {50, 0, 0, 0},                   // no change: answers start
         {599, 0, 0, 2},
     };
     for (const Case& c : cases) {

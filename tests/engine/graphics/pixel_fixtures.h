@@ -91,7 +91,8 @@ struct Canvas {
     int w, h;
     std::vector<uint8_t> mem;
 
-    Canvas(int width, int height, uint32_t fill = 0) : w(width), h(height), mem(kGuard * 2 + size_t(width) * height * 4, kGuardByte) {
+    Canvas(int width, int height, uint32_t fill = 0)
+        : w(width), h(height), mem(kGuard * 2 + size_t(width) * height * 4, kGuardByte) {
         for (int i = 0; i < w * h; ++i) WritePixel(Pixels() + size_t(i) * 4, fill);
     }
     uint8_t* Pixels() { return mem.data() + kGuard; }

@@ -17,8 +17,7 @@ struct Picture {
     Picture() = default;
     Picture(const Picture&) = delete;
     ~Picture() {
-        if ((d.flags & IMAGE_FLAG_PALETTE_BLOCK) && !(d.flags & IMAGE_FLAG_PALETTE))
-            std::free(d.palette);
+        if ((d.flags & IMAGE_FLAG_PALETTE_BLOCK) && !(d.flags & IMAGE_FLAG_PALETTE)) std::free(d.palette);
         FreeImageDescriptor(&d);
     }
 };
@@ -37,7 +36,7 @@ void Fill(Picture& p, uint32_t flags) {
     p.d.dataSize = static_cast<uint32_t>(frame * 3);
     p.d.pixels = static_cast<uint8_t*>(std::malloc(p.d.dataSize));
     for (size_t i = 0; i < frame; ++i) {
-        p.d.pixels[i] = static_cast<uint8_t>((i / 7) % 4);          // runs and literals
+        p.d.pixels[i] = static_cast<uint8_t>((i / 7) % 4);  // runs and literals
         p.d.pixels[frame + i] = static_cast<uint8_t>(i * 13 % 3);
         p.d.pixels[2 * frame + i] = p.d.pixels[i];
     }
@@ -48,18 +47,15 @@ void Fill(Picture& p, uint32_t flags) {
     if (flags & IMAGE_FLAG_PALETTE) {
         p.d.paletteCount = 4;
         p.d.palette = static_cast<uint8_t*>(std::malloc(12));
-        for (int i = 0; i < 12; ++i)
-            p.d.palette[i] = static_cast<uint8_t>(i * 20);
+        for (int i = 0; i < 12; ++i) p.d.palette[i] = static_cast<uint8_t>(i * 20);
         p.d.colorKey = 2;
         // Palette pictures keep the index range and any alpha value.
-        for (size_t i = 0; i < p.d.dataSize; i += bpp)
-            p.d.pixels[i] &= 3;
+        for (size_t i = 0; i < p.d.dataSize; i += bpp) p.d.pixels[i] &= 3;
     } else {
         p.d.colorKey = 0x00FF00FF;
     }
     if (!(flags & IMAGE_FLAG_ALPHA) && !(flags & IMAGE_FLAG_PALETTE))
-        for (size_t i = 3; i < p.d.dataSize; i += 4)
-            p.d.pixels[i] = 255;
+        for (size_t i = 3; i < p.d.dataSize; i += 4) p.d.pixels[i] = 255;
 }
 
 Bytes Unpack(const Bytes& packed, size_t expected, bool pixels) {
@@ -71,7 +67,11 @@ Bytes Unpack(const Bytes& packed, size_t expected, bool pixels) {
 }
 
 TEST(PpsRle, TokensMatchTheFormat) {
-    struct Case { const char* name; Bytes input; Bytes packed; };
+    struct Case {
+        const char* name;
+        Bytes input;
+        Bytes packed;
+    };
     Bytes hundred(100, 0x33), twenty(20000, 0x44);
     const std::vector<Case> cases = {
         {"run then literal", {7, 7, 7, 5}, {0x0C, 7, 0x05, 5}},
@@ -97,15 +97,18 @@ TEST(PpsRle, PixelRunsUseThreeByteUnits) {
 
 TEST(PpsRle, StreamsThatDoNotFitAreRefused) {
     Bytes out(4);
-    const Bytes tooLong = {0x14, 7};          // run of 5 into 4
-    const Bytes short1 = {0x0C, 7};           // run of 3 into 4
-    const Bytes cutLiteral = {0x0D, 1, 2};    // literal of 3 with 2 bytes
-    const Bytes cutLong = {0x92};             // long token without its count byte
+    const Bytes tooLong = {0x14, 7};        // run of 5 into 4
+    const Bytes short1 = {0x0C, 7};         // run of 3 into 4
+    const Bytes cutLiteral = {0x0D, 1, 2};  // literal of 3 with 2 bytes
+    const Bytes cutLong = {0x92};           // long token without its count byte
     for (const Bytes* b : {&tooLong, &short1, &cutLiteral, &cutLong})
         EXPECT_FALSE(UnpackBytesRle(b->data(), b->size(), out.data(), out.size()));
 }
 
-struct Kind { const char* name; uint32_t flags; };
+struct Kind {
+    const char* name;
+    uint32_t flags;
+};
 const Kind kKinds[] = {
     {"32-bit alpha", IMAGE_FLAG_ALPHA},
     {"32-bit opaque", 0},
@@ -150,13 +153,11 @@ TEST(PpsFile, EveryMethodRoundTrips) {
 TEST(PpsFile, OpaquePictureComesBackWithFullAlpha) {
     Picture src;
     Fill(src, 0);
-    for (size_t i = 3; i < src.d.dataSize; i += 4)
-        src.d.pixels[i] = 17;   // ignored: the picture has no alpha channel
+    for (size_t i = 3; i < src.d.dataSize; i += 4) src.d.pixels[i] = 17;  // ignored: the picture has no alpha channel
     const Bytes file = EncodePps(src.d, nullptr, PPS_METHOD_ZLIB);
     Picture back;
     ASSERT_NE(DecodePps(file.data(), file.size(), back.d), 0u);
-    for (size_t i = 3; i < back.d.dataSize; i += 4)
-        ASSERT_EQ(back.d.pixels[i], 255);
+    for (size_t i = 3; i < back.d.dataSize; i += 4) ASSERT_EQ(back.d.pixels[i], 255);
 }
 
 // Offset of frame i's record in a file without palette.
@@ -181,7 +182,7 @@ TEST(PpsFile, RepeatedFrameIsStoredAsDeltaAndFirstNever) {
     Picture src;
     Fill(src, IMAGE_FLAG_ALPHA);
     const size_t frame = src.d.dataSize / 3;
-    std::memcpy(src.d.pixels + frame, src.d.pixels, frame);   // frame 1 repeats frame 0
+    std::memcpy(src.d.pixels + frame, src.d.pixels, frame);  // frame 1 repeats frame 0
     const Bytes file = EncodePps(src.d, nullptr, PPS_METHOD_BEST);
     EXPECT_EQ(Word(file, FrameRecordAt(file, 0)) & PPS_FRAME_DELTA, 0u);
     EXPECT_NE(Word(file, FrameRecordAt(file, 1)) & PPS_FRAME_DELTA, 0u);
@@ -211,8 +212,7 @@ TEST(PpsFile, PaletteBlockIsCarriedAndKeyCleared) {
     std::free(src.d.palette);
     src.d.palette = nullptr;
     uint8_t block[32];
-    for (int i = 0; i < 32; ++i)
-        block[i] = static_cast<uint8_t>(i + 1);
+    for (int i = 0; i < 32; ++i) block[i] = static_cast<uint8_t>(i + 1);
     const Bytes file = EncodePps(src.d, block, PPS_METHOD_RLE);
     Picture back;
     ASSERT_NE(DecodePps(file.data(), file.size(), back.d), 0u);
@@ -250,11 +250,20 @@ TEST(PpsFile, DamagedFilesAreRefused) {
     Picture src;
     Fill(src, IMAGE_FLAG_PALETTE | IMAGE_FLAG_ALPHA);
     const Bytes good = EncodePps(src.d, nullptr, PPS_METHOD_ZLIB);
-    const size_t slot = 12;   // four palette entries
+    const size_t slot = 12;  // four palette entries
     const size_t frame0 = FrameRecordAt(good, 0, slot);
-    auto set32 = [](Bytes b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); return b; };
-    auto set16 = [](Bytes b, size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); return b; };
-    struct Case { const char* name; Bytes data; };
+    auto set32 = [](Bytes b, size_t at, uint32_t v) {
+        std::memcpy(&b[at], &v, 4);
+        return b;
+    };
+    auto set16 = [](Bytes b, size_t at, uint16_t v) {
+        std::memcpy(&b[at], &v, 2);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes data;
+    };
     Bytes badZlib = good;
     badZlib[frame0 + pps::kFrameRecordSize + 3] ^= 0x55;
     Bytes badIndex = good;
@@ -265,8 +274,18 @@ TEST(PpsFile, DamagedFilesAreRefused) {
         {"packed size outside", set32(good, frame0 + pps::kPackedSize, 0x7FFFFFFF)},
         {"alpha size outside", set32(good, frame0 + pps::kAlphaSize, 0xFFFFFFF0)},
         {"bad zlib", badZlib},
-        {"method 0", [&] { Bytes b = good; b[3] = 0; return b; }()},
-        {"method 7", [&] { Bytes b = good; b[3] = 7; return b; }()},
+        {"method 0",
+         [&] {
+             Bytes b = good;
+             b[3] = 0;
+             return b;
+         }()},
+        {"method 7",
+         [&] {
+             Bytes b = good;
+             b[3] = 7;
+             return b;
+         }()},
         {"width 0", set16(good, pps::kWidth, 0)},
         {"palette count too large", set16(good, pps::kPaletteCount, 300)},
         {"palette smaller than indices", set16(good, pps::kPaletteCount, 2)},
@@ -285,4 +304,4 @@ TEST(PpsFile, DamagedFilesAreRefused) {
     }
 }
 
-} // namespace
+}  // namespace

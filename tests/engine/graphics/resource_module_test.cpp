@@ -40,7 +40,12 @@ protected:
 };
 
 TEST_F(Resources, KeysAreTitlePlusCategory) {
-    struct Case { const char* file; const char* keyText; const char* typeExt; uint32_t category; };
+    struct Case {
+        const char* file;
+        const char* keyText;
+        const char* typeExt;
+        uint32_t category;
+    };
     const Case cases[] = {
         {"a/Button.PNG", "Button.imge", ".png", HashNameRs(".imge")},
         {"a/button.png", "button.imge", ".png", HashNameRs(".imge")},
@@ -61,7 +66,7 @@ TEST_F(Resources, KeysAreTitlePlusCategory) {
         EXPECT_EQ(e->flags, RESOURCE_FLAG_VALID | RESOURCE_FLAG_OWN_FILE);
         EXPECT_EQ(Text(e->data), std::string("content of ") + c.file);
     }
-    EXPECT_EQ(module.GetEntryCount(), 6u);   // Button and button are two resources
+    EXPECT_EQ(module.GetEntryCount(), 6u);  // Button and button are two resources
     const NameKey named = module.AddFile(Path("a/readme.txt").c_str(), "Other.name");
     EXPECT_TRUE(named == MakeNameKey("Other.name.text"));
     EXPECT_TRUE(module.AddFile(Path("a/missing.png").c_str(), nullptr) == NameKey{});
@@ -84,18 +89,18 @@ TEST_F(Resources, NewestRegistrationWinsExceptForPacks) {
     const std::string pack2 = WritePack("p2.ovr", {{"Button.imge", ".png", testpack::Bytes("from pack 2")}});
     const NameKey button = MakeNameKey("Button.imge");
 
-    EXPECT_EQ(module.LoadPackFile(pack1.c_str()), 3);   // every record walked is counted
+    EXPECT_EQ(module.LoadPackFile(pack1.c_str()), 3);  // every record walked is counted
     EXPECT_EQ(Text(module.GetBytes(button)), "from pack 1");
     const ResourceEntry* packed = module.GetData(button);
     EXPECT_EQ(packed->flags, RESOURCE_FLAG_VALID | RESOURCE_FLAG_PACKED);
     EXPECT_EQ(packed->category, HashNameRs(".imge"));
 
     EXPECT_EQ(module.LoadPackFile(pack2.c_str()), 1);
-    EXPECT_EQ(Text(module.GetBytes(button)), "from pack 1");   // a pack never replaces
+    EXPECT_EQ(Text(module.GetBytes(button)), "from pack 1");  // a pack never replaces
 
     Put("loose/Button.png", "loose file");
     module.AddFile(Path("loose/Button.png").c_str(), nullptr);
-    EXPECT_EQ(Text(module.GetBytes(button)), "loose file");   // a loose file does
+    EXPECT_EQ(Text(module.GetBytes(button)), "loose file");  // a loose file does
 
     EXPECT_EQ(module.LoadPackFile(pack2.c_str()), 1);
     EXPECT_EQ(Text(module.GetBytes(button)), "loose file");
@@ -128,7 +133,7 @@ TEST_F(Resources, FreeDataRemovesAndReleaseBytesRereads) {
     const NameKey key = module.AddFile(Path("x/Tile.png").c_str(), nullptr);
     ASSERT_EQ(Text(module.GetBytes(key)), "first");
 
-    Put("x/Tile.png", "again");   // same length, read through the open stream
+    Put("x/Tile.png", "again");  // same length, read through the open stream
     module.ReleaseBytes(key);
     EXPECT_TRUE(module.HasResource(key));
     EXPECT_EQ(Text(module.GetBytes(key)), "again");
@@ -136,7 +141,7 @@ TEST_F(Resources, FreeDataRemovesAndReleaseBytesRereads) {
     module.FreeData(key);
     EXPECT_FALSE(module.HasResource(key));
     EXPECT_EQ(module.GetBytes(key), nullptr);
-    module.FreeData(key);   // unknown key: nothing happens
+    module.FreeData(key);  // unknown key: nothing happens
     module.FreeByName("Tile.png");
 
     Put("x/Free.png", "f");
@@ -154,7 +159,7 @@ TEST_F(Resources, MemoryPackKeepsItsBytesAfterTheBlockGoes) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->file, nullptr);
     EXPECT_EQ(Text(e->data), "face bytes");
-    module.ReleaseBytes(key);   // nothing to read them back from: kept
+    module.ReleaseBytes(key);  // nothing to read them back from: kept
     EXPECT_EQ(Text(module.GetBytes(key)), "face bytes");
     // A holder that took the bytes over leaves the entry without data.
     std::free(e->data);
@@ -164,8 +169,8 @@ TEST_F(Resources, MemoryPackKeepsItsBytesAfterTheBlockGoes) {
 }
 
 TEST_F(Resources, PackEntriesOutsideThePackAreSkipped) {
-    auto pack = testpack::Build({{"Good.imge", ".png", testpack::Bytes("good")},
-                                 {"Bad.imge", ".png", testpack::Bytes("bad")}});
+    auto pack =
+        testpack::Build({{"Good.imge", ".png", testpack::Bytes("good")}, {"Bad.imge", ".png", testpack::Bytes("bad")}});
     testpack::Put32(pack, 176 + 32 + 12, 0x7FFFFFF0);
     EXPECT_EQ(module.LoadPackMemory(pack.data(), pack.size()), 2);
     EXPECT_TRUE(module.HasResource(MakeNameKey("Good.imge")));
@@ -185,7 +190,7 @@ TEST_F(Resources, MessagesAnswerWhetherTheSourceWasRead) {
     auto send = [&](uint32_t message, const void* p1) {
         return core.SendMessage(MODULE_RESOURCE, message, reinterpret_cast<intptr_t>(p1), 0);
     };
-    EXPECT_FALSE(send(RESMSG_ADD_FILE, Path("m/A.png").c_str()));   // answers 0 even on success
+    EXPECT_FALSE(send(RESMSG_ADD_FILE, Path("m/A.png").c_str()));  // answers 0 even on success
     EXPECT_TRUE(resources->HasResource(MakeNameKey("A.imge")));
     EXPECT_TRUE(send(RESMSG_ADD_DIRECTORY, Path("m").c_str()));
     EXPECT_FALSE(send(RESMSG_ADD_DIRECTORY, Path("none").c_str()));
@@ -207,7 +212,7 @@ TEST_F(Resources, FailureWithoutReceiverFreesTheReport) {
     GameCore core;
     auto* resources = new ResourceModule;
     ASSERT_EQ(core.LoadModule(resources, true, true), AURELON_RETURN_OK);
-    EXPECT_EQ(resources->LoadPackFile(Path("gone.ovr").c_str()), 0);   // LeakSanitizer checks the copy
+    EXPECT_EQ(resources->LoadPackFile(Path("gone.ovr").c_str()), 0);  // LeakSanitizer checks the copy
     core.Tick();
 }
 
@@ -218,8 +223,8 @@ TEST_F(Resources, ShutdownClosesStreams) {
     const NameKey b = module.AddFile(Path("s/B.png").c_str(), nullptr);
     ASSERT_NE(module.GetBytes(a), nullptr);
     module.Shutdown();
-    EXPECT_EQ(Text(module.GetBytes(a)), "a");   // loaded before: kept
-    EXPECT_EQ(module.GetBytes(b), nullptr);     // its stream is closed
+    EXPECT_EQ(Text(module.GetBytes(a)), "a");  // loaded before: kept
+    EXPECT_EQ(module.GetBytes(b), nullptr);    // its stream is closed
 }
 
-} // namespace
+}  // namespace

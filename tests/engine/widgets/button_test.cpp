@@ -61,18 +61,35 @@ protected:
     }
     void Do(VisualObject* b, Act a) {
         switch (a) {
-        case Act::Enter: MoveTo(X, Y); break;
-        case Act::Leave: MoveTo(OUT_X, OUT_Y); break;
-        case Act::Press: Press(X, Y); break;
-        case Act::ReleaseIn: Release(X, Y); break;
-        case Act::ReleaseOut: DragTo(OUT_X, OUT_Y); Release(OUT_X, OUT_Y); break;   // dragged off, let go
-        case Act::Disable: b->SetInputEnabledNotify(false); break;
-        case Act::Enable: b->SetInputEnabledNotify(true); break;
+        case Act::Enter:
+            MoveTo(X, Y);
+            break;
+        case Act::Leave:
+            MoveTo(OUT_X, OUT_Y);
+            break;
+        case Act::Press:
+            Press(X, Y);
+            break;
+        case Act::ReleaseIn:
+            Release(X, Y);
+            break;
+        case Act::ReleaseOut:
+            DragTo(OUT_X, OUT_Y);
+            Release(OUT_X, OUT_Y);
+            break;  // dragged off, let go
+        case Act::Disable:
+            b->SetInputEnabledNotify(false);
+            break;
+        case Act::Enable:
+            b->SetInputEnabledNotify(true);
+            break;
         case Act::Check:
         case Act::Uncheck:
             if (Button* button = AsButton(b)) button->SetChecked(a == Act::Check);
             break;
-        case Act::EnterKey: Key(VK_ENTER); break;
+        case Act::EnterKey:
+            Key(VK_ENTER);
+            break;
         }
     }
     static Button* AsButton(VisualObject* b) {
@@ -129,8 +146,11 @@ TEST_F(ButtonTest, StateMachine) {
         {"enter key with focus", BUTTON_STYLE_ENTER_KEY, {A::Enter, A::Press, A::ReleaseIn, A::EnterKey}, 2, 1},
         {"enter key without the style", 0, {A::Enter, A::Press, A::ReleaseIn, A::EnterKey}, 1, 1},
         {"enter key without the focus", BUTTON_STYLE_ENTER_KEY, {A::Enter, A::EnterKey}, 0, 1},
-        {"enter key while disabled", BUTTON_STYLE_ENTER_KEY,
-         {A::Enter, A::Press, A::ReleaseIn, A::Disable, A::EnterKey}, 1, 3},
+        {"enter key while disabled",
+         BUTTON_STYLE_ENTER_KEY,
+         {A::Enter, A::Press, A::ReleaseIn, A::Disable, A::EnterKey},
+         1,
+         3},
     };
     RunCases<Button>(cases, make, frame);
 }
@@ -211,7 +231,7 @@ TEST_F(ButtonTest, RemovedByItsOwnCommand) {
         root->onEvent = nullptr;
         EXPECT_FALSE(Alive(dialogId));
         EXPECT_FALSE(Alive(buttonId));
-        MoveTo(OUT_X, OUT_Y);   // the leave goes nowhere
+        MoveTo(OUT_X, OUT_Y);  // the leave goes nowhere
         Settle();
     }
 }
@@ -230,16 +250,16 @@ TEST_F(ButtonTest, TextButtonLooks) {
 
 TEST_F(ButtonTest, TextButtonDrawing) {
     auto* b = Add(new TextButton);
-    b->Create("OK", 80, 30, 18, 0xff00ff, 0x0000FF, nullptr);   // red frame, transparent back
+    b->Create("OK", 80, 30, 18, 0xff00ff, 0x0000FF, nullptr);  // red frame, transparent back
     Show(b);
     SurfaceEntity* s = b->GetSurface();
     auto at = [&](int32_t x, int32_t y) { return s->GetPixelColour(x, y); };
-    EXPECT_EQ(at(0, 0), 0x0000FFu);                 // frame in frameColour
-    EXPECT_EQ(s->GetPixelAlpha(40, 2), 0u);         // background stays transparent
+    EXPECT_EQ(at(0, 0), 0x0000FFu);          // frame in frameColour
+    EXPECT_EQ(s->GetPixelAlpha(40, 2), 0u);  // background stays transparent
     b->DrawState(1);
-    EXPECT_EQ(at(0, 0), 0xFFFF00u);                 // inverse frame
+    EXPECT_EQ(at(0, 0), 0xFFFF00u);  // inverse frame
     b->DrawState(2);
-    EXPECT_EQ(at(0, 0), 0xFFFF00u);                 // shade drawn before the frame
+    EXPECT_EQ(at(0, 0), 0xFFFF00u);  // shade drawn before the frame
     b->DrawState(0);
     b->SetTextColour(0x00FF00);
     EXPECT_EQ(b->GetLook(), 0);
@@ -249,4 +269,4 @@ TEST_F(ButtonTest, TextButtonDrawing) {
     EXPECT_EQ(b->GetCaption(), "Cancel");
 }
 
-} // namespace
+}  // namespace

@@ -42,10 +42,10 @@ TEST_F(CheckBoxTest, PressFlipsAtOnceAndPostsOnTheNextTick) {
     EXPECT_EQ(b->GetType(), OBJTYPE_CHECKBOX);
     input->OnMouseMove(100, 100, 0);
     input->OnLButtonDown(100, 100, 1);
-    Step();   // the press reaches the box
+    Step();  // the press reaches the box
     EXPECT_EQ(b->IsChecked(), 1);
     EXPECT_EQ(Frame(b), 1);
-    EXPECT_TRUE(events.empty());   // posted, not sent
+    EXPECT_TRUE(events.empty());  // posted, not sent
     Step();
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{ON}));
     input->OnLButtonUp(100, 100, 0);
@@ -63,8 +63,8 @@ TEST_F(CheckBoxTest, CreateAndSetChecked) {
         std::vector<uint32_t> posted;
         int32_t frame;
     } cases[] = {
-        {1, -1, {}, 1},      // created checked: frame 1, nothing posted
-        {1, 1, {ON}, 1},     // set on a checked box posts again
+        {1, -1, {}, 1},   // created checked: frame 1, nothing posted
+        {1, 1, {ON}, 1},  // set on a checked box posts again
         {0, 0, {OFF}, 0},
         {0, 1, {ON}, 1},
     };
@@ -98,7 +98,7 @@ TEST_F(CheckBoxTest, RadioGroup) {
         for (RadioBox* other : {a, b})
             if (intptr_t(other == a ? 1 : 2) != ev->p1 && other->IsChecked()) other->SetChecked(0);
     };
-    Press(100, 100);   // the checked one: nothing
+    Press(100, 100);  // the checked one: nothing
     Release(100, 100);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(a->IsChecked(), 1);
@@ -138,8 +138,8 @@ TEST_F(LabelTest, Sizes) {
         int32_t max;
         double width;
     } cases[] = {
-        {" 截图 ", 120, 42},                                      // 6 bytes x 12 / 2 = 36, + 6
-        {"a much longer tip text that has to wrap", 120, 126},    // capped at the maximum
+        {" 截图 ", 120, 42},                                    // 6 bytes x 12 / 2 = 36, + 6
+        {"a much longer tip text that has to wrap", 120, 126},  // capped at the maximum
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -156,8 +156,8 @@ TEST_F(LabelTest, Sizes) {
 
 TEST_F(LabelTest, PlacementInsideTheView) {
     struct Case {
-        int32_t x, y;          // target centre (target 40 x 20)
-        double left, bottom;   // expected tip edges
+        int32_t x, y;         // target centre (target 40 x 20)
+        double left, bottom;  // expected tip edges
         const char* why;
     } cases[] = {
         {300, 300, 300, 290, "left edge on the target's centre, bottom on its top"},
@@ -195,11 +195,11 @@ TEST_F(LabelTest, FadesInAndLeavingStopsTheFade) {
     for (size_t i = 1; i < alphas.size(); ++i) EXPECT_GE(alphas[i], alphas[i - 1]);
 
     MoveTo(10, 590);
-    MoveTo(300, 300);   // again: from 0
+    MoveTo(300, 300);  // again: from 0
     Step(30);
     const double early = tip->GetAlpha();
     EXPECT_LT(early, 0.5);
-    MoveTo(10, 590);    // leave mid-fade: hidden at once, fade stopped
+    MoveTo(10, 590);  // leave mid-fade: hidden at once, fade stopped
     EXPECT_FALSE(tip->IsActive());
     const double frozen = tip->GetAlpha();
     Run(300);
@@ -229,7 +229,7 @@ TEST_F(LabelTest, TargetRemovedBeforeItsEnterArrives) {
     const ObjectEvent show{tip->GetId(), EVT_ACTIVATE, 0, 0};
     tip->SendEvent(&show);
     EXPECT_TRUE(tip->IsActive());
-    tip->AttachTo(nullptr, "x", 10);   // nothing
+    tip->AttachTo(nullptr, "x", 10);  // nothing
 }
 
-} // namespace
+}  // namespace

@@ -60,14 +60,14 @@ TEST_F(MenuTest, ItemLooks) {
     const int32_t x = int32_t(item->GetX()), y = int32_t(item->GetY());
     MoveTo(x, y);
     EXPECT_EQ(item->GetLook(), 1);
-    EXPECT_EQ(s->GetPixelColour(0, 0), 0xBB5B6Cu);        // hover frame
-    EXPECT_EQ(glyphs.calls.back().style & 1, 1u);         // bold caption
+    EXPECT_EQ(s->GetPixelColour(0, 0), 0xBB5B6Cu);  // hover frame
+    EXPECT_EQ(glyphs.calls.back().style & 1, 1u);   // bold caption
     const uint32_t before = s->GetPixelColour(5, 10);
     Press(x, y);
     EXPECT_EQ(item->GetLook(), 2);
-    EXPECT_EQ(s->GetPixelColour(5, 10), 0xFFFFFFu - before);   // inverted
+    EXPECT_EQ(s->GetPixelColour(5, 10), 0xFFFFFFu - before);  // inverted
     Release(x, y);
-    m->EnableItems(root->GetId(), PICK, false);            // by the command they send
+    m->EnableItems(root->GetId(), PICK, false);  // by the command they send
     EXPECT_EQ(item->GetLook(), 3);
     m->EnableItems(root->GetId(), PICK, true);
     EXPECT_NE(item->GetLook(), 3);
@@ -81,7 +81,7 @@ TEST_F(MenuTest, HidesWhenTheFocusGoesElsewhere) {
     m->SetFocusObject(m->GetItem(0));
     Settle();
     EXPECT_TRUE(m->IsActive());
-    Press(100, 100);   // the focus moves to the other button
+    Press(100, 100);  // the focus moves to the other button
     Release(100, 100);
     Settle();
     EXPECT_FALSE(m->IsActive());
@@ -115,7 +115,8 @@ protected:
     void Watch(PromptBox* b, uint32_t ms) {
         for (uint32_t t = 0; t < ms; t += 10) {
             Step(10);
-            if (Alive(id) && (shown.empty() || shown.back() != b->GetSecondsLeft())) shown.push_back(b->GetSecondsLeft());
+            if (Alive(id) && (shown.empty() || shown.back() != b->GetSecondsLeft()))
+                shown.push_back(b->GetSecondsLeft());
         }
     }
     uint32_t id = 0;
@@ -132,7 +133,7 @@ TEST_F(PromptTest, CountdownToZeroThenCancel) {
     EXPECT_TRUE(events.empty());
     Watch(b, 700);
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{CANCEL}));
-    Run(1000);   // faded and removed
+    Run(1000);  // faded and removed
     EXPECT_FALSE(Alive(id));
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{CANCEL}));
 }
@@ -164,7 +165,7 @@ TEST_F(PromptTest, ButtonsPostTheirMessagesAndClose) {
         Settle();
         EXPECT_EQ(Codes(), (std::vector<uint32_t>{c.code}));
         EXPECT_TRUE(b->IsClosing());
-        Run(7000);   // the countdown that was running reaches its end after the box went
+        Run(7000);  // the countdown that was running reaches its end after the box went
         EXPECT_FALSE(Alive(boxId));
         EXPECT_EQ(Codes(), (std::vector<uint32_t>{c.code}));
         Run(600);
@@ -176,7 +177,7 @@ TEST_F(PromptTest, ClosedWhileItsLastTickIsDue) {
     const uint32_t boxId = b->GetId();
     Run(1100);
     EXPECT_EQ(b->GetSecondsLeft(), 0);
-    Click(350, 330);   // OK just before the countdown's end
+    Click(350, 330);  // OK just before the countdown's end
     Run(3000);
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{OK}));
     EXPECT_FALSE(Alive(boxId));
@@ -211,4 +212,4 @@ TEST_F(PromptTest, CountdownSitsBesideOk) {
     EXPECT_EQ(ok->GetBackColour(), 0xFF0080u);
 }
 
-} // namespace
+}  // namespace

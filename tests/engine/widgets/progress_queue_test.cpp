@@ -154,10 +154,10 @@ TEST_F(ProgressTest, Caption) {
     ASSERT_NE(c, nullptr);
     FontState fs;
     c->GetFontState(&fs);
-    EXPECT_EQ(fs.height, 6);   // the setting's 14, but at most 2/3 of the 10-pixel height
+    EXPECT_EQ(fs.height, 6);  // the setting's 14, but at most 2/3 of the 10-pixel height
     b->SetCaption("x", 0xFFFFFF, 9);
     c->GetFontState(&fs);
-    EXPECT_EQ(fs.height, 6);   // back to the remembered size
+    EXPECT_EQ(fs.height, 6);  // back to the remembered size
     EXPECT_EQ(glyphs.calls.back().height, 9);
 }
 
@@ -186,7 +186,7 @@ TEST_F(QueueTest, OneAtATime) {
     };
     EXPECT_TRUE(q->Post(root->GetId(), 80000701, first, sizeof first));
     EXPECT_TRUE(q->Post(root->GetId(), 80000702, second, sizeof second));
-    EXPECT_TRUE(events.empty());   // posted: a later tick
+    EXPECT_TRUE(events.empty());  // posted: a later tick
     Settle();
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{80000701}));
     EXPECT_EQ(q->GetWaitingCount(), 1u);
@@ -203,8 +203,8 @@ TEST_F(QueueTest, NoDataAndHold) {
     DeferredMessageQueue* q = MakeQueue();
     q->Hold();
     const int value = 5;
-    q->Post(root->GetId(), 80000703, &value, 0);     // no size: no data
-    q->Post(root->GetId(), 80000704, nullptr, 8);    // a size without data: none either
+    q->Post(root->GetId(), 80000703, &value, 0);   // no size: no data
+    q->Post(root->GetId(), 80000704, nullptr, 8);  // a size without data: none either
     Settle();
     EXPECT_TRUE(events.empty());
     q->SendNext();
@@ -223,9 +223,9 @@ TEST_F(QueueTest, DestroyedWithWaitingEventsFreesTheirData) {
     const char data[] = "kept by the queue";
     q->Post(root->GetId(), 80000705, data, sizeof data);
     q->Post(root->GetId(), 80000706, data, sizeof data);
-    scene->RemoveObject(q->GetId());   // the sanitizer's leak check sees the copies freed
+    scene->RemoveObject(q->GetId());  // the sanitizer's leak check sees the copies freed
     Settle();
     EXPECT_TRUE(events.empty());
 }
 
-} // namespace
+}  // namespace

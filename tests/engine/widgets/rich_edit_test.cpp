@@ -28,7 +28,7 @@ public:
     std::vector<std::string> texts;
 };
 
-} // namespace
+}  // namespace
 
 class RichEditTest : public RichTextTest {
 protected:
@@ -60,8 +60,7 @@ protected:
     }
 };
 
-TEST_F(RichEditTest, TypingAndEditingKeys)
-{
+TEST_F(RichEditTest, TypingAndEditingKeys) {
     RichEdit* e = MakeEdit();
     Type(e, "abc中");
     EXPECT_EQ(e->GetTextString(), "abc中");
@@ -95,8 +94,7 @@ TEST_F(RichEditTest, TypingAndEditingKeys)
     EXPECT_EQ(e->GetTextString(), "z");
 }
 
-TEST_F(RichEditTest, EnterSendsTheTextAndKeepsAHistory)
-{
+TEST_F(RichEditTest, EnterSendsTheTextAndKeepsAHistory) {
     auto* sink = new NoticeSink();
     scene->AddObject(sink, nullptr);
     RichEdit* e = MakeEdit(RICHTEXT_FLAG_SINGLE_LINE | RICHTEXT_FLAG_HISTORY);
@@ -128,8 +126,7 @@ TEST_F(RichEditTest, EnterSendsTheTextAndKeepsAHistory)
     EXPECT_EQ(e->GetTextString(), "<b>#1");
 }
 
-TEST_F(RichEditTest, MaximumLengthCutsAtTheInsertionPointAndKeepsTheText)
-{
+TEST_F(RichEditTest, MaximumLengthCutsAtTheInsertionPointAndKeepsTheText) {
     RichEdit* e = MakeEdit();
     e->SetMaxLength(10);
     Type(e, "123456789");
@@ -169,8 +166,7 @@ TEST_F(RichEditTest, MaximumLengthCutsAtTheInsertionPointAndKeepsTheText)
     EXPECT_EQ(e->GetTextString(), "");
 }
 
-TEST_F(RichEditTest, PlaceholderGoesOnTheFirstKey)
-{
+TEST_F(RichEditTest, PlaceholderGoesOnTheFirstKey) {
     RichEdit* e = MakeEdit();
     e->SetTextColor(0x000000);
     e->SetPlaceholder("请输入", 0x808080);
@@ -185,8 +181,7 @@ TEST_F(RichEditTest, PlaceholderGoesOnTheFirstKey)
     EXPECT_EQ(e->GetHead()->color, 0x000000u);
 }
 
-TEST_F(RichEditTest, PasswordModeDrawsStarsAndNeverCopies)
-{
+TEST_F(RichEditTest, PasswordModeDrawsStarsAndNeverCopies) {
     RichEdit* e = MakeEdit(RICHTEXT_FLAG_SINGLE_LINE, 200, 22);
     e->SetPassword(true);
     Type(e, "pw中");
@@ -209,19 +204,18 @@ TEST_F(RichEditTest, PasswordModeDrawsStarsAndNeverCopies)
     EXPECT_TRUE(inkInside);
 }
 
-TEST_F(RichEditTest, CaretMovesBetweenLines)
-{
+TEST_F(RichEditTest, CaretMovesBetweenLines) {
     RichEdit* e = MakeEdit(0, 200, 60);
     e->SetFontSize(10);
     e->AppendText("abc\ndef");
     // From the end, up goes to the same column of the line above.
     Key(e, plat::VK_UP);
-    EXPECT_EQ(e->GetCaretElement(), e->ElementAt(3));   // before the line feed
+    EXPECT_EQ(e->GetCaretElement(), e->ElementAt(3));  // before the line feed
     Key(e, plat::VK_LEFT);
     Key(e, plat::VK_LEFT);
     EXPECT_EQ(e->GetCaretElement(), e->ElementAt(1));
     Key(e, plat::VK_DOWN);
-    EXPECT_EQ(e->GetCaretElement(), e->ElementAt(5));   // before 'e'
+    EXPECT_EQ(e->GetCaretElement(), e->ElementAt(5));  // before 'e'
     Key(e, plat::VK_UP);
     EXPECT_EQ(e->GetCaretElement(), e->ElementAt(1));
     // Up on the first line stays; down on the last line goes to the end.
@@ -234,8 +228,7 @@ TEST_F(RichEditTest, CaretMovesBetweenLines)
     EXPECT_EQ(e->GetTextString(), "abc\ndef!");
 }
 
-TEST_F(RichEditTest, HideOnBlurAndTabChain)
-{
+TEST_F(RichEditTest, HideOnBlurAndTabChain) {
     RichEdit* a = MakeEdit();
     RichEdit* b = MakeEdit(RICHTEXT_FLAG_HIDE_ON_BLUR);
     a->SetNextEdit(b);

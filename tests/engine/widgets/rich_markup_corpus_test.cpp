@@ -8,10 +8,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 int KwzpFuzzRichMarkup(const uint8_t* data, size_t size);
 
-TEST_F(RichTextTest, EveryStoredMarkupInputRunsCleanly)
-{
-    RichTextView* v = MakeView(200, 80, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_LINKS | RICHTEXT_FLAG_URL_LOAD |
-                                            RICHTEXT_FLAG_SELECTABLE | RICHTEXT_FLAG_SCROLLBARS);
+TEST_F(RichTextTest, EveryStoredMarkupInputRunsCleanly) {
+    RichTextView* v = MakeView(200, 80,
+                               RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_LINKS | RICHTEXT_FLAG_URL_LOAD |
+                                   RICHTEXT_FLAG_SELECTABLE | RICHTEXT_FLAG_SCROLLBARS);
     corpus::ForEachInput(std::filesystem::path(KWZP_TEST_DATA_DIR) / "engine/rich_markup",
                          [v](const std::string&, const std::vector<uint8_t>& bytes) {
                              EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);

@@ -9,22 +9,20 @@
 namespace {
 
 // A holder of a fixed size without a picture (the layout only needs its size).
-ObjectHolder* AddHolder(ObjectModule* scene, RichTextView* v, int32_t w, int32_t h)
-{
+ObjectHolder* AddHolder(ObjectModule* scene, RichTextView* v, int32_t w, int32_t h) {
     auto* holder = new ObjectHolder();
     scene->AddObject(holder, v);
     holder->SetSize(w, h);
     return holder;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(RichTextTest, LineAdvanceFollowsTheLineSpacing)
-{
+TEST_F(RichTextTest, LineAdvanceFollowsTheLineSpacing) {
     struct Case {
         const char* name;
         int32_t size;
-        int32_t spacing;   // 0: the default fraction 0.2
+        int32_t spacing;  // 0: the default fraction 0.2
         int32_t secondTop;
     };
     const Case cases[] = {
@@ -44,8 +42,7 @@ TEST_F(RichTextTest, LineAdvanceFollowsTheLineSpacing)
     }
 }
 
-TEST_F(RichTextTest, ElementsWrapAtTheExactWidth)
-{
+TEST_F(RichTextTest, ElementsWrapAtTheExactWidth) {
     RichTextView* v = MakeView(100, 100, RICHTEXT_FLAG_FOLLOW);
     v->SetFontSize(10);
     // Ten characters of 10 pixels fill 100 pixels exactly; the eleventh wraps.
@@ -65,8 +62,7 @@ TEST_F(RichTextTest, ElementsWrapAtTheExactWidth)
     EXPECT_EQ(Nth(v, 3)->lineTop, 12);
 }
 
-TEST_F(RichTextTest, ElementWiderThanTheViewTakesALineOfItsOwn)
-{
+TEST_F(RichTextTest, ElementWiderThanTheViewTakesALineOfItsOwn) {
     RichTextView* v = MakeView(100, 200, RICHTEXT_FLAG_FOLLOW);
     v->SetFontSize(10);
     v->AppendText("a");
@@ -84,8 +80,7 @@ TEST_F(RichTextTest, ElementWiderThanTheViewTakesALineOfItsOwn)
     EXPECT_EQ(v->GetLineCount(), 2);
 }
 
-TEST_F(RichTextTest, TallerElementRelaysTheLineItContinues)
-{
+TEST_F(RichTextTest, TallerElementRelaysTheLineItContinues) {
     RichTextView* v = MakeView(200, 100, RICHTEXT_FLAG_FOLLOW);
     v->SetFontSize(10);
     v->AppendText("ab");
@@ -100,8 +95,7 @@ TEST_F(RichTextTest, TallerElementRelaysTheLineItContinues)
     EXPECT_EQ(Nth(v, 4)->lineTop, 24);
 }
 
-TEST_F(RichTextTest, LineLimitDropsFirstLinesAndKeepsTheViewAtTheEnd)
-{
+TEST_F(RichTextTest, LineLimitDropsFirstLinesAndKeepsTheViewAtTheEnd) {
     RichTextView* v = MakeView(300, 100, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_SCROLLBARS);
     v->SetFontSize(10);
     EXPECT_EQ(v->GetMaxLines(), 1000);
@@ -110,8 +104,8 @@ TEST_F(RichTextTest, LineLimitDropsFirstLinesAndKeepsTheViewAtTheEnd)
         v->AppendText(line.c_str());
         ASSERT_LE(v->GetLineCount(), 1000);
         ASSERT_EQ(v->GetScrollY(),
-                  std::max(v->GetTopOrigin(), v->GetTopOrigin() + static_cast<int32_t>(v->GetContentHeight()) -
-                                                  v->GetTextHeight()));
+                  std::max(v->GetTopOrigin(),
+                           v->GetTopOrigin() + static_cast<int32_t>(v->GetContentHeight()) - v->GetTextHeight()));
     }
     EXPECT_GT(v->GetTopOrigin(), 0);
     EXPECT_EQ(Text(v).substr(0, 8), "line 30\n");
@@ -133,8 +127,7 @@ TEST_F(RichTextTest, LineLimitDropsFirstLinesAndKeepsTheViewAtTheEnd)
     EXPECT_EQ(v->GetVertScrollBar()->GetTotal(), v->GetContentHeight());
 }
 
-TEST_F(RichTextTest, WheelAndBarScroll)
-{
+TEST_F(RichTextTest, WheelAndBarScroll) {
     RichTextView* v = MakeView(300, 100, RICHTEXT_FLAG_SCROLLBARS);
     v->SetFontSize(20);
     v->SetLineSpacing(0);
@@ -170,8 +163,7 @@ TEST_F(RichTextTest, WheelAndBarScroll)
     EXPECT_EQ(v->GetScrollY(), 0);
 }
 
-TEST_F(RichTextTest, SingleLineScrollsSideways)
-{
+TEST_F(RichTextTest, SingleLineScrollsSideways) {
     RichTextView* v = MakeView(100, 20, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_SINGLE_LINE);
     v->SetFontSize(10);
     v->AppendText("0123456789012345678901234567890123456789\n");
@@ -188,8 +180,7 @@ TEST_F(RichTextTest, SingleLineScrollsSideways)
     EXPECT_EQ(v->GetScrollX(), width - 200);
 }
 
-TEST_F(RichTextTest, ResizeKeepsTheTopLine)
-{
+TEST_F(RichTextTest, ResizeKeepsTheTopLine) {
     RichTextView* v = MakeView(200, 60, 0);
     v->SetFontSize(10);
     for (int i = 0; i < 40; ++i) {
@@ -204,8 +195,7 @@ TEST_F(RichTextTest, ResizeKeepsTheTopLine)
     EXPECT_EQ(top->x, 0);
 }
 
-TEST_F(RichTextTest, CachedRedrawsLookLikeFullRedraws)
-{
+TEST_F(RichTextTest, CachedRedrawsLookLikeFullRedraws) {
     RichTextView* v = MakeView(160, 80, RICHTEXT_FLAG_FOLLOW);
     v->SetFontSize(12);
     v->SetMaxLines(12);
@@ -240,8 +230,7 @@ TEST_F(RichTextTest, CachedRedrawsLookLikeFullRedraws)
     check("taller line");
 }
 
-TEST_F(RichTextTest, ViewFlagsMakeAndRemoveItsParts)
-{
+TEST_F(RichTextTest, ViewFlagsMakeAndRemoveItsParts) {
     RichTextView* v = MakeView(200, 60, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_BG_COLOR);
     EXPECT_EQ(v->GetVertScrollBar(), nullptr);
     EXPECT_EQ(v->GetSelectionLayer(), nullptr);
@@ -250,7 +239,8 @@ TEST_F(RichTextTest, ViewFlagsMakeAndRemoveItsParts)
     for (int i = 0; i < 20; ++i) v->AppendText("line\n");
     EXPECT_EQ(v->GetScrollY(), static_cast<int32_t>(v->GetContentHeight()) - v->GetTextHeight());
 
-    v->SetViewFlags(RICHTEXT_FLAG_SCROLLBARS | RICHTEXT_FLAG_SELECTABLE | RICHTEXT_FLAG_CARET | RICHTEXT_FLAG_IMMEDIATE);
+    v->SetViewFlags(RICHTEXT_FLAG_SCROLLBARS | RICHTEXT_FLAG_SELECTABLE | RICHTEXT_FLAG_CARET |
+                    RICHTEXT_FLAG_IMMEDIATE);
     ScrollBar* bar = v->GetVertScrollBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_NE(v->GetSelectionLayer(), nullptr);

@@ -15,8 +15,7 @@ struct MarkupCase {
 };
 
 // One table of markup -> element chain (flags are added to the view's own).
-std::vector<MarkupCase> MarkupCases()
-{
+std::vector<MarkupCase> MarkupCases() {
     const std::string d = kDefault;
     const std::string longFace(40, 'a');
     return {
@@ -35,8 +34,7 @@ std::vector<MarkupCase> MarkupCases()
         {"size capped", "<size=5000>x", 0, "[010101|1000|宋体|0]x"},
         {"size below one ignored", "<size=-3>x", 0, d + "x"},
         {"face and size", "<face=黑体;size=16>x", 0, "[010101|16|黑体|0]x"},
-        {"long face cut to 31 bytes", "<face=" + longFace + ">x", 0,
-         "[010101|14|" + std::string(31, 'a') + "|0]x"},
+        {"long face cut to 31 bytes", "<face=" + longFace + ">x", 0, "[010101|14|" + std::string(31, 'a') + "|0]x"},
         {"styles", "<e=b,e=i>x<e=u>y", 0, "[010101|14|宋体|90]x[010101|14|宋体|b0]y"},
         {"several keywords in one tag", "<c=255,e=b>x", 0, "[0000ff|14|宋体|80]x"},
         {"notify consumes the tag", "<c=255,notify>x", 0, d + "x"},
@@ -54,8 +52,7 @@ std::vector<MarkupCase> MarkupCases()
         {"keyword inside a face name is no key", "<face=bold>x", 0, "[010101|14|bold|0]x"},
         {"button without links prints", "<url_btn=http://a.cn,pic>", 0, d + "<url_btn=http://a.cn,pic>"},
         {"url_load without the flag prints", "<url_load=a,b>", 0, d + "<url_load=a,b>"},
-        {"url_load refused by the base hook prints", "<url_load=a,b>", RICHTEXT_FLAG_URL_LOAD,
-         d + "<url_load=a,b>"},
+        {"url_load refused by the base hook prints", "<url_load=a,b>", RICHTEXT_FLAG_URL_LOAD, d + "<url_load=a,b>"},
         {"carriage return skipped", "a\r\nb", 0, d + "a\nb"},
         {"gbk pair and 0x80", "中\x80", 0, d + "中\x80"},
         {"cut lead byte at the end dropped", std::string("a\xb0"), 0, d + "a"},
@@ -63,10 +60,9 @@ std::vector<MarkupCase> MarkupCases()
     };
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(RichTextTest, MarkupTable)
-{
+TEST_F(RichTextTest, MarkupTable) {
     for (const MarkupCase& c : MarkupCases()) {
         SCOPED_TRACE(c.name);
         RichTextView* v = MakeView(600, 100, RICHTEXT_FLAG_FOLLOW | c.flags);
@@ -79,8 +75,7 @@ TEST_F(RichTextTest, MarkupTable)
     }
 }
 
-TEST_F(RichTextTest, LinkElementsAreBoundToTheirLinkObject)
-{
+TEST_F(RichTextTest, LinkElementsAreBoundToTheirLinkObject) {
     RichTextView* v = MakeView(300, 100, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_LINKS);
     v->AppendText("x<url_text=http://a.cn,ab>y");
     TextElement* a = Nth(v, 1);
@@ -95,8 +90,7 @@ TEST_F(RichTextTest, LinkElementsAreBoundToTheirLinkObject)
     EXPECT_EQ(v->FindLinkObject(Nth(v, 3)), nullptr);
 }
 
-TEST_F(RichTextTest, UnknownFacesNeverOverwriteAnEntryInUse)
-{
+TEST_F(RichTextTest, UnknownFacesNeverOverwriteAnEntryInUse) {
     RichTextView* v = MakeView(900, 100, RICHTEXT_FLAG_FOLLOW);
     std::string text;
     for (int i = 0; i < 25; ++i) text += "<face=F" + std::to_string(i) + ">x";
@@ -113,8 +107,7 @@ TEST_F(RichTextTest, UnknownFacesNeverOverwriteAnEntryInUse)
     EXPECT_EQ(v->GetFontNameCount(), RICHTEXT_MAX_FACES);
 }
 
-TEST_F(RichTextTest, EscapedOutsideTextPrintsAsItIs)
-{
+TEST_F(RichTextTest, EscapedOutsideTextPrintsAsItIs) {
     struct Case {
         const char* name;
         std::string input;
@@ -142,8 +135,7 @@ TEST_F(RichTextTest, EscapedOutsideTextPrintsAsItIs)
     }
 }
 
-TEST(RichTextMarkup, CutsOnCharacterBoundaries)
-{
+TEST(RichTextMarkup, CutsOnCharacterBoundaries) {
     EXPECT_EQ(CutRichText("ab中文", 3), "ab");
     EXPECT_EQ(CutRichText("ab中文", 4), "ab中");
     EXPECT_EQ(CutRichText(std::string("ab\xb0"), 10), "ab");

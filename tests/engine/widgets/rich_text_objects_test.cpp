@@ -14,8 +14,7 @@
 
 namespace {
 
-std::string Copied(RichTextView* v)
-{
+std::string Copied(RichTextView* v) {
     v->SelectAll();
     return v->SelectionText();
 }
@@ -26,7 +25,7 @@ public:
     void CreatePanel() override { m_panel = CreateSurface(100, 60, 0x00ff00); }
 };
 
-} // namespace
+}  // namespace
 
 class RichObjectTest : public WidgetTest {
 protected:
@@ -45,8 +44,7 @@ protected:
     }
 };
 
-TEST_F(RichObjectTest, ObjectTagsEmbedPicturesAnimationsAndButtons)
-{
+TEST_F(RichObjectTest, ObjectTagsEmbedPicturesAnimationsAndButtons) {
     AddPicture("face1", 24, 16, 1);
     AddPicture("anim", 20, 20, 3);
     AddPicture("btn", 30, 12, 4);
@@ -88,8 +86,7 @@ TEST_F(RichObjectTest, ObjectTagsEmbedPicturesAnimationsAndButtons)
     EXPECT_FALSE(Alive(id));
 }
 
-TEST_F(RichObjectTest, HolderLooksFollowThePointer)
-{
+TEST_F(RichObjectTest, HolderLooksFollowThePointer) {
     AddPicture("btn", 30, 12, 4);
     auto* h = Add(new ObjectHolder());
     h->HostButton("btn", root->GetId(), 0, 0);
@@ -115,8 +112,7 @@ TEST_F(RichObjectTest, HolderLooksFollowThePointer)
     EXPECT_EQ(p->GetHeightInt(), 12);
 }
 
-TEST_F(RichObjectTest, LabelledRowLooks)
-{
+TEST_F(RichObjectTest, LabelledRowLooks) {
     AddPicture("row", 120, 20, 5);
     std::vector<LabeledObjectHolder*> rows;
     for (int i = 0; i < 3; ++i) {
@@ -159,8 +155,7 @@ TEST_F(RichObjectTest, LabelledRowLooks)
     EXPECT_EQ(s.height, 12);
 }
 
-TEST_F(RichObjectTest, SkinnedListOpensOneRowAndKeepsItInSight)
-{
+TEST_F(RichObjectTest, SkinnedListOpensOneRowAndKeepsItInSight) {
     AddPicture("row", 120, 20, 5);
     auto* list = MakeView<SkinnedRichTextView>(150, 100, RICHTEXT_FLAG_SCROLLBARS);
     std::vector<LabeledObjectHolder*> rows;
@@ -199,8 +194,7 @@ TEST_F(RichObjectTest, SkinnedListOpensOneRowAndKeepsItInSight)
     EXPECT_EQ(list->GetSelectedRow(), nullptr);
 }
 
-TEST_F(RichObjectTest, EditTakesClicksKeysAndTextThroughTheInputModule)
-{
+TEST_F(RichObjectTest, EditTakesClicksKeysAndTextThroughTheInputModule) {
     auto* e = Add(new RichEdit());
     e->MoveTo(400, 300);
     e->Create(200, 22, RICHTEXT_FLAG_SINGLE_LINE);
@@ -235,8 +229,7 @@ TEST_F(RichObjectTest, EditTakesClicksKeysAndTextThroughTheInputModule)
     EXPECT_EQ(e->SelectionText(), "ac中");
 }
 
-TEST_F(RichObjectTest, LinkPreviewFadesInWhileThePointerIsOnTheLink)
-{
+TEST_F(RichObjectTest, LinkPreviewFadesInWhileThePointerIsOnTheLink) {
     AddPicture("preview", 40, 30, 1);
     RichTextView* v = MakeView(200, 100, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_LINKS);
     v->AppendText("<url_text=http://kwzp.cn,abc,preview> plain");
@@ -274,8 +267,7 @@ TEST_F(RichObjectTest, LinkPreviewFadesInWhileThePointerIsOnTheLink)
     EXPECT_FALSE(Alive(previewId));
 }
 
-TEST_F(RichObjectTest, AutoHeightViewGrowsDownFromItsTop)
-{
+TEST_F(RichObjectTest, AutoHeightViewGrowsDownFromItsTop) {
     RichTextView* v = MakeView(200, 20, RICHTEXT_FLAG_AUTO_HEIGHT);
     const double top = v->GetTop();
     v->AppendText("one\ntwo\nthree\nfour");

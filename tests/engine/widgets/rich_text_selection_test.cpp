@@ -15,8 +15,7 @@ struct CtrlKey {
     ~CtrlKey() { plat::input::Key(0, plat::VK_CONTROL, false); }
 };
 
-void Press(RichTextView* v, uint32_t code, int32_t x, int32_t y)
-{
+void Press(RichTextView* v, uint32_t code, int32_t x, int32_t y) {
     InputState s;
     s.x = x;
     s.y = y;
@@ -24,15 +23,14 @@ void Press(RichTextView* v, uint32_t code, int32_t x, int32_t y)
     v->HandleEvent(&ev);
 }
 
-void Key(RichTextView* v, uint32_t vk)
-{
+void Key(RichTextView* v, uint32_t vk) {
     InputState s;
     s.keyPressed = vk;
     ObjectEvent ev = MakeObjectEvent(v->GetId(), EVT_KEY_DOWN, 0, reinterpret_cast<intptr_t>(&s));
     v->HandleEvent(&ev);
 }
 
-} // namespace
+}  // namespace
 
 class RichSelectionTest : public RichTextTest {
 protected:
@@ -52,8 +50,7 @@ protected:
     }
 };
 
-TEST_F(RichSelectionTest, DragSelectsBetweenThePointsInEitherDirection)
-{
+TEST_F(RichSelectionTest, DragSelectsBetweenThePointsInEitherDirection) {
     RichTextView* v = MakeSelectable();
     v->AppendText("hello world\nsecond");
     // From the left half of 'e' (x 5..7) to the right half of the 'o' of world (x 35..39).
@@ -75,8 +72,7 @@ TEST_F(RichSelectionTest, DragSelectsBetweenThePointsInEitherDirection)
     EXPECT_EQ(v->SelectionText(), "d\nse");
 }
 
-TEST_F(RichSelectionTest, DoubleClickOnAChineseCharacterSelectsExactlyIt)
-{
+TEST_F(RichSelectionTest, DoubleClickOnAChineseCharacterSelectsExactlyIt) {
     RichTextView* v = MakeSelectable();
     v->AppendText("ab中文cd ef");
     int32_t sx, sy;
@@ -99,8 +95,7 @@ TEST_F(RichSelectionTest, DoubleClickOnAChineseCharacterSelectsExactlyIt)
     EXPECT_EQ(v->SelectionText(), "ef");
 }
 
-TEST_F(RichSelectionTest, CtrlCCopiesInGbkThroughTheClipboard)
-{
+TEST_F(RichSelectionTest, CtrlCCopiesInGbkThroughTheClipboard) {
     RichTextView* v = MakeSelectable();
     auto* holder = new ObjectHolder();
     scene->AddObject(holder, v);
@@ -136,8 +131,7 @@ TEST_F(RichSelectionTest, CtrlCCopiesInGbkThroughTheClipboard)
     EXPECT_EQ(Text(t), "中文 [动画] ok");
 }
 
-TEST_F(RichSelectionTest, DroppedLinesLeaveNoReferenceBehind)
-{
+TEST_F(RichSelectionTest, DroppedLinesLeaveNoReferenceBehind) {
     // A chat view: the line limit drops first lines while a selection and a hovered link sit there.
     RichTextView* v = MakeSelectable(RICHTEXT_FLAG_LINKS);
     v->SetMaxLines(3);
@@ -161,8 +155,7 @@ TEST_F(RichSelectionTest, DroppedLinesLeaveNoReferenceBehind)
     Press(v, EVT_LBUTTON_UP, sx, sy);
 }
 
-TEST_F(RichSelectionTest, DeletionsMoveTheCaretOffFreedElements)
-{
+TEST_F(RichSelectionTest, DeletionsMoveTheCaretOffFreedElements) {
     RichTextView* v = MakeSelectable(RICHTEXT_FLAG_CARET);
     v->AppendText("abcd");
     // By index, with the caret on the element.
@@ -200,16 +193,16 @@ TEST_F(RichSelectionTest, DeletionsMoveTheCaretOffFreedElements)
     EXPECT_EQ(CountElements(v), 3);
 }
 
-TEST_F(RichSelectionTest, OpenLinkOpensOnlyWebUrls)
-{
+TEST_F(RichSelectionTest, OpenLinkOpensOnlyWebUrls) {
     std::vector<std::string> opened;
     plat::SetUrlOpener([&opened](const std::string& url) {
         opened.push_back(url);
         return true;
     });
     RichTextView* v = MakeSelectable(RICHTEXT_FLAG_LINKS);
-    const char* const urls[] = {"http://a.cn/x", "https://b.cn", "file:///etc/passwd", "/bin/sh", "javascript:x",
-                                "ftp://c.cn", "", "http://a.cn/$(reboot)"};
+    const char* const urls[] = {
+        "http://a.cn/x",        "https://b.cn", "file:///etc/passwd", "/bin/sh", "javascript:x", "ftp://c.cn", "",
+        "http://a.cn/$(reboot)"};
     for (const char* u : urls) {
         ObjectEvent ev = MakeObjectEvent(v->GetId(), UIE_RICHTEXT_OPEN_LINK, reinterpret_cast<intptr_t>(u), 0);
         v->HandleEvent(&ev);

@@ -52,8 +52,8 @@ TEST_F(ShortcutTest, MessageBoxWithOkOnly) {
     ASSERT_NE(okButton, nullptr);
     EXPECT_DOUBLE_EQ(okButton->GetX(), 400);
     EXPECT_DOUBLE_EQ(okButton->GetY(), 300 + (70 + line) / 2 - 20);
-    EXPECT_EQ(canvas->GetPixelColour(0, 0), 0u);                    // black outer frame
-    EXPECT_EQ(canvas->GetPixelColour(5, 5), 0x008000u);             // green background
+    EXPECT_EQ(canvas->GetPixelColour(0, 0), 0u);         // black outer frame
+    EXPECT_EQ(canvas->GetPixelColour(5, 5), 0x008000u);  // green background
     EXPECT_DOUBLE_EQ(box->GetAlpha(), 0.0);
     Run(500);
     EXPECT_DOUBLE_EQ(box->GetAlpha(), 1.0);
@@ -112,10 +112,10 @@ TEST_F(ShortcutTest, SystemBoardSizeAndTimers) {
     root->ShowSystemBoard("abc", 0);
     SurfaceEntity* board = Board();
     ASSERT_NE(board, nullptr);
-    EXPECT_DOUBLE_EQ(board->GetWidth(), 22 + 20);   // (15 x 3) / 2 + 20
+    EXPECT_DOUBLE_EQ(board->GetWidth(), 22 + 20);  // (15 x 3) / 2 + 20
     EXPECT_DOUBLE_EQ(board->GetX(), 400);
     Run(10000);
-    EXPECT_TRUE(board->IsActive());   // no timer
+    EXPECT_TRUE(board->IsActive());  // no timer
     root->HideSystemBoard();
     EXPECT_FALSE(board->IsActive());
 }
@@ -135,7 +135,7 @@ TEST_F(ShortcutTest, SecondShowingCancelsTheFirstTimer) {
     root->ShowSystemBoard("one", 5);
     Run(2000);
     root->ShowSystemBoard("two", 5);
-    Run(3500);   // the first timer would have run out here
+    Run(3500);  // the first timer would have run out here
     EXPECT_TRUE(Board()->IsActive());
     Run(2000);
     EXPECT_FALSE(Board()->IsActive());
@@ -167,7 +167,7 @@ TEST_F(ShortcutTest, SystemNoteRefreshesWithOneAction) {
 
 TEST_F(ShortcutTest, NotifyNeedsBothSettings) {
     root->Notify(1234, 0);
-    EXPECT_TRUE(events.empty());   // default target 0
+    EXPECT_TRUE(events.empty());  // default target 0
     root->SetConfigInt(CFG_NOTIFY_TARGET, int32_t(root->GetId()));
     root->Notify(1234, 7);
     ASSERT_EQ(events.size(), 1u);
@@ -197,9 +197,9 @@ TEST_F(ShortcutTest, InputShortcuts) {
     EXPECT_FALSE(input->IsCursorShown());
     root->SetDefaultCursor(77);
     EXPECT_EQ(input->GetDefaultCursor(), 77u);
-    root->LoadDefaultCursor("missing.cur");   // no window system: no cursor
+    root->LoadDefaultCursor("missing.cur");  // no window system: no cursor
     EXPECT_EQ(input->GetDefaultCursor(), 0u);
-    EXPECT_EQ(root->PlaySound("none", 1, nullptr), 0u);   // no music module loaded
+    EXPECT_EQ(root->PlaySound("none", 1, nullptr), 0u);  // no music module loaded
 }
 
-} // namespace
+}  // namespace

@@ -24,7 +24,7 @@ protected:
 TEST_F(ScrollBarTest, ThumbGeometry) {
     struct Case {
         double total, page, position;
-        double length, top;   // thumb length and its top edge relative to the track's top
+        double length, top;  // thumb length and its top edge relative to the track's top
     } cases[] = {
         {1000, 100, 450, 20, 90},    // centre at T + 90 + 10
         {10000, 100, 0, 15, 1},      // shorter than the minimum: 15; position 0 sits 1 below T
@@ -50,7 +50,7 @@ TEST_F(ScrollBarTest, TotalZeroLeavesTheThumbAndMinimumCanChange) {
     bar->SetMinThumbLength(40);
     bar->SetScroll(0, 100, 1000, -1);
     EXPECT_EQ(bar->GetThumbLength(), 40);
-    EXPECT_DOUBLE_EQ(bar->GetStep(), 10);   // -1 kept the owner's step
+    EXPECT_DOUBLE_EQ(bar->GetStep(), 10);  // -1 kept the owner's step
 }
 
 TEST_F(ScrollBarTest, TrackPressJumpsAndTellsTheOwner) {
@@ -85,7 +85,7 @@ TEST_F(ScrollBarTest, ThumbDragMovesByTheFreeTrack) {
     DragTo(x, y + 10);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].code, EVT_SCROLL_CHANGED);
-    EXPECT_DOUBLE_EQ(bar->GetPosition(), 500);   // 450 + 10 x 900 / 180
+    EXPECT_DOUBLE_EQ(bar->GetPosition(), 500);  // 450 + 10 x 900 / 180
     // Beyond the track's ends the drag is ignored until the pointer comes back.
     const int32_t below = int32_t(bar->GetTrack()->GetBottom()) + 30;
     DragTo(x, below);
@@ -100,9 +100,9 @@ TEST_F(ScrollBarTest, ThumbLooksFollowThePointer) {
     const int32_t x = int32_t(bar->GetThumb()->GetX()), y = int32_t(bar->GetThumb()->GetY());
     auto look = [&] { return bar->GetThumb()->GetPixels()[2 * bar->GetThumb()->GetSurfaceWidth() + 8] & 0xFF; };
     MoveTo(x, y);
-    EXPECT_EQ(look(), 2u);   // frame 1
+    EXPECT_EQ(look(), 2u);  // frame 1
     Press(x, y);
-    EXPECT_EQ(look(), 3u);   // frame 2
+    EXPECT_EQ(look(), 3u);  // frame 2
     Release(x, y);
     EXPECT_EQ(look(), 2u);
     MoveTo(10, 10);
@@ -117,7 +117,7 @@ TEST_F(ScrollBarTest, ArrowsSitOutsideTheTrackAndSendOnce) {
     bar->MoveTo(300, 200);
     bar->CreateUpButton(Picture("up"));
     bar->CreateDownButton(Picture("down"));
-    bar->CreateLeftButton(Picture("up"));   // not on a vertical bar
+    bar->CreateLeftButton(Picture("up"));  // not on a vertical bar
     bar->SetSize(16, 220);
     bar->SetScroll(0, 100, 1000, -1);
     Show(bar);
@@ -131,7 +131,7 @@ TEST_F(ScrollBarTest, ArrowsSitOutsideTheTrackAndSendOnce) {
     const int32_t x = int32_t(down->GetX()), y = int32_t(down->GetY());
     MoveTo(x, y);
     Press(x, y);
-    Run(1000);   // held: nothing more
+    Run(1000);  // held: nothing more
     Release(x, y);
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{EVT_SCROLL_DOWN}));
     // Arrows longer than the bar leave the track as it was.
@@ -177,7 +177,7 @@ TEST_F(ScrollBarTest, SkinsSmallerThanTheirSlicesDrawOnlyWhatTheyHave) {
     track.height = 400;
     track.image->anchorY = 300;
     bar->SetTrackPicture(track);
-    bar->SetThumbPicture(PictureInfo{});   // missing: the plain frame
+    bar->SetThumbPicture(PictureInfo{});  // missing: the plain frame
     SurfaceEntity* t = bar->GetTrack();
     const uint32_t* px = t->GetPixels();
     int painted = 0;
@@ -187,4 +187,4 @@ TEST_F(ScrollBarTest, SkinsSmallerThanTheirSlicesDrawOnlyWhatTheyHave) {
     EXPECT_LT(painted, t->GetSurfaceWidth() * t->GetSurfaceHeight());
 }
 
-} // namespace
+}  // namespace

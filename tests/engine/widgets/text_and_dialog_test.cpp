@@ -41,10 +41,10 @@ TEST_F(NumberTextTest, Widths) {
         int32_t value;
         double width;
     } cases[] = {
-        {0, 0, 123, 60},                          // cell mode: three half cells of 40
-        {BITMAPTEXT_PROPORTIONAL, 2, 123, 64},    // 20 + 2 + 20 + 2 + 20
-        {0, 4, 123, 64},                          // half the spacing after each one-byte character
-        {0, 0, -5, 40},                           // the minus sign has no glyph: an empty gap
+        {0, 0, 123, 60},                        // cell mode: three half cells of 40
+        {BITMAPTEXT_PROPORTIONAL, 2, 123, 64},  // 20 + 2 + 20 + 2 + 20
+        {0, 4, 123, 64},                        // half the spacing after each one-byte character
+        {0, 0, -5, 40},                         // the minus sign has no glyph: an empty gap
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -64,7 +64,7 @@ TEST_F(NumberTextTest, DigitsDrawnFromTheirFrames) {
 }
 
 TEST_F(NumberTextTest, DigitStripWithTooFewFrames) {
-    AddPicture("short", 20, 30, 3, DigitColour);   // only 0, 1, 2
+    AddPicture("short", 20, 30, 3, DigitColour);  // only 0, 1, 2
     auto* n = Add(new NumberText);
     n->CreateDigits("short", 0);
     n->SetValue(1293);
@@ -72,7 +72,7 @@ TEST_F(NumberTextTest, DigitStripWithTooFewFrames) {
     EXPECT_EQ(Runs(n->GetSurface()), (std::vector<uint32_t>{2, 3, 0}));
     auto* missing = Add(new NumberText);
     missing->CreateDigits("nothing", 0);
-    missing->SetValue(7);   // no glyphs, no cell: nothing drawn, nothing read
+    missing->SetValue(7);  // no glyphs, no cell: nothing drawn, nothing read
     EXPECT_EQ(missing->GetSurface()->GetWidth(), 0);
 }
 
@@ -91,7 +91,7 @@ TEST_F(NumberTextTest, SuffixShowsFromTheNextUpdate) {
 TEST_F(NumberTextTest, Anchors) {
     struct Case {
         uint32_t flags;
-        double left, right;   // with the text at x = 400, for "12" then "12345"
+        double left, right;  // with the text at x = 400, for "12" then "12345"
     } cases[] = {
         {BITMAPTEXT_ANCHOR_LEFT, 400, 500},
         {BITMAPTEXT_ANCHOR_RIGHT, 300, 400},
@@ -103,7 +103,7 @@ TEST_F(NumberTextTest, Anchors) {
         n->SetValue(12345);
         EXPECT_DOUBLE_EQ(n->GetSurface()->GetLeft(), c.left);
         EXPECT_DOUBLE_EQ(n->GetSurface()->GetRight(), c.right);
-        n->MoveTo(300, 100);   // moved: the anchoring holds
+        n->MoveTo(300, 100);  // moved: the anchoring holds
         EXPECT_DOUBLE_EQ(n->GetSurface()->GetLeft(), c.left - 100);
     }
 }
@@ -139,9 +139,9 @@ TEST_F(NumberTextTest, RemovedWhileCounting) {
     Run(100);
     const uint32_t id = n->GetId();
     scene->RemoveObject(id);
-    Run(300);   // the count's ticks find no number any more
+    Run(300);  // the count's ticks find no number any more
     EXPECT_EQ(scene->FindObject(id), nullptr);
-    EXPECT_EQ(scene->CountPendingActions(), idle);   // the count ended with its number
+    EXPECT_EQ(scene->CountPendingActions(), idle);  // the count ended with its number
 }
 
 class BitmapTextTest : public WidgetTest {};
@@ -153,11 +153,11 @@ TEST_F(BitmapTextTest, CharactersFromOneStrip) {
     t->Create(40, 42, 0);
     t->LoadGlyphs("时分:", "words");
     ASSERT_NE(t->FindGlyph(uint8_t(':')), nullptr);
-    EXPECT_EQ(t->FindGlyph(uint8_t(':'))->width, 20);   // a one-byte glyph takes half the cell
+    EXPECT_EQ(t->FindGlyph(uint8_t(':'))->width, 20);  // a one-byte glyph takes half the cell
     EXPECT_EQ(t->FindGlyph(uint8_t(':'))->frame, 2);
     t->SetText("时分:");
-    EXPECT_EQ(t->GetSurface()->GetWidth(), 100);        // 40 + 40 + 20
-    t->LoadGlyphs("ab", "none");                        // no such picture: nothing added
+    EXPECT_EQ(t->GetSurface()->GetWidth(), 100);  // 40 + 40 + 20
+    t->LoadGlyphs("ab", "none");                  // no such picture: nothing added
     EXPECT_EQ(t->FindGlyph('a'), nullptr);
 }
 
@@ -170,7 +170,7 @@ TEST_F(BitmapTextTest, DrawStringModes) {
     SurfaceEntity* s = canvas->CreateSurface(100, 10, 0xff00ff);
     struct Case {
         int32_t mode;
-        int32_t firstX;   // "xx": 2 bytes, estimated start offsets 2 x 20 / 4 and 2 x 20 / 2
+        int32_t firstX;  // "xx": 2 bytes, estimated start offsets 2 x 20 / 4 and 2 x 20 / 2
     } cases[] = {{1, 50}, {2, 40}, {3, 30}, {0, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -187,7 +187,7 @@ TEST_F(BitmapTextTest, DrawStringModes) {
 uint32_t SkinColour(int32_t, int32_t x, int32_t y) {
     const int32_t col = x < 2 ? 0 : x < 58 ? 1 : 2;
     const int32_t row = y < 2 ? 0 : y < 38 ? 1 : 2;
-    if (col == 1 && row == 1) return 0;   // the transparent hole
+    if (col == 1 && row == 1) return 0;  // the transparent hole
     return 0xFF000000u | uint32_t(10 * (row * 3 + col + 1));
 }
 
@@ -219,8 +219,8 @@ TEST_F(DialogTest, NineSlicesOfTheSkin) {
         int32_t x, y;
         uint32_t value;
     } probes[] = {
-        {0, 0, 10},     {1, 1, 10},   {100, 0, 20}, {2, 1, 20},   {201, 1, 20},  {202, 0, 30}, {203, 1, 30},
-        {0, 50, 40},    {1, 101, 40}, {203, 50, 60}, {0, 102, 70}, {100, 103, 80}, {203, 103, 90},
+        {0, 0, 10},  {1, 1, 10},   {100, 0, 20},  {2, 1, 20},   {201, 1, 20},   {202, 0, 30},   {203, 1, 30},
+        {0, 50, 40}, {1, 101, 40}, {203, 50, 60}, {0, 102, 70}, {100, 103, 80}, {203, 103, 90},
     };
     for (const auto& p : probes) {
         SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
@@ -235,14 +235,13 @@ TEST_F(DialogTest, ClientColourAndPictures) {
     EXPECT_EQ(f->GetPixelColour(100, 50), 0x00FF00u);
     EXPECT_EQ(f->GetPixelColour(2, 2), 0x00FF00u);
     EXPECT_EQ(f->GetPixelColour(201, 101), 0x00FF00u);
-    EXPECT_EQ(f->GetPixelColour(0, 0) & 0xFF0000, 0x0A0000u);   // the corner is still skin
+    EXPECT_EQ(f->GetPixelColour(0, 0) & 0xFF0000, 0x0A0000u);  // the corner is still skin
 }
 
 TEST_F(DialogTest, TransparentRowsAboveTheDialogAreNotTheHole) {
     // The same skin with 5 transparent rows above and below.
-    AddPicture("padded", 60, 50, 1, [](int32_t f, int32_t x, int32_t y) {
-        return y < 5 || y >= 45 ? 0u : SkinColour(f, x, y - 5);
-    });
+    AddPicture("padded", 60, 50, 1,
+               [](int32_t f, int32_t x, int32_t y) { return y < 5 || y >= 45 ? 0u : SkinColour(f, x, y - 5); });
     auto* d = Add(new DialogBox);
     d->CreateWithColour(Picture("padded"), 0xff00ff, 200, 100);
     EXPECT_EQ(d->GetSource(DIALOG_CLIENT).top, 7);
@@ -252,9 +251,8 @@ TEST_F(DialogTest, TransparentRowsAboveTheDialogAreNotTheHole) {
 TEST_F(DialogTest, SkinChangeKeepsTheOuterSize) {
     DialogBox* d = MakeDialog();
     // A skin with 5-pixel borders.
-    AddPicture("wide", 60, 40, 1, [](int32_t, int32_t x, int32_t y) {
-        return x >= 5 && x < 55 && y >= 5 && y < 35 ? 0u : 0xFF0000FFu;
-    });
+    AddPicture("wide", 60, 40, 1,
+               [](int32_t, int32_t x, int32_t y) { return x >= 5 && x < 55 && y >= 5 && y < 35 ? 0u : 0xFF0000FFu; });
     d->SetSkin(Picture("wide"));
     EXPECT_DOUBLE_EQ(d->GetWidth(), 204);
     EXPECT_DOUBLE_EQ(d->GetHeight(), 104);
@@ -292,7 +290,7 @@ TEST_F(DialogTest, ContentFollowsTheClientArea) {
     EXPECT_DOUBLE_EQ(other->GetWidth(), 300);
     EXPECT_DOUBLE_EQ(other->GetTop(), d->GetTop() + 2);
     d->SetTitle("Title");
-    EXPECT_EQ(d->GetTitleSurface()->GetWidth(), 300);   // the top edge between the corners
+    EXPECT_EQ(d->GetTitleSurface()->GetWidth(), 300);  // the top edge between the corners
 }
 
-} // namespace
+}  // namespace

@@ -38,7 +38,7 @@ public:
 struct EventRecord {
     uint32_t code;
     intptr_t p1, p2;
-    std::vector<double> numbers;   // the three doubles of a scroll event, or the chosen value
+    std::vector<double> numbers;  // the three doubles of a scroll event, or the chosen value
     uint32_t time;
 };
 
@@ -47,10 +47,10 @@ public:
     explicit Recorder(std::vector<EventRecord>* log) : m_log(log) {}
     uint32_t HandleEvent(const ObjectEvent* ev) override {
         EventRecord r{ev->code, ev->p1, ev->p2, {}, Now()};
-        if (ev->code == 19840362 && ev->p1) {   // EVT_SCROLL_CHANGED
+        if (ev->code == 19840362 && ev->p1) {  // EVT_SCROLL_CHANGED
             const auto* d = reinterpret_cast<const double*>(ev->p1);
             r.numbers.assign(d, d + 3);
-        } else if (ev->code == 19840374 && ev->p1) {   // EVT_VALUE_CHOSEN
+        } else if (ev->code == 19840374 && ev->p1) {  // EVT_VALUE_CHOSEN
             r.numbers.push_back(*reinterpret_cast<const double*>(ev->p1));
         }
         m_log->push_back(r);
@@ -105,21 +105,35 @@ protected:
     }
 
     // Input, in view (= window client) coordinates.
-    void MoveTo(int32_t x, int32_t y) { input->OnMouseMove(x, y, 0); Settle(); }
+    void MoveTo(int32_t x, int32_t y) {
+        input->OnMouseMove(x, y, 0);
+        Settle();
+    }
     // The window reports the pointer's move before a press, as the host does.
     void Press(int32_t x, int32_t y) {
         input->OnMouseMove(x, y, 0);
         input->OnLButtonDown(x, y, 1);
         Settle();
     }
-    void Release(int32_t x, int32_t y) { input->OnLButtonUp(x, y, 0); Settle(); }
-    void DragTo(int32_t x, int32_t y) { input->OnMouseMove(x, y, 1); Settle(); }
+    void Release(int32_t x, int32_t y) {
+        input->OnLButtonUp(x, y, 0);
+        Settle();
+    }
+    void DragTo(int32_t x, int32_t y) {
+        input->OnMouseMove(x, y, 1);
+        Settle();
+    }
     void Click(int32_t x, int32_t y) {
         MoveTo(x, y);
         Press(x, y);
         Release(x, y);
     }
-    void Key(uint32_t vk) { input->OnKeyDown(vk, 1, 0); Settle(); input->OnKeyUp(vk, 1, 0); Settle(); }
+    void Key(uint32_t vk) {
+        input->OnKeyDown(vk, 1, 0);
+        Settle();
+        input->OnKeyUp(vk, 1, 0);
+        Settle();
+    }
 
     // A picture of `frames` frames of w x h, frame f filled with colour(f) (BGRA words).
     PictureInfo AddPicture(const char* name, int32_t w, int32_t h, int32_t frames,

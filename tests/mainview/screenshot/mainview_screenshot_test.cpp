@@ -24,8 +24,7 @@ struct Shot {
     bool skin;
 };
 
-TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes)
-{
+TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     const Shot shots[] = {{"screen", 1024, 768, "mainview_1024x768.png", true},
                           {"screen", 1920, 1080, "mainview_1920x1080.png", true},
@@ -37,9 +36,9 @@ TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes)
         const std::string out = std::string(KWZP_MAINVIEW_SHOT_DIR) + "/" + s.file;
         std::filesystem::remove(out);
         std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '";
-        for (const std::string& part : {std::string(KWZP_MAINVIEW_HELPER), std::string("' "), std::string(s.kind),
-                                        std::string(" "), std::to_string(s.w), std::string(" "), std::to_string(s.h),
-                                        std::string(" '"), out, std::string("'")})
+        for (const std::string& part :
+             {std::string(KWZP_MAINVIEW_HELPER), std::string("' "), std::string(s.kind), std::string(" "),
+              std::to_string(s.w), std::string(" "), std::to_string(s.h), std::string(" '"), out, std::string("'")})
             cmd += part;
         // Appended one string at a time: GCC 12's Release bounds checks misread one long concatenation.
         if (s.skin) {
@@ -68,4 +67,4 @@ TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes)
     }
 }
 
-} // namespace
+}  // namespace

@@ -30,13 +30,13 @@ private:
     void Decode(const uint8_t* bytes, size_t n) {
         QfxMessageContext* context = nullptr;
         QfxRequest* request = nullptr;
-        if (QfxDecodeMessage(bytes, n, &context, &request, kFuzzKey, 128, QFX_CIPHER_AES, 0,
-                             4000)) {
+        if (QfxDecodeMessage(bytes, n, &context, &request, kFuzzKey, 128, QFX_CIPHER_AES, 0, 4000)) {
             ++decoded;
             if (m_keep) {
                 const uint8_t* data = request->data;
-                m_keep->push_back({request->header.words[1],
-                                   std::vector<uint8_t>(data, data + (request->dataLength > 0 ? request->dataLength : 0))});
+                m_keep->push_back(
+                    {request->header.words[1],
+                     std::vector<uint8_t>(data, data + (request->dataLength > 0 ? request->dataLength : 0))});
             }
             QfxFreeRequestData(request);
             delete request;
@@ -47,11 +47,10 @@ private:
     std::vector<FuzzDecoded>* m_keep;
 };
 
-} // namespace
+}  // namespace
 
 int KwzpFuzzFrameStream(const uint8_t* data, size_t size, std::vector<FuzzDecoded>* decoded) {
-    if (size < 2)
-        return 0;
+    if (size < 2) return 0;
     QfxFrameReader reader(4000);
     reader.SetConnection(7, 1);
     reader.ResetReplyState(data[0]);
@@ -59,20 +58,18 @@ int KwzpFuzzFrameStream(const uint8_t* data, size_t size, std::vector<FuzzDecode
     DecodingSink sink(reader, decoded);
     for (size_t pos = 2; pos < size; pos += slice) {
         const size_t n = size - pos < slice ? size - pos : slice;
-        if (!reader.Feed(data + pos, n, sink))
-            break;
+        if (!reader.Feed(data + pos, n, sink)) break;
     }
     return sink.decoded;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
-        QfxLogInit(nullptr, QFX_LOG_CRLF);   // no log files while fuzzing
+        QfxLogInit(nullptr, QFX_LOG_CRLF);  // no log files while fuzzing
         return true;
     }();
     (void)quiet;
-    if (size < 2)
-        return 0;
+    if (size < 2) return 0;
     KwzpFuzzFrameStream(data, size);
     // The same bytes are also decoded directly as an assembled message ([context][pieces]).
     QfxMessageContext* context = nullptr;

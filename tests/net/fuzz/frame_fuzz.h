@@ -5,7 +5,7 @@
 #include <vector>
 
 struct FuzzDecoded {
-    uint32_t requestId = 0;        // header word 1
+    uint32_t requestId = 0;  // header word 1
     std::vector<uint8_t> data;
 };
 

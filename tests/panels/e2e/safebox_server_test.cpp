@@ -72,8 +72,7 @@ class RecordingServices : public AppSafeBoxServices {
 public:
     using AppSafeBoxServices::AppSafeBoxServices;
     void ShowMessageBox(SceneObject*, const std::string& text, const ObjectEvent* ok, const ObjectEvent*, int, int,
-                        const char*, bool) override
-    {
+                        const char*, bool) override {
         texts.push_back(text);
         lastOk = ok ? *ok : ObjectEvent{};
     }
@@ -84,8 +83,7 @@ public:
 class BarObject : public VisualObject {
 public:
     CInputBarSilver* ops = nullptr;
-    uint32_t HandleEvent(const ObjectEvent* ev) override
-    {
+    uint32_t HandleEvent(const ObjectEvent* ev) override {
         if (ops && ops->HandleEvent(ev)) return 1;
         return VisualObject::HandleEvent(ev);
     }
@@ -93,8 +91,7 @@ public:
 
 class SafeBoxServerTest : public WidgetTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WidgetTest::SetUp();
         plat::EnsureMessageQueue();
         QfxRegisterSocketWindowClass();
@@ -139,8 +136,7 @@ protected:
         ops = std::make_unique<CInputBarSilver>(bar, services.get());
         bar->ops = ops.get();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (bar) bar->ops = nullptr;
         ops.reset();
         if (m_app) m_app->Connection().Disconnect();
@@ -152,33 +148,28 @@ protected:
         QfxUnregisterSocketWindowClass();
     }
 
-    void Send(SceneEntity* target, uint32_t code, intptr_t p1 = 0)
-    {
+    void Send(SceneEntity* target, uint32_t code, intptr_t p1 = 0) {
         const ObjectEvent ev = MakeObjectEvent(target->GetId(), code, p1, 0);
         target->HandleEvent(&ev);
     }
-    void AnswerLastBox()
-    {
+    void AnswerLastBox() {
         const ObjectEvent ok = services->lastOk;
         ASSERT_NE(ok.code, 0u);
         SceneEntity* target = scene->FindObject(ok.target);
         ASSERT_NE(target, nullptr);
         target->HandleEvent(&ok);
     }
-    srv::Account Account()
-    {
+    srv::Account Account() {
         srv::Account a;
         EXPECT_TRUE(m_server->Accounts().Get(kUser, &a));
         return a;
     }
-    void SetProtectPassword(const std::string& digits)
-    {
+    void SetProtectPassword(const std::string& digits) {
         const std::string file = Home().string() + "/safebox.ini";
         std::ofstream(file) << "[ProtectPassword]\r\n" << kUser << "=" << digits << "\r\n";
         ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
     }
-    void EnterOnKeypad(CNumKeyPadDlg* pad, const std::string& digits)
-    {
+    void EnterOnKeypad(CNumKeyPadDlg* pad, const std::string& digits) {
         for (char ch : digits)
             for (int key = 0; key < 10; ++key)
                 if (pad->GetDigitOnKey(key) == ch - '0') {
@@ -194,8 +185,7 @@ protected:
     std::unique_ptr<CInputBarSilver> ops;
 };
 
-TEST_F(SafeBoxServerTest, DepositAndTakeThroughTheDialogsMoveTheStoredSilver)
-{
+TEST_F(SafeBoxServerTest, DepositAndTakeThroughTheDialogsMoveTheStoredSilver) {
     ops->OpenSafeBox();
     CSafeBoxDlg* box = ops->GetSafeBox();
     ASSERT_NE(box, nullptr);
@@ -227,8 +217,7 @@ TEST_F(SafeBoxServerTest, DepositAndTakeThroughTheDialogsMoveTheStoredSilver)
     EXPECT_EQ(box->GetSilver(), kStartSafeBox + 2500);
 }
 
-TEST_F(SafeBoxServerTest, TakeBehindTheProtectionPasswordUsesTheKeypadsProof)
-{
+TEST_F(SafeBoxServerTest, TakeBehindTheProtectionPasswordUsesTheKeypadsProof) {
     SetProtectPassword("0012345678901");
     ops->OpenSafeBox();
     CSafeBoxDlg* box = ops->GetSafeBox();
@@ -258,4 +247,4 @@ TEST_F(SafeBoxServerTest, TakeBehindTheProtectionPasswordUsesTheKeypadsProof)
     EXPECT_EQ(Account().safeBox, kStartSafeBox - 700);
 }
 
-} // namespace
+}  // namespace

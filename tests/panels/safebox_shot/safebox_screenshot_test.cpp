@@ -15,8 +15,7 @@ namespace {
 
 bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
-TEST(SafeBoxScreenshot, SafeBoxDepositDropDownAndKeypad)
-{
+TEST(SafeBoxScreenshot, SafeBoxDepositDropDownAndKeypad) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     for (const char* kind : {"box", "deposit", "keypad"}) {
         SCOPED_TRACE(kind);
@@ -50,4 +49,4 @@ TEST(SafeBoxScreenshot, SafeBoxDepositDropDownAndKeypad)
     }
 }
 
-} // namespace
+}  // namespace

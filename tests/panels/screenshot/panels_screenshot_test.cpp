@@ -15,8 +15,7 @@ namespace {
 
 bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
-TEST(PanelsScreenshot, UserListCardAndScorePage)
-{
+TEST(PanelsScreenshot, UserListCardAndScorePage) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     for (const char* kind : {"userlist", "card", "scores"}) {
         SCOPED_TRACE(kind);
@@ -49,4 +48,4 @@ TEST(PanelsScreenshot, UserListCardAndScorePage)
     }
 }
 
-} // namespace
+}  // namespace

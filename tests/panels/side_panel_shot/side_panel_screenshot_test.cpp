@@ -15,8 +15,7 @@ namespace {
 
 bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
-TEST(SidePanelScreenshot, ChatPaneAndFacePage)
-{
+TEST(SidePanelScreenshot, ChatPaneAndFacePage) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     const struct {
         const char* kind;
@@ -48,4 +47,4 @@ TEST(SidePanelScreenshot, ChatPaneAndFacePage)
     }
 }
 
-} // namespace
+}  // namespace

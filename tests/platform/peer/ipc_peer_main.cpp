@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
                                 plat::WParam(std::strtoull(argv[5], nullptr, 10)), plat::LParam(std::atoll(argv[6])));
     } else if (cmd == "copy" && argc >= 6) {
         plat::LResult r = 0;
-        ok = plat::SendCopyData(uint32_t(std::strtoul(argv[3], nullptr, 10)), 77, uint32_t(std::atoi(argv[4])),
-                                argv[5], std::strlen(argv[5]), 3000, &r);
+        ok = plat::SendCopyData(uint32_t(std::strtoul(argv[3], nullptr, 10)), 77, uint32_t(std::atoi(argv[4])), argv[5],
+                                std::strlen(argv[5]), 3000, &r);
         answer = r;
     }
     std::ofstream(out) << (ok ? "ok " + std::to_string(answer) + "." : std::string("fail."));

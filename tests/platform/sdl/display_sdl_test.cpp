@@ -44,4 +44,4 @@ TEST(DisplaySdlTest, OffscreenWindowShowsThePresentedFrame) {
     EXPECT_TRUE(SelectDisplay(DisplayKind::Headless));
 }
 
-} // namespace
+}  // namespace

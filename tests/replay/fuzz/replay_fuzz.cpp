@@ -9,8 +9,7 @@
 #include "replay/replay_format.h"
 
 // Answers how many of the two layouts loaded the bytes.
-int KwzpFuzzReplay(const uint8_t* data, size_t size)
-{
+int KwzpFuzzReplay(const uint8_t* data, size_t size) {
     int loaded = 0;
     for (ReplayKind kind : {ReplayKind::Table, ReplayKind::Match}) {
         ReplayImage image;
@@ -36,8 +35,7 @@ int KwzpFuzzReplay(const uint8_t* data, size_t size)
 }
 
 #ifdef KWZP_FUZZ_MAIN
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KwzpFuzzReplay(data, size);
     return 0;
 }

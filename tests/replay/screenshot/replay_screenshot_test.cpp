@@ -17,8 +17,7 @@ bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") =
 
 }  // namespace
 
-TEST(ReplayScreenshot, TheBarMidPlaybackOverTheTable)
-{
+TEST(ReplayScreenshot, TheBarMidPlaybackOverTheTable) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string dir = KWZP_REPLAY_SCREENSHOT_DIR;
     const std::string out = dir + "/replay_board_1024x768.png";
@@ -31,8 +30,9 @@ TEST(ReplayScreenshot, TheBarMidPlaybackOverTheTable)
     ASSERT_TRUE(in.good()) << out;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     plat::DecodedImage img;
-    ASSERT_EQ(plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
-              plat::ImageStatus::Ok);
+    ASSERT_EQ(
+        plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
+        plat::ImageStatus::Ok);
     EXPECT_EQ(img.width, 1024u);
     EXPECT_EQ(img.height, 768u);
 }

@@ -38,16 +38,13 @@ TEST(AccountStoreTest, TheDatabaseAndItsWalAndShmFilesAreCreatedOwnerOnly) {
 TEST(AccountStoreTest, ADatabaseOthersMayReadOrAnotherUserOwnsIsRefused) {
     struct Case {
         const char* name;
-        const char* file;   // suffix of the file changed
+        const char* file;  // suffix of the file changed
         mode_t mode;
         bool otherOwner;
     } cases[] = {
-        {"database readable by others", "", 0644, false},
-        {"database readable by the group", "", 0640, false},
-        {"database writable by others", "", 0602, false},
-        {"WAL file readable by others", "-wal", 0644, false},
-        {"SHM file readable by others", "-shm", 0604, false},
-        {"database of another user", "", 0600, true},
+        {"database readable by others", "", 0644, false},     {"database readable by the group", "", 0640, false},
+        {"database writable by others", "", 0602, false},     {"WAL file readable by others", "-wal", 0644, false},
+        {"SHM file readable by others", "-shm", 0604, false}, {"database of another user", "", 0600, true},
         {"WAL file of another user", "-wal", 0600, true},
     };
     for (const Case& k : cases) {
@@ -65,7 +62,7 @@ TEST(AccountStoreTest, ADatabaseOthersMayReadOrAnotherUserOwnsIsRefused) {
             ASSERT_TRUE(store.GetOrCreate(32, "y", 100, 100, &a));
         }
         const std::string changed = db + k.file;
-        if (ModeOf(changed) == 0) std::ofstream(changed).close();   // a WAL or SHM file left behind
+        if (ModeOf(changed) == 0) std::ofstream(changed).close();  // a WAL or SHM file left behind
         ASSERT_EQ(::chmod(changed.c_str(), k.mode), 0);
         if (k.otherOwner) {
             ASSERT_EQ(::chown(changed.c_str(), 1, 1), 0);

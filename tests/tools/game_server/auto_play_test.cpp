@@ -14,8 +14,7 @@ constexpr uint32_t kMsgBack = 19840324, kMsgAutoOn = 19840329, kMsgAutoOff = 198
 constexpr uint32_t kThrownKindTing = 7;
 
 // The game message record: room, sender, type, 0, payload length, then the chair.
-Bytes GameMsg(uint32_t user, uint32_t type, int32_t chair)
-{
+Bytes GameMsg(uint32_t user, uint32_t type, int32_t chair) {
     Bytes b(24, 0);
     Put(b, 4, user);
     Put(b, 8, type);
@@ -30,11 +29,11 @@ struct Msg {
     bool operator==(const Msg&) const = default;
 };
 
-std::vector<Msg> GameMessages(const TestClient& c)
-{
+std::vector<Msg> GameMessages(const TestClient& c) {
     std::vector<Msg> out;
     for (const Notification& n : const_cast<TestClient&>(c).Inbox())
-        if (n.id == kNtfGameMsg && n.data.size() >= 24) out.push_back({Get(n.data, 4), Get(n.data, 8), GetInt(n.data, 20)});
+        if (n.id == kNtfGameMsg && n.data.size() >= 24)
+            out.push_back({Get(n.data, 4), Get(n.data, 8), GetInt(n.data, 20)});
     return out;
 }
 
@@ -42,8 +41,7 @@ size_t CountOf(const std::vector<Msg>& v, Msg m) { return size_t(std::count(v.be
 
 class AutoPlayServerTest : public GameServerTest {};
 
-TEST_F(AutoPlayServerTest, ClientLeftAloneIsPlayedThroughThreeRounds)
-{
+TEST_F(AutoPlayServerTest, ClientLeftAloneIsPlayedThroughThreeRounds) {
     srv::ServerOptions o = Options();
     o.turnMs = o.claimMs = o.tingMs = 150;
     o.autoPlayMs = 20;
@@ -75,8 +73,7 @@ TEST_F(AutoPlayServerTest, ClientLeftAloneIsPlayedThroughThreeRounds)
     EXPECT_EQ(m_server->RoundsAt(0), int(c.Count(kNtfResult)));
 }
 
-TEST_F(AutoPlayServerTest, SwitchActsOnlyForTheSendersChair)
-{
+TEST_F(AutoPlayServerTest, SwitchActsOnlyForTheSendersChair) {
     srv::ServerOptions o = Options();
     o.turnMs = o.claimMs = 60000;
     o.tingMs = 100;
@@ -111,8 +108,7 @@ TEST_F(AutoPlayServerTest, SwitchActsOnlyForTheSendersChair)
     EXPECT_NE(wait.find("playing"), std::string::npos) << wait;
 }
 
-TEST_F(AutoPlayServerTest, PlayerBackMidRoundIsAnnounced)
-{
+TEST_F(AutoPlayServerTest, PlayerBackMidRoundIsAnnounced) {
     srv::ServerOptions o = Options();
     o.turnMs = o.claimMs = 60000;
     o.tingMs = 100;

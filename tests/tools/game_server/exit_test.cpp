@@ -21,7 +21,7 @@ protected:
     // X at chair 0 and Y at chair 1 with two computer players, in a round that waits for them.
     void StartRound(uint32_t roomOptions) {
         srv::ServerOptions o = Options();
-        o.turnMs = 20000;   // the round stays at a player's turn while the test runs
+        o.turnMs = 20000;  // the round stays at a player's turn while the test runs
         o.claimMs = 20000;
         o.roomOptions = roomOptions;
         StartServer(o);
@@ -58,7 +58,8 @@ protected:
     std::vector<std::pair<uint32_t, uint32_t>> Answers(TestClient& c, uint32_t requester) {
         std::vector<std::pair<uint32_t, uint32_t>> out;
         for (const Notification& n : c.Inbox())
-            if (n.id == kNtfAnswerExit && Get(n.data, 16) == requester) out.emplace_back(Get(n.data, 0), Get(n.data, 20));
+            if (n.id == kNtfAnswerExit && Get(n.data, 16) == requester)
+                out.emplace_back(Get(n.data, 0), Get(n.data, 20));
         return out;
     }
     TestClient* px = nullptr;
@@ -73,7 +74,7 @@ TEST_F(ExitTest, LeavingARunningRoundNeedsTheOtherPlayersConsent) {
     Bytes reply;
     ASSERT_TRUE(x.Request(kQueryRunning, x.Identity(), &code, &reply));
     EXPECT_EQ(code, kGameRunning);
-    EXPECT_EQ(Get(reply, 0), 0x4u);   // the room options: no force quit
+    EXPECT_EQ(Get(reply, 0), 0x4u);  // the room options: no force quit
     EXPECT_EQ(LeaveGame(x), kKeepPlaying);
 
     // The request reaches Y with its reason; the computer players agree at once.
@@ -82,7 +83,7 @@ TEST_F(ExitTest, LeavingARunningRoundNeedsTheOtherPlayersConsent) {
     const Bytes& ask = y.Find(kNtfAskExit)->data;
     EXPECT_EQ(Get(ask, 0), x.userId);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ask.data()) + 20), "please");
-    EXPECT_EQ(x.Find(kNtfAskExit), nullptr);   // not to the requester itself
+    EXPECT_EQ(x.Find(kNtfAskExit), nullptr);  // not to the requester itself
     for (const auto& [who, agreed] : Answers(x, x.userId)) {
         EXPECT_GE(who, 80000000u) << "a computer player";
         EXPECT_EQ(agreed, 1u);

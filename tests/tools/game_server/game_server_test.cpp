@@ -56,9 +56,9 @@ TEST_F(GameServerTest, WholeRoundWithComputerPlayersIsSettledAndSurvivesARestart
     for (size_t chair = 0; chair < 4; ++chair) EXPECT_EQ(Get(reply, 4 * (5 + chair)) & 0x4, 0u) << chair;
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfTablePlayers) != nullptr; }, 5000));
     const Notification* players = c.Find(kNtfTablePlayers);
-    EXPECT_EQ(Get(players->data, 8), 0u);    // table
-    EXPECT_EQ(Get(players->data, 12), 2u);   // own chair
-    ASSERT_EQ(Get(players->data, 16), 1u);   // one player so far
+    EXPECT_EQ(Get(players->data, 8), 0u);   // table
+    EXPECT_EQ(Get(players->data, 12), 2u);  // own chair
+    ASSERT_EQ(Get(players->data, 16), 1u);  // one player so far
     EXPECT_EQ(Get(players->data, 68), 5001u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(players->data.data()) + 68 + 36), "tester");
     const int32_t silverBefore = GetInt(players->data, 68 + 84);
@@ -86,7 +86,7 @@ TEST_F(GameServerTest, WholeRoundWithComputerPlayersIsSettledAndSurvivesARestart
         EXPECT_EQ(settled[0].silverDelta[k], GetInt(result, 4 * (48 + size_t(k))));
     }
     EXPECT_EQ(sum, 0);
-    EXPECT_GT(GetInt(result, 4 * 23), 0);   // the round was played for silver
+    EXPECT_GT(GetInt(result, 4 * 23), 0);  // the round was played for silver
     const int32_t before = GetInt(result, 4 * (32 + 2)), delta = GetInt(result, 4 * (48 + 2));
     EXPECT_EQ(before, silverBefore);
     srv::Account stored;
@@ -111,7 +111,7 @@ TEST_F(GameServerTest, WholeRoundWithComputerPlayersIsSettledAndSurvivesARestart
 
 TEST_F(GameServerTest, AClientThatLeavesIsPlayedForAndComesBackToTheSnapshot) {
     srv::ServerOptions o = Options();
-    o.robotMoveMs = 15;   // a round long enough to come back into
+    o.robotMoveMs = 15;  // a round long enough to come back into
     StartServer(o);
     TestClient& c = NewClient();
     ASSERT_EQ(Enter(c, 6001, 1, 0), kEnterRecord);
@@ -121,7 +121,7 @@ TEST_F(GameServerTest, AClientThatLeavesIsPlayedForAndComesBackToTheSnapshot) {
     ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
     ASSERT_EQ(code, kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfRoundInfo) != nullptr; }, 5000));
-    c.Close();   // gone mid-round: the server plays the chair
+    c.Close();  // gone mid-round: the server plays the chair
 
     TestClient& back = NewClient();
     Bytes snapshot;
@@ -159,7 +159,7 @@ TEST_F(GameServerTest, ChatIsRelayedAsDataCutToItsField) {
     ASSERT_EQ(Enter(a, 7001, 2, 0), kEnterRecord);
     ASSERT_EQ(Enter(b, 7002, 2, -1, true), kEnterRecord);
     Bytes chat = a.Identity(128);
-    Put(chat, 0, 9999);   // a forged sender is not passed on
+    Put(chat, 0, 9999);  // a forged sender is not passed on
     std::string text = "<c=255>";
     text.append(70, 'x');
     std::copy(text.begin(), text.end(), chat.begin() + 48);
@@ -169,12 +169,12 @@ TEST_F(GameServerTest, ChatIsRelayedAsDataCutToItsField) {
     ASSERT_EQ(line.size(), 128u);
     EXPECT_EQ(Get(line, 0), 7001u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(line.data()) + 48), text.substr(0, 61));
-    EXPECT_EQ(line[16], 0);   // the sender's machine id stays with the server
+    EXPECT_EQ(line[16], 0);  // the sender's machine id stays with the server
 }
 
 TEST_F(GameServerTest, ChangingTableSeatsThePlayerAtAnotherTable) {
     srv::ServerOptions o = Options();
-    o.fillWaitMs = -1;   // no computer players: the tables stay as the players leave them
+    o.fillWaitMs = -1;  // no computer players: the tables stay as the players leave them
     StartServer(o);
     TestClient& a = NewClient();
     TestClient& b = NewClient();
@@ -184,12 +184,12 @@ TEST_F(GameServerTest, ChangingTableSeatsThePlayerAtAnotherTable) {
     ASSERT_TRUE(a.Request(201300, a.Identity(), &code));
     EXPECT_EQ(code, kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return b.Find(211010) != nullptr && a.Count(kNtfTablePlayers) >= 2; }, 5000));
-    EXPECT_EQ(Get(b.Find(211010)->data, 0), 7101u);   // gone from table 0
+    EXPECT_EQ(Get(b.Find(211010)->data, 0), 7101u);  // gone from table 0
     Bytes moved;
     for (const Notification& n : a.Inbox())
         if (n.id == kNtfTablePlayers) moved = n.data;
-    EXPECT_EQ(Get(moved, 8), 1u);    // now at table 1
-    EXPECT_EQ(Get(moved, 16), 1u);   // alone there
+    EXPECT_EQ(Get(moved, 8), 1u);   // now at table 1
+    EXPECT_EQ(Get(moved, 16), 1u);  // alone there
     // An onlooker cannot change table.
     TestClient& looker = NewClient();
     ASSERT_EQ(Enter(looker, 7103, 0, -1, true), kEnterRecord);
@@ -264,7 +264,7 @@ TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPl
     TestClient& garbage = NewClient();
     ASSERT_EQ(Enter(garbage, 9002, 1, 0), kEnterRecord);
     Bytes junk(80, 0xAB);
-    Put(junk, 0, 76);   // a plausible length word, then a frame that is not one
+    Put(junk, 0, 76);  // a plausible length word, then a frame that is not one
     ASSERT_TRUE(garbage.SendRaw(junk));
     // A wrong greeting, a wrong key and a client without the cipher are not served either.
     TestClient& wrongGreeting = NewClient();
@@ -311,16 +311,16 @@ TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPl
     rude.table = 2;
     rude.chair = 1;
     ASSERT_TRUE(rude.Request(kEnter, TestClient::EnterRecord(9003, 2, 1, false), &code));
-    EXPECT_EQ(code, 1001u);   // entered already
+    EXPECT_EQ(code, 1001u);  // entered already
     Bytes t(108, 0);
     Put(t, 0, 9003);
     Put(t, 100, 1);
     Put(t, 104, 5);
     ASSERT_TRUE(rude.Request(kThrow, t, &code));
-    EXPECT_EQ(code, 229450u);   // no round at this table: the discard is refused
+    EXPECT_EQ(code, 229450u);  // no round at this table: the discard is refused
     rude.Send(kPeng, rude.Identity(64));
     Bytes leave(96, 0);
-    Put(leave, 0, 9001);   // somebody else's leave
+    Put(leave, 0, 9001);  // somebody else's leave
     ASSERT_TRUE(rude.Request(kLeaveGame, leave, &code));
     EXPECT_EQ(code, 1011u);
 

@@ -15,8 +15,7 @@ constexpr uint32_t kPhoneMsg = 19840340;
 
 class LotteryTest : public GameServerTest {
 protected:
-    void Start(const std::string& prizes, int draws = 3, int credit = 500, int cost = 100)
-    {
+    void Start(const std::string& prizes, int draws = 3, int credit = 500, int cost = 100) {
         srv::ServerOptions o = Options();
         o.fillWaitMs = -1;
         o.lotteryPrizes = prizes;
@@ -26,22 +25,19 @@ protected:
         StartServer(o);
     }
     // Sends a draw and waits for its two notices; false when none came.
-    bool Draw(TestClient& c)
-    {
+    bool Draw(TestClient& c) {
         const size_t before = c.Count(kNtfUpdate);
         Bytes r = c.Identity(428);
         EXPECT_TRUE(c.Send(kDraw, r));
         return PumpUntil([&] { return c.Count(kNtfUpdate) > before; }, 1500);
     }
-    const Notification* Last(TestClient& c, uint32_t id)
-    {
+    const Notification* Last(TestClient& c, uint32_t id) {
         const Notification* last = nullptr;
         for (const Notification& n : c.Inbox())
             if (n.id == id) last = &n;
         return last;
     }
-    Bytes PhoneMessage(const std::string& digits, uint32_t length = 12)
-    {
+    Bytes PhoneMessage(const std::string& digits, uint32_t length = 12) {
         Bytes m(20 + 12, 0);
         Put(m, 8, kPhoneMsg);
         Put(m, 16, length);
@@ -50,8 +46,7 @@ protected:
     }
 };
 
-TEST_F(LotteryTest, EnteringPlayersGetTheFiguresAndDrawsPaySilverOnce)
-{
+TEST_F(LotteryTest, EnteringPlayersGetTheFiguresAndDrawsPaySilverOnce) {
     Start("1:300:1");
     TestClient& a = NewClient();
     ASSERT_EQ(Enter(a, 501, 0, 0), kEnterRecord);
@@ -91,8 +86,7 @@ TEST_F(LotteryTest, EnteringPlayersGetTheFiguresAndDrawsPaySilverOnce)
     EXPECT_EQ(GetInt(again.Find(kNtfStatus)->data, 20), 3);
 }
 
-TEST_F(LotteryTest, CreditLimitsTheDrawsAndPhonePrizesPayNoSilver)
-{
+TEST_F(LotteryTest, CreditLimitsTheDrawsAndPhonePrizesPayNoSilver) {
     Start("2:50:1", 5, 250, 100);
     TestClient& a = NewClient();
     ASSERT_EQ(Enter(a, 601, 0, 0), kEnterRecord);
@@ -107,8 +101,7 @@ TEST_F(LotteryTest, CreditLimitsTheDrawsAndPhonePrizesPayNoSilver)
     EXPECT_EQ(after.silver, before.silver);
 }
 
-TEST_F(LotteryTest, APhoneNumberReachesNoOtherPlayer)
-{
+TEST_F(LotteryTest, APhoneNumberReachesNoOtherPlayer) {
     Start("2:50:1");
     TestClient& a = NewClient();
     TestClient& b = NewClient();

@@ -14,8 +14,8 @@ using namespace gstest;
 using namespace gstest::fixture;
 
 constexpr uint32_t kPengConfirm = 229025, kSnapshot = 201140;
-constexpr uint32_t kNtfPengLaid = 229185, kNtfChiLaid = 229190, kNtfGangLaid = 229195,
-                   kNtfConcealedGangLaid = 229197, kNtfAddedGangLaid = 229199;
+constexpr uint32_t kNtfPengLaid = 229185, kNtfChiLaid = 229190, kNtfGangLaid = 229195, kNtfConcealedGangLaid = 229197,
+                   kNtfAddedGangLaid = 229199;
 
 // The meld placement record: word 3 the melder, 4 the chair whose tile it took, 5 the claimed
 // discard (a gang's fourth tile), 6-8 the tiles from the melder's hand.
@@ -47,12 +47,12 @@ TEST_F(GameServerTest, MeldNotificationsNameTheClaimedTileThenTheMeldersOwn) {
     o.robotTables = 1;
     StartServer(o);
     TestClient& looker = NewClient();
-    const uint32_t entered = Enter(looker, 13001, 0, -1, true);   // a round may be in play
+    const uint32_t entered = Enter(looker, 13001, 0, -1, true);  // a round may be in play
     ASSERT_TRUE(entered == kEnterRecord || entered == kEnterState) << entered;
     std::map<uint32_t, int> seen;
     size_t checked = 0;
-    std::map<int32_t, int32_t> lastDiscard;            // chair -> its last discard
-    std::map<int32_t, std::vector<int32_t>> pengTiles;   // claimed tile's kind -> the peng's tiles
+    std::map<int32_t, int32_t> lastDiscard;             // chair -> its last discard
+    std::map<int32_t, std::vector<int32_t>> pengTiles;  // claimed tile's kind -> the peng's tiles
     auto check = [&] {
         for (; checked < looker.Inbox().size(); ++checked) {
             const Notification& n = looker.Inbox()[checked];
@@ -90,14 +90,15 @@ TEST_F(GameServerTest, MeldNotificationsNameTheClaimedTileThenTheMeldersOwn) {
                     EXPECT_EQ(own, peng);
                 }
             } else {
-                for (int32_t t : m.own) EXPECT_EQ(t, -1);   // hidden from an onlooker
+                for (int32_t t : m.own) EXPECT_EQ(t, -1);  // hidden from an onlooker
             }
         }
     };
     ASSERT_TRUE(PumpUntil(
         [&] {
             check();
-            return seen[kNtfPengLaid] >= 2 && seen[kNtfGangLaid] + seen[kNtfAddedGangLaid] + seen[kNtfConcealedGangLaid] >= 1;
+            return seen[kNtfPengLaid] >= 2 &&
+                   seen[kNtfGangLaid] + seen[kNtfAddedGangLaid] + seen[kNtfConcealedGangLaid] >= 1;
         },
         60000))
         << "pengs " << seen[kNtfPengLaid] << ", gangs " << seen[kNtfGangLaid] << "/" << seen[kNtfAddedGangLaid] << "/"

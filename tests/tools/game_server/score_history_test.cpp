@@ -10,8 +10,7 @@ namespace {
 
 using namespace srv;
 
-std::vector<int32_t> Result(int32_t scoreBase, int32_t silverBase)
-{
+std::vector<int32_t> Result(int32_t scoreBase, int32_t silverBase) {
     std::vector<int32_t> words(size_t(table_record::RESULT_SILVER_DELTA + 8), 0);
     for (int c = 0; c < 4; ++c) {
         words[size_t(table_record::RESULT_SCORE_DELTA + c)] = scoreBase + c;
@@ -20,13 +19,11 @@ std::vector<int32_t> Result(int32_t scoreBase, int32_t silverBase)
     return words;
 }
 
-int32_t WordAt(const Bytes& b, size_t at)
-{
+int32_t WordAt(const Bytes& b, size_t at) {
     return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
 }
 
-TEST(ScoreHistory, RoundsGoToTheirSlotsAndTotalsCountEveryRound)
-{
+TEST(ScoreHistory, RoundsGoToTheirSlotsAndTotalsCountEveryRound) {
     ScoreHistory h;
     for (int round = 1; round <= 35; ++round) RecordRoundScores(h, round, Result(round, 100 * round), false);
     // Round 35 in slot 4, round 6 in slot 5; rounds 1 to 5 were overwritten.
@@ -50,8 +47,7 @@ TEST(ScoreHistory, RoundsGoToTheirSlotsAndTotalsCountEveryRound)
     EXPECT_EQ(silver.totals[3], INT32_MAX);
 }
 
-TEST(ScoreHistory, WrittenAtTheRecordOffsetsTheClientReads)
-{
+TEST(ScoreHistory, WrittenAtTheRecordOffsetsTheClientReads) {
     ScoreHistory h;
     RecordRoundScores(h, 1, Result(5, 0), false);
     RecordRoundScores(h, 2, Result(-2, 0), false);
@@ -66,4 +62,4 @@ TEST(ScoreHistory, WrittenAtTheRecordOffsetsTheClientReads)
     EXPECT_EQ(shortRecord, Bytes(200, 0xAB));
 }
 
-} // namespace
+}  // namespace

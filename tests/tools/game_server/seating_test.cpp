@@ -17,7 +17,7 @@ constexpr uint32_t kLeaveTable = 201120, kChangeTable = 201300, kNtfPlayerLeft =
 TEST_F(GameServerTest, AChairFreedByALeaveIsFilledAfterTheFillWait) {
     struct Case {
         const char* name;
-        uint32_t request;   // 0: the connection is closed
+        uint32_t request;  // 0: the connection is closed
     } cases[] = {
         {"connection closed", 0},
         {"leave table 201120", kLeaveTable},

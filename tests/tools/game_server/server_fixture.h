@@ -27,8 +27,8 @@ using namespace gstest;
 
 // Ids and codes as the client's protocol gives them (written out here, not taken from the server).
 constexpr uint32_t kVersion = 201001, kEnter = 200110, kStartChecked = 201165, kChat = 201211, kThrow = 222080,
-                   kPeng = 229010, kOpenSafeBox = 200040, kTakeSilver = 200041,
-                   kSaveSilver = 200042, kTakeDibao = 214000, kLeaveGame = 201125;
+                   kPeng = 229010, kOpenSafeBox = 200040, kTakeSilver = 200041, kSaveSilver = 200042,
+                   kTakeDibao = 214000, kLeaveGame = 201125;
 constexpr uint32_t kNtfEntered = 211011, kNtfRoundInfo = 211040, kNtfResult = 211080, kNtfTablePlayers = 211700,
                    kNtfThrown = 222170, kNtfCaught = 229160, kNtfChatLine = 201210, kNtfSeatSilver = 211600;
 constexpr uint32_t kSuccess = 10, kEnterRecord = 210200, kEnterState = 210220;

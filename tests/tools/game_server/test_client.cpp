@@ -85,7 +85,7 @@ bool TestClient::SendRaw(const Bytes& bytes) {
 Bytes TestClient::EnterRecord(uint32_t userId, int table, int chair, bool lookOn, const std::string& name) {
     Bytes r(108, 0);
     Put(r, 0, userId);
-    Put(r, 8, 1);   // game id
+    Put(r, 8, 1);  // game id
     Put(r, 16, uint32_t(table));
     Put(r, 20, uint32_t(chair));
     const char machine[] = "TESTMACHINE";
@@ -124,8 +124,10 @@ void Pump(const std::vector<TestClient*>& clients, uint32_t ms) {
     for (netevent::NetEvent& e : netevent::TakeNetEvents(100000, ms)) {
         for (TestClient* c : clients) {
             if (!c->m_socket || c->m_socket->GetSerial() != e.connectionSerial) continue;
-            if (e.id == QFX_NET_CLOSED || e.id == QFX_NET_ERROR) c->closedByPeer = true;
-            else c->m_inbox.push_back({e.id, std::move(e.data)});
+            if (e.id == QFX_NET_CLOSED || e.id == QFX_NET_ERROR)
+                c->closedByPeer = true;
+            else
+                c->m_inbox.push_back({e.id, std::move(e.data)});
             break;
         }
     }
@@ -200,8 +202,10 @@ void AutoPlayer::Step() {
                 Put(claim, 32, uint32_t(-1));
                 if (c.Send(229010, claim) && Timed(229025, claim, &code)) {
                     ++claimsAnswered;
-                    if (code == 210050) m_waitingPeng = claim;
-                    else pengConfirmations.push_back({Get(n.data, 84), code});
+                    if (code == 210050)
+                        m_waitingPeng = claim;
+                    else
+                        pengConfirmations.push_back({Get(n.data, 84), code});
                 }
             } else if (c.Send(229005, claim)) {
                 ++claimsAnswered;

@@ -89,8 +89,8 @@ private:
     bool Timed(uint32_t id, const Bytes& data, uint32_t* code);
     TestClient& m_client;
     size_t m_seen = 0;
-    int32_t m_dealerTile = -1;   // the dealer's first throw, made when the ting decision is over
-    Bytes m_waitingPeng;         // a peng confirmation answered "pending"
+    int32_t m_dealerTile = -1;  // the dealer's first throw, made when the ting decision is over
+    Bytes m_waitingPeng;        // a peng confirmation answered "pending"
 };
 
 }  // namespace gstest

@@ -27,8 +27,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-int32_t WordAt(const uint8_t* p, uint32_t length, size_t word)
-{
+int32_t WordAt(const uint8_t* p, uint32_t length, size_t word) {
     if (!p || (word + 1) * 4 > length) return 0;
     int32_t v;
     std::memcpy(&v, p + word * 4, 4);
@@ -50,8 +49,7 @@ public:
     void ClearTable() override { ++cleared; }
     void HideTableControls() override {}
 
-    void OnRoundInfo() override
-    {
+    void OnRoundInfo() override {
         ++roundInfos;
         for (int chair = 0; chair < 4; ++chair) silverAtStart[chair] = m_app.SeatRecord(chair)->silver;
         // The dealer throws a tile of its dealt hand.
@@ -60,13 +58,11 @@ public:
         if (data && data->GetCurrentChair() == m_app.GetMyChair() && data->GetOwnHandTiles(hand) > 0 && hand[0] >= 0)
             moves.push_back({Move::Throw, -1, hand[0]});
     }
-    void OnCardCaught(const uint8_t* p, uint32_t n) override
-    {
+    void OnCardCaught(const uint8_t* p, uint32_t n) override {
         const int32_t chair = WordAt(p, n, 0), tile = WordAt(p, n, 1);
         if (chair == m_app.GetMyChair() && tile >= 0) moves.push_back({Move::Throw, -1, tile});
     }
-    void OnCardsThrown(const uint8_t* p, uint32_t n) override
-    {
+    void OnCardsThrown(const uint8_t* p, uint32_t n) override {
         ++thrown;
         const int32_t me = m_app.GetMyChair();
         const int32_t discarder = WordAt(p, n, 1);
@@ -96,8 +92,7 @@ public:
     void NavigateAdvert() override {}
     void RefreshMatchList() override {}
     void AppendChatText(const std::string& markup) override { chat.push_back(markup); }
-    void OnUiEvent(const GameUiEvent& e) override
-    {
+    void OnUiEvent(const GameUiEvent& e) override {
         if (e.code == UIE_BAR_CHAT_LINE && e.data) chatLines.emplace_back(e.data, e.data + e.length);
     }
     std::vector<std::string> chat;
@@ -110,8 +105,7 @@ public:
     GameBoardServices* GetGameBoard() override { return &board; }
     SystemBarServices* GetSystemBar() override { return &bar; }
     void OnInitDone() override {}
-    void ShowMessageBox(const std::string& text, const BoxAction&, const BoxAction&, int, int, const char*) override
-    {
+    void ShowMessageBox(const std::string& text, const BoxAction&, const BoxAction&, int, int, const char*) override {
         boxes.push_back(text);
     }
     void ShowCloseNotice(const std::string& text, int, int, const char*) override { boxes.push_back(text); }
@@ -149,8 +143,7 @@ public:
 
 class AppClientServerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         plat::EnsureMessageQueue();
         QfxRegisterSocketWindowClass();
         m_homeFolder.Enter("kwzp_app_e2e_");
@@ -159,8 +152,7 @@ protected:
     }
     // The client as the hall starts it: a new application object (the last one made is the one
     // the connection's builders use).
-    void MakeApp()
-    {
+    void MakeApp() {
         m_app.reset();
         m_app = std::make_unique<E2eApp>();
         m_app->SetFailurePauses(0, 0);
@@ -173,8 +165,7 @@ protected:
         throwsTaken = throwsRefused = hus = passes = 0;
         ids.clear();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_app->Connection().Disconnect();
         StopServer();
         netevent::TakeNetEvents(100000, 0);
@@ -183,8 +174,7 @@ protected:
     }
 
     // Where the hall sends the user: the launch fields and the own record of the visit.
-    void Seat(int table, int chair)
-    {
+    void Seat(int table, int chair) {
         m_app->Launch().table = table;
         m_app->Launch().chair = chair;
         m_app->Table().tableNo = table;
@@ -197,25 +187,23 @@ protected:
     }
     // turnMs: how long the server waits for a chair before it plays for it; long enough that a
     // slow (sanitized, loaded) application is never played for where a test counts its moves.
-    void StartServer(int robotMoveMs = 0, int turnMs = 300)
-    {
+    void StartServer(int robotMoveMs = 0, int turnMs = 300) {
         const std::string turn = std::to_string(turnMs);
-        m_port = StartServerProcess(m_home, {"--tables", "3", "--fill-wait", "0", "--turn", turn, "--claim", turn,
-                                             "--robot-move", std::to_string(robotMoveMs)},
+        m_port = StartServerProcess(m_home,
+                                    {"--tables", "3", "--fill-wait", "0", "--turn", turn, "--claim", turn,
+                                     "--robot-move", std::to_string(robotMoveMs)},
                                     &m_pid);
         ASSERT_NE(m_port, 0);
         m_app->Launch().serverPort = m_port;
     }
-    void StopServer(int signal = SIGTERM)
-    {
+    void StopServer(int signal = SIGTERM) {
         if (m_pid <= 0) return;
         ::kill(m_pid, signal);
         for (int i = 0; i < 500 && ::kill(m_pid, 0) == 0; ++i) plat::SleepMs(10);
         m_pid = -1;
     }
     // The application's own connect and version check (the server may still be starting).
-    void Connect()
-    {
+    void Connect() {
         bool connected = false;
         for (int i = 0; i < 100 && !connected; ++i) {
             connected = m_app->ConnectGameServer() == 1;
@@ -229,8 +217,7 @@ protected:
 
     // The notifications that came go to the dispatcher as the game window hands them on; the
     // board's moves go out afterwards.
-    void Pump(uint32_t ms)
-    {
+    void Pump(uint32_t ms) {
         CKwzpConnection& connection = m_app->Connection();
         for (netevent::NetEvent& e : netevent::TakeNetEvents(100000, ms)) {
             if (e.connectionSerial != connection.GetSerial() || e.id == QFX_NET_CLOSED || e.id == QFX_NET_ERROR)
@@ -246,8 +233,7 @@ protected:
             Send(m);
         }
     }
-    void Send(const Move& m)
-    {
+    void Send(const Move& m) {
         CKwzpConnection& connection = m_app->Connection();
         const GameRequestIdentity identity{m_app->GetUserId(), m_app->GetRoomId(), m_app->GetTableNo(),
                                            m_app->GetMyChair()};
@@ -263,8 +249,10 @@ protected:
             std::fill(std::begin(record.tiles), std::end(record.tiles), -1);
             record.tiles[0] = m.tile;
             const uint32_t code = connection.ThrowCardsCode(error, record);
-            if (code == RC_SUCCESS) ++throwsTaken;
-            else ++throwsRefused;
+            if (code == RC_SUCCESS)
+                ++throwsTaken;
+            else
+                ++throwsRefused;
             return;
         }
         ClaimOptionTable options{};
@@ -282,16 +270,15 @@ protected:
     }
     bool Seen(uint32_t id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
     // Pumps until the condition holds or ms passed.
-    template <class F> bool PumpUntil(F done, uint32_t ms)
-    {
+    template <class F>
+    bool PumpUntil(F done, uint32_t ms) {
         plat::Deadline deadline(ms);
         while (!done() && deadline.Remaining() > 0) Pump(20);
         return done();
     }
 
     // Enters the table and starts; three computer players join and the round is played to its end.
-    void EnterAndPlayOneRound()
-    {
+    void EnterAndPlayOneRound() {
         ASSERT_EQ(m_app->EnterGame(), 1);
         EXPECT_EQ(m_app->frame.pulses, 1);
         // Between rounds the table's status record comes, and no round is taken to be in play
@@ -314,8 +301,7 @@ protected:
     int throwsTaken = 0, throwsRefused = 0, hus = 0, passes = 0;
 };
 
-TEST_F(AppClientServerTest, TheApplicationPlaysARoundAndItsSilverSurvivesAKilledServer)
-{
+TEST_F(AppClientServerTest, TheApplicationPlaysARoundAndItsSilverSurvivesAKilledServer) {
     StartServer();
     Connect();
     EnterAndPlayOneRound();
@@ -395,9 +381,8 @@ TEST_F(AppClientServerTest, TheApplicationPlaysARoundAndItsSilverSurvivesAKilled
     EXPECT_GE(Board().tablePlayers, 1);
 }
 
-TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTheRoundToItsEnd)
-{
-    StartServer(15);   // a round long enough to come back into
+TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTheRoundToItsEnd) {
+    StartServer(15);  // a round long enough to come back into
     Connect();
     ASSERT_EQ(m_app->EnterGame(), 1);
     std::string error;
@@ -410,7 +395,7 @@ TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTh
     MakeApp();
     Connect();
     ASSERT_EQ(m_app->EnterGame(), 1);
-    EXPECT_TRUE(m_app->IsGameStarted());   // the reply was the table state
+    EXPECT_TRUE(m_app->IsGameStarted());  // the reply was the table state
     int32_t hand[32];
     const int tiles = m_app->GetGameData()->GetOwnHandTiles(hand);
     EXPECT_GE(tiles, 1);
@@ -419,7 +404,7 @@ TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTh
 
     const int roundsBefore = Board().roundInfos;
     ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
-    EXPECT_GT(throwsTaken, 0);   // the chair is the client's again
+    EXPECT_GT(throwsTaken, 0);  // the chair is the client's again
     EXPECT_EQ(throwsRefused, 0);
     // The round is over, unless the server (the chair played by time-outs is on auto-play and
     // stays ready) already dealt the next one.
@@ -436,8 +421,7 @@ TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTh
     EXPECT_EQ(a.silver, expected);
 }
 
-TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicationsTableAlone)
-{
+TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicationsTableAlone) {
     StartServer(0, 5000);
     Connect();
     ASSERT_EQ(m_app->EnterGame(), 1);
@@ -488,7 +472,7 @@ TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicati
         EXPECT_NE(request(REQ_HU, hu), RC_SUCCESS) << table;
     }
     Bytes gang(64, 0);
-    put(gang, 20, 4000);   // a tile out of range
+    put(gang, 20, 4000);  // a tile out of range
     EXPECT_NE(request(REQ_GANG, gang), RC_SUCCESS);
     // Its chat stays at its own table; the application's own line comes back to it as sent.
     EXPECT_TRUE(rude.SendChat("not for table 0"));
@@ -517,4 +501,4 @@ TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicati
     rude.Disconnect();
 }
 
-} // namespace
+}  // namespace

@@ -55,9 +55,9 @@ protected:
     }
 
     void StartServer() {
-        m_port = StartServerProcess(m_home, {"--tables", "2", "--fill-wait", "0", "--turn", "300", "--claim", "300",
-                                             "--robot-move", "0"},
-                                    &m_pid);
+        m_port = StartServerProcess(
+            m_home, {"--tables", "2", "--fill-wait", "0", "--turn", "300", "--claim", "300", "--robot-move", "0"},
+            &m_pid);
         ASSERT_NE(m_port, 0);
     }
     void StopServer(int signal = SIGTERM) {
@@ -71,7 +71,7 @@ protected:
     void Connect() {
         int proxyFailed = 0;
         bool connected = false;
-        for (int i = 0; i < 400 && !connected; ++i) {   // 20 s: a sanitized server starts slowly under load
+        for (int i = 0; i < 400 && !connected; ++i) {  // 20 s: a sanitized server starts slowly under load
             connected = m_connection.ConnectServer("", "127.0.0.1", m_port, proxyFailed) == 1;
             if (!connected) plat::SleepMs(50);
         }
@@ -84,8 +84,8 @@ protected:
         std::string error;
         uint32_t result = 0;
         ServerReply data;
-        const int ok = m_connection.ProcessRequest(error, id, payload.data(), uint32_t(payload.size()), result, data,
-                                                   replyWanted);
+        const int ok =
+            m_connection.ProcessRequest(error, id, payload.data(), uint32_t(payload.size()), result, data, replyWanted);
         if (reply) reply->assign(data.Data(), data.Data() + data.Length());
         return ok ? result : 0xFFFFFFFFu;
     }
@@ -131,8 +131,10 @@ protected:
                 Bytes claim = Identity(64);
                 Put(claim, 16, Get(e.data, 4));
                 Put(claim, 20, Get(e.data, 84));
-                if (Get(e.data, 24 + 4 * size_t(m_chair)) & 0x08) Request(229080, claim);
-                else Request(229005, claim, nullptr, 0);
+                if (Get(e.data, 24 + 4 * size_t(m_chair)) & 0x08)
+                    Request(229080, claim);
+                else
+                    Request(229005, claim, nullptr, 0);
             }
         }
     }
@@ -154,7 +156,7 @@ protected:
 };
 
 TEST_F(ClientServerTest, TheServerReadsTheKeyTheClientMade) {
-    ASSERT_TRUE(m_connection.InitCipher());   // the client starts first and makes the key file
+    ASSERT_TRUE(m_connection.InitCipher());  // the client starts first and makes the key file
     struct stat st {};
     ASSERT_EQ(::stat((m_home / "connection.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -163,14 +165,14 @@ TEST_F(ClientServerTest, TheServerReadsTheKeyTheClientMade) {
 }
 
 TEST_F(ClientServerTest, AWholeRoundIsSettledAndSurvivesAKilledServer) {
-    StartServer();   // the server starts first and makes the key file
+    StartServer();  // the server starts first and makes the key file
     for (int i = 0; i < 2000 && !std::filesystem::exists(m_home / "connection.ini"); ++i) plat::SleepMs(10);
     plat::SleepMs(50);
     ASSERT_TRUE(m_connection.InitCipher());
     Connect();
     Bytes reply;
     ASSERT_EQ(Request(200110, EnterRecord(), &reply), 210200u);
-    EXPECT_EQ(reply.size(), 1096u);   // the table status record: no round in play yet
+    EXPECT_EQ(reply.size(), 1096u);  // the table status record: no round in play yet
     ASSERT_EQ(Request(201165, Identity(32)), 10u);
     plat::Deadline deadline(60000);
     while (!Find(211080) && deadline.Remaining() > 0) Play(20);

@@ -17,8 +17,7 @@
 
 // Starts the server with `args` and waits (up to 20 s: a sanitized server starts slowly under
 // load) until it listens. Answers the port, or 0 when it did not start; *pid is set when it ran.
-inline uint16_t StartServerProcess(const std::filesystem::path& home, std::vector<std::string> args, int* pid)
-{
+inline uint16_t StartServerProcess(const std::filesystem::path& home, std::vector<std::string> args, int* pid) {
     // A server killed before left the file of its old port behind.
     const std::filesystem::path portFile = home / "kwzp_server.port";
     std::error_code ignored;
@@ -29,7 +28,7 @@ inline uint16_t StartServerProcess(const std::filesystem::path& home, std::vecto
     for (int i = 0; i < 2000; ++i) {
         unsigned port = 0;
         if (std::ifstream(portFile) >> port && port > 0 && port < 65536) return uint16_t(port);
-        if (::kill(*pid, 0) != 0) return 0;   // it ended without listening
+        if (::kill(*pid, 0) != 0) return 0;  // it ended without listening
         plat::SleepMs(10);
     }
     return 0;
@@ -38,8 +37,7 @@ inline uint16_t StartServerProcess(const std::filesystem::path& home, std::vecto
 // A fresh home folder for the client and the server (KWZP_HOME points at it until Leave).
 class ServerHome {
 public:
-    void Enter(const std::string& prefix)
-    {
+    void Enter(const std::string& prefix) {
         m_path = std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
@@ -48,10 +46,11 @@ public:
         m_oldHome = old ? old : "";
         ::setenv("KWZP_HOME", m_path.c_str(), 1);
     }
-    void Leave()
-    {
-        if (m_hadHome) ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
-        else ::unsetenv("KWZP_HOME");
+    void Leave() {
+        if (m_hadHome)
+            ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
+        else
+            ::unsetenv("KWZP_HOME");
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
     }

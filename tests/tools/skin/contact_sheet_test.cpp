@@ -12,8 +12,7 @@
 namespace {
 
 TEST(SkinContactSheet, EveryPictureIsLaidOutOnPngPages) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string out = KWZP_CONTACT_SHEET_DIR;
     std::filesystem::remove_all(out);
     const std::string cmd = std::string("xvfb-run -a '") + KWZP_CONTACT_SHEET_HELPER + "' '" + KWZP_SKIN_APP_DIR +
@@ -24,7 +23,8 @@ TEST(SkinContactSheet, EveryPictureIsLaidOutOnPngPages) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         plat::DecodedImage img;
-        ASSERT_EQ(plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
+        ASSERT_EQ(plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                    plat::ImageFormat::Png, img),
                   plat::ImageStatus::Ok)
             << entry.path();
         EXPECT_EQ(img.width, 1280u);
@@ -33,4 +33,4 @@ TEST(SkinContactSheet, EveryPictureIsLaidOutOnPngPages) {
     EXPECT_GE(pages, 2);
 }
 
-} // namespace
+}  // namespace

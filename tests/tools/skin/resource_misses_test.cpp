@@ -44,4 +44,4 @@ TEST(ResourceMisses, ANameRegisteredAfterItsMissStaysReportedUntilCleared) {
     EXPECT_EQ(res.GetMissedNames(), std::vector<std::string>{"late.text"});
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,9 @@ namespace {
 using skin::Entry;
 using skin::Kind;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 struct Wav {
@@ -37,24 +39,20 @@ struct Wav {
 // A PCM WAV: RIFF, a "fmt " chunk of 16-bit PCM, then the "data" chunk.
 Wav ReadWav(const uint8_t* b, size_t n) {
     Wav w;
-    if (n < 12 || std::memcmp(b, "RIFF", 4) || std::memcmp(b + 8, "WAVE", 4))
-        return w;
+    if (n < 12 || std::memcmp(b, "RIFF", 4) || std::memcmp(b + 8, "WAVE", 4)) return w;
     uint32_t rate = 0, channels = 0, bits = 0;
     for (size_t at = 12; at + 8 <= n;) {
         const uint32_t size = Le32(b + at + 4);
         const uint8_t* body = b + at + 8;
         if (!std::memcmp(b + at, "fmt ", 4) && size >= 16 && at + 8 + 16 <= n) {
-            if (Le16(body) != 1)
-                return w;
+            if (Le16(body) != 1) return w;
             channels = Le16(body + 2);
             rate = Le32(body + 4);
             bits = Le16(body + 14);
         } else if (!std::memcmp(b + at, "data", 4)) {
-            if (!rate || bits != 16 || !channels || at + 8 + size > n)
-                return w;
+            if (!rate || bits != 16 || !channels || at + 8 + size > n) return w;
             const size_t samples = size / 2;
-            for (size_t i = 0; i < samples; ++i)
-                w.peak = std::max(w.peak, std::abs(int(int16_t(Le16(body + 2 * i)))));
+            for (size_t i = 0; i < samples; ++i) w.peak = std::max(w.peak, std::abs(int(int16_t(Le16(body + 2 * i)))));
             w.seconds = double(samples) / channels / rate;
             w.ok = true;
             return w;
@@ -68,16 +66,14 @@ struct Buffers : plat::MidiStream {
     explicit Buffers(plat::MidiStreamListener* l) : listener(l) {}
     bool SetTimeDivision(uint16_t) override { return true; }
     bool Queue(plat::MidiBuffer* b) override {
-        for (uint32_t at = 0; at + 12 <= b->bytesRecorded; at += 12)
-            ticks += Le32(b->data + at);
+        for (uint32_t at = 0; at + 12 <= b->bytesRecorded; at += 12) ticks += Le32(b->data + at);
         queued.push_back(b);
         return true;
     }
     bool Restart() override { return true; }
     bool Pause() override { return true; }
     bool Stop() override {
-        while (!queued.empty())
-            GiveBack();
+        while (!queued.empty()) GiveBack();
         return true;
     }
     void GiveBack() {
@@ -108,8 +104,7 @@ using SkinContents = SkinFixture;
 TEST_F(SkinContents, EveryPictureHasItsSizeAndFrameCountAndIsNotBlank) {
     int pictures = 0;
     for (const Entry& e : skin::Manifest()) {
-        if (!skin::IsPicture(e.kind))
-            continue;
+        if (!skin::IsPicture(e.kind)) continue;
         ++pictures;
         SCOPED_TRACE(Printable(e.name));
         ResourceEntry* data = Find(e);
@@ -123,8 +118,7 @@ TEST_F(SkinContents, EveryPictureHasItsSizeAndFrameCountAndIsNotBlank) {
         const size_t frameBytes = size_t(d.width) * d.height * ImagePixelBytes(d.flags);
         for (int f = 0; f < d.frameCount; ++f) {
             bool ink = false;
-            for (size_t i = 3; i < frameBytes && !ink; i += 4)
-                ink = d.pixels[f * frameBytes + i] != 0;
+            for (size_t i = 3; i < frameBytes && !ink; i += 4) ink = d.pixels[f * frameBytes + i] != 0;
             EXPECT_TRUE(ink) << "frame " << f << " is empty";
         }
         FreeImageDescriptor(&d);
@@ -153,8 +147,7 @@ TEST_F(SkinContents, TileFacesKeepTheBoardsFrameOrder) {
 TEST_F(SkinContents, EffectsLastAsStatedAndVoicesAreSpeech) {
     int effects = 0, voices = 0;
     for (const Entry& e : skin::Manifest()) {
-        if (e.kind != Kind::Effect && e.kind != Kind::Voice)
-            continue;
+        if (e.kind != Kind::Effect && e.kind != Kind::Voice) continue;
         SCOPED_TRACE(Printable(e.name));
         ResourceEntry* data = Find(e);
         ASSERT_NE(data, nullptr);
@@ -177,8 +170,7 @@ TEST_F(SkinContents, EffectsLastAsStatedAndVoicesAreSpeech) {
 TEST_F(SkinContents, TheMusicParsesInTheMidiPlayerAndLastsTwoMinutes) {
     const Entry* music = nullptr;
     for (const Entry& e : skin::Manifest())
-        if (e.kind == Kind::Music)
-            music = &e;
+        if (e.kind == Kind::Music) music = &e;
     ASSERT_NE(music, nullptr);
     EXPECT_EQ(music->name, "SndBKMusic");
     ResourceEntry* data = Find(*music);
@@ -188,8 +180,7 @@ TEST_F(SkinContents, TheMusicParsesInTheMidiPlayerAndLastsTwoMinutes) {
     ASSERT_TRUE(player.Load(std::vector<uint8_t>(data->data, data->data + data->size), 0));
     EXPECT_EQ(player.GetTrackCount(), 5);
     ASSERT_TRUE(player.Play(false));
-    for (int guard = 0; guard < 100000 && audio.last && !audio.last->queued.empty(); ++guard)
-        audio.last->GiveBack();
+    for (int guard = 0; guard < 100000 && audio.last && !audio.last->queued.empty(); ++guard) audio.last->GiveBack();
     EXPECT_TRUE(player.errors.empty()) << player.errors.front();
     const double seconds = double(audio.last->ticks) / skin::kMusicDivision * 60.0 / skin::kMusicTempoBpm;
     EXPECT_NEAR(seconds, 120.0, 1.0);
@@ -198,8 +189,7 @@ TEST_F(SkinContents, TheMusicParsesInTheMidiPlayerAndLastsTwoMinutes) {
 TEST_F(SkinContents, TheFaceIndexNamesEveryFaceWithItsPictures) {
     const Entry* index = nullptr;
     for (const Entry& e : skin::Manifest())
-        if (e.kind == Kind::Text)
-            index = &e;
+        if (e.kind == Kind::Text) index = &e;
     ASSERT_NE(index, nullptr);
     ResourceEntry* data = resources.GetData(MakeNameKey("表情索引.text"));
     ASSERT_NE(data, nullptr);
@@ -211,7 +201,8 @@ TEST_F(SkinContents, TheFaceIndexNamesEveryFaceWithItsPictures) {
         const std::string name = item.substr(0, item.find('='));
         EXPECT_EQ(name.size(), 4u) << "two GBK characters";
         for (const char* prefix : {"ovf", "ovfs"})
-            EXPECT_TRUE(resources.HasResource(MakeNameKey((prefix + name + ".imge").c_str()))) << prefix << Printable(name);
+            EXPECT_TRUE(resources.HasResource(MakeNameKey((prefix + name + ".imge").c_str())))
+                << prefix << Printable(name);
         at = bar == std::string::npos ? text.size() : bar + 1;
     }
 }
@@ -262,4 +253,4 @@ TEST_F(SkinContents, TheHallKeepsCharacterPicturesInTheirThreeSizes) {
         }
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@
 class SkinFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv("KWZP_HOME"))
-            m_oldHome = old;
+        if (const char* old = std::getenv("KWZP_HOME")) m_oldHome = old;
         setenv("KWZP_HOME", KWZP_SKIN_APP_DIR, 1);
         for (int p = 0; p < skin::kPackCount; ++p) {
             const std::string path = std::string("skins\\") + skin::PackFileName(static_cast<skin::Pack>(p));
@@ -22,8 +21,7 @@ protected:
             resources.LoadPackFile(path.c_str(), &read);
             ASSERT_TRUE(read) << "pack not written: " << KWZP_SKIN_APP_DIR << "/" << path;
         }
-        for (const skin::Entry& e : skin::Manifest())
-            resources.AddKnownName(KeyText(e).c_str());
+        for (const skin::Entry& e : skin::Manifest()) resources.AddKnownName(KeyText(e).c_str());
     }
     void TearDown() override {
         if (m_oldHome)

@@ -38,14 +38,14 @@ protected:
     // The names asked for and not found, readable.
     std::string Missed() {
         std::string out;
-        for (const std::string& n : resources->GetMissedNames())
-            out += plat::GbkToUtf8(n) + " ";
+        for (const std::string& n : resources->GetMissedNames()) out += plat::GbkToUtf8(n) + " ";
         return out;
     }
 };
 
 TEST_F(SkinScreens, ButtonsBoxesDialogsAndDigitsFindTheirPictures) {
-    for (const char* name : {"btn_StartGame", "btn_Peng_big", "系统信息框_确定", "系统信息框_关闭", "btnFrameClose", "同意"}) {
+    for (const char* name :
+         {"btn_StartGame", "btn_Peng_big", "系统信息框_确定", "系统信息框_关闭", "btnFrameClose", "同意"}) {
         auto* b = new Button;
         scene->AddObject(b, root);
         b->Create(Picture(name), nullptr, 0, 0);
@@ -76,15 +76,14 @@ TEST_F(SkinScreens, RichTextWithFacesBadgesAndScrollBars) {
     view->Create(240, 80, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_SCROLLBARS | RICHTEXT_FLAG_IMMEDIATE);
     view->Activate();
     std::string text = "<m=lm系统通知>欢迎<z=bit_Duan,3>玩家进入比赛 <m=ovf加油> <m=ovfs胜利><m=lm会员徽章>\r\n";
-    for (int i = 0; i < 8; ++i)
-        text += "<c=8421440>打牌啦快点开始! engine <m=ovf大哭>\r\n";
+    for (int i = 0; i < 8; ++i) text += "<c=8421440>打牌啦快点开始! engine <m=ovf大哭>\r\n";
     view->AppendText(text.c_str());
     Settle();
     Run(500);
     EXPECT_EQ(Missed(), "");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -101,4 +100,4 @@ TEST_F(SkinScreens, AFaceTheSkinLacksIsReportedByName) {
     EXPECT_EQ(resources->GetMissedNames(), std::vector<std::string>{"ovf不存在.imge"});
 }
 
-} // namespace
+}  // namespace

@@ -10,8 +10,7 @@
 
 namespace {
 
-std::vector<uint32_t> DrawWaitDialog(const std::string& skinIni)
-{
+std::vector<uint32_t> DrawWaitDialog(const std::string& skinIni) {
     MemoryWaitWindowHost host;
     CWaitDlg dialog(&host);
     EXPECT_TRUE(dialog.Create(skinIni));
@@ -22,8 +21,7 @@ std::vector<uint32_t> DrawWaitDialog(const std::string& skinIni)
     return frame;
 }
 
-TEST(SkinWaitDialog, DrawsTheBackgroundTheSkinNames)
-{
+TEST(SkinWaitDialog, DrawsTheBackgroundTheSkinNames) {
     plat::EnsureMessageQueue();
     const std::string skinIni = std::string(KWZP_SKIN_APP_DIR) + "/skins/skin.ini";
     const std::vector<uint32_t> skinned = DrawWaitDialog(skinIni);
@@ -36,4 +34,4 @@ TEST(SkinWaitDialog, DrawsTheBackgroundTheSkinNames)
     EXPECT_GT(differing, skinned.size() / 2);
 }
 
-} // namespace
+}  // namespace

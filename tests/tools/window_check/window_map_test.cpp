@@ -6,8 +6,7 @@
 
 using namespace wcheck;
 
-TEST(WindowMap, ParsesButtonsTilesAndNames)
-{
+TEST(WindowMap, ParsesButtonsTilesAndNames) {
     const std::string text = "seq 12\nview 1280 800\n"
                              "button 80001127 495 671\n"
                              "named SplitterBar -1 -1\n"
@@ -36,8 +35,7 @@ TEST(WindowMap, ParsesButtonsTilesAndNames)
     EXPECT_EQ(own[2].tile, 84);
 }
 
-TEST(WindowMap, RefusesWhatIsNotAMap)
-{
+TEST(WindowMap, RefusesWhatIsNotAMap) {
     const struct {
         const char* text;
         const char* why;
@@ -58,8 +56,7 @@ TEST(WindowMap, RefusesWhatIsNotAMap)
     }
 }
 
-TEST(WindowMap, NoClickableTilesMeansNoOwnSeat)
-{
+TEST(WindowMap, NoClickableTilesMeansNoOwnSeat) {
     WindowMap map;
     std::string error;
     ASSERT_TRUE(ParseWindowMap("seq 1\nview 800 600\ntile 3 0 84 -1 -1\n", &map, &error)) << error;

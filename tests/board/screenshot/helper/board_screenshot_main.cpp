@@ -32,7 +32,7 @@ namespace boardtest {
 void ShowHudScene(CKwzpBoard* board, CGameApp* app);
 void ShowLotteryScene(CKwzpBoard* board, bool phone);
 void ShowQrScene(CKwzpBoard* board, BoardApp* app, FakeView* view);
-}
+}  // namespace boardtest
 
 namespace {
 
@@ -42,8 +42,7 @@ struct Placeholder {
 };
 
 // Framed rectangles of about the pictures' sizes, one colour per family.
-std::vector<Placeholder> Placeholders()
-{
+std::vector<Placeholder> Placeholders() {
     std::vector<Placeholder> out;
     const int tiers[4] = {800, 1024, 1366, 1600};
     const uint32_t large[4][2] = {{50, 72}, {54, 78}, {58, 86}, {64, 94}};
@@ -66,8 +65,7 @@ std::vector<Placeholder> Placeholders()
     return out;
 }
 
-void AddPlaceholder(ResourceModule* res, const Placeholder& p)
-{
+void AddPlaceholder(ResourceModule* res, const Placeholder& p) {
     std::vector<uint32_t> px(p.w * p.h);
     for (uint32_t y = 0; y < p.h; ++y)
         for (uint32_t x = 0; x < p.w; ++x) {
@@ -80,18 +78,17 @@ void AddPlaceholder(ResourceModule* res, const Placeholder& p)
     res->AddMemory((p.name + ".png").c_str(), block, static_cast<uint32_t>(png.size()));
 }
 
-void Pump()
-{
+void Pump() {
     plat::Message m;
     while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders] [hud|empty|lottery|lottery_phone|qr]\n");
+        std::fprintf(stderr, "usage: kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders] "
+                             "[hud|empty|lottery|lottery_phone|qr]\n");
         return 2;
     }
     const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
@@ -135,10 +132,11 @@ int main(int argc, char** argv)
     if (placeholders)
         for (const Placeholder& p : Placeholders())
             if (!paint->GetPictureInfo(p.name.c_str(), 0).image) AddPlaceholder(res, p);
-    std::printf("skin %s: %s, %d packs%s\n", skin.c_str(), std::filesystem::is_directory(skin, ec) ? "found" : "missing",
-                packs, placeholders ? ", placeholders for missing pictures" : "");
+    std::printf("skin %s: %s, %d packs%s\n", skin.c_str(),
+                std::filesystem::is_directory(skin, ec) ? "found" : "missing", packs,
+                placeholders ? ", placeholders for missing pictures" : "");
 
-    paint->FillBackground(0x2A5A2A);   // table green
+    paint->FillBackground(0x2A5A2A);  // table green
     auto* board = new CKwzpBoard;
     board->SetName("MainGame");
     scene->AddObject(board, root);

@@ -12,8 +12,7 @@
 
 namespace boardtest {
 
-void ShowHudScene(CKwzpBoard* board, CGameApp* app)
-{
+void ShowHudScene(CKwzpBoard* board, CGameApp* app) {
     const char* names[4] = {"东风吹", "自己人", "南山客", "一二三四五六七八"};
     for (int c = 0; c < 4; ++c)
         if (GameUserRecord* r = app->SeatRecord(c)) {
@@ -24,7 +23,8 @@ void ShowHudScene(CKwzpBoard* board, CGameApp* app)
     // The round's base stake and the dealer's dice.
     if (CKwzpGameData* gd = app->GetGameData()) {
         uint8_t* snap = gd->GetTableSnapshot();
-        const int32_t words[][2] = {{kwzp_record::RI_BASE_SILVER, 500}, {kwzp_record::RI_DICE, 3}, {kwzp_record::RI_DICE + 1, 5}};
+        const int32_t words[][2] = {
+            {kwzp_record::RI_BASE_SILVER, 500}, {kwzp_record::RI_DICE, 3}, {kwzp_record::RI_DICE + 1, 5}};
         for (const auto& w : words) plat::StoreLe32(snap + 4 * w[0], static_cast<uint32_t>(w[1]));
     }
     CreateHudControls(board);
@@ -61,9 +61,10 @@ void ShowHudScene(CKwzpBoard* board, CGameApp* app)
         board->m_btnSort->MoveTo(left0 + 2 * bw + bw / 2 + 1, y + 3);
         board->m_btnHideSkill->MoveTo(left0 + 3 * bw + 22, y);
         board->m_btnShowSkill->MoveTo(left0 + 3 * bw + 22, y);
-        for (SceneEntity* e : {static_cast<SceneEntity*>(panel), static_cast<SceneEntity*>(board->m_btnAutoPlay),
-                               static_cast<SceneEntity*>(board->m_btnVolume), static_cast<SceneEntity*>(board->m_btnSort),
-                               static_cast<SceneEntity*>(board->m_btnHideSkill)})
+        for (SceneEntity* e :
+             {static_cast<SceneEntity*>(panel), static_cast<SceneEntity*>(board->m_btnAutoPlay),
+              static_cast<SceneEntity*>(board->m_btnVolume), static_cast<SceneEntity*>(board->m_btnSort),
+              static_cast<SceneEntity*>(board->m_btnHideSkill)})
             e->Refresh();
     }
 }

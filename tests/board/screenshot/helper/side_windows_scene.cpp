@@ -14,23 +14,20 @@ namespace boardtest {
 
 namespace {
 
-std::vector<uint8_t> Words(std::initializer_list<std::pair<int, int32_t>> words, size_t count)
-{
+std::vector<uint8_t> Words(std::initializer_list<std::pair<int, int32_t>> words, size_t count) {
     std::vector<uint8_t> b(4 * count, 0);
     for (auto [i, v] : words) plat::StoreLe32(b.data() + 4 * i, static_cast<uint32_t>(v));
     return b;
 }
 
-void Send(CKwzpBoard* board, uint32_t code, intptr_t p1 = 0)
-{
+void Send(CKwzpBoard* board, uint32_t code, intptr_t p1 = 0) {
     const ObjectEvent ev = MakeObjectEvent(board->GetId(), code, p1, 0);
     board->HandleEvent(&ev);
 }
 
 }  // namespace
 
-void ShowLotteryScene(CKwzpBoard* board, bool phone)
-{
+void ShowLotteryScene(CKwzpBoard* board, bool phone) {
     const std::vector<uint8_t> state = Words({{3, 0}}, 4);
     board->OnLotteryState(state.data(), static_cast<uint32_t>(state.size()));
     const std::vector<uint8_t> info = Words({{2, 500}, {3, 100}, {4, 3}, {5, 1}}, 6);
@@ -52,8 +49,7 @@ void ShowLotteryScene(CKwzpBoard* board, bool phone)
     }
 }
 
-void ShowQrScene(CKwzpBoard* board, BoardApp* app, FakeView* view)
-{
+void ShowQrScene(CKwzpBoard* board, BoardApp* app, FakeView* view) {
     // A window that fills the work area: the layout puts the QR board in the top-right corner.
     app->view = view;
     board->MakeQrPicture("https://m.example.invalid/kwzp.html");

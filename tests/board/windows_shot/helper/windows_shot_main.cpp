@@ -50,8 +50,7 @@ public:
     void AnswerExit(int, int) override {}
 };
 
-void Pump(uint32_t ms)
-{
+void Pump(uint32_t ms) {
     const uint64_t start = plat::SteadyMs();
     while (plat::SteadyMs() - start < ms) {
         plat::Message m;
@@ -60,14 +59,12 @@ void Pump(uint32_t ms)
     }
 }
 
-GameBoardParts MakeBoard(CGameMainView*)
-{
+GameBoardParts MakeBoard(CGameMainView*) {
     auto* board = new CKwzpBoard;
     return {board, board};
 }
 
-void LoadSkin(ResourceModule* res, const std::string& skin)
-{
+void LoadSkin(ResourceModule* res, const std::string& skin) {
     std::error_code ec;
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
     res->AddDirectory(skin.c_str());
@@ -77,8 +74,7 @@ void LoadSkin(ResourceModule* res, const std::string& skin)
 }
 
 // A round result: chair 2 wins on chair 0's discard with three fans, or (draw) nobody wins.
-std::vector<uint8_t> ResultRecord(bool draw)
-{
+std::vector<uint8_t> ResultRecord(bool draw) {
     const size_t base = kwzp_record::RESULT_BASE_BYTES, rec = kwzp_record::FAN_RECORD_BYTES;
     std::vector<uint8_t> r(base + 4 * rec, 0);
     auto w = [&r](size_t byte, int32_t v) { plat::StoreLe32(r.data() + byte, static_cast<uint32_t>(v)); };
@@ -111,12 +107,12 @@ std::vector<uint8_t> ResultRecord(bool draw)
     return r;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kwzp_board_windows_shot <result_win|result_draw|settings|volume> <out.png> [skin]\n");
+        std::fprintf(stderr,
+                     "usage: kwzp_board_windows_shot <result_win|result_draw|settings|volume> <out.png> [skin]\n");
         return 2;
     }
     const std::string kind = argv[1];

@@ -15,8 +15,7 @@ class ImmediateStream final : public plat::MidiStream {
 public:
     explicit ImmediateStream(plat::MidiStreamListener* l) : m_listener(l) {}
     bool SetTimeDivision(uint16_t d) override { return d != 0; }
-    bool Queue(plat::MidiBuffer* b) override
-    {
+    bool Queue(plat::MidiBuffer* b) override {
         // Every record must lie inside the buffer the player lent.
         if (b->bytesRecorded > b->bufferLength || b->bytesRecorded % plat::kMidiRecordSize) __builtin_trap();
         m_queued.push_back(b);
@@ -24,13 +23,11 @@ public:
     }
     bool Restart() override { return true; }
     bool Pause() override { return true; }
-    bool Stop() override
-    {
+    bool Stop() override {
         while (ReturnOne()) {}
         return true;
     }
-    bool ReturnOne()
-    {
+    bool ReturnOne() {
         if (m_queued.empty()) return false;
         plat::MidiBuffer* b = m_queued.front();
         m_queued.pop_front();
@@ -47,11 +44,10 @@ private:
 
 using ImmediateAudio = MidiTestAudio<ImmediateStream>;
 
-} // namespace
+}  // namespace
 
 // Answers 0 always; KwzpFuzzMidiPlayedOut tells whether the song was converted to its end.
-int KwzpFuzzMidi(const uint8_t* data, size_t size, bool* playedOut)
-{
+int KwzpFuzzMidi(const uint8_t* data, size_t size, bool* playedOut) {
     ImmediateAudio audio;
     MidiStreamPlayer player(&audio);
     *playedOut = false;
@@ -66,8 +62,7 @@ int KwzpFuzzMidi(const uint8_t* data, size_t size, bool* playedOut)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool playedOut = false;
     return KwzpFuzzMidi(data, size, &playedOut);
 }

@@ -38,7 +38,8 @@ inline std::string EncodePng(const uint32_t* bgra, uint32_t width, uint32_t heig
         std::string body(type, 4);
         body += data;
         out += body;
-        put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+        put32(out, static_cast<uint32_t>(
+                       crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
     };
     std::string ihdr;
     put32(ihdr, width);
@@ -50,4 +51,4 @@ inline std::string EncodePng(const uint32_t* bgra, uint32_t width, uint32_t heig
     return out;
 }
 
-} // namespace testutil
+}  // namespace testutil

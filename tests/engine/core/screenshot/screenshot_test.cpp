@@ -21,16 +21,18 @@ TEST(EngineScreenshot, RealWindowUnderXvfbShowsTheScene) {
     if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string out = KWZP_SCREENSHOT_FILE;
     std::filesystem::remove(out);
-    const std::string cmd = std::string("xvfb-run -a -s '-screen 0 1024x768x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '") +
-                            KWZP_SCREENSHOT_HELPER + "' '" + out + "'";
+    const std::string cmd =
+        std::string("xvfb-run -a -s '-screen 0 1024x768x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '") +
+        KWZP_SCREENSHOT_HELPER + "' '" + out + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 
     std::ifstream in(out, std::ios::binary);
     ASSERT_TRUE(in.good());
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     plat::DecodedImage img;
-    ASSERT_EQ(plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
-              plat::ImageStatus::Ok);
+    ASSERT_EQ(
+        plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
+        plat::ImageStatus::Ok);
     EXPECT_EQ(img.width, 640u);
     EXPECT_EQ(img.height, 480u);
     // Background, tiles, their frames, text and the ball: many colours, not one.
@@ -41,4 +43,4 @@ TEST(EngineScreenshot, RealWindowUnderXvfbShowsTheScene) {
     EXPECT_GT(colours.size(), 20u);
 }
 
-} // namespace
+}  // namespace

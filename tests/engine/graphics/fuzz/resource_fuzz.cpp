@@ -10,8 +10,7 @@
 
 // Input: byte 0 picks the reader (odd: Pps, even: pack); the rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     const uint8_t* body = data + 1;
     const size_t n = size - 1;
     if (data[0] & 1) {
@@ -24,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     PackMemoryReader reader(body, n);
-    if (!reader.IsOpen() || reader.GetRecordCount() == 0)
-        return 0;
+    if (!reader.IsOpen() || reader.GetRecordCount() == 0) return 0;
     uint32_t index = 0;
     reader.Rewind();
     do {

@@ -15,7 +15,7 @@ class CollectingSink : public RichTextSink {
 public:
     int WalkChar(const char* p) override {
         const int n = RichCharBytes(p);
-        if (n == 1 && static_cast<unsigned char>(*p) >= 0x81) return 1;   // a cut pair is dropped
+        if (n == 1 && static_cast<unsigned char>(*p) >= 0x81) return 1;  // a cut pair is dropped
         text.append(p, static_cast<size_t>(n));
         return n;
     }
@@ -40,13 +40,12 @@ public:
     int hooks = 0;
 };
 
-} // namespace
+}  // namespace
 
 // Walks data as markup; then walks the escaped data, which must print exactly the data's
 // characters (carriage returns skipped, a cut lead byte dropped) and reach no hook.
 // Answers the number of characters the markup walk printed.
-int KwzpFuzzRichMarkup(const uint8_t* data, size_t size)
-{
+int KwzpFuzzRichMarkup(const uint8_t* data, size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);
     input = input.substr(0, input.find('\0'));
     CollectingSink markup;
@@ -67,8 +66,7 @@ int KwzpFuzzRichMarkup(const uint8_t* data, size_t size)
     return static_cast<int>(markup.text.size());
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KwzpFuzzRichMarkup(data, size);
     return 0;
 }

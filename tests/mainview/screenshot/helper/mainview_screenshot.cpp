@@ -42,8 +42,7 @@ public:
     void CountExitRequest(uint32_t) override {}
     uint32_t TickCount() override { return 1; }
     std::string GetGameTitle() override { return "开心麻将"; }
-    bool FindUser(int, ExitRequestUser* out) override
-    {
+    bool FindUser(int, ExitRequestUser* out) override {
         out->name = "东风不败";
         return true;
     }
@@ -57,8 +56,7 @@ private:
     plat::Rect m_work;
 };
 
-void Pump(uint32_t ms)
-{
+void Pump(uint32_t ms) {
     const uint64_t start = plat::SteadyMs();
     while (plat::SteadyMs() - start < ms) {
         plat::Message m;
@@ -67,15 +65,13 @@ void Pump(uint32_t ms)
     }
 }
 
-GameBoardParts MakeBoard(CGameMainView*)
-{
+GameBoardParts MakeBoard(CGameMainView*) {
     auto* board = new CKwzpBoard;
     return {board, board};
 }
 
 // Before the engine starts, so the frame and the board find their pictures when they are built.
-void LoadSkin(ResourceModule* res, const std::string& skin)
-{
+void LoadSkin(ResourceModule* res, const std::string& skin) {
     std::error_code ec;
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
     res->AddDirectory(skin.c_str());
@@ -83,10 +79,9 @@ void LoadSkin(ResourceModule* res, const std::string& skin)
         if (e.path().extension() == ".ovr") res->LoadPackFile(e.path().c_str());
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: kwzp_mainview_screenshot <screen|exit|request> <w> <h> <out.png>\n");
         return 2;
@@ -118,7 +113,7 @@ int main(int argc, char** argv)
     if (kind == "screen") {
         view->ShowMessageBox("网络连接已断开，请重新进入游戏。", BoxAction{}, BoxAction{}, 10, 0x30, "ovf抱歉");
     } else if (kind == "exit") {
-        view->OnCloseRequest();   // a running match: the exit board
+        view->OnCloseRequest();  // a running match: the exit board
     } else if (kind == "request") {
         uint8_t payload[84] = {};
         const int32_t id = 1001;

@@ -31,20 +31,17 @@ namespace {
 class ShotServices : public SafeBoxServices {
 public:
     explicit ShotServices(std::string folder) : m_folder(std::move(folder)) {}
-    int OpenSafeBox(std::string&, uint32_t out[8]) override
-    {
+    int OpenSafeBox(std::string&, uint32_t out[8]) override {
         out[1] = 123456;
         return 1;
     }
-    int QueryProtectPassword(std::string&, uint32_t out[6], uint32_t& result) override
-    {
+    int QueryProtectPassword(std::string&, uint32_t out[6], uint32_t& result) override {
         result = 10;
         out[1] = 4711;
         return 1;
     }
     int TakeSilver(std::string&, int, uint32_t) override { return 1; }
-    int SaveSilver(std::string&, int&, uint32_t& result) override
-    {
+    int SaveSilver(std::string&, int&, uint32_t& result) override {
         result = 10;
         return 1;
     }
@@ -63,8 +60,7 @@ private:
 
 class TableRoot : public LayoutObject {
 public:
-    void OnLayout() override
-    {
+    void OnLayout() override {
         if (!m_back) {
             m_back = CreateSurface(GetViewWidth(), GetViewHeight(), 0x3C6E2A);
             if (!m_back) return;
@@ -80,8 +76,7 @@ private:
     SurfaceEntity* m_back = nullptr;
 };
 
-void Pump(uint32_t ms)
-{
+void Pump(uint32_t ms) {
     const uint64_t start = plat::SteadyMs();
     while (plat::SteadyMs() - start < ms) {
         plat::Message m;
@@ -91,21 +86,20 @@ void Pump(uint32_t ms)
 }
 
 // After the engine started; program paths are GBK, so a pack with a Chinese name is named in GBK.
-void LoadSkin(LayoutObject* root, const std::string& skin)
-{
+void LoadSkin(LayoutObject* root, const std::string& skin) {
     std::error_code ec;
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
     root->AddResourceDirectory(plat::Utf8ToGbk(skin).c_str());
     for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec)) {
         if (e.path().extension() != ".ovr") continue;
-        if (!root->LoadResourcePack(e.path().c_str())) root->LoadResourcePack(plat::Utf8ToGbk(e.path().string()).c_str());
+        if (!root->LoadResourcePack(e.path().c_str()))
+            root->LoadResourcePack(plat::Utf8ToGbk(e.path().string()).c_str());
     }
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: kwzp_safebox_screenshot <box|deposit|keypad> <w> <h> <out.png> [skin]\n");
         return 2;

@@ -28,8 +28,7 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 
-GameUserRecord User(int id, const char* name, int chair, int character, int lookOn = 0)
-{
+GameUserRecord User(int id, const char* name, int chair, int character, int lookOn = 0) {
     GameUserRecord u{};
     u.userId = id;
     CopyFieldText(u.name, sizeof u.name, name);
@@ -69,15 +68,13 @@ public:
     RequestOutcome LeaveGame(std::string*) override { return RequestOutcome::Yes; }
     void AskExit(const std::string&) override {}
     void AnswerExit(int, int) override {}
-    std::string GetCharacterDir(int character) override
-    {
+    std::string GetCharacterDir(int character) override {
         return m_hall.empty() ? "" : m_hall + "/Share/Image/Character/" + std::to_string(character) + "/";
     }
     int GetUserId() override { return 11; }
     int GetMyChair() override { return 1; }
     int GetUserChair(int id) override { return id == 11 ? 1 : 0; }
-    bool FindUserRecord(int userId, GameUserRecord* out) override
-    {
+    bool FindUserRecord(int userId, GameUserRecord* out) override {
         if (userId != 11) return false;
         *out = User(11, "自己", 1, 2);
         return true;
@@ -89,8 +86,7 @@ private:
 
 class ListHost : public UserListHost {
 public:
-    explicit ListHost(CGameMainView* view) : m_view(view)
-    {
+    explicit ListHost(CGameMainView* view) : m_view(view) {
         seats[0] = User(12, "东风不败", 0, 1);
         seats[1] = User(11, "自己", 1, 2);
         seats[2] = User(13, "<c=255>红字名", 2, 3);
@@ -106,8 +102,7 @@ public:
     bool IsLookOn() override { return false; }
     bool IsGameStarted() override { return true; }
     bool IsRandomTableRoom() override { return false; }
-    int GetUserChair(int id) override
-    {
+    int GetUserChair(int id) override {
         for (const GameUserRecord* t : {seats, lookOns})
             for (int i = 0; i < (t == seats ? 8 : 64); ++i)
                 if (t[i].userId == id) return t[i].chair;
@@ -140,8 +135,7 @@ public:
     bool IsSilverRoom() override { return true; }
     int GetChairCount() override { return 4; }
     bool IsChairOccupied(int chair) override { return chair != 2; }
-    std::string GetUserNameAtChair(int chair) override
-    {
+    std::string GetUserNameAtChair(int chair) override {
         static const char* names[] = {"东风不败", "自己", "", "<b>北风"};
         return chair >= 0 && chair < 4 ? names[chair] : "";
     }
@@ -150,8 +144,7 @@ public:
     int GetScoreTotal(int chair) override { return chair * 250 - 300; }
 };
 
-void Pump(uint32_t ms)
-{
+void Pump(uint32_t ms) {
     const uint64_t start = plat::SteadyMs();
     while (plat::SteadyMs() - start < ms) {
         plat::Message m;
@@ -160,8 +153,7 @@ void Pump(uint32_t ms)
     }
 }
 
-void LoadSkin(ResourceModule* res, const std::string& skin)
-{
+void LoadSkin(ResourceModule* res, const std::string& skin) {
     std::error_code ec;
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
     res->AddDirectory(skin.c_str());
@@ -170,10 +162,9 @@ void LoadSkin(ResourceModule* res, const std::string& skin)
         if (e.path().extension() == ".ovr") res->LoadPackFile(plat::Utf8ToGbk(e.path().string()).c_str());
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: kwzp_panels_screenshot <userlist|card|scores> <out.png> [skin] [hall]\n");
         return 2;

@@ -60,8 +60,7 @@ public:
     int GetTableNo() override { return 4; }
     std::string GetRoomName() override { return "新手房"; }
     std::string GetServerName() override { return "本地服务器"; }
-    std::string GetUserName(int id) override
-    {
+    std::string GetUserName(int id) override {
         if (id == 1001) return "我自己";
         if (id == 2002) return "东风<不败>";
         if (id == 3003) return "西风";
@@ -72,14 +71,12 @@ public:
 
 BarHost g_barHost;
 
-SystemBarParts MakeBar(CGameMainView*)
-{
+SystemBarParts MakeBar(CGameMainView*) {
     auto* bar = new CKwzpSystemBar(&g_barHost);
     return {bar, bar};
 }
 
-void Pump(uint32_t ms)
-{
+void Pump(uint32_t ms) {
     const uint64_t start = plat::SteadyMs();
     while (plat::SteadyMs() - start < ms) {
         plat::Message m;
@@ -89,8 +86,7 @@ void Pump(uint32_t ms)
 }
 
 // The main view loads its packs from the program folder's skins\ as the client does.
-void UseSkin(ResourceModule* res, const std::string& skin)
-{
+void UseSkin(ResourceModule* res, const std::string& skin) {
     std::error_code ec;
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
     const std::string home = std::filesystem::path(skin).parent_path().string();
@@ -99,16 +95,14 @@ void UseSkin(ResourceModule* res, const std::string& skin)
 }
 
 std::vector<uint8_t> Record(size_t bytes, std::initializer_list<std::pair<size_t, int32_t>> words, size_t textAt,
-                            const std::string& text)
-{
+                            const std::string& text) {
     std::vector<uint8_t> r(bytes + text.size() + 1, 0);
     for (auto [at, v] : words) std::memcpy(&r[at], &v, 4);
     std::memcpy(&r[textAt], text.data(), text.size());
     return r;
 }
 
-void FillChat(CKwzpSystemBar* bar)
-{
+void FillChat(CKwzpSystemBar* bar) {
     bar->OnInitDone();
     uint8_t user[320] = {};
     const int32_t id = 3003, table = 4;
@@ -127,10 +121,9 @@ void FillChat(CKwzpSystemBar* bar)
     bar->OnServerText(server.data(), uint32_t(server.size()));
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 6) {
         std::fprintf(stderr, "usage: kwzp_side_panel_screenshot <chat|faces> <w> <h> <out.png> <skin>\n");
         return 2;

@@ -36,8 +36,7 @@ public:
 };
 
 // Five minutes of chat lines, one a minute: they change nothing on the table.
-std::vector<uint8_t> ReplayFile()
-{
+std::vector<uint8_t> ReplayFile() {
     ReplayWriter w;
     ReplayHeaderFields f;
     f.appName = "kwzp";
@@ -60,16 +59,14 @@ std::vector<uint8_t> ReplayFile()
     return w.Finish(0, 0);
 }
 
-void Pump()
-{
+void Pump() {
     plat::Message m;
     while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 6) {
         std::fprintf(stderr, "usage: kwzp_replay_screenshot <out.png> <width> <height> <skin folder> <work folder>\n");
         return 2;
@@ -112,7 +109,7 @@ int main(int argc, char** argv)
     }
     std::printf("skin %s: %d packs\n", skin.c_str(), packs);
 
-    paint->FillBackground(0x2A5A2A);   // table green
+    paint->FillBackground(0x2A5A2A);  // table green
     SetReplayFileToOpen(path);
     auto* board = new CKwzpBoard;
     board->SetName("MainGame");

@@ -18,15 +18,18 @@
 namespace {
 
 const std::set<std::string> kAllFrames = {
-    "1366_largecard", "800_middle0", "1366_middle1", "1600_middle2", "800_middle3", "dice3_00", "clock_hand_big",
-    "digit_Clock_big", "word_waitmatchstart", "ovf加油", "ovf大哭", "系统信息框模板", "btn_StartGame", "复选框", "bit_Duan",
+    "1366_largecard",      "800_middle0", "1366_middle1",   "1600_middle2",
+    "800_middle3",         "dice3_00",    "clock_hand_big", "digit_Clock_big",
+    "word_waitmatchstart", "ovf加油",     "ovf大哭",        "系统信息框模板",
+    "btn_StartGame",       "复选框",      "bit_Duan",
 };
 
 constexpr int kPageW = 1280, kPageH = 960, kLabel = 14, kGap = 10, kMaxCell = 300;
 
 class Sheet {
 public:
-    Sheet(FontRenderer& font, std::string folder) : m_font(font), m_folder(std::move(folder)), m_page(kPageW, kPageH, 1) {
+    Sheet(FontRenderer& font, std::string folder)
+        : m_font(font), m_folder(std::move(folder)), m_page(kPageW, kPageH, 1) {
         Clear();
     }
     bool Add(const ImageDescriptor& d, const std::string& name) {
@@ -48,8 +51,7 @@ public:
             m_rowH = 0;
         }
         if (m_y + h + kLabel > kPageH - kGap) {
-            if (!Flush())
-                return false;
+            if (!Flush()) return false;
         }
         skin::Surface page = m_page.Frame(0);
         DrawTarget target;
@@ -71,8 +73,7 @@ public:
         return true;
     }
     bool Flush() {
-        if (!m_dirty)
-            return true;
+        if (!m_dirty) return true;
         char file[64];
         std::snprintf(file, sizeof file, "/page%02d.png", ++m_pages);
         const bool ok = skin::WriteFile(m_folder + file, skin::EncodePng(m_page));
@@ -97,7 +98,7 @@ private:
     bool m_dirty = false;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -124,8 +125,7 @@ int main(int argc, char** argv) {
     Sheet sheet(font, argv[2]);
     int missing = 0;
     for (const skin::Entry& e : skin::Manifest()) {
-        if (!skin::IsPicture(e.kind))
-            continue;
+        if (!skin::IsPicture(e.kind)) continue;
         ResourceEntry* data = resources.GetData(MakeNameKey((e.name + ".imge").c_str()));
         ImageDescriptor d;
         if (!data || !DecodePps(data->data, data->size, d)) {
@@ -143,11 +143,9 @@ int main(int argc, char** argv) {
             }
         }
         FreeImageDescriptor(&d);
-        if (!ok)
-            return 1;
+        if (!ok) return 1;
     }
-    if (!sheet.Flush())
-        return 1;
+    if (!sheet.Flush()) return 1;
     std::printf("%d pages\n", sheet.Pages());
     return missing == 0 ? 0 : 1;
 }

@@ -51,7 +51,7 @@ void Pump() {
     while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     auto* paint = dynamic_cast<GdiPaintModule*>(wnd.GetCore()->FindModule(MODULE_PAINT));
     if (!scene || !paint) return 4;
 
-    paint->FillBackground(0x306020);   // table green
+    paint->FillBackground(0x306020);  // table green
     PictureInfo tile = paint->GetPictureInfo("tile", 0);
     PictureInfo ball = paint->GetPictureInfo("ball", 0);
     if (!tile.image || !ball.image) return 5;
