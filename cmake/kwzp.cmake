@@ -25,9 +25,14 @@ function(kwzp_pch_launcher target)
   endif()
 endfunction()
 
-# kwzp_test(<name> [LINK libs...]): one GoogleTest program of every .cpp in the calling folder.
+# kwzp_test(<name> [LINK libs...] [TIMEOUT seconds]): one GoogleTest program of every .cpp in the
+# calling folder; each test may run 120 s unless TIMEOUT says otherwise (the programs that start
+# real windows under Xvfb, several one after another).
 function(kwzp_test name)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LINK" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -38,6 +43,6 @@ function(kwzp_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "KWZP_PLATFORM=headless;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
-               TIMEOUT 120
+               TIMEOUT ${ARG_TIMEOUT}
                LABELS ${name})
 endfunction()

@@ -79,14 +79,11 @@ void CInputEdit::Focus() {
     PlaceCaret(GetCaretElement());
 }
 
-// ---- CInputBoxBkg ------------------------------------------------------------------------------
+// ---- CEditBoxFrame -----------------------------------------------------------------------------
 
-void CInputBoxBkg::OnCreate() {
-    PictureInfo skin;
-    GetPictureInfo(&skin, kInputBoxSkin, 0);
-    const int w = skin.image ? skin.width : kPlainWidth, h = skin.image ? skin.height : kPlainHeight;
+bool CEditBoxFrame::BuildFrame(int w, int h, int editWidth) {
     m_base = CreateSurface(w, h, SURFACE_KEY_COLOUR);
-    if (!m_base) return;
+    if (!m_base) return false;
     m_base->MoveTo(GetX(), GetY());
     SetInner(m_base, FOLLOW_INNER);
     m_background = CreateSurface(w, h, SURFACE_KEY_COLOUR);
@@ -103,11 +100,21 @@ void CInputBoxBkg::OnCreate() {
     } else {
         m_edit->MoveTo(GetX(), GetY());
         m_edit->SetZ(GetZ() + 0.2);
-        m_edit->Create(std::max(1, w - 4), std::max(1, h - 4), kEditFlags);
+        m_edit->Create(std::max(1, editWidth), std::max(1, h - 4), kEditFlags);
         m_edit->SetBackgroundColor(kEditBackground);
         m_edit->SetTextColor(0);
         m_base->AttachComponent(m_edit, FOLLOW_INNER);
     }
+    return true;
+}
+
+// ---- CInputBoxBkg ------------------------------------------------------------------------------
+
+void CInputBoxBkg::OnCreate() {
+    PictureInfo skin;
+    GetPictureInfo(&skin, kInputBoxSkin, 0);
+    const int w = skin.image ? skin.width : kPlainWidth, h = skin.image ? skin.height : kPlainHeight;
+    if (!BuildFrame(w, h, w - 4)) return;
     Draw();
 }
 
@@ -229,29 +236,7 @@ void CDropDownCombo::OnCreate() {
     GetPictureInfo(&button, kDropButtonSkin, 0);
     const int w = skin.image ? skin.width : kPlainWidth, h = skin.image ? skin.height : kPlainHeight;
     m_skinHeight = h;
-    m_base = CreateSurface(w, h, SURFACE_KEY_COLOUR);
-    if (!m_base) return;
-    m_base->MoveTo(GetX(), GetY());
-    SetInner(m_base, FOLLOW_INNER);
-    m_background = CreateSurface(w, h, SURFACE_KEY_COLOUR);
-    if (m_background) {
-        m_background->MoveTo(GetX(), GetY());
-        m_background->SetZ(GetZ() + 0.1);
-        m_base->AttachComponent(m_background, FOLLOW_GRIP);
-    }
-    m_edit = new CInputEdit;
-    AddChild(m_edit);
-    if (!m_edit->IsAttached()) {
-        delete m_edit;
-        m_edit = nullptr;
-    } else {
-        m_edit->MoveTo(GetX(), GetY());
-        m_edit->SetZ(GetZ() + 0.2);
-        m_edit->Create(std::max(1, w - 20), std::max(1, h - 4), kEditFlags);
-        m_edit->SetBackgroundColor(kEditBackground);
-        m_edit->SetTextColor(0);
-        m_base->AttachComponent(m_edit, FOLLOW_INNER);
-    }
+    if (!BuildFrame(w, h, w - 20)) return;
     m_button = CreateSkinButton(this, kDropButtonSkin, MakeObjectEvent(GetId(), UIE_COMBO_TOGGLE_LIST, 0, 0), "v",
                                 kPlainButtonWidth, h);
     if (m_button) {

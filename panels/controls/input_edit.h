@@ -41,7 +41,20 @@ private:
     int m_options = INPUTEDIT_DEFAULT_OPTIONS;
 };
 
-class CInputBoxBkg : public VisualObject {
+// What the input box and the drop-down combo share: a skinned base surface, its background and
+// the edit inside them.
+class CEditBoxFrame : public VisualObject {
+protected:
+    // Builds the surfaces (w x h) and an edit editWidth wide at the object's place; false without a
+    // base surface.
+    bool BuildFrame(int w, int h, int editWidth);
+
+    CInputEdit* m_edit = nullptr;
+    SurfaceEntity* m_base = nullptr;
+    SurfaceEntity* m_background = nullptr;
+};
+
+class CInputBoxBkg : public CEditBoxFrame {
 public:
     void OnCreate() override;
 
@@ -68,9 +81,6 @@ public:
 
 private:
     int m_width = 0, m_height = 0;
-    CInputEdit* m_edit = nullptr;
-    SurfaceEntity* m_base = nullptr;
-    SurfaceEntity* m_background = nullptr;
 };
 
 class CDropDownList : public Menu {
@@ -79,7 +89,7 @@ public:
     virtual void RemoveItem(const char* caption);
 };
 
-class CDropDownCombo : public VisualObject {
+class CDropDownCombo : public CEditBoxFrame {
 public:
     void OnCreate() override;
     uint32_t HandleEvent(const ObjectEvent* ev) override;
@@ -105,11 +115,8 @@ public:
 private:
     int m_width = 0;
     int m_skinHeight = 0;
-    CInputEdit* m_edit = nullptr;
     VisualObject* m_button = nullptr;
     CDropDownList* m_list = nullptr;
-    SurfaceEntity* m_base = nullptr;
-    SurfaceEntity* m_background = nullptr;
     // Entries with the serial their list item sends (entries are looked up, never pointed at).
     std::deque<std::pair<intptr_t, std::string>> m_history;
     intptr_t m_nextSerial = 1;

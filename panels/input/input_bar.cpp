@@ -184,76 +184,50 @@ void CInputBar::DrawBox(int32_t bw) {
     m_box->Refresh();
 }
 
-void CInputBar::Layout() {
+void CInputBar::PlaceRow(const RowPlacement& p) {
     const double left = GetLeft(), top = GetTop(), right = GetRight();
     const int32_t w = static_cast<int32_t>(GetWidth()), h = static_cast<int32_t>(GetHeight());
     double x = 20;
     for (int i = 0; i < kInputBarButtonSlots; ++i) {
         SceneEntity* b = GetButton(i);
         if (!b) continue;
-        b->MoveTo(left + x, top + 6 + b->GetHeight() / 2);
+        b->MoveTo(left + x, top + p.buttonTop + b->GetHeight() / 2);
         b->Refresh();
         x = static_cast<int>(x + b->GetWidth() + 10);
     }
     DrawBar(w, h);
     const int32_t S = PictureWidth(this, kSendPicture), Q = PictureWidth(this, kQuickPicture);
     const int32_t m = 10;
-    const int32_t bw = w - 2 * m - 8 - S;
+    const int32_t bw = w - 2 * m - p.boxSpare - S;
     DrawBox(bw);
     const int32_t bh = m_box ? m_box->GetSurfaceHeight() : 0;
-    if (m_box) m_box->MoveTo(left + m + bw / 2, top + 32 + bh / 2);
+    if (m_box) m_box->MoveTo(left + p.boxLeft + bw / 2, top + 32 + (p.lowBox ? (3 * bh) / 4 - 1 : bh / 2));
     const double cy = m_box ? m_box->GetY() : top + h / 2;
     if (m_edit) {
-        const int32_t ew = std::max(1, bw - Q - 8);
+        const int32_t ew = std::max(1, bw - Q - p.editSpare);
         m_edit->SetSize(ew, static_cast<int32_t>(m_edit->GetHeight()));
         m_edit->MoveTo((m_box ? m_box->GetX() : left) - Q / 2 + 3, cy);
         m_edit->Refresh();
     }
     if (m_quick && m_box) {
-        m_quick->MoveTo(m_box->GetRight() - Q / 2 + 1, cy);
+        m_quick->MoveTo(m_box->GetRight() - Q / 2 + p.quickShift, cy);
         m_quick->Refresh();
     }
     if (m_send) {
-        m_send->MoveTo(right - S / 2 - 10, cy);
+        m_send->MoveTo(right - S / 2 - p.sendInset, cy);
         m_send->Refresh();
     }
     if (m_silver) m_silver->RecentreChildren();  // the open dialogs follow the bar
 }
 
+void CInputBar::Layout() {
+    PlaceRow({/*buttonTop*/ 6, /*boxSpare*/ 8, /*boxLeft*/ 10, /*lowBox*/ false, /*editSpare*/ 8, /*quickShift*/ 1,
+              /*sendInset*/ 10});
+}
+
 void CMahjongInputBar::Layout() {
-    const double left = GetLeft(), top = GetTop(), right = GetRight();
-    const int32_t w = static_cast<int32_t>(GetWidth()), h = static_cast<int32_t>(GetHeight());
-    double x = 20;
-    for (int i = 0; i < kInputBarButtonSlots; ++i) {
-        SceneEntity* b = GetButton(i);
-        if (!b) continue;
-        b->MoveTo(left + x, top + 2 + b->GetHeight() / 2);
-        b->Refresh();
-        x = static_cast<int>(x + b->GetWidth() + 10);
-    }
-    DrawBar(w, h);
-    const int32_t S = PictureWidth(this, kSendPicture), Q = PictureWidth(this, kQuickPicture);
-    const int32_t m = 10;
-    const int32_t bw = w - 2 * m - S;
-    DrawBox(bw);
-    const int32_t bh = m_box ? m_box->GetSurfaceHeight() : 0;
-    if (m_box) m_box->MoveTo(left + 2 * m + bw / 2 + 5, top + 32 + (3 * bh) / 4 - 1);
-    const double cy = m_box ? m_box->GetY() : top + h / 2;
-    if (m_edit) {
-        const int32_t ew = std::max(1, bw - Q - 15);
-        m_edit->SetSize(ew, static_cast<int32_t>(m_edit->GetHeight()));
-        m_edit->MoveTo((m_box ? m_box->GetX() : left) - Q / 2 + 3, cy);
-        m_edit->Refresh();
-    }
-    if (m_quick && m_box) {
-        m_quick->MoveTo(m_box->GetRight() - Q / 2 - 5, cy);
-        m_quick->Refresh();
-    }
-    if (m_send) {
-        m_send->MoveTo(right - S / 2, cy);
-        m_send->Refresh();
-    }
-    if (m_silver) m_silver->RecentreChildren();  // the open dialogs follow the bar
+    PlaceRow({/*buttonTop*/ 2, /*boxSpare*/ 0, /*boxLeft*/ 25, /*lowBox*/ true, /*editSpare*/ 15, /*quickShift*/ -5,
+              /*sendInset*/ 0});
 }
 
 void CInputBar::InsertText(const char* text) {

@@ -63,6 +63,17 @@ protected:
     void Build(const char* boxPicture, int editHeight);
     void DrawBar(int32_t w, int32_t h);
     void DrawBox(int32_t bw);
+    // How a layer places its row: the buttons, the input box and the edit, quick and send buttons.
+    struct RowPlacement {
+        int buttonTop;   // the buttons' top below the bar's
+        int boxSpare;    // box width: the bar less the margins, the send button and this
+        int boxLeft;     // the box's left from the bar's
+        bool lowBox;     // the box's centre three quarters down it (else half way)
+        int editSpare;   // edit width: the box less the quick button and this
+        int quickShift;  // the quick button's centre: the box's right less half its width, plus this
+        int sendInset;   // the send button's right from the bar's right
+    };
+    void PlaceRow(const RowPlacement& p);
     // The system bar the bar's events go to: the object named "SubSystem".
     uint32_t BarId();
 

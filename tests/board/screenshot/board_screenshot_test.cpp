@@ -11,10 +11,9 @@
 #include <string>
 
 #include "platform/images.h"
+#include "support/screenshot_run.h"
 
 namespace {
-
-bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 // mode: "" the restored table, "placeholders" the same with stand-ins for missing pictures,
 // "empty" the empty table with the start button.
@@ -26,20 +25,10 @@ void Shoot(int w, int h, const std::string& mode) {
                              : mode.empty() ? ""
                                             : "_" + mode) +
                             ".png";
-    std::filesystem::remove(out);
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '" +
-                            std::string(KWZP_BOARD_SCREENSHOT_HELPER) + "' '" + out + "' " + std::to_string(w) + " " +
-                            std::to_string(h) + " '" + KWZP_BOARD_SKIN_DIR + "'" + (mode.empty() ? "" : " " + mode);
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::ifstream in(out, std::ios::binary);
-    ASSERT_TRUE(in.good()) << out;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args = {out, std::to_string(w), std::to_string(h), KWZP_BOARD_SKIN_DIR};
+    if (!mode.empty()) args.push_back(mode);
     plat::DecodedImage img;
-    ASSERT_EQ(
-        plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
-        plat::ImageStatus::Ok);
-    EXPECT_EQ(img.width, static_cast<uint32_t>(w));
-    EXPECT_EQ(img.height, static_cast<uint32_t>(h));
+    ASSERT_TRUE(shot::Shoot("1920x1080", KWZP_BOARD_SCREENSHOT_HELPER, args, out, w, h, &img));
     if (!placeholders && mode != "empty") return;
     // With every picture present the tiles cover the table in many places.
     std::set<uint32_t> colours;
@@ -50,7 +39,7 @@ void Shoot(int w, int h, const std::string& mode) {
 }
 
 TEST(BoardScreenshot, RestoredTableAtTwoWindowSizes) {
-    if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     Shoot(1024, 768, "");
     Shoot(1920, 1080, "");
     Shoot(1024, 768, "placeholders");
@@ -58,7 +47,7 @@ TEST(BoardScreenshot, RestoredTableAtTwoWindowSizes) {
 }
 
 TEST(BoardScreenshot, EmptyTableWithStartButtonWideAndNarrow) {
-    if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     Shoot(1024, 768, "empty");
     Shoot(800, 600, "empty");
     Shoot(800, 600, "");

@@ -11,10 +11,9 @@
 #include <string>
 
 #include "platform/images.h"
+#include "support/screenshot_run.h"
 
 namespace {
-
-bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 // Colours sampled in the rectangle [x0, x1) x [y0, y1) of the picture.
 size_t ColoursIn(const plat::DecodedImage& img, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
@@ -31,23 +30,14 @@ size_t ColoursIn(const plat::DecodedImage& img, uint32_t x0, uint32_t y0, uint32
 plat::DecodedImage Shoot(int w, int h, const std::string& mode) {
     const std::string out = std::string(KWZP_BOARD_SCREENSHOT_DIR) + "/board_" + mode + "_" + std::to_string(w) + "x" +
                             std::to_string(h) + ".png";
-    std::filesystem::remove(out);
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '" +
-                            std::string(KWZP_BOARD_SCREENSHOT_HELPER) + "' '" + out + "' " + std::to_string(w) + " " +
-                            std::to_string(h) + " '" + KWZP_BOARD_SKIN_DIR + "' " + mode;
     plat::DecodedImage img;
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::ifstream in(out, std::ios::binary);
-    EXPECT_TRUE(in.good()) << out;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(
-        plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
-        plat::ImageStatus::Ok);
+    EXPECT_TRUE(shot::Shoot("1920x1080", KWZP_BOARD_SCREENSHOT_HELPER,
+                            {out, std::to_string(w), std::to_string(h), KWZP_BOARD_SKIN_DIR, mode}, out, w, h, &img));
     return img;
 }
 
 TEST(SideWindowsScreenshot, LotteryWindowReadyAndWithThePhonePrize) {
-    if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     for (const char* mode : {"lottery", "lottery_phone"}) {
         SCOPED_TRACE(mode);
         const plat::DecodedImage img = Shoot(1024, 768, mode);
@@ -59,7 +49,7 @@ TEST(SideWindowsScreenshot, LotteryWindowReadyAndWithThePhonePrize) {
 }
 
 TEST(SideWindowsScreenshot, QrBoard) {
-    if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     const plat::DecodedImage img = Shoot(1024, 768, "qr");
     ASSERT_EQ(img.width, 1024u);
     // The QR board hangs from the top-right corner.

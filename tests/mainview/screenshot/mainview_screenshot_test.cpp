@@ -12,10 +12,9 @@
 #include <string>
 
 #include "platform/images.h"
+#include "support/screenshot_run.h"
 
 namespace {
-
-bool HaveXvfbRun() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 struct Shot {
     const char* kind;
@@ -25,7 +24,7 @@ struct Shot {
 };
 
 TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes) {
-    if (!HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     const Shot shots[] = {{"screen", 1024, 768, "mainview_1024x768.png", true},
                           {"screen", 1920, 1080, "mainview_1920x1080.png", true},
                           {"exit", 1024, 768, "mainview_exit_board.png", true},
@@ -34,28 +33,10 @@ TEST(MainViewScreenshot, WholeWindowBoardsAndBoxes) {
     for (const Shot& s : shots) {
         SCOPED_TRACE(s.file);
         const std::string out = std::string(KWZP_MAINVIEW_SHOT_DIR) + "/" + s.file;
-        std::filesystem::remove(out);
-        std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '";
-        for (const std::string& part :
-             {std::string(KWZP_MAINVIEW_HELPER), std::string("' "), std::string(s.kind), std::string(" "),
-              std::to_string(s.w), std::string(" "), std::to_string(s.h), std::string(" '"), out, std::string("'")})
-            cmd += part;
-        // Appended one string at a time: GCC 12's Release bounds checks misread one long concatenation.
-        if (s.skin) {
-            cmd += " '";
-            cmd += KWZP_MAINVIEW_SKIN_DIR;
-            cmd += "'";
-        }
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        std::ifstream in(out, std::ios::binary);
-        ASSERT_TRUE(in.good());
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> args = {s.kind, std::to_string(s.w), std::to_string(s.h), out};
+        if (s.skin) args.push_back(KWZP_MAINVIEW_SKIN_DIR);
         plat::DecodedImage img;
-        ASSERT_EQ(plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                    plat::ImageFormat::Png, img),
-                  plat::ImageStatus::Ok);
-        EXPECT_EQ(img.width, static_cast<uint32_t>(s.w));
-        EXPECT_EQ(img.height, static_cast<uint32_t>(s.h));
+        ASSERT_TRUE(shot::Shoot("1920x1080", KWZP_MAINVIEW_HELPER, args, out, s.w, s.h, &img));
         if (s.skin) continue;
         // The title bar at (10, 3): the frame's plain green 0x4CB122 (green 0xB1 between 0x22 and 0x4C,
         // whichever channel order the decoder gives).

@@ -19,45 +19,11 @@
 #include "platform/display.h"
 #include "platform/textcodec.h"
 #include "png_writer.h"
+#include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
-
-class ShotHost : public MainViewHost {
-public:
-    plat::Rect GetWorkArea() override { return {0, 0, 1024, 768}; }
-    plat::Rect GetWindowRect() override { return {0, 0, 1024, 768}; }
-    plat::Point GetCursorPos() override { return {0, 0}; }
-    void SetWindowPos(int, int, int, int) override {}
-    void Minimize() override {}
-    void PostClose() override {}
-    bool IsConnected() override { return true; }
-    bool IsLookOn() override { return false; }
-    bool IsGameStarted() override { return true; }
-    bool IsMatchMode() override { return false; }
-    bool IsMatchStarted() override { return false; }
-    bool CanRequestForceQuit() override { return true; }
-    int GetExitRequestCount() override { return 0; }
-    uint32_t GetExitRequestTick() override { return 0; }
-    void CountExitRequest(uint32_t) override {}
-    uint32_t TickCount() override { return 1; }
-    std::string GetGameTitle() override { return "开心麻将"; }
-    bool FindUser(int, ExitRequestUser*) override { return false; }
-    RequestOutcome QueryGameRunning() override { return RequestOutcome::Yes; }
-    RequestOutcome LeaveGame(std::string*) override { return RequestOutcome::Yes; }
-    void AskExit(const std::string&) override {}
-    void AnswerExit(int, int) override {}
-};
-
-void Pump(uint32_t ms) {
-    const uint64_t start = plat::SteadyMs();
-    while (plat::SteadyMs() - start < ms) {
-        plat::Message m;
-        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
-        plat::SleepMs(5);
-    }
-}
 
 GameBoardParts MakeBoard(CGameMainView*) {
     auto* board = new CKwzpBoard;
@@ -131,7 +97,7 @@ int main(int argc, char** argv) {
     SetGameBoardFactory(MakeBoard);
 
     plat::SelectDisplay(plat::DisplayKind::Sdl);
-    ShotHost host;
+    shot::ShotViewHost host(1024, 768);
     CAurelonWnd wnd;
     if (!wnd.Create("开心麻将", plat::WINDOW_VISIBLE, plat::Rect{0, 0, 1024, 768})) {
         std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
@@ -146,7 +112,7 @@ int main(int argc, char** argv) {
     auto* board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());
     if (!board) return 4;
     board->RestoreTable();
-    Pump(200);
+    shot::PumpMessages(200);
     if (kind == "result_win" || kind == "result_draw") {
         const std::vector<uint8_t> record = ResultRecord(kind == "result_draw");
         if (!app.GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;
@@ -157,7 +123,7 @@ int main(int argc, char** argv) {
         board->ShowControlPanel();
         board->OnVolumeClicked();
     }
-    Pump(1500);
+    shot::PumpMessages(1500);
     int32_t w = 0, h = 0;
     std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
     if (shot.empty()) return 6;

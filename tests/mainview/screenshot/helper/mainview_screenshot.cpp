@@ -17,53 +17,23 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "png_writer.h"
+#include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-class ShotHost : public MainViewHost {
+class ShotHost : public shot::ShotViewHost {
 public:
-    ShotHost(int w, int h) : m_work{0, 0, w, h} {}
-    plat::Rect GetWorkArea() override { return m_work; }
-    plat::Rect GetWindowRect() override { return m_work; }
-    plat::Point GetCursorPos() override { return {0, 0}; }
-    void SetWindowPos(int, int, int, int) override {}
-    void Minimize() override {}
-    void PostClose() override {}
-    bool IsConnected() override { return true; }
-    bool IsLookOn() override { return false; }
-    bool IsGameStarted() override { return true; }
+    using shot::ShotViewHost::ShotViewHost;
     bool IsMatchMode() override { return match; }
     bool IsMatchStarted() override { return match; }
-    bool CanRequestForceQuit() override { return true; }
-    int GetExitRequestCount() override { return 0; }
-    uint32_t GetExitRequestTick() override { return 0; }
-    void CountExitRequest(uint32_t) override {}
-    uint32_t TickCount() override { return 1; }
-    std::string GetGameTitle() override { return "开心麻将"; }
     bool FindUser(int, ExitRequestUser* out) override {
         out->name = "东风不败";
         return true;
     }
-    RequestOutcome QueryGameRunning() override { return RequestOutcome::Yes; }
-    RequestOutcome LeaveGame(std::string*) override { return RequestOutcome::Yes; }
-    void AskExit(const std::string&) override {}
-    void AnswerExit(int, int) override {}
     bool match = false;
-
-private:
-    plat::Rect m_work;
 };
-
-void Pump(uint32_t ms) {
-    const uint64_t start = plat::SteadyMs();
-    while (plat::SteadyMs() - start < ms) {
-        plat::Message m;
-        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
-        plat::SleepMs(5);
-    }
-}
 
 GameBoardParts MakeBoard(CGameMainView*) {
     auto* board = new CKwzpBoard;
@@ -109,7 +79,7 @@ int main(int argc, char** argv) {
     wnd.StartEngine(view, res);
     view->OnLayout();
     if (auto* board = dynamic_cast<CKwzpBoard*>(view->GetMainGame())) board->RestoreTable();
-    Pump(200);
+    shot::PumpMessages(200);
     if (kind == "screen") {
         view->ShowMessageBox("网络连接已断开，请重新进入游戏。", BoxAction{}, BoxAction{}, 10, 0x30, "ovf抱歉");
     } else if (kind == "exit") {
@@ -122,7 +92,7 @@ int main(int argc, char** argv) {
         view->ShowExitRequest(payload, sizeof payload);
         view->ShowForceQuitBoard();
     }
-    Pump(1500);
+    shot::PumpMessages(1500);
     int32_t w = 0, h = 0;
     std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
     if (shot.empty()) return 6;

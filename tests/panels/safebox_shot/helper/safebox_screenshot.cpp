@@ -23,6 +23,7 @@
 #include "platform/msgloop.h"
 #include "platform/textcodec.h"
 #include "png_writer.h"
+#include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
@@ -75,15 +76,6 @@ public:
 private:
     SurfaceEntity* m_back = nullptr;
 };
-
-void Pump(uint32_t ms) {
-    const uint64_t start = plat::SteadyMs();
-    while (plat::SteadyMs() - start < ms) {
-        plat::Message m;
-        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
-        plat::SleepMs(5);
-    }
-}
 
 // After the engine started; program paths are GBK, so a pack with a Chinese name is named in GBK.
 void LoadSkin(LayoutObject* root, const std::string& skin) {
@@ -146,7 +138,7 @@ int main(int argc, char** argv) {
             pad->HandleEvent(&digit);
         }
     }
-    Pump(1500);
+    shot::PumpMessages(1500);
     int32_t w = 0, h = 0;
     std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
     if (shot.empty()) return 6;

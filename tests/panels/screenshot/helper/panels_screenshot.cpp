@@ -21,6 +21,7 @@
 #include "platform/display.h"
 #include "platform/textcodec.h"
 #include "png_writer.h"
+#include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
@@ -45,29 +46,10 @@ GameUserRecord User(int id, const char* name, int chair, int character, int look
     return u;
 }
 
-class ShotHost : public MainViewHost {
+class ShotHost : public shot::ShotViewHost {
 public:
-    explicit ShotHost(std::string hall) : m_hall(std::move(hall)) {}
-    plat::Rect GetWorkArea() override { return {0, 0, kW, kH}; }
-    plat::Rect GetWindowRect() override { return {0, 0, kW, kH}; }
-    plat::Point GetCursorPos() override { return {0, 0}; }
-    void SetWindowPos(int, int, int, int) override {}
-    void Minimize() override {}
-    void PostClose() override {}
-    bool IsConnected() override { return true; }
-    bool IsLookOn() override { return false; }
-    bool IsGameStarted() override { return true; }
+    explicit ShotHost(std::string hall) : ShotViewHost(kW, kH), m_hall(std::move(hall)) {}
     bool IsSilverRoom() override { return true; }
-    bool CanRequestForceQuit() override { return true; }
-    int GetExitRequestCount() override { return 0; }
-    uint32_t GetExitRequestTick() override { return 0; }
-    void CountExitRequest(uint32_t) override {}
-    uint32_t TickCount() override { return 1; }
-    std::string GetGameTitle() override { return "开心麻将"; }
-    RequestOutcome QueryGameRunning() override { return RequestOutcome::Yes; }
-    RequestOutcome LeaveGame(std::string*) override { return RequestOutcome::Yes; }
-    void AskExit(const std::string&) override {}
-    void AnswerExit(int, int) override {}
     std::string GetCharacterDir(int character) override {
         return m_hall.empty() ? "" : m_hall + "/Share/Image/Character/" + std::to_string(character) + "/";
     }
@@ -144,15 +126,6 @@ public:
     int GetScoreTotal(int chair) override { return chair * 250 - 300; }
 };
 
-void Pump(uint32_t ms) {
-    const uint64_t start = plat::SteadyMs();
-    while (plat::SteadyMs() - start < ms) {
-        plat::Message m;
-        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
-        plat::SleepMs(5);
-    }
-}
-
 void LoadSkin(ResourceModule* res, const std::string& skin) {
     std::error_code ec;
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
@@ -184,7 +157,7 @@ int main(int argc, char** argv) {
     LoadSkin(res, skin);
     wnd.StartEngine(view, res);
     view->OnLayout();
-    Pump(200);
+    shot::PumpMessages(200);
 
     ListHost listHost(view);
     ScoreHost scoreHost;
@@ -221,7 +194,7 @@ int main(int argc, char** argv) {
     } else {
         return 2;
     }
-    Pump(1500);
+    shot::PumpMessages(1500);
     int32_t w = 0, h = 0;
     std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
     if (shot.empty()) return 6;

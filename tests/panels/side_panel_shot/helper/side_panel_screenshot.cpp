@@ -21,37 +21,11 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "png_writer.h"
+#include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
-
-class ShotHost : public MainViewHost {
-public:
-    ShotHost(int w, int h) : m_work{0, 0, w, h} {}
-    plat::Rect GetWorkArea() override { return m_work; }
-    plat::Rect GetWindowRect() override { return m_work; }
-    plat::Point GetCursorPos() override { return {0, 0}; }
-    void SetWindowPos(int, int, int, int) override {}
-    void Minimize() override {}
-    void PostClose() override {}
-    bool IsConnected() override { return true; }
-    bool IsLookOn() override { return false; }
-    bool IsGameStarted() override { return true; }
-    bool CanRequestForceQuit() override { return true; }
-    int GetExitRequestCount() override { return 0; }
-    uint32_t GetExitRequestTick() override { return 0; }
-    void CountExitRequest(uint32_t) override {}
-    uint32_t TickCount() override { return 1; }
-    std::string GetGameTitle() override { return "开心麻将"; }
-    RequestOutcome QueryGameRunning() override { return RequestOutcome::Yes; }
-    RequestOutcome LeaveGame(std::string*) override { return RequestOutcome::Yes; }
-    void AskExit(const std::string&) override {}
-    void AnswerExit(int, int) override {}
-
-private:
-    plat::Rect m_work;
-};
 
 class BarHost : public SystemBarHost {
 public:
@@ -74,15 +48,6 @@ BarHost g_barHost;
 SystemBarParts MakeBar(CGameMainView*) {
     auto* bar = new CKwzpSystemBar(&g_barHost);
     return {bar, bar};
-}
-
-void Pump(uint32_t ms) {
-    const uint64_t start = plat::SteadyMs();
-    while (plat::SteadyMs() - start < ms) {
-        plat::Message m;
-        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
-        plat::SleepMs(5);
-    }
 }
 
 // The main view loads its packs from the program folder's skins\ as the client does.
@@ -132,7 +97,7 @@ int main(int argc, char** argv) {
     const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
     SetSystemBarFactory(MakeBar);
     plat::SelectDisplay(plat::DisplayKind::Sdl);
-    ShotHost host(W, H);
+    shot::ShotViewHost host(W, H);
     CAurelonWnd wnd;
     if (!wnd.Create("开心麻将", plat::WINDOW_VISIBLE, plat::Rect{0, 0, W, H})) {
         std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
@@ -156,7 +121,7 @@ int main(int argc, char** argv) {
         bar->HandleEvent(&faces);
         if (CFacePage* page = bar->GetChatBox()->GetFacePage()) page->OnHover(36 + 5, 5);
     }
-    Pump(1500);
+    shot::PumpMessages(1500);
     int32_t w = 0, h = 0;
     std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
     if (shot.empty()) return 6;

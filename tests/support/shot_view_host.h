@@ -1,0 +1,52 @@
+// What the screenshot programs share: the main view's host with a fixed work area that answers as a
+// seated player in a running game with no server behind it, and a message pump. A program derives
+// from the host for what its pictures need.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "mainview/main_view_host.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+
+namespace shot {
+
+class ShotViewHost : public MainViewHost {
+public:
+    ShotViewHost(int width, int height) : m_work{0, 0, width, height} {}
+    plat::Rect GetWorkArea() override { return m_work; }
+    plat::Rect GetWindowRect() override { return m_work; }
+    plat::Point GetCursorPos() override { return {0, 0}; }
+    void SetWindowPos(int, int, int, int) override {}
+    void Minimize() override {}
+    void PostClose() override {}
+    bool IsConnected() override { return true; }
+    bool IsLookOn() override { return false; }
+    bool IsGameStarted() override { return true; }
+    bool CanRequestForceQuit() override { return true; }
+    int GetExitRequestCount() override { return 0; }
+    uint32_t GetExitRequestTick() override { return 0; }
+    void CountExitRequest(uint32_t) override {}
+    uint32_t TickCount() override { return 1; }
+    std::string GetGameTitle() override { return "开心麻将"; }
+    RequestOutcome QueryGameRunning() override { return RequestOutcome::Yes; }
+    RequestOutcome LeaveGame(std::string*) override { return RequestOutcome::Yes; }
+    void AskExit(const std::string&) override {}
+    void AnswerExit(int, int) override {}
+
+private:
+    plat::Rect m_work;
+};
+
+// Dispatches the window's messages for `ms` milliseconds so pictures load and paint.
+inline void PumpMessages(uint32_t ms) {
+    const uint64_t start = plat::SteadyMs();
+    while (plat::SteadyMs() - start < ms) {
+        plat::Message m;
+        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
+        plat::SleepMs(5);
+    }
+}
+
+}  // namespace shot
