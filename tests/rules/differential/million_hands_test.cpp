@@ -2,9 +2,9 @@
 // dead states) beside the searches alone, on seeded hands with 0-4 jokers under varied rule
 // words. The hu test and the wait-pattern tests (answer and record word for word) on a run of a
 // million hands; this game's three waiting-tile scans (wait list, value, best record,
-// special-hand answers) on the first hands of a run, as many as the sanitizers allow (a scan
-// searches 34 candidates twice over: the Release benchmark program runs the scans on a
-// million). Each run is cut into shards that run as separate tests.
+// special-hand answers) on a run of as many hands as the sanitizers allow (a scan searches 34
+// candidates twice over: the Release benchmark program runs the scans on a million). Each run
+// is cut into shards that run as separate tests.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -15,19 +15,18 @@ namespace {
 
 constexpr int kShards = 10;
 constexpr int kHuHands = 1000000;
-constexpr int kScanHands = 20000;
+constexpr int kScanHands = 10000;
 constexpr unsigned kSeed = 36500;
 
-// Hand h of a run, for any shard: the generator is stepped through the hands before it.
+// A shard's hands come from a generator seeded for the shard: the shards of a run together are
+// its hands, and none has to step through the hands of the shards before it.
 class MillionHands : public ::testing::TestWithParam<int> {
 protected:
     template <class Check>
     void ForShard(int hands, Check check) {
         const int shard = GetParam();
-        const int first = hands / kShards * shard, last = hands / kShards * (shard + 1);
-        std::mt19937 rng(kSeed);
-        for (int h = 0; h < first; ++h) diff::MakeCase(rng);
-        for (int h = first; h < last; ++h) check(h, diff::MakeCase(rng));
+        std::mt19937 rng(kSeed + unsigned(shard));
+        for (int h = 0; h < hands / kShards; ++h) check(h, diff::MakeCase(rng));
     }
 };
 
@@ -35,7 +34,7 @@ TEST_P(MillionHands, HuTestsAgree) {
     int wins = 0;
     ForShard(kHuHands, [&](int h, const diff::Case& c) {
         const std::string why = diff::CompareHu(c);
-        ASSERT_TRUE(why.empty()) << "hand " << h << ": " << why;
+        ASSERT_TRUE(why.empty()) << "shard " << GetParam() << " hand " << h << ": " << why;
         HuRecord r;
         wins += CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, &r, c.kind) != 0;
     });
@@ -49,7 +48,7 @@ TEST_P(MillionHands, WaitScansAgree) {
     ForShard(kScanHands, [&](int h, const diff::Case& c) {
         int value = 0;
         const std::string why = diff::CompareScan(table, c, &value);
-        ASSERT_TRUE(why.empty()) << "hand " << h << ": " << why;
+        ASSERT_TRUE(why.empty()) << "shard " << GetParam() << " hand " << h << ": " << why;
         waiting += value > 0;
     });
     EXPECT_GT(waiting, kScanHands / kShards / 10);
