@@ -1,6 +1,7 @@
 // This game's hu test: the decomposition search that scores every complete decomposition, the
 // fan evaluation and the waiting-tile scans.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -607,11 +608,14 @@ void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int 
     s.bounded = false;
     if (!MeldTablesEnabled() || !f || f->chair != s.chair || pairTaken || !ValidMeldChair(s.chair)) return;
     if (s.work->meldCount != 0 || j1 < 0 || j2 < 0) return;
-    int held = 0;
+    // One pass without branches: the scans call this for every candidate.
+    int64_t held = 0;
+    bool negative = false;
     for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
-        if (c[size_t(i)] < 0) return;
+        negative |= c[size_t(i)] < 0;
         held += c[size_t(i)];
     }
+    if (negative) return;
     // More melds than the record holds would leave some out of it.
     if (held + j1 + j2 > 3 * HU_RECORD_MAX_MELDS - 1) return;
     int bound = kKwzpFans[FAN_ZI_MO].points;
@@ -640,10 +644,12 @@ void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int 
         }
         if (yiTiaoLong) bound += kKwzpFans[FAN_YI_TIAO_LONG].points;
         // Every held tile takes a slot of the record: two suits held rule 干色 out.
-        bool suits[3] = {};
-        for (int i = 1; i < TILE_COUNTS_SIZE; ++i)
-            if (c[size_t(i)] > 0 && f->shape[i] >= 0 && f->shape[i] < 3) suits[f->shape[i]] = true;
-        if (int(suits[0]) + int(suits[1]) + int(suits[2]) < 2) bound += kKwzpFans[FAN_GAN_SE].points;
+        uint32_t suits = 0;  // bit k: shape k held (bit 3: any other shape)
+        for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
+            const uint32_t shape = uint32_t(f->shape[i]);
+            suits |= uint32_t(c[size_t(i)] > 0) << (shape < 3 ? shape : 3);
+        }
+        if (std::popcount(suits & 7u) < 2) bound += kKwzpFans[FAN_GAN_SE].points;
         s.diaoWang = !(selfDrawn && f->marked);
         s.index = index;
         s.diaoWangAlways = !IsCountIndex(index) || f->joker[index];

@@ -392,11 +392,14 @@ int TestPairsHand(const TileCounts& counts, int j1, int j2, int jokerIndex1, int
                   uint32_t /*flags*/, uint32_t enable, HuRecord* record) {
     if (!(enable & HU_KIND_PAIRS)) return 0;
     const int jokers = JokerTotal(j1, j2);
-    const int total = SumCounts(counts) + jokers;
+    // Most hands fail here: the sum and the odd counts in one pass without branches.
+    int sum = 0, odd = 0;
+    for (int32_t n : counts) {
+        sum += n;
+        odd += int((n == 1) | (n == 3));
+    }
+    const int total = sum + jokers;
     if (total != 12 && total != 14) return 0;
-    int odd = 0;
-    for (int32_t n : counts)
-        if (n == 1 || n == 3) ++odd;
     if (odd > jokers) return 0;
 
     for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {

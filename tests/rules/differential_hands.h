@@ -184,9 +184,10 @@ inline ScanAnswer Scan(CKwzpTable& t, const Case& c) {
     return a;
 }
 
-inline std::string CompareScan(CKwzpTable& t, const Case& c) {
+inline std::string CompareScan(CKwzpTable& t, const Case& c, int* value = nullptr) {
     SetMeldTablesEnabled(true);
     const ScanAnswer on = Scan(t, c);
+    if (value) *value = on.value;
     SetMeldTablesEnabled(false);
     const ScanAnswer off = Scan(t, c);
     SetMeldTablesEnabled(true);
