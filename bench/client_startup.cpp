@@ -3,6 +3,8 @@
 // at a table, and the time ends when the client's screen map shows the table's start button. The
 // client's private memory at that moment is reported as a counter. Needs a display: run it under
 // `xvfb-run -a -s "-screen 0 1280x800x24"`, from a Release build (-DKWZP_BENCH=ON).
+// KWZP_BENCH_CLIENT, KWZP_BENCH_HALL and KWZP_BENCH_SERVER name another build's programs to time
+// instead (an older client beside this one, in the same machine state).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>

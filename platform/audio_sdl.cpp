@@ -313,7 +313,13 @@ std::unique_ptr<AudioSystem> OpenDevice() {
 std::unique_ptr<AudioSystem> OpenAudio(AudioMode mode) { return WantsDevice(mode) ? OpenDevice() : OpenSilentAudio(); }
 
 std::unique_ptr<AudioSystem> OpenAudioInBackground(AudioMode mode) {
-    return WantsDevice(mode) ? OpenAudioDeferred(&OpenDevice) : OpenSilentAudio();
+    if (!WantsDevice(mode)) return OpenSilentAudio();
+    return OpenAudioDeferred([] {
+        std::unique_ptr<AudioSystem> audio = OpenDevice();
+        // SDL keeps per-thread data (its error text) for threads it did not start; this one ends here.
+        SDL_TLSCleanup();
+        return audio;
+    });
 }
 
 }  // namespace plat
