@@ -3,6 +3,8 @@
 // at a table, and the time ends when the client's screen map shows the table's start button. The
 // client's private memory at that moment is reported as a counter. Needs a display: run it under
 // `xvfb-run -a -s "-screen 0 1280x800x24"`, from a Release build (-DKWZP_BENCH=ON).
+// KWZP_BENCH_CLIENT, KWZP_BENCH_HALL and KWZP_BENCH_SERVER name another build's programs to time
+// instead (an older client beside this one, in the same machine state).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -65,6 +67,13 @@ long PrivateKb(pid_t pid) {
     return total;
 }
 
+// A program of the build, or the one the environment names instead (to time another build of the
+// client beside this one on the same machine state).
+std::string Program(const char* env, const char* built) {
+    const char* other = std::getenv(env);
+    return other && *other ? other : built;
+}
+
 void BM_HallToTableOnScreen(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs a display: run under xvfb-run");
@@ -78,7 +87,8 @@ void BM_HallToTableOnScreen(benchmark::State& state) {
     }
     setenv("XDG_DATA_HOME", dir.c_str(), 1);
     setenv("KWZP_UI_MAP_MS", "30", 1);
-    const pid_t server = Spawn({KWZP_SERVER_PATH, "--port", "0", "--port-file", dir + "/port", "--fill-wait", "100"},
+    const pid_t server = Spawn({Program("KWZP_BENCH_SERVER", KWZP_SERVER_PATH), "--port", "0", "--port-file",
+                                dir + "/port", "--fill-wait", "100"},
                                dir + "/server.log");
     std::string port;
     for (int i = 0; i < 200 && port.empty(); ++i) {
@@ -100,8 +110,9 @@ void BM_HallToTableOnScreen(benchmark::State& state) {
         setenv("KWZP_UI_MAP", map.c_str(), 1);
         table = table % 16 + 1;
         const uint64_t start = plat::SteadyMs();
-        const pid_t hall = Spawn({KWZP_HALL_PATH, "--client", KWZP_CLIENT_PATH, "--server", "127.0.0.1", "--port", port,
-                                  "--table", std::to_string(table), "--chair", "0"},
+        const pid_t hall = Spawn({Program("KWZP_BENCH_HALL", KWZP_HALL_PATH), "--client",
+                                  Program("KWZP_BENCH_CLIENT", KWZP_CLIENT_PATH), "--server", "127.0.0.1", "--port",
+                                  port, "--table", std::to_string(table), "--chair", "0"},
                                  dir + "/hall.log");
         bool shown = false;
         while (!shown && plat::SteadyMs() - start < 20000) {

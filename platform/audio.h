@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace plat {
@@ -110,5 +111,11 @@ public:
 std::unique_ptr<AudioSystem> OpenSilentAudio();
 // The backend the mode asks for; never null.
 std::unique_ptr<AudioSystem> OpenAudio(AudioMode mode = AudioMode::Automatic);
+// The same, answering at once: a device is opened on a thread of its own, and the first call that
+// needs the backend waits for it (the master volume does not). Never null.
+std::unique_ptr<AudioSystem> OpenAudioInBackground(AudioMode mode = AudioMode::Automatic);
+// An audio system over the backend that open makes, run on a thread of its own (silent when it
+// answers null); calls wait for open as above. The system belongs to the thread that made it.
+std::unique_ptr<AudioSystem> OpenAudioDeferred(std::function<std::unique_ptr<AudioSystem>()> open);
 
 }  // namespace plat

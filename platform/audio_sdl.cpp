@@ -297,15 +297,29 @@ bool EnvIs(const char* name, const char* value) {
     return v && std::strcmp(v, value) == 0;
 }
 
-}  // namespace
+bool WantsDevice(AudioMode mode) {
+    if (mode == AudioMode::Silent) return false;
+    return mode != AudioMode::Automatic || !(EnvIs("KWZP_PLATFORM", "headless") || EnvIs("KWZP_AUDIO", "off"));
+}
 
-std::unique_ptr<AudioSystem> OpenAudio(AudioMode mode) {
-    if (mode == AudioMode::Silent) return OpenSilentAudio();
-    if (mode == AudioMode::Automatic && (EnvIs("KWZP_PLATFORM", "headless") || EnvIs("KWZP_AUDIO", "off")))
-        return OpenSilentAudio();
+std::unique_ptr<AudioSystem> OpenDevice() {
     auto device = std::make_unique<DeviceAudio>();
     if (device->Open()) return device;
     return OpenSilentAudio();
+}
+
+}  // namespace
+
+std::unique_ptr<AudioSystem> OpenAudio(AudioMode mode) { return WantsDevice(mode) ? OpenDevice() : OpenSilentAudio(); }
+
+std::unique_ptr<AudioSystem> OpenAudioInBackground(AudioMode mode) {
+    if (!WantsDevice(mode)) return OpenSilentAudio();
+    return OpenAudioDeferred([] {
+        std::unique_ptr<AudioSystem> audio = OpenDevice();
+        // SDL keeps per-thread data (its error text) for threads it did not start; this one ends here.
+        SDL_TLSCleanup();
+        return audio;
+    });
 }
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -28,10 +29,14 @@ constexpr FaceName kFaceTable[] = {
     {"幼圆", FontLibrary::FACE_HEI},
 };
 
-// Finds the file of an installed family by its exact name; false when it is not installed.
-bool FindFamilyFile(const char* family, std::string* path, int* index) {
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return false;
+struct FamilyFile {
+    std::string path;
+    int index = 0;
+};
+
+// Finds the file of an installed family by its exact name in one loaded configuration; false when it
+// is not installed.
+bool FindFamilyFile(FcConfig* config, const char* family, FamilyFile* out) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, nullptr);
@@ -43,16 +48,48 @@ bool FindFamilyFile(const char* family, std::string* path, int* index) {
             int idx = 0;
             if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
             if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &idx) != FcResultMatch) idx = 0;
-            *path = reinterpret_cast<const char*>(file);
-            *index = idx;
+            out->path = reinterpret_cast<const char*>(file);
+            out->index = idx;
             found = true;
         }
         FcFontSetDestroy(set);
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
     return found;
+}
+
+// The files of both families. Loading fontconfig's configuration and caches costs tens of
+// milliseconds and several threads open a library at start-up, so the files are looked up once per
+// process; a lookup that failed is tried again by the next caller.
+bool FindFaceFiles(FamilyFile files[2], std::string* missing) {
+    static std::mutex lock;
+    static FamilyFile found[2];
+    static bool haveFound = false;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!haveFound) {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        if (!config) {
+            *missing = kFamilies[0];
+            return false;
+        }
+        FamilyFile look[2];
+        bool ok = true;
+        for (int i = 0; i < 2 && ok; ++i) {
+            if (!FindFamilyFile(config, kFamilies[i], &look[i])) {
+                *missing = kFamilies[i];
+                ok = false;
+            }
+        }
+        FcConfigDestroy(config);
+        if (!ok) return false;
+        found[0] = look[0];
+        found[1] = look[1];
+        haveFound = true;
+    }
+    files[0] = found[0];
+    files[1] = found[1];
+    return true;
 }
 
 // Code point of a single byte or a GBK pair; 0 when it has none.
@@ -103,13 +140,15 @@ std::unique_ptr<FontLibrary> FontLibrary::Open(std::string* error) {
         err = "FreeType could not start";
         return nullptr;
     }
+    FamilyFile files[2];
+    std::string missing;
+    if (!FindFaceFiles(files, &missing)) {
+        err = "font not installed: " + missing;
+        return nullptr;
+    }
     for (int i = 0; i < 2; ++i) {
-        int index = 0;
-        if (!FindFamilyFile(kFamilies[i], &impl->paths[i], &index)) {
-            err = std::string("font not installed: ") + kFamilies[i];
-            return nullptr;
-        }
-        if (FT_New_Face(impl->library, impl->paths[i].c_str(), index, &impl->faces[i]) != 0) {
+        impl->paths[i] = files[i].path;
+        if (FT_New_Face(impl->library, impl->paths[i].c_str(), files[i].index, &impl->faces[i]) != 0) {
             impl->faces[i] = nullptr;
             err = "font file cannot be read: " + impl->paths[i];
             return nullptr;

@@ -31,7 +31,7 @@ bool MusicModule::Init() {
     m_resources = dynamic_cast<ResourceModule*>(FindModule(MODULE_RESOURCE));
     if (!m_resources) return false;
     // No device (or silence asked for) gives the silent backend: the game then runs without sound.
-    if (!m_audio) m_audio = plat::OpenAudio(m_mode);
+    if (!m_audio) m_audio = plat::OpenAudioInBackground(m_mode);
     m_volume = m_audio->GetMasterVolume();
     SetInterval(100);
     return true;

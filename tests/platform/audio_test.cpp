@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -206,6 +207,77 @@ TEST_F(SilentAudioTest, MidiStopGivesTheQueuedBuffersBackAtOnce) {
     audio->Pump();
     EXPECT_EQ(listener.done.size(), 2u);
     EXPECT_FALSE(stream->Queue(nullptr));
+}
+
+// A backend whose opening is slow: the system answers at once and the first calls wait for it.
+class DeferredAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override { plat::SetClock(&clock); }
+    void TearDown() override { plat::SetClock(nullptr); }
+    std::unique_ptr<plat::AudioSystem> OpenGated(bool answerNull = false) {
+        return plat::OpenAudioDeferred([this, answerNull]() -> std::unique_ptr<plat::AudioSystem> {
+            opener = std::this_thread::get_id();
+            gate.Wait(plat::kInfinite);
+            if (answerNull) return nullptr;
+            return plat::OpenSilentAudio();
+        });
+    }
+    plat::ManualClock clock;
+    plat::Event gate{true};
+    std::thread::id opener;
+};
+
+TEST_F(DeferredAudioTest, AnswersBeforeTheBackendOpensAndTheFirstSoundPlays) {
+    auto audio = OpenGated();
+    // The gate is still shut: had the opening run here, it would never have answered.
+    audio->SetMasterVolume(1.5f);
+    EXPECT_FLOAT_EQ(audio->GetMasterVolume(), 1.0f) << "clamped before the backend is there";
+    audio->SetMasterVolume(0.25f);
+    audio->StopAll();
+    audio->Pump();
+    gate.Set();
+    const auto wav = Wav(100);
+    const plat::AudioHandle h = audio->CreateStream(wav.data(), wav.size());
+    ASSERT_NE(h, 0u);
+    EXPECT_NE(opener, std::this_thread::get_id()) << "opened on a thread of its own";
+    EXPECT_TRUE(audio->IsSilent());
+    EXPECT_FLOAT_EQ(audio->GetMasterVolume(), 0.25f) << "the volume set early reaches the backend";
+    ASSERT_TRUE(audio->Play(h, false));
+    EXPECT_EQ(audio->IsActive(h), plat::kAudioPlaying);
+    clock.Advance(100);
+    EXPECT_EQ(audio->IsActive(h), plat::kAudioStopped);
+    EXPECT_TRUE(audio->SetStreamVolume(h, 0.5f));
+    EXPECT_FLOAT_EQ(audio->GetStreamVolume(h), 0.5f);
+    EXPECT_TRUE(audio->PlayOneShot(h));
+    audio->FreeStream(h);
+    EXPECT_FALSE(audio->Play(h, false));
+
+    // MIDI streams come from the backend and are serviced by its pump.
+    Listener listener;
+    auto stream = audio->OpenMidiStream(&listener);
+    ASSERT_TRUE(stream);
+    Records r;
+    r.Add(96, plat::kMidiEventCallback | 0x90);
+    stream->Queue(r.Header());
+    stream->Restart();
+    clock.Advance(500);
+    audio->Pump();
+    EXPECT_EQ(listener.positions.size(), 1u);
+    EXPECT_EQ(listener.done, std::vector<plat::MidiBuffer*>{&r.header});
+}
+
+TEST_F(DeferredAudioTest, ANullBackendIsSilenceAndAnUnusedOneIsClosedCleanly) {
+    {
+        auto audio = OpenGated(true);
+        gate.Set();
+        EXPECT_TRUE(audio->IsSilent());
+        const auto wav = Wav(50);
+        EXPECT_NE(audio->CreateStream(wav.data(), wav.size()), 0u);
+    }
+    gate.Reset();
+    auto unused = OpenGated();
+    gate.Set();
+    unused.reset();  // waits for the opening and closes what it made
 }
 
 // The device backend under SDL's dummy driver.

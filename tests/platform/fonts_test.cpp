@@ -5,6 +5,8 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/fonts.h"
 
@@ -124,6 +126,31 @@ TEST_F(FontsTest, GlyphsAreCachedByFaceHeightStyleAndCharacter) {
     s_fonts->GetGlyph(FontLibrary::FACE_SUNG, 18, 0, Pair("定"), 18);
     s_fonts->GetGlyph(FontLibrary::FACE_HEI, 18, plat::GLYPH_BOLD, Pair("定"), 18);
     EXPECT_EQ(s_fonts->GetCachedCount(), afterFirst + 3);
+}
+
+// The face files are looked up once per process and shared: libraries opened at the same time on
+// several threads (the UI, the relay dialog, web pages) each get both faces and draw alike.
+TEST(FontLibraryOpen, LibrariesOpenedOnSeveralThreadsGetTheSameFaces) {
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<FontLibrary>> libraries(kThreads);
+    std::vector<std::string> errors(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] { libraries[size_t(i)] = FontLibrary::Open(&errors[size_t(i)]); });
+    for (std::thread& t : threads) t.join();
+    const uint32_t zhong = Pair("中");
+    for (int i = 0; i < kThreads; ++i) {
+        ASSERT_NE(libraries[size_t(i)], nullptr) << errors[size_t(i)];
+        for (int32_t face : {FontLibrary::FACE_SUNG, FontLibrary::FACE_HEI}) {
+            EXPECT_EQ(libraries[size_t(i)]->GetFacePath(face), libraries[0]->GetFacePath(face));
+            EXPECT_FALSE(libraries[size_t(i)]->GetFacePath(face).empty());
+            const GlyphCoverage* mine = libraries[size_t(i)]->GetGlyph(face, 16, 0, zhong, 16);
+            ASSERT_NE(mine, nullptr);
+            const std::vector<uint8_t> copy = mine->coverage;
+            EXPECT_EQ(libraries[0]->GetGlyph(face, 16, 0, zhong, 16)->coverage, copy);
+        }
+    }
+    EXPECT_NE(libraries[0]->GetFacePath(FontLibrary::FACE_SUNG), libraries[0]->GetFacePath(FontLibrary::FACE_HEI));
 }
 
 }  // namespace

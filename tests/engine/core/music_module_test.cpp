@@ -292,6 +292,50 @@ TEST(MusicModuleStart, FailsWithoutResourcesAndRunsSilentlyHeadless) {
     core.Tick();
 }
 
+// The backend opens on a thread of its own while the engine starts: the module loads without
+// waiting for it, and the first sound and the first song still play to their ends and notify.
+TEST(MusicModuleStart, TheFirstSoundPlaysWhenTheBackendOpensLate) {
+    plat::ManualClock clock;
+    plat::SetClock(&clock);
+    plat::Event gate(true);
+    {
+        GameCore core;
+        auto* resources = new ResourceModule;
+        ASSERT_EQ(core.LoadModule(resources, true, false), AURELON_RETURN_OK);
+        auto* scene = new SceneStandIn;
+        ASSERT_EQ(core.LoadModule(scene, true, false), AURELON_RETURN_OK);
+        auto* music = new MusicModule(plat::OpenAudioDeferred([&gate] {
+            gate.Wait(plat::kInfinite);
+            return plat::OpenSilentAudio();
+        }));
+        // Loading with the gate shut proves the module does not wait for the device.
+        ASSERT_EQ(core.LoadModule(music, true, false), AURELON_RETURN_OK);
+        music->SetVolume(0.5f);
+        for (int i = 0; i < 4; ++i) {
+            clock.Advance(5);
+            core.Tick();
+        }
+        AddSound(resources, "tick.wav", sound::Wav(100));
+        AddSound(resources, "song.mid", sound::ShortSong());
+        gate.Set();
+        const ObjectEvent tickDone = MakeObjectEvent(7, 301, 0, 0), songDone = MakeObjectEvent(7, 302, 0, 0);
+        const uint32_t channel = music->PlaySound("tick", 1, &tickDone);
+        ASSERT_NE(channel, 0u);
+        EXPECT_EQ(music->IsChannelActive(channel), plat::kAudioPlaying);
+        EXPECT_FLOAT_EQ(music->GetVolume(), 0.5f);
+        EXPECT_EQ(music->PlaySound("song", 1, &songDone), 0u);
+        EXPECT_EQ(music->IsChannelActive(MIDI_CHANNEL), 1);
+        for (int t = 0; t < 20000 && scene->events.size() < 2; t += 5) {
+            clock.Advance(5);
+            core.Tick();
+        }
+        ASSERT_EQ(scene->events.size(), 2u);
+        EXPECT_EQ(scene->events[0].code, 301u);
+        EXPECT_EQ(scene->events[1].code, 302u);
+    }
+    plat::SetClock(nullptr);
+}
+
 // The device backend under SDL's dummy driver: a WAV and a MIDI song play to their ends.
 TEST(MusicModuleDevice, PlaysAWavAndAMidiSongToTheEnd) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
