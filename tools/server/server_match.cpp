@@ -91,6 +91,8 @@ bool GameServer::Match::Open(const std::string& dbPath) {
         s.m_error = "match database: " + store.Error();
         return false;
     }
+    // A match that was running goes on after the pause: its players' clients come back first.
+    if (run.phase == MATCH_PLAYING) pauseUntil = NowMs() + uint64_t(std::max(0, o.matchPauseMs));
     return true;
 }
 
