@@ -1,6 +1,8 @@
 // kwzp_hall: starts the game client as the hall would and serves it on 127.0.0.1's desktop.
 // Usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] [--name NAME] [--table T]
-//                  [--chair C] [--lookon]
+//                  [--chair C] [--lookon] [--match ID [--match-fee N] [--match-name NAME]]
+// --match starts the client in match mode, into the match ID of the local server's match room
+// (kwzp_server --match-id ID); --match-fee is the fee the client shows (the server's --match-fee).
 // The hall key is the client's setting ([Connection] HallKey of connection.ini in the home
 // folder), read from the same file, never given on the command line.
 // Commands on standard input, one a line: "looker ID NAME", "left ID CHAIR", "quit".
@@ -41,13 +43,21 @@ int main(int argc, char** argv) {
             c.chair = std::atoi(next().c_str());
         else if (a == "--lookon")
             c.lookOn = true;
+        else if (a == "--match")
+            c.match.matchId = std::atoi(next().c_str());
+        else if (a == "--match-fee")
+            c.match.fee = std::atoi(next().c_str());
+        else if (a == "--match-name")
+            c.match.name = plat::Utf8ToGbk(next());
         else {
             std::fprintf(stderr, "kwzp_hall: unknown argument %s\n", a.c_str());
             return 2;
         }
     }
+    if (c.match.matchId != 0) c.match.page = "http://127.0.0.1/match?mid=" + std::to_string(c.match.matchId);
     if (c.clientPath.empty()) {
-        std::fprintf(stderr, "usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] ...\n");
+        std::fprintf(stderr,
+                     "usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] ... [--match ID]\n");
         return 2;
     }
     const ConnectionKeyStatus keyStatus = LoadHallKey(GetConnectionKeyPath(), &c.key);

@@ -66,6 +66,26 @@ std::vector<uint8_t> BuildRoom(const HallRoom& r) {
     return b;
 }
 
+std::vector<uint8_t> BuildMatchInit(const HallRoom& room, const HallUser& own, const HallMatch& match) {
+    std::vector<uint8_t> b = BuildRoom(room);
+    b.resize(kMatchRoomBytes, 0);
+    PutWord(b, 288, match.noticeSeconds);
+    std::vector<uint8_t> t(kTableBytes, 0);
+    PutWord(t, 0, own.table);
+    PutWord(t, 8, 1);
+    b.insert(b.end(), t.begin(), t.end());
+    const std::vector<uint8_t> u = BuildUser(own);
+    b.insert(b.end(), u.begin(), u.end());
+    std::vector<uint8_t> m(kMatchInfoBytes, 0);
+    PutWord(m, 0, match.matchId);
+    PutText(m, 72, 128, match.name);
+    PutText(m, 200, 1032, match.page);
+    PutWord(m, 1232, match.feeKind);
+    PutWord(m, 1236, match.fee);
+    b.insert(b.end(), m.begin(), m.end());
+    return b;
+}
+
 std::vector<uint8_t> BuildTableInit(const HallRoom& room, int32_t table, const std::vector<HallUser>& seats,
                                     const std::vector<HallUser>& lookers) {
     std::vector<uint8_t> b = BuildRoom(room);

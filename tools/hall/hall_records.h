@@ -74,6 +74,19 @@ std::vector<uint8_t> BuildRoom(const HallRoom& r);
 // Table mode: room, table block (table, seat count, look-on count), seats, onlookers, level names.
 std::vector<uint8_t> BuildTableInit(const HallRoom& room, int32_t table, const std::vector<HallUser>& seats,
                                     const std::vector<HallUser>& lookers);
+// The match a match-mode client is started into.
+struct HallMatch {
+    int32_t matchId = 0;
+    std::string name = "快速淘汰赛";  // the client's window title
+    std::string page;                 // the match's page (award and exchange links start with it)
+    int32_t feeKind = 1;              // 1 silver, 2 tickets
+    int32_t fee = 100;
+    int32_t noticeSeconds = 60;  // the client fetches notices this often
+};
+constexpr size_t kMatchRoomBytes = 572;
+constexpr size_t kMatchInfoBytes = 1480;
+// Match mode: the room block (572 bytes), the table block, the user's own record, the match block.
+std::vector<uint8_t> BuildMatchInit(const HallRoom& room, const HallUser& own, const HallMatch& match);
 std::vector<uint8_t> BuildPlayerLeft(uint32_t hallWindow, int32_t userId, int32_t table, int32_t chair);
 std::vector<uint8_t> BuildSignReply(int32_t userId, const std::string& sign, uint32_t reference);
 

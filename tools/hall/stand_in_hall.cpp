@@ -20,6 +20,7 @@ StandInHall::StandInHall(HallConfig config) : m_config(std::move(config)) {}
 
 StandInHall::~StandInHall() {
     if (ClientRunning()) kill(m_clientPid, SIGTERM);
+    RestoreMatchSwitch();
     if (m_window) {
         plat::UnpublishWindow(m_window);
         plat::DestroyWindow(m_window);
@@ -46,14 +47,38 @@ bool StandInHall::Start(bool startClient) {
     if (!m_remote) return false;
     Note("hall window " + std::to_string(m_remote));
     if (!startClient) return true;
+    if (m_config.match.matchId != 0 && !SetMatchSwitch()) {
+        Note("the client's match switch could not be set");
+        return false;
+    }
     if (!plat::StartProgram(m_config.clientPath, {LaunchLine()}, &m_clientPid)) {
         Note("client could not be started");
+        RestoreMatchSwitch();
         return false;
     }
     // Only the client this hall started may send it records.
     plat::SetAcceptedSender(m_window, m_clientPid);
     Note("client started, pid " + std::to_string(m_clientPid));
     return true;
+}
+
+bool StandInHall::SetMatchSwitch() {
+    // The client reads its switch from the settings file beside it, named after the program.
+    const std::string path = plat::Utf8ToGbk(m_config.clientPath);
+    const size_t slash = path.find_last_of('/');
+    const std::string ini = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                            path.substr(slash == std::string::npos ? 0 : slash + 1) + ".ini";
+    m_oldMatchSwitch = plat::GetProfileInt("Test", "IsMatch", 0, ini.c_str());
+    if (!plat::WriteProfileString("Test", "IsMatch", "1", ini)) return false;
+    m_matchIni = ini;
+    Note("match switch set in " + ini);
+    return true;
+}
+
+void StandInHall::RestoreMatchSwitch() {
+    if (m_matchIni.empty()) return;
+    plat::WriteProfileString("Test", "IsMatch", std::to_string(m_oldMatchSwitch), m_matchIni);
+    m_matchIni.clear();
 }
 
 bool StandInHall::PumpUntil(const std::function<bool()>& cond, uint32_t ms) {
@@ -106,7 +131,12 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
     case kMsgMatchGameWindow: {
         m_clientWindow = plat::RemoteWindow(w);
         Note("game window " + std::to_string(m_clientWindow) + " table " + std::to_string(l));
-        if (msg == kMsgMatchGameWindow) return 0;  // the stand-in keeps no matches
+        if (msg == kMsgMatchGameWindow) {
+            RestoreMatchSwitch();  // read by the client when it started
+            if (SendEnciphered(m_clientWindow, kCopyInit, BuildMatchInit(m_config.room, OwnUser(), m_config.match)))
+                ++m_initSent;
+            return 0;
+        }
         std::vector<HallUser> seats{OwnUser()}, lookers;
         if (m_config.lookOn) {
             seats.clear();

@@ -31,6 +31,10 @@ struct HallConfig {
     HallRoom room;
     std::vector<HallUser> others;  // further users at the table (seats or onlookers)
     std::string signText = "stand-in-sign";
+    // Match mode when match.matchId is not 0: the client is switched to it in its program
+    // folder's settings ([Test] IsMatch of <program>.ini) for its start, and gets the match's
+    // initial data.
+    HallMatch match;
 };
 
 class StandInHall {
@@ -66,6 +70,9 @@ private:
     void Note(const std::string& line);
     HallUser OwnUser() const;
     bool SendEnciphered(plat::RemoteWindow to, uint32_t code, const std::vector<uint8_t>& plain);
+    // The client's match switch: set for its start, put back once it has read it.
+    bool SetMatchSwitch();
+    void RestoreMatchSwitch();
 
     HallConfig m_config;
     plat::WindowId m_window = 0;
@@ -73,6 +80,8 @@ private:
     plat::RemoteWindow m_clientWindow = 0;
     int m_clientPid = 0;
     int m_initSent = 0;
+    std::string m_matchIni;  // the client's settings file while the hall holds its match switch
+    int m_oldMatchSwitch = 0;
     std::vector<std::string> m_log;
     std::vector<HallStatus> m_statuses;
     std::vector<HallUrlRequest> m_urls;

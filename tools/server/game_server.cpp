@@ -5,6 +5,7 @@
 
 #include "platform/sync.h"
 #include "tools/server/robot_player.h"
+#include "tools/server/server_match.h"
 #include "tools/server/server_tables.h"
 
 namespace srv {
@@ -68,6 +69,13 @@ bool GameServer::Start() {
             SeatRobots(*t);
             t->startPending = true;
         }
+    if (m_options.matchId > 0 && !(m_match = std::make_unique<Match>(*this))->Open(home + "kwzp_server.db")) {
+        m_match.reset();
+        m_tables.clear();
+        plat::CloseSocket(listener);
+        m_store.Close();
+        return false;
+    }
     m_stop = false;
     m_gameThread = std::thread([this] { GameLoop(); });
     m_acceptThread = std::thread([this] { AcceptLoop(); });
@@ -97,6 +105,7 @@ void GameServer::Stop() {
         m_queue.clear();
     }
     m_users.clear();
+    m_match.reset();
     m_tables.clear();
     m_store.Close();
 }
@@ -152,11 +161,13 @@ void GameServer::GameLoop() {
                 HandleRequest(*e);
         }
         Tick();
+        if (m_match) m_match->Tick();
     }
 }
 
 void GameServer::HandleClosed(const std::shared_ptr<Conn>& conn) {
     Leave(*conn);
+    if (m_match) m_match->Closed(*conn);
     if (conn->reader.joinable()) conn->reader.join();
     plat::CloseSocket(conn->sock);
     std::lock_guard<std::mutex> g(m_connLock);
@@ -241,6 +252,11 @@ void GameServer::HandleRequest(Event& e) {
         {REQ_TAKE_DIBAO_EX, &GameServer::Subsidy, true},
         {REQ_TAKE_SILVER_AWARD, &GameServer::Subsidy, true},
         {REQ_LOTTERY_DRAW, &GameServer::LotteryDraw, true},
+        {REQ_ENTER_MATCH, &GameServer::MatchRequest, false},
+        {REQ_MATCH_SIGNUP, &GameServer::MatchRequest, false},
+        {REQ_MATCH_GIVEUP, &GameServer::MatchRequest, false},
+        {REQ_MATCH_ROUND_DONE, &GameServer::MatchRequest, false},
+        {REQ_MATCH_BEGIN_DONE, &GameServer::MatchRequest, false},
     };
     Conn& c = *e.conn;
     {

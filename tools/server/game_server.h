@@ -68,6 +68,18 @@ struct ServerOptions {
     int lotteryCredit = 500;
     int lotteryCost = 100;
     std::string lotteryPrizes = "1:200:5;1:1000:3;2:50:2";
+    // The match room (server_match.cpp; matchId 0: none): the sign-up fee in silver, the
+    // countdown to the start, the players it starts with (computer players fill up to it; a
+    // multiple of 4), the rounds of each stage, the silver awards by rank (",": 1st, 2nd, ...),
+    // the pause before each stage and the fewest players who must sign up (else it is called off).
+    int matchId = 0;
+    int matchFee = 100;
+    int matchCountdownS = 60;
+    int matchPlayers = 8;
+    int matchRounds = 1;
+    std::string matchAwards = "3000,2000,1000";
+    int matchPauseMs = 3000;
+    int matchMinPlayers = 1;
 };
 
 // Counters for tests and the benchmark.
@@ -223,12 +235,19 @@ private:
     // Safe box: the protection-password challenge handed to each user, used once (server_safe_box.cpp).
     std::map<uint32_t, int32_t> m_protectChallenges;
     std::unique_ptr<KwzpRobotPlayer> m_robot;  // plays every robot chair; keeps no round state
+
+    // The match room (server_match.cpp).
+    struct Match;
+    void MatchRequest(Event& e);
+    std::unique_ptr<Match> m_match;
 };
 
 // Runs the server from a command line (kwzp_server): --port N (0: any free port), --port-file PATH
 // (the bound port, written once listening), --home DIR, --tables N,
 // --fill-wait MS, --turn MS, --claim MS, --ting MS, --auto-play MS, --robot-move MS, --robot-tables N,
-// --room-options N, --seed N, --deal FILE.
+// --room-options N, --seed N, --deal FILE, and the match room's --match-id N, --match-fee N,
+// --match-countdown S, --match-players N, --match-rounds N, --match-awards LIST,
+// --match-pause MS, --match-min-players N.
 // Answers the exit code.
 int RunServerMain(int argc, char** argv);
 

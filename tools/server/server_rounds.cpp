@@ -119,12 +119,12 @@ void GameServer::TryStartRound(Table& t) {
     t.startPending = false;
     if (t.playing) return;
     for (const Seat& s : t.seats)
-        if (s.kind == SEAT_EMPTY || !s.ready || (s.kind == SEAT_HUMAN && !s.conn)) return;
+        if (s.kind == SEAT_EMPTY || !s.ready || (s.kind == SEAT_HUMAN && !s.conn && !t.match)) return;
     for (int c = 0; c < kChairs; ++c) {
         Seat& s = t.seats[c];
         Account a;
-        if (s.kind == SEAT_HUMAN && m_store.Get(s.userId, &a)) s.user->silver = SilverWord(a.silver);
-        if (s.kind == SEAT_ROBOT) s.user->silver = kRobotSilver;
+        if (s.kind == SEAT_HUMAN && !t.match && m_store.Get(s.userId, &a)) s.user->silver = SilverWord(a.silver);
+        if (s.kind == SEAT_ROBOT || t.match) s.user->silver = kRobotSilver;
         t.table->SetRights(c, 4);
     }
     RoundStartValues v;
@@ -349,7 +349,7 @@ void GameServer::FinishRound(Table& t) {
         }
         if (s.user) s.user->silver = SilverWord(after);
     }
-    if (!entries.empty() && !m_store.RecordRound(t.number, settled.round, entries))
+    if (!entries.empty() && !t.match && !m_store.RecordRound(t.number, settled.round, entries))
         std::fprintf(stderr, "kwzp_server: table %d: the round's settlement was not stored\n", t.number);
     RecordRoundScores(t.history, t.table->GetRoundCounter(), words, (m_options.roomOptions & 0x4) != 0);
     // Counted before the players hear of it: whoever reads the figures after the result sees it.

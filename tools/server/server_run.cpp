@@ -38,25 +38,34 @@ bool WritePortFile(const std::string& path, uint16_t port) {
 }
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: kwzp_server [--port N] [--port-file PATH] [--home DIR] [--tables N] [--fill-wait MS]\n"
-                 "                   [--turn MS] [--claim MS] [--ting MS] [--robot-move MS] [--robot-tables N]\n"
-                 "                   [--room-options N] [--seed N] [--deal FILE] [--auto-play MS]\n"
-                 "       --auto-play: the wait before a player on auto-play is played for (default: the\n"
-                 "       turn and claim time-outs);\n"
-                 "       --port 0 listens on any free port; --port-file names a file the port is written to;\n"
-                 "       --ting: the opening ting decision's time-out (default: --turn when given, else the\n"
-                 "       table's declaration time + 8 s); --room-options: the room options word (4 a silver\n"
-                 "       room, +2 a player may force quit); --seed: the random numbers' seed (dice, walls);\n"
-                 "       --deal FILE: the tiles of each table's next rounds, one statement a line:\n"
-                 "         round              starts the next round\n"
-                 "         dealer C           chair C (0..3) deals\n"
-                 "         joker K            the joker indicator is a tile of kind K\n"
-                 "         hand C K K ...     chair C is dealt these (14 for the dealer, 13 for the others)\n"
-                 "         head K K ...       the draws from the head, in order\n"
-                 "         tail K K ...       the replacement draws after gangs, in order\n"
-                 "       kinds: 1-9, 11-19, 21-29 the three suits, 31-34 the winds, 35-37 the dragons;\n"
-                 "       \"#\" starts a comment; what the file leaves open is dealt at random\n");
+    std::fprintf(
+        stderr,
+        "usage: kwzp_server [--port N] [--port-file PATH] [--home DIR] [--tables N] [--fill-wait MS]\n"
+        "                   [--turn MS] [--claim MS] [--ting MS] [--robot-move MS] [--robot-tables N]\n"
+        "                   [--room-options N] [--seed N] [--deal FILE] [--auto-play MS]\n"
+        "                   [--match-id N [--match-fee N] [--match-countdown S]\n"
+        "                    [--match-players N] [--match-rounds N] [--match-awards A,B,..] [--match-pause MS]\n"
+        "                    [--match-min-players N]]\n"
+        "       --match-id: a match room with this id (0: none); its players sign up for the fee\n"
+        "       (silver) until the countdown (seconds) ends, computer players fill it to --match-players\n"
+        "       (a multiple of 4), each stage's tables play --match-rounds rounds and the lower half\n"
+        "       leaves, the last table's ranks win --match-awards (silver by rank); --match-pause: the\n"
+        "       wait before each stage; with fewer than --match-min-players signed up it is called off;\n"
+        "       --auto-play: the wait before a player on auto-play is played for (default: the\n"
+        "       turn and claim time-outs);\n"
+        "       --port 0 listens on any free port; --port-file names a file the port is written to;\n"
+        "       --ting: the opening ting decision's time-out (default: --turn when given, else the\n"
+        "       table's declaration time + 8 s); --room-options: the room options word (4 a silver\n"
+        "       room, +2 a player may force quit); --seed: the random numbers' seed (dice, walls);\n"
+        "       --deal FILE: the tiles of each table's next rounds, one statement a line:\n"
+        "         round              starts the next round\n"
+        "         dealer C           chair C (0..3) deals\n"
+        "         joker K            the joker indicator is a tile of kind K\n"
+        "         hand C K K ...     chair C is dealt these (14 for the dealer, 13 for the others)\n"
+        "         head K K ...       the draws from the head, in order\n"
+        "         tail K K ...       the replacement draws after gangs, in order\n"
+        "       kinds: 1-9, 11-19, 21-29 the three suits, 31-34 the winds, 35-37 the dragons;\n"
+        "       \"#\" starts a comment; what the file leaves open is dealt at random\n");
 }
 
 }  // namespace
@@ -106,6 +115,22 @@ int RunServerMain(int argc, char** argv) {
             o.dealFile = value;
         else if (arg == "--room-options" && (ok = ReadNumber(value, 0, 0x7FFFFFFF, &v)))
             o.roomOptions = uint32_t(v);
+        else if (arg == "--match-id" && (ok = ReadNumber(value, 0, 0x7FFFFFFF, &v)))
+            o.matchId = int(v);
+        else if (arg == "--match-fee" && (ok = ReadNumber(value, 0, 100000000, &v)))
+            o.matchFee = int(v);
+        else if (arg == "--match-countdown" && (ok = ReadNumber(value, 0, 86400 * 30, &v)))
+            o.matchCountdownS = int(v);
+        else if (arg == "--match-players" && (ok = ReadNumber(value, 4, 64, &v) && v % 4 == 0))
+            o.matchPlayers = int(v);
+        else if (arg == "--match-rounds" && (ok = ReadNumber(value, 1, 16, &v)))
+            o.matchRounds = int(v);
+        else if (arg == "--match-awards")
+            o.matchAwards = value;
+        else if (arg == "--match-pause" && (ok = ReadNumber(value, 0, 600000, &v)))
+            o.matchPauseMs = int(v);
+        else if (arg == "--match-min-players" && (ok = ReadNumber(value, 0, 64, &v)))
+            o.matchMinPlayers = int(v);
         else
             ok = false;
         if (!ok) {

@@ -95,6 +95,7 @@ struct GameServer::Table {
     std::unique_ptr<KwzpRoundDriver> round;
     bool playing = false;
     bool robotTable = false;
+    bool match = false;  // a match table: its rounds are played for match points, not the accounts' silver
     int rounds = 0;
     uint64_t fillAt = 0;    // when robots take the empty chairs (0: not planned)
     uint64_t deadline = 0;  // when the waited-for players are played for (0: none)

@@ -1,0 +1,344 @@
+// The match room of the local server, played through loopback clients whose records are built
+// here from the byte layouts the client reads, and checked against the database it keeps.
+#include <sqlite3.h>
+
+#include <set>
+
+#include "tools/game_server/server_fixture.h"
+
+namespace {
+
+using namespace gstest;
+using gstest::fixture::GameServerTest;
+
+constexpr uint32_t kEnterMatch = 201220, kSignUp = 201231, kGiveUp = 201232;
+constexpr uint32_t kNtfRound = 211150, kNtfRanking = 211170, kNtfEnd = 211190, kNtfResult = 211191, kNtfBegin = 211199,
+                   kNtfCancel = 211201, kNtfSignUpOk = 211203, kNtfQuitOk = 211204, kNtfSignUpFailed = 211205,
+                   kNtfQuitFailed = 211206, kNtfSignUpCount = 211242;
+constexpr uint32_t kOk = 10, kNotExist = 1000, kExists = 1001, kInvalid = 1011, kNotEnough = 60005, kEntered = 210500,
+                   kNoSignUp = 210521, kWashout = 210531, kLate = 210540;
+constexpr int32_t kMatch = 7, kFee = 100, kStartSilver = 20000;
+
+Bytes EnterMatchRecord(uint32_t user, uint32_t matchId) {
+    Bytes b(176, 0);
+    Put(b, 0, user);
+    Put(b, 8, 7);  // game
+    Put(b, 12, matchId);
+    Put(b, 16, 3);  // room
+    Put(b, 20, uint32_t(-1));
+    Put(b, 24, uint32_t(-1));
+    return b;
+}
+
+Bytes SignUpRecord(uint32_t user) {
+    Bytes b(56, 0);
+    Put(b, 0, user);
+    Put(b, 4, 7);
+    Put(b, 8, 3);
+    return b;
+}
+
+const Notification* Last(TestClient& c, uint32_t id) {
+    const Notification* last = nullptr;
+    for (const Notification& n : c.Inbox())
+        if (n.id == id) last = &n;
+    return last;
+}
+
+std::string ReasonOf(const Notification& n) {
+    std::string text;
+    for (size_t i = 16; i < n.data.size() && n.data[i]; ++i) text.push_back(char(n.data[i]));
+    return text;
+}
+
+// One row of the match's entries as the database holds it.
+struct Row {
+    int64_t robot = 0, fee = 0, points = 0, state = 0, outStage = 0, rank = 0, award = 0;
+};
+
+class MatchRoomTest : public GameServerTest {
+protected:
+    srv::ServerOptions MatchOptions() {
+        srv::ServerOptions o = Options();
+        o.turnMs = 20;
+        o.claimMs = 20;
+        o.tingMs = 20;
+        o.matchId = kMatch;
+        o.matchFee = kFee;
+        o.matchCountdownS = 1;
+        o.matchPlayers = 8;
+        o.matchRounds = 1;
+        o.matchAwards = "3000,2000,1000";
+        o.matchPauseMs = 0;
+        return o;
+    }
+
+    TestClient& Joined(uint32_t user, uint32_t expectCode = kNoSignUp) {
+        TestClient& c = NewClient();
+        EXPECT_TRUE(c.Connect(m_server->Port()));
+        c.userId = user;
+        EXPECT_EQ(EnterCode(c), expectCode);
+        return c;
+    }
+
+    uint32_t EnterCode(TestClient& c, Bytes* reply = nullptr, uint32_t matchId = 0) {
+        uint32_t code = 0;
+        EXPECT_TRUE(c.Request(kEnterMatch, EnterMatchRecord(c.userId, matchId), &code, reply));
+        return code;
+    }
+
+    uint32_t Ask(TestClient& c, uint32_t id, uint32_t user = 0) {
+        uint32_t code = 0;
+        EXPECT_TRUE(c.Request(id, SignUpRecord(user ? user : c.userId), &code));
+        return code;
+    }
+
+    int64_t Silver(uint32_t user) {
+        srv::Account a;
+        EXPECT_TRUE(m_server->Accounts().Get(user, &a));
+        return a.silver;
+    }
+
+    // The database rows, read with SQL of the test's own.
+    std::map<uint32_t, Row> Rows(int* phase = nullptr, int* stage = nullptr) {
+        std::map<uint32_t, Row> rows;
+        sqlite3* db = nullptr;
+        const std::string path = m_home.Text() + "kwzp_server.db";
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* st = nullptr;
+        const char* sql = "SELECT e.user_id, e.robot, e.fee, e.points, e.state, e.out_stage, e.rank, e.award,"
+                          " r.phase, r.stage FROM match_entries e JOIN match_runs r"
+                          " ON r.match_id = e.match_id AND r.run = e.run WHERE e.match_id = ?1 AND e.run = 1";
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(st, 1, kMatch);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                Row r{sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3),
+                      sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 5), sqlite3_column_int64(st, 6),
+                      sqlite3_column_int64(st, 7)};
+                rows[uint32_t(sqlite3_column_int64(st, 0))] = r;
+                if (phase) *phase = sqlite3_column_int(st, 8);
+                if (stage) *stage = sqlite3_column_int(st, 9);
+            }
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return rows;
+    }
+
+    // Places 1..8 each once; the four who left after the first stage are ranked 5..8; awards by rank.
+    void ExpectFinalPlaces(const std::map<uint32_t, Row>& rows) {
+        ASSERT_EQ(rows.size(), 8u);
+        std::set<int64_t> ranks;
+        int outAtOne = 0;
+        for (const auto& [user, r] : rows) {
+            ranks.insert(r.rank);
+            if (r.outStage == 1) {
+                ++outAtOne;
+                EXPECT_GE(r.rank, 5) << user;
+            }
+            const int64_t award = r.rank == 1 ? 3000 : r.rank == 2 ? 2000 : r.rank == 3 ? 1000 : 0;
+            EXPECT_EQ(r.award, award) << user;
+            EXPECT_EQ(r.fee, r.robot ? 0 : kFee) << user;
+        }
+        EXPECT_EQ(ranks, (std::set<int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+        // The rounds were played: their results moved the points.
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.second.points != 0; }));
+        EXPECT_EQ(outAtOne, 4);
+    }
+};
+
+TEST_F(MatchRoomTest, WholeMatchFromSignUpToAwards) {
+    StartServer(MatchOptions());
+    TestClient& a = Joined(501);
+    TestClient& b = Joined(502);
+
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    EXPECT_EQ(Silver(501), kStartSilver - kFee);
+    Bytes reply;
+    ASSERT_EQ(EnterCode(a, &reply), kEntered);
+    ASSERT_EQ(reply.size(), 328u);
+    EXPECT_EQ(Get(reply, 0), 501u);
+    EXPECT_LT(GetInt(reply, 260 + 8), 500);  // waiting
+    EXPECT_LE(Get(reply, 260 + 32), 1u);     // seconds to the start
+    EXPECT_EQ(Get(reply, 260 + 44), 1u);     // signed up
+    EXPECT_EQ(Ask(b, kSignUp), kOk);
+    // Each sign-up tells everyone in the match the new count.
+    ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfSignUpCount) == 2 && b.Find(kNtfSignUpOk); }, 3000));
+    EXPECT_EQ(Get(Last(a, kNtfSignUpCount)->data, 8), 2u);
+
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfBegin) && b.Find(kNtfBegin); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfRound) && b.Find(kNtfRound); }, 5000));
+    // The first arrangement: this match, four players at one of its tables, knock-out round 1.
+    const Bytes& round = a.Find(kNtfRound)->data;
+    ASSERT_EQ(round.size(), 244u + 4 * 288u);
+    EXPECT_EQ(Get(round, 4), uint32_t(kMatch));
+    EXPECT_EQ(Get(round, 12), 4u);
+    EXPECT_EQ(Get(round, 224), 1u);
+    int own = 0;
+    for (size_t i = 0; i < 4; ++i) own += Get(round, 244 + i * 288) == 501u;
+    EXPECT_EQ(own, 1);
+    // Signed up first and second, they sit at different tables in the first stage.
+    EXPECT_NE(Get(round, 8), Get(b.Find(kNtfRound)->data, 8));
+
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfResult) && b.Find(kNtfResult); }, 90000));
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfEnd) && b.Find(kNtfEnd); }, 1000));
+    int phase = -1;
+    const auto rows = Rows(&phase);
+    EXPECT_EQ(phase, 2);  // over
+    ExpectFinalPlaces(rows);
+    for (TestClient* c : {&a, &b}) {
+        const Row& r = rows.at(c->userId);
+        const Bytes& result = c->Find(kNtfResult)->data;
+        ASSERT_EQ(result.size(), 224u);
+        EXPECT_EQ(Get(result, 12), c->userId);
+        EXPECT_EQ(GetInt(result, 20), r.rank);
+        EXPECT_EQ(GetInt(result, 32), r.award);
+        EXPECT_EQ(Silver(c->userId), kStartSilver - kFee + r.award);
+    }
+    // The last ranking names all eight, in place order.
+    const Notification* last = Last(a, kNtfRanking);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(Get(last->data, 4), 8u);
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t user = Get(last->data, 24 + i * 64);
+        EXPECT_EQ(rows.at(user).rank, int64_t(i + 1));
+        EXPECT_EQ(Get(last->data, 24 + i * 64 + 12), i + 1);
+    }
+    // A client that comes back finds the next run open for sign-up.
+    EXPECT_EQ(EnterCode(a), kNoSignUp);
+}
+
+TEST_F(MatchRoomTest, GiveUpRefundsBeforeTheStartAndLateSignUpIsRefused) {
+    srv::ServerOptions o = MatchOptions();
+    o.matchCountdownS = 2;
+    StartServer(o);
+    TestClient& a = Joined(601);
+    TestClient& b = Joined(602);
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    EXPECT_EQ(Ask(a, kGiveUp), kOk);
+    EXPECT_EQ(Silver(601), kStartSilver);  // the fee came back
+    EXPECT_EQ(Ask(a, kGiveUp), kNotExist);
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfQuitOk) && a.Find(kNtfQuitFailed); }, 2000));
+    EXPECT_FALSE(ReasonOf(*a.Find(kNtfQuitFailed)).empty());
+
+    EXPECT_EQ(Ask(b, kSignUp), kOk);
+    ASSERT_TRUE(PumpUntil([&] { return b.Find(kNtfBegin) != nullptr; }, 6000));
+    // Too late: the match has begun.
+    EXPECT_EQ(Ask(a, kSignUp), kLate);
+    EXPECT_EQ(EnterCode(a), kLate);
+    EXPECT_EQ(Silver(601), kStartSilver);
+
+    // Giving up after the start: out at the end of the stage, last of it, no refund.
+    ASSERT_TRUE(PumpUntil([&] { return b.Find(kNtfRound) != nullptr; }, 5000));
+    EXPECT_EQ(Ask(b, kGiveUp), kOk);
+    ASSERT_TRUE(PumpUntil([&] { return b.Find(kNtfResult) != nullptr; }, 60000));
+    const auto rows = Rows();
+    EXPECT_EQ(rows.at(602).state, 2);
+    EXPECT_EQ(rows.at(602).outStage, 1);
+    EXPECT_EQ(rows.at(602).rank, 8);
+    EXPECT_EQ(GetInt(b.Find(kNtfResult)->data, 20), 8);
+    EXPECT_EQ(Silver(602), kStartSilver - kFee);
+    EXPECT_EQ(EnterCode(b), kWashout);
+}
+
+TEST_F(MatchRoomTest, BadRequestsAreAnsweredWithTheirCodes) {
+    srv::ServerOptions o = MatchOptions();
+    o.matchCountdownS = 600;
+    StartServer(o);
+    TestClient& stranger = NewClient();
+    ASSERT_TRUE(stranger.Connect(m_server->Port()));
+    stranger.userId = 700;
+    // Signing up before entering the match, and entering with a short record.
+    EXPECT_EQ(Ask(stranger, kSignUp), kInvalid);
+    uint32_t code = 0;
+    ASSERT_TRUE(stranger.Request(kEnterMatch, Bytes(40, 0), &code));
+    EXPECT_EQ(code, kInvalid);
+    EXPECT_EQ(EnterCode(stranger, nullptr, 99), kNotExist);  // no such match
+    EXPECT_EQ(EnterCode(stranger, nullptr, kMatch), kNoSignUp);
+
+    TestClient& a = Joined(701);
+    EXPECT_EQ(Ask(a, kSignUp, 702), kInvalid);  // for another user
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    EXPECT_EQ(Ask(a, kSignUp), kExists);
+    EXPECT_EQ(Silver(701), kStartSilver - kFee);  // charged once
+
+    TestClient& poor = Joined(703);
+    ASSERT_TRUE(m_server->Accounts().AddSilver(703, -(kStartSilver - kFee + 1), nullptr));
+    EXPECT_EQ(Ask(poor, kSignUp), kNotEnough);
+    EXPECT_EQ(Silver(703), kFee - 1);
+    EXPECT_EQ(EnterCode(poor), kNoSignUp);
+
+    ASSERT_TRUE(PumpUntil([&] { return a.Count(kNtfSignUpFailed) == 2 && poor.Find(kNtfSignUpFailed); }, 2000));
+    EXPECT_EQ(ReasonOf(*poor.Find(kNtfSignUpFailed)), "银两不足，报名需要100两。");
+    EXPECT_FALSE(ReasonOf(*stranger.Find(kNtfSignUpFailed)).empty());
+}
+
+TEST_F(MatchRoomTest, WithoutAMatchRoomTheRequestsAreRefused) {
+    StartServer(Options());
+    TestClient& c = NewClient();
+    ASSERT_TRUE(c.Connect(m_server->Port()));
+    c.userId = 801;
+    EXPECT_EQ(EnterCode(c), kNotExist);
+}
+
+TEST_F(MatchRoomTest, TooFewPlayersCallItOffAndRefundTheFees) {
+    srv::ServerOptions o = MatchOptions();
+    o.matchMinPlayers = 2;
+    StartServer(o);
+    TestClient& a = Joined(901);
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfCancel) != nullptr; }, 5000));
+    EXPECT_EQ(Silver(901), kStartSilver);
+    EXPECT_EQ(EnterCode(a), kNoSignUp);  // the next run is open
+}
+
+TEST_F(MatchRoomTest, ARestartMidMatchKeepsSignUpsFeesAndEliminations) {
+    srv::ServerOptions o = MatchOptions();
+    o.matchPauseMs = 2000;  // room to stop the server between the stages
+    StartServer(o);
+    TestClient& a = Joined(1001);
+    TestClient& b = Joined(1002);
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    EXPECT_EQ(Ask(b, kSignUp), kOk);
+    int stage = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Rows(nullptr, &stage);
+            return stage == 2;
+        },
+        60000));
+    for (auto& c : m_clients) c->Close();
+    m_server->Stop();
+    const auto before = Rows();
+    ASSERT_EQ(before.size(), 8u);
+    int out = 0;
+    for (const auto& [user, r] : before) out += r.state != 0;
+    EXPECT_EQ(out, 4);
+
+    StartServer(o);
+    EXPECT_EQ(Silver(1001), kStartSilver - kFee);  // a fee, charged once, survives
+    for (uint32_t user : {1001u, 1002u}) {
+        TestClient& c = NewClient();
+        ASSERT_TRUE(c.Connect(m_server->Port()));
+        c.userId = user;
+        EXPECT_EQ(EnterCode(c), before.at(user).state == 0 ? kEntered : kWashout) << user;
+    }
+    int phase = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Rows(&phase);
+            return phase == 2;
+        },
+        60000));
+    const auto after = Rows();
+    ExpectFinalPlaces(after);
+    for (const auto& [user, r] : before)
+        if (r.state != 0) {
+            EXPECT_EQ(after.at(user).rank, r.rank) << user;
+            EXPECT_EQ(after.at(user).outStage, 1) << user;
+        }
+    for (uint32_t user : {1001u, 1002u}) EXPECT_EQ(Silver(user), kStartSilver - kFee + after.at(user).award);
+}
+
+}  // namespace
