@@ -182,7 +182,9 @@ void MatchDisplay::Place(const EntityRect& r) {
     if (m_tablesLeftText && m_waitAnim)
         place(m_tablesLeftText, m_waitAnim->GetX(), m_waitAnim->GetTop() - 5 - m_tablesLeftText->GetHeight() / 2);
     if (m_result) m_result->Place(r);
-    place(m_countdownText, cx, r.top + h / 2);
+    // Above the waiting picture: the sign-up boards show in it while the countdown runs.
+    if (m_countdownText && m_waitAnim)
+        place(m_countdownText, cx, m_waitAnim->GetTop() - 10 - m_countdownText->GetHeight() / 2);
     place(m_roundText, cx, r.top + h / 2);
     if (m_giveUp) place(m_giveUp, r.left + m_giveUp->GetWidth() / 2, r.top + h - m_giveUp->GetHeight() / 2);
     place(m_signUp, cx, r.top + 2 * h / 3);

@@ -31,6 +31,20 @@ std::string Num(int value) {
     return text;
 }
 
+// The width a run of GBK text takes in a font of this height (as the surface's centring counts).
+int RunWidth(const std::string& text, int height) {
+    int width = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x81) {
+            width += height;
+            ++i;
+        } else {
+            width += (height + 1) / 2;
+        }
+    }
+    return width;
+}
+
 }  // namespace
 
 bool ReadMatchCard(const uint8_t* r, size_t length, MatchCardValues* out) {
@@ -126,7 +140,7 @@ void PlayerCard::DrawMatch(const MatchCardValues& c) {
     for (const auto& run : runs) {
         s->SetTextColour(run.colour, 1.0);
         s->DrawTextAt(x, 220, run.text.c_str());
-        x += std::max(0, s->MeasureText(run.text.c_str(), 0));
+        x += RunWidth(run.text, 12);
         m_matchLine += run.text;
     }
     s->Refresh();

@@ -83,12 +83,12 @@ SystemBarParts MakeBar(CGameMainView*) {
     return {bar, bar};
 }
 
+// The main view loads its packs from the program folder's skins\ as the client does.
 void LoadSkin(ResourceModule* res, const std::string& skin) {
     std::error_code ec;
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
+    ::setenv("KWZP_HOME", std::filesystem::path(skin).parent_path().string().c_str(), 1);
     res->AddDirectory(skin.c_str());
-    for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
-        if (e.path().extension() == ".ovr") res->LoadPackFile(e.path().c_str());
 }
 
 void Put(std::vector<uint8_t>& r, size_t at, int32_t v) { plat::StoreLe32(r.data() + at, static_cast<uint32_t>(v)); }
