@@ -115,8 +115,8 @@ void CMatchList::Clear() {
 void CMatchList::AppendRow(CMatchListBlock* row) {
     if (!row) return;
     m_rows.push_back(row);
+    // As wide as the text area: the next row wraps onto a line of its own.
     AppendObject(row);
-    AppendText("\n");
 }
 
 void CMatchList::BuildMenu() {

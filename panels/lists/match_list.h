@@ -78,7 +78,7 @@ public:
     virtual void ResetFormat();
     virtual void SelectBlock(CMatchListBlock* row);
     virtual void ShowMenu(int show);
-    // A row on its own line.
+    // A row on its own line (rows are as wide as the text area).
     void AppendRow(CMatchListBlock* row);
 
     CMatchListBlock* GetSelected() const { return m_selected; }

@@ -258,7 +258,7 @@ void CMatchListBar::RebuildList() {
         Show(m_pDivision, false);
         Show(m_pRestDigits, false);
     }
-    const int width = static_cast<int>(m_pList->GetContentWidth());
+    const int width = m_pList->GetTextWidth();
     for (int i = 0; i < count; ++i) {
         auto* block = new CMatchListBlock;
         m_pList->AddChild(block);
