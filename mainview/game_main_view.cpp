@@ -25,6 +25,7 @@ void CGameMainView::OnCreate() {
     CreateFrame();
     DrawBackground();
     CreateChildren();
+    CreateMatchDisplay();
 }
 
 int CGameMainView::WorkAreaWidth() {
@@ -99,6 +100,7 @@ void CGameMainView::PlaceFloatingWidgets(const EntityRect& r) {
         m_pAutoPlayAnim->MoveTo(cx, r.top + h / 2 - GetAutoPlayLift());
         m_pAutoPlayAnim->Refresh();
     }
+    PlaceMatchWidgets(r);
 }
 
 EntityRect CGameMainView::GetMainGameRect() { return m_pMainGame ? m_pMainGame->GetLayoutRect() : m_boardArea; }
@@ -123,6 +125,7 @@ std::string CGameMainView::LoadCharacterPicture(int characterId, int sizeKind) {
 }
 
 uint32_t CGameMainView::HandleEvent(const ObjectEvent* ev) {
+    if (HandleMatchEvent(ev)) return 1;
     if (HandleCardEvent(ev)) return 1;
     switch (ev->code) {
     case UIE_VIEW_MATCH_BEGIN_DONE:

@@ -21,6 +21,8 @@ class CSystemMessageBox;
 class CForceExitReasonBox;
 class DeferredMessageQueue;
 class PlayerCard;
+class MatchDisplay;
+class MatchHost;
 
 // Engine settings the frame writes for the side panel.
 constexpr int32_t CFG_PANEL_TITLE_HEIGHT = 50007;
@@ -39,7 +41,7 @@ class CGameMainView : public LayoutObject, public MainViewServices, public SideP
 public:
     // host: the window and the application (not owned; outlives the view).
     explicit CGameMainView(MainViewHost* host);
-    ~CGameMainView() override = default;
+    ~CGameMainView() override;
 
     void OnCreate() override;
     uint32_t HandleEvent(const ObjectEvent* ev) override;
@@ -238,4 +240,36 @@ public:
 
 private:
     std::shared_ptr<PlayerCard> m_card;
+
+    // ---- match display (mainview/match_main_view.cpp) ----
+public:
+    // The match data the display reads; without one the running application's is used.
+    void SetMatchHost(MatchHost* host) { m_matchHost = host; }
+    void CreateMatchDisplay();
+    MatchDisplay* GetMatchDisplay() const { return m_match; }
+    PictureEntity* GetCentreAnimation() const { return m_pCentreAnim; }
+    // The match events; false for any other event (and in table mode but for the queued records).
+    bool HandleMatchEvent(const ObjectEvent* ev);
+    void OnMatchInfoUpdated() override;
+    void ShowMatchBoard(MatchBoard board) override;
+    void ShowSignUpSucceeded() override;
+    void ShowWithdrawn() override;
+    void ShowEliminationRound() override;
+    void ShowMatchBegin(const uint8_t* payload, uint32_t length) override;
+    void ShowTablesLeft(const uint8_t* payload, uint32_t length) override;
+    void PostMatchEnd(const uint8_t* payload, uint32_t length) override;
+    void PostMatchResult(const uint8_t* payload, uint32_t length) override;
+    void ShowSystemBoard(const std::string& text, uint32_t colour, int size) override;
+    void RefreshPlayerPanels(const uint8_t* payload, uint32_t length) override;
+    void HideMatchWaitPanel();
+    void RequestCardUpdate();
+    void PlaceMatchWidgets(const EntityRect& board);
+    // The hover on a player in match mode: his match card, drawn where the card is.
+    void ShowMatchPlayerCard(int userId);
+
+private:
+    MatchHost* m_matchHost = nullptr;
+    // Owned; raw so that the view's users need not see the types (freed by the destructor).
+    MatchHost* m_ownMatchHost = nullptr;
+    MatchDisplay* m_match = nullptr;
 };

@@ -99,6 +99,7 @@ CardCentre PlaceCardBeside(const EntityRect& board, int w, int h, int m, int x, 
 
 bool PlayerCard::Create() {
     if (m_pCard) return true;
+    if (m_host && m_host->IsMatchMode()) return CreateMatchCard();
     PictureInfo pic;
     m_view->GetPictureInfo(&pic, kCardPicture, 0);
     if (!pic.image || pic.width <= 0 || pic.height <= 0) return false;

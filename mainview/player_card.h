@@ -4,6 +4,7 @@
 // recharge button and, on the user's own card while his score is negative, the clear-zero button.
 // UI thread only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,18 @@ struct CardCentre {
 // board's bottom and below its top and margin right of its left edge.
 CardCentre PlaceCardBeside(const EntityRect& board, int cardWidth, int cardHeight, int margin, int x, int y);
 
+// The match card's record (160 bytes): from the server, or built from a match player record.
+constexpr size_t kMatchCardBytes = 160;
+struct MatchCardValues {
+    int userId = 0, character = 0;
+    std::string name;
+    int level = 0, levelScore = 0, nextTarget = 0;
+    int won = 0, lost = 0, drawn = 0;
+    int matchWon = 0, matchLost = 0, matchDrawn = 0;
+};
+// False for a record shorter than the card reads.
+bool ReadMatchCard(const uint8_t* record, size_t length, MatchCardValues* out);
+
 class PlayerCard {
 public:
     PlayerCard(CGameMainView* view, MainViewHost* host) : m_view(view), m_host(host) {}
@@ -48,6 +61,16 @@ public:
     void Close();
     // Asks the hall again for the shown card's user.
     void Refresh();
+    // ---- match mode ----
+    // Draws the match card (the card made on first use with the match card's bindings).
+    void DrawMatch(const MatchCardValues& card);
+    // The server's card record: drawn, then docked beside the side panel and pinned.
+    void ShowMatchRecord(const uint8_t* record, size_t length);
+    // The card of a user without a match record: ids reset, card hidden.
+    void ForgetMatchUser();
+    void ShowDocked(int pin);
+    // The last match card's "本场" runs, for tests.
+    const std::string& GetMatchLine() const { return m_matchLine; }
 
     bool IsShowing(int userId);
     bool IsPinned() const { return m_bPinned != 0; }
@@ -59,6 +82,7 @@ public:
 
 private:
     bool Create();
+    bool CreateMatchCard();
     void UpdateClearZero(bool show);
 
     CGameMainView* m_view;
@@ -71,4 +95,6 @@ private:
     int m_nUserId = -1;
     int m_nClothesId = -1;
     int m_bPinned = 0;
+    bool m_matchCard = false;
+    std::string m_matchLine;
 };

@@ -1,15 +1,25 @@
-// The system bar's upper panels: the user list (table mode) and the advert bar, with the hosts
-// that connect them to the application. The match list is not built: match mode shows none.
+// The system bar's upper panels: the user list (table mode) or the match list (match mode), and
+// the advert bar, with the hosts that connect them to the application.
 #include "app/core/game_app.h"
 #include "panels/advert/advert_bar.h"
 #include "panels/advert/app_advert_bar_host.h"
 #include "panels/lists/app_user_list_host.h"
+#include "panels/lists/match_list_app_host.h"
+#include "panels/lists/match_list_bar.h"
 #include "panels/lists/user_list_bar.h"
 #include "panels/sidebar/game_system_bar.h"
 
 void CGameSystemBar::CreateListPanels() {
     CGameApp* app = GetGameApp();
-    if (!app || app->IsMatchMode()) return;
+    if (!app) return;
+    if (app->IsMatchMode()) {
+        auto host = std::make_shared<AppMatchListHost>(app);
+        auto* list = new CMatchListBar(host.get());
+        m_matchListHost = host;
+        AddChild(list);  // named "MatchListBar" on creation
+        list->SetZ(GetZ() + 0.01);
+        return;
+    }
     auto host = std::make_shared<AppUserListHost>(app);
     auto* list = new CMahjongUserListBar(host.get());
     m_userListHost = host;

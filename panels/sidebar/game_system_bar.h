@@ -13,6 +13,7 @@
 #include "engine/core/layout_object.h"
 
 class AdvertBarHost;
+class MatchListHost;
 class CChatBox;
 class CChatView;
 class CInputBar;
@@ -142,6 +143,7 @@ protected:
     void StartAdvertPage();
     std::shared_ptr<UserListHost> m_userListHost;
     std::shared_ptr<AdvertBarHost> m_advertHost;
+    std::shared_ptr<MatchListHost> m_matchListHost;
 
     SystemBarHost* m_host;
     uint32_t m_lastChatTime = 0;

@@ -289,7 +289,8 @@ const Entry kPictures[] = {
     {"bit_SystemBar", K::Plate, 250, 40, 3, P::Chat, "", kToneGreen},
     {"SystemUserListBar", K::Glyph, 250, 24, 1, P::Chat, "玩家列表", kToneGold},
     {"UserListBlock", K::Plate, 250, 22, 3, P::Chat, "", kToneRows},
-    {"SystemMatchListBar", K::Glyph, 250, 24, 1, P::Chat, "比赛排名", kToneGold},
+    // The match list bar holds the title, status line, figure, rank and the 168-pixel list.
+    {"SystemMatchListBar", K::Plate, 250, 330, 1, P::Chat, "", kToneDark},
     {"SystemInputBar", K::Plate, 250, 60, 1, P::Chat, "", kToneGreen},
     {"SystemOperateBar", K::Plate, 250, 28, 1, P::Chat, "", kToneGreen},
     {"SystemChatBox1", K::Plate, 250, 8, 1, P::Chat, "", kToneGreen},

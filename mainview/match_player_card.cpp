@@ -1,0 +1,181 @@
+// The player card in match mode: the match record (level, 段位分, results overall and in this
+// match), docked beside the side panel when the server sends it.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/surface_entity.h"
+#include "engine/graphics/image_descriptor.h"
+#include "engine/widgets/widget_support.h"
+#include "mainview/game_main_view.h"
+#include "mainview/main_view_host.h"
+#include "mainview/player_card.h"
+#include "mainview/ui_events.h"
+#include "panels/controls/skin_button.h"
+#include "panels/lists/user_list_host.h"
+#include "platform/bytes.h"
+
+namespace {
+
+constexpr const char* kCardPicture = "bit_playerdetail";
+constexpr const char* kFace = "宋体";
+constexpr uint32_t kNameColour = 3725542;
+constexpr uint32_t kBodyColour = 13495505;
+constexpr double kCardDepth = 70000.0;
+
+int32_t Word(const uint8_t* r, size_t at) { return static_cast<int32_t>(plat::LoadLe32(r + at)); }
+
+std::string Num(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return text;
+}
+
+// The width a run of GBK text takes in a font of this height (as the surface's centring counts).
+int RunWidth(const std::string& text, int height) {
+    int width = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x81) {
+            width += height;
+            ++i;
+        } else {
+            width += (height + 1) / 2;
+        }
+    }
+    return width;
+}
+
+}  // namespace
+
+bool ReadMatchCard(const uint8_t* r, size_t length, MatchCardValues* out) {
+    if (!r || length < 128) return false;
+    out->userId = Word(r, 0);
+    out->character = Word(r, 16);
+    out->name.assign(reinterpret_cast<const char*>(r + 20), strnlen(reinterpret_cast<const char*>(r + 20), 32));
+    out->level = Word(r, 68);
+    out->levelScore = Word(r, 72);
+    out->nextTarget = Word(r, 76);
+    out->won = Word(r, 80);
+    out->lost = Word(r, 84);
+    out->drawn = Word(r, 88);
+    out->matchWon = Word(r, 116);
+    out->matchLost = Word(r, 120);
+    out->matchDrawn = Word(r, 124);
+    return true;
+}
+
+bool PlayerCard::CreateMatchCard() {
+    PictureInfo pic;
+    m_view->GetPictureInfo(&pic, kCardPicture, 0);
+    if (!pic.image || pic.width <= 0 || pic.height <= 0) return false;
+    m_pCard = m_view->CreateSurface(pic.width, pic.height, SURFACE_KEY_COLOUR);
+    if (!m_pCard) return false;
+    m_matchCard = true;
+    m_pCard->SetTopMost();
+    m_pCard->SetZ(kCardDepth);
+    m_pCard->SetDraggable(true);
+    const uint32_t viewId = m_view->GetId();
+    m_pCard->BindEvent(EVT_MOUSE_ENTER, viewId, UIE_VIEW_CARD_ENTER, 0, 0);
+    m_pCard->BindEvent(EVT_MOUSE_LEAVE, viewId, UIE_VIEW_CARD_LEAVE, 0, 0);
+    m_pCard->BindEvent(EVT_RBUTTON_DOWN, viewId, UIE_VIEW_CARD_CLOSE, 0, 0);
+    auto button = [&](const char* picture, uint32_t code, const char* caption) -> VisualObject* {
+        VisualObject* b = CreateSkinButton(m_view, picture, ObjectEvent{viewId, code, 0, 0}, caption, 48, 22);
+        if (!b) return nullptr;
+        b->SetZ(kCardDepth + 0.1);
+        m_pCard->AttachComponent(b, FOLLOW_INNER);
+        return b;
+    };
+    m_pClose = button("btn_redcrossEx", UIE_VIEW_CARD_CLOSE, "×");
+    m_pClothes = button("btn_buycharacter", UIE_VIEW_BUY_CHARACTER, "换装");
+    if (m_pClose) m_pClose->MoveTo(m_pCard->GetRight() - m_pClose->GetWidth() / 2 - 10, m_pCard->GetTop() + 19);
+    if (m_pClothes) m_pClothes->MoveTo(m_pCard->GetLeft() + 75, m_pCard->GetTop() + 290);
+    m_pCard->Deactivate();
+    return true;
+}
+
+void PlayerCard::DrawMatch(const MatchCardValues& c) {
+    m_nUserId = c.userId;
+    m_nClothesId = c.character;
+    if (!Create()) return;
+    SurfaceEntity* s = m_pCard;
+    s->Clear();
+    PictureInfo back;
+    m_view->GetPictureInfo(&back, kCardPicture, 0);
+    if (back.image) s->DrawPicture(&back, 0, 0, back.width, back.height, 0.0, 1.0);
+    const std::string figure = m_view->LoadCharacterPicture(c.character, 3);
+    if (!figure.empty()) {
+        PictureInfo pic;
+        m_view->GetPictureInfo(&pic, figure.c_str(), 0);
+        if (pic.image) s->DrawPicture(&pic, 10, 10, std::min(pic.width, 135), std::min(pic.height, 270), 0.0, 1.0);
+    }
+    s->SetTextColour(kNameColour, 1.0);
+    s->SetFont(14, 700, kFace);
+    s->DrawTextCentred(190, 45, PlainMarkupText(c.name).c_str());
+    PictureInfo level;
+    m_view->GetPictureInfo(&level, "bit_Duan", std::max(0, c.level));
+    if (level.image) s->DrawPicture(&level, 205, 65, level.width, level.height, 0.0, 1.0);
+    s->SetFont(12, 400, kFace);
+    s->SetTextColour(kBodyColour, 1.0);
+    const struct {
+        int y;
+        const char* label;
+        std::string value;
+    } rows[] = {
+        {70, "段位", ""},          {100, "段位分", Num(c.levelScore) + "/" + Num(c.nextTarget)},
+        {130, "赢", Num(c.won)},   {150, "输", Num(c.lost)},
+        {170, "和", Num(c.drawn)}, {190, "胜率", FormatWinRate(c.won, c.lost, c.drawn)},
+        {220, "本场", ""},
+    };
+    for (const auto& row : rows) {
+        s->DrawTextAt(155, row.y, row.label);
+        if (!row.value.empty()) s->DrawTextAt(205, row.y, row.value.c_str());
+    }
+    // This match's results in their three colours.
+    const struct {
+        uint32_t colour;
+        std::string text;
+    } runs[] = {{255, Num(c.matchWon) + "胜"}, {65280, Num(c.matchLost) + "负"}, {1892862, Num(c.matchDrawn) + "平"}};
+    int x = 205;
+    m_matchLine.clear();
+    for (const auto& run : runs) {
+        s->SetTextColour(run.colour, 1.0);
+        s->DrawTextAt(x, 220, run.text.c_str());
+        x += RunWidth(run.text, 12);
+        m_matchLine += run.text;
+    }
+    s->Refresh();
+}
+
+void PlayerCard::ShowMatchRecord(const uint8_t* record, size_t length) {
+    MatchCardValues card;
+    if (!ReadMatchCard(record, length, &card)) return;
+    DrawMatch(card);
+    ShowDocked(1);
+}
+
+void PlayerCard::ForgetMatchUser() {
+    m_nUserId = -1;
+    m_nClothesId = -1;
+    if (!m_pCard) return;
+    m_pCard->Deactivate();
+    m_pCard->Refresh();
+}
+
+void PlayerCard::ShowDocked(int pin) {
+    if (!m_pCard) return;
+    m_bPinned = pin;
+    const EntityRect r = m_view->GetMainGameRect();
+    const double w = m_pCard->GetWidth(), h = m_pCard->GetHeight();
+    const double bottom = r.bottom;
+    double y = r.top + (r.bottom - r.top) / 3;
+    if (SceneEntity* list = m_view->FindObjectByName("UserListBar")) {
+        y = static_cast<int>(list->GetTop() + h / 2);
+        if (bottom - h / 2 < y) y = bottom - h / 2;
+    }
+    m_view->CancelObjectActions(m_pCard->GetId());
+    m_pCard->SetZ(kCardDepth);
+    m_pCard->Activate();
+    m_pCard->SetAlpha(1.0);
+    m_pCard->MoveTo(static_cast<int>(r.right - w / 2), y);
+    m_pCard->Refresh();
+}

@@ -1,0 +1,260 @@
+// The match display: the countdown text and its ticks, the sign-up board and its fee line, the
+// 5-second button lock, the state boards that close the window after 15 s, the knock-out round,
+// the tables-left line, the begin sequence and its cut by a match end, all through the
+// application's notifications and enter-match reply with records built here.
+#include <gtest/gtest.h>
+
+#include "match_fixture.h"
+
+namespace {
+
+TEST(MatchTexts, CountdownLineShowsOnlyTheUnitsThatMatter) {
+    const struct {
+        int seconds;
+        const char* text;
+    } cases[] = {
+        {90060, "比赛倒计时:1天1小时1分0秒"},  // one day, hour, minute and second, less the first tick
+        {3604, "比赛倒计时:1小时0分4秒"},     {58, "比赛倒计时:58秒"}, {86399, "比赛倒计时:23小时59分59秒"},
+        {86405, "比赛倒计时:1天0小时0分5秒"}, {0, "比赛倒计时:0秒"},   {-7, "比赛倒计时:0秒"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MatchCountdownText(c.seconds), c.text) << c.seconds;
+}
+
+TEST(MatchTexts, FeeAndTablesLeftLines) {
+    EXPECT_EQ(MatchFeeLine(1, 20), "报名费20两\r\n");
+    EXPECT_EQ(MatchFeeLine(2, 20), "报名费20通宝\r\n");
+    EXPECT_EQ(MatchFeeLine(3, 20), "");
+    EXPECT_EQ(MatchTablesLeftLine(3, 0), "还有3桌游戏中");
+    EXPECT_EQ(MatchTablesLeftLine(3, 8), " 还有3桌游戏中，前8名晋级");
+    EXPECT_EQ(MatchTablesLeftLine(0, 8), "");
+}
+
+class MatchDisplayTest : public MatchViewTest {};
+
+TEST_F(MatchDisplayTest, TableModeBuildsNothingAndItsBoardsCloseNothing) {
+    host.matchMode = false;
+    MakeView();
+    EXPECT_EQ(Display(), nullptr);
+    view->ShowMatchBoard(MatchBoard::Washout);
+    Notify(211201, MatchRecord(16, {}));
+    Run(16000);
+    EXPECT_EQ(Count("close"), 0);
+}
+
+TEST_F(MatchDisplayTest, CountdownTicksOncePerSecondAndStopsAtZero) {
+    MakeView();
+    EnterMatch(100, 5);
+    // The first tick runs at once and shows the value less one.
+    EXPECT_EQ(Display()->GetCountdownLine(), "比赛倒计时:4秒");
+    EXPECT_TRUE(Shown(Display()->GetCountdownText()));
+    Run(1500);
+    EXPECT_EQ(Display()->GetCountdownLine(), "比赛倒计时:3秒");
+    Run(10000);
+    EXPECT_EQ(Display()->GetCountdownLine(), "比赛倒计时:0秒");
+    // One tick at the start and four repeats: the start is at 0 and nothing counts below it.
+    EXPECT_EQ(match.ticks, 5);
+    EXPECT_EQ(match.GetSecondsToStart(), 0);
+}
+
+TEST_F(MatchDisplayTest, ZeroSecondsShowsTheZeroFormWithoutTicking) {
+    MakeView();
+    EnterMatch(100, 0);
+    EXPECT_EQ(Display()->GetCountdownLine(), "比赛倒计时:0时0分0秒");
+    Run(3000);
+    EXPECT_EQ(match.ticks, 0);
+}
+
+TEST_F(MatchDisplayTest, OneSecondLeftTicksOnceAndStartsNoEndlessRepeat) {
+    MakeView();
+    EnterMatch(100, 1);
+    EXPECT_EQ(Display()->GetCountdownLine(), "比赛倒计时:0秒");
+    EXPECT_EQ(Display()->GetCountdownAction(), 0u);
+    Run(3000);
+    EXPECT_EQ(match.ticks, 1);
+}
+
+TEST_F(MatchDisplayTest, GiveUpButtonGoesAtSixtySecondsAndStays) {
+    MakeView();
+    EnterMatch(100, 62);
+    EXPECT_TRUE(Shown(Display()->GetGiveUpButton()));  // 61 after the first tick
+    Run(1050);
+    EXPECT_EQ(match.GetSecondsToStart(), 60);
+    EXPECT_FALSE(Shown(Display()->GetGiveUpButton()));
+    Run(3000);
+    EXPECT_FALSE(Shown(Display()->GetGiveUpButton()));
+}
+
+TEST_F(MatchDisplayTest, ANewEnterMatchReplyRestartsTheCountdownInsteadOfAddingASecond) {
+    MakeView();
+    EnterMatch(100, 100);
+    Notify(211203, MatchRecord(16, {}));  // signed up: the application asks again
+    EXPECT_EQ(Count("entermatch"), 1);
+    EXPECT_EQ(Display()->GetSystemBoardText(), "恭喜您，报名成功！");
+    EnterMatch(100, 50);
+    const int before = match.ticks;
+    Run(3050);
+    // One countdown: three ticks in three seconds.
+    EXPECT_EQ(match.ticks - before, 3);
+    EXPECT_EQ(Display()->GetCountdownLine(), "比赛倒计时:46秒");
+}
+
+TEST_F(MatchDisplayTest, SignUpBoardShowsTheFeeLineOfItsKind) {
+    const struct {
+        int kind, amount;
+        const char* line;
+        bool shown;
+    } cases[] = {{1, 20, "报名费20两\r\n", true}, {2, 20, "报名费20通宝\r\n", true}, {1, 0, "", false}};
+    MakeView();
+    for (const auto& c : cases) {
+        auto* block = reinterpret_cast<uint8_t*>(&app.Match());
+        std::memcpy(block + 1232, &c.kind, 4);
+        std::memcpy(block + 1236, &c.amount, 4);
+        Display()->GetFeeText()->Deactivate();
+        view->ShowMatchBoard(MatchBoard::NoSignUp);
+        EXPECT_EQ(Display()->GetWaitPicture(), "animation_NoSignUp");
+        EXPECT_TRUE(Shown(Display()->GetSignUpButton()));
+        EXPECT_EQ(Shown(Display()->GetFeeText()), c.shown) << c.kind << " " << c.amount;
+        if (c.shown) {
+            EXPECT_EQ(Display()->GetFeeLine(), c.line);
+        }
+    }
+    // The sign-up boards never close the window.
+    Run(16000);
+    EXPECT_EQ(Count("close"), 0);
+}
+
+TEST_F(MatchDisplayTest, SignUpIsLockedForFiveSeconds) {
+    MakeView();
+    view->ShowMatchBoard(MatchBoard::NoSignUp);
+    Send(UIE_VIEW_MATCH_SIGNUP);
+    Send(UIE_VIEW_MATCH_SIGNUP);
+    EXPECT_EQ(Count("signup"), 1);
+    EXPECT_EQ(Display()->GetSignUpButton()->GetFrame(), 3);  // disabled look
+    Run(4900);
+    Send(UIE_VIEW_MATCH_SIGNUP);
+    EXPECT_EQ(Count("signup"), 1);
+    Run(200);
+    EXPECT_TRUE(Display()->GetSignUpButton()->IsInputEnabled());
+    Send(UIE_VIEW_MATCH_SIGNUP);
+    EXPECT_EQ(Count("signup"), 2);
+}
+
+TEST_F(MatchDisplayTest, StateBoardsShowTheirPictureAndCloseTheWindowAfterFifteenSeconds) {
+    const struct {
+        MatchBoard board;
+        const char* picture;
+    } cases[] = {
+        {MatchBoard::Washout, "bit_Washout"},
+        {MatchBoard::End, "bit_MatchEnd"},
+        {MatchBoard::Late, "bit_MatchLate"},
+        {MatchBoard::Started, "bit_MatchStarted"},
+        {MatchBoard::WaitSignUpCheck, "bit_WaitSignUpCheck"},
+        {MatchBoard::SystemRejected, "bit_SystemRejected"},
+    };
+    MakeView();
+    int closes = 0;
+    for (const auto& c : cases) {
+        view->ShowMatchBoard(c.board);
+        EXPECT_EQ(Display()->GetWaitPicture(), c.picture);
+        EXPECT_TRUE(Shown(Display()->GetWaitAnimation()));
+        Run(14900);
+        EXPECT_EQ(Count("close"), closes) << c.picture;
+        Run(200);
+        EXPECT_EQ(Count("close"), ++closes) << c.picture;
+    }
+}
+
+TEST_F(MatchDisplayTest, CancelStopsTheCountdownWashoutLeavesItRunning) {
+    MakeView();
+    EnterMatch(100, 600);
+    view->ShowMatchBoard(MatchBoard::Washout);
+    Run(2050);
+    EXPECT_EQ(Display()->GetCountdownLine(), "比赛倒计时:9分57秒");
+    Notify(211201, MatchRecord(16, {}));  // the server cancels the match
+    EXPECT_EQ(Display()->GetWaitPicture(), "bit_SystemCancel");
+    const int ticks = match.ticks;
+    Run(5000);
+    EXPECT_EQ(match.ticks, ticks);
+    EXPECT_FALSE(Shown(Display()->GetCountdownText()));
+    // Both boards' closes stay armed: the first fires 15 s after the washout board.
+    EXPECT_EQ(Count("close"), 0);
+    Run(8000);
+    EXPECT_EQ(Count("close"), 1);
+    Run(3000);
+    EXPECT_EQ(Count("close"), 2);
+}
+
+TEST_F(MatchDisplayTest, KnockOutRoundShowsItsLineAndReportsAfterFifteenSeconds) {
+    MakeView();
+    EnterMatch(500, 0);
+    // The arrangement: header with the round number at byte 224, then one player.
+    auto table =
+        MatchRecord(244 + 288, {{0, 300}, {4, 9}, {8, 3}, {12, 1}, {224, 3}, {244, 1001}}, {{244 + 20, "自己"}});
+    Notify(211150, table);
+    EXPECT_EQ(Display()->GetRoundLine(), "定局淘汰第3轮");
+    EXPECT_TRUE(Shown(Display()->GetRoundText()));
+    Run(2100);
+    EXPECT_FALSE(Shown(Display()->GetRoundText()));
+    Run(13000);
+    EXPECT_EQ(Count("rounddone"), 1);
+}
+
+TEST_F(MatchDisplayTest, TablesLeftRecordsAndShortOnes) {
+    MakeView();
+    EnterMatch(500, 0);
+    Notify(211220, MatchRecord(40, {{20, 3}, {24, 8}}));
+    EXPECT_EQ(Display()->GetTablesLeftLine(), " 还有3桌游戏中，前8名晋级");
+    Notify(211220, MatchRecord(40, {{20, 3}, {24, 0}}, {{28, "等待"}}));
+    EXPECT_EQ(Display()->GetTablesLeftLine(), "还有3桌游戏中");
+    EXPECT_EQ(app.barLines.back(), " <z=lm系统通知><c=255> 等待");
+    Notify(211220, MatchRecord(48, {{16, 1}, {20, 0}}, {{28, "animation_WaitFinal"}}));
+    EXPECT_EQ(Display()->GetWaitPicture(), "animation_WaitFinal");
+    EXPECT_EQ(Display()->GetTablesLeftLine(), "还有3桌游戏中");  // no tables: unchanged
+    // Short, and a text without its zero: refused or cut at the record's end.
+    Notify(211220, MatchRecord(20, {{16, 1}}));
+    auto open = MatchRecord(32, {{20, 2}});
+    std::memset(open.data() + 28, 'A', 4);
+    Notify(211220, open);
+    EXPECT_EQ(Display()->GetTablesLeftLine(), "还有2桌游戏中");
+}
+
+TEST_F(MatchDisplayTest, MatchBeginAcknowledgesAfterItsAnimationUnlessTheMatchEnds) {
+    MakeView();
+    EnterMatch(100, 30);
+    Notify(211199, MatchRecord(16, {}));
+    EXPECT_FALSE(Shown(Display()->GetCountdownText()));
+    EXPECT_FALSE(Shown(Display()->GetWaitAnimation()));
+    Run(3000);
+    EXPECT_EQ(Count("begindone"), 1);
+    EXPECT_TRUE(Shown(Display()->GetWaitAnimation()));
+
+    host.log.clear();
+    app.SetMatchStateWord(100);
+    Notify(211199, MatchRecord(16, {}));
+    Notify(211190, MatchRecord(40, {}));
+    Run(3000);
+    EXPECT_EQ(Count("begindone"), 0);
+    EXPECT_FALSE(Shown(Display()->GetWaitAnimation()));
+}
+
+TEST_F(MatchDisplayTest, SignUpAndWithdrawFailuresShowTheSystemBoard) {
+    MakeView();
+    Notify(211205, MatchRecord(24, {}));
+    EXPECT_EQ(Display()->GetSystemBoardText(), "报名失败,请重试!");
+    EXPECT_TRUE(Shown(Display()->GetSystemBoard()));
+    Notify(211206, MatchRecord(40, {}, {{16, "比赛已开始"}}));
+    EXPECT_EQ(Display()->GetSystemBoardText(), "比赛已开始");
+    Notify(211204, MatchRecord(16, {}));
+    EXPECT_EQ(Display()->GetSystemBoardText(), "您已退赛！");
+    EXPECT_EQ(Count("entermatch"), 1);
+}
+
+TEST_F(MatchDisplayTest, WelcomeLineNamesTheScoreStillNeeded) {
+    MakeView();
+    EnterMatch(100, 30, 12, 300);
+    ASSERT_FALSE(app.barLines.empty());
+    EXPECT_NE(app.barLines.back().find("<c=16711680>180段位分"), std::string::npos) << app.barLines.back();
+    EXPECT_NE(app.barLines.back().find("<z=bit_Duan,4>"), std::string::npos);
+}
+
+}  // namespace

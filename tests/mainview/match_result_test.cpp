@@ -1,0 +1,168 @@
+// The match result dialog and the match end before it, reached through notifications 211190 and
+// 211191: the award lines for the result cases, the page buttons and their addresses, one dialog
+// at a time, the values written back into the visit, and records too short to be a result. Also
+// the player card in match mode (211241 and the hover).
+#include <gtest/gtest.h>
+
+#include "engine/core/surface_entity.h"
+#include "mainview/match_result_dialog.h"
+#include "mainview/player_card.h"
+#include "match_fixture.h"
+
+namespace {
+
+TEST(MatchResultLines, OnlyTheWinningsThatAreThere) {
+    const struct {
+        int award;
+        const char* text;
+        int silver, tickets, levelScore;
+        const char* lines;
+    } cases[] = {
+        {0, "冠军奖杯", 0, 5, 0, "\r\n  奖券   +5\r\n\r\n"},
+        {12, "冠军奖杯", 300, 0, 25, "\r\n  <c=65535>冠军奖杯\r\n  银两   +300\r\n\r\n  <c=16776960>段位分   +25"},
+        {0, "", -40, 0, -3, "\r\n  银两   +-40\r\n\r\n"},
+        {0, "", 0, 0, 0, "\r\n\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchResultLines(c.award, c.text, c.silver, c.tickets, c.levelScore), c.lines) << c.award;
+}
+
+class MatchResultTest : public MatchViewTest {
+protected:
+    // A result of the own user: rank, state value, 段位分, tickets, silver, award and its text.
+    std::vector<uint8_t> Result(int rank, int levelScore, int tickets, int silver, int award,
+                                const std::string& awardText = "", size_t bytes = 224) {
+        return MatchRecord(bytes,
+                           {{12, 1001},
+                            {16, -2},
+                            {20, rank},
+                            {24, levelScore},
+                            {28, tickets},
+                            {32, silver},
+                            {36, award},
+                            {180, 4},
+                            {184, 20},
+                            {188, 500}},
+                           {{44, awardText}});
+    }
+    MatchResultDialog* Dialog() { return Display()->GetResultDialog(); }
+};
+
+TEST_F(MatchResultTest, EndAnimationThenTheResultDialogInTheirOrder) {
+    MakeView();
+    EnterMatch(500, 0);
+    app.MatchRanking().count = 1;
+    app.MatchRanking().entries[0].userId = 1001;
+    Notify(211190, MatchRecord(40, {}));
+    Notify(211191, Result(3, 0, 5, 0, 0));
+    // The end goes out at once, the result once the end was handled.
+    EXPECT_EQ(Display()->GetQueue()->GetWaitingCount(), 1u);
+    Settle(8);
+    ASSERT_NE(Dialog()->GetDialog(), nullptr);
+    EXPECT_TRUE(Dialog()->GetDialog()->IsActive());
+    EXPECT_TRUE(Dialog()->GetMask()->IsActive());
+    EXPECT_EQ(Dialog()->GetRankText(), "第3名");
+    EXPECT_EQ(Dialog()->GetLines(), "\r\n  奖券   +5\r\n\r\n");
+    EXPECT_EQ(Display()->GetQueue()->GetWaitingCount(), 0u);
+    // The final rank and the state value went into the own ranking entry; the level values into
+    // the own match record.
+    EXPECT_EQ(app.MatchRanking().entries[0].value, 3);
+    EXPECT_EQ(app.MatchRanking().entries[0].unused4[0], -2);
+    const auto* own = reinterpret_cast<const uint8_t*>(app.FindMatchPlayer(1001));
+    int32_t level = 0, score = 0;
+    std::memcpy(&level, own + 96, 4);
+    std::memcpy(&score, own + 100, 4);
+    EXPECT_EQ(level, 4);
+    EXPECT_EQ(score, 20);
+}
+
+TEST_F(MatchResultTest, AwardOpensTheAwardPageWithoutOneTheExchangePage) {
+    MakeView();
+    std::strcpy(app.Match().text, "http://match.example/page?id=7");
+    Notify(211191, Result(1, 25, 0, 300, 12, "冠军奖杯"));
+    Settle(6);
+    ASSERT_NE(Dialog()->GetPageButton(), nullptr);
+    EXPECT_EQ(Dialog()->GetPageButton()->GetCommand().code, UIE_VIEW_AWARD);
+    Send(UIE_VIEW_AWARD);
+    EXPECT_TRUE(Logged("hall http://match.example/page?id=7&act=lj&awardid=12"));
+    // The close button ends the visit.
+    EXPECT_EQ(Dialog()->GetCloseButton()->GetCommand().code, UIE_VIEW_CLOSE_WINDOW);
+    Send(UIE_VIEW_CLOSE_WINDOW);
+    EXPECT_TRUE(Logged("close"));
+}
+
+TEST_F(MatchResultTest, NoAwardOffersTheExchangePage) {
+    MakeView();
+    std::strcpy(app.Match().text, "http://match.example/page?id=7");
+    Notify(211191, Result(9, 0, 0, 0, 0));
+    Settle(6);
+    EXPECT_EQ(Dialog()->GetPageButton()->GetCommand().code, UIE_VIEW_EXCHANGE);
+    Send(UIE_VIEW_EXCHANGE);
+    EXPECT_TRUE(Logged("hall http://match.example/page?id=7&act=dj"));
+}
+
+TEST_F(MatchResultTest, SecondResultKeepsTheDialogButTakesTheNewAward) {
+    MakeView();
+    std::strcpy(app.Match().text, "P");
+    Notify(211191, Result(2, 0, 0, 100, 5, "二等奖"));
+    Settle(6);
+    const std::string lines = Dialog()->GetLines();
+    Notify(211191, Result(7, 0, 0, 0, 9, "别的奖"));
+    Settle(6);
+    EXPECT_EQ(Dialog()->GetLines(), lines);
+    EXPECT_EQ(Dialog()->GetRankText(), "第2名");
+    Send(UIE_VIEW_AWARD);
+    EXPECT_TRUE(Logged("hall P&act=lj&awardid=9"));
+}
+
+TEST_F(MatchResultTest, ShortAndUnterminatedRecordsAreSafe) {
+    MakeView();
+    Notify(211191, Result(2, 0, 0, 0, 0, "", 100));  // shorter than a result
+    Notify(211190, MatchRecord(4, {}));              // a short end still shows its animation
+    Settle(8);
+    EXPECT_EQ(Dialog()->GetDialog(), nullptr);
+    // An award text that fills its field without a zero is cut at the field's end.
+    auto r = Result(1, 0, 0, 0, 3);
+    std::memset(r.data() + 44, 'A', 224 - 44);
+    Notify(211191, r);
+    Settle(6);
+    ASSERT_NE(Dialog()->GetDialog(), nullptr);
+    EXPECT_EQ(Dialog()->GetLines().find(std::string(200, 'A')), std::string::npos);
+}
+
+TEST_F(MatchResultTest, CardRecordDocksThePlayerCard) {
+    MakeView();
+    auto card = MatchRecord(
+        160,
+        {{0, 2002}, {16, 0}, {68, 5}, {72, 80}, {76, 200}, {80, 7}, {84, 3}, {88, 0}, {116, 2}, {120, 1}, {124, 0}},
+        {{20, "张三"}});
+    Notify(211241, card);
+    PlayerCard* pc = view->GetPlayerCard();
+    ASSERT_NE(pc->GetSurface(), nullptr);
+    EXPECT_TRUE(pc->GetSurface()->IsActive());
+    EXPECT_TRUE(pc->IsPinned());
+    EXPECT_EQ(pc->GetUserId(), 2002);
+    EXPECT_EQ(pc->GetMatchLine(), "2胜1负0平");
+    // Docked on the board's right edge.
+    EXPECT_NEAR(pc->GetSurface()->GetRight(), view->GetMainGameRect().right, 1.0);
+    // A short record changes nothing.
+    Notify(211241, MatchRecord(100, {{0, 3003}}));
+    EXPECT_EQ(pc->GetUserId(), 2002);
+    // After a result the shown card's player is asked for again.
+    Notify(211191, Result(1, 0, 0, 0, 0));
+    Settle(6);
+    EXPECT_TRUE(Logged("201230 2002"));
+}
+
+TEST_F(MatchResultTest, HoverDrawsTheMatchRecordOrForgetsAnUnknownUser) {
+    MakeView();
+    EnterMatch(500, 0);
+    Send(UIE_VIEW_PLAYER_HOVER, 1001);
+    PlayerCard* pc = view->GetPlayerCard();
+    EXPECT_EQ(pc->GetUserId(), 1001);
+    Send(UIE_VIEW_PLAYER_HOVER, 4242);
+    EXPECT_EQ(pc->GetUserId(), -1);
+    EXPECT_EQ(pc->GetClothesId(), -1);
+}
+
+}  // namespace

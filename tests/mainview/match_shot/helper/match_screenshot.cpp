@@ -1,0 +1,217 @@
+// Opens the game window of a match visit and writes what it shows as a PNG:
+// kwzp_match_screenshot <wait|list|result|card> <width> <height> <out.png> [skin folder].
+// wait: the countdown and the sign-up board with its fee; list: the match running with the ranking
+// of several players and the clock; result: the match result dialog; card: the player card docked
+// with a match record. Exit code 0 on success.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/notifications/visit_data.h"
+#include "board/board_fixture.h"
+#include "board/kwzp_board.h"
+#include "engine/core/aurelon_wnd.h"
+#include "engine/graphics/resource_module.h"
+#include "mainview/board_factory.h"
+#include "mainview/kwzp_main_view.h"
+#include "mainview/ui_events.h"
+#include "panels/sidebar/app_system_bar_host.h"
+#include "panels/sidebar/kwzp_system_bar.h"
+#include "platform/bytes.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "png_writer.h"
+
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+class ShotHost : public MainViewHost {
+public:
+    ShotHost(CGameApp* app, int w, int h) : m_app(app), m_work{0, 0, w, h} {}
+    plat::Rect GetWorkArea() override { return m_work; }
+    plat::Rect GetWindowRect() override { return m_work; }
+    plat::Point GetCursorPos() override { return {0, 0}; }
+    void SetWindowPos(int, int, int, int) override {}
+    void Minimize() override {}
+    void PostClose() override {}
+    bool IsConnected() override { return true; }
+    bool IsLookOn() override { return false; }
+    bool IsGameStarted() override { return false; }
+    bool IsMatchMode() override { return true; }
+    bool IsMatchStarted() override { return m_app->IsMatchStarted() != 0; }
+    bool IsMatchFinished() override { return m_app->IsMatchFinished() != 0; }
+    bool CanRequestForceQuit() override { return false; }
+    int GetExitRequestCount() override { return 0; }
+    uint32_t GetExitRequestTick() override { return 0; }
+    void CountExitRequest(uint32_t) override {}
+    uint32_t TickCount() override { return 1; }
+    std::string GetGameTitle() override { return "开心麻将"; }
+    RequestOutcome QueryGameRunning() override { return RequestOutcome::Yes; }
+    RequestOutcome LeaveGame(std::string*) override { return RequestOutcome::Yes; }
+    void AskExit(const std::string&) override {}
+    void AnswerExit(int, int) override {}
+    int GetUserId() override { return m_app->GetUserId(); }
+
+private:
+    CGameApp* m_app;
+    plat::Rect m_work;
+};
+
+boardtest::BoardApp* g_app = nullptr;
+
+void Pump(uint32_t ms) {
+    const uint64_t start = plat::SteadyMs();
+    while (plat::SteadyMs() - start < ms) {
+        plat::Message m;
+        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
+        plat::SleepMs(5);
+    }
+}
+
+GameBoardParts MakeBoard(CGameMainView*) {
+    auto* board = new CKwzpBoard;
+    return {board, board};
+}
+
+SystemBarParts MakeBar(CGameMainView*) {
+    static AppSystemBarHost host(g_app);
+    auto* bar = new CKwzpSystemBar(&host);
+    return {bar, bar};
+}
+
+// The main view loads its packs from the program folder's skins\ as the client does.
+void LoadSkin(ResourceModule* res, const std::string& skin) {
+    std::error_code ec;
+    if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
+    ::setenv("KWZP_HOME", std::filesystem::path(skin).parent_path().string().c_str(), 1);
+    res->AddDirectory(skin.c_str());
+}
+
+void Put(std::vector<uint8_t>& r, size_t at, int32_t v) { plat::StoreLe32(r.data() + at, static_cast<uint32_t>(v)); }
+void PutText(std::vector<uint8_t>& r, size_t at, const char* text) {
+    std::memcpy(r.data() + at, text, std::strlen(text));
+}
+
+// The enter-match reply: the own record and the state block.
+void EnterMatch(int32_t state, int32_t seconds) {
+    std::vector<uint8_t> reply(260 + 68, 0);
+    Put(reply, 0, 1001);
+    PutText(reply, 20, "东风不败");
+    Put(reply, 96, 3);
+    Put(reply, 100, 120);
+    Put(reply, 260 + 8, state);
+    Put(reply, 260 + 32, seconds);
+    Put(reply, 260 + 36, 300);
+    Put(reply, 260 + 44, 37);
+    g_app->OnMatchEntered(reply.data(), reply.size());
+}
+
+void FillRanking() {
+    static const char* const names[] = {"东风不败", "南山隐士", "西门吹雪", "北方的狼", "中原一点红",
+                                        "发财树",   "白板先生", "红中小姐", "九莲宝灯", "清一色"};
+    std::vector<uint8_t> r(24 + 64 * 10, 0);
+    Put(r, 4, 10);
+    Put(r, 8, 4);
+    Put(r, 12, 16);
+    Put(r, 20, 1);
+    for (int i = 0; i < 10; ++i) {
+        const size_t e = 24 + 64 * static_cast<size_t>(i);
+        Put(r, e, i == 0 ? 1001 : 2000 + i);
+        Put(r, e + 4, 500 - 37 * i);
+        Put(r, e + 12, i + 1);
+        Put(r, e + 20, i >= 8 ? 1 : 0);
+        PutText(r, e + 32, names[i]);
+    }
+    g_app->Notify().OnNotify(211170, r.data(), static_cast<uint32_t>(r.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: kwzp_match_screenshot <wait|list|result|card> <w> <h> <out.png>\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
+    const std::string skin = argc > 5 ? argv[5] : "";
+    boardtest::BoardApp app;
+    g_app = &app;
+    app.SetMatchMode(1);
+    app.SetOffline(1);
+    app.Launch().userId = 1001;
+    app.Launch().chair = 0;
+    std::strcpy(app.Match().name, "周末麻将公开赛");
+    std::strcpy(app.Match().text, "http://match.example/page?id=7");
+    const int32_t feeKind = 1, fee = 2000;
+    std::memcpy(reinterpret_cast<uint8_t*>(&app.Match()) + 1232, &feeKind, 4);
+    std::memcpy(reinterpret_cast<uint8_t*>(&app.Match()) + 1236, &fee, 4);
+    SetGameBoardFactory(MakeBoard);
+    SetSystemBarFactory(MakeBar);
+
+    plat::SelectDisplay(plat::DisplayKind::Sdl);
+    ShotHost host(&app, W, H);
+    CAurelonWnd wnd;
+    if (!wnd.Create("开心麻将", plat::WINDOW_VISIBLE, plat::Rect{0, 0, W, H})) {
+        std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
+        return 3;
+    }
+    auto* view = new CKwzpMainView(&host);
+    app.view = view;
+    auto* res = new ResourceModule;
+    LoadSkin(res, skin);
+    wnd.StartEngine(view, res);
+    view->OnLayout();
+    Pump(200);
+    if (kind == "wait") {
+        EnterMatch(100, 3725);
+        view->ShowMatchBoard(MatchBoard::NoSignUp);
+    } else {
+        EnterMatch(500, -3724);
+        FillRanking();
+        if (SystemBarServices* bar = view->GetSystemBar()) bar->RefreshMatchList();
+        const ObjectEvent begin = MakeObjectEvent(0, UIE_BAR_MATCH_BEGIN, 0, 0);
+        if (LayoutObject* side = view->GetSubSystem()) side->HandleEvent(&begin);
+        if (kind == "result") {
+            std::vector<uint8_t> r(224, 0);
+            Put(r, 12, 1001);
+            Put(r, 20, 3);
+            Put(r, 24, 25);
+            Put(r, 28, 5);
+            Put(r, 32, 3000);
+            Put(r, 36, 12);
+            PutText(r, 44, "季军奖杯一座");
+            Put(r, 180, 4);
+            Put(r, 184, 20);
+            Put(r, 188, 500);
+            app.Notify().OnNotify(211191, r.data(), static_cast<uint32_t>(r.size()));
+        } else if (kind == "card") {
+            std::vector<uint8_t> c(160, 0);
+            Put(c, 0, 2003);
+            PutText(c, 20, "西门吹雪");
+            Put(c, 68, 5);
+            Put(c, 72, 80);
+            Put(c, 76, 200);
+            Put(c, 80, 47);
+            Put(c, 84, 31);
+            Put(c, 88, 6);
+            Put(c, 116, 2);
+            Put(c, 120, 1);
+            app.Notify().OnNotify(211241, c.data(), static_cast<uint32_t>(c.size()));
+        }
+    }
+    Pump(2500);
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
+    if (shot.empty()) return 6;
+    const std::string png = testutil::EncodePng(shot.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    FILE* f = std::fopen(argv[4], "wb");
+    if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
+    std::fclose(f);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
