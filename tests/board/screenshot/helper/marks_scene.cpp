@@ -22,6 +22,9 @@ void ShowDeclareScene(CKwzpBoard* board, CGameApp* app) {
 
 void ShowAutoPlayScene(CKwzpBoard* board, CGameApp* app) {
     ShowHudScene(board, app);
+    // Seated players know their chairs (the offline notice names a user).
+    for (int c = 0; c < 4; ++c)
+        if (GameUserRecord* r = app->SeatRecord(c)) r->chair = c;
     board->OnAutoPlayStarted(app->GetMyChair());
     board->OnPlayerOffline(app->GetUserIdAtChair(3));
 }
