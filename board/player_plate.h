@@ -28,4 +28,11 @@ public:
     virtual void HideReady() {}
     virtual void HideOuterTingMark() {}
     virtual void HideDanceBadge() {}
+    // The marks the round's moves set: the inner ting mark, the flower count, the banker dice,
+    // the offline state and the badge.
+    virtual void ShowTingMark() {}
+    virtual void AddFlower() {}
+    virtual void ShowBankerDice(const int dice[2]) { (void)dice; }
+    virtual int IsOffline() { return 0; }
+    virtual void HideBadge() {}
 };

@@ -83,6 +83,9 @@ public:
     virtual std::string BuildSavePath();
     // A live notification (after its handler ran): starts, extends and saves the round's recording.
     void OnLiveNotify(uint32_t id, const uint8_t* data, uint32_t length);
+    // A live notification about to be handled: a round the client joined mid-way starts its
+    // recording here, from the table snapshot the client holds before the notification changes it.
+    void OnLiveNotifyBefore(uint32_t id);
 
     // ---- the loaded image ----
     virtual bool LoadBuffer(const uint8_t* data, size_t size);
@@ -134,6 +137,8 @@ protected:
     bool m_recording = false;
     bool m_previousLocked = false;
     uint32_t m_startTick = 0;
+    // The table snapshot record of a round joined mid-way, kept until the save puts it last.
+    std::vector<uint8_t> m_pendingSnapshot;
     SurfaceEntity* m_face = nullptr;
     SurfaceEntity* m_tip = nullptr;
     ProgressBar* m_progress = nullptr;

@@ -3,6 +3,8 @@
 #include "replay/game_replay.h"
 
 int RecordingNotifyDispatch::OnNotify(uint32_t id, const uint8_t* data, uint32_t length) {
+    // Before the handler changes the table: a round joined mid-way is recorded from here.
+    if (CGameReplay* recorder = FindReplayBoard(m_app)) recorder->OnLiveNotifyBefore(id);
     return m_inner ? m_inner->OnNotify(id, data, length) : 0;
 }
 

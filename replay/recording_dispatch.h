@@ -1,5 +1,7 @@
 // The dispatcher the game window uses while rounds are recorded: every live notification goes to
-// the application's own dispatcher, then (after its handler ran) to the replay board's recorder.
+// the replay board's recorder (which starts the recording of a round joined mid-way from the table
+// as it stands), then to the application's own dispatcher, then (after its handler ran) to the
+// recorder again.
 // The replay board's playback calls the dispatcher's OnNotify alone, so a replay never records
 // itself.
 #pragma once

@@ -37,6 +37,37 @@ void FromBlock(void* record, const uint8_t* block, const Span (&spans)[N]) {
 
 void PutWord(uint8_t* block, size_t at, int32_t value) { plat::StoreLe32(block + at, static_cast<uint32_t>(value)); }
 
+// A round joined mid-way is recorded as a round-information record rebuilt from the table
+// snapshot, followed (at playback) by the snapshot itself as a table-state record.
+constexpr uint32_t kTableStateId = 211160;
+
+// Where each part of the round-information record lies in the table snapshot.
+struct CompactPart {
+    int firstWord, words;
+    size_t snapshotByte;
+};
+constexpr CompactPart kCompactParts[] = {
+    {0, kwzp_record::ROUND_INFO_WORDS, 0},    {49, 4, kwzp_record::SN_HAND_COUNTS},
+    {53, 32, kwzp_record::SN_OWN_HAND},       {85, 144, kwzp_record::SN_FLOWERS},
+    {229, 4, kwzp_record::SN_FLOWER_COUNTS},  {233, 4, kwzp_record::SN_OUT_KINDS},
+    {237, 4, kwzp_record::SN_WIN_TILES},      {241, 1, kwzp_record::SN_TAIL_POSITION},
+    {242, 1, kwzp_record::SN_TAIL_TILE},      {243, 4, kwzp_record::SN_CLAIM_COMPANION},
+    {247, 4, kwzp_record::SN_AUTO_DISCARD},   {251, 4, kwzp_record::SN_FIRST_READY},
+    {255, 4, kwzp_record::SN_SECOND_READY},   {259, 64, kwzp_record::SN_KEEP_LIST},
+    {323, 256, kwzp_record::SN_CHECK_COUNTS}, {583, 1, kwzp_record::SN_SOAP_WELFARE},
+    {584, 1, kwzp_record::SN_DIBAO_ID},
+};
+
+std::vector<uint8_t> RoundInfoFromSnapshot(const uint8_t* snapshot) {
+    std::vector<uint8_t> compact(kwzp_record::COMPACT_BYTES, 0);
+    for (const CompactPart& part : kCompactParts) {
+        const size_t bytes = static_cast<size_t>(part.words) * 4, at = static_cast<size_t>(part.firstWord) * 4;
+        if (at + bytes <= compact.size() && part.snapshotByte + bytes <= kwzp_record::SNAPSHOT_BYTES)
+            std::memcpy(compact.data() + at, snapshot + part.snapshotByte, bytes);
+    }
+    return compact;
+}
+
 bool IsNameByte(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '_';
 }
@@ -69,6 +100,7 @@ void CGameReplay::StartRecording() {
     if (!app) return;
     m_recording = true;
     m_startTick = plat::TickCount();
+    m_pendingSnapshot.clear();
     const plat::LocalTime now = plat::LocalNow();
     ReplayHeaderFields f;
     f.appName = app->GetAppName();
@@ -129,6 +161,9 @@ bool CGameReplay::Save(bool write, std::string* path) {
     const std::string where = BuildSavePath();
     if (path) *path = where;
     bool ok = true;
+    // The snapshot goes after the last record.
+    if (!m_pendingSnapshot.empty()) m_writer.AppendSnapshot(m_pendingSnapshot.data(), m_pendingSnapshot.size());
+    m_pendingSnapshot.clear();
     if (write) {
         const plat::LocalTime now = plat::LocalNow();
         const std::vector<uint8_t> file = m_writer.Finish(PackReplayDate(now.year, now.month, now.day),
@@ -155,6 +190,24 @@ void CGameReplay::OnLiveNotify(uint32_t id, const uint8_t* data, uint32_t length
     if (!m_recording) return;
     AppendRecord(id, data, length);
     if (id == kReplayRoundEndId) Save(true, nullptr);
+}
+
+void CGameReplay::OnLiveNotifyBefore(uint32_t id) {
+    CGameApp* app = App();
+    if (!app || m_recording || app->IsReplayMode() || app->IsLookOn() || !app->IsGameStarted()) return;
+    // A round's own start records itself; its end has nothing left to record.
+    if (id == kReplayRoundStartId || id == kReplayRoundEndId) return;
+    CKwzpGameData* data = app->GetGameData();
+    if (!data) return;
+    const uint8_t* snapshot = data->GetTableSnapshot();
+    StartRecording();
+    WriteTableBlock();
+    const std::vector<uint8_t> roundInfo = RoundInfoFromSnapshot(snapshot);
+    AppendRecord(kReplayRoundStartId, roundInfo.data(), static_cast<uint32_t>(roundInfo.size()));
+    m_pendingSnapshot.assign(kReplayRecordHeadBytes, 0);
+    plat::StoreLe32(m_pendingSnapshot.data() + 4, kTableStateId);
+    plat::StoreLe32(m_pendingSnapshot.data() + 8, static_cast<uint32_t>(kwzp_record::SNAPSHOT_BYTES));
+    m_pendingSnapshot.insert(m_pendingSnapshot.end(), snapshot, snapshot + kwzp_record::SNAPSHOT_BYTES);
 }
 
 // ---- table layout ----

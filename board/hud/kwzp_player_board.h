@@ -17,7 +17,7 @@ public:
     void ClearRound() override;
     void SetAutoPlay(int flag) override;
 
-    void ShowTingMark();
+    void ShowTingMark() override;
     void HideTingMark() override;
     void ShowOuterTingMark() override;
     void HideOuterTingMark() override;

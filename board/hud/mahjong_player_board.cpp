@@ -314,6 +314,11 @@ void CMahjongPlayerBoard::AddFlower() {
     Redraw();
 }
 
+void CMahjongPlayerBoard::ClearFlowers() {
+    m_flowerCount = 0;
+    Redraw();
+}
+
 void CMahjongPlayerBoard::SetHighlight(int flag) {
     m_highlight = flag;
     Redraw();

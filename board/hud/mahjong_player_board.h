@@ -44,21 +44,23 @@ public:
     void ShowReady() override;
     virtual void ShowAnimation(const char* name);
     // Two die values 1..6; anything else leaves the dice cleared.
-    virtual void ShowBankerDice(const int dice[2]);
+    void ShowBankerDice(const int dice[2]) override;
     void HideBankerDice() override;
     void HideReady() override;
     void HideAnimation() override;
     void SetOffline(int flag) override;
-    virtual int IsOffline() { return m_offline; }
+    int IsOffline() override { return m_offline; }
     void Layout() override;
     virtual void LayoutAnimation();
-    virtual void AddFlower();
+    void AddFlower() override;
+    // Forgets the flowers counted so far (a restored table counts them again).
+    void ClearFlowers();
     void SetSeatIndex(int seat) override { m_seat = seat; }
     virtual void SetHighlight(int flag);
     // The plate has no place for the value; it only redraws.
     virtual void SetProgress(int value, int maximum);
     void ClearRound() override;
-    virtual void HideBadge();
+    void HideBadge() override;
     virtual void Reserved1(int) {}
     void SetAutoPlay(int flag) override;
     virtual void DrawFlowerCount();

@@ -193,14 +193,19 @@ void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
     }
     const int seat = ChairToSeat(chair);
     PlayVoice(seat, GetVoiceKey(13));
+    bool counted = false;
     if (IsHandFaceKnown(seat)) {
-        ReturnToPool(TakeTileFromHand(seat, flower));
+        CKwzpCardLayer* o = TakeTileFromHand(seat, flower);
+        // The own flower laid out by the user was counted when it left the hand.
+        counted = !o && chair == MyChair() && !IsLookOn();
+        ReturnToPool(o);
         InsertDrawnTile(seat);
         RefreshSeatTiles(seat);
     } else if (CKwzpCardLayer* o = HandTile(seat, 0)) {
         m_handSlots[seat][0] = nullptr;
         ReturnToPool(o);
     }
+    if (CPlayerBoard* plate = GetPlayerBoard(seat); plate && !counted) plate->AddFlower();
     m_roundState[RS_TURN_ACTIVE] = 0;
     CKwzpGameData* gd = GetGameData();
     if (gd) SetClockSeconds(gd->GetDiscardWait());
@@ -255,6 +260,7 @@ void CKwzpBoard::OnTingResult(const uint8_t* payload, uint32_t length) {
             PlayDeclareEffect(c, 3);
             const int seat = ChairToSeat(c);
             if (ValidSeat(seat)) PlayVoice(seat, "changge");
+            if (CPlayerBoard* plate = GetPlayerBoard(seat)) plate->ShowTingMark();
         }
     }
     if (deciding) return;

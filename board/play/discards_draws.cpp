@@ -6,6 +6,7 @@
 #include "app/requests/game_requests.h"
 #include "board/kwzp_board.h"
 #include "board/play/play_support.h"
+#include "engine/core/picture_entity.h"
 #include "engine/widgets/button.h"
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
@@ -17,6 +18,10 @@ namespace {
 // Kinds of discard of the NTF_CARDS_THROWN record (word 16).
 constexpr int kQuietDiscard = 6, kTingDiscard = 7, kDanceDiscard = 8, kKouDaJiangDiscard = 10;
 constexpr int kThrownWords = 22, kThrownWordsWithCounts = 213;
+
+// The seat effect of a claim or declaration: the picture over its turning backdrop, then both fade.
+constexpr double kEffectPictureZ = 52002.0, kEffectPictureRaise = 60002.0, kEffectBackdropZ = 60001.0;
+constexpr double kEffectTurnStep = 36.0, kEffectTurnEnd = 180.0, kEffectFadeStep = 0.036;
 
 bool IsDeclarationKind(int kind) {
     return kind == kQuietDiscard || kind == kTingDiscard || kind == kDanceDiscard || kind == kKouDaJiangDiscard;
@@ -101,12 +106,35 @@ void CKwzpBoard::LoadDeclarations() {
 }
 
 void CKwzpBoard::PlayDeclareEffect(int chair, int kind) {
-    // The effect pictures come with the declaration controls; without them there is nothing to play.
     if (kind < 1 || kind > 4 || chair < 0 || chair > 3) return;
     const int seat = ChairToSeat(chair);
     if (!ValidSeat(seat)) return;
+    PictureEntity* backdrop = m_seatObjects[0][seat];
+    PictureEntity* picture = m_seatObjects[kind][seat];
+    // The pictures come with the declaration controls; without them there is nothing to play.
+    if (!backdrop || !picture) return;
     int x = 0, y = 0;
     GetDeclareEffectPoint(seat, &x, &y);
+    CancelObjectActions(picture->GetId());
+    CancelObjectActions(backdrop->GetId());
+    picture->MoveTo(x, y);
+    picture->SetAlpha(1.0);
+    // Raised from the depth it was made with, so that repeated effects do not climb for ever.
+    picture->SetZ(kEffectPictureZ + kEffectPictureRaise);
+    backdrop->MoveTo(x, y);
+    backdrop->SetAlpha(1.0);
+    backdrop->SetZ(kEffectBackdropZ);
+    const uint32_t period = GetMinActionPeriod();
+    BeginGroup();
+    SetActiveLater(picture, true, nullptr);
+    SetActiveLater(backdrop, true, nullptr);
+    NextGroup();
+    RotateTo(backdrop, kEffectTurnStep, kEffectTurnEnd, period, nullptr);
+    NextGroup();
+    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_DECLARE_EFFECT_END, 0, 0);
+    FadeTo(picture, -kEffectFadeStep, 0.0, period, nullptr);
+    FadeTo(backdrop, -kEffectFadeStep, 0.0, period, &done);
+    EndGroup();
 }
 
 // ---- notifications ----
@@ -147,14 +175,17 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     const int next = nextChair >= 0 ? ChairToSeat(nextChair) : -1;
     if (next >= 0) TurnClockHand(seat * 2, next * 2);
 
+    CPlayerBoard* plate = GetPlayerBoard(seat);
     if (kind == kTingDiscard) {
         SetDeclared(DECL_TING, chair, 1);
         PlayDeclareEffect(chair, 3);
         PlayVoice(seat, "changge");
+        if (plate) plate->ShowOuterTingMark();
     } else if (kind == kKouDaJiangDiscard) {
         SetDeclared(DECL_TING_TABLE, chair, 1);
         PlayDeclareEffect(chair, 3);
         PlayVoice(seat, "changge");
+        if (plate) plate->ShowOuterTingMark();
         for (int i = 0; i < 64; ++i) {
             const int32_t n = std::clamp(r.W(149 + i), 0, 4);
             m_revealedCounts[chair][i] = n;
@@ -171,6 +202,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         SetDeclared(DECL_DANCE, chair, 1);
         PlayDeclareEffect(chair, 3);
         PlayVoice(seat, "tiaowu");
+        if (plate) plate->ShowDanceBadge();
         if (watching && chair == own && IsHandFaceKnown(3)) GroupRevealedTiles();
     }
     if (watching || seat == 3) return;
@@ -274,6 +306,7 @@ int CKwzpBoard::FinishOwnDiscard(int tile) {
         SetDeclared(DECL_TING, my, 1);
         PlayDeclareEffect(my, 3);
         PlayVoice(3, "changge");
+        if (CPlayerBoard* own = GetPlayerBoard(3)) own->ShowOuterTingMark();
         HideDeclareButtons();
     }
     m_roundState[RS_TURN_ACTIVE] = 0;
@@ -344,12 +377,14 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
         SetDeclared(GetSelectionMode() == 7 ? DECL_TING : DECL_TING_TABLE, my, 1);
         PlayDeclareEffect(my, 3);
         PlayVoice(3, "changge");
+        if (CPlayerBoard* own = GetPlayerBoard(3)) own->ShowOuterTingMark();
         HideDeclareButtons();
         break;
     case 6:
         ClearTileMarks();
         SetDeclared(DECL_DANCE, my, 1);
         PlayVoice(3, "tiaowu");
+        if (CPlayerBoard* own = GetPlayerBoard(3)) own->ShowDanceBadge();
         HideDeclareButtons();
         GroupRevealedTiles();
         break;

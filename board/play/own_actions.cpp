@@ -161,7 +161,10 @@ int CMahjongBoard::LayOutFlower(int slot) {
     if (gd) SetClockSeconds(gd->GetDiscardWait());
     TurnClockHand(GetClockTarget(), 6);
     PlayBoardSound("SndCatch");
-    ReturnToPool(TakeTileFromHand(3, tile));
+    if (CKwzpCardLayer* taken = TakeTileFromHand(3, tile)) {
+        if (CPlayerBoard* own = GetPlayerBoard(3)) own->AddFlower();
+        ReturnToPool(taken);
+    }
     ClearTileMarks();
     InsertDrawnTile(3);
     RefreshSeatTiles(3);

@@ -20,6 +20,8 @@ namespace {
 constexpr uint32_t kMsgPlayerBack = 19840324, kMsgRebuild = 19840325, kMsgAutoOn = 19840329, kMsgAutoOff = 19840330;
 constexpr int kMsgHeaderWords = 5;
 constexpr int kWinWords = 71;
+// The round result's status word of each chair; 32: the hand is shown with its ting mark.
+constexpr int kResultStatusWord = 140, kResultStatusTing = 32;
 
 void ShowNamed(CMahjongBoard* b, const char* name, bool show) {
     if (SceneEntity* e = b->FindObjectByName(name)) {
@@ -47,14 +49,30 @@ void CMahjongBoard::OnPlayerStarted(int chair) {
     if (chair != MyChair())
         ChatLine(app,
                  Format("<c=%d> %s 已经开始\r\n", 0x808080, MarkupSafe(app->GetDisplayNameAtChair(chair)).c_str()));
+    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->ShowReady();
 }
 
-void CMahjongBoard::OnNotify211300() { ShowWaitPicture(); }
+void CMahjongBoard::OnNotify211300() {
+    CGameApp* app = GetGameApp();
+    const int chairs = std::min(app ? app->GetChairCount() : m_chairCount, 4);
+    for (int c = 0; c < chairs; ++c)
+        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->HideReady();
+    ShowWaitPicture();
+}
 
 void CKwzpBoard::OnRoundInfo() {
     CGameApp* app = GetGameApp();
     CKwzpGameData* gd = GetGameData();
     if (!app || !gd) return;
+    if (IsLookOn() && m_resultBoard && m_resultBoard->IsActive()) {
+        // A watcher's table goes straight from the result to the next round.
+        PrepareNextRound();
+        ClearTable();
+        for (int i = 0; i < 4; ++i) {
+            for (int mark : {DECL_TING, DECL_DANCE, DECL_EARLY_TING, DECL_TING_TABLE}) SetDeclared(mark, i, 0);
+            if (CPlayerBoard* plate = GetPlayerBoard(i)) plate->HideTingMark();
+        }
+    }
     ShowLotteryButton();
     CancelCountdownAction();
     if (!app->IsReplayMode()) {
@@ -85,6 +103,8 @@ void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(static_cast<int>(kTablePlayersBriefsAt / 4))) return;
     CKwzpGameData* gd = GetGameData();
+    for (int seat = 0; seat < 3; ++seat)
+        if (CPlayerBoard* plate = GetPlayerBoard(seat)) plate->Reset();
     if (gd) gd->ClearAllChairMarks();
     const int count = std::clamp(r.W(4), 0, 8);
     for (int i = 0; i < count; ++i) {
@@ -94,10 +114,15 @@ void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length) {
         std::memcpy(&brief, payload + at, sizeof brief);
         const int chair = brief.chair;
         if (!ValidChair(chair)) continue;
-        if ((r.W(5 + chair) & 0x2) && gd) {
-            uint8_t mark[16] = {};
-            plat::StoreLe32(mark + 12, static_cast<uint32_t>(chair));
-            gd->MarkChair(mark, sizeof mark);
+        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+        if (plate) plate->SetChair(chair);
+        if (r.W(5 + chair) & 0x2) {
+            if (gd) {
+                uint8_t mark[16] = {};
+                plat::StoreLe32(mark + 12, static_cast<uint32_t>(chair));
+                gd->MarkChair(mark, sizeof mark);
+            }
+            if (plate) plate->ShowReady();
         }
     }
     ShowNamed(this, "btn_StartGame", true);
@@ -224,6 +249,8 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     CKwzpGameData* gd = GetGameData();
     if (!r.Has(144) || !gd) return;
+    for (int seat = 0; seat < std::min<int>(m_chairCount, kSeats); ++seat)
+        if (CPlayerBoard* plate = GetPlayerBoard(seat)) plate->HideBadge();
     m_shownFlags.fill(0);
     HideDeclareButtons();
     ShowResult();
@@ -248,10 +275,12 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
             if (m_winKind[c] == 2) RemoveFromTileList(list, m_winTile[c]);
             LayDownSeat(s, list);
             ShowWinTile(s, m_winTile[c]);
-        } else if (IsDrawnTilePresent(s)) {
-            LayDownSeatWithDrawn(s, list);
         } else {
-            LayDownSeat(s, list);
+            if (r.W(kResultStatusWord + c) == kResultStatusTing) ShowTingMark(s, kResultStatusTing);
+            if (IsDrawnTilePresent(s))
+                LayDownSeatWithDrawn(s, list);
+            else
+                LayDownSeat(s, list);
         }
         RefreshSeatTiles(s);
     }
@@ -303,15 +332,20 @@ void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t 
     const int chair = m.W(0);
     if (!ValidChair(chair)) return;
     switch (static_cast<uint32_t>(type)) {
-    case kMsgPlayerBack:
+    case kMsgPlayerBack: {
+        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+        // Only a player shown as gone is announced back.
+        if (!plate || !plate->IsOffline()) break;
         if (CGameApp* app = GetGameApp())
             ChatLine(app, Format(" <z=lm系统通知> <c=%d>%s重新回到了游戏!\r\n", GetConfigInt(50014),
                                  MarkupSafe(app->GetUserNameAtChair(chair)).c_str()));
+        plate->SetOffline(0);
         if (m_clockDigits) {
             m_clockDigits->Activate();
             m_clockDigits->Refresh();
         }
         break;
+    }
     case kMsgAutoOn:
         OnAutoPlayStarted(chair);
         break;
@@ -332,4 +366,5 @@ void CMahjongBoard::OnPlayerOffline(int userId) {
         return;
     }
     ChatLine(app, Format(" <z=lm系统通知> <c=%d>%s掉线了!\r\n", 0, MarkupSafe(app->GetUserNameAtChair(chair)).c_str()));
+    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetOffline(1);
 }

@@ -3,10 +3,17 @@
 #include <algorithm>
 
 #include "app/core/game_app.h"
+#include "board/hud/mahjong_player_board.h"
 #include "board/kwzp_board.h"
 #include "board/tiles/table_snapshot.h"
+#include "engine/core/picture_entity.h"
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
+
+namespace {
+// The snapshot keeps up to 36 flowers per chair.
+constexpr int kFlowersPerChair = 36;
+}  // namespace
 
 void CMahjongBoard::ResetSeats() {
     // The sprites go back to the pool with their slots, so nothing stays behind unfiled.
@@ -25,6 +32,15 @@ void CMahjongBoard::ResetSeats() {
     if (m_clockAction) {
         CancelAction(m_clockAction);
         m_clockAction = 0;
+    }
+    // A throw still rolling must not deal over the table that replaces it (a table state that
+    // arrives during the dice); the dice go with it.
+    ++m_diceThrow;
+    for (PictureEntity* die : m_dice) {
+        if (!die) continue;
+        CancelObjectActions(die->GetId());
+        die->Deactivate();
+        die->Refresh();
     }
 }
 
@@ -320,7 +336,21 @@ void CKwzpBoard::ShowLastThrown() {
 }
 
 void CMahjongBoard::RestoreFlowers() {
-    // Flowers go to the player boards, which come with the board's controls.
+    CKwzpGameData* gd = GetGameData();
+    if (!gd) return;
+    using namespace kwzp_record;
+    const uint8_t* snap = gd->GetTableSnapshot();
+    for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
+        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c));
+        if (!plate) continue;
+        // A table restored twice must not count its flowers twice.
+        if (auto* mahjongPlate = dynamic_cast<CMahjongPlayerBoard*>(plate)) mahjongPlate->ClearFlowers();
+        const int count = std::clamp(ReadWord(snap, SNAPSHOT_BYTES, SN_FLOWER_COUNTS + 4 * c), 0, kFlowersPerChair);
+        for (int i = 0; i < count; ++i) {
+            if (ReadWord(snap, SNAPSHOT_BYTES, SN_FLOWERS + 4 * (kFlowersPerChair * c + i)) == -1) break;
+            plate->AddFlower();
+        }
+    }
 }
 
 void CKwzpBoard::LayDownHand(int seat) {

@@ -126,7 +126,8 @@ TEST_F(PlayTest, AutoPlayMessagesSpeakOnlyForTheSendersChair) {
     message(kUserBase + 0, 19840330, 0);
     EXPECT_EQ(board->autoOn, (std::vector<int>{2}));
     EXPECT_EQ(board->autoOff, (std::vector<int>{0}));
-    // "Back in the game" likewise.
+    // "Back in the game" likewise (for a player shown gone).
+    board->OnPlayerOffline(kUserBase + 0);
     const size_t lines = app->chat.size();
     message(kUserBase + 3, 19840324, 0);
     EXPECT_EQ(app->chat.size(), lines);

@@ -73,8 +73,16 @@ public:
 
 class PlayBoard : public CKwzpBoard {
 public:
-    void OnAutoPlayStarted(int chair) override { autoOn.push_back(chair); }
-    void OnAutoPlayStopped(int chair) override { autoOff.push_back(chair); }
+    // Recorded; with realAutoNotices also handled as the board does.
+    void OnAutoPlayStarted(int chair) override {
+        autoOn.push_back(chair);
+        if (realAutoNotices) CKwzpBoard::OnAutoPlayStarted(chair);
+    }
+    void OnAutoPlayStopped(int chair) override {
+        autoOff.push_back(chair);
+        if (realAutoNotices) CKwzpBoard::OnAutoPlayStopped(chair);
+    }
+    bool realAutoNotices = false;
     // The first turn: the turn pointer at the current chair.
     void StartPlay() override {
         ++playStarted;

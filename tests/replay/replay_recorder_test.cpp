@@ -2,6 +2,7 @@
 // replay board of a client in replay mode plays back through the same dispatcher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,7 +13,10 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "replay/game_replay.h"
+#include "board/hud/mahjong_player_board.h"
+#include "engine/core/picture_entity.h"
 #include "replay/recording_dispatch.h"
+#include "rules/gamedata/kwzp_game_data.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -281,4 +285,118 @@ TEST_F(RecorderTest, TheRecordedRoundPlaysBackInReplayMode) {
     EXPECT_TRUE(TakeReplayFileToOpen().empty());
     // Playing back records nothing.
     EXPECT_FALSE(replay->IsRecording());
+}
+
+namespace {
+
+// The table as a client that joins a running round finds it: round 3, chair 2 to play, the own
+// chair 1 holding 13 tiles, one flower of chair 0 on the table.
+Bytes MidRoundSnapshot() {
+    using namespace kwzp_record;
+    Bytes s(SNAPSHOT_BYTES, 0);
+    auto word = [&](size_t byte, int32_t v) { plat::StoreLe32(s.data() + byte, static_cast<uint32_t>(v)); };
+    word(4 * RI_ROUND, 3);
+    word(4 * RI_DEALER, 2);
+    word(4 * RI_CURRENT, 2);
+    word(4 * RI_DISCARD_WAIT, 15);
+    word(4 * RI_CLAIM_WAIT, 8);
+    word(4 * RI_TIANJIAO_WAIT, 40);
+    word(4 * RI_DEAL_START, 20);
+    word(4 * RI_HEAD_POSITION, 80);
+    for (int i = 0; i < 4; ++i) word(4 * (RI_DICE + i), i + 2);
+    for (int w : {RI_JOKER1, RI_JOKER2, RI_JOKER_INDICATOR}) word(4 * static_cast<size_t>(w), -1);
+    word(SN_TAIL_POSITION, -1);
+    for (int c = 0; c < 4; ++c) {
+        word(SN_WIN_TILES + 4 * c, -1);
+        word(SN_HAND_COUNTS + 4 * c, 13);
+        word(SN_FIRST_READY + 4 * c, c == 3);
+        word(SN_CHAIR_MARKS + 4 * c, c == 3);
+    }
+    const int32_t hand[13] = {0, 9, 18, 4, 13, 22, 36, 45, 54, 72, 81, 108, 112};
+    for (int i = 0; i < 32; ++i) word(SN_OWN_HAND + 4 * i, i < 13 ? hand[i] : -1);
+    for (int i = 0; i < 36; ++i) word(SN_FLOWERS + 4 * (36 * 0 + i), i == 0 ? 136 : -1);
+    word(SN_FLOWER_COUNTS, 1);
+    for (int i = 0; i < 64; ++i) word(SN_KEEP_LIST + 4 * i, -1);
+    return s;
+}
+
+int PresentTiles(CKwzpBoard* board, int seat) {
+    int n = 0;
+    for (int k = 0; k < 14; ++k)
+        if (CKwzpCardLayer* t = board->HandTile(seat, k); t && t->m_present) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
+    const Bytes snapshot = MidRoundSnapshot();
+    ASSERT_EQ(app->GetGameData()->StoreTableSnapshot(snapshot.data(), snapshot.size()), 1);
+    app->SetGameStarted();  // as the reply that seats the client at a running table leaves it
+    const Seen caught{229160, Words(24, {{0, 2}, {4, 50}, {8, 60}, {20, -1}})};
+    Live(caught.id, caught.data);
+    EXPECT_TRUE(replay->IsRecording());
+    clock.Advance(700);
+    Live(kRound[2].id, kRound[2].data);
+    ASSERT_EQ(Files().size(), 1u);
+
+    const Bytes file = Read(Files()[0]);
+    ReplayImage image;
+    std::string error, warning;
+    ASSERT_EQ(image.Load(ReplayKind::Table, file.data(), file.size(), "kwzp", 3, 1, &error, &warning),
+              ReplayRefusal::None);
+    ASSERT_EQ(image.RecordCount(), 3u);
+    const ReplayRecordView start = image.Record(0);
+    EXPECT_EQ(start.id, 211040u);
+    EXPECT_EQ(start.timeMs, 0u);
+    ASSERT_EQ(start.length, kwzp_record::COMPACT_BYTES);
+    EXPECT_EQ((Seen{image.Record(1).id, Bytes(image.Record(1).data, image.Record(1).data + image.Record(1).length)}),
+              caught);
+    EXPECT_EQ(image.Record(2).id, 211080u);
+    EXPECT_EQ(image.Duration(), 700u);
+    // The table as it was when the client joined, after the last record.
+    ASSERT_TRUE(image.HasSnapshot());
+    const ReplayRecordView snap = image.Snapshot();
+    EXPECT_EQ(snap.id, 211160u);
+    EXPECT_EQ(Bytes(snap.data, snap.data + snap.length), snapshot);
+    EXPECT_GE(snap.data, image.Record(2).data + image.Record(2).length);
+    // The rebuilt round information, taken as the client takes a round's, changes nothing of it.
+    CKwzpGameData check;
+    ASSERT_EQ(check.StoreTableSnapshot(snapshot.data(), snapshot.size()), 1);
+    ASSERT_EQ(check.StoreRoundInfo(start.data, start.length), 1);
+    EXPECT_EQ(Bytes(check.GetTableSnapshot(), check.GetTableSnapshot() + snapshot.size()), snapshot);
+
+    // Played back: the round's start, then the table at once; the dice of the start deal nothing.
+    EXPECT_EQ(Files()[0], plat::MapPath(FolderText() + kFileName));
+    Stop();
+    SetReplayFileToOpen(FolderText() + kFileName);
+    Start(true);
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(10);
+        core->Tick();
+    }
+    ASSERT_TRUE(replay->Image().IsLoaded());
+    ASSERT_GE(app->spy.seen.size(), 2u);
+    EXPECT_EQ(app->spy.seen[0].id, 211040u);
+    EXPECT_EQ(app->spy.seen[1], (Seen{211160, snapshot}));
+    // The hands stand as the table had them (a replay shows the own tiles as the moves reveal them),
+    // with chair 0's flower on its name board and the turn's clock running.
+    for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(PresentTiles(board, seat), 13) << seat;
+    auto* flowerPlate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(0)));
+    ASSERT_NE(flowerPlate, nullptr);
+    EXPECT_EQ(flowerPlate->GetFlowerCount(), 1);
+    const int seconds = board->GetClockSeconds();
+    EXPECT_GT(seconds, 0);
+    EXPECT_LT(seconds, 40);
+    for (int i = 0; i < 500; ++i) {
+        clock.Advance(10);
+        core->Tick();
+    }
+    // No deal after the dice of the round's start: no opening ting time (40 s) on the clock.
+    EXPECT_LE(board->GetClockSeconds(), seconds);
+    for (PictureEntity* die : board->m_dice) EXPECT_FALSE(die && die->IsActive());
+    replay->OnNextStep();
+    replay->OnNextStep();
+    EXPECT_EQ(app->spy.seen.back().id, 211080u);
+    EXPECT_EQ(app->IsGameStarted(), 0);
 }

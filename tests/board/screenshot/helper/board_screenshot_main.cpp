@@ -1,11 +1,13 @@
 // Opens the engine in a real window (SDL, the X11 driver under xvfb-run), restores the sample
 // table on the board (or, with "empty", shows the empty table of an offline start with its start
 // button) and writes what the window shows as a PNG:
-//   kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders] [hud|empty|lottery|lottery_phone|qr]
+//   kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders]
+//                         [hud|declare|autoplay|empty|lottery|lottery_phone|qr]
 // The skin's pictures are loaded from the folder when it exists (loose files and .ovr packs);
 // missing pictures draw nothing. With "placeholders", plain framed rectangles stand in for the
 // pictures the skin lacks, to see where every tile lies. With "hud" the table's controls are up as
-// in the middle of a round (hud_scene.cpp); "lottery", "lottery_phone" and "qr" show the side windows
+// in the middle of a round (hud_scene.cpp), with "declare" and "autoplay" also the marks of a ting
+// declaration or of the own seat on auto-play (marks_scene.cpp); "lottery", "lottery_phone" and "qr" show the side windows
 // (side_windows_scene.cpp). Exit code 0 on success.
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,8 @@ extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace boardtest {
 void ShowHudScene(CKwzpBoard* board, CGameApp* app);
+void ShowDeclareScene(CKwzpBoard* board, CGameApp* app);
+void ShowAutoPlayScene(CKwzpBoard* board, CGameApp* app);
 void ShowLotteryScene(CKwzpBoard* board, bool phone);
 void ShowQrScene(CKwzpBoard* board, BoardApp* app, FakeView* view);
 }  // namespace boardtest
@@ -88,12 +92,13 @@ void Pump() {
 int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders] "
-                             "[hud|empty|lottery|lottery_phone|qr]\n");
+                             "[hud|declare|autoplay|empty|lottery|lottery_phone|qr]\n");
         return 2;
     }
     const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
     const std::string skin = argv[4];
-    bool placeholders = false, hud = false, empty = false, lottery = false, lotteryPhone = false, qr = false;
+    bool placeholders = false, hud = false, empty = false, lottery = false, lotteryPhone = false, qr = false,
+         declare = false, autoPlay = false;
     for (int i = 5; i < argc; ++i) {
         placeholders = placeholders || std::strcmp(argv[i], "placeholders") == 0;
         hud = hud || std::strcmp(argv[i], "hud") == 0;
@@ -101,6 +106,8 @@ int main(int argc, char** argv) {
         lottery = lottery || std::strcmp(argv[i], "lottery") == 0;
         lotteryPhone = lotteryPhone || std::strcmp(argv[i], "lottery_phone") == 0;
         qr = qr || std::strcmp(argv[i], "qr") == 0;
+        declare = declare || std::strcmp(argv[i], "declare") == 0;
+        autoPlay = autoPlay || std::strcmp(argv[i], "autoplay") == 0;
     }
     if (W < 640 || H < 480) return 2;
 
@@ -145,6 +152,10 @@ int main(int argc, char** argv) {
     if (empty) {
         app.SetOffline(1);
         board->OnInitDone();
+    } else if (declare) {
+        boardtest::ShowDeclareScene(board, &app);
+    } else if (autoPlay) {
+        boardtest::ShowAutoPlayScene(board, &app);
     } else if (hud) {
         boardtest::ShowHudScene(board, &app);
     } else if (lottery || lotteryPhone) {
