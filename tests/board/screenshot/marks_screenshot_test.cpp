@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/images.h"
+#include "support/screenshot_run.h"
 
 namespace {
 
@@ -18,24 +19,12 @@ namespace {
 void Shoot(const std::string& scene, int w, int h) {
     const std::string out = std::string(KWZP_BOARD_SCREENSHOT_DIR) + "/board_" + scene + "_" + std::to_string(w) + "x" +
                             std::to_string(h) + ".png";
-    std::filesystem::remove(out);
-    const std::string cmd = "xvfb-run -a -s '-screen 0 1920x1080x24' env KWZP_PLATFORM=sdl SDL_VIDEODRIVER=x11 '" +
-                            std::string(KWZP_BOARD_SCREENSHOT_HELPER) + "' '" + out + "' " + std::to_string(w) + " " +
-                            std::to_string(h) + " '" + KWZP_BOARD_SKIN_DIR + "' " + scene;
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::ifstream in(out, std::ios::binary);
-    ASSERT_TRUE(in.good()) << out;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    plat::DecodedImage img;
-    ASSERT_EQ(
-        plat::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), plat::ImageFormat::Png, img),
-        plat::ImageStatus::Ok);
-    EXPECT_EQ(img.width, static_cast<uint32_t>(w));
-    EXPECT_EQ(img.height, static_cast<uint32_t>(h));
+    EXPECT_TRUE(shot::Shoot("1920x1080", KWZP_BOARD_SCREENSHOT_HELPER,
+                            {out, std::to_string(w), std::to_string(h), KWZP_BOARD_SKIN_DIR, scene}, out, w, h));
 }
 
 TEST(BoardScreenshot, TingDeclarationAndAutoPlayMarks) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     if (!std::filesystem::is_directory(KWZP_BOARD_SKIN_DIR))
         GTEST_SKIP() << "no generated skin at " << KWZP_BOARD_SKIN_DIR;
     Shoot("declare", 1024, 768);

@@ -24,53 +24,27 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "png_writer.h"
+#include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-class ShotHost : public MainViewHost {
+class ShotHost : public shot::ShotViewHost {
 public:
-    ShotHost(CGameApp* app, int w, int h) : m_app(app), m_work{0, 0, w, h} {}
-    plat::Rect GetWorkArea() override { return m_work; }
-    plat::Rect GetWindowRect() override { return m_work; }
-    plat::Point GetCursorPos() override { return {0, 0}; }
-    void SetWindowPos(int, int, int, int) override {}
-    void Minimize() override {}
-    void PostClose() override {}
-    bool IsConnected() override { return true; }
-    bool IsLookOn() override { return false; }
+    ShotHost(CGameApp* app, int w, int h) : ShotViewHost(w, h), m_app(app) {}
     bool IsGameStarted() override { return false; }
     bool IsMatchMode() override { return true; }
     bool IsMatchStarted() override { return m_app->IsMatchStarted() != 0; }
     bool IsMatchFinished() override { return m_app->IsMatchFinished() != 0; }
     bool CanRequestForceQuit() override { return false; }
-    int GetExitRequestCount() override { return 0; }
-    uint32_t GetExitRequestTick() override { return 0; }
-    void CountExitRequest(uint32_t) override {}
-    uint32_t TickCount() override { return 1; }
-    std::string GetGameTitle() override { return "开心麻将"; }
-    RequestOutcome QueryGameRunning() override { return RequestOutcome::Yes; }
-    RequestOutcome LeaveGame(std::string*) override { return RequestOutcome::Yes; }
-    void AskExit(const std::string&) override {}
-    void AnswerExit(int, int) override {}
     int GetUserId() override { return m_app->GetUserId(); }
 
 private:
     CGameApp* m_app;
-    plat::Rect m_work;
 };
 
 boardtest::BoardApp* g_app = nullptr;
-
-void Pump(uint32_t ms) {
-    const uint64_t start = plat::SteadyMs();
-    while (plat::SteadyMs() - start < ms) {
-        plat::Message m;
-        while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
-        plat::SleepMs(5);
-    }
-}
 
 GameBoardParts MakeBoard(CGameMainView*) {
     auto* board = new CKwzpBoard;
@@ -166,7 +140,7 @@ int main(int argc, char** argv) {
     LoadSkin(res, skin);
     wnd.StartEngine(view, res);
     view->OnLayout();
-    Pump(200);
+    shot::PumpMessages(200);
     if (kind == "wait") {
         EnterMatch(100, 3725);
         view->ShowMatchBoard(MatchBoard::NoSignUp);
@@ -204,7 +178,7 @@ int main(int argc, char** argv) {
             app.Notify().OnNotify(211241, c.data(), static_cast<uint32_t>(c.size()));
         }
     }
-    Pump(2500);
+    shot::PumpMessages(2500);
     int32_t w = 0, h = 0;
     std::vector<uint32_t> shot = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
     if (shot.empty()) return 6;
