@@ -2,6 +2,7 @@
 // sound, music and quiet, OK writing the ini file, and cancel putting every control back.
 #include "engine/widgets/widget_fixture.h"
 
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "mainview/settings_board.h"
 
@@ -133,7 +134,9 @@ TEST_F(SettingsBoardTest, TheVoiceSectionHoldsItsCaptionAndRadiosBesideTheRows) 
     for (int row = SB::BOX_FAST_DRAW; row <= SB::BOX_REFUSE; ++row) {
         SCOPED_TRACE(row);
         EXPECT_TRUE(apart(voice, board->GetBox(row)));
-        if (row != SB::BOX_FAST_DRAW) EXPECT_TRUE(apart(voice, board->GetLabel(row)));
+        if (row != SB::BOX_FAST_DRAW) {
+            EXPECT_TRUE(apart(voice, board->GetLabel(row)));
+        }
     }
     EXPECT_GE(voice->GetTop(), board->GetBox(SB::BOX_FAST_DRAW)->GetBottom());
 }
