@@ -148,12 +148,14 @@ void CKwzpSettingsBoard::BuildVoice() {
     m_voice->SetZ(m_face->GetZ() + 0.01);
     m_voice->Refresh();
     m_face->AttachComponent(m_voice, kFollow);
-    MakeLabel(m_voice, 70, 16, vx - 85, vy - 23, "语音", 18, 0);
-    const double rx = vx - 40;
-    m_boxes[BOX_DIALECT] = MakeBox(new CKwzpSettingsOption, "单选框", s.voice == 0, rx, vy + 28);
-    m_boxes[BOX_MANDARIN] = MakeBox(new CKwzpSettingsOption, "单选框", s.voice == 1, rx, vy + 56);
-    m_labels[BOX_DIALECT] = MakeLabel(m_voice, 105, 16, rx + 45, vy + 28, "溪岚话", 18, UIE_SET_DIALECT_VOICE);
-    m_labels[BOX_MANDARIN] = MakeLabel(m_voice, 105, 16, rx + 45, vy + 56, "普通话", 18, UIE_SET_MANDARIN_VOICE);
+    // The voice picture frames the section: "语音" its caption at the top left, the two radios in
+    // a row below it, left to right.
+    m_voiceCaption = MakeLabel(m_voice, 70, 16, vx - 85, vy - 23, "语音", 18, 0);
+    const double ry = vy + 10;
+    m_boxes[BOX_DIALECT] = MakeBox(new CKwzpSettingsOption, "单选框", s.voice == 0, vx - 80, ry);
+    m_boxes[BOX_MANDARIN] = MakeBox(new CKwzpSettingsOption, "单选框", s.voice == 1, vx + 15, ry);
+    m_labels[BOX_DIALECT] = MakeLabel(m_voice, 80, 16, vx - 80 + 33, ry, "溪岚话", 18, UIE_SET_DIALECT_VOICE);
+    m_labels[BOX_MANDARIN] = MakeLabel(m_voice, 80, 16, vx + 15 + 33, ry, "普通话", 18, UIE_SET_MANDARIN_VOICE);
 }
 
 void CKwzpSettingsBoard::BuildButtons() {

@@ -64,6 +64,8 @@ public:
     Button* GetCancelButton() const { return m_cancel; }
     Button* GetCloseButton() const { return m_close; }
     SurfaceEntity* GetFace() const { return m_face; }
+    SurfaceEntity* GetVoicePicture() const { return m_voice; }
+    SurfaceEntity* GetVoiceCaption() const { return m_voiceCaption; }
 
 private:
     void BuildBoxes();
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<SettingsBoardHost> m_host;
     SurfaceEntity* m_face = nullptr;
     SurfaceEntity* m_voice = nullptr;
+    SurfaceEntity* m_voiceCaption = nullptr;
     CheckBox* m_boxes[BOX_COUNT] = {};
     SurfaceEntity* m_labels[BOX_COUNT] = {};
     Button* m_ok = nullptr;

@@ -100,9 +100,12 @@ void CSystemMessageBox::Setup(const std::string& text, const ObjectEvent* okActi
     const int R = (style & MSGBOX_ICON) ? P / 2 : P;
     const int W = m_iconWidth + m_textWidth + P + R;
     const int H = GetOkButtonHeight() + F + m_textHeight + 2 * M;
+    // The frame template is shared with the safe-box dialogs: frame 1 is the frame around its
+    // transparent hole, frame 0 the client fill. Cut frame 0 as the frame and its corners come out
+    // as solid squares while the hole lets the table show through the body.
     PictureInfo skin, client;
-    GetPictureInfo(&skin, GetSkinName(), 0);
-    GetPictureInfo(&client, GetSkinName(), 1);
+    GetPictureInfo(&skin, GetSkinName(), 1);
+    GetPictureInfo(&client, GetSkinName(), 0);
     m_topBand = skin.image ? 0 : kPlainTitleBand;
     if (skin.image)
         CreateWithSkin(skin, client, W, H);

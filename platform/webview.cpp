@@ -15,6 +15,7 @@
 #include "platform/html_shape.h"
 #include "platform/http.h"
 #include "platform/images.h"
+#include "platform/page_charset.h"
 #include "platform/shell.h"
 #include "platform/textcodec.h"
 
@@ -519,7 +520,7 @@ void WebView::StartLoad(std::string url, std::vector<std::pair<std::string, std:
         } else if (r.status == HttpStatus::kOk) {
             page->fetchedUrl = r.finalUrl.empty() ? url : r.finalUrl;
             page->baseUrl = page->fetchedUrl;
-            std::string refused = page->Layout(r.body);
+            std::string refused = page->Layout(PageToUtf8(r.contentType, r.body));
             if (!refused.empty()) {
                 err = refused;
                 page.reset();

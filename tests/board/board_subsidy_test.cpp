@@ -6,6 +6,7 @@
 #include "board/play_fixture.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
+#include "tools/server/server_safe_box.h"
 
 namespace playtest {
 namespace {
@@ -189,6 +190,25 @@ TEST_F(SubsidyTest, WorkerPostsToTheUiThreadWhichClaims) {
     EXPECT_EQ(conn->Of(kTake).size(), 1u);
     PumpUntil([] { return false; }, 1200);
     EXPECT_EQ(conn->Of(kConfig).size(), 1u) << "one setting, one claim";
+}
+
+TEST_F(SubsidyTest, WorkerClaimsAgainstTheLocalServersConfiguration) {
+    // The configuration record exactly as the local server sends it.
+    const srv::Bytes record = srv::SubsidyConfigRecord();
+    ASSERT_EQ(record.size(), 124u);
+    std::vector<int32_t> words(record.size() / 4);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<int32_t>(plat::LoadLe32(record.data() + 4 * i));
+    Carry(srv::kSubsidyLimit / 2 - 1);
+    SafeBox(0);
+    conn->On(kConfig, 10, words);
+    conn->On(kTake, 10, {srv::kSubsidyAmount});
+    board->MarkSubsidyCheckDue();
+    EXPECT_TRUE(PumpUntil([&] { return !conn->Of(kTake).empty(); }, 3000)) << "the worker's check claims";
+    EXPECT_EQ(board->m_subsidyLimit, srv::kSubsidyLimit);
+    EXPECT_EQ(board->m_subsidyTimes, srv::kSubsidyDaily);
+    EXPECT_EQ(board->CheckDibao(record.data()), 0) << "by hand as well";
+    Carry(srv::kSubsidyLimit);
+    EXPECT_EQ(board->CheckDibao(record.data()), -2);
 }
 
 TEST(SubsidyWorker, StopsAtOnceAndDropsAQueuedCall) {

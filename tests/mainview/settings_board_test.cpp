@@ -2,6 +2,7 @@
 // sound, music and quiet, OK writing the ini file, and cancel putting every control back.
 #include "engine/widgets/widget_fixture.h"
 
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "mainview/settings_board.h"
 
@@ -30,7 +31,7 @@ protected:
         AddPicture("bit_gamesetboard", 420, 240, 1);
         AddPicture("复选框", 16, 16, 2);
         AddPicture("单选框", 16, 16, 2);
-        AddPicture("bkyuyan", 120, 24, 1);
+        AddPicture("bkyuyan", 220, 64, 1);
         AddPicture("系统信息框_确定", 70, 26, 4);
         AddPicture("系统信息框_取消", 70, 26, 4);
         AddPicture("系统信息框_关闭", 20, 20, 4);
@@ -98,6 +99,46 @@ TEST_F(SettingsBoardTest, BoxesStartFromTheStoredOptions) {
         EXPECT_EQ(Boxes(), c.boxes);
         root->RemoveObject(board, false);
     }
+}
+
+TEST_F(SettingsBoardTest, TheVoiceSectionHoldsItsCaptionAndRadiosBesideTheRows) {
+    Open(Make(0, 1, 1, 0, 0, 0));
+    SurfaceEntity* voice = board->GetVoicePicture();
+    SurfaceEntity* caption = board->GetVoiceCaption();
+    ASSERT_NE(voice, nullptr);
+    ASSERT_NE(caption, nullptr);
+    auto inside = [voice](SceneEntity* e) {
+        return e->GetLeft() >= voice->GetLeft() - 10 && e->GetRight() <= voice->GetRight() + 10 &&
+               e->GetTop() >= voice->GetTop() - 1 && e->GetBottom() <= voice->GetBottom() + 1;
+    };
+    auto apart = [](SceneEntity* a, SceneEntity* b) {
+        return a->GetRight() <= b->GetLeft() || b->GetRight() <= a->GetLeft() || a->GetBottom() <= b->GetTop() ||
+               b->GetBottom() <= a->GetTop();
+    };
+    // "语音" stands 85 left of and 23 above the picture's centre: its caption, inside it.
+    EXPECT_DOUBLE_EQ(caption->GetX(), voice->GetX() - 85);
+    EXPECT_DOUBLE_EQ(caption->GetY(), voice->GetY() - 23);
+    EXPECT_TRUE(inside(caption));
+    // The radios follow left to right, inside the section.
+    CheckBox* dialect = board->GetBox(SB::BOX_DIALECT);
+    CheckBox* mandarin = board->GetBox(SB::BOX_MANDARIN);
+    ASSERT_NE(dialect, nullptr);
+    ASSERT_NE(mandarin, nullptr);
+    EXPECT_TRUE(inside(dialect));
+    EXPECT_TRUE(inside(mandarin));
+    EXPECT_LT(caption->GetX(), dialect->GetX());
+    EXPECT_LT(dialect->GetX(), mandarin->GetX());
+    EXPECT_TRUE(apart(board->GetLabel(SB::BOX_DIALECT), mandarin));
+    // Beside the rows: clear of every row's box and of the short rows' labels; the fast-draw
+    // line runs across the board above the section.
+    for (int row = SB::BOX_FAST_DRAW; row <= SB::BOX_REFUSE; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(apart(voice, board->GetBox(row)));
+        if (row != SB::BOX_FAST_DRAW) {
+            EXPECT_TRUE(apart(voice, board->GetLabel(row)));
+        }
+    }
+    EXPECT_GE(voice->GetTop(), board->GetBox(SB::BOX_FAST_DRAW)->GetBottom());
 }
 
 TEST_F(SettingsBoardTest, LabelsCoupleSoundMusicAndQuiet) {

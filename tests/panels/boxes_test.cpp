@@ -85,6 +85,32 @@ struct CountdownCase {
     uint32_t expected;  // 0: no action sent
 };
 
+TEST_F(BoxTest, FrameIsCutFromTheTemplatesFrameAndTheBodyFilledFromItsFill) {
+    // The shared dialog template: frame 0 an opaque fill, frame 1 an 8-pixel ring around a hole.
+    constexpr uint32_t kFill = 0xFF30C060u, kRing = 0xFF2040A0u;
+    AddPicture("系统信息框模板", 60, 60, 2, [](int32_t f, int32_t x, int32_t y) {
+        if (f == 0) return kFill;
+        const bool ring = x < 8 || y < 8 || x >= 52 || y >= 52;
+        return ring ? kRing : 0u;
+    });
+    CSystemMessageBox* box = Open("text", 0, 0);
+    ASSERT_NE(box->GetFrameSurface(), nullptr);
+    // Corners as thick as the ring, not solid quarters of a picture without a hole.
+    for (int piece : {1, 3, 7, 9}) {
+        const EntityRect& r = box->GetSource(piece);
+        EXPECT_EQ(r.right - r.left, 8) << piece;
+        EXPECT_EQ(r.bottom - r.top, 8) << piece;
+    }
+    // The body is the opaque fill: nothing behind the box shows through it.
+    EntityRect client{};
+    box->GetClientRect(&client);
+    SurfaceEntity* frame = box->GetFrameSurface();
+    const int32_t cx = (client.left + client.right) / 2, cy = (client.top + client.bottom) / 2;
+    EXPECT_EQ(frame->GetPixelAlpha(cx, cy), 255);
+    EXPECT_EQ(frame->GetPixelAlpha(client.left + 1, client.bottom - 2), 255);
+    EXPECT_EQ(frame->GetPixelAlpha(2, 2), 255) << "the ring's corner";
+}
+
 TEST_F(BoxTest, CountdownAnswersForTheUser) {
     // Style 52 has no second button, so no cancel action is kept: it closes silently.
     const CountdownCase cases[] = {{10, 48, kOk}, {10, 52, 0}, {10, 53, kCancel}, {3, 0, kOk}, {0, 48, 0}, {-5, 53, 0}};

@@ -33,7 +33,9 @@ TEST_F(HallAdvertPageTest, ServesThePageOnlyToWhitelistedHosts) {
     ASSERT_TRUE(view.Navigate(url));
     ASSERT_TRUE(view.Web().WaitLoaded(10000));
     EXPECT_EQ(view.Web().Title(), "advert");
-    EXPECT_EQ(view.Web().Links().size(), 1u);
+    ASSERT_EQ(view.Web().Links().size(), 1u);
+    // The Chinese text arrives as the page declares it, not as replacement characters.
+    EXPECT_EQ(view.Web().Links()[0].text, reinterpret_cast<const char*>(u8"刷新排名"));
 
     // Under another key the list names nothing the view can read.
     ConnectionKey otherKey{};

@@ -10,15 +10,17 @@ namespace halltool {
 
 namespace {
 
-// UTF-8: the page says so in its head.
-constexpr const char* kPage = "<html><head><meta charset=\"utf-8\"><title>advert</title></head>"
+// The platform's pages are GBK, as every narrow string of this program is: the answer's header and
+// the page's head both say so.
+constexpr const char* kContentType = "text/html; charset=gbk";
+constexpr const char* kPage = "<html><head><meta charset=\"gbk\"><title>advert</title></head>"
                               "<body style=\"background:#e5f1e1;font-size:13px\">"
                               "<p><b>本地大厅公告</b></p>"
                               "<p>欢迎来到开心麻将练习房。</p>"
                               "<p><a href=\"/advert/rank.htm\">刷新排名</a></p>"
                               "</body></html>";
 
-constexpr const char* kRankPage = "<html><head><meta charset=\"utf-8\"></head><body style=\"background:#e5f1e1\">"
+constexpr const char* kRankPage = "<html><head><meta charset=\"gbk\"></head><body style=\"background:#e5f1e1\">"
                                   "<p>排名已刷新</p><p><a href=\"/advert/rank.htm\">刷新排名</a></p></body></html>";
 
 }  // namespace
@@ -39,6 +41,7 @@ std::string AdvertPagePath(int32_t gameId) { return "/advert/window/" + std::to_
 
 bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_t, 16>& key, int32_t gameId) {
     webtool::Page page;
+    page.contentType = kContentType;
     page.body = kPage;
     m_web.SetPage(AdvertPagePath(gameId), page);
     page.body = kRankPage;

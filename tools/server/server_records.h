@@ -247,6 +247,9 @@ constexpr size_t OPEN_REPLY_WORDS = 8;
 // ---- subsidies and awards
 namespace subsidy {
 constexpr size_t CONFIG_REQUEST_BYTES = 320, CONFIG_VALUE = 20, CONFIG_REPLY_WORDS = 31;
+// Configuration reply: status (negative: none), activity state (2: closed), claims a day, silver limit.
+constexpr size_t CONFIG_STATUS = 4, CONFIG_STATE = 72, CONFIG_DAILY = 76, CONFIG_LIMIT = 80;
+constexpr uint32_t CONFIG_STATE_OPEN = 1, CONFIG_STATE_CLOSED = 2;
 constexpr size_t TAKE_NAME = 16, TAKE_VALUE = 52, TAKE_KIND = 56, TAKE_BYTES = 104, TAKE_EX_BYTES = 136;
 constexpr size_t AWARD_USER = 0, AWARD_AMOUNT = 20, AWARD_BYTES = 192;
 constexpr size_t ALLOWANCE_VALUE = 16, ALLOWANCE_BYTES = 36;

@@ -12,8 +12,6 @@ namespace srv {
 
 namespace {
 
-constexpr int32_t kSubsidyBelow = 1000, kSubsidyAmount = 2000;
-
 bool ProtectDigits(const std::string& s) {
     if (s.size() < 8 || s.size() > 16) return false;
     for (char ch : s)
@@ -141,6 +139,15 @@ void GameServer::SafeBox(Event& e) {
     NotifyTable(t, NTF_SEAT_SILVER, silver);
 }
 
+Bytes SubsidyConfigRecord() {
+    Bytes out(subsidy::CONFIG_REPLY_WORDS * 4, 0);
+    PutWord(out, subsidy::CONFIG_STATUS, 0);
+    PutWord(out, subsidy::CONFIG_STATE, subsidy::CONFIG_STATE_OPEN);
+    PutWord(out, subsidy::CONFIG_DAILY, uint32_t(kSubsidyDaily));
+    PutWord(out, subsidy::CONFIG_LIMIT, uint32_t(kSubsidyLimit));
+    return out;
+}
+
 void GameServer::Subsidy(Event& e) {
     Conn& c = *e.conn;
     const Bytes& d = e.data;
@@ -159,10 +166,7 @@ void GameServer::Subsidy(Event& e) {
         return;
     }
     if (e.id == REQ_GET_DIBAO_CONFIG) {
-        Bytes out(subsidy::CONFIG_REPLY_WORDS * 4, 0);
-        PutWord(out, 0, uint32_t(kSubsidyBelow));
-        PutWord(out, 4, uint32_t(kSubsidyAmount));
-        Reply(c, e, RC_SUCCESS, out);
+        Reply(c, e, RC_SUCCESS, SubsidyConfigRecord());
         return;
     }
     const uint32_t kind = GetWord(d, subsidy::TAKE_KIND);
@@ -177,7 +181,7 @@ void GameServer::Subsidy(Event& e) {
         return;
     }
     Account a;
-    if (!m_store.Get(c.userId, &a) || a.silver + a.safeBox >= kSubsidyBelow) {
+    if (!m_store.Get(c.userId, &a) || a.silver + a.safeBox >= kSubsidyLimit) {
         Reply(c, e, RC_REQUEST_FAILED);
         return;
     }

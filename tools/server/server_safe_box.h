@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/server/game_server.h"
+#include "tools/server/server_records.h"
 
 namespace srv {
 
@@ -23,5 +24,11 @@ ProtectSetting ReadProtectPassword(const std::string& file, uint32_t userId, std
 // The proof the client must send for the password and the challenge; the protocol's sum of the
 // password's four-digit groups and the challenge's two halves. False for a malformed password.
 bool ProtectProof(const std::string& password, int32_t challenge, int32_t* proof);
+
+// The subsidy activity every table runs: claims below this much silver (in the game and the safe
+// box together), this amount a claim, this many claims a day (told to the client, not counted).
+constexpr int32_t kSubsidyLimit = 1000, kSubsidyAmount = 2000, kSubsidyDaily = 3;
+// The configuration reply (subsidy::CONFIG_REPLY_WORDS words) of that activity.
+Bytes SubsidyConfigRecord();
 
 }  // namespace srv

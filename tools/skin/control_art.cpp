@@ -179,9 +179,36 @@ void DrawRows(Picture& picture) {
     }
 }
 
+// The chat box: a light page with a one-pixel rim, rounded at the top piece's top and the bottom
+// piece's bottom. The middle piece has only side rims, so that tiled it shows no seams.
+void DrawChatPiece(Picture& picture, int tone) {
+    Surface s = picture.Frame(0);
+    const uint32_t rim = Mix(kBack, kWhite, 0.45), page = 0xFFF4F8F2;
+    if (tone == kToneChatMiddle) {
+        s.FillRect(0, 0, s.w, s.h, rim);
+        s.FillRect(1, 0, s.w - 2, s.h, page);
+        return;
+    }
+    // Drawn taller than the piece and cut by its edge: only the rounded end shows.
+    const double y = tone == kToneChatTop ? 0 : -s.h;
+    s.RoundRect(0, y, s.w, 2.0 * s.h, 4, rim);
+    s.RoundRect(1, y + 1, s.w - 2, 2.0 * s.h - 2, 3, page);
+}
+
 void DrawPlate(Picture& picture, int tone) {
     if (tone == kToneRows) {
         DrawRows(picture);
+        return;
+    }
+    if (tone == kToneChatTop || tone == kToneChatMiddle || tone == kToneChatBottom) {
+        DrawChatPiece(picture, tone);
+        return;
+    }
+    if (tone == kToneGroup) {
+        // The board writes the group's caption into its top-left corner.
+        Surface s = picture.Frame(0);
+        s.RoundRect(0.5, 0.5, s.w - 1, s.h - 1, 5, Fade(kWhite, 0.08));
+        s.RoundFrame(0.5, 0.5, s.w - 1, s.h - 1, 5, 1, Fade(kGoldLight, 0.7));
         return;
     }
     static const uint32_t kTop[] = {kGoldLight, kBackLight, 0xFFE0584F, kBoardLight, 0xFFF4F8F2, kWhite};

@@ -284,13 +284,15 @@ void DrawCorner(Picture& picture, int corner) {
     const bool right = corner == 1 || corner == 3, bottom = corner >= 2;
     auto X = [&](double v) { return right ? s.w - v : v; };
     auto Y = [&](double v) { return bottom ? s.h - v : v; };
-    for (int k = 0; k < 3; ++k) {
-        const double inset = 6 + k * 7;
-        s.Line(X(inset), Y(inset), X(s.w * 0.85), Y(inset), k == 0 ? 3 : 1.5, Fade(kGold, 1 - k * 0.25));
-        s.Line(X(inset), Y(inset), X(inset), Y(s.h * 0.85), k == 0 ? 3 : 1.5, Fade(kGold, 1 - k * 0.25));
+    // Only the 7 pixels along the outer edges: the table's buttons stand 7 pixels in from a
+    // corner (the lottery button at the bottom-left one).
+    for (int k = 0; k < 2; ++k) {
+        const double inset = 2 + k * 3.5;
+        s.Line(X(inset), Y(inset), X(s.w * 0.85), Y(inset), k == 0 ? 2.5 : 1.2, Fade(kGold, 1 - k * 0.3));
+        s.Line(X(inset), Y(inset), X(inset), Y(s.h * 0.85), k == 0 ? 2.5 : 1.2, Fade(kGold, 1 - k * 0.3));
     }
-    s.Disc(X(6), Y(6), 5, kGoldLight);
-    s.Disc(X(6), Y(6), 2.5, kRed);
+    s.Disc(X(3.5), Y(3.5), 3.4, kGoldLight);
+    s.Disc(X(3.5), Y(3.5), 1.6, kRed);
 }
 
 void DrawSparkle(Picture& picture, int style) {

@@ -130,7 +130,7 @@ const Entry kPictures[] = {
     {"dice6_01", K::Dice, 48, 48, 8, P::Common, "", 6},
 
     // ---- player plates and marks
-    {"PlayerBoardSmall", K::Plate, 240, 60, 3, P::Common, "", kToneDark},
+    {"PlayerBoardSmall", K::Plate, 240, 34, 3, P::Common, "", kToneDark},
     {"animation_AutoPlay", K::Badge, 36, 36, 4, P::Common, "托", kToneGreen},
     {"animation_Offline", K::Badge, 36, 36, 4, P::Common, "断", kToneDark},
     {"animation_Ready", K::Badge, 36, 36, 4, P::Common, "准", kToneGreen},
@@ -267,7 +267,7 @@ const Entry kPictures[] = {
     {"bit_gamesetboard", K::Panel, 420, 240, 1, P::Frame, "游戏设置", 0},
     {"复选框", K::Check, 16, 16, 2, P::Frame, "", 0},
     {"单选框", K::Check, 16, 16, 2, P::Frame, "", 1},
-    {"bkyuyan", K::Glyph, 120, 24, 1, P::Frame, "语音设置", kToneGold},
+    {"bkyuyan", K::Plate, 220, 64, 1, P::Frame, "", kToneGroup},
     {"系统信息框_确定", K::Button, 70, 26, 4, P::Chat, "确定", 0},
     {"系统信息框_取消", K::Button, 70, 26, 4, P::Chat, "取消", 0},
     {"系统信息框_关闭", K::Symbol, 20, 20, 4, P::Chat, "", kSymClose},
@@ -287,15 +287,15 @@ const Entry kPictures[] = {
 
     // ---- side panels
     {"bit_SystemBar", K::Plate, 250, 40, 3, P::Chat, "", kToneGreen},
-    {"SystemUserListBar", K::Glyph, 250, 24, 1, P::Chat, "玩家列表", kToneGold},
+    {"SystemUserListBar", K::Plate, 250, 24, 1, P::Chat, "", kToneGold},
     {"UserListBlock", K::Plate, 250, 22, 3, P::Chat, "", kToneRows},
     // The match list bar holds the title, status line, figure, rank and the 168-pixel list.
     {"SystemMatchListBar", K::Plate, 250, 330, 1, P::Chat, "", kToneDark},
     {"SystemInputBar", K::Plate, 250, 60, 1, P::Chat, "", kToneGreen},
     {"SystemOperateBar", K::Plate, 250, 28, 1, P::Chat, "", kToneGreen},
-    {"SystemChatBox1", K::Plate, 250, 8, 1, P::Chat, "", kToneGreen},
-    {"SystemChatBox2", K::Plate, 250, 8, 1, P::Chat, "", kToneLight},
-    {"SystemChatBox3", K::Plate, 250, 8, 1, P::Chat, "", kToneGreen},
+    {"SystemChatBox1", K::Plate, 250, 8, 1, P::Chat, "", kToneChatTop},
+    {"SystemChatBox2", K::Plate, 250, 8, 1, P::Chat, "", kToneChatMiddle},
+    {"SystemChatBox3", K::Plate, 250, 8, 1, P::Chat, "", kToneChatBottom},
     {"btnFace", K::Symbol, 24, 24, 4, P::Chat, "", kSymFace},
     {"lm清屏按钮", K::Button, 24, 24, 4, P::Chat, "清", 0},
     {"lm截屏按钮", K::Button, 24, 24, 4, P::Chat, "截", 0},

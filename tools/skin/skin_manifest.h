@@ -63,7 +63,12 @@ enum PlateTone {
     kToneDark = 3,
     kToneLight = 4,
     kToneWhite = 5,
-    kToneRows = 6 /* list rows: frame 0 highlighted, then stripes */
+    kToneRows = 6, /* list rows: frame 0 highlighted, then stripes */
+    // The chat box's three pieces: the middle one is tiled down the box, so its rows are all alike.
+    kToneChatTop = 7,
+    kToneChatMiddle = 8,
+    kToneChatBottom = 9,
+    kToneGroup = 10  // a group's frame: a thin rim around a faint page, no caption of its own
 };
 
 enum SymbolKind {

@@ -250,6 +250,29 @@ TEST_F(GameServerTest, SafeBoxAndSubsidyWorkAgainstTheAccounts) {
     Put(dibao, 56, 1);
     ASSERT_TRUE(c.Request(kTakeDibao, dibao, &code));
     EXPECT_EQ(code, 1010u);
+
+    // The activity's configuration, where the client's board reads it: word 1 the status (not
+    // negative), word 18 the state (2 = closed), word 19 the claims a day, word 20 the limit.
+    constexpr uint32_t kDibaoConfig = 214010;
+    ASSERT_TRUE(c.Request(kDibaoConfig, c.Identity(320), &code, &reply));
+    EXPECT_EQ(code, kSuccess);
+    ASSERT_EQ(reply.size(), 124u);
+    EXPECT_GE(int32_t(Get(reply, 4)), 0);
+    EXPECT_NE(Get(reply, 72), 2u);
+    EXPECT_GT(int32_t(Get(reply, 76)), 0);
+    const int32_t limit = int32_t(Get(reply, 80));
+    EXPECT_GT(limit, 0);
+    // Under that limit, the game and the safe box together, a claim is paid.
+    EXPECT_EQ(transfer(kTakeSilver, 46000, 2), kSuccess);
+    srv::Account poor;
+    ASSERT_TRUE(m_server->Accounts().AddSilver(8001, limit - 1 - 70000, &poor));
+    ASSERT_EQ(poor.silver + poor.safeBox, limit - 1);
+    ASSERT_TRUE(c.Request(kTakeDibao, dibao, &code, &reply));
+    EXPECT_EQ(code, kSuccess);
+    ASSERT_GE(reply.size(), 4u);
+    srv::Account a;
+    ASSERT_TRUE(m_server->Accounts().Get(8001, &a));
+    EXPECT_EQ(a.silver + a.safeBox, int64_t(limit - 1) + int32_t(Get(reply, 0)));
 }
 
 TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPlayOn) {

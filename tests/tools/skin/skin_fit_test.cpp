@@ -1,0 +1,98 @@
+// Skin pictures that meet on the screen, checked against the places the screens give them: pieces
+// that are tiled or stretched carry no seams or captions of their own, and the pictures around the
+// table keep clear of the tiles and buttons placed beside them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "engine/graphics/image_descriptor.h"
+#include "engine/graphics/pps_format.h"
+#include "tests/tools/skin/skin_fixture.h"
+
+namespace {
+
+class SkinFit : public SkinFixture {
+protected:
+    // Frame f of the named picture as 32-bit pixels (blue, green, red, alpha), or empty.
+    std::vector<uint32_t> Pixels(const char* name, int frame, int* w, int* h) {
+        for (const skin::Entry& e : skin::Manifest()) {
+            if (e.name != name) continue;
+            ResourceEntry* data = Find(e);
+            if (!data) return {};
+            ImageDescriptor d;
+            if (DecodePps(data->data, data->size, d) == 0) return {};
+            std::vector<uint32_t> out;
+            if (ImagePixelBytes(d.flags) == 4 && frame < d.frameCount) {
+                const size_t n = size_t(d.width) * d.height;
+                out.resize(n);
+                std::memcpy(out.data(), d.pixels + 4 * n * size_t(frame), 4 * n);
+                *w = d.width;
+                *h = d.height;
+            }
+            FreeImageDescriptor(&d);
+            return out;
+        }
+        return {};
+    }
+    static uint8_t Alpha(uint32_t p) { return uint8_t(p >> 24); }
+};
+
+TEST_F(SkinFit, TiledAndStretchedStripsCarryNoSeamsOrCaptions) {
+    int w = 0, h = 0;
+    // The chat box's middle piece is tiled down the box: every row alike, or it shows stripes.
+    std::vector<uint32_t> middle = Pixels("SystemChatBox2", 0, &w, &h);
+    ASSERT_FALSE(middle.empty());
+    for (int y = 1; y < h; ++y)
+        EXPECT_TRUE(std::equal(middle.begin(), middle.begin() + w, middle.begin() + size_t(y) * w)) << "row " << y;
+    // The user list's title strip is stretched under the column titles: a plain band, no text of
+    // its own (each row the same colour away from the rounded ends).
+    std::vector<uint32_t> strip = Pixels("SystemUserListBar", 0, &w, &h);
+    ASSERT_FALSE(strip.empty());
+    for (int y = 4; y < h - 4; ++y)
+        for (int x = 8; x < w - 8; ++x)
+            ASSERT_EQ(strip[size_t(y) * w + x], strip[size_t(y) * w + 8]) << "x " << x << " y " << y;
+}
+
+TEST_F(SkinFit, TheDialogTemplatesFrameHasItsHoleAndItsFillNone) {
+    for (const char* name : {"系统信息框模板", "系统通知框模板"}) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> fill = Pixels(name, 0, &w, &h), frame = Pixels(name, 1, &w, &h);
+        ASSERT_FALSE(fill.empty());
+        ASSERT_FALSE(frame.empty());
+        const size_t centre = size_t(h / 2) * w + size_t(w / 2);
+        EXPECT_EQ(Alpha(fill[centre]), 255) << "the fill covers the body";
+        EXPECT_EQ(Alpha(frame[centre]), 0) << "the frame leaves the body to the fill";
+        EXPECT_EQ(Alpha(frame[size_t(h - 3) * w + size_t(w / 2)]), 255) << "the frame's bottom edge";
+    }
+}
+
+TEST_F(SkinFit, TheOwnNamePlateStaysBelowTheOwnRow) {
+    // The own plate stands 1 pixel above the board's bottom edge; the own row (standing or laid
+    // down) ends 35 pixels above it. The plate's character picture, 32 high, sits at
+    // (50, height - 33).
+    int w = 0, h = 0;
+    ASSERT_FALSE(Pixels("PlayerBoardSmall", 0, &w, &h).empty());
+    EXPECT_LE(h + 1, 35);
+    EXPECT_GE(h, 33);
+    EXPECT_GE(w, 240) << "the flower flag is drawn at x 200";
+}
+
+TEST_F(SkinFit, TheTableCornersKeepClearOfTheLotteryButton) {
+    // The corners stand 13 pixels in from the table's edges; the lottery button 20 pixels in from
+    // the bottom-left one. So the bottom-left ornament may only draw in the 7 pixels along its
+    // outer edges.
+    int w = 0, h = 0;
+    std::vector<uint32_t> corner = Pixels("TableCornerLB", 0, &w, &h);
+    ASSERT_FALSE(corner.empty());
+    int inked = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (Alpha(corner[size_t(y) * w + x]) == 0) continue;
+            ++inked;
+            EXPECT_TRUE(x < 7 || y >= h - 7) << "x " << x << " y " << y;
+        }
+    EXPECT_GT(inked, 100);
+}
+
+}  // namespace
