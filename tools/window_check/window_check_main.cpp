@@ -5,6 +5,9 @@
 //
 //   kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID --shots DIR
 //                     [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]
+//                     [--expect-win] [--idle]
+// --expect-win: the seeded first round must end with the user's hu, settled as the user's win.
+// --idle: only the start button is clicked; the server's time-outs and auto-play play the rounds.
 // Our headers first: Xlib defines words such as Below as macros.
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/window_check/play_scenarios.h"
 #include "tools/window_check/window_map.h"
 
 extern char** environ;
@@ -48,6 +52,7 @@ struct Options {
     int user = 0, pid = 0, rounds = 3, roundTimeout = 180;
     double maxGrowthMb = -1;  // < 0: no memory check
     bool requireChat = false;
+    bool expectWin = false, idle = false;
 };
 
 // Tile codes 108..135 are the honours, the seven kinds in turn.
@@ -175,6 +180,7 @@ public:
                 "the start button", [](const WindowMap& m) { return m.Button(kStart) != nullptr; }, 60))
             return 1;
         Shot("01-table");
+        if (m_o.idle) return LeftAlone() ? 0 : 1;
         if (!PlayRounds()) return 1;
         if (!Chat() || !Settings() || !Leave()) return 1;
         if (!m_sawExitBoard) {
@@ -253,6 +259,7 @@ private:
             }
             ClickButton(code);
             if (m_claims.empty()) m_firstClaimShot = true;
+            if (code == kPeng && !m_claims.count(name)) m_pengShot = true;
             return Count(name);
         }
         m_offers.clear();
@@ -308,6 +315,11 @@ private:
                 m_firstClaimShot = false;
                 if (!VisitExitBoard()) return false;
             }
+            if (m_pengShot) {
+                Sleep(800);
+                Shot("02-after-peng");
+                m_pengShot = false;
+            }
             const int played = RoundsPlayed(m_o.db, m_o.user) - before;
             if (played > m_rounds) {
                 m_rounds = played;
@@ -318,6 +330,7 @@ private:
                 std::printf("window check: round %d settled, client private memory %.1f MB\n", m_rounds,
                             m_memory.back());
                 std::fflush(stdout);
+                if (m_o.expectWin && m_rounds == 1 && !CheckWin(before)) return false;
             }
             if (Seconds(roundStart) > m_o.roundTimeout)
                 return Fail("round " + std::to_string(m_rounds + 1) + " did not end within " +
@@ -325,6 +338,37 @@ private:
             Sleep(moved ? 700 : 250);
         }
         return CheckMemory();
+    }
+
+    // The seeded first round: the user clicked hu and the server settled it as the user's win.
+    bool CheckWin(int before) {
+        SettledRow row;
+        std::string error;
+        if (!ReadSettledRound(m_o.db, m_o.user, before, 1, &row, &error)) return Fail(error);
+        std::printf("window check: round 1 settled at table %d: score %+lld, silver %+lld for the user\n", row.table,
+                    row.scoreDelta, row.silverDelta);
+        if (!m_claims.count("hu")) return Fail("the seeded round offered no hu to click");
+        if (!WonRound(row)) return Fail("the server did not settle the seeded round as the user's win");
+        return true;
+    }
+
+    bool LeftAlone() {
+        IdleHooks h;
+        h.refresh = [this] { return Refresh(); };
+        h.map = [this]() -> const WindowMap& { return m_map; };
+        h.clickButton = [this](uint32_t code) { return ClickButton(code); };
+        h.shot = [this](const std::string& name) { Shot(name); };
+        h.fail = [this](const std::string& why) { return Fail(why); };
+        h.roundsSettled = [this] { return RoundsPlayed(m_o.db, m_o.user); };
+        h.roundDone = [this](int n) {
+            m_memory.push_back(PrivateMb(m_o.pid));
+            std::printf("window check: left alone, round %d settled, client private memory %.1f MB\n", n,
+                        m_memory.back());
+            std::fflush(stdout);
+        };
+        if (!PlayLeftAlone(h, kStart, m_o.rounds, m_o.roundTimeout)) return false;
+        std::printf("window check: left alone, %d rounds played by the server's time-outs and auto-play\n", m_o.rounds);
+        return true;
     }
 
     // Memory after the first rounds (the caches filled) against the last round: a leak grows it.
@@ -404,7 +448,7 @@ private:
     uint64_t m_lastFresh = Now();
     int m_rounds = 0, m_discards = 0, m_sameDiscard = 0;
     size_t m_lastHand = 0;
-    bool m_firstClaimShot = false, m_sawExitBoard = false;
+    bool m_firstClaimShot = false, m_sawExitBoard = false, m_pengShot = false;
     std::map<std::string, int> m_claims;
     std::map<uint32_t, int> m_offers;
     std::vector<double> m_memory;  // the client's private memory after each round
@@ -413,8 +457,8 @@ private:
 bool ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--require-chat") {
-            o->requireChat = true;
+        if (a == "--require-chat" || a == "--expect-win" || a == "--idle") {
+            (a == "--idle" ? o->idle : a == "--expect-win" ? o->expectWin : o->requireChat) = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -450,7 +494,8 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr, "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "
-                             "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]\n");
+                             "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat] "
+                             "[--expect-win] [--idle]\n");
         return 2;
     }
     return Checker(std::move(o)).Main();
