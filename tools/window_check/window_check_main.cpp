@@ -6,7 +6,7 @@
 //   kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID --shots DIR
 //                     [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]
 //                     [--expect-win] [--idle]
-// --expect-win: the seeded first round must end with the user's hu, settled as the user's win.
+// --expect-win: the seeded second round must end with the user's hu, settled as the user's win.
 // --idle: only the start button is clicked; the server's time-outs and auto-play play the rounds.
 // Our headers first: Xlib defines words such as Below as macros.
 #include "platform/clock.h"
@@ -41,8 +41,8 @@ using namespace wcheck;
 
 // The board's and the main view's command codes the check clicks.
 constexpr uint32_t kResultOk = 80001143, kStart = 80001127, kChi = 80001129, kPeng = 80001130, kGang = 80001131,
-                   kHu = 80001132, kPass = 80001133, kTingNo = 80001174, kSettings = 80000085, kClose = 80000088,
-                   kLeaveAndClose = 80000089, kCloseWindow = 80000090;
+                   kHu = 80001132, kPass = 80001133, kTingNo = 80001174, kDeclareTing = 80001177, kSettings = 80000085,
+                   kClose = 80000088, kLeaveAndClose = 80000089, kCloseWindow = 80000090;
 // The exit board's cancel button hides the board with the engine's deactivate event; mid-round the
 // close button opens the force-quit request box instead.
 constexpr uint32_t kDeactivate = 19840323 + 53, kBoxOk = 80000002, kBoxCancel = 80000003;
@@ -247,6 +247,9 @@ private:
 
     // One look at the screen and at most one move, as a player would make it.
     bool Step() {
+        // The seeded second round wins only with a ting declared (this game's hu needs a mark):
+        // the discard that leaves the hand waiting offers it.
+        if (m_o.expectWin && m_rounds == 1 && ClickButton(kDeclareTing)) return Count("ting");
         if (ClickButton(kTingNo)) return Count("opening decision");
         static const std::pair<uint32_t, const char*> kClaims[] = {
             {kHu, "hu"}, {kGang, "gang"}, {kPeng, "peng"}, {kChi, "chi"}};
@@ -330,7 +333,7 @@ private:
                 std::printf("window check: round %d settled, client private memory %.1f MB\n", m_rounds,
                             m_memory.back());
                 std::fflush(stdout);
-                if (m_o.expectWin && m_rounds == 1 && !CheckWin(before)) return false;
+                if (m_o.expectWin && m_rounds == 2 && !CheckWin(before)) return false;
             }
             if (Seconds(roundStart) > m_o.roundTimeout)
                 return Fail("round " + std::to_string(m_rounds + 1) + " did not end within " +
@@ -340,12 +343,12 @@ private:
         return CheckMemory();
     }
 
-    // The seeded first round: the user clicked hu and the server settled it as the user's win.
+    // The seeded second round: the user clicked hu and the server settled it as the user's win.
     bool CheckWin(int before) {
         SettledRow row;
         std::string error;
-        if (!ReadSettledRound(m_o.db, m_o.user, before, 1, &row, &error)) return Fail(error);
-        std::printf("window check: round 1 settled at table %d: score %+lld, silver %+lld for the user\n", row.table,
+        if (!ReadSettledRound(m_o.db, m_o.user, before, 2, &row, &error)) return Fail(error);
+        std::printf("window check: round 2 settled at table %d: score %+lld, silver %+lld for the user\n", row.table,
                     row.scoreDelta, row.silverDelta);
         if (!m_claims.count("hu")) return Fail("the seeded round offered no hu to click");
         if (!WonRound(row)) return Fail("the server did not settle the seeded round as the user's win");
