@@ -377,12 +377,22 @@ private:
     // Memory after the first rounds (the caches filled) against the last round: a leak grows it.
     bool CheckMemory() {
         if (m_o.maxGrowthMb < 0 || m_memory.size() < 4) return true;
-        const double early = m_memory[std::min<size_t>(4, m_memory.size() / 2)], last = m_memory.back();
-        std::printf("window check: private memory %.1f MB after the first rounds, %.1f MB after the last\n", early,
-                    last);
+        // One sample may catch the result board's pictures or an animation (several MB that go
+        // again): the medians of five rounds after the caches filled and of the last five.
+        const size_t n = m_memory.size(), span = std::min<size_t>(5, n / 2), from = std::min<size_t>(2, n - 2 * span);
+        const double early = MedianMb(from, span), last = MedianMb(n - span, span);
+        std::printf("window check: private memory (median of %zu rounds) %.1f MB after the first rounds, %.1f MB after "
+                    "the last\n",
+                    span, early, last);
         if (last - early > m_o.maxGrowthMb)
             return Fail("the client's memory grew by " + std::to_string(last - early) + " MB over the rounds");
         return true;
+    }
+
+    double MedianMb(size_t from, size_t count) const {
+        std::vector<double> v(m_memory.begin() + long(from), m_memory.begin() + long(from + count));
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
     }
 
     bool Chat() {
