@@ -249,7 +249,11 @@ private:
     bool Step() {
         // The seeded second round wins only with a ting declared (this game's hu needs a mark):
         // the discard that leaves the hand waiting offers it.
-        if (m_o.expectWin && m_rounds == 1 && ClickButton(kDeclareTing)) return Count("ting");
+        if (m_o.expectWin && m_rounds == 1 && ClickButton(kDeclareTing)) {
+            Sleep(800);
+            Shot("04-ting-declared");
+            return Count("ting");
+        }
         if (ClickButton(kTingNo)) return Count("opening decision");
         static const std::pair<uint32_t, const char*> kClaims[] = {
             {kHu, "hu"}, {kGang, "gang"}, {kPeng, "peng"}, {kChi, "chi"}};
