@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/mahjong_board.h"
 #include "board/tiles/card_layer.h"
 #include "engine/core/object_module.h"
 #include "engine/core/scene_object.h"
@@ -103,6 +104,13 @@ private:
                 return;
             }
             text += line;
+        });
+        // The board's auto-play switch: a check of a client left alone looks for the server's switch.
+        scene->ForEachObject([&](SceneEntity* e) {
+            if (auto* board = dynamic_cast<CMahjongBoard*>(e)) {
+                std::snprintf(line, sizeof line, "autoplay %d\n", board->m_autoPlay ? 1 : 0);
+                text += line;
+            }
         });
         // Written aside and renamed, so a reader never sees half a map.
         const std::string aside = m_path + ".new";

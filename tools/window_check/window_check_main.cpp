@@ -5,6 +5,9 @@
 //
 //   kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID --shots DIR
 //                     [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]
+//                     [--expect-win] [--idle]
+// --expect-win: the seeded second round must end with the user's hu, settled as the user's win.
+// --idle: only the start button is clicked; the server's time-outs and auto-play play the rounds.
 // Our headers first: Xlib defines words such as Below as macros.
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/window_check/play_scenarios.h"
 #include "tools/window_check/window_map.h"
 
 extern char** environ;
@@ -37,8 +41,8 @@ using namespace wcheck;
 
 // The board's and the main view's command codes the check clicks.
 constexpr uint32_t kResultOk = 80001143, kStart = 80001127, kChi = 80001129, kPeng = 80001130, kGang = 80001131,
-                   kHu = 80001132, kPass = 80001133, kTingNo = 80001174, kSettings = 80000085, kClose = 80000088,
-                   kLeaveAndClose = 80000089, kCloseWindow = 80000090;
+                   kHu = 80001132, kPass = 80001133, kTingNo = 80001174, kDeclareTing = 80001177, kSettings = 80000085,
+                   kClose = 80000088, kLeaveAndClose = 80000089, kCloseWindow = 80000090;
 // The exit board's cancel button hides the board with the engine's deactivate event; mid-round the
 // close button opens the force-quit request box instead.
 constexpr uint32_t kDeactivate = 19840323 + 53, kBoxOk = 80000002, kBoxCancel = 80000003;
@@ -48,6 +52,7 @@ struct Options {
     int user = 0, pid = 0, rounds = 3, roundTimeout = 180;
     double maxGrowthMb = -1;  // < 0: no memory check
     bool requireChat = false;
+    bool expectWin = false, idle = false;
 };
 
 // Tile codes 108..135 are the honours, the seven kinds in turn.
@@ -175,6 +180,7 @@ public:
                 "the start button", [](const WindowMap& m) { return m.Button(kStart) != nullptr; }, 60))
             return 1;
         Shot("01-table");
+        if (m_o.idle) return LeftAlone() ? 0 : 1;
         if (!PlayRounds()) return 1;
         if (!Chat() || !Settings() || !Leave()) return 1;
         if (!m_sawExitBoard) {
@@ -241,6 +247,13 @@ private:
 
     // One look at the screen and at most one move, as a player would make it.
     bool Step() {
+        // The seeded second round wins only with a ting declared (this game's hu needs a mark):
+        // the discard that leaves the hand waiting offers it.
+        if (m_o.expectWin && m_rounds == 1 && ClickButton(kDeclareTing)) {
+            Sleep(800);
+            Shot("04-ting-declared");
+            return Count("ting");
+        }
         if (ClickButton(kTingNo)) return Count("opening decision");
         static const std::pair<uint32_t, const char*> kClaims[] = {
             {kHu, "hu"}, {kGang, "gang"}, {kPeng, "peng"}, {kChi, "chi"}};
@@ -253,6 +266,7 @@ private:
             }
             ClickButton(code);
             if (m_claims.empty()) m_firstClaimShot = true;
+            if (code == kPeng && !m_claims.count(name)) m_pengShot = true;
             return Count(name);
         }
         m_offers.clear();
@@ -308,6 +322,11 @@ private:
                 m_firstClaimShot = false;
                 if (!VisitExitBoard()) return false;
             }
+            if (m_pengShot) {
+                Sleep(800);
+                Shot("02-after-peng");
+                m_pengShot = false;
+            }
             const int played = RoundsPlayed(m_o.db, m_o.user) - before;
             if (played > m_rounds) {
                 m_rounds = played;
@@ -318,6 +337,7 @@ private:
                 std::printf("window check: round %d settled, client private memory %.1f MB\n", m_rounds,
                             m_memory.back());
                 std::fflush(stdout);
+                if (m_o.expectWin && m_rounds == 2 && !CheckWin(before)) return false;
             }
             if (Seconds(roundStart) > m_o.roundTimeout)
                 return Fail("round " + std::to_string(m_rounds + 1) + " did not end within " +
@@ -327,15 +347,56 @@ private:
         return CheckMemory();
     }
 
+    // The seeded second round: the user clicked hu and the server settled it as the user's win.
+    bool CheckWin(int before) {
+        SettledRow row;
+        std::string error;
+        if (!ReadSettledRound(m_o.db, m_o.user, before, 2, &row, &error)) return Fail(error);
+        std::printf("window check: round 2 settled at table %d: score %+lld, silver %+lld for the user\n", row.table,
+                    row.scoreDelta, row.silverDelta);
+        if (!m_claims.count("hu")) return Fail("the seeded round offered no hu to click");
+        if (!WonRound(row)) return Fail("the server did not settle the seeded round as the user's win");
+        return true;
+    }
+
+    bool LeftAlone() {
+        IdleHooks h;
+        h.refresh = [this] { return Refresh(); };
+        h.map = [this]() -> const WindowMap& { return m_map; };
+        h.clickButton = [this](uint32_t code) { return ClickButton(code); };
+        h.shot = [this](const std::string& name) { Shot(name); };
+        h.fail = [this](const std::string& why) { return Fail(why); };
+        h.roundsSettled = [this] { return RoundsPlayed(m_o.db, m_o.user); };
+        h.roundDone = [this](int n) {
+            m_memory.push_back(PrivateMb(m_o.pid));
+            std::printf("window check: left alone, round %d settled, client private memory %.1f MB\n", n,
+                        m_memory.back());
+            std::fflush(stdout);
+        };
+        if (!PlayLeftAlone(h, kStart, m_o.rounds, m_o.roundTimeout)) return false;
+        std::printf("window check: left alone, %d rounds played by the server's time-outs and auto-play\n", m_o.rounds);
+        return true;
+    }
+
     // Memory after the first rounds (the caches filled) against the last round: a leak grows it.
     bool CheckMemory() {
         if (m_o.maxGrowthMb < 0 || m_memory.size() < 4) return true;
-        const double early = m_memory[std::min<size_t>(4, m_memory.size() / 2)], last = m_memory.back();
-        std::printf("window check: private memory %.1f MB after the first rounds, %.1f MB after the last\n", early,
-                    last);
+        // One sample may catch the result board's pictures or an animation (several MB that go
+        // again): the medians of five rounds after the caches filled and of the last five.
+        const size_t n = m_memory.size(), span = std::min<size_t>(5, n / 2), from = std::min<size_t>(2, n - 2 * span);
+        const double early = MedianMb(from, span), last = MedianMb(n - span, span);
+        std::printf("window check: private memory (median of %zu rounds) %.1f MB after the first rounds, %.1f MB after "
+                    "the last\n",
+                    span, early, last);
         if (last - early > m_o.maxGrowthMb)
             return Fail("the client's memory grew by " + std::to_string(last - early) + " MB over the rounds");
         return true;
+    }
+
+    double MedianMb(size_t from, size_t count) const {
+        std::vector<double> v(m_memory.begin() + long(from), m_memory.begin() + long(from + count));
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
     }
 
     bool Chat() {
@@ -404,7 +465,7 @@ private:
     uint64_t m_lastFresh = Now();
     int m_rounds = 0, m_discards = 0, m_sameDiscard = 0;
     size_t m_lastHand = 0;
-    bool m_firstClaimShot = false, m_sawExitBoard = false;
+    bool m_firstClaimShot = false, m_sawExitBoard = false, m_pengShot = false;
     std::map<std::string, int> m_claims;
     std::map<uint32_t, int> m_offers;
     std::vector<double> m_memory;  // the client's private memory after each round
@@ -413,8 +474,8 @@ private:
 bool ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--require-chat") {
-            o->requireChat = true;
+        if (a == "--require-chat" || a == "--expect-win" || a == "--idle") {
+            (a == "--idle" ? o->idle : a == "--expect-win" ? o->expectWin : o->requireChat) = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -450,7 +511,8 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr, "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "
-                             "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]\n");
+                             "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat] "
+                             "[--expect-win] [--idle]\n");
         return 2;
     }
     return Checker(std::move(o)).Main();

@@ -74,6 +74,8 @@ bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
             MapNamed n;
             ok = bool(in >> n.name >> n.x >> n.y);
             if (ok) map.named.push_back(n);
+        } else if (kind == "autoplay") {
+            ok = bool(in >> map.autoPlay) && (map.autoPlay == 0 || map.autoPlay == 1);
         }
         if (!ok) {
             if (error) *error = "bad map line: " + line;

@@ -30,6 +30,7 @@ struct WindowMap {
     std::vector<MapButton> buttons;
     std::vector<MapTile> tiles;
     std::vector<MapNamed> named;
+    int autoPlay = -1;  // the board's own auto-play switch (1 on, 0 off); -1: no board on the screen
 
     const MapButton* Button(uint32_t code) const;
     const MapNamed* Named(const std::string& name) const;

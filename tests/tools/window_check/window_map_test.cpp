@@ -15,6 +15,7 @@ TEST(WindowMap, ParsesButtonsTilesAndNames) {
                              "tile 3 0 84 853 715\n"
                              "tile 3 2 90 733 715\n"
                              "tile 3 5 91 -1 -1\n"
+                             "autoplay 1\n"
                              "future-kind 1 2 3\n";
     WindowMap map;
     std::string error;
@@ -26,6 +27,7 @@ TEST(WindowMap, ParsesButtonsTilesAndNames) {
     EXPECT_EQ(map.Button(80001132), nullptr);
     ASSERT_NE(map.Named("SplitterBar"), nullptr);
     EXPECT_EQ(map.Named("SplitterBar")->x, -1);
+    EXPECT_EQ(map.autoPlay, 1);
     // The own seat is the one lowest on the screen; covered tiles are not offered; left to right.
     EXPECT_EQ(map.OwnSeat(), 3);
     const auto own = map.OwnTiles();
@@ -47,6 +49,7 @@ TEST(WindowMap, RefusesWhatIsNotAMap) {
         {"seq 1\nview 1280 800\nbutton 80001127 495\n", "button without its point"},
         {"seq 1\nview 1280 800\ntile 3 0 84 853\n", "tile without its point"},
         {"seq x\nview 1280 800\n", "seq not a number"},
+        {"seq 1\nview 1280 800\nautoplay 2\n", "auto-play neither on nor off"},
     };
     for (const auto& c : cases) {
         WindowMap map;
@@ -62,4 +65,5 @@ TEST(WindowMap, NoClickableTilesMeansNoOwnSeat) {
     ASSERT_TRUE(ParseWindowMap("seq 1\nview 800 600\ntile 3 0 84 -1 -1\n", &map, &error)) << error;
     EXPECT_EQ(map.OwnSeat(), -1);
     EXPECT_TRUE(map.OwnTiles().empty());
+    EXPECT_EQ(map.autoPlay, -1);
 }

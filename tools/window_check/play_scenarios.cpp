@@ -1,0 +1,85 @@
+#include "tools/window_check/play_scenarios.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/sync.h"
+
+namespace wcheck {
+
+bool ReadSettledRound(const std::string& db, int user, int before, int nth, SettledRow* out, std::string* error) {
+    sqlite3* h = nullptr;
+    bool found = false;
+    *error = "cannot read the server's database " + db;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 2000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h,
+                               "SELECT table_no, round_no, score_delta, silver_delta FROM rounds WHERE user_id = ?"
+                               " ORDER BY id LIMIT 1 OFFSET ?",
+                               -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(st, 1, user);
+            sqlite3_bind_int(st, 2, before + nth - 1);
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                out->table = sqlite3_column_int(st, 0);
+                out->round = sqlite3_column_int(st, 1);
+                out->scoreDelta = sqlite3_column_int64(st, 2);
+                out->silverDelta = sqlite3_column_int64(st, 3);
+                found = true;
+            } else if (rc == SQLITE_DONE) {
+                *error =
+                    "the database holds no settled round " + std::to_string(nth) + " of user " + std::to_string(user);
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return found;
+}
+
+bool WonRound(const SettledRow& row) { return row.scoreDelta > 0 && row.silverDelta > 0; }
+
+namespace {
+
+double Seconds(uint64_t since) { return double(plat::SteadyMs() - since) / 1000.0; }
+
+}  // namespace
+
+bool PlayLeftAlone(const IdleHooks& h, uint32_t startCode, int rounds, int roundTimeoutS) {
+    const int before = h.roundsSettled();
+    if (before < 0) return h.fail("cannot read the server's database");
+    if (!h.refresh()) return false;
+    if (!h.clickButton(startCode)) return h.fail("no start button to click");
+    int played = 0;
+    bool autoShot = false;
+    uint64_t roundStart = plat::SteadyMs();
+    while (played < rounds) {
+        if (!h.refresh()) return false;
+        // The server's switch reaches the board as the chair's own auto-play message.
+        if (!autoShot && h.map().autoPlay == 1) {
+            plat::SleepMs(600);
+            h.shot("idle-autoplay-" + std::to_string(played + 1));
+            autoShot = true;
+        }
+        const int now = h.roundsSettled();
+        if (now < 0) return h.fail("cannot read the server's database");
+        if (now - before > played) {
+            played = now - before;
+            plat::SleepMs(1000);
+            h.shot("idle-round-" + std::to_string(played));
+            h.roundDone(played);
+            roundStart = plat::SteadyMs();
+            autoShot = false;
+        }
+        if (Seconds(roundStart) > roundTimeoutS)
+            return h.fail("left alone, round " + std::to_string(played + 1) + " did not end within " +
+                          std::to_string(roundTimeoutS) + " s");
+        plat::SleepMs(250);
+    }
+    return true;
+}
+
+}  // namespace wcheck
