@@ -1,6 +1,6 @@
 // kwzp_hall: starts the game client as the hall would and serves it on 127.0.0.1's desktop.
 // Usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] [--name NAME] [--table T]
-//                  [--chair C] [--lookon]
+//                  [--chair C] [--lookon] [--room-type N]
 // The hall key is the client's setting ([Connection] HallKey of connection.ini in the home
 // folder), read from the same file, never given on the command line.
 // Commands on standard input, one a line: "looker ID NAME", "left ID CHAIR", "quit".
@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
             c.chair = std::atoi(next().c_str());
         else if (a == "--lookon")
             c.lookOn = true;
+        else if (a == "--room-type")  // e.g. 0x1000000: silver moves through the input bar
+            c.room.type = int32_t(std::strtol(next().c_str(), nullptr, 0));
         else {
             std::fprintf(stderr, "kwzp_hall: unknown argument %s\n", a.c_str());
             return 2;

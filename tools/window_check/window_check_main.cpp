@@ -5,6 +5,7 @@
 //
 //   kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID --shots DIR
 //                     [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]
+//                     [--panels sender|peer --peer-user ID [--protect DIGITS]]
 // Our headers first: Xlib defines words such as Below as macros.
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/window_check/panel_scenarios.h"
 #include "tools/window_check/window_map.h"
 
 extern char** environ;
@@ -48,6 +50,7 @@ struct Options {
     int user = 0, pid = 0, rounds = 3, roundTimeout = 180;
     double maxGrowthMb = -1;  // < 0: no memory check
     bool requireChat = false;
+    PanelOptions panel;  // the side-panel scenario (off by default)
 };
 
 // Tile codes 108..135 are the honours, the seven kinds in turn.
@@ -175,7 +178,8 @@ public:
                 "the start button", [](const WindowMap& m) { return m.Button(kStart) != nullptr; }, 60))
             return 1;
         Shot("01-table");
-        if (!PlayRounds()) return 1;
+        PanelScenario panels(m_o.panel, PanelHooks(), m_o.db, m_o.user);
+        if (!panels.BeforeRounds() || !PlayRounds() || !panels.AfterRounds()) return 1;
         if (!Chat() || !Settings() || !Leave()) return 1;
         if (!m_sawExitBoard) {
             std::fprintf(stderr, "window check: FAILED: no claim came, so the exit board was never shown\n");
@@ -188,6 +192,24 @@ public:
     }
 
 private:
+    // The side-panel scenario drives the window through these.
+    PanelDriver PanelHooks() {
+        PanelDriver d;
+        d.refresh = [this] { return Refresh(); };
+        d.map = [this]() -> const WindowMap& { return m_map; };
+        d.click = [this](int x, int y, int button) {
+            return Run({"xdotool", "mousemove", "--window", m_o.window, std::to_string(x), std::to_string(y), "click",
+                        std::to_string(button)});
+        };
+        d.type = [this](const std::string& text) {
+            return Run({"xdotool", "type", "--window", m_o.window, "--delay", "30", text});
+        };
+        d.key = [this](const std::string& keys) { return Run({"xdotool", "key", "--window", m_o.window, keys}); };
+        d.shot = [this](const std::string& name) { Shot(name); };
+        d.fail = [this](const std::string& why) { return Fail(why); };
+        return d;
+    }
+
     bool Fail(const std::string& why) {
         std::fprintf(stderr, "window check: FAILED: %s\n", why.c_str());
         Shot("failure");
@@ -419,6 +441,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         }
         if (i + 1 >= argc) return false;
         const char* v = argv[++i];
+        if (o->panel.Take(a, v)) continue;
         if (a == "--map")
             o->map = v;
         else if (a == "--db")
@@ -450,7 +473,8 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr, "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "
-                             "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]\n");
+                             "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]\n"
+                             "       [--panels sender|peer --peer-user ID [--protect DIGITS]]\n");
         return 2;
     }
     return Checker(std::move(o)).Main();
