@@ -23,6 +23,7 @@ constexpr uint32_t kSaveOk = 80000007, kTakeOk = 80000010, kKeyPadOk = 80000015;
 constexpr uint32_t kMessageOk = 80000002;  // a message box's OK, owned by the dialog that showed it
 constexpr uint32_t kRowDetails = 1056;     // the user list row menu's details item
 constexpr uint32_t kCardClose = 80000051;
+constexpr uint32_t kResultOk = 80001143;
 constexpr int kAmount = 1000;
 
 uint64_t Now() { return plat::SteadyMs(); }
@@ -186,6 +187,14 @@ bool PanelScenario::UserListAndCard() {
 
 // Opens the safe box from the input bar's deposit menu.
 bool PanelScenario::SafeBox() {
+    // The round's result window goes first, as a player would close it (not ready for the next round
+    // yet: silver moves only then).
+    if (const MapButton* ok = m_d.map().Button(kResultOk)) {
+        m_d.click(ok->x, ok->y, 1);
+        if (!WaitFor(
+                "result window to close", [](const WindowMap& m) { return m.Button(kResultOk) == nullptr; }, 10))
+            return false;
+    }
     long long silver = 0, box = 0;
     if (!ReadAccountSilver(m_db, m_user, &silver, &box)) return m_d.fail("cannot read the account from " + m_db);
     std::printf("window check: panels: silver %lld, safe box %lld before\n", silver, box);
@@ -214,7 +223,11 @@ bool PanelScenario::Transfer(bool take, int amount) {
         m_d.click(button->x, button->y, 1);
         if (!Pause(1200)) return false;
     }
-    if (!m_d.map().Owned("InputBar", kMenuOpenSafeBox)) return m_d.fail("the deposit menu did not open");
+    if (!m_d.map().Owned("InputBar", kMenuOpenSafeBox)) {
+        for (const MapOwned& o : m_d.map().owned)
+            std::printf("window check: panels: owned %s %u %ld %d,%d\n", o.owner.c_str(), o.code, o.p1, o.x, o.y);
+        return m_d.fail("the deposit menu did not open");
+    }
     if (!take) m_d.shot("14-deposit-menu");
     if (!ClickOwned("InputBar", kMenuOpenSafeBox)) return false;
     if (!WaitFor(
