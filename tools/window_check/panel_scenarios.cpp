@@ -34,6 +34,13 @@ const MapOwned* OwnedAnywhere(const WindowMap& m, uint32_t code) {
     return nullptr;
 }
 
+// A message box's OK: its code is the safe box's take button's too, so that button's point is left out.
+const MapOwned* MessageOk(const WindowMap& m, int takeX, int takeY) {
+    for (const MapOwned& o : m.owned)
+        if (o.code == kMessageOk && (o.x != takeX || o.y != takeY)) return &o;
+    return nullptr;
+}
+
 bool FacePageShown(const WindowMap& m) {
     const MapNamed* page = m.Named("FacePage");
     return page && page->x >= 0;
@@ -217,23 +224,28 @@ bool PanelScenario::Transfer(bool take, int amount) {
     long long silver0 = 0, box0 = 0;
     if (!ReadAccountSilver(m_db, m_user, &silver0, &box0)) return m_d.fail("cannot read the account");
     // The deposit button toggles its menu: a second press when the first only released it.
-    for (int attempt = 0; attempt < 3 && !m_d.map().Owned("InputBar", kMenuOpenSafeBox); ++attempt) {
+    for (int attempt = 0; attempt < 3 && !OwnedAnywhere(m_d.map(), kMenuOpenSafeBox); ++attempt) {
         const MapButton* button = m_d.map().Button(kSafeBoxButton);
         if (!button) return m_d.fail("no safe box button on the input bar (the room must allow moving silver)");
         m_d.click(button->x, button->y, 1);
         if (!Pause(1200)) return false;
     }
-    if (!m_d.map().Owned("InputBar", kMenuOpenSafeBox)) {
+    if (!OwnedAnywhere(m_d.map(), kMenuOpenSafeBox)) {
         for (const MapOwned& o : m_d.map().owned)
             std::printf("window check: panels: owned %s %u %ld %d,%d\n", o.owner.c_str(), o.code, o.p1, o.x, o.y);
         return m_d.fail("the deposit menu did not open");
     }
     if (!take) m_d.shot("14-deposit-menu");
-    if (!ClickOwned("InputBar", kMenuOpenSafeBox)) return false;
+    const MapOwned* item = OwnedAnywhere(m_d.map(), kMenuOpenSafeBox);
+    m_d.click(item->x, item->y, 1);
     if (!WaitFor(
             "safe box", [](const WindowMap& m) { return m.Owned("SafeBoxDlg", kBoxDeposit) != nullptr; }, 15))
         return false;
     if (!take) m_d.shot("15-safe-box");
+    if (const MapOwned* takeButton = m_d.map().Owned("SafeBoxDlg", kBoxTake)) {
+        m_takeX = takeButton->x;
+        m_takeY = takeButton->y;
+    }
     const std::string dialog = take ? "TakeDepositDlg" : "SaveDepositDlg";
     if (!ClickOwned("SafeBoxDlg", take ? kBoxTake : kBoxDeposit)) return false;
     if (!WaitFor(
@@ -248,9 +260,10 @@ bool PanelScenario::Transfer(bool take, int amount) {
     if (!take) {
         // The deposit asks once more.
         if (!WaitFor(
-                "deposit confirmation", [](const WindowMap& m) { return m.Owned("SaveDepositDlg", kMessageOk); }, 10))
+                "deposit confirmation", [this](const WindowMap& m) { return MessageOk(m, m_takeX, m_takeY); }, 10))
             return false;
-        if (!ClickOwned("SaveDepositDlg", kMessageOk)) return false;
+        const MapOwned* ok = MessageOk(m_d.map(), m_takeX, m_takeY);
+        m_d.click(ok->x, ok->y, 1);
     } else if (!m_o.protect.empty() && !EnterPassword()) {
         return false;
     }
@@ -264,7 +277,7 @@ bool PanelScenario::Transfer(bool take, int amount) {
         }
         if (!Pause(300)) return false;
     }
-    return CloseMessages(dialog);
+    return CloseMessages();
 }
 
 // The keypad's keys are shuffled on every showing: each digit is found by its label.
@@ -285,14 +298,19 @@ bool PanelScenario::EnterPassword() {
 }
 
 // The outcome's message box closes the safe box with its OK.
-bool PanelScenario::CloseMessages(const std::string& owner) {
+bool PanelScenario::CloseMessages() {
     if (!WaitFor(
-            "outcome message", [&owner](const WindowMap& m) { return m.Owned(owner, kMessageOk) != nullptr; }, 15))
+            "outcome message", [this](const WindowMap& m) { return MessageOk(m, m_takeX, m_takeY) != nullptr; }, 15))
         return false;
-    if (!ClickOwned(owner, kMessageOk)) return false;
+    // The outcome box stands where the confirmation stood: a click within the double-click time of
+    // the last one would be a double click.
+    if (!Pause(800)) return false;
+    const MapOwned* ok = MessageOk(m_d.map(), m_takeX, m_takeY);
+    if (!ok) return m_d.fail("the outcome message closed by itself");
+    m_d.click(ok->x, ok->y, 1);
     return WaitFor(
         "safe box to close",
-        [&owner](const WindowMap& m) { return !m.Owned(owner, kMessageOk) && !m.Owned("SafeBoxDlg", kBoxDeposit); },
+        [this](const WindowMap& m) { return !MessageOk(m, m_takeX, m_takeY) && !m.Owned("SafeBoxDlg", kBoxDeposit); },
         15);
 }
 

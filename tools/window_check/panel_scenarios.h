@@ -51,7 +51,7 @@ private:
     bool SafeBox();
     bool Transfer(bool take, int amount);
     bool EnterPassword();
-    bool CloseMessages(const std::string& owner);
+    bool CloseMessages();
     bool PeerChat();
     bool PeerStays();
 
@@ -59,6 +59,7 @@ private:
     PanelDriver m_d;
     std::string m_db;
     int m_user = 0;
+    int m_takeX = -1, m_takeY = -1;  // the safe box's take button
 };
 
 // The chat line the sender types: markup and a link that must arrive as plain text.
