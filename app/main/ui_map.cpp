@@ -5,12 +5,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "board/mahjong_board.h"
 #include "board/tiles/card_layer.h"
 #include "engine/core/object_module.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
+#include "engine/widgets/rich_edit.h"
+#include "engine/widgets/text_button.h"
+#include "panels/chat/chat_view.h"
+#include "panels/controls/face_page.h"
+#include "panels/lists/user_list_block.h"
+#include "panels/safebox/num_keypad_dlg.h"
 
 namespace {
 
@@ -48,6 +56,106 @@ bool FindClickPoint(ObjectModule* scene, SceneEntity* object, int* wx, int* wy) 
         }
     }
     return false;
+}
+
+// ---- Side-panel points: controls told apart by the dialog or panel they sit in ----
+// "owned OWNER CODE P1 X Y": a button (or menu item) inside the named object OWNER; the same
+// command codes mean different things in different dialogs. "edit OWNER X Y": a text field.
+// "row INDEX USERID X Y": a user list row. "keypad DIGIT X Y": the keypad key showing DIGIT.
+// "named FacePage X Y": the face page while it shows. "chat LINKS HEX": one of the chat pane's
+// last lines, its text in hex and whether it holds a link.
+
+std::string OwnerName(SceneEntity* e) {
+    int depth = 0;
+    for (SceneEntity* o = e->GetOwner() ? e->GetOwner() : e->GetParent(); o && depth < 32; ++depth) {
+        if (const char* name = o->GetName()) {
+            std::string word(name, std::min<size_t>(std::strlen(name), 60));
+            for (char& c : word)
+                if (static_cast<unsigned char>(c) <= 0x20) c = '_';
+            return word;
+        }
+        SceneEntity* up = o->GetOwner() ? o->GetOwner() : o->GetParent();
+        if (up == o) break;
+        o = up;
+    }
+    return "-";
+}
+
+void AppendChatLines(CChatView* view, std::string* text) {
+    constexpr size_t kLines = 12;
+    std::vector<std::pair<bool, std::string>> lines(1);
+    for (TextElement* e = view->GetHead(); e; e = e->next) {
+        if (e->flags & RICHTEXT_ELEM_LINK_START) lines.back().first = true;
+        if (e->flags & RICHTEXT_ELEM_LINE_FEED) {
+            lines.emplace_back();
+            continue;
+        }
+        if (e->flags & RICHTEXT_ELEM_DBCS) {
+            lines.back().second += char(e->code & 0xFF);
+            lines.back().second += char((e->code >> 8) & 0xFF);
+        } else if (e->flags & RICHTEXT_ELEM_CHAR) {
+            lines.back().second += char(e->code & 0xFF);
+        }
+    }
+    static const char kHex[] = "0123456789abcdef";
+    for (size_t i = lines.size() > kLines ? lines.size() - kLines : 0; i < lines.size(); ++i) {
+        if (lines[i].second.empty()) continue;
+        std::string hex;
+        for (unsigned char c : lines[i].second.substr(0, 200)) {
+            hex += kHex[c >> 4];
+            hex += kHex[c & 15];
+        }
+        *text += "chat " + std::to_string(lines[i].first ? 1 : 0) + " " + hex + "\n";
+    }
+}
+
+void AppendPanelPoints(ObjectModule* scene, SceneEntity* e, std::string* text) {
+    char line[200];
+    int x = 0, y = 0;
+    if (auto* button = dynamic_cast<Button*>(e)) {
+        if (!button->IsInputEnabled() || button->GetFrame() == 3) return;
+        if (!FindClickPoint(scene, e, &x, &y)) return;
+        std::snprintf(line, sizeof line, "owned %s %u %d %d %d\n", OwnerName(e).c_str(), button->GetCommand().code,
+                      int(button->GetCommand().p1), x, y);
+    } else if (auto* item = dynamic_cast<TextButton*>(e)) {
+        if (!item->IsInputEnabled() || !FindClickPoint(scene, e, &x, &y)) return;
+        std::snprintf(line, sizeof line, "owned %s %u %d %d %d\n", OwnerName(e).c_str(), item->GetCommand().code,
+                      int(item->GetCommand().p1), x, y);
+    } else if (dynamic_cast<RichEdit*>(e)) {
+        if (!FindClickPoint(scene, e, &x, &y)) return;
+        std::snprintf(line, sizeof line, "edit %s %d %d\n", OwnerName(e).c_str(), x, y);
+    } else if (auto* keypad = dynamic_cast<CNumKeyPadDlg*>(e)) {
+        for (int k = 0; k < 10; ++k) {
+            SceneEntity* key = keypad->GetKey(k);
+            if (key && FindClickPoint(scene, key, &x, &y)) {
+                std::snprintf(line, sizeof line, "keypad %d %d %d\n", int(keypad->GetDigitOnKey(k)), x, y);
+                *text += line;
+            }
+        }
+        return;
+    } else if (auto* block = dynamic_cast<CUserListBlock*>(e)) {
+        SceneEntity* surface = block->GetSurface();
+        const int h = block->GetRowHeight();
+        if (!surface || h <= 0) return;
+        const EntityRect view = scene->GetViewRect();
+        for (int i = 0; i < block->GetRowCount(); ++i) {
+            const int sx = int(surface->GetLeft()) + 30, sy = int(surface->GetTop()) + i * h + h / 2;
+            if (sy >= int(surface->GetTop() + surface->GetHeight()) || block->RowAt(sx, sy) != i) continue;
+            std::snprintf(line, sizeof line, "row %d %d %d %d\n", i, int(block->GetRowUserId(i)), sx - view.left,
+                          sy - view.top);
+            *text += line;
+        }
+        return;
+    } else if (dynamic_cast<CFacePage*>(e)) {
+        if (!FindClickPoint(scene, e, &x, &y)) return;
+        std::snprintf(line, sizeof line, "named FacePage %d %d\n", x, y);
+    } else if (auto* chat = dynamic_cast<CChatView*>(e)) {
+        AppendChatLines(chat, text);
+        return;
+    } else {
+        return;
+    }
+    *text += line;
 }
 
 class UiMapWriter : public SceneObject {
@@ -111,6 +219,9 @@ private:
                 std::snprintf(line, sizeof line, "autoplay %d\n", board->m_autoPlay ? 1 : 0);
                 text += line;
             }
+        });
+        scene->ForEachObject([&](SceneEntity* e) {
+            if (e != this && Visible(e)) AppendPanelPoints(scene, e, &text);
         });
         // Written aside and renamed, so a reader never sees half a map.
         const std::string aside = m_path + ".new";

@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstdio>
 
+#include "engine/core/layout_object.h"
 #include "engine/core/scene_object.h"
+#include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/menu.h"
 #include "panels/safebox/safe_box_dlg.h"
@@ -99,11 +101,15 @@ void CInputBarSilver::ShowDepositMenu(int show) {
         EntityRect view{};
         m_bar->GetViewRect(&view);
         double right = view.right, bottom = view.bottom, inputBar = 0;
-        if (SceneEntity* panel = m_bar->FindObjectByName("SubSystem")) {
-            right = panel->GetRight();
-            bottom = panel->GetBottom();
+        // The side panel's layout rectangle (its entity geometry is not where it is laid out) and the
+        // input bar's skin height: the menu opens above the input bar.
+        if (auto* panel = dynamic_cast<LayoutObject*>(m_bar->FindObjectByName("SubSystem"))) {
+            const EntityRect r = panel->GetLayoutRect();
+            right = r.right;
+            bottom = r.bottom;
         }
-        if (SceneEntity* input = m_bar->FindObjectByName("SystemInputBar")) inputBar = input->GetHeight();
+        PictureInfo input;
+        if (m_bar->GetPictureInfo(&input, "SystemInputBar", 0) && input.image) inputBar = input.height;
         m_menu->MoveTo(int(right - m_menu->GetWidth() / 2 - kMenuRightGap),
                        int(bottom - inputBar - m_menu->GetHeight() / 2));
     } else {

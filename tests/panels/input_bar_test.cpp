@@ -2,6 +2,7 @@
 // buttons and phrase menu, the operate buttons, and the side panel's layout.
 #include "side_panel_fixture.h"
 
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/menu.h"
 #include "engine/widgets/rich_edit.h"
@@ -221,3 +222,33 @@ TEST_F(SidePanelTest, PanelHeightsFromTheSettings) {
 }
 
 }  // namespace
+
+// The deposit menu opens from a real click on the safe-box button (press, release, click), its
+// items stay where the pointer can reach them, and a second click closes it.
+TEST_F(SidePanelTest, SafeBoxButtonClickOpensTheDepositMenu) {
+    host.canTransfer = true;
+    MakeBar();
+    auto* button = dynamic_cast<Button*>(scene->FindObjectByName("系统栏划银按钮"));
+    ASSERT_NE(button, nullptr);
+    Menu* menu = nullptr;
+    scene->ForEachObject([&menu](SceneEntity* e) {
+        if (auto* m = dynamic_cast<Menu*>(e); m && m->FindItem("保 险 箱")) menu = m;
+    });
+    ASSERT_NE(menu, nullptr);
+    const int x = int(button->GetX()), y = int(button->GetY());
+    Click(x, y);
+    Settle();
+    EXPECT_TRUE(menu->IsActive());
+    EXPECT_TRUE(button->IsChecked());
+    ASSERT_NE(menu->GetItem(7), nullptr);
+    EXPECT_TRUE(menu->GetItem(7)->IsActive());
+    // Above the input bar, 50 pixels from the panel's right edge.
+    EXPECT_NEAR(menu->GetBottom(), bar->GetInputBar()->GetTop(), 1);
+    EXPECT_NEAR(menu->GetRight(), 800 - 50, 1);
+    EXPECT_EQ(scene->HitTest(int(menu->GetItem(7)->GetX()), int(menu->GetItem(7)->GetY())),
+              static_cast<SceneEntity*>(menu->GetItem(7)->GetSurface()));
+    Click(x, y);
+    Settle();
+    EXPECT_FALSE(menu->IsActive());
+    EXPECT_FALSE(button->IsChecked());
+}

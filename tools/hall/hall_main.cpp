@@ -1,6 +1,6 @@
 // kwzp_hall: starts the game client as the hall would and serves it on 127.0.0.1's desktop.
 // Usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] [--name NAME] [--table T]
-//                  [--chair C] [--lookon] [--match ID [--match-fee N] [--match-name NAME]]
+//                  [--chair C] [--lookon] [--room-type N] [--match ID [--match-fee N] [--match-name NAME]]
 // --match starts the client in match mode, into the match ID of the local server's match room
 // (kwzp_server --match-id ID); --match-fee is the fee the client shows (the server's --match-fee).
 // The hall key is the client's setting ([Connection] HallKey of connection.ini in the home
@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
             c.match.fee = std::atoi(next().c_str());
         else if (a == "--match-name")
             c.match.name = plat::Utf8ToGbk(next());
+        else if (a == "--room-type")  // e.g. 0x1000000: silver moves through the input bar
+            c.room.type = int32_t(std::strtol(next().c_str(), nullptr, 0));
         else {
             std::fprintf(stderr, "kwzp_hall: unknown argument %s\n", a.c_str());
             return 2;

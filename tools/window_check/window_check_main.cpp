@@ -5,7 +5,7 @@
 //
 //   kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID --shots DIR
 //                     [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]
-//                     [--expect-win] [--idle]
+//                     [--expect-win] [--idle] [--panels sender|peer --peer-user ID [--protect DIGITS]]
 // --expect-win: the seeded second round must end with the user's hu, settled as the user's win.
 // --idle: only the start button is clicked; the server's time-outs and auto-play play the rounds.
 // Our headers first: Xlib defines words such as Below as macros.
@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/window_check/panel_scenarios.h"
 #include "tools/window_check/play_scenarios.h"
 #include "tools/window_check/window_map.h"
 
@@ -53,6 +54,7 @@ struct Options {
     double maxGrowthMb = -1;  // < 0: no memory check
     bool requireChat = false;
     bool expectWin = false, idle = false;
+    PanelOptions panel;  // the side-panel scenario (off by default)
 };
 
 // Tile codes 108..135 are the honours, the seven kinds in turn.
@@ -181,7 +183,8 @@ public:
             return 1;
         Shot("01-table");
         if (m_o.idle) return LeftAlone() ? 0 : 1;
-        if (!PlayRounds()) return 1;
+        PanelScenario panels(m_o.panel, PanelHooks(), m_o.db, m_o.user);
+        if (!panels.BeforeRounds() || !PlayRounds() || !panels.AfterRounds()) return 1;
         if (!Chat() || !Settings() || !Leave()) return 1;
         if (!m_sawExitBoard) {
             std::fprintf(stderr, "window check: FAILED: no claim came, so the exit board was never shown\n");
@@ -194,6 +197,24 @@ public:
     }
 
 private:
+    // The side-panel scenario drives the window through these.
+    PanelDriver PanelHooks() {
+        PanelDriver d;
+        d.refresh = [this] { return Refresh(); };
+        d.map = [this]() -> const WindowMap& { return m_map; };
+        d.click = [this](int x, int y, int button) {
+            return Run({"xdotool", "mousemove", "--window", m_o.window, std::to_string(x), std::to_string(y), "click",
+                        std::to_string(button)});
+        };
+        d.type = [this](const std::string& text) {
+            return Run({"xdotool", "type", "--window", m_o.window, "--delay", "30", text});
+        };
+        d.key = [this](const std::string& keys) { return Run({"xdotool", "key", "--window", m_o.window, keys}); };
+        d.shot = [this](const std::string& name) { Shot(name); };
+        d.fail = [this](const std::string& why) { return Fail(why); };
+        return d;
+    }
+
     bool Fail(const std::string& why) {
         std::fprintf(stderr, "window check: FAILED: %s\n", why.c_str());
         Shot("failure");
@@ -480,6 +501,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         }
         if (i + 1 >= argc) return false;
         const char* v = argv[++i];
+        if (o->panel.Take(a, v)) continue;
         if (a == "--map")
             o->map = v;
         else if (a == "--db")
@@ -512,7 +534,8 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr, "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "
                              "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat] "
-                             "[--expect-win] [--idle]\n");
+                             "[--expect-win] [--idle]\n"
+                             "       [--panels sender|peer --peer-user ID [--protect DIGITS]]\n");
         return 2;
     }
     return Checker(std::move(o)).Main();

@@ -18,6 +18,57 @@ const MapNamed* WindowMap::Named(const std::string& name) const {
     return nullptr;
 }
 
+const MapOwned* WindowMap::Owned(const std::string& owner, uint32_t code, long p1) const {
+    for (const MapOwned& o : owned)
+        if (o.owner == owner && o.code == code && (p1 < 0 || o.p1 == p1)) return &o;
+    return nullptr;
+}
+
+const MapEdit* WindowMap::Edit(const std::string& owner) const {
+    for (const MapEdit& e : edits)
+        if (e.owner == owner) return &e;
+    return nullptr;
+}
+
+const MapRow* WindowMap::RowOf(int userId) const {
+    for (const MapRow& r : rows)
+        if (r.userId == userId) return &r;
+    return nullptr;
+}
+
+const MapKey* WindowMap::Key(int digit) const {
+    for (const MapKey& k : keys)
+        if (k.digit == digit) return &k;
+    return nullptr;
+}
+
+const MapChatLine* WindowMap::ChatLineWith(const std::string& text) const {
+    for (auto it = chat.rbegin(); it != chat.rend(); ++it)
+        if (it->text.find(text) != std::string::npos) return &*it;
+    return nullptr;
+}
+
+namespace {
+
+bool DecodeHex(const std::string& hex, std::string* out) {
+    if (hex.size() % 2) return false;
+    auto nibble = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    out->clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        *out += char(hi << 4 | lo);
+    }
+    return true;
+}
+
+}  // namespace
+
 int WindowMap::OwnSeat() const {
     std::map<int, long> sumY, count;
     for (const MapTile& t : tiles) {
@@ -70,6 +121,29 @@ bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
             MapTile t;
             ok = bool(in >> t.seat >> t.index >> t.tile >> t.x >> t.y);
             if (ok) map.tiles.push_back(t);
+        } else if (kind == "owned") {
+            MapOwned o;
+            ok = bool(in >> o.owner >> o.code >> o.p1 >> o.x >> o.y);
+            if (ok) map.owned.push_back(o);
+        } else if (kind == "edit") {
+            MapEdit e;
+            ok = bool(in >> e.owner >> e.x >> e.y);
+            if (ok) map.edits.push_back(e);
+        } else if (kind == "row") {
+            MapRow r;
+            ok = bool(in >> r.index >> r.userId >> r.x >> r.y);
+            if (ok) map.rows.push_back(r);
+        } else if (kind == "keypad") {
+            MapKey k;
+            ok = bool(in >> k.digit >> k.x >> k.y) && k.digit >= 0 && k.digit <= 9;
+            if (ok) map.keys.push_back(k);
+        } else if (kind == "chat") {
+            MapChatLine c;
+            int link = 0;
+            std::string hex;
+            ok = bool(in >> link >> hex) && (link == 0 || link == 1) && DecodeHex(hex, &c.text);
+            c.hasLink = link == 1;
+            if (ok) map.chat.push_back(c);
         } else if (kind == "named") {
             MapNamed n;
             ok = bool(in >> n.name >> n.x >> n.y);

@@ -24,6 +24,35 @@ struct MapNamed {
     int x = -1, y = -1;
 };
 
+// Side-panel points (see the client's ui_map.cpp): controls told apart by the named object they
+// sit in, text fields, user list rows, keypad keys and the chat pane's last lines.
+struct MapOwned {
+    std::string owner;
+    uint32_t code = 0;
+    long p1 = 0;
+    int x = 0, y = 0;
+};
+
+struct MapEdit {
+    std::string owner;
+    int x = 0, y = 0;
+};
+
+struct MapRow {
+    int index = -1, userId = 0;
+    int x = 0, y = 0;
+};
+
+struct MapKey {
+    int digit = -1;
+    int x = 0, y = 0;
+};
+
+struct MapChatLine {
+    bool hasLink = false;
+    std::string text;  // GBK bytes as the pane holds them
+};
+
 struct WindowMap {
     unsigned long seq = 0;
     int width = 0, height = 0;
@@ -31,6 +60,18 @@ struct WindowMap {
     std::vector<MapTile> tiles;
     std::vector<MapNamed> named;
     int autoPlay = -1;  // the board's own auto-play switch (1 on, 0 off); -1: no board on the screen
+    // Side-panel points.
+    std::vector<MapOwned> owned;
+    std::vector<MapEdit> edits;
+    std::vector<MapRow> rows;
+    std::vector<MapKey> keys;
+    std::vector<MapChatLine> chat;
+    const MapOwned* Owned(const std::string& owner, uint32_t code, long p1 = -1) const;
+    const MapEdit* Edit(const std::string& owner) const;
+    const MapRow* RowOf(int userId) const;
+    const MapKey* Key(int digit) const;
+    // The last chat line holding the text; null when none does.
+    const MapChatLine* ChatLineWith(const std::string& text) const;
 
     const MapButton* Button(uint32_t code) const;
     const MapNamed* Named(const std::string& name) const;

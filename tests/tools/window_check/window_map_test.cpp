@@ -67,3 +67,61 @@ TEST(WindowMap, NoClickableTilesMeansNoOwnSeat) {
     EXPECT_TRUE(map.OwnTiles().empty());
     EXPECT_EQ(map.autoPlay, -1);
 }
+
+// The same command code means different things in different dialogs: the owner tells them apart.
+TEST(WindowMap, ParsesSidePanelPoints) {
+    const std::string text = "seq 3\nview 1280 800\n"
+                             "owned SafeBoxDlg 80000003 0 600 400\n"
+                             "owned SaveDepositDlg 80000003 0 700 500\n"
+                             "owned - 80000080 4 10 20\n"
+                             "owned - 80000080 5 10 40\n"
+                             "edit SaveDepositDlg 650 420\n"
+                             "row 1 10002 1100 300\n"
+                             "keypad 7 500 500\n"
+                             // "<b>x</b>" then a line with a link
+                             "chat 0 3c623e783c2f623e\n"
+                             "chat 1 41c4e3\n";
+    WindowMap map;
+    std::string error;
+    ASSERT_TRUE(ParseWindowMap(text, &map, &error)) << error;
+    ASSERT_NE(map.Owned("SaveDepositDlg", 80000003), nullptr);
+    EXPECT_EQ(map.Owned("SaveDepositDlg", 80000003)->x, 700);
+    EXPECT_EQ(map.Owned("SafeBoxDlg", 80000003)->x, 600);
+    EXPECT_EQ(map.Owned("TakeDepositDlg", 80000003), nullptr);
+    ASSERT_NE(map.Owned("-", 80000080, 5), nullptr);
+    EXPECT_EQ(map.Owned("-", 80000080, 5)->y, 40);
+    EXPECT_EQ(map.Owned("-", 80000080, 6), nullptr);
+    ASSERT_NE(map.Edit("SaveDepositDlg"), nullptr);
+    EXPECT_EQ(map.Edit("SaveDepositDlg")->y, 420);
+    ASSERT_NE(map.RowOf(10002), nullptr);
+    EXPECT_EQ(map.RowOf(10002)->index, 1);
+    EXPECT_EQ(map.RowOf(10001), nullptr);
+    ASSERT_NE(map.Key(7), nullptr);
+    EXPECT_EQ(map.Key(3), nullptr);
+    const MapChatLine* plain = map.ChatLineWith("<b>x</b>");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->hasLink);
+    const MapChatLine* gbk = map.ChatLineWith("A\xC4\xE3");
+    ASSERT_NE(gbk, nullptr);
+    EXPECT_TRUE(gbk->hasLink);
+}
+
+TEST(WindowMap, RefusesBrokenSidePanelLines) {
+    const struct {
+        const char* line;
+        const char* why;
+    } cases[] = {
+        {"owned SafeBoxDlg 80000003 0 600\n", "owned without its point"},
+        {"edit SaveDepositDlg 650\n", "edit without its point"},
+        {"row 1 10002 1100\n", "row without its point"},
+        {"keypad 10 500 500\n", "keypad digit out of range"},
+        {"chat 0 3c6\n", "odd hex"},
+        {"chat 0 zz\n", "not hex"},
+        {"chat 2 41\n", "link flag not 0 or 1"},
+    };
+    for (const auto& c : cases) {
+        WindowMap map;
+        std::string error;
+        EXPECT_FALSE(ParseWindowMap(std::string("seq 1\nview 800 600\n") + c.line, &map, &error)) << c.why;
+    }
+}
