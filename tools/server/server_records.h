@@ -203,10 +203,12 @@ namespace game_msg {
 constexpr size_t ROOM = 0, USER = 4, TYPE = 8, LENGTH = 16, HEAD_BYTES = 20, MAX_PAYLOAD = 4096;
 }
 
-// ---- NTF_SEAT_SILVER (211600): word 1 chair, word 2 non-zero, word 4 the new silver
+// ---- NTF_SEAT_SILVER (211600): word 0 user, word 1 chair, word 2 the kind of change (non-zero),
+// word 3 the amount moved, word 4 the new silver
 namespace seat_silver {
-constexpr size_t CHAIR = 4, VALID = 8, USER = 12, SILVER = 16, BYTES = 32;
-}
+constexpr size_t USER = 0, CHAIR = 4, KIND = 8, AMOUNT = 12, SILVER = 16, BYTES = 32;
+constexpr uint32_t KIND_TAKEN = 1, KIND_SAVED = 2;  // out of the safe box, into it
+}  // namespace seat_silver
 
 // ---- table actions: GameTableActionHead (32 bytes) then the action's words
 namespace action {

@@ -132,9 +132,10 @@ void GameServer::SafeBox(Event& e) {
     if (s.user) s.user->silver = SilverWord(after.silver);
     Reply(c, e, RC_SUCCESS);
     Bytes silver(seat_silver::BYTES, 0);
-    PutWord(silver, seat_silver::CHAIR, uint32_t(c.chair));
-    PutWord(silver, seat_silver::VALID, 1);
     PutWord(silver, seat_silver::USER, c.userId);
+    PutWord(silver, seat_silver::CHAIR, uint32_t(c.chair));
+    PutWord(silver, seat_silver::KIND, take ? seat_silver::KIND_TAKEN : seat_silver::KIND_SAVED);
+    PutWord(silver, seat_silver::AMOUNT, uint32_t(amount));
     PutWord(silver, seat_silver::SILVER, uint32_t(SilverWord(after.silver)));
     NotifyTable(t, NTF_SEAT_SILVER, silver);
 }

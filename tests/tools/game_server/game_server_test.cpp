@@ -235,6 +235,16 @@ TEST_F(GameServerTest, SafeBoxAndSubsidyWorkAgainstTheAccounts) {
         EXPECT_EQ(a.safeBox, k.safeBox) << k.name;
     }
     ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfSeatSilver) >= 2; }, 5000));
+    // The table hears each move as the silver record the side panel's line is made from: the user,
+    // the chair, the kind (1 out of the box, 2 into it), the amount and the silver now.
+    std::vector<Bytes> moves;
+    for (const auto& n : c.Inbox())
+        if (n.id == kNtfSeatSilver) moves.push_back(n.data);
+    ASSERT_EQ(moves.size(), 2u);
+    const uint32_t expected[2][5] = {{8001, uint32_t(c.chair), 1, 5000, 25000},
+                                     {8001, uint32_t(c.chair), 2, 1000, 24000}};
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t w = 0; w < 5; ++w) EXPECT_EQ(Get(moves[i], 4 * w), expected[i][w]) << "move " << i << " word " << w;
     Bytes open(76, 0);
     Put(open, 0, c.userId);
     uint32_t code = 0;
