@@ -307,7 +307,10 @@ void CWaitDlg::LoadSkin() {
 
 void CWaitDlg::ShowText(const std::string& text, int seconds) {
     if (!m_window) return;
-    m_text = text;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        m_text = text;
+    }
     if (!m_shown) {
         m_shown = true;
         m_bar.Start(m_window, kWaitBarPeriodMs);

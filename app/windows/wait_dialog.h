@@ -146,7 +146,11 @@ public:
     plat::WindowId Window() const { return m_window; }
     const CWaitBar& Bar() const { return m_bar; }
     bool IsShown() const { return m_shown; }
-    const std::string& Text() const { return m_text; }
+    // A copy: other threads (the application waiting on the relay) read what the box says.
+    std::string Text() const {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        return m_text;
+    }
     const std::string& SkinPath() const { return m_skinPath; }
 
 private:
@@ -161,6 +165,7 @@ private:
     bool m_shown = false;
     CWaitBar m_bar;
     std::string m_skinPath;
+    mutable std::mutex m_textLock;  // guards m_text's writes and other threads' reads
     std::string m_text;
     // The background picture (BGRA), empty when none.
     std::vector<uint32_t> m_background;
