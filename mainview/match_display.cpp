@@ -110,20 +110,25 @@ BitmapFontText* MatchDisplay::NewWordText(const char* word, const char* characte
     return text;
 }
 
-Button* MatchDisplay::NewButton(const char* picture, uint32_t command) {
+Button* NewMatchButton(CGameMainView& view, const char* picture, uint32_t command) {
     auto* button = new Button;
-    m_view.AddChild(button);
+    view.AddChild(button);
     if (!button->IsAttached()) {
         delete button;
         return nullptr;
     }
     PictureInfo info;
-    m_view.GetPictureInfo(&info, picture, 0);
-    const ObjectEvent ev = MakeObjectEvent(m_view.GetId(), command, 0, 0);
+    view.GetPictureInfo(&info, picture, 0);
+    const ObjectEvent ev = MakeObjectEvent(view.GetId(), command, 0, 0);
     button->Create(info, &ev, BUTTON_STYLE_ENTER_KEY, 0);
     button->SetSound(1, "SndTouchButton");
     button->SetSound(2, "SndHitButton");
-    button->SetTopMost();
+    return button;
+}
+
+Button* MatchDisplay::NewButton(const char* picture, uint32_t command) {
+    Button* button = NewMatchButton(m_view, picture, command);
+    if (button) button->SetTopMost();
     return button;
 }
 

@@ -33,6 +33,10 @@ std::string MatchFeeLine(int kind, int amount);
 // The tables-left line; empty when no table is playing.
 std::string MatchTablesLeftLine(int tables, int advancing);
 
+// A skinned button of the match screens on the main view: the picture's frames, the command sent
+// to the view, the touch and hit sounds; null when the view cannot take it.
+Button* NewMatchButton(CGameMainView& view, const char* picture, uint32_t command);
+
 class MatchDisplay {
 public:
     MatchDisplay(CGameMainView& view, MainViewHost* host, MatchHost* match);

@@ -9,6 +9,7 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/rich_text_view.h"
 #include "mainview/game_main_view.h"
+#include "mainview/match_display.h"
 #include "mainview/match_host.h"
 #include "mainview/ui_events.h"
 #include "platform/bytes.h"
@@ -100,18 +101,8 @@ void MatchResultDialog::Build() {
 }
 
 Button* MatchResultDialog::NewButton(const char* picture, uint32_t command, double x, double y) {
-    auto* button = new Button;
-    m_view.AddChild(button);
-    if (!button->IsAttached()) {
-        delete button;
-        return nullptr;
-    }
-    PictureInfo info;
-    m_view.GetPictureInfo(&info, picture, 0);
-    const ObjectEvent ev = MakeObjectEvent(m_view.GetId(), command, 0, 0);
-    button->Create(info, &ev, BUTTON_STYLE_ENTER_KEY, 0);
-    button->SetSound(1, "SndTouchButton");
-    button->SetSound(2, "SndHitButton");
+    Button* button = NewMatchButton(m_view, picture, command);
+    if (!button) return nullptr;
     if (y < 0) y = m_dialog->GetBottom() - button->GetHeight() / 2 - 10;
     button->MoveTo(x, y);
     button->SetZ(m_dialog->GetZ() + 0.02);

@@ -1,4 +1,5 @@
 #include "tools/server/account_store.h"
+#include "tools/server/sqlite_transaction.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -41,28 +42,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// BEGIN IMMEDIATE .. COMMIT, rolled back unless committed.
-class Transaction {
-public:
-    explicit Transaction(sqlite3* db) : m_db(db) {
-        m_open = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~Transaction() {
-        if (m_open) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    bool Open() const { return m_open; }
-    bool Commit() {
-        if (!m_open) return false;
-        m_open = false;
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-
-private:
-    sqlite3* m_db;
-    bool m_open = false;
-};
+using Transaction = SqliteTransaction;
 
 // A file of the database that is this user's alone: a regular file that no one else owns and
 // that neither the group nor others may read or write. The main file is created owner-only (its

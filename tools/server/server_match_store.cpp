@@ -1,4 +1,5 @@
 #include "tools/server/server_match_store.h"
+#include "tools/server/sqlite_transaction.h"
 
 #include <sqlite3.h>
 
@@ -35,27 +36,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-class Transaction {
-public:
-    explicit Transaction(sqlite3* db) : m_db(db) {
-        m_open = db && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~Transaction() {
-        if (m_open) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    bool Open() const { return m_open; }
-    bool Commit() {
-        if (!m_open) return false;
-        m_open = false;
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-
-private:
-    sqlite3* m_db;
-    bool m_open = false;
-};
+using Transaction = SqliteTransaction;
 
 constexpr const char* kEntryColumns =
     "user_id, name, robot, fee, points, state, out_stage, slot, stage_rounds, rank, award, seq";
