@@ -12,6 +12,7 @@
 #include "mainview/player_card.h"
 #include "mainview/ui_events.h"
 #include "panels/controls/skin_button.h"
+#include "panels/lists/match_list_bar.h"
 #include "panels/lists/user_list_host.h"
 #include "platform/bytes.h"
 
@@ -29,20 +30,6 @@ std::string Num(int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     return text;
-}
-
-// The width a run of GBK text takes in a font of this height (as the surface's centring counts).
-int RunWidth(const std::string& text, int height) {
-    int width = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x81) {
-            width += height;
-            ++i;
-        } else {
-            width += (height + 1) / 2;
-        }
-    }
-    return width;
 }
 
 }  // namespace
@@ -140,7 +127,7 @@ void PlayerCard::DrawMatch(const MatchCardValues& c) {
     for (const auto& run : runs) {
         s->SetTextColour(run.colour, 1.0);
         s->DrawTextAt(x, 220, run.text.c_str());
-        x += RunWidth(run.text, 12);
+        x += MatchRunWidth(run.text, 12);
         m_matchLine += run.text;
     }
     s->Refresh();

@@ -30,8 +30,10 @@ uint32_t Rgb(int r, int g, int b) {
            static_cast<uint32_t>(b & 0xFF) << 16;
 }
 
+}  // namespace
+
 // The width a run of GBK text takes in a font of this height (as the surface's centring counts).
-int RunWidth(const std::string& text, int height) {
+int MatchRunWidth(const std::string& text, int height) {
     int width = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (static_cast<unsigned char>(text[i]) >= 0x81) {
@@ -43,8 +45,6 @@ int RunWidth(const std::string& text, int height) {
     }
     return width;
 }
-
-}  // namespace
 
 std::string MatchClockLine(unsigned seconds, bool hasRound, int round) {
     const unsigned h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
@@ -315,7 +315,7 @@ void CMatchListBar::DrawStatus(const std::string& line) {
         if (run.text.empty()) continue;
         m_pStatus->SetTextColour(run.colour, 1.0);
         m_pStatus->DrawTextAt(x, 4, run.text.c_str());
-        x += RunWidth(run.text, 12);
+        x += MatchRunWidth(run.text, 12);
     }
 }
 
