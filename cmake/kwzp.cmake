@@ -15,16 +15,6 @@ function(kwzp_library name)
   set_property(GLOBAL APPEND PROPERTY KWZP_LIBRARIES ${name})
 endfunction()
 
-# kwzp_pch_launcher(<target>): ccache caches a compile that uses a precompiled header only when
-# told to trust the header's macros and times; without this every test compile would miss.
-function(kwzp_pch_launcher target)
-  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-    set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      ${CMAKE_CXX_COMPILER_LAUNCHER})
-  endif()
-endfunction()
-
 # kwzp_test(<name> [LINK libs...] [TIMEOUT seconds]): one GoogleTest program of every .cpp in the
 # calling folder; each test may run 120 s unless TIMEOUT says otherwise (the programs that start
 # real windows under Xvfb, several one after another).
@@ -37,9 +27,6 @@ function(kwzp_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} kwzp_test_support)
-  # GoogleTest and the common standard headers are parsed once for all test programs.
-  target_precompile_headers(${name} REUSE_FROM kwzp_test_support)
-  kwzp_pch_launcher(${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "KWZP_PLATFORM=headless;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
