@@ -79,9 +79,13 @@ void CMahjongBoard::SortTileRange(CKwzpCardLayer** slots, int first, int last) {
     if (!slots || first < 0 || last >= kHandSlots || first >= last) return;
     CKwzpGameData* gd = GetGameData();
     const bool jokersSort = gd && gd->HasRuleFlag40000000();
+    // A tile's marks travel with it: a hand marked while the sort bar was still gliding (a ting
+    // declaration at the start of play) would otherwise offer other tiles than the ones checked.
     struct Entry {
         int key;
         int tile;
+        int32_t disabled;
+        int32_t selected;
         bool taken;
     };
     std::vector<Entry> byKey;
@@ -96,7 +100,7 @@ void CMahjongBoard::SortTileRange(CKwzpCardLayer** slots, int first, int last) {
         else
             key = TileToIndex(t->m_tile);
         keys.push_back(key);
-        byKey.push_back({key, t->m_tile, false});
+        byKey.push_back({key, t->m_tile, t->m_disabled, t->m_selected, false});
     }
     std::stable_sort(keys.begin(), keys.end(), [](int a, int b) { return a > b; });
     size_t pos = 0;
@@ -107,6 +111,8 @@ void CMahjongBoard::SortTileRange(CKwzpCardLayer** slots, int first, int last) {
             if (!e.taken && e.key == keys[pos]) {
                 e.taken = true;
                 t->m_tile = e.tile;
+                t->m_disabled = e.disabled;
+                t->m_selected = e.selected;
                 break;
             }
         ++pos;

@@ -115,6 +115,23 @@ TEST_F(TilesTest, SortPutsHighKindsFirstAndJokersLast) {
     EXPECT_EQ(board->HandTile(3, 11)->m_tile, 9);
 }
 
+TEST_F(TilesTest, SortCarriesEachTilesMarks) {
+    // Marks set on the unsorted hand (a declaration clicked while the sort bar glides) stay on
+    // their tiles, not on the slots.
+    ASSERT_EQ(Store(Base()), 1);
+    OwnRow({9, 110, 40, 2});
+    board->HandTile(3, 1)->m_disabled = 1;  // 9
+    board->HandTile(3, 3)->m_disabled = 1;  // 40
+    board->HandTile(3, 4)->m_selected = 1;  // 2
+    board->SortTileRange(board->HandSlotsForTest(3), 1, 4);
+    for (int k = 1; k <= 4; ++k) {
+        const CKwzpCardLayer* t = board->HandTile(3, k);
+        SCOPED_TRACE(t->m_tile);
+        EXPECT_EQ(t->m_disabled, t->m_tile == 9 || t->m_tile == 40 ? 1 : 0);
+        EXPECT_EQ(t->m_selected, t->m_tile == 2 ? 1 : 0);
+    }
+}
+
 TEST_F(TilesTest, TileKindsOfTheBoard) {
     EXPECT_EQ(board->GetTileShape(-5), 0);
     EXPECT_EQ(board->GetTileValue(-5), 0);
