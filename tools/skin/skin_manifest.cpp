@@ -288,7 +288,7 @@ const Entry kPictures[] = {
     // ---- side panels
     {"bit_SystemBar", K::Plate, 250, 40, 3, P::Chat, "", kToneGreen},
     {"SystemUserListBar", K::Plate, 250, 24, 1, P::Chat, "", kToneGold},
-    {"UserListBlock", K::Plate, 250, 22, 3, P::Chat, "", kToneRows},
+    {"UserListBlock", K::Plate, 250, 32, 3, P::Chat, "", kToneRows},
     // The match list bar holds the title, status line, figure, rank and the 168-pixel list.
     {"SystemMatchListBar", K::Plate, 250, 330, 1, P::Chat, "", kToneDark},
     {"SystemInputBar", K::Plate, 250, 60, 1, P::Chat, "", kToneGreen},

@@ -142,4 +142,13 @@ TEST_F(SkinFit, TheRankBadgesFrameIsTheLevelItShows) {
     }
 }
 
+TEST_F(SkinFit, AUserListRowHoldsItsFigureAndText) {
+    // A row draws the figure 30 high from 1 pixel below its top and its texts (size 12) from 12
+    // below it; the next row clears only its own band, so a shorter row is cut and spills over.
+    int w = 0, h = 0;
+    for (int frame = 0; frame < 3; ++frame) ASSERT_FALSE(Pixels("UserListBlock", frame, &w, &h).empty()) << frame;
+    EXPECT_GE(h, 1 + 30 + 1);
+    EXPECT_GE(h, 12 + 12 + 4);
+}
+
 }  // namespace
