@@ -151,4 +151,17 @@ TEST_F(SkinFit, AUserListRowHoldsItsFigureAndText) {
     EXPECT_GE(h, 12 + 12 + 4);
 }
 
+TEST_F(SkinFit, TheTopPlatesBadgeKeepsAboveTheTopRow) {
+    // The badge (auto-play, offline, rank) stands beside the plate, 3 pixels below its middle; the
+    // top plate is 1 pixel below the board's top, and the top seat's tiles start 35 pixels below it
+    // on the smallest screens. A taller badge covers the top seat's first tiles.
+    int w = 0, h = 0;
+    ASSERT_FALSE(Pixels("PlayerBoardSmall", 0, &w, &h).empty());
+    const int centre = h / 2 + 1 + 3;
+    for (const char* badge : {"animation_AutoPlay", "animation_Offline", "bit_Duan"}) {
+        ASSERT_FALSE(Pixels(badge, 0, &w, &h).empty()) << badge;
+        EXPECT_LE(centre + h / 2, 35) << badge;
+    }
+}
+
 }  // namespace
