@@ -252,6 +252,9 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     for (int seat = 0; seat < std::min<int>(m_chairCount, kSeats); ++seat)
         if (CPlayerBoard* plate = GetPlayerBoard(seat)) plate->HideBadge();
     m_shownFlags.fill(0);
+    // The next round's start shows the declaration group only when these say it was open.
+    m_tiaowuGroupState = 0;
+    m_ting2GroupState = 0;
     HideDeclareButtons();
     ShowResult();
     const int chairs = std::min<int>(m_chairCount, 4);

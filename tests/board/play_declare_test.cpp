@@ -102,3 +102,41 @@ TEST_F(PlayTest, DeclarationDiscardsOfOtherPlayersMarkTheirChair) {
 
 }  // namespace
 }  // namespace playtest
+
+namespace playtest {
+namespace {
+
+// The declaration group and the claim row share one line above the hand: a new round must not
+// bring the group back over the row because the last round had it open.
+TEST_F(PlayTest, NextRoundDoesNotBringTheDeclarationGroupOverTheClaimRow) {
+    Button** group[] = {&board->m_btnTing2, &board->m_btnCancelTing2, &board->m_btnTiaowuAuto,
+                        &board->m_btnTiaowuManual, &board->m_btnKouDaJiang};
+    for (Button** b : group) {
+        if (*b) continue;
+        *b = new Button;
+        board->AddChild(*b);
+        (*b)->Create(PictureInfo{}, nullptr, 0, 0);
+        (*b)->Deactivate();
+    }
+    auto groupShown = [&] {
+        for (Button** b : group)
+            if ((*b)->IsActive()) return true;
+        return false;
+    };
+    board->realStartPlay = true;
+    StartPlaying(kHand);
+    EXPECT_FALSE(groupShown());
+    EXPECT_TRUE(board->m_btnGuo->IsActive());
+    Rec result(kwzp_record::RESULT_BASE_BYTES / 4);
+    ASSERT_EQ(app->GetGameData()->StoreResultRecord(result.data(), result.size()), 1);
+    board->OnGameResult(result.data(), result.size());
+    EXPECT_FALSE(groupShown());
+    EXPECT_FALSE(board->m_btnGuo->IsActive());
+    // The next round (the result window may still be up): the row alone.
+    StartPlaying(kHand);
+    EXPECT_FALSE(groupShown());
+    EXPECT_TRUE(board->m_btnGuo->IsActive());
+}
+
+}  // namespace
+}  // namespace playtest

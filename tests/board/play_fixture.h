@@ -83,11 +83,15 @@ public:
         if (realAutoNotices) CKwzpBoard::OnAutoPlayStopped(chair);
     }
     bool realAutoNotices = false;
-    // The first turn: the turn pointer at the current chair.
+    // The first turn: the turn pointer at the current chair (with realStartPlay the board's own).
     void StartPlay() override {
         ++playStarted;
-        StartTurn();
+        if (realStartPlay)
+            CKwzpBoard::StartPlay();
+        else
+            StartTurn();
     }
+    bool realStartPlay = false;
     // The claim row's operations as the board's controls do them: every claim button off; the end
     // of the own choice after another player's move.
     void SetAllClaimButtons(int enable) override {

@@ -40,12 +40,18 @@ bool GameServer::Start() {
         m_error = "account database: " + m_store.Error();
         return false;
     }
+    if (!m_subsidy.Open(home + "kwzp_server.db")) {
+        m_error = "subsidy claims: " + m_subsidy.Error();
+        m_store.Close();
+        return false;
+    }
     plat::SocketHandle listener = plat::CreateTcpSocket();
     plat::SocketAddress a{0x7F000001, m_options.port};
     if (listener == plat::kInvalidSocket || !plat::BindSocket(listener, a) || !plat::ListenSocket(listener, 64) ||
         !plat::LocalAddress(listener, &a)) {
         plat::CloseSocket(listener);
         m_error = "cannot listen on 127.0.0.1:" + std::to_string(m_options.port);
+        m_subsidy.Close();
         m_store.Close();
         return false;
     }
@@ -73,6 +79,7 @@ bool GameServer::Start() {
         m_match.reset();
         m_tables.clear();
         plat::CloseSocket(listener);
+        m_subsidy.Close();
         m_store.Close();
         return false;
     }
@@ -107,6 +114,7 @@ void GameServer::Stop() {
     m_users.clear();
     m_match.reset();
     m_tables.clear();
+    m_subsidy.Close();
     m_store.Close();
 }
 

@@ -30,6 +30,7 @@
 #include "tools/server/account_store.h"
 #include "tools/server/server_key.h"
 #include "tools/server/server_records.h"
+#include "tools/server/server_subsidy_store.h"
 
 class KwzpRobotPlayer;
 
@@ -235,6 +236,8 @@ private:
     // Safe box: the protection-password challenge handed to each user, used once (server_safe_box.cpp).
     std::map<uint32_t, int32_t> m_protectChallenges;
     std::unique_ptr<KwzpRobotPlayer> m_robot;  // plays every robot chair; keeps no round state
+    // Subsidy claims counted per user and day (server_subsidy_store.cpp).
+    SubsidyStore m_subsidy;
 
     // The match room (server_match.cpp).
     struct Match;

@@ -149,6 +149,14 @@ Bytes SubsidyConfigRecord() {
     return out;
 }
 
+Bytes SubsidyDailyLimitText() {
+    const std::string text = "今天的低保已领取" + std::to_string(kSubsidyDaily) + "次，每天限领" +
+                             std::to_string(kSubsidyDaily) + "次，请明天再来！";
+    Bytes out(text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+
 void GameServer::Subsidy(Event& e) {
     Conn& c = *e.conn;
     const Bytes& d = e.data;
@@ -181,17 +189,19 @@ void GameServer::Subsidy(Event& e) {
         Reply(c, e, RC_PLAYING_NO_TRANSFER);
         return;
     }
-    Account a;
-    if (!m_store.Get(c.userId, &a) || a.silver + a.safeBox >= kSubsidyLimit) {
+    int64_t silver = 0;
+    switch (m_subsidy.Claim(c.userId, LocalDay(), kSubsidyLimit, kSubsidyDaily, kSubsidyAmount, &silver)) {
+    case SubsidyClaim::Paid:
+        break;
+    case SubsidyClaim::DailyLimit:
+        // The client shows the server's text as it is.
+        Reply(c, e, RC_SERVER_TEXT, SubsidyDailyLimitText());
+        return;
+    default:
         Reply(c, e, RC_REQUEST_FAILED);
         return;
     }
-    Account after;
-    if (!m_store.AddSilver(c.userId, kSubsidyAmount, &after)) {
-        Reply(c, e, RC_REQUEST_FAILED);
-        return;
-    }
-    if (t.seats[c.chair].user) t.seats[c.chair].user->silver = SilverWord(after.silver);
+    if (t.seats[c.chair].user) t.seats[c.chair].user->silver = SilverWord(silver);
     Reply(c, e, RC_SUCCESS, Words({uint32_t(kSubsidyAmount)}));
 }
 

@@ -26,9 +26,11 @@ ProtectSetting ReadProtectPassword(const std::string& file, uint32_t userId, std
 bool ProtectProof(const std::string& password, int32_t challenge, int32_t* proof);
 
 // The subsidy activity every table runs: claims below this much silver (in the game and the safe
-// box together), this amount a claim, this many claims a day (told to the client, not counted).
+// box together), this amount a claim, this many claims a user's day (counted in the database).
 constexpr int32_t kSubsidyLimit = 1000, kSubsidyAmount = 2000, kSubsidyDaily = 3;
 // The configuration reply (subsidy::CONFIG_REPLY_WORDS words) of that activity.
 Bytes SubsidyConfigRecord();
+// The text (GBK, NUL-terminated) that refuses a claim beyond the day's number.
+Bytes SubsidyDailyLimitText();
 
 }  // namespace srv

@@ -161,7 +161,7 @@ void DrawBadge(Picture& picture, const std::string& words, int tone, TextPainter
         s.Disc(cx, cy, r, Mix(kFill[tone], kWhite, glow * 0.25));
         s.Ring(cx, cy, r, std::max(1.0, r * 0.1), tone == kToneGold ? kGoldDark : kGoldLight);
         std::string label = words;
-        if (n > 4) label = std::to_string(f + 1);  // a level number per frame
+        if (n > 4) label = std::to_string(f);  // frame f is level f (the screens ask for the level's frame)
         TextStyle t;
         t.height = std::max(8, int(r * (label.size() > 2 ? 0.9 : 1.25)));
         t.weight = 700;
@@ -178,7 +178,8 @@ void DrawBanner(Picture& picture, const std::string& words, int tone, TextPainte
         const double grow = 0.75 + 0.25 * std::min(1.0, t * 1.5);
         const double bw = s.w * grow, bh = s.h * grow;
         const double x = (s.w - bw) / 2, y = (s.h - bh) / 2;
-        s.RoundRectGradient(x, y, bw, bh, bh * 0.25, Fade(kBoardLight, 0.88), Fade(kBoard, 0.88));
+        // Without words it plays over a button: only a rim and sparkles, the caption stays clear.
+        if (!words.empty()) s.RoundRectGradient(x, y, bw, bh, bh * 0.25, Fade(kBoardLight, 0.88), Fade(kBoard, 0.88));
         s.RoundFrame(x, y, bw, bh, bh * 0.25, 2, kGold);
         for (int k = 0; k < 6; ++k) {
             const double a = k * M_PI / 3 + t * M_PI;

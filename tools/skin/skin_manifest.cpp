@@ -131,10 +131,10 @@ const Entry kPictures[] = {
 
     // ---- player plates and marks
     {"PlayerBoardSmall", K::Plate, 240, 34, 3, P::Common, "", kToneDark},
-    {"animation_AutoPlay", K::Badge, 36, 36, 4, P::Common, "托", kToneGreen},
-    {"animation_Offline", K::Badge, 36, 36, 4, P::Common, "断", kToneDark},
+    {"animation_AutoPlay", K::Badge, 28, 28, 4, P::Common, "托", kToneGreen},
+    {"animation_Offline", K::Badge, 28, 28, 4, P::Common, "断", kToneDark},
     {"animation_Ready", K::Badge, 36, 36, 4, P::Common, "准", kToneGreen},
-    {"bit_Duan", K::Badge, 32, 32, 10, P::Common, "段", kToneGold},
+    {"bit_Duan", K::Badge, 28, 28, 10, P::Common, "段", kToneGold},
     {"banker_dice", K::BankerDice, 24, 28, 6, P::Common, "", 0},
     {"flag_hua", K::Badge, 24, 24, 1, P::Common, "花", kToneRed},
     {"digit_flower", K::Digits, 8, 12, 10, P::Common, "", kToneWhite},
@@ -288,7 +288,7 @@ const Entry kPictures[] = {
     // ---- side panels
     {"bit_SystemBar", K::Plate, 250, 40, 3, P::Chat, "", kToneGreen},
     {"SystemUserListBar", K::Plate, 250, 24, 1, P::Chat, "", kToneGold},
-    {"UserListBlock", K::Plate, 250, 22, 3, P::Chat, "", kToneRows},
+    {"UserListBlock", K::Plate, 250, 32, 3, P::Chat, "", kToneRows},
     // The match list bar holds the title, status line, figure, rank and the 168-pixel list.
     {"SystemMatchListBar", K::Plate, 250, 330, 1, P::Chat, "", kToneDark},
     {"SystemInputBar", K::Plate, 250, 60, 1, P::Chat, "", kToneGreen},

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/graphics/font_renderer.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/graphics/pps_format.h"
+#include "tools/skin/picture_painter.h"
 #include "tests/tools/skin/skin_fixture.h"
 
 namespace {
@@ -93,6 +95,73 @@ TEST_F(SkinFit, TheTableCornersKeepClearOfTheLotteryButton) {
             EXPECT_TRUE(x < 7 || y >= h - 7) << "x " << x << " y " << y;
         }
     EXPECT_GT(inked, 100);
+}
+
+TEST_F(SkinFit, TheLotteryAnimationLeavesTheButtonsCaptionReadable) {
+    // The animation loops over the lottery button (1 pixel left, 2 lower, same size): the middle,
+    // where the button's caption stands, must stay (nearly) clear in every frame.
+    int bw = 0, bh = 0, w = 0, h = 0;
+    ASSERT_FALSE(Pixels("choujiang", 0, &bw, &bh).empty());
+    for (int f = 0;; ++f) {
+        std::vector<uint32_t> frame = Pixels("choujiangdonghua", f, &w, &h);
+        if (frame.empty()) {
+            EXPECT_GT(f, 1) << "an animation of several frames";
+            break;
+        }
+        int covered = 0, cells = 0;
+        for (int y = h / 3; y < h - h / 3; ++y)
+            for (int x = w / 5; x < w - w / 5; ++x, ++cells)
+                if (Alpha(frame[size_t(y) * w + x]) > 96) ++covered;
+        EXPECT_LT(covered * 10, cells) << "frame " << f << ": " << covered << " of " << cells
+                                       << " caption pixels covered";
+    }
+}
+
+TEST_F(SkinFit, TheRankBadgesFrameIsTheLevelItShows) {
+    // The name boards and the match card show level v as frame v; the welcome line shows the next
+    // level as its frame. Frame v must read v: it is the badge drawn with that number.
+    FontRenderer renderer;
+    ASSERT_EQ(renderer.Init(), 0) << renderer.GetInitError();
+    skin::TextPainter text(renderer);
+    const skin::Entry* duan = nullptr;
+    for (const skin::Entry& e : skin::Manifest())
+        if (e.name == "bit_Duan") duan = &e;
+    ASSERT_NE(duan, nullptr);
+    for (int level = 0; level < duan->frames; ++level) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> frame = Pixels("bit_Duan", level, &w, &h);
+        ASSERT_FALSE(frame.empty()) << level;
+        skin::Entry one = *duan;
+        one.frames = 1;
+        one.text = std::to_string(level);
+        const skin::Picture expected = skin::PaintEntry(one, text);
+        ASSERT_EQ(expected.Width(), w);
+        ASSERT_EQ(expected.Height(), h);
+        EXPECT_TRUE(frame == std::vector<uint32_t>(expected.Pixels().begin(), expected.Pixels().end()))
+            << "frame " << level << " does not read " << level;
+    }
+}
+
+TEST_F(SkinFit, AUserListRowHoldsItsFigureAndText) {
+    // A row draws the figure 30 high from 1 pixel below its top and its texts (size 12) from 12
+    // below it; the next row clears only its own band, so a shorter row is cut and spills over.
+    int w = 0, h = 0;
+    for (int frame = 0; frame < 3; ++frame) ASSERT_FALSE(Pixels("UserListBlock", frame, &w, &h).empty()) << frame;
+    EXPECT_GE(h, 1 + 30 + 1);
+    EXPECT_GE(h, 12 + 12 + 4);
+}
+
+TEST_F(SkinFit, TheTopPlatesBadgeKeepsAboveTheTopRow) {
+    // The badge (auto-play, offline, rank) stands beside the plate, 3 pixels below its middle; the
+    // top plate is 1 pixel below the board's top, and the top seat's tiles start 35 pixels below it
+    // on the smallest screens. A taller badge covers the top seat's first tiles.
+    int w = 0, h = 0;
+    ASSERT_FALSE(Pixels("PlayerBoardSmall", 0, &w, &h).empty());
+    const int centre = h / 2 + 1 + 3;
+    for (const char* badge : {"animation_AutoPlay", "animation_Offline", "bit_Duan"}) {
+        ASSERT_FALSE(Pixels(badge, 0, &w, &h).empty()) << badge;
+        EXPECT_LE(centre + h / 2, 35) << badge;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Opens the game window on the sample table and writes one of the board's windows as a PNG:
-// kwzp_board_windows_shot <result_win|result_draw|settings|volume> <out.png> [skin folder].
-// Exit code 0 on success.
+// kwzp_board_windows_shot <result_win|result_draw|result_over_wins|settings|volume> <out.png> [skin folder].
+// Exit code 0 on success; 9 when the win pictures show through the result window.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,8 +78,8 @@ std::vector<uint8_t> ResultRecord(bool draw) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: kwzp_board_windows_shot <result_win|result_draw|settings|volume> <out.png> [skin]\n");
+        std::fprintf(stderr, "usage: kwzp_board_windows_shot <result_win|result_draw|result_over_wins|settings|volume> "
+                             "<out.png> [skin]\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -113,7 +114,36 @@ int main(int argc, char** argv) {
     if (!board) return 4;
     board->RestoreTable();
     shot::PumpMessages(200);
-    if (kind == "result_win" || kind == "result_draw") {
+    bool windowChanged = false;
+    if (kind == "result_over_wins") {
+        // The result, then every seat's win picture: the window covers whatever of them reaches
+        // under it, so its face looks as it does over the bare table.
+        const std::vector<uint8_t> record = ResultRecord(false);
+        if (!app.GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;
+        board->ShowResult();
+        shot::PumpMessages(800);
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> bare = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
+        for (int seat = 0; seat < 4; ++seat) board->ShowWinEffect(seat);
+        shot::PumpMessages(800);
+        const std::vector<uint32_t> over = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
+        SceneEntity* window = board->m_resultBoard;
+        if (!window || bare.size() != over.size() || bare.empty()) return 10;
+        // Inside the face's rounded, transparent rim.
+        const int rim = 12;
+        const int x0 = std::max(0, static_cast<int>(window->GetLeft()) + rim);
+        const int y0 = std::max(0, static_cast<int>(window->GetTop()) + rim);
+        const int x1 = std::min(w, static_cast<int>(window->GetLeft() + window->GetWidth()) - rim);
+        const int y1 = std::min(h, static_cast<int>(window->GetTop() + window->GetHeight()) - rim);
+        if (x1 - x0 < 100 || y1 - y0 < 100) return 11;
+        for (int y = y0; y < y1 && !windowChanged; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (bare[size_t(y) * w + x] != over[size_t(y) * w + x]) {
+                    std::fprintf(stderr, "the result window is drawn over at %d,%d\n", x, y);
+                    windowChanged = true;
+                    break;
+                }
+    } else if (kind == "result_win" || kind == "result_draw") {
         const std::vector<uint8_t> record = ResultRecord(kind == "result_draw");
         if (!app.GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;
         board->ShowResult();
@@ -132,5 +162,5 @@ int main(int argc, char** argv) {
     if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
     std::fclose(f);
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(windowChanged ? 9 : 0);
 }
