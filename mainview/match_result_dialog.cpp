@@ -68,6 +68,7 @@ void MatchResultDialog::Build() {
     m_view.GetPictureInfo(&face, "MatchResultDlg", 0);
     m_dialog = m_view.CreateSurface(face.image ? face.width : 280, face.image ? face.height : 260, 0xFF00FF);
     if (!m_dialog) return;
+    m_dialog->SetName("MatchResultDlg");
     if (face.image) m_dialog->DrawPicture(&face, 0, 0, face.width, face.height, 0.0, 1.0);
     m_dialog->SetTopMost();
     m_dialog->SetDraggable(true);
