@@ -271,8 +271,9 @@ TEST_F(MatchListTest, MissingBackgroundBuildsNothing) {
     Run(1050);
 }
 
-// The side panel in match mode: a table snapshot (a client back in a running match) resumes the
-// clock from the match's elapsed time and leaves the rows alone; a sorted ranking rebuilds the rows.
+// The side panel in match mode: the end of start-up draws the match's name; a table snapshot (a
+// client back in a running match) resumes the clock from the match's elapsed time and leaves the
+// rows alone; a sorted ranking rebuilds the rows.
 class MatchBarInSidePanelTest : public SidePanelTest {
 protected:
     void SetUp() override {
@@ -298,6 +299,11 @@ TEST_F(MatchBarInSidePanelTest, SnapshotResumesTheClockAndRankingRebuildsTheRows
     lists.ranking.unused3[0] = 8;
     lists.elapsed = -3724;
     lists.started = true;
+
+    // The hall's data applied: the match's name goes into the title.
+    lists.name = "二零二六年冬季全国麻将锦标赛总决赛第一阶段";
+    bar->OnInitDone();
+    EXPECT_EQ(list->GetTitleFontSize(), (250 - 30) / static_cast<int>(lists.name.size()) * 2);
 
     bar->OnMatchTableSnapshot();
     Run(1050);
