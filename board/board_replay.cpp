@@ -18,7 +18,10 @@ void CKwzpBoard::CreateReplayBoard() {
     auto* game = dynamic_cast<CKwzpApp*>(app);
     const bool recordSetting = game && game->Settings().recordReplays != 0;
     if (!recordSetting && !app->IsReplayRecordingOn() && !app->IsReplayMode()) return;
-    SceneEntity* replay = MakeReplayBoard(app->IsMatchMode() != 0);
+    // A replay opened from the command line takes its board from the file: a match round's file
+    // has the match layout whatever mode the client started in.
+    const bool matchFile = app->IsReplayMode() && PendingReplayKind(app->GetAppName()) == ReplayKind::Match;
+    SceneEntity* replay = MakeReplayBoard(app->IsMatchMode() != 0 || matchFile);
     if (!replay) return;
     m_replayBoard = replay;
     replay->SetTopMost();

@@ -16,6 +16,10 @@
 
 namespace {
 
+// The last round's result window (depth 60000, its rows just above) is still open when the match
+// ends: the dimming goes over it and the dialog over both, or its rows cover the dialog.
+constexpr double kMaskDepth = 60000.5, kDialogDepth = 60001.0;
+
 constexpr uint32_t kFollow = 1818859;
 // Record offsets.
 constexpr size_t kUserId = 12;
@@ -68,6 +72,7 @@ void MatchResultDialog::Build() {
     m_view.GetPictureInfo(&face, "MatchResultDlg", 0);
     m_dialog = m_view.CreateSurface(face.image ? face.width : 280, face.image ? face.height : 260, 0xFF00FF);
     if (!m_dialog) return;
+    m_dialog->SetName("MatchResultDlg");
     if (face.image) m_dialog->DrawPicture(&face, 0, 0, face.width, face.height, 0.0, 1.0);
     m_dialog->SetTopMost();
     m_dialog->SetDraggable(true);
@@ -161,7 +166,7 @@ void MatchResultDialog::Show(const uint8_t* record, uint32_t length) {
     }
     const EntityRect r = m_view.GetMainGameRect();
     m_dialog->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) * 3 / 5);
-    m_dialog->SetZ(60000.0);
+    m_dialog->SetZ(kDialogDepth);
     m_dialog->Activate();
     m_dialog->Refresh();
     if (m_text) {
@@ -189,7 +194,7 @@ void MatchResultDialog::Show(const uint8_t* record, uint32_t length) {
         m_mask->SetTopMost();
         m_mask->SetInputEnabled(true);
         m_mask->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
-        m_mask->SetZ(50000.0);
+        m_mask->SetZ(kMaskDepth);
         m_mask->Activate();
         m_mask->Refresh();
     }

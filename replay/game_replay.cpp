@@ -36,6 +36,15 @@ std::string g_fileToOpen;
 
 void SetReplayFileToOpen(const std::string& path) { g_fileToOpen = path; }
 
+ReplayKind PendingReplayKind(const std::string& appName) {
+    ReplayKind kind = ReplayKind::Table;
+    if (g_fileToOpen.empty()) return kind;
+    std::string error;
+    const std::optional<std::string> head = plat::ReadWholeFile(g_fileToOpen, 256ull << 20, &error);
+    if (head) DetectReplayKind(reinterpret_cast<const uint8_t*>(head->data()), head->size(), appName, &kind);
+    return kind;
+}
+
 std::string TakeReplayFileToOpen() {
     std::string path;
     path.swap(g_fileToOpen);

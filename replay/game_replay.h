@@ -44,6 +44,9 @@ constexpr size_t kReplayTitleMaxBytes = 48;
 // A file to open as soon as a replay board exists (the command line's --replay); taken once.
 void SetReplayFileToOpen(const std::string& path);
 std::string TakeReplayFileToOpen();
+// The layout of that file, from its header (a match round's replay needs the match board); Table
+// when there is none or the header names another game.
+ReplayKind PendingReplayKind(const std::string& appName);
 
 // Keeps a title for a file or folder name: ASCII letters and digits, '-' and '_', and whole GBK
 // characters; everything else becomes '_'. At most maxBytes, never half a character; an empty

@@ -44,6 +44,18 @@ void ReplayImage::Clear() {
     m_players = 0;
 }
 
+bool DetectReplayKind(const uint8_t* file, size_t size, const std::string& appName, ReplayKind* kind) {
+    if (!file || appName.empty()) return false;
+    for (ReplayKind k : {ReplayKind::Table, ReplayKind::Match}) {
+        const ReplayLayout& L = LayoutOf(k);
+        if (size < L.headerBytes || std::memcmp(file, kReplayMagic, 5) != 0) continue;
+        if (FieldText(file + L.nameAt, L.nameBytes) != appName) continue;
+        if (kind) *kind = k;
+        return true;
+    }
+    return false;
+}
+
 ReplayRefusal ReplayImage::Load(ReplayKind kind, const uint8_t* file, size_t size, const std::string& appName,
                                 int major, int minor, std::string* error, std::string* warning) {
     Clear();

@@ -54,6 +54,10 @@ struct ReplayRecordView {
     size_t offset = 0;  // image offset of the record head
 };
 
+// The layout whose header names appName after the magic; false when neither does (another game's
+// file or no replay at all). The two layouts keep the name one byte apart.
+bool DetectReplayKind(const uint8_t* file, size_t size, const std::string& appName, ReplayKind* kind);
+
 // Why a file was refused.
 enum class ReplayRefusal { None, OtherGame, Damaged };
 

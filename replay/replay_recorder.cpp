@@ -2,6 +2,7 @@
 // file's folder and name, and writing it.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/core/game_app.h"
 #include "engine/kernel/engine_log.h"
@@ -269,6 +270,20 @@ void CGameMatchReplay::Prepare() {
     for (uint32_t i = 0; i < m_image.PlayerCount(); ++i)
         if (GameMatchPlayerRecord* player = app->MatchPlayer(static_cast<int>(i)))
             FromBlock(player, m_image.PlayerBlock(i), kMatchPlayerSpans);
+    // The arrangement is applied as a live one is: the seats are rebuilt from the match players.
+    // Without them a replay opened outside the match knows neither the names nor the own chair,
+    // and the user's hand stays face down.
+    GameMatchTableHeader header = app->MatchHeader();
+    header.playerCount = 0;
+    std::vector<uint8_t> arrangement(sizeof header);
+    for (uint32_t i = 0; i < m_image.PlayerCount(); ++i)
+        if (const GameMatchPlayerRecord* player = app->MatchPlayer(static_cast<int>(i))) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(player);
+            arrangement.insert(arrangement.end(), bytes, bytes + sizeof *player);
+            ++header.playerCount;
+        }
+    std::memcpy(arrangement.data(), &header, sizeof header);
+    app->ApplyMatchTable(arrangement.data(), arrangement.size());
     if (MainViewServices* view = app->GetMainView()) view->ShowEliminationRound();
     m_index = 0;
     m_lastTime = 0;

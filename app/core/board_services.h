@@ -209,6 +209,8 @@ public:
     virtual void OnUiEvent(const GameUiEvent& event) { (void)event; }
     // A table snapshot came (table mode; nothing to do).
     virtual void OnTableSnapshot() {}
+    // A table snapshot came in match mode: "MatchListBar" resumes the match clock.
+    virtual void OnMatchTableSnapshot() {}
 };
 
 // The main view, root of the game window's scene; it owns the board and the system bar.

@@ -58,7 +58,7 @@ void CKwzpNotify::OnTableState(const NotifyPayload& p) {
     if (CKwzpGameData* data = GameData()) data->StoreTableSnapshot(p.Data(), kwzp_record::SNAPSHOT_BYTES);
     if (SystemBarServices* bar = Bar()) {
         if (app->IsMatchMode())
-            bar->RefreshMatchList();
+            bar->OnMatchTableSnapshot();
         else
             bar->OnTableSnapshot();
     }

@@ -9,6 +9,7 @@
 #include "panels/chat/chat_box.h"
 #include "panels/chat/chat_view.h"
 #include "panels/input/input_bar.h"
+#include "panels/lists/match_list_bar.h"
 #include "panels/sidebar/system_bar_events.h"
 #include "panels/sidebar/system_bar_host.h"
 #include "panels/sidebar/system_bar_records.h"
@@ -175,13 +176,21 @@ void CGameSystemBar::OnLayout() {
 // ---- start-up ----------------------------------------------------------------------------------
 
 void CGameSystemBar::OnInitDone() {
+    // The hall's data is in: the match list shows the user's figure and the match's name.
+    if (auto* matchList = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) {
+        matchList->DrawOwnPortrait();
+        matchList->DrawMatchName();
+    }
     if (CChatBox* box = GetChatBox()) {
         box->AppendText(WelcomeLine().c_str());
         if (m_host) m_host->StartNoticeDownload();
     }
 }
 
-void CGameSystemBar::OnMatchTableSnapshot() { ToPanel("MatchListBar", UIE_BAR_MATCH_LIST); }
+// A client that comes back into a running match: the clock goes on from the match's elapsed time.
+void CGameSystemBar::OnMatchTableSnapshot() {
+    if (auto* bar = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) bar->ResumeClock();
+}
 void CGameSystemBar::NavigateAdvert() { StartAdvertPage(); }
 void CGameSystemBar::RefreshAdvertScores() { ToPanel("AdvertBar", UIE_ADVERT_REFRESH_SCORES); }
 void CGameSystemBar::RefillUserList() { ToPanel("UserListBar", UIE_USERLIST_REFILL); }

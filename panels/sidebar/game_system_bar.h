@@ -50,7 +50,7 @@ public:
 
     // ---- SystemBarServices ----
     void NavigateAdvert() override;
-    void RefreshMatchList() override { OnMatchTableSnapshot(); }
+    void RefreshMatchList() override { OnMatchList(); }
     void RefreshAdvertScores() override;
     void RefillUserList() override;
     void ClearUserList() override;
@@ -61,7 +61,7 @@ public:
     void OnUiEvent(const GameUiEvent& event) override;
 
     // ---- operations ----
-    virtual void OnMatchTableSnapshot();
+    void OnMatchTableSnapshot() override;
     virtual void ClearChat();
     virtual void TakeScreenshot();
     virtual void OpenComplaintPage();

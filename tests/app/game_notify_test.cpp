@@ -533,7 +533,7 @@ TEST_F(NotifyTest, TableStateStoresTheSnapshotBetweenResetAndUpdate) {
     app.log.clear();
     app.SetMatchProgram(1);
     Send(211160, snapshot);
-    EXPECT_EQ(app.log[1], "bar.matchlist");
+    EXPECT_EQ(app.log, (Log{"board.resetseats", "bar.matchsnapshot", "board.updateboards"}));
 
     app.log.clear();
     Send(211160, Bytes(7499).Word(32, 5));

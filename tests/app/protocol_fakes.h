@@ -99,6 +99,7 @@ public:
         m_log.push_back(line);
     }
     void OnTableSnapshot() override { m_log.push_back("bar.snapshot"); }
+    void OnMatchTableSnapshot() override { m_log.push_back("bar.matchsnapshot"); }
 
 private:
     Log& m_log;

@@ -76,6 +76,34 @@ TEST_F(MatchResultTest, EndAnimationThenTheResultDialogInTheirOrder) {
     EXPECT_EQ(score, 20);
 }
 
+// The last round's result window stays open when the match ends (its face at depth 60000, its rows
+// just above): the dialog and its dimming must come over it, not under its rows.
+TEST_F(MatchResultTest, TheDialogLiesAboveTheLastRoundsResultWindow) {
+    MakeView();
+    EnterMatch(500, 0);
+    SurfaceEntity* rows = view->CreateSurface(1024, 768, 0);
+    rows->SetTopMost();
+    rows->SetInputEnabled(true);
+    rows->MoveTo(512, 384);
+    rows->SetZ(60000.0 + 1e-7);
+    rows->Activate();
+    rows->Refresh();
+    Notify(211190, MatchRecord(40, {}));
+    Notify(211191, Result(1, 0, 0, 3000, 1, "第1名奖励3000两银子"));
+    Settle(8);
+    SurfaceEntity* dialog = Dialog()->GetDialog();
+    ASSERT_NE(dialog, nullptr);
+    const EntityRect v = scene->GetViewRect();
+    const int x = int(dialog->GetLeft() + 20) - v.left, y = int(dialog->GetTop() + dialog->GetHeight() / 2) - v.top;
+    SceneEntity* hit = scene->HitTest(x, y);
+    for (int i = 0; hit && hit != dialog && i < 8; ++i) hit = hit->GetOwner() ? hit->GetOwner() : hit->GetParent();
+    EXPECT_EQ(hit, dialog);
+    // Outside the dialog the dimming takes the clicks meant for the window below it.
+    EXPECT_EQ(
+        scene->HitTest(5 - v.left + int(view->GetMainGameRect().left), 5 - v.top + int(view->GetMainGameRect().top)),
+        Dialog()->GetMask());
+}
+
 TEST_F(MatchResultTest, AwardOpensTheAwardPageWithoutOneTheExchangePage) {
     MakeView();
     std::strcpy(app.Match().text, "http://match.example/page?id=7");

@@ -16,6 +16,7 @@
 #include "panels/lists/match_list.h"
 #include "panels/lists/match_list_bar.h"
 #include "panels/lists/match_list_host.h"
+#include "tests/panels/side_panel_fixture.h"
 
 namespace {
 
@@ -268,6 +269,59 @@ TEST_F(MatchListTest, MissingBackgroundBuildsNothing) {
     ToBar(UIE_BAR_SIGNUP_COUNT, 3);
     bar->StartClock();
     Run(1050);
+}
+
+// The side panel in match mode: the end of start-up draws the match's name; a table snapshot (a
+// client back in a running match) resumes the clock from the match's elapsed time and leaves the
+// rows alone; a sorted ranking rebuilds the rows.
+class MatchBarInSidePanelTest : public SidePanelTest {
+protected:
+    void SetUp() override {
+        SidePanelTest::SetUp();
+        host.match = true;
+        AddPicture("SystemMatchListBar", 250, 330, 1);
+        AddPicture("digitUserRank", 16, 24, 10);
+        AddPicture("digitUserRest", 12, 18, 10);
+        AddPicture("bitDivision", 10, 24, 1);
+        AddPicture("MatchListBlock", 230, 24, 5);
+    }
+    FakeMatchListHost lists;
+};
+
+TEST_F(MatchBarInSidePanelTest, SnapshotResumesTheClockAndRankingRebuildsTheRows) {
+    MakeBar();
+    auto* list = new CMatchListBar(&lists);
+    bar->AddChild(list);
+    Settle();
+    lists.Entry(0, 1001, 120, 3, 0, 0, "自己");
+    lists.Entry(1, 2002, 300, 1, 0, 0, "张三");
+    lists.ranking.count = 2;
+    lists.ranking.unused3[0] = 8;
+    lists.elapsed = -3724;
+    lists.started = true;
+
+    // The hall's data applied: the match's name goes into the title.
+    lists.name = "二零二六年冬季全国麻将锦标赛总决赛第一阶段";
+    bar->OnInitDone();
+    EXPECT_EQ(list->GetTitleFontSize(), (250 - 30) / static_cast<int>(lists.name.size()) * 2);
+
+    bar->OnMatchTableSnapshot();
+    Run(1050);
+    EXPECT_EQ(list->GetSeconds(), 3725u);
+    EXPECT_NE(list->GetStatusLine().find("01小时02分05秒"), std::string::npos) << list->GetStatusLine();
+    EXPECT_TRUE(list->GetList()->GetRows().empty());  // the snapshot does not refill the ranking
+
+    bar->RefreshMatchList();
+    EXPECT_EQ(list->GetList()->GetRows().size(), 2u);
+    Run(1000);
+    EXPECT_EQ(list->GetSeconds(), 3726u);  // the clock runs on, one timer
+
+    // A client that started before the match began has no elapsed time: nothing starts.
+    list->StopClock();
+    lists.elapsed = 0;
+    bar->OnMatchTableSnapshot();
+    Run(2000);
+    EXPECT_EQ(list->GetSeconds(), 3726u);
 }
 
 }  // namespace

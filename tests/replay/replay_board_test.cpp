@@ -169,6 +169,46 @@ TEST_F(ReplayBoardTest, LoadingSetsTheTableUpAndDispatchesTheFirstRecordWithItsS
     EXPECT_TRUE(Enabled(UIE_REPLAY_NEXT));
 }
 
+// A match round's file opened outside the match (kwzp --replay): the match players of its blocks
+// become the seats, so the board knows the names and the user's own chair.
+TEST_F(ReplayBoardTest, AMatchFileSeatsItsPlayersOutsideTheMatch) {
+    ReplayWriter w;
+    ReplayHeaderFields f;
+    f.appName = "kwzp";
+    f.major = 3;
+    f.minor = 1;
+    f.userId = 1002;
+    f.chair = 1;
+    f.matchName = "M";
+    f.matchId = 7;
+    w.Start(ReplayKind::Match, f);
+    uint8_t table[252] = {};
+    plat::StoreLe32(table + 4, 7);  // the match
+    plat::StoreLe32(table + 8, 3);  // its table
+    plat::StoreLe32(table + 12, 4);
+    w.AppendTableBlock(table, sizeof table);
+    for (int c = 0; c < 4; ++c) {
+        uint8_t player[180] = {};
+        plat::StoreLe32(player, static_cast<uint32_t>(1001 + c));
+        std::snprintf(reinterpret_cast<char*>(player + 20), 32, "match%d", c);
+        w.AppendPlayerBlock(player, sizeof player);
+    }
+    for (const Rec& r : kRecords) w.AppendRecord(r.time, r.id, r.data.data(), static_cast<uint32_t>(r.data.size()));
+    auto* match = new CGameMatchReplay;
+    scene->AddObject(match, root);
+    ASSERT_TRUE(match->LoadFile(Put("m.lmrep", w.Finish(0, 0))));
+    EXPECT_EQ(app->IsMatchMode(), 0);
+    EXPECT_EQ(app->GetUserId(), 1002);
+    EXPECT_EQ(app->GetMyChair(), 1);
+    EXPECT_EQ(app->Table().seatCount, 4);
+    for (int c = 0; c < 4; ++c) {
+        ASSERT_NE(app->SeatRecord(c), nullptr);
+        EXPECT_EQ(app->SeatRecord(c)->userId, 1001 + c);
+        EXPECT_EQ(std::string(app->SeatRecord(c)->name), "match" + std::to_string(c));
+    }
+    EXPECT_EQ(app->spy.Ids().front(), 211040u);
+}
+
 TEST_F(ReplayBoardTest, NextStepDispatchesOneRecordAndStopsAtTheEnd) {
     Load();
     for (uint32_t i = 1; i < kRecords.size(); ++i) {

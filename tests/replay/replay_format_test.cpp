@@ -155,6 +155,23 @@ TEST(ReplayFormat, MatchFileHeaderAndBlocksRoundTrip) {
     EXPECT_EQ(LoadInto(t, ReplayKind::Table, file), ReplayRefusal::OtherGame);
 }
 
+// A replay opened on its own (not from a running match) finds its layout in its header.
+TEST(ReplayFormat, TheHeaderTellsATableFileFromAMatchFile) {
+    ReplayKind kind = ReplayKind::Table;
+    const std::vector<uint8_t> match = MakeFile(ReplayKind::Match, false);
+    ASSERT_TRUE(DetectReplayKind(match.data(), match.size(), "kwzp", &kind));
+    EXPECT_EQ(kind, ReplayKind::Match);
+    const std::vector<uint8_t> table = MakeFile(ReplayKind::Table, true);
+    ASSERT_TRUE(DetectReplayKind(table.data(), table.size(), "kwzp", &kind));
+    EXPECT_EQ(kind, ReplayKind::Table);
+    // Another game's file, a file cut inside the header, and no replay at all name neither.
+    EXPECT_FALSE(DetectReplayKind(match.data(), match.size(), "zzmj", &kind));
+    EXPECT_FALSE(DetectReplayKind(match.data(), 100, "kwzp", &kind));
+    const std::vector<uint8_t> text(200, 'k');
+    EXPECT_FALSE(DetectReplayKind(text.data(), text.size(), "kwzp", &kind));
+    EXPECT_FALSE(DetectReplayKind(nullptr, 0, "kwzp", &kind));
+}
+
 TEST(ReplayFormat, AnotherGamesFileIsRefusedAndAnOlderVersionWarns) {
     std::vector<uint8_t> file = MakeFile(ReplayKind::Table, false);
     ReplayImage r;

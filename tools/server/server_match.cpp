@@ -286,7 +286,38 @@ void GameServer::Match::Enter(Event& e) {
     PutWord(reply, match_entered::SECONDS, waiting ? uint32_t(left) : 0);
     PutWord(reply, match_entered::SIGNED_UP, uint32_t(SignedUp()));
     s.Reply(c, e, RC_MATCH_ENTERED, reply);
-    if (!waiting) s.Notify(c, NTF_MATCH_RANKING, RankingRecord());
+    if (!waiting) {
+        s.Notify(c, NTF_MATCH_RANKING, RankingRecord());
+        Rejoin(c, userId);
+    }
+}
+
+// A player whose client comes back while its table plays takes over the chair that was played
+// for: the arrangement brings the client to the table, and mid-round the table's snapshot (with
+// its own hand) restores the round. Between a stage's rounds the next round seats it anyway.
+void GameServer::Match::Rejoin(Conn& c, uint32_t userId) {
+    if (c.entered) return;
+    for (Slot& slot : slots) {
+        if (slot.done) continue;
+        Table& t = *s.m_tables[size_t(slot.table)];
+        for (int chair = 0; chair < kChairs; ++chair) {
+            Seat& seat = t.seats[chair];
+            if (seat.kind != SEAT_HUMAN || seat.userId != userId || seat.conn) continue;
+            seat.conn = &c;
+            c.entered = true;
+            c.table = t.number;
+            c.chair = chair;
+            c.lookOn = false;
+            s.m_users[userId] = &c;
+            s.Notify(c, NTF_MATCH_ROUND, TableRecord(slot));
+            if (t.playing) {
+                s.Notify(c, NTF_TABLE_STATE, s.SnapshotFor(t, chair));
+                s.SendTablePlayers(t, &c);
+                s.PlayerBack(t, chair);
+            }
+            return;
+        }
+    }
 }
 
 void GameServer::Match::SignUp(Event& e) {

@@ -98,6 +98,7 @@ struct GameServer::Match {
     void Enter(Event& e);
     void SignUp(Event& e);
     void GiveUp(Event& e);
+    void Rejoin(Conn& c, uint32_t userId);
     // Phases.
     void Begin();
     void StartStage();

@@ -6,8 +6,11 @@
 //   kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID --shots DIR
 //                     [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]
 //                     [--expect-win] [--idle] [--panels sender|peer --peer-user ID [--protect DIGITS]]
+//                     [--match ID] [--replay-view]
 // --expect-win: the seeded second round must end with the user's hu, settled as the user's win.
 // --idle: only the start button is clicked; the server's time-outs and auto-play play the rounds.
+// --match ID: a client in match mode signs up to the match ID and plays it to the result dialog.
+// --replay-view: the client plays a replay file (kwzp --replay FILE); its board must step through it.
 // Our headers first: Xlib defines words such as Below as macros.
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -30,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/window_check/match_scenarios.h"
 #include "tools/window_check/panel_scenarios.h"
 #include "tools/window_check/play_scenarios.h"
 #include "tools/window_check/window_map.h"
@@ -54,6 +58,8 @@ struct Options {
     double maxGrowthMb = -1;  // < 0: no memory check
     bool requireChat = false;
     bool expectWin = false, idle = false;
+    int matchId = 0;  // > 0: the match scenario
+    bool replayView = false;
     PanelOptions panel;  // the side-panel scenario (off by default)
 };
 
@@ -178,6 +184,8 @@ public:
     explicit Checker(Options o) : m_o(std::move(o)) {}
 
     int Main() {
+        if (m_o.replayView) return CheckReplayBoard(MatchHooksOf(), 90) ? 0 : 1;
+        if (m_o.matchId > 0) return PlayMatch(MatchHooksOf(), m_o.db, m_o.matchId, m_o.user, m_o.roundTimeout) ? 0 : 1;
         if (!WaitFor(
                 "the start button", [](const WindowMap& m) { return m.Button(kStart) != nullptr; }, 60))
             return 1;
@@ -197,6 +205,17 @@ public:
     }
 
 private:
+    MatchHooks MatchHooksOf() {
+        MatchHooks h;
+        h.refresh = [this] { return Refresh(); };
+        h.map = [this]() -> const WindowMap& { return m_map; };
+        h.clickButton = [this](uint32_t code) { return ClickButton(code); };
+        h.step = [this] { return Step(); };
+        h.shot = [this](const std::string& name) { Shot(name); };
+        h.fail = [this](const std::string& why) { return Fail(why); };
+        return h;
+    }
+
     // The side-panel scenario drives the window through these.
     PanelDriver PanelHooks() {
         PanelDriver d;
@@ -495,6 +514,10 @@ private:
 bool ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--replay-view") {
+            o->replayView = true;
+            continue;
+        }
         if (a == "--require-chat" || a == "--expect-win" || a == "--idle") {
             (a == "--idle" ? o->idle : a == "--expect-win" ? o->expectWin : o->requireChat) = true;
             continue;
@@ -518,6 +541,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->rounds = std::atoi(v);
         else if (a == "--round-timeout")
             o->roundTimeout = std::atoi(v);
+        else if (a == "--match")
+            o->matchId = std::atoi(v);
         else if (a == "--max-growth-mb")
             o->maxGrowthMb = std::atof(v);
         else
@@ -535,7 +560,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "
                              "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat] "
                              "[--expect-win] [--idle]\n"
-                             "       [--panels sender|peer --peer-user ID [--protect DIGITS]]\n");
+                             "       [--panels sender|peer --peer-user ID [--protect DIGITS]] [--match ID] "
+                             "[--replay-view]\n");
         return 2;
     }
     return Checker(std::move(o)).Main();

@@ -341,4 +341,45 @@ TEST_F(MatchRoomTest, ARestartMidMatchKeepsSignUpsFeesAndEliminations) {
     for (uint32_t user : {1001u, 1002u}) EXPECT_EQ(Silver(user), kStartSilver - kFee + after.at(user).award);
 }
 
+// A client that drops mid-round is played for; when it comes back it takes its chair again: the
+// arrangement and the table's snapshot arrive, the table's moves reach it, and it plays the
+// stage's next round at the same table.
+TEST_F(MatchRoomTest, AClientBackMidRoundReturnsToItsTable) {
+    constexpr uint32_t kNtfRoundInfo = 211040, kNtfSnapshot = 211160, kNtfThrown = 222170, kNtfRoundResult = 211080;
+    srv::ServerOptions o = MatchOptions();
+    o.matchPlayers = 4;
+    o.matchRounds = 2;
+    o.turnMs = 150;  // the round lasts long enough to leave and come back in it
+    o.claimMs = 100;
+    StartServer(o);
+    TestClient& a = Joined(601);
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfRoundInfo) != nullptr; }, 10000));
+    const uint32_t table = Get(a.Find(kNtfRound)->data, 8);
+    a.Close();
+
+    TestClient& back = NewClient();
+    ASSERT_TRUE(back.Connect(m_server->Port()));
+    back.userId = 601;
+    ASSERT_EQ(EnterCode(back), kEntered);
+    ASSERT_TRUE(PumpUntil([&] { return back.Find(kNtfRound) && back.Find(kNtfSnapshot); }, 3000));
+    EXPECT_EQ(Get(back.Find(kNtfRound)->data, 8), table);
+    EXPECT_EQ(back.Find(kNtfSnapshot)->data.size(), 7500u);
+    // The arrangement comes before the snapshot that restores the round.
+    size_t roundAt = 0, snapshotAt = 0;
+    for (size_t i = 0; i < back.Inbox().size(); ++i) {
+        if (back.Inbox()[i].id == kNtfRound && !roundAt) roundAt = i + 1;
+        if (back.Inbox()[i].id == kNtfSnapshot && !snapshotAt) snapshotAt = i + 1;
+    }
+    EXPECT_LT(roundAt, snapshotAt);
+    // Seated again: the table's moves come to it, and the stage's second round seats it too.
+    ASSERT_TRUE(PumpUntil([&] { return back.Find(kNtfThrown) != nullptr; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return back.Find(kNtfRoundResult) != nullptr; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return back.Find(kNtfRoundInfo) != nullptr; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return back.Find(kNtfResult) != nullptr; }, 90000));
+    const auto rows = Rows();
+    ASSERT_TRUE(rows.count(601));
+    EXPECT_GE(rows.at(601).rank, 1);
+}
+
 }  // namespace

@@ -1,0 +1,179 @@
+#include "tools/window_check/match_scenarios.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/sync.h"
+
+namespace wcheck {
+
+namespace {
+
+// The main view's match buttons and the result dialog's page buttons.
+constexpr uint32_t kSignUp = 80000039, kAwardPage = 80000098, kExchangePage = 80000099;
+// The replay board's own buttons.
+constexpr uint32_t kReplayPlay = 80000001, kReplayNext = 80000005;
+constexpr int kMatchOver = 2;
+
+double Seconds(uint64_t since) { return double(plat::SteadyMs() - since) / 1000.0; }
+
+void Sleep(int ms) { plat::SleepMs(uint32_t(ms)); }
+
+// Waits for pred on fresh maps; false (after the hook's failure report) when it does not come.
+template <class Pred>
+bool WaitFor(const MatchHooks& h, const std::string& what, Pred pred, int seconds) {
+    const uint64_t start = plat::SteadyMs();
+    while (Seconds(start) < seconds) {
+        if (!h.refresh()) return false;
+        if (h.map().seq && pred(h.map())) return true;
+        Sleep(200);
+    }
+    return h.fail("no " + what + " within " + std::to_string(seconds) + " s");
+}
+
+bool Visible(const MapNamed* n) { return n && n->x >= 0; }
+
+}  // namespace
+
+bool ReadMatchEntry(const std::string& db, int matchId, int user, MatchEntryRow* out, std::string* error) {
+    *out = MatchEntryRow{};
+    sqlite3* h = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 2000);
+        sqlite3_stmt* st = nullptr;
+        const char* sql = "SELECT r.phase, e.rank, e.state FROM match_entries e JOIN match_runs r"
+                          " ON r.match_id = e.match_id AND r.run = e.run"
+                          " WHERE e.match_id = ?1 AND e.user_id = ?2 ORDER BY e.run DESC LIMIT 1";
+        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(st, 1, matchId);
+            sqlite3_bind_int(st, 2, user);
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                out->found = true;
+                out->phase = sqlite3_column_int(st, 0);
+                out->rank = sqlite3_column_int(st, 1);
+                out->state = sqlite3_column_int(st, 2);
+            }
+            ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+        }
+        if (!ok) *error = std::string("the match tables cannot be read: ") + sqlite3_errmsg(h);
+        sqlite3_finalize(st);
+    } else {
+        *error = "cannot open the server's database " + db;
+    }
+    sqlite3_close(h);
+    return ok;
+}
+
+bool ShowsMatchResult(const WindowMap& map) {
+    // The map names an object only while it is shown.
+    return map.Named("MatchResultDlg") != nullptr;
+}
+
+std::vector<int> HandCodes(const WindowMap& map) {
+    std::vector<MapTile> tiles = map.tiles;
+    std::stable_sort(tiles.begin(), tiles.end(), [](const MapTile& a, const MapTile& b) {
+        return a.seat != b.seat ? a.seat < b.seat : a.index < b.index;
+    });
+    std::vector<int> codes;
+    for (const MapTile& t : tiles) codes.push_back(t.seat * 1000 + t.tile);
+    return codes;
+}
+
+bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user, int timeoutS) {
+    if (!WaitFor(
+            h, "match sign-up button", [](const WindowMap& m) { return m.Button(kSignUp) != nullptr; }, 90))
+        return false;
+    Sleep(500);
+    h.shot("01-signup-board");
+    if (!h.refresh()) return false;
+    if (!h.map().Named("MatchListBar")) return h.fail("the side panel has no match list in match mode");
+    if (!h.clickButton(kSignUp)) return h.fail("the sign-up button went before it was clicked");
+    // The sign-up is the server's: the entry must be in its database.
+    const uint64_t signUp = plat::SteadyMs();
+    MatchEntryRow row;
+    std::string error;
+    for (;;) {
+        if (!ReadMatchEntry(db, matchId, user, &row, &error)) return h.fail(error);
+        if (row.found) break;
+        if (Seconds(signUp) > 15) return h.fail("the server holds no sign-up of the user after the click");
+        if (!h.refresh()) return false;
+        Sleep(250);
+    }
+    Sleep(800);
+    h.shot("02-match-list");
+    std::printf("window check: match %d: signed up\n", matchId);
+    std::fflush(stdout);
+
+    // The match: its rounds are played from the window until the result dialog shows.
+    const uint64_t start = plat::SteadyMs();
+    bool roundShot = false;
+    int moves = 0;
+    while (true) {
+        if (!h.refresh()) return false;
+        const WindowMap& m = h.map();
+        if (ShowsMatchResult(m)) break;
+        if (Seconds(start) > timeoutS)
+            return h.fail("no match result dialog within " + std::to_string(timeoutS) + " s of the sign-up");
+        const bool moved = m.seq && h.step();
+        moves += moved;
+        if (!roundShot && m.OwnTiles().size() >= 13) {
+            roundShot = true;
+            Sleep(600);
+            h.shot("03-match-round");
+        }
+        Sleep(moved ? 600 : 250);
+    }
+    Sleep(1200);
+    h.shot("04-result-dialog");
+    if (!h.refresh()) return false;
+    if (!h.map().Button(kAwardPage) && !h.map().Button(kExchangePage))
+        return h.fail("the match result dialog offers neither the award nor the exchange page");
+    std::printf("window check: match %d: result dialog after %.0f s, %d moves from the window\n", matchId,
+                Seconds(start), moves);
+    // The server closed the match and placed the user.
+    if (!ReadMatchEntry(db, matchId, user, &row, &error)) return h.fail(error);
+    if (!row.found) return h.fail("the user's match entry is gone from the database");
+    if (row.phase != kMatchOver)
+        return h.fail("the match is not over in the database (phase " + std::to_string(row.phase) + ")");
+    if (row.rank < 1) return h.fail("the user has no final place in the database");
+    std::printf("window check: match %d over, the user placed %d\n", matchId, row.rank);
+    std::fflush(stdout);
+    return true;
+}
+
+bool CheckReplayBoard(const MatchHooks& h, int timeoutS) {
+    if (!WaitFor(
+            h, "replay board with the round's tiles",
+            [](const WindowMap& m) {
+                return Visible(m.Named("ReplayBoard")) && m.Button(kReplayNext) && m.tiles.size() >= 13;
+            },
+            timeoutS))
+        return false;
+    Sleep(800);
+    if (!h.refresh()) return false;
+    const std::vector<int> first = HandCodes(h.map());
+    h.shot("05-replay-start");
+    // Step by step, then let it play: the tiles on the board must change.
+    for (int i = 0; i < 6; ++i) {
+        if (!h.refresh()) return false;
+        if (!h.clickButton(kReplayNext)) break;  // the end of a short round
+        Sleep(400);
+    }
+    h.clickButton(kReplayPlay);
+    const bool changed = WaitFor(
+        h, "change on the replay board after its steps",
+        [&first](const WindowMap& m) { return Visible(m.Named("ReplayBoard")) && HandCodes(m) != first; }, 20);
+    if (!changed) return false;
+    Sleep(1500);
+    h.shot("06-replay-steps");
+    std::printf("window check: replay board played %zu tiles at the start, %zu after the steps\n", first.size(),
+                HandCodes(h.map()).size());
+    return true;
+}
+
+}  // namespace wcheck

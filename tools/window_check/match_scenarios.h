@@ -1,0 +1,50 @@
+// The window check's match: a client the stand-in hall started in match mode signs up from its
+// own sign-up button, plays its match rounds until the match result dialog shows, and the server's
+// database must hold the match as over with the user ranked. And the replay of such a round,
+// opened with `kwzp --replay FILE`: its board shows the round's tiles and steps through it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/window_check/window_map.h"
+
+namespace wcheck {
+
+// What the match play needs of the checker's own steps.
+struct MatchHooks {
+    std::function<bool()> refresh;              // reads a fresh map; false ends the check (it failed)
+    std::function<const WindowMap&()> map;      // the last map read
+    std::function<bool(uint32_t)> clickButton;  // clicks a button by its command code; false: not shown
+    std::function<bool()> step;                 // one look and at most one move, as in the played rounds
+    std::function<void(const std::string&)> shot;
+    std::function<bool(const std::string&)> fail;  // reports a failure; returns false
+};
+
+// The user's entry of the match's latest run as the server's database holds it.
+struct MatchEntryRow {
+    bool found = false;
+    int phase = -1;  // the run's phase: 0 sign-up, 1 playing, 2 over, 3 called off
+    int rank = 0;    // the final place, 0 while unplaced
+    int state = -1;
+};
+
+// False when the database cannot be read.
+bool ReadMatchEntry(const std::string& db, int matchId, int user, MatchEntryRow* out, std::string* error);
+
+// True when the map shows the match result dialog.
+bool ShowsMatchResult(const WindowMap& map);
+
+// Signs up, plays until the result dialog shows (within timeoutS) and checks the database.
+// Shots: "01-signup-board", "02-match-list", "03-match-round", "04-result-dialog".
+bool PlayMatch(const MatchHooks& hooks, const std::string& db, int matchId, int user, int timeoutS);
+
+// The replay board of `kwzp --replay FILE`: shown with the round's tiles, then stepped forward.
+// Shots: "05-replay-start", "06-replay-steps".
+bool CheckReplayBoard(const MatchHooks& hooks, int timeoutS);
+
+// The user's hand tiles on the map, as "tile code" words in screen order (what a step changes).
+std::vector<int> HandCodes(const WindowMap& map);
+
+}  // namespace wcheck
