@@ -8,6 +8,7 @@
 #include "mainview/settings_board.h"
 #include "panels/controls/clock_digits.h"
 #include "panels/controls/slider.h"
+#include "platform/heap.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 namespace {
@@ -91,6 +92,9 @@ void CKwzpBoard::ShowResult() {
     window->SetResult(gd->GetResultRecord(), kwzp_record::RESULT_BYTES);
     window->Activate();
     window->Refresh();
+    // The round's tiles, animations and records were freed in many sizes; without this the C
+    // library keeps their pages and the client grows a little every round.
+    plat::ReleaseFreeHeapPages();
 }
 
 void CKwzpBoard::CreateClock() {

@@ -365,6 +365,13 @@ void SurfaceEntity::ResizeToText(const char* text, int32_t width) {
 
 void SurfaceEntity::Resize(int32_t w, int32_t h) {
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return;
+    // Tiles resize their shadows on every redraw, mostly to the size they have: a new block each
+    // time only churned the heap.
+    if (m_pixels && w == m_w && h == m_h) {
+        MarkChanged();
+        Refresh();
+        return;
+    }
     uint8_t* fresh = m_pixels ? ResizeImage32(reinterpret_cast<uint8_t*>(m_pixels), m_w, m_h, 0, 0, m_w, m_h, w, h)
                               : static_cast<uint8_t*>(std::calloc(size_t(w) * size_t(h), 4));
     if (!fresh) return;

@@ -272,4 +272,31 @@ TEST_F(ResultBoardTest, OkHidesTheWindowAndTellsTheBoard) {
     EXPECT_EQ(boardEvents.back().p2, 0);
 }
 
+// The window lives for the whole visit and shows one result after another: the rows of an earlier
+// result go with it, so the scene holds as many objects after each round as after the first.
+TEST_F(ResultBoardTest, ResultAfterResultLeavesNoRowsBehind) {
+    RecordBuilder many, few;
+    many.R(129, 1).R(134, 0).R(140, 2).FanNames("a|b|c|d|e|f|g");
+    many.Chairs({0, 1, 2, 3});
+    for (int fan = 0; fan < 7; ++fan) many.P(0, 3 + fan, fan + 1);
+    few.R(129 + 3, 1).R(134, 3).R(143, 1).FanNames("x|y");
+    few.Chairs({3, 0});
+    few.P(0, 4, 2);
+    Show(many);
+    Settle();
+    ASSERT_EQ(Fans().size(), 7u);
+    const size_t objects = scene->GetObjectCount();
+    for (int round = 0; round < 5; ++round) {
+        Show(few);
+        Settle();
+        EXPECT_EQ(Fans().size(), 1u);
+        ClickRow(0);  // another seat's view empties the fan list
+        Settle();
+        Show(many);
+        Settle();
+        ASSERT_EQ(Fans().size(), 7u);
+        EXPECT_EQ(scene->GetObjectCount(), objects) << "after round " << round;
+    }
+}
+
 }  // namespace

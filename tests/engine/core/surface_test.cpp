@@ -250,6 +250,13 @@ TEST_F(SurfaceTest, MaskResizeAndKeyAfterResize) {
     EXPECT_EQ(info.image->pixels, reinterpret_cast<uint8_t*>(s->GetPixels()));
     s->Resize(0, 5);  // ignored
     EXPECT_EQ(s->GetSurfaceWidth(), 4);
+    // The same size again keeps the pixels and their block.
+    uint32_t* block = s->GetPixels();
+    s->Resize(4, 2);
+    EXPECT_EQ(s->GetPixels(), block);
+    EXPECT_EQ(Map(s, 0xffffffff), "##??\n##??\n");
+    s->GetPictureInfo(&info);
+    EXPECT_EQ(info.image->pixels, reinterpret_cast<uint8_t*>(block));
 }
 
 TEST_F(SurfaceTest, TextUsesTheSurfacesStateAndPutsTheRenderersBack) {
