@@ -797,9 +797,10 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     s.exact = !negative && int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
 
     SetFanBound(s, c, j1, j2, pairTaken);
-    // The tables read neither runs from index 10 or 20 nor the kinds from 38 up.
-    const auto tens = [](int i) { return i == 10 || i == 20; };
-    if (MeldTablesEnabled() && s.exact && s.scanEnd == 38 && c[10] == 0 && c[20] == 0 && !tens(i1) && !tens(i2)) {
+    // The tables read neither runs from index 10 or 20 nor the kinds 30 and from 38 up.
+    const auto tens = [](int i) { return i == 10 || i == 20 || i == 30; };
+    if (MeldTablesEnabled() && s.exact && s.scanEnd == 38 && c[10] == 0 && c[20] == 0 && c[30] == 0 && !tens(i1) &&
+        !tens(i2)) {
         s.layoutCut = true;
         s.layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
         s.layout.pairRequired = true;
@@ -839,6 +840,9 @@ void RecordPlainMeld(HuRecord* record, int32_t type, int i, int shape2) {
     AppendMeld(record, type, a, b, c, 0);
 }
 }  // namespace
+
+// Branches with fewer tiles left fail fast enough on their own.
+constexpr int kCutFrom = 1;
 
 int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx, uint64_t ky,
                            int from) {
@@ -968,7 +972,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             return false;
         }
         ++c[size_t(index)];
-        if (s.layoutCut && !MayLayOutMelds(c, k1 + k2, pairTaken != 0, s.layout, k1, k2)) {
+        if (s.layoutCut && !MayLayOutSearchState(c, std::min(from, index), k1 + k2, pairTaken != 0, s.layout, k1, k2)) {
             --c[size_t(index)];
             return false;
         }
@@ -1005,7 +1009,8 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         if (taken > 1) --c[size_t(b)];
         if (taken > 2) --c[size_t(d)];
         int r = 0;
-        const bool dead = s.layoutCut && held - taken > 0 && !MayLayOutMelds(c, k1 + k2, pair != 0, s.layout, k1, k2);
+        const bool dead = s.layoutCut && held - taken >= kCutFrom &&
+                          !MayLayOutSearchState(c, i, k1 + k2, pair != 0, s.layout, k1, k2);
         if (!dead) {
             PushedMeld pushed(work);
             const int used1 = saved1 - k1, used2 = saved2 - k2;

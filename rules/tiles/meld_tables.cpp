@@ -1,5 +1,6 @@
 #include "rules/tiles/meld_tables.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -51,11 +52,60 @@ uint32_t SetsOf(int n, bool quads, Sub sub) {
 }
 
 // ---- a suit: nine counts of 0-4, key base 5 (value 1 lowest) ----
+// Hands put at most 14 tiles in a suit: those keys get a dense table (1.6 MB a variant, where
+// the lookups stay in the caches), the rest the sparse one (pages touched only when used).
+// Dense index: the high five digits' offset plus the rank of the low four digits among all
+// low parts ordered by their digit sum, so the low parts that fit beside a high part come first.
+constexpr int kDenseMaxSum = 14;
+constexpr int kLowKeys = 625, kHighKeys = 3125;
+
+struct DenseIndex {
+    uint16_t lowRank[kLowKeys];
+    uint8_t highSum[kHighKeys];
+    int32_t highOffset[kHighKeys];
+    int32_t lowsUpTo[kDenseMaxSum + 1];  // low parts with a digit sum up to s
+    int32_t size;
+    constexpr DenseIndex() : lowRank(), highSum(), highOffset(), lowsUpTo(), size(0) {
+        auto digitSum = [](int k) {
+            int sum = 0;
+            for (; k; k /= 5) sum += k % 5;
+            return sum;
+        };
+        int rank = 0;
+        for (int sum = 0; sum <= 16; ++sum) {
+            for (int l = 0; l < kLowKeys; ++l)
+                if (digitSum(l) == sum) lowRank[l] = uint16_t(rank++);
+            if (sum <= kDenseMaxSum) lowsUpTo[sum] = rank;
+        }
+        for (int h = 0; h < kHighKeys; ++h) {
+            highSum[h] = uint8_t(digitSum(h));
+            highOffset[h] = size;
+            if (highSum[h] <= kDenseMaxSum) size += lowsUpTo[kDenseMaxSum - highSum[h]];
+        }
+    }
+    // The dense slot of the key, or -1.
+    int At(int key) const {
+        const int h = key / kLowKeys, l = key % kLowKeys;
+        const int room = kDenseMaxSum - highSum[h];
+        if (room < 0 || lowRank[l] >= lowsUpTo[room]) return -1;
+        return highOffset[h] + lowRank[l];
+    }
+};
+constexpr DenseIndex kDense;
+constexpr int kDenseKeys = 405350;  // 9 counts of 0-4 with a sum up to 14
+static_assert(kDense.size == kDenseKeys);
+
+std::atomic<uint32_t> g_suitDense[2][kDenseKeys];
 std::atomic<uint32_t> g_suit[2][kSuitKeys];
+
+std::atomic<uint32_t>& SuitSlot(int key, bool quads) {
+    const int at = kDense.At(key);
+    return at >= 0 ? g_suitDense[quads][at] : g_suit[quads][key];
+}
 
 uint32_t SuitMask(int key, bool quads) {
     if (key == 0) return kEmptyGroup;
-    std::atomic<uint32_t>& slot = g_suit[quads][key];
+    std::atomic<uint32_t>& slot = SuitSlot(key, quads);
     uint32_t m = slot.load(std::memory_order_relaxed);
     if (m & kFilled) return m & ~kFilled;
     int d[9];
@@ -69,6 +119,12 @@ uint32_t SuitMask(int key, bool quads) {
     if (i <= 6 && d[i + 2] > 0) m |= Shift(SuitMask(key - at - 25 * at, quads), 1);
     slot.store(m | kFilled, std::memory_order_relaxed);
     return m;
+}
+
+// The filled entries without a call (the lookups sit in the searches' inner loops).
+inline uint32_t SuitMaskAt(int key, bool quads) {
+    const uint32_t m = key ? SuitSlot(key, quads).load(std::memory_order_relaxed) : (kEmptyGroup | kFilled);
+    return m & kFilled ? m & ~kFilled : SuitMask(key, quads);
 }
 
 // ---- the honours: seven counts of 0-4 (the winds, then the dragons), key base 5 ----
@@ -150,7 +206,8 @@ uint32_t HonoursMask(const TileCounts& c, const MeldLayout& layout, int ownJoker
             int k = key;
             if (a) k += a * kPow5[layout.ownIndex1 - 31];
             if (b) k += b * kPow5[layout.ownIndex2 - 31];
-            honours |= Shift(HonourMask(k, variant), a + b);
+            const uint32_t m = k ? g_honours[variant][k].load(std::memory_order_relaxed) : (kEmptyGroup | kFilled);
+            honours |= Shift(m & kFilled ? m & ~kFilled : HonourMask(k, variant), a + b);
         }
     *any = key || own1 || own2;
     return honours;
@@ -195,18 +252,42 @@ bool Answer(uint32_t all, int jokers, bool pairTaken, const MeldLayout& layout) 
 
 }  // namespace
 
-bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1,
-                    int ownJokers2) {
-    if (jokers < 0 || jokers > kMaxJokers) return true;
+int KnownLayOut(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1,
+                int ownJokers2) {
+    if (jokers < 0 || jokers > kMaxJokers) return -1;
     uint32_t all = JokersAlone();
     for (int s = 0; s < 3; ++s) {
         bool inside = true;
         const int key = SuitKey(c, s, &inside);
+        if (!inside) return -1;
+        if (key) all = Join(all, SuitMaskAt(key, layout.quads), jokers);
+        if (!all) return 0;
+    }
+    if (!JoinSingles(c, layout.quads, jokers, &all)) return -1;
+    bool inside = true, any = false;
+    const uint32_t honours = HonoursMask(c, layout, ownJokers1, ownJokers2, &inside, &any);
+    if (!inside) return -1;
+    if (any) all = Join(all, honours, jokers);
+    return Answer(all, jokers, pairTaken, layout) ? 1 : 0;
+}
+
+bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1,
+                    int ownJokers2) {
+    return KnownLayOut(c, jokers, pairTaken, layout, ownJokers1, ownJokers2) != 0;
+}
+
+bool MayLayOutSearchState(const TileCounts& c, int from, int jokers, bool pairTaken, const MeldLayout& layout,
+                          int ownJokers1, int ownJokers2) {
+    if (jokers < 0 || jokers > kMaxJokers) return true;
+    uint32_t all = JokersAlone();
+    for (int s = from < 1 ? 0 : std::min(from / 10, 3); s < 3; ++s) {
+        bool inside = true;
+        const int key = SuitKey(c, s, &inside);
         if (!inside) return true;
-        if (key) all = Join(all, SuitMask(key, layout.quads), jokers);
+        if (!key) continue;
+        all = Join(all, SuitMaskAt(key, layout.quads), jokers);
         if (!all) return false;
     }
-    if (!JoinSingles(c, layout.quads, jokers, &all)) return true;
     bool inside = true, any = false;
     const uint32_t honours = HonoursMask(c, layout, ownJokers1, ownJokers2, &inside, &any);
     if (!inside) return true;

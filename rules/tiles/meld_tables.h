@@ -27,6 +27,16 @@ struct MeldLayout {
 bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
                     int ownJokers2 = 0);
 
+// The same question with three answers: 1 a layout exists, 0 none does, -1 the counts or the
+// jokers lie outside the tables (only a search can tell).
+int KnownLayOut(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
+                int ownJokers2 = 0);
+
+// MayLayOutMelds for counts that hold nothing below index from, nothing at 10, 20, 30 and
+// nothing from 38 up (the kinds that stand alone): the suits below from are not read.
+bool MayLayOutSearchState(const TileCounts& counts, int from, int jokers, bool pairTaken, const MeldLayout& layout,
+                          int ownJokers1, int ownJokers2);
+
 // MayLayOutMelds of counts with one more tile of a kind, for many kinds in turn: the groups the
 // tile leaves alone are joined once. The answers are MayLayOutMelds's own.
 class MeldLayoutScan {
