@@ -52,60 +52,11 @@ uint32_t SetsOf(int n, bool quads, Sub sub) {
 }
 
 // ---- a suit: nine counts of 0-4, key base 5 (value 1 lowest) ----
-// Hands put at most 14 tiles in a suit: those keys get a dense table (1.6 MB a variant, where
-// the lookups stay in the caches), the rest the sparse one (pages touched only when used).
-// Dense index: the high five digits' offset plus the rank of the low four digits among all
-// low parts ordered by their digit sum, so the low parts that fit beside a high part come first.
-constexpr int kDenseMaxSum = 14;
-constexpr int kLowKeys = 625, kHighKeys = 3125;
-
-struct DenseIndex {
-    uint16_t lowRank[kLowKeys];
-    uint8_t highSum[kHighKeys];
-    int32_t highOffset[kHighKeys];
-    int32_t lowsUpTo[kDenseMaxSum + 1];  // low parts with a digit sum up to s
-    int32_t size;
-    constexpr DenseIndex() : lowRank(), highSum(), highOffset(), lowsUpTo(), size(0) {
-        auto digitSum = [](int k) {
-            int sum = 0;
-            for (; k; k /= 5) sum += k % 5;
-            return sum;
-        };
-        int rank = 0;
-        for (int sum = 0; sum <= 16; ++sum) {
-            for (int l = 0; l < kLowKeys; ++l)
-                if (digitSum(l) == sum) lowRank[l] = uint16_t(rank++);
-            if (sum <= kDenseMaxSum) lowsUpTo[sum] = rank;
-        }
-        for (int h = 0; h < kHighKeys; ++h) {
-            highSum[h] = uint8_t(digitSum(h));
-            highOffset[h] = size;
-            if (highSum[h] <= kDenseMaxSum) size += lowsUpTo[kDenseMaxSum - highSum[h]];
-        }
-    }
-    // The dense slot of the key, or -1.
-    int At(int key) const {
-        const int h = key / kLowKeys, l = key % kLowKeys;
-        const int room = kDenseMaxSum - highSum[h];
-        if (room < 0 || lowRank[l] >= lowsUpTo[room]) return -1;
-        return highOffset[h] + lowRank[l];
-    }
-};
-constexpr DenseIndex kDense;
-constexpr int kDenseKeys = 405350;  // 9 counts of 0-4 with a sum up to 14
-static_assert(kDense.size == kDenseKeys);
-
-std::atomic<uint32_t> g_suitDense[2][kDenseKeys];
 std::atomic<uint32_t> g_suit[2][kSuitKeys];
-
-std::atomic<uint32_t>& SuitSlot(int key, bool quads) {
-    const int at = kDense.At(key);
-    return at >= 0 ? g_suitDense[quads][at] : g_suit[quads][key];
-}
 
 uint32_t SuitMask(int key, bool quads) {
     if (key == 0) return kEmptyGroup;
-    std::atomic<uint32_t>& slot = SuitSlot(key, quads);
+    std::atomic<uint32_t>& slot = g_suit[quads][key];
     uint32_t m = slot.load(std::memory_order_relaxed);
     if (m & kFilled) return m & ~kFilled;
     int d[9];
@@ -123,7 +74,7 @@ uint32_t SuitMask(int key, bool quads) {
 
 // The filled entries without a call (the lookups sit in the searches' inner loops).
 inline uint32_t SuitMaskAt(int key, bool quads) {
-    const uint32_t m = key ? SuitSlot(key, quads).load(std::memory_order_relaxed) : (kEmptyGroup | kFilled);
+    const uint32_t m = key ? g_suit[quads][key].load(std::memory_order_relaxed) : (kEmptyGroup | kFilled);
     return m & kFilled ? m & ~kFilled : SuitMask(key, quads);
 }
 
