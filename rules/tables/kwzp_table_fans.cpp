@@ -590,7 +590,7 @@ struct CKwzpTable::SearchContext {
     // The meld tables tell a branch without any complete decomposition before it is searched:
     // it would score nothing and (the search being exact) change nothing else that counts.
     bool layoutCut = false;
-    MeldLayout layout{};
+    MeldLayoutCheck layout{};
 };
 
 namespace {
@@ -802,10 +802,12 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     if (MeldTablesEnabled() && s.exact && s.scanEnd == 38 && c[10] == 0 && c[20] == 0 && c[30] == 0 && !tens(i1) &&
         !tens(i2)) {
         s.layoutCut = true;
-        s.layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
-        s.layout.pairRequired = true;
-        s.layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
-        s.layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
+        MeldLayout layout;
+        layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
+        layout.pairRequired = true;
+        layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
+        layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
+        s.layout = MeldLayoutCheck(layout);
     }
     if (s.keyed && m_searchDepth == 0) {
         // Whether a state can be completed depends on the joker indexes and the rules only, so
@@ -972,7 +974,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             return false;
         }
         ++c[size_t(index)];
-        if (s.layoutCut && !MayLayOutSearchState(c, std::min(from, index), k1 + k2, pairTaken != 0, s.layout, k1, k2)) {
+        if (s.layoutCut && !s.layout.MayLayOut(c, std::min(from, index), k1 + k2, pairTaken != 0, k1, k2)) {
             --c[size_t(index)];
             return false;
         }
@@ -1009,8 +1011,8 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         if (taken > 1) --c[size_t(b)];
         if (taken > 2) --c[size_t(d)];
         int r = 0;
-        const bool dead = s.layoutCut && held - taken >= kCutFrom &&
-                          !MayLayOutSearchState(c, i, k1 + k2, pair != 0, s.layout, k1, k2);
+        const bool dead =
+            s.layoutCut && held - taken >= kCutFrom && !s.layout.MayLayOut(c, i, k1 + k2, pair != 0, k1, k2);
         if (!dead) {
             PushedMeld pushed(work);
             const int used1 = saved1 - k1, used2 = saved2 - k2;

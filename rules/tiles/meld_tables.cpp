@@ -227,8 +227,8 @@ bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldL
     return KnownLayOut(c, jokers, pairTaken, layout, ownJokers1, ownJokers2) != 0;
 }
 
-bool MayLayOutSearchState(const TileCounts& c, int from, int jokers, bool pairTaken, const MeldLayout& layout,
-                          int ownJokers1, int ownJokers2) {
+bool MeldLayoutCheck::MayLayOut(const TileCounts& c, int from, int jokers, bool pairTaken, int ownJokers1,
+                                int ownJokers2) {
     if (jokers < 0 || jokers > kMaxJokers) return true;
     uint32_t all = JokersAlone();
     for (int s = from < 1 ? 0 : std::min(from / 10, 3); s < 3; ++s) {
@@ -236,14 +236,25 @@ bool MayLayOutSearchState(const TileCounts& c, int from, int jokers, bool pairTa
         const int key = SuitKey(c, s, &inside);
         if (!inside) return true;
         if (!key) continue;
-        all = Join(all, SuitMaskAt(key, layout.quads), jokers);
+        if (key != m_suitKey[s]) {
+            m_suitKey[s] = key;
+            m_suitMask[s] = SuitMaskAt(key, m_layout.quads);
+        }
+        all = Join(all, m_suitMask[s], jokers);
         if (!all) return false;
     }
-    bool inside = true, any = false;
-    const uint32_t honours = HonoursMask(c, layout, ownJokers1, ownJokers2, &inside, &any);
-    if (!inside) return true;
-    if (any) all = Join(all, honours, jokers);
-    return Answer(all, jokers, pairTaken, layout);
+    // Three bits a count; any count outside the tables reads 7 (the mask is then not used).
+    int key = 0;
+    for (int i = 37; i >= 31; --i) key = key << 3 | (InRange(c[size_t(i)]) ? c[size_t(i)] : 7);
+    if (key != m_honourKey || ownJokers1 != m_own1 || ownJokers2 != m_own2) {
+        m_honourKey = key, m_own1 = ownJokers1, m_own2 = ownJokers2;
+        bool inside = true, any = false;
+        m_honours = HonoursMask(c, m_layout, ownJokers1, ownJokers2, &inside, &any);
+        m_honoursInside = inside, m_honoursAny = any;
+    }
+    if (!m_honoursInside) return true;
+    if (m_honoursAny) all = Join(all, m_honours, jokers);
+    return Answer(all, jokers, pairTaken, m_layout);
 }
 
 MeldLayoutScan::MeldLayoutScan(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout,

@@ -32,10 +32,23 @@ bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const 
 int KnownLayOut(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
                 int ownJokers2 = 0);
 
-// MayLayOutMelds for counts that hold nothing below index from, nothing at 10, 20, 30 and
-// nothing from 38 up (the kinds that stand alone): the suits below from are not read.
-bool MayLayOutSearchState(const TileCounts& counts, int from, int jokers, bool pairTaken, const MeldLayout& layout,
-                          int ownJokers1, int ownJokers2);
+// MayLayOutMelds for the states of one search, which hold nothing below index from, nothing at
+// 10, 20, 30 and nothing from 38 up (the kinds that stand alone): the suits below from are not
+// read, and each group's mask is looked up again only when its counts changed since the last
+// question.
+class MeldLayoutCheck {
+public:
+    explicit MeldLayoutCheck(const MeldLayout& layout = {}) : m_layout(layout) {}
+    bool MayLayOut(const TileCounts& counts, int from, int jokers, bool pairTaken, int ownJokers1, int ownJokers2);
+
+private:
+    MeldLayout m_layout;
+    int m_suitKey[3] = {-1, -1, -1};
+    uint32_t m_suitMask[3] = {};
+    int m_honourKey = -1, m_own1 = 0, m_own2 = 0;
+    uint32_t m_honours = 0;
+    bool m_honoursInside = false, m_honoursAny = false;
+};
 
 // MayLayOutMelds of counts with one more tile of a kind, for many kinds in turn: the groups the
 // tile leaves alone are joined once. The answers are MayLayOutMelds's own.
