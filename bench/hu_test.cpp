@@ -4,6 +4,7 @@
 // "complete": hands built from four melds and a pair, some with one tile changed.
 // The per_hand counter is the time of one CanHuWithTile call; the last argument sets the meld
 // tables on (1) or off (0, the search alone), so both are measured side by side in one run.
+// BM_BuildMeldTables: the cost of filling the whole meld tables at once.
 // BM_HuAnswer: the same without a record (the answer alone).
 // BM_Differential compares the two, answer and record, on a million seeded hands with 0-4 jokers
 // (the hu test and the wait-pattern tests), and fails on any difference.
@@ -116,6 +117,15 @@ void BM_HuTest(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HuTest)->ArgsProduct({{0, 1}, {0, 2}, {0, 1}});
+
+// What building every entry of the meld tables costs: meaningful when run alone in a fresh
+// process (--benchmark_filter=BM_BuildMeldTables), where nothing was filled yet.
+void BM_BuildMeldTables(benchmark::State& state) {
+    int filled = 0;
+    for (auto _ : state) filled = FillMeldTables();
+    state.counters["entries"] = double(filled);
+}
+BENCHMARK(BM_BuildMeldTables)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same hands without a record: the answer alone (with the tables, a few table reads).
 void BM_HuAnswer(benchmark::State& state) {

@@ -129,6 +129,20 @@ bool InRange(int32_t n) { return n >= 0 && n <= 4; }
 
 }  // namespace
 
+int FillMeldTables() {
+    int filled = 0;
+    for (int key = 1; key < kSuitKeys; ++key) {
+        int sum = 0;
+        for (int k = key; k; k /= 5) sum += k % 5;
+        if (sum > 14) continue;
+        for (int quads = 0; quads < 2; ++quads) SuitMask(key, quads != 0);
+        filled += 2;
+    }
+    for (int key = 1; key < kHonourKeys; ++key)
+        for (int variant = 0; variant < 8; ++variant, ++filled) HonourMask(key, variant);
+    return filled;
+}
+
 void SetMeldTablesEnabled(bool on) { g_enabled.store(on, std::memory_order_relaxed); }
 bool MeldTablesEnabled() { return g_enabled.load(std::memory_order_relaxed); }
 

@@ -72,6 +72,10 @@ private:
     uint32_t m_othersOfHonours = 0;
 };
 
+// Fills every suit entry of up to 14 tiles and every honours entry (both filled on first use
+// anyway): for measuring what the tables cost to build. Answers the entries filled.
+int FillMeldTables();
+
 // On by default. Off, the searches run alone as they did before the tables (and without what
 // rests on them: the scans' candidate filters and the scored search's fan bounds): for the
 // tests and benchmarks that set the two side by side.
