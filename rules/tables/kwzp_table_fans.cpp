@@ -797,10 +797,11 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     s.exact = !negative && int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
 
     SetFanBound(s, c, j1, j2, pairTaken);
-    // The tables read neither runs from index 10 or 20 nor the kinds 30 and from 38 up.
+    // The tables read neither runs from index 10 or 20 nor the kinds 30 and from 38 up. Without
+    // jokers a dead branch ends within a few calls: asking the tables costs more than it saves.
     const auto tens = [](int i) { return i == 10 || i == 20 || i == 30; };
-    if (MeldTablesEnabled() && s.exact && s.scanEnd == 38 && c[10] == 0 && c[20] == 0 && c[30] == 0 && !tens(i1) &&
-        !tens(i2)) {
+    if (MeldTablesEnabled() && s.exact && j1 + j2 > 0 && s.scanEnd == 38 && c[10] == 0 && c[20] == 0 && c[30] == 0 &&
+        !tens(i1) && !tens(i2)) {
         s.layoutCut = true;
         MeldLayout layout;
         layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
