@@ -4,6 +4,8 @@
 // "complete": hands built from four melds and a pair, some with one tile changed.
 // The per_hand counter is the time of one CanHuWithTile call; the last argument sets the meld
 // tables on (1) or off (0, the search alone), so both are measured side by side in one run.
+// BM_BuildMeldTables: the cost of filling the whole meld tables at once.
+// BM_HuAnswer: the same without a record (the answer alone).
 // BM_Differential compares the two, answer and record, on a million seeded hands with 0-4 jokers
 // (the hu test and the wait-pattern tests), and fails on any difference.
 #include <benchmark/benchmark.h>
@@ -115,6 +117,38 @@ void BM_HuTest(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HuTest)->ArgsProduct({{0, 1}, {0, 2}, {0, 1}});
+
+// What building every entry of the meld tables costs: meaningful when run alone in a fresh
+// process (--benchmark_filter=BM_BuildMeldTables), where nothing was filled yet.
+void BM_BuildMeldTables(benchmark::State& state) {
+    int filled = 0;
+    for (auto _ : state) filled = FillMeldTables();
+    state.counters["entries"] = double(filled);
+}
+BENCHMARK(BM_BuildMeldTables)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same hands without a record: the answer alone (with the tables, a few table reads).
+void BM_HuAnswer(benchmark::State& state) {
+    const bool complete = state.range(0) != 0;
+    const int jokers = int(state.range(1));
+    const bool tables = state.range(2) != 0;
+    const std::vector<BenchHand> hands = MakeHands(complete, jokers);
+    SetMeldTablesEnabled(tables);
+    int wins = 0;
+    for (auto _ : state) {
+        for (const BenchHand& h : hands)
+            wins += CanHuWithTile(h.counts, h.tile, h.joker, -1, RULE_FLAGS_DEFAULT, HU_KINDS_DEFAULT, nullptr,
+                                  HU_MODE_SELF_DRAWN) != 0;
+        benchmark::DoNotOptimize(wins);
+    }
+    state.counters["per_hand"] = benchmark::Counter(double(state.iterations()) * double(hands.size()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["win_share"] = double(wins) / (double(state.iterations()) * double(hands.size()));
+    SetMeldTablesEnabled(true);
+    state.SetLabel(std::string(complete ? "complete" : "deal") + ", " + std::to_string(jokers) + " jokers, " +
+                   (tables ? "tables" : "search alone"));
+}
+BENCHMARK(BM_HuAnswer)->ArgsProduct({{0, 1}, {0, 2}, {0, 1}});
 
 void BM_Differential(benchmark::State& state) {
     const int hands = int(state.range(0));

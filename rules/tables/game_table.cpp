@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "rules/tables/frame_utils.h"
+#include "rules/tables/settings_reads.h"
 
 namespace {
 
@@ -605,5 +606,5 @@ std::string CGameTable::ProgramPath() { return plat::ProgramFolderText() + plat:
 int CGameTable::GetKickTime() {
     const std::string file = KickSettingsPath(ProgramPath());
     if (file.empty()) return 120;
-    return plat::ReadProfileInt("SoloAlone", "KickTime", 120, file);
+    return ReadSettingInt("SoloAlone", "KickTime", 120, file);
 }

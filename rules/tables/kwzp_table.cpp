@@ -10,6 +10,7 @@
 #include "platform/profile.h"
 #include "net/qfx_log.h"
 #include "rules/tables/frame_utils.h"
+#include "rules/tables/settings_reads.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 using namespace kwzp_record;
@@ -322,21 +323,21 @@ std::string CKwzpTable::GetSettingsPath() { return plat::ProgramFolderText() + "
 int CKwzpTable::IsGanSeTable() {
     const std::string file = GetSettingsPath();
     const std::string room = std::to_string(m_roomId);
-    const int start = plat::ReadProfileInt("GanSeRange", "GanSeTableStart" + room, 0, file);
-    const int end = plat::ReadProfileInt("GanSeRange", "GanSeTableEnd" + room, 0, file);
+    const int start = ReadSettingInt("GanSeRange", "GanSeTableStart" + room, 0, file);
+    const int end = ReadSettingInt("GanSeRange", "GanSeTableEnd" + room, 0, file);
     return start <= m_tableId + 1 && m_tableId + 1 <= end;
 }
 
 int CKwzpTable::GetDiscardWaitSetting() {
-    return plat::ReadProfileInt("throwwaittime", std::to_string(m_roomId), 15, GetSettingsPath());
+    return ReadSettingInt("throwwaittime", std::to_string(m_roomId), 15, GetSettingsPath());
 }
 
 int CKwzpTable::GetClaimWaitSetting() {
-    return plat::ReadProfileInt("pgchwaittime", std::to_string(m_roomId), 10, GetSettingsPath());
+    return ReadSettingInt("pgchwaittime", std::to_string(m_roomId), 10, GetSettingsPath());
 }
 
 int CKwzpTable::GetTianjiaoWaitSetting() {
-    return plat::ReadProfileInt("tianjiaowaittime", std::to_string(m_roomId), 10, GetSettingsPath());
+    return ReadSettingInt("tianjiaowaittime", std::to_string(m_roomId), 10, GetSettingsPath());
 }
 
 void CKwzpTable::ChooseDealer() {
@@ -348,11 +349,11 @@ void CKwzpTable::ChooseDealer() {
 }
 
 int CKwzpTable::IsAdjustDealOn() {
-    return plat::ReadProfileInt("AdjustDeal", std::to_string(m_roomId), 0, GetSettingsPath());
+    return ReadSettingInt("AdjustDeal", std::to_string(m_roomId), 0, GetSettingsPath());
 }
 
 int CKwzpTable::GetMaxAdjustNum() {
-    return plat::ReadProfileInt("AdjustDeal", "maxAdjustNum" + std::to_string(m_roomId), 0, GetSettingsPath());
+    return ReadSettingInt("AdjustDeal", "maxAdjustNum" + std::to_string(m_roomId), 0, GetSettingsPath());
 }
 
 int CKwzpTable::AdjustDeal() {
@@ -415,13 +416,9 @@ int CKwzpTable::AdjustDeal() {
     return 1;
 }
 
-int CKwzpTable::GetSoapWelfareActive() {
-    return plat::ReadProfileInt("SoapWelfare", "IsActive", -1, GetSettingsPath());
-}
+int CKwzpTable::GetSoapWelfareActive() { return ReadSettingInt("SoapWelfare", "IsActive", -1, GetSettingsPath()); }
 
-int CKwzpTable::GetDiBaoActiveId() {
-    return plat::ReadProfileInt("DiBaoActiveID", "nDiBaoActiveID", -1, GetSettingsPath());
-}
+int CKwzpTable::GetDiBaoActiveId() { return ReadSettingInt("DiBaoActiveID", "nDiBaoActiveID", -1, GetSettingsPath()); }
 
 int CKwzpTable::TailPosition(int dealStart, int /*x*/, int wallSize, int* tailCount, int* flag) {
     if (flag) *flag = 0;

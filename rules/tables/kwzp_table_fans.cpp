@@ -587,6 +587,10 @@ struct CKwzpTable::SearchContext {
     int index = 0;                // the tile's index as the fan evaluation reads it
     bool diaoWangAlways = false;  // ... whichever pair is taken (or the index is out of range)
     bool pairDiaoWang = false;    // the pair taken on the way down gives 调王
+    // The meld tables tell a branch without any complete decomposition before it is searched:
+    // it would score nothing and (the search being exact) change nothing else that counts.
+    bool layoutCut = false;
+    MeldLayoutCheck layout{};
 };
 
 namespace {
@@ -717,7 +721,7 @@ bool CKwzpTable::LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, i
     if (tens(i1) || tens(i2)) return true;
     for (int i = 38; i < TILE_COUNTS_SIZE; ++i)
         if (c[size_t(i)] != 0) return true;
-    MeldLayout layout;
+    MeldLayout layout{};
     layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
     layout.pairRequired = true;
     layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
@@ -793,6 +797,19 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     s.exact = !negative && int64_t(*counter) + held + 2 * (int64_t(j1) + j2) + 2 <= SEARCH_CALL_LIMIT;
 
     SetFanBound(s, c, j1, j2, pairTaken);
+    // The tables read neither runs from index 10 or 20 nor the kinds 30 and from 38 up. Without
+    // jokers a dead branch ends within a few calls: asking the tables costs more than it saves.
+    const auto tens = [](int i) { return i == 10 || i == 20 || i == 30; };
+    if (MeldTablesEnabled() && s.exact && j1 + j2 > 0 && s.scanEnd == 38 && c[10] == 0 && c[20] == 0 && c[30] == 0 &&
+        !tens(i1) && !tens(i2)) {
+        s.layoutCut = true;
+        MeldLayout layout;
+        layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
+        layout.pairRequired = true;
+        layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
+        layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
+        s.layout = MeldLayoutCheck(layout);
+    }
     if (s.keyed && m_searchDepth == 0) {
         // Whether a state can be completed depends on the joker indexes and the rules only, so
         // the searches of one scan share what they learn. Elsewhere, and from a counter that
@@ -826,6 +843,9 @@ void RecordPlainMeld(HuRecord* record, int32_t type, int i, int shape2) {
     AppendMeld(record, type, a, b, c, 0);
 }
 }  // namespace
+
+// Branches with fewer tiles left fail fast enough on their own.
+constexpr int kCutFrom = 1;
 
 int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx, uint64_t ky,
                            int from) {
@@ -955,6 +975,10 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             return false;
         }
         ++c[size_t(index)];
+        if (s.layoutCut && !s.layout.MayLayOut(c, std::min(from, index), k1 + k2, pairTaken != 0, k1, k2)) {
+            --c[size_t(index)];
+            return false;
+        }
         const int r = SearchNode(s, k1, k2, pairTaken, held + 1, x, y, std::min(from, index));
         --c[size_t(index)];
         return r == SEARCH_STOP;
@@ -987,8 +1011,10 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         --c[size_t(a)];
         if (taken > 1) --c[size_t(b)];
         if (taken > 2) --c[size_t(d)];
-        int r;
-        {
+        int r = 0;
+        const bool dead =
+            s.layoutCut && held - taken >= kCutFrom && !s.layout.MayLayOut(c, i, k1 + k2, pair != 0, k1, k2);
+        if (!dead) {
             PushedMeld pushed(work);
             const int used1 = saved1 - k1, used2 = saved2 - k2;
             if (used1 + used2 <= 0)

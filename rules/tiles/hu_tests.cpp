@@ -344,6 +344,8 @@ int CanHu(const TileCounts& counts, int j1, int j2, int joker1, int joker2, int 
     int i1 = 0, i2 = 0;
     GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
     HuRecord scratch;
+    // Without a record to fill, the decomposition's answer alone is wanted (see below).
+    HuRecord* const searchRecord = record;
     if (!record) record = &scratch;
     ClearHuRecord(record);
 
@@ -364,12 +366,13 @@ int CanHu(const TileCounts& counts, int j1, int j2, int joker1, int joker2, int 
                  TrySevenHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
                  TryOnlyHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
                  TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
-                 SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, 0);
+                 SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, searchRecord, 0);
     return result ? RULE_RESULT_HU : 0;
 }
 
 int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int /*tileIndex*/,
                         uint32_t flags, uint32_t /*enable*/, HuRecord* record, int pairTaken) {
+    const bool wantRecord = record != nullptr;
     HuRecord scratch;
     if (!record) {
         ClearHuRecord(&scratch);
@@ -381,8 +384,11 @@ int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int
         layout.quads = true;
         layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
         layout.honourRunJokers = true;
-        // A failed search records nothing, so the tables' "no" is the search's own answer.
-        if (!MayLayOutMelds(counts, JokerTotal(j1, j2), pairTaken != 0, layout)) return 0;
+        // The tables know every layout the search forms: a failed search records nothing, so
+        // their "no" is the search's own answer, and so is their "yes" when no melds are wanted.
+        const int known = KnownLayOut(counts, JokerTotal(j1, j2), pairTaken != 0, layout);
+        if (known == 0) return 0;
+        if (known == 1 && !wantRecord) return RULE_RESULT_HU;
     }
     Decomposer search(counts, jokerIndex1, jokerIndex2, flags, record);
     return search.Search(1, j1, j2, pairTaken != 0) ? RULE_RESULT_HU : 0;

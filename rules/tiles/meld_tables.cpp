@@ -1,5 +1,6 @@
 #include "rules/tiles/meld_tables.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -71,6 +72,12 @@ uint32_t SuitMask(int key, bool quads) {
     return m;
 }
 
+// The filled entries without a call (the lookups sit in the searches' inner loops).
+inline uint32_t SuitMaskAt(int key, bool quads) {
+    const uint32_t m = key ? g_suit[quads][key].load(std::memory_order_relaxed) : (kEmptyGroup | kFilled);
+    return m & kFilled ? m & ~kFilled : SuitMask(key, quads);
+}
+
 // ---- the honours: seven counts of 0-4 (the winds, then the dragons), key base 5 ----
 // Variant: quads (bit 0), runs (bit 1), runs with a joker (bit 2).
 std::atomic<uint32_t> g_honours[8][kHonourKeys];
@@ -122,6 +129,20 @@ bool InRange(int32_t n) { return n >= 0 && n <= 4; }
 
 }  // namespace
 
+int FillMeldTables() {
+    int filled = 0;
+    for (int key = 1; key < kSuitKeys; ++key) {
+        int sum = 0;
+        for (int k = key; k; k /= 5) sum += k % 5;
+        if (sum > 14) continue;
+        for (int quads = 0; quads < 2; ++quads) SuitMask(key, quads != 0);
+        filled += 2;
+    }
+    for (int key = 1; key < kHonourKeys; ++key)
+        for (int variant = 0; variant < 8; ++variant, ++filled) HonourMask(key, variant);
+    return filled;
+}
+
 void SetMeldTablesEnabled(bool on) { g_enabled.store(on, std::memory_order_relaxed); }
 bool MeldTablesEnabled() { return g_enabled.load(std::memory_order_relaxed); }
 
@@ -150,7 +171,8 @@ uint32_t HonoursMask(const TileCounts& c, const MeldLayout& layout, int ownJoker
             int k = key;
             if (a) k += a * kPow5[layout.ownIndex1 - 31];
             if (b) k += b * kPow5[layout.ownIndex2 - 31];
-            honours |= Shift(HonourMask(k, variant), a + b);
+            const uint32_t m = k ? g_honours[variant][k].load(std::memory_order_relaxed) : (kEmptyGroup | kFilled);
+            honours |= Shift(m & kFilled ? m & ~kFilled : HonourMask(k, variant), a + b);
         }
     *any = key || own1 || own2;
     return honours;
@@ -195,23 +217,58 @@ bool Answer(uint32_t all, int jokers, bool pairTaken, const MeldLayout& layout) 
 
 }  // namespace
 
-bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1,
-                    int ownJokers2) {
-    if (jokers < 0 || jokers > kMaxJokers) return true;
+int KnownLayOut(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1,
+                int ownJokers2) {
+    if (jokers < 0 || jokers > kMaxJokers) return -1;
     uint32_t all = JokersAlone();
     for (int s = 0; s < 3; ++s) {
         bool inside = true;
         const int key = SuitKey(c, s, &inside);
-        if (!inside) return true;
-        if (key) all = Join(all, SuitMask(key, layout.quads), jokers);
-        if (!all) return false;
+        if (!inside) return -1;
+        if (key) all = Join(all, SuitMaskAt(key, layout.quads), jokers);
+        if (!all) return 0;
     }
-    if (!JoinSingles(c, layout.quads, jokers, &all)) return true;
+    if (!JoinSingles(c, layout.quads, jokers, &all)) return -1;
     bool inside = true, any = false;
     const uint32_t honours = HonoursMask(c, layout, ownJokers1, ownJokers2, &inside, &any);
-    if (!inside) return true;
+    if (!inside) return -1;
     if (any) all = Join(all, honours, jokers);
-    return Answer(all, jokers, pairTaken, layout);
+    return Answer(all, jokers, pairTaken, layout) ? 1 : 0;
+}
+
+bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1,
+                    int ownJokers2) {
+    return KnownLayOut(c, jokers, pairTaken, layout, ownJokers1, ownJokers2) != 0;
+}
+
+bool MeldLayoutCheck::MayLayOut(const TileCounts& c, int from, int jokers, bool pairTaken, int ownJokers1,
+                                int ownJokers2) {
+    if (jokers < 0 || jokers > kMaxJokers) return true;
+    uint32_t all = JokersAlone();
+    for (int s = from < 1 ? 0 : std::min(from / 10, 3); s < 3; ++s) {
+        bool inside = true;
+        const int key = SuitKey(c, s, &inside);
+        if (!inside) return true;
+        if (!key) continue;
+        if (key != m_suitKey[s]) {
+            m_suitKey[s] = key;
+            m_suitMask[s] = SuitMaskAt(key, m_layout.quads);
+        }
+        all = Join(all, m_suitMask[s], jokers);
+        if (!all) return false;
+    }
+    // Three bits a count; any count outside the tables reads 7 (the mask is then not used).
+    int key = 0;
+    for (int i = 37; i >= 31; --i) key = key << 3 | (InRange(c[size_t(i)]) ? c[size_t(i)] : 7);
+    if (key != m_honourKey || ownJokers1 != m_own1 || ownJokers2 != m_own2) {
+        m_honourKey = key, m_own1 = ownJokers1, m_own2 = ownJokers2;
+        bool inside = true, any = false;
+        m_honours = HonoursMask(c, m_layout, ownJokers1, ownJokers2, &inside, &any);
+        m_honoursInside = inside, m_honoursAny = any;
+    }
+    if (!m_honoursInside) return true;
+    if (m_honoursAny) all = Join(all, m_honours, jokers);
+    return Answer(all, jokers, pairTaken, m_layout);
 }
 
 MeldLayoutScan::MeldLayoutScan(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout,

@@ -27,6 +27,29 @@ struct MeldLayout {
 bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
                     int ownJokers2 = 0);
 
+// The same question with three answers: 1 a layout exists, 0 none does, -1 the counts or the
+// jokers lie outside the tables (only a search can tell).
+int KnownLayOut(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
+                int ownJokers2 = 0);
+
+// MayLayOutMelds for the states of one search, which hold nothing below index from, nothing at
+// 10, 20, 30 and nothing from 38 up (the kinds that stand alone): the suits below from are not
+// read, and each group's mask is looked up again only when its counts changed since the last
+// question.
+class MeldLayoutCheck {
+public:
+    explicit MeldLayoutCheck(const MeldLayout& layout = {}) : m_layout(layout) {}
+    bool MayLayOut(const TileCounts& counts, int from, int jokers, bool pairTaken, int ownJokers1, int ownJokers2);
+
+private:
+    MeldLayout m_layout;
+    int m_suitKey[3] = {-1, -1, -1};
+    uint32_t m_suitMask[3] = {};
+    int m_honourKey = -1, m_own1 = 0, m_own2 = 0;
+    uint32_t m_honours = 0;
+    bool m_honoursInside = false, m_honoursAny = false;
+};
+
 // MayLayOutMelds of counts with one more tile of a kind, for many kinds in turn: the groups the
 // tile leaves alone are joined once. The answers are MayLayOutMelds's own.
 class MeldLayoutScan {
@@ -48,6 +71,10 @@ private:
     uint32_t m_othersOfSuit[3] = {};
     uint32_t m_othersOfHonours = 0;
 };
+
+// Fills every suit entry of up to 14 tiles and every honours entry (both filled on first use
+// anyway): for measuring what the tables cost to build. Answers the entries filled.
+int FillMeldTables();
 
 // On by default. Off, the searches run alone as they did before the tables (and without what
 // rests on them: the scans' candidate filters and the scored search's fan bounds): for the

@@ -156,6 +156,18 @@ inline std::string CompareHu(const Case& c) {
             return CanHuAnyPattern(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, r, c.kind, c.variant);
         }))
         return "CanHuAnyPattern differs: " + c.Describe();
+    // Without a record the tables answer alone.
+    auto answers = [&](auto test) {
+        SetMeldTablesEnabled(true);
+        const int a = test();
+        SetMeldTablesEnabled(false);
+        const int b = test();
+        SetMeldTablesEnabled(true);
+        return a == b;
+    };
+    if (!answers(
+            [&] { return CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, nullptr, c.kind); }))
+        return "CanHuWithTile without a record differs: " + c.Describe();
     return {};
 }
 
