@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/shell.h"
+#include "platform/startup_trace.h"
 #include "platform/textcodec.h"
 
 namespace {
@@ -24,10 +25,8 @@ CGameApp* GetGameApp() { return g_app; }
 CGameApp::CGameApp(const char* appName, int defaultPort, int versionMajor, int versionMinor)
     : m_appName(appName ? appName : ""), m_defaultPort(defaultPort), m_versionMajor(versionMajor),
       m_versionMinor(versionMinor) {
-    const plat::Rect screen = plat::ScreenRect();
-    m_screenWidth = screen.Width();
-    m_screenHeight = screen.Height();
-    m_smallScreen = m_screenWidth <= 800 ? 1 : 0;
+    // The display opens on its own thread while the start-up reads its files and fonts.
+    plat::BeginOpenDisplay();
     m_launch = GameLaunchParams{};
     m_matchProgram = plat::GetProfileInt("Test", "IsMatch", 0, GetAppIniPath().c_str());
     m_skinIniPath = FindSkinIniPath(GetAppIniPath(), GetExeDir());
@@ -67,9 +66,12 @@ int CGameApp::InitInstance(const std::string& commandLine) {
     QfxLogInit(kGameLogName, kGameLogFlags);
     m_logStarted = true;
     if (!ParseLaunchParams(commandLine)) return 0;
+    OpenWaitFont();
     if (!CheckDisplay()) return 0;
+    plat::StartupTrace("display ready");
     QfxRegisterSocketWindowClass();
     if (!StartCommThread()) return 0;
+    plat::StartupTrace("comm thread started");
     return ConnectGameServer();
 }
 
@@ -96,7 +98,10 @@ int CGameApp::ParseLaunchParams(const std::string& commandLine) {
 
 int CGameApp::CheckDisplay() {
     std::string why;
-    if (plat::OpenDisplay(&why)) return 1;
+    if (plat::OpenDisplay(&why)) {
+        ReadScreenSize();
+        return 1;
+    }
     // Nothing could be shown: say so where a user or the hall's log reader looks, and stop
     // before connecting.
     const std::string line = "kwzp: " + why;
@@ -106,13 +111,27 @@ int CGameApp::CheckDisplay() {
     return 0;
 }
 
+void CGameApp::ReadScreenSize() {
+    if (m_screenRead) return;
+    m_screenRead = true;
+    const plat::Rect screen = plat::ScreenRect();
+    m_screenWidth = screen.Width();
+    m_screenHeight = screen.Height();
+    m_smallScreen = m_screenWidth <= 800 ? 1 : 0;
+}
+
+void CGameApp::OpenWaitFont() {
+    if (m_waitHost || m_waitFont) return;
+    std::string error;
+    m_waitFont = plat::FontLibrary::Open(&error);
+    if (!m_waitFont) QfxLog("wait dialog without text: %s", error.c_str());
+}
+
 int CGameApp::StartCommThread() {
     WaitWindowHost* host = m_waitHost;
     if (!host) {
         host = &m_platformHost;
-        std::string error;
-        if (!m_waitFont) m_waitFont = plat::FontLibrary::Open(&error);
-        if (!m_waitFont) QfxLog("wait dialog without text: %s", error.c_str());
+        OpenWaitFont();
     }
     m_commThread =
         std::make_unique<CGameCommThread>(host, m_skinIniPath, host == &m_platformHost ? m_waitFont.get() : nullptr);
@@ -169,22 +188,26 @@ int CGameApp::ConnectGameServer() {
         return 0;
     }
     std::string error;
+    plat::StartupTrace("connected");
     if (!connection->CheckVersion(error, m_serverMajor, m_serverMinor)) {
         ShowWaitText(error, 1);
         plat::SleepMs(m_versionPauseMs);
         SendHallStatus(0);
         return 0;
     }
+    plat::StartupTrace("version checked");
     ShowWaitText("", 0);
     return 1;
 }
 
 int CGameApp::CreateMainFrame() {
+    plat::StartupTrace("creating frame");
     m_frame = MakeFrameWindow();
     if (!m_frame) {
         QfxLog("no game window could be created");
         return 0;
     }
+    plat::StartupTrace("frame created, announced");
     AnnounceGameWindow(m_frame->GetWindowId());
     return 1;
 }
@@ -195,6 +218,7 @@ int CGameApp::EnterTableGame() {
     if (m_offline) return 1;
     CGameConnection* connection = GetConnection();
     std::string error;
+    plat::StartupTrace("entering table");
     if (!connection || !connection->EnterGame(error)) {
         ShowWaitText(error, 1);
         plat::SleepMs(2000);
@@ -203,6 +227,7 @@ int CGameApp::EnterTableGame() {
     }
     ShowWaitText("", 0);
     if (GameFrameServices* frame = GetMainFrame()) frame->StartPulse();
+    plat::StartupTrace("entered table");
     return 1;
 }
 
