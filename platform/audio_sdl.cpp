@@ -1,6 +1,8 @@
 // The device backend: SDL2_mixer channels for streams, FluidSynth behind the mixer's music hook
 // for MIDI. Only SDL's audio subsystem is touched here; the display owns the rest of SDL.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+#include <fluidsynth.h>
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +15,6 @@
 #include "platform/audio_internal.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
-#include "platform/audio_libraries.h"
 
 namespace plat {
 namespace {
@@ -30,7 +31,7 @@ constexpr int kMaxChannels = 256;
 // SDL's audio thread.
 class SynthSink final : public MidiSink {
 public:
-    SynthSink(const SynthLibrary* api, fluid_synth_t* synth) : m_api(api), m_synth(synth) {}
+    explicit SynthSink(fluid_synth_t* synth) : m_synth(synth) {}
     void ShortMessage(uint32_t message) override {
         const int status = message & 0xFF;
         const int chan = status & 0x0F;
@@ -38,35 +39,34 @@ public:
         const int d2 = (message >> 16) & 0x7F;
         switch (status & 0xF0) {
         case 0x80:
-            m_api->noteOff(m_synth, chan, d1);
+            fluid_synth_noteoff(m_synth, chan, d1);
             break;
         case 0x90:
-            m_api->noteOn(m_synth, chan, d1, d2);
+            fluid_synth_noteon(m_synth, chan, d1, d2);
             break;
         case 0xA0:
-            m_api->keyPressure(m_synth, chan, d1, d2);
+            fluid_synth_key_pressure(m_synth, chan, d1, d2);
             break;
         case 0xB0:
-            m_api->cc(m_synth, chan, d1, d2);
+            fluid_synth_cc(m_synth, chan, d1, d2);
             break;
         case 0xC0:
-            m_api->programChange(m_synth, chan, d1);
+            fluid_synth_program_change(m_synth, chan, d1);
             break;
         case 0xD0:
-            m_api->channelPressure(m_synth, chan, d1);
+            fluid_synth_channel_pressure(m_synth, chan, d1);
             break;
         case 0xE0:
-            m_api->pitchBend(m_synth, chan, d1 | d2 << 7);
+            fluid_synth_pitch_bend(m_synth, chan, d1 | d2 << 7);
             break;
         default:
             break;
         }
     }
-    void NotesOff() override { m_api->allNotesOff(m_synth, -1); }
-    void SoundsOff() override { m_api->allSoundsOff(m_synth, -1); }
+    void NotesOff() override { fluid_synth_all_notes_off(m_synth, -1); }
+    void SoundsOff() override { fluid_synth_all_sounds_off(m_synth, -1); }
 
 private:
-    const SynthLibrary* m_api;
     fluid_synth_t* m_synth;
 };
 
@@ -106,27 +106,26 @@ class DeviceAudio final : public AudioSystem {
 public:
     ~DeviceAudio() override {
         if (!m_open) return;
-        m_mix->hookMusic(nullptr, nullptr);
-        m_mix->haltChannel(-1);
-        for (auto& [h, s] : m_streams) m_mix->freeChunk(s.chunk);
-        m_mix->closeAudio();
-        if (m_synth) m_fluid->deleteSynth(m_synth);
-        if (m_settings) m_fluid->deleteSettings(m_settings);
+        Mix_HookMusic(nullptr, nullptr);
+        Mix_HaltChannel(-1);
+        for (auto& [h, s] : m_streams) Mix_FreeChunk(s.chunk);
+        Mix_CloseAudio();
+        if (m_synth) delete_fluid_synth(m_synth);
+        if (m_settings) delete_fluid_settings(m_settings);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool Open() {
-        m_mix = LoadMixerLibrary();
-        if (!m_mix || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        if (m_mix->openAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
         m_open = true;
         int rate = 0, channels = 0;
         Uint16 format = 0;
-        m_mix->querySpec(&rate, &format, &channels);
-        m_channels.assign(size_t(m_mix->allocateChannels(16)), Free);
+        Mix_QuerySpec(&rate, &format, &channels);
+        m_channels.assign(size_t(Mix_AllocateChannels(16)), Free);
         OpenSynth(rate, format, channels);
         return true;
     }
@@ -136,11 +135,11 @@ public:
     AudioHandle CreateStream(const uint8_t* data, size_t size) override {
         if (!data || size == 0 || size > size_t(INT_MAX)) return 0;
         SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
-        Mix_Chunk* chunk = rw ? m_mix->loadWavRw(rw, 1) : nullptr;
+        Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
         if (!chunk) return 0;
         const int ch = TakeChannel(StreamOwned);
         if (ch < 0) {
-            m_mix->freeChunk(chunk);
+            Mix_FreeChunk(chunk);
             return 0;
         }
         const AudioHandle h = m_next++;
@@ -152,8 +151,8 @@ public:
     void FreeStream(AudioHandle stream) override {
         auto it = m_streams.find(stream);
         if (it == m_streams.end()) return;
-        m_mix->haltChannel(it->second.channel);
-        m_mix->freeChunk(it->second.chunk);
+        Mix_HaltChannel(it->second.channel);
+        Mix_FreeChunk(it->second.chunk);
         m_channels[size_t(it->second.channel)] = Free;
         m_streams.erase(it);
     }
@@ -161,32 +160,32 @@ public:
     bool Play(AudioHandle stream, bool restart) override {
         Stream* s = Find(stream);
         if (!s) return false;
-        if (!restart && m_mix->playing(s->channel)) {
-            if (m_mix->paused(s->channel)) m_mix->resume(s->channel);
+        if (!restart && Mix_Playing(s->channel)) {
+            if (Mix_Paused(s->channel)) Mix_Resume(s->channel);
             return true;
         }
-        m_mix->haltChannel(s->channel);
-        return m_mix->playChannelTimed(s->channel, s->chunk, 0, -1) >= 0;
+        Mix_HaltChannel(s->channel);
+        return Mix_PlayChannel(s->channel, s->chunk, 0) >= 0;
     }
 
     bool Pause(AudioHandle stream) override {
         Stream* s = Find(stream);
         if (!s) return false;
-        if (m_mix->playing(s->channel)) m_mix->pause(s->channel);
+        if (Mix_Playing(s->channel)) Mix_Pause(s->channel);
         return true;
     }
 
     bool Stop(AudioHandle stream) override {
         Stream* s = Find(stream);
         if (!s) return false;
-        m_mix->haltChannel(s->channel);
+        Mix_HaltChannel(s->channel);
         return true;
     }
 
     int IsActive(AudioHandle stream) override {
         Stream* s = Find(stream);
-        if (!s || !m_mix->playing(s->channel)) return kAudioStopped;
-        return m_mix->paused(s->channel) ? kAudioPaused : kAudioPlaying;
+        if (!s || !Mix_Playing(s->channel)) return kAudioStopped;
+        return Mix_Paused(s->channel) ? kAudioPaused : kAudioPlaying;
     }
 
     bool SetStreamVolume(AudioHandle stream, float volume) override {
@@ -205,7 +204,7 @@ public:
     void SetMasterVolume(float volume) override {
         m_master = std::clamp(volume, 0.0f, 1.0f);
         for (auto& [h, s] : m_streams) ApplyVolume(s);
-        if (m_synth) m_fluid->setGain(m_synth, kSynthGain * m_master);
+        if (m_synth) fluid_synth_set_gain(m_synth, kSynthGain * m_master);
     }
 
     float GetMasterVolume() override { return m_master; }
@@ -215,11 +214,11 @@ public:
         if (!s) return false;
         const int ch = TakeChannel(OneShot);
         if (ch < 0) return false;
-        m_mix->volume(ch, ToMixVolume(s->volume));
-        return m_mix->playChannelTimed(ch, s->chunk, 0, -1) >= 0;
+        Mix_Volume(ch, ToMixVolume(s->volume));
+        return Mix_PlayChannel(ch, s->chunk, 0) >= 0;
     }
 
-    void StopAll() override { m_mix->haltChannel(-1); }
+    void StopAll() override { Mix_HaltChannel(-1); }
 
     std::unique_ptr<MidiStream> OpenMidiStream(MidiStreamListener* listener) override {
         auto stream = std::make_unique<DeviceMidiStream>(listener, m_sink.get());
@@ -241,19 +240,19 @@ private:
     }
 
     int ToMixVolume(float v) const { return int(v * m_master * MIX_MAX_VOLUME + 0.5f); }
-    void ApplyVolume(const Stream& s) { m_mix->volume(s.channel, ToMixVolume(s.volume)); }
+    void ApplyVolume(const Stream& s) { Mix_Volume(s.channel, ToMixVolume(s.volume)); }
 
     // A free channel, a finished one-shot channel, or a new one; -1 past the limit.
     int TakeChannel(ChannelUse use) {
         for (size_t i = 0; i < m_channels.size(); ++i) {
-            if (m_channels[i] == Free || (m_channels[i] == OneShot && !m_mix->playing(int(i)))) {
+            if (m_channels[i] == Free || (m_channels[i] == OneShot && !Mix_Playing(int(i)))) {
                 m_channels[i] = use;
                 return int(i);
             }
         }
         const size_t have = m_channels.size();
         if (have >= size_t(kMaxChannels)) return -1;
-        m_channels.resize(size_t(m_mix->allocateChannels(int(std::min<size_t>(have + 16, kMaxChannels)))), Free);
+        m_channels.resize(size_t(Mix_AllocateChannels(int(std::min<size_t>(have + 16, kMaxChannels)))), Free);
         if (m_channels.size() <= have) return -1;
         m_channels[have] = use;
         return int(have);
@@ -261,37 +260,33 @@ private:
 
     void OpenSynth(int rate, Uint16 format, int channels) {
         // Without the sound font or in another output format the MIDI streams keep time in silence.
-        m_fluid = LoadSynthLibrary();
-        if (!m_fluid) return;
-        m_settings = m_fluid->newSettings();
+        m_settings = new_fluid_settings();
         if (!m_settings) return;
-        m_fluid->setNum(m_settings, "synth.sample-rate", double(rate));
+        fluid_settings_setnum(m_settings, "synth.sample-rate", double(rate));
         // Chorus and reverb cost more than the small sound font gains from them.
-        m_fluid->setInt(m_settings, "synth.chorus.active", 0);
-        m_fluid->setInt(m_settings, "synth.reverb.active", 0);
-        m_synth = m_fluid->newSynth(m_settings);
+        fluid_settings_setint(m_settings, "synth.chorus.active", 0);
+        fluid_settings_setint(m_settings, "synth.reverb.active", 0);
+        m_synth = new_fluid_synth(m_settings);
         if (!m_synth) return;
-        m_fluid->setGain(m_synth, kSynthGain * m_master);
+        fluid_synth_set_gain(m_synth, kSynthGain * m_master);
         // Linear interpolation keeps the synthesizer's share of a core small.
-        m_fluid->setInterpMethod(m_synth, -1, FLUID_INTERP_LINEAR);
-        m_sink = std::make_unique<SynthSink>(m_fluid, m_synth);
-        if (format == AUDIO_S16SYS && channels == 2 && m_fluid->sfload(m_synth, kSoundFontPath, 1) != FLUID_FAILED)
-            m_mix->hookMusic(&DeviceAudio::RenderSynth, this);
+        fluid_synth_set_interp_method(m_synth, -1, FLUID_INTERP_LINEAR);
+        m_sink = std::make_unique<SynthSink>(m_synth);
+        if (format == AUDIO_S16SYS && channels == 2 && fluid_synth_sfload(m_synth, kSoundFontPath, 1) != FLUID_FAILED)
+            Mix_HookMusic(&DeviceAudio::RenderSynth, m_synth);
     }
 
     // SDL's audio thread: the synthesizer's samples become the mixer's music.
     static void RenderSynth(void* user, Uint8* out, int bytes) {
-        auto* self = static_cast<DeviceAudio*>(user);
-        self->m_fluid->writeS16(self->m_synth, bytes / 4, out, 0, 2, out, 1, 2);
+        auto* synth = static_cast<fluid_synth_t*>(user);
+        fluid_synth_write_s16(synth, bytes / 4, out, 0, 2, out, 1, 2);
     }
 
-    const MixerLibrary* m_mix = nullptr;
     bool m_open = false;
     std::map<AudioHandle, Stream> m_streams;
     std::vector<uint8_t> m_channels;  // ChannelUse per mixer channel
     AudioHandle m_next = 1;
     float m_master = 1.0f;
-    const SynthLibrary* m_fluid = nullptr;
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
     std::unique_ptr<SynthSink> m_sink;

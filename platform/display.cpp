@@ -192,8 +192,6 @@ bool OpenDisplay(std::string* error) {
     return false;
 }
 
-void BeginOpenDisplay() { (void)detail::Backend(); }
-
 Rect ScreenRect() { return detail::Backend().Screen(); }
 
 std::string GetClipboardText() { return Utf8ToGbk(detail::Backend().GetClipboardUtf8()); }

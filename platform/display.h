@@ -27,8 +27,6 @@ std::string DisplayError();
 // opened without DISPLAY or WAYLAND_DISPLAY, and when it could only take a driver that shows
 // nothing ("offscreen", "dummy"), unless SDL_VIDEODRIVER asked for one.
 bool OpenDisplay(std::string* error = nullptr);
-// Starts opening the display in the background and returns at once; OpenDisplay then waits for it.
-void BeginOpenDisplay();
 
 // The system's double-click limits: the second press must come within this time and within
 // this distance (on each axis) of the first.

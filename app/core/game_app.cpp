@@ -25,8 +25,12 @@ CGameApp* GetGameApp() { return g_app; }
 CGameApp::CGameApp(const char* appName, int defaultPort, int versionMajor, int versionMinor)
     : m_appName(appName ? appName : ""), m_defaultPort(defaultPort), m_versionMajor(versionMajor),
       m_versionMinor(versionMinor) {
-    // The display opens on its own thread while the start-up reads its files and fonts.
-    plat::BeginOpenDisplay();
+    plat::StartupTrace("app constructor");
+    const plat::Rect screen = plat::ScreenRect();
+    plat::StartupTrace("screen size known");
+    m_screenWidth = screen.Width();
+    m_screenHeight = screen.Height();
+    m_smallScreen = m_screenWidth <= 800 ? 1 : 0;
     m_launch = GameLaunchParams{};
     m_matchProgram = plat::GetProfileInt("Test", "IsMatch", 0, GetAppIniPath().c_str());
     m_skinIniPath = FindSkinIniPath(GetAppIniPath(), GetExeDir());
@@ -66,7 +70,6 @@ int CGameApp::InitInstance(const std::string& commandLine) {
     QfxLogInit(kGameLogName, kGameLogFlags);
     m_logStarted = true;
     if (!ParseLaunchParams(commandLine)) return 0;
-    OpenWaitFont();
     if (!CheckDisplay()) return 0;
     plat::StartupTrace("display ready");
     QfxRegisterSocketWindowClass();
@@ -98,10 +101,7 @@ int CGameApp::ParseLaunchParams(const std::string& commandLine) {
 
 int CGameApp::CheckDisplay() {
     std::string why;
-    if (plat::OpenDisplay(&why)) {
-        ReadScreenSize();
-        return 1;
-    }
+    if (plat::OpenDisplay(&why)) return 1;
     // Nothing could be shown: say so where a user or the hall's log reader looks, and stop
     // before connecting.
     const std::string line = "kwzp: " + why;
@@ -111,27 +111,13 @@ int CGameApp::CheckDisplay() {
     return 0;
 }
 
-void CGameApp::ReadScreenSize() {
-    if (m_screenRead) return;
-    m_screenRead = true;
-    const plat::Rect screen = plat::ScreenRect();
-    m_screenWidth = screen.Width();
-    m_screenHeight = screen.Height();
-    m_smallScreen = m_screenWidth <= 800 ? 1 : 0;
-}
-
-void CGameApp::OpenWaitFont() {
-    if (m_waitHost || m_waitFont) return;
-    std::string error;
-    m_waitFont = plat::FontLibrary::Open(&error);
-    if (!m_waitFont) QfxLog("wait dialog without text: %s", error.c_str());
-}
-
 int CGameApp::StartCommThread() {
     WaitWindowHost* host = m_waitHost;
     if (!host) {
         host = &m_platformHost;
-        OpenWaitFont();
+        std::string error;
+        if (!m_waitFont) m_waitFont = plat::FontLibrary::Open(&error);
+        if (!m_waitFont) QfxLog("wait dialog without text: %s", error.c_str());
     }
     m_commThread =
         std::make_unique<CGameCommThread>(host, m_skinIniPath, host == &m_platformHost ? m_waitFont.get() : nullptr);

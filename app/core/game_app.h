@@ -90,10 +90,6 @@ public:
     // standard error and in the log, status 0 to the hall, and 0.
     virtual int CheckDisplay();
     virtual int StartCommThread();
-    // The wait dialog's font, opened while the display starts (none with a host of the caller's).
-    void OpenWaitFont();
-    // The screen's size, asked of the display once (it waits for the display to open).
-    void ReadScreenSize();
     virtual void StopCommThread();
     virtual int ConnectGameServer();
     // Creates the game window and announces it. 1 on success.
@@ -164,18 +160,9 @@ public:
     // ---- GameAppServices ----
     std::string GetUserNameAtChair(int chair) override { return CGameVisitData::GetUserNameAtChair(chair); }
     int PlayAppSound(const char*, uint32_t) override { return 0; }
-    int IsSmallScreen() override {
-        ReadScreenSize();
-        return m_smallScreen;
-    }
-    int GetScreenWidth() override {
-        ReadScreenSize();
-        return m_screenWidth;
-    }
-    int GetScreenHeight() override {
-        ReadScreenSize();
-        return m_screenHeight;
-    }
+    int IsSmallScreen() override { return m_smallScreen; }
+    int GetScreenWidth() override { return m_screenWidth; }
+    int GetScreenHeight() override { return m_screenHeight; }
 
     // Where the relay thread shows its wait dialog (set before InitInstance; not owned). Without
     // one it is a top-most window of the platform's display.
@@ -283,7 +270,6 @@ protected:
     int m_gameStarted = 0;
     int m_screenWidth = 0;
     int m_screenHeight = 0;
-    bool m_screenRead = false;
     GameLaunchParams m_launch;
     std::string m_skinIniPath;
     CommColors m_colors;

@@ -79,14 +79,7 @@ int main(int argc, char** argv) {
             !halltool::PublishHallProgram(keyPath.substr(0, slash + 1), plat::Utf8ToGbk(std::string(exe, size_t(n)))))
             std::fprintf(stderr, "kwzp_hall: the hall pointer file could not be written\n");
     }
-    halltool::StandInHall hall(c);
-    if (!hall.Start()) {
-        for (const auto& l : hall.Log()) std::printf("%s\n", plat::GbkToUtf8(l).c_str());
-        return 1;
-    }
     // The advert page of the client's advert bar, served on 127.0.0.1 and whitelisted in the hall folder.
-    // Set up while the client starts: the client asks for it only after the hall's initial data,
-    // which this thread sends once the loop below runs.
     halltool::AdvertPageServer advert;
     {
         char exe[4096];
@@ -94,9 +87,14 @@ int main(int argc, char** argv) {
         const std::string path(exe, n > 0 ? size_t(n) : 0);
         const size_t slash = path.find_last_of('/');
         if (slash != std::string::npos && advert.Start(path.substr(0, slash + 1), c.key, c.gameId))
-            hall.SetWebHost(advert.Host());
+            c.room.webHost = advert.Host();
         else
             std::fprintf(stderr, "kwzp_hall: no advert page (the advert bar shows its score page)\n");
+    }
+    halltool::StandInHall hall(c);
+    if (!hall.Start()) {
+        for (const auto& l : hall.Log()) std::printf("%s\n", plat::GbkToUtf8(l).c_str());
+        return 1;
     }
     size_t printed = 0;
     std::string pending;

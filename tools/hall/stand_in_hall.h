@@ -64,8 +64,6 @@ public:
     const std::vector<HallStatus>& Statuses() const { return m_statuses; }
     const std::vector<HallUrlRequest>& UrlRequests() const { return m_urls; }
     int InitSent() const { return m_initSent; }
-    // The room's web host for the initial data; set before the client's window is announced.
-    void SetWebHost(const std::string& host) { m_config.room.webHost = host; }
 
 private:
     plat::LResult OnMessage(uint32_t msg, plat::WParam w, plat::LParam l);
