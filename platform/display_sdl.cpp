@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <optional>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "platform/display_backend.h"
+#include "platform/startup_trace.h"
 
 namespace plat {
 
@@ -186,6 +188,7 @@ public:
             if (info.style & WINDOW_RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
             if (info.topMost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
             SDL_Window* w = SDL_CreateWindow(info.titleUtf8.c_str(), info.x, info.y, info.width, info.height, flags);
+            StartupTrace("window created");
             if (!w) {
                 *error = SDL_GetError();
                 return;
@@ -433,6 +436,7 @@ private:
             if (IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
             if (IsSet("WAYLAND_DISPLAY") && !IsSet("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
         }
+        StartupTrace("SDL_Init");
         if (const char* why = NoDesktop()) {
             m_error = std::string("the display cannot be opened: ") + why;
             detail::SetDisplayError(m_error);
@@ -448,6 +452,7 @@ private:
             detail::SetDisplayError(m_error);
         } else {
             m_wakeEvent = SDL_RegisterEvents(1);
+            StartupTrace("SDL_Init done");
             m_x11 = driver && std::strcmp(driver, "x11") == 0;
             m_ok = true;
         }
@@ -624,6 +629,11 @@ private:
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         SDL_Rect rect{r.left, r.top, r.Width(), r.Height()};
         SDL_UpdateWindowSurfaceRects(it->second.window, &rect, 1);
+        if (StartupTraceOn()) {
+            char what[64];
+            std::snprintf(what, sizeof what, "flushed %dx%d", r.Width(), r.Height());
+            StartupTrace(what);
+        }
     }
 
     // The window's pixels from the X server when the x11 driver runs (a real screenshot),

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/shell.h"
+#include "platform/startup_trace.h"
 #include "platform/textcodec.h"
 
 namespace {
@@ -24,7 +25,9 @@ CGameApp* GetGameApp() { return g_app; }
 CGameApp::CGameApp(const char* appName, int defaultPort, int versionMajor, int versionMinor)
     : m_appName(appName ? appName : ""), m_defaultPort(defaultPort), m_versionMajor(versionMajor),
       m_versionMinor(versionMinor) {
+    plat::StartupTrace("app constructor");
     const plat::Rect screen = plat::ScreenRect();
+    plat::StartupTrace("screen size known");
     m_screenWidth = screen.Width();
     m_screenHeight = screen.Height();
     m_smallScreen = m_screenWidth <= 800 ? 1 : 0;
@@ -68,8 +71,10 @@ int CGameApp::InitInstance(const std::string& commandLine) {
     m_logStarted = true;
     if (!ParseLaunchParams(commandLine)) return 0;
     if (!CheckDisplay()) return 0;
+    plat::StartupTrace("display ready");
     QfxRegisterSocketWindowClass();
     if (!StartCommThread()) return 0;
+    plat::StartupTrace("comm thread started");
     return ConnectGameServer();
 }
 
@@ -169,22 +174,26 @@ int CGameApp::ConnectGameServer() {
         return 0;
     }
     std::string error;
+    plat::StartupTrace("connected");
     if (!connection->CheckVersion(error, m_serverMajor, m_serverMinor)) {
         ShowWaitText(error, 1);
         plat::SleepMs(m_versionPauseMs);
         SendHallStatus(0);
         return 0;
     }
+    plat::StartupTrace("version checked");
     ShowWaitText("", 0);
     return 1;
 }
 
 int CGameApp::CreateMainFrame() {
+    plat::StartupTrace("creating frame");
     m_frame = MakeFrameWindow();
     if (!m_frame) {
         QfxLog("no game window could be created");
         return 0;
     }
+    plat::StartupTrace("frame created, announced");
     AnnounceGameWindow(m_frame->GetWindowId());
     return 1;
 }
@@ -195,6 +204,7 @@ int CGameApp::EnterTableGame() {
     if (m_offline) return 1;
     CGameConnection* connection = GetConnection();
     std::string error;
+    plat::StartupTrace("entering table");
     if (!connection || !connection->EnterGame(error)) {
         ShowWaitText(error, 1);
         plat::SleepMs(2000);
@@ -203,6 +213,7 @@ int CGameApp::EnterTableGame() {
     }
     ShowWaitText("", 0);
     if (GameFrameServices* frame = GetMainFrame()) frame->StartPulse();
+    plat::StartupTrace("entered table");
     return 1;
 }
 

@@ -19,6 +19,7 @@
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
+#include "platform/startup_trace.h"
 #include "replay/game_replay.h"
 #include "replay/recording_dispatch.h"
 
@@ -63,6 +64,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::StartupTrace("main");
     ::umask(077);  // whatever the client writes is its user's alone
     plat::SetCommandLine(argc, argv);
     InstallScenePrompts();  // the scene objects' message boxes are widgets
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
     }
     plat::EnsureMessageQueue();
     int exitCode = 1;
+    plat::StartupTrace("app constructed");
     if (theApp.InitInstance(launchLine)) exitCode = plat::RunMessageLoop();
     theApp.ExitInstance();
     return exitCode;

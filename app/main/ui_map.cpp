@@ -19,6 +19,7 @@
 #include "panels/controls/face_page.h"
 #include "panels/lists/user_list_block.h"
 #include "panels/safebox/num_keypad_dlg.h"
+#include "platform/startup_trace.h"
 
 namespace {
 
@@ -223,6 +224,10 @@ private:
         scene->ForEachObject([&](SceneEntity* e) {
             if (e != this && Visible(e)) AppendPanelPoints(scene, e, &text);
         });
+        if (!m_startSeen && text.find("\nbutton 80001127 ") != std::string::npos) {
+            m_startSeen = true;
+            plat::StartupTrace("map shows the start button");
+        }
         // Written aside and renamed, so a reader never sees half a map.
         const std::string aside = m_path + ".new";
         if (FILE* f = std::fopen(aside.c_str(), "wb")) {
@@ -233,6 +238,7 @@ private:
 
     std::string m_path;
     unsigned long m_seq = 0;
+    bool m_startSeen = false;
 };
 
 }  // namespace

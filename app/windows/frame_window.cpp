@@ -18,6 +18,7 @@
 #include "platform/http.h"
 #include "platform/ipc.h"
 #include "platform/window.h"
+#include "platform/startup_trace.h"
 
 namespace {
 
@@ -217,6 +218,11 @@ void CGameFrameWnd::OnNetEvent(plat::WParam wParam, plat::LParam lParam) {
             const uint32_t length = request->dataLength > 0 ? static_cast<uint32_t>(request->dataLength) : 0;
             GameNotifyDispatch* dispatch = m_app->GetNotifyDispatch();
             if (dispatch) {
+                if (plat::StartupTraceOn()) {
+                    char what[48];
+                    std::snprintf(what, sizeof what, "notification %u", id);
+                    plat::StartupTrace(what);
+                }
                 bool failed = false;
                 GetCore()->Lock();
                 try {
@@ -334,6 +340,7 @@ void CGameFrameWnd::OnClose() {
 }
 
 void CGameFrameWnd::OnInitDone() {
+    plat::StartupTrace("init done");
     if (!m_view) return;
     m_view->OnInitDone();
     if (SystemBarServices* bar = m_view->GetSystemBar()) bar->NavigateAdvert();
@@ -345,6 +352,7 @@ void CGameFrameWnd::OnUrlOpened() {
 }
 
 plat::LResult CGameFrameWnd::OnHallRecord(const plat::CopyData& record) {
+    plat::StartupTrace("hall record");
     switch (record.code) {
     case HALL_COPYDATA_INIT:
     case HALL_COPYDATA_LOOKER_ENTER:

@@ -10,6 +10,7 @@
 #include "engine/kernel/engine_log.h"
 #include "platform/dialogs.h"
 #include "platform/ipc.h"
+#include "platform/startup_trace.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ bool CAurelonWnd::Create(const char* title, uint32_t style, const plat::Rect& re
 InputModule* CAurelonWnd::Input() { return dynamic_cast<InputModule*>(m_core.FindModule(MODULE_INPUT)); }
 
 void CAurelonWnd::StartEngine(LayoutObject* root, ResourceModule* resources) {
+    plat::StartupTrace("engine start");
     if (!resources) resources = new ResourceModule;
     auto* objects = new ObjectModule(m_glyphs);
     auto* paint = new GdiPaintModule;
@@ -115,9 +117,12 @@ void CAurelonWnd::StartEngine(LayoutObject* root, ResourceModule* resources) {
     });
     m_core.SetWindow(m_window);
     m_core.LoadModule(resources, true, true);
+    plat::StartupTrace("resources loaded");
     const bool haveObjects = m_core.LoadModule(objects, true, false) == AURELON_RETURN_OK;
     const bool havePaint = m_core.LoadModule(paint, true, true) == AURELON_RETURN_OK;
+    plat::StartupTrace("objects, paint loaded");
     m_core.LoadModule(music, true, false);
+    plat::StartupTrace("music loaded");
     if (m_core.LoadModule(input, true, true) == AURELON_RETURN_OK) input->SetWindowSystem(m_inputSystem.get());
 
     if (haveObjects && havePaint) {
@@ -128,12 +133,15 @@ void CAurelonWnd::StartEngine(LayoutObject* root, ResourceModule* resources) {
         objects->SetViewSize(m_viewWidth, m_viewHeight);
         m_root = root;
         objects->AddObject(root, nullptr);
+        plat::StartupTrace("root added");
         if (root) root->OnLayout();
+        plat::StartupTrace("root laid out");
         objects->RedrawAll();
     } else {
         delete root;  // nothing took it over
     }
 
+    plat::StartupTrace("engine started");
     m_timerId = g_nextTimerId.fetch_add(1);
     plat::StartTimer(m_window, m_timerId, ENGINE_TICK_MS);
 }
@@ -181,6 +189,7 @@ plat::LResult CAurelonWnd::WindowProc(uint32_t message, plat::WParam wParam, pla
     case WM_PAINT: {
         // Only the window's update region is copied; an empty one (a paint sent by hand) copies all.
         const Rect area = BeginPaint(m_window);
+        plat::StartupTrace("paint");
         m_core.SendMessage(MODULE_PAINT, PAINTMSG_REPAINT, area.IsEmpty() ? 0 : reinterpret_cast<intptr_t>(&area), 0);
         return 0;
     }

@@ -18,11 +18,13 @@
 #include <string>
 
 #include "app/core/connection_key.h"
+#include "platform/startup_trace.h"
 #include "platform/textcodec.h"
 #include "tools/hall/hall_advert_page.h"
 #include "tools/hall/stand_in_hall.h"
 
 int main(int argc, char** argv) {
+    plat::StartupTrace("hall main");
     halltool::HallConfig c;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
+#include "platform/startup_trace.h"
 #include "platform/textcodec.h"
 
 namespace halltool {
@@ -51,6 +52,7 @@ bool StandInHall::Start(bool startClient) {
         Note("the client's match switch could not be set");
         return false;
     }
+    plat::StartupTrace("hall starts the client");
     if (!plat::StartProgram(m_config.clientPath, {LaunchLine()}, &m_clientPid)) {
         Note("client could not be started");
         RestoreMatchSwitch();
@@ -108,6 +110,7 @@ HallUser StandInHall::OwnUser() const {
 bool StandInHall::SendEnciphered(plat::RemoteWindow to, uint32_t code, const std::vector<uint8_t>& plain) {
     std::vector<uint8_t> data = Encipher(m_config.key, plain);
     bool ok = !data.empty() && plat::SendCopyData(to, m_remote, code, data.data(), data.size(), 5000);
+    plat::StartupTrace("hall: record sent");
     Note("sent record " + std::to_string(code) + (ok ? "" : " (not delivered)"));
     return ok;
 }
@@ -130,6 +133,7 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
     case kMsgGameWindow:
     case kMsgMatchGameWindow: {
         m_clientWindow = plat::RemoteWindow(w);
+        plat::StartupTrace("hall: game window announced");
         Note("game window " + std::to_string(m_clientWindow) + " table " + std::to_string(l));
         if (msg == kMsgMatchGameWindow) {
             RestoreMatchSwitch();  // read by the client when it started
