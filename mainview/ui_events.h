@@ -57,7 +57,7 @@ constexpr uint32_t UIE_BAR_RANDOM_TABLE = 80000018;
 constexpr uint32_t UIE_BAR_USERLIST_REFRESH = 80000019;
 constexpr uint32_t UIE_BAR_TABLE_CHANGED = 80000020;
 constexpr uint32_t UIE_BAR_SILVER_CHANGED = 80000021;
-constexpr uint32_t UIE_INPUT_KEYPAD_DONE = 80000021;
+// UIE_INPUT_KEYPAD_DONE = 80000021 (panels/safebox/safe_box_services.h)
 constexpr uint32_t UIE_BAR_MATCH_LIST = 80000022;
 constexpr uint32_t UIE_BAR_MATCH_BEGIN = 80000025;
 // UIE_BAR_MATCH_CLOCK_STOP = 80000026, UIE_BAR_SIGNUP_COUNT = 80000028 (game_notify.h)
@@ -93,7 +93,7 @@ constexpr uint32_t UIE_INPUT_QUICKSET_PRESET = 80000080;
 constexpr uint32_t UIE_BAR_CLEAR_CHAT = 80000082;
 constexpr uint32_t UIE_BOARD_SETTINGS_TOGGLE = 80000083;
 constexpr uint32_t UIE_BOARD_SETTINGS_APPLIED = 80000084;
-constexpr uint32_t UIE_LIST_ROW_SELECTED = 80000101;
+// UIE_LIST_ROW_SELECTED = 80000101 (engine/widgets/labelled_object_holder.h)
 constexpr uint32_t UIE_BOARD_IDLE_KICK = 80000102;
 constexpr uint32_t UIE_RESULT_SHOW_SEAT = 80000104;
 constexpr uint32_t UIE_CHAT_FACES_LOST_FOCUS = 80001000;

@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <vector>
 #include "engine/widgets/object_holder.h"
+#include "engine/widgets/widget_settings.h"
 
 class SurfaceEntity;
 
 // A press on a row: {owner, UIE_LIST_ROW_SELECTED, p1 = the row, 0}.
 constexpr uint32_t UIE_LIST_ROW_SELECTED = 80000101;
-// Integer setting: the label text size.
-constexpr int32_t CFG_LABEL_FONT_SIZE = 6;
 
 class LabeledObjectHolder : public ObjectHolder {
 public:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "engine/core/visual_object.h"
 #include "engine/graphics/image_descriptor.h"
+#include "engine/widgets/widget_settings.h"
 
 class PictureEntity;
 class SurfaceEntity;
@@ -14,7 +15,6 @@ constexpr uint32_t UIE_PROGRESS_DRAG = 80000001;
 constexpr uint32_t UIE_PROGRESS_STEP = 80000002;
 constexpr uint32_t UIE_PROGRESS_RELEASE = 80000003;
 constexpr uint32_t UIE_PROGRESS_PRESS = 80000004;
-constexpr int32_t CFG_TEXT_FONT_SIZE = 5;
 
 class ProgressBar : public VisualObject {
 public:

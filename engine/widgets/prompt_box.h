@@ -5,12 +5,12 @@
 #pragma once
 #include <cstdint>
 #include "engine/core/visual_object.h"
+#include "engine/widgets/widget_settings.h"
 
 class SurfaceEntity;
 class TextButton;
 
 constexpr int32_t PROMPT_MAX_SECONDS = 99;
-constexpr int32_t CFG_PROMPT_BUTTON_COLOUR = 11;
 constexpr uint32_t PROMPT_BUTTON_COLOUR = 0xFF0080;
 
 class PromptBox : public VisualObject {

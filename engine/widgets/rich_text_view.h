@@ -15,6 +15,7 @@
 #include "engine/kernel/memory_pool.h"
 #include "engine/core/visual_object.h"
 #include "engine/widgets/rich_text_markup.h"
+#include "engine/widgets/widget_settings.h"
 
 class SurfaceEntity;
 class ScrollBar;
@@ -69,8 +70,6 @@ constexpr uint32_t RICHTEXT_EVT_RESIZE = 1050;
 
 constexpr int32_t RICHTEXT_MAX_FACES = 20;
 constexpr int32_t RICHTEXT_DEFAULT_MAX_LINES = 1000;
-// Integer setting: the default text size of views.
-constexpr int32_t CFG_TEXT_FONT_SIZE = 5;
 
 struct TextElement {
     int32_t x = 0;

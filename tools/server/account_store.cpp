@@ -1,5 +1,5 @@
 #include "tools/server/account_store.h"
-#include "tools/server/sqlite_transaction.h"
+#include "tools/server/sqlite_helpers.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -12,35 +12,7 @@ namespace srv {
 
 namespace {
 
-// A prepared statement that finalizes itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) m_stmt = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    bool Ok() const { return m_stmt != nullptr; }
-    Statement& Bind(int i, int64_t v) {
-        if (m_stmt) sqlite3_bind_int64(m_stmt, i, v);
-        return *this;
-    }
-    Statement& Bind(int i, const std::string& v) {
-        if (m_stmt) sqlite3_bind_blob(m_stmt, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    int Step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
-    int64_t Int(int col) { return sqlite3_column_int64(m_stmt, col); }
-    std::string Blob(int col) {
-        const void* p = sqlite3_column_blob(m_stmt, col);
-        const int n = sqlite3_column_bytes(m_stmt, col);
-        return p && n > 0 ? std::string(static_cast<const char*>(p), size_t(n)) : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
+using Statement = SqliteStatement;
 
 using Transaction = SqliteTransaction;
 

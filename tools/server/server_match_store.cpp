@@ -1,5 +1,5 @@
 #include "tools/server/server_match_store.h"
-#include "tools/server/sqlite_transaction.h"
+#include "tools/server/sqlite_helpers.h"
 
 #include <sqlite3.h>
 
@@ -7,34 +7,7 @@ namespace srv {
 
 namespace {
 
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) m_stmt = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    Statement& Bind(int i, int64_t v) {
-        if (m_stmt) sqlite3_bind_int64(m_stmt, i, v);
-        return *this;
-    }
-    Statement& Bind(int i, const std::string& v) {
-        if (m_stmt) sqlite3_bind_blob(m_stmt, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    int Step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
-    bool Done() { return Step() == SQLITE_DONE; }
-    int64_t Int(int col) { return sqlite3_column_int64(m_stmt, col); }
-    std::string Blob(int col) {
-        const void* p = sqlite3_column_blob(m_stmt, col);
-        const int n = sqlite3_column_bytes(m_stmt, col);
-        return p && n > 0 ? std::string(static_cast<const char*>(p), size_t(n)) : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
+using Statement = SqliteStatement;
 
 using Transaction = SqliteTransaction;
 
@@ -53,16 +26,8 @@ bool MatchStore::Exec(const char* sql) {
 
 bool MatchStore::Open(const std::string& path) {
     if (m_db) return true;
-    // No create: the account store made the file private before anything was written to it.
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
-        m_error = m_db ? sqlite3_errmsg(m_db) : "cannot open the database";
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    sqlite3_busy_timeout(m_db, 5000);
-    if (!Exec("PRAGMA synchronous=FULL") ||
-        !Exec("CREATE TABLE IF NOT EXISTS match_runs ("
+    if (!OpenStoreDatabase(path, &m_db, &m_error)) return false;
+    if (!Exec("CREATE TABLE IF NOT EXISTS match_runs ("
               " match_id INTEGER NOT NULL, run INTEGER NOT NULL, phase INTEGER NOT NULL,"
               " start_at INTEGER NOT NULL, stage INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (match_id, run))") ||
         !Exec("CREATE TABLE IF NOT EXISTS match_entries ("

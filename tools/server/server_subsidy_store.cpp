@@ -4,31 +4,13 @@
 
 #include <ctime>
 
-#include "tools/server/sqlite_transaction.h"
+#include "tools/server/sqlite_helpers.h"
 
 namespace srv {
 
 namespace {
 
-// One prepared statement, finalised on scope exit.
-class Query {
-public:
-    Query(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) m_stmt = nullptr;
-    }
-    ~Query() { sqlite3_finalize(m_stmt); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-    Query& Bind(int i, int64_t v) {
-        if (m_stmt) sqlite3_bind_int64(m_stmt, i, v);
-        return *this;
-    }
-    int Step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
-    int64_t Int(int col) { return sqlite3_column_int64(m_stmt, col); }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
+using Query = SqliteStatement;
 
 }  // namespace
 
@@ -42,16 +24,8 @@ bool SubsidyStore::Exec(const char* sql) {
 
 bool SubsidyStore::Open(const std::string& path) {
     if (m_db) return true;
-    // No create: the account store made the file private before anything was written to it.
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
-        m_error = m_db ? sqlite3_errmsg(m_db) : "cannot open the database";
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    sqlite3_busy_timeout(m_db, 5000);
-    if (!Exec("PRAGMA synchronous=FULL") ||
-        !Exec("CREATE TABLE IF NOT EXISTS subsidy_claims ("
+    if (!OpenStoreDatabase(path, &m_db, &m_error)) return false;
+    if (!Exec("CREATE TABLE IF NOT EXISTS subsidy_claims ("
               " user_id INTEGER NOT NULL, day INTEGER NOT NULL, claims INTEGER NOT NULL,"
               " PRIMARY KEY (user_id, day))")) {
         Close();
