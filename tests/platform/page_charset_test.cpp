@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/textcodec.h"
 #include "platform/webview.h"
 #include "tools/web/web_server.h"
@@ -50,13 +51,20 @@ TEST(PageCharset, TheWebViewShowsAGbkPageAsItsText) {
     const std::string page = plat::Utf8ToGbk(U8(u8"<html><head><meta charset=\"gbk\"><title>广告</title></head>"
                                                 u8"<body><a href=\"/next\">刷新排名</a></body></html>"));
     server.SetPage("/", {200, "text/html", page, "", 0});
-    plat::WebView view(300, 120);
-    ASSERT_TRUE(view.Navigate(server.Url("/")));
-    ASSERT_TRUE(view.WaitLoaded(10000));
-    EXPECT_EQ(view.Title(), U8(u8"广告"));
-    ASSERT_EQ(view.Links().size(), 1u);
-    EXPECT_EQ(view.Links()[0].text, U8(u8"刷新排名"));
-    EXPECT_EQ(view.ClickLinkByText(plat::Utf8ToGbk(U8(u8"刷新排名"))), 1);
+    {
+        plat::WebView view(300, 120);
+        ASSERT_TRUE(view.Navigate(server.Url("/")));
+        ASSERT_TRUE(view.WaitLoaded(10000));
+        EXPECT_EQ(view.Title(), U8(u8"广告"));
+        ASSERT_EQ(view.Links().size(), 1u);
+        EXPECT_EQ(view.Links()[0].text, U8(u8"刷新排名"));
+        EXPECT_EQ(view.ClickLinkByText(plat::Utf8ToGbk(U8(u8"刷新排名"))), 1);
+    }
+    // The click's load runs on alone once the view is gone: none may outlive the program (at
+    // exit it would meet the font library already torn down).
+    const uint32_t start = plat::TickCount();
+    while (plat::WebView::RunningWorkers() > 0 && plat::TickCount() - start < 60000) plat::SleepMs(20);
+    EXPECT_EQ(plat::WebView::RunningWorkers(), 0);
 }
 
 }  // namespace

@@ -349,8 +349,11 @@ TEST_F(MatchRoomTest, AClientBackMidRoundReturnsToItsTable) {
     srv::ServerOptions o = MatchOptions();
     o.matchPlayers = 4;
     o.matchRounds = 2;
-    o.turnMs = 150;  // the round lasts long enough to leave and come back in it
+    // The round lasts long enough to leave and come back in it: the dropped chair is played for
+    // at the computer players' pace.
+    o.turnMs = 150;
     o.claimMs = 100;
+    o.robotMoveMs = 30;
     StartServer(o);
     TestClient& a = Joined(601);
     EXPECT_EQ(Ask(a, kSignUp), kOk);
