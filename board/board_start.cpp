@@ -15,6 +15,7 @@
 #include "engine/widgets/button.h"
 #include "net/qfx_log.h"
 #include "platform/bytes.h"
+#include "replay/replay_format.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 namespace {
@@ -23,7 +24,6 @@ constexpr uint32_t kGameMsgRebuild = 19840325;
 // Bits of a chair's status byte in the snapshot.
 constexpr uint32_t kStatusAway = 0x20, kStatusOffline = 0x08, kStatusAutoPlay = 0x10;
 // The replay file's header words and the replay's table block words copied into the snapshot.
-constexpr size_t kReplayGameIdAt = 16, kReplayUserIdAt = 68, kReplayChairAt = 72;
 constexpr const char* kReplayTitle = "录像回放";
 
 }  // namespace
@@ -48,11 +48,15 @@ void CKwzpBoard::OnInitDone() {
         m_replayBoard->Refresh();
         size_t size = 0;
         const uint8_t* file = GetReplayFileData(&size);
-        if (file && size >= kReplayChairAt + 4) {
+        // The user and chair sit where the file's own layout keeps them: a match file's header is
+        // laid out apart from a table file's (only the table file names the game).
+        ReplayKind kind = ReplayKind::Table;
+        if (file && DetectReplayKind(file, size, app->GetAppName(), &kind)) {
+            const ReplayLayout& layout = LayoutOf(kind);
             GameLaunchParams& launch = app->Launch();
-            launch.gameId = static_cast<int32_t>(plat::LoadLe32(file + kReplayGameIdAt));
-            launch.userId = static_cast<int32_t>(plat::LoadLe32(file + kReplayUserIdAt));
-            launch.chair = static_cast<int32_t>(plat::LoadLe32(file + kReplayChairAt));
+            if (kind == ReplayKind::Table) launch.gameId = static_cast<int32_t>(plat::LoadLe32(file + kReplayGameIdAt));
+            launch.userId = static_cast<int32_t>(plat::LoadLe32(file + layout.userIdAt));
+            launch.chair = static_cast<int32_t>(plat::LoadLe32(file + layout.chairAt));
             launch.lookOn = 0;
             launch.relaunched = 0;
             std::snprintf(launch.serverAddress, sizeof launch.serverAddress, "%s", "127.0.0.1");

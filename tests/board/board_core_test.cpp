@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/notifications/visit_data.h"
 #include "board/recording_board.h"
@@ -10,6 +11,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
+#include "replay/replay_format.h"
 #include "app/requests/game_connection.h"
 
 namespace boardtest {
@@ -621,25 +623,33 @@ TEST_F(StartTest, OnlineInitSeatsOnlyTheOwnChair) {
     EXPECT_FALSE(rec->m_btnStartGame->IsActive());
 }
 
-class ReplayInitTest : public RecordingBoardTest {
+// The replay's own user and chair, read where each layout keeps them (the match file's header
+// holds its match name where the table file keeps them).
+class ReplayInitTest : public RecordingBoardTest, public ::testing::WithParamInterface<ReplayKind> {
 protected:
     void PrepareBoard(RecordingBoard* b) override {
         b->replayBoard = true;
         app->SetReplayMode(1);
-        b->replayFile.assign(80, 0);
-        plat::StoreLe32(b->replayFile.data() + 16, 33);
-        plat::StoreLe32(b->replayFile.data() + 68, 4242);
-        plat::StoreLe32(b->replayFile.data() + 72, 2);
+        const ReplayLayout& layout = LayoutOf(GetParam());
+        b->replayFile.assign(layout.headerBytes, 0);
+        std::memcpy(b->replayFile.data(), kReplayMagic, 5);
+        const std::string name = app->GetAppName();
+        std::memcpy(b->replayFile.data() + layout.nameAt, name.data(), std::min(name.size(), layout.nameBytes - 1));
+        if (GetParam() == ReplayKind::Table) plat::StoreLe32(b->replayFile.data() + kReplayGameIdAt, 33);
+        if (GetParam() == ReplayKind::Match) std::memset(b->replayFile.data() + kReplayMatchNameAt, 0xB1, 16);
+        plat::StoreLe32(b->replayFile.data() + layout.userIdAt, 4242);
+        plat::StoreLe32(b->replayFile.data() + layout.chairAt, 2);
         b->replayBlock.assign(64, 0);
         for (int w = 0; w < 16; ++w) plat::StoreLe32(b->replayBlock.data() + 4 * w, 100 + w);
     }
 };
 
-TEST_F(ReplayInitTest, TheReplaysOwnChairSeatsTheBoards) {
+TEST_P(ReplayInitTest, TheReplaysOwnChairSeatsTheBoards) {
+    const int32_t gameBefore = app->GetGameId();
     rec->OnInitDone();
     EXPECT_EQ(app->GetMyChair(), 2);
     EXPECT_EQ(app->GetUserId(), 4242);
-    EXPECT_EQ(app->GetGameId(), 33);
+    EXPECT_EQ(app->GetGameId(), GetParam() == ReplayKind::Table ? 33 : gameBefore);
     EXPECT_STREQ(app->GetServerAddress(), "127.0.0.1");
     // With own chair 2: chair 3 at seat 0, chair 0 at seat 1, chair 1 at seat 2.
     EXPECT_TRUE(rec->Plate(0)->Has("SetChair(3)"));
@@ -654,6 +664,9 @@ TEST_F(ReplayInitTest, TheReplaysOwnChairSeatsTheBoards) {
     EXPECT_EQ(plat::LoadLe32(snap + 4 * 9), 115u);
     EXPECT_EQ(rec->GetReplayBoard()->GetZ(), 20000.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ReplayInitTest, ::testing::Values(ReplayKind::Table, ReplayKind::Match),
+                         [](const auto& info) { return info.param == ReplayKind::Table ? "Table" : "Match"; });
 
 TEST_F(StartTest, LostConnectionHidesTheTableControls) {
     rec->m_btnStartGame->Activate();
