@@ -3,19 +3,26 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 namespace plat {
 
+namespace {
+std::atomic<bool> g_ended{false};
+}  // namespace
+
 bool StartupTraceOn() {
     static const bool on = [] {
         const char* v = std::getenv("KWZP_TRACE_STARTUP");
         return v && *v && *v != '0';
     }();
-    return on;
+    return on && !g_ended.load(std::memory_order_relaxed);
 }
+
+void StartupTraceEnd() { g_ended.store(true, std::memory_order_relaxed); }
 
 void StartupTrace(const char* what) {
     if (!StartupTraceOn()) return;

@@ -7,5 +7,7 @@ namespace plat {
 
 bool StartupTraceOn();
 void StartupTrace(const char* what);
+// The start-up is over: later paints, flushes and notifications are no longer traced.
+void StartupTraceEnd();
 
 }  // namespace plat

@@ -227,6 +227,7 @@ private:
         if (!m_startSeen && text.find("\nbutton 80001127 ") != std::string::npos) {
             m_startSeen = true;
             plat::StartupTrace("map shows the start button");
+            plat::StartupTraceEnd();
         }
         // Written aside and renamed, so a reader never sees half a map.
         const std::string aside = m_path + ".new";
