@@ -189,6 +189,8 @@ private:
     void Advance(Table& t);
     void Tick();
     void AfterStep(Table& t, const struct StepView& before);
+    // Tells a chair's client the draw it has not asked for, before anything else is done for it.
+    void ReleaseHeldDraw(Table& t, int chair);
     void FinishRound(Table& t);
     Bytes SnapshotFor(Table& t, int viewer);
     // The enter reply: the snapshot while a round is in play, else the table's status record.

@@ -156,6 +156,7 @@ void GameServer::TryStartRound(Table& t) {
         s.declareTile = -1;
         std::fill(std::begin(s.gangPayments), std::end(s.gangPayments), 0);
         s.exitRequests = 0;
+        s.heldDraw = -1;
     }
     t.throwKind = 0;
     t.throwCounts.clear();
@@ -286,19 +287,33 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
         NotifyTable(t, NTF_GANG, g);
     }
     // A draw: the tile only to its drawer. The concealed gang's notification carries its
-    // replacement, and a melder that lays its own gang has it from its answer.
+    // replacement, and a melder that lays its own gang has it from its answer. A connected player's
+    // plain draw after a discard is held: its client is told the claims are over (229165, no chair
+    // flagged) and asks for the tile (229000), whose answer says whether it may declare hu.
     if (now.phase == RoundPhase::OWN_TURN && now.drawn >= 0 && now.drawn != before.drawn && !concealedGang) {
+        const int drawer = now.current;
+        Seat& ds = t.seats[drawer];
+        bool meldChanged = false;
+        for (int l = 0; l < MELD_LIST_COUNT; ++l)
+            meldChanged = meldChanged || now.melds[drawer][l] != before.melds[drawer][l];
+        const bool afterDiscard = before.phase == RoundPhase::CLAIM_WINDOW ||
+                                  (before.phase == RoundPhase::OWN_TURN && before.current != drawer);
+        const bool hold = ds.kind == SEAT_HUMAN && ds.conn && drawer != ownGangChair && !meldChanged && afterDiscard;
         Bytes d(caught::BYTES, 0);
-        PutWord(d, caught::CHAIR, uint32_t(now.current));
+        PutWord(d, caught::CHAIR, uint32_t(drawer));
         PutWord(d, caught::WALL_POSITION, uint32_t(WallPosition(tb, now.drawn)));
         PutWord(d, caught::FACE_DOWN_POSITION, uint32_t(-1));
         for (int c = 0; c < kChairs; ++c) {
-            if (!t.seats[c].conn || c == ownGangChair) continue;
-            PutWord(d, caught::TILE, uint32_t(c == now.current ? now.drawn : -1));
+            if (!t.seats[c].conn || c == ownGangChair || (hold && c == drawer)) continue;
+            PutWord(d, caught::TILE, uint32_t(c == drawer ? now.drawn : -1));
             Notify(*t.seats[c].conn, NTF_CARD_CAUGHT, d);
         }
         PutWord(d, caught::TILE, uint32_t(-1));
         for (Conn* l : t.lookers) Notify(*l, NTF_CARD_CAUGHT, d);
+        if (hold) {
+            ds.heldDraw = now.drawn;
+            Notify(*ds.conn, NTF_CLAIM_WAIT, Bytes(claim_wait::BYTES, 0));
+        }
     }
     // A claim whose second request was answered "pending" is decided: its client asks again.
     const bool windowOpen = now.phase == RoundPhase::CLAIM_WINDOW || now.phase == RoundPhase::ROB_WINDOW;
@@ -312,6 +327,20 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
         Notify(*s.conn, NTF_CLAIM_WAIT, wait);
     }
     if (now.phase == RoundPhase::ENDED) FinishRound(t);
+}
+
+void GameServer::ReleaseHeldDraw(Table& t, int chair) {
+    if (chair < 0 || chair >= kChairs) return;
+    Seat& s = t.seats[chair];
+    const int32_t tile = s.heldDraw;
+    s.heldDraw = -1;
+    if (tile < 0 || !s.conn) return;
+    Bytes d(caught::BYTES, 0);
+    PutWord(d, caught::CHAIR, uint32_t(chair));
+    PutWord(d, caught::TILE, uint32_t(tile));
+    PutWord(d, caught::WALL_POSITION, uint32_t(WallPosition(*t.table, tile)));
+    PutWord(d, caught::FACE_DOWN_POSITION, uint32_t(-1));
+    Notify(*s.conn, NTF_CARD_CAUGHT, d);
 }
 
 void GameServer::FinishRound(Table& t) {
@@ -487,6 +516,7 @@ void GameServer::Tick() {
             const StepView before = Capture(r);
             if (r.Phase() == RoundPhase::OWN_TURN) {
                 const int chair = r.CurrentChair();
+                ReleaseHeldDraw(t, chair);
                 r.PlayForChair(chair);
                 PlayedForOnTimeout(t, chair);
             } else {
@@ -533,6 +563,7 @@ std::string GameServer::DescribeWait(Table& t) {
         if (s.kind == SEAT_EMPTY) continue;
         line += s.ready ? " ready" : " not ready";
         if (s.kind == SEAT_HUMAN && !s.conn) line += " (left)";
+        if (s.heldDraw >= 0) line += ", its draw not asked for";
     }
     return line;
 }

@@ -154,6 +154,9 @@ int RunServerMain(int argc, char** argv) {
     }
     std::fprintf(stderr, "kwzp_server: listening on 127.0.0.1:%u with %d tables\n", unsigned(server.Port()), o.tables);
     while (!g_stop) plat::SleepMs(100);
+    // What each table still waited for: the one line that explains a stopped check.
+    for (const std::string& line : server.TableWaits(1000))
+        std::fprintf(stderr, "kwzp_server: at exit, %s\n", line.c_str());
     server.Stop();
     return 0;
 }

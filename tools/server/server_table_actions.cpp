@@ -28,6 +28,8 @@ void GameServer::TableAction(Event& e) {
     }
     const int chair = c.chair;
     const bool ownTurn = r.Phase() == RoundPhase::OWN_TURN && r.CurrentChair() == chair;
+    // Whatever else the drawer does on its turn, its client is first told the draw it has not asked for.
+    if (ownTurn && e.id != REQ_CATCH_CARD) ReleaseHeldDraw(t, chair);
     const StepView before = Capture(r);
     bool changed = false;
     switch (e.id) {
@@ -48,6 +50,8 @@ void GameServer::TableAction(Event& e) {
         PutWord(out, caught::FACE_DOWN_POSITION, uint32_t(-1));
         PutWord(out, action::REPLY_FLAGS, r.CanDeclareSelfDrawnHu(chair) ? action::REPLY_FLAG_HU : 0);
         Reply(c, e, RC_SUCCESS, out);
+        // The drawer hears of its draw after the answer too (its board has it already by then).
+        ReleaseHeldDraw(t, chair);
         return;
     }
     case REQ_FLOWER:

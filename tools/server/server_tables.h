@@ -48,6 +48,9 @@ struct Seat {
     int32_t tingChoice = -1;       // the opening ting decision, -1 undecided
     int exitRequests = 0;          // exit requests made in the round
     bool autoPlay = false;         // played for by the server after its auto-play wait (flag 0x10)
+    // A plain draw its client has not asked for yet (229000): the answer tells the client whether
+    // it may declare hu on it. -1 none.
+    int32_t heldDraw = -1;
 };
 
 // The open exit request of a table (one at a time), and who answered it.

@@ -370,12 +370,13 @@ private:
             const int played = RoundsPlayed(m_o.db, m_o.user) - before;
             if (played > m_rounds) {
                 m_rounds = played;
+                const double took = Seconds(roundStart);
                 Sleep(1000);
                 Shot("04-round-" + std::to_string(m_rounds));
                 roundStart = Now();
                 m_memory.push_back(PrivateMb(m_o.pid));
-                std::printf("window check: round %d settled, client private memory %.1f MB\n", m_rounds,
-                            m_memory.back());
+                std::printf("window check: round %d settled after %.0f s, client private memory %.1f MB\n", m_rounds,
+                            took, m_memory.back());
                 std::fflush(stdout);
                 if (m_o.expectWin && m_rounds == 2 && !CheckWin(before)) return false;
             }

@@ -20,7 +20,7 @@ using namespace gstest::fixture;
 constexpr uint32_t kTingChoice = 229810, kPass = 229005, kGangClaim = 229015, kChiClaim = 229020, kMakePeng = 229025,
                    kMakeChi = 229030, kGangOnDiscard = 229045, kGangConcealed = 229047, kGangAdded = 229049,
                    kHu = 229080, kGameMsg = 229510;
-constexpr uint32_t kNtfTing = 229810, kNtfClaimWait = 229165, kNtfPeng = 229170, kNtfChi = 229175,
+constexpr uint32_t kCatch = 229000, kNtfTing = 229810, kNtfClaimWait = 229165, kNtfPeng = 229170, kNtfChi = 229175,
                    kNtfPengLaid = 229185, kNtfChiLaid = 229190, kNtfGangLaid = 229195, kNtfConcealedLaid = 229197,
                    kNtfAddedLaid = 229199, kNtfWin = 229800, kNtfGameMsg = 229500;
 constexpr uint32_t kPending = 210050, kThrowRefused = 229450, kFailed = 1010, kInvalid = 1011;
@@ -70,7 +70,12 @@ protected:
     // The k-th notification of the id at a client (0 first), waited for.
     const Notification* Nth(int chair, uint32_t id, size_t k, uint32_t ms = 5000) {
         TestClient& c = *m_at[chair];
-        PumpUntil([&] { return c.Count(id) > k; }, ms);
+        PumpUntil(
+            [&] {
+                AskHeldDraws();
+                return c.Count(id) > k;
+            },
+            ms);
         size_t seen = 0;
         for (const Notification& n : c.Inbox())
             if (n.id == id && seen++ == k) return &n;
@@ -139,14 +144,52 @@ protected:
     uint32_t Settle(int chair, uint32_t id, const Bytes& r, Bytes* reply, size_t* waits) {
         uint32_t code = Ask(chair, id, r, reply);
         if (code == kPending) {
-            EXPECT_NE(Nth(chair, kNtfClaimWait, (*waits)++), nullptr);
+            TestClient& c = *m_at[chair];
+            const size_t want = ++*waits;
+            auto flagged = [&] {
+                return size_t(std::count_if(c.Inbox().begin(), c.Inbox().end(), [&](const Notification& n) {
+                    return n.id == kNtfClaimWait && W(n.data, 6 + size_t(chair)) != 0;
+                }));
+            };
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    AskHeldDraws();
+                    return flagged() >= want;
+                },
+                5000))
+                << "no claim-wait notice for chair " << chair;
             code = Ask(chair, id, r, reply);
         }
         return code;
     }
 
+    // A claim-wait notice that flags no chair tells a drawer the claims are over: its draw is asked
+    // for, as the board does (the drawn tile's notification follows the answer).
+    static bool NoChairFlagged(const Notification& n) {
+        return n.id == kNtfClaimWait && n.data.size() >= 40 && !W(n.data, 6) && !W(n.data, 7) && !W(n.data, 8) &&
+               !W(n.data, 9);
+    }
+    Bytes CatchRecord(int chair) {
+        Bytes r = Record(chair, 96);
+        Put(r, 20, 1);
+        Put(r, 24, uint32_t(chair));
+        Put(r, 28, m_at[chair]->userId);
+        return r;
+    }
+    void AskHeldDraws() {
+        if (!m_askDraws) return;
+        for (int k = 0; k < 4; ++k) {
+            if (!m_at[k]) continue;
+            const std::vector<Notification>& in = m_at[k]->Inbox();
+            for (; m_drawsAsked[k] < in.size(); ++m_drawsAsked[k])
+                if (NoChairFlagged(in[m_drawsAsked[k]])) m_at[k]->Send(kCatch, CatchRecord(k));
+        }
+    }
+
     TestClient* m_at[4] = {};
     std::vector<int32_t> m_hand[4];
+    bool m_askDraws = true;
+    size_t m_drawsAsked[4] = {};
 };
 
 // Chair 0 deals and makes every meld; the others pass; the walls give each draw in turn.
@@ -559,6 +602,75 @@ TEST_F(GameServerTest, AServerWithABadDealFileDoesNotStart) {
     srv::GameServer bad(o);
     EXPECT_FALSE(bad.Start());
     EXPECT_NE(bad.Error().find("line 2"), std::string::npos) << bad.Error();
+}
+
+// Chair 3's hand waits on 15 (the one straight and the pair), which it draws after chair 0's
+// first discard; chair 2 draws the 8 after it.
+const char kHeldDrawDeal[] = R"(round
+dealer 0
+joker 33
+hand 0 21 22 23 24 25 26 27 28 29 11 12 14 16 37
+hand 3 1 2 3 4 5 6 7 8 9 11 12 13 15
+hand 2 2 4 6 12 14 16 18 26 28 32 35 36 31
+head 15 8
+)";
+
+// A player's draw after a discard waits for its client to ask (229000): the client is told the
+// claims are over (229165 flagging nobody), the answer carries the tile and whether it may declare
+// hu, and the tile's notice follows the answer. A client that acts without asking is told its draw
+// first.
+TEST_F(PlayFlowTest, ADrawWaitsForItsClientToAskAndTheAnswerOffersTheHu) {
+    m_askDraws = false;
+    ASSERT_NO_FATAL_FAILURE(SeatFour(kHeldDrawDeal, 20000));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Ask(k, kTingChoice, Record(k, 64)), kSuccess);
+    ASSERT_NE(Nth(0, kNtfTing, 0), nullptr);
+    EXPECT_EQ(Ask(0, kThrow, ThrowRecord(0, Take(0, 37)[0])), kSuccess);
+    PassOthers(0, -1, 0);
+    auto ownCaught = [&](int chair) {
+        const std::vector<Notification>& in = m_at[chair]->Inbox();
+        for (size_t i = 0; i < in.size(); ++i)
+            if (in[i].id == kNtfCaught && W(in[i].data, 0) == chair) return int(i);
+        return -1;
+    };
+    auto told = [&](int chair) {
+        const std::vector<Notification>& in = m_at[chair]->Inbox();
+        return std::any_of(in.begin(), in.end(), [](const Notification& n) { return NoChairFlagged(n); });
+    };
+    ASSERT_TRUE(PumpUntil([&] { return told(3); }, 5000)) << "chair 3 is told the claims are over";
+    const Notification* others = Nth(1, kNtfCaught, 0);
+    ASSERT_NE(others, nullptr);
+    EXPECT_EQ(W(others->data, 0), 3);
+    EXPECT_EQ(W(others->data, 1), -1) << "another's draw is not shown";
+    Pump(All(), 200);
+    EXPECT_EQ(ownCaught(3), -1) << "the drawer's tile waits for its request";
+
+    Bytes reply;
+    ASSERT_EQ(Ask(3, kCatch, CatchRecord(3), &reply), kSuccess);
+    ASSERT_GE(reply.size(), 16u);
+    EXPECT_EQ(W(reply, 0), 3);
+    const int32_t fifteen = W(reply, 1);
+    EXPECT_EQ(Kind(fifteen), 15);
+    EXPECT_GE(W(reply, 2), 0) << "its wall position";
+    EXPECT_EQ(W(reply, 3) & 0x8, 0x8) << "the drawn tile completes the hand";
+    ASSERT_TRUE(PumpUntil([&] { return ownCaught(3) >= 0; }, 5000));
+    EXPECT_EQ(W(m_at[3]->Inbox()[size_t(ownCaught(3))].data, 1), fifteen) << "the notice after the answer shows it";
+    Bytes again;
+    EXPECT_EQ(Ask(3, kCatch, CatchRecord(3), &again), kSuccess);
+    EXPECT_EQ(W(again, 1), fifteen) << "asked again: the same tile, no second draw";
+
+    // Chair 3 throws the 15 instead; chair 2 throws from its hand without asking for its draw.
+    EXPECT_EQ(Ask(3, kThrow, ThrowRecord(3, fifteen)), kSuccess);
+    PassOthers(3, -1, 1);
+    ASSERT_TRUE(PumpUntil([&] { return told(2); }, 5000));
+    EXPECT_EQ(Ask(2, kThrow, ThrowRecord(2, Take(2, 36)[0])), kSuccess);
+    ASSERT_NE(Nth(2, kNtfThrown, 2), nullptr);
+    const std::vector<Notification>& in = m_at[2]->Inbox();
+    int ownThrow = -1;
+    for (size_t i = 0; i < in.size(); ++i)
+        if (in[i].id == kNtfThrown && W(in[i].data, 1) == 2) ownThrow = int(i);
+    ASSERT_GE(ownCaught(2), 0) << "the draw is told";
+    EXPECT_EQ(Kind(W(in[size_t(ownCaught(2))].data, 1)), 8);
+    EXPECT_LT(ownCaught(2), ownThrow) << "before the discard";
 }
 
 // Chair 3's 5 is wanted by chair 0 (peng) and chair 2 (chi).

@@ -183,6 +183,14 @@ void AutoPlayer::Step() {
             const Bytes claim = m_waitingPeng;
             m_waitingPeng.clear();
             if (Timed(229025, claim, &code)) pengConfirmations.push_back({Get(claim, 20), code});
+        } else if (n.id == 229165 && !Get(n.data, 24) && !Get(n.data, 28) && !Get(n.data, 32) && !Get(n.data, 36)) {
+            // The claims are over and the own draw waits: asked for, as the board does; the
+            // drawn tile's notification follows the answer.
+            Bytes ask = c.Identity(96);
+            Put(ask, 20, uint32_t(c.table));
+            Put(ask, 24, uint32_t(c.chair));
+            Put(ask, 28, c.userId);
+            c.Send(229000, ask);
         } else if (n.id == 229160 && GetInt(n.data, 0) == c.chair && GetInt(n.data, 4) >= 0) {
             Throw(Get(n.data, 4));
         } else if (n.id == 222170 && GetInt(n.data, 4) != c.chair) {

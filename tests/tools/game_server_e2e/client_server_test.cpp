@@ -125,6 +125,13 @@ protected:
                     data.GetOwnHandTiles(hand);
                     if (hand[0] >= 0) Throw(uint32_t(hand[0]));
                 }
+            } else if (e.id == 229165 && !Get(e.data, 24) && !Get(e.data, 28) && !Get(e.data, 32) && !Get(e.data, 36)) {
+                // The claims are over: the own draw is asked for; its notification follows.
+                Bytes ask = Identity(96);
+                Put(ask, 20, uint32_t(m_table));
+                Put(ask, 24, uint32_t(m_chair));
+                Put(ask, 28, m_user);
+                Request(229000, ask);
             } else if (e.id == 229160 && GetInt(e.data, 0) == m_chair && GetInt(e.data, 4) >= 0) {
                 Throw(Get(e.data, 4));
             } else if (e.id == 222170 && GetInt(e.data, 4) != m_chair && Get(e.data, 24 + 4 * size_t(m_chair))) {
