@@ -16,6 +16,9 @@ constexpr int kFlowersPerChair = 36;
 }  // namespace
 
 void CMahjongBoard::ResetSeats() {
+    // The round's marks on the name plates go too: ready, ting, dance and flowers.
+    for (int c = 0; c < std::min<int>(m_chairCount, kSeats); ++c)
+        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->ClearRound();
     // The sprites go back to the pool with their slots, so nothing stays behind unfiled.
     for (int s = 0; s < kSeats; ++s) {
         for (CKwzpCardLayer*& t : m_handSlots[s]) {

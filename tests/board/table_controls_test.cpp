@@ -161,6 +161,20 @@ TEST_F(TableTest, StartClickSendsTheStartOnceAndHidesTheButton) {
     EXPECT_EQ(board->m_openingTingDone, 0);
 }
 
+// Play begins with the round's new seats: the ready marks of the players who pressed start go,
+// while the plates stay bound to their chairs.
+TEST_F(TableTest, TheNewRoundsSeatsClearTheReadyMarks) {
+    for (int chair = 0; chair < 4; ++chair) board->OnPlayerSeated(chair);
+    MarkReady({0, 1, 2, 3});
+    board->OnTableEntered();
+    for (int chair = 0; chair < 4; ++chair) ASSERT_TRUE(ReadyShown(chair)) << chair;
+    board->ResetSeats();
+    for (int chair = 0; chair < 4; ++chair) {
+        EXPECT_FALSE(ReadyShown(chair)) << chair;
+        EXPECT_EQ(PlateOfChair(chair)->GetChair(), chair);
+    }
+}
+
 TEST_F(TableTest, RefusedOrImpossibleStartLeavesTheButtonShown) {
     const struct {
         const char* name;
