@@ -142,6 +142,8 @@ public:
     virtual void OnLookerEntered(int) {}
     virtual void OnLookerLeft(int) {}
     virtual void OnTableArranged();
+    // A match's new table: the name plates follow the players it seats.
+    void OnEliminationRound() override;
     virtual void OnStartClicked();
     virtual void OnClockTick();
     virtual void ToggleAutoPlay();

@@ -86,6 +86,17 @@ void CMahjongBoard::OnTableArranged() {
     SceneObject::PlaySound("snd_ArrageTable", 1, nullptr);
 }
 
+void CMahjongBoard::OnEliminationRound() {
+    CGameApp* app = GetGameApp();
+    if (!app) return;
+    for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair) {
+        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+        if (!plate) continue;
+        plate->Reset();
+        if (app->IsChairOccupied(chair)) plate->SetChair(chair);
+    }
+}
+
 void CMahjongBoard::OnStartClicked() {
     m_autoTicks = 0;
     CGameApp* app = GetGameApp();

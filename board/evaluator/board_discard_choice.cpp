@@ -27,8 +27,7 @@ int CKwzpBoard::ChooseDiscard() {
     for (int32_t& c : candidates) c = -1;
     for (int p = 0; p < kStandingPositions; ++p) {
         const CKwzpCardLayer* t = m_handSlots[kOwnSeat][p];
-        if (t && t->m_present && t->m_standing && ValidTile(t->m_tile) && !IsJoker(t->m_tile))
-            candidates[p] = t->m_tile;
+        if (PresentStanding(t) && ValidTile(t->m_tile) && !IsJoker(t->m_tile)) candidates[p] = t->m_tile;
     }
 
     const int handSlots = GetHandSlotCount() < kHandSlots ? GetHandSlotCount() : kHandSlots;

@@ -94,7 +94,7 @@ void CMahjongBoard::AutoPlayStep() {
     if (!IsDrawnTilePresent(3)) return;
     for (int k = 0; k < GetHandSize(); ++k) {
         CKwzpCardLayer* t = HandTile(3, k);
-        if (t && t->m_present && t->m_standing && !IsJoker(t->m_tile)) {
+        if (PresentStanding(t) && !IsJoker(t->m_tile)) {
             DiscardAt(k);
             return;
         }
@@ -165,7 +165,7 @@ void CMahjongBoard::OnTurnTimeout() {
     }
     if (GetClockTarget() != kOwnClockTarget || !IsDrawnTilePresent(3)) return;
     for (int k = 0; k < GetHandSize(); ++k)
-        if (CKwzpCardLayer* t = HandTile(3, k); t && t->m_present && t->m_standing && !IsJoker(t->m_tile)) {
+        if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t) && !IsJoker(t->m_tile)) {
             DiscardAt(k);
             return;
         }

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m_standing; }
-
 // Puts the named picture on the button (the chi and gang buttons' claim and cancel faces).
 void SetFace(Button* b, const char* picture) {
     if (!b) return;

@@ -23,8 +23,6 @@ constexpr int kLastHonourTile = 135;
 // HuRecord fan words that mark a pairs hand (seven pairs, the dragon and the wind kinds).
 constexpr int kPairsFans[3] = {FAN_QI_DUI, FAN_LONG_QI_DUI, FAN_FENG_QI_DUI};
 
-bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m_standing; }
-
 void ShowButton(Button* b, bool active, bool enabled) {
     if (!b) return;
     if (active)

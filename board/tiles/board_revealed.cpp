@@ -6,8 +6,6 @@
 
 namespace {
 
-bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m_standing; }
-
 // The first tile id of a kind index; -1 for an index that names no tile.
 int FirstTileOfKind(int kind) {
     const int value = kind % 10, shape = kind / 10;

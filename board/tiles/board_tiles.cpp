@@ -6,12 +6,6 @@
 #include "rules/gamedata/kwzp_game_data.h"
 #include "rules/tiles/tile_ids.h"
 
-namespace {
-
-bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m_standing; }
-
-}  // namespace
-
 int CMahjongBoard::GetLastStandingSlot(int seat) {
     if (!ValidSeat(seat)) return -1;
     for (int k = std::min(GetHandSlotCount(), kHandSlots) - 1; k >= 0; --k)

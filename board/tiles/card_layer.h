@@ -114,3 +114,6 @@ private:
     SurfaceEntity* m_jokerCover = nullptr;
     bool m_coverShown = false;
 };
+
+// A tile that is on the table and standing in a hand (not laid down).
+inline bool PresentStanding(const CKwzpCardLayer* t) { return t && t->m_present && t->m_standing; }

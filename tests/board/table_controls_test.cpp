@@ -148,6 +148,16 @@ TEST_F(TableTest, ArrangingTheTableRebindsEveryPlate) {
     EXPECT_FALSE(ReadyShown(0));
 }
 
+// A match seats the user at a new table: the plates follow the players of that table, and a
+// chair left empty keeps no plate of the table before.
+TEST_F(TableTest, AMatchTableBindsThePlatesOfItsPlayers) {
+    board->OnTableArranged();
+    app->SeatRecord(3)->userId = 0;
+    board->OnEliminationRound();
+    for (int chair = 0; chair < 3; ++chair) EXPECT_EQ(PlateOfChair(chair)->GetChair(), chair) << chair;
+    EXPECT_EQ(PlateOfChair(3)->GetChair(), -1);
+}
+
 TEST_F(TableTest, StartClickSendsTheStartOnceAndHidesTheButton) {
     board->OnTableEntered();
     ASSERT_TRUE(Shown(board->m_btnStartGame));
