@@ -37,7 +37,7 @@ int32_t WordAt(const uint8_t* p, uint32_t length, size_t word) {
 // A move the board decided on; it is sent after the notification was handled, as the board's
 // timed action would.
 struct Move {
-    enum Kind { Throw, Pass, Hu } kind;
+    enum Kind { Throw, Pass, Hu, Catch } kind;
     int32_t discarder = -1;
     int32_t tile = -1;
 };
@@ -61,6 +61,12 @@ public:
     void OnCardCaught(const uint8_t* p, uint32_t n) override {
         const int32_t chair = WordAt(p, n, 0), tile = WordAt(p, n, 1);
         if (chair == m_app.GetMyChair() && tile >= 0) moves.push_back({Move::Throw, -1, tile});
+    }
+    // The claims are over and no chair is waited for: the own draw is asked for (its notice follows).
+    void OnNotify229165(const uint8_t* p, uint32_t n) override {
+        for (size_t c = 0; c < 4; ++c)
+            if (WordAt(p, n, 6 + c) != 0) return;
+        moves.push_back({Move::Catch});
     }
     void OnCardsThrown(const uint8_t* p, uint32_t n) override {
         ++thrown;
@@ -238,6 +244,16 @@ protected:
         const GameRequestIdentity identity{m_app->GetUserId(), m_app->GetRoomId(), m_app->GetTableNo(),
                                            m_app->GetMyChair()};
         std::string error;
+        if (m.kind == Move::Catch) {
+            GameTableActionHead head{};
+            head.identity = identity;
+            head.tableNo = identity.tableNo;
+            head.chair = identity.chair;
+            head.userId = identity.userId;
+            uint32_t reply[8] = {};
+            connection.CatchCard(error, head, reply);
+            return;
+        }
         if (m.kind == Move::Throw) {
             ThrowCardsRecord record{};
             record.head.identity = identity;
