@@ -334,6 +334,15 @@ private:
             Click(pick->x, pick->y);
             Sleep(150);
             Click(pick->x, pick->y);
+            // A busy client may take a while to show the discard (or the declaration it offers):
+            // waited for, so that a slow answer is not taken for a refused tile.
+            const size_t held = own.size();
+            const uint64_t clicked = Now();
+            while (Seconds(clicked) < 5) {
+                Sleep(200);
+                if (!Refresh()) return false;
+                if (m_map.OwnTiles().size() != held || m_map.Button(kDeclareTing) || m_map.Button(kPass)) break;
+            }
             m_sameDiscard = own.size() == m_lastHand ? m_sameDiscard + 1 : 0;
             m_lastHand = own.size();
             ++m_discards;
