@@ -516,12 +516,17 @@ void GameServer::Tick() {
             const StepView before = Capture(r);
             if (r.Phase() == RoundPhase::OWN_TURN) {
                 const int chair = r.CurrentChair();
+                if (m_options.logTimeouts)
+                    std::fprintf(stderr, "kwzp_server: table %d: chair %d's turn timed out%s\n", t.number, chair,
+                                 t.seats[size_t(chair)].heldDraw >= 0 ? " (its draw not asked for)" : "");
                 ReleaseHeldDraw(t, chair);
                 r.PlayForChair(chair);
                 PlayedForOnTimeout(t, chair);
             } else {
                 for (int c = 0; c < kChairs; ++c)
                     if (r.PendingOptions(c)) {
+                        if (m_options.logTimeouts)
+                            std::fprintf(stderr, "kwzp_server: table %d: chair %d's claim timed out\n", t.number, c);
                         r.PlayForChair(c);
                         PlayedForOnTimeout(t, c);
                     }

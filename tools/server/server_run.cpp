@@ -72,6 +72,7 @@ void Usage() {
 
 int RunServerMain(int argc, char** argv) {
     ServerOptions o;
+    o.logTimeouts = true;  // the program's log says who was played for
     std::string portFile;
     o.robotMoveMs = 400;
     for (int i = 1; i < argc; ++i) {
