@@ -69,11 +69,15 @@ void CKwzpBoard::OnInitDone() {
             static const int copy[4][2] = {{8, 7}, {11, 8}, {10, 14}, {9, 15}};  // snapshot word, block word
             for (const auto& c : copy) plat::StoreLe32(snap + 4 * c[0], plat::LoadLe32(block + 4 * c[1]));
         }
+        // A chair the window opened with (none, before the file was read) may have left a seat
+        // without its plate.
+        CreatePlayerBoards(m_chairCount);
         for (int c = 0; c < 4; ++c) {
             const int seat = ChairToSeat(c);
             if (CPlayerBoard* plate = GetPlayerBoard(seat)) {
                 plate->SetSeatIndex(seat);
                 plate->SetChair(c);
+                plate->Layout();
             }
         }
     } else if (app->IsOffline() == 1) {

@@ -24,6 +24,10 @@ constexpr uint32_t kTextStyle = 18;
 constexpr uint32_t kFeeFollow = 98467;
 constexpr uint32_t kBoardFollow = 1818859;
 constexpr uint32_t kLockMs = 5000;
+// The system board's text margins, and where a countdown shown on it stands: between its message
+// (drawn from 50 pixels down) and its OK button (163 down).
+constexpr int32_t kBoardMargin = 20;
+constexpr double kCountdownOnBoardY = 112;
 constexpr uint32_t kRoundTextMs = 2000;
 constexpr uint32_t kRoundDoneMs = 15000;
 // The match end and the match result as the queue copies them.
@@ -187,9 +191,7 @@ void MatchDisplay::Place(const EntityRect& r) {
     if (m_tablesLeftText && m_waitAnim)
         place(m_tablesLeftText, m_waitAnim->GetX(), m_waitAnim->GetTop() - 5 - m_tablesLeftText->GetHeight() / 2);
     if (m_result) m_result->Place(r);
-    // Above the waiting picture: the sign-up boards show in it while the countdown runs.
-    if (m_countdownText && m_waitAnim)
-        place(m_countdownText, cx, m_waitAnim->GetTop() - 10 - m_countdownText->GetHeight() / 2);
+    PlaceCountdown();
     place(m_roundText, cx, r.top + h / 2);
     if (m_giveUp) place(m_giveUp, r.left + m_giveUp->GetWidth() / 2, r.top + h - m_giveUp->GetHeight() / 2);
     place(m_signUp, cx, r.top + 2 * h / 3);
@@ -208,7 +210,31 @@ void MatchDisplay::SetText(BitmapFontText* text, std::string* kept, const std::s
     if (!text) return;
     text->SetText(line.c_str());
     text->Activate();
+    if (text == m_countdownText) PlaceCountdown();  // the new text has its full size again
     text->Refresh();
+}
+
+void MatchDisplay::PlaceCountdown() {
+    SurfaceEntity* face = m_countdownText ? m_countdownText->GetSurface() : nullptr;
+    if (!face || !m_waitAnim) return;
+    const double fullWidth = m_countdownText->MeasureWidth(m_countdownLine.c_str());
+    const double fullHeight = m_countdownText->GetCellHeight();
+    double scale = 1.0, x = m_waitAnim->GetX(), y = m_waitAnim->GetTop() - 10 - fullHeight / 2;
+    if (m_systemBoard && m_systemBoard->IsActive()) {
+        // On the system board (a sign-up answer shows it while the countdown runs): inside its
+        // margins, smaller when the line is wider than they allow, and above the board's face.
+        const double room = m_systemBoard->GetWidth() - 2 * kBoardMargin;
+        if (fullWidth > room && fullWidth > 0) scale = room / fullWidth;
+        x = m_systemBoard->GetX();
+        y = m_systemBoard->GetTop() + kCountdownOnBoardY;
+        const double z = m_systemBoard->GetZ() + 0.05;
+        m_countdownText->SetZ(z);
+        face->SetZ(z);
+    }
+    // Above the waiting picture otherwise: the sign-up boards show in it while the countdown runs.
+    if (fullWidth > 0) face->SetSize(fullWidth * scale, fullHeight * scale);
+    m_countdownText->MoveTo(x, y);
+    m_countdownText->Refresh();
 }
 
 void MatchDisplay::ShowPicture(const char* picture) {
@@ -447,6 +473,7 @@ void MatchDisplay::ShowSystemBoard(const std::string& text, uint32_t colour, int
     m_systemBoard->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 3);
     m_systemBoard->Activate();
     m_systemBoard->Refresh();
+    PlaceCountdown();
     m_view.PlaySound("snd_dang");
 }
 

@@ -100,6 +100,8 @@ public:
 private:
     BitmapFontText* NewWordText(const char* word, const char* characters);
     void SetText(BitmapFontText* text, std::string* kept, const std::string& line);
+    // The countdown above the waiting picture, or fitted onto the system board while that shows.
+    void PlaceCountdown();
     void ShowPicture(const char* picture);
     void Hide(SceneEntity* e);
     void ShowSignUpBoard(const char* picture, int feeGap);

@@ -21,6 +21,7 @@ namespace {
 constexpr double kMaskDepth = 60000.5, kDialogDepth = 60001.0;
 
 constexpr uint32_t kFollow = 1818859;
+constexpr const char* kRoundResultName = "GameResult";
 // Record offsets.
 constexpr size_t kUserId = 12;
 constexpr size_t kRankValue = 16;
@@ -127,6 +128,7 @@ void MatchResultDialog::Show(const uint8_t* record, uint32_t length) {
         const ObjectEvent ev = MakeObjectEvent(0, UIE_BOARD_MATCH_RESULT_SHOWN, 0, 0);
         board->HandleEvent(&ev);
     }
+    CloseRoundResult();
     if (m_dialog && m_dialog->IsActive()) return;  // one result dialog at a time
     const int rank = Word(record, kRank);
     if (m_match) {
@@ -204,6 +206,16 @@ void MatchResultDialog::Show(const uint8_t* record, uint32_t length) {
         const ObjectEvent ev = MakeObjectEvent(0, UIE_BOARD_MATCH_RESULT_CLOSED, 0, 0);
         board->HandleEvent(&ev);
     }
+}
+
+void MatchResultDialog::CloseRoundResult() {
+    // The last round's result window is still up when the match ends: it closes as its own OK
+    // button closes it (the window hides, the board hears the OK), so none of it shows around the
+    // dialog, through the dimming, or takes a click meant for the dialog.
+    SceneEntity* round = m_view.FindObjectByName(kRoundResultName);
+    if (!round || !round->IsActive()) return;
+    const ObjectEvent ok = MakeObjectEvent(round->GetId(), UIE_BOARD_RESULT_OK, 0, 0);
+    m_view.SendEvent(&ok);
 }
 
 void MatchResultDialog::Place(const EntityRect& r) {

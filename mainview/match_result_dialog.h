@@ -47,6 +47,7 @@ public:
 
 private:
     void Build();
+    void CloseRoundResult();
     Button* NewButton(const char* picture, uint32_t command, double x, double y);
 
     CGameMainView& m_view;

@@ -461,7 +461,18 @@ void CGameTableReplay::Prepare() {
             app->LoadReplayPlayer(*seat, m_image.PlayerBlock(chair), L.playerBlockBytes);
     if (MainViewServices* view = app->GetMainView())
         if (GameBoardServices* board = view->GetGameBoard()) board->OnBoardEvent(kBoardReplayPrepared, 0);
+    SeatBoard();
     m_index = 0;
     m_lastTime = 0;
     SeekToRecord(0);
+}
+
+void CGameReplay::SeatBoard() {
+    // The board's replay start-up (own chair from the file, every plate at its chair's seat) ran
+    // when the window opened, before any file was read: with the file's own user, chair and seats
+    // in place, it runs again, or the round is seen from the chair the launch left.
+    CGameApp* app = App();
+    MainViewServices* view = app ? app->GetMainView() : nullptr;
+    if (GameBoardServices* board = view ? view->GetGameBoard() : nullptr)
+        if (app->IsReplayMode()) board->OnInitDone();
 }

@@ -125,6 +125,8 @@ protected:
     CGameApp* App() const;
     void CancelTick();
     void SetPlayPicture(const char* name);
+    // In replay mode, once the file's seats are loaded: the board seats itself around its chair.
+    void SeatBoard();
     void MakeButton(size_t slot, const char* picture, uint32_t code, double centreX);
     void WriteUserNameFile(const std::string& folder, const std::string& userFolder);
 

@@ -285,6 +285,7 @@ void CGameMatchReplay::Prepare() {
     std::memcpy(arrangement.data(), &header, sizeof header);
     app->ApplyMatchTable(arrangement.data(), arrangement.size());
     if (MainViewServices* view = app->GetMainView()) view->ShowEliminationRound();
+    SeatBoard();
     m_index = 0;
     m_lastTime = 0;
     SeekToRecord(0);

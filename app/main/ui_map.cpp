@@ -200,8 +200,10 @@ private:
                 if (tile->m_place != PLACE_HAND || tile->m_disabled || tile->m_meldKind != 0) return;
                 const bool clickable = FindClickPoint(scene, e, &x, &y);
                 if (!clickable) x = y = -1;
-                std::snprintf(line, sizeof line, "tile %d %d %d %d %d\n", tile->m_seat, tile->m_index, tile->m_tile, x,
-                              y);
+                // Last: 1 when the tile's face shows (a known tile drawn face up), 0 for its back.
+                const int face = tile->m_faceShown && tile->m_tile >= 0 && tile->m_tile < 144 ? 1 : 0;
+                std::snprintf(line, sizeof line, "tile %d %d %d %d %d %d\n", tile->m_seat, tile->m_index, tile->m_tile,
+                              x, y, face);
             } else if (const char* name = e->GetName()) {
                 if (!FindClickPoint(scene, e, &x, &y)) x = y = -1;
                 // Names can carry a player's name: blanks and control bytes would break the line.

@@ -197,8 +197,7 @@ void CKwzpBoard::ShowHands() {
     int n = std::clamp(gd->GetHandTileCount(my), 0, GetHandSize());
     const bool selfDrawn = my >= 0 && my < 4 && m_winKind[my] == 2;
     if (selfDrawn && n > 0) --n;
-    CGameApp* app = GetGameApp();
-    if (app && app->IsReplayMode()) return;
+    // A replay shows the recording user's hand as it was played: its records carry that hand.
     if (IsLookOn()) {
         for (int i = 0; i < n && first + i < kHandSlots; ++i)
             if (CKwzpCardLayer* t = m_handSlots[3][first + i]) {

@@ -56,6 +56,39 @@ TEST_F(MatchDisplayTest, CountdownTicksOncePerSecondAndStopsAtZero) {
     EXPECT_EQ(match.GetSecondsToStart(), 0);
 }
 
+// After the sign-up the countdown runs on while "报名成功" is up: its line stands on that board and
+// must fit inside the board's margins, above its face; once the board is closed it is whole again.
+TEST_F(MatchDisplayTest, TheCountdownFitsOnTheSignUpBoard) {
+    MakeView();
+    EnterMatch(100, 90061);  // 1天1小时1分1秒: the widest line
+    Notify(211203, MatchRecord(16, {}));
+    EnterMatch(100, 90061);
+    SurfaceEntity* board = Display()->GetSystemBoard();
+    BitmapFontText* countdown = Display()->GetCountdownText();
+    ASSERT_TRUE(Shown(board));
+    ASSERT_TRUE(Shown(countdown));
+    SurfaceEntity* line = countdown->GetSurface();
+    ASSERT_NE(line, nullptr);
+    const double fullWidth = countdown->MeasureWidth(Display()->GetCountdownLine().c_str());
+    ASSERT_GT(fullWidth, board->GetWidth());  // the case that matters: wider than the board
+    for (int second = 0; second < 2; ++second) {
+        SCOPED_TRACE(second);
+        EXPECT_GE(line->GetLeft(), board->GetLeft() + 20 - 0.5);
+        EXPECT_LE(line->GetRight(), board->GetRight() - 20 + 0.5);
+        EXPECT_GT(line->GetTop(), board->GetTop());
+        EXPECT_LT(line->GetBottom(), board->GetBottom());
+        EXPECT_GT(line->GetZ(), board->GetZ());
+        EXPECT_GT(line->GetHeight(), 10);
+        Run(1000);  // a tick draws the line anew
+    }
+    // The board's OK closes it: with the next tick the line is back above the waiting picture.
+    board->Deactivate();
+    Run(1000);
+    EXPECT_DOUBLE_EQ(line->GetWidth(), countdown->MeasureWidth(Display()->GetCountdownLine().c_str()));
+    EXPECT_DOUBLE_EQ(line->GetHeight(), countdown->GetCellHeight());
+    EXPECT_LT(line->GetBottom(), Display()->GetWaitAnimation()->GetTop());
+}
+
 TEST_F(MatchDisplayTest, ZeroSecondsShowsTheZeroFormWithoutTicking) {
     MakeView();
     EnterMatch(100, 0);

@@ -7,6 +7,7 @@
 #include "engine/core/surface_entity.h"
 #include "mainview/match_result_dialog.h"
 #include "mainview/player_card.h"
+#include "mainview/result_board.h"
 #include "match_fixture.h"
 
 namespace {
@@ -102,6 +103,41 @@ TEST_F(MatchResultTest, TheDialogLiesAboveTheLastRoundsResultWindow) {
     EXPECT_EQ(
         scene->HitTest(5 - v.left + int(view->GetMainGameRect().left), 5 - v.top + int(view->GetMainGameRect().top)),
         Dialog()->GetMask());
+}
+
+// The last round's result window closes as its OK would close it: its OK button must not show
+// below the dialog's page button, nor take a click.
+TEST_F(MatchResultTest, TheResultDialogClosesTheLastRoundsResultWindow) {
+    AddPicture("bit_Result_BK", 640, 420, 1);
+    AddPicture("btn_ResultOK", 80, 30, 4);
+    MakeView();
+    EnterMatch(500, 0);
+    if (!view->FindObjectByName("MainGame")) {
+        auto* board = new LayoutObject;  // the window's OK goes to the board by name
+        root->AddChild(board);
+        board->SetName("MainGame");
+    }
+    auto* round = new CKwzpResultBoard;
+    root->AddChild(round);
+    round->MoveTo(512, 384);
+    Show(round);
+    ASSERT_EQ(view->FindObjectByName("GameResult"), round);
+    ASSERT_NE(round->GetOkButton(), nullptr);
+    Notify(211190, MatchRecord(40, {}));
+    EXPECT_TRUE(round->IsActive());  // the end animation leaves it
+    Notify(211191, Result(2, 0, 0, 2000, 1, "第2名奖励2000两银子"));
+    Settle(8);
+    ASSERT_NE(Dialog()->GetDialog(), nullptr);
+    EXPECT_TRUE(Dialog()->GetDialog()->IsActive());
+    EXPECT_FALSE(round->IsActive());
+    ASSERT_NE(Dialog()->GetPageButton(), nullptr);
+    const EntityRect v = scene->GetViewRect();
+    Button* page = Dialog()->GetPageButton();
+    SceneEntity* hit = scene->HitTest(int(page->GetX()) - v.left, int(page->GetBottom()) + 3 - v.top);
+    for (int i = 0; hit && i < 8; ++i) {
+        EXPECT_NE(hit, round->GetOkButton());
+        hit = hit->GetOwner() ? hit->GetOwner() : hit->GetParent();
+    }
 }
 
 TEST_F(MatchResultTest, AwardOpensTheAwardPageWithoutOneTheExchangePage) {

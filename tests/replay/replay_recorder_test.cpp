@@ -379,8 +379,8 @@ TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
     ASSERT_GE(app->spy.seen.size(), 2u);
     EXPECT_EQ(app->spy.seen[0].id, 211040u);
     EXPECT_EQ(app->spy.seen[1], (Seen{211160, snapshot}));
-    // The hands stand as the table had them (a replay shows the own tiles as the moves reveal them),
-    // with chair 0's flower on its name board and the turn's clock running.
+    // The hands stand as the table had them, with chair 0's flower on its name board and the turn's
+    // clock running.
     for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(PresentTiles(board, seat), 13) << seat;
     auto* flowerPlate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(0)));
     ASSERT_NE(flowerPlate, nullptr);

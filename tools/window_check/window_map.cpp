@@ -97,6 +97,15 @@ std::vector<MapTile> WindowMap::OwnTiles() const {
     return own;
 }
 
+std::vector<MapTile> WindowMap::BottomTiles() const {
+    const int seat = OwnSeat();
+    std::vector<MapTile> out;
+    for (const MapTile& t : tiles)
+        if (seat >= 0 && t.seat == seat) out.push_back(t);
+    std::sort(out.begin(), out.end(), [](const MapTile& a, const MapTile& b) { return a.index < b.index; });
+    return out;
+}
+
 bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error) {
     WindowMap map;
     std::istringstream lines(text);
@@ -120,7 +129,13 @@ bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
         } else if (kind == "tile") {
             MapTile t;
             ok = bool(in >> t.seat >> t.index >> t.tile >> t.x >> t.y);
-            if (ok) map.tiles.push_back(t);
+            // The face flag came later: a map without it leaves the face untold.
+            int face = -1;
+            if (ok && in >> face) ok = face == 0 || face == 1;
+            if (ok) {
+                t.face = face;
+                map.tiles.push_back(t);
+            }
         } else if (kind == "owned") {
             MapOwned o;
             ok = bool(in >> o.owner >> o.code >> o.p1 >> o.x >> o.y);

@@ -16,6 +16,7 @@ struct MapButton {
 struct MapTile {
     int seat = -1, index = -1, tile = 0;
     int x = -1, y = -1;  // -1: covered
+    int face = -1;       // 1: its face shows, 0: its back; -1: the map does not say
     bool Clickable() const { return x >= 0 && y >= 0; }
 };
 
@@ -79,6 +80,9 @@ struct WindowMap {
     int OwnSeat() const;
     // The user's tiles that can be clicked, in their order on the screen.
     std::vector<MapTile> OwnTiles() const;
+    // Every standing tile of the own seat, covered or not, in the hand's order (a replay's bottom
+    // hand); empty when there is no own seat.
+    std::vector<MapTile> BottomTiles() const;
 };
 
 // Parses a map; false (with the reason) for a text that is not one. Unknown lines are skipped, so

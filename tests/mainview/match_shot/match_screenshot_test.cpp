@@ -1,6 +1,7 @@
 // The match screens in the game window under a virtual X server, with the generated skin: the
-// waiting board with its countdown and fee, the running match's list of several players, the
-// result dialog and the docked player card, written as PNG files into the build tree to be
+// waiting board with its countdown and fee, the countdown on the sign-up's board, the running
+// match's list of several players, the result dialog (alone and after the last round's result
+// window) and the docked player card, written as PNG files into the build tree to be
 // looked at. Checked here: each file is a whole window of its size.
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@
 
 namespace {
 
-TEST(MatchScreenshot, WaitingListResultAndCard) {
+TEST(MatchScreenshot, WaitingSignUpListResultsAndCard) {
     if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
-    const char* const kinds[] = {"wait", "list", "result", "card"};
+    const char* const kinds[] = {"wait", "signup", "list", "result", "last-round", "card"};
     for (const char* kind : kinds) {
         const std::string out = std::string(KWZP_MATCH_SHOT_DIR) + "/match_" + kind + ".png";
         SCOPED_TRACE(out);

@@ -50,6 +50,7 @@ TEST(WindowMap, RefusesWhatIsNotAMap) {
         {"seq 1\nview 1280 800\ntile 3 0 84 853\n", "tile without its point"},
         {"seq x\nview 1280 800\n", "seq not a number"},
         {"seq 1\nview 1280 800\nautoplay 2\n", "auto-play neither on nor off"},
+        {"seq 1\nview 1280 800\ntile 3 0 84 853 715 2\n", "tile face neither shown nor hidden"},
     };
     for (const auto& c : cases) {
         WindowMap map;
@@ -66,6 +67,31 @@ TEST(WindowMap, NoClickableTilesMeansNoOwnSeat) {
     EXPECT_EQ(map.OwnSeat(), -1);
     EXPECT_TRUE(map.OwnTiles().empty());
     EXPECT_EQ(map.autoPlay, -1);
+}
+
+// A replay's own hand is judged by the faces of the bottom seat's tiles, covered ones included.
+TEST(WindowMap, TheBottomHandKeepsEveryTileWithItsFace) {
+    const std::string text = "seq 4\nview 1280 800\n"
+                             "tile 2 1 200 120 300 0\n"
+                             "tile 2 0 200 120 330 0\n"
+                             "tile 3 2 27 733 715 1\n"
+                             "tile 3 0 84 -1 -1 0\n"
+                             "tile 3 1 90 787 715 1\n";
+    WindowMap map;
+    std::string error;
+    ASSERT_TRUE(ParseWindowMap(text, &map, &error)) << error;
+    const std::vector<MapTile> bottom = map.BottomTiles();
+    ASSERT_EQ(bottom.size(), 3u);
+    EXPECT_EQ(bottom[0].index, 0);
+    EXPECT_EQ(bottom[0].face, 0);
+    EXPECT_EQ(bottom[1].face, 1);
+    EXPECT_EQ(bottom[2].tile, 27);
+    // A map written before the flag: the faces are untold.
+    ASSERT_TRUE(ParseWindowMap("seq 1\nview 800 600\ntile 3 0 84 10 700\n", &map, &error)) << error;
+    ASSERT_EQ(map.BottomTiles().size(), 1u);
+    EXPECT_EQ(map.BottomTiles()[0].face, -1);
+    ASSERT_TRUE(ParseWindowMap("seq 1\nview 800 600\n", &map, &error)) << error;
+    EXPECT_TRUE(map.BottomTiles().empty());
 }
 
 // The same command code means different things in different dialogs: the owner tells them apart.

@@ -1,8 +1,10 @@
 // Opens the game window of a match visit and writes what it shows as a PNG:
-// kwzp_match_screenshot <wait|list|result|card> <width> <height> <out.png> [skin folder].
-// wait: the countdown and the sign-up board with its fee; list: the match running with the ranking
-// of several players and the clock; result: the match result dialog; card: the player card docked
-// with a match record. Exit code 0 on success.
+// kwzp_match_screenshot <wait|signup|list|result|last-round|card> <width> <height> <out.png> [skin folder].
+// wait: the countdown and the sign-up board with its fee; signup: the countdown running on while
+// the sign-up's "报名成功" board is up; list: the match running with the ranking of several players
+// and the clock; result: the match result dialog; last-round: the match result dialog shown while
+// the last round's result window was still up; card: the player card docked with a match record.
+// Exit code 0 on success.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,9 +47,11 @@ private:
 };
 
 boardtest::BoardApp* g_app = nullptr;
+CKwzpBoard* g_board = nullptr;
 
 GameBoardParts MakeBoard(CGameMainView*) {
     auto* board = new CKwzpBoard;
+    g_board = board;
     return {board, board};
 }
 
@@ -107,7 +111,8 @@ void FillRanking() {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: kwzp_match_screenshot <wait|list|result|card> <w> <h> <out.png>\n");
+        std::fprintf(stderr,
+                     "usage: kwzp_match_screenshot <wait|signup|list|result|last-round|card> <w> <h> <out.png>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -144,13 +149,21 @@ int main(int argc, char** argv) {
     if (kind == "wait") {
         EnterMatch(100, 3725);
         view->ShowMatchBoard(MatchBoard::NoSignUp);
+    } else if (kind == "signup") {
+        // The widest line: days, hours, minutes and seconds. The sign-up answer, then the
+        // enter-match reply it asks for.
+        EnterMatch(100, 90061);
+        std::vector<uint8_t> ok(16, 0);
+        app.Notify().OnNotify(211203, ok.data(), static_cast<uint32_t>(ok.size()));
+        EnterMatch(100, 90061);
     } else {
         EnterMatch(500, -3724);
         FillRanking();
         if (SystemBarServices* bar = view->GetSystemBar()) bar->RefreshMatchList();
         const ObjectEvent begin = MakeObjectEvent(0, UIE_BAR_MATCH_BEGIN, 0, 0);
         if (LayoutObject* side = view->GetSubSystem()) side->HandleEvent(&begin);
-        if (kind == "result") {
+        if (kind == "last-round" && g_board) g_board->ShowResult();  // the round's result window, as it ended
+        if (kind == "result" || kind == "last-round") {
             std::vector<uint8_t> r(224, 0);
             Put(r, 12, 1001);
             Put(r, 20, 3);
@@ -162,6 +175,11 @@ int main(int argc, char** argv) {
             Put(r, 180, 4);
             Put(r, 184, 20);
             Put(r, 188, 500);
+            if (kind == "last-round") {
+                std::vector<uint8_t> end(40, 0);
+                app.Notify().OnNotify(211190, end.data(), static_cast<uint32_t>(end.size()));
+                shot::PumpMessages(1500);
+            }
             app.Notify().OnNotify(211191, r.data(), static_cast<uint32_t>(r.size()));
         } else if (kind == "card") {
             std::vector<uint8_t> c(160, 0);
