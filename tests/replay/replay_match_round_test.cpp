@@ -123,8 +123,9 @@ TEST_F(MatchRoundReplay, TheRoundIsSeenFromTheRecordingUsersChairWithItsHandFace
         for (int seat = 0; seat < 3; ++seat)
             for (int k = 0; k < 14; ++k) {
                 const CKwzpCardLayer* t = board->HandTile(seat, k);
-                if (t && t->m_present && t->m_place == PLACE_HAND)
+                if (t && t->m_present && t->m_place == PLACE_HAND) {
                     EXPECT_FALSE(t->m_faceShown && t->m_tile >= 0 && t->m_tile < 144) << seat << " " << k;
+                }
             }
     }
 }
