@@ -440,7 +440,7 @@ private:
     bool CannotImprove(const SearchContext& s, int j1, int j2, int pairTaken) const;
     bool TakenPairGivesDiaoWang(const SearchContext& s) const;
     bool MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index, uint32_t flags);
-    static bool LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index, uint32_t flags);
+    bool LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index, uint32_t flags);
     struct PairQuestion {
         bool asked = false;
         TileCounts counts{};
@@ -449,6 +449,9 @@ private:
         bool answer = false;
     };
     PairQuestion m_pairQuestion;  // the last MayPairWithJoker asked, with its answer
+    // The last layout LayOutBesidePair asked of the tables (counts: those left beside the
+    // pair): a scan's candidates leave the same ones.
+    PairQuestion m_besidePair;
     int FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile, uint32_t mode);
     SearchMemo m_searchMemo;
     int m_searchDepth = 0;
