@@ -462,7 +462,8 @@ private:
     const FanSetup* m_fanSetup = nullptr;
     class CandidateFilter;
     bool m_scanning = false;
-    int m_scanFloor = 0;  // in a value-only scan: the best total of the candidates so far
+    int m_scanFloor = 0;     // in a value-only scan: the best total of the candidates so far
+    int m_laysOutTile = -1;  // in a scan: the candidate whose counts the meld tables lay out
 };
 
 // Installs this game's tile callbacks before anything else runs: two tables that live for the

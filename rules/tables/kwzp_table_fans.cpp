@@ -308,9 +308,11 @@ public:
         return index;
     }
 
-    bool CannotWin(CKwzpTable& t, int tile) const {
+    // 1: only the general test can win, and the tables lay its counts out; 0: they do not (no
+    // win); -1: EvaluateHu must tell.
+    int LaysOut(CKwzpTable& t, int tile) const {
         const int index = GeneralOnly(t, tile);
-        return index && !scan_->MayLayOutWith(index);
+        return index ? scan_->MayLayOutWith(index) : -1;
     }
 
     // Whether no decomposition with the candidate totals more than `total` (value-only scans).
@@ -368,7 +370,8 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
     const int lowest = 2 - (setup ? GetBaseValue(chair) : 0);
     int bestTotal = 0;
     for (int32_t tile : WAIT_CANDIDATES) {
-        if (filter && filter->CannotWin(*this, tile)) continue;
+        const int laysOut = filter ? filter->LaysOut(*this, tile) : -1;
+        if (laysOut == 0) continue;
         if (filter && lowest > 0 && filter->CannotBeat(*this, chair, tile, mode, lowest - 1)) continue;
         // The value is the best total: a candidate's search need not find totals up to it.
         if (valueOnly && MeldTablesEnabled()) {
@@ -377,7 +380,10 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         }
         HuRecord record;
         ClearHuRecord(&record);
+        // The general test need not ask the tables again.
+        m_laysOutTile = laysOut == 1 ? tile : -1;
         const int total = EvaluateHu(chair, tile, &record, mode);
+        m_laysOutTile = -1;
         if (total > bestTotal) {
             bestTotal = total;
             if (best) *best = record;
@@ -478,8 +484,7 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
             bestRecord = pairs;
         }
     }
-    HuRecord general;
-    ClearHuRecord(&general);
+    HuRecord general;  // cleared by the test before anything is recorded
     if (TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), &general, mode,
                          chair)) {
         MergeHuRecord(&general, record);
@@ -517,7 +522,8 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
     // A hand the tables cannot lay out has no decomposition to score: the search would fail
     // with nothing recorded. Its runs may start at index 10 or 20, which the tables do not read.
     const auto tens = [](int i) { return i == 10 || i == 20; };
-    if (MeldTablesEnabled() && copy[10] == 0 && copy[20] == 0 && !tens(i1) && !tens(i2)) {
+    if (MeldTablesEnabled() && copy[10] == 0 && copy[20] == 0 && !tens(i1) && !tens(i2) &&
+        !(m_scanning && tile >= 0 && tile == m_laysOutTile)) {
         MeldLayout layout;
         layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
         layout.pairRequired = true;
@@ -722,8 +728,9 @@ bool CKwzpTable::TakenPairGivesDiaoWang(const SearchContext& s) const {
 // where the fans are not bounded.
 int CKwzpTable::FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile,
                            uint32_t mode) {
-    HuRecord work;
-    ClearHuRecord(&work);
+    HuRecord work;  // the bound reads its meld count and flags alone
+    work.flags = 0;
+    work.meldCount = 0;
     int bestTotal = 0;
     TileCounts c = counts;
     SearchContext s{};
