@@ -440,7 +440,7 @@ private:
     bool CannotImprove(const SearchContext& s, int j1, int j2, int pairTaken) const;
     bool TakenPairGivesDiaoWang(const SearchContext& s) const;
     bool MayPairWithJoker(const TileCounts& c, int j1, int j2, int i1, int i2, int index, uint32_t flags);
-    static bool LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index, uint32_t flags);
+    bool LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, int i2, int index, uint32_t flags);
     struct PairQuestion {
         bool asked = false;
         TileCounts counts{};
@@ -449,6 +449,9 @@ private:
         bool answer = false;
     };
     PairQuestion m_pairQuestion;  // the last MayPairWithJoker asked, with its answer
+    // The last layout LayOutBesidePair asked of the tables (counts: those left beside the
+    // pair): a scan's candidates leave the same ones.
+    PairQuestion m_besidePair;
     int FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile, uint32_t mode);
     SearchMemo m_searchMemo;
     int m_searchDepth = 0;
@@ -459,7 +462,8 @@ private:
     const FanSetup* m_fanSetup = nullptr;
     class CandidateFilter;
     bool m_scanning = false;
-    int m_scanFloor = 0;  // in a value-only scan: the best total of the candidates so far
+    int m_scanFloor = 0;     // in a value-only scan: the best total of the candidates so far
+    int m_laysOutTile = -1;  // in a scan: the candidate whose counts the meld tables lay out
 };
 
 // Installs this game's tile callbacks before anything else runs: two tables that live for the

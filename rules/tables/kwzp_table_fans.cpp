@@ -5,6 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rules/tables/kwzp_table.h"
 
@@ -43,6 +46,45 @@ bool IsWindRun(const MeldEntry& e) {
     const int a = e.slots[0], b = e.slots[1], c = e.slots[2];
     return (a == 31 && b == 32 && (c == 33 || c == 34)) || (a == 31 && b == 33 && c == 34) ||
            (a == 32 && b == 33 && c == 34);
+}
+
+// Of a hand's counts: whether any is negative, their sum, and which indexes hold tiles.
+struct CountsSummary {
+    bool negative = false;
+    int64_t held = 0;
+    uint64_t present = 0;  // bit i: index i holds tiles
+};
+
+CountsSummary Summarise(const TileCounts& c) {
+    static_assert(TILE_COUNTS_SIZE == 64);
+    CountsSummary r;
+#if defined(__SSE2__)
+    // Four counts a step; the 32-bit sums cannot overflow while every count stays below 2^24.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i any = zero, sum = zero;
+    for (int i = 0; i < TILE_COUNTS_SIZE; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.data() + i));
+        any = _mm_or_si128(any, v);
+        sum = _mm_add_epi32(sum, v);
+        r.present |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, zero)))) << i;
+    }
+    alignas(16) uint32_t lanes[4], sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), any);
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), sum);
+    const uint32_t bits = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    if (bits < (1u << 24)) {
+        r.held = int64_t(sums[0]) + sums[1] + sums[2] + sums[3];
+        return r;
+    }
+    r.present = 0;
+#endif
+    for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+        const int32_t n = c[size_t(i)];
+        r.negative |= n < 0;
+        r.held += n;
+        r.present |= uint64_t(n > 0) << i;
+    }
+    return r;
 }
 
 // Wait value of a best total: 2^(total - 1), 0 for no win; capped where an int ends.
@@ -124,6 +166,7 @@ struct CKwzpTable::FanSetup {
     int minFan = 0, maxFan = 0;
     bool joker[TILE_COUNTS_SIZE] = {};         // IsJokerKind
     int shape[TILE_COUNTS_SIZE] = {};          // IndexToShape(index, 0)
+    uint64_t shapeBits[4] = {};                // bit i of [k]: index i (from 1) is of shape k (3: any other)
     mutable int lastTile = -1, lastIndex = 0;  // IndexOf of the last tile asked
     // The hand checks of EvaluateHu that do not depend on the tile (set by the scans).
     bool hand = false, handInRange = false, lacksOneSuit = false, keepsOneSuit = false;
@@ -157,6 +200,8 @@ struct CKwzpTable::FanSetup {
         for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
             joker[i] = ownTest ? jokers && i > 0 && (i == index1 || i == index2) : t.IsJokerKind(i);
             shape[i] = i > 0 ? t.IndexToShape(i, 0) : 0;
+            const uint32_t k = uint32_t(shape[i]);
+            if (i > 0) shapeBits[k < 3 ? k : 3] |= uint64_t(1) << i;
         }
     }
     void TakeHand(CKwzpTable& t, int tile) {
@@ -263,9 +308,11 @@ public:
         return index;
     }
 
-    bool CannotWin(CKwzpTable& t, int tile) const {
+    // 1: only the general test can win, and the tables lay its counts out; 0: they do not (no
+    // win); -1: EvaluateHu must tell.
+    int LaysOut(CKwzpTable& t, int tile) const {
         const int index = GeneralOnly(t, tile);
-        return index && !scan_->MayLayOutWith(index);
+        return index ? scan_->MayLayOutWith(index) : -1;
     }
 
     // Whether no decomposition with the candidate totals more than `total` (value-only scans).
@@ -323,7 +370,8 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
     const int lowest = 2 - (setup ? GetBaseValue(chair) : 0);
     int bestTotal = 0;
     for (int32_t tile : WAIT_CANDIDATES) {
-        if (filter && filter->CannotWin(*this, tile)) continue;
+        const int laysOut = filter ? filter->LaysOut(*this, tile) : -1;
+        if (laysOut == 0) continue;
         if (filter && lowest > 0 && filter->CannotBeat(*this, chair, tile, mode, lowest - 1)) continue;
         // The value is the best total: a candidate's search need not find totals up to it.
         if (valueOnly && MeldTablesEnabled()) {
@@ -332,7 +380,10 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         }
         HuRecord record;
         ClearHuRecord(&record);
+        // The general test need not ask the tables again.
+        m_laysOutTile = laysOut == 1 ? tile : -1;
         const int total = EvaluateHu(chair, tile, &record, mode);
+        m_laysOutTile = -1;
         if (total > bestTotal) {
             bestTotal = total;
             if (best) *best = record;
@@ -433,8 +484,7 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
             bestRecord = pairs;
         }
     }
-    HuRecord general;
-    ClearHuRecord(&general);
+    HuRecord general;  // cleared by the test before anything is recorded
     if (TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), &general, mode,
                          chair)) {
         MergeHuRecord(&general, record);
@@ -472,7 +522,8 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
     // A hand the tables cannot lay out has no decomposition to score: the search would fail
     // with nothing recorded. Its runs may start at index 10 or 20, which the tables do not read.
     const auto tens = [](int i) { return i == 10 || i == 20; };
-    if (MeldTablesEnabled() && copy[10] == 0 && copy[20] == 0 && !tens(i1) && !tens(i2)) {
+    if (MeldTablesEnabled() && copy[10] == 0 && copy[20] == 0 && !tens(i1) && !tens(i2) &&
+        !(m_scanning && tile >= 0 && tile == m_laysOutTile)) {
         MeldLayout layout;
         layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
         layout.pairRequired = true;
@@ -613,13 +664,10 @@ void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int 
     if (!MeldTablesEnabled() || !f || f->chair != s.chair || pairTaken || !ValidMeldChair(s.chair)) return;
     if (s.work->meldCount != 0 || j1 < 0 || j2 < 0) return;
     // One pass without branches: the scans call this for every candidate.
-    int64_t held = 0;
-    bool negative = false;
-    for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
-        negative |= c[size_t(i)] < 0;
-        held += c[size_t(i)];
-    }
-    if (negative) return;
+    const CountsSummary sum = Summarise(c);
+    if (sum.negative) return;
+    const int64_t held = sum.held;
+    const uint64_t present = sum.present;
     // More melds than the record holds would leave some out of it.
     if (held + j1 + j2 > 3 * HU_RECORD_MAX_MELDS - 1) return;
     int bound = kKwzpFans[FAN_ZI_MO].points;
@@ -642,18 +690,19 @@ void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int 
         bound += dragons;
         if (honourRuns) bound += (avail(31) + avail(32) + avail(33) + avail(34)) / 3 * kKwzpFans[FAN_HEI_FENG].points;
         bool yiTiaoLong = !f->chi && f->exposed;
-        for (int suit = 0; suit < 3 && !f->chi && !yiTiaoLong; ++suit) {
-            yiTiaoLong = true;
-            for (int v = 1; v <= 9; ++v) yiTiaoLong = yiTiaoLong && avail(suit * 10 + v) > 0;
+        if (!f->chi && !yiTiaoLong) {
+            // No count is negative here: a kind is at hand with a tile of it or a joker left
+            // to stand for it.
+            uint64_t avails = present;
+            if (j1 > 0 && s.i1 >= 0 && s.i1 < TILE_COUNTS_SIZE) avails |= uint64_t(1) << s.i1;
+            if (j2 > 0 && s.i2 >= 0 && s.i2 < TILE_COUNTS_SIZE) avails |= uint64_t(1) << s.i2;
+            for (int suit = 0; suit < 3 && !yiTiaoLong; ++suit) yiTiaoLong = (~avails >> (suit * 10 + 1) & 0x1FF) == 0;
         }
         if (yiTiaoLong) bound += kKwzpFans[FAN_YI_TIAO_LONG].points;
         // Every held tile takes a slot of the record: two suits held rule 干色 out.
-        uint32_t suits = 0;  // bit k: shape k held (bit 3: any other shape)
-        for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
-            const uint32_t shape = uint32_t(f->shape[i]);
-            suits |= uint32_t(c[size_t(i)] > 0) << (shape < 3 ? shape : 3);
-        }
-        if (std::popcount(suits & 7u) < 2) bound += kKwzpFans[FAN_GAN_SE].points;
+        const int suits = int((present & f->shapeBits[0]) != 0) + int((present & f->shapeBits[1]) != 0) +
+                          int((present & f->shapeBits[2]) != 0);
+        if (suits < 2) bound += kKwzpFans[FAN_GAN_SE].points;
         s.diaoWang = !(selfDrawn && f->marked);
         s.index = index;
         s.diaoWangAlways = !IsCountIndex(index) || f->joker[index];
@@ -679,8 +728,9 @@ bool CKwzpTable::TakenPairGivesDiaoWang(const SearchContext& s) const {
 // where the fans are not bounded.
 int CKwzpTable::FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile,
                            uint32_t mode) {
-    HuRecord work;
-    ClearHuRecord(&work);
+    HuRecord work;  // the bound reads its meld count and flags alone
+    work.flags = 0;
+    work.meldCount = 0;
     int bestTotal = 0;
     TileCounts c = counts;
     SearchContext s{};
@@ -728,8 +778,13 @@ bool CKwzpTable::LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, i
     layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
     TileCounts rest = c;
     --rest[size_t(index)];
-    return (j1 >= 1 && MayLayOutMelds(rest, j1 + j2 - 1, true, layout, j1 - 1, j2)) ||
-           (j2 >= 1 && MayLayOutMelds(rest, j1 + j2 - 1, true, layout, j1, j2 - 1));
+    PairQuestion& q = m_besidePair;
+    if (q.asked && q.j1 == j1 && q.j2 == j2 && q.i1 == i1 && q.i2 == i2 && q.flags == flags && q.counts == rest)
+        return q.answer;
+    q = PairQuestion{true, rest, j1, j2, i1, i2, 0, flags, false};
+    q.answer = (j1 >= 1 && MayLayOutMelds(rest, j1 + j2 - 1, true, layout, j1 - 1, j2)) ||
+               (j2 >= 1 && MayLayOutMelds(rest, j1 + j2 - 1, true, layout, j1, j2 - 1));
+    return q.answer;
 }
 
 // Whether no complete decomposition below this call can beat the best total so far or stop the
@@ -844,8 +899,9 @@ void RecordPlainMeld(HuRecord* record, int32_t type, int i, int shape2) {
 }
 }  // namespace
 
-// Branches with fewer tiles left fail fast enough on their own.
-constexpr int kCutFrom = 1;
+// Branches with fewer tiles left fail fast enough on their own: asking the tables there costs
+// more than the branches they cut.
+constexpr int kCutFrom = 10;
 
 int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int held, uint64_t kx, uint64_t ky,
                            int from) {
@@ -961,6 +1017,12 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         return fail();
     }
 
+    // The meld tables' answer for the counts as they stand (x, y: their key bits).
+    auto mayLayOut = [&](int start, int k1, int k2, int pair, uint64_t x, uint64_t y) {
+        if (s.keyed) return s.layout.MayLayOutPacked(c, x, y, start, k1 + k2, pair != 0, k1, k2);
+        return s.layout.MayLayOut(c, start, k1 + k2, pair != 0, k1, k2);
+    };
+
     // A joker standing for its own kind. When this call's caller took a meld without jokers at
     // its lowest index, and could try the same joker for its own kind first, then that try
     // took the same meld next (the joker's index is not below the meld's) and reached the
@@ -975,7 +1037,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             return false;
         }
         ++c[size_t(index)];
-        if (s.layoutCut && !s.layout.MayLayOut(c, std::min(from, index), k1 + k2, pairTaken != 0, k1, k2)) {
+        if (s.layoutCut && !mayLayOut(std::min(from, index), k1, k2, pairTaken, x, y)) {
             --c[size_t(index)];
             return false;
         }
@@ -987,6 +1049,12 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
     if (j2 > 0 && IsCountIndex(i2) && ownKind(i2, j1, j2 - 1, skipOwn & 2)) return stop();
 
     int i = from < 1 ? 1 : from;
+    if (s.keyed && s.layoutCut) {
+        // The key bits hold every count from 1 to 37: the first held from i on, without a walk.
+        const uint64_t low = i <= 21 ? kx & (~uint64_t(0) << (3 * (i - 1))) : 0;
+        const uint64_t high = i <= 37 ? ky & (~uint64_t(0) << (i <= 22 ? 7 : 7 + 3 * (i - 22))) : 0;
+        i = low ? std::countr_zero(low) / 3 + 1 : high ? (std::countr_zero(high) - 7) / 3 + 22 : s.scanEnd;
+    }
     while (i < s.scanEnd && c[size_t(i)] == 0) ++i;
     if (i >= s.scanEnd) return fail();
     const int n = c[size_t(i)];
@@ -1012,8 +1080,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         if (taken > 1) --c[size_t(b)];
         if (taken > 2) --c[size_t(d)];
         int r = 0;
-        const bool dead =
-            s.layoutCut && held - taken >= kCutFrom && !s.layout.MayLayOut(c, i, k1 + k2, pair != 0, k1, k2);
+        const bool dead = s.layoutCut && held - taken >= kCutFrom && !mayLayOut(i, k1, k2, pair, x, y);
         if (!dead) {
             PushedMeld pushed(work);
             const int used1 = saved1 - k1, used2 = saved2 - k2;

@@ -26,9 +26,27 @@ uint32_t Shift(uint32_t mask, int j) {
 // The layouts without a pair of the rest, plus a pair taking j jokers.
 uint32_t WithPair(uint32_t rest, int j) { return ((((rest & kHalf) << j) & kHalf) << 16); }
 
+// The joker numbers of two groups' 4-bit halves added (bit k: k jokers), up to 3.
+struct SmallSums {
+    uint8_t v[16][16];
+    constexpr SmallSums() : v() {
+        for (int a = 0; a < 16; ++a)
+            for (int b = 0; b < 16; ++b)
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; i + j < 4; ++j)
+                        if ((a >> i & 1) && (b >> j & 1)) v[a][b] = uint8_t(v[a][b] | 1 << (i + j));
+    }
+};
+constexpr SmallSums kSmallSums;
+
 // Both groups together: the joker numbers add, and at most one of them holds the pair.
-uint32_t Join(uint32_t a, uint32_t b, int jokers) {
+[[gnu::always_inline]] inline uint32_t Join(uint32_t a, uint32_t b, int jokers) {
     const uint32_t limit = (2u << jokers) - 1;
+    if (jokers <= 3) {  // most questions: a few jokers, the halves looked up
+        const uint32_t a0 = a & limit, a1 = (a >> 16) & limit, b0 = b & limit, b1 = (b >> 16) & limit;
+        const uint32_t r0 = kSmallSums.v[a0][b0], r1 = kSmallSums.v[a0][b1] | kSmallSums.v[a1][b0];
+        return (r0 & limit) | (r1 & limit) << 16;
+    }
     uint32_t a0 = a & kHalf & limit, a1 = (a >> 16) & kHalf & limit;
     const uint32_t b0 = b & kHalf & limit, b1 = (b >> 16) & kHalf & limit;
     uint32_t r0 = 0, r1 = 0;
@@ -179,13 +197,15 @@ uint32_t HonoursMask(const TileCounts& c, const MeldLayout& layout, int ownJoker
 }
 
 int SuitKey(const TileCounts& c, int s, bool* inside) {
-    int key = 0;
-    for (int v = 9; v >= 1; --v) {
-        const int32_t n = c[size_t(s * 10 + v)];
-        if (!InRange(n)) return *inside = false, 0;
-        key = key * 5 + n;
+    // One test for all nine counts after the loop.
+    const int32_t* n = c.data() + s * 10 + 1;
+    uint32_t outside = 0, key = 0;
+    for (int v = 0; v < 9; ++v) {
+        outside |= uint32_t(uint32_t(n[v]) > 4u);
+        key += uint32_t(n[v]) * uint32_t(kPow5[v]);
     }
-    return key;
+    if (outside) return *inside = false, 0;
+    return int(key);
 }
 
 // The kinds that stand alone: 10, 20, 30 and from 38 on, joined into all.
@@ -241,6 +261,14 @@ bool MayLayOutMelds(const TileCounts& c, int jokers, bool pairTaken, const MeldL
     return KnownLayOut(c, jokers, pairTaken, layout, ownJokers1, ownJokers2) != 0;
 }
 
+uint32_t MeldLayoutCheck::SuitMaskOf(int suit, int key) {
+    if (key != m_suitKey[suit]) {
+        m_suitKey[suit] = key;
+        m_suitMask[suit] = SuitMaskAt(key, m_layout.quads);
+    }
+    return m_suitMask[suit];
+}
+
 bool MeldLayoutCheck::MayLayOut(const TileCounts& c, int from, int jokers, bool pairTaken, int ownJokers1,
                                 int ownJokers2) {
     if (jokers < 0 || jokers > kMaxJokers) return true;
@@ -250,25 +278,70 @@ bool MeldLayoutCheck::MayLayOut(const TileCounts& c, int from, int jokers, bool 
         const int key = SuitKey(c, s, &inside);
         if (!inside) return true;
         if (!key) continue;
-        if (key != m_suitKey[s]) {
-            m_suitKey[s] = key;
-            m_suitMask[s] = SuitMaskAt(key, m_layout.quads);
-        }
-        all = Join(all, m_suitMask[s], jokers);
+        all = Join(all, SuitMaskOf(s, key), jokers);
         if (!all) return false;
     }
     // Three bits a count; any count outside the tables reads 7 (the mask is then not used).
     int key = 0;
     for (int i = 37; i >= 31; --i) key = key << 3 | (InRange(c[size_t(i)]) ? c[size_t(i)] : 7);
-    if (key != m_honourKey || ownJokers1 != m_own1 || ownJokers2 != m_own2) {
-        m_honourKey = key, m_own1 = ownJokers1, m_own2 = ownJokers2;
+    return JoinHonours(c, key, all, jokers, pairTaken, ownJokers1, ownJokers2);
+}
+
+// key: the honours' counts three bits each, 31 lowest; a count outside the tables reads 5-7.
+bool MeldLayoutCheck::JoinHonours(const TileCounts& c, int key, uint32_t all, int jokers, bool pairTaken,
+                                  int ownJokers1, int ownJokers2) {
+    // A search goes back and forth between a few honour states (the jokers left for their own
+    // kind among them): the last few masks are kept.
+    HonoursEntry* entry = nullptr;
+    for (HonoursEntry& e : m_honours)
+        if (e.key == key && e.own1 == ownJokers1 && e.own2 == ownJokers2) entry = &e;
+    if (!entry) {
+        entry = &m_honours[m_nextHonours];
+        m_nextHonours = (m_nextHonours + 1) % kHonoursEntries;
+        entry->key = key, entry->own1 = ownJokers1, entry->own2 = ownJokers2;
         bool inside = true, any = false;
-        m_honours = HonoursMask(c, m_layout, ownJokers1, ownJokers2, &inside, &any);
-        m_honoursInside = inside, m_honoursAny = any;
+        entry->mask = HonoursMask(c, m_layout, ownJokers1, ownJokers2, &inside, &any);
+        entry->inside = inside, entry->any = any;
     }
-    if (!m_honoursInside) return true;
-    if (m_honoursAny) all = Join(all, m_honours, jokers);
+    if (!entry->inside) return true;
+    if (entry->any) all = Join(all, entry->mask, jokers);
     return Answer(all, jokers, pairTaken, m_layout);
+}
+
+namespace {
+
+// Three packed digits (0-7, the lowest first) as part of a base-5 key; kBadDigits where one
+// lies past 4.
+constexpr uint32_t kBadDigits = 1u << 30;
+struct PackedDigits {
+    uint32_t value[512];
+    constexpr PackedDigits() : value() {
+        for (int d = 0; d < 512; ++d) {
+            const int a = d & 7, b = (d >> 3) & 7, c = d >> 6;
+            value[d] = a > 4 || b > 4 || c > 4 ? kBadDigits : uint32_t(a + 5 * b + 25 * c);
+        }
+    }
+};
+constexpr PackedDigits kPackedDigits;
+
+}  // namespace
+
+bool MeldLayoutCheck::MayLayOutPacked(const TileCounts& c, uint64_t low, uint64_t high, int from, int jokers,
+                                      bool pairTaken, int ownJokers1, int ownJokers2) {
+    if (jokers < 0 || jokers > kMaxJokers) return true;
+    const uint64_t digits[3] = {low & 0x7FFFFFF, (low >> 30) & 0x7FFFFFF,
+                                ((low >> 60) & 7) | ((high >> 7) & 0xFFFFFF) << 3};
+    uint32_t all = JokersAlone();
+    for (int s = from < 1 ? 0 : std::min(from / 10, 3); s < 3; ++s) {
+        const uint64_t d = digits[s];
+        if (!d) continue;
+        const uint32_t v0 = kPackedDigits.value[d & 511], v1 = kPackedDigits.value[(d >> 9) & 511],
+                       v2 = kPackedDigits.value[d >> 18];
+        if ((v0 | v1 | v2) & kBadDigits) return true;
+        all = Join(all, SuitMaskOf(s, int(v0 + 125 * v1 + 15625 * v2)), jokers);
+        if (!all) return false;
+    }
+    return JoinHonours(c, int((high >> 34) & 0x1FFFFF), all, jokers, pairTaken, ownJokers1, ownJokers2);
 }
 
 MeldLayoutScan::MeldLayoutScan(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout,
@@ -298,6 +371,10 @@ MeldLayoutScan::MeldLayoutScan(const TileCounts& counts, int jokers, bool pairTa
     }
     m_othersOfHonours = Join(Join(Join(rest, suits[0], jokers), suits[1], jokers), suits[2], jokers);
     m_ready = true;
+    // The candidates' entries lie far apart in the suit table: their loads start together.
+    for (int s = 0; s < 3; ++s)
+        for (int v = 1; v <= 9; ++v)
+            if (counts[size_t(s * 10 + v)] < 4) __builtin_prefetch(&g_suit[layout.quads][m_keys[s] + kPow5[v - 1]]);
 }
 
 bool MeldLayoutScan::MayLayOutWith(int index) const {

@@ -41,13 +41,27 @@ public:
     explicit MeldLayoutCheck(const MeldLayout& layout = {}) : m_layout(layout) {}
     bool MayLayOut(const TileCounts& counts, int from, int jokers, bool pairTaken, int ownJokers1, int ownJokers2);
 
+    // MayLayOut for a state whose counts are also given packed three bits a kind (each 0-7):
+    // kinds 1-21 in low from bit 0, kinds 22-37 in high from bit 7. The answers are MayLayOut's.
+    bool MayLayOutPacked(const TileCounts& counts, uint64_t low, uint64_t high, int from, int jokers, bool pairTaken,
+                         int ownJokers1, int ownJokers2);
+
 private:
+    uint32_t SuitMaskOf(int suit, int key);
+    bool JoinHonours(const TileCounts& counts, int key, uint32_t all, int jokers, bool pairTaken, int ownJokers1,
+                     int ownJokers2);
+
     MeldLayout m_layout;
     int m_suitKey[3] = {-1, -1, -1};
     uint32_t m_suitMask[3] = {};
-    int m_honourKey = -1, m_own1 = 0, m_own2 = 0;
-    uint32_t m_honours = 0;
-    bool m_honoursInside = false, m_honoursAny = false;
+    struct HonoursEntry {
+        int key = -1, own1 = 0, own2 = 0;
+        uint32_t mask = 0;
+        bool inside = false, any = false;
+    };
+    static constexpr int kHonoursEntries = 4;
+    HonoursEntry m_honours[kHonoursEntries];
+    int m_nextHonours = 0;
 };
 
 // MayLayOutMelds of counts with one more tile of a kind, for many kinds in turn: the groups the

@@ -123,3 +123,60 @@ TEST(MeldLayoutScan, AnswersAsTheFullQuestion) {
 }
 
 }  // namespace
+
+// The counts as a search keeps them, three bits a kind: 1-21 from bit 0 of the low word,
+// 22-37 from bit 7 of the high word.
+void Pack(const TileCounts& c, uint64_t* low, uint64_t* high) {
+    *low = *high = 0;
+    for (int i = 1; i <= 37; ++i) {
+        if (i <= 21)
+            *low |= uint64_t(c[size_t(i)]) << (3 * (i - 1));
+        else
+            *high |= uint64_t(c[size_t(i)]) << (7 + 3 * (i - 22));
+    }
+}
+
+// A search's questions in a row, asked of one check (packed and not) and of the counts in full:
+// the same answers, with counts past the tables' edge (5-7), many jokers and few, and honour
+// states that come back with other own-kind jokers (the check keeps the last few).
+TEST(MeldLayoutCheck, AnswersAsTheFullQuestion) {
+    std::mt19937 rng(36004);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    int yes = 0, no = 0;
+    for (int h = 0; h < 1500; ++h) {
+        MeldLayout layout;
+        layout.honourRuns = pick(2);
+        layout.pairRequired = pick(4) != 0;
+        layout.ownIndex1 = pick(2) ? 31 + pick(7) : pick(2) ? 1 + pick(9) : 0;
+        layout.ownIndex2 = pick(3) == 0 ? 31 + pick(7) : 0;
+        MeldLayoutCheck packed(layout), plain(layout);
+        TileCounts honours{};
+        for (int k = 0; k < pick(6); ++k) ++honours[size_t(31 + pick(7))];
+        for (int q = 0; q < 30; ++q) {
+            TileCounts c = pick(3) ? honours : TileCounts{};
+            const int tiles = pick(13);
+            for (int k = 0; k < tiles; ++k) {
+                const int i = pick(5) == 0 ? 31 + pick(7) : pick(3) * 10 + 1 + pick(9);
+                if (c[size_t(i)] < 4) ++c[size_t(i)];
+            }
+            if (pick(25) == 0) c[size_t(pick(3) * 10 + 1 + pick(9))] = 5 + pick(3);
+            if (pick(25) == 0) c[size_t(31 + pick(7))] = 5 + pick(3);
+            int lowest = 1;
+            while (lowest < 38 && c[size_t(lowest)] == 0) ++lowest;
+            const int from = lowest - pick(std::min(lowest, 12));
+            const int own1 = pick(3), own2 = pick(2);
+            const int jokers = pick(6) == 0 ? 4 + pick(6) : own1 + own2 + pick(2);
+            const bool pairTaken = pick(4) == 0;
+            const bool expected = MayLayOutMelds(c, jokers, pairTaken, layout, own1, own2);
+            uint64_t low = 0, high = 0;
+            Pack(c, &low, &high);
+            ASSERT_EQ(packed.MayLayOutPacked(c, low, high, from, jokers, pairTaken, own1, own2), expected)
+                << "hand " << h << " question " << q;
+            ASSERT_EQ(plain.MayLayOut(c, from, jokers, pairTaken, own1, own2), expected)
+                << "hand " << h << " question " << q;
+            (expected ? yes : no) += 1;
+        }
+    }
+    EXPECT_GT(yes, 5000);
+    EXPECT_GT(no, 5000);
+}
