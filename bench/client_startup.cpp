@@ -1,7 +1,7 @@
 // From the hall starting the client to the table on screen, through the real window: the local
 // server runs once with its computer players; each iteration the stand-in hall launches the client
 // at a table, and the time ends when the client's screen map shows the table's start button. The
-// client's private memory at that moment is reported as a counter. Needs a display: run it under
+// client's private memory at that moment is reported as counters (all of it, and the dirty part). Needs a display: run it under
 // `xvfb-run -a -s "-screen 0 1280x800x24"`, from a Release build (-DKWZP_BENCH=ON).
 // KWZP_BENCH_CLIENT, KWZP_BENCH_HALL and KWZP_BENCH_SERVER name another build's programs to time
 // instead (an older client beside this one, in the same machine state).
@@ -53,8 +53,10 @@ void Stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// Private (clean + dirty) kilobytes of a process; 0 when unknown.
-long PrivateKb(pid_t pid) {
+// Private kilobytes of a process (clean + dirty, or dirty alone); 0 when unknown. The clean part
+// counts library and font pages no other process maps at that moment, so it moves with what else
+// runs on the machine; the dirty part is the client's own.
+long PrivateKb(pid_t pid, bool dirtyOnly = false) {
     std::istringstream in(ReadAll("/proc/" + std::to_string(pid) + "/smaps_rollup"));
     std::string line;
     long total = 0;
@@ -62,7 +64,8 @@ long PrivateKb(pid_t pid) {
         std::istringstream fields(line);
         std::string key;
         long value = 0;
-        if (fields >> key >> value && (key == "Private_Clean:" || key == "Private_Dirty:")) total += value;
+        if (fields >> key >> value && ((!dirtyOnly && key == "Private_Clean:") || key == "Private_Dirty:"))
+            total += value;
     }
     return total;
 }
@@ -104,7 +107,7 @@ void BM_HallToTableOnScreen(benchmark::State& state) {
     // One launch: the hall starts the client at a table; answers the seconds until the table's
     // start button is on screen (negative: it never came) and the client's private memory then.
     int table = 0;
-    auto launch = [&](long* privateKb) {
+    auto launch = [&](long* privateKb, long* dirtyKb) {
         const std::string map = dir + "/screen.map";
         std::remove(map.c_str());
         setenv("KWZP_UI_MAP", map.c_str(), 1);
@@ -125,15 +128,16 @@ void BM_HallToTableOnScreen(benchmark::State& state) {
         const pid_t client = at == std::string::npos ? 0 : pid_t(std::atol(log.c_str() + at + 20));
         if (client > 0) {
             *privateKb = PrivateKb(client);
+            *dirtyKb = PrivateKb(client, true);
             kill(client, SIGTERM);
         }
         Stop(hall);
         return shown ? seconds : -1.0;
     };
-    long privateKb = 0;
-    launch(&privateKb);  // the cold start fills the page cache; it is not timed
+    long privateKb = 0, dirtyKb = 0;
+    launch(&privateKb, &dirtyKb);  // the cold start fills the page cache; it is not timed
     for (auto _ : state) {
-        const double seconds = launch(&privateKb);
+        const double seconds = launch(&privateKb, &dirtyKb);
         if (seconds < 0) {
             state.SkipWithError("the table did not appear within 20 s");
             break;
@@ -141,6 +145,7 @@ void BM_HallToTableOnScreen(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     state.counters["private_MB"] = double(privateKb) / 1024.0;
+    state.counters["private_dirty_MB"] = double(dirtyKb) / 1024.0;
     Stop(server);
     std::system(("rm -rf '" + dir + "'").c_str());
 }

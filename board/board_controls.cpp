@@ -269,8 +269,7 @@ void CMahjongBoard::CreateInfoPanels() {
 
 void CKwzpBoard::CreateInfoPanels() {
     if (!GetObjectModule()) return;
-    m_settingsBoard = MakeSettingsBoard();
-    m_resultBoard = MakeResultBoard();
+    // The settings board and the result window are made when first shown.
 
     auto picture = [this](PictureEntity*& member, const char* name, double dz) {
         member = MakePicture(name);

@@ -85,8 +85,33 @@ SceneEntity* CKwzpBoard::MakeSettingsBoard() {
     return AddWindow(this, new CKwzpSettingsBoard(std::make_unique<BoardSettingsHost>(this)));
 }
 
+namespace {
+
+void PlaceAtCentre(SceneEntity* window, const EntityRect& r) {
+    window->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
+    window->Refresh();
+}
+
+}  // namespace
+
+SceneEntity* CKwzpBoard::ResultWindow() {
+    if (!m_resultBoard && GetObjectModule()) {
+        m_resultBoard = MakeResultBoard();
+        if (m_resultBoard) PlaceAtCentre(m_resultBoard, GetLayoutRect());
+    }
+    return m_resultBoard;
+}
+
+SceneEntity* CKwzpBoard::SettingsWindow() {
+    if (!m_settingsBoard && GetObjectModule()) {
+        m_settingsBoard = MakeSettingsBoard();
+        if (m_settingsBoard) PlaceAtCentre(m_settingsBoard, GetLayoutRect());
+    }
+    return m_settingsBoard;
+}
+
 void CKwzpBoard::ShowResult() {
-    auto* window = dynamic_cast<CKwzpResultBoard*>(m_resultBoard);
+    auto* window = dynamic_cast<CKwzpResultBoard*>(ResultWindow());
     CKwzpGameData* gd = GetGameData();
     if (!window || !gd) return;
     window->SetResult(gd->GetResultRecord(), kwzp_record::RESULT_BYTES);

@@ -175,6 +175,9 @@ public:
     // The round result window and the game settings board, made and added as the board's children.
     virtual SceneEntity* MakeResultBoard();
     virtual SceneEntity* MakeSettingsBoard();
+    // The same two, made on first use and placed at the board's centre (null without an engine).
+    SceneEntity* ResultWindow();
+    SceneEntity* SettingsWindow();
     // The turn clock's digits and the volume panel's sliders (board_windows.cpp).
     void CreateClock() override;
     SceneEntity* MakeVolumeSlider(uint32_t changeEvent) override;

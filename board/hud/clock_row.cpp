@@ -212,7 +212,7 @@ void CKwzpBoard::TuckControlPanel() {
 }
 
 void CKwzpBoard::ToggleSettingsBoard() {
-    if (!m_settingsBoard) return;
+    if (!SettingsWindow()) return;
     if (!m_settingsBoard->IsActive()) {
         m_settingsBoard->SetZ(80000.0);
         SetShown(m_settingsBoard, true);

@@ -43,13 +43,7 @@ void CMahjongCardLayer::CreatePictures() {
         }
     }
 
-    PictureInfo plate;
-    GetPictureInfo(&plate, "throw_cardbk", 0);
-    m_throwBack = CreateSurface(plate.width > 0 ? plate.width : 1, plate.height > 0 ? plate.height : 1, kTileColourKey);
-    if (m_throwBack) {
-        if (plate.image) m_throwBack->DrawPicture(&plate, 0, 0, 0, 0, 0.0, 1.0);
-        m_throwBack->SetZ(2999.0);
-    }
+    // The throw plate is made when the tile is first thrown: most tiles never are.
 
     SceneEntity* board = FindObjectByName("MainGame");
     if (!board || !m_picture) return;
@@ -68,6 +62,18 @@ void CMahjongCardLayer::CreatePictures() {
 }
 
 void CMahjongCardLayer::OnCreate() { CreatePictures(); }
+
+SurfaceEntity* CMahjongCardLayer::ThrowPlate() {
+    if (m_throwBack || !m_picture) return m_throwBack;
+    PictureInfo plate;
+    GetPictureInfo(&plate, "throw_cardbk", 0);
+    m_throwBack = CreateSurface(plate.width > 0 ? plate.width : 1, plate.height > 0 ? plate.height : 1, kTileColourKey);
+    if (m_throwBack) {
+        if (plate.image) m_throwBack->DrawPicture(&plate, 0, 0, 0, 0, 0.0, 1.0);
+        m_throwBack->SetZ(2999.0);
+    }
+    return m_throwBack;
+}
 
 uint32_t CMahjongCardLayer::HandleEvent(const ObjectEvent* ev) {
     if (ev && ev->code == EVT_TILE_REAPPLY) {
@@ -180,7 +186,7 @@ void CMahjongCardLayer::Apply() {
         const TilePoint p = GetThrownPosition();
         MoveToPoint(p);
         SetZ(3000.0);
-        if (m_throwBack) {
+        if (ThrowPlate()) {
             m_throwBack->Resize(static_cast<int32_t>(PictureWidth()) + 28, static_cast<int32_t>(PictureHeight()) + 28);
             m_throwBack->MoveTo(static_cast<double>(p.x), static_cast<double>(p.y));
             m_throwBack->Activate();
@@ -284,16 +290,19 @@ void CMahjongCardLayer::SetClickEvent(uint32_t code) {
 
 // ---- this game's sprite ----
 
-void CKwzpCardLayer::OnCreate() {
-    CreatePictures();
-    if (LookingOn() || !m_picture) return;
+void CKwzpCardLayer::OnCreate() { CreatePictures(); }
+
+// Made when the tile first shows as a joker in a hand: most tiles never do.
+SurfaceEntity* CKwzpCardLayer::JokerCover() {
+    if (m_jokerCover || LookingOn() || !m_picture) return m_jokerCover;
     const int32_t w = static_cast<int32_t>(PictureWidth()), h = static_cast<int32_t>(PictureHeight());
     m_jokerCover = CreateSurface(w > 0 ? w : 1, h > 0 ? h : 1, kTileColourKey);
-    if (!m_jokerCover) return;
+    if (!m_jokerCover) return nullptr;
     m_jokerCover->Clear();
     m_jokerCover->SetSize(PictureWidth(), PictureHeight());
     m_jokerCover->SetZ(m_picture->GetZ() + 1.0);
     m_picture->AttachComponent(m_jokerCover, kCoverFollowFlags);
+    return m_jokerCover;
 }
 
 void CKwzpCardLayer::SelectPicture() {
@@ -321,6 +330,7 @@ void CKwzpCardLayer::SelectPicture() {
 }
 
 void CKwzpCardLayer::ShowJokerCover(bool show) {
+    if (show) JokerCover();
     m_coverShown = show && m_jokerCover != nullptr;
     if (!m_jokerCover) return;
     if (!show) {

@@ -91,6 +91,8 @@ protected:
     void MoveToPoint(const TilePoint& p);
     void HideThrowPlate();
     void CreatePictures();
+    // The plate under a thrown tile, made on first use (null without an engine).
+    SurfaceEntity* ThrowPlate();
 
     CMahjongBoard* m_board;
     PictureEntity* m_picture = nullptr;
@@ -111,6 +113,9 @@ public:
     int32_t m_isJoker = 0;
 
 private:
+    // The cover over a joker in the hand, made on first use (never for an onlooker).
+    SurfaceEntity* JokerCover();
+
     SurfaceEntity* m_jokerCover = nullptr;
     bool m_coverShown = false;
 };

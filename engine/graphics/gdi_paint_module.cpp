@@ -28,9 +28,9 @@ bool GdiPaintModule::Init() {
 }
 
 void GdiPaintModule::Shutdown() {
-    std::vector<uint32_t>().swap(m_background);
-    std::vector<uint32_t>().swap(m_work);
-    std::vector<uint32_t>().swap(m_output);
+    FrameBuffer().swap(m_background);
+    FrameBuffer().swap(m_work);
+    FrameBuffer().swap(m_output);
     PaintModule::Shutdown();
 }
 
@@ -52,7 +52,7 @@ void GdiPaintModule::SetViewSize(int32_t width, int32_t height) {
     m_output.assign(n, 0);
 }
 
-DrawTarget GdiPaintModule::TargetOf(std::vector<uint32_t>& buffer) {
+DrawTarget GdiPaintModule::TargetOf(FrameBuffer& buffer) {
     DrawTarget t;
     t.pixels = buffer.empty() ? nullptr : reinterpret_cast<uint8_t*>(buffer.data());
     t.width = buffer.empty() ? 0 : GetViewWidth();
@@ -63,7 +63,7 @@ DrawTarget GdiPaintModule::TargetOf(std::vector<uint32_t>& buffer) {
     return t;
 }
 
-void GdiPaintModule::CopyRect(const EntityRect& r, const std::vector<uint32_t>& from, std::vector<uint32_t>& to) {
+void GdiPaintModule::CopyRect(const EntityRect& r, const FrameBuffer& from, FrameBuffer& to) {
     const int32_t w = GetViewWidth(), h = GetViewHeight();
     if (from.empty() || to.empty()) return;
     int32_t left = std::max(r.left, 0), top = std::max(r.top, 0);
@@ -126,8 +126,8 @@ void GdiPaintModule::BlitItem(DrawListItem* item, PictureHandle* handle) {
               info.blendColor);
 }
 
-void GdiPaintModule::DrawInfo(std::vector<uint32_t>& buffer, const PictureInfo& info, int32_t x, int32_t y, int32_t w,
-                              int32_t h, double angle) {
+void GdiPaintModule::DrawInfo(FrameBuffer& buffer, const PictureInfo& info, int32_t x, int32_t y, int32_t w, int32_t h,
+                              double angle) {
     if (!info.image || buffer.empty()) return;
     DrawPlacement p;
     p.angle = angle;

@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <vector>
 #include "engine/graphics/paint_module.h"
+#include "platform/heap.h"
 #include "platform/window.h"
 
 // Integer setting this module sets to 1 when it is loaded.
 constexpr int32_t CFG_GDI_PAINT = 18;
+
+// The window's frames are large: their pages come from huge pages where the system has them.
+using FrameBuffer = std::vector<uint32_t, plat::LargeBufferAllocator<uint32_t>>;
 
 class GdiPaintModule : public PaintModule {
 public:
@@ -59,13 +63,13 @@ public:
     }
 
 private:
-    DrawTarget TargetOf(std::vector<uint32_t>& buffer);
-    void CopyRect(const EntityRect& rect, const std::vector<uint32_t>& from, std::vector<uint32_t>& to);
-    void DrawInfo(std::vector<uint32_t>& buffer, const PictureInfo& info, int32_t x, int32_t y, int32_t w, int32_t h,
+    DrawTarget TargetOf(FrameBuffer& buffer);
+    void CopyRect(const EntityRect& rect, const FrameBuffer& from, FrameBuffer& to);
+    void DrawInfo(FrameBuffer& buffer, const PictureInfo& info, int32_t x, int32_t y, int32_t w, int32_t h,
                   double angle);
 
-    std::vector<uint32_t> m_background;
-    std::vector<uint32_t> m_work;
-    std::vector<uint32_t> m_output;
+    FrameBuffer m_background;
+    FrameBuffer m_work;
+    FrameBuffer m_output;
     uint64_t m_presents = 0;
 };

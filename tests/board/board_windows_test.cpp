@@ -71,10 +71,18 @@ TEST_F(BoardWindowsTest, ClockSecondsHaveALeadingZero) {
 }
 
 TEST_F(BoardWindowsTest, RoundResultShowsTheStoredRecord) {
-    auto* window = dynamic_cast<CKwzpResultBoard*>(rec->m_resultBoard);
+    // The window is made when first shown, hidden, and found by its name.
+    EXPECT_EQ(rec->m_resultBoard, nullptr);
+    EXPECT_EQ(board->FindObjectByName("GameResult"), nullptr);
+    auto* window = dynamic_cast<CKwzpResultBoard*>(rec->ResultWindow());
     ASSERT_NE(window, nullptr);
+    EXPECT_EQ(rec->ResultWindow(), window);
     EXPECT_FALSE(window->IsActive());
     EXPECT_EQ(board->FindObjectByName("GameResult"), window);
+    // Placed at the board's centre though the board was laid out before it existed.
+    const EntityRect r = rec->GetLayoutRect();
+    EXPECT_DOUBLE_EQ(window->GetX(), r.left + (r.right - r.left) / 2);
+    EXPECT_DOUBLE_EQ(window->GetY(), r.top + (r.bottom - r.top) / 2);
 
     std::vector<uint8_t> record(kwzp_record::RESULT_BASE_BYTES + kwzp_record::FAN_RECORD_BYTES, 0);
     auto word = [&record](size_t byte, int32_t v) { plat::StoreLe32(record.data() + byte, static_cast<uint32_t>(v)); };
@@ -116,11 +124,12 @@ protected:
 };
 
 TEST_F(PlainBoardWindowsTest, SettingsEventTogglesTheSettingsBoard) {
-    auto* settings = dynamic_cast<CKwzpSettingsBoard*>(board->m_settingsBoard);
-    ASSERT_NE(settings, nullptr);
-    EXPECT_FALSE(settings->IsActive());
+    // The board is made when first opened.
+    EXPECT_EQ(board->m_settingsBoard, nullptr);
     const ObjectEvent toggle = MakeObjectEvent(board->GetId(), 80000083, 0, 0);
     board->HandleEvent(&toggle);
+    auto* settings = dynamic_cast<CKwzpSettingsBoard*>(board->m_settingsBoard);
+    ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->IsActive());
     EXPECT_DOUBLE_EQ(settings->GetZ(), 80000.0);
     // Cancel puts the boxes back to the application's stored options.
