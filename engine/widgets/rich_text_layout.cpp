@@ -357,13 +357,15 @@ void RichTextView::DetachHostedObjects() {
 
 void RichTextView::UpdateScrollBar(ScrollBar* bar, int32_t& shown, double pos, uint32_t content, uint32_t room,
                                    double step) {
-    // A bar comes and goes with content larger than the text area; the area changes with it.
+    // A bar comes and goes with content larger than the text area; the area changes with it. The
+    // view's own size is applied again: its background answers GetWidth and may be a skin larger
+    // than the text, which would widen the area and scale the background with it at every turn.
     if (content <= room) {
         if (shown) {
             bar->Deactivate();
             bar->Refresh();
             shown = 0;
-            SetSize(static_cast<int32_t>(GetWidth()), static_cast<int32_t>(GetHeight()));
+            SetSize(static_cast<int32_t>(SceneEntity::GetWidth()), static_cast<int32_t>(SceneEntity::GetHeight()));
         }
         bar->SetScroll(pos, content, content, step);
         return;
@@ -373,7 +375,7 @@ void RichTextView::UpdateScrollBar(ScrollBar* bar, int32_t& shown, double pos, u
         shown = 1;
         bar->Activate();
         bar->Refresh();
-        SetSize(static_cast<int32_t>(GetWidth()), static_cast<int32_t>(GetHeight()));
+        SetSize(static_cast<int32_t>(SceneEntity::GetWidth()), static_cast<int32_t>(SceneEntity::GetHeight()));
     }
     bar->SetScroll(pos, room, content, step);
 }

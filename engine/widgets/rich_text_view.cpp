@@ -196,17 +196,18 @@ void RichTextView::MoveBy(double dx, double dy) {
 
 void RichTextView::Scale(double sx, double sy) {
     VisualObject::Scale(sx, sy);
-    // The text area follows the scaled size of the view.
-    SetSize(static_cast<int32_t>(GetWidth()), static_cast<int32_t>(GetHeight()));
+    // The text area follows the scaled size of the view (its own, not its background's).
+    SetSize(static_cast<int32_t>(SceneEntity::GetWidth()), static_cast<int32_t>(SceneEntity::GetHeight()));
 }
 
 void RichTextView::SetDraggable(bool) {
     if (m_backgroundSurface) m_backgroundSurface->BindEvent(EVT_DRAG, GetId(), EVT_MOVE_BY, 0, 0);
 }
 
-void RichTextView::ApplyTextAreaSize() {
-    // Placement of the canvas and the shown bar for the current view size.
-    const int32_t width = static_cast<int32_t>(GetWidth()), height = static_cast<int32_t>(GetHeight());
+void RichTextView::ApplyTextAreaSize(int32_t width, int32_t height) {
+    // Placement of the canvas and the shown bar for the view's new size. The size is the one
+    // asked for: the background may be larger (a skin drawn around the text) and must not widen
+    // the text area.
     const double vx = GetX(), vy = GetY();
     if ((m_flags & RICHTEXT_FLAG_SCROLLBARS) && m_vertBar && m_vertBarShown) {
         const int32_t b = static_cast<int32_t>(m_vertBar->GetWidth());
@@ -234,7 +235,7 @@ void RichTextView::ApplyTextAreaSize() {
 void RichTextView::SetSize(int32_t width, int32_t height) {
     if (!m_canvas || width <= 0 || height <= 0) return;
     SceneEntity::SetSize(width, height);
-    ApplyTextAreaSize();
+    ApplyTextAreaSize(width, height);
     const int32_t tw = static_cast<int32_t>(m_textWidth), th = static_cast<int32_t>(m_textHeight);
     m_canvas->Resize(tw, th);
     m_canvas->SetSize(tw, th);

@@ -311,7 +311,7 @@ protected:
     bool Precedes(const TextElement* a, const TextElement* b) const;
     void RemoveLater(SceneEntity* object);
     SceneEntity* FindSceneObject(uint32_t id);
-    void ApplyTextAreaSize();
+    void ApplyTextAreaSize(int32_t width, int32_t height);
     void LeaveHoveredLink();
     // Line marks: the first element of lines in chain order, so that finding the line at a
     // height does not walk the whole chain. Appending extends them; any other change of the

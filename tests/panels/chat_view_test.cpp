@@ -6,6 +6,7 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/rich_text_markup.h"
+#include "engine/widgets/scroll_bar.h"
 #include "panels/controls/face_page.h"
 
 namespace {
@@ -279,4 +280,67 @@ TEST_F(SidePanelTest, TheChatBackgroundMatchesTheBoxAfterOneLayout) {
     EXPECT_NEAR(bg->GetHeight(), box->GetHeight(), 1.0);
     EXPECT_NEAR(bg->GetX(), box->GetX(), 1.0);
     EXPECT_NEAR(bg->GetY(), box->GetY(), 1.0);
+}
+
+// The pane stays where the side panel put it whatever it holds: a chat that overflows shows its
+// scroll bar inside the box, and neither the text area nor the skin grows past the box (they
+// grew at every turn of the bar, over the seat plates and the user list).
+TEST_F(SidePanelTest, TheChatPaneKeepsItsPlaceWhenItOverflows) {
+    constexpr int32_t kBarWidth = 14;
+    AddPicture("ScrollBar_VertBack", kBarWidth, 40, 1);
+    AddPicture("ScrollBar_VertBtn", kBarWidth, 20, 1);
+    MakeBar(EntityRect{995, 25, 1280, 800});
+    CChatBox* box = bar->GetChatBox();
+    ASSERT_NE(box, nullptr);
+    CChatView* view = View();
+    SurfaceEntity* bg = view->GetBackgroundSurface();
+    ASSERT_NE(bg, nullptr);
+    const double boxLeft = box->GetX() - box->GetWidth() / 2, boxRight = box->GetX() + box->GetWidth() / 2;
+    const double boxTop = box->GetY() - box->GetHeight() / 2, boxBottom = box->GetY() + box->GetHeight() / 2;
+    const int32_t w = static_cast<int32_t>(box->GetWidth()), h = static_cast<int32_t>(box->GetHeight());
+    auto expectInPlace = [&](bool overflowing) {
+        EXPECT_NEAR(bg->GetX(), box->GetX(), 1.0);
+        EXPECT_NEAR(bg->GetY(), box->GetY(), 1.0);
+        EXPECT_NEAR(bg->GetWidth(), box->GetWidth(), 1.0);
+        EXPECT_NEAR(bg->GetHeight(), box->GetHeight(), 1.0);
+        const EntityRect text = view->GetTextRect();
+        EXPECT_GE(text.left, boxLeft);
+        EXPECT_LE(text.right, boxRight);
+        EXPECT_GE(text.top, boxTop);
+        EXPECT_LE(text.bottom, boxBottom);
+        EXPECT_EQ(view->GetTextWidth(), w - 12 - (overflowing ? kBarWidth : 0));
+        EXPECT_EQ(view->GetTextHeight(), h - 7);
+        ScrollBar* scroll = view->GetVertScrollBar();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->IsActive() != 0, overflowing);
+        if (overflowing) {
+            EXPECT_GE(scroll->GetX() - scroll->GetWidth() / 2, text.right);
+            EXPECT_LE(scroll->GetX() + scroll->GetWidth() / 2, boxRight);
+        }
+    };
+    expectInPlace(false);
+    // The lines of a session left to the server's time-outs: badges both as pictures and as
+    // animations, faces, and more lines than the pane holds.
+    const char* lines[] = {
+        " <m=lm系统通知> #r游戏托管已启动,单击鼠标解除!\r\n",
+        " <z=lm系统通知> #b游戏托管已解除!\r\n",
+        "<c=255>【第1局】<>基础银：<c=255>256<>两\r\n",
+        "电脑2 自摸胡!#加油\r\n",
+    };
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        for (int i = 0; i < 40; ++i) {
+            box->AppendText(lines[i % 4]);
+            Settle(1);
+        }
+        Settle();
+        expectInPlace(true);
+        bar->OnLayout();
+        Settle();
+        expectInPlace(true);
+        box->Clear();
+        box->AppendText(lines[0]);
+        Settle();
+        expectInPlace(false);
+    }
 }

@@ -163,6 +163,42 @@ TEST_F(RichTextTest, WheelAndBarScroll) {
     EXPECT_EQ(v->GetScrollY(), 0);
 }
 
+// A skin larger than the text (the chat pane's) answers the view's size questions; the bar's
+// coming and going applies the view's own size again, so neither the text area nor the skin
+// grows with each turn.
+TEST_F(RichTextTest, ALargerBackgroundNeverWidensTheTextArea) {
+    RichTextView* v = MakeView(200, 100, RICHTEXT_FLAG_SCROLLBARS | RICHTEXT_FLAG_FOLLOW);
+    v->SetFontSize(10);
+    v->SetLineSpacing(0);
+    v->SetBackgroundSize(240, 130);
+    v->SetLayoutOffset(0, 3);
+    ScrollBar* bar = v->GetVertScrollBar();
+    ASSERT_NE(bar, nullptr);
+    const int32_t b = static_cast<int32_t>(bar->GetWidth());
+    SurfaceEntity* bg = v->GetBackgroundSurface();
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        for (int i = 0; i < 20; ++i) v->AppendText("line\n");
+        EXPECT_TRUE(bar->IsActive());
+        EXPECT_EQ(v->GetTextWidth(), 200 - b);
+        EXPECT_EQ(v->GetTextHeight(), 100);
+        EXPECT_EQ(v->GetCanvas()->GetX(), 400 - b / 2);
+        EXPECT_EQ(v->GetCanvas()->GetY(), 303);
+        EXPECT_EQ(bg->GetWidth(), 240);
+        EXPECT_EQ(bg->GetHeight(), 130);
+        v->Scale(1.0, 1.0);
+        EXPECT_EQ(v->GetTextWidth(), 200 - b);
+        v->Clear();
+        v->AppendText("x");
+        EXPECT_FALSE(bar->IsActive());
+        EXPECT_EQ(v->GetTextWidth(), 200);
+        EXPECT_EQ(v->GetTextHeight(), 100);
+        EXPECT_EQ(v->GetCanvas()->GetX(), 400);
+        EXPECT_EQ(bg->GetWidth(), 240);
+        EXPECT_EQ(bg->GetHeight(), 130);
+    }
+}
+
 TEST_F(RichTextTest, SingleLineScrollsSideways) {
     RichTextView* v = MakeView(100, 20, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_SINGLE_LINE);
     v->SetFontSize(10);

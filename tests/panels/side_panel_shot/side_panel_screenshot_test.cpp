@@ -1,6 +1,6 @@
 // The side panel under a virtual X server: the chat pane with the program's lines, players' lines
-// with markup shown as text and faces, and the face page open, written as PNG files into the build
-// tree (kept to be looked at). Checked here: the size of each picture.
+// with markup shown as text and faces, the face page open, and a chat that scrolls, written as PNG
+// files into the build tree (kept to be looked at). Checked here: the size of each picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,7 +19,9 @@ TEST(SidePanelScreenshot, ChatPaneAndFacePage) {
     const struct {
         const char* kind;
         const char* file;
-    } shots[] = {{"chat", "side_panel_chat.png"}, {"faces", "side_panel_faces.png"}};
+    } shots[] = {{"chat", "side_panel_chat.png"},
+                 {"faces", "side_panel_faces.png"},
+                 {"overflow", "side_panel_chat_overflow.png"}};
     for (const auto& s : shots) {
         SCOPED_TRACE(s.file);
         const std::string out = std::string(KWZP_SIDE_PANEL_SHOT_DIR) + "/" + s.file;

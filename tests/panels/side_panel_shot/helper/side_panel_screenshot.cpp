@@ -1,7 +1,8 @@
 // Opens the game window with the main view and this game's side panel and writes what it shows as
-// a PNG: kwzp_side_panel_screenshot <chat|faces> <width> <height> <out.png> <skin folder>. The chat
-// pane holds the welcome line, table events, players' lines with markup (shown as text) and faces;
-// "faces" opens the face page with the pointer over a face. Exit code 0 on success.
+// a PNG: kwzp_side_panel_screenshot <chat|faces|overflow> <width> <height> <out.png> <skin folder>.
+// The chat pane holds the welcome line, table events, players' lines with markup (shown as text)
+// and faces; "faces" opens the face page with the pointer over a face; "overflow" adds the lines of
+// a session left to auto-play until the pane scrolls. Exit code 0 on success.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,11 +87,25 @@ void FillChat(CKwzpSystemBar* bar) {
     bar->OnServerText(server.data(), uint32_t(server.size()));
 }
 
+// More lines than the pane holds: the auto-play badges (as pictures and as animations) and the
+// round lines, as a session left to the server's time-outs writes them.
+void OverflowChat(CKwzpSystemBar* bar) {
+    CChatBox* box = bar->GetChatBox();
+    if (!box) return;
+    for (int round = 1; round <= 8; ++round) {
+        const std::string base = "<c=0>【第" + std::to_string(round) + "局】基础银：<c=255>256<c=0>两\r\n";
+        box->AppendText(base.c_str());
+        box->AppendText(" <m=lm系统通知> #r游戏托管已启动,单击鼠标解除!\r\n");
+        box->AppendText(" <z=lm系统通知> #b游戏托管已解除!\r\n");
+        box->AppendText("<c=16711680>电脑2<c=0> 自摸胡!\r\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: kwzp_side_panel_screenshot <chat|faces> <w> <h> <out.png> <skin>\n");
+        std::fprintf(stderr, "usage: kwzp_side_panel_screenshot <chat|faces|overflow> <w> <h> <out.png> <skin>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -116,6 +131,7 @@ int main(int argc, char** argv) {
     if (!bar) return 4;
     bar->OnLayout();
     FillChat(bar);
+    if (kind == "overflow") OverflowChat(bar);
     if (kind == "faces") {
         const ObjectEvent faces = MakeObjectEvent(bar->GetId(), CMD_BAR_FACES, 0, 0);
         bar->HandleEvent(&faces);
