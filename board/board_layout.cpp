@@ -23,12 +23,17 @@ void Hide(SceneEntity* e) {
 
 }  // namespace
 
+void CKwzpBoard::PlaceAtBoardCentre(SceneEntity* window) {
+    const EntityRect r = GetLayoutRect();
+    Place(window, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
+}
+
 void CKwzpBoard::OnLayout() {
     const EntityRect r = GetLayoutRect();
     const int L = r.left, T = r.top, W = r.right - r.left, H = r.bottom - r.top;
     SetMetrics(W, H);
-    Place(m_settingsBoard, L + W / 2, T + H / 2);
-    Place(m_resultBoard, L + W / 2, T + H / 2);
+    PlaceAtBoardCentre(m_settingsBoard);
+    PlaceAtBoardCentre(m_resultBoard);
     for (int seat = 0; seat < kSeats; ++seat) {
         SceneEntity* effect = m_seatEffects[seat];
         if (!effect || !effect->IsActive()) continue;

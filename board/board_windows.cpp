@@ -85,19 +85,10 @@ SceneEntity* CKwzpBoard::MakeSettingsBoard() {
     return AddWindow(this, new CKwzpSettingsBoard(std::make_unique<BoardSettingsHost>(this)));
 }
 
-namespace {
-
-void PlaceAtCentre(SceneEntity* window, const EntityRect& r) {
-    window->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
-    window->Refresh();
-}
-
-}  // namespace
-
 SceneEntity* CKwzpBoard::ResultWindow() {
     if (!m_resultBoard && GetObjectModule()) {
         m_resultBoard = MakeResultBoard();
-        if (m_resultBoard) PlaceAtCentre(m_resultBoard, GetLayoutRect());
+        PlaceAtBoardCentre(m_resultBoard);
     }
     return m_resultBoard;
 }
@@ -105,7 +96,7 @@ SceneEntity* CKwzpBoard::ResultWindow() {
 SceneEntity* CKwzpBoard::SettingsWindow() {
     if (!m_settingsBoard && GetObjectModule()) {
         m_settingsBoard = MakeSettingsBoard();
-        if (m_settingsBoard) PlaceAtCentre(m_settingsBoard, GetLayoutRect());
+        PlaceAtBoardCentre(m_settingsBoard);
     }
     return m_settingsBoard;
 }

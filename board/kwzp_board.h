@@ -178,6 +178,8 @@ public:
     // The same two, made on first use and placed at the board's centre (null without an engine).
     SceneEntity* ResultWindow();
     SceneEntity* SettingsWindow();
+    // Where the layout puts the result window and the settings board: the board's centre.
+    void PlaceAtBoardCentre(SceneEntity* window);
     // The turn clock's digits and the volume panel's sliders (board_windows.cpp).
     void CreateClock() override;
     SceneEntity* MakeVolumeSlider(uint32_t changeEvent) override;

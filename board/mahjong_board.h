@@ -144,6 +144,9 @@ public:
     virtual void OnTableArranged();
     // A match's new table: the name plates follow the players it seats.
     void OnEliminationRound() override;
+    // Every plate of the table rebound to its chair; with occupiedOnly, a chair nobody sits on
+    // keeps no plate.
+    void RebindPlates(bool occupiedOnly);
     virtual void OnStartClicked();
     virtual void OnClockTick();
     virtual void ToggleAutoPlay();

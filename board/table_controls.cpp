@@ -76,25 +76,23 @@ void CMahjongBoard::OnPlayerLeftTable(int chair) {
     if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->Reset();
 }
 
-void CMahjongBoard::OnTableArranged() {
+void CMahjongBoard::RebindPlates(bool occupiedOnly) {
+    CGameApp* app = GetGameApp();
     for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair) {
         CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
         if (!plate) continue;
         plate->Reset();
-        plate->SetChair(chair);
+        if (!occupiedOnly || (app && app->IsChairOccupied(chair))) plate->SetChair(chair);
     }
+}
+
+void CMahjongBoard::OnTableArranged() {
+    RebindPlates(false);
     SceneObject::PlaySound("snd_ArrageTable", 1, nullptr);
 }
 
 void CMahjongBoard::OnEliminationRound() {
-    CGameApp* app = GetGameApp();
-    if (!app) return;
-    for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair) {
-        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
-        if (!plate) continue;
-        plate->Reset();
-        if (app->IsChairOccupied(chair)) plate->SetChair(chair);
-    }
+    if (GetGameApp()) RebindPlates(true);
 }
 
 void CMahjongBoard::OnStartClicked() {

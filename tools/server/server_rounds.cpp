@@ -57,6 +57,15 @@ int WallPosition(CKwzpTable& t, int tile) {
     return -1;
 }
 
+Bytes DrawRecord(CKwzpTable& t, int chair, int drawn, int shown, size_t bytes) {
+    Bytes d(std::max(bytes, caught::BYTES), 0);
+    PutWord(d, caught::CHAIR, uint32_t(chair));
+    PutWord(d, caught::TILE, uint32_t(shown));
+    PutWord(d, caught::WALL_POSITION, uint32_t(WallPosition(t, drawn)));
+    PutWord(d, caught::FACE_DOWN_POSITION, uint32_t(-1));
+    return d;
+}
+
 bool IsGangList(int list) {
     return list == MELDS_EXPOSED_GANG || list == MELDS_CONCEALED_GANG || list == MELDS_ADDED_GANG;
 }
@@ -299,17 +308,13 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
         const bool afterDiscard = before.phase == RoundPhase::CLAIM_WINDOW ||
                                   (before.phase == RoundPhase::OWN_TURN && before.current != drawer);
         const bool hold = ds.kind == SEAT_HUMAN && ds.conn && drawer != ownGangChair && !meldChanged && afterDiscard;
-        Bytes d(caught::BYTES, 0);
-        PutWord(d, caught::CHAIR, uint32_t(drawer));
-        PutWord(d, caught::WALL_POSITION, uint32_t(WallPosition(tb, now.drawn)));
-        PutWord(d, caught::FACE_DOWN_POSITION, uint32_t(-1));
+        const Bytes unseen = DrawRecord(tb, drawer, now.drawn, -1, caught::BYTES);
         for (int c = 0; c < kChairs; ++c) {
             if (!t.seats[c].conn || c == ownGangChair || (hold && c == drawer)) continue;
-            PutWord(d, caught::TILE, uint32_t(c == drawer ? now.drawn : -1));
-            Notify(*t.seats[c].conn, NTF_CARD_CAUGHT, d);
+            Notify(*t.seats[c].conn, NTF_CARD_CAUGHT,
+                   c == drawer ? DrawRecord(tb, drawer, now.drawn, now.drawn, caught::BYTES) : unseen);
         }
-        PutWord(d, caught::TILE, uint32_t(-1));
-        for (Conn* l : t.lookers) Notify(*l, NTF_CARD_CAUGHT, d);
+        for (Conn* l : t.lookers) Notify(*l, NTF_CARD_CAUGHT, unseen);
         if (hold) {
             ds.heldDraw = now.drawn;
             Notify(*ds.conn, NTF_CLAIM_WAIT, Bytes(claim_wait::BYTES, 0));
@@ -335,12 +340,7 @@ void GameServer::ReleaseHeldDraw(Table& t, int chair) {
     const int32_t tile = s.heldDraw;
     s.heldDraw = -1;
     if (tile < 0 || !s.conn) return;
-    Bytes d(caught::BYTES, 0);
-    PutWord(d, caught::CHAIR, uint32_t(chair));
-    PutWord(d, caught::TILE, uint32_t(tile));
-    PutWord(d, caught::WALL_POSITION, uint32_t(WallPosition(*t.table, tile)));
-    PutWord(d, caught::FACE_DOWN_POSITION, uint32_t(-1));
-    Notify(*s.conn, NTF_CARD_CAUGHT, d);
+    Notify(*s.conn, NTF_CARD_CAUGHT, DrawRecord(*t.table, chair, tile, tile, caught::BYTES));
 }
 
 void GameServer::FinishRound(Table& t) {

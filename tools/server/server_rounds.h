@@ -31,6 +31,9 @@ void HideTailTile(Bytes& info);
 bool IsWinKind(int32_t kind);
 // The wall position of a tile, -1 when it is not in the wall.
 int WallPosition(CKwzpTable& t, int tile);
+// A draw as its notice and the catch answer tell it: the drawer, the tile shown (-1 for a tile
+// not seen), the drawn tile's wall position, no face-down wall tile.
+Bytes DrawRecord(CKwzpTable& t, int chair, int drawn, int shown, size_t bytes);
 // A chair's claim options as the flags of the discard and gang notifications.
 uint32_t ClaimFlags(int options);
 bool IsGangList(int list);

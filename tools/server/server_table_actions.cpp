@@ -43,11 +43,7 @@ void GameServer::TableAction(Event& e) {
             refuse(RC_TILE_NOT_AVAILABLE);
             return;
         }
-        Bytes out(action::CATCH_REPLY_BYTES, 0);
-        PutWord(out, caught::CHAIR, uint32_t(chair));
-        PutWord(out, caught::TILE, uint32_t(r.DrawnTile()));
-        PutWord(out, caught::WALL_POSITION, uint32_t(WallPosition(*t.table, r.DrawnTile())));
-        PutWord(out, caught::FACE_DOWN_POSITION, uint32_t(-1));
+        Bytes out = DrawRecord(*t.table, chair, r.DrawnTile(), r.DrawnTile(), action::CATCH_REPLY_BYTES);
         PutWord(out, action::REPLY_FLAGS, r.CanDeclareSelfDrawnHu(chair) ? action::REPLY_FLAG_HU : 0);
         Reply(c, e, RC_SUCCESS, out);
         // The drawer hears of its draw after the answer too (its board has it already by then).
