@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/object_event.h"
+#include "mainview/ui_events.h"
 
 class SceneObject;
 
@@ -29,11 +30,6 @@ constexpr uint32_t UIE_KEYPAD_BACKSPACE = 80000018;
 constexpr uint32_t UIE_SETDEPOSIT_SAVE = 80000019;
 constexpr uint32_t UIE_SETDEPOSIT_CLOSE = 80000020;
 constexpr uint32_t UIE_INPUT_KEYPAD_DONE = 80000021;
-constexpr uint32_t UIE_INPUT_OPEN_SAFEBOX = 80000078;
-constexpr uint32_t UIE_INPUT_QUICKSET_DIALOG = 80000079;
-constexpr uint32_t UIE_INPUT_QUICKSET_PRESET = 80000080;
-constexpr uint32_t UIE_INPUT_QUICKSET_AMOUNT = 80000081;
-constexpr uint32_t UIE_INPUT_CLICK_OUTSIDE = 80010000;
 
 // Result code of the protection-password query: the user has none.
 constexpr uint32_t RC_NO_PROTECT_PASSWORD = 60000;

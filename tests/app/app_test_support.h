@@ -1,16 +1,27 @@
 // Helpers of the application tests: a message pump with a deadline, a private ipc folder, and the
 // private home folder every test program shares.
 #pragma once
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "support/temp_home.h"
 
 namespace apptest {
+
+// Little-endian words as the bytes of a record.
+inline std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> b;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    return b;
+}
 
 // Dispatches this thread's messages until cond holds or ms pass.
 inline bool PumpUntil(const std::function<bool()>& cond, uint32_t ms) {

@@ -28,6 +28,7 @@
 
 namespace {
 
+using apptest::Words;
 using peer::Bytes;
 
 struct Calls {
@@ -73,12 +74,12 @@ private:
     FakeBar m_bar;
 };
 
-class FakeFrame : public GameFrameServices {
+class LaunchFrame : public GameFrameServices {
 public:
-    explicit FakeFrame(Calls& c) : m_calls(c), m_view(c) {
+    explicit LaunchFrame(Calls& c) : m_calls(c), m_view(c) {
         m_window = plat::CreateMessageWindow(plat::DefaultWindowProc);
     }
-    ~FakeFrame() override { plat::DestroyWindow(m_window); }
+    ~LaunchFrame() override { plat::DestroyWindow(m_window); }
     uint32_t GetWindowId() override { return m_window; }
     MainViewServices* GetMainView() override { return &m_view; }
     void StartPulse() override { m_calls.log.push_back("pulse"); }
@@ -93,13 +94,13 @@ private:
     plat::WindowId m_window = 0;
 };
 
-class TestApp : public CKwzpApp {
+class LaunchApp : public CKwzpApp {
 public:
-    TestApp() {
+    LaunchApp() {
         SetWaitWindowHost(&host);
         SetFailurePauses(0, 0);
     }
-    ~TestApp() override {
+    ~LaunchApp() override {
         ExitInstance();
         m_networkLost = 0;  // the test checked the relaunch; do not start this program again
     }
@@ -112,7 +113,7 @@ public:
         return 1;
     }
     void SendHallStatus(int code) override { calls.log.push_back("status " + std::to_string(code)); }
-    FakeFrame* Frame() { return static_cast<FakeFrame*>(GetMainFrame()); }
+    LaunchFrame* Frame() { return static_cast<LaunchFrame*>(GetMainFrame()); }
 
     struct Start {
         std::string program;
@@ -124,17 +125,10 @@ public:
     MemoryWaitWindowHost host;
 
 protected:
-    std::unique_ptr<GameFrameServices> MakeFrameWindow() override { return std::make_unique<FakeFrame>(calls); }
+    std::unique_ptr<GameFrameServices> MakeFrameWindow() override { return std::make_unique<LaunchFrame>(calls); }
 };
 
 const char* const kHallPrompt = "ask 该程序必须从游戏大厅中启动,是否启动游戏大厅？\r\n\r\n(frame2.0)";
-
-Bytes Words(std::initializer_list<uint32_t> words) {
-    Bytes b;
-    for (uint32_t w : words)
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(w >> (8 * i)));
-    return b;
-}
 
 class GameAppTest : public ::testing::Test {
 protected:
@@ -165,7 +159,7 @@ protected:
 TEST_F(GameAppTest, StartedWithoutALaunchLineOffersTheHall) {
     plat::WriteProfileString("SYSTEM", "ExePath", "/opt/hall/GameHall", (m_home.Text() + "system/rvtq.ini").c_str());
     for (int answer : {kAnswerNo, kAnswerYes}) {
-        TestApp app;
+        LaunchApp app;
         app.answer = answer;
         EXPECT_EQ(app.InitInstance("\"/opt/kwzp/kwzp\""), 0);
         ASSERT_EQ(app.calls.log.size(), 1u);
@@ -183,7 +177,7 @@ TEST_F(GameAppTest, StartedWithoutALaunchLineOffersTheHall) {
 
 TEST_F(GameAppTest, StartsConnectsChecksTheVersionAndAnnouncesItsWindow) {
     AnswerVersion(3, 1);
-    TestApp app;
+    LaunchApp app;
     ASSERT_EQ(app.InitInstance(LaunchLine(m_peer->Port())), 1);
     EXPECT_EQ(app.GetUserId(), 777);
     EXPECT_EQ(app.GetMyChair(), 2);
@@ -221,7 +215,7 @@ TEST_F(GameAppTest, ConnectFailureShowsItsTextAndTellsTheHall) {
         plat::WriteProfileString("PROXY", "Need", c.proxy ? "1" : "0", hallIni.c_str());
         plat::WriteProfileString("PROXY", "Host", "127.0.0.1", hallIni.c_str());
         plat::WriteProfileString("PROXY", "Port", std::to_string(port).c_str(), hallIni.c_str());
-        TestApp app;
+        LaunchApp app;
         EXPECT_EQ(app.InitInstance(LaunchLine(port)), 0);
         ASSERT_EQ(app.calls.log.size(), 1u);
         EXPECT_EQ(app.calls.log[0], "status 0");
@@ -235,7 +229,7 @@ TEST_F(GameAppTest, ConnectFailureShowsItsTextAndTellsTheHall) {
 
 TEST_F(GameAppTest, RefusedVersionKeepsTheServersVersionAndTellsTheHall) {
     AnswerVersion(4, 0);
-    TestApp app;
+    LaunchApp app;
     EXPECT_EQ(app.InitInstance(LaunchLine(m_peer->Port())), 0);
     EXPECT_EQ(app.GetServerVersionMajor(), 4);
     EXPECT_EQ(app.GetServerVersionMinor(), 0);
@@ -254,7 +248,7 @@ TEST_F(GameAppTest, WithoutADisplayItSaysSoTellsTheHallAndConnectsNowhere) {
     AnswerVersion(3, 1);
     std::string logFile;
     {
-        TestApp app;
+        LaunchApp app;
         ::testing::internal::CaptureStderr();
         const int started = app.InitInstance(LaunchLine(m_peer->Port()));
         const std::string said = ::testing::internal::GetCapturedStderr();
@@ -272,7 +266,7 @@ TEST_F(GameAppTest, WithoutADisplayItSaysSoTellsTheHallAndConnectsNowhere) {
     EXPECT_NE(lines.find("kwzp: the display cannot be opened"), std::string::npos) << logFile;
 
     // Headless, as asked by KWZP_PLATFORM, it starts.
-    TestApp headless;
+    LaunchApp headless;
     EXPECT_EQ(headless.InitInstance(LaunchLine(m_peer->Port())), 1);
 }
 
@@ -294,7 +288,7 @@ TEST_F(GameAppTest, WithoutADesktopNamedTheDisplayDoesNotOpenInvisibly) {
 TEST_F(GameAppTest, KeyFileReadableByOthersIsNotUsed) {
     ::chmod((m_home.Path() / "connection.ini").c_str(), 0644);
     AnswerVersion(3, 1);
-    TestApp app;
+    LaunchApp app;
     EXPECT_EQ(app.InitInstance(LaunchLine(m_peer->Port())), 0);
     EXPECT_EQ(m_peer->Connections(), 0);
     EXPECT_EQ(app.calls.log, (std::vector<std::string>{"status 0"}));
@@ -302,7 +296,7 @@ TEST_F(GameAppTest, KeyFileReadableByOthersIsNotUsed) {
 
 TEST_F(GameAppTest, NetworkFailureClearsTheBoardAndRelaunchesAsAPlayer) {
     AnswerVersion(3, 1);
-    TestApp app;
+    LaunchApp app;
     ASSERT_EQ(app.InitInstance("30|127.0.0.1|2|0|1|777|5|2|1|0|麻将|" + std::to_string(m_peer->Port()) + "|4|5|6"), 1);
     EXPECT_EQ(app.IsLookOn(), 1);
     app.calls.log.clear();
@@ -320,7 +314,7 @@ TEST_F(GameAppTest, NetworkFailureClearsTheBoardAndRelaunchesAsAPlayer) {
 }
 
 TEST_F(GameAppTest, SettingsPathsAndAdvertAddresses) {
-    TestApp app;
+    LaunchApp app;
     EXPECT_EQ(app.GetAppIniPath(), m_home.Text() + "kwzp.ini");
     EXPECT_EQ(app.GetHallIniPath(), m_home.Text() + "hall/GameHall.ini");
     plat::WriteProfileString("SYSTEM", "ExePath", "/opt/games/hall/GameHall",
@@ -349,7 +343,7 @@ TEST_F(GameAppTest, SettingsPathsAndAdvertAddresses) {
 namespace {
 
 TEST_F(GameAppTest, ReplayModeNeedsNeitherLaunchLineNorServer) {
-    TestApp app;
+    LaunchApp app;
     app.SetReplayMode(1);
     EXPECT_EQ(app.IsOffline(), 1);
     ASSERT_EQ(app.InitInstance(""), 1);

@@ -21,15 +21,9 @@
 
 namespace {
 
+using apptest::Words;
 using peer::Bytes;
 using peer::LoopbackPeer;
-
-Bytes Words(std::initializer_list<uint32_t> words) {
-    Bytes b;
-    for (uint32_t w : words)
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(w >> (8 * i)));
-    return b;
-}
 
 Bytes Text(const char* s) { return Bytes(s, s + std::strlen(s) + 1); }
 

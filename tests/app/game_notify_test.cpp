@@ -25,10 +25,10 @@ protected:
         app.Seat(3, 1003, "西家");
         app.Table().seatCount = 4;
     }
-    void Send(uint32_t id, const Bytes& b) { n.OnNotify(id, b.data(), b.size()); }
+    void Send(uint32_t id, const Record& b) { n.OnNotify(id, b.data(), b.size()); }
     // A brief of a player entering.
-    static Bytes Brief(int userId, int table, int chair, const char* name) {
-        Bytes b(136);
+    static Record Brief(int userId, int table, int chair, const char* name) {
+        Record b(136);
         b.Word(0, userId).Word(12, table).Word(16, chair).Text(36, name);
         return b;
     }
@@ -43,7 +43,7 @@ TEST_F(NotifyTest, EachIdReachesItsReceivers) {
     struct Case {
         uint32_t id;
         uint32_t size;
-        Log expected;
+        CallLog expected;
     };
     const Case cases[] = {
         // handed on to the screens
@@ -100,7 +100,7 @@ TEST_F(NotifyTest, EachIdReachesItsReceivers) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id);
         app.log.clear();
-        Send(k.id, Bytes(k.size));
+        Send(k.id, Record(k.size));
         EXPECT_EQ(app.log, k.expected);
     }
     EXPECT_EQ(app.IsGameStarted(), 0);
@@ -111,7 +111,7 @@ TEST_F(NotifyTest, ShortPayloadsOfScreenEventsGoNowhere) {
     for (uint32_t id : ids) {
         SCOPED_TRACE(id);
         app.log.clear();
-        Send(id, Bytes(12));
+        Send(id, Record(12));
         EXPECT_TRUE(app.log.empty());
     }
 }
@@ -119,42 +119,42 @@ TEST_F(NotifyTest, ShortPayloadsOfScreenEventsGoNowhere) {
 TEST_F(NotifyTest, MissingReceiversAreSkipped) {
     app.hasFrame = false;
     const uint32_t ids[] = {60031, 214100, 229170, 211160, 211190, 201200, 211000};
-    for (uint32_t id : ids) Send(id, Bytes(7600));
+    for (uint32_t id : ids) Send(id, Record(7600));
     EXPECT_TRUE(app.log.empty());
 }
 
 TEST_F(NotifyTest, LastNotificationRecord) {
     const uint32_t before = plat::TickCount();
-    n.RecordLastNotify(229500, Bytes(12).Word(8, 31).data(), 12);
+    n.RecordLastNotify(229500, Record(12).Word(8, 31).data(), 12);
     EXPECT_EQ(n.LastNotify().id, 229500u);
     EXPECT_EQ(n.LastNotify().value, 31u);
     EXPECT_EQ(n.LastNotify().length, 12u);
     EXPECT_GE(n.LastNotify().tick - before, 0u);
     EXPECT_LE(n.LastNotify().tick - before, plat::TickCount() - before);
 
-    n.RecordLastNotify(229170, Bytes(12).Word(8, 31).data(), 12);
+    n.RecordLastNotify(229170, Record(12).Word(8, 31).data(), 12);
     EXPECT_EQ(n.LastNotify().value, 0u);
     // A 229500 too short for its type keeps 0.
-    n.RecordLastNotify(229500, Bytes(8).data(), 8);
+    n.RecordLastNotify(229500, Record(8).data(), 8);
     EXPECT_EQ(n.LastNotify().value, 0u);
 
     CGameNotify frame(&app);
-    frame.RecordLastNotify(229500, Bytes(12).Word(8, 31).data(), 12);
+    frame.RecordLastNotify(229500, Record(12).Word(8, 31).data(), 12);
     EXPECT_EQ(frame.LastNotify().value, 0u);
 }
 
 // ---- table, seat and exit ------------------------------------------------------------------------
 
 TEST_F(NotifyTest, CallAndExitAnswersWriteEscapedLines) {
-    Send(201200, Bytes(20).Word(0, 1002).Word(16, 1001));
-    EXPECT_EQ(app.log, (Log{"bar.chat  张#<b#>三呼叫 <c=32768>自己\n", "view.sound SndAhoo"}));
+    Send(201200, Record(20).Word(0, 1002).Word(16, 1001));
+    EXPECT_EQ(app.log, (CallLog{"bar.chat  张#<b#>三呼叫 <c=32768>自己\n", "view.sound SndAhoo"}));
 
     app.GetGameData()->CountExitRequest(5000);
     app.log.clear();
-    Send(201213, Bytes(24).Word(0, 1002).Word(16, 1001).Word(20, 1));
-    EXPECT_EQ(app.log, (Log{"bar.chat  <c=2906200>张#<b#>三答应自己的退出请求 \r\n"}));
+    Send(201213, Record(24).Word(0, 1002).Word(16, 1001).Word(20, 1));
+    EXPECT_EQ(app.log, (CallLog{"bar.chat  <c=2906200>张#<b#>三答应自己的退出请求 \r\n"}));
     EXPECT_EQ(app.GetExitRequestTick(), 5000u);
-    Send(201213, Bytes(24).Word(0, 1002).Word(16, 1001).Word(20, 0));
+    Send(201213, Record(24).Word(0, 1002).Word(16, 1001).Word(20, 0));
     EXPECT_EQ(app.log.back(), "bar.chat  <c=2906200>张#<b#>三拒绝自己的退出请求 \r\n");
     EXPECT_EQ(app.GetExitRequestTick(), 0u);
     EXPECT_EQ(app.GetExitRequestCount(), 1);
@@ -165,10 +165,10 @@ TEST_F(NotifyTest, PlayerEnteredCountsOnlyEmptyChairsAndNeverBeyondFour) {
     app.Table().seatCount = 3;
     struct Case {
         const char* name;
-        Bytes payload;
+        Record payload;
         bool started;
         int count;
-        Log expected;
+        CallLog expected;
     };
     const Case cases[] = {
         {"empty chair", Brief(2001, 5, 3, "新人"), false, 4, {"view.entered 2001 3"}},
@@ -176,7 +176,7 @@ TEST_F(NotifyTest, PlayerEnteredCountsOnlyEmptyChairsAndNeverBeyondFour) {
         {"chair outside the table", Brief(2003, 5, 9, "x"), false, 4, {}},
         {"negative chair", Brief(2003, 5, -1, "x"), false, 4, {}},
         {"no user", Brief(0, 5, 3, "x"), false, 4, {}},
-        {"short payload", Bytes(40).Word(0, 2004).Word(16, 3), false, 4, {}},
+        {"short payload", Record(40).Word(0, 2004).Word(16, 3), false, 4, {}},
         {"during a round", Brief(2005, 5, 3, "y"), true, 4, {}},
     };
     for (const Case& k : cases) {
@@ -217,23 +217,23 @@ TEST_F(NotifyTest, PlayerEnteredTakesOnlyTheTablesChairsAndMovesAUserSeatedElsew
     // User 1000 at chair 0 enters again at chair 3: chair 0 is left, one seat is counted.
     app.log.clear();
     Send(211011, Brief(1000, 5, 3, "东家"));
-    EXPECT_EQ(app.log, (Log{"view.left 1000", "view.entered 1000 3"}));
+    EXPECT_EQ(app.log, (CallLog{"view.left 1000", "view.entered 1000 3"}));
     EXPECT_FALSE(app.IsChairOccupied(0));
     EXPECT_EQ(app.GetUserIdAtChair(3), 1000);
     EXPECT_EQ(app.Table().seatCount, 3);
 }
 
-Bytes Left(int userId, int chair, int table, int agreed) {
-    return Bytes(36).Word(0, userId).Word(4, chair).Word(28, table).Word(32, agreed);
+Record Left(int userId, int chair, int table, int agreed) {
+    return Record(36).Word(0, userId).Word(4, chair).Word(28, table).Word(32, agreed);
 }
 
 TEST_F(NotifyTest, PlayerLeft) {
     struct Case {
         const char* name;
-        Bytes payload;
+        Record payload;
         int lookOn;
         bool started;
-        Log expected;
+        CallLog expected;
         int seat;  // user at the chair afterwards
         int chair;
     };
@@ -243,7 +243,7 @@ TEST_F(NotifyTest, PlayerLeft) {
         {"wrong chair", Left(1000, 1, 5, 0), 0, false, {}, 1000, 0},
         {"chair outside", Left(1000, 40, 5, 0), 0, false, {}, 1000, 0},
         {"during a round", Left(1000, 0, 5, 0), 0, true, {}, 1000, 0},
-        {"short", Bytes(32).Word(0, 1000), 0, false, {}, 1000, 0},
+        {"short", Record(32).Word(0, 1000), 0, false, {}, 1000, 0},
         {"own chair agreed",
          Left(1001, 2, 5, 1),
          0,
@@ -271,7 +271,7 @@ TEST_F(NotifyTest, PlayerLeftTheChairAnOnlookerWatches) {
     app.Launch().lookOn = 1;
     app.Launch().chair = 1;
     Send(211010, Left(1002, 1, 5, 0));
-    EXPECT_EQ(app.log, (Log{"view.notice 10 48 ovf抱歉 张<b>三 已经离开，旁观结束。", "view.left 1002"}));
+    EXPECT_EQ(app.log, (CallLog{"view.notice 10 48 ovf抱歉 张<b>三 已经离开，旁观结束。", "view.left 1002"}));
 }
 
 TEST_F(NotifyTest, LookerLeftClearsOnlyTheLookOnRecord) {
@@ -279,52 +279,52 @@ TEST_F(NotifyTest, LookerLeftClearsOnlyTheLookOnRecord) {
     looker.userId = 1002;  // the same id as a seated player
     looker.lookOn = 1;
     app.AddLookOnUser(looker);
-    Send(211020, Bytes(4).Word(0, 1002));
-    EXPECT_EQ(app.log, (Log{"view.lookerleft 1002"}));
+    Send(211020, Record(4).Word(0, 1002));
+    EXPECT_EQ(app.log, (CallLog{"view.lookerleft 1002"}));
     EXPECT_EQ(app.LookOnRecord(0)->userId, 0);
     EXPECT_EQ(app.GetUserIdAtChair(1), 1002);
     app.log.clear();
-    Send(211020, Bytes(4).Word(0, 4242));
+    Send(211020, Record(4).Word(0, 4242));
     EXPECT_TRUE(app.log.empty());
 }
 
 TEST_F(NotifyTest, PlayerQuitTexts) {
-    Send(211000, Bytes(28).Word(4, 1).Word(8, 1).Word(20, -20).Word(24, -300));
-    EXPECT_EQ(app.log, (Log{"frame.clearleftclose", "frame.front",
-                            "view.notice 10 48 ovf抱歉 张<b>三 已经强行退出，游戏结束。(扣除300两,20分)"}));
+    Send(211000, Record(28).Word(4, 1).Word(8, 1).Word(20, -20).Word(24, -300));
+    EXPECT_EQ(app.log, (CallLog{"frame.clearleftclose", "frame.front",
+                                "view.notice 10 48 ovf抱歉 张<b>三 已经强行退出，游戏结束。(扣除300两,20分)"}));
     app.log.clear();
-    Send(211000, Bytes(12).Word(4, 3));
+    Send(211000, Record(12).Word(4, 3));
     EXPECT_EQ(app.log.back(), "view.notice 10 48 ovf抱歉 西家 已经离开，游戏结束。");
 }
 
 TEST_F(NotifyTest, TableEndTexts) {
     struct Case {
         uint32_t id;
-        Bytes payload;
+        Record payload;
         std::string line;
     };
-    Bytes hours(92);
+    Record hours(92);
     hours.Word(8, 2).Word(28, 930).Word(32, 1400).Word(60, 1200).Word(64, 2230);
-    Bytes manyHours(92);
+    Record manyHours(92);
     manyHours.Word(8, 20);
     for (int i = 0; i < 8; ++i) manyHours.Word(28 + 4 * i, 800 + i).Word(60 + 4 * i, 900 + i);
     std::string eight = "view.notice 60 1 - 已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n";
     for (int i = 0; i < 8; ++i) eight += "8点0" + std::to_string(i) + "分 ~ 9点0" + std::to_string(i) + "分\r\n";
     const Case cases[] = {
-        {211110, Bytes(4).Word(0, 1003), "view.notice 5 1 - 西家的银子不够了，这一桌游戏结束。"},
-        {211120, Bytes(), "view.notice 5 1 - 有玩家未入座，游戏结束。"},
-        {211130, Bytes(4).Word(0, 1003), "view.notice 5 1 - 西家的积分不够了，这一桌游戏结束。"},
-        {211132, Bytes(4).Word(0, 1003), "view.notice 5 1 - 西家的积分超出限制，这一桌游戏结束。"},
-        {211134, Bytes(16).Word(0, 1003).Word(12, 50),
+        {211110, Record(4).Word(0, 1003), "view.notice 5 1 - 西家的银子不够了，这一桌游戏结束。"},
+        {211120, Record(), "view.notice 5 1 - 有玩家未入座，游戏结束。"},
+        {211130, Record(4).Word(0, 1003), "view.notice 5 1 - 西家的积分不够了，这一桌游戏结束。"},
+        {211132, Record(4).Word(0, 1003), "view.notice 5 1 - 西家的积分超出限制，这一桌游戏结束。"},
+        {211134, Record(16).Word(0, 1003).Word(12, 50),
          "view.notice 30 1 - 西家的总局数超出限制(50局)，这一桌游戏结束。"},
-        {211136, Bytes(12).Word(8, 80), "view.notice 30 1 - 这一桌的局数超出限制(80局)，游戏结束。"},
+        {211136, Record(12).Word(8, 80), "view.notice 30 1 - 这一桌的局数超出限制(80局)，游戏结束。"},
         {211137, hours,
          "view.notice 60 1 - 已超出限定时间，不能继续游戏。下列时间段开放：\r\n\r\n9点30分 ~ 12点00分\r\n14点00分 ~ "
          "22点30分\r\n"},
-        {211137, Bytes(12), "view.notice 60 1 - 已超出限定时间，不能继续游戏。"},
+        {211137, Record(12), "view.notice 60 1 - 已超出限定时间，不能继续游戏。"},
         {211137, manyHours, eight},
-        {211138, Bytes(8).Text(8, "服务器维护"), "view.notice 60 1 - 服务器维护"},
-        {211800, Bytes(12).Word(0, 1001).Word(4, 2).Word(8, 3),
+        {211138, Record(8).Text(8, "服务器维护"), "view.notice 60 1 - 服务器维护"},
+        {211800, Record(12).Word(0, 1001).Word(4, 2).Word(8, 3),
          "view.notice 5 1 - 您已经连续3局未参与本桌游戏了，请您换张桌子！"},
     };
     for (const Case& k : cases) {
@@ -336,33 +336,33 @@ TEST_F(NotifyTest, TableEndTexts) {
     }
     // Short payloads and another chair's idle rounds show nothing.
     app.log.clear();
-    Send(211137, Bytes(60).Word(8, 2));
-    Send(211134, Bytes(8));
-    Send(211800, Bytes(12).Word(0, 1003).Word(4, 3).Word(8, 3));
+    Send(211137, Record(60).Word(8, 2));
+    Send(211134, Record(8));
+    Send(211800, Record(12).Word(0, 1003).Word(4, 3).Word(8, 3));
     EXPECT_TRUE(app.log.empty());
     // Without a main window: no notice.
     app.hasFrame = false;
-    Send(211120, Bytes());
+    Send(211120, Record());
     EXPECT_TRUE(app.log.empty());
 }
 
 TEST_F(NotifyTest, ResultBoxSplitsAtTheFirstBar) {
-    Send(211410, Bytes(32).Text(32, "第一|第二|三"));
-    EXPECT_EQ(app.log, (Log{"view.resultbox [第一] [第二|三] 1 60 1 0 查看成绩 退出"}));
+    Send(211410, Record(32).Text(32, "第一|第二|三"));
+    EXPECT_EQ(app.log, (CallLog{"view.resultbox [第一] [第二|三] 1 60 1 0 查看成绩 退出"}));
     app.log.clear();
-    Send(211410, Bytes(32).Text(32, "AB"));
-    EXPECT_EQ(app.log, (Log{"view.resultbox [] [AB] 1 60 1 0 查看成绩 退出"}));
+    Send(211410, Record(32).Text(32, "AB"));
+    EXPECT_EQ(app.log, (CallLog{"view.resultbox [] [AB] 1 60 1 0 查看成绩 退出"}));
 }
 
 TEST_F(NotifyTest, TableInfoHandsTheBlockAfterThePlayersToTheRoundInformation) {
-    Bytes info(64 + 3 * 136);
+    Record info(64 + 3 * 136);
     info.Word(4, 8).Word(8, 3).Word(12, 1000).Word(16, 1001).Word(20, 1002);
     for (int i = 0; i < 3; ++i) info.Word(64 + 136 * i, 1000 + i).Word(64 + 136 * i + 16, i);
-    Bytes round(2340);
+    Record round(2340);
     round.Word(32, 7);  // the round counter
     info.Raw(64 + 408, round.data(), round.size());
     Send(211028, info);
-    EXPECT_EQ(app.log, (Log{"view.randomtable", "board.roundinfo"}));
+    EXPECT_EQ(app.log, (CallLog{"view.randomtable", "board.roundinfo"}));
     EXPECT_EQ(app.IsGameStarted(), 1);
     EXPECT_EQ(app.GetMyChair(), 1);
 
@@ -376,7 +376,7 @@ TEST_F(NotifyTest, TableInfoHandsTheBlockAfterThePlayersToTheRoundInformation) {
 }
 
 TEST_F(NotifyTest, PlayerRecordsReadOnlyTheEntriesThePayloadHolds) {
-    Bytes records(20 + 2 * 52);
+    Record records(20 + 2 * 52);
     records.Word(0, 1000000);
     records.Word(20, 1003).Word(28, 150).Word(32, 9000).Word(36, 4).Text(40, "一二三四五六七八九十");
     records.Word(72, 4242).Word(80, 1);
@@ -390,40 +390,40 @@ TEST_F(NotifyTest, PlayerRecordsReadOnlyTheEntriesThePayloadHolds) {
 
 TEST_F(NotifyTest, LookOnRequests) {
     app.Settings().rejectKanPaiAsk = 1;
-    Send(229550, Bytes(8).Word(0, 1002));
+    Send(229550, Record(8).Word(0, 1002));
     EXPECT_TRUE(app.log.empty());
     app.Settings().rejectKanPaiAsk = 0;
     app.SeatRecord(1)->lookOnMark = 1;
-    Send(229550, Bytes(8).Word(0, 1002));
+    Send(229550, Record(8).Word(0, 1002));
     EXPECT_TRUE(app.log.empty());
-    Send(229550, Bytes(8).Word(0, 1003));
-    EXPECT_EQ(app.log, (Log{"board.asklookon 8"}));
+    Send(229550, Record(8).Word(0, 1003));
+    EXPECT_EQ(app.log, (CallLog{"board.asklookon 8"}));
 }
 
 TEST_F(NotifyTest, TablePlayersWaitForTheRoundToEnd) {
-    Bytes players(68 + 136);
+    Record players(68 + 136);
     players.Word(12, 2).Word(16, 1).Word(68, 1001).Word(68 + 16, 2);
     app.SetGameStarted();
     Send(211700, players);
     EXPECT_TRUE(app.log.empty());
     app.ClearGameStarted();
     Send(211700, players);
-    EXPECT_EQ(app.log, (Log{"view.tablechanged", "board.tableplayers 204"}));
+    EXPECT_EQ(app.log, (CallLog{"view.tablechanged", "board.tableplayers 204"}));
 }
 
 TEST_F(NotifyTest, RankingPageIsKeptAtMost255Characters) {
-    Send(211400, Bytes(32).Text(32, std::string(300, 'u')));
+    Send(211400, Record(32).Text(32, std::string(300, 'u')));
     EXPECT_EQ(app.GetRankingPageUrl(), std::string(255, 'u'));
-    EXPECT_EQ(app.log, (Log{"bar.ui 80000060 255 " + std::string(255, 'u')}));
+    EXPECT_EQ(app.log, (CallLog{"bar.ui 80000060 255 " + std::string(255, 'u')}));
 }
 
 TEST_F(NotifyTest, CharacterAndMemberChangesReachBoardAndBarOnlyWhenTheyChangeSomething) {
-    Send(211430, Bytes(12).Word(0, 1003).Word(4, 3).Word(8, 6));
-    Send(211430, Bytes(12).Word(0, 1003).Word(4, 3).Word(8, 6));  // unchanged
-    Send(211440, Bytes(12).Word(0, 1003).Word(4, 3).Word(8, 1));
-    Send(211440, Bytes(12).Word(0, 4242).Word(4, 3).Word(8, 1));  // unknown user
+    Send(211430, Record(12).Word(0, 1003).Word(4, 3).Word(8, 6));
+    Send(211430, Record(12).Word(0, 1003).Word(4, 3).Word(8, 6));  // unchanged
+    Send(211440, Record(12).Word(0, 1003).Word(4, 3).Word(8, 1));
+    Send(211440, Record(12).Word(0, 4242).Word(4, 3).Word(8, 1));  // unknown user
     EXPECT_EQ(app.log,
-              (Log{"board.ui 80000064 12", "bar.ui 80000064 12", "board.ui 80000065 12", "bar.ui 80000065 12"}));
+              (CallLog{"board.ui 80000064 12", "bar.ui 80000064 12", "board.ui 80000065 12", "bar.ui 80000065 12"}));
     EXPECT_EQ(app.FindUser(1003)->character, 6);
     EXPECT_EQ(app.IsUserMember(1003), 1);
 }
@@ -437,7 +437,7 @@ TEST_F(NotifyTest, PlayerStartedPlaysTheQuickPhraseOnlyEarlyInTheTable) {
         int round;
         int speaker;
         int kind;
-        Log expected;
+        CallLog expected;
     };
     const Case cases[] = {
         {"phrase", 100, 1999, 1, 3, {"board.started 2", "board.phrase 1 3"}},
@@ -450,25 +450,25 @@ TEST_F(NotifyTest, PlayerStartedPlaysTheQuickPhraseOnlyEarlyInTheTable) {
         SCOPED_TRACE(k.name);
         app.log.clear();
         kwzp_record::WriteWord(app.GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES, 32, k.round);
-        Send(201160, Bytes(24).Word(0, k.speaker).Word(12, 2).Word(16, k.mark).Word(20, k.kind));
+        Send(201160, Record(24).Word(0, k.speaker).Word(12, 2).Word(16, k.mark).Word(20, k.kind));
         EXPECT_EQ(app.log, k.expected);
     }
     EXPECT_EQ(app.GetGameData()->IsChairMarked(2), 1);
     app.log.clear();
-    Send(201160, Bytes(24).Word(12, 8));
-    Send(201160, Bytes(12));
+    Send(201160, Record(24).Word(12, 8));
+    Send(201160, Record(12));
     EXPECT_TRUE(app.log.empty());
 }
 
 TEST_F(NotifyTest, RoundInformationThenResultLeavesTheGameStartedFlagClear) {
-    Send(211040, Bytes(2340));
+    Send(211040, Record(2340));
     EXPECT_EQ(app.IsGameStarted(), 1);
-    Send(211300, Bytes());  // ignored during a round
-    Bytes result(2276);
+    Send(211300, Record());  // ignored during a round
+    Record result(2276);
     result.Word(0, 0x2);
     Send(211080, result);
     EXPECT_EQ(app.IsGameStarted(), 0);
-    EXPECT_EQ(app.log, (Log{"board.roundinfo", "board.result 2276"}));
+    EXPECT_EQ(app.log, (CallLog{"board.roundinfo", "board.result 2276"}));
     EXPECT_EQ(app.GetGameData()->IsDrawnRound(), 1);
 }
 
@@ -476,39 +476,39 @@ TEST_F(NotifyTest, ARoundBlockThatIsNotWholeStartsNoRound) {
     for (size_t size : {size_t(0), size_t(4), size_t(2339), size_t(2341)}) {
         SCOPED_TRACE(size);
         app.log.clear();
-        Send(211040, Bytes(size));
+        Send(211040, Record(size));
         EXPECT_EQ(app.IsGameStarted(), 0);
         EXPECT_TRUE(app.log.empty());
     }
     // A table information without its round block, or with a short one.
-    Bytes info(64 + 2 * 136);
+    Record info(64 + 2 * 136);
     info.Word(4, 8).Word(8, 2).Word(12, 1000).Word(16, 1001);
     for (int i = 0; i < 2; ++i) info.Word(64 + 136 * i, 1000 + i).Word(64 + 136 * i + 16, i);
     for (size_t tail : {size_t(0), size_t(100)}) {
         SCOPED_TRACE(tail);
         app.log.clear();
-        Bytes withTail = info;
-        const Bytes block(tail);
+        Record withTail = info;
+        const Record block(tail);
         if (tail > 0) withTail.Raw(info.size(), block.data(), tail);
         Send(211028, withTail);
-        EXPECT_EQ(app.log, (Log{"view.randomtable"}));
+        EXPECT_EQ(app.log, (CallLog{"view.randomtable"}));
         EXPECT_EQ(app.IsGameStarted(), 0);
     }
     // So the next player to enter is seated.
     app.log.clear();
     Send(211011, Brief(2001, 8, 3, "新人"));
-    EXPECT_EQ(app.log, (Log{"view.entered 2001 3"}));
+    EXPECT_EQ(app.log, (CallLog{"view.entered 2001 3"}));
 }
 
 TEST_F(NotifyTest, ARoundResultIsTakenWholeOrNotAtAll) {
-    Send(211040, Bytes(2340));
+    Send(211040, Record(2340));
     ASSERT_EQ(app.IsGameStarted(), 1);
     const GameUserRecord before = *app.SeatRecord(0);
     const int rounds = app.GetRoundCount();
     for (size_t size : {size_t(0), size_t(432), size_t(2275), size_t(2277), size_t(2276 + 171)}) {
         SCOPED_TRACE(size);
         app.log.clear();
-        Bytes result(size);
+        Record result(size);
         for (size_t at = 96; at + 4 <= std::min<size_t>(size, 224); at += 4) result.Word(at, 55);  // scores and silver
         Send(211080, result);
         EXPECT_TRUE(app.log.empty());
@@ -523,28 +523,28 @@ TEST_F(NotifyTest, ARoundResultIsTakenWholeOrNotAtAll) {
 }
 
 TEST_F(NotifyTest, TableStateStoresTheSnapshotBetweenResetAndUpdate) {
-    Bytes snapshot(7600);
+    Record snapshot(7600);
     snapshot.Word(32, 123).Word(7496, 77).Word(7500, 66);
     Send(211160, snapshot);
-    EXPECT_EQ(app.log, (Log{"board.resetseats", "bar.snapshot", "board.updateboards"}));
+    EXPECT_EQ(app.log, (CallLog{"board.resetseats", "bar.snapshot", "board.updateboards"}));
     EXPECT_EQ(app.GetGameData()->GetRoundNumber(), 123);
     EXPECT_EQ(std::memcmp(app.GetTableSnapshot(), snapshot.data(), 7500), 0);
 
     app.log.clear();
     app.SetMatchProgram(1);
     Send(211160, snapshot);
-    EXPECT_EQ(app.log, (Log{"board.resetseats", "bar.matchsnapshot", "board.updateboards"}));
+    EXPECT_EQ(app.log, (CallLog{"board.resetseats", "bar.matchsnapshot", "board.updateboards"}));
 
     app.log.clear();
-    Send(211160, Bytes(7499).Word(32, 5));
+    Send(211160, Record(7499).Word(32, 5));
     EXPECT_TRUE(app.log.empty());
     EXPECT_EQ(app.GetGameData()->GetRoundNumber(), 123);
 }
 
 // ---- match ---------------------------------------------------------------------------------------
 
-Bytes Ranking(int count, int entries) {
-    Bytes b(24 + 64 * entries);
+Record Ranking(int count, int entries) {
+    Record b(24 + 64 * entries);
     b.Word(4, count).Word(8, 3);
     for (int i = 0; i < entries; ++i)
         b.Word(24 + 64 * i, 5000 + i).Word(28 + 64 * i, 10 * i).Word(32 + 64 * i, 100 * i).Word(36 + 64 * i, i);
@@ -563,7 +563,7 @@ TEST_F(NotifyTest, RankingCapsItsCountAndUpdatesMatchPlayers) {
     std::memcpy(&rankValue, reinterpret_cast<const uint8_t*>(app.MatchPlayer(0)) + 46 * 4, 4);
     EXPECT_EQ(rankValue, 2);
     EXPECT_EQ(app.MatchRanking().entries[50].userId, 777);
-    EXPECT_EQ(app.log, (Log{"bar.ranking"}));
+    EXPECT_EQ(app.log, (CallLog{"bar.ranking"}));
 
     Send(211170, Ranking(150, 150));
     EXPECT_EQ(app.MatchRanking().count, 100);
@@ -573,43 +573,43 @@ TEST_F(NotifyTest, RankingCapsItsCountAndUpdatesMatchPlayers) {
     app.log.clear();
     Send(211170, Ranking(-5, 2));
     EXPECT_EQ(app.MatchRanking().count, 0);
-    EXPECT_EQ(app.log, (Log{"bar.ranking"}));  // an empty list still refreshes the match list
-    Send(211170, Bytes(20));                   // no header
+    EXPECT_EQ(app.log, (CallLog{"bar.ranking"}));  // an empty list still refreshes the match list
+    Send(211170, Record(20));                      // no header
     EXPECT_EQ(app.MatchRanking().count, 0);
 }
 
 TEST_F(NotifyTest, MatchStatesAndBoards) {
-    Send(211199, Bytes(40));
+    Send(211199, Record(40));
     EXPECT_TRUE(app.IsMatchStarted());
     EXPECT_FALSE(app.IsMatchFinished());
-    Send(211190, Bytes(40));
+    Send(211190, Record(40));
     EXPECT_TRUE(app.IsMatchFinished());
-    EXPECT_EQ(app.log, (Log{"view.matchbegin 40", "bar.ui 80000026 v0", "view.matchend 40"}));
+    EXPECT_EQ(app.log, (CallLog{"view.matchbegin 40", "bar.ui 80000026 v0", "view.matchend 40"}));
 
     app.log.clear();
-    Send(211205, Bytes(16));
-    Send(211205, Bytes(16).Text(16, "名额已满"));
-    Send(211206, Bytes(4));
-    Send(211243, Bytes(24).Text(24, "第二轮开始"));
-    Send(211210, Bytes(12).Word(8, 6));
-    Send(211242, Bytes(12).Word(8, 37));
+    Send(211205, Record(16));
+    Send(211205, Record(16).Text(16, "名额已满"));
+    Send(211206, Record(4));
+    Send(211243, Record(24).Text(24, "第二轮开始"));
+    Send(211210, Record(12).Word(8, 6));
+    Send(211242, Record(12).Word(8, 37));
     EXPECT_EQ(
         app.log,
-        (Log{"view.board 16777215 16 报名失败,请重试!", "view.board 16777215 16 名额已满",
-             "view.board 16777215 16 退赛失败,请重试!", "view.board 16777215 16 第二轮开始",
-             "bar.chat  <z=lm系统通知><c=255,s=240> 出局人数已满，本局结束后将等待其他桌结束确定前6名晋级者。\r\n",
-             "board.ui 80000028 v37", "bar.ui 80000028 v37"}));
+        (CallLog{"view.board 16777215 16 报名失败,请重试!", "view.board 16777215 16 名额已满",
+                 "view.board 16777215 16 退赛失败,请重试!", "view.board 16777215 16 第二轮开始",
+                 "bar.chat  <z=lm系统通知><c=255,s=240> 出局人数已满，本局结束后将等待其他桌结束确定前6名晋级者。\r\n",
+                 "board.ui 80000028 v37", "bar.ui 80000028 v37"}));
 }
 
 TEST_F(NotifyTest, MatchRoundAppliesTheArrangement) {
-    Bytes arrangement(244 + 288);
+    Record arrangement(244 + 288);
     arrangement.Word(12, 1).Word(244, 1001);
     Send(211150, arrangement);
-    EXPECT_EQ(app.log, (Log{"view.elimination"}));
+    EXPECT_EQ(app.log, (CallLog{"view.elimination"}));
     EXPECT_EQ(app.IsGameStarted(), 1);
     app.log.clear();
     app.ClearGameStarted();
-    Send(211150, Bytes(100));
+    Send(211150, Record(100));
     EXPECT_TRUE(app.log.empty());
     EXPECT_EQ(app.IsGameStarted(), 0);
 }

@@ -18,8 +18,8 @@ constexpr int kTable = 5;
 constexpr int kChair = 2;
 constexpr int kGame = 77;
 
-Bytes Ident(size_t size) {
-    Bytes b(size);
+Record Ident(size_t size) {
+    Record b(size);
     b.Word(0, kOwnId).Word(4, kRoom).Word(8, kTable).Word(12, kChair);
     return b;
 }
@@ -35,7 +35,7 @@ protected:
         app.Room().paramB = 66;
         app.SetMatchId(9);
     }
-    void ExpectSent(uint32_t id, const Bytes& payload, int replyWanted, size_t index = 0) {
+    void ExpectSent(uint32_t id, const Record& payload, int replyWanted, size_t index = 0) {
         ASSERT_GT(c.sent.size(), index);
         EXPECT_EQ(c.sent[index].id, id);
         EXPECT_EQ(c.sent[index].replyWanted, replyWanted) << id;
@@ -58,9 +58,9 @@ TEST_F(RequestTest, RequestsWithoutReplyGoOutByteForByte) {
         const char* name;
         std::function<int(RecordingConnection&)> send;
         uint32_t id;
-        Bytes payload;
+        Record payload;
     };
-    Bytes leaveOther(96), leaveOwn(96), lottery = Ident(428), chat = Ident(128);
+    Record leaveOther(96), leaveOwn(96), lottery = Ident(428), chat = Ident(128);
     leaveOther.Word(0, 1002)
         .Word(4, kRoom)
         .Word(8, kTable)
@@ -111,13 +111,13 @@ TEST_F(RequestTest, RequestsWithoutReplyGoOutByteForByte) {
          },
          201161, Ident(32)},
         {"match begin done", [](RecordingConnection& k) { return k.MatchBeginDone(); }, 201221,
-         Bytes(32).Word(0, kOwnId).Word(4, 9).Word(8, kRoom).Word(12, 66)},
+         Record(32).Word(0, kOwnId).Word(4, 9).Word(8, kRoom).Word(12, 66)},
         {"sign up", [](RecordingConnection& k) { return k.MatchSignUp(); }, 201231,
-         Bytes(56).Word(0, kOwnId).Word(4, kGame).Word(8, kRoom)},
+         Record(56).Word(0, kOwnId).Word(4, kGame).Word(8, kRoom)},
         {"give up", [](RecordingConnection& k) { return k.MatchGiveUp(); }, 201232,
-         Bytes(56).Word(0, kOwnId).Word(4, kGame).Word(8, kRoom)},
+         Record(56).Word(0, kOwnId).Word(4, kGame).Word(8, kRoom)},
         {"player detail (room first)", [](RecordingConnection& k) { return k.Req201230(1005); }, 201230,
-         Bytes(32).Word(0, kRoom).Word(4, kOwnId).Word(8, 1005)},
+         Record(32).Word(0, kRoom).Word(4, kOwnId).Word(8, 1005)},
         {"201180", [](RecordingConnection& k) { return k.Req201180(42); }, 201180, Ident(36).Word(16, 42)},
         {"lottery draw", [](RecordingConnection& k) { return k.Req214102(); }, 214102, lottery},
         {"allowance", [](RecordingConnection& k) { return k.TakeAllowance(19); }, 229812, Ident(36).Word(16, 19)},
@@ -137,9 +137,9 @@ TEST_F(RequestTest, RequestsWithReplyGoOutByteForByte) {
         const char* name;
         std::function<void(RecordingConnection&)> send;
         uint32_t id;
-        Bytes payload;
+        Record payload;
     };
-    Bytes query(76), take(112), save(112), dibao = Ident(104), dibaoEx = Ident(136), award(192);
+    Record query(76), take(112), save(112), dibao = Ident(104), dibaoEx = Ident(136), award(192);
     query.Word(0, kOwnId).Word(4, kGame);
     MachineId(query, 12);
     take.Word(0, kOwnId)
@@ -188,7 +188,7 @@ TEST_F(RequestTest, RequestsWithReplyGoOutByteForByte) {
              k.LeaveGame(e, kOwnId, kChair);
          },
          201125,
-         Bytes(96)
+         Record(96)
              .Word(0, kOwnId)
              .Word(4, kRoom)
              .Word(8, kTable)
@@ -263,7 +263,7 @@ TEST_F(RequestTest, RequestsWithReplyGoOutByteForByte) {
 
 TEST_F(RequestTest, EnterTableSendsTheRecordAndTheBriefOnlyInRoomsThatWantIt) {
     app.Settings().quickCatch = 1;
-    Bytes record(108);
+    Record record(108);
     record.Word(0, kOwnId)
         .Word(4, 0x1001)
         .Word(8, kGame)
@@ -285,14 +285,14 @@ TEST_F(RequestTest, EnterTableSendsTheRecordAndTheBriefOnlyInRoomsThatWantIt) {
     EXPECT_EQ(c.EnterGame(error), 1);
     GamePlayerBrief brief;
     CGameVisitData::PackPlayerBrief(brief, *app.SeatRecord(kChair));
-    Bytes both = record;
+    Record both = record;
     both.Raw(108, &brief, sizeof brief);
     EXPECT_EQ(both.size(), 244u);
     ExpectSent(200110, both, 1);
 }
 
 TEST_F(RequestTest, EnterMatchRecord) {
-    Bytes record(176);
+    Record record(176);
     record.Word(0, kOwnId)
         .Word(4, 0x1001)
         .Word(8, kGame)
@@ -304,7 +304,7 @@ TEST_F(RequestTest, EnterMatchRecord) {
         .Word(64, 55)
         .Word(68, 66);
     MachineId(record, 28);
-    c.Reply(RC_MATCH_ENTERED, Bytes(40));
+    c.Reply(RC_MATCH_ENTERED, Record(40));
     EXPECT_EQ(c.EnterMatch(error), 1);
     ExpectSent(201220, record, 1);
     EXPECT_EQ(app.log.back(), "app.matchentered 40");
@@ -313,7 +313,7 @@ TEST_F(RequestTest, EnterMatchRecord) {
 TEST_F(RequestTest, ChatIsCutToItsLimitOnACharacterBoundary) {
     const std::string ascii(80, 'a');
     c.SendChat(ascii);
-    Bytes expected = Ident(128);
+    Record expected = Ident(128);
     MachineId(expected, 16).Text(48, std::string(61, 'a'));
     ExpectSent(201211, expected, 0);
     EXPECT_EQ(c.sent[0].payload[48 + 61], 0);
@@ -321,14 +321,14 @@ TEST_F(RequestTest, ChatIsCutToItsLimitOnACharacterBoundary) {
     // A two-byte character that would end at byte 62 goes whole or not at all.
     c.sent.clear();
     c.SendChat(std::string(60, 'b') + "中文");
-    Bytes cut = Ident(128);
+    Record cut = Ident(128);
     MachineId(cut, 16).Text(48, std::string(60, 'b'));
     ExpectSent(201211, cut, 0);
 }
 
 TEST_F(RequestTest, ReasonOfAnExitRequestIsCutTo63Bytes) {
     c.AskExit(std::string(100, 'r'));
-    Bytes expected = Ident(84);
+    Record expected = Ident(84);
     expected.Text(16, std::string(63, 'r'));
     ExpectSent(201212, expected, 0);
 }
@@ -348,7 +348,7 @@ TEST_F(RequestTest, ThrowRecordGoesOutInItsShortAndLongForms) {
     record.tiles[0] = 0x23;
     for (int i = 0; i < 64; ++i) record.counts[i] = i % 5;
 
-    Bytes head(104);
+    Record head(104);
     head.Word(0, kOwnId)
         .Word(4, kRoom)
         .Word(8, kTable)
@@ -360,9 +360,9 @@ TEST_F(RequestTest, ThrowRecordGoesOutInItsShortAndLongForms) {
         .Word(84, 0)
         .Word(100, 1);
     MachineId(head, 32);
-    Bytes shortForm = head;
+    Record shortForm = head;
     shortForm.Word(104, 0x23);
-    Bytes longForm = head;
+    Record longForm = head;
     longForm.Word(84, 6);
     for (int i = 0; i < 64; ++i) longForm.Word(104 + 4 * i, i == 0 ? 0x23 : -1);
     for (int i = 0; i < 64; ++i) longForm.Word(360 + 4 * i, i % 5);
@@ -384,7 +384,7 @@ TEST_F(RequestTest, ThrowRecordGoesOutInItsShortAndLongForms) {
     record.operation = 8;
     c.sent.clear();
     EXPECT_EQ(c.Req229811(error, record), 0u);
-    Bytes op8 = shortForm;
+    Record op8 = shortForm;
     op8.Word(84, 8);
     ExpectSent(229811, op8, 0);
 }
@@ -437,14 +437,14 @@ TEST_F(RequestTest, ClaimRecordsTakeTheirWordsFromTheOptionTable) {
 
 TEST_F(RequestTest, GameMessageCarriesItsHeaderAndAReplyComesBackToTheCaller) {
     const uint8_t body[3] = {1, 2, 3};
-    c.Reply(RC_SUCCESS, Bytes(12).Word(8, 5));
+    c.Reply(RC_SUCCESS, Record(12).Word(8, 5));
     uint32_t result = 0;
     const ServerReply reply = c.SendGameMsgForReply(5, result, body, 3);
     ASSERT_NE(reply.Data(), nullptr);
     EXPECT_EQ(reply.Length(), 12u);
     EXPECT_EQ(reply.Word(2), 5);
     EXPECT_EQ(result, RC_SUCCESS);
-    ExpectSent(229510, Bytes(23).Word(0, kRoom).Word(4, kOwnId).Word(8, 5).Word(16, 3).Raw(20, body, 3), 1);
+    ExpectSent(229510, Record(23).Word(0, kRoom).Word(4, kOwnId).Word(8, 5).Word(16, 3).Raw(20, body, 3), 1);
 }
 
 TEST_F(RequestTest, CatchAndQueriesCopyOnlyWhatTheReplyHolds) {
@@ -456,17 +456,17 @@ TEST_F(RequestTest, CatchAndQueriesCopyOnlyWhatTheReplyHolds) {
     EXPECT_EQ(c.sent.back().payload.size(), 96u);
 
     // A reply shorter than the 8 words the board reads fails and leaves zeros.
-    c.Reply(RC_SUCCESS, Bytes(12).Word(0, 7));
+    c.Reply(RC_SUCCESS, Record(12).Word(0, 7));
     EXPECT_EQ(c.CatchCard(error, head, out), 0);
     for (uint32_t w : out) EXPECT_EQ(w, 0u);
-    c.Reply(RC_SUCCESS, Bytes(40).Word(0, 7).Word(28, 9));
+    c.Reply(RC_SUCCESS, Record(40).Word(0, 7).Word(28, 9));
     EXPECT_EQ(c.CatchCard(error, head, out), 1);
     EXPECT_EQ(out[0], 7u);
     EXPECT_EQ(out[7], 9u);
 
     int32_t record80[20] = {};
     uint32_t out12[12], result = 0;
-    c.Reply(RC_SUCCESS, Bytes(48).Word(16, 41).Word(28, 44));
+    c.Reply(RC_SUCCESS, Record(48).Word(16, 41).Word(28, 44));
     EXPECT_EQ(c.Query80(error, 229047, record80, out12, result), 1);
     EXPECT_EQ(record80[16], 41);
     EXPECT_EQ(record80[19], 44);
@@ -476,10 +476,10 @@ TEST_F(RequestTest, CatchAndQueriesCopyOnlyWhatTheReplyHolds) {
 TEST_F(RequestTest, ResultCodesOfTheQueries) {
     int32_t record[16] = {};
     uint32_t out16[16], result = 0;
-    c.Reply(RC_SUCCESS, Bytes(64).Word(60, 16));
+    c.Reply(RC_SUCCESS, Record(64).Word(60, 16));
     EXPECT_EQ(c.Query64(error, 229810, record, out16, result), 1);
     EXPECT_EQ(out16[15], 16u);
-    c.Reply(RC_SUCCESS, Bytes(60));  // one word short
+    c.Reply(RC_SUCCESS, Record(60));  // one word short
     EXPECT_EQ(c.Query64(error, 229810, record, out16, result), 0);
     c.Reply(210050);
     EXPECT_EQ(c.Req229025(error, result, record), 0);
@@ -548,7 +548,7 @@ TEST_F(RequestTest, EnterWithoutOwnRecordSendsNothing) {
 
 TEST_F(RequestTest, EnterTableRepliesAreStoredCutToTheirTargets) {
     // The table record: a reply longer than 1096 bytes is cut.
-    Bytes record(1200);
+    Record record(1200);
     record.Word(0, 11).Word(1092, 12).Word(1096, 13);
     c.Reply(RC_ENTER_TABLE_RECORD, record);
     EXPECT_EQ(c.EnterGame(error), 1);
@@ -557,7 +557,7 @@ TEST_F(RequestTest, EnterTableRepliesAreStoredCutToTheirTargets) {
 
     // Random-table room, seated player, 3 entries: the snapshot starts at byte 60 + 3 x 136 = 468.
     app.Room().type |= 0x8;
-    Bytes players(468 + 100);
+    Record players(468 + 100);
     players.Word(8, 3).Word(468, 0x5151).Word(564, 0x5252);
     for (int i = 0; i < 3; ++i) players.Word(60 + 136 * i, 2000 + i).Word(60 + 136 * i + 16, i);
     c.Reply(RC_ENTER_TABLE_PLAYERS, players);
@@ -569,12 +569,12 @@ TEST_F(RequestTest, EnterTableRepliesAreStoredCutToTheirTargets) {
 
     // A count the reply cannot hold stores nothing after the entries.
     std::memset(app.GetTableSnapshot(), 0x7, 7500);
-    c.Reply(RC_ENTER_TABLE_PLAYERS, Bytes(100).Word(8, 0x10000000));
+    c.Reply(RC_ENTER_TABLE_PLAYERS, Record(100).Word(8, 0x10000000));
     EXPECT_EQ(c.EnterGame(error), 1);
     EXPECT_EQ(app.GetTableSnapshot()[0], 0x7);
 
     // The state reply: at most 7500 bytes.
-    Bytes state(8000);
+    Record state(8000);
     state.Word(7496, 99).Word(7500, 98);
     c.Reply(RC_ENTER_TABLE_STATE, state);
     EXPECT_EQ(c.EnterGame(error), 1);
@@ -613,7 +613,7 @@ TEST_F(RequestTest, EnterMatchResultsReachTheirBoards) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
         app.log.clear();
-        c.Reply(k.code, Bytes().Text(0, "比赛已结束"));
+        c.Reply(k.code, Record().Text(0, "比赛已结束"));
         EXPECT_EQ(c.EnterMatch(error), k.ok);
         if (k.ok)
             EXPECT_EQ(app.log.back(), k.line);
@@ -638,7 +638,7 @@ TEST_F(RequestTest, LeaveGameIsTrueOnlyForARefusalWithItsReason) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
         error = "old";
-        c.Reply(k.code, Bytes(4).Word(0, k.word0));
+        c.Reply(k.code, Record(4).Word(0, k.word0));
         EXPECT_EQ(c.LeaveGame(error, kOwnId, kChair), k.refused);
         EXPECT_EQ(error, k.text);
     }
@@ -647,19 +647,19 @@ TEST_F(RequestTest, LeaveGameIsTrueOnlyForARefusalWithItsReason) {
 }
 
 TEST_F(RequestTest, StateQueriesAndStarts) {
-    c.Reply(RC_GAME_RUNNING, Bytes(4).Word(0, 0x4321));
+    c.Reply(RC_GAME_RUNNING, Record(4).Word(0, 0x4321));
     EXPECT_EQ(c.QueryGameRunning(), 1);
     EXPECT_EQ(app.GetRoomOptions(), 0x4321);
     c.Reply(RC_SUCCESS);
     EXPECT_EQ(c.QueryGameRunning(), 0);
 
-    c.Reply(210541, Bytes(16));
+    c.Reply(210541, Record(16));
     EXPECT_EQ(c.StartGameChecked(error), 0);
-    c.Reply(210542, Bytes(16));
+    c.Reply(210542, Record(16));
     EXPECT_EQ(c.StartGameChecked(error), 0);
     c.Reply(RC_SUCCESS);
     EXPECT_EQ(c.StartGameChecked(error), 1);
-    EXPECT_EQ(app.log, (Log{"app.toolow 16", "app.toohigh 16", "board.cancel"}));
+    EXPECT_EQ(app.log, (CallLog{"app.toolow 16", "app.toohigh 16", "board.cancel"}));
 
     // 201302 only in rooms of type bits 0x2 and 0x80, never for a looker-on.
     EXPECT_EQ(c.Req201302(error), 0);
@@ -689,18 +689,18 @@ TEST_F(RequestTest, ChangeTable) {
 TEST_F(RequestTest, LatencyReportIsCappedAndResetsTheStatistics) {
     c.SetReplyTimes(90000, 3, 70000);
     c.ReportLatency();
-    ExpectSent(201020, Bytes(16).Word(0, kOwnId).Word(4, 30000).Word(8, 60000), 0);
+    ExpectSent(201020, Record(16).Word(0, kOwnId).Word(4, 30000).Word(8, 60000), 0);
     c.SetReplyTimes(130000, 1, 130000);
     c.ReportLatency();
-    ExpectSent(201020, Bytes(16).Word(0, kOwnId).Word(4, 60000).Word(8, 60000), 0, 1);
+    ExpectSent(201020, Record(16).Word(0, kOwnId).Word(4, 60000).Word(8, 60000), 0, 1);
     c.ReportLatency();
-    ExpectSent(201020, Bytes(16).Word(0, kOwnId), 0, 2);
+    ExpectSent(201020, Record(16).Word(0, kOwnId), 0, 2);
 }
 
 TEST_F(RequestTest, FailureReportCarriesTheLastNotification) {
     app.Launch().lookOn = 1;
     CKwzpNotify& notify = app.Notify();
-    const Bytes msg = Bytes(12).Word(8, 31);
+    const Record msg = Record(12).Word(8, 31);
     notify.RecordLastNotify(229500, msg.data(), msg.size());
     c.ReportNotifyFailure(229500, msg.data(), msg.size());
     const auto& p = c.sent.at(0).payload;
@@ -745,28 +745,28 @@ TEST_F(RequestTest, TakeSilverTexts) {
     AllowSilverMoves();
     struct Case {
         uint32_t code;
-        Bytes reply;
+        Record reply;
         int ok;
         std::string text;
     };
     int64_t month[2] = {7000000000LL, 7000000000LL};
     int64_t monthRest[2] = {1000, 5000000000LL};
     const Case cases[] = {
-        {RC_SUCCESS, Bytes(), 1, "银子已经成功划入您指定的游戏。"},
-        {60042, Bytes(), 0, "系统禁止在【快乐麻将】里存放银子。"},
-        {60005, Bytes(), 0, "您的保险箱里的银子不够。"},
-        {1011, Bytes(), 0, "保护密码计算结果错误。"},
-        {229604, Bytes(4).Word(0, 80000), 0, "高于房间最高银子限制【80000两】。"},
-        {60086, Bytes(8).Word(0, 3000).Word(4, 5000), 0,
+        {RC_SUCCESS, Record(), 1, "银子已经成功划入您指定的游戏。"},
+        {60042, Record(), 0, "系统禁止在【快乐麻将】里存放银子。"},
+        {60005, Record(), 0, "您的保险箱里的银子不够。"},
+        {1011, Record(), 0, "保护密码计算结果错误。"},
+        {229604, Record(4).Word(0, 80000), 0, "高于房间最高银子限制【80000两】。"},
+        {60086, Record(8).Word(0, 3000).Word(4, 5000), 0,
          "系统限定每日划入【快乐麻将】不能超过5000两，\r\n今天您最多还可以划入2000两。"},
-        {60086, Bytes(8).Word(0, 5000).Word(4, 5000), 0,
+        {60086, Record(8).Word(0, 5000).Word(4, 5000), 0,
          "系统限定每日划入【快乐麻将】不能超过5000两，\r\n今天您已经超限，到明天才能划银。"},
-        {60095, Bytes().Raw(0, month, 16), 0,
+        {60095, Record().Raw(0, month, 16), 0,
          "系统限定每月划入游戏不能超过7000000000两，\r\n本月您已经超限，到下个月才能划银。"},
-        {60095, Bytes().Raw(0, monthRest, 16), 0,
+        {60095, Record().Raw(0, monthRest, 16), 0,
          "系统限定每月划入游戏总额不能超过5000000000两，\r\n本月您最多还可以划入4999999000两。"},
-        {60095, Bytes(8), 0, "操作失败！"},  // the two values are missing
-        {60001, Bytes(), 0, "操作失败！"},
+        {60095, Record(8), 0, "操作失败！"},  // the two values are missing
+        {60001, Record(), 0, "操作失败！"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
@@ -780,18 +780,18 @@ TEST_F(RequestTest, SaveSilverTextsAndTheAllowedAmount) {
     AllowSilverMoves();
     int amount = 900;
     uint32_t result = 0;
-    c.Reply(60092, Bytes(8).Word(0, 800).Word(4, 300));
+    c.Reply(60092, Record(8).Word(0, 800).Word(4, 300));
     EXPECT_EQ(c.SaveSilver(error, amount, result), 0);
     EXPECT_EQ(result, 60092u);
     EXPECT_EQ(error, "很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出500两。(至少保留300两)");
     EXPECT_EQ(amount, 500);
 
-    c.Reply(60092, Bytes(4).Word(0, 800));  // B missing: no amount to offer
+    c.Reply(60092, Record(4).Word(0, 800));  // B missing: no amount to offer
     amount = 900;
     EXPECT_EQ(c.SaveSilver(error, amount, result), 0);
     EXPECT_EQ(amount, 900);
 
-    c.Reply(60071, Bytes(4).Word(0, 30));
+    c.Reply(60071, Record(4).Word(0, 30));
     EXPECT_EQ(c.SaveSilver(error, amount, result), 0);
     EXPECT_EQ(error, "很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 30 分钟才能转出。");
     c.Reply(RC_SUCCESS);
@@ -802,11 +802,11 @@ TEST_F(RequestTest, SaveSilverTextsAndTheAllowedAmount) {
 
 TEST_F(RequestTest, SafeBoxRepliesCopyTheWordsTheDialogsRead) {
     uint32_t out[8];
-    c.Reply(RC_SUCCESS, Bytes(12).Word(4, 7000).Word(8, 8));
+    c.Reply(RC_SUCCESS, Record(12).Word(4, 7000).Word(8, 8));
     EXPECT_EQ(c.OpenSafeBox(error, out), 1);
     EXPECT_EQ(out[1], 7000u);
     EXPECT_EQ(out[7], 0u);
-    c.Reply(RC_SUCCESS, Bytes(8).Word(4, 7000));  // word 2 missing
+    c.Reply(RC_SUCCESS, Record(8).Word(4, 7000));  // word 2 missing
     EXPECT_EQ(c.OpenSafeBox(error, out), 0);
     EXPECT_EQ(error, "操作失败！");
 
@@ -814,7 +814,7 @@ TEST_F(RequestTest, SafeBoxRepliesCopyTheWordsTheDialogsRead) {
     c.Reply(RC_NO_PROTECT_PWD);
     EXPECT_EQ(c.QueryProtectPassword(error, challenge, result), 0);
     EXPECT_EQ(result, RC_NO_PROTECT_PWD);
-    c.Reply(RC_SUCCESS, Bytes(8).Word(4, 0x1234));
+    c.Reply(RC_SUCCESS, Record(8).Word(4, 0x1234));
     EXPECT_EQ(c.QueryProtectPassword(error, challenge, result), 1);
     EXPECT_EQ(challenge[1], 0x1234u);
 }
@@ -830,15 +830,15 @@ TEST_F(RequestTest, SubsidyAndAward) {
     EXPECT_EQ(c.TakeSilverAward(error, -1), 0);
     EXPECT_TRUE(c.sent.empty());
 
-    c.Reply(RC_SUCCESS, Bytes(4).Word(0, 500));
+    c.Reply(RC_SUCCESS, Record(4).Word(0, 500));
     EXPECT_EQ(c.TakeDibao(error, 1, 1, output), 1);
     EXPECT_EQ(output, 500);
 
     uint32_t config[31];
-    c.Reply(RC_SUCCESS, Bytes(31 * 4).Word(120, 3));
+    c.Reply(RC_SUCCESS, Record(31 * 4).Word(120, 3));
     EXPECT_EQ(c.GetDibaoConfig(error, 0, config), 1);
     EXPECT_EQ(config[30], 3u);
-    c.Reply(RC_SUCCESS, Bytes(20));  // a configuration without its fields
+    c.Reply(RC_SUCCESS, Record(20));  // a configuration without its fields
     EXPECT_EQ(c.GetDibaoConfig(error, 0, config), 0);
 
     struct Case {

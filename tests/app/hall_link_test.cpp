@@ -29,7 +29,7 @@ namespace {
 
 using frametest::Log;
 
-ConnectionKey TestKey() {
+ConnectionKey HallKey() {
     ConnectionKey key{};
     for (int i = 0; i < 16; ++i) key[i] = static_cast<uint8_t>(0x30 + i * 5);
     return key;
@@ -104,7 +104,7 @@ protected:
         ASSERT_FALSE(m_ipc.Path().empty());
         ASSERT_TRUE(plat::SelectDisplay(plat::DisplayKind::Headless));
 
-        config.key = TestKey();
+        config.key = HallKey();
         config.userId = 501;
         config.table = 3;
         config.chair = 2;
@@ -129,7 +129,7 @@ protected:
         l.userId = config.userId;
         l.table = config.table;
         l.chair = config.chair;
-        app->SetHallKey(TestKey());
+        app->SetHallKey(HallKey());
         app->SetWaitWindowHost(&waitHost);
         ASSERT_TRUE(app->StartCommThread());
         frame = std::make_unique<frametest::TestFrame>(app.get());
@@ -266,7 +266,7 @@ TEST_F(HallLinkTest, RefusedInitDataClosesTheWindow) {
 }
 
 TEST(HallCipher, LengthsAndRefusals) {
-    const ConnectionKey key = TestKey();
+    const ConnectionKey key = HallKey();
     std::vector<uint8_t> plain(532, 7);
     const auto sealed = EncryptHallData(key, plain.data(), plain.size());
     EXPECT_EQ(sealed.size(), 544u);

@@ -12,25 +12,25 @@
 
 namespace prototest {
 
-using Log = std::vector<std::string>;
+using CallLog = std::vector<std::string>;
 
 inline std::string Num(int64_t v) { return std::to_string(v); }
 
-// Bytes built at the offsets the server uses.
-struct Bytes {
-    explicit Bytes(size_t n = 0) : b(n, 0) {}
-    Bytes& Word(size_t offset, int64_t v) {
+// A record built at the offsets the server uses.
+struct Record {
+    explicit Record(size_t n = 0) : b(n, 0) {}
+    Record& Word(size_t offset, int64_t v) {
         const auto w = static_cast<uint32_t>(v);
         if (b.size() < offset + 4) b.resize(offset + 4, 0);
         std::memcpy(b.data() + offset, &w, 4);
         return *this;
     }
-    Bytes& Text(size_t offset, const std::string& text) {
+    Record& Text(size_t offset, const std::string& text) {
         if (b.size() < offset + text.size()) b.resize(offset + text.size(), 0);
         std::memcpy(b.data() + offset, text.data(), text.size());
         return *this;
     }
-    Bytes& Raw(size_t offset, const void* data, size_t n) {
+    Record& Raw(size_t offset, const void* data, size_t n) {
         if (b.size() < offset + n) b.resize(offset + n, 0);
         std::memcpy(b.data() + offset, data, n);
         return *this;
@@ -44,7 +44,7 @@ inline std::string Payload(const GameUiEvent& e) { return e.data ? Num(e.length)
 
 class FakeBoard : public GameBoardServices {
 public:
-    explicit FakeBoard(Log& log) : m_log(log) {}
+    explicit FakeBoard(CallLog& log) : m_log(log) {}
     void OnInitDone() override {}
     void ClearTable() override {}
     void HideTableControls() override {}
@@ -82,12 +82,12 @@ public:
 
 private:
     void Put(const std::string& s) { m_log.push_back(s); }
-    Log& m_log;
+    CallLog& m_log;
 };
 
 class FakeBar : public SystemBarServices {
 public:
-    explicit FakeBar(Log& log) : m_log(log) {}
+    explicit FakeBar(CallLog& log) : m_log(log) {}
     void OnInitDone() override {}
     void NavigateAdvert() override {}
     void RefreshMatchList() override { m_log.push_back("bar.matchlist"); }
@@ -102,12 +102,12 @@ public:
     void OnMatchTableSnapshot() override { m_log.push_back("bar.matchsnapshot"); }
 
 private:
-    Log& m_log;
+    CallLog& m_log;
 };
 
 class FakeView : public MainViewServices {
 public:
-    explicit FakeView(Log& log) : board(log), bar(log), m_log(log) {}
+    explicit FakeView(CallLog& log) : board(log), bar(log), m_log(log) {}
     GameBoardServices* GetGameBoard() override { return &board; }
     SystemBarServices* GetSystemBar() override { return &bar; }
     void OnInitDone() override {}
@@ -150,12 +150,12 @@ public:
 
 private:
     void Put(const std::string& s) { m_log.push_back(s); }
-    Log& m_log;
+    CallLog& m_log;
 };
 
 class FakeFrame : public GameFrameServices {
 public:
-    explicit FakeFrame(Log& log) : view(log), m_log(log) {}
+    explicit FakeFrame(CallLog& log) : view(log), m_log(log) {}
     uint32_t GetWindowId() override { return 0; }
     MainViewServices* GetMainView() override { return hasView ? &view : nullptr; }
     void StartPulse() override {}
@@ -170,7 +170,7 @@ public:
     FakeView view;
 
 private:
-    Log& m_log;
+    CallLog& m_log;
 };
 
 // The application with its screens faked; the test sets up the visit.
@@ -226,7 +226,7 @@ public:
         return CKwzpApp::ApplyPlayerEntries(r, n);
     }
 
-    Log log;
+    CallLog log;
     bool hasFrame = true;
     FakeFrame frame;
 };
@@ -274,7 +274,7 @@ public:
         GetResultText(error, result);
         return 1;
     }
-    void Reply(uint32_t result, const Bytes& reply = Bytes()) {
+    void Reply(uint32_t result, const Record& reply = Record()) {
         answers.push_back(prototest::Answer{1, result, reply.b});
     }
     void Fail() { answers.push_back(prototest::Answer{0, RC_REQUEST_NOT_DONE, {}}); }
@@ -289,6 +289,6 @@ public:
 };
 
 // The machine id field as the recording connection fills it.
-inline Bytes& MachineId(Bytes& b, size_t at) { return b.Text(at, "0a1b2c3d4e5f"); }
+inline Record& MachineId(Record& b, size_t at) { return b.Text(at, "0a1b2c3d4e5f"); }
 
 }  // namespace prototest

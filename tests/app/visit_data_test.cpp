@@ -12,13 +12,13 @@
 
 namespace {
 
-struct Bytes {
-    explicit Bytes(size_t n) : b(n, 0) {}
-    Bytes& Word(size_t offset, int32_t v) {
+struct Block {
+    explicit Block(size_t n) : b(n, 0) {}
+    Block& Word(size_t offset, int32_t v) {
         std::memcpy(b.data() + offset, &v, 4);
         return *this;
     }
-    Bytes& Text(size_t offset, const char* text) {
+    Block& Text(size_t offset, const char* text) {
         std::memcpy(b.data() + offset, text, std::strlen(text));
         return *this;
     }
@@ -28,7 +28,7 @@ struct Bytes {
 };
 
 // A brief at its offsets.
-void PutBrief(Bytes& r, size_t at, int32_t userId, int32_t chair, const char* name, int32_t level = 0,
+void PutBrief(Block& r, size_t at, int32_t userId, int32_t chair, const char* name, int32_t level = 0,
               int32_t silver = 0) {
     r.Word(at + 0, userId).Word(at + 4, 0x1001).Word(at + 8, 3).Word(at + 12, 9).Word(at + 16, chair);
     r.Word(at + 20, 17).Word(at + 24, 18).Word(at + 28, 29).Word(at + 32, 5);
@@ -37,8 +37,8 @@ void PutBrief(Bytes& r, size_t at, int32_t userId, int32_t chair, const char* na
     r.Word(at + 100, 10).Word(at + 104, 11).Word(at + 108, 12).Word(at + 112, 33).Word(at + 116, 600);
 }
 
-Bytes UserBytes(int32_t userId, int32_t chair, const char* name, int32_t lookOn = 0, int32_t state = 0) {
-    Bytes u(320);
+Block UserBytes(int32_t userId, int32_t chair, const char* name, int32_t lookOn = 0, int32_t state = 0) {
+    Block u(320);
     u.Word(0, userId).Word(8, state).Text(20, name).Word(144, chair).Word(148, lookOn);
     return u;
 }
@@ -115,7 +115,7 @@ TEST(VisitRecords, FieldOffsetsAreTheWireLayout) {
 
 TEST_F(VisitDataTest, BriefUnpacksByItsTableAndPacksBack) {
     v.SetLevelName(4, "高手");
-    Bytes r(136);
+    Block r(136);
     PutBrief(r, 0, 77, 2, "张三", 4, 1234);
     GamePlayerBrief brief;
     std::memcpy(&brief, r.data(), sizeof brief);
@@ -155,7 +155,7 @@ TEST_F(VisitDataTest, BriefUnpacksByItsTableAndPacksBack) {
 }
 
 TEST_F(VisitDataTest, TableInfoReplacesTheSeats) {
-    Bytes r(64 + 2 * 136);
+    Block r(64 + 2 * 136);
     r.Word(4, 12).Word(8, 2).Word(12, 300).Word(16, 500);
     PutBrief(r, 64, 300, 0, "甲");
     PutBrief(r, 64 + 136, 500, 1, "乙");
@@ -173,15 +173,15 @@ TEST_F(VisitDataTest, TableInfoReplacesTheSeats) {
 TEST_F(VisitDataTest, RecordsFromOutsideAreCheckedBeforeTheyIndex) {
     Seat(0, 1, "keep");
     // Shorter than the head, or than the briefs its count names: refused, nothing changes.
-    Bytes shortHead(63);
+    Block shortHead(63);
     EXPECT_EQ(0, v.ApplyTableInfo(shortHead.data(), shortHead.size()));
-    Bytes shortBriefs(64 + 136);
+    Block shortBriefs(64 + 136);
     shortBriefs.Word(8, 2);
     EXPECT_EQ(0, v.ApplyTableInfo(shortBriefs.data(), shortBriefs.size()));
     EXPECT_EQ(v.GetUserIdAtChair(0), 1);
 
     // A count beyond the 8 briefs reads 8; briefs whose chair is outside the table's 4 are skipped.
-    Bytes many(68 + 8 * 136);
+    Block many(68 + 8 * 136);
     many.Word(8, 3).Word(12, 2).Word(16, 1000);
     for (int i = 0; i < 8; ++i) PutBrief(many, 68 + i * 136, 100 + i, i == 5 ? 8 : (i == 6 ? -1 : i), "x");
     ASSERT_EQ(1, v.ApplyTablePlayers(many.data(), many.size()));
@@ -217,7 +217,7 @@ TEST_F(VisitDataTest, RecordsFromOutsideAreCheckedBeforeTheyIndex) {
         {"match init", kMatchInitBytes - 1, &CGameVisitData::ApplyMatchInitData},
     };
     for (const Case& c : shortOnes) {
-        Bytes r(c.size);
+        Block r(c.size);
         r.Word(0, 1);
         EXPECT_EQ(0, (v.*c.apply)(r.data(), r.size())) << c.what;
         EXPECT_EQ(0, (v.*c.apply)(nullptr, 0)) << c.what;
@@ -226,13 +226,13 @@ TEST_F(VisitDataTest, RecordsFromOutsideAreCheckedBeforeTheyIndex) {
 
     // Chairs outside the table in the small records do nothing.
     for (int32_t chair : {-1, 8, 1 << 30}) {
-        Bytes score(64);
+        Block score(64);
         score.Word(4, chair);
         EXPECT_EQ(0, v.ApplySeatScore(score.data(), score.size()));
-        Bytes silver(20);
+        Block silver(20);
         silver.Word(4, chair).Word(8, 1);
         EXPECT_EQ(0, v.ApplySeatSilver(silver.data(), silver.size()));
-        Bytes character(12);
+        Block character(12);
         character.Word(0, 1).Word(4, chair).Word(8, 3);
         EXPECT_EQ(0, v.SetUserCharacter(character.data(), character.size()));
     }
@@ -244,7 +244,7 @@ TEST_F(VisitDataTest, RecordsFromOutsideAreCheckedBeforeTheyIndex) {
 TEST_F(VisitDataTest, PlayerEntriesSkipTheOwnChair) {
     v.launch.chair = 1;
     Seat(1, 500, "me");
-    Bytes r(60 + 2 * 136);
+    Block r(60 + 2 * 136);
     r.Word(8, 2);
     PutBrief(r, 60, 41, 0, "a");
     PutBrief(r, 60 + 136, 42, 1, "b");
@@ -256,7 +256,7 @@ TEST_F(VisitDataTest, PlayerEntriesSkipTheOwnChair) {
 TEST_F(VisitDataTest, MatchTableBuildsSeatsFromPlayers) {
     v.match = 1;
     const int count = 9;  // one more than the table: the ninth is ignored
-    Bytes r(244 + 8 * 288);
+    Block r(244 + 8 * 288);
     r.Word(0, 61).Word(4, 62).Word(8, 63).Word(12, count).Word(140, 1);
     for (int i = 0; i < 8; ++i) {
         const size_t at = 244 + i * 288;
@@ -296,7 +296,7 @@ TEST_F(VisitDataTest, MatchTableBuildsSeatsFromPlayers) {
     EXPECT_EQ(v.IsReplayUploadWanted(), 0);
 
     // The enter-match reply: player 0 and the state.
-    Bytes e(260 + 68);
+    Block e(260 + 68);
     e.Word(0, 500).Text(20, "我").Word(260 + 8, 500).Word(260 + 36, 44);
     v.launch.chair = -1;
     ASSERT_EQ(1, v.OnMatchEntered(e.data(), e.size()));
@@ -313,7 +313,7 @@ TEST_F(VisitDataTest, RoundResultUpdatesSeatsAndHistory) {
     Seat(0, 1, "a");
     Seat(1, 2, "b");
     Seat(2, 3, "c");
-    Bytes r(432);
+    Block r(432);
     for (int c = 0; c < 3; ++c) r.Word(96 + 4 * c, 100).Word(128 + 4 * c, 1000).Word(256 + 4 * c, 7 + c);
     r.Word(160, 5).Word(192, 50);  // chair 0: won by silver
     r.Word(164, 5).Word(196, 0);   // chair 1: score changed, silver 0: a draw in a silver room
@@ -357,7 +357,7 @@ TEST_F(VisitDataTest, ScoreRingWrapsAfterThirtyRounds) {
 
 TEST_F(VisitDataTest, SeatScoreSilverAndNames) {
     Seat(1, 2, "b");
-    Bytes s(64);
+    Block s(64);
     s.Word(4, 1).Word(24, 100).Word(28, 200).Word(32, -5).Word(36, -20).Word(44, 3).Text(48, "新手");
     ASSERT_EQ(1, v.ApplySeatScore(s.data(), s.size()));
     EXPECT_EQ(v.SeatRecord(1)->score, 95);
@@ -367,7 +367,7 @@ TEST_F(VisitDataTest, SeatScoreSilverAndNames) {
     s.Word(4, 0);
     EXPECT_EQ(0, v.ApplySeatScore(s.data(), s.size()));  // an empty chair
 
-    Bytes silver(20);
+    Block silver(20);
     silver.Word(4, 1).Word(8, 0).Word(16, 777);
     EXPECT_EQ(0, v.ApplySeatSilver(silver.data(), silver.size()));
     silver.Word(8, 1);
@@ -375,7 +375,7 @@ TEST_F(VisitDataTest, SeatScoreSilverAndNames) {
     EXPECT_EQ(v.SeatRecord(1)->silver, 777);
     EXPECT_EQ(v.events.back(), "silver");
 
-    Bytes names(4 * 52);
+    Block names(4 * 52);
     names.Text(0, "zero").Text(52, "新名字").Text(104, "two");
     ASSERT_EQ(1, v.ApplySeatNames(names.data(), names.size()));
     EXPECT_EQ(v.GetUserNameAtChair(1), "新名字");
@@ -386,13 +386,13 @@ TEST_F(VisitDataTest, SeatScoreSilverAndNames) {
 TEST_F(VisitDataTest, ScoresAndSilverFromTheServerStayInRange) {
     // Values and changes at the ends of the range are held there instead of overflowing.
     Seat(1, 2, "b");
-    Bytes s(64);
+    Block s(64);
     s.Word(4, 1).Word(24, INT32_MAX).Word(32, 1).Word(28, INT32_MIN).Word(36, -1);
     ASSERT_EQ(1, v.ApplySeatScore(s.data(), s.size()));
     EXPECT_EQ(v.SeatRecord(1)->score, INT32_MAX);
     EXPECT_EQ(v.SeatRecord(1)->silver, INT32_MIN);
 
-    Bytes r(432);
+    Block r(432);
     r.Word(96 + 4, INT32_MAX).Word(160 + 4, INT32_MAX).Word(128 + 4, INT32_MIN).Word(192 + 4, INT32_MIN);
     ASSERT_EQ(1, v.ApplyRoundResult(r.data(), r.size()));
     EXPECT_EQ(v.SeatRecord(1)->score, INT32_MAX);
@@ -414,7 +414,7 @@ TEST_F(VisitDataTest, SeatCountersFromTheServerStayInRange) {
         GameUserRecord* s = v.SeatRecord(chair);
         s->won = s->lost = s->drawn = s->played = INT32_MAX;
     }
-    Bytes r(432);
+    Block r(432);
     r.Word(160, 5).Word(164, -5);  // chair 0 won, chair 1 lost, chair 2 drawn
     ASSERT_EQ(1, v.ApplyRoundResult(r.data(), r.size()));
     for (int chair = 0; chair < 3; ++chair) {
@@ -425,7 +425,7 @@ TEST_F(VisitDataTest, SeatCountersFromTheServerStayInRange) {
         EXPECT_EQ(s->drawn, INT32_MAX);
         EXPECT_EQ(s->played, INT32_MAX);
     }
-    Bytes score(64);
+    Block score(64);
     score.Word(4, 1);
     ASSERT_EQ(1, v.ApplySeatScore(score.data(), score.size()));
     EXPECT_EQ(v.SeatRecord(1)->played, INT32_MAX);
@@ -436,7 +436,7 @@ TEST_F(VisitDataTest, NoSeatBeyondTheTablesChairsAndOneSeatPerUser) {
     // 211028 naming six players on a four-chair table seats four; its own-chair list is read
     // only over the table's chairs.
     v.launch.chair = 0;
-    Bytes info(64 + 6 * 136);
+    Block info(64 + 6 * 136);
     info.Word(4, 12).Word(8, 6).Word(12 + 4 * 5, 500);
     for (int i = 0; i < 6; ++i) PutBrief(info, 64 + i * 136, 300 + i, i, "x");
     ASSERT_EQ(1, v.ApplyTableInfo(info.data(), info.size()));
@@ -445,7 +445,7 @@ TEST_F(VisitDataTest, NoSeatBeyondTheTablesChairsAndOneSeatPerUser) {
     for (int chair = 4; chair < kSeatCount; ++chair) EXPECT_FALSE(v.IsChairOccupied(chair)) << chair;
 
     // The same user named twice sits once, at the later place.
-    Bytes twice(64 + 3 * 136);
+    Block twice(64 + 3 * 136);
     twice.Word(4, 12).Word(8, 3);
     PutBrief(twice, 64, 41, 0, "a");
     PutBrief(twice, 64 + 136, 42, 1, "b");
@@ -455,7 +455,7 @@ TEST_F(VisitDataTest, NoSeatBeyondTheTablesChairsAndOneSeatPerUser) {
     EXPECT_EQ(v.GetUserIdAtChair(2), 41);
     EXPECT_EQ(v.GetSeatRecordCount(), 2);
 
-    Bytes players(68 + 3 * 136);
+    Block players(68 + 3 * 136);
     players.Word(12, 1).Word(16, 3);
     PutBrief(players, 68, 41, 0, "a");
     PutBrief(players, 68 + 136, 42, 1, "b");
@@ -467,7 +467,7 @@ TEST_F(VisitDataTest, NoSeatBeyondTheTablesChairsAndOneSeatPerUser) {
 
     // A match arrangement of eight players seats the table's four; a repeated id sits once.
     v.match = 1;
-    Bytes match(244 + 8 * 288);
+    Block match(244 + 8 * 288);
     match.Word(8, 63).Word(12, 8);
     for (int i = 0; i < 8; ++i) match.Word(244 + i * 288, i == 3 ? 80 : 80 + i);
     ASSERT_EQ(1, v.ApplyMatchTable(match.data(), match.size()));
@@ -480,7 +480,7 @@ TEST_F(VisitDataTest, NoSeatBeyondTheTablesChairsAndOneSeatPerUser) {
 TEST_F(VisitDataTest, CharacterAndMemberChanges) {
     Seat(1, 2, "b");
     v.cardUser = 2;
-    Bytes r(12);
+    Block r(12);
     r.Word(0, 2).Word(4, 1).Word(8, 6);
     EXPECT_EQ(1, v.SetUserCharacter(r.data(), r.size()));
     EXPECT_EQ(v.SeatRecord(1)->character, 6);
@@ -494,7 +494,7 @@ TEST_F(VisitDataTest, CharacterAndMemberChanges) {
     r.Word(8, 7);
     EXPECT_EQ(0, v.SetUserCharacter(r.data(), r.size()));  // random tables: only the own record
 
-    Bytes m(12);
+    Block m(12);
     m.Word(0, 2).Word(4, 1).Word(8, 1);
     EXPECT_EQ(1, v.SetUserMember(m.data(), m.size()));
     EXPECT_TRUE(v.IsUserMember(2));
@@ -535,7 +535,7 @@ TEST_F(VisitDataTest, LookUpsPreferSeatsOverOnlookers) {
 }
 
 TEST_F(VisitDataTest, RankingSortPutsOwnThenTopThenRest) {
-    Bytes r(6424);
+    Block r(6424);
     r.Word(4, 5).Word(8, 2).Word(20, 1);
     const int32_t ids[5] = {1, 2, 500, 4, 5};
     const int32_t values[5] = {50, 40, 60, 10, 20};
@@ -548,7 +548,7 @@ TEST_F(VisitDataTest, RankingSortPutsOwnThenTopThenRest) {
 }
 
 TEST_F(VisitDataTest, RankingOf150EntriesStaysInBounds) {
-    Bytes r(6424);
+    Block r(6424);
     r.Word(4, 150).Word(8, 150).Word(20, 1);
     for (int i = 0; i < kRankingSlots; ++i) r.Word(24 + 64 * i, i + 1).Word(24 + 64 * i + 12, 1000 - i);
     ASSERT_EQ(1, v.StoreMatchRanking(r.data(), r.size()));
@@ -560,9 +560,9 @@ TEST_F(VisitDataTest, RankingOf150EntriesStaysInBounds) {
 }
 
 // The table-mode initial data of the hall.
-Bytes TableInit(int32_t type, const std::vector<Bytes>& seats, const std::vector<Bytes>& lookers,
+Block TableInit(int32_t type, const std::vector<Block>& seats, const std::vector<Block>& lookers,
                 const char* levels = nullptr) {
-    Bytes r(620 + (seats.size() + lookers.size()) * 320 + (levels ? 360 : 0));
+    Block r(620 + (seats.size() + lookers.size()) * 320 + (levels ? 360 : 0));
     r.Word(0, 31)
         .Word(12, 4)
         .Word(16, kRoomOptionSilver)
@@ -588,7 +588,7 @@ Bytes TableInit(int32_t type, const std::vector<Bytes>& seats, const std::vector
 TEST_F(VisitDataTest, TableInitDataPlacesSeatsByChair) {
     v.launch.chair = 2;
     v.launch.table = 12;
-    const Bytes init = TableInit(kRoomType40,
+    const Block init = TableInit(kRoomType40,
                                  {UserBytes(600, 0, "foreign", 0, 12), UserBytes(500, 2, "me", 0, 12),
                                   UserBytes(601, 3, "other"), UserBytes(602, 9, "badchair")},
                                  {UserBytes(700, 0, "looker", 1)}, "新手|中级||高级");
@@ -617,7 +617,7 @@ TEST_F(VisitDataTest, TableInitDataRefusals) {
     v.launch.chair = 1;
     struct Case {
         const char* what;
-        Bytes init;
+        Block init;
     };
     Case cases[] = {
         {"own record at another chair", TableInit(0, {UserBytes(500, 2, "me")}, {})},
@@ -626,10 +626,10 @@ TEST_F(VisitDataTest, TableInitDataRefusals) {
     };
     for (auto& c : cases) EXPECT_EQ(0, v.ApplyTableInitData(c.init.data(), c.init.size())) << c.what;
 
-    Bytes good = TableInit(0, {UserBytes(500, 1, "me")}, {});
+    Block good = TableInit(0, {UserBytes(500, 1, "me")}, {});
     EXPECT_EQ(1, v.ApplyTableInitData(good.data(), good.size()));
     // Counts larger than the record, or negative: refused before anything is read.
-    Bytes liar = good;
+    Block liar = good;
     liar.Word(452, 3);
     EXPECT_EQ(0, v.ApplyTableInitData(liar.data(), liar.size()));
     liar.Word(452, -1);
@@ -644,9 +644,9 @@ TEST_F(VisitDataTest, TableInitDataRefusals) {
 
 TEST_F(VisitDataTest, MoreThanSixtyFourOnlookersKeepSixtyFour) {
     v.launch.chair = 0;
-    std::vector<Bytes> lookers;
+    std::vector<Block> lookers;
     for (int i = 0; i < 70; ++i) lookers.push_back(UserBytes(1000 + i, 0, "l", 1));
-    const Bytes init = TableInit(0, {UserBytes(500, 0, "me")}, lookers);
+    const Block init = TableInit(0, {UserBytes(500, 0, "me")}, lookers);
     ASSERT_EQ(1, v.ApplyTableInitData(init.data(), init.size()));
     EXPECT_EQ(v.Table().lookOnCount, kLookOnSlots);
     EXPECT_TRUE(v.IsLookOnUser(1063));
@@ -654,7 +654,7 @@ TEST_F(VisitDataTest, MoreThanSixtyFourOnlookersKeepSixtyFour) {
 }
 
 TEST_F(VisitDataTest, MatchInitDataKeepsTheFirst444RoomBytes) {
-    Bytes r(kMatchInitBytes);
+    Block r(kMatchInitBytes);
     r.Word(0, 9).Word(288, 45).Text(20, "比赛房").Word(440, 1).Word(444, 0x5a5a);
     r.Word(572, 3);
     r.Word(748, 500).Text(768, "me");
@@ -673,7 +673,7 @@ TEST_F(VisitDataTest, MatchInitDataKeepsTheFirst444RoomBytes) {
 }
 
 TEST_F(VisitDataTest, ReplayBlocks) {
-    Bytes t(68);
+    Block t(68);
     t.Word(0, 5).Word(4, 6).Word(8, 40).Word(16, kRoomOptionSilver).Word(64, kRoomType80);
     ASSERT_EQ(1, v.LoadReplayTable(t.data(), t.size()));
     EXPECT_EQ(v.GetRoomId(), 5);
@@ -681,7 +681,7 @@ TEST_F(VisitDataTest, ReplayBlocks) {
     EXPECT_EQ(v.GetSeatRecordCount(), kSeatCount);
     EXPECT_TRUE(v.HasRoomType80());
 
-    Bytes p(128);
+    Block p(128);
     p.Word(0, 3).Word(12, 2).Word(24, 19).Text(28, "回放").Text(60, "al").Word(76, 88).Word(80, 4).Text(84, "lv");
     p.Word(100, 99).Word(104, 1).Word(108, 2).Word(112, 3).Word(116, 4).Word(120, 9).Word(124, 61);
     GameUserRecord u{};

@@ -11,8 +11,7 @@
 namespace playtest {
 namespace {
 
-constexpr uint32_t kGameMsg = 229510, kThrow = 222080, kPass = 229005, kPeng = 229010, kGang = 229015, kHu = 229080,
-                   kOpeningTing = 229810, kStartChecked = 201165;
+constexpr uint32_t kThrow = 222080, kPass = 229005, kPeng = 229010, kGang = 229015, kHu = 229080, kOpeningTing = 229810;
 constexpr int32_t kAutoOn = 19840329, kAutoOff = 19840330;
 
 // The application's match and replay flags (for the between-rounds rules).
@@ -22,8 +21,6 @@ struct AppFlags : CKwzpApp {
 };
 
 // Tile ids: suit s, value v, copy c.
-constexpr int T(int suit, int value, int copy = 0) { return suit * 36 + copy * 9 + value - 1; }
-constexpr int M = 0, P = 1, S = 2;
 
 const std::vector<int32_t> kHand = {T(S, 9), T(M, 1), T(M, 2), T(M, 3),    T(M, 5), T(M, 5, 1), T(M, 5, 2),
                                     T(M, 7), T(M, 8), T(P, 1), T(P, 1, 1), T(P, 2), T(P, 3),    T(P, 6)};

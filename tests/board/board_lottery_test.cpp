@@ -9,7 +9,7 @@
 namespace playtest {
 namespace {
 
-constexpr uint32_t kDraw = 214102, kGameMsg = 229510;
+constexpr uint32_t kDraw = 214102;
 
 class LotteryTest : public PlayTest {
 protected:

@@ -13,8 +13,6 @@ namespace playtest {
 namespace {
 
 // Tile ids: suit s, value v (1..9), copy c (0..3) is s * 36 + c * 9 + v - 1.
-constexpr int T(int suit, int value, int copy = 0) { return suit * 36 + copy * 9 + value - 1; }
-constexpr int M = 0, P = 1, S = 2;
 
 class DeclTest : public PlayTest {
 public:

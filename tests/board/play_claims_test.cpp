@@ -5,7 +5,7 @@ namespace playtest {
 namespace {
 
 // m1 x3, m5 x2, m7 x2, p1 x2, p3, p5, s1, s3, s5.
-const std::vector<int32_t> kHand = {0, 9, 18, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74, 76};
+const std::vector<int32_t> kClaimHand = {0, 9, 18, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74, 76};
 
 TEST_F(PlayTest, ClaimButtonsFollowTheDiscardFlagsAndTheOwnDeclaration) {
     struct Case {
@@ -33,7 +33,7 @@ TEST_F(PlayTest, ClaimButtonsFollowTheDiscardFlagsAndTheOwnDeclaration) {
         SCOPED_TRACE(c.name);
         // The claim row shows chi only on a table whose rules allow it.
         board->ruleFlags = (c.ownFlags & 0x04) ? 0u : 0xB001272Bu;
-        StartPlaying(kHand);
+        StartPlaying(kClaimHand);
         if (c.declared >= 0) board->SetDeclared(c.declared, kOwnChair, 1);
         if (c.emptyWall)
             for (int p = 0; p < kWallEntries; ++p)
@@ -51,7 +51,7 @@ TEST_F(PlayTest, ClaimButtonsFollowTheDiscardFlagsAndTheOwnDeclaration) {
 
 TEST_F(PlayTest, ChiIsComputedOnlyForTheDiscardOfThePlayerBefore) {
     board->ruleFlags = 0;  // a table whose rules allow chi
-    StartPlaying(kHand);
+    StartPlaying(kClaimHand);
     Thrown(0, 37, {0, 0x04 | 0x20, 0, 0});  // chair 0 plays after the own chair
     EXPECT_EQ(board->m_claimOptions[3].count, 0);
     Thrown(2, 37, {0, 0x04 | 0x20, 0, 0});  // chair 2 plays before it
@@ -64,7 +64,7 @@ TEST_F(PlayTest, ChiIsComputedOnlyForTheDiscardOfThePlayerBefore) {
 
 TEST_F(PlayTest, ChiClickedTwiceReturnsToNormalPlay) {
     board->ruleFlags = 0;  // a table whose rules allow chi
-    StartPlaying(kHand);
+    StartPlaying(kClaimHand);
     Thrown(2, 1, {0, 0x04 | 0x01 | 0x20, 0, 0});
     ASSERT_EQ(board->GetClockTarget(), 6);
     EXPECT_EQ(Enabled(), "PCX");
@@ -82,7 +82,7 @@ TEST_F(PlayTest, ChiClickedTwiceReturnsToNormalPlay) {
 TEST_F(PlayTest, SkipClaimWaitWithoutClaimsEndsTheClaimPhase) {
     for (int skip : {0, 1}) {
         SCOPED_TRACE(skip);
-        StartPlaying(kHand);
+        StartPlaying(kClaimHand);
         uint8_t* snap = app->GetGameData()->GetTableSnapshot();
         kwzp_record::WriteWord(snap, kwzp_record::SNAPSHOT_BYTES, 4 * kwzp_record::RI_ANY_OPTION1, skip);
         Thrown(2, 100);
@@ -99,7 +99,7 @@ TEST_F(PlayTest, RobbingAGangSendsTheGangKind) {
     };
     for (const Case& c : {Case{2, -1, "HX"}, Case{1, -1, "HX"}, Case{2, CKwzpBoard::DECL_TING, "H"}}) {
         SCOPED_TRACE(c.gangKind * 10 + c.declared);
-        StartPlaying(kHand);
+        StartPlaying(kClaimHand);
         board->SetAllClaimButtons(0);
         if (c.declared >= 0) board->SetDeclared(c.declared, kOwnChair, 1);
         Rec gang(8);
@@ -119,7 +119,7 @@ TEST_F(PlayTest, RobbingAGangSendsTheGangKind) {
         EXPECT_EQ(hu.back().Word(7), c.gangKind);
     }
     // A hu on a thrown tile with no gang robbed: kind 1, word 7 zero.
-    StartPlaying(kHand);
+    StartPlaying(kClaimHand);
     board->TakeTileFromHand(3, board->HandTile(3, 0)->m_tile);
     Thrown(2, 22, {0, 0x08 | 0x20, 0, 0});
     Press(80001132);
@@ -129,7 +129,7 @@ TEST_F(PlayTest, RobbingAGangSendsTheGangKind) {
 }
 
 TEST_F(PlayTest, ClaimWaitResendsTheOwnPendingClaim) {
-    StartPlaying(kHand);
+    StartPlaying(kClaimHand);
     Caught(0, 0, 120);
     Thrown(0, 22, {0, 0x01 | 0x20, 0, 0});
     conn->On(229025, 210050);
@@ -149,7 +149,7 @@ TEST_F(PlayTest, ClaimWaitResendsTheOwnPendingClaim) {
 }
 
 TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement) {
-    StartPlaying(kHand);
+    StartPlaying(kClaimHand);
     const int slot = 5;
     const int tile = board->HandTile(3, slot)->m_tile;
     conn->On(229060, 10, {0, -1, 0, 0, 0, 0, 0, 0});
@@ -160,7 +160,7 @@ TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement) {
     EXPECT_EQ(OwnTile(tile), nullptr);
     EXPECT_EQ(board->GetClockTarget(), 4);
 
-    StartPlaying(kHand);
+    StartPlaying(kClaimHand);
     const int tile2 = board->HandTile(3, slot)->m_tile;
     int position = -1;
     for (int p = 135; p >= 0 && position < 0; --p)

@@ -5,7 +5,7 @@
 namespace playtest {
 namespace {
 
-const std::vector<int32_t> kHand = {0, 9, 18, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74, 76};
+const std::vector<int32_t> kDeclareHand = {0, 9, 18, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74, 76};
 
 TEST_F(PlayTest, DanceThrowIsMadeOnlyOnceSent) {
     struct Case {
@@ -14,7 +14,7 @@ TEST_F(PlayTest, DanceThrowIsMadeOnlyOnceSent) {
     };
     for (const Case& c : {Case{true, 0}, Case{true, 1031}, Case{false, 10100}}) {
         SCOPED_TRACE(c.result);
-        StartPlaying(kHand);
+        StartPlaying(kDeclareHand);
         board->waitingDiscard = 1;
         if (c.sent)
             conn->On(229811, c.result);
@@ -51,7 +51,7 @@ TEST_F(PlayTest, DeclarationThrowCarriesTheShownCounts) {
     for (const Case& c : {Case{6, 616u, CKwzpBoard::DECL_DANCE}, Case{10, 616u, CKwzpBoard::DECL_TING_TABLE},
                           Case{7, 108u, CKwzpBoard::DECL_TING}}) {
         SCOPED_TRACE(c.mode);
-        StartPlaying(kHand);
+        StartPlaying(kDeclareHand);
         board->SetSelectionMode(c.mode);
         // Marked: the drawn tile (never counted) and two m5.
         board->m_shownFlags[0] = 1;
@@ -76,7 +76,7 @@ TEST_F(PlayTest, DeclarationThrowCarriesTheShownCounts) {
 }
 
 TEST_F(PlayTest, DeclarationDiscardsOfOtherPlayersMarkTheirChair) {
-    StartPlaying(kHand);
+    StartPlaying(kDeclareHand);
     struct Case {
         int kind;
         int chair;
@@ -124,7 +124,7 @@ TEST_F(PlayTest, NextRoundDoesNotBringTheDeclarationGroupOverTheClaimRow) {
         return false;
     };
     board->realStartPlay = true;
-    StartPlaying(kHand);
+    StartPlaying(kDeclareHand);
     EXPECT_FALSE(groupShown());
     EXPECT_TRUE(board->m_btnGuo->IsActive());
     Rec result(kwzp_record::RESULT_BASE_BYTES / 4);
@@ -133,7 +133,7 @@ TEST_F(PlayTest, NextRoundDoesNotBringTheDeclarationGroupOverTheClaimRow) {
     EXPECT_FALSE(groupShown());
     EXPECT_FALSE(board->m_btnGuo->IsActive());
     // The next round (the result window may still be up): the row alone.
-    StartPlaying(kHand);
+    StartPlaying(kDeclareHand);
     EXPECT_FALSE(groupShown());
     EXPECT_TRUE(board->m_btnGuo->IsActive());
 }

@@ -9,7 +9,7 @@ namespace playtest {
 namespace {
 
 // m1 x4, m5 x2 (peng of 4 and 13 below), m7 x2, p1 x2, p3, p5, s1, s3.
-const std::vector<int32_t> kHand = {0, 9, 18, 27, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74};
+const std::vector<int32_t> kFailureHand = {0, 9, 18, 27, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74};
 
 TEST_F(PlayTest, RefusedAndFailedRequestsKeepTheHand) {
     struct Case {
@@ -53,7 +53,7 @@ TEST_F(PlayTest, RefusedAndFailedRequestsKeepTheHand) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StartPlaying(kHand);
+        StartPlaying(kFailureHand);
         if (c.ok)
             conn->On(c.id, c.result, std::vector<int32_t>(c.result == 10 ? 4 : 12, 0));
         else
@@ -95,7 +95,7 @@ TEST_F(PlayTest, FailedAddedGangForgetsItsTile) {
 }
 
 TEST_F(PlayTest, PendingGangClaimLocksTheHand) {
-    StartPlaying(kHand);
+    StartPlaying(kFailureHand);
     Caught(0, 0, 120);
     Thrown(0, 24, {0, 0x02 | 0x20, 0, 0});
     conn->On(229015, 10, std::vector<int32_t>(12, 0));
@@ -110,7 +110,7 @@ TEST_F(PlayTest, PendingGangClaimLocksTheHand) {
 }
 
 TEST_F(PlayTest, AutoPlayMessagesSpeakOnlyForTheSendersChair) {
-    StartPlaying(kHand);
+    StartPlaying(kFailureHand);
     auto message = [&](int sender, uint32_t type, int chair, int declared = 4) {
         Rec m(6);
         m.W(0, 7).W(1, sender).W(2, static_cast<int32_t>(type)).W(4, declared).W(5, chair);
@@ -136,7 +136,7 @@ TEST_F(PlayTest, AutoPlayMessagesSpeakOnlyForTheSendersChair) {
 }
 
 TEST_F(PlayTest, OfflineRecordsNameAUser) {
-    StartPlaying(kHand);
+    StartPlaying(kFailureHand);
     board->OnPlayerOffline(kUserBase + kOwnChair);
     const auto msgs = conn->Of(229510);
     ASSERT_EQ(msgs.size(), 1u);
@@ -151,7 +151,7 @@ TEST_F(PlayTest, OfflineRecordsNameAUser) {
 }
 
 TEST_F(PlayTest, ShortAndGarbageRecordsChangeNothing) {
-    StartPlaying(kHand);
+    StartPlaying(kFailureHand);
     Caught(0, 0, 120);
     using Handler = std::function<void(const uint8_t*, uint32_t)>;
     CKwzpBoard* b = board;

@@ -135,6 +135,13 @@ struct Rec {
 using boardtest::NullPaint;
 
 constexpr int kOwnChair = 1;
+
+// Requests the play tests look for among those sent.
+constexpr uint32_t kGameMsg = 229510, kStartChecked = 201165;
+
+// A tile id from suit (M, P, S), value 1..9 and copy 0..3.
+constexpr int T(int suit, int value, int copy = 0) { return suit * 36 + copy * 9 + value - 1; }
+constexpr int M = 0, P = 1, S = 2;
 constexpr int kUserBase = 1000;
 
 class PlayTest : public ::testing::Test {

@@ -12,7 +12,7 @@
 namespace playtest {
 namespace {
 
-const std::vector<int32_t> kHand = {0, 9, 18, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74, 76};
+const std::vector<int32_t> kMarksHand = {0, 9, 18, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74, 76};
 
 class MarksTest : public PlayTest {
 protected:
@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(MarksTest, ADeclarationPlaysItsEffectAtTheSeat) {
-    StartPlaying(kHand);
+    StartPlaying(kMarksHand);
     const int chair = 0, seat = board->ChairToSeat(chair);
     PictureEntity* backdrop = board->m_seatObjects[0][seat];
     PictureEntity* ting = board->m_seatObjects[3][seat];
@@ -79,7 +79,7 @@ TEST_F(MarksTest, ADeclarationPlaysItsEffectAtTheSeat) {
 }
 
 TEST_F(MarksTest, TingMarksFollowTheDeclarationsAndGoWithTheRound) {
-    StartPlaying(kHand);
+    StartPlaying(kMarksHand);
     // The opening ting of chair 2: the mark inside its plate.
     {
         Rec r(10);
@@ -128,7 +128,7 @@ TEST_F(MarksTest, TingMarksFollowTheDeclarationsAndGoWithTheRound) {
 }
 
 TEST_F(MarksTest, EachPlateMarkComesAndGoesWithItsNotification) {
-    StartPlaying(kHand);
+    StartPlaying(kMarksHand);
     const int chair = 2;
     CKwzpPlayerBoard* plate = Plate(chair);
     ASSERT_NE(plate, nullptr);

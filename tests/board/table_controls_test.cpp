@@ -9,7 +9,7 @@
 namespace playtest {
 namespace {
 
-constexpr uint32_t kStartChecked = 201165, kLeaveGame = 201125, kChangeTable = 201300, kGameMsg = 229510;
+constexpr uint32_t kLeaveGame = 201125, kChangeTable = 201300;
 constexpr uint32_t kRcSilverTooLow = 210541;
 
 class TableTest : public PlayTest {

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> TextBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 struct Vector {
     const char* plain;
@@ -32,18 +32,18 @@ TEST(Base64, EncodesAndDecodesRfcVectors) {
     for (const Vector& v : kVectors) {
         SCOPED_TRACE(v.plain);
         std::string text;
-        ASSERT_EQ(QfxBase64::Encode(Bytes(v.plain), text), 1);
+        ASSERT_EQ(QfxBase64::Encode(TextBytes(v.plain), text), 1);
         EXPECT_EQ(text, v.encoded);
 
         std::vector<uint8_t> asBytes;
-        ASSERT_EQ(QfxBase64::Encode(Bytes(v.plain), asBytes), 1);
+        ASSERT_EQ(QfxBase64::Encode(TextBytes(v.plain), asBytes), 1);
         EXPECT_EQ(std::string(asBytes.begin(), asBytes.end()), v.encoded);
 
         std::vector<uint8_t> back;
         EXPECT_EQ(QfxBase64::Decode(std::string(v.encoded), back), 1);
-        EXPECT_EQ(back, Bytes(v.plain));
-        EXPECT_EQ(QfxBase64::Decode(Bytes(v.encoded), back), 1);
-        EXPECT_EQ(back, Bytes(v.plain));
+        EXPECT_EQ(back, TextBytes(v.plain));
+        EXPECT_EQ(QfxBase64::Decode(TextBytes(v.encoded), back), 1);
+        EXPECT_EQ(back, TextBytes(v.plain));
     }
 }
 
@@ -81,9 +81,9 @@ const DecodeCase kDecodeCases[] = {
 TEST(Base64, DecodeEdgeCases) {
     for (const DecodeCase& c : kDecodeCases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> out = Bytes("stale");
+        std::vector<uint8_t> out = TextBytes("stale");
         EXPECT_EQ(QfxBase64::Decode(std::string(c.text), out), c.result);
-        EXPECT_EQ(out, Bytes(c.plain));
+        EXPECT_EQ(out, TextBytes(c.plain));
     }
 }
 

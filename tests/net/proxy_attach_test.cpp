@@ -18,11 +18,11 @@ using peer::Bytes;
 using peer::LoopbackPeer;
 using proxytool::ProxyKind;
 
-constexpr uint32_t kRequestId = 200110;
-constexpr uint32_t kNotifyId = 211040;
-constexpr uint32_t kSuccess = 10;
+constexpr uint32_t kAttachRequestId = 200110;
+constexpr uint32_t kAttachNotifyId = 211040;
+constexpr uint32_t kAttachSuccess = 10;
 
-Bytes Pattern(size_t n, uint8_t seed) {
+Bytes AttachPattern(size_t n, uint8_t seed) {
     Bytes b(n);
     for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 13);
     return b;
@@ -47,7 +47,7 @@ TEST(ProxyAttach, QfxSocketCarriesFramedMessagesThroughEveryKind) {
         LoopbackPeer server(key);
         ASSERT_TRUE(server.Start());
         server.SetHandler([](LoopbackPeer& p, const peer::Request& r) {
-            if (r.replyWanted) p.SendReply(r.messageSerial, kSuccess, Bytes(r.data.rbegin(), r.data.rend()));
+            if (r.replyWanted) p.SendReply(r.messageSerial, kAttachSuccess, Bytes(r.data.rbegin(), r.data.rend()));
         });
         proxytool::ProxyBehaviour behaviour;
         behaviour.kind = c.kind;
@@ -64,26 +64,26 @@ TEST(ProxyAttach, QfxSocketCarriesFramedMessagesThroughEveryKind) {
                   1);
 
         // Several pieces each way.
-        const Bytes data = Pattern(12345, static_cast<uint8_t>(c.type));
+        const Bytes data = AttachPattern(12345, static_cast<uint8_t>(c.type));
         QfxMessageContext context;
         context.socketHandle = static_cast<uint32_t>(socket.GetHandle());
         context.replyWanted = 1;
         QfxRequest request;
-        request.header.words[1] = kRequestId;
+        request.header.words[1] = kAttachRequestId;
         QfxSetRequestData(&request, data.data(), data.size());
         QfxRequest reply;
         int timedOut = 9;
         EXPECT_EQ(socket.SendRequest(&context, &request, &reply, &timedOut, 5000, 0, 0, 1, nullptr, 0), 1);
         QfxFreeRequestData(&request);
-        EXPECT_EQ(reply.Id(), kSuccess);
+        EXPECT_EQ(reply.Id(), kAttachSuccess);
         EXPECT_EQ(Bytes(reply.data, reply.data + reply.dataLength), Bytes(data.rbegin(), data.rend()));
         QfxFreeRequestData(&reply);
 
         // A server message reaches the owner thread through the tunnel too.
-        ASSERT_TRUE(server.SendNotification(kNotifyId, Bytes{1, 2, 3}));
+        ASSERT_TRUE(server.SendNotification(kAttachNotifyId, Bytes{1, 2, 3}));
         const auto events = netevent::TakeNetEvents(1, 5000);
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events[0].id, kNotifyId);
+        EXPECT_EQ(events[0].id, kAttachNotifyId);
         EXPECT_EQ(events[0].data, (Bytes{1, 2, 3}));
 
         Bytes expectedGreeting(greeting.begin(), greeting.end());

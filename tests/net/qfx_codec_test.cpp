@@ -11,8 +11,8 @@
 
 namespace {
 
-const uint8_t kKey[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
-                          0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+const uint8_t kCodecKey[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
+                               0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 
 uint32_t Word(const QfxByteBuffer& b, size_t offset) {
     const uint8_t* p = b.GetData(offset);
@@ -27,7 +27,7 @@ std::vector<uint32_t> Words(const QfxByteBuffer& b, size_t offset, int count) {
 
 void Fill(QfxByteBuffer& b, const std::string& text) { b.Append(text.data(), text.size()); }
 
-std::string Content(const QfxByteBuffer& b) {
+std::string BufferText(const QfxByteBuffer& b) {
     return std::string(reinterpret_cast<const char*>(b.GetData()), b.GetSize());
 }
 
@@ -39,9 +39,9 @@ TEST(QfxPacketCodec, TwelveBytesWithBothStagesOffBecomeFiftyTwo) {
     ASSERT_EQ(b.GetSize(), 52u);
     EXPECT_EQ(Words(b, 0, 5), (std::vector<uint32_t>{0, 32, 0, 0, 32}));
     EXPECT_EQ(Words(b, 20, 5), (std::vector<uint32_t>{0, 12, 0, 0, 12}));
-    EXPECT_EQ(Content(b).substr(40), "twelve bytes");
+    EXPECT_EQ(BufferText(b).substr(40), "twelve bytes");
     ASSERT_EQ(codec.Process(b, 2), 1);
-    EXPECT_EQ(Content(b), "twelve bytes");
+    EXPECT_EQ(BufferText(b), "twelve bytes");
     EXPECT_EQ(codec.Process(b, 3), 0);
 }
 
@@ -51,7 +51,7 @@ TEST(QfxPacketCodec, GameSettingsLayoutMatchesAnIndependentDecipher) {
         SCOPED_TRACE(n);
         std::string message(n, '\0');
         for (size_t i = 0; i < n; ++i) message[i] = char('a' + i % 26);
-        QfxPacketCodec codec(kKey, 128, QFX_CIPHER_AES, 0);
+        QfxPacketCodec codec(kCodecKey, 128, QFX_CIPHER_AES, 0);
         QfxByteBuffer b;
         Fill(b, message);
         ASSERT_EQ(codec.Process(b, 1), 1);
@@ -62,24 +62,24 @@ TEST(QfxPacketCodec, GameSettingsLayoutMatchesAnIndependentDecipher) {
         std::vector<uint8_t> plain(c);
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         int got = 0;
-        EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, kKey, nullptr);
+        EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, kCodecKey, nullptr);
         EVP_CIPHER_CTX_set_padding(ctx, 0);
         EVP_DecryptUpdate(ctx, plain.data(), &got, b.GetData(20), int(c));
         EVP_CIPHER_CTX_free(ctx);
         QfxByteBuffer inner;
         inner.Append(plain.data(), plain.size());
         EXPECT_EQ(Words(inner, 0, 5), (std::vector<uint32_t>{0, uint32_t(n), 0, 0, uint32_t(n)}));
-        EXPECT_EQ(Content(inner).substr(20, n), message);
+        EXPECT_EQ(BufferText(inner).substr(20, n), message);
 
         ASSERT_EQ(codec.Process(b, 2), 1);
-        EXPECT_EQ(Content(b), message);
+        EXPECT_EQ(BufferText(b), message);
     }
 }
 
 TEST(QfxPacketCodec, DecodingFollowsTheHeaderFlagsNotTheSettings) {
-    QfxPacketCodec plainCodec(kKey, 128, 0, 0);
-    QfxPacketCodec aesCodec(kKey, 128, QFX_CIPHER_AES, 0);
-    QfxPacketCodec zipCodec(kKey, 128, QFX_CIPHER_AES, QFX_COMPRESS_ZLIB);
+    QfxPacketCodec plainCodec(kCodecKey, 128, 0, 0);
+    QfxPacketCodec aesCodec(kCodecKey, 128, QFX_CIPHER_AES, 0);
+    QfxPacketCodec zipCodec(kCodecKey, 128, QFX_CIPHER_AES, QFX_COMPRESS_ZLIB);
     QfxPacketCodec* codecs[] = {&plainCodec, &aesCodec, &zipCodec};
     const std::string message(3000, 'm');
     for (QfxPacketCodec* encoder : codecs) {
@@ -88,7 +88,7 @@ TEST(QfxPacketCodec, DecodingFollowsTheHeaderFlagsNotTheSettings) {
             Fill(b, message);
             ASSERT_EQ(encoder->Process(b, 1), 1);
             ASSERT_EQ(decoder->Process(b, 2), 1);
-            EXPECT_EQ(Content(b), message);
+            EXPECT_EQ(BufferText(b), message);
         }
     }
 }
@@ -117,7 +117,7 @@ TEST(QfxPacketCodec, CompressedStageHasNoFinalBlockAndShrinksRepetitiveData) {
     inflateEnd(&zs);
 
     ASSERT_EQ(codec.CompressStage(b, 2), 1);
-    EXPECT_EQ(Content(b), message);
+    EXPECT_EQ(BufferText(b), message);
 }
 
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
@@ -140,7 +140,7 @@ QfxByteBuffer Stage(uint32_t flags, uint32_t source, uint32_t payload, const std
 }
 
 TEST(QfxPacketCodec, RefusesStagesThatDoNotAddUp) {
-    QfxPacketCodec codec(kKey, 128, QFX_CIPHER_AES, QFX_COMPRESS_ZLIB);
+    QfxPacketCodec codec(kCodecKey, 128, QFX_CIPHER_AES, QFX_COMPRESS_ZLIB);
     const std::vector<uint8_t> zipped = Deflate(std::vector<uint8_t>(100, 7));
     std::vector<uint8_t> corrupt = zipped;
     corrupt[2] ^= 0xFF;
@@ -174,7 +174,7 @@ TEST(QfxPacketCodec, RefusesStagesThatDoNotAddUp) {
 }
 
 TEST(QfxPacketCodec, CipherFlagsWithoutAesFailToEncode) {
-    QfxPacketCodec codec(kKey, 128, 0x200, 0);
+    QfxPacketCodec codec(kCodecKey, 128, 0x200, 0);
     QfxByteBuffer b;
     Fill(b, "x");
     EXPECT_EQ(codec.Process(b, 1), 0);

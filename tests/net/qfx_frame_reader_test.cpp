@@ -41,7 +41,7 @@ private:
     }
 };
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> FrameBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 Frame Piece(uint32_t type, uint32_t serial, uint32_t index, uint32_t last, const std::string& text) {
     Frame f;
@@ -49,7 +49,7 @@ Frame Piece(uint32_t type, uint32_t serial, uint32_t index, uint32_t last, const
     f.messageSerial = serial;
     f.index = index;
     f.last = last;
-    f.piece = Bytes(text);
+    f.piece = FrameBytes(text);
     return f;
 }
 

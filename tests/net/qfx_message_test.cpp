@@ -13,8 +13,8 @@
 
 namespace {
 
-const uint8_t kKey[16] = {0xA5, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                          0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+const uint8_t kMessageKey[16] = {0xA5, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 
 struct Decoded {
     std::unique_ptr<QfxMessageContext> context;
@@ -24,7 +24,7 @@ struct Decoded {
     }
 };
 
-class DecodingSink : public QfxFrameSink {
+class MessageSink : public QfxFrameSink {
 public:
     void OnMessage(const uint8_t* b, size_t n) override { Decode(b, n); }
     void OnReply(const uint8_t* b, size_t n) override { Decode(b, n); }
@@ -35,7 +35,7 @@ private:
     void Decode(const uint8_t* b, size_t n) {
         QfxMessageContext* c = nullptr;
         QfxRequest* r = nullptr;
-        if (!QfxDecodeMessage(b, n, &c, &r, kKey, 128, QFX_CIPHER_AES, 0, 4000)) {
+        if (!QfxDecodeMessage(b, n, &c, &r, kMessageKey, 128, QFX_CIPHER_AES, 0, 4000)) {
             ++failures;
             EXPECT_EQ(c, nullptr);
             EXPECT_EQ(r, nullptr);
@@ -61,7 +61,7 @@ TEST(QfxMessage, RoundTripThroughFramesAtPieceBoundaries) {
         ASSERT_TRUE(QfxSetRequestData(&request, data.data(), n));
 
         QfxByteBuffer pieces;
-        ASSERT_TRUE(QfxEncodeRequest(request, kKey, 128, QFX_CIPHER_AES, 0, 4000, pieces));
+        ASSERT_TRUE(QfxEncodeRequest(request, kMessageKey, 128, QFX_CIPHER_AES, 0, 4000, pieces));
         QfxFreeRequestData(&request);
         std::atomic<uint32_t> pieceSerial{0};
         QfxByteBuffer frames;
@@ -73,7 +73,7 @@ TEST(QfxMessage, RoundTripThroughFramesAtPieceBoundaries) {
 
         QfxFrameReader reader(4000);
         reader.SetConnection(5, 77);
-        DecodingSink sink;
+        MessageSink sink;
         ASSERT_TRUE(reader.Feed(frames.GetData(), frames.GetSize(), sink));
         ASSERT_EQ(sink.got.size(), 1u);
         const QfxRequest& back = *sink.got[0]->request;
@@ -99,7 +99,7 @@ std::vector<uint8_t> Assembled(int32_t lengthWord, size_t dataBytes) {
     record.Append(prefix, 28);
     std::vector<uint8_t> data(dataBytes, 'd');
     if (dataBytes) record.Append(data.data(), dataBytes);
-    QfxPacketCodec codec(kKey, 128, QFX_CIPHER_AES, 0);
+    QfxPacketCodec codec(kMessageKey, 128, QFX_CIPHER_AES, 0);
     EXPECT_TRUE(codec.Process(record, 1));
     QfxByteBuffer pieces;
     QfxCompose(record.GetData(), record.GetSize(), pieces, 4000);
@@ -125,7 +125,7 @@ TEST(QfxDecodeMessage, DataLengthMustBeWhatWasReceived) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DecodingSink sink;
+        MessageSink sink;
         sink.OnMessage(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(sink.got.size(), c.ok ? 1u : 0u);
     }
@@ -134,7 +134,7 @@ TEST(QfxDecodeMessage, DataLengthMustBeWhatWasReceived) {
 TEST(QfxDecodeMessage, WrongKeyOrCorruptPayloadIsNotDelivered) {
     std::vector<uint8_t> bytes = Assembled(10, 10);
     bytes[24 + 4 + 20 + 3] ^= 0x40;  // inside the first cipher block
-    DecodingSink sink;
+    MessageSink sink;
     sink.OnMessage(bytes.data(), bytes.size());
     EXPECT_TRUE(sink.got.empty());
 }
@@ -154,7 +154,7 @@ QfxRequest MakeRequest(size_t n, uint8_t salt) {
     return request;
 }
 
-std::vector<uint8_t> Bytes(const QfxByteBuffer& b) {
+std::vector<uint8_t> BufferBytes(const QfxByteBuffer& b) {
     return b.GetSize() ? std::vector<uint8_t>(b.GetData(), b.GetData() + b.GetSize()) : std::vector<uint8_t>();
 }
 
@@ -162,16 +162,16 @@ std::vector<uint8_t> Bytes(const QfxByteBuffer& b) {
 std::vector<uint8_t> ReferencePieces(const QfxRequest& request, uint32_t cipher, uint32_t compress, int maxPiece) {
     QfxByteBuffer record, pieces;
     EXPECT_TRUE(QfxSerializeRequest(request, record));
-    QfxPacketCodec codec(kKey, 128, cipher, compress);
+    QfxPacketCodec codec(kMessageKey, 128, cipher, compress);
     EXPECT_TRUE(codec.Process(record, 1));
     EXPECT_GT(QfxCompose(record.GetData(), record.GetSize(), pieces, maxPiece), 0);
-    return Bytes(pieces);
+    return BufferBytes(pieces);
 }
 
 // Decoded with the codec's stages: QfxDecompose, QfxPacketCodec mode 2, QfxParseRequest.
 bool ReferenceDecode(const std::vector<uint8_t>& pieces, int maxPiece, QfxRequest* out) {
     QfxByteBuffer joined;
-    QfxPacketCodec codec(kKey, 128, 0, 0);
+    QfxPacketCodec codec(kMessageKey, 128, 0, 0);
     return QfxDecompose(pieces.data(), pieces.size(), joined, maxPiece) > 0 && codec.Process(joined, 2) &&
            QfxParseRequest(joined.GetData(), joined.GetSize(), out);
 }
@@ -193,16 +193,16 @@ TEST(QfxEncodeRequestFrames, SameBytesAsTheStagesPiecesAndFrames) {
                 QfxRequest request = MakeRequest(n, uint8_t(n + maxPiece));
                 const std::vector<uint8_t> pieces = ReferencePieces(request, s.cipher, s.compress, maxPiece);
                 QfxByteBuffer direct;
-                ASSERT_TRUE(QfxEncodeRequest(request, kKey, 128, s.cipher, s.compress, maxPiece, direct));
-                EXPECT_EQ(Bytes(direct), pieces);
+                ASSERT_TRUE(QfxEncodeRequest(request, kMessageKey, 128, s.cipher, s.compress, maxPiece, direct));
+                EXPECT_EQ(BufferBytes(direct), pieces);
                 for (bool crc : {true, false}) {
                     std::atomic<uint32_t> serialA{40}, serialB{40};
                     QfxByteBuffer want, got;
                     const int count = QfxBuildMessageFrames(pieces.data(), pieces.size(), 9, crc, crc, serialA, want);
                     ASSERT_GT(count, 0);
                     got.Append("x", 1);  // appended behind what is there
-                    EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, s.cipher, s.compress, maxPiece, 9, crc, crc,
-                                                     serialB, got),
+                    EXPECT_EQ(QfxEncodeRequestFrames(request, kMessageKey, 128, s.cipher, s.compress, maxPiece, 9, crc,
+                                                     crc, serialB, got),
                               count);
                     ASSERT_EQ(got.GetSize(), want.GetSize() + 1);
                     EXPECT_EQ(std::memcmp(got.GetData(1), want.GetData(), want.GetSize()), 0);
@@ -219,15 +219,18 @@ TEST(QfxEncodeRequestFrames, RefusesWhatTheCodecRefuses) {
     std::atomic<uint32_t> serial{0};
     QfxByteBuffer frames;
     frames.Append("keep", 4);
-    EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 100, QFX_CIPHER_AES, 0, 4000, 1, false, true, serial, frames), 0);
+    EXPECT_EQ(
+        QfxEncodeRequestFrames(request, kMessageKey, 100, QFX_CIPHER_AES, 0, 4000, 1, false, true, serial, frames), 0);
     EXPECT_EQ(QfxEncodeRequestFrames(request, nullptr, 128, QFX_CIPHER_AES, 0, 4000, 1, false, true, serial, frames),
               0);
-    EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES | QFX_DIR_DECODE, 0, 4000, 1, false, true,
-                                     serial, frames),
+    EXPECT_EQ(QfxEncodeRequestFrames(request, kMessageKey, 128, QFX_CIPHER_AES | QFX_DIR_DECODE, 0, 4000, 1, false,
+                                     true, serial, frames),
               0);
-    EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES, 0, 4001, 1, false, true, serial, frames), 0);
-    EXPECT_EQ(QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES, 0, 0, 1, false, true, serial, frames), 0);
-    EXPECT_EQ(Bytes(frames), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(
+        QfxEncodeRequestFrames(request, kMessageKey, 128, QFX_CIPHER_AES, 0, 4001, 1, false, true, serial, frames), 0);
+    EXPECT_EQ(QfxEncodeRequestFrames(request, kMessageKey, 128, QFX_CIPHER_AES, 0, 0, 1, false, true, serial, frames),
+              0);
+    EXPECT_EQ(BufferBytes(frames), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
     QfxFreeRequestData(&request);
 }
 
@@ -242,8 +245,8 @@ TEST(QfxDecodeMessage, SameRecordAsTheStagesForEverySettingAndPieceSize) {
                 QfxRequest request = MakeRequest(n, uint8_t(3 * n + 1));
                 std::atomic<uint32_t> serial{0};
                 QfxByteBuffer frames;
-                ASSERT_GT(QfxEncodeRequestFrames(request, kKey, 128, s.cipher, s.compress, maxPiece, 4, false, true,
-                                                 serial, frames),
+                ASSERT_GT(QfxEncodeRequestFrames(request, kMessageKey, 128, s.cipher, s.compress, maxPiece, 4, false,
+                                                 true, serial, frames),
                           0);
                 struct Keep : QfxFrameSink {
                     void OnMessage(const uint8_t* b, size_t k) override { bytes.assign(b, b + k); }
@@ -255,7 +258,8 @@ TEST(QfxDecodeMessage, SameRecordAsTheStagesForEverySettingAndPieceSize) {
                 ASSERT_GT(keep.bytes.size(), 24u);
                 QfxMessageContext* c = nullptr;
                 QfxRequest* r = nullptr;
-                ASSERT_TRUE(QfxDecodeMessage(keep.bytes.data(), keep.bytes.size(), &c, &r, kKey, 128, 0, 0, maxPiece));
+                ASSERT_TRUE(
+                    QfxDecodeMessage(keep.bytes.data(), keep.bytes.size(), &c, &r, kMessageKey, 128, 0, 0, maxPiece));
                 std::unique_ptr<QfxMessageContext> context(c);
                 std::unique_ptr<QfxRequest> back(r);
                 QfxRequest want;
@@ -282,9 +286,9 @@ TEST(QfxDecodeMessage, OddPayloadsAndLengthsAsTheStagesTakeThem) {
     QfxRequest request = MakeRequest(5, 9);
     QfxByteBuffer message;
     ASSERT_TRUE(QfxSerializeRequest(request, message));
-    QfxPacketCodec codec(kKey, 128, QFX_CIPHER_AES, 0);
+    QfxPacketCodec codec(kMessageKey, 128, QFX_CIPHER_AES, 0);
     ASSERT_TRUE(codec.Process(message, 1));
-    const std::vector<uint8_t> encoded = Bytes(message);  // [20][64 enciphered bytes]
+    const std::vector<uint8_t> encoded = BufferBytes(message);  // [20][64 enciphered bytes]
     ASSERT_EQ(encoded.size(), 84u);
     auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
     struct Case {
@@ -311,15 +315,16 @@ TEST(QfxDecodeMessage, OddPayloadsAndLengthsAsTheStagesTakeThem) {
         for (int maxPiece : {5, 4000}) {
             QfxByteBuffer pieces;
             ASSERT_GT(QfxCompose(bytes.data(), bytes.size(), pieces, maxPiece), 0);
-            const std::vector<uint8_t> joined = Bytes(pieces);
+            const std::vector<uint8_t> joined = BufferBytes(pieces);
             QfxRequest want;
             const bool ok = ReferenceDecode(joined, maxPiece, &want);
             std::vector<uint8_t> assembled(24, 0);
             assembled.insert(assembled.end(), joined.begin(), joined.end());
             QfxMessageContext* context = nullptr;
             QfxRequest* got = nullptr;
-            ASSERT_EQ(QfxDecodeMessage(assembled.data(), assembled.size(), &context, &got, kKey, 128, 0, 0, maxPiece),
-                      int(ok));
+            ASSERT_EQ(
+                QfxDecodeMessage(assembled.data(), assembled.size(), &context, &got, kMessageKey, 128, 0, 0, maxPiece),
+                int(ok));
             if (ok) {
                 ASSERT_EQ(got->dataLength, want.dataLength);
                 EXPECT_EQ(std::memcmp(got->data, want.data, size_t(want.dataLength)), 0);

@@ -6,14 +6,13 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/utf8_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Narrow literals are GBK in this build; on-disk names are UTF-8.
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
-
 using Files = testutil::TempHomeTest;
 
 TEST_F(Files, ProgramFolderFollowsKwzpHome) {

@@ -10,16 +10,16 @@ namespace {
 constexpr uint32_t kNotify = plat::WM_USER + 7;
 
 // A listener on 127.0.0.1 with a port chosen by the system.
-struct Listener {
+struct NetListener {
     plat::SocketHandle s = plat::CreateTcpSocket();
     plat::SocketAddress addr;
-    Listener() {
+    NetListener() {
         plat::SocketAddress any{0x7F000001, 0};
         EXPECT_TRUE(plat::BindSocket(s, any));
         EXPECT_TRUE(plat::ListenSocket(s, 4));
         EXPECT_TRUE(plat::LocalAddress(s, &addr));
     }
-    ~Listener() { plat::CloseSocket(s); }
+    ~NetListener() { plat::CloseSocket(s); }
 };
 
 // A port on 127.0.0.1 that nobody listens on: bound but never listening, and held while the object
@@ -78,7 +78,7 @@ TEST(Resolve, DottedEmptyAndUnknownNames) {
 }
 
 TEST(Connect, SucceedsOrIsRefusedFast) {
-    Listener l;
+    NetListener l;
     plat::SocketHandle c = plat::CreateTcpSocket();
     EXPECT_FALSE(plat::IsSocketConnected(c));
     EXPECT_EQ(plat::ConnectWithTimeout(c, l.addr, 2000), 0);
@@ -120,7 +120,7 @@ TEST(Connect, SilentPeerEndsInATimeOut) {
 }
 
 TEST(Connect, IsConnectedTurnsFalseOnceShutBothWays) {
-    Listener l;
+    NetListener l;
     plat::SocketHandle c = plat::CreateTcpSocket();
     ASSERT_EQ(plat::ConnectWithTimeout(c, l.addr, 2000), 0);
     plat::SocketHandle a = plat::AcceptSocket(l.s);
@@ -133,7 +133,7 @@ TEST(Connect, IsConnectedTurnsFalseOnceShutBothWays) {
 }
 
 TEST(SendReceive, BytesArriveAndPeerCloseReadsZero) {
-    Listener l;
+    NetListener l;
     plat::SocketHandle c = plat::CreateTcpSocket();
     ASSERT_EQ(plat::ConnectWithTimeout(c, l.addr, 2000), 0);
     plat::SocketAddress peer;
@@ -154,7 +154,7 @@ TEST(SendReceive, BytesArriveAndPeerCloseReadsZero) {
 }
 
 TEST(Notify, ConnectWriteReadAndCloseArriveInOrderOnce) {
-    Listener l;
+    NetListener l;
     plat::SocketHandle c = plat::CreateTcpSocket();
     plat::WindowId w = plat::CreateMessageWindow(plat::DefaultWindowProc);
     ASSERT_TRUE(plat::SelectNotify(c, plat::NotifyTarget{w, 0}, kNotify,
@@ -186,7 +186,7 @@ TEST(Notify, ConnectWriteReadAndCloseArriveInOrderOnce) {
 }
 
 TEST(Notify, CloseComesEvenWithUnreadDataWhenReadsAreNotWatched) {
-    Listener l;
+    NetListener l;
     plat::SocketHandle c = plat::CreateTcpSocket();
     ASSERT_EQ(plat::ConnectWithTimeout(c, l.addr, 2000), 0);
     plat::SocketHandle a = plat::AcceptSocket(l.s);
@@ -215,7 +215,7 @@ TEST(Notify, RefusedConnectComesAsAnError) {
 }
 
 TEST(Notify, AcceptIsRearmedByAccept) {
-    Listener l;
+    NetListener l;
     ASSERT_TRUE(NotifyThisThread(l.s, plat::FD_ACCEPT));
     std::vector<plat::SocketHandle> clients;
     for (int i = 0; i < 2; ++i) {
@@ -236,7 +236,7 @@ TEST(Notify, AcceptIsRearmedByAccept) {
 }
 
 TEST(Notify, WriteIsRearmedWhenASendWouldBlock) {
-    Listener l;
+    NetListener l;
     plat::SocketHandle c = plat::CreateTcpSocket();
     ASSERT_EQ(plat::ConnectWithTimeout(c, l.addr, 2000), 0);
     plat::SocketHandle a = plat::AcceptSocket(l.s);

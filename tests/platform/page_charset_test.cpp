@@ -7,10 +7,9 @@
 #include "platform/textcodec.h"
 #include "platform/webview.h"
 #include "tools/web/web_server.h"
+#include "support/utf8_text.h"
 
 namespace {
-
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 TEST(PageCharset, TheHeaderWinsOverTheMetaWhichIsReadNearTheTopOnly) {
     struct Case {

@@ -9,10 +9,9 @@
 
 #include "platform/clock.h"
 #include "support/temp_home.h"
+#include "support/utf8_text.h"
 
 namespace {
-
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 TEST(Shell, WebUrlTest) {
     struct Case {

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "support/utf8_text.h"
 
 namespace {
 
 // Narrow literals are GBK in this build; u8 literals stay UTF-8.
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
-
 struct RoundTripCase {
     const char* name;
     std::string gbk;

@@ -8,10 +8,9 @@
 
 #include "platform/clock.h"
 #include "tools/web/web_server.h"
+#include "support/utf8_text.h"
 
 namespace {
-
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 // A 24-bit BMP of one colour, written here so the test owns its fixture.
 std::string SolidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
@@ -73,14 +72,15 @@ std::string SolidPng(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
     return png;
 }
 
-std::string Repeat(const std::string& s, int n) {
+std::string Repeated(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
     return out;
 }
 
 std::string NestedTables(int n) {
-    return "<html><body>" + Repeat("<table><tr><td>cell", n) + "x" + Repeat("</td></tr></table>", n) + "</body></html>";
+    return "<html><body>" + Repeated("<table><tr><td>cell", n) + "x" + Repeated("</td></tr></table>", n) +
+           "</body></html>";
 }
 
 // Stopped workers run on alone; a test waits for them so none outlives the program.
@@ -228,14 +228,14 @@ TEST_F(WebViewTest, HostilePagesAreRefusedBeforeLayoutAndThePageShownStays) {
         std::string html;
     };
     const Case cases[] = {
-        {"divs 100,000 deep", Repeat("<div>", 100000) + "x"},
-        {"inline tags 100,000 deep", Repeat("<b><i><span><u>", 25000) + "x"},
-        {"links with attributes", Repeat("<span class=a><font color=red>", 50000) + "x"},
-        {"self-closed divs still nest", Repeat("<div/>", 100000) + "x"},
+        {"divs 100,000 deep", Repeated("<div>", 100000) + "x"},
+        {"inline tags 100,000 deep", Repeated("<b><i><span><u>", 25000) + "x"},
+        {"links with attributes", Repeated("<span class=a><font color=red>", 50000) + "x"},
+        {"self-closed divs still nest", Repeated("<div/>", 100000) + "x"},
         {"22 nested tables", NestedTables(22)},
-        {"floats inside floats", "<style>div{float:left}</style>" + Repeat("<div>a ", 40) + "x"},
-        {"inline blocks inside inline blocks", Repeat("<span style='display:inline-block'>a ", 40)},
-        {"too many elements", Repeat("<br>", 60000)},
+        {"floats inside floats", "<style>div{float:left}</style>" + Repeated("<div>a ", 40) + "x"},
+        {"inline blocks inside inline blocks", Repeated("<span style='display:inline-block'>a ", 40)},
+        {"too many elements", Repeated("<br>", 60000)},
     };
     for (const Case& c : cases) {
         m_server.SetPage("/hostile", {200, "text/html", c.html, "", 0});
@@ -248,8 +248,8 @@ TEST_F(WebViewTest, HostilePagesAreRefusedBeforeLayoutAndThePageShownStays) {
     }
     // Ordinary pages with many unclosed items and cells are not mistaken for deep ones.
     m_server.SetPage("/long", {200, "text/html",
-                               "<ul>" + Repeat("<li>item", 600) + "</ul><table>" + Repeat("<tr><td>a<td>b", 600) +
-                                   "</table>" + Repeat("<p>para", 600),
+                               "<ul>" + Repeated("<li>item", 600) + "</ul><table>" + Repeated("<tr><td>a<td>b", 600) +
+                                   "</table>" + Repeated("<p>para", 600),
                                "", 0});
     plat::WebView view(300, 200);
     ASSERT_TRUE(view.Navigate(m_server.Url("/long")));

@@ -13,7 +13,7 @@ using namespace plat;
 
 namespace {
 
-struct Seen {
+struct WindowSeen {
     uint32_t message;
     WParam wParam;
     LParam lParam;
@@ -26,7 +26,7 @@ public:
                              int32_t w = 200, int32_t h = 100) {
         WindowParams p;
         p.proc = [this](WindowId, uint32_t m, WParam wp, LParam lp) -> LResult {
-            seen.push_back(Seen{m, wp, lp});
+            seen.push_back(WindowSeen{m, wp, lp});
             return 0;
         };
         p.title = "测试";
@@ -42,21 +42,21 @@ public:
     }
     // Dispatches everything queued for the thread; answers what arrived since the last pump
     // (messages sent on this thread arrive at once).
-    std::vector<Seen> Pump() {
+    std::vector<WindowSeen> Pump() {
         Message m;
         while (PeekNextMessage(&m, true)) DispatchMessage(m);
-        std::vector<Seen> out;
+        std::vector<WindowSeen> out;
         out.swap(seen);
         return out;
     }
-    std::vector<Seen> Only(uint32_t message) {
-        std::vector<Seen> out;
-        for (const Seen& s : Pump())
+    std::vector<WindowSeen> Only(uint32_t message) {
+        std::vector<WindowSeen> out;
+        for (const WindowSeen& s : Pump())
             if (s.message == message) out.push_back(s);
         return out;
     }
     WindowId id = 0;
-    std::vector<Seen> seen;
+    std::vector<WindowSeen> seen;
 };
 
 class WindowTest : public ::testing::Test {
@@ -108,7 +108,7 @@ TEST_F(WindowTest, ClickArrivesInClientCoordinatesWithButtonFlags) {
     input::MouseButtonEvent(w.id, MouseButton::Left, false, 10, 20);
     auto seen = w.Pump();
     std::vector<uint32_t> kinds;
-    for (const Seen& s : seen) kinds.push_back(s.message);
+    for (const WindowSeen& s : seen) kinds.push_back(s.message);
     EXPECT_EQ(kinds, (std::vector<uint32_t>{WM_SETCURSOR, WM_MOUSEMOVE, WM_SETCURSOR, WM_LBUTTONDOWN, WM_LBUTTONUP}));
     EXPECT_EQ(seen[3].wParam, MK_LBUTTON);
     EXPECT_EQ(seen[3].lParam, MakePointLParam(10, 20));
@@ -152,7 +152,7 @@ TEST_F(WindowTest, DoubleClickNeedsTimeDistanceAndTheClassStyle) {
         input::MouseButtonEvent(w.id, MouseButton::Left, false, 5, 5);
     }
     int doubles = 0;
-    for (const Seen& s : w.Pump()) doubles += s.message == WM_LBUTTONDBLCLK;
+    for (const WindowSeen& s : w.Pump()) doubles += s.message == WM_LBUTTONDBLCLK;
     EXPECT_EQ(doubles, 1);
 }
 
@@ -310,7 +310,7 @@ TEST_F(WindowTest, MinimiseAndRestoreReportTheSize) {
     MoveWindow(w.id, 5, 6, 300, 200);
     auto seen = w.Pump();
     bool moved = false, sized = false;
-    for (const Seen& s : seen) {
+    for (const WindowSeen& s : seen) {
         moved |= s.message == WM_MOVE && s.lParam == MakePointLParam(5, 6);
         sized |= s.message == WM_SIZE && s.lParam == MakePointLParam(300, 200);
     }

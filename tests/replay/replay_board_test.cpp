@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "replay_spies.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/progress_bar.h"
 #include "platform/dialogs.h"
@@ -18,39 +19,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Seen {
-    uint32_t id;
-    Bytes data;
-    bool operator==(const Seen&) const = default;
-};
-
-// Writes down every notification handed to the dispatcher; passes it on when asked to.
-class SpyDispatch : public GameNotifyDispatch {
-public:
-    int OnNotify(uint32_t id, const uint8_t* data, uint32_t length) override {
-        seen.push_back({id, Bytes(data, data + length)});
-        return inner ? inner->OnNotify(id, data, length) : 1;
-    }
-    void RecordLastNotify(uint32_t id, const uint8_t* data, uint32_t length) override {
-        if (inner) inner->RecordLastNotify(id, data, length);
-    }
-    std::vector<uint32_t> Ids() const {
-        std::vector<uint32_t> out;
-        for (const Seen& s : seen) out.push_back(s.id);
-        return out;
-    }
-    GameNotifyDispatch* inner = nullptr;
-    std::vector<Seen> seen;
-};
-
-// A main view that reaches the board (the dispatcher's handlers and the recorder find it so).
-class ReplayView : public boardtest::FakeView {
-public:
-    GameBoardServices* GetGameBoard() override { return board; }
-    GameBoardServices* board = nullptr;
-};
+using replaytest::Bytes;
+using replaytest::ReplayView;
+using replaytest::Seen;
+using replaytest::SpyDispatch;
 
 class ReplayApp : public boardtest::BoardApp {
 public:

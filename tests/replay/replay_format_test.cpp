@@ -28,12 +28,12 @@ ReplayHeaderFields Fields() {
     return f;
 }
 
-struct Rec {
+struct FormatRec {
     uint32_t time, id;
     std::vector<uint8_t> data;
 };
 
-const std::vector<Rec> kRecords = {
+const std::vector<FormatRec> kFormatRecords = {
     {0, 211040, std::vector<uint8_t>(40, 0x11)},     {0, 222170, {}}, {1500, 229160, {1, 2, 3}},
     {900, 211200, std::vector<uint8_t>(7, 0x22)},  // earlier than the one before: kept as it is
     {26000, 211080, std::vector<uint8_t>(16, 0x33)},
@@ -52,7 +52,8 @@ std::vector<uint8_t> MakeFile(ReplayKind kind, bool snapshot, std::vector<uint8_
         std::vector<uint8_t> player(L.playerBlockBytes, static_cast<uint8_t>(0xA0 + i));
         w.AppendPlayerBlock(player.data(), player.size());
     }
-    for (const Rec& r : kRecords) w.AppendRecord(r.time, r.id, r.data.data(), static_cast<uint32_t>(r.data.size()));
+    for (const FormatRec& r : kFormatRecords)
+        w.AppendRecord(r.time, r.id, r.data.data(), static_cast<uint32_t>(r.data.size()));
     if (snapshot) {
         std::vector<uint8_t> rec(12 + 20, 0x44);
         plat::StoreLe32(rec.data(), 0);
@@ -92,7 +93,7 @@ TEST(ReplayFormat, TableFileHeaderAndBlocksRoundTrip) {
     EXPECT_EQ(WordOf(file, 16), 77u);
     EXPECT_EQ(WordOf(file, 20), 3u);
     EXPECT_EQ(WordOf(file, 24), 1u);
-    EXPECT_EQ(WordOf(file, 52), kRecords.size());
+    EXPECT_EQ(WordOf(file, 52), kFormatRecords.size());
     EXPECT_EQ(WordOf(file, 56), 26000u);
     EXPECT_EQ(WordOf(file, 64), image.size() - 108);
     EXPECT_EQ(WordOf(file, 68), 1001u);
@@ -113,13 +114,13 @@ TEST(ReplayFormat, TableFileHeaderAndBlocksRoundTrip) {
     EXPECT_EQ(plat::LoadLe32(r.TableBlock()), 31u);
     EXPECT_EQ(r.PlayerBlock(3)[0], 0xA3);
     EXPECT_EQ(r.PlayerBlock(4), nullptr);
-    ASSERT_EQ(r.RecordCount(), kRecords.size());
+    ASSERT_EQ(r.RecordCount(), kFormatRecords.size());
     for (uint32_t i = 0; i < r.RecordCount(); ++i) {
         SCOPED_TRACE(i);
         const ReplayRecordView v = r.Record(i);
-        EXPECT_EQ(v.timeMs, kRecords[i].time);
-        EXPECT_EQ(v.id, kRecords[i].id);
-        EXPECT_EQ(std::vector<uint8_t>(v.data, v.data + v.length), kRecords[i].data);
+        EXPECT_EQ(v.timeMs, kFormatRecords[i].time);
+        EXPECT_EQ(v.id, kFormatRecords[i].id);
+        EXPECT_EQ(std::vector<uint8_t>(v.data, v.data + v.length), kFormatRecords[i].data);
     }
     ASSERT_TRUE(r.HasSnapshot());
     EXPECT_EQ(r.Snapshot().id, 211160u);
@@ -133,7 +134,7 @@ TEST(ReplayFormat, MatchFileHeaderAndBlocksRoundTrip) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), 9), "LmRepkwzp");
     EXPECT_EQ(WordOf(file, 16), 3u);
     EXPECT_EQ(WordOf(file, 20), 1u);
-    EXPECT_EQ(WordOf(file, 48), kRecords.size());
+    EXPECT_EQ(WordOf(file, 48), kFormatRecords.size());
     EXPECT_EQ(WordOf(file, 52), 26000u);
     EXPECT_EQ(WordOf(file, 56), kReplayNoSnapshot);
     EXPECT_EQ(WordOf(file, 64), 1001u);
@@ -147,7 +148,7 @@ TEST(ReplayFormat, MatchFileHeaderAndBlocksRoundTrip) {
     ReplayImage r;
     ASSERT_EQ(LoadInto(r, ReplayKind::Match, file), ReplayRefusal::None);
     EXPECT_EQ(r.FirstRecordOffset(), 1144u);
-    EXPECT_EQ(r.RecordCount(), kRecords.size());
+    EXPECT_EQ(r.RecordCount(), kFormatRecords.size());
     EXPECT_EQ(r.Record(2).id, 229160u);
     EXPECT_FALSE(r.HasSnapshot());
     // A match file is not a table file: its name sits one byte earlier.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "replay_spies.h"
 #include "board/hud/mahjong_player_board.h"
 #include "replay/game_replay.h"
 
@@ -17,11 +18,7 @@ namespace {
 const std::string kFile = std::string(KWZP_TEST_DATA_DIR) + "/replay/match_round.lmrep";
 constexpr int kUser = 10001, kChair = 0;
 
-class ReplayView : public boardtest::FakeView {
-public:
-    GameBoardServices* GetGameBoard() override { return board; }
-    GameBoardServices* board = nullptr;
-};
+using replaytest::ReplayView;
 
 class MatchRoundReplay : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "replay_spies.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "replay/game_replay.h"
@@ -25,32 +26,10 @@ namespace fs = std::filesystem;
 // The launch title "看牌 /../x" as a file name, and the name of a round saved at the clock's time.
 const std::string kTitle = "看牌_____x";
 const std::string kFileName = kTitle + "_2026年1月1日12时0分0秒.lmrep";
-using Bytes = std::vector<uint8_t>;
-
-struct Seen {
-    uint32_t id;
-    Bytes data;
-    bool operator==(const Seen&) const = default;
-};
-
-class SpyDispatch : public GameNotifyDispatch {
-public:
-    int OnNotify(uint32_t id, const uint8_t* data, uint32_t length) override {
-        seen.push_back({id, Bytes(data, data + length)});
-        return inner ? inner->OnNotify(id, data, length) : 1;
-    }
-    void RecordLastNotify(uint32_t id, const uint8_t* data, uint32_t length) override {
-        if (inner) inner->RecordLastNotify(id, data, length);
-    }
-    GameNotifyDispatch* inner = nullptr;
-    std::vector<Seen> seen;
-};
-
-class ReplayView : public boardtest::FakeView {
-public:
-    GameBoardServices* GetGameBoard() override { return board; }
-    GameBoardServices* board = nullptr;
-};
+using replaytest::Bytes;
+using replaytest::ReplayView;
+using replaytest::Seen;
+using replaytest::SpyDispatch;
 
 class RecApp : public boardtest::BoardApp {
 public:

@@ -4,12 +4,10 @@
 
 #include <vector>
 
+#include "joker_flags.h"
 #include "tile_notation.h"
 
 namespace {
-
-constexpr uint32_t J = RULE_FLAG_JOKERS;
-constexpr uint32_t JC = RULE_FLAG_JOKERS | RULE_FLAG_JOKER_CLAIMABLE;
 
 std::vector<int32_t> Out(size_t n) { return std::vector<int32_t>(n, -7); }
 

@@ -56,8 +56,8 @@ TEST_F(GameData, RecordsOfTheWrongLengthAreRefused) {
         {"compact long", COMPACT_BYTES + 4, &CKwzpGameData::StoreRoundInfo},
         {"snapshot short", SNAPSHOT_BYTES - 1, &CKwzpGameData::StoreTableSnapshot},
         {"snapshot long", SNAPSHOT_BYTES + 4, &CKwzpGameData::StoreTableSnapshot},
-        {"status short", STATUS_BYTES - 4, &CKwzpGameData::StoreStatusRecord},
-        {"status long", STATUS_BYTES + 4, &CKwzpGameData::StoreStatusRecord},
+        {"status short", kwzp_record::STATUS_BYTES - 4, &CKwzpGameData::StoreStatusRecord},
+        {"status long", kwzp_record::STATUS_BYTES + 4, &CKwzpGameData::StoreStatusRecord},
         {"result short", RESULT_BASE_BYTES - 4, &CKwzpGameData::StoreResultRecord},
     };
     data.SetTableStatus(5);
@@ -98,11 +98,12 @@ TEST_F(GameData, ResultRecordCountsAreCheckedAndCut) {
         std::vector<uint8_t> record = ResultRecord(c.count, c.fanRecords);
         EXPECT_EQ(fresh.StoreResultRecord(record.data(), record.size()), c.stored) << c.name;
         const uint8_t* kept = fresh.GetResultRecord();
-        EXPECT_EQ(Get(kept, RESULT_BYTES, RS_CHAIR_COUNT * 4), c.keptCount) << c.name;
+        EXPECT_EQ(Get(kept, kwzp_record::RESULT_BYTES, RS_CHAIR_COUNT * 4), c.keptCount) << c.name;
         EXPECT_EQ(fresh.GetTableStatus(), c.stored ? 0 : 0x101) << c.name;
         if (c.stored) {
-            EXPECT_EQ(Get(kept, RESULT_BYTES, RESULT_BASE_BYTES + FAN_RECORD_BYTES * (size_t(c.keptCount) - 1)),
-                      500 + c.keptCount - 1)
+            EXPECT_EQ(
+                Get(kept, kwzp_record::RESULT_BYTES, RESULT_BASE_BYTES + FAN_RECORD_BYTES * (size_t(c.keptCount) - 1)),
+                500 + c.keptCount - 1)
                 << c.name;
         }
     }

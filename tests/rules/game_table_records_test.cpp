@@ -47,7 +47,7 @@ protected:
     plat::ManualClock clock{10000};
     RecordTable t;
     LevelTitleMap titles;
-    int32_t result[RESULT_WORDS] = {};
+    int32_t result[table_record::RESULT_WORDS] = {};
 };
 
 TEST_F(GameTableRecordsTest, ScoresApplyToTheSeatedUsersThatPlayed) {

@@ -246,7 +246,7 @@ TEST_F(GameTableRoundTest, SettlementAndTheZeroSumGuard) {
     int chair = -1;
     ASSERT_EQ(t.StartRound(&chair, Lenient()), ROUND_STARTED);
     ASSERT_NE(t.m_baseSilver, 0);
-    int32_t result[RESULT_WORDS];
+    int32_t result[table_record::RESULT_WORDS];
 
     t.scoreDelta = {3, -1, -1, -1};
     t.silverDelta = {30, -10, -10, -10};
@@ -318,8 +318,8 @@ TEST_F(GameTableRoundTest, ReapplyResult) {
     t.Seat({1000, 1000, 1000, 1000});
     int32_t header[HEADER_WORDS + PLAYER_WORDS * 4] = {};
     EXPECT_EQ(t.ReapplyResult(header, HEADER_WORDS + PLAYER_WORDS * 4, titles), 0);  // nothing kept
-    int32_t result[RESULT_WORDS] = {};
-    t.KeepResult(result, RESULT_WORDS, 0);
+    int32_t result[table_record::RESULT_WORDS] = {};
+    t.KeepResult(result, table_record::RESULT_WORDS, 0);
     header[HEADER_COUNT] = 3;
     EXPECT_EQ(t.ReapplyResult(header, HEADER_WORDS + PLAYER_WORDS * 4, titles), 1);
     EXPECT_EQ(t.GetSeat(0)->score, 100);  // count differs: unchanged
@@ -390,7 +390,7 @@ TEST_F(GameTableRoundTest, StatusRecord) {
     ASSERT_EQ(t.BuildStatusRecord(words, sizeof words), 88);
     EXPECT_EQ(words[STATUS_TABLE], 25);
     EXPECT_EQ(words[STATUS_CHAIRS], 4);
-    EXPECT_EQ(words[STATUS_CHAIR_FLAGS + 2], CHAIR_FLAG_READY);
+    EXPECT_EQ(words[table_record::STATUS_CHAIR_FLAGS + 2], CHAIR_FLAG_READY);
     EXPECT_EQ(words[STATUS_KICK_TIME], t.GetKickTime());
 }
 

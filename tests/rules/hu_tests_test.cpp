@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "joker_flags.h"
 #include "tile_notation.h"
 
 namespace {
 
 constexpr uint32_t H = RULE_FLAG_HONOUR_CHI;
-constexpr uint32_t J = RULE_FLAG_JOKERS;
-constexpr uint32_t JC = RULE_FLAG_JOKERS | RULE_FLAG_JOKER_CLAIMABLE;
 constexpr uint32_t ALL_KINDS =
     HU_KIND_PAIRS | HU_KIND_FOURTEEN_SINGLES | HU_KIND_SEVEN_HONOURS | HU_KIND_ONLY_HONOURS | HU_KIND_TWO_FIVE_EIGHT;
 // Joker tiles whose indexes mark the joker slots of records: 5m (index 5) and 1z (index 31).

@@ -691,9 +691,9 @@ TEST_F(KwzpTableTest, StatusRecordIsTheMahjongLayersWithTheWelfareWords) {
         void Put() { m_scoreHistory[2][0] = -6, m_scoreTotals[2] = -6; }
     } t;
     t.Put();
-    std::vector<uint8_t> status(STATUS_BYTES);
-    EXPECT_EQ(t.BuildStatusRecord(status.data(), int(STATUS_BYTES) - 1), 0);
-    ASSERT_EQ(t.BuildStatusRecord(status.data(), int(STATUS_BYTES)), int(STATUS_BYTES));
+    std::vector<uint8_t> status(kwzp_record::STATUS_BYTES);
+    EXPECT_EQ(t.BuildStatusRecord(status.data(), int(kwzp_record::STATUS_BYTES) - 1), 0);
+    ASSERT_EQ(t.BuildStatusRecord(status.data(), int(kwzp_record::STATUS_BYTES)), int(kwzp_record::STATUS_BYTES));
     EXPECT_EQ(ReadWord(status.data(), status.size(), 4 * 2), 4);  // the frame's chair count
     EXPECT_EQ(ReadWord(status.data(), status.size(), 4 * (mahjong_record::STATUS_SCORE_HISTORY + 60)), -6);
     EXPECT_EQ(ReadWord(status.data(), status.size(), 4 * (mahjong_record::STATUS_SCORE_TOTALS + 2)), -6);

@@ -394,13 +394,13 @@ TEST_F(MahjongRoundTest, StatusRecordCarriesTheScoreHistory) {
     Table t;
     t.m_scoreHistory[1][29] = 7;
     t.m_scoreTotals[7] = -3;
-    std::vector<int32_t> rec(STATUS_BYTES / 4, 55);
-    EXPECT_EQ(t.BuildStatusRecord(rec.data(), STATUS_BYTES - 1), 0);
-    ASSERT_EQ(t.BuildStatusRecord(rec.data(), STATUS_BYTES), STATUS_BYTES);
+    std::vector<int32_t> rec(mahjong_record::STATUS_BYTES / 4, 55);
+    EXPECT_EQ(t.BuildStatusRecord(rec.data(), mahjong_record::STATUS_BYTES - 1), 0);
+    ASSERT_EQ(t.BuildStatusRecord(rec.data(), mahjong_record::STATUS_BYTES), mahjong_record::STATUS_BYTES);
     EXPECT_EQ(rec[table_record::STATUS_CHAIRS], 4);
     EXPECT_EQ(rec[STATUS_SCORE_HISTORY + 30 + 29], 7);
     EXPECT_EQ(rec[STATUS_SCORE_TOTALS + 7], -3);
-    EXPECT_EQ(rec[STATUS_BYTES / 4 - 1], 0);
+    EXPECT_EQ(rec[mahjong_record::STATUS_BYTES / 4 - 1], 0);
 }
 
 // ---------------------------------------------------------------- settlement
@@ -413,7 +413,7 @@ TEST_F(MahjongRoundTest, ResultOfASelfDrawnHu) {
     t.m_firstWinner = 1, t.m_winnerCount = 1, t.m_winningTile = 40;
     t.m_flowers[3].push_back(135);
     EXPECT_EQ(t.ComputeResultFlags(1), RESULT_FLAG_SELF_DRAWN);
-    std::vector<int32_t> result(RESULT_WORDS, 99);
+    std::vector<int32_t> result(mahjong_record::RESULT_WORDS, 99);
     ASSERT_EQ(t.GetResultRecordSize(), 688);
     EXPECT_EQ(t.BuildResult(result.data(), 0, 1), 1);
     EXPECT_EQ(result[RESULT_WINNERS + 1], 1);
@@ -426,7 +426,7 @@ TEST_F(MahjongRoundTest, ResultOfASelfDrawnHu) {
     EXPECT_EQ(result[RESULT_FLOWERS + 3], 1);
     EXPECT_EQ(result[RESULT_NEXT_DEALER], 3);  // the dealer did not win: GetNextChair(0)
     EXPECT_EQ(result[RESULT_LIABLE_USER], 0);
-    EXPECT_EQ(result[RESULT_WORDS - 1], 99);  // words past this layer's are left alone
+    EXPECT_EQ(result[mahjong_record::RESULT_WORDS - 1], 99);  // words past this layer's are left alone
     EXPECT_EQ(result[table_record::RESULT_KIND], RESULT_FLAG_SELF_DRAWN);
     EXPECT_EQ(t.GetHuReplyCode(1), 10100);
     t.m_huValues[2] = -1000;
@@ -456,23 +456,23 @@ TEST_F(MahjongRoundTest, NextDealerAndDealerStreak) {
         t.m_dealer = 2;
         t.m_resultKind = c.resultKind;
         t.m_huValues[2] = c.dealerHu;
-        std::vector<int32_t> record(RESULT_WORDS, 0);
+        std::vector<int32_t> record(mahjong_record::RESULT_WORDS, 0);
         record[RESULT_WINNER_COUNT] = c.winners;
-        EXPECT_EQ(t.ChooseNextDealer(record.data(), RESULT_WORDS), c.next) << c.name;
+        EXPECT_EQ(t.ChooseNextDealer(record.data(), mahjong_record::RESULT_WORDS), c.next) << c.name;
     }
     Table t;
     t.m_dealer = 2;
-    std::vector<int32_t> record(RESULT_WORDS, 0);
+    std::vector<int32_t> record(mahjong_record::RESULT_WORDS, 0);
     record[RESULT_NEXT_DEALER] = 2;
     record[RESULT_FIRST_ROUND_ADD] = 3;
-    EXPECT_EQ(t.GetRandomChairFor(record.data(), RESULT_WORDS), 2);
+    EXPECT_EQ(t.GetRandomChairFor(record.data(), mahjong_record::RESULT_WORDS), 2);
     EXPECT_EQ(t.DealerStreak(), 2);
-    EXPECT_EQ(t.SetupSeats(record.data(), RESULT_WORDS), 1);
+    EXPECT_EQ(t.SetupSeats(record.data(), mahjong_record::RESULT_WORDS), 1);
     EXPECT_EQ(t.GetDealer(), 2);
     EXPECT_EQ(t.DealerStreak(), 3);
-    EXPECT_EQ(t.GetFirstRoundFlag(record.data(), RESULT_WORDS), 6);  // SetupSeats added 3 already
+    EXPECT_EQ(t.GetFirstRoundFlag(record.data(), mahjong_record::RESULT_WORDS), 6);  // SetupSeats added 3 already
     record[RESULT_NEXT_DEALER] = 1;
-    EXPECT_EQ(t.GetRandomChairFor(record.data(), RESULT_WORDS), 1);
+    EXPECT_EQ(t.GetRandomChairFor(record.data(), mahjong_record::RESULT_WORDS), 1);
     EXPECT_EQ(t.DealerStreak(), 1);
     // A record too short to name the next dealer: the streak stays, a random chair is chosen.
     const int chair = t.GetRandomChairFor(record.data(), RESULT_NEXT_DEALER);
@@ -493,7 +493,7 @@ TEST_F(MahjongRoundTest, LiabilityMakesOneChairPayForAll) {
 
     // Through the settlement: the liable user's word 1 reaches the result record.
     t.m_huValues[0] = 1;
-    std::vector<int32_t> result(RESULT_WORDS, 0);
+    std::vector<int32_t> result(mahjong_record::RESULT_WORDS, 0);
     t.BuildResult(result.data(), 0, 0);
     EXPECT_EQ(result[RESULT_LIABLE_USER], 4321);
 
@@ -700,9 +700,9 @@ TEST_F(MahjongRoundTest, FlowersAndTimeOuts) {
 
     // Seating names the first receiver and the first player (the dealer before the seating).
     t.m_dealer = 3;
-    std::vector<int32_t> record(RESULT_WORDS, 0);
+    std::vector<int32_t> record(mahjong_record::RESULT_WORDS, 0);
     record[RESULT_NEXT_DEALER] = 2;
-    t.SetupSeats(record.data(), RESULT_WORDS);
+    t.SetupSeats(record.data(), mahjong_record::RESULT_WORDS);
     EXPECT_EQ(t.m_firstPlayer, 3);
     EXPECT_TRUE(t.m_firstReceiver >= 0 && t.m_firstReceiver < 4);
     EXPECT_EQ(t.GetDealer(), 2);

@@ -28,7 +28,7 @@ const Pattern kPatterns[] = {
 // The joker kind of the cases with jokers is 9s (index 29); the hands hold it as "9s".
 const int kJoker = tn::IdOf(29, 3);
 
-struct Case {
+struct WaitCase {
     const char* name;
     const char* hand;  // without the tile
     const char* tile;  // notation of the tile, or "J" for a joker tile
@@ -49,7 +49,7 @@ const uint32_t D = RULE_FLAGS_DEFAULT & ~(RULE_FLAG_NO_HU_MODE1 | RULE_FLAG_NO_H
 const uint32_t kNoClaimable = D & ~RULE_FLAG_JOKER_CLAIMABLE;
 const uint32_t DISCARD = HU_MODE_1, SELF = HU_MODE_SELF_DRAWN, ROB = HU_MODE_OTHERS_TILE;
 
-const Case kCases[] = {
+const WaitCase kWaitCases[] = {
     // Without jokers.
     {"5 between 4 and 6", "123m 46m 456p 789s 11z", "5m", false, D, DISCARD, {"middle"}, {MELD_RUN, 4, 5, 6, 0}},
     {"3 completing 1-2-3", "12m 456p 789p 123s 11z", "3m", false, D, DISCARD, {"edge"}, {MELD_RUN, 1, 2, 3, 0}},
@@ -164,7 +164,7 @@ const Case kCases[] = {
 };
 
 TEST(WaitPatterns, Table) {
-    for (const Case& c : kCases) {
+    for (const WaitCase& c : kWaitCases) {
         SCOPED_TRACE(c.name);
         const TileCounts counts = tn::Counts(c.hand);
         const int tile = std::string(c.tile) == "J" ? kJoker : tn::Tile(c.tile);

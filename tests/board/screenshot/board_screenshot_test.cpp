@@ -17,7 +17,7 @@ namespace {
 
 // mode: "" the restored table, "placeholders" the same with stand-ins for missing pictures,
 // "empty" the empty table with the start button.
-void Shoot(int w, int h, const std::string& mode) {
+void ShootBoard(int w, int h, const std::string& mode) {
     const bool placeholders = mode == "placeholders";
     const std::string out = std::string(KWZP_BOARD_SCREENSHOT_DIR) + "/board_" + std::to_string(w) + "x" +
                             std::to_string(h) +
@@ -40,17 +40,17 @@ void Shoot(int w, int h, const std::string& mode) {
 
 TEST(BoardScreenshot, RestoredTableAtTwoWindowSizes) {
     if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
-    Shoot(1024, 768, "");
-    Shoot(1920, 1080, "");
-    Shoot(1024, 768, "placeholders");
-    Shoot(1920, 1080, "placeholders");
+    ShootBoard(1024, 768, "");
+    ShootBoard(1920, 1080, "");
+    ShootBoard(1024, 768, "placeholders");
+    ShootBoard(1920, 1080, "placeholders");
 }
 
 TEST(BoardScreenshot, EmptyTableWithStartButtonWideAndNarrow) {
     if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
-    Shoot(1024, 768, "empty");
-    Shoot(800, 600, "empty");
-    Shoot(800, 600, "");
+    ShootBoard(1024, 768, "empty");
+    ShootBoard(800, 600, "empty");
+    ShootBoard(800, 600, "");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 namespace {
 
 // Runs the helper for a scene and checks that it wrote a picture of the window.
-void Shoot(const std::string& scene, int w, int h) {
+void ShootMarks(const std::string& scene, int w, int h) {
     const std::string out = std::string(KWZP_BOARD_SCREENSHOT_DIR) + "/board_" + scene + "_" + std::to_string(w) + "x" +
                             std::to_string(h) + ".png";
     EXPECT_TRUE(shot::Shoot("1920x1080", KWZP_BOARD_SCREENSHOT_HELPER,
@@ -27,9 +27,9 @@ TEST(BoardScreenshot, TingDeclarationAndAutoPlayMarks) {
     if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     if (!std::filesystem::is_directory(KWZP_BOARD_SKIN_DIR))
         GTEST_SKIP() << "no generated skin at " << KWZP_BOARD_SKIN_DIR;
-    Shoot("declare", 1024, 768);
-    Shoot("autoplay", 1024, 768);
-    Shoot("declare", 1920, 1080);
+    ShootMarks("declare", 1024, 768);
+    ShootMarks("autoplay", 1024, 768);
+    ShootMarks("declare", 1920, 1080);
 }
 
 }  // namespace

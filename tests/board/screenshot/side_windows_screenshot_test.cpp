@@ -27,7 +27,7 @@ size_t ColoursIn(const plat::DecodedImage& img, uint32_t x0, uint32_t y0, uint32
     return colours.size();
 }
 
-plat::DecodedImage Shoot(int w, int h, const std::string& mode) {
+plat::DecodedImage ShootSideWindows(int w, int h, const std::string& mode) {
     const std::string out = std::string(KWZP_BOARD_SCREENSHOT_DIR) + "/board_" + mode + "_" + std::to_string(w) + "x" +
                             std::to_string(h) + ".png";
     plat::DecodedImage img;
@@ -40,7 +40,7 @@ TEST(SideWindowsScreenshot, LotteryWindowReadyAndWithThePhonePrize) {
     if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
     for (const char* mode : {"lottery", "lottery_phone"}) {
         SCOPED_TRACE(mode);
-        const plat::DecodedImage img = Shoot(1024, 768, mode);
+        const plat::DecodedImage img = ShootSideWindows(1024, 768, mode);
         ASSERT_EQ(img.width, 1024u);
         ASSERT_EQ(img.height, 768u);
         // The window sits in the middle, 40 pixels low.
@@ -50,7 +50,7 @@ TEST(SideWindowsScreenshot, LotteryWindowReadyAndWithThePhonePrize) {
 
 TEST(SideWindowsScreenshot, QrBoard) {
     if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
-    const plat::DecodedImage img = Shoot(1024, 768, "qr");
+    const plat::DecodedImage img = ShootSideWindows(1024, 768, "qr");
     ASSERT_EQ(img.width, 1024u);
     // The QR board hangs from the top-right corner.
     EXPECT_GT(ColoursIn(img, 700, 60, 1024, 300), 2u);

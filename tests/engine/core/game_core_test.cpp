@@ -10,7 +10,7 @@
 namespace {
 
 // Every message a module handles, in order, with the time of the Update that handled it.
-struct Seen {
+struct ModuleSeen {
     uint32_t module, message;
     intptr_t p1;
     uint32_t time;
@@ -18,7 +18,7 @@ struct Seen {
 
 class TestModule : public EngineModule {
 public:
-    TestModule(uint32_t id, std::vector<Seen>* log, uint32_t interval = 10) : m_id(id), m_log(log) {
+    TestModule(uint32_t id, std::vector<ModuleSeen>* log, uint32_t interval = 10) : m_id(id), m_log(log) {
         SetInterval(interval);
     }
     ~TestModule() override { ++destroyed; }
@@ -44,7 +44,7 @@ public:
     }
 
     uint32_t m_id;
-    std::vector<Seen>* m_log;
+    std::vector<ModuleSeen>* m_log;
     bool initResult = true;
     bool throwOnUpdate = false;
     bool processRing = true;
@@ -96,7 +96,7 @@ protected:
     plat::ManualClock m_clock{5000};
     std::filesystem::path m_home;
     std::unique_ptr<GameCore> m_core;
-    std::vector<Seen> m_log;
+    std::vector<ModuleSeen> m_log;
 };
 
 TEST_F(GameCoreTest, IntervalTenModuleRunsOnTheTickAfterTenMilliseconds) {

@@ -8,11 +8,6 @@
 
 namespace {
 
-struct CtrlKey {
-    explicit CtrlKey(bool down) { plat::input::Key(0, plat::VK_CONTROL, down); }
-    ~CtrlKey() { plat::input::Key(0, plat::VK_CONTROL, false); }
-};
-
 // Receives the change notices: keeps (and frees) each text.
 class NoticeSink : public SceneEntity {
 public:

@@ -7,6 +7,14 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/rich_text_view.h"
 #include "engine/widgets/text_link.h"
+#include "platform/display.h"
+#include "platform/window.h"
+
+// Holds Ctrl down on the test display while it lives.
+struct CtrlKey {
+    explicit CtrlKey(bool down) { plat::input::Key(0, plat::VK_CONTROL, down); }
+    ~CtrlKey() { plat::input::Key(0, plat::VK_CONTROL, false); }
+};
 
 class RichTextTest : public SceneTest {
 protected:

@@ -10,11 +10,6 @@
 namespace {
 
 // Ctrl held (or not) as the keyboard state says.
-struct CtrlKey {
-    explicit CtrlKey(bool down) { plat::input::Key(0, plat::VK_CONTROL, down); }
-    ~CtrlKey() { plat::input::Key(0, plat::VK_CONTROL, false); }
-};
-
 void Press(RichTextView* v, uint32_t code, int32_t x, int32_t y) {
     InputState s;
     s.x = x;

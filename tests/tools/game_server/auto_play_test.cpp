@@ -9,7 +9,7 @@
 namespace gstest::fixture {
 namespace {
 
-constexpr uint32_t kGameMsgReq = 229510, kNtfGameMsg = 229500, kNtfStarted = 201160;
+constexpr uint32_t kNtfStarted = 201160;
 constexpr uint32_t kMsgBack = 19840324, kMsgAutoOn = 19840329, kMsgAutoOff = 19840330;
 constexpr uint32_t kThrownKindTing = 7;
 
@@ -85,12 +85,12 @@ TEST_F(AutoPlayServerTest, SwitchActsOnlyForTheSendersChair) {
     ASSERT_EQ(Enter(b, 7102, 0, 1), kEnterRecord);
     uint32_t code = 0;
     // Another player's chair: relayed under the sender's own id (the clients ignore it).
-    ASSERT_TRUE(a.Request(kGameMsgReq, GameMsg(7101, kMsgAutoOn, 1), &code));
+    ASSERT_TRUE(a.Request(kGameMsg, GameMsg(7101, kMsgAutoOn, 1), &code));
     EXPECT_EQ(code, kSuccess);
     // A forged sender word is replaced by the server's own.
-    ASSERT_TRUE(a.Request(kGameMsgReq, GameMsg(7102, kMsgAutoOn, 0), &code));
+    ASSERT_TRUE(a.Request(kGameMsg, GameMsg(7102, kMsgAutoOn, 0), &code));
     EXPECT_EQ(code, kSuccess);
-    ASSERT_TRUE(b.Request(kGameMsgReq, GameMsg(7102, kMsgAutoOn, 1), &code));
+    ASSERT_TRUE(b.Request(kGameMsg, GameMsg(7102, kMsgAutoOn, 1), &code));
     EXPECT_EQ(code, kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return GameMessages(b).size() >= 3; }, 5000));
     const auto seen = GameMessages(b);
@@ -99,8 +99,8 @@ TEST_F(AutoPlayServerTest, SwitchActsOnlyForTheSendersChair) {
     for (TestClient* c : {&a, &b}) ASSERT_TRUE(c->Request(kStartChecked, c->Identity(), &code));
     ASSERT_TRUE(PumpUntil([&] { return b.Count(kNtfResult) >= 1; }, 30000));
     // B switched off, and A's "on" for B's chair changes nothing: the round stands at B's wait.
-    ASSERT_TRUE(b.Request(kGameMsgReq, GameMsg(7102, kMsgAutoOff, 1), &code));
-    ASSERT_TRUE(a.Request(kGameMsgReq, GameMsg(7101, kMsgAutoOn, 1), &code));
+    ASSERT_TRUE(b.Request(kGameMsg, GameMsg(7102, kMsgAutoOff, 1), &code));
+    ASSERT_TRUE(a.Request(kGameMsg, GameMsg(7101, kMsgAutoOn, 1), &code));
     for (TestClient* c : {&a, &b}) ASSERT_TRUE(c->Request(kStartChecked, c->Identity(), &code));
     Pump(All(), 1500);
     EXPECT_EQ(b.Count(kNtfResult), 1u);

@@ -8,9 +8,8 @@
 namespace gstest::fixture {
 namespace {
 
-constexpr uint32_t kDraw = 214102, kGameMsg = 229510, kInvalid = 1011;
-constexpr uint32_t kNtfStatus = 214100, kNtfUpdate = 214101, kNtfWin = 214102, kNtfState = 19840341,
-                   kNtfGameMsg = 229500;
+constexpr uint32_t kDraw = 214102;
+constexpr uint32_t kNtfStatus = 214100, kNtfUpdate = 214101, kNtfLotteryWin = 214102, kNtfState = 19840341;
 constexpr uint32_t kPhoneMsg = 19840340;
 
 class LotteryTest : public GameServerTest {
@@ -63,7 +62,7 @@ TEST_F(LotteryTest, EnteringPlayersGetTheFiguresAndDrawsPaySilverOnce) {
     ASSERT_TRUE(m_server->Accounts().Get(501, &before));
     for (int n = 1; n <= 3; ++n) {
         ASSERT_TRUE(Draw(a)) << n;
-        const Bytes& win = Last(a, kNtfWin)->data;
+        const Bytes& win = Last(a, kNtfLotteryWin)->data;
         EXPECT_EQ(GetInt(win, 4), 1);
         EXPECT_EQ(GetInt(win, 8), 300);
         const Bytes& up = Last(a, kNtfUpdate)->data;
@@ -93,7 +92,7 @@ TEST_F(LotteryTest, CreditLimitsTheDrawsAndPhonePrizesPayNoSilver) {
     srv::Account before;
     ASSERT_TRUE(m_server->Accounts().Get(601, &before));
     ASSERT_TRUE(Draw(a));
-    EXPECT_EQ(GetInt(Last(a, kNtfWin)->data, 4), 2);
+    EXPECT_EQ(GetInt(Last(a, kNtfLotteryWin)->data, 4), 2);
     ASSERT_TRUE(Draw(a));
     EXPECT_FALSE(Draw(a)) << "credit 250 pays two draws of 100";
     srv::Account after;

@@ -19,11 +19,10 @@ using namespace gstest::fixture;
 
 constexpr uint32_t kTingChoice = 229810, kPass = 229005, kGangClaim = 229015, kChiClaim = 229020, kMakePeng = 229025,
                    kMakeChi = 229030, kGangOnDiscard = 229045, kGangConcealed = 229047, kGangAdded = 229049,
-                   kHu = 229080, kGameMsg = 229510;
+                   kHu = 229080;
 constexpr uint32_t kCatch = 229000, kNtfTing = 229810, kNtfClaimWait = 229165, kNtfPeng = 229170, kNtfChi = 229175,
-                   kNtfPengLaid = 229185, kNtfChiLaid = 229190, kNtfGangLaid = 229195, kNtfConcealedLaid = 229197,
-                   kNtfAddedLaid = 229199, kNtfWin = 229800, kNtfGameMsg = 229500;
-constexpr uint32_t kPending = 210050, kThrowRefused = 229450, kFailed = 1010, kInvalid = 1011;
+                   kNtfWin = 229800;
+constexpr uint32_t kPending = 210050, kThrowRefused = 229450;
 
 int Kind(int32_t tile) { return TileToIndex(tile, 0); }
 

@@ -10,7 +10,7 @@ namespace {
 
 using namespace gstest::fixture;
 
-constexpr uint32_t kQueryProtect = 200043, kNoPassword = 60000, kWrongProof = 1011, kFailed = 1010;
+constexpr uint32_t kQueryProtect = 200043, kNoPassword = 60000, kWrongProof = 1011;
 
 // The protocol's proof, written out here: four-digit groups from the left plus the challenge's halves.
 int32_t Proof(const std::string& password, int32_t challenge) {

@@ -14,8 +14,6 @@ using namespace gstest;
 using namespace gstest::fixture;
 
 constexpr uint32_t kPengConfirm = 229025, kSnapshot = 201140;
-constexpr uint32_t kNtfPengLaid = 229185, kNtfChiLaid = 229190, kNtfGangLaid = 229195, kNtfConcealedGangLaid = 229197,
-                   kNtfAddedGangLaid = 229199;
 
 // The meld placement record: word 3 the melder, 4 the chair whose tile it took, 5 the claimed
 // discard (a gang's fourth tile), 6-8 the tiles from the melder's hand.
@@ -35,8 +33,8 @@ struct MeldPlacement {
 constexpr size_t kThrownChair = 4, kThrownTile = 84;
 
 bool IsMeld(uint32_t id) {
-    return id == kNtfPengLaid || id == kNtfChiLaid || id == kNtfGangLaid || id == kNtfConcealedGangLaid ||
-           id == kNtfAddedGangLaid;
+    return id == kNtfPengLaid || id == kNtfChiLaid || id == kNtfGangLaid || id == kNtfConcealedLaid ||
+           id == kNtfAddedLaid;
 }
 
 // An onlooker of a table of computer players sees every meld laid: each one's claimed tile is
@@ -81,7 +79,7 @@ TEST_F(GameServerTest, MeldNotificationsNameTheClaimedTileThenTheMeldersOwn) {
                     }
                 }
                 if (n.id == kNtfPengLaid) pengTiles[kind] = {m.claimed, m.own[0], m.own[1]};
-            } else if (n.id == kNtfAddedGangLaid) {
+            } else if (n.id == kNtfAddedLaid) {
                 EXPECT_EQ(m.source, m.owner);
                 if (pengTiles.count(kind)) {
                     std::vector<int32_t> own(m.own, m.own + 3), peng = pengTiles[kind];
@@ -97,12 +95,11 @@ TEST_F(GameServerTest, MeldNotificationsNameTheClaimedTileThenTheMeldersOwn) {
     ASSERT_TRUE(PumpUntil(
         [&] {
             check();
-            return seen[kNtfPengLaid] >= 2 &&
-                   seen[kNtfGangLaid] + seen[kNtfAddedGangLaid] + seen[kNtfConcealedGangLaid] >= 1;
+            return seen[kNtfPengLaid] >= 2 && seen[kNtfGangLaid] + seen[kNtfAddedLaid] + seen[kNtfConcealedLaid] >= 1;
         },
         60000))
-        << "pengs " << seen[kNtfPengLaid] << ", gangs " << seen[kNtfGangLaid] << "/" << seen[kNtfAddedGangLaid] << "/"
-        << seen[kNtfConcealedGangLaid];
+        << "pengs " << seen[kNtfPengLaid] << ", gangs " << seen[kNtfGangLaid] << "/" << seen[kNtfAddedLaid] << "/"
+        << seen[kNtfConcealedLaid];
 }
 
 // The peng confirmation answers success only for the chair's own peng that was laid: with no

@@ -31,7 +31,10 @@ constexpr uint32_t kVersion = 201001, kEnter = 200110, kStartChecked = 201165, k
                    kTakeDibao = 214000, kLeaveGame = 201125;
 constexpr uint32_t kNtfEntered = 211011, kNtfRoundInfo = 211040, kNtfResult = 211080, kNtfTablePlayers = 211700,
                    kNtfThrown = 222170, kNtfCaught = 229160, kNtfChatLine = 201210, kNtfSeatSilver = 211600;
-constexpr uint32_t kSuccess = 10, kEnterRecord = 210200, kEnterState = 210220;
+constexpr uint32_t kSuccess = 10, kEnterRecord = 210200, kEnterState = 210220, kFailed = 1010, kInvalid = 1011;
+constexpr uint32_t kGameMsg = 229510, kNtfGameMsg = 229500;
+constexpr uint32_t kNtfPengLaid = 229185, kNtfChiLaid = 229190, kNtfGangLaid = 229195, kNtfConcealedLaid = 229197,
+                   kNtfAddedLaid = 229199;
 
 class GameServerTest : public ::testing::Test {
 protected:
