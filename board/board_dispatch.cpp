@@ -16,7 +16,6 @@
 namespace {
 
 // The table record's subsidy activity id.
-constexpr size_t kTableSubsidyIdAt = 1084;
 
 }  // namespace
 

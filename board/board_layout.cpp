@@ -6,14 +6,9 @@
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
 #include "rules/gamedata/kwzp_game_data.h"
+#include "board/board_visibility.h"
 
 namespace {
-
-void Place(SceneEntity* e, double x, double y) {
-    if (!e) return;
-    e->MoveTo(x, y);
-    e->Refresh();
-}
 
 void Hide(SceneEntity* e) {
     if (!e) return;
@@ -25,7 +20,7 @@ void Hide(SceneEntity* e) {
 
 void CKwzpBoard::PlaceAtBoardCentre(SceneEntity* window) {
     const EntityRect r = GetLayoutRect();
-    Place(window, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
+    PlaceAt(window, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
 }
 
 void CKwzpBoard::OnLayout() {
@@ -41,7 +36,7 @@ void CKwzpBoard::OnLayout() {
         GetSeatEffectPoint(seat, &x, &y);
         effect->SetZ(5000.0);
         effect->Activate();
-        Place(effect, x, y);
+        PlaceAt(effect, x, y);
     }
     // Only the first 136 sprites (the wall's worth) follow the tier here.
     for (int i = 0; i < 136; ++i) ApplyTile(m_tilePool[i]);
@@ -51,13 +46,13 @@ void CKwzpBoard::OnLayout() {
     }
     for (int c = 0; c < m_chairCount; ++c)
         if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->Layout();
-    Place(m_qrButton, L + W - 75, T + 65);
+    PlaceAt(m_qrButton, L + W - 75, T + 65);
     if (MainViewServices* view = GetMainView()) {
         if (view->IsFitWorkArea()) {
             if (m_qrBackground) {
                 const double w = m_qrBackground->GetWidth(), h = m_qrBackground->GetHeight();
-                Place(m_qrBackground, L + W - 90 - w / 2 - 30, T + 65 + h / 2);
-                Place(m_qrPicture, m_qrBackground->GetX(), m_qrBackground->GetY() - 30);
+                PlaceAt(m_qrBackground, L + W - 90 - w / 2 - 30, T + 65 + h / 2);
+                PlaceAt(m_qrPicture, m_qrBackground->GetX(), m_qrBackground->GetY() - 30);
             }
             if (m_qrButton && m_qrPicture) Hide(m_qrButton);
         } else {
@@ -68,17 +63,17 @@ void CKwzpBoard::OnLayout() {
     }
     if (m_btnChangeTable) {
         const double w = m_btnChangeTable->GetWidth(), h = m_btnChangeTable->GetHeight();
-        Place(m_btnChangeTable, L + W - w / 2 - 2, T + H - h / 2 - 2);
+        PlaceAt(m_btnChangeTable, L + W - w / 2 - 2, T + H - h / 2 - 2);
     }
     LayoutLottery();
     // These two keep their distance from the bottom by half their width.
     if (m_handTypePicture) {
         const double w = m_handTypePicture->GetWidth();
-        Place(m_handTypePicture, L + W - w / 2 - 2, T + H - w / 2 - 2);
+        PlaceAt(m_handTypePicture, L + W - w / 2 - 2, T + H - w / 2 - 2);
     }
     if (m_btnSubsidy) {
         const double w = m_btnSubsidy->GetWidth();
-        Place(m_btnSubsidy, L + W - w / 2 - 6, T + H - w / 2 - 6);
+        PlaceAt(m_btnSubsidy, L + W - w / 2 - 6, T + H - w / 2 - 6);
     }
     CMahjongBoard::OnLayout();
 }
@@ -94,16 +89,16 @@ void CMahjongBoard::OnLayout() {
         int y = static_cast<int>(B - 35 - m_metrics[1] - h / 2 + 10);
         if (GetViewHeight() <= 600) y += 15;
         // Half the width without the left edge.
-        Place(m_btnStartGame, W / 2, y);
+        PlaceAt(m_btnStartGame, W / 2, y);
         if (m_sloganSurface) {
             const double sh = m_sloganSurface->GetHeight();
-            Place(m_sloganSurface, W / 2 + 5, m_btnStartGame->GetBottom() + sh / 2 + 8);
+            PlaceAt(m_sloganSurface, W / 2 + 5, m_btnStartGame->GetBottom() + sh / 2 + 8);
         }
     }
-    Place(m_waitPicture, L + W / 2, T + H / 2 - 35);
+    PlaceAt(m_waitPicture, L + W / 2, T + H / 2 - 35);
     if (m_btnAskCardView) {
         const double w = m_btnAskCardView->GetWidth(), h = m_btnAskCardView->GetHeight();
-        Place(m_btnAskCardView, L + w / 2, B - h / 2);
+        PlaceAt(m_btnAskCardView, L + w / 2, B - h / 2);
     }
     const int diceY = T + (H - 99) / 2 - 35;
     for (int i = 0; i < 4; ++i)
@@ -119,21 +114,21 @@ void CMahjongBoard::OnLayout() {
         const double w = m_skillPanel->GetWidth(), h = m_skillPanel->GetHeight();
         const bool open = m_btnHideSkill && m_btnHideSkill->IsActive();
         // Tucked away, only the panel's right 40 pixels show.
-        Place(m_skillPanel, open ? L + w / 2 : L - w / 2 + 40, B - h / 2 + 2);
+        PlaceAt(m_skillPanel, open ? L + w / 2 : L - w / 2 + 40, B - h / 2 + 2);
         const int left0 = static_cast<int>(m_skillPanel->GetLeft() + 3);
         const int bw = m_btnAutoPlay ? static_cast<int>(m_btnAutoPlay->GetWidth()) : 0;
         const double py = m_skillPanel->GetY();
-        Place(m_btnAutoPlay, left0 + bw / 2, py + 3);
-        Place(m_btnVolume, left0 + bw + bw / 2 + 1, py + 3);
-        Place(m_btnSort, left0 + 2 * bw + bw / 2 + 1, py + 3);
-        Place(m_btnHideSkill, left0 + 3 * bw + 22, py);
-        Place(m_btnShowSkill, left0 + 3 * bw + 22, py);
+        PlaceAt(m_btnAutoPlay, left0 + bw / 2, py + 3);
+        PlaceAt(m_btnVolume, left0 + bw + bw / 2 + 1, py + 3);
+        PlaceAt(m_btnSort, left0 + 2 * bw + bw / 2 + 1, py + 3);
+        PlaceAt(m_btnHideSkill, left0 + 3 * bw + 22, py);
+        PlaceAt(m_btnShowSkill, left0 + 3 * bw + 22, py);
     }
     if (m_volumePanel) {
         const double w = m_volumePanel->GetWidth(), h = m_volumePanel->GetHeight();
-        Place(m_volumePanel, L + w / 2, B - 13 - h / 2);
-        Place(m_btnMusicSwitch, m_volumePanel->GetLeft() + 57, m_volumePanel->GetTop() + 265);
-        Place(m_btnEffectSwitch, m_volumePanel->GetLeft() + 161, m_volumePanel->GetTop() + 265);
+        PlaceAt(m_volumePanel, L + w / 2, B - 13 - h / 2);
+        PlaceAt(m_btnMusicSwitch, m_volumePanel->GetLeft() + 57, m_volumePanel->GetTop() + 265);
+        PlaceAt(m_btnEffectSwitch, m_volumePanel->GetLeft() + 161, m_volumePanel->GetTop() + 265);
     }
     RedrawAll();
 }

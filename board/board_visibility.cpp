@@ -10,3 +10,9 @@ void SetShown(SceneEntity* e, bool on) {
         e->Deactivate();
     e->Refresh();
 }
+
+void PlaceAt(SceneEntity* e, double x, double y) {
+    if (!e) return;
+    e->MoveTo(x, y);
+    e->Refresh();
+}

@@ -5,3 +5,5 @@ class SceneEntity;
 
 // Null does nothing.
 void SetShown(SceneEntity* e, bool on);
+// Moved to (x, y) and redrawn; null does nothing.
+void PlaceAt(SceneEntity* e, double x, double y);

@@ -4,6 +4,7 @@
 // marked "later" do nothing yet. Seats: 3 own (bottom), 1 top, 0 left, 2 right. UI thread only.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -70,10 +71,16 @@ constexpr uint32_t UIE_BOARD_TABLE_ENTERED = 80000011, UIE_BOARD_PLAYERS = 80000
                    UIE_BOARD_POINTER_PRESS = 80000108;
 // Follow flags of the controls attached to a panel.
 constexpr uint32_t kPanelFollowFlags = 0x1BC0EB;
+// Room-type bits the table controls read.
+constexpr int kRoomBit2 = 0x2, kRoomBit40 = 0x40;
+// Byte offset of the table's subsidy id in the table record.
+constexpr size_t kTableSubsidyIdAt = 1084;
 constexpr uint32_t kSkillToggleFollowFlags = 0x3C0EB;
 // The dice's pauses (p1: pairs thrown; p2: the throw's serial), the ting phase, the clock's
 // one-second tick, the joker animation's end.
 constexpr uint32_t EVT_DICE_FIRST_PAIR = 80001105, EVT_DICE_DONE = 80001106, EVT_TING_PHASE = 80001110;
+// The replacement draw after an own gang or flower.
+constexpr uint32_t EVT_GANG_REPLACEMENT = 80001111, EVT_FLOWER_REPLACEMENT = 80001112;
 constexpr uint32_t EVT_CLOCK_TICK = 80000105, EVT_JOKER_SHOWN = 80001163;
 
 class CMahjongBoard : public CGameBoard {

@@ -29,7 +29,6 @@ constexpr uint32_t EVT_SKILL_SLID_IN = 80001156, EVT_SKILL_SLID_OUT = 80001157;
 constexpr uint32_t kTuckDelayMs = 10000;
 constexpr uint32_t kAskAgainMs = 20000, kAskAgainMahjongMs = 15000, kChangeTableAgainMs = 3000;
 constexpr uint32_t kCloseFirstMs = 50000, kCloseStepMs = 5000;
-constexpr int kRoomBit2 = 0x2, kRoomBit40 = 0x40;
 constexpr int kClockIdleMessage = 19840327;
 // The table record's score history: 30 rounds by 8 chairs, the 8 totals, the round count.
 constexpr size_t kHistoryAt = 88, kTotalsAt = 1048, kRoundCountAt = 52;

@@ -1,3 +1,16 @@
+# kwzp_unity(<target>): with KWZP_UNITY the target's files are compiled in batches of
+# KWZP_UNITY_BATCH: most of a file's compile goes to the same standard, GoogleTest and engine
+# templates, which a batch instantiates once. Names private to a file (anonymous namespaces) must
+# therefore differ between the files of one target.
+function(kwzp_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${KWZP_UNITY} UNITY_BUILD_BATCH_SIZE ${KWZP_UNITY_BATCH})
+  if(KWZP_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a batch every file but the batch's own counts as a header, where GCC flags classes that
+    # use a type of an anonymous namespace.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # kwzp_library(<name> [SUBDIRS dirs...] [LINK libs...]): a static library of every .cpp in the
 # calling folder and in the subfolders named.
 function(kwzp_library name)
@@ -8,6 +21,7 @@ function(kwzp_library name)
     list(APPEND srcs ${sub_srcs})
   endforeach()
   add_library(${name} STATIC ${srcs})
+  kwzp_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_LINK)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
@@ -18,8 +32,6 @@ endfunction()
 # kwzp_test(<name> [LINK libs...] [TIMEOUT seconds] [EXCLUDE files...]): one GoogleTest program of
 # every .cpp in the calling folder but those excluded; each test may run 120 s unless TIMEOUT says
 # otherwise (the programs that start real windows under Xvfb, several one after another).
-# With KWZP_UNITY the files are compiled in batches: a test file spends most of its compile on the
-# same GoogleTest and standard templates, which a batch instantiates once.
 function(kwzp_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LINK;EXCLUDE" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -30,12 +42,7 @@ function(kwzp_test name)
     list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${skip})
   endforeach()
   add_executable(${name} ${srcs})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KWZP_UNITY} UNITY_BUILD_BATCH_SIZE ${KWZP_UNITY_BATCH})
-  if(KWZP_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # In a batch every test file but the batch's own counts as a header, where GCC flags fixtures
-    # kept in an anonymous namespace.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-  endif()
+  kwzp_unity(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} kwzp_test_support)
   gtest_discover_tests(${name}

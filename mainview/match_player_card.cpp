@@ -18,13 +18,8 @@
 
 namespace {
 
-constexpr const char* kCardPicture = "bit_playerdetail";
-constexpr const char* kFace = "宋体";
 constexpr uint32_t kNameColour = 3725542;
 constexpr uint32_t kBodyColour = 13495505;
-constexpr double kCardDepth = 70000.0;
-
-int32_t Word(const uint8_t* r, size_t at) { return static_cast<int32_t>(plat::LoadLe32(r + at)); }
 
 std::string Num(int value) {
     char text[16];
@@ -36,18 +31,18 @@ std::string Num(int value) {
 
 bool ReadMatchCard(const uint8_t* r, size_t length, MatchCardValues* out) {
     if (!r || length < 128) return false;
-    out->userId = Word(r, 0);
-    out->character = Word(r, 16);
+    out->userId = plat::WordAt(r, 0);
+    out->character = plat::WordAt(r, 16);
     out->name.assign(reinterpret_cast<const char*>(r + 20), strnlen(reinterpret_cast<const char*>(r + 20), 32));
-    out->level = Word(r, 68);
-    out->levelScore = Word(r, 72);
-    out->nextTarget = Word(r, 76);
-    out->won = Word(r, 80);
-    out->lost = Word(r, 84);
-    out->drawn = Word(r, 88);
-    out->matchWon = Word(r, 116);
-    out->matchLost = Word(r, 120);
-    out->matchDrawn = Word(r, 124);
+    out->level = plat::WordAt(r, 68);
+    out->levelScore = plat::WordAt(r, 72);
+    out->nextTarget = plat::WordAt(r, 76);
+    out->won = plat::WordAt(r, 80);
+    out->lost = plat::WordAt(r, 84);
+    out->drawn = plat::WordAt(r, 88);
+    out->matchWon = plat::WordAt(r, 116);
+    out->matchLost = plat::WordAt(r, 120);
+    out->matchDrawn = plat::WordAt(r, 124);
     return true;
 }
 
@@ -96,12 +91,12 @@ void PlayerCard::DrawMatch(const MatchCardValues& c) {
         if (pic.image) s->DrawPicture(&pic, 10, 10, std::min(pic.width, 135), std::min(pic.height, 270), 0.0, 1.0);
     }
     s->SetTextColour(kNameColour, 1.0);
-    s->SetFont(14, 700, kFace);
+    s->SetFont(14, 700, WIDGET_FACE);
     s->DrawTextCentred(190, 45, PlainMarkupText(c.name).c_str());
     PictureInfo level;
     m_view->GetPictureInfo(&level, "bit_Duan", std::max(0, c.level));
     if (level.image) s->DrawPicture(&level, 205, 65, level.width, level.height, 0.0, 1.0);
-    s->SetFont(12, 400, kFace);
+    s->SetFont(12, 400, WIDGET_FACE);
     s->SetTextColour(kBodyColour, 1.0);
     const struct {
         int y;

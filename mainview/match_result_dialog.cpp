@@ -13,6 +13,7 @@
 #include "mainview/match_host.h"
 #include "mainview/ui_events.h"
 #include "platform/bytes.h"
+#include "engine/widgets/widget_support.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ namespace {
 // ends: the dimming goes over it and the dialog over both, or its rows cover the dialog.
 constexpr double kMaskDepth = 60000.5, kDialogDepth = 60001.0;
 
-constexpr uint32_t kFollow = 1818859;
 constexpr const char* kRoundResultName = "GameResult";
 // Record offsets.
 constexpr size_t kUserId = 12;
@@ -34,8 +34,6 @@ constexpr size_t kAwardText = 44;
 constexpr size_t kNewLevel = 180;
 constexpr size_t kNewLevelScore = 184;
 constexpr size_t kNextTarget = 188;
-
-int32_t Word(const uint8_t* record, size_t at) { return static_cast<int32_t>(plat::LoadLe32(record + at)); }
 
 std::string Printf(const char* format, int value) {
     char text[64];
@@ -66,7 +64,7 @@ std::string MatchResultLines(int awardId, const std::string& awardText, int silv
 MatchResultDialog::MatchResultDialog(CGameMainView& view, MainViewHost* host, MatchHost* match)
     : m_view(view), m_host(host), m_match(match) {}
 
-int MatchResultDialog::GetAwardId() const { return Word(m_record, kAwardId); }
+int MatchResultDialog::GetAwardId() const { return plat::WordAt(m_record, kAwardId); }
 
 void MatchResultDialog::Build() {
     PictureInfo face;
@@ -102,7 +100,7 @@ void MatchResultDialog::Build() {
     text->SetTextColor(16777215);
     text->MoveTo(m_dialog->GetLeft() + 140, m_dialog->GetTop() + 140);
     text->SetZ(m_dialog->GetZ() + 0.01);
-    m_dialog->AttachComponent(text, kFollow);
+    m_dialog->AttachComponent(text, FOLLOW_INNER);
     m_text = text;
 }
 
@@ -112,7 +110,7 @@ Button* MatchResultDialog::NewButton(const char* picture, uint32_t command, doub
     if (y < 0) y = m_dialog->GetBottom() - button->GetHeight() / 2 - 10;
     button->MoveTo(x, y);
     button->SetZ(m_dialog->GetZ() + 0.02);
-    m_dialog->AttachComponent(button, kFollow);
+    m_dialog->AttachComponent(button, FOLLOW_INNER);
     button->Activate();
     button->Refresh();
     return button;
@@ -130,15 +128,15 @@ void MatchResultDialog::Show(const uint8_t* record, uint32_t length) {
     }
     CloseRoundResult();
     if (m_dialog && m_dialog->IsActive()) return;  // one result dialog at a time
-    const int rank = Word(record, kRank);
+    const int rank = plat::WordAt(record, kRank);
     if (m_match) {
         MatchResultValues v;
-        v.userId = Word(record, kUserId);
+        v.userId = plat::WordAt(record, kUserId);
         v.rank = rank;
-        v.rankValue = Word(record, kRankValue);
-        v.level = Word(record, kNewLevel);
-        v.levelScore = Word(record, kNewLevelScore);
-        v.nextTarget = Word(record, kNextTarget);
+        v.rankValue = plat::WordAt(record, kRankValue);
+        v.level = plat::WordAt(record, kNewLevel);
+        v.levelScore = plat::WordAt(record, kNewLevelScore);
+        v.nextTarget = plat::WordAt(record, kNextTarget);
         m_match->StoreMatchResult(v);
     }
     if (!m_dialog) Build();
@@ -160,8 +158,8 @@ void MatchResultDialog::Show(const uint8_t* record, uint32_t length) {
     m_rankText = Printf("第%d名", rank);
     if (m_rank) m_rank->DrawString(m_dialog, 170, 30, m_rankText.c_str(), BITMAPTEXT_DRAW_CENTRE);
     const char* award = reinterpret_cast<const char*>(m_record + kAwardText);
-    m_lines = MatchResultLines(Word(record, kAwardId), award, Word(record, kSilver), Word(record, kTickets),
-                               Word(record, kLevelScoreWon));
+    m_lines = MatchResultLines(plat::WordAt(record, kAwardId), award, plat::WordAt(record, kSilver),
+                               plat::WordAt(record, kTickets), plat::WordAt(record, kLevelScoreWon));
     if (m_text) {
         m_text->Clear();
         m_text->AppendText(m_lines.c_str());
@@ -184,7 +182,7 @@ void MatchResultDialog::Show(const uint8_t* record, uint32_t length) {
             *old = nullptr;
         }
     m_close = NewButton("btn_redcrossEx", UIE_VIEW_CLOSE_WINDOW, m_dialog->GetRight() - 20, m_dialog->GetTop() + 20);
-    if (Word(record, kAwardId) > 0)
+    if (plat::WordAt(record, kAwardId) > 0)
         m_page = NewButton("btn_Award", UIE_VIEW_AWARD, m_dialog->GetX(), -1);
     else
         m_page = NewButton("btn_ExChange", UIE_VIEW_EXCHANGE, m_dialog->GetX(), -1);

@@ -14,11 +14,8 @@
 
 namespace {
 
-constexpr const char* kCardPicture = "bit_playerdetail";
 constexpr const char* kSmallBoardPicture = "PlayerBoardSmall";
-constexpr const char* kFace = "宋体";
 constexpr uint32_t kCardColour = 3690534;
-constexpr double kCardDepth = 70000.0;
 constexpr uint32_t kClearZeroFollow = 245995;
 
 std::string Rate(int part, int64_t total) {
@@ -164,9 +161,9 @@ void PlayerCard::Draw(const GameUserRecord& r) {
         }
     }
     s->SetTextColour(kCardColour, 1.0);
-    s->SetFont(14, 700, kFace);
+    s->SetFont(14, 700, WIDGET_FACE);
     s->DrawTextCentred(195, 61, PlainMarkupText(FieldText(r.name, sizeof r.name)).c_str());
-    s->SetFont(12, 400, kFace);
+    s->SetFont(12, 400, WIDGET_FACE);
     int y = 85;
     for (const std::string& line : PlayerCardLines(r, m_host && m_host->IsSilverRoom())) {
         s->DrawTextAt(145, y, line.c_str());

@@ -31,6 +31,10 @@ struct CardCentre {
 // board's bottom and below its top and margin right of its left edge.
 CardCentre PlaceCardBeside(const EntityRect& board, int cardWidth, int cardHeight, int margin, int x, int y);
 
+// Both cards' picture and depth (above the board and the panels).
+constexpr const char* kCardPicture = "bit_playerdetail";
+constexpr double kCardDepth = 70000.0;
+
 // The match card's record (160 bytes): from the server, or built from a match player record.
 constexpr size_t kMatchCardBytes = 160;
 struct MatchCardValues {

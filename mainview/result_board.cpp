@@ -10,12 +10,10 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/scroll_bar.h"
 #include "platform/bytes.h"
+#include "engine/widgets/widget_support.h"
 
 namespace {
 
-constexpr uint32_t kFollow = 0x1BC0EB;
-constexpr uint32_t kKey = 0xFF00FF;
-constexpr const char* kFace = "宋体";
 constexpr uint32_t kOwnColour = 0xFF0000;
 constexpr int kMaxFanNames = 100;
 constexpr size_t kFanNamesByte = 1216;
@@ -50,7 +48,7 @@ std::string Plain(const std::string& text) {
     return out;
 }
 
-std::string Format(const char* fmt, int32_t v) {
+std::string FormatValue(const char* fmt, int32_t v) {
     char text[32];
     std::snprintf(text, sizeof text, fmt, v);
     return text;
@@ -138,20 +136,20 @@ std::vector<std::string> CKwzpResultListItem::Texts() const {
     if (m_mode == MODE_FAN) {
         ResultFanRow f = m_fan;
         f.name[sizeof f.name - 1] = 0;
-        return {f.name, Format("%d番", f.value)};
+        return {f.name, FormatValue("%d番", f.value)};
     }
     ResultPlayerRow p = m_player;
     p.name[sizeof p.name - 1] = 0;
     p.status[sizeof p.status - 1] = 0;
     std::string name = p.name;
     if (m_chair >= 0 && m_chair == m_dealer) name += "    (庄家)";
-    return {name, p.status, Format("%d两", p.gangSilver), Format("%d两", p.total)};
+    return {name, p.status, FormatValue("%d两", p.gangSilver), FormatValue("%d两", p.total)};
 }
 
 void CKwzpResultListItem::DrawTexts() {
     if (!m_label) return;
     m_label->Clear();
-    m_label->SetFont(12, 400, kFace);
+    m_label->SetFont(12, 400, WIDGET_FACE);
     m_label->SetTextColour(m_textColour, 1.0);
     const std::vector<std::string> t = Texts();
     if (m_mode == MODE_FAN) {
@@ -212,12 +210,12 @@ std::string CKwzpResultBoard::Name(int chair) {
 }
 
 SurfaceEntity* CKwzpResultBoard::Panel(int w, int h, double x, double y) {
-    SurfaceEntity* s = CreateSurface(w, h, kKey);
+    SurfaceEntity* s = CreateSurface(w, h, SURFACE_KEY_COLOUR);
     if (!s) return nullptr;
     s->MoveTo(x, y);
     if (m_face) {
         s->SetZ(m_face->GetZAbove());
-        m_face->AttachComponent(s, kFollow);
+        m_face->AttachComponent(s, FOLLOW_INNER);
     }
     s->Refresh();
     return s;
@@ -232,10 +230,10 @@ void CKwzpResultBoard::OnCreate() {
     GetPictureInfo(&back, "bit_Result_BK", 0);
     // Without its background the board is not built (the missing picture is logged).
     if (!back.image) return;
-    m_face = CreateSurface(std::max(1, back.width), std::max(1, back.height), kKey);
+    m_face = CreateSurface(std::max(1, back.width), std::max(1, back.height), SURFACE_KEY_COLOUR);
     if (!m_face) return;
     m_face->DrawPicture(&back, 0, 0, -1, -1, 0.0, 1.0);
-    SetInner(m_face, kFollow);
+    SetInner(m_face, FOLLOW_INNER);
     SetName("GameResult");
     SetDraggable(true);
     SetZ(60000.0);
@@ -283,7 +281,7 @@ void CKwzpResultBoard::BuildScorePanel() {
     GetPictureInfo(&title, "list_title", 0);
     GetPictureInfo(&item, "list_item01", 0);
     m_scorePanel->DrawPicture(&title, 0, 2, 331, title.height, 0.0, 1.0);
-    m_scorePanel->SetFont(12, 600, kFace);
+    m_scorePanel->SetFont(12, 600, WIDGET_FACE);
     m_scorePanel->SetTextColour(0, 1.0);
     DrawCaption(m_scorePanel, 20, 6, "名目");
     DrawCaption(m_scorePanel, 121, 6, "番数");
@@ -297,7 +295,7 @@ void CKwzpResultBoard::BuildScorePanel() {
             list->SetBackgroundColor(0xCDE1B4);
             list->SetMaxLines(100);
             list->MoveTo(m_scorePanel->GetX(), m_scorePanel->GetY());
-            m_face->AttachComponent(list, kFollow);
+            m_face->AttachComponent(list, FOLLOW_INNER);
             if (ScrollBar* bar = list->GetVertScrollBar()) {
                 PictureInfo thumb;
                 GetPictureInfo(&thumb, "ScrollBar_VertBtn", 0);
@@ -340,7 +338,7 @@ void CKwzpResultBoard::BuildPlayerList() {
         PictureInfo title;
         GetPictureInfo(&title, "list_title", 0);
         m_playerTitle->DrawPicture(&title, 0, 0, 586, title.height, 0.0, 1.0);
-        m_playerTitle->SetFont(12, 600, kFace);
+        m_playerTitle->SetFont(12, 600, WIDGET_FACE);
         m_playerTitle->SetTextColour(0, 1.0);
         DrawCaption(m_playerTitle, 10, 6, "用户名");
         DrawCaption(m_playerTitle, 215, 6, "状态");
@@ -361,7 +359,7 @@ void CKwzpResultBoard::BuildPlayerList() {
     list->SetBackgroundColor(0);
     list->SetMaxLines(8);
     list->MoveTo(X - 7, T + 277);
-    m_face->AttachComponent(list, kFollow);
+    m_face->AttachComponent(list, FOLLOW_INNER);
     m_playerList = list;
     for (int i = 0; i < 4; ++i) NewRow(list, 586, 28, CKwzpResultListItem::MODE_PLAYER);
 }
@@ -384,7 +382,7 @@ void CKwzpResultBoard::BuildOkButton() {
     button->SetSound(1, "SndTouchButton");
     button->SetSound(2, "SndHitButton");
     button->MoveTo(m_face->GetX(), m_face->GetBottom() - 36);
-    m_face->AttachComponent(button, kFollow);
+    m_face->AttachComponent(button, FOLLOW_INNER);
     m_okButton = button;
 }
 
@@ -444,7 +442,7 @@ void CKwzpResultBoard::SetResult(const uint8_t* record, size_t length) {
         row->SetIndex(c);
     }
 
-    m_depositText = Format("%d 两", m_result.deposit);
+    m_depositText = FormatValue("%d 两", m_result.deposit);
     if (m_depositPanel) {
         m_depositPanel->FillRect(0, 20, 150, 50);
         if (m_depositNumber)
@@ -488,7 +486,7 @@ void CKwzpResultBoard::ShowSeat(int seat) {
     PictureInfo line;
     GetPictureInfo(&line, "splite_line", 0);
     m_seatPanel->DrawPicture(&line, 256, 0, line.width, 110, 0.0, 1.0);
-    m_seatPanel->SetFont(16, 600, kFace);
+    m_seatPanel->SetFont(16, 600, WIDGET_FACE);
     m_seatPanel->SetTextColour(0, 1.0);
     m_seatPanel->DrawTextAt(faceWidth + 20, 40, m_seatName.c_str());
     if (!m_seatIcon.empty()) {
@@ -538,8 +536,8 @@ void CKwzpResultBoard::DrawScoreCells(int seat) {
     const int64_t gangs = q ? int64_t(q->gangs1) + q->gangs2 : 0;
     const int s = ValidChair(seat) ? seat : 0;
     const int64_t silver = int64_t(m_result.silverTerms[s]) + m_result.totals[s] - gangs * m_result.silverPerGang;
-    m_totalFanText = Format("%d番", totalFan);
-    m_silverText = Format("%d两", static_cast<int32_t>(std::clamp<int64_t>(silver, INT32_MIN, INT32_MAX)));
+    m_totalFanText = FormatValue("%d番", totalFan);
+    m_silverText = FormatValue("%d两", static_cast<int32_t>(std::clamp<int64_t>(silver, INT32_MIN, INT32_MAX)));
     if (!m_scorePanel) return;
     m_scorePanel->FillRect(0, 80, 331, 108);
     m_scorePanel->FillRect(260, 0, 331, 108);
@@ -548,7 +546,7 @@ void CKwzpResultBoard::DrawScoreCells(int seat) {
     GetPictureInfo(&item, "list_item01", 0);
     m_scorePanel->DrawPicture(&title, 0, 2, 331, title.height, 0.0, 1.0);
     m_scorePanel->DrawPicture(&item, 0, 80, 331, item.height, 0.0, 1.0);
-    m_scorePanel->SetFont(12, 600, kFace);
+    m_scorePanel->SetFont(12, 600, WIDGET_FACE);
     m_scorePanel->SetTextColour(0, 1.0);
     DrawCaption(m_scorePanel, 20, 6, "名目");
     DrawCaption(m_scorePanel, 121, 6, "番数");

@@ -4,12 +4,10 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
+#include "engine/widgets/widget_support.h"
 
 namespace {
 
-constexpr uint32_t kFollow = 1818859;
-constexpr uint32_t kKey = 0xFF00FF;
-constexpr const char* kFace = "宋体";
 constexpr double kDepth = 80000.0;
 
 struct RowSpec {
@@ -59,22 +57,22 @@ CheckBox* CKwzpSettingsBoard::MakeBox(CheckBox* box, const char* picture, int32_
     box->MoveTo(x, y);
     box->SetZ(m_face->GetZ() + 0.01);
     box->Refresh();
-    m_face->AttachComponent(box, kFollow);
+    m_face->AttachComponent(box, FOLLOW_INNER);
     return box;
 }
 
 SurfaceEntity* CKwzpSettingsBoard::MakeLabel(SurfaceEntity* parent, int width, int height, double x, double y,
                                              const char* text, int textX, uint32_t event) {
-    SurfaceEntity* s = CreateSurface(width, std::max(1, height), kKey);
+    SurfaceEntity* s = CreateSurface(width, std::max(1, height), SURFACE_KEY_COLOUR);
     if (!s) return nullptr;
     s->SetTextColour(0, 1.0);
-    s->SetFont(12, 400, kFace);
+    s->SetFont(12, 400, WIDGET_FACE);
     s->MoveTo(x, y);
     s->SetZ(m_face->GetZ() + 0.01);
     if (event) s->BindEvent(EVT_LBUTTON_DOWN, GetId(), event, 0, 0);
     s->DrawTextAt(textX, 2, text);
     s->Refresh();
-    parent->AttachComponent(s, kFollow);
+    parent->AttachComponent(s, FOLLOW_INNER);
     return s;
 }
 
@@ -100,10 +98,10 @@ void CKwzpSettingsBoard::OnCreate() {
     GetPictureInfo(&back, "bit_gamesetboard", 0);
     // Without its background the board is not built (the missing picture is logged).
     if (!back.image) return;
-    m_face = CreateSurface(std::max(1, back.width), std::max(1, back.height), kKey);
+    m_face = CreateSurface(std::max(1, back.width), std::max(1, back.height), SURFACE_KEY_COLOUR);
     if (!m_face) return;
     m_face->DrawPicture(&back, 0, 0, -1, -1, 0.0, 1.0);
-    SetInner(m_face, kFollow);
+    SetInner(m_face, FOLLOW_INNER);
     SetDraggable(true);
     m_face->Refresh();
     BuildBoxes();
@@ -139,7 +137,7 @@ void CKwzpSettingsBoard::BuildVoice() {
     const double L = m_face->GetLeft(), T = m_face->GetTop();
     PictureInfo picture;
     GetPictureInfo(&picture, "bkyuyan", 0);
-    m_voice = CreateSurface(std::max(1, picture.width), std::max(1, picture.height), kKey);
+    m_voice = CreateSurface(std::max(1, picture.width), std::max(1, picture.height), SURFACE_KEY_COLOUR);
     if (!m_voice) return;
     m_voice->DrawPicture(&picture, 0, 0, -1, -1, 0.0, 1.0);
     // Beside the rows under the fast-draw line, which runs across the whole board.
@@ -147,7 +145,7 @@ void CKwzpSettingsBoard::BuildVoice() {
     m_voice->MoveTo(vx, vy);
     m_voice->SetZ(m_face->GetZ() + 0.01);
     m_voice->Refresh();
-    m_face->AttachComponent(m_voice, kFollow);
+    m_face->AttachComponent(m_voice, FOLLOW_INNER);
     // The voice picture frames the section: "语音" its caption at the top left, the two radios in
     // a row below it, left to right.
     m_voiceCaption = MakeLabel(m_voice, 70, 16, vx - 85, vy - 23, "语音", 18, 0);
@@ -164,7 +162,7 @@ void CKwzpSettingsBoard::BuildButtons() {
         if (!b) return;
         b->MoveTo(x, y);
         b->Refresh();
-        m_face->AttachComponent(b, kFollow);
+        m_face->AttachComponent(b, FOLLOW_INNER);
     };
     m_ok = MakeButton("系统信息框_确定", SETBOARD_CMD_OK);
     m_cancel = MakeButton("系统信息框_取消", SETBOARD_CMD_CANCEL);

@@ -22,8 +22,6 @@ constexpr const char* kRechargePicture = "系统信息框_充值";
 constexpr uint32_t kPlainBoxColour = 0xF0F6EE;
 constexpr int32_t kFallbackButtonWidth = 64;
 constexpr int32_t kFallbackButtonHeight = 24;
-// The plain stand-in has no title band: the content starts below the close button's place.
-constexpr int32_t kPlainTitleBand = 20;
 
 CSystemMessageBox::LinkOpener& Opener() {
     static CSystemMessageBox::LinkOpener opener;

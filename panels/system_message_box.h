@@ -13,6 +13,10 @@ class PictureEntity;
 class SurfaceEntity;
 class VisualObject;
 
+// A plain stand-in frame (the skin lacks the template) has no title band: the content starts this
+// far down, below the close button's place.
+constexpr int32_t kPlainTitleBand = 20;
+
 constexpr int MSGBOX_TWO_BUTTONS = 0x01;
 constexpr int MSGBOX_CANCEL_ON_TIMEOUT = 0x04;
 constexpr int MSGBOX_ICON = 0x10;

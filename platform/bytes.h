@@ -20,6 +20,9 @@ inline uint32_t LoadLe32(const void* src) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// The signed word at offset bytes into a record the caller has checked is long enough.
+inline int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(LoadLe32(record + offset)); }
+
 inline uint16_t LoadLe16(const void* src) {
     const auto* p = static_cast<const uint8_t*>(src);
     return uint16_t(p[0] | p[1] << 8);

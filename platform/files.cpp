@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 namespace plat {
 namespace {
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // UTF-8 bytes of non-ASCII characters are all >= 0x80, so folding ASCII letters is safe.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

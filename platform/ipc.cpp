@@ -51,7 +51,7 @@ struct Published {
     int acceptFrom = 0;
 };
 
-class Registry {
+class IpcRegistry {
 public:
     std::mutex lock;
     std::map<uint32_t, Published> slots;  // slot -> window
@@ -75,8 +75,8 @@ private:
 
 // The registry outlives every static: windows of objects destroyed at exit (a static application)
 // still unpublish themselves. Only the listener stops when statics are destroyed.
-Registry& Reg() {
-    static Registry* r = new Registry;
+IpcRegistry& IpcReg() {
+    static IpcRegistry* r = new IpcRegistry;
     static struct StopAtExit {
         ~StopAtExit() { r->Stop(); }
     } stopAtExit;
@@ -130,7 +130,7 @@ bool Handle(const Published& p, int senderPid, const uint8_t* rec, size_t n, uin
     return false;
 }
 
-bool Registry::EnsureListening() {
+bool IpcRegistry::EnsureListening() {
     std::lock_guard<std::mutex> g(m_listenLock);
     std::string path = SocketPath(OwnPid());
     if (m_listen >= 0 && path == m_path) return true;
@@ -155,12 +155,12 @@ bool Registry::EnsureListening() {
     return true;
 }
 
-void Registry::Stop() {
+void IpcRegistry::Stop() {
     std::lock_guard<std::mutex> g(m_listenLock);
     StopLocked();
 }
 
-void Registry::StopLocked() {
+void IpcRegistry::StopLocked() {
     if (m_listen < 0) return;
     char c = 1;
     (void)!write(m_stop[1], &c, 1);
@@ -172,7 +172,7 @@ void Registry::StopLocked() {
     unlink(m_path.c_str());
 }
 
-void Registry::Loop() {
+void IpcRegistry::Loop() {
     for (;;) {
         pollfd p[2] = {{m_listen, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
         if (poll(p, 2, -1) < 0) {
@@ -201,7 +201,7 @@ bool WaitFd(int fd, short events, uint32_t ms) {
     }
 }
 
-void Registry::Serve(int fd) {
+void IpcRegistry::Serve(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) return;
@@ -289,7 +289,7 @@ std::string IpcFolder() {
 
 RemoteWindow PublishWindow(WindowId window, const std::string& className, int acceptFromPid) {
     if (!IsWindow(window) || uint32_t(OwnPid()) > kMaxPid) return 0;
-    Registry& r = Reg();
+    IpcRegistry& r = IpcReg();
     if (!r.EnsureListening()) return 0;
     std::lock_guard<std::mutex> g(r.lock);
     for (auto& [s, p] : r.slots)
@@ -313,14 +313,14 @@ RemoteWindow PublishWindow(WindowId window, const std::string& className, int ac
 }
 
 void UnpublishWindow(WindowId window) {
-    Registry& r = Reg();
+    IpcRegistry& r = IpcReg();
     std::lock_guard<std::mutex> g(r.lock);
     for (auto it = r.slots.begin(); it != r.slots.end();)
         it = it->second.window == window ? r.slots.erase(it) : std::next(it);
 }
 
 bool SetAcceptedSender(WindowId window, int acceptFromPid) {
-    Registry& r = Reg();
+    IpcRegistry& r = IpcReg();
     std::lock_guard<std::mutex> g(r.lock);
     for (auto& [s, p] : r.slots)
         if (p.window == window) {
@@ -334,7 +334,7 @@ int RemoteWindowProcess(RemoteWindow window) { return int(window >> kSlotBits); 
 
 RemoteWindow FindRemoteWindow(const std::string& className, uint32_t ms) {
     {
-        Registry& r = Reg();
+        IpcRegistry& r = IpcReg();
         std::lock_guard<std::mutex> g(r.lock);
         for (const auto& [s, p] : r.slots)
             if (p.className == className && IsWindow(p.window)) return (uint32_t(OwnPid()) << kSlotBits) | s;
@@ -368,7 +368,7 @@ bool IsRemoteWindow(RemoteWindow window, uint32_t ms) {
     if (window == 0) return false;
     uint32_t slot = window & kMaxSlot;
     if (RemoteWindowProcess(window) == OwnPid()) {
-        Registry& r = Reg();
+        IpcRegistry& r = IpcReg();
         std::lock_guard<std::mutex> g(r.lock);
         auto it = r.slots.find(slot);
         return it != r.slots.end() && IsWindow(it->second.window);
@@ -381,7 +381,7 @@ namespace {
 // thread would wait on ourselves.
 bool LocalWindow(RemoteWindow window, Published* out) {
     if (RemoteWindowProcess(window) != OwnPid()) return false;
-    Registry& r = Reg();
+    IpcRegistry& r = IpcReg();
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.slots.find(window & kMaxSlot);
     if (it == r.slots.end()) {

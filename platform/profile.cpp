@@ -22,8 +22,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // True when s[i] starts a two-byte GBK character: a lead byte followed by a byte of the trail
 // range. Any other byte after a lead byte (a '=' or ']' after a stray UTF-8 byte, say) stands
 // on its own.

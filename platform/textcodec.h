@@ -10,6 +10,8 @@ namespace plat {
 
 // True for a byte that starts a two-byte GBK character (0x81..0xFE).
 constexpr bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+// A-Z lowered; every other byte (GBK bytes too) kept.
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Lenient conversions: never fail. A byte sequence that is not valid input becomes U+FFFD
 // (GBK -> UTF-8) or '?' (UTF-8 -> GBK, also for characters GBK cannot hold); the text after it

@@ -18,7 +18,7 @@
 
 namespace {
 
-int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(plat::LoadLe32(record + offset)); }
+using plat::WordAt;
 
 // The words come from the server: their difference is taken in 64 bits, where it cannot overflow.
 std::string Format(const char* format, long long a, long long b, long long c) {

@@ -15,14 +15,11 @@
 
 namespace {
 
-constexpr uint32_t kCipherEncrypt = 0x101;
-constexpr uint32_t kCipherDecrypt = 0x102;
-
 void PutWord(uint8_t* record, size_t offset, int32_t value) {
     plat::StoreLe32(record + offset, static_cast<uint32_t>(value));
 }
 
-int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(plat::LoadLe32(record + offset)); }
+using plat::WordAt;
 
 }  // namespace
 
@@ -33,7 +30,9 @@ std::vector<uint8_t> EncryptHallData(const ConnectionKey& key, const uint8_t* pl
     std::memcpy(input.data(), plain, length);
     std::vector<uint8_t> out(padded + 16);
     size_t outLength = 0;
-    if (!QfxCipher::Transform(key.data(), 128, input.data(), padded, out.data(), &outLength, kCipherEncrypt)) return {};
+    if (!QfxCipher::Transform(key.data(), 128, input.data(), padded, out.data(), &outLength,
+                              QFX_CIPHER_AES | QFX_DIR_ENCODE))
+        return {};
     out.resize(padded);
     return out;
 }
@@ -42,7 +41,8 @@ std::vector<uint8_t> DecryptHallData(const ConnectionKey& key, const uint8_t* da
     if (!data || length == 0 || length % 16 != 0) return {};
     std::vector<uint8_t> out(length + 16);
     size_t outLength = 0;
-    if (!QfxCipher::Transform(key.data(), 128, data, length, out.data(), &outLength, kCipherDecrypt)) return {};
+    if (!QfxCipher::Transform(key.data(), 128, data, length, out.data(), &outLength, QFX_CIPHER_AES | QFX_DIR_DECODE))
+        return {};
     out.resize(length);
     return out;
 }

@@ -20,6 +20,10 @@
 #include "app/windows/frame_window.h"
 
 class CGameApp;
+
+// A chair the table records may name.
+inline bool ValidSeat(int32_t chair) { return chair >= 0 && chair < kSeatCount; }
+
 class CKwzpGameData;
 class GameBoardServices;
 class MainViewServices;

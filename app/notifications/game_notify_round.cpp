@@ -6,7 +6,6 @@
 
 namespace {
 
-bool ValidSeat(int32_t chair) { return chair >= 0 && chair < kSeatCount; }
 constexpr int kQuickPhraseKinds = 4;
 
 }  // namespace

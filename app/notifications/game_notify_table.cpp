@@ -22,8 +22,6 @@ constexpr size_t kRecordEntriesAt = sizeof(NtfPlayerRecordsHead);
 constexpr size_t kRecordEntryBytes = sizeof(NtfPlayerRecordEntry);
 constexpr size_t kPlayerBriefUsedBytes = 120;
 
-bool ValidSeat(int32_t chair) { return chair >= 0 && chair < kSeatCount; }
-
 // Seat changes are applied between rounds, or at any time in rooms that allow it.
 bool SeatsMayChange(CGameApp& app) { return !app.IsGameStarted() || (app.GetRoomType() & kRoomTypeSeatsDuringGame); }
 

@@ -13,7 +13,7 @@
 namespace {
 
 // A 32-bit word of a record at a byte offset (the caller checked the length).
-int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(plat::LoadLe32(record + offset)); }
+using plat::WordAt;
 
 // Copies a fixed text field of the same size, always NUL-terminated.
 template <size_t N>

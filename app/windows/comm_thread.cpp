@@ -5,16 +5,12 @@
 #include "net/qfx_message.h"
 #include "platform/ipc.h"
 
-namespace {
-
 void FreeNetEvent(plat::WParam wParam, plat::LParam lParam) {
     delete reinterpret_cast<QfxMessageContext*>(wParam);
     auto* request = reinterpret_cast<QfxRequest*>(lParam);
     QfxFreeRequestData(request);
     delete request;
 }
-
-}  // namespace
 
 CGameCommThread::CGameCommThread(WaitWindowHost* host, std::string skinIniPath, plat::GlyphSource* glyphs)
     : m_skinPath(std::move(skinIniPath)), m_dialog(host, glyphs) {}

@@ -14,6 +14,9 @@
 #include "platform/msgloop.h"
 #include "platform/sync.h"
 
+// Frees a posted network event (WM_QFX_NETEVENT): its message context and its request.
+void FreeNetEvent(plat::WParam wParam, plat::LParam lParam);
+
 constexpr uint32_t WM_COMM_SET_TARGET = 0x854D;  // wParam: the game window
 constexpr uint32_t WM_COMM_QUIT = 0x854E;
 constexpr uint32_t WM_COMM_WAIT_TEXT = 0x8550;  // wParam: heap text (new[], owned) or 0 to hide; lParam: seconds

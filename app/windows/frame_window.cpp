@@ -10,6 +10,7 @@
 #include "app/core/game_app.h"
 #include "app/requests/game_connection.h"
 #include "app/core/hall_link.h"
+#include "app/windows/comm_thread.h"
 #include "net/qfx_log.h"
 #include "net/qfx_request.h"
 #include "platform/bytes.h"
@@ -22,20 +23,13 @@
 
 namespace {
 
-int32_t WordAt(const uint8_t* record, size_t offset) { return static_cast<int32_t>(plat::LoadLe32(record + offset)); }
+using plat::WordAt;
 
 // The hall's notice interval in seconds as timer milliseconds: none for a negative one, and a
 // long one stays long instead of wrapping to a short period.
 uint32_t NoticeIntervalMs(int32_t seconds) {
     constexpr int32_t kLongest = 0x7FFFFFFF / 1000;
     return static_cast<uint32_t>(std::clamp(seconds, 0, kLongest)) * 1000u;
-}
-
-void FreeNetEvent(plat::WParam wParam, plat::LParam lParam) {
-    delete reinterpret_cast<QfxMessageContext*>(wParam);
-    auto* request = reinterpret_cast<QfxRequest*>(lParam);
-    QfxFreeRequestData(request);
-    delete request;
 }
 
 // "<notify>" at the start, in any case.

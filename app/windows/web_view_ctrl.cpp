@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kCipherEncrypt = 0x101;
-constexpr uint32_t kCipherDecrypt = 0x102;
 // A whitelist is a small file: more than this is not one.
 constexpr uint64_t kWhitelistMaxBytes = 1 << 20;
 
@@ -59,7 +57,9 @@ bool WriteWhitelistFile(const std::string& path, const ConnectionKey& key, const
         std::memcpy(plain, host.data(), std::min(host.size(), kWhitelistRecordBytes - 1));
         uint8_t sealed[kWhitelistRecordBytes + 16];
         size_t length = 0;
-        if (!QfxCipher::Transform(key.data(), 128, plain, sizeof plain, sealed, &length, kCipherEncrypt)) return false;
+        if (!QfxCipher::Transform(key.data(), 128, plain, sizeof plain, sealed, &length,
+                                  QFX_CIPHER_AES | QFX_DIR_ENCODE))
+            return false;
         data.append(reinterpret_cast<const char*>(sealed), kWhitelistRecordBytes);
     }
     return plat::WriteWholeFile(path, data);
@@ -111,7 +111,7 @@ int CFixHtmlView::LoadWhitelist(std::vector<std::string>& list) {
         uint8_t plain[kWhitelistRecordBytes + 16];
         size_t length = 0;
         if (!QfxCipher::Transform(m_whitelistKey.data(), 128, reinterpret_cast<const uint8_t*>(file->data() + at),
-                                  kWhitelistRecordBytes, plain, &length, kCipherDecrypt))
+                                  kWhitelistRecordBytes, plain, &length, QFX_CIPHER_AES | QFX_DIR_DECODE))
             break;
         const char* text = reinterpret_cast<const char*>(plain);
         list.push_back(Lower(std::string(text, strnlen(text, kWhitelistRecordBytes))));

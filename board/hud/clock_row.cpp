@@ -14,12 +14,6 @@ namespace {
 constexpr uint32_t kClockPeriodMs = 1000;
 constexpr uint32_t EVT_SKILL_PANEL_TUCKED = 80001157;
 
-void Place(SceneEntity* e, double x, double y) {
-    if (!e) return;
-    e->MoveTo(x, y);
-    e->Refresh();
-}
-
 int ChiAllowed(CMahjongBoard* board) {
     CKwzpGameData* gd = board->GetGameData();
     return gd ? gd->IsChiAllowed() : 0;
@@ -44,11 +38,11 @@ int PlaceClaimRow(CMahjongBoard* b, int defaultSize, int gapY, int fromBottom) {
     const int n = 4 + (chi ? 1 : 0);
     const int x0 = L + W / 2 + (W / 2 - n * bw - 10) / 2 + gx + bw / 2;
     const int y = r.bottom - fromBottom - b->GetMetrics()[1] - bh / 2 - gy;
-    Place(b->m_btnGuo, x0 - 10, y);
-    Place(b->m_btnHu, x0 + bw, y);
-    Place(b->m_btnGang, x0 + 2 * bw, y);
-    Place(b->m_btnPeng, x0 + 3 * bw, y);
-    if (chi) Place(b->m_btnChi, x0 + 4 * bw, y);
+    PlaceAt(b->m_btnGuo, x0 - 10, y);
+    PlaceAt(b->m_btnHu, x0 + bw, y);
+    PlaceAt(b->m_btnGang, x0 + 2 * bw, y);
+    PlaceAt(b->m_btnPeng, x0 + 3 * bw, y);
+    if (chi) PlaceAt(b->m_btnChi, x0 + 4 * bw, y);
     return y;
 }
 
@@ -59,8 +53,8 @@ void CMahjongBoard::LayoutClock() {
     const int W = r.right - r.left, H = r.bottom - r.top;
     const double w = m_clockHand ? m_clockHand->GetWidth() : 0.0;
     const double x = r.left + W / 2 - w / 2, y = r.top + H / 2 - 35;
-    Place(m_clockHand, x, y);
-    Place(m_clockDigits, x + 1, y);
+    PlaceAt(m_clockHand, x, y);
+    PlaceAt(m_clockDigits, x + 1, y);
 }
 
 void CMahjongBoard::LayoutClaimButtons() { PlaceClaimRow(this, 43, 15, 35); }
@@ -70,14 +64,14 @@ void CKwzpBoard::LayoutClaimButtons() {
     const EntityRect r = GetBoardRect();
     const int c = (r.right - r.left) / 2;
     auto w = [](Button* b) { return b ? b->GetWidth() : 0.0; };
-    Place(m_btnTing, c - 30 - w(m_btnTing) / 2, y);
-    Place(m_btnCancelTing, c + 30 + w(m_btnCancelTing) / 2, y);
-    Place(m_btnTing2, c - 30 - w(m_btnTing2), y);
-    Place(m_btnKouDaJiang, c, y);
-    Place(m_btnTiaowuAuto, c - 30 - w(m_btnTiaowuAuto) / 2, y);
+    PlaceAt(m_btnTing, c - 30 - w(m_btnTing) / 2, y);
+    PlaceAt(m_btnCancelTing, c + 30 + w(m_btnCancelTing) / 2, y);
+    PlaceAt(m_btnTing2, c - 30 - w(m_btnTing2), y);
+    PlaceAt(m_btnKouDaJiang, c, y);
+    PlaceAt(m_btnTiaowuAuto, c - 30 - w(m_btnTiaowuAuto) / 2, y);
     const bool kouShown = m_btnKouDaJiang && m_btnKouDaJiang->IsActive();
-    Place(m_btnTiaowuManual, c + 30 + w(m_btnTiaowuManual) / 2, kouShown ? y : y + 60);
-    Place(m_btnCancelTing2, c + 30 + w(m_btnKouDaJiang), y);
+    PlaceAt(m_btnTiaowuManual, c + 30 + w(m_btnTiaowuManual) / 2, kouShown ? y : y + 60);
+    PlaceAt(m_btnCancelTing2, c + 30 + w(m_btnKouDaJiang), y);
 }
 
 void CMahjongBoard::ShowClaimButtonRow(int show) {

@@ -15,7 +15,6 @@
 namespace {
 
 // The table record's subsidy activity id (-1: the table has none).
-constexpr size_t kTableSubsidyIdAt = 1084;
 // Words of the configuration reply.
 constexpr size_t kConfigStatus = 1, kConfigState = 18, kConfigTimes = 19, kConfigLimit = 20;
 constexpr int32_t kActivityClosed = 2;

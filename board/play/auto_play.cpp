@@ -12,10 +12,11 @@
 
 using boardplay::ChatLine;
 using boardplay::Format;
+using boardplay::kMsgAutoOff;
+using boardplay::kMsgAutoOn;
 
 namespace {
 
-constexpr uint32_t kMsgAutoOn = 19840329, kMsgAutoOff = 19840330;
 // A switch-on waits this long after the last switch-off.
 constexpr uint32_t kReEnableMs = 5000;
 constexpr int kOwnClockTarget = 6;

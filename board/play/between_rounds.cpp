@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kRoomBit2 = 0x2, kRoomBit40 = 0x40;
 constexpr int kSeatRecords = 8;
 
 // The ready marks of the chairs that pressed start for the next round.

@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr uint32_t kEvtTingPhase = EVT_TING_PHASE, kEvtGangReplacement = 80001111, kEvtFlowerReplacement = 80001112,
-                   kEvtTingTimeOver = 80001175;
+constexpr uint32_t kEvtTingPhase = EVT_TING_PHASE, kEvtTingTimeOver = 80001175;
 
 }  // namespace
 
@@ -49,10 +48,10 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         }
         return 1;
     }
-    case kEvtGangReplacement:
-    case kEvtFlowerReplacement: {
+    case EVT_GANG_REPLACEMENT:
+    case EVT_FLOWER_REPLACEMENT: {
         // Only the board's own reply copies are taken.
-        const bool gang = ev->code == kEvtGangReplacement;
+        const bool gang = ev->code == EVT_GANG_REPLACEMENT;
         const int32_t* reply = gang ? m_gangReply.data() : m_flowerReply.data();
         if (reinterpret_cast<const int32_t*>(ev->p1) != reply) return 1;
         const int tile = reply[1], position = reply[2], flags = reply[3];

@@ -43,8 +43,6 @@ bool PairsHand(const HuRecord& r) {
     return false;
 }
 
-int MeldCount(const HuRecord& r) { return std::clamp(r.meldCount, 0, HU_RECORD_MAX_MELDS); }
-
 // A four-of-a-kind is not shown when the hand waits on one tile as a pairs hand.
 void TakeQuads(DeclarationAnalysis& a, const HuRecord& r, size_t waits) {
     if (waits != 1 || !PairsHand(r)) return;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kEvtCaughtInPlace = 80001158, kEvtGangReplacement = 80001111, kEvtFlowerReplacement = 80001112;
+constexpr uint32_t kEvtCaughtInPlace = 80001158;
 constexpr int kClaimPending = static_cast<int>(210050);
 
 // The wait cursor over the window while a gang request blocks.
@@ -177,7 +177,7 @@ int CMahjongBoard::LayOutFlower(int slot) {
     if (!self) return 0;
     std::copy(reply, reply + 8, self->m_flowerReply.begin());
     const ObjectEvent ev =
-        MakeObjectEvent(GetId(), kEvtFlowerReplacement, reinterpret_cast<intptr_t>(self->m_flowerReply.data()), 0);
+        MakeObjectEvent(GetId(), EVT_FLOWER_REPLACEMENT, reinterpret_cast<intptr_t>(self->m_flowerReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }
@@ -206,7 +206,7 @@ int CKwzpBoard::MakeGangOnDiscard() {
     RefreshSeatTiles(3);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
-        MakeObjectEvent(GetId(), kEvtGangReplacement, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
+        MakeObjectEvent(GetId(), EVT_GANG_REPLACEMENT, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }
@@ -230,7 +230,7 @@ int CKwzpBoard::MakeConcealedGang(int tile) {
     ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
-        MakeObjectEvent(GetId(), kEvtGangReplacement, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
+        MakeObjectEvent(GetId(), EVT_GANG_REPLACEMENT, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }
@@ -287,7 +287,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
-        MakeObjectEvent(GetId(), kEvtGangReplacement, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
+        MakeObjectEvent(GetId(), EVT_GANG_REPLACEMENT, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }

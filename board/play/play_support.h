@@ -13,6 +13,9 @@ class CKwzpConnection;
 
 namespace boardplay {
 
+// Game-message types of the auto-play switch.
+constexpr uint32_t kMsgAutoOn = 19840329, kMsgAutoOff = 19840330;
+
 // A notification's record: Has(n) tells whether words 0..n-1 are there.
 class Record {
 public:

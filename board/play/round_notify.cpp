@@ -17,7 +17,7 @@ using namespace boardplay;
 
 namespace {
 
-constexpr uint32_t kMsgPlayerBack = 19840324, kMsgRebuild = 19840325, kMsgAutoOn = 19840329, kMsgAutoOff = 19840330;
+constexpr uint32_t kMsgPlayerBack = 19840324, kMsgRebuild = 19840325;
 constexpr int kMsgHeaderWords = 5;
 constexpr int kWinWords = 71;
 // The round result's status word of each chair; 32: the hand is shown with its ting mark.

@@ -10,10 +10,10 @@
 #include "engine/graphics/resource_module.h"
 #include "engine/widgets/button.h"
 #include "platform/profile.h"
+#include "engine/widgets/widget_support.h"
 
 namespace {
 
-constexpr uint32_t kFollows = 1818859;
 constexpr const char* kMobileAppPath = "/kwzp.html";
 
 }  // namespace
@@ -32,7 +32,7 @@ void CKwzpBoard::CreateQrControls() {
         b->MoveTo(x + dx, y + dy);
         b->SetTopMost();
         b->SetZ(52002.0);
-        m_qrBackground->AttachComponent(b, kFollows);
+        m_qrBackground->AttachComponent(b, FOLLOW_INNER);
         return b;
     };
     m_qrCloseButton = make("手机二维码_关闭", EVT_QR_CLOSE, 76, -109);

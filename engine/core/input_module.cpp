@@ -8,7 +8,7 @@
 #include "engine/core/scene_entity.h"
 
 namespace {
-constexpr uint32_t kBlocksPerChunk = 64;
+constexpr uint32_t kInputBlocksPerChunk = 64;
 // ShowCursor steps the display count by one; a window system that never reaches the wanted
 // side must not hang the engine.
 constexpr int kMaxShowCursorSteps = 64;
@@ -19,8 +19,8 @@ InputModule::InputModule() = default;
 InputModule::~InputModule() = default;
 
 bool InputModule::Init() {
-    m_statePool = std::make_unique<MemoryPool>(sizeof(InputState), kBlocksPerChunk);
-    m_eventPool = std::make_unique<MemoryPool>(sizeof(ObjectEvent), kBlocksPerChunk);
+    m_statePool = std::make_unique<MemoryPool>(sizeof(InputState), kInputBlocksPerChunk);
+    m_eventPool = std::make_unique<MemoryPool>(sizeof(ObjectEvent), kInputBlocksPerChunk);
     m_state.reserved = 1;  // the state pool is there
     SetInterval(INPUT_TICK_INTERVAL_MS);
     return true;

@@ -6,8 +6,8 @@
 #include "engine/graphics/placement_geometry.h"
 
 namespace {
-int32_t Trunc(double v) { return static_cast<int32_t>(std::trunc(v)); }
-int32_t RoundAway(double r) { return r > 0 ? Trunc(r + 0.5) : Trunc(r - 0.5); }
+int32_t TruncToInt(double v) { return static_cast<int32_t>(std::trunc(v)); }
+int32_t RoundAway(double r) { return r > 0 ? TruncToInt(r + 0.5) : TruncToInt(r - 0.5); }
 }  // namespace
 
 void SceneEntity::MoveTo(double x, double y) { MoveBy(x - m_g.x, y - m_g.y); }
@@ -16,10 +16,10 @@ void SceneEntity::MoveBy(double dx, double dy) {
     m_g.x += dx;
     m_g.y += dy;
     if ((m_g.flags & EF_RECT_FOLLOWS) && (m_g.flags & EF_CLIP_RECT)) {
-        m_g.clip.left = Trunc(m_g.clip.left + dx);
-        m_g.clip.right = Trunc(m_g.clip.right + dx);
-        m_g.clip.top = Trunc(m_g.clip.top + dy);
-        m_g.clip.bottom = Trunc(m_g.clip.bottom + dy);
+        m_g.clip.left = TruncToInt(m_g.clip.left + dx);
+        m_g.clip.right = TruncToInt(m_g.clip.right + dx);
+        m_g.clip.top = TruncToInt(m_g.clip.top + dy);
+        m_g.clip.bottom = TruncToInt(m_g.clip.bottom + dy);
     }
     for (size_t i = 0; i < m_components.size(); ++i)
         if (m_components[i].follow & CF_MOVE) m_components[i].entity->MoveBy(dx, dy);
@@ -242,7 +242,7 @@ bool SceneEntity::HitTest(int32_t px, int32_t py) {
     // The point in the entity's own frame, the rotation undone.
     int32_t qx = px, qy = py;
     if (m_g.angle != 0.0) {
-        int32_t cx = Trunc(m_g.x), cy = Trunc(m_g.y);
+        int32_t cx = TruncToInt(m_g.x), cy = TruncToInt(m_g.y);
         int32_t ux = px - cx, uy = cy - py;
         double theta = m_g.angle * ENGINE_PI / 180.0;
         double c = std::cos(theta), s = std::sin(theta);
@@ -265,7 +265,7 @@ bool SceneEntity::HitTest(int32_t px, int32_t py) {
         double fx = lx / sx, fy = ly / sy;
         // Out-of-range values would not fit an int; they are outside the picture anyway.
         if (!(fx > -1.0 && fy > -1.0 && fx < pw && fy < ph)) return false;
-        return picture->HitTestPixel(Trunc(fx), Trunc(fy));
+        return picture->HitTestPixel(TruncToInt(fx), TruncToInt(fy));
     }
     if (m_g.angle == 0.0) return bounds.Contains(px, py);
     return lx >= 0 && lx < m_g.width && ly >= 0 && ly < m_g.height;

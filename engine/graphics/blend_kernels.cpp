@@ -13,8 +13,6 @@ namespace {
 
 using namespace pixel_ops;
 
-constexpr double kPi = 3.14159;
-
 // COLORREF (0x00BBGGRR) as a pixel word (red in bits 16..23, blue in the low byte).
 inline uint32_t ColorRefToPixel(uint32_t c) { return (c & 0xff) << 16 | (c & 0xff00) | ((c >> 16) & 0xff); }
 
@@ -242,7 +240,7 @@ void Trig(double angle, int64_t one, int64_t& c, int64_t& s) {
         s = -one;
         return;
     }
-    const double a = angle * kPi / 180.0;
+    const double a = angle * kEnginePi / 180.0;
     c = int64_t(std::cos(a) * double(one));
     s = int64_t(std::sin(a) * double(one));
 }

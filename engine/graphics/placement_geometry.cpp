@@ -5,10 +5,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159;
-
 // Truncation toward zero into 32 bits, saturating where a double lies outside the range.
-int32_t Trunc32(double v) {
+int32_t SaturateTrunc32(double v) {
     if (!(v == v)) return 0;
     if (v >= 2147483647.0) return INT32_MAX;
     if (v <= -2147483648.0) return INT32_MIN;
@@ -49,18 +47,18 @@ EntityRect GetTransformedBounds(const EntityGeometry& g) {
         double rad = 0.0;
         if (g.width > 0 && g.height > 0)
             rad = std::sqrt((g.width / 2) * (g.width / 2) + (g.height / 2) * (g.height / 2));
-        r.left = Trunc32(g.x - rad);
-        r.top = Trunc32(g.y - rad);
-        r.right = Trunc32(rad + g.x);
-        r.bottom = Trunc32(rad + g.y);
+        r.left = SaturateTrunc32(g.x - rad);
+        r.top = SaturateTrunc32(g.y - rad);
+        r.right = SaturateTrunc32(rad + g.x);
+        r.bottom = SaturateTrunc32(rad + g.y);
         return r;
     }
-    const int64_t w = Trunc32(g.width);
-    const int64_t h = Trunc32(g.height);
-    r.left = Trunc32(g.x - double((w + 1) / 2));
-    r.top = Trunc32(g.y - double((h + 1) / 2));
-    r.right = Trunc32(r.left + g.width);
-    r.bottom = Trunc32(r.top + g.height);
+    const int64_t w = SaturateTrunc32(g.width);
+    const int64_t h = SaturateTrunc32(g.height);
+    r.left = SaturateTrunc32(g.x - double((w + 1) / 2));
+    r.top = SaturateTrunc32(g.y - double((h + 1) / 2));
+    r.right = SaturateTrunc32(r.left + g.width);
+    r.bottom = SaturateTrunc32(r.top + g.height);
     return r;
 }
 
@@ -78,7 +76,7 @@ double DotProduct(RealPoint a, RealPoint b, RealPoint c) {
 
 PixelPoint RotatePointAbout(PixelPoint p, PixelPoint o, double angle, int direction) {
     if (angle == 0.0) return p;
-    const double a = angle * kPi / 180.0;
+    const double a = angle * kEnginePi / 180.0;
     const double dx = double(p.x) - o.x;
     const double dy = double(o.y) - p.y;  // y grows upward here
     const double c = std::cos(a), s = std::sin(a);
@@ -90,15 +88,15 @@ PixelPoint RotatePointAbout(PixelPoint p, PixelPoint o, double angle, int direct
         rx = dx * c - dy * s;
         ry = dy * c + dx * s;
     }
-    const auto round = [](double v) { return Trunc32(v > 0 ? v + 0.5 : v - 0.5); };
-    return {Trunc32(double(o.x) + round(rx)), Trunc32(double(o.y) - round(ry))};
+    const auto round = [](double v) { return SaturateTrunc32(v > 0 ? v + 0.5 : v - 0.5); };
+    return {SaturateTrunc32(double(o.x) + round(rx)), SaturateTrunc32(double(o.y) - round(ry))};
 }
 
 bool HitTestObject(const EntityRect& rect, const EntityGeometry& g) {
     const EntityRect b = GetTransformedBounds(g);
     if (g.angle == 0.0) return RectsIntersect(b, rect);
 
-    const PixelPoint o{Trunc32(g.x), Trunc32(g.y)};
+    const PixelPoint o{SaturateTrunc32(g.x), SaturateTrunc32(g.y)};
     const PixelPoint boxCorners[4] = {{b.left, b.top}, {b.left, b.bottom}, {b.right, b.bottom}, {b.right, b.top}};
     PixelPoint q[4];
     for (int i = 0; i < 4; ++i) q[i] = RotatePointAbout(boxCorners[i], o, g.angle, 1);

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+// Pi as the engine's turns and rotations have always used it (five places).
+constexpr double kEnginePi = 3.14159;
+
 struct EntityRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     // Right and bottom edges are outside.

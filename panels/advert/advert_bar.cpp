@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kComponentFollow = 0x180021;
+constexpr uint32_t kAdvertPartFollow = 0x180021;
 constexpr uint32_t kWebPollMs = 100;
 // A press on the web page: the bar clicks the link under it.
 constexpr uint32_t EVT_ADVERT_WEB_PRESS = 19840407;
@@ -85,7 +85,7 @@ void CAdvertBar::OnCreate() {
     m_pPage = CreateSurface(10, 10, SURFACE_KEY_COLOUR);
     DrawScorePage();
     if (m_pPage) {
-        if (m_pScroll) m_pPage->AttachComponent(m_pScroll, kComponentFollow);
+        if (m_pScroll) m_pPage->AttachComponent(m_pScroll, kAdvertPartFollow);
         m_pPage->BindEvent(EVT_LBUTTON_DOWN, id, EVT_ADVERT_STOP_RETURN, 0, 0);
     }
     if (m_host) {

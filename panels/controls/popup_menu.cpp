@@ -5,9 +5,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/widget_support.h"
 
-namespace {
-constexpr const char* kFace = "宋体";
-}
+namespace {}
 
 // ---- CPopupMenuList ----
 
@@ -27,7 +25,7 @@ void CPopupMenuList::DrawState(int32_t look) {
         s->Clear();
         SetAlpha(1.0);
         s->SetTextColour(m_crText, 1.0);
-        s->SetFont(size, m_bBold ? 600 : 400, kFace);
+        s->SetFont(size, m_bBold ? 600 : 400, WIDGET_FACE);
         s->SetSpacing(m_bBold ? 1 : 0, 0);
         DrawCaption(s);
         break;
@@ -51,7 +49,7 @@ void CPopupMenuList::DrawState(int32_t look) {
         break;
     case 3:
         s->Clear();
-        s->SetFont(size, 400, kFace);
+        s->SetFont(size, 400, WIDGET_FACE);
         SetAlpha(0.3);
         s->SetTextColour(m_crText, 1.0);
         DrawCaption(s);

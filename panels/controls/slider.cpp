@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kFollow = 0x1BC0EB;
 constexpr uint32_t kLabelBack = 0xF7F2F1;
 constexpr uint32_t kLabelText = 0x575757;
 constexpr int32_t kLabelW = 25, kLabelH = 20;
@@ -44,7 +43,7 @@ void CSlider::Create(const PictureInfo& track, const PictureInfo& thumb, int32_t
         m_track->MoveTo(SceneEntity::GetX(), SceneEntity::GetY());
         m_track->SetZ(SceneEntity::GetZ());
         m_track->BindEvent(EVT_LBUTTON_DOWN, id, UIE_SLIDER_TRACK_PRESS, 0, 0);
-        SetInner(m_track, kFollow);
+        SetInner(m_track, FOLLOW_INNER);
     }
     if (m_label) {
         m_label->SetBackground(kLabelBack);
@@ -56,8 +55,8 @@ void CSlider::Create(const PictureInfo& track, const PictureInfo& thumb, int32_t
     if (m_thumb && m_track) {
         m_thumb->SetZ(m_track->GetZ() + 0.1);
         // The label shows only while the pointer is on the thumb, not whenever the slider does.
-        if (m_label) m_thumb->AttachComponent(m_label, kFollow & ~CF_ACTIVATE);
-        m_track->AttachComponent(m_thumb, kFollow);
+        if (m_label) m_thumb->AttachComponent(m_label, FOLLOW_INNER & ~CF_ACTIVATE);
+        m_track->AttachComponent(m_thumb, FOLLOW_INNER);
     }
     Redraw();
 }
@@ -215,7 +214,7 @@ void CMahjongSlider::Create(const PictureInfo& track, const PictureInfo& thumb, 
     CSlider::Create(track, thumb, orientation, change, position, enabled);
     if (m_fill && m_track) {
         m_fill->SetZ(m_track->GetZ() + 0.05);
-        m_track->AttachComponent(m_fill, kFollow);
+        m_track->AttachComponent(m_fill, FOLLOW_INNER);
         Redraw();
     }
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kBarPicture = "SystemInputBar";
 constexpr const char* kQuickPicture = "btnQuickChat";
 constexpr const char* kSendPicture = "btnSendChat";
-constexpr uint32_t kEditFlags = 0x42000;
+constexpr uint32_t kBarEditFlags = 0x42000;
 constexpr uint32_t kEditColour = 0x414A28;
 constexpr uint32_t kPhraseColour = 0xA40755;
 constexpr uint32_t kMenuKey = 0x2E7412;
@@ -90,7 +90,7 @@ void CInputBar::Build(const char* boxPicture, int editHeight) {
     const uint32_t barId = BarId();
     m_edit = new RichEdit;
     AddChild(m_edit);
-    m_edit->Create(168, std::max(4, editHeight), kEditFlags);
+    m_edit->Create(168, std::max(4, editHeight), kBarEditFlags);
     m_edit->SetBackgroundColor(0xFF00FF);
     m_edit->SetTextColor(kEditColour);
     m_edit->SetZ(GetZ() + 0.2);

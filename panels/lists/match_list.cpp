@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr const char* kRowPicture = "MatchListBlock";
-constexpr const char* kFace = "宋体";
+constexpr const char* kMatchRowPicture = "MatchListBlock";
 constexpr const char* kCallItem = "BTN_MATCH_LIST_POPMENU_CALLPLAYER";
 
 int32_t Word(const uint8_t* p, size_t at) { return static_cast<int32_t>(plat::LoadLe32(p + at)); }
@@ -75,10 +74,10 @@ void CMatchListBlock::Draw() {
     const int32_t w = s->GetSurfaceWidth(), h = s->GetSurfaceHeight();
     s->Clear();
     PictureInfo back;
-    GetPictureInfo(&back, kRowPicture, GetFrame());
+    GetPictureInfo(&back, kMatchRowPicture, GetFrame());
     if (back.image) s->DrawPicture(&back, 0, 0, w, h, 0.0, 1.0);
     s->SetTextColour(m_highlight ? 0x407382 : 0x415928, 1.0);
-    s->SetFont(12, m_style == 5 ? 700 : 400, kFace);
+    s->SetFont(12, m_style == 5 ? 700 : 400, WIDGET_FACE);
     const int32_t y = h / 2;
     char rank[16];
     std::snprintf(rank, sizeof rank, "%d", m_row.rank);
@@ -142,7 +141,7 @@ void CMatchList::BuildMenu() {
 
 void CMatchList::ResetFormat() {
     SetTextColor(0);
-    SetFontFace(kFace);
+    SetFontFace(WIDGET_FACE);
     SetFontSize(12);
 }
 

@@ -19,8 +19,7 @@
 
 namespace {
 
-constexpr const char* kBarPicture = "SystemMatchListBar";
-constexpr const char* kFace = "宋体";
+constexpr const char* kMatchBarPicture = "SystemMatchListBar";
 constexpr uint32_t kStatusFollow = 0x1980a2;
 // The side panel's event for the user's own figure.
 constexpr uint32_t kPortraitEvent = 19840401;
@@ -94,7 +93,7 @@ std::vector<MarkupRun> ParseRgbMarkup(const std::string& line) {
 void CMatchListBar::OnCreate() {
     SetName("MatchListBar");
     PictureInfo bar;
-    GetPictureInfo(&bar, kBarPicture, 0);
+    GetPictureInfo(&bar, kMatchBarPicture, 0);
     if (!bar.image) {
         if (GameCore* core = GetCore()) core->SendMessage(1010, 1002, 0, 0);
         return;
@@ -147,7 +146,7 @@ void CMatchListBar::OnCreate() {
     }
     m_pStatus = CreateSurface(230, 20, 0xFF00FF);
     if (m_pStatus) {
-        m_pStatus->SetFont(12, 400, kFace);
+        m_pStatus->SetFont(12, 400, WIDGET_FACE);
         m_pStatus->SetTextColour(0xFFFF, 1.0);
         m_pStatus->SetZ((m_pTitle ? m_pTitle->GetZ() : GetZ()) + 0.0001);
         m_pStatus->Activate();
@@ -289,7 +288,7 @@ void CMatchListBar::DrawMatchName() {
     if (bytes > 0 && 16 * bytes > titleWidth - 30) perByte = (titleWidth - 30) / bytes;
     if (perByte < 1) perByte = 1;
     m_titleFontSize = perByte * 2;
-    m_pTitle->SetFont(m_titleFontSize, 700, kFace);
+    m_pTitle->SetFont(m_titleFontSize, 700, WIDGET_FACE);
     m_pTitle->DrawTextCentred(titleWidth / 2, 15, name.c_str());
     m_pTitle->Refresh();
 }

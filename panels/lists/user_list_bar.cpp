@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kHeaderPicture = "SystemUserListBar";
-constexpr const char* kRowPicture = "UserListBlock";
+constexpr const char* kUserRowPicture = "UserListBlock";
 constexpr const char* kDividerPicture = "SystemDivide";
 constexpr const char* kCornerPicture = "滚动角";
 constexpr uint32_t kComponentFollow = 0x180021;
@@ -63,7 +63,7 @@ int CUserListBar::AddColumn(int kind, int width, const char* title, int a, int b
 }
 
 int CUserListBar::HeaderHeight() { return PictureHeight(this, kHeaderPicture); }
-int CUserListBar::RowHeight() { return PictureHeight(this, kRowPicture); }
+int CUserListBar::RowHeight() { return PictureHeight(this, kUserRowPicture); }
 int CUserListBar::VBarWidth() { return m_pVScroll ? static_cast<int>(m_pVScroll->GetWidth()) : 0; }
 int CUserListBar::HBarHeight() { return m_pHScroll ? static_cast<int>(m_pHScroll->GetHeight()) : 0; }
 

@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* kRowPicture = "UserListBlock";
 constexpr const char* kLookOnMark = "bit_LookOn";
-constexpr const char* kFace = "宋体";
 constexpr uint32_t kLookOnLineColour = 2906200;
 
 std::string Cut(const char* text, size_t size) {
@@ -221,7 +220,7 @@ void CUserListBlock::DrawRow(int index) {
 
 void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0) {
     const bool own = m_host && u.userId == m_host->GetUserId();
-    s->SetFont(12, own ? 700 : 400, kFace);
+    s->SetFont(12, own ? 700 : 400, WIDGET_FACE);
     if (!m_pColumns) return;
     int x = 0;
     for (const UserListColumn& col : *m_pColumns) {

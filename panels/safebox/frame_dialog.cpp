@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint32_t kPlainClientColour = 0xF0F6EE;
-constexpr int kPlainTitleBand = 20;
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kClientWidth = 190, kClientHeight = 180, kMargin = 12;
+constexpr int kKeypadWidth = 190, kKeypadHeight = 180, kMargin = 12;
 constexpr int kKeyWidth = 34, kKeyHeight = 30, kDisplayHeight = 32;
 constexpr uint32_t kKeyCaptionColour = 0x2D22;
 
@@ -74,7 +74,7 @@ int CNumKeyPadDlg::DigitCount() const { return int(strnlen(m_digits, kKeyPadMaxD
 
 void CNumKeyPadDlg::Create(int32_t challenge) {
     m_challenge = challenge;
-    CreateFrame("NumKeyPadDlg", kClientWidth, kClientHeight, "请输入保护密码");
+    CreateFrame("NumKeyPadDlg", kKeypadWidth, kKeypadHeight, "请输入保护密码");
     CreateCanvas(0);
     AddCloseButton(UIE_KEYPAD_CLOSE);
     CreateDisplay();
@@ -89,11 +89,11 @@ void CNumKeyPadDlg::CreateDisplay() {
         m_display = nullptr;
         return;
     }
-    m_display->SetSize(kClientWidth - 2 * kMargin, kDisplayHeight);
+    m_display->SetSize(kKeypadWidth - 2 * kMargin, kDisplayHeight);
     m_display->SetMaxLength(kKeyPadMaxDigits);
     // Only the keypad's own keys fill it: no typing, and nothing the keyboard could reveal.
     m_display->SetEditOptions(m_display->GetEditOptions() & ~7);
-    m_display->MoveTo(ClientLeft() + kMargin + (kClientWidth - 2 * kMargin) / 2.0,
+    m_display->MoveTo(ClientLeft() + kMargin + (kKeypadWidth - 2 * kMargin) / 2.0,
                       ClientTop() + kMargin + kDisplayHeight / 2.0);
     m_display->SetZ(GetZ() + 0.02);
     AttachComponent(m_display, FOLLOW_INNER);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kClientWidth = 366, kClientHeight = 235;
+constexpr int kSafeBoxWidth = 366, kSafeBoxHeight = 235;
 constexpr uint32_t kLineColour = 0x96AFA5;
 constexpr const char* kAdvertPicture = "保险箱广告";
 constexpr const char* kFramePicture = "保险箱框线";
@@ -21,7 +21,7 @@ constexpr const char* kTransferButtonSkin = "保险箱按钮";
 
 void CSafeBoxDlg::Create(int32_t silver) {
     m_silver = silver;
-    CreateFrame("SafeBoxDlg", kClientWidth, kClientHeight, "保险箱");
+    CreateFrame("SafeBoxDlg", kSafeBoxWidth, kSafeBoxHeight, "保险箱");
     CreateCanvas(0);
     DrawTexts();
     CreateButtons();
@@ -85,11 +85,11 @@ void CSafeBoxDlg::DrawTexts() {
 
 void CSafeBoxDlg::CreateButtons() {
     const double top = m_advertHeight + m_frameHeight + 60;
-    const double y = (top + kClientHeight) / 2.0;
+    const double y = (top + kSafeBoxHeight) / 2.0;
     const double step = 72 + 24;
-    m_takeButton = AddButton(kTransferButtonSkin, "划拨到游戏", UIE_SAFEBOX_OPEN_TAKE, kClientWidth / 2.0 - step, y);
-    m_depositButton = AddButton(kTransferButtonSkin, "存入保险箱", UIE_SAFEBOX_OPEN_DEPOSIT, kClientWidth / 2.0, y);
-    AddButton(kFrameButtonSkin, "关闭", UIE_SAFEBOX_CLOSE, kClientWidth / 2.0 + step, y);
+    m_takeButton = AddButton(kTransferButtonSkin, "划拨到游戏", UIE_SAFEBOX_OPEN_TAKE, kSafeBoxWidth / 2.0 - step, y);
+    m_depositButton = AddButton(kTransferButtonSkin, "存入保险箱", UIE_SAFEBOX_OPEN_DEPOSIT, kSafeBoxWidth / 2.0, y);
+    AddButton(kFrameButtonSkin, "关闭", UIE_SAFEBOX_CLOSE, kSafeBoxWidth / 2.0 + step, y);
     UpdateButtons();
 }
 

@@ -9,21 +9,21 @@
 
 namespace {
 
-constexpr int kClientWidth = 260, kClientHeight = 270, kInset = 15;
-constexpr int kFieldWidth = 90, kFieldMaxLength = 8;
-constexpr uint32_t kSeparatorColour = 0x64A08C;
+constexpr int kSetDepositWidth = 260, kSetDepositHeight = 270, kSetDepositInset = 15;
+constexpr int kSetDepositFieldWidth = 90, kSetDepositFieldMaxLength = 8;
+constexpr uint32_t kSetDepositSeparatorColour = 0x64A08C;
 
 }  // namespace
 
 void CSetDepositDlg::Create() {
-    CreateFrame("SetDepositDlg", kClientWidth, kClientHeight, "快速设银");
-    CreateCanvas(kInset);
-    const int W = kClientWidth - 2 * kInset, H = kClientHeight - 2 * kInset;
+    CreateFrame("SetDepositDlg", kSetDepositWidth, kSetDepositHeight, "快速设银");
+    CreateCanvas(kSetDepositInset);
+    const int W = kSetDepositWidth - 2 * kSetDepositInset, H = kSetDepositHeight - 2 * kSetDepositInset;
     if (m_canvas) {
         m_canvas->SetFont(12, 400, "宋体");
         m_canvas->SetTextColour(0, 1.0);
         m_canvas->DrawWrappedText("你可以直接把游戏当前银子设置为下面六个设定值中的一个。", 0);
-        m_canvas->SetTextColour(kSeparatorColour, 1.0);
+        m_canvas->SetTextColour(kSetDepositSeparatorColour, 1.0);
         m_canvas->DrawLine(0, 5 * H / 6 + 5, W - 1, 5 * H / 6 + 5);
     }
     for (int i = 0; i < kQuickAmountCount; ++i) {
@@ -37,17 +37,17 @@ void CSetDepositDlg::Create() {
             delete field;
             continue;
         }
-        field->SetWidth(kFieldWidth);
-        field->SetMaxLength(kFieldMaxLength);
-        field->MoveTo(ClientLeft() + kInset + 110, ClientTop() + kInset + 47 + 25 * i);
+        field->SetWidth(kSetDepositFieldWidth);
+        field->SetMaxLength(kSetDepositFieldMaxLength);
+        field->MoveTo(ClientLeft() + kSetDepositInset + 110, ClientTop() + kSetDepositInset + 47 + 25 * i);
         field->SetZ(GetZ() + 0.02);
         AttachComponent(field, FOLLOW_INNER);
         m_fields[i] = field;
     }
     if (m_canvas) m_canvas->Refresh();
-    const double y = kClientHeight * 7.0 / 8.0 + 2;
-    AddButton(kFrameButtonSkin, "确定", UIE_SETDEPOSIT_SAVE, kClientWidth / 2.0 - 12 - 36, y);
-    AddButton(kFrameButtonSkin, "取消", UIE_SETDEPOSIT_CLOSE, kClientWidth / 2.0 + 12 + 36, y);
+    const double y = kSetDepositHeight * 7.0 / 8.0 + 2;
+    AddButton(kFrameButtonSkin, "确定", UIE_SETDEPOSIT_SAVE, kSetDepositWidth / 2.0 - 12 - 36, y);
+    AddButton(kFrameButtonSkin, "取消", UIE_SETDEPOSIT_CLOSE, kSetDepositWidth / 2.0 + 12 + 36, y);
     AddCloseButton(UIE_SETDEPOSIT_CLOSE);
 }
 

@@ -73,7 +73,7 @@ void CGameSystemBar::SendChat(const char* text) {
 }
 
 void CGameSystemBar::ShowChatLine(const uint8_t* record, size_t length) {
-    if (!m_host || !GetChatBox() || length < kChatTextAt) return;
+    if (!m_host || !GetChatBox() || length < barrec::kChatTextAt) return;
     const int sender = Word(record, length, kChatSenderAt);
     const std::string prefix =
         Format("%s<c=%d>", m_host->IsUserMember(sender) ? kMemberBadge : " ", GetConfigInt(CFG_OTHER_NAME_COLOUR));
@@ -81,7 +81,7 @@ void CGameSystemBar::ShowChatLine(const uint8_t* record, size_t length) {
                                    ? std::string(kHighlightTag)
                                    : Format("<c=%d>", GetConfigInt(CFG_OTHER_TEXT_COLOUR));
     const std::string name = EscapeChatName(m_host->GetUserName(sender));
-    const std::string text = ChatTextMarkup(Text(record, length, kChatTextAt));
+    const std::string text = ChatTextMarkup(Text(record, length, barrec::kChatTextAt));
     ViewLine(Format("%s%s说: %s%s\n", prefix.c_str(), name.c_str(), colour.c_str(), text.c_str()));
 }
 

@@ -129,7 +129,8 @@ int CKwzpGameData::GetAllHave4000() { return SnapshotWord(RI_ALL_HAVE_4000); }
 
 int CKwzpGameData::IsChairMarked(int chair) {
     if (chair < 0 || chair > 7) return 0;
-    const int32_t flags = ReadWord(m_status.data(), m_status.size(), STATUS_CHAIR_FLAGS + 4 * size_t(chair));
+    const int32_t flags =
+        ReadWord(m_status.data(), m_status.size(), kwzp_record::STATUS_CHAIR_FLAGS + 4 * size_t(chair));
     return (flags & CHAIR_READY_MARK) != 0;
 }
 
@@ -154,14 +155,14 @@ int CKwzpGameData::MarkChair(const uint8_t* record, size_t length) {
     if (!record || length < 16) return -1;
     const int32_t chair = ReadWord(record, length, 12);
     if (chair < 0 || chair > 7) return -1;
-    const size_t at = STATUS_CHAIR_FLAGS + 4 * size_t(chair);
+    const size_t at = kwzp_record::STATUS_CHAIR_FLAGS + 4 * size_t(chair);
     WriteWord(m_status.data(), m_status.size(), at, ReadWord(m_status.data(), m_status.size(), at) | CHAIR_READY_MARK);
     return chair;
 }
 
 void CKwzpGameData::ClearChairMark(int chair) {
     if (chair < 0 || chair > 7) return;
-    const size_t at = STATUS_CHAIR_FLAGS + 4 * size_t(chair);
+    const size_t at = kwzp_record::STATUS_CHAIR_FLAGS + 4 * size_t(chair);
     WriteWord(m_status.data(), m_status.size(), at, ReadWord(m_status.data(), m_status.size(), at) & ~CHAIR_READY_MARK);
 }
 
@@ -193,8 +194,8 @@ int CKwzpGameData::StoreResultRecord(const uint8_t* record, size_t length) {
 }
 
 int CKwzpGameData::StoreStatusRecord(const uint8_t* record, size_t length) {
-    if (!record || length != STATUS_BYTES) return 0;
-    std::memcpy(m_status.data(), record, STATUS_BYTES);
+    if (!record || length != kwzp_record::STATUS_BYTES) return 0;
+    std::memcpy(m_status.data(), record, kwzp_record::STATUS_BYTES);
     return 1;
 }
 

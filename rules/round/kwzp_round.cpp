@@ -9,7 +9,6 @@
 using namespace mahjong_record;
 
 namespace {
-constexpr int REQ_PASSED_UNTIL = 11;
 constexpr int ROBBED_EXPOSED = 1, ROBBED_ADDED = 2;
 }  // namespace
 

@@ -1,7 +1,11 @@
 // Word layouts of the records the game table builds for its clients. Records are arrays of
 // 32-bit words; texts sit inside them as GBK bytes at the byte offsets given (zero-terminated).
 #pragma once
+#include <algorithm>
 #include <cstdint>
+
+// A sum of scores or silver brought into a record word.
+inline int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 namespace table_record {
 

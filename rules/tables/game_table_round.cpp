@@ -14,8 +14,6 @@ namespace {
 
 int64_t CeilDiv(int64_t a, int64_t b) { return b == 0 ? 0 : (a + b - 1) / b; }
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // The smallest positive value among n, 0 when there is none.
 int32_t SmallestPositive(const int32_t* values, int n) {
     int32_t best = 0;
@@ -168,24 +166,24 @@ int32_t CGameTable::LookUpBaseSilver(const int32_t* silver, int32_t step) {
 }
 
 int CGameTable::BuildStatusRecord(void* buffer, int size) {
-    if (!buffer || size < STATUS_BYTES) return 0;
-    int32_t words[STATUS_BYTES / 4] = {};
+    if (!buffer || size < table_record::STATUS_BYTES) return 0;
+    int32_t words[table_record::STATUS_BYTES / 4] = {};
     words[STATUS_ROOM] = m_roomId;
     words[STATUS_TABLE] = m_tableId;
     words[STATUS_CHAIRS] = m_chairCount;
     words[STATUS_BASE_SCORE] = m_baseScore;
     words[STATUS_BASE_SILVER] = m_baseSilver;
-    for (int c = 0; c < GAME_TABLE_MAX_CHAIRS; ++c) words[STATUS_CHAIR_FLAGS + c] = m_chairFlags[c];
+    for (int c = 0; c < GAME_TABLE_MAX_CHAIRS; ++c) words[table_record::STATUS_CHAIR_FLAGS + c] = m_chairFlags[c];
     words[STATUS_ROUND] = m_roundCounter;
     words[STATUS_KICK_TIME] = GetKickTime();
-    std::memcpy(buffer, words, STATUS_BYTES);
-    return STATUS_BYTES;
+    std::memcpy(buffer, words, table_record::STATUS_BYTES);
+    return table_record::STATUS_BYTES;
 }
 
 // ---- settlement ----
 
 int CGameTable::BuildResult(int32_t* result, int x, int chair) {
-    std::memset(result, 0, sizeof(int32_t) * RESULT_WORDS);
+    std::memset(result, 0, sizeof(int32_t) * table_record::RESULT_WORDS);
     result[RESULT_KIND] = m_resultKind;
     result[RESULT_CHAIRS] = m_chairCount;
     result[RESULT_ROUND] = m_roundCounter;
@@ -430,11 +428,11 @@ void CGameTable::KeepResult(const int32_t* result, int words, int32_t value) {
 }
 
 int CGameTable::ReapplyResult(const int32_t* header, int words, const LevelTitleMap& titles) {
-    if (m_keptResult.size() < sizeof(int32_t) * RESULT_WORDS) return 0;
+    if (m_keptResult.size() < sizeof(int32_t) * table_record::RESULT_WORDS) return 0;
     if (!header || words < HEADER_WORDS) return 0;
     if (header[HEADER_COUNT] != m_chairCount) return 1;
     if (words < HEADER_WORDS + PLAYER_WORDS * m_chairCount) return 0;
-    int32_t kept[RESULT_WORDS];
+    int32_t kept[table_record::RESULT_WORDS];
     std::memcpy(kept, m_keptResult.data(), sizeof kept);
     for (int i = 0; i < m_chairCount; ++i) {
         const int32_t* p = header + HEADER_WORDS + PLAYER_WORDS * i;

@@ -22,8 +22,6 @@ namespace {
 
 constexpr uint32_t kFanModes = HU_MODE_SELF_DRAWN | HU_MODE_SCAN;
 
-int MeldCount(const HuRecord& record) { return std::clamp(record.meldCount, 0, HU_RECORD_MAX_MELDS); }
-
 void ClearFans(HuRecord* record) { std::fill(record->fans, record->fans + HU_RECORD_FANS, 0); }
 
 // In a pairs hand a four of a kind counts as two pairs.

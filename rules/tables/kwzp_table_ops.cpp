@@ -515,7 +515,6 @@ int CKwzpTable::CopyClaimPriorities(int32_t* out, int words) {
 
 namespace {
 using namespace mahjong_record;
-constexpr int REQ_PASSED_UNTIL = 11;
 
 bool Elapsed(uint32_t since, int64_t ms) { return int64_t(plat::TickCount() - since) >= ms; }
 }  // namespace

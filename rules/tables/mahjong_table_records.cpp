@@ -12,8 +12,6 @@ using namespace mahjong_record;
 
 namespace {
 
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // Copies n words into a caller's buffer of `size` bytes; answers the bytes copied, 0 when
 // the buffer is too small.
 int CopyOut(void* buffer, int size, const int32_t* words, int n) {
@@ -183,12 +181,12 @@ int CMahjongTable::BuildSnapshot(void* buffer, int size, int viewer, int hide) {
 }
 
 int CMahjongTable::BuildStatusRecord(void* buffer, int size) {
-    if (!buffer || size < STATUS_BYTES) return 0;
-    int32_t w[STATUS_BYTES / 4] = {};
-    CGameTable::BuildStatusRecord(w, STATUS_BYTES);
+    if (!buffer || size < mahjong_record::STATUS_BYTES) return 0;
+    int32_t w[mahjong_record::STATUS_BYTES / 4] = {};
+    CGameTable::BuildStatusRecord(w, mahjong_record::STATUS_BYTES);
     std::copy(&m_scoreHistory[0][0], &m_scoreHistory[0][0] + 8 * SCORE_HISTORY_ROUNDS, w + STATUS_SCORE_HISTORY);
     std::copy(m_scoreTotals, m_scoreTotals + 8, w + STATUS_SCORE_TOTALS);
-    return CopyOut(buffer, size, w, STATUS_BYTES / 4);
+    return CopyOut(buffer, size, w, mahjong_record::STATUS_BYTES / 4);
 }
 
 // ---------------------------------------------------------------- settlement

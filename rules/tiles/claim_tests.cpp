@@ -19,8 +19,6 @@ int CountOfTile(const TileCounts& counts, int tile, uint32_t flags) {
     return IsCountIndex(index) ? counts[size_t(index)] : 0;
 }
 
-bool Held(const TileCounts& counts, int index) { return IsCountIndex(index) && counts[size_t(index)] > 0; }
-
 }  // namespace
 
 int CountsAllowPeng(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags) {

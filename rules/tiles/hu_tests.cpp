@@ -7,8 +7,6 @@
 
 namespace {
 
-bool Held(const TileCounts& counts, int index) { return IsCountIndex(index) && counts[size_t(index)] > 0; }
-
 int SumCounts(const TileCounts& counts) {
     int total = 0;
     for (int32_t n : counts) total += n;

@@ -4,6 +4,7 @@
 // on the stack and allocates nothing; the caller owns the HuRecord, which CanHu clears first.
 // A record pointer may be null when the caller does not want the melds.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "rules/tiles/tile_ids.h"
@@ -58,6 +59,8 @@ static_assert(sizeof(MeldEntry) == 7 * 4);
 static_assert(sizeof(HuRecord) == HU_RECORD_WORDS * 4);
 
 void ClearHuRecord(HuRecord* record);
+// The record's meld count, within the melds it can hold.
+inline int MeldCount(const HuRecord& record) { return std::clamp(record.meldCount, 0, HU_RECORD_MAX_MELDS); }
 
 // ---- entry points (answer RULE_RESULT_HU or 0; the counts are not changed) ----
 // counts: the hand without the tile; tile: the winning tile id (-1 when counts are complete).

@@ -7,8 +7,6 @@
 
 namespace {
 
-int MeldCount(const HuRecord& record) { return std::clamp(record.meldCount, 0, HU_RECORD_MAX_MELDS); }
-
 int TailPosition(int tailEnd, int k, int wallLength) {
     int position = tailEnd - 2 - 2 * (k / 2) + (k % 2);
     if (position < 0) position += wallLength;

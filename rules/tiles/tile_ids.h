@@ -6,6 +6,7 @@
 // (InstallTileCallbacks), only while no other thread runs rule functions.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 constexpr int TILE_ID_COUNT = 152;
@@ -81,6 +82,10 @@ int TileToIndex(int tile, uint32_t flags);
 int MakeTileIndex(int shape, int value);
 // True for an index that may address a TileCounts entry holding tiles (1..63).
 inline bool IsCountIndex(int index) { return index > 0 && index < TILE_COUNTS_SIZE; }
+// At least one tile of the kind at index is in counts.
+inline bool Held(const TileCounts& counts, int index) {
+    return IsCountIndex(index) && counts[static_cast<std::size_t>(index)] > 0;
+}
 // Lowest tile id whose index is the given one; -1 when none (and for an index below 1).
 int IndexToTile(int index, uint32_t flags);
 // 1 when both ids have the same index (callers skip negative ids, which all give -10).

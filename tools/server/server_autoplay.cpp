@@ -13,10 +13,6 @@ namespace {
 
 constexpr uint32_t kMsgPlayerBack = 19840324, kMsgAutoOn = 19840329, kMsgAutoOff = 19840330;
 
-bool Declared(const CKwzpTable& t, int chair) {
-    return t.m_firstReadyMark[chair] || t.m_secondReadyMark[chair] || t.m_chairMark[chair];
-}
-
 }  // namespace
 
 void GameServer::NotifyChairMessage(Table& t, int chair, uint32_t type) {

@@ -14,8 +14,6 @@ namespace srv {
 
 namespace {
 
-bool ValidTile(int32_t tile) { return tile >= 0 && tile < 136; }
-
 int ListOf(int kind) { return kind == CLAIM_PENG ? MELDS_PENG : kind == CLAIM_CHI ? MELDS_CHI : MELDS_EXPOSED_GANG; }
 
 // The chair's own tiles named by the request (words 6..), else the ones the table finds.

@@ -5,15 +5,7 @@
 
 namespace srv {
 
-namespace {
-
-bool ValidTile(int32_t tile) { return tile >= 0 && tile < 136; }
-
-bool Declared(const CKwzpTable& t, int chair) {
-    return t.m_firstReadyMark[chair] || t.m_secondReadyMark[chair] || t.m_chairMark[chair];
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void GameServer::TableAction(Event& e) {
     Conn& c = *e.conn;

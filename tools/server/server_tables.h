@@ -28,6 +28,14 @@ constexpr int kStepsPerTick = 6;  // moves of one table before the others get th
 
 inline uint64_t NowMs() { return plat::SteadyMs(); }
 
+// A tile id of the 136-tile wall.
+inline bool ValidTile(int32_t tile) { return tile >= 0 && tile < 136; }
+
+// The chair has declared ting (either mark) or carries the chair mark.
+inline bool Declared(const CKwzpTable& t, int chair) {
+    return t.m_firstReadyMark[chair] || t.m_secondReadyMark[chair] || t.m_chairMark[chair];
+}
+
 enum SeatKind { SEAT_EMPTY, SEAT_HUMAN, SEAT_ROBOT };
 
 struct Seat {
