@@ -20,7 +20,7 @@ constexpr int kUser = 10001, kChair = 0;
 
 using replaytest::ReplayView;
 
-class MatchRoundReplay : public ::testing::Test {
+class MatchRoundReplay : public ::testing::Test, protected replaytest::BoardEngine {
 protected:
     void SetUp() override {
         plat::SetClock(&clock);
@@ -29,17 +29,7 @@ protected:
         app->LoadGameSettings();
         app->SetReplayMode(1);
         SetReplayFileToOpen(kFile);
-        core = std::make_unique<GameCore>();
-        ASSERT_TRUE(boardtest::StartHeadlessEngine(core.get(), &resources, &scene, &paint));
-        root = new LayoutObject;
-        scene->AddObject(root, nullptr);
-        board = new CKwzpBoard;
-        board->SetName("MainGame");
-        EntityRect rect{0, 0, 1024, 768};
-        board->SetLayoutRect(&rect);
-        view.board = board;
-        scene->AddObject(board, root);
-        replay = dynamic_cast<CGameReplay*>(board->GetReplayBoard());
+        ASSERT_TRUE(StartBoard(view));
     }
     void TearDown() override {
         view.board = nullptr;
@@ -71,13 +61,6 @@ protected:
     plat::ManualClock clock{5000};
     ReplayView view;
     std::unique_ptr<boardtest::BoardApp> app;
-    std::unique_ptr<GameCore> core;
-    ResourceModule* resources = nullptr;
-    ObjectModule* scene = nullptr;
-    boardtest::NullPaint* paint = nullptr;
-    LayoutObject* root = nullptr;
-    CKwzpBoard* board = nullptr;
-    CGameReplay* replay = nullptr;
 };
 
 }  // namespace

@@ -45,7 +45,7 @@ Bytes Words(size_t bytes, std::initializer_list<std::pair<size_t, int32_t>> word
     return b;
 }
 
-class RecorderTest : public ::testing::Test {
+class RecorderTest : public ::testing::Test, protected replaytest::BoardEngine {
 protected:
     void SetUp() override {
         plat::SetClock(&clock);
@@ -76,17 +76,7 @@ protected:
                 std::snprintf(seat->name, sizeof seat->name, "p%d", c);
             }
         }
-        core = std::make_unique<GameCore>();
-        ASSERT_TRUE(boardtest::StartHeadlessEngine(core.get(), &resources, &scene, &paint));
-        root = new LayoutObject;
-        scene->AddObject(root, nullptr);
-        board = new CKwzpBoard;
-        board->SetName("MainGame");
-        EntityRect rect{0, 0, 1024, 768};
-        board->SetLayoutRect(&rect);
-        view.board = board;
-        scene->AddObject(board, root);
-        replay = dynamic_cast<CGameReplay*>(board->GetReplayBoard());
+        ASSERT_TRUE(StartBoard(view));
     }
     void Stop() {
         view.board = nullptr;
@@ -131,13 +121,6 @@ protected:
     plat::ManualClock clock{5000};
     ReplayView view;
     std::unique_ptr<RecApp> app;
-    std::unique_ptr<GameCore> core;
-    ResourceModule* resources = nullptr;
-    ObjectModule* scene = nullptr;
-    boardtest::NullPaint* paint = nullptr;
-    LayoutObject* root = nullptr;
-    CKwzpBoard* board = nullptr;
-    CGameReplay* replay = nullptr;
 };
 
 }  // namespace

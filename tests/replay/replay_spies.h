@@ -1,11 +1,14 @@
-// The replay tests' stand-ins: a dispatcher that writes down every notification it is handed, and
-// a main view that reaches the board (the dispatcher's handlers and the recorder find it so).
+// The replay tests' stand-ins: a dispatcher that writes down every notification it is handed, a
+// main view that reaches the board (the dispatcher's handlers and the recorder find it so), and a
+// headless engine with the board in it.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/windows/frame_window.h"
 #include "board/board_fixture.h"
+#include "replay/game_replay.h"
 
 namespace replaytest {
 
@@ -40,6 +43,34 @@ class ReplayView : public boardtest::FakeView {
 public:
     GameBoardServices* GetGameBoard() override { return board; }
     GameBoardServices* board = nullptr;
+};
+
+// A headless engine with the game board in it, and the board's replay part.
+struct BoardEngine {
+    // Starts the engine and adds a 1024x768 "MainGame" board that view reaches; false when the
+    // engine did not start.
+    bool StartBoard(ReplayView& view) {
+        core = std::make_unique<GameCore>();
+        if (!boardtest::StartHeadlessEngine(core.get(), &resources, &scene, &paint)) return false;
+        root = new LayoutObject;
+        scene->AddObject(root, nullptr);
+        board = new CKwzpBoard;
+        board->SetName("MainGame");
+        EntityRect rect{0, 0, 1024, 768};
+        board->SetLayoutRect(&rect);
+        view.board = board;
+        scene->AddObject(board, root);
+        replay = dynamic_cast<CGameReplay*>(board->GetReplayBoard());
+        return true;
+    }
+
+    std::unique_ptr<GameCore> core;
+    ResourceModule* resources = nullptr;
+    ObjectModule* scene = nullptr;
+    boardtest::NullPaint* paint = nullptr;
+    LayoutObject* root = nullptr;
+    CKwzpBoard* board = nullptr;
+    CGameReplay* replay = nullptr;
 };
 
 }  // namespace replaytest
