@@ -4,9 +4,9 @@
 // be readable by its owner only; when it does not exist the client creates it, owner-only and
 // exclusively, with a random key.
 #pragma once
-#include <array>
-#include <cstdint>
 #include <string>
+
+#include "platform/key_setting.h"
 
 constexpr const char* kConnectionKeyFile = "connection.ini";
 constexpr const char* kConnectionKeySection = "Connection";
@@ -14,15 +14,10 @@ constexpr const char* kConnectionKeyName = "Key";
 // The key the client and the hall encipher their records with, in the same file.
 constexpr const char* kHallKeyName = "HallKey";
 
-using ConnectionKey = std::array<uint8_t, 16>;
+using ConnectionKey = plat::Key16;
 
-enum class ConnectionKeyStatus {
-    Loaded,       // read from the file
-    Created,      // the file was missing and was made with a new random key
-    NotPrivate,   // the file is readable or writable by others, or not the user's: not used
-    Invalid,      // the value is not 32 hex digits
-    Unavailable,  // the file cannot be read or created
-};
+// Loaded, Created, NotPrivate, Invalid, Unavailable: see platform/key_setting.h.
+using ConnectionKeyStatus = plat::KeySettingStatus;
 
 // <home folder>connection.ini
 std::string GetConnectionKeyPath();
