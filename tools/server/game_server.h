@@ -82,6 +82,7 @@ struct ServerOptions {
     std::string matchAwards = "3000,2000,1000";
     int matchPauseMs = 3000;
     int matchMinPlayers = 1;
+    int changeTableGapMs = 3000;  // the least time between two table changes of a player
 };
 
 // Counters for tests and the benchmark.
@@ -235,7 +236,8 @@ private:
 
     // Game thread only.
     std::vector<std::unique_ptr<Table>> m_tables;
-    std::map<uint32_t, Conn*> m_users;  // entered user id -> its connection
+    std::map<uint32_t, Conn*> m_users;              // entered user id -> its connection
+    std::map<uint32_t, uint64_t> m_tableChangedAt;  // user id -> when its table was last changed
     // Safe box: the protection-password challenge handed to each user, used once (server_safe_box.cpp).
     std::map<uint32_t, int32_t> m_protectChallenges;
     std::unique_ptr<KwzpRobotPlayer> m_robot;  // plays every robot chair; keeps no round state
