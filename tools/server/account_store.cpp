@@ -131,18 +131,21 @@ bool AccountStore::GetOrCreate(uint32_t userId, const std::string& name, int64_t
     return ReadLocked(userId, out);
 }
 
-bool AccountStore::RecordRound(int32_t table, int32_t round, const std::vector<RoundEntry>& entries) {
+bool AccountStore::RecordRound(int32_t table, int32_t round, std::vector<RoundEntry>& entries) {
     std::lock_guard<std::mutex> g(m_lock);
     if (!m_db) return false;
     Transaction t(m_db);
     if (!t.Open()) return false;
-    for (const RoundEntry& e : entries) {
-        Statement update(m_db, "UPDATE accounts SET silver = ?2, score = score + ?3, played = played + 1,"
-                               " won = won + (?4 > 0), lost = lost + (?4 < 0), drawn = drawn + (?4 = 0)"
+    for (RoundEntry& e : entries) {
+        // A delta on what the account holds now: fees, refunds and awards booked during the
+        // round stay.
+        Statement update(m_db, "UPDATE accounts SET silver = MAX(0, silver + ?2), score = score + ?3,"
+                               " played = played + 1,"
+                               " won = won + (?2 > 0), lost = lost + (?2 < 0), drawn = drawn + (?2 = 0)"
                                " WHERE user_id = ?1");
-        if (update.Bind(1, e.userId).Bind(2, e.silverAfter).Bind(3, e.scoreDelta).Bind(4, e.silverDelta).Step() !=
-            SQLITE_DONE)
-            return false;
+        if (update.Bind(1, e.userId).Bind(2, e.silverDelta).Bind(3, e.scoreDelta).Step() != SQLITE_DONE) return false;
+        Statement read(m_db, "SELECT silver FROM accounts WHERE user_id = ?1");
+        if (read.Bind(1, e.userId).Step() == SQLITE_ROW) e.silverAfter = read.Int(0);
         Statement row(m_db, "INSERT INTO rounds (user_id, table_no, round_no, score_delta, silver_delta, silver_after)"
                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         if (row.Bind(1, e.userId)

@@ -48,9 +48,10 @@ public:
     bool GetOrCreate(uint32_t userId, const std::string& name, int64_t silver, int64_t safeBox, Account* out);
     bool Get(uint32_t userId, Account* out);
 
-    // A settled round of one table: every entry's silver, score and counts, and one history row
-    // per entry, in one transaction.
-    bool RecordRound(int32_t table, int32_t round, const std::vector<RoundEntry>& entries);
+    // A settled round of one table: every entry's silver delta (added to what the account holds
+    // now, never below 0), score and counts, and one history row per entry, in one transaction.
+    // Each entry's silverAfter becomes the stored silver.
+    bool RecordRound(int32_t table, int32_t round, std::vector<RoundEntry>& entries);
     // Moves amount between the game and the safe box (toGame: safe box to game).
     TransferResult Transfer(uint32_t userId, int64_t amount, bool toGame, Account* after);
     // Adds amount to the game silver (subsidies, awards).

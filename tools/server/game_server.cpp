@@ -105,6 +105,7 @@ void GameServer::Stop() {
     for (auto& [id, c] : conns) plat::ShutdownSocket(c->sock, 2);
     for (auto& [id, c] : conns) {
         if (c->reader.joinable()) c->reader.join();
+        if (c->writer.joinable()) c->writer.join();
         plat::CloseSocket(c->sock);
     }
     {
@@ -165,8 +166,10 @@ void GameServer::GameLoop() {
                 HandleClosed(e->conn);
             else if (e->kind == Event::TASK)
                 e->task();
-            else
+            else {
                 HandleRequest(*e);
+                --e->conn->pendingRequests;
+            }
         }
         Tick();
         if (m_match) m_match->Tick();
@@ -177,6 +180,7 @@ void GameServer::HandleClosed(const std::shared_ptr<Conn>& conn) {
     Leave(*conn);
     if (m_match) m_match->Closed(*conn);
     if (conn->reader.joinable()) conn->reader.join();
+    if (conn->writer.joinable()) conn->writer.join();
     plat::CloseSocket(conn->sock);
     std::lock_guard<std::mutex> g(m_connLock);
     m_conns.erase(conn->id);

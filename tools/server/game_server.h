@@ -6,8 +6,9 @@
 // for a client that comes back, chat relayed as data. Empty chairs are filled with computer
 // players after a wait; a chair whose client left mid-round is played for.
 //
-// Threads: one accept thread, one reader thread per connection (frames in, requests queued), and
-// one game thread that owns every table and answers every request. Start and Stop from one
+// Threads: one accept thread, one reader and one writer thread per connection (frames in,
+// requests queued; queued frames out), and one game thread that owns every table and answers
+// every request without waiting for any client's socket. Start and Stop from one
 // owner thread; Stop ends and joins them all. Counters are readable from any thread.
 //
 // Files by concern: game_server.cpp (life cycle, the game loop, the request routes),
@@ -82,6 +83,7 @@ struct ServerOptions {
     std::string matchAwards = "3000,2000,1000";
     int matchPauseMs = 3000;
     int matchMinPlayers = 1;
+    int changeTableGapMs = 3000;  // the least time between two table changes of a player
 };
 
 // Counters for tests and the benchmark.
@@ -91,7 +93,10 @@ struct ServerStats {
     uint64_t refused = 0;            // requests answered with a refusal
     uint64_t brokenConnections = 0;  // closed for a bad greeting or frame
     uint64_t notifications = 0;
-    uint64_t timeouts = 0;  // waits for a connected player that ran out
+    uint64_t timeouts = 0;         // waits for a connected player that ran out
+    uint64_t sendOverflows = 0;    // connections closed because too much waited for their socket
+    uint64_t peakQueuedBytes = 0;  // the most that waited for one connection's socket
+    uint64_t relayRefused = 0;     // game messages, chat lines and calls beyond their sender's relay rate
 };
 
 // What the server knows of one settled round (for tests).
@@ -135,6 +140,10 @@ public:
 private:
     void AcceptLoop();
     void ReadLoop(std::shared_ptr<Conn> conn);
+    void WriteLoop(std::shared_ptr<Conn> conn);
+    // Queues frames for the connection's writer; a queue beyond its limit closes the connection.
+    void Enqueue(Conn& c, const uint8_t* data, size_t n);
+    static void ShutConnection(Conn& c);
     void GameLoop();
     void Post(Event&& e);
 
@@ -159,6 +168,8 @@ private:
     void StartRequest(Event& e);
     void ChangeTable(Event& e);
     void Chat(Event& e);
+    // Takes one message of bytes from what the client may have relayed; false when it may not.
+    bool TakeRelayBudget(Conn& c, size_t bytes);
     void TableAction(Event& e);
     // Parts of TableAction (server_table_actions.cpp, server_claims.cpp); before: the round as
     // it was. Each answers whether the round changed (then its notifications follow).
@@ -235,7 +246,8 @@ private:
 
     // Game thread only.
     std::vector<std::unique_ptr<Table>> m_tables;
-    std::map<uint32_t, Conn*> m_users;  // entered user id -> its connection
+    std::map<uint32_t, Conn*> m_users;              // entered user id -> its connection
+    std::map<uint32_t, uint64_t> m_tableChangedAt;  // user id -> when its table was last changed
     // Safe box: the protection-password challenge handed to each user, used once (server_safe_box.cpp).
     std::map<uint32_t, int32_t> m_protectChallenges;
     std::unique_ptr<KwzpRobotPlayer> m_robot;  // plays every robot chair; keeps no round state

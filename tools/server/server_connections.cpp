@@ -16,7 +16,6 @@ namespace srv {
 
 namespace {
 
-constexpr uint32_t kSendWaitMs = 3000;
 constexpr uint32_t kGreetingWaitMs = 10000;
 
 struct MessageCollector : QfxFrameSink {
@@ -36,23 +35,6 @@ bool ReadExact(plat::SocketHandle s, uint8_t* out, size_t n, const std::atomic<b
         if (r < 0 && plat::SocketLastError() == plat::kSockErrWouldBlock) continue;
         if (r <= 0) return false;
         got += size_t(r);
-    }
-    return true;
-}
-
-// Sends a whole buffer, waiting for room at most kSendWaitMs in all.
-bool SendAllBytes(plat::SocketHandle s, const uint8_t* data, size_t n) {
-    size_t done = 0;
-    plat::Deadline deadline(kSendWaitMs);
-    while (done < n) {
-        const int r = plat::SendBytes(s, data + done, n - done);
-        if (r > 0) {
-            done += size_t(r);
-            continue;
-        }
-        if (deadline.Remaining() == 0) return false;
-        if (!plat::WaitSocket(s, false, 50) && deadline.Remaining() == 0) return false;
-        if (r < 0 && plat::SocketLastError() != plat::kSockErrWouldBlock) return false;
     }
     return true;
 }
@@ -113,6 +95,10 @@ void GameServer::AcceptLoop() {
             { std::lock_guard<std::mutex> wait(conn->startLock); }
             ReadLoop(conn);
         });
+        conn->writer = std::thread([this, conn] {
+            { std::lock_guard<std::mutex> wait(conn->startLock); }
+            WriteLoop(conn);
+        });
     }
 }
 
@@ -131,6 +117,11 @@ void GameServer::ReadLoop(std::shared_ptr<Conn> conn) {
         MessageCollector sink;
         uint8_t buffer[8192];
         while (!m_stop && !conn->dead) {
+            // A client that sends faster than the game thread answers waits in its own socket.
+            if (conn->pendingRequests >= kMaxPendingRequests) {
+                plat::SleepMs(2);
+                continue;
+            }
             if (!plat::WaitSocket(conn->sock, true, 50)) continue;
             const int n = plat::ReceiveBytes(conn->sock, buffer, sizeof buffer);
             if (n < 0 && plat::SocketLastError() == plat::kSockErrWouldBlock) continue;
@@ -165,6 +156,7 @@ void GameServer::ReadLoop(std::shared_ptr<Conn> conn) {
                 e->replyWanted = ctx.replyWanted;
                 if (request.dataLength > 0) e->data.assign(request.data, request.data + request.dataLength);
                 QfxFreeRequestData(&request);
+                ++conn->pendingRequests;
                 Post(std::move(*e));
             }
             sink.messages.clear();
@@ -175,12 +167,75 @@ void GameServer::ReadLoop(std::shared_ptr<Conn> conn) {
         std::lock_guard<std::mutex> g(m_statsLock);
         ++m_stats.brokenConnections;
     }
-    conn->dead = true;
-    plat::ShutdownSocket(conn->sock, 2);
+    ShutConnection(*conn);
     Event closed;
     closed.kind = Event::CLOSED;
     closed.conn = conn;
     Post(std::move(closed));
+}
+
+// Marks the connection dead and shuts its socket: the writer stops, the reader sees the close
+// and reports it to the game thread.
+void GameServer::ShutConnection(Conn& c) {
+    {
+        std::lock_guard<std::mutex> g(c.sendLock);
+        c.dead = true;
+    }
+    c.sendCv.notify_all();
+    plat::ShutdownSocket(c.sock, 2);
+}
+
+void GameServer::WriteLoop(std::shared_ptr<Conn> conn) {
+    Conn& c = *conn;
+    for (;;) {
+        Bytes chunk;
+        {
+            std::unique_lock<std::mutex> lk(c.sendLock);
+            c.sendCv.wait_for(lk, std::chrono::milliseconds(50),
+                              [&] { return !c.outbox.empty() || c.dead || m_stop.load(); });
+            if (c.dead || m_stop) return;
+            if (c.outbox.empty()) continue;
+            chunk.swap(c.outbox.front());
+            c.outbox.pop_front();
+        }
+        size_t done = 0;
+        while (done < chunk.size()) {
+            if (c.dead || m_stop) return;
+            const int r = plat::SendBytes(c.sock, chunk.data() + done, chunk.size() - done);
+            if (r > 0) {
+                done += size_t(r);
+            } else if (r < 0 && plat::SocketLastError() == plat::kSockErrWouldBlock) {
+                plat::WaitSocket(c.sock, false, 50);
+            } else {
+                ShutConnection(c);
+                return;
+            }
+        }
+        std::lock_guard<std::mutex> g(c.sendLock);
+        c.outboxBytes -= chunk.size();
+    }
+}
+
+void GameServer::Enqueue(Conn& c, const uint8_t* data, size_t n) {
+    bool overflow = false;
+    uint64_t queued = 0;
+    {
+        std::lock_guard<std::mutex> g(c.sendLock);
+        if (c.dead) return;
+        overflow = c.outboxBytes + n > kMaxQueuedSendBytes;
+        if (!overflow) {
+            c.outbox.emplace_back(data, data + n);
+            c.outboxBytes += n;
+            queued = c.outboxBytes;
+        }
+    }
+    if (overflow)
+        ShutConnection(c);
+    else
+        c.sendCv.notify_all();
+    std::lock_guard<std::mutex> g(m_statsLock);
+    if (overflow) ++m_stats.sendOverflows;
+    m_stats.peakQueuedBytes = std::max(m_stats.peakQueuedBytes, queued);
 }
 
 void GameServer::Post(Event&& e) {
@@ -200,12 +255,10 @@ void GameServer::Reply(Conn& c, const Event& e, uint32_t code, const Bytes& data
     }
     if (!e.replyWanted || c.dead) return;
     QfxByteBuffer frames;
-    std::lock_guard<std::mutex> g(c.sendLock);
-    if (!BuildRecordFrames(m_key, QFX_FRAME_REPLY, e.serial, code, data, c.pieceSerial, frames) ||
-        !SendAllBytes(c.sock, frames.GetData(), frames.GetSize())) {
-        c.dead = true;
-        plat::ShutdownSocket(c.sock, 2);
-    }
+    if (BuildRecordFrames(m_key, QFX_FRAME_REPLY, e.serial, code, data, c.pieceSerial, frames))
+        Enqueue(c, frames.GetData(), frames.GetSize());
+    else
+        ShutConnection(c);
 }
 
 void GameServer::Notify(Conn& c, uint32_t id, const Bytes& data) {
@@ -215,12 +268,10 @@ void GameServer::Notify(Conn& c, uint32_t id, const Bytes& data) {
         ++m_stats.notifications;
     }
     QfxByteBuffer frames;
-    std::lock_guard<std::mutex> g(c.sendLock);
-    if (!BuildRecordFrames(m_key, QFX_FRAME_MESSAGE, ++c.messageSerial, id, data, c.pieceSerial, frames) ||
-        !SendAllBytes(c.sock, frames.GetData(), frames.GetSize())) {
-        c.dead = true;
-        plat::ShutdownSocket(c.sock, 2);
-    }
+    if (BuildRecordFrames(m_key, QFX_FRAME_MESSAGE, ++c.messageSerial, id, data, c.pieceSerial, frames))
+        Enqueue(c, frames.GetData(), frames.GetSize());
+    else
+        ShutConnection(c);
 }
 
 void GameServer::NotifyTable(Table& t, uint32_t id, const Bytes& data, int exceptChair) {

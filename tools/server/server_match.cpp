@@ -688,7 +688,7 @@ void GameServer::Match::CloseStage() {
         nextSlots.emplace_back(going[i], row % 2 == 0 ? col : nextTables - 1 - col);
     }
     MatchRun next = run;
-    if (!store.Place(&next, run.stage, places, last) || (!last && !store.BeginStage(&next, run.stage + 1, nextSlots))) {
+    if (!store.CloseStage(&next, run.stage, places, last, nextSlots)) {
         std::fprintf(stderr, "kwzp_server: match %d: stage %d could not be closed: %s\n", run.matchId, run.stage,
                      store.Error().c_str());
         pauseUntil = NowMs() + 1000;

@@ -36,7 +36,11 @@ bool MatchStore::Open(const std::string& path) {
               " state INTEGER NOT NULL DEFAULT 0, out_stage INTEGER NOT NULL DEFAULT 0,"
               " slot INTEGER NOT NULL DEFAULT -1, stage_rounds INTEGER NOT NULL DEFAULT 0,"
               " rank INTEGER NOT NULL DEFAULT 0, award INTEGER NOT NULL DEFAULT 0, seq INTEGER NOT NULL,"
-              " PRIMARY KEY (match_id, run, user_id))")) {
+              " PRIMARY KEY (match_id, run, user_id))") ||
+        // One row per award paid: a close that is written again pays nobody twice.
+        !Exec("CREATE TABLE IF NOT EXISTS match_awards ("
+              " match_id INTEGER NOT NULL, run INTEGER NOT NULL, stage INTEGER NOT NULL, user_id INTEGER NOT NULL,"
+              " amount INTEGER NOT NULL, PRIMARY KEY (match_id, run, stage, user_id))")) {
         Close();
         return false;
     }
@@ -194,20 +198,23 @@ bool MatchStore::Cancel(MatchRun* run) {
 
 bool MatchStore::BeginStage(MatchRun* run, int stage, const std::vector<std::pair<uint32_t, int>>& slots) {
     Transaction t(m_db);
-    if (!t.Open()) return false;
+    if (!t.Open() || !WriteStage(*run, stage, slots) || !t.Commit()) return false;
+    run->phase = MATCH_PLAYING;
+    run->stage = stage;
+    return true;
+}
+
+bool MatchStore::WriteStage(const MatchRun& run, int stage, const std::vector<std::pair<uint32_t, int>>& slots) {
     Statement phase(m_db, "UPDATE match_runs SET phase = ?3, stage = ?4 WHERE match_id = ?1 AND run = ?2");
     Statement clear(m_db, "UPDATE match_entries SET slot = -1 WHERE match_id = ?1 AND run = ?2");
-    if (!phase.Bind(1, run->matchId).Bind(2, run->run).Bind(3, MATCH_PLAYING).Bind(4, stage).Done() ||
-        !clear.Bind(1, run->matchId).Bind(2, run->run).Done())
+    if (!phase.Bind(1, run.matchId).Bind(2, run.run).Bind(3, MATCH_PLAYING).Bind(4, stage).Done() ||
+        !clear.Bind(1, run.matchId).Bind(2, run.run).Done())
         return false;
     for (const auto& [user, slot] : slots) {
         Statement s(m_db, "UPDATE match_entries SET slot = ?4, stage_rounds = 0"
                           " WHERE match_id = ?1 AND run = ?2 AND user_id = ?3");
-        if (!s.Bind(1, run->matchId).Bind(2, run->run).Bind(3, user).Bind(4, slot).Done()) return false;
+        if (!s.Bind(1, run.matchId).Bind(2, run.run).Bind(3, user).Bind(4, slot).Done()) return false;
     }
-    if (!t.Commit()) return false;
-    run->phase = MATCH_PLAYING;
-    run->stage = stage;
     return true;
 }
 
@@ -222,17 +229,32 @@ bool MatchStore::RecordRound(const MatchRun& run, const std::vector<std::pair<ui
     return t.Commit();
 }
 
-bool MatchStore::Place(MatchRun* run, int stage, const std::vector<MatchPlace>& places, bool end) {
+bool MatchStore::CloseStage(MatchRun* run, int stage, const std::vector<MatchPlace>& places, bool end,
+                            const std::vector<std::pair<uint32_t, int>>& nextSlots) {
     Transaction t(m_db);
-    if (!t.Open()) return false;
+    if (!t.Open() || !WritePlaces(*run, stage, places, end) || (!end && !WriteStage(*run, stage + 1, nextSlots)) ||
+        !t.Commit()) {
+        m_error = sqlite3_errmsg(m_db);
+        return false;
+    }
+    if (end) {
+        run->phase = MATCH_ENDED;
+    } else {
+        run->phase = MATCH_PLAYING;
+        run->stage = stage + 1;
+    }
+    return true;
+}
+
+bool MatchStore::WritePlaces(const MatchRun& run, int stage, const std::vector<MatchPlace>& places, bool end) {
     for (const MatchPlace& p : places) {
         // A player who gave up keeps that state (and the stage it left in).
         Statement s(m_db, "UPDATE match_entries SET rank = ?4, award = ?5,"
                           " state = CASE state WHEN 2 THEN 2 ELSE ?6 END,"
                           " out_stage = CASE WHEN state = 0 THEN ?7 ELSE out_stage END"
                           " WHERE match_id = ?1 AND run = ?2 AND user_id = ?3");
-        if (!s.Bind(1, run->matchId)
-                 .Bind(2, run->run)
+        if (!s.Bind(1, run.matchId)
+                 .Bind(2, run.run)
                  .Bind(3, p.userId)
                  .Bind(4, p.rank)
                  .Bind(5, p.award)
@@ -241,6 +263,11 @@ bool MatchStore::Place(MatchRun* run, int stage, const std::vector<MatchPlace>& 
                  .Done())
             return false;
         if (p.award > 0) {
+            Statement paid(m_db, "INSERT OR IGNORE INTO match_awards (match_id, run, stage, user_id, amount)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5)");
+            if (!paid.Bind(1, run.matchId).Bind(2, run.run).Bind(3, stage).Bind(4, p.userId).Bind(5, p.award).Done())
+                return false;
+            if (sqlite3_changes(m_db) == 0) continue;  // paid by an earlier write of this close
             // Computer players have no account: the update finds no row for them.
             Statement credit(m_db, "UPDATE accounts SET silver = silver + ?2 WHERE user_id = ?1");
             if (!credit.Bind(1, p.userId).Bind(2, p.award).Done()) return false;
@@ -248,10 +275,8 @@ bool MatchStore::Place(MatchRun* run, int stage, const std::vector<MatchPlace>& 
     }
     if (end) {
         Statement close(m_db, "UPDATE match_runs SET phase = ?3 WHERE match_id = ?1 AND run = ?2");
-        if (!close.Bind(1, run->matchId).Bind(2, run->run).Bind(3, MATCH_ENDED).Done()) return false;
+        if (!close.Bind(1, run.matchId).Bind(2, run.run).Bind(3, MATCH_ENDED).Done()) return false;
     }
-    if (!t.Commit()) return false;
-    if (end) run->phase = MATCH_ENDED;
     return true;
 }
 

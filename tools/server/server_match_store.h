@@ -77,9 +77,11 @@ public:
     bool BeginStage(MatchRun* run, int stage, const std::vector<std::pair<uint32_t, int>>& slots);
     // A table's round: each player's points change; its rounds in the stage go up by one.
     bool RecordRound(const MatchRun& run, const std::vector<std::pair<uint32_t, int64_t>>& deltas);
-    // Final places of the players who leave at this stage (awards credited to the humans'
-    // silver); with end, the run is over.
-    bool Place(MatchRun* run, int stage, const std::vector<MatchPlace>& places, bool end);
+    // Closes a stage in one transaction: the final places of the players who leave at it (each
+    // award credited to a human's silver once for its run, stage and user, however often the
+    // close is written); with end the run is over, else the next stage begins with nextSlots.
+    bool CloseStage(MatchRun* run, int stage, const std::vector<MatchPlace>& places, bool end,
+                    const std::vector<std::pair<uint32_t, int>>& nextSlots);
 
     // Test and report reads.
     bool Entries(const MatchRun& run, std::vector<MatchEntry>* out);
@@ -87,6 +89,9 @@ public:
 private:
     bool Exec(const char* sql);
     bool Insert(const MatchRun& run, const MatchEntry& e);
+    // The parts of a stage's begin and close, inside the caller's transaction.
+    bool WriteStage(const MatchRun& run, int stage, const std::vector<std::pair<uint32_t, int>>& slots);
+    bool WritePlaces(const MatchRun& run, int stage, const std::vector<MatchPlace>& places, bool end);
 
     sqlite3* m_db = nullptr;
     std::string m_error;

@@ -4,9 +4,28 @@
 
 namespace srv {
 
+// What a client sends on goes to every player and onlooker of its table: each sender has a
+// burst, then a steady rate, of messages and bytes; beyond them nothing is relayed.
+bool GameServer::TakeRelayBudget(Conn& c, size_t bytes) {
+    const uint64_t now = NowMs();
+    const double seconds = c.relayAt ? double(now - c.relayAt) / 1000.0 : 0.0;
+    c.relayAt = now;
+    c.relayMessages = std::min(kRelayBurstMessages, c.relayMessages + seconds * kRelayMessagesPerSecond);
+    c.relayBytes = std::min(kRelayBurstBytes, c.relayBytes + seconds * kRelayBytesPerSecond);
+    if (c.relayMessages < 1 || c.relayBytes < double(bytes)) {
+        std::lock_guard<std::mutex> g(m_statsLock);
+        ++m_stats.relayRefused;
+        return false;
+    }
+    c.relayMessages -= 1;
+    c.relayBytes -= double(bytes);
+    return true;
+}
+
 void GameServer::Chat(Event& e) {
     Conn& c = *e.conn;
     Table& t = *m_tables[size_t(c.table)];
+    if (!TakeRelayBudget(c, chat::BYTES)) return;  // sent without a reply wanted
     // Relayed as data: the text is only cut to its field; the sender is the server's own record
     // of the connection, and the sender's machine id is not passed on.
     Bytes line(chat::BYTES, 0);
@@ -21,7 +40,7 @@ void GameServer::Chat(Event& e) {
 void GameServer::Call(Event& e) {
     Conn& c = *e.conn;
     Table& t = *m_tables[size_t(c.table)];
-    if (e.data.size() < 24) return;  // words 4 and 5 are relayed
+    if (e.data.size() < 24 || !TakeRelayBudget(c, 40)) return;  // words 4 and 5 are relayed
     Bytes call(40, 0);
     PutWord(call, 0, c.userId);
     PutWord(call, 16, GetWord(e.data, 16));
@@ -43,6 +62,10 @@ void GameServer::GameMessage(Event& e) {
     const uint32_t length = GetWord(d, game_msg::LENGTH);
     if (d.size() < game_msg::HEAD_BYTES || length > game_msg::MAX_PAYLOAD || length > d.size() - game_msg::HEAD_BYTES) {
         Reply(c, e, RC_INVALID_PARAM);
+        return;
+    }
+    if (!TakeRelayBudget(c, length)) {
+        Reply(c, e, RC_REQUEST_FAILED);
         return;
     }
     Bytes msg(d.begin(), d.begin() + std::ptrdiff_t(game_msg::HEAD_BYTES + length));

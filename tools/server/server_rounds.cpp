@@ -378,8 +378,19 @@ void GameServer::FinishRound(Table& t) {
         }
         if (s.user) s.user->silver = SilverWord(after);
     }
-    if (!entries.empty() && !t.match && !m_store.RecordRound(t.number, settled.round, entries))
-        std::fprintf(stderr, "kwzp_server: table %d: the round's settlement was not stored\n", t.number);
+    if (!entries.empty() && !t.match) {
+        if (m_store.RecordRound(t.number, settled.round, entries)) {
+            // What the account holds after the delta, with whatever else it was paid or charged.
+            for (const RoundEntry& e : entries)
+                for (int c = 0; c < kChairs; ++c)
+                    if (t.seats[c].kind == SEAT_HUMAN && t.seats[c].userId == e.userId) {
+                        settled.silverAfter[c] = e.silverAfter;
+                        if (t.seats[c].user) t.seats[c].user->silver = SilverWord(e.silverAfter);
+                    }
+        } else {
+            std::fprintf(stderr, "kwzp_server: table %d: the round's settlement was not stored\n", t.number);
+        }
+    }
     RecordRoundScores(t.history, t.table->GetRoundCounter(), words, (m_options.roomOptions & 0x4) != 0);
     // Counted before the players hear of it: whoever reads the figures after the result sees it.
     {

@@ -259,6 +259,14 @@ void GameServer::ChangeTable(Event& e) {
         Reply(c, e, c.lookOn ? RC_REQUEST_FAILED : RC_GAME_RUNNING);
         return;
     }
+    // The client's button comes back changeTableGapMs after a click: a change sooner than that
+    // after the last one is refused.
+    const uint64_t now = NowMs();
+    if (auto last = m_tableChangedAt.find(c.userId);
+        last != m_tableChangedAt.end() && now - last->second < uint64_t(std::max(0, m_options.changeTableGapMs))) {
+        Reply(c, e, RC_CHANGE_TABLE_TOO_OFTEN);
+        return;
+    }
     // The first other table with a free chair that no round holds.
     Table* to = nullptr;
     int chair = -1;
@@ -287,6 +295,7 @@ void GameServer::ChangeTable(Event& e) {
     c.table = to->number;
     c.chair = chair;
     m_users[userId] = &c;
+    m_tableChangedAt[userId] = now;
     Reply(c, e, RC_SUCCESS);
     SendTablePlayers(*to, &c);
     NotifyTable(*to, NTF_PLAYER_ENTERED, BriefOf(*to, chair), chair);

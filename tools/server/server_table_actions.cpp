@@ -5,7 +5,24 @@
 
 namespace srv {
 
-namespace {}  // namespace
+namespace {
+
+// The shown tiles of a koudajiang discard are standing tiles the chair keeps after it: every
+// declared count (by kind index) at most what the hand holds of that kind without the discard.
+bool ShownTilesHeld(ServerTable& tb, int chair, int32_t discard, const std::vector<int32_t>& counts) {
+    int32_t hand[64];
+    const int n = tb.ListHandTiles(chair, hand, 64);
+    int32_t held[64] = {};
+    for (int i = 0; i < n; ++i) {
+        const int index = tb.TileToIndex(hand[i]);
+        if (hand[i] != discard && index > 0 && index < 64) ++held[index];
+    }
+    for (size_t k = 0; k < counts.size() && k < 64; ++k)
+        if (counts[k] > held[k]) return false;
+    return true;
+}
+
+}  // namespace
 
 void GameServer::TableAction(Event& e) {
     Conn& c = *e.conn;
@@ -115,6 +132,8 @@ bool GameServer::ThrowRequest(Event& e, Table& t) {
         }
     // A declaration needs a hand that waits after the discard, once a round.
     if (ok && declaration) ok = !Declared(tb, chair) && tb.CanTingAfterDiscard(chair, &tile);
+    // The counts go to every player: they may show only tiles the chair holds.
+    if (ok && type == action::THROW_KOUDAJIANG) ok = ShownTilesHeld(tb, chair, tile, counts);
     // After 229811 the client shows that tile thrown already: the discard names it.
     Seat& s = t.seats[chair];
     if (ok && !tiaowu && s.declareTile >= 0) ok = tile == s.declareTile;

@@ -3,7 +3,9 @@
 #pragma once
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,12 +76,26 @@ struct ExitRequest {
     }
 };
 
+// What one connection may have waiting: frames not yet taken by its socket (a client that stops
+// reading is closed beyond it), and requests not yet handled (its reader stops reading beyond it).
+constexpr size_t kMaxQueuedSendBytes = 1u << 20;
+constexpr int kMaxPendingRequests = 32;
+// The game messages a client may have relayed: a burst, then a steady rate (messages and bytes).
+constexpr double kRelayBurstMessages = 20, kRelayMessagesPerSecond = 5;
+constexpr double kRelayBurstBytes = 16384, kRelayBytesPerSecond = 4096;
+
 struct GameServer::Conn {
     uint32_t id = 0;
     plat::SocketHandle sock = plat::kInvalidSocket;
-    std::thread reader;
-    std::mutex startLock;  // held while reader is being stored
-    std::mutex sendLock;
+    std::thread reader, writer;
+    std::mutex startLock;  // held while reader and writer are being stored
+    // The frames waiting for the socket, sent in order by the writer thread: the game thread
+    // never waits for a client.
+    std::mutex sendLock;  // guards the two below
+    std::deque<Bytes> outbox;
+    size_t outboxBytes = 0;  // with the frames the writer is sending
+    std::condition_variable sendCv;
+    std::atomic<int> pendingRequests{0};  // posted by the reader, not yet handled
     std::atomic<uint32_t> pieceSerial{0};
     std::atomic<uint32_t> messageSerial{0};
     std::atomic<bool> dead{false};
@@ -88,6 +104,9 @@ struct GameServer::Conn {
     int table = -1, chair = -1;
     bool lookOn = false;
     bool entered = false;
+    // What the client may still have relayed now (refilled with time).
+    double relayMessages = kRelayBurstMessages, relayBytes = kRelayBurstBytes;
+    uint64_t relayAt = 0;
 };
 
 struct GameServer::Event {

@@ -109,6 +109,52 @@ TEST_F(GameServerTest, WholeRoundWithComputerPlayersIsSettledAndSurvivesARestart
     EXPECT_EQ(GetInt(c2.Find(kNtfTablePlayers)->data, 68 + 84), stored.silver);
 }
 
+// A fee charged while the player's round runs (a match sign-up from a second connection goes
+// straight to the account) is still charged after the round is settled.
+TEST_F(GameServerTest, SilverChargedDuringARoundSurvivesItsSettlement) {
+    constexpr uint32_t kEnterMatch = 201220, kSignUp = 201231, kMatchNoSignUp = 210521;
+    srv::ServerOptions o = Options();
+    o.matchId = 7;
+    o.matchFee = 100;
+    o.matchCountdownS = 600;
+    StartServer(o);
+    TestClient& c = NewClient();
+    ASSERT_EQ(Enter(c, 5101, 0, 1), kEnterRecord);
+    uint32_t code = 0;
+    ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
+    ASSERT_EQ(code, kSuccess);
+    ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfRoundInfo) != nullptr; }, 5000, {&c}));
+
+    TestClient& side = NewClient();
+    ASSERT_TRUE(side.Connect(m_server->Port()));
+    Bytes enter(176, 0);
+    Put(enter, 0, 5101);
+    Put(enter, 8, 7);
+    Put(enter, 16, 3);
+    ASSERT_TRUE(side.Request(kEnterMatch, enter, &code));
+    ASSERT_EQ(code, kMatchNoSignUp);
+    Bytes signUp(56, 0);
+    Put(signUp, 0, 5101);
+    Put(signUp, 4, 7);
+    Put(signUp, 8, 3);
+    ASSERT_TRUE(side.Request(kSignUp, signUp, &code));
+    ASSERT_EQ(code, kSuccess);
+    srv::Account charged;
+    ASSERT_TRUE(m_server->Accounts().Get(5101, &charged));
+    ASSERT_EQ(charged.silver, 20000 - 100);
+    ASSERT_EQ(m_server->RoundsAt(0), 0) << "the round ended before the fee was charged";
+
+    ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfResult) != nullptr; }, 60000, {&c}));
+    const Bytes& result = c.Find(kNtfResult)->data;
+    const int32_t delta = GetInt(result, 4 * (48 + 1));
+    srv::Account settled;
+    ASSERT_TRUE(m_server->Accounts().Get(5101, &settled));
+    EXPECT_EQ(settled.silver, std::max<int64_t>(0, 20000 - 100 + int64_t(delta)));
+    const auto rounds = m_server->SettledRounds();
+    ASSERT_EQ(rounds.size(), 1u);
+    EXPECT_EQ(rounds[0].silverAfter[1], settled.silver);
+}
+
 TEST_F(GameServerTest, AClientThatLeavesIsPlayedForAndComesBackToTheSnapshot) {
     srv::ServerOptions o = Options();
     o.robotMoveMs = 15;  // a round long enough to come back into
@@ -175,6 +221,7 @@ TEST_F(GameServerTest, ChatIsRelayedAsDataCutToItsField) {
 TEST_F(GameServerTest, ChangingTableSeatsThePlayerAtAnotherTable) {
     srv::ServerOptions o = Options();
     o.fillWaitMs = -1;  // no computer players: the tables stay as the players leave them
+    o.changeTableGapMs = 1500;
     StartServer(o);
     TestClient& a = NewClient();
     TestClient& b = NewClient();
@@ -190,6 +237,17 @@ TEST_F(GameServerTest, ChangingTableSeatsThePlayerAtAnotherTable) {
         if (n.id == kNtfTablePlayers) moved = n.data;
     EXPECT_EQ(Get(moved, 8), 1u);   // now at table 1
     EXPECT_EQ(Get(moved, 16), 1u);  // alone there
+    // Again at once: too often, and the player stays where it is; after the gap it may.
+    const size_t playersSeen = a.Count(kNtfTablePlayers);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(a.Request(201300, a.Identity(), &code));
+        EXPECT_EQ(code, 210550u) << k;
+    }
+    Pump(All(), 100);
+    EXPECT_EQ(a.Count(kNtfTablePlayers), playersSeen);
+    plat::SleepMs(uint32_t(o.changeTableGapMs) + 100);
+    ASSERT_TRUE(a.Request(201300, a.Identity(), &code));
+    EXPECT_EQ(code, kSuccess);
     // An onlooker cannot change table.
     TestClient& looker = NewClient();
     ASSERT_EQ(Enter(looker, 7103, 0, -1, true), kEnterRecord);

@@ -491,6 +491,20 @@ TEST_F(PlayFlowTest, DeclarationDiscardsCarryTheirKindAndTheTableKeepsTheMarks) 
     Bytes badCounts = kou;
     Put(badCounts, 4 * 91, 5);
     EXPECT_EQ(Ask(3, kThrow, badCounts), kThrowRefused) << "a count above 4";
+    // Shown tiles the hand does not hold are refused: they would be shown to every player.
+    struct Shown {
+        const char* name;
+        size_t kind;
+        uint32_t count;
+    } notHeld[] = {
+        {"a dragon not held", 35, 1}, {"two of a kind held once", 1, 2},    {"the discarded tile", 22, 1},
+        {"kind index 0", 0, 1},       {"a kind held once, 4 shown", 16, 4}, {"the last index", 63, 1},
+    };
+    for (const Shown& k : notHeld) {
+        Bytes forged = kou;
+        Put(forged, 4 * (90 + k.kind), k.count);
+        EXPECT_EQ(Ask(3, kThrow, forged), kThrowRefused) << k.name;
+    }
     Bytes shortKou = kou;
     shortKou.resize(108);
     EXPECT_EQ(Ask(3, kThrow, shortKou), kThrowRefused) << "the short form for a koudajiang";

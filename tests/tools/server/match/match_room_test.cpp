@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tools/game_server/server_fixture.h"
+#include "tools/server/server_match_store.h"
 
 namespace {
 
@@ -339,6 +340,67 @@ TEST_F(MatchRoomTest, ARestartMidMatchKeepsSignUpsFeesAndEliminations) {
             EXPECT_EQ(after.at(user).outStage, 1) << user;
         }
     for (uint32_t user : {1001u, 1002u}) EXPECT_EQ(Silver(user), kStartSilver - kFee + after.at(user).award);
+}
+
+// A stage's close is written whole or not at all, and an award is paid once: while every write
+// that begins the next stage fails, nobody is paid and the stage stays open; once writes go
+// through again, the player's award is paid once.
+TEST_F(MatchRoomTest, AStageCloseThatFailsPaysNothingAndIsPaidOnceWhenItGoesThrough) {
+    srv::ServerOptions o = MatchOptions();
+    o.matchAwards = "0,0,0,0,0,0,0,800";
+    StartServer(o);
+    const std::string path = m_home.Text() + "kwzp_server.db";
+    auto exec = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    exec("CREATE TRIGGER no_second_stage BEFORE UPDATE OF stage ON match_runs WHEN NEW.stage = 2"
+         " BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+    TestClient& a = Joined(1101);
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    // Given up after the start: last of the first stage, so its award is the 8th place's.
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfRound) != nullptr; }, 10000));
+    EXPECT_EQ(Ask(a, kGiveUp), kOk);
+    ASSERT_TRUE(PumpUntil([&] { return m_server->RoundsAt(4) >= 1 && m_server->RoundsAt(5) >= 1; }, 60000));
+    // Room for the close to be tried again (once a second) while the writes fail.
+    Pump(All(), 3500);
+    EXPECT_EQ(Silver(1101), kStartSilver - kFee);
+    EXPECT_EQ(Rows().at(1101).rank, 0);
+    EXPECT_EQ(a.Find(kNtfResult), nullptr);
+
+    exec("DROP TRIGGER no_second_stage");
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfResult) != nullptr; }, 10000));
+    EXPECT_EQ(GetInt(a.Find(kNtfResult)->data, 20), 8);
+    Pump(All(), 1500);
+    EXPECT_EQ(Silver(1101), kStartSilver - kFee + 800);
+    EXPECT_EQ(Rows().at(1101).award, 800);
+}
+
+// Writing the same close again (a retry after a failure the writer did not see) pays no award twice.
+TEST_F(MatchRoomTest, AnAwardIsPaidOnceForItsRunStageAndUser) {
+    StartServer(Options());
+    srv::Account made;
+    ASSERT_TRUE(m_server->Accounts().GetOrCreate(1201, "p", kStartSilver, 0, &made));
+    srv::MatchStore store;
+    ASSERT_TRUE(store.Open(m_home.Text() + "kwzp_server.db")) << store.Error();
+    srv::MatchRun run;
+    std::vector<srv::MatchEntry> entries;
+    ASSERT_TRUE(store.Load(kMatch, 0, &run, &entries));
+    ASSERT_EQ(store.SignUp(run, 1201, "p", kFee), srv::SignUpResult::Done);
+    ASSERT_TRUE(store.BeginStage(&run, 1, {{1201, 0}}));
+    const std::vector<srv::MatchPlace> places = {{1201, 5, 700, srv::ENTRY_OUT}};
+    for (int k = 0; k < 3; ++k) {
+        srv::MatchRun again = run;
+        ASSERT_TRUE(store.CloseStage(&again, 1, places, false, {})) << k;
+    }
+    EXPECT_EQ(Silver(1201), kStartSilver - kFee + 700);
+    // The same place at another stage is another award.
+    srv::MatchRun next = run;
+    ASSERT_TRUE(store.CloseStage(&next, 2, places, true, {}));
+    EXPECT_EQ(Silver(1201), kStartSilver - kFee + 1400);
 }
 
 // A client that drops mid-round is played for; when it comes back it takes its chair again: the
