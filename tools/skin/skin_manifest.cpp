@@ -230,8 +230,8 @@ const Entry kPictures[] = {
     // ---- exit board, messages, match
     {"bit_systemboard", K::Panel, 280, 195, 1, P::Frame, "系统提示", 0},
     {"bit_SureQuit", K::Glyph, 234, 24, 1, P::Frame, "确定要退出游戏吗？", kToneWhite},
-    {"btn_gameset_ok", K::Button, 60, 26, 4, P::Frame, "确定", 0},
-    {"btn_gameset_cancel", K::Button, 60, 26, 4, P::Frame, "取消", 0},
+    {"btn_gameset_ok", K::Button, 50, 26, 4, P::Frame, "确定", 0},
+    {"btn_gameset_cancel", K::Button, 50, 26, 4, P::Frame, "取消", 0},
     {"animation_autoplaying", K::Banner, 160, 40, 4, P::Frame, "托管中", kToneWhite},
     {"animation_MatchBegin", K::Banner, 240, 80, 6, P::Frame, "比赛开始", kToneGold},
     {"animation_MatchEnd", K::Banner, 240, 80, 6, P::Frame, "比赛结束", kToneGold},
@@ -260,11 +260,11 @@ const Entry kPictures[] = {
     {"btn_redcrossEx", K::Symbol, 24, 24, 4, P::Frame, "", kSymClose},
     {"btn_Award", K::Button, 80, 28, 4, P::Frame, "领奖", 0},
     {"btn_ExChange", K::Button, 80, 28, 4, P::Frame, "兑换", 0},
-    {"bit_playerdetail", K::Panel, 300, 340, 1, P::Frame, "玩家信息", 0},
+    {"bit_playerdetail", K::Panel, 300, 340, 1, P::Frame, "玩家信息", kPanelPage},
     {"btn_buycharacter", K::Button, 80, 26, 4, P::Frame, "购买形象", 0},
     {"btn_recharge", K::Button, 80, 26, 4, P::Frame, "充值", 0},
     {"btn_clearzero", K::Button, 80, 26, 4, P::Frame, "负分清零", 0},
-    {"bit_gamesetboard", K::Panel, 420, 240, 1, P::Frame, "游戏设置", 0},
+    {"bit_gamesetboard", K::Panel, 420, 240, 1, P::Frame, "游戏设置", kPanelPage},
     {"复选框", K::Check, 16, 16, 2, P::Frame, "", 0},
     {"单选框", K::Check, 16, 16, 2, P::Frame, "", 1},
     {"bkyuyan", K::Plate, 220, 64, 1, P::Frame, "", kToneGroup},
@@ -274,7 +274,7 @@ const Entry kPictures[] = {
     {"系统信息框_充值", K::Button, 70, 26, 4, P::Chat, "充值", 0},
 
     // ---- round result
-    {"bit_Result_BK", K::Panel, 640, 420, 1, P::GameResult, "本局结算", 0},
+    {"bit_Result_BK", K::Panel, 640, 420, 1, P::GameResult, "本局结算", kPanelPage},
     {"splite_line", K::Plate, 2, 110, 1, P::GameResult, "", kToneGold},
     {"list_title", K::Plate, 64, 24, 1, P::GameResult, "", kToneGreen},
     {"list_item01", K::Plate, 64, 24, 1, P::GameResult, "", kToneLight},
