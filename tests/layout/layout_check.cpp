@@ -178,6 +178,7 @@ struct Run {
     int32_t left = 0, top = 0, right = 0, height = 0;
     uint32_t colour = 0;
     uint32_t rendered = 0;  // 0xRRGGBB as the frame shows the ink
+    bool hidden = false;    // something else shows where the ink is
     bool cut = false;
     std::string text;
 };
@@ -188,7 +189,8 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
                              const std::vector<uint32_t>& frame, int32_t width, int32_t height) {
     std::map<std::tuple<const uint32_t*, int32_t, int32_t>, TextInkCell> last;
     for (const TextInkCell& c : Cells()) last[{c.pixels, c.top, c.left}] = c;
-    std::map<std::tuple<SurfaceEntity*, int32_t, int32_t, uint32_t>, std::vector<std::pair<TextInkCell, uint32_t>>>
+    std::map<std::tuple<SurfaceEntity*, bool, int32_t, int32_t, uint32_t>,
+             std::vector<std::pair<TextInkCell, uint32_t>>>
         lines;
     for (const auto& [key, c] : last) {
         auto it = surfaces.find(c.pixels);
@@ -196,24 +198,23 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
         SurfaceEntity* s = it->second;
         if (s->GetSurfaceWidth() != c.bufferWidth || s->GetSurfaceHeight() != c.bufferHeight) continue;
         const double sx = s->GetWidth() / std::max(1, c.bufferWidth), sy = s->GetHeight() / std::max(1, c.bufferHeight);
-        // The colour as drawn: text drawn half transparent mixes with what was under it.
-        TextInkCell drawn = c;
+        // The strongest ink of the cell: thin or half transparent strokes never reach the colour
+        // asked for, and the player sees them paler.
+        const uint32_t target = RgbOf(c.colour);
         int nearest = 1 << 30;
         for (int32_t y = std::max(0, c.top); y < std::min(c.bufferHeight, c.top + c.height); ++y)
             for (int32_t x = std::max(0, c.left); x < std::min(c.bufferWidth, c.left + c.width); ++x) {
                 const uint32_t px = c.pixels[size_t(y) * c.bufferWidth + x];
-                if ((px >> 24) < 128 || Distance(px, RgbOf(c.colour)) >= nearest) continue;
-                nearest = Distance(px, RgbOf(c.colour));
-                drawn.colour = RgbOf(px & 0xFFFFFF);  // 0xRRGGBB back to COLORREF order
+                if ((px >> 24) >= 128) nearest = std::min(nearest, Distance(px, target));
             }
-        if (c.alpha >= 255 || nearest > 240) drawn.colour = c.colour;
-        // Strong ink: the surface still holds the character's colour there, nearly opaque.
+        if (nearest > 240) continue;  // the surface no longer holds this character
+        const TextInkCell& drawn = c;
         int ink = 0, shown = 0;
         std::vector<uint32_t> inFrame;
         for (int32_t y = std::max(0, c.top); y < std::min(c.bufferHeight, c.top + c.height); ++y)
             for (int32_t x = std::max(0, c.left); x < std::min(c.bufferWidth, c.left + c.width); ++x) {
                 const uint32_t px = c.pixels[size_t(y) * c.bufferWidth + x];
-                if ((px >> 24) < 128 || Distance(px, RgbOf(drawn.colour)) >= 30) continue;
+                if ((px >> 24) < 128 || Distance(px, target) > nearest + 40) continue;
                 ++ink;
                 const int fx = int(s->GetLeft() - view.left + (x + 0.5) * sx);
                 const int fy = int(s->GetTop() - view.top + (y + 0.5) * sy);
@@ -221,11 +222,11 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
                 inFrame.push_back(frame[size_t(fy) * width + fx] & 0xFFFFFF);
                 if (Distance(frame[size_t(fy) * width + fx], px) < 80) ++shown;
             }
-        if (std::getenv("KWZP_LAYOUT_DEBUG"))
-            std::fprintf(stderr, "%s h %d ink %d shown %d colour %06X surface %g,%g %gx%g buffer %dx%d\n",
-                         CharText(c.code).c_str(), c.height, ink, shown, RgbOf(c.colour), s->GetLeft(), s->GetTop(),
-                         s->GetWidth(), s->GetHeight(), c.bufferWidth, c.bufferHeight);
-        if (ink == 0 || shown * 2 < ink || inFrame.empty()) continue;
+        if (ink == 0) continue;
+        if (shown * 2 < ink || inFrame.empty()) {
+            lines[{s, true, c.top, c.height, drawn.colour}].push_back({drawn, 0});
+            continue;
+        }
         // What the player sees of the ink: faded entities show the text paler than drawn.
         uint32_t rendered = 0;
         for (int shift = 0; shift < 24; shift += 8) {
@@ -234,27 +235,19 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
             std::nth_element(channel.begin(), channel.begin() + channel.size() / 2, channel.end());
             rendered |= channel[channel.size() / 2] << shift;
         }
-        lines[{s, c.top, c.height, drawn.colour}].push_back({drawn, rendered});
+        lines[{s, false, c.top, c.height, drawn.colour}].push_back({drawn, rendered});
     }
-    if (std::getenv("KWZP_LAYOUT_DEBUG"))
-        std::fprintf(stderr, "cells %zu distinct %zu surfaces %zu lines %zu\n", Cells().size(), last.size(),
-                     surfaces.size(), lines.size());
-    if (std::getenv("KWZP_LAYOUT_DEBUG"))
-        for (const auto& [key, c] : last)
-            std::fprintf(stderr, "cell %p %dx%d at %d,%d %s surface %d\n", static_cast<const void*>(c.pixels),
-                         c.bufferWidth, c.bufferHeight, c.left, c.top, CharText(c.code).c_str(),
-                         surfaces.count(c.pixels) ? 1 : 0);
     std::vector<Run> runs;
     for (auto& [key, cells] : lines) {
         std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first.left < b.first.left; });
         for (const auto& [c, rendered] : cells) {
             const bool cut =
                 c.left < 0 || c.top < 0 || c.left + c.width > c.bufferWidth || c.top + c.height > c.bufferHeight;
-            if (runs.empty() || runs.back().surface != std::get<0>(key) || runs.back().top != c.top ||
-                runs.back().colour != c.colour || runs.back().height != c.height ||
+            if (runs.empty() || runs.back().surface != std::get<0>(key) || runs.back().hidden != std::get<1>(key) ||
+                runs.back().top != c.top || runs.back().colour != c.colour || runs.back().height != c.height ||
                 c.left > runs.back().right + c.height) {
-                runs.push_back(
-                    {std::get<0>(key), c.left, c.top, c.left + c.width, c.height, c.colour, rendered, cut, ""});
+                runs.push_back({std::get<0>(key), c.left, c.top, c.left + c.width, c.height, c.colour, rendered,
+                                std::get<1>(key), cut, ""});
             }
             Run& r = runs.back();
             r.right = std::max(r.right, c.left + c.width);
@@ -265,14 +258,21 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
     return runs;
 }
 
+Box RunBox(const Run& r, const EntityRect& view) {
+    SurfaceEntity* s = r.surface;
+    const double sx = s->GetWidth() / std::max(1, s->GetSurfaceWidth());
+    const double sy = s->GetHeight() / std::max(1, s->GetSurfaceHeight());
+    return {s->GetLeft() - view.left + r.left * sx, s->GetTop() - view.top + r.top * sy,
+            s->GetLeft() - view.left + r.right * sx, s->GetTop() - view.top + (r.top + r.height) * sy};
+}
+
 void CheckText(const std::vector<Run>& runs, const EntityRect& view, const std::vector<uint32_t>& frame, int32_t width,
                int32_t height, std::vector<Finding>* out) {
     for (const Run& r : runs) {
+        if (r.hidden) continue;
         SurfaceEntity* s = r.surface;
-        const double sx = s->GetWidth() / std::max(1, s->GetSurfaceWidth());
         const double sy = s->GetHeight() / std::max(1, s->GetSurfaceHeight());
-        const Box box{s->GetLeft() - view.left + r.left * sx, s->GetTop() - view.top + r.top * sy,
-                      s->GetLeft() - view.left + r.right * sx, s->GetTop() - view.top + (r.top + r.height) * sy};
+        const Box box = RunBox(r, view);
         const std::string what = "text '" + r.text + "'";
         const std::string where = Describe(s);
         char colour[96];
@@ -301,8 +301,25 @@ void CheckText(const std::vector<Run>& runs, const EntityRect& view, const std::
     }
 }
 
+// Text a control lies on: the control is not the text's own (its caption) and both sit on the
+// same layer. Text the frame no longer shows counts too: the control hides it.
+void CheckTextUnderControls(const std::vector<Run>& runs, const std::vector<SceneEntity*>& items,
+                            const EntityRect& view, std::vector<Finding>* out) {
+    for (const Run& r : runs)
+        for (SceneEntity* e : items) {
+            if (IsTile(e) || IsAncestor(e, r.surface)) continue;
+            const Box ov = Intersect(RunBox(r, view), BoxOf(e, view));
+            if (ov.r - ov.l < 2 || ov.b - ov.t < 2) continue;
+            SceneEntity* ce = CoverOf(e);
+            SceneEntity* cs = CoverOf(r.surface);
+            if (ce != cs && ((ce && !IsAncestor(ce, r.surface)) || (cs && !IsAncestor(cs, e)))) continue;
+            out->push_back(
+                {"overlap", "text '" + r.text + "'" + (r.hidden ? " (hidden)" : ""), Describe(e), BoxText(ov)});
+        }
+}
+
 void CheckControls(ObjectModule* scene, const EntityRect& view, int32_t width, int32_t height,
-                   std::vector<Finding>* out) {
+                   const std::vector<Run>& runs, std::vector<Finding>* out) {
     std::vector<SceneEntity*> items;
     scene->ForEachObject([&](SceneEntity* e) {
         if ((IsControl(e) || IsTile(e)) && Visible(e) && e->GetWidth() >= 1 && e->GetHeight() >= 1) items.push_back(e);
@@ -328,6 +345,7 @@ void CheckControls(ObjectModule* scene, const EntityRect& view, int32_t width, i
             if (ca != cb && ((ca && !IsAncestor(ca, b)) || (cb && !IsAncestor(cb, a)))) continue;
             out->push_back({"overlap", Describe(a), Describe(b), BoxText(ov)});
         }
+    CheckTextUnderControls(runs, items, view, out);
 }
 
 }  // namespace
@@ -346,8 +364,9 @@ std::vector<Finding> CheckScene(ObjectModule* scene, const std::vector<uint32_t>
     scene->ForEachObject([&](SceneEntity* e) {
         if (auto* s = dynamic_cast<SurfaceEntity*>(e); s && s->GetPixels() && Visible(s)) surfaces[s->GetPixels()] = s;
     });
-    CheckText(VisibleRuns(surfaces, view, frame, width, height), view, frame, width, height, &out);
-    CheckControls(scene, view, width, height, &out);
+    const std::vector<Run> runs = VisibleRuns(surfaces, view, frame, width, height);
+    CheckText(runs, view, frame, width, height, &out);
+    CheckControls(scene, view, width, height, runs, &out);
     std::sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
         return std::tie(a.kind, a.first, a.second, a.detail) < std::tie(b.kind, b.first, b.second, b.detail);
     });

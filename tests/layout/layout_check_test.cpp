@@ -34,8 +34,6 @@ const Known kKnownFindings[] = {
     // rightmost button over the right seat's meld.
     {"*", "800x600", u8"overlap|CKwzpCardLayer seat 3 place 1|Button#8000113"},
     {"*", "800x600", u8"overlap|CKwzpCardLayer seat 2 place 2 meld|Button#80001130"},
-    // The fan table's title row: black captions on the green title plate.
-    {"result", "*", u8"contrast|text '番数'|SurfaceEntity in CKwzpResultBoard"},
     // The keypad's display: the typed stars are cut at the field's edge.
     {"keypad", "*", u8"cut|text '***'|SurfaceEntity in CNumKeyPadDlg"},
 };
