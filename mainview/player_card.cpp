@@ -15,7 +15,8 @@
 namespace {
 
 constexpr const char* kSmallBoardPicture = "PlayerBoardSmall";
-constexpr uint32_t kCardColour = 3690534;
+// A deep green: the lines are thin 12 px strokes on a light page.
+constexpr uint32_t kCardColour = 0x183010;
 constexpr uint32_t kClearZeroFollow = 245995;
 
 std::string Rate(int part, int64_t total) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/graphics/text_ink.h"
 #include "engine/kernel/text_values.h"
 #include "platform/fonts.h"
 #include "platform/textcodec.h"
@@ -49,7 +50,11 @@ void CopyFace(char (&dst)[32], const char* src) {
     std::memcpy(dst, tmp, sizeof tmp);
 }
 
+TextInkObserver g_inkObserver = nullptr;
+
 }  // namespace
+
+void SetTextInkObserver(TextInkObserver observer) { g_inkObserver = observer; }
 
 FontRenderer::FontRenderer() = default;
 
@@ -293,6 +298,20 @@ void FontRenderer::DrawChar(const unsigned char* bytes, int32_t count) {
                         p[3] = static_cast<uint8_t>(q);
                     }
                 }
+            }
+            if (g_inkObserver) {
+                TextInkCell cell;
+                cell.pixels = m_pixels;
+                cell.bufferWidth = m_width;
+                cell.bufferHeight = m_height;
+                cell.left = m_penX + shift;
+                cell.top = top;
+                cell.width = cols;
+                cell.height = rows;
+                cell.colour = uint32_t(m_red) | uint32_t(m_green) << 8 | uint32_t(m_blue) << 16;
+                cell.alpha = static_cast<int32_t>(opacity);
+                cell.code = code;
+                g_inkObserver(cell);
             }
         }
     }

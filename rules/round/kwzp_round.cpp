@@ -415,6 +415,8 @@ void KwzpRoundDriver::EndRound() {
     }
     m_result.assign(size_t(t.GetResultRecordSize() / 4), 0);
     t.BuildResult(m_result.data(), 0, chair);
+    // The result window shows the next round's base silver from the record.
+    t.FillNextBaseSilver(m_result.data());
     m_resultChair = chair;
     t.RemoveStatus(TABLE_STATUS_OWN_TURN | TABLE_STATUS_CLAIM_WINDOW | TABLE_STATUS_PLAYING);
     std::fill(std::begin(m_pending), std::end(m_pending), 0);

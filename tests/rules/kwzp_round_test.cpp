@@ -64,6 +64,25 @@ TEST_F(KwzpRoundTest, ScriptedPlayersPlaySeededRoundsToTheEnd) {
     RecordProperty("drawn", drawn);
 }
 
+// The record carries the next round's base silver (word 104) for the players' result windows; it
+// was left 0 before.
+TEST_F(KwzpRoundTest, ResultCarriesTheNextRoundsBaseSilver) {
+    plat::SeedRandom(5);
+    CKwzpTable t(CKwzpTable::GameParams(-1, 0));
+    SeatFour(t);
+    KwzpRoundDriver round(t);
+    ScriptedPlayer scripted;
+    KwzpSeatPlayer* const players[4] = {&scripted, &scripted, &scripted, &scripted};
+    ASSERT_EQ(round.Start(PlainRoom()), ROUND_STARTED);
+    for (int steps = 0; round.Phase() != RoundPhase::ENDED; ++steps) {
+        ASSERT_LT(steps, 2000);
+        round.Play(players, 1);
+    }
+    ASSERT_GT(round.Result().size(), size_t(104));
+    EXPECT_GT(round.Result()[104], 0);
+    EXPECT_EQ(round.Result()[104], t.ComputeBaseSilver(1));
+}
+
 // Requests that come from outside (a client's chair and tile): chairs and tiles out of range
 // are refused at every step of a round, and nothing is read outside the table.
 TEST_F(KwzpRoundTest, OutOfRangeChairsAndTilesAreRefused) {

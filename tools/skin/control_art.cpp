@@ -24,8 +24,16 @@ const ButtonLook kLooks[4] = {
     {0xFFB8BDB9, 0xFF8D938F, 0xFF7A7F7B, 0xFFE6E6E6, 0},
 };
 
-void ButtonBody(Surface& s, int state) {
-    const ButtonLook& look = kLooks[state];
+// Buttons the program writes its own caption on, in dark ink: a light face keeps it readable.
+const ButtonLook kPlainLooks[4] = {
+    {0xFFFBF6E6, 0xFFE2D6B0, kGoldDark, kInk, 0},
+    {0xFFFFFCF0, 0xFFEDE3C2, kGold, kInk, 0},
+    {0xFFDCCFA6, 0xFFF2EAD0, kGoldDark, kInk, 1},
+    {0xFFD8DAD8, 0xFFB8BDB9, 0xFF7A7F7B, 0xFF6A6A6A, 0},
+};
+
+void ButtonBody(Surface& s, int state, const ButtonLook* looks = kLooks) {
+    const ButtonLook& look = looks[state];
     const double r = std::min(6.0, std::min(s.w, s.h) * 0.3);
     if (state != 2) s.SoftShadow(1, 1.5, s.w - 1, s.h - 1.5, r, 1.5, Fade(kShadow, 0.7));
     const double y = look.press;
@@ -107,7 +115,7 @@ void SymbolShape(Surface& s, int symbol, uint32_t ink, double dy) {
 void DrawButton(Picture& picture, const std::string& caption, TextPainter& text) {
     for (int state = 0; state < picture.Frames() && state < 4; ++state) {
         Surface s = picture.Frame(state);
-        ButtonBody(s, state);
+        ButtonBody(s, state, caption.empty() ? kPlainLooks : kLooks);
         if (caption.empty()) continue;
         TextStyle t;
         t.height = std::clamp(s.h * 55 / 100, 10, 26);
@@ -147,17 +155,24 @@ void DrawCheck(Picture& picture, bool radio) {
     }
 }
 
-void DrawPanel(Picture& picture, const std::string& title, TextPainter& text) {
+void DrawPanel(Picture& picture, const std::string& title, TextPainter& text, int style) {
     for (int f = 0; f < picture.Frames(); ++f) {
         Surface s = picture.Frame(f);
         const double r = std::min(12.0, std::min(s.w, s.h) * 0.12);
+        const int titleHeight = std::clamp(s.h / 10, 12, 20);
         s.SoftShadow(2, 3, s.w - 3, s.h - 3, r, 3, kShadow);
         s.RoundRectGradient(0, 0, s.w - 3, s.h - 3, r, kBoardLight, kBoard);
+        if (style == kPanelPage) {
+            // A light page under the title band: the program writes on it in dark ink.
+            const double top = titleHeight + 14;
+            s.RoundRectGradient(7, top, s.w - 17, s.h - 3 - top - 7, std::max(1.0, r - 5), kIvory, kPaper);
+            s.RoundFrame(7, top, s.w - 17, s.h - 3 - top - 7, std::max(1.0, r - 5), 1, kIvoryEdge);
+        }
         s.RoundFrame(0, 0, s.w - 3, s.h - 3, r, 2, kGold);
         s.RoundFrame(4, 4, s.w - 11, s.h - 11, std::max(1.0, r - 3), 1, Fade(kGoldLight, 0.5));
         if (!title.empty()) {
             TextStyle t;
-            t.height = std::clamp(s.h / 10, 12, 20);
+            t.height = titleHeight;
             t.weight = 700;
             t.colour = kGoldLight;
             t.outline = kBoard;

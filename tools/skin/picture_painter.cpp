@@ -32,7 +32,7 @@ Picture PaintEntry(const Entry& e, TextPainter& text) {
         DrawCheck(p, e.style == 1);
         break;
     case Kind::Panel:
-        DrawPanel(p, e.text, text);
+        DrawPanel(p, e.text, text, e.style);
         break;
     case Kind::Plate:
         DrawPlate(p, e.style);

@@ -56,6 +56,9 @@ enum TileView {
     kTopStanding = 6
 };
 
+// Panel styles.
+enum PanelStyle { kPanelDark = 0, kPanelPage = 1 };
+
 enum PlateTone {
     kToneGold = 0,
     kToneGreen = 1,

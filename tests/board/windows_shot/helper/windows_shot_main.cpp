@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/textcodec.h"
 #include "png_writer.h"
+#include "sample_result.h"
 #include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -38,40 +39,6 @@ void LoadSkin(ResourceModule* res, const std::string& skin) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
         // The program's paths are GBK; the skin's pack names are UTF-8 on disk.
         if (e.path().extension() == ".ovr") res->LoadPackFile(plat::Utf8ToGbk(e.path().string()).c_str());
-}
-
-// A round result: chair 2 wins on chair 0's discard with three fans, or (draw) nobody wins.
-std::vector<uint8_t> ResultRecord(bool draw) {
-    const size_t base = kwzp_record::RESULT_BASE_BYTES, rec = kwzp_record::FAN_RECORD_BYTES;
-    std::vector<uint8_t> r(base + 4 * rec, 0);
-    auto w = [&r](size_t byte, int32_t v) { plat::StoreLe32(r.data() + byte, static_cast<uint32_t>(v)); };
-    const int32_t totals[4] = {-240, -80, 400, -80};
-    for (int c = 0; c < 4; ++c) w(4 * (48 + c), draw ? 0 : totals[c]);
-    w(4 * 23, 10);
-    w(4 * 104, 1200);
-    const char* names = "平胡|门前清|碰碰胡|清一色|杠上开花|海底捞月";
-    std::memcpy(r.data() + kwzp_record::RS_FAN_NAMES_BYTE, names, std::strlen(names) + 1);
-    w(4 * 145, 4);
-    for (int c = 0; c < 4; ++c) w(base + rec * c, c);
-    if (draw) {
-        w(4 * 134, -1);
-        w(4 * 140, 32);
-        w(4 * 142, 32);
-        return r;
-    }
-    w(4 * 129 + 8, 1);
-    w(4 * 134, 2);
-    w(4 * (140 + 2), 1);
-    w(4 * (140 + 1), 32);
-    w(4 * (56 + 2), 20);
-    const size_t p = base + rec * 2;
-    w(p + 4 * 39, 0);
-    w(p + 4 * (3 + 1), 2);
-    w(p + 4 * (3 + 2), 4);
-    w(p + 4 * (3 + 3), -8);
-    w(p + 4 * 35, 14);
-    w(p + 4 * 36, 1);
-    return r;
 }
 
 }  // namespace
@@ -118,7 +85,7 @@ int main(int argc, char** argv) {
     if (kind == "result_over_wins") {
         // The result, then every seat's win picture: the window covers whatever of them reaches
         // under it, so its face looks as it does over the bare table.
-        const std::vector<uint8_t> record = ResultRecord(false);
+        const std::vector<uint8_t> record = shot::SampleResultRecord(false);
         if (!app.GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;
         board->ShowResult();
         shot::PumpMessages(800);
@@ -144,7 +111,7 @@ int main(int argc, char** argv) {
                     break;
                 }
     } else if (kind == "result_win" || kind == "result_draw") {
-        const std::vector<uint8_t> record = ResultRecord(kind == "result_draw");
+        const std::vector<uint8_t> record = shot::SampleResultRecord(kind == "result_draw");
         if (!app.GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;
         board->ShowResult();
     } else if (kind == "settings") {

@@ -1,0 +1,17 @@
+// A look at every character the font renderers draw, for checks of legibility (tests only).
+#pragma once
+#include <cstdint>
+
+// One character cell as drawn: the buffer written, the cell in it, and the colour (COLORREF),
+// opacity (0..255) and character (one byte, or a GBK pair with the lead byte high).
+struct TextInkCell {
+    const uint32_t* pixels = nullptr;
+    int32_t bufferWidth = 0, bufferHeight = 0;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    uint32_t colour = 0;
+    int32_t alpha = 0;
+    uint32_t code = 0;
+};
+using TextInkObserver = void (*)(const TextInkCell& cell);
+// Installs the observer called after each drawn character (null: none). UI thread only.
+void SetTextInkObserver(TextInkObserver observer);

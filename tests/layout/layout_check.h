@@ -1,0 +1,33 @@
+// Checks a screen built from the scene for what keeps a player from reading it: visible text or
+// controls outside the window or their parent, controls (or a control and a tile) overlapping,
+// text drawn in less than 4.5:1 contrast against the frame's pixels under it, or under 12 px high.
+// Rectangles come from the scene's objects and the renderer's record of every character drawn;
+// the frame is only sampled under those rectangles.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ObjectModule;
+
+namespace layout {
+
+// Starts recording the characters drawn (before the screen is built).
+void StartTextRecord();
+
+// One finding: its kind ("outside", "overlap", "contrast", "small", "cut") and the objects named.
+struct Finding {
+    std::string kind;
+    std::string first;
+    std::string second;
+    std::string detail;
+};
+
+// The findings of the scene shown in `frame` (0xAARRGGBB, width x height, the window's pixels).
+std::vector<Finding> CheckScene(ObjectModule* scene, const std::vector<uint32_t>& frame, int32_t width, int32_t height);
+
+// "kind|first|second|detail", one per line.
+std::string FormatFindings(const std::vector<Finding>& findings);
+
+}  // namespace layout

@@ -1,0 +1,82 @@
+// Every screen at the four usual window sizes, built headless with the generated skin and checked
+// by the probe (see layout_check.h). A finding fails the test unless it is in the known list below,
+// each entry a fault still to mend. Each screen's frame and report stay in the build tree.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/utf8_text.h"
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+
+const Size kSizes[] = {{800, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
+const char* const kScreens[] = {"table", "result", "settings", "exit", "request", "card", "safebox", "keypad"};
+
+// Faults the check still finds and nobody has mended yet: screen ("*": any), size ("*": any),
+// and the start of the finding's line ("kind|first|second").
+struct Known {
+    const char* screen;
+    const char* size;
+    const char8_t* finding;
+};
+const Known kKnownFindings[] = {
+    // At 800x600 the claim row (buttons 80001130..80001133) reaches 7 px into the own hand, and its
+    // rightmost button over the right seat's meld.
+    {"*", "800x600", u8"overlap|CKwzpCardLayer seat 3 place 1|Button#8000113"},
+    {"*", "800x600", u8"overlap|CKwzpCardLayer seat 2 place 2 meld|Button#80001130"},
+    // The keypad's display: the typed stars are cut at the field's edge.
+    {"keypad", "*", u8"cut|text '***'|SurfaceEntity in CNumKeyPadDlg"},
+};
+
+bool IsKnown(const std::string& screen, const std::string& size, const std::string& line) {
+    for (const Known& k : kKnownFindings) {
+        if (std::string(k.screen) != "*" && k.screen != screen) continue;
+        if (std::string(k.size) != "*" && k.size != size) continue;
+        if (line.rfind(U8(k.finding), 0) == 0) return true;
+    }
+    return false;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class LayoutCheck : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LayoutCheck, LegibleAtEverySize) {
+    const char* screen = GetParam();
+    std::string unexpected, known;
+    for (const Size& s : kSizes) {
+        const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
+        const std::string base = std::string(KWZP_LAYOUT_DIR) + "/" + screen + "_" + size;
+        std::error_code ec;
+        std::filesystem::remove(base + ".txt", ec);
+        const std::string cmd = std::string("'") + KWZP_LAYOUT_PROBE + "' " + screen + " " + std::to_string(s.w) + " " +
+                                std::to_string(s.h) + " '" + base + ".png' '" + base + ".txt' '" +
+                                KWZP_LAYOUT_SKIN_DIR + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        ASSERT_TRUE(std::filesystem::exists(base + ".txt")) << cmd;
+        std::istringstream lines(ReadAll(base + ".txt"));
+        for (std::string line; std::getline(lines, line);) {
+            const std::string entry = std::string(screen) + " " + size + ": " + line + "\n";
+            (IsKnown(screen, size, line) ? known : unexpected) += entry;
+        }
+    }
+    if (!known.empty()) std::printf("known findings still seen:\n%s", known.c_str());
+    EXPECT_TRUE(unexpected.empty()) << "findings (screen size: kind|first|second|where):\n" << unexpected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LayoutCheck, ::testing::ValuesIn(kScreens));
+
+}  // namespace
