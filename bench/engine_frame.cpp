@@ -134,13 +134,21 @@ struct Engine {
     }
 };
 
+// One frame of each kind, kept out of line so that scripts/bench-instructions can count it alone.
+[[gnu::noinline]] void FullRedrawFrame(Engine& e) {
+    e.scene->RedrawAll();
+    e.Frame();
+}
+
+[[gnu::noinline]] void MovingObjectsFrame(Engine& e) {
+    e.MoveAll();
+    e.Frame();
+}
+
 void FullRedraw(benchmark::State& state) {
     Engine e;
     const uint64_t presents = e.paint->GetPresentCount();
-    for (auto _ : state) {
-        e.scene->RedrawAll();
-        e.Frame();
-    }
+    for (auto _ : state) FullRedrawFrame(e);
     if (e.paint->GetPresentCount() - presents != static_cast<uint64_t>(state.iterations()))
         state.SkipWithError("a frame was not presented");
     state.counters["base_MB"] = e.baseMb;
@@ -152,10 +160,7 @@ BENCHMARK(FullRedraw)->Unit(benchmark::kMillisecond);
 void MovingObjectsOnly(benchmark::State& state) {
     Engine e;
     const uint64_t presents = e.paint->GetPresentCount();
-    for (auto _ : state) {
-        e.MoveAll();
-        e.Frame();
-    }
+    for (auto _ : state) MovingObjectsFrame(e);
     if (e.paint->GetPresentCount() - presents != static_cast<uint64_t>(state.iterations()))
         state.SkipWithError("a frame was not presented");
     state.counters["engine_MB"] = e.runningMb - e.baseMb;

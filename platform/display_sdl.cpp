@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/display_backend.h"
+#include "platform/heap.h"
 #include "platform/startup_trace.h"
 
 namespace plat {
@@ -239,7 +240,9 @@ public:
             if (f.width != width || f.height != height) {
                 f.width = width;
                 f.height = height;
-                f.pixels.assign(static_cast<size_t>(width) * height, 0);
+                decltype(f.pixels) fresh;  // zeroed by the system, not written again
+                fresh.resize(static_cast<size_t>(width) * height);
+                f.pixels.swap(fresh);
                 f.dirty = Rect{};  // an area not shown yet was the old frame's: it may lie outside this one
             }
             for (int32_t y = area.top; y < area.bottom; ++y)
@@ -358,7 +361,7 @@ private:
     };
     struct Frame {
         int32_t width = 0, height = 0;
-        std::vector<uint32_t> pixels;
+        std::vector<uint32_t, LargeBufferAllocator<uint32_t>> pixels;
         Rect dirty;  // not shown yet
         uint64_t presents = 0;
     };

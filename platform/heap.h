@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <new>
+#include <utility>
 
 namespace plat {
 
@@ -31,6 +32,16 @@ struct LargeBufferAllocator {
         return static_cast<T*>(p);
     }
     void deallocate(T* p, size_t n) { FreeLargeBuffer(p, n * sizeof(T)); }
+    // Elements added without a value (resize(n)) are not written: in a new vector's memory they
+    // are zero without a pass over the pages, in reused room they keep what was there.
+    template <class U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
     template <class U>
     bool operator==(const LargeBufferAllocator<U>&) const {
         return true;

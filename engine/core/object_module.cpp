@@ -459,14 +459,20 @@ void ObjectModule::Redraw() {
                 list->rects[i] =
                     EntityRect{d.left - m_view.left, d.top - m_view.top, d.right - m_view.left, d.bottom - m_view.top};
             }
+            // An unrotated object away from every dirty rectangle is passed over on one test.
+            EntityRect hull{};
+            for (const EntityRect& d : m_dirty) hull = Union(hull, d);
             for (SceneNode* node : m_drawOrder) {
                 SceneEntity* o = node->object;
                 PictureHandle* picture = o->GetPicture();
                 if (!picture) continue;
                 EntityGeometry g;
                 o->GetGeometry(&g);
+                const EntityRect bounds = GetTransformedBounds(g);
+                EntityRect meet;
+                if (g.angle == 0.0 && !Intersect(bounds, hull, &meet)) continue;
                 for (const EntityRect& d : m_dirty)
-                    if (HitTestObject(d, g)) {
+                    if (g.angle == 0.0 ? Intersect(bounds, d, &meet) : HitTestObject(d, g, bounds)) {
                         append(picture, g);
                         break;
                     }

@@ -47,9 +47,13 @@ void GdiPaintModule::SetViewSize(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
     StoreViewSize(width, height);
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-    m_background.assign(n, 0);
-    m_work.assign(n, 0);
-    m_output.assign(n, 0);
+    // New buffers come zeroed from the system: writing the zeros again touched every page of
+    // three 4 MB buffers at the client's start.
+    for (FrameBuffer* b : {&m_background, &m_work, &m_output}) {
+        FrameBuffer fresh;
+        fresh.resize(n);
+        b->swap(fresh);
+    }
 }
 
 DrawTarget GdiPaintModule::TargetOf(FrameBuffer& buffer) {

@@ -93,7 +93,10 @@ PixelPoint RotatePointAbout(PixelPoint p, PixelPoint o, double angle, int direct
 }
 
 bool HitTestObject(const EntityRect& rect, const EntityGeometry& g) {
-    const EntityRect b = GetTransformedBounds(g);
+    return HitTestObject(rect, g, GetTransformedBounds(g));
+}
+
+bool HitTestObject(const EntityRect& rect, const EntityGeometry& g, const EntityRect& b) {
     if (g.angle == 0.0) return RectsIntersect(b, rect);
 
     const PixelPoint o{SaturateTrunc32(g.x), SaturateTrunc32(g.y)};

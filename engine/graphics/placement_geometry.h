@@ -25,6 +25,8 @@ bool IsSameTransform(const EntityGeometry& a, const EntityGeometry& b);
 // Does the object's area meet the rectangle. Generous for rotated objects (tested as the
 // rotated enclosing square).
 bool HitTestObject(const EntityRect& rect, const EntityGeometry& g);
+// The same with GetTransformedBounds(g) given: an object is tested against many rectangles.
+bool HitTestObject(const EntityRect& rect, const EntityGeometry& g, const EntityRect& bounds);
 
 // (b - a) x (c - a).
 double CrossProduct(RealPoint a, RealPoint b, RealPoint c);

@@ -1,5 +1,6 @@
 // The advert bar's score history page: one row per occupied chair, the total column, then one column
 // per round of the visit, newest first, at most 30.
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/surface_entity.h"
@@ -42,10 +43,15 @@ void CAdvertBar::DrawScorePage() {
     const int height = n * r + h8;
     if (m_pPage) {
         SurfaceEntity* s = m_pPage;
-        s->Resize(width, height);
+        // Drawn into the top-left of a surface made once for the most rounds shown: grown by a
+        // column a round, the old picture was rescaled every time just before being cleared.
+        const int fullWidth = std::max(c * (kScoreRounds + 1) + kScoreNameColumn, width);
+        if (s->GetSurfaceWidth() < fullWidth || s->GetSurfaceHeight() < height)
+            s->Resize(std::max(fullWidth, s->GetSurfaceWidth()), std::max(height, s->GetSurfaceHeight()));
         s->SetSize(width, height);
+        s->GetPicture()->SetSize(width, height);
         s->SetBackground(m_host ? m_host->GetColourBack() : 0xE5F1E1);
-        s->Clear();
+        s->FillRect(0, 0, width, height);
         PictureInfo title;
         GetPictureInfo(&title, "bitHistoryTitle", 0);
         if (title.image) s->DrawPicture(&title, 0, 0, width, h8, 0.0, 1.0);

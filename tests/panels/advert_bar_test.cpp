@@ -219,6 +219,29 @@ TEST_F(AdvertBarTest, ScorePageAsksEachOccupiedChairForItsRounds) {
     }
 }
 
+TEST_F(AdvertBarTest, ScorePageIsDrawnIntoOneSurfaceAndShowsOnlyItsPart) {
+    host.rounds = 5;
+    MakeBar(true, 400);
+    SurfaceEntity* page = bar->GetPageSurface();
+    const uint32_t* pixels = page->GetPixels();
+    auto refresh = [&](int rounds) {
+        host.rounds = rounds;
+        const ObjectEvent ev{bar->GetId(), UIE_ADVERT_REFRESH_SCORES, 0, 0};
+        bar->HandleEvent(&ev);
+    };
+    for (int rounds : {30, 6, 1}) {
+        SCOPED_TRACE(rounds);
+        refresh(rounds);
+        EXPECT_EQ(page->GetPixels(), pixels) << "no new surface";
+        EXPECT_EQ(page->GetPicture()->GetWidth(), int(page->GetWidth())) << "shown unscaled";
+        EXPECT_EQ(page->GetPicture()->GetHeight(), int(page->GetHeight()));
+    }
+    // With one round the grid lines of the rounds drawn before (x = 250, 320, 390) are gone.
+    const int y = 22 + 3;
+    for (int x : {250, 320, 390}) EXPECT_EQ(page->GetPixelColour(x, y), page->GetPixelColour(300, y)) << x;
+    EXPECT_NE(page->GetPixelColour(180, y), page->GetPixelColour(300, y)) << "the round's own line";
+}
+
 TEST_F(AdvertBarTest, ScrollingSnapsAndStopsAtTheEnd) {
     host.rounds = 10;  // 11 columns: 880 pixels in a 250-pixel bar
     MakeBar();

@@ -41,6 +41,18 @@ TEST(LargeBuffer, AnImpossibleSizeFailsInsteadOfWrapping) {
     EXPECT_THROW((void)a.allocate(SIZE_MAX / 2), std::bad_alloc);
 }
 
+TEST(LargeBuffer, ANewVectorGrownWithoutAValueReadsZero) {
+    for (size_t n : {size_t(16), plat::LargeBufferBytes / 4 + 1, size_t(1280) * 800}) {
+        std::vector<uint32_t, plat::LargeBufferAllocator<uint32_t>> frame;
+        frame.resize(n);
+        size_t nonZero = 0;
+        for (uint32_t v : frame) nonZero += v != 0;
+        EXPECT_EQ(nonZero, 0u) << n;
+        frame.resize(n + 8, 5u);
+        EXPECT_EQ(frame.back(), 5u) << "a value given is written";
+    }
+}
+
 TEST(LargeBuffer, VectorKeepsItsPixelsAcrossResizes) {
     std::vector<uint32_t, plat::LargeBufferAllocator<uint32_t>> frame;
     frame.assign(size_t(640) * 480, 7u);

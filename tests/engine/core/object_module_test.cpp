@@ -271,6 +271,32 @@ TEST_F(SceneTest, OneRedrawListsWhatMeetsTheDirtyAreaBackToFront) {
     EXPECT_EQ(paint->frames[0].viewX, 500);
 }
 
+TEST_F(SceneTest, ObjectsBetweenSeparateDirtyRectanglesAreNotListed) {
+    Box* left = Add(100, 100, 20, 10);
+    Box* right = Add(700, 500, 20, 10);
+    Box* between = Add(400, 300, 40, 40);
+    Box* nearRight = Add(725, 500, 40, 10);
+    Box* turned = Add(100, 130, 20, 20);
+    turned->SetAngle(45);
+    turned->Refresh();
+    Step();
+    paint->frames.clear();
+
+    left->MoveBy(0, 4);
+    left->Refresh();
+    right->MoveBy(0, 4);
+    right->Refresh();
+    Step();
+    ASSERT_EQ(paint->frames.size(), 1u);
+    const CapturePaint::Frame& f = paint->frames[0];
+    EXPECT_EQ(f.rects, (Rects{{90, 95, 110, 109}, {690, 495, 710, 509}}));
+    // The turned one is tested as its turned enclosing square, whose corner reaches the left
+    // rectangle though its upright bounds do not; the one in the middle meets neither.
+    EXPECT_EQ(f.pictures, (std::vector<PictureHandle*>{left->GetPicture(), right->GetPicture(), nearRight->GetPicture(),
+                                                       turned->GetPicture()}));
+    (void)between;
+}
+
 TEST_F(SceneTest, MinimisedWindowPostponesDrawingAndFullRedrawListsAll) {
     bool minimised = true;
     scene->SetMinimisedQuery([&] { return minimised; });

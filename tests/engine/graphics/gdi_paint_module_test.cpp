@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/kernel/game_core.h"
@@ -92,6 +93,19 @@ TEST_F(GdiPaint, LoadSetsTheSettingAndSizesKeepTheirBuffers) {
     EXPECT_EQ(paint->GetOutputPixels()[0], 0u);
     paint->SetViewSize(0, kH);  // ignored
     EXPECT_EQ(paint->GetViewWidth(), kW + 2);
+}
+
+TEST_F(GdiPaint, ANewSizeStartsEveryBufferBlank) {
+    for (const auto& [w, h] : {std::pair{kW - 3, kH - 1}, std::pair{kW + 5, kH + 2}}) {
+        paint->Clear(0x00FF00);
+        paint->FillBackground(0x0000FF);
+        paint->SetViewSize(w, h);
+        const size_t n = size_t(w) * size_t(h);
+        size_t stale = 0;
+        for (size_t i = 0; i < n; ++i)
+            stale += (paint->GetOutputPixels()[i] != 0) + (paint->GetBackgroundPixels()[i] != 0);
+        EXPECT_EQ(stale, 0u) << w << " x " << h;
+    }
 }
 
 TEST_F(GdiPaint, FillBackgroundStoresBlueGreenRedAlpha) {
