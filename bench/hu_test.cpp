@@ -6,6 +6,9 @@
 // tables on (1) or off (0, the search alone), so both are measured side by side in one run.
 // BM_BuildMeldTables: the cost of filling the whole meld tables at once.
 // BM_HuAnswer: the same without a record (the answer alone).
+// BM_EvaluateHu: this game's own hu decision (CKwzpTable::EvaluateHu, the fans included) on
+// complete hands of at most two suits (the game's gate), beside the general test on the same
+// hands (argument 0), so the two are set side by side in one run.
 // BM_Differential compares the two, answer and record, on a million seeded hands with 0-4 jokers
 // (the hu test and the wait-pattern tests), and fails on any difference.
 #include <benchmark/benchmark.h>
@@ -14,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "rules/tables/kwzp_table.h"
 #include "rules/tiles/hu_tests.h"
 #include "rules/tiles/meld_tables.h"
 #include "tests/rules/differential_hands.h"
@@ -149,6 +153,58 @@ void BM_HuAnswer(benchmark::State& state) {
                    (tables ? "tables" : "search alone"));
 }
 BENCHMARK(BM_HuAnswer)->ArgsProduct({{0, 1}, {0, 2}, {0, 1}});
+
+// Complete hands (no jokers) whose tiles lie in at most two suits.
+std::vector<BenchHand> TwoSuitHands() {
+    std::mt19937 rng(4343u);
+    std::vector<BenchHand> hands;
+    while (hands.size() < 1024) {
+        const std::vector<int> ids = Complete(rng, -1, 0);
+        BenchHand b;
+        int suits = 0;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const int kind = KindOfId(ids[i]);
+            if (kind < 30) suits |= 1 << (kind / 10);
+            if (i + 1 < ids.size()) ++b.counts[size_t(kind)];
+        }
+        if (suits == 7) continue;
+        b.tile = ids.back();
+        hands.push_back(b);
+    }
+    return hands;
+}
+
+void BM_EvaluateHu(benchmark::State& state) {
+    const bool game = state.range(0) != 0;
+    const std::vector<BenchHand> hands = TwoSuitHands();
+    CKwzpTable table;
+    table.SetJokerTiles(-1, -1);
+    table.m_externalMelds = 1;
+    const uint32_t flags = table.GetRuleFlags();
+    int wins = 0;
+    HuRecord record;
+    for (auto _ : state) {
+        for (const BenchHand& h : hands) {
+            if (game) {
+                // The hand holds the self-drawn tile.
+                TileCounts& held = table.HandCountsRef(0);
+                held = h.counts;
+                ++held[size_t(KindOfId(h.tile))];
+                ClearHuRecord(&record);
+                wins += table.EvaluateHu(0, h.tile, &record, HU_MODE_SELF_DRAWN) > 0;
+            } else {
+                wins +=
+                    CanHuWithTile(h.counts, h.tile, -1, -1, flags, HU_KINDS_DEFAULT, &record, HU_MODE_SELF_DRAWN) != 0;
+            }
+            benchmark::DoNotOptimize(record);
+        }
+    }
+    state.counters["per_hand"] = benchmark::Counter(double(state.iterations()) * double(hands.size()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["win_share"] = double(wins) / (double(state.iterations()) * double(hands.size()));
+    state.SetLabel(game ? "EvaluateHu" : "CanHuWithTile, same hands");
+}
+BENCHMARK(BM_EvaluateHu)->Arg(0)->Arg(1);
 
 void BM_Differential(benchmark::State& state) {
     const int hands = int(state.range(0));

@@ -57,6 +57,12 @@ void BM_RoundsWithRobots(benchmark::State& state) {
     SetMeldTablesEnabled(true);
 }
 BENCHMARK(BM_RoundsWithRobots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(600);
+// A short run for counting instructions (scripts/bench-instructions).
+BENCHMARK(BM_RoundsWithRobots)
+    ->Name("BM_RoundsWithRobots/short")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 void BM_RoundsWithFirstTilePlayers(benchmark::State& state) {
     FirstTilePlayer player;
