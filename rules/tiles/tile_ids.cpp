@@ -4,17 +4,15 @@
 
 namespace {
 
-TileCallbacks& Callbacks() {
-    // Starts as this game's set so a rule function called before any table exists still works.
-    static TileCallbacks callbacks = DefaultTileCallbacks();
-    return callbacks;
-}
+// Starts as this game's set so a rule function called before any table exists still works;
+// set at compile time, so reading it needs no guard.
+constinit TileCallbacks g_callbacks{GetTileShape,  GetTileValue, IsFlowerIndex,
+                                    IsHonourIndex, IsJokerIndex, FixedSubstituteIndex};
+// Whether the shape and value callbacks are this game's own: the ids' kinds are then read from
+// the table without calls.
+constinit bool g_ownKinds = true;
 
-int IndexOfJoker(int joker, uint32_t flags) {
-    if (joker < 0) return 0;
-    const TileCallbacks& cb = Callbacks();
-    return MakeTileIndex(cb.shape(joker, flags), cb.value(joker, flags));
-}
+TileCallbacks& Callbacks() { return g_callbacks; }
 
 }  // namespace
 
@@ -38,23 +36,10 @@ void InstallTileCallbacks(const TileCallbacks& callbacks) {
     cb.honour = callbacks.honour ? callbacks.honour : defaults.honour;
     cb.joker = callbacks.joker ? callbacks.joker : defaults.joker;
     cb.substitute = callbacks.substitute ? callbacks.substitute : defaults.substitute;
+    g_ownKinds = cb.shape == &GetTileShape && cb.value == &GetTileValue;
 }
 
 const TileCallbacks& CurrentTileCallbacks() { return Callbacks(); }
-
-int GetTileShape(int tile, uint32_t /*flags*/) {
-    if (tile < 0 || tile >= TILE_ID_COUNT) return -1;
-    if (tile < 108) return tile / 36;
-    if (tile < 136) return 3;
-    return 4;
-}
-
-int GetTileValue(int tile, uint32_t /*flags*/) {
-    if (tile < 0 || tile >= TILE_ID_COUNT) return 0;
-    if (tile < 108) return tile % 9 + 1;
-    if (tile < 136) return (tile - 108) % 7 + 1;
-    return tile - 135;
-}
 
 int IsFlowerIndex(int index, int, int, uint32_t) { return index / 10 >= 4 ? 1 : 0; }
 
@@ -74,8 +59,16 @@ int IsJokerIndex(int index, int joker1, int joker2, uint32_t flags) {
 int FixedSubstituteIndex(int, int, uint32_t) { return JOKER_SUBSTITUTE_INDEX; }
 
 int TileToIndex(int tile, uint32_t flags) {
+    if (g_ownKinds) return GetTileShape(tile, flags) * TILE_INDEX_STRIDE + GetTileValue(tile, flags);
     const TileCallbacks& cb = Callbacks();
     return cb.shape(tile, flags) * TILE_INDEX_STRIDE + cb.value(tile, flags);
+}
+
+int KindIndexOfTile(int tile, uint32_t flags) {
+    if (tile < 0) return 0;
+    if (g_ownKinds) return tile_kinds::InRange(tile) ? TileToIndex(tile, flags) : 0;
+    const TileCallbacks& cb = Callbacks();
+    return MakeTileIndex(cb.shape(tile, flags), cb.value(tile, flags));
 }
 
 int MakeTileIndex(int shape, int value) {
@@ -98,11 +91,11 @@ int IsSameKind(int tileA, int tileB, uint32_t flags) {
 int GetJokerIndexes(int joker1, int joker2, uint32_t flags, int* index1, int* index2) {
     int found = 0;
     if (joker1 >= 0) {
-        *index1 = IndexOfJoker(joker1, flags);
+        *index1 = KindIndexOfTile(joker1, flags);
         ++found;
     }
     if (joker2 >= 0) {
-        *index2 = IndexOfJoker(joker2, flags);
+        *index2 = KindIndexOfTile(joker2, flags);
         ++found;
     }
     return found;
@@ -119,7 +112,7 @@ int IsFlowerTile(int tile, int joker1, int joker2, uint32_t flags) {
 }
 
 int GetSubstituteIndex(int joker1, int joker2, uint32_t flags) {
-    return Callbacks().substitute(IndexOfJoker(joker1, flags), IndexOfJoker(joker2, flags), flags);
+    return Callbacks().substitute(KindIndexOfTile(joker1, flags), KindIndexOfTile(joker2, flags), flags);
 }
 
 int IsSubstituteIndex(int index, int joker1, int joker2, uint32_t flags) {
@@ -163,8 +156,8 @@ int CountTiles(const int32_t* hand, int n, TileCounts& counts, uint32_t flags) {
 
 int CountJokersInCounts(const TileCounts& counts, int joker1, int joker2, uint32_t flags, int* extra) {
     if (!(flags & RULE_FLAG_JOKERS) || joker1 == -1) return 0;
-    const int index1 = IndexOfJoker(joker1, flags);
-    const int index2 = IndexOfJoker(joker2, flags);
+    const int index1 = KindIndexOfTile(joker1, flags);
+    const int index2 = KindIndexOfTile(joker2, flags);
     if (extra && IsCountIndex(index2)) *extra += counts[size_t(index2)];
     return IsCountIndex(index1) ? counts[size_t(index1)] : 0;
 }
