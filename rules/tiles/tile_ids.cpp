@@ -30,13 +30,20 @@ TileCallbacks DefaultTileCallbacks() {
 void InstallTileCallbacks(const TileCallbacks& callbacks) {
     const TileCallbacks defaults = DefaultTileCallbacks();
     TileCallbacks& cb = Callbacks();
-    cb.shape = callbacks.shape ? callbacks.shape : defaults.shape;
-    cb.value = callbacks.value ? callbacks.value : defaults.value;
-    cb.flower = callbacks.flower ? callbacks.flower : defaults.flower;
-    cb.honour = callbacks.honour ? callbacks.honour : defaults.honour;
-    cb.joker = callbacks.joker ? callbacks.joker : defaults.joker;
-    cb.substitute = callbacks.substitute ? callbacks.substitute : defaults.substitute;
-    g_ownKinds = cb.shape == &GetTileShape && cb.value == &GetTileValue;
+    // Every table installs its set when it is made, on any thread: a set already in place is
+    // left unwritten, so tables of one game made side by side write nothing the others read.
+    auto set = [](auto& slot, auto chosen, auto fallback) {
+        const auto value = chosen ? chosen : fallback;
+        if (slot != value) slot = value;
+    };
+    set(cb.shape, callbacks.shape, defaults.shape);
+    set(cb.value, callbacks.value, defaults.value);
+    set(cb.flower, callbacks.flower, defaults.flower);
+    set(cb.honour, callbacks.honour, defaults.honour);
+    set(cb.joker, callbacks.joker, defaults.joker);
+    set(cb.substitute, callbacks.substitute, defaults.substitute);
+    const bool own = cb.shape == &GetTileShape && cb.value == &GetTileValue;
+    if (g_ownKinds != own) g_ownKinds = own;
 }
 
 const TileCallbacks& CurrentTileCallbacks() { return Callbacks(); }
