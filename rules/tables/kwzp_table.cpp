@@ -47,8 +47,9 @@ MahjongTableParams CKwzpTable::GameParams(int32_t roomId, int32_t tableId) {
     MahjongTableParams params;
     params.roomId = roomId;
     params.tableId = tableId;
-    params.callbacks.shape = &CKwzpTable::GetShapeCallback;
-    params.callbacks.value = &CKwzpTable::GetValueCallback;
+    // The functions behind GetShapeCallback and GetValueCallback: the conversions know them.
+    params.callbacks.shape = &GetTileShape;
+    params.callbacks.value = &GetTileValue;
     return params;
 }
 

@@ -175,7 +175,7 @@ public:
     virtual int CanTingAfterDiscard(int chair, const int32_t* tile);
     // The best wait score of the chair's hand held as `counts`, with its melds as they are, judged
     // as after a discard: a nested table with both jokers and the one-suit gates (0: no wait).
-    // ganSeTable: whether the table plays the one-suit rule (IsGanSeTable, read by the caller).
+    // ganSeTable: whether the table plays the one-suit rule (m_ganSeActive, or IsGanSeTable).
     int WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable);
     // The same on a scratch table of the caller's, so that a series of scores builds no table;
     // only the fields the scan reads are set, so the scratch serves any table and chair.

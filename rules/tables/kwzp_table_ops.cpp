@@ -28,7 +28,8 @@ int CKwzpTable::CanTingAfterDiscard(int chair, const int32_t* tile) {
     TileCounts counts = m_handCounts[chair];
     const int index = IndexOf(*tile);
     if (index && counts[size_t(index)] > 0) --counts[size_t(index)];
-    return WaitScoreOfHand(chair, counts, IsGanSeTable()) > 0;
+    // The one-suit rule as settled at the round's start (BuildRoundInfo), not read again.
+    return WaitScoreOfHand(chair, counts, m_ganSeActive) > 0;
 }
 
 int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable) {

@@ -13,11 +13,7 @@ int SumCounts(const TileCounts& counts) {
     return total;
 }
 
-int IndexOfTile(int tile, uint32_t flags) {
-    if (tile < 0) return 0;
-    const TileCallbacks& cb = CurrentTileCallbacks();
-    return MakeTileIndex(cb.shape(tile, flags), cb.value(tile, flags));
-}
+int IndexOfTile(int tile, uint32_t flags) { return KindIndexOfTile(tile, flags); }
 
 // The recursive decomposition. Works on the caller's counts and restores them; records melds on
 // the way back out of a successful branch.
@@ -220,6 +216,13 @@ int TryWithSubstitute(PatternTest test, const TileCounts& counts, int j1, int j2
 
 void ClearHuRecord(HuRecord* record) { std::memset(record, 0, sizeof *record); }
 
+namespace {
+// CanHu on counts of the caller's own that the search may change (and restores): the callers
+// that prepared a copy already pass it without another copy.
+int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int tileIndex, uint32_t flags,
+                uint32_t enable, HuRecord* record, uint32_t kind);
+}  // namespace
+
 int PrepareHuCounts(TileCounts& counts, int tile, int joker1, int joker2, int* tileIndex, uint32_t flags,
                     int keepJokers, int* joker2Count) {
     *tileIndex = 0;
@@ -258,14 +261,14 @@ int TryHuJokersWild(const TileCounts& counts, int tile, int joker1, int joker2, 
                     int* tileIndex, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind) {
     TileCounts copy = counts;
     *joker1Count = PrepareHuCounts(copy, tile, joker1, joker2, tileIndex, flags, 0, joker2Count);
-    return CanHu(copy, *joker1Count, *joker2Count, joker1, joker2, *tileIndex, flags, enable, record, kind);
+    return CanHuOnCopy(copy, *joker1Count, *joker2Count, joker1, joker2, *tileIndex, flags, enable, record, kind);
 }
 
 int TryHuJokersNatural(const TileCounts& counts, int tile, int joker1, int joker2, int /*unused*/, int* joker2Count,
                        int* tileIndex, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind) {
     TileCounts copy = counts;
     PrepareHuCounts(copy, tile, joker1, joker2, tileIndex, flags, 1, joker2Count);
-    return CanHu(copy, 0, 0, -1, -1, *tileIndex, flags, enable, record, kind);
+    return CanHuOnCopy(copy, 0, 0, -1, -1, *tileIndex, flags, enable, record, kind);
 }
 
 int CanHuWithTile(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
@@ -280,7 +283,7 @@ int CanHuWithTile(const TileCounts& counts, int tile, int joker1, int joker2, ui
     if (!(flags & RULE_FLAG_JOKERS)) {
         TileCounts copy = counts;
         PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 0, &j2);
-        return CanHu(copy, 0, 0, -1, -1, tileIndex, flags, enable, record, kind);
+        return CanHuOnCopy(copy, 0, 0, -1, -1, tileIndex, flags, enable, record, kind);
     }
     const bool claimable = (flags & RULE_FLAG_JOKER_CLAIMABLE) != 0;
     if (!IsJokerTile(tile, joker1, joker2, flags)) {
@@ -338,14 +341,17 @@ int CanHuTwoFiveEight(const TileCounts& counts, int tile, int joker1, int joker2
 int CanHu(const TileCounts& counts, int j1, int j2, int joker1, int joker2, int tileIndex, uint32_t flags,
           uint32_t enable, HuRecord* record, uint32_t kind) {
     TileCounts copy = counts;
+    return CanHuOnCopy(copy, j1, j2, joker1, joker2, tileIndex, flags, enable, record, kind);
+}
+
+namespace {
+int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int tileIndex, uint32_t flags,
+                uint32_t enable, HuRecord* record, uint32_t kind) {
     if (CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
     int i1 = 0, i2 = 0;
     GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
-    HuRecord scratch;
-    // Without a record to fill, the decomposition's answer alone is wanted (see below).
-    HuRecord* const searchRecord = record;
-    if (!record) record = &scratch;
-    ClearHuRecord(record);
+    // Without a record the tests give the answer alone: every recording step skips a null one.
+    if (record) ClearHuRecord(record);
 
     int result = 0;
     if (kind & HU_KIND_PAIRS)
@@ -364,18 +370,14 @@ int CanHu(const TileCounts& counts, int j1, int j2, int joker1, int joker2, int 
                  TrySevenHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
                  TryOnlyHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
                  TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
-                 SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, searchRecord, 0);
+                 SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, 0);
     return result ? RULE_RESULT_HU : 0;
 }
+}  // namespace
 
 int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int /*tileIndex*/,
                         uint32_t flags, uint32_t /*enable*/, HuRecord* record, int pairTaken) {
     const bool wantRecord = record != nullptr;
-    HuRecord scratch;
-    if (!record) {
-        ClearHuRecord(&scratch);
-        record = &scratch;
-    }
     if (CannotDecompose(counts, JokerTotal(j1, j2))) return 0;
     if (MeldTablesEnabled()) {
         MeldLayout layout;

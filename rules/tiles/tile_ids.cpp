@@ -4,17 +4,15 @@
 
 namespace {
 
-TileCallbacks& Callbacks() {
-    // Starts as this game's set so a rule function called before any table exists still works.
-    static TileCallbacks callbacks = DefaultTileCallbacks();
-    return callbacks;
-}
+// Starts as this game's set so a rule function called before any table exists still works;
+// set at compile time, so reading it needs no guard.
+constinit TileCallbacks g_callbacks{GetTileShape,  GetTileValue, IsFlowerIndex,
+                                    IsHonourIndex, IsJokerIndex, FixedSubstituteIndex};
+// Whether the shape and value callbacks are this game's own: the ids' kinds are then read from
+// the table without calls.
+constinit bool g_ownKinds = true;
 
-int IndexOfJoker(int joker, uint32_t flags) {
-    if (joker < 0) return 0;
-    const TileCallbacks& cb = Callbacks();
-    return MakeTileIndex(cb.shape(joker, flags), cb.value(joker, flags));
-}
+TileCallbacks& Callbacks() { return g_callbacks; }
 
 }  // namespace
 
@@ -32,29 +30,23 @@ TileCallbacks DefaultTileCallbacks() {
 void InstallTileCallbacks(const TileCallbacks& callbacks) {
     const TileCallbacks defaults = DefaultTileCallbacks();
     TileCallbacks& cb = Callbacks();
-    cb.shape = callbacks.shape ? callbacks.shape : defaults.shape;
-    cb.value = callbacks.value ? callbacks.value : defaults.value;
-    cb.flower = callbacks.flower ? callbacks.flower : defaults.flower;
-    cb.honour = callbacks.honour ? callbacks.honour : defaults.honour;
-    cb.joker = callbacks.joker ? callbacks.joker : defaults.joker;
-    cb.substitute = callbacks.substitute ? callbacks.substitute : defaults.substitute;
+    // Every table installs its set when it is made, on any thread: a set already in place is
+    // left unwritten, so tables of one game made side by side write nothing the others read.
+    auto set = [](auto& slot, auto chosen, auto fallback) {
+        const auto value = chosen ? chosen : fallback;
+        if (slot != value) slot = value;
+    };
+    set(cb.shape, callbacks.shape, defaults.shape);
+    set(cb.value, callbacks.value, defaults.value);
+    set(cb.flower, callbacks.flower, defaults.flower);
+    set(cb.honour, callbacks.honour, defaults.honour);
+    set(cb.joker, callbacks.joker, defaults.joker);
+    set(cb.substitute, callbacks.substitute, defaults.substitute);
+    const bool own = cb.shape == &GetTileShape && cb.value == &GetTileValue;
+    if (g_ownKinds != own) g_ownKinds = own;
 }
 
 const TileCallbacks& CurrentTileCallbacks() { return Callbacks(); }
-
-int GetTileShape(int tile, uint32_t /*flags*/) {
-    if (tile < 0 || tile >= TILE_ID_COUNT) return -1;
-    if (tile < 108) return tile / 36;
-    if (tile < 136) return 3;
-    return 4;
-}
-
-int GetTileValue(int tile, uint32_t /*flags*/) {
-    if (tile < 0 || tile >= TILE_ID_COUNT) return 0;
-    if (tile < 108) return tile % 9 + 1;
-    if (tile < 136) return (tile - 108) % 7 + 1;
-    return tile - 135;
-}
 
 int IsFlowerIndex(int index, int, int, uint32_t) { return index / 10 >= 4 ? 1 : 0; }
 
@@ -74,8 +66,16 @@ int IsJokerIndex(int index, int joker1, int joker2, uint32_t flags) {
 int FixedSubstituteIndex(int, int, uint32_t) { return JOKER_SUBSTITUTE_INDEX; }
 
 int TileToIndex(int tile, uint32_t flags) {
+    if (g_ownKinds) return GetTileShape(tile, flags) * TILE_INDEX_STRIDE + GetTileValue(tile, flags);
     const TileCallbacks& cb = Callbacks();
     return cb.shape(tile, flags) * TILE_INDEX_STRIDE + cb.value(tile, flags);
+}
+
+int KindIndexOfTile(int tile, uint32_t flags) {
+    if (tile < 0) return 0;
+    if (g_ownKinds) return tile_kinds::InRange(tile) ? TileToIndex(tile, flags) : 0;
+    const TileCallbacks& cb = Callbacks();
+    return MakeTileIndex(cb.shape(tile, flags), cb.value(tile, flags));
 }
 
 int MakeTileIndex(int shape, int value) {
@@ -98,11 +98,11 @@ int IsSameKind(int tileA, int tileB, uint32_t flags) {
 int GetJokerIndexes(int joker1, int joker2, uint32_t flags, int* index1, int* index2) {
     int found = 0;
     if (joker1 >= 0) {
-        *index1 = IndexOfJoker(joker1, flags);
+        *index1 = KindIndexOfTile(joker1, flags);
         ++found;
     }
     if (joker2 >= 0) {
-        *index2 = IndexOfJoker(joker2, flags);
+        *index2 = KindIndexOfTile(joker2, flags);
         ++found;
     }
     return found;
@@ -119,7 +119,7 @@ int IsFlowerTile(int tile, int joker1, int joker2, uint32_t flags) {
 }
 
 int GetSubstituteIndex(int joker1, int joker2, uint32_t flags) {
-    return Callbacks().substitute(IndexOfJoker(joker1, flags), IndexOfJoker(joker2, flags), flags);
+    return Callbacks().substitute(KindIndexOfTile(joker1, flags), KindIndexOfTile(joker2, flags), flags);
 }
 
 int IsSubstituteIndex(int index, int joker1, int joker2, uint32_t flags) {
@@ -163,8 +163,8 @@ int CountTiles(const int32_t* hand, int n, TileCounts& counts, uint32_t flags) {
 
 int CountJokersInCounts(const TileCounts& counts, int joker1, int joker2, uint32_t flags, int* extra) {
     if (!(flags & RULE_FLAG_JOKERS) || joker1 == -1) return 0;
-    const int index1 = IndexOfJoker(joker1, flags);
-    const int index2 = IndexOfJoker(joker2, flags);
+    const int index1 = KindIndexOfTile(joker1, flags);
+    const int index2 = KindIndexOfTile(joker2, flags);
     if (extra && IsCountIndex(index2)) *extra += counts[size_t(index2)];
     return IsCountIndex(index1) ? counts[size_t(index1)] : 0;
 }

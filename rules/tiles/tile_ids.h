@@ -62,10 +62,30 @@ void InstallTileCallbacks(const TileCallbacks& callbacks);
 const TileCallbacks& CurrentTileCallbacks();
 
 // ---- this game's callback functions ----
+namespace tile_kinds {
+// Every id's shape and value, worked out once: the conversions sit in the rules' inner loops.
+struct KindsOfIds {
+    int8_t shape[TILE_ID_COUNT];
+    int8_t value[TILE_ID_COUNT];
+    constexpr KindsOfIds() : shape(), value() {
+        for (int tile = 0; tile < TILE_ID_COUNT; ++tile) {
+            shape[tile] = int8_t(tile < 108 ? tile / 36 : tile < 136 ? 3 : 4);
+            value[tile] = int8_t(tile < 108 ? tile % 9 + 1 : tile < 136 ? (tile - 108) % 7 + 1 : tile - 135);
+        }
+    }
+};
+inline constexpr KindsOfIds kKinds{};
+inline bool InRange(int tile) { return static_cast<uint32_t>(tile) < static_cast<uint32_t>(TILE_ID_COUNT); }
+}  // namespace tile_kinds
+
 // Shape 0..4; -1 outside 0..151. Flags are ignored.
-int GetTileShape(int tile, uint32_t flags);
+inline int GetTileShape(int tile, uint32_t /*flags*/) {
+    return tile_kinds::InRange(tile) ? tile_kinds::kKinds.shape[tile] : -1;
+}
 // Value 1..9 (suits), 1..7 (honours), 1..16 (flowers); 0 outside 0..151.
-int GetTileValue(int tile, uint32_t flags);
+inline int GetTileValue(int tile, uint32_t /*flags*/) {
+    return tile_kinds::InRange(tile) ? tile_kinds::kKinds.value[tile] : 0;
+}
 int IsFlowerIndex(int index, int joker1, int joker2, uint32_t flags);
 // The index itself for 31..34 (35..37), else 0.
 int IsWindIndex(int index);
@@ -78,6 +98,8 @@ int FixedSubstituteIndex(int jokerIndex1, int jokerIndex2, uint32_t flags);
 // ---- ids and indexes ----
 // Shape callback x 10 + value callback; not guarded: a negative id gives -10.
 int TileToIndex(int tile, uint32_t flags);
+// MakeTileIndex of the tile's shape and value: 0 for a negative id or an id without a kind.
+int KindIndexOfTile(int tile, uint32_t flags);
 // shape x 10 + value, or 0 when shape < 0 or value < 1.
 int MakeTileIndex(int shape, int value);
 // True for an index that may address a TileCounts entry holding tiles (1..63).

@@ -377,6 +377,24 @@ TEST_F(KwzpTableTest, TingAfterDiscardUsesBothJokers) {
     }
 }
 
+// The one-suit rule of a discard's wait is the round's, settled at its start, whatever the
+// settings file says later (it is not read again for every discard).
+TEST_F(KwzpTableTest, TingAfterDiscardFollowsTheRoundsOneSuitRule) {
+    MahjongTableParams room7;
+    room7.roomId = 7;
+    room7.tableId = 20;  // outside the one-suit range below
+    WriteSettings("[GanSeRange]\r\nGanSeTableStart7=1\r\nGanSeTableEnd7=10\r\n");
+    CKwzpTable t(room7);
+    ASSERT_EQ(t.IsGanSeTable(), 0);
+    // Two suits after the discard: a wait only without the one-suit rule.
+    t.HandCountsRef(0) = tn::Counts("123456789m 11m 23p 9s");
+    const int32_t tile = tn::Tile("9s");
+    for (int ganSe : {0, 1}) {
+        t.m_ganSeActive = ganSe;
+        EXPECT_EQ(t.CanTingAfterDiscard(0, &tile), ganSe ? 0 : 1) << ganSe;
+    }
+}
+
 TEST_F(KwzpTableTest, OneSuitChecksAndTheGanSeRange) {
     CKwzpTable t;
     t.HandCountsRef(0) = tn::Counts("123m 456m 1z");

@@ -148,6 +148,9 @@ TEST(TileCallbacks, InstalledSetIsUsedAndNullsFallBack) {
     cb.value = [](int, uint32_t) { return 1; };
     InstallTileCallbacks(cb);
     EXPECT_EQ(TileToIndex(120, 0), 1);
+    int joker1 = 0, joker2 = 0;
+    GetJokerIndexes(120, -1, 0, &joker1, &joker2);
+    EXPECT_EQ(joker1, 1);
     EXPECT_NE(CurrentTileCallbacks().honour, nullptr);
     EXPECT_EQ(CurrentTileCallbacks().substitute(0, 0, 0), JOKER_SUBSTITUTE_INDEX);
     InstallTileCallbacks(DefaultTileCallbacks());

@@ -173,6 +173,7 @@ TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
     const int ganSe = t.m_ganSeActive;
     int score = 0;
     const int discard = ChooseDiscard(t, chair, ganSe, &score);
+    m_last = LastDiscard{&t, chair, discard, ganSe, score, HandOf(t, chair)};
     // A gang that keeps the wait: a concealed one leaves the hand without the four, an added one
     // without the tile put on the peng.
     const TileCounts hand = HandOf(t, chair);
@@ -184,6 +185,14 @@ TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
         if (Score(t, chair, after, ganSe) >= score) return {TurnChoice::GANG, tile};
     }
     return {TurnChoice::DISCARD, discard};
+}
+
+int KwzpRobotPlayer::KnownDiscardWait(const CKwzpTable& table, int chair, int tile, const TileCounts& hand,
+                                      int ganSeTable) const {
+    if (m_last.table != &table || m_last.chair != chair || m_last.tile != tile || m_last.ganSe != ganSeTable ||
+        m_last.hand != hand)
+        return -1;
+    return m_last.score > 0 ? 1 : 0;
 }
 
 ClaimAnswer KwzpRobotPlayer::OnClaim(KwzpRoundDriver& round, int chair, int options) {

@@ -28,7 +28,18 @@ public:
     // cannot has no wait score, so it is not scanned.
     static bool MayWait(CKwzpTable& table, const TileCounts& hand);
 
+    // Whether the discard of the robot's last turn choice leaves the chair's hand waiting, as
+    // CanTingAfterDiscard answers it: 1 or 0 when that choice was this table's, chair's and tile's
+    // with the hand and the one-suit flag unchanged since, else -1 (ask the table).
+    int KnownDiscardWait(const CKwzpTable& table, int chair, int tile, const TileCounts& hand, int ganSeTable) const;
+
 private:
     int Score(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
     std::unique_ptr<CKwzpTable> m_scratch;
+    // The last discard chosen in OnOwnTurn and the wait score its hand keeps.
+    struct LastDiscard {
+        const CKwzpTable* table = nullptr;
+        int chair = -1, tile = -1, ganSe = 0, score = 0;
+        TileCounts hand{};
+    } m_last;
 };

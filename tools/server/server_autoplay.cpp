@@ -4,6 +4,7 @@
 // "player is back" when a player who left mid-round returns, the ready mark that keeps a player
 // on auto-play in the next round, and the ting that computer players declare.
 #include "tools/server/game_server.h"
+#include "tools/server/robot_player.h"
 #include "tools/server/server_rounds.h"
 #include "tools/server/server_tables.h"
 
@@ -82,8 +83,14 @@ void GameServer::KeepAutoPlayReady(Table& t) {
 
 int GameServer::RobotDiscard(Table& t, int chair, int32_t tile) {
     ServerTable& tb = *t.table;
-    // A computer player declares ting when the discard leaves its hand waiting.
-    const bool ting = !Declared(tb, chair) && tb.CanTingAfterDiscard(chair, &tile);
+    // A computer player declares ting when the discard leaves its hand waiting; its choice of
+    // the discard has just scanned that hand.
+    bool ting = !Declared(tb, chair);
+    if (ting) {
+        const TileCounts* hand = tb.HandCounts(chair);
+        const int known = hand ? m_robot->KnownDiscardWait(tb, chair, tile, *hand, tb.m_ganSeActive) : -1;
+        ting = known >= 0 ? known == 1 : tb.CanTingAfterDiscard(chair, &tile) != 0;
+    }
     if (ting) t.throwKind = thrown::KIND_TING;
     const int done = t.round->Discard(chair, tile);
     if (!done) {

@@ -145,3 +145,57 @@ TEST_F(RobotPlayerTest, HandsSkippedWithoutAScanNeverWait) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server takes the robot's word on whether its discard leaves a wait, so that word must be
+// the table's own: a player that checks every discard of seeded robot rounds against
+// CanTingAfterDiscard, on a table with the one-suit rule and on one without; a question about
+// another tile or a changed hand is left to the table (-1).
+class CheckingRobot : public KwzpRobotPlayer {
+public:
+    TurnChoice OnOwnTurn(KwzpRoundDriver& round, int chair) override {
+        const TurnChoice choice = KwzpRobotPlayer::OnOwnTurn(round, chair);
+        if (choice.kind != TurnChoice::DISCARD) return choice;
+        CKwzpTable& t = round.Table();
+        const TileCounts hand = *t.HandCounts(chair);
+        const int known = KnownDiscardWait(t, chair, choice.tile, hand, t.m_ganSeActive);
+        EXPECT_EQ(known, t.CanTingAfterDiscard(chair, &choice.tile)) << "tile " << choice.tile;
+        ++asked;
+        waits += known == 1;
+        EXPECT_EQ(KnownDiscardWait(t, chair, choice.tile, hand, !t.m_ganSeActive), -1);
+        EXPECT_EQ(KnownDiscardWait(t, (chair + 1) % 4, choice.tile, hand, t.m_ganSeActive), -1);
+        TileCounts changed = hand;
+        ++changed[1];
+        EXPECT_EQ(KnownDiscardWait(t, chair, choice.tile, changed, t.m_ganSeActive), -1);
+        const int other = t.GetFirstHandTile(chair);
+        if (other != choice.tile) {
+            EXPECT_EQ(KnownDiscardWait(t, chair, other, hand, t.m_ganSeActive), -1);
+        }
+        return choice;
+    }
+    int asked = 0, waits = 0;
+};
+
+TEST_F(RobotPlayerTest, TheRobotsDiscardWaitIsTheTablesAnswer) {
+    for (int table : {-1, 2}) {  // -1: the one-suit rule, as a missing settings file gives it
+        CheckingRobot robot;
+        KwzpSeatPlayer* const players[4] = {&robot, &robot, &robot, &robot};
+        plat::SeedRandom(4100 + uint64_t(table + 1));
+        CKwzpTable t(CKwzpTable::GameParams(-1, table));
+        SeatFour(t);
+        KwzpRoundDriver round(t);
+        for (int r = 0; r < 4; ++r) {
+            ASSERT_EQ(round.Start(PlainRoom()), ROUND_STARTED);
+            EXPECT_EQ(t.m_ganSeActive, table == -1 ? 1 : 0);
+            for (int step = 0; round.Phase() != RoundPhase::ENDED; ++step) {
+                ASSERT_LT(step, 2000);
+                round.Play(players, 1);
+            }
+        }
+        EXPECT_GT(robot.asked, 50) << "table " << table;
+        EXPECT_GT(robot.waits, 0) << "table " << table;
+    }
+}
+
+}  // namespace
