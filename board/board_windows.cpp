@@ -1,5 +1,5 @@
 // The board's floating windows and small controls: the round result window, the game settings
-// board, the turn clock's digits and the volume sliders.
+// board, the turn clock's digits, the volume sliders and the window's attention request.
 #include <memory>
 
 #include "app/core/kwzp_app.h"
@@ -9,6 +9,7 @@
 #include "panels/controls/clock_digits.h"
 #include "panels/controls/slider.h"
 #include "platform/heap.h"
+#include "platform/window.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 namespace {
@@ -128,6 +129,12 @@ void CKwzpBoard::CreateClock() {
     digits->SetZ(10500.0);
     digits->Refresh();
     m_clockDigits = digits;
+}
+
+void CMahjongBoard::FlashMainWindow() {
+    CGameApp* app = GetGameApp();
+    GameFrameServices* frame = app ? app->GetMainFrame() : nullptr;
+    if (frame) plat::FlashWindow(frame->GetWindowId());
 }
 
 SceneEntity* CKwzpBoard::MakeVolumeSlider(uint32_t changeEvent) {

@@ -116,6 +116,10 @@ public:
     void OnClockTick() override;
     void SlideSkillPanel(int show) override;
     void OnAskCardView() override;
+    // Opening the volume panel shows the settings' volumes on its sliders.
+    void OnVolumeClicked() override;
+    // The box that asks the user to let an onlooker see the hand; it refuses by itself after 20 s.
+    void ShowLookOnRequest(int userId);
     // Auto-play, time-out, seat points and between rounds of this game (board/play/auto_play.cpp,
     // between_rounds.cpp).
     void ToggleAutoPlay() override;

@@ -26,6 +26,8 @@ void AppMainViewHost::SetWindowPos(int x, int y, int width, int height) {
     plat::MoveWindow(Window(), x, y, width, height);
 }
 
+void AppMainViewHost::FlashWindow() { plat::FlashWindow(Window()); }
+
 void AppMainViewHost::Minimize() { plat::ShowWindow(Window(), plat::ShowCommand::Minimise); }
 
 void AppMainViewHost::PostClose() {

@@ -17,6 +17,7 @@ public:
     void SetWindowPos(int x, int y, int width, int height) override;
     void Minimize() override;
     void PostClose() override;
+    void FlashWindow() override;
     bool IsConnected() override;
     bool IsLookOn() override;
     bool IsGameStarted() override;

@@ -75,6 +75,7 @@ void CKwzpBoard::OnRoundInfo() {
     }
     ShowLotteryButton();
     CancelCountdownAction();
+    if (!IsLookOn()) FlashMainWindow();
     if (!app->IsReplayMode()) {
         std::string line;
         if (app->IsSilverRoom())
@@ -133,7 +134,7 @@ void CKwzpBoard::OnAskLookOn(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     CGameApp* app = GetGameApp();
     if (!r.Has(1) || !app || !app->FindUser(r.W(0))) return;
-    PlayBoardSound("SndHi");
+    ShowLookOnRequest(r.W(0));
 }
 
 void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
@@ -257,6 +258,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     m_ting2GroupState = 0;
     HideDeclareButtons();
     ShowResult();
+    if (!IsLookOn()) FlashMainWindow();
     const int chairs = std::min<int>(m_chairCount, 4);
     int winners = 0;
     for (int c = 0; c < chairs; ++c)
