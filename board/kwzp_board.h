@@ -197,6 +197,10 @@ public:
     int FinishOwnDiscard(int tile);
     // Shows (when the user plays) or hides the subsidy button.
     void ShowSubsidyButton(int show);
+    // In a match: the advert bar's page refreshes its ranking ("刷新排名"); the knock-out round
+    // of the match's table arrangement (0 none).
+    void RefreshMatchRankingPage();
+    int KnockOutRound();
     // The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).
     std::string GetForumHost();
     // Operations of the declaration, table-control and lottery parts that the dispatch reaches.

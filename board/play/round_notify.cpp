@@ -78,7 +78,10 @@ void CKwzpBoard::OnRoundInfo() {
     if (!IsLookOn()) FlashMainWindow();
     if (!app->IsReplayMode()) {
         std::string line;
-        if (app->IsSilverRoom())
+        const int knockOut = app->IsMatchMode() ? KnockOutRound() : 0;
+        if (knockOut > 0)
+            line = Format(" <c=%d><size=16>淘汰赛第%s轮\r\n", 255, NumberToChinese(knockOut).c_str());
+        else if (app->IsSilverRoom())
             line =
                 Format("\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n", gd->GetRoundNumber(), gd->GetBaseSilver());
         else
@@ -90,6 +93,7 @@ void CKwzpBoard::OnRoundInfo() {
     HideWaitPicture();
     SetRoundRunning();
     ThrowDice();
+    RefreshMatchRankingPage();
     // The game data took the round's declaration tables with the round's information.
     LoadDeclarations();
     m_turnPending = 0;
@@ -293,13 +297,19 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
         const std::string history = gd->GetRoundHistoryLine();
         if (!history.empty()) ChatLine(app, history);
     }
+    RefreshMatchRankingPage();
     ClearRoundRunning();
     StartCloseCountdown();
     m_openingTingDone = 0;
     m_turnPending = 0;
-    // The subsidy check and the lottery button after a round.
-    MarkSubsidyCheckDue();
     if (m_lotteryOpen) ShowLotteryButton(true);
+    // The subsidy button and its automatic check only when the round's snapshot offers one.
+    const uint8_t* snapshot = gd->GetTableSnapshot();
+    if (kwzp_record::ReadWord(snapshot, kwzp_record::SNAPSHOT_BYTES, kwzp_record::SN_SOAP_WELFARE) != 0 &&
+        kwzp_record::ReadWord(snapshot, kwzp_record::SNAPSHOT_BYTES, kwzp_record::SN_DIBAO_ID) > 0) {
+        ShowSubsidyButton(1);
+        MarkSubsidyCheckDue();
+    }
 }
 
 void CMahjongBoard::OnNotify229500(const uint8_t* payload, uint32_t length) {
