@@ -1,17 +1,23 @@
 // The board's floating windows and small controls: the round result window, the game settings
-// board, the turn clock's digits and the volume sliders.
+// board, the turn clock's digits, the volume sliders and the window's attention request.
+#include <cstring>
 #include <memory>
 
 #include "app/core/kwzp_app.h"
 #include "board/kwzp_board.h"
 #include "mainview/result_board.h"
 #include "mainview/settings_board.h"
+#include "panels/advert/advert_bar.h"
 #include "panels/controls/clock_digits.h"
 #include "panels/controls/slider.h"
 #include "platform/heap.h"
+#include "platform/window.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 namespace {
+
+// The round number in the match's table arrangement header.
+constexpr size_t kMatchHeaderRoundAt = 224;
 
 // The result window reads the players and the dealer through the board's application.
 class BoardResultHost : public ResultBoardHost {
@@ -128,6 +134,26 @@ void CKwzpBoard::CreateClock() {
     digits->SetZ(10500.0);
     digits->Refresh();
     m_clockDigits = digits;
+}
+
+void CMahjongBoard::FlashMainWindow() {
+    CGameApp* app = GetGameApp();
+    GameFrameServices* frame = app ? app->GetMainFrame() : nullptr;
+    if (frame) plat::FlashWindow(frame->GetWindowId());
+}
+
+void CKwzpBoard::RefreshMatchRankingPage() {
+    CGameApp* app = GetGameApp();
+    if (!app || app->GetMatchName().empty()) return;
+    if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"))) advert->CallPageScript("刷新排名");
+}
+
+int CKwzpBoard::KnockOutRound() {
+    CGameApp* app = GetGameApp();
+    if (!app) return 0;
+    int32_t round = 0;
+    std::memcpy(&round, reinterpret_cast<const uint8_t*>(&app->MatchHeader()) + kMatchHeaderRoundAt, sizeof round);
+    return round;
 }
 
 SceneEntity* CKwzpBoard::MakeVolumeSlider(uint32_t changeEvent) {

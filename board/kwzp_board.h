@@ -116,6 +116,10 @@ public:
     void OnClockTick() override;
     void SlideSkillPanel(int show) override;
     void OnAskCardView() override;
+    // Opening the volume panel shows the settings' volumes on its sliders.
+    void OnVolumeClicked() override;
+    // The box that asks the user to let an onlooker see the hand; it refuses by itself after 20 s.
+    void ShowLookOnRequest(int userId);
     // Auto-play, time-out, seat points and between rounds of this game (board/play/auto_play.cpp,
     // between_rounds.cpp).
     void ToggleAutoPlay() override;
@@ -193,6 +197,10 @@ public:
     int FinishOwnDiscard(int tile);
     // Shows (when the user plays) or hides the subsidy button.
     void ShowSubsidyButton(int show);
+    // In a match: the advert bar's page refreshes its ranking ("刷新排名"); the knock-out round
+    // of the match's table arrangement (0 none).
+    void RefreshMatchRankingPage();
+    int KnockOutRound();
     // The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).
     std::string GetForumHost();
     // Operations of the declaration, table-control and lottery parts that the dispatch reaches.

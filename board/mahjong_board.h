@@ -287,6 +287,8 @@ public:
     virtual void SortTileRange(CKwzpCardLayer** slots, int first, int last);
     virtual void RemoveFromTileList(int32_t* list, int tile);
     virtual void PlayBoardSound(const char* name);
+    // Asks for the user's attention when the game window is not in front.
+    virtual void FlashMainWindow();
     virtual void PlayTileVoice(int, int) {}
     virtual void PlayVoice(int, const char*) {}
     virtual void ShowWinEffect(int) {}

@@ -2,9 +2,11 @@
 // one-second clock tick, the volume and control panels, the look-on ask and answer, this game's
 // change-table button and the automatic close of an idle table. UI thread only.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "app/core/game_app.h"
+#include "app/core/kwzp_app.h"
 #include "board/board_visibility.h"
 #include "app/notifications/visit_data.h"
 #include "app/requests/game_connection.h"
@@ -15,6 +17,10 @@
 #include "engine/core/object_event.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
+#include "mainview/game_main_view.h"
+#include "panels/box_events.h"
+#include "panels/controls/slider.h"
+#include "panels/request_boxes.h"
 #include "platform/bytes.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
@@ -28,6 +34,8 @@ namespace {
 constexpr uint32_t EVT_SKILL_SLID_IN = 80001156, EVT_SKILL_SLID_OUT = 80001157;
 constexpr uint32_t kTuckDelayMs = 10000;
 constexpr uint32_t kAskAgainMs = 20000, kAskAgainMahjongMs = 15000, kChangeTableAgainMs = 3000;
+constexpr uint32_t kLookOnAnswerMs = 20000;
+constexpr size_t kLookOnAnswerBytes = 40;
 constexpr uint32_t kCloseFirstMs = 50000, kCloseStepMs = 5000;
 constexpr int kClockIdleMessage = 19840327;
 // The table record's score history: 30 rounds by 8 chairs, the 8 totals, the round count.
@@ -143,6 +151,14 @@ void CMahjongBoard::OnVolumeClicked() {
     }
 }
 
+void CKwzpBoard::OnVolumeClicked() {
+    CMahjongBoard::OnVolumeClicked();
+    auto* app = dynamic_cast<CKwzpApp*>(GetGameApp());
+    if (!app || !m_btnVolume || !m_btnVolume->IsChecked()) return;
+    if (auto* music = dynamic_cast<CSlider*>(m_musicSlider)) music->SetPos(app->Settings().bkVolume);
+    if (auto* effects = dynamic_cast<CSlider*>(m_effectSlider)) effects->SetPos(app->Settings().soundVolume);
+}
+
 void CMahjongBoard::OnVolumePanelBlur(int x, int y) {
     if (!m_btnVolume || !m_btnVolume->IsActive()) return;
     // A click on the volume button itself toggles the panel there; closing it here would reopen it.
@@ -185,7 +201,13 @@ void CMahjongBoard::OnAskCardView() {
 
 void CMahjongBoard::AnswerLookOn(int userId, int allow) {
     CGameApp* app = GetGameApp();
-    if (CGameConnection* conn = app ? app->GetConnection() : nullptr) conn->AnswerLookOn(userId, allow ? 1 : 0);
+    CGameConnection* conn = app ? app->GetConnection() : nullptr;
+    // An answer the server never got is not shown as given.
+    if (!conn || !conn->AnswerLookOn(userId, allow ? 1 : 0)) return;
+    uint8_t record[kLookOnAnswerBytes] = {};
+    const int32_t words[] = {app->GetUserId(), app->GetRoomId(), app->GetTableNo(), MyChair(), userId, allow ? 1 : 0};
+    for (size_t i = 0; i < std::size(words); ++i) plat::StoreLe32(record + 4 * i, static_cast<uint32_t>(words[i]));
+    OnAnswerLookOn(record, sizeof record);
 }
 
 // ---- this game ----
@@ -303,6 +325,33 @@ void CKwzpBoard::OnAskCardView() {
     }
     ChatLine(app,
              Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(watched)).c_str()));
+}
+
+void CKwzpBoard::ShowLookOnRequest(int userId) {
+    CGameApp* app = GetGameApp();
+    const GameUserRecord* user = app ? app->FindUser(userId) : nullptr;
+    if (!user) return;
+    MainViewServices* view = GetMainView();
+    const std::string picture = view ? view->GetCharacterPicture(user->character, 1) : std::string();
+    auto* box = new CLookOnRequestBox;
+    AddChild(box);
+    const ObjectEvent allow = MakeObjectEvent(GetId(), UIE_BOARD_ANSWER_LOOKON, userId, 1);
+    const ObjectEvent refuse = MakeObjectEvent(GetId(), UIE_BOARD_ANSWER_LOOKON, userId, 0);
+    box->ShowRequest(std::string(user->name, strnlen(user->name, sizeof user->name)),
+                     picture.empty() ? nullptr : picture.c_str(), &allow, &refuse);
+    box->SetDraggable(true);
+    box->SetZ(90000.0);
+    box->Refresh();
+    PlayBoardSound("SndHi");
+    if (auto* mainView = dynamic_cast<CGameMainView*>(view)) {
+        mainView->PopUpNotice(box);
+    } else {
+        box->Activate();
+        box->Refresh();
+    }
+    // Left alone, the box refuses; once answered it is gone and the event finds no one.
+    const ObjectEvent timeout = MakeObjectEvent(box->GetId(), UIE_MSGBOX_CANCEL, 0, 0);
+    StartTimer(kLookOnAnswerMs, &timeout);
 }
 
 void CKwzpBoard::CreateChangeTableButton() {

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/ipc.h"
+#include "platform/profile.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 uint32_t AppMainViewHost::Window() {
@@ -25,6 +26,8 @@ void AppMainViewHost::SetWindowPos(int x, int y, int width, int height) {
     plat::SetTopMost(Window(), false);
     plat::MoveWindow(Window(), x, y, width, height);
 }
+
+void AppMainViewHost::FlashWindow() { plat::FlashWindow(Window()); }
 
 void AppMainViewHost::Minimize() { plat::ShowWindow(Window(), plat::ShowCommand::Minimise); }
 
@@ -120,6 +123,13 @@ void AppMainViewHost::AppendChatLine(const std::string& markup) { m_app->SendSys
 void AppMainViewHost::OpenUrlInBrowser(const std::string& url) { m_app->OpenUrlInBrowser(url, 0); }
 void AppMainViewHost::OpenUrlInHall(const std::string& url) { m_app->OpenUrlInHall(url, 1); }
 std::string AppMainViewHost::GetPayUrl() { return m_app->GetPayUrl(); }
+
+std::string AppMainViewHost::GetShopUrl() {
+    const std::string host = plat::ReadProfileString("Web", "ShopHost", "", m_app->GetAppIniPath());
+    // A host only: anything with a scheme, a path or blanks is not taken.
+    if (host.empty() || host.find_first_of("/\\ \t?#@") != std::string::npos) return {};
+    return "http://" + host;
+}
 
 void AppMainViewHost::SendRechargeNotice(int kind) {
     if (auto* c = dynamic_cast<CKwzpConnection*>(m_app->GetConnection())) c->SendRechargeNotice(kind);

@@ -17,6 +17,7 @@ public:
     void SetWindowPos(int x, int y, int width, int height) override;
     void Minimize() override;
     void PostClose() override;
+    void FlashWindow() override;
     bool IsConnected() override;
     bool IsLookOn() override;
     bool IsGameStarted() override;
@@ -49,6 +50,8 @@ public:
     void OpenUrlInBrowser(const std::string& url) override;
     void OpenUrlInHall(const std::string& url) override;
     std::string GetPayUrl() override;
+    // "http://" and the shop's host ([Web] ShopHost of the game's ini); empty: no shop.
+    std::string GetShopUrl() override;
     void SendRechargeNotice(int kind) override;
     // ---- player card ----
     bool FindUserRecord(int userId, GameUserRecord* out) override;

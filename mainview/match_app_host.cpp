@@ -89,6 +89,10 @@ void AppMatchHost::RequestPlayerUpdate(int userId) {
 void AppMatchHost::EnterMatchAgain() { m_app->EnterMatchGame(); }
 void AppMatchHost::SendSystemBarText(const std::string& markup) { m_app->SendSystemBarEvent(markup); }
 
+void AppMatchHost::BringToFront() {
+    if (GameFrameServices* frame = m_app->GetMainFrame()) frame->BringToFront();
+}
+
 void AppMatchHost::StoreMatchResult(const MatchResultValues& v) {
     GameRankingEntry& own = m_app->MatchRanking().entries[0];
     SetWordOf(own, kEntryRank, v.rank);

@@ -24,6 +24,7 @@ public:
     void RequestPlayerUpdate(int userId) override;
     void EnterMatchAgain() override;
     void SendSystemBarText(const std::string& markup) override;
+    void BringToFront() override;
     void StoreMatchResult(const MatchResultValues& values) override;
     void RefreshMatchRanking() override;
 

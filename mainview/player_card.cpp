@@ -233,6 +233,11 @@ void PlayerCard::Close() {
     if (!m_pCard) return;
     m_pCard->Deactivate();
     m_pCard->Refresh();
+    // Its visibility does not follow the card's.
+    if (m_pClearZero) {
+        m_pClearZero->Deactivate();
+        m_pClearZero->Refresh();
+    }
 }
 
 void PlayerCard::Refresh() {

@@ -31,7 +31,26 @@ public:
         auto it = m_surfaces.find(id);
         if (it != m_surfaces.end()) Resize(it->second, info.width, info.height);
     }
-    void Raise(WindowId) override {}
+    void Raise(WindowId id) override {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = m_surfaces.find(id);
+        if (it != m_surfaces.end()) ++it->second.raises;
+    }
+    void Flash(WindowId id) override {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = m_surfaces.find(id);
+        if (it != m_surfaces.end()) ++it->second.flashes;
+    }
+    uint64_t RaiseCount(WindowId id) {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = m_surfaces.find(id);
+        return it == m_surfaces.end() ? 0 : it->second.raises;
+    }
+    uint64_t FlashCount(WindowId id) {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = m_surfaces.find(id);
+        return it == m_surfaces.end() ? 0 : it->second.flashes;
+    }
     void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
                  const Rect& area) override {
         std::lock_guard<std::mutex> g(m_lock);
@@ -90,6 +109,7 @@ private:
         int32_t width = 0, height = 0;
         std::vector<uint32_t> pixels;
         uint64_t presents = 0;
+        uint64_t raises = 0, flashes = 0;
     };
     // A new size keeps the old pixels at the top-left, as a window's content does.
     static void Resize(Surface& s, int32_t w, int32_t h) {
@@ -224,6 +244,16 @@ bool IsTextInputActive() {
 }
 
 uint64_t PresentCount(WindowId window) { return detail::Backend().PresentCount(window); }
+
+uint64_t RaiseCount(WindowId window) {
+    auto* h = dynamic_cast<HeadlessBackend*>(&detail::Backend());
+    return h ? h->RaiseCount(window) : 0;
+}
+
+uint64_t FlashCount(WindowId window) {
+    auto* h = dynamic_cast<HeadlessBackend*>(&detail::Backend());
+    return h ? h->FlashCount(window) : 0;
+}
 
 void SetHeadlessScreen(int32_t width, int32_t height) {
     if (auto* h = dynamic_cast<HeadlessBackend*>(&detail::Backend())) h->SetScreen(width, height);

@@ -71,6 +71,9 @@ void Reset();
 
 // Headless only: how many times the window's pixels were presented; 0 for an unknown window.
 uint64_t PresentCount(WindowId window);
+// Headless only: how many times the window was raised and flashed (0 for an unknown window).
+uint64_t RaiseCount(WindowId window);
+uint64_t FlashCount(WindowId window);
 // Headless only: the screen size that ScreenRect answers.
 void SetHeadlessScreen(int32_t width, int32_t height);
 

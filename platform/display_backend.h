@@ -42,6 +42,8 @@ public:
     // Title, place, size, visibility or top-most changed.
     virtual void Update(WindowId id, const SurfaceInfo& info) = 0;
     virtual void Raise(WindowId id) = 0;
+    // The window asks for the user's attention (its task-bar entry flashes).
+    virtual void Flash(WindowId id) = 0;
     // area: the rectangle of the pixels to show, already inside both the pixels and the window.
     virtual void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
                          const Rect& area) = 0;

@@ -232,6 +232,14 @@ public:
         });
     }
 
+    // On X11 this sets the urgency hint until the window gets the focus.
+    void Flash(WindowId id) override {
+        Run([&] {
+            auto it = m_windows.find(id);
+            if (it != m_windows.end()) SDL_FlashWindow(it->second.window, SDL_FLASH_UNTIL_FOCUSED);
+        });
+    }
+
     void Present(WindowId id, const uint8_t* bgra, int32_t width, int32_t height, size_t stride,
                  const Rect& area) override {
         {

@@ -338,6 +338,12 @@ bool RaiseWindow(WindowId window) {
     return true;
 }
 
+bool FlashWindow(WindowId window) {
+    if (!Find(window, nullptr) || GetFocus() == window) return false;
+    detail::Backend().Flash(window);
+    return true;
+}
+
 bool SetTopMost(WindowId window, bool topMost) {
     {
         std::lock_guard<std::mutex> g(S().lock);

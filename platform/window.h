@@ -158,6 +158,9 @@ bool IsWindowEnabled(WindowId window);
 
 // Brings the window to the front and gives it the focus.
 bool RaiseWindow(WindowId window);
+// Asks for the user's attention when the window does not have the focus (its task-bar entry
+// flashes); answers whether it flashed.
+bool FlashWindow(WindowId window);
 bool SetTopMost(WindowId window, bool topMost);
 bool IsTopMost(WindowId window);
 bool SetWindowTitle(WindowId window, const std::string& gbkTitle);

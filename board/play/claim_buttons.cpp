@@ -23,6 +23,7 @@ void SetFace(Button* b, const char* picture) {
 
 void CMahjongBoard::ShowClaimButton(int kind, int enable) {
     if (IsLookOn()) return;
+    if (enable) FlashMainWindow();
     Button* b = ClaimButtonOf(kind);
     if (kind == 3 && !enable) {
         m_chiOffer = 1;

@@ -37,6 +37,7 @@ int CKwzpBoard::CatchCard() {
     int32_t reply[8] = {};
     if (!SendCatchCard(reply)) return 0;
     const bool watching = IsLookOn();
+    if (!watching) FlashMainWindow();
     m_turnPending = 0;
     const int prevChair = GetPrevChair(MyChair());
     const int prev = prevChair >= 0 ? ChairToSeat(prevChair) : -1;

@@ -75,9 +75,13 @@ void CKwzpBoard::OnRoundInfo() {
     }
     ShowLotteryButton();
     CancelCountdownAction();
+    if (!IsLookOn()) FlashMainWindow();
     if (!app->IsReplayMode()) {
         std::string line;
-        if (app->IsSilverRoom())
+        const int knockOut = app->IsMatchMode() ? KnockOutRound() : 0;
+        if (knockOut > 0)
+            line = Format(" <c=%d><size=16>淘汰赛第%s轮\r\n", 255, NumberToChinese(knockOut).c_str());
+        else if (app->IsSilverRoom())
             line =
                 Format("\r\n<size=12>【第%d局】基础银：<c=255>%d<>两\r\n", gd->GetRoundNumber(), gd->GetBaseSilver());
         else
@@ -89,6 +93,7 @@ void CKwzpBoard::OnRoundInfo() {
     HideWaitPicture();
     SetRoundRunning();
     ThrowDice();
+    RefreshMatchRankingPage();
     // The game data took the round's declaration tables with the round's information.
     LoadDeclarations();
     m_turnPending = 0;
@@ -133,7 +138,7 @@ void CKwzpBoard::OnAskLookOn(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     CGameApp* app = GetGameApp();
     if (!r.Has(1) || !app || !app->FindUser(r.W(0))) return;
-    PlayBoardSound("SndHi");
+    ShowLookOnRequest(r.W(0));
 }
 
 void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
@@ -257,6 +262,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     m_ting2GroupState = 0;
     HideDeclareButtons();
     ShowResult();
+    if (!IsLookOn()) FlashMainWindow();
     const int chairs = std::min<int>(m_chairCount, 4);
     int winners = 0;
     for (int c = 0; c < chairs; ++c)
@@ -291,13 +297,19 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
         const std::string history = gd->GetRoundHistoryLine();
         if (!history.empty()) ChatLine(app, history);
     }
+    RefreshMatchRankingPage();
     ClearRoundRunning();
     StartCloseCountdown();
     m_openingTingDone = 0;
     m_turnPending = 0;
-    // The subsidy check and the lottery button after a round.
-    MarkSubsidyCheckDue();
     if (m_lotteryOpen) ShowLotteryButton(true);
+    // The subsidy button and its automatic check only when the round's snapshot offers one.
+    const uint8_t* snapshot = gd->GetTableSnapshot();
+    if (kwzp_record::ReadWord(snapshot, kwzp_record::SNAPSHOT_BYTES, kwzp_record::SN_SOAP_WELFARE) != 0 &&
+        kwzp_record::ReadWord(snapshot, kwzp_record::SNAPSHOT_BYTES, kwzp_record::SN_DIBAO_ID) > 0) {
+        ShowSubsidyButton(1);
+        MarkSubsidyCheckDue();
+    }
 }
 
 void CMahjongBoard::OnNotify229500(const uint8_t* payload, uint32_t length) {

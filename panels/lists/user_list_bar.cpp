@@ -371,6 +371,10 @@ uint32_t CUserListBar::OnMessage(const ObjectEvent* ev) {
     case UIE_USERLIST_CLEAR:
         if (m_pBlock) m_pBlock->ClearLookOnPermissions();
         return VisualObject::HandleEvent(ev);
+    case UIE_BAR_LOOKER_LEFT:
+        // An onlooker who comes back must be allowed again.
+        if (m_pBlock) m_pBlock->RevokeLookOn(reinterpret_cast<const GameUserRecord*>(ev->p1));
+        return 1;
     case EVT_SCROLL_CHANGED:
         OnScrollPosition(reinterpret_cast<const double*>(ev->p1), static_cast<int>(ev->p2));
         return 1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/core/kwzp_app.h"
 #include "board/recording_board.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
@@ -57,6 +58,28 @@ TEST_F(BoardWindowsTest, VolumeSlidersStartAtHalfAndReportTheirPositions) {
     EXPECT_EQ(rec->GetVolumeSliderPos(effect), 10);
     EXPECT_NE(std::find(rec->log.begin(), rec->log.end(), "OnButtonCommand(" + std::to_string(EVT_EFFECT_SLIDER) + ")"),
               rec->log.end());
+}
+
+// Opening the volume panel shows the volumes the settings hold (and that are heard), whatever
+// the sliders showed before; closing it leaves them.
+TEST_F(BoardWindowsTest, OpeningTheVolumePanelShowsTheSettingsVolumes) {
+    auto* kwzp = dynamic_cast<CKwzpApp*>(rec->GetGameApp());
+    ASSERT_NE(kwzp, nullptr);
+    ASSERT_NE(rec->m_btnVolume, nullptr);
+    const struct { int music, effects; } cases[] = {{0, 0}, {30, 70}, {100, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.music);
+        kwzp->Settings().bkVolume = c.music;
+        kwzp->Settings().soundVolume = c.effects;
+        rec->m_btnVolume->SetChecked(false);
+        rec->OnVolumeClicked();
+        ASSERT_TRUE(rec->m_btnVolume->IsChecked());
+        EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_musicSlider), c.music);
+        EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_effectSlider), c.effects);
+        kwzp->Settings().bkVolume = 55;
+        rec->OnVolumeClicked();  // closing does not move them
+        EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_musicSlider), c.music);
+    }
 }
 
 TEST_F(BoardWindowsTest, ClockSecondsHaveALeadingZero) {

@@ -117,6 +117,9 @@ public:
     int waitingDiscard = 0;
     std::vector<int> autoOn, autoOff;
     int playStarted = 0;
+    // The window's attention requests.
+    void FlashMainWindow() override { ++flashes; }
+    int flashes = 0;
 };
 
 // A record of 32-bit words.

@@ -5,6 +5,8 @@
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
+#include "panels/box_events.h"
+#include "panels/request_boxes.h"
 
 namespace playtest {
 namespace {
@@ -385,6 +387,72 @@ TEST_F(TableTest, LookerAsksToSeeTheHandOnceAndTheButtonWaits) {
     EXPECT_FALSE(board->m_btnAskCardView->IsInputEnabled());
     Run(1000);
     EXPECT_TRUE(board->m_btnAskCardView->IsInputEnabled());
+}
+
+// The look-on request of an onlooker (229550) opens a box; its answer goes to the server as 229560
+// and shows on the own board; left alone it refuses after 20 seconds, exactly once.
+TEST_F(TableTest, LookOnRequestBoxAnswersOnceAndRefusesByItself) {
+    constexpr int kAsker = 4242;
+    GameUserRecord* looker = app->LookOnRecord(0);
+    ASSERT_NE(looker, nullptr);
+    looker->userId = kAsker;
+    looker->chair = kOwnChair;
+    looker->lookOn = 1;
+    std::snprintf(looker->name, sizeof looker->name, "看客");
+    const auto boxes = [&] {
+        std::vector<CLookOnRequestBox*> out;
+        for (uint32_t id = 1; id < 50000; ++id)
+            if (auto* b = dynamic_cast<CLookOnRequestBox*>(scene->FindObject(id)); b && b->IsActive()) out.push_back(b);
+        return out;
+    };
+    const struct {
+        const char* name;
+        uint32_t answer;  // the box's event, 0: left alone
+        uint32_t waitMs;  // then the time passing
+        int allowed;
+    } cases[] = {
+        {"allowed", UIE_MSGBOX_OK, 25000, 1},
+        {"refused", UIE_MSGBOX_CANCEL, 25000, 0},
+        {"left alone", 0, 20250, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn->sent.clear();
+        app->chat.clear();
+        board->OnAskLookOn(Rec(8).W(0, kAsker).data(), 32);
+        auto open = boxes();
+        ASSERT_EQ(open.size(), 1u);
+        EXPECT_TRUE(conn->Of(229560).empty());
+        if (c.answer) {
+            const ObjectEvent press = MakeObjectEvent(open[0]->GetId(), c.answer, 0, 0);
+            open[0]->HandleEvent(&press);
+        } else {
+            Run(19500);
+            EXPECT_TRUE(conn->Of(229560).empty());
+            EXPECT_EQ(boxes().size(), 1u);
+        }
+        Run(c.waitMs);
+        const auto answers = conn->Of(229560);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].Word(4), kAsker);
+        EXPECT_EQ(answers[0].Word(5), c.allowed);
+        EXPECT_TRUE(boxes().empty());
+        // The own answer shows as another player's would.
+        ASSERT_EQ(app->chat.size(), 1u);
+        EXPECT_NE(app->chat[0].find(c.allowed ? "允许" : "禁止"), std::string::npos);
+        EXPECT_NE(app->chat[0].find("看客"), std::string::npos);
+    }
+    // An unknown asker gets no box.
+    board->OnAskLookOn(Rec(8).W(0, 999).data(), 32);
+    EXPECT_TRUE(boxes().empty());
+}
+
+// An answer that could not be sent is not shown as given.
+TEST_F(TableTest, UnsentLookOnAnswerShowsNothing) {
+    conn->FailOn(229560);
+    board->AnswerLookOn(kUserBase + 2, 1);
+    EXPECT_EQ(conn->Of(229560).size(), 1u);
+    EXPECT_TRUE(app->chat.empty());
 }
 
 }  // namespace

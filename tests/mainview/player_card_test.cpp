@@ -186,6 +186,9 @@ TEST_F(PlayerCardViewTest, ClearZeroOnlyOnTheUsersOwnNegativeCard) {
         EXPECT_EQ(zero->IsActive() != 0, c.shown) << c.id << " " << c.score << " " << c.lookOn;
         view->ShowSmallPlayerBoard(c.id, 300, 300);
         EXPECT_EQ(zero->IsActive() != 0, c.shown) << "placed";
+        // Closing the card takes the button with it.
+        Send(UIE_VIEW_CARD_CLOSE);
+        EXPECT_FALSE(zero->IsActive()) << "closed";
     }
 }
 

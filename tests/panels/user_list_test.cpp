@@ -304,6 +304,27 @@ TEST_F(UserListTest, FailedAnswerChangesNothing) {
     EXPECT_FALSE(Block()->IsLookOnAllowed(31));
 }
 
+TEST_F(UserListTest, AnOnlookerWhoLeftLosesThePermissionThroughThePanelsEvent) {
+    host.Seat(0, 11, "自己");
+    host.Watch(0, 31, "看客", 0);
+    host.Watch(1, 32, "另一位", 0);
+    MakeList();
+    for (int row : {1, 2}) {
+        RightPress(row);
+        MenuCommand(ROWEVT_LOOKON_TOGGLE);
+    }
+    ASSERT_TRUE(Block()->IsLookOnAllowed(31));
+    ASSERT_TRUE(Block()->IsLookOnAllowed(32));
+    // What the system bar sends to "UserListBar" when an onlooker left.
+    const ObjectEvent left{list->GetId(), UIE_BAR_LOOKER_LEFT, reinterpret_cast<intptr_t>(&host.lookOns[0]), 0};
+    EXPECT_EQ(list->HandleEvent(&left), 1u);
+    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
+    EXPECT_TRUE(Block()->IsLookOnAllowed(32));
+    const ObjectEvent none{list->GetId(), UIE_BAR_LOOKER_LEFT, 0, 0};
+    list->HandleEvent(&none);
+    EXPECT_TRUE(Block()->IsLookOnAllowed(32));
+}
+
 TEST_F(UserListTest, CallDetailsAndCopy) {
     host.Seat(0, 11, "自己");
     host.Seat(2, 13, "西家");

@@ -335,6 +335,29 @@ TEST_F(WindowTest, FocusMovesWithKillAndSetMessages) {
     EXPECT_EQ(b.Only(WM_KEYDOWN).size(), 1u);
 }
 
+// The attention request: a window in front is not flashed; one behind, or one the desktop took
+// the focus from, is. Raising gives the focus, so a raised window needs no flash.
+TEST_F(WindowTest, FlashOnlyWhenNotInFrontAndRaiseIsRecorded) {
+    RecordingWindow a, b;
+    a.Pump();
+    b.Pump();
+    SetFocus(a.id);
+    EXPECT_FALSE(FlashWindow(a.id));
+    EXPECT_EQ(FlashCount(a.id), 0u);
+    EXPECT_TRUE(FlashWindow(b.id));
+    EXPECT_EQ(FlashCount(b.id), 1u);
+    input::FocusChanged(a.id, false);  // the user went to another program
+    EXPECT_TRUE(FlashWindow(a.id));
+    EXPECT_EQ(FlashCount(a.id), 1u);
+    const uint64_t raised = RaiseCount(b.id);  // showing a window raises it too
+    EXPECT_TRUE(RaiseWindow(b.id));
+    EXPECT_EQ(RaiseCount(b.id), raised + 1);
+    EXPECT_EQ(GetFocus(), b.id);
+    EXPECT_FALSE(FlashWindow(b.id));
+    EXPECT_EQ(FlashCount(b.id), 1u);
+    EXPECT_FALSE(FlashWindow(0));
+}
+
 TEST_F(WindowTest, TopMostTitleAndCursorState) {
     RecordingWindow w;
     EXPECT_FALSE(IsTopMost(w.id));

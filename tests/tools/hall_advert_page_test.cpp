@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/windows/web_view_ctrl.h"
+#include "platform/http.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -41,6 +42,24 @@ TEST_F(HallAdvertPageTest, ServesThePageOnlyToWhitelistedHosts) {
     ConnectionKey otherKey{};
     view.SetWhitelistKey(otherKey);
     EXPECT_FALSE(view.IsUrlAllowed(url));
+}
+
+TEST_F(HallAdvertPageTest, ServesTheShopPagesAtTheRootOfItsHost) {
+    std::array<uint8_t, 16> key{};
+    halltool::AdvertPageServer server;
+    ASSERT_TRUE(server.Start((Home() / "hall").string() + "/", key, 7));
+    const struct {
+        const char* path;
+        const char* text;
+    } pages[] = {{"/", "本地商城"}, {"/props", "道具商店"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.path);
+        std::string body;
+        ASSERT_TRUE(plat::HttpGet("http://" + server.Host() + p.path, 5000, 1 << 16, &body));
+        EXPECT_NE(body.find(p.text), std::string::npos);
+    }
+    std::string body;
+    EXPECT_FALSE(plat::HttpGet("http://" + server.Host() + "/nothing", 5000, 1 << 16, &body));
 }
 
 }  // namespace

@@ -23,6 +23,14 @@ constexpr const char* kPage = "<html><head><meta charset=\"gbk\"><title>advert</
 constexpr const char* kRankPage = "<html><head><meta charset=\"gbk\"></head><body style=\"background:#e5f1e1\">"
                                   "<p>排名已刷新</p><p><a href=\"/advert/rank.htm\">刷新排名</a></p></body></html>";
 
+// The shop site's front page and its props page, at the root of the same host.
+constexpr const char* kShopPage = "<html><head><meta charset=\"gbk\"><title>shop</title></head>"
+                                  "<body style=\"background:#fff7e0\"><p><b>本地商城</b></p>"
+                                  "<p><a href=\"/props\">道具</a></p></body></html>";
+constexpr const char* kPropsPage = "<html><head><meta charset=\"gbk\"><title>props</title></head>"
+                                   "<body style=\"background:#fff7e0\"><p><b>道具商店</b></p>"
+                                   "<p>负分清零卡</p></body></html>";
+
 }  // namespace
 
 std::vector<uint8_t> BuildWhitelist(const std::array<uint8_t, 16>& key, const std::vector<std::string>& hosts) {
@@ -46,6 +54,10 @@ bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_
     m_web.SetPage(AdvertPagePath(gameId), page);
     page.body = kRankPage;
     m_web.SetPage("/advert/rank.htm", page);
+    page.body = kShopPage;
+    m_web.SetPage("/", page);
+    page.body = kPropsPage;
+    m_web.SetPage("/props", page);
     if (!m_web.Start()) return false;
     const std::vector<uint8_t> list = BuildWhitelist(key, {"127.0.0.1"});
     if (list.empty()) return false;

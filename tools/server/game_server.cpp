@@ -264,6 +264,8 @@ void GameServer::HandleRequest(Event& e) {
         {REQ_TAKE_DIBAO_EX, &GameServer::Subsidy, true},
         {REQ_TAKE_SILVER_AWARD, &GameServer::Subsidy, true},
         {REQ_LOTTERY_DRAW, &GameServer::LotteryDraw, true},
+        {REQ_ASK_LOOKON, &GameServer::AskLookOn, true},
+        {REQ_ANSWER_LOOKON, &GameServer::AnswerLookOn, true},
         {REQ_ENTER_MATCH, &GameServer::MatchRequest, false},
         {REQ_MATCH_SIGNUP, &GameServer::MatchRequest, false},
         {REQ_MATCH_GIVEUP, &GameServer::MatchRequest, false},

@@ -182,6 +182,15 @@ private:
     void StartTingPhase(Table& t);
     void TingChoice(Event& e);
     void EndTingPhase(Table& t);
+    // Looking on (server_look_on.cpp): the ask relayed to the watched player, the answer to the
+    // onlooker with the hand when allowed. The permissions last until the round's end or until
+    // either of them leaves.
+    void AskLookOn(Event& e);
+    void AnswerLookOn(Event& e);
+    bool MaySeeHand(const Table& t, const Conn& looker, int chair) const;
+    void SendShownHand(Table& t, Conn& looker, int chair);
+    // lookerId 0: every onlooker; chair -1: every chair.
+    void ForgetLookOn(Table& t, uint32_t lookerId, int chair);
     void SafeBox(Event& e);
     // The lottery (server_lottery.cpp): the figures for a player who entered, a draw, and the
     // phone number's game message (true when e was one; it is never relayed).

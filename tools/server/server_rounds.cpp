@@ -314,7 +314,9 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
             Notify(*t.seats[c].conn, NTF_CARD_CAUGHT,
                    c == drawer ? DrawRecord(tb, drawer, now.drawn, now.drawn, caught::BYTES) : unseen);
         }
-        for (Conn* l : t.lookers) Notify(*l, NTF_CARD_CAUGHT, unseen);
+        for (Conn* l : t.lookers)
+            Notify(*l, NTF_CARD_CAUGHT,
+                   MaySeeHand(t, *l, drawer) ? DrawRecord(tb, drawer, now.drawn, now.drawn, caught::BYTES) : unseen);
         if (hold) {
             ds.heldDraw = now.drawn;
             Notify(*ds.conn, NTF_CLAIM_WAIT, Bytes(claim_wait::BYTES, 0));
@@ -347,6 +349,7 @@ void GameServer::FinishRound(Table& t) {
     KwzpRoundDriver& r = *t.round;
     t.playing = false;
     t.exitRequest = ExitRequest{};
+    ForgetLookOn(t, 0, -1);
     t.deadline = t.robotAt = 0;
     const std::vector<int32_t>& words = r.Result();
     Bytes result(words.size() * 4, 0);

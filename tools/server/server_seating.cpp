@@ -171,6 +171,7 @@ void GameServer::EnterGame(Event& e) {
     c.table = table;
     c.lookOn = lookOn;
     c.chair = lookOn ? -1 : chair;
+    c.watched = lookOn ? chair : -1;
     m_users[userId] = &c;
 
     if (lookOn) {
@@ -211,11 +212,13 @@ void GameServer::Leave(Conn& c) {
     Table& t = *m_tables[size_t(c.table)];
     if (c.lookOn) {
         t.lookers.erase(std::remove(t.lookers.begin(), t.lookers.end(), &c), t.lookers.end());
+        ForgetLookOn(t, c.userId, -1);
         NotifyTable(t, NTF_LOOKER_LEFT, Words({c.userId}));
         return;
     }
     Seat& s = t.seats[c.chair];
     if (s.conn != &c) return;
+    ForgetLookOn(t, 0, c.chair);
     if (t.playing) {
         // The table goes on: the chair is played for until the round ends.
         s.conn = nullptr;

@@ -103,6 +103,7 @@ struct GameServer::Conn {
     uint32_t userId = 0;
     int table = -1, chair = -1;
     bool lookOn = false;
+    int watched = -1;  // an onlooker's chair of the enter record, -1 none
     bool entered = false;
     // What the client may still have relayed now (refilled with time).
     double relayMessages = kRelayBurstMessages, relayBytes = kRelayBurstBytes;
@@ -136,7 +137,8 @@ struct GameServer::Table {
     uint32_t throwKind = 0;            // the kind of the discard being made (NTF_CARDS_THROWN)
     std::vector<int32_t> throwCounts;  // a koudajiang discard's shown tiles
     ExitRequest exitRequest;
-    ScoreHistory history;  // the rounds' values for the table record
+    std::vector<uint32_t> lookOnAllowed[kChairs];  // onlookers each chair's player let see the hand
+    ScoreHistory history;                          // the rounds' values for the table record
 };
 
 // A silver amount of the accounts as the 32-bit word of the tables and records.

@@ -1,0 +1,138 @@
+// Looking on: an onlooker's ask reaches the player he watches, the player's answer reaches the
+// onlooker, and only an allowed onlooker receives the hand and the player's draws; no other
+// onlooker, and no answer given by someone else, ever reveals a concealed tile.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "server_fixture.h"
+
+namespace {
+
+using namespace gstest;
+using namespace gstest::fixture;
+
+constexpr uint32_t kAskLookOn = 229550, kAnswerLookOn = 229560;
+constexpr uint32_t kNtfAskLookOn = 229550, kNtfAnswerLookOn = 229570, kNtfTilesShown = 229580;
+
+class LookOnTest : public GameServerTest {
+protected:
+    // The 40-byte answer: the identity head, the onlooker, 1 allow / 0 refuse.
+    static Bytes Answer(TestClient& from, uint32_t looker, int allow) {
+        Bytes a = from.Identity(40);
+        Put(a, 16, looker);
+        Put(a, 20, uint32_t(allow));
+        return a;
+    }
+    // Draws of a chair with a face the client received from index `from` of its inbox on.
+    static int SeenDraws(TestClient& c, size_t from, int chair = -1) {
+        int n = 0;
+        for (size_t i = from; i < c.Inbox().size(); ++i) {
+            const Notification& m = c.Inbox()[i];
+            if (m.id == kNtfCaught && (chair < 0 || GetInt(m.data, 0) == chair) && GetInt(m.data, 4) >= 0) ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(LookOnTest, OnlyTheAllowedOnlookerSeesTheHandAndOnlyWhileAllowed) {
+    srv::ServerOptions o = Options();
+    o.robotMoveMs = 15;  // a round long enough for the asks and answers
+    StartServer(o);
+    TestClient& player = NewClient();
+    ASSERT_EQ(Enter(player, 21001, 1, 0), kEnterRecord);
+    TestClient& asker = NewClient();
+    ASSERT_EQ(Enter(asker, 21002, 1, 0, true), kEnterRecord);
+    TestClient& other = NewClient();  // watches the same chair, never asks
+    ASSERT_EQ(Enter(other, 21003, 1, 0, true), kEnterRecord);
+    TestClient& robotWatcher = NewClient();  // watches a computer player's chair
+    ASSERT_EQ(Enter(robotWatcher, 21004, 1, 2, true), kEnterRecord);
+
+    // Before a round nothing is relayed.
+    ASSERT_TRUE(asker.Send(kAskLookOn, asker.Identity()));
+    uint32_t code = 0;
+    ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
+    ASSERT_EQ(code, kSuccess);
+    ASSERT_TRUE(PumpUntil([&] { return player.Find(kNtfRoundInfo) && asker.Find(kNtfRoundInfo); }, 5000, {&player}));
+    EXPECT_EQ(player.Count(kNtfAskLookOn), 0u);
+
+    // The ask reaches the watched player only; a computer player's watcher asks no one.
+    ASSERT_TRUE(asker.Send(kAskLookOn, asker.Identity()));
+    ASSERT_TRUE(robotWatcher.Send(kAskLookOn, robotWatcher.Identity()));
+    ASSERT_TRUE(PumpUntil([&] { return player.Find(kNtfAskLookOn) != nullptr; }, 5000, {&player}));
+    EXPECT_EQ(GetInt(player.Find(kNtfAskLookOn)->data, 0), 21002);
+
+    // Answers that are not the watched player's own, or for someone watching another chair, do nothing.
+    ASSERT_TRUE(other.Send(kAnswerLookOn, Answer(other, 21003, 1)));
+    ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 21004, 1)));
+    ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 99999, 1)));
+    Bytes shortAnswer = player.Identity(20);
+    ASSERT_TRUE(player.Send(kAnswerLookOn, shortAnswer));
+
+    // Allowed: the answer and the hand.
+    const size_t allowedAt = asker.Inbox().size();
+    ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 21002, 1)));
+    ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfTilesShown) != nullptr; }, 5000, {&player}));
+    const Notification* answer = asker.Find(kNtfAnswerLookOn);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(GetInt(answer->data, 0), 21001);
+    EXPECT_EQ(GetInt(answer->data, 12), 0);
+    EXPECT_EQ(GetInt(answer->data, 16), 21002);
+    EXPECT_EQ(GetInt(answer->data, 20), 1);
+    const Bytes& shown = asker.Find(kNtfTilesShown)->data;
+    EXPECT_EQ(GetInt(shown, 4), 0);
+    const int n = GetInt(shown, 8);
+    EXPECT_GE(n, 13);
+    EXPECT_LE(n, 14);
+    ASSERT_GE(shown.size(), size_t(4 * (3 + n)));
+    std::set<int32_t> tiles;
+    for (int i = 0; i < n; ++i) tiles.insert(GetInt(shown, 4 * size_t(3 + i)));
+    EXPECT_EQ(tiles.size(), size_t(n));
+    EXPECT_GE(*tiles.begin(), 0);
+    EXPECT_LT(*tiles.rbegin(), 136);
+
+    // The player's draws reach the allowed onlooker with their faces.
+    ASSERT_TRUE(PumpUntil([&] { return SeenDraws(asker, allowedAt, 0) > 0; }, 20000, {&player}));
+
+    // Refused again: the draws that follow are face down.
+    ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 21002, 0)));
+    ASSERT_TRUE(PumpUntil([&] { return asker.Count(kNtfAnswerLookOn) == 2; }, 5000, {&player}));
+    size_t refusedAt = 0;
+    for (size_t i = 0; i < asker.Inbox().size(); ++i)
+        if (asker.Inbox()[i].id == kNtfAnswerLookOn) refusedAt = i;
+    EXPECT_EQ(GetInt(asker.Inbox()[refusedAt].data, 20), 0);
+    ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfResult) != nullptr; }, 60000, {&player}));
+    EXPECT_EQ(SeenDraws(asker, refusedAt), 0);
+    EXPECT_EQ(asker.Count(kNtfTilesShown), 1u);
+
+    // The others never learnt a concealed tile nor got an answer.
+    for (TestClient* c : {&other, &robotWatcher}) {
+        EXPECT_EQ(c->Count(kNtfTilesShown), 0u);
+        EXPECT_EQ(c->Count(kNtfAnswerLookOn), 0u);
+        EXPECT_EQ(SeenDraws(*c, 0), 0);
+    }
+    EXPECT_EQ(player.Count(kNtfAskLookOn), 1u);
+}
+
+// A permission ends with the round: the next round's draws are face down again.
+TEST_F(LookOnTest, PermissionEndsWithTheRound) {
+    srv::ServerOptions o = Options();
+    o.robotMoveMs = 15;
+    StartServer(o);
+    TestClient& player = NewClient();
+    ASSERT_EQ(Enter(player, 22001, 1, 0), kEnterRecord);
+    TestClient& asker = NewClient();
+    ASSERT_EQ(Enter(asker, 22002, 1, 0, true), kEnterRecord);
+    uint32_t code = 0;
+    ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
+    ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfRoundInfo) != nullptr; }, 5000, {&player}));
+    ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 22002, 1)));
+    ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfResult) != nullptr; }, 60000, {&player}));
+    const size_t after = asker.Inbox().size();
+    ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
+    ASSERT_EQ(code, kSuccess);
+    ASSERT_TRUE(PumpUntil([&] { return asker.Count(kNtfResult) == 2; }, 60000, {&player}));
+    EXPECT_EQ(SeenDraws(asker, after), 0);
+}
+
+}  // namespace
