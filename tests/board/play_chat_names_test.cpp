@@ -42,16 +42,16 @@ private:
 // Names of at most 31 bytes (the seat's field), each holding forms the markup reads.
 const char* const kHostileNames[] = {
     "看我#r系统通知",   // line break
-    "a#nb#Bc#Id",      // '#' letter codes
-    "x<c=255>red",     // a colour tag
-    "x<>y",            // the reset
-    "x<z=lm系统通知>", // an object tag
-    "x<url=http://a>", // a link
-    "x#12y#99",        // digits after a '#'
-    "x#*abcd",         // a five-byte '#' object form
-    "x#<y#>z##w#/",    // escapes written by the player
-    "tail#",           // a '#' that would join the text after the name
-    "tail<",           // a '<' that would open a tag with the text after it
+    "a#nb#Bc#Id",       // '#' letter codes
+    "x<c=255>red",      // a colour tag
+    "x<>y",             // the reset
+    "x<z=lm系统通知>",  // an object tag
+    "x<url=http://a>",  // a link
+    "x#12y#99",         // digits after a '#'
+    "x#*abcd",          // a five-byte '#' object form
+    "x#<y#>z##w#/",     // escapes written by the player
+    "tail#",            // a '#' that would join the text after the name
+    "tail<",            // a '<' that would open a tag with the text after it
     ">lead",
 };
 
