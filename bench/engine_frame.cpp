@@ -80,6 +80,7 @@ struct Engine {
             return dir;
         }();
         setenv("KWZP_HOME", home.c_str(), 1);
+        setenv("KWZP_PROGRAM_DIR", home.c_str(), 1);
         plat::SelectDisplay(plat::DisplayKind::Headless);
         plat::SetClock(&clock);
         baseMb = ResidentMb();

@@ -102,6 +102,7 @@ public:
 
 void BM_SceneRedrawPass(benchmark::State& state) {
     ::setenv("KWZP_HOME", "/tmp", 0);
+    ::setenv("KWZP_PROGRAM_DIR", "/tmp", 0);
     NoGlyphs glyphs;
     GameCore core;
     auto* scene = new ObjectModule(&glyphs);

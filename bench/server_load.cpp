@@ -55,6 +55,7 @@ void BM_ServerLoad(benchmark::State& state) {
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     ::setenv("KWZP_HOME", home.c_str(), 1);
+    ::setenv("KWZP_PROGRAM_DIR", home.c_str(), 1);
     QfxRegisterSocketWindowClass();
     plat::EnsureMessageQueue();
     for (auto _ : state) {

@@ -51,15 +51,19 @@ void CKwzpMainView::CreateChildren() {
     SetMainGame(board.object, board.services);
 }
 
-void CKwzpMainView::LoadSkinPacks() {
-    static const char* const packs[] = {
+const std::vector<std::string>& CKwzpMainView::SkinPacks() {
+    static const std::vector<std::string> packs = {
         "skins\\frame.ovr",           "skins\\common.ovr",           "skins\\gameresult.ovr",
         "skins\\malesound.ovr",       "skins\\femalesound.ovr",      "skins\\聊天框资源包.ovr",
         "skins\\ovface_fennfenn.ovr", "skins\\ovfaces_fennfenn.ovr", "skins\\replay.ovr",
         "skins\\huodong.ovr",
     };
+    return packs;
+}
+
+void CKwzpMainView::LoadSkinPacks() {
     // A pack that fails is reported by the resource module; the rest still load.
-    for (const char* pack : packs) LoadResourcePack(GetExeRelativePath(pack).c_str());
+    for (const std::string& pack : SkinPacks()) LoadResourcePack(GetExeRelativePath(pack.c_str()).c_str());
 }
 
 void CKwzpMainView::OpenHelp() {

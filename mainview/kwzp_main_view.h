@@ -1,6 +1,9 @@
 // The mahjong layer of the main view (its frame constants, the corner pop-up, the pay and props
 // pages) and this game's layer (its children, skin packs, help page and fit toggle).
 #pragma once
+#include <string>
+#include <vector>
+
 #include "mainview/game_main_view.h"
 
 class CMahjongMainView : public CGameMainView {
@@ -30,5 +33,7 @@ public:
 
     void CreateChildren() override;
     void LoadSkinPacks() override;
+    // The skin's packs in load order (GBK paths relative to the program folder).
+    static const std::vector<std::string>& SkinPacks();
     void OpenHelp() override;
 };

@@ -23,7 +23,7 @@ char g_line[kBufferBytes];
 std::string FilePathFor(const plat::LocalTime& t) {
     char date[16];
     std::snprintf(date, sizeof date, "%04d%02d%02d", t.year % 10000, t.month % 100, t.day % 100);
-    return plat::ProgramFolderText() + g_name + date + ".log";
+    return plat::DataFolderText() + g_name + date + ".log";
 }
 
 // Caller holds g_lock.
@@ -39,7 +39,10 @@ void WriteLineLocked(const char* text) {
                       t.day % 100, t.hour % 100, t.minute % 100, t.second % 100, keep, text, crlf ? "\r\n" : "");
     if (n < 0 || !(g_flags & QFX_LOG_TO_FILE)) return;
     const size_t length = size_t(n) < sizeof g_line ? size_t(n) : sizeof g_line - 1;
-    plat::AppendToFile(FilePathFor(t), std::string_view(g_line, length));
+    const std::string path = FilePathFor(t);
+    // The data folder may not exist yet on a first run.
+    if (!plat::AppendToFile(path, std::string_view(g_line, length)) && plat::MakeDirectories(plat::DataFolderText()))
+        plat::AppendToFile(path, std::string_view(g_line, length));
 }
 
 }  // namespace

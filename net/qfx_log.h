@@ -1,5 +1,5 @@
 // The network library's daily log: lines "yyyy/mm/dd  hh:mm:ss  text" appended to
-// <program folder><name><yyyymmdd>.log. Thread-safe. Never write keys or passwords to it.
+// <data folder><name><yyyymmdd>.log (the program folder is only read). Thread-safe. Never write keys or passwords to it.
 // Logging never fails visibly: a line that cannot be written is lost.
 #pragma once
 #include <cstdint>

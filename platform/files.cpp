@@ -54,19 +54,45 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
+namespace {
+
+// An absolute folder without a trailing separator.
+fs::path FolderOf(const std::string& named) {
+    std::error_code ec;
+    fs::path p = fs::absolute(named, ec);
+    if (ec) p = named;
+    p = p.lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+    return p;
+}
+
+std::string FolderText(const fs::path& folder) {
+    const std::optional<std::string> gbk = Utf8ToGbkStrict(folder.string());
+    if (!gbk || gbk->empty()) return {};
+    return gbk->back() == '/' ? *gbk : *gbk + '/';
+}
+
+}  // namespace
+
 fs::path ProgramFolder() {
-    if (const char* home = std::getenv("KWZP_HOME"); home && *home) {
-        std::error_code ec;
-        fs::path p = fs::absolute(home, ec);
-        if (ec) p = home;
-        p = p.lexically_normal();
-        if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
-        return p;
-    }
+    if (const char* dir = std::getenv("KWZP_PROGRAM_DIR"); dir && *dir) return FolderOf(dir);
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) return exe.parent_path();
     return fs::current_path(ec);
+}
+
+fs::path DataFolder() {
+    if (const char* home = std::getenv("KWZP_HOME"); home && *home) return FolderOf(home);
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return FolderOf(std::string(xdg) + "/kwzp");
+    if (const char* user = std::getenv("HOME"); user && *user)
+        return FolderOf(std::string(user) + "/.local/share/kwzp");
+    return ProgramFolder();
+}
+
+std::string DataFolderText() {
+    std::string text = FolderText(DataFolder());
+    return text.empty() ? ProgramFolderText() : text;
 }
 
 std::string ProgramFileName() {
@@ -76,11 +102,7 @@ std::string ProgramFileName() {
     return Utf8ToGbkStrict(exe.filename().string()).value_or(std::string());
 }
 
-std::string ProgramFolderText() {
-    const std::optional<std::string> gbk = Utf8ToGbkStrict(ProgramFolder().string());
-    if (!gbk || gbk->empty()) return {};
-    return gbk->back() == '/' ? *gbk : *gbk + '/';
-}
+std::string ProgramFolderText() { return FolderText(ProgramFolder()); }
 
 fs::path MapPath(std::string_view windowsPath, std::string* error) {
     auto refuse = [error](const char* why) {
@@ -170,19 +192,35 @@ bool MakeDirectories(std::string_view windowsPath, std::string* error) {
     const fs::path p = MapPath(windowsPath, error);
     if (p.empty()) return false;
     std::error_code ec;
-    fs::create_directories(p, ec);
-    return fs::is_directory(p, ec);
+    // Made from the top down, each owner-only: a umask could take the owner's own bits away.
+    fs::path made;
+    for (const fs::path& part : p) {
+        made /= part;
+        if (fs::is_directory(made, ec)) continue;
+        if (::mkdir(made.c_str(), 0700) == 0)
+            ::chmod(made.c_str(), 0700);
+        else if (errno != EEXIST)
+            break;
+    }
+    if (fs::is_directory(p, ec)) return true;
+    if (error) *error = "the folder cannot be made";
+    return false;
 }
 
 namespace {
 
 // A descriptor of the regular file at p when it is at most maxBytes long, else -1.
-int OpenRegularFile(const fs::path& p, uint64_t maxBytes) {
+int OpenRegularFile(const fs::path& p, uint64_t maxBytes, std::string* error) {
     // O_NONBLOCK: opening a named pipe must not hang; it is refused below as not a regular file.
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        if (error) *error = "the file cannot be opened";
+        return -1;
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || static_cast<uint64_t>(st.st_size) > maxBytes) {
+        if (error) *error = regular ? kFileTooLarge : "not a regular file";
         ::close(fd);
         return -1;
     }
@@ -195,7 +233,7 @@ bool ReadFileBlocks(std::string_view windowsPath, uint64_t maxBytes,
                     const std::function<bool(std::string_view block)>& onBlock, std::string* error) {
     const fs::path p = MapPath(windowsPath, error);
     if (p.empty()) return false;
-    const int fd = OpenRegularFile(p, maxBytes);
+    const int fd = OpenRegularFile(p, maxBytes, error);
     if (fd < 0) return false;
     char buf[65536];
     uint64_t total = 0;
@@ -210,6 +248,7 @@ bool ReadFileBlocks(std::string_view windowsPath, uint64_t maxBytes,
         if (n == 0) break;
         total += static_cast<uint64_t>(n);
         if (total > maxBytes) {  // grew while being read
+            if (error) *error = kFileTooLarge;
             ok = false;
             break;
         }
@@ -242,7 +281,7 @@ bool WriteWholeFile(std::string_view windowsPath, std::string_view data, std::st
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    const mode_t mode = ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const mode_t mode = ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(temp.c_str(), p.c_str()) == 0;
@@ -272,7 +311,7 @@ CreateStatus CreatePrivateFile(std::string_view windowsPath, std::string_view da
 bool AppendToFile(std::string_view windowsPath, std::string_view data, std::string* error) {
     const fs::path p = MapPath(windowsPath, error);
     if (p.empty()) return false;
-    const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const bool ok = WriteAll(fd, data);
     return ::close(fd) == 0 && ok;

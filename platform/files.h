@@ -15,9 +15,20 @@
 
 namespace plat {
 
-// The folder named by the KWZP_HOME environment variable when set and not empty, else the folder
-// of the running executable. Read anew at each call, so tests may change KWZP_HOME.
+// Two folders, set apart: the program folder holds what is installed with the program (its
+// skin) and is only read; the data folder holds what the program writes (settings, logs,
+// replays, keys). Both are read anew at each call, so tests may change the variables.
+
+// The folder named by the KWZP_PROGRAM_DIR environment variable when set and not empty, else the
+// folder of the running executable. Relative paths are taken against it.
 std::filesystem::path ProgramFolder();
+
+// The data folder: KWZP_HOME when set and not empty, else $XDG_DATA_HOME/kwzp, else
+// $HOME/.local/share/kwzp, else the program folder. It may not exist yet.
+std::filesystem::path DataFolder();
+// The data folder as GBK text ending in '/'; the program folder's text when its name cannot be
+// written in GBK.
+std::string DataFolderText();
 
 // The file name of the running executable (no folder), as GBK text; empty when unknown.
 std::string ProgramFileName();
@@ -44,11 +55,15 @@ struct DirEntry {
 // written in GBK are left out (the program could not name them). Empty when the folder is missing.
 std::vector<DirEntry> ListDirectory(std::string_view windowsPath);
 
-// Creates the folder and every missing parent. True when the folder exists afterwards.
+// Creates the folder and every missing parent, each owner-only (0700) whatever the umask; folders
+// that exist keep their mode. True when the folder exists afterwards.
 bool MakeDirectories(std::string_view windowsPath, std::string* error = nullptr);
 
+// The error text of a read refused because the file is larger than maxBytes.
+inline constexpr const char* kFileTooLarge = "the file is too large";
+
 // The whole file, or nullopt when it is missing, unreadable, not a regular file or larger
-// than maxBytes.
+// than maxBytes (error: kFileTooLarge).
 std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t maxBytes = 256ull << 20,
                                          std::string* error = nullptr);
 
@@ -60,8 +75,8 @@ bool ReadFileBlocks(std::string_view windowsPath, uint64_t maxBytes,
                     const std::function<bool(std::string_view block)>& onBlock, std::string* error = nullptr);
 
 // Replaces the file's content. The data goes to a temporary file in the same folder that is
-// then renamed over the target, so a failed write leaves the old file as it was. The folder
-// must exist.
+// then renamed over the target, so a failed write leaves the old file as it was. A new file is
+// owner-only (0600); a replaced one keeps its mode. The folder must exist.
 bool WriteWholeFile(std::string_view windowsPath, std::string_view data, std::string* error = nullptr);
 
 // Makes a file that does not exist yet, readable and writable by its owner alone whatever the
@@ -71,7 +86,7 @@ bool WriteWholeFile(std::string_view windowsPath, std::string_view data, std::st
 enum class CreateStatus { Created, Exists, Failed };
 CreateStatus CreatePrivateFile(std::string_view windowsPath, std::string_view data, std::string* error = nullptr);
 
-// Appends to the file, creating it when missing. The folder must exist.
+// Appends to the file, creating it owner-only (0600) when missing. The folder must exist.
 bool AppendToFile(std::string_view windowsPath, std::string_view data, std::string* error = nullptr);
 
 }  // namespace plat

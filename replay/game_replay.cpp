@@ -305,9 +305,11 @@ bool CGameReplay::LoadBuffer(const uint8_t* data, size_t size) {
 
 bool CGameReplay::LoadFile(const std::string& path) {
     std::string error;
-    const std::optional<std::string> file = plat::ReadWholeFile(path, 256ull << 20, &error);
+    const std::optional<std::string> file = plat::ReadWholeFile(path, kReplayMaxFileBytes, &error);
     if (!file) {
         WriteDailyLog("文件%s 打开失败!", path.c_str());
+        if (error == plat::kFileTooLarge)
+            if (CGameApp* app = App()) app->MessageBox(kReplayTooLargeText, BoxAction{}, BoxAction{}, 10, 0, nullptr);
         return false;
     }
     if (!LoadBuffer(reinterpret_cast<const uint8_t*>(file->data()), file->size())) {
@@ -324,7 +326,7 @@ void CGameReplay::OpenFileDialog() {
     CGameApp* app = App();
     if (!app) return;
     // The recorder's folder of the own user when it exists, else the replay folder itself.
-    const std::string root = GetHallDir() + "replays/";
+    const std::string root = GetHallDataDir() + "replays/";
     std::string folder = root + std::to_string(app->GetUserId()) + "/" + SafeReplayName(app->GetGameTitle());
     if (plat::GetPathKind(folder) != plat::PathKind::Directory) folder = root;
     const uint32_t owner = app->GetMainFrame() ? app->GetMainFrame()->GetWindowId() : 0;

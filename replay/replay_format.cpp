@@ -14,6 +14,8 @@ constexpr const char* kVersionText = "当前游戏版本:%d,%d，录像版本:%d
 constexpr uint64_t kZlibMaxRatio = 1032;
 constexpr const char* kDamagedText = "录像文件已损坏，无法播放!";
 
+bool IsTableChair(int32_t chair) { return chair >= 0 && chair < static_cast<int32_t>(kReplayMaxPlayers); }
+
 std::string FieldText(const uint8_t* field, size_t width) {
     size_t n = 0;
     while (n < width && field[n] != 0) ++n;
@@ -27,6 +29,8 @@ void PutText(std::vector<uint8_t>& image, size_t at, size_t width, const std::st
 }
 
 }  // namespace
+
+const char* const kReplayTooLargeText = "录像文件过大，无法播放!";
 
 const ReplayLayout& LayoutOf(ReplayKind kind) {
     return kind == ReplayKind::Match ? kMatchReplayLayout : kTableReplayLayout;
@@ -83,6 +87,10 @@ ReplayRefusal ReplayImage::Load(ReplayKind kind, const uint8_t* file, size_t siz
     const uint64_t packed = size - L.headerBytes;
     if (bodySize < L.tableBlockBytes || bodySize > packed * kZlibMaxRatio + 64)
         return refuse(ReplayRefusal::Damaged, kDamagedText);
+    if (bodySize > kReplayMaxBodyBytes) return refuse(ReplayRefusal::TooLarge, kReplayTooLargeText);
+    // The own chair picks the seats the board turns around: it must be one of a table's.
+    if (!IsTableChair(static_cast<int32_t>(plat::LoadLe32(file + L.chairAt))))
+        return refuse(ReplayRefusal::Damaged, kDamagedText);
     std::vector<uint8_t> body;
     if (!UncompressBuffer(bodySize, file + L.headerBytes, size - L.headerBytes, body))
         return refuse(ReplayRefusal::Damaged, kDamagedText);
@@ -94,10 +102,16 @@ ReplayRefusal ReplayImage::Load(ReplayKind kind, const uint8_t* file, size_t siz
     if (m_players > kReplayMaxPlayers) return refuse(ReplayRefusal::Damaged, kDamagedText);
     const size_t first = FirstRecordOffset();
     if (!image.Has(0, first)) return refuse(ReplayRefusal::Damaged, kDamagedText);
+    if (kind == ReplayKind::Table)
+        for (uint32_t i = 0; i < m_players; ++i) {
+            const auto chair = static_cast<int32_t>(plat::LoadLe32(PlayerBlock(i) + kReplayPlayerChairAt));
+            if (chair != -1 && !IsTableChair(chair)) return refuse(ReplayRefusal::Damaged, kDamagedText);
+        }
 
     const uint32_t count = Word(L.countAt);
     // Every record takes at least its head: a count the body cannot hold is refused before the walk.
     if (count > (m_image.size() - first) / kReplayRecordHeadBytes) return refuse(ReplayRefusal::Damaged, kDamagedText);
+    if (count > kReplayMaxRecords) return refuse(ReplayRefusal::TooLarge, kReplayTooLargeText);
     auto readRecord = [&](size_t at, ReplayRecordView* out) {
         if (!image.Has(at, kReplayRecordHeadBytes)) return false;
         const uint32_t length = plat::LoadLe32(m_image.data() + at + 8);
@@ -205,6 +219,10 @@ uint32_t ReplayWriter::RecordCount() const {
 void ReplayWriter::AppendRecord(uint32_t timeMs, uint32_t id, const uint8_t* data, uint32_t length) {
     if (!IsStarted()) return;
     const ReplayLayout& L = LayoutOf(m_kind);
+    // What the reader would refuse is not written: a record past the caps is left out, and room
+    // is kept for the snapshot that may follow.
+    const uint64_t body = m_image.size() - L.headerBytes + kReplayRecordHeadBytes + (data ? length : 0);
+    if (RecordCount() >= kReplayMaxRecords || body + kReplaySnapshotRoom > kReplayMaxBodyBytes) return;
     PutWord(L.countAt, RecordCount() + 1);
     PutWord(L.durationAt, timeMs);
     uint8_t head[kReplayRecordHeadBytes];
@@ -217,6 +235,7 @@ void ReplayWriter::AppendRecord(uint32_t timeMs, uint32_t id, const uint8_t* dat
 
 void ReplayWriter::AppendSnapshot(const uint8_t* record, size_t length) {
     if (!IsStarted() || !record || length < kReplayRecordHeadBytes) return;
+    if (m_image.size() - LayoutOf(m_kind).headerBytes + length > kReplayMaxBodyBytes) return;
     PutWord(LayoutOf(m_kind).snapshotAt, static_cast<uint32_t>(m_image.size()));
     m_image.insert(m_image.end(), record, record + length);
 }

@@ -35,6 +35,17 @@ constexpr size_t kReplayRecordHeadBytes = 12;
 constexpr uint32_t kReplayNoSnapshot = 0xFFFFFFFFu;
 // More chairs or match players than any table of the platform seats: the file is damaged.
 constexpr uint32_t kReplayMaxPlayers = 8;
+// The most a file may inflate to and the most records it may hold. A recorded round takes about
+// 30 KB and 200 records; a file beyond either is refused before it is inflated or walked, so a
+// small hostile file cannot hold the client.
+constexpr uint32_t kReplayMaxBodyBytes = 4u << 20;
+constexpr uint32_t kReplayMaxRecords = 16384;
+// The largest file read: the header and a body of kReplayMaxBodyBytes stored without packing.
+constexpr uint64_t kReplayMaxFileBytes = uint64_t{kReplayMaxBodyBytes} + (64u << 10);
+// Body bytes the writer keeps free for the snapshot record after the last record.
+constexpr uint32_t kReplaySnapshotRoom = 64u << 10;
+// Offset of the chair word in a table file's player block.
+constexpr size_t kReplayPlayerChairAt = 12;
 // Header offsets of the fields only one layout has.
 constexpr size_t kReplayGameIdAt = 16;     // table file
 constexpr size_t kReplayMatchNameAt = 72;  // match file, 64 bytes
@@ -59,13 +70,18 @@ struct ReplayRecordView {
 bool DetectReplayKind(const uint8_t* file, size_t size, const std::string& appName, ReplayKind* kind);
 
 // Why a file was refused.
-enum class ReplayRefusal { None, OtherGame, Damaged };
+enum class ReplayRefusal { None, OtherGame, Damaged, TooLarge };
+// The user's text for a file larger than the reader takes (GBK).
+extern const char* const kReplayTooLargeText;
 
 // A loaded and checked image. Every accessor answers within the image.
 class ReplayImage {
 public:
     // Checks and inflates the file. Refused: the image stays empty and error says why (GBK
-    // text for the user). A version other than the program's loads with a warning text.
+    // text for the user). A version other than the program's loads with a warning text. The own
+    // chair of the header and the chair word of each table file's player block must name a
+    // chair of a table (a player block's may be -1, no chair); a body over kReplayMaxBodyBytes or
+    // a count over kReplayMaxRecords is TooLarge.
     ReplayRefusal Load(ReplayKind kind, const uint8_t* file, size_t size, const std::string& appName, int major,
                        int minor, std::string* error, std::string* warning);
     void Clear();
@@ -118,8 +134,11 @@ public:
     // Blocks are cut or zero-filled to the layout's block length.
     void AppendTableBlock(const uint8_t* block, size_t length);
     void AppendPlayerBlock(const uint8_t* block, size_t length);
+    // Records that would take the count past kReplayMaxRecords, or the body past
+    // kReplayMaxBodyBytes less kReplaySnapshotRoom, are left out: the file stays readable.
     void AppendRecord(uint32_t timeMs, uint32_t id, const uint8_t* data, uint32_t length);
-    // A whole record (12-byte head and data), kept after the last record.
+    // A whole record (12-byte head and data), kept after the last record; left out when the body
+    // would pass kReplayMaxBodyBytes.
     void AppendSnapshot(const uint8_t* record, size_t length);
     // The header with end date, end time and body size, then the compressed body. Empty when
     // zlib fails or nothing was started.

@@ -140,7 +140,7 @@ std::string CGameReplay::BuildSavePath() {
     const plat::LocalTime now = plat::LocalNow();
     const std::string name =
         title + FormatText("_%d年%d月%d日%d时%d分%d秒", now.year, now.month, now.day, now.hour, now.minute, now.second);
-    const std::string root = GetHallDir() + "replays/";
+    const std::string root = GetHallDataDir() + "replays/";
     const std::string userFolder = root + std::to_string(app->GetUserId()) + "/";
     const std::string folder = userFolder + gameTitle + "/";
     std::string error;

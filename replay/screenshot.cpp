@@ -1,5 +1,8 @@
 #include "replay/screenshot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <csetjmp>
 
@@ -69,7 +72,10 @@ int WriteRgbJpeg(const std::string& path, const uint8_t* rgb, int width, int hei
         return 0;
     }
     const std::filesystem::path file = plat::MapPath(path);
-    FILE* f = file.empty() ? nullptr : std::fopen(file.c_str(), "wb");
+    // Owner-only, like every file the client makes.
+    const int fd = file.empty() ? -1 : ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!f && fd >= 0) ::close(fd);
     if (!f) {
         if (error) *error = "JpegFile :\nCan't open " + path + "\n";
         return 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/graphics/ovr_pack.h"
 #include "net/qfx_utils.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -22,20 +23,7 @@ std::string WithSlash(std::string s) {
 
 }  // namespace
 
-std::string GetHomeFolder() {
-    std::string utf8;
-    if (const char* home = std::getenv("KWZP_HOME"); home && *home) {
-        utf8 = home;
-    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        utf8 = std::string(xdg) + "/kwzp";
-    } else if (const char* user = std::getenv("HOME"); user && *user) {
-        utf8 = std::string(user) + "/.local/share/kwzp";
-    } else {
-        return GetExeDir();
-    }
-    auto gbk = plat::Utf8ToGbkStrict(utf8);
-    return gbk ? WithSlash(*gbk) : GetExeDir();
-}
+std::string GetHomeFolder() { return plat::DataFolderText(); }
 
 std::string GetSystemFolder() { return GetHomeFolder() + "system/"; }
 std::string GetHallPointerFile() { return GetSystemFolder() + "rvtq.ini"; }
@@ -52,6 +40,8 @@ std::string GetHallDir() {
     const std::string dir = QfxGetPathParts(exe, QFX_PATH_DRIVE | QFX_PATH_DIR);
     return dir.empty() ? GetHomeFolder() + "hall/" : WithSlash(dir);
 }
+
+std::string GetHallDataDir() { return GetHomeFolder() + "hall/"; }
 
 std::string GetExeDir() { return plat::ProgramFolderText(); }
 
@@ -236,6 +226,29 @@ CommColors LoadCommColors(const std::string& skinIni) {
     c.playerViewText = read("PlayerViewText", c.playerViewText);
     c.titleText = read("TitleText", c.titleText);
     return c;
+}
+
+bool CheckSkinFiles(const std::string& skinIni, const std::vector<std::string>& packs, std::string* why) {
+    const std::string folder = GetExeDir();
+    auto fail = [why](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (skinIni.empty()) return fail("the skin is missing: no skins/skin.ini in " + folder);
+    for (const std::string& pack : packs) {
+        const std::string& name = pack;
+        if (plat::GetPathKind(pack) != plat::PathKind::File)
+            return fail("the skin is missing: no " + name + " in " + folder);
+        PackFileReader reader(pack.c_str());
+        bool intact = reader.IsOpen();
+        if (intact && reader.GetRecordCount() > 0) {
+            reader.Rewind();  // the first record is current
+            do intact = reader.EntryFits(reader.Current());
+            while (intact && reader.Next(0));
+        }
+        if (!intact) return fail("the skin is damaged: " + name + " in " + folder + " cannot be read");
+    }
+    return true;
 }
 
 std::string FindSkinIniPath(const std::string& appIni, const std::string& exeDir) {

@@ -15,8 +15,8 @@ using COLORREF = uint32_t;  // 0x00BBGGRR
 
 // ---- folders and files --------------------------------------------------------------------------
 
-// Where the client keeps what the Windows system folder and the hall's folder held: KWZP_HOME when
-// set and not empty, else the user's data folder ($XDG_DATA_HOME/kwzp, else ~/.local/share/kwzp).
+// The data folder (plat::DataFolder: KWZP_HOME when set and not empty, else $XDG_DATA_HOME/kwzp,
+// else ~/.local/share/kwzp): whatever the client writes, and what the Windows system folder held.
 // GBK text ending in '/'; read anew at each call.
 std::string GetHomeFolder();
 // <home>system/: the settings folder that stands for the Windows system folder.
@@ -25,10 +25,15 @@ std::string GetSystemFolder();
 std::string GetHallPointerFile();
 // [SYSTEM] ExePath of the hall pointer file (at most 259 bytes), empty when unset.
 std::string GetHallExePath();
-// The folder of the hall program; <home>hall/ when no hall program is named.
+// The folder of the hall program; <home>hall/ when no hall program is named. Only read: what the
+// hall installs (its ini file, portraits, characters).
 std::string GetHallDir();
+// <home>hall/: the hall's files written at run time (the per-user files, the advert whitelist,
+// the replays), which an installed hall's own folder cannot take.
+std::string GetHallDataDir();
 
-// The program folder (KWZP_HOME, else the executable's folder), ending in '/'.
+// The program folder (plat::ProgramFolder: the executable's folder, or KWZP_PROGRAM_DIR), ending
+// in '/'. Only read: the skin.
 std::string GetExeDir();
 
 // Creates the file owner-only (0600) when it does not exist yet, with its folder; true when the
@@ -104,3 +109,9 @@ CommColors LoadCommColors(const std::string& skinIni);
 // [SKIN] Path of the application ini when that file exists, else <exe dir>skins/skin.ini when it
 // exists, else empty.
 std::string FindSkinIniPath(const std::string& appIni, const std::string& exeDir);
+
+// Whether the skin is in place: the skin ini file was found (skinIni not empty) and every pack
+// (GBK paths relative to the program folder) opens with an intact header and directory whose
+// entries lie inside the pack. False with a one-line English reason (GBK: it names the folder and
+// the pack) naming the first fault.
+bool CheckSkinFiles(const std::string& skinIni, const std::vector<std::string>& packs, std::string* why);

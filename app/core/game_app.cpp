@@ -70,7 +70,7 @@ int CGameApp::InitInstance(const std::string& commandLine) {
     QfxLogInit(kGameLogName, kGameLogFlags);
     m_logStarted = true;
     if (!ParseLaunchParams(commandLine)) return 0;
-    if (!CheckDisplay()) return 0;
+    if (!CheckDisplay() || !CheckSkin()) return 0;
     plat::StartupTrace("display ready");
     QfxRegisterSocketWindowClass();
     if (!StartCommThread()) return 0;
@@ -102,13 +102,25 @@ int CGameApp::ParseLaunchParams(const std::string& commandLine) {
 int CGameApp::CheckDisplay() {
     std::string why;
     if (plat::OpenDisplay(&why)) return 1;
+    ReportStartFailure(why);
+    return 0;
+}
+
+int CGameApp::CheckSkin() {
+    const std::vector<std::string> packs = SkinPacks();
+    std::string why;
+    if (packs.empty() || CheckSkinFiles(m_skinIniPath, packs, &why)) return 1;
+    ReportStartFailure(why);
+    return 0;
+}
+
+void CGameApp::ReportStartFailure(const std::string& why) {
     // Nothing could be shown: say so where a user or the hall's log reader looks, and stop
     // before connecting.
     const std::string line = "kwzp: " + why;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", plat::GbkToUtf8(line).c_str());
     QfxLog("%s", line.c_str());
     SendHallStatus(0);
-    return 0;
 }
 
 int CGameApp::StartCommThread() {
@@ -285,13 +297,13 @@ void CGameApp::ShowNotice(const std::string& text, int seconds, int style, const
 }
 
 std::string CGameApp::GetTempDir() const {
-    const std::string dir = ::GetExeDir() + "temp/";
+    const std::string dir = ::GetHomeFolder() + "temp/";
     plat::MakeDirectories(dir);
     return dir;
 }
 
 std::string CGameApp::GetUserDataFile() const {
-    return GetHallDir() + "users/" + IntToString(m_launch.userId) + ".dat";
+    return GetHallDataDir() + "users/" + IntToString(m_launch.userId) + ".dat";
 }
 
 std::string CGameApp::GetCharacterDir(int character) const {

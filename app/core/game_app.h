@@ -89,6 +89,14 @@ public:
     // Whether windows can be shown (always when KWZP_PLATFORM=headless). When not: one line on
     // standard error and in the log, status 0 to the hall, and 0.
     virtual int CheckDisplay();
+    // Whether the skin (SkinPacks, with the skin ini file) is in place; reported as CheckDisplay
+    // reports a missing display. Always 1 without packs.
+    virtual int CheckSkin();
+    // The skin packs the main view loads; none by default.
+    virtual std::vector<std::string> SkinPacks() const { return {}; }
+    // One line on standard error (UTF-8) and in the log, status 0 to the hall: the client cannot
+    // start (why: GBK).
+    void ReportStartFailure(const std::string& why);
     virtual int StartCommThread();
     virtual void StopCommThread();
     virtual int ConnectGameServer();
@@ -137,15 +145,16 @@ public:
 
     // ---- paths and settings ----
     std::string GetExeDir() const { return ::GetExeDir(); }
-    std::string GetAppIniPath() const { return ::GetExeDir() + m_appName + ".ini"; }
-    // <exe dir>temp/, created when missing.
+    // In the data folder: the program folder is only read.
+    std::string GetAppIniPath() const { return ::GetHomeFolder() + m_appName + ".ini"; }
+    // <data folder>temp/, created when missing.
     std::string GetTempDir() const;
     const std::string& GetSkinIniPath() const { return m_skinIniPath; }
     std::string GetHallIniPath() const { return GetHallDir() + "GameHall.ini"; }
     std::string GetUserDataFile() const;
     std::string GetPortraitDir() const { return GetHallDir() + "Share/Image/portrait/"; }
     std::string GetCharacterDir(int character) const;
-    std::string GetAdvertDomainFile() const { return GetHallDir() + "Share/advert/domain.dat"; }
+    std::string GetAdvertDomainFile() const { return GetHallDataDir() + "Share/advert/domain.dat"; }
     std::string GetAdvertUrl();
     std::string GetPayUrl();
     const CommColors& GetColors() const { return m_colors; }

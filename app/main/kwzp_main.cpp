@@ -41,6 +41,8 @@ class CKwzpClientApp : public CKwzpApp {
 public:
     // Live notifications reach the round recorder after their handlers.
     GameNotifyDispatch* GetNotifyDispatch() override { return &m_recording; }
+    // Without its skin the client does not start: its window would be empty.
+    std::vector<std::string> SkinPacks() const override { return CKwzpMainView::SkinPacks(); }
 
 protected:
     std::unique_ptr<GameFrameServices> MakeFrameWindow() override {

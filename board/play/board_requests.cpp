@@ -10,6 +10,7 @@
 #include "app/requests/game_connection.h"
 #include "board/kwzp_board.h"
 #include "board/play/play_support.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 namespace boardplay {
@@ -27,12 +28,7 @@ std::string Format(const char* format, ...) {
     return line;
 }
 
-std::string MarkupSafe(const std::string& name) {
-    std::string out;
-    for (char c : name)
-        if (c != '<' && c != '>') out += c;
-    return out;
-}
+std::string MarkupSafe(const std::string& name) { return EscapeRichText(name); }
 
 void ChatLine(CGameApp* app, const std::string& markup) {
     if (app) app->SendSystemBarEvent(markup);

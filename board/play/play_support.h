@@ -37,7 +37,8 @@ private:
 CKwzpConnection* Connection(CGameApp* app);
 // printf into a string (GBK texts).
 std::string Format(const char* format, ...);
-// A user name that cannot open or close markup.
+// Outside text (a user name) that prints as it is in the chat markup: every tag, reset and '#'
+// form in it is escaped.
 std::string MarkupSafe(const std::string& name);
 // A line for the chat pane.
 void ChatLine(CGameApp* app, const std::string& markup);

@@ -11,6 +11,8 @@ std::string GetExeFolder() {
 
 std::string GetExeRelativePath(const char* name) { return GetExeFolder() + (name ? name : ""); }
 
+std::string GetDataRelativePath(const char* name) { return plat::DataFolderText() + (name ? name : ""); }
+
 std::unique_ptr<uint8_t[]> ReadWholeFile(const char* path, size_t& size) {
     size = 0;
     if (!path || !*path) return nullptr;

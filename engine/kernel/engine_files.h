@@ -10,6 +10,8 @@
 std::string GetExeFolder();
 // The program folder followed by name.
 std::string GetExeRelativePath(const char* name);
+// The data folder (platform/files.h DataFolder) followed by name: what the engine writes.
+std::string GetDataRelativePath(const char* name);
 
 // The whole file in a new buffer of size + 1 bytes (a 0 after the data); null on failure,
 // which is written to the daily log.

@@ -6,6 +6,7 @@
 #include <string>
 #include "engine/kernel/engine_files.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -20,7 +21,11 @@ void WriteLine(const char* fileName, const char* mode, const char* gap, const st
     char line[1200];
     std::snprintf(line, sizeof line, "%02d/%02d/%02d     %02d:%02d:%02d%s%s\r\n", t.year, t.month, t.day, t.hour,
                   t.minute, t.second, gap, message.c_str());
-    AppendTextToFile(GetExeRelativePath(fileName).c_str(), mode[0] == 'w', line);
+    const std::string path = GetDataRelativePath(fileName);
+    const bool truncate = mode[0] == 'w';
+    // The data folder may not exist yet on a first run.
+    if (!AppendTextToFile(path.c_str(), truncate, line) && plat::MakeDirectories(plat::DataFolderText()))
+        AppendTextToFile(path.c_str(), truncate, line);
 }
 
 }  // namespace

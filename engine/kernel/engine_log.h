@@ -1,5 +1,6 @@
-// The engine's two log files in the program folder. Each call opens, writes one line and
-// closes, so lines of a crashed run are kept. A file that cannot be opened is skipped.
+// The engine's two log files in the data folder (platform/files.h DataFolder, made when missing),
+// owner-only. Each call opens, writes one line and closes, so lines of a crashed run are kept. A
+// file that cannot be opened is skipped.
 // Messages are cut at 1023 characters. UI thread (no lock).
 #pragma once
 #include <functional>

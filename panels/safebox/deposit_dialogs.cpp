@@ -12,15 +12,17 @@
 namespace {
 
 constexpr int kClientWidth = 260, kClientHeight = 190, kInset = 15;
-constexpr int kFieldWidth = 100, kFieldMaxLength = 8;
+// Wide enough for seven digits beside the drop-down button (100 pixels showed fewer than six).
+constexpr int kDepositFieldLeft = 27, kDepositFieldWidth = 125, kTakeFieldLeft = 88, kTakeFieldWidth = 112;
+constexpr int kFieldMaxLength = 8;
 constexpr uint32_t kSeparatorColour = 0x64A08C;
 
 }  // namespace
 
 // ---- shared ------------------------------------------------------------------------------------
 
-void CDepositDialogBase::Build(const char* name, const char* title, int fieldLeft, int fieldTop, uint32_t okCode,
-                               uint32_t cancelCode) {
+void CDepositDialogBase::Build(const char* name, const char* title, int fieldLeft, int fieldWidth, int fieldTop,
+                               uint32_t okCode, uint32_t cancelCode) {
     CreateFrame(name, kClientWidth, kClientHeight, title);
     CreateCanvas(kInset);
     const int H = ContentHeight();
@@ -34,9 +36,9 @@ void CDepositDialogBase::Build(const char* name, const char* title, int fieldLef
         delete m_field;
         m_field = nullptr;
     } else {
-        m_field->SetWidth(kFieldWidth);
+        m_field->SetWidth(fieldWidth);
         m_field->SetMaxLength(kFieldMaxLength);
-        m_field->MoveTo(ClientLeft() + kInset + fieldLeft + kFieldWidth / 2.0, ClientTop() + kInset + fieldTop + 6);
+        m_field->MoveTo(ClientLeft() + kInset + fieldLeft + fieldWidth / 2.0, ClientTop() + kInset + fieldTop + 6);
         m_field->SetZ(GetZ() + 0.02);
         AttachComponent(m_field, FOLLOW_INNER);
     }
@@ -50,7 +52,10 @@ void CDepositDialogBase::Build(const char* name, const char* title, int fieldLef
 }
 
 void CDepositDialogBase::FocusAmount() {
-    if (m_field) m_field->Focus();
+    if (!m_field) return;
+    if (!m_offered) m_field->Clear();
+    m_offered = false;
+    m_field->Focus();
 }
 
 void CDepositDialogBase::LoadHistory() {
@@ -81,11 +86,12 @@ int32_t CDepositDialogBase::ReadAmount() {
 void CSaveDepositDlg::Create(const std::string& gameTitle) {
     SetTitleText(gameTitle);
     const int H = kClientHeight - 2 * kInset;
-    Build("SaveDepositDlg", "存入保险箱", 30, 2 * H / 5 + 5, UIE_SAVE_CONFIRM, UIE_SAVE_CLOSE);
+    Build("SaveDepositDlg", "存入保险箱", kDepositFieldLeft, kDepositFieldWidth, 2 * H / 5 + 5, UIE_SAVE_CONFIRM,
+          UIE_SAVE_CLOSE);
     CanvasText(0, H / 7, "从");
     CanvasText(25, H / 7 - 6, m_gameTitle.c_str(), 20, 800);
     CanvasText(0, 2 * H / 5 + 5, "划出");
-    CanvasText(135, 2 * H / 5 + 5, "两存入保险箱");
+    CanvasText(kDepositFieldLeft + kDepositFieldWidth + 4, 2 * H / 5 + 5, "两存入保险箱");
     if (m_canvas) m_canvas->Refresh();
 }
 
@@ -95,7 +101,8 @@ void CSaveDepositDlg::Confirm() {
     m_amount = amount;
     char text[256];
     std::snprintf(text, sizeof text, "确定要从【%s】划出【%d两】银子到保险箱?", m_gameTitle.c_str(), int(m_amount));
-    Message(text, UIE_SAVE_DEPOSIT, 0x35);
+    // The user's own decision: the box waits for it rather than cancelling silently after a while.
+    Message(text, UIE_SAVE_DEPOSIT, 0x35, false, 0);
     Close();
 }
 
@@ -111,6 +118,7 @@ void CSaveDepositDlg::Deposit() {
         if (result == RC_DEPOSIT_LOWERED && m_field) {
             m_field->Clear();
             m_field->AppendText(std::to_string(m_amount).c_str());
+            m_offered = true;
         }
         return;
     }
@@ -144,7 +152,7 @@ uint32_t CSaveDepositDlg::HandleEvent(const ObjectEvent* ev) {
 void CTakeDepositDlg::Create(const std::string& gameTitle) {
     SetTitleText(gameTitle);
     const int H = kClientHeight - 2 * kInset, W = kClientWidth - 2 * kInset;
-    Build("TakeDepositDlg", "划拨到游戏", 95, H / 7, UIE_TAKE_CONFIRM, UIE_TAKE_CLOSE);
+    Build("TakeDepositDlg", "划拨到游戏", kTakeFieldLeft, kTakeFieldWidth, H / 7, UIE_TAKE_CONFIRM, UIE_TAKE_CLOSE);
     CanvasText(0, H / 7, "从保险箱中取出");
     CanvasText(W - 26, H / 7, "两");
     CanvasText(0, 2 * H / 5 + 5, "到");

@@ -19,6 +19,8 @@ public:
         : CFrameDialog(services), m_historyKey(historyKey) {}
 
     void SetTitleText(const std::string& gameTitle) { m_gameTitle = gameTitle; }
+    // Each opening starts from an empty field, so a typed amount never joins the last one; an
+    // amount the server offered instead (deposit result 60092) is kept for that one opening.
     void FocusAmount();
     void LoadHistory();
     void FillHistory();
@@ -30,9 +32,10 @@ public:
     const std::vector<int32_t>& GetHistory() const { return m_history; }
 
 protected:
-    // The dialog's frame, canvas, field and buttons; the field's left edge fieldLeft pixels into
-    // the canvas on the row whose text top is fieldTop.
-    void Build(const char* name, const char* title, int fieldLeft, int fieldTop, uint32_t okCode, uint32_t cancelCode);
+    // The dialog's frame, canvas, field and buttons; the field fieldWidth pixels wide, its left edge
+    // fieldLeft pixels into the canvas on the row whose text top is fieldTop.
+    void Build(const char* name, const char* title, int fieldLeft, int fieldWidth, int fieldTop, uint32_t okCode,
+               uint32_t cancelCode);
     // The field's amount, or 0 (with "请输入银子数额。" shown) when it holds none.
     int32_t ReadAmount();
     int ContentHeight() const { return m_clientHeight - 30; }
@@ -41,6 +44,7 @@ protected:
     std::string m_gameTitle;
     const char* m_historyKey;
     int32_t m_amount = 0;
+    bool m_offered = false;  // the field holds the amount a refusal offered
     CDropDownCombo* m_field = nullptr;
     std::vector<int32_t> m_history;
 };

@@ -122,11 +122,10 @@ VisualObject* CFrameDialog::AddCloseButton(uint32_t code) {
     return b;
 }
 
-void CFrameDialog::Message(const std::string& text, uint32_t okCode, int style, bool gameBox) {
+void CFrameDialog::Message(const std::string& text, uint32_t okCode, int style, bool gameBox, int seconds) {
     if (!m_services) return;
     const ObjectEvent ok = MakeObjectEvent(GetId(), okCode, 0, 0);
-    m_services->ShowMessageBox(this, text, okCode ? &ok : nullptr, nullptr, kOutcomeSeconds, style, kOutcomeFace,
-                               gameBox);
+    m_services->ShowMessageBox(this, text, okCode ? &ok : nullptr, nullptr, seconds, style, kOutcomeFace, gameBox);
 }
 
 uint32_t CFrameDialog::Deliver(const char* name, uint32_t code) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/widgets/dialog_box.h"
+#include "panels/safebox/safe_box_services.h"
 
 class SafeBoxServices;
 class SurfaceEntity;
@@ -38,8 +39,10 @@ protected:
     VisualObject* AddCloseButton(uint32_t code);
     // A text on the canvas at (x, y), 宋体 of the size and weight given, black.
     void CanvasText(int x, int y, const char* text, int size = 12, int weight = 400);
-    // A frame box with the outcome's countdown, style and face; okCode (0: none) goes to this dialog.
-    void Message(const std::string& text, uint32_t okCode = 0, int style = 0x30, bool gameBox = false);
+    // A frame box with the outcome's countdown (seconds; 0: none), style and face; okCode (0: none)
+    // goes to this dialog.
+    void Message(const std::string& text, uint32_t okCode = 0, int style = 0x30, bool gameBox = false,
+                 int seconds = kOutcomeSeconds);
     // Delivers {0, code, 0, 0} at once to the object of that name; 0 when there is none.
     uint32_t Deliver(const char* name, uint32_t code);
     // The client area's top left in scene coordinates.

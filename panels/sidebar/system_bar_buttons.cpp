@@ -25,7 +25,7 @@ const char* const kFramePhrases[] = {
     "真不好意思，我要离开一会。", "下次再玩，我要走了。"};
 }  // namespace
 
-std::string SystemBarHost::GetScreenshotFolder() { return plat::ProgramFolderText() + "temp/"; }
+std::string SystemBarHost::GetScreenshotFolder() { return plat::DataFolderText() + "temp/"; }
 bool SystemBarHost::CaptureScreen(ScreenImage*) { return false; }
 
 CInputBar* CGameSystemBar::NewInputBar() { return new CInputBar; }

@@ -70,10 +70,14 @@ std::string CMahjongGameData::MarkupSafeName(int chair) const {
     safe.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c >= 0x81 && i + 1 < name.size()) {  // a GBK pair is copied whole
-            safe += name[i];
-            safe += name[++i];
-        } else if (c != '<' && c != '>') {
+        if (c >= 0x81) {  // a GBK pair is copied whole; a cut one would swallow the next byte
+            if (i + 1 < name.size()) {
+                safe += name[i];
+                safe += name[++i];
+            }
+        } else {
+            // The chat markup reads tags and '#' forms: each such byte is escaped with '#'.
+            if (c == '<' || c == '>' || c == '#') safe += '#';
             safe += name[i];
         }
     }

@@ -313,6 +313,110 @@ TEST_F(GameAppTest, NetworkFailureClearsTheBoardAndRelaunchesAsAPlayer) {
     EXPECT_EQ(app.started[0].args[0], expected);
 }
 
+// The program folder (only read: the skin, the installed hall's files) and the data folder (all the
+// client writes) are separate: naming a data folder neither hides the skin nor sends a write into
+// the program's folders.
+TEST_F(GameAppTest, WritesGoToTheDataFolderAndTheSkinIsFoundBesideTheProgram) {
+    const std::string program = m_home.Text() + "app/", data = m_home.Text() + "data/";
+    m_home.Put("app/skins/skin.ini", "[CommColors]\r\nTitleText=1 2 3\r\n");
+    ::setenv("KWZP_PROGRAM_DIR", program.c_str(), 1);
+    ::setenv("KWZP_HOME", data.c_str(), 1);
+    plat::MakeDirectories(data + "system/");
+    plat::WriteProfileString("SYSTEM", "ExePath", "/opt/games/hall/GameHall", (data + "system/rvtq.ini").c_str());
+    LaunchApp app;
+    app.Launch().userId = 777;
+    const struct {
+        const char* name;
+        std::string got, want;
+    } paths[] = {
+        {"program folder", app.GetExeDir(), program},
+        {"skin", app.GetSkinIniPath(), program + "skins/skin.ini"},
+        {"settings", app.GetAppIniPath(), data + "kwzp.ini"},
+        {"temporary folder", app.GetTempDir(), data + "temp/"},
+        {"per-user file", app.GetUserDataFile(), data + "hall/users/777.dat"},
+        {"advert whitelist", app.GetAdvertDomainFile(), data + "hall/Share/advert/domain.dat"},
+        {"installed hall's ini", app.GetHallIniPath(), "/opt/games/hall/GameHall.ini"},
+        {"installed hall's characters", app.GetCharacterDir(3), "/opt/games/hall/Share/Image/Character/3/"},
+        {"network log", QfxLogFilePath().substr(0, data.size()), data},
+    };
+    for (const auto& p : paths) EXPECT_EQ(p.got, p.want) << p.name;
+    EXPECT_EQ(plat::GetPathKind(data + "temp/"), plat::PathKind::Directory);
+    EXPECT_EQ(app.GetColors().titleText, 0x030201u);
+    ::setenv("KWZP_PROGRAM_DIR", m_home.Text().c_str(), 1);
+    ::setenv("KWZP_HOME", m_home.Text().c_str(), 1);
+}
+
+// A minimal resource pack: the header and one record of four bytes.
+std::string PackBytes(uint32_t entryOffset = 208, uint32_t entrySize = 4) {
+    std::string pack(212, '\0');
+    auto put = [&pack](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) pack[at + size_t(i)] = char(v >> (8 * i));
+    };
+    put(100, 1);  // entries claimed
+    put(104, 1);  // records stored
+    put(176 + 12, entryOffset);
+    put(176 + 16, entrySize);
+    return pack;
+}
+
+class SkinApp : public LaunchApp {
+public:
+    std::vector<std::string> SkinPacks() const override { return {"skins\\a.ovr", "skins\\b.ovr"}; }
+};
+
+// Without its skin, or with a damaged pack, the client says so in one line on standard error and
+// in the log, tells the hall, and does not start: its window would be empty.
+TEST_F(GameAppTest, WithoutItsSkinTheClientSaysSoAndDoesNotStart) {
+    AnswerVersion(3, 1);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* said;  // the start of the line; null: it starts
+    };
+    const std::string ini = "[CommColors]\r\n";
+    const std::vector<Case> cases = {
+        {"no skin at all", {}, "kwzp: the skin is missing: no skins/skin.ini in "},
+        {"a pack missing",
+         {{"skins/skin.ini", ini}, {"skins/a.ovr", PackBytes()}},
+         "kwzp: the skin is missing: no skins"},
+        {"a pack cut short",
+         {{"skins/skin.ini", ini}, {"skins/a.ovr", PackBytes()}, {"skins/b.ovr", PackBytes().substr(0, 180)}},
+         "kwzp: the skin is damaged: skins"},
+        {"an entry past the pack's end",
+         {{"skins/skin.ini", ini}, {"skins/a.ovr", PackBytes()}, {"skins/b.ovr", PackBytes(208, 4000)}},
+         "kwzp: the skin is damaged: skins"},
+        {"an empty pack",
+         {{"skins/skin.ini", ini}, {"skins/a.ovr", ""}, {"skins/b.ovr", PackBytes()}},
+         "kwzp: the skin is damaged: skins"},
+        {"the whole skin",
+         {{"skins/skin.ini", ini}, {"skins/a.ovr", PackBytes()}, {"skins/b.ovr", PackBytes()}},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_home.Path() / "skins");
+        for (const auto& [name, bytes] : c.files) m_home.Put(name, bytes);
+        const int connections = m_peer->Connections();
+        SkinApp app;
+        ::testing::internal::CaptureStderr();
+        const int started = app.InitInstance(LaunchLine(m_peer->Port()));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (!c.said) {
+            EXPECT_EQ(started, 1);
+            EXPECT_EQ(said.find("kwzp: the skin"), std::string::npos) << said;
+            continue;
+        }
+        EXPECT_EQ(started, 0);
+        EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(app.calls.log, (std::vector<std::string>{"status 0"}));
+        EXPECT_EQ(m_peer->Connections(), connections);
+        std::ifstream log(QfxLogFilePath());
+        const std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(lines.find(said.substr(0, said.size() - 1)), std::string::npos);
+    }
+}
+
 TEST_F(GameAppTest, SettingsPathsAndAdvertAddresses) {
     LaunchApp app;
     EXPECT_EQ(app.GetAppIniPath(), m_home.Text() + "kwzp.ini");

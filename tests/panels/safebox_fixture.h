@@ -13,6 +13,7 @@ struct ShownBox {
     ObjectEvent ok{};
     int style = 0;
     bool gameBox = false;
+    int seconds = 0;  // the countdown; 0: none
 };
 
 class FakeSafeBoxServices : public SafeBoxServices {
@@ -68,9 +69,9 @@ public:
     std::string GetDepositHistoryFile() override { return m_home + "kwzp.ini"; }
     std::string GetPayUrl() override { return payUrl; }
     void OpenUrlInHall(const std::string& url) override { calls.push_back("hall " + url); }
-    void ShowMessageBox(SceneObject*, const std::string& text, const ObjectEvent* ok, const ObjectEvent*, int,
+    void ShowMessageBox(SceneObject*, const std::string& text, const ObjectEvent* ok, const ObjectEvent*, int seconds,
                         int style, const char*, bool gameBox) override {
-        boxes.push_back({text, ok ? *ok : ObjectEvent{}, style, gameBox});
+        boxes.push_back({text, ok ? *ok : ObjectEvent{}, style, gameBox, seconds});
     }
 
     int silver = 1000, safeBox = 50000;

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -311,6 +312,63 @@ TEST_F(TransferTest, DepositLoweredByTheServerShowsTheAllowedAmount) {
     EXPECT_EQ(LastBox(), "不能存");
     EXPECT_EQ(d->GetAmountField()->GetTextString(), "350");
     EXPECT_EQ(History("Save"), "");
+}
+
+// Typing goes after what the field holds: every opening starts from an empty field, so a second
+// deposit of 1000 is 1000, not 10001000. An amount the server offered is shown for one opening.
+TEST_F(TransferTest, EachOpeningOfTheDepositStartsFromAnEmptyField) {
+    struct Step {
+        const char* name;
+        std::function<void()> before;  // between two openings
+        std::string shown;             // the field on the next opening
+    };
+    const std::vector<Step> steps = {
+        {"after a deposit",
+         [&] {
+             Send(ops->GetSafeBox()->GetDepositDialog(), UIE_SAVE_CONFIRM);
+             AnswerLastBox();  // the confirmation
+             AnswerLastBox();  // the success: the safe box closes
+         },
+         ""},
+        {"after the cancel button", [&] { Send(ops->GetSafeBox()->GetDepositDialog(), UIE_SAVE_CLOSE); }, ""},
+        {"after a confirmation left unanswered", [&] { Send(ops->GetSafeBox()->GetDepositDialog(), UIE_SAVE_CONFIRM); },
+         ""},
+        {"after the server lowered the amount",
+         [&] {
+             services->saveResult = RC_DEPOSIT_LOWERED;
+             services->lowered = 350;
+             Send(ops->GetSafeBox()->GetDepositDialog(), UIE_SAVE_CONFIRM);
+             AnswerLastBox();
+             services->saveResult = 10;
+         },
+         "350"},
+        {"the opening after that", [&] { Send(ops->GetSafeBox()->GetDepositDialog(), UIE_SAVE_CLOSE); }, ""},
+    };
+    CSaveDepositDlg* d = OpenDeposit();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        d->GetAmountField()->AppendText("1000");  // typed as a user types: after what is there
+        s.before();
+        EXPECT_EQ(OpenDeposit(), d);
+        EXPECT_EQ(d->GetAmountField()->GetTextString(), s.shown);
+        if (s.shown.empty()) {
+            d->GetAmountField()->AppendText("1000");
+            EXPECT_EQ(d->GetAmountField()->GetTextString(), "1000");
+            d->GetAmountField()->Clear();
+        }
+    }
+}
+
+// The confirmation is the user's decision: it waits for an answer instead of cancelling by itself.
+TEST_F(TransferTest, TheDepositConfirmationHasNoCountdown) {
+    CSaveDepositDlg* d = OpenDeposit();
+    Type(d, "500");
+    Send(d, UIE_SAVE_CONFIRM);
+    ASSERT_EQ(LastBox(), "确定要从【开心麻将】划出【500两】银子到保险箱?");
+    EXPECT_EQ(services->boxes.back().seconds, 0);
+    AnswerLastBox();
+    EXPECT_EQ(LastBox(), "银子已经存入保险箱！");
+    EXPECT_EQ(services->boxes.back().seconds, 10);
 }
 
 TEST_F(TransferTest, HistoryIsReadOnceAndTheSeventhAmountDropsTheOldest) {

@@ -6,6 +6,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "platform/profile.h"
 #include "support/utf8_text.h"
 
 namespace fs = std::filesystem;
@@ -15,19 +21,55 @@ namespace {
 // Narrow literals are GBK in this build; on-disk names are UTF-8.
 using Files = testutil::TempHomeTest;
 
-TEST_F(Files, ProgramFolderFollowsKwzpHome) {
-    EXPECT_EQ(plat::ProgramFolder(), Home());
-    EXPECT_EQ(plat::ProgramFolderText(), Home().string() + "/");
-
-    setenv("KWZP_HOME", (Home().string() + "/").c_str(), 1);
-    EXPECT_EQ(plat::ProgramFolder(), Home());
-
-    setenv("KWZP_HOME", "", 1);  // empty counts as unset
+// The program folder (only read: the skin) and the data folder (what the program writes) are
+// separate settings: naming a data folder leaves the program where its executable is.
+TEST_F(Files, ProgramAndDataFoldersAreSeparateSettings) {
     const fs::path exeFolder = fs::read_symlink("/proc/self/exe").parent_path();
-    EXPECT_EQ(plat::ProgramFolder(), exeFolder);
-    unsetenv("KWZP_HOME");
-    EXPECT_EQ(plat::ProgramFolder(), exeFolder);
-    // The file name ignores KWZP_HOME: it is always the running program's.
+    const fs::path data = Home() / "data";
+    const fs::path program = Home() / "program";
+    const fs::path xdg = Home() / "xdg";
+    const fs::path user = Home() / "user";
+    struct Case {
+        const char* name;
+        const char* home;     // KWZP_HOME; null: unset
+        const char* dir;      // KWZP_PROGRAM_DIR; null: unset
+        const char* xdgHome;  // XDG_DATA_HOME; null: unset
+        fs::path wantProgram, wantData;
+    };
+    const std::string dataText = data.string() + "/", programText = program.string(), xdgText = xdg.string();
+    const std::vector<Case> cases = {
+        {"data folder named", data.c_str(), nullptr, nullptr, exeFolder, data},
+        {"data folder with a trailing slash", dataText.c_str(), nullptr, nullptr, exeFolder, data},
+        {"both named", data.c_str(), programText.c_str(), nullptr, program, data},
+        {"program folder named", nullptr, programText.c_str(), nullptr, program, user / ".local/share/kwzp"},
+        {"empty counts as unset", "", "", xdgText.c_str(), exeFolder, xdg / "kwzp"},
+        {"XDG data folder", nullptr, nullptr, xdgText.c_str(), exeFolder, xdg / "kwzp"},
+        {"the user's home", nullptr, nullptr, nullptr, exeFolder, user / ".local/share/kwzp"},
+    };
+    const std::optional<std::string> oldXdg =
+        std::getenv("XDG_DATA_HOME") ? std::optional<std::string>(std::getenv("XDG_DATA_HOME")) : std::nullopt;
+    const std::optional<std::string> oldUser =
+        std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+    setenv("HOME", user.c_str(), 1);
+    auto set = [](const char* name, const char* value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set("KWZP_HOME", c.home);
+        set("KWZP_PROGRAM_DIR", c.dir);
+        set("XDG_DATA_HOME", c.xdgHome);
+        EXPECT_EQ(plat::ProgramFolder(), c.wantProgram);
+        EXPECT_EQ(plat::ProgramFolderText(), c.wantProgram.string() + "/");
+        EXPECT_EQ(plat::DataFolder(), c.wantData);
+        EXPECT_EQ(plat::DataFolderText(), c.wantData.string() + "/");
+    }
+    set("XDG_DATA_HOME", oldXdg ? oldXdg->c_str() : nullptr);
+    set("HOME", oldUser ? oldUser->c_str() : nullptr);
+    // The file name ignores both: it is always the running program's.
     EXPECT_EQ(plat::ProgramFileName(), "test_platform");
 }
 
@@ -69,7 +111,7 @@ TEST_F(Files, RelativeNamesNeverLeaveTheProgramFolder) {
     const fs::path app = Home() / "app";
     fs::create_directories(app / "Skins");
     Put("secret.txt", "outside");
-    setenv("KWZP_HOME", app.c_str(), 1);
+    setenv("KWZP_PROGRAM_DIR", app.c_str(), 1);
 
     const struct {
         const char* name;
@@ -191,7 +233,9 @@ TEST_F(Files, ReadFailuresAreReported) {
     fs::create_directories(Home() / "folder");
     EXPECT_EQ(plat::ReadWholeFile("missing.txt"), std::nullopt);
     EXPECT_EQ(plat::ReadWholeFile("folder"), std::nullopt);
-    EXPECT_EQ(plat::ReadWholeFile("big", 99), std::nullopt);
+    std::string error;
+    EXPECT_EQ(plat::ReadWholeFile("big", 99, &error), std::nullopt);
+    EXPECT_EQ(error, plat::kFileTooLarge);
     EXPECT_EQ(plat::ReadWholeFile("big", 100), std::string(100, 'x'));
     EXPECT_EQ(plat::ReadWholeFile(""), std::nullopt);
     ASSERT_EQ(mkfifo((Home() / "pipe").c_str(), 0600), 0);
@@ -227,6 +271,35 @@ TEST_F(Files, PrivateFilesAreMadeOnceForTheirOwnerOnly) {
     EXPECT_EQ(plat::CreatePrivateFile("no-folder\\f.ini", "x", &error), plat::CreateStatus::Failed);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(plat::CreatePrivateFile("..\\..\\up.ini", "x"), plat::CreateStatus::Failed);
+}
+
+// Whatever the umask, every file and folder the platform makes is its owner's alone.
+TEST_F(Files, NewFilesAndFoldersAreOwnerOnly) {
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+        const char* path;
+        mode_t want;
+    };
+    const std::vector<Case> cases = {
+        {"whole file", [] { return plat::WriteWholeFile("whole.txt", "x"); }, "whole.txt", 0600},
+        {"appended file", [] { return plat::AppendToFile("GameRun.log", "x"); }, "GameRun.log", 0600},
+        {"settings file", [] { return plat::WriteProfileString("S", "K", "1", "kwzp.ini"); }, "kwzp.ini", 0600},
+        {"private file", [] { return plat::CreatePrivateFile("key.ini", "x") == plat::CreateStatus::Created; },
+         "key.ini", 0600},
+        {"folder tree", [] { return plat::MakeDirectories("hall\\Share\\advert"); }, "hall/Share/advert", 0700},
+        {"folder tree's first folder", [] { return true; }, "hall", 0700},
+        {"folder tree's middle folder", [] { return true; }, "hall/Share", 0700},
+    };
+    const mode_t oldMask = umask(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        struct stat st {};
+        ASSERT_EQ(stat((Home() / c.path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.want);
+    }
+    umask(oldMask);
 }
 
 TEST_F(Files, RewriteKeepsTheFileMode) {

@@ -50,6 +50,7 @@ std::vector<uint8_t> MakeFile(ReplayKind kind, bool snapshot, std::vector<uint8_
     w.AppendTableBlock(table.data(), table.size());
     for (int i = 0; i < 4; ++i) {
         std::vector<uint8_t> player(L.playerBlockBytes, static_cast<uint8_t>(0xA0 + i));
+        if (kind == ReplayKind::Table) plat::StoreLe32(player.data() + kReplayPlayerChairAt, static_cast<uint32_t>(i));
         w.AppendPlayerBlock(player.data(), player.size());
     }
     for (const FormatRec& r : kFormatRecords)
@@ -234,6 +235,13 @@ TEST(ReplayFormat, DamagedFilesAreRefusedWithAMessage) {
         {"snapshot head cut", header(60, static_cast<uint32_t>(image.size() - 4))},
         {"snapshot in the header", header(60, 8)},
         {"snapshot length past the end", body(WordOf(good, 60) + 8, 21)},
+        {"own chair at the largest word", header(72, 0x7FFFFFFFu)},
+        {"own chair at the smallest word", header(72, 0x80000000u)},
+        {"own chair -1", header(72, 0xFFFFFFFFu)},
+        {"own chair 8", header(72, 8)},
+        {"a player's chair at the largest word", body(108 + 216 + 192 * 3 + 12, 0x7FFFFFFFu)},
+        {"a player's chair -2", body(108 + 216 + 12, 0xFFFFFFFEu)},
+        {"a player's chair 8", body(108 + 216 + 192 + 12, 8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,4 +273,113 @@ TEST(ReplayFormat, EightPlayersAndNoRecordsLoad) {
         EXPECT_EQ(r.FirstRecordOffset(), L.headerBytes + L.tableBlockBytes + 8 * L.playerBlockBytes);
         EXPECT_FALSE(r.HasSnapshot());
     }
+}
+
+TEST(ReplayFormat, ChairsOfATableLoad) {
+    // Own chairs 0 and 7; a player block without a chair (-1) or with the last one.
+    const ReplayKind kind = ReplayKind::Table;
+    std::vector<uint8_t> image;
+    const std::vector<uint8_t> good = MakeFile(kind, false, &image);
+    for (const uint32_t own : {0u, 7u}) {
+        std::vector<uint8_t> file = good;
+        plat::StoreLe32(file.data() + 72, own);
+        ReplayImage r;
+        ASSERT_EQ(LoadInto(r, kind, file), ReplayRefusal::None) << own;
+        EXPECT_EQ(r.Chair(), static_cast<int32_t>(own));
+    }
+    for (const uint32_t chair : {0xFFFFFFFFu, 7u}) {
+        std::vector<uint8_t> i = image;
+        plat::StoreLe32(i.data() + 108 + 216 + 12, chair);
+        ReplayImage r;
+        EXPECT_EQ(LoadInto(r, kind, Repack(kind, i)), ReplayRefusal::None) << chair;
+    }
+    // The match file's own chair is checked as well.
+    std::vector<uint8_t> match = MakeFile(ReplayKind::Match, false);
+    plat::StoreLe32(match.data() + 68, 0x7FFFFFFFu);
+    ReplayImage r;
+    EXPECT_EQ(LoadInto(r, ReplayKind::Match, match), ReplayRefusal::Damaged);
+}
+
+namespace {
+
+// A table file of four players whose body holds `count` records of `bytes` data bytes each (the
+// header's count says so too).
+std::vector<uint8_t> FileOfRecords(uint32_t count, uint32_t bytes, uint32_t id = 229160) {
+    const ReplayLayout& L = LayoutOf(ReplayKind::Table);
+    ReplayWriter w;
+    w.Start(ReplayKind::Table, Fields());
+    std::vector<uint8_t> table(L.tableBlockBytes, 0);
+    plat::StoreLe32(table.data() + L.playerCountAt, 4);
+    w.AppendTableBlock(table.data(), table.size());
+    for (int i = 0; i < 4; ++i) w.AppendPlayerBlock(nullptr, 0);
+    // Built past the writer's caps, as a hostile file would be.
+    std::vector<uint8_t> image = w.Image();
+    std::vector<uint8_t> record(kReplayRecordHeadBytes + bytes, 0x5C);
+    plat::StoreLe32(record.data(), 0);
+    plat::StoreLe32(record.data() + 4, id);
+    plat::StoreLe32(record.data() + 8, bytes);
+    image.reserve(image.size() + size_t{count} * record.size());
+    for (uint32_t i = 0; i < count; ++i) image.insert(image.end(), record.begin(), record.end());
+    plat::StoreLe32(image.data() + L.countAt, count);
+    return Repack(ReplayKind::Table, image);
+}
+
+}  // namespace
+
+TEST(ReplayFormat, FilesThatInflateBeyondTheCapsAreRefusedAsTooLarge) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        ReplayRefusal expected;
+    };
+    const std::vector<Case> cases = {
+        {"a million empty records", FileOfRecords(1000000, 0), ReplayRefusal::TooLarge},
+        {"thrown-tile records past the body cap", FileOfRecords(60000, 84, 211060), ReplayRefusal::TooLarge},
+        {"one record more than the count cap", FileOfRecords(kReplayMaxRecords + 1, 0), ReplayRefusal::TooLarge},
+        {"records at the count cap", FileOfRecords(kReplayMaxRecords, 0), ReplayRefusal::None},
+        {"a body at the byte cap",
+         FileOfRecords(1, kReplayMaxBodyBytes - (1092 - 108) - kReplayRecordHeadBytes, 211040), ReplayRefusal::None},
+        {"a body one byte over",
+         FileOfRecords(1, kReplayMaxBodyBytes - (1092 - 108) - kReplayRecordHeadBytes + 1, 211040),
+         ReplayRefusal::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayImage r;
+        std::string error;
+        EXPECT_EQ(LoadInto(r, ReplayKind::Table, c.file, &error), c.expected);
+        if (c.expected == ReplayRefusal::TooLarge) {
+            EXPECT_EQ(error, "录像文件过大，无法播放!");
+            EXPECT_FALSE(r.IsLoaded());
+        }
+    }
+    // Every file within the caps is small on disk: the reader's file cap holds them all.
+    EXPECT_LT(cases[4].file.size(), kReplayMaxFileBytes);
+}
+
+TEST(ReplayFormat, TheWriterStaysWithinWhatTheReaderTakes) {
+    ReplayWriter w;
+    w.Start(ReplayKind::Table, Fields());
+    const ReplayLayout& L = LayoutOf(ReplayKind::Table);
+    std::vector<uint8_t> table(L.tableBlockBytes, 0);
+    w.AppendTableBlock(table.data(), table.size());
+    for (uint32_t i = 0; i < kReplayMaxRecords + 10; ++i) w.AppendRecord(i, 229160, nullptr, 0);
+    EXPECT_EQ(w.RecordCount(), kReplayMaxRecords);
+    const std::vector<uint8_t> big(1u << 20, 0x11);
+    // Large records stop before the body cap, leaving room for the snapshot.
+    ReplayWriter b;
+    b.Start(ReplayKind::Table, Fields());
+    b.AppendTableBlock(table.data(), table.size());
+    for (int i = 0; i < 6; ++i) b.AppendRecord(0, 211040, big.data(), static_cast<uint32_t>(big.size()));
+    EXPECT_EQ(b.RecordCount(), 3u);
+    std::vector<uint8_t> snapshot(12 + 7500, 0);
+    plat::StoreLe32(snapshot.data() + 8, 7500);
+    b.AppendSnapshot(snapshot.data(), snapshot.size());
+    for (ReplayWriter* writer : {&w, &b}) {
+        ReplayImage r;
+        EXPECT_EQ(LoadInto(r, ReplayKind::Table, writer->Finish(0, 0)), ReplayRefusal::None);
+    }
+    ReplayImage r;
+    ASSERT_EQ(LoadInto(r, ReplayKind::Table, b.Finish(0, 0)), ReplayRefusal::None);
+    EXPECT_TRUE(r.HasSnapshot());
 }

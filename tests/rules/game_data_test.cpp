@@ -194,8 +194,10 @@ TEST_F(GameData, HistoryLine) {
     huOrder(2, 1);
     huOrder(0, 2);
     ASSERT_EQ(data.StoreResultRecord(r.data(), r.size()), 1);
-    // The name's markup is taken out so it cannot recolour the line.
-    EXPECT_EQ(data.GetRoundHistoryLine(), "【第7局】胡：<c=16711680>丙c=1,甲 <>\r\n");
+    // The name's markup is escaped: it prints as written and cannot recolour the line.
+    EXPECT_EQ(data.GetRoundHistoryLine(), "【第7局】胡：<c=16711680>丙#<c=1#>,甲 <>\r\n");
+    app.names[2] = "丙#r##";
+    EXPECT_EQ(data.GetRoundHistoryLine(), "【第7局】胡：<c=16711680>丙##r####,甲 <>\r\n");
 }
 
 TEST_F(GameData, ResultFlagsAndLayout) {

@@ -209,6 +209,7 @@ TEST_F(GameTableTest, KickTimeFromTheServerSettingsFile) {
     const char* old = std::getenv("KWZP_HOME");
     const std::string saved = old ? old : "";
     ::setenv("KWZP_HOME", home.c_str(), 1);
+    ::setenv("KWZP_PROGRAM_DIR", home.c_str(), 1);
 
     ProbeTable t;
     EXPECT_EQ(t.GetKickTime(), 120);  // no file
@@ -225,10 +226,13 @@ TEST_F(GameTableTest, KickTimeFromTheServerSettingsFile) {
     }
     EXPECT_EQ(t.GetKickTime(), 120);
 
-    if (old)
+    if (old) {
         ::setenv("KWZP_HOME", saved.c_str(), 1);
-    else
+        ::setenv("KWZP_PROGRAM_DIR", saved.c_str(), 1);
+    } else {
         ::unsetenv("KWZP_HOME");
+        ::unsetenv("KWZP_PROGRAM_DIR");
+    }
     fs::remove_all(home);
 }
 

@@ -93,12 +93,16 @@ protected:
         m_hadHome = old != nullptr;
         m_oldHome = old ? old : "";
         ::setenv("KWZP_HOME", m_home.c_str(), 1);
+        ::setenv("KWZP_PROGRAM_DIR", m_home.c_str(), 1);
     }
     void TearDown() override {
-        if (m_hadHome)
+        if (m_hadHome) {
             ::setenv("KWZP_HOME", m_oldHome.c_str(), 1);
-        else
+            ::setenv("KWZP_PROGRAM_DIR", m_oldHome.c_str(), 1);
+        } else {
             ::unsetenv("KWZP_HOME");
+            ::unsetenv("KWZP_PROGRAM_DIR");
+        }
         std::filesystem::remove_all(m_home);
     }
     std::filesystem::path m_home;

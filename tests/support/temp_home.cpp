@@ -14,13 +14,17 @@ TempHome::TempHome(const std::string& prefix) {
     m_path = tmpl;
     if (const char* old = std::getenv("KWZP_HOME")) m_oldHome = old;
     ::setenv("KWZP_HOME", m_path.c_str(), 1);
+    ::setenv("KWZP_PROGRAM_DIR", m_path.c_str(), 1);
 }
 
 TempHome::~TempHome() {
-    if (m_oldHome)
+    if (m_oldHome) {
         ::setenv("KWZP_HOME", m_oldHome->c_str(), 1);
-    else
+        ::setenv("KWZP_PROGRAM_DIR", m_oldHome->c_str(), 1);
+    } else {
         ::unsetenv("KWZP_HOME");
+        ::unsetenv("KWZP_PROGRAM_DIR");
+    }
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }

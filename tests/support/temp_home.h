@@ -1,5 +1,6 @@
-// A private home folder for one test: KWZP_HOME points at a new temporary folder (mode 0700)
-// while the object lives; the folder is removed afterwards and KWZP_HOME is put back.
+// A private home folder for one test: the data folder (KWZP_HOME) and the program folder
+// (KWZP_PROGRAM_DIR) both point at a new temporary folder (mode 0700)
+// while the object lives; the folder is removed afterwards and both are put back.
 #pragma once
 #include <gtest/gtest.h>
 

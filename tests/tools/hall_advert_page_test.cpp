@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "app/windows/web_view_ctrl.h"
@@ -18,9 +20,17 @@ TEST_F(HallAdvertPageTest, ServesThePageOnlyToWhitelistedHosts) {
     for (int i = 0; i < 16; ++i) key[size_t(i)] = uint8_t(3 * i + 5);
     const std::string hallDir = (Home() / "hall").string() + "/";
     halltool::AdvertPageServer server;
+    const mode_t oldMask = umask(022);
     ASSERT_TRUE(server.Start(hallDir, key, 7));
+    umask(oldMask);
     const std::string file = hallDir + "Share/advert/domain.dat";
     ASSERT_EQ(std::filesystem::file_size(file), halltool::kWhitelistHostBytes);
+    // The file and the folders made for it are the user's alone.
+    for (const std::string& made : {file, hallDir + "Share/advert", hallDir + "Share", hallDir}) {
+        struct stat st {};
+        ASSERT_EQ(stat(made.c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 0777, made == file ? 0600u : 0700u) << made;
+    }
 
     CFixHtmlView view(300, 200);
     view.EnableUrlFilter(1);

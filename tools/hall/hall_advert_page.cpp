@@ -1,9 +1,8 @@
 #include "tools/hall/hall_advert_page.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
+#include "platform/files.h"
 #include "tools/hall/hall_records.h"
 
 namespace halltool {
@@ -61,12 +60,11 @@ bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_
     if (!m_web.Start()) return false;
     const std::vector<uint8_t> list = BuildWhitelist(key, {"127.0.0.1"});
     if (list.empty()) return false;
-    std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::path(hallDir) / "Share" / "advert";
-    std::filesystem::create_directories(dir, ec);
-    std::ofstream out(dir / "domain.dat", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(list.data()), std::streamsize(list.size()));
-    return bool(out);
+    // Owner-only, like every file of the hall's: the platform makes folders and files so.
+    const std::string dir = hallDir + "Share/advert/";
+    return plat::MakeDirectories(dir) &&
+           plat::WriteWholeFile(dir + "domain.dat",
+                                std::string_view(reinterpret_cast<const char*>(list.data()), list.size()));
 }
 
 std::string AdvertPageServer::Host() const { return "127.0.0.1:" + std::to_string(m_web.Port()); }

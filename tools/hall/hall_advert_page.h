@@ -1,8 +1,8 @@
 // The stand-in hall's advert page: a page server on 127.0.0.1 that serves the advert page the client's
 // advert bar asks for ("/advert/window/<game>/ov.htm" under the room's web host), and the hall's
-// whitelist file ("Share/advert/domain.dat" in the hall folder) naming 127.0.0.1, enciphered with
-// the hall key as the client reads it. The same host serves the shop's pages ("/" and "/props"),
-// for a client whose shop host setting names it.
+// whitelist file ("Share/advert/domain.dat" in the hall's data folder) naming 127.0.0.1, enciphered
+// with the hall key as the client reads it. The same host serves the shop's pages ("/" and
+// "/props"), for a client whose shop host setting names it.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -22,7 +22,8 @@ std::string AdvertPagePath(int32_t gameId);
 
 class AdvertPageServer {
 public:
-    // Serves the page and writes the whitelist under hallDir (ending in '/'); false when either failed.
+    // Serves the page and writes the whitelist under hallDir (GBK, ending in '/'; folders and file
+    // owner-only); false when either failed.
     bool Start(const std::string& hallDir, const std::array<uint8_t, 16>& key, int32_t gameId);
     void Stop() { m_web.Stop(); }
     // "127.0.0.1:<port>": the room's web host.

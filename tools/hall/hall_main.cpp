@@ -8,6 +8,7 @@
 // Commands on standard input, one a line: "looker ID NAME", "left ID CHAIR", "quit".
 // Every record received is printed.
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "app/core/connection_key.h"
+#include "platform/files.h"
 #include "platform/startup_trace.h"
 #include "platform/textcodec.h"
 #include "tools/hall/hall_advert_page.h"
@@ -25,6 +27,7 @@
 
 int main(int argc, char** argv) {
     plat::StartupTrace("hall main");
+    ::umask(077);  // whatever the hall writes is its user's alone
     halltool::HallConfig c;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -79,18 +82,13 @@ int main(int argc, char** argv) {
             !halltool::PublishHallProgram(keyPath.substr(0, slash + 1), plat::Utf8ToGbk(std::string(exe, size_t(n)))))
             std::fprintf(stderr, "kwzp_hall: the hall pointer file could not be written\n");
     }
-    // The advert page of the client's advert bar, served on 127.0.0.1 and whitelisted in the hall folder.
+    // The advert page of the client's advert bar, served on 127.0.0.1 and whitelisted in the hall's
+    // data folder, where the client reads it (the hall's own folder is only read).
     halltool::AdvertPageServer advert;
-    {
-        char exe[4096];
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        const std::string path(exe, n > 0 ? size_t(n) : 0);
-        const size_t slash = path.find_last_of('/');
-        if (slash != std::string::npos && advert.Start(path.substr(0, slash + 1), c.key, c.gameId))
-            c.room.webHost = advert.Host();
-        else
-            std::fprintf(stderr, "kwzp_hall: no advert page (the advert bar shows its score page)\n");
-    }
+    if (advert.Start(plat::DataFolderText() + "hall/", c.key, c.gameId))
+        c.room.webHost = advert.Host();
+    else
+        std::fprintf(stderr, "kwzp_hall: no advert page (the advert bar shows its score page)\n");
     halltool::StandInHall hall(c);
     if (!hall.Start()) {
         for (const auto& l : hall.Log()) std::printf("%s\n", plat::GbkToUtf8(l).c_str());

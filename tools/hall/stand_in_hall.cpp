@@ -65,11 +65,11 @@ bool StandInHall::Start(bool startClient) {
 }
 
 bool StandInHall::SetMatchSwitch() {
-    // The client reads its switch from the settings file beside it, named after the program.
+    // The client reads its switch from its settings file in the data folder, named after the program.
     const std::string path = plat::Utf8ToGbk(m_config.clientPath);
     const size_t slash = path.find_last_of('/');
-    const std::string ini = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                            path.substr(slash == std::string::npos ? 0 : slash + 1) + ".ini";
+    const std::string ini = plat::DataFolderText() + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".ini";
+    if (!plat::MakeDirectories(plat::DataFolderText())) return false;
     m_oldMatchSwitch = plat::GetProfileInt("Test", "IsMatch", 0, ini.c_str());
     if (!plat::WriteProfileString("Test", "IsMatch", "1", ini)) return false;
     m_matchIni = ini;

@@ -2,7 +2,8 @@
 """Writes the stored corpus of the replay reader's fuzz entry (tests/replay/fuzz/replay_fuzz.cpp).
 
 Each file is a whole ".lmrep" file, table or match layout, built here from the byte layout alone:
-a few good ones and a few with a damaged count, offset or length. Run from this folder."""
+a few good ones, a few with a damaged count, offset, length or chair, and a few that inflate
+beyond the reader's caps. Run from this folder."""
 import os
 import struct
 import zlib
@@ -18,11 +19,18 @@ def records(items, lengths=None):
 ITEMS = [(0, 211040, b"\x11" * 40), (0, 222170, b""), (1500, 229160, b"\x01\x02\x03"), (26000, 211080, b"\x33" * 16)]
 
 
+def player_block(i, chair=None):
+    block = bytearray([0xA0 + i]) * 192
+    struct.pack_into("<i", block, 12, i if chair is None else chair)
+    return bytes(block)
+
+
 def table_file(players=4, items=ITEMS, count=None, snapshot=False, body_size=None, name=b"kwzp", tail=b"",
-               lengths=None):
+               lengths=None, chair=2, player_chair=None):
     table = bytearray(216)
     struct.pack_into("<I", table, 8, players)
-    body = bytes(table) + b"".join(bytes([0xA0 + i]) * 192 for i in range(min(players, 16))) + records(items, lengths)
+    blocks = [player_block(i, player_chair if i == 1 else None) for i in range(min(players, 16))]
+    body = bytes(table) + b"".join(blocks) + records(items, lengths)
     snap = 0xFFFFFFFF
     if snapshot:
         snap = 108 + len(body)
@@ -34,7 +42,7 @@ def table_file(players=4, items=ITEMS, count=None, snapshot=False, body_size=Non
     struct.pack_into("<5I", head, 16, 77, 3, 1, 0, 0)
     struct.pack_into("<4I", head, 52, len(items) if count is None else count, items[-1][0] if items else 0, snap,
                      len(body) if body_size is None else body_size)
-    struct.pack_into("<2I", head, 68, 1001, 2)
+    struct.pack_into("<Ii", head, 68, 1001, chair)
     return bytes(head) + zlib.compress(body)
 
 
@@ -66,6 +74,14 @@ FILES = {
     "match_nine_players": match_file(players=9),
     "match_count_beyond_body": match_file(count=5),
     "header_only": table_file()[:108],
+    "chair_largest_word": table_file(chair=0x7FFFFFFF),
+    "chair_negative": table_file(chair=-5),
+    "player_chair_largest_word": table_file(player_chair=0x7FFFFFFF),
+    "player_chair_nine": table_file(player_chair=9),
+    # Small files that inflate far beyond a round: refused before they are walked.
+    "million_empty_records": table_file(items=[(0, 229160, b"")] * 1000000),
+    "thrown_tiles_past_the_body_cap": table_file(items=[(10, 211060, b"\x07" * 84)] * 60000),
+    "records_past_the_count_cap": table_file(items=[(0, 229160, b"")] * 16385),
 }
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ protected:
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_home);
         ::setenv("KWZP_HOME", m_home.c_str(), 1);
+        ::setenv("KWZP_PROGRAM_DIR", m_home.c_str(), 1);
         plat::SetClock(&m_clock);
     }
     void TearDown() override {

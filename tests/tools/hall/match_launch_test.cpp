@@ -46,6 +46,7 @@ protected:
         plat::UnpublishWindow(m_client);
         plat::DestroyWindow(m_client);
         unsetenv("KWZP_IPC_DIR");
+        unsetenv("KWZP_HOME");
         std::filesystem::remove_all(m_dir);
     }
 
@@ -79,15 +80,17 @@ TEST_F(MatchLaunchTest, TheMatchWindowGetsTheMatchInitData) {
 }
 
 TEST_F(MatchLaunchTest, TheClientIsSwitchedToMatchModeForItsStartOnly) {
-    // A stand-in client program that waits; its settings file sits beside it, named after it.
-    const std::string program = m_dir + "/kwzp";
+    // A stand-in client program that waits; its settings file is in the data folder (which may not
+    // exist yet), named after it, never beside the program.
+    std::filesystem::create_directories(m_dir + "/app");
+    const std::string program = m_dir + "/app/kwzp";
     {
         std::ofstream f(program);
         f << "#!/bin/sh\nexec sleep 20\n";
     }
     ASSERT_EQ(chmod(program.c_str(), 0700), 0);
-    const std::string ini = m_dir + "/kwzp.ini";
-    ASSERT_TRUE(plat::WriteProfileString("Test", "IsMatch", "0", ini));
+    setenv("KWZP_HOME", (m_dir + "/data").c_str(), 1);
+    const std::string ini = m_dir + "/data/kwzp.ini";
     m_config.clientPath = program;
     {
         halltool::StandInHall hall(m_config);
@@ -97,6 +100,7 @@ TEST_F(MatchLaunchTest, TheClientIsSwitchedToMatchModeForItsStartOnly) {
     }
     // The hall puts the switch back (at the latest when it ends): a later table-mode start is one.
     EXPECT_EQ(plat::GetProfileInt("Test", "IsMatch", -1, ini.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/app/kwzp.ini"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ protected:
     void SetUp() override {
         if (const char* old = std::getenv("KWZP_HOME")) m_oldHome = old;
         setenv("KWZP_HOME", KWZP_SKIN_APP_DIR, 1);
+        setenv("KWZP_PROGRAM_DIR", KWZP_SKIN_APP_DIR, 1);
         for (int p = 0; p < skin::kPackCount; ++p) {
             const std::string path = std::string("skins\\") + skin::PackFileName(static_cast<skin::Pack>(p));
             bool read = false;
@@ -24,10 +25,13 @@ protected:
         for (const skin::Entry& e : skin::Manifest()) resources.AddKnownName(KeyText(e).c_str());
     }
     void TearDown() override {
-        if (m_oldHome)
+        if (m_oldHome) {
             setenv("KWZP_HOME", m_oldHome->c_str(), 1);
-        else
+            setenv("KWZP_PROGRAM_DIR", m_oldHome->c_str(), 1);
+        } else {
             unsetenv("KWZP_HOME");
+            unsetenv("KWZP_PROGRAM_DIR");
+        }
     }
 
     static std::string KeyText(const skin::Entry& e) {

@@ -21,6 +21,7 @@ protected:
         WidgetTest::SetUp();
         // The program folder is the build's; the temporary home is restored by the fixture.
         setenv("KWZP_HOME", KWZP_SKIN_APP_DIR, 1);
+        setenv("KWZP_PROGRAM_DIR", KWZP_SKIN_APP_DIR, 1);
         for (int p = 0; p < skin::kPackCount; ++p) {
             const std::string path = std::string("skins\\") + skin::PackFileName(static_cast<skin::Pack>(p));
             ASSERT_TRUE(root->LoadResourcePack(path.c_str())) << path;

@@ -66,6 +66,7 @@ void LoadSkin(ResourceModule* res, const std::string& skin) {
     std::error_code ec;
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
     ::setenv("KWZP_HOME", std::filesystem::path(skin).parent_path().string().c_str(), 1);
+    ::setenv("KWZP_PROGRAM_DIR", std::filesystem::path(skin).parent_path().string().c_str(), 1);
     res->AddDirectory(skin.c_str());
 }
 

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         box->HandleEvent(&open);
         CSaveDepositDlg* d = box->GetDepositDialog();
         if (!d || !d->GetAmountField()) return 5;
-        d->GetAmountField()->AppendText("1000");
+        d->GetAmountField()->AppendText("88888888");  // the field's most: eight wide digits
         d->GetAmountField()->ToggleList();
     } else if (kind == "keypad") {
         ops.ShowNumKeyPad(1, 4711, 0);

@@ -57,6 +57,7 @@ void UseSkin(ResourceModule* res, const std::string& skin) {
     if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
     const std::string home = std::filesystem::path(skin).parent_path().string();
     ::setenv("KWZP_HOME", home.c_str(), 1);
+    ::setenv("KWZP_PROGRAM_DIR", home.c_str(), 1);
     res->AddDirectory(skin.c_str());
 }
 

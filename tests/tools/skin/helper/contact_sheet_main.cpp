@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     setenv("KWZP_HOME", argv[1], 1);
+    setenv("KWZP_PROGRAM_DIR", argv[1], 1);
     std::filesystem::create_directories(argv[2]);
     ResourceModule resources;
     for (int p = 0; p < skin::kPackCount; ++p) {
