@@ -18,8 +18,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/core/connection_key.h"
 #include "platform/files.h"
+#include "platform/key_setting.h"
 #include "platform/startup_trace.h"
 #include "platform/textcodec.h"
 #include "tools/hall/hall_advert_page.h"
@@ -67,16 +67,21 @@ int main(int argc, char** argv) {
                      "usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] ... [--match ID]\n");
         return 2;
     }
-    const ConnectionKeyStatus keyStatus = LoadHallKey(GetConnectionKeyPath(), &c.key);
-    if (keyStatus != ConnectionKeyStatus::Loaded && keyStatus != ConnectionKeyStatus::Created) {
-        std::fprintf(stderr, "kwzp_hall: %s\n", DescribeConnectionKeyStatus(keyStatus));
+    // The client's key file: a missing file is made with both keys, as the client makes it.
+    const std::string keyPath = plat::DataFolderText() + "connection.ini";
+    const plat::KeySettingStatus keyStatus =
+        plat::LoadKeySetting(keyPath, "Connection", "HallKey", {"Key", "HallKey"}, &c.key);
+    if (keyStatus != plat::KeySettingStatus::Loaded && keyStatus != plat::KeySettingStatus::Created) {
+        std::fprintf(stderr, "kwzp_hall: the hall key in %s %s\n", keyPath.c_str(),
+                     keyStatus == plat::KeySettingStatus::NotPrivate ? "is in a file others may read; not used"
+                     : keyStatus == plat::KeySettingStatus::Invalid  ? "is not 32 hex digits"
+                                                                     : "cannot be read or made");
         return 1;
     }
     {
         // The client looks for the hall's files beside the hall program the pointer file names.
         char exe[4096];
         const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        const std::string keyPath = GetConnectionKeyPath();
         const size_t slash = keyPath.find_last_of('/');
         if (n > 0 && slash != std::string::npos &&
             !halltool::PublishHallProgram(keyPath.substr(0, slash + 1), plat::Utf8ToGbk(std::string(exe, size_t(n)))))
