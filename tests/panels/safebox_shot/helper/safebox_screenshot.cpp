@@ -23,41 +23,14 @@
 #include "platform/msgloop.h"
 #include "platform/textcodec.h"
 #include "png_writer.h"
+#include "support/fixed_safe_box.h"
 #include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-class ShotServices : public SafeBoxServices {
-public:
-    explicit ShotServices(std::string folder) : m_folder(std::move(folder)) {}
-    int OpenSafeBox(std::string&, uint32_t out[8]) override {
-        out[1] = 123456;
-        return 1;
-    }
-    int QueryProtectPassword(std::string&, uint32_t out[6], uint32_t& result) override {
-        result = 10;
-        out[1] = 4711;
-        return 1;
-    }
-    int TakeSilver(std::string&, int, uint32_t) override { return 1; }
-    int SaveSilver(std::string&, int&, uint32_t& result) override {
-        result = 10;
-        return 1;
-    }
-    void ShowWaitText(const std::string&, int) override {}
-    int GetOwnSilver() override { return 8800; }
-    bool CanTransferSilver() override { return true; }
-    std::string GetGameTitle() override { return "开心麻将"; }
-    std::string GetUserDataFile() override { return m_folder + "users.dat"; }
-    std::string GetDepositHistoryFile() override { return m_folder + "history.ini"; }
-    std::string GetPayUrl() override { return ""; }
-    void OpenUrlInHall(const std::string&) override {}
-
-private:
-    std::string m_folder;
-};
+using ShotServices = shot::FixedSafeBox;
 
 class TableRoot : public LayoutObject {
 public:
