@@ -61,7 +61,7 @@ struct ServerOptions {
     int tingMs = -1;                          // the opening ting decision's time-out; <0: turnMs when that
                                               // is set, else the table's declaration time + 8 s (dice, deal)
     std::string dealFile;                     // the seeded deal of the tables' next rounds (server_deal.h)
-    bool logTimeouts = false;                 // a line on stderr for each player played for at its time-out
+    bool logTimeouts = false;                 // stderr lines: round starts, players played for at time-outs
     uint32_t ruleFlags = RULE_FLAGS_DEFAULT;  // the tables' rule word (in-process owners only)
     // The lottery (server_lottery.cpp): draws a player may make (0: closed), the credit each
     // player has and a draw's cost, and the prize table: "kind:value:weight" entries separated

@@ -170,6 +170,13 @@ void GameServer::TryStartRound(Table& t) {
     t.throwKind = 0;
     t.throwCounts.clear();
     t.exitRequest = ExitRequest{};
+    // The program's log marks each start with its players, so a watcher can tell a client's table
+    // of the new round from a stale one.
+    if (m_options.logTimeouts)
+        for (int c = 0; c < kChairs; ++c)
+            if (t.seats[c].kind == SEAT_HUMAN)
+                std::fprintf(stderr, "kwzp_server: table %d: round %d started, user %u at chair %d\n", t.number,
+                             t.rounds + 1, t.seats[c].userId, c);
     Bytes info(size_t(t.table->GetExtraRecordSize()), 0);
     for (int c = 0; c < kChairs; ++c) {
         if (!t.seats[c].conn) continue;
