@@ -20,6 +20,7 @@
 //   auto-play, then the client is left between rounds through the exit board.
 // --leave force-quit: mid-round the user asks to leave, the others agree and the client must close.
 // --leave close (with --match): the finished match is left by the window's close button.
+// --leave exit-board (with --match): mid-round the running match is left through the exit board.
 // Our headers first: Xlib defines words such as Below as macros.
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -63,6 +64,8 @@ constexpr uint32_t kResultOk = 80001143, kStart = 80001127, kChi = 80001129, kPe
 constexpr uint32_t kDeactivate = 19840323 + 53, kBoxOk = 80000002, kBoxCancel = 80000003;
 // The board's auto-play button (it toggles the switch).
 constexpr uint32_t kAutoPlayButton = 80001139;
+// Auto-play switched on this long after a time-out of the user's is the time-out's doing.
+constexpr int kAutoPlayAfterTimeoutSeconds = 15;
 // A new round's table must be fresh this soon after the server started it.
 constexpr int kFreshSeconds = 12;
 // A claim click must have shown its effect (or its refusal) this soon.
@@ -208,11 +211,19 @@ public:
     explicit Checker(Options o) : m_o(std::move(o)) {}
 
     int Main() {
+        // The log's earlier lines are another client's.
+        if (!m_o.serverLog.empty()) {
+            std::ifstream log(m_o.serverLog, std::ios::binary | std::ios::ate);
+            if (log) m_logOffset = size_t(std::max<std::streamoff>(0, log.tellg()));
+        }
         if (m_o.replayView) return CheckReplayBoard(MatchHooksOf(), 90) ? 0 : 1;
         if (m_o.matchId > 0) {
-            m_playing = true;
-            if (!PlayMatch(MatchHooksOf(), m_o.db, m_o.matchId, m_o.user, m_o.roundTimeout)) return 1;
+            StartPlaying();
+            MatchHooks hooks = MatchHooksOf();
+            if (m_o.leave == "exit-board") hooks.stopEarly = [this] { return MidRound(); };
+            if (!PlayMatch(hooks, m_o.db, m_o.matchId, m_o.user, m_o.roundTimeout)) return 1;
             m_playing = false;
+            if (m_o.leave == "exit-board") return LeaveThroughExitBoard() ? 0 : 1;
             return m_o.leave != "close" || Leave("the finished match") ? 0 : 1;
         }
         if (!WaitFor(
@@ -309,6 +320,7 @@ private:
         ReadServerLog(text, &used, uint32_t(m_o.user), &m_logTable, &m_logChair, &news);
         m_logOffset += used;
         m_timeouts += news.timeouts;
+        if (news.timeouts > 0) m_lastTimeout = Now();
         if (news.timeouts > 0 && m_playing) {
             // A player at the table never lets the clock run out: the screen offered no move.
             std::string offered;
@@ -350,15 +362,18 @@ private:
         } else if (const std::vector<int> hand = OwnHandIds(m_map); !hand.empty()) {
             m_previousHand = hand;
         }
-        if (m_playing && m_map.autoPlay == 1 && m_timeouts == m_timeoutsAtPlay)
-            return Fail("auto-play switched itself on while the user was playing (none of its turns timed out)");
+        // Auto-play starts only from a time-out of the user's (whose message may take a while).
+        const bool switchedOn = m_map.autoPlay == 1 && m_lastAutoPlay != 1;
+        m_lastAutoPlay = m_map.autoPlay;
+        if (m_playing && switchedOn && (!m_lastTimeout || Seconds(m_lastTimeout) > kAutoPlayAfterTimeoutSeconds))
+            return Fail("auto-play switched itself on while the user was playing (no turn of the user's timed out)");
         return true;
     }
 
-    // While the user plays, no time-out has yet switched auto-play on.
+    // While the user plays, auto-play may start only from its time-outs.
     void StartPlaying() {
         m_playing = true;
-        m_timeoutsAtPlay = m_timeouts;
+        m_lastAutoPlay = m_map.autoPlay;
     }
 
     template <class Pred>
@@ -446,17 +461,34 @@ private:
                     loneHonour = true;
                 }
             if (m_sameDiscard > 3) pick = &own[size_t(m_sameDiscard) % own.size()];
+            if (SessionPolicy()) {
+                std::printf("window check: %.1f s, map %lu: discard tile %d\n", Seconds(m_started), m_map.seq,
+                            pick->tile);
+                std::fflush(stdout);
+            }
+            const int tile = pick->tile;
             Click(pick->x, pick->y);
             Sleep(150);
             Click(pick->x, pick->y);
             // A busy client may take a while to show the discard (or the declaration it offers):
-            // waited for, so that a slow answer is not taken for a refused tile.
+            // waited for, so that a slow answer is not taken for a refused tile. A tile clicked
+            // while it was still moving in is clicked again where it stands now, as a player would.
             const size_t held = own.size();
             const uint64_t clicked = Now();
+            uint64_t again = clicked;
             while (Seconds(clicked) < 5) {
                 Sleep(200);
                 if (!Refresh()) return false;
-                if (m_map.OwnTiles().size() != held || m_map.Button(kDeclareTing) || m_map.Button(kPass)) break;
+                const std::vector<MapTile> now = m_map.OwnTiles();
+                if (now.size() != held || m_map.Button(kDeclareTing) || m_map.Button(kPass)) break;
+                if (Seconds(again) < 1.2) continue;
+                for (const MapTile& t : now)
+                    if (t.tile == tile) {
+                        Click(t.x, t.y);
+                        Sleep(150);
+                        Click(t.x, t.y);
+                    }
+                again = Now();
             }
             m_sameDiscard = own.size() == m_lastHand ? m_sameDiscard + 1 : 0;
             m_lastHand = own.size();
@@ -658,7 +690,6 @@ private:
         m_playing = false;
         if (!IdleRounds(m_o.sessionIdle) || !TakeOver()) return false;
         StartPlaying();
-        m_timeoutsAtPlay = -1;  // the server may still play the round's first turns for the user
         if (!PlayRounds(m_rounds + 1)) return false;
         m_playing = false;
         if (!Leave("the table between rounds")) return false;
@@ -729,11 +760,41 @@ private:
         return Fail("auto-play could not be switched off within 30 s");
     }
 
+    // A round under way with the user's first discards made.
+    bool MidRound() const { return m_discards >= 2 && OwnHandIds(m_map).size() >= 13 && !m_map.Named("GameResult"); }
+
+    // Mid-round in a running match the close button shows the exit board; its OK gives the match
+    // up, and the client must close (a message box on the way is acknowledged).
+    bool LeaveThroughExitBoard() {
+        if (!ClickButton(kClose)) return Fail("no close button in the caption");
+        if (!WaitFor(
+                "exit board", [](const WindowMap& m) { return m.Button(kCloseWindow) != nullptr; }, 10))
+            return false;
+        Shot("exit-board");
+        ClickButton(kCloseWindow);
+        const uint64_t start = Now();
+        while (ClientAlive(m_o.pid)) {
+            if (Seconds(start) > kCloseSeconds)
+                return Fail("the exit board's OK left the client at the table: it still runs " +
+                            std::to_string(kCloseSeconds) + " s later");
+            WindowMap map;
+            std::string error;
+            if (ReadMap(m_o.map, &map, &error) && map.Button(kBoxOk)) {
+                m_map = map;
+                Shot("exit-board-box");
+                ClickButton(kBoxOk);
+            }
+            Sleep(300);
+        }
+        std::printf("window check: left the running match through the exit board in %.1f s\n", Seconds(start));
+        return true;
+    }
+
     // Mid-round the user asks to leave; the computer players agree, and the client must close.
     bool ForceQuit() {
         StartPlaying();
         const uint64_t start = Now();
-        while (m_discards < 2 || OwnHandIds(m_map).size() < 13 || m_map.Named("GameResult")) {
+        while (!MidRound()) {
             if (Seconds(start) > m_o.roundTimeout) return Fail("no round to leave mid-way");
             if (!Refresh()) return false;
             const bool moved = m_map.seq && Step();
@@ -790,7 +851,8 @@ private:
     bool m_failed = false, m_playing = false;
     size_t m_logOffset = 0;
     int m_logTable = -1, m_logChair = -1;
-    int m_timeouts = 0, m_timeoutsAtPlay = 0, m_drawsNotAsked = 0;
+    int m_timeouts = 0, m_drawsNotAsked = 0, m_lastAutoPlay = -1;
+    uint64_t m_lastTimeout = 0;  // the user's last time-out in the server's log; 0 none
     int m_roundStarts = 0, m_startsUnderResult = 0, m_freshRound = 0;
     uint64_t m_freshSince = 0;        // a round start whose fresh table is awaited; 0 none
     std::vector<int> m_previousHand;  // the last hand the user held
