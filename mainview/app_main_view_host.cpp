@@ -85,7 +85,7 @@ RequestOutcome AppMainViewHost::LeaveGame(std::string* reason) {
         *reason = text;
         return RequestOutcome::No;
     }
-    // Allowed comes back without a text; a request without an answer leaves the send's error.
+    // Allowed comes back without a text; a request without an answer keeps the send's error.
     if (!text.empty()) {
         *reason = text;
         return RequestOutcome::Failed;
@@ -157,3 +157,13 @@ bool AppMainViewHost::IsRandomTableRoom() { return m_app->IsRandomTableRoom() !=
 int AppMainViewHost::GetUserId() { return m_app->GetUserId(); }
 int AppMainViewHost::GetMyChair() { return m_app->GetMyChair(); }
 int AppMainViewHost::GetUserChair(int userId) { return m_app->GetUserChair(userId); }
+
+std::vector<int> AppMainViewHost::GetOtherSeatedUsers() {
+    std::vector<int> users;
+    const int own = m_app->GetMyChair();
+    for (int chair = 0; chair < m_app->TableChairs(); ++chair) {
+        const int id = m_app->GetUserIdAtChair(chair);
+        if (chair != own && id != 0) users.push_back(id);
+    }
+    return users;
+}

@@ -57,6 +57,7 @@ public:
     int GetUserId() override;
     int GetMyChair() override;
     int GetUserChair(int userId) override;
+    std::vector<int> GetOtherSeatedUsers() override;
 
 private:
     uint32_t Window();

@@ -133,6 +133,8 @@ uint32_t CGameMainView::HandleEvent(const ObjectEvent* ev) {
         return 1;
     case UIE_VIEW_FORCE_QUIT_SEND: {
         char* reason = reinterpret_cast<char*>(ev->p1);
+        // Opened first: the answers may come while the request is being sent.
+        m_exitAgreement.Open();
         m_host->AskExit(reason ? std::string(reason) : std::string());
         // The request counts even when it failed: the wait and the limit of two follow from it.
         m_host->CountExitRequest(m_host->TickCount());

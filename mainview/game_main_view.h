@@ -75,6 +75,8 @@ public:
     void ShowExitBoard() override;
     void ShowForceQuitBoard() override;
     void ShowExitRequest(const uint8_t* payload, uint32_t length) override;
+    // Once every other player agreed to the user's force-quit request, the user leaves.
+    void OnExitAnswered(int answererId, int askerId, bool agreed) override;
 
     // ---- window control ----
     virtual void ToggleFit();
@@ -222,6 +224,8 @@ protected:
     CForceExitReasonBox* m_pForceQuitBoard = nullptr;
     int m_bFitWorkArea = 1;
     bool m_leaving = false;
+    bool m_quittingMatch = false;   // the exit board's OK is giving the match up and leaving
+    ExitAgreement m_exitAgreement;  // the answers to the user's own force-quit request
     // The areas of the last layout (the lookups' answer while a child is missing).
     EntityRect m_boardArea{};
     EntityRect m_barArea{};

@@ -19,8 +19,8 @@ constexpr const char* kContinueText =
     "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)";
 constexpr const char* kWarningText = "游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？";
 constexpr const char* kWaitLine = " <c=%d>已经请求退出，请耐心等候其他玩家回应(%d秒)。\r\n";
-constexpr const char* kQueryFailedText = "无法确认游戏状态，请检查网络后再退出。";
-constexpr const char* kLeaveFailedText = "离开游戏的请求没有得到服务器的回应，请稍后再试。";
+constexpr const char* kLeaveUnansweredText = "离开游戏的请求没有得到服务器的回应，游戏将关闭。";
+constexpr int kLeaveUnansweredSeconds = 5;
 constexpr const char* kForceQuitText =
     "游戏还没结束，强退操作将扣除大量%s。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）";
 constexpr const char* kExitBoardFallbackText = "比赛正在进行，确定放弃比赛并退出吗？";
@@ -35,14 +35,14 @@ constexpr size_t kExitReasonBytes = 64;
 
 int CGameMainView::OnCloseRequest() {
     if (m_leaving) return 1;
-    const ExitDecision d = DecideClose(*m_host);
+    const ExitDecision d = DecideClose(*m_host, m_exitAgreement.AllAgreed(*m_host));
     if (d.step == ExitStep::CloseNow) return 1;
     OnExitDecision(d);
     return 0;
 }
 
 void CGameMainView::ConfirmExit() {
-    const ExitDecision d = DecideTableExit(*m_host);
+    const ExitDecision d = DecideTableExit(*m_host, m_exitAgreement.AllAgreed(*m_host));
     if (d.step == ExitStep::CloseNow) {
         m_leaving = true;
         m_host->PostClose();
@@ -62,9 +62,6 @@ void CGameMainView::OnExitDecision(const ExitDecision& d) {
         break;
     case ExitStep::ShowExitBoard:
         ShowExitBoard();
-        break;
-    case ExitStep::QueryFailed:
-        ShowMessageBoxEv(kQueryFailedText, nullptr, nullptr, 5, 0, nullptr);
         break;
     case ExitStep::WaitLine: {
         char line[160];
@@ -96,12 +93,21 @@ void CGameMainView::LeaveGameAndClose() {
     std::string reason;
     switch (m_host->LeaveGame(&reason)) {
     case RequestOutcome::No:
+        // Whatever the others agreed to, the server holds the user (a new round, say).
+        m_exitAgreement.Drop();
         ShowMessageBoxEv(reason, nullptr, nullptr, 5, 0, nullptr);
         return;
-    case RequestOutcome::Failed:
-        // The server's consent is needed; without an answer the user stays.
-        ShowMessageBoxEv(kLeaveFailedText, nullptr, nullptr, 5, 0, nullptr);
+    case RequestOutcome::Failed: {
+        // A silent server holds nobody: say so, then close (the box's OK or its countdown; the
+        // window's own close goes through at once).
+        m_leaving = true;
+        m_host->SendHallStatus();
+        m_host->StopCommThread();
+        const ObjectEvent close = MakeObjectEvent(GetId(), UIE_VIEW_CLOSE, 0, 0);
+        if (!ShowMessageBoxEv(kLeaveUnansweredText, &close, nullptr, kLeaveUnansweredSeconds, 0, nullptr))
+            m_host->PostClose();
         return;
+    }
     case RequestOutcome::Yes:
         break;
     }
@@ -111,14 +117,21 @@ void CGameMainView::LeaveGameAndClose() {
     m_host->PostClose();
 }
 
+void CGameMainView::OnExitAnswered(int answererId, int askerId, bool agreed) {
+    if (m_exitAgreement.OnAnswer(*m_host, answererId, askerId, agreed) && !m_leaving) LeaveGameAndClose();
+}
+
 void CGameMainView::ConfirmMatchExit() {
     if (m_pExitBoard) {
         m_pExitBoard->Deactivate();
         m_pExitBoard->Refresh();
     }
-    // Giving the match up ends it for this user; leaving no longer meets a running match.
+    // Giving the match up ends it for this user; leaving no longer meets a running match. Its
+    // notice may come while the requests wait: the match is not entered again on the way out.
+    m_quittingMatch = true;
     m_host->MatchGiveUp();
     LeaveGameAndClose();
+    m_quittingMatch = false;
 }
 
 void CGameMainView::ShowExitBoard() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -101,6 +102,8 @@ public:
     virtual bool IsRandomTableRoom() { return false; }
     virtual int GetUserId() { return 0; }
     virtual int GetMyChair() { return -1; }
+    // The user ids of the players seated at the user's table, the user excepted.
+    virtual std::vector<int> GetOtherSeatedUsers() { return {}; }
     // The chair of a seated user or the one an onlooker watches; -1 unknown.
     virtual int GetUserChair(int userId) {
         (void)userId;

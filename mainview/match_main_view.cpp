@@ -55,6 +55,8 @@ void CGameMainView::ShowSignUpSucceeded() {
 }
 
 void CGameMainView::ShowWithdrawn() {
+    // Given up on the way out: no board, and the match is not entered again.
+    if (m_leaving || m_quittingMatch) return;
     if (m_match) m_match->ShowWithdrawn();
 }
 

@@ -303,6 +303,12 @@ public:
         (void)payload;
         (void)length;
     }
+    // A player's answer to an exit request (the user's own among them).
+    virtual void OnExitAnswered(int answererId, int askerId, bool agreed) {
+        (void)answererId;
+        (void)askerId;
+        (void)agreed;
+    }
     // Announce the player / the looker-on and refresh the user list.
     virtual void OnPlayerEntered(const GameUserRecord& record) { (void)record; }
     virtual void OnPlayerLeft(const GameUserRecord& record) { (void)record; }

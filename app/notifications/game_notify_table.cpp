@@ -56,6 +56,8 @@ void CGameNotify::OnAnswerExit(const NotifyPayload& p) {
     // A refusal: closing the window no longer waits for answers.
     if (!agreed)
         if (CKwzpGameData* data = GameData()) data->ClearExitRequestTick();
+    // The main view carries out the user's request once everyone agreed.
+    if (MainViewServices* view = View()) view->OnExitAnswered(answer.answererId, answer.askerId, agreed);
 }
 
 // ---- players and lookers-on ----------------------------------------------------------------------

@@ -291,9 +291,14 @@ int CGameConnection::LeaveGame(std::string& error, int userId, int chair) {
     const RequestRecord record = LeaveRecord(*this, Identity(), userId, chair);
     uint32_t result = 0;
     ServerReply reply;
+    // Unanswered: the send's error stays, so that the caller can tell the user.
     if (!Send(error, REQ_LEAVE_GAME, record.Data(), record.Size(), 1, result, reply)) return 0;
     const ResultTextRow* refusal = FindResultRow(kLeaveRefusals, result);
-    if (!refusal) return 0;
+    if (!refusal) {
+        // Any answer but the three refusals lets the user go; its code's text is no error.
+        error.clear();
+        return 0;
+    }
     error = ResultRowText(*refusal, ResultTextSource{reply.Data(), reply.Length(), {}});
     return 1;
 }

@@ -634,6 +634,9 @@ TEST_F(RequestTest, LeaveGameIsTrueOnlyForARefusalWithItsReason) {
         {210085, 15, 1, "系统已经为您分配了随机桌位，\r\n\r\n必须再等 15 秒钟才能离开。"},
         {210087, 0, 1, "离开游戏失败，请等待本局结果提交。"},
         {RC_SUCCESS, 0, 0, ""},
+        // Other answers let the user go too: their code's text is no reason to stay.
+        {1000, 0, 0, ""},
+        {1001, 0, 0, ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
@@ -642,8 +645,10 @@ TEST_F(RequestTest, LeaveGameIsTrueOnlyForARefusalWithItsReason) {
         EXPECT_EQ(c.LeaveGame(error, kOwnId, kChair), k.refused);
         EXPECT_EQ(error, k.text);
     }
+    // No answer: not refused, and the send's error says why.
     c.Fail();
     EXPECT_EQ(c.LeaveGame(error, kOwnId, kChair), 0);
+    EXPECT_FALSE(error.empty());
 }
 
 TEST_F(RequestTest, StateQueriesAndStarts) {

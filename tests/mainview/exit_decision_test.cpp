@@ -1,5 +1,6 @@
 // The exit decision as a table of states, and what the view then does with the connection.
 #include "mainview/exit_decision.h"
+#include "match_fixture.h"
 #include "view_fixture.h"
 
 #include "engine/core/surface_entity.h"
@@ -29,8 +30,8 @@ const ExitCase kCases[] = {
      ExitStep::LeaveNow, 0, false},
     {"no game running leaves", true, false, false, RequestOutcome::No, 0, 0, false, false, false, false,
      ExitStep::LeaveNow, 0, true},
-    {"query fails or times out: stay", true, false, true, RequestOutcome::Failed, 0, 0, false, false, false, false,
-     ExitStep::QueryFailed, 0, true},
+    {"query fails or times out: taken as not running", true, false, true, RequestOutcome::Failed, 0, 0, false, false,
+     false, false, ExitStep::LeaveNow, 0, true},
     {"running, first wish: force-quit board", true, false, true, RequestOutcome::Yes, 0, 0, false, false, false, false,
      ExitStep::ForceQuitBoard, 0, true},
     {"10 s after a request: wait line of 20 s", true, false, true, RequestOutcome::Yes, 10000, 1, false, false, false,
@@ -88,13 +89,65 @@ TEST(ExitDecision, TickWrapStillCountsElapsed) {
     EXPECT_EQ(d.waitSeconds, 22);
 }
 
+// Every other player agreeing to the user's force-quit request makes the next wish to leave a leave,
+// where the wait line or a new request box would follow otherwise; a match still shows its board.
+TEST(ExitDecision, OthersAgreedLeaves) {
+    FakeHost h;
+    h.exitCount = 1;
+    h.exitTick = h.now - 10000;
+    EXPECT_EQ(DecideClose(h, false).step, ExitStep::WaitLine);
+    EXPECT_EQ(DecideClose(h, true).step, ExitStep::LeaveNow);
+    h.exitCount = 2;
+    h.exitTick = h.now - 60000;
+    EXPECT_EQ(DecideClose(h, false).step, ExitStep::WarningBox);
+    EXPECT_EQ(DecideClose(h, true).step, ExitStep::LeaveNow);
+    h.matchMode = h.matchStarted = true;
+    EXPECT_EQ(DecideClose(h, true).step, ExitStep::ShowExitBoard);
+}
+
+struct AnswerCase {
+    const char* name;
+    std::vector<std::pair<int, bool>> answers;  // (answering user, agreed) to the own request
+    bool leaves;
+};
+
+TEST(ExitAgreement, CompleteOnlyWhenEveryOtherSeatedPlayerAgreed) {
+    const AnswerCase cases[] = {
+        {"all three agree", {{80000001, true}, {80000002, true}, {80000003, true}}, true},
+        {"two of three", {{80000001, true}, {80000002, true}}, false},
+        {"one agrees twice", {{80000001, true}, {80000001, true}, {80000002, true}}, false},
+        {"a refusal ends the request", {{80000001, true}, {80000002, false}, {80000003, true}}, false},
+        {"a stranger's agreement does not count", {{80000001, true}, {80000002, true}, {99, true}}, false},
+    };
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost h;
+        ExitAgreement a;
+        a.Open();
+        int completed = 0;
+        for (const auto& [who, agreed] : c.answers) completed += a.OnAnswer(h, who, h.ownId, agreed);
+        EXPECT_EQ(a.AllAgreed(h), c.leaves);
+        EXPECT_EQ(completed, c.leaves ? 1 : 0);
+    }
+    // Answers to another player's request, or with no request of the user's open, count for nothing.
+    FakeHost h;
+    ExitAgreement a;
+    for (int id : h.others) a.OnAnswer(h, id, h.ownId, true);
+    EXPECT_FALSE(a.AllAgreed(h));
+    a.Open();
+    for (int id : h.others) a.OnAnswer(h, id, 42, true);
+    EXPECT_FALSE(a.AllAgreed(h));
+    // A new request starts the count again; nobody else at the table: nobody to agree.
+    for (int id : h.others) a.OnAnswer(h, id, h.ownId, true);
+    ASSERT_TRUE(a.AllAgreed(h));
+    a.Open();
+    EXPECT_FALSE(a.AllAgreed(h));
+    h.others.clear();
+    EXPECT_FALSE(a.OnAnswer(h, 80000001, h.ownId, true));
+}
+
 TEST_F(MainViewTest, CloseRequestCarriesEachStepOut) {
     MakeView();
-    host.running = RequestOutcome::Failed;
-    EXPECT_EQ(view->OnCloseRequest(), 0);
-    EXPECT_FALSE(Logged("leave"));
-    EXPECT_EQ(Boxes<CSystemMessageBox>().size(), 1u);  // tells the user, stays
-
     host.running = RequestOutcome::Yes;
     host.exitCount = 1;
     host.exitTick = host.now - 10000;
@@ -105,16 +158,11 @@ TEST_F(MainViewTest, CloseRequestCarriesEachStepOut) {
 TEST_F(MainViewTest, LeavingNeedsTheServersConsent) {
     MakeView();
     host.running = RequestOutcome::No;
-    host.leave = RequestOutcome::Failed;
-    EXPECT_EQ(view->OnCloseRequest(), 0);
+    host.leave = RequestOutcome::No;
+    view->OnCloseRequest();
     EXPECT_TRUE(Logged("leave"));
     EXPECT_FALSE(Logged("close"));
     EXPECT_FALSE(view->IsLeaving());
-
-    host.log.clear();
-    host.leave = RequestOutcome::No;
-    view->OnCloseRequest();
-    EXPECT_FALSE(Logged("close"));
 
     host.log.clear();
     host.leave = RequestOutcome::Yes;
@@ -122,6 +170,84 @@ TEST_F(MainViewTest, LeavingNeedsTheServersConsent) {
     EXPECT_EQ(host.log, (std::vector<std::string>{"query", "leave", "hall", "stopcomm", "close"}));
     // The window's next close request goes through.
     EXPECT_EQ(view->OnCloseRequest(), 1);
+}
+
+// A server that answers neither the running-game query nor the leave request holds nobody: the
+// user is told, then the window closes (by the box's countdown, its OK or the window's close).
+TEST_F(MainViewTest, UnansweredLeaveSaysSoThenCloses) {
+    enum How { Countdown, Ok, WindowClose };
+    const struct {
+        RequestOutcome running;
+        How how;
+    } cases[] = {{RequestOutcome::No, Countdown}, {RequestOutcome::Failed, Ok}, {RequestOutcome::No, WindowClose}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.how));
+        host = FakeHost{};
+        MakeView();
+        host.running = c.running;
+        host.leave = RequestOutcome::Failed;
+        const size_t before = Boxes<CSystemMessageBox>().size();
+        EXPECT_EQ(view->OnCloseRequest(), 0);
+        EXPECT_EQ(host.log, (std::vector<std::string>{"query", "leave", "hall", "stopcomm"}));
+        EXPECT_TRUE(view->IsLeaving());
+        auto boxes = Boxes<CSystemMessageBox>();
+        ASSERT_EQ(boxes.size(), before + 1);
+        CSystemMessageBox* box = boxes.back();
+        EXPECT_EQ(box->GetOkAction().code, UIE_VIEW_CLOSE);
+        EXPECT_EQ(box->GetStyle() & MSGBOX_CANCEL_ON_TIMEOUT, 0);
+        if (c.how == Countdown) {
+            Run(7000);
+        } else if (c.how == Ok) {
+            const ObjectEvent ok = MakeObjectEvent(box->GetId(), UIE_MSGBOX_OK, 0, 0);
+            box->HandleEvent(&ok);
+        } else {
+            EXPECT_EQ(view->OnCloseRequest(), 1);
+            continue;
+        }
+        EXPECT_TRUE(Logged("close"));
+    }
+}
+
+// Mid-round, the user asks to leave; when the three others agree, the client leaves the table and
+// closes without a further wish. Answers of the others to someone else change nothing.
+TEST_F(MainViewTest, AnAgreedForceQuitIsCarriedOut) {
+    MakeView();
+    view->OnCloseRequest();
+    CForceExitReasonBox* box = view->GetForceQuitBoard();
+    ASSERT_NE(box, nullptr);
+    box->GetEdit()->AppendText("急事");
+    const ObjectEvent ok = MakeObjectEvent(box->GetId(), UIE_MSGBOX_OK, 0, 0);
+    box->HandleEvent(&ok);
+    host.log.clear();
+    view->OnExitAnswered(80000001, 42, true);
+    view->OnExitAnswered(80000001, host.ownId, true);
+    view->OnExitAnswered(80000002, host.ownId, true);
+    EXPECT_TRUE(host.log.empty());
+    view->OnExitAnswered(80000003, host.ownId, true);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"leave", "hall", "stopcomm", "close"}));
+    EXPECT_EQ(view->OnCloseRequest(), 1);
+}
+
+// The server refused the leave after all (say, the round ended and a new one began): the user
+// reads its reason and stays, and the void agreement leads no later wish to a leave that would be
+// refused again; the wait line follows as after any request.
+TEST_F(MainViewTest, AnAgreedForceQuitTheServerRefusesIsDropped) {
+    MakeView();
+    view->OnCloseRequest();
+    CForceExitReasonBox* box = view->GetForceQuitBoard();
+    ASSERT_NE(box, nullptr);
+    const ObjectEvent ok = MakeObjectEvent(box->GetId(), UIE_MSGBOX_OK, 0, 0);
+    box->HandleEvent(&ok);
+    Run(100);
+    host.leave = RequestOutcome::No;
+    for (int id : host.others) view->OnExitAnswered(id, host.ownId, true);
+    EXPECT_TRUE(Logged("leave"));
+    EXPECT_FALSE(view->IsLeaving());
+    EXPECT_EQ(Boxes<CSystemMessageBox>().size(), 1u);
+    host.log.clear();
+    view->OnCloseRequest();
+    EXPECT_EQ(host.log,
+              (std::vector<std::string>{"query", "chat  <c=2906200>已经请求退出，请耐心等候其他玩家回应(30秒)。\r\n"}));
 }
 
 TEST_F(MainViewTest, OfflineCloseDoesNotAsk) {
@@ -198,6 +324,19 @@ TEST_F(MainViewTest, ForceQuitCancelForgetsTheBoard) {
     EXPECT_EQ(view->GetForceQuitBoard(), nullptr);
     EXPECT_EQ(host.exitCount, 0);
     EXPECT_FALSE(Logged("ask "));
+}
+
+// The exit board's OK in a running match: the withdrawal notice that comes while the requests
+// wait neither shows a board nor enters the match again (which the server, the user still
+// seated, answered with "对象已存在。"); the user leaves.
+TEST_F(MatchViewTest, TheExitBoardsOkGivesUpAndLeavesWithoutEnteringAgain) {
+    MakeView();
+    EnterMatch(500, 0);
+    host.log.clear();
+    host.onGiveUp = [&] { Notify(211204, MatchRecord(16, {})); };
+    Send(UIE_VIEW_CLOSE_WINDOW, kExitBoardGiveUp);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"giveup", "leave", "hall", "stopcomm", "close"}));
+    EXPECT_FALSE(Shown(Display()->GetSystemBoard()));
 }
 
 }  // namespace

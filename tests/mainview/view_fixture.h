@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ public:
     void MatchGiveUp() override {
         log.push_back("giveup");
         matchFinished = true;
+        if (onGiveUp) onGiveUp();
     }
     void MatchBeginDone() override { log.push_back("begindone"); }
     void MatchSignUp() override { log.push_back("signup"); }
@@ -73,6 +75,8 @@ public:
     std::string GetPayUrl() override { return "http://pay.example"; }
     std::string GetShopUrl() override { return "http://shop.example"; }
     void SendRechargeNotice(int kind) override { log.push_back("recharge " + std::to_string(kind)); }
+    int GetUserId() override { return ownId; }
+    std::vector<int> GetOtherSeatedUsers() override { return others; }
 
     plat::Rect work{0, 0, 1920, 1040};
     plat::Rect window{0, 0, 1920, 1040};
@@ -83,9 +87,12 @@ public:
     int exitCount = 0;
     uint32_t exitTick = 0, now = 100000;
     int knownUser = 77;
+    int ownId = 5;
+    std::vector<int> others{80000001, 80000002, 80000003};
     RequestOutcome running = RequestOutcome::Yes;
     RequestOutcome leave = RequestOutcome::Yes;
     std::vector<std::string> log;
+    std::function<void()> onGiveUp;  // what comes while the give-up request waits
 };
 
 class MainViewTest : public WidgetTest {

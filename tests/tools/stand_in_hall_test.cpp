@@ -119,7 +119,7 @@ TEST_F(StandInHallTest, AnswersPlayerQueriesForEverySeatedUser) {
     m_records.clear();
     // A configured player, the local server's computer player at chair 2 of table 3, an unknown
     // user, then ids no user has (answered with nothing).
-    const int32_t robot = halltool::kServerRobotIdBase + 3 * 8 + 2;
+    const int32_t robot = halltool::kServerRobotIdBase + 3 * 4 + 2;
     for (plat::LParam id :
          {plat::LParam(777), plat::LParam(robot), plat::LParam(4321), plat::LParam(0), plat::LParam(-5)})
         ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgQueryPlayer, m_clientRemote, id));
@@ -145,6 +145,24 @@ TEST_F(StandInHallTest, AnswersPlayerQueriesForEverySeatedUser) {
 }
 
 }  // namespace
+
+// The local server's computer players by the names the server gives them: by chair at a table,
+// by number in a match.
+TEST(StandInPlayer, NamesComputerPlayersAsTheServerDoes) {
+    const struct {
+        int32_t userId;
+        const char* name;
+    } cases[] = {
+        {halltool::kServerRobotIdBase, "电脑1"},
+        {halltool::kServerRobotIdBase + 1 * 4 + 1, "电脑2"},
+        {halltool::kServerRobotIdBase + 3 * 4 + 3, "电脑4"},
+        {halltool::kServerRobotIdBase + 999 * 4 + 2, "电脑3"},
+        {halltool::kServerMatchRobotIdBase + 1, "电脑选手1"},
+        {halltool::kServerMatchRobotIdBase + 7, "电脑选手7"},
+        {4321, "玩家4321"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(halltool::StandInPlayer(c.userId).name, c.name) << c.userId;
+}
 
 TEST(HallPointerFile, NamesTheHallProgramOwnerOnly) {
     const std::filesystem::path home =

@@ -9,8 +9,10 @@ bool IsQueryableUserId(int64_t userId) { return userId > 0 && userId <= INT32_MA
 HallUser StandInPlayer(int32_t userId) {
     HallUser u;
     u.userId = userId;
-    if (userId >= kServerRobotIdBase)
-        u.name = "电脑" + std::to_string((userId - kServerRobotIdBase) % 8 + 1);
+    if (userId > kServerMatchRobotIdBase)
+        u.name = "电脑选手" + std::to_string(userId - kServerMatchRobotIdBase);
+    else if (userId >= kServerRobotIdBase)
+        u.name = "电脑" + std::to_string((userId - kServerRobotIdBase) % kServerRobotChairs + 1);
     else
         u.name = "玩家" + std::to_string(userId);
     u.character = userId % 4;

@@ -222,8 +222,8 @@ void GameServer::HandleRequest(Event& e) {
         {REQ_TAKE_ALLOWANCE, &GameServer::IgnoreReport, false},
         {REQ_RECHARGE, &GameServer::IgnoreReport, false},
         {REQ_ENTER_GAME, &GameServer::EnterGame, false},
-        {REQ_LEAVE_TABLE, &GameServer::LeaveRequest, true},
-        {REQ_LEAVE_GAME, &GameServer::LeaveRequest, true},
+        {REQ_LEAVE_TABLE, &GameServer::LeaveRequest, false},  // answers a match player at no table too
+        {REQ_LEAVE_GAME, &GameServer::LeaveRequest, false},
         {REQ_QUERY_GAME_RUNNING, &GameServer::QueryGameRunning, true},
         {REQ_QUERY_TABLE_SNAPSHOT, &GameServer::QuerySnapshot, true},
         {REQ_START_GAME, &GameServer::StartRequest, true},

@@ -1,13 +1,16 @@
 #include "tools/server/server_exit.h"
 
+#include "tools/server/server_match.h"
 #include "tools/server/server_tables.h"
 
 namespace srv {
 
 // A player leaves a running round only when forced: in a room that allows force quit, or when
-// every other chair agreed to the player's exit request.
+// every other chair agreed to the player's exit request. A player who gave the match up is out of
+// it: its chair is played for, so it may go.
 bool GameServer::MayLeaveRunningRound(Table& t, Conn& c) {
     if (m_options.roomOptions & ROOM_FORCE_QUIT) return true;
+    if (t.match && m_match && !m_match->StillPlaying(c.userId)) return true;
     return t.exitRequest.chair == c.chair && t.exitRequest.AllAgreed();
 }
 
@@ -15,6 +18,12 @@ void GameServer::LeaveRequest(Event& e) {
     Conn& c = *e.conn;
     if (GetWord(e.data, identity::USER) != c.userId) {
         Reply(c, e, RC_INVALID_PARAM);
+        return;
+    }
+    // A match player between its tables or after the match sits nowhere: there is nothing left to
+    // leave, and its client must be free to close.
+    if (!c.entered) {
+        Reply(c, e, c.userId != 0 && m_match && m_match->Knows(c) ? RC_SUCCESS : RC_OBJECT_NOT_EXIST);
         return;
     }
     Table* t = c.table >= 0 ? m_tables[size_t(c.table)].get() : nullptr;

@@ -104,6 +104,16 @@ MatchEntry* GameServer::Match::Find(uint32_t userId) {
     return nullptr;
 }
 
+bool GameServer::Match::Knows(const Conn& c) const {
+    auto it = conns.find(c.userId);
+    return it != conns.end() && it->second == &c;
+}
+
+bool GameServer::Match::StillPlaying(uint32_t userId) {
+    const MatchEntry* e = Find(userId);
+    return e && e->state == ENTRY_IN && e->rank == 0;
+}
+
 std::vector<MatchEntry*> GameServer::Match::Ordered() {
     std::vector<MatchEntry*> v;
     for (MatchEntry& e : entries) v.push_back(&e);
@@ -137,14 +147,65 @@ int64_t GameServer::Match::AwardFor(int rank) const {
     return rank >= 1 && size_t(rank) <= awards.size() ? awards[size_t(rank - 1)] : 0;
 }
 
+GameServer::Match::Standing GameServer::Match::StandingOf(const MatchEntry& e) const {
+    Standing st;
+    Account a;
+    if (!e.robot && s.m_store.Get(e.userId, &a)) {
+        st.levelScore = std::max<int32_t>(0, a.score);
+        st.level = st.levelScore / kLevelScoreStep;
+        st.nextTarget = (st.level + 1) * kLevelScoreStep;
+        st.totalWon = a.won;
+        st.totalLost = a.lost;
+        st.totalDrawn = a.drawn;
+    }
+    if (auto it = results.find(e.userId); it != results.end()) {
+        st.won = it->second[0];
+        st.lost = it->second[1];
+        st.drawn = it->second[2];
+    }
+    // Match rounds are not settled into the account: the overall record counts them here.
+    st.totalWon += st.won;
+    st.totalLost += st.lost;
+    st.totalDrawn += st.drawn;
+    return st;
+}
+
 Bytes GameServer::Match::PlayerRecord(const MatchEntry& e, int rank) const {
+    const Standing st = StandingOf(e);
     Bytes b(match_player::BYTES, 0);
     PutWord(b, match_player::USER, e.userId);
     PutText(b, match_player::NAME, match_player::NAME_BYTES, e.name);
+    PutWord(b, match_player::LEVEL, uint32_t(st.level));
+    PutWord(b, match_player::LEVEL_SCORE, uint32_t(st.levelScore));
+    PutWord(b, match_player::TOTAL_WON, uint32_t(st.totalWon));
+    PutWord(b, match_player::TOTAL_LOST, uint32_t(st.totalLost));
+    PutWord(b, match_player::TOTAL_DRAWN, uint32_t(st.totalDrawn));
     PutWord(b, match_player::RANK, uint32_t(rank));
     PutWord(b, match_player::POINTS, uint32_t(int32_t(e.points)));
     // The chairs of a match table hold a fixed stake; the points are what they won of it.
     PutWord(b, match_player::SILVER, uint32_t(SilverWord(kRobotSilver + e.points)));
+    PutWord(b, match_player::WON, uint32_t(st.won));
+    PutWord(b, match_player::LOST, uint32_t(st.lost));
+    PutWord(b, match_player::DRAWN, uint32_t(st.drawn));
+    PutWord(b, match_player::PLAYED, uint32_t(st.won + st.lost + st.drawn));
+    PutWord(b, match_player::NEXT_TARGET, uint32_t(st.nextTarget));
+    return b;
+}
+
+Bytes GameServer::Match::CardRecord(const MatchEntry& e) const {
+    const Standing st = StandingOf(e);
+    Bytes b(match_card::BYTES, 0);
+    PutWord(b, match_card::USER, e.userId);
+    PutText(b, match_card::NAME, match_card::NAME_BYTES, e.name);
+    PutWord(b, match_card::LEVEL, uint32_t(st.level));
+    PutWord(b, match_card::LEVEL_SCORE, uint32_t(st.levelScore));
+    PutWord(b, match_card::NEXT_TARGET, uint32_t(st.nextTarget));
+    PutWord(b, match_card::TOTAL_WON, uint32_t(st.totalWon));
+    PutWord(b, match_card::TOTAL_LOST, uint32_t(st.totalLost));
+    PutWord(b, match_card::TOTAL_DRAWN, uint32_t(st.totalDrawn));
+    PutWord(b, match_card::WON, uint32_t(st.won));
+    PutWord(b, match_card::LOST, uint32_t(st.lost));
+    PutWord(b, match_card::DRAWN, uint32_t(st.drawn));
     return b;
 }
 
@@ -285,6 +346,7 @@ void GameServer::Match::Enter(Event& e) {
     const int64_t left = std::max<int64_t>(0, (run.startAtMs - NowWallMs() + 999) / 1000);
     PutWord(reply, match_entered::SECONDS, waiting ? uint32_t(left) : 0);
     PutWord(reply, match_entered::SIGNED_UP, uint32_t(SignedUp()));
+    PutWord(reply, match_entered::NEXT_TARGET, uint32_t(StandingOf(*entry).nextTarget));
     s.Reply(c, e, RC_MATCH_ENTERED, reply);
     if (!waiting) {
         s.Notify(c, NTF_MATCH_RANKING, RankingRecord());
@@ -557,6 +619,9 @@ void GameServer::Match::RoundDone(Slot& slot) {
     for (size_t chair = 0; chair < slot.users.size(); ++chair) {
         const size_t at = size_t(table_record::RESULT_SILVER_DELTA) + chair;
         deltas.emplace_back(slot.users[chair], at < words.size() ? words[at] : 0);
+        // Won, lost or drawn by the round's silver result.
+        const size_t kind = deltas.back().second > 0 ? 0 : deltas.back().second < 0 ? 1 : 2;
+        ++results[slot.users[chair]][kind];
     }
     if (!store.RecordRound(run, deltas))
         std::fprintf(stderr, "kwzp_server: match %d: a round of table %d was not stored\n", run.matchId, t.number);
@@ -568,8 +633,9 @@ void GameServer::Match::RoundDone(Slot& slot) {
         return v;
     }();
     ClearSlot(slot);
-    const Bytes players = TableRecord(slot);
-    for (uint32_t user : humans) NotifyUser(user, NTF_MATCH_PLAYERS, players);
+    // Each player's card again, with this round in its record.
+    for (uint32_t user : humans)
+        if (const MatchEntry* e = Find(user)) NotifyUser(user, NTF_MATCH_PLAYERS, CardRecord(*e));
     NotifyAll(NTF_MATCH_RANKING, RankingRecord());
 
     const MatchEntry* first = Find(slot.users.front());
@@ -650,6 +716,7 @@ void GameServer::Match::CloseStage() {
 
 void GameServer::Match::OpenNextRun() {
     slots.clear();
+    results.clear();
     if (!store.Load(s.m_options.matchId, NowWallMs() + int64_t(s.m_options.matchCountdownS) * 1000, &run, &entries))
         std::fprintf(stderr, "kwzp_server: match %d: no next run: %s\n", s.m_options.matchId, store.Error().c_str());
 }

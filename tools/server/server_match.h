@@ -7,6 +7,7 @@
 // so a restarted server goes on where it stood: the stage that was running is played again from
 // the rounds already recorded.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -43,15 +44,24 @@ constexpr size_t USER = 0, ROOM = 8, BYTES = 56;
 // (word 2 the state, word 8 seconds to the start, word 9 the next level's target, word 11 the
 // number signed up)
 namespace match_entered {
-constexpr size_t PLAYER_BYTES = 260, STATE = 260, STATE_WORD = STATE + 8, SECONDS = STATE + 32, SIGNED_UP = STATE + 44,
-                 BYTES = 328;
+constexpr size_t PLAYER_BYTES = 260, STATE = 260, STATE_WORD = STATE + 8, SECONDS = STATE + 32,
+                 NEXT_TARGET = STATE + 36, SIGNED_UP = STATE + 44, BYTES = 328;
 constexpr uint32_t STATE_WAITING = 0, STATE_STARTED = 500, STATE_FINISHED = 600;
 }  // namespace match_entered
-// ---- match player record (288 bytes)
+// ---- match player record (288 bytes): level (段位), 段位分, the overall wins, losses and draws,
+// and from 196 this match's
 namespace match_player {
-constexpr size_t USER = 0, NAME = 20, NAME_BYTES = 32, RANK = 184, POINTS = 188, SILVER = 192, WON = 196, LOST = 200,
-                 DRAWN = 204, PLAYED = 208, BYTES = 288;
+constexpr size_t USER = 0, NAME = 20, NAME_BYTES = 32, LEVEL = 96, LEVEL_SCORE = 100, TOTAL_WON = 108, TOTAL_LOST = 112,
+                 TOTAL_DRAWN = 116, RANK = 184, POINTS = 188, SILVER = 192, WON = 196, LOST = 200, DRAWN = 204,
+                 PLAYED = 208, NEXT_TARGET = 264, BYTES = 288;
 }
+// ---- NTF_MATCH_PLAYERS: one player's card (160 bytes)
+namespace match_card {
+constexpr size_t USER = 0, NAME = 20, NAME_BYTES = 32, LEVEL = 68, LEVEL_SCORE = 72, NEXT_TARGET = 76, TOTAL_WON = 80,
+                 TOTAL_LOST = 84, TOTAL_DRAWN = 88, WON = 116, LOST = 120, DRAWN = 124, BYTES = 160;
+}
+// The stand-in's levels: every 100 段位分 (the account's score, not below 0) one level up.
+constexpr int32_t kLevelScoreStep = 100;
 // ---- NTF_MATCH_ROUND: a 244-byte header (room, match, table, player count; byte 224 the
 // knock-out round), then the table's players in chair order
 namespace match_table {
@@ -109,12 +119,24 @@ struct GameServer::Match {
     void OpenNextRun();
     // Records.
     MatchEntry* Find(uint32_t userId);
+    // The connection entered the match (it may sit at no table).
+    bool Knows(const Conn& c) const;
+    // The user is signed up, has not given up and has no final place yet.
+    bool StillPlaying(uint32_t userId);
     std::vector<MatchEntry*> Ordered();  // the ranking order: players in by points, then by the stage they left
     int SignedUp() const;
     int StillIn() const;
     int Advancing() const;  // players that go on from the running stage
     int64_t AwardFor(int rank) const;
     Bytes PlayerRecord(const MatchEntry& e, int rank) const;
+    // A player's level, 段位分, overall and this match's record.
+    struct Standing {
+        int32_t level = 0, levelScore = 0, nextTarget = kLevelScoreStep;
+        int32_t totalWon = 0, totalLost = 0, totalDrawn = 0;
+        int32_t won = 0, lost = 0, drawn = 0;
+    };
+    Standing StandingOf(const MatchEntry& e) const;
+    Bytes CardRecord(const MatchEntry& e) const;
     Bytes TableRecord(const Slot& slot) const;
     Bytes RankingRecord();
     void NotifyAll(uint32_t id, const Bytes& data);
@@ -134,6 +156,8 @@ struct GameServer::Match {
     uint64_t pauseUntil = 0;          // the pause before the next stage
     std::vector<int64_t> awards;      // by rank, from 1
     int32_t roomId = 0;               // as the players' clients give it
+    // This run's rounds won, lost and drawn, by user (not kept over a restart).
+    std::map<uint32_t, std::array<int32_t, 3>> results;
 };
 
 }  // namespace srv

@@ -10,9 +10,12 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <optional>
 
 #include "app/requests/game_requests.h"
 #include "app/core/kwzp_app.h"
+#include "mainview/app_main_view_host.h"
+#include "mainview/exit_decision.h"
 #include "support/net_events.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
@@ -21,6 +24,7 @@
 #include "rules/tables/game_table_records.h"
 #include "rules/gamedata/kwzp_game_data.h"
 #include "server_process.h"
+#include "tools/hall/hall_player_query.h"
 #include "tools/server/account_store.h"
 
 namespace {
@@ -107,7 +111,7 @@ public:
 
 class RecordingView : public MainViewServices {
 public:
-    explicit RecordingView(CGameApp& app) : board(app) {}
+    explicit RecordingView(CGameApp& app) : board(app), host(&app) {}
     GameBoardServices* GetGameBoard() override { return &board; }
     SystemBarServices* GetSystemBar() override { return &bar; }
     void OnInitDone() override {}
@@ -118,8 +122,18 @@ public:
     void OnPlayerEntered(const GameUserRecord& r) override { entered.push_back(r.userId); }
     void OnPlayerLeft(const GameUserRecord& r) override { left.push_back(r.userId); }
     void OnTableChanged() override { ++tableChanged; }
+    // As the main view: once the others agreed to the user's request, leave.
+    void OnExitAnswered(int answerer, int asker, bool agreed) override {
+        answers.emplace_back(answerer, agreed);
+        if (agreement.OnAnswer(host, answerer, asker, agreed)) leave = host.LeaveGame(&leaveReason);
+    }
 
     AutoBoard board;
+    AppMainViewHost host;
+    ExitAgreement agreement;
+    std::vector<std::pair<int, bool>> answers;
+    std::optional<RequestOutcome> leave;
+    std::string leaveReason;
     RecordingBar bar;
     std::vector<std::string> boxes;
     std::vector<int> entered, left;
@@ -515,6 +529,44 @@ TEST_F(AppClientServerTest, GarbageAndOutOfTurnRequestsOfOthersLeaveTheApplicati
     int serverMajor = 0, serverMinor = 0;
     EXPECT_EQ(rude.CheckVersion(error, serverMajor, serverMinor), 1) << error;
     rude.Disconnect();
+}
+
+// Mid-round the user asks to leave and the three computer players agree: the view sees the
+// agreement complete against the seats the visit knows, leaves, and the server lets the user go.
+TEST_F(AppClientServerTest, AForceQuitTheOthersAgreeToIsCarriedOut) {
+    StartServer(10000, 20000);  // a round that stays running while the request is answered
+    Connect();
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    std::string error;
+    ASSERT_EQ(m_app->Connection().StartGameChecked(error), 1) << error;
+    ASSERT_TRUE(PumpUntil([&] { return Board().roundInfos > 0 && m_app->IsGameStarted(); }, 20000));
+
+    View().agreement.Open();
+    m_app->Connection().AskExit("家里有事");
+    ASSERT_TRUE(PumpUntil([&] { return View().leave.has_value(); }, 5000));
+    EXPECT_EQ(*View().leave, RequestOutcome::Yes) << View().leaveReason;
+    ASSERT_EQ(View().answers.size(), 3u);
+    for (const auto& [who, agreed] : View().answers) {
+        EXPECT_NE(who, int(kUser));
+        EXPECT_TRUE(agreed);
+    }
+}
+
+// The hall's card of a computer player carries the name the server seats it with (a table other
+// than the first, where ids and chairs part ways).
+TEST_F(AppClientServerTest, TheHallNamesTheComputerPlayersAsTheServerSeatsThem) {
+    StartServer();
+    Connect();
+    Seat(1, 0);
+    ASSERT_EQ(m_app->EnterGame(), 1);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return m_app->IsChairOccupied(1) && m_app->IsChairOccupied(2) && m_app->IsChairOccupied(3); }, 5000));
+    for (int chair = 1; chair < 4; ++chair) {
+        const GameUserRecord& seat = *m_app->SeatRecord(chair);
+        EXPECT_EQ(halltool::StandInPlayer(seat.userId).name,
+                  std::string(seat.name, strnlen(seat.name, sizeof seat.name)))
+            << chair;
+    }
 }
 
 }  // namespace

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "app/core/kwzp_app.h"
+#include "app/notifications/game_notify.h"
+#include "mainview/app_main_view_host.h"
+#include "mainview/match_app_host.h"
+#include "mainview/player_card.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
 #include "server_process.h"
@@ -42,11 +47,13 @@ public:
     void ShowSignUpSucceeded() override { ++signedUp; }
     void ShowMatchBegin(const uint8_t*, uint32_t) override { ++begun; }
     void ShowEliminationRound() override { ++rounds; }
+    void RefreshPlayerPanels(const uint8_t* p, uint32_t n) override { cards.emplace_back(p, p + n); }
 
     QuietBoard board;
     QuietBar bar;
     std::vector<MatchBoard> boards;
     int infoUpdated = 0, signedUp = 0, begun = 0, rounds = 0;
+    std::vector<std::vector<uint8_t>> cards;
 };
 
 class MatchFrame : public GameFrameServices {
@@ -112,11 +119,33 @@ protected:
         return done();
     }
     MatchView& View() { return m_app->frame.view; }
+    bool Seen(uint32_t id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+    // The server with these options, connected; the user signed up and seated at a match table
+    // whose first round is being dealt.
+    void SignUpAndSit(std::vector<std::string> options) {
+        m_port = StartServerProcess(m_home.Path(), std::move(options), &m_pid);
+        ASSERT_NE(m_port, 0);
+        m_app->Launch().serverPort = m_port;
+        bool connected = false;
+        for (int i = 0; i < 100 && !connected; ++i) {
+            connected = m_app->ConnectGameServer() == 1;
+            if (!connected) plat::SleepMs(50);
+        }
+        ASSERT_TRUE(connected);
+        ASSERT_EQ(m_app->EnterGame(), 1);
+        ASSERT_EQ(m_app->Connection().MatchSignUp(), 1);
+        ASSERT_TRUE(PumpUntil([&] { return View().signedUp == 1; }, 5000));
+        ASSERT_EQ(m_app->EnterGame(), 1);
+        ASSERT_TRUE(PumpUntil([&] { return View().rounds == 1 && Seen(NTF_ROUND_INFO); }, 15000));
+        ASSERT_TRUE(m_app->IsMatchStarted());
+    }
 
     static constexpr uint32_t kUser = 32001;
     ServerHome m_home;
     std::unique_ptr<MatchApp> m_app;
     int m_pid = -1;
+    uint16_t m_port = 0;
     std::vector<uint32_t> ids;
 };
 
@@ -158,6 +187,67 @@ TEST_F(AppMatchTest, TheApplicationSignsUpAndFollowsTheMatchBeginAndRanking) {
     EXPECT_TRUE(m_app->IsGameStarted());
     ASSERT_NE(m_app->FindMatchPlayer(int(kUser)), nullptr);
     EXPECT_EQ(m_app->SeatRecord(m_app->GetMyChair())->userId, int32_t(kUser));
+}
+
+// The exit board's OK mid-round: the user gives the match up (its chair is played for from then
+// on) and leaves the table at once; the server lets the user go.
+TEST_F(AppMatchTest, GivenUpMidRoundTheUserLeavesTheTable) {
+    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--match-players", "4", "--turn",
+                  "20000", "--claim", "20000", "--robot-move", "0"});
+    if (HasFatalFailure()) return;
+    AppMainViewHost host(m_app.get());
+    ASSERT_TRUE(host.IsGameStarted());
+    host.MatchGiveUp();
+    std::string reason;
+    EXPECT_EQ(host.LeaveGame(&reason), RequestOutcome::Yes) << reason;
+    EXPECT_EQ(reason, "");
+}
+
+// After the match result the user sits at no table: leaving (the result dialog's close, the
+// window's close) is allowed, not answered as an error.
+TEST_F(AppMatchTest, AFinishedMatchCanBeLeft) {
+    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--match-players", "4",
+                  "--match-rounds", "1", "--turn", "100", "--claim", "100", "--robot-move", "0"});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(PumpUntil([&] { return Seen(NTF_MATCH_RESULT) && Seen(NTF_MATCH_END); }, 90000));
+    Pump(300);
+    AppMainViewHost host(m_app.get());
+    std::string reason;
+    EXPECT_EQ(host.LeaveGame(&reason), RequestOutcome::Yes) << reason;
+    EXPECT_EQ(reason, "");
+    // So does the plain request of the connection.
+    std::string error = "old";
+    EXPECT_EQ(m_app->Connection().LeaveGame(error, m_app->GetUserId(), m_app->GetMyChair()), 0);
+    EXPECT_EQ(error, "");
+}
+
+// The player's standing as the welcome line and the match card read it: a level, its 段位分 and the
+// next level's target from the enter reply and the arrangement, and after a round the player's
+// own card with that round in this match's record.
+TEST_F(AppMatchTest, TheServerSendsTheStandingTheWelcomeLineAndTheCardShow) {
+    SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--match-players", "4",
+                  "--match-rounds", "1", "--turn", "100", "--claim", "100", "--robot-move", "0"});
+    if (HasFatalFailure()) return;
+    AppMatchHost match(m_app.get());
+    int level = -1, levelScore = -1;
+    ASSERT_TRUE(match.GetOwnLevel(&level, &levelScore));
+    EXPECT_GE(level, 0);
+    EXPECT_GT(match.GetNextLevelTarget() - levelScore, 0) << "the 段位分 still needed";
+    uint8_t record[160];
+    MatchCardValues card;
+    ASSERT_TRUE(match.BuildMatchCard(int(kUser), record));
+    ASSERT_TRUE(ReadMatchCard(record, sizeof record, &card));
+    EXPECT_EQ(card.nextTarget, match.GetNextLevelTarget());
+
+    ASSERT_TRUE(PumpUntil([&] { return !View().cards.empty(); }, 60000));
+    const std::vector<uint8_t>& sent = View().cards.back();
+    ASSERT_TRUE(ReadMatchCard(sent.data(), sent.size(), &card));
+    EXPECT_EQ(card.userId, int(kUser));
+    EXPECT_FALSE(card.name.empty());
+    EXPECT_EQ(card.matchWon + card.matchLost + card.matchDrawn, 1);
+    // A new account's overall record is this round.
+    EXPECT_EQ(card.won + card.lost + card.drawn, 1);
+    EXPECT_GT(card.nextTarget, card.levelScore);
 }
 
 }  // namespace
