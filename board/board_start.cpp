@@ -115,7 +115,7 @@ void CMahjongBoard::ClearTable() {
     if (m_winEffect) SetShown(m_winEffect, false);
     if (m_infoSurface) SetShown(m_infoSurface, false);
     ShowClaimButtonRow(0);
-    // The match waiting panel is the main view's; its interface does not reach it yet.
+    if (MainViewServices* view = GetMainView()) view->HideMatchWaitPanel();
 }
 
 void CKwzpBoard::ClearTable() {

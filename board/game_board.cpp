@@ -26,6 +26,11 @@ MainViewServices* CGameBoard::GetMainView() {
     return app ? app->GetMainView() : nullptr;
 }
 
+DeferredMessageQueue* CGameBoard::GetMessageQueue() {
+    MainViewServices* view = GetMainView();
+    return view ? view->GetMessageQueue() : nullptr;
+}
+
 bool CGameBoard::HasStartWaitRoom() {
     CGameApp* app = GetGameApp();
     return app && app->HasRoomType40() && app->HasRoomType80();

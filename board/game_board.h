@@ -74,8 +74,8 @@ public:
     CKwzpGameData* GetRoundRecord();
     // The application's main view (null before it exists).
     MainViewServices* GetMainView();
-    // The main view's deferred message queue: not reachable through the main view's interface yet.
-    DeferredMessageQueue* GetMessageQueue() { return nullptr; }
+    // The main view's deferred message queue (null without a main view or a queue).
+    DeferredMessageQueue* GetMessageQueue();
 
     SceneEntity* GetReplayBoard() const { return m_replayBoard; }
     uint64_t GetStartWaitAction() const { return m_startWaitAction; }

@@ -252,6 +252,9 @@ public:
     bool OwnDeclared(bool withEarly);
     // Copies the round's declaration tables from the game data (after the round's information).
     void LoadDeclarations();
+    // A claim the server (or the board) refused: the chat pane says which and why, and the other
+    // offers of the moment come back. kind: 1 peng, 2 gang, 3 chi, 4 hu.
+    void SayClaimRefused(int kind, int result);
     // Chinese numerals 0..20, "N" for any other value (GBK).
     static std::string NumberToChinese(int value);
 
@@ -270,6 +273,9 @@ public:
     int32_t m_voiceState2 = 0;
     int32_t m_gangTile = -1;
     int32_t m_declareTile = -1;
+    // Set while the claims-over notice plays the turn's default step: that is no time-out of the
+    // user's own, so it never switches auto-play on.
+    bool m_claimsOverStep = false;
     int32_t m_subsidyLimit = 0;
     int32_t m_subsidyTimes = 0;
     std::array<int32_t, 2> m_closeActions{-1, -1};

@@ -132,7 +132,7 @@ public:
     LayoutObject* GetMainGame() const { return m_pMainGame; }
     LayoutObject* GetSubSystem() const { return m_pSubSystem; }
     // May be null: the match display's queue exists only in match mode.
-    DeferredMessageQueue* GetMessageQueue() const { return m_pMsgQueue; }
+    DeferredMessageQueue* GetMessageQueue() const override { return m_pMsgQueue; }
 
     // ---- lookups ----
     // The board's layout rectangle, or the area the last layout gave it when there is no board.
@@ -265,7 +265,7 @@ public:
     void PostMatchResult(const uint8_t* payload, uint32_t length) override;
     void ShowSystemBoard(const std::string& text, uint32_t colour, int size) override;
     void RefreshPlayerPanels(const uint8_t* payload, uint32_t length) override;
-    void HideMatchWaitPanel();
+    void HideMatchWaitPanel() override;
     void RequestCardUpdate();
     void PlaceMatchWidgets(const EntityRect& board);
     // The hover on a player in match mode: his match card, drawn where the card is.

@@ -492,6 +492,9 @@ void MatchDisplay::ShowEliminationRound() {
         m_view.StartTimer(kRoundTextMs, &hide);
     }
     if (LayoutObject* board = m_view.GetMainGame()) {
+        // Each knock-out round is played on a new table: the last one's round goes first.
+        const ObjectEvent reset = MakeObjectEvent(0, UIE_BOARD_TABLE_RESET, 0, 0);
+        board->HandleEvent(&reset);
         const ObjectEvent ev = MakeObjectEvent(0, UIE_BOARD_ELIMINATION_ROUND, 0, 0);
         board->HandleEvent(&ev);
     }

@@ -44,6 +44,8 @@ constexpr uint32_t UIE_VIEW_EXCHANGE = 80000099;
 
 // ---- "MainGame" and "SubSystem" ----
 constexpr uint32_t UIE_BOARD_ELIMINATION_ROUND = 80000002;
+// A new table: the board clears the last table's round (its own name: UIE_BOARD_NEW_TABLE).
+constexpr uint32_t UIE_BOARD_TABLE_RESET = 80000107;
 constexpr uint32_t UIE_BOARD_EVENT_3 = 80000003;
 constexpr uint32_t UIE_BOARD_ANSWER_LOOKON = 80000007;
 constexpr uint32_t UIE_ENTER_TABLE_RECORD = 80000011;

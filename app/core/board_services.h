@@ -16,6 +16,7 @@ struct BoxAction {
 };
 
 struct GameUserRecord;
+class DeferredMessageQueue;
 
 // The match state boards of the main view.
 enum class MatchBoard {
@@ -230,6 +231,10 @@ public:
                                 int style, const char* face) = 0;
     // The same kind of box whose buttons close the window (leaving the table first).
     virtual void ShowCloseNotice(const std::string& text, int seconds, int style, const char* face) = 0;
+    // The match display's queue of deferred messages (null when there is none) and its waiting
+    // panel, which the board's table clear hides.
+    virtual DeferredMessageQueue* GetMessageQueue() const { return nullptr; }
+    virtual void HideMatchWaitPanel() {}
 
     // ---- visit data ----
     // The resource name of a character's picture (size kind 1 small, 2 middle, else large), loaded

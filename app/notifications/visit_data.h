@@ -285,6 +285,10 @@ public:
     int GetRoomId() const { return m_room.roomId; }
     int GetTableNo() const { return m_table.tableNo; }
     int GetSeatRecordCount() const { return m_table.seatCount; }
+    // The flag word kept beside the seat records: while it is not 0 a table reset of the board
+    // leaves the name plates alone.
+    int GetSeatRecordsFlag() const { return m_seatRecordsFlag; }
+    void SetSeatRecordsFlag(int flag) { m_seatRecordsFlag = flag; }
     int GetMatchId() const { return m_matchId; }
     int GetRoomOptions() const { return m_room.options; }
     int GetRoomType() const { return m_room.type; }
@@ -405,6 +409,7 @@ protected:
     GameMatchRanking m_ranking{};
     GameUserRecord m_seats[kSeatCount]{};
     GameUserRecord m_lookOns[kLookOnSlots]{};
+    int m_seatRecordsFlag = 0;
     std::map<int, std::string> m_levelNames;
     int m_matchId = 0;
     int32_t m_scoreRing[kSeatCount][kScoreRing]{};

@@ -133,6 +133,12 @@ void CMahjongBoard::EndOwnChoice() {
 
 namespace {
 
+// The round's own word on the turn's tile (hu flag 0x8), never a flag left from an earlier draw.
+int OpeningSelfDrawnFlags(CMahjongBoard* b) {
+    CKwzpGameData* gd = b->GetGameData();
+    return gd ? gd->GetSelfDrawnHuMark() : 0;
+}
+
 bool IsOwnTurn(CMahjongBoard* b) {
     CKwzpGameData* gd = b->GetGameData();
     return gd && b->ChairToSeat(gd->GetCurrentChair()) == 3;
@@ -148,7 +154,7 @@ void CMahjongBoard::BeginTurnControls() {
     RestrictToFlowers();
     BeforeOwnTurnChecks();
     CheckConcealedGang();
-    CheckSelfDrawnHu(m_drawnTileFlags);
+    CheckSelfDrawnHu(OpeningSelfDrawnFlags(this));
 }
 
 void CKwzpBoard::BeginTurnControls() {
@@ -160,7 +166,7 @@ void CKwzpBoard::BeginTurnControls() {
     const int flowersOnly = RestrictToFlowers();
     BeforeOwnTurnChecks();
     CheckConcealedGang();
-    if (flowersOnly < 1) CheckSelfDrawnHu(m_drawnTileFlags);
+    if (flowersOnly < 1) CheckSelfDrawnHu(OpeningSelfDrawnFlags(this));
 }
 
 void CMahjongBoard::ShowClock() {

@@ -255,7 +255,7 @@ void CKwzpBoard::OnTurnTimeout() {
             if (m_declareTile != -1) {
                 CancelDeclareMarks();
                 // The user who let the time run out is put on auto-play, never taken off it.
-                if (!m_autoPlay) ToggleAutoPlay();
+                if (!m_autoPlay && !m_claimsOverStep) ToggleAutoPlay();
                 return;
             }
             break;
@@ -285,7 +285,7 @@ void CKwzpBoard::OnTurnTimeout() {
             LayOutFlower(0);
         else
             DiscardTileAt(0);
-        if (!m_autoPlay) ToggleAutoPlay();
+        if (!m_autoPlay && !m_claimsOverStep) ToggleAutoPlay();
         return;
     }
     const int prev = GetPrevChair(MyChair());

@@ -1,10 +1,13 @@
 // Between rounds: back to the start button when the round result is closed, a direct new start,
 // and the reset for a new table.
+#include <algorithm>
+
 #include "app/core/game_app.h"
 #include "board/board_visibility.h"
 #include "board/kwzp_board.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
+#include "engine/widgets/deferred_message_queue.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 namespace {
@@ -66,9 +69,14 @@ void CKwzpBoard::StartNextRound() {
 void CMahjongBoard::ResetForNewTable() {
     CKwzpGameData* gd = GetGameData();
     if (gd && gd->TestStatusBit1()) return;
+    // A match display waiting for the table to be cleared goes out now.
+    if (DeferredMessageQueue* queue = GetMessageQueue()) queue->SendNext();
     if (gd) gd->ClearTableSnapshot();
     ClearTable();
+    CGameApp* app = GetGameApp();
+    if (!app || app->GetSeatRecordsFlag() != 0) return;
     // Chair 0 keeps its board.
-    for (int chair = 1; chair < kSeatRecords; ++chair)
+    const int records = std::min(app->GetSeatRecordCount(), kSeatRecords);
+    for (int chair = 1; chair < records; ++chair)
         if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->Reset();
 }

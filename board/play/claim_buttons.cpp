@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/core/game_app.h"
+#include "app/core/result_codes.h"
 #include "board/kwzp_board.h"
+#include "board/play/play_support.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/button.h"
 #include "rules/tiles/tile_ids.h"
@@ -211,4 +213,15 @@ void CKwzpBoard::LockOwnHand() {
     if (IsLookOn()) return;
     for (int k = 0; k < GetHandSize(); ++k)
         if (CKwzpCardLayer* t = m_handSlots[3][k]; PresentStanding(t)) t->m_disabled = 1;
+}
+
+void CKwzpBoard::SayClaimRefused(int kind, int result) {
+    static const char* const kClaimNames[] = {"", "碰", "杠", "吃", "胡"};
+    const char* name = kind >= 1 && kind <= 4 ? kClaimNames[kind] : "";
+    std::string why;
+    GetResultTextFor(why, static_cast<uint32_t>(result));
+    if (why.empty()) why = boardplay::Format("服务器不同意（%d）。", result);
+    boardplay::ChatLine(GetGameApp(), boardplay::Format(" <z=lm系统通知> #r%s没有成功：%s\r\n", name, why.c_str()));
+    // On a discard the pass that was offered comes back; on the own turn the hand still discards.
+    if (!IsDrawnTilePresent(3) && m_claimOptions[5].offered) ShowClaimButton(5, 1);
 }

@@ -64,8 +64,13 @@ void CKwzpBoard::OnNotify229165(const uint8_t* payload, uint32_t length) {
         }
     }
     if (flagged < 0) {
+        // The claims are over. A drawn tile already in hand (the turn came with a win's next-player
+        // notice) needs nothing: its own countdown runs on.
+        if (GetClockTarget() == 6 && IsDrawnTilePresent(3)) return;
         SetClockSeconds(0);
+        m_claimsOverStep = true;
         OnTurnTimeout();
+        m_claimsOverStep = false;
     }
 }
 

@@ -195,6 +195,8 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         }
         ClearTileMarks();
         if (watching && chair == own && IsHandFaceKnown(3)) {
+            // The watcher sees which of the player's tiles the declaration shows.
+            MarkKouDaJiangTiles();
             InsertDrawnTile(3);
             ClearTileMarks();
         }
@@ -379,6 +381,8 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
         PlayVoice(3, "changge");
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->ShowOuterTingMark();
         HideDeclareButtons();
+        // The declared hand marks the tiles it shows.
+        if (GetSelectionMode() == 10) MarkKouDaJiangTiles();
         break;
     case 6:
         ClearTileMarks();

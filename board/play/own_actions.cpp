@@ -94,7 +94,10 @@ int CKwzpBoard::MakePeng() {
         m_roundState[RS_SELECTION_MODE] = 1;
         return 0;
     }
-    if (result != static_cast<int>(RC_SUCCESS)) return 0;
+    if (result != static_cast<int>(RC_SUCCESS)) {
+        SayClaimRefused(1, result);
+        return 0;
+    }
     Settle(this, false);
     TurnClockHand(GetClockTarget(), 6);
     int32_t meld[MP_WORDS] = {};
@@ -131,7 +134,10 @@ int CMahjongBoard::MakeChi() {
         m_roundState[RS_SELECTION_MODE] = 3;
         return 0;
     }
-    if (result != static_cast<int>(RC_SUCCESS)) return 0;
+    if (result != static_cast<int>(RC_SUCCESS)) {
+        if (auto* self = dynamic_cast<CKwzpBoard*>(this)) self->SayClaimRefused(3, result);
+        return 0;
+    }
     SetAllClaimButtons(0);
     m_turnPending = 0;
     m_roundState[RS_SELECTION_MODE] = 0;
@@ -198,7 +204,10 @@ int CKwzpBoard::MakeGangOnDiscard() {
         RefreshSeatTiles(3);
         return 0;
     }
-    if (result != static_cast<int>(RC_SUCCESS)) return 0;
+    if (result != static_cast<int>(RC_SUCCESS)) {
+        SayClaimRefused(2, result);
+        return 0;
+    }
     record[10] = reply[1];
     Settle(this, true);
     TurnClockHand(GetClockTarget(), 6);
@@ -219,7 +228,10 @@ int CKwzpBoard::MakeConcealedGang(int tile) {
         ok = SendConcealedGangEx(tile, record, reply);
     }
     // A refused gang leaves the hand as it was; the user may press the gang button again.
-    if (!ok) return 0;
+    if (!ok) {
+        SayClaimRefused(2, static_cast<int>(RC_REQUEST_FAILED));
+        return 0;
+    }
     record[11] = reply[1];
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(0);
@@ -272,6 +284,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     if (result != static_cast<int>(RC_SUCCESS)) {
         // Nothing waits for the server any more.
         m_gangTile = -1;
+        SayClaimRefused(2, result);
         return 0;
     }
     m_gangTile = -1;
@@ -303,7 +316,10 @@ int CKwzpBoard::DeclareHu() {
         RefreshSeatTiles(3);
         return 0;
     }
-    if (result == static_cast<int>(RC_REQUEST_NOT_DONE)) return 0;
+    if (result != static_cast<int>(RC_SUCCESS)) {
+        SayClaimRefused(4, result);
+        return 0;
+    }
     HideDeclareButtons();
     return 1;
 }

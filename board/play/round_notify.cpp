@@ -64,14 +64,14 @@ void CKwzpBoard::OnRoundInfo() {
     CGameApp* app = GetGameApp();
     CKwzpGameData* gd = GetGameData();
     if (!app || !gd) return;
-    if (IsLookOn() && m_resultBoard && m_resultBoard->IsActive()) {
-        // A watcher's table goes straight from the result to the next round.
-        PrepareNextRound();
-        ClearTable();
-        for (int i = 0; i < 4; ++i) {
+    // A new round starts from a clean table whatever is still up: the result window (auto-play
+    // and match rounds start while it shows), the last round's wall, hands and win boards.
+    if (m_resultBoard && m_resultBoard->IsActive()) PrepareNextRound();
+    ClearTable();
+    for (int i = 0; i < 4; ++i) {
+        if (IsLookOn())
             for (int mark : {DECL_TING, DECL_DANCE, DECL_EARLY_TING, DECL_TING_TABLE}) SetDeclared(mark, i, 0);
-            if (CPlayerBoard* plate = GetPlayerBoard(i)) plate->HideTingMark();
-        }
+        if (CPlayerBoard* plate = GetPlayerBoard(i)) plate->HideTingMark();
     }
     ShowLotteryButton();
     CancelCountdownAction();

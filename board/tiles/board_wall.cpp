@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "board/kwzp_board.h"
+#include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
 #include "rules/tables/kwzp_table.h"
 #include "rules/tiles/meld_checks.h"
@@ -94,7 +95,12 @@ void CMahjongBoard::UpdateWallWith(TailStep tailStep, int extraTailSteps) {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
     const int size = std::min(GetTileIdCount(), kWallEntries);
-    const int start = gd->GetDealStartPosition(), head = gd->GetHeadPosition();
+    const int start = gd->GetDealStartPosition(), head = gd->GetHeadPosition(), tail = gd->GetTailCount();
+    // The server's wall words are used only inside the wall: any other value leaves the wall whole.
+    if (size <= 0 || start < 0 || start >= size || head < 0 || head >= size || tail < 0 || tail > size) {
+        QfxLog("round wall words ignored: start %d, head %d, tail count %d", start, head, tail);
+        return;
+    }
     if (gd->HasJokerIndicatorTile()) {
         if (CKwzpCardLayer* t = WallTile(gd->GetJokerIndicatorPosition())) {
             t->m_faceShown = 1;
@@ -103,7 +109,7 @@ void CMahjongBoard::UpdateWallWith(TailStep tailStep, int extraTailSteps) {
         }
     }
     int counter = 0, flag = 0;
-    for (int guard = 0; counter != gd->GetTailCount() && guard < size + extraTailSteps; ++guard) {
+    for (int guard = 0; counter != tail && guard < size + extraTailSteps; ++guard) {
         const int pos = tailStep(start, gd->GetJokerIndicatorPosition(), size, &counter, &flag);
         if (CKwzpCardLayer* t = WallTile(pos)) {
             m_wall[pos] = nullptr;

@@ -52,6 +52,8 @@ std::string CheckTableSnapshot(const uint8_t* s, size_t size, int wallSize, int 
     auto at = [&](size_t byte) { return ReadWord(s, size, byte); };
     auto chair = [&](int32_t c) { return c >= 0 && c < chairs; };
     auto pos = [&](int32_t p) { return p >= 0 && p < wallSize; };
+    // The round counter is counted back by one for the score history.
+    if (word(RI_ROUND) < 0) return "round number";
     if (!chair(word(RI_DEALER))) return "dealer chair";
     if (!chair(word(RI_CURRENT))) return "current chair";
     if (!pos(word(RI_DEAL_START))) return "wall start";

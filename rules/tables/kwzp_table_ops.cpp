@@ -10,6 +10,9 @@
 
 int TailDrawPosition(int tailEnd, int /*ignored*/, int wallLength, int* counter, int* skipped) {
     if (skipped) *skipped = 0;
+    // A tail end or a step count from outside the wall has no position in it.
+    if (wallLength <= 0 || tailEnd < 0 || tailEnd > wallLength || (counter && (*counter < 0 || *counter > wallLength)))
+        return -1;
     const int k = counter ? (*counter)++ : 0;
     int position = tailEnd - 2 - 2 * (k / 2) + k % 2;
     if (position < 0) position += wallLength;

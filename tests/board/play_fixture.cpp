@@ -110,6 +110,7 @@ void PlayTest::DealRound(const std::vector<int32_t>& ownTiles) {
     }
     for (int i = 0; i < 32; ++i) word(SN_OWN_HAND + 4 * i, i < static_cast<int>(ownTiles.size()) ? ownTiles[i] : -1);
     for (int i = 0; i < 64; ++i) word(SN_KEEP_LIST + 4 * i, -1);
+    for (const auto& [byte, value] : dealWords) word(byte, value);
     ASSERT_EQ(app->GetGameData()->StoreTableSnapshot(s.data(), s.size()), 1);
     board->OnRoundInfo();
     board->StartDealAnimation();

@@ -67,6 +67,9 @@ public:
     ~PlayApp() override { m_networkLost = 0; }
     CGameConnection* GetConnection() override { return &recorder; }
     void SendSystemBarEvent(const std::string& markup) override { chat.push_back(markup); }
+    // A test's main view (none by default).
+    MainViewServices* GetMainView() override { return view; }
+    MainViewServices* view = nullptr;
     RecordingConnection recorder;
     std::vector<std::string> chat;
 };
@@ -149,8 +152,10 @@ public:
     void SetUp() override;
     void TearDown() override;
 
-    // A round dealt with the own chair as dealer holding these 14 tiles (the turn is the own).
+    // A round dealt with the own chair as dealer holding these 14 tiles (the turn is the own);
+    // dealWords change words of the round's record (byte offset, value) before it is read.
     void DealRound(const std::vector<int32_t>& ownTiles);
+    std::vector<std::pair<size_t, int32_t>> dealWords;
     // The deal, then every chair's opening ting decision "no": play has started.
     void StartPlaying(const std::vector<int32_t>& ownTiles);
     // Every own tile sprite: tile, slot, standing, meld kind (to compare hands before and after).

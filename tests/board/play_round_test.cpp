@@ -103,8 +103,11 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     Caught(3, 0, WallLeft(board));
     Thrown(3, 71);
     Caught(2, 0, WallLeft(board));
-    // This game's rules forbid chi: the chi is played on a table whose rules allow it.
+    // This game's rules forbid chi: the chi is played on a table whose rules allow it (the round's
+    // chi word set, the row with its chi button).
     board->ruleFlags = 0;
+    plat::StoreLe32(app->GetGameData()->GetTableSnapshot() + 4 * kwzp_record::RI_CHI_ALLOWED, 1);
+    board->ShowClaimButtonRow(1);
     Thrown(2, 3, {0, 0x04 | 0x20, 0, 0});
     EXPECT_EQ(Enabled(), "CX");
     Press(80001129);
@@ -118,6 +121,7 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     EXPECT_TRUE(Contains(OwnMeldTiles(), {1, 2, 3}));
     EXPECT_EQ(board->GetSelectionMode(), 0);
     board->ruleFlags = 0xB001272Bu;
+    plat::StoreLe32(app->GetGameData()->GetTableSnapshot() + 4 * kwzp_record::RI_CHI_ALLOWED, 0);
     Click(EVT_OWN_DISCARD, OwnTile(36));
     EXPECT_EQ(conn->Of(222080).size(), 3u);
 

@@ -2,6 +2,7 @@
 // 5-second button lock, the state boards that close the window after 15 s, the knock-out round,
 // the tables-left line, the begin sequence and its cut by a match end, all through the
 // application's notifications and enter-match reply with records built here.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "match_fixture.h"
@@ -288,6 +289,37 @@ TEST_F(MatchDisplayTest, WelcomeLineNamesTheScoreStillNeeded) {
     ASSERT_FALSE(app.barLines.empty());
     EXPECT_NE(app.barLines.back().find("<c=16711680>180段位分"), std::string::npos) << app.barLines.back();
     EXPECT_NE(app.barLines.back().find("<z=bit_Duan,4>"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The events the match display sends to the game board.
+class EventBoard : public LayoutObject {
+public:
+    uint32_t HandleEvent(const ObjectEvent* ev) override {
+        codes.push_back(ev->code);
+        return 1;
+    }
+    std::vector<uint32_t> codes;
+};
+
+// Each knock-out round is played on a new table: the board is told to reset for it (80000107)
+// before it hears of the round (80000002).
+TEST_F(MatchDisplayTest, KnockOutRoundResetsTheBoardForItsNewTable) {
+    MakeView();
+    auto* board = new EventBoard;
+    view->SetMainGame(board, nullptr);
+    EnterMatch(500, 0);
+    auto table =
+        MatchRecord(244 + 288, {{0, 300}, {4, 9}, {8, 3}, {12, 1}, {224, 2}, {244, 1001}}, {{244 + 20, "自己"}});
+    Notify(211150, table);
+    const auto reset = std::find(board->codes.begin(), board->codes.end(), 80000107u);
+    const auto round = std::find(board->codes.begin(), board->codes.end(), 80000002u);
+    ASSERT_NE(reset, board->codes.end());
+    ASSERT_NE(round, board->codes.end());
+    EXPECT_LT(reset, round);
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ struct ServerOptions {
                                               // is set, else the table's declaration time + 8 s (dice, deal)
     std::string dealFile;                     // the seeded deal of the tables' next rounds (server_deal.h)
     bool logTimeouts = false;                 // stderr lines: round starts, players played for at time-outs
+    int heldDrawMs = 3000;                    // a held draw not asked for is told its client after this
+                                              // wait (a client that lost track of it); <0 never
     uint32_t ruleFlags = RULE_FLAGS_DEFAULT;  // the tables' rule word (in-process owners only)
     // The lottery (server_lottery.cpp): draws a player may make (0: closed), the credit each
     // player has and a draw's cost, and the prize table: "kind:value:weight" entries separated

@@ -11,6 +11,14 @@ namespace srv {
 
 static_assert(kViewChairs == kChairs);
 
+namespace {
+
+// The round information's word that tells its reader whether its own tile wins (hu flag 0x8).
+constexpr size_t kRoundInfoSelfDrawnWord = 15;
+constexpr uint32_t kSelfDrawnHuFlag = 0x8;
+
+}  // namespace
+
 StepView Capture(KwzpRoundDriver& r) {
     StepView v;
     CKwzpTable& t = r.Table();
@@ -182,6 +190,8 @@ void GameServer::TryStartRound(Table& t) {
         if (!t.seats[c].conn) continue;
         t.table->BuildExtraRecord(info.data(), int(info.size()), c, 0);
         HideTailTile(info);
+        // The dealer whose opening hand already wins is told so, as the table state tells it.
+        if (t.round->CanDeclareSelfDrawnHu(c)) PutWord(info, 4 * kRoundInfoSelfDrawnWord, kSelfDrawnHuFlag);
         Notify(*t.seats[c].conn, NTF_ROUND_INFO, info);
     }
     if (!t.lookers.empty()) {
@@ -324,6 +334,7 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
         for (Conn* l : t.lookers) Notify(*l, NTF_CARD_CAUGHT, unseen);
         if (hold) {
             ds.heldDraw = now.drawn;
+            ds.heldDrawAt = NowMs();
             Notify(*ds.conn, NTF_CLAIM_WAIT, Bytes(claim_wait::BYTES, 0));
         }
     }
@@ -512,6 +523,13 @@ void GameServer::Tick() {
                 ++m_stats.timeouts;
             }
             EndTingPhase(t);  // the chairs that did not decide have not declared
+        }
+        // A draw whose client does not ask for it is told it anyway: the turn goes on without it.
+        if (m_options.heldDrawMs >= 0 && t.round->Phase() == RoundPhase::OWN_TURN) {
+            const int chair = t.round->CurrentChair();
+            if (chair >= 0 && chair < kChairs && t.seats[size_t(chair)].heldDraw >= 0 &&
+                now - t.seats[size_t(chair)].heldDrawAt >= uint64_t(m_options.heldDrawMs))
+                ReleaseHeldDraw(t, chair);
         }
         if (t.deadline && now >= t.deadline) {
             // Time is up for the players waited for: played for, as the client's own time-out would.

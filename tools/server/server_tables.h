@@ -59,6 +59,7 @@ struct Seat {
     // A plain draw its client has not asked for yet (229000): the answer tells the client whether
     // it may declare hu on it. -1 none.
     int32_t heldDraw = -1;
+    uint64_t heldDrawAt = 0;  // when it was held
 };
 
 // The open exit request of a table (one at a time), and who answered it.

@@ -39,6 +39,7 @@ protected:
         o.fillWaitMs = -1;
         o.turnMs = o.claimMs = 20000;
         o.tingMs = tingMs;
+        o.heldDrawMs = m_heldDrawMs;
         o.dealFile = path;
         // Chi and the hu on a discard are allowed at this table.
         o.ruleFlags = RULE_FLAGS_DEFAULT & ~(RULE_FLAG_NO_CHI | RULE_FLAG_NO_HU_MODE1);
@@ -188,6 +189,7 @@ protected:
     TestClient* m_at[4] = {};
     std::vector<int32_t> m_hand[4];
     bool m_askDraws = true;
+    int m_heldDrawMs = 3000;
     size_t m_drawsAsked[4] = {};
 };
 
@@ -670,6 +672,49 @@ TEST_F(PlayFlowTest, ADrawWaitsForItsClientToAskAndTheAnswerOffersTheHu) {
     ASSERT_GE(ownCaught(2), 0) << "the draw is told";
     EXPECT_EQ(Kind(W(in[size_t(ownCaught(2))].data, 1)), 8);
     EXPECT_LT(ownCaught(2), ownThrow) << "before the discard";
+}
+
+// A client that lost track of its draw (it never asks) is told the tile anyway after a short wait:
+// the round goes on with it long before the turn's time-out, and the chair plays the tile.
+TEST_F(PlayFlowTest, ADrawNotAskedForIsToldAfterAShortWait) {
+    m_askDraws = false;
+    m_heldDrawMs = 300;
+    ASSERT_NO_FATAL_FAILURE(SeatFour(kHeldDrawDeal, 20000));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(Ask(k, kTingChoice, Record(k, 64)), kSuccess);
+    ASSERT_NE(Nth(0, kNtfTing, 0), nullptr);
+    EXPECT_EQ(Ask(0, kThrow, ThrowRecord(0, Take(0, 37)[0])), kSuccess);
+    PassOthers(0, -1, 0);
+    const Notification* caught = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (const Notification& n : m_at[3]->Inbox())
+                if (n.id == kNtfCaught && W(n.data, 0) == 3 && W(n.data, 1) >= 0) caught = &n;
+            return caught != nullptr;
+        },
+        5000))
+        << "the held draw is told without a request";
+    const int32_t tile = W(caught->data, 1);
+    EXPECT_EQ(Kind(tile), 15);
+    EXPECT_EQ(Ask(3, kThrow, ThrowRecord(3, tile)), kSuccess) << "the turn is still the chair's";
+}
+
+// The dealer whose opening hand already wins is told so in its round information (word 15, the
+// hu flag 0x8); the other chairs' records carry nothing there.
+const char kOpeningWinDeal[] = R"(round
+dealer 0
+joker 33
+hand 0 1 2 3 4 5 6 7 8 9 11 12 13 15 15
+hand 3 21 22 23 24 25 26 27 28 29 11 12 14 16
+head 8
+)";
+
+TEST_F(PlayFlowTest, RoundInformationTellsTheDealerItsOpeningHandWins) {
+    ASSERT_NO_FATAL_FAILURE(SeatFour(kOpeningWinDeal, 20000));
+    for (int k = 0; k < 4; ++k) {
+        const Notification* info = m_at[k]->Find(kNtfRoundInfo);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(W(info->data, 15), k == 0 ? 0x8 : 0) << "chair " << k;
+    }
 }
 
 // Chair 3's 5 is wanted by chair 0 (peng) and chair 2 (chi).
