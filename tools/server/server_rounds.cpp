@@ -528,8 +528,13 @@ void GameServer::Tick() {
         if (m_options.heldDrawMs >= 0 && t.round->Phase() == RoundPhase::OWN_TURN) {
             const int chair = t.round->CurrentChair();
             if (chair >= 0 && chair < kChairs && t.seats[size_t(chair)].heldDraw >= 0 &&
-                now - t.seats[size_t(chair)].heldDrawAt >= uint64_t(m_options.heldDrawMs))
+                now - t.seats[size_t(chair)].heldDrawAt >= uint64_t(m_options.heldDrawMs)) {
+                if (m_options.logTimeouts)
+                    std::fprintf(stderr,
+                                 "kwzp_server: table %d: chair %d's draw told unasked (its draw not asked for)\n",
+                                 t.number, chair);
                 ReleaseHeldDraw(t, chair);
+            }
         }
         if (t.deadline && now >= t.deadline) {
             // Time is up for the players waited for: played for, as the client's own time-out would.

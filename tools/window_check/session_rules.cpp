@@ -15,8 +15,8 @@ bool TableOf(const std::string& line, int* table) {
     return at != std::string::npos && std::sscanf(line.c_str() + at, "table %d:", table) == 1;
 }
 
-// "chair C's" in a time-out line.
-bool TimedOutChair(const std::string& line, int* chair) {
+// "chair C's" in a time-out or draw line.
+bool ChairOf(const std::string& line, int* chair) {
     const size_t at = line.find("chair ");
     return at != std::string::npos && std::sscanf(line.c_str() + at, "chair %d's", chair) == 1;
 }
@@ -43,12 +43,14 @@ void ReadServerLog(const std::string& text, size_t* offset, uint32_t user, int* 
             news->roundStarts.push_back(round);
             continue;
         }
-        const bool turn = line.find("'s turn timed out") != std::string::npos;
-        if (!turn && line.find("'s claim timed out") == std::string::npos) continue;
-        if (!TimedOutChair(line, &c)) continue;
+        const bool unasked = line.find("its draw not asked for") != std::string::npos;
+        const bool timedOut =
+            line.find("'s turn timed out") != std::string::npos || line.find("'s claim timed out") != std::string::npos;
+        if (!timedOut && !unasked) continue;
+        if (!ChairOf(line, &c)) continue;
         if (*table >= 0 && (t != *table || c != *chair)) continue;
-        ++news->timeouts;
-        if (turn && line.find("its draw not asked for") != std::string::npos) ++news->drawsNotAskedFor;
+        news->timeouts += timedOut;
+        news->drawsNotAskedFor += unasked;
     }
 }
 

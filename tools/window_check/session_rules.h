@@ -14,7 +14,7 @@ namespace wcheck {
 // What the local server's log (its standard error) told about the user since the last read.
 struct ServerLogNews {
     std::vector<int> roundStarts;  // the user's table's round numbers, in order
-    int drawsNotAskedFor = 0;      // the user's turns that timed out with its draw never asked for
+    int drawsNotAskedFor = 0;      // the user's draws never asked for (told at last, or the turn timed out)
     int timeouts = 0;              // the user's turns and claims the server played at their time-out
 };
 

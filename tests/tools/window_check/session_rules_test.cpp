@@ -41,6 +41,8 @@ TEST(SessionRules, ServerLogTellsTheUsersStartsTimeOutsAndUnaskedDraws) {
                             "kwzp_server: table 1: chair 2's turn timed out (its draw not asked for)\n"
                             "kwzp_server: table 2: chair 0's turn timed out (its draw not asked for)\n"
                             "kwzp_server: table 1: round 2 started, user 10001 at chair 0\n"
+                            // a draw the server told at last, without a time-out
+                            "kwzp_server: table 1: chair 0's draw told unasked (its draw not asked for)\n"
                             "kwzp_server: table 1: chair 0's turn timed out (its draw not";  // still being written
     size_t offset = 0;
     int table = -1, chair = -1;
@@ -48,7 +50,7 @@ TEST(SessionRules, ServerLogTellsTheUsersStartsTimeOutsAndUnaskedDraws) {
     ReadServerLog(log, &offset, 10001, &table, &chair, &news);
     EXPECT_EQ(news.roundStarts, (std::vector<int>{1, 2}));
     EXPECT_EQ(news.timeouts, 3);
-    EXPECT_EQ(news.drawsNotAskedFor, 1);
+    EXPECT_EQ(news.drawsNotAskedFor, 2);
     EXPECT_EQ(table, 1);
     EXPECT_EQ(chair, 0);
     // The torn line is read once it is whole, and nothing twice.
