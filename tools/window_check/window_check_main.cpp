@@ -705,7 +705,10 @@ private:
     // auto-play, and the rounds go on with the result window left up.
     bool IdleRounds(int rounds) {
         const uint64_t start = Now();
-        for (;;) {
+        const int starts = m_roundStarts;
+        // A time-out in the last played round may have put the user on auto-play already: the
+        // server then starts the next round by itself.
+        while (m_roundStarts == starts) {
             if (Seconds(start) > 60) return Fail("no start button after the played rounds");
             if (!Refresh()) return false;
             if (ClickButton(kStart)) break;
