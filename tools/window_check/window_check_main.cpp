@@ -711,6 +711,7 @@ private:
         while (m_roundStarts == starts) {
             if (Seconds(start) > 60) return Fail("no start button after the played rounds");
             if (!Refresh()) return false;
+            if (m_map.autoPlay == 1 && !m_map.Named("GameResult") && !m_map.Button(kStart)) break;
             if (ClickButton(kStart)) break;
             ClickButton(kResultOk);
             Sleep(700);
