@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/kwzp_board.h"
 #include "board/mahjong_board.h"
 #include "board/tiles/card_layer.h"
 #include "engine/core/object_module.h"
@@ -220,6 +221,11 @@ private:
         scene->ForEachObject([&](SceneEntity* e) {
             if (auto* board = dynamic_cast<CMahjongBoard*>(e)) {
                 std::snprintf(line, sizeof line, "autoplay %d\n", board->m_autoPlay ? 1 : 0);
+                text += line;
+            }
+            // The wall's tiles left (the 剩牌 figure): a new round's table must not keep the old one.
+            if (auto* board = dynamic_cast<CKwzpBoard*>(e)) {
+                std::snprintf(line, sizeof line, "wall %d\n", board->GetTilesLeft());
                 text += line;
             }
         });

@@ -62,7 +62,7 @@ struct ServerOptions {
     int tingMs = -1;                          // the opening ting decision's time-out; <0: turnMs when that
                                               // is set, else the table's declaration time + 8 s (dice, deal)
     std::string dealFile;                     // the seeded deal of the tables' next rounds (server_deal.h)
-    bool logTimeouts = false;                 // a line on stderr for each player played for at its time-out
+    bool logTimeouts = false;                 // stderr lines: round starts, players played for at time-outs
     int heldDrawMs = 3000;                    // a held draw not asked for is told its client after this
                                               // wait (a client that lost track of it); <0 never
     uint32_t ruleFlags = RULE_FLAGS_DEFAULT;  // the tables' rule word (in-process owners only)

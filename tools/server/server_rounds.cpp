@@ -178,6 +178,13 @@ void GameServer::TryStartRound(Table& t) {
     t.throwKind = 0;
     t.throwCounts.clear();
     t.exitRequest = ExitRequest{};
+    // The program's log marks each start with its players, so a watcher can tell a client's table
+    // of the new round from a stale one.
+    if (m_options.logTimeouts)
+        for (int c = 0; c < kChairs; ++c)
+            if (t.seats[c].kind == SEAT_HUMAN)
+                std::fprintf(stderr, "kwzp_server: table %d: round %d started, user %u at chair %d\n", t.number,
+                             t.rounds + 1, t.seats[c].userId, c);
     Bytes info(size_t(t.table->GetExtraRecordSize()), 0);
     for (int c = 0; c < kChairs; ++c) {
         if (!t.seats[c].conn) continue;
@@ -535,8 +542,13 @@ void GameServer::Tick() {
         if (m_options.heldDrawMs >= 0 && t.round->Phase() == RoundPhase::OWN_TURN) {
             const int chair = t.round->CurrentChair();
             if (chair >= 0 && chair < kChairs && t.seats[size_t(chair)].heldDraw >= 0 &&
-                now - t.seats[size_t(chair)].heldDrawAt >= uint64_t(m_options.heldDrawMs))
+                now - t.seats[size_t(chair)].heldDrawAt >= uint64_t(m_options.heldDrawMs)) {
+                if (m_options.logTimeouts)
+                    std::fprintf(stderr,
+                                 "kwzp_server: table %d: chair %d's draw told unasked (its draw not asked for)\n",
+                                 t.number, chair);
                 ReleaseHeldDraw(t, chair);
+            }
         }
         if (t.deadline && now >= t.deadline) {
             // Time is up for the players waited for: played for, as the client's own time-out would.

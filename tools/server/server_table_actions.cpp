@@ -1,5 +1,7 @@
 #include "tools/server/server_table_actions.h"
 
+#include <cstdio>
+
 #include "tools/server/server_rounds.h"
 #include "tools/server/server_tables.h"
 
@@ -32,6 +34,10 @@ void GameServer::TableAction(Event& e) {
     auto refuse = [&](uint32_t code) { Reply(c, e, code); };
     const bool isThrow = e.id == REQ_THROW_CARDS || e.id == REQ_TIAOWU_THROW;
     if (c.lookOn || !t.playing || t.tingPhase || t.seats[c.chair].conn != &c) {
+        // The program's log tells a discard lost this way: its client shows it thrown all the same.
+        if (isThrow && m_options.logTimeouts && t.playing && !c.lookOn)
+            std::fprintf(stderr, "kwzp_server: table %d: chair %d's discard refused (%s)\n", t.number, c.chair,
+                         t.tingPhase ? "the opening ting decision is open" : "not its seat");
         refuse(isThrow ? RC_THROW_REFUSED : RC_REQUEST_FAILED);
         return;
     }
@@ -138,6 +144,12 @@ bool GameServer::ThrowRequest(Event& e, Table& t) {
     Seat& s = t.seats[chair];
     if (ok && !tiaowu && s.declareTile >= 0) ok = tile == s.declareTile;
     if (!ok) {
+        if (m_options.logTimeouts)
+            std::fprintf(stderr, "kwzp_server: table %d: chair %d's discard of tile %d refused (%s)\n", t.number, chair,
+                         tile,
+                         r.Phase() != RoundPhase::OWN_TURN || r.CurrentChair() != chair ? "not its turn"
+                         : !ValidTile(tile) || !tb.HoldsTile(chair, tile)               ? "not in its hand"
+                                                                                        : "not a discard it may make");
         Reply(c, e, RC_THROW_REFUSED);  // nothing goes back for 229811
         return false;
     }

@@ -132,6 +132,7 @@ bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user
         if (!h.refresh()) return false;
         const WindowMap& m = h.map();
         if (ShowsMatchResult(m)) break;
+        if (h.stopEarly && h.stopEarly()) return true;
         if (Seconds(start) > timeoutS)
             return h.fail("no match result dialog within " + std::to_string(timeoutS) + " s of the sign-up");
         const bool moved = m.seq && h.step();

@@ -20,6 +20,7 @@ struct MatchHooks {
     std::function<bool()> step;                 // one look and at most one move, as in the played rounds
     std::function<void(const std::string&)> shot;
     std::function<bool(const std::string&)> fail;  // reports a failure; returns false
+    std::function<bool()> stopEarly;               // true: PlayMatch returns at once (null: never)
 };
 
 // The user's entry of the match's latest run as the server's database holds it.
@@ -36,7 +37,8 @@ bool ReadMatchEntry(const std::string& db, int matchId, int user, MatchEntryRow*
 // True when the map shows the match result dialog.
 bool ShowsMatchResult(const WindowMap& map);
 
-// Signs up, plays until the result dialog shows (within timeoutS) and checks the database.
+// Signs up, plays until the result dialog shows (within timeoutS) and checks the database; or,
+// with stopEarly, until it says so (true, nothing checked).
 // Shots: "01-signup-board", "02-match-list", "03-match-round", "04-result-dialog".
 bool PlayMatch(const MatchHooks& hooks, const std::string& db, int matchId, int user, int timeoutS);
 

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "tools/window_check/session_rules.h"
 
 namespace wcheck {
 
@@ -48,19 +50,21 @@ double Seconds(uint64_t since) { return double(plat::SteadyMs() - since) / 1000.
 
 }  // namespace
 
-bool PlayLeftAlone(const IdleHooks& h, uint32_t startCode, int rounds, int roundTimeoutS) {
+bool PlayLeftAlone(const IdleHooks& h, uint32_t startCode, int rounds, int roundTimeoutS, double maxGrowthMb) {
+    auto sleep = [&h](int ms) { h.sleepMs ? h.sleepMs(ms) : plat::SleepMs(uint32_t(ms)); };
     const int before = h.roundsSettled();
     if (before < 0) return h.fail("cannot read the server's database");
     if (!h.refresh()) return false;
     if (!h.clickButton(startCode)) return h.fail("no start button to click");
     int played = 0;
     bool autoShot = false;
+    std::vector<double> memory;
     uint64_t roundStart = plat::SteadyMs();
     while (played < rounds) {
         if (!h.refresh()) return false;
         // The server's switch reaches the board as the chair's own auto-play message.
         if (!autoShot && h.map().autoPlay == 1) {
-            plat::SleepMs(600);
+            sleep(600);
             h.shot("idle-autoplay-" + std::to_string(played + 1));
             autoShot = true;
         }
@@ -68,18 +72,22 @@ bool PlayLeftAlone(const IdleHooks& h, uint32_t startCode, int rounds, int round
         if (now < 0) return h.fail("cannot read the server's database");
         if (now - before > played) {
             played = now - before;
-            plat::SleepMs(1000);
+            sleep(1000);
             h.shot("idle-round-" + std::to_string(played));
-            h.roundDone(played);
+            memory.push_back(h.memoryMb ? h.memoryMb() : 0.0);
+            if (h.roundDone) h.roundDone(played, memory.back());
             roundStart = plat::SteadyMs();
             autoShot = false;
         }
         if (Seconds(roundStart) > roundTimeoutS)
             return h.fail("left alone, round " + std::to_string(played + 1) + " did not end within " +
                           std::to_string(roundTimeoutS) + " s");
-        plat::SleepMs(250);
+        sleep(250);
     }
-    return true;
+    std::string report;
+    const std::string grew = GrowthProblem(memory, maxGrowthMb, &report);
+    if (!report.empty()) std::printf("window check: %s\n", report.c_str());
+    return grew.empty() || h.fail(grew);
 }
 
 }  // namespace wcheck

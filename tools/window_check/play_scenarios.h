@@ -30,12 +30,15 @@ struct IdleHooks {
     std::function<void(const std::string&)> shot;
     std::function<bool(const std::string&)> fail;  // reports a failure; returns false
     std::function<int()> roundsSettled;            // the user's settled rounds, -1 when unreadable
-    std::function<void(int)> roundDone;            // called with the count after each settled round
+    std::function<double()> memoryMb;              // the client's private memory now
+    std::function<void(int, double)> roundDone;    // after each settled round: the count, the memory
+    std::function<void(int)> sleepMs;              // waits (null: the clock's own sleep)
 };
 
 // Clicks the start button once and then nothing: the rounds must still be played to their end by
-// the server's time-outs and auto-play within `roundTimeoutS` each. Shots of the auto-play state
-// ("idle-autoplay-N") and of each result ("idle-round-N").
-bool PlayLeftAlone(const IdleHooks& hooks, uint32_t startCode, int rounds, int roundTimeoutS);
+// the server's time-outs and auto-play within `roundTimeoutS` each, and the client's memory after
+// each round may not grow by more than `maxGrowthMb` (GrowthProblem; < 0: not checked). Shots of
+// the auto-play state ("idle-autoplay-N") and of each result ("idle-round-N").
+bool PlayLeftAlone(const IdleHooks& hooks, uint32_t startCode, int rounds, int roundTimeoutS, double maxGrowthMb);
 
 }  // namespace wcheck

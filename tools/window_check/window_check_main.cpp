@@ -7,10 +7,20 @@
 //                     [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]
 //                     [--expect-win] [--idle] [--panels sender|peer --peer-user ID [--protect DIGITS]]
 //                     [--match ID] [--replay-view]
+//                     [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]]
 // --expect-win: the seeded second round must end with the user's hu, settled as the user's win.
 // --idle: only the start button is clicked; the server's time-outs and auto-play play the rounds.
 // --match ID: a client in match mode signs up to the match ID and plays it to the result dialog.
 // --replay-view: the client plays a replay file (kwzp --replay FILE); its board must step through it.
+// --server-log FILE: the local server's log is watched: every round start must show a fresh table,
+//   the client must ask for its draws, auto-play may start only from a time-out of the user's, and
+//   a claim click must change the screen (a dead button fails).
+// --session PLAYED,IDLE: PLAYED rounds played at a person's pace (claims peng, gang and hu, declares
+//   ting), IDLE rounds left alone on auto-play with the result window up, one more taken back from
+//   auto-play, then the client is left between rounds through the exit board.
+// --leave force-quit: mid-round the user asks to leave, the others agree and the client must close.
+// --leave close (with --match): the finished match is left by the window's close button.
+// --leave exit-board (with --match): mid-round the running match is left through the exit board.
 // Our headers first: Xlib defines words such as Below as macros.
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -36,6 +46,7 @@
 #include "tools/window_check/match_scenarios.h"
 #include "tools/window_check/panel_scenarios.h"
 #include "tools/window_check/play_scenarios.h"
+#include "tools/window_check/session_rules.h"
 #include "tools/window_check/window_map.h"
 
 extern char** environ;
@@ -51,6 +62,19 @@ constexpr uint32_t kResultOk = 80001143, kStart = 80001127, kChi = 80001129, kPe
 // The exit board's cancel button hides the board with the engine's deactivate event; mid-round the
 // close button opens the force-quit request box instead.
 constexpr uint32_t kDeactivate = 19840323 + 53, kBoxOk = 80000002, kBoxCancel = 80000003;
+// The board's auto-play button (it toggles the switch).
+constexpr uint32_t kAutoPlayButton = 80001139;
+// Auto-play switched on this long after a time-out of the user's is the time-out's doing.
+constexpr int kAutoPlayAfterTimeoutSeconds = 15;
+// A new round's table must be fresh this soon after the server started it.
+constexpr int kFreshSeconds = 12;
+// A claim click must have shown its effect (or its refusal) this soon.
+constexpr int kClaimEffectSeconds = 8;
+// Draws the server found not asked for that a busy client on auto-play (its turns played after a
+// short wait) may be forgiven; a lost client misses every one. While the user plays, none.
+constexpr int kDrawsNotAskedAllowed = 1;
+// A window told to close must be gone this soon.
+constexpr int kCloseSeconds = 25;
 
 struct Options {
     std::string map, db, shots, window;
@@ -60,6 +84,9 @@ struct Options {
     bool expectWin = false, idle = false;
     int matchId = 0;  // > 0: the match scenario
     bool replayView = false;
+    std::string serverLog;  // the watch over the server's log; "" off
+    int sessionPlayed = 0, sessionIdle = 0;
+    std::string leave;   // "exit-board", "force-quit", "close" or ""
     PanelOptions panel;  // the side-panel scenario (off by default)
 };
 
@@ -184,16 +211,31 @@ public:
     explicit Checker(Options o) : m_o(std::move(o)) {}
 
     int Main() {
+        // The log's earlier lines are another client's.
+        if (!m_o.serverLog.empty()) {
+            std::ifstream log(m_o.serverLog, std::ios::binary | std::ios::ate);
+            if (log) m_logOffset = size_t(std::max<std::streamoff>(0, log.tellg()));
+        }
         if (m_o.replayView) return CheckReplayBoard(MatchHooksOf(), 90) ? 0 : 1;
-        if (m_o.matchId > 0) return PlayMatch(MatchHooksOf(), m_o.db, m_o.matchId, m_o.user, m_o.roundTimeout) ? 0 : 1;
+        if (m_o.matchId > 0) {
+            StartPlaying();
+            MatchHooks hooks = MatchHooksOf();
+            if (m_o.leave == "exit-board") hooks.stopEarly = [this] { return MidRound(); };
+            if (!PlayMatch(hooks, m_o.db, m_o.matchId, m_o.user, m_o.roundTimeout)) return 1;
+            m_playing = false;
+            if (m_o.leave == "exit-board") return LeaveThroughExitBoard() ? 0 : 1;
+            return m_o.leave != "close" || Leave("the finished match") ? 0 : 1;
+        }
         if (!WaitFor(
                 "the start button", [](const WindowMap& m) { return m.Button(kStart) != nullptr; }, 60))
             return 1;
         Shot("01-table");
         if (m_o.idle) return LeftAlone() ? 0 : 1;
+        if (m_o.leave == "force-quit") return ForceQuit() ? 0 : 1;
+        if (m_o.sessionPlayed > 0) return PlaySession() ? 0 : 1;
         PanelScenario panels(m_o.panel, PanelHooks(), m_o.db, m_o.user);
         if (!panels.BeforeRounds() || !PlayRounds() || !panels.AfterRounds()) return 1;
-        if (!Chat() || !Settings() || !Leave()) return 1;
+        if (!Chat() || !Settings() || !Leave("the table between rounds")) return 1;
         if (!m_sawExitBoard) {
             std::fprintf(stderr, "window check: FAILED: no claim came, so the exit board was never shown\n");
             return 1;
@@ -235,6 +277,8 @@ private:
     }
 
     bool Fail(const std::string& why) {
+        if (m_failed) return false;  // the first failure is the one told
+        m_failed = true;
         std::fprintf(stderr, "window check: FAILED: %s\n", why.c_str());
         Shot("failure");
         return false;
@@ -245,8 +289,10 @@ private:
         if (!Screenshot(path)) std::fprintf(stderr, "window check: could not write %s\n", path.c_str());
     }
 
-    // A fresh map; false (and a failure) when the client died or stopped rewriting it.
+    // A fresh map; false (and a failure) when the client died or stopped rewriting it, or when the
+    // watch over the server's log found a fault.
     bool Refresh() {
+        if (m_failed) return false;
         if (!ClientAlive(m_o.pid)) return Fail("the client is gone (crash?)");
         WindowMap map;
         std::string error;
@@ -257,7 +303,77 @@ private:
             return Fail(error);
         }
         if (Seconds(m_lastFresh) > 10) return Fail("the window stopped updating for 10 s (hung?)");
+        // The map first, the log after: a deal the map shows has its start line in the log already.
+        return m_o.serverLog.empty() || !m_map.seq || Watch();
+    }
+
+    // The server's news since the last look, judged against the screen.
+    bool Watch() {
+        std::ifstream in(m_o.serverLog, std::ios::binary);
+        if (!in) return true;
+        in.seekg(std::streamoff(m_logOffset));
+        std::stringstream rest;
+        rest << in.rdbuf();
+        const std::string text = rest.str();
+        size_t used = 0;
+        ServerLogNews news;
+        ReadServerLog(text, &used, uint32_t(m_o.user), &m_logTable, &m_logChair, &news);
+        m_logOffset += used;
+        m_timeouts += news.timeouts;
+        if (news.timeouts > 0) m_lastTimeout = Now();
+        if (news.timeouts > 0 && m_playing) {
+            // A player at the table never lets the clock run out: the screen offered no move.
+            std::string offered;
+            for (const MapButton& b : m_map.buttons) offered += " " + std::to_string(b.code);
+            std::printf("window check: the server played the user's turn at its time-out while the check played "
+                        "(%zu tiles in hand, %zu clickable; buttons%s)\n",
+                        OwnHandIds(m_map).size(), m_map.OwnTiles().size(), offered.c_str());
+            Shot("played-timeout-" + std::to_string(m_timeouts));
+        }
+        if (news.drawsNotAskedFor > 0) {
+            m_drawsNotAsked += news.drawsNotAskedFor;
+            std::printf("window check: the server played a turn whose draw the client never asked for (%d so far)\n",
+                        m_drawsNotAsked);
+            if (m_playing || m_drawsNotAsked > kDrawsNotAskedAllowed)
+                return Fail("the client stopped asking for its draws: the server played " +
+                            std::to_string(m_drawsNotAsked) + " of its turns with the draw not asked for");
+        }
+        for (int round : news.roundStarts) {
+            const bool underResult = m_map.Named("GameResult") != nullptr;
+            ++m_roundStarts;
+            m_startsUnderResult += underResult;
+            std::printf("window check: the server started round %d%s\n", round,
+                        underResult ? " while the result window is up" : "");
+            std::fflush(stdout);
+            m_freshRound = round;
+            m_freshSince = Now();
+        }
+        if (m_freshSince) {
+            const std::string problem = StaleTableProblem(m_map, m_previousHand);
+            if (problem.empty()) {
+                std::printf("window check: round %d: a fresh table after %.1f s (wall %d)\n", m_freshRound,
+                            Seconds(m_freshSince), m_map.wall);
+                m_freshSince = 0;
+                m_previousHand = OwnHandIds(m_map);
+            } else if (Seconds(m_freshSince) > kFreshSeconds) {
+                return Fail("a stale table at the start of round " + std::to_string(m_freshRound) + ": " + problem +
+                            " " + std::to_string(kFreshSeconds) + " s after the server started it");
+            }
+        } else if (const std::vector<int> hand = OwnHandIds(m_map); !hand.empty()) {
+            m_previousHand = hand;
+        }
+        // Auto-play starts only from a time-out of the user's (whose message may take a while).
+        const bool switchedOn = m_map.autoPlay == 1 && m_lastAutoPlay != 1;
+        m_lastAutoPlay = m_map.autoPlay;
+        if (m_playing && switchedOn && (!m_lastTimeout || Seconds(m_lastTimeout) > kAutoPlayAfterTimeoutSeconds))
+            return Fail("auto-play switched itself on while the user was playing (no turn of the user's timed out)");
         return true;
+    }
+
+    // While the user plays, auto-play may start only from its time-outs.
+    void StartPlaying() {
+        m_playing = true;
+        m_lastAutoPlay = m_map.autoPlay;
     }
 
     template <class Pred>
@@ -280,7 +396,8 @@ private:
     bool ClickButton(uint32_t code) {
         const MapButton* b = m_map.Button(code);
         if (!b) return false;
-        std::printf("window check: map %lu: button %u at %d,%d\n", m_map.seq, code, b->x, b->y);
+        std::printf("window check: %.1f s, map %lu: button %u at %d,%d\n", Seconds(m_started), m_map.seq, code, b->x,
+                    b->y);
         std::fflush(stdout);
         return Click(b->x, b->y);
     }
@@ -295,18 +412,31 @@ private:
             return Count("ting");
         }
         if (ClickButton(kTingNo)) return Count("opening decision");
+        // A time-out of the user's put it on auto-play: a player takes the game back.
+        if (m_playing && m_map.autoPlay == 1 && ClickButton(kAutoPlayButton)) return Count("auto-play off");
+        // A session's player declares ting whenever the screen offers it.
+        if (SessionPolicy() && ClickButton(kDeclareTing)) return Count("ting");
         static const std::pair<uint32_t, const char*> kClaims[] = {
             {kHu, "hu"}, {kGang, "gang"}, {kPeng, "peng"}, {kChi, "chi"}};
         for (const auto& [code, name] : kClaims) {
             if (!m_map.Button(code)) continue;
-            // A claim the screen keeps offering after two tries is passed.
-            if (++m_offers[code] > 2 && ClickButton(kPass)) {
+            // A session's player claims peng, gang and hu only; a claim the screen keeps offering
+            // after two tries is passed.
+            if (((SessionPolicy() && code == kChi) || ++m_offers[code] > 2) && ClickButton(kPass)) {
                 m_offers[code] = 0;
                 return Count("pass");
             }
+            const ClaimLook before = ClaimLook::Of(m_map);
+            const int timeoutsBefore = m_timeouts;
             ClickButton(code);
             if (m_claims.empty()) m_firstClaimShot = true;
             if (code == kPeng && !m_claims.count(name)) m_pengShot = true;
+            if (!m_o.serverLog.empty() && code != kChi &&
+                !ClaimTookEffect(code == kHu     ? ClaimKind::Hu
+                                 : code == kGang ? ClaimKind::Gang
+                                                 : ClaimKind::Peng,
+                                 before, timeoutsBefore, name))
+                return false;
             return Count(name);
         }
         m_offers.clear();
@@ -331,17 +461,34 @@ private:
                     loneHonour = true;
                 }
             if (m_sameDiscard > 3) pick = &own[size_t(m_sameDiscard) % own.size()];
+            if (SessionPolicy()) {
+                std::printf("window check: %.1f s, map %lu: discard tile %d\n", Seconds(m_started), m_map.seq,
+                            pick->tile);
+                std::fflush(stdout);
+            }
+            const int tile = pick->tile;
             Click(pick->x, pick->y);
             Sleep(150);
             Click(pick->x, pick->y);
             // A busy client may take a while to show the discard (or the declaration it offers):
-            // waited for, so that a slow answer is not taken for a refused tile.
+            // waited for, so that a slow answer is not taken for a refused tile. A tile clicked
+            // while it was still moving in is clicked again where it stands now, as a player would.
             const size_t held = own.size();
             const uint64_t clicked = Now();
+            uint64_t again = clicked;
             while (Seconds(clicked) < 5) {
                 Sleep(200);
                 if (!Refresh()) return false;
-                if (m_map.OwnTiles().size() != held || m_map.Button(kDeclareTing) || m_map.Button(kPass)) break;
+                const std::vector<MapTile> now = m_map.OwnTiles();
+                if (now.size() != held || m_map.Button(kDeclareTing) || m_map.Button(kPass)) break;
+                if (Seconds(again) < 1.2) continue;
+                for (const MapTile& t : now)
+                    if (t.tile == tile) {
+                        Click(t.x, t.y);
+                        Sleep(150);
+                        Click(t.x, t.y);
+                    }
+                again = Now();
             }
             m_sameDiscard = own.size() == m_lastHand ? m_sameDiscard + 1 : 0;
             m_lastHand = own.size();
@@ -352,19 +499,40 @@ private:
         return false;
     }
 
+    // A click on a lit claim button must show on the screen: its effect, the round's end or a word
+    // in the chat; else the button was dead. A claim the server played at its time-out meanwhile
+    // is not the button's fault.
+    bool ClaimTookEffect(ClaimKind kind, const ClaimLook& before, int timeoutsBefore, const char* name) {
+        const uint64_t clicked = Now();
+        while (Seconds(clicked) < kClaimEffectSeconds) {
+            Sleep(250);
+            if (!Refresh()) return false;
+            const ClaimLook after = ClaimLook::Of(m_map);
+            if (ClaimChangedScreen(kind, before, after) || m_timeouts > timeoutsBefore) return true;
+        }
+        return Fail(std::string("a dead button: clicking ") + name + " changed nothing on the screen in " +
+                    std::to_string(kClaimEffectSeconds) + " s");
+    }
+
+    bool SessionPolicy() const { return !m_o.serverLog.empty(); }
+
     bool Count(const std::string& what) {
         if (what != "start" && what != "result") ++m_claims[what];
         return true;
     }
 
-    bool PlayRounds() {
-        const int before = RoundsPlayed(m_o.db, m_o.user);
+    // Plays until `target` rounds of this run are settled (all of --rounds when 0).
+    bool PlayRounds(int target = 0) {
+        if (target <= 0) target = m_o.rounds;
+        if (m_roundsBefore < 0) m_roundsBefore = RoundsPlayed(m_o.db, m_o.user);
+        const int before = m_roundsBefore;
         if (before < 0) return Fail("cannot read the server's database " + m_o.db);
         auto roundStart = Now();
         m_lastFresh = roundStart;
-        while (m_rounds < m_o.rounds) {
+        while (m_rounds < target) {
             if (!Refresh()) return false;
             const bool moved = m_map.seq && Step();
+            if (m_failed) return false;
             if (m_firstClaimShot) {
                 Sleep(800);
                 Shot("02-first-claim");
@@ -417,36 +585,22 @@ private:
         h.shot = [this](const std::string& name) { Shot(name); };
         h.fail = [this](const std::string& why) { return Fail(why); };
         h.roundsSettled = [this] { return RoundsPlayed(m_o.db, m_o.user); };
-        h.roundDone = [this](int n) {
-            m_memory.push_back(PrivateMb(m_o.pid));
-            std::printf("window check: left alone, round %d settled, client private memory %.1f MB\n", n,
-                        m_memory.back());
+        h.memoryMb = [this] { return PrivateMb(m_o.pid); };
+        h.roundDone = [](int n, double mb) {
+            std::printf("window check: left alone, round %d settled, client private memory %.1f MB\n", n, mb);
             std::fflush(stdout);
         };
-        if (!PlayLeftAlone(h, kStart, m_o.rounds, m_o.roundTimeout)) return false;
+        if (!PlayLeftAlone(h, kStart, m_o.rounds, m_o.roundTimeout, m_o.maxGrowthMb)) return false;
         std::printf("window check: left alone, %d rounds played by the server's time-outs and auto-play\n", m_o.rounds);
         return true;
     }
 
-    // Memory after the first rounds (the caches filled) against the last round: a leak grows it.
+    // Memory after the first rounds (the caches filled) against the last rounds: a leak grows it.
     bool CheckMemory() {
-        if (m_o.maxGrowthMb < 0 || m_memory.size() < 4) return true;
-        // One sample may catch the result board's pictures or an animation (several MB that go
-        // again): the medians of five rounds after the caches filled and of the last five.
-        const size_t n = m_memory.size(), span = std::min<size_t>(5, n / 2), from = std::min<size_t>(2, n - 2 * span);
-        const double early = MedianMb(from, span), last = MedianMb(n - span, span);
-        std::printf("window check: private memory (median of %zu rounds) %.1f MB after the first rounds, %.1f MB after "
-                    "the last\n",
-                    span, early, last);
-        if (last - early > m_o.maxGrowthMb)
-            return Fail("the client's memory grew by " + std::to_string(last - early) + " MB over the rounds");
-        return true;
-    }
-
-    double MedianMb(size_t from, size_t count) const {
-        std::vector<double> v(m_memory.begin() + long(from), m_memory.begin() + long(from + count));
-        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-        return v[v.size() / 2];
+        std::string report;
+        const std::string grew = GrowthProblem(m_memory, m_o.maxGrowthMb, &report);
+        if (!report.empty()) std::printf("window check: %s\n", report.c_str());
+        return grew.empty() || Fail(grew);
     }
 
     bool Chat() {
@@ -492,33 +646,221 @@ private:
             "exit board to close", [](const WindowMap& m) { return !m.Button(kCloseWindow) && !m.Button(kBoxOk); }, 10);
     }
 
-    // Between rounds the close button leaves at once (through the exit board's OK when one shows).
-    bool Leave() {
+    // Between rounds (or after a match) the close button leaves, through the exit board's OK or a
+    // message box's OK when one shows; a player who sees nothing happen clicks it again.
+    bool Leave(const std::string& what) {
         if (!Refresh()) return false;
         if (!ClickButton(kClose)) return Fail("no close button in the caption");
         const uint64_t start = Now();
+        uint64_t lastClose = start;
+        bool exitBoard = false;
         while (ClientAlive(m_o.pid)) {
-            if (Seconds(start) > 15) return Fail("the client did not close");
+            if (Seconds(start) > kCloseSeconds)
+                return Fail("a window that cannot be closed: " + what + ", the client still runs " +
+                            std::to_string(kCloseSeconds) + " s after its close button");
             WindowMap map;
             std::string error;
-            if (ReadMap(m_o.map, &map, &error) && map.Button(kCloseWindow)) {
+            if (ReadMap(m_o.map, &map, &error)) {
                 m_map = map;
-                ClickButton(kCloseWindow);
+                if (map.Button(kCloseWindow)) {
+                    if (!exitBoard) Shot("leave-exit-board");
+                    exitBoard = true;
+                    ClickButton(kCloseWindow);
+                } else if (map.Button(kBoxOk)) {
+                    Shot("leave-box");
+                    ClickButton(kBoxOk);
+                } else if (Seconds(lastClose) > 6 && map.Button(kClose)) {
+                    ClickButton(kClose);
+                    lastClose = Now();
+                }
             }
             Sleep(300);
         }
+        std::printf("window check: left %s in %.1f s%s\n", what.c_str(), Seconds(start),
+                    exitBoard ? " through the exit board" : "");
+        return true;
+    }
+
+    // The long session: rounds played as a person plays them, rounds left alone on auto-play with
+    // the result window up at the next start, one round taken back, then the exit board between
+    // rounds.
+    bool PlaySession() {
+        StartPlaying();
+        if (!PlayRounds(m_o.sessionPlayed)) return false;
+        m_playing = false;
+        if (!IdleRounds(m_o.sessionIdle) || !TakeOver()) return false;
+        StartPlaying();
+        if (!PlayRounds(m_rounds + 1)) return false;
+        m_playing = false;
+        if (!Leave("the table between rounds")) return false;
+        std::printf("window check: session of %d rounds (%d left alone), %d round starts seen (%d under the result "
+                    "window), %d discards, claims:",
+                    m_rounds, m_o.sessionIdle, m_roundStarts, m_startsUnderResult, m_discards);
+        for (const auto& [name, n] : m_claims) std::printf(" %s %d", name.c_str(), n);
+        std::printf("\n");
+        return true;
+    }
+
+    // Starts the next round and then touches nothing: the server's time-out puts the user on
+    // auto-play, and the rounds go on with the result window left up.
+    bool IdleRounds(int rounds) {
+        const uint64_t start = Now();
+        const int starts = m_roundStarts;
+        // A time-out in the last played round may have put the user on auto-play already: the
+        // server then starts the next round by itself.
+        while (m_roundStarts == starts) {
+            if (Seconds(start) > 60) return Fail("no start button after the played rounds");
+            if (!Refresh()) return false;
+            if (m_map.autoPlay == 1 && !m_map.Named("GameResult") && !m_map.Button(kStart)) break;
+            if (ClickButton(kStart)) break;
+            ClickButton(kResultOk);
+            Sleep(700);
+        }
+        const int target = m_rounds + rounds;
+        uint64_t roundStart = Now();
+        bool autoShot = false;
+        while (m_rounds < target) {
+            if (!Refresh()) return false;
+            if (!autoShot && m_map.autoPlay == 1) {
+                Shot("session-autoplay-" + std::to_string(m_rounds + 1));
+                autoShot = true;
+            }
+            const int played = RoundsPlayed(m_o.db, m_o.user) - m_roundsBefore;
+            if (played > m_rounds) {
+                m_rounds = played;
+                Sleep(1000);
+                Shot("session-idle-round-" + std::to_string(m_rounds));
+                std::printf("window check: left alone, round %d settled after %.0f s\n", m_rounds, Seconds(roundStart));
+                std::fflush(stdout);
+                roundStart = Now();
+            }
+            if (Seconds(roundStart) > m_o.roundTimeout)
+                return Fail("left alone, round " + std::to_string(m_rounds + 1) + " did not end within " +
+                            std::to_string(m_o.roundTimeout) + " s");
+            Sleep(250);
+        }
+        return true;
+    }
+
+    // The player comes back: closes the result window and switches auto-play off.
+    bool TakeOver() {
+        const uint64_t start = Now();
+        while (Seconds(start) < 30) {
+            if (!Refresh()) return false;
+            if (m_map.Named("GameResult") && ClickButton(kResultOk)) {
+                Sleep(800);
+                continue;
+            }
+            if (m_map.autoPlay != 1) {
+                std::printf("window check: auto-play off, the user plays again\n");
+                return true;
+            }
+            if (!ClickButton(kAutoPlayButton)) {
+                const MapNamed* table = m_map.Named("MainGame");
+                if (table && table->x >= 0) Click(table->x, table->y);
+            }
+            Sleep(1500);
+        }
+        return Fail("auto-play could not be switched off within 30 s");
+    }
+
+    // A round under way with the user's first discards made.
+    bool MidRound() const { return m_discards >= 2 && OwnHandIds(m_map).size() >= 13 && !m_map.Named("GameResult"); }
+
+    // Mid-round in a running match the close button shows the exit board; its OK gives the match
+    // up, and the client must close (a message box on the way is acknowledged).
+    bool LeaveThroughExitBoard() {
+        if (!ClickButton(kClose)) return Fail("no close button in the caption");
+        if (!WaitFor(
+                "exit board", [](const WindowMap& m) { return m.Button(kCloseWindow) != nullptr; }, 10))
+            return false;
+        Shot("exit-board");
+        ClickButton(kCloseWindow);
+        const uint64_t start = Now();
+        while (ClientAlive(m_o.pid)) {
+            if (Seconds(start) > kCloseSeconds)
+                return Fail("the exit board's OK left the client at the table: it still runs " +
+                            std::to_string(kCloseSeconds) + " s later");
+            WindowMap map;
+            std::string error;
+            if (ReadMap(m_o.map, &map, &error) && map.Button(kBoxOk)) {
+                m_map = map;
+                Shot("exit-board-box");
+                ClickButton(kBoxOk);
+            }
+            Sleep(300);
+        }
+        std::printf("window check: left the running match through the exit board in %.1f s\n", Seconds(start));
+        return true;
+    }
+
+    // Mid-round the user asks to leave; the computer players agree, and the client must close.
+    bool ForceQuit() {
+        StartPlaying();
+        const uint64_t start = Now();
+        while (!MidRound()) {
+            if (Seconds(start) > m_o.roundTimeout) return Fail("no round to leave mid-way");
+            if (!Refresh()) return false;
+            const bool moved = m_map.seq && Step();
+            if (m_failed) return false;
+            Sleep(moved ? 700 : 250);
+        }
+        m_playing = false;
+        if (!ClickButton(kClose)) return Fail("no close button in the caption");
+        if (!WaitFor(
+                "force-quit request box", [](const WindowMap& m) { return m.Button(kBoxOk) && m.Button(kBoxCancel); },
+                10))
+            return false;
+        Shot("force-quit-request");
+        ClickButton(kBoxOk);
+        const uint64_t asked = Now();
+        int oks = 1;
+        bool boxGone = false;
+        while (ClientAlive(m_o.pid)) {
+            if (Seconds(asked) > 45)
+                return Fail("an agreed force-quit not carried out: the client is still at the table 45 s after "
+                            "asking to leave (" +
+                            std::to_string(oks) + " requests)");
+            WindowMap map;
+            std::string error;
+            if (ReadMap(m_o.map, &map, &error)) {
+                m_map = map;
+                const bool box = map.Button(kBoxOk) != nullptr;
+                // A box that comes back (everyone agreed: leave now?) is answered once more.
+                if (box && boxGone && oks < 3) {
+                    Shot("force-quit-box-" + std::to_string(oks));
+                    ClickButton(kBoxOk);
+                    ++oks;
+                    boxGone = false;
+                } else if (!box) {
+                    boxGone = true;
+                }
+            }
+            Sleep(300);
+        }
+        std::printf("window check: left mid-round %.1f s after asking, the others agreeing\n", Seconds(asked));
         return true;
     }
 
     Options m_o;
     WindowMap m_map;
-    uint64_t m_lastFresh = Now();
+    uint64_t m_lastFresh = Now(), m_started = Now();
     int m_rounds = 0, m_discards = 0, m_sameDiscard = 0;
     size_t m_lastHand = 0;
     bool m_firstClaimShot = false, m_sawExitBoard = false, m_pengShot = false;
     std::map<std::string, int> m_claims;
     std::map<uint32_t, int> m_offers;
     std::vector<double> m_memory;  // the client's private memory after each round
+    // The watch over the server's log (--server-log).
+    bool m_failed = false, m_playing = false;
+    size_t m_logOffset = 0;
+    int m_logTable = -1, m_logChair = -1;
+    int m_timeouts = 0, m_drawsNotAsked = 0, m_lastAutoPlay = -1;
+    uint64_t m_lastTimeout = 0;  // the user's last time-out in the server's log; 0 none
+    int m_roundStarts = 0, m_startsUnderResult = 0, m_freshRound = 0;
+    uint64_t m_freshSince = 0;        // a round start whose fresh table is awaited; 0 none
+    std::vector<int> m_previousHand;  // the last hand the user held
+    int m_roundsBefore = -1;          // the user's settled rounds before this run
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -555,7 +897,16 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->matchId = std::atoi(v);
         else if (a == "--max-growth-mb")
             o->maxGrowthMb = std::atof(v);
-        else
+        else if (a == "--server-log")
+            o->serverLog = v;
+        else if (a == "--session") {
+            if (std::sscanf(v, "%d,%d", &o->sessionPlayed, &o->sessionIdle) != 2 || o->sessionPlayed < 1 ||
+                o->sessionIdle < 0)
+                return false;
+        } else if (a == "--leave") {
+            o->leave = v;
+            if (o->leave != "exit-board" && o->leave != "force-quit" && o->leave != "close") return false;
+        } else
             return false;
     }
     return !o->map.empty() && !o->db.empty() && !o->shots.empty() && !o->window.empty() && o->user > 0 && o->pid > 0 &&
@@ -567,11 +918,13 @@ bool ParseOptions(int argc, char** argv, Options* o) {
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "
-                             "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat] "
-                             "[--expect-win] [--idle]\n"
-                             "       [--panels sender|peer --peer-user ID [--protect DIGITS]] [--match ID] "
-                             "[--replay-view]\n");
+        std::fprintf(stderr,
+                     "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "
+                     "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat] "
+                     "[--expect-win] [--idle]\n"
+                     "       [--panels sender|peer --peer-user ID [--protect DIGITS]] [--match ID] "
+                     "[--replay-view]\n"
+                     "       [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]]\n");
         return 2;
     }
     return Checker(std::move(o)).Main();

@@ -163,6 +163,8 @@ bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
             MapNamed n;
             ok = bool(in >> n.name >> n.x >> n.y);
             if (ok) map.named.push_back(n);
+        } else if (kind == "wall") {
+            ok = bool(in >> map.wall) && map.wall >= 0;
         } else if (kind == "autoplay") {
             ok = bool(in >> map.autoPlay) && (map.autoPlay == 0 || map.autoPlay == 1);
         }

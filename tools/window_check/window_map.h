@@ -61,6 +61,7 @@ struct WindowMap {
     std::vector<MapTile> tiles;
     std::vector<MapNamed> named;
     int autoPlay = -1;  // the board's own auto-play switch (1 on, 0 off); -1: no board on the screen
+    int wall = -1;      // the wall's tiles left as the board counts them; -1: no board on the screen
     // Side-panel points.
     std::vector<MapOwned> owned;
     std::vector<MapEdit> edits;

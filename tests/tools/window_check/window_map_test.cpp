@@ -151,3 +151,14 @@ TEST(WindowMap, RefusesBrokenSidePanelLines) {
         EXPECT_FALSE(ParseWindowMap(std::string("seq 1\nview 800 600\n") + c.line, &map, &error)) << c.why;
     }
 }
+
+TEST(WindowMap, ReadsTheWallFigure) {
+    WindowMap map;
+    std::string error;
+    ASSERT_TRUE(ParseWindowMap("seq 1\nview 800 600\nwall 83\n", &map, &error)) << error;
+    EXPECT_EQ(map.wall, 83);
+    ASSERT_TRUE(ParseWindowMap("seq 1\nview 800 600\n", &map, &error)) << error;
+    EXPECT_EQ(map.wall, -1);
+    EXPECT_FALSE(ParseWindowMap("seq 1\nview 800 600\nwall -3\n", &map, &error));
+    EXPECT_FALSE(ParseWindowMap("seq 1\nview 800 600\nwall\n", &map, &error));
+}
