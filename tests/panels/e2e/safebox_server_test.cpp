@@ -236,7 +236,9 @@ TEST_F(SafeBoxServerTest, TakeBehindTheProtectionPasswordUsesTheKeypadsProof) {
     EXPECT_EQ(services->texts.back(), "保护密码计算结果错误。");
     EXPECT_EQ(Account().silver, kStartSilver);
 
+    // Each opening starts from an empty field: the amount is typed again.
     Send(box, UIE_SAFEBOX_OPEN_TAKE);
+    take->GetAmountField()->AppendText("700");
     Send(take, UIE_TAKE_CONFIRM);
     ASSERT_TRUE(pad->IsActive());
     EnterOnKeypad(pad, "0012345678901");

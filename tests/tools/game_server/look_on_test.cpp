@@ -51,6 +51,8 @@ TEST_F(LookOnTest, OnlyTheAllowedOnlookerSeesTheHandAndOnlyWhileAllowed) {
     // Before a round nothing is relayed.
     ASSERT_TRUE(asker.Send(kAskLookOn, asker.Identity()));
     uint32_t code = 0;
+    // The asker's next reply comes after the server took its ask: the ask is then surely before the round.
+    ASSERT_TRUE(asker.Request(kVersion, {}, &code));
     ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
     ASSERT_EQ(code, kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return player.Find(kNtfRoundInfo) && asker.Find(kNtfRoundInfo); }, 5000, {&player}));
