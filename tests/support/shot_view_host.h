@@ -39,6 +39,20 @@ private:
     plat::Rect m_work;
 };
 
+// A host whose match mode the picture chooses, and who finds every user as one named player (the
+// force-quit request's asker).
+class MatchShotViewHost : public ShotViewHost {
+public:
+    using ShotViewHost::ShotViewHost;
+    bool IsMatchMode() override { return match; }
+    bool IsMatchStarted() override { return match; }
+    bool FindUser(int, ExitRequestUser* out) override {
+        out->name = "东风不败";
+        return true;
+    }
+    bool match = false;
+};
+
 // Dispatches the window's messages for `ms` milliseconds so pictures load and paint.
 inline void PumpMessages(uint32_t ms) {
     const uint64_t start = plat::SteadyMs();

@@ -29,37 +29,20 @@
 #include "png_writer.h"
 #include "sample_result.h"
 #include "support/fixed_safe_box.h"
+#include "support/shot_skin.h"
 #include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-class ProbeHost : public shot::ShotViewHost {
-public:
-    using shot::ShotViewHost::ShotViewHost;
-    bool IsMatchMode() override { return match; }
-    bool IsMatchStarted() override { return match; }
-    bool FindUser(int, ExitRequestUser* out) override {
-        out->name = "东风不败";
-        return true;
-    }
-    bool match = false;
-};
+using ProbeHost = shot::MatchShotViewHost;
 
 using ProbeSafeBox = shot::FixedSafeBox;
 
 GameBoardParts MakeBoard(CGameMainView*) {
     auto* board = new CKwzpBoard;
     return {board, board};
-}
-
-void LoadSkin(ResourceModule* res, const std::string& skin) {
-    std::error_code ec;
-    if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
-    res->AddDirectory(skin.c_str());
-    for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
-        if (e.path().extension() == ".ovr") res->LoadPackFile(plat::Utf8ToGbk(e.path().string()).c_str());
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -105,7 +88,7 @@ int main(int argc, char** argv) {
     auto* view = new CKwzpMainView(&host);
     app.view = view;
     auto* res = new ResourceModule;
-    LoadSkin(res, skin);
+    shot::LoadSkin(res, skin);
     wnd.StartEngine(view, res);
     view->OnLayout();
     auto* board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());

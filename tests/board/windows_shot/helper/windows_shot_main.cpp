@@ -21,6 +21,7 @@
 #include "platform/textcodec.h"
 #include "png_writer.h"
 #include "sample_result.h"
+#include "support/shot_skin.h"
 #include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -30,15 +31,6 @@ namespace {
 GameBoardParts MakeBoard(CGameMainView*) {
     auto* board = new CKwzpBoard;
     return {board, board};
-}
-
-void LoadSkin(ResourceModule* res, const std::string& skin) {
-    std::error_code ec;
-    if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
-    res->AddDirectory(skin.c_str());
-    for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
-        // The program's paths are GBK; the skin's pack names are UTF-8 on disk.
-        if (e.path().extension() == ".ovr") res->LoadPackFile(plat::Utf8ToGbk(e.path().string()).c_str());
 }
 
 }  // namespace
@@ -74,7 +66,7 @@ int main(int argc, char** argv) {
     auto* view = new CKwzpMainView(&host);
     app.view = view;
     auto* res = new ResourceModule;
-    LoadSkin(res, skin);
+    shot::LoadSkin(res, skin);
     wnd.StartEngine(view, res);
     view->OnLayout();
     auto* board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());

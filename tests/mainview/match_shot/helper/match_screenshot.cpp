@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "png_writer.h"
+#include "support/shot_skin.h"
 #include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -62,14 +63,6 @@ SystemBarParts MakeBar(CGameMainView*) {
 }
 
 // The main view loads its packs from the program folder's skins\ as the client does.
-void LoadSkin(ResourceModule* res, const std::string& skin) {
-    std::error_code ec;
-    if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
-    ::setenv("KWZP_HOME", std::filesystem::path(skin).parent_path().string().c_str(), 1);
-    ::setenv("KWZP_PROGRAM_DIR", std::filesystem::path(skin).parent_path().string().c_str(), 1);
-    res->AddDirectory(skin.c_str());
-}
-
 void Put(std::vector<uint8_t>& r, size_t at, int32_t v) { plat::StoreLe32(r.data() + at, static_cast<uint32_t>(v)); }
 void PutText(std::vector<uint8_t>& r, size_t at, const char* text) {
     std::memcpy(r.data() + at, text, std::strlen(text));
@@ -143,7 +136,7 @@ int main(int argc, char** argv) {
     auto* view = new CKwzpMainView(&host);
     app.view = view;
     auto* res = new ResourceModule;
-    LoadSkin(res, skin);
+    shot::LoadSkin(res, skin);
     wnd.StartEngine(view, res);
     view->OnLayout();
     shot::PumpMessages(200);

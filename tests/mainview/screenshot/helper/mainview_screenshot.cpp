@@ -17,23 +17,14 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "png_writer.h"
+#include "support/shot_skin.h"
 #include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-class ShotHost : public shot::ShotViewHost {
-public:
-    using shot::ShotViewHost::ShotViewHost;
-    bool IsMatchMode() override { return match; }
-    bool IsMatchStarted() override { return match; }
-    bool FindUser(int, ExitRequestUser* out) override {
-        out->name = "东风不败";
-        return true;
-    }
-    bool match = false;
-};
+using ShotHost = shot::MatchShotViewHost;
 
 GameBoardParts MakeBoard(CGameMainView*) {
     auto* board = new CKwzpBoard;
@@ -41,14 +32,6 @@ GameBoardParts MakeBoard(CGameMainView*) {
 }
 
 // Before the engine starts, so the frame and the board find their pictures when they are built.
-void LoadSkin(ResourceModule* res, const std::string& skin) {
-    std::error_code ec;
-    if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
-    res->AddDirectory(skin.c_str());
-    for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
-        if (e.path().extension() == ".ovr") res->LoadPackFile(e.path().c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +58,7 @@ int main(int argc, char** argv) {
     }
     auto* view = new CKwzpMainView(&host);
     auto* res = new ResourceModule;
-    LoadSkin(res, skin);
+    shot::LoadSkin(res, skin);
     wnd.StartEngine(view, res);
     view->OnLayout();
     if (auto* board = dynamic_cast<CKwzpBoard*>(view->GetMainGame())) board->RestoreTable();

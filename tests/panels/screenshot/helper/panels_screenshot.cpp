@@ -21,6 +21,7 @@
 #include "platform/display.h"
 #include "platform/textcodec.h"
 #include "png_writer.h"
+#include "support/shot_skin.h"
 #include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -126,15 +127,6 @@ public:
     int GetScoreTotal(int chair) override { return chair * 250 - 300; }
 };
 
-void LoadSkin(ResourceModule* res, const std::string& skin) {
-    std::error_code ec;
-    if (skin.empty() || !std::filesystem::is_directory(skin, ec)) return;
-    res->AddDirectory(skin.c_str());
-    for (const auto& e : std::filesystem::recursive_directory_iterator(skin, ec))
-        // The engine takes GBK paths; the packs' names on disk are UTF-8.
-        if (e.path().extension() == ".ovr") res->LoadPackFile(plat::Utf8ToGbk(e.path().string()).c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,7 +146,7 @@ int main(int argc, char** argv) {
     }
     auto* view = new CGameMainView(&host);
     auto* res = new ResourceModule;
-    LoadSkin(res, skin);
+    shot::LoadSkin(res, skin);
     wnd.StartEngine(view, res);
     view->OnLayout();
     shot::PumpMessages(200);
