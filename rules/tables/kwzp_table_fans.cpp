@@ -140,7 +140,7 @@ int CKwzpTable::IndexOf(int tile) {
 }
 
 bool CKwzpTable::IsJokerKind(int index) {
-    return CurrentTileCallbacks().joker(index, m_jokerTile1, m_jokerTile2, m_ruleFlags) != 0;
+    return m_callbacks.joker(index, m_jokerTile1, m_jokerTile2, m_ruleFlags) != 0;
 }
 
 void CKwzpTable::GiveFan(HuRecord* record, int fan, int* total) {
@@ -190,7 +190,7 @@ struct CKwzpTable::FanSetup {
         minFan = t.m_minFan;
         maxFan = t.m_maxFan;
         // With this game's joker test the two joker indexes are worked out once.
-        const bool ownTest = CurrentTileCallbacks().joker == &IsJokerIndex;
+        const bool ownTest = t.m_callbacks.joker == &IsJokerIndex;
         const uint32_t flags = t.m_ruleFlags;
         const bool jokers = (flags & RULE_FLAG_JOKERS) && t.m_jokerTile1 != -1;
         const int index1 = t.m_jokerTile1 >= 0 ? ::TileToIndex(t.m_jokerTile1, flags) : 0;

@@ -12,6 +12,7 @@ CMahjongTable::CMahjongTable(const MahjongTableParams& p)
       m_huKinds(p.huKinds), m_optionWord2(p.optionWord2) {
     CMahjongTable::Reset(1);
     InstallTileCallbacks(p.callbacks);
+    m_callbacks = CurrentTileCallbacks();
 }
 
 CMahjongTable::~CMahjongTable() { CMahjongTable::Reset(1); }

@@ -514,6 +514,8 @@ protected:
     int32_t m_snapshotWord = 0;
     // Rule numbers 22-25.
     int32_t m_claimWaitSeconds, m_rule23, m_huKinds, m_optionWord2;
+    // The table's own tile callbacks (nulls filled with this game's functions).
+    TileCallbacks m_callbacks;
     int32_t m_zeroWords[2] = {};
     int32_t m_chairWordFlag = 0;
     int32_t m_dealerStreak = 1;

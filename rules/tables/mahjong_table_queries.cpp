@@ -17,8 +17,8 @@ int CMahjongTable::IndexToShape(int index, int substitute) {
     return index / Stride();
 }
 
-int CMahjongTable::GetShape(int tile) { return CurrentTileCallbacks().shape(tile, m_ruleFlags); }
-int CMahjongTable::GetValue(int tile) { return CurrentTileCallbacks().value(tile, m_ruleFlags); }
+int CMahjongTable::GetShape(int tile) { return m_callbacks.shape(tile, m_ruleFlags); }
+int CMahjongTable::GetValue(int tile) { return m_callbacks.value(tile, m_ruleFlags); }
 int CMahjongTable::IsJoker(int tile) { return IsJokerTile(tile, m_jokerTile1, m_jokerTile2, m_ruleFlags); }
 int CMahjongTable::IsFlower(int tile) {
     if (tile < 0) return 0;

@@ -4,13 +4,14 @@
 
 namespace {
 
-// Starts as this game's set so a rule function called before any table exists still works;
-// set at compile time, so reading it needs no guard.
-constinit TileCallbacks g_callbacks{GetTileShape,  GetTileValue, IsFlowerIndex,
-                                    IsHonourIndex, IsJokerIndex, FixedSubstituteIndex};
+// Each thread has its own set, so tables made on several threads never write what another
+// thread's rule code reads. It starts as this game's set so a rule function called before any
+// table exists still works; set at compile time, so reading it needs no guard.
+constinit thread_local TileCallbacks g_callbacks{GetTileShape,  GetTileValue, IsFlowerIndex,
+                                                 IsHonourIndex, IsJokerIndex, FixedSubstituteIndex};
 // Whether the shape and value callbacks are this game's own: the ids' kinds are then read from
 // the table without calls.
-constinit bool g_ownKinds = true;
+constinit thread_local bool g_ownKinds = true;
 
 TileCallbacks& Callbacks() { return g_callbacks; }
 
@@ -30,12 +31,7 @@ TileCallbacks DefaultTileCallbacks() {
 void InstallTileCallbacks(const TileCallbacks& callbacks) {
     const TileCallbacks defaults = DefaultTileCallbacks();
     TileCallbacks& cb = Callbacks();
-    // Every table installs its set when it is made, on any thread: a set already in place is
-    // left unwritten, so tables of one game made side by side write nothing the others read.
-    auto set = [](auto& slot, auto chosen, auto fallback) {
-        const auto value = chosen ? chosen : fallback;
-        if (slot != value) slot = value;
-    };
+    auto set = [](auto& slot, auto chosen, auto fallback) { slot = chosen ? chosen : fallback; };
     set(cb.shape, callbacks.shape, defaults.shape);
     set(cb.value, callbacks.value, defaults.value);
     set(cb.flower, callbacks.flower, defaults.flower);
@@ -43,7 +39,7 @@ void InstallTileCallbacks(const TileCallbacks& callbacks) {
     set(cb.joker, callbacks.joker, defaults.joker);
     set(cb.substitute, callbacks.substitute, defaults.substitute);
     const bool own = cb.shape == &GetTileShape && cb.value == &GetTileValue;
-    if (g_ownKinds != own) g_ownKinds = own;
+    g_ownKinds = own;
 }
 
 const TileCallbacks& CurrentTileCallbacks() { return Callbacks(); }

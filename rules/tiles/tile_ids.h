@@ -1,9 +1,10 @@
-// Tile ids, tile indexes, TileCounts, the rule flag word and the process-wide tile callbacks.
+// Tile ids, tile indexes, TileCounts, the rule flag word and the tile callbacks.
 // A tile id names one physical tile (0..151, -1 or any negative value: no tile); a tile index
 // names its kind, shape x 10 + value (suits 1-9, 11-19, 21-29, winds 31-34, dragons 35-37,
 // flowers 41-56; 0 is no index). Every function reaches shape and value through the callbacks.
-// The callbacks start as this game's functions; a table constructor may replace them
-// (InstallTileCallbacks), only while no other thread runs rule functions.
+// The callbacks in force belong to the calling thread: they start as this game's functions and a
+// table constructor installs its own set for the thread that makes it (the table also keeps the
+// set for its own conversions), so rule code runs on several threads without sharing them.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -57,8 +58,9 @@ struct TileCallbacks {
 
 // This game's six functions.
 TileCallbacks DefaultTileCallbacks();
-// Replaces the process-wide set; a null member falls back to this game's function.
+// Replaces the calling thread's set; a null member falls back to this game's function.
 void InstallTileCallbacks(const TileCallbacks& callbacks);
+// The calling thread's set.
 const TileCallbacks& CurrentTileCallbacks();
 
 // ---- this game's callback functions ----

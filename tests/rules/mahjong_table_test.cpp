@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -83,14 +84,22 @@ TEST_F(MahjongTableTest, FreshTableWithThisGamesParameters) {
 int OtherShape(int, uint32_t) { return 2; }
 int OtherValue(int, uint32_t) { return 5; }
 
-TEST_F(MahjongTableTest, EveryConstructionInstallsTheCallbacks) {
+TEST_F(MahjongTableTest, EachTableKeepsItsCallbacksAndOtherThreadsKeepTheirs) {
     ProbeMahjongTable first;
-    EXPECT_EQ(first.TileToIndex(0), 1);
     MahjongTableParams other;
     other.callbacks.shape = OtherShape;
     other.callbacks.value = OtherValue;
     ProbeMahjongTable second(other);
-    EXPECT_EQ(first.TileToIndex(0), 25);  // the first table now sees the second's functions
+    EXPECT_EQ(first.TileToIndex(0), 1);  // a later table's set does not reach an earlier table
+    EXPECT_EQ(second.TileToIndex(0), 25);
+    EXPECT_EQ(::TileToIndex(0, 0), 25);  // this thread's rule code follows the set made last
+    int onOtherThread = 0, tableOnOtherThread = 0;
+    std::thread([&] {
+        onOtherThread = ::TileToIndex(0, 0);
+        tableOnOtherThread = second.TileToIndex(0);
+    }).join();
+    EXPECT_EQ(onOtherThread, 1);
+    EXPECT_EQ(tableOnOtherThread, 25);
 }
 
 TEST_F(MahjongTableTest, ResetsClearAndKeep) {
