@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "rules/tiles/count_summary.h"
 #include "rules/tiles/meld_tables.h"
 
 namespace {
@@ -19,43 +20,24 @@ int IndexOfTile(int tile, uint32_t flags) { return KindIndexOfTile(tile, flags);
 // the way back out of a successful branch.
 class Decomposer {
 public:
-    Decomposer(TileCounts& counts, int jokerIndex1, int jokerIndex2, uint32_t flags, HuRecord* record)
-        : c_(counts), i1_(jokerIndex1), i2_(jokerIndex2), honourChi_((flags & RULE_FLAG_HONOUR_CHI) != 0),
-          record_(record) {
-        // The search only takes tiles and gives them back: nothing is ever held past the last
-        // index held now, so the scans for the lowest held index stop there.
-        while (end_ > 1 && c_[size_t(end_ - 1)] == 0) --end_;
-    }
+    // held: the kinds held in counts (bit i: counts[i] != 0), none of them negative.
+    Decomposer(TileCounts& counts, uint64_t held, int jokerIndex1, int jokerIndex2, uint32_t flags, HuRecord* record)
+        : c_(counts), held_(held & ~uint64_t(1)), i1_(jokerIndex1), i2_(jokerIndex2),
+          honourChi_((flags & RULE_FLAG_HONOUR_CHI) != 0), record_(record) {}
 
     bool Search(int start, int j1, int j2, bool pairTaken) {
-        int i = start;
-        while (i < end_ && c_[size_t(i)] == 0) ++i;
-        if (i >= end_) return JokersOnly(j1, j2, pairTaken);
+        const uint64_t from = held_ >> start << start;
+        if (!from) return JokersOnly(j1, j2, pairTaken);
+        const int i = __builtin_ctzll(from);
 
-        int32_t& ci = c_[size_t(i)];
-        const int n = ci;
+        const int n = c_[size_t(i)];
         const int jokers = JokerTotal(j1, j2);
 
-        if (n == 4) {
-            ci -= 4;
-            const bool ok = Search(i, j1, j2, pairTaken);
-            ci += 4;
-            if (ok) return Record(MELD_QUAD, i, 0, 0, 0, 0);
-        }
-        if (n >= 3) {
-            ci -= 3;
-            const bool ok = Search(i, j1, j2, pairTaken);
-            ci += 3;
-            if (ok) return Record(MELD_TRIPLET, i, 0, 0, 0, 0);
-        }
+        if (n == 4 && Set(i, 4, j1, j2, pairTaken)) return Record(MELD_QUAD, i, 0, 0, 0, 0);
+        if (n >= 3 && Set(i, 3, j1, j2, pairTaken)) return Record(MELD_TRIPLET, i, 0, 0, 0, 0);
         if (n >= 2 && jokers >= 1 && WithJokers(1, j1, j2, pairTaken, {i, i}, MELD_TRIPLET, i, 0, 0)) return true;
         if (n >= 1 && jokers >= 2 && WithJokers(2, j1, j2, pairTaken, {i}, MELD_TRIPLET, i, 0, 0)) return true;
-        if (!pairTaken && n >= 2) {
-            ci -= 2;
-            const bool ok = Search(i, j1, j2, true);
-            ci += 2;
-            if (ok) return Record(MELD_PAIR, i, 0, 0, 0, 0);
-        }
+        if (!pairTaken && n >= 2 && Set(i, 2, j1, j2, true)) return Record(MELD_PAIR, i, 0, 0, 0, 0);
         if (!pairTaken && n >= 1 && jokers >= 1 && WithJokers(1, j1, j2, true, {i}, MELD_PAIR, i, 0, 0)) return true;
 
         if (i < 30) {
@@ -90,11 +72,25 @@ private:
             if (c_[size_t(t.index[k])] <= 0) return false;
         return true;
     }
+    void Sub(int i, int k) {
+        if ((c_[size_t(i)] -= k) == 0) held_ &= ~(uint64_t(1) << i);
+    }
+    void Add(int i, int k) {
+        c_[size_t(i)] += k;
+        held_ |= uint64_t(1) << i;
+    }
     void Take(const Tiles& t) {
-        for (int k = 0; k < t.n; ++k) --c_[size_t(t.index[k])];
+        for (int k = 0; k < t.n; ++k) Sub(t.index[k], 1);
     }
     void Give(const Tiles& t) {
-        for (int k = 0; k < t.n; ++k) ++c_[size_t(t.index[k])];
+        for (int k = 0; k < t.n; ++k) Add(t.index[k], 1);
+    }
+    // k natural tiles of the kind at i as one meld.
+    bool Set(int i, int k, int j1, int j2, bool pairTaken) {
+        Sub(i, k);
+        const bool ok = Search(i, j1, j2, pairTaken);
+        Add(i, k);
+        return ok;
     }
 
     bool Record(int32_t type, int index, int used1, int used2, int shape1, int shape2) {
@@ -171,30 +167,28 @@ private:
     }
 
     TileCounts& c_;
+    uint64_t held_;
     int i1_, i2_;
     bool honourChi_;
     HuRecord* record_;
-    int end_ = TILE_COUNTS_SIZE;
 };
 
 // Answers true when the search can be skipped: counts that no hand can have (a negative count,
 // more tiles than the game has; they would only come from corrupt data and could recurse very
 // deep), or a total of 1 modulo 3 without any index held four or more times (no quad can form,
 // every other meld has three tiles but the one pair, so such a hand never decomposes).
-bool CannotDecompose(const TileCounts& counts, int jokers) {
-    // One pass without early exits (the compiler vectorises it); the sum only counts when
-    // every count is in range, and then it cannot overflow.
-    uint32_t outside = 0, quads = 0, sum = 0;
-    for (int32_t n : counts) {
-        outside |= uint32_t(uint32_t(n) > uint32_t(TILE_ID_COUNT));
-        quads |= uint32_t(n >= 4);
-        sum += uint32_t(n);
-    }
-    if (outside || jokers > TILE_ID_COUNT) return true;
-    const int total = jokers + int(sum);
+bool CannotDecompose(const CountsSummary& summary, int jokers) {
+    // The sum only counts when every count is in range, and then it cannot overflow.
+    if (summary.outside || jokers > TILE_ID_COUNT) return true;
+    const int total = jokers + summary.sum;
     if (total > TILE_ID_COUNT) return true;
-    return !quads && total % 3 == 1;
+    return !summary.quads && total % 3 == 1;
 }
+
+int SearchSummarised(TileCounts& counts, const CountsSummary& summary, int j1, int j2, int jokerIndex1, int jokerIndex2,
+                     uint32_t flags, HuRecord* record, int pairTaken);
+int PairsHandSummarised(const TileCounts& counts, const CountsSummary& summary, int j1, int j2, int jokerIndex1,
+                        int jokerIndex2, uint32_t enable, HuRecord* record);
 
 using PatternTest = int (*)(const TileCounts&, int, int, int, int, int, uint32_t, uint32_t, HuRecord*);
 
@@ -347,7 +341,10 @@ int CanHu(const TileCounts& counts, int j1, int j2, int joker1, int joker2, int 
 namespace {
 int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int tileIndex, uint32_t flags,
                 uint32_t enable, HuRecord* record, uint32_t kind) {
-    if (CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
+    const CountsSummary summary = SummariseCounts(copy);
+    // This game's flowers are the kinds from 40: none held, none counted.
+    const bool flowersFrom40 = CurrentTileCallbacks().flower == &IsFlowerIndex;
+    if ((!flowersFrom40 || summary.held >> 40) && CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
     int i1 = 0, i2 = 0;
     GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
     // Without a record the tests give the answer alone: every recording step skips a null one.
@@ -355,7 +352,7 @@ int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int ti
 
     int result = 0;
     if (kind & HU_KIND_PAIRS)
-        result = TestPairsHand(copy, j1, j2, i1, i2, tileIndex, flags, enable, record);
+        result = PairsHandSummarised(copy, summary, j1, j2, i1, i2, enable, record);
     else if (kind & HU_KIND_FOURTEEN_SINGLES)
         result = TryFourteenSingles(copy, j1, j2, i1, i2, tileIndex, flags, enable, record);
     else if (kind & HU_KIND_SEVEN_HONOURS)
@@ -365,20 +362,27 @@ int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int ti
     else if (kind & HU_KIND_TWO_FIVE_EIGHT)
         result = TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record);
     else
-        result = TestPairsHand(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
+        result = PairsHandSummarised(copy, summary, j1, j2, i1, i2, enable, record) ||
                  TryFourteenSingles(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
                  TrySevenHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
                  TryOnlyHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
                  TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
-                 SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, 0);
+                 SearchSummarised(copy, summary, j1, j2, i1, i2, flags, record, 0);
     return result ? RULE_RESULT_HU : 0;
 }
 }  // namespace
 
 int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int /*tileIndex*/,
                         uint32_t flags, uint32_t /*enable*/, HuRecord* record, int pairTaken) {
+    return SearchSummarised(counts, SummariseCounts(counts), j1, j2, jokerIndex1, jokerIndex2, flags, record,
+                            pairTaken);
+}
+
+namespace {
+int SearchSummarised(TileCounts& counts, const CountsSummary& summary, int j1, int j2, int jokerIndex1, int jokerIndex2,
+                     uint32_t flags, HuRecord* record, int pairTaken) {
     const bool wantRecord = record != nullptr;
-    if (CannotDecompose(counts, JokerTotal(j1, j2))) return 0;
+    if (CannotDecompose(summary, JokerTotal(j1, j2))) return 0;
     if (MeldTablesEnabled()) {
         MeldLayout layout;
         layout.quads = true;
@@ -386,29 +390,25 @@ int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int
         layout.honourRunJokers = true;
         // The tables know every layout the search forms: a failed search records nothing, so
         // their "no" is the search's own answer, and so is their "yes" when no melds are wanted.
-        const int known = KnownLayOut(counts, JokerTotal(j1, j2), pairTaken != 0, layout);
+        const int known = KnownLayOut(counts, JokerTotal(j1, j2), pairTaken != 0, layout, 0, 0, summary.held);
         if (known == 0) return 0;
         if (known == 1 && !wantRecord) return RULE_RESULT_HU;
     }
-    Decomposer search(counts, jokerIndex1, jokerIndex2, flags, record);
+    Decomposer search(counts, summary.held, jokerIndex1, jokerIndex2, flags, record);
     return search.Search(1, j1, j2, pairTaken != 0) ? RULE_RESULT_HU : 0;
 }
 
-int TestPairsHand(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int /*tileIndex*/,
-                  uint32_t /*flags*/, uint32_t enable, HuRecord* record) {
+int PairsHandSummarised(const TileCounts& counts, const CountsSummary& summary, int j1, int j2, int jokerIndex1,
+                        int jokerIndex2, uint32_t enable, HuRecord* record) {
     if (!(enable & HU_KIND_PAIRS)) return 0;
     const int jokers = JokerTotal(j1, j2);
-    // Most hands fail here: the sum and the odd counts in one pass without branches.
-    int sum = 0, odd = 0;
-    for (int32_t n : counts) {
-        sum += n;
-        odd += int((n == 1) | (n == 3));
-    }
-    const int total = sum + jokers;
+    // Most hands fail here, on the sum and the odd counts.
+    const int total = summary.sum + jokers;
     if (total != 12 && total != 14) return 0;
-    if (odd > jokers) return 0;
+    if (summary.odd > jokers) return 0;
 
-    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
+    for (uint64_t held = summary.held & ~uint64_t(1); held; held &= held - 1) {
+        const int i = __builtin_ctzll(held);
         const int n = counts[size_t(i)];
         int saved1 = 0, saved2 = 0;
         if (n == 1 || n == 3) {
@@ -420,6 +420,13 @@ int TestPairsHand(const TileCounts& counts, int j1, int j2, int jokerIndex1, int
         }
     }
     return RULE_RESULT_HU;
+}
+}  // namespace
+
+int TestPairsHand(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int /*tileIndex*/,
+                  uint32_t /*flags*/, uint32_t enable, HuRecord* record) {
+    if (!(enable & HU_KIND_PAIRS)) return 0;
+    return PairsHandSummarised(counts, SummariseCounts(counts), j1, j2, jokerIndex1, jokerIndex2, enable, record);
 }
 
 int TestFourteenSingles(const TileCounts& counts, int j1, int j2, int jokerIndex1, int jokerIndex2, int /*tileIndex*/,

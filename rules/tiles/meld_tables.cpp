@@ -238,17 +238,22 @@ bool Answer(uint32_t all, int jokers, bool pairTaken, const MeldLayout& layout) 
 }  // namespace
 
 int KnownLayOut(const TileCounts& c, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1,
-                int ownJokers2) {
+                int ownJokers2, uint64_t held) {
     if (jokers < 0 || jokers > kMaxJokers) return -1;
     uint32_t all = JokersAlone();
     for (int s = 0; s < 3; ++s) {
+        if (!((held >> (10 * s + 1)) & 0x1FF)) continue;
         bool inside = true;
         const int key = SuitKey(c, s, &inside);
         if (!inside) return -1;
         if (key) all = Join(all, SuitMaskAt(key, layout.quads), jokers);
         if (!all) return 0;
     }
-    if (!JoinSingles(c, layout.quads, jokers, &all)) return -1;
+    // The kinds that stand alone: 10, 20, 30 and from 38 on.
+    constexpr uint64_t kSingleKinds = (uint64_t(1) << 10) | (uint64_t(1) << 20) | (uint64_t(1) << 30) | ~0ull << 38;
+    if ((held & kSingleKinds) && !JoinSingles(c, layout.quads, jokers, &all)) return -1;
+    const bool ownHonours = layout.honourRuns && (ownJokers1 > 0 || ownJokers2 > 0);
+    if (!ownHonours && !((held >> 31) & 0x7F)) return Answer(all, jokers, pairTaken, layout) ? 1 : 0;
     bool inside = true, any = false;
     const uint32_t honours = HonoursMask(c, layout, ownJokers1, ownJokers2, &inside, &any);
     if (!inside) return -1;

@@ -28,9 +28,10 @@ bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const 
                     int ownJokers2 = 0);
 
 // The same question with three answers: 1 a layout exists, 0 none does, -1 the counts or the
-// jokers lie outside the tables (only a search can tell).
+// jokers lie outside the tables (only a search can tell). held: bit i clear only where
+// counts[i] is 0 (the groups without a bit are not read).
 int KnownLayOut(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
-                int ownJokers2 = 0);
+                int ownJokers2 = 0, uint64_t held = ~uint64_t(0));
 
 // MayLayOutMelds for the states of one search, which hold nothing below index from, nothing at
 // 10, 20, 30 and nothing from 38 up (the kinds that stand alone): the suits below from are not
