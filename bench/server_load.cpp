@@ -185,6 +185,7 @@ BENCHMARK(BM_ServerLoad)
     ->Args({100, 20, 0})
     ->Args({100, 20, 1})
     ->Args({100, 0, 1})
+    ->Args({2, 0, 1})  // small enough to count instructions under callgrind
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
