@@ -11,6 +11,7 @@
 
 #include "rules/tables/kwzp_table.h"
 
+#include "rules/tiles/count_summary.h"
 #include "rules/tiles/meld_tables.h"
 
 const int32_t WAIT_CANDIDATES[WAIT_CANDIDATE_COUNT] = {
@@ -47,15 +48,15 @@ bool IsWindRun(const MeldEntry& e) {
 }
 
 // Of a hand's counts: whether any is negative, their sum, and which indexes hold tiles.
-struct CountsSummary {
+struct HandTotals {
     bool negative = false;
     int64_t held = 0;
     uint64_t present = 0;  // bit i: index i holds tiles
 };
 
-CountsSummary Summarise(const TileCounts& c) {
+HandTotals Summarise(const TileCounts& c) {
     static_assert(TILE_COUNTS_SIZE == 64);
-    CountsSummary r;
+    HandTotals r;
 #if defined(__SSE2__)
     // Four counts a step; the 32-bit sums cannot overflow while every count stays below 2^24.
     const __m128i zero = _mm_setzero_si128();
@@ -148,6 +149,22 @@ void CKwzpTable::GiveFan(HuRecord* record, int fan, int* total) {
     *total += kKwzpFans[fan].points;
 }
 
+namespace {
+// The fan setup's shape and shapeBits of this game's index stride.
+struct IndexShapes {
+    int shape[TILE_COUNTS_SIZE] = {};
+    uint64_t bits[4] = {};
+    constexpr IndexShapes() {
+        for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
+            shape[i] = i / TILE_INDEX_STRIDE;
+            const uint32_t k = uint32_t(shape[i]);
+            bits[k < 3 ? k : 3] |= uint64_t(1) << i;
+        }
+    }
+};
+constexpr IndexShapes kShapes{};
+}  // namespace
+
 // What the fan evaluation reads from the table for one chair, taken once per scan, hu test or
 // search instead of at every complete decomposition (nothing changes the table meanwhile).
 // A scan also keeps here the checks of the hand that every candidate shares.
@@ -195,11 +212,22 @@ struct CKwzpTable::FanSetup {
         const bool jokers = (flags & RULE_FLAG_JOKERS) && t.m_jokerTile1 != -1;
         const int index1 = t.m_jokerTile1 >= 0 ? ::TileToIndex(t.m_jokerTile1, flags) : 0;
         const int index2 = t.m_jokerTile2 >= 0 ? ::TileToIndex(t.m_jokerTile2, flags) : 0;
-        for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
-            joker[i] = ownTest ? jokers && i > 0 && (i == index1 || i == index2) : t.IsJokerKind(i);
-            shape[i] = i > 0 ? t.IndexToShape(i, 0) : 0;
+        if (ownTest) {
+            if (jokers && IsCountIndex(index1)) joker[index1] = true;
+            if (jokers && IsCountIndex(index2)) joker[index2] = true;
+        } else {
+            for (int i = 0; i < TILE_COUNTS_SIZE; ++i) joker[i] = t.IsJokerKind(i);
+        }
+        const int stride = t.Stride();
+        if (stride == TILE_INDEX_STRIDE) {
+            std::copy(std::begin(kShapes.shape), std::end(kShapes.shape), shape);
+            std::copy(std::begin(kShapes.bits), std::end(kShapes.bits), shapeBits);
+            return;
+        }
+        for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
+            shape[i] = i / stride;
             const uint32_t k = uint32_t(shape[i]);
-            if (i > 0) shapeBits[k < 3 ? k : 3] |= uint64_t(1) << i;
+            shapeBits[k < 3 ? k : 3] |= uint64_t(1) << i;
         }
     }
     void TakeHand(CKwzpTable& t, int tile) {
@@ -427,7 +455,7 @@ int CKwzpTable::LacksOneSuit(int chair, int /*tile*/) {
     const TileCounts& hand = m_handCounts[chair];
     for (int i = 0; i < KWZP_PASSED_INDEXES; ++i) {
         if (hand[size_t(i)] <= 0 || IsJokerKind(i)) continue;
-        const int shape = IndexToShape(i, 0);
+        const int shape = ShapeOfIndex(i);
         if (shape >= 0 && shape < 3) ++shapes[shape];
     }
     CountMeldShapes(chair, 0, shapes);
@@ -444,13 +472,12 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     // In a scan the hand's checks were made once for all candidates.
     const bool scan = m_fanSetup && m_fanSetup->chair == chair && m_fanSetup->hand;
     TileCounts copy = m_handCounts[chair];
-    bool outOfRange = false;
-    if (scan)
-        outOfRange = !m_fanSetup->handInRange;
-    else
-        for (int32_t n : copy) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
-    if (outOfRange) return 0;  // corrupt counts: no hand holds them
+    const int32_t heldBefore = copy[size_t(index)];
     if ((mode & HU_MODE_SELF_DRAWN) && copy[size_t(index)] > 0) --copy[size_t(index)];
+    const CountsSummary summary = SummariseCounts(copy);
+    const bool outOfRange =
+        scan ? !m_fanSetup->handInRange : summary.outside || uint32_t(heldBefore) > uint32_t(TILE_ID_COUNT);
+    if (outOfRange) return 0;  // corrupt counts: no hand holds them
     if (!(scan ? m_fanSetup->lacksOneSuit : LacksOneSuit(chair, tile) != 0)) return 0;
     if (m_ganSeActive && !(scan ? m_fanSetup->keepsOneSuit : KeepsOneSuit(chair, tile) != 0)) return 0;
     std::optional<FanSetup> setup;
@@ -465,14 +492,13 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     HuRecord bestRecord;
     // A pairs hand needs 12 or 14 tiles in even counts once the tile is in (no jokers here);
     // other hands are not offered to the test.
-    bool pairsPossible = true;
-    int tiles = 1;  // the counts were checked above, so this cannot overflow
-    for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
-        const int32_t n = copy[size_t(i)] + (i == index ? 1 : 0);
-        tiles += copy[size_t(i)];
-        if (n == 1 || n == 3) pairsPossible = false;  // the pairs test's own notion of odd
-    }
-    pairsPossible = pairsPossible && (tiles == 12 || tiles == 14);
+    // The pairs test's own notion of odd: 1 or 3; the counts were checked above, so the sum
+    // cannot overflow.
+    const auto odd = [](int32_t n) { return int((n == 1) | (n == 3)); };
+    const int n = copy[size_t(index)];
+    const int oddWithTile = summary.odd - odd(n) + odd(n + 1);
+    const int tiles = summary.sum + 1;
+    const bool pairsPossible = oddWithTile == 0 && (tiles == 12 || tiles == 14);
     HuRecord pairs;
     if (pairsPossible && CanHuPairsHand(copy, tile, -1, -1, m_ruleFlags, uint32_t(m_huKinds), &pairs, mode)) {
         MergeHuRecord(&pairs, record);
@@ -503,14 +529,15 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
     TileCounts copy = counts;
     int tileIndex = 0, j2 = 0;
     const int j1 = PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 0, &j2);
-    if (CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
+    const CountsSummary summary = SummariseCounts(copy);
+    // This game's flowers are the kinds from 40: none held, none counted.
+    const bool flowersFrom40 = m_callbacks.flower == &IsFlowerIndex;
+    if ((!flowersFrom40 || summary.held >> 40) && CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
     // Counts no hand can hold (from corrupt data) are refused rather than searched: a negative
-    // count, or more tiles than eight recorded melds can take.
-    int64_t total = int64_t(j1) + j2;
-    for (int32_t n : copy) {
-        if (n < 0) return 0;
-        total += n;
-    }
+    // count, or more tiles than eight recorded melds can take (a count past the tiles of the
+    // game is more than that).
+    if (summary.outside) return 0;
+    const int64_t total = int64_t(j1) + j2 + summary.sum;
     if (j1 < 0 || j2 < 0 || total > 3 * HU_RECORD_MAX_MELDS - 1) return 0;
     int i1 = 0, i2 = 0;
     GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
@@ -527,7 +554,7 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
         layout.pairRequired = true;
         layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
         layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
-        if (!MayLayOutMelds(copy, j1 + j2, false, layout, j1, j2)) return 0;
+        if (!KnownLayOut(copy, j1 + j2, false, layout, j1, j2, summary.held)) return 0;
     }
     HuRecord work;
     ClearHuRecord(&work);
@@ -662,7 +689,7 @@ void CKwzpTable::SetFanBound(SearchContext& s, const TileCounts& c, int j1, int 
     if (!MeldTablesEnabled() || !f || f->chair != s.chair || pairTaken || !ValidMeldChair(s.chair)) return;
     if (s.work->meldCount != 0 || j1 < 0 || j2 < 0) return;
     // One pass without branches: the scans call this for every candidate.
-    const CountsSummary sum = Summarise(c);
+    const HandTotals sum = Summarise(c);
     if (sum.negative) return;
     const int64_t held = sum.held;
     const uint64_t present = sum.present;
@@ -1160,7 +1187,7 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record, ui
             for (int32_t slot : e.slots) {
                 equal += slot == index;
                 if (slot <= 0) continue;
-                const int k = slot < TILE_COUNTS_SIZE ? shape[slot] : t.IndexToShape(slot, 0);
+                const int k = slot < TILE_COUNTS_SIZE ? shape[slot] : t.ShapeOfIndex(slot);
                 if (k >= 0 && k < SHAPE_COUNTERS) ++shapeCounts[k];
             }
             if (e.type == MELD_RUN) {

@@ -484,6 +484,8 @@ protected:
     bool ValidMeldChair(int chair) const { return chair >= 0 && chair < MAHJONG_CHAIRS && chair < m_chairCount; }
     bool ValidPosition(int position) const { return position >= 0 && position < static_cast<int>(m_wall.size()); }
     int Stride() const { return m_indexStride > 0 ? m_indexStride : TILE_INDEX_STRIDE; }
+    // IndexToShape(index, 0): the rules' own loops read it without a virtual call.
+    int ShapeOfIndex(int index) const { return index / Stride(); }
     int CountLen(int length) const { return length < 0 ? 0 : (length > TILE_COUNTS_SIZE ? TILE_COUNTS_SIZE : length); }
     // Counts index of a wall entry; -1 when it falls outside the count array.
     int EntryIndex(const WallTile& entry) const;

@@ -14,7 +14,7 @@ int CMahjongTable::IndexToShape(int index, int substitute) {
     if (substitute && (m_ruleFlags & RULE_FLAG_SUBSTITUTE) && m_jokerTile1 >= 0 &&
         index == GetSubstituteIndex(m_jokerTile1, m_jokerTile2, m_ruleFlags))
         return TileToIndex(m_jokerTile1) / Stride();
-    return index / Stride();
+    return ShapeOfIndex(index);
 }
 
 int CMahjongTable::GetShape(int tile) { return m_callbacks.shape(tile, m_ruleFlags); }
