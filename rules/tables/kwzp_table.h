@@ -298,8 +298,11 @@ public:
 
     // ---- non-virtual members ----
     // The shape and value of a tile straight from this game's functions.
-    int GetShape(int tile) override { return GetShapeCallback(tile, m_ruleFlags); }
-    int GetValue(int tile) override { return GetValueCallback(tile, m_ruleFlags); }
+    int GetShape(int tile) final { return GetShapeCallback(tile, m_ruleFlags); }
+    int GetValue(int tile) final { return GetValueCallback(tile, m_ruleFlags); }
+    // GetShape x the index stride + GetValue, without the calls through the table's virtual
+    // functions (the conversions sit in the scans' and the computer players' loops).
+    int TileToIndex(int tile) final { return GetShape(tile) * Stride() + GetValue(tile); }
     static int GetShapeCallback(int tile, uint32_t flags) { return GetTileShape(tile, flags); }
     static int GetValueCallback(int tile, uint32_t flags) { return GetTileValue(tile, flags); }
     // Appends a random order of 0..size-1 (positions IsExcludedTile refuses are skipped).

@@ -187,14 +187,9 @@ struct CKwzpTable::FanSetup {
     bool hand = false, handInRange = false, lacksOneSuit = false, keepsOneSuit = false;
 
     FanSetup(CKwzpTable& t, int forChair) : chair(forChair) {
-        const TileCounts& checkCounts = t.m_checkCounts[chair];
-        int sum = 0;
-        bool outOfRange = false;
-        for (int32_t n : checkCounts) {
-            outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
-            sum += n & 0xFFFF;
-        }
-        check = outOfRange ? 1 : sum == 0 ? 0 : 2;
+        // In range, the counts sum to 0 only when none is held.
+        const CountsSummary checked = SummariseCounts(t.m_checkCounts[chair]);
+        check = checked.outside ? 1 : checked.held == 0 ? 0 : 2;
         pairsKind = (t.m_huKinds & HU_KIND_PAIRS) != 0;
         marked = t.m_chairMark[chair] != 0;
         chi = !t.m_melds[chair][MELDS_CHI].empty();
@@ -453,8 +448,18 @@ int CKwzpTable::LacksOneSuit(int chair, int /*tile*/) {
     if (!ValidMeldChair(chair)) return 0;
     int32_t shapes[SHAPE_COUNTERS] = {};
     const TileCounts& hand = m_handCounts[chair];
-    for (int i = 0; i < KWZP_PASSED_INDEXES; ++i) {
-        if (hand[size_t(i)] <= 0 || IsJokerKind(i)) continue;
+    // With this game's joker test the two joker kinds are worked out once.
+    const bool ownTest = m_callbacks.joker == &IsJokerIndex;
+    const bool jokers = (m_ruleFlags & RULE_FLAG_JOKERS) && m_jokerTile1 != -1;
+    const int index1 = jokers && m_jokerTile1 >= 0 ? ::TileToIndex(m_jokerTile1, m_ruleFlags) : 0;
+    const int index2 = jokers && m_jokerTile2 >= 0 ? ::TileToIndex(m_jokerTile2, m_ruleFlags) : 0;
+    static_assert(KWZP_PASSED_INDEXES <= TILE_COUNTS_SIZE);
+    uint64_t held = SummariseCounts(hand).held;
+    if (KWZP_PASSED_INDEXES < TILE_COUNTS_SIZE) held &= (uint64_t(1) << KWZP_PASSED_INDEXES) - 1;
+    for (; held; held &= held - 1) {
+        const int i = std::countr_zero(held);
+        if (hand[size_t(i)] <= 0) continue;
+        if (ownTest ? i > 0 && (i == index1 || i == index2) : IsJokerKind(i)) continue;
         const int shape = ShapeOfIndex(i);
         if (shape >= 0 && shape < 3) ++shapes[shape];
     }
