@@ -267,6 +267,10 @@ private:
         // Chorus and reverb cost more than the small sound font gains from them.
         fluid_settings_setint(m_settings, "synth.chorus.active", 0);
         fluid_settings_setint(m_settings, "synth.reverb.active", 0);
+        // Released notes of the sound font ring on for seconds: a song of four voices kept about 80
+        // sounding, nearly all of them inaudible tails, and the synthesizer's cost grows with each.
+        // With 32 (General MIDI asks for 24) the quietest released ones give way first.
+        fluid_settings_setint(m_settings, "synth.polyphony", 32);
         m_synth = new_fluid_synth(m_settings);
         if (!m_synth) return;
         fluid_synth_set_gain(m_synth, kSynthGain * m_master);
