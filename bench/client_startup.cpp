@@ -70,6 +70,19 @@ long PrivateKb(pid_t pid, bool dirtyOnly = false) {
     return total;
 }
 
+// CPU seconds (user + system, all threads, ended ones too) a process has used; -1 when unknown.
+double CpuSeconds(pid_t pid) {
+    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::atol(field.c_str());  // utime and stime
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
 // A program of the build, or the one the environment names instead (to time another build of the
 // client beside this one on the same machine state).
 std::string Program(const char* env, const char* built) {
@@ -105,9 +118,10 @@ void BM_HallToTableOnScreen(benchmark::State& state) {
         return;
     }
     // One launch: the hall starts the client at a table; answers the seconds until the table's
-    // start button is on screen (negative: it never came) and the client's private memory then.
+    // start button is on screen (negative: it never came), the client's private memory then and the
+    // CPU it had used since its start.
     int table = 0;
-    auto launch = [&](long* privateKb, long* dirtyKb) {
+    auto launch = [&](long* privateKb, long* dirtyKb, double* cpu) {
         const std::string map = dir + "/screen.map";
         std::remove(map.c_str());
         setenv("KWZP_UI_MAP", map.c_str(), 1);
@@ -127,6 +141,7 @@ void BM_HallToTableOnScreen(benchmark::State& state) {
         const size_t at = log.find("client started, pid ");
         const pid_t client = at == std::string::npos ? 0 : pid_t(std::atol(log.c_str() + at + 20));
         if (client > 0) {
+            *cpu = CpuSeconds(client);
             *privateKb = PrivateKb(client);
             *dirtyKb = PrivateKb(client, true);
             kill(client, SIGTERM);
@@ -135,15 +150,18 @@ void BM_HallToTableOnScreen(benchmark::State& state) {
         return shown ? seconds : -1.0;
     };
     long privateKb = 0, dirtyKb = 0;
-    launch(&privateKb, &dirtyKb);  // the cold start fills the page cache; it is not timed
+    double cpu = 0, cpuSum = 0;
+    launch(&privateKb, &dirtyKb, &cpu);  // the cold start fills the page cache; it is not timed
     for (auto _ : state) {
-        const double seconds = launch(&privateKb, &dirtyKb);
+        const double seconds = launch(&privateKb, &dirtyKb, &cpu);
+        cpuSum += cpu;
         if (seconds < 0) {
             state.SkipWithError("the table did not appear within 20 s");
             break;
         }
         state.SetIterationTime(seconds);
     }
+    state.counters["client_cpu_s"] = state.iterations() ? cpuSum / double(state.iterations()) : 0.0;
     state.counters["private_MB"] = double(privateKb) / 1024.0;
     state.counters["private_dirty_MB"] = double(dirtyKb) / 1024.0;
     Stop(server);

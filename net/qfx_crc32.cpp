@@ -33,7 +33,13 @@ uint32_t ZlibUpdate(uint32_t crc, const uint8_t* p, size_t length) {
 // The constants are x^n mod P bit-reflected and shifted left by one; folding across d bits takes
 // n = d + 32 (low word) and n = d - 32 (high word).
 #define QFX_CLMUL __attribute__((target("pclmul,sse4.1,ssse3")))
+// The same code VEX-encoded: three-operand forms and unaligned memory operands take a third fewer
+// instructions a block.
+#define QFX_CLMUL_AVX __attribute__((target("pclmul,sse4.1,ssse3,avx")))
 #define QFX_CLMUL_WIDE __attribute__((target("pclmul,sse4.1,ssse3,avx512f,avx512vl,avx512bw,vpclmulqdq")))
+// Bodies inlined into each caller, so they take the caller's encoding: legacy SSE code run right
+// after 512-bit code stalled on every call.
+#define QFX_INLINE inline __attribute__((always_inline))
 
 constexpr long long kFold16Lo = 0x1751997d0, kFold16Hi = 0x0ccaa009e;    // 128 bits
 constexpr long long kFold64Lo = 0x154442bd4, kFold64Hi = 0x1c6e41596;    // 512 bits
@@ -47,16 +53,27 @@ alignas(16) const uint8_t kShift[48] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80
                                         8,    9,    10,   11,   12,   13,   14,   15,   0x80, 0x80, 0x80, 0x80,
                                         0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
-QFX_CLMUL inline __m128i Load(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+QFX_CLMUL QFX_INLINE __m128i Load(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+
+// Loads 16 bytes and, when copying, stores them at the same offset of the copy.
+template <bool kCopy>
+QFX_CLMUL QFX_INLINE __m128i Take(const uint8_t* q, uint8_t* copy) {
+    const __m128i v = Load(q);
+    if constexpr (kCopy) _mm_storeu_si128(reinterpret_cast<__m128i*>(copy), v);
+    return v;
+}
 
 // x carried across the constant's distance and added to next.
-QFX_CLMUL inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+QFX_CLMUL QFX_INLINE __m128i Fold(__m128i x, __m128i k, __m128i next) {
     return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
 }
 
 // Folds the 16-byte blocks after a remainder x, takes in the last partial block (whose final 16
-// bytes of input end at end) and reduces to the CRC.
-QFX_CLMUL uint32_t Finish(__m128i x, const uint8_t* p, size_t length, const uint8_t* end) {
+// bytes of input end at end) and reduces to the CRC. With kCopy the bytes from p on are copied
+// to copy too.
+template <bool kCopy>
+QFX_CLMUL QFX_INLINE uint32_t Finish(__m128i x, const uint8_t* p, size_t length, const uint8_t* end, uint8_t* copy) {
+    if constexpr (kCopy) std::memcpy(copy, p, length);
     const __m128i k16 = _mm_set_epi64x(kFold16Hi, kFold16Lo);
     while (length >= 16) {
         x = Fold(x, k16, Load(p));
@@ -83,50 +100,72 @@ QFX_CLMUL uint32_t Finish(__m128i x, const uint8_t* p, size_t length, const uint
     return ~uint32_t(_mm_extract_epi32(_mm_xor_si128(x, t), 1));
 }
 
-// head: 64 bytes; rest: length bytes, at least 16 unless head and rest are one buffer.
-QFX_CLMUL uint32_t FoldNarrow(uint32_t crc, const uint8_t* head, const uint8_t* p, size_t length) {
+// head: 64 bytes; rest: length bytes, at least 16 unless head and rest are one buffer. With kCopy
+// the rest is also copied to copy (which must not overlap it).
+template <bool kCopy>
+QFX_CLMUL QFX_INLINE uint32_t FoldNarrow(uint32_t crc, const uint8_t* head, const uint8_t* p, size_t length,
+                                         uint8_t* copy) {
     const uint8_t* end = p + length;
     const __m128i k64 = _mm_set_epi64x(kFold64Hi, kFold64Lo);
     __m128i x0 = _mm_xor_si128(Load(head), _mm_cvtsi32_si128(int(~crc)));
     __m128i x1 = Load(head + 16), x2 = Load(head + 32), x3 = Load(head + 48);
     while (length >= 64) {
-        x0 = Fold(x0, k64, Load(p));
-        x1 = Fold(x1, k64, Load(p + 16));
-        x2 = Fold(x2, k64, Load(p + 32));
-        x3 = Fold(x3, k64, Load(p + 48));
+        x0 = Fold(x0, k64, Take<kCopy>(p, copy));
+        x1 = Fold(x1, k64, Take<kCopy>(p + 16, copy + 16));
+        x2 = Fold(x2, k64, Take<kCopy>(p + 32, copy + 32));
+        x3 = Fold(x3, k64, Take<kCopy>(p + 48, copy + 48));
         p += 64;
         length -= 64;
+        if constexpr (kCopy) copy += 64;
     }
     const __m128i k16 = _mm_set_epi64x(kFold16Hi, kFold16Lo);
     __m128i x = Fold(x0, k16, x1);
     x = Fold(x, k16, x2);
     x = Fold(x, k16, x3);
-    return Finish(x, p, length, end);
+    return Finish<kCopy>(x, p, length, end, copy);
 }
 
-QFX_CLMUL_WIDE inline __m512i FoldWide(__m512i x, __m512i k, __m512i next) {
+QFX_CLMUL uint32_t FoldSse(uint32_t crc, const uint8_t* head, const uint8_t* p, size_t length, uint8_t* copy) {
+    return copy ? FoldNarrow<true>(crc, head, p, length, copy) : FoldNarrow<false>(crc, head, p, length, nullptr);
+}
+
+QFX_CLMUL_AVX uint32_t FoldAvx(uint32_t crc, const uint8_t* head, const uint8_t* p, size_t length, uint8_t* copy) {
+    return copy ? FoldNarrow<true>(crc, head, p, length, copy) : FoldNarrow<false>(crc, head, p, length, nullptr);
+}
+
+QFX_CLMUL_WIDE QFX_INLINE __m512i FoldWide(__m512i x, __m512i k, __m512i next) {
     return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11), next,
                                      0x96);
 }
 
-QFX_CLMUL_WIDE inline __m512i LoadWide(const uint8_t* q) { return _mm512_loadu_si512(q); }
+template <bool kCopy>
+QFX_CLMUL_WIDE QFX_INLINE __m512i TakeWide(const uint8_t* q, uint8_t* copy) {
+    const __m512i v = _mm512_loadu_si512(q);
+    if constexpr (kCopy) _mm512_storeu_si512(copy, v);
+    return v;
+}
 
 // The same with four 512-bit lanes (256 bytes a turn); rest at least 192 bytes.
-QFX_CLMUL_WIDE uint32_t FoldWide(uint32_t crc, const uint8_t* head, const uint8_t* p, size_t length) {
+template <bool kCopy>
+QFX_CLMUL_WIDE QFX_INLINE uint32_t FoldWideBody(uint32_t crc, const uint8_t* head, const uint8_t* p, size_t length,
+                                                uint8_t* copy) {
     const uint8_t* end = p + length;
-    __m512i z0 = _mm512_xor_si512(LoadWide(head), _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(~crc))));
-    __m512i z1 = LoadWide(p), z2 = LoadWide(p + 64), z3 = LoadWide(p + 128);
+    __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(head), _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(~crc))));
+    __m512i z1 = TakeWide<kCopy>(p, copy), z2 = TakeWide<kCopy>(p + 64, copy + 64);
+    __m512i z3 = TakeWide<kCopy>(p + 128, copy + 128);
     p += 192;
     length -= 192;
+    if constexpr (kCopy) copy += 192;
     const __m512i k256 = _mm512_set_epi64(kFold256Hi, kFold256Lo, kFold256Hi, kFold256Lo, kFold256Hi, kFold256Lo,
                                           kFold256Hi, kFold256Lo);
     while (length >= 256) {
-        z0 = FoldWide(z0, k256, LoadWide(p));
-        z1 = FoldWide(z1, k256, LoadWide(p + 64));
-        z2 = FoldWide(z2, k256, LoadWide(p + 128));
-        z3 = FoldWide(z3, k256, LoadWide(p + 192));
+        z0 = FoldWide(z0, k256, TakeWide<kCopy>(p, copy));
+        z1 = FoldWide(z1, k256, TakeWide<kCopy>(p + 64, copy + 64));
+        z2 = FoldWide(z2, k256, TakeWide<kCopy>(p + 128, copy + 128));
+        z3 = FoldWide(z3, k256, TakeWide<kCopy>(p + 192, copy + 192));
         p += 256;
         length -= 256;
+        if constexpr (kCopy) copy += 256;
     }
     const __m512i k64 =
         _mm512_set_epi64(kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo);
@@ -134,21 +173,28 @@ QFX_CLMUL_WIDE uint32_t FoldWide(uint32_t crc, const uint8_t* head, const uint8_
     z = FoldWide(z, k64, z2);
     z = FoldWide(z, k64, z3);
     while (length >= 64) {
-        z = FoldWide(z, k64, LoadWide(p));
+        z = FoldWide(z, k64, TakeWide<kCopy>(p, copy));
         p += 64;
         length -= 64;
+        if constexpr (kCopy) copy += 64;
     }
     // The four 128-bit lanes, folded onto each other (through memory: GCC's lane extracts warn).
     alignas(64) uint8_t lanes[64];
     _mm512_store_si512(lanes, z);
-    // Clean upper register halves: the SSE code after this (ours and libcrypto's) ran at half
-    // speed behind dirty ones.
-    _mm256_zeroupper();
     const __m128i k16 = _mm_set_epi64x(kFold16Hi, kFold16Lo);
     __m128i x = Fold(Load(lanes), k16, Load(lanes + 16));
     x = Fold(x, k16, Load(lanes + 32));
     x = Fold(x, k16, Load(lanes + 48));
-    return Finish(x, p, length, end);
+    return Finish<kCopy>(x, p, length, end, copy);
+}
+
+QFX_CLMUL_WIDE uint32_t FoldWideAny(uint32_t crc, const uint8_t* head, const uint8_t* p, size_t length, uint8_t* copy) {
+    const uint32_t crcOut =
+        copy ? FoldWideBody<true>(crc, head, p, length, copy) : FoldWideBody<false>(crc, head, p, length, nullptr);
+    // Registers 16-31 are not cleared by the vzeroupper on the way out; left dirty, they slowed the
+    // legacy SSE code after this (libcrypto's) on every call.
+    __asm__ volatile("vpxord %%xmm16, %%xmm16, %%xmm16\n\tvpxord %%xmm17, %%xmm17, %%xmm17" ::: "xmm16", "xmm17");
+    return crcOut;
 }
 
 bool CanFold() {
@@ -157,15 +203,22 @@ bool CanFold() {
     return can;
 }
 
+bool CanFoldAvx() {
+    static const bool can = CanFold() && __builtin_cpu_supports("avx");
+    return can;
+}
+
 bool CanFoldWide() {
-    static const bool can = CanFold() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+    static const bool can = CanFoldAvx() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
                             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("vpclmulqdq");
     return can;
 }
 
-uint32_t FoldAny(uint32_t crc, const uint8_t* head, const uint8_t* rest, size_t restLength) {
-    if (restLength >= 192 && CanFoldWide()) return FoldWide(crc, head, rest, restLength);
-    return FoldNarrow(crc, head, rest, restLength);
+// copy: null, or where rest is also copied to.
+uint32_t FoldAny(uint32_t crc, const uint8_t* head, const uint8_t* rest, size_t restLength, uint8_t* copy) {
+    if (restLength >= 192 && CanFoldWide()) return FoldWideAny(crc, head, rest, restLength, copy);
+    if (CanFoldAvx()) return FoldAvx(crc, head, rest, restLength, copy);
+    return FoldSse(crc, head, rest, restLength, copy);
 }
 
 #endif
@@ -176,7 +229,7 @@ uint32_t QfxCrc32::Update(uint32_t crc, const void* data, size_t length) {
     if (!data) return crc;
     auto* p = static_cast<const uint8_t*>(data);
 #ifdef QFX_CRC_FOLDING
-    if (length >= 64 && CanFold()) return FoldAny(crc, p, p + 64, length - 64);
+    if (length >= 64 && CanFold()) return FoldAny(crc, p, p + 64, length - 64, nullptr);
 #endif
     return ZlibUpdate(crc, p, length);
 }
@@ -186,9 +239,21 @@ uint32_t QfxCrc32::Update(uint32_t crc, const void* head, size_t headLength, con
     if (!rest || !restLength) return Update(crc, head, headLength);
 #ifdef QFX_CRC_FOLDING
     if (headLength == 64 && restLength >= 16 && CanFold())
-        return FoldAny(crc, static_cast<const uint8_t*>(head), static_cast<const uint8_t*>(rest), restLength);
+        return FoldAny(crc, static_cast<const uint8_t*>(head), static_cast<const uint8_t*>(rest), restLength, nullptr);
 #endif
     return Update(Update(crc, head, headLength), rest, restLength);
+}
+
+uint32_t QfxCrc32::UpdateCopy(uint32_t crc, const void* head, size_t headLength, const void* rest, size_t restLength,
+                              void* copy) {
+    if (!rest || !restLength) return Update(crc, head, headLength);
+#ifdef QFX_CRC_FOLDING
+    if (head && headLength == 64 && restLength >= 16 && CanFold())
+        return FoldAny(crc, static_cast<const uint8_t*>(head), static_cast<const uint8_t*>(rest), restLength,
+                       static_cast<uint8_t*>(copy));
+#endif
+    std::memcpy(copy, rest, restLength);
+    return Update(crc, head, headLength, rest, restLength);
 }
 
 uint32_t QfxCrc32::Compute(const void* data, size_t length) {

@@ -11,4 +11,7 @@ public:
     static uint32_t Update(uint32_t crc, const void* data, size_t length);
     // Continues over head and then rest, as if they were one buffer.
     static uint32_t Update(uint32_t crc, const void* head, size_t headLength, const void* rest, size_t restLength);
+    // The same, also copying rest to copy (restLength bytes, not overlapping rest) in the same pass.
+    static uint32_t UpdateCopy(uint32_t crc, const void* head, size_t headLength, const void* rest, size_t restLength,
+                               void* copy);
 };

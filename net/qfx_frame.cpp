@@ -31,6 +31,20 @@ uint32_t QfxFrameCrc(const uint8_t* frame, size_t frameBytes) {
     return QfxCrc32::Update(0, head, headBytes, frame + headBytes, frameBytes - headBytes);
 }
 
+uint32_t QfxFrameCrcCopyPiece(const uint8_t* frame, size_t frameBytes, uint8_t* pieceCopy) {
+    constexpr size_t kHead = 64;
+    if (frameBytes < kHead + 16) {
+        std::memcpy(pieceCopy, frame + qfx_frame::kPiece, frameBytes - qfx_frame::kPiece);
+        return QfxFrameCrc(frame, frameBytes);
+    }
+    uint8_t head[kHead];
+    std::memcpy(head, frame, kHead);
+    std::memset(head + qfx_frame::kCrcFlag, 0, 8);
+    std::memcpy(pieceCopy, frame + qfx_frame::kPiece, kHead - qfx_frame::kPiece);
+    return QfxCrc32::UpdateCopy(0, head, kHead, frame + kHead, frameBytes - kHead,
+                                pieceCopy + (kHead - qfx_frame::kPiece));
+}
+
 namespace {
 bool ValidMaximum(int maximum) { return maximum >= 1 && maximum <= kQfxMaxPieceLimit; }
 }  // namespace

@@ -53,6 +53,9 @@ QfxPieceHeader QfxReadPieceHeader(const uint8_t bytes[kQfxPieceHeaderBytes]);
 // CRC-32 of a whole frame (length word included) with w2 and w3 read as 0; the bytes are not
 // changed. frameBytes is L + 4.
 uint32_t QfxFrameCrc(const uint8_t* frame, size_t frameBytes);
+// QfxFrameCrc of a frame of at least 61 bytes, copying its piece (frameBytes - 60 bytes) to
+// pieceCopy in the same pass.
+uint32_t QfxFrameCrcCopyPiece(const uint8_t* frame, size_t frameBytes, uint8_t* pieceCopy);
 
 // Cuts a message into [u32 n][n bytes] pieces appended to out: all full (maximum bytes) but
 // the last. Answers the number of pieces (0 for an empty message or a maximum outside 1..4000).

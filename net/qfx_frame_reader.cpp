@@ -116,15 +116,22 @@ bool QfxFrameReader::HandleFrame(const uint8_t* frame, uint32_t length, QfxFrame
     const uint32_t pieceLength = QfxGetU32(frame + qfx_frame::kPieceLength);
     if (pieceLength != length - 56) return false;
     const QfxPieceHeader h = QfxReadPieceHeader(frame + 4);
-    if (h.crcFlag != 0 && QfxFrameCrc(frame, frameBytes) != h.crc) return false;
+    const bool checkLater = h.crcFlag != 0 && h.type == QFX_FRAME_MESSAGE;
+    if (h.crcFlag != 0 && !checkLater && QfxFrameCrc(frame, frameBytes) != h.crc) return false;
     if (h.type != QFX_FRAME_MESSAGE && h.type != QFX_FRAME_REPLY) return false;
     if (int32_t(h.messageSerial) <= 0 || int32_t(h.pieceIndex) <= 0) return false;
     const uint8_t* piece = frame + qfx_frame::kPiece;
-    if (h.type == QFX_FRAME_MESSAGE) return AssembleMessage(h, piece, pieceLength, sink);
+    // A message piece's CRC is checked as the piece is copied into its message (one pass over it).
+    if (h.type == QFX_FRAME_MESSAGE) return AssembleMessage(h, checkLater ? frame : nullptr, piece, pieceLength, sink);
     return AssembleReply(h, piece, pieceLength, sink);
 }
 
-bool QfxFrameReader::AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h, const uint8_t* piece, uint32_t n) {
+bool QfxFrameReader::FrameCrcOk(const QfxPieceHeader& h, const uint8_t* frame, uint32_t n) {
+    return !frame || QfxFrameCrc(frame, kQfxFrameOverhead + n) == h.crc;
+}
+
+bool QfxFrameReader::AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h, const uint8_t* piece, uint32_t n,
+                                 const uint8_t* frame) {
     if (h.pieceIndex == 1) {
         buffer.Reset();
         QfxMessageContext context;
@@ -141,16 +148,23 @@ bool QfxFrameReader::AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h,
     // Room doubles: grown a piece at a time, a long message was copied once per piece.
     if (need > buffer.GetCapacity())
         buffer.Reserve(std::min(std::max(need, 2 * buffer.GetCapacity()), kQfxMaxAssembledBytes));
+    const size_t before = buffer.GetSize();
     uint8_t* dst = buffer.Extend(4 + n);
     if (!dst) return false;
     QfxPutU32(dst, n);
-    std::copy(piece, piece + n, dst + 4);
-    return true;
+    if (!frame) {
+        std::copy(piece, piece + n, dst + 4);
+        return true;
+    }
+    if (QfxFrameCrcCopyPiece(frame, kQfxFrameOverhead + n, dst + 4) == h.crc) return true;
+    buffer.Truncate(before);
+    return false;
 }
 
-bool QfxFrameReader::AssembleMessage(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n, QfxFrameSink& sink) {
+bool QfxFrameReader::AssembleMessage(const QfxPieceHeader& h, const uint8_t* frame, const uint8_t* piece, uint32_t n,
+                                     QfxFrameSink& sink) {
     if (m_messageSerial == 0) {
-        if (h.pieceIndex != 1) return true;  // the rest of a message whose start was lost
+        if (h.pieceIndex != 1) return FrameCrcOk(h, frame, n);  // the rest of a message whose start was lost
         m_messageSerial = h.messageSerial;
         m_messageIndex = 1;
     } else if (h.messageSerial == m_messageSerial && h.pieceIndex == m_messageIndex + 1) {
@@ -160,9 +174,9 @@ bool QfxFrameReader::AssembleMessage(const QfxPieceHeader& h, const uint8_t* pie
         m_message.Reset();
         m_messageSerial = 0;
         m_messageIndex = 0;
-        return true;
+        return FrameCrcOk(h, frame, n);
     }
-    if (!AppendPiece(m_message, h, piece, n)) return false;
+    if (!AppendPiece(m_message, h, piece, n, frame)) return false;
     if (h.lastFlag == 1) {
         // Delivered from a buffer the reader keeps, so the next message reuses its memory.
         std::swap(m_message, m_delivered);

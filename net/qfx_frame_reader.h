@@ -56,9 +56,14 @@ public:
 private:
     bool LengthOk(int32_t length) const;
     bool HandleFrame(const uint8_t* frame, uint32_t length, QfxFrameSink& sink);
-    bool AssembleMessage(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n, QfxFrameSink& sink);
+    // frame: the piece's frame when its CRC is still to be checked, else null.
+    bool AssembleMessage(const QfxPieceHeader& h, const uint8_t* frame, const uint8_t* piece, uint32_t n,
+                         QfxFrameSink& sink);
     bool AssembleReply(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n, QfxFrameSink& sink);
-    bool AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h, const uint8_t* piece, uint32_t n);
+    // With frame, the piece is copied while its frame's CRC is checked; a mismatch appends nothing.
+    bool AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h, const uint8_t* piece, uint32_t n,
+                     const uint8_t* frame = nullptr);
+    static bool FrameCrcOk(const QfxPieceHeader& h, const uint8_t* frame, uint32_t n);
     void Fail();
 
     int m_maxPiece;

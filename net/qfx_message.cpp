@@ -454,7 +454,10 @@ bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBi
     // eight); the rest is deciphered in runs straight from the pieces. With more cut blocks than
     // kept here (tiny pieces) only the headers' are; the others are gathered as they come.
     constexpr size_t kMaxSpecial = 64;
-    size_t special[kMaxSpecial] = {0, 1, 2};
+    size_t special[kMaxSpecial];  // the first count are set; not cleared, as it was on every message
+    special[0] = 0;
+    special[1] = 1;
+    special[2] = 2;
     size_t count = 3;
     auto add = [&](size_t block) {
         if (block < 3 || block >= whole) return true;

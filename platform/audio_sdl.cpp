@@ -2,6 +2,7 @@
 // for MIDI. Only SDL's audio subsystem is touched here; the display owns the rest of SDL.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -266,14 +267,27 @@ private:
         // Chorus and reverb cost more than the small sound font gains from them.
         fluid_settings_setint(m_settings, "synth.chorus.active", 0);
         fluid_settings_setint(m_settings, "synth.reverb.active", 0);
+        // Released notes of the sound font ring on for seconds: a song of four voices kept about 80
+        // sounding, nearly all of them inaudible tails, and the synthesizer's cost grows with each.
+        // With 32 (General MIDI asks for 24) the quietest released ones give way first.
+        fluid_settings_setint(m_settings, "synth.polyphony", 32);
         m_synth = new_fluid_synth(m_settings);
         if (!m_synth) return;
         fluid_synth_set_gain(m_synth, kSynthGain * m_master);
         // Linear interpolation keeps the synthesizer's share of a core small.
         fluid_synth_set_interp_method(m_synth, -1, FLUID_INTERP_LINEAR);
         m_sink = std::make_unique<SynthSink>(m_synth);
+        UseOneOpenMpThreadHere();
         if (format == AUDIO_S16SYS && channels == 2 && fluid_synth_sfload(m_synth, kSoundFontPath, 1) != FLUID_FAILED)
             Mix_HookMusic(&DeviceAudio::RenderSynth, m_synth);
+    }
+
+    // FluidSynth reads the sound font's samples in an OpenMP team of one thread a core, whose
+    // threads then spin-wait for more work (about 100 ms of CPU at start, and a share of the first
+    // seconds of playing). The font is small: one thread (this one's OpenMP setting) reads it.
+    static void UseOneOpenMpThreadHere() {
+        using SetThreads = void (*)(int);
+        if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
     }
 
     // SDL's audio thread: the synthesizer's samples become the mixer's music.

@@ -45,14 +45,13 @@ bool AesEcb::SetKey(const uint8_t* key, int keyBits) {
 
 bool AesEcb::Run(void* ctx, const uint8_t* in, size_t n, uint8_t* out) {
     if (!m_keyBits || n % 16 != 0 || (n && (!in || !out))) return false;
-    // EVP takes int lengths: walk larger inputs in slices of whole blocks.
+    // EVP_Cipher goes straight to the cipher, without EVP_CipherUpdate's buffering of partial
+    // blocks (whole blocks only here); that walk cost as much as enciphering 100 bytes a call.
+    // It takes int lengths: larger inputs go in slices of whole blocks.
     constexpr size_t kSlice = size_t(1) << 30;
     while (n > 0) {
         const size_t take = n < kSlice ? n : kSlice;
-        int done = 0;
-        if (EVP_CipherUpdate(Ctx(ctx), out, &done, in, static_cast<int>(take)) != 1 ||
-            static_cast<size_t>(done) != take)
-            return false;
+        if (EVP_Cipher(Ctx(ctx), out, in, static_cast<unsigned>(take)) != static_cast<int>(take)) return false;
         in += take;
         out += take;
         n -= take;

@@ -143,17 +143,57 @@ TEST(QfxFrameReader, ASmallerMaximumPieceTightensTheLengthRule) {
 }
 
 TEST(QfxFrameReader, AnyChangedByteFailsTheCrc) {
-    const std::vector<uint8_t> frame = Build(Piece(1, 3, 1, 1, "checked piece"));
-    for (size_t i = 0; i < frame.size(); ++i) {
-        if (i >= 12 && i < 16) continue;  // the CRC flag itself is outside the sum; any non-zero value checks
-        SCOPED_TRACE(i);
-        std::vector<uint8_t> changed = frame;
-        changed[i] ^= 0x01;
-        changed.insert(changed.end(), 8192, 0);  // completes a frame whose length grew
+    // Short pieces, and pieces long enough to be checked while they are copied (narrow and wide
+    // folding); a long piece's bytes are tried at its edges and through its middle.
+    for (const size_t length : {size_t{13}, size_t{20}, size_t{300}, size_t{4000}}) {
+        std::string text(length, ' ');
+        for (size_t i = 0; i < length; ++i) text[i] = char('a' + i % 23);
+        const std::vector<uint8_t> frame = Build(Piece(1, 3, 1, 1, text));
+        for (size_t i = 0; i < frame.size(); i += i < 80 || i + 80 > frame.size() ? 1 : 37) {
+            if (i >= 12 && i < 16) continue;  // the CRC flag itself is outside the sum; any non-zero value checks
+            SCOPED_TRACE(std::to_string(length) + " bytes, byte " + std::to_string(i));
+            std::vector<uint8_t> changed = frame;
+            changed[i] ^= 0x01;
+            changed.insert(changed.end(), 8192, 0);  // completes a frame whose length grew
+            QfxFrameReader reader(4000);
+            RecordingSink sink;
+            EXPECT_FALSE(reader.Feed(changed.data(), changed.size(), sink));
+            EXPECT_TRUE(sink.got.empty());
+        }
+    }
+}
+
+// A piece is checked whether it joins a message or is dropped; a bad one inside a message leaves
+// nothing of it behind, and the next connection's messages arrive whole.
+TEST(QfxFrameReader, ABadPieceFailsWhereverItWouldGo) {
+    const std::string big(600, 'q');
+    struct Case {
+        const char* name;
+        std::vector<Frame> before;  // fed whole first
+        Frame bad;
+    };
+    const Case cases[] = {
+        {"the first piece", {}, Piece(1, 4, 1, 0, big)},
+        {"a later piece", {Piece(1, 4, 1, 0, big)}, Piece(1, 4, 2, 1, big)},
+        {"a tail without its start", {}, Piece(1, 4, 2, 1, big)},
+        {"a piece that does not continue", {Piece(1, 4, 1, 0, big)}, Piece(1, 9, 3, 1, big)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QfxFrameReader reader(4000);
         RecordingSink sink;
-        EXPECT_FALSE(reader.Feed(changed.data(), changed.size(), sink));
-        EXPECT_TRUE(sink.got.empty());
+        for (const Frame& f : c.before) {
+            const std::vector<uint8_t> bytes = Build(f);
+            ASSERT_TRUE(reader.Feed(bytes.data(), bytes.size(), sink));
+        }
+        std::vector<uint8_t> bad = Build(c.bad);
+        bad[bad.size() - 100] ^= 0x40;
+        EXPECT_FALSE(reader.Feed(bad.data(), bad.size(), sink));
+        reader.Clear();
+        const std::vector<uint8_t> next = Join({Build(Piece(1, 7, 1, 0, big)), Build(Piece(1, 7, 2, 1, "end"))});
+        EXPECT_TRUE(reader.Feed(next.data(), next.size(), sink));
+        ASSERT_EQ(sink.got.size(), 1u);
+        EXPECT_EQ(sink.got[0].pieces, big + "end");
     }
 }
 

@@ -74,6 +74,44 @@ TEST(QfxCrc32, HeadAndRestAreOneInput) {
     }
 }
 
+// Copying while summing gives the same CRC and copies exactly the rest, at every length of the
+// narrow and wide folding and at unaligned places.
+TEST(QfxCrc32, UpdateCopyCopiesTheRestAndAgrees) {
+    std::vector<uint8_t> data(4300);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 29 + (i >> 5));
+    const std::vector<uint8_t> head(data.begin(), data.begin() + 64);
+    for (size_t rest = 0; rest <= 4200; rest += rest < 600 ? 1 : 97) {
+        for (const size_t offset : {size_t{0}, size_t{3}}) {
+            std::vector<uint8_t> copy(rest + 2 * 16 + offset, 0xEE);
+            const uint32_t got = QfxCrc32::UpdateCopy(0x5678, head.data(), head.size(), data.data() + 64 + offset, rest,
+                                                      copy.data() + 16 + offset);
+            std::vector<uint8_t> whole(head);
+            whole.insert(whole.end(), data.begin() + 64 + std::ptrdiff_t(offset),
+                         data.begin() + 64 + std::ptrdiff_t(offset + rest));
+            ASSERT_EQ(got, uint32_t(crc32(0x5678, whole.data(), uInt(whole.size())))) << rest << "+" << offset;
+            ASSERT_TRUE(std::equal(copy.begin() + 16 + std::ptrdiff_t(offset),
+                                   copy.begin() + 16 + std::ptrdiff_t(offset + rest), whole.begin() + 64))
+                << rest;
+            for (size_t i = 0; i < 16 + offset; ++i) ASSERT_EQ(copy[i], 0xEE) << rest << " before the copy";
+            for (size_t i = 16 + offset + rest; i < copy.size(); ++i) ASSERT_EQ(copy[i], 0xEE) << rest << " after it";
+        }
+    }
+}
+
+// The piece comes out of the frame as it went in, beside the frame's own CRC.
+TEST(QfxFrameCrc, CopyingThePieceKeepsTheSum) {
+    for (const size_t n : {size_t{1}, size_t{4}, size_t{19}, size_t{20}, size_t{21}, size_t{255}, size_t{4000}}) {
+        testframes::Frame f;
+        f.piece.resize(n);
+        for (size_t i = 0; i < n; ++i) f.piece[i] = uint8_t(i * 7 + 1);
+        const std::vector<uint8_t> frame = testframes::Build(f);
+        std::vector<uint8_t> piece(n + 8, 0xEE);
+        EXPECT_EQ(QfxFrameCrcCopyPiece(frame.data(), frame.size(), piece.data()), Word(frame.data() + 16)) << n;
+        EXPECT_TRUE(std::equal(f.piece.begin(), f.piece.end(), piece.begin())) << n;
+        EXPECT_EQ(piece[n], 0xEE) << n;
+    }
+}
+
 TEST(QfxCompose, PiecesAreFullExceptTheLast) {
     struct Case {
         size_t n;
