@@ -292,7 +292,8 @@ void CGameMainView::FillLayout() {
         }
     } else if (m_pSplitter) {
         m_pSplitter->SetCollapsed(0);
-        SetSidePanelWidth(250);
+        // The whole panel, as at start: a visible width under the full one cut its right columns off.
+        SetSidePanelWidth(m_nFullSideWidth);
     }
     const plat::Rect work = m_host->GetWorkArea();
     MoveWindowAndLayout(0, 0, work.right - work.left, work.bottom - work.top);

@@ -188,7 +188,7 @@ TEST_F(MainViewTest, FitAndRestoreAtSeveralScreens) {
         EXPECT_EQ(view->IsMaximized(), 1);
         const bool narrow = c.workWidth < 1024;
         EXPECT_EQ(view->GetSplitter()->IsCollapsed(), narrow ? 1 : 0);
-        EXPECT_EQ(view->GetSideWidth(), narrow ? 0 : 250);
+        EXPECT_EQ(view->GetSideWidth(), narrow ? 0 : view->GetFullSideWidth());
         root->RemoveObject(view, false);
     }
 }
@@ -246,7 +246,9 @@ TEST_F(MainViewTest, RestoredPlaceIsKeptInsideTheWorkArea) {
     }
 }
 
-TEST_F(MainViewTest, FillOnNarrowAreaFoldsAndWideAreaOverhangs) {
+// Filling folds the panel on a narrow screen; on a wide one it shows the whole panel, as at start,
+// and not a panel whose right columns hang past the window's edge.
+TEST_F(MainViewTest, FillOnNarrowAreaFoldsAndWideAreaShowsThePanelWhole) {
     host.work = plat::Rect{0, 0, 1000, 700};
     host.window = plat::Rect{0, 0, 800, 600};
     MakeView(800, 600);
@@ -261,12 +263,12 @@ TEST_F(MainViewTest, FillOnNarrowAreaFoldsAndWideAreaOverhangs) {
     MakeView(1050, 600);
     Send(UIE_VIEW_FIT_TOGGLE);
     EXPECT_EQ(view->GetFullSideWidth(), 282);
-    EXPECT_EQ(view->GetSideWidth(), 250);
+    EXPECT_EQ(view->GetSideWidth(), 282);
     SetView(1366, 728);
     view->OnLayout();
-    // The bar's rectangle (no bar linked: the view's own rule) starts 251 left of the edge.
-    const int L = 1366 - 250 - 1;
-    EXPECT_EQ(L + view->GetFullSideWidth() - 1366, 31);
+    // The bar's rectangle (no bar linked: the view's own rule) ends at the frame's margin.
+    EXPECT_EQ(view->GetSubSystemRect().left, 1366 - 282 - 1);
+    EXPECT_EQ(view->GetSubSystemRect().right, 1366 - 1);
 }
 
 // ---- layout with stand-in children ----
