@@ -183,6 +183,8 @@ protected:
     virtual int GetHelpDrop() { return 0; }
     virtual void RestoreLayout();
     virtual void FillLayout();
+    // Moves and sizes the game window; lays the view out itself when the size stays.
+    void MoveWindowAndLayout(int x, int y, int w, int h);
 
     void OnExitDecision(const ExitDecision& d);
     void ConfirmMatchExit();

@@ -271,7 +271,13 @@ void CGameMainView::RestoreLayout() {
         m_pSplitter->SetCollapsed(1);
         SetSidePanelWidth(0);
     }
-    m_host->SetWindowPos(m_nRestoreX, m_nRestoreY, w, GetRestoredHeight());
+    // The restored window stays on the work area: on a screen no larger than the restored size the
+    // remembered place would push it past the screen's edges.
+    const plat::Rect work = m_host->GetWorkArea();
+    const int h = GetRestoredHeight();
+    m_nRestoreX = std::max(int(work.left), std::min(m_nRestoreX, int(work.right) - w));
+    m_nRestoreY = std::max(int(work.top), std::min(m_nRestoreY, int(work.bottom) - h));
+    MoveWindowAndLayout(m_nRestoreX, m_nRestoreY, w, h);
     m_bMaximized = 0;
     SetSkinButtonPicture(m_pFitBtn, "btnFrameMax", "□");
 }
@@ -286,16 +292,30 @@ void CGameMainView::FillLayout() {
         }
     } else if (m_pSplitter) {
         m_pSplitter->SetCollapsed(0);
-        SetSidePanelWidth(250);
+        // The whole panel, as at start: a visible width under the full one cut its right columns off.
+        SetSidePanelWidth(m_nFullSideWidth);
     }
     const plat::Rect work = m_host->GetWorkArea();
-    m_host->SetWindowPos(0, 0, work.right - work.left, work.bottom - work.top);
+    MoveWindowAndLayout(0, 0, work.right - work.left, work.bottom - work.top);
     m_bMaximized = 1;
     SetSkinButtonPicture(m_pFitBtn, "btnFrameFit", "□");
 }
 
+void CGameMainView::MoveWindowAndLayout(int x, int y, int w, int h) {
+    const plat::Rect before = m_host->GetWindowRect();
+    m_host->SetWindowPos(x, y, w, h);
+    // The window's resize lays the view out; a window that keeps its size (the restored size is the
+    // screen's) gets no resize, and the panel folded or unfolded above would not show.
+    if (before.right - before.left == w && before.bottom - before.top == h) OnLayout();
+}
+
 void CGameMainView::ToggleFit() {
-    if (CheckWindowFillsWorkArea())
+    const bool fills = CheckWindowFillsWorkArea() != 0;
+    // On a screen no larger than the restored window both states have the screen's size; the state
+    // itself tells them apart there.
+    const plat::Rect work = m_host->GetWorkArea();
+    const bool roomy = GetRestoredWidth() < work.right - work.left || GetRestoredHeight() < work.bottom - work.top;
+    if (fills && (roomy || m_bMaximized))
         RestoreLayout();
     else
         FillLayout();

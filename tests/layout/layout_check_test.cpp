@@ -52,6 +52,21 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Builds the screen at the size with the probe; the report's text, or a failure.
+::testing::AssertionResult RunProbe(const std::string& screen, const Size& s, std::string* report) {
+    const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
+    const std::string base = std::string(KWZP_LAYOUT_DIR) + "/" + screen + "_" + size;
+    std::error_code ec;
+    std::filesystem::remove(base + ".txt", ec);
+    const std::string cmd = std::string("'") + KWZP_LAYOUT_PROBE + "' " + screen + " " + std::to_string(s.w) + " " +
+                            std::to_string(s.h) + " '" + base + ".png' '" + base + ".txt' '" + KWZP_LAYOUT_SKIN_DIR +
+                            "'";
+    if (std::system(cmd.c_str()) != 0) return ::testing::AssertionFailure() << cmd;
+    if (!std::filesystem::exists(base + ".txt")) return ::testing::AssertionFailure() << "no report: " << cmd;
+    *report = ReadAll(base + ".txt");
+    return ::testing::AssertionSuccess();
+}
+
 class LayoutCheck : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LayoutCheck, LegibleAtEverySize) {
@@ -59,15 +74,9 @@ TEST_P(LayoutCheck, LegibleAtEverySize) {
     std::string unexpected, known;
     for (const Size& s : kSizes) {
         const std::string size = std::to_string(s.w) + "x" + std::to_string(s.h);
-        const std::string base = std::string(KWZP_LAYOUT_DIR) + "/" + screen + "_" + size;
-        std::error_code ec;
-        std::filesystem::remove(base + ".txt", ec);
-        const std::string cmd = std::string("'") + KWZP_LAYOUT_PROBE + "' " + screen + " " + std::to_string(s.w) + " " +
-                                std::to_string(s.h) + " '" + base + ".png' '" + base + ".txt' '" +
-                                KWZP_LAYOUT_SKIN_DIR + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        ASSERT_TRUE(std::filesystem::exists(base + ".txt")) << cmd;
-        std::istringstream lines(ReadAll(base + ".txt"));
+        std::string report;
+        ASSERT_TRUE(RunProbe(screen, s, &report));
+        std::istringstream lines(report);
         for (std::string line; std::getline(lines, line);) {
             const std::string entry = std::string(screen) + " " + size + ": " + line + "\n";
             (IsKnown(screen, size, line) ? known : unexpected) += entry;
@@ -78,5 +87,16 @@ TEST_P(LayoutCheck, LegibleAtEverySize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LayoutCheck, ::testing::ValuesIn(kScreens));
+
+// At every size the side panel comes and goes with the splitter's arrow, clicked where a player sees
+// it: on a narrow screen the panel starts folded, and the arrow at the window's edge is all there is
+// to bring it back.
+TEST(SplitterCheck, ArrowFoldsAndUnfoldsTheSidePanelAtEverySize) {
+    for (const Size& s : kSizes) {
+        std::string report;
+        ASSERT_TRUE(RunProbe("splitter", s, &report));
+        EXPECT_EQ(report, "") << s.w << "x" << s.h << " (kind|first|second|where):\n" << report;
+    }
+}
 
 }  // namespace

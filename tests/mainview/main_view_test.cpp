@@ -188,12 +188,67 @@ TEST_F(MainViewTest, FitAndRestoreAtSeveralScreens) {
         EXPECT_EQ(view->IsMaximized(), 1);
         const bool narrow = c.workWidth < 1024;
         EXPECT_EQ(view->GetSplitter()->IsCollapsed(), narrow ? 1 : 0);
-        EXPECT_EQ(view->GetSideWidth(), narrow ? 0 : 250);
+        EXPECT_EQ(view->GetSideWidth(), narrow ? 0 : view->GetFullSideWidth());
         root->RemoveObject(view, false);
     }
 }
 
-TEST_F(MainViewTest, FillOnNarrowAreaFoldsAndWideAreaOverhangs) {
+// On a screen no larger than the restored window the fit button cannot shrink the window: it must
+// neither push the window past the screen's edges nor leave the side panel shown while the splitter
+// says folded (the window keeps its size, so no resize lays the view out).
+TEST_F(MainViewTest, RestoreOnAScreenOfTheRestoredSizeStaysOnItAndShowsTheFold) {
+    host.work = host.window = plat::Rect{0, 0, 800, 600};
+    MakeView(800, 600);
+    ASSERT_EQ(view->GetSplitter()->IsCollapsed(), 1);  // narrow: folded from the start
+    const ObjectEvent toggle = MakeObjectEvent(view->GetSplitter()->GetId(), UIE_SPLITTER_TOGGLE, 0, 0);
+    view->GetSplitter()->HandleEvent(&toggle);
+    ASSERT_EQ(view->GetSubSystemRect().left, 800 - 250 - 1);  // the arrow brought the panel back
+
+    Send(UIE_VIEW_FIT_TOGGLE);
+    EXPECT_EQ(host.log.back(), "pos 0,0 800x600");
+    EXPECT_EQ(view->IsMaximized(), 0);
+    EXPECT_EQ(view->GetSplitter()->IsCollapsed(), 1);
+    EXPECT_EQ(view->GetSubSystemRect().left, 800);  // folded on the screen, not only in the flag
+    EXPECT_EQ(view->GetMainGameRect().right, 800 - 1 - int(view->GetSplitter()->GetWidth()));
+
+    Send(UIE_VIEW_FIT_TOGGLE);
+    EXPECT_EQ(host.log.back(), "pos 0,0 800x600");
+    EXPECT_EQ(view->IsMaximized(), 1);
+    EXPECT_EQ(view->GetSubSystemRect().left, 800);
+}
+
+// A restored window dragged partly off the screen comes back whole the next time it is restored.
+TEST_F(MainViewTest, RestoredPlaceIsKeptInsideTheWorkArea) {
+    struct Case {
+        int workW, workH, dragX, dragY;
+        std::string pos;
+    };
+    const Case cases[] = {{1024, 768, 20, 30, "pos 120,130 800x600"},    // fits: the dragged place
+                          {1024, 768, 800, 600, "pos 224,168 800x600"},  // past the right and bottom edges
+                          {1280, 720, -400, -150, "pos 0,0 1050x600"}};  // past the left and top edges
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pos);
+        host = FakeHost{};
+        host.work = host.window = plat::Rect{0, 0, c.workW, c.workH};
+        MakeView(c.workW, c.workH);
+        Send(UIE_VIEW_FIT_TOGGLE);  // restored at (100, 100)
+        InputState press{};
+        press.x = 10;
+        press.y = 10;
+        Send(UIE_VIEW_DRAG_BEGIN, 0, reinterpret_cast<intptr_t>(&press));
+        host.cursor = plat::Point{110 + c.dragX, 110 + c.dragY};
+        Send(UIE_VIEW_DRAG_MOVE);
+        Send(UIE_VIEW_DRAG_END);
+        Send(UIE_VIEW_FIT_TOGGLE);  // fill
+        Send(UIE_VIEW_FIT_TOGGLE);  // restore again
+        EXPECT_EQ(host.log.back(), c.pos);
+        root->RemoveObject(view, false);
+    }
+}
+
+// Filling folds the panel on a narrow screen; on a wide one it shows the whole panel, as at start,
+// and not a panel whose right columns hang past the window's edge.
+TEST_F(MainViewTest, FillOnNarrowAreaFoldsAndWideAreaShowsThePanelWhole) {
     host.work = plat::Rect{0, 0, 1000, 700};
     host.window = plat::Rect{0, 0, 800, 600};
     MakeView(800, 600);
@@ -208,12 +263,12 @@ TEST_F(MainViewTest, FillOnNarrowAreaFoldsAndWideAreaOverhangs) {
     MakeView(1050, 600);
     Send(UIE_VIEW_FIT_TOGGLE);
     EXPECT_EQ(view->GetFullSideWidth(), 282);
-    EXPECT_EQ(view->GetSideWidth(), 250);
+    EXPECT_EQ(view->GetSideWidth(), 282);
     SetView(1366, 728);
     view->OnLayout();
-    // The bar's rectangle (no bar linked: the view's own rule) starts 251 left of the edge.
-    const int L = 1366 - 250 - 1;
-    EXPECT_EQ(L + view->GetFullSideWidth() - 1366, 31);
+    // The bar's rectangle (no bar linked: the view's own rule) ends at the frame's margin.
+    EXPECT_EQ(view->GetSubSystemRect().left, 1366 - 282 - 1);
+    EXPECT_EQ(view->GetSubSystemRect().right, 1366 - 1);
 }
 
 // ---- layout with stand-in children ----

@@ -281,14 +281,19 @@ void DrawSlider(Picture& picture, int part) {
 }
 
 void DrawArrow(Picture& picture, bool left) {
+    // The splitter's only handle, alone at the window's edge when the side panel is folded: a gold
+    // framed tab with a chevron as wide as the tab, so a player sees it and hits it.
     for (int f = 0; f < picture.Frames(); ++f) {
         Surface s = picture.Frame(f);
-        s.RoundRect(0, 0, s.w, s.h, 2, f ? kBackLight : kBack);
-        const double cy = s.h / 2.0, u = s.w * 0.4;
-        if (left)
-            s.Polygon({s.w - 1.0, cy - u * 2, s.w - 1.0, cy + u * 2, 1, cy}, kGoldLight);
-        else
-            s.Polygon({1, cy - u * 2, 1, cy + u * 2, s.w - 1.0, cy}, kGoldLight);
+        s.RoundRect(0, 0, s.w, s.h, 3, f ? kBackLight : kBoard);
+        s.RoundFrame(0, 0, s.w, s.h, 3, 1, kGold);
+        const double cy = s.h / 2.0, half = s.w * 0.9, in = 2.5, out = s.w - 2.5;
+        for (double dy : {-12.0, 12.0}) {
+            if (left)
+                s.Polygon({out, cy + dy - half, out, cy + dy + half, in, cy + dy}, kGoldLight);
+            else
+                s.Polygon({in, cy + dy - half, in, cy + dy + half, out, cy + dy}, kGoldLight);
+        }
     }
 }
 
