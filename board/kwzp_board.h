@@ -216,6 +216,9 @@ public:
     SceneEntity* m_lotteryWindow = nullptr;
     // After the deal: sort, clock, turn, panels, the face-down wall tile, then the ting phase.
     void FinishDeal();
+    // A move of the round that comes while the dice roll or the tiles are dealt (a server quicker
+    // than the animation) finds the table dealt: the dice and the deal end at once.
+    void FinishDealNow();
     // Slides the control panel to its tucked place at the board's left edge.
     void TuckControlPanel();
     // Redraws and shows the joker panel in the top-left corner.

@@ -483,6 +483,9 @@ public:
     Button* m_btnAskCardView = nullptr;
     // Serial of the latest dice throw; the end events of an earlier throw carry an older one.
     int32_t m_diceThrow = 0;
+    // Where a round's start stands: 1 the dice roll, 2 the tiles are dealt and the deal's end is
+    // pending, 3 the deal was ended early and its own end event is still to come, 0 play.
+    int32_t m_dealStage = 0;
     // The dice's and the joker's board events; false for any other code.
     bool OnHudEvent(const ObjectEvent* ev);
 

@@ -201,10 +201,13 @@ private:
                 if (tile->m_place != PLACE_HAND || tile->m_disabled || tile->m_meldKind != 0) return;
                 const bool clickable = FindClickPoint(scene, e, &x, &y);
                 if (!clickable) x = y = -1;
-                // Last: 1 when the tile's face shows (a known tile drawn face up), 0 for its back.
+                // Then 1 when the tile's face shows (a known tile drawn face up), 0 for its back;
+                // last 1 for a joker (which may not be thrown).
                 const int face = tile->m_faceShown && tile->m_tile >= 0 && tile->m_tile < 144 ? 1 : 0;
-                std::snprintf(line, sizeof line, "tile %d %d %d %d %d %d\n", tile->m_seat, tile->m_index, tile->m_tile,
-                              x, y, face);
+                const auto* kwzp = dynamic_cast<CKwzpCardLayer*>(tile);
+                const int joker = kwzp && kwzp->m_isJoker ? 1 : 0;
+                std::snprintf(line, sizeof line, "tile %d %d %d %d %d %d %d\n", tile->m_seat, tile->m_index,
+                              tile->m_tile, x, y, face, joker);
             } else if (const char* name = e->GetName()) {
                 if (!FindClickPoint(scene, e, &x, &y)) x = y = -1;
                 // Names can carry a player's name: blanks and control bytes would break the line.

@@ -33,6 +33,7 @@ void CMahjongBoard::ThrowDice() {
     }
     // A new throw replaces a running one: its pictures start again and its end events are stale.
     ++m_diceThrow;
+    m_dealStage = 1;
     for (int i = 0; i < 4; ++i) {
         if (!m_dice[i]) continue;
         CancelObjectActions(m_dice[i]->GetId());
@@ -138,7 +139,25 @@ void CKwzpBoard::StartPlay() {
     ShowDealerDice();
 }
 
+void CKwzpBoard::FinishDealNow() {
+    if (m_dealStage == 1) {
+        // The dice's end events are stale from here on.
+        ++m_diceThrow;
+        for (PictureEntity* die : m_dice) {
+            if (!die) continue;
+            CancelObjectActions(die->GetId());
+            die->Deactivate();
+            die->Refresh();
+        }
+        OnDiceDone();
+    }
+    if (m_dealStage != 2) return;
+    FinishDeal();
+    m_dealStage = 3;
+}
+
 void CKwzpBoard::FinishDeal() {
+    m_dealStage = 0;
     SortHandAnimated();
     ShowClock();
     StartTurn();

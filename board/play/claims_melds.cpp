@@ -23,6 +23,7 @@ void MeldWords(const Record& r, int32_t out[MP_WORDS]) {
 }  // namespace
 
 void CKwzpBoard::OnNotify229165(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
     const Record r(payload, length);
     if (!r.Has(10)) {
         QfxLog("claim wait record dropped (%u bytes)", length);

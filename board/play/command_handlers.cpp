@@ -32,9 +32,15 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
     if (!ev) return 1;
     switch (ev->code) {
     case EVT_DEAL_DONE:
-        FinishDeal();
+        // A deal ended early by a move of the round is not ended again.
+        if (m_dealStage == 3)
+            m_dealStage = 0;
+        else
+            FinishDeal();
         return 1;
     case kEvtTingPhase: {
+        // Every chair decided already (the server ended the phase while the tiles were dealt).
+        if (m_openingTingDone) return 1;
         CKwzpGameData* gd = GetGameData();
         const int seconds = gd ? std::max(0, gd->GetTianjiaoWait()) : 0;
         SetClockSeconds(seconds);

@@ -140,6 +140,7 @@ void CKwzpBoard::PlayDeclareEffect(int chair, int kind) {
 // ---- notifications ----
 
 void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
     const Record r(payload, length);
     const int chair = r.W(1), kind = r.W(16), tile = r.W(21);
     if (!r.Has(kThrownWords) || (kind == kKouDaJiangDiscard && !r.Has(kThrownWordsWithCounts)) || !ValidChair(chair) ||
@@ -267,6 +268,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
+    FinishDealNow();
     const Record r(payload, length);
     const int chair = r.W(0), tile = r.W(1), position = r.W(2), faceDown = r.W(5);
     if (!r.Has(6) || !ValidChair(chair) || position < 0 || position >= kWallEntries) {

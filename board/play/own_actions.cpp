@@ -34,6 +34,8 @@ private:
 }  // namespace
 
 int CKwzpBoard::CatchCard() {
+    // The draw goes into a dealt hand, never into one the deal replaces after it.
+    FinishDealNow();
     int32_t reply[8] = {};
     if (!SendCatchCard(reply)) return 0;
     const bool watching = IsLookOn();

@@ -92,6 +92,8 @@ void CKwzpBoard::OnRoundInfo() {
     ResetSeats();
     HideWaitPicture();
     SetRoundRunning();
+    // The new round's opening ting decisions are still to come.
+    m_openingTingDone = 0;
     ThrowDice();
     RefreshMatchRankingPage();
     // The game data took the round's declaration tables with the round's information.

@@ -37,8 +37,9 @@ void CMahjongBoard::ResetSeats() {
         m_clockAction = 0;
     }
     // A throw still rolling must not deal over the table that replaces it (a table state that
-    // arrives during the dice); the dice go with it.
+    // arrives during the dice); the dice go with it, and a deal under way is not ended.
     ++m_diceThrow;
+    m_dealStage = 0;
     for (PictureEntity* die : m_dice) {
         if (!die) continue;
         CancelObjectActions(die->GetId());
@@ -80,6 +81,7 @@ void CMahjongBoard::ShowDealtSeat(int seat) {
 }
 
 void CMahjongBoard::StartDealAnimation() {
+    m_dealStage = 2;
     UpdateWall();
     CreateHandTiles();
     ShowHands();
@@ -100,6 +102,7 @@ void CMahjongBoard::StartDealAnimation() {
 }
 
 void CKwzpBoard::StartDealAnimation() {
+    m_dealStage = 2;
     UpdateWall();
     CreateHandTiles();
     ShowHands();

@@ -113,6 +113,7 @@ void PlayTest::DealRound(const std::vector<int32_t>& ownTiles) {
     for (const auto& [byte, value] : dealWords) word(byte, value);
     ASSERT_EQ(app->GetGameData()->StoreTableSnapshot(s.data(), s.size()), 1);
     board->OnRoundInfo();
+    if (stopAtDice) return;
     board->StartDealAnimation();
     const ObjectEvent done = MakeObjectEvent(board->GetId(), EVT_DEAL_DONE, 0, 0);
     board->OnPlayCommand(&done);

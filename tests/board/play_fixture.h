@@ -159,6 +159,8 @@ public:
     // dealWords change words of the round's record (byte offset, value) before it is read.
     void DealRound(const std::vector<int32_t>& ownTiles);
     std::vector<std::pair<size_t, int32_t>> dealWords;
+    // DealRound stops at the round's information (the dice roll; the deal's events are the test's).
+    bool stopAtDice = false;
     // The deal, then every chair's opening ting decision "no": play has started.
     void StartPlaying(const std::vector<int32_t>& ownTiles);
     // Every own tile sprite: tile, slot, standing, meld kind (to compare hands before and after).

@@ -3,6 +3,7 @@
 // never plays for the user nor switches auto-play on, the opening hu offer follows the round's own
 // mark, a refused claim says why, the reset for a new table, and the server's wall and round words
 // used only inside their range.
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -198,6 +199,43 @@ TEST_F(FlowTest, ClaimsOverAfterAnotherPlayersWinNeitherPlaysNorSwitchesAutoPlay
     ClaimsOver();
     EXPECT_EQ(conn->Of(kCatch).size(), 1u);
     EXPECT_TRUE(AutoOnMessages().empty());
+}
+
+// A server quicker than the dice and the deal: the opening decisions, the dealer's discard and the
+// own draw all come while the dice still roll. The draw lands in a dealt hand of 14, which the
+// dice's and the deal's late end events leave as it is, and the drawn tile can be thrown.
+TEST_F(FlowTest, MovesWhileTheDiceRollFindTheTableDealt) {
+    using namespace kwzp_record;
+    board->ClearTable();
+    dealWords = {
+        {4 * RI_DEALER, 2}, {4 * RI_CURRENT, 2}, {SN_HAND_COUNTS + 4 * kOwnChair, 13}, {SN_HAND_COUNTS + 4 * 2, 14}};
+    stopAtDice = true;
+    const std::vector<int32_t> dealt(kOwnHand.begin() + 1, kOwnHand.end());
+    DealRound(dealt);
+    stopAtDice = false;
+    dealWords.clear();
+    const int32_t dice = board->m_diceThrow;
+    board->OnTingResult(Rec(10).data(), 40);
+    Thrown(2, T(S, 1));
+    conn->On(kCatch, 10, {kOwnChair, T(S, 7), 112, 0, 0, 0, 0, 0});
+    ClaimsOver();
+    ASSERT_EQ(conn->Of(kCatch).size(), 1u) << "the client asks for its draw";
+    // The dice's and the deal's own end events arrive late.
+    const ObjectEvent diceDone = MakeObjectEvent(board->GetId(), EVT_DICE_DONE, 1, dice);
+    board->OnPlayCommand(&diceDone);
+    const ObjectEvent dealDone = MakeObjectEvent(board->GetId(), EVT_DEAL_DONE, 0, 0);
+    board->OnPlayCommand(&dealDone);
+    const ObjectEvent ting = MakeObjectEvent(board->GetId(), kTingPhaseCmd, 0, 0);
+    board->OnPlayCommand(&ting);
+    const std::vector<int32_t> row = OwnRow();
+    EXPECT_EQ(std::count_if(row.begin(), row.end(), [](int32_t t) { return t >= 0; }), 14);
+    EXPECT_NE(std::find(row.begin(), row.end(), T(S, 7)), row.end()) << "the drawn tile is in the hand";
+    EXPECT_TRUE(board->IsDrawnTilePresent(3));
+    EXPECT_NE(board->GetSelectionMode(), 100) << "no opening decision after the decisions";
+    conn->sent.clear();
+    Click(EVT_OWN_DISCARD, OwnTile(T(S, 7)));
+    ASSERT_EQ(conn->Of(kThrowReq).size(), 1u);
+    EXPECT_EQ(conn->Of(kThrowReq)[0].Word(26), T(S, 7));
 }
 
 // The opening hand's hu offer is the round's own word on it, never the flag a self-drawn tile of an

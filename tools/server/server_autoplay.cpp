@@ -1,8 +1,9 @@
 // Auto-play at the server: a connected player whose turn or claim time ran out is played for and
 // put on auto-play (chair flag 0x10, told to the table as the chair's own game message), the
 // players' own switches (game messages 19840329 / 19840330, acting only for the sender's chair),
-// "player is back" when a player who left mid-round returns, the ready mark that keeps a player
-// on auto-play in the next round, and the ting that computer players declare.
+// "player is back" when a player who left mid-round returns, the ready mark that brings a player
+// on auto-play into the next round (which starts with auto-play off, as its clients' does), and
+// the ting that computer players declare.
 #include "tools/server/game_server.h"
 #include "tools/server/robot_player.h"
 #include "tools/server/server_rounds.h"

@@ -166,6 +166,10 @@ void GameServer::TryStartRound(Table& t) {
     }
     t.playing = true;
     t.deadline = t.robotAt = 0;
+    // Every client switches its own auto-play off with the new round's clock: the server's goes
+    // off too, or it would play a chair whose player sees auto-play off. The chair's next
+    // time-out switches it on again.
+    for (int c = 0; c < kChairs; ++c) SetAutoPlay(t, c, false);
     for (Seat& s : t.seats) {
         s.ownMeld = -1;
         s.ownMeldTile = -1;

@@ -118,4 +118,23 @@ std::string GrowthProblem(const std::vector<double>& samples, double maxMb, std:
     return text;
 }
 
+size_t DiscardChoice(const std::vector<MapTile>& own, int refused) {
+    if (own.empty()) return 0;
+    std::vector<size_t> open;  // what may be thrown
+    for (size_t i = 0; i < own.size(); ++i)
+        if (!own[i].joker) open.push_back(i);
+    if (open.empty()) return own.size() - 1;
+    if (refused > 3) return open[size_t(refused) % open.size()];
+    auto honour = [](int tile) { return tile >= 108 && tile < 136; };
+    auto kind = [](int tile) { return (tile - 108) % 7; };
+    for (size_t i : open)
+        if (honour(own[i].tile) && std::count_if(open.begin(), open.end(), [&](size_t j) {
+                                       return honour(own[j].tile) && kind(own[j].tile) == kind(own[i].tile);
+                                   }) == 1)
+            return i;
+    for (size_t i : open)
+        if (own[i].index == 0) return i;
+    return open.back();
+}
+
 }  // namespace wcheck

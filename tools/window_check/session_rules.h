@@ -34,6 +34,11 @@ constexpr int kFreshWall = 40;
 // is stale.
 std::string StaleTableProblem(const WindowMap& map, const std::vector<int>& previousHand);
 
+// The tile a player throws from `own` (OwnTiles, a discard due): a lone honour first, else the
+// drawn tile (index 0), else the rightmost; never a joker while another tile is there. After
+// `refused` throws that left the hand as it was, another tile in turn.
+size_t DiscardChoice(const std::vector<MapTile>& own, int refused);
+
 // What a claim click should change on the screen.
 enum class ClaimKind { Peng, Gang, Hu };
 

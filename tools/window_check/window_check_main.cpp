@@ -91,9 +91,6 @@ struct Options {
 };
 
 // Tile codes 108..135 are the honours, the seven kinds in turn.
-bool IsHonour(int tile) { return tile >= 108 && tile < 136; }
-int HonourKind(int tile) { return (tile - 108) % 7; }
-
 void Sleep(int ms) { plat::SleepMs(uint32_t(ms)); }
 
 uint64_t Now() { return plat::SteadyMs(); }
@@ -444,23 +441,7 @@ private:
         if (ClickButton(kStart)) return Count("start");
         const std::vector<MapTile> own = m_map.OwnTiles();
         if (own.size() % 3 == 2) {
-            // A lone honour first (a player's first throw), else the drawn tile (index 0) when there
-            // is one, else the rightmost; another after repeated failures.
-            const MapTile* pick = &own.back();
-            bool loneHonour = false;
-            for (const MapTile& t : own)
-                if (t.index == 0) pick = &t;
-            for (const MapTile& t : own)
-                if (IsHonour(t.tile) &&
-                    std::count_if(own.begin(), own.end(),
-                                  [&t](const MapTile& o) {
-                                      return IsHonour(o.tile) && HonourKind(o.tile) == HonourKind(t.tile);
-                                  }) == 1 &&
-                    !loneHonour) {
-                    pick = &t;
-                    loneHonour = true;
-                }
-            if (m_sameDiscard > 3) pick = &own[size_t(m_sameDiscard) % own.size()];
+            const MapTile* pick = &own[DiscardChoice(own, m_sameDiscard)];
             if (SessionPolicy()) {
                 std::printf("window check: %.1f s, map %lu: discard tile %d\n", Seconds(m_started), m_map.seq,
                             pick->tile);

@@ -130,10 +130,13 @@ bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
             MapTile t;
             ok = bool(in >> t.seat >> t.index >> t.tile >> t.x >> t.y);
             // The face flag came later: a map without it leaves the face untold.
-            int face = -1;
+            int face = -1, joker = 0;
             if (ok && in >> face) ok = face == 0 || face == 1;
+            // The joker flag came after it.
+            if (ok && face >= 0 && in >> joker) ok = joker == 0 || joker == 1;
             if (ok) {
                 t.face = face;
+                t.joker = joker == 1;
                 map.tiles.push_back(t);
             }
         } else if (kind == "owned") {

@@ -17,6 +17,7 @@ struct MapTile {
     int seat = -1, index = -1, tile = 0;
     int x = -1, y = -1;  // -1: covered
     int face = -1;       // 1: its face shows, 0: its back; -1: the map does not say
+    bool joker = false;  // a joker, which a player keeps
     bool Clickable() const { return x >= 0 && y >= 0; }
 };
 

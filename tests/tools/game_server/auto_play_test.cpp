@@ -55,8 +55,11 @@ TEST_F(AutoPlayServerTest, ClientLeftAloneIsPlayedThroughThreeRounds) {
     ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfResult) >= 3; }, 120000))
         << c.Count(kNtfResult) << " rounds; " << (m_server->TableWaits().empty() ? "" : m_server->TableWaits()[0]);
     const auto msgs = GameMessages(c);
-    // Put on auto-play once, by a message the clients take as the chair's own.
-    EXPECT_EQ(CountOf(msgs, {7001, kMsgAutoOn, 0}), 1u);
+    // Put on auto-play by a message the clients take as the chair's own, once a round: each round
+    // starts with it off, as the clients' own switch does, and the chair's time-out puts it on.
+    const size_t rounds = c.Count(kNtfResult);
+    EXPECT_GE(CountOf(msgs, {7001, kMsgAutoOn, 0}), rounds);
+    EXPECT_LE(CountOf(msgs, {7001, kMsgAutoOn, 0}), rounds + 1);
     EXPECT_EQ(CountOf(msgs, {7001, kMsgAutoOff, 0}), 0u);
     EXPECT_GE(m_server->Stats().timeouts, 1u);
     // Its own start, then the ready marks the server gave for the next rounds.
@@ -76,7 +79,7 @@ TEST_F(AutoPlayServerTest, ClientLeftAloneIsPlayedThroughThreeRounds) {
 TEST_F(AutoPlayServerTest, SwitchActsOnlyForTheSendersChair) {
     srv::ServerOptions o = Options();
     o.turnMs = o.claimMs = 60000;
-    o.tingMs = 100;
+    o.tingMs = 2000;
     o.autoPlayMs = 20;
     StartServer(o);
     TestClient& a = NewClient();
@@ -95,13 +98,20 @@ TEST_F(AutoPlayServerTest, SwitchActsOnlyForTheSendersChair) {
     ASSERT_TRUE(PumpUntil([&] { return GameMessages(b).size() >= 3; }, 5000));
     const auto seen = GameMessages(b);
     EXPECT_EQ(seen, (std::vector<Msg>{{7101, kMsgAutoOn, 1}, {7101, kMsgAutoOn, 0}, {7102, kMsgAutoOn, 1}}));
-    // Both on auto-play: a round plays to its end long before the 60 s turns.
+    // Both on auto-play in the round (switched on in its ting phase; a round starts with it off,
+    // as the clients' switches do): it plays to its end long before the 60 s turns.
     for (TestClient* c : {&a, &b}) ASSERT_TRUE(c->Request(kStartChecked, c->Identity(), &code));
+    ASSERT_TRUE(PumpUntil([&] { return b.Find(kNtfRoundInfo) != nullptr; }, 5000));
+    ASSERT_TRUE(a.Request(kGameMsg, GameMsg(7101, kMsgAutoOn, 0), &code));
+    ASSERT_TRUE(b.Request(kGameMsg, GameMsg(7102, kMsgAutoOn, 1), &code));
     ASSERT_TRUE(PumpUntil([&] { return b.Count(kNtfResult) >= 1; }, 30000));
-    // B switched off, and A's "on" for B's chair changes nothing: the round stands at B's wait.
+    // In the next round A is on, B switched off, and A's "on" for B's chair changes nothing: the
+    // round stands at B's wait.
+    for (TestClient* c : {&a, &b}) ASSERT_TRUE(c->Request(kStartChecked, c->Identity(), &code));
+    ASSERT_TRUE(PumpUntil([&] { return b.Count(kNtfRoundInfo) >= 2; }, 5000));
+    ASSERT_TRUE(a.Request(kGameMsg, GameMsg(7101, kMsgAutoOn, 0), &code));
     ASSERT_TRUE(b.Request(kGameMsg, GameMsg(7102, kMsgAutoOff, 1), &code));
     ASSERT_TRUE(a.Request(kGameMsg, GameMsg(7101, kMsgAutoOn, 1), &code));
-    for (TestClient* c : {&a, &b}) ASSERT_TRUE(c->Request(kStartChecked, c->Identity(), &code));
     Pump(All(), 1500);
     EXPECT_EQ(b.Count(kNtfResult), 1u);
     const std::string wait = m_server->TableWaits().empty() ? "" : m_server->TableWaits()[0];

@@ -157,3 +157,33 @@ TEST(SessionRules, TheLeftAlonePlayChecksMemory) {
         EXPECT_EQ(failure.find("memory") != std::string::npos, leaking) << failure;
     }
 }
+
+TEST(SessionRules, APlayerThrowsALoneHonourOrTheDrawnTileButNeverAJoker) {
+    // Tiles as "tile 3 INDEX ID X Y FACE JOKER" lines, left to right on the screen.
+    const struct {
+        const char* name;
+        const char* hand;
+        int refused;
+        int expected;  // the tile id thrown
+    } cases[] = {
+        {"the drawn tile", "tile 3 0 40 900 715 1 0\ntile 3 1 10 700 715 1 0\ntile 3 2 11 740 715 1 0\n", 0, 40},
+        {"a lone honour before the drawn tile",
+         "tile 3 0 40 900 715 1 0\ntile 3 1 110 700 715 1 0\ntile 3 2 11 740 715 1 0\n", 0, 110},
+        {"a pair of honours is kept", "tile 3 0 40 900 715 1 0\ntile 3 1 110 700 715 1 0\ntile 3 2 117 740 715 1 0\n",
+         0, 40},
+        {"a lone honour that is the joker is kept",
+         "tile 3 0 40 900 715 1 0\ntile 3 1 110 700 715 1 1\ntile 3 2 11 740 715 1 0\n", 0, 40},
+        {"a drawn joker is kept: the rightmost other tile",
+         "tile 3 0 110 900 715 1 1\ntile 3 1 10 700 715 1 0\ntile 3 2 11 740 715 1 0\n", 0, 11},
+        {"after refusals another tile, never the joker",
+         "tile 3 0 40 900 715 1 0\ntile 3 1 110 700 715 1 1\ntile 3 2 11 740 715 1 0\n", 4, 11},
+        {"after more refusals the next one",
+         "tile 3 0 40 900 715 1 0\ntile 3 1 110 700 715 1 1\ntile 3 2 11 740 715 1 0\n", 5, 40},
+    };
+    for (const auto& c : cases) {
+        const WindowMap map = MapOf(c.hand);
+        const std::vector<MapTile> own = map.OwnTiles();
+        ASSERT_EQ(own.size(), 3u) << c.name;
+        EXPECT_EQ(own[DiscardChoice(own, c.refused)].tile, c.expected) << c.name;
+    }
+}

@@ -15,6 +15,7 @@ TEST(WindowMap, ParsesButtonsTilesAndNames) {
                              "tile 3 0 84 853 715\n"
                              "tile 3 2 90 733 715\n"
                              "tile 3 5 91 -1 -1\n"
+                             "tile 3 3 110 673 715 1 1\n"
                              "autoplay 1\n"
                              "future-kind 1 2 3\n";
     WindowMap map;
@@ -31,10 +32,13 @@ TEST(WindowMap, ParsesButtonsTilesAndNames) {
     // The own seat is the one lowest on the screen; covered tiles are not offered; left to right.
     EXPECT_EQ(map.OwnSeat(), 3);
     const auto own = map.OwnTiles();
-    ASSERT_EQ(own.size(), 3u);
-    EXPECT_EQ(own[0].tile, 90);
-    EXPECT_EQ(own[1].tile, 27);
-    EXPECT_EQ(own[2].tile, 84);
+    ASSERT_EQ(own.size(), 4u);
+    EXPECT_EQ(own[0].tile, 110);
+    EXPECT_TRUE(own[0].joker);
+    EXPECT_EQ(own[1].tile, 90);
+    EXPECT_FALSE(own[1].joker);
+    EXPECT_EQ(own[2].tile, 27);
+    EXPECT_EQ(own[3].tile, 84);
 }
 
 TEST(WindowMap, RefusesWhatIsNotAMap) {
@@ -51,6 +55,7 @@ TEST(WindowMap, RefusesWhatIsNotAMap) {
         {"seq x\nview 1280 800\n", "seq not a number"},
         {"seq 1\nview 1280 800\nautoplay 2\n", "auto-play neither on nor off"},
         {"seq 1\nview 1280 800\ntile 3 0 84 853 715 2\n", "tile face neither shown nor hidden"},
+        {"seq 1\nview 1280 800\ntile 3 0 84 853 715 1 2\n", "tile neither a joker nor not"},
     };
     for (const auto& c : cases) {
         WindowMap map;
