@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "board/evaluator/discard_evaluator.h"
+#include "rules/analysis/discard_evaluator.h"
 #include "board/mahjong_board.h"
 #include "board/panels/subsidy_worker.h"
 
