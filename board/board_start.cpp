@@ -9,7 +9,7 @@
 #include "app/core/game_app.h"
 #include "board/board_visibility.h"
 #include "board/kwzp_board.h"
-#include "board/tiles/table_snapshot.h"
+#include "board/model/table_snapshot.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/core/game_app.h"
-#include "board/tiles/table_snapshot.h"
+#include "board/model/table_snapshot.h"
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
 

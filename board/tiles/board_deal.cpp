@@ -5,7 +5,7 @@
 #include "app/core/game_app.h"
 #include "board/hud/mahjong_player_board.h"
 #include "board/kwzp_board.h"
-#include "board/tiles/table_snapshot.h"
+#include "board/model/table_snapshot.h"
 #include "engine/core/picture_entity.h"
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
