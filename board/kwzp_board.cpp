@@ -9,9 +9,7 @@
 #include "rules/gamedata/kwzp_game_data.h"
 
 CKwzpBoard::CKwzpBoard() {
-    m_chairCount = 4;
-    m_winTile.fill(-1);
-    m_forbiddenTiles.fill(-1);
+    m_model.chairCount = 4;
     StartDibaoThread();
 }
 
