@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "board/play/declaration_analysis.h"
+#include "rules/analysis/declaration_analysis.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/core/game_app.h"
 #include "board/board_visibility.h"
 #include "board/kwzp_board.h"
-#include "board/tiles/table_snapshot.h"
+#include "board/model/table_snapshot.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
@@ -185,21 +185,13 @@ void CKwzpBoard::RestoreTable() {
     }
     // The sprites of the table before are all taken back first, so that none stays unfiled.
     ReturnAllTiles();
-    for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 64; ++i) m_revealedCounts[c][i] = at(SN_CHECK_COUNTS + 4 * (64 * c + i));
-    static const size_t markAt[4] = {SN_AUTO_DISCARD, SN_FIRST_READY, SN_SECOND_READY, SN_CHAIR_MARKS};
-    for (int m = 0; m < 4; ++m)
-        for (int c = 0; c < 4; ++c) m_revealMarks[m][c] = at(markAt[m] + 4 * c);
-    for (int i = 0; i < 64; ++i) m_forbiddenTiles[i] = at(SN_KEEP_LIST + 4 * i);
-
-    m_openingTingDone = 1;
+    DeclarationTables& decl = m_model.declarations;
+    decl.LoadDeclarations(snap, SNAPSHOT_BYTES);
+    decl.openingTingDone = 1;
     UpdateWall();
     RestoreDiscards();
     CreateHandTiles();
-    for (int c = 0; c < 4; ++c) {
-        m_winKind[c] = at(SN_OUT_KINDS + 4 * c);
-        m_winTile[c] = at(SN_WIN_TILES + 4 * c);
-    }
+    decl.LoadWins(snap, SNAPSHOT_BYTES);
     ShowHands();
     RestoreMelds();
     ShowLastThrown();
@@ -216,16 +208,16 @@ void CKwzpBoard::RestoreTable() {
         t->m_faceShown = 0;
         t->Apply();
     }
-    m_shownFlags.fill(0);
-    for (int c = 0; c < m_chairCount && c < 4; ++c) {
+    decl.shownFlags.fill(0);
+    for (int c = 0; c < m_model.chairCount && c < 4; ++c) {
         const int seat = ChairToSeat(c);
-        if (m_winKind[c] != 0) {
+        if (decl.winKind[c] != 0) {
             if (c == my) ShowClaimButtonRow(0);
             if (ValidSeat(seat)) {
                 LayDownHand(seat);
                 ShowWinEffect(seat);
             }
-        } else if (c == my && m_revealMarks[3][c] && IsHandFaceKnown(3)) {
+        } else if (c == my && decl.Mark(3, c) && IsHandFaceKnown(3)) {
             GroupRevealedTiles();
         }
     }
@@ -239,11 +231,11 @@ void CKwzpBoard::RestoreTable() {
             else if (status & kStatusAutoPlay)
                 plate->SetAutoPlay(1);
         }
-        if (m_revealMarks[1][c])
+        if (decl.Mark(1, c))
             plate->ShowOuterTingMark();
-        else if (m_revealMarks[2][c])
+        else if (decl.Mark(2, c))
             plate->ShowDanceBadge();
-        else if (m_revealMarks[3][c])
+        else if (decl.Mark(3, c))
             plate->ShowOuterTingMark();
     }
     if (CGameApp* app = GetGameApp()) {

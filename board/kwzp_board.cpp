@@ -4,14 +4,12 @@
 #include <string>
 
 #include "app/core/game_app.h"
-#include "board/tiles/table_snapshot.h"
+#include "board/model/table_snapshot.h"
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 CKwzpBoard::CKwzpBoard() {
-    m_chairCount = 4;
-    m_winTile.fill(-1);
-    m_forbiddenTiles.fill(-1);
+    m_model.chairCount = 4;
     StartDibaoThread();
 }
 

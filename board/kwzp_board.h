@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "board/evaluator/discard_evaluator.h"
+#include "rules/analysis/discard_evaluator.h"
 #include "board/mahjong_board.h"
 #include "board/panels/subsidy_worker.h"
 
@@ -271,14 +271,16 @@ public:
 
     // The board's copy of the round's declaration state, read from the snapshot by the restore.
     // Revealed counts are consumed here, never in the shared snapshot.
-    std::array<std::array<int32_t, 64>, 4> m_revealedCounts{};
-    std::array<std::array<int32_t, 4>, 4> m_revealMarks{};  // [mark][chair]
-    std::array<int32_t, 64> m_forbiddenTiles{};
-    std::array<int32_t, 4> m_winKind{};
-    std::array<int32_t, 4> m_winTile{};
-    std::array<int32_t, 32> m_shownFlags{};
-    int32_t m_openingTingDone = 0;
-    int32_t m_hiddenWallPos = -1;
+    // (They live in the round model's declaration tables.)
+    DeclarationTables& m_declarations = m_model.declarations;
+    std::array<std::array<int32_t, 64>, 4>& m_revealedCounts = m_declarations.revealedCounts;
+    std::array<std::array<int32_t, 4>, 4>& m_revealMarks = m_declarations.marks;  // [mark][chair]
+    std::array<int32_t, 64>& m_forbiddenTiles = m_declarations.forbiddenTiles;
+    std::array<int32_t, 4>& m_winKind = m_declarations.winKind;
+    std::array<int32_t, 4>& m_winTile = m_declarations.winTile;
+    std::array<int32_t, 32>& m_shownFlags = m_declarations.shownFlags;
+    int32_t& m_openingTingDone = m_declarations.openingTingDone;
+    int32_t& m_hiddenWallPos = m_model.hiddenWallPos;
     int32_t m_voiceDialect = -1;
     int32_t m_voiceState1 = 0;
     int32_t m_voiceState2 = 0;

@@ -1,6 +1,7 @@
 #include "board/mahjong_board.h"
 
 #include "app/core/game_app.h"
+#include "board/model/seat_map.h"
 #include "board/tiles/card_layer.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
@@ -44,83 +45,21 @@ CKwzpCardLayer* CMahjongBoard::DiscardSlotTile(int seat, int slot) {
 // ---- seats and chairs ----
 
 void CMahjongBoard::GetNeighbourSeats(int seat, int* a, int* b) {
-    static const int four[4][2] = {{1, 3}, {0, 2}, {1, 3}, {0, 2}};
-    static const int three[4][2] = {{2, 3}, {0, 2}, {0, 3}, {0, 2}};
-    *a = *b = -1;
-    if (!ValidSeat(seat)) return;
-    if (m_chairCount == 4) {
-        *a = four[seat][0];
-        *b = four[seat][1];
-    } else if (m_chairCount == 3) {
-        *a = three[seat][0];
-        *b = three[seat][1];
-    }
+    seat_map::NeighbourSeats(seat, m_model.chairCount, a, b);
 }
 
 void CMahjongBoard::GetOtherOpponentSeats(int seat, int* a, int* b) {
-    switch (seat) {
-    case 0:
-        *a = 2;
-        *b = 1;
-        break;
-    case 1:
-        *a = 0;
-        *b = 2;
-        break;
-    case 2:
-        *a = 0;
-        *b = 1;
-        break;
-    default:
-        return;
-    }
-    if (m_chairCount == 3 && *a == 1) {
-        const int t = *a;
-        *a = *b;
-        *b = t;
-    }
+    seat_map::OtherOpponentSeats(seat, m_model.chairCount, a, b);
 }
 
-int CMahjongBoard::NextChair(int chair) { return m_chairCount > 0 ? (chair + 1) % m_chairCount : -1; }
-int CMahjongBoard::PrevChair(int chair) { return m_chairCount > 0 ? (chair + m_chairCount - 1) % m_chairCount : -1; }
-int CMahjongBoard::OppositeChair(int chair) { return (chair + 2) % 4; }
-
-int CMahjongBoard::ChairToSeat(int chair) {
-    const int my = MyChair();
-    if (chair == my) return 3;
-    if (chair == NextChair(my)) return 0;
-    if (chair == PrevChair(my)) return 2;
-    if (chair == OppositeChair(my)) return 1;
-    return -1;
-}
-
-int CMahjongBoard::SeatToChair(int seat) {
-    const int my = MyChair();
-    switch (seat) {
-    case 3:
-        return my;
-    case 0:
-        return NextChair(my);
-    case 1:
-        return OppositeChair(my);
-    case 2:
-        return PrevChair(my);
-    default:
-        return -1;
-    }
-}
-
-int CMahjongBoard::NextSeat(int seat) {
-    if (m_chairCount == 3 && seat == 0) return 2;
-    return (seat + 1) % 4;
-}
-
-int CMahjongBoard::PrevSeat(int seat) {
-    if (m_chairCount == 3 && seat == 2) return 0;
-    return (seat + 3) % 4;
-}
-
-int CMahjongBoard::OppositeSeat(int seat) { return (seat + 2) % 4; }
+int CMahjongBoard::NextChair(int chair) { return seat_map::NextChair(chair, m_model.chairCount); }
+int CMahjongBoard::PrevChair(int chair) { return seat_map::PrevChair(chair, m_model.chairCount); }
+int CMahjongBoard::OppositeChair(int chair) { return seat_map::OppositeChair(chair); }
+int CMahjongBoard::ChairToSeat(int chair) { return seat_map::ChairToSeat(chair, MyChair(), m_model.chairCount); }
+int CMahjongBoard::SeatToChair(int seat) { return seat_map::SeatToChair(seat, MyChair(), m_model.chairCount); }
+int CMahjongBoard::NextSeat(int seat) { return seat_map::NextSeat(seat, m_model.chairCount); }
+int CMahjongBoard::PrevSeat(int seat) { return seat_map::PrevSeat(seat, m_model.chairCount); }
+int CMahjongBoard::OppositeSeat(int seat) { return seat_map::OppositeSeat(seat); }
 
 void CMahjongBoard::SetMetrics(int, int) {
     const EntityRect r = GetBoardRect();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "board/game_board.h"
+#include "board/model/round_model.h"
 #include "board/player_plate.h"
 #include "board/tiles/card_layer.h"
 #include "engine/kernel/entity_geometry.h"
@@ -30,20 +31,6 @@ constexpr int kHandSlots = 32;
 constexpr int kDiscardSlots = 36;
 constexpr int kSeats = 4;
 constexpr int kTileListSize = 32;
-
-// The board's record of one claim kind on the last thrown tile (the application's requests
-// name their claim kinds ClaimOption).
-struct BoardClaimOption {
-    int32_t chair = 0;
-    int32_t tile = 0;
-    int32_t count = 0;
-    int32_t candidates[32] = {};
-    int32_t offered = 0;
-    int32_t otherHu = 0;
-    // Hu record only: the kind of gang a hu would rob (1 on a thrown tile, 2 added), 0 none.
-    int32_t robbedGang = 0;
-    int32_t more[11] = {};
-};
 
 // The meld placement record's words.
 constexpr int MP_OWNER = 3, MP_SOURCE = 4, MP_CLAIMED = 5, MP_OWN = 6, MP_WORDS = 20;
@@ -115,7 +102,6 @@ public:
     CKwzpCardLayer* HandTile(int seat, int slot);
     CKwzpCardLayer* ThrownTile(int seat) { return seat >= 0 && seat < kSeats ? m_thrown[seat] : nullptr; }
     CKwzpCardLayer* DiscardSlotTile(int seat, int slot);
-    int32_t m_roundState[21] = {};
     // For tests: the seat's hand slot array, filing a thrown tile, returning a sprite to the pool.
     CKwzpCardLayer** HandSlotsForTest(int seat) { return ValidSeat(seat) ? m_handSlots[seat] : nullptr; }
     void SetThrownForTest(int seat, CKwzpCardLayer* t) {
@@ -423,10 +409,18 @@ public:
     // Clock of the auto-play re-enable rule (the engine's, or the platform clock without one).
     uint32_t NowMs();
 
-    // The round-state words of the turn pointer.
-    enum { RS_TURN_ACTIVE = 0, RS_CLOCK_TARGET = 1, RS_CLOCK_SHOWN = 2, RS_SELECTION_MODE = 3, RS_CLAIM_PHASE = 4 };
-
-    int32_t m_chairCount = 0;
+    // The round's state; the names below read and write it for the code that still uses them.
+    RoundModel m_model;
+    enum {
+        RS_TURN_ACTIVE = RoundModel::RS_TURN_ACTIVE,
+        RS_CLOCK_TARGET = RoundModel::RS_CLOCK_TARGET,
+        RS_CLOCK_SHOWN = RoundModel::RS_CLOCK_SHOWN,
+        RS_SELECTION_MODE = RoundModel::RS_SELECTION_MODE,
+        RS_CLAIM_PHASE = RoundModel::RS_CLAIM_PHASE
+    };
+    int32_t (&m_roundState)[RoundModel::kRoundStateWords] = m_model.roundState;
+    int32_t& m_chairCount = m_model.chairCount;
+    std::array<BoardClaimOption, 9>& m_claimOptions = m_model.claimOptions;
     // Play state of the own chair: a claim waits for the server's decision; the auto-play
     // switch and its step counter; the chi and gang buttons show their claim face (1) or the
     // cancel face (0).
@@ -456,7 +450,6 @@ public:
     // turn's controls check the self-drawn hu with them.
     int32_t m_drawnTileFlags = 0;
     uint64_t m_clockAction = 0;
-    std::array<BoardClaimOption, 9> m_claimOptions{};
     NumberText* m_clockDigits = nullptr;
     PictureEntity* m_clockHand = nullptr;
     NumberText* m_baseSilverDigits = nullptr;

@@ -1,7 +1,7 @@
 // The board's discard choice: the working tables filled from the tile objects on the table, then
 // every standing own tile scored with the evaluator.
 #include "app/core/game_app.h"
-#include "board/evaluator/discard_evaluator.h"
+#include "rules/analysis/discard_evaluator.h"
 #include "board/kwzp_board.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/core/game_app.h"
 #include "board/board_visibility.h"
 #include "board/kwzp_board.h"
-#include "board/play/declaration_analysis.h"
+#include "rules/analysis/declaration_analysis.h"
 #include "engine/core/picture_entity.h"
 #include "engine/widgets/button.h"
 #include "rules/gamedata/kwzp_game_data.h"

@@ -7,7 +7,7 @@
 #include "engine/widgets/bitmap_font_text.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
-void CMahjongBoard::ClearRoundState() { std::fill(std::begin(m_roundState), std::end(m_roundState), 0); }
+void CMahjongBoard::ClearRoundState() { m_model.ClearRoundState(); }
 
 int CMahjongBoard::GetClockSeconds() { return m_clockDigits ? m_clockDigits->GetValue() : 0; }
 

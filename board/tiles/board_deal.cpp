@@ -5,7 +5,7 @@
 #include "app/core/game_app.h"
 #include "board/hud/mahjong_player_board.h"
 #include "board/kwzp_board.h"
-#include "board/tiles/table_snapshot.h"
+#include "board/model/table_snapshot.h"
 #include "engine/core/picture_entity.h"
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
@@ -400,31 +400,13 @@ void CKwzpBoard::LayDownHand(int seat) {
 }
 
 int CKwzpBoard::GetPrevChair(int chair) {
-    const int n = m_chairCount;
-    if (n <= 0) return -1;
-    int out = 0;
-    for (int c = 0; c < std::min(n, 4); ++c)
-        if (m_winKind[c] != 0) ++out;
-    if (out >= n - 1) {
-        QfxLog("GetNextChair Error");
-        return -1;
-    }
-    int c = ((chair + 1) % n + n) % n;
-    for (int guard = 0; guard < n && c < 4 && m_winKind[c] != 0; ++guard) c = (c + 1) % n;
+    const int c = m_model.declarations.NextChairInPlay(chair, m_model.chairCount);
+    if (c < 0 && m_model.chairCount > 0) QfxLog("GetNextChair Error");
     return c;
 }
 
 int CKwzpBoard::GetNextChair(int chair) {
-    const int n = m_chairCount;
-    if (n <= 0) return -1;
-    int out = 0;
-    for (int c = 0; c < std::min(n, 4); ++c)
-        if (m_winKind[c] != 0) ++out;
-    if (out >= n - 1) {
-        QfxLog("GetNextChair Error");
-        return -1;
-    }
-    int c = ((chair + n - 1) % n + n) % n;
-    for (int guard = 0; guard < n && c < 4 && m_winKind[c] != 0; ++guard) c = (c + n - 1) % n;
+    const int c = m_model.declarations.PrevChairInPlay(chair, m_model.chairCount);
+    if (c < 0 && m_model.chairCount > 0) QfxLog("GetNextChair Error");
     return c;
 }

@@ -12,7 +12,7 @@
 
 #include "app/core/kwzp_app.h"
 #include "board/kwzp_board.h"
-#include "board/tiles/table_snapshot.h"
+#include "board/model/table_snapshot.h"
 #include "engine/kernel/game_core.h"
 #include "engine/core/layout_object.h"
 #include "engine/core/object_module.h"

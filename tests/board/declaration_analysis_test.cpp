@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "board/play/declaration_analysis.h"
+#include "rules/analysis/declaration_analysis.h"
 #include "board/play_fixture.h"
 #include "rules/tables/kwzp_table.h"
 

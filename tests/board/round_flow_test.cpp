@@ -9,7 +9,7 @@
 
 #include "board/hud/mahjong_player_board.h"
 #include "board/play_fixture.h"
-#include "board/tiles/table_snapshot.h"
+#include "board/model/table_snapshot.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/deferred_message_queue.h"
 #include "rules/tables/kwzp_table.h"

@@ -1,4 +1,4 @@
-#include "board/play/declaration_analysis.h"
+#include "rules/analysis/declaration_analysis.h"
 
 #include <map>
 

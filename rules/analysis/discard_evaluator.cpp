@@ -1,4 +1,4 @@
-#include "board/evaluator/discard_evaluator.h"
+#include "rules/analysis/discard_evaluator.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "board/tiles/table_snapshot.h"
+#include "board/model/table_snapshot.h"
 
 #include "rules/gamedata/kwzp_game_data.h"
 
