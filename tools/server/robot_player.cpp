@@ -150,7 +150,7 @@ bool KwzpRobotPlayer::MayWait(CKwzpTable& t, const TileCounts& hand) {
 int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
     if (!MayWait(t, hand)) return 0;
     if (!m_scratch) m_scratch = std::make_unique<CKwzpTable>();
-    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch);
+    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch, &m_scores);
 }
 
 int KwzpRobotPlayer::BestScoreAfterDiscard(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
