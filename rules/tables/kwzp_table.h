@@ -178,8 +178,21 @@ public:
     // ganSeTable: whether the table plays the one-suit rule (m_ganSeActive, or IsGanSeTable).
     int WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable);
     // The same on a scratch table of the caller's, so that a series of scores builds no table;
-    // only the fields the scan reads are set, so the scratch serves any table and chair.
-    int WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable, CKwzpTable& scratch);
+    // only the fields the scan reads are set, so the scratch serves any table and chair. With a
+    // memo (kept with that scratch table, which nothing else changes), a score asked again with
+    // every one of those fields the same is answered from the memo.
+    struct WaitScoreMemo {
+        struct Entry {
+            TileCounts counts{};
+            int32_t fields[10] = {};
+            int value = 0;
+        };
+        static constexpr int kEntries = 16;
+        Entry entries[kEntries];
+        int used = 0, next = 0;
+    };
+    int WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable, CKwzpTable& scratch,
+                        WaitScoreMemo* memo = nullptr);
     virtual int IsEdgeWait(int chair, int tile, const HuRecord* record, uint32_t mode);
     int GetJokerIndicatorPosition() override;
     int IsWallExhausted(int chair) override;

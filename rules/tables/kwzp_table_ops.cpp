@@ -41,7 +41,8 @@ int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTa
     return WaitScoreOfHand(chair, counts, ganSeTable, nested);
 }
 
-int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable, CKwzpTable& nested) {
+int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable, CKwzpTable& nested,
+                                WaitScoreMemo* memo) {
     if (!ValidMeldChair(chair) || &nested == this) return 0;
     nested.m_minFan = 0;
     nested.m_maxFan = 20;
@@ -60,7 +61,30 @@ int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTa
     CountSuitMeldShapes(chair, 0, shapes);
     nested.m_externalMeldShapes = EncodeShapeDigits(shapes);
     nested.m_handCounts[chair] = counts;
-    return nested.BestWaitValue(chair);
+    if (!memo) return nested.BestWaitValue(chair);
+    // Everything set above that the scan reads, beside the counts.
+    const int32_t fields[10] = {chair,
+                                nested.m_jokerTile1,
+                                nested.m_jokerTile2,
+                                nested.m_externalBaseValue,
+                                nested.m_waitScanAllowed,
+                                nested.m_ganSeAllowed,
+                                nested.m_ganSeActive,
+                                int32_t(nested.m_externalMeldShapes),
+                                int32_t(nested.m_ruleFlags),
+                                nested.m_huKinds};
+    for (int e = 0; e < memo->used; ++e) {
+        const WaitScoreMemo::Entry& entry = memo->entries[e];
+        if (entry.counts == counts && std::equal(std::begin(fields), std::end(fields), entry.fields))
+            return entry.value;
+    }
+    WaitScoreMemo::Entry& entry = memo->entries[memo->next];
+    memo->next = (memo->next + 1) % WaitScoreMemo::kEntries;
+    memo->used = std::min(memo->used + 1, WaitScoreMemo::kEntries);
+    entry.counts = counts;
+    std::copy(std::begin(fields), std::end(fields), entry.fields);
+    entry.value = nested.BestWaitValue(chair);
+    return entry.value;
 }
 
 int CKwzpTable::IsEdgeWait(int /*chair*/, int tile, const HuRecord* record, uint32_t /*mode*/) {

@@ -94,6 +94,30 @@ private:
     }
 
     bool Record(int32_t type, int index, int used1, int used2, int shape1, int shape2) {
+        if (!record_) return true;
+        // Most melds hold no joker: their slots straight from the index (RecordMeld's own).
+        const int i = index;
+        if (used1 + used2 == 0 && record_->meldCount >= 0 && record_->meldCount < HU_RECORD_MAX_MELDS) {
+            MeldEntry& e = record_->melds[record_->meldCount++];
+            switch (type) {
+            case MELD_QUAD:
+                e = MeldEntry{type, {i, i, i, i}, {0, 0}};
+                return true;
+            case MELD_TRIPLET:
+                e = MeldEntry{type, {i, i, i, 0}, {0, 0}};
+                return true;
+            case MELD_PAIR:
+                e = MeldEntry{type, {i, i, 0, 0}, {0, 0}};
+                return true;
+            case MELD_RUN:
+                e = MeldEntry{
+                    type, {i, shape2 == 1 ? i + 2 : i + 1, shape2 == 1 || shape2 == 2 ? i + 3 : i + 2, 0}, {0, 0}};
+                return true;
+            default:
+                e = MeldEntry{type, {0, 0, 0, 0}, {0, 0}};
+                return true;
+            }
+        }
         RecordMeld(record_, type, index, used1, used2, i1_, i2_, shape1, shape2);
         return true;
     }

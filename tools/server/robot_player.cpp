@@ -1,8 +1,10 @@
 #include "tools/server/robot_player.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 
+#include "rules/tiles/count_summary.h"
 #include "rules/tiles/meld_tables.h"
 
 namespace {
@@ -29,12 +31,22 @@ bool IsJokerIndex(CKwzpTable& t, int index) {
            (t.JokerTile2() >= 0 && t.TileToIndex(t.JokerTile2()) == index);
 }
 
+// The joker kinds of the table's joker tiles, worked out once for a loop over the kinds.
+struct JokerKinds {
+    int index1, index2;
+    explicit JokerKinds(CKwzpTable& t)
+        : index1(t.JokerTile1() >= 0 ? t.TileToIndex(t.JokerTile1()) : INT32_MIN),
+          index2(t.JokerTile2() >= 0 ? t.TileToIndex(t.JokerTile2()) : INT32_MIN) {}
+    bool Has(int index) const { return index == index1 || index == index2; }
+};
+
 // While no discard leaves a waiting hand: give up the suit that has fewest tiles when the hand
 // and melds still use three suits, else the loosest tile (fewest of its kind and neighbours).
 int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
+    const JokerKinds jokers(t);
     int suitTiles[3] = {};
     for (int i = 1; i < 30; ++i)
-        if (!IsJokerIndex(t, i)) suitTiles[i / 10] += hand[size_t(i)];
+        if (!jokers.Has(i)) suitTiles[i / 10] += hand[size_t(i)];
     int32_t meldShapes[SHAPE_COUNTERS] = {};
     t.CountSuitMeldShapes(chair, 0, meldShapes);
     int used = 0, dropped = -1;
@@ -45,7 +57,7 @@ int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
     }
     int best = -1, bestWeight = 1 << 30;
     for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
-        if (hand[size_t(i)] <= 0 || IsJokerIndex(t, i)) continue;
+        if (hand[size_t(i)] <= 0 || jokers.Has(i)) continue;
         const bool suit = i < 30;
         int weight = hand[size_t(i)] * 4;
         if (suit) {
@@ -105,17 +117,22 @@ bool SplitIntoParts(TileCounts& c, int from, int melds, int pair) {
 // The scans answer 0 for any hand that cannot wait; other hand sizes are left to them.
 
 bool KwzpRobotPlayer::MayWait(CKwzpTable& t, const TileCounts& hand) {
+    // One pass over the counts; the kinds held are then walked by their bits.
+    const CountsSummary all = SummariseCounts(hand);
+    const int tiles = all.sum;
+    if (tiles < 1 || (tiles - 1) % 3 != 0) return true;
     TileCounts rest = hand;
-    int tiles = 0;
-    for (int32_t n : hand) tiles += n;
+    uint64_t restHeld = all.held;
     for (int32_t joker : {t.JokerTile1(), t.JokerTile2()}) {
         const int index = joker >= 0 ? t.TileToIndex(joker) : -1;
-        if (index > 0 && index < TILE_COUNTS_SIZE) rest[size_t(index)] = 0;
+        if (index > 0 && index < TILE_COUNTS_SIZE) {
+            rest[size_t(index)] = 0;
+            restHeld &= ~(uint64_t(1) << index);
+        }
     }
-    if (tiles < 1 || (tiles - 1) % 3 != 0) return true;
     if (tiles == 13) {
         int pairs = 0;
-        for (int32_t n : rest) pairs += (n + 1) / 2;
+        for (uint64_t bits = restHeld; bits; bits &= bits - 1) pairs += (rest[size_t(__builtin_ctzll(bits))] + 1) / 2;
         if (pairs <= 7) return true;
     }
     if (!MeldTablesEnabled()) return SplitIntoParts(rest, 1, (tiles - 1) / 3, 1);
@@ -126,14 +143,14 @@ bool KwzpRobotPlayer::MayWait(CKwzpTable& t, const TileCounts& hand) {
     parts.honourRunJokers = true;
     parts.pairRequired = true;
     int held = 0;
-    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) held += rest[size_t(i)];
-    return MayLayOutMelds(rest, (tiles - 1) / 3 * 3 + 2 - held, false, parts);
+    for (uint64_t bits = restHeld & ~uint64_t(1); bits; bits &= bits - 1) held += rest[size_t(__builtin_ctzll(bits))];
+    return KnownLayOut(rest, (tiles - 1) / 3 * 3 + 2 - held, false, parts, 0, 0, restHeld) != 0;
 }
 
 int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
     if (!MayWait(t, hand)) return 0;
     if (!m_scratch) m_scratch = std::make_unique<CKwzpTable>();
-    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch);
+    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch, &m_scores);
 }
 
 int KwzpRobotPlayer::BestScoreAfterDiscard(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {

@@ -36,6 +36,8 @@ public:
 private:
     int Score(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
     std::unique_ptr<CKwzpTable> m_scratch;
+    // The scores worked out on m_scratch: a turn asks again for hands it asked for before.
+    CKwzpTable::WaitScoreMemo m_scores;
     // The last discard chosen in OnOwnTurn and the wait score its hand keeps.
     struct LastDiscard {
         const CKwzpTable* table = nullptr;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "platform/clock.h"
 #include "support/round_test_support.h"
@@ -79,6 +80,61 @@ TEST_F(RobotPlayerTest, AChairLeftMidRoundIsPlayedFor) {
         EXPECT_EQ(round.RefusedRequests(), 0);
         EXPECT_EQ(CheckRoundEnd(round), "") << "round " << r;
     }
+}
+
+// A memo of scores answers as the scan does: seeded hands near a wait, each asked of a scratch
+// table with a memo and of one without, for varied chairs, one-suit flags and joker tiles, and
+// hands asked before asked again (the memo keeps 16, so older ones are scanned again).
+TEST_F(RobotPlayerTest, RememberedWaitScoresAreTheScansOwn) {
+    std::mt19937 rng(4711);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    CKwzpTable t(CKwzpTable::GameParams(-1, 0));
+    CKwzpTable plain, remembering;
+    CKwzpTable::WaitScoreMemo memo;
+    struct Asked {
+        TileCounts counts;
+        int chair, ganSe, joker;
+    };
+    std::vector<Asked> asked;
+    int joker = -1, waiting = 0, again = 0;
+    for (int n = 0; n < 240; ++n) {
+        if (n % 40 == 0) {
+            joker = n % 80 == 0 ? tn::IdOf(1 + pick(9) + 10 * pick(3), 0) : -1;
+            t.SetJokerTiles(joker, -1);
+        }
+        TileCounts c{};
+        int tiles = 0;
+        auto add = [&](int i) {
+            if (c[size_t(i)] < 4) ++c[size_t(i)], ++tiles;
+        };
+        const int a = pick(3), b = (a + 1 + pick(2)) % 3;
+        for (int m = 0; m < 4; ++m) {
+            const int s = (pick(2) ? a : b) * 10, i = s + 1 + pick(7);
+            if (pick(3))
+                add(i), add(i + 1), add(i + 2);
+            else
+                add(i), add(i), add(i);
+        }
+        const int pair = (pick(2) ? a : b) * 10 + 1 + pick(9);
+        add(pair), add(pair);
+        while (tiles > 13) {
+            const int i = 1 + pick(37);
+            if (c[size_t(i)] > 0) --c[size_t(i)], --tiles;
+        }
+        const Asked now{c, pick(4), pick(2), joker};
+        const Asked& q =
+            asked.size() > 3 && pick(3) == 0 ? asked[asked.size() - 1 - size_t(pick(20) % asked.size())] : now;
+        if (&q != &now) ++again;
+        t.SetJokerTiles(q.joker, -1);
+        const int expected = t.WaitScoreOfHand(q.chair, q.counts, q.ganSe, plain);
+        EXPECT_EQ(t.WaitScoreOfHand(q.chair, q.counts, q.ganSe, remembering, &memo), expected)
+            << tn::Format(q.counts) << " chair " << q.chair << " one-suit " << q.ganSe << " joker " << q.joker;
+        t.SetJokerTiles(joker, -1);
+        waiting += expected > 0;
+        asked.push_back(now);
+    }
+    EXPECT_GT(waiting, 20);
+    EXPECT_GT(again, 40);
 }
 
 // The robot skips the scan of a hand that cannot wait: on seeded hands near a wait (a complete
