@@ -189,12 +189,7 @@ QFX_CLMUL_WIDE QFX_INLINE uint32_t FoldWideBody(uint32_t crc, const uint8_t* hea
 }
 
 QFX_CLMUL_WIDE uint32_t FoldWideAny(uint32_t crc, const uint8_t* head, const uint8_t* p, size_t length, uint8_t* copy) {
-    const uint32_t crcOut =
-        copy ? FoldWideBody<true>(crc, head, p, length, copy) : FoldWideBody<false>(crc, head, p, length, nullptr);
-    // Registers 16-31 are not cleared by the vzeroupper on the way out; left dirty, they slowed the
-    // legacy SSE code after this (libcrypto's) on every call.
-    __asm__ volatile("vpxord %%xmm16, %%xmm16, %%xmm16\n\tvpxord %%xmm17, %%xmm17, %%xmm17" ::: "xmm16", "xmm17");
-    return crcOut;
+    return copy ? FoldWideBody<true>(crc, head, p, length, copy) : FoldWideBody<false>(crc, head, p, length, nullptr);
 }
 
 bool CanFold() {
