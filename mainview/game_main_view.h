@@ -183,6 +183,8 @@ protected:
     virtual int GetHelpDrop() { return 0; }
     virtual void RestoreLayout();
     virtual void FillLayout();
+    // The window fills the work area in the filling state (the fit button restores it).
+    bool IsFilling();
     // Moves and sizes the game window; lays the view out itself when the size stays.
     void MoveWindowAndLayout(int x, int y, int w, int h);
 

@@ -309,13 +309,19 @@ void CGameMainView::MoveWindowAndLayout(int x, int y, int w, int h) {
     if (before.right - before.left == w && before.bottom - before.top == h) OnLayout();
 }
 
-void CGameMainView::ToggleFit() {
-    const bool fills = CheckWindowFillsWorkArea() != 0;
+bool CGameMainView::IsFilling() {
+    const plat::Rect win = m_host->GetWindowRect(), work = m_host->GetWorkArea();
+    const int ww = work.right - work.left, wh = work.bottom - work.top;
+    const bool sameSize = win.right - win.left == ww && win.bottom - win.top == wh;
     // On a screen no larger than the restored window both states have the screen's size; the state
     // itself tells them apart there.
-    const plat::Rect work = m_host->GetWorkArea();
-    const bool roomy = GetRestoredWidth() < work.right - work.left || GetRestoredHeight() < work.bottom - work.top;
-    if (fills && (roomy || m_bMaximized))
+    const bool roomy = GetRestoredWidth() < ww || GetRestoredHeight() < wh;
+    return sameSize && (roomy || m_bMaximized);
+}
+
+void CGameMainView::ToggleFit() {
+    CheckWindowFillsWorkArea();
+    if (IsFilling())
         RestoreLayout();
     else
         FillLayout();
@@ -332,8 +338,7 @@ void CGameMainView::DragMove() {
     const plat::Point pt = m_host->GetCursorPos();
     const plat::Rect r = m_host->GetWindowRect();
     const int rw = r.right - r.left, rh = r.bottom - r.top;
-    const plat::Rect work = m_host->GetWorkArea();
-    if (rw == work.right - work.left && rh == work.bottom - work.top) {
+    if (IsFilling()) {
         // Restore under the pointer: it keeps its relative place across the width.
         if (rw > 0) m_nRestoreX = pt.x * (rw - GetRestoredWidth()) / rw;
         if (rh > 0) m_nRestoreY = pt.y * (rh - GetViewHeight()) / rh;

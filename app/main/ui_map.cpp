@@ -18,6 +18,7 @@
 #include "engine/widgets/text_button.h"
 #include "panels/chat/chat_view.h"
 #include "panels/controls/face_page.h"
+#include "panels/controls/splitter_bar.h"
 #include "panels/lists/user_list_block.h"
 #include "panels/safebox/num_keypad_dlg.h"
 #include "platform/startup_trace.h"
@@ -209,7 +210,10 @@ private:
                 std::snprintf(line, sizeof line, "tile %d %d %d %d %d %d %d\n", tile->m_seat, tile->m_index,
                               tile->m_tile, x, y, face, joker);
             } else if (const char* name = e->GetName()) {
-                if (!FindClickPoint(scene, e, &x, &y)) x = y = -1;
+                // The splitter is clicked on its arrow, a surface of its own above the strip.
+                auto* splitter = dynamic_cast<CSplitterBar*>(e);
+                SceneEntity* target = splitter && splitter->GetArrow() ? splitter->GetArrow() : e;
+                if (!FindClickPoint(scene, target, &x, &y)) x = y = -1;
                 // Names can carry a player's name: blanks and control bytes would break the line.
                 std::string word(name, std::min<size_t>(std::strlen(name), 60));
                 for (char& c : word)

@@ -215,6 +215,18 @@ TEST_F(MainViewTest, RestoreOnAScreenOfTheRestoredSizeStaysOnItAndShowsTheFold) 
     EXPECT_EQ(host.log.back(), "pos 0,0 800x600");
     EXPECT_EQ(view->IsMaximized(), 1);
     EXPECT_EQ(view->GetSubSystemRect().left, 800);
+
+    // Restored again, a drag of the title bar moves the window and does not fill the screen.
+    Send(UIE_VIEW_FIT_TOGGLE);
+    InputState press{};
+    press.x = 300;
+    press.y = 10;
+    Send(UIE_VIEW_DRAG_BEGIN, 0, reinterpret_cast<intptr_t>(&press));
+    host.cursor = plat::Point{320, 40};
+    Send(UIE_VIEW_DRAG_MOVE);
+    Send(UIE_VIEW_DRAG_END);
+    EXPECT_EQ(host.log.back(), "pos 20,30 800x600");
+    EXPECT_EQ(view->IsMaximized(), 0);
 }
 
 // A restored window dragged partly off the screen comes back whole the next time it is restored.

@@ -116,7 +116,30 @@ bool PanelScenario::BeforeRounds() {
 bool PanelScenario::AfterRounds() {
     if (m_o.role == "peer") return PeerChat() && PeerStays();
     if (m_o.role != "sender") return true;
-    return SendChat() && FacePage() && UserListAndCard() && SafeBox();
+    return FoldAndUnfold() && SendChat() && FacePage() && UserListAndCard() && SafeBox();
+}
+
+// The splitter's arrow folds the side panel away and brings it back, as a player on a narrow
+// screen must do to reach the chat.
+bool PanelScenario::FoldAndUnfold() {
+    auto inputShown = [](const WindowMap& m) { return m.Edit("InputBar") != nullptr; };
+    for (const bool fold : {true, false}) {
+        if (!m_d.refresh()) return false;
+        const MapNamed* arrow = m_d.map().Named("SplitterBar");
+        if (!arrow || arrow->x < 0 || arrow->y < 0) return m_d.fail("no splitter arrow to click");
+        std::printf("window check: panels: splitter arrow at %d,%d\n", arrow->x, arrow->y);
+        std::fflush(stdout);
+        m_d.click(arrow->x, arrow->y, 1);
+        if (fold) {
+            if (!WaitFor(
+                    "side panel folded away", [&](const WindowMap& m) { return !inputShown(m); }, 10))
+                return false;
+            m_d.shot("09-panel-folded");
+        } else if (!WaitFor("side panel back", inputShown, 10)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The line arrives as the text that was typed: no style, no live link.

@@ -46,6 +46,7 @@ private:
     bool Pause(int ms);
     bool ClickOwned(const std::string& owner, uint32_t code, long p1 = -1);
     bool SendChat();
+    bool FoldAndUnfold();
     bool FacePage();
     bool UserListAndCard();
     bool SafeBox();
