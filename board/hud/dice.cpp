@@ -152,13 +152,18 @@ void CKwzpBoard::FinishDealNow() {
         OnDiceDone();
     }
     if (m_dealStage != 2) return;
-    FinishDeal();
+    FinishDeal(false);
     m_dealStage = 3;
 }
 
-void CKwzpBoard::FinishDeal() {
+void CKwzpBoard::FinishDeal(bool animated) {
     m_dealStage = 0;
-    SortHandAnimated();
+    if (animated) {
+        SortHandAnimated();
+    } else {
+        SortOwnHand();
+        RefreshSeatTiles(3);
+    }
     ShowClock();
     StartTurn();
     ShowInfoPanel(1);

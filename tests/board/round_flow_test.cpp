@@ -238,6 +238,33 @@ TEST_F(FlowTest, MovesWhileTheDiceRollFindTheTableDealt) {
     EXPECT_EQ(conn->Of(kThrowReq)[0].Word(26), T(S, 7));
 }
 
+// The same with a peng on the dealer's discard while the dice roll: two tiles of the dealt hand go
+// into the meld, eleven stand, and the late end events change nothing.
+TEST_F(FlowTest, APengWhileTheDiceRollMeldsFromTheDealtHand) {
+    using namespace kwzp_record;
+    board->ClearTable();
+    dealWords = {
+        {4 * RI_DEALER, 2}, {4 * RI_CURRENT, 2}, {SN_HAND_COUNTS + 4 * kOwnChair, 13}, {SN_HAND_COUNTS + 4 * 2, 14}};
+    stopAtDice = true;
+    const std::vector<int32_t> dealt(kOwnHand.begin() + 1, kOwnHand.end());
+    DealRound(dealt);
+    stopAtDice = false;
+    dealWords.clear();
+    const int32_t dice = board->m_diceThrow;
+    board->OnTingResult(Rec(10).data(), 40);
+    Thrown(2, T(P, 1, 2), {0, 0x01 | 0x20, 0, 0});
+    conn->On(kPengReq, 10);
+    Press(80001130);
+    ASSERT_EQ(conn->Of(kPengReq).size(), 1u);
+    const ObjectEvent diceDone = MakeObjectEvent(board->GetId(), EVT_DICE_DONE, 1, dice);
+    board->OnPlayCommand(&diceDone);
+    const ObjectEvent dealDone = MakeObjectEvent(board->GetId(), EVT_DEAL_DONE, 0, 0);
+    board->OnPlayCommand(&dealDone);
+    const std::vector<int32_t> row = OwnRow();
+    EXPECT_EQ(std::count_if(row.begin(), row.end(), [](int32_t t) { return t >= 0; }), 11);
+    EXPECT_EQ(OwnMeldTiles(), (std::vector<int32_t>{T(P, 1), T(P, 1, 1), T(P, 1, 2)}));
+}
+
 // The opening hand's hu offer is the round's own word on it, never the flag a self-drawn tile of an
 // earlier round left behind.
 TEST_F(FlowTest, OpeningHuOfferFollowsTheRoundsOwnMark) {

@@ -461,7 +461,10 @@ private:
                 Sleep(200);
                 if (!Refresh()) return false;
                 const std::vector<MapTile> now = m_map.OwnTiles();
-                if (now.size() != held || m_map.Button(kDeclareTing) || m_map.Button(kPass)) break;
+                // Thrown: the hand shrank, or the tile left it while the next draw came in.
+                const bool gone =
+                    std::none_of(now.begin(), now.end(), [tile](const MapTile& t) { return t.tile == tile; });
+                if (now.size() != held || gone || m_map.Button(kDeclareTing) || m_map.Button(kPass)) break;
                 if (Seconds(again) < 1.2) continue;
                 for (const MapTile& t : now)
                     if (t.tile == tile) {
@@ -745,8 +748,9 @@ private:
         return Fail("auto-play could not be switched off within 30 s");
     }
 
-    // A round under way with the user's first discards made.
-    bool MidRound() const { return m_discards >= 2 && OwnHandIds(m_map).size() >= 13 && !m_map.Named("GameResult"); }
+    // A round under way with the user's first discards made (a peng or gang leaves fewer tiles
+    // standing).
+    bool MidRound() const { return m_discards >= 2 && OwnHandIds(m_map).size() >= 4 && !m_map.Named("GameResult"); }
 
     // Mid-round in a running match the close button shows the exit board; its OK gives the match
     // up, and the client must close (a message box on the way is acknowledged).
