@@ -13,7 +13,7 @@
 
 #include "rules/analysis/discard_evaluator.h"
 #include "board/mahjong_board.h"
-#include "board/panels/subsidy_worker.h"
+#include "board/windows/subsidy_worker.h"
 
 class CursorObject;
 class CKwzpInputBoxBkg;
@@ -184,7 +184,7 @@ public:
     SceneEntity* SettingsWindow();
     // Where the layout puts the result window and the settings board: the board's centre.
     void PlaceAtBoardCentre(SceneEntity* window);
-    // The turn clock's digits and the volume panel's sliders (board_windows.cpp).
+    // The turn clock's digits and the volume panel's sliders (board/windows/board_windows.cpp).
     void CreateClock() override;
     SceneEntity* MakeVolumeSlider(uint32_t changeEvent) override;
     int GetVolumeSliderPos(SceneEntity* slider) override;
@@ -331,7 +331,7 @@ public:
     int32_t m_rejectedSnapshots = 0;
 
     // ---- sounds, the discard choice, subsidy, lottery and the QR board (board/sound, evaluator,
-    // panels, lottery, qr) ----
+    // windows, lottery) ----
     void ReadAIWeights() override;
     void PlayTileVoice(int seat, int tile) override;
     void PlayVoice(int seat, const char* key) override;
