@@ -3,6 +3,8 @@
 // the board, names it "MainGame" and adds it to the scene; the engine owns it from then on.
 // The frame layer keeps the replay board, the start-wait timer (a seated player who does not start
 // is asked to leave) and the subsidy and award request wrappers. UI thread only.
+// Operations marked "never called in this game" belong to the board's named set of operations
+// and stay for that reason; no code of this game reaches them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -36,12 +38,12 @@ public:
     // ---- the frame's own operations, in their order ----
     virtual void OnEliminationRound() {}
     virtual void CreateReplayBoard();
-    virtual void ReservedHook() {}
+    virtual void ReservedHook() {}  // never called in this game
     virtual void RestoreTable() {}
     virtual void LoadStartWaitLimit();
-    virtual void StartStartWaitTimer();
+    virtual void StartStartWaitTimer();  // never called in this game
     virtual void StopStartWaitTimer();
-    virtual void Request201302();
+    virtual void Request201302();  // never called in this game
     virtual void GetDibaoConfig(int activityId);
     void TakeDibao(int activityId, int destination) override;
     virtual void TakeDibaoEx(int p1, int p2);
@@ -71,7 +73,7 @@ public:
     }
 
     // The application's game data (null without an application).
-    CKwzpGameData* GetRoundRecord();
+    CKwzpGameData* GetRoundRecord();  // never called in this game
     // The application's main view (null before it exists).
     MainViewServices* GetMainView();
     // The main view's deferred message queue (null without a main view or a queue).

@@ -5,6 +5,8 @@
 // The main view creates it with `new CKwzpBoard`, names it "MainGame", adds it to the scene as its
 // child (the engine owns it from then on), sets its rectangle with SetLayoutRect and tells it
 // whether the side panel is open with SetSidePanelOpen. UI thread only.
+// Operations marked "never called in this game" belong to the board's named set of operations
+// and stay for that reason; no code of this game reaches them.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -13,7 +15,7 @@
 
 #include "rules/analysis/discard_evaluator.h"
 #include "board/mahjong_board.h"
-#include "board/panels/subsidy_worker.h"
+#include "board/windows/subsidy_worker.h"
 
 class CursorObject;
 class CKwzpInputBoxBkg;
@@ -55,9 +57,9 @@ public:
     void CreateCursor() override;
     void CreateInfoPanels() override;
     uint32_t GetRuleFlags() override { return 0xB001272Bu; }
-    int GetTileObjectCount() override { return 136; }
+    int GetTileObjectCount() override { return 136; }  // never called in this game
     int GetTileIdCount() override { return 136; }
-    int GetReservedCount() override { return 28; }
+    int GetReservedCount() override { return 28; }  // never called in this game
     int GetHandSlotCount() override { return 19; }
     void SetMetrics(int width, int height) override;
     void UpdateWall() override;
@@ -130,7 +132,7 @@ public:
     void StartNextRound() override;
 
     // ---- this game's own operations, in their order ----
-    virtual CKwzpGameData* GetGameDataEx() { return GetGameData(); }
+    virtual CKwzpGameData* GetGameDataEx() { return GetGameData(); }  // never called in this game
     virtual void ShowResult();
     virtual int ChooseDiscard();
     virtual int EvaluateDiscard(const int32_t* candidates, const int32_t* unseen, const int32_t* meldShapes,
@@ -140,7 +142,7 @@ public:
     virtual int SendGangOnDiscardEx(int32_t record[20], int32_t reply[12]);
     virtual int SendAddedGangEx(const int32_t three[3], int32_t record[20], int32_t reply[12]);
     virtual int SendConcealedGangEx(int tile, int32_t record[20], int32_t reply[12]);
-    virtual void OfferSelfDrawnHu(int flags, int a, int b);
+    virtual void OfferSelfDrawnHu(int flags, int a, int b);  // never called in this game
     virtual void ShowClaimButton4(int kind, int enable, int a, int b);
     virtual int AutoChooseGang();
     virtual int IsGangAllowed(int tile);
@@ -155,8 +157,8 @@ public:
     virtual void OnCloseWarning5();
     virtual void OnCloseTimeout();
     virtual void CancelCountdownAction();
-    virtual int MakeQrPicture(const char* text);
-    virtual void DrawPanelTile(int tile);
+    virtual int MakeQrPicture(const char* text);  // never called in this game
+    virtual void DrawPanelTile(int tile);         // never called in this game
     void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) override;
     virtual void CreateDeclareControls();
     virtual void GetDeclareEffectPoint(int seat, int* x, int* y);
@@ -184,7 +186,7 @@ public:
     SceneEntity* SettingsWindow();
     // Where the layout puts the result window and the settings board: the board's centre.
     void PlaceAtBoardCentre(SceneEntity* window);
-    // The turn clock's digits and the volume panel's sliders (board_windows.cpp).
+    // The turn clock's digits and the volume panel's sliders (board/windows/board_windows.cpp).
     void CreateClock() override;
     SceneEntity* MakeVolumeSlider(uint32_t changeEvent) override;
     int GetVolumeSliderPos(SceneEntity* slider) override;
@@ -335,7 +337,7 @@ public:
     int32_t m_rejectedSnapshots = 0;
 
     // ---- sounds, the discard choice, subsidy, lottery and the QR board (board/sound, evaluator,
-    // panels, lottery, qr) ----
+    // windows, lottery) ----
     void ReadAIWeights() override;
     void PlayTileVoice(int seat, int tile) override;
     void PlayVoice(int seat, const char* key) override;

@@ -2,6 +2,8 @@
 // sprites filed by role), the seat mapping, the tier metrics, the wall, hands, melds, discards,
 // the turn pointer, and the operations of the later board layers in their fixed order. Operations
 // marked "later" do nothing yet. Seats: 3 own (bottom), 1 top, 0 left, 2 right. UI thread only.
+// Operations marked "never called in this game" belong to the board's named set of operations
+// and stay for that reason; no code of this game reaches them.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -155,14 +157,14 @@ public:
     virtual void OnAskCardView();
     virtual void AnswerLookOn(int userId, int allow);
     virtual void ApplyMusicSetting() {}
-    virtual int GetTileObjectCount() { return 168; }
+    virtual int GetTileObjectCount() { return 168; }  // never called in this game
     virtual uint32_t GetRuleFlags() { return 0; }
     virtual int ShowJokerMarks() { return 1; }
     virtual int GetTileIdCount() { return 152; }
-    virtual int GetReservedCount() { return 0; }
+    virtual int GetReservedCount() { return 0; }  // never called in this game
     virtual int GetHandSlotCount() { return 18; }
     virtual int GetHandSize() { return 14; }
-    virtual void GetNeighbourSeats(int seat, int* a, int* b);
+    virtual void GetNeighbourSeats(int seat, int* a, int* b);  // never called in this game
     virtual void GetOtherOpponentSeats(int seat, int* a, int* b);
     virtual int SeatToChair(int seat);
     virtual int PrevSeat(int seat);
@@ -215,8 +217,8 @@ public:
     virtual void RefreshDiscards(int seat);
     virtual CKwzpCardLayer* TakeLastDiscard(int seat);
     virtual void RestoreFlowers();
-    virtual int GetTurnActive() { return m_roundState[RS_TURN_ACTIVE]; }
-    virtual int GetClaimPhase() { return m_roundState[RS_CLAIM_PHASE]; }
+    virtual int GetTurnActive() { return m_roundState[RS_TURN_ACTIVE]; }  // never called in this game
+    virtual int GetClaimPhase() { return m_roundState[RS_CLAIM_PHASE]; }  // never called in this game
     virtual int GetClockSeconds();
     virtual void SetClockSeconds(int seconds);
     virtual void TickClock();
@@ -239,9 +241,10 @@ public:
     virtual int SendAddedGangClaim(const int32_t three[3], int32_t reply[12]);
     virtual int SendChiClaim();
     virtual int SendPeng(int32_t record[16]);
-    virtual int SendGangOnDiscard(int32_t record[16], int32_t reply[8]);
-    virtual int SendConcealedGang(int tile, int32_t record[16], int32_t reply[8]);
-    virtual int SendAddedGang(const int32_t three[3], int32_t record[16], int32_t reply[8]);
+    virtual int SendGangOnDiscard(int32_t record[16], int32_t reply[8]);            // never called in this game
+    virtual int SendConcealedGang(int tile, int32_t record[16], int32_t reply[8]);  // never called in this game
+    virtual int SendAddedGang(const int32_t three[3], int32_t record[16],
+                              int32_t reply[8]);  // never called in this game
     virtual int SendChi(const int32_t pair[2], int32_t record[16]);
     virtual int SendFlower(int tile, int32_t reply[8]);
     virtual int SendSelfDrawnHu();
@@ -291,7 +294,7 @@ public:
     virtual void LayDownSeat(int seat, const int32_t* list);
     virtual void LayDownSeatWithDrawn(int seat, const int32_t* list);
     virtual void ShowWinTile(int seat, int tile);
-    virtual void LayDownSeatWithWinTile(int seat, int winTile, const int32_t* list);
+    virtual void LayDownSeatWithWinTile(int seat, int winTile, const int32_t* list);  // never called in this game
     virtual void PlaceMeld(int seat, int kind, const int32_t* record, int restore);
     virtual void PlaceMeldSeat0(int kind, const int32_t* record, int restore);
     virtual void PlaceMeldSeat1(int kind, const int32_t* record, int restore);
@@ -335,7 +338,7 @@ public:
     virtual void ResetForNewTable();
     virtual void SetRoundRunning() { m_roundRunning = 1; }
     virtual void ClearRoundRunning() { m_roundRunning = 0; }
-    virtual int IsClaimButtonEnabled(int kind);
+    virtual int IsClaimButtonEnabled(int kind);  // never called in this game
     // Own actions (board/play/own_actions.cpp); each answers 1 when it was applied.
     virtual int DiscardAt(int) { return 0; }  // this game's
     virtual int CatchCard() { return 0; }     // this game's

@@ -2,7 +2,7 @@
 // automatic check), the automatic claim that the worker hands to the UI thread, and the worker's
 // end with the board.
 
-#include "board/panels/subsidy_worker.h"
+#include "board/windows/subsidy_worker.h"
 #include "board/play_fixture.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"

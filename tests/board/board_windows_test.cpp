@@ -10,8 +10,8 @@
 #include "board/recording_board.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
-#include "mainview/result_board.h"
-#include "mainview/settings_board.h"
+#include "board/windows/result_board.h"
+#include "board/windows/settings_board.h"
 #include "panels/controls/clock_digits.h"
 #include "panels/controls/slider.h"
 

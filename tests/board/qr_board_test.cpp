@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
-#include "board/qr/qr_bitmap.h"
+#include "board/windows/qr_bitmap.h"
 #include "engine/core/picture_entity.h"
 #include "engine/widgets/button.h"
 

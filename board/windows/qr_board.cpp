@@ -5,7 +5,7 @@
 
 #include "app/core/game_app.h"
 #include "board/kwzp_board.h"
-#include "board/qr/qr_bitmap.h"
+#include "board/windows/qr_bitmap.h"
 #include "engine/core/picture_entity.h"
 #include "engine/graphics/resource_module.h"
 #include "engine/widgets/button.h"

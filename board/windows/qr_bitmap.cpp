@@ -1,4 +1,4 @@
-#include "board/qr/qr_bitmap.h"
+#include "board/windows/qr_bitmap.h"
 
 #include <qrencode.h>
 

@@ -5,8 +5,8 @@
 
 #include "app/core/kwzp_app.h"
 #include "board/kwzp_board.h"
-#include "mainview/result_board.h"
-#include "mainview/settings_board.h"
+#include "board/windows/result_board.h"
+#include "board/windows/settings_board.h"
 #include "panels/advert/advert_bar.h"
 #include "panels/controls/clock_digits.h"
 #include "panels/controls/slider.h"

@@ -9,7 +9,7 @@
 #include "app/notifications/visit_data.h"
 #include "app/requests/game_connection.h"
 #include "board/kwzp_board.h"
-#include "board/panels/subsidy_worker.h"
+#include "board/windows/subsidy_worker.h"
 #include "platform/bytes.h"
 
 namespace {

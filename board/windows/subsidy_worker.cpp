@@ -1,4 +1,4 @@
-#include "board/panels/subsidy_worker.h"
+#include "board/windows/subsidy_worker.h"
 
 #include "net/qfx_log.h"
 
