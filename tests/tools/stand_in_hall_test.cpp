@@ -164,6 +164,43 @@ TEST(StandInPlayer, NamesComputerPlayersAsTheServerDoes) {
     for (const auto& c : cases) EXPECT_EQ(halltool::StandInPlayer(c.userId).name, c.name) << c.userId;
 }
 
+// The hall names its page server as the client's shop host for the client's run, and puts back
+// what was there before, unless another hall has written its own meanwhile.
+TEST_F(StandInHallTest, SetsTheClientsShopHostForItsRun) {
+    const char* oldHome = std::getenv("KWZP_HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("KWZP_HOME", (m_dir + "/").c_str(), 1);
+    m_config.clientPath = "/bin/true";
+    const std::string ini = halltool::ClientIniPath(m_config.clientPath);
+    EXPECT_EQ(ini, m_dir + "/true.ini");
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* otherHall;  // written while the hall runs, or null
+        const char* after;
+    };
+    for (const Case& c : {Case{"restored", "shop.example", nullptr, "shop.example"},
+                          Case{"another hall's kept", "", "127.0.0.1:9", "127.0.0.1:9"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(plat::WriteProfileString("Web", "ShopHost", c.before, ini));
+        {
+            halltool::HallConfig config = m_config;
+            config.shopHost = "127.0.0.1:4242";
+            halltool::StandInHall hall(config);
+            ASSERT_TRUE(hall.Start(true));
+            EXPECT_EQ(plat::ReadProfileString("Web", "ShopHost", "", ini), "127.0.0.1:4242");
+            if (c.otherHall) {
+                ASSERT_TRUE(plat::WriteProfileString("Web", "ShopHost", c.otherHall, ini));
+            }
+        }
+        EXPECT_EQ(plat::ReadProfileString("Web", "ShopHost", "", ini), c.after);
+    }
+    if (oldHome)
+        setenv("KWZP_HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("KWZP_HOME");
+}
+
 TEST(HallPointerFile, NamesTheHallProgramOwnerOnly) {
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("kwzp_hall_pointer_" + std::to_string(::getpid()));
