@@ -1,5 +1,6 @@
 #include "tools/hall/stand_in_hall.h"
 #include "tools/hall/hall_player_query.h"
+#include "tools/hall/hall_records.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "platform/msgloop.h"
 #include "platform/profile.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -199,6 +201,31 @@ TEST_F(StandInHallTest, SetsTheClientsShopHostForItsRun) {
         setenv("KWZP_HOME", savedHome.c_str(), 1);
     else
         unsetenv("KWZP_HOME");
+}
+
+// Pages the client asks the hall to open: those of the hall's own page server open (in the
+// browser); any other address is only written down.
+TEST_F(StandInHallTest, OpensOnlyItsOwnPagesAskedFor) {
+    m_config.pageHost = "127.0.0.1:4242";
+    halltool::StandInHall hall(m_config);
+    ASSERT_TRUE(hall.Start(false));
+    std::vector<std::string> opened;
+    plat::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const char* urls[] = {"http://127.0.0.1:4242/match?mid=7&act=dj", "http://127.0.0.1:42420/x",
+                          "http://shop.example/match?mid=7&act=dj", "file:///etc/passwd"};
+    for (const char* url : urls) {
+        std::vector<uint8_t> plain(544, 0);
+        std::memcpy(plain.data() + 20, url, std::strlen(url));
+        const std::vector<uint8_t> sealed = halltool::Encipher(m_config.key, plain);
+        ASSERT_TRUE(plat::SendCopyData(hall.HallWindow(), m_clientRemote, halltool::kCopyOpenUrl, sealed.data(),
+                                       sealed.size(), 10000));
+    }
+    plat::SetUrlOpener({});
+    EXPECT_EQ(hall.UrlRequests().size(), 4u);
+    EXPECT_EQ(opened, (std::vector<std::string>{urls[0]}));
 }
 
 TEST(HallPointerFile, NamesTheHallProgramOwnerOnly) {

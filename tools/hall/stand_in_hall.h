@@ -38,6 +38,9 @@ struct HallConfig {
     // The shop's host ("127.0.0.1:<port>", the hall's page server) written as [Web] ShopHost of
     // the client's settings for its run, when not empty; the old value comes back at the end.
     std::string shopHost;
+    // The hall's page server ("127.0.0.1:<port>"): pages the client asks the hall to open there
+    // open in the browser; others are only logged. Empty: none opens.
+    std::string pageHost;
 };
 
 // The client's own settings file: "<program>.ini" in the data folder (GBK path).
