@@ -10,6 +10,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -122,6 +123,8 @@ public:
     void OnVolumeClicked() override;
     // The box that asks the user to let an onlooker see the hand; it refuses by itself after 20 s.
     void ShowLookOnRequest(int userId);
+    // The open look-on box of each asker (user id -> box object id; a removed box is not found).
+    std::map<int, uint32_t> m_lookOnBoxes;
     // Auto-play, time-out, seat points and between rounds of this game (board/play/auto_play.cpp,
     // between_rounds.cpp).
     void ToggleAutoPlay() override;
@@ -253,6 +256,11 @@ public:
     void DisableForbiddenKinds();
     void MarkKouDaJiangTiles();
     void ToggleShownMark(int slot);
+    // The dance's manual pick: enabled when the marked own tiles (slots 1..18) make whole melds of
+    // a waiting hand without `tile`; disabled with no mark.
+    void UpdateManualDanceButton(int tile);
+    // The board cursor's key: 0 the arrow, 1 the hand over an own tile.
+    void UseCursorKey(int32_t key);
     // The round result's ting mark at a seat (status 32 only).
     void ShowTingMark(int seat, int status);
     // The analysis table of the own hand (null without a chair of 0..3).

@@ -85,6 +85,7 @@ public:
     void ClearTable() override;
     // A lost connection: the claim row, the clock, the start button and the control panel go.
     void HideTableControls() override;
+    float GetEffectVolume() override { return m_effectVolume; }
 
     // The side panel beside the board is open (the main view tells; narrow views shrink tiles).
     void SetSidePanelOpen(bool open) { m_sidePanelOpen = open; }

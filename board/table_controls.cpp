@@ -331,10 +331,21 @@ void CKwzpBoard::ShowLookOnRequest(int userId) {
     CGameApp* app = GetGameApp();
     const GameUserRecord* user = app ? app->FindUser(userId) : nullptr;
     if (!user) return;
+    // One box per asker: an ask repeated while his box is open adds none (nor another time-out).
+    if (const auto open = m_lookOnBoxes.find(userId); open != m_lookOnBoxes.end()) {
+        const auto* box = dynamic_cast<CLookOnRequestBox*>(FindObject(open->second));
+        if (box && !box->IsFinished()) return;
+        m_lookOnBoxes.erase(open);
+    }
     MainViewServices* view = GetMainView();
     const std::string picture = view ? view->GetCharacterPicture(user->character, 1) : std::string();
     auto* box = new CLookOnRequestBox;
     AddChild(box);
+    if (!box->IsAttached()) {
+        delete box;
+        return;
+    }
+    m_lookOnBoxes[userId] = box->GetId();
     const ObjectEvent allow = MakeObjectEvent(GetId(), UIE_BOARD_ANSWER_LOOKON, userId, 1);
     const ObjectEvent refuse = MakeObjectEvent(GetId(), UIE_BOARD_ANSWER_LOOKON, userId, 0);
     box->ShowRequest(std::string(user->name, strnlen(user->name, sizeof user->name)),

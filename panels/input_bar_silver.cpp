@@ -13,7 +13,7 @@ CInputBarSilver* CInputBar::Silver() {
     return m_silver.get();
 }
 
-void CInputBar::CreateDepositMenu(int width, int rowHeight) { Silver()->CreateDepositMenu(width, rowHeight); }
+void CInputBar::CreateDepositMenu(int width, int rowHeight) { Silver()->CreateDepositMenu(width, rowHeight, true); }
 void CInputBar::ShowDepositMenu(int show) { Silver()->ShowDepositMenu(show); }
 void CInputBar::OpenSafeBox() { Silver()->OpenSafeBox(); }
 void CInputBar::OpenQuickSetDialog() { Silver()->OpenQuickSetDialog(); }

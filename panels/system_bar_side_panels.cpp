@@ -48,3 +48,9 @@ void CGameSystemBar::PlaceSidePanel(SceneEntity* panel, double centreX, double c
 void CGameSystemBar::StartAdvertPage() {
     if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"))) advert->NavigateAdvert();
 }
+
+void CGameSystemBar::FillSidePanels() {
+    if (auto* list = dynamic_cast<CUserListBar*>(FindObjectByName("UserListBar"))) list->Refill();
+    if (auto* matchList = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) matchList->DrawMatchName();
+    if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"))) advert->DrawScorePage();
+}

@@ -84,6 +84,8 @@ public:
     const ObjectEvent& GetOkAction() const { return m_okAction; }
     const ObjectEvent& GetCancelAction() const { return m_cancelAction; }
     const std::string& GetLink() const { return m_link; }
+    // Answered (by a button or the time-out): the box is on its way out.
+    bool IsFinished() const { return m_finished; }
 
 protected:
     // Sends the action and removes the box (the countdown is stopped first); true when a receiver
@@ -94,7 +96,6 @@ protected:
         m_textWidth = width;
         m_textHeight = height;
     }
-    bool IsFinished() const { return m_finished; }
     // The client rectangle less the plain stand-in's title band.
     EntityRect ContentRect();
 

@@ -85,6 +85,8 @@ public:
     virtual void OnUiEvent(const GameUiEvent& event) { (void)event; }
     // Payloads are valid during the call only.
     virtual void OnPlayerStarted(int chair) { (void)chair; }
+    // The volume the board's effects play at now (0 with effects off), 0.0..1.0.
+    virtual float GetEffectVolume() { return 1.0f; }
     virtual void PlayQuickSpeakSound(int chair, int kind) {
         (void)chair;
         (void)kind;

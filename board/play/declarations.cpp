@@ -272,6 +272,27 @@ void CKwzpBoard::ToggleShownMark(int slot) {
 }
 
 // ---- analyses ----
+void CKwzpBoard::UpdateManualDanceButton(int tile) {
+    Button* button = m_btnTiaowuManual;
+    if (!button) return;
+    bool anyMarked = false;
+    auto a = MakeAnalysis(HasAtMostTwoSuitsWithout(tile), HasOneSuitWithout(tile));
+    if (a) {
+        for (int k = 1; k <= kLastSlot; ++k) {
+            CKwzpCardLayer* t = HandTile(3, k);
+            if (!t) continue;
+            if (PresentStanding(t)) a->Add(t->m_tile);
+            if (k < static_cast<int>(m_shownFlags.size()) && m_shownFlags[k]) {
+                anyMarked = true;
+                const int index = a->Index(t->m_tile);
+                if (index) ++a->Revealed()[size_t(index)];
+            }
+        }
+    }
+    int x = 0, y = 0;
+    // The marked tiles must make whole melds of a waiting hand to be shown alone.
+    button->SetInputEnabledNotify(anyMarked && a && a->BestScore(&x, &y) > 0);
+}
 
 int CKwzpBoard::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred) {
     if (IsLookOn()) return 0;

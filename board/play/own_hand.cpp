@@ -4,6 +4,7 @@
 
 #include "app/core/game_app.h"
 #include "board/kwzp_board.h"
+#include "engine/core/cursor_object.h"
 
 int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
     if (!ev) return 0;
@@ -23,11 +24,13 @@ int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
     case 80001115:
         tile->SetAlpha(0.8);
         tile->Refresh();
+        UseCursorKey(1);
         PlayBoardSound("SndDe");
         break;
     case 80001116:
         tile->SetAlpha(1.0);
         tile->Refresh();
+        UseCursorKey(0);
         break;
     case 80001117:
         if (tile->m_hover || sameAsMarked) break;
@@ -41,14 +44,19 @@ int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
             }
         tile->m_hover = 1;
         tile->Apply();
+        UseCursorKey(1);
         PlayBoardSound("SndDe");
         break;
-    case 80001118:
-        if (sameAsMarked) break;
+    case 80001118: {
+        // A leave without pointer movement (the tile moved under a still pointer) is not one.
+        const auto* input = reinterpret_cast<const InputState*>(ev->p2);
+        if (!input || (input->dx == 0 && input->dy == 0) || sameAsMarked) break;
         tile->m_hover = 0;
         tile->Apply();
+        UseCursorKey(0);
         PlayBoardSound("SndDe");
         break;
+    }
     case EVT_OWN_GANG_PICK:
         OnGangPickClick(tile);
         break;
@@ -84,15 +92,13 @@ void CKwzpBoard::OnHandTileClick(CMahjongCardLayer* base) {
         return;
     }
     if (GetSelectionMode() == 6) {
-        for (int k = 0; k < GetHandSize(); ++k) {
-            CKwzpCardLayer* t = m_handSlots[3][k];
+        for (int k = 0; k <= 13; ++k) {  // the standing places
+            CKwzpCardLayer* t = HandTile(3, k);
             if (!t || t->m_tile != tile->m_tile) continue;
-            m_shownFlags[k] = m_shownFlags[k] ? 0 : 1;
-            t->m_meldKind = m_shownFlags[k] ? 4 : 0;
-            if (m_shownFlags[k]) t->m_direction = 1;
-            t->Apply();
+            ToggleShownMark(k);
             break;
         }
+        UpdateManualDanceButton(tile->m_tile);
         return;
     }
     DiscardAt(tile->m_index);
@@ -151,4 +157,8 @@ void CMahjongBoard::OnHandTileDrop(CMahjongCardLayer* tile) {
     const int y = static_cast<int>(tile->GetTop()) - r.top;
     MoveOwnTile(tile->m_index, FindDropSlot(tile->m_index, x, y));
     PlayBoardSound("SndDe");
+}
+
+void CKwzpBoard::UseCursorKey(int32_t key) {
+    if (m_cursorObject) m_cursorObject->UseCursor(key);
 }

@@ -272,6 +272,7 @@ void CMatchListBar::RebuildList() {
     }
     m_pList->ScrollToTop();
     m_pList->RelayoutAll();
+    if (SurfaceEntity* canvas = m_pList->GetCanvas()) canvas->DrawBorder(0, 5);
     m_pList->Refresh();
 }
 

@@ -7,14 +7,19 @@
 #include "engine/core/scene_object.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/button.h"
-#include "engine/widgets/menu.h"
+#include "panels/controls/popup_menu.h"
 #include "panels/safebox/safe_box_dlg.h"
 #include "panels/safebox/safe_box_services.h"
 #include "panels/safebox/set_deposit_dlg.h"
 
 namespace {
 
-constexpr uint32_t kMenuBackground = 0xE6EDD4;
+// The deposit menu's colours (COLORREF) in the mahjong layer and in the game frame.
+struct DepositMenuLook {
+    uint32_t back, border, hover, pressed, lineUpper, lineLower;
+};
+constexpr DepositMenuLook kMahjongMenuLook{0xE6EDD4, 0x708359, 0xCBD6C0, 0xCBD6C0, 0xDAE3D0, 0xE9EFDD};
+constexpr DepositMenuLook kFrameMenuLook{0xBEDCD2, 0x0A503C, 0x55C8E1, 0x006000, 0xAFC8BE, 0xC8E6DC};
 // Where the deposit menu opens: above the input bar, 50 pixels from the panel's right edge.
 constexpr int kMenuRightGap = 50;
 
@@ -67,22 +72,40 @@ void CInputBarSilver::LoadQuickAmounts() {
     if (m_services) ::LoadQuickAmounts(m_services->GetUserDataFile(), m_presets);
 }
 
-void CInputBarSilver::CreateDepositMenu(int width, int rowHeight) {
+void CInputBarSilver::CreateDepositMenu(int width, int rowHeight, bool frameLayer) {
     if (m_menu || !m_bar) return;
-    auto* menu = new Menu;
+    // The game frame's menu and the mahjong layer's differ in colours only.
+    const DepositMenuLook& look = frameLayer ? kFrameMenuLook : kMahjongMenuLook;
+    auto* menu = new CPopupMenu;
     m_bar->AddChild(menu);
     if (!menu->IsAttached()) {
         delete menu;
         return;
     }
-    menu->Create(width + 2, rowHeight, 12, kMenuBackground);
+    menu->Create(width + 2, rowHeight, 12, look.back);
     menu->SetZ(m_bar->GetZ() + 100);
     const uint32_t bar = m_bar->GetId();
-    for (int i = 0; i < kQuickAmountCount; ++i)
-        menu->AddItem(AmountCaption(m_presets[i]).c_str(), MakeObjectEvent(bar, UIE_INPUT_QUICKSET_PRESET, i, 0), 0);
-    menu->AddItem("快速设银", MakeObjectEvent(bar, UIE_INPUT_QUICKSET_DIALOG, 0, 0), 0);
-    menu->AddItem("保 险 箱", MakeObjectEvent(bar, UIE_INPUT_OPEN_SAFEBOX, 0, 0), 0);
+    for (int i = 0; i < kQuickAmountCount; ++i) {
+        menu->AddItem(AmountCaption(m_presets[i]).c_str(), MakeObjectEvent(bar, UIE_INPUT_QUICKSET_PRESET, i, 0), 0, 0);
+        menu->AddSeparator();
+    }
+    menu->AddItem("快速设银", MakeObjectEvent(bar, UIE_INPUT_QUICKSET_DIALOG, 0, 0), 0, 0);
+    menu->AddSeparator();
+    menu->AddItem("保 险 箱", MakeObjectEvent(bar, UIE_INPUT_OPEN_SAFEBOX, 0, 0), 0, 0);
+    menu->SetBorderColour(look.border);
+    menu->SetItemColours(look.back, look.hover, look.pressed);
+    menu->CentreItemTexts();
+    menu->SetItemLineColours(look.lineUpper, look.lineLower);
+    menu->SetSeparatorInset(1);
     menu->BindEvent(EVT_FOCUS_LOST, bar, UIE_INPUT_CLICK_OUTSIDE, 0, 0);
+    const std::pair<int, const char*> icons[] = {{6, "快速设银图标"}, {7, "保险箱图标"}};
+    for (const auto& [index, name] : icons)
+        if (CPopupMenuList* item = menu->GetItem(index)) {
+            PictureInfo icon;
+            m_bar->GetPictureInfo(&icon, name, 0);
+            item->SetIcon(icon);
+            item->DrawState(0);
+        }
     menu->Deactivate();
     m_menu = menu;
 }
@@ -121,9 +144,15 @@ void CInputBarSilver::ShowDepositMenu(int show) {
 void CInputBarSilver::RefreshDepositMenu() {
     if (!m_menu) return;
     for (int i = 0; i < kQuickAmountCount; ++i)
-        if (MenuItem* item = m_menu->GetItem(i)) item->SetCaption(AmountCaption(m_presets[i]).c_str());
+        if (CPopupMenuList* item = m_menu->GetItem(i)) item->SetCaption(AmountCaption(m_presets[i]).c_str());
+    m_menu->CentreItemTexts();
     if (!m_services || !m_services->CanTransferSilver())
-        m_menu->EnableItems(m_bar->GetId(), UIE_INPUT_QUICKSET_PRESET, false);
+        for (int i = 0; i < kQuickAmountCount; ++i)
+            if (CPopupMenuList* item = m_menu->GetItem(i)) {
+                item->SetBold(1);
+                item->DrawState(0);
+                item->SetInputEnabledNotify(false);
+            }
     m_menu->Refresh();
 }
 

@@ -13,7 +13,7 @@
 class CNumKeyPadDlg;
 class CSafeBoxDlg;
 class CSetDepositDlg;
-class Menu;
+class CPopupMenu;
 class SafeBoxServices;
 class SceneObject;
 
@@ -29,7 +29,8 @@ public:
     bool HandleEvent(const ObjectEvent* ev);
 
     void LoadQuickAmounts();
-    void CreateDepositMenu(int width, int rowHeight);
+    // frameLayer: the game frame's colours, else the mahjong layer's.
+    void CreateDepositMenu(int width, int rowHeight, bool frameLayer = false);
     // 1: toggles the menu (and the deposit button's check); 0: hides it.
     void ShowDepositMenu(int show);
     void RefreshDepositMenu();
@@ -52,7 +53,7 @@ public:
     CSafeBoxDlg* GetSafeBox() const { return m_safeBox; }
     CSetDepositDlg* GetQuickSetDialog() const { return m_quickSet; }
     CNumKeyPadDlg* GetKeyPad() const { return m_keyPad; }
-    Menu* GetDepositMenu() const { return m_menu; }
+    CPopupMenu* GetDepositMenu() const { return m_menu; }
 
 private:
     void Outcome(const std::string& text, int style = 0x30, bool gameBox = false);
@@ -63,7 +64,7 @@ private:
     CSafeBoxDlg* m_safeBox = nullptr;
     CSetDepositDlg* m_quickSet = nullptr;
     CNumKeyPadDlg* m_keyPad = nullptr;
-    Menu* m_menu = nullptr;
+    CPopupMenu* m_menu = nullptr;
     int32_t m_pending = 0;
     int32_t m_presets[kQuickAmountCount] = {};
 };

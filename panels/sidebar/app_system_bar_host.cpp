@@ -38,6 +38,12 @@ int AppSystemBarHost::GetUserGender(int userId) {
     return user ? user->value17 : -1;
 }
 
+float AppSystemBarHost::GetEffectVolume() {
+    // Quick-phrase voices are effects: they follow the board's slider and switch.
+    GameBoardServices* board = m_app->GetGameBoard();
+    return board ? board->GetEffectVolume() : 1.0f;
+}
+
 int AppSystemBarHost::GetUserIdAtChair(int chair) { return m_app->GetUserIdAtChair(chair); }
 
 int AppSystemBarHost::GetBaseSilver() {

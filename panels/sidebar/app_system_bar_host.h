@@ -27,6 +27,7 @@ public:
     bool IsUserMember(int userId) override;
     bool IsUserHighlighted(int userId) override;
     int GetUserGender(int userId) override;
+    float GetEffectVolume() override;
     int GetUserIdAtChair(int chair) override;
     int GetBaseSilver() override;
     void ResetScoreHistory() override;

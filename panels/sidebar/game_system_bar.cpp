@@ -176,11 +176,10 @@ void CGameSystemBar::OnLayout() {
 // ---- start-up ----------------------------------------------------------------------------------
 
 void CGameSystemBar::OnInitDone() {
-    // The hall's data is in: the match list shows the user's figure and the match's name.
-    if (auto* matchList = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) {
-        matchList->DrawOwnPortrait();
-        matchList->DrawMatchName();
-    }
+    // The hall's data is in: the match list shows the user's figure and the match's name, the
+    // user list its users and the advert bar the score page.
+    if (auto* matchList = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) matchList->DrawOwnPortrait();
+    FillSidePanels();
     if (CChatBox* box = GetChatBox()) {
         box->AppendText(WelcomeLine().c_str());
         if (m_host) m_host->StartNoticeDownload();

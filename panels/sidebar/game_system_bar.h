@@ -141,6 +141,8 @@ protected:
     // the advert page once the visit's data is complete, and the hosts the panels use.
     void PlaceSidePanel(SceneEntity* panel, double centreX, double centreY, int width, int height);
     void StartAdvertPage();
+    // The hall's data is in: the user list is filled again and the score page drawn.
+    void FillSidePanels();
     std::shared_ptr<UserListHost> m_userListHost;
     std::shared_ptr<AdvertBarHost> m_advertHost;
     std::shared_ptr<MatchListHost> m_matchListHost;

@@ -405,5 +405,46 @@ TEST_F(DeclTest, EffectPointsBySeat) {
     EXPECT_EQ(y, 0);
 }
 
+// Marking tiles by hand after the dance throw: the manual pick is offered only while the marked
+// tiles and a winning tile make whole melds of the waiting hand.
+TEST_F(DeclTest, DanceMarksEnableTheManualPickOnlyForWholeMelds) {
+    // After the throw of s9: m123 m456 m789 p1 p1 p2 p3 waits on p1 and p4.
+    Deal(kThreeSuitsOneLoose);
+    board->waitingDiscard = 1;
+    conn->On(229811, 0);
+    Click(EVT_OWN_DISCARD, OwnTile(T(S, 9)));
+    ASSERT_EQ(board->GetSelectionMode(), 6);
+    EXPECT_FALSE(manual->IsInputEnabled());
+    struct Step {
+        const char* name;
+        int tile;
+        bool enabled;
+    };
+    const Step steps[] = {
+        {"p2: no meld with any winning tile", T(P, 2), false},
+        {"and p3: the run with p4", T(P, 3), true},
+        {"and m1", T(M, 1), false},
+        {"and m2", T(M, 2), false},
+        {"and m3: two runs", T(M, 3), true},
+        {"p2 off", T(P, 2), false},
+        {"m1 off", T(M, 1), false},
+        {"m2 off", T(M, 2), false},
+        {"m3 off", T(M, 3), false},
+        {"nothing marked", T(P, 3), false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        CKwzpCardLayer* t = OwnTile(s.tile);
+        ASSERT_NE(t, nullptr);
+        const int slot = SlotOf(s.tile);
+        const int before = board->m_shownFlags[size_t(slot)];
+        Click(EVT_OWN_DISCARD, t);
+        EXPECT_NE(board->m_shownFlags[size_t(slot)], before);
+        EXPECT_EQ(t->m_meldKind, before ? 0 : 4);
+        EXPECT_EQ(manual->IsInputEnabled(), s.enabled);
+    }
+    EXPECT_TRUE(ShownTiles().empty());
+}
+
 }  // namespace
 }  // namespace playtest

@@ -447,6 +447,43 @@ TEST_F(TableTest, LookOnRequestBoxAnswersOnceAndRefusesByItself) {
     EXPECT_TRUE(boxes().empty());
 }
 
+// Asks repeated while the asker's box is open keep that one box and its one time-out; two askers
+// get a box each; once the box is answered a new ask opens a new one.
+TEST_F(TableTest, RepeatedLookOnAsksKeepOneBoxPerAsker) {
+    const int askers[] = {4242, 4343};
+    for (int i = 0; i < 2; ++i) {
+        GameUserRecord* looker = app->LookOnRecord(i);
+        ASSERT_NE(looker, nullptr);
+        looker->userId = askers[i];
+        looker->chair = kOwnChair;
+        looker->lookOn = 1;
+        std::snprintf(looker->name, sizeof looker->name, "看客%d", i);
+    }
+    const auto boxes = [&] {
+        std::vector<CLookOnRequestBox*> out;
+        for (uint32_t id = 1; id < 50000; ++id)
+            if (auto* b = dynamic_cast<CLookOnRequestBox*>(scene->FindObject(id)); b && b->IsActive()) out.push_back(b);
+        return out;
+    };
+    const auto ask = [&](int user) { board->OnAskLookOn(Rec(8).W(0, user).data(), 32); };
+    ask(askers[0]);
+    Run(5000);
+    ask(askers[0]);
+    ask(askers[0]);
+    EXPECT_EQ(boxes().size(), 1u);
+    ask(askers[1]);
+    EXPECT_EQ(boxes().size(), 2u);
+    // The first box times out once, 20 s after it opened; the second still waits.
+    Run(15250);
+    EXPECT_EQ(conn->Of(229560).size(), 1u);
+    EXPECT_EQ(boxes().size(), 1u);
+    ask(askers[0]);
+    EXPECT_EQ(boxes().size(), 2u);
+    Run(25000);
+    EXPECT_EQ(conn->Of(229560).size(), 3u);
+    EXPECT_TRUE(boxes().empty());
+}
+
 // An answer that could not be sent is not shown as given.
 TEST_F(TableTest, UnsentLookOnAnswerShowsNothing) {
     conn->FailOn(229560);

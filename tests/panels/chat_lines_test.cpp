@@ -1,6 +1,8 @@
 // The chat pane as players see it: other players' lines, table chat, the program's own lines, the
 // line limit, and a seeded run of hostile player texts that must never give a link or a style.
 #include "side_panel_fixture.h"
+#include "panels/advert/advert_bar.h"
+#include "panels/lists/user_list_bar.h"
 
 #include <algorithm>
 #include <functional>
@@ -209,6 +211,29 @@ TEST_F(SidePanelTest, PlayerLeftClearsTheRecordAndWelcomeLineNamesTheTable) {
     EXPECT_EQ(Shown(), " 欢迎来到 新手房\n 您的位置：本地服务器 第5桌\n");
     EXPECT_EQ(Runs()[1].colour, 10715996u);
     EXPECT_EQ(Runs()[1].style, 0x80u);
+}
+
+// The hall's data in: the user list is filled from it and the score page drawn, once each.
+TEST_F(SidePanelTest, InitDoneRefillsTheUserListAndDrawsTheScorePage) {
+    struct Log {
+        std::vector<std::string> calls;
+    } log;
+    struct List : CUserListBar {
+        explicit List(Log* l) : CUserListBar(nullptr), log(l) {}
+        void Refill() override { log->calls.push_back("Refill"); }
+        Log* log;
+    };
+    struct Advert : CAdvertBar {
+        explicit Advert(Log* l) : CAdvertBar(nullptr), log(l) {}
+        void DrawScorePage() override { log->calls.push_back("DrawScorePage"); }
+        Log* log;
+    };
+    MakeBar();
+    bar->AddChild(new List(&log));
+    bar->AddChild(new Advert(&log));
+    log.calls.clear();
+    bar->OnInitDone();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"Refill", "DrawScorePage"}));
 }
 
 TEST_F(SidePanelTest, PaneKeepsTheLastThousandLines) {

@@ -5,6 +5,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/menu.h"
+#include "panels/controls/popup_menu.h"
 #include "engine/widgets/rich_edit.h"
 
 namespace {
@@ -230,9 +231,9 @@ TEST_F(SidePanelTest, SafeBoxButtonClickOpensTheDepositMenu) {
     MakeBar();
     auto* button = dynamic_cast<Button*>(scene->FindObjectByName("系统栏划银按钮"));
     ASSERT_NE(button, nullptr);
-    Menu* menu = nullptr;
+    CPopupMenu* menu = nullptr;
     scene->ForEachObject([&menu](SceneEntity* e) {
-        if (auto* m = dynamic_cast<Menu*>(e); m && m->FindItem("保 险 箱")) menu = m;
+        if (auto* m = dynamic_cast<CPopupMenu*>(e); m && m->FindItem("保 险 箱")) menu = m;
     });
     ASSERT_NE(menu, nullptr);
     const int x = int(button->GetX()), y = int(button->GetY());

@@ -154,6 +154,27 @@ TEST_F(MatchListTest, RebuildShowsOneRowPerEntryWithItsStyle) {
     EXPECT_EQ(bar->GetList()->GetSelected(), nullptr);
 }
 
+TEST_F(MatchListTest, RebuildFramesTheListWithAFivePixelBorder) {
+    MakeBar();
+    host.Entry(0, 1001, 120, 3, 0, 0, "自己");
+    Ranking(1, 12, 0, 0);
+    ToBar(UIE_BAR_MATCH_LIST);
+    SurfaceEntity* canvas = bar->GetList()->GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const int w = canvas->GetSurfaceWidth(), h = canvas->GetSurfaceHeight();
+    ASSERT_GT(w, 12);
+    ASSERT_GT(h, 12);
+    struct Point {
+        int x, y;
+        bool border;
+    };
+    for (const Point& p : {Point{0, 0, true}, Point{4, h / 2, true}, Point{w - 5, h / 2, true},
+                           Point{w / 2, h - 1, true}, Point{w / 2, 4, true}, Point{5, 5, false}}) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(canvas->GetPixelColour(p.x, p.y) == 0 && canvas->GetPixelAlpha(p.x, p.y) > 0, p.border);
+    }
+}
+
 TEST_F(MatchListTest, SpecialOwnStateShowsTheRankAlone) {
     MakeBar();
     host.Entry(0, 1001, 120, 4, -2, 0, "自己");

@@ -10,6 +10,7 @@
 
 #include "engine/widgets/button.h"
 #include "engine/widgets/menu.h"
+#include "panels/controls/popup_menu.h"
 
 #include "panels/controls/input_edit.h"
 #include "panels/safebox/deposit_amounts.h"
@@ -577,17 +578,35 @@ TEST_F(SafeBoxTest, PresetEventsUseTheLoadedPresetsAndReloadAnOpenSafeBox) {
 }
 
 TEST_F(SafeBoxTest, DepositMenuFollowsTheButtonAndTheTransferRight) {
+    AddPicture("快速设银图标", 16, 16, 1);
+    AddPicture("保险箱图标", 16, 16, 1);
     ops->CreateDepositMenu(100, 20);
-    Menu* menu = ops->GetDepositMenu();
+    CPopupMenu* menu = ops->GetDepositMenu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->GetItems().size(), 8u);
     EXPECT_EQ(menu->GetItem(2)->GetCaption(), "500 两");
     EXPECT_EQ(menu->GetItem(7)->GetCaption(), "保 险 箱");
+    // Separators under every item but the last, the mahjong layer's colours, icons on the last two.
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        CPopupMenuList* item = menu->GetItem(i);
+        EXPECT_EQ(item->HasSeparator(), i < 7 ? 1 : 0);
+        EXPECT_EQ(item->GetBack(), 0xE6EDD4u);
+        EXPECT_EQ(item->GetHover(), 0xCBD6C0u);
+        EXPECT_EQ(item->GetPressed(), 0xCBD6C0u);
+        EXPECT_EQ(item->IsBold(), 0);
+        EXPECT_EQ(item->GetIcon().image != nullptr, i >= 6);
+    }
+    // Captions are centred: the two eight-byte captions start where the six-byte ones do not.
+    EXPECT_GT(menu->GetItem(0)->GetIconColumn(), menu->GetItem(6)->GetIconColumn());
     services->canTransfer = false;
     ops->ShowDepositMenu(1);
     EXPECT_TRUE(menu->IsActive());
-    EXPECT_FALSE(menu->GetItem(0)->IsInputEnabled());
-    EXPECT_TRUE(menu->GetItem(6)->IsInputEnabled());
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(menu->GetItem(i)->IsInputEnabled(), i >= 6);
+        EXPECT_EQ(menu->GetItem(i)->IsBold(), i < 6 ? 1 : 0);
+    }
     ops->ShowDepositMenu(0);
     EXPECT_FALSE(menu->IsActive());
 }
@@ -602,7 +621,7 @@ TEST_F(SafeBoxTest, DepositButtonIsCheckedWhileTheMenuIsOpen) {
     button->MoveTo(700, 580);
     button->Activate();
     ops->CreateDepositMenu(100, 20);
-    Menu* menu = ops->GetDepositMenu();
+    CPopupMenu* menu = ops->GetDepositMenu();
 
     ops->ShowDepositMenu(1);
     EXPECT_TRUE(button->IsChecked());

@@ -28,7 +28,8 @@ public:
     }
     void ShowWaitText(const std::string&, int) override {}
     int GetOwnSilver() override { return 8800; }
-    bool CanTransferSilver() override { return true; }
+    bool CanTransferSilver() override { return canTransfer; }
+    bool canTransfer = true;
     std::string GetGameTitle() override { return "开心麻将"; }
     std::string GetUserDataFile() override { return m_folder + "users.dat"; }
     std::string GetDepositHistoryFile() override { return m_folder + "history.ini"; }

@@ -72,4 +72,30 @@ TEST_F(HallAdvertPageTest, ServesTheShopPagesAtTheRootOfItsHost) {
     EXPECT_FALSE(plat::HttpGet("http://" + server.Host() + "/nothing", 5000, 1 << 16, &body));
 }
 
+// The match result's buttons open the match's pages through the hall: "%s&act=dj" and
+// "%s&act=lj&awardid=%d" after the match's page base, all served by the hall's own server.
+TEST_F(HallAdvertPageTest, ServesTheMatchsExchangeAndAwardPages) {
+    std::array<uint8_t, 16> key{};
+    halltool::AdvertPageServer server;
+    ASSERT_TRUE(server.Start((Home() / "hall").string() + "/", key, 7, 42));
+    const std::string base = server.MatchPage(42);
+    EXPECT_EQ(base, "http://" + server.Host() + "/match?mid=42");
+    const struct {
+        std::string url;
+        const char* text;  // null: not served
+    } pages[] = {{base + "&act=dj", "比赛奖券兑换"},
+                 {base + "&act=lj&awardid=1", "领取比赛奖励"},
+                 {base + "&act=lj&awardid=16", "领取比赛奖励"},
+                 {base + "&act=lj&awardid=17", nullptr},
+                 {server.MatchPage(43) + "&act=dj", nullptr}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.url);
+        std::string body;
+        EXPECT_EQ(plat::HttpGet(p.url, 5000, 1 << 16, &body), p.text != nullptr);
+        if (p.text) {
+            EXPECT_NE(body.find(p.text), std::string::npos);
+        }
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/hall/stand_in_hall.h"
 #include "tools/hall/hall_player_query.h"
+#include "tools/hall/hall_records.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "platform/msgloop.h"
 #include "platform/profile.h"
+#include "platform/shell.h"
 
 namespace {
 
@@ -162,6 +164,68 @@ TEST(StandInPlayer, NamesComputerPlayersAsTheServerDoes) {
         {4321, "玩家4321"},
     };
     for (const auto& c : cases) EXPECT_EQ(halltool::StandInPlayer(c.userId).name, c.name) << c.userId;
+}
+
+// The hall names its page server as the client's shop host for the client's run, and puts back
+// what was there before, unless another hall has written its own meanwhile.
+TEST_F(StandInHallTest, SetsTheClientsShopHostForItsRun) {
+    const char* oldHome = std::getenv("KWZP_HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("KWZP_HOME", (m_dir + "/").c_str(), 1);
+    m_config.clientPath = "/bin/true";
+    const std::string ini = halltool::ClientIniPath(m_config.clientPath);
+    EXPECT_EQ(ini, m_dir + "/true.ini");
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* otherHall;  // written while the hall runs, or null
+        const char* after;
+    };
+    for (const Case& c : {Case{"restored", "shop.example", nullptr, "shop.example"},
+                          Case{"another hall's kept", "", "127.0.0.1:9", "127.0.0.1:9"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(plat::WriteProfileString("Web", "ShopHost", c.before, ini));
+        {
+            halltool::HallConfig config = m_config;
+            config.shopHost = "127.0.0.1:4242";
+            halltool::StandInHall hall(config);
+            ASSERT_TRUE(hall.Start(true));
+            EXPECT_EQ(plat::ReadProfileString("Web", "ShopHost", "", ini), "127.0.0.1:4242");
+            if (c.otherHall) {
+                ASSERT_TRUE(plat::WriteProfileString("Web", "ShopHost", c.otherHall, ini));
+            }
+        }
+        EXPECT_EQ(plat::ReadProfileString("Web", "ShopHost", "", ini), c.after);
+    }
+    if (oldHome)
+        setenv("KWZP_HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("KWZP_HOME");
+}
+
+// Pages the client asks the hall to open: those of the hall's own page server open (in the
+// browser); any other address is only written down.
+TEST_F(StandInHallTest, OpensOnlyItsOwnPagesAskedFor) {
+    m_config.pageHost = "127.0.0.1:4242";
+    halltool::StandInHall hall(m_config);
+    ASSERT_TRUE(hall.Start(false));
+    std::vector<std::string> opened;
+    plat::SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const char* urls[] = {"http://127.0.0.1:4242/match?mid=7&act=dj", "http://127.0.0.1:42420/x",
+                          "http://shop.example/match?mid=7&act=dj", "file:///etc/passwd"};
+    for (const char* url : urls) {
+        std::vector<uint8_t> plain(544, 0);
+        std::memcpy(plain.data() + 20, url, std::strlen(url));
+        const std::vector<uint8_t> sealed = halltool::Encipher(m_config.key, plain);
+        ASSERT_TRUE(plat::SendCopyData(hall.HallWindow(), m_clientRemote, halltool::kCopyOpenUrl, sealed.data(),
+                                       sealed.size(), 10000));
+    }
+    plat::SetUrlOpener({});
+    EXPECT_EQ(hall.UrlRequests().size(), 4u);
+    EXPECT_EQ(opened, (std::vector<std::string>{urls[0]}));
 }
 
 TEST(HallPointerFile, NamesTheHallProgramOwnerOnly) {

@@ -30,6 +30,14 @@ constexpr const char* kPropsPage = "<html><head><meta charset=\"gbk\"><title>pro
                                    "<body style=\"background:#fff7e0\"><p><b>道具商店</b></p>"
                                    "<p>负分清零卡</p></body></html>";
 
+// The match's pages: its prize exchange and the award taken by a place.
+constexpr const char* kExchangePage = "<html><head><meta charset=\"gbk\"><title>exchange</title></head>"
+                                      "<body style=\"background:#fff7e0\"><p><b>比赛奖券兑换</b></p>"
+                                      "<p>用比赛奖券兑换银两和道具</p></body></html>";
+constexpr const char* kAwardPage = "<html><head><meta charset=\"gbk\"><title>award</title></head>"
+                                   "<body style=\"background:#fff7e0\"><p><b>领取比赛奖励</b></p>"
+                                   "<p>奖励已发放到您的账户</p></body></html>";
+
 }  // namespace
 
 std::vector<uint8_t> BuildWhitelist(const std::array<uint8_t, 16>& key, const std::vector<std::string>& hosts) {
@@ -46,7 +54,8 @@ std::vector<uint8_t> BuildWhitelist(const std::array<uint8_t, 16>& key, const st
 
 std::string AdvertPagePath(int32_t gameId) { return "/advert/window/" + std::to_string(gameId) + "/ov.htm"; }
 
-bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_t, 16>& key, int32_t gameId) {
+bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_t, 16>& key, int32_t gameId,
+                             int32_t matchId) {
     webtool::Page page;
     page.contentType = kContentType;
     page.body = kPage;
@@ -57,6 +66,14 @@ bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_
     m_web.SetPage("/", page);
     page.body = kPropsPage;
     m_web.SetPage("/props", page);
+    if (matchId != 0) {
+        const std::string base = "/match?mid=" + std::to_string(matchId);
+        page.body = kExchangePage;
+        m_web.SetPage(base + "&act=dj", page);
+        page.body = kAwardPage;
+        for (int place = 1; place <= 16; ++place)
+            m_web.SetPage(base + "&act=lj&awardid=" + std::to_string(place), page);
+    }
     if (!m_web.Start()) return false;
     const std::vector<uint8_t> list = BuildWhitelist(key, {"127.0.0.1"});
     if (list.empty()) return false;
@@ -65,6 +82,10 @@ bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_
     return plat::MakeDirectories(dir) &&
            plat::WriteWholeFile(dir + "domain.dat",
                                 std::string_view(reinterpret_cast<const char*>(list.data()), list.size()));
+}
+
+std::string AdvertPageServer::MatchPage(int32_t matchId) const {
+    return "http://" + Host() + "/match?mid=" + std::to_string(matchId);
 }
 
 std::string AdvertPageServer::Host() const { return "127.0.0.1:" + std::to_string(m_web.Port()); }

@@ -24,7 +24,11 @@ class AdvertPageServer {
 public:
     // Serves the page and writes the whitelist under hallDir (GBK, ending in '/'; folders and file
     // owner-only); false when either failed.
-    bool Start(const std::string& hallDir, const std::array<uint8_t, 16>& key, int32_t gameId);
+    // With a match id, also the match's pages: its award pages ("/match?mid=<id>&act=lj&awardid=<n>"
+    // for the places 1..16) and its exchange page ("/match?mid=<id>&act=dj").
+    bool Start(const std::string& hallDir, const std::array<uint8_t, 16>& key, int32_t gameId, int32_t matchId = 0);
+    // The match's page base, "http://<host>/match?mid=<id>".
+    std::string MatchPage(int32_t matchId) const;
     void Stop() { m_web.Stop(); }
     // "127.0.0.1:<port>": the room's web host.
     std::string Host() const;

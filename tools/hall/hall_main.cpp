@@ -90,9 +90,12 @@ int main(int argc, char** argv) {
     // The advert page of the client's advert bar, served on 127.0.0.1 and whitelisted in the hall's
     // data folder, where the client reads it (the hall's own folder is only read).
     halltool::AdvertPageServer advert;
-    if (advert.Start(plat::DataFolderText() + "hall/", c.key, c.gameId))
+    if (advert.Start(plat::DataFolderText() + "hall/", c.key, c.gameId, c.match.matchId)) {
         c.room.webHost = advert.Host();
-    else
+        c.shopHost = advert.Host();  // the same server answers the shop's pages
+        c.pageHost = advert.Host();
+        if (c.match.matchId != 0) c.match.page = advert.MatchPage(c.match.matchId);
+    } else
         std::fprintf(stderr, "kwzp_hall: no advert page (the advert bar shows its score page)\n");
     halltool::StandInHall hall(c);
     if (!hall.Start()) {

@@ -22,6 +22,7 @@ StandInHall::StandInHall(HallConfig config) : m_config(std::move(config)) {}
 StandInHall::~StandInHall() {
     if (ClientRunning()) kill(m_clientPid, SIGTERM);
     RestoreMatchSwitch();
+    RestoreShopHost();
     if (m_window) {
         plat::UnpublishWindow(m_window);
         plat::DestroyWindow(m_window);
@@ -52,6 +53,7 @@ bool StandInHall::Start(bool startClient) {
         Note("the client's match switch could not be set");
         return false;
     }
+    if (!m_config.shopHost.empty() && !SetShopHost()) Note("the client's shop host could not be set");
     plat::StartupTrace("hall starts the client");
     if (!plat::StartProgram(m_config.clientPath, {LaunchLine()}, &m_clientPid)) {
         Note("client could not be started");
@@ -64,11 +66,15 @@ bool StandInHall::Start(bool startClient) {
     return true;
 }
 
+std::string ClientIniPath(const std::string& clientPath) {
+    const std::string path = plat::Utf8ToGbk(clientPath);
+    const size_t slash = path.find_last_of('/');
+    return plat::DataFolderText() + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".ini";
+}
+
 bool StandInHall::SetMatchSwitch() {
     // The client reads its switch from its settings file in the data folder, named after the program.
-    const std::string path = plat::Utf8ToGbk(m_config.clientPath);
-    const size_t slash = path.find_last_of('/');
-    const std::string ini = plat::DataFolderText() + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".ini";
+    const std::string ini = ClientIniPath(m_config.clientPath);
     if (!plat::MakeDirectories(plat::DataFolderText())) return false;
     m_oldMatchSwitch = plat::GetProfileInt("Test", "IsMatch", 0, ini.c_str());
     if (!plat::WriteProfileString("Test", "IsMatch", "1", ini)) return false;
@@ -81,6 +87,23 @@ void StandInHall::RestoreMatchSwitch() {
     if (m_matchIni.empty()) return;
     plat::WriteProfileString("Test", "IsMatch", std::to_string(m_oldMatchSwitch), m_matchIni);
     m_matchIni.clear();
+}
+
+bool StandInHall::SetShopHost() {
+    const std::string ini = ClientIniPath(m_config.clientPath);
+    if (!plat::MakeDirectories(plat::DataFolderText())) return false;
+    m_oldShopHost = plat::ReadProfileString("Web", "ShopHost", "", ini);
+    if (!plat::WriteProfileString("Web", "ShopHost", m_config.shopHost, ini)) return false;
+    m_shopIni = ini;
+    Note("shop host " + m_config.shopHost + " set in " + ini);
+    return true;
+}
+
+void StandInHall::RestoreShopHost() {
+    if (m_shopIni.empty()) return;
+    if (plat::ReadProfileString("Web", "ShopHost", "", m_shopIni) == m_config.shopHost)
+        plat::WriteProfileString("Web", "ShopHost", m_oldShopHost, m_shopIni);
+    m_shopIni.clear();
 }
 
 bool StandInHall::PumpUntil(const std::function<bool()>& cond, uint32_t ms) {
@@ -195,6 +218,10 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
             if (ParseUrlRequest(plain.data(), plain.size(), &req)) {
                 m_urls.push_back(req);
                 Note("open url " + req.url);
+                // The hall shows only its own pages (its page server's), in the browser.
+                if (!m_config.pageHost.empty() && req.url.rfind("http://" + m_config.pageHost + "/", 0) == 0 &&
+                    !plat::OpenUrl(req.url))
+                    Note("the page could not be opened");
                 return 1;
             }
         }

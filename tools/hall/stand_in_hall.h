@@ -35,7 +35,16 @@ struct HallConfig {
     // folder's settings ([Test] IsMatch of <program>.ini) for its start, and gets the match's
     // initial data.
     HallMatch match;
+    // The shop's host ("127.0.0.1:<port>", the hall's page server) written as [Web] ShopHost of
+    // the client's settings for its run, when not empty; the old value comes back at the end.
+    std::string shopHost;
+    // The hall's page server ("127.0.0.1:<port>"): pages the client asks the hall to open there
+    // open in the browser; others are only logged. Empty: none opens.
+    std::string pageHost;
 };
+
+// The client's own settings file: "<program>.ini" in the data folder (GBK path).
+std::string ClientIniPath(const std::string& clientPath);
 
 class StandInHall {
 public:
@@ -73,6 +82,9 @@ private:
     // The client's match switch: set for its start, put back once it has read it.
     bool SetMatchSwitch();
     void RestoreMatchSwitch();
+    bool SetShopHost();
+    // Only a value still ours is put back: a second hall may have written its own since.
+    void RestoreShopHost();
 
     HallConfig m_config;
     plat::WindowId m_window = 0;
@@ -82,6 +94,8 @@ private:
     int m_initSent = 0;
     std::string m_matchIni;  // the client's settings file while the hall holds its match switch
     int m_oldMatchSwitch = 0;
+    std::string m_shopIni;  // the client's settings file while the hall holds its shop host
+    std::string m_oldShopHost;
     std::vector<std::string> m_log;
     std::vector<HallStatus> m_statuses;
     std::vector<HallUrlRequest> m_urls;

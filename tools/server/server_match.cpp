@@ -264,6 +264,10 @@ void GameServer::Match::Fail(Event& e, uint32_t code, uint32_t ntf, const std::s
     s.Notify(*e.conn, ntf, TextRecord(kMatchReasonAt, kMatchReasonBytes, reason));
 }
 
+int32_t MatchDuanPoints(int rank, int players) { return rank < 1 ? 0 : 5 * std::max(1, players - rank + 1); }
+
+int32_t MatchTickets(int rank) { return rank >= 1 && rank <= 3 ? 4 - rank : 0; }
+
 void GameServer::Match::SendResult(const MatchEntry& e) {
     Bytes end = Words({uint32_t(run.matchId), uint32_t(run.run), uint32_t(e.rank), uint32_t(int32_t(e.points))});
     end.resize(40, 0);
@@ -273,6 +277,8 @@ void GameServer::Match::SendResult(const MatchEntry& e) {
     PutWord(r, match_result::VALUE, uint32_t(e.state));
     PutWord(r, match_result::RANK, uint32_t(e.rank));
     PutWord(r, match_result::SILVER, uint32_t(SilverWord(e.award)));
+    PutWord(r, match_result::DUAN, uint32_t(MatchDuanPoints(e.rank, static_cast<int>(entries.size()))));
+    PutWord(r, match_result::TICKETS, uint32_t(MatchTickets(e.rank)));
     if (e.award > 0) {
         PutWord(r, match_result::AWARD_ID, uint32_t(e.rank));
         PutText(r, match_result::TEXT, match_result::TEXT_BYTES,

@@ -74,8 +74,12 @@ constexpr size_t COUNT = 4, STILL_IN = 12, HEAD_BYTES = 24, USER = 0, POINTS = 4
 constexpr size_t kMaxEntries = 100;
 }  // namespace ranking
 // ---- NTF_MATCH_RESULT (224 bytes)
+// The stand-in's match prizes besides silver: 段位分 by place (5 for every player placed below,
+// 5 for the last) and tickets for the first three places (3, 2, 1).
+int32_t MatchDuanPoints(int rank, int players);
+int32_t MatchTickets(int rank);
 namespace match_result {
-constexpr size_t USER = 12, VALUE = 16, RANK = 20, TICKETS = 28, SILVER = 32, AWARD_ID = 36, TEXT = 44,
+constexpr size_t USER = 12, VALUE = 16, RANK = 20, DUAN = 24, TICKETS = 28, SILVER = 32, AWARD_ID = 36, TEXT = 44,
                  TEXT_BYTES = 128, BYTES = 224;
 }
 // ---- NTF_MATCH_TABLES_LEFT: word 4 picture flag, 5 tables playing, 6 players advancing, text at 28

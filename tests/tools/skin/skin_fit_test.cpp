@@ -3,6 +3,7 @@
 // table keep clear of the tiles and buttons placed beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -162,6 +163,85 @@ TEST_F(SkinFit, TheTopPlatesBadgeKeepsAboveTheTopRow) {
         ASSERT_FALSE(Pixels(badge, 0, &w, &h).empty()) << badge;
         EXPECT_LE(centre + h / 2, 35) << badge;
     }
+}
+
+TEST_F(SkinFit, TheLotteryWindowsPartsKeepClearOfOneAnother) {
+    // The board places the parts on the window (centre x, y; left L, top T, bottom B) by fixed
+    // offsets; the pictures' sizes decide whether they meet. Rectangles as {left, top, right, bottom}.
+    struct Box {
+        double l, t, r, b;
+    };
+    auto size = [&](const char* name, int* w, int* h) { return !Pixels(name, 0, w, h).empty(); };
+    auto at = [&](const char* name, double cx, double cy) {
+        int w = 0, h = 0;
+        EXPECT_TRUE(size(name, &w, &h)) << name;
+        return Box{cx - w / 2.0, cy - h / 2.0, cx + w / 2.0, cy + h / 2.0};
+    };
+    auto meet = [](const Box& a, const Box& b) { return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b; };
+    int W = 0, H = 0;
+    ASSERT_TRUE(size("bit_LotteryBack", &W, &H));
+    const double x = 0, y = 0, L = -W / 2.0, T = -H / 2.0, B = H / 2.0;
+    const Box window{L, T, -L, B};
+    const Box draw = at("btn_GotolotteryBox", x, T + 20), title = at("title01", x, B - 416),
+              close = at("btn_活动关闭", x + 167, y - 205), prompt = at("prompt", x, B - 206),
+              banner = at("bit_silverTitle", x, y - 150), wait = at("title_blank", x, y - 150);
+    struct Pair {
+        const char* what;
+        Box a, b;
+    };
+    // Shown together: the ready window; the banner or the wait text over it (the title may be
+    // covered then, the controls not).
+    for (const Pair& p : {Pair{"draw button and title", draw, title}, Pair{"draw button and close", draw, close},
+                          Pair{"title and close", title, close}, Pair{"title and prompt", title, prompt},
+                          Pair{"banner and draw button", banner, draw}, Pair{"banner and close", banner, close},
+                          Pair{"banner and prompt", banner, prompt}, Pair{"wait text and draw button", wait, draw}})
+        EXPECT_FALSE(meet(p.a, p.b)) << p.what;
+    for (const Box& b : {draw, title, close, prompt, banner})
+        EXPECT_TRUE(b.l >= window.l && b.r <= window.r && b.t >= window.t && b.b <= window.b);
+    // The phone panel: its field at the centre (at least 200 wide), the OK button 76 above its
+    // bottom, the prize number at (left + 264, top + 43) inside it.
+    int pw = 0, ph = 0, fw = 0, fh = 0;
+    ASSERT_TRUE(size("bit_phoneTextBack", &pw, &ph));
+    ASSERT_TRUE(size("textbox", &fw, &fh));
+    const Box field{-100, -fh / 2.0, 100, fh / 2.0};
+    EXPECT_FALSE(meet(field, at("bit_phoneOK", 0, ph / 2.0 - 76))) << "phone field and OK";
+    EXPECT_LT(264 + 20, pw);
+    EXPECT_LT(43 + 12, ph);
+    int sw = 0, sh = 0;
+    ASSERT_TRUE(size("bit_silverTitle", &sw, &sh));
+    EXPECT_LT(292 + 20, sw);
+    EXPECT_LT(43 + 12, sh);
+}
+
+TEST_F(SkinFit, TheLotteryNumbersHaveTheirCaptions) {
+    // Captions in the pictures, left of or above the numbers the board writes: ink (opaque pixels
+    // brighter than the board colour) in the named area.
+    auto inked = [&](const char* name, int left, int top, int right, int bottom) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> px = Pixels(name, 0, &w, &h);
+        EXPECT_FALSE(px.empty()) << name;
+        if (top < 0) top += h, bottom += h;
+        int n = 0;
+        for (int yy = std::max(0, top); yy < std::min(h, bottom); ++yy)
+            for (int xx = std::max(0, left); xx < std::min(w, right); ++xx) {
+                const uint32_t p = px[size_t(yy) * w + xx];
+                const int g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF;
+                n += Alpha(p) == 255 && r > 200 && g > 180;
+            }
+        return n;
+    };
+    struct Caption {
+        const char* what;
+        const char* picture;
+        int left, top, right, bottom;  // negative rows count from the bottom
+    };
+    for (const Caption& c : {Caption{"credit", "bit_LotteryBack", 236, -186, 284, -170},
+                             Caption{"cost", "bit_LotteryBack", 296, -186, 344, -170},
+                             Caption{"draws left", "bit_LotteryBack", 170, -138, 238, -122},
+                             Caption{"silver prize", "bit_silverTitle", 200, 36, 272, 50},
+                             Caption{"phone prize", "bit_phoneTextBack", 180, 36, 244, 50},
+                             Caption{"phone field", "bit_phoneTextBack", 100, 68, 220, 84}})
+        EXPECT_GT(inked(c.picture, c.left, c.top, c.right, c.bottom), 8) << c.what;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Opens the game window with one of the safe box's dialogs over a plain table colour and writes
-// the window as a PNG: kwzp_safebox_screenshot <box|deposit|keypad> <width> <height> <out.png>
+// the window as a PNG: kwzp_safebox_screenshot <box|deposit|keypad|menu|menu_locked> <width> <height> <out.png>
 // [skin folder]. The services are stand-ins with fixed figures. Exit code 0 on success.
 #include <cstdio>
 #include <cstdlib>
@@ -66,7 +66,8 @@ void LoadSkin(LayoutObject* root, const std::string& skin) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: kwzp_safebox_screenshot <box|deposit|keypad> <w> <h> <out.png> [skin]\n");
+        std::fprintf(stderr,
+                     "usage: kwzp_safebox_screenshot <box|deposit|keypad|menu|menu_locked> <w> <h> <out.png> [skin]\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -92,9 +93,16 @@ int main(int argc, char** argv) {
     bar->SetName("InputBar");
     bar->Activate();
     CInputBarSilver ops(bar, &services);
-    ops.OpenSafeBox();
+    if (kind == "menu" || kind == "menu_locked") {
+        // The deposit menu as the button opens it; locked: transfers not allowed.
+        services.canTransfer = kind == "menu";
+        ops.LoadQuickAmounts();
+        ops.CreateDepositMenu(100, 20);
+        ops.ShowDepositMenu(1);
+    } else if (!(ops.OpenSafeBox(), ops.GetSafeBox())) {
+        return 4;
+    }
     CSafeBoxDlg* box = ops.GetSafeBox();
-    if (!box) return 4;
     if (kind == "deposit") {
         const ObjectEvent open = MakeObjectEvent(box->GetId(), UIE_SAFEBOX_OPEN_DEPOSIT, 0, 0);
         box->HandleEvent(&open);

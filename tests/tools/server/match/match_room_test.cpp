@@ -2,6 +2,7 @@
 // here from the byte layouts the client reads, and checked against the database it keeps.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <set>
 
 #include "tools/game_server/server_fixture.h"
@@ -195,6 +196,9 @@ TEST_F(MatchRoomTest, WholeMatchFromSignUpToAwards) {
         EXPECT_EQ(Get(result, 12), c->userId);
         EXPECT_EQ(GetInt(result, 20), r.rank);
         EXPECT_EQ(GetInt(result, 32), r.award);
+        // 段位分: 5 for every player placed below (eight here); tickets for the first three places.
+        EXPECT_EQ(GetInt(result, 24), 5 * std::max<int64_t>(1, 8 - r.rank + 1));
+        EXPECT_EQ(GetInt(result, 28), r.rank <= 3 ? 4 - r.rank : 0);
         EXPECT_EQ(Silver(c->userId), kStartSilver - kFee + r.award);
     }
     // The last ranking names all eight, in place order.
