@@ -165,7 +165,7 @@ const Entry kPictures[] = {
     // The lottery window is tall enough that the draw button (top + 20), the title (bottom - 416)
     // and the prize banner (centre - 150) the board places on it do not cover one another.
     {"bit_LotteryBack", K::Panel, 420, 540, 1, P::Activity, "", 0},
-    {"bit_silverTitle", K::Panel, 320, 60, 1, P::Activity, "银两大奖", 0},
+    {"bit_silverTitle", K::Panel, 380, 60, 1, P::Activity, "银两大奖", 0},
     {"bit_phoneTextBack", K::Panel, 320, 210, 1, P::Activity, "话费大奖", 0},
     {"textbox", K::Plate, 40, 24, 1, P::Activity, "", kToneWhite},
     {"bit_phoneOK", K::Button, 72, 28, 4, P::Activity, "确定", 0},
