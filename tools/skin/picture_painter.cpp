@@ -27,7 +27,7 @@ constexpr PanelLabel kPanelLabels[] = {
     {"bit_LotteryBack", "用积分抽取银两大奖和话费大奖", 210, 190, 14, false},
     {"bit_LotteryBack", "积分足够时点击上方的开始抽奖", 210, 216, 14, false},
     // The silver prize (its number at left + 292, top + 43).
-    {"bit_silverTitle", "获得银两", 272, 43, 14, true},
+    {"bit_silverTitle", "获得银两", 244, 43, 14, true},
     // The phone prize (its number at left + 264, top + 43; the field at the centre).
     {"bit_phoneTextBack", "话费(元)", 244, 43, 14, true},
     {"bit_phoneTextBack", "请输入手机号码", 160, 76, 14, false},

@@ -18,10 +18,10 @@ const Entry kPictures[] = {
     {"1024_largecard", K::TileFaces, 54, 78, 50, P::Common, "", kStanding},
     {"1366_largecard", K::TileFaces, 58, 86, 50, P::Common, "", kStanding},
     {"1600_largecard", K::TileFaces, 64, 94, 50, P::Common, "", kStanding},
-    {"800_tancard", K::TileFaces, 50, 72, 50, P::Common, "", kStanding},
-    {"1024_tancard", K::TileFaces, 54, 78, 50, P::Common, "", kStanding},
-    {"1366_tancard", K::TileFaces, 58, 86, 50, P::Common, "", kStanding},
-    {"1600_tancard", K::TileFaces, 64, 94, 50, P::Common, "", kStanding},
+    {"800_tancard", K::TileFaces, 50, 72, 50, P::Common, "", kStandingShown},
+    {"1024_tancard", K::TileFaces, 54, 78, 50, P::Common, "", kStandingShown},
+    {"1366_tancard", K::TileFaces, 58, 86, 50, P::Common, "", kStandingShown},
+    {"1600_tancard", K::TileFaces, 64, 94, 50, P::Common, "", kStandingShown},
     {"800_largecard_jokerCover", K::JokerCover, 50, 72, 1, P::Common, "财", 0},
     {"1024_largecard_jokerCover", K::JokerCover, 54, 78, 1, P::Common, "财", 0},
     {"1366_largecard_jokerCover", K::JokerCover, 58, 86, 1, P::Common, "财", 0},
@@ -165,7 +165,7 @@ const Entry kPictures[] = {
     // The lottery window is tall enough that the draw button (top + 20), the title (bottom - 416)
     // and the prize banner (centre - 150) the board places on it do not cover one another.
     {"bit_LotteryBack", K::Panel, 420, 540, 1, P::Activity, "", 0},
-    {"bit_silverTitle", K::Panel, 320, 60, 1, P::Activity, "银两大奖", 0},
+    {"bit_silverTitle", K::Panel, 380, 60, 1, P::Activity, "银两大奖", 0},
     {"bit_phoneTextBack", K::Panel, 320, 210, 1, P::Activity, "话费大奖", 0},
     {"textbox", K::Plate, 40, 24, 1, P::Activity, "", kToneWhite},
     {"bit_phoneOK", K::Button, 72, 28, 4, P::Activity, "确定", 0},

@@ -53,7 +53,9 @@ enum TileView {
     kLyingLeft = 3,
     kLyingRight = 4,
     kSideStanding = 5,
-    kTopStanding = 6
+    kTopStanding = 6,
+    // Upright in the own row and marked to be shown: the standing face in a gold rim.
+    kStandingShown = 7
 };
 
 // Panel styles.

@@ -142,7 +142,7 @@ void DrawTileFaces(Picture& picture, int view, TextPainter& text) {
     for (int f = 0; f < picture.Frames(); ++f) {
         Surface s = picture.Frame(f);
         const double r = std::max(2.0, std::min(w, h) * 0.12);
-        if (view == kStanding) {
+        if (view == kStanding || view == kStandingShown) {
             // Upright in the own row: green back showing along the top, ivory face below.
             s.SoftShadow(2, 2, w - 3, h - 3, r, 2, kShadow);
             const double band = h * 0.1;
@@ -151,6 +151,7 @@ void DrawTileFaces(Picture& picture, int view, TextPainter& text) {
             s.RoundRectGradient(0, band, w - 2, h - 2 - band, r, kIvory, kIvoryShade);
             s.RoundFrame(0, band, w - 2, h - 2 - band, r, 1, kIvoryEdge);
             DrawSymbol(s, f, 4, int(band) + 4, w - 10, h - int(band) - 10, text);
+            if (view == kStandingShown) s.RoundFrame(0, band, w - 2, h - 2 - band, r, 3, kGold);
             continue;
         }
         // Lying face up: the face, then the tile's thickness (ivory, then green) towards the viewer.

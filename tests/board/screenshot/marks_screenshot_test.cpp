@@ -29,6 +29,7 @@ TEST(BoardScreenshot, TingDeclarationAndAutoPlayMarks) {
         GTEST_SKIP() << "no generated skin at " << KWZP_BOARD_SKIN_DIR;
     ShootMarks("declare", 1024, 768);
     ShootMarks("autoplay", 1024, 768);
+    ShootMarks("dance", 1024, 768);
     ShootMarks("declare", 1920, 1080);
 }
 

@@ -38,7 +38,7 @@ plat::DecodedImage ShootSideWindows(int w, int h, const std::string& mode) {
 
 TEST(SideWindowsScreenshot, LotteryWindowReadyAndWithThePhonePrize) {
     if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
-    for (const char* mode : {"lottery", "lottery_phone"}) {
+    for (const char* mode : {"lottery", "lottery_phone", "lottery_silver"}) {
         SCOPED_TRACE(mode);
         const plat::DecodedImage img = ShootSideWindows(1024, 768, mode);
         ASSERT_EQ(img.width, 1024u);

@@ -18,7 +18,7 @@ namespace {
 
 TEST(MatchScreenshot, WaitingSignUpListResultsAndCard) {
     if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
-    const char* const kinds[] = {"wait", "signup", "list", "result", "last-round", "card"};
+    const char* const kinds[] = {"wait", "signup", "list", "result", "result-exchange", "last-round", "card"};
     for (const char* kind : kinds) {
         const std::string out = std::string(KWZP_MATCH_SHOT_DIR) + "/match_" + kind + ".png";
         SCOPED_TRACE(out);

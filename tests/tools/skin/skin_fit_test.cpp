@@ -209,7 +209,7 @@ TEST_F(SkinFit, TheLotteryWindowsPartsKeepClearOfOneAnother) {
     EXPECT_LT(43 + 12, ph);
     int sw = 0, sh = 0;
     ASSERT_TRUE(size("bit_silverTitle", &sw, &sh));
-    EXPECT_LT(292 + 20, sw);
+    EXPECT_LE(292 + 40, sw) << "room for a prize of five digits";
     EXPECT_LT(43 + 12, sh);
 }
 
@@ -238,7 +238,7 @@ TEST_F(SkinFit, TheLotteryNumbersHaveTheirCaptions) {
     for (const Caption& c : {Caption{"credit", "bit_LotteryBack", 236, -186, 284, -170},
                              Caption{"cost", "bit_LotteryBack", 296, -186, 344, -170},
                              Caption{"draws left", "bit_LotteryBack", 170, -138, 238, -122},
-                             Caption{"silver prize", "bit_silverTitle", 200, 36, 272, 50},
+                             Caption{"silver prize", "bit_silverTitle", 176, 36, 244, 50},
                              Caption{"phone prize", "bit_phoneTextBack", 180, 36, 244, 50},
                              Caption{"phone field", "bit_phoneTextBack", 100, 68, 220, 84}})
         EXPECT_GT(inked(c.picture, c.left, c.top, c.right, c.bottom), 8) << c.what;

@@ -2,7 +2,7 @@
 // table on the board (or, with "empty", shows the empty table of an offline start with its start
 // button) and writes what the window shows as a PNG:
 //   kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders]
-//                         [hud|declare|autoplay|empty|lottery|lottery_phone|qr]
+//                         [hud|declare|dance|autoplay|empty|lottery|lottery_phone|lottery_silver|qr]
 // The skin's pictures are loaded from the folder when it exists (loose files and .ovr packs);
 // missing pictures draw nothing. With "placeholders", plain framed rectangles stand in for the
 // pictures the skin lacks, to see where every tile lies. With "hud" the table's controls are up as
@@ -34,7 +34,8 @@ namespace boardtest {
 void ShowHudScene(CKwzpBoard* board, CGameApp* app);
 void ShowDeclareScene(CKwzpBoard* board, CGameApp* app);
 void ShowAutoPlayScene(CKwzpBoard* board, CGameApp* app);
-void ShowLotteryScene(CKwzpBoard* board, bool phone);
+void ShowDanceScene(CKwzpBoard* board, CGameApp* app);
+void ShowLotteryScene(CKwzpBoard* board, int result);
 void ShowQrScene(CKwzpBoard* board, BoardApp* app, FakeView* view);
 }  // namespace boardtest
 
@@ -92,22 +93,24 @@ void Pump() {
 int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr, "usage: kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders] "
-                             "[hud|declare|autoplay|empty|lottery|lottery_phone|qr]\n");
+                             "[hud|declare|dance|autoplay|empty|lottery|lottery_phone|lottery_silver|qr]\n");
         return 2;
     }
     const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
     const std::string skin = argv[4];
-    bool placeholders = false, hud = false, empty = false, lottery = false, lotteryPhone = false, qr = false,
-         declare = false, autoPlay = false;
+    bool placeholders = false, hud = false, empty = false, lottery = false, lotteryPhone = false, lotterySilver = false,
+         qr = false, declare = false, autoPlay = false, dance = false;
     for (int i = 5; i < argc; ++i) {
         placeholders = placeholders || std::strcmp(argv[i], "placeholders") == 0;
         hud = hud || std::strcmp(argv[i], "hud") == 0;
         empty = empty || std::strcmp(argv[i], "empty") == 0;
         lottery = lottery || std::strcmp(argv[i], "lottery") == 0;
         lotteryPhone = lotteryPhone || std::strcmp(argv[i], "lottery_phone") == 0;
+        lotterySilver = lotterySilver || std::strcmp(argv[i], "lottery_silver") == 0;
         qr = qr || std::strcmp(argv[i], "qr") == 0;
         declare = declare || std::strcmp(argv[i], "declare") == 0;
         autoPlay = autoPlay || std::strcmp(argv[i], "autoplay") == 0;
+        dance = dance || std::strcmp(argv[i], "dance") == 0;
     }
     if (W < 640 || H < 480) return 2;
 
@@ -156,12 +159,14 @@ int main(int argc, char** argv) {
         boardtest::ShowDeclareScene(board, &app);
     } else if (autoPlay) {
         boardtest::ShowAutoPlayScene(board, &app);
+    } else if (dance) {
+        boardtest::ShowDanceScene(board, &app);
     } else if (hud) {
         boardtest::ShowHudScene(board, &app);
-    } else if (lottery || lotteryPhone) {
+    } else if (lottery || lotteryPhone || lotterySilver) {
         app.SetOffline(1);
         board->OnInitDone();
-        boardtest::ShowLotteryScene(board, lotteryPhone);
+        boardtest::ShowLotteryScene(board, lotteryPhone ? 1 : lotterySilver ? 2 : 0);
     } else if (qr) {
         app.SetOffline(1);
         board->OnInitDone();

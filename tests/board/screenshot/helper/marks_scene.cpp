@@ -20,6 +20,28 @@ void ShowDeclareScene(CKwzpBoard* board, CGameApp* app) {
     board->PlayDeclareEffect(0, 3);
 }
 
+void ShowDanceScene(CKwzpBoard* board, CGameApp* app) {
+    ShowHudScene(board, app);
+    // After a dance throw: the declaration buttons, three own tiles marked by hand (shown face up),
+    // and the pointer over another.
+    board->m_openingTingDone = 1;
+    board->SetSelectionMode(6);
+    board->ShowDeclareButtons(1, 0);
+    for (int slot : {2, 3, 4})
+        if (CKwzpCardLayer* t = board->HandTile(3, slot)) {
+            const ObjectEvent click =
+                MakeObjectEvent(board->GetId(), EVT_OWN_DISCARD, reinterpret_cast<intptr_t>(t), 0);
+            board->OnHandTileEvent(&click);
+        }
+    if (CKwzpCardLayer* t = board->HandTile(3, 8)) {
+        InputState moved;
+        moved.dx = 2;
+        const ObjectEvent enter = MakeObjectEvent(board->GetId(), 80001117, reinterpret_cast<intptr_t>(t),
+                                                  reinterpret_cast<intptr_t>(&moved));
+        board->OnHandTileEvent(&enter);
+    }
+}
+
 void ShowAutoPlayScene(CKwzpBoard* board, CGameApp* app) {
     ShowHudScene(board, app);
     // Seated players know their chairs (the offline notice names a user).

@@ -27,16 +27,23 @@ void Send(CKwzpBoard* board, uint32_t code, intptr_t p1 = 0) {
 
 }  // namespace
 
-void ShowLotteryScene(CKwzpBoard* board, bool phone) {
+// result: 0 the ready window, 1 a phone prize with a number typed, 2 a silver prize.
+void ShowLotteryScene(CKwzpBoard* board, int result) {
     const std::vector<uint8_t> state = Words({{3, 0}}, 4);
     board->OnLotteryState(state.data(), static_cast<uint32_t>(state.size()));
     const std::vector<uint8_t> info = Words({{2, 500}, {3, 100}, {4, 3}, {5, 1}}, 6);
     board->OnUiEvent(GameUiEvent{80000066, info.data(), static_cast<uint32_t>(info.size()), 0});
     Send(board, EVT_LOTTERY_TOGGLE);
-    if (!phone) return;
+    if (result == 0) return;
     Send(board, EVT_LOTTERY_DRAW);
-    const std::vector<uint8_t> result = Words({{1, 2}, {2, 50}}, 3);
-    board->OnUiEvent(GameUiEvent{80000068, result.data(), static_cast<uint32_t>(result.size()), 0});
+    if (result == 2) {
+        // A silver prize of 3000.
+        const std::vector<uint8_t> silver = Words({{1, 1}, {2, 3000}}, 3);
+        board->OnUiEvent(GameUiEvent{80000068, silver.data(), static_cast<uint32_t>(silver.size()), 0});
+        return;
+    }
+    const std::vector<uint8_t> prize = Words({{1, 2}, {2, 50}}, 3);
+    board->OnUiEvent(GameUiEvent{80000068, prize.data(), static_cast<uint32_t>(prize.size()), 0});
     if (board->m_lotteryPhoneBox && board->m_lotteryPhoneBox->GetEdit()) {
         CKwzpNumberEdit* edit = board->m_lotteryPhoneBox->GetEdit();
         for (char c : std::string("13800138000")) {

@@ -157,15 +157,21 @@ int main(int argc, char** argv) {
         const ObjectEvent begin = MakeObjectEvent(0, UIE_BAR_MATCH_BEGIN, 0, 0);
         if (LayoutObject* side = view->GetSubSystem()) side->HandleEvent(&begin);
         if (kind == "last-round" && g_board) g_board->ShowResult();  // the round's result window, as it ended
-        if (kind == "result" || kind == "last-round") {
+        if (kind == "result" || kind == "last-round" || kind == "result-exchange") {
             std::vector<uint8_t> r(224, 0);
             Put(r, 12, 1001);
-            Put(r, 20, 3);
-            Put(r, 24, 25);
-            Put(r, 28, 5);
-            Put(r, 32, 3000);
-            Put(r, 36, 12);
-            PutText(r, 44, "季军奖杯一座");
+            if (kind == "result-exchange") {
+                // As the local server sends fifth of eight: 段位分 only, no award (the exchange button).
+                Put(r, 20, 5);
+                Put(r, 24, 20);
+            } else {
+                Put(r, 20, 3);
+                Put(r, 24, 25);
+                Put(r, 28, 5);
+                Put(r, 32, 3000);
+                Put(r, 36, 12);
+                PutText(r, 44, "季军奖杯一座");
+            }
             Put(r, 180, 4);
             Put(r, 184, 20);
             Put(r, 188, 500);
