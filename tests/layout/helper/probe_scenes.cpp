@@ -11,6 +11,8 @@
 #include "mainview/ui_events.h"
 #include "panels/chat/chat_box.h"
 #include "panels/controls/face_page.h"
+#include "engine/widgets/rich_edit.h"
+#include "panels/request_boxes.h"
 #include "panels/safebox/input_bar_silver_ops.h"
 #include "panels/safebox/num_keypad_dlg.h"
 #include "panels/sidebar/kwzp_system_bar.h"
@@ -173,6 +175,9 @@ int OpenScreen(const std::string& screen, Scene* s) {
         std::memcpy(payload + 20, reason, std::strlen(reason));
         s->view->ShowExitRequest(payload, sizeof payload);
         s->view->ShowForceQuitBoard();
+        // A reason typed in the force-quit board's field.
+        if (CForceExitReasonBox* box = s->view->GetForceQuitBoard(); box && box->GetEdit())
+            box->GetEdit()->AppendText("家里有急事，先走一步");
     } else if (screen == "card") {
         if (GameUserRecord* own = s->app->SeatRecord(1)) {
             s->view->ShowPlayerCard(*own);
