@@ -231,7 +231,10 @@ GlyphCoverage FontLibrary::Render(int32_t face, int32_t height, uint32_t style, 
             FT_Int32 flags = FT_LOAD_NO_BITMAP | (crisp ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
             if (FT_Load_Glyph(f, gi, flags) == 0 && f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
                 if ((style & GLYPH_BOLD) && !(f->style_flags & FT_STYLE_FLAG_BOLD))
-                    FT_Outline_Embolden(&f->glyph->outline, std::max<FT_Pos>(32, FT_Pos(height) * 64 / 18));
+                    // Whole pixels thicken a stroke by a full pixel from less: a lighter touch keeps
+                    // dense characters open.
+                    FT_Outline_Embolden(&f->glyph->outline,
+                                        crisp ? 24 : std::max<FT_Pos>(32, FT_Pos(height) * 64 / 18));
                 if (FT_Render_Glyph(f->glyph, crisp ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0 &&
                     (f->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ||
                      f->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO)) {
