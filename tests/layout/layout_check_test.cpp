@@ -44,7 +44,7 @@ const Known kKnownFindings[] = {
     // free band of the table takes its width while the discards grow.
     {"replay", "*", u8"overlap|CKwzpCardLayer seat 1 *|* in CGameTableReplay 'ReplayBoard'|*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
-    {"request", "*", u8"contrast|text '东风不败'|*"},
+    {"request", "*", u8"contrast|text '*'|SurfaceEntity|*, #FF0000 14px @*"},
 };
 
 bool IsKnown(const std::string& screen, const std::string& size, const std::string& line) {
