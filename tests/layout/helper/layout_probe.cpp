@@ -4,9 +4,9 @@
 // exit (a running match's exit board), request (an exit request box and the force-quit board), card
 // (the own player card), safebox, keypad (three digits typed), lottery, matchwait, matchlist,
 // matchresult, replay (the replay board three steps in), faces (the face page open), chat (200 lines
-// after the face page opened and closed). The report holds one finding a line (see
-// layout_check.h); the PNG is the frame the check sampled. Exit code 0 when the screen was built
-// and checked.
+// after the face page opened and closed), marks (ting, dance, offline and auto-play marks). The
+// report holds one finding a line (see layout_check.h); the PNG is the frame the check sampled.
+// Exit code 0 when the screen was built and checked.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

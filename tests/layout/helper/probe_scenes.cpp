@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "board/hud/kwzp_player_board.h"
 #include "board/kwzp_board.h"
 #include "mainview/kwzp_main_view.h"
 #include "mainview/ui_events.h"
@@ -131,9 +132,9 @@ int OpenReplay(Scene* s) {
 }  // namespace
 
 bool KnownScreen(const std::string& screen) {
-    static const std::set<std::string> all = {"table",     "result",      "settings", "exit",    "request",
-                                              "card",      "safebox",     "keypad",   "lottery", "matchwait",
-                                              "matchlist", "matchresult", "replay",   "faces",   "chat"};
+    static const std::set<std::string> all = {"table",   "result", "settings", "exit",      "request",   "card",
+                                              "safebox", "keypad", "lottery",  "matchwait", "matchlist", "matchresult",
+                                              "replay",  "faces",  "chat",     "marks"};
     return all.count(screen) != 0;
 }
 
@@ -185,6 +186,16 @@ int OpenScreen(const std::string& screen, Scene* s) {
         }
     } else if (screen == "safebox" || screen == "keypad") {
         return OpenSafeBox(screen, s);
+    } else if (screen == "marks") {
+        // The round's marks: the top seat declared ting and went offline, the left seat danced,
+        // the own seat is on auto-play.
+        const int top = 1;
+        if (auto* p = dynamic_cast<CKwzpPlayerBoard*>(s->board->GetPlayerBoard(top))) p->ShowOuterTingMark();
+        if (auto* p = dynamic_cast<CKwzpPlayerBoard*>(s->board->GetPlayerBoard(0))) p->ShowDanceBadge();
+        for (int c = 0; c < 4; ++c)
+            if (GameUserRecord* r = s->app->SeatRecord(c)) r->chair = c;
+        s->board->OnAutoPlayStarted(s->app->GetMyChair());
+        s->board->OnPlayerOffline(s->app->GetUserIdAtChair(s->board->SeatToChair(top)));
     } else if (screen == "lottery") {
         boardtest::ShowLotteryScene(s->board, false);
     } else if (IsMatch(screen)) {
