@@ -77,8 +77,14 @@ uint32_t CChatView::InkColour(uint32_t colour) {
         m_paneColour = chat_ink::PaneColour(m_backgroundSurface->GetPixels(), m_backgroundSurface->GetSurfaceWidth(),
                                             m_backgroundSurface->GetSurfaceHeight(), m_paneColour);
         m_paneStale = false;
+        m_inks.clear();
     }
-    return chat_ink::ReadableInk(colour, m_paneColour);
+    // Every character asks: the few colours of a pane are worked out once.
+    auto it = m_inks.find(colour);
+    if (it != m_inks.end()) return it->second;
+    const uint32_t ink = chat_ink::ReadableInk(colour, m_paneColour);
+    if (m_inks.size() < 256) m_inks.emplace(colour, ink);
+    return ink;
 }
 
 void CChatView::DrawBackgroundPicture(PictureInfo info, int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/widgets/rich_text_view.h"
 
@@ -55,8 +56,9 @@ private:
     void CapSize();
 
     uint32_t m_paneColour = 0xFFFFFF;
-    bool m_paneStale = true;  // the background was drawn since the pane's colour was read
-    size_t m_resumeAt = 0;    // set by a link rule: where the walk goes on (0: after the tag)
+    std::unordered_map<uint32_t, uint32_t> m_inks;  // asked colour -> drawn colour on this pane
+    bool m_paneStale = true;                        // the background was drawn since the pane's colour was read
+    size_t m_resumeAt = 0;                          // set by a link rule: where the walk goes on (0: after the tag)
     WebOpener m_webOpener;
     FolderOpener m_folderOpener;
     std::string m_allowedFolder;
