@@ -120,6 +120,9 @@ void CForceExitReasonBox::DrawMessageText(SurfaceEntity* surface, const std::str
     AddChild(m_edit);
     const int w = GetTextWidth() + 6, h = F * m_editLines + 6;
     m_edit->Create(w, h, 0);
+    // The edit's own rule sizes its text to fit one line in its height (here 36 pixels or more):
+    // the reason is typed in the box's size over its lines.
+    m_edit->SetFontSize(F);
     if (SurfaceEntity* back = dynamic_cast<SurfaceEntity*>(m_edit->GetInner())) {
         back->SetBackground(0xeaf2f2);
         back->Clear();

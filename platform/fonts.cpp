@@ -15,6 +15,8 @@
 namespace plat {
 namespace {
 
+// The largest pixel height drawn without smoothing.
+constexpr int32_t kCrispHeight = 14;
 constexpr const char* kFamilies[2] = {"AR PL SungtiL GB", "WenQuanYi Micro Hei"};
 
 // Face names as the program writes them (GBK bytes, this file is compiled to GBK).
@@ -223,13 +225,21 @@ GlyphCoverage FontLibrary::Render(int32_t face, int32_t height, uint32_t style, 
             m.yy = 0x10000;
             const bool transform = xscale != 1.0 || (style & GLYPH_ITALIC);
             FT_Set_Transform(f, transform ? &m : nullptr, nullptr);
-            FT_Int32 flags = FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT;
+            // Small text is drawn in whole pixels, as the desktop the screens were drawn for shows
+            // its small CJK faces: smoothed one-pixel strokes come out grey and faint.
+            const bool crisp = height <= kCrispHeight;
+            FT_Int32 flags = FT_LOAD_NO_BITMAP | (crisp ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
             if (FT_Load_Glyph(f, gi, flags) == 0 && f->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
                 if ((style & GLYPH_BOLD) && !(f->style_flags & FT_STYLE_FLAG_BOLD))
-                    FT_Outline_Embolden(&f->glyph->outline, std::max<FT_Pos>(32, FT_Pos(height) * 64 / 18));
-                if (FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) == 0 &&
-                    f->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                    // Whole pixels thicken a stroke by a full pixel from less: a lighter touch keeps
+                    // dense characters open.
+                    FT_Outline_Embolden(&f->glyph->outline,
+                                        crisp ? 24 : std::max<FT_Pos>(32, FT_Pos(height) * 64 / 18));
+                if (FT_Render_Glyph(f->glyph, crisp ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0 &&
+                    (f->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ||
+                     f->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO)) {
                     const FT_Bitmap& bm = f->glyph->bitmap;
+                    const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
                     const int32_t left = f->glyph->bitmap_left;
                     int32_t top = base - f->glyph->bitmap_top;
                     // Ink that fits the cell's height is moved into it rather than cut.
@@ -240,9 +250,10 @@ GlyphCoverage FontLibrary::Render(int32_t face, int32_t height, uint32_t style, 
                         const unsigned char* src = bm.buffer + ptrdiff_t(r) * bm.pitch;
                         for (int32_t c = 0; c < int32_t(bm.width); ++c) {
                             const int32_t x = left + c;
-                            if (x < 0 || x >= cellWidth || src[c] == 0) continue;
+                            const uint8_t q = mono ? ((src[c >> 3] >> (7 - (c & 7))) & 1 ? 255 : 0) : src[c];
+                            if (x < 0 || x >= cellWidth || q == 0) continue;
                             uint8_t& dst = cell[size_t(y) * cellWidth + x];
-                            dst = std::max<uint8_t>(dst, src[c]);
+                            dst = std::max<uint8_t>(dst, q);
                             ink = true;
                         }
                     }

@@ -175,10 +175,12 @@ void CGameReplay::Draw() {
         const uint32_t duration = m_image.Duration();
         const auto elapsed = static_cast<uint32_t>(m_progress->GetValue() * duration);
         const std::string text = FormatPlayTime(elapsed) + "/" + FormatPlayTime(duration);
-        m_face->SetFont(10, 400, "宋体");
+        // 12 pixels rather than 10: smaller figures are hard to read.
+        constexpr int32_t kTimeFont = 12;
+        m_face->SetFont(kTimeFont, 400, "宋体");
         m_face->SetTextColour(0xFFFFFF, 1.0);
         const auto x = static_cast<int32_t>(m_progress->GetRight() - m_face->GetLeft()) -
-                       10 * static_cast<int32_t>(text.size()) / 2;
+                       kTimeFont * static_cast<int32_t>(text.size()) / 2;
         const auto y = static_cast<int32_t>(m_progress->GetBottom() - m_face->GetTop());
         m_face->DrawTextAt(x, y, text.c_str());
     }

@@ -32,7 +32,8 @@ int PlaceClaimRow(CMahjongBoard* b, int defaultSize, int gapY, int fromBottom) {
     int gx = 10, gy = gapY;
     if (b->GetViewHeight() <= 600) {
         gx = 0;
-        gy = 5;
+        // 5 would lay the row's top 7 pixels over the own wall; 7 lower it still clears the hand.
+        gy = -2;
     }
     const int chi = ChiAllowed(b);
     const int n = 4 + (chi ? 1 : 0);

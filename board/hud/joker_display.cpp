@@ -32,6 +32,7 @@ void CKwzpBoard::CreateJokerPanel() {
     m_jokerInfoBack = CreateSurface(bk.width > 0 ? bk.width : 1, bk.height > 0 ? bk.height : 1, 0xFF00FF);
     if (!m_jokerInfoBack) return;
     m_jokerInfoBack->DrawPicture(&bk, 0, 0, 0, 0, 0.0, 1.0);
+    m_jokerInfoBack->SetName("JokerPanel");
     m_jokerInfoBack->SetZ(10500.0);
     m_jokerInfoBack->Activate();
     m_jokerInfoBack->Refresh();

@@ -12,18 +12,27 @@ namespace {
 
 // A proportional face's narrow Latin glyph sits at the left of its half-width cell ("engi ne");
 // its ink is moved to the middle of the cell so mixed text reads evenly.
-int32_t CentringShift(const plat::GlyphCoverage& g, int32_t rows, int32_t cols, int32_t cell) {
-    int32_t first = cols, last = -1;
+// The first and last columns of a glyph's ink (last < first: none).
+void InkColumns(const plat::GlyphCoverage& g, int32_t rows, int32_t cols, int32_t* first, int32_t* last) {
+    *first = cols;
+    *last = -1;
     for (int32_t r = 0; r < rows; ++r) {
         const uint8_t* src = g.coverage.data() + size_t(r) * g.width;
         for (int32_t k = 0; k < cols; ++k)
             if (src[k]) {
-                first = std::min(first, k);
-                last = std::max(last, k);
+                *first = std::min(*first, k);
+                *last = std::max(*last, k);
             }
     }
+}
+
+int32_t CentringShift(const plat::GlyphCoverage& g, int32_t rows, int32_t cols, int32_t cell) {
+    int32_t first = 0, last = 0;
+    InkColumns(g, rows, cols, &first, &last);
     if (last < first) return 0;
-    return (cell - (last - first + 1)) / 2 - first;
+    // Ink wider than the cell starts at the cell's edge: centred, its first column would fall into
+    // the previous cell, or off the surface at a line's start.
+    return std::max((cell - (last - first + 1)) / 2 - first, -first);
 }
 
 constexpr uint32_t kDefaultColour = 0xFF7D327D;
@@ -304,9 +313,13 @@ void FontRenderer::DrawChar(const unsigned char* bytes, int32_t count) {
                 cell.pixels = m_pixels;
                 cell.bufferWidth = m_width;
                 cell.bufferHeight = m_height;
-                cell.left = m_penX + shift;
+                // The columns the ink covers, so a check sees what a glyph loses at an edge.
+                int32_t first = 0, last = 0;
+                InkColumns(*g, rows, cols, &first, &last);
+                if (last < first) first = last = 0;
+                cell.left = m_penX + shift + first;
                 cell.top = top;
-                cell.width = cols;
+                cell.width = last - first + 1;
                 cell.height = rows;
                 cell.colour = uint32_t(m_red) | uint32_t(m_green) << 8 | uint32_t(m_blue) << 16;
                 cell.alpha = static_cast<int32_t>(opacity);

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-// One character cell as drawn: the buffer written, the cell in it, and the colour (COLORREF),
-// opacity (0..255) and character (one byte, or a GBK pair with the lead byte high).
+// One character as drawn: the buffer written, the columns its ink covers by the line's rows, the
+// colour (COLORREF), opacity (0..255) and character (one byte, or a GBK pair with the lead byte high).
 struct TextInkCell {
     const uint32_t* pixels = nullptr;
     int32_t bufferWidth = 0, bufferHeight = 0;

@@ -323,7 +323,7 @@ void RichTextView::DrawElement(TextElement* e, bool reuse) {
     m_canvas->SetItalic((e->flags & RICHTEXT_STYLE_ITALIC) ? 1 : 0);
     m_canvas->SetFont(e->height, (e->flags & RICHTEXT_STYLE_BOLD) ? 700 : 400, e->font ? e->font : m_fontNames[0]);
     m_canvas->SetUnderline((e->flags & RICHTEXT_STYLE_UNDERLINE) ? 1 : 0);
-    m_canvas->SetTextColour(e->color, 1.0);
+    m_canvas->SetTextColour(InkColour(e->color), 1.0);
     char text[3] = {};
     if (m_flags & RICHTEXT_FLAG_PASSWORD) {
         text[0] = '*';

@@ -121,6 +121,8 @@ public:
     virtual int ParseTag(std::string inner);
     virtual int ParseObjectTag(std::string inner);
     virtual int32_t AddFontName(const char* name);
+    // The colour (COLORREF) an element asking for `colour` is drawn in.
+    virtual uint32_t InkColour(uint32_t colour) { return colour; }
     virtual int32_t GetTextWidth() { return static_cast<int32_t>(m_textWidth); }
     virtual int32_t GetTextHeight() { return static_cast<int32_t>(m_textHeight); }
     virtual double GetHostZ();

@@ -9,6 +9,7 @@
 #include "engine/widgets/object_holder.h"
 #include "engine/widgets/scroll_bar.h"
 #include "engine/widgets/text_link.h"
+#include "panels/chat/chat_ink.h"
 #include "platform/shell.h"
 
 namespace {
@@ -71,8 +72,24 @@ void CChatView::SetSize(int32_t width, int32_t height) {
     }
 }
 
+uint32_t CChatView::InkColour(uint32_t colour) {
+    if (m_paneStale && m_backgroundSurface) {
+        m_paneColour = chat_ink::PaneColour(m_backgroundSurface->GetPixels(), m_backgroundSurface->GetSurfaceWidth(),
+                                            m_backgroundSurface->GetSurfaceHeight(), m_paneColour);
+        m_paneStale = false;
+        m_inks.clear();
+    }
+    // Every character asks: the few colours of a pane are worked out once.
+    auto it = m_inks.find(colour);
+    if (it != m_inks.end()) return it->second;
+    const uint32_t ink = chat_ink::ReadableInk(colour, m_paneColour);
+    if (m_inks.size() < 256) m_inks.emplace(colour, ink);
+    return ink;
+}
+
 void CChatView::DrawBackgroundPicture(PictureInfo info, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (!m_backgroundSurface || !info.image) return;
+    m_paneStale = true;
     if (w <= info.width) {
         m_backgroundSurface->DrawPicture(&info, x, y, w, h, 0.0, 1.0);
         return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "engine/widgets/rich_text_view.h"
 
@@ -26,6 +27,8 @@ public:
 
     void SetSize(int32_t width, int32_t height) override;
     void DrawBackgroundPicture(PictureInfo info, int32_t x, int32_t y, int32_t w, int32_t h) override;
+    // A colour that reads on the pane's picture (chat_ink.h): players' colours may not.
+    uint32_t InkColour(uint32_t colour) override;
     int ParseTag(std::string inner) override;
     // Faces ('#' and a four-byte name); other object tags go to the engine's rules.
     int ParseObjectTag(std::string inner) override;
@@ -52,7 +55,10 @@ private:
     void AppendChatLink(const std::string& target, const std::string& shown, const std::string& parameter);
     void CapSize();
 
-    size_t m_resumeAt = 0;  // set by a link rule: where the walk goes on (0: after the tag)
+    uint32_t m_paneColour = 0xFFFFFF;
+    std::unordered_map<uint32_t, uint32_t> m_inks;  // asked colour -> drawn colour on this pane
+    bool m_paneStale = true;                        // the background was drawn since the pane's colour was read
+    size_t m_resumeAt = 0;                          // set by a link rule: where the walk goes on (0: after the tag)
     WebOpener m_webOpener;
     FolderOpener m_folderOpener;
     std::string m_allowedFolder;

@@ -168,7 +168,9 @@ void CInputBoxBkg::Draw() {
     m_background->MoveTo(m_base->GetX(), m_base->GetY());
     m_background->Refresh();
     if (m_edit) {
-        const int eh = (m_edit->GetFlags() & EF_PIXEL_HIT) ? H - 4 : 14;
+        // One line of the edit's text fits: a 14-pixel strip cuts a larger face's characters.
+        const int eh =
+            (m_edit->GetFlags() & EF_PIXEL_HIT) ? H - 4 : std::min(std::max(14, m_edit->GetFontSize()), H - 4);
         m_edit->SetSize(std::max(1, W - 4), std::max(1, eh));
         m_edit->MoveTo(m_background->GetX(), m_background->GetY());
         m_edit->Refresh();

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kKeypadWidth = 190, kKeypadHeight = 180, kMargin = 12;
+// Bold: thin strokes on the keys' light faces read grey.
+constexpr int kKeyCaptionWeight = 700;
 constexpr int kKeyWidth = 34, kKeyHeight = 30, kDisplayHeight = 32;
 constexpr uint32_t kKeyCaptionColour = 0x2D22;
 
@@ -108,7 +110,7 @@ void CNumKeyPadDlg::CreateKeys() {
         if (!key) continue;
         if (auto* b = dynamic_cast<Button*>(key)) {
             b->SetSize(kKeyWidth, kKeyHeight);
-            if (k >= 10) b->DrawCaption(caption, kKeyCaptionColour, k == 11 ? 14 : 18);
+            if (k >= 10) b->DrawCaption(caption, kKeyCaptionColour, k == 11 ? 14 : 18, kKeyCaptionWeight);
         }
         const int row = k / 4, column = k % 4;
         key->MoveTo(ClientLeft() + kMargin + column * (kKeyWidth + 10) + kKeyWidth / 2.0,
@@ -137,7 +139,7 @@ void CNumKeyPadDlg::RelabelKeys() {
         std::snprintf(label, sizeof label, "%d", int(m_map[i]));
         if (auto* b = dynamic_cast<Button*>(key)) {
             if (SurfaceEntity* overlay = b->GetOverlay()) overlay->Clear();
-            b->DrawCaption(label, kKeyCaptionColour, 18);
+            b->DrawCaption(label, kKeyCaptionColour, 18, kKeyCaptionWeight);
         } else if (auto* t = dynamic_cast<TextButton*>(key)) {
             t->SetCaption(label);
         }

@@ -60,7 +60,8 @@ TEST_F(ClockRowTest, ClaimRowSitsAboveTheOwnHand) {
         // Buttons 64 x 40; tier 1024 (m2 78) above 600 pixels, tier 800 (m2 72) at 600.
         {768, 0, false, false, {667, 741, 805, 869, -1}, 768 - 37 - 78 - 20 - 10},
         {601, 0, false, false, {667, 741, 805, 869, -1}, 601 - 37 - 78 - 20 - 10},
-        {600, 0, false, false, {657, 731, 795, 859, -1}, 600 - 37 - 72 - 20 - 5},
+        // At 600 the row sits 2 pixels lower than the others' gap: between the own wall and hand.
+        {600, 0, false, false, {657, 731, 795, 859, -1}, 600 - 37 - 72 - 20 + 2},
         {768, 1, false, false, {635, 709, 773, 837, 901}, 768 - 37 - 78 - 20 - 10},
         {768, 0, true, false, {667, 741, 805, 869, -1}, 768 - 35 - 78 - 20 - 15},
         // Without the pass button the layer's default size 44 x 44 applies.

@@ -25,6 +25,7 @@
 #include "engine/widgets/progress_bar.h"
 #include "engine/widgets/prompt_box.h"
 #include "engine/widgets/rich_edit.h"
+#include "engine/widgets/rich_text_view.h"
 #include "engine/widgets/scroll_bar.h"
 #include "engine/widgets/text_button.h"
 #include "platform/textcodec.h"
@@ -50,6 +51,8 @@ SceneEntity* Up(SceneEntity* e) {
 
 bool Visible(SceneEntity* e) {
     if (e->GetAlpha() < 0.05) return false;
+    // Still where every object starts (a centre of -100000): made, never placed nor shown.
+    if (e->GetX() <= -99999.0 && e->GetY() <= -99999.0) return false;
     for (int depth = 0; e && depth < 64; e = Up(e), ++depth)
         if (!e->IsActive() || !e->IsShown()) return false;
     return true;
@@ -62,6 +65,7 @@ bool IsAncestor(SceneEntity* a, SceneEntity* of) {
 }
 
 std::string ClassName(SceneEntity* e);
+std::string NameOf(SceneEntity* e);
 
 // The intended covers (reviewed): windows that lie over the table and whatever else is under
 // them by design. Nothing inside one of them is said to overlap what lies outside it.
@@ -82,14 +86,21 @@ bool IsCoverLayer(SceneEntity* e) {
 }
 
 SceneEntity* CoverOf(SceneEntity* e) {
-    for (int depth = 0; e && depth < 64; e = Up(e), ++depth)
-        if (IsCoverLayer(e)) return e;
-    return nullptr;
+    SceneEntity* cover = nullptr;
+    for (int depth = 0; e && depth < 64; e = Up(e), ++depth) {
+        // The replay bar floats like a board but lies on the table for the whole replay.
+        if (ClassName(e) == "CGameTableReplay") return nullptr;
+        if (!cover && IsCoverLayer(e)) cover = e;
+    }
+    return cover;
 }
 
 bool IsTile(SceneEntity* e) { return dynamic_cast<CMahjongCardLayer*>(e) != nullptr; }
 
 bool IsControl(SceneEntity* e) {
+    // A named surface is a panel of its own (a name plate, the joker panel): it must not lie on
+    // tiles or controls either.
+    if (auto* s = dynamic_cast<SurfaceEntity*>(e); s && !NameOf(e).empty() && !IsCoverLayer(e)) return true;
     return dynamic_cast<Button*>(e) || dynamic_cast<CheckBox*>(e) || dynamic_cast<TextButton*>(e) ||
            dynamic_cast<RichEdit*>(e) || dynamic_cast<Label*>(e) || dynamic_cast<ScrollBar*>(e) ||
            dynamic_cast<ProgressBar*>(e);
@@ -220,10 +231,11 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
                 const int fy = int(s->GetTop() - view.top + (y + 0.5) * sy);
                 if (fx < 0 || fy < 0 || fx >= width || fy >= height) continue;
                 inFrame.push_back(frame[size_t(fy) * width + fx] & 0xFFFFFF);
-                if (Distance(frame[size_t(fy) * width + fx], px) < 80) ++shown;
+                // A half covered pixel of the stroke shows blended with what lies under the text.
+                if (Distance(frame[size_t(fy) * width + fx], px) < 80 + int(255 - (px >> 24)) * 3) ++shown;
             }
         if (ink == 0) continue;
-        if (shown * 2 < ink || inFrame.empty()) {
+        if (shown * 2 <= ink || inFrame.empty()) {
             lines[{s, true, c.top, c.height, drawn.colour}].push_back({drawn, 0});
             continue;
         }
@@ -266,8 +278,19 @@ Box RunBox(const Run& r, const EntityRect& view) {
             s->GetLeft() - view.left + r.right * sx, s->GetTop() - view.top + (r.top + r.height) * sy};
 }
 
-void CheckText(const std::vector<Run>& runs, const EntityRect& view, const std::vector<uint32_t>& frame, int32_t width,
-               int32_t height, std::vector<Finding>* out) {
+// The canvases of text views scrolled down: their top line may be partly scrolled away, as in any
+// scrolled pane; a line cut anywhere else is a fault.
+std::set<SurfaceEntity*> ScrolledCanvases(ObjectModule* scene) {
+    std::set<SurfaceEntity*> out;
+    scene->ForEachObject([&](SceneEntity* e) {
+        if (auto* v = dynamic_cast<RichTextView*>(e); v && v->GetCanvas() && v->GetScrollY() > 0)
+            out.insert(v->GetCanvas());
+    });
+    return out;
+}
+
+void CheckText(const std::vector<Run>& runs, const std::set<SurfaceEntity*>& scrolled, const EntityRect& view,
+               const std::vector<uint32_t>& frame, int32_t width, int32_t height, std::vector<Finding>* out) {
     for (const Run& r : runs) {
         if (r.hidden) continue;
         SurfaceEntity* s = r.surface;
@@ -279,7 +302,8 @@ void CheckText(const std::vector<Run>& runs, const EntityRect& view, const std::
         std::snprintf(colour, sizeof colour, "#%06X %dpx %s", RgbOf(r.colour), int(std::lround(r.height * sy)),
                       BoxText(box).c_str());
         if (r.height * sy < kMinTextHeight - 0.01) out->push_back({"small", what, where, colour});
-        if (r.cut) out->push_back({"cut", what, where, colour});
+        const bool scrolledAway = r.top < 0 && r.top + r.height <= s->GetSurfaceHeight() && scrolled.count(s);
+        if (r.cut && !scrolledAway) out->push_back({"cut", what, where, colour});
         if (box.l < -1 || box.t < -1 || box.r > width + 1 || box.b > height + 1)
             out->push_back({"outside", what, "window", colour});
         // The background: the frame pixel far from the text's colour that most of the cell shows.
@@ -365,7 +389,7 @@ std::vector<Finding> CheckScene(ObjectModule* scene, const std::vector<uint32_t>
         if (auto* s = dynamic_cast<SurfaceEntity*>(e); s && s->GetPixels() && Visible(s)) surfaces[s->GetPixels()] = s;
     });
     const std::vector<Run> runs = VisibleRuns(surfaces, view, frame, width, height);
-    CheckText(runs, view, frame, width, height, &out);
+    CheckText(runs, ScrolledCanvases(scene), view, frame, width, height, &out);
     CheckControls(scene, view, width, height, runs, &out);
     std::sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
         return std::tie(a.kind, a.first, a.second, a.detail) < std::tie(b.kind, b.first, b.second, b.detail);

@@ -215,6 +215,8 @@ TEST_F(MainViewTest, AnAgreedForceQuitIsCarriedOut) {
     view->OnCloseRequest();
     CForceExitReasonBox* box = view->GetForceQuitBoard();
     ASSERT_NE(box, nullptr);
+    // The reason is typed in the box's text size, not one line filling the field's height.
+    EXPECT_EQ(box->GetEdit()->GetFontSize(), box->GetFontSize());
     box->GetEdit()->AppendText("急事");
     const ObjectEvent ok = MakeObjectEvent(box->GetId(), UIE_MSGBOX_OK, 0, 0);
     box->HandleEvent(&ok);

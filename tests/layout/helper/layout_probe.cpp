@@ -1,11 +1,12 @@
 // Builds one screen of the game window headless and checks it for legibility:
 //   kwzp_layout_probe <screen> <width> <height> <out.png> <report.txt> [skin folder]
-// Screens: table (the sample table mid-round), result (the round result window), settings,
-// exit (a running match's exit board), request (an exit request box and the force-quit board),
-// card (the own player card), safebox (the safe box window), keypad (its keypad with three digits typed),
-// splitter (the table after two clicks on the splitter's arrow, as a player makes them: the side panel
-// must change between folded and shown each time, and the arrow must show enough of itself to be found).
-// The report holds one finding a line (see layout_check.h); the PNG is the frame the check sampled.
+// Screens (probe_scenes.h): table (the sample table mid-round with its claim row), result, settings,
+// exit (a running match's exit board), request (an exit request box and the force-quit board), card
+// (the own player card), safebox, keypad (three digits typed), lottery, matchwait, matchlist,
+// matchresult, replay (the replay board three steps in), faces (the face page open), chat (200 lines
+// after the face page opened and closed), marks (ting, dance, offline and auto-play marks), splitter (the table after two clicks on the
+// splitter's arrow, as a player makes them: the side panel must change between folded and shown each
+// time, and the arrow must show enough of itself to be found). The report holds one finding a line (see layout_check.h); the PNG is the frame the check sampled.
 // Exit code 0 when the screen was built and checked.
 #include <algorithm>
 #include <cstdio>
@@ -13,29 +14,23 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "board/board_fixture.h"
 #include "board/kwzp_board.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/core/object_module.h"
-#include "engine/core/surface_entity.h"
 #include "engine/graphics/resource_module.h"
 #include "engine/kernel/game_core.h"
 #include "layout_check.h"
 #include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
 #include "panels/controls/splitter_bar.h"
-#include "panels/safebox/deposit_amounts.h"
-#include "panels/safebox/input_bar_silver_ops.h"
-#include "panels/safebox/num_keypad_dlg.h"
-#include "panels/safebox/safe_box_dlg.h"
-#include "panels/safebox/safe_box_services.h"
+#include "panels/sidebar/app_system_bar_host.h"
+#include "panels/sidebar/kwzp_system_bar.h"
 #include "platform/display.h"
 #include "platform/textcodec.h"
 #include "png_writer.h"
-#include "sample_result.h"
-#include "support/fixed_safe_box.h"
+#include "probe_scenes.h"
 #include "support/shot_skin.h"
 #include "support/shot_view_host.h"
 
@@ -43,13 +38,32 @@ extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-using ProbeHost = shot::MatchShotViewHost;
+boardtest::BoardApp* g_app = nullptr;
 
-using ProbeSafeBox = shot::FixedSafeBox;
+// Answers for the match from the application on the match screens; the exit board's screen plays
+// a running match without one.
+class ProbeHost : public shot::MatchShotViewHost {
+public:
+    ProbeHost(int w, int h, CGameApp* app) : MatchShotViewHost(w, h), m_app(app) {}
+    bool IsGameStarted() override { return !waiting; }
+    bool IsMatchStarted() override { return fromApp ? m_app->IsMatchStarted() != 0 : match; }
+    bool IsMatchFinished() override { return fromApp && m_app->IsMatchFinished() != 0; }
+    int GetUserId() override { return m_app->GetUserId(); }
+    bool fromApp = false, waiting = false;
+
+private:
+    CGameApp* m_app;
+};
 
 GameBoardParts MakeBoard(CGameMainView*) {
     auto* board = new CKwzpBoard;
     return {board, board};
+}
+
+SystemBarParts MakeBar(CGameMainView*) {
+    static AppSystemBarHost host(g_app);
+    auto* bar = new CKwzpSystemBar(&host);
+    return {bar, bar};
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -136,8 +150,9 @@ int main(int argc, char** argv) {
     const std::string kind = argv[1];
     const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
     const std::string skin = argc > 6 ? argv[6] : "";
-    if (W < 640 || H < 480) return 2;
+    if (W < 640 || H < 480 || !probe::KnownScreen(kind)) return 2;
     boardtest::BoardApp app;
+    g_app = &app;
     app.Launch().chair = 1;
     if (!app.GetGameData()->StoreTableSnapshot(boardtest::SampleTable().bytes.data(), kwzp_record::SNAPSHOT_BYTES))
         return 8;
@@ -148,12 +163,17 @@ int main(int argc, char** argv) {
             r->character = 1;
             CopyFieldText(r->name, sizeof r->name, names[c]);
         }
+    probe::Scene scene{&app, nullptr, nullptr, nullptr, std::filesystem::path(argv[5]).parent_path().string() + "/"};
+    if (!probe::PrepareScreen(kind, &scene)) return 9;
     SetGameBoardFactory(MakeBoard);
+    SetSystemBarFactory(MakeBar);
     plat::SetHeadlessScreen(W, H);
     layout::StartTextRecord();
 
-    ProbeHost host(W, H);
+    ProbeHost host(W, H, &app);
     host.match = kind == "exit";
+    host.fromApp = app.IsMatchMode() != 0;
+    host.waiting = kind == "matchwait";
     CAurelonWnd wnd;
     if (!wnd.Create("开心麻将", plat::WINDOW_VISIBLE, plat::Rect{0, 0, W, H})) {
         std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
@@ -165,66 +185,28 @@ int main(int argc, char** argv) {
     shot::LoadSkin(res, skin);
     wnd.StartEngine(view, res);
     view->OnLayout();
-    auto* board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());
-    if (!board) return 4;
-    board->RestoreTable();
+    scene.view = view;
+    scene.board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());
+    scene.bar = dynamic_cast<CKwzpSystemBar*>(view->GetSubSystem());
+    if (!scene.board) return 4;
+    if (probe::RestoresTable(kind)) scene.board->RestoreTable();
     shot::PumpMessages(200);
-    if (kind == "result") {
-        const std::vector<uint8_t> record = shot::SampleResultRecord(false);
-        if (!app.GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;
-        board->ShowResult();
-    } else if (kind == "settings") {
-        board->ToggleSettingsBoard();
-    } else if (kind == "exit") {
-        view->OnCloseRequest();
-    } else if (kind == "request") {
-        uint8_t payload[84] = {};
-        const int32_t id = 1001;
-        std::memcpy(payload, &id, 4);
-        const char* reason = "家里有急事，请让我先走一步。";  // GBK: the program's text
-        std::memcpy(payload + 20, reason, std::strlen(reason));
-        view->ShowExitRequest(payload, sizeof payload);
-        view->ShowForceQuitBoard();
-    } else if (kind == "card") {
-        if (GameUserRecord* own = app.SeatRecord(1)) {
-            view->ShowPlayerCard(*own);
-            view->ShowSmallPlayerBoard(own->userId, 120, 80);
-        }
-    } else if (kind == "safebox" || kind == "keypad") {
-        auto* bar = new VisualObject;
-        view->AddChild(bar);
-        bar->SetName("InputBar");
-        bar->Activate();
-        static ProbeSafeBox services(std::filesystem::path(argv[5]).parent_path().string() + "/");
-        static CInputBarSilver ops(bar, &services);
-        ops.OpenSafeBox();
-        if (!ops.GetSafeBox()) return 5;
-        if (kind == "keypad") {
-            ops.ShowNumKeyPad(1, 4711, 0);
-            CNumKeyPadDlg* pad = ops.GetKeyPad();
-            if (!pad) return 5;
-            for (int key : {3, 1, 4}) {
-                const ObjectEvent digit = MakeObjectEvent(pad->GetId(), UIE_KEYPAD_DIGIT, key, 0);
-                pad->HandleEvent(&digit);
-            }
-        }
-    } else if (kind != "table" && kind != "splitter") {
-        return 2;
-    }
+    if (const int failed = probe::OpenScreen(kind, &scene)) return failed;
     shot::PumpMessages(1200);
-    auto* scene = dynamic_cast<ObjectModule*>(wnd.GetCore()->FindModule(MODULE_OBJECT));
-    if (!scene) return 4;
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> frame = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
+    if (frame.empty()) return 6;
+    auto* objects = dynamic_cast<ObjectModule*>(wnd.GetCore()->FindModule(MODULE_OBJECT));
+    if (!objects) return 4;
     std::vector<layout::Finding> findings;
     if (kind == "splitter") {
         std::string shots = argv[4];
         if (shots.size() > 4 && shots.compare(shots.size() - 4, 4, ".png") == 0) shots.resize(shots.size() - 4);
-        findings = ClickSplitter(&wnd, scene, view, W, shots);
+        findings = ClickSplitter(&wnd, objects, view, W, shots);
+    } else {
+        // The folded and shown states are checked by the other screens; this one tells only the splitter's.
+        findings = layout::CheckScene(objects, frame, w, h);
     }
-    int32_t w = 0, h = 0;
-    const std::vector<uint32_t> frame = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
-    if (frame.empty()) return 6;
-    // The folded and shown states are checked by the other screens; this one tells only the splitter's.
-    if (kind != "splitter") findings = layout::CheckScene(scene, frame, w, h);
     if (!WriteFile(argv[4], testutil::EncodePng(frame.data(), uint32_t(w), uint32_t(h)))) return 7;
     if (!WriteFile(argv[5], layout::FormatFindings(findings))) return 7;
     std::fflush(nullptr);

@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "png_writer.h"
+#include "support/match_shot_records.h"
 #include "support/shot_skin.h"
 #include "support/shot_view_host.h"
 
@@ -62,45 +63,6 @@ SystemBarParts MakeBar(CGameMainView*) {
     return {bar, bar};
 }
 
-// The main view loads its packs from the program folder's skins\ as the client does.
-void Put(std::vector<uint8_t>& r, size_t at, int32_t v) { plat::StoreLe32(r.data() + at, static_cast<uint32_t>(v)); }
-void PutText(std::vector<uint8_t>& r, size_t at, const char* text) {
-    std::memcpy(r.data() + at, text, std::strlen(text));
-}
-
-// The enter-match reply: the own record and the state block.
-void EnterMatch(int32_t state, int32_t seconds) {
-    std::vector<uint8_t> reply(260 + 68, 0);
-    Put(reply, 0, 1001);
-    PutText(reply, 20, "东风不败");
-    Put(reply, 96, 3);
-    Put(reply, 100, 120);
-    Put(reply, 260 + 8, state);
-    Put(reply, 260 + 32, seconds);
-    Put(reply, 260 + 36, 300);
-    Put(reply, 260 + 44, 37);
-    g_app->OnMatchEntered(reply.data(), reply.size());
-}
-
-void FillRanking() {
-    static const char* const names[] = {"东风不败", "南山隐士", "西门吹雪", "北方的狼", "中原一点红",
-                                        "发财树",   "白板先生", "红中小姐", "九莲宝灯", "清一色"};
-    std::vector<uint8_t> r(24 + 64 * 10, 0);
-    Put(r, 4, 10);
-    Put(r, 8, 4);
-    Put(r, 12, 16);
-    Put(r, 20, 1);
-    for (int i = 0; i < 10; ++i) {
-        const size_t e = 24 + 64 * static_cast<size_t>(i);
-        Put(r, e, i == 0 ? 1001 : 2000 + i);
-        Put(r, e + 4, 500 - 37 * i);
-        Put(r, e + 12, i + 1);
-        Put(r, e + 20, i >= 8 ? 1 : 0);
-        PutText(r, e + 32, names[i]);
-    }
-    g_app->Notify().OnNotify(211170, r.data(), static_cast<uint32_t>(r.size()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,11 +80,7 @@ int main(int argc, char** argv) {
     app.SetOffline(1);
     app.Launch().userId = 1001;
     app.Launch().chair = 0;
-    std::strcpy(app.Match().name, "周末麻将公开赛");
-    std::strcpy(app.Match().text, "http://match.example/page?id=7");
-    const int32_t feeKind = 1, fee = 2000;
-    std::memcpy(reinterpret_cast<uint8_t*>(&app.Match()) + 1232, &feeKind, 4);
-    std::memcpy(reinterpret_cast<uint8_t*>(&app.Match()) + 1236, &fee, 4);
+    shot::SetUpMatch(&app);
     SetGameBoardFactory(MakeBoard);
     SetSystemBarFactory(MakeBar);
 
@@ -141,58 +99,41 @@ int main(int argc, char** argv) {
     view->OnLayout();
     shot::PumpMessages(200);
     if (kind == "wait") {
-        EnterMatch(100, 3725);
+        shot::EnterMatch(g_app, 100, 3725);
         view->ShowMatchBoard(MatchBoard::NoSignUp);
     } else if (kind == "signup") {
         // The widest line: days, hours, minutes and seconds. The sign-up answer, then the
         // enter-match reply it asks for.
-        EnterMatch(100, 90061);
+        shot::EnterMatch(g_app, 100, 90061);
         std::vector<uint8_t> ok(16, 0);
         app.Notify().OnNotify(211203, ok.data(), static_cast<uint32_t>(ok.size()));
-        EnterMatch(100, 90061);
+        shot::EnterMatch(g_app, 100, 90061);
     } else {
-        EnterMatch(500, -3724);
-        FillRanking();
+        shot::EnterMatch(g_app, 500, -3724);
+        shot::FillRanking(g_app);
         if (SystemBarServices* bar = view->GetSystemBar()) bar->RefreshMatchList();
         const ObjectEvent begin = MakeObjectEvent(0, UIE_BAR_MATCH_BEGIN, 0, 0);
         if (LayoutObject* side = view->GetSubSystem()) side->HandleEvent(&begin);
         if (kind == "last-round" && g_board) g_board->ShowResult();  // the round's result window, as it ended
         if (kind == "result" || kind == "last-round" || kind == "result-exchange") {
-            std::vector<uint8_t> r(224, 0);
-            Put(r, 12, 1001);
-            if (kind == "result-exchange") {
-                // As the local server sends fifth of eight: 段位分 only, no award (the exchange button).
-                Put(r, 20, 5);
-                Put(r, 24, 20);
-            } else {
-                Put(r, 20, 3);
-                Put(r, 24, 25);
-                Put(r, 28, 5);
-                Put(r, 32, 3000);
-                Put(r, 36, 12);
-                PutText(r, 44, "季军奖杯一座");
-            }
-            Put(r, 180, 4);
-            Put(r, 184, 20);
-            Put(r, 188, 500);
             if (kind == "last-round") {
                 std::vector<uint8_t> end(40, 0);
                 app.Notify().OnNotify(211190, end.data(), static_cast<uint32_t>(end.size()));
                 shot::PumpMessages(1500);
             }
-            app.Notify().OnNotify(211191, r.data(), static_cast<uint32_t>(r.size()));
+            shot::ShowMatchResult(&app, kind == "result-exchange");
         } else if (kind == "card") {
             std::vector<uint8_t> c(160, 0);
-            Put(c, 0, 2003);
-            PutText(c, 20, "西门吹雪");
-            Put(c, 68, 5);
-            Put(c, 72, 80);
-            Put(c, 76, 200);
-            Put(c, 80, 47);
-            Put(c, 84, 31);
-            Put(c, 88, 6);
-            Put(c, 116, 2);
-            Put(c, 120, 1);
+            shot::PutWord(c, 0, 2003);
+            shot::PutText(c, 20, "西门吹雪");
+            shot::PutWord(c, 68, 5);
+            shot::PutWord(c, 72, 80);
+            shot::PutWord(c, 76, 200);
+            shot::PutWord(c, 80, 47);
+            shot::PutWord(c, 84, 31);
+            shot::PutWord(c, 88, 6);
+            shot::PutWord(c, 116, 2);
+            shot::PutWord(c, 120, 1);
             app.Notify().OnNotify(211241, c.data(), static_cast<uint32_t>(c.size()));
         }
     }

@@ -24,6 +24,7 @@
 #include "platform/display.h"
 #include "png_writer.h"
 #include "replay/game_replay.h"
+#include "support/replay_shot_file.h"
 
 // SDL and the X libraries keep their allocations for the life of the process.
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -34,30 +35,6 @@ class ReplayShotApp : public boardtest::BoardApp {
 public:
     void EnterReplayMode() { SetReplayMode(1); }
 };
-
-// Five minutes of chat lines, one a minute: they change nothing on the table.
-std::vector<uint8_t> ReplayFile() {
-    ReplayWriter w;
-    ReplayHeaderFields f;
-    f.appName = "kwzp";
-    f.major = 3;
-    f.minor = 1;
-    f.userId = 1001;
-    f.chair = 1;
-    w.Start(ReplayKind::Table, f);
-    uint8_t table[216] = {};
-    plat::StoreLe32(table + 8, 4);
-    w.AppendTableBlock(table, sizeof table);
-    for (int c = 0; c < 4; ++c) {
-        uint8_t player[192] = {};
-        plat::StoreLe32(player, static_cast<uint32_t>(1000 + c));
-        std::snprintf(reinterpret_cast<char*>(player + 28), 32, "player%d", c);
-        w.AppendPlayerBlock(player, sizeof player);
-    }
-    const uint8_t line[64] = {};
-    for (uint32_t i = 0; i < 6; ++i) w.AppendRecord(60000 * i, 211200, line, sizeof line);
-    return w.Finish(0, 0);
-}
 
 void Pump() {
     plat::Message m;
@@ -76,7 +53,7 @@ int main(int argc, char** argv) {
     if (W < 640 || H < 480) return 2;
     const std::string path = work + "/shot.lmrep";
     {
-        const std::vector<uint8_t> file = ReplayFile();
+        const std::vector<uint8_t> file = shot::SampleReplayFile();
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
         if (!out) return 9;

@@ -1,0 +1,220 @@
+#include "probe_scenes.h"
+
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <vector>
+
+#include "board/board_fixture.h"
+#include "board/hud/kwzp_player_board.h"
+#include "board/kwzp_board.h"
+#include "mainview/kwzp_main_view.h"
+#include "mainview/ui_events.h"
+#include "panels/chat/chat_box.h"
+#include "panels/controls/face_page.h"
+#include "engine/widgets/rich_edit.h"
+#include "panels/request_boxes.h"
+#include "panels/safebox/input_bar_silver_ops.h"
+#include "panels/safebox/num_keypad_dlg.h"
+#include "panels/sidebar/kwzp_system_bar.h"
+#include "panels/sidebar/system_bar_events.h"
+#include "replay/game_replay.h"
+#include "sample_result.h"
+#include "support/fixed_safe_box.h"
+#include "support/match_shot_records.h"
+#include "support/replay_shot_file.h"
+#include "support/shot_view_host.h"
+
+namespace boardtest {
+void ShowLotteryScene(CKwzpBoard* board, bool phone);
+}
+
+namespace probe {
+
+namespace {
+
+const std::set<std::string> kMatchScreens = {"exit", "matchwait", "matchlist", "matchresult"};
+
+bool IsMatch(const std::string& screen) { return kMatchScreens.count(screen) != 0; }
+
+void Send(LayoutObject* to, uint32_t code, intptr_t p1 = 0) {
+    const ObjectEvent ev = MakeObjectEvent(to->GetId(), code, p1, 0);
+    to->HandleEvent(&ev);
+}
+
+// The table's four players in the user list, as their entering records announce them.
+void SeatPlayers(CKwzpSystemBar* bar) {
+    for (int id = 500; id < 504; ++id) {
+        uint8_t user[320] = {};
+        const int32_t table = 4;
+        std::memcpy(user, &id, 4);
+        std::memcpy(user + 140, &table, 4);
+        bar->OnPlayerEntered(user, sizeof user);
+    }
+}
+
+// 200 lines as a long session writes them: round lines with coloured figures, players' lines,
+// long lines that wrap, and links (a folder and a page) that must not break inside a word.
+void FillChat(CKwzpSystemBar* bar) {
+    CChatBox* box = bar->GetChatBox();
+    if (!box) return;
+    for (int i = 0; i < 200; ++i) {
+        std::string line;
+        switch (i % 5) {
+        case 0:
+            line = "<c=0>【第" + std::to_string(i / 5 + 1) + "局】基础银：<c=255>256<c=0>两\r\n";
+            break;
+        case 1:
+            line = "<c=16711680>东风吹<c=0>：大家好，今天手气不错，再来一局吧！\r\n";
+            break;
+        case 2:
+            line = " <z=lm系统通知><c=255> 游戏截图已保存到<url_text=/home/player/kwzp/screenshots,"
+                   "screenshots_folder><c=255>\r\n";
+            break;
+        case 3:
+            line = "<c=16711680>电脑2<c=0> 自摸胡!\r\n";
+            break;
+        default:
+            line = "<c=0>Thewinnerofthisroundtakesallthesilverontheboard!\r\n";
+            break;
+        }
+        box->AppendText(line.c_str());
+    }
+}
+
+int OpenMatch(const std::string& screen, Scene* s) {
+    if (screen == "matchwait") {
+        shot::EnterMatch(s->app, 100, 3725);
+        s->view->ShowMatchBoard(MatchBoard::NoSignUp);
+        return 0;
+    }
+    shot::EnterMatch(s->app, 500, -3724);
+    shot::FillRanking(s->app);
+    if (SystemBarServices* bar = s->view->GetSystemBar()) bar->RefreshMatchList();
+    const ObjectEvent begin = MakeObjectEvent(0, UIE_BAR_MATCH_BEGIN, 0, 0);
+    if (LayoutObject* side = s->view->GetSubSystem()) side->HandleEvent(&begin);
+    if (screen == "matchresult") shot::ShowMatchResult(s->app);
+    return 0;
+}
+
+int OpenSafeBox(const std::string& screen, Scene* s) {
+    auto* bar = new VisualObject;
+    s->view->AddChild(bar);
+    bar->SetName("InputBar");
+    bar->Activate();
+    static shot::FixedSafeBox services(s->work);
+    static CInputBarSilver ops(bar, &services);
+    ops.OpenSafeBox();
+    if (!ops.GetSafeBox()) return 5;
+    if (screen != "keypad") return 0;
+    ops.ShowNumKeyPad(1, 4711, 0);
+    CNumKeyPadDlg* pad = ops.GetKeyPad();
+    if (!pad) return 5;
+    for (int key : {3, 1, 4}) {
+        const ObjectEvent digit = MakeObjectEvent(pad->GetId(), UIE_KEYPAD_DIGIT, key, 0);
+        pad->HandleEvent(&digit);
+    }
+    return 0;
+}
+
+int OpenReplay(Scene* s) {
+    auto* replay = dynamic_cast<CGameReplay*>(s->board->GetReplayBoard());
+    if (!replay) return 5;
+    // The file opens on the engine's next tick; then the start-up ends as in the client.
+    for (int i = 0; i < 400 && !replay->Image().IsLoaded(); ++i) shot::PumpMessages(5);
+    if (!replay->Image().IsLoaded()) return 10;
+    s->board->OnInitDone();
+    for (int i = 0; i < 3; ++i) replay->OnNextStep();
+    replay->Draw();
+    return 0;
+}
+
+}  // namespace
+
+bool KnownScreen(const std::string& screen) {
+    static const std::set<std::string> all = {"table",   "result", "settings", "exit",      "request",   "card",
+                                              "safebox", "keypad", "lottery",  "matchwait", "matchlist", "matchresult",
+                                              "replay",  "faces",  "chat",     "marks",     "splitter"};
+    return all.count(screen) != 0;
+}
+
+bool RestoresTable(const std::string& screen) { return screen != "matchwait"; }
+
+bool PrepareScreen(const std::string& screen, Scene* s) {
+    if (IsMatch(screen) && screen != "exit") {
+        s->app->SetMatchMode(1);
+        s->app->Launch().userId = 1001;
+        shot::SetUpMatch(s->app);
+    }
+    if (screen == "replay") {
+        const std::string path = s->work + "probe.lmrep";
+        const std::vector<uint8_t> file = shot::SampleReplayFile();
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        if (!out) return false;
+        s->app->SetReplayMode(1);
+        SetReplayFileToOpen(path);
+    }
+    return true;
+}
+
+int OpenScreen(const std::string& screen, Scene* s) {
+    if (s->bar) SeatPlayers(s->bar);
+    if (screen == "result") {
+        const std::vector<uint8_t> record = shot::SampleResultRecord(false);
+        if (!s->app->GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;
+        s->board->ShowResult();
+    } else if (screen == "settings") {
+        s->board->ToggleSettingsBoard();
+    } else if (screen == "exit") {
+        s->view->OnCloseRequest();
+    } else if (screen == "request") {
+        uint8_t payload[84] = {};
+        const int32_t id = 1001;
+        std::memcpy(payload, &id, 4);
+        const char* reason = "家里有急事，请让我先走一步。";
+        std::memcpy(payload + 20, reason, std::strlen(reason));
+        s->view->ShowExitRequest(payload, sizeof payload);
+        s->view->ShowForceQuitBoard();
+        // A reason typed in the force-quit board's field.
+        if (CForceExitReasonBox* box = s->view->GetForceQuitBoard(); box && box->GetEdit())
+            box->GetEdit()->AppendText("家里有急事，先走一步");
+    } else if (screen == "card") {
+        if (GameUserRecord* own = s->app->SeatRecord(1)) {
+            s->view->ShowPlayerCard(*own);
+            s->view->ShowSmallPlayerBoard(own->userId, 120, 80);
+        }
+    } else if (screen == "safebox" || screen == "keypad") {
+        return OpenSafeBox(screen, s);
+    } else if (screen == "marks") {
+        // The round's marks: the top seat declared ting and went offline, the left seat danced,
+        // the own seat is on auto-play.
+        const int top = 1;
+        if (auto* p = dynamic_cast<CKwzpPlayerBoard*>(s->board->GetPlayerBoard(top))) p->ShowOuterTingMark();
+        if (auto* p = dynamic_cast<CKwzpPlayerBoard*>(s->board->GetPlayerBoard(0))) p->ShowDanceBadge();
+        for (int c = 0; c < 4; ++c)
+            if (GameUserRecord* r = s->app->SeatRecord(c)) r->chair = c;
+        s->board->OnAutoPlayStarted(s->app->GetMyChair());
+        s->board->OnPlayerOffline(s->app->GetUserIdAtChair(s->board->SeatToChair(top)));
+    } else if (screen == "lottery") {
+        boardtest::ShowLotteryScene(s->board, false);
+    } else if (IsMatch(screen)) {
+        return OpenMatch(screen, s);
+    } else if (screen == "replay") {
+        return OpenReplay(s);
+    } else if (screen == "faces" || screen == "chat") {
+        if (!s->bar) return 4;
+        // The chat opens and closes the face page first: nothing of it may stay behind.
+        Send(s->bar, CMD_BAR_FACES);
+        if (screen == "chat") {
+            shot::PumpMessages(100);
+            Send(s->bar, CMD_BAR_FACES);
+            FillChat(s->bar);
+        } else if (CFacePage* page = s->bar->GetChatBox()->GetFacePage()) {
+            page->OnHover(36 + 5, 5);
+        }
+    }
+    return 0;
+}
+
+}  // namespace probe
