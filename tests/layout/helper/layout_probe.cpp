@@ -14,11 +14,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "board/board_fixture.h"
 #include "board/kwzp_board.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/core/object_module.h"
+#include "engine/core/surface_entity.h"
 #include "engine/graphics/resource_module.h"
 #include "engine/kernel/game_core.h"
 #include "layout_check.h"

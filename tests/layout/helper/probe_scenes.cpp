@@ -26,7 +26,7 @@
 #include "support/shot_view_host.h"
 
 namespace boardtest {
-void ShowLotteryScene(CKwzpBoard* board, bool phone);
+void ShowLotteryScene(CKwzpBoard* board, int result);  // 0 the draw, 1 a phone prize, 2 silver
 }
 
 namespace probe {
@@ -197,7 +197,7 @@ int OpenScreen(const std::string& screen, Scene* s) {
         s->board->OnAutoPlayStarted(s->app->GetMyChair());
         s->board->OnPlayerOffline(s->app->GetUserIdAtChair(s->board->SeatToChair(top)));
     } else if (screen == "lottery") {
-        boardtest::ShowLotteryScene(s->board, false);
+        boardtest::ShowLotteryScene(s->board, 0);
     } else if (IsMatch(screen)) {
         return OpenMatch(screen, s);
     } else if (screen == "replay") {
