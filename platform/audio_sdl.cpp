@@ -283,8 +283,8 @@ private:
     }
 
     // FluidSynth reads the sound font's samples in an OpenMP team of one thread a core, whose
-    // threads then spin-wait for more work (about 100 ms of CPU at start, and a share of the first
-    // seconds of playing). The font is small: one thread (this one's OpenMP setting) reads it.
+    // threads then spin-wait for more work: about 0.1 s of CPU right after the start. The font is
+    // small: one thread (this one's OpenMP setting) reads it.
     static void UseOneOpenMpThreadHere() {
         using SetThreads = void (*)(int);
         if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
