@@ -2,7 +2,7 @@
 
 #include "app/core/game_app.h"
 #include "board/model/seat_map.h"
-#include "board/tiles/card_layer.h"
+#include "board/view/card_layer.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 CMahjongBoard::CMahjongBoard() = default;

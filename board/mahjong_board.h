@@ -13,7 +13,7 @@
 #include "board/game_board.h"
 #include "board/model/round_model.h"
 #include "board/player_plate.h"
-#include "board/tiles/card_layer.h"
+#include "board/view/card_layer.h"
 #include "engine/kernel/entity_geometry.h"
 
 class CGameApp;
