@@ -305,12 +305,12 @@ void CKwzpBoard::CreateInfoPanels() {
         m_effectVolume = static_cast<float>(app->Settings().soundVolume * 0.01);
         m_musicVolume = static_cast<float>(app->Settings().bkVolume * 0.01);
     }
-    m_qrBackground = MakePicture("手机二维码_背景");
-    if (m_qrBackground) {
-        m_qrBackground->SetTopMost();
-        m_qrBackground->SetZ(52001.0);
-        m_qrBackground->Activate();
-        m_qrBackground->Refresh();
+    m_qr.background = MakePicture("手机二维码_背景");
+    if (PictureEntity* back = m_qr.background) {
+        back->SetTopMost();
+        back->SetZ(52001.0);
+        back->Activate();
+        back->Refresh();
     }
     CreateJokerPanel();
     m_btnSubsidy = CreateButton("低保", EVT_SUBSIDY_BUTTON);

@@ -65,22 +65,13 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         }
         return 1;
     }
-    case EVT_QR_TOGGLE:
-        if (m_qrBackground && m_qrBackground->IsActive()) {
-            SetShown(m_qrBackground, false);
-            SetShown(m_qrPicture, false);
-            SetShown(m_qrButton, false);
-        } else {
-            SetShown(m_qrBackground, true);
-            MainViewServices* view = GetMainView();
-            if (view && !view->IsFitWorkArea()) SetShown(m_qrButton, false);
-            SetShown(m_qrPicture, true);
-        }
+    case EVT_QR_TOGGLE: {
+        MainViewServices* view = GetMainView();
+        m_qr.Toggle(!view || view->IsFitWorkArea());
         break;
+    }
     case EVT_QR_CLOSE:
-        SetShown(m_qrBackground, false);
-        SetShown(m_qrPicture, false);
-        SetShown(m_qrButton, false);
+        m_qr.Close();
         break;
     case EVT_QR_SITE:
         OpenMobileAppPage();

@@ -8,16 +8,6 @@
 #include "rules/gamedata/kwzp_game_data.h"
 #include "board/board_visibility.h"
 
-namespace {
-
-void Hide(SceneEntity* e) {
-    if (!e) return;
-    e->Deactivate();
-    e->Refresh();
-}
-
-}  // namespace
-
 void CKwzpBoard::PlaceAtBoardCentre(SceneEntity* window) {
     const EntityRect r = GetLayoutRect();
     PlaceAt(window, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
@@ -46,21 +36,10 @@ void CKwzpBoard::OnLayout() {
     }
     for (int c = 0; c < m_chairCount; ++c)
         if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->Layout();
-    PlaceAt(m_qrButton, L + W - 75, T + 65);
-    if (MainViewServices* view = GetMainView()) {
-        if (view->IsFitWorkArea()) {
-            if (m_qrBackground) {
-                const double w = m_qrBackground->GetWidth(), h = m_qrBackground->GetHeight();
-                PlaceAt(m_qrBackground, L + W - 90 - w / 2 - 30, T + 65 + h / 2);
-                PlaceAt(m_qrPicture, m_qrBackground->GetX(), m_qrBackground->GetY() - 30);
-            }
-            if (m_qrButton && m_qrPicture) Hide(m_qrButton);
-        } else {
-            Hide(m_qrBackground);
-            Hide(m_qrPicture);
-            Hide(m_qrButton);
-        }
-    }
+    if (MainViewServices* view = GetMainView())
+        m_qr.Layout(L, T, W, view->IsFitWorkArea());
+    else
+        PlaceAt(m_qr.toggle, L + W - 75, T + 65);
     if (m_btnChangeTable) {
         const double w = m_btnChangeTable->GetWidth(), h = m_btnChangeTable->GetHeight();
         PlaceAt(m_btnChangeTable, L + W - w / 2 - 2, T + H - h / 2 - 2);

@@ -92,8 +92,7 @@ void CKwzpBoard::OnInitDone() {
 
 void CMahjongBoard::ReturnAllTiles() {
     // Every sprite in use goes back to the pool and every array forgets it.
-    for (CKwzpCardLayer* t : m_tilePool)
-        if (t && t->m_place != PLACE_FREE) ReturnToPool(t);
+    m_tilePool.ReturnAll();
     m_wall.fill(nullptr);
     for (auto& seat : m_handSlots) std::fill(std::begin(seat), std::end(seat), nullptr);
     for (auto& seat : m_discards) std::fill(std::begin(seat), std::end(seat), nullptr);

@@ -16,6 +16,7 @@
 
 #include "rules/analysis/discard_evaluator.h"
 #include "board/mahjong_board.h"
+#include "board/windows/qr_board.h"
 #include "board/windows/subsidy_worker.h"
 
 class CursorObject;
@@ -315,11 +316,7 @@ public:
     PictureEntity* m_unitPicture1 = nullptr;
     PictureEntity* m_rainPicture = nullptr;
     PictureEntity* m_windPicture = nullptr;
-    Button* m_qrButton = nullptr;
-    Button* m_qrCloseButton = nullptr;
-    Button* m_qrSiteButton = nullptr;
-    PictureEntity* m_qrBackground = nullptr;
-    PictureEntity* m_qrPicture = nullptr;
+    QrBoard m_qr;
     Button* m_btnChangeTable = nullptr;
     std::array<std::array<PictureEntity*, 4>, 5> m_seatObjects{};  // m_seatObjects1 .. 5, by seat
     SurfaceEntity* m_jokerInfoBack = nullptr;

@@ -2,7 +2,7 @@
 
 #include "app/core/game_app.h"
 #include "board/model/seat_map.h"
-#include "board/tiles/card_layer.h"
+#include "board/view/card_layer.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 CMahjongBoard::CMahjongBoard() = default;
@@ -98,43 +98,14 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
 
 // ---- the pool ----
 
-void CMahjongBoard::CreateTileObjects() {
-    for (int i = 0; i < kTilePoolSize; ++i) {
-        if (m_tilePool[i]) continue;
-        if (!GetObjectModule()) return;  // not in a scene: the engine would own none of them
-        auto* t = new CKwzpCardLayer(this);
-        AddChild(t);
-        if (!t->GetObjectModule()) {
-            // Not in a scene: the board cannot hand it to the engine, so it keeps none.
-            delete t;
-            return;
-        }
-        m_tilePool[i] = t;
-        t->Reset();
-        t->Deactivate();
-        t->Refresh();
-    }
-}
+void CMahjongBoard::CreateTileObjects() { m_tilePool.Fill(this); }
 
-CKwzpCardLayer* CMahjongBoard::TakeFreeTile() {
-    for (CKwzpCardLayer* t : m_tilePool)
-        if (t && t->m_place == PLACE_FREE) return t;
-    return nullptr;
-}
+CKwzpCardLayer* CMahjongBoard::TakeFreeTile() { return m_tilePool.TakeFree(); }
 
-int CMahjongBoard::CountTilesInUse() {
-    int n = 0;
-    for (CKwzpCardLayer* t : m_tilePool)
-        if (t && t->m_place != PLACE_FREE) ++n;
-    return n;
-}
+int CMahjongBoard::CountTilesInUse() { return m_tilePool.CountInUse(); }
 
 void CMahjongBoard::ApplyTile(CKwzpCardLayer* t) {
     if (t) t->Apply();
 }
 
-void CMahjongBoard::ReturnToPool(CKwzpCardLayer* t) {
-    if (!t) return;
-    t->Reset();
-    t->Apply();
-}
+void CMahjongBoard::ReturnToPool(CKwzpCardLayer* t) { TilePool::Return(t); }

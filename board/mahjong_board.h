@@ -13,7 +13,8 @@
 #include "board/game_board.h"
 #include "board/model/round_model.h"
 #include "board/player_plate.h"
-#include "board/tiles/card_layer.h"
+#include "board/view/card_layer.h"
+#include "board/view/tile_pool.h"
 #include "engine/kernel/entity_geometry.h"
 
 class CGameApp;
@@ -27,7 +28,6 @@ class PictureEntity;
 struct PictureInfo;
 struct SortSparkleTrail;
 
-constexpr int kTilePoolSize = 168;
 constexpr int kWallEntries = 168;
 constexpr int kHandSlots = 32;
 constexpr int kDiscardSlots = 36;
@@ -100,7 +100,7 @@ public:
     CKwzpCardLayer* OwnHandSlot(int slot);
     // Sprites of the pool not free / shown (present and active).
     int CountTilesInUse();
-    CKwzpCardLayer* PoolTile(int i) { return i >= 0 && i < kTilePoolSize ? m_tilePool[i] : nullptr; }
+    CKwzpCardLayer* PoolTile(int i) { return m_tilePool.At(i); }
     CKwzpCardLayer* WallTile(int pos) { return pos >= 0 && pos < kWallEntries ? m_wall[pos] : nullptr; }
     CKwzpCardLayer* HandTile(int seat, int slot);
     CKwzpCardLayer* ThrownTile(int seat) { return seat >= 0 && seat < kSeats ? m_thrown[seat] : nullptr; }
@@ -523,7 +523,7 @@ protected:
     std::array<int32_t, kMetricCount> m_metrics{};
     int m_tier = 800;
     bool m_sidePanelOpen = false;
-    std::array<CKwzpCardLayer*, kTilePoolSize> m_tilePool{};
+    TilePool m_tilePool;
     std::array<CKwzpCardLayer*, kWallEntries> m_wall{};
     CKwzpCardLayer* m_handSlots[kSeats][kHandSlots] = {};
     std::array<CKwzpCardLayer*, kSeats> m_thrown{};

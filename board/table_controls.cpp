@@ -13,7 +13,7 @@
 #include "app/requests/game_requests.h"
 #include "board/kwzp_board.h"
 #include "board/play/play_support.h"
-#include "board/tiles/card_layer.h"
+#include "board/view/card_layer.h"
 #include "engine/core/object_event.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"

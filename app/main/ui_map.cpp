@@ -9,7 +9,7 @@
 
 #include "board/kwzp_board.h"
 #include "board/mahjong_board.h"
-#include "board/tiles/card_layer.h"
+#include "board/view/card_layer.h"
 #include "engine/core/object_module.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/surface_entity.h"

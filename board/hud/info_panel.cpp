@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "board/kwzp_board.h"
-#include "board/tiles/tile_pictures.h"
+#include "board/view/tile_pictures.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
 #include "rules/gamedata/kwzp_game_data.h"

@@ -1,7 +1,7 @@
 // The round's joker: the small panel in the table's top-left corner with the first joker's face,
 // and the short animation over a joker the user draws.
 #include "board/kwzp_board.h"
-#include "board/tiles/tile_pictures.h"
+#include "board/view/tile_pictures.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/core/game_app.h"
+#include "board/windows/qr_board.h"
+
+#include "board/board_visibility.h"
 #include "board/kwzp_board.h"
 #include "board/windows/qr_bitmap.h"
 #include "engine/core/picture_entity.h"
@@ -16,35 +19,78 @@ namespace {
 
 constexpr const char* kMobileAppPath = "/kwzp.html";
 
+void Hide(SceneEntity* e) {
+    if (!e) return;
+    e->Deactivate();
+    e->Refresh();
+}
+
 }  // namespace
 
-void CKwzpBoard::CreateQrControls() {
-    m_qrButton = CreateButton("手机二维码_按钮", EVT_QR_TOGGLE, nullptr, 1, 0, 0);
-    if (m_qrButton) {
-        m_qrButton->Deactivate();
-        m_qrButton->Refresh();
+void QrBoard::Layout(double left, double top, double width, bool fitsWorkArea) {
+    PlaceAt(toggle, left + width - 75, top + 65);
+    if (fitsWorkArea) {
+        if (background) {
+            const double w = background->GetWidth(), h = background->GetHeight();
+            PlaceAt(background, left + width - 90 - w / 2 - 30, top + 65 + h / 2);
+            PlaceAt(picture, background->GetX(), background->GetY() - 30);
+        }
+        if (toggle && picture) Hide(toggle);
+    } else {
+        Hide(background);
+        Hide(picture);
+        Hide(toggle);
     }
-    if (!m_qrBackground) return;
-    const double x = m_qrBackground->GetX(), y = m_qrBackground->GetY();
-    auto make = [this, x, y](const char* picture, uint32_t event, double dx, double dy) {
+}
+
+void QrBoard::Toggle(bool fitsWorkArea) {
+    if (background && background->IsActive()) {
+        Close();
+        return;
+    }
+    SetShown(background, true);
+    if (!fitsWorkArea) SetShown(toggle, false);
+    SetShown(picture, true);
+}
+
+void QrBoard::Close() {
+    SetShown(background, false);
+    SetShown(picture, false);
+    SetShown(toggle, false);
+}
+
+std::string QrBoard::MobileAppPage(const std::string& webHost) {
+    return webHost.empty() ? std::string() : webHost + kMobileAppPath;
+}
+
+void CKwzpBoard::CreateQrControls() {
+    m_qr.toggle = CreateButton("手机二维码_按钮", EVT_QR_TOGGLE, nullptr, 1, 0, 0);
+    if (m_qr.toggle) {
+        m_qr.toggle->Deactivate();
+        m_qr.toggle->Refresh();
+    }
+    PictureEntity* back = m_qr.background;
+    if (!back) return;
+    const double x = back->GetX(), y = back->GetY();
+    auto make = [this, back, x, y](const char* picture, uint32_t event, double dx, double dy) {
         Button* b = CreateButton(picture, event, nullptr, 1, 0, 0);
         if (!b) return b;
         b->MoveTo(x + dx, y + dy);
         b->SetTopMost();
         b->SetZ(52002.0);
-        m_qrBackground->AttachComponent(b, FOLLOW_INNER);
+        back->AttachComponent(b, FOLLOW_INNER);
         return b;
     };
-    m_qrCloseButton = make("手机二维码_关闭", EVT_QR_CLOSE, 76, -109);
-    m_qrSiteButton = make("手机二维码_前去官网", EVT_QR_SITE, 44, 109);
-    m_qrBackground->Deactivate();
-    m_qrBackground->Refresh();
+    m_qr.close = make("手机二维码_关闭", EVT_QR_CLOSE, 76, -109);
+    m_qr.site = make("手机二维码_前去官网", EVT_QR_SITE, 44, 109);
+    back->Deactivate();
+    back->Refresh();
 }
 
 std::string CKwzpBoard::GetMobileAppPage() {
     CGameApp* app = GetGameApp();
-    const std::string host = app ? plat::ReadProfileString("Web", "WebHost", "", app->GetAppIniPath()) : std::string();
-    return host.empty() ? std::string() : host + kMobileAppPath;
+    return QrBoard::MobileAppPage(app ? plat::ReadProfileString("Web", "WebHost", "", app->GetAppIniPath())
+                                      : std::string());
 }
 
 void CKwzpBoard::OpenMobileAppPage() {

@@ -261,9 +261,9 @@ TEST_F(ControlsTest, InfoPanelsAndSideControls) {
         EXPECT_NE(rec->m_dice[seat], nullptr);
         EXPECT_EQ(rec->m_dice[seat]->GetZ(), 5000.0);
     }
-    ASSERT_NE(rec->m_qrBackground, nullptr);
-    EXPECT_FALSE(rec->m_qrBackground->IsActive()) << "the QR controls are made with the background hidden";
-    EXPECT_EQ(rec->m_qrBackground->GetZ(), 52001.0);
+    ASSERT_NE(rec->m_qr.background, nullptr);
+    EXPECT_FALSE(rec->m_qr.background->IsActive()) << "the QR controls are made with the background hidden";
+    EXPECT_EQ(rec->m_qr.background->GetZ(), 52001.0);
     ASSERT_NE(rec->m_jokerInfoBack, nullptr);
     EXPECT_TRUE(rec->m_jokerInfoBack->IsActive());
     ASSERT_NE(rec->m_jokerInfoTile, nullptr);
@@ -437,19 +437,19 @@ TEST_F(DispatchTest, DrawnJokerPlaysTheJokerAnimation) {
 }
 
 TEST_F(DispatchTest, QrBoardToggleAndClose) {
-    ASSERT_NE(rec->m_qrBackground, nullptr);
+    ASSERT_NE(rec->m_qr.background, nullptr);
     // The QR controls are made with the background hidden.
-    ASSERT_FALSE(rec->m_qrBackground->IsActive());
+    ASSERT_FALSE(rec->m_qr.background->IsActive());
     const ObjectEvent toggle = MakeObjectEvent(rec->GetId(), 80001166, 0, 0);
     rec->HandleEvent(&toggle);
-    ASSERT_TRUE(rec->m_qrBackground->IsActive());
+    ASSERT_TRUE(rec->m_qr.background->IsActive());
     rec->HandleEvent(&toggle);
-    EXPECT_FALSE(rec->m_qrBackground->IsActive());
+    EXPECT_FALSE(rec->m_qr.background->IsActive());
     rec->HandleEvent(&toggle);
-    EXPECT_TRUE(rec->m_qrBackground->IsActive());
+    EXPECT_TRUE(rec->m_qr.background->IsActive());
     const ObjectEvent close = MakeObjectEvent(rec->GetId(), 80001167, 0, 0);
     rec->HandleEvent(&close);
-    EXPECT_FALSE(rec->m_qrBackground->IsActive());
+    EXPECT_FALSE(rec->m_qr.background->IsActive());
 }
 
 TEST_F(DispatchTest, ApplicationEventsTakeTheSameRoad) {
@@ -485,13 +485,13 @@ TEST_F(DispatchTest, QrToggleKeepsTheButtonHiddenWhenTheWindowIsSmall) {
     FakeView view;
     view.fit = 0;
     app->view = &view;
-    rec->m_qrBackground->Deactivate();
+    rec->m_qr.background->Deactivate();
     auto* button = rec->CreateButton("btn_Guo_big", 80001166, nullptr, 1, 0, 0);
-    rec->m_qrButton = button;
+    rec->m_qr.toggle = button;
     button->Activate();
     const ObjectEvent toggle = MakeObjectEvent(rec->GetId(), 80001166, 0, 0);
     rec->HandleEvent(&toggle);
-    EXPECT_TRUE(rec->m_qrBackground->IsActive());
+    EXPECT_TRUE(rec->m_qr.background->IsActive());
     EXPECT_FALSE(button->IsActive());
     app->view = nullptr;
 }

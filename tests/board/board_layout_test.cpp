@@ -208,21 +208,21 @@ TEST_F(LayoutTest, QrBoardHiddenWhenTheWindowDoesNotFillTheWorkArea) {
     paint->SetViewSize(1024, 768);
     const EntityRect board{1, 25, 771, 764};
     rec->SetLayoutRect(&board);
-    EXPECT_TRUE(rec->m_qrBackground->IsActive());
+    EXPECT_TRUE(rec->m_qr.background->IsActive());
     // A window that fills the work area: the background (180 x 210 here: 200 x 220) at the top right.
     FakeView view;
     app->view = &view;
     rec->SetLayoutRect(&board);
-    EXPECT_TRUE(rec->m_qrBackground->IsActive());
-    EXPECT_EQ(rec->m_qrBackground->GetX(), 1 + 770 - 90 - 100 - 30);
-    EXPECT_EQ(rec->m_qrBackground->GetY(), 25 + 65 + 110);
+    EXPECT_TRUE(rec->m_qr.background->IsActive());
+    EXPECT_EQ(rec->m_qr.background->GetX(), 1 + 770 - 90 - 100 - 30);
+    EXPECT_EQ(rec->m_qr.background->GetY(), 25 + 65 + 110);
     // A smaller window: hidden by every layout, whatever its state before.
     view.fit = 0;
     rec->SetLayoutRect(&board);
-    EXPECT_FALSE(rec->m_qrBackground->IsActive());
-    rec->m_qrBackground->Activate();
+    EXPECT_FALSE(rec->m_qr.background->IsActive());
+    rec->m_qr.background->Activate();
     rec->SetLayoutRect(&board);
-    EXPECT_FALSE(rec->m_qrBackground->IsActive());
+    EXPECT_FALSE(rec->m_qr.background->IsActive());
     app->view = nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include "board/board_fixture.h"
 #include "board/windows/qr_bitmap.h"
+#include "board/windows/qr_board.h"
 #include "engine/core/picture_entity.h"
 #include "engine/widgets/button.h"
 
@@ -97,6 +98,28 @@ TEST(QrBitmap, TextTooLongOrMissingGivesNothing) {
     EXPECT_TRUE(qr_bitmap::MakeBitmap(broken).empty()) << "modules missing";
 }
 
+TEST(QrBoard, MobileAppPageOfTheWebHost) {
+    struct Case {
+        const char* host;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/kwzp.html"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QrBoard::MobileAppPage(c.host), c.page) << c.host;
+}
+
+TEST(QrBoard, PartsNotMadeAreSkipped) {
+    QrBoard qr;
+    qr.Layout(0, 0, 800, true);
+    qr.Layout(0, 0, 800, false);
+    qr.Toggle(true);
+    qr.Toggle(false);
+    qr.Close();
+    EXPECT_EQ(qr.background, nullptr);
+}
+
 }  // namespace
 
 namespace boardtest {
@@ -130,30 +153,30 @@ protected:
 };
 
 TEST_F(QrBoardTest, ControlsFollowTheBackgroundAndTheEventsToggleIt) {
-    PictureEntity* back = board->m_qrBackground;
+    PictureEntity* back = board->m_qr.background;
     ASSERT_NE(back, nullptr);
-    ASSERT_NE(board->m_qrCloseButton, nullptr);
-    ASSERT_NE(board->m_qrSiteButton, nullptr);
-    ASSERT_NE(board->m_qrButton, nullptr);
+    ASSERT_NE(board->m_qr.close, nullptr);
+    ASSERT_NE(board->m_qr.site, nullptr);
+    ASSERT_NE(board->m_qr.toggle, nullptr);
     EXPECT_FALSE(back->IsActive());
-    EXPECT_FALSE(board->m_qrButton->IsActive());
-    EXPECT_DOUBLE_EQ(board->m_qrCloseButton->GetX() - back->GetX(), 76.0);
-    EXPECT_DOUBLE_EQ(board->m_qrCloseButton->GetY() - back->GetY(), -109.0);
-    EXPECT_DOUBLE_EQ(board->m_qrSiteButton->GetX() - back->GetX(), 44.0);
-    EXPECT_DOUBLE_EQ(board->m_qrSiteButton->GetY() - back->GetY(), 109.0);
-    EXPECT_GT(board->m_qrSiteButton->GetZ(), back->GetZ()) << "above the background";
+    EXPECT_FALSE(board->m_qr.toggle->IsActive());
+    EXPECT_DOUBLE_EQ(board->m_qr.close->GetX() - back->GetX(), 76.0);
+    EXPECT_DOUBLE_EQ(board->m_qr.close->GetY() - back->GetY(), -109.0);
+    EXPECT_DOUBLE_EQ(board->m_qr.site->GetX() - back->GetX(), 44.0);
+    EXPECT_DOUBLE_EQ(board->m_qr.site->GetY() - back->GetY(), 109.0);
+    EXPECT_GT(board->m_qr.site->GetZ(), back->GetZ()) << "above the background";
 
     Event(EVT_QR_CLOSE);
     EXPECT_FALSE(back->IsActive()) << "closing a hidden board leaves it hidden";
     Event(EVT_QR_TOGGLE);
     EXPECT_TRUE(back->IsActive());
-    EXPECT_TRUE(board->m_qrCloseButton->IsActive()) << "the buttons show with the background";
+    EXPECT_TRUE(board->m_qr.close->IsActive()) << "the buttons show with the background";
     // The board moves: its buttons go with it.
     back->MoveTo(back->GetX() + 30, back->GetY() - 10);
-    EXPECT_DOUBLE_EQ(board->m_qrCloseButton->GetX() - back->GetX(), 76.0);
+    EXPECT_DOUBLE_EQ(board->m_qr.close->GetX() - back->GetX(), 76.0);
     Event(EVT_QR_TOGGLE);
     EXPECT_FALSE(back->IsActive());
-    EXPECT_FALSE(board->m_qrCloseButton->IsActive());
+    EXPECT_FALSE(board->m_qr.close->IsActive());
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "board/tiles/tile_geometry.h"
-#include "board/tiles/tile_pictures.h"
+#include "board/view/tile_geometry.h"
+#include "board/view/tile_pictures.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <typeinfo>
 
-#include "board/tiles/card_layer.h"
+#include "board/view/card_layer.h"
 #include "engine/core/object_module.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/font_renderer.h"

@@ -63,14 +63,14 @@ void ShowQrScene(CKwzpBoard* board, BoardApp* app, FakeView* view) {
     // Nothing in the client shows the QR picture; the screenshot puts it on the board to look at.
     PictureInfo info;
     board->GetPictureInfo(&info, "QRCode_Image", 0);
-    if (info.image && board->m_qrBackground) {
+    if (info.image && board->m_qr.background) {
         PictureEntity* qr = board->CreatePicture(&info);
         if (qr) {
             qr->Scale(0.5, 0.5);
             qr->SetTopMost();
             qr->SetZ(52001.5);
             qr->Deactivate();
-            board->m_qrPicture = qr;
+            board->m_qr.picture = qr;
         }
     }
     EntityRect rect = board->GetLayoutRect();

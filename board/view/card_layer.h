@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "board/tiles/tile_geometry.h"
-#include "board/tiles/tile_pictures.h"
+#include "board/view/tile_geometry.h"
+#include "board/view/tile_pictures.h"
 #include "engine/core/visual_object.h"
 
 class CMahjongBoard;

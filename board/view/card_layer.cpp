@@ -1,4 +1,4 @@
-#include "board/tiles/card_layer.h"
+#include "board/view/card_layer.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "board/tiles/tile_geometry.h"
+#include "board/view/tile_geometry.h"
 
 namespace {
 

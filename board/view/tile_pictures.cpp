@@ -1,4 +1,4 @@
-#include "board/tiles/tile_pictures.h"
+#include "board/view/tile_pictures.h"
 
 #include <string>
 
