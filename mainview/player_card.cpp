@@ -6,6 +6,7 @@
 #include "app/notifications/visit_data.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
 #include "mainview/ui_events.h"

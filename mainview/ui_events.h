@@ -82,8 +82,7 @@ constexpr uint32_t UIE_BAR_LOTTERY_RESULT = 80000068;     // the application's U
 constexpr uint32_t UIE_BAR_LOTTERY_BROADCAST = 80000069;  // the application's UIE_LOTTERY_BROADCAST
 // UIE_BAR_SYSTEM_TEXT = 80000070 (game_notify.h)
 constexpr uint32_t UIE_BAR_NOTICE_TEXT = 80000071;
-constexpr uint32_t UIE_BAR_FACE_CLICK = 80000072;
-constexpr uint32_t UIE_BAR_FACE_RIGHT_CLICK = 80000073;
+// UIE_BAR_FACE_CLICK = 80000072, UIE_BAR_FACE_RIGHT_CLICK = 80000073 (box_events.h)
 constexpr uint32_t UIE_BAR_SEND_BUTTON = 80000074;
 constexpr uint32_t UIE_BAR_SEND_CHAT = 80000075;
 constexpr uint32_t UIE_BAR_QUICK_CHAT_BUTTON = 80000076;

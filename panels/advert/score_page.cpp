@@ -5,6 +5,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "panels/advert/advert_bar.h"
 #include "panels/advert/advert_bar_host.h"
 #include "panels/controls/list_scroll_bar.h"

@@ -7,7 +7,7 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/sidebar/system_bar_events.h"
+#include "panels/box_events.h"
 
 namespace {
 constexpr uint32_t kFollowHighlight = 245931;

@@ -31,25 +31,6 @@ std::string Format(const char* format, int value) {
 
 }  // namespace
 
-std::string PlainMarkupText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x81 && i + 1 < text.size()) {
-            out += text[i];
-            out += text[++i];
-        } else if (c == '<') {
-            out += "\xA3\xBC";
-        } else if (c == '>') {
-            out += "\xA3\xBE";
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 void CUserListBlock::Create(int width, int height) {
     SetSize(width, height);
     m_pSurface = CreateSurface(width, height, SURFACE_KEY_COLOUR);

@@ -11,6 +11,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/menu.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_fixture.h"
 #include "mainview/ui_events.h"
 #include "panels/lists/match_list.h"
