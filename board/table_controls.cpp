@@ -7,6 +7,7 @@
 
 #include "app/core/game_app.h"
 #include "app/core/kwzp_app.h"
+#include "mainview/ui_events.h"
 #include "board/board_visibility.h"
 #include "app/notifications/visit_data.h"
 #include "app/requests/game_connection.h"
@@ -17,7 +18,6 @@
 #include "engine/core/object_event.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
-#include "mainview/game_main_view.h"
 #include "panels/box_events.h"
 #include "panels/controls/slider.h"
 #include "panels/request_boxes.h"
@@ -343,9 +343,7 @@ void CKwzpBoard::ShowLookOnRequest(int userId) {
     box->SetZ(90000.0);
     box->Refresh();
     PlayBoardSound("SndHi");
-    if (auto* mainView = dynamic_cast<CGameMainView*>(view)) {
-        mainView->PopUpNotice(box);
-    } else {
+    if (!view || !view->PopUpNotice(box)) {
         box->Activate();
         box->Refresh();
     }

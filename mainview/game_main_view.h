@@ -106,7 +106,7 @@ public:
     virtual CSystemMessageBox* ShowLinkNotice(const std::string& text, const std::string& url, int signedFlag,
                                               int seconds, int style, const char* face);
     // Slides the box in at the bottom-right corner (nothing for null).
-    virtual void PopUpNotice(SceneEntity* box);
+    bool PopUpNotice(SceneEntity* box) override;
     virtual void ShowAutoPlayAnimation(int on);
     void PlayCentreAnimation(const char* picture);
     void HideCentreAnimation();

@@ -17,6 +17,7 @@ struct BoxAction {
 
 struct GameUserRecord;
 class DeferredMessageQueue;
+class SceneEntity;
 
 // The match state boards of the main view.
 enum class MatchBoard {
@@ -186,6 +187,8 @@ public:
     virtual void NavigateAdvert() = 0;
     // Has "MatchListBar" refresh its list (match mode).
     virtual void RefreshMatchList() = 0;
+    // Has "AdvertBar" refresh the ranking on its page (match mode); nothing without it.
+    virtual void RefreshRankingPage() {}
 
     // ---- visit data ----
     // "AdvertBar" redraws its score columns (UIE_ADVERT_REFRESH_SCORES); nothing without it.
@@ -235,6 +238,12 @@ public:
     // panel, which the board's table clear hides.
     virtual DeferredMessageQueue* GetMessageQueue() const { return nullptr; }
     virtual void HideMatchWaitPanel() {}
+    // Slides a notice box (a child of any screen) up in the view's corner above the boxes already
+    // there; false when the view does not place boxes (the caller shows it where it is).
+    virtual bool PopUpNotice(SceneEntity* box) {
+        (void)box;
+        return false;
+    }
 
     // ---- visit data ----
     // The resource name of a character's picture (size kind 1 small, 2 middle, else large), loaded

@@ -52,6 +52,7 @@ public:
     void NavigateAdvert() override;
     void RefreshMatchList() override { OnMatchList(); }
     void RefreshAdvertScores() override;
+    void RefreshRankingPage() override;
     void RefillUserList() override;
     void ClearUserList() override;
     void OnMatchList() override;
