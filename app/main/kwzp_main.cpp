@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     InstallScenePrompts();  // the scene objects' message boxes are widgets
     SetGameBoardFactory(&MakeBoard);
     SetSystemBarFactory(&MakeSystemBar);
+    InstallReplayBoards();
     static CKwzpClientApp theApp;
     const auto& args = plat::CommandLineArgs();
     const std::string launchLine = args.empty() ? std::string() : args[0];

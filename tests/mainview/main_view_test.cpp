@@ -1,4 +1,5 @@
 // The main view's event handling, layout, side-panel rule, frame and broadcasts.
+#include "replay/game_replay.h"
 #include "view_fixture.h"
 
 #include <cstdlib>
@@ -255,6 +256,7 @@ protected:
         MainViewTest::SetUp();
         g_childLog = &childLog;
         SetGameBoardFactory(&MakeBoard);
+        InstallReplayBoards();
         SetSystemBarFactory(&MakeBar);
     }
     void TearDown() override {

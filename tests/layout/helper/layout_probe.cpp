@@ -27,6 +27,7 @@
 #include "platform/display.h"
 #include "platform/textcodec.h"
 #include "png_writer.h"
+#include "replay/game_replay.h"
 #include "sample_result.h"
 #include "support/fixed_safe_box.h"
 #include "support/shot_skin.h"
@@ -55,6 +56,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallReplayBoards();
     if (argc < 6) {
         std::fprintf(stderr, "usage: kwzp_layout_probe <screen> <w> <h> <out.png> <report.txt> [skin]\n");
         return 2;

@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "png_writer.h"
+#include "replay/game_replay.h"
 #include "support/shot_skin.h"
 #include "support/shot_view_host.h"
 
@@ -104,6 +105,7 @@ void FillRanking() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallReplayBoards();
     if (argc < 5) {
         std::fprintf(stderr,
                      "usage: kwzp_match_screenshot <wait|signup|list|result|last-round|card> <w> <h> <out.png>\n");
