@@ -7,7 +7,7 @@
 
 #include "app/core/game_app.h"
 #include "app/core/kwzp_app.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "board/board_visibility.h"
 #include "app/notifications/visit_data.h"
 #include "app/requests/game_connection.h"
@@ -18,9 +18,9 @@
 #include "engine/core/object_event.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
-#include "panels/box_events.h"
-#include "panels/controls/slider.h"
-#include "panels/request_boxes.h"
+#include "engine/widgets/skin/box_events.h"
+#include "engine/widgets/skin/slider.h"
+#include "engine/widgets/skin/request_boxes.h"
 #include "platform/bytes.h"
 #include "rules/gamedata/kwzp_game_data.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/core/board_services.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "engine/core/layout_object.h"
 #include "mainview/exit_decision.h"
 #include "mainview/main_view_host.h"
-#include "panels/controls/splitter_bar.h"
+#include "engine/widgets/skin/splitter_bar.h"
 
 class SurfaceEntity;
 class PictureEntity;

@@ -6,9 +6,9 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
-#include "mainview/ui_events.h"
-#include "panels/controls/skin_button.h"
-#include "panels/system_message_box.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/skin_button.h"
+#include "engine/widgets/skin/system_message_box.h"
 
 namespace {
 

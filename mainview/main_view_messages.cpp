@@ -4,8 +4,8 @@
 #include "engine/core/picture_entity.h"
 #include "engine/graphics/image_descriptor.h"
 #include "mainview/game_main_view.h"
-#include "mainview/ui_events.h"
-#include "panels/system_message_box.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/system_message_box.h"
 
 ObjectEvent CGameMainView::ToEvent(const BoxAction& action) {
     if (!action.code) return ObjectEvent{};

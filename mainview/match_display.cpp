@@ -15,7 +15,7 @@
 #include "mainview/game_main_view.h"
 #include "mainview/match_host.h"
 #include "mainview/match_result_dialog.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "platform/bytes.h"
 
 namespace {

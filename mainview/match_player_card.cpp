@@ -11,10 +11,8 @@
 #include "mainview/game_main_view.h"
 #include "mainview/main_view_host.h"
 #include "mainview/player_card.h"
-#include "mainview/ui_events.h"
-#include "panels/controls/skin_button.h"
-#include "panels/lists/match_list_bar.h"
-#include "panels/lists/user_list_host.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/skin_button.h"
 #include "platform/bytes.h"
 
 namespace {

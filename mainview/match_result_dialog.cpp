@@ -11,7 +11,7 @@
 #include "mainview/game_main_view.h"
 #include "mainview/match_display.h"
 #include "mainview/match_host.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "platform/bytes.h"
 #include "engine/widgets/widget_support.h"
 

@@ -9,9 +9,8 @@
 #include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
-#include "mainview/ui_events.h"
-#include "panels/controls/skin_button.h"
-#include "panels/lists/user_list_host.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/skin_button.h"
 
 namespace {
 

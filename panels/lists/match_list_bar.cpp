@@ -14,7 +14,7 @@
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_support.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "panels/lists/match_list.h"
 #include "panels/lists/match_list_host.h"
 

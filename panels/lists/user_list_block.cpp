@@ -8,7 +8,7 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/popup_menu.h"
+#include "engine/widgets/skin/popup_menu.h"
 #include "panels/lists/user_list_host.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/text_button.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/skin_button.h"
+#include "engine/widgets/skin/skin_button.h"
 #include "panels/safebox/safe_box_services.h"
-#include "panels/system_message_box.h"
+#include "engine/widgets/skin/system_message_box.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/text_button.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/input_edit.h"
-#include "panels/controls/skin_button.h"
+#include "engine/widgets/skin/input_edit.h"
+#include "engine/widgets/skin/skin_button.h"
 #include "panels/safebox/safe_box_services.h"
 #include "platform/sysinfo.h"
 

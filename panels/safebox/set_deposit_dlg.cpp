@@ -4,7 +4,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/input_edit.h"
+#include "engine/widgets/skin/input_edit.h"
 #include "panels/safebox/safe_box_services.h"
 
 namespace {

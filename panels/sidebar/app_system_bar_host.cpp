@@ -12,7 +12,7 @@
 #include "platform/profile.h"
 #include "platform/shell.h"
 #include "platform/window.h"
-#include "replay/screenshot.h"
+#include "platform/screenshot.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 bool AppSystemBarHost::IsMatchMode() { return m_app->IsMatchMode() != 0; }

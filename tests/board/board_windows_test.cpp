@@ -10,10 +10,10 @@
 #include "board/recording_board.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
-#include "mainview/result_board.h"
-#include "mainview/settings_board.h"
-#include "panels/controls/clock_digits.h"
-#include "panels/controls/slider.h"
+#include "board/windows/result_board.h"
+#include "board/windows/settings_board.h"
+#include "engine/widgets/skin/clock_digits.h"
+#include "engine/widgets/skin/slider.h"
 
 namespace boardtest {
 namespace {

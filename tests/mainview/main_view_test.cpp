@@ -10,8 +10,8 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/text_button.h"
 #include "mainview/board_factory.h"
-#include "mainview/ui_events.h"
-#include "panels/request_boxes.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/request_boxes.h"
 
 namespace {
 

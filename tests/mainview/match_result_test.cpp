@@ -7,7 +7,7 @@
 #include "engine/core/surface_entity.h"
 #include "mainview/match_result_dialog.h"
 #include "mainview/player_card.h"
-#include "mainview/result_board.h"
+#include "board/windows/result_board.h"
 #include "match_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/core/picture_entity.h"
 #include "engine/widgets/button.h"
-#include "mainview/result_board.h"
+#include "board/windows/result_board.h"
 #include "platform/bytes.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
-#include "mainview/settings_board.h"
+#include "board/windows/settings_board.h"
 
 namespace {
 

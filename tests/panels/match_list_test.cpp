@@ -13,7 +13,7 @@
 #include "engine/widgets/menu.h"
 #include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_fixture.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "panels/lists/match_list.h"
 #include "panels/lists/match_list_bar.h"
 #include "panels/lists/match_list_host.h"

@@ -19,7 +19,7 @@
 #include "engine/graphics/resource_module.h"
 #include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "panels/sidebar/app_system_bar_host.h"
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "platform/bytes.h"

@@ -1,4 +1,4 @@
-#include "panels/controls/popup_menu.h"
+#include "engine/widgets/skin/popup_menu.h"
 
 #include <cmath>
 

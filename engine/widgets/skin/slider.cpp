@@ -1,4 +1,4 @@
-#include "panels/controls/slider.h"
+#include "engine/widgets/skin/slider.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "app/core/app_notices.h"
 #include "app/notifications/game_notify.h"
-#include "panels/box_events.h"
+#include "engine/widgets/skin/box_events.h"
 
 // ---- to the main view ("GameFrame") ----
 constexpr uint32_t UIE_VIEW_MATCH_BEGIN_DONE = 80000006;

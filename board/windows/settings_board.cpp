@@ -1,4 +1,4 @@
-#include "mainview/settings_board.h"
+#include "board/windows/settings_board.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "mainview/result_board.h"
+#include "board/windows/result_board.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "panels/controls/input_edit.h"
+#include "engine/widgets/skin/input_edit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/skin_button.h"
+#include "engine/widgets/skin/skin_button.h"
 
 namespace {
 

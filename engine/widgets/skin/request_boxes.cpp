@@ -1,4 +1,4 @@
-#include "panels/request_boxes.h"
+#include "engine/widgets/skin/request_boxes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/box_events.h"
+#include "engine/widgets/skin/box_events.h"
 
 namespace {
 constexpr const char* kAgree = "同意";

@@ -1,4 +1,4 @@
-#include "panels/system_message_box.h"
+#include "engine/widgets/skin/system_message_box.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/box_events.h"
-#include "panels/controls/skin_button.h"
+#include "engine/widgets/skin/box_events.h"
+#include "engine/widgets/skin/skin_button.h"
 #include "platform/shell.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "panels/controls/splitter_bar.h"
+#include "engine/widgets/skin/splitter_bar.h"
 
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/box_events.h"
+#include "engine/widgets/skin/box_events.h"
 
 namespace {
 constexpr const char* kStripPicture = "左右分隔条_bg";

@@ -1,4 +1,4 @@
-#include "panels/controls/face_page.h"
+#include "engine/widgets/skin/face_page.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/box_events.h"
+#include "engine/widgets/skin/box_events.h"
 
 namespace {
 constexpr uint32_t kFollowHighlight = 245931;

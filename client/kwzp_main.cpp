@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/core/kwzp_app.h"
-#include "app/main/ui_map.h"
+#include "client/ui_map.h"
 #include "app/windows/frame_window.h"
 #include "board/kwzp_board.h"
 #include "engine/widgets/scene_prompts.h"
