@@ -354,7 +354,7 @@ public:
     virtual void ShowSignUpSucceeded() {}
     virtual void ShowWithdrawn() {}
     // The system text board with an OK button (colour 0x00BBGGRR, font size).
-    // The round's result box (NTF_RESULT_BOX): two texts, the countdown (seconds) and two button texts;
+    // The round's result box (NotifyId::ResultBox): two texts, the countdown (seconds) and two button texts;
     // answering it closes the client. flagA, flagB and style are passed on as the server's box wants them.
     virtual void ShowResultBox(const std::string& first, const std::string& second, int flagA, int seconds, int flagB,
                                int style, const std::string& okText, const std::string& cancelText) {

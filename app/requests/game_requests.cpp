@@ -542,7 +542,8 @@ int CGameConnection::ReportNotifyFailure(uint32_t id, const uint8_t*, uint32_t l
 }
 
 int CMahjongConnection::ReportNotifyFailure(uint32_t id, const uint8_t* data, uint32_t length) {
-    const uint32_t type = id == NTF_GAME_MSG_REPLY ? static_cast<uint32_t>(ReplyWord(data, length, 2)) : 0;
+    const uint32_t type =
+        id == Wire(NotifyId::GameMessageReply) ? static_cast<uint32_t>(ReplyWord(data, length, 2)) : 0;
     const RequestRecord record = FailureRecord(GetGameApp(), id, type, length);
     return SendNotice(REQ_NOTIFY_FAILURE_REPORT, record);
 }

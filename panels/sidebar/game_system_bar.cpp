@@ -274,16 +274,16 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
         ToPanel("MatchListBar", ev->code, ev->p1, ev->p2);
         break;
     case UIE_BAR_MATCH_INFO:
-        OnUiEvent80000030();
+        OnMatchInfo();
         break;
-    case UIE_BAR_APPEND_LINE:
+    case UIE_BAR_CHAT_TEXT:
         if (ev->p1) ChatLine(reinterpret_cast<const char*>(ev->p1));
         break;
     case UIE_BAR_CLEAR_CHAT:
         if (CChatBox* box = GetChatBox()) box->Clear();
         break;
     case UIE_BROADCAST_VALUE:
-        OnUiEvent80000062(ev->p1);
+        OnBroadcastValue(ev->p1);
         break;
     case UIE_BAR_NOTICE_TEXT:
         if (ev->p1) ShowNoticeText(reinterpret_cast<const char*>(ev->p1));
