@@ -31,7 +31,6 @@ using boardplay::MarkupSafe;
 
 namespace {
 
-constexpr uint32_t EVT_SKILL_SLID_IN = 80001156, EVT_SKILL_SLID_OUT = 80001157;
 constexpr uint32_t kTuckDelayMs = 10000;
 constexpr uint32_t kAskAgainMs = 20000, kAskAgainMahjongMs = 15000, kChangeTableAgainMs = 3000;
 constexpr uint32_t kLookOnAnswerMs = 20000;

@@ -169,7 +169,7 @@ void CGameMainView::ShowExitBoard() {
             b->SetTopMost();
             b->SetZ(m_pExitBoard->GetZ() + 0.1);
             b->Activate();
-            m_pExitBoard->AttachComponent(b, FOLLOW_INNER);
+            m_pExitBoard->AttachComponent(b, CF_FOLLOW_ALL);
         }
     }
     const EntityRect r = GetMainGameRect();

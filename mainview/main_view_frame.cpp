@@ -182,7 +182,7 @@ void CGameMainView::LayoutTitleBar() {
                 m_pTitleText->DrawPicture(&icon, 10, cy - icon.height / 2, icon.width, icon.height, 0.0, 1.0);
             m_pTitleText->DrawTextAt(icon.width + 15, cy - 7, m_host->GetGameTitle().c_str());
             m_pTitleText->Activate();
-            m_pTitleBar->AttachComponent(m_pTitleText, FOLLOW_INNER);
+            m_pTitleBar->AttachComponent(m_pTitleText, CF_FOLLOW_ALL);
         }
     }
     if (m_pTitleText) {

@@ -63,7 +63,7 @@ bool PlayerCard::CreateMatchCard() {
         VisualObject* b = CreateSkinButton(m_view, picture, ObjectEvent{viewId, code, 0, 0}, caption, 48, 22);
         if (!b) return nullptr;
         b->SetZ(kCardDepth + 0.1);
-        m_pCard->AttachComponent(b, FOLLOW_INNER);
+        m_pCard->AttachComponent(b, CF_FOLLOW_ALL);
         return b;
     };
     m_pClose = button("btn_redcrossEx", UIE_VIEW_CARD_CLOSE, "×");

@@ -118,10 +118,10 @@ bool PlayerCard::Create() {
         m_pCard->AttachComponent(b, follow);
         return b;
     };
-    m_pClose = button("btn_redcrossEx", UIE_VIEW_CARD_CLOSE, "×", FOLLOW_INNER);
+    m_pClose = button("btn_redcrossEx", UIE_VIEW_CARD_CLOSE, "×", CF_FOLLOW_ALL);
     m_pClearZero = button("btn_clearzero", UIE_VIEW_CLEAR_ZERO, "清零", kClearZeroFollow);
-    m_pRecharge = button("btn_recharge", UIE_VIEW_RECHARGE, "充值", FOLLOW_INNER);
-    m_pClothes = button("btn_buycharacter", UIE_VIEW_BUY_CHARACTER, "换装", FOLLOW_INNER);
+    m_pRecharge = button("btn_recharge", UIE_VIEW_RECHARGE, "充值", CF_FOLLOW_ALL);
+    m_pClothes = button("btn_buycharacter", UIE_VIEW_BUY_CHARACTER, "换装", CF_FOLLOW_ALL);
     if (m_pClose) m_pClose->MoveTo(right - m_pClose->GetWidth() / 2 - 17, top + m_pClose->GetHeight() / 2 + 17);
     if (m_pClothes) m_pClothes->MoveTo(m_pCard->GetX(), bottom - 22 - m_pClothes->GetHeight() / 2);
     const bool silver = m_host && m_host->IsSilverRoom();

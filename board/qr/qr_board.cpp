@@ -32,7 +32,7 @@ void CKwzpBoard::CreateQrControls() {
         b->MoveTo(x + dx, y + dy);
         b->SetTopMost();
         b->SetZ(52002.0);
-        m_qrBackground->AttachComponent(b, FOLLOW_INNER);
+        m_qrBackground->AttachComponent(b, CF_FOLLOW_ALL);
         return b;
     };
     m_qrCloseButton = make("手机二维码_关闭", EVT_QR_CLOSE, 76, -109);

@@ -58,7 +58,7 @@ void CMatchListBar::OnCreate() {
         if (GameCore* core = GetCore()) core->SendMessage(1010, 1002, 0, 0);
         return;
     }
-    if (PictureEntity* inner = CreatePicture(&bar)) SetInner(inner, FOLLOW_INNER);
+    if (PictureEntity* inner = CreatePicture(&bar)) SetInner(inner, CF_FOLLOW_ALL);
     auto digits = [this](const char* picture, uint32_t flags) -> NumberText* {
         auto* d = new NumberText;
         AddChild(d);

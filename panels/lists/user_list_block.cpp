@@ -36,7 +36,7 @@ void CUserListBlock::Create(int width, int height) {
     m_pSurface = CreateSurface(width, height, SURFACE_KEY_COLOUR);
     if (!m_pSurface) return;
     m_pSurface->SetTextColour(0, 1.0);
-    SetInner(m_pSurface, FOLLOW_INNER);
+    SetInner(m_pSurface, CF_FOLLOW_ALL);
     const uint32_t id = GetId();
     m_pSurface->BindEvent(EVT_LBUTTON_DOWN, id, ROWEVT_PRESS, 0, 0);
     m_pSurface->BindEvent(EVT_RBUTTON_DOWN, id, ROWEVT_RPRESS, 0, 0);

@@ -40,7 +40,7 @@ void CDepositDialogBase::Build(const char* name, const char* title, int fieldLef
         m_field->SetMaxLength(kFieldMaxLength);
         m_field->MoveTo(ClientLeft() + kInset + fieldLeft + fieldWidth / 2.0, ClientTop() + kInset + fieldTop + 6);
         m_field->SetZ(GetZ() + 0.02);
-        AttachComponent(m_field, FOLLOW_INNER);
+        AttachComponent(m_field, CF_FOLLOW_ALL);
     }
     LoadHistory();
     FillHistory();

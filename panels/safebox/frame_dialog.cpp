@@ -109,7 +109,7 @@ VisualObject* CFrameDialog::AddButton(const char* skin, const char* caption, uin
     if (auto* pic = dynamic_cast<Button*>(b)) pic->DrawCaption(caption, kButtonCaptionColour, 12);
     b->MoveTo(ClientLeft() + cx, ClientTop() + cy);
     b->SetZ(GetZ() + 0.02);
-    AttachComponent(b, FOLLOW_INNER);
+    AttachComponent(b, CF_FOLLOW_ALL);
     return b;
 }
 
@@ -118,7 +118,7 @@ VisualObject* CFrameDialog::AddCloseButton(uint32_t code) {
     if (!b) return nullptr;
     b->MoveTo(GetRight() - 7 - b->GetWidth() / 2, GetTop() + b->GetHeight() / 2 + 1);
     b->SetZ(GetZ() + 0.02);
-    AttachComponent(b, FOLLOW_INNER);
+    AttachComponent(b, CF_FOLLOW_ALL);
     return b;
 }
 

@@ -96,7 +96,7 @@ void CNumKeyPadDlg::CreateDisplay() {
     m_display->MoveTo(ClientLeft() + kMargin + (kKeypadWidth - 2 * kMargin) / 2.0,
                       ClientTop() + kMargin + kDisplayHeight / 2.0);
     m_display->SetZ(GetZ() + 0.02);
-    AttachComponent(m_display, FOLLOW_INNER);
+    AttachComponent(m_display, CF_FOLLOW_ALL);
 }
 
 void CNumKeyPadDlg::CreateKeys() {
@@ -114,7 +114,7 @@ void CNumKeyPadDlg::CreateKeys() {
         key->MoveTo(ClientLeft() + kMargin + column * (kKeyWidth + 10) + kKeyWidth / 2.0,
                     ClientTop() + kDisplayHeight + 2 * kMargin + row * (kKeyHeight + 11) + kKeyHeight / 2.0);
         key->SetZ(GetZ() + 0.02);
-        AttachComponent(key, FOLLOW_INNER);
+        AttachComponent(key, CF_FOLLOW_ALL);
         m_keys[k] = key;
     }
     RelabelKeys();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/core/ui_events.h"
 #include "app/notifications/visit_data.h"
 #include "board/hud/kwzp_player_board.h"
 #include "board/play_fixture.h"
@@ -115,7 +116,7 @@ TEST_F(MarksTest, TingMarksFollowTheDeclarationsAndGoWithTheRound) {
         EXPECT_DOUBLE_EQ(effect->GetY(), y);
     }
     // The result's OK takes the inner marks; the next round's table the rest.
-    const ObjectEvent ok = MakeObjectEvent(board->GetId(), EVT_RESULT_OK, 0, 0);
+    const ObjectEvent ok = MakeObjectEvent(board->GetId(), UIE_BOARD_RESULT_OK, 0, 0);
     board->HandleEvent(&ok);
     EXPECT_FALSE(Shown(Plate(2)->GetTingMark()));
     board->ClearTable();

@@ -43,10 +43,10 @@ void CFacePage::Create(int columns, int rows, int cellSize, int cellPadding) {
         button->SetZ((m_grid ? m_grid->GetZ() : GetZ()) + 0.2);
         button->ClearFlags(EF_PIXEL_HIT);
         button->Activate();
-        AttachComponent(button, FOLLOW_PART);
+        AttachComponent(button, CF_FOLLOW_ALL_BUT_SIZE);
         *slot = button;
     }
-    if (m_grid) SetInner(m_grid, FOLLOW_INNER);
+    if (m_grid) SetInner(m_grid, CF_FOLLOW_ALL);
     SetTopMost();
     // Attached after the page went top-most, so the frame takes the page's layer.
     if (m_highlight) AttachComponent(m_highlight, kFollowHighlight);

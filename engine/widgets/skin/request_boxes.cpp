@@ -50,7 +50,7 @@ void CRequestBoxBase::SetIcon(const char* name) {
     if (!back) return;
     back->MoveTo(icon->GetX(), icon->GetY());
     back->SetZ(icon->GetZ() - 0.0000001);
-    icon->AttachComponent(back, FOLLOW_INNER);
+    icon->AttachComponent(back, CF_FOLLOW_ALL);
 }
 
 void CLookOnRequestBox::ShowRequest(const std::string& name, const char* icon, const ObjectEvent* okAction,
@@ -128,7 +128,7 @@ void CForceExitReasonBox::DrawMessageText(SurfaceEntity* surface, const std::str
     }
     m_edit->MoveTo(surface->GetX(), surface->GetBottom() - h / 2.0);
     m_edit->SetZ(surface->GetZ());
-    AttachComponent(m_edit, FOLLOW_INNER);
+    AttachComponent(m_edit, CF_FOLLOW_ALL);
 }
 
 void CForceExitReasonBox::OnOk(bool) {

@@ -19,7 +19,7 @@ void CSplitterBar::OnCreate() {
     const int32_t ah = arrow.height > 0 ? arrow.height : 85;
     m_pStrip = CreateSurface(aw, 10, SURFACE_KEY_COLOUR);
     if (m_pStrip) {
-        SetInner(m_pStrip, FOLLOW_INNER);
+        SetInner(m_pStrip, CF_FOLLOW_ALL);
         m_pStrip->Activate();
         m_pStrip->Refresh();
     }
