@@ -482,9 +482,9 @@ TEST_F(KwzpTableTest, CompactSnapshotReachesTheGameData) {
     EXPECT_EQ(data.GetTianjiaoWait(), 10);
     EXPECT_EQ(data.GetRoundInfoWord40(), 2);
     EXPECT_EQ(data.IsChiAllowed(), 0);  // this game's rule word forbids chi
-    EXPECT_EQ(data.HasRuleFlag20000000(), 1);
-    EXPECT_EQ(data.HasRuleFlag40000000(), 0);
-    EXPECT_EQ(data.HasRuleFlag80000000(), 1);
+    EXPECT_EQ(data.ShowsConcealedGangFace(), 1);
+    EXPECT_EQ(data.SortsJokersInHand(), 0);
+    EXPECT_EQ(data.SubstitutesKeepTheirFace(), 1);
     EXPECT_EQ(data.GetJokerIndicatorTile(), -1);
     int32_t dice[4];
     data.GetDice(dice);
