@@ -72,12 +72,12 @@ void CGameBoard::StopStartWaitTimer() {
     m_startWaitAction = 0;
 }
 
-void CGameBoard::Request201302() {
+void CGameBoard::RequestStartInRoom() {
     CGameApp* app = GetGameApp();
     if (!app || !app->HasRoomType2()) return;
     if (CGameConnection* conn = app->GetConnection()) {
         std::string text;
-        conn->Req201302(text);
+        conn->StartGameCheckedInRoom(text);
     }
 }
 

@@ -41,7 +41,7 @@ public:
     virtual void LoadStartWaitLimit();
     virtual void StartStartWaitTimer();
     virtual void StopStartWaitTimer();
-    virtual void Request201302();
+    virtual void RequestStartInRoom();
     virtual void GetDibaoConfig(int activityId);
     void TakeDibao(int activityId, int destination) override;
     virtual void TakeDibaoEx(int p1, int p2);

@@ -91,7 +91,7 @@ public:
     void OnAnswerLookOn(const uint8_t* payload, uint32_t length) override;
     void OnCardsThrown(const uint8_t* payload, uint32_t length) override;
     void OnCardCaught(const uint8_t* payload, uint32_t length) override;
-    void OnNotify229165(const uint8_t* payload, uint32_t length) override;
+    void OnClaimWait(const uint8_t* payload, uint32_t length) override;
     void OnGang(const uint8_t* payload, uint32_t length) override;
     void OnTilesShown(const uint8_t* payload, uint32_t length) override;
     void OnGameResult(const uint8_t* payload, uint32_t length) override;
@@ -157,7 +157,7 @@ public:
     virtual void CancelCountdownAction();
     virtual int MakeQrPicture(const char* text);
     virtual void DrawPanelTile(int tile);
-    void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) override;
+    void OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) override;
     virtual void CreateDeclareControls();
     virtual void GetDeclareEffectPoint(int seat, int* x, int* y);
     virtual void ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred);

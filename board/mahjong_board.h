@@ -264,14 +264,14 @@ public:
     // The notification handlers of the mahjong layer (board/play); records are checked against
     // their length before a word is read.
     void OnPlayerStarted(int chair) override;
-    void OnNotify211300() override;
+    void OnReadyReset() override;
     void OnPeng(const uint8_t* payload, uint32_t length) override;
-    void OnNotify229185(const uint8_t* payload, uint32_t length) override;
+    void OnPengLaid(const uint8_t* payload, uint32_t length) override;
     void OnChi(const uint8_t* payload, uint32_t length) override;
-    void OnNotify229190(const uint8_t* payload, uint32_t length) override;
-    virtual void OnNotify229195(uint32_t id, const uint8_t* payload, uint32_t length);
+    void OnChiLaid(const uint8_t* payload, uint32_t length) override;
+    virtual void ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t length);
     void OnHua(const uint8_t* payload, uint32_t length) override;
-    void OnNotify229500(const uint8_t* payload, uint32_t length) override;
+    void OnGameMessageReply(const uint8_t* payload, uint32_t length) override;
     virtual void OnPlayerReturned(int type, const uint8_t* payload, uint32_t length);
     virtual void OnGameMsgOther(const uint8_t*, uint32_t) {}
     void OnPlayerOffline(int userId) override;

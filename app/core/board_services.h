@@ -91,7 +91,7 @@ public:
         (void)kind;
     }
     virtual void OnRoundInfo() {}
-    virtual void OnNotify211300() {}
+    virtual void OnReadyReset() {}
     virtual void OnAskLookOn(const uint8_t* payload, uint32_t length) {
         (void)payload;
         (void)length;
@@ -110,7 +110,7 @@ public:
         (void)payload;
         (void)length;
     }
-    virtual void OnNotify229165(const uint8_t* payload, uint32_t length) {
+    virtual void OnClaimWait(const uint8_t* payload, uint32_t length) {
         (void)payload;
         (void)length;
     }
@@ -126,11 +126,11 @@ public:
         (void)payload;
         (void)length;
     }
-    virtual void OnNotify229185(const uint8_t* payload, uint32_t length) {
+    virtual void OnPengLaid(const uint8_t* payload, uint32_t length) {
         (void)payload;
         (void)length;
     }
-    virtual void OnNotify229190(const uint8_t* payload, uint32_t length) {
+    virtual void OnChiLaid(const uint8_t* payload, uint32_t length) {
         (void)payload;
         (void)length;
     }
@@ -138,7 +138,7 @@ public:
         (void)payload;
         (void)length;
     }
-    virtual void OnNotify229500(const uint8_t* payload, uint32_t length) {
+    virtual void OnGameMessageReply(const uint8_t* payload, uint32_t length) {
         (void)payload;
         (void)length;
     }
@@ -147,7 +147,7 @@ public:
         (void)length;
     }
     // 229195, 229197 and 229199 with their id.
-    virtual void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) {
+    virtual void OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) {
         (void)id;
         (void)payload;
         (void)length;

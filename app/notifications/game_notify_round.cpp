@@ -75,7 +75,7 @@ void CMahjongNotify::OnCardCaught(const NotifyPayload& p) {
 }
 
 void CMahjongNotify::OnClaimWait(const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify229165(p.Data(), p.Length());
+    if (GameBoardServices* board = Board()) board->OnClaimWait(p.Data(), p.Length());
 }
 
 void CMahjongNotify::OnPeng(const NotifyPayload& p) {
@@ -91,11 +91,11 @@ void CMahjongNotify::OnGang(const NotifyPayload& p) {
 }
 
 void CMahjongNotify::OnPengLaid(const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify229185(p.Data(), p.Length());
+    if (GameBoardServices* board = Board()) board->OnPengLaid(p.Data(), p.Length());
 }
 
 void CMahjongNotify::OnChiLaid(const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify229190(p.Data(), p.Length());
+    if (GameBoardServices* board = Board()) board->OnChiLaid(p.Data(), p.Length());
 }
 
 void CMahjongNotify::OnHua(const NotifyPayload& p) {
@@ -103,7 +103,7 @@ void CMahjongNotify::OnHua(const NotifyPayload& p) {
 }
 
 void CMahjongNotify::OnGameMessageReply(const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify229500(p.Data(), p.Length());
+    if (GameBoardServices* board = Board()) board->OnGameMessageReply(p.Data(), p.Length());
 }
 
 void CMahjongNotify::OnTilesShown(const NotifyPayload& p) {
@@ -111,11 +111,11 @@ void CMahjongNotify::OnTilesShown(const NotifyPayload& p) {
 }
 
 void CMahjongNotify::OnGangLaid(uint32_t id, const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify2291xx(id, p.Data(), p.Length());
+    if (GameBoardServices* board = Board()) board->OnGangLaid(id, p.Data(), p.Length());
 }
 
 void CKwzpNotify::OnGangLaid(uint32_t id, const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify2291xx(id, p.Data(), p.Length());
+    if (GameBoardServices* board = Board()) board->OnGangLaid(id, p.Data(), p.Length());
 }
 
 void CMahjongNotify::OnPlayerOffline(const NotifyPayload& p) {
@@ -128,7 +128,7 @@ void CMahjongNotify::OnPlayerOffline(const NotifyPayload& p) {
 void CMahjongNotify::OnReadyReset() {
     CGameApp* app = App();
     if (!app || app->IsGameStarted()) return;
-    if (GameBoardServices* board = Board()) board->OnNotify211300();
+    if (GameBoardServices* board = Board()) board->OnReadyReset();
 }
 
 void CKwzpNotify::OnTableStream(const NotifyPayload&) {}

@@ -385,7 +385,7 @@ void CKwzpBoard::OnLotteryDraw() {
     EnableButton(m_lotteryDrawButton, false);
     SetShown(m_lotteryDrawButton, false);
     CGameApp* app = GetGameApp();
-    if (CGameConnection* conn = app ? app->GetConnection() : nullptr) conn->Req214102();
+    if (CGameConnection* conn = app ? app->GetConnection() : nullptr) conn->RequestLotteryDraw();
 }
 
 void CKwzpBoard::OnLotteryDrawSettled(intptr_t possible) {

@@ -53,8 +53,8 @@ bool AppSystemBarHost::SendChat(const std::string& text) {
     return c && c->SendChat(text) != 0;
 }
 
-void AppSystemBarHost::Req201230(int userId) {
-    if (CGameConnection* c = m_app->GetConnection()) c->Req201230(userId);
+void AppSystemBarHost::RequestPlayerDetail(int userId) {
+    if (CGameConnection* c = m_app->GetConnection()) c->RequestPlayerDetail(userId);
 }
 
 void AppSystemBarHost::SendRechargeNotice(int kind) {

@@ -32,7 +32,7 @@ public:
     void ResetScoreHistory() override;
     uint32_t TickCount() override;
     bool SendChat(const std::string& text) override;
-    void Req201230(int userId) override;
+    void RequestPlayerDetail(int userId) override;
     void SendRechargeNotice(int kind) override;
     void OpenUrlInHall(const std::string& url) override;
     void OpenUrlInBrowser(const std::string& url) override;

@@ -240,7 +240,7 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
         OnSafeBoxButton();
         break;
     case CMD_BAR_OWN_PORTRAIT:
-        if (m_host) m_host->Req201230(static_cast<int>(ev->p1));
+        if (m_host) m_host->RequestPlayerDetail(static_cast<int>(ev->p1));
         break;
     case UIE_BAR_PLAYER_ENTERED:
         if (p1) OnPlayerEntered(p1, kUser);

@@ -66,7 +66,7 @@ public:
         (void)text;
         return false;
     }
-    virtual void Req201230(int userId) { (void)userId; }
+    virtual void RequestPlayerDetail(int userId) { (void)userId; }
     virtual void SendRechargeNotice(int kind) { (void)kind; }
 
     // ---- pages, folders, the notice ----

@@ -54,7 +54,7 @@ public:
         sent.push_back(text);
         return true;
     }
-    void Req201230(int id) override { log.push_back("201230 " + std::to_string(id)); }
+    void RequestPlayerDetail(int id) override { log.push_back("201230 " + std::to_string(id)); }
     void SendRechargeNotice(int kind) override { log.push_back("recharge " + std::to_string(kind)); }
     void OpenUrlInHall(const std::string& url) override { log.push_back("hall " + url); }
     void OpenUrlInBrowser(const std::string& url) override { log.push_back("browser " + url); }
