@@ -6,6 +6,9 @@
 #include "app/core/kwzp_app.h"
 #include "app/requests/game_connection.h"
 #include "app/windows/frame_window.h"
+#include "panels/advert/app_advert_bar_host.h"
+#include "panels/lists/app_user_list_host.h"
+#include "panels/lists/match_list_app_host.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -14,6 +17,18 @@
 #include "platform/window.h"
 #include "platform/screenshot.h"
 #include "rules/gamedata/kwzp_game_data.h"
+
+std::shared_ptr<UserListHost> AppSystemBarHost::MakeUserListHost() {
+    return m_app ? std::make_shared<AppUserListHost>(m_app) : nullptr;
+}
+
+std::shared_ptr<MatchListHost> AppSystemBarHost::MakeMatchListHost() {
+    return m_app ? std::make_shared<AppMatchListHost>(m_app) : nullptr;
+}
+
+std::shared_ptr<AdvertBarHost> AppSystemBarHost::MakeAdvertBarHost() {
+    return m_app ? std::make_shared<AppAdvertBarHost>(m_app) : nullptr;
+}
 
 bool AppSystemBarHost::IsMatchMode() { return m_app->IsMatchMode() != 0; }
 bool AppSystemBarHost::IsRandomTableRoom() { return m_app->IsRandomTableRoom() != 0; }

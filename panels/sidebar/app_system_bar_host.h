@@ -9,6 +9,11 @@ class AppSystemBarHost : public SystemBarHost {
 public:
     explicit AppSystemBarHost(CGameApp* app) : m_app(app) {}
 
+    // Hosts bound to the same application; null without one.
+    std::shared_ptr<UserListHost> MakeUserListHost() override;
+    std::shared_ptr<MatchListHost> MakeMatchListHost() override;
+    std::shared_ptr<AdvertBarHost> MakeAdvertBarHost() override;
+
     bool IsMatchMode() override;
     bool IsRandomTableRoom() override;
     bool IsLookOn() override;

@@ -10,6 +10,7 @@
 
 #include "engine/widgets/object_holder.h"
 #include "engine/widgets/text_link.h"
+#include "panels/advert/advert_bar_host.h"
 #include "panels/chat/chat_box.h"
 #include "panels/chat/chat_view.h"
 #include "panels/input/input_bar.h"
@@ -61,6 +62,7 @@ public:
     void OpenFolder(const std::string& folder) override { log.push_back("folder " + folder); }
     std::string GetPayUrl() override { return "http://pay.example"; }
     std::string GetScreenshotFolder() override { return folder; }
+    std::shared_ptr<AdvertBarHost> MakeAdvertBarHost() override { return advertHost; }
     bool CaptureScreen(ScreenImage* out) override {
         if (!screen.width) return false;
         *out = screen;
@@ -75,6 +77,7 @@ public:
     std::map<int, FakeUser> users;
     std::vector<std::string> sent, log;
     ScreenImage screen;
+    std::shared_ptr<AdvertBarHost> advertHost;  // null: the bar has no advert bar
 };
 
 // One run of equal format in the pane.

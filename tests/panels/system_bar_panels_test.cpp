@@ -23,4 +23,30 @@ TEST_F(SidePanelTest, RankingRefreshRunsTheAdvertPageScriptAndNeedsNoAdvertBar) 
     EXPECT_EQ(advert->scripts, std::vector<std::string>{"刷新排名"});
 }
 
+// An advert page host with nothing to show.
+class QuietAdvertHost : public AdvertBarHost {
+public:
+    std::string GetAdvertUrl() override { return "http://127.0.0.1:1/advert"; }
+    bool IsRandomTableRoom() override { return false; }
+    bool IsLookOn() override { return false; }
+    bool IsSilverRoom() override { return false; }
+    int GetChairCount() override { return 4; }
+    bool IsChairOccupied(int) override { return false; }
+    std::string GetUserNameAtChair(int) override { return ""; }
+    int GetRoundCount() override { return 0; }
+    int GetRoundScore(int, int) override { return 0; }
+    int GetScoreTotal(int) override { return 0; }
+};
+
+TEST_F(SidePanelTest, TheAdvertBarComesFromTheHostTheBarsHostMakes) {
+    host.advertHost = std::make_shared<QuietAdvertHost>();
+    MakeBar();
+    EXPECT_NE(dynamic_cast<CAdvertBar*>(bar->FindObjectByName("AdvertBar")), nullptr);
+}
+
+TEST_F(SidePanelTest, NoAdvertBarWithoutAHostForIt) {
+    MakeBar();
+    EXPECT_EQ(bar->FindObjectByName("AdvertBar"), nullptr);
+}
+
 }  // namespace
