@@ -223,9 +223,9 @@ void CMahjongBoard::CreateControlPanel() {
         if (m_skillPanel) {
             m_skillPanel->SetTopMost();
             m_skillPanel->SetZ(9999.0);
-            m_skillPanel->AttachComponent(m_btnAutoPlay, kPanelFollowFlags);
-            m_skillPanel->AttachComponent(m_btnVolume, kPanelFollowFlags);
-            m_skillPanel->AttachComponent(m_btnSort, kPanelFollowFlags);
+            m_skillPanel->AttachComponent(m_btnAutoPlay, CF_FOLLOW_ALL);
+            m_skillPanel->AttachComponent(m_btnVolume, CF_FOLLOW_ALL);
+            m_skillPanel->AttachComponent(m_btnSort, CF_FOLLOW_ALL);
             m_skillPanel->AttachComponent(m_btnHideSkill, kSkillToggleFollowFlags);
             m_skillPanel->AttachComponent(m_btnShowSkill, kSkillToggleFollowFlags);
         }
@@ -238,8 +238,8 @@ void CMahjongBoard::CreateControlPanel() {
     // The panel takes the focus when shown; losing it (a click elsewhere) closes the panel.
     m_volumePanel->SetFocusable(true);
     m_volumePanel->BindEvent(EVT_FOCUS_LOST, GetId(), EVT_VOLUME_PANEL_BLUR, 0, 0);
-    m_volumePanel->AttachComponent(m_btnMusicSwitch, kPanelFollowFlags);
-    m_volumePanel->AttachComponent(m_btnEffectSwitch, kPanelFollowFlags);
+    m_volumePanel->AttachComponent(m_btnMusicSwitch, CF_FOLLOW_ALL);
+    m_volumePanel->AttachComponent(m_btnEffectSwitch, CF_FOLLOW_ALL);
     struct SliderPlace {
         SceneEntity** member;
         uint32_t event;
@@ -253,7 +253,7 @@ void CMahjongBoard::CreateControlPanel() {
         *p.member = slider;
         slider->SetZ(9999.0);
         slider->MoveTo(m_volumePanel->GetLeft() + p.dx, m_volumePanel->GetTop() + p.dy);
-        m_volumePanel->AttachComponent(slider, kPanelFollowFlags);
+        m_volumePanel->AttachComponent(slider, CF_FOLLOW_ALL);
     }
 }
 

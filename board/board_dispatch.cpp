@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/core/kwzp_app.h"
+#include "app/core/ui_events.h"
 #include "board/board_visibility.h"
 #include "app/notifications/visit_data.h"
 #include "board/kwzp_board.h"
@@ -32,16 +33,16 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         return record ? static_cast<int32_t>(plat::LoadLe32(record + kTableSubsidyIdAt)) : 0;
     };
     switch (ev->code) {
-    case 80000066:
-        OnUiEvent80000066(ev->p1);
+    case UIE_BAR_LOTTERY_STATUS:
+        OnLotteryStatus(ev->p1);
         break;
-    case 80000067:
-        OnUiEvent80000067(ev->p1);
+    case UIE_LOTTERY_UPDATE:
+        OnLotteryUpdate(ev->p1);
         break;
-    case 80000068:
-        OnUiEvent80000068(ev->p1);
+    case UIE_LOTTERY_WIN:
+        OnLotteryWin(ev->p1);
         break;
-    case EVT_RESULT_OK: {
+    case UIE_BOARD_RESULT_OK: {
         PrepareNextRound();
         uint8_t* snap = GetGameData() ? GetGameData()->GetTableSnapshot() : nullptr;
         for (int i = 0; i < 4; ++i) {

@@ -2,13 +2,14 @@
 // for recordings, or when the player's setting records every round (on by default).
 #include "app/core/kwzp_app.h"
 #include "board/kwzp_board.h"
-#include "replay/game_replay.h"
+#include "app/core/replay_board.h"
+#include "engine/core/visual_object.h"
 
 namespace {
 
 constexpr uint32_t kReplayMaxStepWaitOnBoard = 5000;
 
-CGameReplay* AsReplay(SceneEntity* e) { return dynamic_cast<CGameReplay*>(e); }
+ReplayBoardServices* AsReplay(SceneEntity* e) { return dynamic_cast<ReplayBoardServices*>(e); }
 
 }  // namespace
 
@@ -20,7 +21,8 @@ void CKwzpBoard::CreateReplayBoard() {
     if (!recordSetting && !app->IsReplayRecordingOn() && !app->IsReplayMode()) return;
     // A replay opened from the command line takes its board from the file: a match round's file
     // has the match layout whatever mode the client started in.
-    const bool matchFile = app->IsReplayMode() && PendingReplayKind(app->GetAppName()) == ReplayKind::Match;
+    const ReplayBoardMaker& maker = GetReplayBoardMaker();
+    const bool matchFile = app->IsReplayMode() && maker.pendingIsMatch && maker.pendingIsMatch(app->GetAppName());
     SceneEntity* replay = MakeReplayBoard(app->IsMatchMode() != 0 || matchFile);
     if (!replay) return;
     m_replayBoard = replay;
@@ -34,18 +36,20 @@ void CKwzpBoard::CreateReplayBoard() {
 }
 
 SceneEntity* CKwzpBoard::MakeReplayBoard(bool matchReplay) {
-    CGameReplay* replay = matchReplay ? static_cast<CGameReplay*>(new CGameMatchReplay) : new CGameTableReplay;
+    const ReplayBoardMaker& maker = GetReplayBoardMaker();
+    VisualObject* replay = maker.make ? maker.make(matchReplay) : nullptr;
+    if (!replay) return nullptr;
     AddChild(replay);
     if (!replay->IsAttached()) {
         delete replay;
         return nullptr;
     }
-    replay->SetMaxStepWait(kReplayMaxStepWaitOnBoard);
+    if (ReplayBoardServices* services = AsReplay(replay)) services->SetMaxStepWait(kReplayMaxStepWaitOnBoard);
     return replay;
 }
 
 const uint8_t* CKwzpBoard::GetReplayFileData(size_t* size) {
-    CGameReplay* replay = AsReplay(m_replayBoard);
+    ReplayBoardServices* replay = AsReplay(m_replayBoard);
     if (!replay) {
         *size = 0;
         return nullptr;
@@ -54,7 +58,7 @@ const uint8_t* CKwzpBoard::GetReplayFileData(size_t* size) {
 }
 
 const uint8_t* CKwzpBoard::GetReplayTableBlock(size_t* size) {
-    CGameReplay* replay = AsReplay(m_replayBoard);
+    ReplayBoardServices* replay = AsReplay(m_replayBoard);
     if (!replay) {
         *size = 0;
         return nullptr;

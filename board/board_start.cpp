@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/game_app.h"
+#include "app/core/replay_board.h"
 #include "board/board_visibility.h"
 #include "board/kwzp_board.h"
 #include "board/model/table_snapshot.h"
@@ -15,7 +16,6 @@
 #include "engine/widgets/button.h"
 #include "net/qfx_log.h"
 #include "platform/bytes.h"
-#include "replay/replay_format.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 namespace {
@@ -50,13 +50,13 @@ void CKwzpBoard::OnInitDone() {
         const uint8_t* file = GetReplayFileData(&size);
         // The user and chair sit where the file's own layout keeps them: a match file's header is
         // laid out apart from a table file's (only the table file names the game).
-        ReplayKind kind = ReplayKind::Table;
-        if (file && DetectReplayKind(file, size, app->GetAppName(), &kind)) {
-            const ReplayLayout& layout = LayoutOf(kind);
+        const ReplayBoardMaker& maker = GetReplayBoardMaker();
+        ReplaySeat seat;
+        if (maker.readSeat && maker.readSeat(file, size, app->GetAppName(), &seat)) {
             GameLaunchParams& launch = app->Launch();
-            if (kind == ReplayKind::Table) launch.gameId = static_cast<int32_t>(plat::LoadLe32(file + kReplayGameIdAt));
-            launch.userId = static_cast<int32_t>(plat::LoadLe32(file + layout.userIdAt));
-            launch.chair = static_cast<int32_t>(plat::LoadLe32(file + layout.chairAt));
+            if (seat.hasGameId) launch.gameId = seat.gameId;
+            launch.userId = seat.userId;
+            launch.chair = seat.chair;
             launch.lookOn = 0;
             launch.relaunched = 0;
             std::snprintf(launch.serverAddress, sizeof launch.serverAddress, "%s", "127.0.0.1");

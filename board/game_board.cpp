@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/core/game_app.h"
+#include "app/core/ui_events.h"
 #include "app/requests/game_connection.h"
 #include "platform/bytes.h"
 
@@ -71,12 +72,12 @@ void CGameBoard::StopStartWaitTimer() {
     m_startWaitAction = 0;
 }
 
-void CGameBoard::Request201302() {
+void CGameBoard::RequestStartInRoom() {
     CGameApp* app = GetGameApp();
     if (!app || !app->HasRoomType2()) return;
     if (CGameConnection* conn = app->GetConnection()) {
         std::string text;
-        conn->Req201302(text);
+        conn->StartGameCheckedInRoom(text);
     }
 }
 
@@ -141,28 +142,28 @@ void CGameBoard::OnBoardEvent(uint32_t code, intptr_t p1) {
 uint32_t CGameBoard::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     switch (ev->code) {
-    case 80000063: {
+    case UIE_BOARD_HOOK: {
         const auto* record = reinterpret_cast<const char*>(ev->p1);
-        if (record && record[kRecordTextAt] != '\0') OnUiEvent80000063(ev->p1);
+        if (record && record[kRecordTextAt] != '\0') OnBoardHook(ev->p1);
         break;
     }
-    case 80000064:
-        OnUiEvent80000064(ev->p1);
+    case UIE_USER_CHARACTER_CHANGED:
+        OnUserCharacterChanged(ev->p1);
         break;
-    case 80000066:
-        OnUiEvent80000066(ev->p1);
+    case UIE_BAR_LOTTERY_STATUS:
+        OnLotteryStatus(ev->p1);
         break;
-    case 80000067:
-        OnUiEvent80000067(ev->p1);
+    case UIE_LOTTERY_UPDATE:
+        OnLotteryUpdate(ev->p1);
         break;
-    case 80000068:
-        OnUiEvent80000068(ev->p1);
+    case UIE_LOTTERY_WIN:
+        OnLotteryWin(ev->p1);
         break;
-    case 80000069:
-        OnUiEvent80000069(ev->p1);
+    case UIE_LOTTERY_BROADCAST:
+        OnLotteryBroadcast(ev->p1);
         break;
-    case 80000070:
-        OnUiEvent80000070(ev->p1);
+    case UIE_BAR_SYSTEM_TEXT:
+        OnSystemText(ev->p1);
         break;
     case UIE_BOARD_START_WAIT:
         if (CGameApp* app = GetGameApp())

@@ -43,18 +43,18 @@ public:
     virtual void LoadStartWaitLimit();
     virtual void StartStartWaitTimer();  // never called in this game
     virtual void StopStartWaitTimer();
-    virtual void Request201302();  // never called in this game
+    virtual void RequestStartInRoom();  // never called in this game
     virtual void GetDibaoConfig(int activityId);
     void TakeDibao(int activityId, int destination) override;
     virtual void TakeDibaoEx(int p1, int p2);
     virtual void TakeSilverAward(int amount);
-    virtual void OnUiEvent80000063(intptr_t) {}
-    virtual void OnUiEvent80000064(intptr_t) {}
-    virtual void OnUiEvent80000066(intptr_t) {}
-    virtual void OnUiEvent80000067(intptr_t) {}
-    virtual void OnUiEvent80000068(intptr_t) {}
-    virtual void OnUiEvent80000069(intptr_t) {}
-    virtual void OnUiEvent80000070(intptr_t) {}
+    virtual void OnBoardHook(intptr_t) {}
+    virtual void OnUserCharacterChanged(intptr_t) {}
+    virtual void OnLotteryStatus(intptr_t) {}
+    virtual void OnLotteryUpdate(intptr_t) {}
+    virtual void OnLotteryWin(intptr_t) {}
+    virtual void OnLotteryBroadcast(intptr_t) {}
+    virtual void OnSystemText(intptr_t) {}
 
     // The replay board, a match replay or a table replay, made and added as the board's child
     // (null: the replay boards are not part of this build).

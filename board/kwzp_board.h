@@ -27,7 +27,7 @@ class DeclarationAnalysis;
 constexpr uint32_t GAMEMSG_LOTTERY_PHONE = 19840340;
 
 // This game's board command events.
-constexpr uint32_t EVT_RESULT_OK = 80001143, EVT_DRAWN_TILE_CHECK = 80001158;
+constexpr uint32_t EVT_DRAWN_TILE_CHECK = 80001158;
 constexpr uint32_t EVT_QR_TOGGLE = 80001166, EVT_QR_CLOSE = 80001167, EVT_QR_SITE = 80001168,
                    EVT_CHANGE_TABLE = 80001169, EVT_CLOSE_WARNING_10 = 80001170, EVT_CLOSE_WARNING_5 = 80001171,
                    EVT_CLOSE_TIMEOUT = 80001172, EVT_OPENING_TING_YES = 80001173, EVT_OPENING_TING_NO = 80001174,
@@ -95,7 +95,7 @@ public:
     void OnAnswerLookOn(const uint8_t* payload, uint32_t length) override;
     void OnCardsThrown(const uint8_t* payload, uint32_t length) override;
     void OnCardCaught(const uint8_t* payload, uint32_t length) override;
-    void OnNotify229165(const uint8_t* payload, uint32_t length) override;
+    void OnClaimWait(const uint8_t* payload, uint32_t length) override;
     void OnGang(const uint8_t* payload, uint32_t length) override;
     void OnTilesShown(const uint8_t* payload, uint32_t length) override;
     void OnGameResult(const uint8_t* payload, uint32_t length) override;
@@ -163,7 +163,7 @@ public:
     virtual void CancelCountdownAction();
     virtual int MakeQrPicture(const char* text);  // never called in this game
     virtual void DrawPanelTile(int tile);         // never called in this game
-    void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) override;
+    void OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) override;
     virtual void CreateDeclareControls();
     virtual void GetDeclareEffectPoint(int seat, int* x, int* y);
     virtual void ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred);

@@ -78,10 +78,10 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
         // Only the board's own step list is ever posted.
         if (reinterpret_cast<int32_t*>(ev->p1) == m_clockSteps.data()) StepClockHand(m_clockSteps.data());
         break;
-    case 80001156:
+    case EVT_SKILL_SLID_IN:
         SwapSkillButtons(0);
         break;
-    case 80001157:
+    case EVT_SKILL_SLID_OUT:
         SwapSkillButtons(1);
         break;
     case 80001160:

@@ -41,6 +41,8 @@ constexpr int MP_OWNER = 3, MP_SOURCE = 4, MP_CLAIMED = 5, MP_OWN = 6, MP_WORDS 
 constexpr uint32_t EVT_OWN_PENG_PICK = 80001119, EVT_OWN_GANG_PICK = 80001120, EVT_OWN_CHI_PICK = 80001121,
                    EVT_OWN_DISCARD = 80001122, EVT_OWN_IDLE = 80001126;
 constexpr uint32_t EVT_DEAL_SEAT = 80001107, EVT_DEAL_DONE = 80001108, EVT_CLOCK_STEP = 80001154;
+// The control panel has slid in / out (tucked away).
+constexpr uint32_t EVT_SKILL_SLID_IN = 80001156, EVT_SKILL_SLID_OUT = 80001157;
 // The board's command ranges and the events its controls send.
 constexpr uint32_t CMD_PLAY_FIRST = 80001104, CMD_PLAY_LAST = 80001113;
 constexpr uint32_t CMD_TILE_FIRST = 80001114, CMD_TILE_LAST = 80001126;
@@ -58,8 +60,6 @@ constexpr uint32_t UIE_BOARD_TABLE_ENTERED = 80000011, UIE_BOARD_PLAYERS = 80000
                    UIE_BOARD_LOOKER_LEFT = 80000017, UIE_BOARD_TABLE_ARRANGED = 80000018,
                    UIE_BOARD_HIDE_CLOCK = 80000053, UIE_BOARD_CLOCK_TICK = 80000105, UIE_BOARD_NEW_TABLE = 80000107,
                    UIE_BOARD_POINTER_PRESS = 80000108;
-// Follow flags of the controls attached to a panel.
-constexpr uint32_t kPanelFollowFlags = 0x1BC0EB;
 // Room-type bits the table controls read.
 constexpr int kRoomBit2 = 0x2, kRoomBit40 = 0x40;
 // Byte offset of the table's subsidy id in the table record.
@@ -254,14 +254,14 @@ public:
     // The notification handlers of the mahjong layer (board/play); records are checked against
     // their length before a word is read.
     void OnPlayerStarted(int chair) override;
-    void OnNotify211300() override;
+    void OnReadyReset() override;
     void OnPeng(const uint8_t* payload, uint32_t length) override;
-    void OnNotify229185(const uint8_t* payload, uint32_t length) override;
+    void OnPengLaid(const uint8_t* payload, uint32_t length) override;
     void OnChi(const uint8_t* payload, uint32_t length) override;
-    void OnNotify229190(const uint8_t* payload, uint32_t length) override;
-    virtual void OnNotify229195(uint32_t id, const uint8_t* payload, uint32_t length);
+    void OnChiLaid(const uint8_t* payload, uint32_t length) override;
+    virtual void ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t length);
     void OnHua(const uint8_t* payload, uint32_t length) override;
-    void OnNotify229500(const uint8_t* payload, uint32_t length) override;
+    void OnGameMessageReply(const uint8_t* payload, uint32_t length) override;
     virtual void OnPlayerReturned(int type, const uint8_t* payload, uint32_t length);
     virtual void OnGameMsgOther(const uint8_t*, uint32_t) {}
     void OnPlayerOffline(int userId) override;

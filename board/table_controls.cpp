@@ -7,6 +7,7 @@
 
 #include "app/core/game_app.h"
 #include "app/core/kwzp_app.h"
+#include "app/core/ui_events.h"
 #include "board/board_visibility.h"
 #include "app/notifications/visit_data.h"
 #include "app/requests/game_connection.h"
@@ -17,10 +18,9 @@
 #include "engine/core/object_event.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
-#include "mainview/game_main_view.h"
-#include "panels/box_events.h"
-#include "panels/controls/slider.h"
-#include "panels/request_boxes.h"
+#include "engine/widgets/skin/box_events.h"
+#include "engine/widgets/skin/slider.h"
+#include "engine/widgets/skin/request_boxes.h"
 #include "platform/bytes.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
@@ -31,7 +31,6 @@ using boardplay::MarkupSafe;
 
 namespace {
 
-constexpr uint32_t EVT_SKILL_SLID_IN = 80001156, EVT_SKILL_SLID_OUT = 80001157;
 constexpr uint32_t kTuckDelayMs = 10000;
 constexpr uint32_t kAskAgainMs = 20000, kAskAgainMahjongMs = 15000, kChangeTableAgainMs = 3000;
 constexpr uint32_t kLookOnAnswerMs = 20000;
@@ -354,9 +353,7 @@ void CKwzpBoard::ShowLookOnRequest(int userId) {
     box->SetZ(90000.0);
     box->Refresh();
     PlayBoardSound("SndHi");
-    if (auto* mainView = dynamic_cast<CGameMainView*>(view)) {
-        mainView->PopUpNotice(box);
-    } else {
+    if (!view || !view->PopUpNotice(box)) {
         box->Activate();
         box->Refresh();
     }

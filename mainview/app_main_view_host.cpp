@@ -6,7 +6,7 @@
 #include "app/core/hall_link.h"
 #include "app/notifications/visit_data.h"
 #include "app/requests/game_connection.h"
-#include "panels/system_message_box.h"
+#include "engine/widgets/skin/system_message_box.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/ipc.h"

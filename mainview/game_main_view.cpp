@@ -11,7 +11,7 @@
 #include "engine/graphics/paint_module.h"
 #include "engine/core/visual_object.h"
 #include "mainview/board_factory.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "engine/kernel/engine_files.h"
 
 CGameMainView::CGameMainView(MainViewHost* host) : m_host(host) {

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/core/board_services.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "engine/core/layout_object.h"
 #include "mainview/exit_decision.h"
 #include "mainview/main_view_host.h"
-#include "panels/controls/splitter_bar.h"
+#include "engine/widgets/skin/splitter_bar.h"
 
 class SurfaceEntity;
 class PictureEntity;
@@ -106,7 +106,7 @@ public:
     virtual CSystemMessageBox* ShowLinkNotice(const std::string& text, const std::string& url, int signedFlag,
                                               int seconds, int style, const char* face);
     // Slides the box in at the bottom-right corner (nothing for null).
-    virtual void PopUpNotice(SceneEntity* box);
+    bool PopUpNotice(SceneEntity* box) override;
     virtual void ShowAutoPlayAnimation(int on);
     void PlayCentreAnimation(const char* picture);
     void HideCentreAnimation();

@@ -2,7 +2,7 @@
 
 #include "engine/kernel/engine_files.h"
 #include "mainview/board_factory.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 
 void CMahjongMainView::SetFrameMetrics() {
     CGameMainView::SetFrameMetrics();

@@ -3,7 +3,7 @@
 #include "engine/core/surface_entity.h"
 #include "mainview/game_main_view.h"
 #include "mainview/player_card.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 
 PlayerCard* CGameMainView::GetPlayerCard() {
     if (!m_card) m_card = std::make_shared<PlayerCard>(this, m_host);

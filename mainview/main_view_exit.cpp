@@ -8,9 +8,9 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
-#include "mainview/ui_events.h"
-#include "panels/controls/skin_button.h"
-#include "panels/request_boxes.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/skin_button.h"
+#include "engine/widgets/skin/request_boxes.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -169,7 +169,7 @@ void CGameMainView::ShowExitBoard() {
             b->SetTopMost();
             b->SetZ(m_pExitBoard->GetZ() + 0.1);
             b->Activate();
-            m_pExitBoard->AttachComponent(b, FOLLOW_INNER);
+            m_pExitBoard->AttachComponent(b, CF_FOLLOW_ALL);
         }
     }
     const EntityRect r = GetMainGameRect();

@@ -6,9 +6,9 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
-#include "mainview/ui_events.h"
-#include "panels/controls/skin_button.h"
-#include "panels/system_message_box.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/skin_button.h"
+#include "engine/widgets/skin/system_message_box.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ void CGameMainView::LayoutTitleBar() {
                 m_pTitleText->DrawPicture(&icon, 10, cy - icon.height / 2, icon.width, icon.height, 0.0, 1.0);
             m_pTitleText->DrawTextAt(icon.width + 15, cy - 7, m_host->GetGameTitle().c_str());
             m_pTitleText->Activate();
-            m_pTitleBar->AttachComponent(m_pTitleText, FOLLOW_INNER);
+            m_pTitleBar->AttachComponent(m_pTitleText, CF_FOLLOW_ALL);
         }
     }
     if (m_pTitleText) {

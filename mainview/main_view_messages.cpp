@@ -4,8 +4,8 @@
 #include "engine/core/picture_entity.h"
 #include "engine/graphics/image_descriptor.h"
 #include "mainview/game_main_view.h"
-#include "mainview/ui_events.h"
-#include "panels/system_message_box.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/system_message_box.h"
 
 ObjectEvent CGameMainView::ToEvent(const BoxAction& action) {
     if (!action.code) return ObjectEvent{};
@@ -54,8 +54,8 @@ CSystemMessageBox* CGameMainView::ShowLinkNotice(const std::string& text, const 
     return box;
 }
 
-void CGameMainView::PopUpNotice(SceneEntity* box) {
-    if (!box) return;
+bool CGameMainView::PopUpNotice(SceneEntity* box) {
+    if (!box) return false;
     const int32_t n = std::max(0, GetConfigInt(CFG_MSGBOX_COUNT)) + 1;
     SetConfigInt(CFG_MSGBOX_COUNT, n);
     box->SetZ(90000.0 + 10.0 * n);
@@ -66,6 +66,7 @@ void CGameMainView::PopUpNotice(SceneEntity* box) {
     box->Refresh();
     GlideTo(box, static_cast<int32_t>(x), static_cast<int32_t>(H - box->GetHeight() / 2), 15.0, 0.0, 15.0, nullptr);
     m_host->FlashWindow();
+    return true;
 }
 
 void CGameMainView::ShowAutoPlayAnimation(int on) {

@@ -83,7 +83,7 @@ void AppMatchHost::MatchRoundDone() {
 }
 
 void AppMatchHost::RequestPlayerUpdate(int userId) {
-    if (CGameConnection* connection = m_app->GetConnection()) connection->Req201230(userId);
+    if (CGameConnection* connection = m_app->GetConnection()) connection->RequestPlayerDetail(userId);
 }
 
 void AppMatchHost::EnterMatchAgain() { m_app->EnterMatchGame(); }

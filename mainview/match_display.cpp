@@ -15,14 +15,13 @@
 #include "mainview/game_main_view.h"
 #include "mainview/match_host.h"
 #include "mainview/match_result_dialog.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "platform/bytes.h"
 
 namespace {
 
 constexpr uint32_t kTextStyle = 18;
 constexpr uint32_t kFeeFollow = 98467;
-constexpr uint32_t kBoardFollow = 1818859;
 constexpr uint32_t kLockMs = 5000;
 // The system board's text margins, and where a countdown shown on it stands: between its message
 // (drawn from 50 pixels down) and its OK button (163 down).
@@ -457,7 +456,7 @@ void MatchDisplay::ShowSystemBoard(const std::string& text, uint32_t colour, int
             ok->Create(okInfo, &hide, BUTTON_STYLE_ENTER_KEY, 0);
             ok->MoveTo(m_systemBoard->GetLeft() + 135, m_systemBoard->GetTop() + 163);
             ok->SetZ(m_systemBoard->GetZ() + 0.1);
-            m_systemBoard->AttachComponent(ok, kBoardFollow);
+            m_systemBoard->AttachComponent(ok, CF_FOLLOW_ALL);
         } else {
             delete ok;
         }

@@ -8,7 +8,7 @@
 #include "mainview/match_display.h"
 #include "mainview/match_host.h"
 #include "mainview/player_card.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 
 CGameMainView::~CGameMainView() {
     delete m_match;

@@ -6,14 +6,13 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
 #include "mainview/main_view_host.h"
 #include "mainview/player_card.h"
-#include "mainview/ui_events.h"
-#include "panels/controls/skin_button.h"
-#include "panels/lists/match_list_bar.h"
-#include "panels/lists/user_list_host.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/skin_button.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -64,7 +63,7 @@ bool PlayerCard::CreateMatchCard() {
         VisualObject* b = CreateSkinButton(m_view, picture, ObjectEvent{viewId, code, 0, 0}, caption, 48, 22);
         if (!b) return nullptr;
         b->SetZ(kCardDepth + 0.1);
-        m_pCard->AttachComponent(b, FOLLOW_INNER);
+        m_pCard->AttachComponent(b, CF_FOLLOW_ALL);
         return b;
     };
     m_pClose = button("btn_redcrossEx", UIE_VIEW_CARD_CLOSE, "×");

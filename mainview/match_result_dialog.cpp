@@ -11,7 +11,7 @@
 #include "mainview/game_main_view.h"
 #include "mainview/match_display.h"
 #include "mainview/match_host.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "platform/bytes.h"
 #include "engine/widgets/widget_support.h"
 
@@ -100,7 +100,7 @@ void MatchResultDialog::Build() {
     text->SetTextColor(16777215);
     text->MoveTo(m_dialog->GetLeft() + 140, m_dialog->GetTop() + 140);
     text->SetZ(m_dialog->GetZ() + 0.01);
-    m_dialog->AttachComponent(text, FOLLOW_INNER);
+    m_dialog->AttachComponent(text, CF_FOLLOW_ALL);
     m_text = text;
 }
 
@@ -110,7 +110,7 @@ Button* MatchResultDialog::NewButton(const char* picture, uint32_t command, doub
     if (y < 0) y = m_dialog->GetBottom() - button->GetHeight() / 2 - 10;
     button->MoveTo(x, y);
     button->SetZ(m_dialog->GetZ() + 0.02);
-    m_dialog->AttachComponent(button, FOLLOW_INNER);
+    m_dialog->AttachComponent(button, CF_FOLLOW_ALL);
     button->Activate();
     button->Refresh();
     return button;

@@ -6,11 +6,11 @@
 #include "app/notifications/visit_data.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
-#include "mainview/ui_events.h"
-#include "panels/controls/skin_button.h"
-#include "panels/lists/user_list_host.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/skin_button.h"
 
 namespace {
 
@@ -118,10 +118,10 @@ bool PlayerCard::Create() {
         m_pCard->AttachComponent(b, follow);
         return b;
     };
-    m_pClose = button("btn_redcrossEx", UIE_VIEW_CARD_CLOSE, "×", FOLLOW_INNER);
+    m_pClose = button("btn_redcrossEx", UIE_VIEW_CARD_CLOSE, "×", CF_FOLLOW_ALL);
     m_pClearZero = button("btn_clearzero", UIE_VIEW_CLEAR_ZERO, "清零", kClearZeroFollow);
-    m_pRecharge = button("btn_recharge", UIE_VIEW_RECHARGE, "充值", FOLLOW_INNER);
-    m_pClothes = button("btn_buycharacter", UIE_VIEW_BUY_CHARACTER, "换装", FOLLOW_INNER);
+    m_pRecharge = button("btn_recharge", UIE_VIEW_RECHARGE, "充值", CF_FOLLOW_ALL);
+    m_pClothes = button("btn_buycharacter", UIE_VIEW_BUY_CHARACTER, "换装", CF_FOLLOW_ALL);
     if (m_pClose) m_pClose->MoveTo(right - m_pClose->GetWidth() / 2 - 17, top + m_pClose->GetHeight() / 2 + 17);
     if (m_pClothes) m_pClothes->MoveTo(m_pCard->GetX(), bottom - 22 - m_pClothes->GetHeight() / 2);
     const bool silver = m_host && m_host->IsSilverRoom();

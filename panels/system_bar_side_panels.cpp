@@ -1,26 +1,27 @@
 // The system bar's upper panels: the user list (table mode) or the match list (match mode), and
-// the advert bar, with the hosts that connect them to the application.
-#include "app/core/game_app.h"
+// the advert bar, with the hosts the bar's own host makes for them.
 #include "panels/advert/advert_bar.h"
-#include "panels/advert/app_advert_bar_host.h"
-#include "panels/lists/app_user_list_host.h"
-#include "panels/lists/match_list_app_host.h"
+#include "panels/advert/advert_bar_host.h"
+#include "panels/lists/match_list_host.h"
+#include "panels/lists/user_list_host.h"
 #include "panels/lists/match_list_bar.h"
 #include "panels/lists/user_list_bar.h"
 #include "panels/sidebar/game_system_bar.h"
+#include "panels/sidebar/system_bar_host.h"
 
 void CGameSystemBar::CreateListPanels() {
-    CGameApp* app = GetGameApp();
-    if (!app) return;
-    if (app->IsMatchMode()) {
-        auto host = std::make_shared<AppMatchListHost>(app);
+    if (!m_host) return;
+    if (m_host->IsMatchMode()) {
+        std::shared_ptr<MatchListHost> host = m_host->MakeMatchListHost();
+        if (!host) return;
         auto* list = new CMatchListBar(host.get());
         m_matchListHost = host;
         AddChild(list);  // named "MatchListBar" on creation
         list->SetZ(GetZ() + 0.01);
         return;
     }
-    auto host = std::make_shared<AppUserListHost>(app);
+    std::shared_ptr<UserListHost> host = m_host->MakeUserListHost();
+    if (!host) return;
     auto* list = new CMahjongUserListBar(host.get());
     m_userListHost = host;
     AddChild(list);  // named "UserListBar" on creation
@@ -30,9 +31,8 @@ void CGameSystemBar::CreateListPanels() {
 }
 
 void CGameSystemBar::CreateAdvertBar() {
-    CGameApp* app = GetGameApp();
-    if (!app) return;
-    auto host = std::make_shared<AppAdvertBarHost>(app);
+    std::shared_ptr<AdvertBarHost> host = m_host ? m_host->MakeAdvertBarHost() : nullptr;
+    if (!host) return;
     auto* advert = new CMahjongAdvertBar(host.get());
     m_advertHost = host;
     AddChild(advert);

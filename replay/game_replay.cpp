@@ -83,7 +83,7 @@ void CGameReplay::MakeButton(size_t slot, const char* picture, uint32_t code, do
         pic->BindEvent(EVT_HOVER, GetId(), UIE_REPLAY_TIP_SHOW, static_cast<intptr_t>(b->GetId()), 0);
         pic->BindEvent(EVT_HOVER_END, GetId(), UIE_REPLAY_TIP_HIDE, static_cast<intptr_t>(b->GetId()), 0);
     }
-    m_face->AttachComponent(b, FOLLOW_INNER);
+    m_face->AttachComponent(b, CF_FOLLOW_ALL);
     m_buttons[slot] = b;
 }
 
@@ -93,7 +93,7 @@ void CGameReplay::OnCreate() {
     GetPictureInfo(&board, kBoardPicture, 0);
     m_face = CreateSurface(std::max(1, board.width), std::max(1, board.height), kFaceKey);
     if (!m_face) return;
-    SetInner(m_face, FOLLOW_INNER);
+    SetInner(m_face, CF_FOLLOW_ALL);
     SetDraggable(true);
     const double left = m_face->GetLeft(), right = m_face->GetRight();
     MakeButton(kPlay, kPlayPicture, UIE_REPLAY_PLAY, left + 30);
@@ -123,7 +123,7 @@ void CGameReplay::OnCreate() {
         const double barLeft = (m_buttons[kNext] ? m_buttons[kNext]->GetRight() : left) + 10;
         bar->MoveTo(barLeft + back.width / 2.0, m_face->GetY());
         bar->SetZ(m_face->GetZ() + 0.01);
-        m_face->AttachComponent(bar, FOLLOW_INNER);
+        m_face->AttachComponent(bar, CF_FOLLOW_ALL);
         m_progress = bar;
     } else {
         delete bar;
@@ -202,7 +202,7 @@ void CGameReplay::ShowTip(uint32_t buttonId) {
         if (!m_tip) return;
         m_tip->SetZ(m_face->GetZ() + 0.1);
         m_tip->SetFont(12, 400, "宋体");
-        m_face->AttachComponent(m_tip, FOLLOW_PART);
+        m_face->AttachComponent(m_tip, CF_FOLLOW_ALL_BUT_SIZE);
     }
     const auto length = static_cast<int32_t>(std::string(text).size());
     const int32_t w = 6 * length + 6, h = 18;

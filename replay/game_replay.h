@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/replay_board.h"
 #include "engine/core/visual_object.h"
 #include "replay/replay_format.h"
 
@@ -47,13 +48,17 @@ std::string TakeReplayFileToOpen();
 // The layout of that file, from its header (a match round's replay needs the match board); Table
 // when there is none or the header names another game.
 ReplayKind PendingReplayKind(const std::string& appName);
+// The seat a replay file's header keeps (see ReplayBoardMaker::readSeat).
+bool ReadReplaySeat(const uint8_t* file, size_t size, const std::string& appName, ReplaySeat* seat);
+// Registers the replay boards with the game board (SetReplayBoardMaker).
+void InstallReplayBoards();
 
 // Keeps a title for a file or folder name: ASCII letters and digits, '-' and '_', and whole GBK
 // characters; everything else becomes '_'. At most maxBytes, never half a character; an empty
 // result becomes "replay".
 std::string SafeReplayName(const std::string& gbkTitle, size_t maxBytes = kReplayTitleMaxBytes);
 
-class CGameReplay : public VisualObject {
+class CGameReplay : public VisualObject, public ReplayBoardServices {
 public:
     explicit CGameReplay(ReplayKind kind);
     ~CGameReplay() override;
@@ -70,7 +75,7 @@ public:
     virtual void OpenFileDialog();
     virtual void Reset();
     virtual void Tick();
-    virtual void SetMaxStepWait(uint32_t ms) { m_maxStepWait = ms; }
+    void SetMaxStepWait(uint32_t ms) override { m_maxStepWait = ms; }
 
     // ---- recorder ----
     virtual void StartRecording();
@@ -94,8 +99,8 @@ public:
     virtual bool LoadBuffer(const uint8_t* data, size_t size);
     virtual void Prepare() = 0;
     const ReplayImage& Image() const { return m_image; }
-    const uint8_t* GetFileData(size_t* size) const;
-    const uint8_t* GetTableBlock(size_t* size) const;
+    const uint8_t* GetFileData(size_t* size) const override;
+    const uint8_t* GetTableBlock(size_t* size) const override;
 
     // ---- stepping ----
     virtual void SeekToRecord(uint32_t n);

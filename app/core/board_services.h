@@ -17,6 +17,7 @@ struct BoxAction {
 
 struct GameUserRecord;
 class DeferredMessageQueue;
+class SceneEntity;
 
 // The match state boards of the main view.
 enum class MatchBoard {
@@ -92,7 +93,7 @@ public:
         (void)kind;
     }
     virtual void OnRoundInfo() {}
-    virtual void OnNotify211300() {}
+    virtual void OnReadyReset() {}
     virtual void OnAskLookOn(const uint8_t* payload, uint32_t length) {
         (void)payload;
         (void)length;
@@ -111,7 +112,7 @@ public:
         (void)payload;
         (void)length;
     }
-    virtual void OnNotify229165(const uint8_t* payload, uint32_t length) {
+    virtual void OnClaimWait(const uint8_t* payload, uint32_t length) {
         (void)payload;
         (void)length;
     }
@@ -127,11 +128,11 @@ public:
         (void)payload;
         (void)length;
     }
-    virtual void OnNotify229185(const uint8_t* payload, uint32_t length) {
+    virtual void OnPengLaid(const uint8_t* payload, uint32_t length) {
         (void)payload;
         (void)length;
     }
-    virtual void OnNotify229190(const uint8_t* payload, uint32_t length) {
+    virtual void OnChiLaid(const uint8_t* payload, uint32_t length) {
         (void)payload;
         (void)length;
     }
@@ -139,7 +140,7 @@ public:
         (void)payload;
         (void)length;
     }
-    virtual void OnNotify229500(const uint8_t* payload, uint32_t length) {
+    virtual void OnGameMessageReply(const uint8_t* payload, uint32_t length) {
         (void)payload;
         (void)length;
     }
@@ -148,7 +149,7 @@ public:
         (void)length;
     }
     // 229195, 229197 and 229199 with their id.
-    virtual void OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) {
+    virtual void OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) {
         (void)id;
         (void)payload;
         (void)length;
@@ -188,6 +189,8 @@ public:
     virtual void NavigateAdvert() = 0;
     // Has "MatchListBar" refresh its list (match mode).
     virtual void RefreshMatchList() = 0;
+    // Has "AdvertBar" refresh the ranking on its page (match mode); nothing without it.
+    virtual void RefreshRankingPage() {}
 
     // ---- visit data ----
     // "AdvertBar" redraws its score columns (UIE_ADVERT_REFRESH_SCORES); nothing without it.
@@ -237,6 +240,12 @@ public:
     // panel, which the board's table clear hides.
     virtual DeferredMessageQueue* GetMessageQueue() const { return nullptr; }
     virtual void HideMatchWaitPanel() {}
+    // Slides a notice box (a child of any screen) up in the view's corner above the boxes already
+    // there; false when the view does not place boxes (the caller shows it where it is).
+    virtual bool PopUpNotice(SceneEntity* box) {
+        (void)box;
+        return false;
+    }
 
     // ---- visit data ----
     // The resource name of a character's picture (size kind 1 small, 2 middle, else large), loaded
@@ -347,7 +356,7 @@ public:
     virtual void ShowSignUpSucceeded() {}
     virtual void ShowWithdrawn() {}
     // The system text board with an OK button (colour 0x00BBGGRR, font size).
-    // The round's result box (NTF_RESULT_BOX): two texts, the countdown (seconds) and two button texts;
+    // The round's result box (NotifyId::ResultBox): two texts, the countdown (seconds) and two button texts;
     // answering it closes the client. flagA, flagB and style are passed on as the server's box wants them.
     virtual void ShowResultBox(const std::string& first, const std::string& second, int flagA, int seconds, int flagB,
                                int style, const std::string& okText, const std::string& cancelText) {

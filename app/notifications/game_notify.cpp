@@ -82,276 +82,145 @@ void CGameNotify::RecordLastNotify(uint32_t id, const uint8_t*, uint32_t length)
 
 void CMahjongNotify::RecordLastNotify(uint32_t id, const uint8_t* payload, uint32_t length) {
     NtfGameMessageHead head{};
-    const bool typed = id == NTF_GAME_MSG_REPLY && NotifyPayload(payload, length).Read(head);
+    const bool typed = id == Wire(NotifyId::GameMessageReply) && NotifyPayload(payload, length).Read(head);
     const uint32_t value = typed ? static_cast<uint32_t>(head.type) : 0;
     m_last = GameLastNotify{id, value, length, plat::TickCount()};
 }
 
 // ---- dispatch chain ------------------------------------------------------------------------------
 
-int CKwzpNotify::OnNotify(uint32_t id, const uint8_t* payload, uint32_t length) {
-    const NotifyPayload p(payload, length);
-    switch (id) {
-    case NTF_ROUND_INFO:
-        OnRoundInfo(p);
-        return 1;
-    case NTF_ROUND_RESULT:
-        OnNtf211080(p);
-        return 1;
-    case NTF_TABLE_STATE:
-        OnTableState(p);
-        return 1;
-    case NTF_229195:
-    case NTF_229197:
-    case NTF_229199:
-        OnNtf229195(id, p);
-        return 1;
-    case NTF_229700:
-        OnNtf229700(p);
-        return 1;
-    case NTF_WIN:
-        OnWin(p);
-        return 1;
-    case NTF_TING_RESULT:
-        OnNtf229810(p);
-        return 1;
-    case NTF_LOTTERY_STATE:
-        if (GameBoardServices* board = Board()) board->OnLotteryState(p.Data(), p.Length());
-        return 1;
-    default:
-        return CMahjongNotify::OnNotify(id, payload, length);
+namespace {
+
+// One id of a layer and what the layer does with it.
+template <class Layer>
+struct NotifyRoute {
+    NotifyId id;
+    void (*run)(Layer& layer, uint32_t id, const NotifyPayload& p);
+};
+
+// Runs the route of id; false when the table has none.
+template <class Layer, size_t N>
+bool RunRoute(const NotifyRoute<Layer> (&routes)[N], Layer& layer, uint32_t id, const NotifyPayload& p) {
+    for (const NotifyRoute<Layer>& route : routes) {
+        if (Wire(route.id) != id) continue;
+        route.run(layer, id, p);
+        return true;
     }
+    return false;
+}
+
+}  // namespace
+
+int CKwzpNotify::OnNotify(uint32_t id, const uint8_t* payload, uint32_t length) {
+    static const NotifyRoute<CKwzpNotify> kRoutes[] = {
+        {NotifyId::RoundInfo, [](CKwzpNotify& n, uint32_t, const NotifyPayload& p) { n.OnRoundInfo(p); }},
+        {NotifyId::RoundResult, [](CKwzpNotify& n, uint32_t, const NotifyPayload& p) { n.OnRoundResult(p); }},
+        {NotifyId::TableState, [](CKwzpNotify& n, uint32_t, const NotifyPayload& p) { n.OnTableState(p); }},
+        {NotifyId::DiscardGangLaid, [](CKwzpNotify& n, uint32_t id, const NotifyPayload& p) { n.OnGangLaid(id, p); }},
+        {NotifyId::ConcealedGangLaid, [](CKwzpNotify& n, uint32_t id, const NotifyPayload& p) { n.OnGangLaid(id, p); }},
+        {NotifyId::AddedGangLaid, [](CKwzpNotify& n, uint32_t id, const NotifyPayload& p) { n.OnGangLaid(id, p); }},
+        {NotifyId::TableStream, [](CKwzpNotify& n, uint32_t, const NotifyPayload& p) { n.OnTableStream(p); }},
+        {NotifyId::Win, [](CKwzpNotify& n, uint32_t, const NotifyPayload& p) { n.OnWin(p); }},
+        {NotifyId::TingResult, [](CKwzpNotify& n, uint32_t, const NotifyPayload& p) { n.OnTingResult(p); }},
+        {NotifyId::LotteryState,
+         [](CKwzpNotify& n, uint32_t, const NotifyPayload& p) {
+             if (GameBoardServices* board = n.Board()) board->OnLotteryState(p.Data(), p.Length());
+         }},
+    };
+    if (RunRoute(kRoutes, *this, id, NotifyPayload(payload, length))) return 1;
+    return CMahjongNotify::OnNotify(id, payload, length);
 }
 
 int CMahjongNotify::OnNotify(uint32_t id, const uint8_t* payload, uint32_t length) {
-    const NotifyPayload p(payload, length);
-    switch (id) {
-    case NTF_PLAYER_STARTED:
-        OnPlayerStarted(p);
-        return 1;
-    case NTF_PLAYER_OFFLINE:
-        OnPlayerOffline(p);
-        return 1;
-    case NTF_211300:
-        OnNtf211300();
-        return 1;
-    case NTF_CARDS_THROWN:
-        OnCardsThrown(p);
-        return 1;
-    case NTF_CARD_CAUGHT:
-        OnCardCaught(p);
-        return 1;
-    case NTF_229165:
-        OnNtf229165(p);
-        return 1;
-    case NTF_PENG:
-        OnPeng(p);
-        return 1;
-    case NTF_CHI:
-        OnChi(p);
-        return 1;
-    case NTF_GANG:
-        OnGang(p);
-        return 1;
-    case NTF_229185:
-        OnNtf229185(p);
-        return 1;
-    case NTF_229190:
-        OnNtf229190(p);
-        return 1;
-    case NTF_229195:
-    case NTF_229197:
-    case NTF_229199:
-        OnNtf229195(id, p);
-        return 1;
-    case NTF_HUA:
-        OnHua(p);
-        return 1;
-    case NTF_GAME_MSG_REPLY:
-        OnNtf229500(p);
-        return 1;
-    case NTF_ASK_LOOKON:
-        OnAskLookOn(p);
-        return 1;
-    case NTF_ANSWER_LOOKON:
-        OnAnswerLookOn(p);
-        return 1;
-    case NTF_TILES_SHOWN:
-        OnTilesShown(p);
-        return 1;
-    default:
-        return CGameNotify::OnNotify(id, payload, length);
-    }
+    static const NotifyRoute<CMahjongNotify> kRoutes[] = {
+        {NotifyId::PlayerStarted, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnPlayerStarted(p); }},
+        {NotifyId::PlayerOffline, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnPlayerOffline(p); }},
+        {NotifyId::ReadyReset, [](CMahjongNotify& n, uint32_t, const NotifyPayload&) { n.OnReadyReset(); }},
+        {NotifyId::CardsThrown, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnCardsThrown(p); }},
+        {NotifyId::CardCaught, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnCardCaught(p); }},
+        {NotifyId::ClaimWait, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnClaimWait(p); }},
+        {NotifyId::Peng, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnPeng(p); }},
+        {NotifyId::Chi, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnChi(p); }},
+        {NotifyId::Gang, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnGang(p); }},
+        {NotifyId::PengLaid, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnPengLaid(p); }},
+        {NotifyId::ChiLaid, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnChiLaid(p); }},
+        {NotifyId::DiscardGangLaid,
+         [](CMahjongNotify& n, uint32_t id, const NotifyPayload& p) { n.OnGangLaid(id, p); }},
+        {NotifyId::ConcealedGangLaid,
+         [](CMahjongNotify& n, uint32_t id, const NotifyPayload& p) { n.OnGangLaid(id, p); }},
+        {NotifyId::AddedGangLaid, [](CMahjongNotify& n, uint32_t id, const NotifyPayload& p) { n.OnGangLaid(id, p); }},
+        {NotifyId::Hua, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnHua(p); }},
+        {NotifyId::GameMessageReply,
+         [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnGameMessageReply(p); }},
+        {NotifyId::AskLookOn, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnAskLookOn(p); }},
+        {NotifyId::AnswerLookOn, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnAnswerLookOn(p); }},
+        {NotifyId::TilesShown, [](CMahjongNotify& n, uint32_t, const NotifyPayload& p) { n.OnTilesShown(p); }},
+    };
+    if (RunRoute(kRoutes, *this, id, NotifyPayload(payload, length))) return 1;
+    return CGameNotify::OnNotify(id, payload, length);
 }
 
 int CGameNotify::OnNotify(uint32_t id, const uint8_t* payload, uint32_t length) {
-    const NotifyPayload p(payload, length);
-    switch (id) {
-    case NTF_SERVER_TEXT:
-        OnServerText(p);
-        return 1;
-    case NTF_CALL:
-        OnCall(p);
-        return 1;
-    case NTF_CHAT_LINE:
-        OnNtf201210(p);
-        return 1;
-    case NTF_ASK_EXIT:
-        OnAskExit(p);
-        return 1;
-    case NTF_ANSWER_EXIT:
-        OnAnswerExit(p);
-        return 1;
-    case NTF_MESSAGE_BOX:
-        OnMessageBox(p);
-        return 1;
-    case NTF_PLAYER_QUIT:
-        OnPlayerQuit(p);
-        return 1;
-    case NTF_PLAYER_LEFT:
-        OnPlayerLeft(p);
-        return 1;
-    case NTF_PLAYER_ENTERED:
-        OnNtf211011(p);
-        return 1;
-    case NTF_LOOKER_LEFT:
-        OnNtf211020(p);
-        return 1;
-    case NTF_HALL_FORWARD:
-        OnNtf211025(p);
-        return 1;
-    case NTF_TABLE_INFO:
-        OnTableInfo(p);
-        return 1;
-    case NTF_PLAYER_RECORDS:
-        OnPlayerRecords(p);
-        return 1;
-    case NTF_GAME_END_NO_SILVER:
-        OnGameEndNoSilver(p);
-        return 1;
-    case NTF_GAME_END_UNSEATED:
-        OnGameEndUnseated(p);
-        return 1;
-    case NTF_GAME_END_NO_SCORE:
-        OnGameEndNoScore(p);
-        return 1;
-    case NTF_GAME_END_SCORE_OVER:
-        OnGameEndScoreOver(p);
-        return 1;
-    case NTF_GAME_END_PLAYER_ROUNDS:
-        OnGameEndPlayerRounds(p);
-        return 1;
-    case NTF_GAME_END_TABLE_ROUNDS:
-        OnGameEndTableRounds(p);
-        return 1;
-    case NTF_GAME_END_OPEN_HOURS:
-        OnGameEndOpenHours(p);
-        return 1;
-    case NTF_GAME_END_TEXT:
-        OnGameEndText(p);
-        return 1;
-    case NTF_MATCH_ROUND:
-        OnMatchRound(p);
-        return 1;
-    case NTF_MATCH_RANKING:
-        OnNtf211170(p);
-        return 1;
-    case NTF_MATCH_END:
-        OnNtf211190(p);
-        return 1;
-    case NTF_MATCH_RESULT:
-        OnNtf211191(p);
-        return 1;
-    case NTF_MATCH_BEGIN:
-        OnMatchBegin(p);
-        return 1;
-    case NTF_CHAT_MESSAGE:
-        OnNtf211200(p);
-        return 1;
-    case NTF_MATCH_CANCEL:
-        OnMatchCancel(p);
-        return 1;
-    case NTF_211202:
-        OnNtf211202(p);
-        return 1;
-    case NTF_SIGNUP_OK:
-        OnSignUpOk(p);
-        return 1;
-    case NTF_QUIT_MATCH_OK:
-        OnQuitMatchOk(p);
-        return 1;
-    case NTF_SIGNUP_FAILED:
-        OnSignUpFailed(p);
-        return 1;
-    case NTF_QUIT_MATCH_FAILED:
-        OnQuitMatchFailed(p);
-        return 1;
-    case NTF_MATCH_OUT_FULL:
-        OnMatchOutFull(p);
-        return 1;
-    case NTF_MATCH_TABLES_LEFT:
-        OnMatchTablesLeft(p);
-        return 1;
-    case NTF_GAME_TIMEOUT:
-        OnGameTimeout();
-        return 1;
-    case NTF_MATCH_PLAYERS:
-        OnNtf211241(p);
-        return 1;
-    case NTF_MATCH_SIGNUP_COUNT:
-        OnNtf211242(p);
-        return 1;
-    case NTF_MATCH_NOTICE:
-        OnNtf211243(p);
-        return 1;
-    case NTF_RANKING_PAGE:
-        OnNtf211400(p);
-        return 1;
-    case NTF_RESULT_BOX:
-        OnResultBox(p);
-        return 1;
-    case NTF_USER_CHARACTER:
-        OnNtf211430(p);
-        return 1;
-    case NTF_USER_MEMBER:
-        OnNtf211440(p);
-        return 1;
-    case NTF_SEAT_SCORE:
-        OnNtf211510(p);
-        return 1;
-    case NTF_SEAT_SILVER:
-        OnNtf211600(p);
-        return 1;
-    case NTF_TABLE_PLAYERS:
-        OnNtf211700(p);
-        return 1;
-    case NTF_IDLE_ROUNDS:
-        OnIdleRounds(p);
-        return 1;
-    case NTF_MEMBER_CHARM:
-        OnNtf211900(p);
-        return 1;
-    case NTF_SEAT_NAMES:
-        OnNtf211910(p);
-        return 1;
-    case NTF_211920:
-        OnNtf211920(p);
-        return 1;
-    case NTF_LOTTERY_STATUS:
-        OnNtf214100(p);
-        return 1;
-    case NTF_LOTTERY_UPDATE:
-        OnNtf214101(p);
-        return 1;
-    case NTF_LOTTERY_WIN:
-        OnNtf214102(p);
-        return 1;
-    case NTF_LOTTERY_BROADCAST:
-        OnNtf214103(p);
-        return 1;
-    default:
-        return 0;  // unknown ids, the connection events among them, change nothing
-    }
+    static const NotifyRoute<CGameNotify> kRoutes[] = {
+        {NotifyId::ServerText, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnServerText(p); }},
+        {NotifyId::Call, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnCall(p); }},
+        {NotifyId::ChatLine, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnChatLine(p); }},
+        {NotifyId::AskExit, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnAskExit(p); }},
+        {NotifyId::AnswerExit, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnAnswerExit(p); }},
+        {NotifyId::MessageBox, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMessageBox(p); }},
+        {NotifyId::PlayerQuit, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnPlayerQuit(p); }},
+        {NotifyId::PlayerLeft, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnPlayerLeft(p); }},
+        {NotifyId::PlayerEntered, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnPlayerEntered(p); }},
+        {NotifyId::LookerLeft, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnLookerLeft(p); }},
+        {NotifyId::HallForward, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnHallForward(p); }},
+        {NotifyId::TableInfo, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnTableInfo(p); }},
+        {NotifyId::PlayerRecords, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnPlayerRecords(p); }},
+        {NotifyId::GameEndNoSilver, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnGameEndNoSilver(p); }},
+        {NotifyId::GameEndUnseated, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnGameEndUnseated(p); }},
+        {NotifyId::GameEndNoScore, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnGameEndNoScore(p); }},
+        {NotifyId::GameEndScoreOver, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnGameEndScoreOver(p); }},
+        {NotifyId::GameEndPlayerRounds,
+         [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnGameEndPlayerRounds(p); }},
+        {NotifyId::GameEndTableRounds,
+         [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnGameEndTableRounds(p); }},
+        {NotifyId::GameEndOpenHours, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnGameEndOpenHours(p); }},
+        {NotifyId::GameEndText, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnGameEndText(p); }},
+        {NotifyId::MatchRound, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchRound(p); }},
+        {NotifyId::MatchRanking, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchRanking(p); }},
+        {NotifyId::MatchEnd, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchEnd(p); }},
+        {NotifyId::MatchResult, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchResult(p); }},
+        {NotifyId::MatchBegin, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchBegin(p); }},
+        {NotifyId::ChatMessage, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnChatMessage(p); }},
+        {NotifyId::MatchCancel, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchCancel(p); }},
+        {NotifyId::MatchNoEffect, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchNoEffect(p); }},
+        {NotifyId::SignUpOk, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnSignUpOk(p); }},
+        {NotifyId::QuitMatchOk, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnQuitMatchOk(p); }},
+        {NotifyId::SignUpFailed, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnSignUpFailed(p); }},
+        {NotifyId::QuitMatchFailed, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnQuitMatchFailed(p); }},
+        {NotifyId::MatchOutFull, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchOutFull(p); }},
+        {NotifyId::MatchTablesLeft, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchTablesLeft(p); }},
+        {NotifyId::GameTimeout, [](CGameNotify& n, uint32_t, const NotifyPayload&) { n.OnGameTimeout(); }},
+        {NotifyId::MatchPlayers, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchPlayers(p); }},
+        {NotifyId::MatchSignUpCount, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchSignUpCount(p); }},
+        {NotifyId::MatchNotice, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMatchNotice(p); }},
+        {NotifyId::RankingPage, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnRankingPage(p); }},
+        {NotifyId::ResultBox, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnResultBox(p); }},
+        {NotifyId::UserCharacter, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnUserCharacter(p); }},
+        {NotifyId::UserMember, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnUserMember(p); }},
+        {NotifyId::SeatScore, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnSeatScore(p); }},
+        {NotifyId::SeatSilver, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnSeatSilver(p); }},
+        {NotifyId::TablePlayers, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnTablePlayers(p); }},
+        {NotifyId::IdleRounds, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnIdleRounds(p); }},
+        {NotifyId::MemberCharm, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnMemberCharm(p); }},
+        {NotifyId::SeatNames, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnSeatNames(p); }},
+        {NotifyId::BoardHook, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnBoardHook(p); }},
+        {NotifyId::LotteryStatus, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnLotteryStatus(p); }},
+        {NotifyId::LotteryUpdate, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnLotteryUpdate(p); }},
+        {NotifyId::LotteryWin, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnLotteryWin(p); }},
+        {NotifyId::LotteryBroadcast, [](CGameNotify& n, uint32_t, const NotifyPayload& p) { n.OnLotteryBroadcast(p); }},
+    };
+    if (RunRoute(kRoutes, *this, id, NotifyPayload(payload, length))) return 1;
+    return 0;  // unknown ids, the connection events among them, change nothing
 }
 
 // ---- handed on to a screen object ----------------------------------------------------------------
@@ -363,13 +232,13 @@ void CGameNotify::OnServerText(const NotifyPayload& p) {
     ToBar(UIE_BAR_SYSTEM_TEXT, p);
 }
 
-void CGameNotify::OnNtf201210(const NotifyPayload& p) {
+void CGameNotify::OnChatLine(const NotifyPayload& p) {
     // User id in word 0, then the text.
     if (!p.HasBytes(kChatLineTextAt)) return;
     ToBar(UIE_BAR_CHAT_LINE, p);
 }
 
-void CGameNotify::OnNtf211200(const NotifyPayload& p) {
+void CGameNotify::OnChatMessage(const NotifyPayload& p) {
     // Sender in word 0, kind in word 2, then the text.
     if (!p.HasBytes(kChatMessageTextAt)) return;
     ToBar(UIE_BAR_CHAT_MESSAGE, p);
@@ -379,9 +248,9 @@ void CGameNotify::OnMessageBox(const NotifyPayload& p) {
     if (GameFrameServices* frame = Frame()) frame->ShowModalText(p.Text(0));
 }
 
-void CGameNotify::OnNtf211202(const NotifyPayload&) {}
+void CGameNotify::OnMatchNoEffect(const NotifyPayload&) {}
 
-void CGameNotify::OnNtf211400(const NotifyPayload& p) {
+void CGameNotify::OnRankingPage(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !p.HasBytes(kRankingPageTextAt)) return;
     char page[kRankingPageMax + 1];
@@ -394,34 +263,34 @@ void CGameNotify::OnNtf211400(const NotifyPayload& p) {
     }
 }
 
-void CGameNotify::OnNtf211900(const NotifyPayload& p) {
+void CGameNotify::OnMemberCharm(const NotifyPayload& p) {
     // Flags in word 0, members in words 1..4, restored points in words 9..12.
     if (!p.HasBytes(kMemberCharmBytes)) return;
     ToBar(UIE_BAR_MEMBER_CHARM, p);
     ToBoard(UIE_BAR_MEMBER_CHARM, p);
 }
 
-void CGameNotify::OnNtf211920(const NotifyPayload& p) { ToBoard(UIE_BOARD_211920, p); }
+void CGameNotify::OnBoardHook(const NotifyPayload& p) { ToBoard(UIE_BOARD_HOOK, p); }
 
 // This game's board keeps nothing of 211920: its hook does nothing.
-void CKwzpNotify::OnNtf211920(const NotifyPayload&) {}
+void CKwzpNotify::OnBoardHook(const NotifyPayload&) {}
 
-void CGameNotify::OnNtf214100(const NotifyPayload& p) {
+void CGameNotify::OnLotteryStatus(const NotifyPayload& p) {
     ToBoard(UIE_BAR_LOTTERY_STATUS, p);
     ToBar(UIE_BAR_LOTTERY_STATUS, p);
 }
 
-void CGameNotify::OnNtf214101(const NotifyPayload& p) {
+void CGameNotify::OnLotteryUpdate(const NotifyPayload& p) {
     ToBoard(UIE_LOTTERY_UPDATE, p);
     ToBar(UIE_LOTTERY_UPDATE, p);
 }
 
-void CGameNotify::OnNtf214102(const NotifyPayload& p) {
+void CGameNotify::OnLotteryWin(const NotifyPayload& p) {
     ToBoard(UIE_LOTTERY_WIN, p);
     ToBar(UIE_LOTTERY_WIN, p);
 }
 
-void CGameNotify::OnNtf214103(const NotifyPayload& p) {
+void CGameNotify::OnLotteryBroadcast(const NotifyPayload& p) {
     // The bar reads word 4 and the two texts.
     if (!p.HasBytes(kLotteryBroadcastBytes)) return;
     ToBoard(UIE_LOTTERY_BROADCAST, p);
@@ -429,6 +298,6 @@ void CGameNotify::OnNtf214103(const NotifyPayload& p) {
 }
 
 // This game's board keeps the lottery counters; the bar shows nothing of them.
-void CKwzpNotify::OnNtf214100(const NotifyPayload& p) { ToBoard(UIE_BAR_LOTTERY_STATUS, p); }
-void CKwzpNotify::OnNtf214101(const NotifyPayload& p) { ToBoard(UIE_LOTTERY_UPDATE, p); }
-void CKwzpNotify::OnNtf214102(const NotifyPayload& p) { ToBoard(UIE_LOTTERY_WIN, p); }
+void CKwzpNotify::OnLotteryStatus(const NotifyPayload& p) { ToBoard(UIE_BAR_LOTTERY_STATUS, p); }
+void CKwzpNotify::OnLotteryUpdate(const NotifyPayload& p) { ToBoard(UIE_LOTTERY_UPDATE, p); }
+void CKwzpNotify::OnLotteryWin(const NotifyPayload& p) { ToBoard(UIE_LOTTERY_WIN, p); }

@@ -30,87 +30,90 @@ class MainViewServices;
 class SystemBarServices;
 class GameFrameServices;
 
-// ---- notification ids ----
-constexpr uint32_t NTF_SERVER_TEXT = 60031;
-constexpr uint32_t NTF_PLAYER_STARTED = 201160;
-constexpr uint32_t NTF_CALL = 201200;
-constexpr uint32_t NTF_CHAT_LINE = 201210;
-constexpr uint32_t NTF_ASK_EXIT = 201212;
-constexpr uint32_t NTF_ANSWER_EXIT = 201213;
-constexpr uint32_t NTF_MESSAGE_BOX = 210530;
-constexpr uint32_t NTF_PLAYER_QUIT = 211000;
-constexpr uint32_t NTF_PLAYER_LEFT = 211010;
-constexpr uint32_t NTF_PLAYER_ENTERED = 211011;
-constexpr uint32_t NTF_LOOKER_LEFT = 211020;
-constexpr uint32_t NTF_HALL_FORWARD = 211025;
-constexpr uint32_t NTF_TABLE_INFO = 211028;
-constexpr uint32_t NTF_PLAYER_RECORDS = 211030;
-constexpr uint32_t NTF_ROUND_INFO = 211040;
-constexpr uint32_t NTF_ROUND_RESULT = 211080;
-constexpr uint32_t NTF_GAME_END_NO_SILVER = 211110;
-constexpr uint32_t NTF_GAME_END_UNSEATED = 211120;
-constexpr uint32_t NTF_GAME_END_NO_SCORE = 211130;
-constexpr uint32_t NTF_GAME_END_SCORE_OVER = 211132;
-constexpr uint32_t NTF_GAME_END_PLAYER_ROUNDS = 211134;
-constexpr uint32_t NTF_GAME_END_TABLE_ROUNDS = 211136;
-constexpr uint32_t NTF_GAME_END_OPEN_HOURS = 211137;
-constexpr uint32_t NTF_GAME_END_TEXT = 211138;
-constexpr uint32_t NTF_MATCH_ROUND = 211150;
-constexpr uint32_t NTF_TABLE_STATE = 211160;
-constexpr uint32_t NTF_MATCH_RANKING = 211170;
-constexpr uint32_t NTF_MATCH_END = 211190;
-constexpr uint32_t NTF_MATCH_RESULT = 211191;
-constexpr uint32_t NTF_MATCH_BEGIN = 211199;
-constexpr uint32_t NTF_CHAT_MESSAGE = 211200;
-constexpr uint32_t NTF_MATCH_CANCEL = 211201;
-constexpr uint32_t NTF_211202 = 211202;
-constexpr uint32_t NTF_SIGNUP_OK = 211203;
-constexpr uint32_t NTF_QUIT_MATCH_OK = 211204;
-constexpr uint32_t NTF_SIGNUP_FAILED = 211205;
-constexpr uint32_t NTF_QUIT_MATCH_FAILED = 211206;
-constexpr uint32_t NTF_MATCH_OUT_FULL = 211210;
-constexpr uint32_t NTF_MATCH_TABLES_LEFT = 211220;
-constexpr uint32_t NTF_GAME_TIMEOUT = 211230;
-constexpr uint32_t NTF_PLAYER_OFFLINE = 211240;
-constexpr uint32_t NTF_MATCH_PLAYERS = 211241;
-constexpr uint32_t NTF_MATCH_SIGNUP_COUNT = 211242;
-constexpr uint32_t NTF_MATCH_NOTICE = 211243;
-constexpr uint32_t NTF_211300 = 211300;
-constexpr uint32_t NTF_RANKING_PAGE = 211400;
-constexpr uint32_t NTF_RESULT_BOX = 211410;
-constexpr uint32_t NTF_USER_CHARACTER = 211430;
-constexpr uint32_t NTF_USER_MEMBER = 211440;
-constexpr uint32_t NTF_SEAT_SCORE = 211510;
-constexpr uint32_t NTF_SEAT_SILVER = 211600;
-constexpr uint32_t NTF_TABLE_PLAYERS = 211700;
-constexpr uint32_t NTF_IDLE_ROUNDS = 211800;
-constexpr uint32_t NTF_MEMBER_CHARM = 211900;
-constexpr uint32_t NTF_SEAT_NAMES = 211910;
-constexpr uint32_t NTF_211920 = 211920;
-constexpr uint32_t NTF_LOTTERY_STATUS = 214100;
-constexpr uint32_t NTF_LOTTERY_UPDATE = 214101;
-constexpr uint32_t NTF_LOTTERY_WIN = 214102;
-constexpr uint32_t NTF_LOTTERY_BROADCAST = 214103;
-constexpr uint32_t NTF_CARDS_THROWN = 222170;
-constexpr uint32_t NTF_CARD_CAUGHT = 229160;
-constexpr uint32_t NTF_229165 = 229165;
-constexpr uint32_t NTF_PENG = 229170;
-constexpr uint32_t NTF_CHI = 229175;
-constexpr uint32_t NTF_GANG = 229180;
-constexpr uint32_t NTF_229185 = 229185;
-constexpr uint32_t NTF_229190 = 229190;
-constexpr uint32_t NTF_229195 = 229195;
-constexpr uint32_t NTF_229197 = 229197;
-constexpr uint32_t NTF_229199 = 229199;
-constexpr uint32_t NTF_HUA = 229210;
-constexpr uint32_t NTF_GAME_MSG_REPLY = 229500;
-constexpr uint32_t NTF_ASK_LOOKON = 229550;
-constexpr uint32_t NTF_ANSWER_LOOKON = 229570;
-constexpr uint32_t NTF_TILES_SHOWN = 229580;
-constexpr uint32_t NTF_229700 = 229700;
-constexpr uint32_t NTF_WIN = 229800;
-constexpr uint32_t NTF_TING_RESULT = 229810;
-constexpr uint32_t NTF_LOTTERY_STATE = 19840341;
+// ---- notification ids (the wire numbers) ----
+enum class NotifyId : uint32_t {
+    ServerText = 60031,
+    PlayerStarted = 201160,
+    Call = 201200,
+    ChatLine = 201210,
+    AskExit = 201212,
+    AnswerExit = 201213,
+    MessageBox = 210530,
+    PlayerQuit = 211000,
+    PlayerLeft = 211010,
+    PlayerEntered = 211011,
+    LookerLeft = 211020,
+    HallForward = 211025,
+    TableInfo = 211028,
+    PlayerRecords = 211030,
+    RoundInfo = 211040,
+    RoundResult = 211080,
+    GameEndNoSilver = 211110,
+    GameEndUnseated = 211120,
+    GameEndNoScore = 211130,
+    GameEndScoreOver = 211132,
+    GameEndPlayerRounds = 211134,
+    GameEndTableRounds = 211136,
+    GameEndOpenHours = 211137,
+    GameEndText = 211138,
+    MatchRound = 211150,
+    TableState = 211160,
+    MatchRanking = 211170,
+    MatchEnd = 211190,
+    MatchResult = 211191,
+    MatchBegin = 211199,
+    ChatMessage = 211200,
+    MatchCancel = 211201,
+    MatchNoEffect = 211202,
+    SignUpOk = 211203,
+    QuitMatchOk = 211204,
+    SignUpFailed = 211205,
+    QuitMatchFailed = 211206,
+    MatchOutFull = 211210,
+    MatchTablesLeft = 211220,
+    GameTimeout = 211230,
+    PlayerOffline = 211240,
+    MatchPlayers = 211241,
+    MatchSignUpCount = 211242,
+    MatchNotice = 211243,
+    ReadyReset = 211300,
+    RankingPage = 211400,
+    ResultBox = 211410,
+    UserCharacter = 211430,
+    UserMember = 211440,
+    SeatScore = 211510,
+    SeatSilver = 211600,
+    TablePlayers = 211700,
+    IdleRounds = 211800,
+    MemberCharm = 211900,
+    SeatNames = 211910,
+    BoardHook = 211920,
+    LotteryStatus = 214100,
+    LotteryUpdate = 214101,
+    LotteryWin = 214102,
+    LotteryBroadcast = 214103,
+    CardsThrown = 222170,
+    CardCaught = 229160,
+    ClaimWait = 229165,
+    Peng = 229170,
+    Chi = 229175,
+    Gang = 229180,
+    PengLaid = 229185,
+    ChiLaid = 229190,
+    DiscardGangLaid = 229195,
+    ConcealedGangLaid = 229197,
+    AddedGangLaid = 229199,
+    Hua = 229210,
+    GameMessageReply = 229500,
+    AskLookOn = 229550,
+    AnswerLookOn = 229570,
+    TilesShown = 229580,
+    TableStream = 229700,
+    Win = 229800,
+    TingResult = 229810,
+    LotteryState = 19840341,
+};
+constexpr uint32_t Wire(NotifyId id) { return static_cast<uint32_t>(id); }
 
 // ---- UI events the handlers send ----
 constexpr uint32_t UIE_BAR_MATCH_CLOCK_STOP = 80000026;
@@ -120,7 +123,7 @@ constexpr uint32_t UIE_BAR_CHAT_LINE = 80000058;
 constexpr uint32_t UIE_BAR_CHAT_MESSAGE = 80000059;
 constexpr uint32_t UIE_BAR_RANKING_PAGE = 80000060;
 constexpr uint32_t UIE_BAR_MEMBER_CHARM = 80000061;
-constexpr uint32_t UIE_BOARD_211920 = 80000063;
+constexpr uint32_t UIE_BOARD_HOOK = 80000063;
 constexpr uint32_t UIE_USER_CHARACTER_CHANGED = 80000064;
 constexpr uint32_t UIE_USER_MEMBER_CHANGED = 80000065;
 constexpr uint32_t UIE_BAR_LOTTERY_STATUS = 80000066;
@@ -193,14 +196,14 @@ public:
 
     // ---- handlers of the game frame ----
     virtual void OnCall(const NotifyPayload& p);
-    virtual void OnNtf211400(const NotifyPayload& p);
-    virtual void OnNtf201210(const NotifyPayload& p);
+    virtual void OnRankingPage(const NotifyPayload& p);
+    virtual void OnChatLine(const NotifyPayload& p);
     virtual void OnPlayerRecords(const NotifyPayload& p);
     virtual void OnPlayerQuit(const NotifyPayload& p);
     virtual void OnAskExit(const NotifyPayload& p);
     virtual void OnAnswerExit(const NotifyPayload& p);
-    virtual void OnNtf211025(const NotifyPayload& p);
-    virtual void OnNtf211020(const NotifyPayload& p);
+    virtual void OnHallForward(const NotifyPayload& p);
+    virtual void OnLookerLeft(const NotifyPayload& p);
     virtual void OnGameEndUnseated(const NotifyPayload& p);
     virtual void OnGameEndNoSilver(const NotifyPayload& p);
     virtual void OnGameEndNoScore(const NotifyPayload& p);
@@ -209,44 +212,44 @@ public:
     virtual void OnGameEndTableRounds(const NotifyPayload& p);
     virtual void OnGameEndOpenHours(const NotifyPayload& p);
     virtual void OnGameEndText(const NotifyPayload& p);
-    virtual void OnNtf211200(const NotifyPayload& p);
+    virtual void OnChatMessage(const NotifyPayload& p);
     virtual void OnResultBox(const NotifyPayload& p);
     virtual void OnIdleRounds(const NotifyPayload& p);
-    virtual void OnNtf211900(const NotifyPayload& p);
-    virtual void OnNtf211910(const NotifyPayload& p);
-    virtual void OnNtf211920(const NotifyPayload& p);
-    virtual void OnNtf211011(const NotifyPayload& p);
+    virtual void OnMemberCharm(const NotifyPayload& p);
+    virtual void OnSeatNames(const NotifyPayload& p);
+    virtual void OnBoardHook(const NotifyPayload& p);
+    virtual void OnPlayerEntered(const NotifyPayload& p);
     virtual void OnPlayerLeft(const NotifyPayload& p);
     virtual void OnTableInfo(const NotifyPayload& p);
-    // The block after the players of NTF_TABLE_INFO.
+    // The block after the players of NotifyId::TableInfo.
     virtual void OnTableInfoTail(const NotifyPayload& p);
     virtual void OnMatchRound(const NotifyPayload& p);
-    virtual void OnNtf211170(const NotifyPayload& p);
+    virtual void OnMatchRanking(const NotifyPayload& p);
     virtual void OnMessageBox(const NotifyPayload& p);
     virtual void OnMatchBegin(const NotifyPayload& p);
     virtual void OnMatchTablesLeft(const NotifyPayload& p);
-    virtual void OnNtf211241(const NotifyPayload& p);
-    virtual void OnNtf211190(const NotifyPayload& p);
-    virtual void OnNtf211191(const NotifyPayload& p);
+    virtual void OnMatchPlayers(const NotifyPayload& p);
+    virtual void OnMatchEnd(const NotifyPayload& p);
+    virtual void OnMatchResult(const NotifyPayload& p);
     virtual void OnMatchOutFull(const NotifyPayload& p);
     virtual void OnGameTimeout();
     virtual void OnMatchCancel(const NotifyPayload& p);
-    virtual void OnNtf211202(const NotifyPayload& p);
+    virtual void OnMatchNoEffect(const NotifyPayload& p);
     virtual void OnSignUpOk(const NotifyPayload& p);
     virtual void OnQuitMatchOk(const NotifyPayload& p);
     virtual void OnSignUpFailed(const NotifyPayload& p);
     virtual void OnQuitMatchFailed(const NotifyPayload& p);
-    virtual void OnNtf211242(const NotifyPayload& p);
-    virtual void OnNtf211243(const NotifyPayload& p);
-    virtual void OnNtf211510(const NotifyPayload& p);
-    virtual void OnNtf211600(const NotifyPayload& p);
-    virtual void OnNtf211700(const NotifyPayload& p);
-    virtual void OnNtf211430(const NotifyPayload& p);
-    virtual void OnNtf211440(const NotifyPayload& p);
-    virtual void OnNtf214100(const NotifyPayload& p);
-    virtual void OnNtf214101(const NotifyPayload& p);
-    virtual void OnNtf214102(const NotifyPayload& p);
-    virtual void OnNtf214103(const NotifyPayload& p);
+    virtual void OnMatchSignUpCount(const NotifyPayload& p);
+    virtual void OnMatchNotice(const NotifyPayload& p);
+    virtual void OnSeatScore(const NotifyPayload& p);
+    virtual void OnSeatSilver(const NotifyPayload& p);
+    virtual void OnTablePlayers(const NotifyPayload& p);
+    virtual void OnUserCharacter(const NotifyPayload& p);
+    virtual void OnUserMember(const NotifyPayload& p);
+    virtual void OnLotteryStatus(const NotifyPayload& p);
+    virtual void OnLotteryUpdate(const NotifyPayload& p);
+    virtual void OnLotteryWin(const NotifyPayload& p);
+    virtual void OnLotteryBroadcast(const NotifyPayload& p);
     virtual void OnServerText(const NotifyPayload& p);
 
 protected:
@@ -281,20 +284,20 @@ public:
     virtual void OnPlayerStarted(const NotifyPayload& p);
     virtual void OnCardsThrown(const NotifyPayload& p);
     virtual void OnCardCaught(const NotifyPayload& p);
-    virtual void OnNtf229165(const NotifyPayload& p);
+    virtual void OnClaimWait(const NotifyPayload& p);
     virtual void OnPeng(const NotifyPayload& p);
-    virtual void OnNtf229185(const NotifyPayload& p);
+    virtual void OnPengLaid(const NotifyPayload& p);
     virtual void OnChi(const NotifyPayload& p);
-    virtual void OnNtf229190(const NotifyPayload& p);
+    virtual void OnChiLaid(const NotifyPayload& p);
     virtual void OnGang(const NotifyPayload& p);
-    virtual void OnNtf229195(uint32_t id, const NotifyPayload& p);
+    virtual void OnGangLaid(uint32_t id, const NotifyPayload& p);
     virtual void OnHua(const NotifyPayload& p);
-    virtual void OnNtf229500(const NotifyPayload& p);
+    virtual void OnGameMessageReply(const NotifyPayload& p);
     virtual void OnPlayerOffline(const NotifyPayload& p);
     virtual void OnAskLookOn(const NotifyPayload& p);
     virtual void OnAnswerLookOn(const NotifyPayload& p);
     virtual void OnTilesShown(const NotifyPayload& p);
-    virtual void OnNtf211300();
+    virtual void OnReadyReset();
 
 protected:
     // Steps 1 and 2 of a player's start: the game data's mark and the board's line.
@@ -306,20 +309,20 @@ public:
     using CMahjongNotify::CMahjongNotify;
     int OnNotify(uint32_t id, const uint8_t* payload, uint32_t length) override;
     void OnPlayerQuit(const NotifyPayload& p) override;
-    void OnNtf211920(const NotifyPayload& p) override;
+    void OnBoardHook(const NotifyPayload& p) override;
     void OnTableInfoTail(const NotifyPayload& p) override;
-    void OnNtf211700(const NotifyPayload& p) override;
-    void OnNtf214100(const NotifyPayload& p) override;
-    void OnNtf214101(const NotifyPayload& p) override;
-    void OnNtf214102(const NotifyPayload& p) override;
+    void OnTablePlayers(const NotifyPayload& p) override;
+    void OnLotteryStatus(const NotifyPayload& p) override;
+    void OnLotteryUpdate(const NotifyPayload& p) override;
+    void OnLotteryWin(const NotifyPayload& p) override;
     void OnPlayerStarted(const NotifyPayload& p) override;
 
     virtual void OnRoundInfo(const NotifyPayload& p);
-    virtual void OnNtf229700(const NotifyPayload& p);
+    virtual void OnTableStream(const NotifyPayload& p);
     virtual void OnWin(const NotifyPayload& p);
-    void OnNtf229195(uint32_t id, const NotifyPayload& p) override;
+    void OnGangLaid(uint32_t id, const NotifyPayload& p) override;
 
     void OnTableState(const NotifyPayload& p);
-    void OnNtf211080(const NotifyPayload& p);
-    void OnNtf229810(const NotifyPayload& p);
+    void OnRoundResult(const NotifyPayload& p);
+    void OnTingResult(const NotifyPayload& p);
 };

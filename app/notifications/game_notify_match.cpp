@@ -22,7 +22,7 @@ void CGameNotify::OnMatchRound(const NotifyPayload& p) {
     app->SetGameStarted();
 }
 
-void CGameNotify::OnNtf211170(const NotifyPayload& p) {
+void CGameNotify::OnMatchRanking(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !p.HasBytes(kRankingHeadBytes)) return;
     // The count is capped at the list's 100 entries and at the entries the payload holds.
@@ -54,7 +54,7 @@ void CGameNotify::OnMatchBegin(const NotifyPayload& p) {
     if (MainViewServices* view = View()) view->ShowMatchBegin(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211190(const NotifyPayload& p) {
+void CGameNotify::OnMatchEnd(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app) return;
     app->MatchState().state = kMatchStateFinished;
@@ -62,7 +62,7 @@ void CGameNotify::OnNtf211190(const NotifyPayload& p) {
     if (MainViewServices* view = View()) view->PostMatchEnd(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211191(const NotifyPayload& p) {
+void CGameNotify::OnMatchResult(const NotifyPayload& p) {
     if (MainViewServices* view = View()) view->PostMatchResult(p.Data(), p.Length());
 }
 
@@ -104,11 +104,11 @@ void CGameNotify::OnMatchTablesLeft(const NotifyPayload& p) {
 
 void CGameNotify::OnGameTimeout() { ChatLine(" <z=lm系统通知>#r 游戏超时，本局结束!\r\n"); }
 
-void CGameNotify::OnNtf211241(const NotifyPayload& p) {
+void CGameNotify::OnMatchPlayers(const NotifyPayload& p) {
     if (MainViewServices* view = View()) view->RefreshPlayerPanels(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211242(const NotifyPayload& p) {
+void CGameNotify::OnMatchSignUpCount(const NotifyPayload& p) {
     NtfThirdWord signedUp;
     if (!p.Read(signedUp)) return;
     // The count goes as the event's number, not as a pointer.
@@ -117,4 +117,4 @@ void CGameNotify::OnNtf211242(const NotifyPayload& p) {
     if (SystemBarServices* bar = Bar()) bar->OnUiEvent(event);
 }
 
-void CGameNotify::OnNtf211243(const NotifyPayload& p) { SystemBoard(p.Text(kMatchNoticeTextAt)); }
+void CGameNotify::OnMatchNotice(const NotifyPayload& p) { SystemBoard(p.Text(kMatchNoticeTextAt)); }

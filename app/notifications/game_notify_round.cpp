@@ -74,8 +74,8 @@ void CMahjongNotify::OnCardCaught(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnCardCaught(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnNtf229165(const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify229165(p.Data(), p.Length());
+void CMahjongNotify::OnClaimWait(const NotifyPayload& p) {
+    if (GameBoardServices* board = Board()) board->OnClaimWait(p.Data(), p.Length());
 }
 
 void CMahjongNotify::OnPeng(const NotifyPayload& p) {
@@ -90,32 +90,32 @@ void CMahjongNotify::OnGang(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnGang(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnNtf229185(const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify229185(p.Data(), p.Length());
+void CMahjongNotify::OnPengLaid(const NotifyPayload& p) {
+    if (GameBoardServices* board = Board()) board->OnPengLaid(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnNtf229190(const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify229190(p.Data(), p.Length());
+void CMahjongNotify::OnChiLaid(const NotifyPayload& p) {
+    if (GameBoardServices* board = Board()) board->OnChiLaid(p.Data(), p.Length());
 }
 
 void CMahjongNotify::OnHua(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnHua(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnNtf229500(const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify229500(p.Data(), p.Length());
+void CMahjongNotify::OnGameMessageReply(const NotifyPayload& p) {
+    if (GameBoardServices* board = Board()) board->OnGameMessageReply(p.Data(), p.Length());
 }
 
 void CMahjongNotify::OnTilesShown(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnTilesShown(p.Data(), p.Length());
 }
 
-void CMahjongNotify::OnNtf229195(uint32_t id, const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify2291xx(id, p.Data(), p.Length());
+void CMahjongNotify::OnGangLaid(uint32_t id, const NotifyPayload& p) {
+    if (GameBoardServices* board = Board()) board->OnGangLaid(id, p.Data(), p.Length());
 }
 
-void CKwzpNotify::OnNtf229195(uint32_t id, const NotifyPayload& p) {
-    if (GameBoardServices* board = Board()) board->OnNotify2291xx(id, p.Data(), p.Length());
+void CKwzpNotify::OnGangLaid(uint32_t id, const NotifyPayload& p) {
+    if (GameBoardServices* board = Board()) board->OnGangLaid(id, p.Data(), p.Length());
 }
 
 void CMahjongNotify::OnPlayerOffline(const NotifyPayload& p) {
@@ -125,17 +125,17 @@ void CMahjongNotify::OnPlayerOffline(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnPlayerOffline(offline.value);
 }
 
-void CMahjongNotify::OnNtf211300() {
+void CMahjongNotify::OnReadyReset() {
     CGameApp* app = App();
     if (!app || app->IsGameStarted()) return;
-    if (GameBoardServices* board = Board()) board->OnNotify211300();
+    if (GameBoardServices* board = Board()) board->OnReadyReset();
 }
 
-void CKwzpNotify::OnNtf229700(const NotifyPayload&) {}
+void CKwzpNotify::OnTableStream(const NotifyPayload&) {}
 
 // ---- round end -----------------------------------------------------------------------------------
 
-void CKwzpNotify::OnNtf229810(const NotifyPayload& p) {
+void CKwzpNotify::OnTingResult(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnTingResult(p.Data(), p.Length());
 }
 
@@ -143,7 +143,7 @@ void CKwzpNotify::OnWin(const NotifyPayload& p) {
     if (GameBoardServices* board = Board()) board->OnWin(p.Data(), p.Length());
 }
 
-void CKwzpNotify::OnNtf211080(const NotifyPayload& p) {
+void CKwzpNotify::OnRoundResult(const NotifyPayload& p) {
     CGameApp* app = App();
     CKwzpGameData* data = GameData();
     // The result is taken whole or not at all: one the game data refuses changes nothing.

@@ -62,7 +62,7 @@ void CGameNotify::OnAnswerExit(const NotifyPayload& p) {
 
 // ---- players and lookers-on ----------------------------------------------------------------------
 
-void CGameNotify::OnNtf211011(const NotifyPayload& p) {
+void CGameNotify::OnPlayerEntered(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !p.HasBytes(kPlayerBriefUsedBytes) || !SeatsMayChange(*app)) return;
     GamePlayerBrief brief;
@@ -111,7 +111,7 @@ void CGameNotify::OnPlayerLeft(const NotifyPayload& p) {
     *user = GameUserRecord{};
 }
 
-void CGameNotify::OnNtf211020(const NotifyPayload& p) {
+void CGameNotify::OnLookerLeft(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfOneWord gone;
     if (!app || !p.Read(gone) || gone.value == 0) return;
@@ -151,7 +151,7 @@ void CKwzpNotify::OnPlayerQuit(const NotifyPayload& p) {
         Notice(FormatText("%s 已经离开，游戏结束。", name.c_str()), 10, 48, "ovf抱歉");
 }
 
-void CGameNotify::OnNtf211025(const NotifyPayload& p) {
+void CGameNotify::OnHallForward(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfOneWord forward;
     if (!app || !Frame() || !p.Read(forward) || !app->IsHallAlive()) return;
@@ -178,16 +178,16 @@ void CGameNotify::OnTableInfoTail(const NotifyPayload&) {}
 
 void CKwzpNotify::OnTableInfoTail(const NotifyPayload& p) { OnRoundInfo(p); }
 
-void CGameNotify::OnNtf211700(const NotifyPayload& p) {
+void CGameNotify::OnTablePlayers(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !app->ApplyTablePlayers(p.Data(), p.Length())) return;
     if (MainViewServices* view = View()) view->OnTableChanged();
 }
 
-void CKwzpNotify::OnNtf211700(const NotifyPayload& p) {
+void CKwzpNotify::OnTablePlayers(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || app->IsGameStarted()) return;
-    CGameNotify::OnNtf211700(p);
+    CGameNotify::OnTablePlayers(p);
     if (GameBoardServices* board = Board()) board->OnTablePlayers(p.Data(), p.Length());
 }
 
@@ -213,26 +213,26 @@ void CGameNotify::OnPlayerRecords(const NotifyPayload& p) {
 
 void CMahjongNotify::OnPlayerRecords(const NotifyPayload& p) { CGameNotify::OnPlayerRecords(p); }
 
-void CGameNotify::OnNtf211510(const NotifyPayload& p) {
+void CGameNotify::OnSeatScore(const NotifyPayload& p) {
     if (CGameApp* app = App()) app->ApplySeatScore(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211600(const NotifyPayload& p) {
+void CGameNotify::OnSeatSilver(const NotifyPayload& p) {
     if (CGameApp* app = App()) app->ApplySeatSilver(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211910(const NotifyPayload& p) {
+void CGameNotify::OnSeatNames(const NotifyPayload& p) {
     if (CGameApp* app = App()) app->ApplySeatNames(p.Data(), p.Length());
 }
 
-void CGameNotify::OnNtf211430(const NotifyPayload& p) {
+void CGameNotify::OnUserCharacter(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !app->SetUserCharacter(p.Data(), p.Length())) return;
     ToBoard(UIE_USER_CHARACTER_CHANGED, p);
     ToBar(UIE_USER_CHARACTER_CHANGED, p);
 }
 
-void CGameNotify::OnNtf211440(const NotifyPayload& p) {
+void CGameNotify::OnUserMember(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !app->SetUserMember(p.Data(), p.Length())) return;
     ToBoard(UIE_USER_MEMBER_CHANGED, p);

@@ -40,7 +40,6 @@ constexpr int32_t kRoomType40 = 0x40;
 constexpr int32_t kRoomType80 = 0x80;
 constexpr int32_t kRoomTypeSilverByInputBar = 0x1000000;
 constexpr int32_t kRoomFeatureReplay = 0x20000;
-constexpr int32_t kRoomFeature40000 = 0x40000;
 // Match states.
 constexpr int32_t kMatchStateStarted = 500;
 constexpr int32_t kMatchStateFinished = 600;
@@ -304,7 +303,8 @@ public:
     int HasRoomType40() const { return (m_room.type & kRoomType40) != 0; }
     int HasRoomType80() const { return (m_room.type & kRoomType80) != 0; }
     int IsReplayRecordingOn() const { return (m_room.features & kRoomFeatureReplay) != 0; }
-    int HasRoomFeature40000() const { return (m_room.features & kRoomFeature40000) != 0; }
+    // Whether the room has a feature bit (0x40000 is asked for; 0x20000 is the replay recording above).
+    int HasRoomFeature(int32_t feature) const { return (m_room.features & feature) != 0; }
     int CanMoveSilverInGame();
     int IsReplayUploadWanted();
     int IsMatchWaiting() const { return m_matchState.state < kMatchStateStarted; }

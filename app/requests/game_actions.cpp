@@ -3,6 +3,7 @@
 // fails (result 10100, or 1031 when not connected) also when no reply was wanted.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "app/core/game_app.h"
@@ -16,89 +17,85 @@ namespace {
 // 1030 no reply in time, 60031 a server text); one without a code was not sent.
 uint32_t FailureCode(uint32_t result) { return result ? result : RC_REQUEST_NOT_DONE; }
 
-void PutIdentity(int32_t* out, const GameRequestIdentity& identity) {
-    out[0] = identity.userId;
-    out[1] = identity.roomId;
-    out[2] = identity.tableNo;
-    out[3] = identity.chair;
-}
-
-}  // namespace
-
 // ---- records the board builds --------------------------------------------------------------------
 
-void BuildPassRecord(int32_t out[10], const GameRequestIdentity& identity, const ClaimOptionTable& options) {
-    std::fill(out, out + 10, 0);
-    PutIdentity(out, identity);
-    out[4] = options[kClaimPass][0];
-    out[5] = options[kClaimPass][1];
+ClaimOptionEntry EntryOf(const ClaimOptionTable& options, ClaimOption option) {
+    ClaimOptionEntry entry;
+    std::memcpy(&entry, options[option], sizeof entry);
+    return entry;
 }
 
-namespace {
+template <class Record>
+void WriteRecord(int32_t* out, const Record& record) {
+    std::memcpy(out, &record, sizeof record);
+}
 
-void BuildClaimRecord(int32_t out[16], const GameRequestIdentity& identity, const int32_t* entry) {
-    std::fill(out, out + 16, 0);
-    PutIdentity(out, identity);
-    out[4] = entry[0];
-    out[5] = entry[1];
-    out[6] = entry[3];
-    out[7] = entry[4];
-    out[8] = -1;
+MeldRequestRecord MeldRecord(const GameRequestIdentity& identity, const ClaimOptionEntry& entry) {
+    MeldRequestRecord r{};
+    r.identity = identity;
+    r.chair = entry.chair;
+    r.tile = entry.tile;
+    return r;
+}
+
+void BuildClaimRecord(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionEntry& entry) {
+    MeldRequestRecord r = MeldRecord(identity, entry);
+    r.own[0] = entry.own[0];
+    r.own[1] = entry.own[1];
+    r.own[2] = -1;
+    WriteRecord(out, r);
 }
 
 }  // namespace
 
+void BuildPassRecord(int32_t out[10], const GameRequestIdentity& identity, const ClaimOptionTable& options) {
+    const ClaimOptionEntry entry = EntryOf(options, kClaimPass);
+    PassRequestRecord r{};
+    r.identity = identity;
+    r.chair = entry.chair;
+    r.tile = entry.tile;
+    WriteRecord(out, r);
+}
+
 void BuildPengRecord(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionTable& options) {
-    BuildClaimRecord(out, identity, options[kClaimPeng]);
+    BuildClaimRecord(out, identity, EntryOf(options, kClaimPeng));
 }
 
 void BuildChiRecord(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionTable& options) {
-    BuildClaimRecord(out, identity, options[kClaimChi]);
+    BuildClaimRecord(out, identity, EntryOf(options, kClaimChi));
 }
 
 void BuildGangRecord(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionTable& options) {
-    std::fill(out, out + 16, 0);
-    PutIdentity(out, identity);
-    const int32_t* entry = options[kClaimGang];
-    out[4] = entry[0];
-    out[5] = entry[1];
-    out[6] = entry[3];
-    out[7] = entry[4];
-    out[8] = entry[5];
-    out[9] = 1;
+    const ClaimOptionEntry entry = EntryOf(options, kClaimGang);
+    MeldRequestRecord r = MeldRecord(identity, entry);
+    std::copy(std::begin(entry.own), std::end(entry.own), r.own);
+    r.gangForm = 1;
+    WriteRecord(out, r);
 }
 
 void BuildGangRecordForm2(int32_t out[16], const GameRequestIdentity& identity, const ClaimOptionTable& options,
                           const int32_t words[3]) {
-    std::fill(out, out + 16, 0);
-    PutIdentity(out, identity);
-    out[4] = options[kClaimGang][0];
-    out[5] = options[kClaimGang][1];
-    out[6] = words[0];
-    out[7] = words[1];
-    out[8] = words[2];
-    out[9] = 2;
+    MeldRequestRecord r = MeldRecord(identity, EntryOf(options, kClaimGang));
+    std::copy(words, words + 3, r.own);
+    r.gangForm = 2;
+    WriteRecord(out, r);
 }
 
 void BuildHuRecord(int32_t out[12], const GameRequestIdentity& identity, const ClaimOptionTable& options,
                    bool ownChairForm) {
-    std::fill(out, out + 12, 0);
-    PutIdentity(out, identity);
-    const int32_t* entry = options[kClaimHu];
+    const ClaimOptionEntry entry = EntryOf(options, kClaimHu);
+    HuRequestRecord r{};
+    r.identity = identity;
+    r.tile = entry.tile;
     if (ownChairForm) {
-        out[4] = identity.chair;
-        out[5] = entry[1];
-        out[6] = 2;
-        return;
-    }
-    out[4] = entry[0];
-    out[5] = entry[1];
-    if (entry[39] != 0) {
-        out[6] = 4;
-        out[7] = entry[39];
+        r.chair = identity.chair;
+        r.kind = 2;
     } else {
-        out[6] = 1;
+        r.chair = entry.chair;
+        r.kind = entry.robbedGang != 0 ? 4 : 1;
+        r.robbedGang = entry.robbedGang;
     }
+    WriteRecord(out, r);
 }
 
 // ---- the mahjong layer ---------------------------------------------------------------------------
@@ -144,42 +141,42 @@ int CMahjongConnection::CatchCard(std::string& error, const GameTableActionHead&
     return SendForTile(error, REQ_CATCH_CARD, record.Data(), record.Size(), out);
 }
 
-int CMahjongConnection::Req229005(std::string& error, const int32_t record[10]) {
+int CMahjongConnection::RequestPass(std::string& error, const int32_t record[10]) {
     error.clear();
     uint32_t result = 0;
     return SendOnly(error, REQ_PASS, record, 40, 0, result);
 }
 
-int CMahjongConnection::Req229010(std::string& error, const int32_t record[16]) {
+int CMahjongConnection::RequestPeng(std::string& error, const int32_t record[16]) {
     error.clear();
     uint32_t result = 0;
     return SendOnly(error, REQ_PENG, record, 64, 0, result);
 }
 
-int CMahjongConnection::Req229020(std::string& error, const int32_t record[16]) {
+int CMahjongConnection::RequestChi(std::string& error, const int32_t record[16]) {
     error.clear();
     uint32_t result = 0;
     return SendOnly(error, REQ_CHI, record, 64, 0, result);
 }
 
-int CMahjongConnection::Req229015(std::string& error, const int32_t record[16], uint32_t out[12]) {
+int CMahjongConnection::RequestGang(std::string& error, const int32_t record[16], uint32_t out[12]) {
     error.clear();
     uint32_t result = 0;
     return SendForRecord(error, REQ_GANG, record, 64, result, out, 12 * 4, 12 * 4) == RecordReply::Copied ? 1 : 0;
 }
 
-int CMahjongConnection::Req229025(std::string& error, uint32_t& result, const int32_t record[16]) {
+int CMahjongConnection::RequestMakePeng(std::string& error, uint32_t& result, const int32_t record[16]) {
     error.clear();
     result = 0;
-    const int sent = SendOnly(error, REQ_229025, record, 64, 1, result);
+    const int sent = SendOnly(error, REQ_MAKE_PENG, record, 64, 1, result);
     if (!sent) result = FailureCode(result);
     return sent && result == RC_SUCCESS ? 1 : 0;
 }
 
-int CMahjongConnection::Req229030(std::string& error, const int32_t record[16], uint32_t& result) {
+int CMahjongConnection::RequestMakeChi(std::string& error, const int32_t record[16], uint32_t& result) {
     error.clear();
     result = 0;
-    const int sent = SendOnly(error, REQ_229030, record, 64, 1, result);
+    const int sent = SendOnly(error, REQ_MAKE_CHI, record, 64, 1, result);
     if (!sent) result = FailureCode(result);
     return sent && result == RC_SUCCESS ? 1 : 0;
 }
@@ -193,11 +190,11 @@ int CMahjongConnection::SendTableRequest(std::string& error, uint32_t id, const 
     return reply == RecordReply::Copied ? 1 : 0;
 }
 
-int CMahjongConnection::Req229060(std::string& error, const int32_t record[11], uint32_t out[8]) {
-    return SendForTile(error, REQ_229060, record, 44, out);
+int CMahjongConnection::RequestFlower(std::string& error, const int32_t record[11], uint32_t out[8]) {
+    return SendForTile(error, REQ_FLOWER, record, 44, out);
 }
 
-uint32_t CMahjongConnection::Req229080(std::string& error, const int32_t record[12]) {
+uint32_t CMahjongConnection::RequestHu(std::string& error, const int32_t record[12]) {
     error.clear();
     uint32_t result = 0;
     if (!SendOnly(error, REQ_HU, record, 48, 1, result)) return FailureCode(result);
@@ -264,10 +261,10 @@ uint32_t CKwzpConnection::ThrowCardsCode(std::string& error, const ThrowCardsRec
     return result;
 }
 
-uint32_t CKwzpConnection::Req229811(std::string& error, const ThrowCardsRecord& record) {
+uint32_t CKwzpConnection::RequestTiaowuThrow(std::string& error, const ThrowCardsRecord& record) {
     error.clear();
     uint32_t result = 0;
-    SendOnly(error, REQ_229811, &record, ThrowRecordBytes(record), 0, result);
+    SendOnly(error, REQ_TIAOWU_THROW, &record, ThrowRecordBytes(record), 0, result);
     return result;
 }
 

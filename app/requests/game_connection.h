@@ -97,12 +97,12 @@ public:
     virtual int QueryTableSnapshot();
     virtual int StartGame(std::string& error);
     virtual int StartGameChecked(std::string& error);
-    virtual int Req201302(std::string& error);
+    virtual int StartGameCheckedInRoom(std::string& error);
     virtual int ChangeTable(std::string& error);
     virtual int CallPlayer(int userId);
     // 201211 / 201210: the text cut to 61 bytes on a character boundary.
     virtual int SendChat(const std::string& text);
-    virtual int Req201210(const std::string& text);
+    virtual int SendChatLine(const std::string& text);
     virtual int AskExit(const std::string& reason);
     virtual int AnswerExit(int userId, int agree);
     virtual int AnswerLookOn(int userId, int allow);
@@ -110,10 +110,10 @@ public:
     virtual int MatchBeginDone();
     virtual int MatchSignUp();
     virtual int MatchGiveUp();
-    virtual int Req201230(int userId);
-    virtual int Req201180(int value);
+    virtual int RequestPlayerDetail(int userId);
+    virtual int SendIdentityValue(int value);
     // 214102, the lottery draw: TRUE once sent.
-    virtual int Req214102();
+    virtual int RequestLotteryDraw();
     // 201020: average and maximum reply time since the last report (each at most 60000 ms).
     virtual int ReportLatency();
     // 201162: a notification whose handling failed, with the dispatcher's last record.
@@ -216,20 +216,20 @@ public:
     // 229000: on success the first 8 reply words; 229101 sets out word 1 to -1.
     virtual int CatchCard(std::string& error, const GameTableActionHead& record, uint32_t out[8]);
     // 229005, 229010, 229020 (no reply): BOOL of the send.
-    virtual int Req229005(std::string& error, const int32_t record[10]);
-    virtual int Req229010(std::string& error, const int32_t record[16]);
-    virtual int Req229020(std::string& error, const int32_t record[16]);
+    virtual int RequestPass(std::string& error, const int32_t record[10]);
+    virtual int RequestPeng(std::string& error, const int32_t record[16]);
+    virtual int RequestChi(std::string& error, const int32_t record[16]);
     // 229015: on success the first 12 reply words.
-    virtual int Req229015(std::string& error, const int32_t record[16], uint32_t out[12]);
-    virtual int Req229025(std::string& error, uint32_t& result, const int32_t record[16]);
-    virtual int Req229030(std::string& error, const int32_t record[16], uint32_t& result);
+    virtual int RequestGang(std::string& error, const int32_t record[16], uint32_t out[12]);
+    virtual int RequestMakePeng(std::string& error, uint32_t& result, const int32_t record[16]);
+    virtual int RequestMakeChi(std::string& error, const int32_t record[16], uint32_t& result);
     // A 64-byte table request of the caller's id; on success the first 8 reply words.
     virtual int SendTableRequest(std::string& error, uint32_t id, const int32_t record[16], uint32_t out[8],
                                  uint32_t& result);
     // 229060 (44 bytes): as CatchCard.
-    virtual int Req229060(std::string& error, const int32_t record[11], uint32_t out[8]);
+    virtual int RequestFlower(std::string& error, const int32_t record[11], uint32_t out[8]);
     // 229080 (48 bytes): the result code, 10100 when the send failed.
-    virtual uint32_t Req229080(std::string& error, const int32_t record[12]);
+    virtual uint32_t RequestHu(std::string& error, const int32_t record[12]);
     // 229510: the header and the payload in one buffer; the result code, 10100 when not sent.
     uint32_t SendGameMsg(int type, uint32_t length, const void* payload, int replyWanted);
     // The same with a reply: the reply (empty, with result 10100, when the send failed).
@@ -255,7 +255,7 @@ public:
     // 222080: the result code, 10100 when the send failed.
     virtual uint32_t ThrowCardsCode(std::string& error, const ThrowCardsRecord& record);
     // 229811 (no reply): 0 once sent, 1031 when not connected, 10100 when the send failed.
-    virtual uint32_t Req229811(std::string& error, const ThrowCardsRecord& record);
+    virtual uint32_t RequestTiaowuThrow(std::string& error, const ThrowCardsRecord& record);
     // An 80-byte request of the caller's id: on success the first 12 reply words to out and reply
     // words 4-7 into record words 16-19.
     virtual int Query80(std::string& error, uint32_t id, int32_t record[20], uint32_t out[12], uint32_t& result);

@@ -366,14 +366,14 @@ int CGameConnection::StartGameChecked(std::string& error) {
     return FinishStart(GetGameApp(), sent, result, reply);
 }
 
-int CGameConnection::Req201302(std::string& error) {
+int CGameConnection::StartGameCheckedInRoom(std::string& error) {
     error.clear();
     CGameApp* app = GetGameApp();
     if (!app || app->IsLookOn() || !app->HasRoomType2() || !app->HasRoomType80()) return 0;
     const RequestRecord record = IdentityRecord(Identity(), kIdentityRequestBytes);
     uint32_t result = 0;
     ServerReply reply;
-    const int sent = Send(error, REQ_201302, record.Data(), record.Size(), 1, result, reply);
+    const int sent = Send(error, REQ_START_GAME_CHECKED_IN_ROOM, record.Data(), record.Size(), 1, result, reply);
     return FinishStart(app, sent, result, reply);
 }
 
@@ -418,7 +418,7 @@ int CGameConnection::SendChat(const std::string& text) {
     return SendNotice(REQ_CHAT, record);
 }
 
-int CGameConnection::Req201210(const std::string& text) {
+int CGameConnection::SendChatLine(const std::string& text) {
     const RequestRecord record = ChatRecord(*this, Identity(), text);
     return SendNotice(REQ_CHAT_LINE, record);
 }
@@ -480,20 +480,20 @@ int CGameConnection::MatchGiveUp() {
     return SendNotice(REQ_MATCH_GIVEUP, record);
 }
 
-int CGameConnection::Req201230(int userId) {
+int CGameConnection::RequestPlayerDetail(int userId) {
     RequestRecord record(32);
     if (CGameApp* app = GetGameApp()) record.Word(0, app->GetRoomId()).Word(4, app->GetUserId());
     record.Word(8, userId);
     return SendNotice(REQ_PLAYER_DETAIL, record);
 }
 
-int CGameConnection::Req201180(int value) {
+int CGameConnection::SendIdentityValue(int value) {
     RequestRecord record = IdentityRecord(Identity(), 36);
     record.Word(16, value);
-    return SendNotice(REQ_201180, record);
+    return SendNotice(REQ_IDENTITY_VALUE, record);
 }
 
-int CGameConnection::Req214102() {
+int CGameConnection::RequestLotteryDraw() {
     RequestRecord record = IdentityRecord(Identity(), kLotteryDrawBytes);
     std::string name;
     if (CGameApp* app = GetGameApp()) name = app->GetUserName(app->GetUserId());
@@ -542,7 +542,8 @@ int CGameConnection::ReportNotifyFailure(uint32_t id, const uint8_t*, uint32_t l
 }
 
 int CMahjongConnection::ReportNotifyFailure(uint32_t id, const uint8_t* data, uint32_t length) {
-    const uint32_t type = id == NTF_GAME_MSG_REPLY ? static_cast<uint32_t>(ReplyWord(data, length, 2)) : 0;
+    const uint32_t type =
+        id == Wire(NotifyId::GameMessageReply) ? static_cast<uint32_t>(ReplyWord(data, length, 2)) : 0;
     const RequestRecord record = FailureRecord(GetGameApp(), id, type, length);
     return SendNotice(REQ_NOTIFY_FAILURE_REPORT, record);
 }

@@ -19,7 +19,7 @@ constexpr uint32_t REQ_START_GAME = 201160;
 constexpr uint32_t REQ_MATCH_ROUND_DONE = 201161;
 constexpr uint32_t REQ_NOTIFY_FAILURE_REPORT = 201162;
 constexpr uint32_t REQ_START_GAME_CHECKED = 201165;
-constexpr uint32_t REQ_201180 = 201180;
+constexpr uint32_t REQ_IDENTITY_VALUE = 201180;
 constexpr uint32_t REQ_CALL = 201200;
 constexpr uint32_t REQ_CHAT_LINE = 201210;
 constexpr uint32_t REQ_CHAT = 201211;
@@ -30,7 +30,7 @@ constexpr uint32_t REQ_PLAYER_DETAIL = 201230;
 constexpr uint32_t REQ_MATCH_SIGNUP = 201231;
 constexpr uint32_t REQ_MATCH_GIVEUP = 201232;
 constexpr uint32_t REQ_CHANGE_TABLE = 201300;
-constexpr uint32_t REQ_201302 = 201302;
+constexpr uint32_t REQ_START_GAME_CHECKED_IN_ROOM = 201302;
 constexpr uint32_t REQ_TAKE_SILVER_AWARD = 201303;
 constexpr uint32_t REQ_LOTTERY_DRAW = 214102;
 // Safe box.
@@ -45,27 +45,19 @@ constexpr uint32_t REQ_PASS = 229005;
 constexpr uint32_t REQ_PENG = 229010;
 constexpr uint32_t REQ_GANG = 229015;
 constexpr uint32_t REQ_CHI = 229020;
-constexpr uint32_t REQ_229025 = 229025;
-constexpr uint32_t REQ_229030 = 229030;
-constexpr uint32_t REQ_229045 = 229045;
-constexpr uint32_t REQ_229047 = 229047;
-constexpr uint32_t REQ_229049 = 229049;
-constexpr uint32_t REQ_229060 = 229060;
+constexpr uint32_t REQ_MAKE_PENG = 229025;
+constexpr uint32_t REQ_MAKE_CHI = 229030;
+constexpr uint32_t REQ_GANG_ON_DISCARD = 229045;
+constexpr uint32_t REQ_GANG_CONCEALED = 229047;
+constexpr uint32_t REQ_GANG_ADDED = 229049;
+constexpr uint32_t REQ_FLOWER = 229060;
 constexpr uint32_t REQ_HU = 229080;
 constexpr uint32_t REQ_GAME_MSG = 229510;
 constexpr uint32_t REQ_ASK_LOOKON = 229550;
 constexpr uint32_t REQ_ANSWER_LOOKON = 229560;
 constexpr uint32_t REQ_TING_CHOICE = 229810;
-constexpr uint32_t REQ_229811 = 229811;
+constexpr uint32_t REQ_TIAOWU_THROW = 229811;
 constexpr uint32_t REQ_TAKE_ALLOWANCE = 229812;
-// The board's names of its own table actions.
-constexpr uint32_t REQ_MAKE_PENG = REQ_229025;
-constexpr uint32_t REQ_MAKE_CHI = REQ_229030;
-constexpr uint32_t REQ_GANG_ON_DISCARD = REQ_229045;
-constexpr uint32_t REQ_GANG_CONCEALED = REQ_229047;
-constexpr uint32_t REQ_GANG_ADDED = REQ_229049;
-constexpr uint32_t REQ_FLOWER = REQ_229060;
-constexpr uint32_t REQ_TIAOWU_THROW = REQ_229811;
 constexpr uint32_t REQ_RECHARGE = 229816;
 
 // The board's event that sends the allowance request (scheduled when entering).
@@ -217,6 +209,46 @@ static_assert(sizeof(MahjongMsgHeader) == 20);
 constexpr int kClaimOptionWords = 49;
 enum ClaimOption { kClaimPeng = 0, kClaimGang = 1, kClaimChi = 2, kClaimHu = 3, kClaimPass = 4, kClaimOptionCount = 5 };
 using ClaimOptionTable = int32_t[kClaimOptionCount][kClaimOptionWords];
+
+// An entry of that table as the table-action records read it.
+struct ClaimOptionEntry {
+    int32_t chair;  // the claimed tile's discarder
+    int32_t tile;
+    int32_t count;
+    int32_t own[3];  // the claimer's tiles of the meld
+    int32_t unread33[33];
+    int32_t robbedGang;  // hu entry: the kind of gang the hu robs, 0 none
+    int32_t unread9[9];
+};
+static_assert(sizeof(ClaimOptionEntry) == kClaimOptionWords * 4 && offsetof(ClaimOptionEntry, robbedGang) == 39 * 4);
+
+// The claim requests' records after the identity: pass (229005, 40 bytes), peng, chi and gang
+// (229010, 229020, 229015: 64 bytes) and hu (229080, 48 bytes).
+struct PassRequestRecord {
+    GameRequestIdentity identity;
+    int32_t chair;
+    int32_t tile;
+    int32_t zero[4];
+};
+static_assert(sizeof(PassRequestRecord) == 40);
+struct MeldRequestRecord {
+    GameRequestIdentity identity;
+    int32_t chair;
+    int32_t tile;
+    int32_t own[3];    // peng and chi: two own tiles, then -1
+    int32_t gangForm;  // gang only: 1 from the gang entry, 2 with the caller's three words
+    int32_t zero[6];
+};
+static_assert(sizeof(MeldRequestRecord) == 64);
+struct HuRequestRecord {
+    GameRequestIdentity identity;
+    int32_t chair;
+    int32_t tile;
+    int32_t kind;  // 1 on a discard, 2 self-drawn, 4 robbing a gang
+    int32_t robbedGang;
+    int32_t zero[4];
+};
+static_assert(sizeof(HuRequestRecord) == 48);
 
 // Builds the 64-byte (or, with words = 20, 80-byte) table-action records the board sends; words not
 // named are 0. identity is the request's head; options the board's claim-option table.

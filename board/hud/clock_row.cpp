@@ -12,7 +12,6 @@
 namespace {
 
 constexpr uint32_t kClockPeriodMs = 1000;
-constexpr uint32_t EVT_SKILL_PANEL_TUCKED = 80001157;
 
 int ChiAllowed(CMahjongBoard* board) {
     CKwzpGameData* gd = board->GetGameData();
@@ -207,7 +206,7 @@ void CKwzpBoard::TuckControlPanel() {
     if (!m_skillPanel) return;
     const EntityRect r = GetBoardRect();
     const double w = m_skillPanel->GetWidth(), h = m_skillPanel->GetHeight();
-    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_SKILL_PANEL_TUCKED, 0, 0);
+    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_SKILL_SLID_OUT, 0, 0);
     GlideTo(m_skillPanel, static_cast<int32_t>(r.left - w / 2 + 40), static_cast<int32_t>(r.bottom - h / 2 + 2), 10.0,
             1.0, 0.0, &done);
 }

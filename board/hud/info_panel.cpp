@@ -11,7 +11,6 @@
 namespace {
 
 constexpr uint32_t kPanelKey = 0xFF00FF;
-constexpr uint32_t kPanelTileFollow = 0x1BC0EB;
 constexpr uint32_t kDigitStyle = BITMAPTEXT_PROPORTIONAL;
 
 struct PanelForm {
@@ -97,7 +96,7 @@ void CMahjongBoard::CreateInfoSurface() {
     m_infoTileSurface = CreateSurface(26, 38, kPanelKey);
     if (m_infoTileSurface) {
         m_infoTileSurface->SetZ(10501.0);
-        m_infoSurface->AttachComponent(m_infoTileSurface, kPanelTileFollow);
+        m_infoSurface->AttachComponent(m_infoTileSurface, CF_FOLLOW_ALL);
     }
     m_baseSilverDigits = NewDigits(this);
 }

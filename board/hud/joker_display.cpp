@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kJokerTileFollow = 0x1BC0EB;
 constexpr uint32_t kStillJokerMs = 200;
 
 struct JokerFlash {
@@ -39,7 +38,7 @@ void CKwzpBoard::CreateJokerPanel() {
     m_jokerInfoTile = CreateSurface(26, 38, 0xFF00FF);
     if (!m_jokerInfoTile) return;
     m_jokerInfoTile->SetZ(10501.0);
-    m_jokerInfoBack->AttachComponent(m_jokerInfoTile, kJokerTileFollow);
+    m_jokerInfoBack->AttachComponent(m_jokerInfoTile, CF_FOLLOW_ALL);
 }
 
 void CKwzpBoard::DrawJokerPanel() {

@@ -51,7 +51,7 @@ void CMahjongPlayerBoard::CreatePlate(int seat, bool badgeLeft) {
     m_background->SetTopMost();
     m_background->SetZ(1000.0);
     m_background->SetTextColour(0xFFFFFF, 1.0);
-    SetInner(m_background, kPlateInnerFollow);
+    SetInner(m_background, CF_FOLLOW_ALL);
 
     const double z = m_background->GetZ() + 0.1;
     const double L = m_background->GetLeft(), R = m_background->GetRight(), y = m_background->GetY();

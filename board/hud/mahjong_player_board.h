@@ -23,7 +23,6 @@ constexpr uint32_t UIE_VIEW_PLAYER_CARD_HIDE = 80000048;
 
 // The plate's children move, turn, change depth and redraw with it but are shown only explicitly.
 constexpr uint32_t kPlateChildFollow = 98466;
-constexpr uint32_t kPlateInnerFollow = 1818859;
 constexpr uint32_t kPlateKeyColour = 0xFF00FF;
 
 class CMahjongPlayerBoard : public VisualObject, public CPlayerBoard {

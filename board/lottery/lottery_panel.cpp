@@ -91,7 +91,7 @@ void CKwzpBoard::CreateLotteryPanel() {
     if (m_lotteryButton && m_lotteryButtonAnim) {
         place(m_lotteryButtonAnim, m_lotteryButton->GetX() - 1, m_lotteryButton->GetY() + 2,
               m_lotteryButton->GetZ() + 1);
-        attach(m_lotteryButton, m_lotteryButtonAnim, FOLLOW_INNER);
+        attach(m_lotteryButton, m_lotteryButtonAnim, CF_FOLLOW_ALL);
     }
 
     PictureEntity* w = MakePicture("bit_LotteryBack");
@@ -112,7 +112,7 @@ void CKwzpBoard::CreateLotteryPanel() {
     m_lotterySilverPrize = MakeLotteryNumber("digit_获奖数字");
     if (m_lotterySilverPanel)
         place(m_lotterySilverPrize, m_lotterySilverPanel->GetLeft() + 292, m_lotterySilverPanel->GetTop() + 43, z + 11);
-    attach(m_lotterySilverPanel, m_lotterySilverPrize, FOLLOW_INNER);
+    attach(m_lotterySilverPanel, m_lotterySilverPrize, CF_FOLLOW_ALL);
 
     m_lotteryPhonePanel = MakePicture("bit_phoneTextBack");
     place(m_lotteryPhonePanel, x, y, z + 100);
@@ -133,7 +133,7 @@ void CKwzpBoard::CreateLotteryPanel() {
             edit->SetMaxLength(11);
             edit->SetChangeHandler([this](const std::string& text) { OnLotteryPhoneChanged(text); });
         }
-        attach(m_lotteryPhonePanel, box, FOLLOW_INNER);
+        attach(m_lotteryPhonePanel, box, CF_FOLLOW_ALL);
         box->Redraw();
     } else {
         delete box;
@@ -141,10 +141,10 @@ void CKwzpBoard::CreateLotteryPanel() {
     m_lotteryPhonePrize = MakeLotteryNumber("digit_获奖数字");
     if (m_lotteryPhonePanel)
         place(m_lotteryPhonePrize, m_lotteryPhonePanel->GetLeft() + 264, m_lotteryPhonePanel->GetTop() + 43, z + 101);
-    attach(m_lotteryPhonePanel, m_lotteryPhonePrize, FOLLOW_INNER);
+    attach(m_lotteryPhonePanel, m_lotteryPhonePrize, CF_FOLLOW_ALL);
     m_lotteryPhoneOk = CreateButton("bit_phoneOK", EVT_LOTTERY_PHONE_OK, nullptr, 0, 0, 4);
     if (m_lotteryPhonePanel) place(m_lotteryPhoneOk, x, m_lotteryPhonePanel->GetBottom() - 76, z + 101);
-    attach(m_lotteryPhonePanel, m_lotteryPhoneOk, FOLLOW_INNER);
+    attach(m_lotteryPhonePanel, m_lotteryPhoneOk, CF_FOLLOW_ALL);
 
     m_lotteryDrawButton = CreateButton("btn_GotolotteryBox", EVT_LOTTERY_DRAW, nullptr, 0, 0, 4);
     place(m_lotteryDrawButton, x, T + 20, z + 1);
@@ -155,25 +155,25 @@ void CKwzpBoard::CreateLotteryPanel() {
 
     m_lotteryCreditDigits = MakeLotteryNumber("digit_抽奖数字红");
     place(m_lotteryCreditDigits, L + 260, B - 156, z + 1);
-    attach(w, m_lotteryCreditDigits, FOLLOW_INNER);
+    attach(w, m_lotteryCreditDigits, CF_FOLLOW_ALL);
     m_lotterySlash = MakePicture("斜杠");
     place(m_lotterySlash, x + 26, B - 156, z + 1);
-    attach(w, m_lotterySlash, FOLLOW_INNER);
+    attach(w, m_lotterySlash, CF_FOLLOW_ALL);
     m_lotteryCostDigits = MakeLotteryNumber("digit_抽奖数字红");
     place(m_lotteryCostDigits, L + 320, B - 156, z + 1);
-    attach(w, m_lotteryCostDigits, FOLLOW_INNER);
+    attach(w, m_lotteryCostDigits, CF_FOLLOW_ALL);
     m_lotteryDrawsLeftDigits = MakeLotteryNumber("digit_抽奖数字红");
     place(m_lotteryDrawsLeftDigits, L + 254, B - 130, z + 1);
-    attach(w, m_lotteryDrawsLeftDigits, FOLLOW_INNER);
+    attach(w, m_lotteryDrawsLeftDigits, CF_FOLLOW_ALL);
     m_lotteryPrompt = MakePicture("prompt");
     place(m_lotteryPrompt, x, B - 206, z + 1);
     attach(w, m_lotteryPrompt, kMovesWith);
     m_lotteryTitle = MakePicture("title01");
     place(m_lotteryTitle, x, B - 416, z + 1);
-    attach(w, m_lotteryTitle, FOLLOW_INNER);
+    attach(w, m_lotteryTitle, CF_FOLLOW_ALL);
     m_lotteryCloseButton = CreateButton("btn_活动关闭", EVT_LOTTERY_CLOSE, nullptr, 0, 0, 4);
     place(m_lotteryCloseButton, x + 167, y - 205, z + 1);
-    attach(w, m_lotteryCloseButton, FOLLOW_INNER);
+    attach(w, m_lotteryCloseButton, CF_FOLLOW_ALL);
 
     PictureInfo blank;
     GetPictureInfo(&blank, "title_blank", 0);
@@ -385,7 +385,7 @@ void CKwzpBoard::OnLotteryDraw() {
     EnableButton(m_lotteryDrawButton, false);
     SetShown(m_lotteryDrawButton, false);
     CGameApp* app = GetGameApp();
-    if (CGameConnection* conn = app ? app->GetConnection() : nullptr) conn->Req214102();
+    if (CGameConnection* conn = app ? app->GetConnection() : nullptr) conn->RequestLotteryDraw();
 }
 
 void CKwzpBoard::OnLotteryDrawSettled(intptr_t possible) {

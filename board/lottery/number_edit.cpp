@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kFollowAll = 1818859;
 constexpr int kFontSize = 35;
 
 }  // namespace
@@ -51,7 +50,7 @@ void CKwzpInputBoxBkg::OnCreate() {
     if (m_background) {
         m_background->SetZ(GetZ() + 0.1);
         // Shown and hidden with the box.
-        AttachComponent(m_background, kFollowAll);
+        AttachComponent(m_background, CF_FOLLOW_ALL);
     }
     auto* edit = new CKwzpNumberEdit;
     AddChild(edit);
@@ -62,7 +61,7 @@ void CKwzpInputBoxBkg::OnCreate() {
     m_edit = edit;
     m_edit->Create(std::max(1, w - 4), std::max(1, h - 4), 0x42000);
     m_edit->SetZ(GetZ() + 0.2);
-    AttachComponent(m_edit, kFollowAll);
+    AttachComponent(m_edit, CF_FOLLOW_ALL);
     Redraw();
 }
 

@@ -114,7 +114,7 @@ int CKwzpBoard::SendTiaowuThrow(int tile) {
     if (!conn) return RC_REQUEST_NOT_DONE;
     const ThrowCardsRecord r = ThrowRecord(app, conn, tile, 8);
     std::string error;
-    return static_cast<int>(conn->Req229811(error, r));
+    return static_cast<int>(conn->RequestTiaowuThrow(error, r));
 }
 
 int CKwzpBoard::SendDeclareThrow(int tile) {
@@ -172,7 +172,7 @@ int CMahjongBoard::SendPassClaim() {
     r[4] = m_claimOptions[5].chair;
     r[5] = m_claimOptions[5].tile;
     std::string error;
-    return conn->Req229005(error, r);
+    return conn->RequestPass(error, r);
 }
 
 int CMahjongBoard::SendPengClaim() {
@@ -183,7 +183,7 @@ int CMahjongBoard::SendPengClaim() {
     int32_t r[16];
     ClaimRecord(r, app, o, o.candidates[0], o.candidates[1]);
     std::string error;
-    return conn->Req229010(error, r);
+    return conn->RequestPeng(error, r);
 }
 
 int CMahjongBoard::SendGangClaim(int32_t reply[12]) {
@@ -197,7 +197,7 @@ int CMahjongBoard::SendGangClaim(int32_t reply[12]) {
     r[9] = 1;
     uint32_t out[12] = {};
     std::string error;
-    const int ok = conn->Req229015(error, r, out);
+    const int ok = conn->RequestGang(error, r, out);
     for (int i = 0; i < 12; ++i) reply[i] = static_cast<int32_t>(out[i]);
     return ok ? 1 : 0;
 }
@@ -212,7 +212,7 @@ int CMahjongBoard::SendAddedGangClaim(const int32_t three[3], int32_t reply[12])
     r[9] = 2;
     uint32_t out[12] = {};
     std::string error;
-    const int ok = conn->Req229015(error, r, out);
+    const int ok = conn->RequestGang(error, r, out);
     for (int i = 0; i < 12; ++i) reply[i] = static_cast<int32_t>(out[i]);
     return ok ? 1 : 0;
 }
@@ -225,7 +225,7 @@ int CMahjongBoard::SendChiClaim() {
     int32_t r[16];
     ClaimRecord(r, app, o, o.candidates[0], o.candidates[1]);
     std::string error;
-    return conn->Req229020(error, r);
+    return conn->RequestChi(error, r);
 }
 
 int CMahjongBoard::SendPeng(int32_t record[16]) {
@@ -236,7 +236,7 @@ int CMahjongBoard::SendPeng(int32_t record[16]) {
     if (!conn) return RC_REQUEST_NOT_DONE;
     uint32_t result = 0;
     std::string error;
-    conn->Req229025(error, result, record);
+    conn->RequestMakePeng(error, result, record);
     return static_cast<int>(result);
 }
 
@@ -247,7 +247,7 @@ int CMahjongBoard::SendChi(const int32_t pair[2], int32_t record[16]) {
     if (!conn) return RC_REQUEST_NOT_DONE;
     uint32_t result = 0;
     std::string error;
-    conn->Req229030(error, record, result);
+    conn->RequestMakeChi(error, record, result);
     return static_cast<int>(result);
 }
 
@@ -311,7 +311,7 @@ int CMahjongBoard::SendFlower(int tile, int32_t reply[8]) {
     r[4] = tile;
     uint32_t out[8] = {};
     std::string error;
-    const int ok = conn->Req229060(error, r, out);
+    const int ok = conn->RequestFlower(error, r, out);
     for (int i = 0; i < 8; ++i) reply[i] = static_cast<int32_t>(out[i]);
     return ok ? 1 : 0;
 }
@@ -326,7 +326,7 @@ int CMahjongBoard::SendSelfDrawnHu() {
     r[5] = m_claimOptions[4].tile;
     r[6] = 2;
     std::string error;
-    return static_cast<int>(conn->Req229080(error, r));
+    return static_cast<int>(conn->RequestHu(error, r));
 }
 
 int CMahjongBoard::SendDiscardHu() {
@@ -345,7 +345,7 @@ int CMahjongBoard::SendDiscardHu() {
         r[6] = 1;
     }
     std::string error;
-    return static_cast<int>(conn->Req229080(error, r));
+    return static_cast<int>(conn->RequestHu(error, r));
 }
 
 int CMahjongBoard::SendGameMsg(uint32_t type, const void* data, int length, int replyWanted) {

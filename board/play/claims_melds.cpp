@@ -22,7 +22,7 @@ void MeldWords(const Record& r, int32_t out[MP_WORDS]) {
 
 }  // namespace
 
-void CKwzpBoard::OnNotify229165(const uint8_t* payload, uint32_t length) {
+void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
     FinishDealNow();
     const Record r(payload, length);
     if (!r.Has(10)) {
@@ -126,7 +126,7 @@ void AfterMeld(Board* b, int seat) {
 
 }  // namespace
 
-void CMahjongBoard::OnNotify229185(const uint8_t* payload, uint32_t length) {
+void CMahjongBoard::OnPengLaid(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) || !ValidTile(r.W(MP_CLAIMED)))
         return;
@@ -137,7 +137,7 @@ void CMahjongBoard::OnNotify229185(const uint8_t* payload, uint32_t length) {
     AfterMeld(this, seat);
 }
 
-void CMahjongBoard::OnNotify229190(const uint8_t* payload, uint32_t length) {
+void CMahjongBoard::OnChiLaid(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) || !ValidTile(r.W(MP_CLAIMED)))
         return;
@@ -148,7 +148,7 @@ void CMahjongBoard::OnNotify229190(const uint8_t* payload, uint32_t length) {
     AfterMeld(this, seat);
 }
 
-void CMahjongBoard::OnNotify229195(uint32_t id, const uint8_t* payload, uint32_t length) {
+void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int need = id == 229197 ? kConcealedGangWords : kMeldWords;
     if (!r.Has(need) || !ValidChair(r.W(MP_OWNER)) || !ValidTile(r.W(MP_CLAIMED))) {
@@ -186,9 +186,7 @@ void CMahjongBoard::OnNotify229195(uint32_t id, const uint8_t* payload, uint32_t
     }
 }
 
-void CKwzpBoard::OnNotify2291xx(uint32_t id, const uint8_t* payload, uint32_t length) {
-    OnNotify229195(id, payload, length);
-}
+void CKwzpBoard::OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) { ShowGangLaid(id, payload, length); }
 
 void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);

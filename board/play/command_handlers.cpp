@@ -1,6 +1,7 @@
 // The board's command ids from its controls, its tile objects and its own timed actions: the play
 // commands (dice, deal, ting phase, replacement tiles) and the button commands.
 #include "app/core/game_app.h"
+#include "app/core/ui_events.h"
 #include "board/kwzp_board.h"
 #include "engine/widgets/button.h"
 #include "rules/gamedata/kwzp_game_data.h"
@@ -132,7 +133,7 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
         if (CGameApp* app = GetGameApp())
             if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
         break;
-    case 80001143:
+    case UIE_BOARD_RESULT_OK:
         PrepareNextRound();
         break;
     case 80001144:

@@ -15,7 +15,7 @@ using boardplay::Record;
 
 namespace {
 
-// Kinds of discard of the NTF_CARDS_THROWN record (word 16).
+// Kinds of discard of the NotifyId::CardsThrown record (word 16).
 constexpr int kQuietDiscard = 6, kTingDiscard = 7, kDanceDiscard = 8, kKouDaJiangDiscard = 10;
 constexpr int kThrownWords = 22, kThrownWordsWithCounts = 213;
 

@@ -52,7 +52,7 @@ void CMahjongBoard::OnPlayerStarted(int chair) {
     if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->ShowReady();
 }
 
-void CMahjongBoard::OnNotify211300() {
+void CMahjongBoard::OnReadyReset() {
     CGameApp* app = GetGameApp();
     const int chairs = std::min(app ? app->GetChairCount() : m_chairCount, 4);
     for (int c = 0; c < chairs; ++c)
@@ -181,7 +181,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
         return;
     }
     if (type != 3) {
-        OnNotify229500(payload, length);
+        OnGameMessageReply(payload, length);
         return;
     }
     const int w = r.W(3), other = r.W(4), kind = r.W(5), tile = r.W(6);
@@ -314,7 +314,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     }
 }
 
-void CMahjongBoard::OnNotify229500(const uint8_t* payload, uint32_t length) {
+void CMahjongBoard::OnGameMessageReply(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(kMsgHeaderWords)) return;
     const uint32_t type = static_cast<uint32_t>(r.W(2));

@@ -290,7 +290,7 @@ void CMahjongBoard::PlaceOtherConcealedGang(int s, const int32_t* record, int re
     if (!fourth) return dropTaken();
     CKwzpGameData* gd = GetGameData();
     if (!PlaceHiddenGang(m_handSlots, s, std::min(GetHandSlotCount(), kHandSlots), three, fourth, record[MP_CLAIMED],
-                         gd && gd->HasRuleFlag20000000()))
+                         gd && gd->ShowsConcealedGangFace()))
         dropTaken();
 }
 
@@ -326,7 +326,7 @@ void CMahjongBoard::PlaceOwnConcealedGang(const int32_t* record, int restore) {
     }
     if (!fourth) return dropTaken();
     CKwzpGameData* gd = GetGameData();
-    const bool face = (gd && gd->HasRuleFlag20000000()) || !IsLookOn();
+    const bool face = (gd && gd->ShowsConcealedGangFace()) || !IsLookOn();
     if (!PlaceHiddenGang(m_handSlots, 3, std::min(GetHandSlotCount(), kHandSlots), three, fourth, record[MP_CLAIMED],
                          face))
         dropTaken();
@@ -340,7 +340,7 @@ void CMahjongBoard::InsertDrawnTile(int s) {
     const int k0 = GetLastStandingSlot(s);
     CKwzpGameData* gd = GetGameData();
     if (k0 + 1 >= kHandSlots) return;
-    if (IsJoker(t) && !(gd && gd->HasRuleFlag40000000())) {
+    if (IsJoker(t) && !(gd && gd->SortsJokersInHand())) {
         m_handSlots[s][k0 + 1] = d;
         d->m_tile = t;
         d->m_jokerMark = 1;

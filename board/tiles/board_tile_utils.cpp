@@ -33,7 +33,7 @@ int CMahjongBoard::GetTileValue(int tile) {
 
 int CMahjongBoard::TileToIndex(int tile) {
     CKwzpGameData* gd = GetGameData();
-    if (IsSubstitute(tile) && !(gd && gd->HasRuleFlag80000000())) {
+    if (IsSubstitute(tile) && !(gd && gd->SubstitutesKeepTheirFace())) {
         const int j = JokerTile1();
         return GetTileShape(j) * 10 + GetTileValue(j);
     }
@@ -78,7 +78,7 @@ void CMahjongBoard::FindSameKindTiles(int tile, int32_t* list) {
 void CMahjongBoard::SortTileRange(CKwzpCardLayer** slots, int first, int last) {
     if (!slots || first < 0 || last >= kHandSlots || first >= last) return;
     CKwzpGameData* gd = GetGameData();
-    const bool jokersSort = gd && gd->HasRuleFlag40000000();
+    const bool jokersSort = gd && gd->SortsJokersInHand();
     // A tile's marks travel with it: a hand marked while the sort bar was still gliding (a ting
     // declaration at the start of play) would otherwise offer other tiles than the ones checked.
     struct Entry {

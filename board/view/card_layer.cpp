@@ -28,7 +28,7 @@ void CMahjongCardLayer::CreatePictures() {
     PictureInfo info;
     GetPictureInfo(&info, "1366_largecard", 0);
     m_picture = CreatePicture(&info);
-    if (m_picture) SetInner(m_picture, kTileFollowFlags);
+    if (m_picture) SetInner(m_picture, CF_FOLLOW_ALL);
 
     PictureInfo shadow;
     GetPictureInfo(&shadow, "shadow", 0);
@@ -39,7 +39,7 @@ void CMahjongCardLayer::CreatePictures() {
         if (shadow.image) m_shadow->DrawPicture(&shadow, 0, 0, 0, 0, 0.0, 1.0);
         if (m_picture) {
             m_shadow->SetZ(m_picture->GetZ() - 1.0);
-            m_picture->AttachComponent(m_shadow, kTileFollowFlags);
+            m_picture->AttachComponent(m_shadow, CF_FOLLOW_ALL);
         }
     }
 

@@ -25,8 +25,6 @@ enum TilePlace : int32_t {
 constexpr int32_t kNoTile = 200;
 // Redraw request a sprite answers with Apply.
 constexpr uint32_t EVT_TILE_REAPPLY = 80000120;
-// Follow flags of the picture, shadow and cover.
-constexpr uint32_t kTileFollowFlags = 1818859;
 constexpr uint32_t kCoverFollowFlags = 98538;
 
 class CMahjongCardLayer : public VisualObject {

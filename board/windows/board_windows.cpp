@@ -7,9 +7,8 @@
 #include "board/kwzp_board.h"
 #include "board/windows/result_board.h"
 #include "board/windows/settings_board.h"
-#include "panels/advert/advert_bar.h"
-#include "panels/controls/clock_digits.h"
-#include "panels/controls/slider.h"
+#include "engine/widgets/skin/clock_digits.h"
+#include "engine/widgets/skin/slider.h"
 #include "platform/heap.h"
 #include "platform/window.h"
 #include "rules/gamedata/kwzp_game_data.h"
@@ -145,7 +144,7 @@ void CMahjongBoard::FlashMainWindow() {
 void CKwzpBoard::RefreshMatchRankingPage() {
     CGameApp* app = GetGameApp();
     if (!app || app->GetMatchName().empty()) return;
-    if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"))) advert->CallPageScript("刷新排名");
+    if (SystemBarServices* bar = app->GetSystemBar()) bar->RefreshRankingPage();
 }
 
 int CKwzpBoard::KnockOutRound() {

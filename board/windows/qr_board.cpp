@@ -78,7 +78,7 @@ void CKwzpBoard::CreateQrControls() {
         b->MoveTo(x + dx, y + dy);
         b->SetTopMost();
         b->SetZ(52002.0);
-        back->AttachComponent(b, FOLLOW_INNER);
+        back->AttachComponent(b, CF_FOLLOW_ALL);
         return b;
     };
     m_qr.close = make("手机二维码_关闭", EVT_QR_CLOSE, 76, -109);

@@ -215,7 +215,7 @@ SurfaceEntity* CKwzpResultBoard::Panel(int w, int h, double x, double y) {
     s->MoveTo(x, y);
     if (m_face) {
         s->SetZ(m_face->GetZAbove());
-        m_face->AttachComponent(s, FOLLOW_INNER);
+        m_face->AttachComponent(s, CF_FOLLOW_ALL);
     }
     s->Refresh();
     return s;
@@ -233,7 +233,7 @@ void CKwzpResultBoard::OnCreate() {
     m_face = CreateSurface(std::max(1, back.width), std::max(1, back.height), SURFACE_KEY_COLOUR);
     if (!m_face) return;
     m_face->DrawPicture(&back, 0, 0, -1, -1, 0.0, 1.0);
-    SetInner(m_face, FOLLOW_INNER);
+    SetInner(m_face, CF_FOLLOW_ALL);
     SetName("GameResult");
     SetDraggable(true);
     SetZ(60000.0);
@@ -295,7 +295,7 @@ void CKwzpResultBoard::BuildScorePanel() {
             list->SetBackgroundColor(0xCDE1B4);
             list->SetMaxLines(100);
             list->MoveTo(m_scorePanel->GetX(), m_scorePanel->GetY());
-            m_face->AttachComponent(list, FOLLOW_INNER);
+            m_face->AttachComponent(list, CF_FOLLOW_ALL);
             if (ScrollBar* bar = list->GetVertScrollBar()) {
                 PictureInfo thumb;
                 GetPictureInfo(&thumb, "ScrollBar_VertBtn", 0);
@@ -359,7 +359,7 @@ void CKwzpResultBoard::BuildPlayerList() {
     list->SetBackgroundColor(0);
     list->SetMaxLines(8);
     list->MoveTo(X - 7, T + 277);
-    m_face->AttachComponent(list, FOLLOW_INNER);
+    m_face->AttachComponent(list, CF_FOLLOW_ALL);
     m_playerList = list;
     for (int i = 0; i < 4; ++i) NewRow(list, 586, 28, CKwzpResultListItem::MODE_PLAYER);
 }
@@ -382,7 +382,7 @@ void CKwzpResultBoard::BuildOkButton() {
     button->SetSound(1, "SndTouchButton");
     button->SetSound(2, "SndHitButton");
     button->MoveTo(m_face->GetX(), m_face->GetBottom() - 36);
-    m_face->AttachComponent(button, FOLLOW_INNER);
+    m_face->AttachComponent(button, CF_FOLLOW_ALL);
     m_okButton = button;
 }
 

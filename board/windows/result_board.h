@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/ui_events.h"
 #include "engine/core/visual_object.h"
 #include "engine/widgets/labelled_object_holder.h"
 #include "engine/widgets/skinned_rich_text_view.h"
@@ -125,7 +126,6 @@ class CKwzpResultBoard : public VisualObject {
 public:
     // Its own event (p1: the chair to show) and the OK button's command to "MainGame".
     static constexpr uint32_t UIE_RESULT_SHOW_SEAT = 80000104;
-    static constexpr uint32_t UIE_BOARD_RESULT_OK = 80001143;
 
     explicit CKwzpResultBoard(std::unique_ptr<ResultBoardHost> host = nullptr) : m_host(std::move(host)) {}
 

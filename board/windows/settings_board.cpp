@@ -57,7 +57,7 @@ CheckBox* CKwzpSettingsBoard::MakeBox(CheckBox* box, const char* picture, int32_
     box->MoveTo(x, y);
     box->SetZ(m_face->GetZ() + 0.01);
     box->Refresh();
-    m_face->AttachComponent(box, FOLLOW_INNER);
+    m_face->AttachComponent(box, CF_FOLLOW_ALL);
     return box;
 }
 
@@ -72,7 +72,7 @@ SurfaceEntity* CKwzpSettingsBoard::MakeLabel(SurfaceEntity* parent, int width, i
     if (event) s->BindEvent(EVT_LBUTTON_DOWN, GetId(), event, 0, 0);
     s->DrawTextAt(textX, 2, text);
     s->Refresh();
-    parent->AttachComponent(s, FOLLOW_INNER);
+    parent->AttachComponent(s, CF_FOLLOW_ALL);
     return s;
 }
 
@@ -101,7 +101,7 @@ void CKwzpSettingsBoard::OnCreate() {
     m_face = CreateSurface(std::max(1, back.width), std::max(1, back.height), SURFACE_KEY_COLOUR);
     if (!m_face) return;
     m_face->DrawPicture(&back, 0, 0, -1, -1, 0.0, 1.0);
-    SetInner(m_face, FOLLOW_INNER);
+    SetInner(m_face, CF_FOLLOW_ALL);
     SetDraggable(true);
     m_face->Refresh();
     BuildBoxes();
@@ -145,7 +145,7 @@ void CKwzpSettingsBoard::BuildVoice() {
     m_voice->MoveTo(vx, vy);
     m_voice->SetZ(m_face->GetZ() + 0.01);
     m_voice->Refresh();
-    m_face->AttachComponent(m_voice, FOLLOW_INNER);
+    m_face->AttachComponent(m_voice, CF_FOLLOW_ALL);
     // The voice picture frames the section: "语音" its caption at the top left, the two radios in
     // a row below it, left to right.
     m_voiceCaption = MakeLabel(m_voice, 70, 16, vx - 85, vy - 23, "语音", 18, 0);
@@ -162,7 +162,7 @@ void CKwzpSettingsBoard::BuildButtons() {
         if (!b) return;
         b->MoveTo(x, y);
         b->Refresh();
-        m_face->AttachComponent(b, FOLLOW_INNER);
+        m_face->AttachComponent(b, CF_FOLLOW_ALL);
     };
     m_ok = MakeButton("系统信息框_确定", SETBOARD_CMD_OK);
     m_cancel = MakeButton("系统信息框_取消", SETBOARD_CMD_CANCEL);

@@ -42,6 +42,14 @@ constexpr uint32_t CF_EVENTS = 0x20000;
 constexpr uint32_t CF_INPUT_BINDINGS = 0x40000;
 constexpr uint32_t CF_ACTIVATE = 0x80000;
 constexpr uint32_t CF_DEACTIVATE = 0x100000;
+// What a part usually repeats of its owner: everything but input, the active-state bookkeeping
+// and the input bindings.
+constexpr uint32_t CF_FOLLOW_ALL = CF_REMOVE_WITH_OWNER | CF_ROTATE | CF_ALPHA | CF_REFRESH | CF_SIZE | CF_EXTENT |
+                                   CF_CLIP_RECT | CF_DEPTH | CF_MOVE | CF_EVENTS | CF_ACTIVATE | CF_DEACTIVATE;
+static_assert(CF_FOLLOW_ALL == 0x1BC0EB);
+// The same without size changes (a part with a size of its own).
+constexpr uint32_t CF_FOLLOW_ALL_BUT_SIZE = CF_FOLLOW_ALL & ~CF_SIZE;
+static_assert(CF_FOLLOW_ALL_BUT_SIZE == 0x1BC0AB);
 
 constexpr uint32_t OBJTYPE_ENTITY = 1;
 constexpr uint32_t OBJTYPE_PICTURE = 2;

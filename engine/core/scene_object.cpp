@@ -203,7 +203,7 @@ SurfaceEntity* SceneObject::CreateShadow(SceneEntity* source) {
     shadow->MoveTo(source->GetLeft() + w / 2 + 2, source->GetTop() + h / 2 + 2);
     shadow->SetZ(source->GetZ() - 0.0000001);
     if (source->IsActive()) shadow->Activate();
-    source->AttachComponent(shadow, SHADOW_FOLLOW_FLAGS);
+    source->AttachComponent(shadow, CF_FOLLOW_ALL);
 
     // Alpha mask with a one-pixel margin, then a 3 x 3 box average clamped at the border.
     const size_t n = static_cast<size_t>(W) * H;

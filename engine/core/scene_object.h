@@ -26,8 +26,6 @@ constexpr uint32_t MIN_ACTION_PERIOD = 30;
 constexpr uint32_t LATER_SOUND_NAME_BYTES = 32;
 // CallLater copies at most this many bytes of data behind the function pointer.
 constexpr uint32_t CALL_LATER_DATA_BYTES = 60;
-// The follow flags a shadow is attached to its source with.
-constexpr uint32_t SHADOW_FOLLOW_FLAGS = 0x1BC0EB;
 
 // A function that CallLater runs on a later tick with the address of its copied data.
 using LaterCall = void (*)(const uint8_t* data);

@@ -49,7 +49,7 @@ void BitmapFontText::Create(int32_t cellWidth, int32_t cellHeight, uint32_t flag
     m_cellHeight = cellHeight;
     m_flags = flags;
     m_surface = CreateSurface(cellWidth, cellHeight, SURFACE_KEY_COLOUR);
-    if (m_surface) SetInner(m_surface, FOLLOW_INNER);
+    if (m_surface) SetInner(m_surface, CF_FOLLOW_ALL);
 }
 
 void BitmapFontText::AddGlyph(const char* character, const PictureInfo& glyph) {

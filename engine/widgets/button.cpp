@@ -14,7 +14,7 @@ int32_t Button::Create(const PictureInfo& picture, const ObjectEvent* command, u
         m_picture->SetFrame(0);
         m_picture->SetTopMost();
         m_picture->AddFlags(pictureFlags);
-        SetInner(m_picture, FOLLOW_INNER);
+        SetInner(m_picture, CF_FOLLOW_ALL);
         const uint32_t id = GetId();
         for (uint32_t code : {EVT_MOUSE_ENTER, EVT_MOUSE_LEAVE, EVT_LBUTTON_DOWN, EVT_CLICK})
             m_picture->BindEvent(code, id, code, 0, 0);
@@ -40,7 +40,7 @@ SurfaceEntity* Button::GetOverlay() {
     m_overlay->MoveTo(m_picture->GetX(), m_picture->GetY());
     m_overlay->SetZ(m_picture->GetZ() + 0.01);
     if (m_picture->IsActive()) m_overlay->Activate();
-    m_picture->AttachComponent(m_overlay, FOLLOW_INNER);
+    m_picture->AttachComponent(m_overlay, CF_FOLLOW_ALL);
     m_overlay->Refresh();
     return m_overlay;
 }

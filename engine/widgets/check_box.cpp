@@ -11,7 +11,7 @@ int32_t CheckBox::Create(const PictureInfo& picture, int32_t checked) {
         m_picture->SetTopMost();
         m_picture->SetInputEnabled(true);
         m_picture->Refresh();
-        SetInner(m_picture, FOLLOW_INNER);
+        SetInner(m_picture, CF_FOLLOW_ALL);
         m_picture->BindEvent(EVT_LBUTTON_DOWN, GetId(), EVT_LBUTTON_DOWN, 0, 0);
     }
     m_checked = checked;

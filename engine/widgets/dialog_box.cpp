@@ -32,8 +32,8 @@ void DialogBox::CreateParts(const PictureInfo& skin, int32_t clientWidth, int32_
     m_titleSurface->SetTopMost();
     DrawFrame();
     m_titleSurface->SetZ(m_frameSurface->GetZ() + 0.01);
-    m_frameSurface->AttachComponent(m_titleSurface, FOLLOW_INNER);
-    SetInner(m_frameSurface, FOLLOW_INNER);
+    m_frameSurface->AttachComponent(m_titleSurface, CF_FOLLOW_ALL);
+    SetInner(m_frameSurface, CF_FOLLOW_ALL);
 }
 
 void DialogBox::SetTitle(const char* text) {
@@ -167,7 +167,7 @@ SurfaceEntity* DialogBox::GetContent() {
     m_content->SetZ(m_frameSurface->GetZ() + 0.01);
     if (IsActive()) m_content->Activate();
     m_content->Refresh();
-    m_frameSurface->AttachComponent(m_content, FOLLOW_INNER);
+    m_frameSurface->AttachComponent(m_content, CF_FOLLOW_ALL);
     return m_content;
 }
 
@@ -179,5 +179,5 @@ void DialogBox::SetContent(SurfaceEntity* surface) {
     surface->SetZ(m_frameSurface->GetZ() + 0.01);
     if (IsActive()) surface->Activate();
     surface->Refresh();
-    m_frameSurface->AttachComponent(surface, FOLLOW_INNER);
+    m_frameSurface->AttachComponent(surface, CF_FOLLOW_ALL);
 }

@@ -14,7 +14,7 @@ void Label::OnCreate() {
     m_surface->SetFont(LABEL_FONT_SIZE, 400, WIDGET_FACE);
     m_surface->SetTextColour(0x000000, 1.0);
     m_surface->Refresh();
-    SetInner(m_surface, FOLLOW_INNER);
+    SetInner(m_surface, CF_FOLLOW_ALL);
 }
 
 int32_t Label::FitToText(const char* text, int32_t maxWidth) {

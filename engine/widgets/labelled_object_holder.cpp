@@ -5,7 +5,6 @@
 #include "engine/widgets/widget_support.h"
 
 namespace {
-constexpr uint32_t FOLLOW_ROW = 1818859;
 constexpr uint32_t FOLLOW_PANEL = 0x11C0A3;
 }  // namespace
 
@@ -17,13 +16,13 @@ void LabeledObjectHolder::Create(uint32_t owner, PictureInfo picture, int32_t wi
         m_picture->MoveTo(SceneEntity::GetX(), SceneEntity::GetY());
         m_picture->SetZ(SceneEntity::GetZ());
         m_picture->SetSize(width, height);
-        SetInner(m_picture, FOLLOW_ROW);
+        SetInner(m_picture, CF_FOLLOW_ALL);
     }
     m_label = CreateSurface(width, height, SURFACE_KEY_COLOUR);
     if (m_label && m_picture) {
         m_label->MoveTo(m_picture->GetX(), m_picture->GetY());
         m_label->SetZ(m_picture->GetZAbove());
-        m_picture->AttachComponent(m_label, FOLLOW_ROW);
+        m_picture->AttachComponent(m_label, CF_FOLLOW_ALL);
     }
     if (m_picture) {
         m_picture->BindEvent(EVT_MOUSE_ENTER, GetId(), EVT_MOUSE_ENTER, 0, 0);

@@ -47,7 +47,7 @@ void Menu::Create(int32_t itemWidth, int32_t itemHeight, int32_t fontSize, uint3
     m_fontSize = fontSize;
     m_background = background;
     m_surface = CreateSurface(itemWidth, itemHeight, background);
-    if (m_surface) SetInner(m_surface, FOLLOW_INNER);
+    if (m_surface) SetInner(m_surface, CF_FOLLOW_ALL);
     SetFocusable(true);
     if (m_surface) m_surface->SetFocusable(true);
     BindEvent(EVT_FOCUS_LOST, GetId(), EVT_DEACTIVATE, 0, 0);

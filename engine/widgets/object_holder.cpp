@@ -19,7 +19,7 @@ void ObjectHolder::MakePicture(const PictureInfo& info, int32_t width, int32_t h
 
 uint32_t ObjectHolder::HostPicture(PictureInfo info, int32_t width, int32_t height) {
     MakePicture(info, width, height);
-    if (m_picture) SetInner(m_picture, FOLLOW_INNER);
+    if (m_picture) SetInner(m_picture, CF_FOLLOW_ALL);
     m_description = "[图片]";
     return GetId();
 }
@@ -29,7 +29,7 @@ uint32_t ObjectHolder::HostAnimation(const char* name, int32_t width, int32_t he
     GetPictureInfo(&info, name ? name : "", 0);
     MakePicture(info, width, height);
     if (m_picture) {
-        SetInner(m_picture, FOLLOW_INNER);
+        SetInner(m_picture, CF_FOLLOW_ALL);
         Animate(m_picture, 0, -1, 0, GetMinActionPeriod(), nullptr);
     }
     m_description = "[动画]";
@@ -41,7 +41,7 @@ uint32_t ObjectHolder::HostButton(const char* name, uint32_t targetViewId, int32
     PictureInfo info;
     GetPictureInfo(&info, name ? name : "", 0);
     MakePicture(info, width, height);
-    if (m_picture) SetInner(m_picture, FOLLOW_INNER);
+    if (m_picture) SetInner(m_picture, CF_FOLLOW_ALL);
     // Bound after the picture is inner, so that the bindings reach it.
     BindEventToSelf(EVT_MOUSE_ENTER);
     BindEventToSelf(EVT_MOUSE_LEAVE);

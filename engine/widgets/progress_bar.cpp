@@ -6,14 +6,14 @@
 #include "engine/widgets/widget_support.h"
 
 void ProgressBar::Create(const PictureInfo& background, const PictureInfo& fill, double value) {
-    if (PictureEntity* bg = CreatePicture(&background)) SetInner(bg, FOLLOW_INNER);
+    if (PictureEntity* bg = CreatePicture(&background)) SetInner(bg, CF_FOLLOW_ALL);
     m_fillPicture = fill;
     m_fill = CreateSurface(fill.width, fill.height, SURFACE_KEY_COLOUR);
     if (m_fill) {
         SceneEntity* bg = GetInner();
         m_fill->MoveTo(bg->GetX(), bg->GetY());
         m_fill->SetZ(bg->GetZ() + 0.0000001);
-        bg->AttachComponent(m_fill, FOLLOW_INNER);
+        bg->AttachComponent(m_fill, CF_FOLLOW_ALL);
     }
     SetValue(value);
 }
@@ -38,7 +38,7 @@ void ProgressBar::SetThumb(const PictureInfo& thumb, uint32_t owner) {
         StartThumbAnimation();
     }
     m_thumb->Refresh();
-    GetInner()->AttachComponent(m_thumb, FOLLOW_INNER);
+    GetInner()->AttachComponent(m_thumb, CF_FOLLOW_ALL);
     m_owner = owner;
     Redraw();
 }
@@ -93,7 +93,7 @@ void ProgressBar::CreateCaption() {
     if (size > most) size = most;
     m_caption->SetFont(size, 400, WIDGET_FACE);
     if (m_fill->IsActive()) m_caption->Activate();
-    m_fill->AttachComponent(m_caption, FOLLOW_INNER);
+    m_fill->AttachComponent(m_caption, CF_FOLLOW_ALL);
 }
 
 void ProgressBar::SetCaption(const char* text, uint32_t colour, int32_t size) {

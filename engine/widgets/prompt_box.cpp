@@ -25,7 +25,7 @@ TextButton* PromptBox::MakeButton(const char* caption, uint32_t code) {
     const ObjectEvent command{GetId(), code, 0, 0};
     b->Create(caption, BUTTON_WIDTH, BUTTON_HEIGHT, BUTTON_FONT, uint32_t(colour), 0, &command);
     b->SetZ(GetZ() + 0.001);
-    AttachComponent(b, FOLLOW_PART);
+    AttachComponent(b, CF_FOLLOW_ALL_BUT_SIZE);
     return b;
 }
 
@@ -37,7 +37,7 @@ void PromptBox::ScheduleTick() {
 SurfaceEntity* PromptBox::Create(int32_t width, int32_t height, const ObjectEvent* ok, const ObjectEvent* cancel,
                                  int32_t seconds) {
     m_canvas = CreateSurface(width, height, SURFACE_KEY_COLOUR);
-    if (m_canvas) SetInner(m_canvas, FOLLOW_INNER);
+    if (m_canvas) SetInner(m_canvas, CF_FOLLOW_ALL);
     if (ok) {
         m_okButton = MakeButton("确定", EVT_PROMPT_OK);
         m_okMessage = *ok;
@@ -62,7 +62,7 @@ SurfaceEntity* PromptBox::Create(int32_t width, int32_t height, const ObjectEven
                 c->MoveTo(m_okButton->GetX() + w / 2 + 5.0 + c->GetWidth() / 2.0, m_okButton->GetY());
                 m_okButton->AttachComponent(c, FOLLOW_COUNTDOWN);
             }
-            AttachComponent(c, FOLLOW_PART);
+            AttachComponent(c, CF_FOLLOW_ALL_BUT_SIZE);
             DrawCountdown();
         }
         ScheduleTick();

@@ -1,6 +1,7 @@
 #include "engine/widgets/rich_text_markup.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include "engine/kernel/text_values.h"
@@ -337,4 +338,68 @@ RichObjectTag ReadRichObjectTag(const std::string& inner) {
         return t;
     }
     return t;
+}
+
+std::string PlainMarkupText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x81 && i + 1 < text.size()) {
+            out += text[i];
+            out += text[++i];
+        } else if (c == '<') {
+            out += "\xA3\xBC";
+        } else if (c == '>') {
+            out += "\xA3\xBE";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+uint32_t Rgb(int r, int g, int b) {
+    return static_cast<uint32_t>(r & 0xFF) | static_cast<uint32_t>(g & 0xFF) << 8 |
+           static_cast<uint32_t>(b & 0xFF) << 16;
+}
+
+}  // namespace
+
+// The width a run of GBK text takes in a font of this height (as the surface's centring counts).
+int MatchRunWidth(const std::string& text, int height) {
+    int width = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x81) {
+            width += height;
+            ++i;
+        } else {
+            width += (height + 1) / 2;
+        }
+    }
+    return width;
+}
+
+std::vector<MarkupRun> ParseRgbMarkup(const std::string& line) {
+    std::vector<MarkupRun> runs(1);
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line.compare(i, 5, "<rgb=") == 0) {
+            const size_t end = line.find('>', i);
+            int r = 0, g = 0, b = 0;
+            if (end != std::string::npos &&
+                std::sscanf(line.substr(i + 5, end - i - 5).c_str(), "%d,%d,%d", &r, &g, &b) == 3) {
+                if (runs.back().text.empty())
+                    runs.back().colour = Rgb(r, g, b);
+                else
+                    runs.push_back(MarkupRun{Rgb(r, g, b), ""});
+                i = end + 1;
+                continue;
+            }
+        }
+        runs.back().text += line[i++];
+    }
+    return runs;
 }

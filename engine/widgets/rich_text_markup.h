@@ -93,3 +93,16 @@ size_t FindRichTagKey(const std::string& inner, const char* keyword);
 // The value of keyword (a whole key) in inner: from right after it to the first ';' after it or the end.
 // found is false when the keyword does not occur.
 std::string RichTagValue(const std::string& inner, const char* keyword, bool* found);
+
+// A name as plain text inside markup: the tag brackets become their full-width forms, so that a
+// name never changes colours or fonts and still shows every character.
+std::string PlainMarkupText(const std::string& text);
+
+// The width a run of GBK text takes in a font of this height (as the surface's centring counts).
+int MatchRunWidth(const std::string& text, int height);
+// A line of "<rgb=r,g,b>" runs: each run's text with its colour (COLORREF; first run 0).
+struct MarkupRun {
+    uint32_t colour = 0;
+    std::string text;
+};
+std::vector<MarkupRun> ParseRgbMarkup(const std::string& line);

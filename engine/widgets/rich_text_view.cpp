@@ -51,7 +51,7 @@ void RichTextView::Create(int32_t width, int32_t height, uint32_t flags, int32_t
         m_backgroundSurface->SetZ(z);
         m_canvas->MoveTo(x, y);
         m_canvas->SetZ(m_backgroundSurface->GetZ() + 0.01);
-        SetInner(m_backgroundSurface, FOLLOW_INNER);
+        SetInner(m_backgroundSurface, CF_FOLLOW_ALL);
         m_backgroundSurface->AttachComponent(m_canvas, FOLLOW_CANVAS);
     }
     SetViewFlags(flags);

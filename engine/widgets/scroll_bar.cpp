@@ -69,10 +69,10 @@ void ScrollBar::Create(uint32_t owner, int32_t width, int32_t height, int32_t ve
     if (m_track) {
         m_track->SetBackground(TRACK_BACKGROUND);
         m_track->BindEvent(EVT_LBUTTON_DOWN, id, UIE_SCROLL_TRACK_PRESS, 0, 0);
-        SetInner(m_track, FOLLOW_INNER);
+        SetInner(m_track, CF_FOLLOW_ALL);
         if (m_thumb) {
             m_thumb->SetZ(m_track->GetZ() + 0.1);
-            m_track->AttachComponent(m_thumb, FOLLOW_PART);
+            m_track->AttachComponent(m_thumb, CF_FOLLOW_ALL_BUT_SIZE);
         }
     }
     Redraw();
@@ -106,7 +106,7 @@ Button* ScrollBar::MakeArrow(PictureInfo picture, uint32_t code) {
     if (m_track) {
         b->SetZ(m_track->GetZ() + 0.1);
         if (m_track->IsActive()) b->Activate();
-        m_track->AttachComponent(b, FOLLOW_PART);
+        m_track->AttachComponent(b, CF_FOLLOW_ALL_BUT_SIZE);
     }
     return b;
 }

@@ -25,7 +25,7 @@ SurfaceEntity* TextButton::Create(const char* caption, int32_t width, int32_t he
         m_surface->SetTopMost();
         m_surface->SetInputEnabled(true);
         m_surface->Refresh();
-        SetInner(m_surface, FOLLOW_INNER);
+        SetInner(m_surface, CF_FOLLOW_ALL);
         const uint32_t id = GetId();
         for (uint32_t code : {EVT_MOUSE_ENTER, EVT_MOUSE_LEAVE, EVT_LBUTTON_DOWN, EVT_CLICK})
             m_surface->BindEvent(code, id, code, 0, 0);

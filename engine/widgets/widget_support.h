@@ -10,9 +10,6 @@ class SceneObject;
 class SceneEntity;
 class SurfaceEntity;
 
-// The inner entity follows everything; parts follow everything but size changes.
-constexpr uint32_t FOLLOW_INNER = 0x1BC0EB;  // 1818859
-constexpr uint32_t FOLLOW_PART = 0x1BC0AB;   // 1818795
 // Menu items on the menu; the countdown on the prompt box's OK button; a scroll-bar grip.
 constexpr uint32_t FOLLOW_MENU_ITEM = 0x198020;
 constexpr uint32_t FOLLOW_COUNTDOWN = 0x180A2;

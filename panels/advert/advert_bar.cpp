@@ -8,8 +8,8 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/widget_support.h"
 #include "panels/advert/advert_bar_host.h"
-#include "panels/controls/list_scroll_bar.h"
-#include "panels/controls/skin_button.h"
+#include "engine/widgets/skin/list_scroll_bar.h"
+#include "engine/widgets/skin/skin_button.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "engine/core/visual_object.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 
 class AdvertBarHost;
 class CGameHtmlCtrl;

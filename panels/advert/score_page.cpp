@@ -5,9 +5,10 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "panels/advert/advert_bar.h"
 #include "panels/advert/advert_bar_host.h"
-#include "panels/controls/list_scroll_bar.h"
+#include "engine/widgets/skin/list_scroll_bar.h"
 #include "panels/lists/user_list_host.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/kernel/text_values.h"
 #include "engine/widgets/button.h"
 #include "panels/chat/chat_view.h"
-#include "panels/controls/face_page.h"
+#include "engine/widgets/skin/face_page.h"
 #include "panels/sidebar/system_bar_events.h"
 
 namespace {

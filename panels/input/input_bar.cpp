@@ -76,7 +76,7 @@ void CInputBar::Build(const char* boxPicture, int editHeight) {
         if (bar.image) m_surface->DrawPicture(&bar, 0, 0, bar.width, bar.height, 0.0, 1.0);
         m_surface->Activate();
         m_surface->Refresh();
-        SetInner(m_surface, FOLLOW_INNER);
+        SetInner(m_surface, CF_FOLLOW_ALL);
         SetSize(bar.width, bar.height);
     }
     m_box = CreateSurface(std::max(1, box.width), std::max(1, box.height), SURFACE_KEY_COLOUR);

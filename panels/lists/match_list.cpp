@@ -50,7 +50,7 @@ void CMatchListBlock::Create(uint32_t listId, int32_t width, int32_t height, con
     m_surface = CreateSurface(width > 0 ? width : 1, height > 0 ? height : 1, SURFACE_KEY_COLOUR);
     if (m_surface) {
         m_surface->SetTextColour(0, 1.0);
-        SetInner(m_surface, FOLLOW_INNER);
+        SetInner(m_surface, CF_FOLLOW_ALL);
         const intptr_t self = reinterpret_cast<intptr_t>(this);
         m_surface->BindEvent(EVT_LBUTTON_DOWN, listId, MATCHROW_PRESS, self, 0);
         m_surface->BindEvent(EVT_RBUTTON_DOWN, listId, MATCHROW_RPRESS, self, 0);

@@ -39,7 +39,7 @@ int AppMatchListHost::GetUserChair(int userId) { return m_app->GetUserChair(user
 bool AppMatchListHost::IsRandomTableRoom() { return m_app->IsRandomTableRoom() != 0; }
 
 void AppMatchListHost::RequestPlayer(int userId) {
-    if (CGameConnection* connection = m_app->GetConnection()) connection->Req201230(userId);
+    if (CGameConnection* connection = m_app->GetConnection()) connection->RequestPlayerDetail(userId);
 }
 
 bool AppMatchListHost::CallPlayer(int userId, int chair) { return m_users.CallPlayer(userId, chair); }

@@ -12,8 +12,9 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/kernel/game_core.h"
 #include "engine/widgets/bitmap_font_text.h"
+#include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_support.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "panels/lists/match_list.h"
 #include "panels/lists/match_list_host.h"
 
@@ -24,26 +25,7 @@ constexpr uint32_t kStatusFollow = 0x1980a2;
 // The side panel's event for the user's own figure.
 constexpr uint32_t kPortraitEvent = 19840401;
 
-uint32_t Rgb(int r, int g, int b) {
-    return static_cast<uint32_t>(r & 0xFF) | static_cast<uint32_t>(g & 0xFF) << 8 |
-           static_cast<uint32_t>(b & 0xFF) << 16;
-}
-
 }  // namespace
-
-// The width a run of GBK text takes in a font of this height (as the surface's centring counts).
-int MatchRunWidth(const std::string& text, int height) {
-    int width = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x81) {
-            width += height;
-            ++i;
-        } else {
-            width += (height + 1) / 2;
-        }
-    }
-    return width;
-}
 
 std::string MatchClockLine(unsigned seconds, bool hasRound, int round) {
     const unsigned h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
@@ -66,28 +48,6 @@ std::string MatchSignUpLine(int count) {
     return line;
 }
 
-std::vector<MarkupRun> ParseRgbMarkup(const std::string& line) {
-    std::vector<MarkupRun> runs(1);
-    size_t i = 0;
-    while (i < line.size()) {
-        if (line.compare(i, 5, "<rgb=") == 0) {
-            const size_t end = line.find('>', i);
-            int r = 0, g = 0, b = 0;
-            if (end != std::string::npos &&
-                std::sscanf(line.substr(i + 5, end - i - 5).c_str(), "%d,%d,%d", &r, &g, &b) == 3) {
-                if (runs.back().text.empty())
-                    runs.back().colour = Rgb(r, g, b);
-                else
-                    runs.push_back(MarkupRun{Rgb(r, g, b), ""});
-                i = end + 1;
-                continue;
-            }
-        }
-        runs.back().text += line[i++];
-    }
-    return runs;
-}
-
 // ---- creation -------------------------------------------------------------------------------------
 
 void CMatchListBar::OnCreate() {
@@ -98,7 +58,7 @@ void CMatchListBar::OnCreate() {
         if (GameCore* core = GetCore()) core->SendMessage(1010, 1002, 0, 0);
         return;
     }
-    if (PictureEntity* inner = CreatePicture(&bar)) SetInner(inner, FOLLOW_INNER);
+    if (PictureEntity* inner = CreatePicture(&bar)) SetInner(inner, CF_FOLLOW_ALL);
     auto digits = [this](const char* picture, uint32_t flags) -> NumberText* {
         auto* d = new NumberText;
         AddChild(d);

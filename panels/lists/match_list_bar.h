@@ -21,14 +21,6 @@ constexpr uint32_t UIE_MATCHLIST_TICK = 80000001;
 // The clock line after `seconds` of match (with the round when the user has a match record).
 std::string MatchClockLine(unsigned seconds, bool hasRound, int round);
 std::string MatchSignUpLine(int count);
-// The width a run of GBK text takes in a font of this height (as the surface's centring counts).
-int MatchRunWidth(const std::string& text, int height);
-// A line of "<rgb=r,g,b>" runs: each run's text with its colour (COLORREF; first run 0).
-struct MarkupRun {
-    uint32_t colour = 0;
-    std::string text;
-};
-std::vector<MarkupRun> ParseRgbMarkup(const std::string& line);
 
 class CMatchListBar : public VisualObject {
 public:

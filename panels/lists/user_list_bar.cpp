@@ -6,7 +6,7 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/kernel/game_core.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/list_scroll_bar.h"
+#include "engine/widgets/skin/list_scroll_bar.h"
 #include "panels/lists/user_list_host.h"
 
 namespace {

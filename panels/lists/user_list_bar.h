@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/core/visual_object.h"
-#include "mainview/ui_events.h"
-#include "panels/controls/list_scroll_bar.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/list_scroll_bar.h"
 #include "panels/lists/user_list_block.h"
 
 class CSkinScrollBar;

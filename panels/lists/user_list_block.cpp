@@ -8,7 +8,7 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/popup_menu.h"
+#include "engine/widgets/skin/popup_menu.h"
 #include "panels/lists/user_list_host.h"
 
 namespace {
@@ -31,31 +31,12 @@ std::string Format(const char* format, int value) {
 
 }  // namespace
 
-std::string PlainMarkupText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x81 && i + 1 < text.size()) {
-            out += text[i];
-            out += text[++i];
-        } else if (c == '<') {
-            out += "\xA3\xBC";
-        } else if (c == '>') {
-            out += "\xA3\xBE";
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 void CUserListBlock::Create(int width, int height) {
     SetSize(width, height);
     m_pSurface = CreateSurface(width, height, SURFACE_KEY_COLOUR);
     if (!m_pSurface) return;
     m_pSurface->SetTextColour(0, 1.0);
-    SetInner(m_pSurface, FOLLOW_INNER);
+    SetInner(m_pSurface, CF_FOLLOW_ALL);
     const uint32_t id = GetId();
     m_pSurface->BindEvent(EVT_LBUTTON_DOWN, id, ROWEVT_PRESS, 0, 0);
     m_pSurface->BindEvent(EVT_RBUTTON_DOWN, id, ROWEVT_RPRESS, 0, 0);

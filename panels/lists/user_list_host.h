@@ -46,7 +46,3 @@ public:
     // Text on the clipboard; false when the clipboard could not be opened.
     virtual bool CopyText(const std::string& text) = 0;
 };
-
-// A name as plain text inside markup: the tag brackets become their full-width forms, so that a
-// name never changes colours or fonts and still shows every character.
-std::string PlainMarkupText(const std::string& text);

@@ -4,7 +4,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/input_edit.h"
+#include "engine/widgets/skin/input_edit.h"
 #include "panels/safebox/deposit_amounts.h"
 #include "panels/safebox/num_keypad_dlg.h"
 #include "panels/safebox/safe_box_services.h"
@@ -40,7 +40,7 @@ void CDepositDialogBase::Build(const char* name, const char* title, int fieldLef
         m_field->SetMaxLength(kFieldMaxLength);
         m_field->MoveTo(ClientLeft() + kInset + fieldLeft + fieldWidth / 2.0, ClientTop() + kInset + fieldTop + 6);
         m_field->SetZ(GetZ() + 0.02);
-        AttachComponent(m_field, FOLLOW_INNER);
+        AttachComponent(m_field, CF_FOLLOW_ALL);
     }
     LoadHistory();
     FillHistory();

@@ -7,9 +7,9 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/text_button.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/skin_button.h"
+#include "engine/widgets/skin/skin_button.h"
 #include "panels/safebox/safe_box_services.h"
-#include "panels/system_message_box.h"
+#include "engine/widgets/skin/system_message_box.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ VisualObject* CFrameDialog::AddButton(const char* skin, const char* caption, uin
     if (auto* pic = dynamic_cast<Button*>(b)) pic->DrawCaption(caption, kButtonCaptionColour, 12);
     b->MoveTo(ClientLeft() + cx, ClientTop() + cy);
     b->SetZ(GetZ() + 0.02);
-    AttachComponent(b, FOLLOW_INNER);
+    AttachComponent(b, CF_FOLLOW_ALL);
     return b;
 }
 
@@ -118,7 +118,7 @@ VisualObject* CFrameDialog::AddCloseButton(uint32_t code) {
     if (!b) return nullptr;
     b->MoveTo(GetRight() - 7 - b->GetWidth() / 2, GetTop() + b->GetHeight() / 2 + 1);
     b->SetZ(GetZ() + 0.02);
-    AttachComponent(b, FOLLOW_INNER);
+    AttachComponent(b, CF_FOLLOW_ALL);
     return b;
 }
 

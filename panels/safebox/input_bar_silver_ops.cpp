@@ -7,7 +7,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/button.h"
-#include "panels/controls/popup_menu.h"
+#include "engine/widgets/skin/popup_menu.h"
 #include "panels/safebox/safe_box_dlg.h"
 #include "panels/safebox/safe_box_services.h"
 #include "panels/safebox/set_deposit_dlg.h"

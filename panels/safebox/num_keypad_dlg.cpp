@@ -9,8 +9,8 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/text_button.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/input_edit.h"
-#include "panels/controls/skin_button.h"
+#include "engine/widgets/skin/input_edit.h"
+#include "engine/widgets/skin/skin_button.h"
 #include "panels/safebox/safe_box_services.h"
 #include "platform/sysinfo.h"
 
@@ -98,7 +98,7 @@ void CNumKeyPadDlg::CreateDisplay() {
     m_display->MoveTo(ClientLeft() + kMargin + (kKeypadWidth - 2 * kMargin) / 2.0,
                       ClientTop() + kMargin + kDisplayHeight / 2.0);
     m_display->SetZ(GetZ() + 0.02);
-    AttachComponent(m_display, FOLLOW_INNER);
+    AttachComponent(m_display, CF_FOLLOW_ALL);
 }
 
 void CNumKeyPadDlg::CreateKeys() {
@@ -116,7 +116,7 @@ void CNumKeyPadDlg::CreateKeys() {
         key->MoveTo(ClientLeft() + kMargin + column * (kKeyWidth + 10) + kKeyWidth / 2.0,
                     ClientTop() + kDisplayHeight + 2 * kMargin + row * (kKeyHeight + 11) + kKeyHeight / 2.0);
         key->SetZ(GetZ() + 0.02);
-        AttachComponent(key, FOLLOW_INNER);
+        AttachComponent(key, CF_FOLLOW_ALL);
         m_keys[k] = key;
     }
     RelabelKeys();

@@ -48,7 +48,7 @@ void CSafeBoxDlg::DrawTexts() {
             m_advert->DrawPicture(&advert, 0, 0, advert.width, advert.height, 0.0, 1.0);
             m_advert->MoveTo(c->GetX(), c->GetTop() + 1 + advert.height / 2.0);
             m_advert->SetZ(c->GetZ() + 0.01);
-            c->AttachComponent(m_advert, FOLLOW_INNER);
+            c->AttachComponent(m_advert, CF_FOLLOW_ALL);
             m_advert->BindEvent(EVT_CLICK, GetId(), EVT_CLICK, 0, 0);
             if (IsActive()) m_advert->Activate();
             m_advert->Refresh();
@@ -75,7 +75,7 @@ void CSafeBoxDlg::DrawTexts() {
                 "您可以在游戏开始之前取出银子划拨到某个游戏，或者从游戏中划出银子存入到保险箱中，确保安全。", 0);
             m_note->MoveTo(c->GetX(), c->GetTop() + y);
             m_note->SetZ(c->GetZ() + 0.01);
-            c->AttachComponent(m_note, FOLLOW_INNER);
+            c->AttachComponent(m_note, CF_FOLLOW_ALL);
             if (IsActive()) m_note->Activate();
             m_note->Refresh();
         }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/object_event.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 
 class SceneObject;
 

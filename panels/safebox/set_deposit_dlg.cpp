@@ -4,7 +4,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/input_edit.h"
+#include "engine/widgets/skin/input_edit.h"
 #include "panels/safebox/safe_box_services.h"
 
 namespace {
@@ -41,7 +41,7 @@ void CSetDepositDlg::Create() {
         field->SetMaxLength(kSetDepositFieldMaxLength);
         field->MoveTo(ClientLeft() + kSetDepositInset + 110, ClientTop() + kSetDepositInset + 47 + 25 * i);
         field->SetZ(GetZ() + 0.02);
-        AttachComponent(field, FOLLOW_INNER);
+        AttachComponent(field, CF_FOLLOW_ALL);
         m_fields[i] = field;
     }
     if (m_canvas) m_canvas->Refresh();

@@ -6,14 +6,29 @@
 #include "app/core/kwzp_app.h"
 #include "app/requests/game_connection.h"
 #include "app/windows/frame_window.h"
+#include "panels/advert/app_advert_bar_host.h"
+#include "panels/lists/app_user_list_host.h"
+#include "panels/lists/match_list_app_host.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/shell.h"
 #include "platform/window.h"
-#include "replay/screenshot.h"
+#include "platform/screenshot.h"
 #include "rules/gamedata/kwzp_game_data.h"
+
+std::shared_ptr<UserListHost> AppSystemBarHost::MakeUserListHost() {
+    return m_app ? std::make_shared<AppUserListHost>(m_app) : nullptr;
+}
+
+std::shared_ptr<MatchListHost> AppSystemBarHost::MakeMatchListHost() {
+    return m_app ? std::make_shared<AppMatchListHost>(m_app) : nullptr;
+}
+
+std::shared_ptr<AdvertBarHost> AppSystemBarHost::MakeAdvertBarHost() {
+    return m_app ? std::make_shared<AppAdvertBarHost>(m_app) : nullptr;
+}
 
 bool AppSystemBarHost::IsMatchMode() { return m_app->IsMatchMode() != 0; }
 bool AppSystemBarHost::IsRandomTableRoom() { return m_app->IsRandomTableRoom() != 0; }
@@ -59,8 +74,8 @@ bool AppSystemBarHost::SendChat(const std::string& text) {
     return c && c->SendChat(text) != 0;
 }
 
-void AppSystemBarHost::Req201230(int userId) {
-    if (CGameConnection* c = m_app->GetConnection()) c->Req201230(userId);
+void AppSystemBarHost::RequestPlayerDetail(int userId) {
+    if (CGameConnection* c = m_app->GetConnection()) c->RequestPlayerDetail(userId);
 }
 
 void AppSystemBarHost::SendRechargeNotice(int kind) {

@@ -9,6 +9,11 @@ class AppSystemBarHost : public SystemBarHost {
 public:
     explicit AppSystemBarHost(CGameApp* app) : m_app(app) {}
 
+    // Hosts bound to the same application; null without one.
+    std::shared_ptr<UserListHost> MakeUserListHost() override;
+    std::shared_ptr<MatchListHost> MakeMatchListHost() override;
+    std::shared_ptr<AdvertBarHost> MakeAdvertBarHost() override;
+
     bool IsMatchMode() override;
     bool IsRandomTableRoom() override;
     bool IsLookOn() override;
@@ -33,7 +38,7 @@ public:
     void ResetScoreHistory() override;
     uint32_t TickCount() override;
     bool SendChat(const std::string& text) override;
-    void Req201230(int userId) override;
+    void RequestPlayerDetail(int userId) override;
     void SendRechargeNotice(int kind) override;
     void OpenUrlInHall(const std::string& url) override;
     void OpenUrlInBrowser(const std::string& url) override;

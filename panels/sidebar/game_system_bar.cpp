@@ -6,6 +6,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
+#include "panels/advert/advert_bar.h"
 #include "panels/chat/chat_box.h"
 #include "panels/chat/chat_view.h"
 #include "panels/input/input_bar.h"
@@ -192,6 +193,9 @@ void CGameSystemBar::OnMatchTableSnapshot() {
 }
 void CGameSystemBar::NavigateAdvert() { StartAdvertPage(); }
 void CGameSystemBar::RefreshAdvertScores() { ToPanel("AdvertBar", UIE_ADVERT_REFRESH_SCORES); }
+void CGameSystemBar::RefreshRankingPage() {
+    if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"))) advert->CallPageScript("刷新排名");
+}
 void CGameSystemBar::RefillUserList() { ToPanel("UserListBar", UIE_USERLIST_REFILL); }
 void CGameSystemBar::ClearUserList() { ToPanel("UserListBar", UIE_USERLIST_CLEAR); }
 void CGameSystemBar::OnMatchList() { ToPanel("MatchListBar", UIE_BAR_MATCH_LIST); }
@@ -235,7 +239,7 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
         OnSafeBoxButton();
         break;
     case CMD_BAR_OWN_PORTRAIT:
-        if (m_host) m_host->Req201230(static_cast<int>(ev->p1));
+        if (m_host) m_host->RequestPlayerDetail(static_cast<int>(ev->p1));
         break;
     case UIE_BAR_PLAYER_ENTERED:
         if (p1) OnPlayerEntered(p1, kUser);
@@ -269,16 +273,16 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
         ToPanel("MatchListBar", ev->code, ev->p1, ev->p2);
         break;
     case UIE_BAR_MATCH_INFO:
-        OnUiEvent80000030();
+        OnMatchInfo();
         break;
-    case UIE_BAR_APPEND_LINE:
+    case UIE_BAR_CHAT_TEXT:
         if (ev->p1) ChatLine(reinterpret_cast<const char*>(ev->p1));
         break;
     case UIE_BAR_CLEAR_CHAT:
         if (CChatBox* box = GetChatBox()) box->Clear();
         break;
     case UIE_BROADCAST_VALUE:
-        OnUiEvent80000062(ev->p1);
+        OnBroadcastValue(ev->p1);
         break;
     case UIE_BAR_NOTICE_TEXT:
         if (ev->p1) ShowNoticeText(reinterpret_cast<const char*>(ev->p1));

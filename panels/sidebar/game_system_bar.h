@@ -52,6 +52,7 @@ public:
     void NavigateAdvert() override;
     void RefreshMatchList() override { OnMatchList(); }
     void RefreshAdvertScores() override;
+    void RefreshRankingPage() override;
     void RefillUserList() override;
     void ClearUserList() override;
     void OnMatchList() override;
@@ -71,7 +72,7 @@ public:
     // Records come with their length; fields outside it read as 0 or empty.
     virtual void ShowChatLine(const uint8_t* record, size_t length);
     virtual void ShowTableChat(const uint8_t* record, size_t length);
-    virtual void OnUiEvent80000030() {}
+    virtual void OnMatchInfo() {}
     // The lists and the advert bar are built by their own panels (panels/system_bar_side_panels.cpp).
     virtual void CreateListPanels();
     virtual void CreateAdvertBar();
@@ -88,7 +89,7 @@ public:
     virtual void OnSafeBoxButton();
     virtual void PrepareDepositMenu();
     virtual void ShowMemberCharmLines(const uint8_t* record, size_t length);
-    virtual void OnUiEvent80000062(intptr_t) {}
+    virtual void OnBroadcastValue(intptr_t) {}
     virtual void OnPlayerEntered(const uint8_t* record, size_t length);
     virtual void OnPlayerLeft(uint8_t* record, size_t length);
     virtual void OnLookerEntered(const uint8_t* record, size_t length);

@@ -14,7 +14,7 @@
 #include "panels/sidebar/system_bar_events.h"
 #include "panels/sidebar/system_bar_host.h"
 #include "platform/files.h"
-#include "replay/screenshot.h"
+#include "platform/screenshot.h"
 
 namespace {
 constexpr int kTipWidth = 120;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 
 constexpr uint32_t CMD_BAR_CLEAR_CHAT = 19840395;
 constexpr uint32_t CMD_BAR_FACES = 19840396;

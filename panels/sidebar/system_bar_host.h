@@ -2,13 +2,22 @@
 // binds it to the application (AppSystemBarHost); tests give a recording stand-in. Texts are GBK.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct ScreenImage;
+class AdvertBarHost;
+class MatchListHost;
+class UserListHost;
 
 class SystemBarHost {
 public:
     virtual ~SystemBarHost() = default;
+
+    // ---- the upper panels' hosts (null: the bar goes without that panel) ----
+    virtual std::shared_ptr<UserListHost> MakeUserListHost() { return nullptr; }
+    virtual std::shared_ptr<MatchListHost> MakeMatchListHost() { return nullptr; }
+    virtual std::shared_ptr<AdvertBarHost> MakeAdvertBarHost() { return nullptr; }
 
     // ---- the visit ----
     virtual bool IsMatchMode() { return false; }
@@ -66,7 +75,7 @@ public:
         (void)text;
         return false;
     }
-    virtual void Req201230(int userId) { (void)userId; }
+    virtual void RequestPlayerDetail(int userId) { (void)userId; }
     virtual void SendRechargeNotice(int kind) { (void)kind; }
 
     // ---- pages, folders, the notice ----

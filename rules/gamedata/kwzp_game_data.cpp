@@ -213,10 +213,10 @@ int CKwzpGameData::IsChiAllowed() { return SnapshotWord(RI_CHI_ALLOWED); }
 int CKwzpGameData::HasJokerIndicatorTile() { return SnapshotWord(RI_JOKER_INDICATOR) != -1; }
 int CKwzpGameData::IsDiscardTurn() { return (SnapshotWord(RI_STATUS) & 0x100) != 0; }
 int CKwzpGameData::GetAnyOption1() { return SnapshotWord(RI_ANY_OPTION1); }
-int CKwzpGameData::HasRuleFlag20000000() { return SnapshotWord(RI_FLAG_20000000); }
+int CKwzpGameData::ShowsConcealedGangFace() { return SnapshotWord(RI_CONCEALED_GANG_FACE); }
 int CKwzpGameData::IsSilverRoom() { return SnapshotWord(RI_SILVER_ROOM); }
-int CKwzpGameData::HasRuleFlag40000000() { return SnapshotWord(RI_FLAG_40000000); }
-int CKwzpGameData::HasRuleFlag80000000() { return SnapshotWord(RI_FLAG_80000000); }
+int CKwzpGameData::SortsJokersInHand() { return SnapshotWord(RI_JOKERS_SORT_IN_HAND); }
+int CKwzpGameData::SubstitutesKeepTheirFace() { return SnapshotWord(RI_SUBSTITUTES_OWN_FACE); }
 int CKwzpGameData::IsDrawnRound() { return (ResultWord(RS_KIND) & RS_DRAWN) != 0; }
 int CKwzpGameData::IsSelfDrawnHu() { return (ResultWord(RS_KIND) & RS_SELF_DRAWN) != 0; }
 int CKwzpGameData::IsHuOnDiscard() { return (ResultWord(RS_KIND) & RS_HU_ON_DISCARD) != 0; }

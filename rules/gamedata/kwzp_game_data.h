@@ -25,10 +25,10 @@ constexpr int ROUND_INFO_WORDS = 49;
 constexpr int RI_ROUND = 8, RI_BASE_SILVER = 9, RI_BASE_SCORE = 10, RI_DEALER = 11, RI_DEALER_STREAK = 12,
               RI_CURRENT = 13, RI_STATUS = 14, RI_SELF_DRAWN_MARK = 15, RI_FIRST_RECEIVER = 16, RI_FIRST_PLAYER = 17,
               RI_DISCARD_WAIT = 18, RI_RULE17 = 19, RI_RULE18 = 20, RI_SILVER_ROOM = 21, RI_ALL_HAVE_4000 = 22,
-              RI_DICE = 23, RI_ANY_OPTION1 = 27, RI_CHI_ALLOWED = 28, RI_FLAG_20000000 = 29, RI_FLAG_40000000 = 30,
-              RI_FLAG_80000000 = 31, RI_DEAL_START = 32, RI_JOKER_POSITION = 33, RI_JOKER1 = 34, RI_JOKER2 = 35,
-              RI_JOKER_INDICATOR = 36, RI_TAIL_COUNT = 37, RI_HEAD_POSITION = 38, RI_CLAIM_WAIT = 39, RI_WORD40 = 40,
-              RI_TIANJIAO_WAIT = 41, RI_GANSE = 42;
+              RI_DICE = 23, RI_ANY_OPTION1 = 27, RI_CHI_ALLOWED = 28, RI_CONCEALED_GANG_FACE = 29,
+              RI_JOKERS_SORT_IN_HAND = 30, RI_SUBSTITUTES_OWN_FACE = 31, RI_DEAL_START = 32, RI_JOKER_POSITION = 33,
+              RI_JOKER1 = 34, RI_JOKER2 = 35, RI_JOKER_INDICATOR = 36, RI_TAIL_COUNT = 37, RI_HEAD_POSITION = 38,
+              RI_CLAIM_WAIT = 39, RI_WORD40 = 40, RI_TIANJIAO_WAIT = 41, RI_GANSE = 42;
 // Snapshot regions, by byte.
 constexpr size_t SN_MELDS = 196;
 constexpr size_t SN_FLOWERS = 4228;        // 4 x 36 tiles
@@ -158,10 +158,13 @@ public:
     int HasJokerIndicatorTile();
     int IsDiscardTurn();
     int GetAnyOption1();
-    int HasRuleFlag20000000();
+    // Rule flag 0x20000000: a concealed gang is laid face up (also to a watcher).
+    int ShowsConcealedGangFace();
     int IsSilverRoom() override;
-    int HasRuleFlag40000000();
-    int HasRuleFlag80000000();
+    // Rule flag 0x40000000: jokers sort into the hand like other tiles (clear: they go to its end).
+    int SortsJokersInHand();
+    // Rule flag 0x80000000: a substitute tile counts as itself (clear: as the first joker tile).
+    int SubstitutesKeepTheirFace();
     int IsDrawnRound();
     int IsSelfDrawnHu();
     int IsHuOnDiscard();

@@ -257,7 +257,7 @@ int KwzpRoundDriver::TryAnswer(int chair, const ClaimAnswer& answer) {
         m_answers[chair] = answer;
         m_table.m_answered[chair] = 1;
     } else if (m_phase == RoundPhase::CLAIM_WINDOW) {
-        m_table.ReservedHook4(chair, 0);
+        m_table.PassClaim(chair, 0);
     }
     m_pending[chair] = 0;
     if (std::all_of(std::begin(m_pending), std::end(m_pending), [](int p) { return p == 0; })) {

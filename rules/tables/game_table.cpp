@@ -436,13 +436,11 @@ int CGameTable::IsChairUnopposed(int chair) {
     return 1;
 }
 
-int CGameTable::IsAnyRight100000() {
-    return (m_ruleFlags & 0x1000000) != 0 || AnyHas(m_rightsWord, m_chairCount, 0x100000);
+int CGameTable::AnyChairHasRightOrRule(uint32_t right, uint32_t rule) {
+    return (m_ruleFlags & rule) != 0 || AnyHas(m_rightsWord, m_chairCount, right);
 }
 int CGameTable::IsNotAllRight4() { return !AllHave(m_rightsWord, m_chairCount, 4); }
-int CGameTable::IsAnyRight400() { return AnyHas(m_rightsWord, m_chairCount, 0x400); }
-int CGameTable::IsAnyRight80000() { return AnyHas(m_rightsWord, m_chairCount, 0x80000); }
-int CGameTable::IsAnyRight200() { return AnyHas(m_rightsWord, m_chairCount, 0x200); }
+int CGameTable::AnyChairHasRight(uint32_t right) { return AnyHas(m_rightsWord, m_chairCount, right); }
 int CGameTable::IsAnyOption1() { return AnyHas(m_optionWord, m_chairCount, 1); }
 int CGameTable::HasAnyOption1() { return IsAnyOption1() ? 1 : 0; }
 int CGameTable::IsAnyOption40() { return AnyHas(m_optionWord, m_chairCount, 0x40); }

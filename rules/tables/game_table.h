@@ -188,11 +188,11 @@ public:
     virtual int IsChairUnopposed(int chair);
 
     // Rights and options over the per-chair words.
-    virtual int IsAnyRight100000();
+    // Whether the rule word has rule or some chair's rights word has right (asked with 0x1000000, 0x100000).
+    virtual int AnyChairHasRightOrRule(uint32_t right, uint32_t rule);
     virtual int IsNotAllRight4();
-    virtual int IsAnyRight400();
-    virtual int IsAnyRight80000();
-    virtual int IsAnyRight200();
+    // Whether some chair's rights word has this bit (0x400, 0x80000 and 0x200 are asked for).
+    virtual int AnyChairHasRight(uint32_t right);
     virtual int IsWaiting();
     virtual int IsIdleTooLong();
     virtual int IsAnyOption1();

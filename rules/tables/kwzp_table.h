@@ -240,8 +240,9 @@ public:
     int CanBeRobbed(const int32_t* request, int words) override;
     int CanBeRobbedSinceGang(const int32_t* request, int words) override;
     int ValidateHuRequest(int32_t* request, int words) override;
-    // A pass: 1 once every chair has answered, else 0.
-    int ReservedHook4(int chair, int x) override;
+    // The chair passes on the claim window: its options go and it counts as answered. 1 once every
+    // chair has answered, else 0 (also for a chair that had already answered).
+    int PassClaim(int chair, int x) override;
     int ExecutePeng(const int32_t* request, int words) override;
     int ExecuteExposedGang(const int32_t* request, int words) override;
     int ExecuteHu(const int32_t* request, int words) override;

@@ -768,7 +768,7 @@ int CKwzpTable::ValidateHuRequest(int32_t* request, int words) {
     }
 }
 
-int CKwzpTable::ReservedHook4(int chair, int) {
+int CKwzpTable::PassClaim(int chair, int) {
     if (!ValidMeldChair(chair) || m_answered[chair]) return 0;
     m_claimOptions[chair] = 0;
     m_answered[chair] = 1;

@@ -335,7 +335,8 @@ public:
     virtual int ReservedHook1() { return 1; }
     virtual int ReservedHook2() { return 1; }
     virtual int ReservedHook3() { return 1; }
-    virtual int ReservedHook4(int /*chair*/, int /*x*/) { return 0; }
+    // A chair passing on the claim window (this game: CKwzpTable::PassClaim).
+    virtual int PassClaim(int /*chair*/, int /*x*/) { return 0; }
     virtual int ReservedHook5() { return 0; }
     virtual int ReservedHook6() { return 0; }
     // The frame's start, then the chair-word flag.

@@ -90,7 +90,7 @@ TEST_F(RequestTest, RequestsWithoutReplyGoOutByteForByte) {
         {"call unknown", [](RecordingConnection& k) { return k.CallPlayer(4444); }, 201200,
          Ident(40).Word(16, 4444).Word(20, -1)},
         {"chat", [](RecordingConnection& k) { return k.SendChat("你好 <b>"); }, 201211, chat},
-        {"chat line", [](RecordingConnection& k) { return k.Req201210("你好 <b>"); }, 201210, chat},
+        {"chat line", [](RecordingConnection& k) { return k.SendChatLine("你好 <b>"); }, 201210, chat},
         {"ask exit", [](RecordingConnection& k) { return k.AskExit("有事"); }, 201212, Ident(84).Text(16, "有事")},
         {"answer exit", [](RecordingConnection& k) { return k.AnswerExit(1002, 5); }, 201213,
          Ident(40).Word(16, 1002).Word(20, 1)},
@@ -116,10 +116,10 @@ TEST_F(RequestTest, RequestsWithoutReplyGoOutByteForByte) {
          Record(56).Word(0, kOwnId).Word(4, kGame).Word(8, kRoom)},
         {"give up", [](RecordingConnection& k) { return k.MatchGiveUp(); }, 201232,
          Record(56).Word(0, kOwnId).Word(4, kGame).Word(8, kRoom)},
-        {"player detail (room first)", [](RecordingConnection& k) { return k.Req201230(1005); }, 201230,
+        {"player detail (room first)", [](RecordingConnection& k) { return k.RequestPlayerDetail(1005); }, 201230,
          Record(32).Word(0, kRoom).Word(4, kOwnId).Word(8, 1005)},
-        {"201180", [](RecordingConnection& k) { return k.Req201180(42); }, 201180, Ident(36).Word(16, 42)},
-        {"lottery draw", [](RecordingConnection& k) { return k.Req214102(); }, 214102, lottery},
+        {"201180", [](RecordingConnection& k) { return k.SendIdentityValue(42); }, 201180, Ident(36).Word(16, 42)},
+        {"lottery draw", [](RecordingConnection& k) { return k.RequestLotteryDraw(); }, 214102, lottery},
         {"allowance", [](RecordingConnection& k) { return k.TakeAllowance(19); }, 229812, Ident(36).Word(16, 19)},
         {"recharge", [](RecordingConnection& k) { return k.SendRechargeNotice(2); }, 229816, Ident(36).Word(16, 2)},
     };
@@ -383,7 +383,7 @@ TEST_F(RequestTest, ThrowRecordGoesOutInItsShortAndLongForms) {
     // 229811: the same record without a reply.
     record.operation = 8;
     c.sent.clear();
-    EXPECT_EQ(c.Req229811(error, record), 0u);
+    EXPECT_EQ(c.RequestTiaowuThrow(error, record), 0u);
     Record op8 = shortForm;
     op8.Word(84, 8);
     ExpectSent(229811, op8, 0);
@@ -404,22 +404,22 @@ TEST_F(RequestTest, ClaimRecordsTakeTheirWordsFromTheOptionTable) {
     BuildHuRecord(huOwn, id, options, true);
     BuildHuRecord(huEntry, id, options, false);
 
-    c.Req229005(error, pass);
-    c.Req229010(error, peng);
-    c.Req229020(error, chi);
+    c.RequestPass(error, pass);
+    c.RequestPeng(error, peng);
+    c.RequestChi(error, chi);
     uint32_t out12[12], out8[8], result;
     c.Reply(RC_SUCCESS);
-    c.Req229015(error, gang, out12);
+    c.RequestGang(error, gang, out12);
     c.Reply(RC_SUCCESS);
-    c.Req229015(error, gang2, out12);
+    c.RequestGang(error, gang2, out12);
     c.Reply(RC_SUCCESS);
-    c.Req229080(error, huOwn);
+    c.RequestHu(error, huOwn);
     c.Reply(RC_SUCCESS);
-    c.Req229080(error, huEntry);
+    c.RequestHu(error, huEntry);
     options[kClaimHu][39] = 0;
     BuildHuRecord(huEntry, id, options, false);
     c.Reply(RC_SUCCESS);
-    c.Req229080(error, huEntry);
+    c.RequestHu(error, huEntry);
     c.Reply(RC_SUCCESS);
     c.SendTableRequest(error, 229045, peng, out8, result);
 
@@ -482,10 +482,10 @@ TEST_F(RequestTest, ResultCodesOfTheQueries) {
     c.Reply(RC_SUCCESS, Record(60));  // one word short
     EXPECT_EQ(c.Query64(error, 229810, record, out16, result), 0);
     c.Reply(210050);
-    EXPECT_EQ(c.Req229025(error, result, record), 0);
+    EXPECT_EQ(c.RequestMakePeng(error, result, record), 0);
     EXPECT_EQ(result, 210050u);
     c.Reply(RC_SUCCESS);
-    EXPECT_EQ(c.Req229030(error, record, result), 1);
+    EXPECT_EQ(c.RequestMakeChi(error, record, result), 1);
     EXPECT_EQ(c.sent.back().id, 229030u);
     EXPECT_EQ(c.sent.back().payload.size(), 64u);
 }
@@ -498,18 +498,18 @@ TEST(RequestNotSent, AnswersFailureInEveryLayer) {
     std::string error;
     int32_t record[16] = {};
     uint32_t result = 0;
-    EXPECT_EQ(down.Req229005(error, record), 0);
-    EXPECT_EQ(down.Req229010(error, record), 0);
-    EXPECT_EQ(down.Req229020(error, record), 0);
+    EXPECT_EQ(down.RequestPass(error, record), 0);
+    EXPECT_EQ(down.RequestPeng(error, record), 0);
+    EXPECT_EQ(down.RequestChi(error, record), 0);
     EXPECT_EQ(down.AskLookOn(), 0);
     EXPECT_EQ(down.AnswerLookOn(5, 1), 0);
-    EXPECT_EQ(down.Req214102(), 0);
+    EXPECT_EQ(down.RequestLotteryDraw(), 0);
     EXPECT_EQ(down.TakeAllowance(1), 0);
     EXPECT_EQ(down.SendRechargeNotice(0), 0);
     EXPECT_EQ(down.SendChat("x"), 0);
     ThrowCardsRecord throwRecord{};
     throwRecord.count = 1;
-    EXPECT_EQ(down.Req229811(error, throwRecord), RC_NOT_CONNECTED);
+    EXPECT_EQ(down.RequestTiaowuThrow(error, throwRecord), RC_NOT_CONNECTED);
     EXPECT_EQ(down.ThrowCards(error, throwRecord, result), 0);
     EXPECT_EQ(result, RC_NOT_CONNECTED);
     const ServerReply none = down.SendGameMsgForReply(1, result, nullptr, 0);
@@ -522,9 +522,9 @@ TEST_F(RequestTest, AFailedSendIsNeverSuccess) {
     int32_t record[16] = {};
     uint32_t result = 0;
     c.Fail();
-    EXPECT_EQ(c.Req229080(error, record), RC_REQUEST_NOT_DONE);
+    EXPECT_EQ(c.RequestHu(error, record), RC_REQUEST_NOT_DONE);
     c.Fail();
-    EXPECT_EQ(c.Req229025(error, result, record), 0);
+    EXPECT_EQ(c.RequestMakePeng(error, result, record), 0);
     EXPECT_EQ(result, RC_REQUEST_NOT_DONE);
     c.Fail();
     EXPECT_EQ(c.SendGameMsg(1, 0, nullptr, 0), RC_REQUEST_NOT_DONE);
@@ -667,14 +667,14 @@ TEST_F(RequestTest, StateQueriesAndStarts) {
     EXPECT_EQ(app.log, (CallLog{"app.toolow 16", "app.toohigh 16", "board.cancel"}));
 
     // 201302 only in rooms of type bits 0x2 and 0x80, never for a looker-on.
-    EXPECT_EQ(c.Req201302(error), 0);
+    EXPECT_EQ(c.StartGameCheckedInRoom(error), 0);
     app.Room().type |= 0x82;
     app.Launch().lookOn = 1;
-    EXPECT_EQ(c.Req201302(error), 0);
+    EXPECT_EQ(c.StartGameCheckedInRoom(error), 0);
     EXPECT_TRUE(c.sent.size() == 5);
     app.Launch().lookOn = 0;
     c.Reply(RC_SUCCESS);
-    EXPECT_EQ(c.Req201302(error), 1);
+    EXPECT_EQ(c.StartGameCheckedInRoom(error), 1);
     EXPECT_EQ(c.sent.back().id, 201302u);
 }
 

@@ -54,23 +54,21 @@ public:
     void OnPlayerStarted(int chair) override { Put("board.started " + Num(chair)); }
     void PlayQuickSpeakSound(int chair, int kind) override { Put("board.phrase " + Num(chair) + " " + Num(kind)); }
     void OnRoundInfo() override { Put("board.roundinfo"); }
-    void OnNotify211300() override { Put("board.211300"); }
+    void OnReadyReset() override { Put("board.211300"); }
     void OnAskLookOn(const uint8_t*, uint32_t n) override { Put("board.asklookon " + Num(n)); }
     void OnAnswerLookOn(const uint8_t*, uint32_t n) override { Put("board.answerlookon " + Num(n)); }
     void OnCardsThrown(const uint8_t*, uint32_t n) override { Put("board.thrown " + Num(n)); }
     void OnCardCaught(const uint8_t*, uint32_t n) override { Put("board.caught " + Num(n)); }
-    void OnNotify229165(const uint8_t*, uint32_t n) override { Put("board.229165 " + Num(n)); }
+    void OnClaimWait(const uint8_t*, uint32_t n) override { Put("board.229165 " + Num(n)); }
     void OnPeng(const uint8_t*, uint32_t n) override { Put("board.peng " + Num(n)); }
     void OnChi(const uint8_t*, uint32_t n) override { Put("board.chi " + Num(n)); }
     void OnGang(const uint8_t*, uint32_t n) override { Put("board.gang " + Num(n)); }
-    void OnNotify229185(const uint8_t*, uint32_t n) override { Put("board.229185 " + Num(n)); }
-    void OnNotify229190(const uint8_t*, uint32_t n) override { Put("board.229190 " + Num(n)); }
+    void OnPengLaid(const uint8_t*, uint32_t n) override { Put("board.229185 " + Num(n)); }
+    void OnChiLaid(const uint8_t*, uint32_t n) override { Put("board.229190 " + Num(n)); }
     void OnHua(const uint8_t*, uint32_t n) override { Put("board.hua " + Num(n)); }
-    void OnNotify229500(const uint8_t*, uint32_t n) override { Put("board.229500 " + Num(n)); }
+    void OnGameMessageReply(const uint8_t*, uint32_t n) override { Put("board.229500 " + Num(n)); }
     void OnTilesShown(const uint8_t*, uint32_t n) override { Put("board.shown " + Num(n)); }
-    void OnNotify2291xx(uint32_t id, const uint8_t*, uint32_t n) override {
-        Put("board.2291xx " + Num(id) + " " + Num(n));
-    }
+    void OnGangLaid(uint32_t id, const uint8_t*, uint32_t n) override { Put("board.2291xx " + Num(id) + " " + Num(n)); }
     void OnPlayerOffline(int chair) override { Put("board.offline " + Num(chair)); }
     void OnGameResult(const uint8_t*, uint32_t n) override { Put("board.result " + Num(n)); }
     void ResetSeats() override { Put("board.resetseats"); }

@@ -201,9 +201,9 @@ TEST_F(ControlsTest, PanelsHoldTheirButtonsAndAreMadeOnce) {
     ASSERT_NE(rec->m_volumePanel, nullptr);
     EXPECT_EQ(rec->m_skillPanel->GetZ(), 9999.0);
     EXPECT_EQ(rec->m_volumePanel->GetZ(), 9998.0);
-    EXPECT_EQ(rec->m_skillPanel->GetComponentFlags(rec->m_btnAutoPlay->GetId()), 0x1BC0EBu);
+    EXPECT_EQ(rec->m_skillPanel->GetComponentFlags(rec->m_btnAutoPlay->GetId()), CF_FOLLOW_ALL);
     EXPECT_EQ(rec->m_skillPanel->GetComponentFlags(rec->m_btnHideSkill->GetId()), 0x3C0EBu);
-    EXPECT_EQ(rec->m_volumePanel->GetComponentFlags(rec->m_btnMusicSwitch->GetId()), 0x1BC0EBu);
+    EXPECT_EQ(rec->m_volumePanel->GetComponentFlags(rec->m_btnMusicSwitch->GetId()), CF_FOLLOW_ALL);
     ASSERT_NE(rec->m_volumePanel->FindEventBinding(EVT_FOCUS_LOST), nullptr);
     EXPECT_EQ(rec->m_volumePanel->FindEventBinding(EVT_FOCUS_LOST)->code, 80001149u);
     SurfaceEntity* skill = rec->m_skillPanel;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "png_writer.h"
+#include "replay/game_replay.h"
 
 namespace boardtest {
 
@@ -47,6 +48,7 @@ Snapshot SampleTable() {
 }
 
 bool StartHeadlessEngine(GameCore* core, ResourceModule** resources, ObjectModule** scene, NullPaint** paint) {
+    InstallReplayBoards();  // the boards under test make the real replay board
     core->SetWindow(1);
     *resources = new ResourceModule;
     *scene = new ObjectModule;

@@ -12,8 +12,8 @@
 #include "engine/widgets/button.h"
 #include "board/windows/result_board.h"
 #include "board/windows/settings_board.h"
-#include "panels/controls/clock_digits.h"
-#include "panels/controls/slider.h"
+#include "engine/widgets/skin/clock_digits.h"
+#include "engine/widgets/skin/slider.h"
 
 namespace boardtest {
 namespace {

@@ -51,7 +51,7 @@ void CreateHudControls(CKwzpBoard* board) {
     board->m_skillPanel->SetTopMost();
     board->m_skillPanel->SetZ(9999.0);
     for (Button* b : {board->m_btnAutoPlay, board->m_btnVolume, board->m_btnSort})
-        board->m_skillPanel->AttachComponent(b, 0x1BC0EB);
+        board->m_skillPanel->AttachComponent(b, CF_FOLLOW_ALL);
     for (Button* b : {board->m_btnHideSkill, board->m_btnShowSkill}) board->m_skillPanel->AttachComponent(b, 0x3C0EB);
     board->m_btnTing = MakeHudButton(board, "btn_tingpai", 80001170);
     board->m_btnCancelTing = MakeHudButton(board, "btn_cancelTingpai", 80001171);

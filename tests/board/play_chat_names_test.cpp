@@ -65,7 +65,7 @@ protected:
     void GameMessage(uint32_t type, int chair) {
         Rec m(6);
         m.W(0, 7).W(1, kUserBase + chair).W(2, static_cast<int32_t>(type)).W(4, 4).W(5, chair);
-        board->OnNotify229500(m.data(), m.size());
+        board->OnGameMessageReply(m.data(), m.size());
     }
     // The one chat line the action adds.
     std::string LineOf(const std::function<void()>& act) {

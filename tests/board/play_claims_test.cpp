@@ -140,9 +140,9 @@ TEST_F(PlayTest, ClaimWaitResendsTheOwnPendingClaim) {
     EXPECT_EQ(board->GetSelectionMode(), 1);
     EXPECT_EQ(OwnHand(), before);
     // Another chair still deciding: nothing is sent again.
-    board->OnNotify229165(Rec(10).W(6 + 3, 1).data(), 40);
+    board->OnClaimWait(Rec(10).W(6 + 3, 1).data(), 40);
     EXPECT_EQ(conn->Of(229025).size(), 1u);
-    board->OnNotify229165(Rec(10).W(6 + kOwnChair, 1).data(), 40);
+    board->OnClaimWait(Rec(10).W(6 + kOwnChair, 1).data(), 40);
     EXPECT_EQ(conn->Of(229025).size(), 2u);
     EXPECT_EQ(board->m_turnPending, 0);
     EXPECT_EQ(OwnMeldTiles(), (std::vector<int32_t>{4, 13, 22}));

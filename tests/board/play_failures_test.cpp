@@ -114,7 +114,7 @@ TEST_F(PlayTest, AutoPlayMessagesSpeakOnlyForTheSendersChair) {
     auto message = [&](int sender, uint32_t type, int chair, int declared = 4) {
         Rec m(6);
         m.W(0, 7).W(1, sender).W(2, static_cast<int32_t>(type)).W(4, declared).W(5, chair);
-        board->OnNotify229500(m.data(), m.size());
+        board->OnGameMessageReply(m.data(), m.size());
     };
     message(kUserBase + 3, 19840329, 2);       // another player for chair 2: forged
     message(0, 19840329, 2);                   // no sender
@@ -158,17 +158,17 @@ TEST_F(PlayTest, ShortAndGarbageRecordsChangeNothing) {
     const std::vector<std::pair<int, Handler>> handlers = {
         {22, [b](const uint8_t* d, uint32_t n) { b->OnCardsThrown(d, n); }},
         {6, [b](const uint8_t* d, uint32_t n) { b->OnCardCaught(d, n); }},
-        {10, [b](const uint8_t* d, uint32_t n) { b->OnNotify229165(d, n); }},
+        {10, [b](const uint8_t* d, uint32_t n) { b->OnClaimWait(d, n); }},
         {4, [b](const uint8_t* d, uint32_t n) { b->OnPeng(d, n); }},
         {4, [b](const uint8_t* d, uint32_t n) { b->OnChi(d, n); }},
         {8, [b](const uint8_t* d, uint32_t n) { b->OnGang(d, n); }},
-        {9, [b](const uint8_t* d, uint32_t n) { b->OnNotify229185(d, n); }},
-        {9, [b](const uint8_t* d, uint32_t n) { b->OnNotify229190(d, n); }},
-        {9, [b](const uint8_t* d, uint32_t n) { b->OnNotify2291xx(229195, d, n); }},
-        {12, [b](const uint8_t* d, uint32_t n) { b->OnNotify2291xx(229197, d, n); }},
-        {9, [b](const uint8_t* d, uint32_t n) { b->OnNotify2291xx(229199, d, n); }},
+        {9, [b](const uint8_t* d, uint32_t n) { b->OnPengLaid(d, n); }},
+        {9, [b](const uint8_t* d, uint32_t n) { b->OnChiLaid(d, n); }},
+        {9, [b](const uint8_t* d, uint32_t n) { b->OnGangLaid(229195, d, n); }},
+        {12, [b](const uint8_t* d, uint32_t n) { b->OnGangLaid(229197, d, n); }},
+        {9, [b](const uint8_t* d, uint32_t n) { b->OnGangLaid(229199, d, n); }},
         {7, [b](const uint8_t* d, uint32_t n) { b->OnHua(d, n); }},
-        {5, [b](const uint8_t* d, uint32_t n) { b->OnNotify229500(d, n); }},
+        {5, [b](const uint8_t* d, uint32_t n) { b->OnGameMessageReply(d, n); }},
         {3, [b](const uint8_t* d, uint32_t n) { b->OnTilesShown(d, n); }},
         {71, [b](const uint8_t* d, uint32_t n) { b->OnWin(d, n); }},
         {10, [b](const uint8_t* d, uint32_t n) { b->OnTingResult(d, n); }},

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/core/ui_events.h"
 #include "app/notifications/visit_data.h"
 #include "board/hud/kwzp_player_board.h"
 #include "board/play_fixture.h"
@@ -34,7 +35,7 @@ protected:
     void GameMessage(uint32_t type, int chair, int sender) {
         Rec r(6);
         r.W(1, sender).W(2, static_cast<int32_t>(type)).W(4, 4).W(5, chair);
-        board->OnNotify229500(r.data(), r.size());
+        board->OnGameMessageReply(r.data(), r.size());
     }
     // The round's result; status 32 for the chairs given.
     void Result(std::initializer_list<int> tingChairs) {
@@ -115,7 +116,7 @@ TEST_F(MarksTest, TingMarksFollowTheDeclarationsAndGoWithTheRound) {
         EXPECT_DOUBLE_EQ(effect->GetY(), y);
     }
     // The result's OK takes the inner marks; the next round's table the rest.
-    const ObjectEvent ok = MakeObjectEvent(board->GetId(), EVT_RESULT_OK, 0, 0);
+    const ObjectEvent ok = MakeObjectEvent(board->GetId(), UIE_BOARD_RESULT_OK, 0, 0);
     board->HandleEvent(&ok);
     EXPECT_FALSE(Shown(Plate(2)->GetTingMark()));
     board->ClearTable();
@@ -138,7 +139,7 @@ TEST_F(MarksTest, EachPlateMarkComesAndGoesWithItsNotification) {
         std::function<bool()> shown;
     };
     const std::vector<Case> cases = {
-        {"ready", [&] { board->OnPlayerStarted(chair); }, [&] { board->OnNotify211300(); },
+        {"ready", [&] { board->OnPlayerStarted(chair); }, [&] { board->OnReadyReset(); },
          [&] { return Shown(plate->GetAnimation()); }},
         {"offline", [&] { board->OnPlayerOffline(kUserBase + chair); },
          [&] { GameMessage(19840324, chair, kUserBase + chair); },

@@ -89,7 +89,7 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     // The server's own peng record does not lay it twice.
     const auto melds = OwnMeldTiles();
     const auto row = OwnRow();
-    board->OnNotify229185(Rec(9).W(3, kOwnChair).W(4, 0).W(5, 22).W(6, 4).W(7, 13).data(), 36);
+    board->OnPengLaid(Rec(9).W(3, kOwnChair).W(4, 0).W(5, 22).W(6, 4).W(7, 13).data(), 36);
     EXPECT_EQ(OwnMeldTiles(), melds);
     EXPECT_EQ(OwnRow(), row);
     ASSERT_TRUE(board->IsDrawnTilePresent(3));

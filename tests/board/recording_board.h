@@ -114,9 +114,9 @@ public:
     void OnCloseWarning5() override { Log("OnCloseWarning5"); }
     void OnCloseTimeout() override { Log("OnCloseTimeout"); }
     void OpenMobileAppPage() override { Log("OpenMobileAppPage"); }
-    void OnUiEvent80000066(intptr_t p) override { Log("OnLotteryInfo", static_cast<int>(p)); }
-    void OnUiEvent80000067(intptr_t p) override { Log("OnLotteryInfoEx", static_cast<int>(p)); }
-    void OnUiEvent80000068(intptr_t p) override { Log("OnLotteryResult", static_cast<int>(p)); }
+    void OnLotteryStatus(intptr_t p) override { Log("OnLotteryInfo", static_cast<int>(p)); }
+    void OnLotteryUpdate(intptr_t p) override { Log("OnLotteryInfoEx", static_cast<int>(p)); }
+    void OnLotteryWin(intptr_t p) override { Log("OnLotteryResult", static_cast<int>(p)); }
     void PlayJokerAnimation() override { Log("PlayJokerAnimation"); }
     void CancelDeclareMarks() override { Log("CancelDeclareMarks"); }
     void ClearRevealedMarks() override {

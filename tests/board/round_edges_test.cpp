@@ -5,7 +5,6 @@
 
 #include "board/play_fixture.h"
 #include "engine/widgets/button.h"
-#include "panels/advert/advert_bar.h"
 
 namespace playtest {
 namespace {
@@ -14,12 +13,20 @@ struct MatchFlag : CKwzpApp {
     static constexpr auto kMatch = &MatchFlag::m_matchProgram;
 };
 
-// The advert bar as the board finds it by name; it only records the scripts it is asked to run.
-class ScriptBar : public CAdvertBar {
+// The side panel as the board reaches it through the main view; it counts the ranking refreshes.
+class RankingBar : public SystemBarServices {
 public:
-    ScriptBar() : CAdvertBar(nullptr) {}
-    void CallPageScript(const std::string& text) override { scripts.push_back(text); }
-    std::vector<std::string> scripts;
+    void OnInitDone() override {}
+    void NavigateAdvert() override {}
+    void RefreshMatchList() override {}
+    void RefreshRankingPage() override { ++refreshes; }
+    int refreshes = 0;
+};
+
+class RankingView : public boardtest::FakeView {
+public:
+    SystemBarServices* GetSystemBar() override { return &bar; }
+    RankingBar bar;
 };
 
 class RoundEdgesTest : public PlayTest {
@@ -65,19 +72,17 @@ TEST_F(RoundEdgesTest, RoundStartLineNamesTheKnockOutRoundInAMatch) {
 }
 
 TEST_F(RoundEdgesTest, AdvertBarRefreshesTheRankingAtRoundStartAndResultOfAMatch) {
-    auto* bar = new ScriptBar;
-    bar->SetName("AdvertBar");
-    scene->AddObject(bar, root);
+    RankingView view;
+    app->view = &view;
     for (const char* name : {"", "春季赛"}) {
         SCOPED_TRACE(name);
         SetMatch(name[0] != 0, 0, name);
-        bar->scripts.clear();
+        view.bar.refreshes = 0;
         board->OnRoundInfo();
         board->OnGameResult(Rec(600).data(), 2400);
-        const std::vector<std::string> expected =
-            name[0] ? std::vector<std::string>{"刷新排名", "刷新排名"} : std::vector<std::string>{};
-        EXPECT_EQ(bar->scripts, expected);
+        EXPECT_EQ(view.bar.refreshes, name[0] ? 2 : 0);
     }
+    app->view = nullptr;
 }
 
 TEST_F(RoundEdgesTest, SubsidyButtonAfterTheResultOnlyWhenTheSnapshotOffersIt) {

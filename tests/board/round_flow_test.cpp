@@ -99,7 +99,7 @@ public:
         board->OnGameResult(r.data(), r.size());
         result->Activate();
     }
-    void ClaimsOver() { board->OnNotify229165(Rec(10).data(), 40); }
+    void ClaimsOver() { board->OnClaimWait(Rec(10).data(), 40); }
     std::vector<int32_t> AutoOnMessages() {
         std::vector<int32_t> out;
         for (const Sent& s : conn->Of(kGameMsg))

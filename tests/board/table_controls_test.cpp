@@ -5,8 +5,8 @@
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
-#include "panels/box_events.h"
-#include "panels/request_boxes.h"
+#include "engine/widgets/skin/box_events.h"
+#include "engine/widgets/skin/request_boxes.h"
 
 namespace playtest {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/rich_edit.h"
-#include "mainview/ui_events.h"
-#include "panels/request_boxes.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/request_boxes.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 // The main view's event handling, layout, side-panel rule, frame and broadcasts.
+#include "replay/game_replay.h"
 #include "view_fixture.h"
 
 #include <cstdlib>
@@ -9,8 +10,8 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/text_button.h"
 #include "mainview/board_factory.h"
-#include "mainview/ui_events.h"
-#include "panels/request_boxes.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/request_boxes.h"
 
 namespace {
 
@@ -322,6 +323,7 @@ protected:
         MainViewTest::SetUp();
         g_childLog = &childLog;
         SetGameBoardFactory(&MakeBoard);
+        InstallReplayBoards();
         SetSystemBarFactory(&MakeBar);
     }
     void TearDown() override {

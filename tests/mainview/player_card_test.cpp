@@ -7,7 +7,7 @@
 #include "app/notifications/visit_data.h"
 #include "engine/core/surface_entity.h"
 #include "mainview/player_card.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "view_fixture.h"
 
 namespace {

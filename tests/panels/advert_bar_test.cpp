@@ -12,7 +12,7 @@
 #include "panels/advert/advert_bar.h"
 #include "panels/advert/advert_bar_host.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/list_scroll_bar.h"
+#include "engine/widgets/skin/list_scroll_bar.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/text_button.h"
-#include "panels/box_events.h"
-#include "panels/controls/splitter_bar.h"
-#include "panels/request_boxes.h"
-#include "panels/system_message_box.h"
+#include "engine/widgets/skin/box_events.h"
+#include "engine/widgets/skin/splitter_bar.h"
+#include "engine/widgets/skin/request_boxes.h"
+#include "engine/widgets/skin/system_message_box.h"
 
 namespace {
 

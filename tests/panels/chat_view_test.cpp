@@ -7,7 +7,7 @@
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/scroll_bar.h"
-#include "panels/controls/face_page.h"
+#include "engine/widgets/skin/face_page.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "engine/widgets/widget_fixture.h"
 
 #include "engine/core/surface_entity.h"
-#include "panels/controls/clock_digits.h"
+#include "engine/widgets/skin/clock_digits.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/menu.h"
-#include "panels/controls/popup_menu.h"
+#include "engine/widgets/skin/popup_menu.h"
 #include "engine/widgets/rich_edit.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "engine/widgets/widget_fixture.h"
 
 #include "engine/core/surface_entity.h"
-#include "panels/controls/input_edit.h"
+#include "engine/widgets/skin/input_edit.h"
 
 namespace {
 

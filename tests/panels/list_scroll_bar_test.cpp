@@ -6,7 +6,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/list_scroll_bar.h"
+#include "engine/widgets/skin/list_scroll_bar.h"
 
 namespace {
 

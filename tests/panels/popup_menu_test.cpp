@@ -2,7 +2,7 @@
 #include "engine/widgets/widget_fixture.h"
 
 #include "engine/core/surface_entity.h"
-#include "panels/controls/popup_menu.h"
+#include "engine/widgets/skin/popup_menu.h"
 
 namespace {
 

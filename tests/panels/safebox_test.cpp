@@ -10,9 +10,9 @@
 
 #include "engine/widgets/button.h"
 #include "engine/widgets/menu.h"
-#include "panels/controls/popup_menu.h"
+#include "engine/widgets/skin/popup_menu.h"
 
-#include "panels/controls/input_edit.h"
+#include "engine/widgets/skin/input_edit.h"
 #include "panels/safebox/deposit_amounts.h"
 #include "panels/safebox/deposit_dialogs.h"
 #include "panels/safebox/num_keypad_dlg.h"

@@ -10,6 +10,7 @@
 
 #include "engine/widgets/object_holder.h"
 #include "engine/widgets/text_link.h"
+#include "panels/advert/advert_bar_host.h"
 #include "panels/chat/chat_box.h"
 #include "panels/chat/chat_view.h"
 #include "panels/input/input_bar.h"
@@ -17,7 +18,7 @@
 #include "panels/sidebar/system_bar_events.h"
 #include "panels/sidebar/system_bar_host.h"
 #include "platform/files.h"
-#include "replay/screenshot.h"
+#include "platform/screenshot.h"
 
 struct FakeUser {
     std::string name;
@@ -54,13 +55,14 @@ public:
         sent.push_back(text);
         return true;
     }
-    void Req201230(int id) override { log.push_back("201230 " + std::to_string(id)); }
+    void RequestPlayerDetail(int id) override { log.push_back("201230 " + std::to_string(id)); }
     void SendRechargeNotice(int kind) override { log.push_back("recharge " + std::to_string(kind)); }
     void OpenUrlInHall(const std::string& url) override { log.push_back("hall " + url); }
     void OpenUrlInBrowser(const std::string& url) override { log.push_back("browser " + url); }
     void OpenFolder(const std::string& folder) override { log.push_back("folder " + folder); }
     std::string GetPayUrl() override { return "http://pay.example"; }
     std::string GetScreenshotFolder() override { return folder; }
+    std::shared_ptr<AdvertBarHost> MakeAdvertBarHost() override { return advertHost; }
     bool CaptureScreen(ScreenImage* out) override {
         if (!screen.width) return false;
         *out = screen;
@@ -75,6 +77,7 @@ public:
     std::map<int, FakeUser> users;
     std::vector<std::string> sent, log;
     ScreenImage screen;
+    std::shared_ptr<AdvertBarHost> advertHost;  // null: the bar has no advert bar
 };
 
 // One run of equal format in the pane.

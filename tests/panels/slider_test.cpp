@@ -3,7 +3,7 @@
 #include "engine/widgets/widget_fixture.h"
 
 #include "engine/core/surface_entity.h"
-#include "panels/controls/slider.h"
+#include "engine/widgets/skin/slider.h"
 
 namespace {
 

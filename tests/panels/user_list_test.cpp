@@ -8,8 +8,9 @@
 
 #include "app/notifications/visit_data.h"
 #include "engine/core/surface_entity.h"
-#include "panels/controls/list_scroll_bar.h"
-#include "panels/controls/popup_menu.h"
+#include "engine/widgets/rich_text_markup.h"
+#include "engine/widgets/skin/list_scroll_bar.h"
+#include "engine/widgets/skin/popup_menu.h"
 #include "panels/lists/user_list_bar.h"
 #include "panels/lists/user_list_host.h"
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/compression.h"
 #include "platform/bytes.h"
+#include "replay/game_replay.h"
 #include "replay/replay_format.h"
 
 namespace {
@@ -172,6 +173,31 @@ TEST(ReplayFormat, TheHeaderTellsATableFileFromAMatchFile) {
     const std::vector<uint8_t> text(200, 'k');
     EXPECT_FALSE(DetectReplayKind(text.data(), text.size(), "kwzp", &kind));
     EXPECT_FALSE(DetectReplayKind(nullptr, 0, "kwzp", &kind));
+}
+
+TEST(ReplayFormat, TheSeatComesFromTheHeaderOfEitherLayout) {
+    const struct {
+        ReplayKind kind;
+        bool hasGameId;
+    } cases[] = {{ReplayKind::Table, true}, {ReplayKind::Match, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hasGameId ? "table" : "match");
+        const std::vector<uint8_t> file = MakeFile(c.kind, false);
+        ReplaySeat seat;
+        ASSERT_TRUE(ReadReplaySeat(file.data(), file.size(), "kwzp", &seat));
+        EXPECT_EQ(seat.hasGameId, c.hasGameId);
+        if (c.hasGameId) {
+            EXPECT_EQ(seat.gameId, 77);
+        }
+        EXPECT_EQ(seat.userId, 1001);
+        EXPECT_EQ(seat.chair, 2);
+        // Another game's file or one cut inside its header seats nobody.
+        ReplaySeat untouched;
+        EXPECT_FALSE(ReadReplaySeat(file.data(), file.size(), "zzmj", &untouched));
+        EXPECT_FALSE(ReadReplaySeat(file.data(), 100, "kwzp", &untouched));
+        EXPECT_FALSE(ReadReplaySeat(nullptr, 0, "kwzp", &untouched));
+        EXPECT_EQ(untouched.userId, 0);
+    }
 }
 
 TEST(ReplayFormat, AnotherGamesFileIsRefusedAndAnOlderVersionWarns) {

@@ -8,7 +8,7 @@
 
 #include <jpeglib.h>
 
-#include "replay/screenshot.h"
+#include "platform/screenshot.h"
 #include "support/temp_home.h"
 
 namespace {

@@ -384,13 +384,13 @@ TEST_F(GameTableTest, RightsAndOptions) {
     ProbeTable t;
     for (int c = 0; c < 4; ++c) t.m_rightsWord[c] = 4;
     EXPECT_FALSE(t.IsNotAllRight4());
-    EXPECT_FALSE(t.IsAnyRight100000());  // this game's rule word has 0x1000000 clear
+    EXPECT_FALSE(t.AnyChairHasRightOrRule(0x100000, 0x1000000));  // this game's rule word has 0x1000000 clear
     t.m_rightsWord[1] = 0x100004;
-    EXPECT_TRUE(t.IsAnyRight100000());
+    EXPECT_TRUE(t.AnyChairHasRightOrRule(0x100000, 0x1000000));
     t.m_rightsWord[2] = 0x400;
     EXPECT_TRUE(t.IsNotAllRight4());
-    EXPECT_TRUE(t.IsAnyRight400());
-    EXPECT_FALSE(t.IsAnyRight200());
+    EXPECT_TRUE(t.AnyChairHasRight(0x400));
+    EXPECT_FALSE(t.AnyChairHasRight(0x200));
     t.m_optionWord[3] = 0x1001;
     EXPECT_TRUE(t.IsAnyOption1());
     EXPECT_EQ(t.HasAnyOption1(), 1);

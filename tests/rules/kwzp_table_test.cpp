@@ -482,9 +482,9 @@ TEST_F(KwzpTableTest, CompactSnapshotReachesTheGameData) {
     EXPECT_EQ(data.GetTianjiaoWait(), 10);
     EXPECT_EQ(data.GetRoundInfoWord40(), 2);
     EXPECT_EQ(data.IsChiAllowed(), 0);  // this game's rule word forbids chi
-    EXPECT_EQ(data.HasRuleFlag20000000(), 1);
-    EXPECT_EQ(data.HasRuleFlag40000000(), 0);
-    EXPECT_EQ(data.HasRuleFlag80000000(), 1);
+    EXPECT_EQ(data.ShowsConcealedGangFace(), 1);
+    EXPECT_EQ(data.SortsJokersInHand(), 0);
+    EXPECT_EQ(data.SubstitutesKeepTheirFace(), 1);
     EXPECT_EQ(data.GetJokerIndicatorTile(), -1);
     int32_t dice[4];
     data.GetDice(dice);
@@ -1085,8 +1085,8 @@ TEST_F(KwzpTableTest, DiscardOpensTheClaimsOfThisGame) {
     EXPECT_EQ(t.ValidatePengRequest(peng.data(), 12), 0);
     t.m_winTile[3] = -1;
     EXPECT_EQ(t.ValidatePengRequest(peng.data(), 12), 1);
-    EXPECT_EQ(t.ReservedHook4(2, 0), 1);  // chair 2 passes: every chair has answered
-    EXPECT_EQ(t.ReservedHook4(2, 0), 0);  // ... and cannot pass twice
+    EXPECT_EQ(t.PassClaim(2, 0), 1);  // chair 2 passes: every chair has answered
+    EXPECT_EQ(t.PassClaim(2, 0), 0);  // ... and cannot pass twice
     EXPECT_EQ(t.ExecutePeng(peng.data(), 12), 0);
     EXPECT_EQ(t.MeldList(2, MELDS_PENG).size(), 1u);
     EXPECT_EQ(t.GetCurrentChair(), 2);

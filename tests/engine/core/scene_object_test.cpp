@@ -592,7 +592,7 @@ TEST_F(SceneObjectTest, AnOpaqueSquareCastsABlurredShadowBehindIt) {
     EXPECT_EQ(shadow->GetY(), src->GetTop() + 5 + 2);
     EXPECT_LT(shadow->GetZ(), 5.0);
     EXPECT_TRUE(shadow->IsActive());
-    EXPECT_EQ(src->GetComponentFlags(shadow->GetId()), SHADOW_FOLLOW_FLAGS);
+    EXPECT_EQ(src->GetComponentFlags(shadow->GetId()), CF_FOLLOW_ALL);
     PictureHandle* h = shadow->GetPicture();
     EXPECT_EQ(h->GetAlphaAt(6, 6), 255);
     EXPECT_EQ(h->GetAlphaAt(0, 0), 63);

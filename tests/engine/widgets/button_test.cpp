@@ -221,7 +221,7 @@ TEST_F(ButtonTest, RemovedByItsOwnCommand) {
         const ObjectEvent command{root->GetId(), CMD, 0, 0};
         b->Create(Picture("btn"), &command, style, 0);
         b->MoveTo(X, Y);
-        dialog->AttachComponent(b, FOLLOW_PART);
+        dialog->AttachComponent(b, CF_FOLLOW_ALL_BUT_SIZE);
         Show(b);
         const uint32_t dialogId = dialog->GetId(), buttonId = b->GetId();
         root->onEvent = [&](const ObjectEvent* ev) {

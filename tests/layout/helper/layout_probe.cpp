@@ -26,13 +26,14 @@
 #include "layout_check.h"
 #include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
-#include "panels/controls/splitter_bar.h"
+#include "engine/widgets/skin/splitter_bar.h"
 #include "panels/sidebar/app_system_bar_host.h"
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "platform/display.h"
 #include "platform/textcodec.h"
 #include "png_writer.h"
 #include "probe_scenes.h"
+#include "replay/game_replay.h"
 #include "support/shot_skin.h"
 #include "support/shot_view_host.h"
 
@@ -145,6 +146,7 @@ std::vector<layout::Finding> ClickSplitter(CAurelonWnd* wnd, ObjectModule* scene
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallReplayBoards();
     if (argc < 6) {
         std::fprintf(stderr, "usage: kwzp_layout_probe <screen> <w> <h> <out.png> <report.txt> [skin]\n");
         return 2;

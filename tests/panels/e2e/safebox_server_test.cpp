@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "app/core/kwzp_app.h"
-#include "panels/controls/input_edit.h"
+#include "engine/widgets/skin/input_edit.h"
 #include "panels/safebox/app_safe_box_services.h"
 #include "panels/safebox/deposit_dialogs.h"
 #include "panels/safebox/input_bar_silver_ops.h"

@@ -67,7 +67,7 @@ public:
         if (chair == m_app.GetMyChair() && tile >= 0) moves.push_back({Move::Throw, -1, tile});
     }
     // The claims are over and no chair is waited for: the own draw is asked for (its notice follows).
-    void OnNotify229165(const uint8_t* p, uint32_t n) override {
+    void OnClaimWait(const uint8_t* p, uint32_t n) override {
         for (size_t c = 0; c < 4; ++c)
             if (WordAt(p, n, 6 + c) != 0) return;
         moves.push_back({Move::Catch});
@@ -291,11 +291,11 @@ protected:
         if (m.kind == Move::Hu) {
             int32_t record[12];
             BuildHuRecord(record, identity, options, false);
-            if (connection.Req229080(error, record) == RC_SUCCESS) ++hus;
+            if (connection.RequestHu(error, record) == RC_SUCCESS) ++hus;
         } else {
             int32_t record[10];
             BuildPassRecord(record, identity, options);
-            if (connection.Req229005(error, record)) ++passes;
+            if (connection.RequestPass(error, record)) ++passes;
         }
     }
     bool Seen(uint32_t id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }

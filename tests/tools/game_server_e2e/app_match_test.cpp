@@ -137,7 +137,7 @@ protected:
         ASSERT_EQ(m_app->Connection().MatchSignUp(), 1);
         ASSERT_TRUE(PumpUntil([&] { return View().signedUp == 1; }, 5000));
         ASSERT_EQ(m_app->EnterGame(), 1);
-        ASSERT_TRUE(PumpUntil([&] { return View().rounds == 1 && Seen(NTF_ROUND_INFO); }, 15000));
+        ASSERT_TRUE(PumpUntil([&] { return View().rounds == 1 && Seen(Wire(NotifyId::RoundInfo)); }, 15000));
         ASSERT_TRUE(m_app->IsMatchStarted());
     }
 
@@ -209,7 +209,7 @@ TEST_F(AppMatchTest, AFinishedMatchCanBeLeft) {
     SignUpAndSit({"--match-id", "7", "--match-countdown", "1", "--match-pause", "0", "--match-players", "4",
                   "--match-rounds", "1", "--turn", "100", "--claim", "100", "--robot-move", "0"});
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(PumpUntil([&] { return Seen(NTF_MATCH_RESULT) && Seen(NTF_MATCH_END); }, 90000));
+    ASSERT_TRUE(PumpUntil([&] { return Seen(Wire(NotifyId::MatchResult)) && Seen(Wire(NotifyId::MatchEnd)); }, 90000));
     Pump(300);
     AppMainViewHost host(m_app.get());
     std::string reason;

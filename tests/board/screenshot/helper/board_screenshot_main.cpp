@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "png_writer.h"
+#include "replay/game_replay.h"
 
 // SDL and the X libraries keep their allocations for the life of the process.
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -91,6 +92,7 @@ void Pump() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallReplayBoards();
     if (argc < 5) {
         std::fprintf(stderr, "usage: kwzp_board_screenshot <out.png> <width> <height> <skin folder> [placeholders] "
                              "[hud|declare|dance|autoplay|empty|lottery|lottery_phone|lottery_silver|qr]\n");

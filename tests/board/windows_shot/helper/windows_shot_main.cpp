@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/textcodec.h"
 #include "png_writer.h"
+#include "replay/game_replay.h"
 #include "sample_result.h"
 #include "support/shot_skin.h"
 #include "support/shot_view_host.h"
@@ -36,6 +37,7 @@ GameBoardParts MakeBoard(CGameMainView*) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallReplayBoards();
     if (argc < 3) {
         std::fprintf(stderr, "usage: kwzp_board_windows_shot <result_win|result_draw|result_over_wins|settings|volume> "
                              "<out.png> [skin]\n");

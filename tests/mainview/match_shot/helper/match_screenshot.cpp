@@ -19,7 +19,7 @@
 #include "engine/graphics/resource_module.h"
 #include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
-#include "mainview/ui_events.h"
+#include "app/core/ui_events.h"
 #include "panels/sidebar/app_system_bar_host.h"
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "platform/bytes.h"
@@ -27,6 +27,7 @@
 #include "platform/display.h"
 #include "png_writer.h"
 #include "support/match_shot_records.h"
+#include "replay/game_replay.h"
 #include "support/shot_skin.h"
 #include "support/shot_view_host.h"
 
@@ -66,6 +67,7 @@ SystemBarParts MakeBar(CGameMainView*) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallReplayBoards();
     if (argc < 5) {
         std::fprintf(stderr,
                      "usage: kwzp_match_screenshot <wait|signup|list|result|last-round|card> <w> <h> <out.png>\n");

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "png_writer.h"
+#include "replay/game_replay.h"
 #include "support/shot_skin.h"
 #include "support/shot_view_host.h"
 
@@ -35,6 +36,7 @@ GameBoardParts MakeBoard(CGameMainView*) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallReplayBoards();
     if (argc < 5) {
         std::fprintf(stderr, "usage: kwzp_mainview_screenshot <screen|exit|request> <w> <h> <out.png>\n");
         return 2;

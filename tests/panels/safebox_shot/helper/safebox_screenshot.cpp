@@ -11,7 +11,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/resource_module.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/input_edit.h"
+#include "engine/widgets/skin/input_edit.h"
 #include "panels/safebox/deposit_amounts.h"
 #include "panels/safebox/deposit_dialogs.h"
 #include "panels/safebox/input_bar_silver_ops.h"

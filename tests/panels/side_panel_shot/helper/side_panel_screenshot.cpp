@@ -15,7 +15,7 @@
 #include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
 #include "panels/chat/chat_box.h"
-#include "panels/controls/face_page.h"
+#include "engine/widgets/skin/face_page.h"
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "panels/sidebar/system_bar_events.h"
 #include "panels/sidebar/system_bar_host.h"

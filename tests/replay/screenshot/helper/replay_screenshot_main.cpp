@@ -44,6 +44,7 @@ void Pump() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallReplayBoards();
     if (argc < 6) {
         std::fprintf(stderr, "usage: kwzp_replay_screenshot <out.png> <width> <height> <skin folder> <work folder>\n");
         return 2;

@@ -1,4 +1,4 @@
-#include "app/main/ui_map.h"
+#include "client/ui_map.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,8 +17,8 @@
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/text_button.h"
 #include "panels/chat/chat_view.h"
-#include "panels/controls/face_page.h"
-#include "panels/controls/splitter_bar.h"
+#include "engine/widgets/skin/face_page.h"
+#include "engine/widgets/skin/splitter_bar.h"
 #include "panels/lists/user_list_block.h"
 #include "panels/safebox/num_keypad_dlg.h"
 #include "platform/startup_trace.h"

@@ -1,4 +1,4 @@
-#include "panels/controls/skin_button.h"
+#include "engine/widgets/skin/skin_button.h"
 
 #include "engine/core/scene_object.h"
 #include "engine/graphics/image_descriptor.h"

@@ -1,4 +1,4 @@
-#include "panels/request_boxes.h"
+#include "engine/widgets/skin/request_boxes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/box_events.h"
+#include "engine/widgets/skin/box_events.h"
 
 namespace {
 constexpr const char* kAgree = "同意";
@@ -50,7 +50,7 @@ void CRequestBoxBase::SetIcon(const char* name) {
     if (!back) return;
     back->MoveTo(icon->GetX(), icon->GetY());
     back->SetZ(icon->GetZ() - 0.0000001);
-    icon->AttachComponent(back, FOLLOW_INNER);
+    icon->AttachComponent(back, CF_FOLLOW_ALL);
 }
 
 void CLookOnRequestBox::ShowRequest(const std::string& name, const char* icon, const ObjectEvent* okAction,
@@ -131,7 +131,7 @@ void CForceExitReasonBox::DrawMessageText(SurfaceEntity* surface, const std::str
     }
     m_edit->MoveTo(surface->GetX(), surface->GetBottom() - h / 2.0);
     m_edit->SetZ(surface->GetZ());
-    AttachComponent(m_edit, FOLLOW_INNER);
+    AttachComponent(m_edit, CF_FOLLOW_ALL);
 }
 
 void CForceExitReasonBox::OnOk(bool) {

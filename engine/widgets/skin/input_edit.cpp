@@ -1,4 +1,4 @@
-#include "panels/controls/input_edit.h"
+#include "engine/widgets/skin/input_edit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/controls/skin_button.h"
+#include "engine/widgets/skin/skin_button.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ bool CEditBoxFrame::BuildFrame(int w, int h, int editWidth) {
     m_base = CreateSurface(w, h, SURFACE_KEY_COLOUR);
     if (!m_base) return false;
     m_base->MoveTo(GetX(), GetY());
-    SetInner(m_base, FOLLOW_INNER);
+    SetInner(m_base, CF_FOLLOW_ALL);
     m_background = CreateSurface(w, h, SURFACE_KEY_COLOUR);
     if (m_background) {
         m_background->MoveTo(GetX(), GetY());
@@ -103,7 +103,7 @@ bool CEditBoxFrame::BuildFrame(int w, int h, int editWidth) {
         m_edit->Create(std::max(1, editWidth), std::max(1, h - 4), kEditFlags);
         m_edit->SetBackgroundColor(kEditBackground);
         m_edit->SetTextColor(0);
-        m_base->AttachComponent(m_edit, FOLLOW_INNER);
+        m_base->AttachComponent(m_edit, CF_FOLLOW_ALL);
     }
     return true;
 }
@@ -243,7 +243,7 @@ void CDropDownCombo::OnCreate() {
                                 kPlainButtonWidth, h);
     if (m_button) {
         m_button->SetZ(GetZ() + 0.2);
-        m_base->AttachComponent(m_button, FOLLOW_INNER);
+        m_base->AttachComponent(m_button, CF_FOLLOW_ALL);
     }
     Layout();
 }

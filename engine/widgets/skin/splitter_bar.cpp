@@ -1,9 +1,9 @@
-#include "panels/controls/splitter_bar.h"
+#include "engine/widgets/skin/splitter_bar.h"
 
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/box_events.h"
+#include "engine/widgets/skin/box_events.h"
 
 namespace {
 constexpr const char* kStripPicture = "左右分隔条_bg";
@@ -19,7 +19,7 @@ void CSplitterBar::OnCreate() {
     const int32_t ah = arrow.height > 0 ? arrow.height : 85;
     m_pStrip = CreateSurface(aw, 10, SURFACE_KEY_COLOUR);
     if (m_pStrip) {
-        SetInner(m_pStrip, FOLLOW_INNER);
+        SetInner(m_pStrip, CF_FOLLOW_ALL);
         m_pStrip->Activate();
         m_pStrip->Refresh();
     }

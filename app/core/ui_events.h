@@ -6,7 +6,7 @@
 
 #include "app/core/app_notices.h"
 #include "app/notifications/game_notify.h"
-#include "panels/box_events.h"
+#include "engine/widgets/skin/box_events.h"
 
 // ---- to the main view ("GameFrame") ----
 constexpr uint32_t UIE_VIEW_MATCH_BEGIN_DONE = 80000006;
@@ -69,21 +69,17 @@ constexpr uint32_t UIE_BOARD_MATCH_RESULT_SHOWN = 80000053;
 constexpr uint32_t UIE_ADVERT_REFRESH_SCORES = 80000054;
 constexpr uint32_t UIE_USERLIST_REFILL = 80000055;
 constexpr uint32_t UIE_USERLIST_CLEAR = 80000056;
-constexpr uint32_t UIE_BAR_APPEND_LINE = 80000057;  // the application's UIE_BAR_CHAT_TEXT
+// UIE_BAR_CHAT_TEXT = 80000057 (game_notify.h)
 // UIE_BAR_CHAT_LINE = 80000058 (game_notify.h)
-constexpr uint32_t UIE_BAR_TABLE_CHAT = 80000059;       // the application's UIE_BAR_CHAT_MESSAGE
-constexpr uint32_t UIE_BAR_ADVERT_NAVIGATE = 80000060;  // the application's UIE_BAR_RANKING_PAGE
+// UIE_BAR_CHAT_MESSAGE = 80000059, UIE_BAR_RANKING_PAGE = 80000060 (game_notify.h)
 // UIE_BAR_MEMBER_CHARM = 80000061 (game_notify.h)
 constexpr uint32_t UIE_BROADCAST_VALUE = 80000062;
-constexpr uint32_t UIE_MEMBER_UPDATED = 80000065;  // the application's UIE_USER_MEMBER_CHANGED
+// UIE_BOARD_HOOK = 80000063, UIE_USER_CHARACTER_CHANGED = 80000064, UIE_USER_MEMBER_CHANGED = 80000065 (game_notify.h)
 // UIE_BAR_LOTTERY_STATUS = 80000066 (game_notify.h)
-constexpr uint32_t UIE_BAR_LOTTERY_INFO = 80000067;       // the application's UIE_LOTTERY_UPDATE
-constexpr uint32_t UIE_BAR_LOTTERY_RESULT = 80000068;     // the application's UIE_LOTTERY_WIN
-constexpr uint32_t UIE_BAR_LOTTERY_BROADCAST = 80000069;  // the application's UIE_LOTTERY_BROADCAST
+// UIE_LOTTERY_UPDATE = 80000067, UIE_LOTTERY_WIN = 80000068, UIE_LOTTERY_BROADCAST = 80000069 (game_notify.h)
 // UIE_BAR_SYSTEM_TEXT = 80000070 (game_notify.h)
 constexpr uint32_t UIE_BAR_NOTICE_TEXT = 80000071;
-constexpr uint32_t UIE_BAR_FACE_CLICK = 80000072;
-constexpr uint32_t UIE_BAR_FACE_RIGHT_CLICK = 80000073;
+// UIE_BAR_FACE_CLICK = 80000072, UIE_BAR_FACE_RIGHT_CLICK = 80000073 (box_events.h)
 constexpr uint32_t UIE_BAR_SEND_BUTTON = 80000074;
 constexpr uint32_t UIE_BAR_SEND_CHAT = 80000075;
 constexpr uint32_t UIE_BAR_QUICK_CHAT_BUTTON = 80000076;

@@ -1,4 +1,4 @@
-#include "panels/controls/clock_digits.h"
+#include "engine/widgets/skin/clock_digits.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "panels/controls/list_scroll_bar.h"
+#include "engine/widgets/skin/list_scroll_bar.h"
 
 #include <cmath>
 

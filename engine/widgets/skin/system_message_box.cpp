@@ -1,4 +1,4 @@
-#include "panels/system_message_box.h"
+#include "engine/widgets/skin/system_message_box.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/box_events.h"
-#include "panels/controls/skin_button.h"
+#include "engine/widgets/skin/box_events.h"
+#include "engine/widgets/skin/skin_button.h"
 #include "platform/shell.h"
 
 namespace {
@@ -145,7 +145,7 @@ void CSystemMessageBox::SetIcon(const char* name) {
     m_icon->MoveTo(GetLeft() + cr.left + GetPadding() / 2 + info.width / 2.0,
                    GetTop() + cr.top + GetMargin() + info.height / 2.0);
     m_icon->SetZ(GetZ() + 0.02);
-    AttachComponent(m_icon, FOLLOW_INNER);
+    AttachComponent(m_icon, CF_FOLLOW_ALL);
     if (m_style & MSGBOX_ICON_LOOP) Animate(m_icon, 0, -1, 0, 0, nullptr);
 }
 
@@ -158,7 +158,7 @@ void CSystemMessageBox::SetButtons(const ObjectEvent* okAction, const ObjectEven
         const double x = (m_style & MSGBOX_TWO_BUTTONS) ? GetX() - m_okButton->GetWidth() / 2 - 10 : GetX();
         m_okButton->MoveTo(x, y);
         m_okButton->SetZ(GetZ() + 0.02);
-        AttachComponent(m_okButton, FOLLOW_INNER);
+        AttachComponent(m_okButton, CF_FOLLOW_ALL);
     }
     if (okAction) m_okAction = *okAction;
     if (m_style & MSGBOX_TWO_BUTTONS) {
@@ -166,7 +166,7 @@ void CSystemMessageBox::SetButtons(const ObjectEvent* okAction, const ObjectEven
         if (m_cancelButton) {
             m_cancelButton->MoveTo(GetX() + m_cancelButton->GetWidth() / 2 + 10, y);
             m_cancelButton->SetZ(GetZ() + 0.02);
-            AttachComponent(m_cancelButton, FOLLOW_INNER);
+            AttachComponent(m_cancelButton, CF_FOLLOW_ALL);
         }
         if (cancelAction) m_cancelAction = *cancelAction;
     }
@@ -192,7 +192,7 @@ void CSystemMessageBox::CreateCloseButton() {
     m_closeButton->MoveTo(GetRight() - 7 - m_closeButton->GetWidth() / 2,
                           GetTop() + m_closeButton->GetHeight() / 2 + 1);
     m_closeButton->SetZ(GetZ() + 0.02);
-    AttachComponent(m_closeButton, FOLLOW_INNER);
+    AttachComponent(m_closeButton, CF_FOLLOW_ALL);
 }
 
 void CSystemMessageBox::StartCountdown(int seconds) {
@@ -209,7 +209,7 @@ void CSystemMessageBox::StartCountdown(int seconds) {
         m_countLabel->SetZ(m_textSurface->GetZ() + 0.01);
         m_countLabel->MoveTo(m_textSurface->GetRight() - m_countLabel->GetWidth(),
                              m_textSurface->GetBottom() + GetMargin() + GetOkButtonHeight() / 2.0);
-        AttachComponent(m_countLabel, FOLLOW_INNER);
+        AttachComponent(m_countLabel, CF_FOLLOW_ALL);
         DrawCount();
     }
     const ObjectEvent tick = MakeObjectEvent(GetId(), UIE_MSGBOX_TIMEOUT, 0, 0);

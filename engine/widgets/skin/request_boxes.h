@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "panels/system_message_box.h"
+#include "engine/widgets/skin/system_message_box.h"
 
 class RichEdit;
 

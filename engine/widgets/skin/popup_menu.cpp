@@ -1,4 +1,4 @@
-#include "panels/controls/popup_menu.h"
+#include "engine/widgets/skin/popup_menu.h"
 
 #include <cmath>
 
@@ -112,7 +112,7 @@ void CPopupMenu::Create(int itemWidth, int itemHeight, int fontSize, uint32_t co
     m_colourKey = colourKey;
     m_pSurface = CreateSurface(itemWidth, itemHeight, colourKey);
     if (m_pSurface) {
-        SetInner(m_pSurface, FOLLOW_INNER);
+        SetInner(m_pSurface, CF_FOLLOW_ALL);
         m_pSurface->SetFocusable(true);
     }
     // The items are components: a press on one leaves the focus with the menu.

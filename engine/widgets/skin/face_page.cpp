@@ -1,4 +1,4 @@
-#include "panels/controls/face_page.h"
+#include "engine/widgets/skin/face_page.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/widget_support.h"
-#include "panels/sidebar/system_bar_events.h"
+#include "engine/widgets/skin/box_events.h"
 
 namespace {
 constexpr uint32_t kFollowHighlight = 245931;
@@ -43,10 +43,10 @@ void CFacePage::Create(int columns, int rows, int cellSize, int cellPadding) {
         button->SetZ((m_grid ? m_grid->GetZ() : GetZ()) + 0.2);
         button->ClearFlags(EF_PIXEL_HIT);
         button->Activate();
-        AttachComponent(button, FOLLOW_PART);
+        AttachComponent(button, CF_FOLLOW_ALL_BUT_SIZE);
         *slot = button;
     }
-    if (m_grid) SetInner(m_grid, FOLLOW_INNER);
+    if (m_grid) SetInner(m_grid, CF_FOLLOW_ALL);
     SetTopMost();
     // Attached after the page went top-most, so the frame takes the page's layer.
     if (m_highlight) AttachComponent(m_highlight, kFollowHighlight);

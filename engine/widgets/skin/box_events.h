@@ -1,4 +1,4 @@
-// The UI event codes the boxes and the splitter take from their own buttons and timers.
+// The UI event codes the boxes, the splitter and the face page take from their own buttons and timers.
 #pragma once
 #include <cstdint>
 
@@ -12,3 +12,7 @@ constexpr uint32_t UIE_MSGBOX_RECHARGE = 80000013;
 constexpr uint32_t UIE_SPLITTER_ARROW_ENTER = 80000002;
 constexpr uint32_t UIE_SPLITTER_ARROW_LEAVE = 80000003;
 constexpr uint32_t UIE_SPLITTER_TOGGLE = 80000004;
+
+// ---- the face page, to the system bar: p1 the face's name, p2 its index ----
+constexpr uint32_t UIE_BAR_FACE_CLICK = 80000072;
+constexpr uint32_t UIE_BAR_FACE_RIGHT_CLICK = 80000073;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/core/kwzp_app.h"
-#include "app/main/ui_map.h"
+#include "client/ui_map.h"
 #include "app/windows/frame_window.h"
 #include "board/kwzp_board.h"
 #include "engine/widgets/scene_prompts.h"
@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     InstallScenePrompts();  // the scene objects' message boxes are widgets
     SetGameBoardFactory(&MakeBoard);
     SetSystemBarFactory(&MakeSystemBar);
+    InstallReplayBoards();
     static CKwzpClientApp theApp;
     const auto& args = plat::CommandLineArgs();
     const std::string launchLine = args.empty() ? std::string() : args[0];

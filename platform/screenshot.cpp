@@ -1,4 +1,4 @@
-#include "replay/screenshot.h"
+#include "platform/screenshot.h"
 
 #include <fcntl.h>
 #include <unistd.h>

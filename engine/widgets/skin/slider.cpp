@@ -1,4 +1,4 @@
-#include "panels/controls/slider.h"
+#include "engine/widgets/skin/slider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +43,7 @@ void CSlider::Create(const PictureInfo& track, const PictureInfo& thumb, int32_t
         m_track->MoveTo(SceneEntity::GetX(), SceneEntity::GetY());
         m_track->SetZ(SceneEntity::GetZ());
         m_track->BindEvent(EVT_LBUTTON_DOWN, id, UIE_SLIDER_TRACK_PRESS, 0, 0);
-        SetInner(m_track, FOLLOW_INNER);
+        SetInner(m_track, CF_FOLLOW_ALL);
     }
     if (m_label) {
         m_label->SetBackground(kLabelBack);
@@ -55,8 +55,8 @@ void CSlider::Create(const PictureInfo& track, const PictureInfo& thumb, int32_t
     if (m_thumb && m_track) {
         m_thumb->SetZ(m_track->GetZ() + 0.1);
         // The label shows only while the pointer is on the thumb, not whenever the slider does.
-        if (m_label) m_thumb->AttachComponent(m_label, FOLLOW_INNER & ~CF_ACTIVATE);
-        m_track->AttachComponent(m_thumb, FOLLOW_INNER);
+        if (m_label) m_thumb->AttachComponent(m_label, CF_FOLLOW_ALL & ~CF_ACTIVATE);
+        m_track->AttachComponent(m_thumb, CF_FOLLOW_ALL);
     }
     Redraw();
 }
@@ -214,7 +214,7 @@ void CMahjongSlider::Create(const PictureInfo& track, const PictureInfo& thumb, 
     CSlider::Create(track, thumb, orientation, change, position, enabled);
     if (m_fill && m_track) {
         m_fill->SetZ(m_track->GetZ() + 0.05);
-        m_track->AttachComponent(m_fill, FOLLOW_INNER);
+        m_track->AttachComponent(m_fill, CF_FOLLOW_ALL);
         Redraw();
     }
 }
