@@ -161,6 +161,6 @@ void BM_ScanDifferential(benchmark::State& state) {
     // Every scan's answers and records, to set one build's beside another's.
     print.Report(state);
 }
-BENCHMARK(BM_ScanDifferential)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScanDifferential)->Arg(1000000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
