@@ -20,6 +20,7 @@
 #include "rules/tables/kwzp_table.h"
 #include "rules/tiles/hu_tests.h"
 #include "rules/tiles/meld_tables.h"
+#include "bench/run_fingerprint.h"
 #include "tests/rules/differential_hands.h"
 
 namespace {
@@ -209,19 +210,25 @@ BENCHMARK(BM_EvaluateHu)->Arg(0)->Arg(1);
 void BM_Differential(benchmark::State& state) {
     const int hands = int(state.range(0));
     int64_t differences = 0, wins = 0;
+    RunFingerprint print;
     for (auto _ : state) {
         std::mt19937 rng(36000);
         for (int h = 0; h < hands; ++h) {
             const diff::Case c = diff::MakeCase(rng);
             const std::string why = diff::CompareHu(c);
             if (!why.empty() && differences++ == 0) state.SkipWithError(why.c_str());
-            HuRecord r;
-            wins += CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, &r, c.kind) != 0;
+            HuRecord r{};
+            const int answer = CanHuWithTile(c.counts, c.tile, c.joker1, c.joker2, c.flags, c.enable, &r, c.kind);
+            wins += answer != 0;
+            print.Add(&answer, sizeof answer);
+            print.Add(&r, sizeof r);
         }
     }
     state.counters["hands"] = double(hands);
     state.counters["differences"] = double(differences);
     state.counters["wins"] = double(wins);
+    // The answers and records of every hand, to set one build's beside another's.
+    print.Report(state);
 }
 BENCHMARK(BM_Differential)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -14,6 +14,7 @@
 
 #include "rules/tables/kwzp_table.h"
 #include "rules/tiles/meld_tables.h"
+#include "bench/run_fingerprint.h"
 #include "tests/rules/differential_hands.h"
 
 namespace {
@@ -137,6 +138,7 @@ BENCHMARK(Scan<false, kValueAlone>)
 void BM_ScanDifferential(benchmark::State& state) {
     const int hands = int(state.range(0));
     int64_t differences = 0, waiting = 0;
+    RunFingerprint print;
     for (auto _ : state) {
         std::mt19937 rng(36100);
         CKwzpTable table;
@@ -145,13 +147,20 @@ void BM_ScanDifferential(benchmark::State& state) {
             const diff::Case c = diff::MakeCase(rng);
             const std::string why = diff::CompareScan(table, c);
             if (!why.empty() && differences++ == 0) state.SkipWithError(why.c_str());
-            waiting += diff::Scan(table, c).value > 0;
+            const diff::ScanAnswer a = diff::Scan(table, c);
+            waiting += a.value > 0;
+            for (int v : {a.value, a.best, a.special, a.only, a.valueAlone}) print.Add(&v, sizeof v);
+            print.Add(a.tiles.data(), a.tiles.size() * sizeof a.tiles[0]);
+            print.Add(&a.listed, sizeof a.listed);
+            print.Add(&a.scored, sizeof a.scored);
         }
     }
     state.counters["hands"] = double(hands);
     state.counters["differences"] = double(differences);
     state.counters["waiting"] = double(waiting);
+    // Every scan's answers and records, to set one build's beside another's.
+    print.Report(state);
 }
-BENCHMARK(BM_ScanDifferential)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ScanDifferential)->Arg(1000000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -187,7 +187,7 @@ public:
             int32_t fields[10] = {};
             int value = 0;
         };
-        static constexpr int kEntries = 16;
+        static constexpr int kEntries = 32;
         Entry entries[kEntries];
         int used = 0, next = 0;
     };

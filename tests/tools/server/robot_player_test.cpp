@@ -84,7 +84,7 @@ TEST_F(RobotPlayerTest, AChairLeftMidRoundIsPlayedFor) {
 
 // A memo of scores answers as the scan does: seeded hands near a wait, each asked of a scratch
 // table with a memo and of one without, for varied chairs, one-suit flags and joker tiles, and
-// hands asked before asked again (the memo keeps 16, so older ones are scanned again).
+// hands asked before asked again (the memo keeps the last few, so older ones are scanned again).
 TEST_F(RobotPlayerTest, RememberedWaitScoresAreTheScansOwn) {
     std::mt19937 rng(4711);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
@@ -123,7 +123,7 @@ TEST_F(RobotPlayerTest, RememberedWaitScoresAreTheScansOwn) {
         }
         const Asked now{c, pick(4), pick(2), joker};
         const Asked& q =
-            asked.size() > 3 && pick(3) == 0 ? asked[asked.size() - 1 - size_t(pick(20) % asked.size())] : now;
+            asked.size() > 3 && pick(3) == 0 ? asked[asked.size() - 1 - size_t(pick(60) % asked.size())] : now;
         if (&q != &now) ++again;
         t.SetJokerTiles(q.joker, -1);
         const int expected = t.WaitScoreOfHand(q.chair, q.counts, q.ganSe, plain);
