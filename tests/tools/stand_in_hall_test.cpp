@@ -214,8 +214,13 @@ TEST_F(StandInHallTest, OpensOnlyItsOwnPagesAskedFor) {
         opened.push_back(url);
         return true;
     });
-    const char* urls[] = {"http://127.0.0.1:4242/match?mid=7&act=dj", "http://127.0.0.1:42420/x",
-                          "http://shop.example/match?mid=7&act=dj", "file:///etc/passwd"};
+    // The shop button asks for the bare address, with no path.
+    const char* urls[] = {"http://127.0.0.1:4242/match?mid=7&act=dj",
+                          "http://127.0.0.1:4242",
+                          "http://127.0.0.1:42420/x",
+                          "http://127.0.0.1:42420",
+                          "http://shop.example/match?mid=7&act=dj",
+                          "file:///etc/passwd"};
     for (const char* url : urls) {
         std::vector<uint8_t> plain(544, 0);
         std::memcpy(plain.data() + 20, url, std::strlen(url));
@@ -224,8 +229,8 @@ TEST_F(StandInHallTest, OpensOnlyItsOwnPagesAskedFor) {
                                        sealed.size(), 10000));
     }
     plat::SetUrlOpener({});
-    EXPECT_EQ(hall.UrlRequests().size(), 4u);
-    EXPECT_EQ(opened, (std::vector<std::string>{urls[0]}));
+    EXPECT_EQ(hall.UrlRequests().size(), 6u);
+    EXPECT_EQ(opened, (std::vector<std::string>{urls[0], urls[1]}));
 }
 
 TEST(HallPointerFile, NamesTheHallProgramOwnerOnly) {

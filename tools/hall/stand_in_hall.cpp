@@ -218,8 +218,10 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
             if (ParseUrlRequest(plain.data(), plain.size(), &req)) {
                 m_urls.push_back(req);
                 Note("open url " + req.url);
-                // The hall shows only its own pages (its page server's), in the browser.
-                if (!m_config.pageHost.empty() && req.url.rfind("http://" + m_config.pageHost + "/", 0) == 0 &&
+                // The hall shows only its own pages (its page server's), in the browser; the shop
+                // button asks for the server's bare address.
+                const std::string own = "http://" + m_config.pageHost;
+                if (!m_config.pageHost.empty() && (req.url == own || req.url.rfind(own + "/", 0) == 0) &&
                     !plat::OpenUrl(req.url))
                     Note("the page could not be opened");
                 return 1;

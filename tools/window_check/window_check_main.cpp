@@ -6,11 +6,13 @@
 //   kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID --shots DIR
 //                     [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat]
 //                     [--expect-win] [--idle] [--panels sender|peer --peer-user ID [--protect DIGITS]]
-//                     [--match ID] [--replay-view]
+//                     [--match ID] [--replay-view] [--lookon player|ask-allow|ask-refuse]
 //                     [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]]
 // --expect-win: the seeded second round must end with the user's hu, settled as the user's win.
 // --idle: only the start button is clicked; the server's time-outs and auto-play play the rounds.
 // --match ID: a client in match mode signs up to the match ID and plays it to the result dialog.
+// --lookon ROLE: the look-on scenario (lookon_scenarios.h): the player draws in the lottery, opens the
+//   shop and answers the onlookers' boxes; an onlooker asks to see the tiles.
 // --replay-view: the client plays a replay file (kwzp --replay FILE); its board must step through it.
 // --server-log FILE: the local server's log is watched: every round start must show a fresh table,
 //   the client must ask for its draws, auto-play may start only from a time-out of the user's, and
@@ -43,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/window_check/lookon_scenarios.h"
 #include "tools/window_check/match_scenarios.h"
 #include "tools/window_check/panel_scenarios.h"
 #include "tools/window_check/play_scenarios.h"
@@ -88,6 +91,7 @@ struct Options {
     int sessionPlayed = 0, sessionIdle = 0;
     std::string leave;   // "exit-board", "force-quit", "close" or ""
     PanelOptions panel;  // the side-panel scenario (off by default)
+    std::string lookOn;  // the look-on scenario's role ("": off)
 };
 
 // Tile codes 108..135 are the honours, the seven kinds in turn.
@@ -222,6 +226,12 @@ public:
             m_playing = false;
             if (m_o.leave == "exit-board") return LeaveThroughExitBoard() ? 0 : 1;
             return m_o.leave != "close" || Leave("the finished match") ? 0 : 1;
+        }
+        if (!m_o.lookOn.empty()) {
+            // An onlooker has no start button: the scenario waits for what its role needs.
+            LookOnScenario lookOn(m_o.lookOn, PanelHooks(), m_o.db, m_o.user,
+                                  [this](uint32_t code) { return ClickButton(code); });
+            return lookOn.Run() ? 0 : 1;
         }
         if (!WaitFor(
                 "the start button", [](const WindowMap& m) { return m.Button(kStart) != nullptr; }, 60))
@@ -882,7 +892,10 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->matchId = std::atoi(v);
         else if (a == "--max-growth-mb")
             o->maxGrowthMb = std::atof(v);
-        else if (a == "--server-log")
+        else if (a == "--lookon") {
+            o->lookOn = v;
+            if (o->lookOn != "player" && o->lookOn != "ask-allow" && o->lookOn != "ask-refuse") return false;
+        } else if (a == "--server-log")
             o->serverLog = v;
         else if (a == "--session") {
             if (std::sscanf(v, "%d,%d", &o->sessionPlayed, &o->sessionIdle) != 2 || o->sessionPlayed < 1 ||
@@ -908,7 +921,7 @@ int main(int argc, char** argv) {
                      "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat] "
                      "[--expect-win] [--idle]\n"
                      "       [--panels sender|peer --peer-user ID [--protect DIGITS]] [--match ID] "
-                     "[--replay-view]\n"
+                     "[--replay-view] [--lookon player|ask-allow|ask-refuse]\n"
                      "       [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]]\n");
         return 2;
     }
