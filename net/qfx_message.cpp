@@ -453,6 +453,8 @@ bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBi
     // are gathered and deciphered in one call (libcrypto takes as long for one block as for
     // eight); the rest is deciphered in runs straight from the pieces. With more cut blocks than
     // kept here (tiny pieces) only the headers' are; the others are gathered as they come.
+    // Gathering all the cipher text into the data to decipher it in one call was measured slower
+    // for 64 KiB messages: the extra pass costs more than the calls it saves.
     constexpr size_t kMaxSpecial = 64;
     size_t special[kMaxSpecial];  // the first count are set; not cleared, as it was on every message
     special[0] = 0;
