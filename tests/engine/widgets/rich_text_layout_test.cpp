@@ -66,16 +66,16 @@ TEST_F(RichTextTest, LinksAndWordsWrapWhole) {
     struct Case {
         const char* name;
         const char* text;
-        int first;     // index of the first element of the unit that meets the right edge
-        int moved;     // its line: 0 stays (broken by character), 1 moved whole to the next line
+        int first;  // index of the first element of the unit that meets the right edge
+        int moved;  // its line: 0 stays (broken by character), 1 moved whole to the next line
     };
     const Case cases[] = {
         {"a link moves to the next line", "中文中文中文中文<url_text=http://a.cn,abcdef>", 8, 1},
         {"a word moves to the next line", "中文中文中文中文 hello", 9, 1},
         {"a link after a word", "中文中文中文中a <url_text=http://a.cn,abcdef>", 9, 1},
         {"a word wider than a line breaks by character", "中 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 2, 0},
-        {"a link at the line's start breaks by character",
-         "<url_text=http://a.cn,aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa>", 0, 0},
+        {"a link at the line's start breaks by character", "<url_text=http://a.cn,aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa>", 0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
