@@ -163,7 +163,8 @@ int OpenScreen(const std::string& screen, Scene* s) {
     if (screen == "result") {
         const std::vector<uint8_t> record = shot::SampleResultRecord(false);
         if (!s->app->GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;
-        s->board->ShowResult();
+        // The round's end as the server reports it: hands laid down, the table cleared for the window.
+        s->board->OnGameResult(record.data(), static_cast<uint32_t>(record.size()));
     } else if (screen == "settings") {
         s->board->ToggleSettingsBoard();
     } else if (screen == "exit") {
