@@ -274,6 +274,9 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     ShowClaimButtonRow(0);
     ShowInfoPanel(0);
     ClearTileMarks();
+    // The last discard nobody took would stay enlarged over the result: it joins its row.
+    for (int seat = 0; seat < kSeats; ++seat)
+        if (IsThrownTilePresent(seat)) MoveThrownToDiscards(seat);
     for (int c = 0; c < chairs; ++c) {
         const int s = ChairToSeat(c);
         if (!ValidSeat(s)) continue;

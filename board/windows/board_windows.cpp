@@ -113,6 +113,18 @@ void CKwzpBoard::ShowResult() {
     window->SetResult(gd->GetResultRecord(), kwzp_record::RESULT_BYTES);
     window->Activate();
     window->Refresh();
+    // A win or ting board that the window covers would stick out of its edges; the window
+    // names the winners itself.
+    const double wl = window->GetX() - window->GetWidth() / 2, wt = window->GetY() - window->GetHeight() / 2;
+    const double wr = wl + window->GetWidth(), wb = wt + window->GetHeight();
+    for (SceneEntity* effect : m_seatEffects) {
+        if (!effect || !effect->IsActive()) continue;
+        const double el = effect->GetX() - effect->GetWidth() / 2, et = effect->GetY() - effect->GetHeight() / 2;
+        if (el < wr && el + effect->GetWidth() > wl && et < wb && et + effect->GetHeight() > wt) {
+            effect->Deactivate();
+            effect->Refresh();
+        }
+    }
     // The round's tiles, animations and records were freed in many sizes; without this the C
     // library keeps their pages and the client grows a little every round.
     plat::ReleaseFreeHeapPages();

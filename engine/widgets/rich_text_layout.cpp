@@ -42,6 +42,52 @@ void RichTextView::LayoutNewElements() {
     m_runCount = 0;
 }
 
+namespace {
+
+bool IsWordChar(const TextElement* e) {
+    if ((e->flags & (RICHTEXT_ELEM_CHAR | RICHTEXT_ELEM_DBCS | RICHTEXT_ELEM_LINE_FEED)) != RICHTEXT_ELEM_CHAR)
+        return false;
+    const uint32_t c = e->code;
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// Whether no line may break between a and b: inside one link, or inside a word of letters and digits.
+bool Joined(const TextElement* a, const TextElement* b) {
+    if (a->flags & b->flags & RICHTEXT_STYLE_LINK) return !(b->flags & RICHTEXT_ELEM_LINK_START);
+    if ((a->flags | b->flags) & RICHTEXT_STYLE_LINK) return false;
+    return IsWordChar(a) && IsWordChar(b);
+}
+
+// Where the line from `lineStart` breaks when `next` does not fit: before the word or link that
+// `next` continues, when that unit begins after the line's start and fits a line of `W` alone;
+// otherwise before `next`. `carryX` and `carryH` receive the width and height moved down.
+TextElement* BreakBefore(TextElement* lineStart, TextElement* next, int32_t W, int32_t* carryX, int32_t* carryH) {
+    *carryX = 0;
+    *carryH = 0;
+    TextElement* unit = nullptr;
+    TextElement* prev = nullptr;
+    for (TextElement* p = lineStart; p && p != next; p = NextVisibleElement(p)) {
+        if (!prev || !Joined(prev, p)) unit = p;
+        prev = p;
+    }
+    if (!prev || !unit || unit == lineStart || !Joined(prev, next)) return next;
+    int32_t width = 0, height = 0;
+    for (TextElement* p = unit; p && p != next; p = NextVisibleElement(p)) {
+        width += p->Extent();
+        height = std::max(height, static_cast<int32_t>(p->height));
+    }
+    int32_t whole = width;
+    for (TextElement *p = next, *q = prev; p && Joined(q, p); q = p, p = NextVisibleElement(p)) {
+        whole += p->Extent();
+        if (whole > W) return next;
+    }
+    *carryX = width;
+    *carryH = height;
+    return unit;
+}
+
+}  // namespace
+
 void RichTextView::LayoutRun(int32_t penX, int32_t penY, TextElement* first, int32_t count, int32_t* outX,
                              int32_t* outY) {
     TextElement* e = first;
@@ -114,12 +160,15 @@ void RichTextView::LayoutRun(int32_t penX, int32_t penY, TextElement* first, int
         }
         if (feed || (e && x + e->Extent() > W)) {
             restartLine();
-            position(lineStart, e, lineX, H, true);
-            lineStart = e;
+            int32_t carryX = 0, carryH = 0;
+            TextElement* cut = feed ? e : BreakBefore(lineStart, e, W, &carryX, &carryH);
+            position(lineStart, cut, lineX, H, true);
+            lineStart = cut;
             ++m_lineCount;
             y = LineAdvance(y, H);
-            lineX = x = 0;
-            H = 0;
+            lineX = 0;
+            x = carryX;
+            H = carryH;
             m_lineHeight = 0;
             feed = false;
         }

@@ -1,5 +1,6 @@
 #include "panels/chat/chat_box.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -116,11 +117,15 @@ void CChatBox::PlaceFacePage() {
 
 void CChatBox::LoadFaceIndex() {
     if (!m_facePage) return;
-    const uint8_t* data = GetResourceData("表情索引.text");
-    if (!data) data = GetResourceData("表情索引");
-    const std::string text = data ? reinterpret_cast<const char*>(data) : "";
+    const std::string text = FaceIndexText();
     for (const FaceIndexEntry& e : ParseFaceIndex(text)) m_facePage->AddFace(e.name, "#" + e.name, e.number);
     m_facePage->Build();
+}
+
+std::string CChatBox::FaceIndexText() {
+    const uint8_t* data = GetResourceData("表情索引.text");
+    if (!data) data = GetResourceData("表情索引");
+    return data ? reinterpret_cast<const char*>(data) : "";
 }
 
 void CChatBox::ToggleFacePage() {
@@ -128,7 +133,13 @@ void CChatBox::ToggleFacePage() {
     if (!m_facePage) {
         m_facePage = new CFacePage;
         AddChild(m_facePage);
-        m_facePage->Create(10, 8, 32, 2);
+        // The full grid (10 x 8) only when the faces fill it: fewer faces get fewer cells, so
+        // that the page is not a mostly empty grid. Two rows at least hold the preview; a cell
+        // more than the faces keeps the next-page button from opening an empty page.
+        const int faces = static_cast<int>(ParseFaceIndex(FaceIndexText()).size());
+        const int rows = std::clamp((faces + 2 + 9) / 10, 2, 8);
+        const int columns = std::clamp((faces + 3 + rows - 1) / rows, 3, 10);
+        m_facePage->Create(columns * rows < 10 * 8 ? columns : 10, columns * rows < 10 * 8 ? rows : 8, 32, 2);
         m_facePage->Activate();
         m_facePage->AddFlags(kFacePageFlag);
         m_facePage->Refresh();

@@ -35,6 +35,8 @@ protected:
     // `bottom`; nothing loops on an empty piece.
     void DrawSkin(int32_t w, int32_t h, int32_t bottom);
     void FitView();
+    // The skin's face index ("表情索引.text"), empty when it has none.
+    std::string FaceIndexText();
 
     CChatView* m_view = nullptr;
     CFacePage* m_facePage = nullptr;

@@ -118,7 +118,14 @@ void CInputBarSilver::ShowDepositMenu(int show) {
         m_bar->SetFocusObject(nullptr);
         m_menu->Deactivate();
     } else if (show) {
-        if (button) button->SetChecked(true);
+        if (button) {
+            button->SetChecked(true);
+            // The button's tip would lie over the menu's last line: it goes as if the pointer left.
+            int32_t at = 0;
+            while (ObjectEvent* leave = button->NextEventBinding(EVT_MOUSE_LEAVE, &at))
+                if (leave->code == EVT_DEACTIVATE)
+                    if (SceneEntity* tip = m_bar->FindObject(leave->target)) tip->HandleEvent(leave);
+        }
         m_menu->Activate();
         m_bar->SetFocusObject(m_menu);
         EntityRect view{};

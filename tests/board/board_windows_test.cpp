@@ -136,6 +136,35 @@ TEST_F(BoardWindowsTest, RoundResultShowsTheStoredRecord) {
     EXPECT_NE(std::find(rec->log.begin(), rec->log.end(), "PrepareNextRound"), rec->log.end());
 }
 
+TEST_F(BoardWindowsTest, TheResultHidesTheSeatBoardsItWouldCut) {
+    auto* window = rec->ResultWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_GT(window->GetWidth(), 100);
+    const double left = window->GetX() - window->GetWidth() / 2, top = window->GetY() - window->GetHeight() / 2;
+    struct Case {
+        const char* name;
+        double x, y;
+        bool shown;
+    } cases[] = {
+        {"across the window's left edge", left, top + 100, false},
+        {"under the window", left + 100, top + 100, false},
+        {"clear of the window", left - 200, top - 200, true},
+    };
+    for (int seat = 0; seat < 3; ++seat) {
+        auto* effect = rec->CreateEntity();
+        effect->SetSize(120, 80);
+        effect->MoveTo(cases[seat].x, cases[seat].y);
+        effect->Activate();
+        rec->m_seatEffects[seat] = effect;
+    }
+    std::vector<uint8_t> record(kwzp_record::RESULT_BASE_BYTES, 0);
+    ASSERT_EQ(app->GetGameData()->StoreResultRecord(record.data(), record.size()), 1);
+    rec->ShowResult();
+    ASSERT_TRUE(window->IsActive());
+    for (int seat = 0; seat < 3; ++seat)
+        EXPECT_EQ(rec->m_seatEffects[seat]->IsActive(), cases[seat].shown) << cases[seat].name;
+}
+
 class PlainBoardWindowsTest : public BoardTest {
 protected:
     void BeforeBoard() override {

@@ -182,5 +182,24 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     EXPECT_EQ(board->m_openingTingDone, 0);
 }
 
+TEST_F(PlayTest, TheResultFilesTheLastThrownTileAmongTheDiscards) {
+    StartPlaying({0, 9, 18, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74, 76});
+    Caught(2, 0, WallLeft(board));
+    Thrown(2, 37, {0, 0x20, 0, 0});
+    const int seat = board->ChairToSeat(2);
+    CKwzpCardLayer* thrown = board->ThrownTile(seat);
+    ASSERT_NE(thrown, nullptr);
+    ASSERT_EQ(thrown->m_place, PLACE_THROWN);
+
+    Rec result(kwzp_record::RESULT_BASE_BYTES / 4);
+    ASSERT_EQ(app->GetGameData()->StoreResultRecord(result.data(), result.size()), 1);
+    board->OnGameResult(result.data(), result.size());
+    // No enlarged tile stays on the table over the result: it lies in its seat's row, face up.
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(board->ThrownTile(s), nullptr) << s;
+    EXPECT_EQ(thrown->m_place, PLACE_DISCARD);
+    EXPECT_EQ(thrown->m_present, 1);
+    EXPECT_EQ(thrown->m_tile, 37);
+}
+
 }  // namespace
 }  // namespace playtest

@@ -2,6 +2,9 @@
 // faces, face names), what a clicked link may open, and the chat box's skin and face page.
 #include "side_panel_fixture.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/rich_edit.h"
@@ -231,6 +234,29 @@ TEST_F(FacePageTest, HoverFramesAFaceAndClicksReachTheBar) {
     EXPECT_EQ(host.sent.size(), 1u);
     page->OnClick(9 * 36 + 3, 7 * 36 + 3);  // the next-page cell is no face
     EXPECT_EQ(host.sent.size(), 1u);
+}
+
+// The skin's eight faces fill a small grid: the full 10 x 8 grid stays for a full index.
+TEST_F(SidePanelTest, TheFacePageIsSizedToTheFacesItHas) {
+    std::string index;
+    for (int i = 0; i < 8; ++i) index += "加油=" + std::to_string(i) + "|";
+    auto* text = static_cast<uint8_t*>(std::malloc(index.size()));
+    std::memcpy(text, index.data(), index.size());
+    resources->AddMemory("表情索引.text", text, uint32_t(index.size()));
+    MakeBar();
+    const ObjectEvent faces = MakeObjectEvent(bar->GetId(), CMD_BAR_FACES, 0, 0);
+    bar->HandleEvent(&faces);
+    CFacePage* page = bar->GetChatBox()->GetFacePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetFaces().size(), 8u);
+    // At most a few empty face cells, and no empty page behind the faces.
+    EXPECT_GE(page->FacesPerPage(), 8);
+    EXPECT_LE(page->FacesPerPage(), 8 + 3);
+    EXPECT_EQ(page->GetPageCount(), 1);
+    EXPECT_GE(page->GetHeight(), 64) << "room for the preview";
+    // Still placed above the input bar, 50 pixels from the panel's right edge.
+    EXPECT_NEAR(page->GetRight(), 800 - 50, 1);
+    EXPECT_NEAR(page->GetBottom(), 590 - 60, 1);
 }
 
 TEST_F(SidePanelTest, FaceButtonTogglesThePageAboveTheInputBar) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
+#include "engine/widgets/label.h"
 #include "engine/widgets/menu.h"
 #include "engine/widgets/skin/popup_menu.h"
 #include "engine/widgets/rich_edit.h"
@@ -248,6 +249,18 @@ TEST_F(SidePanelTest, SafeBoxButtonClickOpensTheDepositMenu) {
     EXPECT_NEAR(menu->GetRight(), 800 - 50, 1);
     EXPECT_EQ(scene->HitTest(int(menu->GetItem(7)->GetX()), int(menu->GetItem(7)->GetY())),
               static_cast<SceneEntity*>(menu->GetItem(7)->GetSurface()));
+    // The button's tip, shown while the pointer came onto it, leaves the menu's lines readable.
+    int tips = 0;
+    scene->ForEachObject([&](SceneEntity* e) {
+        auto* tip = dynamic_cast<Label*>(e);
+        if (!tip) return;
+        ++tips;
+        if (!tip->IsActive()) return;
+        const bool apart = tip->GetRight() <= menu->GetLeft() || tip->GetLeft() >= menu->GetRight() ||
+                           tip->GetBottom() <= menu->GetTop() || tip->GetTop() >= menu->GetBottom();
+        EXPECT_TRUE(apart) << "a tip over the open menu";
+    });
+    EXPECT_GT(tips, 0);
     Click(x, y);
     Settle();
     EXPECT_FALSE(menu->IsActive());

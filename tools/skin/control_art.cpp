@@ -162,7 +162,7 @@ void DrawPanel(Picture& picture, const std::string& title, TextPainter& text, in
         const int titleHeight = std::clamp(s.h / 10, 12, 20);
         s.SoftShadow(2, 3, s.w - 3, s.h - 3, r, 3, kShadow);
         s.RoundRectGradient(0, 0, s.w - 3, s.h - 3, r, kBoardLight, kBoard);
-        if (style == kPanelPage) {
+        if (style == kPanelPage || style == kPanelCard) {
             // A light page under the title band: the program writes on it in dark ink.
             const double top = titleHeight + 14;
             s.RoundRectGradient(7, top, s.w - 17, s.h - 3 - top - 7, std::max(1.0, r - 5), kIvory, kPaper);
@@ -176,7 +176,9 @@ void DrawPanel(Picture& picture, const std::string& title, TextPainter& text, in
             t.weight = 700;
             t.colour = kGoldLight;
             t.outline = kBoard;
-            text.Draw(s, 0, 6, s.w - 3, t.height + 8, title, t);
+            // A card's figure starts at its top-left corner and its close button sits top right.
+            const int left = style == kPanelCard ? 150 : 0, right = style == kPanelCard ? s.w - 60 : s.w - 3;
+            text.Draw(s, left, 6, right - left, t.height + 8, title, t);
         }
     }
 }

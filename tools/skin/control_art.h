@@ -8,7 +8,8 @@ namespace skin {
 void DrawButton(Picture& picture, const std::string& caption, TextPainter& text);
 void DrawSymbolButton(Picture& picture, int symbol);
 void DrawCheck(Picture& picture, bool radio);
-// style kPanelDark: a dark board; kPanelPage: a light page under the title band.
+// style kPanelDark: a dark board; kPanelPage: a light page under the title band; kPanelCard: a
+// page whose title keeps clear of a figure drawn over the left 150 pixels from the top.
 void DrawPanel(Picture& picture, const std::string& title, TextPainter& text, int style);
 void DrawPlate(Picture& picture, int tone);
 // Frame 0 the client fill, frame 1 the frame around a transparent hole.

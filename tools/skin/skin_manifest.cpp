@@ -262,7 +262,7 @@ const Entry kPictures[] = {
     {"btn_redcrossEx", K::Symbol, 24, 24, 4, P::Frame, "", kSymClose},
     {"btn_Award", K::Button, 80, 28, 4, P::Frame, "领奖", 0},
     {"btn_ExChange", K::Button, 80, 28, 4, P::Frame, "兑换", 0},
-    {"bit_playerdetail", K::Panel, 340, 350, 1, P::Frame, "玩家信息", kPanelPage},
+    {"bit_playerdetail", K::Panel, 340, 350, 1, P::Frame, "玩家信息", kPanelCard},
     {"btn_buycharacter", K::Button, 80, 22, 4, P::Frame, "购买形象", 0},
     {"btn_recharge", K::Button, 48, 22, 4, P::Frame, "充值", 0},
     {"btn_clearzero", K::Button, 56, 22, 4, P::Frame, "负分清零", 0},
@@ -323,9 +323,11 @@ const Entry kPictures[] = {
     {"bit_LookOn", K::Badge, 16, 16, 1, P::Chat, "看", kToneGreen},
     {"SystemDivide", K::Plate, 2, 22, 1, P::Chat, "", kToneGold},
     {"MatchListBlock", K::Plate, 250, 22, 5, P::Chat, "", kToneRows},
-    {"digitUserRank", K::Digits, 7, 12, 10, P::Chat, "", kToneDark},
-    {"digitUserRest", K::Digits, 7, 12, 10, P::Chat, "", kToneDark},
-    {"bitDivision", K::Glyph, 8, 12, 1, P::Chat, "/", kToneDark},
+    // The rank is the figure's large part: the bar centres it 10 pixels above and left of the
+    // slash and the rest, so at this height the three share a baseline and read as "1/16".
+    {"digitUserRank", K::Digits, 22, 38, 10, P::Chat, "", kToneGold},
+    {"digitUserRest", K::Digits, 9, 14, 10, P::Chat, "", kToneWhite},
+    {"bitDivision", K::Glyph, 10, 20, 1, P::Chat, "/", kToneWhite},
     {"ScrollBar_VertBack", K::Plate, 14, 32, 1, P::Chat, "", kToneLight},
     {"ScrollBar_VertBtn", K::Plate, 14, 32, 1, P::Chat, "", kToneGreen},
     {"ScrollBar_VertPattern", K::Plate, 8, 8, 1, P::Chat, "", kToneGold},

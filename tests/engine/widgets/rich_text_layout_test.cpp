@@ -62,6 +62,38 @@ TEST_F(RichTextTest, ElementsWrapAtTheExactWidth) {
     EXPECT_EQ(Nth(v, 3)->lineTop, 12);
 }
 
+TEST_F(RichTextTest, LinksAndWordsWrapWhole) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int first;  // index of the first element of the unit that meets the right edge
+        int moved;  // its line: 0 stays (broken by character), 1 moved whole to the next line
+    };
+    const Case cases[] = {
+        {"a link moves to the next line", "中文中文中文中文<url_text=http://a.cn,abcdef>", 8, 1},
+        {"a word moves to the next line", "中文中文中文中文 hello", 9, 1},
+        {"a link after a word", "中文中文中文中a <url_text=http://a.cn,abcdef>", 9, 1},
+        {"a word wider than a line breaks by character", "中 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 2, 0},
+        {"a link at the line's start breaks by character", "<url_text=http://a.cn,aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa>", 0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichTextView* v = MakeView(100, 100, RICHTEXT_FLAG_FOLLOW | RICHTEXT_FLAG_LINKS);
+        v->SetFontSize(10);
+        v->AppendText(c.text);
+        const TextElement* unit = Nth(v, c.first);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->lineTop, c.moved ? 12 : 0);
+        if (c.moved) {
+            EXPECT_EQ(unit->x, 0);
+        }
+        EXPECT_EQ(Nth(v, c.first - (c.first > 0 ? 1 : 0))->lineTop, 0);
+        // Every element still lies within the width.
+        for (int i = 0; Nth(v, i); ++i) EXPECT_LE(Nth(v, i)->x + Nth(v, i)->width, 100) << i;
+    }
+}
+
 TEST_F(RichTextTest, ElementWiderThanTheViewTakesALineOfItsOwn) {
     RichTextView* v = MakeView(100, 200, RICHTEXT_FLAG_FOLLOW);
     v->SetFontSize(10);

@@ -1,6 +1,7 @@
 // Builds one screen of the game window headless and checks it for legibility:
 //   kwzp_layout_probe <screen> <width> <height> <out.png> <report.txt> [skin folder]
-// Screens (probe_scenes.h): table (the sample table mid-round with its claim row), result, settings,
+// Screens (probe_scenes.h): table (the sample table mid-round with its claim row), result (a win on
+// a discard, then the round result), settings,
 // exit (a running match's exit board), request (an exit request box and the force-quit board), card
 // (the own player card), safebox, keypad (three digits typed), lottery, matchwait, matchlist,
 // matchresult, replay (the replay board three steps in), faces (the face page open), chat (200 lines

@@ -163,7 +163,13 @@ int OpenScreen(const std::string& screen, Scene* s) {
     if (screen == "result") {
         const std::vector<uint8_t> record = shot::SampleResultRecord(false);
         if (!s->app->GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;
-        s->board->ShowResult();
+        // 南山客 (chair 2) wins on 东风吹's (chair 0) discard, then the result.
+        std::vector<uint8_t> win(71 * 4, 0xFF);
+        const int32_t head[7] = {0, 0, 3, 2, 0, 1, 40};
+        std::memcpy(win.data(), head, sizeof head);
+        s->board->OnWin(win.data(), static_cast<uint32_t>(win.size()));
+        // The round's end as the server reports it: hands laid down, the table cleared for the window.
+        s->board->OnGameResult(record.data(), static_cast<uint32_t>(record.size()));
     } else if (screen == "settings") {
         s->board->ToggleSettingsBoard();
     } else if (screen == "exit") {

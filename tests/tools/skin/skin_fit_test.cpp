@@ -245,3 +245,43 @@ TEST_F(SkinFit, TheLotteryNumbersHaveTheirCaptions) {
 }
 
 }  // namespace
+
+TEST_F(SkinFit, TheMatchCardsFigureLeavesTheCardsTitleWhole) {
+    // The match card draws the user's figure (at most 135 x 270) at (10, 10) of the player card's
+    // picture: no part of the picture's title may lie under it.
+    FontRenderer renderer;
+    ASSERT_EQ(renderer.Init(), 0) << renderer.GetInitError();
+    skin::TextPainter text(renderer);
+    const skin::Entry* card = nullptr;
+    for (const skin::Entry& e : skin::Manifest())
+        if (e.name == "bit_playerdetail") card = &e;
+    ASSERT_NE(card, nullptr);
+    ASSERT_FALSE(card->text.empty());
+    skin::Entry untitled = *card;
+    untitled.text.clear();
+    const skin::Picture titled = skin::PaintEntry(*card, text), bare = skin::PaintEntry(untitled, text);
+    const int w = titled.Width();
+    int titleInk = 0, underFigure = 0;
+    for (int y = 0; y < titled.Height(); ++y)
+        for (int x = 0; x < w; ++x) {
+            if (titled.Pixels()[size_t(y) * w + x] == bare.Pixels()[size_t(y) * w + x]) continue;
+            ++titleInk;
+            if (x >= 10 && x < 10 + 135 && y >= 10 && y < 10 + 270) ++underFigure;
+        }
+    EXPECT_GT(titleInk, 50);
+    EXPECT_EQ(underFigure, 0) << "title pixels under the figure";
+}
+
+TEST_F(SkinFit, TheMatchRankFigureStandsOnOneBaseline) {
+    // The match list bar centres the rank 10 pixels above and left of the point (x0, y0), the
+    // slash on it and the number still in 2 pixels below it: the three must end on one line,
+    // or "1/16" reads as a diagonal.
+    int w = 0, rank = 0, rest = 0, slash = 0;
+    ASSERT_FALSE(Pixels("digitUserRank", 0, &w, &rank).empty());
+    ASSERT_FALSE(Pixels("digitUserRest", 0, &w, &rest).empty());
+    ASSERT_FALSE(Pixels("bitDivision", 0, &w, &slash).empty());
+    const double rankBottom = -10 + rank / 2.0, restBottom = 2 + rest / 2.0, slashBottom = slash / 2.0;
+    EXPECT_NEAR(rankBottom, restBottom, 1.0);
+    EXPECT_NEAR(slashBottom, restBottom, 1.5);
+    EXPECT_GT(rank, rest) << "the rank is the figure's large part";
+}
