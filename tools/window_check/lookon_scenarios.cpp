@@ -158,11 +158,15 @@ bool LookOnScenario::AnswerBoxes() {
     for (int box = 0; box < 3; ++box) {
         if (!WaitFor("look-on request box", BoxShown, 120)) return false;
         const uint64_t shown = Now();
-        // The box slides up from the screen's edge: its buttons are clicked where it comes to rest.
+        // The box slides up from the screen's edge: its buttons are clicked where it comes to rest,
+        // the same place in two successive maps (one map read twice says nothing).
         int lastY = -1;
+        unsigned long lastSeq = 0;
         if (!WaitFor(
                 "look-on box at rest",
-                [&lastY](const WindowMap& m) {
+                [&lastY, &lastSeq](const WindowMap& m) {
+                    if (m.seq == lastSeq) return false;
+                    lastSeq = m.seq;
                     const MapButton* b = m.Button(kBoxAllow);
                     const bool still = b && b->y == lastY && b->y < m.height;
                     lastY = b ? b->y : -1;
