@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/msgloop.h"
 #include "platform/profile.h"
@@ -144,6 +145,74 @@ TEST_F(StandInHallTest, AnswersPlayerQueriesForEverySeatedUser) {
     const auto& unknown = m_records[2];
     EXPECT_EQ(Word(unknown, 120) + Word(unknown, 124) + Word(unknown, 128), Word(unknown, 132));
     EXPECT_EQ(Word(unknown, 116), 50);  // net speed
+}
+
+// Seated users named on the hall's command line: "CHAIR:ID" takes the stand-in naming, a name given
+// is kept; anything else is refused.
+TEST(SeatedUser, ReadsChairIdAndName) {
+    const int32_t robot = halltool::kServerRobotIdBase + 1 * 4 + 3;
+    const struct {
+        std::string text;
+        bool ok;
+        int32_t chair, userId;
+        const char* name;
+    } cases[] = {
+        {"0:10001:alice", true, 0, 10001, "alice"},
+        {"3:" + std::to_string(robot), true, 3, robot, "电脑4"},
+        {"2:4321", true, 2, 4321, "玩家4321"},
+        {"4:10001", false, 0, 0, ""},
+        {"-1:10001", false, 0, 0, ""},
+        {"1:0", false, 0, 0, ""},
+        {"1:99999999999", false, 0, 0, ""},
+        {"1:12x", false, 0, 0, ""},
+        {"1", false, 0, 0, ""},
+        {"1:10001:", false, 0, 0, ""},
+        {"1:10001:" + std::string(40, 'n'), false, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        halltool::HallUser u;
+        u.userId = -7;
+        ASSERT_EQ(halltool::ParseSeatedUser(c.text, 1, &u), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(u.userId, -7);  // left alone
+            continue;
+        }
+        EXPECT_EQ(u.chair, c.chair);
+        EXPECT_EQ(u.userId, c.userId);
+        EXPECT_EQ(u.table, 1);
+        EXPECT_EQ(u.lookOn, 0);
+        EXPECT_EQ(u.name, c.name);
+    }
+}
+
+// An onlooker's client is told who sits at the table by the hall's first record, itself among the
+// onlookers: during a round the server's table-players notification is not taken.
+TEST_F(StandInHallTest, GivesAnOnlookerTheSeatedUsers) {
+    m_config.lookOn = true;
+    m_config.chair = 0;
+    m_config.others.clear();
+    for (const char* arg : {"0:10001:alice", "2:80000014"}) {
+        halltool::HallUser u;
+        ASSERT_TRUE(halltool::ParseSeatedUser(arg, m_config.table, &u));
+        m_config.others.push_back(u);
+    }
+    halltool::StandInHall hall(m_config);
+    ASSERT_TRUE(hall.Start(false));
+    ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgGameWindow, m_clientRemote, 3));
+    ASSERT_TRUE(hall.PumpUntil([&] { return hall.InitSent() == 1; }, 10000));
+    const auto& b = m_records[0];
+    ASSERT_GE(b.size(), 444u + 176 + 3 * 320);
+    EXPECT_EQ(Word(b, 444 + 8), 2);   // two seated
+    EXPECT_EQ(Word(b, 444 + 12), 1);  // the onlooker himself
+    EXPECT_EQ(Word(b, 620), 10001);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[620 + 20]), "alice");
+    EXPECT_EQ(Word(b, 620 + 144), 0);
+    EXPECT_EQ(Word(b, 940), 80000014);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[940 + 20]), "电脑3");
+    EXPECT_EQ(Word(b, 940 + 144), 2);
+    EXPECT_EQ(Word(b, 1260), 501);
+    EXPECT_EQ(Word(b, 1260 + 148), 1);  // looking on
 }
 
 }  // namespace

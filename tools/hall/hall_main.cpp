@@ -1,8 +1,11 @@
 // kwzp_hall: starts the game client as the hall would and serves it on 127.0.0.1's desktop.
 // Usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] [--name NAME] [--table T]
-//                  [--chair C] [--lookon] [--room-type N] [--match ID [--match-fee N] [--match-name NAME]]
+//                  [--chair C] [--lookon] [--seat CHAIR:ID[:NAME]]... [--room-type N]
+//                  [--match ID [--match-fee N] [--match-name NAME]]
 // --match starts the client in match mode, into the match ID of the local server's match room
 // (kwzp_server --match-id ID); --match-fee is the fee the client shows (the server's --match-fee).
+// --seat names a user seated at the table, as the hall knows its tables: an onlooker's client
+// learns the seated players from the hall alone while a round runs.
 // The hall key is the client's setting ([Connection] HallKey of connection.ini in the home
 // folder), read from the same file, never given on the command line.
 // Commands on standard input, one a line: "looker ID NAME", "left ID CHAIR", "quit".
@@ -17,18 +20,21 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/key_setting.h"
 #include "platform/startup_trace.h"
 #include "platform/textcodec.h"
 #include "tools/hall/hall_advert_page.h"
+#include "tools/hall/hall_player_query.h"
 #include "tools/hall/stand_in_hall.h"
 
 int main(int argc, char** argv) {
     plat::StartupTrace("hall main");
     ::umask(077);  // whatever the hall writes is its user's alone
     halltool::HallConfig c;
+    std::vector<std::string> seats;  // read once the table is known
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -48,7 +54,15 @@ int main(int argc, char** argv) {
             c.chair = std::atoi(next().c_str());
         else if (a == "--lookon")
             c.lookOn = true;
-        else if (a == "--match")
+        else if (a == "--seat") {
+            const std::string arg = next();
+            halltool::HallUser u;
+            seats.push_back(arg);
+            if (!halltool::ParseSeatedUser(arg, 0, &u)) {
+                std::fprintf(stderr, "kwzp_hall: --seat wants CHAIR:ID[:NAME], chair 0 to 3: %s\n", arg.c_str());
+                return 2;
+            }
+        } else if (a == "--match")
             c.match.matchId = std::atoi(next().c_str());
         else if (a == "--match-fee")
             c.match.fee = std::atoi(next().c_str());
@@ -60,6 +74,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kwzp_hall: unknown argument %s\n", a.c_str());
             return 2;
         }
+    }
+    for (const std::string& arg : seats) {
+        halltool::HallUser u;
+        if (halltool::ParseSeatedUser(arg, c.table, &u)) c.others.push_back(u);
     }
     if (c.match.matchId != 0) c.match.page = "http://127.0.0.1/match?mid=" + std::to_string(c.match.matchId);
     if (c.clientPath.empty()) {
@@ -94,6 +112,10 @@ int main(int argc, char** argv) {
         c.room.webHost = advert.Host();
         c.shopHost = advert.Host();  // the same server answers the shop's pages
         c.pageHost = advert.Host();
+        for (const std::string& arg : seats) {
+            halltool::HallUser u;
+            if (halltool::ParseSeatedUser(arg, c.table, &u)) c.others.push_back(u);
+        }
         if (c.match.matchId != 0) c.match.page = advert.MatchPage(c.match.matchId);
     } else
         std::fprintf(stderr, "kwzp_hall: no advert page (the advert bar shows its score page)\n");

@@ -1,6 +1,9 @@
 #include "tools/hall/hall_player_query.h"
 
+#include <cstdlib>
 #include <string>
+
+#include "platform/textcodec.h"
 
 namespace halltool {
 
@@ -26,6 +29,34 @@ HallUser StandInPlayer(int32_t userId) {
     u.disconnections = u.played > 0 ? 1 : 0;
     u.netSpeed = 50;
     return u;
+}
+
+bool ParseSeatedUser(const std::string& text, int32_t table, HallUser* out) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const size_t nameAt = text.find(':', colon + 1);
+    auto number = [](const std::string& digits, int64_t* v) {
+        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *v = std::strtoll(digits.c_str(), nullptr, 10);
+        return true;
+    };
+    int64_t chair = -1, id = 0;
+    if (!number(text.substr(0, colon), &chair) || chair >= kServerRobotChairs) return false;
+    if (!number(text.substr(colon + 1, nameAt == std::string::npos ? std::string::npos : nameAt - colon - 1), &id) ||
+        !IsQueryableUserId(id))
+        return false;
+    HallUser u = StandInPlayer(int32_t(id));
+    if (nameAt != std::string::npos) {
+        const std::string name = plat::Utf8ToGbk(text.substr(nameAt + 1));
+        if (name.empty() || name.size() > 31) return false;  // the record keeps 31 bytes
+        u.name = name;
+    }
+    u.table = table;
+    u.chair = int32_t(chair);
+    u.lookOn = 0;
+    *out = u;
+    return true;
 }
 
 }  // namespace halltool

@@ -4,6 +4,7 @@
 // seated user's card can be drawn.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "tools/hall/hall_records.h"
 
@@ -19,5 +20,10 @@ constexpr int32_t kServerMatchRobotIdBase = 81000000;
 // False for ids no user can have (0 and below).
 bool IsQueryableUserId(int64_t userId);
 HallUser StandInPlayer(int32_t userId);
+// A user seated at the hall's table, given as "CHAIR:ID" or "CHAIR:ID:NAME" (name in UTF-8; without
+// one the stand-in naming above): the hall hands seated users to an onlooker's client, which learns
+// them from nowhere else while a round runs. False, leaving *out alone, for a chair outside 0 to 3,
+// a bad id or a name too long for the record.
+bool ParseSeatedUser(const std::string& text, int32_t table, HallUser* out);
 
 }  // namespace halltool

@@ -27,9 +27,13 @@ bool GameServer::SeatPlayer(Table& t, int chair, int kind, uint32_t userId, cons
 
 // The client takes the snapshot reply as "a round is in play" and then leaves the seats to the
 // snapshot; between rounds it gets the table's status record, and the seats come by notification.
+// The reply only stores the snapshot: the table-state notification after it is what lays the
+// round out (hands, wall, clock, an onlooker's ask button) for one who arrives mid-round.
 void GameServer::ReplyEntered(Conn& c, const Event& e, Table& t, int viewer) {
     if (t.playing) {
-        Reply(c, e, RC_ENTER_TABLE_STATE, SnapshotFor(t, viewer));
+        const Bytes snap = SnapshotFor(t, viewer);
+        Reply(c, e, RC_ENTER_TABLE_STATE, snap);
+        Notify(c, NTF_TABLE_STATE, snap);
         return;
     }
     Bytes status(size_t(t.table->GetStatusRecordSize()), 0);

@@ -22,6 +22,9 @@ constexpr int kBoxTimeoutSeconds = 20, kAskAgainSeconds = 20;
 // The chat's notes of the answers.
 const char* const kAllowedNote = "允许";
 const char* const kRefusedNote = "禁止";
+const char* const kAskNote = "给我看牌";
+const char* const kNamelessAskNote = "请求给我看牌";
+constexpr int kAskButtonSeconds = 30;
 
 uint64_t Now() { return plat::SteadyMs(); }
 
@@ -155,11 +158,15 @@ bool LookOnScenario::AnswerBoxes() {
     for (int box = 0; box < 3; ++box) {
         if (!WaitFor("look-on request box", BoxShown, 120)) return false;
         const uint64_t shown = Now();
-        // The box slides up from the screen's edge: its buttons are clicked where it comes to rest.
+        // The box slides up from the screen's edge: its buttons are clicked where it comes to rest,
+        // the same place in two successive maps (one map read twice says nothing).
         int lastY = -1;
+        unsigned long lastSeq = 0;
         if (!WaitFor(
                 "look-on box at rest",
-                [&lastY](const WindowMap& m) {
+                [&lastY, &lastSeq](const WindowMap& m) {
+                    if (m.seq == lastSeq) return false;
+                    lastSeq = m.seq;
                     const MapButton* b = m.Button(kBoxAllow);
                     const bool still = b && b->y == lastY && b->y < m.height;
                     lastY = b ? b->y : -1;
@@ -193,14 +200,24 @@ bool LookOnScenario::AnswerBoxes() {
 }
 
 bool LookOnScenario::Ask(const char* what) {
+    // An onlooker who arrives mid-round is shown the round at once, the ask button with it; the
+    // player's turns wait minutes, so a button that waits for the next round fails here.
     if (!WaitFor(
-            "ask button", [](const WindowMap& m) { return m.Button(kAskCardView) != nullptr; }, 120))
+            "ask button", [](const WindowMap& m) { return m.Button(kAskCardView) != nullptr; }, kAskButtonSeconds))
         return false;
     // Not allowed yet: the watched hand's faces stay hidden.
     if (const int faces = FaceUpTiles(m_d.map()); faces > 0)
         return m_d.fail(std::to_string(faces) + " tiles face up before the player allowed it");
     std::printf("window check: asking to see the tiles (%s)\n", what);
-    return m_clickButton(kAskCardView);
+    const int asked = ChatLinesWith(m_d.map(), kAskNote);
+    if (!m_clickButton(kAskCardView) ||
+        !WaitFor(
+            "chat note of the ask", [asked](const WindowMap& m) { return ChatLinesWith(m, kAskNote) > asked; }, 10))
+        return false;
+    // The note names the watched player, whom the onlooker knows from the hall.
+    if (ChatLinesWith(m_d.map(), kNamelessAskNote) > 0)
+        return m_d.fail("the ask's chat note does not name the watched player");
+    return true;
 }
 
 bool LookOnScenario::AskAllowed() {

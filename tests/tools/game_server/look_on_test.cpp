@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "rules/gamedata/kwzp_game_data.h"
 #include "server_fixture.h"
 
 namespace {
@@ -14,6 +15,7 @@ using namespace gstest::fixture;
 
 constexpr uint32_t kAskLookOn = 229550, kAnswerLookOn = 229560;
 constexpr uint32_t kNtfAskLookOn = 229550, kNtfAnswerLookOn = 229570, kNtfTilesShown = 229580;
+constexpr uint32_t kNtfTableState = 211160;
 
 class LookOnTest : public GameServerTest {
 protected:
@@ -135,6 +137,41 @@ TEST_F(LookOnTest, PermissionEndsWithTheRound) {
     ASSERT_EQ(code, kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return asker.Count(kNtfResult) == 2; }, 60000, {&player}));
     EXPECT_EQ(SeenDraws(asker, after), 0);
+}
+
+// The enter reply only stores the snapshot; the table-state notification after it is what lays a
+// running round out on the board (and gives an onlooker its ask button). An onlooker's copy holds
+// no hand, a returning player's its own.
+TEST_F(LookOnTest, OneWhoArrivesMidRoundIsSentTheTableState) {
+    srv::ServerOptions o = Options();
+    o.robotMoveMs = 15;  // a round long enough to arrive in
+    StartServer(o);
+    TestClient& player = NewClient();
+    ASSERT_EQ(Enter(player, 21301, 1, 0), kEnterRecord);
+    uint32_t code = 0;
+    ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
+    ASSERT_EQ(code, kSuccess);
+    ASSERT_TRUE(PumpUntil([&] { return player.Find(kNtfRoundInfo) != nullptr; }, 5000, {&player}));
+    player.Close();  // its chair is played for; it comes back below
+
+    struct Case {
+        uint32_t user;
+        bool lookOn;
+        bool handShown;
+    };
+    for (const Case& k : {Case{21302, true, false}, Case{21301, false, true}}) {
+        SCOPED_TRACE(k.user);
+        TestClient& c = NewClient();
+        ASSERT_EQ(Enter(c, k.user, 1, 0, k.lookOn), kEnterState);
+        ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfTableState) != nullptr; }, 5000, {&c}));
+        const Bytes& state = c.Find(kNtfTableState)->data;
+        ASSERT_EQ(state.size(), 7500u);
+        CKwzpGameData seen;
+        ASSERT_TRUE(seen.StoreTableSnapshot(state.data(), state.size()));
+        int32_t hand[32];
+        seen.GetOwnHandTiles(hand);
+        EXPECT_EQ(hand[0] >= 0, k.handShown);
+    }
 }
 
 }  // namespace

@@ -85,10 +85,12 @@ public:
     void OnWin(const uint8_t*, uint32_t) override { ++wins; }
     void OnPlayerStarted(int chair) override { started |= 1 << chair; }
     void OnTablePlayers(const uint8_t*, uint32_t) override { ++tablePlayers; }
+    void UpdatePlayerBoards() override { ++tableLaidOut; }
     void OnGameResult(const uint8_t* p, uint32_t n) override { result.assign(p, p + n); }
 
     std::deque<Move> moves;
     int roundInfos = 0, thrown = 0, claims = 0, wins = 0, started = 0, tablePlayers = 0, cleared = 0;
+    int tableLaidOut = 0;  // the table-state notification's board rebuild
     Bytes result;
     int32_t silverAtStart[4] = {-1, -1, -1, -1};
 
@@ -431,6 +433,8 @@ TEST_F(AppClientServerTest, AClientStartedAgainMidRoundGetsTheSnapshotAndPlaysTh
     EXPECT_GE(tiles, 1);
     EXPECT_LE(tiles, 14);
     for (int i = 0; i < tiles; ++i) EXPECT_GE(hand[i], 0) << i;
+    // The reply only stores the snapshot: the board lays the round out on the table state after it.
+    ASSERT_TRUE(PumpUntil([&] { return Board().tableLaidOut > 0; }, 10000));
 
     const int roundsBefore = Board().roundInfos;
     ASSERT_TRUE(PumpUntil([&] { return !Board().result.empty(); }, 60000));
