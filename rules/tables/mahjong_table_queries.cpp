@@ -44,6 +44,12 @@ int CMahjongTable::GetTileStatus(int tile) {
     return i < 0 ? TILE_STATUS_ABSENT : m_wall[i].status;
 }
 
+bool CMahjongTable::WallTileIs(int tile, int owner, int status) {
+    const int i = FindWallIndex(tile);
+    if (i < 0) return owner == -1 && status == TILE_STATUS_ABSENT;
+    return m_wall[size_t(i)].owner == owner && m_wall[size_t(i)].status == status;
+}
+
 int CMahjongTable::SetTileStatus(int tile, int status) {
     int replaced = 0;
     for (auto& entry : m_wall)
