@@ -101,10 +101,12 @@ int CMahjongTable::HoldsTileList(int chair, const int32_t* tiles64) { return Hol
 int CMahjongTable::ListHandTiles(int chair, int32_t* out, int n) {
     if (!out || n < 1) return 0;
     std::fill(out, out + n, -1);
+    if (chair < 0) return 0;
     int count = 0;
     for (const auto& entry : m_wall) {
+        if (entry.owner != chair || entry.status != TILE_IN_HAND) continue;
+        out[count++] = entry.tile;
         if (count >= n) break;
-        if (entry.owner == chair && entry.status == TILE_IN_HAND && chair >= 0) out[count++] = entry.tile;
     }
     return count;
 }
