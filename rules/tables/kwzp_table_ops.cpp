@@ -268,7 +268,6 @@ int CKwzpTable::GetClaimPriority(int chair, int from, int options) {
 namespace {
 // The gates of the table's hu tests.
 bool HuGatesPass(CKwzpTable& t, int chair, int tile) {
-    t.ClassifyExposedMelds(chair);
     if (!t.LacksOneSuit(chair, tile)) return false;
     if (t.m_ganSeActive && !t.KeepsOneSuit(chair, tile)) return false;
     return t.HasAnyChairMark(chair) == 1;
