@@ -43,8 +43,7 @@ int KwzpRoundDriver::PendingOptions(int chair) const {
 // ---------------------------------------------------------------- own turn
 
 int KwzpRoundDriver::SelfDrawnTile(int chair) {
-    if (m_drawn >= 0 && m_table.GetTileOwner(m_drawn) == chair && m_table.GetTileStatus(m_drawn) == TILE_IN_HAND)
-        return m_drawn;
+    if (m_drawn >= 0 && m_table.WallTileIs(m_drawn, chair, TILE_IN_HAND)) return m_drawn;
     return m_table.GetFirstHandTile(chair);
 }
 
@@ -83,18 +82,38 @@ int KwzpRoundDriver::DeclareSelfDrawnHu(int chair) {
 std::vector<int32_t> KwzpRoundDriver::GangTiles(int chair) {
     std::vector<int32_t> out;
     if (m_phase != RoundPhase::OWN_TURN || chair != CurrentChair()) return out;
+    const TileCounts* counts = m_table.HandCounts(chair);
+    const uint32_t flags = m_table.GetRuleFlags();
+    // Kinds as IsSameKind compares them, the pengs' worked out once rather than for every tile.
+    int32_t pengKinds[32], outKinds[32];
+    int pengs = 0, found = 0;
+    const std::vector<TableMeld>& pengMelds = m_table.Melds(chair, MELDS_PENG);
+    const bool fewPengs = pengMelds.size() <= 32;  // more only from corrupt state: asked in full
+    if (fewPengs)
+        for (const TableMeld& m : pengMelds) pengKinds[pengs++] = ::TileToIndex(m.tiles[0], flags);
+    // Most turns hold no four of a kind and no peng: no gang, and no walk of the wall.
+    if (fewPengs && pengs == 0 && (!counts || std::find(counts->begin(), counts->end(), 4) == counts->end()))
+        return out;
     int32_t hand[32];
-    m_table.ListHandTiles(chair, hand, 32);
-    for (int32_t tile : hand) {
+    const int held = m_table.ListHandTiles(chair, hand, 32);
+    const auto among = [](const int32_t* kinds, int n, int32_t kind) {
+        return std::find(kinds, kinds + n, kind) != kinds + n;
+    };
+    for (int k = 0; k < held; ++k) {
+        const int32_t tile = hand[k];
         if (tile < 0) continue;
-        const bool seen = std::any_of(out.begin(), out.end(), [&](int32_t t) { return m_table.IsSameKind(t, tile); });
-        if (seen) continue;
+        // Without pengs or earlier finds the kind is needed only for a find.
+        const bool needKind = pengs || found;
+        const int32_t kind = needKind ? ::TileToIndex(tile, flags) : 0;
+        if (among(outKinds, found, kind)) continue;
         int32_t own[3];
-        const TileCounts* counts = m_table.HandCounts(chair);
         const int index = m_table.TileToIndex(tile);
-        const bool concealed = counts && index > 0 && (*counts)[size_t(index)] == 4;
-        if ((concealed && FindClaimTiles(chair, CLAIM_GANG, tile, own)) || m_table.HasPengOfTile(chair, tile))
+        const bool concealed = counts && index > 0 && index < TILE_COUNTS_SIZE && (*counts)[size_t(index)] == 4;
+        if ((concealed && FindClaimTiles(chair, CLAIM_GANG, tile, own)) ||
+            (fewPengs ? among(pengKinds, pengs, kind) : m_table.HasPengOfTile(chair, tile) != 0)) {
             out.push_back(tile);
+            outKinds[found++] = needKind ? kind : ::TileToIndex(tile, flags);
+        }
     }
     return out;
 }

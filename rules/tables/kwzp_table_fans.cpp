@@ -331,14 +331,11 @@ public:
 
     // 1: only the general test can win, and the tables lay its counts out; 0: they do not (no
     // win); -1: EvaluateHu must tell.
-    int LaysOut(CKwzpTable& t, int tile) const {
-        const int index = GeneralOnly(t, tile);
-        return index ? scan_->MayLayOutWith(index) : -1;
-    }
+    // index: GeneralOnly's answer for the tile (worked out once a candidate).
+    int LaysOut(int index) const { return index ? scan_->MayLayOutWith(index) : -1; }
 
     // Whether no decomposition with the candidate totals more than `total` (value-only scans).
-    bool CannotBeat(CKwzpTable& t, int chair, int tile, uint32_t mode, int total) const {
-        const int index = GeneralOnly(t, tile);
+    bool CannotBeat(CKwzpTable& t, int chair, int tile, int index, uint32_t mode, int total) const {
         if (!index) return false;
         TileCounts c = prepared_;
         ++c[size_t(index)];
@@ -391,12 +388,13 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
     const int lowest = 2 - (setup ? GetBaseValue(chair) : 0);
     int bestTotal = 0;
     for (int32_t tile : WAIT_CANDIDATES) {
-        const int laysOut = filter ? filter->LaysOut(*this, tile) : -1;
+        const int general = filter ? filter->GeneralOnly(*this, tile) : 0;
+        const int laysOut = filter ? filter->LaysOut(general) : -1;
         if (laysOut == 0) continue;
-        if (filter && lowest > 0 && filter->CannotBeat(*this, chair, tile, mode, lowest - 1)) continue;
+        if (filter && lowest > 0 && filter->CannotBeat(*this, chair, tile, general, mode, lowest - 1)) continue;
         // The value is the best total: a candidate's search need not find totals up to it.
         if (valueOnly && MeldTablesEnabled()) {
-            if (filter && bestTotal > 0 && filter->CannotBeat(*this, chair, tile, mode, bestTotal)) continue;
+            if (filter && bestTotal > 0 && filter->CannotBeat(*this, chair, tile, general, mode, bestTotal)) continue;
             m_scanFloor = bestTotal;
         }
         HuRecord record;
@@ -454,8 +452,16 @@ int CKwzpTable::LacksOneSuit(int chair, int /*tile*/) {
     const int index1 = jokers && m_jokerTile1 >= 0 ? ::TileToIndex(m_jokerTile1, m_ruleFlags) : 0;
     const int index2 = jokers && m_jokerTile2 >= 0 ? ::TileToIndex(m_jokerTile2, m_ruleFlags) : 0;
     static_assert(KWZP_PASSED_INDEXES <= TILE_COUNTS_SIZE);
-    uint64_t held = SummariseCounts(hand).held;
+    const CountsSummary summary = SummariseCounts(hand);
+    uint64_t held = summary.held;
     if (KWZP_PASSED_INDEXES < TILE_COUNTS_SIZE) held &= (uint64_t(1) << KWZP_PASSED_INDEXES) - 1;
+    if (ownTest && !summary.outside && Stride() == 10) {
+        // Every held count is positive: each suit's kinds straight from the mask.
+        for (const int index : {index1, index2})
+            if (index > 0 && index < TILE_COUNTS_SIZE) held &= ~(uint64_t(1) << index);
+        for (int s = 0; s < 3; ++s) shapes[s] = std::popcount(held >> (10 * s) & 0x3FF);
+        held = 0;
+    }
     for (; held; held &= held - 1) {
         const int i = std::countr_zero(held);
         if (hand[size_t(i)] <= 0) continue;

@@ -268,7 +268,6 @@ int CKwzpTable::GetClaimPriority(int chair, int from, int options) {
 namespace {
 // The gates of the table's hu tests.
 bool HuGatesPass(CKwzpTable& t, int chair, int tile) {
-    t.ClassifyExposedMelds(chair);
     if (!t.LacksOneSuit(chair, tile)) return false;
     if (t.m_ganSeActive && !t.KeepsOneSuit(chair, tile)) return false;
     return t.HasAnyChairMark(chair) == 1;
@@ -933,8 +932,7 @@ int CKwzpTable::RecordHu(int loser, int winner, int tile) {
     }
     if (winners > 1) m_loser = loser;
     // The robbed tile leaves the gang maker's hand for good: once, however many won on it.
-    if (m_outKind[winner] == OUT_ROBBED_GANG && GetTileOwner(tile) == loser && GetTileStatus(tile) == TILE_IN_HAND &&
-        RemoveFromHand(loser, tile))
+    if (m_outKind[winner] == OUT_ROBBED_GANG && WallTileIs(tile, loser, TILE_IN_HAND) && RemoveFromHand(loser, tile))
         SetTileStatus(tile, TILE_OUT_OF_PLAY);
     ClearPendingGang();
     ClearClaimOptions();

@@ -196,6 +196,8 @@ public:
     virtual int GetWallTile(int position);
     virtual int GetTileOwner(int tile);
     virtual int GetTileStatus(int tile);
+    // GetTileOwner(tile) == owner && GetTileStatus(tile) == status, from one walk of the wall.
+    bool WallTileIs(int tile, int owner, int status);
     virtual int SetTileStatus(int tile, int status);
     virtual int SetTileOwner(int tile, int chair);
     virtual int FindTileOfIndex(int index);

@@ -199,9 +199,8 @@ bool Locked(int lockChair, int lockCount) { return lockChair != -1 && lockCount 
 int CMahjongTable::ValidatePengRequest(const int32_t* request, int words) {
     const Claim q = ReadClaim(request, words);
     if (!q.valid || !IsRequestOpen() || !(m_status & TABLE_STATUS_CLAIM_WINDOW) || !ValidMeldChair(q.chair) ||
-        q.chair == q.source || !HoldsTiles(q.chair, q.own, 2) || GetTileOwner(q.tile) != q.source ||
-        GetTileStatus(q.tile) != TILE_OUT_OF_PLAY || Locked(m_jokerLockChair, m_jokerLockCount) ||
-        !TestPeng(q.chair, q.tile))
+        q.chair == q.source || !HoldsTiles(q.chair, q.own, 2) || !WallTileIs(q.tile, q.source, TILE_OUT_OF_PLAY) ||
+        Locked(m_jokerLockChair, m_jokerLockCount) || !TestPeng(q.chair, q.tile))
         return 0;
     int32_t out[4];
     return CanPeng(q.own, 2, q.tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, out) ? 1 : 0;
@@ -211,9 +210,8 @@ int CMahjongTable::ValidateChiRequest(const int32_t* request, int words) {
     const Claim q = ReadClaim(request, words);
     if (!q.valid || !IsRequestOpen() || q.chair != m_currentChair || q.chair != GetNextChair(q.source) ||
         !(m_status & TABLE_STATUS_CLAIM_WINDOW) || !ValidMeldChair(q.chair) || q.chair == q.source ||
-        !HoldsTiles(q.chair, q.own, 2) || GetTileOwner(q.tile) != q.source ||
-        GetTileStatus(q.tile) != TILE_OUT_OF_PLAY || Locked(m_jokerLockChair, m_jokerLockCount) ||
-        !TestChi(q.chair, q.tile))
+        !HoldsTiles(q.chair, q.own, 2) || !WallTileIs(q.tile, q.source, TILE_OUT_OF_PLAY) ||
+        Locked(m_jokerLockChair, m_jokerLockCount) || !TestChi(q.chair, q.tile))
         return 0;
     int32_t out[8];
     return CanChi(q.own, 2, q.tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, out, 8) ? 1 : 0;
@@ -222,9 +220,8 @@ int CMahjongTable::ValidateChiRequest(const int32_t* request, int words) {
 int CMahjongTable::ValidateExposedGangRequest(const int32_t* request, int words) {
     const Claim q = ReadClaim(request, words);
     if (!q.valid || !IsRequestOpen() || !(m_status & TABLE_STATUS_CLAIM_WINDOW) || !ValidMeldChair(q.chair) ||
-        q.chair == q.source || !HoldsTiles(q.chair, q.own, 3) || GetTileOwner(q.tile) != q.source ||
-        GetTileStatus(q.tile) != TILE_OUT_OF_PLAY || Locked(m_jokerLockChair, m_jokerLockCount) ||
-        !TestGang(q.chair, q.tile, 1))
+        q.chair == q.source || !HoldsTiles(q.chair, q.own, 3) || !WallTileIs(q.tile, q.source, TILE_OUT_OF_PLAY) ||
+        Locked(m_jokerLockChair, m_jokerLockCount) || !TestGang(q.chair, q.tile, 1))
         return 0;
     int32_t out[4];
     return CanExposedGang(q.own, 3, q.tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, out) ? 1 : 0;
@@ -233,8 +230,8 @@ int CMahjongTable::ValidateExposedGangRequest(const int32_t* request, int words)
 int CMahjongTable::ValidateConcealedGangRequest(const int32_t* request, int words) {
     const Claim q = ReadClaim(request, words);
     if (!q.valid || !IsRequestOpen() || q.chair != m_currentChair || q.chair != q.source ||
-        !(m_status & TABLE_STATUS_OWN_TURN) || !HoldsTiles(q.chair, q.own, 3) || GetTileOwner(q.tile) != q.source ||
-        GetTileStatus(q.tile) != TILE_IN_HAND || !TestGang(q.chair, q.tile, 4))
+        !(m_status & TABLE_STATUS_OWN_TURN) || !HoldsTiles(q.chair, q.own, 3) ||
+        !WallTileIs(q.tile, q.source, TILE_IN_HAND) || !TestGang(q.chair, q.tile, 4))
         return 0;
     const int32_t four[4] = {q.own[0], q.own[1], q.own[2], q.tile};
     int32_t out[4];
@@ -244,8 +241,8 @@ int CMahjongTable::ValidateConcealedGangRequest(const int32_t* request, int word
 int CMahjongTable::ValidateAddedGangRequest(const int32_t* request, int words) {
     const Claim q = ReadClaim(request, words);
     if (!q.valid || !IsRequestOpen() || q.chair != m_currentChair || q.chair != q.source ||
-        !(m_status & TABLE_STATUS_OWN_TURN) || !IsPengMeld(q.chair, q.own, 3) || GetTileOwner(q.tile) != q.source ||
-        GetTileStatus(q.tile) != TILE_IN_HAND)
+        !(m_status & TABLE_STATUS_OWN_TURN) || !IsPengMeld(q.chair, q.own, 3) ||
+        !WallTileIs(q.tile, q.source, TILE_IN_HAND))
         return 0;
     return TestGang(q.chair, q.tile, 2) ? 1 : 0;
 }
@@ -255,18 +252,18 @@ int CMahjongTable::ValidateGangRequest(const int32_t* request, int words) {
     if (!q.valid || !IsRequestOpen()) return 0;
     if (q.kind == 1)
         return (m_status & TABLE_STATUS_CLAIM_WINDOW) && HoldsTiles(q.chair, q.own, 3) &&
-               GetTileOwner(q.tile) == q.source && GetTileStatus(q.tile) == TILE_OUT_OF_PLAY;
+               WallTileIs(q.tile, q.source, TILE_OUT_OF_PLAY);
     if (q.kind == 2)
         return (m_status & TABLE_STATUS_OWN_TURN) && IsPengMeld(q.chair, q.own, 3) &&
-               GetTileOwner(q.tile) == q.source && GetTileStatus(q.tile) == TILE_IN_HAND;
+               WallTileIs(q.tile, q.source, TILE_IN_HAND);
     return 1;
 }
 
 int CMahjongTable::ValidateFlowerRequest(const int32_t* request, int words) {
     if (!request || words <= REQ_SOURCE || !IsRequestOpen()) return 0;
     const int chair = request[REQ_CHAIR], flower = request[REQ_SOURCE];
-    return chair == m_currentChair && (m_status & TABLE_STATUS_OWN_TURN) && GetTileOwner(flower) == chair &&
-           GetTileStatus(flower) == TILE_IN_HAND && TestFlower(chair, flower) != 0;
+    return chair == m_currentChair && (m_status & TABLE_STATUS_OWN_TURN) && WallTileIs(flower, chair, TILE_IN_HAND) &&
+           TestFlower(chair, flower) != 0;
 }
 
 int CMahjongTable::ValidateHuRequest(int32_t* request, int words) {
@@ -288,9 +285,8 @@ int CMahjongTable::ValidateHuRequest(int32_t* request, int words) {
 
 int CMahjongTable::ValidateRobExposedGang(int chair, int source, int tile) {
     if (!IsRequestOpen() || !(m_ruleFlags & RULE_FLAG_ROB_EXPOSED_GANG) || !(m_status & TABLE_STATUS_CLAIM_WINDOW) ||
-        GetTileOwner(tile) != source || GetTileStatus(tile) != TILE_OUT_OF_PLAY ||
-        !(m_status & TABLE_STATUS_EXPOSED_GANG_PENDING) || m_pendingGangTile != tile || m_pendingGangSource != source ||
-        m_pendingGangMaker == chair)
+        !WallTileIs(tile, source, TILE_OUT_OF_PLAY) || !(m_status & TABLE_STATUS_EXPOSED_GANG_PENDING) ||
+        m_pendingGangTile != tile || m_pendingGangSource != source || m_pendingGangMaker == chair)
         return 0;
     HuRecord record;
     ClearHuRecord(&record);
@@ -299,9 +295,8 @@ int CMahjongTable::ValidateRobExposedGang(int chair, int source, int tile) {
 
 int CMahjongTable::ValidateRobAddedGang(int chair, int source, int tile) {
     if (!IsRequestOpen() || !(m_ruleFlags & RULE_FLAG_ROB_ADDED_GANG) || !(m_status & TABLE_STATUS_OWN_TURN) ||
-        GetTileOwner(tile) != source || GetTileStatus(tile) != TILE_IN_HAND ||
-        !(m_status & TABLE_STATUS_ADDED_GANG_PENDING) || m_pendingGangTile != tile || m_pendingGangSource != source ||
-        m_pendingGangMaker == chair)
+        !WallTileIs(tile, source, TILE_IN_HAND) || !(m_status & TABLE_STATUS_ADDED_GANG_PENDING) ||
+        m_pendingGangTile != tile || m_pendingGangSource != source || m_pendingGangMaker == chair)
         return 0;
     HuRecord record;
     ClearHuRecord(&record);
@@ -309,8 +304,8 @@ int CMahjongTable::ValidateRobAddedGang(int chair, int source, int tile) {
 }
 
 int CMahjongTable::ValidateHuOnDiscard(int chair, int source, int tile) {
-    if (!IsRequestOpen() || !(m_status & TABLE_STATUS_CLAIM_WINDOW) || GetTileOwner(tile) != source ||
-        GetTileStatus(tile) != TILE_OUT_OF_PLAY || chair == source)
+    if (!IsRequestOpen() || !(m_status & TABLE_STATUS_CLAIM_WINDOW) || !WallTileIs(tile, source, TILE_OUT_OF_PLAY) ||
+        chair == source)
         return 0;
     HuRecord record;
     ClearHuRecord(&record);
@@ -319,8 +314,8 @@ int CMahjongTable::ValidateHuOnDiscard(int chair, int source, int tile) {
 
 int CMahjongTable::ValidateSelfDrawnHu(int chair, int source, int tile) {
     if (!IsRequestOpen() || chair != m_currentChair || !(m_status & TABLE_STATUS_OWN_TURN) ||
-        (m_status & (TABLE_STATUS_AFTER_CHI | TABLE_STATUS_AFTER_PENG)) || GetTileOwner(tile) != source ||
-        GetTileStatus(tile) != TILE_IN_HAND || source != chair)
+        (m_status & (TABLE_STATUS_AFTER_CHI | TABLE_STATUS_AFTER_PENG)) || !WallTileIs(tile, source, TILE_IN_HAND) ||
+        source != chair)
         return 0;
     HuRecord record;
     ClearHuRecord(&record);

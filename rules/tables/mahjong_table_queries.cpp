@@ -44,6 +44,12 @@ int CMahjongTable::GetTileStatus(int tile) {
     return i < 0 ? TILE_STATUS_ABSENT : m_wall[i].status;
 }
 
+bool CMahjongTable::WallTileIs(int tile, int owner, int status) {
+    const int i = FindWallIndex(tile);
+    if (i < 0) return owner == -1 && status == TILE_STATUS_ABSENT;
+    return m_wall[size_t(i)].owner == owner && m_wall[size_t(i)].status == status;
+}
+
 int CMahjongTable::SetTileStatus(int tile, int status) {
     int replaced = 0;
     for (auto& entry : m_wall)
@@ -95,10 +101,12 @@ int CMahjongTable::HoldsTileList(int chair, const int32_t* tiles64) { return Hol
 int CMahjongTable::ListHandTiles(int chair, int32_t* out, int n) {
     if (!out || n < 1) return 0;
     std::fill(out, out + n, -1);
+    if (chair < 0) return 0;
     int count = 0;
     for (const auto& entry : m_wall) {
+        if (entry.owner != chair || entry.status != TILE_IN_HAND) continue;
+        out[count++] = entry.tile;
         if (count >= n) break;
-        if (entry.owner == chair && entry.status == TILE_IN_HAND && chair >= 0) out[count++] = entry.tile;
     }
     return count;
 }

@@ -369,6 +369,25 @@ TEST_F(KwzpRoundCasesTest, ClaimPriorityHuOverGangOverPengOverChi) {
     }
 }
 
+TEST_F(KwzpRoundCasesTest, GangTilesListEachConcealedFourOnce) {
+    // The dealer holds four 1m and four 9p: one tile of each kind, whichever copy comes first.
+    const Deal deal = {{"1111m 9999p 1s 3s 5s 1z 2z 3z", "234m 234p 234s 44z 66z", "567m 567p 678s 11z 22z",
+                        "888m 88p 999s 33z 66z 7z"},
+                       "5m"};
+    Start(deal, kThisGame);
+    CKwzpTable& t = *m_table;
+    const std::vector<int32_t> gangs = m_round->GangTiles(0);
+    std::vector<int> kinds;
+    for (int32_t tile : gangs) {
+        EXPECT_TRUE(t.HoldsTile(0, tile));
+        kinds.push_back(t.TileToIndex(tile));
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<int>{1, 19}));
+    // Not its turn: none.
+    EXPECT_TRUE(m_round->GangTiles(1).empty());
+}
+
 TEST_F(KwzpRoundCasesTest, AddedGangRobbingFollowsTheRuleWord) {
     // Chair 1 pengs the dealer's 5m and throws 9m, on which chair 2 makes an exposed gang; chair 1
     // then draws the fourth 5m and adds it to its peng, and chair 2 waits on 5m.
