@@ -58,7 +58,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         }
         break;
     }
-    case EVT_DRAWN_TILE_CHECK: {
+    case Wire(BoardEvent::DrawnTileCheck): {
         CKwzpCardLayer* drawn = m_handSlots[3][0];
         if (drawn) {
             ClearTileMarks();
@@ -66,94 +66,94 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         }
         return 1;
     }
-    case EVT_QR_TOGGLE: {
+    case Wire(BoardEvent::QrToggle): {
         MainViewServices* view = GetMainView();
         m_qr.Toggle(!view || view->IsFitWorkArea());
         break;
     }
-    case EVT_QR_CLOSE:
+    case Wire(BoardEvent::QrClose):
         m_qr.Close();
         break;
-    case EVT_QR_SITE:
+    case Wire(BoardEvent::QrSite):
         OpenMobileAppPage();
         break;
-    case EVT_CHANGE_TABLE:
+    case Wire(BoardEvent::ChangeTable):
         OnChangeTableClicked();
         break;
-    case EVT_CLOSE_WARNING_10:
+    case Wire(BoardEvent::CloseWarning10):
         OnCloseWarning10();
         break;
-    case EVT_CLOSE_WARNING_5:
+    case Wire(BoardEvent::CloseWarning5):
         OnCloseWarning5();
         break;
-    case EVT_CLOSE_TIMEOUT:
+    case Wire(BoardEvent::CloseTimeout):
         OnCloseTimeout();
         break;
-    case EVT_OPENING_TING_YES:
+    case Wire(BoardEvent::OpeningTingYes):
         SendOpeningTing(1);
         break;
-    case EVT_OPENING_TING_NO:
+    case Wire(BoardEvent::OpeningTingNo):
         SendOpeningTing(0);
         break;
-    case EVT_OPENING_TING_OTHER:
+    case Wire(BoardEvent::OpeningTingOther):
         SendOpeningTing(2);
         break;
-    case EVT_DECLARE_TING:
+    case Wire(BoardEvent::DeclareTing):
         ClearRevealedMarks();
         BeginTingDeclaration();
         break;
-    case EVT_DECLARE_CANCEL:
+    case Wire(BoardEvent::DeclareCancel):
         ClearRevealedMarks();
         CancelDeclareMarks();
         break;
-    case EVT_DECLARE_DISCARD_A:
-    case EVT_DECLARE_DISCARD_B:
+    case Wire(BoardEvent::DeclareDiscardA):
+    case Wire(BoardEvent::DeclareDiscardB):
         DiscardTile(m_declareTile, 1);
         break;
-    case EVT_DECLARE_DANCE:
+    case Wire(BoardEvent::DeclareDance):
         ClearRevealedMarks();
         AutoSelectDanceTiles();
         DiscardTile(m_declareTile, 1);
         break;
-    case EVT_KOUDAJIANG:
+    case Wire(BoardEvent::Koudajiang):
         BeginKouDaJiang();
         break;
-    case EVT_TUCK_PANEL:
+    case Wire(BoardEvent::TuckPanel):
         TuckControlPanel();
         break;
-    case EVT_HAND_TYPE_CLICK: {
+    case Wire(BoardEvent::HandTypeClick): {
         const std::string host = GetForumHost();
         if (app && !host.empty()) app->OpenUrlInHall(host + kHandTypeTopicPath, 1);
         break;
     }
-    case EVT_SUBSIDY_TAKE:
+    case Wire(BoardEvent::SubsidyTake):
         if (!IsAutoSubsidyCheck()) TakeDibao(subsidyId(), 0);
         break;
-    case EVT_SUBSIDY_BUTTON:
+    case Wire(BoardEvent::SubsidyButton):
         if (app && app->IsGameStarted())
             app->MessageBox("游戏正在进行中，不能领取补助金", BoxAction{}, BoxAction{}, 5, 0x34, "ovf财神");
         else if (!IsAutoSubsidyCheck())
             GetDibaoConfig(subsidyId());
         break;
-    case EVT_LOTTERY_TOGGLE:
+    case Wire(BoardEvent::LotteryToggle):
         if (m_lotteryWindow && m_lotteryWindow->IsActive())
             HideLotteryWindow();
         else
             ShowLotteryWindow();
         break;
-    case EVT_LOTTERY_PHONE_OK:
+    case Wire(BoardEvent::LotteryPhoneOk):
         OnLotteryPhoneOk();
         break;
-    case EVT_LOTTERY_DRAW:
+    case Wire(BoardEvent::LotteryDraw):
         OnLotteryDraw();
         break;
-    case EVT_LOTTERY_SETTLED:
+    case Wire(BoardEvent::LotterySettled):
         OnLotteryDrawSettled(ev->p1);
         break;
-    case EVT_LOTTERY_CLOSE:
+    case Wire(BoardEvent::LotteryClose):
         HideLotteryWindow();
         break;
-    case EVT_SUBSIDY_OFFER:
+    case Wire(BoardEvent::SubsidyOffer):
         if (app) {
             char text[160];
             std::snprintf(text, sizeof text, "你的银两少于%d两，系统送你%d两，每天限送%d次。", m_subsidyLimit / 2,
@@ -161,13 +161,13 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
             app->MessageBox(text, BoxAction{}, BoxAction{}, 10, 0x34, "ovf财神");
         }
         break;
-    case EVT_ALLOWANCE:
+    case Wire(BoardEvent::Allowance):
         if (auto* kwzp = dynamic_cast<CKwzpApp*>(app)) {
             const int my = kwzp->GetMyChair();
             kwzp->Connection().TakeAllowance(kwzp->GetUserIdAtChair(my));
         }
         break;
-    case EVT_DECLARE_EFFECT_END:
+    case Wire(BoardEvent::DeclareEffectEnd):
         for (PictureEntity* p : m_seatObjects[0])
             if (p) p->SetAngle(0.0);
         break;
