@@ -54,7 +54,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         {UIE_BAR_LOTTERY_STATUS, [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryStatus(e.p1); }},
         {UIE_LOTTERY_UPDATE, [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryUpdate(e.p1); }},
         {UIE_LOTTERY_WIN, [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryWin(e.p1); }},
-        {UIE_BOARD_RESULT_OK,
+        {Wire(UiEvent::BoardResultOk),
          [](CKwzpBoard& b, const ObjectEvent&) {
              b.PrepareNextRound();
              uint8_t* snap = b.GetGameData() ? b.GetGameData()->GetTableSnapshot() : nullptr;
@@ -202,8 +202,8 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev) {
     }
     using Route = BoardRoute<CMahjongBoard>;
     static const Route kRoutes[] = {
-        {UIE_BOARD_ELIMINATION_ROUND, [](CMahjongBoard& b, const ObjectEvent&) { b.OnEliminationRound(); }},
-        {UIE_BOARD_ANSWER_LOOKON,
+        {Wire(UiEvent::BoardEliminationRound), [](CMahjongBoard& b, const ObjectEvent&) { b.OnEliminationRound(); }},
+        {Wire(UiEvent::BoardAnswerLookon),
          [](CMahjongBoard& b, const ObjectEvent& e) {
              b.AnswerLookOn(static_cast<int>(e.p1), static_cast<int>(e.p2));
          }},
@@ -216,8 +216,8 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev) {
         {UIE_BOARD_LOOKER_LEFT, [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerLeft(static_cast<int>(e.p1)); }},
         {UIE_BOARD_TABLE_ARRANGED, [](CMahjongBoard& b, const ObjectEvent&) { b.OnTableArranged(); }},
         {UIE_BOARD_HIDE_CLOCK, [](CMahjongBoard& b, const ObjectEvent&) { b.HideClock(); }},
-        {UIE_BOARD_SETTINGS_TOGGLE, [](CMahjongBoard& b, const ObjectEvent&) { b.ToggleSettingsBoard(); }},
-        {UIE_BOARD_SETTINGS_APPLIED, [](CMahjongBoard& b, const ObjectEvent&) { b.ApplyMusicSetting(); }},
+        {Wire(UiEvent::BoardSettingsToggle), [](CMahjongBoard& b, const ObjectEvent&) { b.ToggleSettingsBoard(); }},
+        {Wire(UiEvent::BoardSettingsApplied), [](CMahjongBoard& b, const ObjectEvent&) { b.ApplyMusicSetting(); }},
         {UIE_BOARD_CLOCK_TICK, [](CMahjongBoard& b, const ObjectEvent&) { b.OnClockTick(); }},
         {UIE_BOARD_NEW_TABLE, [](CMahjongBoard& b, const ObjectEvent&) { b.ResetForNewTable(); }},
         {UIE_BOARD_POINTER_PRESS,

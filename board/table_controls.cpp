@@ -346,8 +346,8 @@ void CKwzpBoard::ShowLookOnRequest(int userId) {
         return;
     }
     m_lookOnBoxes[userId] = box->GetId();
-    const ObjectEvent allow = MakeObjectEvent(GetId(), UIE_BOARD_ANSWER_LOOKON, userId, 1);
-    const ObjectEvent refuse = MakeObjectEvent(GetId(), UIE_BOARD_ANSWER_LOOKON, userId, 0);
+    const ObjectEvent allow = MakeObjectEvent(GetId(), Wire(UiEvent::BoardAnswerLookon), userId, 1);
+    const ObjectEvent refuse = MakeObjectEvent(GetId(), Wire(UiEvent::BoardAnswerLookon), userId, 0);
     box->ShowRequest(std::string(user->name, strnlen(user->name, sizeof user->name)),
                      picture.empty() ? nullptr : picture.c_str(), &allow, &refuse);
     box->SetDraggable(true);

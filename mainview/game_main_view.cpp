@@ -128,10 +128,10 @@ uint32_t CGameMainView::HandleEvent(const ObjectEvent* ev) {
     if (HandleMatchEvent(ev)) return 1;
     if (HandleCardEvent(ev)) return 1;
     switch (ev->code) {
-    case UIE_VIEW_MATCH_BEGIN_DONE:
+    case Wire(UiEvent::ViewMatchBeginDone):
         m_host->MatchBeginDone();
         return 1;
-    case UIE_VIEW_FORCE_QUIT_SEND: {
+    case Wire(UiEvent::ViewForceQuitSend): {
         char* reason = reinterpret_cast<char*>(ev->p1);
         // Opened first: the answers may come while the request is being sent.
         m_exitAgreement.Open();
@@ -142,62 +142,62 @@ uint32_t CGameMainView::HandleEvent(const ObjectEvent* ev) {
         m_pForceQuitBoard = nullptr;
         return 1;
     }
-    case UIE_VIEW_FORCE_QUIT_CANCEL:
+    case Wire(UiEvent::ViewForceQuitCancel):
         m_pForceQuitBoard = nullptr;
         return 1;
-    case UIE_VIEW_ANSWER_EXIT:
+    case Wire(UiEvent::ViewAnswerExit):
         m_host->AnswerExit(static_cast<int>(ev->p1), ev->p2 ? 1 : 0);
         return 1;
-    case UIE_VIEW_SHOW_MATCH_END:
-    case UIE_VIEW_SHOW_MATCH_RESULT:
+    case Wire(UiEvent::ViewShowMatchEnd):
+    case Wire(UiEvent::ViewShowMatchResult):
         // The match display is not built here; the record is still the receiver's to free.
         std::free(reinterpret_cast<void*>(ev->p1));
         return 1;
-    case UIE_VIEW_MATCH_SIGNUP:
+    case Wire(UiEvent::ViewMatchSignup):
         m_host->MatchSignUp();
         return 1;
-    case UIE_VIEW_MATCH_GIVEUP:
+    case Wire(UiEvent::ViewMatchGiveup):
         m_host->MatchGiveUp();
         return 1;
-    case UIE_VIEW_CARD_COMMAND:
+    case Wire(UiEvent::ViewCardCommand):
         OnPlayerCardCommand(-1);
         return 1;
-    case UIE_VIEW_SETTINGS:
+    case Wire(UiEvent::ViewSettings):
         ToggleSettingsBoard();
         return 1;
-    case UIE_VIEW_HELP:
+    case Wire(UiEvent::ViewHelp):
         OpenHelp();
         return 1;
-    case UIE_VIEW_SHOP:
+    case Wire(UiEvent::ViewShop):
         OpenShop();
         return 1;
-    case UIE_VIEW_CLOSE:
+    case Wire(UiEvent::ViewClose):
         m_host->PostClose();
         return 1;
     case UIE_VIEW_LEAVE_AND_CLOSE:
         LeaveGameAndClose();
         return 1;
-    case UIE_VIEW_CLOSE_WINDOW:
+    case Wire(UiEvent::ViewCloseWindow):
         if (ev->p1 == kExitBoardGiveUp)
             ConfirmMatchExit();
         else
             m_host->PostClose();
         return 1;
-    case UIE_VIEW_FIT_TOGGLE:
+    case Wire(UiEvent::ViewFitToggle):
         ToggleFit();
         return 1;
-    case UIE_VIEW_MINIMIZE:
+    case Wire(UiEvent::ViewMinimize):
         Minimize();
         return 1;
-    case UIE_VIEW_DRAG_MOVE:
+    case Wire(UiEvent::ViewDragMove):
         DragMove();
         return 1;
-    case UIE_VIEW_DRAG_BEGIN: {
+    case Wire(UiEvent::ViewDragBegin): {
         const auto* state = reinterpret_cast<const InputState*>(ev->p2);
         if (state) DragBegin(state->x, state->y);
         return 1;
     }
-    case UIE_VIEW_DRAG_END:
+    case Wire(UiEvent::ViewDragEnd):
         DragEnd();
         return 1;
     default:
@@ -214,42 +214,42 @@ void CGameMainView::Broadcast(uint32_t code, intptr_t p1, bool toBoard) {
 }
 
 void CGameMainView::OnPlayerEntered(const GameUserRecord& record) {
-    Broadcast(UIE_BAR_PLAYER_ENTERED, reinterpret_cast<intptr_t>(&record), true);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarPlayerEntered), reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnPlayerLeft(const GameUserRecord& record) {
-    Broadcast(UIE_BAR_PLAYER_LEFT, reinterpret_cast<intptr_t>(&record), true);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarPlayerLeft), reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnLookerEntered(const GameUserRecord& record) {
-    Broadcast(UIE_BAR_LOOKER_ENTERED, reinterpret_cast<intptr_t>(&record), true);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarLookerEntered), reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnLookerLeft(const GameUserRecord& record) {
-    Broadcast(UIE_BAR_LOOKER_LEFT, reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::BarLookerLeft), reinterpret_cast<intptr_t>(&record), true);
     // The look-on seat is free again once the line was written from the record; callers pass the
     // look-on table's own record.
     std::memset(const_cast<GameUserRecord*>(&record), 0, sizeof record);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnRandomTableAssigned() {
-    Broadcast(UIE_BAR_RANDOM_TABLE, 0, true);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarRandomTable), 0, true);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnTableChanged() {
-    Broadcast(UIE_BAR_TABLE_CHANGED, 0, true);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarTableChanged), 0, true);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnSilverChanged(const uint8_t* record) {
-    Broadcast(UIE_BAR_SILVER_CHANGED, reinterpret_cast<intptr_t>(record), true);
+    Broadcast(Wire(UiEvent::BarSilverChanged), reinterpret_cast<intptr_t>(record), true);
 }
 
 void CGameMainView::BroadcastEvent62(const uint8_t* record) {
-    Broadcast(UIE_BROADCAST_VALUE, reinterpret_cast<intptr_t>(record), true);
+    Broadcast(Wire(UiEvent::BroadcastValue), reinterpret_cast<intptr_t>(record), true);
 }

@@ -133,7 +133,7 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
         if (CGameApp* app = GetGameApp())
             if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
         break;
-    case UIE_BOARD_RESULT_OK:
+    case Wire(UiEvent::BoardResultOk):
         PrepareNextRound();
         break;
     case 80001144:

@@ -192,13 +192,13 @@ void CGameSystemBar::OnMatchTableSnapshot() {
     if (auto* bar = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) bar->ResumeClock();
 }
 void CGameSystemBar::NavigateAdvert() { StartAdvertPage(); }
-void CGameSystemBar::RefreshAdvertScores() { ToPanel("AdvertBar", UIE_ADVERT_REFRESH_SCORES); }
+void CGameSystemBar::RefreshAdvertScores() { ToPanel("AdvertBar", Wire(UiEvent::AdvertRefreshScores)); }
 void CGameSystemBar::RefreshRankingPage() {
     if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"))) advert->CallPageScript("刷新排名");
 }
-void CGameSystemBar::RefillUserList() { ToPanel("UserListBar", UIE_USERLIST_REFILL); }
-void CGameSystemBar::ClearUserList() { ToPanel("UserListBar", UIE_USERLIST_CLEAR); }
-void CGameSystemBar::OnMatchList() { ToPanel("MatchListBar", UIE_BAR_MATCH_LIST); }
+void CGameSystemBar::RefillUserList() { ToPanel("UserListBar", Wire(UiEvent::UserlistRefill)); }
+void CGameSystemBar::ClearUserList() { ToPanel("UserListBar", Wire(UiEvent::UserlistClear)); }
+void CGameSystemBar::OnMatchList() { ToPanel("MatchListBar", Wire(UiEvent::BarMatchList)); }
 
 void CGameSystemBar::AppendChatText(const std::string& markup) { ChatLine(markup); }
 
@@ -241,50 +241,50 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
     case CMD_BAR_OWN_PORTRAIT:
         if (m_host) m_host->RequestPlayerDetail(static_cast<int>(ev->p1));
         break;
-    case UIE_BAR_PLAYER_ENTERED:
+    case Wire(UiEvent::BarPlayerEntered):
         if (p1) OnPlayerEntered(p1, kUser);
         break;
-    case UIE_BAR_LOOKER_ENTERED:
+    case Wire(UiEvent::BarLookerEntered):
         if (p1) OnLookerEntered(p1, kUser);
         break;
-    case UIE_BAR_PLAYER_LEFT:
+    case Wire(UiEvent::BarPlayerLeft):
         if (p1) OnPlayerLeft(p1, kUser);
         break;
-    case UIE_BAR_LOOKER_LEFT:
+    case Wire(UiEvent::BarLookerLeft):
         if (p1) OnLookerLeft(p1, kUser);
         break;
-    case UIE_BAR_RANDOM_TABLE:
+    case Wire(UiEvent::BarRandomTable):
         OnRandomTableAssigned();
         break;
-    case UIE_BAR_USERLIST_REFRESH:
+    case Wire(UiEvent::BarUserlistRefresh):
         RefillUserList();
         break;
-    case UIE_BAR_TABLE_CHANGED:
+    case Wire(UiEvent::BarTableChanged):
         OnTableChanged();
         break;
-    case UIE_BAR_SILVER_CHANGED:
+    case Wire(UiEvent::BarSilverChanged):
         // p2 may carry the record's length; without it only the guaranteed head is read.
         if (p1) OnSilverChanged(p1, ev->p2 > 0 ? static_cast<size_t>(ev->p2) : barrec::kSilverRecordMinBytes);
         break;
-    case UIE_BAR_MATCH_LIST:
-    case UIE_BAR_MATCH_BEGIN:
+    case Wire(UiEvent::BarMatchList):
+    case Wire(UiEvent::BarMatchBegin):
     case UIE_BAR_MATCH_CLOCK_STOP:
     case UIE_BAR_SIGNUP_COUNT:
         ToPanel("MatchListBar", ev->code, ev->p1, ev->p2);
         break;
-    case UIE_BAR_MATCH_INFO:
+    case Wire(UiEvent::BarMatchInfo):
         OnMatchInfo();
         break;
     case UIE_BAR_CHAT_TEXT:
         if (ev->p1) ChatLine(reinterpret_cast<const char*>(ev->p1));
         break;
-    case UIE_BAR_CLEAR_CHAT:
+    case Wire(UiEvent::BarClearChat):
         if (CChatBox* box = GetChatBox()) box->Clear();
         break;
-    case UIE_BROADCAST_VALUE:
+    case Wire(UiEvent::BroadcastValue):
         OnBroadcastValue(ev->p1);
         break;
-    case UIE_BAR_NOTICE_TEXT:
+    case Wire(UiEvent::BarNoticeText):
         if (ev->p1) ShowNoticeText(reinterpret_cast<const char*>(ev->p1));
         break;
     case UIE_BAR_FACE_CLICK:
@@ -293,17 +293,17 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
         InsertFace(reinterpret_cast<const char*>(ev->p1), index, ev->code == UIE_BAR_FACE_RIGHT_CLICK ? 1 : 0);
         break;
     }
-    case UIE_BAR_SEND_BUTTON:
+    case Wire(UiEvent::BarSendButton):
         if (CInputBar* bar = GetInputBar()) bar->Submit();
         break;
-    case UIE_BAR_SEND_CHAT:
+    case Wire(UiEvent::BarSendChat):
         SendChat(reinterpret_cast<const char*>(ev->p1));
         std::free(reinterpret_cast<void*>(ev->p1));  // the edit's heap copy
         break;
-    case UIE_BAR_QUICK_CHAT_BUTTON:
+    case Wire(UiEvent::BarQuickChatButton):
         if (CInputBar* bar = GetInputBar()) bar->ToggleQuickPhraseMenu();
         break;
-    case UIE_BAR_QUICK_PHRASE:
+    case Wire(UiEvent::BarQuickPhrase):
         SendChat(reinterpret_cast<const char*>(ev->p1));
         if (auto* menu = reinterpret_cast<SceneEntity*>(ev->p2)) {
             menu->Deactivate();
@@ -346,7 +346,7 @@ void CGameSystemBar::OnUiEvent(const GameUiEvent& event) {
     case UIE_BAR_SYSTEM_TEXT:
         OnServerText(event.data, n);
         break;
-    case UIE_BAR_MATCH_LIST:
+    case Wire(UiEvent::BarMatchList):
     case UIE_BAR_MATCH_CLOCK_STOP:
     case UIE_BAR_SIGNUP_COUNT:
         ToPanel("MatchListBar", event.code, static_cast<intptr_t>(event.value), reinterpret_cast<intptr_t>(event.data));
