@@ -118,12 +118,12 @@ public:
     void OnRandomTableAssigned() override;
     void OnTableChanged() override;
     void OnSilverChanged(const uint8_t* record) override;
-    void OnSeatNamesChanged(const uint8_t* record) override { BroadcastEvent62(record); }
+    void OnSeatNamesChanged(const uint8_t* record) override { BroadcastSeatNames(record); }
     // The enter-table steps, after their replies were stored: to the board, then the system bar.
     void BroadcastEvent11() override { Broadcast(Wire(UiEvent::EnterTableRecord), 0, true); }
     void BroadcastEvent12() override { Broadcast(Wire(UiEvent::EnterTablePlayers), 0, true); }
     void BroadcastEvent13() override { Broadcast(Wire(UiEvent::EnterTableState), 0, true); }
-    void BroadcastEvent62(const uint8_t* record);
+    void BroadcastSeatNames(const uint8_t* record);
     void PlaySound(const char* name) override { SceneObject::PlaySound(name, 1, nullptr); }
 
     // ---- MainViewServices ----
