@@ -197,26 +197,26 @@ void CMahjongBoard::CreateDice() {
 }
 
 void CMahjongBoard::CreateActionButtons() {
-    m_btnStartGame = CreateButton("btn_StartGame", EVT_BTN_START);
-    m_btnAskCardView = CreateButton("btn_AskCardView", EVT_BTN_CARD_VIEW);
-    m_btnGuo = CreateButton("btn_Guo_big", EVT_BTN_GUO);
-    m_btnHu = CreateButton("btn_Hu_big", EVT_BTN_HU);
-    m_btnGang = CreateButton("btn_Gang_big", EVT_BTN_GANG);
-    m_btnPeng = CreateButton("btn_Peng_big", EVT_BTN_PENG);
-    m_btnChi = CreateButton("btn_Chi_big", EVT_BTN_CHI);
+    m_btnStartGame = CreateButton("btn_StartGame", Wire(BoardEvent::ButtonStart));
+    m_btnAskCardView = CreateButton("btn_AskCardView", Wire(BoardEvent::ButtonCardView));
+    m_btnGuo = CreateButton("btn_Guo_big", Wire(BoardEvent::ButtonGuo));
+    m_btnHu = CreateButton("btn_Hu_big", Wire(BoardEvent::ButtonHu));
+    m_btnGang = CreateButton("btn_Gang_big", Wire(BoardEvent::ButtonGang));
+    m_btnPeng = CreateButton("btn_Peng_big", Wire(BoardEvent::ButtonPeng));
+    m_btnChi = CreateButton("btn_Chi_big", Wire(BoardEvent::ButtonChi));
 }
 
 void CMahjongBoard::CreateControlPanel() {
     auto button = [this](Button*& member, const char* picture, uint32_t ev) {
         if (!member) member = CreateButton(picture, ev);
     };
-    button(m_btnAutoPlay, "btn_AutoPlay", EVT_BTN_AUTOPLAY);
-    button(m_btnVolume, "btn_Volume", EVT_BTN_VOLUME);
-    button(m_btnMusicSwitch, "btn_VolumeOn", EVT_BTN_MUSIC_SWITCH);
-    button(m_btnEffectSwitch, "btn_VolumeOn", EVT_BTN_EFFECT_SWITCH);
-    button(m_btnSort, "btn_Sort", EVT_BTN_SORT);
-    button(m_btnHideSkill, "btn_HideSkill", EVT_BTN_HIDE_SKILL);
-    button(m_btnShowSkill, "btn_ShowSkill", EVT_BTN_SHOW_SKILL);
+    button(m_btnAutoPlay, "btn_AutoPlay", Wire(BoardEvent::ButtonAutoplay));
+    button(m_btnVolume, "btn_Volume", Wire(BoardEvent::ButtonVolume));
+    button(m_btnMusicSwitch, "btn_VolumeOn", Wire(BoardEvent::ButtonMusicSwitch));
+    button(m_btnEffectSwitch, "btn_VolumeOn", Wire(BoardEvent::ButtonEffectSwitch));
+    button(m_btnSort, "btn_Sort", Wire(BoardEvent::ButtonSort));
+    button(m_btnHideSkill, "btn_HideSkill", Wire(BoardEvent::ButtonHideSkill));
+    button(m_btnShowSkill, "btn_ShowSkill", Wire(BoardEvent::ButtonShowSkill));
 
     if (!m_skillPanel) {
         m_skillPanel = MakeSurface("bit_skillbk");
@@ -237,7 +237,7 @@ void CMahjongBoard::CreateControlPanel() {
     m_volumePanel->SetZ(9998.0);
     // The panel takes the focus when shown; losing it (a click elsewhere) closes the panel.
     m_volumePanel->SetFocusable(true);
-    m_volumePanel->BindEvent(EVT_FOCUS_LOST, GetId(), EVT_VOLUME_PANEL_BLUR, 0, 0);
+    m_volumePanel->BindEvent(EVT_FOCUS_LOST, GetId(), Wire(BoardEvent::VolumePanelBlur), 0, 0);
     m_volumePanel->AttachComponent(m_btnMusicSwitch, CF_FOLLOW_ALL);
     m_volumePanel->AttachComponent(m_btnEffectSwitch, CF_FOLLOW_ALL);
     struct SliderPlace {
@@ -245,8 +245,8 @@ void CMahjongBoard::CreateControlPanel() {
         uint32_t event;
         double dx, dy;
     };
-    const SliderPlace sliders[2] = {{&m_musicSlider, EVT_MUSIC_SLIDER, 56, 151},
-                                    {&m_effectSlider, EVT_EFFECT_SLIDER, 160, 151}};
+    const SliderPlace sliders[2] = {{&m_musicSlider, Wire(BoardEvent::MusicSlider), 56, 151},
+                                    {&m_effectSlider, Wire(BoardEvent::EffectSlider), 160, 151}};
     for (const SliderPlace& p : sliders) {
         SceneEntity* slider = MakeVolumeSlider(p.event);
         if (!slider) continue;
@@ -298,7 +298,7 @@ void CKwzpBoard::CreateInfoPanels() {
     m_handTypePicture = MakePicture("晒牌型");
     if (m_handTypePicture) {
         m_handTypePicture->MoveZ(60000.0);
-        m_handTypePicture->BindEvent(EVT_CLICK, GetId(), EVT_HAND_TYPE_CLICK, 0, 0);
+        m_handTypePicture->BindEvent(EVT_CLICK, GetId(), Wire(BoardEvent::HandTypeClick), 0, 0);
         m_handTypePicture->Refresh();
     }
     if (auto* app = dynamic_cast<CKwzpApp*>(GetGameApp())) {
@@ -313,7 +313,7 @@ void CKwzpBoard::CreateInfoPanels() {
         back->Refresh();
     }
     CreateJokerPanel();
-    m_btnSubsidy = CreateButton("低保", EVT_SUBSIDY_BUTTON);
+    m_btnSubsidy = CreateButton("低保", Wire(BoardEvent::SubsidyButton));
     if (m_btnSubsidy) {
         m_btnSubsidy->SetTopMost();
         m_btnSubsidy->SetZ(10000.0);

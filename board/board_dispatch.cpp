@@ -17,6 +17,28 @@
 namespace {
 
 // The table record's subsidy activity id.
+int SubsidyId(CGameApp* app) {
+    const uint8_t* record = app ? app->GetTableRecord() : nullptr;
+    return record ? static_cast<int32_t>(plat::LoadLe32(record + kTableSubsidyIdAt)) : 0;
+}
+
+// One event code of a board layer and what the layer does with it.
+template <class Board>
+struct BoardRoute {
+    uint32_t code;
+    void (*run)(Board& board, const ObjectEvent& ev);
+};
+
+// Runs the route of the event's code; false when the table has none.
+template <class Board, size_t N>
+bool RunBoardRoute(const BoardRoute<Board> (&routes)[N], Board& board, const ObjectEvent& ev) {
+    for (const BoardRoute<Board>& route : routes) {
+        if (route.code != ev.code) continue;
+        route.run(board, ev);
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -27,38 +49,116 @@ std::string CKwzpBoard::GetForumHost() {
 
 uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
-    CGameApp* app = GetGameApp();
-    auto subsidyId = [app]() -> int {
-        const uint8_t* record = app ? app->GetTableRecord() : nullptr;
-        return record ? static_cast<int32_t>(plat::LoadLe32(record + kTableSubsidyIdAt)) : 0;
+    using Route = BoardRoute<CKwzpBoard>;
+    static const Route kRoutes[] = {
+        {UIE_BAR_LOTTERY_STATUS, [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryStatus(e.p1); }},
+        {UIE_LOTTERY_UPDATE, [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryUpdate(e.p1); }},
+        {UIE_LOTTERY_WIN, [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryWin(e.p1); }},
+        {Wire(UiEvent::BoardResultOk),
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             b.PrepareNextRound();
+             uint8_t* snap = b.GetGameData() ? b.GetGameData()->GetTableSnapshot() : nullptr;
+             for (int i = 0; i < 4; ++i) {
+                 // The table-wide ting marks stay; the round's declarations go.
+                 if (snap) {
+                     plat::StoreLe32(snap + kwzp_record::SN_FIRST_READY + 4 * i, 0);
+                     plat::StoreLe32(snap + kwzp_record::SN_SECOND_READY + 4 * i, 0);
+                     plat::StoreLe32(snap + kwzp_record::SN_AUTO_DISCARD + 4 * i, 0);
+                 }
+                 for (int m = 0; m < 3; ++m) b.m_revealMarks[m][i] = 0;
+                 for (int k = 1; k < 4; ++k) SetShown(b.m_seatObjects[k][i], false);
+                 if (CPlayerBoard* plate = b.GetPlayerBoard(i)) plate->HideTingMark();
+             }
+         }},
+        {Wire(BoardEvent::QrToggle),
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             MainViewServices* view = b.GetMainView();
+             b.m_qr.Toggle(!view || view->IsFitWorkArea());
+         }},
+        {Wire(BoardEvent::QrClose), [](CKwzpBoard& b, const ObjectEvent&) { b.m_qr.Close(); }},
+        {Wire(BoardEvent::QrSite), [](CKwzpBoard& b, const ObjectEvent&) { b.OpenMobileAppPage(); }},
+        {Wire(BoardEvent::ChangeTable), [](CKwzpBoard& b, const ObjectEvent&) { b.OnChangeTableClicked(); }},
+        {Wire(BoardEvent::CloseWarning10), [](CKwzpBoard& b, const ObjectEvent&) { b.OnCloseWarning10(); }},
+        {Wire(BoardEvent::CloseWarning5), [](CKwzpBoard& b, const ObjectEvent&) { b.OnCloseWarning5(); }},
+        {Wire(BoardEvent::CloseTimeout), [](CKwzpBoard& b, const ObjectEvent&) { b.OnCloseTimeout(); }},
+        {Wire(BoardEvent::OpeningTingYes), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(1); }},
+        {Wire(BoardEvent::OpeningTingNo), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(0); }},
+        {Wire(BoardEvent::OpeningTingOther), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(2); }},
+        {Wire(BoardEvent::DeclareTing),
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             b.ClearRevealedMarks();
+             b.BeginTingDeclaration();
+         }},
+        {Wire(BoardEvent::DeclareCancel),
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             b.ClearRevealedMarks();
+             b.CancelDeclareMarks();
+         }},
+        {Wire(BoardEvent::DeclareDiscardA),
+         [](CKwzpBoard& b, const ObjectEvent&) { b.DiscardTile(b.m_declareTile, 1); }},
+        {Wire(BoardEvent::DeclareDiscardB),
+         [](CKwzpBoard& b, const ObjectEvent&) { b.DiscardTile(b.m_declareTile, 1); }},
+        {Wire(BoardEvent::DeclareDance),
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             b.ClearRevealedMarks();
+             b.AutoSelectDanceTiles();
+             b.DiscardTile(b.m_declareTile, 1);
+         }},
+        {Wire(BoardEvent::Koudajiang), [](CKwzpBoard& b, const ObjectEvent&) { b.BeginKouDaJiang(); }},
+        {Wire(BoardEvent::TuckPanel), [](CKwzpBoard& b, const ObjectEvent&) { b.TuckControlPanel(); }},
+        {Wire(BoardEvent::HandTypeClick),
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             CGameApp* app = b.GetGameApp();
+             const std::string host = b.GetForumHost();
+             if (app && !host.empty()) app->OpenUrlInHall(host + kHandTypeTopicPath, 1);
+         }},
+        {Wire(BoardEvent::SubsidyTake),
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             if (!b.IsAutoSubsidyCheck()) b.TakeDibao(SubsidyId(b.GetGameApp()), 0);
+         }},
+        {Wire(BoardEvent::SubsidyButton),
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             CGameApp* app = b.GetGameApp();
+             if (app && app->IsGameStarted())
+                 app->MessageBox("游戏正在进行中，不能领取补助金", BoxAction{}, BoxAction{}, 5, 0x34, "ovf财神");
+             else if (!b.IsAutoSubsidyCheck())
+                 b.GetDibaoConfig(SubsidyId(app));
+         }},
+        {Wire(BoardEvent::LotteryToggle),
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             if (b.m_lotteryWindow && b.m_lotteryWindow->IsActive())
+                 b.HideLotteryWindow();
+             else
+                 b.ShowLotteryWindow();
+         }},
+        {Wire(BoardEvent::LotteryPhoneOk), [](CKwzpBoard& b, const ObjectEvent&) { b.OnLotteryPhoneOk(); }},
+        {Wire(BoardEvent::LotteryDraw), [](CKwzpBoard& b, const ObjectEvent&) { b.OnLotteryDraw(); }},
+        {Wire(BoardEvent::LotterySettled), [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryDrawSettled(e.p1); }},
+        {Wire(BoardEvent::LotteryClose), [](CKwzpBoard& b, const ObjectEvent&) { b.HideLotteryWindow(); }},
+        {Wire(BoardEvent::SubsidyOffer),
+         [](CKwzpBoard& b, const ObjectEvent& e) {
+             CGameApp* app = b.GetGameApp();
+             if (!app) return;
+             char text[160];
+             std::snprintf(text, sizeof text, "你的银两少于%d两，系统送你%d两，每天限送%d次。", b.m_subsidyLimit / 2,
+                           static_cast<int>(e.p1), b.m_subsidyTimes);
+             app->MessageBox(text, BoxAction{}, BoxAction{}, 10, 0x34, "ovf财神");
+         }},
+        {Wire(BoardEvent::Allowance),
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             if (auto* kwzp = dynamic_cast<CKwzpApp*>(b.GetGameApp())) {
+                 const int my = kwzp->GetMyChair();
+                 kwzp->Connection().TakeAllowance(kwzp->GetUserIdAtChair(my));
+             }
+         }},
+        {Wire(BoardEvent::DeclareEffectEnd),
+         [](CKwzpBoard& b, const ObjectEvent&) {
+             for (PictureEntity* p : b.m_seatObjects[0])
+                 if (p) p->SetAngle(0.0);
+         }},
     };
-    switch (ev->code) {
-    case UIE_BAR_LOTTERY_STATUS:
-        OnLotteryStatus(ev->p1);
-        break;
-    case UIE_LOTTERY_UPDATE:
-        OnLotteryUpdate(ev->p1);
-        break;
-    case UIE_LOTTERY_WIN:
-        OnLotteryWin(ev->p1);
-        break;
-    case UIE_BOARD_RESULT_OK: {
-        PrepareNextRound();
-        uint8_t* snap = GetGameData() ? GetGameData()->GetTableSnapshot() : nullptr;
-        for (int i = 0; i < 4; ++i) {
-            // The table-wide ting marks stay; the round's declarations go.
-            if (snap) {
-                plat::StoreLe32(snap + kwzp_record::SN_FIRST_READY + 4 * i, 0);
-                plat::StoreLe32(snap + kwzp_record::SN_SECOND_READY + 4 * i, 0);
-                plat::StoreLe32(snap + kwzp_record::SN_AUTO_DISCARD + 4 * i, 0);
-            }
-            for (int m = 0; m < 3; ++m) m_revealMarks[m][i] = 0;
-            for (int k = 1; k < 4; ++k) SetShown(m_seatObjects[k][i], false);
-            if (CPlayerBoard* plate = GetPlayerBoard(i)) plate->HideTingMark();
-        }
-        break;
-    }
-    case EVT_DRAWN_TILE_CHECK: {
+    if (ev->code == Wire(BoardEvent::DrawnTileCheck)) {
+        // Its code lies in the timed command range, which the mahjong layer must not see.
         CKwzpCardLayer* drawn = m_handSlots[3][0];
         if (drawn) {
             ClearTileMarks();
@@ -66,114 +166,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         }
         return 1;
     }
-    case EVT_QR_TOGGLE: {
-        MainViewServices* view = GetMainView();
-        m_qr.Toggle(!view || view->IsFitWorkArea());
-        break;
-    }
-    case EVT_QR_CLOSE:
-        m_qr.Close();
-        break;
-    case EVT_QR_SITE:
-        OpenMobileAppPage();
-        break;
-    case EVT_CHANGE_TABLE:
-        OnChangeTableClicked();
-        break;
-    case EVT_CLOSE_WARNING_10:
-        OnCloseWarning10();
-        break;
-    case EVT_CLOSE_WARNING_5:
-        OnCloseWarning5();
-        break;
-    case EVT_CLOSE_TIMEOUT:
-        OnCloseTimeout();
-        break;
-    case EVT_OPENING_TING_YES:
-        SendOpeningTing(1);
-        break;
-    case EVT_OPENING_TING_NO:
-        SendOpeningTing(0);
-        break;
-    case EVT_OPENING_TING_OTHER:
-        SendOpeningTing(2);
-        break;
-    case EVT_DECLARE_TING:
-        ClearRevealedMarks();
-        BeginTingDeclaration();
-        break;
-    case EVT_DECLARE_CANCEL:
-        ClearRevealedMarks();
-        CancelDeclareMarks();
-        break;
-    case EVT_DECLARE_DISCARD_A:
-    case EVT_DECLARE_DISCARD_B:
-        DiscardTile(m_declareTile, 1);
-        break;
-    case EVT_DECLARE_DANCE:
-        ClearRevealedMarks();
-        AutoSelectDanceTiles();
-        DiscardTile(m_declareTile, 1);
-        break;
-    case EVT_KOUDAJIANG:
-        BeginKouDaJiang();
-        break;
-    case EVT_TUCK_PANEL:
-        TuckControlPanel();
-        break;
-    case EVT_HAND_TYPE_CLICK: {
-        const std::string host = GetForumHost();
-        if (app && !host.empty()) app->OpenUrlInHall(host + kHandTypeTopicPath, 1);
-        break;
-    }
-    case EVT_SUBSIDY_TAKE:
-        if (!IsAutoSubsidyCheck()) TakeDibao(subsidyId(), 0);
-        break;
-    case EVT_SUBSIDY_BUTTON:
-        if (app && app->IsGameStarted())
-            app->MessageBox("游戏正在进行中，不能领取补助金", BoxAction{}, BoxAction{}, 5, 0x34, "ovf财神");
-        else if (!IsAutoSubsidyCheck())
-            GetDibaoConfig(subsidyId());
-        break;
-    case EVT_LOTTERY_TOGGLE:
-        if (m_lotteryWindow && m_lotteryWindow->IsActive())
-            HideLotteryWindow();
-        else
-            ShowLotteryWindow();
-        break;
-    case EVT_LOTTERY_PHONE_OK:
-        OnLotteryPhoneOk();
-        break;
-    case EVT_LOTTERY_DRAW:
-        OnLotteryDraw();
-        break;
-    case EVT_LOTTERY_SETTLED:
-        OnLotteryDrawSettled(ev->p1);
-        break;
-    case EVT_LOTTERY_CLOSE:
-        HideLotteryWindow();
-        break;
-    case EVT_SUBSIDY_OFFER:
-        if (app) {
-            char text[160];
-            std::snprintf(text, sizeof text, "你的银两少于%d两，系统送你%d两，每天限送%d次。", m_subsidyLimit / 2,
-                          static_cast<int>(ev->p1), m_subsidyTimes);
-            app->MessageBox(text, BoxAction{}, BoxAction{}, 10, 0x34, "ovf财神");
-        }
-        break;
-    case EVT_ALLOWANCE:
-        if (auto* kwzp = dynamic_cast<CKwzpApp*>(app)) {
-            const int my = kwzp->GetMyChair();
-            kwzp->Connection().TakeAllowance(kwzp->GetUserIdAtChair(my));
-        }
-        break;
-    case EVT_DECLARE_EFFECT_END:
-        for (PictureEntity* p : m_seatObjects[0])
-            if (p) p->SetAngle(0.0);
-        break;
-    default:
-        break;
-    }
+    RunBoardRoute(kRoutes, *this, *ev);
     CMahjongBoard::HandleEvent(ev);
     return 1;
 }
@@ -207,62 +200,37 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev) {
         OnHandTileEvent(ev);
         return 1;
     }
-    const int p1 = static_cast<int>(ev->p1), p2 = static_cast<int>(ev->p2);
-    switch (code) {
-    case 80000002:
-        OnEliminationRound();
-        break;
-    case 80000007:
-        AnswerLookOn(p1, p2);
-        break;
-    case UIE_BOARD_TABLE_ENTERED:
-        OnTableEntered();
-        break;
-    case UIE_BOARD_PLAYERS:
-        UpdatePlayerBoards();
-        break;
-    case UIE_BOARD_PLAYER_SEATED:
-        OnPlayerSeated(RecordChair(ev->p1));
-        break;
-    case UIE_BOARD_LOOKER_ENTERED:
-        OnLookerEntered(p1);
-        break;
-    case UIE_BOARD_PLAYER_LEFT:
-        OnPlayerLeftTable(RecordChair(ev->p1));
-        break;
-    case UIE_BOARD_LOOKER_LEFT:
-        OnLookerLeft(p1);
-        break;
-    case UIE_BOARD_TABLE_ARRANGED:
-        OnTableArranged();
-        break;
-    case UIE_BOARD_HIDE_CLOCK:
-        HideClock();
-        break;
-    case 80000083:
-        ToggleSettingsBoard();
-        break;
-    case 80000084:
-        ApplyMusicSetting();
-        break;
-    case UIE_BOARD_CLOCK_TICK:
-        OnClockTick();
-        break;
-    case UIE_BOARD_NEW_TABLE:
-        ResetForNewTable();
-        break;
-    case UIE_BOARD_POINTER_PRESS: {
-        // A click on the empty table ends auto-play.
-        if (!m_autoPlay) break;
-        InputState state;
-        GetInputState(&state);
-        const EntityRect r = GetMainGameRect();
-        const bool inside = state.x >= r.left && state.x < r.right && state.y >= r.top && state.y < r.bottom;
-        if (state.pointerObject == 0 && inside) ToggleAutoPlay();
-        break;
-    }
-    default:
-        break;
-    }
+    using Route = BoardRoute<CMahjongBoard>;
+    static const Route kRoutes[] = {
+        {Wire(UiEvent::BoardEliminationRound), [](CMahjongBoard& b, const ObjectEvent&) { b.OnEliminationRound(); }},
+        {Wire(UiEvent::BoardAnswerLookon),
+         [](CMahjongBoard& b, const ObjectEvent& e) {
+             b.AnswerLookOn(static_cast<int>(e.p1), static_cast<int>(e.p2));
+         }},
+        {UIE_BOARD_TABLE_ENTERED, [](CMahjongBoard& b, const ObjectEvent&) { b.OnTableEntered(); }},
+        {UIE_BOARD_PLAYERS, [](CMahjongBoard& b, const ObjectEvent&) { b.UpdatePlayerBoards(); }},
+        {UIE_BOARD_PLAYER_SEATED, [](CMahjongBoard& b, const ObjectEvent& e) { b.OnPlayerSeated(RecordChair(e.p1)); }},
+        {UIE_BOARD_LOOKER_ENTERED,
+         [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerEntered(static_cast<int>(e.p1)); }},
+        {UIE_BOARD_PLAYER_LEFT, [](CMahjongBoard& b, const ObjectEvent& e) { b.OnPlayerLeftTable(RecordChair(e.p1)); }},
+        {UIE_BOARD_LOOKER_LEFT, [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerLeft(static_cast<int>(e.p1)); }},
+        {UIE_BOARD_TABLE_ARRANGED, [](CMahjongBoard& b, const ObjectEvent&) { b.OnTableArranged(); }},
+        {UIE_BOARD_HIDE_CLOCK, [](CMahjongBoard& b, const ObjectEvent&) { b.HideClock(); }},
+        {Wire(UiEvent::BoardSettingsToggle), [](CMahjongBoard& b, const ObjectEvent&) { b.ToggleSettingsBoard(); }},
+        {Wire(UiEvent::BoardSettingsApplied), [](CMahjongBoard& b, const ObjectEvent&) { b.ApplyMusicSetting(); }},
+        {UIE_BOARD_CLOCK_TICK, [](CMahjongBoard& b, const ObjectEvent&) { b.OnClockTick(); }},
+        {UIE_BOARD_NEW_TABLE, [](CMahjongBoard& b, const ObjectEvent&) { b.ResetForNewTable(); }},
+        {UIE_BOARD_POINTER_PRESS,
+         [](CMahjongBoard& b, const ObjectEvent&) {
+             // A click on the empty table ends auto-play.
+             if (!b.m_autoPlay) return;
+             InputState state;
+             b.GetInputState(&state);
+             const EntityRect r = b.GetMainGameRect();
+             const bool inside = state.x >= r.left && state.x < r.right && state.y >= r.top && state.y < r.bottom;
+             if (state.pointerObject == 0 && inside) b.ToggleAutoPlay();
+         }},
+    };
+    RunBoardRoute(kRoutes, *this, *ev);
     return 1;
 }

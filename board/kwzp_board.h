@@ -26,18 +26,6 @@ class DeclarationAnalysis;
 // The game message that carries the lottery's phone number to the server.
 constexpr uint32_t GAMEMSG_LOTTERY_PHONE = 19840340;
 
-// This game's board command events.
-constexpr uint32_t EVT_DRAWN_TILE_CHECK = 80001158;
-constexpr uint32_t EVT_QR_TOGGLE = 80001166, EVT_QR_CLOSE = 80001167, EVT_QR_SITE = 80001168,
-                   EVT_CHANGE_TABLE = 80001169, EVT_CLOSE_WARNING_10 = 80001170, EVT_CLOSE_WARNING_5 = 80001171,
-                   EVT_CLOSE_TIMEOUT = 80001172, EVT_OPENING_TING_YES = 80001173, EVT_OPENING_TING_NO = 80001174,
-                   EVT_OPENING_TING_OTHER = 80001175, EVT_DECLARE_TING = 80001177, EVT_DECLARE_CANCEL = 80001178,
-                   EVT_DECLARE_DISCARD_A = 80001179, EVT_DECLARE_DISCARD_B = 80001180, EVT_DECLARE_DANCE = 80001181,
-                   EVT_KOUDAJIANG = 80001182, EVT_TUCK_PANEL = 80001183, EVT_HAND_TYPE_CLICK = 80001184,
-                   EVT_SUBSIDY_TAKE = 80001186, EVT_SUBSIDY_BUTTON = 80001187, EVT_LOTTERY_TOGGLE = 80001188,
-                   EVT_LOTTERY_PHONE_OK = 80001189, EVT_LOTTERY_DRAW = 80001190, EVT_LOTTERY_SETTLED = 80001191,
-                   EVT_LOTTERY_CLOSE = 80001192, EVT_SUBSIDY_OFFER = 80001193, EVT_ALLOWANCE = 80001194,
-                   EVT_DECLARE_EFFECT_END = 80001195;
 // The forum page that the hand-type picture opens (after the forum's host, a setting).
 constexpr const char* kHandTypeTopicPath = "/showtopic.aspx?forumpage=1&topicid=11348&page=end&jump=pid#36323";
 

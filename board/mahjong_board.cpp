@@ -71,17 +71,17 @@ void CMahjongBoard::SetMetrics(int, int) {
 void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
     if (!ev) return;
     switch (ev->code) {
-    case EVT_DEAL_SEAT:
+    case Wire(BoardEvent::DealSeat):
         ShowDealtSeat(static_cast<int>(ev->p1));
         break;
-    case EVT_CLOCK_STEP:
+    case Wire(BoardEvent::ClockStep):
         // Only the board's own step list is ever posted.
         if (reinterpret_cast<int32_t*>(ev->p1) == m_clockSteps.data()) StepClockHand(m_clockSteps.data());
         break;
-    case EVT_SKILL_SLID_IN:
+    case Wire(BoardEvent::SkillSlidIn):
         SwapSkillButtons(0);
         break;
-    case EVT_SKILL_SLID_OUT:
+    case Wire(BoardEvent::SkillSlidOut):
         SwapSkillButtons(1);
         break;
     case 80001160:

@@ -13,6 +13,7 @@
 #include "board/game_board.h"
 #include "board/model/round_model.h"
 #include "board/player_plate.h"
+#include "board/board_events.h"
 #include "board/view/card_layer.h"
 #include "board/view/tile_pool.h"
 #include "engine/kernel/entity_geometry.h"
@@ -37,23 +38,11 @@ constexpr int kTileListSize = 32;
 // The meld placement record's words.
 constexpr int MP_OWNER = 3, MP_SOURCE = 4, MP_CLAIMED = 5, MP_OWN = 6, MP_WORDS = 20;
 
-// Own tile click events.
-constexpr uint32_t EVT_OWN_PENG_PICK = 80001119, EVT_OWN_GANG_PICK = 80001120, EVT_OWN_CHI_PICK = 80001121,
-                   EVT_OWN_DISCARD = 80001122, EVT_OWN_IDLE = 80001126;
-constexpr uint32_t EVT_DEAL_SEAT = 80001107, EVT_DEAL_DONE = 80001108, EVT_CLOCK_STEP = 80001154;
-// The control panel has slid in / out (tucked away).
-constexpr uint32_t EVT_SKILL_SLID_IN = 80001156, EVT_SKILL_SLID_OUT = 80001157;
-// The board's command ranges and the events its controls send.
+// The board's command ranges (its events: board_events.h).
 constexpr uint32_t CMD_PLAY_FIRST = 80001104, CMD_PLAY_LAST = 80001113;
 constexpr uint32_t CMD_TILE_FIRST = 80001114, CMD_TILE_LAST = 80001126;
 constexpr uint32_t CMD_BUTTON_FIRST = 80001127, CMD_BUTTON_LAST = 80001152;
 constexpr uint32_t CMD_TIMED_FIRST = 80001153, CMD_TIMED_LAST = 80001164;
-constexpr uint32_t EVT_BTN_START = 80001127, EVT_BTN_CARD_VIEW = 80001128, EVT_BTN_CHI = 80001129,
-                   EVT_BTN_PENG = 80001130, EVT_BTN_GANG = 80001131, EVT_BTN_HU = 80001132, EVT_BTN_GUO = 80001133,
-                   EVT_BTN_VOLUME = 80001134, EVT_BTN_MUSIC_SWITCH = 80001135, EVT_BTN_EFFECT_SWITCH = 80001136,
-                   EVT_BTN_SORT = 80001138, EVT_BTN_AUTOPLAY = 80001139, EVT_BTN_HIDE_SKILL = 80001140,
-                   EVT_BTN_SHOW_SKILL = 80001141, EVT_VOLUME_PANEL_BLUR = 80001149, EVT_MUSIC_SLIDER = 80001150,
-                   EVT_EFFECT_SLIDER = 80001151;
 // UI events of the board's own table handler.
 constexpr uint32_t UIE_BOARD_TABLE_ENTERED = 80000011, UIE_BOARD_PLAYERS = 80000012, UIE_BOARD_PLAYER_SEATED = 80000014,
                    UIE_BOARD_LOOKER_ENTERED = 80000015, UIE_BOARD_PLAYER_LEFT = 80000016,
@@ -65,12 +54,6 @@ constexpr int kRoomBit2 = 0x2, kRoomBit40 = 0x40;
 // Byte offset of the table's subsidy id in the table record.
 constexpr size_t kTableSubsidyIdAt = 1084;
 constexpr uint32_t kSkillToggleFollowFlags = 0x3C0EB;
-// The dice's pauses (p1: pairs thrown; p2: the throw's serial), the ting phase, the clock's
-// one-second tick, the joker animation's end.
-constexpr uint32_t EVT_DICE_FIRST_PAIR = 80001105, EVT_DICE_DONE = 80001106, EVT_TING_PHASE = 80001110;
-// The replacement draw after an own gang or flower.
-constexpr uint32_t EVT_GANG_REPLACEMENT = 80001111, EVT_FLOWER_REPLACEMENT = 80001112;
-constexpr uint32_t EVT_CLOCK_TICK = 80000105, EVT_JOKER_SHOWN = 80001163;
 
 class CMahjongBoard : public CGameBoard {
 public:

@@ -172,7 +172,8 @@ void CMahjongBoard::SlideSkillPanel(int show) {
     const EntityRect r = GetBoardRect();
     const double w = m_skillPanel->GetWidth(), h = m_skillPanel->GetHeight();
     const double x = show ? r.left + w / 2 : r.left - w / 2 + 40;
-    const ObjectEvent done = MakeObjectEvent(GetId(), show ? EVT_SKILL_SLID_IN : EVT_SKILL_SLID_OUT, 0, 0);
+    const ObjectEvent done =
+        MakeObjectEvent(GetId(), show ? Wire(BoardEvent::SkillSlidIn) : Wire(BoardEvent::SkillSlidOut), 0, 0);
     GlideTo(m_skillPanel, static_cast<int32_t>(x), static_cast<int32_t>(r.bottom - h / 2 + 2), 10.0, 1.0, 0.0, &done);
 }
 
@@ -299,7 +300,7 @@ void CKwzpBoard::OnClockTick() {
 void CKwzpBoard::SlideSkillPanel(int show) {
     CMahjongBoard::SlideSkillPanel(show);
     if (!show || !m_skillPanel) return;
-    const ObjectEvent tuck = MakeObjectEvent(GetId(), EVT_TUCK_PANEL, 0, 0);
+    const ObjectEvent tuck = MakeObjectEvent(GetId(), Wire(BoardEvent::TuckPanel), 0, 0);
     StartTimer(kTuckDelayMs, &tuck);
 }
 
@@ -345,8 +346,8 @@ void CKwzpBoard::ShowLookOnRequest(int userId) {
         return;
     }
     m_lookOnBoxes[userId] = box->GetId();
-    const ObjectEvent allow = MakeObjectEvent(GetId(), UIE_BOARD_ANSWER_LOOKON, userId, 1);
-    const ObjectEvent refuse = MakeObjectEvent(GetId(), UIE_BOARD_ANSWER_LOOKON, userId, 0);
+    const ObjectEvent allow = MakeObjectEvent(GetId(), Wire(UiEvent::BoardAnswerLookon), userId, 1);
+    const ObjectEvent refuse = MakeObjectEvent(GetId(), Wire(UiEvent::BoardAnswerLookon), userId, 0);
     box->ShowRequest(std::string(user->name, strnlen(user->name, sizeof user->name)),
                      picture.empty() ? nullptr : picture.c_str(), &allow, &refuse);
     box->SetDraggable(true);
@@ -363,7 +364,7 @@ void CKwzpBoard::ShowLookOnRequest(int userId) {
 }
 
 void CKwzpBoard::CreateChangeTableButton() {
-    m_btnChangeTable = CreateButton("btn_HuanZhuo", EVT_CHANGE_TABLE);
+    m_btnChangeTable = CreateButton("btn_HuanZhuo", Wire(BoardEvent::ChangeTable));
     SetShown(m_btnChangeTable, false);
 }
 
@@ -402,15 +403,17 @@ void CKwzpBoard::StartCloseCountdown() {
         CancelCountdownAction();
         return;
     }
-    ScheduleCloseStep(kCloseFirstMs, EVT_CLOSE_WARNING_10, nullptr);
+    ScheduleCloseStep(kCloseFirstMs, Wire(BoardEvent::CloseWarning10), nullptr);
 }
 
 void CKwzpBoard::OnCloseWarning10() {
-    ScheduleCloseStep(kCloseStepMs, EVT_CLOSE_WARNING_5, "<c=%d>如果您在 10 秒内未点击开始，游戏将自动关闭！\r\n");
+    ScheduleCloseStep(kCloseStepMs, Wire(BoardEvent::CloseWarning5),
+                      "<c=%d>如果您在 10 秒内未点击开始，游戏将自动关闭！\r\n");
 }
 
 void CKwzpBoard::OnCloseWarning5() {
-    ScheduleCloseStep(kCloseStepMs, EVT_CLOSE_TIMEOUT, "<c=%d>如果您在 5 秒内未点击开始，游戏将自动关闭！\r\n");
+    ScheduleCloseStep(kCloseStepMs, Wire(BoardEvent::CloseTimeout),
+                      "<c=%d>如果您在 5 秒内未点击开始，游戏将自动关闭！\r\n");
 }
 
 void CKwzpBoard::OnCloseTimeout() {

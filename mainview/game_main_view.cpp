@@ -124,85 +124,71 @@ std::string CGameMainView::LoadCharacterPicture(int characterId, int sizeKind) {
     return characterId == 0 ? std::string() : LoadCharacterPicture(0, sizeKind);
 }
 
+namespace {
+
+// One UI event code of the main view and what the view does with it.
+struct ViewRoute {
+    uint32_t code;
+    void (*run)(CGameMainView& view, const ObjectEvent& ev);
+};
+
+}  // namespace
+
 uint32_t CGameMainView::HandleEvent(const ObjectEvent* ev) {
     if (HandleMatchEvent(ev)) return 1;
     if (HandleCardEvent(ev)) return 1;
-    switch (ev->code) {
-    case UIE_VIEW_MATCH_BEGIN_DONE:
-        m_host->MatchBeginDone();
-        return 1;
-    case UIE_VIEW_FORCE_QUIT_SEND: {
-        char* reason = reinterpret_cast<char*>(ev->p1);
-        // Opened first: the answers may come while the request is being sent.
-        m_exitAgreement.Open();
-        m_host->AskExit(reason ? std::string(reason) : std::string());
-        // The request counts even when it failed: the wait and the limit of two follow from it.
-        m_host->CountExitRequest(m_host->TickCount());
-        std::free(reason);
-        m_pForceQuitBoard = nullptr;
-        return 1;
-    }
-    case UIE_VIEW_FORCE_QUIT_CANCEL:
-        m_pForceQuitBoard = nullptr;
-        return 1;
-    case UIE_VIEW_ANSWER_EXIT:
-        m_host->AnswerExit(static_cast<int>(ev->p1), ev->p2 ? 1 : 0);
-        return 1;
-    case UIE_VIEW_SHOW_MATCH_END:
-    case UIE_VIEW_SHOW_MATCH_RESULT:
+    using V = CGameMainView;
+    using E = ObjectEvent;
+    static const ViewRoute kRoutes[] = {
+        {Wire(UiEvent::ViewMatchBeginDone), [](V& v, const E&) { v.m_host->MatchBeginDone(); }},
+        {Wire(UiEvent::ViewForceQuitSend),
+         [](V& v, const E& e) {
+             char* reason = reinterpret_cast<char*>(e.p1);
+             // Opened first: the answers may come while the request is being sent.
+             v.m_exitAgreement.Open();
+             v.m_host->AskExit(reason ? std::string(reason) : std::string());
+             // The request counts even when it failed: the wait and the limit of two follow from it.
+             v.m_host->CountExitRequest(v.m_host->TickCount());
+             std::free(reason);
+             v.m_pForceQuitBoard = nullptr;
+         }},
+        {Wire(UiEvent::ViewForceQuitCancel), [](V& v, const E&) { v.m_pForceQuitBoard = nullptr; }},
+        {Wire(UiEvent::ViewAnswerExit),
+         [](V& v, const E& e) { v.m_host->AnswerExit(static_cast<int>(e.p1), e.p2 ? 1 : 0); }},
         // The match display is not built here; the record is still the receiver's to free.
-        std::free(reinterpret_cast<void*>(ev->p1));
-        return 1;
-    case UIE_VIEW_MATCH_SIGNUP:
-        m_host->MatchSignUp();
-        return 1;
-    case UIE_VIEW_MATCH_GIVEUP:
-        m_host->MatchGiveUp();
-        return 1;
-    case UIE_VIEW_CARD_COMMAND:
-        OnPlayerCardCommand(-1);
-        return 1;
-    case UIE_VIEW_SETTINGS:
-        ToggleSettingsBoard();
-        return 1;
-    case UIE_VIEW_HELP:
-        OpenHelp();
-        return 1;
-    case UIE_VIEW_SHOP:
-        OpenShop();
-        return 1;
-    case UIE_VIEW_CLOSE:
-        m_host->PostClose();
-        return 1;
-    case UIE_VIEW_LEAVE_AND_CLOSE:
-        LeaveGameAndClose();
-        return 1;
-    case UIE_VIEW_CLOSE_WINDOW:
-        if (ev->p1 == kExitBoardGiveUp)
-            ConfirmMatchExit();
-        else
-            m_host->PostClose();
-        return 1;
-    case UIE_VIEW_FIT_TOGGLE:
-        ToggleFit();
-        return 1;
-    case UIE_VIEW_MINIMIZE:
-        Minimize();
-        return 1;
-    case UIE_VIEW_DRAG_MOVE:
-        DragMove();
-        return 1;
-    case UIE_VIEW_DRAG_BEGIN: {
-        const auto* state = reinterpret_cast<const InputState*>(ev->p2);
-        if (state) DragBegin(state->x, state->y);
+        {Wire(UiEvent::ViewShowMatchEnd), [](V&, const E& e) { std::free(reinterpret_cast<void*>(e.p1)); }},
+        {Wire(UiEvent::ViewShowMatchResult), [](V&, const E& e) { std::free(reinterpret_cast<void*>(e.p1)); }},
+        {Wire(UiEvent::ViewMatchSignup), [](V& v, const E&) { v.m_host->MatchSignUp(); }},
+        {Wire(UiEvent::ViewMatchGiveup), [](V& v, const E&) { v.m_host->MatchGiveUp(); }},
+        {Wire(UiEvent::ViewCardCommand), [](V& v, const E&) { v.OnPlayerCardCommand(-1); }},
+        {Wire(UiEvent::ViewSettings), [](V& v, const E&) { v.ToggleSettingsBoard(); }},
+        {Wire(UiEvent::ViewHelp), [](V& v, const E&) { v.OpenHelp(); }},
+        {Wire(UiEvent::ViewShop), [](V& v, const E&) { v.OpenShop(); }},
+        {Wire(UiEvent::ViewClose), [](V& v, const E&) { v.m_host->PostClose(); }},
+        {UIE_VIEW_LEAVE_AND_CLOSE, [](V& v, const E&) { v.LeaveGameAndClose(); }},
+        {Wire(UiEvent::ViewCloseWindow),
+         [](V& v, const E& e) {
+             if (e.p1 == kExitBoardGiveUp)
+                 v.ConfirmMatchExit();
+             else
+                 v.m_host->PostClose();
+         }},
+        {Wire(UiEvent::ViewFitToggle), [](V& v, const E&) { v.ToggleFit(); }},
+        {Wire(UiEvent::ViewMinimize), [](V& v, const E&) { v.Minimize(); }},
+        {Wire(UiEvent::ViewDragMove), [](V& v, const E&) { v.DragMove(); }},
+        {Wire(UiEvent::ViewDragBegin),
+         [](V& v, const E& e) {
+             const auto* state = reinterpret_cast<const InputState*>(e.p2);
+             if (state) v.DragBegin(state->x, state->y);
+         }},
+        {Wire(UiEvent::ViewDragEnd), [](V& v, const E&) { v.DragEnd(); }},
+    };
+    for (const ViewRoute& route : kRoutes) {
+        if (route.code != ev->code) continue;
+        route.run(*this, *ev);
         return 1;
     }
-    case UIE_VIEW_DRAG_END:
-        DragEnd();
-        return 1;
-    default:
-        return LayoutObject::HandleEvent(ev);
-    }
+    return LayoutObject::HandleEvent(ev);
 }
 
 // ---- table broadcasts ------------------------------------------------------------------------------
@@ -214,42 +200,42 @@ void CGameMainView::Broadcast(uint32_t code, intptr_t p1, bool toBoard) {
 }
 
 void CGameMainView::OnPlayerEntered(const GameUserRecord& record) {
-    Broadcast(UIE_BAR_PLAYER_ENTERED, reinterpret_cast<intptr_t>(&record), true);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarPlayerEntered), reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnPlayerLeft(const GameUserRecord& record) {
-    Broadcast(UIE_BAR_PLAYER_LEFT, reinterpret_cast<intptr_t>(&record), true);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarPlayerLeft), reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnLookerEntered(const GameUserRecord& record) {
-    Broadcast(UIE_BAR_LOOKER_ENTERED, reinterpret_cast<intptr_t>(&record), true);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarLookerEntered), reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnLookerLeft(const GameUserRecord& record) {
-    Broadcast(UIE_BAR_LOOKER_LEFT, reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::BarLookerLeft), reinterpret_cast<intptr_t>(&record), true);
     // The look-on seat is free again once the line was written from the record; callers pass the
     // look-on table's own record.
     std::memset(const_cast<GameUserRecord*>(&record), 0, sizeof record);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnRandomTableAssigned() {
-    Broadcast(UIE_BAR_RANDOM_TABLE, 0, true);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarRandomTable), 0, true);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnTableChanged() {
-    Broadcast(UIE_BAR_TABLE_CHANGED, 0, true);
-    Broadcast(UIE_BAR_USERLIST_REFRESH, 0, false);
+    Broadcast(Wire(UiEvent::BarTableChanged), 0, true);
+    Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnSilverChanged(const uint8_t* record) {
-    Broadcast(UIE_BAR_SILVER_CHANGED, reinterpret_cast<intptr_t>(record), true);
+    Broadcast(Wire(UiEvent::BarSilverChanged), reinterpret_cast<intptr_t>(record), true);
 }
 
-void CGameMainView::BroadcastEvent62(const uint8_t* record) {
-    Broadcast(UIE_BROADCAST_VALUE, reinterpret_cast<intptr_t>(record), true);
+void CGameMainView::BroadcastSeatNames(const uint8_t* record) {
+    Broadcast(Wire(UiEvent::BroadcastValue), reinterpret_cast<intptr_t>(record), true);
 }

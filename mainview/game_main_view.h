@@ -34,7 +34,7 @@ constexpr int32_t CFG_PANEL_HSCROLL_HEIGHT = 50011;
 constexpr uint32_t kFrameFallbackColour = 0x4CB122;
 constexpr int kTopEdge = 25;
 constexpr int kBottomMargin = 4;
-// p1 of UIE_VIEW_CLOSE_WINDOW from the exit board's OK: give the running match up, then leave.
+// p1 of UiEvent::ViewCloseWindow from the exit board's OK: give the running match up, then leave.
 constexpr intptr_t kExitBoardGiveUp = 1;
 
 class CGameMainView : public LayoutObject, public MainViewServices, public SidePanelHost {
@@ -118,12 +118,12 @@ public:
     void OnRandomTableAssigned() override;
     void OnTableChanged() override;
     void OnSilverChanged(const uint8_t* record) override;
-    void OnSeatNamesChanged(const uint8_t* record) override { BroadcastEvent62(record); }
+    void OnSeatNamesChanged(const uint8_t* record) override { BroadcastSeatNames(record); }
     // The enter-table steps, after their replies were stored: to the board, then the system bar.
-    void BroadcastEvent11() override { Broadcast(UIE_ENTER_TABLE_RECORD, 0, true); }
-    void BroadcastEvent12() override { Broadcast(UIE_ENTER_TABLE_PLAYERS, 0, true); }
-    void BroadcastEvent13() override { Broadcast(UIE_ENTER_TABLE_STATE, 0, true); }
-    void BroadcastEvent62(const uint8_t* record);
+    void BroadcastEvent11() override { Broadcast(Wire(UiEvent::EnterTableRecord), 0, true); }
+    void BroadcastEvent12() override { Broadcast(Wire(UiEvent::EnterTablePlayers), 0, true); }
+    void BroadcastEvent13() override { Broadcast(Wire(UiEvent::EnterTableState), 0, true); }
+    void BroadcastSeatNames(const uint8_t* record);
     void PlaySound(const char* name) override { SceneObject::PlaySound(name, 1, nullptr); }
 
     // ---- MainViewServices ----

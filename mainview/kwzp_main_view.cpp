@@ -29,10 +29,10 @@ void CMahjongMainView::OpenPropsShop() {
 
 uint32_t CMahjongMainView::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_VIEW_CLEAR_ZERO:
+    case Wire(UiEvent::ViewClearZero):
         OpenPropsShop();
         return 1;
-    case UIE_VIEW_RECHARGE:
+    case Wire(UiEvent::ViewRecharge):
         OpenPayPage();
         return 1;
     default:

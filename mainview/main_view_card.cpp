@@ -29,29 +29,29 @@ bool CGameMainView::HandleCardEvent(const ObjectEvent* ev) {
     if (!ev) return false;
     PlayerCard* card = GetPlayerCard();
     switch (ev->code) {
-    case UIE_VIEW_PLAYER_HOVER:
+    case Wire(UiEvent::ViewPlayerHover):
         card->ShowInfoAt(static_cast<int>(ev->p1));
         return true;
-    case UIE_VIEW_PLAYER_HOVER_END: {
+    case Wire(UiEvent::ViewPlayerHoverEnd): {
         // The pointer moved from the name board onto the card: the card stays.
         const auto* s = reinterpret_cast<const InputState*>(ev->p2);
         if (s && card->GetSurface() && s->pointerObject == card->GetSurface()->GetId()) return true;
         card->FadeOut(static_cast<int>(ev->p1));
         return true;
     }
-    case UIE_VIEW_CARD_ENTER:
+    case Wire(UiEvent::ViewCardEnter):
         card->FadeIn();
         return true;
-    case UIE_VIEW_CARD_LEAVE: {
+    case Wire(UiEvent::ViewCardLeave): {
         if (card->IsPinned()) return true;
         const auto* s = reinterpret_cast<const InputState*>(ev->p2);
         if (s && card->GetSurface() && !card->GetSurface()->HitTest(s->x, s->y)) card->FadeOut(card->GetUserId());
         return true;
     }
-    case UIE_VIEW_CARD_CLOSE:
+    case Wire(UiEvent::ViewCardClose):
         card->Close();
         return true;
-    case UIE_VIEW_BUY_CHARACTER:
+    case Wire(UiEvent::ViewBuyCharacter):
         OpenClothesShop(card->GetClothesId());
         return true;
     default:

@@ -103,7 +103,7 @@ void CGameMainView::LeaveGameAndClose() {
         m_leaving = true;
         m_host->SendHallStatus();
         m_host->StopCommThread();
-        const ObjectEvent close = MakeObjectEvent(GetId(), UIE_VIEW_CLOSE, 0, 0);
+        const ObjectEvent close = MakeObjectEvent(GetId(), Wire(UiEvent::ViewClose), 0, 0);
         if (!ShowMessageBoxEv(kLeaveUnansweredText, &close, nullptr, kLeaveUnansweredSeconds, 0, nullptr))
             m_host->PostClose();
         return;
@@ -158,7 +158,7 @@ void CGameMainView::ShowExitBoard() {
         }
         m_pExitBoard->SetTopMost();
         m_pExitBoard->SetDraggable(true);
-        const ObjectEvent ok = MakeObjectEvent(GetId(), UIE_VIEW_CLOSE_WINDOW, kExitBoardGiveUp, 0);
+        const ObjectEvent ok = MakeObjectEvent(GetId(), Wire(UiEvent::ViewCloseWindow), kExitBoardGiveUp, 0);
         const ObjectEvent cancel = MakeObjectEvent(m_pExitBoard->GetId(), EVT_DEACTIVATE, 0, 0);
         m_pExitBoard->MoveTo(w / 2.0, h / 2.0);
         VisualObject* okBtn = CreateSkinButton(this, "btn_gameset_ok", ok, "确定", 50, 24);
@@ -185,8 +185,8 @@ void CGameMainView::ShowForceQuitBoard() {
     std::snprintf(text, sizeof text, kForceQuitText, m_host->IsSilverRoom() ? "银两" : "积分");
     auto* box = new CForceExitReasonBox;
     AddChild(box);
-    const ObjectEvent ok = MakeObjectEvent(GetId(), UIE_VIEW_FORCE_QUIT_SEND, 0, 0);
-    const ObjectEvent cancel = MakeObjectEvent(GetId(), UIE_VIEW_FORCE_QUIT_CANCEL, 0, 0);
+    const ObjectEvent ok = MakeObjectEvent(GetId(), Wire(UiEvent::ViewForceQuitSend), 0, 0);
+    const ObjectEvent cancel = MakeObjectEvent(GetId(), Wire(UiEvent::ViewForceQuitCancel), 0, 0);
     box->ShowRequest(text, &ok, &cancel, 3);
     box->SetDraggable(true);
     box->SetZ(90000.0);
@@ -215,8 +215,8 @@ void CGameMainView::ShowExitRequest(const uint8_t* payload, uint32_t length) {
     const std::string picture = LoadCharacterPicture(user.character, 1);
     auto* box = new CExitRequestBox;
     AddChild(box);
-    const ObjectEvent agree = MakeObjectEvent(GetId(), UIE_VIEW_ANSWER_EXIT, requester, 1);
-    const ObjectEvent refuse = MakeObjectEvent(GetId(), UIE_VIEW_ANSWER_EXIT, requester, 0);
+    const ObjectEvent agree = MakeObjectEvent(GetId(), Wire(UiEvent::ViewAnswerExit), requester, 1);
+    const ObjectEvent refuse = MakeObjectEvent(GetId(), Wire(UiEvent::ViewAnswerExit), requester, 0);
     box->ShowRequest(user.name, reason, picture.empty() ? nullptr : picture.c_str(), &agree, &refuse,
                      kExitRequestSeconds);
     box->SetDraggable(true);

@@ -55,11 +55,11 @@ void CGameMainView::CreateFrame() {
     const int bh = bottom.height > 0 ? bottom.height : m_nDefBottomHeight;
     if (!m_pTitleBar && (m_pTitleBar = MakeFrameSurface("Frame_Top", W, th))) {
         const uint32_t id = GetId();
-        m_pTitleBar->BindEvent(EVT_DBLCLICK, id, UIE_VIEW_FIT_TOGGLE, 0, 0);
-        m_pTitleBar->BindEvent(EVT_DRAG, id, UIE_VIEW_DRAG_MOVE, 0, 0);
-        m_pTitleBar->BindEvent(EVT_LBUTTON_DOWN, id, UIE_VIEW_DRAG_BEGIN, 0, 0);
-        m_pTitleBar->BindEvent(EVT_LBUTTON_UP, id, UIE_VIEW_DRAG_END, 0, 0);
-        m_pTitleBar->BindEvent(EVT_FOCUS_LOST, id, UIE_VIEW_DRAG_END, 0, 0);
+        m_pTitleBar->BindEvent(EVT_DBLCLICK, id, Wire(UiEvent::ViewFitToggle), 0, 0);
+        m_pTitleBar->BindEvent(EVT_DRAG, id, Wire(UiEvent::ViewDragMove), 0, 0);
+        m_pTitleBar->BindEvent(EVT_LBUTTON_DOWN, id, Wire(UiEvent::ViewDragBegin), 0, 0);
+        m_pTitleBar->BindEvent(EVT_LBUTTON_UP, id, Wire(UiEvent::ViewDragEnd), 0, 0);
+        m_pTitleBar->BindEvent(EVT_FOCUS_LOST, id, Wire(UiEvent::ViewDragEnd), 0, 0);
     }
     if (!m_pLeftFrame) m_pLeftFrame = MakeFrameSurface("Frame_Left", lw, H);
     if (!m_pRightFrame) m_pRightFrame = MakeFrameSurface("Frame_Right", rw, H);
@@ -69,12 +69,12 @@ void CGameMainView::CreateFrame() {
     auto button = [&](VisualObject*& slot, const char* picture, uint32_t code, const char* caption) {
         if (!slot) slot = CreateSkinButton(this, picture, MakeObjectEvent(id, code, 0, 0), caption, 22, 18);
     };
-    button(m_pCloseBtn, "btnFrameClose", UIE_VIEW_CLOSE, "×");
-    button(m_pFitBtn, "btnFrameFit", UIE_VIEW_FIT_TOGGLE, "□");
-    button(m_pMinBtn, "btnFrameMin", UIE_VIEW_MINIMIZE, "_");
-    button(m_pSetBtn, "btnSet2", UIE_VIEW_SETTINGS, "设置");
-    button(m_pHelpBtn, "btnHelp2", UIE_VIEW_HELP, "帮助");
-    button(m_pShopBtn, "btnShop2", UIE_VIEW_SHOP, "商城");
+    button(m_pCloseBtn, "btnFrameClose", Wire(UiEvent::ViewClose), "×");
+    button(m_pFitBtn, "btnFrameFit", Wire(UiEvent::ViewFitToggle), "□");
+    button(m_pMinBtn, "btnFrameMin", Wire(UiEvent::ViewMinimize), "_");
+    button(m_pSetBtn, "btnSet2", Wire(UiEvent::ViewSettings), "设置");
+    button(m_pHelpBtn, "btnHelp2", Wire(UiEvent::ViewHelp), "帮助");
+    button(m_pShopBtn, "btnShop2", Wire(UiEvent::ViewShop), "商城");
     if (!m_pSplitter) {
         m_pSplitter = new CSplitterBar(this);
         AddChild(m_pSplitter);
@@ -354,7 +354,7 @@ void CGameMainView::DragMove() {
 
 void CGameMainView::ToggleSettingsBoard() {
     if (!m_pMainGame) return;
-    const ObjectEvent ev = MakeObjectEvent(m_pMainGame->GetId(), UIE_BOARD_SETTINGS_TOGGLE, 0, 0);
+    const ObjectEvent ev = MakeObjectEvent(m_pMainGame->GetId(), Wire(UiEvent::BoardSettingsToggle), 0, 0);
     SendEvent(&ev);
 }
 

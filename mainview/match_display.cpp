@@ -152,8 +152,8 @@ void MatchDisplay::Create() {
         m_countdownText = NewWordText("word_waitmatchstart", "比赛倒计时:天时分秒小");
         if (m_countdownText) m_countdownText->Refresh();
     }
-    m_signUp = NewButton("btn_signup", UIE_VIEW_MATCH_SIGNUP);
-    m_giveUp = NewButton("btn_giveup", UIE_VIEW_MATCH_GIVEUP);
+    m_signUp = NewButton("btn_signup", Wire(UiEvent::ViewMatchSignup));
+    m_giveUp = NewButton("btn_giveup", Wire(UiEvent::ViewMatchGiveup));
     if (!m_feeText && waiting) {
         m_feeText = NewWordText("word_waitmatchstart", "比赛倒计时:天时分秒小报名费银两通宝");
         if (m_feeText) {
@@ -265,7 +265,7 @@ void MatchDisplay::ShowBoard(MatchBoard board) {
     if (board == MatchBoard::SystemCancel) StopCountdown();
     ShowPicture(picture);
     // The visit ends with the board, whatever happens meanwhile.
-    const ObjectEvent close = MakeObjectEvent(m_view.GetId(), UIE_VIEW_CLOSE_WINDOW, 0, 0);
+    const ObjectEvent close = MakeObjectEvent(m_view.GetId(), Wire(UiEvent::ViewCloseWindow), 0, 0);
     m_view.StartTimer(static_cast<uint32_t>(m_boardCloseSeconds) * 1000, &close);
 }
 
@@ -350,7 +350,7 @@ void MatchDisplay::OnMatchInfoUpdated() {
     const intptr_t signedUp = m_match ? m_match->GetSignedUpCount() : 0;
     for (LayoutObject* child : {m_view.GetMainGame(), m_view.GetSubSystem()}) {
         if (!child) continue;
-        const ObjectEvent info = MakeObjectEvent(0, UIE_BAR_MATCH_INFO, 0, 0);
+        const ObjectEvent info = MakeObjectEvent(0, Wire(UiEvent::BarMatchInfo), 0, 0);
         child->HandleEvent(&info);
         const ObjectEvent count = MakeObjectEvent(0, UIE_BAR_SIGNUP_COUNT, signedUp, 0);
         child->HandleEvent(&count);
@@ -363,7 +363,7 @@ void MatchDisplay::OnMatchInfoUpdated() {
         m_giveUp->Refresh();
     }
     if (LayoutObject* bar = m_view.GetSubSystem()) {
-        const ObjectEvent ev = MakeObjectEvent(0, UIE_BAR_CLEAR_CHAT, 0, 0);
+        const ObjectEvent ev = MakeObjectEvent(0, Wire(UiEvent::BarClearChat), 0, 0);
         bar->HandleEvent(&ev);
     }
     ShowWelcome();
@@ -397,7 +397,7 @@ void MatchDisplay::StartCountdown() {
         const int left = m_match->GetSecondsToStart();
         // A repeat of no count would run until cancelled.
         if (left > 0) {
-            const ObjectEvent tick = MakeObjectEvent(m_view.GetId(), UIE_VIEW_COUNTDOWN_TICK, 0, 0);
+            const ObjectEvent tick = MakeObjectEvent(m_view.GetId(), Wire(UiEvent::ViewCountdownTick), 0, 0);
             m_countdownAction = m_view.RepeatEvent(1000, left, &tick);
         }
     } else if (seconds <= 0 && !m_host->IsMatchStarted()) {
@@ -492,12 +492,12 @@ void MatchDisplay::ShowEliminationRound() {
     }
     if (LayoutObject* board = m_view.GetMainGame()) {
         // Each knock-out round is played on a new table: the last one's round goes first.
-        const ObjectEvent reset = MakeObjectEvent(0, UIE_BOARD_TABLE_RESET, 0, 0);
+        const ObjectEvent reset = MakeObjectEvent(0, Wire(UiEvent::BoardTableReset), 0, 0);
         board->HandleEvent(&reset);
-        const ObjectEvent ev = MakeObjectEvent(0, UIE_BOARD_ELIMINATION_ROUND, 0, 0);
+        const ObjectEvent ev = MakeObjectEvent(0, Wire(UiEvent::BoardEliminationRound), 0, 0);
         board->HandleEvent(&ev);
     }
-    const ObjectEvent done = MakeObjectEvent(m_view.GetId(), UIE_VIEW_MATCH_ROUND_DONE, 0, 0);
+    const ObjectEvent done = MakeObjectEvent(m_view.GetId(), Wire(UiEvent::ViewMatchRoundDone), 0, 0);
     m_view.StartTimer(kRoundDoneMs, &done);
 }
 
@@ -509,7 +509,7 @@ void MatchDisplay::ShowMatchBegin() {
     if (!m_waitAnim) return;
     if (m_match) m_match->BringToFront();
     if (LayoutObject* bar = m_view.GetSubSystem()) {
-        const ObjectEvent ev = MakeObjectEvent(0, UIE_BAR_MATCH_BEGIN, 0, 0);
+        const ObjectEvent ev = MakeObjectEvent(0, Wire(UiEvent::BarMatchBegin), 0, 0);
         bar->HandleEvent(&ev);
     }
     HideSignUpWidgets();
@@ -535,7 +535,7 @@ void MatchDisplay::ShowMatchBegin() {
 void MatchDisplay::BeginFade() {
     if (!m_beginRunning) return;
     PictureEntity* centre = m_view.GetCentreAnimation();
-    const ObjectEvent done = MakeObjectEvent(m_view.GetId(), UIE_VIEW_MATCH_BEGIN_DONE, 0, 0);
+    const ObjectEvent done = MakeObjectEvent(m_view.GetId(), Wire(UiEvent::ViewMatchBeginDone), 0, 0);
     if (!centre || !m_view.FadeTo(centre, -0.02, 0.0, 30, &done)) {
         const ObjectEvent now = done;
         m_view.HandleEvent(&now);
@@ -583,7 +583,7 @@ void MatchDisplay::PostMatchEnd(const uint8_t* payload, uint32_t length) {
     // The copy is zero-filled past a short payload.
     uint8_t copy[kMatchEndBytes] = {};
     if (payload) std::memcpy(copy, payload, std::min<uint32_t>(length, kMatchEndBytes));
-    m_queue->Post(m_view.GetId(), UIE_VIEW_SHOW_MATCH_END, copy, kMatchEndBytes);
+    m_queue->Post(m_view.GetId(), Wire(UiEvent::ViewShowMatchEnd), copy, kMatchEndBytes);
 }
 
 void MatchDisplay::PostMatchResult(const uint8_t* payload, uint32_t length) {
@@ -591,7 +591,7 @@ void MatchDisplay::PostMatchResult(const uint8_t* payload, uint32_t length) {
     if (!m_queue || !payload || length < kMatchResultMinBytes) return;
     uint8_t copy[kMatchResultBytes] = {};
     std::memcpy(copy, payload, std::min<uint32_t>(length, kMatchResultBytes));
-    m_queue->Post(m_view.GetId(), UIE_VIEW_SHOW_MATCH_RESULT, copy, kMatchResultBytes);
+    m_queue->Post(m_view.GetId(), Wire(UiEvent::ViewShowMatchResult), copy, kMatchResultBytes);
 }
 
 void MatchDisplay::ShowMatchEndAnimation() {
@@ -605,42 +605,42 @@ void MatchDisplay::ShowMatchEndAnimation() {
 
 bool MatchDisplay::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_VIEW_MATCH_SIGNUP:
+    case Wire(UiEvent::ViewMatchSignup):
         SignUp();
         return true;
-    case UIE_VIEW_MATCH_GIVEUP:
+    case Wire(UiEvent::ViewMatchGiveup):
         GiveUp();
         return true;
-    case UIE_VIEW_COUNTDOWN_TICK:
+    case Wire(UiEvent::ViewCountdownTick):
         CountdownTick();
         return true;
-    case UIE_VIEW_MATCH_ROUND_DONE:
+    case Wire(UiEvent::ViewMatchRoundDone):
         ReportRoundDone();
         return true;
     case UIE_VIEW_MATCH_BEGIN_FADE:
         BeginFade();
         return true;
-    case UIE_VIEW_MATCH_BEGIN_DONE:
+    case Wire(UiEvent::ViewMatchBeginDone):
         // Cut short by a match end: no acknowledgement.
         if (!m_beginRunning) return true;
         m_host->MatchBeginDone();
         FinishBegin();
         return true;
-    case UIE_VIEW_SHOW_MATCH_END:
-    case UIE_VIEW_SHOW_MATCH_RESULT: {
+    case Wire(UiEvent::ViewShowMatchEnd):
+    case Wire(UiEvent::ViewShowMatchResult): {
         if (m_queue) m_queue->SendNext();
         auto* record = reinterpret_cast<uint8_t*>(ev->p1);
-        if (ev->code == UIE_VIEW_SHOW_MATCH_END)
+        if (ev->code == Wire(UiEvent::ViewShowMatchEnd))
             ShowMatchEndAnimation();
         else if (record && m_result)
             m_result->Show(record, kMatchResultBytes);
         std::free(record);
         return true;
     }
-    case UIE_VIEW_AWARD:
+    case Wire(UiEvent::ViewAward):
         if (m_result) m_result->OpenAwardPage();
         return true;
-    case UIE_VIEW_EXCHANGE:
+    case Wire(UiEvent::ViewExchange):
         if (m_result) m_result->OpenExchangePage();
         return true;
     default:

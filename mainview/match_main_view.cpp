@@ -29,12 +29,12 @@ void CGameMainView::CreateMatchDisplay() {
 }
 
 bool CGameMainView::HandleMatchEvent(const ObjectEvent* ev) {
-    if (m_match && ev->code == UIE_VIEW_PLAYER_HOVER) {
+    if (m_match && ev->code == Wire(UiEvent::ViewPlayerHover)) {
         ShowMatchPlayerCard(static_cast<int>(ev->p1));
         return true;
     }
     if (m_match) return m_match->HandleEvent(ev);
-    if (ev->code == UIE_VIEW_SHOW_MATCH_END || ev->code == UIE_VIEW_SHOW_MATCH_RESULT) {
+    if (ev->code == Wire(UiEvent::ViewShowMatchEnd) || ev->code == Wire(UiEvent::ViewShowMatchResult)) {
         // The record is still the receiver's to free.
         std::free(reinterpret_cast<void*>(ev->p1));
         return true;

@@ -56,9 +56,9 @@ bool PlayerCard::CreateMatchCard() {
     m_pCard->SetZ(kCardDepth);
     m_pCard->SetDraggable(true);
     const uint32_t viewId = m_view->GetId();
-    m_pCard->BindEvent(EVT_MOUSE_ENTER, viewId, UIE_VIEW_CARD_ENTER, 0, 0);
-    m_pCard->BindEvent(EVT_MOUSE_LEAVE, viewId, UIE_VIEW_CARD_LEAVE, 0, 0);
-    m_pCard->BindEvent(EVT_RBUTTON_DOWN, viewId, UIE_VIEW_CARD_CLOSE, 0, 0);
+    m_pCard->BindEvent(EVT_MOUSE_ENTER, viewId, Wire(UiEvent::ViewCardEnter), 0, 0);
+    m_pCard->BindEvent(EVT_MOUSE_LEAVE, viewId, Wire(UiEvent::ViewCardLeave), 0, 0);
+    m_pCard->BindEvent(EVT_RBUTTON_DOWN, viewId, Wire(UiEvent::ViewCardClose), 0, 0);
     auto button = [&](const char* picture, uint32_t code, const char* caption) -> VisualObject* {
         VisualObject* b = CreateSkinButton(m_view, picture, ObjectEvent{viewId, code, 0, 0}, caption, 48, 22);
         if (!b) return nullptr;
@@ -66,8 +66,8 @@ bool PlayerCard::CreateMatchCard() {
         m_pCard->AttachComponent(b, CF_FOLLOW_ALL);
         return b;
     };
-    m_pClose = button("btn_redcrossEx", UIE_VIEW_CARD_CLOSE, "×");
-    m_pClothes = button("btn_buycharacter", UIE_VIEW_BUY_CHARACTER, "换装");
+    m_pClose = button("btn_redcrossEx", Wire(UiEvent::ViewCardClose), "×");
+    m_pClothes = button("btn_buycharacter", Wire(UiEvent::ViewBuyCharacter), "换装");
     if (m_pClose) m_pClose->MoveTo(m_pCard->GetRight() - m_pClose->GetWidth() / 2 - 10, m_pCard->GetTop() + 19);
     if (m_pClothes) m_pClothes->MoveTo(m_pCard->GetLeft() + 75, m_pCard->GetTop() + 290);
     m_pCard->Deactivate();

@@ -123,7 +123,7 @@ void MatchResultDialog::Show(const uint8_t* record, uint32_t length) {
     m_record[kMatchResultKeptBytes - 1] = 0;
     m_view.HideMatchWaitPanel();
     if (LayoutObject* board = m_view.GetMainGame()) {
-        const ObjectEvent ev = MakeObjectEvent(0, UIE_BOARD_MATCH_RESULT_SHOWN, 0, 0);
+        const ObjectEvent ev = MakeObjectEvent(0, Wire(UiEvent::BoardMatchResultShown), 0, 0);
         board->HandleEvent(&ev);
     }
     CloseRoundResult();
@@ -181,11 +181,12 @@ void MatchResultDialog::Show(const uint8_t* record, uint32_t length) {
             m_view.RemoveObject(*old, true);
             *old = nullptr;
         }
-    m_close = NewButton("btn_redcrossEx", UIE_VIEW_CLOSE_WINDOW, m_dialog->GetRight() - 20, m_dialog->GetTop() + 20);
+    m_close =
+        NewButton("btn_redcrossEx", Wire(UiEvent::ViewCloseWindow), m_dialog->GetRight() - 20, m_dialog->GetTop() + 20);
     if (plat::WordAt(record, kAwardId) > 0)
-        m_page = NewButton("btn_Award", UIE_VIEW_AWARD, m_dialog->GetX(), -1);
+        m_page = NewButton("btn_Award", Wire(UiEvent::ViewAward), m_dialog->GetX(), -1);
     else
-        m_page = NewButton("btn_ExChange", UIE_VIEW_EXCHANGE, m_dialog->GetX(), -1);
+        m_page = NewButton("btn_ExChange", Wire(UiEvent::ViewExchange), m_dialog->GetX(), -1);
     if (!m_mask) {
         m_mask = m_view.CreateSurface(r.right - r.left, r.bottom - r.top, 0);
         if (m_mask) m_mask->SetAlpha(0.7);
@@ -201,7 +202,7 @@ void MatchResultDialog::Show(const uint8_t* record, uint32_t length) {
     if (m_match) m_match->RefreshMatchRanking();
     m_view.RequestCardUpdate();
     if (LayoutObject* board = m_view.GetMainGame()) {
-        const ObjectEvent ev = MakeObjectEvent(0, UIE_BOARD_MATCH_RESULT_CLOSED, 0, 0);
+        const ObjectEvent ev = MakeObjectEvent(0, Wire(UiEvent::BoardMatchResultClosed), 0, 0);
         board->HandleEvent(&ev);
     }
 }
@@ -212,7 +213,7 @@ void MatchResultDialog::CloseRoundResult() {
     // dialog, through the dimming, or takes a click meant for the dialog.
     SceneEntity* round = m_view.FindObjectByName(kRoundResultName);
     if (!round || !round->IsActive()) return;
-    const ObjectEvent ok = MakeObjectEvent(round->GetId(), UIE_BOARD_RESULT_OK, 0, 0);
+    const ObjectEvent ok = MakeObjectEvent(round->GetId(), Wire(UiEvent::BoardResultOk), 0, 0);
     m_view.SendEvent(&ok);
 }
 

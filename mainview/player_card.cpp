@@ -107,7 +107,7 @@ bool PlayerCard::Create() {
     m_pCard->SetZ(kCardDepth);
     m_pCard->SetDraggable(true);
     const uint32_t viewId = m_view->GetId();
-    m_pCard->BindEvent(EVT_RBUTTON_DOWN, viewId, UIE_VIEW_CARD_CLOSE, 0, 0);
+    m_pCard->BindEvent(EVT_RBUTTON_DOWN, viewId, Wire(UiEvent::ViewCardClose), 0, 0);
 
     const double top = m_pCard->GetTop();
     const double right = m_pCard->GetRight(), bottom = m_pCard->GetBottom();
@@ -118,10 +118,10 @@ bool PlayerCard::Create() {
         m_pCard->AttachComponent(b, follow);
         return b;
     };
-    m_pClose = button("btn_redcrossEx", UIE_VIEW_CARD_CLOSE, "×", CF_FOLLOW_ALL);
-    m_pClearZero = button("btn_clearzero", UIE_VIEW_CLEAR_ZERO, "清零", kClearZeroFollow);
-    m_pRecharge = button("btn_recharge", UIE_VIEW_RECHARGE, "充值", CF_FOLLOW_ALL);
-    m_pClothes = button("btn_buycharacter", UIE_VIEW_BUY_CHARACTER, "换装", CF_FOLLOW_ALL);
+    m_pClose = button("btn_redcrossEx", Wire(UiEvent::ViewCardClose), "×", CF_FOLLOW_ALL);
+    m_pClearZero = button("btn_clearzero", Wire(UiEvent::ViewClearZero), "清零", kClearZeroFollow);
+    m_pRecharge = button("btn_recharge", Wire(UiEvent::ViewRecharge), "充值", CF_FOLLOW_ALL);
+    m_pClothes = button("btn_buycharacter", Wire(UiEvent::ViewBuyCharacter), "换装", CF_FOLLOW_ALL);
     if (m_pClose) m_pClose->MoveTo(right - m_pClose->GetWidth() / 2 - 17, top + m_pClose->GetHeight() / 2 + 17);
     if (m_pClothes) m_pClothes->MoveTo(m_pCard->GetX(), bottom - 22 - m_pClothes->GetHeight() / 2);
     const bool silver = m_host && m_host->IsSilverRoom();

@@ -53,7 +53,7 @@ public:
     virtual void HideTableControls() = 0;
 
     // ---- visit data ----
-    // The match ranking list was sorted (UIE_BAR_MATCH_LIST).
+    // The match ranking list was sorted (UiEvent::BarMatchList).
     virtual void OnMatchList() {}
 
     // ---- subsidy ----
@@ -193,18 +193,18 @@ public:
     virtual void RefreshRankingPage() {}
 
     // ---- visit data ----
-    // "AdvertBar" redraws its score columns (UIE_ADVERT_REFRESH_SCORES); nothing without it.
+    // "AdvertBar" redraws its score columns (UiEvent::AdvertRefreshScores); nothing without it.
     virtual void RefreshAdvertScores() {}
-    // "UserListBar" fills its list again / empties it (UIE_USERLIST_REFILL, UIE_USERLIST_CLEAR).
+    // "UserListBar" fills its list again / empties it (UiEvent::UserlistRefill, UiEvent::UserlistClear).
     virtual void RefillUserList() {}
     virtual void ClearUserList() {}
-    // The match ranking list was sorted (UIE_BAR_MATCH_LIST).
+    // The match ranking list was sorted (UiEvent::BarMatchList).
     virtual void OnMatchList() {}
 
     // ---- frame window and notices ----
     // A markup line for "ChatBox" (UIE_BAR_CHAT_TEXT).
     virtual void AppendChatText(const std::string& markup) { (void)markup; }
-    // The platform's notice text for "ChatBox" (UIE_BAR_NOTICE_TEXT).
+    // The platform's notice text for "ChatBox" (UiEvent::BarNoticeText).
     virtual void ShowNoticeText(const std::string& text) { (void)text; }
     // Whether "InputBar" exists (it takes the silver quick-set of a box's OK button).
     virtual bool HasInputBar() { return false; }

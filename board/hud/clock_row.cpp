@@ -173,7 +173,7 @@ void CMahjongBoard::ShowClock() {
     SetShown(m_clockHand, true);
     // One tick at a time: a second show (a restore) must not leave the first tick running.
     if (m_clockAction) CancelAction(m_clockAction);
-    const ObjectEvent tick = MakeObjectEvent(GetId(), EVT_CLOCK_TICK, 0, 0);
+    const ObjectEvent tick = MakeObjectEvent(GetId(), Wire(BoardEvent::ClockTick), 0, 0);
     m_clockAction = RepeatEvent(kClockPeriodMs, -1, &tick);
     SetShown(m_clockDigits, true);
     SetAutoPlay(0);
@@ -206,7 +206,7 @@ void CKwzpBoard::TuckControlPanel() {
     if (!m_skillPanel) return;
     const EntityRect r = GetBoardRect();
     const double w = m_skillPanel->GetWidth(), h = m_skillPanel->GetHeight();
-    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_SKILL_SLID_OUT, 0, 0);
+    const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::SkillSlidOut), 0, 0);
     GlideTo(m_skillPanel, static_cast<int32_t>(r.left - w / 2 + 40), static_cast<int32_t>(r.bottom - h / 2 + 2), 10.0,
             1.0, 0.0, &done);
 }

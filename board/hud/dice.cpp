@@ -61,13 +61,13 @@ void CMahjongBoard::PostDiceSteps(int pairs) {
     animatePair(0);
     NextGroup();
     if (pairs == 2) {
-        const ObjectEvent pause = MakeObjectEvent(GetId(), EVT_DICE_FIRST_PAIR, 0, m_diceThrow);
+        const ObjectEvent pause = MakeObjectEvent(GetId(), Wire(BoardEvent::DiceFirstPair), 0, m_diceThrow);
         StartTimer(kDicePauseMs, &pause);
         NextGroup();
         animatePair(2);
         NextGroup();
     }
-    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_DICE_DONE, pairs, m_diceThrow);
+    const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::DiceDone), pairs, m_diceThrow);
     StartTimer(kDicePauseMs, &done);
     EndGroup();
 }
@@ -82,19 +82,19 @@ bool CMahjongBoard::OnHudEvent(const ObjectEvent* ev) {
         }
     };
     switch (ev->code) {
-    case EVT_DICE_FIRST_PAIR:
+    case Wire(BoardEvent::DiceFirstPair):
         if (ev->p2 != m_diceThrow) return true;
         hidePair(0);
         PlayBoardSound("SndDice");
         return true;
-    case EVT_DICE_DONE:
+    case Wire(BoardEvent::DiceDone):
         // Only the latest throw deals: a second round information during a throw must not deal twice.
         if (ev->p2 != m_diceThrow) return true;
         if (ev->p1 == 1) hidePair(0);
         if (ev->p1 == 2) hidePair(2);
         OnDiceDone();
         return true;
-    case EVT_JOKER_SHOWN:
+    case Wire(BoardEvent::JokerShown):
         if (m_jokerDisplay) {
             m_jokerDisplay->Deactivate();
             m_jokerDisplay->Refresh();
@@ -108,7 +108,7 @@ bool CMahjongBoard::OnHudEvent(const ObjectEvent* ev) {
 void CMahjongBoard::OnDiceDone() { StartDealAnimation(); }
 
 void CMahjongBoard::ScheduleTingPhase() {
-    const ObjectEvent ev = MakeObjectEvent(GetId(), EVT_TING_PHASE, 0, 0);
+    const ObjectEvent ev = MakeObjectEvent(GetId(), Wire(BoardEvent::TingPhase), 0, 0);
     StartTimer(kTingPhaseDelayMs, &ev);
 }
 

@@ -94,7 +94,7 @@ void CMahjongBoard::PlayJokerAnimation() {
     m_jokerDisplay->MoveTo(x, y + flash.offset);
     m_jokerDisplay->Activate();
     m_jokerDisplay->Refresh();
-    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_JOKER_SHOWN, 0, 0);
+    const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::JokerShown), 0, 0);
     // A still picture would never finish playing: it is shown for a moment instead.
     if (m_jokerDisplay->GetFrameCount() > 1)
         Animate(m_jokerDisplay, 1, -1, 0, 0, &done);

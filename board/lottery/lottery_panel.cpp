@@ -86,7 +86,7 @@ void CKwzpBoard::CreateLotteryPanel() {
         if (parent && child) parent->AttachComponent(child, flags);
     };
 
-    m_lotteryButton = CreateButton("choujiang", EVT_LOTTERY_TOGGLE, nullptr, 1, 0, 4);
+    m_lotteryButton = CreateButton("choujiang", Wire(BoardEvent::LotteryToggle), nullptr, 1, 0, 4);
     m_lotteryButtonAnim = MakePicture("choujiangdonghua");
     if (m_lotteryButton && m_lotteryButtonAnim) {
         place(m_lotteryButtonAnim, m_lotteryButton->GetX() - 1, m_lotteryButton->GetY() + 2,
@@ -142,11 +142,11 @@ void CKwzpBoard::CreateLotteryPanel() {
     if (m_lotteryPhonePanel)
         place(m_lotteryPhonePrize, m_lotteryPhonePanel->GetLeft() + 264, m_lotteryPhonePanel->GetTop() + 43, z + 101);
     attach(m_lotteryPhonePanel, m_lotteryPhonePrize, CF_FOLLOW_ALL);
-    m_lotteryPhoneOk = CreateButton("bit_phoneOK", EVT_LOTTERY_PHONE_OK, nullptr, 0, 0, 4);
+    m_lotteryPhoneOk = CreateButton("bit_phoneOK", Wire(BoardEvent::LotteryPhoneOk), nullptr, 0, 0, 4);
     if (m_lotteryPhonePanel) place(m_lotteryPhoneOk, x, m_lotteryPhonePanel->GetBottom() - 76, z + 101);
     attach(m_lotteryPhonePanel, m_lotteryPhoneOk, CF_FOLLOW_ALL);
 
-    m_lotteryDrawButton = CreateButton("btn_GotolotteryBox", EVT_LOTTERY_DRAW, nullptr, 0, 0, 4);
+    m_lotteryDrawButton = CreateButton("btn_GotolotteryBox", Wire(BoardEvent::LotteryDraw), nullptr, 0, 0, 4);
     place(m_lotteryDrawButton, x, T + 20, z + 1);
     attach(w, m_lotteryDrawButton, kMovesWith);
     m_lotteryBoxAnim = MakePicture("bit_开宝箱");
@@ -171,7 +171,7 @@ void CKwzpBoard::CreateLotteryPanel() {
     m_lotteryTitle = MakePicture("title01");
     place(m_lotteryTitle, x, B - 416, z + 1);
     attach(w, m_lotteryTitle, CF_FOLLOW_ALL);
-    m_lotteryCloseButton = CreateButton("btn_活动关闭", EVT_LOTTERY_CLOSE, nullptr, 0, 0, 4);
+    m_lotteryCloseButton = CreateButton("btn_活动关闭", Wire(BoardEvent::LotteryClose), nullptr, 0, 0, 4);
     place(m_lotteryCloseButton, x + 167, y - 205, z + 1);
     attach(w, m_lotteryCloseButton, CF_FOLLOW_ALL);
 
@@ -369,7 +369,8 @@ void CKwzpBoard::OnLotteryResult(const uint8_t* payload, uint32_t length) {
     SetNumber(m_lotteryCreditDigits, LotteryAvailable());
     SetNumber(m_lotteryCostDigits, m_lotteryCost);
     EnableButton(m_lotteryDrawButton, false);
-    const ObjectEvent settled = MakeObjectEvent(GetId(), EVT_LOTTERY_SETTLED, LotteryDrawPossible() ? 1 : 0, 0);
+    const ObjectEvent settled =
+        MakeObjectEvent(GetId(), Wire(BoardEvent::LotterySettled), LotteryDrawPossible() ? 1 : 0, 0);
     StartTimer(static_cast<uint32_t>(std::max(0, m_lotteryResultDelay)) * 1000u, &settled);
     if (m_lotteryCost != 0) UpdateLotteryButton(LotteryAffordableDraws());
 }

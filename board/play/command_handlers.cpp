@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kEvtTingPhase = EVT_TING_PHASE, kEvtTingTimeOver = 80001175;
+constexpr uint32_t kEvtTingPhase = Wire(BoardEvent::TingPhase), kEvtTingTimeOver = 80001175;
 
 }  // namespace
 
@@ -17,10 +17,10 @@ int CMahjongBoard::OnPlayCommand(const ObjectEvent* ev) {
     // The dice's pauses carry their throw's serial: the hud drops those of an earlier throw.
     if (OnHudEvent(ev)) return 1;
     switch (ev->code) {
-    case EVT_DEAL_SEAT:
+    case Wire(BoardEvent::DealSeat):
         ShowDealtSeat(static_cast<int>(ev->p1));
         break;
-    case EVT_DEAL_DONE:
+    case Wire(BoardEvent::DealDone):
         StartPlay();
         break;
     default:
@@ -32,7 +32,7 @@ int CMahjongBoard::OnPlayCommand(const ObjectEvent* ev) {
 int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
     if (!ev) return 1;
     switch (ev->code) {
-    case EVT_DEAL_DONE:
+    case Wire(BoardEvent::DealDone):
         // A deal ended early by a move of the round is not ended again.
         if (m_dealStage == 3)
             m_dealStage = 0;
@@ -55,10 +55,10 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         }
         return 1;
     }
-    case EVT_GANG_REPLACEMENT:
-    case EVT_FLOWER_REPLACEMENT: {
+    case Wire(BoardEvent::GangReplacement):
+    case Wire(BoardEvent::FlowerReplacement): {
         // Only the board's own reply copies are taken.
-        const bool gang = ev->code == EVT_GANG_REPLACEMENT;
+        const bool gang = ev->code == Wire(BoardEvent::GangReplacement);
         const int32_t* reply = gang ? m_gangReply.data() : m_flowerReply.data();
         if (reinterpret_cast<const int32_t*>(ev->p1) != reply) return 1;
         const int tile = reply[1], position = reply[2], flags = reply[3];
@@ -133,7 +133,7 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
         if (CGameApp* app = GetGameApp())
             if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
         break;
-    case UIE_BOARD_RESULT_OK:
+    case Wire(UiEvent::BoardResultOk):
         PrepareNextRound();
         break;
     case 80001144:

@@ -78,8 +78,8 @@ void CKwzpBoard::CreateDeclareControls() {
         }
         return p;
     };
-    m_btnTing = button("btn_tingpai", EVT_OPENING_TING_YES);
-    m_btnCancelTing = button("btn_cancelTingpai", EVT_OPENING_TING_NO);
+    m_btnTing = button("btn_tingpai", Wire(BoardEvent::OpeningTingYes));
+    m_btnCancelTing = button("btn_cancelTingpai", Wire(BoardEvent::OpeningTingNo));
     for (int seat = 0; seat < kSeats; ++seat) picture("听牌", 52001.0);
     for (int seat = 0; seat < kSeats; ++seat) picture("听牌小", 52001.0);
     for (int seat = 0; seat < kSeats; ++seat) {
@@ -87,9 +87,9 @@ void CKwzpBoard::CreateDeclareControls() {
         m_seatObjects[0][seat] = picture("动画底", 52001.0);
     }
     for (int seat = 0; seat < kSeats; ++seat) picture("听牌小", 52001.0);
-    m_btnTing2 = button("btn_tingpai", EVT_DECLARE_TING);
+    m_btnTing2 = button("btn_tingpai", Wire(BoardEvent::DeclareTing));
     m_ting2GroupState = 0;
-    m_btnCancelTing2 = button("btn_cancelTingpai", EVT_DECLARE_CANCEL);
+    m_btnCancelTing2 = button("btn_cancelTingpai", Wire(BoardEvent::DeclareCancel));
     static const char* const kEffects[4] = {"碰", "杠", "听", "吃"};
     for (int kind = 0; kind < 4; ++kind)
         for (int seat = 0; seat < kSeats; ++seat) m_seatObjects[kind + 1][seat] = picture(kEffects[kind], 52002.0);
@@ -97,10 +97,10 @@ void CKwzpBoard::CreateDeclareControls() {
         picture("跳舞", 52001.0);
         picture("跳舞小", 52001.0);
     }
-    m_btnTiaowuAuto = button("btn_tiaowu_auto", EVT_DECLARE_DANCE);
+    m_btnTiaowuAuto = button("btn_tiaowu_auto", Wire(BoardEvent::DeclareDance));
     m_tiaowuGroupState = 0;
-    m_btnTiaowuManual = button("btn_tiaowu_shouxuan", EVT_DECLARE_DISCARD_A);
-    m_btnKouDaJiang = button("btn_koudajiang", EVT_KOUDAJIANG);
+    m_btnTiaowuManual = button("btn_tiaowu_shouxuan", Wire(BoardEvent::DeclareDiscardA));
+    m_btnKouDaJiang = button("btn_koudajiang", Wire(BoardEvent::Koudajiang));
 }
 
 void CKwzpBoard::GetDeclareEffectPoint(int seat, int* x, int* y) {

@@ -131,7 +131,7 @@ void CKwzpBoard::PlayDeclareEffect(int chair, int kind) {
     NextGroup();
     RotateTo(backdrop, kEffectTurnStep, kEffectTurnEnd, period, nullptr);
     NextGroup();
-    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_DECLARE_EFFECT_END, 0, 0);
+    const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::DeclareEffectEnd), 0, 0);
     FadeTo(picture, -kEffectFadeStep, 0.0, period, nullptr);
     FadeTo(backdrop, -kEffectFadeStep, 0.0, period, &done);
     EndGroup();

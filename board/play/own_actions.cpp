@@ -185,8 +185,8 @@ int CMahjongBoard::LayOutFlower(int slot) {
     auto* self = dynamic_cast<CKwzpBoard*>(this);
     if (!self) return 0;
     std::copy(reply, reply + 8, self->m_flowerReply.begin());
-    const ObjectEvent ev =
-        MakeObjectEvent(GetId(), EVT_FLOWER_REPLACEMENT, reinterpret_cast<intptr_t>(self->m_flowerReply.data()), 0);
+    const ObjectEvent ev = MakeObjectEvent(GetId(), Wire(BoardEvent::FlowerReplacement),
+                                           reinterpret_cast<intptr_t>(self->m_flowerReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }
@@ -218,7 +218,7 @@ int CKwzpBoard::MakeGangOnDiscard() {
     RefreshSeatTiles(3);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
-        MakeObjectEvent(GetId(), EVT_GANG_REPLACEMENT, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
+        MakeObjectEvent(GetId(), Wire(BoardEvent::GangReplacement), reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }
@@ -245,7 +245,7 @@ int CKwzpBoard::MakeConcealedGang(int tile) {
     ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
-        MakeObjectEvent(GetId(), EVT_GANG_REPLACEMENT, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
+        MakeObjectEvent(GetId(), Wire(BoardEvent::GangReplacement), reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }
@@ -303,7 +303,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
-        MakeObjectEvent(GetId(), EVT_GANG_REPLACEMENT, reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
+        MakeObjectEvent(GetId(), Wire(BoardEvent::GangReplacement), reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
     StartDelay(200, &ev);
     return 1;
 }

@@ -57,13 +57,13 @@ int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
         PlayBoardSound("SndDe");
         break;
     }
-    case EVT_OWN_GANG_PICK:
+    case Wire(BoardEvent::OwnGangPick):
         OnGangPickClick(tile);
         break;
-    case EVT_OWN_CHI_PICK:
+    case Wire(BoardEvent::OwnChiPick):
         OnChiPickClick(tile);
         break;
-    case EVT_OWN_DISCARD:
+    case Wire(BoardEvent::OwnDiscard):
         OnHandTileClick(tile);
         break;
     case 80001123:

@@ -59,7 +59,8 @@ void CMahjongBoard::TurnClockHand(int from, int to) {
     } else {
         return;
     }
-    const ObjectEvent ev = MakeObjectEvent(GetId(), EVT_CLOCK_STEP, reinterpret_cast<intptr_t>(m_clockSteps.data()), 0);
+    const ObjectEvent ev =
+        MakeObjectEvent(GetId(), Wire(BoardEvent::ClockStep), reinterpret_cast<intptr_t>(m_clockSteps.data()), 0);
     RepeatEvent(100, steps, &ev);
 }
 

@@ -93,11 +93,11 @@ void CMahjongBoard::StartDealAnimation() {
         for (int k = 1; k < GetHandSize(); ++k)
             if (m_handSlots[s][k]) m_handSlots[s][k]->m_present = 1;
         if (s == dealerSeat && m_handSlots[s][0]) m_handSlots[s][0]->m_present = 1;
-        const ObjectEvent ev = MakeObjectEvent(GetId(), EVT_DEAL_SEAT, s, 0);
+        const ObjectEvent ev = MakeObjectEvent(GetId(), Wire(BoardEvent::DealSeat), s, 0);
         StartDelay(static_cast<uint32_t>(i) * 500, &ev);
         s = NextSeat(s);
     }
-    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_DEAL_DONE, 0, 0);
+    const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::DealDone), 0, 0);
     StartDelay(static_cast<uint32_t>(m_chairCount) * 500, &done);
 }
 
@@ -119,11 +119,11 @@ void CKwzpBoard::StartDealAnimation() {
             m_handSlots[s][0]->m_present = 1;
             m_handSlots[s][0]->m_seat = s;
         }
-        const ObjectEvent ev = MakeObjectEvent(GetId(), EVT_DEAL_SEAT, s, 0);
+        const ObjectEvent ev = MakeObjectEvent(GetId(), Wire(BoardEvent::DealSeat), s, 0);
         StartDelay(static_cast<uint32_t>(i) * 500, &ev);
         s = (s + 3) % 4;
     }
-    const ObjectEvent done = MakeObjectEvent(GetId(), EVT_DEAL_DONE, 0, 0);
+    const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::DealDone), 0, 0);
     StartDelay(static_cast<uint32_t>(m_chairCount) * 500, &done);
 }
 

@@ -122,21 +122,21 @@ void CMahjongBoard::SortTileRange(CKwzpCardLayer** slots, int first, int last) {
 void CMahjongBoard::SetTileCursor(CMahjongCardLayer* tile) {
     if (!tile) return;
     if (GetClockTarget() != 6) {
-        tile->SetClickEvent(EVT_OWN_IDLE);
+        tile->SetClickEvent(Wire(BoardEvent::OwnIdle));
         return;
     }
     switch (GetSelectionMode()) {
     case 3:
-        tile->SetClickEvent(EVT_OWN_CHI_PICK);
+        tile->SetClickEvent(Wire(BoardEvent::OwnChiPick));
         break;
     case 1:
-        tile->SetClickEvent(EVT_OWN_PENG_PICK);
+        tile->SetClickEvent(Wire(BoardEvent::OwnPengPick));
         break;
     case 2:
-        tile->SetClickEvent(EVT_OWN_GANG_PICK);
+        tile->SetClickEvent(Wire(BoardEvent::OwnGangPick));
         break;
     case 0:
-        tile->SetClickEvent(IsDrawnTilePresent(3) ? EVT_OWN_DISCARD : EVT_OWN_IDLE);
+        tile->SetClickEvent(IsDrawnTilePresent(3) ? Wire(BoardEvent::OwnDiscard) : Wire(BoardEvent::OwnIdle));
         break;
     default:
         break;

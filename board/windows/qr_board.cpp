@@ -64,7 +64,7 @@ std::string QrBoard::MobileAppPage(const std::string& webHost) {
 }
 
 void CKwzpBoard::CreateQrControls() {
-    m_qr.toggle = CreateButton("手机二维码_按钮", EVT_QR_TOGGLE, nullptr, 1, 0, 0);
+    m_qr.toggle = CreateButton("手机二维码_按钮", Wire(BoardEvent::QrToggle), nullptr, 1, 0, 0);
     if (m_qr.toggle) {
         m_qr.toggle->Deactivate();
         m_qr.toggle->Refresh();
@@ -81,8 +81,8 @@ void CKwzpBoard::CreateQrControls() {
         back->AttachComponent(b, CF_FOLLOW_ALL);
         return b;
     };
-    m_qr.close = make("手机二维码_关闭", EVT_QR_CLOSE, 76, -109);
-    m_qr.site = make("手机二维码_前去官网", EVT_QR_SITE, 44, 109);
+    m_qr.close = make("手机二维码_关闭", Wire(BoardEvent::QrClose), 76, -109);
+    m_qr.site = make("手机二维码_前去官网", Wire(BoardEvent::QrSite), 44, 109);
     back->Deactivate();
     back->Refresh();
 }

@@ -189,8 +189,7 @@ uint32_t CKwzpResultList::HandleEvent(const ObjectEvent* ev) {
     SkinnedRichTextView::HandleEvent(ev);
     if (row->GetMode() == CKwzpResultListItem::MODE_PLAYER)
         if (SceneEntity* board = FindObjectByName("GameResult")) {
-            const ObjectEvent show =
-                MakeObjectEvent(board->GetId(), CKwzpResultBoard::UIE_RESULT_SHOW_SEAT, row->GetChair(), 0);
+            const ObjectEvent show = MakeObjectEvent(board->GetId(), Wire(UiEvent::ResultShowSeat), row->GetChair(), 0);
             board->HandleEvent(&show);
         }
     return 1;
@@ -376,7 +375,7 @@ void CKwzpResultBoard::BuildOkButton() {
     PictureInfo picture;
     GetPictureInfo(&picture, "btn_ResultOK", 0);
     // The window hides itself first, then hands the OK on to the board.
-    const ObjectEvent command = MakeObjectEvent(GetId(), UIE_BOARD_RESULT_OK, 0, 0);
+    const ObjectEvent command = MakeObjectEvent(GetId(), Wire(UiEvent::BoardResultOk), 0, 0);
     button->Create(picture, &command, 0, 0);
     button->SetZ(m_face->GetZAbove());
     button->SetSound(1, "SndTouchButton");
@@ -558,7 +557,7 @@ void CKwzpResultBoard::DrawScoreCells(int seat) {
 }
 
 uint32_t CKwzpResultBoard::HandleEvent(const ObjectEvent* ev) {
-    if (ev && ev->code == UIE_RESULT_SHOW_SEAT) {
+    if (ev && ev->code == Wire(UiEvent::ResultShowSeat)) {
         const int seat = static_cast<int>(ev->p1);
         if (!ValidChair(seat) || seat == m_seat) return 1;
         m_seat = seat;
@@ -566,11 +565,11 @@ uint32_t CKwzpResultBoard::HandleEvent(const ObjectEvent* ev) {
         ShowFans(seat);
         return 1;
     }
-    if (ev && ev->code == UIE_BOARD_RESULT_OK) {
+    if (ev && ev->code == Wire(UiEvent::BoardResultOk)) {
         Deactivate();
         Refresh();
         if (SceneEntity* board = FindObjectByName("MainGame")) {
-            const ObjectEvent ok = MakeObjectEvent(board->GetId(), UIE_BOARD_RESULT_OK, 0, 0);
+            const ObjectEvent ok = MakeObjectEvent(board->GetId(), Wire(UiEvent::BoardResultOk), 0, 0);
             SendEvent(&ok);
         }
         return 1;

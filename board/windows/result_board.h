@@ -2,7 +2,7 @@
 // it lists the name, how the round ended for him, his gang silver and his total; for one chosen
 // seat it shows the character, name and result icon, the fans with the total fan and the silver,
 // and the deposit of the next round. A click on a player's row shows that player's seat; OK sends
-// UIE_BOARD_RESULT_OK to "MainGame". UI thread only.
+// UiEvent::BoardResultOk to "MainGame". UI thread only.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -124,9 +124,6 @@ public:
 
 class CKwzpResultBoard : public VisualObject {
 public:
-    // Its own event (p1: the chair to show) and the OK button's command to "MainGame".
-    static constexpr uint32_t UIE_RESULT_SHOW_SEAT = 80000104;
-
     explicit CKwzpResultBoard(std::unique_ptr<ResultBoardHost> host = nullptr) : m_host(std::move(host)) {}
 
     void OnCreate() override;

@@ -205,7 +205,7 @@ void CKwzpSettingsBoard::Apply() {
     s.voice = !Checked(BOX_DIALECT) && Checked(BOX_MANDARIN) ? 1 : 0;
     m_host->ResetVoiceDialect();
     if (SceneEntity* board = FindObjectByName("MainGame")) {
-        const ObjectEvent ev = MakeObjectEvent(board->GetId(), UIE_BOARD_SETTINGS_APPLIED, 0, 0);
+        const ObjectEvent ev = MakeObjectEvent(board->GetId(), Wire(UiEvent::BoardSettingsApplied), 0, 0);
         board->HandleEvent(&ev);
     }
     m_host->SaveOptions();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/core/app_settings.h"
+#include "app/core/ui_events.h"
 #include "engine/core/visual_object.h"
 #include "engine/widgets/check_box.h"
 
@@ -47,8 +48,6 @@ public:
     static constexpr uint32_t UIE_SET_DIALECT_VOICE = 80000109;
     static constexpr uint32_t UIE_SET_MANDARIN_VOICE = 80000110;
     static constexpr uint32_t UIE_SET_NOTHING = 80000111;
-    // Sent to "MainGame" after the options were stored.
-    static constexpr uint32_t UIE_BOARD_SETTINGS_APPLIED = 80000084;
 
     explicit CKwzpSettingsBoard(std::unique_ptr<SettingsBoardHost> host = nullptr) : m_host(std::move(host)) {}
 

@@ -327,7 +327,7 @@ uint32_t CAdvertBar::OnMessage(const ObjectEvent* ev) {
             m_web->Web().ClickAt(s->x - static_cast<int>(m_pWebSurface->GetLeft()),
                                  s->y - static_cast<int>(m_pWebSurface->GetTop()));
         return 1;
-    case UIE_ADVERT_REFRESH_SCORES:
+    case Wire(UiEvent::AdvertRefreshScores):
         RefreshScorePage();
         break;
     default:

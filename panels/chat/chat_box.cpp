@@ -143,7 +143,7 @@ void CChatBox::ToggleFacePage() {
         m_facePage->Activate();
         m_facePage->AddFlags(kFacePageFlag);
         m_facePage->Refresh();
-        m_facePage->BindEvent(EVT_FOCUS_LOST, GetId(), UIE_CHAT_FACES_LOST_FOCUS, 0, 0);
+        m_facePage->BindEvent(EVT_FOCUS_LOST, GetId(), Wire(UiEvent::ChatFacesLostFocus), 0, 0);
         PlaceFacePage();
         LoadFaceIndex();
         SetFocusObject(m_facePage);
@@ -185,7 +185,7 @@ void CChatBox::AppendLinkedText(const char* text) {
 }
 
 uint32_t CChatBox::OnEvent(const ObjectEvent* ev) {
-    if (ev->code != UIE_CHAT_FACES_LOST_FOCUS) return VisualObject::HandleEvent(ev);
+    if (ev->code != Wire(UiEvent::ChatFacesLostFocus)) return VisualObject::HandleEvent(ev);
     auto* button = dynamic_cast<Button*>(FindObjectByName(kFaceButton));
     if (m_facePage && m_facePage->IsActive()) {
         bool overButton = false;

@@ -96,7 +96,7 @@ void CInputBar::Build(const char* boxPicture, int editHeight) {
     m_edit->SetZ(GetZ() + 0.2);
     m_edit->Activate();
     m_edit->Refresh();
-    m_edit->SetNotify(barId, UIE_BAR_SEND_CHAT, false);
+    m_edit->SetNotify(barId, Wire(UiEvent::BarSendChat), false);
     if (m_surface) m_surface->AttachComponent(m_edit, FOLLOW_COUNTDOWN);
 
     auto makeButton = [&](const PictureInfo& picture, uint32_t code, double dz) {
@@ -111,9 +111,9 @@ void CInputBar::Build(const char* boxPicture, int editHeight) {
         if (m_surface) m_surface->AttachComponent(b, FOLLOW_COUNTDOWN);
         return b;
     };
-    m_quick = makeButton(quick, UIE_BAR_QUICK_CHAT_BUTTON, 0.3);
+    m_quick = makeButton(quick, Wire(UiEvent::BarQuickChatButton), 0.3);
     m_quick->EnableSendOnPress();
-    m_send = makeButton(send, UIE_BAR_SEND_BUTTON, 0.3);
+    m_send = makeButton(send, Wire(UiEvent::BarSendButton), 0.3);
     Layout();
 }
 
@@ -260,7 +260,7 @@ void CInputBar::AddQuickPhrase(const char* text) {
     m_phrases.emplace_back(text);
     const std::string& stored = m_phrases.back();
     const ObjectEvent command =
-        MakeObjectEvent(BarId(), UIE_BAR_QUICK_PHRASE, reinterpret_cast<intptr_t>(stored.c_str()),
+        MakeObjectEvent(BarId(), Wire(UiEvent::BarQuickPhrase), reinterpret_cast<intptr_t>(stored.c_str()),
                         reinterpret_cast<intptr_t>(m_phraseMenu));
     m_phraseMenu->AddItem(QuickPhraseCaption(stored).c_str(), command, kPhraseColour);
     m_phraseMenu->Layout();

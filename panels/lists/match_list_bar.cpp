@@ -328,10 +328,10 @@ uint32_t CMatchListBar::OnMessage(const ObjectEvent* ev) {
     case UIE_MATCHLIST_TICK:
         OnClockTick();
         return 1;
-    case UIE_BAR_MATCH_LIST:
+    case Wire(UiEvent::BarMatchList):
         RebuildList();
         return 1;
-    case UIE_BAR_MATCH_BEGIN:
+    case Wire(UiEvent::BarMatchBegin):
         StartClock();
         return 1;
     case UIE_BAR_MATCH_CLOCK_STOP:

@@ -365,13 +365,13 @@ void CUserListBar::OnScrollPosition(const double* numbers, int vertical) {
 uint32_t CUserListBar::OnMessage(const ObjectEvent* ev) {
     if (!ev) return 0;
     switch (ev->code) {
-    case UIE_USERLIST_REFILL:
+    case Wire(UiEvent::UserlistRefill):
         Refill();
         return 1;
-    case UIE_USERLIST_CLEAR:
+    case Wire(UiEvent::UserlistClear):
         if (m_pBlock) m_pBlock->ClearLookOnPermissions();
         return VisualObject::HandleEvent(ev);
-    case UIE_BAR_LOOKER_LEFT:
+    case Wire(UiEvent::BarLookerLeft):
         // An onlooker who comes back must be allowed again.
         if (m_pBlock) m_pBlock->RevokeLookOn(reinterpret_cast<const GameUserRecord*>(ev->p1));
         return 1;

@@ -42,15 +42,15 @@ void CInputBarSilver::CentreInView(SceneObject* o) {
 
 bool CInputBarSilver::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_INPUT_OPEN_SAFEBOX:
+    case Wire(UiEvent::InputOpenSafebox):
         OpenSafeBox();
         ShowDepositMenu(0);
         return true;
-    case UIE_INPUT_QUICKSET_DIALOG:
+    case Wire(UiEvent::InputQuicksetDialog):
         OpenQuickSetDialog();
         ShowDepositMenu(0);
         return true;
-    case UIE_INPUT_QUICKSET_PRESET:
+    case Wire(UiEvent::InputQuicksetPreset):
         if (ev->p1 >= 0 && ev->p1 < kQuickAmountCount) QuickSetSilver(m_presets[ev->p1]);
         ShowDepositMenu(0);
         return true;
@@ -60,7 +60,7 @@ bool CInputBarSilver::HandleEvent(const ObjectEvent* ev) {
     case UIE_INPUT_KEYPAD_DONE:
         TakeSilver(0, GetKeyPadProof());
         return true;
-    case UIE_INPUT_CLICK_OUTSIDE:
+    case Wire(UiEvent::InputClickOutside):
         OnClickOutside(ev);
         return true;
     default:
@@ -86,18 +86,19 @@ void CInputBarSilver::CreateDepositMenu(int width, int rowHeight, bool frameLaye
     menu->SetZ(m_bar->GetZ() + 100);
     const uint32_t bar = m_bar->GetId();
     for (int i = 0; i < kQuickAmountCount; ++i) {
-        menu->AddItem(AmountCaption(m_presets[i]).c_str(), MakeObjectEvent(bar, UIE_INPUT_QUICKSET_PRESET, i, 0), 0, 0);
+        menu->AddItem(AmountCaption(m_presets[i]).c_str(),
+                      MakeObjectEvent(bar, Wire(UiEvent::InputQuicksetPreset), i, 0), 0, 0);
         menu->AddSeparator();
     }
-    menu->AddItem("快速设银", MakeObjectEvent(bar, UIE_INPUT_QUICKSET_DIALOG, 0, 0), 0, 0);
+    menu->AddItem("快速设银", MakeObjectEvent(bar, Wire(UiEvent::InputQuicksetDialog), 0, 0), 0, 0);
     menu->AddSeparator();
-    menu->AddItem("保 险 箱", MakeObjectEvent(bar, UIE_INPUT_OPEN_SAFEBOX, 0, 0), 0, 0);
+    menu->AddItem("保 险 箱", MakeObjectEvent(bar, Wire(UiEvent::InputOpenSafebox), 0, 0), 0, 0);
     menu->SetBorderColour(look.border);
     menu->SetItemColours(look.back, look.hover, look.pressed);
     menu->CentreItemTexts();
     menu->SetItemLineColours(look.lineUpper, look.lineLower);
     menu->SetSeparatorInset(1);
-    menu->BindEvent(EVT_FOCUS_LOST, bar, UIE_INPUT_CLICK_OUTSIDE, 0, 0);
+    menu->BindEvent(EVT_FOCUS_LOST, bar, Wire(UiEvent::InputClickOutside), 0, 0);
     const std::pair<int, const char*> icons[] = {{6, "快速设银图标"}, {7, "保险箱图标"}};
     for (const auto& [index, name] : icons)
         if (CPopupMenuList* item = menu->GetItem(index)) {

@@ -192,13 +192,13 @@ void CGameSystemBar::OnMatchTableSnapshot() {
     if (auto* bar = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) bar->ResumeClock();
 }
 void CGameSystemBar::NavigateAdvert() { StartAdvertPage(); }
-void CGameSystemBar::RefreshAdvertScores() { ToPanel("AdvertBar", UIE_ADVERT_REFRESH_SCORES); }
+void CGameSystemBar::RefreshAdvertScores() { ToPanel("AdvertBar", Wire(UiEvent::AdvertRefreshScores)); }
 void CGameSystemBar::RefreshRankingPage() {
     if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"))) advert->CallPageScript("刷新排名");
 }
-void CGameSystemBar::RefillUserList() { ToPanel("UserListBar", UIE_USERLIST_REFILL); }
-void CGameSystemBar::ClearUserList() { ToPanel("UserListBar", UIE_USERLIST_CLEAR); }
-void CGameSystemBar::OnMatchList() { ToPanel("MatchListBar", UIE_BAR_MATCH_LIST); }
+void CGameSystemBar::RefillUserList() { ToPanel("UserListBar", Wire(UiEvent::UserlistRefill)); }
+void CGameSystemBar::ClearUserList() { ToPanel("UserListBar", Wire(UiEvent::UserlistClear)); }
+void CGameSystemBar::OnMatchList() { ToPanel("MatchListBar", Wire(UiEvent::BarMatchList)); }
 
 void CGameSystemBar::AppendChatText(const std::string& markup) { ChatLine(markup); }
 
@@ -219,99 +219,109 @@ void CGameSystemBar::ViewLine(const std::string& markup) {
 
 // ---- events ------------------------------------------------------------------------------------
 
+namespace {
+
+// One event code of the side panel and what the panel does with it.
+struct BarRoute {
+    uint32_t code;
+    void (*run)(CGameSystemBar& bar, const ObjectEvent& ev);
+};
+
+uint8_t* Record(const ObjectEvent& ev) { return reinterpret_cast<uint8_t*>(ev.p1); }
+
+}  // namespace
+
 uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
+    using B = CGameSystemBar;
+    using E = ObjectEvent;
     constexpr size_t kUser = barrec::kUserRecordBytes;
-    auto* p1 = reinterpret_cast<uint8_t*>(ev->p1);
-    switch (ev->code) {
-    case CMD_BAR_CLEAR_CHAT:
-        ClearChat();
+    auto toMatchList = [](B& b, const E& e) { b.ToPanel("MatchListBar", e.code, e.p1, e.p2); };
+    auto face = [](B& b, const E& e) {
+        const int index = e.p2 ? *reinterpret_cast<const int*>(e.p2) : 0;
+        b.InsertFace(reinterpret_cast<const char*>(e.p1), index, e.code == UIE_BAR_FACE_RIGHT_CLICK ? 1 : 0);
+    };
+    static const BarRoute kRoutes[] = {
+        {CMD_BAR_CLEAR_CHAT, [](B& b, const E&) { b.ClearChat(); }},
+        {CMD_BAR_FACES, [](B& b, const E&) { b.ToggleFacePage(); }},
+        {CMD_BAR_SCREENSHOT, [](B& b, const E&) { b.TakeScreenshot(); }},
+        {CMD_BAR_COMPLAINT, [](B& b, const E&) { b.OpenComplaintPage(); }},
+        {CMD_BAR_SAFE_BOX, [](B& b, const E&) { b.OnSafeBoxButton(); }},
+        {CMD_BAR_OWN_PORTRAIT,
+         [](B& b, const E& e) {
+             if (b.m_host) b.m_host->RequestPlayerDetail(static_cast<int>(e.p1));
+         }},
+        {Wire(UiEvent::BarPlayerEntered),
+         [](B& b, const E& e) {
+             if (Record(e)) b.OnPlayerEntered(Record(e), kUser);
+         }},
+        {Wire(UiEvent::BarLookerEntered),
+         [](B& b, const E& e) {
+             if (Record(e)) b.OnLookerEntered(Record(e), kUser);
+         }},
+        {Wire(UiEvent::BarPlayerLeft),
+         [](B& b, const E& e) {
+             if (Record(e)) b.OnPlayerLeft(Record(e), kUser);
+         }},
+        {Wire(UiEvent::BarLookerLeft),
+         [](B& b, const E& e) {
+             if (Record(e)) b.OnLookerLeft(Record(e), kUser);
+         }},
+        {Wire(UiEvent::BarRandomTable), [](B& b, const E&) { b.OnRandomTableAssigned(); }},
+        {Wire(UiEvent::BarUserlistRefresh), [](B& b, const E&) { b.RefillUserList(); }},
+        {Wire(UiEvent::BarTableChanged), [](B& b, const E&) { b.OnTableChanged(); }},
+        {Wire(UiEvent::BarSilverChanged),
+         [](B& b, const E& e) {
+             // p2 may carry the record's length; without it only the guaranteed head is read.
+             if (Record(e))
+                 b.OnSilverChanged(Record(e), e.p2 > 0 ? static_cast<size_t>(e.p2) : barrec::kSilverRecordMinBytes);
+         }},
+        {Wire(UiEvent::BarMatchList), toMatchList},
+        {Wire(UiEvent::BarMatchBegin), toMatchList},
+        {UIE_BAR_MATCH_CLOCK_STOP, toMatchList},
+        {UIE_BAR_SIGNUP_COUNT, toMatchList},
+        {Wire(UiEvent::BarMatchInfo), [](B& b, const E&) { b.OnMatchInfo(); }},
+        {UIE_BAR_CHAT_TEXT,
+         [](B& b, const E& e) {
+             if (e.p1) b.ChatLine(reinterpret_cast<const char*>(e.p1));
+         }},
+        {Wire(UiEvent::BarClearChat),
+         [](B& b, const E&) {
+             if (CChatBox* box = b.GetChatBox()) box->Clear();
+         }},
+        {Wire(UiEvent::BroadcastValue), [](B& b, const E& e) { b.OnBroadcastValue(e.p1); }},
+        {Wire(UiEvent::BarNoticeText),
+         [](B& b, const E& e) {
+             if (e.p1) b.ShowNoticeText(reinterpret_cast<const char*>(e.p1));
+         }},
+        {UIE_BAR_FACE_CLICK, face},
+        {UIE_BAR_FACE_RIGHT_CLICK, face},
+        {Wire(UiEvent::BarSendButton),
+         [](B& b, const E&) {
+             if (CInputBar* bar = b.GetInputBar()) bar->Submit();
+         }},
+        {Wire(UiEvent::BarSendChat),
+         [](B& b, const E& e) {
+             b.SendChat(reinterpret_cast<const char*>(e.p1));
+             std::free(reinterpret_cast<void*>(e.p1));  // the edit's heap copy
+         }},
+        {Wire(UiEvent::BarQuickChatButton),
+         [](B& b, const E&) {
+             if (CInputBar* bar = b.GetInputBar()) bar->ToggleQuickPhraseMenu();
+         }},
+        {Wire(UiEvent::BarQuickPhrase),
+         [](B& b, const E& e) {
+             b.SendChat(reinterpret_cast<const char*>(e.p1));
+             if (auto* menu = reinterpret_cast<SceneEntity*>(e.p2)) {
+                 menu->Deactivate();
+                 menu->Refresh();
+             }
+         }},
+    };
+    // Codes not in the table are not ours: ignored, payload untouched.
+    for (const BarRoute& route : kRoutes) {
+        if (route.code != ev->code) continue;
+        route.run(*this, *ev);
         break;
-    case CMD_BAR_FACES:
-        ToggleFacePage();
-        break;
-    case CMD_BAR_SCREENSHOT:
-        TakeScreenshot();
-        break;
-    case CMD_BAR_COMPLAINT:
-        OpenComplaintPage();
-        break;
-    case CMD_BAR_SAFE_BOX:
-        OnSafeBoxButton();
-        break;
-    case CMD_BAR_OWN_PORTRAIT:
-        if (m_host) m_host->RequestPlayerDetail(static_cast<int>(ev->p1));
-        break;
-    case UIE_BAR_PLAYER_ENTERED:
-        if (p1) OnPlayerEntered(p1, kUser);
-        break;
-    case UIE_BAR_LOOKER_ENTERED:
-        if (p1) OnLookerEntered(p1, kUser);
-        break;
-    case UIE_BAR_PLAYER_LEFT:
-        if (p1) OnPlayerLeft(p1, kUser);
-        break;
-    case UIE_BAR_LOOKER_LEFT:
-        if (p1) OnLookerLeft(p1, kUser);
-        break;
-    case UIE_BAR_RANDOM_TABLE:
-        OnRandomTableAssigned();
-        break;
-    case UIE_BAR_USERLIST_REFRESH:
-        RefillUserList();
-        break;
-    case UIE_BAR_TABLE_CHANGED:
-        OnTableChanged();
-        break;
-    case UIE_BAR_SILVER_CHANGED:
-        // p2 may carry the record's length; without it only the guaranteed head is read.
-        if (p1) OnSilverChanged(p1, ev->p2 > 0 ? static_cast<size_t>(ev->p2) : barrec::kSilverRecordMinBytes);
-        break;
-    case UIE_BAR_MATCH_LIST:
-    case UIE_BAR_MATCH_BEGIN:
-    case UIE_BAR_MATCH_CLOCK_STOP:
-    case UIE_BAR_SIGNUP_COUNT:
-        ToPanel("MatchListBar", ev->code, ev->p1, ev->p2);
-        break;
-    case UIE_BAR_MATCH_INFO:
-        OnMatchInfo();
-        break;
-    case UIE_BAR_CHAT_TEXT:
-        if (ev->p1) ChatLine(reinterpret_cast<const char*>(ev->p1));
-        break;
-    case UIE_BAR_CLEAR_CHAT:
-        if (CChatBox* box = GetChatBox()) box->Clear();
-        break;
-    case UIE_BROADCAST_VALUE:
-        OnBroadcastValue(ev->p1);
-        break;
-    case UIE_BAR_NOTICE_TEXT:
-        if (ev->p1) ShowNoticeText(reinterpret_cast<const char*>(ev->p1));
-        break;
-    case UIE_BAR_FACE_CLICK:
-    case UIE_BAR_FACE_RIGHT_CLICK: {
-        const int index = ev->p2 ? *reinterpret_cast<const int*>(ev->p2) : 0;
-        InsertFace(reinterpret_cast<const char*>(ev->p1), index, ev->code == UIE_BAR_FACE_RIGHT_CLICK ? 1 : 0);
-        break;
-    }
-    case UIE_BAR_SEND_BUTTON:
-        if (CInputBar* bar = GetInputBar()) bar->Submit();
-        break;
-    case UIE_BAR_SEND_CHAT:
-        SendChat(reinterpret_cast<const char*>(ev->p1));
-        std::free(reinterpret_cast<void*>(ev->p1));  // the edit's heap copy
-        break;
-    case UIE_BAR_QUICK_CHAT_BUTTON:
-        if (CInputBar* bar = GetInputBar()) bar->ToggleQuickPhraseMenu();
-        break;
-    case UIE_BAR_QUICK_PHRASE:
-        SendChat(reinterpret_cast<const char*>(ev->p1));
-        if (auto* menu = reinterpret_cast<SceneEntity*>(ev->p2)) {
-            menu->Deactivate();
-            menu->Refresh();
-        }
-        break;
-    default:
-        break;  // not ours: ignored, payload untouched
     }
     return 1;
 }
@@ -346,7 +356,7 @@ void CGameSystemBar::OnUiEvent(const GameUiEvent& event) {
     case UIE_BAR_SYSTEM_TEXT:
         OnServerText(event.data, n);
         break;
-    case UIE_BAR_MATCH_LIST:
+    case Wire(UiEvent::BarMatchList):
     case UIE_BAR_MATCH_CLOCK_STOP:
     case UIE_BAR_SIGNUP_COUNT:
         ToPanel("MatchListBar", event.code, static_cast<intptr_t>(event.value), reinterpret_cast<intptr_t>(event.data));

@@ -192,9 +192,9 @@ TEST_F(AutoTest, StepWithAnOpenDeclarationChoice) {
                           Case{"else given up", false, false, 0}}) {
         SCOPED_TRACE(c.name);
         Play();
-        board->m_btnCancelTing2 = MakeButton(EVT_DECLARE_CANCEL, true, true);
-        board->m_btnKouDaJiang = MakeButton(EVT_KOUDAJIANG, true, c.kouDaJiang);
-        board->m_btnTing2 = MakeButton(EVT_DECLARE_TING, true, c.ting);
+        board->m_btnCancelTing2 = MakeButton(Wire(BoardEvent::DeclareCancel), true, true);
+        board->m_btnKouDaJiang = MakeButton(Wire(BoardEvent::Koudajiang), true, c.kouDaJiang);
+        board->m_btnTing2 = MakeButton(Wire(BoardEvent::DeclareTing), true, c.ting);
         board->m_declareTile = T(S, 9);
         board->SetSelectionMode(6);
         board->m_autoPlay = 1;
@@ -225,7 +225,7 @@ TEST_F(AutoTest, TimeOutOfTheOwnDiscardThrowsTheDrawnTileAndSwitchesAutoPlayOnOn
 
 TEST_F(AutoTest, TimeOutOfTheOpeningChoiceDeclines) {
     Play();
-    board->m_btnTing = MakeButton(EVT_OPENING_TING_YES, true, true);
+    board->m_btnTing = MakeButton(Wire(BoardEvent::OpeningTingYes), true, true);
     board->SetSelectionMode(100);
     board->OnTurnTimeout();
     const auto ting = conn->Of(kOpeningTing);
@@ -379,8 +379,8 @@ class RoundsTest : public AutoTest {
 public:
     void SetUp() override {
         AutoTest::SetUp();
-        board->m_btnStartGame = MakeButton(EVT_BTN_START, false, true);
-        board->m_btnChangeTable = MakeButton(EVT_CHANGE_TABLE, false, true);
+        board->m_btnStartGame = MakeButton(Wire(BoardEvent::ButtonStart), false, true);
+        board->m_btnChangeTable = MakeButton(Wire(BoardEvent::ChangeTable), false, true);
         board->m_sloganSurface = board->CreateSurface(8, 8, 0xFF00FF);
         board->m_sloganSurface->Deactivate();
         result = board->CreateSurface(8, 8, 0xFF00FF);

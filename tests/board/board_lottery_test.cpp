@@ -137,12 +137,12 @@ TEST_F(LotteryTest, ShortRecordsChangeNothing) {
 
 TEST_F(LotteryTest, ADrawFromReadyToResultAndBack) {
     Info(500, 100, 3, 0);
-    Event(EVT_LOTTERY_TOGGLE);
+    Event(Wire(BoardEvent::LotteryToggle));
     ASSERT_TRUE(Shown(board->m_lotteryWindow));
     EXPECT_TRUE(Shown(board->m_lotteryDrawButton));
     EXPECT_TRUE(board->m_lotteryDrawButton->IsInputEnabled());
 
-    Event(EVT_LOTTERY_DRAW);
+    Event(Wire(BoardEvent::LotteryDraw));
     ASSERT_EQ(conn->Of(kDraw).size(), 1u);
     EXPECT_EQ(conn->Of(kDraw)[0].bytes.size(), 428u);
     EXPECT_EQ(conn->Of(kDraw)[0].replyWanted, 0);
@@ -174,7 +174,7 @@ TEST_F(LotteryTest, ADrawFromReadyToResultAndBack) {
     Run(3100);
     EXPECT_TRUE(board->m_lotteryDrawButton->IsInputEnabled()) << "credit 500 - 2 x 100 still pays a draw";
 
-    Event(EVT_LOTTERY_TOGGLE);
+    Event(Wire(BoardEvent::LotteryToggle));
     EXPECT_FALSE(Shown(board->m_lotteryWindow));
     EXPECT_FALSE(Shown(board->m_lotterySilverPanel));
 }
@@ -209,7 +209,7 @@ TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly)
     Type('!', '1');  // shift on the digit row: the key code is a digit key's
     EXPECT_EQ(PhoneText(), "1380013800!");
     EXPECT_FALSE(board->m_lotteryPhoneOk->IsInputEnabled());
-    Event(EVT_LOTTERY_PHONE_OK);
+    Event(Wire(BoardEvent::LotteryPhoneOk));
     EXPECT_TRUE(conn->Of(kGameMsg).empty()) << "an invalid number is not sent";
     EXPECT_TRUE(Shown(board->m_lotteryWindow));
 
@@ -221,7 +221,7 @@ TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly)
     Type('9', '9');
     EXPECT_EQ(PhoneText(), "13800138005") << "at most 11 characters";
 
-    Event(EVT_LOTTERY_PHONE_OK);
+    Event(Wire(BoardEvent::LotteryPhoneOk));
     const auto sent = conn->Of(kGameMsg);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Word(2), 19840340);

@@ -78,7 +78,7 @@ TEST_F(BoardSoundTest, ARoundsVoicesAndEffectsInOrder) {
     music->channels.clear();
 
     conn->On(222080, 10);
-    Click(EVT_OWN_DISCARD, OwnTile(54));
+    Click(Wire(BoardEvent::OwnDiscard), OwnTile(54));
     Thrown(0, 40);  // a woman at chair 0
     board->OnPeng(Rec(4).W(3, 3).data(), 16);
     board->OnPeng(Rec(4).W(3, 0).data(), 16);

@@ -69,10 +69,12 @@ TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode) {
     CKwzpCardLayer* t = board->HandTile(3, 1);
     board->m_roundState[CMahjongBoard::RS_CLOCK_TARGET] = 2;
     board->SetTileCursor(t);
-    EXPECT_EQ(t->m_clickEvent, EVT_OWN_IDLE);
+    EXPECT_EQ(t->m_clickEvent, Wire(BoardEvent::OwnIdle));
     board->m_roundState[CMahjongBoard::RS_CLOCK_TARGET] = 6;
-    const std::pair<int, uint32_t> modes[] = {
-        {3, EVT_OWN_CHI_PICK}, {1, EVT_OWN_PENG_PICK}, {2, EVT_OWN_GANG_PICK}, {0, EVT_OWN_IDLE}};
+    const std::pair<int, uint32_t> modes[] = {{3, Wire(BoardEvent::OwnChiPick)},
+                                              {1, Wire(BoardEvent::OwnPengPick)},
+                                              {2, Wire(BoardEvent::OwnGangPick)},
+                                              {0, Wire(BoardEvent::OwnIdle)}};
     for (const auto& m : modes) {
         board->m_roundState[CMahjongBoard::RS_SELECTION_MODE] = m.first;
         board->SetTileCursor(t);
@@ -81,10 +83,10 @@ TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode) {
     // With a drawn tile the own turn's normal click discards; another mode leaves the event alone.
     board->DrawFromWall(3, 0, 50);
     board->SetTileCursor(t);
-    EXPECT_EQ(t->m_clickEvent, EVT_OWN_DISCARD);
+    EXPECT_EQ(t->m_clickEvent, Wire(BoardEvent::OwnDiscard));
     board->m_roundState[CMahjongBoard::RS_SELECTION_MODE] = 7;
     board->SetTileCursor(t);
-    EXPECT_EQ(t->m_clickEvent, EVT_OWN_DISCARD);
+    EXPECT_EQ(t->m_clickEvent, Wire(BoardEvent::OwnDiscard));
     // Setting the mode it already has touches no tile.
     t->m_clickEvent = 1;
     board->SetSelectionMode(7);

@@ -56,7 +56,8 @@ TEST_F(BoardWindowsTest, VolumeSlidersStartAtHalfAndReportTheirPositions) {
         MakeObjectEvent(effect->GetId(), UIE_SLIDER_THUMB_DRAG, 0, reinterpret_cast<intptr_t>(&at));
     effect->HandleEvent(&drag);
     EXPECT_EQ(rec->GetVolumeSliderPos(effect), 10);
-    EXPECT_NE(std::find(rec->log.begin(), rec->log.end(), "OnButtonCommand(" + std::to_string(EVT_EFFECT_SLIDER) + ")"),
+    EXPECT_NE(std::find(rec->log.begin(), rec->log.end(),
+                        "OnButtonCommand(" + std::to_string(Wire(BoardEvent::EffectSlider)) + ")"),
               rec->log.end());
 }
 

@@ -20,7 +20,7 @@ public:
         PlayTest::SetUp();
         manual = new Button;
         board->AddChild(manual);
-        const ObjectEvent ev{board->GetId(), EVT_DECLARE_DISCARD_A, 0, 0};
+        const ObjectEvent ev{board->GetId(), Wire(BoardEvent::DeclareDiscardA), 0, 0};
         manual->Create(PictureInfo{}, &ev, 0, 0);
         manual->Deactivate();
         manual->SetInputEnabledNotify(false);
@@ -412,7 +412,7 @@ TEST_F(DeclTest, DanceMarksEnableTheManualPickOnlyForWholeMelds) {
     Deal(kThreeSuitsOneLoose);
     board->waitingDiscard = 1;
     conn->On(229811, 0);
-    Click(EVT_OWN_DISCARD, OwnTile(T(S, 9)));
+    Click(Wire(BoardEvent::OwnDiscard), OwnTile(T(S, 9)));
     ASSERT_EQ(board->GetSelectionMode(), 6);
     EXPECT_FALSE(manual->IsInputEnabled());
     struct Step {
@@ -438,7 +438,7 @@ TEST_F(DeclTest, DanceMarksEnableTheManualPickOnlyForWholeMelds) {
         ASSERT_NE(t, nullptr);
         const int slot = SlotOf(s.tile);
         const int before = board->m_shownFlags[size_t(slot)];
-        Click(EVT_OWN_DISCARD, t);
+        Click(Wire(BoardEvent::OwnDiscard), t);
         EXPECT_NE(board->m_shownFlags[size_t(slot)], before);
         EXPECT_EQ(t->m_meldKind, before ? 0 : 4);
         EXPECT_EQ(manual->IsInputEnabled(), s.enabled);

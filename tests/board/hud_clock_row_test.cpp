@@ -12,7 +12,7 @@ protected:
         CreateControls();
         ASSERT_TRUE(Store(SampleTable()));
     }
-    int Ticks() { return hud->seen[EVT_CLOCK_TICK]; }
+    int Ticks() { return hud->seen[Wire(BoardEvent::ClockTick)]; }
     void AllowChi(int on) {
         Snapshot s = SampleTable();
         s.Word(kwzp_record::RI_CHI_ALLOWED, on);

@@ -120,7 +120,7 @@ TEST_F(DiceTest, AfterTheDealTheRoundsControlsComeUpAndTheTingPhaseFollows) {
     board->WallTile(pos)->m_faceShown = 1;
     board->m_hiddenWallPos = pos;
 
-    const ObjectEvent done = MakeObjectEvent(board->GetId(), EVT_DEAL_DONE, 0, 0);
+    const ObjectEvent done = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
     board->HandleEvent(&done);
     EXPECT_TRUE(board->m_clockHand->IsActive());
     EXPECT_TRUE(board->m_clockDigits->IsActive());
@@ -129,9 +129,9 @@ TEST_F(DiceTest, AfterTheDealTheRoundsControlsComeUpAndTheTingPhaseFollows) {
     EXPECT_TRUE(board->m_skillPanel->IsActive());
     EXPECT_EQ(board->WallTile(pos)->m_faceShown, 0);
     Run(250);
-    EXPECT_EQ(hud->seen[EVT_TING_PHASE], 0);
+    EXPECT_EQ(hud->seen[Wire(BoardEvent::TingPhase)], 0);
     Run(100);
-    EXPECT_EQ(hud->seen[EVT_TING_PHASE], 1);
+    EXPECT_EQ(hud->seen[Wire(BoardEvent::TingPhase)], 1);
 }
 
 }  // namespace

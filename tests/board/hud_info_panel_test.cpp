@@ -131,7 +131,7 @@ TEST_F(InfoPanelTest, JokerAnimationPicksTheTiersPictureAndEnds) {
         Run(300);
         EXPECT_FALSE(flash->IsActive()) << "its end deactivates it";
     }
-    EXPECT_EQ(hud->seen[EVT_JOKER_SHOWN], 6);
+    EXPECT_EQ(hud->seen[Wire(BoardEvent::JokerShown)], 6);
 
     // Over a drawn tile: the tile takes the joker mark, the picture stands over it.
     CKwzpCardLayer* drawn = board->OwnHandSlot(0);

@@ -21,7 +21,7 @@ TEST_F(PlayTest, DanceThrowIsMadeOnlyOnceSent) {
         else
             conn->FailOn(229811);
         const auto before = OwnHand();
-        Click(EVT_OWN_DISCARD, board->HandTile(3, 5));
+        Click(Wire(BoardEvent::OwnDiscard), board->HandTile(3, 5));
         const auto sent = conn->Of(229811);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].bytes.size(), 108u);

@@ -19,7 +19,7 @@ TEST_F(PlayTest, RefusedAndFailedRequestsKeepTheHand) {
         uint32_t result;
         std::function<void(PlayTest*)> act;
     };
-    auto discard = [](PlayTest* t) { t->Click(EVT_OWN_DISCARD, t->board->HandTile(3, 5)); };
+    auto discard = [](PlayTest* t) { t->Click(Wire(BoardEvent::OwnDiscard), t->board->HandTile(3, 5)); };
     auto peng = [](PlayTest* t) {
         t->Caught(0, 0, 120);
         t->Thrown(0, 22, {0, 0x01 | 0x20, 0, 0});

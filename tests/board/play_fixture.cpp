@@ -115,7 +115,7 @@ void PlayTest::DealRound(const std::vector<int32_t>& ownTiles) {
     board->OnRoundInfo();
     if (stopAtDice) return;
     board->StartDealAnimation();
-    const ObjectEvent done = MakeObjectEvent(board->GetId(), EVT_DEAL_DONE, 0, 0);
+    const ObjectEvent done = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
     board->OnPlayCommand(&done);
 }
 

@@ -116,7 +116,7 @@ TEST_F(MarksTest, TingMarksFollowTheDeclarationsAndGoWithTheRound) {
         EXPECT_DOUBLE_EQ(effect->GetY(), y);
     }
     // The result's OK takes the inner marks; the next round's table the rest.
-    const ObjectEvent ok = MakeObjectEvent(board->GetId(), UIE_BOARD_RESULT_OK, 0, 0);
+    const ObjectEvent ok = MakeObjectEvent(board->GetId(), Wire(UiEvent::BoardResultOk), 0, 0);
     board->HandleEvent(&ok);
     EXPECT_FALSE(Shown(Plate(2)->GetTingMark()));
     board->ClearTable();

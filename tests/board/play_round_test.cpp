@@ -39,7 +39,7 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     EXPECT_EQ(conn->Of(229810)[0].bytes.size(), 64u);
     EXPECT_EQ(conn->Of(229810)[0].Word(3), kOwnChair);
     EXPECT_EQ(conn->Of(229810)[0].Word(9), 0);
-    Click(EVT_OWN_DISCARD, OwnTile(54));
+    Click(Wire(BoardEvent::OwnDiscard), OwnTile(54));
     EXPECT_TRUE(conn->Of(222080).empty());
     board->OnTingResult(Rec(10).W(6, 0).W(7, 0).W(8, -1).W(9, 1).data(), 40);
     EXPECT_EQ(board->m_openingTingDone, 0);
@@ -62,7 +62,7 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     EXPECT_EQ(board->HandTile(3, 0), OwnTile(100));
 
     // Discard the replacement: 108 bytes, one tile; the echo of the own discard changes nothing.
-    Click(EVT_OWN_DISCARD, OwnTile(100));
+    Click(Wire(BoardEvent::OwnDiscard), OwnTile(100));
     ASSERT_EQ(conn->Of(222080).size(), 1u);
     EXPECT_EQ(conn->Of(222080)[0].bytes.size(), 108u);
     EXPECT_EQ(conn->Of(222080)[0].Word(21), 0);
@@ -93,7 +93,7 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     EXPECT_EQ(OwnMeldTiles(), melds);
     EXPECT_EQ(OwnRow(), row);
     ASSERT_TRUE(board->IsDrawnTilePresent(3));
-    Click(EVT_OWN_DISCARD, OwnTile(54));
+    Click(Wire(BoardEvent::OwnDiscard), OwnTile(54));
     EXPECT_EQ(conn->Of(222080).size(), 2u);
 
     // Round to chair 2, whose m4 the own chair may chi (it plays next).
@@ -113,16 +113,16 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     Press(80001129);
     EXPECT_EQ(conn->Of(229020).size(), 1u);
     EXPECT_EQ(board->GetSelectionMode(), 3);
-    Click(EVT_OWN_CHI_PICK, OwnTile(1));
+    Click(Wire(BoardEvent::OwnChiPick), OwnTile(1));
     EXPECT_TRUE(conn->Of(229030).empty());
-    Click(EVT_OWN_CHI_PICK, OwnTile(2));
+    Click(Wire(BoardEvent::OwnChiPick), OwnTile(2));
     ASSERT_EQ(conn->Of(229030).size(), 1u);
     EXPECT_EQ(conn->Of(229030)[0].Word(6) + conn->Of(229030)[0].Word(7), 3);
     EXPECT_TRUE(Contains(OwnMeldTiles(), {1, 2, 3}));
     EXPECT_EQ(board->GetSelectionMode(), 0);
     board->ruleFlags = 0xB001272Bu;
     plat::StoreLe32(app->GetGameData()->GetTableSnapshot() + 4 * kwzp_record::RI_CHI_ALLOWED, 0);
-    Click(EVT_OWN_DISCARD, OwnTile(36));
+    Click(Wire(BoardEvent::OwnDiscard), OwnTile(36));
     EXPECT_EQ(conn->Of(222080).size(), 3u);
 
     // Chair 0 throws m7: a gang on the thrown tile, whose replacement is the fourth m5.

@@ -166,15 +166,15 @@ TEST_F(QrBoardTest, ControlsFollowTheBackgroundAndTheEventsToggleIt) {
     EXPECT_DOUBLE_EQ(board->m_qr.site->GetY() - back->GetY(), 109.0);
     EXPECT_GT(board->m_qr.site->GetZ(), back->GetZ()) << "above the background";
 
-    Event(EVT_QR_CLOSE);
+    Event(Wire(BoardEvent::QrClose));
     EXPECT_FALSE(back->IsActive()) << "closing a hidden board leaves it hidden";
-    Event(EVT_QR_TOGGLE);
+    Event(Wire(BoardEvent::QrToggle));
     EXPECT_TRUE(back->IsActive());
     EXPECT_TRUE(board->m_qr.close->IsActive()) << "the buttons show with the background";
     // The board moves: its buttons go with it.
     back->MoveTo(back->GetX() + 30, back->GetY() - 10);
     EXPECT_DOUBLE_EQ(board->m_qr.close->GetX() - back->GetX(), 76.0);
-    Event(EVT_QR_TOGGLE);
+    Event(Wire(BoardEvent::QrToggle));
     EXPECT_FALSE(back->IsActive());
     EXPECT_FALSE(board->m_qr.close->IsActive());
 }

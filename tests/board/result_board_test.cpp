@@ -267,7 +267,7 @@ TEST_F(ResultBoardTest, OkHidesTheWindowAndTellsTheBoard) {
     scene->FindObject(command.target)->HandleEvent(&command);
     EXPECT_FALSE(board->IsActive());
     ASSERT_FALSE(boardEvents.empty());
-    EXPECT_EQ(boardEvents.back().code, UIE_BOARD_RESULT_OK);
+    EXPECT_EQ(boardEvents.back().code, Wire(UiEvent::BoardResultOk));
     EXPECT_EQ(boardEvents.back().p1, 0);
     EXPECT_EQ(boardEvents.back().p2, 0);
 }

@@ -128,7 +128,7 @@ TEST_F(FlowTest, NewRoundUnderTheResultWindowStartsFromACleanTable) {
         (*app).*FlowApp::kMatch = match;
         StartPlaying(kOwnHand);
         // Round 1: the own discard, three draws and discards, a win by chair 2, the result.
-        Click(EVT_OWN_DISCARD, OwnTile(T(P, 6)));
+        Click(Wire(BoardEvent::OwnDiscard), OwnTile(T(P, 6)));
         const int chairs[3] = {0, 3, 2};
         for (int i = 0; i < 3; ++i) {
             Caught(chairs[i], 0, kPositions[i]);
@@ -147,7 +147,7 @@ TEST_F(FlowTest, NewRoundUnderTheResultWindowStartsFromACleanTable) {
         EXPECT_EQ(WallCount(), fresh) << "the wall is whole again";
         EXPECT_EQ(board->m_winKind[0], 0);
         for (SceneEntity* e : board->m_seatEffects) EXPECT_EQ(e, nullptr) << "no win board of the last round";
-        Click(EVT_OWN_DISCARD, OwnTile(T(P, 6)));
+        Click(Wire(BoardEvent::OwnDiscard), OwnTile(T(P, 6)));
         for (int i = 0; i < 3; ++i) {
             Caught(chairs[i], 0, kPositions[i]);
             Thrown(chairs[i], T(S, 1, i));
@@ -165,7 +165,7 @@ TEST_F(FlowTest, ClaimsOverAfterAnotherPlayersWinNeitherPlaysNorSwitchesAutoPlay
     StartPlaying(kOwnHand);
     uint8_t* snap = app->GetGameData()->GetTableSnapshot();
     plat::StoreLe32(snap + 4 * kwzp_record::RI_STATUS, 0x101);
-    Click(EVT_OWN_DISCARD, OwnTile(T(P, 6)));
+    Click(Wire(BoardEvent::OwnDiscard), OwnTile(T(P, 6)));
     Caught(0, 0, 120);
     Thrown(0, T(S, 1));
     Caught(3, 0, 118);
@@ -188,7 +188,7 @@ TEST_F(FlowTest, ClaimsOverAfterAnotherPlayersWinNeitherPlaysNorSwitchesAutoPlay
     // Without the tile in hand the notice asks for it, still without auto-play.
     StartPlaying(kOwnHand);
     plat::StoreLe32(snap + 4 * kwzp_record::RI_STATUS, 0x101);
-    Click(EVT_OWN_DISCARD, OwnTile(T(P, 6)));
+    Click(Wire(BoardEvent::OwnDiscard), OwnTile(T(P, 6)));
     Caught(0, 0, 120);
     Thrown(0, T(S, 1));
     Caught(3, 0, 118);
@@ -221,9 +221,9 @@ TEST_F(FlowTest, MovesWhileTheDiceRollFindTheTableDealt) {
     ClaimsOver();
     ASSERT_EQ(conn->Of(kCatch).size(), 1u) << "the client asks for its draw";
     // The dice's and the deal's own end events arrive late.
-    const ObjectEvent diceDone = MakeObjectEvent(board->GetId(), EVT_DICE_DONE, 1, dice);
+    const ObjectEvent diceDone = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DiceDone), 1, dice);
     board->OnPlayCommand(&diceDone);
-    const ObjectEvent dealDone = MakeObjectEvent(board->GetId(), EVT_DEAL_DONE, 0, 0);
+    const ObjectEvent dealDone = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
     board->OnPlayCommand(&dealDone);
     const ObjectEvent ting = MakeObjectEvent(board->GetId(), kTingPhaseCmd, 0, 0);
     board->OnPlayCommand(&ting);
@@ -233,7 +233,7 @@ TEST_F(FlowTest, MovesWhileTheDiceRollFindTheTableDealt) {
     EXPECT_TRUE(board->IsDrawnTilePresent(3));
     EXPECT_NE(board->GetSelectionMode(), 100) << "no opening decision after the decisions";
     conn->sent.clear();
-    Click(EVT_OWN_DISCARD, OwnTile(T(S, 7)));
+    Click(Wire(BoardEvent::OwnDiscard), OwnTile(T(S, 7)));
     ASSERT_EQ(conn->Of(kThrowReq).size(), 1u);
     EXPECT_EQ(conn->Of(kThrowReq)[0].Word(26), T(S, 7));
 }
@@ -256,9 +256,9 @@ TEST_F(FlowTest, APengWhileTheDiceRollMeldsFromTheDealtHand) {
     conn->On(kPengReq, 10);
     Press(80001130);
     ASSERT_EQ(conn->Of(kPengReq).size(), 1u);
-    const ObjectEvent diceDone = MakeObjectEvent(board->GetId(), EVT_DICE_DONE, 1, dice);
+    const ObjectEvent diceDone = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DiceDone), 1, dice);
     board->OnPlayCommand(&diceDone);
-    const ObjectEvent dealDone = MakeObjectEvent(board->GetId(), EVT_DEAL_DONE, 0, 0);
+    const ObjectEvent dealDone = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
     board->OnPlayCommand(&dealDone);
     const std::vector<int32_t> row = OwnRow();
     EXPECT_EQ(std::count_if(row.begin(), row.end(), [](int32_t t) { return t >= 0; }), 11);
@@ -298,7 +298,7 @@ TEST_F(FlowTest, RefusedClaimsSayWhyInTheChatPane) {
     EXPECT_TRUE(ChatHas("请求处理失败"));
 
     app->chat.clear();
-    Click(EVT_OWN_DISCARD, OwnTile(T(P, 6)));
+    Click(Wire(BoardEvent::OwnDiscard), OwnTile(T(P, 6)));
     Caught(0, 0, 120);
     Thrown(0, T(M, 5, 3), {0, 0x01 | 0x20, 0, 0});
     ASSERT_EQ(Enabled(), "PX");

@@ -206,7 +206,7 @@ TEST_F(SettingsBoardTest, OkStoresWritesTheIniAndTellsTheBoard) {
     EXPECT_FALSE(board->IsActive());
     EXPECT_EQ(resets, 1);
     ASSERT_EQ(boardEvents.size(), 1u);
-    EXPECT_EQ(boardEvents[0].code, SB::UIE_BOARD_SETTINGS_APPLIED);
+    EXPECT_EQ(boardEvents[0].code, Wire(UiEvent::BoardSettingsApplied));
     const GameSettings saved = LoadGameSettingsFrom(ini);
     for (const GameSettings* s : {static_cast<const GameSettings*>(&stored), &saved}) {
         EXPECT_EQ(s->quickCatch, 0);

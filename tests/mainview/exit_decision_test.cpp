@@ -193,7 +193,7 @@ TEST_F(MainViewTest, UnansweredLeaveSaysSoThenCloses) {
         auto boxes = Boxes<CSystemMessageBox>();
         ASSERT_EQ(boxes.size(), before + 1);
         CSystemMessageBox* box = boxes.back();
-        EXPECT_EQ(box->GetOkAction().code, UIE_VIEW_CLOSE);
+        EXPECT_EQ(box->GetOkAction().code, Wire(UiEvent::ViewClose));
         EXPECT_EQ(box->GetStyle() & MSGBOX_CANCEL_ON_TIMEOUT, 0);
         if (c.how == Countdown) {
             Run(7000);
@@ -289,7 +289,7 @@ TEST_F(MainViewTest, RunningMatchExitBoardGivesUpThenLeaves) {
     ASSERT_NE(view->GetExitBoard(), nullptr);
     EXPECT_TRUE(view->GetExitBoard()->IsActive());
     // The board's OK: give up, then leave and close; no exit board again.
-    Send(UIE_VIEW_CLOSE_WINDOW, kExitBoardGiveUp);
+    Send(Wire(UiEvent::ViewCloseWindow), kExitBoardGiveUp);
     EXPECT_EQ(host.log, (std::vector<std::string>{"giveup", "leave", "hall", "stopcomm", "close"}));
     EXPECT_FALSE(view->GetExitBoard()->IsActive());
     EXPECT_EQ(view->OnCloseRequest(), 1);
@@ -336,7 +336,7 @@ TEST_F(MatchViewTest, TheExitBoardsOkGivesUpAndLeavesWithoutEnteringAgain) {
     EnterMatch(500, 0);
     host.log.clear();
     host.onGiveUp = [&] { Notify(211204, MatchRecord(16, {})); };
-    Send(UIE_VIEW_CLOSE_WINDOW, kExitBoardGiveUp);
+    Send(Wire(UiEvent::ViewCloseWindow), kExitBoardGiveUp);
     EXPECT_EQ(host.log, (std::vector<std::string>{"giveup", "leave", "hall", "stopcomm", "close"}));
     EXPECT_FALSE(Shown(Display()->GetSystemBoard()));
 }

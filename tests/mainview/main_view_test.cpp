@@ -53,21 +53,21 @@ TEST_F(MainViewTest, EventCodesToActions) {
     MakeView();
     host.running = RequestOutcome::No;
     const EventCase cases[] = {
-        {UIE_VIEW_MATCH_BEGIN_DONE, 0, 0, {"begindone"}},
-        {UIE_VIEW_ANSWER_EXIT, 42, 1, {"answer 42 1"}},
-        {UIE_VIEW_ANSWER_EXIT, 42, 0, {"answer 42 0"}},
-        {UIE_VIEW_MATCH_SIGNUP, 0, 0, {"signup"}},
-        {UIE_VIEW_MATCH_GIVEUP, 0, 0, {"giveup"}},
-        {UIE_VIEW_CLEAR_ZERO, 0, 0, {"hall http://shop.example/props"}},
-        {UIE_VIEW_RECHARGE, 0, 0, {"hall http://pay.example"}},
-        {UIE_VIEW_HELP, 0, 0, {"recharge 0", "hall http://pay.example"}},
-        {UIE_VIEW_SHOP, 0, 0, {"hall http://shop.example"}},
-        {UIE_VIEW_CLOSE, 0, 0, {"close"}},
-        {UIE_VIEW_CLOSE_WINDOW, 0, 0, {"close"}},
-        {UIE_VIEW_MINIMIZE, 0, 0, {"minimize"}},
-        {UIE_VIEW_DRAG_END, 0, 0, {}},
-        {UIE_VIEW_SETTINGS, 0, 0, {}},  // no board: nothing
-        {UIE_VIEW_CARD_COMMAND, 0, 0, {}},
+        {Wire(UiEvent::ViewMatchBeginDone), 0, 0, {"begindone"}},
+        {Wire(UiEvent::ViewAnswerExit), 42, 1, {"answer 42 1"}},
+        {Wire(UiEvent::ViewAnswerExit), 42, 0, {"answer 42 0"}},
+        {Wire(UiEvent::ViewMatchSignup), 0, 0, {"signup"}},
+        {Wire(UiEvent::ViewMatchGiveup), 0, 0, {"giveup"}},
+        {Wire(UiEvent::ViewClearZero), 0, 0, {"hall http://shop.example/props"}},
+        {Wire(UiEvent::ViewRecharge), 0, 0, {"hall http://pay.example"}},
+        {Wire(UiEvent::ViewHelp), 0, 0, {"recharge 0", "hall http://pay.example"}},
+        {Wire(UiEvent::ViewShop), 0, 0, {"hall http://shop.example"}},
+        {Wire(UiEvent::ViewClose), 0, 0, {"close"}},
+        {Wire(UiEvent::ViewCloseWindow), 0, 0, {"close"}},
+        {Wire(UiEvent::ViewMinimize), 0, 0, {"minimize"}},
+        {Wire(UiEvent::ViewDragEnd), 0, 0, {}},
+        {Wire(UiEvent::ViewSettings), 0, 0, {}},  // no board: nothing
+        {Wire(UiEvent::ViewCardCommand), 0, 0, {}},
         {80000777, 0, 0, {}},       // unknown: the base handler only
         {UIE_MSGBOX_OK, 0, 0, {}},  // a box's code means nothing to the view
         {UIE_VIEW_LEAVE_AND_CLOSE, 0, 0, {"leave", "hall", "stopcomm", "close"}},
@@ -83,13 +83,13 @@ TEST_F(MainViewTest, EventCodesToActions) {
 TEST_F(MainViewTest, HeapRecordsAreFreedByTheView) {
     MakeView();
     // ASan reports a leak if the view keeps them.
-    Send(UIE_VIEW_SHOW_MATCH_END, reinterpret_cast<intptr_t>(std::malloc(172)));
-    Send(UIE_VIEW_SHOW_MATCH_RESULT, reinterpret_cast<intptr_t>(std::malloc(172)));
+    Send(Wire(UiEvent::ViewShowMatchEnd), reinterpret_cast<intptr_t>(std::malloc(172)));
+    Send(Wire(UiEvent::ViewShowMatchResult), reinterpret_cast<intptr_t>(std::malloc(172)));
     char* reason = static_cast<char*>(std::malloc(8));
     std::strcpy(reason, "急事");
-    Send(UIE_VIEW_FORCE_QUIT_SEND, reinterpret_cast<intptr_t>(reason));
+    Send(Wire(UiEvent::ViewForceQuitSend), reinterpret_cast<intptr_t>(reason));
     EXPECT_TRUE(Logged("ask 急事"));
-    Send(UIE_VIEW_FORCE_QUIT_SEND, 0);  // no text: an empty reason
+    Send(Wire(UiEvent::ViewForceQuitSend), 0);  // no text: an empty reason
     EXPECT_TRUE(Logged("ask "));
     EXPECT_EQ(host.exitCount, 2);
 }
@@ -101,15 +101,15 @@ TEST_F(MainViewTest, DragMovesTheRestoredWindow) {
     InputState press;
     press.x = 40;
     press.y = 10;
-    Send(UIE_VIEW_DRAG_BEGIN, 0, reinterpret_cast<intptr_t>(&press));
+    Send(Wire(UiEvent::ViewDragBegin), 0, reinterpret_cast<intptr_t>(&press));
     EXPECT_EQ(view->GetDragX(), 340);
     EXPECT_EQ(view->GetDragY(), 210);
     host.cursor = plat::Point{360, 215};
-    Send(UIE_VIEW_DRAG_MOVE);
+    Send(Wire(UiEvent::ViewDragMove));
     EXPECT_EQ(host.log.back(), "pos 120,105 1050x600");
-    Send(UIE_VIEW_DRAG_END);
+    Send(Wire(UiEvent::ViewDragEnd));
     host.log.clear();
-    Send(UIE_VIEW_DRAG_MOVE);
+    Send(Wire(UiEvent::ViewDragMove));
     EXPECT_TRUE(host.log.empty());
 }
 
@@ -119,9 +119,9 @@ TEST_F(MainViewTest, DraggingAFilledWindowRestoresUnderThePointer) {
     InputState press;
     press.x = 960;
     press.y = 10;
-    Send(UIE_VIEW_DRAG_BEGIN, 0, reinterpret_cast<intptr_t>(&press));
+    Send(Wire(UiEvent::ViewDragBegin), 0, reinterpret_cast<intptr_t>(&press));
     host.cursor = plat::Point{960, 12};
-    Send(UIE_VIEW_DRAG_MOVE);
+    Send(Wire(UiEvent::ViewDragMove));
     EXPECT_EQ(view->GetRestoreX(), 435);
     EXPECT_EQ(view->IsMaximized(), 0);
 }
@@ -131,9 +131,9 @@ TEST_F(MainViewTest, DraggingAFilledWindowRestoresUnderThePointer) {
 TEST_F(MainViewTest, CaptionButtonsSendTheirEvents) {
     MakeView();
     const std::pair<VisualObject*, uint32_t> buttons[] = {
-        {view->GetCloseButton(), UIE_VIEW_CLOSE},       {view->GetFitButton(), UIE_VIEW_FIT_TOGGLE},
-        {view->GetMinButton(), UIE_VIEW_MINIMIZE},      {view->GetHelpButton(), UIE_VIEW_HELP},
-        {view->GetSettingsButton(), UIE_VIEW_SETTINGS}, {view->GetShopButton(), UIE_VIEW_SHOP},
+        {view->GetCloseButton(), Wire(UiEvent::ViewClose)},       {view->GetFitButton(), Wire(UiEvent::ViewFitToggle)},
+        {view->GetMinButton(), Wire(UiEvent::ViewMinimize)},      {view->GetHelpButton(), Wire(UiEvent::ViewHelp)},
+        {view->GetSettingsButton(), Wire(UiEvent::ViewSettings)}, {view->GetShopButton(), Wire(UiEvent::ViewShop)},
     };
     double lastX = 1e9;
     for (auto [b, code] : buttons) {
@@ -176,7 +176,7 @@ TEST_F(MainViewTest, FitAndRestoreAtSeveralScreens) {
         host = FakeHost{};
         host.work = host.window = plat::Rect{0, 0, c.workWidth, c.workHeight};
         MakeView(c.workWidth, c.workHeight);
-        Send(UIE_VIEW_FIT_TOGGLE);
+        Send(Wire(UiEvent::ViewFitToggle));
         EXPECT_EQ(host.log.back(), c.restoredPos);
         EXPECT_EQ(view->IsMaximized(), 0);
         EXPECT_EQ(view->IsFitWorkArea(), 0);
@@ -184,7 +184,7 @@ TEST_F(MainViewTest, FitAndRestoreAtSeveralScreens) {
         EXPECT_EQ(view->GetSideWidth(), 0);  // folded on restore
         EXPECT_EQ(view->GetSplitter()->IsCollapsed(), 1);
 
-        Send(UIE_VIEW_FIT_TOGGLE);
+        Send(Wire(UiEvent::ViewFitToggle));
         EXPECT_EQ(host.log.back(), "pos 0,0 " + std::to_string(c.workWidth) + "x" + std::to_string(c.workHeight));
         EXPECT_EQ(view->IsMaximized(), 1);
         const bool narrow = c.workWidth < 1024;
@@ -205,27 +205,27 @@ TEST_F(MainViewTest, RestoreOnAScreenOfTheRestoredSizeStaysOnItAndShowsTheFold) 
     view->GetSplitter()->HandleEvent(&toggle);
     ASSERT_EQ(view->GetSubSystemRect().left, 800 - 250 - 1);  // the arrow brought the panel back
 
-    Send(UIE_VIEW_FIT_TOGGLE);
+    Send(Wire(UiEvent::ViewFitToggle));
     EXPECT_EQ(host.log.back(), "pos 0,0 800x600");
     EXPECT_EQ(view->IsMaximized(), 0);
     EXPECT_EQ(view->GetSplitter()->IsCollapsed(), 1);
     EXPECT_EQ(view->GetSubSystemRect().left, 800);  // folded on the screen, not only in the flag
     EXPECT_EQ(view->GetMainGameRect().right, 800 - 1 - int(view->GetSplitter()->GetWidth()));
 
-    Send(UIE_VIEW_FIT_TOGGLE);
+    Send(Wire(UiEvent::ViewFitToggle));
     EXPECT_EQ(host.log.back(), "pos 0,0 800x600");
     EXPECT_EQ(view->IsMaximized(), 1);
     EXPECT_EQ(view->GetSubSystemRect().left, 800);
 
     // Restored again, a drag of the title bar moves the window and does not fill the screen.
-    Send(UIE_VIEW_FIT_TOGGLE);
+    Send(Wire(UiEvent::ViewFitToggle));
     InputState press{};
     press.x = 300;
     press.y = 10;
-    Send(UIE_VIEW_DRAG_BEGIN, 0, reinterpret_cast<intptr_t>(&press));
+    Send(Wire(UiEvent::ViewDragBegin), 0, reinterpret_cast<intptr_t>(&press));
     host.cursor = plat::Point{320, 40};
-    Send(UIE_VIEW_DRAG_MOVE);
-    Send(UIE_VIEW_DRAG_END);
+    Send(Wire(UiEvent::ViewDragMove));
+    Send(Wire(UiEvent::ViewDragEnd));
     EXPECT_EQ(host.log.back(), "pos 20,30 800x600");
     EXPECT_EQ(view->IsMaximized(), 0);
 }
@@ -244,16 +244,16 @@ TEST_F(MainViewTest, RestoredPlaceIsKeptInsideTheWorkArea) {
         host = FakeHost{};
         host.work = host.window = plat::Rect{0, 0, c.workW, c.workH};
         MakeView(c.workW, c.workH);
-        Send(UIE_VIEW_FIT_TOGGLE);  // restored at (100, 100)
+        Send(Wire(UiEvent::ViewFitToggle));  // restored at (100, 100)
         InputState press{};
         press.x = 10;
         press.y = 10;
-        Send(UIE_VIEW_DRAG_BEGIN, 0, reinterpret_cast<intptr_t>(&press));
+        Send(Wire(UiEvent::ViewDragBegin), 0, reinterpret_cast<intptr_t>(&press));
         host.cursor = plat::Point{110 + c.dragX, 110 + c.dragY};
-        Send(UIE_VIEW_DRAG_MOVE);
-        Send(UIE_VIEW_DRAG_END);
-        Send(UIE_VIEW_FIT_TOGGLE);  // fill
-        Send(UIE_VIEW_FIT_TOGGLE);  // restore again
+        Send(Wire(UiEvent::ViewDragMove));
+        Send(Wire(UiEvent::ViewDragEnd));
+        Send(Wire(UiEvent::ViewFitToggle));  // fill
+        Send(Wire(UiEvent::ViewFitToggle));  // restore again
         EXPECT_EQ(host.log.back(), c.pos);
         root->RemoveObject(view, false);
     }
@@ -265,7 +265,7 @@ TEST_F(MainViewTest, FillOnNarrowAreaFoldsAndWideAreaShowsThePanelWhole) {
     host.work = plat::Rect{0, 0, 1000, 700};
     host.window = plat::Rect{0, 0, 800, 600};
     MakeView(800, 600);
-    Send(UIE_VIEW_FIT_TOGGLE);
+    Send(Wire(UiEvent::ViewFitToggle));
     EXPECT_EQ(view->GetSplitter()->IsCollapsed(), 1);
     EXPECT_EQ(host.log.back(), "pos 0,0 1000x700");
     root->RemoveObject(view, false);
@@ -274,7 +274,7 @@ TEST_F(MainViewTest, FillOnNarrowAreaFoldsAndWideAreaShowsThePanelWhole) {
     host.work = plat::Rect{0, 0, 1366, 728};
     host.window = plat::Rect{0, 0, 1050, 600};
     MakeView(1050, 600);
-    Send(UIE_VIEW_FIT_TOGGLE);
+    Send(Wire(UiEvent::ViewFitToggle));
     EXPECT_EQ(view->GetFullSideWidth(), 282);
     EXPECT_EQ(view->GetSideWidth(), 282);
     SetView(1366, 728);
@@ -292,7 +292,7 @@ public:
     void OnLayout() override { ++layouts; }
     uint32_t HandleEvent(const ObjectEvent* ev) override {
         std::string entry = m_tag + " " + std::to_string(ev->code);
-        if (ev->code == UIE_BAR_LOOKER_LEFT && ev->p1)
+        if (ev->code == Wire(UiEvent::BarLookerLeft) && ev->p1)
             entry += " " + std::to_string(reinterpret_cast<const GameUserRecord*>(ev->p1)->userId);
         m_log->push_back(entry);
         return 1;
@@ -412,7 +412,7 @@ TEST_F(ChildrenTest, BroadcastsReachBoardThenBar) {
                                                   "bar 80000020", "bar 80000019"}));
 
     childLog.clear();
-    Send(UIE_VIEW_SETTINGS);
+    Send(Wire(UiEvent::ViewSettings));
     EXPECT_EQ(childLog, (std::vector<std::string>{"board 80000083"}));
 
     // The enter-table steps start the board's table (its start button among them).
@@ -472,7 +472,7 @@ TEST_F(MainViewTest, ExitRequestBoxAnswersAndPopsUpInTheCorner) {
     auto boxes = Boxes<CExitRequestBox>();
     ASSERT_EQ(boxes.size(), 1u);
     CExitRequestBox* box = boxes[0];
-    EXPECT_EQ(box->GetOkAction().code, UIE_VIEW_ANSWER_EXIT);
+    EXPECT_EQ(box->GetOkAction().code, Wire(UiEvent::ViewAnswerExit));
     EXPECT_EQ(box->GetOkAction().p1, 77);
     EXPECT_EQ(box->GetOkAction().p2, 1);
     EXPECT_EQ(box->GetCancelAction().p2, 0);

@@ -160,16 +160,16 @@ TEST_F(MatchDisplayTest, SignUpBoardShowsTheFeeLineOfItsKind) {
 TEST_F(MatchDisplayTest, SignUpIsLockedForFiveSeconds) {
     MakeView();
     view->ShowMatchBoard(MatchBoard::NoSignUp);
-    Send(UIE_VIEW_MATCH_SIGNUP);
-    Send(UIE_VIEW_MATCH_SIGNUP);
+    Send(Wire(UiEvent::ViewMatchSignup));
+    Send(Wire(UiEvent::ViewMatchSignup));
     EXPECT_EQ(Count("signup"), 1);
     EXPECT_EQ(Display()->GetSignUpButton()->GetFrame(), 3);  // disabled look
     Run(4900);
-    Send(UIE_VIEW_MATCH_SIGNUP);
+    Send(Wire(UiEvent::ViewMatchSignup));
     EXPECT_EQ(Count("signup"), 1);
     Run(200);
     EXPECT_TRUE(Display()->GetSignUpButton()->IsInputEnabled());
-    Send(UIE_VIEW_MATCH_SIGNUP);
+    Send(Wire(UiEvent::ViewMatchSignup));
     EXPECT_EQ(Count("signup"), 2);
 }
 

@@ -146,12 +146,12 @@ TEST_F(MatchResultTest, AwardOpensTheAwardPageWithoutOneTheExchangePage) {
     Notify(211191, Result(1, 25, 0, 300, 12, "冠军奖杯"));
     Settle(6);
     ASSERT_NE(Dialog()->GetPageButton(), nullptr);
-    EXPECT_EQ(Dialog()->GetPageButton()->GetCommand().code, UIE_VIEW_AWARD);
-    Send(UIE_VIEW_AWARD);
+    EXPECT_EQ(Dialog()->GetPageButton()->GetCommand().code, Wire(UiEvent::ViewAward));
+    Send(Wire(UiEvent::ViewAward));
     EXPECT_TRUE(Logged("hall http://match.example/page?id=7&act=lj&awardid=12"));
     // The close button ends the visit.
-    EXPECT_EQ(Dialog()->GetCloseButton()->GetCommand().code, UIE_VIEW_CLOSE_WINDOW);
-    Send(UIE_VIEW_CLOSE_WINDOW);
+    EXPECT_EQ(Dialog()->GetCloseButton()->GetCommand().code, Wire(UiEvent::ViewCloseWindow));
+    Send(Wire(UiEvent::ViewCloseWindow));
     EXPECT_TRUE(Logged("close"));
 }
 
@@ -160,8 +160,8 @@ TEST_F(MatchResultTest, NoAwardOffersTheExchangePage) {
     std::strcpy(app.Match().text, "http://match.example/page?id=7");
     Notify(211191, Result(9, 0, 0, 0, 0));
     Settle(6);
-    EXPECT_EQ(Dialog()->GetPageButton()->GetCommand().code, UIE_VIEW_EXCHANGE);
-    Send(UIE_VIEW_EXCHANGE);
+    EXPECT_EQ(Dialog()->GetPageButton()->GetCommand().code, Wire(UiEvent::ViewExchange));
+    Send(Wire(UiEvent::ViewExchange));
     EXPECT_TRUE(Logged("hall http://match.example/page?id=7&act=dj"));
 }
 
@@ -175,7 +175,7 @@ TEST_F(MatchResultTest, SecondResultKeepsTheDialogButTakesTheNewAward) {
     Settle(6);
     EXPECT_EQ(Dialog()->GetLines(), lines);
     EXPECT_EQ(Dialog()->GetRankText(), "第2名");
-    Send(UIE_VIEW_AWARD);
+    Send(Wire(UiEvent::ViewAward));
     EXPECT_TRUE(Logged("hall P&act=lj&awardid=9"));
 }
 
@@ -221,10 +221,10 @@ TEST_F(MatchResultTest, CardRecordDocksThePlayerCard) {
 TEST_F(MatchResultTest, HoverDrawsTheMatchRecordOrForgetsAnUnknownUser) {
     MakeView();
     EnterMatch(500, 0);
-    Send(UIE_VIEW_PLAYER_HOVER, 1001);
+    Send(Wire(UiEvent::ViewPlayerHover), 1001);
     PlayerCard* pc = view->GetPlayerCard();
     EXPECT_EQ(pc->GetUserId(), 1001);
-    Send(UIE_VIEW_PLAYER_HOVER, 4242);
+    Send(Wire(UiEvent::ViewPlayerHover), 4242);
     EXPECT_EQ(pc->GetUserId(), -1);
     EXPECT_EQ(pc->GetClothesId(), -1);
 }

@@ -132,18 +132,18 @@ TEST_F(PlayerCardViewTest, HallAnswerDrawsAndPlacesTheCard) {
     EXPECT_DOUBLE_EQ(card->GetZ(), 70000.0);
     const EntityRect board = view->GetMainGameRect();
     EXPECT_GE(card->GetLeft(), board.left);
-    Send(UIE_VIEW_CARD_CLOSE);
+    Send(Wire(UiEvent::ViewCardClose));
     EXPECT_FALSE(view->IsSmallBoardShowing(9));
     EXPECT_EQ(view->GetPlayerCardUserId(), -1);
 }
 
 TEST_F(PlayerCardViewTest, HoverAsksTheHallExceptForOthersAtARandomTable) {
-    Send(UIE_VIEW_PLAYER_HOVER, 9);
+    Send(Wire(UiEvent::ViewPlayerHover), 9);
     host.randomTable = true;
-    Send(UIE_VIEW_PLAYER_HOVER, 9);
-    Send(UIE_VIEW_PLAYER_HOVER, 7);
+    Send(Wire(UiEvent::ViewPlayerHover), 9);
+    Send(Wire(UiEvent::ViewPlayerHover), 7);
     host.lookOn = true;
-    Send(UIE_VIEW_PLAYER_HOVER, 9);
+    Send(Wire(UiEvent::ViewPlayerHover), 9);
     EXPECT_EQ(host.log, (std::vector<std::string>{"query player 9", "query player 7", "query player 9"}));
 }
 
@@ -163,11 +163,11 @@ TEST_F(PlayerCardViewTest, LeavingTheBoardFadesTheCardOut) {
     SurfaceEntity* card = view->GetPlayerCard()->GetSurface();
     InputState onCard;
     onCard.pointerObject = card->GetId();
-    Send(UIE_VIEW_PLAYER_HOVER_END, 9, reinterpret_cast<intptr_t>(&onCard));
+    Send(Wire(UiEvent::ViewPlayerHoverEnd), 9, reinterpret_cast<intptr_t>(&onCard));
     Run(300);
     EXPECT_TRUE(card->IsActive());
     InputState away;
-    Send(UIE_VIEW_PLAYER_HOVER_END, 9, reinterpret_cast<intptr_t>(&away));
+    Send(Wire(UiEvent::ViewPlayerHoverEnd), 9, reinterpret_cast<intptr_t>(&away));
     Run(600);
     EXPECT_FALSE(card->IsActive());
 }
@@ -187,7 +187,7 @@ TEST_F(PlayerCardViewTest, ClearZeroOnlyOnTheUsersOwnNegativeCard) {
         view->ShowSmallPlayerBoard(c.id, 300, 300);
         EXPECT_EQ(zero->IsActive() != 0, c.shown) << "placed";
         // Closing the card takes the button with it.
-        Send(UIE_VIEW_CARD_CLOSE);
+        Send(Wire(UiEvent::ViewCardClose));
         EXPECT_FALSE(zero->IsActive()) << "closed";
     }
 }

@@ -204,7 +204,7 @@ TEST_F(AdvertBarTest, ScorePageAsksEachOccupiedChairForItsRounds) {
         host.rounds = c.rounds;
         MakeBar();
         host.asked.clear();
-        const ObjectEvent refresh{bar->GetId(), UIE_ADVERT_REFRESH_SCORES, 0, 0};
+        const ObjectEvent refresh{bar->GetId(), Wire(UiEvent::AdvertRefreshScores), 0, 0};
         bar->HandleEvent(&refresh);
         EXPECT_EQ(int(bar->GetPageSurface()->GetWidth()), c.width);
         EXPECT_EQ(int(bar->GetPageSurface()->GetHeight()), 22 + 4 * 26);
@@ -226,7 +226,7 @@ TEST_F(AdvertBarTest, ScorePageIsDrawnIntoOneSurfaceAndShowsOnlyItsPart) {
     const uint32_t* pixels = page->GetPixels();
     auto refresh = [&](int rounds) {
         host.rounds = rounds;
-        const ObjectEvent ev{bar->GetId(), UIE_ADVERT_REFRESH_SCORES, 0, 0};
+        const ObjectEvent ev{bar->GetId(), Wire(UiEvent::AdvertRefreshScores), 0, 0};
         bar->HandleEvent(&ev);
     };
     for (int rounds : {30, 6, 1}) {

@@ -282,8 +282,8 @@ TEST_F(SidePanelTest, FaceButtonTogglesThePageAboveTheInputBar) {
     InputState state;
     state.x = 10;
     state.y = 10;
-    const ObjectEvent lost =
-        MakeObjectEvent(bar->GetChatBox()->GetId(), UIE_CHAT_FACES_LOST_FOCUS, 0, reinterpret_cast<intptr_t>(&state));
+    const ObjectEvent lost = MakeObjectEvent(bar->GetChatBox()->GetId(), Wire(UiEvent::ChatFacesLostFocus), 0,
+                                             reinterpret_cast<intptr_t>(&state));
     bar->GetChatBox()->HandleEvent(&lost);
     EXPECT_FALSE(page->IsActive());
     EXPECT_FALSE(button->IsChecked());

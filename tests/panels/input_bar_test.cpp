@@ -82,7 +82,7 @@ TEST_F(SidePanelTest, EnterSubmitsTheEditAndKeepsAHistory) {
     input->Submit();
     host.now += 3000;
     input->InsertText("乙");
-    const ObjectEvent send = MakeObjectEvent(bar->GetId(), UIE_BAR_SEND_BUTTON, 0, 0);
+    const ObjectEvent send = MakeObjectEvent(bar->GetId(), Wire(UiEvent::BarSendButton), 0, 0);
     bar->HandleEvent(&send);  // the send button does what Enter does
     EXPECT_EQ(host.sent, (std::vector<std::string>{"甲", "乙"}));
     EXPECT_EQ(edit->GetHistory(), (std::vector<std::string>{"甲", "乙"}));
@@ -110,7 +110,7 @@ protected:
         EXPECT_EQ(commands, expected);
         EXPECT_EQ(scene->FindObjectByName("系统栏划银按钮") != nullptr, transfer);
         EXPECT_EQ(input->GetSendButton()->GetCommand().target, bar->GetId());
-        EXPECT_EQ(input->GetSendButton()->GetCommand().code, UIE_BAR_SEND_BUTTON);
+        EXPECT_EQ(input->GetSendButton()->GetCommand().code, Wire(UiEvent::BarSendButton));
     }
 };
 
@@ -143,7 +143,7 @@ TEST_F(SidePanelTest, QuickPhraseMenuOpensAboveItsButtonAndSendsThePhrase) {
     Menu* menu = input->GetPhraseMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->IsActive());
-    const ObjectEvent toggle = MakeObjectEvent(bar->GetId(), UIE_BAR_QUICK_CHAT_BUTTON, 0, 0);
+    const ObjectEvent toggle = MakeObjectEvent(bar->GetId(), Wire(UiEvent::BarQuickChatButton), 0, 0);
     bar->HandleEvent(&toggle);
     EXPECT_TRUE(menu->IsActive());
     EXPECT_NEAR(menu->GetRight(), input->GetQuickButton()->GetRight(), 1);

@@ -130,7 +130,7 @@ TEST_F(MatchListTest, RebuildShowsOneRowPerEntryWithItsStyle) {
     host.Entry(3, 4004, 10, 7, 0, 1, "王五");
     host.Entry(4, 5005, 5, 8, -4, 1, "赵六");
     Ranking(5, 12, 3, 1);
-    ToBar(UIE_BAR_MATCH_LIST);
+    ToBar(Wire(UiEvent::BarMatchList));
     const auto& rows = bar->GetList()->GetRows();
     ASSERT_EQ(rows.size(), 5u);
     const int styles[] = {5, 2, 1, 4, 3};
@@ -150,7 +150,7 @@ TEST_F(MatchListTest, RebuildShowsOneRowPerEntryWithItsStyle) {
     // A refill replaces the rows and forgets the selection.
     ToList(MATCHROW_RPRESS, reinterpret_cast<intptr_t>(rows[1]));
     Ranking(2, 12, 3, 1);
-    ToBar(UIE_BAR_MATCH_LIST);
+    ToBar(Wire(UiEvent::BarMatchList));
     EXPECT_EQ(bar->GetList()->GetRows().size(), 2u);
     EXPECT_EQ(bar->GetList()->GetSelected(), nullptr);
 }
@@ -159,7 +159,7 @@ TEST_F(MatchListTest, RebuildFramesTheListWithAFivePixelBorder) {
     MakeBar();
     host.Entry(0, 1001, 120, 3, 0, 0, "自己");
     Ranking(1, 12, 0, 0);
-    ToBar(UIE_BAR_MATCH_LIST);
+    ToBar(Wire(UiEvent::BarMatchList));
     SurfaceEntity* canvas = bar->GetList()->GetCanvas();
     ASSERT_NE(canvas, nullptr);
     const int w = canvas->GetSurfaceWidth(), h = canvas->GetSurfaceHeight();
@@ -180,7 +180,7 @@ TEST_F(MatchListTest, SpecialOwnStateShowsTheRankAlone) {
     MakeBar();
     host.Entry(0, 1001, 120, 4, -2, 0, "自己");
     Ranking(1, 6, 0, 0);
-    ToBar(UIE_BAR_MATCH_LIST);
+    ToBar(Wire(UiEvent::BarMatchList));
     EXPECT_TRUE(bar->GetRankDigits()->IsActive());
     EXPECT_FALSE(bar->GetDivision()->IsActive());
     EXPECT_FALSE(bar->GetRestDigits()->IsActive());
@@ -190,17 +190,17 @@ TEST_F(MatchListTest, CountsOutOfRangeAreRefusedWithoutACrash) {
     MakeBar();
     for (int i = 0; i < kRankingSlots; ++i) host.Entry(i, 1001 + i, i, i + 1, 0, 0, "玩家");
     Ranking(500, 100, 1000, 1);
-    ToBar(UIE_BAR_MATCH_LIST);
+    ToBar(Wire(UiEvent::BarMatchList));
     EXPECT_EQ(bar->GetList()->GetRows().size(), static_cast<size_t>(kRankingSlots));
     Ranking(-3, -1, -5, 1);
-    ToBar(UIE_BAR_MATCH_LIST);
+    ToBar(Wire(UiEvent::BarMatchList));
     EXPECT_TRUE(bar->GetList()->GetRows().empty());
     EXPECT_FALSE(bar->GetRankDigits()->IsActive());
     // A name that fills its field without a zero stays inside it.
     auto* e = reinterpret_cast<uint8_t*>(&host.ranking.entries[0]);
     std::memset(e + 32, 'N', 32);
     Ranking(1, 1, 0, 0);
-    ToBar(UIE_BAR_MATCH_LIST);
+    ToBar(Wire(UiEvent::BarMatchList));
     EXPECT_EQ(bar->GetList()->GetRows()[0]->GetName(), std::string(32, 'N'));
 }
 
@@ -213,7 +213,7 @@ TEST_F(MatchListTest, ClockResumesFromTheElapsedWordAndRunsOneTimer) {
     EXPECT_NE(bar->GetStatusLine().find("01小时02分05秒"), std::string::npos) << bar->GetStatusLine();
     EXPECT_NE(bar->GetStatusLine().find("总第"), std::string::npos);
     // The match begins while the resumed clock runs: the start replaces it.
-    ToBar(UIE_BAR_MATCH_BEGIN);
+    ToBar(Wire(UiEvent::BarMatchBegin));
     Run(3050);
     EXPECT_EQ(bar->GetSeconds(), 3u);
     ToBar(UIE_BAR_MATCH_CLOCK_STOP);
@@ -230,7 +230,7 @@ TEST_F(MatchListTest, SignUpCountOnlyBeforeTheStart) {
     ToBar(UIE_BAR_SIGNUP_COUNT, 12);
     EXPECT_EQ(bar->GetStatusLine(), MatchSignUpLine(12));
     host.started = true;
-    ToBar(UIE_BAR_MATCH_BEGIN);
+    ToBar(Wire(UiEvent::BarMatchBegin));
     Run(1050);
     const std::string clock = bar->GetStatusLine();
     ToBar(UIE_BAR_SIGNUP_COUNT, 30);
@@ -242,7 +242,7 @@ TEST_F(MatchListTest, RowMenuAsksCallsAndCopies) {
     host.Entry(0, 1001, 120, 3, 0, 0, "自己");
     host.Entry(1, 2002, 300, 1, 0, 0, "张三");
     Ranking(2, 2, 0, 0);
-    ToBar(UIE_BAR_MATCH_LIST);
+    ToBar(Wire(UiEvent::BarMatchList));
     CMatchListBlock* other = bar->GetList()->GetRows()[1];
     ToList(MATCHROW_RPRESS, reinterpret_cast<intptr_t>(other));
     EXPECT_EQ(bar->GetList()->GetSelected(), other);
@@ -287,7 +287,7 @@ TEST_F(MatchListTest, MissingBackgroundBuildsNothing) {
     paint->RemoveImage("SystemMatchListBar");
     MakeBar();
     EXPECT_EQ(bar->GetList(), nullptr);
-    ToBar(UIE_BAR_MATCH_LIST);
+    ToBar(Wire(UiEvent::BarMatchList));
     ToBar(UIE_BAR_SIGNUP_COUNT, 3);
     bar->StartClock();
     Run(1050);

@@ -210,7 +210,7 @@ TEST_F(KeyPadTest, EveryShowingShufflesWithTheSystemsRandomSource) {
 class TransferTest : public SafeBoxTest {
 protected:
     CSafeBoxDlg* OpenBox() {
-        Send(bar, UIE_INPUT_OPEN_SAFEBOX);
+        Send(bar, Wire(UiEvent::InputOpenSafebox));
         return ops->GetSafeBox();
     }
     CSaveDepositDlg* OpenDeposit() {
@@ -570,10 +570,10 @@ TEST_F(SafeBoxTest, PresetEventsUseTheLoadedPresetsAndReloadAnOpenSafeBox) {
     ops->OpenSafeBox();
     services->silver = 50;
     services->calls.clear();
-    Send(bar, UIE_INPUT_QUICKSET_PRESET, 1);  // 200
+    Send(bar, Wire(UiEvent::InputQuicksetPreset), 1);  // 200
     EXPECT_EQ(services->calls, (std::vector<std::string>{"query", "take 150 0", "open"}));
-    Send(bar, UIE_INPUT_QUICKSET_PRESET, 6);  // not a preset
-    Send(bar, UIE_INPUT_QUICKSET_PRESET, -1);
+    Send(bar, Wire(UiEvent::InputQuicksetPreset), 6);  // not a preset
+    Send(bar, Wire(UiEvent::InputQuicksetPreset), -1);
     EXPECT_EQ(services->calls.size(), 3u);
 }
 
@@ -637,7 +637,7 @@ TEST_F(SafeBoxTest, DepositButtonIsCheckedWhileTheMenuIsOpen) {
         state.x = x;
         state.y = y;
         const ObjectEvent outside =
-            MakeObjectEvent(bar->GetId(), UIE_INPUT_CLICK_OUTSIDE, 0, reinterpret_cast<intptr_t>(&state));
+            MakeObjectEvent(bar->GetId(), Wire(UiEvent::InputClickOutside), 0, reinterpret_cast<intptr_t>(&state));
         bar->HandleEvent(&outside);
         EXPECT_EQ(button->IsChecked(), checked) << x;
         button->SetChecked(false);

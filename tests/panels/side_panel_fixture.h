@@ -189,7 +189,8 @@ protected:
     void Submit(const std::string& text) {
         char* copy = static_cast<char*>(std::malloc(text.size() + 1));
         std::memcpy(copy, text.c_str(), text.size() + 1);
-        const ObjectEvent ev = MakeObjectEvent(bar->GetId(), UIE_BAR_SEND_CHAT, reinterpret_cast<intptr_t>(copy), 0);
+        const ObjectEvent ev =
+            MakeObjectEvent(bar->GetId(), Wire(UiEvent::BarSendChat), reinterpret_cast<intptr_t>(copy), 0);
         bar->HandleEvent(&ev);
     }
 

@@ -164,7 +164,7 @@ TEST_F(UserListTest, RefillOrderAndRandomTableCases) {
     // More people than chairs + 3: no fillers.
     for (int slot = 10; slot < 16; ++slot) host.Watch(slot, 40 + slot, "看客", 2);
     host.randomTable = false;
-    const ObjectEvent refill{list->GetId(), UIE_USERLIST_REFILL, 0, 0};
+    const ObjectEvent refill{list->GetId(), Wire(UiEvent::UserlistRefill), 0, 0};
     list->HandleEvent(&refill);
     EXPECT_EQ(Block()->GetRowCount(), 11);
 }
@@ -280,7 +280,7 @@ TEST_F(UserListTest, LookOnToggleTwiceThenClearedAfterTheRound) {
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
     list->Refill();
     EXPECT_TRUE(Block()->IsLookOnAllowed(31));
-    const ObjectEvent clear{list->GetId(), UIE_USERLIST_CLEAR, 0, 0};
+    const ObjectEvent clear{list->GetId(), Wire(UiEvent::UserlistClear), 0, 0};
     list->HandleEvent(&clear);
     EXPECT_FALSE(Block()->IsLookOnAllowed(31));
     RightPress(1);
@@ -317,11 +317,12 @@ TEST_F(UserListTest, AnOnlookerWhoLeftLosesThePermissionThroughThePanelsEvent) {
     ASSERT_TRUE(Block()->IsLookOnAllowed(31));
     ASSERT_TRUE(Block()->IsLookOnAllowed(32));
     // What the system bar sends to "UserListBar" when an onlooker left.
-    const ObjectEvent left{list->GetId(), UIE_BAR_LOOKER_LEFT, reinterpret_cast<intptr_t>(&host.lookOns[0]), 0};
+    const ObjectEvent left{list->GetId(), Wire(UiEvent::BarLookerLeft), reinterpret_cast<intptr_t>(&host.lookOns[0]),
+                           0};
     EXPECT_EQ(list->HandleEvent(&left), 1u);
     EXPECT_FALSE(Block()->IsLookOnAllowed(31));
     EXPECT_TRUE(Block()->IsLookOnAllowed(32));
-    const ObjectEvent none{list->GetId(), UIE_BAR_LOOKER_LEFT, 0, 0};
+    const ObjectEvent none{list->GetId(), Wire(UiEvent::BarLookerLeft), 0, 0};
     list->HandleEvent(&none);
     EXPECT_TRUE(Block()->IsLookOnAllowed(32));
 }

@@ -91,7 +91,7 @@ int OpenMatch(const std::string& screen, Scene* s) {
     shot::EnterMatch(s->app, 500, -3724);
     shot::FillRanking(s->app);
     if (SystemBarServices* bar = s->view->GetSystemBar()) bar->RefreshMatchList();
-    const ObjectEvent begin = MakeObjectEvent(0, UIE_BAR_MATCH_BEGIN, 0, 0);
+    const ObjectEvent begin = MakeObjectEvent(0, Wire(UiEvent::BarMatchBegin), 0, 0);
     if (LayoutObject* side = s->view->GetSubSystem()) side->HandleEvent(&begin);
     if (screen == "matchresult") shot::ShowMatchResult(s->app);
     return 0;

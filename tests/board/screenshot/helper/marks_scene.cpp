@@ -30,7 +30,7 @@ void ShowDanceScene(CKwzpBoard* board, CGameApp* app) {
     for (int slot : {2, 3, 4})
         if (CKwzpCardLayer* t = board->HandTile(3, slot)) {
             const ObjectEvent click =
-                MakeObjectEvent(board->GetId(), EVT_OWN_DISCARD, reinterpret_cast<intptr_t>(t), 0);
+                MakeObjectEvent(board->GetId(), Wire(BoardEvent::OwnDiscard), reinterpret_cast<intptr_t>(t), 0);
             board->OnHandTileEvent(&click);
         }
     if (CKwzpCardLayer* t = board->HandTile(3, 8)) {

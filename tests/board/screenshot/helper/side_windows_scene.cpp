@@ -33,9 +33,9 @@ void ShowLotteryScene(CKwzpBoard* board, int result) {
     board->OnLotteryState(state.data(), static_cast<uint32_t>(state.size()));
     const std::vector<uint8_t> info = Words({{2, 500}, {3, 100}, {4, 3}, {5, 1}}, 6);
     board->OnUiEvent(GameUiEvent{80000066, info.data(), static_cast<uint32_t>(info.size()), 0});
-    Send(board, EVT_LOTTERY_TOGGLE);
+    Send(board, Wire(BoardEvent::LotteryToggle));
     if (result == 0) return;
-    Send(board, EVT_LOTTERY_DRAW);
+    Send(board, Wire(BoardEvent::LotteryDraw));
     if (result == 2) {
         // A silver prize of 3000.
         const std::vector<uint8_t> silver = Words({{1, 1}, {2, 3000}}, 3);
@@ -75,7 +75,7 @@ void ShowQrScene(CKwzpBoard* board, BoardApp* app, FakeView* view) {
     }
     EntityRect rect = board->GetLayoutRect();
     board->SetLayoutRect(&rect);
-    Send(board, EVT_QR_TOGGLE);
+    Send(board, Wire(BoardEvent::QrToggle));
 }
 
 }  // namespace boardtest

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         shot::EnterMatch(g_app, 500, -3724);
         shot::FillRanking(g_app);
         if (SystemBarServices* bar = view->GetSystemBar()) bar->RefreshMatchList();
-        const ObjectEvent begin = MakeObjectEvent(0, UIE_BAR_MATCH_BEGIN, 0, 0);
+        const ObjectEvent begin = MakeObjectEvent(0, Wire(UiEvent::BarMatchBegin), 0, 0);
         if (LayoutObject* side = view->GetSubSystem()) side->HandleEvent(&begin);
         if (kind == "last-round" && g_board) g_board->ShowResult();  // the round's result window, as it ended
         if (kind == "result" || kind == "last-round" || kind == "result-exchange") {
