@@ -44,6 +44,10 @@ uint32_t ZlibUpdate(uint32_t crc, const uint8_t* p, size_t length) {
 constexpr long long kFold16Lo = 0x1751997d0, kFold16Hi = 0x0ccaa009e;    // 128 bits
 constexpr long long kFold64Lo = 0x154442bd4, kFold64Hi = 0x1c6e41596;    // 512 bits
 constexpr long long kFold256Lo = 0x11542778a, kFold256Hi = 0x1322d1430;  // 2048 bits
+constexpr long long kFold32Lo = 0x0f1da05aa, kFold32Hi = 0x15a546366;   // 256 bits
+constexpr long long kFold48Lo = 0x03db1ecdc, kFold48Hi = 0x174359406;   // 384 bits
+constexpr long long kFold128Lo = 0x1e88ef372, kFold128Hi = 0x14a7fe880; // 1024 bits
+constexpr long long kFold192Lo = 0x1821d8bc0, kFold192Hi = 0x12e958ac4; // 1536 bits
 constexpr long long kFold8 = 0x163cd6124;                                // 64 bits
 constexpr long long kPoly = 0x1db710641, kMu = 0x1f7011641;              // P' and x^64 / P
 
@@ -63,9 +67,21 @@ QFX_CLMUL QFX_INLINE __m128i Take(const uint8_t* q, uint8_t* copy) {
     return v;
 }
 
+// x carried across the constant's distance.
+QFX_CLMUL QFX_INLINE __m128i Carry(__m128i x, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
 // x carried across the constant's distance and added to next.
-QFX_CLMUL QFX_INLINE __m128i Fold(__m128i x, __m128i k, __m128i next) {
-    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+QFX_CLMUL QFX_INLINE __m128i Fold(__m128i x, __m128i k, __m128i next) { return _mm_xor_si128(Carry(x, k), next); }
+
+// Four consecutive 16-byte remainders as one: each carried straight to the last one's place, so
+// the carries run side by side rather than one after another.
+QFX_CLMUL QFX_INLINE __m128i Join4(__m128i x0, __m128i x1, __m128i x2, __m128i x3) {
+    const __m128i a = _mm_xor_si128(Carry(x0, _mm_set_epi64x(kFold48Hi, kFold48Lo)), x3);
+    const __m128i b = _mm_xor_si128(Carry(x1, _mm_set_epi64x(kFold32Hi, kFold32Lo)),
+                                    Carry(x2, _mm_set_epi64x(kFold16Hi, kFold16Lo)));
+    return _mm_xor_si128(a, b);
 }
 
 // Folds the 16-byte blocks after a remainder x, takes in the last partial block (whose final 16
@@ -100,6 +116,16 @@ QFX_CLMUL QFX_INLINE uint32_t Finish(__m128i x, const uint8_t* p, size_t length,
     return ~uint32_t(_mm_extract_epi32(_mm_xor_si128(x, t), 1));
 }
 
+// Folds 64 bytes at q onto the four remainders (copying them to c with kCopy).
+template <bool kCopy>
+QFX_CLMUL QFX_INLINE void Turn(__m128i& x0, __m128i& x1, __m128i& x2, __m128i& x3, __m128i k64, const uint8_t* q,
+                               uint8_t* c) {
+    x0 = Fold(x0, k64, Take<kCopy>(q, c));
+    x1 = Fold(x1, k64, Take<kCopy>(q + 16, c + 16));
+    x2 = Fold(x2, k64, Take<kCopy>(q + 32, c + 32));
+    x3 = Fold(x3, k64, Take<kCopy>(q + 48, c + 48));
+}
+
 // head: 64 bytes; rest: length bytes, at least 16 unless head and rest are one buffer. With kCopy
 // the rest is also copied to copy (which must not overlap it).
 template <bool kCopy>
@@ -109,20 +135,21 @@ QFX_CLMUL QFX_INLINE uint32_t FoldNarrow(uint32_t crc, const uint8_t* head, cons
     const __m128i k64 = _mm_set_epi64x(kFold64Hi, kFold64Lo);
     __m128i x0 = _mm_xor_si128(Load(head), _mm_cvtsi32_si128(int(~crc)));
     __m128i x1 = Load(head + 16), x2 = Load(head + 32), x3 = Load(head + 48);
-    while (length >= 64) {
-        x0 = Fold(x0, k64, Take<kCopy>(p, copy));
-        x1 = Fold(x1, k64, Take<kCopy>(p + 16, copy + 16));
-        x2 = Fold(x2, k64, Take<kCopy>(p + 32, copy + 32));
-        x3 = Fold(x3, k64, Take<kCopy>(p + 48, copy + 48));
+    // Two turns a round: the loop's own count and jump come once per 128 bytes.
+    while (length >= 128) {
+        Turn<kCopy>(x0, x1, x2, x3, k64, p, copy);
+        Turn<kCopy>(x0, x1, x2, x3, k64, p + 64, kCopy ? copy + 64 : nullptr);
+        p += 128;
+        length -= 128;
+        if constexpr (kCopy) copy += 128;
+    }
+    if (length >= 64) {
+        Turn<kCopy>(x0, x1, x2, x3, k64, p, copy);
         p += 64;
         length -= 64;
         if constexpr (kCopy) copy += 64;
     }
-    const __m128i k16 = _mm_set_epi64x(kFold16Hi, kFold16Lo);
-    __m128i x = Fold(x0, k16, x1);
-    x = Fold(x, k16, x2);
-    x = Fold(x, k16, x3);
-    return Finish<kCopy>(x, p, length, end, copy);
+    return Finish<kCopy>(Join4(x0, x1, x2, x3), p, length, end, copy);
 }
 
 QFX_CLMUL uint32_t FoldSse(uint32_t crc, const uint8_t* head, const uint8_t* p, size_t length, uint8_t* copy) {
@@ -169,22 +196,31 @@ QFX_CLMUL_WIDE QFX_INLINE uint32_t FoldWideBody(uint32_t crc, const uint8_t* hea
     }
     const __m512i k64 =
         _mm512_set_epi64(kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo, kFold64Hi, kFold64Lo);
-    __m512i z = FoldWide(z0, k64, z1);
-    z = FoldWide(z, k64, z2);
-    z = FoldWide(z, k64, z3);
+    const __m512i k128 = _mm512_set_epi64(kFold128Hi, kFold128Lo, kFold128Hi, kFold128Lo, kFold128Hi, kFold128Lo,
+                                          kFold128Hi, kFold128Lo);
+    const __m512i k192 = _mm512_set_epi64(kFold192Hi, kFold192Lo, kFold192Hi, kFold192Lo, kFold192Hi, kFold192Lo,
+                                          kFold192Hi, kFold192Lo);
+    // Each accumulator carried straight to the last one's place: the carries run side by side.
+    const __m512i near = FoldWide(z2, k64, z3);
+    const __m512i far = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z1, k128, 0x00),
+                                                  _mm512_clmulepi64_epi128(z1, k128, 0x11),
+                                                  _mm512_clmulepi64_epi128(z0, k192, 0x00), 0x96);
+    __m512i z = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z0, k192, 0x11), near, far, 0x96);
     while (length >= 64) {
         z = FoldWide(z, k64, TakeWide<kCopy>(p, copy));
         p += 64;
         length -= 64;
         if constexpr (kCopy) copy += 64;
     }
-    // The four 128-bit lanes, folded onto each other (through memory: GCC's lane extracts warn).
+    // The first three 128-bit lanes carried to the fourth's place in one step, the fourth kept,
+    // then the four added (through memory: GCC's lane extracts warn).
+    const __m512i kLanes = _mm512_set_epi64(0, 0, kFold16Hi, kFold16Lo, kFold32Hi, kFold32Lo, kFold48Hi, kFold48Lo);
+    z = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, kLanes, 0x00), _mm512_clmulepi64_epi128(z, kLanes, 0x11),
+                                  _mm512_maskz_mov_epi64(0xC0, z), 0x96);
     alignas(64) uint8_t lanes[64];
     _mm512_store_si512(lanes, z);
-    const __m128i k16 = _mm_set_epi64x(kFold16Hi, kFold16Lo);
-    __m128i x = Fold(Load(lanes), k16, Load(lanes + 16));
-    x = Fold(x, k16, Load(lanes + 32));
-    x = Fold(x, k16, Load(lanes + 48));
+    const __m128i x = _mm_xor_si128(_mm_xor_si128(Load(lanes), Load(lanes + 16)),
+                                    _mm_xor_si128(Load(lanes + 32), Load(lanes + 48)));
     return Finish<kCopy>(x, p, length, end, copy);
 }
 
