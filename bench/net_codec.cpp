@@ -76,6 +76,71 @@ void BM_GameMessageRoundTrip(benchmark::State& state) {
     QfxFreeRequestData(&request);
 }
 
+// Each side of the round trip alone: the sender's encoding into frames, and the receiver's
+// frame reading and decoding of frames built once.
+void BM_GameMessageEncode(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    std::vector<uint8_t> data(n);
+    for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 131 + 7);
+    QfxRequest request;
+    request.header.words[1] = 200110;
+    QfxSetRequestData(&request, data.data(), n);
+    std::atomic<uint32_t> pieceSerial{0};
+    uint32_t messageSerial = 0;
+    QfxByteBuffer frames;
+    for (auto _ : state) {
+        frames.Reset();
+        QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES, 0, 4000, ++messageSerial, false, true, pieceSerial,
+                               frames);
+        benchmark::DoNotOptimize(frames.GetData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+    QfxFreeRequestData(&request);
+}
+
+void BM_GameMessageDecode(benchmark::State& state) {
+    QfxLogInit(nullptr, QFX_LOG_CRLF);
+    const size_t n = size_t(state.range(0));
+    std::vector<uint8_t> data(n);
+    for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 131 + 7);
+    QfxRequest request;
+    request.header.words[1] = 200110;
+    QfxSetRequestData(&request, data.data(), n);
+    std::atomic<uint32_t> pieceSerial{0};
+    QfxByteBuffer frames;
+    QfxEncodeRequestFrames(request, kKey, 128, QFX_CIPHER_AES, 0, 4000, 1, false, true, pieceSerial, frames);
+    QfxFreeRequestData(&request);
+    QfxFrameReader reader(4000);
+    CountingSink sink;
+    for (auto _ : state) reader.Feed(frames.GetData(), frames.GetSize(), sink);
+    if (sink.bytes != n * size_t(state.iterations())) state.SkipWithError("messages lost");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+void BM_QfxAesEcbEncrypt(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    std::vector<uint8_t> plain(n, 0x5A), sealed(QfxAesOutputLength(n));
+    QfxAes aes;
+    aes.SetKey(kKey, 128);
+    for (auto _ : state) {
+        QfxAesEncryptEcb(aes, plain.data(), n, sealed.data());
+        benchmark::DoNotOptimize(sealed.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
+void BM_QfxAesEcbDecrypt(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
+    std::vector<uint8_t> sealed(QfxAesOutputLength(n), 0x5A), opened(QfxAesOutputLength(n));
+    QfxAes aes;
+    aes.SetKey(kKey, 128);
+    for (auto _ : state) {
+        QfxAesDecryptEcb(aes, sealed.data(), n, opened.data());
+        benchmark::DoNotOptimize(opened.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
 void BM_QfxAesEcbEncryptDecrypt(benchmark::State& state) {
     const size_t n = size_t(state.range(0));
     std::vector<uint8_t> plain(n, 0x5A), sealed(QfxAesOutputLength(n)), opened(QfxAesOutputLength(n));
@@ -128,4 +193,8 @@ BENCHMARK(BM_QfxCrc32)->Arg(4060)->Arg(64 << 10);
 BENCHMARK(BM_ZlibCrc32)->Arg(4060)->Arg(64 << 10);
 BENCHMARK(BM_GameMessageRoundTrip)->Arg(4000)->Arg(64 << 10);
 BENCHMARK(BM_QfxAesEcbEncryptDecrypt)->Arg(4000)->Arg(64 << 10);
+BENCHMARK(BM_GameMessageEncode)->Arg(4000)->Arg(64 << 10);
+BENCHMARK(BM_QfxAesEcbEncrypt)->Arg(4000)->Arg(64 << 10);
+BENCHMARK(BM_GameMessageDecode)->Arg(4000)->Arg(64 << 10);
+BENCHMARK(BM_QfxAesEcbDecrypt)->Arg(4000)->Arg(64 << 10);
 BENCHMARK(BM_OpenSslAesEcbEncryptDecrypt)->Arg(4000)->Arg(64 << 10);
