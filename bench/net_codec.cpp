@@ -40,6 +40,18 @@ public:
         }
     }
     void OnReply(const uint8_t* b, size_t n) override { OnMessage(b, n); }
+    // As the socket takes a message whose frames came in one read.
+    bool OnMessageFrames(const uint8_t* context, const uint8_t* frames, size_t n) override {
+        QfxMessageContext* c = nullptr;
+        QfxRequest* r = nullptr;
+        if (QfxDecodeMessageFrames(context, frames, n, &c, &r, kKey, 128, QFX_CIPHER_AES, 0, 4000)) {
+            bytes += size_t(r->dataLength);
+            QfxFreeRequestData(r);
+            delete r;
+            delete c;
+        }
+        return true;
+    }
     size_t bytes = 0;
 };
 

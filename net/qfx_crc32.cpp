@@ -44,10 +44,10 @@ uint32_t ZlibUpdate(uint32_t crc, const uint8_t* p, size_t length) {
 constexpr long long kFold16Lo = 0x1751997d0, kFold16Hi = 0x0ccaa009e;    // 128 bits
 constexpr long long kFold64Lo = 0x154442bd4, kFold64Hi = 0x1c6e41596;    // 512 bits
 constexpr long long kFold256Lo = 0x11542778a, kFold256Hi = 0x1322d1430;  // 2048 bits
-constexpr long long kFold32Lo = 0x0f1da05aa, kFold32Hi = 0x15a546366;   // 256 bits
-constexpr long long kFold48Lo = 0x03db1ecdc, kFold48Hi = 0x174359406;   // 384 bits
-constexpr long long kFold128Lo = 0x1e88ef372, kFold128Hi = 0x14a7fe880; // 1024 bits
-constexpr long long kFold192Lo = 0x1821d8bc0, kFold192Hi = 0x12e958ac4; // 1536 bits
+constexpr long long kFold32Lo = 0x0f1da05aa, kFold32Hi = 0x15a546366;    // 256 bits
+constexpr long long kFold48Lo = 0x03db1ecdc, kFold48Hi = 0x174359406;    // 384 bits
+constexpr long long kFold128Lo = 0x1e88ef372, kFold128Hi = 0x14a7fe880;  // 1024 bits
+constexpr long long kFold192Lo = 0x1821d8bc0, kFold192Hi = 0x12e958ac4;  // 1536 bits
 constexpr long long kFold8 = 0x163cd6124;                                // 64 bits
 constexpr long long kPoly = 0x1db710641, kMu = 0x1f7011641;              // P' and x^64 / P
 
@@ -79,8 +79,8 @@ QFX_CLMUL QFX_INLINE __m128i Fold(__m128i x, __m128i k, __m128i next) { return _
 // the carries run side by side rather than one after another.
 QFX_CLMUL QFX_INLINE __m128i Join4(__m128i x0, __m128i x1, __m128i x2, __m128i x3) {
     const __m128i a = _mm_xor_si128(Carry(x0, _mm_set_epi64x(kFold48Hi, kFold48Lo)), x3);
-    const __m128i b = _mm_xor_si128(Carry(x1, _mm_set_epi64x(kFold32Hi, kFold32Lo)),
-                                    Carry(x2, _mm_set_epi64x(kFold16Hi, kFold16Lo)));
+    const __m128i b =
+        _mm_xor_si128(Carry(x1, _mm_set_epi64x(kFold32Hi, kFold32Lo)), Carry(x2, _mm_set_epi64x(kFold16Hi, kFold16Lo)));
     return _mm_xor_si128(a, b);
 }
 
@@ -202,9 +202,9 @@ QFX_CLMUL_WIDE QFX_INLINE uint32_t FoldWideBody(uint32_t crc, const uint8_t* hea
                                           kFold192Hi, kFold192Lo);
     // Each accumulator carried straight to the last one's place: the carries run side by side.
     const __m512i near = FoldWide(z2, k64, z3);
-    const __m512i far = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z1, k128, 0x00),
-                                                  _mm512_clmulepi64_epi128(z1, k128, 0x11),
-                                                  _mm512_clmulepi64_epi128(z0, k192, 0x00), 0x96);
+    const __m512i far =
+        _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z1, k128, 0x00), _mm512_clmulepi64_epi128(z1, k128, 0x11),
+                                  _mm512_clmulepi64_epi128(z0, k192, 0x00), 0x96);
     __m512i z = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z0, k192, 0x11), near, far, 0x96);
     while (length >= 64) {
         z = FoldWide(z, k64, TakeWide<kCopy>(p, copy));
@@ -219,8 +219,8 @@ QFX_CLMUL_WIDE QFX_INLINE uint32_t FoldWideBody(uint32_t crc, const uint8_t* hea
                                   _mm512_maskz_mov_epi64(0xC0, z), 0x96);
     alignas(64) uint8_t lanes[64];
     _mm512_store_si512(lanes, z);
-    const __m128i x = _mm_xor_si128(_mm_xor_si128(Load(lanes), Load(lanes + 16)),
-                                    _mm_xor_si128(Load(lanes + 32), Load(lanes + 48)));
+    const __m128i x =
+        _mm_xor_si128(_mm_xor_si128(Load(lanes), Load(lanes + 16)), _mm_xor_si128(Load(lanes + 32), Load(lanes + 48)));
     return Finish<kCopy>(x, p, length, end, copy);
 }
 

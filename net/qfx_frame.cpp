@@ -23,12 +23,17 @@ QfxPieceHeader QfxReadPieceHeader(const uint8_t bytes[kQfxPieceHeaderBytes]) {
 
 uint32_t QfxFrameCrc(const uint8_t* frame, size_t frameBytes) {
     if (frameBytes < qfx_frame::kCrc + 4) return QfxCrc32::Compute(frame, frameBytes);
-    // The head is read from a copy with the CRC fields cleared; the piece where it lies.
-    uint8_t head[64] = {};
-    const size_t headBytes = frameBytes < sizeof head ? frameBytes : sizeof head;
-    std::memcpy(head, frame, headBytes);
+    // The head is read from a copy with the CRC fields cleared; the piece where it lies. The copy
+    // has a fixed size where it can: a copy of a variable size took as long as the whole CRC.
+    uint8_t head[64];
+    if (frameBytes >= sizeof head) {
+        std::memcpy(head, frame, sizeof head);
+        std::memset(head + qfx_frame::kCrcFlag, 0, 8);
+        return QfxCrc32::Update(0, head, sizeof head, frame + sizeof head, frameBytes - sizeof head);
+    }
+    std::memcpy(head, frame, frameBytes);
     std::memset(head + qfx_frame::kCrcFlag, 0, 8);
-    return QfxCrc32::Update(0, head, headBytes, frame + headBytes, frameBytes - headBytes);
+    return QfxCrc32::Compute(head, frameBytes);
 }
 
 uint32_t QfxFrameCrcCopyPiece(const uint8_t* frame, size_t frameBytes, uint8_t* pieceCopy) {

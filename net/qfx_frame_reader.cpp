@@ -14,11 +14,18 @@ void QfxFrameReader::SetConnection(uint32_t socketHandle, uint32_t connectionSer
     m_connectionSerial = connectionSerial;
 }
 
-void QfxFrameReader::Clear() {
-    m_pending.Reset();
+void QfxFrameReader::DropMessage() {
     m_message.Reset();
     m_messageSerial = 0;
     m_messageIndex = 0;
+    m_span = nullptr;
+    m_spanBytes = 0;
+    m_spanJoined = 0;
+}
+
+void QfxFrameReader::Clear() {
+    m_pending.Reset();
+    DropMessage();
     m_failed = false;
 }
 
@@ -44,12 +51,19 @@ bool QfxFrameReader::LengthOk(int32_t length) const {
 void QfxFrameReader::Fail() {
     m_failed = true;
     m_pending.Reset();
-    m_message.Reset();
-    m_messageSerial = 0;
-    m_messageIndex = 0;
+    DropMessage();
 }
 
 bool QfxFrameReader::Feed(const uint8_t* data, size_t n, QfxFrameSink& sink) {
+    if (!FeedFrames(data, n, sink)) return false;
+    if (m_span && !Settle()) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+bool QfxFrameReader::FeedFrames(const uint8_t* data, size_t n, QfxFrameSink& sink) {
     if (m_failed) return false;
     if (n && !data) return true;
     size_t pos = 0;
@@ -77,7 +91,7 @@ bool QfxFrameReader::Feed(const uint8_t* data, size_t n, QfxFrameSink& sink) {
             }
             pos += take;
             if (m_pending.GetSize() < need) return true;
-            const bool ok = HandleFrame(m_pending.GetData(), uint32_t(length), sink);
+            const bool ok = HandleFrame(m_pending.GetData(), uint32_t(length), false, sink);
             m_pending.Reset();
             if (!ok) {
                 Fail();
@@ -94,7 +108,7 @@ bool QfxFrameReader::Feed(const uint8_t* data, size_t n, QfxFrameSink& sink) {
                 return false;
             }
             if (left >= size_t(length) + 4) {
-                if (!HandleFrame(data + pos, uint32_t(length), sink)) {
+                if (!HandleFrame(data + pos, uint32_t(length), true, sink)) {
                     Fail();
                     return false;
                 }
@@ -111,7 +125,7 @@ bool QfxFrameReader::Feed(const uint8_t* data, size_t n, QfxFrameSink& sink) {
     }
 }
 
-bool QfxFrameReader::HandleFrame(const uint8_t* frame, uint32_t length, QfxFrameSink& sink) {
+bool QfxFrameReader::HandleFrame(const uint8_t* frame, uint32_t length, bool fed, QfxFrameSink& sink) {
     const size_t frameBytes = size_t(length) + 4;
     const uint32_t pieceLength = QfxGetU32(frame + qfx_frame::kPieceLength);
     if (pieceLength != length - 56) return false;
@@ -121,8 +135,9 @@ bool QfxFrameReader::HandleFrame(const uint8_t* frame, uint32_t length, QfxFrame
     if (h.type != QFX_FRAME_MESSAGE && h.type != QFX_FRAME_REPLY) return false;
     if (int32_t(h.messageSerial) <= 0 || int32_t(h.pieceIndex) <= 0) return false;
     const uint8_t* piece = frame + qfx_frame::kPiece;
-    // A message piece's CRC is checked as the piece is copied into its message (one pass over it).
-    if (h.type == QFX_FRAME_MESSAGE) return AssembleMessage(h, checkLater ? frame : nullptr, piece, pieceLength, sink);
+    // A message piece's CRC is checked where the piece is next read: where it lies, or as it is
+    // copied into its message (one pass over it).
+    if (h.type == QFX_FRAME_MESSAGE) return AssembleMessage(h, frame, pieceLength, checkLater, fed, sink);
     return AssembleReply(h, piece, pieceLength, sink);
 }
 
@@ -134,13 +149,8 @@ bool QfxFrameReader::AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h,
                                  const uint8_t* frame) {
     if (h.pieceIndex == 1) {
         buffer.Reset();
-        QfxMessageContext context;
-        context.socketHandle = m_socketHandle;
-        context.messageSerial = h.messageSerial;
-        context.replyWanted = h.replyWanted;
-        context.connectionSerial = m_connectionSerial;
         uint8_t raw[kQfxMessageContextBytes];
-        QfxWriteContext(context, raw);
+        WriteMessageContext(h.messageSerial, h.replyWanted, raw);
         if (buffer.Append(raw, sizeof raw) != sizeof raw) return false;
     }
     const size_t need = buffer.GetSize() + 4 + n;
@@ -161,31 +171,100 @@ bool QfxFrameReader::AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h,
     return false;
 }
 
-bool QfxFrameReader::AssembleMessage(const QfxPieceHeader& h, const uint8_t* frame, const uint8_t* piece, uint32_t n,
-                                     QfxFrameSink& sink) {
+void QfxFrameReader::WriteMessageContext(uint32_t messageSerial, uint32_t replyWanted, uint8_t* out) const {
+    QfxMessageContext context;
+    context.socketHandle = m_socketHandle;
+    context.messageSerial = messageSerial;
+    context.replyWanted = replyWanted;
+    context.connectionSerial = m_connectionSerial;
+    QfxWriteContext(context, out);
+}
+
+namespace {
+
+// Appends context and the pieces of frames (bytes of them, joined bytes in all) in OnMessage's form.
+bool JoinFrames(const uint8_t* context, const uint8_t* frames, size_t bytes, size_t joined, QfxByteBuffer& out) {
+    out.Grow(joined);  // one allocation
+    uint8_t* dst = out.Extend(joined);
+    if (!dst) return false;
+    std::copy(context, context + kQfxMessageContextBytes, dst);
+    dst += kQfxMessageContextBytes;
+    for (const uint8_t *frame = frames, *end = frames + bytes; frame < end;) {
+        const uint32_t n = QfxGetU32(frame + qfx_frame::kPieceLength);
+        std::copy(frame + qfx_frame::kPieceLength, frame + qfx_frame::kPiece + n, dst);
+        dst += 4 + n;
+        frame += kQfxFrameOverhead + n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool QfxFrameReader::Settle() {
+    uint8_t context[kQfxMessageContextBytes];
+    WriteMessageContext(m_messageSerial, m_spanReplyWanted, context);
+    m_message.Reset();
+    const bool ok = JoinFrames(context, m_span, m_spanBytes, m_spanJoined, m_message);
+    m_span = nullptr;
+    m_spanBytes = 0;
+    m_spanJoined = 0;
+    return ok;
+}
+
+bool QfxFrameReader::AssembleMessage(const QfxPieceHeader& h, const uint8_t* frame, uint32_t n, bool crcPending,
+                                     bool fed, QfxFrameSink& sink) {
+    const uint8_t* check = crcPending ? frame : nullptr;
     if (m_messageSerial == 0) {
-        if (h.pieceIndex != 1) return FrameCrcOk(h, frame, n);  // the rest of a message whose start was lost
+        if (h.pieceIndex != 1) return FrameCrcOk(h, check, n);  // the rest of a message whose start was lost
         m_messageSerial = h.messageSerial;
         m_messageIndex = 1;
     } else if (h.messageSerial == m_messageSerial && h.pieceIndex == m_messageIndex + 1) {
         m_messageIndex = h.pieceIndex;
     } else {
         // Not the continuation: the message in progress is lost, and so is this piece.
-        m_message.Reset();
-        m_messageSerial = 0;
-        m_messageIndex = 0;
-        return FrameCrcOk(h, frame, n);
+        DropMessage();
+        return FrameCrcOk(h, check, n);
     }
-    if (!AppendPiece(m_message, h, piece, n, frame)) return false;
-    if (h.lastFlag == 1) {
-        // Delivered from a buffer the reader keeps, so the next message reuses its memory.
-        std::swap(m_message, m_delivered);
-        m_message.Reset();
-        m_messageSerial = 0;
-        m_messageIndex = 0;
+    const size_t frameBytes = kQfxFrameOverhead + n;
+    if (fed && (h.pieceIndex == 1 || (m_span && frame == m_span + m_spanBytes))) {
+        // Checked where it lies; copied only if the feed ends before the message does.
+        if (!FrameCrcOk(h, check, n)) return false;
+        if (h.pieceIndex == 1) {
+            m_span = frame;
+            m_spanBytes = 0;
+            m_spanJoined = kQfxMessageContextBytes;
+            m_spanReplyWanted = h.replyWanted;
+        }
+        if (m_spanJoined + 4 + n > kQfxMaxAssembledBytes) return false;
+        m_spanBytes += frameBytes;
+        m_spanJoined += 4 + n;
+    } else {
+        if (m_span && !Settle()) return false;
+        if (!AppendPiece(m_message, h, frame + qfx_frame::kPiece, n, check)) return false;
+    }
+    if (h.lastFlag != 1) return true;
+    m_messageSerial = 0;
+    m_messageIndex = 0;
+    if (m_span) {
+        uint8_t context[kQfxMessageContextBytes];
+        WriteMessageContext(h.messageSerial, m_spanReplyWanted, context);
+        const uint8_t* span = m_span;
+        const size_t spanBytes = m_spanBytes, joined = m_spanJoined;
+        m_span = nullptr;
+        m_spanBytes = 0;
+        m_spanJoined = 0;
+        if (sink.OnMessageFrames(context, span, spanBytes)) return true;
+        m_delivered.Reset();
+        if (!JoinFrames(context, span, spanBytes, joined, m_delivered)) return false;
         sink.OnMessage(m_delivered.GetData(), m_delivered.GetSize());
         m_delivered.Reset();
+        return true;
     }
+    // Delivered from a buffer the reader keeps, so the next message reuses its memory.
+    std::swap(m_message, m_delivered);
+    m_message.Reset();
+    sink.OnMessage(m_delivered.GetData(), m_delivered.GetSize());
+    m_delivered.Reset();
     return true;
 }
 

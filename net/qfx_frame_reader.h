@@ -26,6 +26,11 @@ public:
     virtual void OnMessage(const uint8_t* bytes, size_t n) = 0;
     // After a reply the receiver normally calls ResetReplyState(0): no reply is pending any more.
     virtual void OnReply(const uint8_t* bytes, size_t n) = 0;
+    // A whole message whose frames lay one after another in a single feed, handed over where
+    // they lie rather than copied: context is its 24-byte context, frames its n bytes of frames
+    // as received ([u32 L][52-byte header][u32 P][P bytes]..., checked). Answers false to have
+    // the message through OnMessage instead; both are valid during the call only.
+    virtual bool OnMessageFrames(const uint8_t* /*context*/, const uint8_t* /*frames*/, size_t /*n*/) { return false; }
 };
 
 class QfxFrameReader {
@@ -54,11 +59,17 @@ public:
     void GetReplyState(uint32_t* serial, uint32_t* lastIndex);
 
 private:
+    bool FeedFrames(const uint8_t* data, size_t n, QfxFrameSink& sink);
     bool LengthOk(int32_t length) const;
-    bool HandleFrame(const uint8_t* frame, uint32_t length, QfxFrameSink& sink);
-    // frame: the piece's frame when its CRC is still to be checked, else null.
-    bool AssembleMessage(const QfxPieceHeader& h, const uint8_t* frame, const uint8_t* piece, uint32_t n,
+    // fed: the frame lies in the bytes being fed (not in m_pending).
+    bool HandleFrame(const uint8_t* frame, uint32_t length, bool fed, QfxFrameSink& sink);
+    // crcPending: the frame's CRC is still to be checked.
+    bool AssembleMessage(const QfxPieceHeader& h, const uint8_t* frame, uint32_t n, bool crcPending, bool fed,
                          QfxFrameSink& sink);
+    void WriteMessageContext(uint32_t messageSerial, uint32_t replyWanted, uint8_t* out) const;
+    // Copies the message in progress out of the fed bytes before they go.
+    bool Settle();
+    void DropMessage();
     bool AssembleReply(const QfxPieceHeader& h, const uint8_t* piece, uint32_t n, QfxFrameSink& sink);
     // With frame, the piece is copied while its frame's CRC is checked; a mismatch appends nothing.
     bool AppendPiece(QfxByteBuffer& buffer, const QfxPieceHeader& h, const uint8_t* piece, uint32_t n,
@@ -75,6 +86,12 @@ private:
     uint32_t m_messageSerial = 0;  // 0 = none in progress
     uint32_t m_messageIndex = 0;
     QfxByteBuffer m_delivered;  // the whole message while the sink has it
+    // The message in progress while all its frames lie one after another in the bytes being fed:
+    // they are checked there and not copied unless the feed ends before the message does.
+    const uint8_t* m_span = nullptr;
+    size_t m_spanBytes = 0;
+    size_t m_spanJoined = 0;  // its size in OnMessage's form
+    uint32_t m_spanReplyWanted = 0;
 
     std::mutex m_replyLock;  // guards the three below
     QfxByteBuffer m_reply;

@@ -333,18 +333,19 @@ int Encode(const QfxRequest& request, const uint8_t* key, int keyBits, uint32_t 
     return count;
 }
 
-// An assembled message's pieces ([u32 n][n bytes]...) read as the one buffer they join into.
+// An assembled message's pieces ([u32 n][n bytes]...) read as the one buffer they join into; with
+// a gap, each piece comes gap bytes after the one before (a frame's first bytes, for frames).
 class JoinedPieces {
 public:
-    JoinedPieces(const uint8_t* pieces, size_t n) : m_pieces(pieces), m_size(n) {}
+    JoinedPieces(const uint8_t* pieces, size_t n, size_t gap) : m_pieces(pieces), m_size(n), m_gap(gap) {}
 
     // The joined length when every piece is sound for QfxDecompose, and there is one; else false.
     bool Check(int maximum, size_t* joined) const {
         if (maximum < 1 || maximum > kQfxMaxPieceLimit) return false;
         size_t pos = 0, total = 0, count = 0;
-        while (m_size - pos >= 5) {
-            const int32_t length = int32_t(QfxGetU32(m_pieces + pos));
-            pos += 4;
+        while (m_size - pos >= m_gap + 5) {
+            const int32_t length = int32_t(QfxGetU32(m_pieces + pos + m_gap));
+            pos += m_gap + 4;
             if (length < 0 || length > maximum || size_t(length) > m_size - pos) return false;
             pos += size_t(length);
             total += size_t(length);
@@ -382,9 +383,9 @@ public:
     template <class F>
     void ForEachPieceEnd(F&& f) const {
         size_t pos = 0, end = 0;
-        while (m_size - pos >= 5) {
-            const size_t length = QfxGetU32(m_pieces + pos);
-            pos += 4 + length;
+        while (m_size - pos >= m_gap + 5) {
+            const size_t length = QfxGetU32(m_pieces + pos + m_gap);
+            pos += m_gap + 4 + length;
             end += length;
             f(end);
         }
@@ -415,15 +416,17 @@ public:
 private:
     void Advance() {
         while (m_left == 0) {
-            const size_t length = QfxGetU32(m_pieces + m_next);
-            m_at = m_pieces + m_next + 4;
+            const size_t at = m_next + m_gap;
+            const size_t length = QfxGetU32(m_pieces + at);
+            m_at = m_pieces + at + 4;
             m_left = length;
-            m_next += 4 + length;
+            m_next = at + 4 + length;
         }
     }
 
     const uint8_t* m_pieces;
     size_t m_size;
+    size_t m_gap;
     size_t m_next = 0;
     const uint8_t* m_at = nullptr;
     size_t m_left = 0;
@@ -432,8 +435,9 @@ private:
 // The game connection's messages (cipher stage on, compression stage plain) deciphered from their
 // pieces straight into the record's data. Answers false for anything else, or anything odd, which
 // the codec's own road then decodes or refuses.
-bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBits, int maxPiece, QfxRequest* out) {
-    JoinedPieces joined(pieces, n);
+bool DecodeDirect(const uint8_t* pieces, size_t n, size_t gap, const uint8_t* key, int keyBits, int maxPiece,
+                  QfxRequest* out) {
+    JoinedPieces joined(pieces, n, gap);
     size_t total = 0;
     if (!joined.Check(maxPiece, &total) || total < kQfxStageHeaderBytes + kPlainHeadBytes) return false;
     uint8_t raw[kQfxStageHeaderBytes];
@@ -480,7 +484,7 @@ bool DecodeDirect(const uint8_t* pieces, size_t n, const uint8_t* key, int keyBi
     if (!fits) count = 3;
     uint8_t text[16 * kMaxSpecial];
     {
-        JoinedPieces gather(pieces, n);
+        JoinedPieces gather(pieces, n, gap);
         size_t at = 0;  // joined offset
         for (size_t i = 0; i < count; ++i) {
             const size_t from = kQfxStageHeaderBytes + 16 * special[i];
@@ -564,7 +568,7 @@ int QfxDecodeMessage(const uint8_t* bytes, size_t length, QfxMessageContext** co
     if (!parsed || !ctx) return 0;
     const uint8_t* pieces = bytes + kQfxMessageContextBytes;
     const size_t n = length - kQfxMessageContextBytes;
-    if (!DecodeDirect(pieces, n, key, keyBits, maxPiece, parsed.get())) {
+    if (!DecodeDirect(pieces, n, 0, key, keyBits, maxPiece, parsed.get())) {
         Scratch& scratch = ThreadScratch();
         QfxByteBuffer& joined = scratch.message;
         scratch.codec.SetParams(key, keyBits, cipherFlags, compressFlags);
@@ -584,4 +588,35 @@ int QfxDecodeMessage(const uint8_t* bytes, size_t length, QfxMessageContext** co
     *context = ctx.release();
     *request = parsed.release();
     return 1;
+}
+
+int QfxDecodeMessageFrames(const uint8_t* contextBytes, const uint8_t* frames, size_t n, QfxMessageContext** context,
+                           QfxRequest** request, const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                           uint32_t compressFlags, int maxPiece) {
+    if (!contextBytes || !frames || !context || !request) return 0;
+    *context = nullptr;
+    *request = nullptr;
+    std::unique_ptr<QfxRequest> parsed(new (std::nothrow) QfxRequest);
+    std::unique_ptr<QfxMessageContext> ctx(new (std::nothrow) QfxMessageContext);
+    if (!parsed || !ctx) return 0;
+    // The game connection's messages are deciphered straight from the frames' pieces.
+    if (DecodeDirect(frames, n, kQfxFrameOverhead - 4, key, keyBits, maxPiece, parsed.get())) {
+        *ctx = QfxReadContext(contextBytes);
+        *context = ctx.release();
+        *request = parsed.release();
+        return 1;
+    }
+    // Any other: joined first, as the frame reader would have.
+    QfxByteBuffer joined;
+    uint8_t* dst = joined.Extend(kQfxMessageContextBytes);
+    if (!dst) return 0;
+    std::memcpy(dst, contextBytes, kQfxMessageContextBytes);
+    for (size_t pos = 0; n - pos >= kQfxFrameOverhead;) {
+        const size_t length = QfxGetU32(frames + pos + kQfxFrameOverhead - 4);
+        if (length > n - pos - kQfxFrameOverhead) return 0;
+        if (joined.Append(frames + pos + kQfxFrameOverhead - 4, 4 + length) != 4 + length) return 0;
+        pos += kQfxFrameOverhead + length;
+    }
+    return QfxDecodeMessage(joined.GetData(), joined.GetSize(), context, request, key, keyBits, cipherFlags,
+                            compressFlags, maxPiece);
 }

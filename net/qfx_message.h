@@ -31,3 +31,9 @@ int QfxEncodeRequestFrames(const QfxRequest& request, const uint8_t* key, int ke
 // found in their headers; the key is used when a stage is enciphered.
 int QfxDecodeMessage(const uint8_t* bytes, size_t length, QfxMessageContext** context, QfxRequest** request,
                      const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags, int maxPiece);
+
+// QfxDecodeMessage for a message handed over as its frames (QfxFrameSink::OnMessageFrames):
+// contextBytes its 24-byte context, frames its n bytes of frames one after another.
+int QfxDecodeMessageFrames(const uint8_t* contextBytes, const uint8_t* frames, size_t n, QfxMessageContext** context,
+                           QfxRequest** request, const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                           uint32_t compressFlags, int maxPiece);

@@ -37,6 +37,10 @@ class QfxSocketSink final : public QfxFrameSink {
 public:
     QfxSocketSink(QfxSocket& socket, QfxEndpoint& record) : m_socket(socket), m_record(record) {}
     void OnMessage(const uint8_t* bytes, size_t n) override { m_socket.DeliverMessage(bytes, n, m_record); }
+    bool OnMessageFrames(const uint8_t* context, const uint8_t* frames, size_t n) override {
+        m_socket.DeliverMessageFrames(context, frames, n, m_record);
+        return true;
+    }
     void OnReply(const uint8_t* bytes, size_t n) override { m_socket.DeliverReply(bytes, n, m_record); }
 
 private:

@@ -128,6 +128,8 @@ protected:
     virtual void WorkerLoop();
 
     virtual int DeliverMessage(const uint8_t* data, size_t length, QfxEndpoint& record);
+    // The same for a message still in its frames (QfxFrameSink::OnMessageFrames).
+    virtual int DeliverMessageFrames(const uint8_t* context, const uint8_t* frames, size_t length, QfxEndpoint& record);
     virtual int DeliverReply(const uint8_t* data, size_t length, QfxEndpoint& record);
 
     virtual int OnError(int error);

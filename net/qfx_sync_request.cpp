@@ -86,6 +86,16 @@ int QfxSocket::DeliverReply(const uint8_t* data, size_t length, QfxEndpoint& rec
     return 1;
 }
 
+int QfxSocket::DeliverMessageFrames(const uint8_t* contextBytes, const uint8_t* frames, size_t length, QfxEndpoint&) {
+    QfxMessageContext* context = nullptr;
+    QfxRequest* decoded = nullptr;
+    if (!QfxDecodeMessageFrames(contextBytes, frames, length, &context, &decoded, m_key, m_keyBits, m_cipherFlags,
+                                m_compressFlags, m_maxPiece))
+        return 0;  // a message that cannot be decoded is lost without an event
+    PostEvent(context, decoded);
+    return 1;
+}
+
 int QfxSocket::DeliverMessage(const uint8_t* data, size_t length, QfxEndpoint&) {
     QfxMessageContext* context = nullptr;
     QfxRequest* decoded = nullptr;

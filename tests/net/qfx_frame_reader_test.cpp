@@ -292,4 +292,114 @@ TEST(QfxFrameReader, AMessageThatNeverEndsIsBounded) {
     EXPECT_TRUE(sink.got.empty());
 }
 
+// Takes messages in their frames where the reader offers them, recording them as RecordingSink
+// records the joined form.
+class FramesSink : public RecordingSink {
+public:
+    bool OnMessageFrames(const uint8_t* context, const uint8_t* frames, size_t n) override {
+        std::vector<uint8_t> joined(context, context + 24);
+        for (size_t pos = 0; pos < n;) {
+            EXPECT_LE(pos + 60, n);
+            if (pos + 60 > n) break;
+            const uint32_t p = uint32_t(frames[pos + 56]) | uint32_t(frames[pos + 57]) << 8 |
+                               uint32_t(frames[pos + 58]) << 16 | uint32_t(frames[pos + 59]) << 24;
+            EXPECT_EQ(uint32_t(frames[pos]) | uint32_t(frames[pos + 1]) << 8, p + 56);  // a frame starts here
+            EXPECT_LE(pos + 60 + p, n);
+            if (pos + 60 + p > n) break;
+            joined.insert(joined.end(), frames + pos + 56, frames + pos + 60 + p);
+            pos += 60 + p;
+        }
+        ++inFrames;
+        OnMessage(joined.data(), joined.size());
+        return true;
+    }
+    int inFrames = 0;
+};
+
+bool SameDeliveries(const std::vector<Delivered>& a, const std::vector<Delivered>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const QfxMessageContext &x = a[i].context, &y = b[i].context;
+        if (a[i].reply != b[i].reply || a[i].pieces != b[i].pieces || x.messageSerial != y.messageSerial ||
+            x.replyWanted != y.replyWanted || x.socketHandle != y.socketHandle ||
+            x.connectionSerial != y.connectionSerial)
+            return false;
+    }
+    return true;
+}
+
+// A message whose frames all come in one feed, one after another, is handed over where it lies;
+// one cut by a feed's end, or with a reply between its frames, is copied. Either way the sink
+// learns the same messages, with the same contexts, as from the joined form, wherever the stream
+// is cut.
+TEST(QfxFrameReader, MessagesInOneFeedComeInTheirFramesAndSayTheSame) {
+    Frame a1 = Piece(1, 5, 1, 0, "first ");
+    a1.replyWanted = 1;
+    const std::vector<uint8_t> stream =
+        Join({Build(a1), Build(Piece(1, 5, 2, 0, "second ")), Build(Piece(2, 9, 1, 1, "reply")),
+              Build(Piece(1, 5, 3, 1, "third")), Build(Piece(1, 6, 1, 1, std::string(300, 'b'))),
+              Build(Piece(1, 7, 1, 0, "c1")), Build(Piece(1, 7, 2, 1, "c2"))});
+    auto run = [&](RecordingSink& sink, size_t cut) {
+        QfxFrameReader reader(4000);
+        reader.SetConnection(3, 44);
+        reader.ResetReplyState(9);
+        EXPECT_TRUE(reader.Feed(stream.data(), cut, sink));
+        EXPECT_TRUE(reader.Feed(stream.data() + cut, stream.size() - cut, sink));
+    };
+    RecordingSink joined;
+    run(joined, 0);
+    ASSERT_EQ(joined.got.size(), 4u);
+    EXPECT_EQ(joined.got[1].pieces, "first second third");
+    EXPECT_EQ(joined.got[1].context.replyWanted, 1u);
+    EXPECT_EQ(joined.got[1].context.connectionSerial, 44u);
+    FramesSink whole;
+    run(whole, 0);
+    EXPECT_TRUE(SameDeliveries(whole.got, joined.got));
+    EXPECT_EQ(whole.inFrames, 2);  // 6 and 7; 5 had the reply between its frames
+    for (size_t cut = 1; cut < stream.size(); ++cut) {
+        FramesSink split;
+        run(split, cut);
+        ASSERT_TRUE(SameDeliveries(split.got, joined.got)) << "cut at " << cut;
+    }
+}
+
+// A frame that fails its CRC fails the feed and loses its message, whether checked where it lies
+// or as it is copied; the messages before it are delivered.
+TEST(QfxFrameReader, ABadCrcInAMessageInOneFeedFailsIt) {
+    for (const size_t bad : {size_t{1}, size_t{2}}) {
+        std::vector<std::vector<uint8_t>> frames = {Build(Piece(1, 4, 1, 1, "before")),
+                                                    Build(Piece(1, 5, 1, 0, std::string(100, 'x'))),
+                                                    Build(Piece(1, 5, 2, 1, std::string(100, 'y')))};
+        frames[bad][70] ^= 1;
+        std::vector<uint8_t> stream;
+        for (const auto& f : frames) stream.insert(stream.end(), f.begin(), f.end());
+        for (const size_t cut : {stream.size(), frames[0].size() + frames[1].size() + 3}) {
+            SCOPED_TRACE(testing::Message() << "bad " << bad << " cut " << cut);
+            QfxFrameReader reader(4000);
+            FramesSink sink;
+            const bool first = reader.Feed(stream.data(), cut, sink);
+            const bool ok = first && reader.Feed(stream.data() + cut, stream.size() - cut, sink);
+            EXPECT_FALSE(ok);
+            ASSERT_EQ(sink.got.size(), 1u);
+            EXPECT_EQ(sink.got[0].pieces, "before");
+        }
+    }
+}
+
+// The bound holds for a message whose frames all come in one feed.
+TEST(QfxFrameReader, AMessageThatNeverEndsInOneFeedIsBounded) {
+    const std::vector<uint8_t> frame = Build(Piece(1, 1, 1, 0, std::string(4000, 'b')));
+    std::vector<uint8_t> stream;
+    const size_t count = kQfxMaxAssembledBytes / 4004 + 2;
+    stream.reserve(count * frame.size());
+    for (uint32_t index = 1; index <= count; ++index) {
+        std::vector<uint8_t> f = Build(Piece(1, 1, index, 0, std::string(4000, 'b')));
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    QfxFrameReader reader(4000);
+    FramesSink sink;
+    EXPECT_FALSE(reader.Feed(stream.data(), stream.size(), sink));
+    EXPECT_TRUE(sink.got.empty());
+}
+
 }  // namespace

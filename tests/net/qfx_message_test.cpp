@@ -274,6 +274,31 @@ TEST(QfxDecodeMessage, SameRecordAsTheStagesForEverySettingAndPieceSize) {
                 }
                 QfxFreeRequestData(&want);
                 QfxFreeRequestData(back.get());
+                // The same message taken in its frames, as the socket takes one that came in one read.
+                struct KeepFrames : QfxFrameSink {
+                    void OnMessage(const uint8_t*, size_t) override { ADD_FAILURE() << "not in its frames"; }
+                    void OnReply(const uint8_t*, size_t) override {}
+                    bool OnMessageFrames(const uint8_t* c, const uint8_t* f, size_t k) override {
+                        context.assign(c, c + 24);
+                        frames.assign(f, f + k);
+                        return true;
+                    }
+                    std::vector<uint8_t> context, frames;
+                } inFrames;
+                QfxFrameReader second(maxPiece);
+                ASSERT_TRUE(second.Feed(frames.GetData(), frames.GetSize(), inFrames));
+                ASSERT_EQ(inFrames.frames.size(), frames.GetSize());
+                ASSERT_TRUE(QfxDecodeMessageFrames(inFrames.context.data(), inFrames.frames.data(),
+                                                   inFrames.frames.size(), &c, &r, kMessageKey, 128, 0, 0, maxPiece));
+                context.reset(c);
+                back.reset(r);
+                EXPECT_EQ(context->messageSerial, 4u);
+                for (int i = 0; i < 6; ++i) EXPECT_EQ(back->header.words[i], request.header.words[i]);
+                ASSERT_EQ(back->dataLength, int32_t(n));
+                if (n) {
+                    EXPECT_EQ(std::memcmp(back->data, request.data, n), 0);
+                }
+                QfxFreeRequestData(back.get());
                 QfxFreeRequestData(&request);
             }
         }
