@@ -1,6 +1,6 @@
 // The game connection's message road (AES on, compression off, CRC on) as the socket takes it:
-// the record enciphered into its frames on the sending side, frame reading, reassembly and
-// decoding on the receiving side, beside libcrypto's aes-128-ecb alone doing the same encipher +
+// the record enciphered into its frames on the sending side, frame reading and decoding on the
+// receiving side (a message whose frames come in one read is deciphered where they lie), beside libcrypto's aes-128-ecb alone doing the same encipher +
 // decipher on the same buffers, and the frame CRC beside zlib's.
 // With the codec's own block code the road ran at 55-73 MB/s for 64 KiB messages and 118-162
 // MB/s for 4000-byte ones; with libcrypto's AES but six copies of every message (serialising,

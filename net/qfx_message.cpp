@@ -306,8 +306,11 @@ int LayOutFrames(MessageSource& source, int maxPiece, uint32_t messageSerial, bo
     h.type = QFX_FRAME_MESSAGE;
     h.messageSerial = messageSerial;
     h.replyWanted = replyWanted ? 1 : 0;
+    uint32_t firstSerial = 0;
     return LayOut(source, kQfxFrameOverhead, maxPiece, out, [&](uint8_t* slot, size_t n, int index, int count) {
-        h.pieceSerial = pieceSerial.fetch_add(1) + 1;
+        // The message's serials taken at once: one locked add rather than one a frame.
+        if (index == 1) firstSerial = pieceSerial.fetch_add(uint32_t(count)) + 1;
+        h.pieceSerial = firstSerial + uint32_t(index - 1);
         h.pieceIndex = uint32_t(index);
         h.lastFlag = index == count ? 1 : 0;
         QfxFinishFrame(slot, n, h, withCrc);
