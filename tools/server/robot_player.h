@@ -4,7 +4,7 @@
 // or a gang only when the hand's wait score does not drop. While no discard leaves a waiting hand
 // it plays towards two suits (this game's hu needs a missing suit) and lets the loosest tile go.
 // One robot may serve every chair of every table of one thread (it keeps a scratch table for
-// its scans and nothing of a round).
+// its scans and the scores they found, and nothing else of a round).
 #pragma once
 #include <array>
 #include <cstdint>
