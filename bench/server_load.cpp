@@ -2,11 +2,12 @@
 // clients, each at its own table with three computer players, for a fixed number of rounds.
 // Reports whole rounds per second, the process's CPU time (server and clients), the game thread's
 // CPU time a round and the rounds a second it could play if nothing else limited it (capacity),
-// its peak memory, the slowest reply a client waited for, whether every notification the server
-// sent arrived (lost), and the tables that did not play all their rounds (unfinished), with what
-// each of them waits for. The clients answer as soon as a notification arrives, as a player's
-// client does: with 20 clients the run ends when their rounds end, long after the computer
-// players' tables, so rounds_per_s is bounded by the clients' turns; capacity is the server's.
+// the process's peak memory, the slowest reply a client waited for, whether every notification
+// the server sent arrived (lost), and the tables that did not play all their rounds (unfinished),
+// with what each of them waits for. The clients answer as soon as a notification arrives, as a
+// player's client does: with 20 clients the run ends when their rounds end, long after the
+// computer players' tables, so rounds_per_s is bounded by the clients' turns; capacity is the
+// server's.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
