@@ -33,22 +33,26 @@ bool IsJokerIndex(CKwzpTable& t, int index) {
            (t.JokerTile2() >= 0 && t.TileToIndex(t.JokerTile2()) == index);
 }
 
-// The joker kinds of the table's joker tiles, worked out once for a loop over the kinds.
-struct JokerKinds {
-    int index1, index2;
-    explicit JokerKinds(CKwzpTable& t)
-        : index1(t.JokerTile1() >= 0 ? t.TileToIndex(t.JokerTile1()) : INT32_MIN),
-          index2(t.JokerTile2() >= 0 ? t.TileToIndex(t.JokerTile2()) : INT32_MIN) {}
-    bool Has(int index) const { return index == index1 || index == index2; }
-};
+// The kinds of the table's joker tiles as bits of the count slots.
+uint64_t JokerBits(CKwzpTable& t) {
+    uint64_t bits = 0;
+    for (int32_t joker : {t.JokerTile1(), t.JokerTile2()}) {
+        const int index = joker >= 0 ? t.TileToIndex(joker) : -1;
+        if (index >= 0 && index < TILE_COUNTS_SIZE) bits |= uint64_t(1) << index;
+    }
+    return bits;
+}
 
 // While no discard leaves a waiting hand: give up the suit that has fewest tiles when the hand
 // and melds still use three suits, else the loosest tile (fewest of its kind and neighbours).
 int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
-    const JokerKinds jokers(t);
+    // The kinds held beside slot 0 and the jokers, walked by their bits from the lowest.
+    const uint64_t held = SummariseCounts(hand).held & ~uint64_t(1), kinds = held & ~JokerBits(t);
     int suitTiles[3] = {};
-    for (int i = 1; i < 30; ++i)
-        if (!jokers.Has(i)) suitTiles[i / 10] += hand[size_t(i)];
+    for (uint64_t bits = kinds & ((uint64_t(1) << 30) - 1); bits; bits &= bits - 1) {
+        const int i = __builtin_ctzll(bits);
+        suitTiles[i / 10] += hand[size_t(i)];
+    }
     int32_t meldShapes[SHAPE_COUNTERS] = {};
     t.CountSuitMeldShapes(chair, 0, meldShapes);
     int used = 0, dropped = -1;
@@ -58,8 +62,9 @@ int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
         if (suitTiles[s] > 0 && meldShapes[s] == 0 && fewer) dropped = s;
     }
     int best = -1, bestWeight = 1 << 30;
-    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
-        if (hand[size_t(i)] <= 0 || jokers.Has(i)) continue;
+    for (uint64_t bits = kinds; bits; bits &= bits - 1) {
+        const int i = __builtin_ctzll(bits);
+        if (hand[size_t(i)] <= 0) continue;
         const bool suit = i < 30;
         int weight = hand[size_t(i)] * 4;
         if (suit) {
@@ -72,9 +77,8 @@ int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
         }
         if (weight < bestWeight) best = i, bestWeight = weight;
     }
-    if (best < 0)  // only jokers left
-        for (int i = 1; i < TILE_COUNTS_SIZE && best < 0; ++i)
-            if (hand[size_t(i)] > 0) best = i;
+    for (uint64_t bits = held; bits && best < 0; bits &= bits - 1)  // only jokers left
+        if (hand[size_t(__builtin_ctzll(bits))] > 0) best = __builtin_ctzll(bits);
     return best;
 }
 
