@@ -386,15 +386,27 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
     if (setup && MeldTablesEnabled()) filter.emplace(*this, chair, mode);
     // A win needs the total and the base value to reach 2 (see SearchNode).
     const int lowest = 2 - (setup ? GetBaseValue(chair) : 0);
+    // Without a list, a candidate that cannot beat the best total so far matters only as one
+    // more winner, and the winners count only beside a special hand: such candidates are
+    // searched only for totals above the best (as the value-only scan does), and whether they
+    // win is settled after the loop when it counts. Only a dragon tile can give the special
+    // fans, so those candidates are searched in full.
+    const bool floored = MeldTablesEnabled() && (valueOnly || !tiles);
+    uint64_t unsettled = 0;  // bit k: whether WAIT_CANDIDATES[k] wins is not known
     int bestTotal = 0;
-    for (int32_t tile : WAIT_CANDIDATES) {
+    for (int k = 0; k < WAIT_CANDIDATE_COUNT; ++k) {
+        const int32_t tile = WAIT_CANDIDATES[k];
         const int general = filter ? filter->GeneralOnly(*this, tile) : 0;
         const int laysOut = filter ? filter->LaysOut(general) : -1;
         if (laysOut == 0) continue;
         if (filter && lowest > 0 && filter->CannotBeat(*this, chair, tile, general, mode, lowest - 1)) continue;
         // The value is the best total: a candidate's search need not find totals up to it.
-        if (valueOnly && MeldTablesEnabled()) {
-            if (filter && bestTotal > 0 && filter->CannotBeat(*this, chair, tile, general, mode, bestTotal)) continue;
+        const bool floor = floored && (valueOnly || !IsDragonIndex(IndexOf(tile)));
+        if (floor) {
+            if (filter && bestTotal > 0 && filter->CannotBeat(*this, chair, tile, general, mode, bestTotal)) {
+                unsettled |= uint64_t(1) << k;
+                continue;
+            }
             m_scanFloor = bestTotal;
         }
         HuRecord record;
@@ -403,6 +415,9 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         m_laysOutTile = laysOut == 1 ? tile : -1;
         const int total = EvaluateHu(chair, tile, &record, mode);
         m_laysOutTile = -1;
+        // A floored search that finds nothing above the floor may still hold a win.
+        if (total < 1 && m_scanFloor > 0) unsettled |= uint64_t(1) << k;
+        m_scanFloor = 0;
         if (total > bestTotal) {
             bestTotal = total;
             if (best) *best = record;
@@ -412,6 +427,14 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         if (special && (record.fans[FAN_KOU_DA_JIANG] == 5 || record.fans[FAN_LOU_SHANG_LOU] == 10)) *special = 1;
         if (tiles && (!onlyDragonFans || record.fans[FAN_KOU_DA_JIANG] > 0 || record.fans[FAN_LOU_SHANG_LOU] > 0))
             tiles->push_back(tile);
+    }
+    // The winners beside a special hand: whether it is the only one.
+    if (winners && special && *special && *winners < 2) {
+        for (; unsettled && *winners < 2; unsettled &= unsettled - 1) {
+            HuRecord record;
+            ClearHuRecord(&record);
+            if (EvaluateHu(chair, WAIT_CANDIDATES[std::countr_zero(unsettled)], &record, mode) > 0) ++*winners;
+        }
     }
     return WaitValue(bestTotal);
 }
