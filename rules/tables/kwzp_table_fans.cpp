@@ -334,12 +334,12 @@ public:
     // index: GeneralOnly's answer for the tile (worked out once a candidate).
     int LaysOut(int index) const { return index ? scan_->MayLayOutWith(index) : -1; }
 
-    // Whether no decomposition with the candidate totals more than `total` (value-only scans).
-    bool CannotBeat(CKwzpTable& t, int chair, int tile, int index, uint32_t mode, int total) const {
-        if (!index) return false;
+    // The most a decomposition with the candidate can total (INT_MAX: not bounded).
+    int Bound(CKwzpTable& t, int chair, int tile, int index, uint32_t mode) const {
+        if (!index) return INT_MAX;
         TileCounts c = prepared_;
         ++c[size_t(index)];
-        return t.FanBoundOf(c, j1_, j2_, i1_, i2_, chair, tile, mode) <= total;
+        return t.FanBoundOf(c, j1_, j2_, i1_, i2_, chair, tile, mode);
     }
 
 private:
@@ -399,11 +399,17 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         const int general = filter ? filter->GeneralOnly(*this, tile) : 0;
         const int laysOut = filter ? filter->LaysOut(general) : -1;
         if (laysOut == 0) continue;
-        if (filter && lowest > 0 && filter->CannotBeat(*this, chair, tile, general, mode, lowest - 1)) continue;
+        // The bound of the candidate's totals, worked out once when asked.
+        int bound = -1;
+        auto cannotBeat = [&](int total) {
+            if (bound < 0) bound = filter->Bound(*this, chair, tile, general, mode);
+            return bound <= total;
+        };
+        if (filter && lowest > 0 && cannotBeat(lowest - 1)) continue;
         // The value is the best total: a candidate's search need not find totals up to it.
         const bool floor = floored && (valueOnly || !IsDragonIndex(IndexOf(tile)));
         if (floor) {
-            if (filter && bestTotal > 0 && filter->CannotBeat(*this, chair, tile, general, mode, bestTotal)) {
+            if (filter && bestTotal > 0 && cannotBeat(bestTotal)) {
                 unsettled |= uint64_t(1) << k;
                 continue;
             }
@@ -688,6 +694,7 @@ struct CKwzpTable::SearchContext {
     int skipOwn;       // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
     bool first;        // the next call is the search's first
     bool smallJokers;  // both joker counts are 0..7, so they stay so (they only go down)
+    bool improves = false;  // for the next call: its caller found that it may improve (CannotImprove)
     // The most a complete decomposition below a call can total (see FanBound): a branch that
     // can neither beat the best so far nor stop the search changes nothing and is left out.
     bool bounded = false;
@@ -848,7 +855,8 @@ bool CKwzpTable::LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, i
 
 // Whether no complete decomposition below this call can beat the best total so far or stop the
 // search: the totals are cut to the most fans, and a stop needs the base value added.
-bool CKwzpTable::CannotImprove(const SearchContext& s, int j1, int j2, int pairTaken) const {
+bool CKwzpTable::CannotImprove(const SearchContext& s, int j1, int j2,
+                                                                       int pairTaken) const {
     int bound = s.fanBound;
     if (s.diaoWang) {
         // A pair to come holds the tile's index and a joker, or the one taken does.
@@ -966,7 +974,9 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
                            int from) {
     const int skipOwn = s.skipOwn;
     const bool firstCall = s.first;
+    const bool improves = s.improves;
     s.skipOwn = 0;
+    s.improves = false;
     s.first = false;
     int* const counter = s.counter;
     if (*counter > SEARCH_CALL_LIMIT) return 0;
@@ -1016,7 +1026,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         if (s.exact && !countFits) return fail();
     }
 
-    if (s.bounded && CannotImprove(s, j1, j2, pairTaken)) {
+    if (s.bounded && !improves && CannotImprove(s, j1, j2, pairTaken)) {
         ++m_searchLeaves;  // not a dead state: its decompositions just cannot count
         remember = false;
         return fail();
@@ -1035,6 +1045,13 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             if (m_searchMemo.Contains(next)) return true;
         }
         return false;
+    };
+    // Whether a call with these values would count a leaf and answer 0 at once (the check
+    // above): it is not made, nor its meld recorded, and the leaf is counted here.
+    auto hopeless = [&](int k1, int k2, int pair) __attribute__((always_inline))->bool {
+        if (!s.bounded || !CannotImprove(s, k1, k2, pair)) return false;
+        ++m_searchLeaves;
+        return true;
     };
 
     if (held == 0) {
@@ -1096,10 +1113,12 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             return false;
         }
         ++c[size_t(index)];
-        if (s.layoutCut && !mayLayOut(std::min(from, index), k1, k2, pairTaken, x, y)) {
+        if ((s.layoutCut && !mayLayOut(std::min(from, index), k1, k2, pairTaken, x, y)) ||
+            hopeless(k1, k2, pairTaken)) {
             --c[size_t(index)];
             return false;
         }
+        s.improves = s.bounded;
         const int r = SearchNode(s, k1, k2, pairTaken, held + 1, x, y, std::min(from, index));
         --c[size_t(index)];
         return r == SEARCH_STOP;
@@ -1140,16 +1159,20 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         if (taken > 2) --c[size_t(d)];
         int r = 0;
         const bool dead = s.layoutCut && held - taken >= kCutFrom && !mayLayOut(i, k1, k2, pair, x, y);
-        if (!dead) {
+        // A pair's 调王 is read from its record.
+        if (!dead && (type == MELD_PAIR || !hopeless(k1, k2, pair))) {
             PushedMeld pushed(work);
             const int used1 = saved1 - k1, used2 = saved2 - k2;
             if (used1 + used2 <= 0)
                 RecordPlainMeld(work, type, recordIndex, shape2);
             else
                 RecordMeld(work, type, recordIndex, used1, used2, i1, i2, shape1, shape2);
-            s.skipOwn = jokerCount == 0 ? repeats : 0;
             if (type == MELD_PAIR) s.pairDiaoWang = TakenPairGivesDiaoWang(s);
-            r = SearchNode(s, k1, k2, pair, held - taken, x, y, i);
+            if (type != MELD_PAIR || !hopeless(k1, k2, pair)) {
+                s.skipOwn = jokerCount == 0 ? repeats : 0;
+                s.improves = s.bounded;
+                r = SearchNode(s, k1, k2, pair, held - taken, x, y, i);
+            }
             if (type == MELD_PAIR) s.pairDiaoWang = false;
         }
         ++c[size_t(a)];
