@@ -691,9 +691,9 @@ struct CKwzpTable::SearchContext {
     // to its end, so the memo holds only states that truly cannot be completed, and branches
     // that repeat an earlier one can be told (see skipOwn).
     bool exact;
-    int skipOwn;       // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
-    bool first;        // the next call is the search's first
-    bool smallJokers;  // both joker counts are 0..7, so they stay so (they only go down)
+    int skipOwn;            // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
+    bool first;             // the next call is the search's first
+    bool smallJokers;       // both joker counts are 0..7, so they stay so (they only go down)
     bool improves = false;  // for the next call: its caller found that it may improve (CannotImprove)
     // The most a complete decomposition below a call can total (see FanBound): a branch that
     // can neither beat the best so far nor stop the search changes nothing and is left out.
@@ -855,8 +855,7 @@ bool CKwzpTable::LayOutBesidePair(const TileCounts& c, int j1, int j2, int i1, i
 
 // Whether no complete decomposition below this call can beat the best total so far or stop the
 // search: the totals are cut to the most fans, and a stop needs the base value added.
-bool CKwzpTable::CannotImprove(const SearchContext& s, int j1, int j2,
-                                                                       int pairTaken) const {
+bool CKwzpTable::CannotImprove(const SearchContext& s, int j1, int j2, int pairTaken) const {
     int bound = s.fanBound;
     if (s.diaoWang) {
         // A pair to come holds the tile's index and a joker, or the one taken does.
