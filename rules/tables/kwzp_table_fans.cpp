@@ -332,7 +332,10 @@ public:
     // 1: only the general test can win, and the tables lay its counts out; 0: they do not (no
     // win); -1: EvaluateHu must tell.
     // index: GeneralOnly's answer for the tile (worked out once a candidate).
-    int LaysOut(int index) const { return index ? scan_->MayLayOutWith(index) : -1; }
+    int LaysOut(int index) const {
+        if (!index) return -1;
+        return Isolated(index) ? 0 : scan_->MayLayOutWith(index);
+    }
 
     // The most a decomposition with the candidate can total (INT_MAX: not bounded).
     int Bound(CKwzpTable& t, int chair, int tile, int index, uint32_t mode) const {
@@ -343,6 +346,24 @@ public:
     }
 
 private:
+    // Without jokers a tile of no meld with the held tiles (none of its kind, no run with them)
+    // lays out with no hand: the tables need not be asked.
+    bool Isolated(int index) const {
+        if (j1_ + j2_ != 0 || prepared_[size_t(index)] != 0) return false;
+        if (index < 30) {
+            for (int d : {-2, -1, 1, 2}) {
+                const int i = index + d;
+                if (i / 10 == index / 10 && i % 10 != 0 && prepared_[size_t(i)] != 0) return false;
+            }
+            return true;
+        }
+        if (!(flags_ & RULE_FLAG_HONOUR_CHI) || index > 37) return true;
+        const int first = index <= 34 ? 31 : 35, last = index <= 34 ? 34 : 37;
+        for (int i = first; i <= last; ++i)
+            if (prepared_[size_t(i)] != 0) return false;
+        return true;
+    }
+
     int IndexOfTileId(int tile) const {
         if (tile < 0) return 0;
         const int index = ::TileToIndex(tile, flags_);
@@ -792,13 +813,11 @@ bool CKwzpTable::TakenPairGivesDiaoWang(const SearchContext& s) const {
 
 // The most a decomposition of the counts (the general test's, with the tile) can total; INT_MAX
 // where the fans are not bounded.
-int CKwzpTable::FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile,
-                           uint32_t mode) {
+int CKwzpTable::FanBoundOf(TileCounts& c, int j1, int j2, int i1, int i2, int chair, int tile, uint32_t mode) {
     HuRecord work;  // the bound reads its meld count and flags alone
     work.flags = 0;
     work.meldCount = 0;
     int bestTotal = 0;
-    TileCounts c = counts;
     SearchContext s{};
     s.c = &c;
     s.i1 = i1, s.i2 = i2;
