@@ -226,13 +226,16 @@ struct CKwzpTable::FanSetup {
         }
     }
     void TakeHand(CKwzpTable& t, int tile) {
-        bool outOfRange = false;
-        for (int32_t n : t.m_handCounts[chair]) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
-        handInRange = !outOfRange;
-        // LacksOneSuit, from the joker kinds and shapes already at hand.
-        int32_t shapes[SHAPE_COUNTERS] = {};
         const TileCounts& held = t.m_handCounts[chair];
-        for (int i = 0; i < KWZP_PASSED_INDEXES; ++i) {
+        const CountsSummary summary = SummariseCounts(held);
+        handInRange = !summary.outside;
+        // LacksOneSuit, from the joker kinds and shapes already at hand. In range, the kinds
+        // held are those with a positive count.
+        int32_t shapes[SHAPE_COUNTERS] = {};
+        uint64_t kinds = summary.outside ? ~uint64_t(0) : summary.held;
+        kinds &= (uint64_t(1) << KWZP_PASSED_INDEXES) - 1;
+        for (; kinds; kinds &= kinds - 1) {
+            const int i = std::countr_zero(kinds);
             if (held[size_t(i)] <= 0 || joker[i]) continue;
             if (shape[i] >= 0 && shape[i] < 3) ++shapes[shape[i]];
         }
@@ -284,13 +287,12 @@ public:
     CandidateFilter(CKwzpTable& t, int chair, uint32_t mode) {
         if (mode & HU_MODE_SELF_DRAWN) return;  // the hand loses the tile first
         const TileCounts& hand = t.m_handCounts[chair];
-        tiles_ = 1;
-        for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
-            const int32_t n = hand[size_t(i)];
-            if (n < 0 || n > 4) return;
-            tiles_ += n;
-            odd_ += n == 1 || n == 3;
-        }
+        const CountsSummary summary = SummariseCounts(hand);
+        if (summary.outside) return;
+        for (uint64_t kinds = summary.quads ? summary.held : 0; kinds; kinds &= kinds - 1)
+            if (hand[size_t(std::countr_zero(kinds))] > 4) return;
+        tiles_ = 1 + summary.sum;
+        odd_ = summary.odd;
         flags_ = t.m_ruleFlags;
         TileCounts prepared = hand;
         int tileIndex = 0, j2 = 0;
