@@ -352,7 +352,10 @@ public:
     // Direct access for the owner (the board) and tests.
     TileCounts& HandCountsRef(int chair) { return m_handCounts[chair & 7]; }
     std::vector<TableMeld>& MeldList(int chair, MeldList list) { return m_melds[chair & 3][list]; }
-    std::vector<WallTile>& WallRef() { return m_wall; }
+    std::vector<WallTile>& WallRef() {
+        WallChanged();
+        return m_wall;
+    }
     void SetHeadState(int headCount, int tailCount, int headPosition) {
         m_headCount = headCount, m_tailCount = tailCount, m_headPosition = headPosition;
     }

@@ -173,6 +173,7 @@ int CKwzpTable::ExecuteConcealedGang(const int32_t* action, int words) {
 
 int CKwzpTable::BuildWall() {
     m_wall.clear();
+    WallChanged();
     const TableUser* first = GetSeat(0);
     const int seed = first ? first->profileSeedA + 10 * first->profileSeedB : 0;
     std::vector<int32_t> order;
