@@ -355,7 +355,7 @@ private:
         if (index < 30) {
             for (int d : {-2, -1, 1, 2}) {
                 const int i = index + d;
-                if (i / 10 == index / 10 && i % 10 != 0 && prepared_[size_t(i)] != 0) return false;
+                if (i >= 1 && i / 10 == index / 10 && i % 10 != 0 && prepared_[size_t(i)] != 0) return false;
             }
             return true;
         }
