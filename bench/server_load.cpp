@@ -1,8 +1,13 @@
 // One local game server process under load: 100 tables of computer players and 20 loopback
 // clients, each at its own table with three computer players, for a fixed number of rounds.
-// Reports whole rounds per second, the process's CPU time, its peak memory, the slowest reply a
-// client waited for, whether every notification the server sent arrived (lost), and the tables
-// that did not play all their rounds (unfinished), with what each of them waits for.
+// Reports whole rounds per second, the process's CPU time (server and clients), the game thread's
+// CPU time a round and the rounds a second it could play if nothing else limited it (capacity),
+// the process's peak memory, the slowest reply a client waited for, whether every notification
+// the server sent arrived (lost), and the tables that did not play all their rounds (unfinished),
+// with what each of them waits for. The clients answer as soon as a notification arrives, as a
+// player's client does: with 20 clients the run ends when their rounds end, long after the
+// computer players' tables, so rounds_per_s is bounded by the clients' turns; capacity is the
+// server's.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/run_fingerprint.h"
 #include "support/net_events.h"
 #include "net/qfx_socket.h"
 #include "platform/msgloop.h"
@@ -114,7 +120,9 @@ void BM_ServerLoad(benchmark::State& state) {
             const uint64_t rounds = server.Stats().roundsPlayed, now = plat::SteadyMs();
             if (rounds != lastRounds) lastRounds = rounds, lastProgress = now;
             stalled = now - lastProgress > kStallMs;
-            gstest::Pump(all, 5);
+            // Woken by the first notification (within 5 ms), not after a fixed 5 ms.
+            plat::WaitEventsOrMessage(nullptr, 0, 5);
+            gstest::Pump(all, 0);
             done = true;
             for (int i = 0; i < kClients; ++i) {
                 gstest::TestClient& c = *clients[size_t(i)];
@@ -155,6 +163,11 @@ void BM_ServerLoad(benchmark::State& state) {
             failed += players[size_t(i)]->failedRequests;
         }
         const srv::ServerStats stats = server.Stats();
+        const double gameCpu = server.GameThreadCpuSeconds();
+        // What the rounds dealt and settled: the same for a seed when only computer players play
+        // (with clients the tables' order of play follows the clients' timing).
+        RunFingerprint print;
+        print.hash = stats.resultsPrint;
         for (auto& c : clients) c->Close();
         server.Stop();
         netevent::TakeNetEvents(1000000, 0);
@@ -175,6 +188,10 @@ void BM_ServerLoad(benchmark::State& state) {
         state.counters["unfinished"] = unfinished;
         state.counters["cpu_s"] = cpu;
         state.counters["cpu_ms_per_round"] = stats.roundsPlayed ? 1000.0 * cpu / double(stats.roundsPlayed) : 0;
+        state.counters["game_cpu_ms_per_round"] =
+            stats.roundsPlayed ? 1000.0 * gameCpu / double(stats.roundsPlayed) : 0;
+        state.counters["capacity_rounds_per_s"] = gameCpu > 0 ? double(stats.roundsPlayed) / gameCpu : 0;
+        if (kClients == 0) print.Report(state);
         state.SetIterationTime(seconds);
     }
     std::filesystem::remove_all(home);

@@ -404,6 +404,7 @@ int CKwzpTable::AdjustDeal() {
         --undealtLeft;
         const int oldIndex = EntryIndex(held);
         std::swap(held.tile, brought.tile);
+        WallChanged();
         for (WallTile* entry : {&held, &brought}) {
             entry->shape = GetShape(entry->tile);
             entry->value = GetValue(entry->tile);

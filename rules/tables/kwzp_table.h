@@ -183,6 +183,7 @@ public:
     // every one of those fields the same is answered from the memo.
     struct WaitScoreMemo {
         struct Entry {
+            uint64_t hash = 0;  // of the counts, so that most entries are told apart at once
             TileCounts counts{};
             int32_t fields[10] = {};
             int value = 0;
@@ -351,7 +352,10 @@ public:
     // Direct access for the owner (the board) and tests.
     TileCounts& HandCountsRef(int chair) { return m_handCounts[chair & 7]; }
     std::vector<TableMeld>& MeldList(int chair, MeldList list) { return m_melds[chair & 3][list]; }
-    std::vector<WallTile>& WallRef() { return m_wall; }
+    std::vector<WallTile>& WallRef() {
+        WallChanged();
+        return m_wall;
+    }
     void SetHeadState(int headCount, int tailCount, int headPosition) {
         m_headCount = headCount, m_tailCount = tailCount, m_headPosition = headPosition;
     }
@@ -469,7 +473,8 @@ private:
     // The last layout LayOutBesidePair asked of the tables (counts: those left beside the
     // pair): a scan's candidates leave the same ones.
     PairQuestion m_besidePair;
-    int FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile, uint32_t mode);
+    // The counts are read only.
+    int FanBoundOf(TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile, uint32_t mode);
     SearchMemo m_searchMemo;
     int m_searchDepth = 0;
     uint64_t m_searchLeaves = 0;

@@ -226,13 +226,16 @@ struct CKwzpTable::FanSetup {
         }
     }
     void TakeHand(CKwzpTable& t, int tile) {
-        bool outOfRange = false;
-        for (int32_t n : t.m_handCounts[chair]) outOfRange |= uint32_t(n) > uint32_t(TILE_ID_COUNT);
-        handInRange = !outOfRange;
-        // LacksOneSuit, from the joker kinds and shapes already at hand.
-        int32_t shapes[SHAPE_COUNTERS] = {};
         const TileCounts& held = t.m_handCounts[chair];
-        for (int i = 0; i < KWZP_PASSED_INDEXES; ++i) {
+        const CountsSummary summary = SummariseCounts(held);
+        handInRange = !summary.outside;
+        // LacksOneSuit, from the joker kinds and shapes already at hand. In range, the kinds
+        // held are those with a positive count.
+        int32_t shapes[SHAPE_COUNTERS] = {};
+        uint64_t kinds = summary.outside ? ~uint64_t(0) : summary.held;
+        kinds &= (uint64_t(1) << KWZP_PASSED_INDEXES) - 1;
+        for (; kinds; kinds &= kinds - 1) {
+            const int i = std::countr_zero(kinds);
             if (held[size_t(i)] <= 0 || joker[i]) continue;
             if (shape[i] >= 0 && shape[i] < 3) ++shapes[shape[i]];
         }
@@ -284,13 +287,12 @@ public:
     CandidateFilter(CKwzpTable& t, int chair, uint32_t mode) {
         if (mode & HU_MODE_SELF_DRAWN) return;  // the hand loses the tile first
         const TileCounts& hand = t.m_handCounts[chair];
-        tiles_ = 1;
-        for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
-            const int32_t n = hand[size_t(i)];
-            if (n < 0 || n > 4) return;
-            tiles_ += n;
-            odd_ += n == 1 || n == 3;
-        }
+        const CountsSummary summary = SummariseCounts(hand);
+        if (summary.outside) return;
+        for (uint64_t kinds = summary.quads ? summary.held : 0; kinds; kinds &= kinds - 1)
+            if (hand[size_t(std::countr_zero(kinds))] > 4) return;
+        tiles_ = 1 + summary.sum;
+        odd_ = summary.odd;
         flags_ = t.m_ruleFlags;
         TileCounts prepared = hand;
         int tileIndex = 0, j2 = 0;
@@ -332,17 +334,38 @@ public:
     // 1: only the general test can win, and the tables lay its counts out; 0: they do not (no
     // win); -1: EvaluateHu must tell.
     // index: GeneralOnly's answer for the tile (worked out once a candidate).
-    int LaysOut(int index) const { return index ? scan_->MayLayOutWith(index) : -1; }
+    int LaysOut(int index) const {
+        if (!index) return -1;
+        return Isolated(index) ? 0 : scan_->MayLayOutWith(index);
+    }
 
-    // Whether no decomposition with the candidate totals more than `total` (value-only scans).
-    bool CannotBeat(CKwzpTable& t, int chair, int tile, int index, uint32_t mode, int total) const {
-        if (!index) return false;
+    // The most a decomposition with the candidate can total (INT_MAX: not bounded).
+    int Bound(CKwzpTable& t, int chair, int tile, int index, uint32_t mode) const {
+        if (!index) return INT_MAX;
         TileCounts c = prepared_;
         ++c[size_t(index)];
-        return t.FanBoundOf(c, j1_, j2_, i1_, i2_, chair, tile, mode) <= total;
+        return t.FanBoundOf(c, j1_, j2_, i1_, i2_, chair, tile, mode);
     }
 
 private:
+    // Without jokers a tile of no meld with the held tiles (none of its kind, no run with them)
+    // lays out with no hand: the tables need not be asked.
+    bool Isolated(int index) const {
+        if (j1_ + j2_ != 0 || prepared_[size_t(index)] != 0) return false;
+        if (index < 30) {
+            for (int d : {-2, -1, 1, 2}) {
+                const int i = index + d;
+                if (i >= 1 && i / 10 == index / 10 && i % 10 != 0 && prepared_[size_t(i)] != 0) return false;
+            }
+            return true;
+        }
+        if (!(flags_ & RULE_FLAG_HONOUR_CHI) || index > 37) return true;
+        const int first = index <= 34 ? 31 : 35, last = index <= 34 ? 34 : 37;
+        for (int i = first; i <= last; ++i)
+            if (prepared_[size_t(i)] != 0) return false;
+        return true;
+    }
+
     int IndexOfTileId(int tile) const {
         if (tile < 0) return 0;
         const int index = ::TileToIndex(tile, flags_);
@@ -386,15 +409,33 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
     if (setup && MeldTablesEnabled()) filter.emplace(*this, chair, mode);
     // A win needs the total and the base value to reach 2 (see SearchNode).
     const int lowest = 2 - (setup ? GetBaseValue(chair) : 0);
+    // Without a list, a candidate that cannot beat the best total so far matters only as one
+    // more winner, and the winners count only beside a special hand: such candidates are
+    // searched only for totals above the best (as the value-only scan does), and whether they
+    // win is settled after the loop when it counts. Only a dragon tile can give the special
+    // fans, so those candidates are searched in full.
+    const bool floored = MeldTablesEnabled() && (valueOnly || !tiles);
+    uint64_t unsettled = 0;  // bit k: whether WAIT_CANDIDATES[k] wins is not known
     int bestTotal = 0;
-    for (int32_t tile : WAIT_CANDIDATES) {
+    for (int k = 0; k < WAIT_CANDIDATE_COUNT; ++k) {
+        const int32_t tile = WAIT_CANDIDATES[k];
         const int general = filter ? filter->GeneralOnly(*this, tile) : 0;
         const int laysOut = filter ? filter->LaysOut(general) : -1;
         if (laysOut == 0) continue;
-        if (filter && lowest > 0 && filter->CannotBeat(*this, chair, tile, general, mode, lowest - 1)) continue;
+        // The bound of the candidate's totals, worked out once when asked.
+        int bound = -1;
+        auto cannotBeat = [&](int total) {
+            if (bound < 0) bound = filter->Bound(*this, chair, tile, general, mode);
+            return bound <= total;
+        };
+        if (filter && lowest > 0 && cannotBeat(lowest - 1)) continue;
         // The value is the best total: a candidate's search need not find totals up to it.
-        if (valueOnly && MeldTablesEnabled()) {
-            if (filter && bestTotal > 0 && filter->CannotBeat(*this, chair, tile, general, mode, bestTotal)) continue;
+        const bool floor = floored && (valueOnly || !IsDragonIndex(IndexOf(tile)));
+        if (floor) {
+            if (filter && bestTotal > 0 && cannotBeat(bestTotal)) {
+                unsettled |= uint64_t(1) << k;
+                continue;
+            }
             m_scanFloor = bestTotal;
         }
         HuRecord record;
@@ -403,6 +444,9 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         m_laysOutTile = laysOut == 1 ? tile : -1;
         const int total = EvaluateHu(chair, tile, &record, mode);
         m_laysOutTile = -1;
+        // A floored search that finds nothing above the floor may still hold a win.
+        if (total < 1 && m_scanFloor > 0) unsettled |= uint64_t(1) << k;
+        m_scanFloor = 0;
         if (total > bestTotal) {
             bestTotal = total;
             if (best) *best = record;
@@ -412,6 +456,14 @@ int CKwzpTable::ScanCandidates(int chair, HuRecord* best, std::vector<int32_t>* 
         if (special && (record.fans[FAN_KOU_DA_JIANG] == 5 || record.fans[FAN_LOU_SHANG_LOU] == 10)) *special = 1;
         if (tiles && (!onlyDragonFans || record.fans[FAN_KOU_DA_JIANG] > 0 || record.fans[FAN_LOU_SHANG_LOU] > 0))
             tiles->push_back(tile);
+    }
+    // The winners beside a special hand: whether it is the only one.
+    if (winners && special && *special && *winners < 2) {
+        for (; unsettled && *winners < 2; unsettled &= unsettled - 1) {
+            HuRecord record;
+            ClearHuRecord(&record);
+            if (EvaluateHu(chair, WAIT_CANDIDATES[std::countr_zero(unsettled)], &record, mode) > 0) ++*winners;
+        }
     }
     return WaitValue(bestTotal);
 }
@@ -662,9 +714,10 @@ struct CKwzpTable::SearchContext {
     // to its end, so the memo holds only states that truly cannot be completed, and branches
     // that repeat an earlier one can be told (see skipOwn).
     bool exact;
-    int skipOwn;       // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
-    bool first;        // the next call is the search's first
-    bool smallJokers;  // both joker counts are 0..7, so they stay so (they only go down)
+    int skipOwn;            // for the next call: bit 0 / bit 1, its joker-as-own-kind try of kind 1 / 2
+    bool first;             // the next call is the search's first
+    bool smallJokers;       // both joker counts are 0..7, so they stay so (they only go down)
+    bool improves = false;  // for the next call: its caller found that it may improve (CannotImprove)
     // The most a complete decomposition below a call can total (see FanBound): a branch that
     // can neither beat the best so far nor stop the search changes nothing and is left out.
     bool bounded = false;
@@ -762,13 +815,11 @@ bool CKwzpTable::TakenPairGivesDiaoWang(const SearchContext& s) const {
 
 // The most a decomposition of the counts (the general test's, with the tile) can total; INT_MAX
 // where the fans are not bounded.
-int CKwzpTable::FanBoundOf(const TileCounts& counts, int j1, int j2, int i1, int i2, int chair, int tile,
-                           uint32_t mode) {
+int CKwzpTable::FanBoundOf(TileCounts& c, int j1, int j2, int i1, int i2, int chair, int tile, uint32_t mode) {
     HuRecord work;  // the bound reads its meld count and flags alone
     work.flags = 0;
     work.meldCount = 0;
     int bestTotal = 0;
-    TileCounts c = counts;
     SearchContext s{};
     s.c = &c;
     s.i1 = i1, s.i2 = i2;
@@ -943,7 +994,9 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
                            int from) {
     const int skipOwn = s.skipOwn;
     const bool firstCall = s.first;
+    const bool improves = s.improves;
     s.skipOwn = 0;
+    s.improves = false;
     s.first = false;
     int* const counter = s.counter;
     if (*counter > SEARCH_CALL_LIMIT) return 0;
@@ -993,7 +1046,7 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         if (s.exact && !countFits) return fail();
     }
 
-    if (s.bounded && CannotImprove(s, j1, j2, pairTaken)) {
+    if (s.bounded && !improves && CannotImprove(s, j1, j2, pairTaken)) {
         ++m_searchLeaves;  // not a dead state: its decompositions just cannot count
         remember = false;
         return fail();
@@ -1012,6 +1065,13 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             if (m_searchMemo.Contains(next)) return true;
         }
         return false;
+    };
+    // Whether a call with these values would count a leaf and answer 0 at once (the check
+    // above): it is not made, nor its meld recorded, and the leaf is counted here.
+    auto hopeless = [&](int k1, int k2, int pair) __attribute__((always_inline))->bool {
+        if (!s.bounded || !CannotImprove(s, k1, k2, pair)) return false;
+        ++m_searchLeaves;
+        return true;
     };
 
     if (held == 0) {
@@ -1073,10 +1133,12 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
             return false;
         }
         ++c[size_t(index)];
-        if (s.layoutCut && !mayLayOut(std::min(from, index), k1, k2, pairTaken, x, y)) {
+        if ((s.layoutCut && !mayLayOut(std::min(from, index), k1, k2, pairTaken, x, y)) ||
+            hopeless(k1, k2, pairTaken)) {
             --c[size_t(index)];
             return false;
         }
+        s.improves = s.bounded;
         const int r = SearchNode(s, k1, k2, pairTaken, held + 1, x, y, std::min(from, index));
         --c[size_t(index)];
         return r == SEARCH_STOP;
@@ -1117,16 +1179,20 @@ int CKwzpTable::SearchNode(SearchContext& s, int j1, int j2, int pairTaken, int 
         if (taken > 2) --c[size_t(d)];
         int r = 0;
         const bool dead = s.layoutCut && held - taken >= kCutFrom && !mayLayOut(i, k1, k2, pair, x, y);
-        if (!dead) {
+        // A pair's 调王 is read from its record.
+        if (!dead && (type == MELD_PAIR || !hopeless(k1, k2, pair))) {
             PushedMeld pushed(work);
             const int used1 = saved1 - k1, used2 = saved2 - k2;
             if (used1 + used2 <= 0)
                 RecordPlainMeld(work, type, recordIndex, shape2);
             else
                 RecordMeld(work, type, recordIndex, used1, used2, i1, i2, shape1, shape2);
-            s.skipOwn = jokerCount == 0 ? repeats : 0;
             if (type == MELD_PAIR) s.pairDiaoWang = TakenPairGivesDiaoWang(s);
-            r = SearchNode(s, k1, k2, pair, held - taken, x, y, i);
+            if (type != MELD_PAIR || !hopeless(k1, k2, pair)) {
+                s.skipOwn = jokerCount == 0 ? repeats : 0;
+                s.improves = s.bounded;
+                r = SearchNode(s, k1, k2, pair, held - taken, x, y, i);
+            }
             if (type == MELD_PAIR) s.pairDiaoWang = false;
         }
         ++c[size_t(a)];

@@ -41,6 +41,18 @@ int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTa
     return WaitScoreOfHand(chair, counts, ganSeTable, nested);
 }
 
+namespace {
+uint64_t HashCounts(const TileCounts& counts) {
+    uint64_t h = 0;
+    for (size_t i = 0; i < counts.size(); i += 2) {
+        uint64_t w;
+        std::memcpy(&w, counts.data() + i, sizeof w);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    }
+    return h ^ (h >> 29);
+}
+}  // namespace
+
 int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTable, CKwzpTable& nested,
                                 WaitScoreMemo* memo) {
     if (!ValidMeldChair(chair) || &nested == this) return 0;
@@ -73,14 +85,17 @@ int CKwzpTable::WaitScoreOfHand(int chair, const TileCounts& counts, int ganSeTa
                                 int32_t(nested.m_externalMeldShapes),
                                 int32_t(nested.m_ruleFlags),
                                 nested.m_huKinds};
+    const uint64_t hash = HashCounts(counts);
     for (int e = 0; e < memo->used; ++e) {
         const WaitScoreMemo::Entry& entry = memo->entries[e];
-        if (entry.counts == counts && std::equal(std::begin(fields), std::end(fields), entry.fields))
+        if (entry.hash == hash && entry.counts == counts &&
+            std::equal(std::begin(fields), std::end(fields), entry.fields))
             return entry.value;
     }
     WaitScoreMemo::Entry& entry = memo->entries[memo->next];
     memo->next = (memo->next + 1) % WaitScoreMemo::kEntries;
     memo->used = std::min(memo->used + 1, WaitScoreMemo::kEntries);
+    entry.hash = hash;
     entry.counts = counts;
     std::copy(std::begin(fields), std::end(fields), entry.fields);
     entry.value = nested.BestWaitValue(chair);
@@ -158,6 +173,7 @@ int CKwzpTable::ExecuteConcealedGang(const int32_t* action, int words) {
 
 int CKwzpTable::BuildWall() {
     m_wall.clear();
+    WallChanged();
     const TableUser* first = GetSeat(0);
     const int seed = first ? first->profileSeedA + 10 * first->profileSeedB : 0;
     std::vector<int32_t> order;

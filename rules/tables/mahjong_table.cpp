@@ -28,6 +28,7 @@ void CMahjongTable::Reset(int full) {
     }
     std::memset(m_dice, 0, sizeof m_dice);
     m_wall.clear();
+    WallChanged();
     for (auto& counts : m_handCounts) counts.fill(0);
     m_bidCount = 0;
     for (auto& bid : m_bids) bid = BidEntry{};

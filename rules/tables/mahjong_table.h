@@ -5,6 +5,7 @@
 // Chairs are 0-based; a chair, wall position or tile id outside the table answers the failure
 // value (-1, 0, or -999999 for a status) and changes nothing.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -508,6 +509,8 @@ protected:
     int32_t m_firstReceiver = -1;
     int32_t m_firstPlayer = -1;
     std::vector<WallTile> m_wall;
+    // Whoever changes the wall's tile ids (not their status or owner) calls this.
+    void WallChanged() { m_wallIndexed = false; }
     TileCounts m_handCounts[GAME_TABLE_MAX_CHAIRS] = {};
     int32_t m_bidCount = 0;
     BidEntry m_bids[BID_SLOTS] = {};
@@ -555,4 +558,12 @@ protected:
     // Word 1 of the user record at the chair ApplyLiability made liable (0 none), for the
     // result record that the settlement is building.
     int32_t m_liableUserWord = 0;
+
+private:
+    // The wall position of each tile id, while the wall holds every id once: the lookups by id
+    // need not walk the wall. Built on first use after a change (WallChanged).
+    int IndexedWallPosition(int tile);
+    std::array<int16_t, TILE_ID_COUNT> m_wallPositions{};
+    bool m_wallIndexed = false;
+    bool m_wallDistinct = false;
 };

@@ -1,5 +1,6 @@
 // Tile, wall, hand and meld queries of the mahjong table.
 #include <algorithm>
+#include <utility>
 
 #include "rules/tables/mahjong_table.h"
 
@@ -26,7 +27,34 @@ int CMahjongTable::IsFlower(int tile) {
 }
 int CMahjongTable::IsSameKind(int tileA, int tileB) { return ::IsSameKind(tileA, tileB, m_ruleFlags); }
 
+int CMahjongTable::IndexedWallPosition(int tile) {
+    if (tile < 0 || tile >= TILE_ID_COUNT) return -1;
+    // A position that no longer holds its id tells of tiles exchanged without WallChanged: the
+    // index is built again once.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!m_wallIndexed) {
+            m_wallPositions.fill(-1);
+            m_wallDistinct = m_wall.size() <= size_t(INT16_MAX);
+            for (size_t i = 0; i < m_wall.size() && m_wallDistinct; ++i) {
+                const int id = m_wall[i].tile;
+                if (id < 0 || id >= TILE_ID_COUNT) continue;
+                if (m_wallPositions[size_t(id)] >= 0) m_wallDistinct = false;
+                m_wallPositions[size_t(id)] = int16_t(i);
+            }
+            m_wallIndexed = true;
+        }
+        if (!m_wallDistinct) return -1;
+        const int p = m_wallPositions[size_t(tile)];
+        if (p < 0) return -1;
+        if (size_t(p) < m_wall.size() && m_wall[size_t(p)].tile == tile) return p;
+        m_wallIndexed = false;
+    }
+    return -1;
+}
+
 int CMahjongTable::FindWallIndex(int tile) {
+    const int p = IndexedWallPosition(tile);
+    if (p >= 0) return p;
     for (size_t i = 0; i < m_wall.size(); ++i)
         if (m_wall[i].tile == tile) return static_cast<int>(i);
     return -1;
@@ -51,6 +79,8 @@ bool CMahjongTable::WallTileIs(int tile, int owner, int status) {
 }
 
 int CMahjongTable::SetTileStatus(int tile, int status) {
+    // The one entry of the id.
+    if (const int p = IndexedWallPosition(tile); p >= 0) return std::exchange(m_wall[size_t(p)].status, status);
     int replaced = 0;
     for (auto& entry : m_wall)
         if (entry.tile == tile) {
@@ -61,6 +91,7 @@ int CMahjongTable::SetTileStatus(int tile, int status) {
 }
 
 int CMahjongTable::SetTileOwner(int tile, int chair) {
+    if (const int p = IndexedWallPosition(tile); p >= 0) return std::exchange(m_wall[size_t(p)].owner, chair);
     int replaced = 0;
     for (auto& entry : m_wall)
         if (entry.tile == tile) {

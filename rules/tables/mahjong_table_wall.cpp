@@ -72,6 +72,7 @@ int CMahjongTable::GetNextTileInCycle(int tile) {
 int CMahjongTable::BuildWall() {
     // A wall holds each tile id once: a second preparation without a reset starts afresh.
     m_wall.clear();
+    WallChanged();
     std::vector<int32_t> order;
     ShuffleIndexes(order, m_wallSize, 0);
     return FillWall(order);
@@ -89,6 +90,7 @@ int CMahjongTable::FillWall(const std::vector<int32_t>& tiles) {
         entry.unused2 = 0;
         m_wall.push_back(entry);
     }
+    WallChanged();
     return int(tiles.size());
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <map>
 
+#include "differential_hands.h"
 #include "rules/tables/kwzp_table.h"
 #include "tile_notation.h"
 
@@ -281,6 +282,38 @@ TEST(KwzpScans, BestWaitScoreGatesAndSpecialWaits) {
     EXPECT_EQ(two.t.GetBestWaitScore(0, nullptr, &special, &only, 0), 1 << 13);
     EXPECT_EQ(special, 0);
     EXPECT_EQ(only, 0);
+}
+
+// The best-score scan searches a candidate that cannot beat the best so far only above it; its
+// value, record and special answers must still be those the full list scan gives.
+TEST(KwzpScans, BestWaitScoreAgreesWithTheFullList) {
+    std::mt19937 rng(4711);
+    CKwzpTable t;
+    diff::PrepareScanTable(t);
+    int specials = 0;
+    for (int h = 0; h < 3000; ++h) {
+        const diff::Case c = diff::MakeCase(rng);
+        t.HandCountsRef(0) = c.counts;
+        t.SetJokerTiles(c.joker1, c.joker2);
+        t.m_externalBaseValue = c.base;
+        HuRecord listed, scored;
+        ClearHuRecord(&listed);
+        ClearHuRecord(&scored);
+        std::vector<int32_t> tiles;
+        const int value = t.ListWaitingTiles(0, &listed, &tiles, 0);
+        int special = 0, only = 0;
+        ASSERT_EQ(t.GetBestWaitScore(0, &scored, &special, &only, 0), value) << c.Describe();
+        ASSERT_EQ(std::memcmp(&listed, &scored, sizeof listed), 0) << c.Describe();
+        std::vector<int32_t> dragonWaits;
+        t.ListWaitingTilesFiltered(0, nullptr, &dragonWaits, 0);
+        // Only a dragon wait gives the special fans.
+        if (dragonWaits.empty()) {
+            EXPECT_EQ(special, 0) << c.Describe();
+        }
+        EXPECT_EQ(only, special && tiles.size() == 1) << c.Describe();
+        specials += special;
+    }
+    EXPECT_GT(specials, 10);
 }
 
 TEST(KwzpFans, ShapeDigits) {

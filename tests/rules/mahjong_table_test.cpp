@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -20,6 +21,7 @@ public:
     using CMahjongTable::m_scoreHistory;
     using CMahjongTable::m_scoreTotals;
     using CMahjongTable::m_wall;
+    using CMahjongTable::WallChanged;
 
     // The wall holds ids 0..count-1 in order, all still in the wall.
     void FillOrderedWall(int count = TILE_WALL_COUNT) {
@@ -31,6 +33,7 @@ public:
             w.value = GetValue(id);
             m_wall.push_back(w);
         }
+        WallChanged();
     }
     // Hands the tiles to the chair as the deal does: owner, status 1 and the chair's counts.
     void Give(int chair, std::initializer_list<int> tiles) {
@@ -181,6 +184,35 @@ TEST_F(MahjongTableTest, WallLookups) {
     EXPECT_EQ(t.FindTileOfIndex(37), 114);
     EXPECT_EQ(t.FindTileOfIndex(10), -1);
     EXPECT_EQ(t.FindTileOfIndex(41), -1);  // no flowers in this wall
+}
+
+// The lookups by id answer from an index of the wall: they must follow tile ids exchanged in
+// the wall (announced or not) and keep to the first entry of an id the wall holds twice.
+TEST_F(MahjongTableTest, WallLookupsFollowChangedIds) {
+    ProbeMahjongTable t;
+    t.FillOrderedWall();
+    EXPECT_EQ(t.FindWallIndex(20), 20);
+    // Two ids exchanged without a word, as a deal adjustment may do.
+    std::swap(t.m_wall[20].tile, t.m_wall[90].tile);
+    EXPECT_EQ(t.FindWallIndex(20), 90);
+    EXPECT_EQ(t.FindWallIndex(90), 20);
+    EXPECT_EQ(t.SetTileStatus(20, TILE_OUT_OF_PLAY), TILE_IN_WALL);
+    EXPECT_EQ(t.m_wall[90].status, TILE_OUT_OF_PLAY);
+    EXPECT_EQ(t.m_wall[20].status, TILE_IN_WALL);
+    EXPECT_TRUE(t.WallTileIs(20, -1, TILE_OUT_OF_PLAY));
+    // An id held twice: the first entry answers, and a status or owner goes to every entry.
+    t.m_wall[5].tile = 30;
+    t.WallChanged();
+    EXPECT_EQ(t.FindWallIndex(30), 5);
+    EXPECT_EQ(t.SetTileOwner(30, 3), -1);
+    EXPECT_EQ(t.m_wall[5].owner, 3);
+    EXPECT_EQ(t.m_wall[30].owner, 3);
+    EXPECT_EQ(t.FindWallIndex(5), -1);
+    // A shorter wall: ids past its end are absent.
+    t.FillOrderedWall(40);
+    EXPECT_EQ(t.FindWallIndex(39), 39);
+    EXPECT_EQ(t.FindWallIndex(90), -1);
+    EXPECT_EQ(t.GetTileStatus(90), TILE_STATUS_ABSENT);
 }
 
 TEST_F(MahjongTableTest, HandHoldingAndCounts) {

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/clock.h"
@@ -112,8 +113,11 @@ bool StandInHall::PumpUntil(const std::function<bool()>& cond, uint32_t ms) {
         plat::Message m;
         while (plat::PeekNextMessage(&m)) plat::DispatchMessage(m);
         if (cond && cond()) return true;
-        if (plat::TickCount() - start >= ms) return cond ? cond() : true;
-        plat::SleepMs(5);
+        const uint32_t spent = plat::TickCount() - start;
+        if (spent >= ms) return cond ? cond() : true;
+        // Woken by the client's next record rather than after a fixed sleep; cond is asked at
+        // least every 5 ms.
+        plat::WaitEventsOrMessage(nullptr, 0, std::min<uint32_t>(5, ms - spent));
     }
 }
 

@@ -1,5 +1,8 @@
 #include "tools/server/game_server.h"
 
+#include <pthread.h>
+
+#include <ctime>
 #include <filesystem>
 #include <future>
 
@@ -127,6 +130,14 @@ ServerStats GameServer::Stats() {
 std::vector<SettledRound> GameServer::SettledRounds() {
     std::lock_guard<std::mutex> g(m_statsLock);
     return m_settled;
+}
+
+double GameServer::GameThreadCpuSeconds() {
+    if (!m_gameThread.joinable()) return 0;
+    clockid_t clock{};
+    timespec ts{};
+    if (pthread_getcpuclockid(m_gameThread.native_handle(), &clock) != 0 || clock_gettime(clock, &ts) != 0) return 0;
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 int GameServer::RoundsAt(int table) {

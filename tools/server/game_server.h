@@ -99,6 +99,9 @@ struct ServerStats {
     uint64_t sendOverflows = 0;    // connections closed because too much waited for their socket
     uint64_t peakQueuedBytes = 0;  // the most that waited for one connection's socket
     uint64_t relayRefused = 0;     // game messages, chat lines and calls beyond their sender's relay rate
+    // A hash of every round's table and result record in the order they ended: two runs of the
+    // same seed and the same moves end with the same value.
+    uint64_t resultsPrint = 1469598103934665603ull;
 };
 
 // What the server knows of one settled round (for tests).
@@ -125,6 +128,9 @@ public:
     const std::string& Error() const { return m_error; }
 
     ServerStats Stats();
+    // The CPU time the game thread has used so far (every table's play; not the network
+    // threads), 0 when it is not running.
+    double GameThreadCpuSeconds();
     std::vector<SettledRound> SettledRounds();
     // Rounds settled at one table.
     int RoundsAt(int table);
@@ -211,7 +217,8 @@ private:
     void TryStartRound(Table& t);
     void Advance(Table& t);
     void Tick();
-    void AfterStep(Table& t, const struct StepView& before);
+    // Answers the view after the step: the view before the next step of the same table.
+    struct StepView AfterStep(Table& t, const struct StepView& before);
     // Tells a chair's client the draw it has not asked for, before anything else is done for it.
     void ReleaseHeldDraw(Table& t, int chair);
     void FinishRound(Table& t);

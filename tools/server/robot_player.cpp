@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr size_t kMemoTables = 512;
+
 // Tiles of the chair's hand by kind: one id per index (the last one listed), -1 none.
 void IdsByIndex(CKwzpTable& t, int chair, int32_t ids[TILE_COUNTS_SIZE]) {
     std::fill(ids, ids + TILE_COUNTS_SIZE, -1);
@@ -31,22 +33,26 @@ bool IsJokerIndex(CKwzpTable& t, int index) {
            (t.JokerTile2() >= 0 && t.TileToIndex(t.JokerTile2()) == index);
 }
 
-// The joker kinds of the table's joker tiles, worked out once for a loop over the kinds.
-struct JokerKinds {
-    int index1, index2;
-    explicit JokerKinds(CKwzpTable& t)
-        : index1(t.JokerTile1() >= 0 ? t.TileToIndex(t.JokerTile1()) : INT32_MIN),
-          index2(t.JokerTile2() >= 0 ? t.TileToIndex(t.JokerTile2()) : INT32_MIN) {}
-    bool Has(int index) const { return index == index1 || index == index2; }
-};
+// The kinds of the table's joker tiles as bits of the count slots.
+uint64_t JokerBits(CKwzpTable& t) {
+    uint64_t bits = 0;
+    for (int32_t joker : {t.JokerTile1(), t.JokerTile2()}) {
+        const int index = joker >= 0 ? t.TileToIndex(joker) : -1;
+        if (index >= 0 && index < TILE_COUNTS_SIZE) bits |= uint64_t(1) << index;
+    }
+    return bits;
+}
 
 // While no discard leaves a waiting hand: give up the suit that has fewest tiles when the hand
 // and melds still use three suits, else the loosest tile (fewest of its kind and neighbours).
 int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
-    const JokerKinds jokers(t);
+    // The kinds held beside slot 0 and the jokers, walked by their bits from the lowest.
+    const uint64_t held = SummariseCounts(hand).held & ~uint64_t(1), kinds = held & ~JokerBits(t);
     int suitTiles[3] = {};
-    for (int i = 1; i < 30; ++i)
-        if (!jokers.Has(i)) suitTiles[i / 10] += hand[size_t(i)];
+    for (uint64_t bits = kinds & ((uint64_t(1) << 30) - 1); bits; bits &= bits - 1) {
+        const int i = __builtin_ctzll(bits);
+        suitTiles[i / 10] += hand[size_t(i)];
+    }
     int32_t meldShapes[SHAPE_COUNTERS] = {};
     t.CountSuitMeldShapes(chair, 0, meldShapes);
     int used = 0, dropped = -1;
@@ -56,8 +62,9 @@ int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
         if (suitTiles[s] > 0 && meldShapes[s] == 0 && fewer) dropped = s;
     }
     int best = -1, bestWeight = 1 << 30;
-    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
-        if (hand[size_t(i)] <= 0 || jokers.Has(i)) continue;
+    for (uint64_t bits = kinds; bits; bits &= bits - 1) {
+        const int i = __builtin_ctzll(bits);
+        if (hand[size_t(i)] <= 0) continue;
         const bool suit = i < 30;
         int weight = hand[size_t(i)] * 4;
         if (suit) {
@@ -70,9 +77,8 @@ int LoosestIndex(CKwzpTable& t, int chair, const TileCounts& hand) {
         }
         if (weight < bestWeight) best = i, bestWeight = weight;
     }
-    if (best < 0)  // only jokers left
-        for (int i = 1; i < TILE_COUNTS_SIZE && best < 0; ++i)
-            if (hand[size_t(i)] > 0) best = i;
+    for (uint64_t bits = held; bits && best < 0; bits &= bits - 1)  // only jokers left
+        if (hand[size_t(__builtin_ctzll(bits))] > 0) best = __builtin_ctzll(bits);
     return best;
 }
 
@@ -114,6 +120,67 @@ bool SplitIntoParts(TileCounts& c, int from, int melds, int pair) {
 
 }  // namespace
 
+// KwzpRobotPlayer::MayWait for each hand that is one hand less one tile (the candidates of a
+// discard), from one pass over that hand instead of one pass and two copies a candidate.
+class OneLessWaitCheck {
+public:
+    OneLessWaitCheck(CKwzpTable& t, const TileCounts& hand) : m_table(t), m_hand(hand) {
+        const CountsSummary all = SummariseCounts(hand);
+        m_tiles = all.sum - 1;
+        m_rest = hand;
+        m_restHeld = all.held;
+        for (int32_t joker : {t.JokerTile1(), t.JokerTile2()}) {
+            const int index = joker >= 0 ? t.TileToIndex(joker) : -1;
+            if (index > 0 && index < TILE_COUNTS_SIZE) {
+                m_rest[size_t(index)] = 0;
+                m_restHeld &= ~(uint64_t(1) << index);
+            }
+        }
+        for (uint64_t bits = m_restHeld; bits; bits &= bits - 1) {
+            const int i = __builtin_ctzll(bits), n = m_rest[size_t(i)];
+            m_pairs += (n + 1) / 2;
+            if (i != 0) m_held += n;
+        }
+        m_tables = MeldTablesEnabled();
+        m_parts.honourRuns = true;
+        m_parts.honourRunJokers = true;
+        m_parts.pairRequired = true;
+    }
+
+    // Whether the hand less one tile of kind index (held, 1 .. TILE_COUNTS_SIZE - 1) may wait.
+    bool MayWait(int index) {
+        if (m_tiles < 1 || (m_tiles - 1) % 3 != 0) return true;
+        if (!m_tables) {
+            TileCounts less = m_hand;
+            --less[size_t(index)];
+            return KwzpRobotPlayer::MayWait(m_table, less);
+        }
+        // A joker kind is left out of the rest whole; any other kind gives up one tile.
+        const int n = m_rest[size_t(index)];
+        const bool joker = n == 0;
+        if (m_tiles == 13 && m_pairs - (joker ? 0 : (n + 1) / 2 - n / 2) <= 7) return true;
+        if (joker) return Lays(m_restHeld, m_held);
+        m_rest[size_t(index)] = n - 1;
+        const bool lays = Lays(n == 1 ? m_restHeld & ~(uint64_t(1) << index) : m_restHeld, m_held - 1);
+        m_rest[size_t(index)] = n;
+        return lays;
+    }
+
+private:
+    bool Lays(uint64_t held, int heldTiles) const {
+        return KnownLayOut(m_rest, (m_tiles - 1) / 3 * 3 + 2 - heldTiles, false, m_parts, 0, 0, held) != 0;
+    }
+    CKwzpTable& m_table;
+    const TileCounts& m_hand;
+    TileCounts m_rest;  // the hand without its jokers
+    uint64_t m_restHeld = 0;
+    int m_tiles = 0;  // of a candidate
+    int m_pairs = 0;  // the rest's kinds, each rounded up to pairs
+    int m_held = 0;   // the rest's tiles beside slot 0
+    bool m_tables = true;
+    MeldLayout m_parts;
+};
+
 // The scans answer 0 for any hand that cannot wait; other hand sizes are left to them.
 
 bool KwzpRobotPlayer::MayWait(CKwzpTable& t, const TileCounts& hand) {
@@ -148,19 +215,41 @@ bool KwzpRobotPlayer::MayWait(CKwzpTable& t, const TileCounts& hand) {
 }
 
 int KwzpRobotPlayer::Score(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
-    if (!MayWait(t, hand)) return 0;
-    if (!m_scratch) m_scratch = std::make_unique<CKwzpTable>();
-    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch, &m_scores);
+    return MayWait(t, hand) ? Scan(t, chair, hand, ganSe) : 0;
 }
 
-int KwzpRobotPlayer::BestScoreAfterDiscard(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
-    int best = 0;
-    for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
-        if (hand[size_t(i)] <= 0) continue;
-        TileCounts rest = hand;
-        --rest[size_t(i)];
-        best = std::max(best, Score(t, chair, rest, ganSe));
+CKwzpTable::WaitScoreMemo& KwzpRobotPlayer::MemoOf(const CKwzpTable& t, int chair) {
+    if (chair < 0 || chair >= 4) return m_otherScores;
+    std::unique_ptr<ChairMemos>& memos = m_scores[&t];
+    if (!memos) {
+        // Tables come and go (a match's); a robot that has seen very many starts again.
+        if (m_scores.size() > kMemoTables) {
+            m_scores.clear();
+            return MemoOf(t, chair);
+        }
+        memos = std::make_unique<ChairMemos>();
     }
+    return (*memos)[size_t(chair)];
+}
+
+int KwzpRobotPlayer::Scan(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe) {
+    if (!m_scratch) m_scratch = std::make_unique<CKwzpTable>();
+    return t.WaitScoreOfHand(chair, hand, ganSe, *m_scratch, &MemoOf(t, chair));
+}
+
+int KwzpRobotPlayer::ScoreLess(CKwzpTable& t, int chair, const TileCounts& hand, int index, int ganSe,
+                               OneLessWaitCheck& check) {
+    if (!check.MayWait(index)) return 0;
+    TileCounts rest = hand;
+    --rest[size_t(index)];
+    return Scan(t, chair, rest, ganSe);
+}
+
+int KwzpRobotPlayer::BestScoreAfterDiscard(CKwzpTable& t, int chair, const TileCounts& hand, int ganSe, int enough) {
+    OneLessWaitCheck check(t, hand);
+    int best = 0;
+    for (int i = 1; i < TILE_COUNTS_SIZE && best < enough; ++i)
+        if (hand[size_t(i)] > 0) best = std::max(best, ScoreLess(t, chair, hand, i, ganSe, check));
     return best;
 }
 
@@ -168,12 +257,11 @@ int KwzpRobotPlayer::ChooseDiscard(CKwzpTable& t, int chair, int ganSe, int* sco
     const TileCounts hand = HandOf(t, chair);
     int32_t ids[TILE_COUNTS_SIZE];
     IdsByIndex(t, chair, ids);
+    OneLessWaitCheck check(t, hand);
     int bestIndex = -1, bestScore = 0;
     for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
         if (hand[size_t(i)] <= 0 || ids[i] < 0) continue;
-        TileCounts rest = hand;
-        --rest[size_t(i)];
-        const int s = Score(t, chair, rest, ganSe);
+        const int s = ScoreLess(t, chair, hand, i, ganSe, check);
         // A joker is kept unless it alone leaves a better wait.
         if (s > bestScore || (s == bestScore && s > 0 && bestIndex >= 0 && IsJokerIndex(t, bestIndex)))
             bestIndex = i, bestScore = s;
@@ -199,7 +287,8 @@ TurnChoice KwzpRobotPlayer::OnOwnTurn(KwzpRoundDriver& round, int chair) {
         TileCounts after = hand;
         after[size_t(index)] -= t.HasPengOfTile(chair, tile) ? 1 : 4;
         if (after[size_t(index)] < 0) continue;
-        if (Score(t, chair, after, ganSe) >= score) return {TurnChoice::GANG, tile};
+        // Scores are never below 0: a hand that does not wait loses nothing by a gang.
+        if (score == 0 || Score(t, chair, after, ganSe) >= score) return {TurnChoice::GANG, tile};
     }
     return {TurnChoice::DISCARD, discard};
 }
@@ -229,9 +318,11 @@ ClaimAnswer KwzpRobotPlayer::OnClaim(KwzpRoundDriver& round, int chair, int opti
         if (!(options & kind) || !round.FindClaimTiles(chair, kind, tile, answer.tiles)) continue;
         TileCounts after = hand;
         for (int k = 0; k < (kind == CLAIM_GANG ? 3 : 2); ++k) --after[size_t(t.TileToIndex(answer.tiles[k]))];
-        // A gang leaves a hand that waits as it is; a peng one that discards first.
-        const int kept =
-            kind == CLAIM_GANG ? Score(t, chair, after, ganSe) : BestScoreAfterDiscard(t, chair, after, ganSe);
+        // A gang leaves a hand that waits as it is; a peng one that discards first. Scores are
+        // never below 0, and only whether the claim keeps the score counts.
+        const int kept = before == 0          ? 0
+                         : kind == CLAIM_GANG ? Score(t, chair, after, ganSe)
+                                              : BestScoreAfterDiscard(t, chair, after, ganSe, before);
         if (kept >= before) {
             answer.kind = kind;
             return answer;

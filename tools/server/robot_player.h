@@ -4,12 +4,16 @@
 // or a gang only when the hand's wait score does not drop. While no discard leaves a waiting hand
 // it plays towards two suits (this game's hu needs a missing suit) and lets the loosest tile go.
 // One robot may serve every chair of every table of one thread (it keeps a scratch table for
-// its scans and nothing of a round).
+// its scans and the scores they found, and nothing else of a round).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "rules/round/kwzp_round.h"
+
+class OneLessWaitCheck;
 
 class KwzpRobotPlayer : public KwzpSeatPlayer {
 public:
@@ -19,8 +23,10 @@ public:
     // The discard the robot chooses from the chair's hand (its tile id), and the wait score the
     // hand keeps without it (0: no wait).
     int ChooseDiscard(CKwzpTable& table, int chair, int ganSeTable, int* score);
-    // The best wait score of the chair's hand after one discard of its choice (0: none).
-    int BestScoreAfterDiscard(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
+    // The best wait score of the chair's hand after one discard of its choice (0: none); the
+    // first score that reaches enough ends the search (then a score >= enough, not the best).
+    int BestScoreAfterDiscard(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable,
+                              int enough = INT32_MAX);
 
     // Whether a hand of 3n + 1 tiles can wait at all: with the jokers and the tile waited for as
     // wild tiles, its other tiles must fit into the n melds (runs of a suit, of three different
@@ -35,9 +41,18 @@ public:
 
 private:
     int Score(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
+    // The wait score of a hand that may wait (MayWait), and of the hand less one tile of index.
+    int Scan(CKwzpTable& table, int chair, const TileCounts& hand, int ganSeTable);
+    int ScoreLess(CKwzpTable& table, int chair, const TileCounts& hand, int index, int ganSeTable,
+                  OneLessWaitCheck& check);
+    CKwzpTable::WaitScoreMemo& MemoOf(const CKwzpTable& table, int chair);
     std::unique_ptr<CKwzpTable> m_scratch;
-    // The scores worked out on m_scratch: a turn asks again for hands it asked for before.
-    CKwzpTable::WaitScoreMemo m_scores;
+    // The scores worked out on m_scratch, kept for each table and chair: a turn asks again for
+    // hands its chair asked for before, and one robot plays at many tables in turn. An entry
+    // holds everything its score was worked out from, so any memo may answer for any table.
+    using ChairMemos = std::array<CKwzpTable::WaitScoreMemo, 4>;
+    std::unordered_map<const CKwzpTable*, std::unique_ptr<ChairMemos>> m_scores;
+    CKwzpTable::WaitScoreMemo m_otherScores;  // a chair outside 0..3
     // The last discard chosen in OnOwnTurn and the wait score its hand keeps.
     struct LastDiscard {
         const CKwzpTable* table = nullptr;

@@ -1,5 +1,9 @@
 #include "tools/server/server_connections.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstring>
 
 #include "net/qfx_byte_buffer.h"
@@ -17,6 +21,7 @@ namespace srv {
 namespace {
 
 constexpr uint32_t kGreetingWaitMs = 10000;
+constexpr size_t kWriteBytes = 64 * 1024;  // frames joined into one write up to this size
 
 struct MessageCollector : QfxFrameSink {
     std::vector<Bytes> messages;
@@ -80,6 +85,10 @@ void GameServer::AcceptLoop() {
         plat::SocketHandle s = plat::AcceptSocket(listener, &peer);
         if (s == plat::kInvalidSocket) continue;
         plat::SetNonBlocking(s, true);
+        // Replies and notifications are small frames written as the game thread makes them:
+        // held back for the peer's delayed acknowledgement, each would wait up to 40 ms.
+        const int noDelay = 1;
+        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         auto conn = std::make_shared<Conn>();
         conn->sock = s;
         {
@@ -195,8 +204,14 @@ void GameServer::WriteLoop(std::shared_ptr<Conn> conn) {
                               [&] { return !c.outbox.empty() || c.dead || m_stop.load(); });
             if (c.dead || m_stop) return;
             if (c.outbox.empty()) continue;
+            // Every frame queued so far in one write: the game thread queues a reply and the
+            // notifications of one move together.
             chunk.swap(c.outbox.front());
             c.outbox.pop_front();
+            while (!c.outbox.empty() && chunk.size() + c.outbox.front().size() <= kWriteBytes) {
+                chunk.insert(chunk.end(), c.outbox.front().begin(), c.outbox.front().end());
+                c.outbox.pop_front();
+            }
         }
         size_t done = 0;
         while (done < chunk.size()) {

@@ -212,15 +212,20 @@ void GameServer::TryStartRound(Table& t) {
 // The notifications of one step of the round, from what changed. A chair whose client lays its
 // own meld (its request made or claimed it) is not told of that meld nor of its replacement draw:
 // the answer to its request carries them.
-void GameServer::AfterStep(Table& t, const StepView& before) {
+StepView GameServer::AfterStep(Table& t, const StepView& before) {
     KwzpRoundDriver& r = *t.round;
     CKwzpTable& tb = *t.table;
     const StepView now = Capture(r);
     t.deadline = 0;
+    // A table nobody is connected to or looks on (computer players alone) has its records kept,
+    // and no notification built.
+    bool heard = !t.lookers.empty();
+    for (const Seat& s : t.seats) heard = heard || s.conn;
     // A discard.
     for (int c = 0; c < kChairs; ++c) {
         if (now.discards[c] <= before.discards[c]) continue;
         t.seats[c].declareTile = -1;  // the discard made, by the client or for it
+        if (!heard) continue;
         const bool counts = t.throwKind == thrown::KIND_KOUDAJIANG && t.throwCounts.size() == 64;
         Bytes th(counts ? thrown::COUNTS_BYTES : thrown::BYTES, 0);
         PutWord(th, thrown::CHAIR, uint32_t(c));
@@ -243,6 +248,11 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
             if (now.melds[c][l] <= before.melds[c][l]) continue;
             const TableMeld& m = tb.Melds(c, l).back();
             Seat& s = t.seats[c];
+            if (!heard) {
+                if (IsGangList(l))
+                    for (int k = 0; k < kChairs; ++k) s.gangPayments[k] = now.score[k] - before.score[k];
+                continue;
+            }
             const bool own = s.conn && s.ownMeld == l && std::find(m.tiles, m.tiles + 4, s.ownMeldTile) != m.tiles + 4;
             if (l == MELDS_PENG || l == MELDS_CHI) {
                 Bytes a(claim_announced::BYTES, 0);
@@ -282,7 +292,7 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
         }
     // Wins, then who plays on.
     bool won = false;
-    for (int c = 0; c < kChairs; ++c) {
+    for (int c = 0; c < kChairs && heard; ++c) {
         if (IsWinKind(before.outKind[c]) || !IsWinKind(now.outKind[c])) continue;
         won = true;
         Bytes w(win::BYTES, 0);
@@ -302,7 +312,7 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
         NotifyTable(t, NTF_WIN, next);
     }
     // A gang that opened a robbing window: an added gang on the own turn, else a gang on a discard.
-    if (now.phase == RoundPhase::ROB_WINDOW && before.phase != RoundPhase::ROB_WINDOW) {
+    if (heard && now.phase == RoundPhase::ROB_WINDOW && before.phase != RoundPhase::ROB_WINDOW) {
         const bool added = before.phase == RoundPhase::OWN_TURN;
         int maker = added ? before.current : now.windowChair;
         for (int c = 0; c < kChairs && !added; ++c)
@@ -320,7 +330,7 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
     // replacement, and a melder that lays its own gang has it from its answer. A connected player's
     // plain draw after a discard is held: its client is told the claims are over (229165, no chair
     // flagged) and asks for the tile (229000), whose answer says whether it may declare hu.
-    if (now.phase == RoundPhase::OWN_TURN && now.drawn >= 0 && now.drawn != before.drawn && !concealedGang) {
+    if (heard && now.phase == RoundPhase::OWN_TURN && now.drawn >= 0 && now.drawn != before.drawn && !concealedGang) {
         const int drawer = now.current;
         Seat& ds = t.seats[drawer];
         bool meldChanged = false;
@@ -356,6 +366,7 @@ void GameServer::AfterStep(Table& t, const StepView& before) {
         Notify(*s.conn, NTF_CLAIM_WAIT, wait);
     }
     if (now.phase == RoundPhase::ENDED) FinishRound(t);
+    return now;
 }
 
 void GameServer::ReleaseHeldDraw(Table& t, int chair) {
@@ -423,6 +434,13 @@ void GameServer::FinishRound(Table& t) {
         ++m_stats.roundsPlayed;
         ++m_roundsAt[size_t(t.number)];
         if (!t.robotTable) m_settled.push_back(settled);
+        // FNV-1a over the table number and the result record, in the order the rounds end.
+        auto fold = [&](const void* data, size_t n) {
+            for (size_t i = 0; i < n; ++i)
+                m_stats.resultsPrint = (m_stats.resultsPrint ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+        };
+        fold(&t.number, sizeof t.number);
+        fold(result.data(), result.size());
     }
     NotifyTable(t, NTF_ROUND_RESULT, result);
     // Players whose client left give their chairs back; the others start again themselves.
@@ -462,6 +480,8 @@ void GameServer::Advance(Table& t) {
     KwzpRoundDriver& r = *t.round;
     const uint64_t now = NowMs();
     if (t.tingPhase) return;
+    // Only the steps below change the round: each step's view after it is the next one's before.
+    StepView view = Capture(r);
     for (int step = 0; step < kStepsPerTick && t.playing; ++step) {
         if (r.Phase() == RoundPhase::ENDED) {
             FinishRound(t);
@@ -478,7 +498,7 @@ void GameServer::Advance(Table& t) {
             t.robotAt = 0;
             return true;
         };
-        const StepView before = Capture(r);
+        const StepView before = view;
         if (r.Phase() == RoundPhase::OWN_TURN) {
             const int chair = r.CurrentChair();
             if (chair < 0 || chair >= kChairs) return;
@@ -496,7 +516,7 @@ void GameServer::Advance(Table& t) {
             else
                 done = RobotDiscard(t, chair, choice.tile);
             if (!done) r.PlayForChair(chair);
-            AfterStep(t, before);
+            view = AfterStep(t, before);
             continue;
         }
         int waiting = -1;
@@ -513,7 +533,7 @@ void GameServer::Advance(Table& t) {
             if (!robotDue()) return;
             const ClaimAnswer a = robot.OnClaim(r, robotChair, r.PendingOptions(robotChair));
             if (!r.Answer(robotChair, a)) r.Answer(robotChair, ClaimAnswer{});
-            AfterStep(t, before);
+            view = AfterStep(t, before);
             continue;
         }
         if (waiting >= 0) {

@@ -17,7 +17,7 @@ bool HandWaits(ServerTable& table, KwzpRobotPlayer& robot, int chair) {
     int tiles = 0;
     for (int32_t n : *counts) tiles += n;
     const int ganSe = table.m_ganSeActive;  // settled at the round's start
-    if (tiles % 3 == 2) return robot.BestScoreAfterDiscard(table, chair, *counts, ganSe) > 0;
+    if (tiles % 3 == 2) return robot.BestScoreAfterDiscard(table, chair, *counts, ganSe, 1) > 0;
     return table.WaitScoreOfHand(chair, *counts, ganSe) > 0;
 }
 

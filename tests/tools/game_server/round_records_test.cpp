@@ -102,6 +102,34 @@ TEST_F(GameServerTest, MeldNotificationsNameTheClaimedTileThenTheMeldersOwn) {
         << seen[kNtfConcealedLaid];
 }
 
+// A table nobody is connected to or looks on builds no notifications but keeps the rest of each
+// step: a table of computer players plays the same seeded rounds, settled the same, with an
+// onlooker who hears every round as with nobody there.
+TEST_F(GameServerTest, ATableNobodyHearsPlaysTheSameRoundsAsOneThatIsHeard) {
+    uint64_t prints[2] = {};
+    for (int heard = 0; heard < 2; ++heard) {
+        srv::ServerOptions o = Options();
+        o.tables = 1;
+        o.robotTables = 1;
+        o.roundsPerTable = 3;
+        o.robotMoveMs = 2;  // slow enough for the onlooker to arrive before the first round ends
+        StartServer(o);
+        if (heard) {
+            TestClient& looker = NewClient();
+            const uint32_t entered = Enter(looker, 13201, 0, -1, true);
+            ASSERT_TRUE(entered == kEnterRecord || entered == kEnterState) << entered;
+            ASSERT_TRUE(PumpUntil([&] { return looker.Count(211080) >= 2; }, 60000)) << looker.Count(211080);
+        }
+        ASSERT_TRUE(m_server->WaitRobotTablesDone(60000));
+        prints[heard] = m_server->Stats().resultsPrint;
+        EXPECT_EQ(m_server->Stats().roundsPlayed, 3u);
+        for (auto& c : m_clients) c->Close();
+        m_clients.clear();
+        m_server->Stop();
+    }
+    EXPECT_EQ(prints[0], prints[1]);
+}
+
 // The peng confirmation answers success only for the chair's own peng that was laid: with no
 // peng made (in a round or between rounds) it is refused, as the board must not place a meld;
 // the melder is not sent the laid peng, which its board places on the success.

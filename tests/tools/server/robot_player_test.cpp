@@ -1,12 +1,14 @@
 // Computer players: four robots play seeded rounds to their end at one table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "platform/clock.h"
 #include "support/round_test_support.h"
 #include "rules/tile_notation.h"
+#include "rules/tiles/meld_tables.h"
 #include "tools/server/robot_player.h"
 
 namespace {
@@ -252,6 +254,77 @@ TEST_F(RobotPlayerTest, TheRobotsDiscardWaitIsTheTablesAnswer) {
         EXPECT_GT(robot.asked, 50) << "table " << table;
         EXPECT_GT(robot.waits, 0) << "table " << table;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The robot's best wait score after a discard skips the candidates that cannot wait with one
+// pass over the hand: it must be the best of the table's own scans of every candidate, with the
+// meld tables and without, and a search told to stop at a score must reach it exactly when the
+// best does. Seeded fourteen-tile hands near a win, with 0, 1 or 2 jokers (a joker kind held
+// once, twice or beside other tiles), for both one-suit flags.
+TEST_F(RobotPlayerTest, TheBestScoreAfterADiscardIsTheBestOfTheScans) {
+    std::mt19937 rng(2024);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    CKwzpTable t(CKwzpTable::GameParams(-1, 0));
+    CKwzpTable scratch;
+    const int jokerIndex = 23;
+    t.SetJokerTiles(tn::IdOf(jokerIndex, 0), -1);
+    KwzpRobotPlayer robot;
+    int waiting = 0, hands = 0;
+    for (bool tables : {true, false}) {
+        SetMeldTablesEnabled(tables);
+        for (int n = 0; n < 120; ++n) {
+            TileCounts c{};
+            int tiles = 0;
+            auto add = [&](int i) {
+                if (c[size_t(i)] < 4) ++c[size_t(i)], ++tiles;
+            };
+            const int a = pick(3), b = (a + 1 + pick(2)) % 3;
+            auto suit = [&] { return (pick(2) ? a : b) * 10; };
+            for (int m = 0; m < 4; ++m) {
+                const int i = suit() + 1 + pick(7);
+                if (pick(3))
+                    add(i), add(i + 1), add(i + 2);
+                else
+                    add(i), add(i), add(i);
+            }
+            const int p = pick(5) ? suit() + 1 + pick(9) : 31 + pick(7);
+            add(p), add(p);
+            for (int change = pick(3); change > 0; --change) {
+                const int i = 1 + pick(37);
+                if (c[size_t(i)] > 0) --c[size_t(i)], --tiles, add(suit() + 1 + pick(9));
+            }
+            for (int j = pick(3); j > 0; --j) {
+                const int i = 1 + pick(37);
+                if (c[size_t(i)] > 0 && i != jokerIndex && c[size_t(jokerIndex)] < 4)
+                    --c[size_t(i)], ++c[size_t(jokerIndex)];
+            }
+            if (tiles != 14) continue;
+            ++hands;
+            const int ganSe = n % 2;
+            int best = 0;
+            for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
+                if (c[size_t(i)] == 0) continue;
+                TileCounts less = c;
+                --less[size_t(i)];
+                best = std::max(best, t.WaitScoreOfHand(0, less, ganSe, scratch));
+            }
+            waiting += best > 0;
+            ASSERT_EQ(robot.BestScoreAfterDiscard(t, 0, c, ganSe), best)
+                << tn::Format(c) << " one-suit " << ganSe << " meld tables " << tables;
+            for (int enough : {1, best, best + 1}) {
+                if (enough < 1) continue;
+                EXPECT_EQ(robot.BestScoreAfterDiscard(t, 0, c, ganSe, enough) >= enough, best >= enough)
+                    << tn::Format(c) << " enough " << enough << " meld tables " << tables;
+            }
+        }
+    }
+    SetMeldTablesEnabled(true);
+    EXPECT_GT(hands, 150);
+    EXPECT_GT(waiting, 25);
 }
 
 }  // namespace
