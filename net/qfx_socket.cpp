@@ -113,6 +113,7 @@ int QfxSocket::Start(plat::SocketHandle socket, plat::WindowId ownerWindow, plat
     m_stop.Reset();
     m_writable.Reset();
     m_ready.Reset();
+    m_queueMade.Reset();
     m_lost.Reset();
     m_workerGone.Reset();
     m_lostReported = false;
@@ -235,20 +236,18 @@ int QfxSocket::Bind(const char* host, int port) {
 plat::WindowId QfxSocket::CreateNotifyWindow() { return plat::CreateMessageWindow(kQfxSocketWindowClass); }
 
 int QfxSocket::WaitWorkerReady(plat::ThreadId workerThread) {
-    // The ping can be posted once the worker has its queue; it answers from inside its loop.
-    for (int failures = 0;; ++failures) {
-        if (m_stop.IsSet()) return 0;
-        if (plat::PostToThread(workerThread, WM_QFX_WORKER_PING, 0, 0)) break;
-        if (failures >= 50) return 0;
-        plat::Event* ends[2] = {&m_stop, &m_workerGone};
-        if (plat::WaitAny(ends, 2, 100) != plat::kWaitTimeout) return 0;
-    }
+    // The ping can be posted once the worker has its queue (it says so, so no polling delay);
+    // it answers from inside its loop.
+    plat::Event* made[3] = {&m_queueMade, &m_stop, &m_workerGone};
+    if (plat::WaitAny(made, 3, 5000) != 0) return 0;
+    if (!plat::PostToThread(workerThread, WM_QFX_WORKER_PING, 0, 0)) return 0;
     plat::Event* events[3] = {&m_ready, &m_stop, &m_workerGone};
     return plat::WaitAny(events, 3, 5000) == 0 ? 1 : 0;
 }
 
 void QfxSocket::WorkerLoop() {
     plat::EnsureMessageQueue();
+    m_queueMade.Set();
     plat::WindowId window = m_stop.IsSet() ? 0 : CreateNotifyWindow();
     const plat::SocketHandle s = m_socket.load();
     if (window == 0 || !plat::SelectNotify(s, plat::NotifyTarget{window, 0}, WM_QFX_SOCKET,

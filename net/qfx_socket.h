@@ -190,6 +190,7 @@ protected:
     plat::Event m_stop{true};        // set by Close: ends every wait of the socket
     plat::Event m_writable{false};   // FD_WRITE came
     plat::Event m_ready{true};       // the worker answered the ping
+    plat::Event m_queueMade{true};   // the worker has its message queue
     plat::Event m_lost{true};        // the connection ended (closed, failed or aborted)
     plat::Event m_workerGone{true};  // the worker thread has left its loop
     std::atomic<plat::WindowId> m_notifyWindow{0};
