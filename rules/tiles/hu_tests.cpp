@@ -197,6 +197,29 @@ private:
     HuRecord* record_;
 };
 
+// Records the melds of a plan without jokers as the search does: on its way back, the last
+// formed first, as many as the record holds.
+void RecordPlainMelds(HuRecord* record, const uint8_t* plan, int count) {
+    // The slots of a quad, a triplet, a pair and a run above their lowest index (-1: empty).
+    static constexpr int32_t kType[4] = {MELD_QUAD, MELD_TRIPLET, MELD_PAIR, MELD_RUN};
+    alignas(16) static constexpr int32_t kSlots[4][4] = {{0, 0, 0, 0}, {0, 0, 0, -1}, {0, 0, -1, -1}, {0, 1, 2, -1}};
+    for (int m = count - 1; m >= 0; --m) {
+        if (record->meldCount < 0 || record->meldCount >= HU_RECORD_MAX_MELDS) return;
+        const int i = plan[m] & 63, meld = plan[m] >> 6;
+        MeldEntry& e = record->melds[record->meldCount++];
+        e.type = kType[meld];
+#if defined(__SSE2__)
+        const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlots[meld]));
+        const __m128i slots =
+            _mm_andnot_si128(_mm_cmplt_epi32(offsets, _mm_setzero_si128()), _mm_add_epi32(offsets, _mm_set1_epi32(i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(e.slots), slots);
+#else
+        for (int k = 0; k < 4; ++k) e.slots[k] = kSlots[meld][k] < 0 ? 0 : i + kSlots[meld][k];
+#endif
+        e.reserved[0] = e.reserved[1] = 0;
+    }
+}
+
 // Answers true when the search can be skipped: counts that no hand can have (a negative count,
 // more tiles than the game has; they would only come from corrupt data and could recurse very
 // deep), or a total of 1 modulo 3 without any index held four or more times (no quad can form,
@@ -232,7 +255,18 @@ int TryWithSubstitute(PatternTest test, const TileCounts& counts, int j1, int j2
 
 }  // namespace
 
-void ClearHuRecord(HuRecord* record) { std::memset(record, 0, sizeof *record); }
+void ClearHuRecord(HuRecord* record) {
+#if defined(__SSE2__)
+    // Sixteen bytes a store (a string store counts its bytes eight at a time).
+    static_assert(sizeof(HuRecord) == 32 * 16 + 4);
+    auto* out = reinterpret_cast<char*>(record);
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 32; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), zero);
+    std::memset(out + 32 * 16, 0, 4);
+#else
+    std::memset(record, 0, sizeof *record);
+#endif
+}
 
 namespace {
 // CanHu on counts of the caller's own that the search may change (and restores): the callers
@@ -390,7 +424,8 @@ int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int ti
                  TryFourteenSingles(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
                  TrySevenHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
                  TryOnlyHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
-                 TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
+                 ((enable & HU_KIND_TWO_FIVE_EIGHT) &&
+                  TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record)) ||
                  SearchSummarised(copy, summary, j1, j2, i1, i2, flags, record, 0);
     return result ? RULE_RESULT_HU : 0;
 }
@@ -414,7 +449,18 @@ int SearchSummarised(TileCounts& counts, const CountsSummary& summary, int j1, i
         layout.honourRunJokers = true;
         // The tables know every layout the search forms: a failed search records nothing, so
         // their "no" is the search's own answer, and so is their "yes" when no melds are wanted.
-        const int known = KnownLayOut(counts, JokerTotal(j1, j2), pairTaken != 0, layout, 0, 0, summary.held);
+        int known = -1;
+        if (wantRecord && j1 == 0 && j2 == 0) {
+            // Their "yes" also gives the melds the search finds first, without the search.
+            uint8_t plan[PLANNED_MELDS_MAX];
+            int count = 0;
+            known = PlanLayOut(counts, summary.held, pairTaken != 0, !summary.quads && !summary.outside, plan, &count);
+            if (known == 1) {
+                RecordPlainMelds(record, plan, count);
+                return RULE_RESULT_HU;
+            }
+        }
+        if (known == -1) known = KnownLayOut(counts, JokerTotal(j1, j2), pairTaken != 0, layout, 0, 0, summary.held);
         if (known == 0) return 0;
         if (known == 1 && !wantRecord) return RULE_RESULT_HU;
     }

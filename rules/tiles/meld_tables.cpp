@@ -2,14 +2,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
+
+#include "rules/tiles/hu_tests.h"
 
 namespace {
 
 // A group's mask: bit k of the low half is set when the group lays out with k jokers and no
-// pair, bit 16 + k when with k jokers and the one pair. Bit 15 marks a filled table entry.
-constexpr int kMaxJokers = 14;
+// pair, bit 16 + k when with k jokers and the one pair. Bit 15 marks a filled table entry. A
+// suit's entry also keeps the search's first meld without jokers in the bits no mask uses: the
+// lowest kind held (bits 11-14) and, as a FirstMeld, the first meld of the first layout without
+// a pair (bits 27-28) and with the pair (bits 29-30); bit 31 is set when, of the two, the
+// layout with the pair comes first. A hand holds at most eight wild jokers.
+constexpr int kMaxJokers = 10;
 constexpr uint32_t kHalf = (1u << (kMaxJokers + 1)) - 1;
+constexpr uint32_t kMaskBits = kHalf | kHalf << 16;
 constexpr uint32_t kFilled = 1u << 15;
+enum FirstMeld { FIRST_QUAD, FIRST_TRIPLET, FIRST_PAIR, FIRST_RUN };
+constexpr int kLowestShift = 11, kNoPairShift = 27, kPairShift = 29, kPairFirstShift = 31;
 constexpr uint32_t kEmptyGroup = 1;  // no tiles: no jokers, no pair
 
 constexpr int kSuitKeys = 1953125;  // 5^9
@@ -72,11 +82,62 @@ uint32_t SetsOf(int n, bool quads, Sub sub) {
 // ---- a suit: nine counts of 0-4, key base 5 (value 1 lowest) ----
 std::atomic<uint32_t> g_suit[2][kSuitKeys];
 
+uint32_t SuitMask(int key, bool quads);
+
+// A suit's whole entry (the mask and the first melds), filled if need be.
+uint32_t SuitEntry(int key, bool quads) {
+    if (key == 0) return kEmptyGroup | kFilled;
+    const uint32_t e = g_suit[quads][key].load(std::memory_order_relaxed);
+    if (e & kFilled) return e;
+    SuitMask(key, quads);
+    return g_suit[quads][key].load(std::memory_order_relaxed);
+}
+
+// The entry bits past the mask: at the lowest kind i (n held), the search's order without
+// jokers is the quad, the triplet, the pair, the run; a meld is first for a layout when the
+// rest of the suit still lays out after it.
+uint32_t FirstMeldBits(int key, const int* d, int i, bool quads) {
+    const int at = kPow5[i];
+    struct Option {
+        FirstMeld meld;
+        bool held;
+        int rest;
+    };
+    const Option options[4] = {
+        {FIRST_QUAD, quads && d[i] >= 4, key - 4 * at},
+        {FIRST_TRIPLET, d[i] >= 3, key - 3 * at},
+        {FIRST_PAIR, d[i] >= 2, key - 2 * at},
+        {FIRST_RUN, i <= 6 && d[i + 1] > 0 && d[i + 2] > 0, key - 31 * at},
+    };
+    uint32_t bits = uint32_t(i) << kLowestShift;
+    bool noPair = false, pair = false, either = false;
+    for (const Option& o : options) {
+        if (!o.held) continue;
+        const uint32_t rest = SuitEntry(o.rest, quads);
+        const bool restNoPair = rest & 1, restPair = (rest >> 16) & 1;
+        if (o.meld == FIRST_PAIR) {
+            if (!restNoPair) continue;
+            if (!pair) bits |= uint32_t(o.meld) << kPairShift, pair = true;
+            if (!either) bits |= 1u << kPairFirstShift, either = true;
+            continue;
+        }
+        if (restNoPair && !noPair) bits |= uint32_t(o.meld) << kNoPairShift, noPair = true;
+        if (restPair && !pair) bits |= uint32_t(o.meld) << kPairShift, pair = true;
+        if ((restNoPair || restPair) && !either) {
+            // The rest's own first layout decides when it has both.
+            const bool pairFirst = restNoPair && restPair ? (rest >> kPairFirstShift) & 1 : restPair;
+            bits |= uint32_t(pairFirst) << kPairFirstShift;
+            either = true;
+        }
+    }
+    return bits;
+}
+
 uint32_t SuitMask(int key, bool quads) {
     if (key == 0) return kEmptyGroup;
     std::atomic<uint32_t>& slot = g_suit[quads][key];
     uint32_t m = slot.load(std::memory_order_relaxed);
-    if (m & kFilled) return m & ~kFilled;
+    if (m & kFilled) return m & kMaskBits;
     int d[9];
     for (int v = 0, k = key; v < 9; ++v, k /= 5) d[v] = k % 5;
     int i = 0;
@@ -86,14 +147,14 @@ uint32_t SuitMask(int key, bool quads) {
     if (i <= 6 && d[i + 1] > 0 && d[i + 2] > 0) m |= SuitMask(key - at - 5 * at - 25 * at, quads);
     if (i <= 7 && d[i + 1] > 0) m |= Shift(SuitMask(key - at - 5 * at, quads), 1);
     if (i <= 6 && d[i + 2] > 0) m |= Shift(SuitMask(key - at - 25 * at, quads), 1);
-    slot.store(m | kFilled, std::memory_order_relaxed);
+    slot.store(m | kFilled | FirstMeldBits(key, d, i, quads), std::memory_order_relaxed);
     return m;
 }
 
 // The filled entries without a call (the lookups sit in the searches' inner loops).
 inline uint32_t SuitMaskAt(int key, bool quads) {
     const uint32_t m = key ? g_suit[quads][key].load(std::memory_order_relaxed) : (kEmptyGroup | kFilled);
-    return m & kFilled ? m & ~kFilled : SuitMask(key, quads);
+    return m & kFilled ? m & kMaskBits : SuitMask(key, quads);
 }
 
 // ---- the honours: seven counts of 0-4 (the winds, then the dragons), key base 5 ----
@@ -121,6 +182,12 @@ uint32_t HonourMask(int key, int variant) {
     }
     slot.store(m | kFilled, std::memory_order_relaxed);
     return m;
+}
+
+// The filled entries without a call.
+inline uint32_t MaskOfHonours(int key, int variant) {
+    const uint32_t m = g_honours[variant][key].load(std::memory_order_relaxed);
+    return m & kFilled ? m & ~kFilled : HonourMask(key, variant);
 }
 
 // ---- one kind on its own (no runs), 0-15 tiles ----
@@ -398,4 +465,60 @@ bool MeldLayoutScan::MayLayOutWith(int index) const {
                           m_layout);
     }
     return MayLayOutMelds(c, m_jokers, m_pairTaken, m_layout, m_own1, m_own2);
+}
+
+int PlanLayOut(const TileCounts& c, uint64_t held, bool pairTaken, bool countsInRange, uint8_t* plan, int* count) {
+    constexpr uint64_t kSuits = uint64_t(0x1FF) << 1 | uint64_t(0x1FF) << 11 | uint64_t(0x1FF) << 21;
+    if (held & ~kSuits & ~uint64_t(1)) return -1;
+    int keys[3] = {};
+    uint32_t entries[3] = {kEmptyGroup, kEmptyGroup, kEmptyGroup};
+    for (int s = 0; s < 3; ++s) {
+        if (!((held >> (10 * s + 1)) & 0x1FF)) continue;
+        if (countsInRange) {
+            const int32_t* n = c.data() + 10 * s + 1;
+            int key = 0;
+            for (int v = 8; v >= 0; --v) key = key * 5 + n[v];
+            keys[s] = key;
+        } else {
+            bool inside = true;
+            keys[s] = SuitKey(c, s, &inside);
+            if (!inside) return -1;
+        }
+        entries[s] = SuitEntry(keys[s], true);
+        // A suit that lays out neither with nor without the pair: no hand.
+        if (!(entries[s] & (1u | 1u << 16))) return 0;
+    }
+    // Whether the suits after s lay out without a pair (rest0) and with the one pair (rest1).
+    bool rest0[3], rest1[3];
+    rest0[2] = true, rest1[2] = false;
+    for (int s = 2; s > 0; --s) {
+        const bool m0 = entries[s] & 1, m1 = (entries[s] >> 16) & 1;
+        rest0[s - 1] = m0 && rest0[s];
+        rest1[s - 1] = (m1 && rest0[s]) || (m0 && rest1[s]);
+    }
+    bool pair = pairTaken;
+    int n = 0;
+    for (int s = 0; s < 3; ++s) {
+        const bool m0 = entries[s] & 1, m1 = (entries[s] >> 16) & 1;
+        // The suit's own layouts that leave the rest a layout: without a pair, with the pair.
+        const bool noPair = m0 && (pair ? rest0[s] : rest0[s] || rest1[s]);
+        const bool withPair = !pair && m1 && rest0[s];
+        if (!noPair && !withPair) return 0;
+        if (!keys[s]) continue;
+        // 0: without a pair, 1: with it, 2: whichever comes first.
+        int want = noPair && withPair ? 2 : withPair ? 1 : 0;
+        static constexpr int kTiles[4] = {4, 3, 2, 31};  // base-5 digits taken at the lowest kind
+        for (int key = keys[s]; key > 0;) {
+            const uint32_t e = SuitEntry(key, true);
+            const int v = int(e >> kLowestShift) & 15;
+            if (want == 2) want = int(e >> kPairFirstShift) & 1;
+            const int meld = int(e >> (want ? kPairShift : kNoPairShift)) & 3;
+            if (n >= PLANNED_MELDS_MAX || v > 8) return -1;
+            plan[n++] = uint8_t(10 * s + 1 + v + (meld << 6));
+            key -= kTiles[meld] * kPow5[v];
+            if (meld == FIRST_PAIR) want = 0, pair = true;
+        }
+    }
+    *count = n;
+    return 1;
 }

@@ -22,7 +22,7 @@ struct MeldLayout {
 
 // False only when no layout of the counts (index 0 is not read) with the jokers exists, given
 // that the pair is already taken or not. True when one does, and whenever a count or the jokers
-// lie outside the tables (negative, more than four of a kind, more than 15 jokers).
+// lie outside the tables (negative, more than four of a kind, more than 10 jokers).
 // ownJokers1/2: how many of the jokers are of ownIndex1/2's kind.
 bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
                     int ownJokers2 = 0);
@@ -32,6 +32,16 @@ bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const 
 // counts[i] is 0 (the groups without a bit are not read).
 int KnownLayOut(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
                 int ownJokers2 = 0, uint64_t held = ~uint64_t(0));
+
+// The hu test's own decomposition search (quads on) on counts without jokers, told from the
+// tables without searching: each suit's entries keep the first meld of its first layout with
+// and without the pair. 1: a layout exists and plan holds the melds the search forms first, in
+// the order it forms them (*count of them), each its lowest index plus 64 times one of 0 quad,
+// 1 triplet, 2 pair, 3 run; 0: none exists; -1: only a search can tell (kinds held outside the
+// three suits, counts outside the tables).
+constexpr int PLANNED_MELDS_MAX = 24;
+// countsInRange: every count is known to lie in 0-4.
+int PlanLayOut(const TileCounts& counts, uint64_t held, bool pairTaken, bool countsInRange, uint8_t* plan, int* count);
 
 // MayLayOutMelds for the states of one search, which hold nothing below index from, nothing at
 // 10, 20, 30 and nothing from 38 up (the kinds that stand alone): the suits below from are not
