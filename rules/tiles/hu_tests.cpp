@@ -234,6 +234,12 @@ bool CannotDecompose(const CountsSummary& summary, int jokers) {
 
 int SearchSummarised(TileCounts& counts, const CountsSummary& summary, int j1, int j2, int jokerIndex1, int jokerIndex2,
                      uint32_t flags, HuRecord* record, int pairTaken);
+// The pairs test's first checks, on the sum and the odd counts (most hands fail here).
+inline bool MayBePairsHand(const CountsSummary& summary, int j1, int j2, uint32_t enable) {
+    const int jokers = JokerTotal(j1, j2);
+    const int total = summary.sum + jokers;
+    return (enable & HU_KIND_PAIRS) && (total == 12 || total == 14) && summary.odd <= jokers;
+}
 int PairsHandSummarised(const TileCounts& counts, const CountsSummary& summary, int j1, int j2, int jokerIndex1,
                         int jokerIndex2, uint32_t enable, HuRecord* record);
 
@@ -327,16 +333,18 @@ int CanHuWithTile(const TileCounts& counts, int tile, int joker1, int joker2, ui
                   HuRecord* record, uint32_t kind) {
     if ((flags & RULE_FLAG_NO_HU_MODE1) && (kind & HU_MODE_1)) return 0;
     if ((flags & RULE_FLAG_NO_HU_MODE4) && (kind & HU_MODE_OTHERS_TILE)) return 0;
-    const bool outside = (kind & (HU_MODE_1 | HU_MODE_OTHERS_TILE)) != 0;
-    int jokers2 = 0;
-    const int jokersHeld = CountJokersInCounts(counts, joker1, joker2, flags, &jokers2) + jokers2;
-
     int j1 = 0, j2 = 0, tileIndex = 0;
-    if (!(flags & RULE_FLAG_JOKERS)) {
+    // Without joker tiles (and this game's joker test, which then names no kind a joker) no
+    // joker is natural or wild: the test of the counts alone.
+    if (!(flags & RULE_FLAG_JOKERS) ||
+        (joker1 == -1 && joker2 == -1 && CurrentTileCallbacks().joker == &IsJokerIndex)) {
         TileCounts copy = counts;
         PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 0, &j2);
         return CanHuOnCopy(copy, 0, 0, -1, -1, tileIndex, flags, enable, record, kind);
     }
+    const bool outside = (kind & (HU_MODE_1 | HU_MODE_OTHERS_TILE)) != 0;
+    int jokers2 = 0;
+    const int jokersHeld = CountJokersInCounts(counts, joker1, joker2, flags, &jokers2) + jokers2;
     const bool claimable = (flags & RULE_FLAG_JOKER_CLAIMABLE) != 0;
     if (!IsJokerTile(tile, joker1, joker2, flags)) {
         if (claimable && jokersHeld >= 1 &&
@@ -404,7 +412,7 @@ int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int ti
     const bool flowersFrom40 = CurrentTileCallbacks().flower == &IsFlowerIndex;
     if ((!flowersFrom40 || summary.held >> 40) && CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
     int i1 = 0, i2 = 0;
-    GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
+    if (joker1 >= 0 || joker2 >= 0) GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
     // Without a record the tests give the answer alone: every recording step skips a null one.
     if (record) ClearHuRecord(record);
 
@@ -420,10 +428,15 @@ int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int ti
     else if (kind & HU_KIND_TWO_FIVE_EIGHT)
         result = TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record);
     else
-        result = PairsHandSummarised(copy, summary, j1, j2, i1, i2, enable, record) ||
-                 TryFourteenSingles(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
-                 TrySevenHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
-                 TryOnlyHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
+        result = (MayBePairsHand(summary, j1, j2, enable) &&
+                  PairsHandSummarised(copy, summary, j1, j2, i1, i2, enable, record)) ||
+                 // Each pattern asked only when enabled (most games enable few of them).
+                 ((enable & HU_KIND_FOURTEEN_SINGLES) &&
+                  TryFourteenSingles(copy, j1, j2, i1, i2, tileIndex, flags, enable, record)) ||
+                 ((enable & HU_KIND_SEVEN_HONOURS) &&
+                  TrySevenHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record)) ||
+                 ((enable & HU_KIND_ONLY_HONOURS) &&
+                  TryOnlyHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record)) ||
                  ((enable & HU_KIND_TWO_FIVE_EIGHT) &&
                   TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record)) ||
                  SearchSummarised(copy, summary, j1, j2, i1, i2, flags, record, 0);
