@@ -58,6 +58,24 @@ public:
         return false;
     }
 
+    // Records a plan of the tables (the search's own first layout) as the search would: the
+    // melds of jokers alone first, then the plan's melds from the last formed. False, with
+    // nothing recorded, when the jokers left do not lay out alone.
+    bool RecordPlan(const PlannedMeld* plan, int count, int j1, int j2, bool pairAfter) {
+        int used[PLANNED_MELDS_MAX][2];
+        for (int m = 0; m < count; ++m) {
+            int saved1 = j1, saved2 = j2;
+            if (plan[m].jokers) TakeJokers(&saved1, &saved2, &j1, &j2, plan[m].jokers);
+            used[m][0] = saved1 - j1, used[m][1] = saved2 - j2;
+        }
+        if (!JokersOnly(j1, j2, pairAfter)) return false;
+        for (int m = count - 1; m >= 0; --m) {
+            const PlannedMeld& p = plan[m];
+            Record(p.type, p.index, used[m][0], used[m][1], p.shape1, p.shape2);
+        }
+        return true;
+    }
+
 private:
     struct Tiles {
         int index[3];
@@ -338,8 +356,13 @@ int CanHuWithTile(const TileCounts& counts, int tile, int joker1, int joker2, ui
     // joker is natural or wild: the test of the counts alone.
     if (!(flags & RULE_FLAG_JOKERS) ||
         (joker1 == -1 && joker2 == -1 && CurrentTileCallbacks().joker == &IsJokerIndex)) {
+        // PrepareHuCounts without jokers: the tile added.
         TileCounts copy = counts;
-        PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 0, &j2);
+        const int index = IndexOfTile(tile, flags);
+        if (IsCountIndex(index)) {
+            ++copy[size_t(index)];
+            tileIndex = index;
+        }
         return CanHuOnCopy(copy, 0, 0, -1, -1, tileIndex, flags, enable, record, kind);
     }
     const bool outside = (kind & (HU_MODE_1 | HU_MODE_OTHERS_TILE)) != 0;
@@ -451,6 +474,24 @@ int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int
 }
 
 namespace {
+// With jokers, or kinds outside the suits: the search's first layout walked through the tables
+// and recorded (*recorded). Answers as KnownLayOut: 1 a layout exists, 0 none, -1 unknown.
+[[gnu::noinline]] int RecordGuidedPlan(TileCounts& counts, uint64_t held, int j1, int j2, int jokerIndex1,
+                                       int jokerIndex2, uint32_t flags, HuRecord* record, bool pairTaken,
+                                       bool* recorded) {
+    HuSearchGuide guide;
+    const int known = guide.Start(counts, held, j1 + j2, pairTaken, (flags & RULE_FLAG_HONOUR_CHI) != 0);
+    if (known != 1) return known;
+    PlannedMeld plan[PLANNED_MELDS_MAX];
+    int count = 0, jokersLeft = 0;
+    bool pairAfter = false;
+    if (guide.Plan(counts, j1 + j2, pairTaken, plan, &count, &jokersLeft, &pairAfter) == 1) {
+        Decomposer recorder(counts, held, jokerIndex1, jokerIndex2, flags, record);
+        *recorded = recorder.RecordPlan(plan, count, j1, j2, pairAfter);
+    }
+    return 1;
+}
+
 int SearchSummarised(TileCounts& counts, const CountsSummary& summary, int j1, int j2, int jokerIndex1, int jokerIndex2,
                      uint32_t flags, HuRecord* record, int pairTaken) {
     const bool wantRecord = record != nullptr;
@@ -472,6 +513,12 @@ int SearchSummarised(TileCounts& counts, const CountsSummary& summary, int j1, i
                 RecordPlainMelds(record, plan, count);
                 return RULE_RESULT_HU;
             }
+        }
+        if (known == -1 && wantRecord && j1 >= 0 && j2 >= 0) {
+            bool recorded = false;
+            known = RecordGuidedPlan(counts, summary.held, j1, j2, jokerIndex1, jokerIndex2, flags, record,
+                                     pairTaken != 0, &recorded);
+            if (recorded) return RULE_RESULT_HU;
         }
         if (known == -1) known = KnownLayOut(counts, JokerTotal(j1, j2), pairTaken != 0, layout, 0, 0, summary.held);
         if (known == 0) return 0;

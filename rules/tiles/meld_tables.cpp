@@ -522,3 +522,192 @@ int PlanLayOut(const TileCounts& c, uint64_t held, bool pairTaken, bool countsIn
     *count = n;
     return 1;
 }
+
+namespace {
+
+// Bit k of an 8-bit number moved to bit 7 - k.
+struct Reversed8 {
+    uint8_t v[256];
+    constexpr Reversed8() : v() {
+        for (int x = 0; x < 256; ++x)
+            for (int k = 0; k < 8; ++k)
+                if (x >> k & 1) v[x] = uint8_t(v[x] | 1 << (7 - k));
+    }
+};
+constexpr Reversed8 kReversed8;
+// Bit k of a mask's half (bits 0-15) moved to bit 15 - k.
+uint32_t Reversed16(uint32_t half) { return uint32_t(kReversed8.v[half & 255]) << 8 | kReversed8.v[(half >> 8) & 255]; }
+
+}  // namespace
+
+int HuSearchGuide::Start(const TileCounts& c, uint64_t held, int jokers, bool pairTaken, bool honourRuns) {
+    constexpr uint64_t kGroups =
+        uint64_t(0x1FF) << 1 | uint64_t(0x1FF) << 11 | uint64_t(0x1FF) << 21 | uint64_t(0x7F) << 31;
+    if (jokers < 0 || jokers > kMaxJokers || (held & ~kGroups & ~uint64_t(1))) return -1;
+    variant_ = 1 | (honourRuns ? 6 : 0);
+    uint32_t masks[4] = {};
+    for (int g = 0; g < 4; ++g) {
+        keys_[g] = 0;
+        if (!((held >> (10 * g + 1)) & (g < 3 ? 0x1FF : 0x7F))) continue;
+        bool inside = true;
+        if (g < 3) {
+            keys_[g] = SuitKey(c, g, &inside);
+        } else {
+            for (int i = 37; i >= 31; --i) {
+                inside = inside && InRange(c[size_t(i)]);
+                keys_[g] = keys_[g] * 5 + c[size_t(i)];
+            }
+        }
+        if (!inside) return -1;
+        masks[g] = g < 3 ? SuitMaskAt(keys_[g], true) : MaskOfHonours(keys_[g], variant_);
+    }
+    // Most hands fail on the way (the groups joined from the lowest, as KnownLayOut does).
+    uint32_t all = JokersAlone();
+    for (int g = 0; g < 4; ++g)
+        if (keys_[g] && !(all = Join(all, masks[g], jokers))) return 0;
+    if (!Answer(all, jokers, pairTaken, MeldLayout{})) return 0;
+    uint32_t rest = JokersAlone();
+    for (int g = 3; g >= 0; --g) {
+        // With the rest's halves reversed, "the rest lays out with jokers - a" is bit a of
+        // them shifted right by 15 - jokers: a question is then a few operations.
+        rest_[g] = Reversed16(rest & kHalf) | Reversed16((rest >> 16) & kHalf) << 16;
+        if (keys_[g] && g > 0) rest = Join(rest, masks[g], jokers);
+    }
+    return 1;
+}
+
+namespace {
+
+// The walk of HuSearchGuide::Plan through one group (a suit, or the honours when kHonours): at
+// the lowest kind held, the first meld in the search's order after which the group's rest and
+// the groups after it (rest: reversed, as the guide keeps them) still lay out.
+template <bool kHonours>
+class GroupWalk {
+public:
+    GroupWalk(int8_t* d, int key, uint32_t rest, int first, int variant, PlannedMeld* plan, int* count, int* jokers,
+              bool* pair)
+        : d_(d), key_(key), rest_(rest), first_(first), variant_(variant), plan_(plan), count_(count), jokers_(jokers),
+          pair_(pair) {}
+
+    bool Run() {
+        int v = 0;
+        while (key_) {
+            while (d_[v] == 0) ++v;
+            if (!Step(v)) return false;
+        }
+        return true;
+    }
+
+private:
+    uint32_t MaskOf(int key) const {
+        if constexpr (kHonours) {
+            return key ? MaskOfHonours(key, variant_) : kEmptyGroup;
+        } else {
+            return SuitMaskAt(key, true);
+        }
+    }
+    // Whether the rest lays out once a meld leaves key, takes j jokers and the pair or not.
+    bool Fits(int key, int j, bool pair) const {
+        const int left = *jokers_ - j;
+        if (left < 0) return false;
+        const uint32_t m = MaskOf(key);
+        const uint32_t x0 = (rest_ & 0xFFFF) >> (15 - left), x1 = rest_ >> (31 - left);
+        if (pair) return (m & x0) != 0;
+        return ((m & (x0 | x1)) | ((m >> 16) & x0)) != 0;
+    }
+    bool Take(int restKey, const int* kinds, int n, int32_t type, int index, int j, bool pair, int shape1, int shape2) {
+        if (*count_ >= PLANNED_MELDS_MAX) return false;
+        for (int k = 0; k < n; ++k) --d_[kinds[k] - first_];
+        key_ = restKey;
+        plan_[(*count_)++] = PlannedMeld{type, int8_t(index), int8_t(j), int8_t(shape1), int8_t(shape2)};
+        *jokers_ -= j;
+        *pair_ = *pair_ || pair;
+        return true;
+    }
+    // k tiles of the kind at digit v with j jokers.
+    int Set(int v, int k, int j, int32_t type, bool pair) {
+        const int restKey = key_ - k * kPow5[v];
+        if (!Fits(restKey, j, *pair_ || pair)) return 0;
+        const int i = first_ + v, same[4] = {i, i, i, i};
+        return Take(restKey, same, k, type, i, j, pair, 0, 0) ? 1 : -1;
+    }
+    // A run of the kinds held (0: not held or its rest does not lay out, -1: no room).
+    int Run(const int* kinds, int n, int j, int index, int shape1, int shape2) {
+        int restKey = key_;
+        for (int k = 0; k < n; ++k) {
+            if (d_[kinds[k] - first_] <= 0) return 0;
+            restKey -= kPow5[kinds[k] - first_];
+        }
+        if (!Fits(restKey, j, *pair_)) return 0;
+        return Take(restKey, kinds, n, MELD_RUN, index, j, false, shape1, shape2) ? 1 : -1;
+    }
+    bool Step(int v) {
+        const int n = d_[v], J = *jokers_, i = first_ + v;
+        int r = 0;
+        if ((n == 4 && (r = Set(v, 4, 0, MELD_QUAD, false))) || (n >= 3 && (r = Set(v, 3, 0, MELD_TRIPLET, false))) ||
+            (n >= 2 && J >= 1 && (r = Set(v, 2, 1, MELD_TRIPLET, false))) ||
+            (n >= 1 && J >= 2 && (r = Set(v, 1, 2, MELD_TRIPLET, false))) ||
+            (!*pair_ && n >= 2 && (r = Set(v, 2, 0, MELD_PAIR, true))) ||
+            (!*pair_ && n >= 1 && J >= 1 && (r = Set(v, 1, 1, MELD_PAIR, true))))
+            return r > 0;
+        if constexpr (!kHonours) {
+            const int three[3] = {i, i + 1, i + 2}, near[2] = {i, i + 1}, apart[2] = {i, i + 2};
+            if (v <= 6 && (r = Run(three, 3, 0, i, 0, 0))) return r > 0;
+            if (J < 1) return false;
+            if (v <= 7 && (r = Run(near, 2, 1, i, 2, 0))) return r > 0;
+            if (v <= 6 && (r = Run(apart, 2, 1, i, 1, 0))) return r > 0;
+            return false;
+        } else {
+            if (!(variant_ & 2)) return false;
+            // Any run of the winds or the dragons, whether or not it holds the lowest kind; the
+            // shapes are the ones the search records.
+            struct HonourRun {
+                int kinds[3], n, index, shape1, shape2;
+            };
+            static constexpr HonourRun kNatural[] = {
+                {{31, 32, 33}, 3, 31, 0, 0}, {{31, 32, 34}, 3, 31, 0, 2}, {{32, 33, 34}, 3, 32, 0, 0},
+                {{31, 33, 34}, 3, 31, 0, 1}, {{35, 36, 37}, 3, 35, 0, 0},
+            };
+            static constexpr HonourRun kWithJoker[] = {
+                {{31, 32}, 2, 31, 2, 0}, {{31, 33}, 2, 31, 1, 0}, {{31, 34}, 2, 31, 1, 2},
+                {{32, 33}, 2, 32, 2, 0}, {{32, 34}, 2, 32, 1, 0}, {{33, 34}, 2, 33, 0, 0},
+                {{35, 36}, 2, 35, 2, 0}, {{35, 37}, 2, 35, 1, 0}, {{36, 37}, 2, 36, 0, 0},
+            };
+            for (const HonourRun& h : kNatural)
+                if ((r = Run(h.kinds, h.n, 0, h.index, h.shape1, h.shape2))) return r > 0;
+            if (J < 1) return false;
+            for (const HonourRun& h : kWithJoker)
+                if ((r = Run(h.kinds, h.n, 1, h.index, h.shape1, h.shape2))) return r > 0;
+            return false;
+        }
+    }
+
+    int8_t* d_;
+    int key_;
+    uint32_t rest_;
+    int first_, variant_;
+    PlannedMeld* plan_;
+    int* count_;
+    int* jokers_;
+    bool* pair_;
+};
+
+}  // namespace
+
+int HuSearchGuide::Plan(const TileCounts& c, int jokers, bool pairTaken, PlannedMeld* plan, int* count, int* jokersLeft,
+                        bool* pairAfter) const {
+    *count = 0;
+    *jokersLeft = jokers;
+    *pairAfter = pairTaken;
+    for (int g = 0; g < 4; ++g) {
+        if (!keys_[g]) continue;
+        const int first = 10 * g + 1;
+        int8_t d[9] = {};
+        for (int v = 0; v < (g < 3 ? 9 : 7); ++v) d[v] = int8_t(c[size_t(first + v)]);
+        const bool ok =
+            g < 3 ? GroupWalk<false>(d, keys_[g], rest_[g], first, variant_, plan, count, jokersLeft, pairAfter).Run()
+                  : GroupWalk<true>(d, keys_[g], rest_[g], first, variant_, plan, count, jokersLeft, pairAfter).Run();
+        if (!ok) return -1;
+    }
+    return 1;
+}

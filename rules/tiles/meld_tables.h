@@ -43,6 +43,33 @@ constexpr int PLANNED_MELDS_MAX = 24;
 // countsInRange: every count is known to lie in 0-4.
 int PlanLayOut(const TileCounts& counts, uint64_t held, bool pairTaken, bool countsInRange, uint8_t* plan, int* count);
 
+// One meld of a plan: its type (MELD_RUN, MELD_TRIPLET, MELD_PAIR, MELD_QUAD), the index it is
+// recorded under, the jokers it takes and the run shapes the hu test records it with.
+struct PlannedMeld {
+    int32_t type;
+    int8_t index, jokers, shape1, shape2;
+};
+
+// The hu test's own decomposition search (quads on; honour runs with and without a joker when
+// honourRuns) on counts held in the suits and the honours alone, told from the tables: at each
+// step the first meld in the search's order after which the rest still lays out.
+class HuSearchGuide {
+public:
+    // 1: the counts lay out, 0: they do not, -1: the guide cannot answer for them (kinds held
+    // outside the suits and the honours, counts outside the tables, too many jokers).
+    int Start(const TileCounts& counts, uint64_t held, int jokers, bool pairTaken, bool honourRuns);
+    // After Start's 1 (on the same counts, unchanged): the melds the search finds first, in the
+    // order it forms them, without the melds of jokers alone (*jokersLeft jokers are left for
+    // them, the pair then taken or not in *pairAfter). 1, or -1 when the plan is too long.
+    int Plan(const TileCounts& counts, int jokers, bool pairTaken, PlannedMeld* plan, int* count, int* jokersLeft,
+             bool* pairAfter) const;
+
+private:
+    int keys_[4] = {};
+    uint32_t rest_[4] = {};  // the groups after each, as Start keeps them
+    int variant_ = 0;
+};
+
 // MayLayOutMelds for the states of one search, which hold nothing below index from, nothing at
 // 10, 20, 30 and nothing from 38 up (the kinds that stand alone): the suits below from are not
 // read, and each group's mask is looked up again only when its counts changed since the last
