@@ -476,11 +476,13 @@ int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int
 namespace {
 // With jokers, or kinds outside the suits: the search's first layout walked through the tables
 // and recorded (*recorded). Answers as KnownLayOut: 1 a layout exists, 0 none, -1 unknown.
-[[gnu::noinline]] int RecordGuidedPlan(TileCounts& counts, uint64_t held, int j1, int j2, int jokerIndex1,
-                                       int jokerIndex2, uint32_t flags, HuRecord* record, bool pairTaken,
-                                       bool* recorded) {
+[[gnu::noinline]] int RecordGuidedPlan(TileCounts& counts, const CountsSummary& summary, int j1, int j2,
+                                       int jokerIndex1, int jokerIndex2, uint32_t flags, HuRecord* record,
+                                       bool pairTaken, bool* recorded) {
+    const uint64_t held = summary.held;
     HuSearchGuide guide;
-    const int known = guide.Start(counts, held, j1 + j2, pairTaken, (flags & RULE_FLAG_HONOUR_CHI) != 0);
+    const int known = guide.Start(counts, held, j1 + j2, pairTaken, (flags & RULE_FLAG_HONOUR_CHI) != 0,
+                                  !summary.quads && !summary.outside);
     if (known != 1) return known;
     PlannedMeld plan[PLANNED_MELDS_MAX];
     int count = 0, jokersLeft = 0;
@@ -516,8 +518,8 @@ int SearchSummarised(TileCounts& counts, const CountsSummary& summary, int j1, i
         }
         if (known == -1 && wantRecord && j1 >= 0 && j2 >= 0) {
             bool recorded = false;
-            known = RecordGuidedPlan(counts, summary.held, j1, j2, jokerIndex1, jokerIndex2, flags, record,
-                                     pairTaken != 0, &recorded);
+            known = RecordGuidedPlan(counts, summary, j1, j2, jokerIndex1, jokerIndex2, flags, record, pairTaken != 0,
+                                     &recorded);
             if (recorded) return RULE_RESULT_HU;
         }
         if (known == -1) known = KnownLayOut(counts, JokerTotal(j1, j2), pairTaken != 0, layout, 0, 0, summary.held);

@@ -540,7 +540,8 @@ uint32_t Reversed16(uint32_t half) { return uint32_t(kReversed8.v[half & 255]) <
 
 }  // namespace
 
-int HuSearchGuide::Start(const TileCounts& c, uint64_t held, int jokers, bool pairTaken, bool honourRuns) {
+int HuSearchGuide::Start(const TileCounts& c, uint64_t held, int jokers, bool pairTaken, bool honourRuns,
+                         bool countsInRange) {
     constexpr uint64_t kGroups =
         uint64_t(0x1FF) << 1 | uint64_t(0x1FF) << 11 | uint64_t(0x1FF) << 21 | uint64_t(0x7F) << 31;
     if (jokers < 0 || jokers > kMaxJokers || (held & ~kGroups & ~uint64_t(1))) return -1;
@@ -550,7 +551,10 @@ int HuSearchGuide::Start(const TileCounts& c, uint64_t held, int jokers, bool pa
         keys_[g] = 0;
         if (!((held >> (10 * g + 1)) & (g < 3 ? 0x1FF : 0x7F))) continue;
         bool inside = true;
-        if (g < 3) {
+        if (g < 3 && countsInRange) {
+            const int32_t* n = c.data() + 10 * g + 1;
+            for (int v = 8; v >= 0; --v) keys_[g] = keys_[g] * 5 + n[v];
+        } else if (g < 3) {
             keys_[g] = SuitKey(c, g, &inside);
         } else {
             for (int i = 37; i >= 31; --i) {
@@ -566,13 +570,7 @@ int HuSearchGuide::Start(const TileCounts& c, uint64_t held, int jokers, bool pa
     for (int g = 0; g < 4; ++g)
         if (keys_[g] && !(all = Join(all, masks[g], jokers))) return 0;
     if (!Answer(all, jokers, pairTaken, MeldLayout{})) return 0;
-    uint32_t rest = JokersAlone();
-    for (int g = 3; g >= 0; --g) {
-        // With the rest's halves reversed, "the rest lays out with jokers - a" is bit a of
-        // them shifted right by 15 - jokers: a question is then a few operations.
-        rest_[g] = Reversed16(rest & kHalf) | Reversed16((rest >> 16) & kHalf) << 16;
-        if (keys_[g] && g > 0) rest = Join(rest, masks[g], jokers);
-    }
+    for (int g = 0; g < 4; ++g) masks_[g] = masks[g];
     return 1;
 }
 
@@ -699,14 +697,22 @@ int HuSearchGuide::Plan(const TileCounts& c, int jokers, bool pairTaken, Planned
     *count = 0;
     *jokersLeft = jokers;
     *pairAfter = pairTaken;
+    // The groups after each. With their halves reversed, "they lay out with jokers - a" is bit
+    // a of them shifted right by 15 - jokers: each meld tried is then a few operations.
+    uint32_t rests[4];
+    uint32_t rest = JokersAlone();
+    for (int g = 3; g >= 0; --g) {
+        rests[g] = Reversed16(rest & kHalf) | Reversed16((rest >> 16) & kHalf) << 16;
+        if (keys_[g] && g > 0) rest = Join(rest, masks_[g], jokers);
+    }
     for (int g = 0; g < 4; ++g) {
         if (!keys_[g]) continue;
         const int first = 10 * g + 1;
         int8_t d[9] = {};
         for (int v = 0; v < (g < 3 ? 9 : 7); ++v) d[v] = int8_t(c[size_t(first + v)]);
         const bool ok =
-            g < 3 ? GroupWalk<false>(d, keys_[g], rest_[g], first, variant_, plan, count, jokersLeft, pairAfter).Run()
-                  : GroupWalk<true>(d, keys_[g], rest_[g], first, variant_, plan, count, jokersLeft, pairAfter).Run();
+            g < 3 ? GroupWalk<false>(d, keys_[g], rests[g], first, variant_, plan, count, jokersLeft, pairAfter).Run()
+                  : GroupWalk<true>(d, keys_[g], rests[g], first, variant_, plan, count, jokersLeft, pairAfter).Run();
         if (!ok) return -1;
     }
     return 1;

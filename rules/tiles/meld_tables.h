@@ -57,7 +57,9 @@ class HuSearchGuide {
 public:
     // 1: the counts lay out, 0: they do not, -1: the guide cannot answer for them (kinds held
     // outside the suits and the honours, counts outside the tables, too many jokers).
-    int Start(const TileCounts& counts, uint64_t held, int jokers, bool pairTaken, bool honourRuns);
+    // countsInRange: every count is known to lie in 0-4.
+    int Start(const TileCounts& counts, uint64_t held, int jokers, bool pairTaken, bool honourRuns,
+              bool countsInRange = false);
     // After Start's 1 (on the same counts, unchanged): the melds the search finds first, in the
     // order it forms them, without the melds of jokers alone (*jokersLeft jokers are left for
     // them, the pair then taken or not in *pairAfter). 1, or -1 when the plan is too long.
@@ -66,7 +68,7 @@ public:
 
 private:
     int keys_[4] = {};
-    uint32_t rest_[4] = {};  // the groups after each, as Start keeps them
+    uint32_t masks_[4] = {};
     int variant_ = 0;
 };
 
