@@ -58,6 +58,24 @@ public:
         return false;
     }
 
+    // Records a plan of the tables (the search's own first layout) as the search would: the
+    // melds of jokers alone first, then the plan's melds from the last formed. False, with
+    // nothing recorded, when the jokers left do not lay out alone.
+    bool RecordPlan(const PlannedMeld* plan, int count, int j1, int j2, bool pairAfter) {
+        int used[PLANNED_MELDS_MAX][2];
+        for (int m = 0; m < count; ++m) {
+            int saved1 = j1, saved2 = j2;
+            if (plan[m].jokers) TakeJokers(&saved1, &saved2, &j1, &j2, plan[m].jokers);
+            used[m][0] = saved1 - j1, used[m][1] = saved2 - j2;
+        }
+        if (!JokersOnly(j1, j2, pairAfter)) return false;
+        for (int m = count - 1; m >= 0; --m) {
+            const PlannedMeld& p = plan[m];
+            Record(p.type, p.index, used[m][0], used[m][1], p.shape1, p.shape2);
+        }
+        return true;
+    }
+
 private:
     struct Tiles {
         int index[3];
@@ -197,6 +215,29 @@ private:
     HuRecord* record_;
 };
 
+// Records the melds of a plan without jokers as the search does: on its way back, the last
+// formed first, as many as the record holds.
+void RecordPlainMelds(HuRecord* record, const uint8_t* plan, int count) {
+    // The slots of a quad, a triplet, a pair and a run above their lowest index (-1: empty).
+    static constexpr int32_t kType[4] = {MELD_QUAD, MELD_TRIPLET, MELD_PAIR, MELD_RUN};
+    alignas(16) static constexpr int32_t kSlots[4][4] = {{0, 0, 0, 0}, {0, 0, 0, -1}, {0, 0, -1, -1}, {0, 1, 2, -1}};
+    for (int m = count - 1; m >= 0; --m) {
+        if (record->meldCount < 0 || record->meldCount >= HU_RECORD_MAX_MELDS) return;
+        const int i = plan[m] & 63, meld = plan[m] >> 6;
+        MeldEntry& e = record->melds[record->meldCount++];
+        e.type = kType[meld];
+#if defined(__SSE2__)
+        const __m128i offsets = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSlots[meld]));
+        const __m128i slots =
+            _mm_andnot_si128(_mm_cmplt_epi32(offsets, _mm_setzero_si128()), _mm_add_epi32(offsets, _mm_set1_epi32(i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(e.slots), slots);
+#else
+        for (int k = 0; k < 4; ++k) e.slots[k] = kSlots[meld][k] < 0 ? 0 : i + kSlots[meld][k];
+#endif
+        e.reserved[0] = e.reserved[1] = 0;
+    }
+}
+
 // Answers true when the search can be skipped: counts that no hand can have (a negative count,
 // more tiles than the game has; they would only come from corrupt data and could recurse very
 // deep), or a total of 1 modulo 3 without any index held four or more times (no quad can form,
@@ -211,6 +252,12 @@ bool CannotDecompose(const CountsSummary& summary, int jokers) {
 
 int SearchSummarised(TileCounts& counts, const CountsSummary& summary, int j1, int j2, int jokerIndex1, int jokerIndex2,
                      uint32_t flags, HuRecord* record, int pairTaken);
+// The pairs test's first checks, on the sum and the odd counts (most hands fail here).
+inline bool MayBePairsHand(const CountsSummary& summary, int j1, int j2, uint32_t enable) {
+    const int jokers = JokerTotal(j1, j2);
+    const int total = summary.sum + jokers;
+    return (enable & HU_KIND_PAIRS) && (total == 12 || total == 14) && summary.odd <= jokers;
+}
 int PairsHandSummarised(const TileCounts& counts, const CountsSummary& summary, int j1, int j2, int jokerIndex1,
                         int jokerIndex2, uint32_t enable, HuRecord* record);
 
@@ -232,7 +279,18 @@ int TryWithSubstitute(PatternTest test, const TileCounts& counts, int j1, int j2
 
 }  // namespace
 
-void ClearHuRecord(HuRecord* record) { std::memset(record, 0, sizeof *record); }
+void ClearHuRecord(HuRecord* record) {
+#if defined(__SSE2__)
+    // Sixteen bytes a store (a string store counts its bytes eight at a time).
+    static_assert(sizeof(HuRecord) == 32 * 16 + 4);
+    auto* out = reinterpret_cast<char*>(record);
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 32; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), zero);
+    std::memset(out + 32 * 16, 0, 4);
+#else
+    std::memset(record, 0, sizeof *record);
+#endif
+}
 
 namespace {
 // CanHu on counts of the caller's own that the search may change (and restores): the callers
@@ -293,16 +351,23 @@ int CanHuWithTile(const TileCounts& counts, int tile, int joker1, int joker2, ui
                   HuRecord* record, uint32_t kind) {
     if ((flags & RULE_FLAG_NO_HU_MODE1) && (kind & HU_MODE_1)) return 0;
     if ((flags & RULE_FLAG_NO_HU_MODE4) && (kind & HU_MODE_OTHERS_TILE)) return 0;
+    int j1 = 0, j2 = 0, tileIndex = 0;
+    // Without joker tiles (and this game's joker test, which then names no kind a joker) no
+    // joker is natural or wild: the test of the counts alone.
+    if (!(flags & RULE_FLAG_JOKERS) ||
+        (joker1 == -1 && joker2 == -1 && CurrentTileCallbacks().joker == &IsJokerIndex)) {
+        // PrepareHuCounts without jokers: the tile added.
+        TileCounts copy = counts;
+        const int index = IndexOfTile(tile, flags);
+        if (IsCountIndex(index)) {
+            ++copy[size_t(index)];
+            tileIndex = index;
+        }
+        return CanHuOnCopy(copy, 0, 0, -1, -1, tileIndex, flags, enable, record, kind);
+    }
     const bool outside = (kind & (HU_MODE_1 | HU_MODE_OTHERS_TILE)) != 0;
     int jokers2 = 0;
     const int jokersHeld = CountJokersInCounts(counts, joker1, joker2, flags, &jokers2) + jokers2;
-
-    int j1 = 0, j2 = 0, tileIndex = 0;
-    if (!(flags & RULE_FLAG_JOKERS)) {
-        TileCounts copy = counts;
-        PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 0, &j2);
-        return CanHuOnCopy(copy, 0, 0, -1, -1, tileIndex, flags, enable, record, kind);
-    }
     const bool claimable = (flags & RULE_FLAG_JOKER_CLAIMABLE) != 0;
     if (!IsJokerTile(tile, joker1, joker2, flags)) {
         if (claimable && jokersHeld >= 1 &&
@@ -370,7 +435,7 @@ int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int ti
     const bool flowersFrom40 = CurrentTileCallbacks().flower == &IsFlowerIndex;
     if ((!flowersFrom40 || summary.held >> 40) && CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
     int i1 = 0, i2 = 0;
-    GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
+    if (joker1 >= 0 || joker2 >= 0) GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
     // Without a record the tests give the answer alone: every recording step skips a null one.
     if (record) ClearHuRecord(record);
 
@@ -386,11 +451,17 @@ int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int ti
     else if (kind & HU_KIND_TWO_FIVE_EIGHT)
         result = TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record);
     else
-        result = PairsHandSummarised(copy, summary, j1, j2, i1, i2, enable, record) ||
-                 TryFourteenSingles(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
-                 TrySevenHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
-                 TryOnlyHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
-                 TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record) ||
+        result = (MayBePairsHand(summary, j1, j2, enable) &&
+                  PairsHandSummarised(copy, summary, j1, j2, i1, i2, enable, record)) ||
+                 // Each pattern asked only when enabled (most games enable few of them).
+                 ((enable & HU_KIND_FOURTEEN_SINGLES) &&
+                  TryFourteenSingles(copy, j1, j2, i1, i2, tileIndex, flags, enable, record)) ||
+                 ((enable & HU_KIND_SEVEN_HONOURS) &&
+                  TrySevenHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record)) ||
+                 ((enable & HU_KIND_ONLY_HONOURS) &&
+                  TryOnlyHonours(copy, j1, j2, i1, i2, tileIndex, flags, enable, record)) ||
+                 ((enable & HU_KIND_TWO_FIVE_EIGHT) &&
+                  TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record)) ||
                  SearchSummarised(copy, summary, j1, j2, i1, i2, flags, record, 0);
     return result ? RULE_RESULT_HU : 0;
 }
@@ -403,6 +474,26 @@ int SearchDecomposition(TileCounts& counts, int j1, int j2, int jokerIndex1, int
 }
 
 namespace {
+// With jokers, or kinds outside the suits: the search's first layout walked through the tables
+// and recorded (*recorded). Answers as KnownLayOut: 1 a layout exists, 0 none, -1 unknown.
+[[gnu::noinline]] int RecordGuidedPlan(TileCounts& counts, const CountsSummary& summary, int j1, int j2,
+                                       int jokerIndex1, int jokerIndex2, uint32_t flags, HuRecord* record,
+                                       bool pairTaken, bool* recorded) {
+    const uint64_t held = summary.held;
+    HuSearchGuide guide;
+    const int known = guide.Start(counts, held, j1 + j2, pairTaken, (flags & RULE_FLAG_HONOUR_CHI) != 0,
+                                  !summary.quads && !summary.outside);
+    if (known != 1) return known;
+    PlannedMeld plan[PLANNED_MELDS_MAX];
+    int count = 0, jokersLeft = 0;
+    bool pairAfter = false;
+    if (guide.Plan(counts, j1 + j2, pairTaken, plan, &count, &jokersLeft, &pairAfter) == 1) {
+        Decomposer recorder(counts, held, jokerIndex1, jokerIndex2, flags, record);
+        *recorded = recorder.RecordPlan(plan, count, j1, j2, pairAfter);
+    }
+    return 1;
+}
+
 int SearchSummarised(TileCounts& counts, const CountsSummary& summary, int j1, int j2, int jokerIndex1, int jokerIndex2,
                      uint32_t flags, HuRecord* record, int pairTaken) {
     const bool wantRecord = record != nullptr;
@@ -414,7 +505,24 @@ int SearchSummarised(TileCounts& counts, const CountsSummary& summary, int j1, i
         layout.honourRunJokers = true;
         // The tables know every layout the search forms: a failed search records nothing, so
         // their "no" is the search's own answer, and so is their "yes" when no melds are wanted.
-        const int known = KnownLayOut(counts, JokerTotal(j1, j2), pairTaken != 0, layout, 0, 0, summary.held);
+        int known = -1;
+        if (wantRecord && j1 == 0 && j2 == 0) {
+            // Their "yes" also gives the melds the search finds first, without the search.
+            uint8_t plan[PLANNED_MELDS_MAX];
+            int count = 0;
+            known = PlanLayOut(counts, summary.held, pairTaken != 0, !summary.quads && !summary.outside, plan, &count);
+            if (known == 1) {
+                RecordPlainMelds(record, plan, count);
+                return RULE_RESULT_HU;
+            }
+        }
+        if (known == -1 && wantRecord && j1 >= 0 && j2 >= 0) {
+            bool recorded = false;
+            known = RecordGuidedPlan(counts, summary, j1, j2, jokerIndex1, jokerIndex2, flags, record, pairTaken != 0,
+                                     &recorded);
+            if (recorded) return RULE_RESULT_HU;
+        }
+        if (known == -1) known = KnownLayOut(counts, JokerTotal(j1, j2), pairTaken != 0, layout, 0, 0, summary.held);
         if (known == 0) return 0;
         if (known == 1 && !wantRecord) return RULE_RESULT_HU;
     }

@@ -2,14 +2,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <initializer_list>
+
+#include "rules/tiles/hu_tests.h"
 
 namespace {
 
 // A group's mask: bit k of the low half is set when the group lays out with k jokers and no
-// pair, bit 16 + k when with k jokers and the one pair. Bit 15 marks a filled table entry.
-constexpr int kMaxJokers = 14;
+// pair, bit 16 + k when with k jokers and the one pair. Bit 15 marks a filled table entry. A
+// suit's entry also keeps the search's first meld without jokers in the bits no mask uses: the
+// lowest kind held (bits 11-14) and, as a FirstMeld, the first meld of the first layout without
+// a pair (bits 27-28) and with the pair (bits 29-30); bit 31 is set when, of the two, the
+// layout with the pair comes first. A hand holds at most eight wild jokers.
+constexpr int kMaxJokers = 10;
 constexpr uint32_t kHalf = (1u << (kMaxJokers + 1)) - 1;
+constexpr uint32_t kMaskBits = kHalf | kHalf << 16;
 constexpr uint32_t kFilled = 1u << 15;
+enum FirstMeld { FIRST_QUAD, FIRST_TRIPLET, FIRST_PAIR, FIRST_RUN };
+constexpr int kLowestShift = 11, kNoPairShift = 27, kPairShift = 29, kPairFirstShift = 31;
 constexpr uint32_t kEmptyGroup = 1;  // no tiles: no jokers, no pair
 
 constexpr int kSuitKeys = 1953125;  // 5^9
@@ -72,11 +82,62 @@ uint32_t SetsOf(int n, bool quads, Sub sub) {
 // ---- a suit: nine counts of 0-4, key base 5 (value 1 lowest) ----
 std::atomic<uint32_t> g_suit[2][kSuitKeys];
 
+uint32_t SuitMask(int key, bool quads);
+
+// A suit's whole entry (the mask and the first melds), filled if need be.
+uint32_t SuitEntry(int key, bool quads) {
+    if (key == 0) return kEmptyGroup | kFilled;
+    const uint32_t e = g_suit[quads][key].load(std::memory_order_relaxed);
+    if (e & kFilled) return e;
+    SuitMask(key, quads);
+    return g_suit[quads][key].load(std::memory_order_relaxed);
+}
+
+// The entry bits past the mask: at the lowest kind i (n held), the search's order without
+// jokers is the quad, the triplet, the pair, the run; a meld is first for a layout when the
+// rest of the suit still lays out after it.
+uint32_t FirstMeldBits(int key, const int* d, int i, bool quads) {
+    const int at = kPow5[i];
+    struct Option {
+        FirstMeld meld;
+        bool held;
+        int rest;
+    };
+    const Option options[4] = {
+        {FIRST_QUAD, quads && d[i] >= 4, key - 4 * at},
+        {FIRST_TRIPLET, d[i] >= 3, key - 3 * at},
+        {FIRST_PAIR, d[i] >= 2, key - 2 * at},
+        {FIRST_RUN, i <= 6 && d[i + 1] > 0 && d[i + 2] > 0, key - 31 * at},
+    };
+    uint32_t bits = uint32_t(i) << kLowestShift;
+    bool noPair = false, pair = false, either = false;
+    for (const Option& o : options) {
+        if (!o.held) continue;
+        const uint32_t rest = SuitEntry(o.rest, quads);
+        const bool restNoPair = rest & 1, restPair = (rest >> 16) & 1;
+        if (o.meld == FIRST_PAIR) {
+            if (!restNoPair) continue;
+            if (!pair) bits |= uint32_t(o.meld) << kPairShift, pair = true;
+            if (!either) bits |= 1u << kPairFirstShift, either = true;
+            continue;
+        }
+        if (restNoPair && !noPair) bits |= uint32_t(o.meld) << kNoPairShift, noPair = true;
+        if (restPair && !pair) bits |= uint32_t(o.meld) << kPairShift, pair = true;
+        if ((restNoPair || restPair) && !either) {
+            // The rest's own first layout decides when it has both.
+            const bool pairFirst = restNoPair && restPair ? (rest >> kPairFirstShift) & 1 : restPair;
+            bits |= uint32_t(pairFirst) << kPairFirstShift;
+            either = true;
+        }
+    }
+    return bits;
+}
+
 uint32_t SuitMask(int key, bool quads) {
     if (key == 0) return kEmptyGroup;
     std::atomic<uint32_t>& slot = g_suit[quads][key];
     uint32_t m = slot.load(std::memory_order_relaxed);
-    if (m & kFilled) return m & ~kFilled;
+    if (m & kFilled) return m & kMaskBits;
     int d[9];
     for (int v = 0, k = key; v < 9; ++v, k /= 5) d[v] = k % 5;
     int i = 0;
@@ -86,14 +147,14 @@ uint32_t SuitMask(int key, bool quads) {
     if (i <= 6 && d[i + 1] > 0 && d[i + 2] > 0) m |= SuitMask(key - at - 5 * at - 25 * at, quads);
     if (i <= 7 && d[i + 1] > 0) m |= Shift(SuitMask(key - at - 5 * at, quads), 1);
     if (i <= 6 && d[i + 2] > 0) m |= Shift(SuitMask(key - at - 25 * at, quads), 1);
-    slot.store(m | kFilled, std::memory_order_relaxed);
+    slot.store(m | kFilled | FirstMeldBits(key, d, i, quads), std::memory_order_relaxed);
     return m;
 }
 
 // The filled entries without a call (the lookups sit in the searches' inner loops).
 inline uint32_t SuitMaskAt(int key, bool quads) {
     const uint32_t m = key ? g_suit[quads][key].load(std::memory_order_relaxed) : (kEmptyGroup | kFilled);
-    return m & kFilled ? m & ~kFilled : SuitMask(key, quads);
+    return m & kFilled ? m & kMaskBits : SuitMask(key, quads);
 }
 
 // ---- the honours: seven counts of 0-4 (the winds, then the dragons), key base 5 ----
@@ -121,6 +182,12 @@ uint32_t HonourMask(int key, int variant) {
     }
     slot.store(m | kFilled, std::memory_order_relaxed);
     return m;
+}
+
+// The filled entries without a call.
+inline uint32_t MaskOfHonours(int key, int variant) {
+    const uint32_t m = g_honours[variant][key].load(std::memory_order_relaxed);
+    return m & kFilled ? m & ~kFilled : HonourMask(key, variant);
 }
 
 // ---- one kind on its own (no runs), 0-15 tiles ----
@@ -398,4 +465,255 @@ bool MeldLayoutScan::MayLayOutWith(int index) const {
                           m_layout);
     }
     return MayLayOutMelds(c, m_jokers, m_pairTaken, m_layout, m_own1, m_own2);
+}
+
+int PlanLayOut(const TileCounts& c, uint64_t held, bool pairTaken, bool countsInRange, uint8_t* plan, int* count) {
+    constexpr uint64_t kSuits = uint64_t(0x1FF) << 1 | uint64_t(0x1FF) << 11 | uint64_t(0x1FF) << 21;
+    if (held & ~kSuits & ~uint64_t(1)) return -1;
+    int keys[3] = {};
+    uint32_t entries[3] = {kEmptyGroup, kEmptyGroup, kEmptyGroup};
+    for (int s = 0; s < 3; ++s) {
+        if (!((held >> (10 * s + 1)) & 0x1FF)) continue;
+        if (countsInRange) {
+            const int32_t* n = c.data() + 10 * s + 1;
+            int key = 0;
+            for (int v = 8; v >= 0; --v) key = key * 5 + n[v];
+            keys[s] = key;
+        } else {
+            bool inside = true;
+            keys[s] = SuitKey(c, s, &inside);
+            if (!inside) return -1;
+        }
+        entries[s] = SuitEntry(keys[s], true);
+        // A suit that lays out neither with nor without the pair: no hand.
+        if (!(entries[s] & (1u | 1u << 16))) return 0;
+    }
+    // Whether the suits after s lay out without a pair (rest0) and with the one pair (rest1).
+    bool rest0[3], rest1[3];
+    rest0[2] = true, rest1[2] = false;
+    for (int s = 2; s > 0; --s) {
+        const bool m0 = entries[s] & 1, m1 = (entries[s] >> 16) & 1;
+        rest0[s - 1] = m0 && rest0[s];
+        rest1[s - 1] = (m1 && rest0[s]) || (m0 && rest1[s]);
+    }
+    bool pair = pairTaken;
+    int n = 0;
+    for (int s = 0; s < 3; ++s) {
+        const bool m0 = entries[s] & 1, m1 = (entries[s] >> 16) & 1;
+        // The suit's own layouts that leave the rest a layout: without a pair, with the pair.
+        const bool noPair = m0 && (pair ? rest0[s] : rest0[s] || rest1[s]);
+        const bool withPair = !pair && m1 && rest0[s];
+        if (!noPair && !withPair) return 0;
+        if (!keys[s]) continue;
+        // 0: without a pair, 1: with it, 2: whichever comes first.
+        int want = noPair && withPair ? 2 : withPair ? 1 : 0;
+        static constexpr int kTiles[4] = {4, 3, 2, 31};  // base-5 digits taken at the lowest kind
+        for (int key = keys[s]; key > 0;) {
+            const uint32_t e = SuitEntry(key, true);
+            const int v = int(e >> kLowestShift) & 15;
+            if (want == 2) want = int(e >> kPairFirstShift) & 1;
+            const int meld = int(e >> (want ? kPairShift : kNoPairShift)) & 3;
+            if (n >= PLANNED_MELDS_MAX || v > 8) return -1;
+            plan[n++] = uint8_t(10 * s + 1 + v + (meld << 6));
+            key -= kTiles[meld] * kPow5[v];
+            if (meld == FIRST_PAIR) want = 0, pair = true;
+        }
+    }
+    *count = n;
+    return 1;
+}
+
+namespace {
+
+// Bit k of an 8-bit number moved to bit 7 - k.
+struct Reversed8 {
+    uint8_t v[256];
+    constexpr Reversed8() : v() {
+        for (int x = 0; x < 256; ++x)
+            for (int k = 0; k < 8; ++k)
+                if (x >> k & 1) v[x] = uint8_t(v[x] | 1 << (7 - k));
+    }
+};
+constexpr Reversed8 kReversed8;
+// Bit k of a mask's half (bits 0-15) moved to bit 15 - k.
+uint32_t Reversed16(uint32_t half) { return uint32_t(kReversed8.v[half & 255]) << 8 | kReversed8.v[(half >> 8) & 255]; }
+
+}  // namespace
+
+int HuSearchGuide::Start(const TileCounts& c, uint64_t held, int jokers, bool pairTaken, bool honourRuns,
+                         bool countsInRange) {
+    constexpr uint64_t kGroups =
+        uint64_t(0x1FF) << 1 | uint64_t(0x1FF) << 11 | uint64_t(0x1FF) << 21 | uint64_t(0x7F) << 31;
+    if (jokers < 0 || jokers > kMaxJokers || (held & ~kGroups & ~uint64_t(1))) return -1;
+    variant_ = 1 | (honourRuns ? 6 : 0);
+    uint32_t masks[4] = {};
+    for (int g = 0; g < 4; ++g) {
+        keys_[g] = 0;
+        if (!((held >> (10 * g + 1)) & (g < 3 ? 0x1FF : 0x7F))) continue;
+        bool inside = true;
+        if (g < 3 && countsInRange) {
+            const int32_t* n = c.data() + 10 * g + 1;
+            for (int v = 8; v >= 0; --v) keys_[g] = keys_[g] * 5 + n[v];
+        } else if (g < 3) {
+            keys_[g] = SuitKey(c, g, &inside);
+        } else {
+            for (int i = 37; i >= 31; --i) {
+                inside = inside && InRange(c[size_t(i)]);
+                keys_[g] = keys_[g] * 5 + c[size_t(i)];
+            }
+        }
+        if (!inside) return -1;
+        masks[g] = g < 3 ? SuitMaskAt(keys_[g], true) : MaskOfHonours(keys_[g], variant_);
+    }
+    // Most hands fail on the way (the groups joined from the lowest, as KnownLayOut does).
+    uint32_t all = JokersAlone();
+    for (int g = 0; g < 4; ++g)
+        if (keys_[g] && !(all = Join(all, masks[g], jokers))) return 0;
+    if (!Answer(all, jokers, pairTaken, MeldLayout{})) return 0;
+    for (int g = 0; g < 4; ++g) masks_[g] = masks[g];
+    return 1;
+}
+
+namespace {
+
+// The walk of HuSearchGuide::Plan through one group (a suit, or the honours when kHonours): at
+// the lowest kind held, the first meld in the search's order after which the group's rest and
+// the groups after it (rest: reversed, as the guide keeps them) still lay out.
+template <bool kHonours>
+class GroupWalk {
+public:
+    GroupWalk(int8_t* d, int key, uint32_t rest, int first, int variant, PlannedMeld* plan, int* count, int* jokers,
+              bool* pair)
+        : d_(d), key_(key), rest_(rest), first_(first), variant_(variant), plan_(plan), count_(count), jokers_(jokers),
+          pair_(pair) {}
+
+    bool Run() {
+        int v = 0;
+        while (key_) {
+            while (d_[v] == 0) ++v;
+            if (!Step(v)) return false;
+        }
+        return true;
+    }
+
+private:
+    uint32_t MaskOf(int key) const {
+        if constexpr (kHonours) {
+            return key ? MaskOfHonours(key, variant_) : kEmptyGroup;
+        } else {
+            return SuitMaskAt(key, true);
+        }
+    }
+    // Whether the rest lays out once a meld leaves key, takes j jokers and the pair or not.
+    bool Fits(int key, int j, bool pair) const {
+        const int left = *jokers_ - j;
+        if (left < 0) return false;
+        const uint32_t m = MaskOf(key);
+        const uint32_t x0 = (rest_ & 0xFFFF) >> (15 - left), x1 = rest_ >> (31 - left);
+        if (pair) return (m & x0) != 0;
+        return ((m & (x0 | x1)) | ((m >> 16) & x0)) != 0;
+    }
+    bool Take(int restKey, const int* kinds, int n, int32_t type, int index, int j, bool pair, int shape1, int shape2) {
+        if (*count_ >= PLANNED_MELDS_MAX) return false;
+        for (int k = 0; k < n; ++k) --d_[kinds[k] - first_];
+        key_ = restKey;
+        plan_[(*count_)++] = PlannedMeld{type, int8_t(index), int8_t(j), int8_t(shape1), int8_t(shape2)};
+        *jokers_ -= j;
+        *pair_ = *pair_ || pair;
+        return true;
+    }
+    // k tiles of the kind at digit v with j jokers.
+    int Set(int v, int k, int j, int32_t type, bool pair) {
+        const int restKey = key_ - k * kPow5[v];
+        if (!Fits(restKey, j, *pair_ || pair)) return 0;
+        const int i = first_ + v, same[4] = {i, i, i, i};
+        return Take(restKey, same, k, type, i, j, pair, 0, 0) ? 1 : -1;
+    }
+    // A run of the kinds held (0: not held or its rest does not lay out, -1: no room).
+    int Run(const int* kinds, int n, int j, int index, int shape1, int shape2) {
+        int restKey = key_;
+        for (int k = 0; k < n; ++k) {
+            if (d_[kinds[k] - first_] <= 0) return 0;
+            restKey -= kPow5[kinds[k] - first_];
+        }
+        if (!Fits(restKey, j, *pair_)) return 0;
+        return Take(restKey, kinds, n, MELD_RUN, index, j, false, shape1, shape2) ? 1 : -1;
+    }
+    bool Step(int v) {
+        const int n = d_[v], J = *jokers_, i = first_ + v;
+        int r = 0;
+        if ((n == 4 && (r = Set(v, 4, 0, MELD_QUAD, false))) || (n >= 3 && (r = Set(v, 3, 0, MELD_TRIPLET, false))) ||
+            (n >= 2 && J >= 1 && (r = Set(v, 2, 1, MELD_TRIPLET, false))) ||
+            (n >= 1 && J >= 2 && (r = Set(v, 1, 2, MELD_TRIPLET, false))) ||
+            (!*pair_ && n >= 2 && (r = Set(v, 2, 0, MELD_PAIR, true))) ||
+            (!*pair_ && n >= 1 && J >= 1 && (r = Set(v, 1, 1, MELD_PAIR, true))))
+            return r > 0;
+        if constexpr (!kHonours) {
+            const int three[3] = {i, i + 1, i + 2}, near[2] = {i, i + 1}, apart[2] = {i, i + 2};
+            if (v <= 6 && (r = Run(three, 3, 0, i, 0, 0))) return r > 0;
+            if (J < 1) return false;
+            if (v <= 7 && (r = Run(near, 2, 1, i, 2, 0))) return r > 0;
+            if (v <= 6 && (r = Run(apart, 2, 1, i, 1, 0))) return r > 0;
+            return false;
+        } else {
+            if (!(variant_ & 2)) return false;
+            // Any run of the winds or the dragons, whether or not it holds the lowest kind; the
+            // shapes are the ones the search records.
+            struct HonourRun {
+                int kinds[3], n, index, shape1, shape2;
+            };
+            static constexpr HonourRun kNatural[] = {
+                {{31, 32, 33}, 3, 31, 0, 0}, {{31, 32, 34}, 3, 31, 0, 2}, {{32, 33, 34}, 3, 32, 0, 0},
+                {{31, 33, 34}, 3, 31, 0, 1}, {{35, 36, 37}, 3, 35, 0, 0},
+            };
+            static constexpr HonourRun kWithJoker[] = {
+                {{31, 32}, 2, 31, 2, 0}, {{31, 33}, 2, 31, 1, 0}, {{31, 34}, 2, 31, 1, 2},
+                {{32, 33}, 2, 32, 2, 0}, {{32, 34}, 2, 32, 1, 0}, {{33, 34}, 2, 33, 0, 0},
+                {{35, 36}, 2, 35, 2, 0}, {{35, 37}, 2, 35, 1, 0}, {{36, 37}, 2, 36, 0, 0},
+            };
+            for (const HonourRun& h : kNatural)
+                if ((r = Run(h.kinds, h.n, 0, h.index, h.shape1, h.shape2))) return r > 0;
+            if (J < 1) return false;
+            for (const HonourRun& h : kWithJoker)
+                if ((r = Run(h.kinds, h.n, 1, h.index, h.shape1, h.shape2))) return r > 0;
+            return false;
+        }
+    }
+
+    int8_t* d_;
+    int key_;
+    uint32_t rest_;
+    int first_, variant_;
+    PlannedMeld* plan_;
+    int* count_;
+    int* jokers_;
+    bool* pair_;
+};
+
+}  // namespace
+
+int HuSearchGuide::Plan(const TileCounts& c, int jokers, bool pairTaken, PlannedMeld* plan, int* count, int* jokersLeft,
+                        bool* pairAfter) const {
+    *count = 0;
+    *jokersLeft = jokers;
+    *pairAfter = pairTaken;
+    // The groups after each. With their halves reversed, "they lay out with jokers - a" is bit
+    // a of them shifted right by 15 - jokers: each meld tried is then a few operations.
+    uint32_t rests[4];
+    uint32_t rest = JokersAlone();
+    for (int g = 3; g >= 0; --g) {
+        rests[g] = Reversed16(rest & kHalf) | Reversed16((rest >> 16) & kHalf) << 16;
+        if (keys_[g] && g > 0) rest = Join(rest, masks_[g], jokers);
+    }
+    for (int g = 0; g < 4; ++g) {
+        if (!keys_[g]) continue;
+        const int first = 10 * g + 1;
+        int8_t d[9] = {};
+        for (int v = 0; v < (g < 3 ? 9 : 7); ++v) d[v] = int8_t(c[size_t(first + v)]);
+        const bool ok =
+            g < 3 ? GroupWalk<false>(d, keys_[g], rests[g], first, variant_, plan, count, jokersLeft, pairAfter).Run()
+                  : GroupWalk<true>(d, keys_[g], rests[g], first, variant_, plan, count, jokersLeft, pairAfter).Run();
+        if (!ok) return -1;
+    }
+    return 1;
 }

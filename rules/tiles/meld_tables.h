@@ -22,7 +22,7 @@ struct MeldLayout {
 
 // False only when no layout of the counts (index 0 is not read) with the jokers exists, given
 // that the pair is already taken or not. True when one does, and whenever a count or the jokers
-// lie outside the tables (negative, more than four of a kind, more than 15 jokers).
+// lie outside the tables (negative, more than four of a kind, more than 10 jokers).
 // ownJokers1/2: how many of the jokers are of ownIndex1/2's kind.
 bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
                     int ownJokers2 = 0);
@@ -32,6 +32,45 @@ bool MayLayOutMelds(const TileCounts& counts, int jokers, bool pairTaken, const 
 // counts[i] is 0 (the groups without a bit are not read).
 int KnownLayOut(const TileCounts& counts, int jokers, bool pairTaken, const MeldLayout& layout, int ownJokers1 = 0,
                 int ownJokers2 = 0, uint64_t held = ~uint64_t(0));
+
+// The hu test's own decomposition search (quads on) on counts without jokers, told from the
+// tables without searching: each suit's entries keep the first meld of its first layout with
+// and without the pair. 1: a layout exists and plan holds the melds the search forms first, in
+// the order it forms them (*count of them), each its lowest index plus 64 times one of 0 quad,
+// 1 triplet, 2 pair, 3 run; 0: none exists; -1: only a search can tell (kinds held outside the
+// three suits, counts outside the tables).
+constexpr int PLANNED_MELDS_MAX = 24;
+// countsInRange: every count is known to lie in 0-4.
+int PlanLayOut(const TileCounts& counts, uint64_t held, bool pairTaken, bool countsInRange, uint8_t* plan, int* count);
+
+// One meld of a plan: its type (MELD_RUN, MELD_TRIPLET, MELD_PAIR, MELD_QUAD), the index it is
+// recorded under, the jokers it takes and the run shapes the hu test records it with.
+struct PlannedMeld {
+    int32_t type;
+    int8_t index, jokers, shape1, shape2;
+};
+
+// The hu test's own decomposition search (quads on; honour runs with and without a joker when
+// honourRuns) on counts held in the suits and the honours alone, told from the tables: at each
+// step the first meld in the search's order after which the rest still lays out.
+class HuSearchGuide {
+public:
+    // 1: the counts lay out, 0: they do not, -1: the guide cannot answer for them (kinds held
+    // outside the suits and the honours, counts outside the tables, too many jokers).
+    // countsInRange: every count is known to lie in 0-4.
+    int Start(const TileCounts& counts, uint64_t held, int jokers, bool pairTaken, bool honourRuns,
+              bool countsInRange = false);
+    // After Start's 1 (on the same counts, unchanged): the melds the search finds first, in the
+    // order it forms them, without the melds of jokers alone (*jokersLeft jokers are left for
+    // them, the pair then taken or not in *pairAfter). 1, or -1 when the plan is too long.
+    int Plan(const TileCounts& counts, int jokers, bool pairTaken, PlannedMeld* plan, int* count, int* jokersLeft,
+             bool* pairAfter) const;
+
+private:
+    int keys_[4] = {};
+    uint32_t masks_[4] = {};
+    int variant_ = 0;
+};
 
 // MayLayOutMelds for the states of one search, which hold nothing below index from, nothing at
 // 10, 20, 30 and nothing from 38 up (the kinds that stand alone): the suits below from are not

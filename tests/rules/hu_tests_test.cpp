@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "joker_flags.h"
+#include "rules/tiles/meld_tables.h"
 #include "tile_notation.h"
 
 namespace {
@@ -128,6 +129,46 @@ TEST(HuDecomposition, JokerSlotsNameTheirKind) {
     ASSERT_EQ(CanHu(tn::Counts(""), 3, 2, kJoker1, kJoker2, 0, 0, 0, &r, 0), RULE_RESULT_HU);
     // Three jokers of (3, 2): kind 2 twice (the smaller), then kind 1; the pair takes the rest.
     EXPECT_EQ(Melds(r), (std::vector<std::string>{"4: -5 -5 0 0", "2: -5 -31 -31 0"}));
+}
+
+// A yes of the meld tables records the layout the search finds first (the tables walk it
+// without searching): the same melds in the same order as the search alone, where the first
+// layout is not the only one (triplets or runs, the pair early or late, quads, honour runs,
+// jokers of both kinds in sets and runs, more melds than the record holds).
+TEST(HuDecomposition, TablesRecordTheSearchsFirstLayout) {
+    struct Case {
+        const char* hand;
+        int j1, j2;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"111222333m 44m", 0, 0, 0},
+        {"11122233344m", 0, 0, 0},
+        {"222333444m 55m", 0, 0, 0},
+        {"11112345678999m 5m", 0, 0, 0},
+        {"1111m 2222p 3333s 55s", 0, 0, 0},
+        {"11123m 456p 789s", 0, 0, 0},
+        {"111m 222m 333m 444m 555m 666m 777m 888m 999m", 0, 0, 0},
+        {"112233344z 55z", 0, 0, H},
+        {"112233z 567z 77z", 0, 0, H},
+        {"1123z", 1, 0, H},
+        {"112233445m", 1, 1, 0},
+        {"1m 23m", 2, 0, 0},
+        {"13m 99p", 0, 1, 0},
+        {"2223m 456p", 1, 1, 0},
+        {"99s 5z", 3, 2, H},
+        {"123456789m 1p", 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        const TileCounts counts = tn::Counts(c.hand);
+        HuRecord alone{}, tables{};
+        SetMeldTablesEnabled(false);
+        const int expected = CanHu(counts, c.j1, c.j2, kJoker1, kJoker2, 0, c.flags, 0, &alone, 0);
+        SetMeldTablesEnabled(true);
+        EXPECT_EQ(CanHu(counts, c.j1, c.j2, kJoker1, kJoker2, 0, c.flags, 0, &tables, 0), expected) << c.hand;
+        EXPECT_EQ(expected, RULE_RESULT_HU) << c.hand;
+        EXPECT_EQ(Melds(tables), Melds(alone)) << c.hand;
+    }
 }
 
 TEST(HuPatterns, Cases) {
