@@ -14,6 +14,7 @@
 
 #include "board/view/card_layer.h"
 #include "engine/core/object_module.h"
+#include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/font_renderer.h"
 #include "engine/graphics/text_ink.h"
@@ -74,11 +75,14 @@ const char* const kIntendedCovers[] = {
     "CKwzpSettingsBoard",  // the settings board, over the table while open
 };
 
-// Dialogs, boxes, open menus and floating boards (a topmost surface that carries controls: the
-// player card, the exit board) cover what lies under them, and the reviewed windows above.
+// Dialogs, boxes, open menus and floating boards (a topmost surface or picture that carries
+// controls: the player card, the exit board, the lottery window) cover what lies under them, and
+// the reviewed windows above. A named surface is a panel of the table (the control panel): it
+// stays for the whole round and covers nothing.
 bool IsCoverLayer(SceneEntity* e) {
     if (dynamic_cast<DialogBox*>(e) || dynamic_cast<PromptBox*>(e) || dynamic_cast<Menu*>(e)) return true;
-    if (dynamic_cast<SurfaceEntity*>(e) && (e->GetFlags() & EF_TOPMOST)) return true;
+    if (dynamic_cast<SurfaceEntity*>(e) && (e->GetFlags() & EF_TOPMOST) && NameOf(e).empty()) return true;
+    if (dynamic_cast<PictureEntity*>(e) && (e->GetFlags() & EF_TOPMOST)) return true;
     const std::string name = ClassName(e);
     for (const char* cover : kIntendedCovers)
         if (name == cover) return true;

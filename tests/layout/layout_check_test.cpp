@@ -38,8 +38,6 @@ const Known kKnownFindings[] = {
     {"*", "800x600", u8"outside|Button#19840*|window|*, wholly"},
     {"*", "800x600", u8"outside|*ScrollBar|window|*, wholly"},
     {"*", "800x600", u8"outside|* in CKwzpInputBar 'InputBar'|window|*, wholly"},
-    // The lottery window's buttons on the tiles: its layout follows its own rules, laid out apart.
-    {"lottery", "*", u8"overlap|CKwzpCardLayer *|Button#800011[89]?|*"},
     // The replay bar's fixed place (100, 100) lies on the top seat's wall at every size, and no
     // free band of the table takes its width while the discards grow.
     {"replay", "*", u8"overlap|CKwzpCardLayer seat 1 *|* in CGameTableReplay 'ReplayBoard'|*"},

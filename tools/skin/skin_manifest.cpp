@@ -162,9 +162,10 @@ const Entry kPictures[] = {
     // ---- lottery
     {"choujiang", K::Button, 64, 64, 4, P::Activity, "抽奖", 0},
     {"choujiangdonghua", K::Banner, 64, 64, 6, P::Activity, "", kToneGold},
-    // The lottery window is tall enough that the draw button (top + 20), the title (bottom - 416)
-    // and the prize banner (centre - 150) the board places on it do not cover one another.
-    {"bit_LotteryBack", K::Panel, 420, 540, 1, P::Activity, "", 0},
+    // The lottery window: its draw button (top + 20) sits in the header band; the prize banner and
+    // the wait text (centre - 150) lie on the title (bottom - 416); the slash (centre + 26) falls
+    // between the credit (left + 260) and the cost (left + 320).
+    {"bit_LotteryBack", K::Panel, 528, 532, 1, P::Activity, "", kPanelHeader},
     {"bit_silverTitle", K::Panel, 380, 60, 1, P::Activity, "银两大奖", 0},
     {"bit_phoneTextBack", K::Panel, 320, 210, 1, P::Activity, "话费大奖", 0},
     {"textbox", K::Plate, 40, 24, 1, P::Activity, "", kToneWhite},

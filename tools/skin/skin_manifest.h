@@ -59,7 +59,7 @@ enum TileView {
 };
 
 // Panel styles.
-enum PanelStyle { kPanelDark = 0, kPanelPage = 1, kPanelCard = 2 };
+enum PanelStyle { kPanelDark = 0, kPanelPage = 1, kPanelCard = 2, kPanelHeader = 3 };
 
 enum PlateTone {
     kToneGold = 0,
