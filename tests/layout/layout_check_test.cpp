@@ -38,9 +38,6 @@ const Known kKnownFindings[] = {
     {"*", "800x600", u8"outside|Button#19840*|window|*, wholly"},
     {"*", "800x600", u8"outside|*ScrollBar|window|*, wholly"},
     {"*", "800x600", u8"outside|* in CKwzpInputBar 'InputBar'|window|*, wholly"},
-    // The replay bar's fixed place (100, 100) lies on the top seat's wall at every size, and no
-    // free band of the table takes its width while the discards grow.
-    {"replay", "*", u8"overlap|CKwzpCardLayer seat 1 *|* in CGameTableReplay 'ReplayBoard'|*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
     {"request", "*", u8"contrast|text '*'|SurfaceEntity|*, #FF0000 14px @*"},
 };

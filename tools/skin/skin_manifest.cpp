@@ -347,14 +347,17 @@ const Entry kPictures[] = {
     {"系统通知框_头像背景", K::Plate, 36, 36, 1, P::Chat, "", kToneGold},
 
     // ---- replay bar
-    {"Rep_bitBoard", K::Plate, 460, 40, 1, P::Replay, "", kToneDark},
-    {"Rep_btnPlay", K::Symbol, 32, 28, 4, P::Replay, "", kSymPlay},
-    {"Rep_btnStop", K::Symbol, 32, 28, 4, P::Replay, "", kSymStop},
-    {"Rep_btnReset", K::Symbol, 32, 28, 4, P::Replay, "", kSymReset},
-    {"Rep_btnPreStep", K::Symbol, 32, 28, 4, P::Replay, "", kSymPrev},
-    {"Rep_btnNextStep", K::Symbol, 32, 28, 4, P::Replay, "", kSymNext},
-    {"Rep_btnOpenFile", K::Symbol, 32, 28, 4, P::Replay, "", kSymOpen},
-    {"Rep_Rrogressbar", K::Plate, 200, 8, 2, P::Replay, "", kToneGreen},
+    // Narrow enough for the free corner above the own hand's row on an 800-pixel table: the board
+    // spaces the buttons 15 px apart from left + 30 and the open button at right - 30, the
+    // progress bar 10 px after the fourth button.
+    {"Rep_bitBoard", K::Plate, 340, 40, 1, P::Replay, "", kToneDark},
+    {"Rep_btnPlay", K::Symbol, 28, 28, 4, P::Replay, "", kSymPlay},
+    {"Rep_btnStop", K::Symbol, 28, 28, 4, P::Replay, "", kSymStop},
+    {"Rep_btnReset", K::Symbol, 28, 28, 4, P::Replay, "", kSymReset},
+    {"Rep_btnPreStep", K::Symbol, 28, 28, 4, P::Replay, "", kSymPrev},
+    {"Rep_btnNextStep", K::Symbol, 28, 28, 4, P::Replay, "", kSymNext},
+    {"Rep_btnOpenFile", K::Symbol, 28, 28, 4, P::Replay, "", kSymOpen},
+    {"Rep_Rrogressbar", K::Plate, 100, 8, 2, P::Replay, "", kToneGreen},
 };
 
 // Effects: name, length in ms, sound.
