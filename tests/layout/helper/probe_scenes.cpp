@@ -134,7 +134,7 @@ int OpenReplay(Scene* s) {
 bool KnownScreen(const std::string& screen) {
     static const std::set<std::string> all = {"table",   "result", "settings", "exit",      "request",   "card",
                                               "safebox", "keypad", "lottery",  "matchwait", "matchlist", "matchresult",
-                                              "replay",  "faces",  "chat",     "marks",     "splitter"};
+                                              "replay",  "faces",  "chat",     "marks",     "splitter",  "decisions"};
     return all.count(screen) != 0;
 }
 
@@ -202,6 +202,11 @@ int OpenScreen(const std::string& screen, Scene* s) {
             if (GameUserRecord* r = s->app->SeatRecord(c)) r->chair = c;
         s->board->OnAutoPlayStarted(s->app->GetMyChair());
         s->board->OnPlayerOffline(s->app->GetUserIdAtChair(s->board->SeatToChair(top)));
+    } else if (screen == "decisions") {
+        // A round's start: the declaration buttons (ting, koudajiang, cancel) and the claim row
+        // the first turn brings back.
+        s->board->ShowDeclareButtons(1, 0);
+        s->board->ShowClaimButtonRow(1);
     } else if (screen == "lottery") {
         boardtest::ShowLotteryScene(s->board, 0);
     } else if (IsMatch(screen)) {
