@@ -207,6 +207,30 @@ TEST_F(FacePageTest, PagesAndPageButtons) {
     EXPECT_EQ(flat->GetHoverIndex(), -1);
 }
 
+TEST_F(FacePageTest, ANewGridSizeGivesThePageAndItsGridThatSizeOnce) {
+    struct Case {
+        int columns, rows;
+    } cases[] = {{4, 2}, {10, 8}, {12, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        CFacePage* page = Page(20);
+        page->SetGridSize(c.columns, c.rows);
+        const double w = c.columns * 36, h = c.rows * 36;
+        EXPECT_EQ(page->GetWidth(), w);
+        EXPECT_EQ(page->GetHeight(), h);
+        EXPECT_EQ(page->GetGrid()->GetWidth(), w);
+        EXPECT_EQ(page->GetGrid()->GetHeight(), h);
+        EXPECT_EQ(page->GetGrid()->GetSurfaceWidth(), c.columns * 36);
+        EXPECT_EQ(page->GetGrid()->GetSurfaceHeight(), c.rows * 36);
+        // The grid stays on the page, and a hover lands in the cell under it.
+        EXPECT_EQ(page->GetGrid()->GetLeft(), page->GetLeft());
+        EXPECT_EQ(page->GetGrid()->GetTop(), page->GetTop());
+        page->OnHover(36 + 5, 5);
+        EXPECT_EQ(page->GetHoverIndex(), 1);
+        EXPECT_EQ(page->GetHighlight()->GetWidth(), 36);
+    }
+}
+
 TEST_F(FacePageTest, HoverFramesAFaceAndClicksReachTheBar) {
     host.offline = true;
     MakeBar();

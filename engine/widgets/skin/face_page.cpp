@@ -68,11 +68,13 @@ void CFacePage::SetGridSize(int columns, int rows) {
     m_columns = columns;
     m_rows = rows;
     const int S = CellStep();
+    // The page's new size scales its inner grid too: the grid's own size is set after it, not
+    // before (that scaled the grid twice).
+    SetSize(columns * S, rows * S);
     if (m_grid) {
         m_grid->Resize(columns * S, rows * S);
         m_grid->SetSize(columns * S, rows * S);
     }
-    SetSize(columns * S, rows * S);
     Refresh();
     if (FacesPerPage() < 1) {
         m_pageCount = 0;
