@@ -54,7 +54,8 @@ void SeatPlayers(CKwzpSystemBar* bar) {
 }
 
 // 200 lines as a long session writes them: round lines with coloured figures, players' lines,
-// long lines that wrap, and links (a folder and a page) that must not break inside a word.
+// long lines that wrap, links (a folder and a page) and a typed web address that must not break
+// inside a word.
 void FillChat(CKwzpSystemBar* bar) {
     CChatBox* box = bar->GetChatBox();
     if (!box) return;
@@ -72,7 +73,7 @@ void FillChat(CKwzpSystemBar* bar) {
                    "screenshots_folder><c=255>\r\n";
             break;
         case 3:
-            line = "<c=16711680>电脑2<c=0> 自摸胡!\r\n";
+            line = "<c=16711680>电脑2<c=0> 自摸胡! 新版本在www.example.com/download/setup.exe下载\r\n";
             break;
         default:
             line = "<c=0>Thewinnerofthisroundtakesallthesilverontheboard!\r\n";
