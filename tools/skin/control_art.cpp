@@ -237,6 +237,13 @@ void DrawPlate(Picture& picture, int tone) {
         s.RoundFrame(0.5, 0.5, s.w - 1, s.h - 1, 5, 1, Fade(kGoldLight, 0.7));
         return;
     }
+    if (tone == kToneGroupUnderCaption) {
+        constexpr double kCaption = 12;
+        Surface s = picture.Frame(0);
+        s.RoundRect(0.5, kCaption + 0.5, s.w - 1, s.h - kCaption - 1, 5, Fade(kWhite, 0.3));
+        s.RoundFrame(0.5, kCaption + 0.5, s.w - 1, s.h - kCaption - 1, 5, 1, kGold);
+        return;
+    }
     static const uint32_t kTop[] = {kGoldLight, kBackLight, 0xFFE0584F, kBoardLight, 0xFFF4F8F2, kWhite};
     static const uint32_t kBottom[] = {kGoldDark, kBackDark, kRedDark, kBoard, 0xFFD9E6DB, 0xFFE8EDE8};
     for (int f = 0; f < picture.Frames(); ++f) {

@@ -317,7 +317,8 @@ const Entry kPictures[] = {
     {"jf_line", K::Plate, 2, 22, 1, P::Chat, "", kToneGold},
     {"系统信息框模板", K::Template, 96, 96, 2, P::Chat, "", 0},
     {"保险箱广告", K::Glyph, 366, 56, 1, P::Chat, "保险箱  安全存银  随存随取", kToneGold},
-    {"保险箱框线", K::Plate, 32, 32, 1, P::Chat, "", kToneGold},
+    // Drawn at (5, caption + 5) round the stored silver's figure; its caption is written above it.
+    {"保险箱框线", K::Plate, 356, 50, 1, P::Chat, "", kToneGroupUnderCaption},
     {"保险箱按钮", K::Button, 72, 26, 4, P::Chat, "", 0},
     {"系统通知框_按钮", K::Button, 72, 26, 4, P::Chat, "", 0},
     {"滚动角", K::Plate, 14, 14, 1, P::Chat, "", kToneGreen},

@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     boardtest::BoardApp app;
     g_app = &app;
     app.Launch().chair = 1;
+    app.Launch().userId = 501;  // 自己人 below: the own row of the user list
     if (!app.GetGameData()->StoreTableSnapshot(boardtest::SampleTable().bytes.data(), kwzp_record::SNAPSHOT_BYTES))
         return 8;
     const char* names[4] = {"东风吹", "自己人", "南山客", "一二三四五六七八"};
