@@ -221,6 +221,8 @@ void CMahjongBoard::CreateControlPanel() {
     if (!m_skillPanel) {
         m_skillPanel = MakeSurface("bit_skillbk");
         if (m_skillPanel) {
+            // Named as the table's other panels: it stays on the table and covers nothing.
+            m_skillPanel->SetName("SkillPanel");
             m_skillPanel->SetTopMost();
             m_skillPanel->SetZ(9999.0);
             m_skillPanel->AttachComponent(m_btnAutoPlay, CF_FOLLOW_ALL);

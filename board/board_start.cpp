@@ -40,8 +40,15 @@ void CKwzpBoard::OnInitDone() {
     if (!app) return;
     if (app->IsReplayMode()) {
         if (!m_replayBoard) return;
-        // Its top left corner at (100, 100): MoveTo places the centre.
-        m_replayBoard->MoveTo(100.0 + m_replayBoard->GetWidth() / 2, 100.0 + m_replayBoard->GetHeight() / 2);
+        // (100, 100) lies on the top seat's wall and melds at every size: the bar sits in the
+        // bottom-left corner instead, 10 px in, its bottom 2 px above the own hand's row, in the
+        // band between that row and the own wall (full at a round's start). MoveTo places the
+        // centre.
+        EntityRect hand{};
+        GetHandRect(3, &hand);
+        const EntityRect board = GetLayoutRect();
+        m_replayBoard->MoveTo(board.left + 10.0 + m_replayBoard->GetWidth() / 2,
+                              hand.top - 2.0 - m_replayBoard->GetHeight() / 2);
         m_replayBoard->SetTopMost();
         m_replayBoard->Activate();
         m_replayBoard->SetZ(20000.0);

@@ -71,7 +71,7 @@ public:
     float GetEffectVolume() override { return m_effectVolume; }
 
     // The side panel beside the board is open (the main view tells; narrow views shrink tiles).
-    void SetSidePanelOpen(bool open) { m_sidePanelOpen = open; }
+    void SetSidePanelOpen(bool open) override { m_sidePanelOpen = open; }
     bool IsSidePanelOpen() const { return m_sidePanelOpen; }
     // The board rectangle (the main view sets it with SetLayoutRect).
     EntityRect GetBoardRect() { return GetLayoutRect(); }

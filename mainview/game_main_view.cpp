@@ -82,6 +82,8 @@ void CGameMainView::OnLayout() {
     const int R = expanded ? L - splitterWidth : (W - m) - splitterWidth;
     const EntityRect board{m, kTopEdge, R, H - kBottomMargin};
     if (m_pSubSystem) m_pSubSystem->SetLayoutRect(&bar);
+    // Before the rectangle: the board's layout picks the tiles' size by it.
+    if (m_boardServices) m_boardServices->SetSidePanelOpen(expanded);
     if (m_pMainGame) m_pMainGame->SetLayoutRect(&board);
     m_boardArea = board;
     m_barArea = bar;

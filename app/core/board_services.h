@@ -51,6 +51,9 @@ public:
     // Reset the table, then hide every action control (a lost connection calls both, in this order).
     virtual void ClearTable() = 0;
     virtual void HideTableControls() = 0;
+    // Whether the side panel beside the board is open: the main view tells on every layout, before
+    // it hands the board its rectangle (narrow views shrink the tiles while it is open).
+    virtual void SetSidePanelOpen(bool open) { (void)open; }
 
     // ---- visit data ----
     // The match ranking list was sorted (UiEvent::BarMatchList).

@@ -1,5 +1,7 @@
 // The controls in the middle and at the bottom of the table during a round: the clock, the
 // claim-button row with this game's declaration buttons, the control panel and the settings board.
+#include <algorithm>
+
 #include "app/core/game_app.h"
 #include "board/board_visibility.h"
 #include "board/kwzp_board.h"
@@ -72,6 +74,17 @@ void CKwzpBoard::LayoutClaimButtons() {
     const bool kouShown = m_btnKouDaJiang && m_btnKouDaJiang->IsActive();
     PlaceAt(m_btnTiaowuManual, c + 30 + w(m_btnTiaowuManual) / 2, kouShown ? y : y + 60);
     PlaceAt(m_btnCancelTing2, c + 30 + w(m_btnKouDaJiang), y);
+    // On narrow tables the group's right end lies on the claim row's pass button, and a round's
+    // first turn shows both: the group moves left just enough to end 10 px before the row.
+    Button* group[] = {m_btnTing,       m_btnCancelTing, m_btnTing2,       m_btnCancelTing2,
+                       m_btnKouDaJiang, m_btnTiaowuAuto, m_btnTiaowuManual};
+    double right = 0;
+    for (Button* b : group)
+        if (b) right = std::max(right, b->GetRight());
+    const double shift = m_btnGuo ? right + 10 - m_btnGuo->GetLeft() : 0;
+    if (shift > 0)
+        for (Button* b : group)
+            if (b) PlaceAt(b, b->GetX() - shift, b->GetY());
 }
 
 void CMahjongBoard::ShowClaimButtonRow(int show) {

@@ -209,11 +209,22 @@ void CKwzpBoard::LayoutLottery() {
     const double L0 = r.left, T0 = r.top, W0 = r.right - r.left, H0 = r.bottom - r.top;
     if (m_lotteryButton) {
         const int w = static_cast<int>(m_lotteryButton->GetWidth()), h = static_cast<int>(m_lotteryButton->GetHeight());
-        m_lotteryButton->MoveTo(L0 + w / 2 + 20, T0 + H0 - h / 2 - 20);
+        // 20 px in from the bottom-left corner lies on the control panel and the own melds at every
+        // size: the button keeps its column and sits 10 px above the own hand's row instead.
+        double bottom = T0 + H0 - 20;
+        if (m_metrics[1] > 0) {
+            EntityRect hand{};
+            GetHandRect(3, &hand);
+            bottom = std::min(bottom, static_cast<double>(hand.top - 10));
+        }
+        m_lotteryButton->MoveTo(L0 + w / 2 + 20, static_cast<int>(bottom) - h / 2);
         m_lotteryButton->Refresh();
     }
     if (m_lotteryWindow) {
-        m_lotteryWindow->MoveTo(L0 + static_cast<int>(W0) / 2, T0 + static_cast<int>(H0) / 2 + 40);
+        // 40 px low, but not past the board's bottom edge on a short window.
+        const int h = static_cast<int>(m_lotteryWindow->GetHeight());
+        const int y = std::min(static_cast<int>(H0) / 2 + 40, static_cast<int>(H0) - h / 2);
+        m_lotteryWindow->MoveTo(L0 + static_cast<int>(W0) / 2, T0 + std::max(h / 2, y));
         m_lotteryWindow->Refresh();
     }
 }

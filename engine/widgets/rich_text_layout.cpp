@@ -1,8 +1,10 @@
 // Layout of the element chain, the content extents and the line limit, scrolling, the
 // render pass with its pixel cache, and the geometry queries.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/object_holder.h"
 #include "engine/widgets/rich_text_view.h"
@@ -58,26 +60,53 @@ bool Joined(const TextElement* a, const TextElement* b) {
     return IsWordChar(a) && IsWordChar(b);
 }
 
-// Where the line from `lineStart` breaks when `next` does not fit: before the word or link that
-// `next` continues, when that unit begins after the line's start and fits a line of `W` alone;
-// otherwise before `next`. `carryX` and `carryH` receive the width and height moved down.
+// A character of a typed web address: printable ASCII other than the space, outside a link.
+bool IsAddressChar(const TextElement* e) {
+    if ((e->flags & (RICHTEXT_ELEM_CHAR | RICHTEXT_ELEM_DBCS | RICHTEXT_ELEM_LINE_FEED)) != RICHTEXT_ELEM_CHAR)
+        return false;
+    if (e->flags & RICHTEXT_STYLE_LINK) return false;
+    return e->code > ' ' && e->code < 0x7F;
+}
+
+// Whether the run of address characters from `start` reads as a web address: it holds "www." or
+// "://". Such a run wraps whole, as a link does.
+bool IsAddressRun(TextElement* start) {
+    std::string text;
+    for (TextElement* p = start; p && IsAddressChar(p) && text.size() < 1024; p = NextVisibleElement(p))
+        text += static_cast<char>(std::tolower(static_cast<int>(p->code)));
+    return text.find("www.") != std::string::npos || text.find("://") != std::string::npos;
+}
+
+// Where the line from `lineStart` breaks when `next` does not fit: before the word, link or typed
+// web address that `next` continues, when that unit begins after the line's start and fits a line
+// of `W` alone; otherwise before `next`. `carryX` and `carryH` receive the width and height moved down.
 TextElement* BreakBefore(TextElement* lineStart, TextElement* next, int32_t W, int32_t* carryX, int32_t* carryH) {
     *carryX = 0;
     *carryH = 0;
     TextElement* unit = nullptr;
     TextElement* prev = nullptr;
+    TextElement* run = nullptr;  // the start of the address characters that end at prev
     for (TextElement* p = lineStart; p && p != next; p = NextVisibleElement(p)) {
         if (!prev || !Joined(prev, p)) unit = p;
+        if (!IsAddressChar(p))
+            run = nullptr;
+        else if (!run)
+            run = p;
         prev = p;
     }
-    if (!prev || !unit || unit == lineStart || !Joined(prev, next)) return next;
+    const bool address = run && next && IsAddressChar(next) && IsAddressRun(run);
+    if (address) unit = run;
+    auto joined = [address](const TextElement* a, const TextElement* b) {
+        return address ? IsAddressChar(b) : Joined(a, b);
+    };
+    if (!prev || !unit || unit == lineStart || !joined(prev, next)) return next;
     int32_t width = 0, height = 0;
     for (TextElement* p = unit; p && p != next; p = NextVisibleElement(p)) {
         width += p->Extent();
         height = std::max(height, static_cast<int32_t>(p->height));
     }
     int32_t whole = width;
-    for (TextElement *p = next, *q = prev; p && Joined(q, p); q = p, p = NextVisibleElement(p)) {
+    for (TextElement *p = next, *q = prev; p && joined(q, p); q = p, p = NextVisibleElement(p)) {
         whole += p->Extent();
         if (whole > W) return next;
     }

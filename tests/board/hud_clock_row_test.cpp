@@ -1,5 +1,7 @@
 // The clock and its tick, the claim-button row with this game's declaration buttons, the control
 // panel, the settings board, and hiding the table's controls.
+#include <algorithm>
+
 #include "board/hud_fixture.h"
 
 namespace boardtest {
@@ -95,6 +97,11 @@ TEST_F(ClockRowTest, DeclarationButtonsShareTheRowsLine) {
     board->m_btnKouDaJiang->Activate();
     board->LayoutClaimButtons();
     const double y = board->m_btnHu->GetY();
+    // Around the board's middle, the whole group moved left so that its right end (the second
+    // cancel button) keeps 10 px from the pass button: both show at a round's start.
+    const double shift =
+        std::max(0.0, 512 + 30 + 80 + board->m_btnCancelTing2->GetWidth() / 2 + 10 - board->m_btnGuo->GetLeft());
+    EXPECT_GT(shift, 0);
     const struct {
         Button* b;
         double x, y;
@@ -105,9 +112,10 @@ TEST_F(ClockRowTest, DeclarationButtonsShareTheRowsLine) {
         {board->m_btnCancelTing2, 512 + 30 + 80, y},
     };
     for (const auto& e : expect) {
-        EXPECT_EQ(e.b->GetX(), e.x);
+        EXPECT_EQ(e.b->GetX(), e.x - shift);
         EXPECT_EQ(e.b->GetY(), e.y);
     }
+    EXPECT_EQ(board->m_btnCancelTing2->GetRight() + 10, board->m_btnGuo->GetLeft());
     // Without the koudajiang button the manual dance button steps down out of the way.
     board->m_btnKouDaJiang->Deactivate();
     board->LayoutClaimButtons();

@@ -12,8 +12,10 @@
 #include <tuple>
 #include <typeinfo>
 
+#include "board/hud/mahjong_player_board.h"
 #include "board/view/card_layer.h"
 #include "engine/core/object_module.h"
+#include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/font_renderer.h"
 #include "engine/graphics/text_ink.h"
@@ -53,9 +55,8 @@ bool Visible(SceneEntity* e) {
     if (e->GetAlpha() < 0.05) return false;
     // Still where every object starts (a centre of -100000): made, never placed nor shown.
     if (e->GetX() <= -99999.0 && e->GetY() <= -99999.0) return false;
-    for (int depth = 0; e && depth < 64; e = Up(e), ++depth)
-        if (!e->IsActive() || !e->IsShown()) return false;
-    return true;
+    // The renderer draws every active and shown entity whatever its owner's state.
+    return e->IsActive() && e->IsShown();
 }
 
 bool IsAncestor(SceneEntity* a, SceneEntity* of) {
@@ -74,11 +75,14 @@ const char* const kIntendedCovers[] = {
     "CKwzpSettingsBoard",  // the settings board, over the table while open
 };
 
-// Dialogs, boxes, open menus and floating boards (a topmost surface that carries controls: the
-// player card, the exit board) cover what lies under them, and the reviewed windows above.
+// Dialogs, boxes, open menus and floating boards (a topmost surface or picture that carries
+// controls: the player card, the exit board, the lottery window) cover what lies under them, and
+// the reviewed windows above. A named surface is a panel of the table (the control panel): it
+// stays for the whole round and covers nothing.
 bool IsCoverLayer(SceneEntity* e) {
     if (dynamic_cast<DialogBox*>(e) || dynamic_cast<PromptBox*>(e) || dynamic_cast<Menu*>(e)) return true;
-    if (dynamic_cast<SurfaceEntity*>(e) && (e->GetFlags() & EF_TOPMOST)) return true;
+    if (dynamic_cast<SurfaceEntity*>(e) && (e->GetFlags() & EF_TOPMOST) && NameOf(e).empty()) return true;
+    if (dynamic_cast<PictureEntity*>(e) && (e->GetFlags() & EF_TOPMOST)) return true;
     const std::string name = ClassName(e);
     for (const char* cover : kIntendedCovers)
         if (name == cover) return true;
@@ -97,10 +101,20 @@ SceneEntity* CoverOf(SceneEntity* e) {
 
 bool IsTile(SceneEntity* e) { return dynamic_cast<CMahjongCardLayer*>(e) != nullptr; }
 
+// A name plate's marks (ting, the dance, auto-play, offline, the rank): pictures hung on the plate
+// beside it, where the seat's tiles lie close.
+bool IsPlateBadge(SceneEntity* e) {
+    if (!dynamic_cast<PictureEntity*>(e)) return false;
+    for (SceneEntity* up = Up(e); up; up = Up(up))
+        if (dynamic_cast<CMahjongPlayerBoard*>(up)) return true;
+    return false;
+}
+
 bool IsControl(SceneEntity* e) {
     // A named surface is a panel of its own (a name plate, the joker panel): it must not lie on
     // tiles or controls either.
     if (auto* s = dynamic_cast<SurfaceEntity*>(e); s && !NameOf(e).empty() && !IsCoverLayer(e)) return true;
+    if (IsPlateBadge(e)) return true;
     return dynamic_cast<Button*>(e) || dynamic_cast<CheckBox*>(e) || dynamic_cast<TextButton*>(e) ||
            dynamic_cast<RichEdit*>(e) || dynamic_cast<Label*>(e) || dynamic_cast<ScrollBar*>(e) ||
            dynamic_cast<ProgressBar*>(e);

@@ -23,7 +23,7 @@ struct Size {
 const Size kSizes[] = {{800, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
 const char* const kScreens[] = {"table",   "result", "settings", "exit",      "request",   "card",
                                 "safebox", "keypad", "lottery",  "matchwait", "matchlist", "matchresult",
-                                "replay",  "faces",  "chat",     "marks"};
+                                "replay",  "faces",  "chat",     "marks",     "decisions"};
 
 // Findings reviewed and let stand, each with why: screen and size ("*": any) and a pattern for
 // the whole line "kind|first|second|detail" ('*' any text, as in file names).
@@ -38,11 +38,6 @@ const Known kKnownFindings[] = {
     {"*", "800x600", u8"outside|Button#19840*|window|*, wholly"},
     {"*", "800x600", u8"outside|*ScrollBar|window|*, wholly"},
     {"*", "800x600", u8"outside|* in CKwzpInputBar 'InputBar'|window|*, wholly"},
-    // The lottery window's buttons on the tiles: its layout follows its own rules, laid out apart.
-    {"lottery", "*", u8"overlap|CKwzpCardLayer *|Button#800011[89]?|*"},
-    // The replay bar's fixed place (100, 100) lies on the top seat's wall at every size, and no
-    // free band of the table takes its width while the discards grow.
-    {"replay", "*", u8"overlap|CKwzpCardLayer seat 1 *|* in CGameTableReplay 'ReplayBoard'|*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
     {"request", "*", u8"contrast|text '*'|SurfaceEntity|*, #FF0000 14px @*"},
 };

@@ -379,6 +379,49 @@ TEST_F(ChildrenTest, SplitterFoldsAndUnfoldsTheSidePanel) {
     EXPECT_EQ(g_bar->GetLayoutRect().left, 1920 - 282 - 1);
 }
 
+// A board that records what the view tells it of the side panel, as its own layout sees it.
+class PanelBoard : public LayoutObject, public GameBoardServices {
+public:
+    void OnInitDone() override {}
+    void ClearTable() override {}
+    void HideTableControls() override {}
+    void SetSidePanelOpen(bool open) override { m_open = open; }
+    void OnLayout() override { seen.push_back(m_open); }
+    std::vector<bool> seen;
+
+private:
+    bool m_open = false;
+};
+
+PanelBoard* g_panelBoard = nullptr;
+
+GameBoardParts MakePanelBoard(CGameMainView*) {
+    g_panelBoard = new PanelBoard;
+    return {g_panelBoard, g_panelBoard};
+}
+
+TEST_F(ChildrenTest, TheBoardKnowsWhetherTheSidePanelIsOpenWhenItLaysOut) {
+    SetGameBoardFactory(&MakePanelBoard);
+    // Wide: open from the start; narrow: folded from the start. The splitter's arrow turns it
+    // each time, and the board's next layout already knows.
+    for (const int W : {1920, 800}) {
+        SCOPED_TRACE(W);
+        const bool wide = W > 1024;
+        host.work = host.window = plat::Rect{0, 0, W, 600};
+        MakeView(W, 600);
+        ASSERT_EQ(view->GetMainGame(), g_panelBoard);
+        ASSERT_FALSE(g_panelBoard->seen.empty());
+        EXPECT_EQ(g_panelBoard->seen.back(), wide);
+        CSplitterBar* splitter = view->GetSplitter();
+        const ObjectEvent toggle = MakeObjectEvent(splitter->GetId(), UIE_SPLITTER_TOGGLE, 0, 0);
+        splitter->HandleEvent(&toggle);
+        EXPECT_EQ(g_panelBoard->seen.back(), !wide);
+        splitter->HandleEvent(&toggle);
+        EXPECT_EQ(g_panelBoard->seen.back(), wide);
+        root->RemoveObject(view, false);
+    }
+}
+
 TEST_F(ChildrenTest, SystemBarIsAddedBeforeTheBoard) {
     MakeView();
     EXPECT_LT(g_bar->GetId(), g_board->GetId());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/rich_edit.h"
@@ -205,6 +206,51 @@ TEST_F(FacePageTest, PagesAndPageButtons) {
     flat->OnHover(5, 5);
     flat->OnClick(5, 5);
     EXPECT_EQ(flat->GetHoverIndex(), -1);
+}
+
+TEST_F(FacePageTest, ANewGridSizeGivesThePageAndItsGridThatSizeOnce) {
+    struct Case {
+        int columns, rows;
+    } cases[] = {{4, 2}, {10, 8}, {12, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        CFacePage* page = Page(20);
+        page->SetGridSize(c.columns, c.rows);
+        const double w = c.columns * 36, h = c.rows * 36;
+        EXPECT_EQ(page->GetWidth(), w);
+        EXPECT_EQ(page->GetHeight(), h);
+        EXPECT_EQ(page->GetGrid()->GetWidth(), w);
+        EXPECT_EQ(page->GetGrid()->GetHeight(), h);
+        EXPECT_EQ(page->GetGrid()->GetSurfaceWidth(), c.columns * 36);
+        EXPECT_EQ(page->GetGrid()->GetSurfaceHeight(), c.rows * 36);
+        // The grid stays on the page, and a hover lands in the cell under it.
+        EXPECT_EQ(page->GetGrid()->GetLeft(), page->GetLeft());
+        EXPECT_EQ(page->GetGrid()->GetTop(), page->GetTop());
+        page->OnHover(36 + 5, 5);
+        EXPECT_EQ(page->GetHoverIndex(), 1);
+        EXPECT_EQ(page->GetHighlight()->GetWidth(), 36);
+    }
+}
+
+TEST_F(FacePageTest, ThePreviewCoversNoCell) {
+    struct Case {
+        int columns, rows, hoverX;
+    } cases[] = {{10, 8, 5}, {10, 8, 8 * 36 + 5}, {6, 2, 5}, {6, 2, 5 * 36 + 5}, {2, 4, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " at " + std::to_string(c.hoverX));
+        CFacePage* page = Page(100, c.columns, c.rows);
+        page->OnHover(c.hoverX, 5);
+        SurfaceEntity* panel = page->GetPreviewPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->IsActive());
+        EXPECT_LE(panel->GetBottom(), page->GetTop());
+        // On the side away from the pointer.
+        const bool pointerLeft = c.hoverX < page->GetWidth() / 2;
+        if (c.columns >= 3) {
+            EXPECT_EQ(panel->GetX() > page->GetX(), pointerLeft);
+        }
+        EXPECT_EQ(page->GetPreview()->GetX(), panel->GetX());
+    }
 }
 
 TEST_F(FacePageTest, HoverFramesAFaceAndClicksReachTheBar) {

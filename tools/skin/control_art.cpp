@@ -168,8 +168,17 @@ void DrawPanel(Picture& picture, const std::string& title, TextPainter& text, in
             s.RoundRectGradient(7, top, s.w - 17, s.h - 3 - top - 7, std::max(1.0, r - 5), kIvory, kPaper);
             s.RoundFrame(7, top, s.w - 17, s.h - 3 - top - 7, std::max(1.0, r - 5), 1, kIvoryEdge);
         }
-        s.RoundFrame(0, 0, s.w - 3, s.h - 3, r, 2, kGold);
-        s.RoundFrame(4, 4, s.w - 11, s.h - 11, std::max(1.0, r - 3), 1, Fade(kGoldLight, 0.5));
+        if (style == kPanelHeader) {
+            // The band under the outer rim, closed below by the inner rim's top line.
+            constexpr int kBand = 40;
+            s.RoundRectGradient(2, 2, s.w - 7, kBand - 2, std::max(1.0, r - 2), kBoard, kBoardLight);
+            s.FillRect(4, kBand, s.w - 11, 1, Fade(kGoldLight, 0.5));
+            s.RoundFrame(0, 0, s.w - 3, s.h - 3, r, 2, kGold);
+            s.RoundFrame(4, kBand, s.w - 11, s.h - kBand - 7, std::max(1.0, r - 3), 1, Fade(kGoldLight, 0.5));
+        } else {
+            s.RoundFrame(0, 0, s.w - 3, s.h - 3, r, 2, kGold);
+            s.RoundFrame(4, 4, s.w - 11, s.h - 11, std::max(1.0, r - 3), 1, Fade(kGoldLight, 0.5));
+        }
         if (!title.empty()) {
             TextStyle t;
             t.height = titleHeight;
@@ -226,6 +235,13 @@ void DrawPlate(Picture& picture, int tone) {
         Surface s = picture.Frame(0);
         s.RoundRect(0.5, 0.5, s.w - 1, s.h - 1, 5, Fade(kWhite, 0.08));
         s.RoundFrame(0.5, 0.5, s.w - 1, s.h - 1, 5, 1, Fade(kGoldLight, 0.7));
+        return;
+    }
+    if (tone == kToneGroupUnderCaption) {
+        constexpr double kCaption = 12;
+        Surface s = picture.Frame(0);
+        s.RoundRect(0.5, kCaption + 0.5, s.w - 1, s.h - kCaption - 1, 5, Fade(kWhite, 0.3));
+        s.RoundFrame(0.5, kCaption + 0.5, s.w - 1, s.h - kCaption - 1, 5, 1, kGold);
         return;
     }
     static const uint32_t kTop[] = {kGoldLight, kBackLight, 0xFFE0584F, kBoardLight, 0xFFF4F8F2, kWhite};

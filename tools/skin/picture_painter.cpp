@@ -24,8 +24,8 @@ constexpr PanelLabel kPanelLabels[] = {
     {"bit_LotteryBack", "可用积分", 258, -178, 14, false},
     {"bit_LotteryBack", "每次消耗", 322, -178, 14, false},
     {"bit_LotteryBack", "剩余次数", 238, -130, 14, true},
-    {"bit_LotteryBack", "用积分抽取银两大奖和话费大奖", 210, 190, 14, false},
-    {"bit_LotteryBack", "积分足够时点击上方的开始抽奖", 210, 216, 14, false},
+    {"bit_LotteryBack", "用积分抽取银两大奖和话费大奖", 264, 190, 14, false},
+    {"bit_LotteryBack", "积分足够时点击上方的开始抽奖", 264, 216, 14, false},
     // The silver prize (its number at left + 292, top + 43).
     {"bit_silverTitle", "获得银两", 244, 43, 14, true},
     // The phone prize (its number at left + 264, top + 43; the field at the centre).

@@ -162,9 +162,10 @@ const Entry kPictures[] = {
     // ---- lottery
     {"choujiang", K::Button, 64, 64, 4, P::Activity, "抽奖", 0},
     {"choujiangdonghua", K::Banner, 64, 64, 6, P::Activity, "", kToneGold},
-    // The lottery window is tall enough that the draw button (top + 20), the title (bottom - 416)
-    // and the prize banner (centre - 150) the board places on it do not cover one another.
-    {"bit_LotteryBack", K::Panel, 420, 540, 1, P::Activity, "", 0},
+    // The lottery window: its draw button (top + 20) sits in the header band; the prize banner and
+    // the wait text (centre - 150) lie on the title (bottom - 416); the slash (centre + 26) falls
+    // between the credit (left + 260) and the cost (left + 320).
+    {"bit_LotteryBack", K::Panel, 528, 532, 1, P::Activity, "", kPanelHeader},
     {"bit_silverTitle", K::Panel, 380, 60, 1, P::Activity, "银两大奖", 0},
     {"bit_phoneTextBack", K::Panel, 320, 210, 1, P::Activity, "话费大奖", 0},
     {"textbox", K::Plate, 40, 24, 1, P::Activity, "", kToneWhite},
@@ -316,7 +317,8 @@ const Entry kPictures[] = {
     {"jf_line", K::Plate, 2, 22, 1, P::Chat, "", kToneGold},
     {"系统信息框模板", K::Template, 96, 96, 2, P::Chat, "", 0},
     {"保险箱广告", K::Glyph, 366, 56, 1, P::Chat, "保险箱  安全存银  随存随取", kToneGold},
-    {"保险箱框线", K::Plate, 32, 32, 1, P::Chat, "", kToneGold},
+    // Drawn at (5, caption + 5) round the stored silver's figure; its caption is written above it.
+    {"保险箱框线", K::Plate, 356, 50, 1, P::Chat, "", kToneGroupUnderCaption},
     {"保险箱按钮", K::Button, 72, 26, 4, P::Chat, "", 0},
     {"系统通知框_按钮", K::Button, 72, 26, 4, P::Chat, "", 0},
     {"滚动角", K::Plate, 14, 14, 1, P::Chat, "", kToneGreen},
@@ -346,14 +348,17 @@ const Entry kPictures[] = {
     {"系统通知框_头像背景", K::Plate, 36, 36, 1, P::Chat, "", kToneGold},
 
     // ---- replay bar
-    {"Rep_bitBoard", K::Plate, 460, 40, 1, P::Replay, "", kToneDark},
-    {"Rep_btnPlay", K::Symbol, 32, 28, 4, P::Replay, "", kSymPlay},
-    {"Rep_btnStop", K::Symbol, 32, 28, 4, P::Replay, "", kSymStop},
-    {"Rep_btnReset", K::Symbol, 32, 28, 4, P::Replay, "", kSymReset},
-    {"Rep_btnPreStep", K::Symbol, 32, 28, 4, P::Replay, "", kSymPrev},
-    {"Rep_btnNextStep", K::Symbol, 32, 28, 4, P::Replay, "", kSymNext},
-    {"Rep_btnOpenFile", K::Symbol, 32, 28, 4, P::Replay, "", kSymOpen},
-    {"Rep_Rrogressbar", K::Plate, 200, 8, 2, P::Replay, "", kToneGreen},
+    // Narrow enough for the free corner above the own hand's row on an 800-pixel table: the board
+    // spaces the buttons 15 px apart from left + 30 and the open button at right - 30, the
+    // progress bar 10 px after the fourth button.
+    {"Rep_bitBoard", K::Plate, 340, 40, 1, P::Replay, "", kToneDark},
+    {"Rep_btnPlay", K::Symbol, 28, 28, 4, P::Replay, "", kSymPlay},
+    {"Rep_btnStop", K::Symbol, 28, 28, 4, P::Replay, "", kSymStop},
+    {"Rep_btnReset", K::Symbol, 28, 28, 4, P::Replay, "", kSymReset},
+    {"Rep_btnPreStep", K::Symbol, 28, 28, 4, P::Replay, "", kSymPrev},
+    {"Rep_btnNextStep", K::Symbol, 28, 28, 4, P::Replay, "", kSymNext},
+    {"Rep_btnOpenFile", K::Symbol, 28, 28, 4, P::Replay, "", kSymOpen},
+    {"Rep_Rrogressbar", K::Plate, 100, 8, 2, P::Replay, "", kToneGreen},
 };
 
 // Effects: name, length in ms, sound.

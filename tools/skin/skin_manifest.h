@@ -59,7 +59,7 @@ enum TileView {
 };
 
 // Panel styles.
-enum PanelStyle { kPanelDark = 0, kPanelPage = 1, kPanelCard = 2 };
+enum PanelStyle { kPanelDark = 0, kPanelPage = 1, kPanelCard = 2, kPanelHeader = 3 };
 
 enum PlateTone {
     kToneGold = 0,
@@ -73,7 +73,10 @@ enum PlateTone {
     kToneChatTop = 7,
     kToneChatMiddle = 8,
     kToneChatBottom = 9,
-    kToneGroup = 10  // a group's frame: a thin rim around a faint page, no caption of its own
+    kToneGroup = 10,  // a group's frame: a thin rim around a faint page, no caption of its own
+    // A group's frame on a light page whose caption the program writes just above its top-left
+    // corner: the rim starts 12 px down, clear of the caption.
+    kToneGroupUnderCaption = 11
 };
 
 enum SymbolKind {

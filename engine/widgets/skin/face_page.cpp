@@ -68,11 +68,13 @@ void CFacePage::SetGridSize(int columns, int rows) {
     m_columns = columns;
     m_rows = rows;
     const int S = CellStep();
+    // The page's new size scales its inner grid too: the grid's own size is set after it, not
+    // before (that scaled the grid twice).
+    SetSize(columns * S, rows * S);
     if (m_grid) {
         m_grid->Resize(columns * S, rows * S);
         m_grid->SetSize(columns * S, rows * S);
     }
-    SetSize(columns * S, rows * S);
     Refresh();
     if (FacesPerPage() < 1) {
         m_pageCount = 0;
@@ -189,14 +191,10 @@ void CFacePage::OnHover(int x, int y) {
     m_previewPanel->SetTextColour(0xff0000, 1.0);
     m_previewPanel->DrawTextAt(2, 2, entry.code.c_str());
     m_previewPanel->DrawBorder(0, 1);
-    double px, py;
-    if (m_columns < 3) {
-        px = GetLeft() + S;
-        py = cy < 2 ? GetBottom() - S : GetTop() + S;
-    } else {
-        px = cx < 3 ? GetRight() - S : GetLeft() + S;
-        py = GetTop() + S;
-    }
+    // Away from the cell under the pointer, and just above the page: on the grid the panel and
+    // its caption hid up to four cells, page buttons among them on a small page.
+    const double px = m_columns < 3 || cx >= 3 ? GetLeft() + S : GetRight() - S;
+    const double py = GetTop() - m_previewPanel->GetHeight() / 2 - 2;
     m_previewPanel->MoveTo(px, py);
     m_previewPanel->Activate();
     m_previewPanel->Refresh();

@@ -5,7 +5,8 @@
 // exit (a running match's exit board), request (an exit request box and the force-quit board), card
 // (the own player card), safebox, keypad (three digits typed), lottery, matchwait, matchlist,
 // matchresult, replay (the replay board three steps in), faces (the face page open), chat (200 lines
-// after the face page opened and closed), marks (ting, dance, offline and auto-play marks), splitter (the table after two clicks on the
+// after the face page opened and closed), marks (ting, dance, offline and auto-play marks), decisions
+// (a round's declaration buttons with the claim row), splitter (the table after two clicks on the
 // splitter's arrow, as a player makes them: the side panel must change between folded and shown each
 // time, and the arrow must show enough of itself to be found). The report holds one finding a line (see layout_check.h); the PNG is the frame the check sampled.
 // Exit code 0 when the screen was built and checked.
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
     boardtest::BoardApp app;
     g_app = &app;
     app.Launch().chair = 1;
+    app.Launch().userId = 501;  // 自己人 below: the own row of the user list
     if (!app.GetGameData()->StoreTableSnapshot(boardtest::SampleTable().bytes.data(), kwzp_record::SNAPSHOT_BYTES))
         return 8;
     const char* names[4] = {"东风吹", "自己人", "南山客", "一二三四五六七八"};

@@ -54,7 +54,8 @@ void SeatPlayers(CKwzpSystemBar* bar) {
 }
 
 // 200 lines as a long session writes them: round lines with coloured figures, players' lines,
-// long lines that wrap, and links (a folder and a page) that must not break inside a word.
+// long lines that wrap, links (a folder and a page) and a typed web address that must not break
+// inside a word.
 void FillChat(CKwzpSystemBar* bar) {
     CChatBox* box = bar->GetChatBox();
     if (!box) return;
@@ -72,7 +73,7 @@ void FillChat(CKwzpSystemBar* bar) {
                    "screenshots_folder><c=255>\r\n";
             break;
         case 3:
-            line = "<c=16711680>电脑2<c=0> 自摸胡!\r\n";
+            line = "<c=16711680>电脑2<c=0> 自摸胡! 新版本在www.example.com/download/setup.exe下载\r\n";
             break;
         default:
             line = "<c=0>Thewinnerofthisroundtakesallthesilverontheboard!\r\n";
@@ -134,7 +135,7 @@ int OpenReplay(Scene* s) {
 bool KnownScreen(const std::string& screen) {
     static const std::set<std::string> all = {"table",   "result", "settings", "exit",      "request",   "card",
                                               "safebox", "keypad", "lottery",  "matchwait", "matchlist", "matchresult",
-                                              "replay",  "faces",  "chat",     "marks",     "splitter"};
+                                              "replay",  "faces",  "chat",     "marks",     "splitter",  "decisions"};
     return all.count(screen) != 0;
 }
 
@@ -202,6 +203,11 @@ int OpenScreen(const std::string& screen, Scene* s) {
             if (GameUserRecord* r = s->app->SeatRecord(c)) r->chair = c;
         s->board->OnAutoPlayStarted(s->app->GetMyChair());
         s->board->OnPlayerOffline(s->app->GetUserIdAtChair(s->board->SeatToChair(top)));
+    } else if (screen == "decisions") {
+        // A round's start: the declaration buttons (ting, koudajiang, cancel) and the claim row
+        // the first turn brings back.
+        s->board->ShowDeclareButtons(1, 0);
+        s->board->ShowClaimButtonRow(1);
     } else if (screen == "lottery") {
         boardtest::ShowLotteryScene(s->board, 0);
     } else if (IsMatch(screen)) {

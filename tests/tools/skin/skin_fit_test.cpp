@@ -198,6 +198,15 @@ TEST_F(SkinFit, TheLotteryWindowsPartsKeepClearOfOneAnother) {
         EXPECT_FALSE(meet(p.a, p.b)) << p.what;
     for (const Box& b : {draw, title, close, prompt, banner})
         EXPECT_TRUE(b.l >= window.l && b.r <= window.r && b.t >= window.t && b.b <= window.b);
+    // The credit and the cost row reads "credit/cost": the slash (x + 26) falls between a credit of
+    // three digits (left + 260) and the cost (left + 320) without touching either.
+    int dw = 0, dh = 0;
+    ASSERT_TRUE(size("digit_抽奖数字红", &dw, &dh));
+    const Box slash = at("斜杠", x + 26, B - 156);
+    const Box credit{L + 260 - 1.5 * dw, B - 156 - dh / 2.0, L + 260 + 1.5 * dw, B - 156 + dh / 2.0};
+    const Box cost{L + 320 - 1.5 * dw, B - 156 - dh / 2.0, L + 320 + 1.5 * dw, B - 156 + dh / 2.0};
+    EXPECT_GE(slash.l, credit.r) << "slash and credit";
+    EXPECT_LE(slash.r, cost.l) << "slash and cost";
     // The phone panel: its field at the centre (at least 200 wide), the OK button 76 above its
     // bottom, the prize number at (left + 264, top + 43) inside it.
     int pw = 0, ph = 0, fw = 0, fh = 0;
