@@ -127,7 +127,7 @@ void CMahjongBoard::OnCreate() {
 void CKwzpBoard::OnCreate() {
     SetMetrics(0, 0);
     CMahjongBoard::OnCreate();
-    CreateLotteryPanel();
+    m_lottery.CreateLotteryPanel();
 }
 
 void CMahjongBoard::CreateClock() {

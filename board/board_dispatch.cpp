@@ -78,9 +78,9 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         {Wire(BoardEvent::QrClose), [](CKwzpBoard& b, const ObjectEvent&) { b.m_qr.Close(); }},
         {Wire(BoardEvent::QrSite), [](CKwzpBoard& b, const ObjectEvent&) { b.OpenMobileAppPage(); }},
         {Wire(BoardEvent::ChangeTable), [](CKwzpBoard& b, const ObjectEvent&) { b.OnChangeTableClicked(); }},
-        {Wire(BoardEvent::CloseWarning10), [](CKwzpBoard& b, const ObjectEvent&) { b.OnCloseWarning10(); }},
-        {Wire(BoardEvent::CloseWarning5), [](CKwzpBoard& b, const ObjectEvent&) { b.OnCloseWarning5(); }},
-        {Wire(BoardEvent::CloseTimeout), [](CKwzpBoard& b, const ObjectEvent&) { b.OnCloseTimeout(); }},
+        {Wire(BoardEvent::CloseWarning10), [](CKwzpBoard& b, const ObjectEvent&) { b.Countdown().OnCloseWarning10(); }},
+        {Wire(BoardEvent::CloseWarning5), [](CKwzpBoard& b, const ObjectEvent&) { b.Countdown().OnCloseWarning5(); }},
+        {Wire(BoardEvent::CloseTimeout), [](CKwzpBoard& b, const ObjectEvent&) { b.Countdown().OnCloseTimeout(); }},
         {Wire(BoardEvent::OpeningTingYes), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(1); }},
         {Wire(BoardEvent::OpeningTingNo), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(0); }},
         {Wire(BoardEvent::OpeningTingOther), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(2); }},
@@ -126,15 +126,16 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
          }},
         {Wire(BoardEvent::LotteryToggle),
          [](CKwzpBoard& b, const ObjectEvent&) {
-             if (b.m_lotteryWindow && b.m_lotteryWindow->IsActive())
-                 b.HideLotteryWindow();
+             if (b.Lottery().IsLotteryWindowShown())
+                 b.Lottery().HideLotteryWindow();
              else
-                 b.ShowLotteryWindow();
+                 b.Lottery().ShowLotteryWindow();
          }},
-        {Wire(BoardEvent::LotteryPhoneOk), [](CKwzpBoard& b, const ObjectEvent&) { b.OnLotteryPhoneOk(); }},
-        {Wire(BoardEvent::LotteryDraw), [](CKwzpBoard& b, const ObjectEvent&) { b.OnLotteryDraw(); }},
-        {Wire(BoardEvent::LotterySettled), [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryDrawSettled(e.p1); }},
-        {Wire(BoardEvent::LotteryClose), [](CKwzpBoard& b, const ObjectEvent&) { b.HideLotteryWindow(); }},
+        {Wire(BoardEvent::LotteryPhoneOk), [](CKwzpBoard& b, const ObjectEvent&) { b.Lottery().OnLotteryPhoneOk(); }},
+        {Wire(BoardEvent::LotteryDraw), [](CKwzpBoard& b, const ObjectEvent&) { b.Lottery().OnLotteryDraw(); }},
+        {Wire(BoardEvent::LotterySettled),
+         [](CKwzpBoard& b, const ObjectEvent& e) { b.Lottery().OnLotteryDrawSettled(e.p1); }},
+        {Wire(BoardEvent::LotteryClose), [](CKwzpBoard& b, const ObjectEvent&) { b.Lottery().HideLotteryWindow(); }},
         {Wire(BoardEvent::SubsidyOffer),
          [](CKwzpBoard& b, const ObjectEvent& e) {
              CGameApp* app = b.GetGameApp();

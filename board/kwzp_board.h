@@ -15,7 +15,9 @@
 #include <string>
 
 #include "rules/analysis/discard_evaluator.h"
+#include "board/close_countdown.h"
 #include "board/mahjong_board.h"
+#include "board/windows/lottery_window.h"
 #include "board/windows/qr_board.h"
 #include "board/windows/subsidy_worker.h"
 
@@ -30,6 +32,10 @@ constexpr uint32_t GAMEMSG_LOTTERY_PHONE = 19840340;
 constexpr const char* kHandTypeTopicPath = "/showtopic.aspx?forumpage=1&topicid=11348&page=end&jump=pid#36323";
 
 class CKwzpBoard : public CMahjongBoard {
+    // The parts make their controls with the board's helpers.
+    friend class CloseCountdown;
+    friend class LotteryWindow;
+
 public:
     CKwzpBoard();
     ~CKwzpBoard() override = default;
@@ -144,11 +150,6 @@ public:
     virtual void CreateChangeTableButton();
     virtual void OnChangeTableClicked();
     void OnTablePlayers(const uint8_t* payload, uint32_t length) override;
-    virtual void StartCloseCountdown();
-    virtual void OnCloseWarning10();
-    virtual void OnCloseWarning5();
-    virtual void OnCloseTimeout();
-    virtual void CancelCountdownAction();
     virtual int MakeQrPicture(const char* text);  // never called in this game
     virtual void DrawPanelTile(int tile);         // never called in this game
     void OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) override;
@@ -166,7 +167,6 @@ public:
     virtual void AutoDeclaredMove();
     virtual void ClearRevealedMarks();
     virtual void SortOwnHand();
-    virtual void ShowLotteryButton(bool show = false);
     virtual int GetTilesLeft();
 
     // ---- seams for the windows other parts build (null: the window does not exist) ----
@@ -184,9 +184,6 @@ public:
     int GetVolumeSliderPos(SceneEntity* slider) override;
 
     // Plain members.
-    // One step of the idle table's close countdown: the pending step cancelled, then (for a player
-    // whose game has not started) the chat line, when given, and the next step after delayMs.
-    bool ScheduleCloseStep(uint32_t delayMs, uint32_t next, const char* line);
     // The own discard once the server took it: the turn moves on and the tile goes to the table.
     int FinishOwnDiscard(int tile);
     // Shows (when the user plays) or hides the subsidy button.
@@ -197,17 +194,10 @@ public:
     int KnockOutRound();
     // The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).
     std::string GetForumHost();
-    // Operations of the declaration, table-control and lottery parts that the dispatch reaches.
+    // Operations of the declaration and table-control parts that the dispatch reaches.
     void BeginTingDeclaration();
     void AutoSelectDanceTiles();
     void BeginKouDaJiang();
-    void ShowLotteryWindow();
-    void HideLotteryWindow();
-    void LayoutLottery();
-    void OnLotteryPhoneOk();
-    void OnLotteryDraw();
-    void OnLotteryDrawSettled(intptr_t possible);
-    SceneEntity* m_lotteryWindow = nullptr;
     // After the deal: sort, clock, turn, panels, the face-down wall tile, then the ting phase.
     // animated 0: the hand is sorted at once (play is already under way).
     void FinishDeal(bool animated = true);
@@ -291,7 +281,6 @@ public:
     bool m_claimsOverStep = false;
     int32_t m_subsidyLimit = 0;
     int32_t m_subsidyTimes = 0;
-    std::array<int32_t, 2> m_closeActions{-1, -1};
     SceneEntity* m_resultBoard = nullptr;
     SceneEntity* m_settingsBoard = nullptr;
     CursorObject* m_cursorObject = nullptr;
@@ -356,49 +345,15 @@ public:
     void MarkSubsidyCheckDue();
     int SubsidyActivityId();
     void OnUiEvent(const GameUiEvent& event) override;
+    // The lottery's notices go to the lottery window.
     void OnLotteryState(const uint8_t* payload, uint32_t length) override;
-    void OnLotteryInfo(const uint8_t* payload, uint32_t length);
-    void OnLotteryInfoEx(const uint8_t* payload, uint32_t length);
-    void OnLotteryResult(const uint8_t* payload, uint32_t length);
-    void ApplyLotteryFigures(int32_t allowed, int32_t cost, int32_t credit, int32_t used);
-    void CreateLotteryPanel();
-    void UpdateLotteryButton(int affordable);
-    void HideLotteryButton();
-    bool IsLotteryWindowShown();
-    void OnLotteryPhoneChanged(const std::string& text);
-    NumberText* MakeLotteryNumber(const char* font);
-    int32_t LotteryDrawsLeft() const;
-    int32_t LotteryAvailable() const;
-    bool LotteryDrawPossible() const;
-    int32_t LotteryAffordableDraws() const;
+    LotteryWindow& Lottery() { return m_lottery; }
+    // The idle table's close countdown.
+    CloseCountdown& Countdown() { return m_closeCountdown; }
     // The mobile-app page: [Web] WebHost of the game's ini and the page's path (empty: none).
     std::string GetMobileAppPage();
     discard_eval::Weights m_aiWeights;
     std::unique_ptr<SubsidyWorker> m_subsidyWorker;
-    int32_t m_lotteryOpen = 0;
-    int32_t m_lotteryUsed = 0;
-    int32_t m_lotteryCredit = 0;
-    int32_t m_lotteryCost = 0;
-    int32_t m_lotteryMaxDraws = 0;
-    int32_t m_lotteryResultDelay = 3;
-    Button* m_lotteryButton = nullptr;
-    PictureEntity* m_lotteryButtonAnim = nullptr;
-    PictureEntity* m_lotterySilverPanel = nullptr;
-    NumberText* m_lotterySilverPrize = nullptr;
-    PictureEntity* m_lotteryPhonePanel = nullptr;
-    CKwzpInputBoxBkg* m_lotteryPhoneBox = nullptr;
-    NumberText* m_lotteryPhonePrize = nullptr;
-    Button* m_lotteryPhoneOk = nullptr;
-    Button* m_lotteryDrawButton = nullptr;
-    PictureEntity* m_lotteryBoxAnim = nullptr;
-    NumberText* m_lotteryCreditDigits = nullptr;
-    PictureEntity* m_lotterySlash = nullptr;
-    NumberText* m_lotteryCostDigits = nullptr;
-    NumberText* m_lotteryDrawsLeftDigits = nullptr;
-    PictureEntity* m_lotteryPrompt = nullptr;
-    PictureEntity* m_lotteryTitle = nullptr;
-    Button* m_lotteryCloseButton = nullptr;
-    SurfaceEntity* m_lotteryWaitText = nullptr;
     // ---- the replay board (board_replay.cpp): made in replay mode and while rounds are recorded ----
     void CreateReplayBoard() override;
     SceneEntity* MakeReplayBoard(bool matchReplay) override;
@@ -407,4 +362,7 @@ public:
 
 private:
     bool OwnChairMarked();
+
+    LotteryWindow m_lottery{*this};
+    CloseCountdown m_closeCountdown{*this};
 };

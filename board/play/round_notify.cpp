@@ -73,8 +73,8 @@ void CKwzpBoard::OnRoundInfo() {
             for (int mark : {DECL_TING, DECL_DANCE, DECL_EARLY_TING, DECL_TING_TABLE}) SetDeclared(mark, i, 0);
         if (CPlayerBoard* plate = GetPlayerBoard(i)) plate->HideTingMark();
     }
-    ShowLotteryButton();
-    CancelCountdownAction();
+    m_lottery.ShowLotteryButton();
+    m_closeCountdown.CancelCountdownAction();
     if (!IsLookOn()) FlashMainWindow();
     if (!app->IsReplayMode()) {
         std::string line;
@@ -133,7 +133,7 @@ void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length) {
         }
     }
     ShowNamed(this, "btn_StartGame", true);
-    StartCloseCountdown();
+    m_closeCountdown.StartCloseCountdown();
 }
 
 void CKwzpBoard::OnAskLookOn(const uint8_t* payload, uint32_t length) {
@@ -304,10 +304,10 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     }
     RefreshMatchRankingPage();
     ClearRoundRunning();
-    StartCloseCountdown();
+    m_closeCountdown.StartCloseCountdown();
     m_openingTingDone = 0;
     m_turnPending = 0;
-    if (m_lotteryOpen) ShowLotteryButton(true);
+    if (m_lottery.m_lotteryOpen) m_lottery.ShowLotteryButton(true);
     // The subsidy button and its automatic check only when the round's snapshot offers one.
     const uint8_t* snapshot = gd->GetTableSnapshot();
     if (kwzp_record::ReadWord(snapshot, kwzp_record::SNAPSHOT_BYTES, kwzp_record::SN_SOAP_WELFARE) != 0 &&

@@ -110,9 +110,6 @@ public:
     void ToggleAutoPlay() override { Log("ToggleAutoPlay"); }
     void PrepareNextRound() override { Log("PrepareNextRound"); }
     void OnChangeTableClicked() override { Log("OnChangeTableClicked"); }
-    void OnCloseWarning10() override { Log("OnCloseWarning10"); }
-    void OnCloseWarning5() override { Log("OnCloseWarning5"); }
-    void OnCloseTimeout() override { Log("OnCloseTimeout"); }
     void OpenMobileAppPage() override { Log("OpenMobileAppPage"); }
     void OnLotteryStatus(intptr_t p) override { Log("OnLotteryInfo", static_cast<int>(p)); }
     void OnLotteryUpdate(intptr_t p) override { Log("OnLotteryInfoEx", static_cast<int>(p)); }
