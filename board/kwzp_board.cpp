@@ -11,7 +11,7 @@
 
 CKwzpBoard::CKwzpBoard() {
     m_model.chairCount = 4;
-    StartDibaoThread();
+    m_subsidy.StartDibaoThread();
 }
 
 void CKwzpBoard::SetMetrics(int width, int height) {

@@ -17,9 +17,10 @@
 #include "rules/analysis/discard_evaluator.h"
 #include "board/close_countdown.h"
 #include "board/mahjong_board.h"
+#include "board/sound/board_voices.h"
 #include "board/windows/lottery_window.h"
 #include "board/windows/qr_board.h"
-#include "board/windows/subsidy_worker.h"
+#include "board/windows/board_subsidy.h"
 
 class CursorObject;
 class CKwzpInputBoxBkg;
@@ -33,6 +34,8 @@ constexpr const char* kHandTypeTopicPath = "/showtopic.aspx?forumpage=1&topicid=
 
 class CKwzpBoard : public CMahjongBoard {
     // The parts make their controls with the board's helpers.
+    friend class BoardSubsidy;
+    friend class BoardVoices;
     friend class CloseCountdown;
     friend class LotteryWindow;
 
@@ -186,8 +189,6 @@ public:
     // Plain members.
     // The own discard once the server took it: the turn moves on and the tile goes to the table.
     int FinishOwnDiscard(int tile);
-    // Shows (when the user plays) or hides the subsidy button.
-    void ShowSubsidyButton(int show);
     // In a match: the advert bar's page refreshes its ranking ("刷新排名"); the knock-out round
     // of the match's table arrangement (0 none).
     void RefreshMatchRankingPage();
@@ -271,16 +272,11 @@ public:
     std::array<int32_t, 32>& m_shownFlags = m_declarations.shownFlags;
     int32_t& m_openingTingDone = m_declarations.openingTingDone;
     int32_t& m_hiddenWallPos = m_model.hiddenWallPos;
-    int32_t m_voiceDialect = -1;
-    int32_t m_voiceState1 = 0;
-    int32_t m_voiceState2 = 0;
     int32_t m_gangTile = -1;
     int32_t m_declareTile = -1;
     // Set while the claims-over notice plays the turn's default step: that is no time-out of the
     // user's own, so it never switches auto-play on.
     bool m_claimsOverStep = false;
-    int32_t m_subsidyLimit = 0;
-    int32_t m_subsidyTimes = 0;
     SceneEntity* m_resultBoard = nullptr;
     SceneEntity* m_settingsBoard = nullptr;
     CursorObject* m_cursorObject = nullptr;
@@ -321,29 +317,21 @@ public:
     // ---- sounds, the discard choice, subsidy, lottery and the QR board (board/sound, evaluator,
     // windows, lottery) ----
     void ReadAIWeights() override;
-    void PlayTileVoice(int seat, int tile) override;
-    void PlayVoice(int seat, const char* key) override;
+    // The voices go to the voice part.
+    void PlayTileVoice(int seat, int tile) override { m_voices.PlayTileVoice(seat, tile); }
+    void PlayVoice(int seat, const char* key) override { m_voices.PlayVoice(seat, key); }
     void ShowWinEffect(int seat) override;
     void ApplyMusicSetting() override;
     void OnMusicSlider() override;
     void OnEffectSlider() override;
-    void PlayQuickSpeakSound(int chair, int phrase) override;
-    void ResetVoiceDialect() { m_voiceDialect = -1; }
-    int ChooseVoiceDialect();
-    bool VoicesAllowed();
-    // "male%d_" / "female%d_" of the seat's player with the table's spoken variant.
-    std::string VoicePrefix(int seat);
-    bool IsAutoSubsidyCheck() override;
-    int CheckDibao(const uint8_t* config) override;
-    void GetDibaoConfig(int activityId) override;
-    void TakeDibao(int activityId, int destination) override;
-    void AutoClaimDibao();
-    // The worker's call on the UI thread: the automatic check unless a game is in progress.
-    void OnSubsidyCheckDue();
-    int StartDibaoThread();
-    // A round's result marks the automatic check pending (not for a looking-on user).
-    void MarkSubsidyCheckDue();
-    int SubsidyActivityId();
+    void PlayQuickSpeakSound(int chair, int phrase) override { m_voices.PlayQuickSpeakSound(chair, phrase); }
+    BoardVoices& Voices() { return m_voices; }
+    // The application's subsidy calls go to the subsidy part.
+    bool IsAutoSubsidyCheck() override { return m_subsidy.IsAutoSubsidyCheck(); }
+    int CheckDibao(const uint8_t* config) override { return m_subsidy.CheckDibao(config); }
+    void GetDibaoConfig(int activityId) override { m_subsidy.GetDibaoConfig(activityId); }
+    void TakeDibao(int activityId, int destination) override { m_subsidy.TakeDibao(activityId, destination); }
+    BoardSubsidy& Subsidy() { return m_subsidy; }
     void OnUiEvent(const GameUiEvent& event) override;
     // The lottery's notices go to the lottery window.
     void OnLotteryState(const uint8_t* payload, uint32_t length) override;
@@ -353,7 +341,6 @@ public:
     // The mobile-app page: [Web] WebHost of the game's ini and the page's path (empty: none).
     std::string GetMobileAppPage();
     discard_eval::Weights m_aiWeights;
-    std::unique_ptr<SubsidyWorker> m_subsidyWorker;
     // ---- the replay board (board_replay.cpp): made in replay mode and while rounds are recorded ----
     void CreateReplayBoard() override;
     SceneEntity* MakeReplayBoard(bool matchReplay) override;
@@ -365,4 +352,6 @@ private:
 
     LotteryWindow m_lottery{*this};
     CloseCountdown m_closeCountdown{*this};
+    BoardSubsidy m_subsidy{*this};
+    BoardVoices m_voices{*this};
 };

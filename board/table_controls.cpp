@@ -234,7 +234,7 @@ void CKwzpBoard::OnTableEntered() {
     }
     const uint8_t* record = app->GetTableRecord();
     if (record && RecordWord(record, kSubsidyFlagAt) != 0 && RecordWord(record, kSubsidyCountAt) > 0 && !lookOn)
-        ShowSubsidyButton(1);
+        m_subsidy.ShowSubsidyButton(1);
 }
 
 void CKwzpBoard::OnPlayerLeftTable(int chair) {

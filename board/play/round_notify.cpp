@@ -312,8 +312,8 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     const uint8_t* snapshot = gd->GetTableSnapshot();
     if (kwzp_record::ReadWord(snapshot, kwzp_record::SNAPSHOT_BYTES, kwzp_record::SN_SOAP_WELFARE) != 0 &&
         kwzp_record::ReadWord(snapshot, kwzp_record::SNAPSHOT_BYTES, kwzp_record::SN_DIBAO_ID) > 0) {
-        ShowSubsidyButton(1);
-        MarkSubsidyCheckDue();
+        m_subsidy.ShowSubsidyButton(1);
+        m_subsidy.MarkSubsidyCheckDue();
     }
 }
 

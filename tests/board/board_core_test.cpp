@@ -470,8 +470,8 @@ TEST_F(DispatchTest, SubsidyButtonDuringARoundShowsTheBoxAndSendsNothing) {
 TEST_F(DispatchTest, SubsidyOfferNamesTheLimitTheAmountAndTheTimes) {
     FakeView view;
     app->view = &view;
-    rec->m_subsidyLimit = 2000;
-    rec->m_subsidyTimes = 3;
+    rec->Subsidy().m_subsidyLimit = 2000;
+    rec->Subsidy().m_subsidyTimes = 3;
     const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80001193, 500, 0);
     rec->HandleEvent(&ev);
     EXPECT_EQ(view.boxes, std::vector<std::string>{"你的银两少于1000两，系统送你500两，每天限送3次。|10|52|ovf财神"});
@@ -569,7 +569,7 @@ TEST_F(StartTest, ClearTableResetsTheSeatsAndLeavesFreeSpritesAlone) {
     CKwzpCardLayer* spare = rec->TakeFreeTile();
     ASSERT_NE(spare, nullptr);
     spare->MoveTo(-77, -88);
-    rec->m_voiceDialect = 1;
+    rec->Voices().m_voiceDialect = 1;
     rec->m_gangTile = 12;
     auto* effect = rec->CreateEntity();
     rec->m_seatEffects[2] = effect;
@@ -578,7 +578,7 @@ TEST_F(StartTest, ClearTableResetsTheSeatsAndLeavesFreeSpritesAlone) {
     rec->ClearTable();
     EXPECT_EQ(spare->GetX(), -77);
     EXPECT_EQ(spare->GetY(), -88);
-    EXPECT_EQ(rec->m_voiceDialect, -1);
+    EXPECT_EQ(rec->Voices().m_voiceDialect, -1);
     EXPECT_EQ(rec->m_gangTile, -1);
     EXPECT_EQ(rec->m_seatEffects[2], nullptr);
     EXPECT_FALSE(effect->IsActive());
