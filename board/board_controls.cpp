@@ -322,5 +322,5 @@ void CKwzpBoard::CreateInfoPanels() {
     CMahjongBoard::CreateInfoPanels();
     CreateQrControls();
     CreateChangeTableButton();
-    CreateDeclareControls();
+    m_declare.CreateDeclareControls();
 }

@@ -87,12 +87,12 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         {Wire(BoardEvent::DeclareTing),
          [](CKwzpBoard& b, const ObjectEvent&) {
              b.ClearRevealedMarks();
-             b.BeginTingDeclaration();
+             b.Declare().BeginTingDeclaration();
          }},
         {Wire(BoardEvent::DeclareCancel),
          [](CKwzpBoard& b, const ObjectEvent&) {
              b.ClearRevealedMarks();
-             b.CancelDeclareMarks();
+             b.Declare().CancelDeclareMarks();
          }},
         {Wire(BoardEvent::DeclareDiscardA),
          [](CKwzpBoard& b, const ObjectEvent&) { b.DiscardTile(b.m_declareTile, 1); }},
@@ -101,10 +101,10 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         {Wire(BoardEvent::DeclareDance),
          [](CKwzpBoard& b, const ObjectEvent&) {
              b.ClearRevealedMarks();
-             b.AutoSelectDanceTiles();
+             b.Declare().AutoSelectDanceTiles();
              b.DiscardTile(b.m_declareTile, 1);
          }},
-        {Wire(BoardEvent::Koudajiang), [](CKwzpBoard& b, const ObjectEvent&) { b.BeginKouDaJiang(); }},
+        {Wire(BoardEvent::Koudajiang), [](CKwzpBoard& b, const ObjectEvent&) { b.Declare().BeginKouDaJiang(); }},
         {Wire(BoardEvent::TuckPanel), [](CKwzpBoard& b, const ObjectEvent&) { b.TuckControlPanel(); }},
         {Wire(BoardEvent::HandTypeClick),
          [](CKwzpBoard& b, const ObjectEvent&) {

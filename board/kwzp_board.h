@@ -17,6 +17,7 @@
 #include "rules/analysis/discard_evaluator.h"
 #include "board/close_countdown.h"
 #include "board/mahjong_board.h"
+#include "board/play/declarations.h"
 #include "board/sound/board_voices.h"
 #include "board/windows/lottery_window.h"
 #include "board/windows/qr_board.h"
@@ -36,6 +37,7 @@ class CKwzpBoard : public CMahjongBoard {
     // The parts make their controls with the board's helpers.
     friend class BoardSubsidy;
     friend class BoardVoices;
+    friend class DeclarationController;
     friend class CloseCountdown;
     friend class LotteryWindow;
 
@@ -146,7 +148,6 @@ public:
     virtual void OfferSelfDrawnHu(int flags, int a, int b);  // never called in this game
     virtual void ShowClaimButton4(int kind, int enable, int a, int b);
     virtual int AutoChooseGang();
-    virtual int IsGangAllowed(int tile);
     virtual void LockOwnHand();
     virtual void CreateQrControls();
     virtual void OpenMobileAppPage();
@@ -156,18 +157,17 @@ public:
     virtual int MakeQrPicture(const char* text);  // never called in this game
     virtual void DrawPanelTile(int tile);         // never called in this game
     void OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) override;
-    virtual void CreateDeclareControls();
-    virtual void GetDeclareEffectPoint(int seat, int* x, int* y);
-    virtual void ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred);
-    virtual void HideDeclareButtons();
-    virtual int CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred);
-    virtual void CancelDeclareMarks();
+    // The declarations' controller (board/play/declarations.cpp); its discard check stays a board
+    // operation that the play flow calls.
+    DeclarationController& Declare() { return m_declare; }
+    virtual int CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred) {
+        return m_declare.CheckDeclarationDiscard(slot, kouDaJiangAllowed, tingBarred);
+    }
     virtual int DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingBarred);
     virtual int DiscardTile(int tile, uint8_t playSound);
     virtual int DiscardTileAt(int slot);
     virtual int SendTiaowuThrow(int tile);
     virtual int SendDeclareThrow(int tile);
-    virtual void AutoDeclaredMove();
     virtual void ClearRevealedMarks();
     virtual void SortOwnHand();
     virtual int GetTilesLeft();
@@ -195,10 +195,6 @@ public:
     int KnockOutRound();
     // The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).
     std::string GetForumHost();
-    // Operations of the declaration and table-control parts that the dispatch reaches.
-    void BeginTingDeclaration();
-    void AutoSelectDanceTiles();
-    void BeginKouDaJiang();
     // After the deal: sort, clock, turn, panels, the face-down wall tile, then the ting phase.
     // animated 0: the hand is sorted at once (play is already under way).
     void FinishDeal(bool animated = true);
@@ -224,27 +220,8 @@ public:
     // The opening ting decision (0 decline, 1 declare, 2 time over) and its outcome for all chairs.
     void SendOpeningTing(int choice);
     void OnTingResult(const uint8_t* payload, uint32_t length) override;
-    // Declaration analysis (board/play/declarations.cpp): the own hand's summaries that set up the
-    // analysis table, the markings behind the declaration buttons, the revealed mark of one slot.
-    int CountOwnGangs();
-    int HasAtMostTwoSuits();
-    int HasAtMostTwoSuitsWithout(int tile);
-    int HasOneSuit();
-    int HasOneSuitWithout(int tile);
-    int GetMeldSuitDigits();
-    void MarkTingTiles();
-    void DisableForbiddenKinds();
-    void MarkKouDaJiangTiles();
-    void ToggleShownMark(int slot);
-    // The dance's manual pick: enabled when the marked own tiles (slots 1..18) make whole melds of
-    // a waiting hand without `tile`; disabled with no mark.
-    void UpdateManualDanceButton(int tile);
     // The board cursor's key: 0 the arrow, 1 the hand over an own tile.
     void UseCursorKey(int32_t key);
-    // The round result's ting mark at a seat (status 32 only).
-    void ShowTingMark(int seat, int status);
-    // The analysis table of the own hand (null without a chair of 0..3).
-    std::unique_ptr<DeclarationAnalysis> MakeAnalysis(int twoSuits, int oneSuit);
     // Declaration marks of a chair (the round's tables live in the game data's snapshot; the board
     // keeps its copy beside them). Reads answer 0 for a chair outside 0..3.
     enum DeclMark { DECL_EARLY_TING = 0, DECL_TING = 1, DECL_DANCE = 2, DECL_TING_TABLE = 3 };
@@ -354,4 +331,5 @@ private:
     CloseCountdown m_closeCountdown{*this};
     BoardSubsidy m_subsidy{*this};
     BoardVoices m_voices{*this};
+    DeclarationController m_declare{*this};
 };

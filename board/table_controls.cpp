@@ -289,9 +289,9 @@ void CKwzpBoard::OnClockTick() {
     const int my = MyChair();
     // A declared player is moved by the declaration's own rule, unless a hu or gang is open.
     if ((Declared(DECL_TING, my) || Declared(DECL_DANCE, my)) && !ClaimButtonOn(4) && !ClaimButtonOn(2))
-        AutoDeclaredMove();
+        m_declare.AutoDeclaredMove();
     else if (Declared(DECL_TING_TABLE, my) && !ClaimButtonOn(2))
-        AutoDeclaredMove();
+        m_declare.AutoDeclaredMove();
     else if (m_autoPlay)
         AutoPlayStep();
 }

@@ -114,7 +114,7 @@ void CKwzpBoard::PlayDeclareEffect(int chair, int kind) {
     // The pictures come with the declaration controls; without them there is nothing to play.
     if (!backdrop || !picture) return;
     int x = 0, y = 0;
-    GetDeclareEffectPoint(seat, &x, &y);
+    m_declare.GetDeclareEffectPoint(seat, &x, &y);
     CancelObjectActions(picture->GetId());
     CancelObjectActions(backdrop->GetId());
     picture->MoveTo(x, y);
@@ -197,7 +197,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         ClearTileMarks();
         if (watching && chair == own && IsHandFaceKnown(3)) {
             // The watcher sees which of the player's tiles the declaration shows.
-            MarkKouDaJiangTiles();
+            m_declare.MarkKouDaJiangTiles();
             InsertDrawnTile(3);
             ClearTileMarks();
         }
@@ -311,7 +311,7 @@ int CKwzpBoard::FinishOwnDiscard(int tile) {
         PlayDeclareEffect(my, 3);
         PlayVoice(3, "changge");
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->ShowOuterTingMark();
-        HideDeclareButtons();
+        m_declare.HideDeclareButtons();
     }
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(0);
@@ -358,7 +358,7 @@ int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingB
     RefreshSeatTiles(3);
     if (SceneEntity* manual = FindObjectByName("btn_tiaowu_shouxuan"))
         if (auto* b = dynamic_cast<Button*>(manual)) b->SetInputEnabledNotify(false);
-    ShowDeclareButtons(kouDaJiangAllowed, tingBarred);
+    m_declare.ShowDeclareButtons(kouDaJiangAllowed, tingBarred);
     return 1;
 }
 
@@ -373,7 +373,7 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
         PlayBoardSound("SndThrow");
         PlayTileVoice(3, tile);
     }
-    HideDeclareButtons();
+    m_declare.HideDeclareButtons();
     switch (GetSelectionMode()) {
     case 7:
     case 10:
@@ -382,16 +382,16 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
         PlayDeclareEffect(my, 3);
         PlayVoice(3, "changge");
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->ShowOuterTingMark();
-        HideDeclareButtons();
+        m_declare.HideDeclareButtons();
         // The declared hand marks the tiles it shows.
-        if (GetSelectionMode() == 10) MarkKouDaJiangTiles();
+        if (GetSelectionMode() == 10) m_declare.MarkKouDaJiangTiles();
         break;
     case 6:
         ClearTileMarks();
         SetDeclared(DECL_DANCE, my, 1);
         PlayVoice(3, "tiaowu");
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->ShowDanceBadge();
-        HideDeclareButtons();
+        m_declare.HideDeclareButtons();
         GroupRevealedTiles();
         break;
     default:

@@ -323,7 +323,7 @@ int CKwzpBoard::DeclareHu() {
         SayClaimRefused(4, result);
         return 0;
     }
-    HideDeclareButtons();
+    m_declare.HideDeclareButtons();
     return 1;
 }
 

@@ -262,7 +262,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     // The next round's start shows the declaration group only when these say it was open.
     m_tiaowuGroupState = 0;
     m_ting2GroupState = 0;
-    HideDeclareButtons();
+    m_declare.HideDeclareButtons();
     ShowResult();
     if (!IsLookOn()) FlashMainWindow();
     const int chairs = std::min<int>(m_chairCount, 4);
@@ -290,7 +290,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
             LayDownSeat(s, list);
             ShowWinTile(s, m_winTile[c]);
         } else {
-            if (r.W(kResultStatusWord + c) == kResultStatusTing) ShowTingMark(s, kResultStatusTing);
+            if (r.W(kResultStatusWord + c) == kResultStatusTing) m_declare.ShowTingMark(s, kResultStatusTing);
             if (IsDrawnTilePresent(s))
                 LayDownSeatWithDrawn(s, list);
             else

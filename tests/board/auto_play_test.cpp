@@ -238,7 +238,7 @@ TEST_F(AutoTest, TimeOutOfADeclarationChoiceGivesItUp) {
     Play();
     board->m_declareTile = T(S, 9);
     board->SetSelectionMode(6);
-    board->ToggleShownMark(2);
+    board->Declare().ToggleShownMark(2);
     board->OnTurnTimeout();
     const auto thrown = conn->Of(kThrow);
     ASSERT_EQ(thrown.size(), 1u);
@@ -252,9 +252,9 @@ TEST_F(AutoTest, DeclaredPlayerPassesAndThrowsTheDrawnTile) {
     Play();
     board->SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
     // Own turn: the drawn tile, whatever the rest, at the second call.
-    board->AutoDeclaredMove();
+    board->Declare().AutoDeclaredMove();
     EXPECT_TRUE(conn->Of(kThrow).empty());
-    board->AutoDeclaredMove();
+    board->Declare().AutoDeclaredMove();
     auto thrown = conn->Of(kThrow);
     ASSERT_EQ(thrown.size(), 1u);
     EXPECT_EQ(thrown[0].Word(26), T(S, 9));

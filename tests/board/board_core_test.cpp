@@ -336,7 +336,7 @@ TEST_F(DispatchTest, CodesReachTheirOperations) {
         {80001168, 0, 0, {"OpenMobileAppPage"}},
         {80001169, 0, 0, {"OnChangeTableClicked"}},
         {80001176, 0, 0, {}},
-        {80001178, 0, 0, {"ClearRevealedMarks", "CancelDeclareMarks"}},
+        {80001178, 0, 0, {"ClearRevealedMarks"}},
         {80001179, 0, 0, {"DiscardTile(-1)"}},
         {80001180, 0, 0, {"DiscardTile(-1)"}},
         {80001181, 0, 0, {"ClearRevealedMarks", "DiscardTile(-1)"}},

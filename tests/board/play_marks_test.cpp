@@ -56,7 +56,7 @@ TEST_F(MarksTest, ADeclarationPlaysItsEffectAtTheSeat) {
     Caught(chair, 0, 110);
     Thrown(chair, 100, {}, 7);
     int x = 0, y = 0;
-    board->GetDeclareEffectPoint(seat, &x, &y);
+    board->Declare().GetDeclareEffectPoint(seat, &x, &y);
     EXPECT_DOUBLE_EQ(ting->GetX(), x);
     EXPECT_DOUBLE_EQ(backdrop->GetY(), y);
     EXPECT_GT(ting->GetZ(), backdrop->GetZ());

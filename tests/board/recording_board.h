@@ -115,7 +115,6 @@ public:
     void OnLotteryUpdate(intptr_t p) override { Log("OnLotteryInfoEx", static_cast<int>(p)); }
     void OnLotteryWin(intptr_t p) override { Log("OnLotteryResult", static_cast<int>(p)); }
     void PlayJokerAnimation() override { Log("PlayJokerAnimation"); }
-    void CancelDeclareMarks() override { Log("CancelDeclareMarks"); }
     void ClearRevealedMarks() override {
         Log("ClearRevealedMarks");
         CKwzpBoard::ClearRevealedMarks();
@@ -129,7 +128,6 @@ public:
         return 1;
     }
     void ShowClaimButtonRow(int on) override { Log("ShowClaimButtonRow", on); }
-    void HideDeclareButtons() override { Log("HideDeclareButtons"); }
     void ClearTileMarks() override {
         CKwzpBoard::ClearTileMarks();
         if (!disableOwnTilesOnMarks) return;

@@ -26,7 +26,7 @@ void ShowDanceScene(CKwzpBoard* board, CGameApp* app) {
     // and the pointer over another.
     board->m_openingTingDone = 1;
     board->SetSelectionMode(6);
-    board->ShowDeclareButtons(1, 0);
+    board->Declare().ShowDeclareButtons(1, 0);
     for (int slot : {2, 3, 4})
         if (CKwzpCardLayer* t = board->HandTile(3, slot)) {
             const ObjectEvent click =
