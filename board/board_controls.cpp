@@ -320,7 +320,7 @@ void CKwzpBoard::CreateInfoPanels() {
         m_btnSubsidy->Refresh();
     }
     CMahjongBoard::CreateInfoPanels();
-    CreateQrControls();
+    m_qr.CreateQrControls();
     CreateChangeTableButton();
     m_declare.CreateDeclareControls();
 }

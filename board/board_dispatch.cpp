@@ -76,7 +76,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
              b.m_qr.Toggle(!view || view->IsFitWorkArea());
          }},
         {Wire(BoardEvent::QrClose), [](CKwzpBoard& b, const ObjectEvent&) { b.m_qr.Close(); }},
-        {Wire(BoardEvent::QrSite), [](CKwzpBoard& b, const ObjectEvent&) { b.OpenMobileAppPage(); }},
+        {Wire(BoardEvent::QrSite), [](CKwzpBoard& b, const ObjectEvent&) { b.m_qr.OpenMobileAppPage(); }},
         {Wire(BoardEvent::ChangeTable), [](CKwzpBoard& b, const ObjectEvent&) { b.OnChangeTableClicked(); }},
         {Wire(BoardEvent::CloseWarning10), [](CKwzpBoard& b, const ObjectEvent&) { b.Countdown().OnCloseWarning10(); }},
         {Wire(BoardEvent::CloseWarning5), [](CKwzpBoard& b, const ObjectEvent&) { b.Countdown().OnCloseWarning5(); }},

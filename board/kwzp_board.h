@@ -40,6 +40,7 @@ class CKwzpBoard : public CMahjongBoard {
     friend class DeclarationController;
     friend class CloseCountdown;
     friend class LotteryWindow;
+    friend class QrBoard;
 
 public:
     CKwzpBoard();
@@ -149,13 +150,10 @@ public:
     virtual void ShowClaimButton4(int kind, int enable, int a, int b);
     virtual int AutoChooseGang();
     virtual void LockOwnHand();
-    virtual void CreateQrControls();
-    virtual void OpenMobileAppPage();
     virtual void CreateChangeTableButton();
     virtual void OnChangeTableClicked();
     void OnTablePlayers(const uint8_t* payload, uint32_t length) override;
-    virtual int MakeQrPicture(const char* text);  // never called in this game
-    virtual void DrawPanelTile(int tile);         // never called in this game
+    virtual void DrawPanelTile(int tile);  // never called in this game
     void OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) override;
     // The declarations' controller (board/play/declarations.cpp); its discard check stays a board
     // operation that the play flow calls.
@@ -266,7 +264,7 @@ public:
     PictureEntity* m_unitPicture1 = nullptr;
     PictureEntity* m_rainPicture = nullptr;
     PictureEntity* m_windPicture = nullptr;
-    QrBoard m_qr;
+    QrBoard m_qr{*this};
     Button* m_btnChangeTable = nullptr;
     std::array<std::array<PictureEntity*, 4>, 5> m_seatObjects{};  // m_seatObjects1 .. 5, by seat
     SurfaceEntity* m_jokerInfoBack = nullptr;
@@ -315,8 +313,6 @@ public:
     LotteryWindow& Lottery() { return m_lottery; }
     // The idle table's close countdown.
     CloseCountdown& Countdown() { return m_closeCountdown; }
-    // The mobile-app page: [Web] WebHost of the game's ini and the page's path (empty: none).
-    std::string GetMobileAppPage();
     discard_eval::Weights m_aiWeights;
     // ---- the replay board (board_replay.cpp): made in replay mode and while rounds are recorded ----
     void CreateReplayBoard() override;

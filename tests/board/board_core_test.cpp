@@ -333,7 +333,6 @@ TEST_F(DispatchTest, CodesReachTheirOperations) {
         {80000067, 8, 0, {"OnLotteryInfoEx(8)"}},
         {80000068, 9, 0, {"OnLotteryResult(9)"}},
         {80001143, 0, 0, {"PrepareNextRound", "OnButtonCommand(80001143)"}},
-        {80001168, 0, 0, {"OpenMobileAppPage"}},
         {80001169, 0, 0, {"OnChangeTableClicked"}},
         {80001176, 0, 0, {}},
         {80001178, 0, 0, {"ClearRevealedMarks"}},

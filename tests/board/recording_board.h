@@ -110,7 +110,6 @@ public:
     void ToggleAutoPlay() override { Log("ToggleAutoPlay"); }
     void PrepareNextRound() override { Log("PrepareNextRound"); }
     void OnChangeTableClicked() override { Log("OnChangeTableClicked"); }
-    void OpenMobileAppPage() override { Log("OpenMobileAppPage"); }
     void OnLotteryStatus(intptr_t p) override { Log("OnLotteryInfo", static_cast<int>(p)); }
     void OnLotteryUpdate(intptr_t p) override { Log("OnLotteryInfoEx", static_cast<int>(p)); }
     void OnLotteryWin(intptr_t p) override { Log("OnLotteryResult", static_cast<int>(p)); }

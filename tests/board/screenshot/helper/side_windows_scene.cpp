@@ -59,7 +59,7 @@ void ShowLotteryScene(CKwzpBoard* board, int result) {
 void ShowQrScene(CKwzpBoard* board, BoardApp* app, FakeView* view) {
     // A window that fills the work area: the layout puts the QR board in the top-right corner.
     app->view = view;
-    board->MakeQrPicture("https://m.example.invalid/kwzp.html");
+    board->m_qr.MakeQrPicture("https://m.example.invalid/kwzp.html");
     // Nothing in the client shows the QR picture; the screenshot puts it on the board to look at.
     PictureInfo info;
     board->GetPictureInfo(&info, "QRCode_Image", 0);
