@@ -213,8 +213,6 @@ public:
     // too few chairs are left.
     int GetPrevChair(int chair);
     int GetNextChair(int chair);
-    // The short "碰" / "杠" / "听" / "吃" effect (kind 1..4) at the chair's seat.
-    void PlayDeclareEffect(int chair, int kind);
     // The opening ting decision (0 decline, 1 declare, 2 time over) and its outcome for all chairs.
     void SendOpeningTing(int choice);
     void OnTingResult(const uint8_t* payload, uint32_t length) override;
@@ -223,17 +221,9 @@ public:
     // Declaration marks of a chair (the round's tables live in the game data's snapshot; the board
     // keeps its copy beside them). Reads answer 0 for a chair outside 0..3.
     enum DeclMark { DECL_EARLY_TING = 0, DECL_TING = 1, DECL_DANCE = 2, DECL_TING_TABLE = 3 };
-    int Declared(int mark, int chair);
-    void SetDeclared(int mark, int chair, int value);
-    // The own chair declared ting, dance or koudajiang (withEarly: or the opening ting).
-    bool OwnDeclared(bool withEarly);
-    // Copies the round's declaration tables from the game data (after the round's information).
-    void LoadDeclarations();
     // A claim the server (or the board) refused: the chat pane says which and why, and the other
     // offers of the moment come back. kind: 1 peng, 2 gang, 3 chi, 4 hu.
     void SayClaimRefused(int kind, int result);
-    // Chinese numerals 0..20, "N" for any other value (GBK).
-    static std::string NumberToChinese(int value);
 
     // The board's copy of the round's declaration state, read from the snapshot by the restore.
     // Revealed counts are consumed here, never in the shared snapshot.
@@ -321,8 +311,6 @@ public:
     const uint8_t* GetReplayTableBlock(size_t* size) override;
 
 private:
-    bool OwnChairMarked();
-
     LotteryWindow m_lottery{*this};
     CloseCountdown m_closeCountdown{*this};
     BoardSubsidy m_subsidy{*this};

@@ -109,7 +109,7 @@ void CKwzpBoard::AutoPlayStep() {
         return;
     if (++m_autoTicks < m_autoThreshold) return;
     m_autoTicks = 0;
-    const bool declared = OwnDeclared(false);
+    const bool declared = m_declare.OwnDeclared(false);
     if (Enabled(m_btnKouDaJiang) && !declared) {
         ClearRevealedMarks();
         m_declare.BeginKouDaJiang();

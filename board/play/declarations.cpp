@@ -156,7 +156,7 @@ void DeclarationController::CancelDeclareMarks() {
 }
 
 void DeclarationController::AutoDeclaredMove() {
-    if (m_board.IsLookOn() || !m_board.OwnDeclared(true)) return;
+    if (m_board.IsLookOn() || !OwnDeclared(true)) return;
     if (m_board.GetClockTarget() != 6 && !m_board.ClaimButtonOn(5) && !m_board.ClaimButtonOn(4) &&
         !m_board.ClaimButtonOn(2))
         return;
@@ -305,7 +305,7 @@ int DeclarationController::CheckDeclarationDiscard(int slot, int* kouDaJiangAllo
     if (!held) return 0;
     const int tile = held->m_tile;
     const int my = m_board.MyChair();
-    if (m_board.Declared(m_board.DECL_TING, my) || m_board.Declared(m_board.DECL_DANCE, my)) return 0;
+    if (Declared(CKwzpBoard::DECL_TING, my) || Declared(CKwzpBoard::DECL_DANCE, my)) return 0;
     auto a = MakeAnalysis(HasAtMostTwoSuitsWithout(tile), HasOneSuitWithout(tile));
     if (!a) return 0;
     for (int k = 0; k <= kLastSlot; ++k)
@@ -334,7 +334,7 @@ void DeclarationController::MarkTingTiles() {
         }
     }
     DisableForbiddenKinds();
-    if (m_board.Declared(m_board.DECL_EARLY_TING, m_board.MyChair())) m_board.ClearTileMarks();
+    if (Declared(CKwzpBoard::DECL_EARLY_TING, m_board.MyChair())) m_board.ClearTileMarks();
 }
 
 void DeclarationController::DisableForbiddenKinds() {
@@ -525,8 +525,8 @@ int DeclarationController::IsGangAllowed(int tile) {
         if (PresentStanding(t) && m_board.m_shownFlags[k] && a->Index(t->m_tile) == kind) return 0;
     }
     const int my = m_board.MyChair();
-    if (!m_board.Declared(m_board.DECL_TING, my) && !m_board.Declared(m_board.DECL_DANCE, my) &&
-        !m_board.Declared(m_board.DECL_TING_TABLE, my))
+    if (!Declared(CKwzpBoard::DECL_TING, my) && !Declared(CKwzpBoard::DECL_DANCE, my) &&
+        !Declared(CKwzpBoard::DECL_TING_TABLE, my))
         return 1;
     // A declared hand may gang only when the wait stays as it is.
     std::vector<int32_t> v3, v0;

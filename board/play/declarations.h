@@ -51,6 +51,19 @@ public:
     void MarkKouDaJiangTiles();
     int IsGangAllowed(int tile);
 
+    // ---- the declaration marks of a chair (the round's tables in the board's model, written
+    // through to the game data's snapshot); reads answer 0 for a chair outside 0..3 ----
+    int Declared(int mark, int chair);
+    void SetDeclared(int mark, int chair, int value);
+    // The own chair declared ting, dance or koudajiang (withEarly: or the opening ting).
+    bool OwnDeclared(bool withEarly);
+    // Any mark of the own chair.
+    bool OwnChairMarked();
+    // Copies the round's declaration tables from the game data (after the round's information).
+    void LoadDeclarations();
+    // The short "碰" / "杠" / "听" / "吃" effect (kind 1..4) at the chair's seat.
+    void PlayDeclareEffect(int chair, int kind);
+
 private:
     CKwzpBoard& m_board;
 };

@@ -33,15 +33,16 @@ void ShowNamed(CMahjongBoard* b, const char* name, bool show) {
     }
 }
 
-}  // namespace
-
-std::string CKwzpBoard::NumberToChinese(int value) {
+// Chinese numerals 0..20, "N" for any other value (GBK).
+std::string NumberToChinese(int value) {
     static const char* const names[] = {"零",   "一",   "二",   "三",   "四",   "五",   "六",
                                         "七",   "八",   "九",   "十",   "十一", "十二", "十三",
                                         "十四", "十五", "十六", "十七", "十八", "十九", "二十"};
     if (value < 0 || value > 20) return "N";
     return names[value];
 }
+
+}  // namespace
 
 void CMahjongBoard::OnPlayerStarted(int chair) {
     CGameApp* app = GetGameApp();
@@ -70,7 +71,8 @@ void CKwzpBoard::OnRoundInfo() {
     ClearTable();
     for (int i = 0; i < 4; ++i) {
         if (IsLookOn())
-            for (int mark : {DECL_TING, DECL_DANCE, DECL_EARLY_TING, DECL_TING_TABLE}) SetDeclared(mark, i, 0);
+            for (int mark : {DECL_TING, DECL_DANCE, DECL_EARLY_TING, DECL_TING_TABLE})
+                m_declare.SetDeclared(mark, i, 0);
         if (CPlayerBoard* plate = GetPlayerBoard(i)) plate->HideTingMark();
     }
     m_lottery.ShowLotteryButton();
@@ -97,7 +99,7 @@ void CKwzpBoard::OnRoundInfo() {
     ThrowDice();
     RefreshMatchRankingPage();
     // The game data took the round's declaration tables with the round's information.
-    LoadDeclarations();
+    m_declare.LoadDeclarations();
     m_turnPending = 0;
     m_gangTile = -1;
     m_declareTile = -1;

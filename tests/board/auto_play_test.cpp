@@ -250,7 +250,7 @@ TEST_F(AutoTest, TimeOutOfADeclarationChoiceGivesItUp) {
 
 TEST_F(AutoTest, DeclaredPlayerPassesAndThrowsTheDrawnTile) {
     Play();
-    board->SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
+    board->Declare().SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
     // Own turn: the drawn tile, whatever the rest, at the second call.
     board->Declare().AutoDeclaredMove();
     EXPECT_TRUE(conn->Of(kThrow).empty());
@@ -280,7 +280,7 @@ TEST_F(AutoTest, ClockTickMovesADeclaredPlayerUnlessHuOrGangIsOpen) {
         Play();
         board->DiscardAt(0);
         Thrown(2, T(P, 9), {0, c.flags, 0, 0});
-        board->SetDeclared(c.mark, kOwnChair, 1);
+        board->Declare().SetDeclared(c.mark, kOwnChair, 1);
         conn->sent.clear();
         board->SetClockSeconds(8);
         board->OnClockTick();

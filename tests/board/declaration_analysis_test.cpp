@@ -132,9 +132,9 @@ TEST_F(DeclTest, NoDeclarationOnceTingOrDanceIsDeclared) {
         Deal(kThreeSuitsOneLoose);
         int kou = 0, barred = 0;
         ASSERT_EQ(board->CKwzpBoard::CheckDeclarationDiscard(0, &kou, &barred), 1);
-        board->SetDeclared(mark, kOwnChair, 1);
+        board->Declare().SetDeclared(mark, kOwnChair, 1);
         EXPECT_EQ(board->CKwzpBoard::CheckDeclarationDiscard(0, &kou, &barred), 0);
-        board->SetDeclared(mark, kOwnChair, 0);
+        board->Declare().SetDeclared(mark, kOwnChair, 0);
     }
     // A look-on user is never asked.
     Deal(kThreeSuitsOneLoose);
@@ -231,7 +231,7 @@ TEST_F(DeclTest, GangOfADeclaredPlayerMustKeepTheWait) {
         const int gang = hand == &inWait ? T(M, 1) : T(P, 1);
         Deal(*hand);
         EXPECT_EQ(board->Declare().IsGangAllowed(gang), 1) << "not declared";
-        board->SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
+        board->Declare().SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
         const int answer = board->Declare().IsGangAllowed(gang);
         // The table's waits with three of the kind and with none.
         std::vector<int32_t> three = *hand, none;
@@ -240,7 +240,7 @@ TEST_F(DeclTest, GangOfADeclaredPlayerMustKeepTheWait) {
             if (board->TileToIndex(t) != board->TileToIndex(gang)) none.push_back(t);
         EXPECT_EQ(answer == 1, WaitList(three, -1) == WaitList(none, -1));
         answers.insert(answer);
-        board->SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 0);
+        board->Declare().SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 0);
     }
     EXPECT_EQ(answers.size(), 2u) << "the hands should give both answers";
 }
@@ -256,7 +256,7 @@ TEST_F(DeclTest, GangCheckOfPengAndOfRevealedTiles) {
     board->HandTile(3, 4)->m_tile = T(P, 1, 0);
     board->HandTile(3, 10)->m_tile = T(S, 1);
     board->HandTile(3, 11)->m_tile = T(S, 2);
-    board->SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
+    board->Declare().SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
     EXPECT_EQ(board->Declare().IsGangAllowed(T(P, 1)), 1);
     // Four standing with one of them revealed: no gang.
     Deal({T(P, 9, 1), T(M, 1), T(M, 1, 1), T(M, 1, 2), T(M, 1, 3), T(M, 2), T(M, 3), T(P, 4), T(P, 5), T(P, 6), T(P, 7),

@@ -72,11 +72,11 @@ TEST_F(MarksTest, ADeclarationPlaysItsEffectAtTheSeat) {
     EXPECT_DOUBLE_EQ(backdrop->GetAngle(), 0.0);
     // The other kinds have their own pictures; a chair off the table plays nothing.
     PictureEntity* peng = board->m_seatObjects[1][board->ChairToSeat(2)];
-    board->PlayDeclareEffect(2, 1);
+    board->Declare().PlayDeclareEffect(2, 1);
     Run(30);
     EXPECT_TRUE(Shown(peng));
-    board->PlayDeclareEffect(5, 3);
-    board->PlayDeclareEffect(2, 9);
+    board->Declare().PlayDeclareEffect(5, 3);
+    board->Declare().PlayDeclareEffect(2, 9);
 }
 
 TEST_F(MarksTest, TingMarksFollowTheDeclarationsAndGoWithTheRound) {

@@ -17,7 +17,7 @@ void ShowDeclareScene(CKwzpBoard* board, CGameApp* app) {
     if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(2))) p->ShowTingMark();
     if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(3))) p->ShowDanceBadge();
     if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(0))) p->ShowOuterTingMark();
-    board->PlayDeclareEffect(0, 3);
+    board->Declare().PlayDeclareEffect(0, 3);
 }
 
 void ShowDanceScene(CKwzpBoard* board, CGameApp* app) {
