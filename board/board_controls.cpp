@@ -127,7 +127,7 @@ void CMahjongBoard::OnCreate() {
 void CKwzpBoard::OnCreate() {
     SetMetrics(0, 0);
     CMahjongBoard::OnCreate();
-    CreateLotteryPanel();
+    m_lottery.CreateLotteryPanel();
 }
 
 void CMahjongBoard::CreateClock() {
@@ -322,7 +322,7 @@ void CKwzpBoard::CreateInfoPanels() {
         m_btnSubsidy->Refresh();
     }
     CMahjongBoard::CreateInfoPanels();
-    CreateQrControls();
+    m_qr.CreateQrControls();
     CreateChangeTableButton();
-    CreateDeclareControls();
+    m_declare.CreateDeclareControls();
 }

@@ -76,23 +76,23 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
              b.m_qr.Toggle(!view || view->IsFitWorkArea());
          }},
         {Wire(BoardEvent::QrClose), [](CKwzpBoard& b, const ObjectEvent&) { b.m_qr.Close(); }},
-        {Wire(BoardEvent::QrSite), [](CKwzpBoard& b, const ObjectEvent&) { b.OpenMobileAppPage(); }},
+        {Wire(BoardEvent::QrSite), [](CKwzpBoard& b, const ObjectEvent&) { b.m_qr.OpenMobileAppPage(); }},
         {Wire(BoardEvent::ChangeTable), [](CKwzpBoard& b, const ObjectEvent&) { b.OnChangeTableClicked(); }},
-        {Wire(BoardEvent::CloseWarning10), [](CKwzpBoard& b, const ObjectEvent&) { b.OnCloseWarning10(); }},
-        {Wire(BoardEvent::CloseWarning5), [](CKwzpBoard& b, const ObjectEvent&) { b.OnCloseWarning5(); }},
-        {Wire(BoardEvent::CloseTimeout), [](CKwzpBoard& b, const ObjectEvent&) { b.OnCloseTimeout(); }},
+        {Wire(BoardEvent::CloseWarning10), [](CKwzpBoard& b, const ObjectEvent&) { b.Countdown().OnCloseWarning10(); }},
+        {Wire(BoardEvent::CloseWarning5), [](CKwzpBoard& b, const ObjectEvent&) { b.Countdown().OnCloseWarning5(); }},
+        {Wire(BoardEvent::CloseTimeout), [](CKwzpBoard& b, const ObjectEvent&) { b.Countdown().OnCloseTimeout(); }},
         {Wire(BoardEvent::OpeningTingYes), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(1); }},
         {Wire(BoardEvent::OpeningTingNo), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(0); }},
         {Wire(BoardEvent::OpeningTingOther), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(2); }},
         {Wire(BoardEvent::DeclareTing),
          [](CKwzpBoard& b, const ObjectEvent&) {
              b.ClearRevealedMarks();
-             b.BeginTingDeclaration();
+             b.Declare().BeginTingDeclaration();
          }},
         {Wire(BoardEvent::DeclareCancel),
          [](CKwzpBoard& b, const ObjectEvent&) {
              b.ClearRevealedMarks();
-             b.CancelDeclareMarks();
+             b.Declare().CancelDeclareMarks();
          }},
         {Wire(BoardEvent::DeclareDiscardA),
          [](CKwzpBoard& b, const ObjectEvent&) { b.DiscardTile(b.m_declareTile, 1); }},
@@ -101,10 +101,10 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         {Wire(BoardEvent::DeclareDance),
          [](CKwzpBoard& b, const ObjectEvent&) {
              b.ClearRevealedMarks();
-             b.AutoSelectDanceTiles();
+             b.Declare().AutoSelectDanceTiles();
              b.DiscardTile(b.m_declareTile, 1);
          }},
-        {Wire(BoardEvent::Koudajiang), [](CKwzpBoard& b, const ObjectEvent&) { b.BeginKouDaJiang(); }},
+        {Wire(BoardEvent::Koudajiang), [](CKwzpBoard& b, const ObjectEvent&) { b.Declare().BeginKouDaJiang(); }},
         {Wire(BoardEvent::TuckPanel), [](CKwzpBoard& b, const ObjectEvent&) { b.TuckControlPanel(); }},
         {Wire(BoardEvent::HandTypeClick),
          [](CKwzpBoard& b, const ObjectEvent&) {
@@ -126,22 +126,23 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
          }},
         {Wire(BoardEvent::LotteryToggle),
          [](CKwzpBoard& b, const ObjectEvent&) {
-             if (b.m_lotteryWindow && b.m_lotteryWindow->IsActive())
-                 b.HideLotteryWindow();
+             if (b.Lottery().IsLotteryWindowShown())
+                 b.Lottery().HideLotteryWindow();
              else
-                 b.ShowLotteryWindow();
+                 b.Lottery().ShowLotteryWindow();
          }},
-        {Wire(BoardEvent::LotteryPhoneOk), [](CKwzpBoard& b, const ObjectEvent&) { b.OnLotteryPhoneOk(); }},
-        {Wire(BoardEvent::LotteryDraw), [](CKwzpBoard& b, const ObjectEvent&) { b.OnLotteryDraw(); }},
-        {Wire(BoardEvent::LotterySettled), [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryDrawSettled(e.p1); }},
-        {Wire(BoardEvent::LotteryClose), [](CKwzpBoard& b, const ObjectEvent&) { b.HideLotteryWindow(); }},
+        {Wire(BoardEvent::LotteryPhoneOk), [](CKwzpBoard& b, const ObjectEvent&) { b.Lottery().OnLotteryPhoneOk(); }},
+        {Wire(BoardEvent::LotteryDraw), [](CKwzpBoard& b, const ObjectEvent&) { b.Lottery().OnLotteryDraw(); }},
+        {Wire(BoardEvent::LotterySettled),
+         [](CKwzpBoard& b, const ObjectEvent& e) { b.Lottery().OnLotteryDrawSettled(e.p1); }},
+        {Wire(BoardEvent::LotteryClose), [](CKwzpBoard& b, const ObjectEvent&) { b.Lottery().HideLotteryWindow(); }},
         {Wire(BoardEvent::SubsidyOffer),
          [](CKwzpBoard& b, const ObjectEvent& e) {
              CGameApp* app = b.GetGameApp();
              if (!app) return;
              char text[160];
-             std::snprintf(text, sizeof text, "你的银两少于%d两，系统送你%d两，每天限送%d次。", b.m_subsidyLimit / 2,
-                           static_cast<int>(e.p1), b.m_subsidyTimes);
+             std::snprintf(text, sizeof text, "你的银两少于%d两，系统送你%d两，每天限送%d次。",
+                           b.Subsidy().m_subsidyLimit / 2, static_cast<int>(e.p1), b.Subsidy().m_subsidyTimes);
              app->MessageBox(text, BoxAction{}, BoxAction{}, 10, 0x34, "ovf财神");
          }},
         {Wire(BoardEvent::Allowance),

@@ -44,7 +44,7 @@ void CKwzpBoard::OnLayout() {
         const double w = m_btnChangeTable->GetWidth(), h = m_btnChangeTable->GetHeight();
         PlaceAt(m_btnChangeTable, L + W - w / 2 - 2, T + H - h / 2 - 2);
     }
-    LayoutLottery();
+    m_lottery.LayoutLottery();
     // These two keep their distance from the bottom by half their width.
     if (m_handTypePicture) {
         const double w = m_handTypePicture->GetWidth();

@@ -131,10 +131,10 @@ void CKwzpBoard::ClearTable() {
         RemoveObject(effect, true);
         effect = nullptr;
     }
-    m_voiceDialect = -1;
+    m_voices.m_voiceDialect = -1;
     m_gangTile = -1;
-    m_voiceState1 = 0;
-    m_voiceState2 = 0;
+    m_voices.m_voiceState1 = 0;
+    m_voices.m_voiceState2 = 0;
     if (m_jokerInfoBack && m_jokerInfoBack->IsActive()) SetShown(m_jokerInfoBack, false);
     CMahjongBoard::ClearTable();
 }
@@ -160,11 +160,6 @@ void CMahjongBoard::UpdatePlayerBoards() {
     RestoreTable();
 }
 
-void CKwzpBoard::ShowSubsidyButton(int show) {
-    if (!m_btnSubsidy) return;
-    SetShown(m_btnSubsidy, show == 1 && !IsLookOn());
-}
-
 // ---- RestoreTable ----
 
 void CKwzpBoard::RestoreTable() {
@@ -187,7 +182,7 @@ void CKwzpBoard::RestoreTable() {
 
     if (!IsLookOn()) {
         SendGameMsg(kGameMsgRebuild, nullptr, 0, 0);
-        ShowSubsidyButton(1);
+        m_subsidy.ShowSubsidyButton(1);
     }
     // The sprites of the table before are all taken back first, so that none stays unfiled.
     ReturnAllTiles();

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "app/core/game_app.h"
+#include "app/notifications/game_notify.h"
 #include "board/model/table_snapshot.h"
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 CKwzpBoard::CKwzpBoard() {
     m_model.chairCount = 4;
-    StartDibaoThread();
+    m_subsidy.StartDibaoThread();
 }
 
 void CKwzpBoard::SetMetrics(int width, int height) {
@@ -62,3 +63,21 @@ void CKwzpBoard::PlaceConcealedGang(int seat, const int32_t* record, int restore
     }
     CMahjongBoard::PlaceConcealedGang(seat, record, restore);
 }
+
+void CKwzpBoard::OnUiEvent(const GameUiEvent& event) {
+    switch (event.code) {
+    case UIE_BAR_LOTTERY_STATUS:
+        m_lottery.OnLotteryInfo(event.data, event.length);
+        break;
+    case UIE_LOTTERY_UPDATE:
+        m_lottery.OnLotteryInfoEx(event.data, event.length);
+        break;
+    case UIE_LOTTERY_WIN:
+        m_lottery.OnLotteryResult(event.data, event.length);
+        break;
+    default:
+        break;
+    }
+}
+
+void CKwzpBoard::OnLotteryState(const uint8_t* payload, uint32_t length) { m_lottery.OnLotteryState(payload, length); }

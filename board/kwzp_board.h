@@ -15,9 +15,13 @@
 #include <string>
 
 #include "rules/analysis/discard_evaluator.h"
+#include "board/close_countdown.h"
 #include "board/mahjong_board.h"
+#include "board/play/declarations.h"
+#include "board/sound/board_voices.h"
+#include "board/windows/lottery_window.h"
 #include "board/windows/qr_board.h"
-#include "board/windows/subsidy_worker.h"
+#include "board/windows/board_subsidy.h"
 
 class CursorObject;
 class CKwzpInputBoxBkg;
@@ -30,6 +34,14 @@ constexpr uint32_t GAMEMSG_LOTTERY_PHONE = 19840340;
 constexpr const char* kHandTypeTopicPath = "/showtopic.aspx?forumpage=1&topicid=11348&page=end&jump=pid#36323";
 
 class CKwzpBoard : public CMahjongBoard {
+    // The parts make their controls with the board's helpers.
+    friend class BoardSubsidy;
+    friend class BoardVoices;
+    friend class DeclarationController;
+    friend class CloseCountdown;
+    friend class LotteryWindow;
+    friend class QrBoard;
+
 public:
     CKwzpBoard();
     ~CKwzpBoard() override = default;
@@ -137,36 +149,25 @@ public:
     virtual void OfferSelfDrawnHu(int flags, int a, int b);  // never called in this game
     virtual void ShowClaimButton4(int kind, int enable, int a, int b);
     virtual int AutoChooseGang();
-    virtual int IsGangAllowed(int tile);
     virtual void LockOwnHand();
-    virtual void CreateQrControls();
-    virtual void OpenMobileAppPage();
     virtual void CreateChangeTableButton();
     virtual void OnChangeTableClicked();
     void OnTablePlayers(const uint8_t* payload, uint32_t length) override;
-    virtual void StartCloseCountdown();
-    virtual void OnCloseWarning10();
-    virtual void OnCloseWarning5();
-    virtual void OnCloseTimeout();
-    virtual void CancelCountdownAction();
-    virtual int MakeQrPicture(const char* text);  // never called in this game
-    virtual void DrawPanelTile(int tile);         // never called in this game
+    virtual void DrawPanelTile(int tile);  // never called in this game
     void OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) override;
-    virtual void CreateDeclareControls();
-    virtual void GetDeclareEffectPoint(int seat, int* x, int* y);
-    virtual void ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred);
-    virtual void HideDeclareButtons();
-    virtual int CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred);
-    virtual void CancelDeclareMarks();
+    // The declarations' controller (board/play/declarations.cpp); its discard check stays a board
+    // operation that the play flow calls.
+    DeclarationController& Declare() { return m_declare; }
+    virtual int CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred) {
+        return m_declare.CheckDeclarationDiscard(slot, kouDaJiangAllowed, tingBarred);
+    }
     virtual int DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingBarred);
     virtual int DiscardTile(int tile, uint8_t playSound);
     virtual int DiscardTileAt(int slot);
     virtual int SendTiaowuThrow(int tile);
     virtual int SendDeclareThrow(int tile);
-    virtual void AutoDeclaredMove();
     virtual void ClearRevealedMarks();
     virtual void SortOwnHand();
-    virtual void ShowLotteryButton(bool show = false);
     virtual int GetTilesLeft();
 
     // ---- seams for the windows other parts build (null: the window does not exist) ----
@@ -184,30 +185,14 @@ public:
     int GetVolumeSliderPos(SceneEntity* slider) override;
 
     // Plain members.
-    // One step of the idle table's close countdown: the pending step cancelled, then (for a player
-    // whose game has not started) the chat line, when given, and the next step after delayMs.
-    bool ScheduleCloseStep(uint32_t delayMs, uint32_t next, const char* line);
     // The own discard once the server took it: the turn moves on and the tile goes to the table.
     int FinishOwnDiscard(int tile);
-    // Shows (when the user plays) or hides the subsidy button.
-    void ShowSubsidyButton(int show);
     // In a match: the advert bar's page refreshes its ranking ("刷新排名"); the knock-out round
     // of the match's table arrangement (0 none).
     void RefreshMatchRankingPage();
     int KnockOutRound();
     // The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).
     std::string GetForumHost();
-    // Operations of the declaration, table-control and lottery parts that the dispatch reaches.
-    void BeginTingDeclaration();
-    void AutoSelectDanceTiles();
-    void BeginKouDaJiang();
-    void ShowLotteryWindow();
-    void HideLotteryWindow();
-    void LayoutLottery();
-    void OnLotteryPhoneOk();
-    void OnLotteryDraw();
-    void OnLotteryDrawSettled(intptr_t possible);
-    SceneEntity* m_lotteryWindow = nullptr;
     // After the deal: sort, clock, turn, panels, the face-down wall tile, then the ting phase.
     // animated 0: the hand is sorted at once (play is already under way).
     void FinishDeal(bool animated = true);
@@ -228,46 +213,17 @@ public:
     // too few chairs are left.
     int GetPrevChair(int chair);
     int GetNextChair(int chair);
-    // The short "碰" / "杠" / "听" / "吃" effect (kind 1..4) at the chair's seat.
-    void PlayDeclareEffect(int chair, int kind);
     // The opening ting decision (0 decline, 1 declare, 2 time over) and its outcome for all chairs.
     void SendOpeningTing(int choice);
     void OnTingResult(const uint8_t* payload, uint32_t length) override;
-    // Declaration analysis (board/play/declarations.cpp): the own hand's summaries that set up the
-    // analysis table, the markings behind the declaration buttons, the revealed mark of one slot.
-    int CountOwnGangs();
-    int HasAtMostTwoSuits();
-    int HasAtMostTwoSuitsWithout(int tile);
-    int HasOneSuit();
-    int HasOneSuitWithout(int tile);
-    int GetMeldSuitDigits();
-    void MarkTingTiles();
-    void DisableForbiddenKinds();
-    void MarkKouDaJiangTiles();
-    void ToggleShownMark(int slot);
-    // The dance's manual pick: enabled when the marked own tiles (slots 1..18) make whole melds of
-    // a waiting hand without `tile`; disabled with no mark.
-    void UpdateManualDanceButton(int tile);
     // The board cursor's key: 0 the arrow, 1 the hand over an own tile.
     void UseCursorKey(int32_t key);
-    // The round result's ting mark at a seat (status 32 only).
-    void ShowTingMark(int seat, int status);
-    // The analysis table of the own hand (null without a chair of 0..3).
-    std::unique_ptr<DeclarationAnalysis> MakeAnalysis(int twoSuits, int oneSuit);
     // Declaration marks of a chair (the round's tables live in the game data's snapshot; the board
     // keeps its copy beside them). Reads answer 0 for a chair outside 0..3.
     enum DeclMark { DECL_EARLY_TING = 0, DECL_TING = 1, DECL_DANCE = 2, DECL_TING_TABLE = 3 };
-    int Declared(int mark, int chair);
-    void SetDeclared(int mark, int chair, int value);
-    // The own chair declared ting, dance or koudajiang (withEarly: or the opening ting).
-    bool OwnDeclared(bool withEarly);
-    // Copies the round's declaration tables from the game data (after the round's information).
-    void LoadDeclarations();
     // A claim the server (or the board) refused: the chat pane says which and why, and the other
     // offers of the moment come back. kind: 1 peng, 2 gang, 3 chi, 4 hu.
     void SayClaimRefused(int kind, int result);
-    // Chinese numerals 0..20, "N" for any other value (GBK).
-    static std::string NumberToChinese(int value);
 
     // The board's copy of the round's declaration state, read from the snapshot by the restore.
     // Revealed counts are consumed here, never in the shared snapshot.
@@ -281,17 +237,11 @@ public:
     std::array<int32_t, 32>& m_shownFlags = m_declarations.shownFlags;
     int32_t& m_openingTingDone = m_declarations.openingTingDone;
     int32_t& m_hiddenWallPos = m_model.hiddenWallPos;
-    int32_t m_voiceDialect = -1;
-    int32_t m_voiceState1 = 0;
-    int32_t m_voiceState2 = 0;
     int32_t m_gangTile = -1;
     int32_t m_declareTile = -1;
     // Set while the claims-over notice plays the turn's default step: that is no time-out of the
     // user's own, so it never switches auto-play on.
     bool m_claimsOverStep = false;
-    int32_t m_subsidyLimit = 0;
-    int32_t m_subsidyTimes = 0;
-    std::array<int32_t, 2> m_closeActions{-1, -1};
     SceneEntity* m_resultBoard = nullptr;
     SceneEntity* m_settingsBoard = nullptr;
     CursorObject* m_cursorObject = nullptr;
@@ -304,7 +254,7 @@ public:
     PictureEntity* m_unitPicture1 = nullptr;
     PictureEntity* m_rainPicture = nullptr;
     PictureEntity* m_windPicture = nullptr;
-    QrBoard m_qr;
+    QrBoard m_qr{*this};
     Button* m_btnChangeTable = nullptr;
     std::array<std::array<PictureEntity*, 4>, 5> m_seatObjects{};  // m_seatObjects1 .. 5, by seat
     SurfaceEntity* m_jokerInfoBack = nullptr;
@@ -332,73 +282,28 @@ public:
     // ---- sounds, the discard choice, subsidy, lottery and the QR board (board/sound, evaluator,
     // windows, lottery) ----
     void ReadAIWeights() override;
-    void PlayTileVoice(int seat, int tile) override;
-    void PlayVoice(int seat, const char* key) override;
+    // The voices go to the voice part.
+    void PlayTileVoice(int seat, int tile) override { m_voices.PlayTileVoice(seat, tile); }
+    void PlayVoice(int seat, const char* key) override { m_voices.PlayVoice(seat, key); }
     void ShowWinEffect(int seat) override;
     void ApplyMusicSetting() override;
     void OnMusicSlider() override;
     void OnEffectSlider() override;
-    void PlayQuickSpeakSound(int chair, int phrase) override;
-    void ResetVoiceDialect() { m_voiceDialect = -1; }
-    int ChooseVoiceDialect();
-    bool VoicesAllowed();
-    // "male%d_" / "female%d_" of the seat's player with the table's spoken variant.
-    std::string VoicePrefix(int seat);
-    bool IsAutoSubsidyCheck() override;
-    int CheckDibao(const uint8_t* config) override;
-    void GetDibaoConfig(int activityId) override;
-    void TakeDibao(int activityId, int destination) override;
-    void AutoClaimDibao();
-    // The worker's call on the UI thread: the automatic check unless a game is in progress.
-    void OnSubsidyCheckDue();
-    int StartDibaoThread();
-    // A round's result marks the automatic check pending (not for a looking-on user).
-    void MarkSubsidyCheckDue();
-    int SubsidyActivityId();
+    void PlayQuickSpeakSound(int chair, int phrase) override { m_voices.PlayQuickSpeakSound(chair, phrase); }
+    BoardVoices& Voices() { return m_voices; }
+    // The application's subsidy calls go to the subsidy part.
+    bool IsAutoSubsidyCheck() override { return m_subsidy.IsAutoSubsidyCheck(); }
+    int CheckDibao(const uint8_t* config) override { return m_subsidy.CheckDibao(config); }
+    void GetDibaoConfig(int activityId) override { m_subsidy.GetDibaoConfig(activityId); }
+    void TakeDibao(int activityId, int destination) override { m_subsidy.TakeDibao(activityId, destination); }
+    BoardSubsidy& Subsidy() { return m_subsidy; }
     void OnUiEvent(const GameUiEvent& event) override;
+    // The lottery's notices go to the lottery window.
     void OnLotteryState(const uint8_t* payload, uint32_t length) override;
-    void OnLotteryInfo(const uint8_t* payload, uint32_t length);
-    void OnLotteryInfoEx(const uint8_t* payload, uint32_t length);
-    void OnLotteryResult(const uint8_t* payload, uint32_t length);
-    void ApplyLotteryFigures(int32_t allowed, int32_t cost, int32_t credit, int32_t used);
-    void CreateLotteryPanel();
-    void UpdateLotteryButton(int affordable);
-    void HideLotteryButton();
-    bool IsLotteryWindowShown();
-    void OnLotteryPhoneChanged(const std::string& text);
-    NumberText* MakeLotteryNumber(const char* font);
-    int32_t LotteryDrawsLeft() const;
-    int32_t LotteryAvailable() const;
-    bool LotteryDrawPossible() const;
-    int32_t LotteryAffordableDraws() const;
-    // The mobile-app page: [Web] WebHost of the game's ini and the page's path (empty: none).
-    std::string GetMobileAppPage();
+    LotteryWindow& Lottery() { return m_lottery; }
+    // The idle table's close countdown.
+    CloseCountdown& Countdown() { return m_closeCountdown; }
     discard_eval::Weights m_aiWeights;
-    std::unique_ptr<SubsidyWorker> m_subsidyWorker;
-    int32_t m_lotteryOpen = 0;
-    int32_t m_lotteryUsed = 0;
-    int32_t m_lotteryCredit = 0;
-    int32_t m_lotteryCost = 0;
-    int32_t m_lotteryMaxDraws = 0;
-    int32_t m_lotteryResultDelay = 3;
-    Button* m_lotteryButton = nullptr;
-    PictureEntity* m_lotteryButtonAnim = nullptr;
-    PictureEntity* m_lotterySilverPanel = nullptr;
-    NumberText* m_lotterySilverPrize = nullptr;
-    PictureEntity* m_lotteryPhonePanel = nullptr;
-    CKwzpInputBoxBkg* m_lotteryPhoneBox = nullptr;
-    NumberText* m_lotteryPhonePrize = nullptr;
-    Button* m_lotteryPhoneOk = nullptr;
-    Button* m_lotteryDrawButton = nullptr;
-    PictureEntity* m_lotteryBoxAnim = nullptr;
-    NumberText* m_lotteryCreditDigits = nullptr;
-    PictureEntity* m_lotterySlash = nullptr;
-    NumberText* m_lotteryCostDigits = nullptr;
-    NumberText* m_lotteryDrawsLeftDigits = nullptr;
-    PictureEntity* m_lotteryPrompt = nullptr;
-    PictureEntity* m_lotteryTitle = nullptr;
-    Button* m_lotteryCloseButton = nullptr;
-    SurfaceEntity* m_lotteryWaitText = nullptr;
     // ---- the replay board (board_replay.cpp): made in replay mode and while rounds are recorded ----
     void CreateReplayBoard() override;
     SceneEntity* MakeReplayBoard(bool matchReplay) override;
@@ -406,5 +311,9 @@ public:
     const uint8_t* GetReplayTableBlock(size_t* size) override;
 
 private:
-    bool OwnChairMarked();
+    LotteryWindow m_lottery{*this};
+    CloseCountdown m_closeCountdown{*this};
+    BoardSubsidy m_subsidy{*this};
+    BoardVoices m_voices{*this};
+    DeclarationController m_declare{*this};
 };

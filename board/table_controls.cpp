@@ -1,6 +1,6 @@
 // The board's table controls: entering a table, players seated and leaving, the start button, the
 // one-second clock tick, the volume and control panels, the look-on ask and answer, this game's
-// change-table button and the automatic close of an idle table. UI thread only.
+// change-table button. UI thread only.
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -35,7 +35,6 @@ constexpr uint32_t kTuckDelayMs = 10000;
 constexpr uint32_t kAskAgainMs = 20000, kAskAgainMahjongMs = 15000, kChangeTableAgainMs = 3000;
 constexpr uint32_t kLookOnAnswerMs = 20000;
 constexpr size_t kLookOnAnswerBytes = 40;
-constexpr uint32_t kCloseFirstMs = 50000, kCloseStepMs = 5000;
 constexpr int kClockIdleMessage = 19840327;
 // The table record's score history: 30 rounds by 8 chairs, the 8 totals, the round count.
 constexpr size_t kHistoryAt = 88, kTotalsAt = 1048, kRoundCountAt = 52;
@@ -231,11 +230,11 @@ void CKwzpBoard::OnTableEntered() {
     const bool lookOn = IsLookOn();
     if (m_btnStartGame && m_btnStartGame->IsActive() && RoomAllowsClose(app) && !lookOn) {
         SetShown(m_btnChangeTable, true);
-        StartCloseCountdown();
+        m_closeCountdown.StartCloseCountdown();
     }
     const uint8_t* record = app->GetTableRecord();
     if (record && RecordWord(record, kSubsidyFlagAt) != 0 && RecordWord(record, kSubsidyCountAt) > 0 && !lookOn)
-        ShowSubsidyButton(1);
+        m_subsidy.ShowSubsidyButton(1);
 }
 
 void CKwzpBoard::OnPlayerLeftTable(int chair) {
@@ -251,7 +250,7 @@ void CKwzpBoard::OnPlayerLeftTable(int chair) {
 }
 
 void CKwzpBoard::OnStartClicked() {
-    CancelCountdownAction();
+    m_closeCountdown.CancelCountdownAction();
     m_autoTicks = 0;
     CGameApp* app = GetGameApp();
     CKwzpGameData* gd = GetGameData();
@@ -289,10 +288,11 @@ void CKwzpBoard::OnClockTick() {
     if (IsLookOn()) return;
     const int my = MyChair();
     // A declared player is moved by the declaration's own rule, unless a hu or gang is open.
-    if ((Declared(DECL_TING, my) || Declared(DECL_DANCE, my)) && !ClaimButtonOn(4) && !ClaimButtonOn(2))
-        AutoDeclaredMove();
-    else if (Declared(DECL_TING_TABLE, my) && !ClaimButtonOn(2))
-        AutoDeclaredMove();
+    if ((m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) && !ClaimButtonOn(4) &&
+        !ClaimButtonOn(2))
+        m_declare.AutoDeclaredMove();
+    else if (m_declare.Declared(DECL_TING_TABLE, my) && !ClaimButtonOn(2))
+        m_declare.AutoDeclaredMove();
     else if (m_autoPlay)
         AutoPlayStep();
 }
@@ -370,7 +370,7 @@ void CKwzpBoard::CreateChangeTableButton() {
 
 void CKwzpBoard::OnChangeTableClicked() {
     if (m_btnChangeTable) m_btnChangeTable->SetInputEnabledNotify(false);
-    CancelCountdownAction();
+    m_closeCountdown.CancelCountdownAction();
     if (m_btnChangeTable) {
         CancelObjectActions(m_btnChangeTable->GetId());
         const ObjectEvent again = MakeObjectEvent(m_btnChangeTable->GetId(), EVT_ENABLED, 0, 0);
@@ -382,60 +382,4 @@ void CKwzpBoard::OnChangeTableClicked() {
         std::string error;
         conn->ChangeTable(error);
     }
-}
-
-bool CKwzpBoard::ScheduleCloseStep(uint32_t delayMs, uint32_t next, const char* line) {
-    CancelCountdownAction();
-    CGameApp* app = GetGameApp();
-    if (!app || app->IsGameStarted() || IsLookOn()) return false;
-    if (line) ChatLine(app, Format(line, 255));
-    const ObjectEvent ev = MakeObjectEvent(GetId(), next, 0, 0);
-    const uint64_t id = StartTimer(delayMs, &ev);
-    if (id == 0) return false;
-    m_closeActions[0] = static_cast<int32_t>(static_cast<uint32_t>(id));
-    m_closeActions[1] = static_cast<int32_t>(static_cast<uint32_t>(id >> 32));
-    return true;
-}
-
-void CKwzpBoard::StartCloseCountdown() {
-    CGameApp* app = GetGameApp();
-    if (!app || !RoomAllowsClose(app)) {
-        CancelCountdownAction();
-        return;
-    }
-    ScheduleCloseStep(kCloseFirstMs, Wire(BoardEvent::CloseWarning10), nullptr);
-}
-
-void CKwzpBoard::OnCloseWarning10() {
-    ScheduleCloseStep(kCloseStepMs, Wire(BoardEvent::CloseWarning5),
-                      "<c=%d>如果您在 10 秒内未点击开始，游戏将自动关闭！\r\n");
-}
-
-void CKwzpBoard::OnCloseWarning5() {
-    ScheduleCloseStep(kCloseStepMs, Wire(BoardEvent::CloseTimeout),
-                      "<c=%d>如果您在 5 秒内未点击开始，游戏将自动关闭！\r\n");
-}
-
-void CKwzpBoard::OnCloseTimeout() {
-    CancelCountdownAction();
-    CGameApp* app = GetGameApp();
-    if (!app || app->IsGameStarted() || IsLookOn()) return;
-    CGameConnection* conn = app->GetConnection();
-    if (!conn) return;
-    std::string error;
-    if (conn->LeaveGame(error, app->GetUserId(), MyChair())) {
-        app->MessageBox(error, BoxAction{}, BoxAction{}, 0, 0, nullptr);
-        return;
-    }
-    app->SendHallStatus(0);
-    app->StopCommThread();
-    if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
-}
-
-void CKwzpBoard::CancelCountdownAction() {
-    if (m_closeActions[0] == -1 && m_closeActions[1] == -1) return;
-    const uint64_t id = static_cast<uint64_t>(static_cast<uint32_t>(m_closeActions[1])) << 32 |
-                        static_cast<uint32_t>(m_closeActions[0]);
-    CancelAction(id);
-    m_closeActions = {-1, -1};
 }

@@ -126,9 +126,9 @@ void CMahjongBoard::StartPlay() {
 void CKwzpBoard::StartPlay() {
     if (!IsLookOn()) {
         if (m_tiaowuGroupState)
-            ShowDeclareButtons(0, 0);
+            m_declare.ShowDeclareButtons(0, 0);
         else
-            HideDeclareButtons();
+            m_declare.HideDeclareButtons();
         m_tiaowuGroupState = 1;
         m_ting2GroupState = 1;
     }

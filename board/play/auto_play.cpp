@@ -109,21 +109,21 @@ void CKwzpBoard::AutoPlayStep() {
         return;
     if (++m_autoTicks < m_autoThreshold) return;
     m_autoTicks = 0;
-    const bool declared = OwnDeclared(false);
+    const bool declared = m_declare.OwnDeclared(false);
     if (Enabled(m_btnKouDaJiang) && !declared) {
         ClearRevealedMarks();
-        BeginKouDaJiang();
+        m_declare.BeginKouDaJiang();
         return;
     }
     if (Enabled(m_btnCancelTing2) && !declared) {
         // A declaration choice is open: koudajiang, else ting, else give it up.
         ClearRevealedMarks();
         if (Enabled(m_btnKouDaJiang))
-            BeginKouDaJiang();
+            m_declare.BeginKouDaJiang();
         else if (Enabled(m_btnTing2))
-            BeginTingDeclaration();
+            m_declare.BeginTingDeclaration();
         else
-            CancelDeclareMarks();
+            m_declare.CancelDeclareMarks();
         return;
     }
     if (ClaimButtonOn(4)) {
@@ -239,9 +239,9 @@ void CKwzpBoard::OnTurnTimeout() {
         case 10:
         case 7:
             if (mode == 10)
-                BeginKouDaJiang();
+                m_declare.BeginKouDaJiang();
             else
-                BeginTingDeclaration();
+                m_declare.BeginTingDeclaration();
             SetSelectionMode(0);
             ClearTileMarks();
             RefreshSeatTiles(3);
@@ -253,7 +253,7 @@ void CKwzpBoard::OnTurnTimeout() {
             break;
         case 6:
             if (m_declareTile != -1) {
-                CancelDeclareMarks();
+                m_declare.CancelDeclareMarks();
                 // The user who let the time run out is put on auto-play, never taken off it.
                 if (!m_autoPlay && !m_claimsOverStep) ToggleAutoPlay();
                 return;

@@ -194,7 +194,7 @@ int CKwzpBoard::AutoChooseGang() {
         CKwzpCardLayer* t = m_handSlots[3][k];
         if (!PresentStanding(t)) continue;
         const int idx = ::TileToIndex(t->m_tile, 0);
-        if (!IsCountIndex(idx) || counts[idx] != 4 || !IsGangAllowed(t->m_tile)) continue;
+        if (!IsCountIndex(idx) || counts[idx] != 4 || !m_declare.IsGangAllowed(t->m_tile)) continue;
         const int tile = t->m_tile;
         const int meld = FirstSameKindMeld(this, tile);
         if (meld == 1) {

@@ -109,7 +109,7 @@ void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length) {
     ShowClaimButton(4, 1);
     ShowClaimButton(5, 1);
     // A declared player cannot pass on robbing the gang.
-    if (Declared(DECL_TING, my) || Declared(DECL_DANCE, my)) ShowClaimButton(5, 0);
+    if (m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) ShowClaimButton(5, 0);
 }
 
 namespace {
@@ -238,7 +238,7 @@ void CKwzpBoard::OnTilesShown(const uint8_t* payload, uint32_t length) {
     SetSeatHand(3, list);
     SortTileRange(m_handSlots[3], 1, GetLastStandingSlot(3));
     RefreshSeatTiles(3);
-    if (IsLookOn() && Declared(DECL_DANCE, MyChair())) {
+    if (IsLookOn() && m_declare.Declared(DECL_DANCE, MyChair())) {
         m_shownFlags.fill(0);
         GroupRevealedTiles();
     }
@@ -257,11 +257,11 @@ void CKwzpBoard::OnTingResult(const uint8_t* payload, uint32_t length) {
         const int w = r.W(6 + c);
         if (w == -1) {
             deciding = true;
-        } else if (w == 1 && !Declared(DECL_EARLY_TING, c)) {
-            SetDeclared(DECL_EARLY_TING, c, 1);
-            SetDeclared(DECL_TING, c, 1);
+        } else if (w == 1 && !m_declare.Declared(DECL_EARLY_TING, c)) {
+            m_declare.SetDeclared(DECL_EARLY_TING, c, 1);
+            m_declare.SetDeclared(DECL_TING, c, 1);
             if (c == my) ClearTileMarks();
-            PlayDeclareEffect(c, 3);
+            m_declare.PlayDeclareEffect(c, 3);
             const int seat = ChairToSeat(c);
             if (ValidSeat(seat)) PlayVoice(seat, "changge");
             if (CPlayerBoard* plate = GetPlayerBoard(seat)) plate->ShowTingMark();

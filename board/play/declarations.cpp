@@ -7,6 +7,7 @@
 #include "app/core/game_app.h"
 #include "board/board_visibility.h"
 #include "board/kwzp_board.h"
+#include "board/play/declarations.h"
 #include "rules/analysis/declaration_analysis.h"
 #include "engine/core/picture_entity.h"
 #include "engine/widgets/button.h"
@@ -58,10 +59,10 @@ void TakeQuads(DeclarationAnalysis& a, const HuRecord& r, size_t waits) {
 
 // ---- controls ----
 
-void CKwzpBoard::CreateDeclareControls() {
-    if (!GetObjectModule()) return;
+void DeclarationController::CreateDeclareControls() {
+    if (!m_board.GetObjectModule()) return;
     auto button = [this](const char* name, uint32_t command) {
-        Button* b = CreateButton(name, command);
+        Button* b = m_board.CreateButton(name, command);
         if (b) {
             b->SetZ(11.0);
             b->Deactivate();
@@ -70,7 +71,7 @@ void CKwzpBoard::CreateDeclareControls() {
         return b;
     };
     auto picture = [this](const char* name, double z) {
-        PictureEntity* p = MakePicture(name);
+        PictureEntity* p = m_board.MakePicture(name);
         if (p) {
             p->SetZ(z);
             p->Deactivate();
@@ -78,36 +79,37 @@ void CKwzpBoard::CreateDeclareControls() {
         }
         return p;
     };
-    m_btnTing = button("btn_tingpai", Wire(BoardEvent::OpeningTingYes));
-    m_btnCancelTing = button("btn_cancelTingpai", Wire(BoardEvent::OpeningTingNo));
+    m_board.m_btnTing = button("btn_tingpai", Wire(BoardEvent::OpeningTingYes));
+    m_board.m_btnCancelTing = button("btn_cancelTingpai", Wire(BoardEvent::OpeningTingNo));
     for (int seat = 0; seat < kSeats; ++seat) picture("听牌", 52001.0);
     for (int seat = 0; seat < kSeats; ++seat) picture("听牌小", 52001.0);
     for (int seat = 0; seat < kSeats; ++seat) {
         picture("听牌", 52002.0);
-        m_seatObjects[0][seat] = picture("动画底", 52001.0);
+        m_board.m_seatObjects[0][seat] = picture("动画底", 52001.0);
     }
     for (int seat = 0; seat < kSeats; ++seat) picture("听牌小", 52001.0);
-    m_btnTing2 = button("btn_tingpai", Wire(BoardEvent::DeclareTing));
-    m_ting2GroupState = 0;
-    m_btnCancelTing2 = button("btn_cancelTingpai", Wire(BoardEvent::DeclareCancel));
+    m_board.m_btnTing2 = button("btn_tingpai", Wire(BoardEvent::DeclareTing));
+    m_board.m_ting2GroupState = 0;
+    m_board.m_btnCancelTing2 = button("btn_cancelTingpai", Wire(BoardEvent::DeclareCancel));
     static const char* const kEffects[4] = {"碰", "杠", "听", "吃"};
     for (int kind = 0; kind < 4; ++kind)
-        for (int seat = 0; seat < kSeats; ++seat) m_seatObjects[kind + 1][seat] = picture(kEffects[kind], 52002.0);
+        for (int seat = 0; seat < kSeats; ++seat)
+            m_board.m_seatObjects[kind + 1][seat] = picture(kEffects[kind], 52002.0);
     for (int seat = 0; seat < kSeats; ++seat) {
         picture("跳舞", 52001.0);
         picture("跳舞小", 52001.0);
     }
-    m_btnTiaowuAuto = button("btn_tiaowu_auto", Wire(BoardEvent::DeclareDance));
-    m_tiaowuGroupState = 0;
-    m_btnTiaowuManual = button("btn_tiaowu_shouxuan", Wire(BoardEvent::DeclareDiscardA));
-    m_btnKouDaJiang = button("btn_koudajiang", Wire(BoardEvent::Koudajiang));
+    m_board.m_btnTiaowuAuto = button("btn_tiaowu_auto", Wire(BoardEvent::DeclareDance));
+    m_board.m_tiaowuGroupState = 0;
+    m_board.m_btnTiaowuManual = button("btn_tiaowu_shouxuan", Wire(BoardEvent::DeclareDiscardA));
+    m_board.m_btnKouDaJiang = button("btn_koudajiang", Wire(BoardEvent::Koudajiang));
 }
 
-void CKwzpBoard::GetDeclareEffectPoint(int seat, int* x, int* y) {
-    const EntityRect r = GetMainGameRect();
+void DeclarationController::GetDeclareEffectPoint(int seat, int* x, int* y) {
+    const EntityRect r = m_board.GetMainGameRect();
     const int L = r.left, T = r.top, R = r.right, B = r.bottom, W = R - L, H = B - T;
-    const int m2 = m_metrics[1], m22 = m_metrics[21], m24 = m_metrics[23],
-              m28 = m_metrics[27];  // metrics are named from m1
+    const int m2 = m_board.m_metrics[1], m22 = m_board.m_metrics[21], m24 = m_board.m_metrics[23],
+              m28 = m_board.m_metrics[27];  // metrics are named from m1
     int px = 0, py = 0;
     switch (seat) {
     case 0:
@@ -129,58 +131,61 @@ void CKwzpBoard::GetDeclareEffectPoint(int seat, int* x, int* y) {
     if (y) *y = py;
 }
 
-void CKwzpBoard::ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred) {
-    ShowButton(m_btnTing2, true, tingBarred == 0);
-    ShowButton(m_btnTiaowuAuto, false, true);
-    ShowButton(m_btnTiaowuManual, false, false);
-    ShowButton(m_btnCancelTing2, true, true);
-    ShowButton(m_btnKouDaJiang, true, kouDaJiangAllowed != 0);
-    ShowClaimButtonRow(0);
+void DeclarationController::ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred) {
+    ShowButton(m_board.m_btnTing2, true, tingBarred == 0);
+    ShowButton(m_board.m_btnTiaowuAuto, false, true);
+    ShowButton(m_board.m_btnTiaowuManual, false, false);
+    ShowButton(m_board.m_btnCancelTing2, true, true);
+    ShowButton(m_board.m_btnKouDaJiang, true, kouDaJiangAllowed != 0);
+    m_board.ShowClaimButtonRow(0);
 }
 
-void CKwzpBoard::HideDeclareButtons() {
-    for (Button* b : {m_btnTing2, m_btnTiaowuAuto, m_btnTiaowuManual, m_btnCancelTing2, m_btnKouDaJiang})
+void DeclarationController::HideDeclareButtons() {
+    for (Button* b : {m_board.m_btnTing2, m_board.m_btnTiaowuAuto, m_board.m_btnTiaowuManual, m_board.m_btnCancelTing2,
+                      m_board.m_btnKouDaJiang})
         SetShown(b, false);
-    ShowClaimButtonRow(1);
+    m_board.ShowClaimButtonRow(1);
 }
 
-void CKwzpBoard::CancelDeclareMarks() {
-    m_shownFlags.fill(0);
-    SetSelectionMode(0);
-    ClearTileMarks();
-    RefreshSeatTiles(3);
-    if (m_declareTile != -1) DiscardTile(m_declareTile, 0);
+void DeclarationController::CancelDeclareMarks() {
+    m_board.m_shownFlags.fill(0);
+    m_board.SetSelectionMode(0);
+    m_board.ClearTileMarks();
+    m_board.RefreshSeatTiles(3);
+    if (m_board.m_declareTile != -1) m_board.DiscardTile(m_board.m_declareTile, 0);
 }
 
-void CKwzpBoard::AutoDeclaredMove() {
-    if (IsLookOn() || !OwnDeclared(true)) return;
-    if (GetClockTarget() != 6 && !ClaimButtonOn(5) && !ClaimButtonOn(4) && !ClaimButtonOn(2)) return;
-    if (++m_autoTicks < 2) return;
-    m_autoTicks = 0;
-    if (ClaimButtonOn(4)) {
-        OnHuClicked();
+void DeclarationController::AutoDeclaredMove() {
+    if (m_board.IsLookOn() || !OwnDeclared(true)) return;
+    if (m_board.GetClockTarget() != 6 && !m_board.ClaimButtonOn(5) && !m_board.ClaimButtonOn(4) &&
+        !m_board.ClaimButtonOn(2))
+        return;
+    if (++m_board.m_autoTicks < 2) return;
+    m_board.m_autoTicks = 0;
+    if (m_board.ClaimButtonOn(4)) {
+        m_board.OnHuClicked();
         return;
     }
-    if (ClaimButtonOn(5)) {
-        OnPassClicked();
+    if (m_board.ClaimButtonOn(5)) {
+        m_board.OnPassClicked();
         return;
     }
-    if (!IsDrawnTilePresent(3)) return;
-    int p = CountOwnFlowers() > 0 ? FindOwnFlower() : ChooseDiscard();
-    CKwzpCardLayer* t = HandTile(3, p);
-    if (t && PresentStanding(t) && IsFlower(t->m_tile))
-        LayOutFlower(p);
+    if (!m_board.IsDrawnTilePresent(3)) return;
+    int p = m_board.CountOwnFlowers() > 0 ? m_board.FindOwnFlower() : m_board.ChooseDiscard();
+    CKwzpCardLayer* t = m_board.HandTile(3, p);
+    if (t && PresentStanding(t) && m_board.IsFlower(t->m_tile))
+        m_board.LayOutFlower(p);
     else
-        DiscardAt(0);  // a declared hand keeps its wait: the drawn tile goes
+        m_board.DiscardAt(0);  // a declared hand keeps its wait: the drawn tile goes
 }
 
-void CKwzpBoard::ShowTingMark(int seat, int status) {
-    if (status != 32 || !ValidSeat(seat)) return;
-    if (!m_seatEffects[seat]) m_seatEffects[seat] = MakePicture("ting");
-    SceneEntity* mark = m_seatEffects[seat];
+void DeclarationController::ShowTingMark(int seat, int status) {
+    if (status != 32 || !m_board.ValidSeat(seat)) return;
+    if (!m_board.m_seatEffects[seat]) m_board.m_seatEffects[seat] = m_board.MakePicture("ting");
+    SceneEntity* mark = m_board.m_seatEffects[seat];
     if (!mark) return;
     int x = 0, y = 0;
-    GetSeatEffectPoint(seat, &x, &y);
+    m_board.GetSeatEffectPoint(seat, &x, &y);
     mark->MoveTo(x, y);
     mark->SetZ(5000.0);
     mark->Activate();
@@ -189,10 +194,10 @@ void CKwzpBoard::ShowTingMark(int seat, int status) {
 
 // ---- hand summaries ----
 
-int CKwzpBoard::CountOwnGangs() {
+int DeclarationController::CountOwnGangs() {
     int n = 0;
     for (int k = kLastSlot; k >= 1; --k)
-        if (CKwzpCardLayer* t = HandTile(3, k); t && t->m_meldKind == 2) ++n;
+        if (CKwzpCardLayer* t = m_board.HandTile(3, k); t && t->m_meldKind == 2) ++n;
     return n / 4;
 }
 
@@ -214,32 +219,32 @@ int CountSuits(CKwzpBoard* b, DeclarationAnalysis& a, int firstSlot, int skipTil
 
 }  // namespace
 
-int CKwzpBoard::HasAtMostTwoSuits() {
-    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
-    return CountSuits(this, a, 1, -1) <= 2 ? 1 : 0;
+int DeclarationController::HasAtMostTwoSuits() {
+    DeclarationAnalysis a(m_board.MyChair(), m_board.JokerTile1(), m_board.JokerTile2());
+    return CountSuits(&m_board, a, 1, -1) <= 2 ? 1 : 0;
 }
 
-int CKwzpBoard::HasAtMostTwoSuitsWithout(int tile) {
-    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
-    return CountSuits(this, a, 0, tile) <= 2 ? 1 : 0;
+int DeclarationController::HasAtMostTwoSuitsWithout(int tile) {
+    DeclarationAnalysis a(m_board.MyChair(), m_board.JokerTile1(), m_board.JokerTile2());
+    return CountSuits(&m_board, a, 0, tile) <= 2 ? 1 : 0;
 }
 
-int CKwzpBoard::HasOneSuit() {
-    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
-    return CountSuits(this, a, 1, -1) <= 1 ? 1 : 0;
+int DeclarationController::HasOneSuit() {
+    DeclarationAnalysis a(m_board.MyChair(), m_board.JokerTile1(), m_board.JokerTile2());
+    return CountSuits(&m_board, a, 1, -1) <= 1 ? 1 : 0;
 }
 
-int CKwzpBoard::HasOneSuitWithout(int tile) {
-    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
-    return CountSuits(this, a, 0, tile) <= 1 ? 1 : 0;
+int DeclarationController::HasOneSuitWithout(int tile) {
+    DeclarationAnalysis a(m_board.MyChair(), m_board.JokerTile1(), m_board.JokerTile2());
+    return CountSuits(&m_board, a, 0, tile) <= 1 ? 1 : 0;
 }
 
-int CKwzpBoard::GetMeldSuitDigits() {
-    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
+int DeclarationController::GetMeldSuitDigits() {
+    DeclarationAnalysis a(m_board.MyChair(), m_board.JokerTile1(), m_board.JokerTile2());
     int counts[3] = {};
     for (int k = kLastSlot; k >= 1; --k) {
-        CKwzpCardLayer* t = HandTile(3, k);
-        if (!t || (t->m_meldKind != 1 && t->m_meldKind != 2) || IsJoker(t->m_tile)) continue;
+        CKwzpCardLayer* t = m_board.HandTile(3, k);
+        if (!t || (t->m_meldKind != 1 && t->m_meldKind != 2) || m_board.IsJoker(t->m_tile)) continue;
         const int shape = a.Shape(a.Index(t->m_tile));
         if (shape >= 0 && shape < 3) ++counts[shape];
     }
@@ -250,11 +255,11 @@ int CKwzpBoard::GetMeldSuitDigits() {
     return digits;
 }
 
-std::unique_ptr<DeclarationAnalysis> CKwzpBoard::MakeAnalysis(int twoSuits, int oneSuit) {
-    const int my = MyChair();
+std::unique_ptr<DeclarationAnalysis> DeclarationController::MakeAnalysis(int twoSuits, int oneSuit) {
+    const int my = m_board.MyChair();
     if (my < 0 || my > 3) return nullptr;
-    auto a = std::make_unique<DeclarationAnalysis>(my, JokerTile1(), JokerTile2());
-    CKwzpGameData* gd = GetGameData();
+    auto a = std::make_unique<DeclarationAnalysis>(my, m_board.JokerTile1(), m_board.JokerTile2());
+    CKwzpGameData* gd = m_board.GetGameData();
     const int ganSe =
         gd ? kwzp_record::ReadWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES, 4 * kwzp_record::RI_GANSE) : 0;
     a->Prepare(CountOwnGangs(), GetMeldSuitDigits(), twoSuits, oneSuit, ganSe);
@@ -262,27 +267,27 @@ std::unique_ptr<DeclarationAnalysis> CKwzpBoard::MakeAnalysis(int twoSuits, int 
     return a;
 }
 
-void CKwzpBoard::ToggleShownMark(int slot) {
-    CKwzpCardLayer* t = HandTile(3, slot);
-    if (!t || slot < 0 || slot >= static_cast<int>(m_shownFlags.size())) return;
-    m_shownFlags[slot] = m_shownFlags[slot] ? 0 : 1;
-    t->m_meldKind = m_shownFlags[slot] ? 4 : 0;
-    if (m_shownFlags[slot]) t->m_direction = 1;
+void DeclarationController::ToggleShownMark(int slot) {
+    CKwzpCardLayer* t = m_board.HandTile(3, slot);
+    if (!t || slot < 0 || slot >= static_cast<int>(m_board.m_shownFlags.size())) return;
+    m_board.m_shownFlags[slot] = m_board.m_shownFlags[slot] ? 0 : 1;
+    t->m_meldKind = m_board.m_shownFlags[slot] ? 4 : 0;
+    if (m_board.m_shownFlags[slot]) t->m_direction = 1;
     t->Apply();
 }
 
 // ---- analyses ----
-void CKwzpBoard::UpdateManualDanceButton(int tile) {
-    Button* button = m_btnTiaowuManual;
+void DeclarationController::UpdateManualDanceButton(int tile) {
+    Button* button = m_board.m_btnTiaowuManual;
     if (!button) return;
     bool anyMarked = false;
     auto a = MakeAnalysis(HasAtMostTwoSuitsWithout(tile), HasOneSuitWithout(tile));
     if (a) {
         for (int k = 1; k <= kLastSlot; ++k) {
-            CKwzpCardLayer* t = HandTile(3, k);
+            CKwzpCardLayer* t = m_board.HandTile(3, k);
             if (!t) continue;
             if (PresentStanding(t)) a->Add(t->m_tile);
-            if (k < static_cast<int>(m_shownFlags.size()) && m_shownFlags[k]) {
+            if (k < static_cast<int>(m_board.m_shownFlags.size()) && m_board.m_shownFlags[k]) {
                 anyMarked = true;
                 const int index = a->Index(t->m_tile);
                 if (index) ++a->Revealed()[size_t(index)];
@@ -294,17 +299,17 @@ void CKwzpBoard::UpdateManualDanceButton(int tile) {
     button->SetInputEnabledNotify(anyMarked && a && a->BestScore(&x, &y) > 0);
 }
 
-int CKwzpBoard::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred) {
-    if (IsLookOn()) return 0;
-    CKwzpCardLayer* held = HandTile(3, slot);
+int DeclarationController::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred) {
+    if (m_board.IsLookOn()) return 0;
+    CKwzpCardLayer* held = m_board.HandTile(3, slot);
     if (!held) return 0;
     const int tile = held->m_tile;
-    const int my = MyChair();
-    if (Declared(DECL_TING, my) || Declared(DECL_DANCE, my)) return 0;
+    const int my = m_board.MyChair();
+    if (Declared(CKwzpBoard::DECL_TING, my) || Declared(CKwzpBoard::DECL_DANCE, my)) return 0;
     auto a = MakeAnalysis(HasAtMostTwoSuitsWithout(tile), HasOneSuitWithout(tile));
     if (!a) return 0;
     for (int k = 0; k <= kLastSlot; ++k)
-        if (k != slot && PresentStanding(HandTile(3, k))) a->Add(HandTile(3, k)->m_tile);
+        if (k != slot && PresentStanding(m_board.HandTile(3, k))) a->Add(m_board.HandTile(3, k)->m_tile);
     int x = 0, y = 0;
     if (a->BestScore(&x, &y) <= 0) return 0;
     const int kou = x == 1 ? 1 : 0, barred = x == 1 && y == 1 ? 1 : 0;
@@ -313,61 +318,62 @@ int CKwzpBoard::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* t
     return 1;
 }
 
-void CKwzpBoard::MarkTingTiles() {
+void DeclarationController::MarkTingTiles() {
     for (int k = 0; k <= kLastStandingPlace; ++k)
-        if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t)) t->m_disabled = 1;
+        if (CKwzpCardLayer* t = m_board.HandTile(3, k); PresentStanding(t)) t->m_disabled = 1;
     auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
     if (a) {
         std::vector<int32_t> standing;
         for (int k = 0; k <= kLastSlot; ++k)
-            if (PresentStanding(HandTile(3, k))) standing.push_back(HandTile(3, k)->m_tile);
+            if (PresentStanding(m_board.HandTile(3, k))) standing.push_back(m_board.HandTile(3, k)->m_tile);
         const std::vector<int32_t> waiting = a->WaitingDiscards(standing);
         for (int k = 0; k <= kLastSlot; ++k) {
-            CKwzpCardLayer* t = HandTile(3, k);
+            CKwzpCardLayer* t = m_board.HandTile(3, k);
             if (PresentStanding(t) && std::find(waiting.begin(), waiting.end(), t->m_tile) != waiting.end())
                 t->m_disabled = 0;
         }
     }
     DisableForbiddenKinds();
-    if (Declared(DECL_EARLY_TING, MyChair())) ClearTileMarks();
+    if (Declared(CKwzpBoard::DECL_EARLY_TING, m_board.MyChair())) m_board.ClearTileMarks();
 }
 
-void CKwzpBoard::DisableForbiddenKinds() {
-    for (int32_t forbidden : m_forbiddenTiles) {
-        if (forbidden == -1 || !ValidTile(forbidden)) continue;
-        const int kind = TileToIndex(forbidden);
+void DeclarationController::DisableForbiddenKinds() {
+    for (int32_t forbidden : m_board.m_forbiddenTiles) {
+        if (forbidden == -1 || !m_board.ValidTile(forbidden)) continue;
+        const int kind = m_board.TileToIndex(forbidden);
         for (int k = 0; k <= kLastStandingPlace; ++k)
-            if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t) && TileToIndex(t->m_tile) == kind)
+            if (CKwzpCardLayer* t = m_board.HandTile(3, k);
+                PresentStanding(t) && m_board.TileToIndex(t->m_tile) == kind)
                 t->m_disabled = 1;
     }
 }
 
-void CKwzpBoard::BeginTingDeclaration() {
-    m_shownFlags.fill(0);
-    ClearTileMarks();
-    RefreshSeatTiles(3);
-    SetSelectionMode(0);
+void DeclarationController::BeginTingDeclaration() {
+    m_board.m_shownFlags.fill(0);
+    m_board.ClearTileMarks();
+    m_board.RefreshSeatTiles(3);
+    m_board.SetSelectionMode(0);
     MarkTingTiles();
-    RefreshSeatTiles(3);
-    SetSelectionMode(7);
+    m_board.RefreshSeatTiles(3);
+    m_board.SetSelectionMode(7);
     for (int kind = 1; kind <= 5; ++kind) {
-        m_claimOptions[kind].offered = ClaimButtonOn(kind) ? 1 : 0;
-        ShowClaimButton(kind, 0);
+        m_board.m_claimOptions[kind].offered = m_board.ClaimButtonOn(kind) ? 1 : 0;
+        m_board.ShowClaimButton(kind, 0);
     }
     HideDeclareButtons();
-    if (m_declareTile >= 0) DiscardTile(m_declareTile, 1);
+    if (m_board.m_declareTile >= 0) m_board.DiscardTile(m_board.m_declareTile, 1);
 }
 
-void CKwzpBoard::BeginKouDaJiang() {
-    ClearRevealedMarks();
+void DeclarationController::BeginKouDaJiang() {
+    m_board.ClearRevealedMarks();
     MarkKouDaJiangTiles();
-    SetSelectionMode(10);
+    m_board.SetSelectionMode(10);
     for (int kind = 1; kind <= 5; ++kind) {
-        m_claimOptions[kind].offered = ClaimButtonOn(kind) ? 1 : 0;
-        ShowClaimButton(kind, 0);
+        m_board.m_claimOptions[kind].offered = m_board.ClaimButtonOn(kind) ? 1 : 0;
+        m_board.ShowClaimButton(kind, 0);
     }
     HideDeclareButtons();
-    if (m_declareTile >= 0) DiscardTile(m_declareTile, 1);
+    if (m_board.m_declareTile >= 0) m_board.DiscardTile(m_board.m_declareTile, 1);
 }
 
 namespace {
@@ -392,19 +398,19 @@ void MarkCountedTiles(CKwzpBoard* b, DeclarationAnalysis& a) {
         const int index = a.Index(t->m_tile);
         const bool keep = a.CountAt(index) > 0;
         if (keep) a.AddAt(index, -1);
-        if (keep != (b->m_shownFlags[k] != 0)) b->ToggleShownMark(k);
+        if (keep != (b->m_shownFlags[k] != 0)) b->Declare().ToggleShownMark(k);
     }
     if (b->m_btnTiaowuManual && b->m_btnTiaowuManual->IsInputEnabled()) return;
     for (int k = 1; k <= kLastSlot; ++k)
-        if (PresentStanding(b->HandTile(3, k)) && b->m_shownFlags[k] != 1) b->ToggleShownMark(k);
+        if (PresentStanding(b->HandTile(3, k)) && b->m_shownFlags[k] != 1) b->Declare().ToggleShownMark(k);
 }
 
 }  // namespace
 
-void CKwzpBoard::MarkKouDaJiangTiles() {
+void DeclarationController::MarkKouDaJiangTiles() {
     auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
     if (!a) return;
-    FillShowable(this, *a);
+    FillShowable(&m_board, *a);
     HuRecord r;
     std::vector<int32_t> waits;
     a->List(&r, &waits, true);
@@ -431,13 +437,13 @@ void CKwzpBoard::MarkKouDaJiangTiles() {
         a->AddAt(k[1], -1);
     }
     TakeQuads(*a, r, waits.size());
-    MarkCountedTiles(this, *a);
+    MarkCountedTiles(&m_board, *a);
 }
 
-void CKwzpBoard::AutoSelectDanceTiles() {
+void DeclarationController::AutoSelectDanceTiles() {
     auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
     if (!a) return;
-    FillShowable(this, *a);
+    FillShowable(&m_board, *a);
     HuRecord r;
     std::vector<int32_t> w0;
     int best = a->List(&r, &w0, false);
@@ -492,22 +498,22 @@ void CKwzpBoard::AutoSelectDanceTiles() {
         }
     }
     TakeQuads(*a, r, w0.size());
-    MarkCountedTiles(this, *a);
+    MarkCountedTiles(&m_board, *a);
 }
 
-int CKwzpBoard::IsGangAllowed(int tile) {
+int DeclarationController::IsGangAllowed(int tile) {
     auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
     if (!a) return 0;
     const int kind = a->Index(tile);
     if (!kind) return 0;
     for (int k = 0; k <= kLastSlot; ++k)
-        if (CKwzpCardLayer* t = HandTile(3, k); t && t->m_present) a->Add(t->m_tile);
+        if (CKwzpCardLayer* t = m_board.HandTile(3, k); t && t->m_present) a->Add(t->m_tile);
     if (a->CountAt(kind) != 4) return 0;
     a->Clear();
     for (int k = 0; k <= kLastSlot; ++k) {
-        CKwzpCardLayer* t = HandTile(3, k);
+        CKwzpCardLayer* t = m_board.HandTile(3, k);
         if (!t) continue;
-        if (k < static_cast<int>(m_shownFlags.size()) && m_shownFlags[k]) {
+        if (k < static_cast<int>(m_board.m_shownFlags.size()) && m_board.m_shownFlags[k]) {
             const int i = a->Index(t->m_tile);
             if (i) ++a->Revealed()[size_t(i)];
         }
@@ -515,11 +521,13 @@ int CKwzpBoard::IsGangAllowed(int tile) {
     }
     if (a->CountAt(kind) == 1) return 1;  // the fourth tile joins an exposed peng
     for (int k = 1; k <= kLastSlot; ++k) {
-        CKwzpCardLayer* t = HandTile(3, k);
-        if (PresentStanding(t) && m_shownFlags[k] && a->Index(t->m_tile) == kind) return 0;
+        CKwzpCardLayer* t = m_board.HandTile(3, k);
+        if (PresentStanding(t) && m_board.m_shownFlags[k] && a->Index(t->m_tile) == kind) return 0;
     }
-    const int my = MyChair();
-    if (!Declared(DECL_TING, my) && !Declared(DECL_DANCE, my) && !Declared(DECL_TING_TABLE, my)) return 1;
+    const int my = m_board.MyChair();
+    if (!Declared(CKwzpBoard::DECL_TING, my) && !Declared(CKwzpBoard::DECL_DANCE, my) &&
+        !Declared(CKwzpBoard::DECL_TING_TABLE, my))
+        return 1;
     // A declared hand may gang only when the wait stays as it is.
     std::vector<int32_t> v3, v0;
     a->AddAt(kind, -std::min(1, a->CountAt(kind)));

@@ -5,6 +5,7 @@
 #include "app/core/game_app.h"
 #include "app/requests/game_requests.h"
 #include "board/kwzp_board.h"
+#include "board/play/declarations.h"
 #include "board/play/play_support.h"
 #include "engine/core/picture_entity.h"
 #include "engine/widgets/button.h"
@@ -74,49 +75,49 @@ void CMahjongBoard::PutThrown(int seat, CKwzpCardLayer* o) {
     o->Apply();
 }
 
-int CKwzpBoard::Declared(int mark, int chair) {
+int DeclarationController::Declared(int mark, int chair) {
     if (mark < 0 || mark > 3 || chair < 0 || chair > 3) return 0;
-    return m_revealMarks[mark][chair];
+    return m_board.m_revealMarks[mark][chair];
 }
 
-void CKwzpBoard::SetDeclared(int mark, int chair, int value) {
+void DeclarationController::SetDeclared(int mark, int chair, int value) {
     if (mark < 0 || mark > 3 || chair < 0 || chair > 3) return;
-    m_revealMarks[mark][chair] = value;
-    if (CKwzpGameData* gd = GetGameData())
+    m_board.m_revealMarks[mark][chair] = value;
+    if (CKwzpGameData* gd = m_board.GetGameData())
         kwzp_record::WriteWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES, MarkByte(mark) + 4 * chair, value);
 }
 
-bool CKwzpBoard::OwnDeclared(bool withEarly) {
-    const int my = MyChair();
-    return Declared(DECL_TING, my) || Declared(DECL_DANCE, my) || Declared(DECL_TING_TABLE, my) ||
-           (withEarly && Declared(DECL_EARLY_TING, my));
+bool DeclarationController::OwnDeclared(bool withEarly) {
+    const int my = m_board.MyChair();
+    return Declared(CKwzpBoard::DECL_TING, my) || Declared(CKwzpBoard::DECL_DANCE, my) ||
+           Declared(CKwzpBoard::DECL_TING_TABLE, my) || (withEarly && Declared(CKwzpBoard::DECL_EARLY_TING, my));
 }
 
-void CKwzpBoard::LoadDeclarations() {
-    CKwzpGameData* gd = GetGameData();
+void DeclarationController::LoadDeclarations() {
+    CKwzpGameData* gd = m_board.GetGameData();
     if (!gd) return;
     using namespace kwzp_record;
     const uint8_t* snap = gd->GetTableSnapshot();
     auto at = [&](size_t byte) { return ReadWord(snap, SNAPSHOT_BYTES, byte); };
     for (int m = 0; m < 4; ++m)
-        for (int c = 0; c < 4; ++c) m_revealMarks[m][c] = at(MarkByte(m) + 4 * c);
-    for (int i = 0; i < 64; ++i) m_forbiddenTiles[i] = at(SN_KEEP_LIST + 4 * i);
+        for (int c = 0; c < 4; ++c) m_board.m_revealMarks[m][c] = at(MarkByte(m) + 4 * c);
+    for (int i = 0; i < 64; ++i) m_board.m_forbiddenTiles[i] = at(SN_KEEP_LIST + 4 * i);
     for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 64; ++i) m_revealedCounts[c][i] = at(SN_CHECK_COUNTS + 4 * (64 * c + i));
+        for (int i = 0; i < 64; ++i) m_board.m_revealedCounts[c][i] = at(SN_CHECK_COUNTS + 4 * (64 * c + i));
 }
 
-void CKwzpBoard::PlayDeclareEffect(int chair, int kind) {
+void DeclarationController::PlayDeclareEffect(int chair, int kind) {
     if (kind < 1 || kind > 4 || chair < 0 || chair > 3) return;
-    const int seat = ChairToSeat(chair);
-    if (!ValidSeat(seat)) return;
-    PictureEntity* backdrop = m_seatObjects[0][seat];
-    PictureEntity* picture = m_seatObjects[kind][seat];
+    const int seat = m_board.ChairToSeat(chair);
+    if (!m_board.ValidSeat(seat)) return;
+    PictureEntity* backdrop = m_board.m_seatObjects[0][seat];
+    PictureEntity* picture = m_board.m_seatObjects[kind][seat];
     // The pictures come with the declaration controls; without them there is nothing to play.
     if (!backdrop || !picture) return;
     int x = 0, y = 0;
     GetDeclareEffectPoint(seat, &x, &y);
-    CancelObjectActions(picture->GetId());
-    CancelObjectActions(backdrop->GetId());
+    m_board.CancelObjectActions(picture->GetId());
+    m_board.CancelObjectActions(backdrop->GetId());
     picture->MoveTo(x, y);
     picture->SetAlpha(1.0);
     // Raised from the depth it was made with, so that repeated effects do not climb for ever.
@@ -124,17 +125,17 @@ void CKwzpBoard::PlayDeclareEffect(int chair, int kind) {
     backdrop->MoveTo(x, y);
     backdrop->SetAlpha(1.0);
     backdrop->SetZ(kEffectBackdropZ);
-    const uint32_t period = GetMinActionPeriod();
-    BeginGroup();
-    SetActiveLater(picture, true, nullptr);
-    SetActiveLater(backdrop, true, nullptr);
-    NextGroup();
-    RotateTo(backdrop, kEffectTurnStep, kEffectTurnEnd, period, nullptr);
-    NextGroup();
-    const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::DeclareEffectEnd), 0, 0);
-    FadeTo(picture, -kEffectFadeStep, 0.0, period, nullptr);
-    FadeTo(backdrop, -kEffectFadeStep, 0.0, period, &done);
-    EndGroup();
+    const uint32_t period = m_board.GetMinActionPeriod();
+    m_board.BeginGroup();
+    m_board.SetActiveLater(picture, true, nullptr);
+    m_board.SetActiveLater(backdrop, true, nullptr);
+    m_board.NextGroup();
+    m_board.RotateTo(backdrop, kEffectTurnStep, kEffectTurnEnd, period, nullptr);
+    m_board.NextGroup();
+    const ObjectEvent done = MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::DeclareEffectEnd), 0, 0);
+    m_board.FadeTo(picture, -kEffectFadeStep, 0.0, period, nullptr);
+    m_board.FadeTo(backdrop, -kEffectFadeStep, 0.0, period, &done);
+    m_board.EndGroup();
 }
 
 // ---- notifications ----
@@ -178,13 +179,13 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
 
     CPlayerBoard* plate = GetPlayerBoard(seat);
     if (kind == kTingDiscard) {
-        SetDeclared(DECL_TING, chair, 1);
-        PlayDeclareEffect(chair, 3);
+        m_declare.SetDeclared(DECL_TING, chair, 1);
+        m_declare.PlayDeclareEffect(chair, 3);
         PlayVoice(seat, "changge");
         if (plate) plate->ShowOuterTingMark();
     } else if (kind == kKouDaJiangDiscard) {
-        SetDeclared(DECL_TING_TABLE, chair, 1);
-        PlayDeclareEffect(chair, 3);
+        m_declare.SetDeclared(DECL_TING_TABLE, chair, 1);
+        m_declare.PlayDeclareEffect(chair, 3);
         PlayVoice(seat, "changge");
         if (plate) plate->ShowOuterTingMark();
         for (int i = 0; i < 64; ++i) {
@@ -197,13 +198,13 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         ClearTileMarks();
         if (watching && chair == own && IsHandFaceKnown(3)) {
             // The watcher sees which of the player's tiles the declaration shows.
-            MarkKouDaJiangTiles();
+            m_declare.MarkKouDaJiangTiles();
             InsertDrawnTile(3);
             ClearTileMarks();
         }
     } else if (kind == kDanceDiscard) {
-        SetDeclared(DECL_DANCE, chair, 1);
-        PlayDeclareEffect(chair, 3);
+        m_declare.SetDeclared(DECL_DANCE, chair, 1);
+        m_declare.PlayDeclareEffect(chair, 3);
         PlayVoice(seat, "tiaowu");
         if (plate) plate->ShowDanceBadge();
         if (watching && chair == own && IsHandFaceKnown(3)) GroupRevealedTiles();
@@ -251,7 +252,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         m_claimOptions[k].offered = (ownFlags & bits[k]) ? 1 : 0;
         ShowClaimButton(k, m_claimOptions[k].offered);
     }
-    if (!OwnDeclared(false)) return;
+    if (!m_declare.OwnDeclared(false)) return;
     m_autoTicks = 0;
     const bool pass = ClaimButtonOn(5), hu = ClaimButtonOn(4), gang = ClaimButtonOn(2);
     if (pass && !hu && !gang) {
@@ -261,7 +262,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     ClearTileMarks();
     ShowClaimButton(1, 0);
     const int my = MyChair();
-    if ((Declared(DECL_TING, my) || Declared(DECL_DANCE, my)) && !ClaimButtonOn(2)) {
+    if ((m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) && !ClaimButtonOn(2)) {
         if (ClaimButtonOn(5) && !ClaimButtonOn(4)) OnPassClicked();
         ShowClaimButton(5, 0);
     }
@@ -307,11 +308,11 @@ int CKwzpBoard::FinishOwnDiscard(int tile) {
     const int my = MyChair();
     if (GetSelectionMode() == 7) {
         ClearTileMarks();
-        SetDeclared(DECL_TING, my, 1);
-        PlayDeclareEffect(my, 3);
+        m_declare.SetDeclared(DECL_TING, my, 1);
+        m_declare.PlayDeclareEffect(my, 3);
         PlayVoice(3, "changge");
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->ShowOuterTingMark();
-        HideDeclareButtons();
+        m_declare.HideDeclareButtons();
     }
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(0);
@@ -326,7 +327,7 @@ int CKwzpBoard::FinishOwnDiscard(int tile) {
 }
 
 int CKwzpBoard::DiscardAt(int slot) {
-    if (!OwnDeclared(true)) {
+    if (!m_declare.OwnDeclared(true)) {
         int kouDaJiang = 0, tingBarred = 0;
         if (CheckDeclarationDiscard(slot, &kouDaJiang, &tingBarred) == 1)
             return DiscardForDeclaration(slot, kouDaJiang, tingBarred);
@@ -358,7 +359,7 @@ int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingB
     RefreshSeatTiles(3);
     if (SceneEntity* manual = FindObjectByName("btn_tiaowu_shouxuan"))
         if (auto* b = dynamic_cast<Button*>(manual)) b->SetInputEnabledNotify(false);
-    ShowDeclareButtons(kouDaJiangAllowed, tingBarred);
+    m_declare.ShowDeclareButtons(kouDaJiangAllowed, tingBarred);
     return 1;
 }
 
@@ -373,25 +374,25 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
         PlayBoardSound("SndThrow");
         PlayTileVoice(3, tile);
     }
-    HideDeclareButtons();
+    m_declare.HideDeclareButtons();
     switch (GetSelectionMode()) {
     case 7:
     case 10:
         ClearTileMarks();
-        SetDeclared(GetSelectionMode() == 7 ? DECL_TING : DECL_TING_TABLE, my, 1);
-        PlayDeclareEffect(my, 3);
+        m_declare.SetDeclared(GetSelectionMode() == 7 ? DECL_TING : DECL_TING_TABLE, my, 1);
+        m_declare.PlayDeclareEffect(my, 3);
         PlayVoice(3, "changge");
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->ShowOuterTingMark();
-        HideDeclareButtons();
+        m_declare.HideDeclareButtons();
         // The declared hand marks the tiles it shows.
-        if (GetSelectionMode() == 10) MarkKouDaJiangTiles();
+        if (GetSelectionMode() == 10) m_declare.MarkKouDaJiangTiles();
         break;
     case 6:
         ClearTileMarks();
-        SetDeclared(DECL_DANCE, my, 1);
+        m_declare.SetDeclared(DECL_DANCE, my, 1);
         PlayVoice(3, "tiaowu");
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->ShowDanceBadge();
-        HideDeclareButtons();
+        m_declare.HideDeclareButtons();
         GroupRevealedTiles();
         break;
     default:

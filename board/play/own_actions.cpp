@@ -61,7 +61,7 @@ int CKwzpBoard::CatchCard() {
     }
     if (!watching && !RestrictToFlowers()) {
         BeforeOwnTurnChecks();
-        if (OwnDeclared(true)) {
+        if (m_declare.OwnDeclared(true)) {
             m_autoTicks = 0;
             ShowClaimButton(2, 0);
             ShowClaimButton(1, 0);
@@ -254,7 +254,9 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     const int my = MyChair();
     const int kind = ::TileToIndex(tile, 0);
     for (int32_t f : m_forbiddenTiles)
-        if (f != -1 && ::TileToIndex(f, 0) == kind && !Declared(DECL_TING, my) && !Declared(DECL_DANCE, my)) return 0;
+        if (f != -1 && ::TileToIndex(f, 0) == kind && !m_declare.Declared(DECL_TING, my) &&
+            !m_declare.Declared(DECL_DANCE, my))
+            return 0;
     int32_t record[20], reply[12] = {};
     int result;
     {
@@ -323,7 +325,7 @@ int CKwzpBoard::DeclareHu() {
         SayClaimRefused(4, result);
         return 0;
     }
-    HideDeclareButtons();
+    m_declare.HideDeclareButtons();
     return 1;
 }
 
@@ -347,7 +349,7 @@ void CKwzpBoard::CheckConcealedGang() {
     if (r & 0x2) {
         gang.count = CountTileList(gang.candidates);
         int n = gang.count;
-        const bool tingTable = Declared(DECL_TING_TABLE, MyChair()) != 0;
+        const bool tingTable = m_declare.Declared(DECL_TING_TABLE, MyChair()) != 0;
         for (int i = 0; i < gang.count && i < kTileListSize; ++i) {
             const int s = FindTileSlot(3, gang.candidates[i]);
             CKwzpCardLayer* t = HandTile(3, s);

@@ -95,10 +95,10 @@ void CKwzpBoard::OnHandTileClick(CMahjongCardLayer* base) {
         for (int k = 0; k <= 13; ++k) {  // the standing places
             CKwzpCardLayer* t = HandTile(3, k);
             if (!t || t->m_tile != tile->m_tile) continue;
-            ToggleShownMark(k);
+            m_declare.ToggleShownMark(k);
             break;
         }
-        UpdateManualDanceButton(tile->m_tile);
+        m_declare.UpdateManualDanceButton(tile->m_tile);
         return;
     }
     DiscardAt(tile->m_index);

@@ -33,15 +33,16 @@ void ShowNamed(CMahjongBoard* b, const char* name, bool show) {
     }
 }
 
-}  // namespace
-
-std::string CKwzpBoard::NumberToChinese(int value) {
+// Chinese numerals 0..20, "N" for any other value (GBK).
+std::string NumberToChinese(int value) {
     static const char* const names[] = {"零",   "一",   "二",   "三",   "四",   "五",   "六",
                                         "七",   "八",   "九",   "十",   "十一", "十二", "十三",
                                         "十四", "十五", "十六", "十七", "十八", "十九", "二十"};
     if (value < 0 || value > 20) return "N";
     return names[value];
 }
+
+}  // namespace
 
 void CMahjongBoard::OnPlayerStarted(int chair) {
     CGameApp* app = GetGameApp();
@@ -70,11 +71,12 @@ void CKwzpBoard::OnRoundInfo() {
     ClearTable();
     for (int i = 0; i < 4; ++i) {
         if (IsLookOn())
-            for (int mark : {DECL_TING, DECL_DANCE, DECL_EARLY_TING, DECL_TING_TABLE}) SetDeclared(mark, i, 0);
+            for (int mark : {DECL_TING, DECL_DANCE, DECL_EARLY_TING, DECL_TING_TABLE})
+                m_declare.SetDeclared(mark, i, 0);
         if (CPlayerBoard* plate = GetPlayerBoard(i)) plate->HideTingMark();
     }
-    ShowLotteryButton();
-    CancelCountdownAction();
+    m_lottery.ShowLotteryButton();
+    m_closeCountdown.CancelCountdownAction();
     if (!IsLookOn()) FlashMainWindow();
     if (!app->IsReplayMode()) {
         std::string line;
@@ -97,7 +99,7 @@ void CKwzpBoard::OnRoundInfo() {
     ThrowDice();
     RefreshMatchRankingPage();
     // The game data took the round's declaration tables with the round's information.
-    LoadDeclarations();
+    m_declare.LoadDeclarations();
     m_turnPending = 0;
     m_gangTile = -1;
     m_declareTile = -1;
@@ -133,7 +135,7 @@ void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length) {
         }
     }
     ShowNamed(this, "btn_StartGame", true);
-    StartCloseCountdown();
+    m_closeCountdown.StartCloseCountdown();
 }
 
 void CKwzpBoard::OnAskLookOn(const uint8_t* payload, uint32_t length) {
@@ -262,7 +264,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     // The next round's start shows the declaration group only when these say it was open.
     m_tiaowuGroupState = 0;
     m_ting2GroupState = 0;
-    HideDeclareButtons();
+    m_declare.HideDeclareButtons();
     ShowResult();
     if (!IsLookOn()) FlashMainWindow();
     const int chairs = std::min<int>(m_chairCount, 4);
@@ -290,7 +292,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
             LayDownSeat(s, list);
             ShowWinTile(s, m_winTile[c]);
         } else {
-            if (r.W(kResultStatusWord + c) == kResultStatusTing) ShowTingMark(s, kResultStatusTing);
+            if (r.W(kResultStatusWord + c) == kResultStatusTing) m_declare.ShowTingMark(s, kResultStatusTing);
             if (IsDrawnTilePresent(s))
                 LayDownSeatWithDrawn(s, list);
             else
@@ -304,16 +306,16 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     }
     RefreshMatchRankingPage();
     ClearRoundRunning();
-    StartCloseCountdown();
+    m_closeCountdown.StartCloseCountdown();
     m_openingTingDone = 0;
     m_turnPending = 0;
-    if (m_lotteryOpen) ShowLotteryButton(true);
+    if (m_lottery.m_lotteryOpen) m_lottery.ShowLotteryButton(true);
     // The subsidy button and its automatic check only when the round's snapshot offers one.
     const uint8_t* snapshot = gd->GetTableSnapshot();
     if (kwzp_record::ReadWord(snapshot, kwzp_record::SNAPSHOT_BYTES, kwzp_record::SN_SOAP_WELFARE) != 0 &&
         kwzp_record::ReadWord(snapshot, kwzp_record::SNAPSHOT_BYTES, kwzp_record::SN_DIBAO_ID) > 0) {
-        ShowSubsidyButton(1);
-        MarkSubsidyCheckDue();
+        m_subsidy.ShowSubsidyButton(1);
+        m_subsidy.MarkSubsidyCheckDue();
     }
 }
 

@@ -20,10 +20,10 @@ bool CKwzpBoard::IsHandFaceKnown(int seat) {
     return seat == 3 && m_handSlots[3][1] && m_handSlots[3][1]->m_tile != kNoTile;
 }
 
-bool CKwzpBoard::OwnChairMarked() {
-    const int my = MyChair();
+bool DeclarationController::OwnChairMarked() {
+    const int my = m_board.MyChair();
     if (my < 0 || my > 3) return false;
-    for (const auto& marks : m_revealMarks)
+    for (const auto& marks : m_board.m_revealMarks)
         if (marks[my]) return true;
     return false;
 }
@@ -59,7 +59,7 @@ void CKwzpBoard::ClearTileMarks() {
         for (int32_t f : m_forbiddenTiles)
             if (f >= 0 && ::TileToIndex(f, 0) == kind) t->m_disabled = 1;
     }
-    if (OwnChairMarked()) {
+    if (m_declare.OwnChairMarked()) {
         DisableOwnHand();
         if (m_handSlots[3][0]) m_handSlots[3][0]->m_disabled = 0;
     }

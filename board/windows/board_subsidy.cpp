@@ -1,4 +1,4 @@
-// The board's subsidy operations: the configuration and claim requests without wait texts, the
+// The subsidy part's operations: the configuration and claim requests without wait texts, the
 // silver check against the activity's limit, and the automatic check that the worker hands to
 // the UI thread once a round's result has marked it pending.
 #include <algorithm>
@@ -8,8 +8,11 @@
 #include "app/core/kwzp_app.h"
 #include "app/notifications/visit_data.h"
 #include "app/requests/game_connection.h"
+#include "board/board_visibility.h"
 #include "board/kwzp_board.h"
+#include "board/windows/board_subsidy.h"
 #include "board/windows/subsidy_worker.h"
+#include "engine/widgets/button.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -25,16 +28,16 @@ int32_t ConfigWord(const uint8_t* config, size_t word) {
 
 }  // namespace
 
-int CKwzpBoard::SubsidyActivityId() {
-    CGameApp* app = GetGameApp();
+int BoardSubsidy::SubsidyActivityId() {
+    CGameApp* app = m_board.GetGameApp();
     const uint8_t* record = app ? app->GetTableRecord() : nullptr;
     return record ? static_cast<int32_t>(plat::LoadLe32(record + kTableSubsidyIdAt)) : -1;
 }
 
-bool CKwzpBoard::IsAutoSubsidyCheck() { return g_dibaoAutoPending.load() == 1; }
+bool BoardSubsidy::IsAutoSubsidyCheck() { return g_dibaoAutoPending.load() == 1; }
 
-void CKwzpBoard::GetDibaoConfig(int activityId) {
-    CGameApp* app = GetGameApp();
+void BoardSubsidy::GetDibaoConfig(int activityId) {
+    CGameApp* app = m_board.GetGameApp();
     if (!app) return;
     std::string text;
     uint32_t reply[kDibaoConfigWords] = {};
@@ -48,8 +51,8 @@ void CKwzpBoard::GetDibaoConfig(int activityId) {
     app->OnSubsidyConfig(result, text, activityId, bytes);
 }
 
-void CKwzpBoard::TakeDibao(int activityId, int destination) {
-    CGameApp* app = GetGameApp();
+void BoardSubsidy::TakeDibao(int activityId, int destination) {
+    CGameApp* app = m_board.GetGameApp();
     if (!app) return;
     std::string text;
     int amount = 0;
@@ -58,10 +61,10 @@ void CKwzpBoard::TakeDibao(int activityId, int destination) {
     app->OnSubsidyResult(result, text, activityId, destination, amount);
 }
 
-int CKwzpBoard::CheckDibao(const uint8_t* config) {
+int BoardSubsidy::CheckDibao(const uint8_t* config) {
     if (!config) return -1;
     if (ConfigWord(config, kConfigState) == kActivityClosed || ConfigWord(config, kConfigStatus) < 0) return -1;
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board.GetGameApp();
     const GameUserRecord* user = app ? app->SeatRecord(app->GetMyChair()) : nullptr;
     const int64_t carried = user ? user->silver : 0;
     const int64_t limit = ConfigWord(config, kConfigLimit);
@@ -79,23 +82,23 @@ int CKwzpBoard::CheckDibao(const uint8_t* config) {
     return enough(total) ? -2 : 0;
 }
 
-void CKwzpBoard::AutoClaimDibao() {
-    CGameApp* app = GetGameApp();
+void BoardSubsidy::AutoClaimDibao() {
+    CGameApp* app = m_board.GetGameApp();
     const int activity = SubsidyActivityId();
-    if (app && !app->IsGameStarted() && !IsLookOn() && activity != -1 && g_dibaoAutoPending.load() == 1)
+    if (app && !app->IsGameStarted() && !m_board.IsLookOn() && activity != -1 && g_dibaoAutoPending.load() == 1)
         GetDibaoConfig(activity);
     g_dibaoAutoPending.store(0);
 }
 
-void CKwzpBoard::OnSubsidyCheckDue() {
+void BoardSubsidy::OnSubsidyCheckDue() {
     // During a game the flag stays: the worker asks again a second later.
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board.GetGameApp();
     if (app && app->IsGameStarted()) return;
     AutoClaimDibao();
 }
 
-int CKwzpBoard::StartDibaoThread() {
-    if (IsLookOn()) return 0;
+int BoardSubsidy::StartDibaoThread() {
+    if (m_board.IsLookOn()) return 0;
     m_subsidyWorker = std::make_unique<SubsidyWorker>([this] { OnSubsidyCheckDue(); });
     if (!m_subsidyWorker->IsRunning()) {
         m_subsidyWorker.reset();
@@ -104,7 +107,12 @@ int CKwzpBoard::StartDibaoThread() {
     return 1;
 }
 
-void CKwzpBoard::MarkSubsidyCheckDue() {
+void BoardSubsidy::MarkSubsidyCheckDue() {
     // Without a worker nothing would ever clear the flag (and the manual path would stay closed).
-    if (!IsLookOn() && m_subsidyWorker) g_dibaoAutoPending.store(1);
+    if (!m_board.IsLookOn() && m_subsidyWorker) g_dibaoAutoPending.store(1);
+}
+
+void BoardSubsidy::ShowSubsidyButton(int show) {
+    if (!m_board.m_btnSubsidy) return;
+    SetShown(m_board.m_btnSubsidy, show == 1 && !m_board.IsLookOn());
 }

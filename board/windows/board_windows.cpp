@@ -58,7 +58,7 @@ public:
         CKwzpApp* app = App();
         return app && app->SaveGameSettings();
     }
-    void ResetVoiceDialect() override { m_board->m_voiceDialect = -1; }
+    void ResetVoiceDialect() override { m_board->Voices().ResetVoiceDialect(); }
 
 private:
     CKwzpApp* App() { return dynamic_cast<CKwzpApp*>(m_board->GetGameApp()); }

@@ -63,17 +63,18 @@ std::string QrBoard::MobileAppPage(const std::string& webHost) {
     return webHost.empty() ? std::string() : webHost + kMobileAppPath;
 }
 
-void CKwzpBoard::CreateQrControls() {
-    m_qr.toggle = CreateButton("手机二维码_按钮", Wire(BoardEvent::QrToggle), nullptr, 1, 0, 0);
-    if (m_qr.toggle) {
-        m_qr.toggle->Deactivate();
-        m_qr.toggle->Refresh();
+void QrBoard::CreateQrControls() {
+    if (!m_board) return;
+    toggle = m_board->CreateButton("手机二维码_按钮", Wire(BoardEvent::QrToggle), nullptr, 1, 0, 0);
+    if (toggle) {
+        toggle->Deactivate();
+        toggle->Refresh();
     }
-    PictureEntity* back = m_qr.background;
+    PictureEntity* back = background;
     if (!back) return;
     const double x = back->GetX(), y = back->GetY();
     auto make = [this, back, x, y](const char* picture, uint32_t event, double dx, double dy) {
-        Button* b = CreateButton(picture, event, nullptr, 1, 0, 0);
+        Button* b = m_board->CreateButton(picture, event, nullptr, 1, 0, 0);
         if (!b) return b;
         b->MoveTo(x + dx, y + dy);
         b->SetTopMost();
@@ -81,27 +82,27 @@ void CKwzpBoard::CreateQrControls() {
         back->AttachComponent(b, CF_FOLLOW_ALL);
         return b;
     };
-    m_qr.close = make("手机二维码_关闭", Wire(BoardEvent::QrClose), 76, -109);
-    m_qr.site = make("手机二维码_前去官网", Wire(BoardEvent::QrSite), 44, 109);
+    close = make("手机二维码_关闭", Wire(BoardEvent::QrClose), 76, -109);
+    site = make("手机二维码_前去官网", Wire(BoardEvent::QrSite), 44, 109);
     back->Deactivate();
     back->Refresh();
 }
 
-std::string CKwzpBoard::GetMobileAppPage() {
-    CGameApp* app = GetGameApp();
+std::string QrBoard::GetMobileAppPage() {
+    CGameApp* app = m_board ? m_board->GetGameApp() : nullptr;
     return QrBoard::MobileAppPage(app ? plat::ReadProfileString("Web", "WebHost", "", app->GetAppIniPath())
                                       : std::string());
 }
 
-void CKwzpBoard::OpenMobileAppPage() {
+void QrBoard::OpenMobileAppPage() {
     const std::string page = GetMobileAppPage();
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board ? m_board->GetGameApp() : nullptr;
     if (app && !page.empty()) app->OpenUrlInBrowser(page, 0);
 }
 
-int CKwzpBoard::MakeQrPicture(const char* text) {
+int QrBoard::MakeQrPicture(const char* text) {
     const std::vector<uint8_t> file = qr_bitmap::MakeBitmap(qr_bitmap::Encode(text));
-    ResourceModule* resources = GetResourceModule();
+    ResourceModule* resources = m_board ? m_board->GetResourceModule() : nullptr;
     if (file.empty() || !resources) return 0;
     auto* block = static_cast<uint8_t*>(std::malloc(file.size()));
     if (!block) return 0;

@@ -238,7 +238,7 @@ TEST_F(AutoTest, TimeOutOfADeclarationChoiceGivesItUp) {
     Play();
     board->m_declareTile = T(S, 9);
     board->SetSelectionMode(6);
-    board->ToggleShownMark(2);
+    board->Declare().ToggleShownMark(2);
     board->OnTurnTimeout();
     const auto thrown = conn->Of(kThrow);
     ASSERT_EQ(thrown.size(), 1u);
@@ -250,11 +250,11 @@ TEST_F(AutoTest, TimeOutOfADeclarationChoiceGivesItUp) {
 
 TEST_F(AutoTest, DeclaredPlayerPassesAndThrowsTheDrawnTile) {
     Play();
-    board->SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
+    board->Declare().SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
     // Own turn: the drawn tile, whatever the rest, at the second call.
-    board->AutoDeclaredMove();
+    board->Declare().AutoDeclaredMove();
     EXPECT_TRUE(conn->Of(kThrow).empty());
-    board->AutoDeclaredMove();
+    board->Declare().AutoDeclaredMove();
     auto thrown = conn->Of(kThrow);
     ASSERT_EQ(thrown.size(), 1u);
     EXPECT_EQ(thrown[0].Word(26), T(S, 9));
@@ -280,7 +280,7 @@ TEST_F(AutoTest, ClockTickMovesADeclaredPlayerUnlessHuOrGangIsOpen) {
         Play();
         board->DiscardAt(0);
         Thrown(2, T(P, 9), {0, c.flags, 0, 0});
-        board->SetDeclared(c.mark, kOwnChair, 1);
+        board->Declare().SetDeclared(c.mark, kOwnChair, 1);
         conn->sent.clear();
         board->SetClockSeconds(8);
         board->OnClockTick();

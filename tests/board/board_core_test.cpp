@@ -333,13 +333,9 @@ TEST_F(DispatchTest, CodesReachTheirOperations) {
         {80000067, 8, 0, {"OnLotteryInfoEx(8)"}},
         {80000068, 9, 0, {"OnLotteryResult(9)"}},
         {80001143, 0, 0, {"PrepareNextRound", "OnButtonCommand(80001143)"}},
-        {80001168, 0, 0, {"OpenMobileAppPage"}},
         {80001169, 0, 0, {"OnChangeTableClicked"}},
-        {80001170, 0, 0, {"OnCloseWarning10"}},
-        {80001171, 0, 0, {"OnCloseWarning5"}},
-        {80001172, 0, 0, {"OnCloseTimeout"}},
         {80001176, 0, 0, {}},
-        {80001178, 0, 0, {"ClearRevealedMarks", "CancelDeclareMarks"}},
+        {80001178, 0, 0, {"ClearRevealedMarks"}},
         {80001179, 0, 0, {"DiscardTile(-1)"}},
         {80001180, 0, 0, {"DiscardTile(-1)"}},
         {80001181, 0, 0, {"ClearRevealedMarks", "DiscardTile(-1)"}},
@@ -473,8 +469,8 @@ TEST_F(DispatchTest, SubsidyButtonDuringARoundShowsTheBoxAndSendsNothing) {
 TEST_F(DispatchTest, SubsidyOfferNamesTheLimitTheAmountAndTheTimes) {
     FakeView view;
     app->view = &view;
-    rec->m_subsidyLimit = 2000;
-    rec->m_subsidyTimes = 3;
+    rec->Subsidy().m_subsidyLimit = 2000;
+    rec->Subsidy().m_subsidyTimes = 3;
     const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80001193, 500, 0);
     rec->HandleEvent(&ev);
     EXPECT_EQ(view.boxes, std::vector<std::string>{"你的银两少于1000两，系统送你500两，每天限送3次。|10|52|ovf财神"});
@@ -572,7 +568,7 @@ TEST_F(StartTest, ClearTableResetsTheSeatsAndLeavesFreeSpritesAlone) {
     CKwzpCardLayer* spare = rec->TakeFreeTile();
     ASSERT_NE(spare, nullptr);
     spare->MoveTo(-77, -88);
-    rec->m_voiceDialect = 1;
+    rec->Voices().m_voiceDialect = 1;
     rec->m_gangTile = 12;
     auto* effect = rec->CreateEntity();
     rec->m_seatEffects[2] = effect;
@@ -581,7 +577,7 @@ TEST_F(StartTest, ClearTableResetsTheSeatsAndLeavesFreeSpritesAlone) {
     rec->ClearTable();
     EXPECT_EQ(spare->GetX(), -77);
     EXPECT_EQ(spare->GetY(), -88);
-    EXPECT_EQ(rec->m_voiceDialect, -1);
+    EXPECT_EQ(rec->Voices().m_voiceDialect, -1);
     EXPECT_EQ(rec->m_gangTile, -1);
     EXPECT_EQ(rec->m_seatEffects[2], nullptr);
     EXPECT_FALSE(effect->IsActive());

@@ -60,7 +60,10 @@ public:
     void SetOffline(int on) { m_offline = on; }
     void SetMatchMode(int on) { m_matchProgram = on; }
     MainViewServices* GetMainView() override { return view ? view : CKwzpApp::GetMainView(); }
+    // The pages the board asks to open (no browser starts).
+    void OpenUrlInBrowser(const std::string& url, int) override { urls.push_back(url); }
     MainViewServices* view = nullptr;
+    std::vector<std::string> urls;
 };
 
 // A snapshot as the server would send it, with its words set by name.

@@ -39,7 +39,7 @@ protected:
     }
     // Typing into the phone field: the character and the key code the keyboard gave.
     void Type(char c, uint32_t key) {
-        CKwzpNumberEdit* edit = board->m_lotteryPhoneBox->GetEdit();
+        CKwzpNumberEdit* edit = board->Lottery().m_lotteryPhoneBox->GetEdit();
         InputState s;
         s.character[0] = static_cast<uint8_t>(c);
         s.keyPressed = key;
@@ -47,7 +47,7 @@ protected:
         edit->HandleEvent(&ev);
     }
     void Key(uint32_t vk) {
-        CKwzpNumberEdit* edit = board->m_lotteryPhoneBox->GetEdit();
+        CKwzpNumberEdit* edit = board->Lottery().m_lotteryPhoneBox->GetEdit();
         InputState s;
         s.keyPressed = vk;
         const ObjectEvent ev = MakeObjectEvent(edit->GetId(), EVT_KEY_DOWN, 0, reinterpret_cast<intptr_t>(&s));
@@ -56,7 +56,7 @@ protected:
     void TypeDigits(const std::string& digits) {
         for (char c : digits) Type(c, static_cast<uint32_t>(c));
     }
-    std::string PhoneText() { return board->m_lotteryPhoneBox->GetEdit()->GetTextString(); }
+    std::string PhoneText() { return board->Lottery().m_lotteryPhoneBox->GetEdit()->GetTextString(); }
 };
 
 TEST_F(LotteryTest, FiguresOfBothNotices) {
@@ -75,51 +75,51 @@ TEST_F(LotteryTest, FiguresOfBothNotices) {
     for (int layout = 0; layout < 2; ++layout)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(layout) + ": " + std::to_string(c.credit) + "/" + std::to_string(c.used));
-            board->ShowLotteryWindow();
+            board->Lottery().ShowLotteryWindow();
             if (layout == 0)
                 Info(c.credit, c.cost, c.allowed, c.used);
             else
                 InfoEx(c.credit, c.cost, c.allowed, c.used);
-            EXPECT_EQ(board->m_lotteryOpen, 1);
-            EXPECT_EQ(Value(board->m_lotteryDrawsLeftDigits), c.left);
-            EXPECT_EQ(Value(board->m_lotteryCreditDigits), c.available);
-            EXPECT_EQ(Value(board->m_lotteryCostDigits), c.cost);
-            EXPECT_EQ(board->m_lotteryDrawButton->IsInputEnabled(), c.possible);
-            EXPECT_EQ(Shown(board->m_lotteryPrompt), c.possible && c.allowed > 0);
-            EXPECT_EQ(Shown(board->m_lotteryButtonAnim), c.animates);
-            EXPECT_EQ(Shown(board->m_lotteryButton), c.buttonShown);
-            EXPECT_EQ(Shown(board->m_lotteryWindow), c.allowed > 0);
+            EXPECT_EQ(board->Lottery().m_lotteryOpen, 1);
+            EXPECT_EQ(Value(board->Lottery().m_lotteryDrawsLeftDigits), c.left);
+            EXPECT_EQ(Value(board->Lottery().m_lotteryCreditDigits), c.available);
+            EXPECT_EQ(Value(board->Lottery().m_lotteryCostDigits), c.cost);
+            EXPECT_EQ(board->Lottery().m_lotteryDrawButton->IsInputEnabled(), c.possible);
+            EXPECT_EQ(Shown(board->Lottery().m_lotteryPrompt), c.possible && c.allowed > 0);
+            EXPECT_EQ(Shown(board->Lottery().m_lotteryButtonAnim), c.animates);
+            EXPECT_EQ(Shown(board->Lottery().m_lotteryButton), c.buttonShown);
+            EXPECT_EQ(Shown(board->Lottery().m_lotteryWindow), c.allowed > 0);
         }
 }
 
 TEST_F(LotteryTest, StateNoticeAndGamesInProgress) {
     board->OnLotteryState(Rec(4).W(3, 0).data(), 16);
-    EXPECT_EQ(board->m_lotteryOpen, 1);
-    EXPECT_TRUE(Shown(board->m_lotteryButton));
-    board->ShowLotteryWindow();
+    EXPECT_EQ(board->Lottery().m_lotteryOpen, 1);
+    EXPECT_TRUE(Shown(board->Lottery().m_lotteryButton));
+    board->Lottery().ShowLotteryWindow();
     board->OnLotteryState(Rec(4).W(3, -1).data(), 16);
-    EXPECT_EQ(board->m_lotteryOpen, 0);
-    EXPECT_FALSE(Shown(board->m_lotteryButton));
-    EXPECT_FALSE(Shown(board->m_lotteryWindow));
+    EXPECT_EQ(board->Lottery().m_lotteryOpen, 0);
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryButton));
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryWindow));
 
     // During a game the figures change but the button stays away.
     app->SetGameStarted();
     board->OnLotteryState(Rec(4).W(3, 1).data(), 16);
     Info(500, 100, 3, 0);
-    EXPECT_EQ(board->m_lotteryOpen, 1);
-    EXPECT_EQ(Value(board->m_lotteryCreditDigits), 300);
-    EXPECT_FALSE(Shown(board->m_lotteryButton));
+    EXPECT_EQ(board->Lottery().m_lotteryOpen, 1);
+    EXPECT_EQ(Value(board->Lottery().m_lotteryCreditDigits), 300);
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryButton));
     app->ClearGameStarted();
-    board->ShowLotteryButton(true);
-    EXPECT_TRUE(Shown(board->m_lotteryButton));
-    EXPECT_TRUE(Shown(board->m_lotteryButtonAnim));
-    board->ShowLotteryButton(false);
-    EXPECT_FALSE(Shown(board->m_lotteryButton));
-    EXPECT_FALSE(Shown(board->m_lotteryButtonAnim));
+    board->Lottery().ShowLotteryButton(true);
+    EXPECT_TRUE(Shown(board->Lottery().m_lotteryButton));
+    EXPECT_TRUE(Shown(board->Lottery().m_lotteryButtonAnim));
+    board->Lottery().ShowLotteryButton(false);
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryButton));
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryButtonAnim));
 
     // Cost 0 never divides: the button is left as it was.
     Info(500, 0, 3, 0);
-    EXPECT_FALSE(Shown(board->m_lotteryButton));
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryButton));
 }
 
 TEST_F(LotteryTest, ShortRecordsChangeNothing) {
@@ -129,95 +129,95 @@ TEST_F(LotteryTest, ShortRecordsChangeNothing) {
     board->OnUiEvent(GameUiEvent{80000067, nullptr, 24, 0});
     board->OnUiEvent(GameUiEvent{80000068, shortInfo.data(), 8, 0});
     board->OnLotteryState(shortInfo.data(), 12);
-    EXPECT_EQ(board->m_lotteryCredit, 500);
-    EXPECT_EQ(board->m_lotteryCost, 100);
-    EXPECT_EQ(board->m_lotteryUsed, 1);
-    EXPECT_EQ(board->m_lotteryOpen, 1);
+    EXPECT_EQ(board->Lottery().m_lotteryCredit, 500);
+    EXPECT_EQ(board->Lottery().m_lotteryCost, 100);
+    EXPECT_EQ(board->Lottery().m_lotteryUsed, 1);
+    EXPECT_EQ(board->Lottery().m_lotteryOpen, 1);
 }
 
 TEST_F(LotteryTest, ADrawFromReadyToResultAndBack) {
     Info(500, 100, 3, 0);
     Event(Wire(BoardEvent::LotteryToggle));
-    ASSERT_TRUE(Shown(board->m_lotteryWindow));
-    EXPECT_TRUE(Shown(board->m_lotteryDrawButton));
-    EXPECT_TRUE(board->m_lotteryDrawButton->IsInputEnabled());
+    ASSERT_TRUE(Shown(board->Lottery().m_lotteryWindow));
+    EXPECT_TRUE(Shown(board->Lottery().m_lotteryDrawButton));
+    EXPECT_TRUE(board->Lottery().m_lotteryDrawButton->IsInputEnabled());
 
     Event(Wire(BoardEvent::LotteryDraw));
     ASSERT_EQ(conn->Of(kDraw).size(), 1u);
     EXPECT_EQ(conn->Of(kDraw)[0].bytes.size(), 428u);
     EXPECT_EQ(conn->Of(kDraw)[0].replyWanted, 0);
-    EXPECT_TRUE(Shown(board->m_lotteryWaitText));
-    EXPECT_TRUE(Shown(board->m_lotteryBoxAnim));
-    EXPECT_FALSE(Shown(board->m_lotteryDrawButton));
+    EXPECT_TRUE(Shown(board->Lottery().m_lotteryWaitText));
+    EXPECT_TRUE(Shown(board->Lottery().m_lotteryBoxAnim));
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryDrawButton));
 
     Result(1, 888);
-    EXPECT_EQ(board->m_lotteryUsed, 1);
-    EXPECT_FALSE(Shown(board->m_lotteryWaitText));
-    EXPECT_TRUE(Shown(board->m_lotterySilverPanel));
-    EXPECT_EQ(Value(board->m_lotterySilverPrize), 888);
-    EXPECT_EQ(Value(board->m_lotteryDrawsLeftDigits), 2);
-    EXPECT_EQ(Value(board->m_lotteryCreditDigits), 200);
-    EXPECT_FALSE(board->m_lotteryDrawButton->IsInputEnabled());
+    EXPECT_EQ(board->Lottery().m_lotteryUsed, 1);
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryWaitText));
+    EXPECT_TRUE(Shown(board->Lottery().m_lotterySilverPanel));
+    EXPECT_EQ(Value(board->Lottery().m_lotterySilverPrize), 888);
+    EXPECT_EQ(Value(board->Lottery().m_lotteryDrawsLeftDigits), 2);
+    EXPECT_EQ(Value(board->Lottery().m_lotteryCreditDigits), 200);
+    EXPECT_FALSE(board->Lottery().m_lotteryDrawButton->IsInputEnabled());
     Run(2900);
-    EXPECT_FALSE(board->m_lotteryDrawButton->IsInputEnabled()) << "three seconds after the result";
+    EXPECT_FALSE(board->Lottery().m_lotteryDrawButton->IsInputEnabled()) << "three seconds after the result";
     Run(300);
-    EXPECT_TRUE(board->m_lotteryDrawButton->IsInputEnabled());
-    EXPECT_TRUE(Shown(board->m_lotteryDrawButton));
-    EXPECT_TRUE(Shown(board->m_lotteryPrompt));
-    EXPECT_FALSE(Shown(board->m_lotteryBoxAnim));
+    EXPECT_TRUE(board->Lottery().m_lotteryDrawButton->IsInputEnabled());
+    EXPECT_TRUE(Shown(board->Lottery().m_lotteryDrawButton));
+    EXPECT_TRUE(Shown(board->Lottery().m_lotteryPrompt));
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryBoxAnim));
 
     // A prize of another kind shows nothing but still counts; no prize value counts nothing.
     Result(7, 5);
-    EXPECT_EQ(board->m_lotteryUsed, 2);
+    EXPECT_EQ(board->Lottery().m_lotteryUsed, 2);
     Result(1, 0);
-    EXPECT_EQ(board->m_lotteryUsed, 2);
+    EXPECT_EQ(board->Lottery().m_lotteryUsed, 2);
     Run(3100);
-    EXPECT_TRUE(board->m_lotteryDrawButton->IsInputEnabled()) << "credit 500 - 2 x 100 still pays a draw";
+    EXPECT_TRUE(board->Lottery().m_lotteryDrawButton->IsInputEnabled()) << "credit 500 - 2 x 100 still pays a draw";
 
     Event(Wire(BoardEvent::LotteryToggle));
-    EXPECT_FALSE(Shown(board->m_lotteryWindow));
-    EXPECT_FALSE(Shown(board->m_lotterySilverPanel));
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryWindow));
+    EXPECT_FALSE(Shown(board->Lottery().m_lotterySilverPanel));
 }
 
 TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly) {
     Info(500, 100, 3, 0);
     // While the window is closed the prize only updates the numbers.
     Result(2, 30);
-    EXPECT_FALSE(Shown(board->m_lotteryPhonePanel));
-    EXPECT_EQ(Value(board->m_lotteryPhonePrize), 30);
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryPhonePanel));
+    EXPECT_EQ(Value(board->Lottery().m_lotteryPhonePrize), 30);
 
-    board->ShowLotteryWindow();
+    board->Lottery().ShowLotteryWindow();
     Result(2, 50);
-    ASSERT_TRUE(Shown(board->m_lotteryPhonePanel));
-    ASSERT_NE(board->m_lotteryPhoneBox, nullptr);
-    EXPECT_FALSE(board->m_lotteryPhoneOk->IsInputEnabled());
-    board->m_lotteryPhoneBox->GetEdit()->Focus();  // the player clicks into the field
+    ASSERT_TRUE(Shown(board->Lottery().m_lotteryPhonePanel));
+    ASSERT_NE(board->Lottery().m_lotteryPhoneBox, nullptr);
+    EXPECT_FALSE(board->Lottery().m_lotteryPhoneOk->IsInputEnabled());
+    board->Lottery().m_lotteryPhoneBox->GetEdit()->Focus();  // the player clicks into the field
     // The field shows with the panel, over its middle, wide enough for eleven digits.
-    SceneEntity* field = board->m_lotteryPhoneBox->GetBackground();
+    SceneEntity* field = board->Lottery().m_lotteryPhoneBox->GetBackground();
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(Shown(field));
-    EXPECT_TRUE(Shown(board->m_lotteryPhoneBox->GetEdit()));
-    EXPECT_DOUBLE_EQ(field->GetX(), board->m_lotteryPhonePanel->GetX());
-    EXPECT_DOUBLE_EQ(field->GetY(), board->m_lotteryPhonePanel->GetY());
+    EXPECT_TRUE(Shown(board->Lottery().m_lotteryPhoneBox->GetEdit()));
+    EXPECT_DOUBLE_EQ(field->GetX(), board->Lottery().m_lotteryPhonePanel->GetX());
+    EXPECT_DOUBLE_EQ(field->GetY(), board->Lottery().m_lotteryPhonePanel->GetY());
     EXPECT_GE(field->GetWidth(), 200.0);
-    EXPECT_GT(field->GetZ(), board->m_lotteryPhonePanel->GetZ()) << "over the panel";
+    EXPECT_GT(field->GetZ(), board->Lottery().m_lotteryPhonePanel->GetZ()) << "over the panel";
 
     TypeDigits("1380013800");
-    EXPECT_FALSE(board->m_lotteryPhoneOk->IsInputEnabled()) << "ten digits";
+    EXPECT_FALSE(board->Lottery().m_lotteryPhoneOk->IsInputEnabled()) << "ten digits";
     Type('a', 'A');
     EXPECT_EQ(PhoneText(), "1380013800") << "a letter key is dropped";
     Type('!', '1');  // shift on the digit row: the key code is a digit key's
     EXPECT_EQ(PhoneText(), "1380013800!");
-    EXPECT_FALSE(board->m_lotteryPhoneOk->IsInputEnabled());
+    EXPECT_FALSE(board->Lottery().m_lotteryPhoneOk->IsInputEnabled());
     Event(Wire(BoardEvent::LotteryPhoneOk));
     EXPECT_TRUE(conn->Of(kGameMsg).empty()) << "an invalid number is not sent";
-    EXPECT_TRUE(Shown(board->m_lotteryWindow));
+    EXPECT_TRUE(Shown(board->Lottery().m_lotteryWindow));
 
     Key(plat::VK_BACK);
     EXPECT_EQ(PhoneText(), "1380013800");
     Type('5', 0x65);  // the numeric keypad's 5
     EXPECT_EQ(PhoneText(), "13800138005");
-    EXPECT_TRUE(board->m_lotteryPhoneOk->IsInputEnabled());
+    EXPECT_TRUE(board->Lottery().m_lotteryPhoneOk->IsInputEnabled());
     Type('9', '9');
     EXPECT_EQ(PhoneText(), "13800138005") << "at most 11 characters";
 
@@ -230,8 +230,8 @@ TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent[0].bytes.data() + 20), 12),
               std::string("13800138005\0", 12));
     EXPECT_EQ(sent[0].replyWanted, 0);
-    EXPECT_FALSE(Shown(board->m_lotteryWindow));
-    EXPECT_FALSE(Shown(board->m_lotteryPhonePanel));
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryWindow));
+    EXPECT_FALSE(Shown(board->Lottery().m_lotteryPhonePanel));
     EXPECT_EQ(conn->sent.size(), 1u) << "nothing else carries the number";
 }
 

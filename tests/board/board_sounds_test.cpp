@@ -140,7 +140,7 @@ TEST_F(BoardSoundTest, VoiceNamesByVariantSexAndKind) {
     EXPECT_STREQ(board->GetVoiceKey(-1), "");
 
     app->Settings().voice = 1;
-    board->ResetVoiceDialect();
+    board->Voices().ResetVoiceDialect();
     music->log.clear();
     board->PlayVoice(2, board->GetVoiceKey(5));  // seat 2 = chair 0, a woman
     board->PlayVoice(3, board->GetVoiceKey(14));
@@ -151,7 +151,7 @@ TEST_F(BoardSoundTest, VoiceNamesByVariantSexAndKind) {
     // Any other Voice value picks one variant per table, kept for all its voices.
     app->Settings().voice = 7;
     for (int table = 0; table < 4; ++table) {
-        board->ResetVoiceDialect();
+        board->Voices().ResetVoiceDialect();
         music->log.clear();
         board->PlayVoice(3, "hu0");
         board->PlayVoice(3, "hu1");

@@ -130,20 +130,20 @@ TEST_F(SubsidyTest, AutomaticCheckClaimsOncePerSetting) {
     SafeBox(0);
     conn->On(kConfig, 10, Config(1000, 0, 1, 3));
     conn->On(kTake, 10, {500});
-    board->MarkSubsidyCheckDue();
+    board->Subsidy().MarkSubsidyCheckDue();
     EXPECT_TRUE(board->IsAutoSubsidyCheck());
-    board->OnSubsidyCheckDue();
+    board->Subsidy().OnSubsidyCheckDue();
     EXPECT_EQ(conn->Of(kConfig).size(), 1u);
     ASSERT_EQ(conn->Of(kTake).size(), 1u);
     EXPECT_EQ(conn->Of(kTake)[0].Word(0), kUserBase + kOwnChair);
     EXPECT_FALSE(board->IsAutoSubsidyCheck());
-    EXPECT_EQ(board->m_subsidyLimit, 1000);
-    EXPECT_EQ(board->m_subsidyTimes, 3);
+    EXPECT_EQ(board->Subsidy().m_subsidyLimit, 1000);
+    EXPECT_EQ(board->Subsidy().m_subsidyTimes, 3);
     // No offer box for an automatic claim; the board's own message tells what was given.
     ASSERT_EQ(view->boxes.size(), 1u);
     EXPECT_EQ(view->boxes[0].substr(0, view->boxes[0].find('|')), "你的银两少于500两，系统送你500两，每天限送3次。");
     // The flag is cleared: a second call claims nothing.
-    board->OnSubsidyCheckDue();
+    board->Subsidy().OnSubsidyCheckDue();
     EXPECT_EQ(conn->Of(kTake).size(), 1u);
 }
 
@@ -151,9 +151,9 @@ TEST_F(SubsidyTest, AutomaticCheckWaitsForTheGameAndSkipsTablesWithoutActivity) 
     Carry(100);
     SafeBox(0);
     conn->On(kConfig, 10, Config(1000));
-    board->MarkSubsidyCheckDue();
+    board->Subsidy().MarkSubsidyCheckDue();
     app->SetGameStarted();
-    board->OnSubsidyCheckDue();
+    board->Subsidy().OnSubsidyCheckDue();
     EXPECT_TRUE(conn->Of(kConfig).empty());
     EXPECT_TRUE(board->IsAutoSubsidyCheck()) << "pending until no game is in progress";
     app->ClearGameStarted();
@@ -162,27 +162,27 @@ TEST_F(SubsidyTest, AutomaticCheckWaitsForTheGameAndSkipsTablesWithoutActivity) 
     uint8_t* record = app->GetTableRecord();
     ASSERT_NE(record, nullptr);
     plat::StoreLe32(record + 1084, static_cast<uint32_t>(-1));
-    board->OnSubsidyCheckDue();
+    board->Subsidy().OnSubsidyCheckDue();
     EXPECT_TRUE(conn->Of(kConfig).empty());
     EXPECT_FALSE(board->IsAutoSubsidyCheck());
 }
 
 TEST_F(SubsidyTest, LookingOnMarksNothing) {
     app->Launch().lookOn = 1;
-    board->MarkSubsidyCheckDue();
+    board->Subsidy().MarkSubsidyCheckDue();
     EXPECT_FALSE(board->IsAutoSubsidyCheck());
-    EXPECT_EQ(board->StartDibaoThread(), 0);
+    EXPECT_EQ(board->Subsidy().StartDibaoThread(), 0);
 }
 
 TEST_F(SubsidyTest, WorkerPostsToTheUiThreadWhichClaims) {
-    ASSERT_NE(board->m_subsidyWorker, nullptr);
-    EXPECT_TRUE(board->m_subsidyWorker->IsRunning());
+    ASSERT_NE(board->Subsidy().m_subsidyWorker, nullptr);
+    EXPECT_TRUE(board->Subsidy().m_subsidyWorker->IsRunning());
     Carry(100);
     SafeBox(0);
     conn->On(kConfig, 10, Config(1000));
     conn->On(kTake, 10, {500});
     app->SetGameStarted();
-    board->MarkSubsidyCheckDue();
+    board->Subsidy().MarkSubsidyCheckDue();
     // While a game is in progress nothing is claimed, however often the worker asks.
     EXPECT_FALSE(PumpUntil([&] { return !conn->Of(kConfig).empty(); }, 1500));
     app->ClearGameStarted();
@@ -202,10 +202,10 @@ TEST_F(SubsidyTest, WorkerClaimsAgainstTheLocalServersConfiguration) {
     SafeBox(0);
     conn->On(kConfig, 10, words);
     conn->On(kTake, 10, {srv::kSubsidyAmount});
-    board->MarkSubsidyCheckDue();
+    board->Subsidy().MarkSubsidyCheckDue();
     EXPECT_TRUE(PumpUntil([&] { return !conn->Of(kTake).empty(); }, 3000)) << "the worker's check claims";
-    EXPECT_EQ(board->m_subsidyLimit, srv::kSubsidyLimit);
-    EXPECT_EQ(board->m_subsidyTimes, srv::kSubsidyDaily);
+    EXPECT_EQ(board->Subsidy().m_subsidyLimit, srv::kSubsidyLimit);
+    EXPECT_EQ(board->Subsidy().m_subsidyTimes, srv::kSubsidyDaily);
     EXPECT_EQ(board->CheckDibao(record.data()), 0) << "by hand as well";
     Carry(srv::kSubsidyLimit);
     EXPECT_EQ(board->CheckDibao(record.data()), -2);

@@ -132,9 +132,9 @@ TEST_F(DeclTest, NoDeclarationOnceTingOrDanceIsDeclared) {
         Deal(kThreeSuitsOneLoose);
         int kou = 0, barred = 0;
         ASSERT_EQ(board->CKwzpBoard::CheckDeclarationDiscard(0, &kou, &barred), 1);
-        board->SetDeclared(mark, kOwnChair, 1);
+        board->Declare().SetDeclared(mark, kOwnChair, 1);
         EXPECT_EQ(board->CKwzpBoard::CheckDeclarationDiscard(0, &kou, &barred), 0);
-        board->SetDeclared(mark, kOwnChair, 0);
+        board->Declare().SetDeclared(mark, kOwnChair, 0);
     }
     // A look-on user is never asked.
     Deal(kThreeSuitsOneLoose);
@@ -172,7 +172,7 @@ TEST_F(DeclTest, TingMarkingEnablesExactlyTheWaitingDiscards) {
         Deal(c.hand);
         board->m_forbiddenTiles.fill(-1);
         for (size_t i = 0; i < c.forbidden.size(); ++i) board->m_forbiddenTiles[i] = c.forbidden[i];
-        board->MarkTingTiles();
+        board->Declare().MarkTingTiles();
         for (size_t i = 0; i < c.hand.size(); ++i) {
             CKwzpCardLayer* t = board->HandTile(3, SlotOf(c.hand[i]));
             ASSERT_NE(t, nullptr);
@@ -188,15 +188,15 @@ TEST_F(DeclTest, ThreeSuitsBeyondTheDrawnTileDisableEveryTile) {
     std::vector<int32_t> hand = kThreeSuitsOneLoose;
     std::swap(hand[0], hand[5]);  // the third suit now stands in the hand
     Deal(hand);
-    EXPECT_EQ(board->HasAtMostTwoSuits(), 0);
-    board->MarkTingTiles();
+    EXPECT_EQ(board->Declare().HasAtMostTwoSuits(), 0);
+    board->Declare().MarkTingTiles();
     for (int k = 0; k < 14; ++k) EXPECT_EQ(board->HandTile(3, k)->m_disabled, 1) << k;
 }
 
 TEST_F(DeclTest, HandSummariesReadTheOwnMelds) {
     Deal(kTwoSuits);
-    EXPECT_EQ(board->GetMeldSuitDigits(), 0);
-    EXPECT_EQ(board->CountOwnGangs(), 0);
+    EXPECT_EQ(board->Declare().GetMeldSuitDigits(), 0);
+    EXPECT_EQ(board->Declare().CountOwnGangs(), 0);
     auto meld = [&](std::initializer_list<int> slots, int kind) {
         for (int k : slots) {
             board->HandTile(3, k)->m_meldKind = kind;
@@ -205,18 +205,18 @@ TEST_F(DeclTest, HandSummariesReadTheOwnMelds) {
     };
     // Three gang tiles are no gang yet.
     meld({1, 2, 3}, 2);
-    EXPECT_EQ(board->CountOwnGangs(), 0);
+    EXPECT_EQ(board->Declare().CountOwnGangs(), 0);
     meld({4}, 2);
-    EXPECT_EQ(board->CountOwnGangs(), 1);
+    EXPECT_EQ(board->Declare().CountOwnGangs(), 1);
     // Shapes 0 (the gang above) and 2: one digit each.
     board->HandTile(3, 5)->m_tile = T(S, 3);
     board->HandTile(3, 6)->m_tile = T(S, 3, 1);
     board->HandTile(3, 7)->m_tile = T(S, 3, 2);
     meld({5, 6, 7}, 1);
-    EXPECT_EQ(board->GetMeldSuitDigits(), 101);
+    EXPECT_EQ(board->Declare().GetMeldSuitDigits(), 101);
     // A chi is no peng or gang and counts for neither summary.
     meld({5, 6, 7}, 3);
-    EXPECT_EQ(board->GetMeldSuitDigits(), 1);
+    EXPECT_EQ(board->Declare().GetMeldSuitDigits(), 1);
 }
 
 TEST_F(DeclTest, GangOfADeclaredPlayerMustKeepTheWait) {
@@ -230,9 +230,9 @@ TEST_F(DeclTest, GangOfADeclaredPlayerMustKeepTheWait) {
     for (const auto* hand : {&inWait, &apart}) {
         const int gang = hand == &inWait ? T(M, 1) : T(P, 1);
         Deal(*hand);
-        EXPECT_EQ(board->IsGangAllowed(gang), 1) << "not declared";
-        board->SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
-        const int answer = board->IsGangAllowed(gang);
+        EXPECT_EQ(board->Declare().IsGangAllowed(gang), 1) << "not declared";
+        board->Declare().SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
+        const int answer = board->Declare().IsGangAllowed(gang);
         // The table's waits with three of the kind and with none.
         std::vector<int32_t> three = *hand, none;
         three.erase(std::find(three.begin(), three.end(), gang));
@@ -240,7 +240,7 @@ TEST_F(DeclTest, GangOfADeclaredPlayerMustKeepTheWait) {
             if (board->TileToIndex(t) != board->TileToIndex(gang)) none.push_back(t);
         EXPECT_EQ(answer == 1, WaitList(three, -1) == WaitList(none, -1));
         answers.insert(answer);
-        board->SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 0);
+        board->Declare().SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 0);
     }
     EXPECT_EQ(answers.size(), 2u) << "the hands should give both answers";
 }
@@ -256,15 +256,15 @@ TEST_F(DeclTest, GangCheckOfPengAndOfRevealedTiles) {
     board->HandTile(3, 4)->m_tile = T(P, 1, 0);
     board->HandTile(3, 10)->m_tile = T(S, 1);
     board->HandTile(3, 11)->m_tile = T(S, 2);
-    board->SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
-    EXPECT_EQ(board->IsGangAllowed(T(P, 1)), 1);
+    board->Declare().SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
+    EXPECT_EQ(board->Declare().IsGangAllowed(T(P, 1)), 1);
     // Four standing with one of them revealed: no gang.
     Deal({T(P, 9, 1), T(M, 1), T(M, 1, 1), T(M, 1, 2), T(M, 1, 3), T(M, 2), T(M, 3), T(P, 4), T(P, 5), T(P, 6), T(P, 7),
           T(P, 8), T(P, 9), T(P, 1)});
-    board->ToggleShownMark(SlotOf(T(M, 1, 2)));
-    EXPECT_EQ(board->IsGangAllowed(T(M, 1)), 0);
+    board->Declare().ToggleShownMark(SlotOf(T(M, 1, 2)));
+    EXPECT_EQ(board->Declare().IsGangAllowed(T(M, 1)), 0);
     // A kind not held four times is never ganged.
-    EXPECT_EQ(board->IsGangAllowed(T(M, 2)), 0);
+    EXPECT_EQ(board->Declare().IsGangAllowed(T(M, 2)), 0);
 }
 
 TEST_F(DeclTest, DanceSelectionShowsTilesThatStillMakeTheSameWait) {
@@ -288,7 +288,7 @@ TEST_F(DeclTest, DanceSelectionShowsTilesThatStillMakeTheSameWait) {
         std::vector<int32_t> standing(c.hand.begin() + 1, c.hand.end());
         const std::vector<int32_t> w0 = WaitList(standing, -1);
         ASSERT_FALSE(w0.empty());
-        board->AutoSelectDanceTiles();
+        board->Declare().AutoSelectDanceTiles();
         const std::vector<int32_t> shown = ShownTiles();
         EXPECT_LT(shown.size(), standing.size());
         // What is hidden are melds the wait does not need, and pairs that an honour pair stands
@@ -303,7 +303,7 @@ TEST_F(DeclTest, DanceSelectionShowsTilesThatStillMakeTheSameWait) {
         // Without the manual pick every standing tile of slots 1.. is shown.
         board->ClearRevealedMarks();
         manual->SetInputEnabledNotify(false);
-        board->AutoSelectDanceTiles();
+        board->Declare().AutoSelectDanceTiles();
         EXPECT_EQ(ShownTiles().size(), standing.size());
     }
 }
@@ -311,13 +311,13 @@ TEST_F(DeclTest, DanceSelectionShowsTilesThatStillMakeTheSameWait) {
 TEST_F(DeclTest, KouDaJiangMarkingWithoutAWaitChangesNothing) {
     Deal(kScattered);
     manual->SetInputEnabledNotify(false);
-    board->MarkKouDaJiangTiles();
+    board->Declare().MarkKouDaJiangTiles();
     EXPECT_TRUE(ShownTiles().empty());
     // With a wait and no manual pick, all standing tiles of slots 1.. are shown; slot 0 never.
     Deal(kThreeSuitsOneLoose);
     // Slot 0's loose tile out: the hand as it is after the discard that opened the choice.
     board->HandTile(3, 0)->m_present = 0;
-    board->MarkKouDaJiangTiles();
+    board->Declare().MarkKouDaJiangTiles();
     const bool waits =
         !WaitList(std::vector<int32_t>(kThreeSuitsOneLoose.begin() + 1, kThreeSuitsOneLoose.end()), -1).empty();
     if (waits) {
@@ -336,13 +336,29 @@ TEST_F(DeclTest, CancelThrowsTheHeldBackTileWithoutMarks) {
     Deal(kThreeSuitsOneLoose);
     board->m_declareTile = T(S, 9);
     board->SetSelectionMode(6);
-    board->ToggleShownMark(3);
+    board->Declare().ToggleShownMark(3);
     conn->On(222080, 10);
-    board->CancelDeclareMarks();
+    board->Declare().CancelDeclareMarks();
     const auto sent = conn->Of(222080);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Word(26), T(S, 9));
     EXPECT_EQ(sent[0].Word(21), 0);  // a plain discard
+    EXPECT_EQ(board->m_shownFlags[3], 0);
+    EXPECT_EQ(board->m_declareTile, -1);
+}
+
+// The cancel button's event reaches the same operation (after the revealed marks are cleared).
+TEST_F(DeclTest, TheCancelButtonThrowsTheHeldBackTile) {
+    Deal(kThreeSuitsOneLoose);
+    board->m_declareTile = T(S, 9);
+    board->SetSelectionMode(6);
+    board->Declare().ToggleShownMark(3);
+    conn->On(222080, 10);
+    const ObjectEvent ev = MakeObjectEvent(board->GetId(), 80001178, 0, 0);
+    board->HandleEvent(&ev);
+    const auto sent = conn->Of(222080);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Word(26), T(S, 9));
     EXPECT_EQ(board->m_shownFlags[3], 0);
     EXPECT_EQ(board->m_declareTile, -1);
 }
@@ -361,7 +377,7 @@ TEST_F(DeclTest, DeclareButtonsFollowTheCheck) {
         bool ting, koudajiang;
     };
     for (const Case& c : {Case{0, 0, true, false}, Case{1, 0, true, true}, Case{1, 1, false, true}}) {
-        board->ShowDeclareButtons(c.kou, c.barred);
+        board->Declare().ShowDeclareButtons(c.kou, c.barred);
         EXPECT_EQ(On(board->m_btnTing2), c.ting);
         EXPECT_EQ(On(board->m_btnKouDaJiang), c.koudajiang);
         EXPECT_TRUE(On(board->m_btnCancelTing2));
@@ -369,7 +385,7 @@ TEST_F(DeclTest, DeclareButtonsFollowTheCheck) {
         EXPECT_FALSE(board->m_btnTiaowuAuto->IsActive());
         EXPECT_FALSE(manual->IsInputEnabled());
         EXPECT_FALSE(board->m_btnPeng->IsActive());
-        board->HideDeclareButtons();
+        board->Declare().HideDeclareButtons();
         EXPECT_FALSE(board->m_btnTing2->IsActive());
         EXPECT_FALSE(board->m_btnKouDaJiang->IsActive());
         EXPECT_TRUE(board->m_btnPeng->IsActive());
@@ -377,24 +393,24 @@ TEST_F(DeclTest, DeclareButtonsFollowTheCheck) {
 }
 
 TEST_F(DeclTest, TingMarkOfTheResultOnlyForStatus32) {
-    for (int status : {0, 1, 2, 31, 33}) board->ShowTingMark(2, status);
+    for (int status : {0, 1, 2, 31, 33}) board->Declare().ShowTingMark(2, status);
     EXPECT_EQ(board->m_seatEffects[2], nullptr);
-    board->ShowTingMark(2, 32);
+    board->Declare().ShowTingMark(2, 32);
     ASSERT_NE(board->m_seatEffects[2], nullptr);
     EXPECT_TRUE(board->m_seatEffects[2]->IsActive());
     int x = 0, y = 0;
     board->GetSeatEffectPoint(2, &x, &y);
     EXPECT_EQ(board->m_seatEffects[2]->GetX(), x);
     EXPECT_EQ(board->m_seatEffects[2]->GetY(), y);
-    board->ShowTingMark(7, 32);
+    board->Declare().ShowTingMark(7, 32);
 }
 
 TEST_F(DeclTest, EffectPointsBySeat) {
     int x = 1, y = 1;
-    board->GetDeclareEffectPoint(7, &x, &y);
+    board->Declare().GetDeclareEffectPoint(7, &x, &y);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
-    board->GetDeclareEffectPoint(3, &x, &y);
+    board->Declare().GetDeclareEffectPoint(3, &x, &y);
     EXPECT_EQ(x, 512);
     EXPECT_EQ(y, 768 - board->GetMetrics()[1] - 35);
     board->GetSeatEffectPoint(3, &x, &y);

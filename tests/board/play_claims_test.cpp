@@ -34,7 +34,7 @@ TEST_F(PlayTest, ClaimButtonsFollowTheDiscardFlagsAndTheOwnDeclaration) {
         // The claim row shows chi only on a table whose rules allow it.
         board->ruleFlags = (c.ownFlags & 0x04) ? 0u : 0xB001272Bu;
         StartPlaying(kClaimHand);
-        if (c.declared >= 0) board->SetDeclared(c.declared, kOwnChair, 1);
+        if (c.declared >= 0) board->Declare().SetDeclared(c.declared, kOwnChair, 1);
         if (c.emptyWall)
             for (int p = 0; p < kWallEntries; ++p)
                 if (CKwzpCardLayer* t = board->WallTile(p)) t->m_present = 0;
@@ -101,7 +101,7 @@ TEST_F(PlayTest, RobbingAGangSendsTheGangKind) {
         SCOPED_TRACE(c.gangKind * 10 + c.declared);
         StartPlaying(kClaimHand);
         board->SetAllClaimButtons(0);
-        if (c.declared >= 0) board->SetDeclared(c.declared, kOwnChair, 1);
+        if (c.declared >= 0) board->Declare().SetDeclared(c.declared, kOwnChair, 1);
         Rec gang(8);
         gang.W(0, 2).W(1, 2).W(2, 22).W(3, c.gangKind).W(4 + kOwnChair, 0x08);
         board->OnGang(gang.data(), gang.size());

@@ -65,7 +65,7 @@ TEST_F(PlayTest, DeclarationThrowCarriesTheShownCounts) {
         const int m5 = 5, m1 = 1;
         EXPECT_EQ(sent[0].Word(90 + m5), c.bytes == 616u ? 2 : 0);
         EXPECT_EQ(sent[0].Word(90 + m1), 0);
-        EXPECT_EQ(board->Declared(c.mark, kOwnChair), 1);
+        EXPECT_EQ(board->Declare().Declared(c.mark, kOwnChair), 1);
         EXPECT_EQ(board->GetSelectionMode(), 0);
         // The own row of the revealed counts is the one sent, in the board and in the game data.
         EXPECT_EQ(board->m_revealedCounts[kOwnChair][m5], c.bytes == 616u ? 2 : 0);
@@ -89,7 +89,7 @@ TEST_F(PlayTest, DeclarationDiscardsOfOtherPlayersMarkTheirChair) {
         Rec r(213);
         r.W(1, c.chair).W(16, c.kind).W(21, 100 + c.kind).W(149 + 5, 2);
         board->OnCardsThrown(r.data(), r.size());
-        EXPECT_EQ(board->Declared(c.mark, c.chair), 1);
+        EXPECT_EQ(board->Declare().Declared(c.mark, c.chair), 1);
         ASSERT_NE(board->ThrownTile(board->ChairToSeat(c.chair)), nullptr);
         // The same mark in the game data's table snapshot.
         static const size_t at[4] = {kwzp_record::SN_AUTO_DISCARD, kwzp_record::SN_FIRST_READY,

@@ -192,7 +192,7 @@ TEST_F(PlayTest, ShortAndGarbageRecordsChangeNothing) {
     Rec kdj(22);
     kdj.W(1, 0).W(16, 10).W(21, 22);
     board->OnCardsThrown(kdj.data(), kdj.size());
-    EXPECT_EQ(board->Declared(CKwzpBoard::DECL_TING_TABLE, 0), 0);
+    EXPECT_EQ(board->Declare().Declared(CKwzpBoard::DECL_TING_TABLE, 0), 0);
     // Garbage of every length: nothing crashes.
     std::mt19937 rng(7);
     for (int round = 0; round < 40; ++round)

@@ -56,7 +56,7 @@ TEST_F(MarksTest, ADeclarationPlaysItsEffectAtTheSeat) {
     Caught(chair, 0, 110);
     Thrown(chair, 100, {}, 7);
     int x = 0, y = 0;
-    board->GetDeclareEffectPoint(seat, &x, &y);
+    board->Declare().GetDeclareEffectPoint(seat, &x, &y);
     EXPECT_DOUBLE_EQ(ting->GetX(), x);
     EXPECT_DOUBLE_EQ(backdrop->GetY(), y);
     EXPECT_GT(ting->GetZ(), backdrop->GetZ());
@@ -72,11 +72,11 @@ TEST_F(MarksTest, ADeclarationPlaysItsEffectAtTheSeat) {
     EXPECT_DOUBLE_EQ(backdrop->GetAngle(), 0.0);
     // The other kinds have their own pictures; a chair off the table plays nothing.
     PictureEntity* peng = board->m_seatObjects[1][board->ChairToSeat(2)];
-    board->PlayDeclareEffect(2, 1);
+    board->Declare().PlayDeclareEffect(2, 1);
     Run(30);
     EXPECT_TRUE(Shown(peng));
-    board->PlayDeclareEffect(5, 3);
-    board->PlayDeclareEffect(2, 9);
+    board->Declare().PlayDeclareEffect(5, 3);
+    board->Declare().PlayDeclareEffect(2, 9);
 }
 
 TEST_F(MarksTest, TingMarksFollowTheDeclarationsAndGoWithTheRound) {

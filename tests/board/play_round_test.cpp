@@ -43,7 +43,7 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     EXPECT_TRUE(conn->Of(222080).empty());
     board->OnTingResult(Rec(10).W(6, 0).W(7, 0).W(8, -1).W(9, 1).data(), 40);
     EXPECT_EQ(board->m_openingTingDone, 0);
-    EXPECT_EQ(board->Declared(CKwzpBoard::DECL_EARLY_TING, 3), 1);
+    EXPECT_EQ(board->Declare().Declared(CKwzpBoard::DECL_EARLY_TING, 3), 1);
     board->OnTingResult(Rec(10).W(6, 0).W(7, 0).W(8, 0).W(9, 1).data(), 40);
     EXPECT_EQ(board->m_openingTingDone, 1);
     EXPECT_EQ(board->playStarted, 1);

@@ -10,6 +10,7 @@
 #include "board/windows/qr_board.h"
 #include "engine/core/picture_entity.h"
 #include "engine/widgets/button.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -127,11 +128,22 @@ namespace {
 
 const char* kQrName = "QRCode_Image.bmp";
 
+// The site button's event opens the mobile-app page of the ini's web host; without a host none.
+TEST_F(BoardTest, SiteButtonOpensTheMobileAppPage) {
+    testutil::TempHome home;
+    const ObjectEvent site = MakeObjectEvent(board->GetId(), 80001168, 0, 0);
+    board->HandleEvent(&site);
+    EXPECT_TRUE(app->urls.empty());
+    home.Put("kwzp.ini", "[Web]\r\nWebHost=http://m.example.invalid\r\n");
+    board->HandleEvent(&site);
+    EXPECT_EQ(app->urls, std::vector<std::string>{"http://m.example.invalid/kwzp.html"});
+}
+
 TEST_F(BoardTest, MakeQrPictureRegistersTheBitmap) {
     const NameKey key = MakeNameKey(ResourceKeyText(kQrName, nullptr).c_str());
-    EXPECT_EQ(board->MakeQrPicture(std::string(3000, 'z').c_str()), 0);
+    EXPECT_EQ(board->m_qr.MakeQrPicture(std::string(3000, 'z').c_str()), 0);
     EXPECT_FALSE(resources->HasResource(key)) << "a failed encoding registers nothing";
-    ASSERT_EQ(board->MakeQrPicture("KWZP"), 1);
+    ASSERT_EQ(board->m_qr.MakeQrPicture("KWZP"), 1);
     ResourceEntry* e = resources->GetData(key);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->size, 84726u);

@@ -110,15 +110,10 @@ public:
     void ToggleAutoPlay() override { Log("ToggleAutoPlay"); }
     void PrepareNextRound() override { Log("PrepareNextRound"); }
     void OnChangeTableClicked() override { Log("OnChangeTableClicked"); }
-    void OnCloseWarning10() override { Log("OnCloseWarning10"); }
-    void OnCloseWarning5() override { Log("OnCloseWarning5"); }
-    void OnCloseTimeout() override { Log("OnCloseTimeout"); }
-    void OpenMobileAppPage() override { Log("OpenMobileAppPage"); }
     void OnLotteryStatus(intptr_t p) override { Log("OnLotteryInfo", static_cast<int>(p)); }
     void OnLotteryUpdate(intptr_t p) override { Log("OnLotteryInfoEx", static_cast<int>(p)); }
     void OnLotteryWin(intptr_t p) override { Log("OnLotteryResult", static_cast<int>(p)); }
     void PlayJokerAnimation() override { Log("PlayJokerAnimation"); }
-    void CancelDeclareMarks() override { Log("CancelDeclareMarks"); }
     void ClearRevealedMarks() override {
         Log("ClearRevealedMarks");
         CKwzpBoard::ClearRevealedMarks();
@@ -132,7 +127,6 @@ public:
         return 1;
     }
     void ShowClaimButtonRow(int on) override { Log("ShowClaimButtonRow", on); }
-    void HideDeclareButtons() override { Log("HideDeclareButtons"); }
     void ClearTileMarks() override {
         CKwzpBoard::ClearTileMarks();
         if (!disableOwnTilesOnMarks) return;

@@ -121,7 +121,7 @@ TEST_F(TableTest, EnteringCopiesTheScoreHistoryAndArmsTheIdleCloseInClosingRooms
         EXPECT_EQ(app->GetRoundScore(2, 1), 40);
         EXPECT_EQ(app->GetScoreTotal(2), 55);
         EXPECT_EQ(Shown(board->m_btnChangeTable), c.armed);
-        EXPECT_EQ(board->m_closeActions[0] != -1, c.armed);
+        EXPECT_EQ(board->Countdown().m_closeActions[0] != -1, c.armed);
     }
 }
 
@@ -281,33 +281,33 @@ TEST_F(TableTest, CloseCountdownStartsOnlyInRoomsThatCloseIdleTables) {
         SCOPED_TRACE(c.name);
         app->Room().type = c.roomType;
         app->Launch().lookOn = c.lookOn;
-        board->StartCloseCountdown();
-        EXPECT_EQ(board->m_closeActions[0] != -1, c.runs);
-        board->CancelCountdownAction();
-        EXPECT_EQ(board->m_closeActions[0], -1);
+        board->Countdown().StartCloseCountdown();
+        EXPECT_EQ(board->Countdown().m_closeActions[0] != -1, c.runs);
+        board->Countdown().CancelCountdownAction();
+        EXPECT_EQ(board->Countdown().m_closeActions[0], -1);
     }
 }
 
 TEST_F(TableTest, CloseCountdownWarnsTwiceThenLeavesUnlessStarted) {
     app->Room().type = 0x40;
-    board->StartCloseCountdown();
-    board->OnCloseWarning10();
-    board->OnCloseWarning5();
+    board->Countdown().StartCloseCountdown();
+    board->Countdown().OnCloseWarning10();
+    board->Countdown().OnCloseWarning5();
     ASSERT_EQ(app->chat.size(), 2u);
     EXPECT_NE(app->chat[0].find("10 秒"), std::string::npos);
     EXPECT_NE(app->chat[1].find("5 秒"), std::string::npos);
-    EXPECT_NE(board->m_closeActions[0], -1);
+    EXPECT_NE(board->Countdown().m_closeActions[0], -1);
     // The start click stops the countdown.
     Press(80001127);
-    EXPECT_EQ(board->m_closeActions[0], -1);
+    EXPECT_EQ(board->Countdown().m_closeActions[0], -1);
     app->SetGameStarted();
-    board->OnCloseTimeout();
+    board->Countdown().OnCloseTimeout();
     EXPECT_TRUE(conn->Of(kLeaveGame).empty());
 }
 
 TEST_F(TableTest, IdleTableWarnsAtFiftyAndFiftyFiveSecondsAndLeavesAtSixty) {
     app->Room().type = 0x40;
-    board->StartCloseCountdown();
+    board->Countdown().StartCloseCountdown();
     Run(49500);
     EXPECT_TRUE(app->chat.empty());
     Run(1000);
@@ -321,13 +321,34 @@ TEST_F(TableTest, IdleTableWarnsAtFiftyAndFiftyFiveSecondsAndLeavesAtSixty) {
     EXPECT_EQ(conn->Of(kLeaveGame).size(), 1u);
 }
 
+// The steps come back as the board's events; the dispatch hands them to the countdown.
+TEST_F(TableTest, CloseStepEventsReachTheCountdown) {
+    app->Room().type = 0x40;
+    conn->On(kLeaveGame, 10);
+    auto Send = [this](uint32_t code) {
+        const ObjectEvent ev = MakeObjectEvent(board->GetId(), code, 0, 0);
+        board->HandleEvent(&ev);
+    };
+    Send(80001170);
+    ASSERT_EQ(app->chat.size(), 1u);
+    EXPECT_NE(app->chat[0].find("10 秒"), std::string::npos);
+    EXPECT_NE(board->Countdown().m_closeActions[0], -1);
+    Send(80001171);
+    ASSERT_EQ(app->chat.size(), 2u);
+    EXPECT_NE(app->chat[1].find("5 秒"), std::string::npos);
+    EXPECT_TRUE(conn->Of(kLeaveGame).empty());
+    Send(80001172);
+    EXPECT_EQ(conn->Of(kLeaveGame).size(), 1u);
+    EXPECT_EQ(board->Countdown().m_closeActions[0], -1);
+}
+
 TEST_F(TableTest, CloseTimeoutAsksToLeaveWithTheOwnChair) {
     app->Room().type = 0x40;
     conn->On(kLeaveGame, 10);
-    board->OnCloseTimeout();
+    board->Countdown().OnCloseTimeout();
     const auto leaves = conn->Of(kLeaveGame);
     ASSERT_EQ(leaves.size(), 1u);
-    EXPECT_EQ(board->m_closeActions[0], -1);
+    EXPECT_EQ(board->Countdown().m_closeActions[0], -1);
 }
 
 TEST_F(TableTest, VolumeButtonOpensAndClosesThePanelAndLosingFocusClosesIt) {

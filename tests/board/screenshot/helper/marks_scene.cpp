@@ -17,7 +17,7 @@ void ShowDeclareScene(CKwzpBoard* board, CGameApp* app) {
     if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(2))) p->ShowTingMark();
     if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(3))) p->ShowDanceBadge();
     if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(0))) p->ShowOuterTingMark();
-    board->PlayDeclareEffect(0, 3);
+    board->Declare().PlayDeclareEffect(0, 3);
 }
 
 void ShowDanceScene(CKwzpBoard* board, CGameApp* app) {
@@ -26,7 +26,7 @@ void ShowDanceScene(CKwzpBoard* board, CGameApp* app) {
     // and the pointer over another.
     board->m_openingTingDone = 1;
     board->SetSelectionMode(6);
-    board->ShowDeclareButtons(1, 0);
+    board->Declare().ShowDeclareButtons(1, 0);
     for (int slot : {2, 3, 4})
         if (CKwzpCardLayer* t = board->HandTile(3, slot)) {
             const ObjectEvent click =

@@ -44,8 +44,8 @@ void ShowLotteryScene(CKwzpBoard* board, int result) {
     }
     const std::vector<uint8_t> prize = Words({{1, 2}, {2, 50}}, 3);
     board->OnUiEvent(GameUiEvent{80000068, prize.data(), static_cast<uint32_t>(prize.size()), 0});
-    if (board->m_lotteryPhoneBox && board->m_lotteryPhoneBox->GetEdit()) {
-        CKwzpNumberEdit* edit = board->m_lotteryPhoneBox->GetEdit();
+    if (board->Lottery().m_lotteryPhoneBox && board->Lottery().m_lotteryPhoneBox->GetEdit()) {
+        CKwzpNumberEdit* edit = board->Lottery().m_lotteryPhoneBox->GetEdit();
         for (char c : std::string("13800138000")) {
             InputState s;
             s.character[0] = static_cast<uint8_t>(c);
@@ -59,7 +59,7 @@ void ShowLotteryScene(CKwzpBoard* board, int result) {
 void ShowQrScene(CKwzpBoard* board, BoardApp* app, FakeView* view) {
     // A window that fills the work area: the layout puts the QR board in the top-right corner.
     app->view = view;
-    board->MakeQrPicture("https://m.example.invalid/kwzp.html");
+    board->m_qr.MakeQrPicture("https://m.example.invalid/kwzp.html");
     // Nothing in the client shows the QR picture; the screenshot puts it on the board to look at.
     PictureInfo info;
     board->GetPictureInfo(&info, "QRCode_Image", 0);

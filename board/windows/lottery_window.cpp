@@ -12,6 +12,7 @@
 #include "app/notifications/game_notify.h"
 #include "board/kwzp_board.h"
 #include "board/lottery/number_edit.h"
+#include "board/windows/lottery_window.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
@@ -47,26 +48,26 @@ int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 // ---- the counters ----
 
-int32_t CKwzpBoard::LotteryDrawsLeft() const { return Clamp32(int64_t(m_lotteryMaxDraws) - m_lotteryUsed); }
+int32_t LotteryWindow::LotteryDrawsLeft() const { return Clamp32(int64_t(m_lotteryMaxDraws) - m_lotteryUsed); }
 
-int32_t CKwzpBoard::LotteryAvailable() const {
+int32_t LotteryWindow::LotteryAvailable() const {
     // Wide arithmetic: the figures come from the server and must not wrap.
     const int64_t credit = int64_t(m_lotteryCredit) - int64_t(m_lotteryUsed) * m_lotteryCost;
     const int64_t byDraws = int64_t(LotteryDrawsLeft()) * m_lotteryCost;
     return Clamp32(std::min(credit, byDraws));
 }
 
-bool CKwzpBoard::LotteryDrawPossible() const { return LotteryAvailable() >= m_lotteryCost; }
+bool LotteryWindow::LotteryDrawPossible() const { return LotteryAvailable() >= m_lotteryCost; }
 
-int32_t CKwzpBoard::LotteryAffordableDraws() const {
+int32_t LotteryWindow::LotteryAffordableDraws() const {
     return m_lotteryCost == 0 ? 0 : Clamp32(int64_t(LotteryAvailable()) / m_lotteryCost);
 }
 
 // ---- construction and layout ----
 
-NumberText* CKwzpBoard::MakeLotteryNumber(const char* font) {
+NumberText* LotteryWindow::MakeLotteryNumber(const char* font) {
     auto* n = new NumberText;
-    AddChild(n);
+    m_board.AddChild(n);
     if (!n->IsAttached()) {
         delete n;
         return nullptr;
@@ -75,8 +76,8 @@ NumberText* CKwzpBoard::MakeLotteryNumber(const char* font) {
     return n;
 }
 
-void CKwzpBoard::CreateLotteryPanel() {
-    if (!GetObjectModule()) return;
+void LotteryWindow::CreateLotteryPanel() {
+    if (!m_board.GetObjectModule()) return;
     auto place = [](SceneEntity* e, double x, double y, double z) {
         if (!e) return;
         e->MoveTo(x, y);
@@ -86,27 +87,27 @@ void CKwzpBoard::CreateLotteryPanel() {
         if (parent && child) parent->AttachComponent(child, flags);
     };
 
-    m_lotteryButton = CreateButton("choujiang", Wire(BoardEvent::LotteryToggle), nullptr, 1, 0, 4);
-    m_lotteryButtonAnim = MakePicture("choujiangdonghua");
+    m_lotteryButton = m_board.CreateButton("choujiang", Wire(BoardEvent::LotteryToggle), nullptr, 1, 0, 4);
+    m_lotteryButtonAnim = m_board.MakePicture("choujiangdonghua");
     if (m_lotteryButton && m_lotteryButtonAnim) {
         place(m_lotteryButtonAnim, m_lotteryButton->GetX() - 1, m_lotteryButton->GetY() + 2,
               m_lotteryButton->GetZ() + 1);
         attach(m_lotteryButton, m_lotteryButtonAnim, CF_FOLLOW_ALL);
     }
 
-    PictureEntity* w = MakePicture("bit_LotteryBack");
+    PictureEntity* w = m_board.MakePicture("bit_LotteryBack");
     m_lotteryWindow = w;
     if (!w) return;
-    const ObjectEvent swallow = MakeObjectEvent(GetId(), 0, 0, 0);
+    const ObjectEvent swallow = MakeObjectEvent(m_board.GetId(), 0, 0, 0);
     for (uint32_t code : {EVT_MOUSE_ENTER, EVT_MOUSE_LEAVE, EVT_LBUTTON_DOWN, EVT_CLICK})
         w->AddEventBinding(code, &swallow);
-    const EntityRect r = GetLayoutRect();
+    const EntityRect r = m_board.GetLayoutRect();
     w->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 + 40);
     w->SetZ(70001.0);
     const double x = w->GetX(), y = w->GetY(), z = w->GetZ();
     const double L = w->GetLeft(), T = w->GetTop(), B = w->GetBottom();
 
-    m_lotterySilverPanel = MakePicture("bit_silverTitle");
+    m_lotterySilverPanel = m_board.MakePicture("bit_silverTitle");
     place(m_lotterySilverPanel, x, y - 150, z + 10);
     attach(w, m_lotterySilverPanel, kMovesWith);
     m_lotterySilverPrize = MakeLotteryNumber("digit_获奖数字");
@@ -114,13 +115,13 @@ void CKwzpBoard::CreateLotteryPanel() {
         place(m_lotterySilverPrize, m_lotterySilverPanel->GetLeft() + 292, m_lotterySilverPanel->GetTop() + 43, z + 11);
     attach(m_lotterySilverPanel, m_lotterySilverPrize, CF_FOLLOW_ALL);
 
-    m_lotteryPhonePanel = MakePicture("bit_phoneTextBack");
+    m_lotteryPhonePanel = m_board.MakePicture("bit_phoneTextBack");
     place(m_lotteryPhonePanel, x, y, z + 100);
     attach(w, m_lotteryPhonePanel, kMovesWith);
     auto* box = new CKwzpInputBoxBkg;
     box->MoveTo(x, y);
     box->SetZ(z + 101);
-    AddChild(box);
+    m_board.AddChild(box);
     if (box->IsAttached()) {
         m_lotteryPhoneBox = box;
         box->MoveTo(x, y);
@@ -142,21 +143,21 @@ void CKwzpBoard::CreateLotteryPanel() {
     if (m_lotteryPhonePanel)
         place(m_lotteryPhonePrize, m_lotteryPhonePanel->GetLeft() + 264, m_lotteryPhonePanel->GetTop() + 43, z + 101);
     attach(m_lotteryPhonePanel, m_lotteryPhonePrize, CF_FOLLOW_ALL);
-    m_lotteryPhoneOk = CreateButton("bit_phoneOK", Wire(BoardEvent::LotteryPhoneOk), nullptr, 0, 0, 4);
+    m_lotteryPhoneOk = m_board.CreateButton("bit_phoneOK", Wire(BoardEvent::LotteryPhoneOk), nullptr, 0, 0, 4);
     if (m_lotteryPhonePanel) place(m_lotteryPhoneOk, x, m_lotteryPhonePanel->GetBottom() - 76, z + 101);
     attach(m_lotteryPhonePanel, m_lotteryPhoneOk, CF_FOLLOW_ALL);
 
-    m_lotteryDrawButton = CreateButton("btn_GotolotteryBox", Wire(BoardEvent::LotteryDraw), nullptr, 0, 0, 4);
+    m_lotteryDrawButton = m_board.CreateButton("btn_GotolotteryBox", Wire(BoardEvent::LotteryDraw), nullptr, 0, 0, 4);
     place(m_lotteryDrawButton, x, T + 20, z + 1);
     attach(w, m_lotteryDrawButton, kMovesWith);
-    m_lotteryBoxAnim = MakePicture("bit_开宝箱");
+    m_lotteryBoxAnim = m_board.MakePicture("bit_开宝箱");
     place(m_lotteryBoxAnim, x, T + 20, z + 1);
     attach(w, m_lotteryBoxAnim, kMovesWith);
 
     m_lotteryCreditDigits = MakeLotteryNumber("digit_抽奖数字红");
     place(m_lotteryCreditDigits, L + 260, B - 156, z + 1);
     attach(w, m_lotteryCreditDigits, CF_FOLLOW_ALL);
-    m_lotterySlash = MakePicture("斜杠");
+    m_lotterySlash = m_board.MakePicture("斜杠");
     place(m_lotterySlash, x + 26, B - 156, z + 1);
     attach(w, m_lotterySlash, CF_FOLLOW_ALL);
     m_lotteryCostDigits = MakeLotteryNumber("digit_抽奖数字红");
@@ -165,20 +166,20 @@ void CKwzpBoard::CreateLotteryPanel() {
     m_lotteryDrawsLeftDigits = MakeLotteryNumber("digit_抽奖数字红");
     place(m_lotteryDrawsLeftDigits, L + 254, B - 130, z + 1);
     attach(w, m_lotteryDrawsLeftDigits, CF_FOLLOW_ALL);
-    m_lotteryPrompt = MakePicture("prompt");
+    m_lotteryPrompt = m_board.MakePicture("prompt");
     place(m_lotteryPrompt, x, B - 206, z + 1);
     attach(w, m_lotteryPrompt, kMovesWith);
-    m_lotteryTitle = MakePicture("title01");
+    m_lotteryTitle = m_board.MakePicture("title01");
     place(m_lotteryTitle, x, B - 416, z + 1);
     attach(w, m_lotteryTitle, CF_FOLLOW_ALL);
-    m_lotteryCloseButton = CreateButton("btn_活动关闭", Wire(BoardEvent::LotteryClose), nullptr, 0, 0, 4);
+    m_lotteryCloseButton = m_board.CreateButton("btn_活动关闭", Wire(BoardEvent::LotteryClose), nullptr, 0, 0, 4);
     place(m_lotteryCloseButton, x + 167, y - 205, z + 1);
     attach(w, m_lotteryCloseButton, CF_FOLLOW_ALL);
 
     PictureInfo blank;
-    GetPictureInfo(&blank, "title_blank", 0);
+    m_board.GetPictureInfo(&blank, "title_blank", 0);
     const int bw = std::max(1, blank.width), bh = std::max(1, blank.height);
-    if (SurfaceEntity* wait = CreateSurface(bw, bh, SURFACE_KEY_COLOUR)) {
+    if (SurfaceEntity* wait = m_board.CreateSurface(bw, bh, SURFACE_KEY_COLOUR)) {
         if (blank.image) wait->DrawPicture(&blank, 0, 0, bw, bh, 0.0, 1.0);
         wait->SetFont(15, 400, "宋体");
         wait->SetTextColour(0xFFFFFF, 1.0);
@@ -204,8 +205,8 @@ void CKwzpBoard::CreateLotteryPanel() {
     LayoutLottery();
 }
 
-void CKwzpBoard::LayoutLottery() {
-    const EntityRect r = GetLayoutRect();
+void LotteryWindow::LayoutLottery() {
+    const EntityRect r = m_board.GetLayoutRect();
     const double L0 = r.left, T0 = r.top, W0 = r.right - r.left, H0 = r.bottom - r.top;
     if (m_lotteryButton) {
         const int w = static_cast<int>(m_lotteryButton->GetWidth()), h = static_cast<int>(m_lotteryButton->GetHeight());
@@ -231,9 +232,9 @@ void CKwzpBoard::LayoutLottery() {
 
 // ---- the window ----
 
-bool CKwzpBoard::IsLotteryWindowShown() { return m_lotteryWindow && m_lotteryWindow->IsActive(); }
+bool LotteryWindow::IsLotteryWindowShown() { return m_lotteryWindow && m_lotteryWindow->IsActive(); }
 
-void CKwzpBoard::ShowLotteryWindow() {
+void LotteryWindow::ShowLotteryWindow() {
     if (!m_lotteryWindow) return;
     EnableButton(m_lotteryDrawButton, LotteryDrawPossible());
     SetShown(m_lotteryWindow, true);
@@ -244,7 +245,7 @@ void CKwzpBoard::ShowLotteryWindow() {
     SetShown(m_lotteryDrawButton, true);
 }
 
-void CKwzpBoard::HideLotteryWindow() {
+void LotteryWindow::HideLotteryWindow() {
     for (SceneEntity* e : {static_cast<SceneEntity*>(m_lotteryWindow), static_cast<SceneEntity*>(m_lotterySilverPanel),
                            static_cast<SceneEntity*>(m_lotteryPhonePanel), static_cast<SceneEntity*>(m_lotteryPrompt),
                            static_cast<SceneEntity*>(m_lotteryWaitText), static_cast<SceneEntity*>(m_lotteryBoxAnim),
@@ -252,26 +253,26 @@ void CKwzpBoard::HideLotteryWindow() {
         SetShown(e, false);
 }
 
-void CKwzpBoard::HideLotteryButton() {
+void LotteryWindow::HideLotteryButton() {
     SetShown(m_lotteryButton, false);
     SetShown(m_lotteryButtonAnim, false);
-    if (m_lotteryButtonAnim) CancelObjectActions(m_lotteryButtonAnim->GetId());
+    if (m_lotteryButtonAnim) m_board.CancelObjectActions(m_lotteryButtonAnim->GetId());
 }
 
-void CKwzpBoard::UpdateLotteryButton(int affordable) {
+void LotteryWindow::UpdateLotteryButton(int affordable) {
     m_lotteryOpen = 1;
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board.GetGameApp();
     if (app && app->IsGameStarted()) return;
     SetShown(m_lotteryButton, true);
     if (m_lotteryButtonAnim) {
-        CancelObjectActions(m_lotteryButtonAnim->GetId());
+        m_board.CancelObjectActions(m_lotteryButtonAnim->GetId());
         SetShown(m_lotteryButtonAnim, affordable > 0);
-        if (affordable > 0) Animate(m_lotteryButtonAnim, 0, -1, 0, 0, nullptr);
+        if (affordable > 0) m_board.Animate(m_lotteryButtonAnim, 0, -1, 0, 0, nullptr);
     }
     LayoutLottery();
 }
 
-void CKwzpBoard::ShowLotteryButton(bool show) {
+void LotteryWindow::ShowLotteryButton(bool show) {
     if (!show) {
         HideLotteryButton();
         return;
@@ -280,31 +281,15 @@ void CKwzpBoard::ShowLotteryButton(bool show) {
     const bool drawable = m_lotteryDrawButton && m_lotteryDrawButton->IsInputEnabled();
     SetShown(m_lotteryButtonAnim, drawable);
     if (m_lotteryButtonAnim && drawable) {
-        CancelObjectActions(m_lotteryButtonAnim->GetId());
-        Animate(m_lotteryButtonAnim, 0, -1, 0, 0, nullptr);
+        m_board.CancelObjectActions(m_lotteryButtonAnim->GetId());
+        m_board.Animate(m_lotteryButtonAnim, 0, -1, 0, 0, nullptr);
     }
     LayoutLottery();
 }
 
 // ---- the server's notices ----
 
-void CKwzpBoard::OnUiEvent(const GameUiEvent& event) {
-    switch (event.code) {
-    case UIE_BAR_LOTTERY_STATUS:
-        OnLotteryInfo(event.data, event.length);
-        break;
-    case UIE_LOTTERY_UPDATE:
-        OnLotteryInfoEx(event.data, event.length);
-        break;
-    case UIE_LOTTERY_WIN:
-        OnLotteryResult(event.data, event.length);
-        break;
-    default:
-        break;
-    }
-}
-
-void CKwzpBoard::OnLotteryState(const uint8_t* payload, uint32_t length) {
+void LotteryWindow::OnLotteryState(const uint8_t* payload, uint32_t length) {
     int32_t w[4];
     if (!Words(payload, length, 3, w)) return;
     if (w[3] < 0) {
@@ -315,14 +300,14 @@ void CKwzpBoard::OnLotteryState(const uint8_t* payload, uint32_t length) {
         return;
     }
     m_lotteryOpen = 1;
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board.GetGameApp();
     if (!(app && app->IsGameStarted())) {
         SetShown(m_lotteryButton, true);
         LayoutLottery();
     }
 }
 
-void CKwzpBoard::ApplyLotteryFigures(int32_t allowed, int32_t cost, int32_t credit, int32_t used) {
+void LotteryWindow::ApplyLotteryFigures(int32_t allowed, int32_t cost, int32_t credit, int32_t used) {
     m_lotteryMaxDraws = allowed;
     m_lotteryCost = cost;
     m_lotteryCredit = credit;
@@ -346,19 +331,19 @@ void CKwzpBoard::ApplyLotteryFigures(int32_t allowed, int32_t cost, int32_t cred
     }
 }
 
-void CKwzpBoard::OnLotteryInfo(const uint8_t* payload, uint32_t length) {
+void LotteryWindow::OnLotteryInfo(const uint8_t* payload, uint32_t length) {
     int32_t w[6];
     if (!Words(payload, length, 5, w)) return;
     ApplyLotteryFigures(w[4], w[3], w[2], w[5]);
 }
 
-void CKwzpBoard::OnLotteryInfoEx(const uint8_t* payload, uint32_t length) {
+void LotteryWindow::OnLotteryInfoEx(const uint8_t* payload, uint32_t length) {
     int32_t w[6];
     if (!Words(payload, length, 5, w)) return;
     ApplyLotteryFigures(w[1], w[2], w[4], w[5]);
 }
 
-void CKwzpBoard::OnLotteryResult(const uint8_t* payload, uint32_t length) {
+void LotteryWindow::OnLotteryResult(const uint8_t* payload, uint32_t length) {
     int32_t w[3];
     if (!Words(payload, length, 2, w)) return;
     const int32_t kind = w[1], value = w[2];
@@ -381,26 +366,26 @@ void CKwzpBoard::OnLotteryResult(const uint8_t* payload, uint32_t length) {
     SetNumber(m_lotteryCostDigits, m_lotteryCost);
     EnableButton(m_lotteryDrawButton, false);
     const ObjectEvent settled =
-        MakeObjectEvent(GetId(), Wire(BoardEvent::LotterySettled), LotteryDrawPossible() ? 1 : 0, 0);
-    StartTimer(static_cast<uint32_t>(std::max(0, m_lotteryResultDelay)) * 1000u, &settled);
+        MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::LotterySettled), LotteryDrawPossible() ? 1 : 0, 0);
+    m_board.StartTimer(static_cast<uint32_t>(std::max(0, m_lotteryResultDelay)) * 1000u, &settled);
     if (m_lotteryCost != 0) UpdateLotteryButton(LotteryAffordableDraws());
 }
 
 // ---- the player's buttons ----
 
-void CKwzpBoard::OnLotteryDraw() {
+void LotteryWindow::OnLotteryDraw() {
     if (m_lotteryBoxAnim) {
         SetShown(m_lotteryBoxAnim, true);
-        Animate(m_lotteryBoxAnim, 0, 1, 0, 100, nullptr);
+        m_board.Animate(m_lotteryBoxAnim, 0, 1, 0, 100, nullptr);
     }
     SetShown(m_lotteryWaitText, true);
     EnableButton(m_lotteryDrawButton, false);
     SetShown(m_lotteryDrawButton, false);
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board.GetGameApp();
     if (CGameConnection* conn = app ? app->GetConnection() : nullptr) conn->RequestLotteryDraw();
 }
 
-void CKwzpBoard::OnLotteryDrawSettled(intptr_t possible) {
+void LotteryWindow::OnLotteryDrawSettled(intptr_t possible) {
     EnableButton(m_lotteryDrawButton, possible != 0);
     SetShown(m_lotteryPrompt, false);
     if (IsLotteryWindowShown()) {
@@ -410,17 +395,17 @@ void CKwzpBoard::OnLotteryDrawSettled(intptr_t possible) {
     SetShown(m_lotteryBoxAnim, false);
 }
 
-void CKwzpBoard::OnLotteryPhoneChanged(const std::string& text) {
+void LotteryWindow::OnLotteryPhoneChanged(const std::string& text) {
     EnableButton(m_lotteryPhoneOk, IsValidPhoneNumber(text.c_str()));
 }
 
-void CKwzpBoard::OnLotteryPhoneOk() {
+void LotteryWindow::OnLotteryPhoneOk() {
     CKwzpNumberEdit* edit = m_lotteryPhoneBox ? m_lotteryPhoneBox->GetEdit() : nullptr;
     if (!edit) return;
     const std::string text = edit->GetTextString();
     if (!IsValidPhoneNumber(text.c_str())) return;
     char payload[12] = {};
     std::memcpy(payload, text.data(), 11);
-    SendGameMsg(GAMEMSG_LOTTERY_PHONE, payload, sizeof payload, 0);
+    m_board.SendGameMsg(GAMEMSG_LOTTERY_PHONE, payload, sizeof payload, 0);
     HideLotteryWindow();
 }
