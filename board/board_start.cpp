@@ -179,7 +179,7 @@ void CKwzpBoard::RestoreTable() {
     auto at = [&](size_t byte) { return ReadWord(snap, SNAPSHOT_BYTES, byte); };
 
     if (!IsLookOn()) {
-        SendGameMsg(kGameMsgRebuild, nullptr, 0, 0);
+        Requests().SendGameMsg(kGameMsgRebuild, nullptr, 0, 0);
         ShowSubsidyButton(1);
     }
     // The sprites of the table before are all taken back first, so that none stays unfiled.

@@ -5,7 +5,11 @@
 #include "board/view/card_layer.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
-CMahjongBoard::CMahjongBoard() = default;
+CMahjongBoard::CMahjongBoard() : m_requests(std::make_unique<BoardRequests>(*this)) {}
+
+void CMahjongBoard::SetRequests(std::unique_ptr<BoardRequests> requests) {
+    if (requests) m_requests = std::move(requests);
+}
 
 CGameApp* CMahjongBoard::GetGameApp() { return ::GetGameApp(); }
 

@@ -12,6 +12,7 @@
 
 #include "board/game_board.h"
 #include "board/model/round_model.h"
+#include "board/play/board_requests.h"
 #include "board/player_plate.h"
 #include "board/board_events.h"
 #include "board/view/card_layer.h"
@@ -214,26 +215,10 @@ public:
     virtual int GetClockTarget() { return m_roundState[RS_CLOCK_TARGET]; }
     virtual void SetClockDirection(int direction);
     virtual void StartTurn();
-    // The request senders (board/play/board_requests.cpp): each builds its record from the
-    // application's identity and the claim options and answers what the connection gave back.
-    // Record-out buffers take a copy of the request; reply buffers the reply words.
-    virtual int SendThrowCards(int tile);
-    virtual int SendCatchCard(int32_t reply[8]);
-    virtual int SendPassClaim();
-    virtual int SendPengClaim();
-    virtual int SendGangClaim(int32_t reply[12]);
-    virtual int SendAddedGangClaim(const int32_t three[3], int32_t reply[12]);
-    virtual int SendChiClaim();
-    virtual int SendPeng(int32_t record[16]);
-    virtual int SendGangOnDiscard(int32_t record[16], int32_t reply[8]);            // never called in this game
-    virtual int SendConcealedGang(int tile, int32_t record[16], int32_t reply[8]);  // never called in this game
-    virtual int SendAddedGang(const int32_t three[3], int32_t record[16],
-                              int32_t reply[8]);  // never called in this game
-    virtual int SendChi(const int32_t pair[2], int32_t record[16]);
-    virtual int SendFlower(int tile, int32_t reply[8]);
-    virtual int SendSelfDrawnHu();
-    virtual int SendDiscardHu();
-    virtual int SendGameMsg(uint32_t type, const void* data, int length, int replyWanted);
+    // The requests to the server (board/play/board_requests.h); a test may put a recording part
+    // in the board's place.
+    BoardRequests& Requests() { return *m_requests; }
+    void SetRequests(std::unique_ptr<BoardRequests> requests);
     // The notification handlers of the mahjong layer (board/play); records are checked against
     // their length before a word is read.
     void OnPlayerStarted(int chair) override;
@@ -480,6 +465,7 @@ public:
     void PutThrown(int seat, CKwzpCardLayer* o);
 
 protected:
+    friend class BoardRequests;
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
     int MyChair();
     bool IsLookOn();
@@ -514,4 +500,5 @@ protected:
     std::array<CPlayerBoard*, kSeats> m_playerBoards{};
     // The clock hand's steps; the board owns the list, the step events carry its address.
     std::array<int32_t, 10> m_clockSteps{};
+    std::unique_ptr<BoardRequests> m_requests;
 };

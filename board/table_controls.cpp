@@ -128,7 +128,7 @@ void CMahjongBoard::OnClockTick() {
     if (t == 0) {
         if (m_turnTicks == 0) OnTurnTimeout();
         ++m_turnTicks;
-        if (m_turnTicks % 10 == 3) SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
+        if (m_turnTicks % 10 == 3) Requests().SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
         return;
     }
     m_turnTicks = 0;
@@ -281,7 +281,7 @@ void CKwzpBoard::OnClockTick() {
     if (t == 0) {
         if (m_turnTicks == 0) OnTurnTimeout();
         ++m_turnTicks;
-        if (m_turnTicks % 10 == 0) SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
+        if (m_turnTicks % 10 == 0) Requests().SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
         return;
     }
     m_turnTicks = 0;

@@ -410,6 +410,6 @@ void CKwzpBoard::OnLotteryPhoneOk() {
     if (!IsValidPhoneNumber(text.c_str())) return;
     char payload[12] = {};
     std::memcpy(payload, text.data(), 11);
-    SendGameMsg(GAMEMSG_LOTTERY_PHONE, payload, sizeof payload, 0);
+    Requests().SendGameMsg(GAMEMSG_LOTTERY_PHONE, payload, sizeof payload, 0);
     HideLotteryWindow();
 }

@@ -37,7 +37,7 @@ void CMahjongBoard::ToggleAutoPlay() {
     if (!gd || !gd->TestStatusBit1()) return;
     const int32_t chair = MyChair();
     if (m_autoPlay) {
-        SendGameMsg(kMsgAutoOff, &chair, 4, 0);
+        Requests().SendGameMsg(kMsgAutoOff, &chair, 4, 0);
         return;
     }
     const uint32_t now = NowMs(), off = static_cast<uint32_t>(m_autoPlayOffTime);
@@ -46,7 +46,7 @@ void CMahjongBoard::ToggleAutoPlay() {
         ChatLine(GetGameApp(), Format(" <z=lm系统通知> #b您还需要%d秒才能再次开启托管功能!\r\n", seconds));
         return;
     }
-    SendGameMsg(kMsgAutoOn, &chair, 4, 0);
+    Requests().SendGameMsg(kMsgAutoOn, &chair, 4, 0);
 }
 
 void CKwzpBoard::ToggleAutoPlay() {

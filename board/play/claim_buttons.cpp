@@ -76,14 +76,14 @@ int CMahjongBoard::CountConcealedGangs() {
 void CMahjongBoard::OnPassClicked() {
     if (IsLookOn()) return;
     SetAllClaimButtons(0);
-    SendPassClaim();
+    Requests().SendPassClaim();
 }
 
 void CMahjongBoard::OnPengClicked() {
     if (IsLookOn()) return;
     PlayVoice(3, GetVoiceKey(0));
     SetAllClaimButtons(0);
-    SendPengClaim();
+    Requests().SendPengClaim();
     MakePeng();
 }
 
@@ -101,7 +101,7 @@ void CMahjongBoard::OnChiClicked() {
         ShowClaimButton(2, 0);
         ShowClaimButton(1, 0);
         ShowClaimButton(5, 0);
-        SendChiClaim();
+        Requests().SendChiClaim();
         AllowOnlyListedTiles();
         RefreshSeatTiles(3);
         SetSelectionMode(3);
@@ -168,7 +168,7 @@ void CKwzpBoard::OnGangClicked() {
     PlayVoice(3, GetVoiceKey(4));
     SetAllClaimButtons(0);
     int32_t reply[12] = {};
-    if (SendGangClaim(reply)) MakeGangOnDiscard();
+    if (Requests().SendGangClaim(reply)) MakeGangOnDiscard();
 }
 
 void CKwzpBoard::OfferSelfDrawnHu(int flags, int a, int b) {

@@ -336,7 +336,7 @@ int CKwzpBoard::DiscardAt(int slot) {
     m_declareTile = -1;
     const int tile = t->m_tile;
     // Only a discard the server took leaves the hand.
-    if (SendThrowCards(tile) != static_cast<int>(RC_SUCCESS)) return 0;
+    if (Requests().SendThrowCards(tile) != static_cast<int>(RC_SUCCESS)) return 0;
     return FinishOwnDiscard(tile);
 }
 

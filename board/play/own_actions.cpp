@@ -37,7 +37,7 @@ int CKwzpBoard::CatchCard() {
     // The draw goes into a dealt hand, never into one the deal replaces after it.
     FinishDealNow();
     int32_t reply[8] = {};
-    if (!SendCatchCard(reply)) return 0;
+    if (!Requests().SendCatchCard(reply)) return 0;
     const bool watching = IsLookOn();
     if (!watching) FlashMainWindow();
     m_turnPending = 0;
@@ -91,7 +91,7 @@ void Settle(CKwzpBoard* b, bool throughSetter) {
 
 int CKwzpBoard::MakePeng() {
     int32_t record[16];
-    const int result = SendPeng(record);
+    const int result = Requests().SendPeng(record);
     if (result == kClaimPending) {
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 1;
@@ -131,7 +131,7 @@ int CMahjongBoard::MakeChi() {
     ClearTileList(runs);
     if (!CanChi(pair, chi.tile, runs)) return 0;
     int32_t record[16];
-    const int result = SendChi(pair, record);
+    const int result = Requests().SendChi(pair, record);
     if (result == kClaimPending) {
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 3;
@@ -162,7 +162,7 @@ int CMahjongBoard::LayOutFlower(int slot) {
     const int tile = t->m_tile;
     PlayVoice(3, GetVoiceKey(12));
     int32_t reply[8] = {};
-    if (!SendFlower(tile, reply)) return 0;
+    if (!Requests().SendFlower(tile, reply)) return 0;
     SetAllClaimButtons(0);
     SetSelectionMode(0);
     m_roundState[RS_TURN_ACTIVE] = 0;
@@ -266,7 +266,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
         m_claimOptions[2].tile = tile;
         m_claimOptions[2].chair = my;
         m_gangTile = tile;
-        if (!m_turnPending && !SendAddedGangClaim(three, reply)) {
+        if (!m_turnPending && !Requests().SendAddedGangClaim(three, reply)) {
             m_gangTile = -1;
             return 0;
         }
@@ -312,7 +312,7 @@ int CKwzpBoard::DeclareHu() {
     if (IsLookOn()) return 0;
     SetAllClaimButtons(0);
     if (!m_claimOptions[4].offered) return 0;
-    const int result = IsDrawnTilePresent(3) ? SendSelfDrawnHu() : SendDiscardHu();
+    const int result = IsDrawnTilePresent(3) ? Requests().SendSelfDrawnHu() : Requests().SendDiscardHu();
     if (result == kClaimPending) {
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 4;

@@ -382,7 +382,7 @@ void CMahjongBoard::OnPlayerOffline(int userId) {
     if (!app || !app->IsSeatedUser(userId)) return;
     const int chair = app->GetUserChair(userId);
     if (chair == MyChair() && !IsLookOn()) {
-        SendGameMsg(kMsgRebuild, nullptr, 0, 0);
+        Requests().SendGameMsg(kMsgRebuild, nullptr, 0, 0);
         return;
     }
     ChatLine(app, Format(" <z=lm系统通知> <c=%d>%s掉线了!\r\n", 0, MarkupSafe(app->GetUserNameAtChair(chair)).c_str()));

@@ -1,6 +1,7 @@
 // A board that writes down the operations its handlers reach (instead of running the later
 // layers' operations) and name boards that write down what the board asks of them.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,23 @@ private:
     void Log(const char* what) { log.push_back(what); }
 };
 
+// Requests that write down the game messages' types instead of sending them.
+class RecordingRequests : public BoardRequests {
+public:
+    RecordingRequests(CMahjongBoard& board, std::vector<uint32_t>& messages)
+        : BoardRequests(board), m_messages(messages) {}
+    int SendGameMsg(uint32_t type, const void*, int, int) override {
+        m_messages.push_back(type);
+        return 0;
+    }
+
+private:
+    std::vector<uint32_t>& m_messages;
+};
+
 class RecordingBoard : public CKwzpBoard {
 public:
+    RecordingBoard() { SetRequests(std::make_unique<RecordingRequests>(*this, gameMessages)); }
     std::vector<std::string> log;
     std::vector<uint32_t> gameMessages;
     int clockTarget = -1;   // >= 0: the turn pointer answers this
@@ -142,10 +158,6 @@ public:
     int GetClockTarget() override { return clockTarget >= 0 ? clockTarget : CKwzpBoard::GetClockTarget(); }
     bool IsDrawnTilePresent(int seat) override {
         return drawnPresent >= 0 && seat == 3 ? drawnPresent == 1 : CKwzpBoard::IsDrawnTilePresent(seat);
-    }
-    int SendGameMsg(uint32_t type, const void*, int, int) override {
-        gameMessages.push_back(type);
-        return 0;
     }
 
     bool runUpdate = true;
