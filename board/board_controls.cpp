@@ -176,7 +176,7 @@ void CKwzpBoard::CreateCursor() {
 void CMahjongBoard::CreatePlayerBoards(int chairCount) {
     m_chairCount = chairCount;
     for (int c = 0; c < chairCount; ++c) {
-        const int seat = ChairToSeat(c);
+        const int seat = Seats().ChairToSeat(c);
         // An own chair outside the table maps some chair to no seat: that chair gets no board.
         if (!ValidSeat(seat) || m_playerBoards[seat]) continue;
         CPlayerBoard* plate = MakePlayerBoard(seat);

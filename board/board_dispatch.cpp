@@ -162,7 +162,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         CKwzpCardLayer* drawn = m_handSlots[3][0];
         if (drawn) {
             ClearTileMarks();
-            if (IsJoker(drawn->m_tile) && ShowJokerMarks() == 1) PlayJokerAnimation();
+            if (Tiles().IsJoker(drawn->m_tile) && ShowJokerMarks() == 1) PlayJokerAnimation();
         }
         return 1;
     }

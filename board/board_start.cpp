@@ -73,7 +73,7 @@ void CKwzpBoard::OnInitDone() {
         // without its plate.
         CreatePlayerBoards(m_chairCount);
         for (int c = 0; c < 4; ++c) {
-            const int seat = ChairToSeat(c);
+            const int seat = Seats().ChairToSeat(c);
             if (CPlayerBoard* plate = GetPlayerBoard(seat)) {
                 plate->SetSeatIndex(seat);
                 plate->SetChair(c);
@@ -82,7 +82,7 @@ void CKwzpBoard::OnInitDone() {
         }
     } else if (app->IsOffline() == 1) {
         for (int c = 0; c < 4; ++c)
-            if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->SetChair(c);
+            if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) plate->SetChair(c);
         SetShown(m_btnStartGame, true);
         SetShown(m_sloganSurface, true);
     }
@@ -105,7 +105,7 @@ void CMahjongBoard::ClearTable() {
     m_sortState = 0;
     ReturnAllTiles();
     for (int c = 0; c < m_chairCount; ++c)
-        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) {
+        if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) {
             plate->HideAnimation();
             plate->SetAutoPlay(0);
             plate->HideBankerDice();
@@ -149,7 +149,7 @@ void CMahjongBoard::UpdatePlayerBoards() {
     const int chairs = app ? app->GetChairCount() : 0;
     for (int c = 0; c < chairs; ++c)
         if (app->IsChairOccupied(c))
-            if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->SetChair(c);
+            if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) plate->SetChair(c);
     RestoreTable();
 }
 
@@ -209,7 +209,7 @@ void CKwzpBoard::RestoreTable() {
     }
     decl.shownFlags.fill(0);
     for (int c = 0; c < m_model.chairCount && c < 4; ++c) {
-        const int seat = ChairToSeat(c);
+        const int seat = Seats().ChairToSeat(c);
         if (decl.winKind[c] != 0) {
             if (c == my) ShowClaimButtonRow(0);
             if (ValidSeat(seat)) {
@@ -221,7 +221,7 @@ void CKwzpBoard::RestoreTable() {
         }
     }
     for (int c = 0; c < 4; ++c) {
-        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c));
+        CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c));
         if (!plate) continue;
         if (!(c == my && !IsLookOn())) {
             const uint32_t status = static_cast<uint32_t>(at(SN_CHAIR_FLAGS + 4 * c)) & 0xFF;

@@ -33,7 +33,7 @@ bool HasGangPayments(const int32_t* record) { return record && (record[16] || re
 void CKwzpBoard::PlaceExposedGang(int seat, const int32_t* record, int restore) {
     if (HasGangPayments(record)) {
         for (int s = 0; s < kSeats; ++s) {
-            const int c = SeatToChair(s);
+            const int c = Seats().SeatToChair(s);
             MeldChairHook(s, c >= 0 && c < 4 ? record[16 + c] : 0, nullptr);
         }
         if (!restore) MeldPlacedHook(1, record);
@@ -44,7 +44,7 @@ void CKwzpBoard::PlaceExposedGang(int seat, const int32_t* record, int restore) 
 void CKwzpBoard::AddGangTile(int seat, const int32_t* record, int restore) {
     if (HasGangPayments(record)) {
         for (int s = 0; s < kSeats; ++s) {
-            const int c = SeatToChair(s);
+            const int c = Seats().SeatToChair(s);
             MeldChairHook(s, c >= 0 && c < 4 ? record[16 + c] : 0, nullptr);
         }
         if (!restore) MeldPlacedHook(2, record);
@@ -55,7 +55,7 @@ void CKwzpBoard::AddGangTile(int seat, const int32_t* record, int restore) {
 void CKwzpBoard::PlaceConcealedGang(int seat, const int32_t* record, int restore) {
     if (HasGangPayments(record)) {
         for (int s = 0; s < kSeats; ++s) {
-            const int c = SeatToChair(s);
+            const int c = Seats().SeatToChair(s);
             MeldChairHook(s, c >= 0 && c < 4 ? record[16 + c] : 0, nullptr);
         }
         if (!restore) MeldPlacedHook(3, record);

@@ -28,16 +28,6 @@ bool CMahjongBoard::IsLookOn() {
     return app && app->IsLookOn();
 }
 
-int CMahjongBoard::JokerTile1() {
-    CKwzpGameData* gd = GetGameData();
-    return gd ? gd->GetJokerTile1() : -1;
-}
-
-int CMahjongBoard::JokerTile2() {
-    CKwzpGameData* gd = GetGameData();
-    return gd ? gd->GetJokerTile2() : -1;
-}
-
 CKwzpCardLayer* CMahjongBoard::HandTile(int seat, int slot) {
     return ValidSeat(seat) && slot >= 0 && slot < kHandSlots ? m_handSlots[seat][slot] : nullptr;
 }
@@ -45,25 +35,6 @@ CKwzpCardLayer* CMahjongBoard::HandTile(int seat, int slot) {
 CKwzpCardLayer* CMahjongBoard::DiscardSlotTile(int seat, int slot) {
     return ValidSeat(seat) && slot >= 0 && slot < kDiscardSlots ? m_discards[seat][slot] : nullptr;
 }
-
-// ---- seats and chairs ----
-
-void CMahjongBoard::GetNeighbourSeats(int seat, int* a, int* b) {
-    seat_map::NeighbourSeats(seat, m_model.chairCount, a, b);
-}
-
-void CMahjongBoard::GetOtherOpponentSeats(int seat, int* a, int* b) {
-    seat_map::OtherOpponentSeats(seat, m_model.chairCount, a, b);
-}
-
-int CMahjongBoard::NextChair(int chair) { return seat_map::NextChair(chair, m_model.chairCount); }
-int CMahjongBoard::PrevChair(int chair) { return seat_map::PrevChair(chair, m_model.chairCount); }
-int CMahjongBoard::OppositeChair(int chair) { return seat_map::OppositeChair(chair); }
-int CMahjongBoard::ChairToSeat(int chair) { return seat_map::ChairToSeat(chair, MyChair(), m_model.chairCount); }
-int CMahjongBoard::SeatToChair(int seat) { return seat_map::SeatToChair(seat, MyChair(), m_model.chairCount); }
-int CMahjongBoard::NextSeat(int seat) { return seat_map::NextSeat(seat, m_model.chairCount); }
-int CMahjongBoard::PrevSeat(int seat) { return seat_map::PrevSeat(seat, m_model.chairCount); }
-int CMahjongBoard::OppositeSeat(int seat) { return seat_map::OppositeSeat(seat); }
 
 void CMahjongBoard::SetMetrics(int, int) {
     const EntityRect r = GetBoardRect();

@@ -12,10 +12,12 @@
 
 #include "board/game_board.h"
 #include "board/model/round_model.h"
+#include "board/model/seat_map.h"
 #include "board/play/board_requests.h"
 #include "board/player_plate.h"
 #include "board/board_events.h"
 #include "board/view/card_layer.h"
+#include "board/view/tile_functions.h"
 #include "board/view/tile_pool.h"
 #include "engine/kernel/entity_geometry.h"
 
@@ -95,9 +97,6 @@ public:
         if (ValidSeat(seat)) m_thrown[seat] = t;
     }
     void ReturnTileForTest(CKwzpCardLayer* t) { ReturnToPool(t); }
-    // Joker tiles of the round (-1 none, also without game data).
-    int JokerTile1();
-    int JokerTile2();
 
     // ---- the mahjong layer's operations, in their order ----
     virtual void CreateDice();
@@ -149,16 +148,10 @@ public:
     virtual int GetReservedCount() { return 0; }  // never called in this game
     virtual int GetHandSlotCount() { return 18; }
     virtual int GetHandSize() { return 14; }
-    virtual void GetNeighbourSeats(int seat, int* a, int* b);  // never called in this game
-    virtual void GetOtherOpponentSeats(int seat, int* a, int* b);
-    virtual int SeatToChair(int seat);
-    virtual int PrevSeat(int seat);
-    virtual int NextSeat(int seat);
-    virtual int OppositeSeat(int seat);
-    virtual int ChairToSeat(int chair);
-    virtual int PrevChair(int chair);
-    virtual int NextChair(int chair);
-    virtual int OppositeChair(int chair);
+    // The seat mapping of the table (board/model/seat_map.h).
+    const SeatMap& Seats() const { return m_seats; }
+    // The tile arithmetic and rule tests (board/view/tile_functions.h).
+    const TileFunctions& Tiles() const { return m_tiles; }
     virtual void SetMetrics(int width, int height);
     virtual void BuildWall();
     virtual void ShowWall(int flag);
@@ -233,17 +226,10 @@ public:
     virtual void OnPlayerReturned(int type, const uint8_t* payload, uint32_t length);
     virtual void OnGameMsgOther(const uint8_t*, uint32_t) {}
     void OnPlayerOffline(int userId) override;
-    virtual void ClearTileList(int32_t* list);
-    virtual int GetTileShape(int tile);
-    virtual int GetTileValue(int tile);
-    virtual int TileToIndex(int tile);
-    virtual int CountTileList(const int32_t* list);
     virtual int SetSeatTileIds(int seat, int withDrawn, const int32_t* list);
-    virtual void FindSameKindTiles(int tile, int32_t* list);
     virtual void SetTileCursor(CMahjongCardLayer* tile);
     virtual void ApplyOwnTileCursors();
     virtual void SortTileRange(CKwzpCardLayer** slots, int first, int last);
-    virtual void RemoveFromTileList(int32_t* list, int tile);
     virtual void PlayBoardSound(const char* name);
     // Asks for the user's attention when the game window is not in front.
     virtual void FlashMainWindow();
@@ -254,12 +240,6 @@ public:
     virtual const char* GetVoiceKey(int kind);
     virtual CKwzpCardLayer* TakeThrownTile(int chair);
     virtual CKwzpCardLayer* DrawFromWall(int seat, int position, int tile);
-    virtual int IsFlower(int tile);
-    virtual int IsJoker(int tile);
-    virtual int IsSubstitute(int tile);
-    virtual bool CanPeng(const int32_t* list, int tile, int32_t* out);
-    virtual bool CanExposedGang(const int32_t* list, int tile, int32_t* out);
-    virtual bool CanChi(const int32_t* list, int tile, int32_t* out);
     virtual void LayDownSeat(int seat, const int32_t* list);
     virtual void LayDownSeatWithDrawn(int seat, const int32_t* list);
     virtual void ShowWinTile(int seat, int tile);
@@ -458,9 +438,8 @@ public:
     // the controls exist) and whether it takes clicks.
     Button* ClaimButtonOf(int kind);
     bool ClaimButtonOn(int kind);
-    // A chair of the table / a tile id of the wall.
+    // A chair of the table.
     bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount && chair < kSeats; }
-    bool ValidTile(int tile) { return tile >= 0 && tile < GetTileIdCount() && tile < 152; }
     // Files o as the seat's thrown tile (a tile still shown there goes to the discard row first).
     void PutThrown(int seat, CKwzpCardLayer* o);
 
@@ -501,4 +480,6 @@ protected:
     // The clock hand's steps; the board owns the list, the step events carry its address.
     std::array<int32_t, 10> m_clockSteps{};
     std::unique_ptr<BoardRequests> m_requests;
+    TileFunctions m_tiles{*this};
+    SeatMap m_seats{m_model.chairCount, [this] { return MyChair(); }};
 };

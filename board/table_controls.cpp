@@ -56,7 +56,7 @@ void CMahjongBoard::OnTableEntered() {
         const int chairs = app->GetChairCount();
         for (int chair = 0; chair < chairs && chair < kSeats; ++chair) {
             if (!app->IsChairOccupied(chair)) continue;
-            CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+            CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair));
             if (!plate) continue;
             plate->SetChair(chair);
             if (gd && gd->IsChairMarked(chair)) plate->ShowReady();
@@ -74,18 +74,18 @@ void CMahjongBoard::OnTableEntered() {
 
 void CMahjongBoard::OnPlayerSeated(int chair) {
     if (!ValidChair(chair)) return;
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetChair(chair);
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->SetChair(chair);
 }
 
 void CMahjongBoard::OnPlayerLeftTable(int chair) {
     if (!ValidChair(chair)) return;
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->Reset();
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->Reset();
 }
 
 void CMahjongBoard::RebindPlates(bool occupiedOnly) {
     CGameApp* app = GetGameApp();
     for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair) {
-        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+        CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair));
         if (!plate) continue;
         plate->Reset();
         if (!occupiedOnly || (app && app->IsChairOccupied(chair))) plate->SetChair(chair);
@@ -112,7 +112,7 @@ void CMahjongBoard::OnStartClicked() {
     if (gd)
         for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair)
             if (gd->IsChairMarked(chair))
-                if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->ShowReady();
+                if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->ShowReady();
     CGameConnection* conn = app ? app->GetConnection() : nullptr;
     if (!conn) return;
     std::string error;
@@ -242,7 +242,7 @@ void CKwzpBoard::OnPlayerLeftTable(int chair) {
     if (!ValidChair(chair)) return;
     CMahjongBoard::OnPlayerLeftTable(chair);
     if (CKwzpGameData* gd = GetGameData()) gd->ClearChairMark(chair);
-    CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+    CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair));
     if (!plate) return;
     plate->HideReady();
     plate->HideTingMark();
@@ -270,7 +270,7 @@ void CKwzpBoard::OnStartClicked() {
     if (gd)
         for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair)
             if (gd->IsChairMarked(chair))
-                if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->ShowReady();
+                if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->ShowReady();
     m_autoTicks = 0;
     m_openingTingDone = 0;
 }
@@ -313,7 +313,7 @@ void CKwzpBoard::OnAskCardView() {
     if (IsHandFaceKnown(3)) {
         CKwzpCardLayer* a = HandTile(3, 12);
         CKwzpCardLayer* b = HandTile(3, 13);
-        if (a && b && ValidTile(a->m_tile) && ValidTile(b->m_tile)) return;
+        if (a && b && Tiles().ValidTile(a->m_tile) && Tiles().ValidTile(b->m_tile)) return;
     }
     if (auto* conn = dynamic_cast<CMahjongConnection*>(app->GetConnection())) conn->AskLookOn();
     SceneObject::PlaySound("SndHitButton", 1, nullptr);

@@ -141,7 +141,7 @@ int OpeningSelfDrawnFlags(CMahjongBoard* b) {
 
 bool IsOwnTurn(CMahjongBoard* b) {
     CKwzpGameData* gd = b->GetGameData();
-    return gd && b->ChairToSeat(gd->GetCurrentChair()) == 3;
+    return gd && b->Seats().ChairToSeat(gd->GetCurrentChair()) == 3;
 }
 
 }  // namespace

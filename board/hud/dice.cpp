@@ -183,7 +183,7 @@ void CMahjongBoard::ShowDealerDice() {
     int32_t dice[4];
     ReadDice(gd, dice);
     // A dealer chair outside the table has no board to mark.
-    if (auto* plate = dynamic_cast<CMahjongPlayerBoard*>(GetPlayerBoard(ChairToSeat(gd->GetDealerChair())))) {
+    if (auto* plate = dynamic_cast<CMahjongPlayerBoard*>(GetPlayerBoard(Seats().ChairToSeat(gd->GetDealerChair())))) {
         const int pair[2] = {dice[0], dice[1]};
         plate->ShowBankerDice(pair);
     }

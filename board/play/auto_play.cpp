@@ -67,7 +67,7 @@ void CMahjongBoard::OnAutoPlayStarted(int chair) {
         SetAutoPlay(1);
         ChatLine(GetGameApp(), " <m=lm系统通知> #r游戏托管已启动,单击鼠标解除!\r\n");
     }
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetAutoPlay(1);
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->SetAutoPlay(1);
 }
 
 void CMahjongBoard::OnAutoPlayStopped(int chair) {
@@ -78,7 +78,7 @@ void CMahjongBoard::OnAutoPlayStopped(int chair) {
         SetAutoPlay(0);
         ChatLine(GetGameApp(), " <z=lm系统通知> #b游戏托管已解除!\r\n");
     }
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetAutoPlay(0);
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->SetAutoPlay(0);
 }
 
 // ---- the auto-play step ----
@@ -95,7 +95,7 @@ void CMahjongBoard::AutoPlayStep() {
     if (!IsDrawnTilePresent(3)) return;
     for (int k = 0; k < GetHandSize(); ++k) {
         CKwzpCardLayer* t = HandTile(3, k);
-        if (PresentStanding(t) && !IsJoker(t->m_tile)) {
+        if (PresentStanding(t) && !Tiles().IsJoker(t->m_tile)) {
             DiscardAt(k);
             return;
         }
@@ -149,7 +149,7 @@ void CKwzpBoard::AutoPlayStep() {
     if (!IsDrawnTilePresent(3)) return;
     const int p = CountOwnFlowers() > 0 ? FindOwnFlower() : 0;
     CKwzpCardLayer* t = HandTile(3, p);
-    if (t && IsFlower(t->m_tile))
+    if (t && Tiles().IsFlower(t->m_tile))
         LayOutFlower(p);
     else
         DiscardAt(p);  // the drawn tile, jokers included
@@ -166,7 +166,7 @@ void CMahjongBoard::OnTurnTimeout() {
     }
     if (GetClockTarget() != kOwnClockTarget || !IsDrawnTilePresent(3)) return;
     for (int k = 0; k < GetHandSize(); ++k)
-        if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t) && !IsJoker(t->m_tile)) {
+        if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t) && !Tiles().IsJoker(t->m_tile)) {
             DiscardAt(k);
             return;
         }
@@ -281,7 +281,7 @@ void CKwzpBoard::OnTurnTimeout() {
         ClearTileMarks();
         m_turnPending = 0;
         CKwzpCardLayer* drawn = HandTile(3, 0);
-        if (drawn && IsFlower(drawn->m_tile))
+        if (drawn && Tiles().IsFlower(drawn->m_tile))
             LayOutFlower(0);
         else
             DiscardTileAt(0);
@@ -289,7 +289,7 @@ void CKwzpBoard::OnTurnTimeout() {
         return;
     }
     const int prev = GetPrevChair(MyChair());
-    if (own && prev >= 0 && IsThrownTilePresent(ChairToSeat(prev))) {
+    if (own && prev >= 0 && IsThrownTilePresent(Seats().ChairToSeat(prev))) {
         m_roundState[RS_SELECTION_MODE] = 0;
         m_roundState[RS_TURN_ACTIVE] = 1;
         draw();

@@ -135,7 +135,7 @@ int CKwzpBoard::SendDeclareThrow(int tile) {
         for (int k = 1; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
             CKwzpCardLayer* t = m_handSlots[3][k];
             if (!t || k >= static_cast<int>(m_shownFlags.size()) || !m_shownFlags[k]) continue;
-            const int idx = TileToIndex(t->m_tile);
+            const int idx = Tiles().TileToIndex(t->m_tile);
             if (idx >= 0 && idx < kThrowTileSlots) ++r.counts[idx];
         }
     }
@@ -286,8 +286,8 @@ int BoardRequests::SendGangOnDiscard(int32_t record[16], int32_t reply[8]) {
 int BoardRequests::SendConcealedGang(int tile, int32_t record[16], int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     int32_t same[kTileListSize];
-    m_board.ClearTileList(same);
-    m_board.FindSameKindTiles(tile, same);
+    m_board.Tiles().ClearTileList(same);
+    m_board.Tiles().FindSameKindTiles(tile, same);
     std::fill(record, record + 16, 0);
     PutIdentity(record, IdentityOf(app));
     record[4] = MyChair();
@@ -414,8 +414,8 @@ int CKwzpBoard::SendAddedGangEx(const int32_t three[3], int32_t record[20], int3
 int CKwzpBoard::SendConcealedGangEx(int tile, int32_t record[20], int32_t reply[12]) {
     CGameApp* app = GetGameApp();
     int32_t same[kTileListSize];
-    ClearTileList(same);
-    FindSameKindTiles(tile, same);
+    Tiles().ClearTileList(same);
+    Tiles().FindSameKindTiles(tile, same);
     int32_t w[20] = {};
     PutIdentity(w, IdentityOf(app));
     w[4] = MyChair();

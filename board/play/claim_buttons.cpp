@@ -122,8 +122,8 @@ namespace {
 // The own row position of the first other own tile of the selected tile's kind, and its meld kind.
 int FirstSameKindMeld(CKwzpBoard* b, int tile) {
     int32_t list[kTileListSize];
-    b->ClearTileList(list);
-    b->FindSameKindTiles(tile, list);
+    b->Tiles().ClearTileList(list);
+    b->Tiles().FindSameKindTiles(tile, list);
     const int slot = b->FindTileSlot(3, list[0]);
     CKwzpCardLayer* t = b->HandTile(3, slot);
     return t ? t->m_meldKind : -1;
@@ -139,7 +139,7 @@ void CKwzpBoard::OnGangClicked() {
         const int n = CountConcealedGangs();
         if (n < 2) {
             int32_t sel[kTileListSize];
-            ClearTileList(sel);
+            Tiles().ClearTileList(sel);
             if (GetSelectedTiles(sel) != 1) return;
             const int meld = FirstSameKindMeld(this, sel[0]);
             if (meld == 1)

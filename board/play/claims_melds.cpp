@@ -78,24 +78,24 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
 void CMahjongBoard::OnPeng(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(4) || !ValidChair(r.W(3))) return;
-    PlayVoice(ChairToSeat(r.W(3)), GetVoiceKey(1));
+    PlayVoice(Seats().ChairToSeat(r.W(3)), GetVoiceKey(1));
 }
 
 void CMahjongBoard::OnChi(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(4) || !ValidChair(r.W(3))) return;
-    PlayVoice(ChairToSeat(r.W(3)), GetVoiceKey(9));
+    PlayVoice(Seats().ChairToSeat(r.W(3)), GetVoiceKey(9));
     if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
 }
 
 void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int chair = r.W(0), robbed = r.W(1), tile = r.W(2), kind = r.W(3);
-    if (!r.Has(8) || !ValidChair(chair) || !ValidTile(tile) || (kind != 1 && kind != 2)) {
+    if (!r.Has(8) || !ValidChair(chair) || !Tiles().ValidTile(tile) || (kind != 1 && kind != 2)) {
         QfxLog("gang record dropped (%u bytes)", length);
         return;
     }
-    PlayVoice(ChairToSeat(chair), GetVoiceKey(kind == 1 ? 5 : 7));
+    PlayVoice(Seats().ChairToSeat(chair), GetVoiceKey(kind == 1 ? 5 : 7));
     if (kind == 2)
         if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
     if (IsLookOn()) return;
@@ -128,22 +128,24 @@ void AfterMeld(Board* b, int seat) {
 
 void CMahjongBoard::OnPengLaid(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
-    if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) || !ValidTile(r.W(MP_CLAIMED)))
+    if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) ||
+        !Tiles().ValidTile(r.W(MP_CLAIMED)))
         return;
     int32_t w[MP_WORDS];
     MeldWords(r, w);
-    const int seat = ChairToSeat(w[MP_OWNER]);
+    const int seat = Seats().ChairToSeat(w[MP_OWNER]);
     PlaceMeld(seat, 1, w, 0);
     AfterMeld(this, seat);
 }
 
 void CMahjongBoard::OnChiLaid(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
-    if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) || !ValidTile(r.W(MP_CLAIMED)))
+    if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) ||
+        !Tiles().ValidTile(r.W(MP_CLAIMED)))
         return;
     int32_t w[MP_WORDS];
     MeldWords(r, w);
-    const int seat = ChairToSeat(w[MP_OWNER]);
+    const int seat = Seats().ChairToSeat(w[MP_OWNER]);
     PlaceMeld(seat, 3, w, 0);
     AfterMeld(this, seat);
 }
@@ -151,13 +153,13 @@ void CMahjongBoard::OnChiLaid(const uint8_t* payload, uint32_t length) {
 void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int need = id == 229197 ? kConcealedGangWords : kMeldWords;
-    if (!r.Has(need) || !ValidChair(r.W(MP_OWNER)) || !ValidTile(r.W(MP_CLAIMED))) {
+    if (!r.Has(need) || !ValidChair(r.W(MP_OWNER)) || !Tiles().ValidTile(r.W(MP_CLAIMED))) {
         QfxLog("gang meld record %u dropped (%u bytes)", id, length);
         return;
     }
     int32_t w[MP_WORDS];
     MeldWords(r, w);
-    const int seat = ChairToSeat(w[MP_OWNER]);
+    const int seat = Seats().ChairToSeat(w[MP_OWNER]);
     CKwzpGameData* gd = GetGameData();
     switch (id) {
     case 229195:
@@ -191,11 +193,11 @@ void CKwzpBoard::OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length
 void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int chair = r.W(3), flower = r.W(4), replacement = r.W(5), position = r.W(6);
-    if (!r.Has(7) || !ValidChair(chair) || !ValidTile(flower)) {
+    if (!r.Has(7) || !ValidChair(chair) || !Tiles().ValidTile(flower)) {
         QfxLog("flower record dropped (%u bytes)", length);
         return;
     }
-    const int seat = ChairToSeat(chair);
+    const int seat = Seats().ChairToSeat(chair);
     PlayVoice(seat, GetVoiceKey(13));
     bool counted = false;
     if (IsHandFaceKnown(seat)) {
@@ -215,7 +217,7 @@ void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
     if (gd) SetClockSeconds(gd->GetDiscardWait());
     TurnClockHand(GetClockTarget(), seat * 2);
     if (replacement == -1) {
-        TurnClockHand(seat * 2, PrevSeat(seat) * 2);
+        TurnClockHand(seat * 2, Seats().PrevSeat(seat) * 2);
         if (gd) SetClockSeconds(gd->GetClaimWait());
     } else if (position >= 0 && position < kWallEntries) {
         DrawFromWall(seat, position, replacement);
@@ -229,10 +231,10 @@ void CKwzpBoard::OnTilesShown(const uint8_t* payload, uint32_t length) {
     const int n = std::clamp(r.W(2), 0, kTileListSize);
     if (!r.Has(3 + n)) return;
     int32_t list[kTileListSize];
-    ClearTileList(list);
+    Tiles().ClearTileList(list);
     for (int i = 0; i < n; ++i) {
         const int tile = r.W(3 + i);
-        if (!ValidTile(tile)) return;
+        if (!Tiles().ValidTile(tile)) return;
         list[i] = tile;
     }
     SetSeatHand(3, list);
@@ -262,7 +264,7 @@ void CKwzpBoard::OnTingResult(const uint8_t* payload, uint32_t length) {
             SetDeclared(DECL_TING, c, 1);
             if (c == my) ClearTileMarks();
             PlayDeclareEffect(c, 3);
-            const int seat = ChairToSeat(c);
+            const int seat = Seats().ChairToSeat(c);
             if (ValidSeat(seat)) PlayVoice(seat, "changge");
             if (CPlayerBoard* plate = GetPlayerBoard(seat)) plate->ShowTingMark();
         }

@@ -62,9 +62,9 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         const int32_t* reply = gang ? m_gangReply.data() : m_flowerReply.data();
         if (reinterpret_cast<const int32_t*>(ev->p1) != reply) return 1;
         const int tile = reply[1], position = reply[2], flags = reply[3];
-        if (!ValidTile(tile) || position < 0 || position >= kWallEntries) return 1;
+        if (!Tiles().ValidTile(tile) || position < 0 || position >= kWallEntries) return 1;
         DrawFromWall(3, position, tile);
-        if (IsJoker(tile) && ShowJokerMarks()) PlayJokerAnimation();
+        if (Tiles().IsJoker(tile) && ShowJokerMarks()) PlayJokerAnimation();
         ApplyOwnTileCursors();
         if (!RestrictToFlowers() && (!gang || !IsLookOn())) {
             BeforeOwnTurnChecks();

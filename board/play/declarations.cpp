@@ -168,7 +168,7 @@ void CKwzpBoard::AutoDeclaredMove() {
     if (!IsDrawnTilePresent(3)) return;
     int p = CountOwnFlowers() > 0 ? FindOwnFlower() : ChooseDiscard();
     CKwzpCardLayer* t = HandTile(3, p);
-    if (t && PresentStanding(t) && IsFlower(t->m_tile))
+    if (t && PresentStanding(t) && Tiles().IsFlower(t->m_tile))
         LayOutFlower(p);
     else
         DiscardAt(0);  // a declared hand keeps its wait: the drawn tile goes
@@ -205,7 +205,7 @@ int CountSuits(CKwzpBoard* b, DeclarationAnalysis& a, int firstSlot, int skipTil
         CKwzpCardLayer* t = b->HandTile(3, k);
         if (!t || t->m_meldKind == 3 || t->m_meldKind > 4 || t->m_meldKind < 0) continue;
         if (skipTile >= 0 && t->m_tile == skipTile) continue;
-        if (b->IsJoker(t->m_tile)) continue;
+        if (b->Tiles().IsJoker(t->m_tile)) continue;
         const int shape = a.Shape(a.Index(t->m_tile));
         if (shape >= 0 && shape < 3) ++counts[shape];
     }
@@ -215,31 +215,31 @@ int CountSuits(CKwzpBoard* b, DeclarationAnalysis& a, int firstSlot, int skipTil
 }  // namespace
 
 int CKwzpBoard::HasAtMostTwoSuits() {
-    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
+    DeclarationAnalysis a(MyChair(), Tiles().JokerTile1(), Tiles().JokerTile2());
     return CountSuits(this, a, 1, -1) <= 2 ? 1 : 0;
 }
 
 int CKwzpBoard::HasAtMostTwoSuitsWithout(int tile) {
-    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
+    DeclarationAnalysis a(MyChair(), Tiles().JokerTile1(), Tiles().JokerTile2());
     return CountSuits(this, a, 0, tile) <= 2 ? 1 : 0;
 }
 
 int CKwzpBoard::HasOneSuit() {
-    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
+    DeclarationAnalysis a(MyChair(), Tiles().JokerTile1(), Tiles().JokerTile2());
     return CountSuits(this, a, 1, -1) <= 1 ? 1 : 0;
 }
 
 int CKwzpBoard::HasOneSuitWithout(int tile) {
-    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
+    DeclarationAnalysis a(MyChair(), Tiles().JokerTile1(), Tiles().JokerTile2());
     return CountSuits(this, a, 0, tile) <= 1 ? 1 : 0;
 }
 
 int CKwzpBoard::GetMeldSuitDigits() {
-    DeclarationAnalysis a(MyChair(), JokerTile1(), JokerTile2());
+    DeclarationAnalysis a(MyChair(), Tiles().JokerTile1(), Tiles().JokerTile2());
     int counts[3] = {};
     for (int k = kLastSlot; k >= 1; --k) {
         CKwzpCardLayer* t = HandTile(3, k);
-        if (!t || (t->m_meldKind != 1 && t->m_meldKind != 2) || IsJoker(t->m_tile)) continue;
+        if (!t || (t->m_meldKind != 1 && t->m_meldKind != 2) || Tiles().IsJoker(t->m_tile)) continue;
         const int shape = a.Shape(a.Index(t->m_tile));
         if (shape >= 0 && shape < 3) ++counts[shape];
     }
@@ -253,7 +253,7 @@ int CKwzpBoard::GetMeldSuitDigits() {
 std::unique_ptr<DeclarationAnalysis> CKwzpBoard::MakeAnalysis(int twoSuits, int oneSuit) {
     const int my = MyChair();
     if (my < 0 || my > 3) return nullptr;
-    auto a = std::make_unique<DeclarationAnalysis>(my, JokerTile1(), JokerTile2());
+    auto a = std::make_unique<DeclarationAnalysis>(my, Tiles().JokerTile1(), Tiles().JokerTile2());
     CKwzpGameData* gd = GetGameData();
     const int ganSe =
         gd ? kwzp_record::ReadWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES, 4 * kwzp_record::RI_GANSE) : 0;
@@ -334,10 +334,10 @@ void CKwzpBoard::MarkTingTiles() {
 
 void CKwzpBoard::DisableForbiddenKinds() {
     for (int32_t forbidden : m_forbiddenTiles) {
-        if (forbidden == -1 || !ValidTile(forbidden)) continue;
-        const int kind = TileToIndex(forbidden);
+        if (forbidden == -1 || !Tiles().ValidTile(forbidden)) continue;
+        const int kind = Tiles().TileToIndex(forbidden);
         for (int k = 0; k <= kLastStandingPlace; ++k)
-            if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t) && TileToIndex(t->m_tile) == kind)
+            if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t) && Tiles().TileToIndex(t->m_tile) == kind)
                 t->m_disabled = 1;
     }
 }

@@ -107,7 +107,7 @@ void CKwzpBoard::LoadDeclarations() {
 
 void CKwzpBoard::PlayDeclareEffect(int chair, int kind) {
     if (kind < 1 || kind > 4 || chair < 0 || chair > 3) return;
-    const int seat = ChairToSeat(chair);
+    const int seat = Seats().ChairToSeat(chair);
     if (!ValidSeat(seat)) return;
     PictureEntity* backdrop = m_seatObjects[0][seat];
     PictureEntity* picture = m_seatObjects[kind][seat];
@@ -144,13 +144,13 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int chair = r.W(1), kind = r.W(16), tile = r.W(21);
     if (!r.Has(kThrownWords) || (kind == kKouDaJiangDiscard && !r.Has(kThrownWordsWithCounts)) || !ValidChair(chair) ||
-        !ValidTile(tile)) {
+        !Tiles().ValidTile(tile)) {
         QfxLog("discard record dropped (%u bytes)", length);
         return;
     }
     CKwzpGameData* gd = GetGameData();
-    const int seat = ChairToSeat(chair);
-    const int own = SeatToChair(3);
+    const int seat = Seats().ChairToSeat(chair);
+    const int own = Seats().SeatToChair(3);
     const bool watching = IsLookOn();
     // The own discard was shown when it was made; a drawn tile still held means the server
     // discarded for the user (time-out).
@@ -173,7 +173,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     m_roundState[RS_TURN_ACTIVE] = 0;
     m_roundState[RS_CLAIM_PHASE] = 1;
     const int nextChair = GetNextChair(chair);
-    const int next = nextChair >= 0 ? ChairToSeat(nextChair) : -1;
+    const int next = nextChair >= 0 ? Seats().ChairToSeat(nextChair) : -1;
     if (next >= 0) TurnClockHand(seat * 2, next * 2);
 
     CPlayerBoard* plate = GetPlayerBoard(seat);
@@ -212,10 +212,10 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
 
     // Claims on this discard.
     int a = -1, b = -1;
-    GetOtherOpponentSeats(seat, &a, &b);
+    Seats().GetOtherOpponentSeats(seat, &a, &b);
     const bool four = m_chairCount != 3;
     auto flagsOf = [&](int s) {
-        const int c = SeatToChair(s);
+        const int c = Seats().SeatToChair(s);
         return c >= 0 && c < 4 ? r.W(6 + c) : 0;
     };
     if (gd && gd->GetAnyOption1() && flagsOf(a) == 0 && (!four || flagsOf(b) == 0) && own >= 0 && own < 4 &&
@@ -234,15 +234,15 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         m_claimOptions[k].chair = chair;
         m_claimOptions[k].tile = tile;
         m_claimOptions[k].otherHu = otherHu;
-        ClearTileList(m_claimOptions[k].candidates);
+        Tiles().ClearTileList(m_claimOptions[k].candidates);
     }
-    CanPeng(hand, tile, m_claimOptions[1].candidates);
-    m_claimOptions[1].count = CountTileList(m_claimOptions[1].candidates);
-    CanExposedGang(hand, tile, m_claimOptions[2].candidates);
-    m_claimOptions[2].count = CountTileList(m_claimOptions[2].candidates);
+    Tiles().CanPeng(hand, tile, m_claimOptions[1].candidates);
+    m_claimOptions[1].count = Tiles().CountTileList(m_claimOptions[1].candidates);
+    Tiles().CanExposedGang(hand, tile, m_claimOptions[2].candidates);
+    m_claimOptions[2].count = Tiles().CountTileList(m_claimOptions[2].candidates);
     if (next == 3) {
-        CanChi(hand, tile, m_claimOptions[3].candidates);
-        m_claimOptions[3].count = CountTileList(m_claimOptions[3].candidates);
+        Tiles().CanChi(hand, tile, m_claimOptions[3].candidates);
+        m_claimOptions[3].count = Tiles().CountTileList(m_claimOptions[3].candidates);
         m_claimOptions[3].otherHu = flagsOf(2);
     }
     const int ownFlags = own >= 0 && own < 4 ? r.W(6 + own) : 0;
@@ -275,10 +275,10 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
         QfxLog("draw record dropped (%u bytes)", length);
         return;
     }
-    const int seat = ChairToSeat(chair);
+    const int seat = Seats().ChairToSeat(chair);
     // A face-up draw needs a tile id; a face-down one shows none.
-    if (IsHandFaceKnown(seat) && !ValidTile(tile)) return;
-    if (!IsLookOn() && chair == SeatToChair(3) && IsDrawnTilePresent(seat)) return;
+    if (IsHandFaceKnown(seat) && !Tiles().ValidTile(tile)) return;
+    if (!IsLookOn() && chair == Seats().SeatToChair(3) && IsDrawnTilePresent(seat)) return;
     PlayBoardSound("SndCatch");
     for (int s = 0; s < kSeats; ++s)
         if (IsThrownTilePresent(s)) {
@@ -317,7 +317,7 @@ int CKwzpBoard::FinishOwnDiscard(int tile) {
     SetSelectionMode(0);
     if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
     const int next = GetNextChair(my);
-    if (next >= 0) TurnClockHand(6, ChairToSeat(next) * 2);
+    if (next >= 0) TurnClockHand(6, Seats().ChairToSeat(next) * 2);
     PlayTileVoice(3, tile);
     if (CKwzpCardLayer* o = TakeTileFromHand(3, tile)) PutThrown(3, o);
     InsertDrawnTile(3);
@@ -368,7 +368,7 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
     SetAllClaimButtons(0);
     const int my = MyChair();
     const int next = GetNextChair(my);
-    if (next >= 0) TurnClockHand(6, ChairToSeat(next) * 2);
+    if (next >= 0) TurnClockHand(6, Seats().ChairToSeat(next) * 2);
     if (playSound) {
         PlayBoardSound("SndThrow");
         PlayTileVoice(3, tile);

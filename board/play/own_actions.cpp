@@ -42,20 +42,20 @@ int CKwzpBoard::CatchCard() {
     if (!watching) FlashMainWindow();
     m_turnPending = 0;
     const int prevChair = GetPrevChair(MyChair());
-    const int prev = prevChair >= 0 ? ChairToSeat(prevChair) : -1;
+    const int prev = prevChair >= 0 ? Seats().ChairToSeat(prevChair) : -1;
     PlayBoardSound("SndCatch");
     if (ValidSeat(prev)) {
         MoveThrownToDiscards(prev);
         RefreshDiscards(prev);
     }
     // A reply without a drawable tile draws nothing.
-    CKwzpCardLayer* t = ValidTile(reply[1]) ? DrawFromWall(3, reply[2], reply[1]) : nullptr;
+    CKwzpCardLayer* t = Tiles().ValidTile(reply[1]) ? DrawFromWall(3, reply[2], reply[1]) : nullptr;
     ApplyOwnTileCursors();
     if (t) {
         const int x = static_cast<int>(t->GetX()), y = static_cast<int>(t->GetY());
         t->MoveTo(x - 10, y - 10);
         t->Refresh();
-        if (IsJoker(t->m_tile)) t->ResetPicture();
+        if (Tiles().IsJoker(t->m_tile)) t->ResetPicture();
         const ObjectEvent done = MakeObjectEvent(GetId(), kEvtCaughtInPlace, 0, 0);
         GlideTo(t, x, y, 4.0, 1.0, 0.0, &done);
     }
@@ -114,8 +114,8 @@ int CKwzpBoard::MakePeng() {
 
 int CMahjongBoard::MakeChi() {
     int32_t sel[kTileListSize], pair[kTileListSize];
-    ClearTileList(sel);
-    ClearTileList(pair);
+    Tiles().ClearTileList(sel);
+    Tiles().ClearTileList(pair);
     const int n = GetSelectedTiles(sel);
     const BoardClaimOption& chi = m_claimOptions[3];
     if (n == 2) {
@@ -128,8 +128,8 @@ int CMahjongBoard::MakeChi() {
         return 0;
     }
     int32_t runs[kTileListSize];
-    ClearTileList(runs);
-    if (!CanChi(pair, chi.tile, runs)) return 0;
+    Tiles().ClearTileList(runs);
+    if (!Tiles().CanChi(pair, chi.tile, runs)) return 0;
     int32_t record[16];
     const int result = Requests().SendChi(pair, record);
     if (result == kClaimPending) {
@@ -260,8 +260,8 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     {
         WaitCursor wait(GetGameApp());
         int32_t same[kTileListSize];
-        ClearTileList(same);
-        FindSameKindTiles(tile, same);
+        Tiles().ClearTileList(same);
+        Tiles().FindSameKindTiles(tile, same);
         const int32_t three[3] = {same[0], same[1], same[2]};
         m_claimOptions[2].tile = tile;
         m_claimOptions[2].chair = my;
@@ -330,10 +330,10 @@ int CKwzpBoard::DeclareHu() {
 void CKwzpBoard::CheckConcealedGang() {
     if (!IsDrawnTilePresent(3)) return;
     int32_t list[kTileListSize];
-    ClearTileList(list);
+    Tiles().ClearTileList(list);
     for (int i = 0; i < std::min(GetHandSlotCount(), kTileListSize); ++i) {
         CKwzpCardLayer* t = m_handSlots[3][i];
-        if (!t || !t->m_present || t->m_meldKind == 2 || t->m_meldKind == 3 || !ValidTile(t->m_tile)) continue;
+        if (!t || !t->m_present || t->m_meldKind == 2 || t->m_meldKind == 3 || !Tiles().ValidTile(t->m_tile)) continue;
         const int kind = ::TileToIndex(t->m_tile, 0);
         bool forbidden = false;
         for (int32_t f : m_forbiddenTiles)
@@ -341,11 +341,12 @@ void CKwzpBoard::CheckConcealedGang() {
         if (!forbidden) list[i] = t->m_tile;
     }
     BoardClaimOption& gang = m_claimOptions[2];
-    ClearTileList(gang.candidates);
-    const int r = ::CanConcealedGang(list, kTileListSize, JokerTile1(), JokerTile2(), GetRuleFlags(), gang.candidates);
+    Tiles().ClearTileList(gang.candidates);
+    const int r = ::CanConcealedGang(list, kTileListSize, Tiles().JokerTile1(), Tiles().JokerTile2(), GetRuleFlags(),
+                                     gang.candidates);
     int offered = 0;
     if (r & 0x2) {
-        gang.count = CountTileList(gang.candidates);
+        gang.count = Tiles().CountTileList(gang.candidates);
         int n = gang.count;
         const bool tingTable = Declared(DECL_TING_TABLE, MyChair()) != 0;
         for (int i = 0; i < gang.count && i < kTileListSize; ++i) {

@@ -87,7 +87,7 @@ void CKwzpBoard::OnHandTileClick(CMahjongCardLayer* base) {
     if (m_autoPlay) ToggleAutoPlay();
     // Nothing is played before every chair has made its opening ting decision.
     if (!tile->m_standing || tile->m_disabled || !m_openingTingDone) return;
-    if (IsFlower(tile->m_tile)) {
+    if (Tiles().IsFlower(tile->m_tile)) {
         LayOutFlower(tile->m_index);
         return;
     }
@@ -109,7 +109,7 @@ void CMahjongBoard::OnChiPickClick(CMahjongCardLayer* tile) {
     tile->m_selected = tile->m_selected ? 0 : 1;
     tile->Apply();
     int32_t sel[kTileListSize];
-    ClearTileList(sel);
+    Tiles().ClearTileList(sel);
     if (GetSelectedTiles(sel) == 2) MakeChi();
 }
 
@@ -118,11 +118,11 @@ void CMahjongBoard::OnGangPickClick(CMahjongCardLayer* tile) {
     tile->m_selected = tile->m_selected ? 0 : 1;
     tile->Apply();
     int32_t sel[kTileListSize];
-    ClearTileList(sel);
+    Tiles().ClearTileList(sel);
     if (GetSelectedTiles(sel) != 1) return;
     int32_t same[kTileListSize];
-    ClearTileList(same);
-    FindSameKindTiles(sel[0], same);
+    Tiles().ClearTileList(same);
+    Tiles().FindSameKindTiles(sel[0], same);
     CKwzpCardLayer* first = HandTile(3, FindTileSlot(3, same[0]));
     if (!first) return;
     if (first->m_meldKind == 0)

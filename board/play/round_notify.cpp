@@ -49,14 +49,14 @@ void CMahjongBoard::OnPlayerStarted(int chair) {
     if (chair != MyChair())
         ChatLine(app,
                  Format("<c=%d> %s 已经开始\r\n", 0x808080, MarkupSafe(app->GetDisplayNameAtChair(chair)).c_str()));
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->ShowReady();
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->ShowReady();
 }
 
 void CMahjongBoard::OnReadyReset() {
     CGameApp* app = GetGameApp();
     const int chairs = std::min(app ? app->GetChairCount() : m_chairCount, 4);
     for (int c = 0; c < chairs; ++c)
-        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->HideReady();
+        if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) plate->HideReady();
     ShowWaitPicture();
 }
 
@@ -121,7 +121,7 @@ void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length) {
         std::memcpy(&brief, payload + at, sizeof brief);
         const int chair = brief.chair;
         if (!ValidChair(chair)) continue;
-        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+        CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair));
         if (plate) plate->SetChair(chair);
         if (r.W(5 + chair) & 0x2) {
             if (gd) {
@@ -173,7 +173,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     if (type == 4) {
         const int chair = r.W(3);
         if (!ValidChair(chair)) return;
-        TurnClockHand(GetClockTarget(), ChairToSeat(chair) * 2);
+        TurnClockHand(GetClockTarget(), Seats().ChairToSeat(chair) * 2);
         m_roundState[RS_TURN_ACTIVE] = 1;
         SetSelectionMode(0);
         if (gd) SetClockSeconds(gd->GetDiscardWait());
@@ -185,7 +185,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
         return;
     }
     const int w = r.W(3), other = r.W(4), kind = r.W(5), tile = r.W(6);
-    if (!r.Has(kWinWords) || !ValidChair(w) || (kind != 1 && kind != 2 && kind != 4) || !ValidTile(tile) ||
+    if (!r.Has(kWinWords) || !ValidChair(w) || (kind != 1 && kind != 2 && kind != 4) || !Tiles().ValidTile(tile) ||
         (kind != 2 && !ValidChair(other))) {
         QfxLog("win record dropped (%u bytes)", length);
         return;
@@ -195,12 +195,12 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     m_winTile[w] = tile;
     SetAllClaimButtons(0);
     m_turnPending = 0;
-    const int seat = ChairToSeat(w);
+    const int seat = Seats().ChairToSeat(w);
     const std::string winner = app ? MarkupSafe(app->GetUserNameAtChair(w)) : std::string();
     const std::string loser = app && ValidChair(other) ? MarkupSafe(app->GetUserNameAtChair(other)) : std::string();
     if (kind == 1) {
         PlayVoice(seat, GetVoiceKey(std::rand() % 2 == 0 ? 10 : 11));
-        const int from = ChairToSeat(other);
+        const int from = Seats().ChairToSeat(other);
         if (CKwzpCardLayer* t = ThrownTile(from); t && t->m_place == PLACE_THROWN) {
             m_thrown[from] = nullptr;
             ReturnToPool(t);
@@ -209,7 +209,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
                              loser.c_str(), 0));
     } else if (kind == 4) {
         PlayVoice(seat, "gangkai");
-        const int g = ChairToSeat(other);
+        const int g = Seats().ChairToSeat(other);
         CKwzpCardLayer* t = nullptr;
         if (IsHandFaceKnown(g)) {
             t = TakeTileFromHand(g, tile);
@@ -244,7 +244,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     ShowWinEffect(seat);
     for (int i = 0; i < 64; ++i) {
         const int32_t f = r.W(7 + i);
-        m_forbiddenTiles[i] = ValidTile(f) ? f : -1;
+        m_forbiddenTiles[i] = Tiles().ValidTile(f) ? f : -1;
         if (gd)
             kwzp_record::WriteWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES,
                                    kwzp_record::SN_KEEP_LIST + 4 * i, m_forbiddenTiles[i]);
@@ -278,15 +278,15 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     for (int seat = 0; seat < kSeats; ++seat)
         if (IsThrownTilePresent(seat)) MoveThrownToDiscards(seat);
     for (int c = 0; c < chairs; ++c) {
-        const int s = ChairToSeat(c);
+        const int s = Seats().ChairToSeat(c);
         if (!ValidSeat(s)) continue;
         int32_t list[kTileListSize];
-        ClearTileList(list);
+        Tiles().ClearTileList(list);
         gd->GetResultHandTiles(c, list);
         for (int32_t& t : list)
-            if (t != -1 && !ValidTile(t)) t = -1;
+            if (t != -1 && !Tiles().ValidTile(t)) t = -1;
         if (m_winTile[c] >= 0) {
-            if (m_winKind[c] == 2) RemoveFromTileList(list, m_winTile[c]);
+            if (m_winKind[c] == 2) Tiles().RemoveFromTileList(list, m_winTile[c]);
             LayDownSeat(s, list);
             ShowWinTile(s, m_winTile[c]);
         } else {
@@ -353,7 +353,7 @@ void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t 
     if (!ValidChair(chair)) return;
     switch (static_cast<uint32_t>(type)) {
     case kMsgPlayerBack: {
-        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+        CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair));
         // Only a player shown as gone is announced back.
         if (!plate || !plate->IsOffline()) break;
         if (CGameApp* app = GetGameApp())
@@ -386,5 +386,5 @@ void CMahjongBoard::OnPlayerOffline(int userId) {
         return;
     }
     ChatLine(app, Format(" <z=lm系统通知> <c=%d>%s掉线了!\r\n", 0, MarkupSafe(app->GetUserNameAtChair(chair)).c_str()));
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetOffline(1);
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->SetOffline(1);
 }

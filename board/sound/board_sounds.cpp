@@ -78,7 +78,7 @@ bool CKwzpBoard::VoicesAllowed() {
 
 std::string CKwzpBoard::VoicePrefix(int seat) {
     CGameApp* app = GetGameApp();
-    const GameUserRecord* user = app ? app->SeatRecord(SeatToChair(seat)) : nullptr;
+    const GameUserRecord* user = app ? app->SeatRecord(Seats().SeatToChair(seat)) : nullptr;
     const bool female = user && user->value17 != 0;
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, female ? "female%d_" : "male%d_", ChooseVoiceDialect());
@@ -86,8 +86,8 @@ std::string CKwzpBoard::VoicePrefix(int seat) {
 }
 
 void CKwzpBoard::PlayTileVoice(int seat, int tile) {
-    if (!VoicesAllowed() || !ValidTile(tile)) return;
-    const std::string name = VoicePrefix(seat) + std::to_string(TileToIndex(tile)) + ".wav";
+    if (!VoicesAllowed() || !Tiles().ValidTile(tile)) return;
+    const std::string name = VoicePrefix(seat) + std::to_string(Tiles().TileToIndex(tile)) + ".wav";
     MusicModule* m = GetMusicModule();
     if (m_voiceState1) {
         // The claim voice still playing is cut short by the tile's.

@@ -84,7 +84,7 @@ void CMahjongBoard::StartTurn() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
     SetClockSeconds(gd->IsDiscardTurn() ? gd->GetDiscardWait() : gd->GetClaimWait());
-    const int seat = ChairToSeat(gd->GetCurrentChair());
+    const int seat = Seats().ChairToSeat(gd->GetCurrentChair());
     SetClockDirection(ValidSeat(seat) ? 2 * seat : 0);
     if (GetClockTarget() == 6) ApplyOwnTileCursors();
 }

@@ -18,7 +18,7 @@ constexpr int kFlowersPerChair = 36;
 void CMahjongBoard::ResetSeats() {
     // The round's marks on the name plates go too: ready, ting, dance and flowers.
     for (int c = 0; c < std::min<int>(m_chairCount, kSeats); ++c)
-        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->ClearRound();
+        if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) plate->ClearRound();
     // The sprites go back to the pool with their slots, so nothing stays behind unfiled.
     for (int s = 0; s < kSeats; ++s) {
         for (CKwzpCardLayer*& t : m_handSlots[s]) {
@@ -86,7 +86,7 @@ void CMahjongBoard::StartDealAnimation() {
     CreateHandTiles();
     ShowHands();
     CKwzpGameData* gd = GetGameData();
-    int s = ChairToSeat(gd ? gd->GetDealerChair() : 0);
+    int s = Seats().ChairToSeat(gd ? gd->GetDealerChair() : 0);
     if (!ValidSeat(s)) return;
     const int dealerSeat = s;
     for (int i = 0; i < m_chairCount; ++i) {
@@ -95,7 +95,7 @@ void CMahjongBoard::StartDealAnimation() {
         if (s == dealerSeat && m_handSlots[s][0]) m_handSlots[s][0]->m_present = 1;
         const ObjectEvent ev = MakeObjectEvent(GetId(), Wire(BoardEvent::DealSeat), s, 0);
         StartDelay(static_cast<uint32_t>(i) * 500, &ev);
-        s = NextSeat(s);
+        s = Seats().NextSeat(s);
     }
     const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::DealDone), 0, 0);
     StartDelay(static_cast<uint32_t>(m_chairCount) * 500, &done);
@@ -108,7 +108,7 @@ void CKwzpBoard::StartDealAnimation() {
     ShowHands();
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
-    int s = ChairToSeat(gd->GetDealerChair());
+    int s = Seats().ChairToSeat(gd->GetDealerChair());
     if (!ValidSeat(s)) return;
     const int dealerSeat = s;
     const bool status10 = (gd->GetTableStatus() & 0x10) != 0;
@@ -160,13 +160,13 @@ CKwzpCardLayer* CMahjongBoard::OwnHandSlot(int slot) {
 void CMahjongBoard::ShowHands() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
-    if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, ChairToSeat(gd->GetCurrentChair()));
+    if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, Seats().ChairToSeat(gd->GetCurrentChair()));
     const int first = IsDrawnTilePresent(3) ? 0 : 1;
     const int n = std::clamp(gd->GetHandTileCount(MyChair()), 0, GetHandSize());
     CGameApp* app = GetGameApp();
     if (app && app->IsReplayMode()) return;
     int32_t list[kTileListSize];
-    ClearTileList(list);
+    Tiles().ClearTileList(list);
     if (!IsLookOn()) gd->GetOwnHandTiles(list);
     for (int i = 0; i < n && first + i < kHandSlots; ++i) {
         CKwzpCardLayer* t = OwnHandSlot(first + i);
@@ -178,16 +178,16 @@ void CMahjongBoard::ShowHands() {
         }
         t->m_faceShown = 1;
         t->m_tile = list[i];
-        t->m_jokerMark = IsJoker(list[i]) ? 1 : 0;
+        t->m_jokerMark = Tiles().IsJoker(list[i]) ? 1 : 0;
     }
 }
 
 void CKwzpBoard::ShowHands() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
-    if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, ChairToSeat(gd->GetCurrentChair()));
+    if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, Seats().ChairToSeat(gd->GetCurrentChair()));
     for (int c = 0; c < 4; ++c)
-        if (m_winKind[c] != 0) FillDrawnSlot0(this, m_handSlots, ChairToSeat(c));
+        if (m_winKind[c] != 0) FillDrawnSlot0(this, m_handSlots, Seats().ChairToSeat(c));
     const int my = MyChair();
     const bool myWon = my >= 0 && my < 4 && m_winKind[my] != 0;
     int first;
@@ -210,7 +210,7 @@ void CKwzpBoard::ShowHands() {
         return;
     }
     int32_t list[kTileListSize];
-    ClearTileList(list);
+    Tiles().ClearTileList(list);
     gd->GetOwnHandTiles(list);
     if (selfDrawn) {
         for (int e = 0; e < kTileListSize; ++e) {
@@ -254,7 +254,7 @@ void CMahjongBoard::RestoreMelds() {
                     rec[MP_CLAIMED] = tiles.MeldWord(g, c, i, 3);
                     for (int w = 0; w < 3; ++w) rec[MP_OWN + w] = tiles.MeldWord(g, c, i, w);
                 }
-                const int seat = ChairToSeat(c);
+                const int seat = Seats().ChairToSeat(c);
                 if (!ValidSeat(seat)) continue;
                 switch (g) {
                 case MELD_PENG:
@@ -285,7 +285,7 @@ void CMahjongBoard::RestoreDiscards() {
     if (!gd) return;
     const TableTilesView tiles(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES);
     for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
-        const int seat = ChairToSeat(c);
+        const int seat = Seats().ChairToSeat(c);
         if (!ValidSeat(seat)) continue;
         const int count = std::clamp(tiles.DiscardCount(c), 0, kDiscardSlots);
         for (int j = 0; j < count; ++j) {
@@ -308,7 +308,7 @@ void CMahjongBoard::RestoreDiscards() {
 void CMahjongBoard::ShowLastThrown() {
     CKwzpGameData* gd = GetGameData();
     if (!gd || gd->IsDiscardTurn()) return;
-    const int seat = ChairToSeat(gd->GetCurrentChair());
+    const int seat = Seats().ChairToSeat(gd->GetCurrentChair());
     if (!ValidSeat(seat)) return;
     const int prev = (seat + 1) % 4;
     if (CKwzpCardLayer* t = TakeLastDiscard(prev)) {
@@ -327,7 +327,7 @@ void CKwzpBoard::ShowLastThrown() {
     for (int step = 0; step < 4; ++step) {
         chair = GetPrevChair(chair);
         if (chair < 0) return;
-        const int seat = ChairToSeat(chair);
+        const int seat = Seats().ChairToSeat(chair);
         if (!ValidSeat(seat)) return;
         if (CKwzpCardLayer* t = TakeLastDiscard(seat)) {
             ReturnToPool(m_thrown[seat]);
@@ -346,7 +346,7 @@ void CMahjongBoard::RestoreFlowers() {
     using namespace kwzp_record;
     const uint8_t* snap = gd->GetTableSnapshot();
     for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
-        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c));
+        CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c));
         if (!plate) continue;
         // A table restored twice must not count its flowers twice.
         if (auto* mahjongPlate = dynamic_cast<CMahjongPlayerBoard*>(plate)) mahjongPlate->ClearFlowers();
@@ -361,7 +361,7 @@ void CMahjongBoard::RestoreFlowers() {
 void CKwzpBoard::LayDownHand(int seat) {
     if (!ValidSeat(seat)) return;
     const int slots = std::min(GetHandSlotCount(), kHandSlots);
-    const int chair = SeatToChair(seat);
+    const int chair = Seats().SeatToChair(seat);
     if (seat == 3) {
         int face = 1, mark = 1;
         if (IsLookOn()) {

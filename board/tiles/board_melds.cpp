@@ -30,7 +30,7 @@ static CKwzpCardLayer* TakeTopStanding(CMahjongBoard* b, CKwzpCardLayer* (*slots
 
 void CMahjongBoard::PlaceMeldTiles(int seat, int kind, const int32_t* record, CKwzpCardLayer* claimed,
                                    CKwzpCardLayer* const* own, int ownCount) {
-    const int sourceSeat = ChairToSeat(record[MP_SOURCE]);
+    const int sourceSeat = Seats().ChairToSeat(record[MP_SOURCE]);
     int rel = ((sourceSeat - seat - 1) % 4 + 4) % 4;
     if (rel > 2) rel = 2;  // the source is never the seat itself
     const int total = ownCount + 1;
@@ -207,11 +207,11 @@ void CMahjongBoard::AddGangTile(int s, const int32_t* record, int restore) {
         InsertDrawnTile(s);
     }
     if (!fourth) return;
-    const int key = TileToIndex(record[MP_CLAIMED]);
+    const int key = Tiles().TileToIndex(record[MP_CLAIMED]);
     const int slots = std::min(GetHandSlotCount(), kHandSlots);
     for (int p = slots - 1; p > 0 && p - 3 >= 0; p -= 4) {
         CKwzpCardLayer* top = m_handSlots[s][p];
-        if (!top || !top->m_present || TileToIndex(top->m_tile) != key) continue;
+        if (!top || !top->m_present || Tiles().TileToIndex(top->m_tile) != key) continue;
         for (int i = 0; i < 3; ++i)
             if (CKwzpCardLayer* t = m_handSlots[s][p - i]) t->m_meldKind = 2;
         if (fourth == m_handSlots[s][0]) m_handSlots[s][0] = nullptr;
@@ -340,18 +340,18 @@ void CMahjongBoard::InsertDrawnTile(int s) {
     const int k0 = GetLastStandingSlot(s);
     CKwzpGameData* gd = GetGameData();
     if (k0 + 1 >= kHandSlots) return;
-    if (IsJoker(t) && !(gd && gd->SortsJokersInHand())) {
+    if (Tiles().IsJoker(t) && !(gd && gd->SortsJokersInHand())) {
         m_handSlots[s][k0 + 1] = d;
         d->m_tile = t;
         d->m_jokerMark = 1;
         d->m_index = k0 + 1;
     } else {
-        const int key = TileToIndex(t);
+        const int key = Tiles().TileToIndex(t);
         d->m_tile = 151;  // stops the scan at slot 0 at the latest
         int j = k0;
         while (j > 0) {
             CKwzpCardLayer* o = m_handSlots[s][j];
-            if (o && !IsJoker(o->m_tile) && TileToIndex(o->m_tile) >= key) break;
+            if (o && !Tiles().IsJoker(o->m_tile) && Tiles().TileToIndex(o->m_tile) >= key) break;
             --j;
         }
         for (int m = k0; m >= j + 1; --m) {

@@ -64,7 +64,7 @@ void CKwzpBoard::ClearTileMarks() {
         if (m_handSlots[3][0]) m_handSlots[3][0]->m_disabled = 0;
     }
     for (int c = 0; c < 4; ++c) {
-        const int s = ChairToSeat(c);
+        const int s = Seats().ChairToSeat(c);
         if (!ValidSeat(s)) continue;
         if (s == 3) {
             if (!IsLookOn()) continue;

@@ -14,7 +14,7 @@ int CMahjongBoard::GetLastStandingSlot(int seat) {
 }
 
 int CMahjongBoard::GetStandingTiles(int seat, int32_t* list) {
-    ClearTileList(list);
+    Tiles().ClearTileList(list);
     if (!ValidSeat(seat)) return 0;
     int n = 0;
     for (int k = 0; k < GetHandSize() && n < kTileListSize; ++k)
@@ -74,13 +74,13 @@ int CMahjongBoard::FindDropSlot(int movingIndex, int x, int y) {
 int CMahjongBoard::CountOwnFlowers() {
     int n = 0;
     for (int k = 0; k < GetHandSize(); ++k)
-        if (PresentStanding(m_handSlots[3][k]) && IsFlower(m_handSlots[3][k]->m_tile)) ++n;
+        if (PresentStanding(m_handSlots[3][k]) && Tiles().IsFlower(m_handSlots[3][k]->m_tile)) ++n;
     return n;
 }
 
 int CMahjongBoard::FindOwnFlower() {
     for (int k = 0; k < GetHandSize(); ++k)
-        if (PresentStanding(m_handSlots[3][k]) && IsFlower(m_handSlots[3][k]->m_tile)) return k;
+        if (PresentStanding(m_handSlots[3][k]) && Tiles().IsFlower(m_handSlots[3][k]->m_tile)) return k;
     return 0;
 }
 
@@ -109,7 +109,7 @@ int CMahjongBoard::RestrictToFlowers() {
     if (n == 0) return 0;
     for (int k = 0; k < GetHandSize(); ++k) {
         CKwzpCardLayer* t = m_handSlots[3][k];
-        if (PresentStanding(t)) t->m_disabled = IsFlower(t->m_tile) ? 0 : 1;
+        if (PresentStanding(t)) t->m_disabled = Tiles().IsFlower(t->m_tile) ? 0 : 1;
     }
     return n;
 }
@@ -272,7 +272,7 @@ CKwzpCardLayer* CMahjongBoard::TakeLastDiscard(int seat) {
 }
 
 CKwzpCardLayer* CMahjongBoard::TakeThrownTile(int chair) {
-    const int seat = ChairToSeat(chair);
+    const int seat = Seats().ChairToSeat(chair);
     if (!ValidSeat(seat) || !m_thrown[seat]) return nullptr;
     CKwzpCardLayer* t = m_thrown[seat];
     m_thrown[seat] = nullptr;

@@ -68,7 +68,7 @@ public:
         for (int k = from; k <= to; ++k) out.push_back(board->HandTile(3, k) ? board->HandTile(3, k)->m_tile : -1);
         return out;
     }
-    int Kind(int tile) { return board->TileToIndex(tile); }
+    int Kind(int tile) { return board->Tiles().TileToIndex(tile); }
 };
 
 TEST_F(AutoTest, SwitchAsksTheServerAndWaitsForTheEcho) {
@@ -173,7 +173,7 @@ TEST_F(AutoTest, StepThrowsTheDrawnTileEvenAJoker) {
     Play();
     uint8_t* snap = app->GetGameData()->GetTableSnapshot();
     plat::StoreLe32(snap + 4 * kwzp_record::RI_JOKER1, static_cast<uint32_t>(T(S, 9, 1)));
-    ASSERT_TRUE(board->IsJoker(board->HandTile(3, 0)->m_tile));
+    ASSERT_TRUE(board->Tiles().IsJoker(board->HandTile(3, 0)->m_tile));
     board->m_autoPlay = 1;
     board->AutoPlayStep();
     board->AutoPlayStep();
@@ -334,8 +334,8 @@ TEST_F(AutoTest, RestoreSortRangeAndJokers) {
             EXPECT_EQ(board->HandTile(3, 0)->m_tile, before0);
         }
         const int last = board->GetLastStandingSlot(3);
-        EXPECT_TRUE(board->IsJoker(board->HandTile(3, last)->m_tile));
-        EXPECT_TRUE(board->IsJoker(board->HandTile(3, last - 1)->m_tile));
+        EXPECT_TRUE(board->Tiles().IsJoker(board->HandTile(3, last)->m_tile));
+        EXPECT_TRUE(board->Tiles().IsJoker(board->HandTile(3, last - 1)->m_tile));
         for (int k = c.first; k < last - 2; ++k)
             EXPECT_GE(Kind(board->HandTile(3, k)->m_tile), Kind(board->HandTile(3, k + 1)->m_tile)) << k;
     }
@@ -392,7 +392,7 @@ public:
         ASSERT_EQ(app->GetGameData()->StoreStatusRecord(status.data(), status.size()), 1);
     }
     bool ReadyShown(int chair) {
-        auto* p = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(chair)));
+        auto* p = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->Seats().ChairToSeat(chair)));
         return p && p->GetAnimation() && p->GetAnimation()->IsActive();
     }
     SurfaceEntity* result = nullptr;

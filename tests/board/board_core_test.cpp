@@ -611,7 +611,7 @@ TEST_F(StartTest, OfflineInitSeatsEveryChairAndShowsTheStartButton) {
     app->SetOffline(1);
     rec->OnInitDone();
     for (int c = 0; c < 4; ++c)
-        EXPECT_TRUE(rec->Plate(rec->ChairToSeat(c))->Has("SetChair(" + std::to_string(c) + ")")) << c;
+        EXPECT_TRUE(rec->Plate(rec->Seats().ChairToSeat(c))->Has("SetChair(" + std::to_string(c) + ")")) << c;
     EXPECT_TRUE(rec->m_btnStartGame->IsActive());
     EXPECT_TRUE(rec->m_sloganSurface->IsActive());
 }

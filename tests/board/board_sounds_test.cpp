@@ -61,7 +61,7 @@ protected:
         resources->AddMemory(name.c_str(), block, static_cast<uint32_t>(wav.size()));
     }
     std::string TileVoice(const char* speaker, int tile) {
-        return std::string(speaker) + "0_" + std::to_string(board->TileToIndex(tile)) + ".wav";
+        return std::string(speaker) + "0_" + std::to_string(board->Tiles().TileToIndex(tile)) + ".wav";
     }
     float Volume(uint32_t ch) { return music->GetAudio()->GetStreamVolume(ch); }
 

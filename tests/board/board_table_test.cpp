@@ -14,12 +14,12 @@ TEST_F(BoardTest, SeatMappingForEveryOwnChair) {
     for (int my = 0; my < 4; ++my) {
         app->Launch().chair = my;
         for (int c = 0; c < 4; ++c) {
-            EXPECT_EQ(board->ChairToSeat(c), seats[my][c]) << "own " << my << " chair " << c;
-            EXPECT_EQ(board->SeatToChair(seats[my][c]), c);
+            EXPECT_EQ(board->Seats().ChairToSeat(c), seats[my][c]) << "own " << my << " chair " << c;
+            EXPECT_EQ(board->Seats().SeatToChair(seats[my][c]), c);
         }
-        EXPECT_EQ(board->ChairToSeat(-1), -1);
-        EXPECT_EQ(board->ChairToSeat(5), -1);
-        EXPECT_EQ(board->SeatToChair(4), -1);
+        EXPECT_EQ(board->Seats().ChairToSeat(-1), -1);
+        EXPECT_EQ(board->Seats().ChairToSeat(5), -1);
+        EXPECT_EQ(board->Seats().SeatToChair(4), -1);
     }
 }
 

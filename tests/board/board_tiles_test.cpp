@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "rules/tiles/tile_ids.h"
 
 namespace boardtest {
 namespace {
@@ -26,7 +27,7 @@ protected:
         board->UpdateWall();
         board->CreateHandTiles();
         int32_t list[32];
-        board->ClearTileList(list);
+        board->Tiles().ClearTileList(list);
         for (size_t i = 0; i < tiles.size(); ++i) list[i] = tiles[i];
         board->SetSeatHand(3, list);
         for (int s = 0; s < 3; ++s)
@@ -135,21 +136,52 @@ TEST_F(TilesTest, SortCarriesEachTilesMarks) {
 }
 
 TEST_F(TilesTest, TileKindsOfTheBoard) {
-    EXPECT_EQ(board->GetTileShape(-5), 0);
-    EXPECT_EQ(board->GetTileValue(-5), 0);
-    EXPECT_EQ(board->GetTileShape(200), -1);
-    EXPECT_EQ(board->GetTileValue(200), 0);
-    EXPECT_EQ(board->GetTileShape(140), 4);
-    EXPECT_EQ(board->GetTileShape(148), 5);
-    EXPECT_EQ(board->GetTileValue(148), 5);
+    EXPECT_EQ(board->Tiles().GetTileShape(-5), 0);
+    EXPECT_EQ(board->Tiles().GetTileValue(-5), 0);
+    EXPECT_EQ(board->Tiles().GetTileShape(200), -1);
+    EXPECT_EQ(board->Tiles().GetTileValue(200), 0);
+    EXPECT_EQ(board->Tiles().GetTileShape(140), 4);
+    EXPECT_EQ(board->Tiles().GetTileShape(148), 5);
+    EXPECT_EQ(board->Tiles().GetTileValue(148), 5);
     int32_t list[32];
-    board->ClearTileList(list);
+    board->Tiles().ClearTileList(list);
     list[3] = 7;
     list[30] = 7;
     list[31] = 9;
-    EXPECT_EQ(board->CountTileList(list), 3);
-    board->RemoveFromTileList(list, 7);
-    EXPECT_EQ(board->CountTileList(list), 1);
+    EXPECT_EQ(board->Tiles().CountTileList(list), 3);
+    board->Tiles().RemoveFromTileList(list, 7);
+    EXPECT_EQ(board->Tiles().CountTileList(list), 1);
+}
+
+// The board's tile kinds against the rules' ones: equal except where the board keeps its own
+// table (negative ids, the eight flowers 144..151 as a sixth shape).
+TEST_F(TilesTest, TileKindsAgreeWithTheRulesOutsideTheBoardsOwnIds) {
+    struct Range {
+        int first, last;
+        int shapeShift;  // board shape - rules shape
+        int valueShift;  // board value - rules value
+    };
+    const Range ranges[] = {
+        {-40, -1, 1, 0},    // board: shape 0, value 0; rules: shape -1, value 0
+        {0, 143, 0, 0},     // suits, honours and seasons
+        {144, 151, 1, -8},  // board: shape 5, values 1..8; rules: shape 4, values 9..16
+        {152, 400, 0, 0},   // no tile: -1, 0 in both
+    };
+    const TileFunctions& tiles = board->Tiles();
+    for (const Range& r : ranges)
+        for (int id = r.first; id <= r.last; ++id) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(tiles.GetTileShape(id), ::GetTileShape(id, 0) + r.shapeShift);
+            EXPECT_EQ(tiles.GetTileValue(id), ::GetTileValue(id, 0) + r.valueShift);
+        }
+    // The board's own table, worked out independently.
+    for (int id = 0; id < 152; ++id) {
+        SCOPED_TRACE(id);
+        const int shape = id < 108 ? id / 36 : id < 136 ? 3 : id < 144 ? 4 : 5;
+        const int value = id < 108 ? id % 9 + 1 : id < 136 ? (id - 108) % 7 + 1 : (id - 136) % 8 + 1;
+        EXPECT_EQ(tiles.GetTileShape(id), shape);
+        EXPECT_EQ(tiles.GetTileValue(id), value);
+    }
 }
 
 TEST_F(TilesTest, MeldFromThePreviousSeatLiesThird) {

@@ -178,7 +178,7 @@ TEST_F(DeclTest, TingMarkingEnablesExactlyTheWaitingDiscards) {
             ASSERT_NE(t, nullptr);
             bool expected = Waits(Without(c.hand, i), -1);
             for (int32_t f : c.forbidden)
-                if (board->TileToIndex(f) == board->TileToIndex(c.hand[i])) expected = false;
+                if (board->Tiles().TileToIndex(f) == board->Tiles().TileToIndex(c.hand[i])) expected = false;
             EXPECT_EQ(t->m_disabled == 0, expected) << "tile " << c.hand[i];
         }
     }
@@ -237,7 +237,7 @@ TEST_F(DeclTest, GangOfADeclaredPlayerMustKeepTheWait) {
         std::vector<int32_t> three = *hand, none;
         three.erase(std::find(three.begin(), three.end(), gang));
         for (int32_t t : *hand)
-            if (board->TileToIndex(t) != board->TileToIndex(gang)) none.push_back(t);
+            if (board->Tiles().TileToIndex(t) != board->Tiles().TileToIndex(gang)) none.push_back(t);
         EXPECT_EQ(answer == 1, WaitList(three, -1) == WaitList(none, -1));
         answers.insert(answer);
         board->SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 0);

@@ -44,7 +44,7 @@ protected:
     // Tile ids of a kind index (suits 1-9, 11-19, 21-29: four copies each).
     int Tile(int kind, int copy = 0) {
         for (int t = 0; t < 136; ++t)
-            if (board->TileToIndex(t) == kind && copy-- == 0) return t;
+            if (board->Tiles().TileToIndex(t) == kind && copy-- == 0) return t;
         return -1;
     }
 };
@@ -73,7 +73,7 @@ TEST_F(DiscardChoiceTest, SeenTilesMakeAShapeDeadAndJokersStay) {
     // 5-6 is dead and its tiles are the ones to go. Slot 0 holds a joker with a lower position.
     SetJoker(Tile(31));
     Own({Tile(31), Tile(5), Tile(6), Tile(15), Tile(16)});
-    ASSERT_TRUE(board->IsJoker(Tile(31)));
+    ASSERT_TRUE(board->Tiles().IsJoker(Tile(31)));
     // Every 7 of suit 0 lies in other seats' melds.
     for (int i = 0; i < 3; ++i) Put(1, 3 + i, Tile(7, i), 0);
     Put(0, 3, Tile(7, 3), 0);

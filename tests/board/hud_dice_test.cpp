@@ -92,7 +92,7 @@ TEST_F(DiceTest, TheDealStartsEvenWithoutDicePictures) {
 }
 
 TEST_F(DiceTest, TheDealersBoardShowsTheFirstPair) {
-    for (int seat = 0; seat < 4; ++seat) HudPlate(board, seat)->SetChair(board->SeatToChair(seat));
+    for (int seat = 0; seat < 4; ++seat) HudPlate(board, seat)->SetChair(board->Seats().SeatToChair(seat));
     Snapshot s = SampleTable();  // dealer chair 0: seat 2 for own chair 1
     s.Word(kwzp_record::RI_DICE, 3);
     s.Word(kwzp_record::RI_DICE + 1, 5);

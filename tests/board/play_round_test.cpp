@@ -186,7 +186,7 @@ TEST_F(PlayTest, TheResultFilesTheLastThrownTileAmongTheDiscards) {
     StartPlaying({0, 9, 18, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74, 76});
     Caught(2, 0, WallLeft(board));
     Thrown(2, 37, {0, 0x20, 0, 0});
-    const int seat = board->ChairToSeat(2);
+    const int seat = board->Seats().ChairToSeat(2);
     CKwzpCardLayer* thrown = board->ThrownTile(seat);
     ASSERT_NE(thrown, nullptr);
     ASSERT_EQ(thrown->m_place, PLACE_THROWN);

@@ -152,7 +152,7 @@ TEST_F(FlowTest, NewRoundUnderTheResultWindowStartsFromACleanTable) {
             Caught(chairs[i], 0, kPositions[i]);
             Thrown(chairs[i], T(S, 1, i));
         }
-        ASSERT_NE(board->ThrownTile(board->ChairToSeat(2)), nullptr) << "the last discard lies on the table";
+        ASSERT_NE(board->ThrownTile(board->Seats().ChairToSeat(2)), nullptr) << "the last discard lies on the table";
         ClaimsOver();
         EXPECT_EQ(conn->Of(kCatch).size(), 1u) << "the client asks for its draw";
     }
@@ -325,14 +325,15 @@ TEST_F(FlowTest, NewTableResetTellsTheQueueAndKeepsPlatesWhileTheFlagIsSet) {
         StartPlaying(kOwnHand);
         app->SetSeatRecordsFlag(c.flag);
         app->Table().seatCount = c.records;
-        for (int chair = 0; chair < 4; ++chair) board->GetPlayerBoard(board->ChairToSeat(chair))->SetChair(chair);
+        for (int chair = 0; chair < 4; ++chair)
+            board->GetPlayerBoard(board->Seats().ChairToSeat(chair))->SetChair(chair);
         const int sent = queue->sent, hidden = view.waitPanelHidden;
         board->ResetForNewTable();
         EXPECT_EQ(queue->sent, sent + 1);
         EXPECT_GT(view.waitPanelHidden, hidden) << "the table clear hides the match waiting panel";
         EXPECT_EQ(app->GetGameData()->GetRoundNumber(), 0) << "the snapshot is cleared";
         for (int chair = 0; chair < 4; ++chair) {
-            auto* plate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(chair)));
+            auto* plate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->Seats().ChairToSeat(chair)));
             ASSERT_NE(plate, nullptr);
             const bool reset = std::find(c.reset.begin(), c.reset.end(), chair) != c.reset.end();
             EXPECT_EQ(plate->GetChair(), reset ? -1 : chair) << "chair " << chair;

@@ -37,7 +37,7 @@ public:
         return b;
     }
     CMahjongPlayerBoard* PlateOfChair(int chair) {
-        return dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(chair)));
+        return dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->Seats().ChairToSeat(chair)));
     }
     bool ReadyShown(int chair) {
         CMahjongPlayerBoard* p = PlateOfChair(chair);

@@ -81,9 +81,10 @@ TEST_F(MatchRoundReplay, TheRoundIsSeenFromTheRecordingUsersChairWithItsHandFace
         ASSERT_TRUE(replay->Image().IsLoaded());
         EXPECT_EQ(app->GetUserId(), kUser);
         EXPECT_EQ(app->GetMyChair(), kChair);
-        EXPECT_EQ(board->ChairToSeat(kChair), 3);
+        EXPECT_EQ(board->Seats().ChairToSeat(kChair), 3);
         // Every plate sits at its chair's seat: the user at the bottom, not at the side.
-        for (int chair = 0; chair < 4; ++chair) EXPECT_EQ(PlateChair(board->ChairToSeat(chair)), chair) << chair;
+        for (int chair = 0; chair < 4; ++chair)
+            EXPECT_EQ(PlateChair(board->Seats().ChairToSeat(chair)), chair) << chair;
         ASSERT_NE(app->SeatRecord(kChair), nullptr);
         EXPECT_EQ(app->SeatRecord(kChair)->userId, kUser);
 

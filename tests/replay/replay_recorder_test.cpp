@@ -344,7 +344,7 @@ TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
     // The hands stand as the table had them, with chair 0's flower on its name board and the turn's
     // clock running.
     for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(PresentTiles(board, seat), 13) << seat;
-    auto* flowerPlate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(0)));
+    auto* flowerPlate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->Seats().ChairToSeat(0)));
     ASSERT_NE(flowerPlate, nullptr);
     EXPECT_EQ(flowerPlate->GetFlowerCount(), 1);
     const int seconds = board->GetClockSeconds();

@@ -201,7 +201,7 @@ int OpenScreen(const std::string& screen, Scene* s) {
         for (int c = 0; c < 4; ++c)
             if (GameUserRecord* r = s->app->SeatRecord(c)) r->chair = c;
         s->board->OnAutoPlayStarted(s->app->GetMyChair());
-        s->board->OnPlayerOffline(s->app->GetUserIdAtChair(s->board->SeatToChair(top)));
+        s->board->OnPlayerOffline(s->app->GetUserIdAtChair(s->board->Seats().SeatToChair(top)));
     } else if (screen == "lottery") {
         boardtest::ShowLotteryScene(s->board, 0);
     } else if (IsMatch(screen)) {

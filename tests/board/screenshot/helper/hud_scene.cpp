@@ -32,7 +32,7 @@ void ShowHudScene(CKwzpBoard* board, CGameApp* app) {
     for (int seat = 0; seat < 4; ++seat) {
         CKwzpPlayerBoard* plate = HudPlate(board, seat);
         if (!plate) continue;
-        plate->SetChair(board->SeatToChair(seat));
+        plate->SetChair(board->Seats().SeatToChair(seat));
         plate->Layout();
     }
     board->ShowDealerDice();

@@ -14,9 +14,9 @@ void ShowDeclareScene(CKwzpBoard* board, CGameApp* app) {
     ShowHudScene(board, app);
     // Chair 2 declared at the opening; chair 0 declares ting with the discard just made; chair 3
     // danced earlier.
-    if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(2))) p->ShowTingMark();
-    if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(3))) p->ShowDanceBadge();
-    if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(0))) p->ShowOuterTingMark();
+    if (CKwzpPlayerBoard* p = HudPlate(board, board->Seats().ChairToSeat(2))) p->ShowTingMark();
+    if (CKwzpPlayerBoard* p = HudPlate(board, board->Seats().ChairToSeat(3))) p->ShowDanceBadge();
+    if (CKwzpPlayerBoard* p = HudPlate(board, board->Seats().ChairToSeat(0))) p->ShowOuterTingMark();
     board->PlayDeclareEffect(0, 3);
 }
 
