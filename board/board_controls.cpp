@@ -120,7 +120,7 @@ void CMahjongBoard::OnCreate() {
     CKwzpGameData* gd = GetGameData();
     if (!gd || !gd->TestStatusBit1()) ResetSeats();
     // A fresh table shows its wall standing.
-    PrepareWall();
+    Wall().PrepareWall();
     ApplyMusicSetting();
 }
 
@@ -132,7 +132,7 @@ void CKwzpBoard::OnCreate() {
 
 void CMahjongBoard::CreateClock() {
     if (!GetObjectModule()) return;
-    m_clockHand = MakePicture("clock_hand_big");
+    Clock().m_clockHand = MakePicture("clock_hand_big");
     auto* digits = new NumberText;
     AddChild(digits);
     if (!digits->IsAttached()) {
@@ -142,7 +142,7 @@ void CMahjongBoard::CreateClock() {
     digits->CreateDigits("digit_Clock_big", 2);
     digits->SetZ(10500.0);
     digits->Refresh();
-    m_clockDigits = digits;
+    Clock().m_clockDigits = digits;
 }
 
 void CMahjongBoard::CreateCursor() {

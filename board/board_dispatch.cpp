@@ -215,7 +215,7 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev) {
         {UIE_BOARD_PLAYER_LEFT, [](CMahjongBoard& b, const ObjectEvent& e) { b.OnPlayerLeftTable(RecordChair(e.p1)); }},
         {UIE_BOARD_LOOKER_LEFT, [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerLeft(static_cast<int>(e.p1)); }},
         {UIE_BOARD_TABLE_ARRANGED, [](CMahjongBoard& b, const ObjectEvent&) { b.OnTableArranged(); }},
-        {UIE_BOARD_HIDE_CLOCK, [](CMahjongBoard& b, const ObjectEvent&) { b.HideClock(); }},
+        {UIE_BOARD_HIDE_CLOCK, [](CMahjongBoard& b, const ObjectEvent&) { b.Clock().HideClock(); }},
         {Wire(UiEvent::BoardSettingsToggle), [](CMahjongBoard& b, const ObjectEvent&) { b.ToggleSettingsBoard(); }},
         {Wire(UiEvent::BoardSettingsApplied), [](CMahjongBoard& b, const ObjectEvent&) { b.ApplyMusicSetting(); }},
         {UIE_BOARD_CLOCK_TICK, [](CMahjongBoard& b, const ObjectEvent&) { b.OnClockTick(); }},

@@ -61,7 +61,7 @@ void CMahjongBoard::OnLayout() {
     const EntityRect r = GetLayoutRect();
     const int L = r.left, T = r.top, B = r.bottom, W = r.right - r.left, H = r.bottom - r.top;
     SetMetrics(W, H);
-    LayoutClock();
+    Clock().LayoutClock();
     LayoutClaimButtons();
     if (m_btnStartGame) {
         const double h = m_btnStartGame->GetHeight();

@@ -93,11 +93,11 @@ void CKwzpBoard::OnInitDone() {
 void CMahjongBoard::ReturnAllTiles() {
     // Every sprite in use goes back to the pool and every array forgets it.
     m_tilePool.ReturnAll();
-    m_wall.fill(nullptr);
+    Wall().Clear();
     for (auto& seat : m_handSlots) std::fill(std::begin(seat), std::end(seat), nullptr);
-    for (auto& seat : m_discards) std::fill(std::begin(seat), std::end(seat), nullptr);
-    m_thrown.fill(nullptr);
-    PrepareWall();
+    for (auto& seat : Discards().m_discards) std::fill(std::begin(seat), std::end(seat), nullptr);
+    Discards().m_thrown.fill(nullptr);
+    Wall().PrepareWall();
 }
 
 void CMahjongBoard::ClearTable() {
@@ -134,7 +134,7 @@ void CKwzpBoard::ClearTable() {
 
 void CMahjongBoard::HideTableControls() {
     ShowClaimButtonRow(0);
-    HideClock();
+    Clock().HideClock();
     SetShown(m_btnStartGame, false);
     SetShown(m_skillPanel, false);
     SetShown(m_btnHideSkill, false);
@@ -187,23 +187,23 @@ void CKwzpBoard::RestoreTable() {
     DeclarationTables& decl = m_model.declarations;
     decl.LoadDeclarations(snap, SNAPSHOT_BYTES);
     decl.openingTingDone = 1;
-    UpdateWall();
-    RestoreDiscards();
+    Wall().UpdateWall();
+    Discards().RestoreDiscards();
     CreateHandTiles();
     decl.LoadWins(snap, SNAPSHOT_BYTES);
     ShowHands();
-    RestoreMelds();
+    Melds().RestoreMelds();
     ShowLastThrown();
     RestoreFlowers();
     ShowInfoPanel(1);
     ShowControlPanel();
     ShowDealerDice();
     SetRoundRunning();
-    ShowClock();
+    Clock().ShowClock();
     StartTurn();
     SortOwnHand();
     const int32_t faceDown = at(SN_TAIL_POSITION);
-    if (CKwzpCardLayer* t = WallTile(faceDown)) {
+    if (CKwzpCardLayer* t = Wall().WallTile(faceDown)) {
         t->m_faceShown = 0;
         t->Apply();
     }
@@ -249,11 +249,11 @@ void CKwzpBoard::RestoreTable() {
     ClearTileMarks();
     for (int s = 0; s < kSeats; ++s) {
         RefreshSeatTiles(s);
-        RefreshDiscards(s);
+        Discards().RefreshDiscards(s);
     }
     if (!IsLookOn()) {
         BeginTurnControls();
-        if (GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
+        if (Clock().GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
             int p = 0;
             for (int k = 0; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
                 CKwzpCardLayer* t = m_handSlots[3][k];

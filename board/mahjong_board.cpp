@@ -7,6 +7,10 @@
 
 CMahjongBoard::CMahjongBoard() : m_requests(std::make_unique<BoardRequests>(*this)) {}
 
+void CMahjongBoard::SetClock(std::unique_ptr<ClockView> clock) {
+    if (clock) m_clock = std::move(clock);
+}
+
 void CMahjongBoard::SetRequests(std::unique_ptr<BoardRequests> requests) {
     if (requests) m_requests = std::move(requests);
 }
@@ -32,10 +36,6 @@ CKwzpCardLayer* CMahjongBoard::HandTile(int seat, int slot) {
     return ValidSeat(seat) && slot >= 0 && slot < kHandSlots ? m_handSlots[seat][slot] : nullptr;
 }
 
-CKwzpCardLayer* CMahjongBoard::DiscardSlotTile(int seat, int slot) {
-    return ValidSeat(seat) && slot >= 0 && slot < kDiscardSlots ? m_discards[seat][slot] : nullptr;
-}
-
 void CMahjongBoard::SetMetrics(int, int) {
     const EntityRect r = GetBoardRect();
     m_tier = TierForView(GetViewWidth(), r.right - r.left, r.bottom - r.top);
@@ -51,7 +51,8 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
         break;
     case Wire(BoardEvent::ClockStep):
         // Only the board's own step list is ever posted.
-        if (reinterpret_cast<int32_t*>(ev->p1) == m_clockSteps.data()) StepClockHand(m_clockSteps.data());
+        if (reinterpret_cast<int32_t*>(ev->p1) == Clock().m_clockSteps.data())
+            Clock().StepClockHand(Clock().m_clockSteps.data());
         break;
     case Wire(BoardEvent::SkillSlidIn):
         SwapSkillButtons(0);

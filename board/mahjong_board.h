@@ -17,8 +17,12 @@
 #include "board/player_plate.h"
 #include "board/board_events.h"
 #include "board/view/card_layer.h"
+#include "board/view/clock_view.h"
+#include "board/view/discard_view.h"
+#include "board/view/meld_view.h"
 #include "board/view/tile_functions.h"
 #include "board/view/tile_pool.h"
+#include "board/view/wall_view.h"
 #include "engine/kernel/entity_geometry.h"
 
 class CGameApp;
@@ -32,9 +36,7 @@ class PictureEntity;
 struct PictureInfo;
 struct SortSparkleTrail;
 
-constexpr int kWallEntries = 168;
 constexpr int kHandSlots = 32;
-constexpr int kDiscardSlots = 36;
 constexpr int kSeats = 4;
 constexpr int kTileListSize = 32;
 
@@ -87,15 +89,9 @@ public:
     // Sprites of the pool not free / shown (present and active).
     int CountTilesInUse();
     CKwzpCardLayer* PoolTile(int i) { return m_tilePool.At(i); }
-    CKwzpCardLayer* WallTile(int pos) { return pos >= 0 && pos < kWallEntries ? m_wall[pos] : nullptr; }
     CKwzpCardLayer* HandTile(int seat, int slot);
-    CKwzpCardLayer* ThrownTile(int seat) { return seat >= 0 && seat < kSeats ? m_thrown[seat] : nullptr; }
-    CKwzpCardLayer* DiscardSlotTile(int seat, int slot);
     // For tests: the seat's hand slot array, filing a thrown tile, returning a sprite to the pool.
     CKwzpCardLayer** HandSlotsForTest(int seat) { return ValidSeat(seat) ? m_handSlots[seat] : nullptr; }
-    void SetThrownForTest(int seat, CKwzpCardLayer* t) {
-        if (ValidSeat(seat)) m_thrown[seat] = t;
-    }
     void ReturnTileForTest(CKwzpCardLayer* t) { ReturnToPool(t); }
 
     // ---- the mahjong layer's operations, in their order ----
@@ -152,22 +148,21 @@ public:
     const SeatMap& Seats() const { return m_seats; }
     // The tile arithmetic and rule tests (board/view/tile_functions.h).
     const TileFunctions& Tiles() const { return m_tiles; }
+    // The wall (board/view/wall_view.h).
+    WallView& Wall() { return m_wallView; }
+    // The melds (board/view/meld_view.h).
+    MeldView& Melds() { return m_meldView; }
+    // The thrown tiles and the discard rows (board/view/discard_view.h).
+    DiscardView& Discards() { return m_discardView; }
+    // The turn pointer and the countdown (board/view/clock_view.h); a test may put a recording
+    // clock in the board's place.
+    ClockView& Clock() { return *m_clock; }
+    void SetClock(std::unique_ptr<ClockView> clock);
     virtual void SetMetrics(int width, int height);
-    virtual void BuildWall();
-    virtual void ShowWall(int flag);
-    virtual void GetWallStackCounts(int out[4]);
-    virtual int GetWallSideStacks(int side);
-    virtual int GetWallSideStart(int side);
-    virtual void UpdateWall();
-    // Takes the drawn tiles off the wall: the tail by tailStep (at most size + extraTailSteps steps),
-    // the head up to the head position.
-    using TailStep = int (*)(int tailEnd, int skipPosition, int wallLength, int* counter, int* skipped);
-    void UpdateWallWith(TailStep tailStep, int extraTailSteps);
     virtual void StartDealAnimation();
     virtual void ShowDealtSeat(int seat);
     virtual void CreateHandTiles();
     virtual void ShowHands();
-    virtual void RestoreMelds();
     virtual int GetLastStandingSlot(int seat);
     virtual int GetStandingTiles(int seat, int32_t* list);
     virtual int GetSelectedTiles(int32_t* list);
@@ -188,25 +183,13 @@ public:
     virtual void HideSeatFaces(int seat);
     virtual void SetSeatHand(int seat, const int32_t* list);
     virtual CKwzpCardLayer* TakeTileFromHand(int seat, int tile);
-    virtual bool IsThrownTilePresent(int seat);
     virtual void ShowLastThrown();
-    virtual void MoveThrownToDiscards(int seat);
-    virtual void RestoreDiscards();
-    virtual void RefreshDiscards(int seat);
-    virtual CKwzpCardLayer* TakeLastDiscard(int seat);
     virtual void RestoreFlowers();
     virtual int GetTurnActive() { return m_roundState[RS_TURN_ACTIVE]; }  // never called in this game
     virtual int GetClaimPhase() { return m_roundState[RS_CLAIM_PHASE]; }  // never called in this game
-    virtual int GetClockSeconds();
-    virtual void SetClockSeconds(int seconds);
-    virtual void TickClock();
     virtual int GetSelectionMode() { return m_roundState[RS_SELECTION_MODE]; }
     virtual void SetSelectionMode(int mode);
     virtual void ClearRoundState();
-    virtual void TurnClockHand(int from, int to);
-    virtual void StepClockHand(int32_t* steps);
-    virtual int GetClockTarget() { return m_roundState[RS_CLOCK_TARGET]; }
-    virtual void SetClockDirection(int direction);
     virtual void StartTurn();
     // The requests to the server (board/play/board_requests.h); a test may put a recording part
     // in the board's place.
@@ -238,43 +221,23 @@ public:
     virtual void ShowWinEffect(int) {}
     // The claim voice's key of a voice kind 0..13; "" for any other kind.
     virtual const char* GetVoiceKey(int kind);
-    virtual CKwzpCardLayer* TakeThrownTile(int chair);
-    virtual CKwzpCardLayer* DrawFromWall(int seat, int position, int tile);
     virtual void LayDownSeat(int seat, const int32_t* list);
     virtual void LayDownSeatWithDrawn(int seat, const int32_t* list);
     virtual void ShowWinTile(int seat, int tile);
     virtual void LayDownSeatWithWinTile(int seat, int winTile, const int32_t* list);  // never called in this game
-    virtual void PlaceMeld(int seat, int kind, const int32_t* record, int restore);
-    virtual void PlaceMeldSeat0(int kind, const int32_t* record, int restore);
-    virtual void PlaceMeldSeat1(int kind, const int32_t* record, int restore);
-    virtual void PlaceMeldSeat2(int kind, const int32_t* record, int restore);
-    virtual void PlaceMeldSeat3(int kind, const int32_t* record, int restore);
-    virtual void PlaceExposedGang(int seat, const int32_t* record, int restore);
-    virtual void PlaceExposedGangSeat0(const int32_t* record, int restore);
-    virtual void PlaceExposedGangSeat1(const int32_t* record, int restore);
-    virtual void PlaceExposedGangSeat2(const int32_t* record, int restore);
-    virtual void PlaceExposedGangSeat3(const int32_t* record, int restore);
-    virtual void AddGangTile(int seat, const int32_t* record, int restore);
-    virtual void PlaceConcealedGang(int seat, const int32_t* record, int restore);
-    virtual void PlaceOtherConcealedGang(int seat, const int32_t* record, int restore);
-    virtual void PlaceOwnConcealedGang(const int32_t* record, int restore);
     virtual void InsertDrawnTile(int seat);
     virtual void FillDrawnSlot(int seat);
-    virtual void PrepareWall();
     void ResetSeats() override;
     virtual void ThrowDice();
     virtual void OnDiceDone();
     virtual void ScheduleTingPhase();
     virtual void StartPlay();
-    virtual void LayoutClock();
     virtual void LayoutClaimButtons();
     virtual void ShowClaimButtonRow(int show);
     virtual void SetAllClaimButtons(int enable);
     virtual void ShowClaimButton(int kind, int enable);
     virtual void EndOwnChoice();
     virtual void BeginTurnControls();
-    virtual void ShowClock();
-    virtual void HideClock();
     virtual void DrawInfoPanel();
     virtual void ShowInfoPanel(int show);
     virtual void ShowControlPanel();
@@ -401,9 +364,6 @@ public:
     // Rule flags of the own drawn tile as the last draw's reply gave them (0x8: hu allowed); the
     // turn's controls check the self-drawn hu with them.
     int32_t m_drawnTileFlags = 0;
-    uint64_t m_clockAction = 0;
-    NumberText* m_clockDigits = nullptr;
-    PictureEntity* m_clockHand = nullptr;
     NumberText* m_baseSilverDigits = nullptr;
     std::array<PictureEntity*, 4> m_dice{};
     PictureEntity* m_jokerDisplay = nullptr;
@@ -440,21 +400,17 @@ public:
     bool ClaimButtonOn(int kind);
     // A chair of the table.
     bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount && chair < kSeats; }
-    // Files o as the seat's thrown tile (a tile still shown there goes to the discard row first).
-    void PutThrown(int seat, CKwzpCardLayer* o);
 
 protected:
     friend class BoardRequests;
+    friend class WallView;
+    friend class MeldView;
+    friend class DiscardView;
+    friend class ClockView;
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
     int MyChair();
     bool IsLookOn();
     bool ValidSeat(int seat) const { return seat >= 0 && seat < kSeats; }
-    // The block search and placement of a three- or four-tile meld (tiles[0] is the claimed one).
-    void PlaceMeldTiles(int seat, int kind, const int32_t* record, CKwzpCardLayer* claimed, CKwzpCardLayer* const* own,
-                        int ownCount);
-    // Three-tile meld and exposed gang, shared by the seat members.
-    void PlaceMeldForSeat(int seat, int kind, const int32_t* record, int restore);
-    void PlaceExposedGangForSeat(int seat, const int32_t* record, int restore);
     void ApplyTile(CKwzpCardLayer* t);
     // Every sprite in use back to the pool, every tile array emptied, the wall stood up again.
     void ReturnAllTiles();
@@ -472,14 +428,13 @@ protected:
     int m_tier = 800;
     bool m_sidePanelOpen = false;
     TilePool m_tilePool;
-    std::array<CKwzpCardLayer*, kWallEntries> m_wall{};
     CKwzpCardLayer* m_handSlots[kSeats][kHandSlots] = {};
-    std::array<CKwzpCardLayer*, kSeats> m_thrown{};
-    CKwzpCardLayer* m_discards[kSeats][kDiscardSlots] = {};
     std::array<CPlayerBoard*, kSeats> m_playerBoards{};
-    // The clock hand's steps; the board owns the list, the step events carry its address.
-    std::array<int32_t, 10> m_clockSteps{};
     std::unique_ptr<BoardRequests> m_requests;
     TileFunctions m_tiles{*this};
+    WallView m_wallView{*this};
+    MeldView m_meldView{*this};
+    DiscardView m_discardView{*this};
+    std::unique_ptr<ClockView> m_clock = std::make_unique<ClockView>(*this);
     SeatMap m_seats{m_model.chairCount, [this] { return MyChair(); }};
 };

@@ -123,7 +123,7 @@ void CMahjongBoard::OnStartClicked() {
 }
 
 void CMahjongBoard::OnClockTick() {
-    const int t = GetClockSeconds();
+    const int t = Clock().GetClockSeconds();
     if (t < 0) return;
     if (t == 0) {
         if (m_turnTicks == 0) OnTurnTimeout();
@@ -132,7 +132,7 @@ void CMahjongBoard::OnClockTick() {
         return;
     }
     m_turnTicks = 0;
-    TickClock();
+    Clock().TickClock();
     if (!IsLookOn() && m_autoPlay) AutoPlayStep();
 }
 
@@ -276,7 +276,7 @@ void CKwzpBoard::OnStartClicked() {
 }
 
 void CKwzpBoard::OnClockTick() {
-    const int t = GetClockSeconds();
+    const int t = Clock().GetClockSeconds();
     if (t < 0) return;
     if (t == 0) {
         if (m_turnTicks == 0) OnTurnTimeout();
@@ -285,7 +285,7 @@ void CKwzpBoard::OnClockTick() {
         return;
     }
     m_turnTicks = 0;
-    TickClock();
+    Clock().TickClock();
     if (IsLookOn()) return;
     const int my = MyChair();
     // A declared player is moved by the declaration's own rule, unless a hu or gang is open.

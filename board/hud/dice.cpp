@@ -116,7 +116,7 @@ void CMahjongBoard::StartPlay() {
     SortHandAnimated();
     BeginTurnControls();
     RestoreFlowers();
-    ShowClock();
+    Clock().ShowClock();
     StartTurn();
     ShowControlPanel();
     ShowInfoPanel(1);
@@ -164,12 +164,12 @@ void CKwzpBoard::FinishDeal(bool animated) {
         SortOwnHand();
         RefreshSeatTiles(3);
     }
-    ShowClock();
+    Clock().ShowClock();
     StartTurn();
     ShowInfoPanel(1);
     ShowControlPanel();
     if (m_hiddenWallPos >= 0) {
-        if (CKwzpCardLayer* t = WallTile(m_hiddenWallPos)) {
+        if (CKwzpCardLayer* t = Wall().WallTile(m_hiddenWallPos)) {
             t->m_faceShown = 0;
             t->Apply();
         }

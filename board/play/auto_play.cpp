@@ -85,7 +85,7 @@ void CMahjongBoard::OnAutoPlayStopped(int chair) {
 
 void CMahjongBoard::AutoPlayStep() {
     if (IsLookOn()) return;
-    if (GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5)) return;
+    if (Clock().GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5)) return;
     if (++m_autoTicks < m_autoThreshold) return;
     m_autoTicks = 0;
     if (ClaimButtonOn(5)) {
@@ -104,7 +104,7 @@ void CMahjongBoard::AutoPlayStep() {
 
 void CKwzpBoard::AutoPlayStep() {
     if (IsLookOn()) return;
-    if (GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5) && !ClaimButtonOn(4) && !ClaimButtonOn(2) &&
+    if (Clock().GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5) && !ClaimButtonOn(4) && !ClaimButtonOn(2) &&
         !Enabled(m_btnCancelTing2))
         return;
     if (++m_autoTicks < m_autoThreshold) return;
@@ -164,7 +164,7 @@ void CMahjongBoard::OnTurnTimeout() {
         OnPassClicked();
         return;
     }
-    if (GetClockTarget() != kOwnClockTarget || !IsDrawnTilePresent(3)) return;
+    if (Clock().GetClockTarget() != kOwnClockTarget || !IsDrawnTilePresent(3)) return;
     for (int k = 0; k < GetHandSize(); ++k)
         if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t) && !Tiles().IsJoker(t->m_tile)) {
             DiscardAt(k);
@@ -180,7 +180,7 @@ void CKwzpBoard::OnTurnTimeout() {
         if (m_btnTing && m_btnTing->IsActive()) SendOpeningTing(0);
         return;
     }
-    const bool own = GetClockTarget() == kOwnClockTarget;
+    const bool own = Clock().GetClockTarget() == kOwnClockTarget;
     auto hu = [this]() {
         SetSelectionMode(0);
         DeclareHu();
@@ -264,7 +264,7 @@ void CKwzpBoard::OnTurnTimeout() {
         }
     }
     auto draw = [this]() {
-        if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetDiscardWait());
+        if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetDiscardWait());
         CatchCard();
     };
     if (m_turnPending && GetSelectionMode() == 3) {
@@ -289,7 +289,7 @@ void CKwzpBoard::OnTurnTimeout() {
         return;
     }
     const int prev = GetPrevChair(MyChair());
-    if (own && prev >= 0 && IsThrownTilePresent(Seats().ChairToSeat(prev))) {
+    if (own && prev >= 0 && Discards().IsThrownTilePresent(Seats().ChairToSeat(prev))) {
         m_roundState[RS_SELECTION_MODE] = 0;
         m_roundState[RS_TURN_ACTIVE] = 1;
         draw();

@@ -42,7 +42,7 @@ void CKwzpBoard::ShowClaimButton(int kind, int enable) {
         // No gang is offered once the wall is empty.
         bool wallLeft = false;
         for (int p = 0; p < 136 && !wallLeft; ++p)
-            if (CKwzpCardLayer* t = WallTile(p); t && t->m_present) wallLeft = true;
+            if (CKwzpCardLayer* t = Wall().WallTile(p); t && t->m_present) wallLeft = true;
         if (!wallLeft) return;
     }
     CMahjongBoard::ShowClaimButton(kind, enable);
@@ -93,7 +93,7 @@ void CMahjongBoard::OnHuClicked() {
 }
 
 void CMahjongBoard::OnChiClicked() {
-    if (IsLookOn() || GetClockTarget() != 6 || !ClaimButtonOn(3)) return;
+    if (IsLookOn() || Clock().GetClockTarget() != 6 || !ClaimButtonOn(3)) return;
     if (m_chiOffer) {
         m_chiOffer = 0;
         SetFace(m_btnChi, "btn_Xiao_big");
@@ -133,7 +133,7 @@ int FirstSameKindMeld(CKwzpBoard* b, int tile) {
 
 void CKwzpBoard::OnGangClicked() {
     if (IsLookOn()) return;
-    if (GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
+    if (Clock().GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
         if (!ClaimButtonOn(2)) return;
         PlayVoice(3, GetVoiceKey(2));
         const int n = CountConcealedGangs();

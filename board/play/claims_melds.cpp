@@ -34,7 +34,7 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
     int flagged = -1;
     for (int c = 0; c < 4; ++c)
         if (r.W(6 + c) != 0) {
-            if (gd) SetClockSeconds(gd->GetClaimWait());
+            if (gd) Clock().SetClockSeconds(gd->GetClaimWait());
             flagged = c;
         }
     if (IsLookOn()) return;
@@ -67,8 +67,8 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
     if (flagged < 0) {
         // The claims are over. A drawn tile already in hand (the turn came with a win's next-player
         // notice) needs nothing: its own countdown runs on.
-        if (GetClockTarget() == 6 && IsDrawnTilePresent(3)) return;
-        SetClockSeconds(0);
+        if (Clock().GetClockTarget() == 6 && IsDrawnTilePresent(3)) return;
+        Clock().SetClockSeconds(0);
         m_claimsOverStep = true;
         OnTurnTimeout();
         m_claimsOverStep = false;
@@ -85,7 +85,7 @@ void CMahjongBoard::OnChi(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(4) || !ValidChair(r.W(3))) return;
     PlayVoice(Seats().ChairToSeat(r.W(3)), GetVoiceKey(9));
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
 }
 
 void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length) {
@@ -97,7 +97,7 @@ void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length) {
     }
     PlayVoice(Seats().ChairToSeat(chair), GetVoiceKey(kind == 1 ? 5 : 7));
     if (kind == 2)
-        if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
+        if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
     if (IsLookOn()) return;
     const int my = MyChair();
     if (my < 0 || my > 3 || !(r.W(4 + my) & 0x08)) return;
@@ -119,8 +119,8 @@ template <typename Board>
 void AfterMeld(Board* b, int seat) {
     b->RefreshSeatTiles(seat);
     b->m_roundState[CMahjongBoard::RS_TURN_ACTIVE] = 0;
-    if (CKwzpGameData* gd = b->GetGameData()) b->SetClockSeconds(gd->GetDiscardWait());
-    b->TurnClockHand(b->GetClockTarget(), seat * 2);
+    if (CKwzpGameData* gd = b->GetGameData()) b->Clock().SetClockSeconds(gd->GetDiscardWait());
+    b->Clock().TurnClockHand(b->Clock().GetClockTarget(), seat * 2);
     b->EndOwnChoice();
 }
 
@@ -134,7 +134,7 @@ void CMahjongBoard::OnPengLaid(const uint8_t* payload, uint32_t length) {
     int32_t w[MP_WORDS];
     MeldWords(r, w);
     const int seat = Seats().ChairToSeat(w[MP_OWNER]);
-    PlaceMeld(seat, 1, w, 0);
+    Melds().PlaceMeld(seat, 1, w, 0);
     AfterMeld(this, seat);
 }
 
@@ -146,7 +146,7 @@ void CMahjongBoard::OnChiLaid(const uint8_t* payload, uint32_t length) {
     int32_t w[MP_WORDS];
     MeldWords(r, w);
     const int seat = Seats().ChairToSeat(w[MP_OWNER]);
-    PlaceMeld(seat, 3, w, 0);
+    Melds().PlaceMeld(seat, 3, w, 0);
     AfterMeld(this, seat);
 }
 
@@ -164,23 +164,23 @@ void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t l
     switch (id) {
     case 229195:
         if (!ValidChair(w[MP_SOURCE])) return;
-        PlaceExposedGang(seat, w, 0);
+        Melds().PlaceExposedGang(seat, w, 0);
         RefreshSeatTiles(seat);
         m_roundState[RS_TURN_ACTIVE] = 0;
-        if (gd) SetClockSeconds(gd->GetDiscardWait());
+        if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
         break;
     case 229199:
-        AddGangTile(seat, w, 0);
+        Melds().AddGangTile(seat, w, 0);
         RefreshSeatTiles(seat);
-        if (gd) SetClockSeconds(gd->GetDiscardWait());
+        if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
         break;
     case 229197:
         PlayVoice(seat, GetVoiceKey(3));
-        PlaceConcealedGang(seat, w, 0);
+        Melds().PlaceConcealedGang(seat, w, 0);
         RefreshSeatTiles(seat);
-        SetClockSeconds(GetClockSeconds() + 3);
-        TurnClockHand(GetClockTarget(), seat * 2);
-        if (w[11] >= 0 && w[11] < kWallEntries) DrawFromWall(seat, w[11], w[10]);
+        Clock().SetClockSeconds(Clock().GetClockSeconds() + 3);
+        Clock().TurnClockHand(Clock().GetClockTarget(), seat * 2);
+        if (w[11] >= 0 && w[11] < kWallEntries) Wall().DrawFromWall(seat, w[11], w[10]);
         EndOwnChoice();
         break;
     default:
@@ -214,13 +214,13 @@ void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
     if (CPlayerBoard* plate = GetPlayerBoard(seat); plate && !counted) plate->AddFlower();
     m_roundState[RS_TURN_ACTIVE] = 0;
     CKwzpGameData* gd = GetGameData();
-    if (gd) SetClockSeconds(gd->GetDiscardWait());
-    TurnClockHand(GetClockTarget(), seat * 2);
+    if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
+    Clock().TurnClockHand(Clock().GetClockTarget(), seat * 2);
     if (replacement == -1) {
-        TurnClockHand(seat * 2, Seats().PrevSeat(seat) * 2);
-        if (gd) SetClockSeconds(gd->GetClaimWait());
+        Clock().TurnClockHand(seat * 2, Seats().PrevSeat(seat) * 2);
+        if (gd) Clock().SetClockSeconds(gd->GetClaimWait());
     } else if (position >= 0 && position < kWallEntries) {
-        DrawFromWall(seat, position, replacement);
+        Wall().DrawFromWall(seat, position, replacement);
         EndOwnChoice();
     }
 }
@@ -277,7 +277,7 @@ void CKwzpBoard::OnTingResult(const uint8_t* payload, uint32_t length) {
             b->Refresh();
         }
     SetSelectionMode(0);
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetDiscardWait());
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetDiscardWait());
     BeginTurnControls();
     StartPlay();
 }

@@ -44,8 +44,8 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         if (m_openingTingDone) return 1;
         CKwzpGameData* gd = GetGameData();
         const int seconds = gd ? std::max(0, gd->GetTianjiaoWait()) : 0;
-        SetClockSeconds(seconds);
-        SetClockDirection(0);
+        Clock().SetClockSeconds(seconds);
+        Clock().SetClockDirection(0);
         SetSelectionMode(100);
         const ObjectEvent over = MakeObjectEvent(GetId(), kEvtTingTimeOver, 0, 0);
         StartDelay(static_cast<uint32_t>(seconds) * 1000u + 2000u, &over);
@@ -63,7 +63,7 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         if (reinterpret_cast<const int32_t*>(ev->p1) != reply) return 1;
         const int tile = reply[1], position = reply[2], flags = reply[3];
         if (!Tiles().ValidTile(tile) || position < 0 || position >= kWallEntries) return 1;
-        DrawFromWall(3, position, tile);
+        Wall().DrawFromWall(3, position, tile);
         if (Tiles().IsJoker(tile) && ShowJokerMarks()) PlayJokerAnimation();
         ApplyOwnTileCursors();
         if (!RestrictToFlowers() && (!gang || !IsLookOn())) {

@@ -154,7 +154,7 @@ void CKwzpBoard::CancelDeclareMarks() {
 
 void CKwzpBoard::AutoDeclaredMove() {
     if (IsLookOn() || !OwnDeclared(true)) return;
-    if (GetClockTarget() != 6 && !ClaimButtonOn(5) && !ClaimButtonOn(4) && !ClaimButtonOn(2)) return;
+    if (Clock().GetClockTarget() != 6 && !ClaimButtonOn(5) && !ClaimButtonOn(4) && !ClaimButtonOn(2)) return;
     if (++m_autoTicks < 2) return;
     m_autoTicks = 0;
     if (ClaimButtonOn(4)) {

@@ -59,21 +59,6 @@ bool CMahjongBoard::ClaimButtonOn(int kind) {
     return b && b->IsActive() && b->IsInputEnabled();
 }
 
-void CMahjongBoard::PutThrown(int seat, CKwzpCardLayer* o) {
-    if (!ValidSeat(seat) || !o) return;
-    if (m_thrown[seat] && m_thrown[seat] != o) MoveThrownToDiscards(seat);
-    o->m_depth = 3000;
-    o->m_place = PLACE_THROWN;
-    o->m_seat = seat;
-    o->m_standing = 0;
-    o->m_present = 1;
-    o->m_faceShown = 1;
-    o->m_selected = 0;
-    o->m_hover = 0;
-    m_thrown[seat] = o;
-    o->Apply();
-}
-
 int CKwzpBoard::Declared(int mark, int chair) {
     if (mark < 0 || mark > 3 || chair < 0 || chair > 3) return 0;
     return m_revealMarks[mark][chair];
@@ -160,21 +145,21 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         PlayTileVoice(seat, tile);
     }
     if (IsHandFaceKnown(seat)) {
-        if (CKwzpCardLayer* o = TakeTileFromHand(seat, tile)) PutThrown(seat, o);
+        if (CKwzpCardLayer* o = TakeTileFromHand(seat, tile)) Discards().PutThrown(seat, o);
         InsertDrawnTile(seat);
         RefreshSeatTiles(seat);
     } else if (CKwzpCardLayer* o = HandTile(seat, 0)) {
         m_handSlots[seat][0] = nullptr;
         o->m_tile = tile;
-        PutThrown(seat, o);
+        Discards().PutThrown(seat, o);
     }
     SetSelectionMode(0);
-    if (gd) SetClockSeconds(gd->GetClaimWait());
+    if (gd) Clock().SetClockSeconds(gd->GetClaimWait());
     m_roundState[RS_TURN_ACTIVE] = 0;
     m_roundState[RS_CLAIM_PHASE] = 1;
     const int nextChair = GetNextChair(chair);
     const int next = nextChair >= 0 ? Seats().ChairToSeat(nextChair) : -1;
-    if (next >= 0) TurnClockHand(seat * 2, next * 2);
+    if (next >= 0) Clock().TurnClockHand(seat * 2, next * 2);
 
     CPlayerBoard* plate = GetPlayerBoard(seat);
     if (kind == kTingDiscard) {
@@ -221,8 +206,8 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     if (gd && gd->GetAnyOption1() && flagsOf(a) == 0 && (!four || flagsOf(b) == 0) && own >= 0 && own < 4 &&
         r.W(6 + own) == 0) {
         m_roundState[RS_CLAIM_PHASE] = 0;
-        if (GetClockTarget() == 6) {
-            SetClockSeconds(1);
+        if (Clock().GetClockTarget() == 6) {
+            Clock().SetClockSeconds(1);
             return;
         }
     }
@@ -281,20 +266,20 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
     if (!IsLookOn() && chair == Seats().SeatToChair(3) && IsDrawnTilePresent(seat)) return;
     PlayBoardSound("SndCatch");
     for (int s = 0; s < kSeats; ++s)
-        if (IsThrownTilePresent(s)) {
-            MoveThrownToDiscards(s);
-            RefreshDiscards(s);
+        if (Discards().IsThrownTilePresent(s)) {
+            Discards().MoveThrownToDiscards(s);
+            Discards().RefreshDiscards(s);
         }
-    DrawFromWall(seat, position, tile);
+    Wall().DrawFromWall(seat, position, tile);
     if (faceDown >= 0)
-        if (CKwzpCardLayer* t = WallTile(faceDown)) {
+        if (CKwzpCardLayer* t = Wall().WallTile(faceDown)) {
             t->m_faceShown = 0;
             t->Apply();
         }
     RefreshSeatTiles(seat);
     m_roundState[RS_TURN_ACTIVE] = 1;
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetDiscardWait());
-    TurnClockHand(GetClockTarget(), seat * 2);
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetDiscardWait());
+    Clock().TurnClockHand(Clock().GetClockTarget(), seat * 2);
     EndOwnChoice();
     DrawInfoPanel();
 }
@@ -315,11 +300,11 @@ int CKwzpBoard::FinishOwnDiscard(int tile) {
     }
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(0);
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
     const int next = GetNextChair(my);
-    if (next >= 0) TurnClockHand(6, Seats().ChairToSeat(next) * 2);
+    if (next >= 0) Clock().TurnClockHand(6, Seats().ChairToSeat(next) * 2);
     PlayTileVoice(3, tile);
-    if (CKwzpCardLayer* o = TakeTileFromHand(3, tile)) PutThrown(3, o);
+    if (CKwzpCardLayer* o = TakeTileFromHand(3, tile)) Discards().PutThrown(3, o);
     InsertDrawnTile(3);
     ClearTileMarks();
     return 1;
@@ -352,7 +337,7 @@ int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingB
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(6);
     PlayTileVoice(3, tile);
-    if (CKwzpCardLayer* o = TakeTileFromHand(3, tile)) PutThrown(3, o);
+    if (CKwzpCardLayer* o = TakeTileFromHand(3, tile)) Discards().PutThrown(3, o);
     InsertDrawnTile(3);
     ClearTileMarks();
     RefreshSeatTiles(3);
@@ -368,7 +353,7 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
     SetAllClaimButtons(0);
     const int my = MyChair();
     const int next = GetNextChair(my);
-    if (next >= 0) TurnClockHand(6, Seats().ChairToSeat(next) * 2);
+    if (next >= 0) Clock().TurnClockHand(6, Seats().ChairToSeat(next) * 2);
     if (playSound) {
         PlayBoardSound("SndThrow");
         PlayTileVoice(3, tile);
@@ -399,7 +384,7 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
     }
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(0);
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
     InsertDrawnTile(3);
     ClearTileMarks();
     return 1;

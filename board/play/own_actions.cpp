@@ -45,11 +45,11 @@ int CKwzpBoard::CatchCard() {
     const int prev = prevChair >= 0 ? Seats().ChairToSeat(prevChair) : -1;
     PlayBoardSound("SndCatch");
     if (ValidSeat(prev)) {
-        MoveThrownToDiscards(prev);
-        RefreshDiscards(prev);
+        Discards().MoveThrownToDiscards(prev);
+        Discards().RefreshDiscards(prev);
     }
     // A reply without a drawable tile draws nothing.
-    CKwzpCardLayer* t = Tiles().ValidTile(reply[1]) ? DrawFromWall(3, reply[2], reply[1]) : nullptr;
+    CKwzpCardLayer* t = Tiles().ValidTile(reply[1]) ? Wall().DrawFromWall(3, reply[2], reply[1]) : nullptr;
     ApplyOwnTileCursors();
     if (t) {
         const int x = static_cast<int>(t->GetX()), y = static_cast<int>(t->GetY());
@@ -84,7 +84,7 @@ void Settle(CKwzpBoard* b, bool throughSetter) {
     else
         b->m_roundState[CMahjongBoard::RS_SELECTION_MODE] = 0;
     b->m_roundState[CMahjongBoard::RS_TURN_ACTIVE] = 0;
-    if (CKwzpGameData* gd = b->GetGameData()) b->SetClockSeconds(gd->GetDiscardWait());
+    if (CKwzpGameData* gd = b->GetGameData()) b->Clock().SetClockSeconds(gd->GetDiscardWait());
 }
 
 }  // namespace
@@ -102,10 +102,10 @@ int CKwzpBoard::MakePeng() {
         return 0;
     }
     Settle(this, false);
-    TurnClockHand(GetClockTarget(), 6);
+    Clock().TurnClockHand(Clock().GetClockTarget(), 6);
     int32_t meld[MP_WORDS] = {};
     std::copy(record, record + 16, meld);
-    PlaceMeld(3, 1, meld, 0);
+    Melds().PlaceMeld(3, 1, meld, 0);
     ClearTileMarks();
     BeforeOwnTurnChecks();
     CheckConcealedGang();
@@ -145,10 +145,10 @@ int CMahjongBoard::MakeChi() {
     m_turnPending = 0;
     m_roundState[RS_SELECTION_MODE] = 0;
     m_roundState[RS_TURN_ACTIVE] = 0;
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetDiscardWait());
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetDiscardWait());
     int32_t meld[MP_WORDS] = {};
     std::copy(record, record + 16, meld);
-    PlaceMeld(3, 3, meld, 0);
+    Melds().PlaceMeld(3, 3, meld, 0);
     ClearTileMarks();
     RefreshSeatTiles(3);
     BeforeOwnTurnChecks();
@@ -167,8 +167,8 @@ int CMahjongBoard::LayOutFlower(int slot) {
     SetSelectionMode(0);
     m_roundState[RS_TURN_ACTIVE] = 0;
     CKwzpGameData* gd = GetGameData();
-    if (gd) SetClockSeconds(gd->GetDiscardWait());
-    TurnClockHand(GetClockTarget(), 6);
+    if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
+    Clock().TurnClockHand(Clock().GetClockTarget(), 6);
     PlayBoardSound("SndCatch");
     if (CKwzpCardLayer* taken = TakeTileFromHand(3, tile)) {
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->AddFlower();
@@ -178,8 +178,8 @@ int CMahjongBoard::LayOutFlower(int slot) {
     InsertDrawnTile(3);
     RefreshSeatTiles(3);
     if (reply[1] == -1) {
-        if (gd) SetClockSeconds(gd->GetClaimWait());
-        TurnClockHand(6, 4);
+        if (gd) Clock().SetClockSeconds(gd->GetClaimWait());
+        Clock().TurnClockHand(6, 4);
         return 0;
     }
     auto* self = dynamic_cast<CKwzpBoard*>(this);
@@ -213,8 +213,8 @@ int CKwzpBoard::MakeGangOnDiscard() {
     }
     record[10] = reply[1];
     Settle(this, true);
-    TurnClockHand(GetClockTarget(), 6);
-    PlaceExposedGang(3, record, 0);
+    Clock().TurnClockHand(Clock().GetClockTarget(), 6);
+    Melds().PlaceExposedGang(3, record, 0);
     RefreshSeatTiles(3);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
@@ -238,8 +238,8 @@ int CKwzpBoard::MakeConcealedGang(int tile) {
     record[11] = reply[1];
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(0);
-    SetClockSeconds(GetClockSeconds() + 3);
-    PlaceConcealedGang(3, record, 0);
+    Clock().SetClockSeconds(Clock().GetClockSeconds() + 3);
+    Melds().PlaceConcealedGang(3, record, 0);
     ClearTileMarks();
     RefreshSeatTiles(3);
     ShowClaimButton(2, 0);
@@ -274,7 +274,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     }
     if (result == kClaimPending) {
         ShowClaimButton(4, 0);
-        if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
+        if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 2;
         if (!IsLookOn()) {
@@ -297,7 +297,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     std::copy(record, record + 20, meld);
     meld[MP_OWNER] = my;
     meld[MP_CLAIMED] = tile;
-    AddGangTile(3, meld, 0);
+    Melds().AddGangTile(3, meld, 0);
     ClearTileMarks();
     RefreshSeatTiles(3);
     ShowClaimButton(2, 0);

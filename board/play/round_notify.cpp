@@ -173,11 +173,11 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     if (type == 4) {
         const int chair = r.W(3);
         if (!ValidChair(chair)) return;
-        TurnClockHand(GetClockTarget(), Seats().ChairToSeat(chair) * 2);
+        Clock().TurnClockHand(Clock().GetClockTarget(), Seats().ChairToSeat(chair) * 2);
         m_roundState[RS_TURN_ACTIVE] = 1;
         SetSelectionMode(0);
-        if (gd) SetClockSeconds(gd->GetDiscardWait());
-        if (GetClockTarget() == 6 && !IsLookOn()) CatchCard();
+        if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
+        if (Clock().GetClockTarget() == 6 && !IsLookOn()) CatchCard();
         return;
     }
     if (type != 3) {
@@ -201,8 +201,8 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     if (kind == 1) {
         PlayVoice(seat, GetVoiceKey(std::rand() % 2 == 0 ? 10 : 11));
         const int from = Seats().ChairToSeat(other);
-        if (CKwzpCardLayer* t = ThrownTile(from); t && t->m_place == PLACE_THROWN) {
-            m_thrown[from] = nullptr;
+        if (CKwzpCardLayer* t = Discards().ThrownTile(from); t && t->m_place == PLACE_THROWN) {
+            Discards().m_thrown[from] = nullptr;
             ReturnToPool(t);
         }
         ChatLine(app, Format("<c=%d>%s <c=%d>胡 <c=%d>%s <c=%d>放炮\r\n", 0xFF0000, winner.c_str(), 0, 0xFF0000,
@@ -270,13 +270,13 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     for (int c = 0; c < chairs; ++c)
         if (m_winTile[c] >= 0) ++winners;
     if (winners < chairs - 1) PlayBoardSound("SndTanPai");
-    HideClock();
+    Clock().HideClock();
     ShowClaimButtonRow(0);
     ShowInfoPanel(0);
     ClearTileMarks();
     // The last discard nobody took would stay enlarged over the result: it joins its row.
     for (int seat = 0; seat < kSeats; ++seat)
-        if (IsThrownTilePresent(seat)) MoveThrownToDiscards(seat);
+        if (Discards().IsThrownTilePresent(seat)) Discards().MoveThrownToDiscards(seat);
     for (int c = 0; c < chairs; ++c) {
         const int s = Seats().ChairToSeat(c);
         if (!ValidSeat(s)) continue;
@@ -360,9 +360,9 @@ void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t 
             ChatLine(app, Format(" <z=lm系统通知> <c=%d>%s重新回到了游戏!\r\n", GetConfigInt(50014),
                                  MarkupSafe(app->GetUserNameAtChair(chair)).c_str()));
         plate->SetOffline(0);
-        if (m_clockDigits) {
-            m_clockDigits->Activate();
-            m_clockDigits->Refresh();
+        if (Clock().m_clockDigits) {
+            Clock().m_clockDigits->Activate();
+            Clock().m_clockDigits->Refresh();
         }
         break;
     }

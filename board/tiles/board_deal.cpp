@@ -25,16 +25,16 @@ void CMahjongBoard::ResetSeats() {
             ReturnToPool(t);
             t = nullptr;
         }
-        for (CKwzpCardLayer*& t : m_discards[s]) {
+        for (CKwzpCardLayer*& t : Discards().m_discards[s]) {
             ReturnToPool(t);
             t = nullptr;
         }
-        ReturnToPool(m_thrown[s]);
-        m_thrown[s] = nullptr;
+        ReturnToPool(Discards().m_thrown[s]);
+        Discards().m_thrown[s] = nullptr;
     }
-    if (m_clockAction) {
-        CancelAction(m_clockAction);
-        m_clockAction = 0;
+    if (Clock().m_clockAction) {
+        CancelAction(Clock().m_clockAction);
+        Clock().m_clockAction = 0;
     }
     // A throw still rolling must not deal over the table that replaces it (a table state that
     // arrives during the dice); the dice go with it, and a deal under way is not ended.
@@ -82,7 +82,7 @@ void CMahjongBoard::ShowDealtSeat(int seat) {
 
 void CMahjongBoard::StartDealAnimation() {
     m_dealStage = 2;
-    UpdateWall();
+    Wall().UpdateWall();
     CreateHandTiles();
     ShowHands();
     CKwzpGameData* gd = GetGameData();
@@ -103,7 +103,7 @@ void CMahjongBoard::StartDealAnimation() {
 
 void CKwzpBoard::StartDealAnimation() {
     m_dealStage = 2;
-    UpdateWall();
+    Wall().UpdateWall();
     CreateHandTiles();
     ShowHands();
     CKwzpGameData* gd = GetGameData();
@@ -230,90 +230,15 @@ void CKwzpBoard::ShowHands() {
     }
 }
 
-void CMahjongBoard::RestoreMelds() {
-    CKwzpGameData* gd = GetGameData();
-    if (!gd) return;
-    for (int s = 0; s < kSeats; ++s)
-        for (int k = 1; k < GetHandSize(); ++k)
-            if (m_handSlots[s][k]) m_handSlots[s][k]->m_present = 1;
-    const TableTilesView tiles(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES);
-    static const int groups[5] = {MELD_PENG, MELD_CHI, MELD_EXPOSED_GANG, MELD_ADDED_GANG, MELD_CONCEALED_GANG};
-    for (int g : groups) {
-        for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
-            const int count = std::clamp(tiles.MeldCount(g, c), 0, kMeldRecordsPerChair);
-            for (int i = 0; i < count; ++i) {
-                int32_t rec[MP_WORDS] = {};
-                rec[MP_OWNER] = c;
-                rec[MP_SOURCE] = tiles.MeldWord(g, c, i, 4);
-                if (g == MELD_PENG || g == MELD_CHI) {
-                    rec[MP_CLAIMED] = tiles.MeldWord(g, c, i, 2);
-                    rec[MP_OWN] = tiles.MeldWord(g, c, i, 0);
-                    rec[MP_OWN + 1] = tiles.MeldWord(g, c, i, 1);
-                    rec[MP_OWN + 2] = -1;
-                } else {
-                    rec[MP_CLAIMED] = tiles.MeldWord(g, c, i, 3);
-                    for (int w = 0; w < 3; ++w) rec[MP_OWN + w] = tiles.MeldWord(g, c, i, w);
-                }
-                const int seat = Seats().ChairToSeat(c);
-                if (!ValidSeat(seat)) continue;
-                switch (g) {
-                case MELD_PENG:
-                    PlaceMeld(seat, 1, rec, 1);
-                    break;
-                case MELD_CHI:
-                    PlaceMeld(seat, 3, rec, 1);
-                    break;
-                case MELD_EXPOSED_GANG:
-                    PlaceExposedGang(seat, rec, 1);
-                    break;
-                case MELD_ADDED_GANG:
-                    AddGangTile(seat, rec, 1);
-                    break;
-                default:
-                    PlaceConcealedGang(seat, rec, 1);
-                    break;
-                }
-            }
-        }
-    }
-}
-
-void CKwzpBoard::RestoreMelds() { CMahjongBoard::RestoreMelds(); }
-
-void CMahjongBoard::RestoreDiscards() {
-    CKwzpGameData* gd = GetGameData();
-    if (!gd) return;
-    const TableTilesView tiles(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES);
-    for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
-        const int seat = Seats().ChairToSeat(c);
-        if (!ValidSeat(seat)) continue;
-        const int count = std::clamp(tiles.DiscardCount(c), 0, kDiscardSlots);
-        for (int j = 0; j < count; ++j) {
-            const int tile = tiles.Discard(c, j);
-            if (tile == -1) break;
-            CKwzpCardLayer* t = TakeFreeTile();
-            if (!t) return;
-            ReturnToPool(m_discards[seat][j]);
-            m_discards[seat][j] = t;
-            t->m_present = 1;
-            t->m_tile = tile;
-            t->m_seat = seat;
-            t->m_index = j;
-            t->m_place = PLACE_DISCARD;
-            ApplyTile(t);
-        }
-    }
-}
-
 void CMahjongBoard::ShowLastThrown() {
     CKwzpGameData* gd = GetGameData();
     if (!gd || gd->IsDiscardTurn()) return;
     const int seat = Seats().ChairToSeat(gd->GetCurrentChair());
     if (!ValidSeat(seat)) return;
     const int prev = (seat + 1) % 4;
-    if (CKwzpCardLayer* t = TakeLastDiscard(prev)) {
-        ReturnToPool(m_thrown[prev]);
-        m_thrown[prev] = t;
+    if (CKwzpCardLayer* t = Discards().TakeLastDiscard(prev)) {
+        ReturnToPool(Discards().m_thrown[prev]);
+        Discards().m_thrown[prev] = t;
         t->m_present = 1;
         t->m_place = PLACE_THROWN;
         ApplyTile(t);
@@ -329,9 +254,9 @@ void CKwzpBoard::ShowLastThrown() {
         if (chair < 0) return;
         const int seat = Seats().ChairToSeat(chair);
         if (!ValidSeat(seat)) return;
-        if (CKwzpCardLayer* t = TakeLastDiscard(seat)) {
-            ReturnToPool(m_thrown[seat]);
-            m_thrown[seat] = t;
+        if (CKwzpCardLayer* t = Discards().TakeLastDiscard(seat)) {
+            ReturnToPool(Discards().m_thrown[seat]);
+            Discards().m_thrown[seat] = t;
             t->m_present = 1;
             t->m_place = PLACE_THROWN;
             ApplyTile(t);

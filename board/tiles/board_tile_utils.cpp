@@ -67,7 +67,7 @@ void CMahjongBoard::SortTileRange(CKwzpCardLayer** slots, int first, int last) {
 
 void CMahjongBoard::SetTileCursor(CMahjongCardLayer* tile) {
     if (!tile) return;
-    if (GetClockTarget() != 6) {
+    if (Clock().GetClockTarget() != 6) {
         tile->SetClickEvent(Wire(BoardEvent::OwnIdle));
         return;
     }

@@ -213,7 +213,7 @@ TEST_F(AutoTest, TimeOutOfTheOwnDiscardThrowsTheDrawnTileAndSwitchesAutoPlayOnOn
         SCOPED_TRACE(autoPlay);
         Play();
         board->m_autoPlay = autoPlay;
-        ASSERT_EQ(board->GetClockTarget(), 6);
+        ASSERT_EQ(board->Clock().GetClockTarget(), 6);
         board->OnTurnTimeout();
         const auto thrown = conn->Of(kThrow);
         ASSERT_EQ(thrown.size(), 1u);
@@ -282,7 +282,7 @@ TEST_F(AutoTest, ClockTickMovesADeclaredPlayerUnlessHuOrGangIsOpen) {
         Thrown(2, T(P, 9), {0, c.flags, 0, 0});
         board->SetDeclared(c.mark, kOwnChair, 1);
         conn->sent.clear();
-        board->SetClockSeconds(8);
+        board->Clock().SetClockSeconds(8);
         board->OnClockTick();
         board->OnClockTick();
         if (c.expected)

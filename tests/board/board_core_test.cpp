@@ -273,9 +273,9 @@ TEST_F(ControlsTest, InfoPanelsAndSideControls) {
     ASSERT_NE(rec->m_handTypePicture, nullptr);
     ASSERT_NE(rec->m_handTypePicture->FindEventBinding(EVT_CLICK), nullptr);
     EXPECT_EQ(rec->m_handTypePicture->FindEventBinding(EVT_CLICK)->code, 80001184u);
-    ASSERT_NE(rec->m_clockDigits, nullptr);
-    EXPECT_EQ(rec->m_clockDigits->SceneObject::GetZ(), 10500.0);
-    EXPECT_NE(rec->m_clockHand, nullptr);
+    ASSERT_NE(rec->Clock().m_clockDigits, nullptr);
+    EXPECT_EQ(rec->Clock().m_clockDigits->SceneObject::GetZ(), 10500.0);
+    EXPECT_NE(rec->Clock().m_clockHand, nullptr);
     EXPECT_NE(rec->m_sloganSurface, nullptr);
     EXPECT_NE(rec->m_sortHandPicture, nullptr);
     EXPECT_EQ(rec->m_sloganSurface->GetSurfaceWidth(), 300);

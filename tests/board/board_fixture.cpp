@@ -100,13 +100,13 @@ int BoardTest::Store(const Snapshot& s) {
 int BoardTest::CheckPool() {
     std::map<CKwzpCardLayer*, int> filed;
     for (int p = 0; p < kWallEntries; ++p)
-        if (CKwzpCardLayer* t = board->WallTile(p)) ++filed[t];
+        if (CKwzpCardLayer* t = board->Wall().WallTile(p)) ++filed[t];
     for (int s = 0; s < kSeats; ++s) {
         for (int k = 0; k < kHandSlots; ++k)
             if (CKwzpCardLayer* t = board->HandTile(s, k)) ++filed[t];
         for (int k = 0; k < kDiscardSlots; ++k)
-            if (CKwzpCardLayer* t = board->DiscardSlotTile(s, k)) ++filed[t];
-        if (CKwzpCardLayer* t = board->ThrownTile(s)) ++filed[t];
+            if (CKwzpCardLayer* t = board->Discards().DiscardSlotTile(s, k)) ++filed[t];
+        if (CKwzpCardLayer* t = board->Discards().ThrownTile(s)) ++filed[t];
     }
     int inUse = 0;
     for (int i = 0; i < kTilePoolSize; ++i) {

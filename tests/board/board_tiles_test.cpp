@@ -24,7 +24,7 @@ protected:
     }
     // Fresh hand objects in slots 1..13 of every seat; the own row holds `tiles` from slot 1.
     void OwnRow(std::vector<int32_t> tiles) {
-        board->UpdateWall();
+        board->Wall().UpdateWall();
         board->CreateHandTiles();
         int32_t list[32];
         board->Tiles().ClearTileList(list);
@@ -48,9 +48,9 @@ TEST_F(TilesTest, ClockHandTurnsTheSameWayAcrossTheTable) {
     } turns[] = {{6, 2, {5, 4, 3, 2}}, {2, 6, {1, 0, 7, 6}}, {0, 6, {7, 6}},
                  {6, 0, {7, 0}},       {2, 4, {3, 4}},       {4, 2, {3, 2}}};
     for (const Turn& t : turns) {
-        board->SetClockDirection(t.from);
-        board->TurnClockHand(t.from, t.to);
-        EXPECT_EQ(board->GetClockTarget(), t.to);
+        board->Clock().SetClockDirection(t.from);
+        board->Clock().TurnClockHand(t.from, t.to);
+        EXPECT_EQ(board->Clock().GetClockTarget(), t.to);
         // The hand shows one step per 100 ms step event, then stays.
         std::vector<int> shown;
         int last = t.from;
@@ -82,7 +82,7 @@ TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode) {
         EXPECT_EQ(t->m_clickEvent, m.second) << "mode " << m.first;
     }
     // With a drawn tile the own turn's normal click discards; another mode leaves the event alone.
-    board->DrawFromWall(3, 0, 50);
+    board->Wall().DrawFromWall(3, 0, 50);
     board->SetTileCursor(t);
     EXPECT_EQ(t->m_clickEvent, Wire(BoardEvent::OwnDiscard));
     board->m_roundState[CMahjongBoard::RS_SELECTION_MODE] = 7;
@@ -189,14 +189,14 @@ TEST_F(TilesTest, MeldFromThePreviousSeatLiesThird) {
     OwnRow({});
     CKwzpCardLayer* thrown = board->TakeFreeTile();
     thrown->m_place = PLACE_THROWN;
-    board->SetThrownForTest(3, thrown);
+    board->Discards().SetThrownForTest(3, thrown);
     int32_t rec[MP_WORDS] = {};
     rec[MP_OWNER] = 2;
     rec[MP_SOURCE] = 1;
     rec[MP_CLAIMED] = 20;
     rec[MP_OWN] = 21;
     rec[MP_OWN + 1] = 22;
-    board->PlaceMeld(0, 1, rec, 0);
+    board->Melds().PlaceMeld(0, 1, rec, 0);
     CKwzpCardLayer* p = board->HandTile(0, 18);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->m_tile, 21);
@@ -205,7 +205,7 @@ TEST_F(TilesTest, MeldFromThePreviousSeatLiesThird) {
     EXPECT_EQ(board->HandTile(0, 16)->m_tile, 20);
     EXPECT_EQ(board->HandTile(0, 16)->m_direction, 3);
     EXPECT_EQ(board->HandTile(0, 16)->m_claimedPlace, 2);
-    EXPECT_EQ(board->ThrownTile(3), nullptr);
+    EXPECT_EQ(board->Discards().ThrownTile(3), nullptr);
     // The next standing tile became the tile to discard.
     EXPECT_NE(board->HandTile(0, 0), nullptr);
     CheckPool();
@@ -232,7 +232,7 @@ TEST_F(TilesTest, RevealedTilesGroupNextToTheDrawnTile) {
 
 TEST_F(TilesTest, DeclarationMarkDisablesAllButTheDrawnTile) {
     OwnRow({1, 2, 3, 4});
-    board->DrawFromWall(3, 0, 50);
+    board->Wall().DrawFromWall(3, 0, 50);
     board->m_revealMarks[1][1] = 1;  // the own chair declared ting
     board->ClearTileMarks();
     EXPECT_EQ(board->HandTile(3, 0)->m_disabled, 0);

@@ -84,13 +84,13 @@ TEST_F(BoardWindowsTest, OpeningTheVolumePanelShowsTheSettingsVolumes) {
 }
 
 TEST_F(BoardWindowsTest, ClockSecondsHaveALeadingZero) {
-    auto* digits = dynamic_cast<CMahjongNumberDisplay*>(rec->m_clockDigits);
+    auto* digits = dynamic_cast<CMahjongNumberDisplay*>(rec->Clock().m_clockDigits);
     ASSERT_NE(digits, nullptr);
-    rec->SetClockSeconds(5);
+    rec->Clock().SetClockSeconds(5);
     EXPECT_EQ(digits->BuildText(), "05");
-    EXPECT_EQ(rec->GetClockSeconds(), 5);
-    rec->SetClockSeconds(15);
-    rec->TickClock();
+    EXPECT_EQ(rec->Clock().GetClockSeconds(), 5);
+    rec->Clock().SetClockSeconds(15);
+    rec->Clock().TickClock();
     EXPECT_EQ(digits->BuildText(), "14");
 }
 

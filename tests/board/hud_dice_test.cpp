@@ -115,19 +115,19 @@ TEST_F(DiceTest, AfterTheDealTheRoundsControlsComeUpAndTheTingPhaseFollows) {
     board->ShowInfoPanel(0);
     int pos = -1;
     for (int p = 0; p < kWallEntries && pos < 0; ++p)
-        if (board->WallTile(p)) pos = p;
+        if (board->Wall().WallTile(p)) pos = p;
     ASSERT_GE(pos, 0);
-    board->WallTile(pos)->m_faceShown = 1;
+    board->Wall().WallTile(pos)->m_faceShown = 1;
     board->m_hiddenWallPos = pos;
 
     const ObjectEvent done = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
     board->HandleEvent(&done);
-    EXPECT_TRUE(board->m_clockHand->IsActive());
-    EXPECT_TRUE(board->m_clockDigits->IsActive());
+    EXPECT_TRUE(board->Clock().m_clockHand->IsActive());
+    EXPECT_TRUE(board->Clock().m_clockDigits->IsActive());
     ASSERT_NE(board->m_infoSurface, nullptr);
     EXPECT_TRUE(board->m_infoSurface->IsActive());
     EXPECT_TRUE(board->m_skillPanel->IsActive());
-    EXPECT_EQ(board->WallTile(pos)->m_faceShown, 0);
+    EXPECT_EQ(board->Wall().WallTile(pos)->m_faceShown, 0);
     Run(250);
     EXPECT_EQ(hud->seen[Wire(BoardEvent::TingPhase)], 0);
     Run(100);

@@ -37,7 +37,7 @@ TEST_F(PlayTest, ClaimButtonsFollowTheDiscardFlagsAndTheOwnDeclaration) {
         if (c.declared >= 0) board->SetDeclared(c.declared, kOwnChair, 1);
         if (c.emptyWall)
             for (int p = 0; p < kWallEntries; ++p)
-                if (CKwzpCardLayer* t = board->WallTile(p)) t->m_present = 0;
+                if (CKwzpCardLayer* t = board->Wall().WallTile(p)) t->m_present = 0;
         Thrown(0, 22, {0, c.ownFlags, 0, 0});
         EXPECT_EQ(Enabled(), c.enabled);
         EXPECT_EQ(conn->Of(229005).size(), c.passSent ? 1u : 0u);
@@ -66,7 +66,7 @@ TEST_F(PlayTest, ChiClickedTwiceReturnsToNormalPlay) {
     board->ruleFlags = 0;  // a table whose rules allow chi
     StartPlaying(kClaimHand);
     Thrown(2, 1, {0, 0x04 | 0x01 | 0x20, 0, 0});
-    ASSERT_EQ(board->GetClockTarget(), 6);
+    ASSERT_EQ(board->Clock().GetClockTarget(), 6);
     EXPECT_EQ(Enabled(), "PCX");
     Press(80001129);
     EXPECT_EQ(Enabled(), "C");
@@ -158,13 +158,13 @@ TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement) {
     EXPECT_EQ(conn->Of(229060)[0].bytes.size(), 44u);
     EXPECT_EQ(conn->Of(229060)[0].Word(4), tile);
     EXPECT_EQ(OwnTile(tile), nullptr);
-    EXPECT_EQ(board->GetClockTarget(), 4);
+    EXPECT_EQ(board->Clock().GetClockTarget(), 4);
 
     StartPlaying(kClaimHand);
     const int tile2 = board->HandTile(3, slot)->m_tile;
     int position = -1;
     for (int p = 135; p >= 0 && position < 0; --p)
-        if (board->WallTile(p)) position = p;
+        if (board->Wall().WallTile(p)) position = p;
     conn->On(229060, 10, {0, 110, position, 0, 0, 0, 0, 0});
     EXPECT_EQ(board->LayOutFlower(slot), 1);
     EXPECT_EQ(OwnTile(tile2), nullptr);
@@ -177,7 +177,7 @@ TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement) {
     const int before = board->CountTilesInUse();
     board->OnHua(Rec(7).W(3, 0).W(4, 120).W(5, 121).W(6, position - 1).data(), 28);
     EXPECT_EQ(board->CountTilesInUse(), before);
-    EXPECT_EQ(board->WallTile(position - 1), nullptr);
+    EXPECT_EQ(board->Wall().WallTile(position - 1), nullptr);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST_F(PlayTest, DanceThrowIsMadeOnlyOnceSent) {
         if (c.result == 0 && c.sent) {
             EXPECT_EQ(board->m_declareTile, 6);
             EXPECT_EQ(board->GetSelectionMode(), 6);
-            ASSERT_NE(board->ThrownTile(3), nullptr);
-            EXPECT_EQ(board->ThrownTile(3)->m_tile, 6);
+            ASSERT_NE(board->Discards().ThrownTile(3), nullptr);
+            EXPECT_EQ(board->Discards().ThrownTile(3)->m_tile, 6);
         } else {
             EXPECT_EQ(OwnHand(), before);
             EXPECT_EQ(board->GetSelectionMode(), 0);
@@ -90,7 +90,7 @@ TEST_F(PlayTest, DeclarationDiscardsOfOtherPlayersMarkTheirChair) {
         r.W(1, c.chair).W(16, c.kind).W(21, 100 + c.kind).W(149 + 5, 2);
         board->OnCardsThrown(r.data(), r.size());
         EXPECT_EQ(board->Declared(c.mark, c.chair), 1);
-        ASSERT_NE(board->ThrownTile(board->Seats().ChairToSeat(c.chair)), nullptr);
+        ASSERT_NE(board->Discards().ThrownTile(board->Seats().ChairToSeat(c.chair)), nullptr);
         // The same mark in the game data's table snapshot.
         static const size_t at[4] = {kwzp_record::SN_AUTO_DISCARD, kwzp_record::SN_FIRST_READY,
                                      kwzp_record::SN_SECOND_READY, kwzp_record::SN_CHAIR_MARKS};

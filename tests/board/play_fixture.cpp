@@ -132,7 +132,7 @@ std::vector<std::array<int32_t, 4>> PlayTest::OwnHand() {
     std::vector<std::array<int32_t, 4>> out;
     for (int k = 0; k < kHandSlots; ++k)
         if (CKwzpCardLayer* t = board->HandTile(3, k)) out.push_back({t->m_tile, k, t->m_standing, t->m_meldKind});
-    if (CKwzpCardLayer* t = board->ThrownTile(3)) out.push_back({t->m_tile, -1, 0, -1});
+    if (CKwzpCardLayer* t = board->Discards().ThrownTile(3)) out.push_back({t->m_tile, -1, 0, -1});
     return out;
 }
 

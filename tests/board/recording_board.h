@@ -52,9 +52,25 @@ private:
     std::vector<uint32_t>& m_messages;
 };
 
+// A clock that writes down its hiding and answers a turn pointer the test sets.
+class RecordingClock : public ClockView {
+public:
+    RecordingClock(CMahjongBoard& board, std::vector<std::string>& log, const int& target)
+        : ClockView(board), m_log(log), m_target(target) {}
+    void HideClock() override { m_log.push_back("HideClock"); }
+    int GetClockTarget() override { return m_target >= 0 ? m_target : ClockView::GetClockTarget(); }
+
+private:
+    std::vector<std::string>& m_log;
+    const int& m_target;
+};
+
 class RecordingBoard : public CKwzpBoard {
 public:
-    RecordingBoard() { SetRequests(std::make_unique<RecordingRequests>(*this, gameMessages)); }
+    RecordingBoard() {
+        SetRequests(std::make_unique<RecordingRequests>(*this, gameMessages));
+        SetClock(std::make_unique<RecordingClock>(*this, log, clockTarget));
+    }
     std::vector<std::string> log;
     std::vector<uint32_t> gameMessages;
     int clockTarget = -1;   // >= 0: the turn pointer answers this
@@ -118,7 +134,6 @@ public:
     void OnPlayerLeftTable(int c) override { Log("OnPlayerLeftTable", c); }
     void OnLookerLeft(int c) override { Log("OnLookerLeft", c); }
     void OnTableArranged() override { Log("OnTableArranged"); }
-    void HideClock() override { Log("HideClock"); }
     void ToggleSettingsBoard() override { Log("ToggleSettingsBoard"); }
     void ApplyMusicSetting() override { Log("ApplyMusicSetting"); }
     void OnClockTick() override { Log("OnClockTick"); }
@@ -155,7 +170,6 @@ public:
         for (int k = 0; k < kHandSlots; ++k)
             if (CKwzpCardLayer* t = HandTile(3, k)) t->m_disabled = 1;
     }
-    int GetClockTarget() override { return clockTarget >= 0 ? clockTarget : CKwzpBoard::GetClockTarget(); }
     bool IsDrawnTilePresent(int seat) override {
         return drawnPresent >= 0 && seat == 3 ? drawnPresent == 1 : CKwzpBoard::IsDrawnTilePresent(seat);
     }

@@ -347,7 +347,7 @@ TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
     auto* flowerPlate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->Seats().ChairToSeat(0)));
     ASSERT_NE(flowerPlate, nullptr);
     EXPECT_EQ(flowerPlate->GetFlowerCount(), 1);
-    const int seconds = board->GetClockSeconds();
+    const int seconds = board->Clock().GetClockSeconds();
     EXPECT_GT(seconds, 0);
     EXPECT_LT(seconds, 40);
     for (int i = 0; i < 500; ++i) {
@@ -355,7 +355,7 @@ TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
         core->Tick();
     }
     // No deal after the dice of the round's start: no opening ting time (40 s) on the clock.
-    EXPECT_LE(board->GetClockSeconds(), seconds);
+    EXPECT_LE(board->Clock().GetClockSeconds(), seconds);
     for (PictureEntity* die : board->m_dice) EXPECT_FALSE(die && die->IsActive());
     replay->OnNextStep();
     replay->OnNextStep();

@@ -41,7 +41,7 @@ void ShowHudScene(CKwzpBoard* board, CGameApp* app) {
         p->AddFlower();
     }
     if (CKwzpPlayerBoard* p = HudPlate(board, 1)) p->ShowOuterTingMark();
-    board->LayoutClock();
+    board->Clock().LayoutClock();
     board->LayoutClaimButtons();
     board->ShowClaimButtonRow(1);
     board->DrawInfoPanel();
