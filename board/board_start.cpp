@@ -248,7 +248,7 @@ void CKwzpBoard::RestoreTable() {
     }
     ClearTileMarks();
     for (int s = 0; s < kSeats; ++s) {
-        RefreshSeatTiles(s);
+        Hand().RefreshSeatTiles(s);
         Discards().RefreshDiscards(s);
     }
     if (!IsLookOn()) {

@@ -32,10 +32,6 @@ bool CMahjongBoard::IsLookOn() {
     return app && app->IsLookOn();
 }
 
-CKwzpCardLayer* CMahjongBoard::HandTile(int seat, int slot) {
-    return ValidSeat(seat) && slot >= 0 && slot < kHandSlots ? m_handSlots[seat][slot] : nullptr;
-}
-
 void CMahjongBoard::SetMetrics(int, int) {
     const EntityRect r = GetBoardRect();
     m_tier = TierForView(GetViewWidth(), r.right - r.left, r.bottom - r.top);

@@ -19,6 +19,7 @@
 #include "board/view/card_layer.h"
 #include "board/view/clock_view.h"
 #include "board/view/discard_view.h"
+#include "board/view/hand_view.h"
 #include "board/view/meld_view.h"
 #include "board/view/tile_functions.h"
 #include "board/view/tile_pool.h"
@@ -84,14 +85,10 @@ public:
     int GetTier() const { return m_tier; }
     // Takes the first free sprite of the pool; null when all 168 are in use.
     CKwzpCardLayer* TakeFreeTile();
-    // The own standing tile at a hand slot, taken from the pool when the slot is empty (null: none free).
-    CKwzpCardLayer* OwnHandSlot(int slot);
     // Sprites of the pool not free / shown (present and active).
     int CountTilesInUse();
     CKwzpCardLayer* PoolTile(int i) { return m_tilePool.At(i); }
-    CKwzpCardLayer* HandTile(int seat, int slot);
     // For tests: the seat's hand slot array, filing a thrown tile, returning a sprite to the pool.
-    CKwzpCardLayer** HandSlotsForTest(int seat) { return ValidSeat(seat) ? m_handSlots[seat] : nullptr; }
     void ReturnTileForTest(CKwzpCardLayer* t) { ReturnToPool(t); }
 
     // ---- the mahjong layer's operations, in their order ----
@@ -152,6 +149,9 @@ public:
     WallView& Wall() { return m_wallView; }
     // The melds (board/view/meld_view.h).
     MeldView& Melds() { return m_meldView; }
+    // The operations on the hand slots (board/view/hand_view.h).
+    HandView& Hand() { return m_handView; }
+    const HandView& Hand() const { return m_handView; }
     // The thrown tiles and the discard rows (board/view/discard_view.h).
     DiscardView& Discards() { return m_discardView; }
     // The turn pointer and the countdown (board/view/clock_view.h); a test may put a recording
@@ -163,26 +163,12 @@ public:
     virtual void ShowDealtSeat(int seat);
     virtual void CreateHandTiles();
     virtual void ShowHands();
-    virtual int GetLastStandingSlot(int seat);
-    virtual int GetStandingTiles(int seat, int32_t* list);
-    virtual int GetSelectedTiles(int32_t* list);
-    virtual int FindTileSlot(int seat, int tile);
-    virtual int FindDropSlot(int movingIndex, int x, int y);
-    virtual int CountOwnFlowers();
-    virtual int FindOwnFlower();
-    virtual void GetHandRect(int seat, EntityRect* out);
-    virtual void RefreshSeatTiles(int seat);
     virtual bool IsDrawnTilePresent(int seat);
     virtual bool IsHandFaceKnown(int seat);
     virtual bool HasDisabledTile();
     virtual int RestrictToFlowers();
-    virtual void AllowOnlyListedTiles();
     virtual void AllowOnlyGangTiles();
     virtual void ClearTileMarks();
-    virtual void MoveOwnTile(int from, int to);
-    virtual void HideSeatFaces(int seat);
-    virtual void SetSeatHand(int seat, const int32_t* list);
-    virtual CKwzpCardLayer* TakeTileFromHand(int seat, int tile);
     virtual void ShowLastThrown();
     virtual void RestoreFlowers();
     virtual int GetTurnActive() { return m_roundState[RS_TURN_ACTIVE]; }  // never called in this game
@@ -209,10 +195,8 @@ public:
     virtual void OnPlayerReturned(int type, const uint8_t* payload, uint32_t length);
     virtual void OnGameMsgOther(const uint8_t*, uint32_t) {}
     void OnPlayerOffline(int userId) override;
-    virtual int SetSeatTileIds(int seat, int withDrawn, const int32_t* list);
     virtual void SetTileCursor(CMahjongCardLayer* tile);
     virtual void ApplyOwnTileCursors();
-    virtual void SortTileRange(CKwzpCardLayer** slots, int first, int last);
     virtual void PlayBoardSound(const char* name);
     // Asks for the user's attention when the game window is not in front.
     virtual void FlashMainWindow();
@@ -221,12 +205,6 @@ public:
     virtual void ShowWinEffect(int) {}
     // The claim voice's key of a voice kind 0..13; "" for any other kind.
     virtual const char* GetVoiceKey(int kind);
-    virtual void LayDownSeat(int seat, const int32_t* list);
-    virtual void LayDownSeatWithDrawn(int seat, const int32_t* list);
-    virtual void ShowWinTile(int seat, int tile);
-    virtual void LayDownSeatWithWinTile(int seat, int winTile, const int32_t* list);  // never called in this game
-    virtual void InsertDrawnTile(int seat);
-    virtual void FillDrawnSlot(int seat);
     void ResetSeats() override;
     virtual void ThrowDice();
     virtual void OnDiceDone();
@@ -405,6 +383,7 @@ protected:
     friend class BoardRequests;
     friend class WallView;
     friend class MeldView;
+    friend class HandView;
     friend class DiscardView;
     friend class ClockView;
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
@@ -434,6 +413,7 @@ protected:
     TileFunctions m_tiles{*this};
     WallView m_wallView{*this};
     MeldView m_meldView{*this};
+    HandView m_handView{*this};
     DiscardView m_discardView{*this};
     std::unique_ptr<ClockView> m_clock = std::make_unique<ClockView>(*this);
     SeatMap m_seats{m_model.chairCount, [this] { return MyChair(); }};

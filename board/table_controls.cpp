@@ -311,8 +311,8 @@ void CKwzpBoard::OnAskCardView() {
     if (!app || !IsLookOn() || !gd || !gd->TestStatusBit1()) return;
     if (!ValidChair(watched) || m_winKind[static_cast<size_t>(watched)] != 0) return;
     if (IsHandFaceKnown(3)) {
-        CKwzpCardLayer* a = HandTile(3, 12);
-        CKwzpCardLayer* b = HandTile(3, 13);
+        CKwzpCardLayer* a = Hand().HandTile(3, 12);
+        CKwzpCardLayer* b = Hand().HandTile(3, 13);
         if (a && b && Tiles().ValidTile(a->m_tile) && Tiles().ValidTile(b->m_tile)) return;
     }
     if (auto* conn = dynamic_cast<CMahjongConnection*>(app->GetConnection())) conn->AskLookOn();

@@ -118,7 +118,7 @@ void CMahjongBoard::EndOwnChoice() {
     if (GetSelectionMode() != 0) {
         SetSelectionMode(0);
         ClearTileMarks();
-        RefreshSeatTiles(3);
+        Hand().RefreshSeatTiles(3);
     }
 }
 

@@ -162,7 +162,7 @@ void CKwzpBoard::FinishDeal(bool animated) {
         SortHandAnimated();
     } else {
         SortOwnHand();
-        RefreshSeatTiles(3);
+        Hand().RefreshSeatTiles(3);
     }
     Clock().ShowClock();
     StartTurn();

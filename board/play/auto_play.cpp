@@ -94,7 +94,7 @@ void CMahjongBoard::AutoPlayStep() {
     }
     if (!IsDrawnTilePresent(3)) return;
     for (int k = 0; k < GetHandSize(); ++k) {
-        CKwzpCardLayer* t = HandTile(3, k);
+        CKwzpCardLayer* t = Hand().HandTile(3, k);
         if (PresentStanding(t) && !Tiles().IsJoker(t->m_tile)) {
             DiscardAt(k);
             return;
@@ -147,8 +147,8 @@ void CKwzpBoard::AutoPlayStep() {
         return;
     }
     if (!IsDrawnTilePresent(3)) return;
-    const int p = CountOwnFlowers() > 0 ? FindOwnFlower() : 0;
-    CKwzpCardLayer* t = HandTile(3, p);
+    const int p = Hand().CountOwnFlowers() > 0 ? Hand().FindOwnFlower() : 0;
+    CKwzpCardLayer* t = Hand().HandTile(3, p);
     if (t && Tiles().IsFlower(t->m_tile))
         LayOutFlower(p);
     else
@@ -166,7 +166,7 @@ void CMahjongBoard::OnTurnTimeout() {
     }
     if (Clock().GetClockTarget() != kOwnClockTarget || !IsDrawnTilePresent(3)) return;
     for (int k = 0; k < GetHandSize(); ++k)
-        if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t) && !Tiles().IsJoker(t->m_tile)) {
+        if (CKwzpCardLayer* t = Hand().HandTile(3, k); PresentStanding(t) && !Tiles().IsJoker(t->m_tile)) {
             DiscardAt(k);
             return;
         }
@@ -234,7 +234,7 @@ void CKwzpBoard::OnTurnTimeout() {
         case 2:
             SetSelectionMode(0);
             RestrictToFlowers();
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
             break;
         case 10:
         case 7:
@@ -244,12 +244,12 @@ void CKwzpBoard::OnTurnTimeout() {
                 BeginTingDeclaration();
             SetSelectionMode(0);
             ClearTileMarks();
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
             break;
         case 8:
             SetSelectionMode(0);
             ClearTileMarks();
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
             break;
         case 6:
             if (m_declareTile != -1) {
@@ -271,7 +271,7 @@ void CKwzpBoard::OnTurnTimeout() {
         if (MakeChi()) return;
         m_turnPending = 0;
         ClearTileMarks();
-        RefreshSeatTiles(3);
+        Hand().RefreshSeatTiles(3);
         m_roundState[RS_SELECTION_MODE] = 0;
         m_roundState[RS_TURN_ACTIVE] = 1;
         draw();
@@ -280,7 +280,7 @@ void CKwzpBoard::OnTurnTimeout() {
     if (own && IsDrawnTilePresent(3)) {
         ClearTileMarks();
         m_turnPending = 0;
-        CKwzpCardLayer* drawn = HandTile(3, 0);
+        CKwzpCardLayer* drawn = Hand().HandTile(3, 0);
         if (drawn && Tiles().IsFlower(drawn->m_tile))
             LayOutFlower(0);
         else

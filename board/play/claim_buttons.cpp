@@ -102,8 +102,8 @@ void CMahjongBoard::OnChiClicked() {
         ShowClaimButton(1, 0);
         ShowClaimButton(5, 0);
         Requests().SendChiClaim();
-        AllowOnlyListedTiles();
-        RefreshSeatTiles(3);
+        Hand().AllowOnlyListedTiles();
+        Hand().RefreshSeatTiles(3);
         SetSelectionMode(3);
         return;
     }
@@ -113,7 +113,7 @@ void CMahjongBoard::OnChiClicked() {
     if (m_claimOptions[1].offered) ShowClaimButton(1, 1);
     if (m_claimOptions[2].offered) ShowClaimButton(2, 1);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     SetSelectionMode(0);
 }
 
@@ -124,8 +124,8 @@ int FirstSameKindMeld(CKwzpBoard* b, int tile) {
     int32_t list[kTileListSize];
     b->Tiles().ClearTileList(list);
     b->Tiles().FindSameKindTiles(tile, list);
-    const int slot = b->FindTileSlot(3, list[0]);
-    CKwzpCardLayer* t = b->HandTile(3, slot);
+    const int slot = b->Hand().FindTileSlot(3, list[0]);
+    CKwzpCardLayer* t = b->Hand().HandTile(3, slot);
     return t ? t->m_meldKind : -1;
 }
 
@@ -140,7 +140,7 @@ void CKwzpBoard::OnGangClicked() {
         if (n < 2) {
             int32_t sel[kTileListSize];
             Tiles().ClearTileList(sel);
-            if (GetSelectedTiles(sel) != 1) return;
+            if (Hand().GetSelectedTiles(sel) != 1) return;
             const int meld = FirstSameKindMeld(this, sel[0]);
             if (meld == 1)
                 MakeAddedGang(sel[0]);
@@ -153,13 +153,13 @@ void CKwzpBoard::OnGangClicked() {
             SetFace(m_btnGang, "btn_Xiao_big");
             SetSelectionMode(2);
             AllowOnlyGangTiles();
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
         } else {
             m_gangOffer = 1;
             SetFace(m_btnGang, "btn_Gang_big");
             if (!(m_turnPending && GetSelectionMode() == 2)) {
                 ClearTileMarks();
-                RefreshSeatTiles(3);
+                Hand().RefreshSeatTiles(3);
                 SetSelectionMode(0);
             }
         }
@@ -172,7 +172,7 @@ void CKwzpBoard::OnGangClicked() {
 }
 
 void CKwzpBoard::OfferSelfDrawnHu(int flags, int a, int b) {
-    CKwzpCardLayer* d = HandTile(3, 0);
+    CKwzpCardLayer* d = Hand().HandTile(3, 0);
     if (!d || !d->m_present) return;
     m_claimOptions[4].tile = d->m_tile;
     m_claimOptions[4].offered = (flags & 8) == 8 ? 1 : 0;

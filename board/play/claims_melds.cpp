@@ -117,7 +117,7 @@ namespace {
 // The melder's side of a laid peng or chi.
 template <typename Board>
 void AfterMeld(Board* b, int seat) {
-    b->RefreshSeatTiles(seat);
+    b->Hand().RefreshSeatTiles(seat);
     b->m_roundState[CMahjongBoard::RS_TURN_ACTIVE] = 0;
     if (CKwzpGameData* gd = b->GetGameData()) b->Clock().SetClockSeconds(gd->GetDiscardWait());
     b->Clock().TurnClockHand(b->Clock().GetClockTarget(), seat * 2);
@@ -165,19 +165,19 @@ void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t l
     case 229195:
         if (!ValidChair(w[MP_SOURCE])) return;
         Melds().PlaceExposedGang(seat, w, 0);
-        RefreshSeatTiles(seat);
+        Hand().RefreshSeatTiles(seat);
         m_roundState[RS_TURN_ACTIVE] = 0;
         if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
         break;
     case 229199:
         Melds().AddGangTile(seat, w, 0);
-        RefreshSeatTiles(seat);
+        Hand().RefreshSeatTiles(seat);
         if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
         break;
     case 229197:
         PlayVoice(seat, GetVoiceKey(3));
         Melds().PlaceConcealedGang(seat, w, 0);
-        RefreshSeatTiles(seat);
+        Hand().RefreshSeatTiles(seat);
         Clock().SetClockSeconds(Clock().GetClockSeconds() + 3);
         Clock().TurnClockHand(Clock().GetClockTarget(), seat * 2);
         if (w[11] >= 0 && w[11] < kWallEntries) Wall().DrawFromWall(seat, w[11], w[10]);
@@ -201,13 +201,13 @@ void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
     PlayVoice(seat, GetVoiceKey(13));
     bool counted = false;
     if (IsHandFaceKnown(seat)) {
-        CKwzpCardLayer* o = TakeTileFromHand(seat, flower);
+        CKwzpCardLayer* o = Hand().TakeTileFromHand(seat, flower);
         // The own flower laid out by the user was counted when it left the hand.
         counted = !o && chair == MyChair() && !IsLookOn();
         ReturnToPool(o);
-        InsertDrawnTile(seat);
-        RefreshSeatTiles(seat);
-    } else if (CKwzpCardLayer* o = HandTile(seat, 0)) {
+        Hand().InsertDrawnTile(seat);
+        Hand().RefreshSeatTiles(seat);
+    } else if (CKwzpCardLayer* o = Hand().HandTile(seat, 0)) {
         m_handSlots[seat][0] = nullptr;
         ReturnToPool(o);
     }
@@ -237,9 +237,9 @@ void CKwzpBoard::OnTilesShown(const uint8_t* payload, uint32_t length) {
         if (!Tiles().ValidTile(tile)) return;
         list[i] = tile;
     }
-    SetSeatHand(3, list);
-    SortTileRange(m_handSlots[3], 1, GetLastStandingSlot(3));
-    RefreshSeatTiles(3);
+    Hand().SetSeatHand(3, list);
+    Hand().SortTileRange(m_handSlots[3], 1, Hand().GetLastStandingSlot(3));
+    Hand().RefreshSeatTiles(3);
     if (IsLookOn() && Declared(DECL_DANCE, MyChair())) {
         m_shownFlags.fill(0);
         GroupRevealedTiles();

@@ -74,7 +74,7 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         if (gang)
             ClearTileMarks();
         else
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
         return 1;
     }
     default:

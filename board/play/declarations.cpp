@@ -148,7 +148,7 @@ void CKwzpBoard::CancelDeclareMarks() {
     m_shownFlags.fill(0);
     SetSelectionMode(0);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     if (m_declareTile != -1) DiscardTile(m_declareTile, 0);
 }
 
@@ -166,8 +166,8 @@ void CKwzpBoard::AutoDeclaredMove() {
         return;
     }
     if (!IsDrawnTilePresent(3)) return;
-    int p = CountOwnFlowers() > 0 ? FindOwnFlower() : ChooseDiscard();
-    CKwzpCardLayer* t = HandTile(3, p);
+    int p = Hand().CountOwnFlowers() > 0 ? Hand().FindOwnFlower() : ChooseDiscard();
+    CKwzpCardLayer* t = Hand().HandTile(3, p);
     if (t && PresentStanding(t) && Tiles().IsFlower(t->m_tile))
         LayOutFlower(p);
     else
@@ -192,7 +192,7 @@ void CKwzpBoard::ShowTingMark(int seat, int status) {
 int CKwzpBoard::CountOwnGangs() {
     int n = 0;
     for (int k = kLastSlot; k >= 1; --k)
-        if (CKwzpCardLayer* t = HandTile(3, k); t && t->m_meldKind == 2) ++n;
+        if (CKwzpCardLayer* t = Hand().HandTile(3, k); t && t->m_meldKind == 2) ++n;
     return n / 4;
 }
 
@@ -202,7 +202,7 @@ namespace {
 int CountSuits(CKwzpBoard* b, DeclarationAnalysis& a, int firstSlot, int skipTile) {
     int counts[3] = {};
     for (int k = kLastSlot; k >= firstSlot; --k) {
-        CKwzpCardLayer* t = b->HandTile(3, k);
+        CKwzpCardLayer* t = b->Hand().HandTile(3, k);
         if (!t || t->m_meldKind == 3 || t->m_meldKind > 4 || t->m_meldKind < 0) continue;
         if (skipTile >= 0 && t->m_tile == skipTile) continue;
         if (b->Tiles().IsJoker(t->m_tile)) continue;
@@ -238,7 +238,7 @@ int CKwzpBoard::GetMeldSuitDigits() {
     DeclarationAnalysis a(MyChair(), Tiles().JokerTile1(), Tiles().JokerTile2());
     int counts[3] = {};
     for (int k = kLastSlot; k >= 1; --k) {
-        CKwzpCardLayer* t = HandTile(3, k);
+        CKwzpCardLayer* t = Hand().HandTile(3, k);
         if (!t || (t->m_meldKind != 1 && t->m_meldKind != 2) || Tiles().IsJoker(t->m_tile)) continue;
         const int shape = a.Shape(a.Index(t->m_tile));
         if (shape >= 0 && shape < 3) ++counts[shape];
@@ -263,7 +263,7 @@ std::unique_ptr<DeclarationAnalysis> CKwzpBoard::MakeAnalysis(int twoSuits, int 
 }
 
 void CKwzpBoard::ToggleShownMark(int slot) {
-    CKwzpCardLayer* t = HandTile(3, slot);
+    CKwzpCardLayer* t = Hand().HandTile(3, slot);
     if (!t || slot < 0 || slot >= static_cast<int>(m_shownFlags.size())) return;
     m_shownFlags[slot] = m_shownFlags[slot] ? 0 : 1;
     t->m_meldKind = m_shownFlags[slot] ? 4 : 0;
@@ -279,7 +279,7 @@ void CKwzpBoard::UpdateManualDanceButton(int tile) {
     auto a = MakeAnalysis(HasAtMostTwoSuitsWithout(tile), HasOneSuitWithout(tile));
     if (a) {
         for (int k = 1; k <= kLastSlot; ++k) {
-            CKwzpCardLayer* t = HandTile(3, k);
+            CKwzpCardLayer* t = Hand().HandTile(3, k);
             if (!t) continue;
             if (PresentStanding(t)) a->Add(t->m_tile);
             if (k < static_cast<int>(m_shownFlags.size()) && m_shownFlags[k]) {
@@ -296,7 +296,7 @@ void CKwzpBoard::UpdateManualDanceButton(int tile) {
 
 int CKwzpBoard::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred) {
     if (IsLookOn()) return 0;
-    CKwzpCardLayer* held = HandTile(3, slot);
+    CKwzpCardLayer* held = Hand().HandTile(3, slot);
     if (!held) return 0;
     const int tile = held->m_tile;
     const int my = MyChair();
@@ -304,7 +304,7 @@ int CKwzpBoard::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* t
     auto a = MakeAnalysis(HasAtMostTwoSuitsWithout(tile), HasOneSuitWithout(tile));
     if (!a) return 0;
     for (int k = 0; k <= kLastSlot; ++k)
-        if (k != slot && PresentStanding(HandTile(3, k))) a->Add(HandTile(3, k)->m_tile);
+        if (k != slot && PresentStanding(Hand().HandTile(3, k))) a->Add(Hand().HandTile(3, k)->m_tile);
     int x = 0, y = 0;
     if (a->BestScore(&x, &y) <= 0) return 0;
     const int kou = x == 1 ? 1 : 0, barred = x == 1 && y == 1 ? 1 : 0;
@@ -315,15 +315,15 @@ int CKwzpBoard::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* t
 
 void CKwzpBoard::MarkTingTiles() {
     for (int k = 0; k <= kLastStandingPlace; ++k)
-        if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t)) t->m_disabled = 1;
+        if (CKwzpCardLayer* t = Hand().HandTile(3, k); PresentStanding(t)) t->m_disabled = 1;
     auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
     if (a) {
         std::vector<int32_t> standing;
         for (int k = 0; k <= kLastSlot; ++k)
-            if (PresentStanding(HandTile(3, k))) standing.push_back(HandTile(3, k)->m_tile);
+            if (PresentStanding(Hand().HandTile(3, k))) standing.push_back(Hand().HandTile(3, k)->m_tile);
         const std::vector<int32_t> waiting = a->WaitingDiscards(standing);
         for (int k = 0; k <= kLastSlot; ++k) {
-            CKwzpCardLayer* t = HandTile(3, k);
+            CKwzpCardLayer* t = Hand().HandTile(3, k);
             if (PresentStanding(t) && std::find(waiting.begin(), waiting.end(), t->m_tile) != waiting.end())
                 t->m_disabled = 0;
         }
@@ -337,7 +337,7 @@ void CKwzpBoard::DisableForbiddenKinds() {
         if (forbidden == -1 || !Tiles().ValidTile(forbidden)) continue;
         const int kind = Tiles().TileToIndex(forbidden);
         for (int k = 0; k <= kLastStandingPlace; ++k)
-            if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t) && Tiles().TileToIndex(t->m_tile) == kind)
+            if (CKwzpCardLayer* t = Hand().HandTile(3, k); PresentStanding(t) && Tiles().TileToIndex(t->m_tile) == kind)
                 t->m_disabled = 1;
     }
 }
@@ -345,10 +345,10 @@ void CKwzpBoard::DisableForbiddenKinds() {
 void CKwzpBoard::BeginTingDeclaration() {
     m_shownFlags.fill(0);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     SetSelectionMode(0);
     MarkTingTiles();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     SetSelectionMode(7);
     for (int kind = 1; kind <= 5; ++kind) {
         m_claimOptions[kind].offered = ClaimButtonOn(kind) ? 1 : 0;
@@ -376,7 +376,7 @@ namespace {
 void FillShowable(CKwzpBoard* b, DeclarationAnalysis& a) {
     a.Clear();
     for (int k = 1; k <= kLastSlot; ++k)
-        if (CKwzpCardLayer* t = b->HandTile(3, k); PresentStanding(t)) a.Add(t->m_tile);
+        if (CKwzpCardLayer* t = b->Hand().HandTile(3, k); PresentStanding(t)) a.Add(t->m_tile);
 }
 
 }  // namespace
@@ -387,7 +387,7 @@ namespace {
 
 void MarkCountedTiles(CKwzpBoard* b, DeclarationAnalysis& a) {
     for (int k = 1; k <= kLastSlot; ++k) {
-        CKwzpCardLayer* t = b->HandTile(3, k);
+        CKwzpCardLayer* t = b->Hand().HandTile(3, k);
         if (!PresentStanding(t)) continue;
         const int index = a.Index(t->m_tile);
         const bool keep = a.CountAt(index) > 0;
@@ -396,7 +396,7 @@ void MarkCountedTiles(CKwzpBoard* b, DeclarationAnalysis& a) {
     }
     if (b->m_btnTiaowuManual && b->m_btnTiaowuManual->IsInputEnabled()) return;
     for (int k = 1; k <= kLastSlot; ++k)
-        if (PresentStanding(b->HandTile(3, k)) && b->m_shownFlags[k] != 1) b->ToggleShownMark(k);
+        if (PresentStanding(b->Hand().HandTile(3, k)) && b->m_shownFlags[k] != 1) b->ToggleShownMark(k);
 }
 
 }  // namespace
@@ -501,11 +501,11 @@ int CKwzpBoard::IsGangAllowed(int tile) {
     const int kind = a->Index(tile);
     if (!kind) return 0;
     for (int k = 0; k <= kLastSlot; ++k)
-        if (CKwzpCardLayer* t = HandTile(3, k); t && t->m_present) a->Add(t->m_tile);
+        if (CKwzpCardLayer* t = Hand().HandTile(3, k); t && t->m_present) a->Add(t->m_tile);
     if (a->CountAt(kind) != 4) return 0;
     a->Clear();
     for (int k = 0; k <= kLastSlot; ++k) {
-        CKwzpCardLayer* t = HandTile(3, k);
+        CKwzpCardLayer* t = Hand().HandTile(3, k);
         if (!t) continue;
         if (k < static_cast<int>(m_shownFlags.size()) && m_shownFlags[k]) {
             const int i = a->Index(t->m_tile);
@@ -515,7 +515,7 @@ int CKwzpBoard::IsGangAllowed(int tile) {
     }
     if (a->CountAt(kind) == 1) return 1;  // the fourth tile joins an exposed peng
     for (int k = 1; k <= kLastSlot; ++k) {
-        CKwzpCardLayer* t = HandTile(3, k);
+        CKwzpCardLayer* t = Hand().HandTile(3, k);
         if (PresentStanding(t) && m_shownFlags[k] && a->Index(t->m_tile) == kind) return 0;
     }
     const int my = MyChair();

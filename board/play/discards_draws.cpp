@@ -145,10 +145,10 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         PlayTileVoice(seat, tile);
     }
     if (IsHandFaceKnown(seat)) {
-        if (CKwzpCardLayer* o = TakeTileFromHand(seat, tile)) Discards().PutThrown(seat, o);
-        InsertDrawnTile(seat);
-        RefreshSeatTiles(seat);
-    } else if (CKwzpCardLayer* o = HandTile(seat, 0)) {
+        if (CKwzpCardLayer* o = Hand().TakeTileFromHand(seat, tile)) Discards().PutThrown(seat, o);
+        Hand().InsertDrawnTile(seat);
+        Hand().RefreshSeatTiles(seat);
+    } else if (CKwzpCardLayer* o = Hand().HandTile(seat, 0)) {
         m_handSlots[seat][0] = nullptr;
         o->m_tile = tile;
         Discards().PutThrown(seat, o);
@@ -183,7 +183,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         if (watching && chair == own && IsHandFaceKnown(3)) {
             // The watcher sees which of the player's tiles the declaration shows.
             MarkKouDaJiangTiles();
-            InsertDrawnTile(3);
+            Hand().InsertDrawnTile(3);
             ClearTileMarks();
         }
     } else if (kind == kDanceDiscard) {
@@ -212,7 +212,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         }
     }
     int32_t hand[kTileListSize];
-    GetStandingTiles(3, hand);
+    Hand().GetStandingTiles(3, hand);
     const int otherHu = ((flagsOf(a) & 0x08) || (four && (flagsOf(b) & 0x08))) ? 1 : 0;
     for (BoardClaimOption& o : m_claimOptions) o = BoardClaimOption{};
     for (int k = 1; k <= 5; ++k) {
@@ -276,7 +276,7 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
             t->m_faceShown = 0;
             t->Apply();
         }
-    RefreshSeatTiles(seat);
+    Hand().RefreshSeatTiles(seat);
     m_roundState[RS_TURN_ACTIVE] = 1;
     if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetDiscardWait());
     Clock().TurnClockHand(Clock().GetClockTarget(), seat * 2);
@@ -304,8 +304,8 @@ int CKwzpBoard::FinishOwnDiscard(int tile) {
     const int next = GetNextChair(my);
     if (next >= 0) Clock().TurnClockHand(6, Seats().ChairToSeat(next) * 2);
     PlayTileVoice(3, tile);
-    if (CKwzpCardLayer* o = TakeTileFromHand(3, tile)) Discards().PutThrown(3, o);
-    InsertDrawnTile(3);
+    if (CKwzpCardLayer* o = Hand().TakeTileFromHand(3, tile)) Discards().PutThrown(3, o);
+    Hand().InsertDrawnTile(3);
     ClearTileMarks();
     return 1;
 }
@@ -316,7 +316,7 @@ int CKwzpBoard::DiscardAt(int slot) {
         if (CheckDeclarationDiscard(slot, &kouDaJiang, &tingBarred) == 1)
             return DiscardForDeclaration(slot, kouDaJiang, tingBarred);
     }
-    CKwzpCardLayer* t = HandTile(3, slot);
+    CKwzpCardLayer* t = Hand().HandTile(3, slot);
     if (!t || !IsDrawnTilePresent(3)) return 0;
     m_declareTile = -1;
     const int tile = t->m_tile;
@@ -326,7 +326,7 @@ int CKwzpBoard::DiscardAt(int slot) {
 }
 
 int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingBarred) {
-    CKwzpCardLayer* t = HandTile(3, slot);
+    CKwzpCardLayer* t = Hand().HandTile(3, slot);
     if (!t || !IsDrawnTilePresent(3)) return 0;
     const int tile = t->m_tile;
     m_declareTile = tile;
@@ -337,10 +337,10 @@ int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingB
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(6);
     PlayTileVoice(3, tile);
-    if (CKwzpCardLayer* o = TakeTileFromHand(3, tile)) Discards().PutThrown(3, o);
-    InsertDrawnTile(3);
+    if (CKwzpCardLayer* o = Hand().TakeTileFromHand(3, tile)) Discards().PutThrown(3, o);
+    Hand().InsertDrawnTile(3);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     if (SceneEntity* manual = FindObjectByName("btn_tiaowu_shouxuan"))
         if (auto* b = dynamic_cast<Button*>(manual)) b->SetInputEnabledNotify(false);
     ShowDeclareButtons(kouDaJiangAllowed, tingBarred);
@@ -385,13 +385,13 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(0);
     if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
-    InsertDrawnTile(3);
+    Hand().InsertDrawnTile(3);
     ClearTileMarks();
     return 1;
 }
 
 int CKwzpBoard::DiscardTileAt(int slot) {
-    CKwzpCardLayer* t = HandTile(3, slot);
+    CKwzpCardLayer* t = Hand().HandTile(3, slot);
     if (!t || !IsDrawnTilePresent(3)) return 0;
     m_declareTile = -1;
     const int tile = t->m_tile;

@@ -71,7 +71,7 @@ int CKwzpBoard::CatchCard() {
         CheckSelfDrawnHu(reply[3]);
     }
     DrawInfoPanel();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     return 1;
 }
 
@@ -116,7 +116,7 @@ int CMahjongBoard::MakeChi() {
     int32_t sel[kTileListSize], pair[kTileListSize];
     Tiles().ClearTileList(sel);
     Tiles().ClearTileList(pair);
-    const int n = GetSelectedTiles(sel);
+    const int n = Hand().GetSelectedTiles(sel);
     const BoardClaimOption& chi = m_claimOptions[3];
     if (n == 2) {
         pair[0] = sel[0];
@@ -150,14 +150,14 @@ int CMahjongBoard::MakeChi() {
     std::copy(record, record + 16, meld);
     Melds().PlaceMeld(3, 3, meld, 0);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     BeforeOwnTurnChecks();
     CheckConcealedGang();
     return 1;
 }
 
 int CMahjongBoard::LayOutFlower(int slot) {
-    CKwzpCardLayer* t = HandTile(3, slot);
+    CKwzpCardLayer* t = Hand().HandTile(3, slot);
     if (!t) return 0;
     const int tile = t->m_tile;
     PlayVoice(3, GetVoiceKey(12));
@@ -170,13 +170,13 @@ int CMahjongBoard::LayOutFlower(int slot) {
     if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
     Clock().TurnClockHand(Clock().GetClockTarget(), 6);
     PlayBoardSound("SndCatch");
-    if (CKwzpCardLayer* taken = TakeTileFromHand(3, tile)) {
+    if (CKwzpCardLayer* taken = Hand().TakeTileFromHand(3, tile)) {
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->AddFlower();
         ReturnToPool(taken);
     }
     ClearTileMarks();
-    InsertDrawnTile(3);
-    RefreshSeatTiles(3);
+    Hand().InsertDrawnTile(3);
+    Hand().RefreshSeatTiles(3);
     if (reply[1] == -1) {
         if (gd) Clock().SetClockSeconds(gd->GetClaimWait());
         Clock().TurnClockHand(6, 4);
@@ -204,7 +204,7 @@ int CKwzpBoard::MakeGangOnDiscard() {
         m_roundState[RS_SELECTION_MODE] = 2;
         LockOwnHand();
         SetAllClaimButtons(0);
-        RefreshSeatTiles(3);
+        Hand().RefreshSeatTiles(3);
         return 0;
     }
     if (result != static_cast<int>(RC_SUCCESS)) {
@@ -215,7 +215,7 @@ int CKwzpBoard::MakeGangOnDiscard() {
     Settle(this, true);
     Clock().TurnClockHand(Clock().GetClockTarget(), 6);
     Melds().PlaceExposedGang(3, record, 0);
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
         MakeObjectEvent(GetId(), Wire(BoardEvent::GangReplacement), reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
@@ -241,7 +241,7 @@ int CKwzpBoard::MakeConcealedGang(int tile) {
     Clock().SetClockSeconds(Clock().GetClockSeconds() + 3);
     Melds().PlaceConcealedGang(3, record, 0);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
@@ -281,7 +281,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
             LockOwnHand();
             SetAllClaimButtons(0);
         }
-        RefreshSeatTiles(3);
+        Hand().RefreshSeatTiles(3);
         return 0;
     }
     if (result != static_cast<int>(RC_SUCCESS)) {
@@ -299,7 +299,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     meld[MP_CLAIMED] = tile;
     Melds().AddGangTile(3, meld, 0);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
@@ -316,7 +316,7 @@ int CKwzpBoard::DeclareHu() {
     if (result == kClaimPending) {
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 4;
-        RefreshSeatTiles(3);
+        Hand().RefreshSeatTiles(3);
         return 0;
     }
     if (result != static_cast<int>(RC_SUCCESS)) {
@@ -350,8 +350,8 @@ void CKwzpBoard::CheckConcealedGang() {
         int n = gang.count;
         const bool tingTable = Declared(DECL_TING_TABLE, MyChair()) != 0;
         for (int i = 0; i < gang.count && i < kTileListSize; ++i) {
-            const int s = FindTileSlot(3, gang.candidates[i]);
-            CKwzpCardLayer* t = HandTile(3, s);
+            const int s = Hand().FindTileSlot(3, gang.candidates[i]);
+            CKwzpCardLayer* t = Hand().HandTile(3, s);
             if (!t) continue;
             const int kind = ::TileToIndex(t->m_tile, 0);
             if (!t->m_standing || (tingTable && kind >= 35 && kind <= 37)) --n;
@@ -364,7 +364,7 @@ void CKwzpBoard::CheckConcealedGang() {
 
 void CMahjongBoard::CheckSelfDrawnHu(int flags) {
     m_drawnTileFlags = flags;
-    CKwzpCardLayer* d = HandTile(3, 0);
+    CKwzpCardLayer* d = Hand().HandTile(3, 0);
     if (!d || !d->m_present) return;
     m_claimOptions[4].tile = d->m_tile;
     m_claimOptions[4].offered = (flags & 0x8) ? 1 : 0;

@@ -93,7 +93,7 @@ void CKwzpBoard::OnHandTileClick(CMahjongCardLayer* base) {
     }
     if (GetSelectionMode() == 6) {
         for (int k = 0; k <= 13; ++k) {  // the standing places
-            CKwzpCardLayer* t = HandTile(3, k);
+            CKwzpCardLayer* t = Hand().HandTile(3, k);
             if (!t || t->m_tile != tile->m_tile) continue;
             ToggleShownMark(k);
             break;
@@ -110,7 +110,7 @@ void CMahjongBoard::OnChiPickClick(CMahjongCardLayer* tile) {
     tile->Apply();
     int32_t sel[kTileListSize];
     Tiles().ClearTileList(sel);
-    if (GetSelectedTiles(sel) == 2) MakeChi();
+    if (Hand().GetSelectedTiles(sel) == 2) MakeChi();
 }
 
 void CMahjongBoard::OnGangPickClick(CMahjongCardLayer* tile) {
@@ -119,11 +119,11 @@ void CMahjongBoard::OnGangPickClick(CMahjongCardLayer* tile) {
     tile->Apply();
     int32_t sel[kTileListSize];
     Tiles().ClearTileList(sel);
-    if (GetSelectedTiles(sel) != 1) return;
+    if (Hand().GetSelectedTiles(sel) != 1) return;
     int32_t same[kTileListSize];
     Tiles().ClearTileList(same);
     Tiles().FindSameKindTiles(sel[0], same);
-    CKwzpCardLayer* first = HandTile(3, FindTileSlot(3, same[0]));
+    CKwzpCardLayer* first = Hand().HandTile(3, Hand().FindTileSlot(3, same[0]));
     if (!first) return;
     if (first->m_meldKind == 0)
         MakeConcealedGang(sel[0]);
@@ -140,7 +140,7 @@ void CMahjongBoard::OnHandTileDragBegin(CMahjongCardLayer* tile) {
 void CMahjongBoard::OnHandTileDrag(CMahjongCardLayer* tile, int x, int y) {
     if (!tile || IsLookOn() || GetSelectionMode() != 0 || !tile->m_standing || tile->m_disabled) return;
     EntityRect r{};
-    GetHandRect(3, &r);
+    Hand().GetHandRect(3, &r);
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
         tile->MoveTo(x, r.bottom - m_metrics[1] / 2 - 10);
         tile->Refresh();
@@ -152,10 +152,10 @@ void CMahjongBoard::OnHandTileDrag(CMahjongCardLayer* tile, int x, int y) {
 void CMahjongBoard::OnHandTileDrop(CMahjongCardLayer* tile) {
     if (!tile || IsLookOn() || GetSelectionMode() != 0 || !tile->m_standing || tile->m_disabled) return;
     EntityRect r{};
-    GetHandRect(3, &r);
+    Hand().GetHandRect(3, &r);
     const int x = static_cast<int>(tile->GetLeft());
     const int y = static_cast<int>(tile->GetTop()) - r.top;
-    MoveOwnTile(tile->m_index, FindDropSlot(tile->m_index, x, y));
+    Hand().MoveOwnTile(tile->m_index, Hand().FindDropSlot(tile->m_index, x, y));
     PlayBoardSound("SndDe");
 }
 

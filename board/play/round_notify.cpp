@@ -154,8 +154,8 @@ void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
     auto* askButton = dynamic_cast<VisualObject*>(ask);
     if (r.W(5) == 0) {
         if (IsHandFaceKnown(3)) {
-            HideSeatFaces(3);
-            RefreshSeatTiles(3);
+            Hand().HideSeatFaces(3);
+            Hand().RefreshSeatTiles(3);
             SceneObject::PlaySound("SndTanPai", 1, nullptr);
         }
         if (askButton) askButton->SetInputEnabledNotify(true);
@@ -212,10 +212,10 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
         const int g = Seats().ChairToSeat(other);
         CKwzpCardLayer* t = nullptr;
         if (IsHandFaceKnown(g)) {
-            t = TakeTileFromHand(g, tile);
-            InsertDrawnTile(g);
-            RefreshSeatTiles(g);
-        } else if ((t = HandTile(g, 0)) != nullptr) {
+            t = Hand().TakeTileFromHand(g, tile);
+            Hand().InsertDrawnTile(g);
+            Hand().RefreshSeatTiles(g);
+        } else if ((t = Hand().HandTile(g, 0)) != nullptr) {
             m_handSlots[g][0] = nullptr;
         }
         // The robbed tile goes with the winner's hand; it leaves the robbed seat's row.
@@ -287,16 +287,16 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
             if (t != -1 && !Tiles().ValidTile(t)) t = -1;
         if (m_winTile[c] >= 0) {
             if (m_winKind[c] == 2) Tiles().RemoveFromTileList(list, m_winTile[c]);
-            LayDownSeat(s, list);
-            ShowWinTile(s, m_winTile[c]);
+            Hand().LayDownSeat(s, list);
+            Hand().ShowWinTile(s, m_winTile[c]);
         } else {
             if (r.W(kResultStatusWord + c) == kResultStatusTing) ShowTingMark(s, kResultStatusTing);
             if (IsDrawnTilePresent(s))
-                LayDownSeatWithDrawn(s, list);
+                Hand().LayDownSeatWithDrawn(s, list);
             else
-                LayDownSeat(s, list);
+                Hand().LayDownSeat(s, list);
         }
-        RefreshSeatTiles(s);
+        Hand().RefreshSeatTiles(s);
     }
     if (CGameApp* app = GetGameApp()) {
         const std::string history = gd->GetRoundHistoryLine();

@@ -77,7 +77,7 @@ void CMahjongBoard::CreateHandTiles() {
 
 void CMahjongBoard::ShowDealtSeat(int seat) {
     PlayBoardSound("SndThrow");
-    RefreshSeatTiles(seat);
+    Hand().RefreshSeatTiles(seat);
 }
 
 void CMahjongBoard::StartDealAnimation() {
@@ -144,19 +144,6 @@ void FillDrawnSlot0(CMahjongBoard* b, CKwzpCardLayer* (*slots)[kHandSlots], int 
 
 }  // namespace
 
-CKwzpCardLayer* CMahjongBoard::OwnHandSlot(int slot) {
-    CKwzpCardLayer*& t = m_handSlots[3][slot];
-    if (t) return t;
-    t = TakeFreeTile();
-    if (!t) return nullptr;
-    t->m_place = PLACE_HAND;
-    t->m_seat = 3;
-    t->m_standing = 1;
-    t->m_index = slot;
-    t->m_groupSize = GetHandSize();
-    return t;
-}
-
 void CMahjongBoard::ShowHands() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
@@ -169,7 +156,7 @@ void CMahjongBoard::ShowHands() {
     Tiles().ClearTileList(list);
     if (!IsLookOn()) gd->GetOwnHandTiles(list);
     for (int i = 0; i < n && first + i < kHandSlots; ++i) {
-        CKwzpCardLayer* t = OwnHandSlot(first + i);
+        CKwzpCardLayer* t = Hand().OwnHandSlot(first + i);
         if (!t) return;
         t->m_present = 1;
         if (IsLookOn()) {
@@ -222,7 +209,7 @@ void CKwzpBoard::ShowHands() {
         }
     }
     for (int i = 0; i < n && first + i < kHandSlots; ++i) {
-        CKwzpCardLayer* t = OwnHandSlot(first + i);
+        CKwzpCardLayer* t = Hand().OwnHandSlot(first + i);
         if (!t) return;
         t->m_present = 1;
         t->m_faceShown = 1;
@@ -319,9 +306,9 @@ void CKwzpBoard::LayDownHand(int seat) {
             t->m_groupSize = GetHandSize();
         }
     }
-    ShowWinTile(seat, chair >= 0 && chair < 4 ? m_winTile[chair] : -1);
+    Hand().ShowWinTile(seat, chair >= 0 && chair < 4 ? m_winTile[chair] : -1);
     if (seat == 3 && !IsLookOn() && m_handSlots[3][0]) m_handSlots[3][0]->m_disabled = 1;
-    RefreshSeatTiles(seat);
+    Hand().RefreshSeatTiles(seat);
 }
 
 int CKwzpBoard::GetPrevChair(int chair) {

@@ -25,7 +25,7 @@ static int FindMeldBlock(CKwzpCardLayer* const* slots, int slotCount, int tiles,
 
 // Takes the object of the seat's top standing slot out of the row; null when none.
 static CKwzpCardLayer* TakeTopStanding(CMahjongBoard* b, CKwzpCardLayer* (*slots)[kHandSlots], int seat) {
-    const int k = b->GetLastStandingSlot(seat);
+    const int k = b->Hand().GetLastStandingSlot(seat);
     if (k < 0) return nullptr;
     CKwzpCardLayer* t = slots[seat][k];
     slots[seat][k] = nullptr;
@@ -107,7 +107,7 @@ void MeldView::PlaceMeldForSeat(int s, int kind, const int32_t* record, int rest
     CKwzpCardLayer* own[2] = {};
     CKwzpCardLayer* claimed = nullptr;
     CKwzpCardLayer** slots = m_board.m_handSlots[s];
-    const int k0 = m_board.GetLastStandingSlot(s);
+    const int k0 = m_board.Hand().GetLastStandingSlot(s);
     if (restore) {
         if (k0 < 2) return;
         own[0] = slots[k0];
@@ -132,10 +132,10 @@ void MeldView::PlaceMeldForSeat(int s, int kind, const int32_t* record, int rest
             own[0] = TakeTopStanding(&m_board, m_board.m_handSlots, 3);
             own[1] = TakeTopStanding(&m_board, m_board.m_handSlots, 3);
         } else {
-            own[0] = m_board.TakeTileFromHand(3, record[MP_OWN]);
-            own[1] = m_board.TakeTileFromHand(3, record[MP_OWN + 1]);
+            own[0] = m_board.Hand().TakeTileFromHand(3, record[MP_OWN]);
+            own[1] = m_board.Hand().TakeTileFromHand(3, record[MP_OWN + 1]);
         }
-        m_board.FillDrawnSlot(3);
+        m_board.Hand().FillDrawnSlot(3);
         claimed = m_board.Discards().TakeThrownTile(record[MP_SOURCE]);
     }
     if (!own[0] || !own[1] || !claimed) {
@@ -184,8 +184,9 @@ void MeldView::PlaceExposedGangForSeat(int s, const int32_t* record, int restore
         for (CKwzpCardLayer* t : own) m_board.ReturnToPool(t);
     };
     for (int i = 0; i < 3; ++i) {
-        own[i] = (s != 3 || restore || !m_board.IsHandFaceKnown(3)) ? TakeTopStanding(&m_board, m_board.m_handSlots, s)
-                                                                    : m_board.TakeTileFromHand(3, record[MP_OWN + i]);
+        own[i] = (s != 3 || restore || !m_board.IsHandFaceKnown(3))
+                     ? TakeTopStanding(&m_board, m_board.m_handSlots, s)
+                     : m_board.Hand().TakeTileFromHand(3, record[MP_OWN + i]);
         if (!own[i]) return dropTaken();
     }
     CKwzpCardLayer* claimed = restore ? m_board.TakeFreeTile() : m_board.Discards().TakeThrownTile(record[MP_SOURCE]);
@@ -210,8 +211,8 @@ void MeldView::AddGangTile(int s, const int32_t* record, int restore) {
     } else if (!m_board.IsHandFaceKnown(s)) {
         fourth = m_board.m_handSlots[s][0];
     } else {
-        fourth = m_board.TakeTileFromHand(s, record[MP_CLAIMED]);
-        m_board.InsertDrawnTile(s);
+        fourth = m_board.Hand().TakeTileFromHand(s, record[MP_CLAIMED]);
+        m_board.Hand().InsertDrawnTile(s);
     }
     if (!fourth) return;
     const int key = m_board.Tiles().TileToIndex(record[MP_CLAIMED]);
@@ -326,11 +327,11 @@ void MeldView::PlaceOwnConcealedGang(const int32_t* record, int restore) {
         }
     } else {
         for (int i = 0; i < 3; ++i) {
-            three[i] = m_board.TakeTileFromHand(3, record[MP_OWN + i]);
+            three[i] = m_board.Hand().TakeTileFromHand(3, record[MP_OWN + i]);
             if (!three[i]) return dropTaken();
         }
-        fourth = m_board.TakeTileFromHand(3, record[MP_CLAIMED]);
-        m_board.InsertDrawnTile(3);
+        fourth = m_board.Hand().TakeTileFromHand(3, record[MP_CLAIMED]);
+        m_board.Hand().InsertDrawnTile(3);
     }
     if (!fourth) return dropTaken();
     CKwzpGameData* gd = m_board.GetGameData();

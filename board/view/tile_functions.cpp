@@ -68,7 +68,7 @@ void TileFunctions::FindSameKindTiles(int tile, int32_t* list) const {
     const int shape = GetTileShape(tile), value = GetTileValue(tile);
     int n = 0;
     for (int k = 0; k < std::min(m_board.GetHandSlotCount(), kHandSlots) && n < kTileListSize; ++k) {
-        CKwzpCardLayer* t = m_board.HandTile(3, k);
+        CKwzpCardLayer* t = m_board.Hand().HandTile(3, k);
         if (t && t->m_present && t->m_tile != tile && GetTileShape(t->m_tile) == shape &&
             GetTileValue(t->m_tile) == value)
             list[n++] = t->m_tile;

@@ -421,7 +421,7 @@ TEST_F(DispatchTest, DrawnJokerPlaysTheJokerAnimation) {
     Snapshot s = SampleTable();
     s.Word(kwzp_record::RI_JOKER1, 6);
     ASSERT_EQ(Store(s), 1);
-    CKwzpCardLayer* t = rec->OwnHandSlot(0);
+    CKwzpCardLayer* t = rec->Hand().OwnHandSlot(0);
     ASSERT_NE(t, nullptr);
     const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80001158, 0, 0);
     struct Case {
@@ -548,7 +548,7 @@ TEST_F(StartTest, OwnTurnWithDrawnTileDiscardsTheFirstFreeTile) {
     rec->RestoreTable();
     int first = -1;
     for (int k = 0; k < 19 && first < 0; ++k) {
-        CKwzpCardLayer* t = rec->HandTile(3, k);
+        CKwzpCardLayer* t = rec->Hand().HandTile(3, k);
         if (t && t->m_standing && t->m_present && !t->m_disabled) first = k;
     }
     ASSERT_GE(first, 0);

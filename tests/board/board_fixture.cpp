@@ -103,7 +103,7 @@ int BoardTest::CheckPool() {
         if (CKwzpCardLayer* t = board->Wall().WallTile(p)) ++filed[t];
     for (int s = 0; s < kSeats; ++s) {
         for (int k = 0; k < kHandSlots; ++k)
-            if (CKwzpCardLayer* t = board->HandTile(s, k)) ++filed[t];
+            if (CKwzpCardLayer* t = board->Hand().HandTile(s, k)) ++filed[t];
         for (int k = 0; k < kDiscardSlots; ++k)
             if (CKwzpCardLayer* t = board->Discards().DiscardSlotTile(s, k)) ++filed[t];
         if (CKwzpCardLayer* t = board->Discards().ThrownTile(s)) ++filed[t];

@@ -65,25 +65,25 @@ TEST_F(BoardTest, RestoreBuildsTheSampleTable) {
     EXPECT_EQ(board->Wall().WallTile(14)->m_faceShown, 1);
     // Own row: 10 standing tiles from slot 1, the peng in the top block.
     int32_t list[32];
-    EXPECT_EQ(board->GetStandingTiles(3, list), 10);
-    EXPECT_EQ(board->HandTile(3, 18)->m_meldKind, 1);
-    EXPECT_EQ(board->HandTile(3, 18)->m_seat, 3);
+    EXPECT_EQ(board->Hand().GetStandingTiles(3, list), 10);
+    EXPECT_EQ(board->Hand().HandTile(3, 18)->m_meldKind, 1);
+    EXPECT_EQ(board->Hand().HandTile(3, 18)->m_seat, 3);
     // Chair 0 (seat 2) took its gang tile from chair 3 (seat 1, playing after it): placed third.
-    EXPECT_EQ(board->HandTile(2, 16)->m_tile, 129);
-    EXPECT_EQ(board->HandTile(2, 16)->m_direction, 1);
-    EXPECT_EQ(board->HandTile(2, 16)->m_claimedPlace, 2);
-    EXPECT_EQ(board->HandTile(2, 18)->m_direction, 0);
-    EXPECT_EQ(board->HandTile(2, 15)->m_tile, 122);
+    EXPECT_EQ(board->Hand().HandTile(2, 16)->m_tile, 129);
+    EXPECT_EQ(board->Hand().HandTile(2, 16)->m_direction, 1);
+    EXPECT_EQ(board->Hand().HandTile(2, 16)->m_claimedPlace, 2);
+    EXPECT_EQ(board->Hand().HandTile(2, 18)->m_direction, 0);
+    EXPECT_EQ(board->Hand().HandTile(2, 15)->m_tile, 122);
     // The turn is at chair 2; chair 3 played before it, its last discard is in the middle.
     ASSERT_NE(board->Discards().ThrownTile(1), nullptr);
     EXPECT_EQ(board->Discards().ThrownTile(1)->m_tile, 101);
     EXPECT_EQ(board->Discards().DiscardSlotTile(1, 7), nullptr);
     EXPECT_EQ(board->Clock().GetClockTarget(), 0);
     // Chair 3 (seat 1) shows its revealed tiles face up from slot 1.
-    EXPECT_EQ(board->HandTile(1, 1)->m_tile, 74);
-    EXPECT_EQ(board->HandTile(1, 2)->m_tile, 74);
-    EXPECT_EQ(board->HandTile(1, 3)->m_tile, 108);
-    EXPECT_EQ(board->HandTile(1, 1)->m_direction, 3);
+    EXPECT_EQ(board->Hand().HandTile(1, 1)->m_tile, 74);
+    EXPECT_EQ(board->Hand().HandTile(1, 2)->m_tile, 74);
+    EXPECT_EQ(board->Hand().HandTile(1, 3)->m_tile, 108);
+    EXPECT_EQ(board->Hand().HandTile(1, 1)->m_direction, 3);
     EXPECT_EQ(board->m_revealedCounts[3][23], 0);
     // The shared snapshot is not consumed.
     EXPECT_EQ(kwzp_record::ReadWord(app->GetGameData()->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES,

@@ -20,7 +20,7 @@ protected:
         for (size_t i = 0; i < tiles.size(); ++i) Put(3, static_cast<int>(i), tiles[i], 1);
     }
     CKwzpCardLayer* Put(int seat, int slot, int tile, int standing) {
-        CKwzpCardLayer** slots = board->HandSlotsForTest(seat);
+        CKwzpCardLayer** slots = board->Hand().HandSlotsForTest(seat);
         CKwzpCardLayer* t = board->TakeFreeTile();
         if (!t) return nullptr;
         t->m_tile = tile;
@@ -58,7 +58,7 @@ TEST_F(DiscardChoiceTest, ThrowsTheLoneTileAndKeepsTheShapes) {
 
     int32_t candidates[32];
     std::fill(std::begin(candidates), std::end(candidates), -1);
-    for (int p = 0; p < 14; ++p) candidates[p] = board->HandTile(3, p)->m_tile;
+    for (int p = 0; p < 14; ++p) candidates[p] = board->Hand().HandTile(3, p)->m_tile;
     int32_t unseen[49];
     std::fill(std::begin(unseen), std::end(unseen), 4);
     const int32_t melds[5] = {};
@@ -109,7 +109,7 @@ TEST_F(DiscardChoiceTest, ASeededRunNeverProposesATileNotInTheHand) {
         const int chosen = board->ChooseDiscard();
         ASSERT_GE(chosen, 0);
         ASSERT_LT(chosen, handSize) << "round " << round;
-        CKwzpCardLayer* t = board->HandTile(3, chosen);
+        CKwzpCardLayer* t = board->Hand().HandTile(3, chosen);
         ASSERT_NE(t, nullptr);
         EXPECT_TRUE(t->m_standing && t->m_present);
         EXPECT_NE(std::find(hand.begin(), hand.end(), t->m_tile), hand.end());

@@ -134,7 +134,7 @@ TEST_F(InfoPanelTest, JokerAnimationPicksTheTiersPictureAndEnds) {
     EXPECT_EQ(hud->seen[Wire(BoardEvent::JokerShown)], 6);
 
     // Over a drawn tile: the tile takes the joker mark, the picture stands over it.
-    CKwzpCardLayer* drawn = board->OwnHandSlot(0);
+    CKwzpCardLayer* drawn = board->Hand().OwnHandSlot(0);
     ASSERT_NE(drawn, nullptr);
     drawn->MoveTo(300.6, 500.4);
     SetView(1024, 768);

@@ -107,7 +107,7 @@ TEST_F(PlayTest, RobbingAGangSendsTheGangKind) {
         board->OnGang(gang.data(), gang.size());
         EXPECT_EQ(Enabled(), c.enabled);
         // Hu on the robbed tile (no drawn tile in the own hand).
-        board->TakeTileFromHand(3, board->HandTile(3, 0)->m_tile);
+        board->Hand().TakeTileFromHand(3, board->Hand().HandTile(3, 0)->m_tile);
         board->ReturnTileForTest(nullptr);
         conn->On(229080, 10);
         board->DeclareHu();
@@ -120,7 +120,7 @@ TEST_F(PlayTest, RobbingAGangSendsTheGangKind) {
     }
     // A hu on a thrown tile with no gang robbed: kind 1, word 7 zero.
     StartPlaying(kClaimHand);
-    board->TakeTileFromHand(3, board->HandTile(3, 0)->m_tile);
+    board->Hand().TakeTileFromHand(3, board->Hand().HandTile(3, 0)->m_tile);
     Thrown(2, 22, {0, 0x08 | 0x20, 0, 0});
     Press(80001132);
     ASSERT_FALSE(conn->Of(229080).empty());
@@ -151,7 +151,7 @@ TEST_F(PlayTest, ClaimWaitResendsTheOwnPendingClaim) {
 TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement) {
     StartPlaying(kClaimHand);
     const int slot = 5;
-    const int tile = board->HandTile(3, slot)->m_tile;
+    const int tile = board->Hand().HandTile(3, slot)->m_tile;
     conn->On(229060, 10, {0, -1, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(board->LayOutFlower(slot), 0);
     ASSERT_EQ(conn->Of(229060).size(), 1u);
@@ -161,7 +161,7 @@ TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement) {
     EXPECT_EQ(board->Clock().GetClockTarget(), 4);
 
     StartPlaying(kClaimHand);
-    const int tile2 = board->HandTile(3, slot)->m_tile;
+    const int tile2 = board->Hand().HandTile(3, slot)->m_tile;
     int position = -1;
     for (int p = 135; p >= 0 && position < 0; --p)
         if (board->Wall().WallTile(p)) position = p;
@@ -172,7 +172,7 @@ TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement) {
         MakeObjectEvent(board->GetId(), 80001112, reinterpret_cast<intptr_t>(board->m_flowerReply.data()), 0);
     board->OnPlayCommand(&ev);
     ASSERT_NE(OwnTile(110), nullptr);
-    EXPECT_EQ(board->HandTile(3, 0), OwnTile(110));
+    EXPECT_EQ(board->Hand().HandTile(3, 0), OwnTile(110));
     // Another player's flower leaves their row and draws a replacement.
     const int before = board->CountTilesInUse();
     board->OnHua(Rec(7).W(3, 0).W(4, 120).W(5, 121).W(6, position - 1).data(), 28);

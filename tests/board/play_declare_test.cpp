@@ -21,7 +21,7 @@ TEST_F(PlayTest, DanceThrowIsMadeOnlyOnceSent) {
         else
             conn->FailOn(229811);
         const auto before = OwnHand();
-        Click(Wire(BoardEvent::OwnDiscard), board->HandTile(3, 5));
+        Click(Wire(BoardEvent::OwnDiscard), board->Hand().HandTile(3, 5));
         const auto sent = conn->Of(229811);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].bytes.size(), 108u);
@@ -56,7 +56,8 @@ TEST_F(PlayTest, DeclarationThrowCarriesTheShownCounts) {
         // Marked: the drawn tile (never counted) and two m5.
         board->m_shownFlags[0] = 1;
         for (int k = 1; k < 14; ++k)
-            if (board->HandTile(3, k)->m_tile == 4 || board->HandTile(3, k)->m_tile == 13) board->m_shownFlags[k] = 1;
+            if (board->Hand().HandTile(3, k)->m_tile == 4 || board->Hand().HandTile(3, k)->m_tile == 13)
+                board->m_shownFlags[k] = 1;
         EXPECT_EQ(board->DiscardTile(76, 1), 1);
         const auto sent = conn->Of(222080);
         ASSERT_EQ(sent.size(), 1u);

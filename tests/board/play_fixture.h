@@ -105,7 +105,7 @@ public:
         if (GetSelectionMode() != 0) {
             SetSelectionMode(0);
             ClearTileMarks();
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
         }
     }
     // This game's rules forbid chi; a test may play on a table whose rules allow it.

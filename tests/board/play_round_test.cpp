@@ -59,7 +59,7 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     EXPECT_TRUE(Contains(OwnMeldTiles(), {0, 9, 18, 27}));
     Replacement(board);
     ASSERT_NE(OwnTile(100), nullptr);
-    EXPECT_EQ(board->HandTile(3, 0), OwnTile(100));
+    EXPECT_EQ(board->Hand().HandTile(3, 0), OwnTile(100));
 
     // Discard the replacement: 108 bytes, one tile; the echo of the own discard changes nothing.
     Click(Wire(BoardEvent::OwnDiscard), OwnTile(100));

@@ -168,7 +168,7 @@ public:
         CKwzpBoard::ClearTileMarks();
         if (!disableOwnTilesOnMarks) return;
         for (int k = 0; k < kHandSlots; ++k)
-            if (CKwzpCardLayer* t = HandTile(3, k)) t->m_disabled = 1;
+            if (CKwzpCardLayer* t = Hand().HandTile(3, k)) t->m_disabled = 1;
     }
     bool IsDrawnTilePresent(int seat) override {
         return drawnPresent >= 0 && seat == 3 ? drawnPresent == 1 : CKwzpBoard::IsDrawnTilePresent(seat);

@@ -51,7 +51,7 @@ protected:
     void OwnHand(int* present, int* faceUp) {
         *present = *faceUp = 0;
         for (int k = 0; k < 14; ++k) {
-            const CKwzpCardLayer* t = board->HandTile(3, k);
+            const CKwzpCardLayer* t = board->Hand().HandTile(3, k);
             if (!t || !t->m_present || t->m_place != PLACE_HAND) continue;
             ++*present;
             if (t->m_faceShown && t->m_tile >= 0 && t->m_tile < 144) ++*faceUp;
@@ -103,7 +103,7 @@ TEST_F(MatchRoundReplay, TheRoundIsSeenFromTheRecordingUsersChairWithItsHandFace
         // The other hands stay what the file cannot know: their backs.
         for (int seat = 0; seat < 3; ++seat)
             for (int k = 0; k < 14; ++k) {
-                const CKwzpCardLayer* t = board->HandTile(seat, k);
+                const CKwzpCardLayer* t = board->Hand().HandTile(seat, k);
                 if (t && t->m_present && t->m_place == PLACE_HAND) {
                     EXPECT_FALSE(t->m_faceShown && t->m_tile >= 0 && t->m_tile < 144) << seat << " " << k;
                 }

@@ -285,7 +285,7 @@ Bytes MidRoundSnapshot() {
 int PresentTiles(CKwzpBoard* board, int seat) {
     int n = 0;
     for (int k = 0; k < 14; ++k)
-        if (CKwzpCardLayer* t = board->HandTile(seat, k); t && t->m_present) ++n;
+        if (CKwzpCardLayer* t = board->Hand().HandTile(seat, k); t && t->m_present) ++n;
     return n;
 }
 

@@ -28,12 +28,12 @@ void ShowDanceScene(CKwzpBoard* board, CGameApp* app) {
     board->SetSelectionMode(6);
     board->ShowDeclareButtons(1, 0);
     for (int slot : {2, 3, 4})
-        if (CKwzpCardLayer* t = board->HandTile(3, slot)) {
+        if (CKwzpCardLayer* t = board->Hand().HandTile(3, slot)) {
             const ObjectEvent click =
                 MakeObjectEvent(board->GetId(), Wire(BoardEvent::OwnDiscard), reinterpret_cast<intptr_t>(t), 0);
             board->OnHandTileEvent(&click);
         }
-    if (CKwzpCardLayer* t = board->HandTile(3, 8)) {
+    if (CKwzpCardLayer* t = board->Hand().HandTile(3, 8)) {
         InputState moved;
         moved.dx = 2;
         const ObjectEvent enter = MakeObjectEvent(board->GetId(), 80001117, reinterpret_cast<intptr_t>(t),
