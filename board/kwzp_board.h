@@ -103,7 +103,6 @@ public:
     void SlideSkillPanel(int show) override;
     void OnAskCardView() override;
     // Opening the volume panel shows the settings' volumes on its sliders.
-    void OnVolumeClicked() override;
     // The box that asks the user to let an onlooker see the hand; it refuses by itself after 20 s.
     void ShowLookOnRequest(int userId);
     // The open look-on box of each asker (user id -> box object id; a removed box is not found).

@@ -11,6 +11,10 @@ void CMahjongBoard::SetClock(std::unique_ptr<ClockView> clock) {
     if (clock) m_clock = std::move(clock);
 }
 
+void CMahjongBoard::SetSound(std::unique_ptr<BoardSound> sound) {
+    if (sound) m_sound = std::move(sound);
+}
+
 void CMahjongBoard::SetRequests(std::unique_ptr<BoardRequests> requests) {
     if (requests) m_requests = std::move(requests);
 }

@@ -14,6 +14,7 @@
 #include "board/model/round_model.h"
 #include "board/model/seat_map.h"
 #include "board/play/board_requests.h"
+#include "board/sound/board_sound.h"
 #include "board/player_plate.h"
 #include "board/board_events.h"
 #include "board/view/card_layer.h"
@@ -123,10 +124,6 @@ public:
     virtual void OnClockTick();
     virtual void ToggleAutoPlay();
     virtual void SortHandAnimated();
-    virtual void OnVolumeClicked();
-    virtual void OnVolumePanelBlur(int x, int y);
-    virtual void ToggleMusic();
-    virtual void ToggleEffects();
     virtual void OnMusicSlider() {}
     virtual void OnEffectSlider() {}
     virtual void SlideSkillPanel(int show);
@@ -149,6 +146,10 @@ public:
     WallView& Wall() { return m_wallView; }
     // The melds (board/view/meld_view.h).
     MeldView& Melds() { return m_meldView; }
+    // The board's own sounds and the volume panel (board/sound/board_sound.h); a test may put a
+    // recording part in the board's place.
+    BoardSound& Sound() { return *m_sound; }
+    void SetSound(std::unique_ptr<BoardSound> sound);
     // The operations on the hand slots (board/view/hand_view.h).
     HandView& Hand() { return m_handView; }
     const HandView& Hand() const { return m_handView; }
@@ -197,14 +198,9 @@ public:
     void OnPlayerOffline(int userId) override;
     virtual void SetTileCursor(CMahjongCardLayer* tile);
     virtual void ApplyOwnTileCursors();
-    virtual void PlayBoardSound(const char* name);
-    // Asks for the user's attention when the game window is not in front.
-    virtual void FlashMainWindow();
     virtual void PlayTileVoice(int, int) {}
     virtual void PlayVoice(int, const char*) {}
     virtual void ShowWinEffect(int) {}
-    // The claim voice's key of a voice kind 0..13; "" for any other kind.
-    virtual const char* GetVoiceKey(int kind);
     void ResetSeats() override;
     virtual void ThrowDice();
     virtual void OnDiceDone();
@@ -383,6 +379,7 @@ protected:
     friend class BoardRequests;
     friend class WallView;
     friend class MeldView;
+    friend class BoardSound;
     friend class HandView;
     friend class DiscardView;
     friend class ClockView;
@@ -414,6 +411,7 @@ protected:
     WallView m_wallView{*this};
     MeldView m_meldView{*this};
     HandView m_handView{*this};
+    std::unique_ptr<BoardSound> m_sound = std::make_unique<BoardSound>(*this);
     DiscardView m_discardView{*this};
     std::unique_ptr<ClockView> m_clock = std::make_unique<ClockView>(*this);
     SeatMap m_seats{m_model.chairCount, [this] { return MyChair(); }};

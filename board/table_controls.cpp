@@ -136,36 +136,6 @@ void CMahjongBoard::OnClockTick() {
     if (!IsLookOn() && m_autoPlay) AutoPlayStep();
 }
 
-void CMahjongBoard::OnVolumeClicked() {
-    if (m_autoPlay) ToggleAutoPlay();
-    if (!m_btnVolume) return;
-    if (m_btnVolume->IsChecked()) {
-        m_btnVolume->SetChecked(false);
-        SetFocusObject(nullptr);
-        SetShown(m_volumePanel, false);
-    } else {
-        m_btnVolume->SetChecked(true);
-        if (m_volumePanel) SetFocusObject(m_volumePanel);
-        SetShown(m_volumePanel, true);
-    }
-}
-
-void CKwzpBoard::OnVolumeClicked() {
-    CMahjongBoard::OnVolumeClicked();
-    auto* app = dynamic_cast<CKwzpApp*>(GetGameApp());
-    if (!app || !m_btnVolume || !m_btnVolume->IsChecked()) return;
-    if (auto* music = dynamic_cast<CSlider*>(m_musicSlider)) music->SetPos(app->Settings().bkVolume);
-    if (auto* effects = dynamic_cast<CSlider*>(m_effectSlider)) effects->SetPos(app->Settings().soundVolume);
-}
-
-void CMahjongBoard::OnVolumePanelBlur(int x, int y) {
-    if (!m_btnVolume || !m_btnVolume->IsActive()) return;
-    // A click on the volume button itself toggles the panel there; closing it here would reopen it.
-    if (m_btnVolume->HitTest(x, y)) return;
-    m_btnVolume->SetChecked(false);
-    SetShown(m_volumePanel, false);
-}
-
 void CMahjongBoard::SlideSkillPanel(int show) {
     if (m_autoPlay) ToggleAutoPlay();
     if (!m_skillPanel) return;
@@ -353,7 +323,7 @@ void CKwzpBoard::ShowLookOnRequest(int userId) {
     box->SetDraggable(true);
     box->SetZ(90000.0);
     box->Refresh();
-    PlayBoardSound("SndHi");
+    Sound().PlayBoardSound("SndHi");
     if (!view || !view->PopUpNotice(box)) {
         box->Activate();
         box->Refresh();

@@ -44,7 +44,7 @@ void CMahjongBoard::ThrowDice() {
         GetPictureInfo(&info, name, 0);
         m_dice[i]->SetPicture(&info, true);
     }
-    PlayBoardSound("SndDice");
+    Sound().PlayBoardSound("SndDice");
     PostDiceSteps(dice[2] > 0 && dice[3] > 0 ? 2 : 1);
 }
 
@@ -85,7 +85,7 @@ bool CMahjongBoard::OnHudEvent(const ObjectEvent* ev) {
     case Wire(BoardEvent::DiceFirstPair):
         if (ev->p2 != m_diceThrow) return true;
         hidePair(0);
-        PlayBoardSound("SndDice");
+        Sound().PlayBoardSound("SndDice");
         return true;
     case Wire(BoardEvent::DiceDone):
         // Only the latest throw deals: a second round information during a throw must not deal twice.

@@ -25,7 +25,7 @@ void SetFace(Button* b, const char* picture) {
 
 void CMahjongBoard::ShowClaimButton(int kind, int enable) {
     if (IsLookOn()) return;
-    if (enable) FlashMainWindow();
+    if (enable) Sound().FlashMainWindow();
     Button* b = ClaimButtonOf(kind);
     if (kind == 3 && !enable) {
         m_chiOffer = 1;
@@ -81,7 +81,7 @@ void CMahjongBoard::OnPassClicked() {
 
 void CMahjongBoard::OnPengClicked() {
     if (IsLookOn()) return;
-    PlayVoice(3, GetVoiceKey(0));
+    PlayVoice(3, Sound().GetVoiceKey(0));
     SetAllClaimButtons(0);
     Requests().SendPengClaim();
     MakePeng();
@@ -97,7 +97,7 @@ void CMahjongBoard::OnChiClicked() {
     if (m_chiOffer) {
         m_chiOffer = 0;
         SetFace(m_btnChi, "btn_Xiao_big");
-        PlayVoice(3, GetVoiceKey(8));
+        PlayVoice(3, Sound().GetVoiceKey(8));
         ShowClaimButton(2, 0);
         ShowClaimButton(1, 0);
         ShowClaimButton(5, 0);
@@ -135,7 +135,7 @@ void CKwzpBoard::OnGangClicked() {
     if (IsLookOn()) return;
     if (Clock().GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
         if (!ClaimButtonOn(2)) return;
-        PlayVoice(3, GetVoiceKey(2));
+        PlayVoice(3, Sound().GetVoiceKey(2));
         const int n = CountConcealedGangs();
         if (n < 2) {
             int32_t sel[kTileListSize];
@@ -165,7 +165,7 @@ void CKwzpBoard::OnGangClicked() {
         }
         return;
     }
-    PlayVoice(3, GetVoiceKey(4));
+    PlayVoice(3, Sound().GetVoiceKey(4));
     SetAllClaimButtons(0);
     int32_t reply[12] = {};
     if (Requests().SendGangClaim(reply)) MakeGangOnDiscard();

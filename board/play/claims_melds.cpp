@@ -78,13 +78,13 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
 void CMahjongBoard::OnPeng(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(4) || !ValidChair(r.W(3))) return;
-    PlayVoice(Seats().ChairToSeat(r.W(3)), GetVoiceKey(1));
+    PlayVoice(Seats().ChairToSeat(r.W(3)), Sound().GetVoiceKey(1));
 }
 
 void CMahjongBoard::OnChi(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(4) || !ValidChair(r.W(3))) return;
-    PlayVoice(Seats().ChairToSeat(r.W(3)), GetVoiceKey(9));
+    PlayVoice(Seats().ChairToSeat(r.W(3)), Sound().GetVoiceKey(9));
     if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
 }
 
@@ -95,7 +95,7 @@ void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length) {
         QfxLog("gang record dropped (%u bytes)", length);
         return;
     }
-    PlayVoice(Seats().ChairToSeat(chair), GetVoiceKey(kind == 1 ? 5 : 7));
+    PlayVoice(Seats().ChairToSeat(chair), Sound().GetVoiceKey(kind == 1 ? 5 : 7));
     if (kind == 2)
         if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
     if (IsLookOn()) return;
@@ -175,7 +175,7 @@ void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t l
         if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
         break;
     case 229197:
-        PlayVoice(seat, GetVoiceKey(3));
+        PlayVoice(seat, Sound().GetVoiceKey(3));
         Melds().PlaceConcealedGang(seat, w, 0);
         Hand().RefreshSeatTiles(seat);
         Clock().SetClockSeconds(Clock().GetClockSeconds() + 3);
@@ -198,7 +198,7 @@ void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
         return;
     }
     const int seat = Seats().ChairToSeat(chair);
-    PlayVoice(seat, GetVoiceKey(13));
+    PlayVoice(seat, Sound().GetVoiceKey(13));
     bool counted = false;
     if (IsHandFaceKnown(seat)) {
         CKwzpCardLayer* o = Hand().TakeTileFromHand(seat, flower);

@@ -109,13 +109,13 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
         OnPassClicked();
         break;
     case 80001134:
-        OnVolumeClicked();
+        Sound().OnVolumeClicked();
         break;
     case 80001135:
-        ToggleMusic();
+        Sound().ToggleMusic();
         break;
     case 80001136:
-        ToggleEffects();
+        Sound().ToggleEffects();
         break;
     case 80001138:
         SortHandAnimated();
@@ -142,7 +142,7 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
     case 80001149: {
         // p2 is the input record's copy: the pointer position when the focus went.
         const auto* input = reinterpret_cast<const InputState*>(ev->p2);
-        OnVolumePanelBlur(input ? input->x : -1, input ? input->y : -1);
+        Sound().OnVolumePanelBlur(input ? input->x : -1, input ? input->y : -1);
         break;
     }
     case 80001150:

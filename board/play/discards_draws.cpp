@@ -141,7 +141,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     // discarded for the user (time-out).
     if (!watching && chair == own && !IsDrawnTilePresent(seat)) return;
     if (!IsDeclarationKind(kind)) {
-        PlayBoardSound("SndThrow");
+        Sound().PlayBoardSound("SndThrow");
         PlayTileVoice(seat, tile);
     }
     if (IsHandFaceKnown(seat)) {
@@ -264,7 +264,7 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
     // A face-up draw needs a tile id; a face-down one shows none.
     if (IsHandFaceKnown(seat) && !Tiles().ValidTile(tile)) return;
     if (!IsLookOn() && chair == Seats().SeatToChair(3) && IsDrawnTilePresent(seat)) return;
-    PlayBoardSound("SndCatch");
+    Sound().PlayBoardSound("SndCatch");
     for (int s = 0; s < kSeats; ++s)
         if (Discards().IsThrownTilePresent(s)) {
             Discards().MoveThrownToDiscards(s);
@@ -288,7 +288,7 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
 
 int CKwzpBoard::FinishOwnDiscard(int tile) {
     SetAllClaimButtons(0);
-    PlayBoardSound("SndThrow");
+    Sound().PlayBoardSound("SndThrow");
     const int my = MyChair();
     if (GetSelectionMode() == 7) {
         ClearTileMarks();
@@ -333,7 +333,7 @@ int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingB
     // The dance throw has no reply: 0 means it was sent.
     if (SendTiaowuThrow(tile) != 0) return 0;
     SetAllClaimButtons(0);
-    PlayBoardSound("SndThrow");
+    Sound().PlayBoardSound("SndThrow");
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(6);
     PlayTileVoice(3, tile);
@@ -355,7 +355,7 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
     const int next = GetNextChair(my);
     if (next >= 0) Clock().TurnClockHand(6, Seats().ChairToSeat(next) * 2);
     if (playSound) {
-        PlayBoardSound("SndThrow");
+        Sound().PlayBoardSound("SndThrow");
         PlayTileVoice(3, tile);
     }
     HideDeclareButtons();

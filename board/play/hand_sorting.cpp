@@ -158,7 +158,7 @@ void CMahjongBoard::SortHandAnimated() {
     const int last = Hand().GetLastStandingSlot(3);
     CKwzpCardLayer* lastTile = last >= 0 ? Hand().HandTile(3, last) : nullptr;
     if (!lastTile || !lastTile->IsActive()) return;
-    PlayBoardSound("SndSort");
+    Sound().PlayBoardSound("SndSort");
     const int m1 = m_metrics[0], m2 = m_metrics[1];  // own tile width and height
     if (m_sortHandPicture) {
         m_sortHandPicture->SetAlpha(1.0);

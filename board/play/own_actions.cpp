@@ -39,11 +39,11 @@ int CKwzpBoard::CatchCard() {
     int32_t reply[8] = {};
     if (!Requests().SendCatchCard(reply)) return 0;
     const bool watching = IsLookOn();
-    if (!watching) FlashMainWindow();
+    if (!watching) Sound().FlashMainWindow();
     m_turnPending = 0;
     const int prevChair = GetPrevChair(MyChair());
     const int prev = prevChair >= 0 ? Seats().ChairToSeat(prevChair) : -1;
-    PlayBoardSound("SndCatch");
+    Sound().PlayBoardSound("SndCatch");
     if (ValidSeat(prev)) {
         Discards().MoveThrownToDiscards(prev);
         Discards().RefreshDiscards(prev);
@@ -160,7 +160,7 @@ int CMahjongBoard::LayOutFlower(int slot) {
     CKwzpCardLayer* t = Hand().HandTile(3, slot);
     if (!t) return 0;
     const int tile = t->m_tile;
-    PlayVoice(3, GetVoiceKey(12));
+    PlayVoice(3, Sound().GetVoiceKey(12));
     int32_t reply[8] = {};
     if (!Requests().SendFlower(tile, reply)) return 0;
     SetAllClaimButtons(0);
@@ -169,7 +169,7 @@ int CMahjongBoard::LayOutFlower(int slot) {
     CKwzpGameData* gd = GetGameData();
     if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
     Clock().TurnClockHand(Clock().GetClockTarget(), 6);
-    PlayBoardSound("SndCatch");
+    Sound().PlayBoardSound("SndCatch");
     if (CKwzpCardLayer* taken = Hand().TakeTileFromHand(3, tile)) {
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->AddFlower();
         ReturnToPool(taken);

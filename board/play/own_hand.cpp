@@ -25,7 +25,7 @@ int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
         tile->SetAlpha(0.8);
         tile->Refresh();
         UseCursorKey(1);
-        PlayBoardSound("SndDe");
+        Sound().PlayBoardSound("SndDe");
         break;
     case 80001116:
         tile->SetAlpha(1.0);
@@ -45,7 +45,7 @@ int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
         tile->m_hover = 1;
         tile->Apply();
         UseCursorKey(1);
-        PlayBoardSound("SndDe");
+        Sound().PlayBoardSound("SndDe");
         break;
     case 80001118: {
         // A leave without pointer movement (the tile moved under a still pointer) is not one.
@@ -54,7 +54,7 @@ int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
         tile->m_hover = 0;
         tile->Apply();
         UseCursorKey(0);
-        PlayBoardSound("SndDe");
+        Sound().PlayBoardSound("SndDe");
         break;
     }
     case Wire(BoardEvent::OwnGangPick):
@@ -156,7 +156,7 @@ void CMahjongBoard::OnHandTileDrop(CMahjongCardLayer* tile) {
     const int x = static_cast<int>(tile->GetLeft());
     const int y = static_cast<int>(tile->GetTop()) - r.top;
     Hand().MoveOwnTile(tile->m_index, Hand().FindDropSlot(tile->m_index, x, y));
-    PlayBoardSound("SndDe");
+    Sound().PlayBoardSound("SndDe");
 }
 
 void CKwzpBoard::UseCursorKey(int32_t key) {

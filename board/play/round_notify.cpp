@@ -75,7 +75,7 @@ void CKwzpBoard::OnRoundInfo() {
     }
     ShowLotteryButton();
     CancelCountdownAction();
-    if (!IsLookOn()) FlashMainWindow();
+    if (!IsLookOn()) Sound().FlashMainWindow();
     if (!app->IsReplayMode()) {
         std::string line;
         const int knockOut = app->IsMatchMode() ? KnockOutRound() : 0;
@@ -199,7 +199,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     const std::string winner = app ? MarkupSafe(app->GetUserNameAtChair(w)) : std::string();
     const std::string loser = app && ValidChair(other) ? MarkupSafe(app->GetUserNameAtChair(other)) : std::string();
     if (kind == 1) {
-        PlayVoice(seat, GetVoiceKey(std::rand() % 2 == 0 ? 10 : 11));
+        PlayVoice(seat, Sound().GetVoiceKey(std::rand() % 2 == 0 ? 10 : 11));
         const int from = Seats().ChairToSeat(other);
         if (CKwzpCardLayer* t = Discards().ThrownTile(from); t && t->m_place == PLACE_THROWN) {
             Discards().m_thrown[from] = nullptr;
@@ -264,12 +264,12 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     m_ting2GroupState = 0;
     HideDeclareButtons();
     ShowResult();
-    if (!IsLookOn()) FlashMainWindow();
+    if (!IsLookOn()) Sound().FlashMainWindow();
     const int chairs = std::min<int>(m_chairCount, 4);
     int winners = 0;
     for (int c = 0; c < chairs; ++c)
         if (m_winTile[c] >= 0) ++winners;
-    if (winners < chairs - 1) PlayBoardSound("SndTanPai");
+    if (winners < chairs - 1) Sound().PlayBoardSound("SndTanPai");
     Clock().HideClock();
     ShowClaimButtonRow(0);
     ShowInfoPanel(0);

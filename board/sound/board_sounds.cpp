@@ -23,42 +23,9 @@ void SetChannelVolume(MusicModule* m, uint32_t channel, float volume) {
     if (channel != 0) MusicModule::SetChannelAttribute(m, channel, CHANNEL_ATTRIB_VOLUME, volume);
 }
 
-void SetPicture(SceneObject* board, Button* b, const char* picture) {
-    if (!b) return;
-    PictureInfo info;
-    board->GetPictureInfo(&info, picture, 0);
-    b->SetPicture(info, false);
-    b->Refresh();
-}
-
 }  // namespace
 
 // ---- the mahjong layer ----
-
-const char* CMahjongBoard::GetVoiceKey(int kind) {
-    static const char* const kKeys[] = {"peng0", "peng1", "gang0", "gang1", "gang0", "gang2", "gang0",
-                                        "gang2", "chi0",  "chi1",  "hu0",   "hu1",   "hua0",  "hua1"};
-    return kind >= 0 && kind < static_cast<int>(sizeof kKeys / sizeof kKeys[0]) ? kKeys[kind] : "";
-}
-
-void CMahjongBoard::ToggleMusic() {
-    m_musicOn = !m_musicOn;
-    if (!m_btnMusicSwitch) return;
-    SetPicture(this, m_btnMusicSwitch, m_musicOn ? "btn_VolumeOn" : "btn_VolumeOff");
-    SetChannelVolume(GetMusicModule(), static_cast<uint32_t>(m_musicChannel), m_musicOn ? m_musicVolume : 0.0f);
-}
-
-void CMahjongBoard::ToggleEffects() {
-    m_effectsOn = !m_effectsOn;
-    if (!m_btnEffectSwitch) return;
-    if (m_effectsOn) {
-        const int pos = GetVolumeSliderPos(m_effectSlider);
-        if (pos >= 0) m_effectVolume = pos / 100.0f;
-    } else {
-        m_effectVolume = 0.0f;
-    }
-    SetPicture(this, m_btnEffectSwitch, m_effectsOn ? "btn_VolumeOn" : "btn_VolumeOff");
-}
 
 // ---- this game's layer ----
 
@@ -160,7 +127,7 @@ void CKwzpBoard::ShowWinEffect(int seat) {
             EndGroup();
         }
     }
-    PlayBoardSound("SndWin");
+    Sound().PlayBoardSound("SndWin");
 }
 
 void CKwzpBoard::ApplyMusicSetting() {
@@ -193,7 +160,7 @@ void CKwzpBoard::OnMusicSlider() {
     m_musicVolume = pos / 100.0f;
     if (auto* app = dynamic_cast<CKwzpApp*>(GetGameApp())) app->Settings().bkVolume = pos;
     SetChannelVolume(GetMusicModule(), static_cast<uint32_t>(m_musicChannel), m_musicVolume);
-    if (!m_musicOn) CMahjongBoard::ToggleMusic();
+    if (!m_musicOn) Sound().ToggleMusic();
 }
 
 void CKwzpBoard::OnEffectSlider() {
@@ -202,5 +169,5 @@ void CKwzpBoard::OnEffectSlider() {
     if (pos < 0) return;
     m_effectVolume = pos / 100.0f;
     if (auto* app = dynamic_cast<CKwzpApp*>(GetGameApp())) app->Settings().soundVolume = pos;
-    if (!m_effectsOn) CMahjongBoard::ToggleEffects();
+    if (!m_effectsOn) Sound().ToggleEffects();
 }

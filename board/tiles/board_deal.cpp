@@ -76,7 +76,7 @@ void CMahjongBoard::CreateHandTiles() {
 }
 
 void CMahjongBoard::ShowDealtSeat(int seat) {
-    PlayBoardSound("SndThrow");
+    Sound().PlayBoardSound("SndThrow");
     Hand().RefreshSeatTiles(seat);
 }
 

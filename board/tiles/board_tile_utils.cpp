@@ -39,9 +39,3 @@ void CMahjongBoard::ApplyOwnTileCursors() {
         if (t && t->m_standing && t->m_present) SetTileCursor(t);
     }
 }
-
-void CMahjongBoard::PlayBoardSound(const char* name) {
-    auto* app = dynamic_cast<CMahjongApp*>(GetGameApp());
-    if (app && app->GetKeepSilence()) return;
-    SceneObject::PlaySound(name, 1, nullptr);
-}

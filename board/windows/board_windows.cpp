@@ -147,12 +147,6 @@ void CKwzpBoard::CreateClock() {
     Clock().m_clockDigits = digits;
 }
 
-void CMahjongBoard::FlashMainWindow() {
-    CGameApp* app = GetGameApp();
-    GameFrameServices* frame = app ? app->GetMainFrame() : nullptr;
-    if (frame) plat::FlashWindow(frame->GetWindowId());
-}
-
 void CKwzpBoard::RefreshMatchRankingPage() {
     CGameApp* app = GetGameApp();
     if (!app || app->GetMatchName().empty()) return;

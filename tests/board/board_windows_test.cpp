@@ -73,12 +73,12 @@ TEST_F(BoardWindowsTest, OpeningTheVolumePanelShowsTheSettingsVolumes) {
         kwzp->Settings().bkVolume = c.music;
         kwzp->Settings().soundVolume = c.effects;
         rec->m_btnVolume->SetChecked(false);
-        rec->OnVolumeClicked();
+        rec->Sound().OnVolumeClicked();
         ASSERT_TRUE(rec->m_btnVolume->IsChecked());
         EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_musicSlider), c.music);
         EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_effectSlider), c.effects);
         kwzp->Settings().bkVolume = 55;
-        rec->OnVolumeClicked();  // closing does not move them
+        rec->Sound().OnVolumeClicked();  // closing does not move them
         EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_musicSlider), c.music);
     }
 }
