@@ -110,7 +110,7 @@ void CMahjongBoard::OnCreate() {
     CreateCursor();
     CGameApp* app = GetGameApp();
     CreatePlayerBoards(app ? app->GetChairCount() : 4);
-    CreateDice();
+    Dice().CreateDice();
     CreateTileObjects();
     CreateActionButtons();
     CreateControlPanel();
@@ -183,16 +183,6 @@ void CMahjongBoard::CreatePlayerBoards(int chairCount) {
         if (!plate) continue;
         m_playerBoards[seat] = plate;
         plate->Create(seat);
-    }
-}
-
-void CMahjongBoard::CreateDice() {
-    for (PictureEntity*& die : m_dice) {
-        if (die) continue;
-        die = MakePicture("dice1_00");
-        if (!die) return;
-        die->SetZ(5000.0);
-        die->Refresh();
     }
 }
 

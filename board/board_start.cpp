@@ -197,7 +197,7 @@ void CKwzpBoard::RestoreTable() {
     RestoreFlowers();
     ShowInfoPanel(1);
     ShowControlPanel();
-    ShowDealerDice();
+    Dice().ShowDealerDice();
     SetRoundRunning();
     Clock().ShowClock();
     StartTurn();

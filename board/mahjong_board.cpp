@@ -67,7 +67,7 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
         OnSortBarArrived();
         break;
     default:
-        OnHudEvent(ev);
+        Dice().OnHudEvent(ev);
         break;
     }
 }
@@ -77,8 +77,6 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
 void CMahjongBoard::CreateTileObjects() { m_tilePool.Fill(this); }
 
 CKwzpCardLayer* CMahjongBoard::TakeFreeTile() { return m_tilePool.TakeFree(); }
-
-int CMahjongBoard::CountTilesInUse() { return m_tilePool.CountInUse(); }
 
 void CMahjongBoard::ApplyTile(CKwzpCardLayer* t) {
     if (t) t->Apply();

@@ -19,6 +19,7 @@
 #include "board/board_events.h"
 #include "board/view/card_layer.h"
 #include "board/view/clock_view.h"
+#include "board/view/dice_view.h"
 #include "board/view/discard_view.h"
 #include "board/view/hand_view.h"
 #include "board/view/meld_view.h"
@@ -86,14 +87,8 @@ public:
     int GetTier() const { return m_tier; }
     // Takes the first free sprite of the pool; null when all 168 are in use.
     CKwzpCardLayer* TakeFreeTile();
-    // Sprites of the pool not free / shown (present and active).
-    int CountTilesInUse();
-    CKwzpCardLayer* PoolTile(int i) { return m_tilePool.At(i); }
-    // For tests: the seat's hand slot array, filing a thrown tile, returning a sprite to the pool.
-    void ReturnTileForTest(CKwzpCardLayer* t) { ReturnToPool(t); }
 
     // ---- the mahjong layer's operations, in their order ----
-    virtual void CreateDice();
     virtual void CreateTileObjects();
     virtual void CreatePlayerBoards(int chairCount);
     virtual void CreateActionButtons();
@@ -146,6 +141,10 @@ public:
     WallView& Wall() { return m_wallView; }
     // The melds (board/view/meld_view.h).
     MeldView& Melds() { return m_meldView; }
+    // The tile sprites (board/view/tile_pool.h).
+    const TilePool& Pool() const { return m_tilePool; }
+    // The dice (board/view/dice_view.h).
+    DiceView& Dice() { return m_diceView; }
     // The board's own sounds and the volume panel (board/sound/board_sound.h); a test may put a
     // recording part in the board's place.
     BoardSound& Sound() { return *m_sound; }
@@ -202,8 +201,6 @@ public:
     virtual void PlayVoice(int, const char*) {}
     virtual void ShowWinEffect(int) {}
     void ResetSeats() override;
-    virtual void ThrowDice();
-    virtual void OnDiceDone();
     virtual void ScheduleTingPhase();
     virtual void StartPlay();
     virtual void LayoutClaimButtons();
@@ -215,7 +212,6 @@ public:
     virtual void DrawInfoPanel();
     virtual void ShowInfoPanel(int show);
     virtual void ShowControlPanel();
-    virtual void ShowDealerDice();
     virtual void ToggleSettingsBoard() {}
     virtual void OnTurnTimeout();
     virtual void AutoPlayStep();
@@ -365,8 +361,6 @@ public:
     // Where a round's start stands: 1 the dice roll, 2 the tiles are dealt and the deal's end is
     // pending, 3 the deal was ended early and its own end event is still to come, 0 play.
     int32_t m_dealStage = 0;
-    // The dice's and the joker's board events; false for any other code.
-    bool OnHudEvent(const ObjectEvent* ev);
 
     // The claim button of a kind (1 peng, 2 gang, 3 chi, 4 hu, 5 pass; null for others or before
     // the controls exist) and whether it takes clicks.
@@ -379,6 +373,7 @@ protected:
     friend class BoardRequests;
     friend class WallView;
     friend class MeldView;
+    friend class DiceView;
     friend class BoardSound;
     friend class HandView;
     friend class DiscardView;
@@ -396,8 +391,7 @@ protected:
     // The board's rectangle in window coordinates (the main view's rectangle of "MainGame").
     EntityRect GetMainGameRect() { return GetLayoutRect(); }
     void ReturnToPool(CKwzpCardLayer* t);
-    // Sends the throw's pause events; creates the info panel with its base-stake renderer.
-    void PostDiceSteps(int pairs);
+    // Creates the info panel with its base-stake renderer.
     void CreateInfoSurface();
 
     std::array<int32_t, kMetricCount> m_metrics{};
@@ -411,6 +405,7 @@ protected:
     WallView m_wallView{*this};
     MeldView m_meldView{*this};
     HandView m_handView{*this};
+    DiceView m_diceView{*this};
     std::unique_ptr<BoardSound> m_sound = std::make_unique<BoardSound>(*this);
     DiscardView m_discardView{*this};
     std::unique_ptr<ClockView> m_clock = std::make_unique<ClockView>(*this);

@@ -15,7 +15,7 @@ constexpr uint32_t kEvtTingPhase = Wire(BoardEvent::TingPhase), kEvtTingTimeOver
 int CMahjongBoard::OnPlayCommand(const ObjectEvent* ev) {
     if (!ev) return 1;
     // The dice's pauses carry their throw's serial: the hud drops those of an earlier throw.
-    if (OnHudEvent(ev)) return 1;
+    if (Dice().OnHudEvent(ev)) return 1;
     switch (ev->code) {
     case Wire(BoardEvent::DealSeat):
         ShowDealtSeat(static_cast<int>(ev->p1));

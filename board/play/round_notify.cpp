@@ -94,7 +94,7 @@ void CKwzpBoard::OnRoundInfo() {
     SetRoundRunning();
     // The new round's opening ting decisions are still to come.
     m_openingTingDone = 0;
-    ThrowDice();
+    Dice().ThrowDice();
     RefreshMatchRankingPage();
     // The game data took the round's declaration tables with the round's information.
     LoadDeclarations();

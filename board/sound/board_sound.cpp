@@ -27,13 +27,13 @@ void SetPicture(SceneObject* board, Button* b, const char* picture) {
 }  // namespace
 
 void BoardSound::PlayBoardSound(const char* name) {
-    auto* app = dynamic_cast<CMahjongApp*>(GetGameApp());
+    auto* app = dynamic_cast<CMahjongApp*>(m_board.GetGameApp());
     if (app && app->GetKeepSilence()) return;
     m_board.SceneObject::PlaySound(name, 1, nullptr);
 }
 
 void BoardSound::FlashMainWindow() {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board.GetGameApp();
     GameFrameServices* frame = app ? app->GetMainFrame() : nullptr;
     if (frame) plat::FlashWindow(frame->GetWindowId());
 }
@@ -77,7 +77,7 @@ void BoardSound::OnVolumeClicked() {
         SetShown(m_board.m_volumePanel, true);
     }
     // This game sets the sliders to the saved volumes.
-    auto* app = dynamic_cast<CKwzpApp*>(GetGameApp());
+    auto* app = dynamic_cast<CKwzpApp*>(m_board.GetGameApp());
     if (!app || !m_board.m_btnVolume || !m_board.m_btnVolume->IsChecked()) return;
     if (auto* music = dynamic_cast<CSlider*>(m_board.m_musicSlider)) music->SetPos(app->Settings().bkVolume);
     if (auto* effects = dynamic_cast<CSlider*>(m_board.m_effectSlider)) effects->SetPos(app->Settings().soundVolume);

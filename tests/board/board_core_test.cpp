@@ -280,7 +280,7 @@ TEST_F(ControlsTest, InfoPanelsAndSideControls) {
     EXPECT_NE(rec->m_sortHandPicture, nullptr);
     EXPECT_EQ(rec->m_sloganSurface->GetSurfaceWidth(), 300);
     // The pool is whole.
-    for (int i = 0; i < kTilePoolSize; ++i) EXPECT_NE(rec->PoolTile(i), nullptr);
+    for (int i = 0; i < kTilePoolSize; ++i) EXPECT_NE(rec->Pool().At(i), nullptr);
 }
 
 // ---- event dispatch ----
@@ -523,7 +523,7 @@ TEST_F(StartTest, PlayerRestoreSendsTheRebuildMessageAndShowsTheSubsidyButton) {
     // Chair 3's first ting (the sample) shows as the outer ting mark.
     EXPECT_TRUE(rec->Plate(1)->Has("ShowOuterTingMark"));
     EXPECT_EQ(app->GetRoundCount(), 2);
-    EXPECT_EQ(CheckPool(), rec->CountTilesInUse());
+    EXPECT_EQ(CheckPool(), rec->Pool().CountInUse());
 }
 
 TEST_F(StartTest, WatchingUserGetsNoMessageNoSubsidyAndNoAutomaticDiscard) {

@@ -110,7 +110,7 @@ int BoardTest::CheckPool() {
     }
     int inUse = 0;
     for (int i = 0; i < kTilePoolSize; ++i) {
-        CKwzpCardLayer* t = board->PoolTile(i);
+        CKwzpCardLayer* t = board->Pool().At(i);
         EXPECT_NE(t, nullptr);
         if (!t) continue;
         const auto it = filed.find(t);
@@ -132,7 +132,7 @@ int BoardTest::CheckPool() {
 std::vector<std::array<double, 12>> BoardTest::Scene() {
     std::vector<std::array<double, 12>> out;
     for (int i = 0; i < kTilePoolSize; ++i) {
-        CKwzpCardLayer* t = board->PoolTile(i);
+        CKwzpCardLayer* t = board->Pool().At(i);
         if (!t || t->m_place == PLACE_FREE) continue;
         out.push_back({double(t->m_place), double(t->m_seat), double(t->m_index), double(t->m_tile),
                        double(t->m_faceShown), double(t->m_meldKind), double(t->m_present), double(t->m_groupSize),

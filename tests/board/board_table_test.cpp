@@ -24,7 +24,7 @@ TEST_F(BoardTest, SeatMappingForEveryOwnChair) {
 }
 
 TEST_F(BoardTest, FreshBoardStandsTheWholeWall) {
-    EXPECT_EQ(board->CountTilesInUse(), 136);
+    EXPECT_EQ(board->Pool().CountInUse(), 136);
     EXPECT_EQ(CheckPool(), 136);
     for (int side = 0; side < 4; ++side) {
         EXPECT_EQ(board->Wall().GetWallSideStacks(side), 17);

@@ -102,7 +102,7 @@ TEST_F(TilesTest, TakeTileFromHandClosesTheRow) {
     EXPECT_EQ(RowTiles(3, 1, 3), (std::vector<int>{30, 10, 5}));
     EXPECT_EQ(board->Hand().HandTile(3, 2)->m_index, 2);
     EXPECT_EQ(board->Hand().TakeTileFromHand(3, 99), nullptr);
-    board->ReturnTileForTest(taken);
+    TilePool::Return(taken);
 }
 
 TEST_F(TilesTest, SortPutsHighKindsFirstAndJokersLast) {

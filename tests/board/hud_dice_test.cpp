@@ -17,7 +17,7 @@ protected:
         Snapshot s = SampleTable();
         for (int i = 0; i < 4; ++i) s.Word(kwzp_record::RI_DICE + i, dice[i]);
         ASSERT_TRUE(Store(s));
-        board->ThrowDice();
+        board->Dice().ThrowDice();
     }
     bool Shown(int die) { return board->m_dice[die]->IsActive() != 0; }
 };
@@ -97,14 +97,14 @@ TEST_F(DiceTest, TheDealersBoardShowsTheFirstPair) {
     s.Word(kwzp_record::RI_DICE, 3);
     s.Word(kwzp_record::RI_DICE + 1, 5);
     ASSERT_TRUE(Store(s));
-    board->ShowDealerDice();
+    board->Dice().ShowDealerDice();
     for (int seat = 0; seat < 4; ++seat)
         EXPECT_EQ(HudPlate(board, seat)->GetDiceSurface()->IsActive() != 0, seat == 2) << seat;
     // A dealer outside the table marks nobody.
     s.Word(kwzp_record::RI_DEALER, 7);
     ASSERT_TRUE(Store(s));
     HudPlate(board, 2)->HideBankerDice();
-    board->ShowDealerDice();
+    board->Dice().ShowDealerDice();
     for (int seat = 0; seat < 4; ++seat) EXPECT_FALSE(HudPlate(board, seat)->GetDiceSurface()->IsActive()) << seat;
 }
 

@@ -108,7 +108,7 @@ TEST_F(PlayTest, RobbingAGangSendsTheGangKind) {
         EXPECT_EQ(Enabled(), c.enabled);
         // Hu on the robbed tile (no drawn tile in the own hand).
         board->Hand().TakeTileFromHand(3, board->Hand().HandTile(3, 0)->m_tile);
-        board->ReturnTileForTest(nullptr);
+        TilePool::Return(nullptr);
         conn->On(229080, 10);
         board->DeclareHu();
         const auto hu = conn->Of(229080);
@@ -174,9 +174,9 @@ TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement) {
     ASSERT_NE(OwnTile(110), nullptr);
     EXPECT_EQ(board->Hand().HandTile(3, 0), OwnTile(110));
     // Another player's flower leaves their row and draws a replacement.
-    const int before = board->CountTilesInUse();
+    const int before = board->Pool().CountInUse();
     board->OnHua(Rec(7).W(3, 0).W(4, 120).W(5, 121).W(6, position - 1).data(), 28);
-    EXPECT_EQ(board->CountTilesInUse(), before);
+    EXPECT_EQ(board->Pool().CountInUse(), before);
     EXPECT_EQ(board->Wall().WallTile(position - 1), nullptr);
 }
 

@@ -59,11 +59,11 @@ TEST_F(PlayTest, RefusedAndFailedRequestsKeepTheHand) {
         else
             conn->FailOn(c.id);
         const auto before = OwnHand();
-        const int inUse = board->CountTilesInUse();
+        const int inUse = board->Pool().CountInUse();
         c.act(this);
         EXPECT_EQ(conn->Of(c.id).size(), 1u) << "sent once, never again by itself";
         EXPECT_EQ(OwnHand(), before);
-        EXPECT_EQ(board->CountTilesInUse(), inUse);
+        EXPECT_EQ(board->Pool().CountInUse(), inUse);
         EXPECT_EQ(board->m_turnPending, 0);
         conn->answers.clear();
         conn->last.clear();
@@ -177,7 +177,7 @@ TEST_F(PlayTest, ShortAndGarbageRecordsChangeNothing) {
         {1, [b](const uint8_t* d, uint32_t n) { b->OnAskLookOn(d, n); }},
     };
     const auto before = OwnHand();
-    const int inUse = board->CountTilesInUse();
+    const int inUse = board->Pool().CountInUse();
     // Records one word too short, whatever their words say (all ones: chair 1, tile 1, flags set).
     for (const auto& [words, handler] : handlers) {
         SCOPED_TRACE(words);
@@ -186,7 +186,7 @@ TEST_F(PlayTest, ShortAndGarbageRecordsChangeNothing) {
         handler(shortRecord.data(), static_cast<uint32_t>(shortRecord.size()));
         handler(nullptr, 4 * words);
         EXPECT_EQ(OwnHand(), before);
-        EXPECT_EQ(board->CountTilesInUse(), inUse);
+        EXPECT_EQ(board->Pool().CountInUse(), inUse);
     }
     // A discard of kind 10 must carry its revealed counts (up to word 212).
     Rec kdj(22);

@@ -35,7 +35,7 @@ void ShowHudScene(CKwzpBoard* board, CGameApp* app) {
         plate->SetChair(board->Seats().SeatToChair(seat));
         plate->Layout();
     }
-    board->ShowDealerDice();
+    board->Dice().ShowDealerDice();
     if (CKwzpPlayerBoard* p = HudPlate(board, 0)) {
         p->AddFlower();
         p->AddFlower();
