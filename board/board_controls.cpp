@@ -110,7 +110,7 @@ void CMahjongBoard::OnCreate() {
     CreateCursor();
     CGameApp* app = GetGameApp();
     CreatePlayerBoards(app ? app->GetChairCount() : 4);
-    CreateDice();
+    Dice().CreateDice();
     CreateTileObjects();
     CreateActionButtons();
     CreateControlPanel();
@@ -120,7 +120,7 @@ void CMahjongBoard::OnCreate() {
     CKwzpGameData* gd = GetGameData();
     if (!gd || !gd->TestStatusBit1()) ResetSeats();
     // A fresh table shows its wall standing.
-    PrepareWall();
+    Wall().PrepareWall();
     ApplyMusicSetting();
 }
 
@@ -132,7 +132,7 @@ void CKwzpBoard::OnCreate() {
 
 void CMahjongBoard::CreateClock() {
     if (!GetObjectModule()) return;
-    m_clockHand = MakePicture("clock_hand_big");
+    Clock().m_clockHand = MakePicture("clock_hand_big");
     auto* digits = new NumberText;
     AddChild(digits);
     if (!digits->IsAttached()) {
@@ -142,7 +142,7 @@ void CMahjongBoard::CreateClock() {
     digits->CreateDigits("digit_Clock_big", 2);
     digits->SetZ(10500.0);
     digits->Refresh();
-    m_clockDigits = digits;
+    Clock().m_clockDigits = digits;
 }
 
 void CMahjongBoard::CreateCursor() {
@@ -176,23 +176,13 @@ void CKwzpBoard::CreateCursor() {
 void CMahjongBoard::CreatePlayerBoards(int chairCount) {
     m_chairCount = chairCount;
     for (int c = 0; c < chairCount; ++c) {
-        const int seat = ChairToSeat(c);
+        const int seat = Seats().ChairToSeat(c);
         // An own chair outside the table maps some chair to no seat: that chair gets no board.
         if (!ValidSeat(seat) || m_playerBoards[seat]) continue;
         CPlayerBoard* plate = MakePlayerBoard(seat);
         if (!plate) continue;
         m_playerBoards[seat] = plate;
         plate->Create(seat);
-    }
-}
-
-void CMahjongBoard::CreateDice() {
-    for (PictureEntity*& die : m_dice) {
-        if (die) continue;
-        die = MakePicture("dice1_00");
-        if (!die) return;
-        die->SetZ(5000.0);
-        die->Refresh();
     }
 }
 

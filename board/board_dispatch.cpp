@@ -163,7 +163,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         CKwzpCardLayer* drawn = m_handSlots[3][0];
         if (drawn) {
             ClearTileMarks();
-            if (IsJoker(drawn->m_tile) && ShowJokerMarks() == 1) PlayJokerAnimation();
+            if (Tiles().IsJoker(drawn->m_tile) && ShowJokerMarks() == 1) PlayJokerAnimation();
         }
         return 1;
     }
@@ -216,7 +216,7 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev) {
         {UIE_BOARD_PLAYER_LEFT, [](CMahjongBoard& b, const ObjectEvent& e) { b.OnPlayerLeftTable(RecordChair(e.p1)); }},
         {UIE_BOARD_LOOKER_LEFT, [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerLeft(static_cast<int>(e.p1)); }},
         {UIE_BOARD_TABLE_ARRANGED, [](CMahjongBoard& b, const ObjectEvent&) { b.OnTableArranged(); }},
-        {UIE_BOARD_HIDE_CLOCK, [](CMahjongBoard& b, const ObjectEvent&) { b.HideClock(); }},
+        {UIE_BOARD_HIDE_CLOCK, [](CMahjongBoard& b, const ObjectEvent&) { b.Clock().HideClock(); }},
         {Wire(UiEvent::BoardSettingsToggle), [](CMahjongBoard& b, const ObjectEvent&) { b.ToggleSettingsBoard(); }},
         {Wire(UiEvent::BoardSettingsApplied), [](CMahjongBoard& b, const ObjectEvent&) { b.ApplyMusicSetting(); }},
         {UIE_BOARD_CLOCK_TICK, [](CMahjongBoard& b, const ObjectEvent&) { b.OnClockTick(); }},

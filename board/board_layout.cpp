@@ -35,7 +35,7 @@ void CKwzpBoard::OnLayout() {
         if (drawn && drawn->m_present) drawn->Apply();
     }
     for (int c = 0; c < m_chairCount; ++c)
-        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->Layout();
+        if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) plate->Layout();
     if (MainViewServices* view = GetMainView())
         m_qr.Layout(L, T, W, view->IsFitWorkArea());
     else
@@ -61,7 +61,7 @@ void CMahjongBoard::OnLayout() {
     const EntityRect r = GetLayoutRect();
     const int L = r.left, T = r.top, B = r.bottom, W = r.right - r.left, H = r.bottom - r.top;
     SetMetrics(W, H);
-    LayoutClock();
+    Clock().LayoutClock();
     LayoutClaimButtons();
     if (m_btnStartGame) {
         const double h = m_btnStartGame->GetHeight();
@@ -86,7 +86,7 @@ void CMahjongBoard::OnLayout() {
     if (m_winEffect && m_winEffect->IsActive()) {
         CKwzpGameData* gd = GetGameData();
         int x = 0, y = 0;
-        GetSeatEffectPoint(gd ? ChairToSeat(gd->GetResultChair()) : -1, &x, &y);
+        GetSeatEffectPoint(gd ? Seats().ChairToSeat(gd->GetResultChair()) : -1, &x, &y);
         m_winEffect->MoveTo(x, y);
     }
     if (m_skillPanel) {

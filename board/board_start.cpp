@@ -45,7 +45,7 @@ void CKwzpBoard::OnInitDone() {
         // band between that row and the own wall (full at a round's start). MoveTo places the
         // centre.
         EntityRect hand{};
-        GetHandRect(3, &hand);
+        Hand().GetHandRect(3, &hand);
         const EntityRect board = GetLayoutRect();
         m_replayBoard->MoveTo(board.left + 10.0 + m_replayBoard->GetWidth() / 2,
                               hand.top - 2.0 - m_replayBoard->GetHeight() / 2);
@@ -80,7 +80,7 @@ void CKwzpBoard::OnInitDone() {
         // without its plate.
         CreatePlayerBoards(m_chairCount);
         for (int c = 0; c < 4; ++c) {
-            const int seat = ChairToSeat(c);
+            const int seat = Seats().ChairToSeat(c);
             if (CPlayerBoard* plate = GetPlayerBoard(seat)) {
                 plate->SetSeatIndex(seat);
                 plate->SetChair(c);
@@ -89,7 +89,7 @@ void CKwzpBoard::OnInitDone() {
         }
     } else if (app->IsOffline() == 1) {
         for (int c = 0; c < 4; ++c)
-            if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->SetChair(c);
+            if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) plate->SetChair(c);
         SetShown(m_btnStartGame, true);
         SetShown(m_sloganSurface, true);
     }
@@ -100,11 +100,11 @@ void CKwzpBoard::OnInitDone() {
 void CMahjongBoard::ReturnAllTiles() {
     // Every sprite in use goes back to the pool and every array forgets it.
     m_tilePool.ReturnAll();
-    m_wall.fill(nullptr);
+    Wall().Clear();
     for (auto& seat : m_handSlots) std::fill(std::begin(seat), std::end(seat), nullptr);
-    for (auto& seat : m_discards) std::fill(std::begin(seat), std::end(seat), nullptr);
-    m_thrown.fill(nullptr);
-    PrepareWall();
+    for (auto& seat : Discards().m_discards) std::fill(std::begin(seat), std::end(seat), nullptr);
+    Discards().m_thrown.fill(nullptr);
+    Wall().PrepareWall();
 }
 
 void CMahjongBoard::ClearTable() {
@@ -112,7 +112,7 @@ void CMahjongBoard::ClearTable() {
     m_sortState = 0;
     ReturnAllTiles();
     for (int c = 0; c < m_chairCount; ++c)
-        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) {
+        if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) {
             plate->HideAnimation();
             plate->SetAutoPlay(0);
             plate->HideBankerDice();
@@ -141,7 +141,7 @@ void CKwzpBoard::ClearTable() {
 
 void CMahjongBoard::HideTableControls() {
     ShowClaimButtonRow(0);
-    HideClock();
+    Clock().HideClock();
     SetShown(m_btnStartGame, false);
     SetShown(m_skillPanel, false);
     SetShown(m_btnHideSkill, false);
@@ -156,7 +156,7 @@ void CMahjongBoard::UpdatePlayerBoards() {
     const int chairs = app ? app->GetChairCount() : 0;
     for (int c = 0; c < chairs; ++c)
         if (app->IsChairOccupied(c))
-            if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->SetChair(c);
+            if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) plate->SetChair(c);
     RestoreTable();
 }
 
@@ -181,7 +181,7 @@ void CKwzpBoard::RestoreTable() {
     auto at = [&](size_t byte) { return ReadWord(snap, SNAPSHOT_BYTES, byte); };
 
     if (!IsLookOn()) {
-        SendGameMsg(kGameMsgRebuild, nullptr, 0, 0);
+        Requests().SendGameMsg(kGameMsgRebuild, nullptr, 0, 0);
         m_subsidy.ShowSubsidyButton(1);
     }
     // The sprites of the table before are all taken back first, so that none stays unfiled.
@@ -189,29 +189,29 @@ void CKwzpBoard::RestoreTable() {
     DeclarationTables& decl = m_model.declarations;
     decl.LoadDeclarations(snap, SNAPSHOT_BYTES);
     decl.openingTingDone = 1;
-    UpdateWall();
-    RestoreDiscards();
+    Wall().UpdateWall();
+    Discards().RestoreDiscards();
     CreateHandTiles();
     decl.LoadWins(snap, SNAPSHOT_BYTES);
     ShowHands();
-    RestoreMelds();
+    Melds().RestoreMelds();
     ShowLastThrown();
     RestoreFlowers();
     ShowInfoPanel(1);
     ShowControlPanel();
-    ShowDealerDice();
+    Dice().ShowDealerDice();
     SetRoundRunning();
-    ShowClock();
+    Clock().ShowClock();
     StartTurn();
     SortOwnHand();
     const int32_t faceDown = at(SN_TAIL_POSITION);
-    if (CKwzpCardLayer* t = WallTile(faceDown)) {
+    if (CKwzpCardLayer* t = Wall().WallTile(faceDown)) {
         t->m_faceShown = 0;
         t->Apply();
     }
     decl.shownFlags.fill(0);
     for (int c = 0; c < m_model.chairCount && c < 4; ++c) {
-        const int seat = ChairToSeat(c);
+        const int seat = Seats().ChairToSeat(c);
         if (decl.winKind[c] != 0) {
             if (c == my) ShowClaimButtonRow(0);
             if (ValidSeat(seat)) {
@@ -223,7 +223,7 @@ void CKwzpBoard::RestoreTable() {
         }
     }
     for (int c = 0; c < 4; ++c) {
-        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c));
+        CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c));
         if (!plate) continue;
         if (!(c == my && !IsLookOn())) {
             const uint32_t status = static_cast<uint32_t>(at(SN_CHAIR_FLAGS + 4 * c)) & 0xFF;
@@ -250,12 +250,12 @@ void CKwzpBoard::RestoreTable() {
     }
     ClearTileMarks();
     for (int s = 0; s < kSeats; ++s) {
-        RefreshSeatTiles(s);
-        RefreshDiscards(s);
+        Hand().RefreshSeatTiles(s);
+        Discards().RefreshDiscards(s);
     }
     if (!IsLookOn()) {
         BeginTurnControls();
-        if (GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
+        if (Clock().GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
             int p = 0;
             for (int k = 0; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
                 CKwzpCardLayer* t = m_handSlots[3][k];

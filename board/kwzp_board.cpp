@@ -8,9 +8,14 @@
 #include "board/model/table_snapshot.h"
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
+#include "rules/tables/kwzp_table.h"
 
 CKwzpBoard::CKwzpBoard() {
     m_model.chairCount = 4;
+    // This game's wall tail does not step over the joker indicator.
+    Wall().SetTailStep(&TailDrawPosition, 1);
+    Melds().SetGangHook(
+        [this](int kind, const int32_t* record, int restore) { BeforeGangPlaced(kind, record, restore); });
     m_subsidy.StartDibaoThread();
 }
 
@@ -31,37 +36,13 @@ bool HasGangPayments(const int32_t* record) { return record && (record[16] || re
 
 }  // namespace
 
-void CKwzpBoard::PlaceExposedGang(int seat, const int32_t* record, int restore) {
-    if (HasGangPayments(record)) {
-        for (int s = 0; s < kSeats; ++s) {
-            const int c = SeatToChair(s);
-            MeldChairHook(s, c >= 0 && c < 4 ? record[16 + c] : 0, nullptr);
-        }
-        if (!restore) MeldPlacedHook(1, record);
+void CKwzpBoard::BeforeGangPlaced(int kind, const int32_t* record, int restore) {
+    if (!HasGangPayments(record)) return;
+    for (int s = 0; s < kSeats; ++s) {
+        const int c = Seats().SeatToChair(s);
+        MeldChairHook(s, c >= 0 && c < 4 ? record[16 + c] : 0, nullptr);
     }
-    CMahjongBoard::PlaceExposedGang(seat, record, restore);
-}
-
-void CKwzpBoard::AddGangTile(int seat, const int32_t* record, int restore) {
-    if (HasGangPayments(record)) {
-        for (int s = 0; s < kSeats; ++s) {
-            const int c = SeatToChair(s);
-            MeldChairHook(s, c >= 0 && c < 4 ? record[16 + c] : 0, nullptr);
-        }
-        if (!restore) MeldPlacedHook(2, record);
-    }
-    CMahjongBoard::AddGangTile(seat, record, restore);
-}
-
-void CKwzpBoard::PlaceConcealedGang(int seat, const int32_t* record, int restore) {
-    if (HasGangPayments(record)) {
-        for (int s = 0; s < kSeats; ++s) {
-            const int c = SeatToChair(s);
-            MeldChairHook(s, c >= 0 && c < 4 ? record[16 + c] : 0, nullptr);
-        }
-        if (!restore) MeldPlacedHook(3, record);
-    }
-    CMahjongBoard::PlaceConcealedGang(seat, record, restore);
+    if (!restore) MeldPlacedHook(kind, record);
 }
 
 void CKwzpBoard::OnUiEvent(const GameUiEvent& event) {

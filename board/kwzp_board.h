@@ -64,22 +64,16 @@ public:
     int GetReservedCount() override { return 28; }  // never called in this game
     int GetHandSlotCount() override { return 19; }
     void SetMetrics(int width, int height) override;
-    void UpdateWall() override;
     void StartDealAnimation() override;
     void ShowHands() override;
-    void RestoreMelds() override;
     bool IsHandFaceKnown(int seat) override;
     bool HasDisabledTile() override { return false; }
     int RestrictToFlowers() override { return 0; }
     void AllowOnlyGangTiles() override;
     void ClearTileMarks() override;
     void ShowLastThrown() override;
-    CKwzpCardLayer* DrawFromWall(int seat, int position, int tile) override;
     void SetTileCursor(CMahjongCardLayer* tile) override;
     void ApplyOwnTileCursors() override;
-    void PlaceExposedGang(int seat, const int32_t* record, int restore) override;
-    void AddGangTile(int seat, const int32_t* record, int restore) override;
-    void PlaceConcealedGang(int seat, const int32_t* record, int restore) override;
     void ResetSeats() override;
     CPlayerBoard* MakePlayerBoard(int seat) override;
     void StartPlay() override;
@@ -121,7 +115,6 @@ public:
     void SlideSkillPanel(int show) override;
     void OnAskCardView() override;
     // Opening the volume panel shows the settings' volumes on its sliders.
-    void OnVolumeClicked() override;
     // The box that asks the user to let an onlooker see the hand; it refuses by itself after 20 s.
     void ShowLookOnRequest(int userId);
     // The open look-on box of each asker (user id -> box object id; a removed box is not found).
@@ -209,6 +202,9 @@ public:
     void DisableOwnHand();
     void MeldChairHook(int, int, SceneEntity*) {}
     void MeldPlacedHook(int, const int32_t*) {}
+    // The gang payments of a gang record (words 16..19) go to the hooks above before the meld view
+    // places a gang (kind 1 exposed, 2 added, 3 concealed).
+    void BeforeGangPlaced(int kind, const int32_t* record, int restore);
     // The chair that plays before / after a chair, skipping chairs that have won; -1 (logged) when
     // too few chairs are left.
     int GetPrevChair(int chair);

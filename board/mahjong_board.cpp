@@ -5,7 +5,19 @@
 #include "board/view/card_layer.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
-CMahjongBoard::CMahjongBoard() = default;
+CMahjongBoard::CMahjongBoard() : m_requests(std::make_unique<BoardRequests>(*this)) {}
+
+void CMahjongBoard::SetClock(std::unique_ptr<ClockView> clock) {
+    if (clock) m_clock = std::move(clock);
+}
+
+void CMahjongBoard::SetSound(std::unique_ptr<BoardSound> sound) {
+    if (sound) m_sound = std::move(sound);
+}
+
+void CMahjongBoard::SetRequests(std::unique_ptr<BoardRequests> requests) {
+    if (requests) m_requests = std::move(requests);
+}
 
 CGameApp* CMahjongBoard::GetGameApp() { return ::GetGameApp(); }
 
@@ -24,43 +36,6 @@ bool CMahjongBoard::IsLookOn() {
     return app && app->IsLookOn();
 }
 
-int CMahjongBoard::JokerTile1() {
-    CKwzpGameData* gd = GetGameData();
-    return gd ? gd->GetJokerTile1() : -1;
-}
-
-int CMahjongBoard::JokerTile2() {
-    CKwzpGameData* gd = GetGameData();
-    return gd ? gd->GetJokerTile2() : -1;
-}
-
-CKwzpCardLayer* CMahjongBoard::HandTile(int seat, int slot) {
-    return ValidSeat(seat) && slot >= 0 && slot < kHandSlots ? m_handSlots[seat][slot] : nullptr;
-}
-
-CKwzpCardLayer* CMahjongBoard::DiscardSlotTile(int seat, int slot) {
-    return ValidSeat(seat) && slot >= 0 && slot < kDiscardSlots ? m_discards[seat][slot] : nullptr;
-}
-
-// ---- seats and chairs ----
-
-void CMahjongBoard::GetNeighbourSeats(int seat, int* a, int* b) {
-    seat_map::NeighbourSeats(seat, m_model.chairCount, a, b);
-}
-
-void CMahjongBoard::GetOtherOpponentSeats(int seat, int* a, int* b) {
-    seat_map::OtherOpponentSeats(seat, m_model.chairCount, a, b);
-}
-
-int CMahjongBoard::NextChair(int chair) { return seat_map::NextChair(chair, m_model.chairCount); }
-int CMahjongBoard::PrevChair(int chair) { return seat_map::PrevChair(chair, m_model.chairCount); }
-int CMahjongBoard::OppositeChair(int chair) { return seat_map::OppositeChair(chair); }
-int CMahjongBoard::ChairToSeat(int chair) { return seat_map::ChairToSeat(chair, MyChair(), m_model.chairCount); }
-int CMahjongBoard::SeatToChair(int seat) { return seat_map::SeatToChair(seat, MyChair(), m_model.chairCount); }
-int CMahjongBoard::NextSeat(int seat) { return seat_map::NextSeat(seat, m_model.chairCount); }
-int CMahjongBoard::PrevSeat(int seat) { return seat_map::PrevSeat(seat, m_model.chairCount); }
-int CMahjongBoard::OppositeSeat(int seat) { return seat_map::OppositeSeat(seat); }
-
 void CMahjongBoard::SetMetrics(int, int) {
     const EntityRect r = GetBoardRect();
     m_tier = TierForView(GetViewWidth(), r.right - r.left, r.bottom - r.top);
@@ -76,7 +51,8 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
         break;
     case Wire(BoardEvent::ClockStep):
         // Only the board's own step list is ever posted.
-        if (reinterpret_cast<int32_t*>(ev->p1) == m_clockSteps.data()) StepClockHand(m_clockSteps.data());
+        if (reinterpret_cast<int32_t*>(ev->p1) == Clock().m_clockSteps.data())
+            Clock().StepClockHand(Clock().m_clockSteps.data());
         break;
     case Wire(BoardEvent::SkillSlidIn):
         SwapSkillButtons(0);
@@ -91,7 +67,7 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
         OnSortBarArrived();
         break;
     default:
-        OnHudEvent(ev);
+        Dice().OnHudEvent(ev);
         break;
     }
 }
@@ -101,8 +77,6 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
 void CMahjongBoard::CreateTileObjects() { m_tilePool.Fill(this); }
 
 CKwzpCardLayer* CMahjongBoard::TakeFreeTile() { return m_tilePool.TakeFree(); }
-
-int CMahjongBoard::CountTilesInUse() { return m_tilePool.CountInUse(); }
 
 void CMahjongBoard::ApplyTile(CKwzpCardLayer* t) {
     if (t) t->Apply();

@@ -12,10 +12,20 @@
 
 #include "board/game_board.h"
 #include "board/model/round_model.h"
+#include "board/model/seat_map.h"
+#include "board/play/board_requests.h"
+#include "board/sound/board_sound.h"
 #include "board/player_plate.h"
 #include "board/board_events.h"
 #include "board/view/card_layer.h"
+#include "board/view/clock_view.h"
+#include "board/view/dice_view.h"
+#include "board/view/discard_view.h"
+#include "board/view/hand_view.h"
+#include "board/view/meld_view.h"
+#include "board/view/tile_functions.h"
 #include "board/view/tile_pool.h"
+#include "board/view/wall_view.h"
 #include "engine/kernel/entity_geometry.h"
 
 class CGameApp;
@@ -29,9 +39,7 @@ class PictureEntity;
 struct PictureInfo;
 struct SortSparkleTrail;
 
-constexpr int kWallEntries = 168;
 constexpr int kHandSlots = 32;
-constexpr int kDiscardSlots = 36;
 constexpr int kSeats = 4;
 constexpr int kTileListSize = 32;
 
@@ -79,27 +87,8 @@ public:
     int GetTier() const { return m_tier; }
     // Takes the first free sprite of the pool; null when all 168 are in use.
     CKwzpCardLayer* TakeFreeTile();
-    // The own standing tile at a hand slot, taken from the pool when the slot is empty (null: none free).
-    CKwzpCardLayer* OwnHandSlot(int slot);
-    // Sprites of the pool not free / shown (present and active).
-    int CountTilesInUse();
-    CKwzpCardLayer* PoolTile(int i) { return m_tilePool.At(i); }
-    CKwzpCardLayer* WallTile(int pos) { return pos >= 0 && pos < kWallEntries ? m_wall[pos] : nullptr; }
-    CKwzpCardLayer* HandTile(int seat, int slot);
-    CKwzpCardLayer* ThrownTile(int seat) { return seat >= 0 && seat < kSeats ? m_thrown[seat] : nullptr; }
-    CKwzpCardLayer* DiscardSlotTile(int seat, int slot);
-    // For tests: the seat's hand slot array, filing a thrown tile, returning a sprite to the pool.
-    CKwzpCardLayer** HandSlotsForTest(int seat) { return ValidSeat(seat) ? m_handSlots[seat] : nullptr; }
-    void SetThrownForTest(int seat, CKwzpCardLayer* t) {
-        if (ValidSeat(seat)) m_thrown[seat] = t;
-    }
-    void ReturnTileForTest(CKwzpCardLayer* t) { ReturnToPool(t); }
-    // Joker tiles of the round (-1 none, also without game data).
-    int JokerTile1();
-    int JokerTile2();
 
     // ---- the mahjong layer's operations, in their order ----
-    virtual void CreateDice();
     virtual void CreateTileObjects();
     virtual void CreatePlayerBoards(int chairCount);
     virtual void CreateActionButtons();
@@ -130,10 +119,6 @@ public:
     virtual void OnClockTick();
     virtual void ToggleAutoPlay();
     virtual void SortHandAnimated();
-    virtual void OnVolumeClicked();
-    virtual void OnVolumePanelBlur(int x, int y);
-    virtual void ToggleMusic();
-    virtual void ToggleEffects();
     virtual void OnMusicSlider() {}
     virtual void OnEffectSlider() {}
     virtual void SlideSkillPanel(int show);
@@ -148,92 +133,54 @@ public:
     virtual int GetReservedCount() { return 0; }  // never called in this game
     virtual int GetHandSlotCount() { return 18; }
     virtual int GetHandSize() { return 14; }
-    virtual void GetNeighbourSeats(int seat, int* a, int* b);  // never called in this game
-    virtual void GetOtherOpponentSeats(int seat, int* a, int* b);
-    virtual int SeatToChair(int seat);
-    virtual int PrevSeat(int seat);
-    virtual int NextSeat(int seat);
-    virtual int OppositeSeat(int seat);
-    virtual int ChairToSeat(int chair);
-    virtual int PrevChair(int chair);
-    virtual int NextChair(int chair);
-    virtual int OppositeChair(int chair);
+    // The seat mapping of the table (board/model/seat_map.h).
+    const SeatMap& Seats() const { return m_seats; }
+    // The tile arithmetic and rule tests (board/view/tile_functions.h).
+    const TileFunctions& Tiles() const { return m_tiles; }
+    // The wall (board/view/wall_view.h).
+    WallView& Wall() { return m_wallView; }
+    // The melds (board/view/meld_view.h).
+    MeldView& Melds() { return m_meldView; }
+    // The tile sprites (board/view/tile_pool.h).
+    const TilePool& Pool() const { return m_tilePool; }
+    // The dice (board/view/dice_view.h).
+    DiceView& Dice() { return m_diceView; }
+    // The board's own sounds and the volume panel (board/sound/board_sound.h); a test may put a
+    // recording part in the board's place.
+    BoardSound& Sound() { return *m_sound; }
+    void SetSound(std::unique_ptr<BoardSound> sound);
+    // The operations on the hand slots (board/view/hand_view.h).
+    HandView& Hand() { return m_handView; }
+    const HandView& Hand() const { return m_handView; }
+    // The thrown tiles and the discard rows (board/view/discard_view.h).
+    DiscardView& Discards() { return m_discardView; }
+    // The turn pointer and the countdown (board/view/clock_view.h); a test may put a recording
+    // clock in the board's place.
+    ClockView& Clock() { return *m_clock; }
+    void SetClock(std::unique_ptr<ClockView> clock);
     virtual void SetMetrics(int width, int height);
-    virtual void BuildWall();
-    virtual void ShowWall(int flag);
-    virtual void GetWallStackCounts(int out[4]);
-    virtual int GetWallSideStacks(int side);
-    virtual int GetWallSideStart(int side);
-    virtual void UpdateWall();
-    // Takes the drawn tiles off the wall: the tail by tailStep (at most size + extraTailSteps steps),
-    // the head up to the head position.
-    using TailStep = int (*)(int tailEnd, int skipPosition, int wallLength, int* counter, int* skipped);
-    void UpdateWallWith(TailStep tailStep, int extraTailSteps);
     virtual void StartDealAnimation();
     virtual void ShowDealtSeat(int seat);
     virtual void CreateHandTiles();
     virtual void ShowHands();
-    virtual void RestoreMelds();
-    virtual int GetLastStandingSlot(int seat);
-    virtual int GetStandingTiles(int seat, int32_t* list);
-    virtual int GetSelectedTiles(int32_t* list);
-    virtual int FindTileSlot(int seat, int tile);
-    virtual int FindDropSlot(int movingIndex, int x, int y);
-    virtual int CountOwnFlowers();
-    virtual int FindOwnFlower();
-    virtual void GetHandRect(int seat, EntityRect* out);
-    virtual void RefreshSeatTiles(int seat);
     virtual bool IsDrawnTilePresent(int seat);
     virtual bool IsHandFaceKnown(int seat);
     virtual bool HasDisabledTile();
     virtual int RestrictToFlowers();
-    virtual void AllowOnlyListedTiles();
     virtual void AllowOnlyGangTiles();
     virtual void ClearTileMarks();
-    virtual void MoveOwnTile(int from, int to);
-    virtual void HideSeatFaces(int seat);
-    virtual void SetSeatHand(int seat, const int32_t* list);
-    virtual CKwzpCardLayer* TakeTileFromHand(int seat, int tile);
-    virtual bool IsThrownTilePresent(int seat);
     virtual void ShowLastThrown();
-    virtual void MoveThrownToDiscards(int seat);
-    virtual void RestoreDiscards();
-    virtual void RefreshDiscards(int seat);
-    virtual CKwzpCardLayer* TakeLastDiscard(int seat);
     virtual void RestoreFlowers();
     virtual int GetTurnActive() { return m_roundState[RS_TURN_ACTIVE]; }  // never called in this game
     virtual int GetClaimPhase() { return m_roundState[RS_CLAIM_PHASE]; }  // never called in this game
-    virtual int GetClockSeconds();
-    virtual void SetClockSeconds(int seconds);
-    virtual void TickClock();
     virtual int GetSelectionMode() { return m_roundState[RS_SELECTION_MODE]; }
     virtual void SetSelectionMode(int mode);
     virtual void ClearRoundState();
-    virtual void TurnClockHand(int from, int to);
-    virtual void StepClockHand(int32_t* steps);
-    virtual int GetClockTarget() { return m_roundState[RS_CLOCK_TARGET]; }
-    virtual void SetClockDirection(int direction);
     virtual void StartTurn();
-    // The request senders (board/play/board_requests.cpp): each builds its record from the
-    // application's identity and the claim options and answers what the connection gave back.
-    // Record-out buffers take a copy of the request; reply buffers the reply words.
-    virtual int SendThrowCards(int tile);
-    virtual int SendCatchCard(int32_t reply[8]);
-    virtual int SendPassClaim();
-    virtual int SendPengClaim();
-    virtual int SendGangClaim(int32_t reply[12]);
-    virtual int SendAddedGangClaim(const int32_t three[3], int32_t reply[12]);
-    virtual int SendChiClaim();
-    virtual int SendPeng(int32_t record[16]);
-    virtual int SendGangOnDiscard(int32_t record[16], int32_t reply[8]);            // never called in this game
-    virtual int SendConcealedGang(int tile, int32_t record[16], int32_t reply[8]);  // never called in this game
-    virtual int SendAddedGang(const int32_t three[3], int32_t record[16],
-                              int32_t reply[8]);  // never called in this game
-    virtual int SendChi(const int32_t pair[2], int32_t record[16]);
-    virtual int SendFlower(int tile, int32_t reply[8]);
-    virtual int SendSelfDrawnHu();
-    virtual int SendDiscardHu();
-    virtual int SendGameMsg(uint32_t type, const void* data, int length, int replyWanted);
+    // The requests to the server (board/play/board_requests.h); a test may put a recording part
+    // in the board's place.
+    BoardRequests& Requests() { return *m_requests; }
+    void SetRequests(std::unique_ptr<BoardRequests> requests);
     // The notification handlers of the mahjong layer (board/play); records are checked against
     // their length before a word is read.
     void OnPlayerStarted(int chair) override;
@@ -248,72 +195,23 @@ public:
     virtual void OnPlayerReturned(int type, const uint8_t* payload, uint32_t length);
     virtual void OnGameMsgOther(const uint8_t*, uint32_t) {}
     void OnPlayerOffline(int userId) override;
-    virtual void ClearTileList(int32_t* list);
-    virtual int GetTileShape(int tile);
-    virtual int GetTileValue(int tile);
-    virtual int TileToIndex(int tile);
-    virtual int CountTileList(const int32_t* list);
-    virtual int SetSeatTileIds(int seat, int withDrawn, const int32_t* list);
-    virtual void FindSameKindTiles(int tile, int32_t* list);
     virtual void SetTileCursor(CMahjongCardLayer* tile);
     virtual void ApplyOwnTileCursors();
-    virtual void SortTileRange(CKwzpCardLayer** slots, int first, int last);
-    virtual void RemoveFromTileList(int32_t* list, int tile);
-    virtual void PlayBoardSound(const char* name);
-    // Asks for the user's attention when the game window is not in front.
-    virtual void FlashMainWindow();
     virtual void PlayTileVoice(int, int) {}
     virtual void PlayVoice(int, const char*) {}
     virtual void ShowWinEffect(int) {}
-    // The claim voice's key of a voice kind 0..13; "" for any other kind.
-    virtual const char* GetVoiceKey(int kind);
-    virtual CKwzpCardLayer* TakeThrownTile(int chair);
-    virtual CKwzpCardLayer* DrawFromWall(int seat, int position, int tile);
-    virtual int IsFlower(int tile);
-    virtual int IsJoker(int tile);
-    virtual int IsSubstitute(int tile);
-    virtual bool CanPeng(const int32_t* list, int tile, int32_t* out);
-    virtual bool CanExposedGang(const int32_t* list, int tile, int32_t* out);
-    virtual bool CanChi(const int32_t* list, int tile, int32_t* out);
-    virtual void LayDownSeat(int seat, const int32_t* list);
-    virtual void LayDownSeatWithDrawn(int seat, const int32_t* list);
-    virtual void ShowWinTile(int seat, int tile);
-    virtual void LayDownSeatWithWinTile(int seat, int winTile, const int32_t* list);  // never called in this game
-    virtual void PlaceMeld(int seat, int kind, const int32_t* record, int restore);
-    virtual void PlaceMeldSeat0(int kind, const int32_t* record, int restore);
-    virtual void PlaceMeldSeat1(int kind, const int32_t* record, int restore);
-    virtual void PlaceMeldSeat2(int kind, const int32_t* record, int restore);
-    virtual void PlaceMeldSeat3(int kind, const int32_t* record, int restore);
-    virtual void PlaceExposedGang(int seat, const int32_t* record, int restore);
-    virtual void PlaceExposedGangSeat0(const int32_t* record, int restore);
-    virtual void PlaceExposedGangSeat1(const int32_t* record, int restore);
-    virtual void PlaceExposedGangSeat2(const int32_t* record, int restore);
-    virtual void PlaceExposedGangSeat3(const int32_t* record, int restore);
-    virtual void AddGangTile(int seat, const int32_t* record, int restore);
-    virtual void PlaceConcealedGang(int seat, const int32_t* record, int restore);
-    virtual void PlaceOtherConcealedGang(int seat, const int32_t* record, int restore);
-    virtual void PlaceOwnConcealedGang(const int32_t* record, int restore);
-    virtual void InsertDrawnTile(int seat);
-    virtual void FillDrawnSlot(int seat);
-    virtual void PrepareWall();
     void ResetSeats() override;
-    virtual void ThrowDice();
-    virtual void OnDiceDone();
     virtual void ScheduleTingPhase();
     virtual void StartPlay();
-    virtual void LayoutClock();
     virtual void LayoutClaimButtons();
     virtual void ShowClaimButtonRow(int show);
     virtual void SetAllClaimButtons(int enable);
     virtual void ShowClaimButton(int kind, int enable);
     virtual void EndOwnChoice();
     virtual void BeginTurnControls();
-    virtual void ShowClock();
-    virtual void HideClock();
     virtual void DrawInfoPanel();
     virtual void ShowInfoPanel(int show);
     virtual void ShowControlPanel();
-    virtual void ShowDealerDice();
     virtual void ToggleSettingsBoard() {}
     virtual void OnTurnTimeout();
     virtual void AutoPlayStep();
@@ -436,9 +334,6 @@ public:
     // Rule flags of the own drawn tile as the last draw's reply gave them (0x8: hu allowed); the
     // turn's controls check the self-drawn hu with them.
     int32_t m_drawnTileFlags = 0;
-    uint64_t m_clockAction = 0;
-    NumberText* m_clockDigits = nullptr;
-    PictureEntity* m_clockHand = nullptr;
     NumberText* m_baseSilverDigits = nullptr;
     std::array<PictureEntity*, 4> m_dice{};
     PictureEntity* m_jokerDisplay = nullptr;
@@ -466,30 +361,27 @@ public:
     // Where a round's start stands: 1 the dice roll, 2 the tiles are dealt and the deal's end is
     // pending, 3 the deal was ended early and its own end event is still to come, 0 play.
     int32_t m_dealStage = 0;
-    // The dice's and the joker's board events; false for any other code.
-    bool OnHudEvent(const ObjectEvent* ev);
 
     // The claim button of a kind (1 peng, 2 gang, 3 chi, 4 hu, 5 pass; null for others or before
     // the controls exist) and whether it takes clicks.
     Button* ClaimButtonOf(int kind);
     bool ClaimButtonOn(int kind);
-    // A chair of the table / a tile id of the wall.
+    // A chair of the table.
     bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount && chair < kSeats; }
-    bool ValidTile(int tile) { return tile >= 0 && tile < GetTileIdCount() && tile < 152; }
-    // Files o as the seat's thrown tile (a tile still shown there goes to the discard row first).
-    void PutThrown(int seat, CKwzpCardLayer* o);
 
 protected:
+    friend class BoardRequests;
+    friend class WallView;
+    friend class MeldView;
+    friend class DiceView;
+    friend class BoardSound;
+    friend class HandView;
+    friend class DiscardView;
+    friend class ClockView;
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
     int MyChair();
     bool IsLookOn();
     bool ValidSeat(int seat) const { return seat >= 0 && seat < kSeats; }
-    // The block search and placement of a three- or four-tile meld (tiles[0] is the claimed one).
-    void PlaceMeldTiles(int seat, int kind, const int32_t* record, CKwzpCardLayer* claimed, CKwzpCardLayer* const* own,
-                        int ownCount);
-    // Three-tile meld and exposed gang, shared by the seat members.
-    void PlaceMeldForSeat(int seat, int kind, const int32_t* record, int restore);
-    void PlaceExposedGangForSeat(int seat, const int32_t* record, int restore);
     void ApplyTile(CKwzpCardLayer* t);
     // Every sprite in use back to the pool, every tile array emptied, the wall stood up again.
     void ReturnAllTiles();
@@ -499,19 +391,23 @@ protected:
     // The board's rectangle in window coordinates (the main view's rectangle of "MainGame").
     EntityRect GetMainGameRect() { return GetLayoutRect(); }
     void ReturnToPool(CKwzpCardLayer* t);
-    // Sends the throw's pause events; creates the info panel with its base-stake renderer.
-    void PostDiceSteps(int pairs);
+    // Creates the info panel with its base-stake renderer.
     void CreateInfoSurface();
 
     std::array<int32_t, kMetricCount> m_metrics{};
     int m_tier = 800;
     bool m_sidePanelOpen = false;
     TilePool m_tilePool;
-    std::array<CKwzpCardLayer*, kWallEntries> m_wall{};
     CKwzpCardLayer* m_handSlots[kSeats][kHandSlots] = {};
-    std::array<CKwzpCardLayer*, kSeats> m_thrown{};
-    CKwzpCardLayer* m_discards[kSeats][kDiscardSlots] = {};
     std::array<CPlayerBoard*, kSeats> m_playerBoards{};
-    // The clock hand's steps; the board owns the list, the step events carry its address.
-    std::array<int32_t, 10> m_clockSteps{};
+    std::unique_ptr<BoardRequests> m_requests;
+    TileFunctions m_tiles{*this};
+    WallView m_wallView{*this};
+    MeldView m_meldView{*this};
+    HandView m_handView{*this};
+    DiceView m_diceView{*this};
+    std::unique_ptr<BoardSound> m_sound = std::make_unique<BoardSound>(*this);
+    DiscardView m_discardView{*this};
+    std::unique_ptr<ClockView> m_clock = std::make_unique<ClockView>(*this);
+    SeatMap m_seats{m_model.chairCount, [this] { return MyChair(); }};
 };

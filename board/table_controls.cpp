@@ -55,7 +55,7 @@ void CMahjongBoard::OnTableEntered() {
         const int chairs = app->GetChairCount();
         for (int chair = 0; chair < chairs && chair < kSeats; ++chair) {
             if (!app->IsChairOccupied(chair)) continue;
-            CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+            CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair));
             if (!plate) continue;
             plate->SetChair(chair);
             if (gd && gd->IsChairMarked(chair)) plate->ShowReady();
@@ -73,18 +73,18 @@ void CMahjongBoard::OnTableEntered() {
 
 void CMahjongBoard::OnPlayerSeated(int chair) {
     if (!ValidChair(chair)) return;
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetChair(chair);
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->SetChair(chair);
 }
 
 void CMahjongBoard::OnPlayerLeftTable(int chair) {
     if (!ValidChair(chair)) return;
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->Reset();
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->Reset();
 }
 
 void CMahjongBoard::RebindPlates(bool occupiedOnly) {
     CGameApp* app = GetGameApp();
     for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair) {
-        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+        CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair));
         if (!plate) continue;
         plate->Reset();
         if (!occupiedOnly || (app && app->IsChairOccupied(chair))) plate->SetChair(chair);
@@ -111,7 +111,7 @@ void CMahjongBoard::OnStartClicked() {
     if (gd)
         for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair)
             if (gd->IsChairMarked(chair))
-                if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->ShowReady();
+                if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->ShowReady();
     CGameConnection* conn = app ? app->GetConnection() : nullptr;
     if (!conn) return;
     std::string error;
@@ -122,47 +122,17 @@ void CMahjongBoard::OnStartClicked() {
 }
 
 void CMahjongBoard::OnClockTick() {
-    const int t = GetClockSeconds();
+    const int t = Clock().GetClockSeconds();
     if (t < 0) return;
     if (t == 0) {
         if (m_turnTicks == 0) OnTurnTimeout();
         ++m_turnTicks;
-        if (m_turnTicks % 10 == 3) SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
+        if (m_turnTicks % 10 == 3) Requests().SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
         return;
     }
     m_turnTicks = 0;
-    TickClock();
+    Clock().TickClock();
     if (!IsLookOn() && m_autoPlay) AutoPlayStep();
-}
-
-void CMahjongBoard::OnVolumeClicked() {
-    if (m_autoPlay) ToggleAutoPlay();
-    if (!m_btnVolume) return;
-    if (m_btnVolume->IsChecked()) {
-        m_btnVolume->SetChecked(false);
-        SetFocusObject(nullptr);
-        SetShown(m_volumePanel, false);
-    } else {
-        m_btnVolume->SetChecked(true);
-        if (m_volumePanel) SetFocusObject(m_volumePanel);
-        SetShown(m_volumePanel, true);
-    }
-}
-
-void CKwzpBoard::OnVolumeClicked() {
-    CMahjongBoard::OnVolumeClicked();
-    auto* app = dynamic_cast<CKwzpApp*>(GetGameApp());
-    if (!app || !m_btnVolume || !m_btnVolume->IsChecked()) return;
-    if (auto* music = dynamic_cast<CSlider*>(m_musicSlider)) music->SetPos(app->Settings().bkVolume);
-    if (auto* effects = dynamic_cast<CSlider*>(m_effectSlider)) effects->SetPos(app->Settings().soundVolume);
-}
-
-void CMahjongBoard::OnVolumePanelBlur(int x, int y) {
-    if (!m_btnVolume || !m_btnVolume->IsActive()) return;
-    // A click on the volume button itself toggles the panel there; closing it here would reopen it.
-    if (m_btnVolume->HitTest(x, y)) return;
-    m_btnVolume->SetChecked(false);
-    SetShown(m_volumePanel, false);
 }
 
 void CMahjongBoard::SlideSkillPanel(int show) {
@@ -241,7 +211,7 @@ void CKwzpBoard::OnPlayerLeftTable(int chair) {
     if (!ValidChair(chair)) return;
     CMahjongBoard::OnPlayerLeftTable(chair);
     if (CKwzpGameData* gd = GetGameData()) gd->ClearChairMark(chair);
-    CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+    CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair));
     if (!plate) return;
     plate->HideReady();
     plate->HideTingMark();
@@ -269,22 +239,22 @@ void CKwzpBoard::OnStartClicked() {
     if (gd)
         for (int chair = 0; chair < m_chairCount && chair < kSeats; ++chair)
             if (gd->IsChairMarked(chair))
-                if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->ShowReady();
+                if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->ShowReady();
     m_autoTicks = 0;
     m_openingTingDone = 0;
 }
 
 void CKwzpBoard::OnClockTick() {
-    const int t = GetClockSeconds();
+    const int t = Clock().GetClockSeconds();
     if (t < 0) return;
     if (t == 0) {
         if (m_turnTicks == 0) OnTurnTimeout();
         ++m_turnTicks;
-        if (m_turnTicks % 10 == 0) SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
+        if (m_turnTicks % 10 == 0) Requests().SendGameMsg(kClockIdleMessage, nullptr, 0, 0);
         return;
     }
     m_turnTicks = 0;
-    TickClock();
+    Clock().TickClock();
     if (IsLookOn()) return;
     const int my = MyChair();
     // A declared player is moved by the declaration's own rule, unless a hu or gang is open.
@@ -311,9 +281,9 @@ void CKwzpBoard::OnAskCardView() {
     if (!app || !IsLookOn() || !gd || !gd->TestStatusBit1()) return;
     if (!ValidChair(watched) || m_winKind[static_cast<size_t>(watched)] != 0) return;
     if (IsHandFaceKnown(3)) {
-        CKwzpCardLayer* a = HandTile(3, 12);
-        CKwzpCardLayer* b = HandTile(3, 13);
-        if (a && b && ValidTile(a->m_tile) && ValidTile(b->m_tile)) return;
+        CKwzpCardLayer* a = Hand().HandTile(3, 12);
+        CKwzpCardLayer* b = Hand().HandTile(3, 13);
+        if (a && b && Tiles().ValidTile(a->m_tile) && Tiles().ValidTile(b->m_tile)) return;
     }
     if (auto* conn = dynamic_cast<CMahjongConnection*>(app->GetConnection())) conn->AskLookOn();
     SceneObject::PlaySound("SndHitButton", 1, nullptr);
@@ -353,7 +323,7 @@ void CKwzpBoard::ShowLookOnRequest(int userId) {
     box->SetDraggable(true);
     box->SetZ(90000.0);
     box->Refresh();
-    PlayBoardSound("SndHi");
+    Sound().PlayBoardSound("SndHi");
     if (!view || !view->PopUpNotice(box)) {
         box->Activate();
         box->Refresh();

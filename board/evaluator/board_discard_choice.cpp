@@ -8,8 +8,8 @@ namespace {
 
 // The kind index of a tile, 0 when it is outside the count tables.
 int KindOf(CMahjongBoard& board, int tile) {
-    if (!board.ValidTile(tile)) return 0;
-    const int k = board.TileToIndex(tile);
+    if (!board.Tiles().ValidTile(tile)) return 0;
+    const int k = board.Tiles().TileToIndex(tile);
     return k > 0 && k < discard_eval::kKinds ? k : 0;
 }
 
@@ -27,15 +27,16 @@ int CKwzpBoard::ChooseDiscard() {
     for (int32_t& c : candidates) c = -1;
     for (int p = 0; p < kStandingPositions; ++p) {
         const CKwzpCardLayer* t = m_handSlots[kOwnSeat][p];
-        if (PresentStanding(t) && ValidTile(t->m_tile) && !IsJoker(t->m_tile)) candidates[p] = t->m_tile;
+        if (PresentStanding(t) && Tiles().ValidTile(t->m_tile) && !Tiles().IsJoker(t->m_tile))
+            candidates[p] = t->m_tile;
     }
 
     const int handSlots = GetHandSlotCount() < kHandSlots ? GetHandSlotCount() : kHandSlots;
     int32_t visible[kKinds] = {};
     for (int chair = 0; chair < kSeats; ++chair) {
-        const int seat = ChairToSeat(chair);
+        const int seat = Seats().ChairToSeat(chair);
         if (!ValidSeat(seat)) continue;
-        for (const CKwzpCardLayer* t : m_discards[seat])
+        for (const CKwzpCardLayer* t : Discards().m_discards[seat])
             if (t && t->m_present && t->m_faceShown) ++visible[KindOf(*this, t->m_tile)];
         for (int p = 0; p < handSlots; ++p) {
             const CKwzpCardLayer* t = m_handSlots[seat][p];

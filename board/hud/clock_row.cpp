@@ -50,15 +50,6 @@ int PlaceClaimRow(CMahjongBoard* b, int defaultSize, int gapY, int fromBottom) {
 
 }  // namespace
 
-void CMahjongBoard::LayoutClock() {
-    const EntityRect r = GetBoardRect();
-    const int W = r.right - r.left, H = r.bottom - r.top;
-    const double w = m_clockHand ? m_clockHand->GetWidth() : 0.0;
-    const double x = r.left + W / 2 - w / 2, y = r.top + H / 2 - 35;
-    PlaceAt(m_clockHand, x, y);
-    PlaceAt(m_clockDigits, x + 1, y);
-}
-
 void CMahjongBoard::LayoutClaimButtons() { PlaceClaimRow(this, 43, 15, 35); }
 
 void CKwzpBoard::LayoutClaimButtons() {
@@ -140,7 +131,7 @@ void CMahjongBoard::EndOwnChoice() {
     if (GetSelectionMode() != 0) {
         SetSelectionMode(0);
         ClearTileMarks();
-        RefreshSeatTiles(3);
+        Hand().RefreshSeatTiles(3);
     }
 }
 
@@ -154,7 +145,7 @@ int OpeningSelfDrawnFlags(CMahjongBoard* b) {
 
 bool IsOwnTurn(CMahjongBoard* b) {
     CKwzpGameData* gd = b->GetGameData();
-    return gd && b->ChairToSeat(gd->GetCurrentChair()) == 3;
+    return gd && b->Seats().ChairToSeat(gd->GetCurrentChair()) == 3;
 }
 
 }  // namespace
@@ -180,26 +171,6 @@ void CKwzpBoard::BeginTurnControls() {
     BeforeOwnTurnChecks();
     CheckConcealedGang();
     if (flowersOnly < 1) CheckSelfDrawnHu(OpeningSelfDrawnFlags(this));
-}
-
-void CMahjongBoard::ShowClock() {
-    SetShown(m_clockHand, true);
-    // One tick at a time: a second show (a restore) must not leave the first tick running.
-    if (m_clockAction) CancelAction(m_clockAction);
-    const ObjectEvent tick = MakeObjectEvent(GetId(), Wire(BoardEvent::ClockTick), 0, 0);
-    m_clockAction = RepeatEvent(kClockPeriodMs, -1, &tick);
-    SetShown(m_clockDigits, true);
-    SetAutoPlay(0);
-    if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetAutoPlay(0);
-}
-
-void CMahjongBoard::HideClock() {
-    SetShown(m_clockHand, false);
-    if (m_clockAction) CancelAction(m_clockAction);
-    m_clockAction = 0;
-    SetShown(m_clockDigits, false);
-    SetAutoPlay(0);
-    if (CPlayerBoard* own = GetPlayerBoard(3)) own->SetAutoPlay(0);
 }
 
 void CMahjongBoard::ShowControlPanel() {

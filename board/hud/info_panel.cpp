@@ -179,7 +179,7 @@ void CKwzpBoard::DrawInfoPanel() {
 int CKwzpBoard::GetTilesLeft() {
     int n = 0;
     for (int p = 0; p < GetTileIdCount() && p < kWallEntries; ++p)
-        if (m_wall[p] && m_wall[p]->m_present == 1) ++n;
+        if (Wall().WallTile(p) && Wall().WallTile(p)->m_present == 1) ++n;
     return n;
 }
 

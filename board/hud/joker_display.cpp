@@ -56,7 +56,7 @@ void CKwzpBoard::DrawJokerPanel() {
     m_jokerInfoBack->MoveTo(r.left + 2 + w / 2, r.top + 5 + h / 2);
     if (m_jokerInfoTile) {
         PictureInfo face;
-        GetPictureInfo(&face, "800_middle3", TileFrame(JokerTile1()));
+        GetPictureInfo(&face, "800_middle3", TileFrame(Tiles().JokerTile1()));
         m_jokerInfoTile->Clear();
         if (face.width > 0 && face.height > 0) {
             m_jokerInfoTile->SetSize(face.width, face.height);

@@ -80,3 +80,18 @@ void OtherOpponentSeats(int seat, int chairs, int* a, int* b) {
 }
 
 }  // namespace seat_map
+
+void SeatMap::GetNeighbourSeats(int seat, int* a, int* b) const { seat_map::NeighbourSeats(seat, m_chairs, a, b); }
+
+void SeatMap::GetOtherOpponentSeats(int seat, int* a, int* b) const {
+    seat_map::OtherOpponentSeats(seat, m_chairs, a, b);
+}
+
+int SeatMap::NextChair(int chair) const { return seat_map::NextChair(chair, m_chairs); }
+int SeatMap::PrevChair(int chair) const { return seat_map::PrevChair(chair, m_chairs); }
+int SeatMap::OppositeChair(int chair) const { return seat_map::OppositeChair(chair); }
+int SeatMap::ChairToSeat(int chair) const { return seat_map::ChairToSeat(chair, m_ownChair(), m_chairs); }
+int SeatMap::SeatToChair(int seat) const { return seat_map::SeatToChair(seat, m_ownChair(), m_chairs); }
+int SeatMap::NextSeat(int seat) const { return seat_map::NextSeat(seat, m_chairs); }
+int SeatMap::PrevSeat(int seat) const { return seat_map::PrevSeat(seat, m_chairs); }
+int SeatMap::OppositeSeat(int seat) const { return seat_map::OppositeSeat(seat); }

@@ -2,6 +2,8 @@
 // are the table's own numbers 0..chairs-1. Pure arithmetic: every answer depends on the arguments
 // only, and a seat or chair that does not exist answers -1.
 #pragma once
+#include <cstdint>
+#include <functional>
 
 namespace seat_map {
 
@@ -24,3 +26,25 @@ void NeighbourSeats(int seat, int chairs, int* a, int* b);
 void OtherOpponentSeats(int seat, int chairs, int* a, int* b);
 
 }  // namespace seat_map
+
+// The seat mapping of one table: the arithmetic above for the round's chair count (read at every
+// call) and the own chair the supplier answers at every call.
+class SeatMap {
+public:
+    SeatMap(const int32_t& chairs, std::function<int()> ownChair) : m_chairs(chairs), m_ownChair(std::move(ownChair)) {}
+
+    void GetNeighbourSeats(int seat, int* a, int* b) const;  // never called in this game
+    void GetOtherOpponentSeats(int seat, int* a, int* b) const;
+    int SeatToChair(int seat) const;
+    int PrevSeat(int seat) const;
+    int NextSeat(int seat) const;
+    int OppositeSeat(int seat) const;
+    int ChairToSeat(int chair) const;
+    int PrevChair(int chair) const;
+    int NextChair(int chair) const;
+    int OppositeChair(int chair) const;
+
+private:
+    const int32_t& m_chairs;
+    std::function<int()> m_ownChair;
+};

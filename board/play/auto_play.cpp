@@ -37,7 +37,7 @@ void CMahjongBoard::ToggleAutoPlay() {
     if (!gd || !gd->TestStatusBit1()) return;
     const int32_t chair = MyChair();
     if (m_autoPlay) {
-        SendGameMsg(kMsgAutoOff, &chair, 4, 0);
+        Requests().SendGameMsg(kMsgAutoOff, &chair, 4, 0);
         return;
     }
     const uint32_t now = NowMs(), off = static_cast<uint32_t>(m_autoPlayOffTime);
@@ -46,7 +46,7 @@ void CMahjongBoard::ToggleAutoPlay() {
         ChatLine(GetGameApp(), Format(" <z=lm系统通知> #b您还需要%d秒才能再次开启托管功能!\r\n", seconds));
         return;
     }
-    SendGameMsg(kMsgAutoOn, &chair, 4, 0);
+    Requests().SendGameMsg(kMsgAutoOn, &chair, 4, 0);
 }
 
 void CKwzpBoard::ToggleAutoPlay() {
@@ -67,7 +67,7 @@ void CMahjongBoard::OnAutoPlayStarted(int chair) {
         SetAutoPlay(1);
         ChatLine(GetGameApp(), " <m=lm系统通知> #r游戏托管已启动,单击鼠标解除!\r\n");
     }
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetAutoPlay(1);
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->SetAutoPlay(1);
 }
 
 void CMahjongBoard::OnAutoPlayStopped(int chair) {
@@ -78,14 +78,14 @@ void CMahjongBoard::OnAutoPlayStopped(int chair) {
         SetAutoPlay(0);
         ChatLine(GetGameApp(), " <z=lm系统通知> #b游戏托管已解除!\r\n");
     }
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetAutoPlay(0);
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->SetAutoPlay(0);
 }
 
 // ---- the auto-play step ----
 
 void CMahjongBoard::AutoPlayStep() {
     if (IsLookOn()) return;
-    if (GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5)) return;
+    if (Clock().GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5)) return;
     if (++m_autoTicks < m_autoThreshold) return;
     m_autoTicks = 0;
     if (ClaimButtonOn(5)) {
@@ -94,8 +94,8 @@ void CMahjongBoard::AutoPlayStep() {
     }
     if (!IsDrawnTilePresent(3)) return;
     for (int k = 0; k < GetHandSize(); ++k) {
-        CKwzpCardLayer* t = HandTile(3, k);
-        if (PresentStanding(t) && !IsJoker(t->m_tile)) {
+        CKwzpCardLayer* t = Hand().HandTile(3, k);
+        if (PresentStanding(t) && !Tiles().IsJoker(t->m_tile)) {
             DiscardAt(k);
             return;
         }
@@ -104,7 +104,7 @@ void CMahjongBoard::AutoPlayStep() {
 
 void CKwzpBoard::AutoPlayStep() {
     if (IsLookOn()) return;
-    if (GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5) && !ClaimButtonOn(4) && !ClaimButtonOn(2) &&
+    if (Clock().GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5) && !ClaimButtonOn(4) && !ClaimButtonOn(2) &&
         !Enabled(m_btnCancelTing2))
         return;
     if (++m_autoTicks < m_autoThreshold) return;
@@ -147,9 +147,9 @@ void CKwzpBoard::AutoPlayStep() {
         return;
     }
     if (!IsDrawnTilePresent(3)) return;
-    const int p = CountOwnFlowers() > 0 ? FindOwnFlower() : 0;
-    CKwzpCardLayer* t = HandTile(3, p);
-    if (t && IsFlower(t->m_tile))
+    const int p = Hand().CountOwnFlowers() > 0 ? Hand().FindOwnFlower() : 0;
+    CKwzpCardLayer* t = Hand().HandTile(3, p);
+    if (t && Tiles().IsFlower(t->m_tile))
         LayOutFlower(p);
     else
         DiscardAt(p);  // the drawn tile, jokers included
@@ -164,9 +164,9 @@ void CMahjongBoard::OnTurnTimeout() {
         OnPassClicked();
         return;
     }
-    if (GetClockTarget() != kOwnClockTarget || !IsDrawnTilePresent(3)) return;
+    if (Clock().GetClockTarget() != kOwnClockTarget || !IsDrawnTilePresent(3)) return;
     for (int k = 0; k < GetHandSize(); ++k)
-        if (CKwzpCardLayer* t = HandTile(3, k); PresentStanding(t) && !IsJoker(t->m_tile)) {
+        if (CKwzpCardLayer* t = Hand().HandTile(3, k); PresentStanding(t) && !Tiles().IsJoker(t->m_tile)) {
             DiscardAt(k);
             return;
         }
@@ -180,7 +180,7 @@ void CKwzpBoard::OnTurnTimeout() {
         if (m_btnTing && m_btnTing->IsActive()) SendOpeningTing(0);
         return;
     }
-    const bool own = GetClockTarget() == kOwnClockTarget;
+    const bool own = Clock().GetClockTarget() == kOwnClockTarget;
     auto hu = [this]() {
         SetSelectionMode(0);
         DeclareHu();
@@ -234,7 +234,7 @@ void CKwzpBoard::OnTurnTimeout() {
         case 2:
             SetSelectionMode(0);
             RestrictToFlowers();
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
             break;
         case 10:
         case 7:
@@ -244,12 +244,12 @@ void CKwzpBoard::OnTurnTimeout() {
                 m_declare.BeginTingDeclaration();
             SetSelectionMode(0);
             ClearTileMarks();
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
             break;
         case 8:
             SetSelectionMode(0);
             ClearTileMarks();
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
             break;
         case 6:
             if (m_declareTile != -1) {
@@ -264,14 +264,14 @@ void CKwzpBoard::OnTurnTimeout() {
         }
     }
     auto draw = [this]() {
-        if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetDiscardWait());
+        if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetDiscardWait());
         CatchCard();
     };
     if (m_turnPending && GetSelectionMode() == 3) {
         if (MakeChi()) return;
         m_turnPending = 0;
         ClearTileMarks();
-        RefreshSeatTiles(3);
+        Hand().RefreshSeatTiles(3);
         m_roundState[RS_SELECTION_MODE] = 0;
         m_roundState[RS_TURN_ACTIVE] = 1;
         draw();
@@ -280,8 +280,8 @@ void CKwzpBoard::OnTurnTimeout() {
     if (own && IsDrawnTilePresent(3)) {
         ClearTileMarks();
         m_turnPending = 0;
-        CKwzpCardLayer* drawn = HandTile(3, 0);
-        if (drawn && IsFlower(drawn->m_tile))
+        CKwzpCardLayer* drawn = Hand().HandTile(3, 0);
+        if (drawn && Tiles().IsFlower(drawn->m_tile))
             LayOutFlower(0);
         else
             DiscardTileAt(0);
@@ -289,7 +289,7 @@ void CKwzpBoard::OnTurnTimeout() {
         return;
     }
     const int prev = GetPrevChair(MyChair());
-    if (own && prev >= 0 && IsThrownTilePresent(ChairToSeat(prev))) {
+    if (own && prev >= 0 && Discards().IsThrownTilePresent(Seats().ChairToSeat(prev))) {
         m_roundState[RS_SELECTION_MODE] = 0;
         m_roundState[RS_TURN_ACTIVE] = 1;
         draw();

@@ -19,7 +19,7 @@ void ShowReadyMarks(CMahjongBoard* b, CKwzpGameData* gd) {
     if (!gd) return;
     for (int chair = 0; chair < b->m_chairCount && chair < kSeats; ++chair)
         if (gd->IsChairMarked(chair))
-            if (CPlayerBoard* plate = b->GetPlayerBoard(b->ChairToSeat(chair))) plate->ShowReady();
+            if (CPlayerBoard* plate = b->GetPlayerBoard(b->Seats().ChairToSeat(chair))) plate->ShowReady();
 }
 
 }  // namespace
@@ -78,5 +78,5 @@ void CMahjongBoard::ResetForNewTable() {
     // Chair 0 keeps its board.
     const int records = std::min(app->GetSeatRecordCount(), kSeatRecords);
     for (int chair = 1; chair < records; ++chair)
-        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->Reset();
+        if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->Reset();
 }

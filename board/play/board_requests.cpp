@@ -9,6 +9,7 @@
 #include "app/core/kwzp_app.h"
 #include "app/requests/game_connection.h"
 #include "board/kwzp_board.h"
+#include "board/play/board_requests.h"
 #include "board/play/play_support.h"
 #include "engine/widgets/rich_text_markup.h"
 #include "rules/gamedata/kwzp_game_data.h"
@@ -97,7 +98,13 @@ int GangResult(int copied, uint32_t result) {
 
 }  // namespace
 
-int CMahjongBoard::SendThrowCards(int tile) {
+BoardRequests::BoardRequests(CMahjongBoard& board) : m_board(board), m_claimOptions(board.m_claimOptions) {}
+
+CGameApp* BoardRequests::GetGameApp() { return m_board.GetGameApp(); }
+
+int BoardRequests::MyChair() { return m_board.MyChair(); }
+
+int BoardRequests::SendThrowCards(int tile) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
@@ -128,7 +135,7 @@ int CKwzpBoard::SendDeclareThrow(int tile) {
         for (int k = 1; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
             CKwzpCardLayer* t = m_handSlots[3][k];
             if (!t || k >= static_cast<int>(m_shownFlags.size()) || !m_shownFlags[k]) continue;
-            const int idx = TileToIndex(t->m_tile);
+            const int idx = Tiles().TileToIndex(t->m_tile);
             if (idx >= 0 && idx < kThrowTileSlots) ++r.counts[idx];
         }
     }
@@ -147,7 +154,7 @@ int CKwzpBoard::SendDeclareThrow(int tile) {
     return static_cast<int>(result);
 }
 
-int CMahjongBoard::SendCatchCard(int32_t reply[8]) {
+int BoardRequests::SendCatchCard(int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -163,7 +170,7 @@ int CMahjongBoard::SendCatchCard(int32_t reply[8]) {
     return ok ? 1 : 0;
 }
 
-int CMahjongBoard::SendPassClaim() {
+int BoardRequests::SendPassClaim() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -175,7 +182,7 @@ int CMahjongBoard::SendPassClaim() {
     return conn->RequestPass(error, r);
 }
 
-int CMahjongBoard::SendPengClaim() {
+int BoardRequests::SendPengClaim() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -186,7 +193,7 @@ int CMahjongBoard::SendPengClaim() {
     return conn->RequestPeng(error, r);
 }
 
-int CMahjongBoard::SendGangClaim(int32_t reply[12]) {
+int BoardRequests::SendGangClaim(int32_t reply[12]) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -202,7 +209,7 @@ int CMahjongBoard::SendGangClaim(int32_t reply[12]) {
     return ok ? 1 : 0;
 }
 
-int CMahjongBoard::SendAddedGangClaim(const int32_t three[3], int32_t reply[12]) {
+int BoardRequests::SendAddedGangClaim(const int32_t three[3], int32_t reply[12]) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -217,7 +224,7 @@ int CMahjongBoard::SendAddedGangClaim(const int32_t three[3], int32_t reply[12])
     return ok ? 1 : 0;
 }
 
-int CMahjongBoard::SendChiClaim() {
+int BoardRequests::SendChiClaim() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -228,7 +235,7 @@ int CMahjongBoard::SendChiClaim() {
     return conn->RequestChi(error, r);
 }
 
-int CMahjongBoard::SendPeng(int32_t record[16]) {
+int BoardRequests::SendPeng(int32_t record[16]) {
     CGameApp* app = GetGameApp();
     const BoardClaimOption& o = m_claimOptions[1];
     ClaimRecord(record, app, o, o.candidates[0], o.candidates[1]);
@@ -240,7 +247,7 @@ int CMahjongBoard::SendPeng(int32_t record[16]) {
     return static_cast<int>(result);
 }
 
-int CMahjongBoard::SendChi(const int32_t pair[2], int32_t record[16]) {
+int BoardRequests::SendChi(const int32_t pair[2], int32_t record[16]) {
     CGameApp* app = GetGameApp();
     ClaimRecord(record, app, m_claimOptions[3], pair[0], pair[1]);
     CKwzpConnection* conn = Connection(app);
@@ -266,7 +273,7 @@ int TableRequest64(CGameApp* app, uint32_t id, int32_t record[16], int32_t reply
 
 }  // namespace
 
-int CMahjongBoard::SendGangOnDiscard(int32_t record[16], int32_t reply[8]) {
+int BoardRequests::SendGangOnDiscard(int32_t record[16], int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     const BoardClaimOption& o = m_claimOptions[2];
     ClaimRecord(record, app, o, o.candidates[0], o.candidates[1]);
@@ -276,11 +283,11 @@ int CMahjongBoard::SendGangOnDiscard(int32_t record[16], int32_t reply[8]) {
     return static_cast<int>(result);
 }
 
-int CMahjongBoard::SendConcealedGang(int tile, int32_t record[16], int32_t reply[8]) {
+int BoardRequests::SendConcealedGang(int tile, int32_t record[16], int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     int32_t same[kTileListSize];
-    ClearTileList(same);
-    FindSameKindTiles(tile, same);
+    m_board.Tiles().ClearTileList(same);
+    m_board.Tiles().FindSameKindTiles(tile, same);
     std::fill(record, record + 16, 0);
     PutIdentity(record, IdentityOf(app));
     record[4] = MyChair();
@@ -290,7 +297,7 @@ int CMahjongBoard::SendConcealedGang(int tile, int32_t record[16], int32_t reply
     return TableRequest64(app, REQ_GANG_CONCEALED, record, reply, result) ? 1 : 0;
 }
 
-int CMahjongBoard::SendAddedGang(const int32_t three[3], int32_t record[16], int32_t reply[8]) {
+int BoardRequests::SendAddedGang(const int32_t three[3], int32_t record[16], int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     std::fill(record, record + 16, 0);
     PutIdentity(record, IdentityOf(app));
@@ -302,7 +309,7 @@ int CMahjongBoard::SendAddedGang(const int32_t three[3], int32_t record[16], int
     return static_cast<int>(result);
 }
 
-int CMahjongBoard::SendFlower(int tile, int32_t reply[8]) {
+int BoardRequests::SendFlower(int tile, int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
@@ -316,7 +323,7 @@ int CMahjongBoard::SendFlower(int tile, int32_t reply[8]) {
     return ok ? 1 : 0;
 }
 
-int CMahjongBoard::SendSelfDrawnHu() {
+int BoardRequests::SendSelfDrawnHu() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
@@ -329,7 +336,7 @@ int CMahjongBoard::SendSelfDrawnHu() {
     return static_cast<int>(conn->RequestHu(error, r));
 }
 
-int CMahjongBoard::SendDiscardHu() {
+int BoardRequests::SendDiscardHu() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
@@ -348,7 +355,7 @@ int CMahjongBoard::SendDiscardHu() {
     return static_cast<int>(conn->RequestHu(error, r));
 }
 
-int CMahjongBoard::SendGameMsg(uint32_t type, const void* data, int length, int replyWanted) {
+int BoardRequests::SendGameMsg(uint32_t type, const void* data, int length, int replyWanted) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn || length < 0) return 0;
@@ -407,8 +414,8 @@ int CKwzpBoard::SendAddedGangEx(const int32_t three[3], int32_t record[20], int3
 int CKwzpBoard::SendConcealedGangEx(int tile, int32_t record[20], int32_t reply[12]) {
     CGameApp* app = GetGameApp();
     int32_t same[kTileListSize];
-    ClearTileList(same);
-    FindSameKindTiles(tile, same);
+    Tiles().ClearTileList(same);
+    Tiles().FindSameKindTiles(tile, same);
     int32_t w[20] = {};
     PutIdentity(w, IdentityOf(app));
     w[4] = MyChair();

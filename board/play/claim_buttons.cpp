@@ -25,7 +25,7 @@ void SetFace(Button* b, const char* picture) {
 
 void CMahjongBoard::ShowClaimButton(int kind, int enable) {
     if (IsLookOn()) return;
-    if (enable) FlashMainWindow();
+    if (enable) Sound().FlashMainWindow();
     Button* b = ClaimButtonOf(kind);
     if (kind == 3 && !enable) {
         m_chiOffer = 1;
@@ -42,7 +42,7 @@ void CKwzpBoard::ShowClaimButton(int kind, int enable) {
         // No gang is offered once the wall is empty.
         bool wallLeft = false;
         for (int p = 0; p < 136 && !wallLeft; ++p)
-            if (CKwzpCardLayer* t = WallTile(p); t && t->m_present) wallLeft = true;
+            if (CKwzpCardLayer* t = Wall().WallTile(p); t && t->m_present) wallLeft = true;
         if (!wallLeft) return;
     }
     CMahjongBoard::ShowClaimButton(kind, enable);
@@ -76,14 +76,14 @@ int CMahjongBoard::CountConcealedGangs() {
 void CMahjongBoard::OnPassClicked() {
     if (IsLookOn()) return;
     SetAllClaimButtons(0);
-    SendPassClaim();
+    Requests().SendPassClaim();
 }
 
 void CMahjongBoard::OnPengClicked() {
     if (IsLookOn()) return;
-    PlayVoice(3, GetVoiceKey(0));
+    PlayVoice(3, Sound().GetVoiceKey(0));
     SetAllClaimButtons(0);
-    SendPengClaim();
+    Requests().SendPengClaim();
     MakePeng();
 }
 
@@ -93,17 +93,17 @@ void CMahjongBoard::OnHuClicked() {
 }
 
 void CMahjongBoard::OnChiClicked() {
-    if (IsLookOn() || GetClockTarget() != 6 || !ClaimButtonOn(3)) return;
+    if (IsLookOn() || Clock().GetClockTarget() != 6 || !ClaimButtonOn(3)) return;
     if (m_chiOffer) {
         m_chiOffer = 0;
         SetFace(m_btnChi, "btn_Xiao_big");
-        PlayVoice(3, GetVoiceKey(8));
+        PlayVoice(3, Sound().GetVoiceKey(8));
         ShowClaimButton(2, 0);
         ShowClaimButton(1, 0);
         ShowClaimButton(5, 0);
-        SendChiClaim();
-        AllowOnlyListedTiles();
-        RefreshSeatTiles(3);
+        Requests().SendChiClaim();
+        Hand().AllowOnlyListedTiles();
+        Hand().RefreshSeatTiles(3);
         SetSelectionMode(3);
         return;
     }
@@ -113,7 +113,7 @@ void CMahjongBoard::OnChiClicked() {
     if (m_claimOptions[1].offered) ShowClaimButton(1, 1);
     if (m_claimOptions[2].offered) ShowClaimButton(2, 1);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     SetSelectionMode(0);
 }
 
@@ -122,10 +122,10 @@ namespace {
 // The own row position of the first other own tile of the selected tile's kind, and its meld kind.
 int FirstSameKindMeld(CKwzpBoard* b, int tile) {
     int32_t list[kTileListSize];
-    b->ClearTileList(list);
-    b->FindSameKindTiles(tile, list);
-    const int slot = b->FindTileSlot(3, list[0]);
-    CKwzpCardLayer* t = b->HandTile(3, slot);
+    b->Tiles().ClearTileList(list);
+    b->Tiles().FindSameKindTiles(tile, list);
+    const int slot = b->Hand().FindTileSlot(3, list[0]);
+    CKwzpCardLayer* t = b->Hand().HandTile(3, slot);
     return t ? t->m_meldKind : -1;
 }
 
@@ -133,14 +133,14 @@ int FirstSameKindMeld(CKwzpBoard* b, int tile) {
 
 void CKwzpBoard::OnGangClicked() {
     if (IsLookOn()) return;
-    if (GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
+    if (Clock().GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
         if (!ClaimButtonOn(2)) return;
-        PlayVoice(3, GetVoiceKey(2));
+        PlayVoice(3, Sound().GetVoiceKey(2));
         const int n = CountConcealedGangs();
         if (n < 2) {
             int32_t sel[kTileListSize];
-            ClearTileList(sel);
-            if (GetSelectedTiles(sel) != 1) return;
+            Tiles().ClearTileList(sel);
+            if (Hand().GetSelectedTiles(sel) != 1) return;
             const int meld = FirstSameKindMeld(this, sel[0]);
             if (meld == 1)
                 MakeAddedGang(sel[0]);
@@ -153,26 +153,26 @@ void CKwzpBoard::OnGangClicked() {
             SetFace(m_btnGang, "btn_Xiao_big");
             SetSelectionMode(2);
             AllowOnlyGangTiles();
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
         } else {
             m_gangOffer = 1;
             SetFace(m_btnGang, "btn_Gang_big");
             if (!(m_turnPending && GetSelectionMode() == 2)) {
                 ClearTileMarks();
-                RefreshSeatTiles(3);
+                Hand().RefreshSeatTiles(3);
                 SetSelectionMode(0);
             }
         }
         return;
     }
-    PlayVoice(3, GetVoiceKey(4));
+    PlayVoice(3, Sound().GetVoiceKey(4));
     SetAllClaimButtons(0);
     int32_t reply[12] = {};
-    if (SendGangClaim(reply)) MakeGangOnDiscard();
+    if (Requests().SendGangClaim(reply)) MakeGangOnDiscard();
 }
 
 void CKwzpBoard::OfferSelfDrawnHu(int flags, int a, int b) {
-    CKwzpCardLayer* d = HandTile(3, 0);
+    CKwzpCardLayer* d = Hand().HandTile(3, 0);
     if (!d || !d->m_present) return;
     m_claimOptions[4].tile = d->m_tile;
     m_claimOptions[4].offered = (flags & 8) == 8 ? 1 : 0;

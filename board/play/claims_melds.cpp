@@ -34,7 +34,7 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
     int flagged = -1;
     for (int c = 0; c < 4; ++c)
         if (r.W(6 + c) != 0) {
-            if (gd) SetClockSeconds(gd->GetClaimWait());
+            if (gd) Clock().SetClockSeconds(gd->GetClaimWait());
             flagged = c;
         }
     if (IsLookOn()) return;
@@ -67,8 +67,8 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
     if (flagged < 0) {
         // The claims are over. A drawn tile already in hand (the turn came with a win's next-player
         // notice) needs nothing: its own countdown runs on.
-        if (GetClockTarget() == 6 && IsDrawnTilePresent(3)) return;
-        SetClockSeconds(0);
+        if (Clock().GetClockTarget() == 6 && IsDrawnTilePresent(3)) return;
+        Clock().SetClockSeconds(0);
         m_claimsOverStep = true;
         OnTurnTimeout();
         m_claimsOverStep = false;
@@ -78,26 +78,26 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
 void CMahjongBoard::OnPeng(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(4) || !ValidChair(r.W(3))) return;
-    PlayVoice(ChairToSeat(r.W(3)), GetVoiceKey(1));
+    PlayVoice(Seats().ChairToSeat(r.W(3)), Sound().GetVoiceKey(1));
 }
 
 void CMahjongBoard::OnChi(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     if (!r.Has(4) || !ValidChair(r.W(3))) return;
-    PlayVoice(ChairToSeat(r.W(3)), GetVoiceKey(9));
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
+    PlayVoice(Seats().ChairToSeat(r.W(3)), Sound().GetVoiceKey(9));
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
 }
 
 void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int chair = r.W(0), robbed = r.W(1), tile = r.W(2), kind = r.W(3);
-    if (!r.Has(8) || !ValidChair(chair) || !ValidTile(tile) || (kind != 1 && kind != 2)) {
+    if (!r.Has(8) || !ValidChair(chair) || !Tiles().ValidTile(tile) || (kind != 1 && kind != 2)) {
         QfxLog("gang record dropped (%u bytes)", length);
         return;
     }
-    PlayVoice(ChairToSeat(chair), GetVoiceKey(kind == 1 ? 5 : 7));
+    PlayVoice(Seats().ChairToSeat(chair), Sound().GetVoiceKey(kind == 1 ? 5 : 7));
     if (kind == 2)
-        if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
+        if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
     if (IsLookOn()) return;
     const int my = MyChair();
     if (my < 0 || my > 3 || !(r.W(4 + my) & 0x08)) return;
@@ -117,10 +117,10 @@ namespace {
 // The melder's side of a laid peng or chi.
 template <typename Board>
 void AfterMeld(Board* b, int seat) {
-    b->RefreshSeatTiles(seat);
+    b->Hand().RefreshSeatTiles(seat);
     b->m_roundState[CMahjongBoard::RS_TURN_ACTIVE] = 0;
-    if (CKwzpGameData* gd = b->GetGameData()) b->SetClockSeconds(gd->GetDiscardWait());
-    b->TurnClockHand(b->GetClockTarget(), seat * 2);
+    if (CKwzpGameData* gd = b->GetGameData()) b->Clock().SetClockSeconds(gd->GetDiscardWait());
+    b->Clock().TurnClockHand(b->Clock().GetClockTarget(), seat * 2);
     b->EndOwnChoice();
 }
 
@@ -128,57 +128,59 @@ void AfterMeld(Board* b, int seat) {
 
 void CMahjongBoard::OnPengLaid(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
-    if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) || !ValidTile(r.W(MP_CLAIMED)))
+    if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) ||
+        !Tiles().ValidTile(r.W(MP_CLAIMED)))
         return;
     int32_t w[MP_WORDS];
     MeldWords(r, w);
-    const int seat = ChairToSeat(w[MP_OWNER]);
-    PlaceMeld(seat, 1, w, 0);
+    const int seat = Seats().ChairToSeat(w[MP_OWNER]);
+    Melds().PlaceMeld(seat, 1, w, 0);
     AfterMeld(this, seat);
 }
 
 void CMahjongBoard::OnChiLaid(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
-    if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) || !ValidTile(r.W(MP_CLAIMED)))
+    if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) ||
+        !Tiles().ValidTile(r.W(MP_CLAIMED)))
         return;
     int32_t w[MP_WORDS];
     MeldWords(r, w);
-    const int seat = ChairToSeat(w[MP_OWNER]);
-    PlaceMeld(seat, 3, w, 0);
+    const int seat = Seats().ChairToSeat(w[MP_OWNER]);
+    Melds().PlaceMeld(seat, 3, w, 0);
     AfterMeld(this, seat);
 }
 
 void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int need = id == 229197 ? kConcealedGangWords : kMeldWords;
-    if (!r.Has(need) || !ValidChair(r.W(MP_OWNER)) || !ValidTile(r.W(MP_CLAIMED))) {
+    if (!r.Has(need) || !ValidChair(r.W(MP_OWNER)) || !Tiles().ValidTile(r.W(MP_CLAIMED))) {
         QfxLog("gang meld record %u dropped (%u bytes)", id, length);
         return;
     }
     int32_t w[MP_WORDS];
     MeldWords(r, w);
-    const int seat = ChairToSeat(w[MP_OWNER]);
+    const int seat = Seats().ChairToSeat(w[MP_OWNER]);
     CKwzpGameData* gd = GetGameData();
     switch (id) {
     case 229195:
         if (!ValidChair(w[MP_SOURCE])) return;
-        PlaceExposedGang(seat, w, 0);
-        RefreshSeatTiles(seat);
+        Melds().PlaceExposedGang(seat, w, 0);
+        Hand().RefreshSeatTiles(seat);
         m_roundState[RS_TURN_ACTIVE] = 0;
-        if (gd) SetClockSeconds(gd->GetDiscardWait());
+        if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
         break;
     case 229199:
-        AddGangTile(seat, w, 0);
-        RefreshSeatTiles(seat);
-        if (gd) SetClockSeconds(gd->GetDiscardWait());
+        Melds().AddGangTile(seat, w, 0);
+        Hand().RefreshSeatTiles(seat);
+        if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
         break;
     case 229197:
-        PlayVoice(seat, GetVoiceKey(3));
-        PlaceConcealedGang(seat, w, 0);
-        RefreshSeatTiles(seat);
-        SetClockSeconds(GetClockSeconds() + 3);
-        TurnClockHand(GetClockTarget(), seat * 2);
-        if (w[11] >= 0 && w[11] < kWallEntries) DrawFromWall(seat, w[11], w[10]);
+        PlayVoice(seat, Sound().GetVoiceKey(3));
+        Melds().PlaceConcealedGang(seat, w, 0);
+        Hand().RefreshSeatTiles(seat);
+        Clock().SetClockSeconds(Clock().GetClockSeconds() + 3);
+        Clock().TurnClockHand(Clock().GetClockTarget(), seat * 2);
+        if (w[11] >= 0 && w[11] < kWallEntries) Wall().DrawFromWall(seat, w[11], w[10]);
         EndOwnChoice();
         break;
     default:
@@ -191,34 +193,34 @@ void CKwzpBoard::OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length
 void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int chair = r.W(3), flower = r.W(4), replacement = r.W(5), position = r.W(6);
-    if (!r.Has(7) || !ValidChair(chair) || !ValidTile(flower)) {
+    if (!r.Has(7) || !ValidChair(chair) || !Tiles().ValidTile(flower)) {
         QfxLog("flower record dropped (%u bytes)", length);
         return;
     }
-    const int seat = ChairToSeat(chair);
-    PlayVoice(seat, GetVoiceKey(13));
+    const int seat = Seats().ChairToSeat(chair);
+    PlayVoice(seat, Sound().GetVoiceKey(13));
     bool counted = false;
     if (IsHandFaceKnown(seat)) {
-        CKwzpCardLayer* o = TakeTileFromHand(seat, flower);
+        CKwzpCardLayer* o = Hand().TakeTileFromHand(seat, flower);
         // The own flower laid out by the user was counted when it left the hand.
         counted = !o && chair == MyChair() && !IsLookOn();
         ReturnToPool(o);
-        InsertDrawnTile(seat);
-        RefreshSeatTiles(seat);
-    } else if (CKwzpCardLayer* o = HandTile(seat, 0)) {
+        Hand().InsertDrawnTile(seat);
+        Hand().RefreshSeatTiles(seat);
+    } else if (CKwzpCardLayer* o = Hand().HandTile(seat, 0)) {
         m_handSlots[seat][0] = nullptr;
         ReturnToPool(o);
     }
     if (CPlayerBoard* plate = GetPlayerBoard(seat); plate && !counted) plate->AddFlower();
     m_roundState[RS_TURN_ACTIVE] = 0;
     CKwzpGameData* gd = GetGameData();
-    if (gd) SetClockSeconds(gd->GetDiscardWait());
-    TurnClockHand(GetClockTarget(), seat * 2);
+    if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
+    Clock().TurnClockHand(Clock().GetClockTarget(), seat * 2);
     if (replacement == -1) {
-        TurnClockHand(seat * 2, PrevSeat(seat) * 2);
-        if (gd) SetClockSeconds(gd->GetClaimWait());
+        Clock().TurnClockHand(seat * 2, Seats().PrevSeat(seat) * 2);
+        if (gd) Clock().SetClockSeconds(gd->GetClaimWait());
     } else if (position >= 0 && position < kWallEntries) {
-        DrawFromWall(seat, position, replacement);
+        Wall().DrawFromWall(seat, position, replacement);
         EndOwnChoice();
     }
 }
@@ -229,15 +231,15 @@ void CKwzpBoard::OnTilesShown(const uint8_t* payload, uint32_t length) {
     const int n = std::clamp(r.W(2), 0, kTileListSize);
     if (!r.Has(3 + n)) return;
     int32_t list[kTileListSize];
-    ClearTileList(list);
+    Tiles().ClearTileList(list);
     for (int i = 0; i < n; ++i) {
         const int tile = r.W(3 + i);
-        if (!ValidTile(tile)) return;
+        if (!Tiles().ValidTile(tile)) return;
         list[i] = tile;
     }
-    SetSeatHand(3, list);
-    SortTileRange(m_handSlots[3], 1, GetLastStandingSlot(3));
-    RefreshSeatTiles(3);
+    Hand().SetSeatHand(3, list);
+    Hand().SortTileRange(m_handSlots[3], 1, Hand().GetLastStandingSlot(3));
+    Hand().RefreshSeatTiles(3);
     if (IsLookOn() && m_declare.Declared(DECL_DANCE, MyChair())) {
         m_shownFlags.fill(0);
         GroupRevealedTiles();
@@ -262,7 +264,7 @@ void CKwzpBoard::OnTingResult(const uint8_t* payload, uint32_t length) {
             m_declare.SetDeclared(DECL_TING, c, 1);
             if (c == my) ClearTileMarks();
             m_declare.PlayDeclareEffect(c, 3);
-            const int seat = ChairToSeat(c);
+            const int seat = Seats().ChairToSeat(c);
             if (ValidSeat(seat)) PlayVoice(seat, "changge");
             if (CPlayerBoard* plate = GetPlayerBoard(seat)) plate->ShowTingMark();
         }
@@ -275,7 +277,7 @@ void CKwzpBoard::OnTingResult(const uint8_t* payload, uint32_t length) {
             b->Refresh();
         }
     SetSelectionMode(0);
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetDiscardWait());
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetDiscardWait());
     BeginTurnControls();
     StartPlay();
 }

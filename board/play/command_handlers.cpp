@@ -15,7 +15,7 @@ constexpr uint32_t kEvtTingPhase = Wire(BoardEvent::TingPhase), kEvtTingTimeOver
 int CMahjongBoard::OnPlayCommand(const ObjectEvent* ev) {
     if (!ev) return 1;
     // The dice's pauses carry their throw's serial: the hud drops those of an earlier throw.
-    if (OnHudEvent(ev)) return 1;
+    if (Dice().OnHudEvent(ev)) return 1;
     switch (ev->code) {
     case Wire(BoardEvent::DealSeat):
         ShowDealtSeat(static_cast<int>(ev->p1));
@@ -44,8 +44,8 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         if (m_openingTingDone) return 1;
         CKwzpGameData* gd = GetGameData();
         const int seconds = gd ? std::max(0, gd->GetTianjiaoWait()) : 0;
-        SetClockSeconds(seconds);
-        SetClockDirection(0);
+        Clock().SetClockSeconds(seconds);
+        Clock().SetClockDirection(0);
         SetSelectionMode(100);
         const ObjectEvent over = MakeObjectEvent(GetId(), kEvtTingTimeOver, 0, 0);
         StartDelay(static_cast<uint32_t>(seconds) * 1000u + 2000u, &over);
@@ -62,9 +62,9 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         const int32_t* reply = gang ? m_gangReply.data() : m_flowerReply.data();
         if (reinterpret_cast<const int32_t*>(ev->p1) != reply) return 1;
         const int tile = reply[1], position = reply[2], flags = reply[3];
-        if (!ValidTile(tile) || position < 0 || position >= kWallEntries) return 1;
-        DrawFromWall(3, position, tile);
-        if (IsJoker(tile) && ShowJokerMarks()) PlayJokerAnimation();
+        if (!Tiles().ValidTile(tile) || position < 0 || position >= kWallEntries) return 1;
+        Wall().DrawFromWall(3, position, tile);
+        if (Tiles().IsJoker(tile) && ShowJokerMarks()) PlayJokerAnimation();
         ApplyOwnTileCursors();
         if (!RestrictToFlowers() && (!gang || !IsLookOn())) {
             BeforeOwnTurnChecks();
@@ -74,7 +74,7 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         if (gang)
             ClearTileMarks();
         else
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
         return 1;
     }
     default:
@@ -109,13 +109,13 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
         OnPassClicked();
         break;
     case 80001134:
-        OnVolumeClicked();
+        Sound().OnVolumeClicked();
         break;
     case 80001135:
-        ToggleMusic();
+        Sound().ToggleMusic();
         break;
     case 80001136:
-        ToggleEffects();
+        Sound().ToggleEffects();
         break;
     case 80001138:
         SortHandAnimated();
@@ -142,7 +142,7 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
     case 80001149: {
         // p2 is the input record's copy: the pointer position when the focus went.
         const auto* input = reinterpret_cast<const InputState*>(ev->p2);
-        OnVolumePanelBlur(input ? input->x : -1, input ? input->y : -1);
+        Sound().OnVolumePanelBlur(input ? input->x : -1, input ? input->y : -1);
         break;
     }
     case 80001150:

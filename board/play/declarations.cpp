@@ -151,13 +151,13 @@ void DeclarationController::CancelDeclareMarks() {
     m_board.m_shownFlags.fill(0);
     m_board.SetSelectionMode(0);
     m_board.ClearTileMarks();
-    m_board.RefreshSeatTiles(3);
+    m_board.Hand().RefreshSeatTiles(3);
     if (m_board.m_declareTile != -1) m_board.DiscardTile(m_board.m_declareTile, 0);
 }
 
 void DeclarationController::AutoDeclaredMove() {
     if (m_board.IsLookOn() || !OwnDeclared(true)) return;
-    if (m_board.GetClockTarget() != 6 && !m_board.ClaimButtonOn(5) && !m_board.ClaimButtonOn(4) &&
+    if (m_board.Clock().GetClockTarget() != 6 && !m_board.ClaimButtonOn(5) && !m_board.ClaimButtonOn(4) &&
         !m_board.ClaimButtonOn(2))
         return;
     if (++m_board.m_autoTicks < 2) return;
@@ -171,9 +171,9 @@ void DeclarationController::AutoDeclaredMove() {
         return;
     }
     if (!m_board.IsDrawnTilePresent(3)) return;
-    int p = m_board.CountOwnFlowers() > 0 ? m_board.FindOwnFlower() : m_board.ChooseDiscard();
-    CKwzpCardLayer* t = m_board.HandTile(3, p);
-    if (t && PresentStanding(t) && m_board.IsFlower(t->m_tile))
+    int p = m_board.Hand().CountOwnFlowers() > 0 ? m_board.Hand().FindOwnFlower() : m_board.ChooseDiscard();
+    CKwzpCardLayer* t = m_board.Hand().HandTile(3, p);
+    if (t && PresentStanding(t) && m_board.Tiles().IsFlower(t->m_tile))
         m_board.LayOutFlower(p);
     else
         m_board.DiscardAt(0);  // a declared hand keeps its wait: the drawn tile goes
@@ -197,7 +197,7 @@ void DeclarationController::ShowTingMark(int seat, int status) {
 int DeclarationController::CountOwnGangs() {
     int n = 0;
     for (int k = kLastSlot; k >= 1; --k)
-        if (CKwzpCardLayer* t = m_board.HandTile(3, k); t && t->m_meldKind == 2) ++n;
+        if (CKwzpCardLayer* t = m_board.Hand().HandTile(3, k); t && t->m_meldKind == 2) ++n;
     return n / 4;
 }
 
@@ -207,10 +207,10 @@ namespace {
 int CountSuits(CKwzpBoard* b, DeclarationAnalysis& a, int firstSlot, int skipTile) {
     int counts[3] = {};
     for (int k = kLastSlot; k >= firstSlot; --k) {
-        CKwzpCardLayer* t = b->HandTile(3, k);
+        CKwzpCardLayer* t = b->Hand().HandTile(3, k);
         if (!t || t->m_meldKind == 3 || t->m_meldKind > 4 || t->m_meldKind < 0) continue;
         if (skipTile >= 0 && t->m_tile == skipTile) continue;
-        if (b->IsJoker(t->m_tile)) continue;
+        if (b->Tiles().IsJoker(t->m_tile)) continue;
         const int shape = a.Shape(a.Index(t->m_tile));
         if (shape >= 0 && shape < 3) ++counts[shape];
     }
@@ -220,31 +220,31 @@ int CountSuits(CKwzpBoard* b, DeclarationAnalysis& a, int firstSlot, int skipTil
 }  // namespace
 
 int DeclarationController::HasAtMostTwoSuits() {
-    DeclarationAnalysis a(m_board.MyChair(), m_board.JokerTile1(), m_board.JokerTile2());
+    DeclarationAnalysis a(m_board.MyChair(), m_board.Tiles().JokerTile1(), m_board.Tiles().JokerTile2());
     return CountSuits(&m_board, a, 1, -1) <= 2 ? 1 : 0;
 }
 
 int DeclarationController::HasAtMostTwoSuitsWithout(int tile) {
-    DeclarationAnalysis a(m_board.MyChair(), m_board.JokerTile1(), m_board.JokerTile2());
+    DeclarationAnalysis a(m_board.MyChair(), m_board.Tiles().JokerTile1(), m_board.Tiles().JokerTile2());
     return CountSuits(&m_board, a, 0, tile) <= 2 ? 1 : 0;
 }
 
 int DeclarationController::HasOneSuit() {
-    DeclarationAnalysis a(m_board.MyChair(), m_board.JokerTile1(), m_board.JokerTile2());
+    DeclarationAnalysis a(m_board.MyChair(), m_board.Tiles().JokerTile1(), m_board.Tiles().JokerTile2());
     return CountSuits(&m_board, a, 1, -1) <= 1 ? 1 : 0;
 }
 
 int DeclarationController::HasOneSuitWithout(int tile) {
-    DeclarationAnalysis a(m_board.MyChair(), m_board.JokerTile1(), m_board.JokerTile2());
+    DeclarationAnalysis a(m_board.MyChair(), m_board.Tiles().JokerTile1(), m_board.Tiles().JokerTile2());
     return CountSuits(&m_board, a, 0, tile) <= 1 ? 1 : 0;
 }
 
 int DeclarationController::GetMeldSuitDigits() {
-    DeclarationAnalysis a(m_board.MyChair(), m_board.JokerTile1(), m_board.JokerTile2());
+    DeclarationAnalysis a(m_board.MyChair(), m_board.Tiles().JokerTile1(), m_board.Tiles().JokerTile2());
     int counts[3] = {};
     for (int k = kLastSlot; k >= 1; --k) {
-        CKwzpCardLayer* t = m_board.HandTile(3, k);
-        if (!t || (t->m_meldKind != 1 && t->m_meldKind != 2) || m_board.IsJoker(t->m_tile)) continue;
+        CKwzpCardLayer* t = m_board.Hand().HandTile(3, k);
+        if (!t || (t->m_meldKind != 1 && t->m_meldKind != 2) || m_board.Tiles().IsJoker(t->m_tile)) continue;
         const int shape = a.Shape(a.Index(t->m_tile));
         if (shape >= 0 && shape < 3) ++counts[shape];
     }
@@ -258,7 +258,7 @@ int DeclarationController::GetMeldSuitDigits() {
 std::unique_ptr<DeclarationAnalysis> DeclarationController::MakeAnalysis(int twoSuits, int oneSuit) {
     const int my = m_board.MyChair();
     if (my < 0 || my > 3) return nullptr;
-    auto a = std::make_unique<DeclarationAnalysis>(my, m_board.JokerTile1(), m_board.JokerTile2());
+    auto a = std::make_unique<DeclarationAnalysis>(my, m_board.Tiles().JokerTile1(), m_board.Tiles().JokerTile2());
     CKwzpGameData* gd = m_board.GetGameData();
     const int ganSe =
         gd ? kwzp_record::ReadWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES, 4 * kwzp_record::RI_GANSE) : 0;
@@ -268,7 +268,7 @@ std::unique_ptr<DeclarationAnalysis> DeclarationController::MakeAnalysis(int two
 }
 
 void DeclarationController::ToggleShownMark(int slot) {
-    CKwzpCardLayer* t = m_board.HandTile(3, slot);
+    CKwzpCardLayer* t = m_board.Hand().HandTile(3, slot);
     if (!t || slot < 0 || slot >= static_cast<int>(m_board.m_shownFlags.size())) return;
     m_board.m_shownFlags[slot] = m_board.m_shownFlags[slot] ? 0 : 1;
     t->m_meldKind = m_board.m_shownFlags[slot] ? 4 : 0;
@@ -284,7 +284,7 @@ void DeclarationController::UpdateManualDanceButton(int tile) {
     auto a = MakeAnalysis(HasAtMostTwoSuitsWithout(tile), HasOneSuitWithout(tile));
     if (a) {
         for (int k = 1; k <= kLastSlot; ++k) {
-            CKwzpCardLayer* t = m_board.HandTile(3, k);
+            CKwzpCardLayer* t = m_board.Hand().HandTile(3, k);
             if (!t) continue;
             if (PresentStanding(t)) a->Add(t->m_tile);
             if (k < static_cast<int>(m_board.m_shownFlags.size()) && m_board.m_shownFlags[k]) {
@@ -301,7 +301,7 @@ void DeclarationController::UpdateManualDanceButton(int tile) {
 
 int DeclarationController::CheckDeclarationDiscard(int slot, int* kouDaJiangAllowed, int* tingBarred) {
     if (m_board.IsLookOn()) return 0;
-    CKwzpCardLayer* held = m_board.HandTile(3, slot);
+    CKwzpCardLayer* held = m_board.Hand().HandTile(3, slot);
     if (!held) return 0;
     const int tile = held->m_tile;
     const int my = m_board.MyChair();
@@ -309,7 +309,7 @@ int DeclarationController::CheckDeclarationDiscard(int slot, int* kouDaJiangAllo
     auto a = MakeAnalysis(HasAtMostTwoSuitsWithout(tile), HasOneSuitWithout(tile));
     if (!a) return 0;
     for (int k = 0; k <= kLastSlot; ++k)
-        if (k != slot && PresentStanding(m_board.HandTile(3, k))) a->Add(m_board.HandTile(3, k)->m_tile);
+        if (k != slot && PresentStanding(m_board.Hand().HandTile(3, k))) a->Add(m_board.Hand().HandTile(3, k)->m_tile);
     int x = 0, y = 0;
     if (a->BestScore(&x, &y) <= 0) return 0;
     const int kou = x == 1 ? 1 : 0, barred = x == 1 && y == 1 ? 1 : 0;
@@ -320,15 +320,15 @@ int DeclarationController::CheckDeclarationDiscard(int slot, int* kouDaJiangAllo
 
 void DeclarationController::MarkTingTiles() {
     for (int k = 0; k <= kLastStandingPlace; ++k)
-        if (CKwzpCardLayer* t = m_board.HandTile(3, k); PresentStanding(t)) t->m_disabled = 1;
+        if (CKwzpCardLayer* t = m_board.Hand().HandTile(3, k); PresentStanding(t)) t->m_disabled = 1;
     auto a = MakeAnalysis(HasAtMostTwoSuits(), HasOneSuit());
     if (a) {
         std::vector<int32_t> standing;
         for (int k = 0; k <= kLastSlot; ++k)
-            if (PresentStanding(m_board.HandTile(3, k))) standing.push_back(m_board.HandTile(3, k)->m_tile);
+            if (PresentStanding(m_board.Hand().HandTile(3, k))) standing.push_back(m_board.Hand().HandTile(3, k)->m_tile);
         const std::vector<int32_t> waiting = a->WaitingDiscards(standing);
         for (int k = 0; k <= kLastSlot; ++k) {
-            CKwzpCardLayer* t = m_board.HandTile(3, k);
+            CKwzpCardLayer* t = m_board.Hand().HandTile(3, k);
             if (PresentStanding(t) && std::find(waiting.begin(), waiting.end(), t->m_tile) != waiting.end())
                 t->m_disabled = 0;
         }
@@ -339,11 +339,11 @@ void DeclarationController::MarkTingTiles() {
 
 void DeclarationController::DisableForbiddenKinds() {
     for (int32_t forbidden : m_board.m_forbiddenTiles) {
-        if (forbidden == -1 || !m_board.ValidTile(forbidden)) continue;
-        const int kind = m_board.TileToIndex(forbidden);
+        if (forbidden == -1 || !m_board.Tiles().ValidTile(forbidden)) continue;
+        const int kind = m_board.Tiles().TileToIndex(forbidden);
         for (int k = 0; k <= kLastStandingPlace; ++k)
-            if (CKwzpCardLayer* t = m_board.HandTile(3, k);
-                PresentStanding(t) && m_board.TileToIndex(t->m_tile) == kind)
+            if (CKwzpCardLayer* t = m_board.Hand().HandTile(3, k);
+                PresentStanding(t) && m_board.Tiles().TileToIndex(t->m_tile) == kind)
                 t->m_disabled = 1;
     }
 }
@@ -351,10 +351,10 @@ void DeclarationController::DisableForbiddenKinds() {
 void DeclarationController::BeginTingDeclaration() {
     m_board.m_shownFlags.fill(0);
     m_board.ClearTileMarks();
-    m_board.RefreshSeatTiles(3);
+    m_board.Hand().RefreshSeatTiles(3);
     m_board.SetSelectionMode(0);
     MarkTingTiles();
-    m_board.RefreshSeatTiles(3);
+    m_board.Hand().RefreshSeatTiles(3);
     m_board.SetSelectionMode(7);
     for (int kind = 1; kind <= 5; ++kind) {
         m_board.m_claimOptions[kind].offered = m_board.ClaimButtonOn(kind) ? 1 : 0;
@@ -382,7 +382,7 @@ namespace {
 void FillShowable(CKwzpBoard* b, DeclarationAnalysis& a) {
     a.Clear();
     for (int k = 1; k <= kLastSlot; ++k)
-        if (CKwzpCardLayer* t = b->HandTile(3, k); PresentStanding(t)) a.Add(t->m_tile);
+        if (CKwzpCardLayer* t = b->Hand().HandTile(3, k); PresentStanding(t)) a.Add(t->m_tile);
 }
 
 }  // namespace
@@ -393,7 +393,7 @@ namespace {
 
 void MarkCountedTiles(CKwzpBoard* b, DeclarationAnalysis& a) {
     for (int k = 1; k <= kLastSlot; ++k) {
-        CKwzpCardLayer* t = b->HandTile(3, k);
+        CKwzpCardLayer* t = b->Hand().HandTile(3, k);
         if (!PresentStanding(t)) continue;
         const int index = a.Index(t->m_tile);
         const bool keep = a.CountAt(index) > 0;
@@ -402,7 +402,7 @@ void MarkCountedTiles(CKwzpBoard* b, DeclarationAnalysis& a) {
     }
     if (b->m_btnTiaowuManual && b->m_btnTiaowuManual->IsInputEnabled()) return;
     for (int k = 1; k <= kLastSlot; ++k)
-        if (PresentStanding(b->HandTile(3, k)) && b->m_shownFlags[k] != 1) b->Declare().ToggleShownMark(k);
+        if (PresentStanding(b->Hand().HandTile(3, k)) && b->m_shownFlags[k] != 1) b->Declare().ToggleShownMark(k);
 }
 
 }  // namespace
@@ -507,11 +507,11 @@ int DeclarationController::IsGangAllowed(int tile) {
     const int kind = a->Index(tile);
     if (!kind) return 0;
     for (int k = 0; k <= kLastSlot; ++k)
-        if (CKwzpCardLayer* t = m_board.HandTile(3, k); t && t->m_present) a->Add(t->m_tile);
+        if (CKwzpCardLayer* t = m_board.Hand().HandTile(3, k); t && t->m_present) a->Add(t->m_tile);
     if (a->CountAt(kind) != 4) return 0;
     a->Clear();
     for (int k = 0; k <= kLastSlot; ++k) {
-        CKwzpCardLayer* t = m_board.HandTile(3, k);
+        CKwzpCardLayer* t = m_board.Hand().HandTile(3, k);
         if (!t) continue;
         if (k < static_cast<int>(m_board.m_shownFlags.size()) && m_board.m_shownFlags[k]) {
             const int i = a->Index(t->m_tile);
@@ -521,7 +521,7 @@ int DeclarationController::IsGangAllowed(int tile) {
     }
     if (a->CountAt(kind) == 1) return 1;  // the fourth tile joins an exposed peng
     for (int k = 1; k <= kLastSlot; ++k) {
-        CKwzpCardLayer* t = m_board.HandTile(3, k);
+        CKwzpCardLayer* t = m_board.Hand().HandTile(3, k);
         if (PresentStanding(t) && m_board.m_shownFlags[k] && a->Index(t->m_tile) == kind) return 0;
     }
     const int my = m_board.MyChair();

@@ -60,21 +60,6 @@ bool CMahjongBoard::ClaimButtonOn(int kind) {
     return b && b->IsActive() && b->IsInputEnabled();
 }
 
-void CMahjongBoard::PutThrown(int seat, CKwzpCardLayer* o) {
-    if (!ValidSeat(seat) || !o) return;
-    if (m_thrown[seat] && m_thrown[seat] != o) MoveThrownToDiscards(seat);
-    o->m_depth = 3000;
-    o->m_place = PLACE_THROWN;
-    o->m_seat = seat;
-    o->m_standing = 0;
-    o->m_present = 1;
-    o->m_faceShown = 1;
-    o->m_selected = 0;
-    o->m_hover = 0;
-    m_thrown[seat] = o;
-    o->Apply();
-}
-
 int DeclarationController::Declared(int mark, int chair) {
     if (mark < 0 || mark > 3 || chair < 0 || chair > 3) return 0;
     return m_board.m_revealMarks[mark][chair];
@@ -108,7 +93,7 @@ void DeclarationController::LoadDeclarations() {
 
 void DeclarationController::PlayDeclareEffect(int chair, int kind) {
     if (kind < 1 || kind > 4 || chair < 0 || chair > 3) return;
-    const int seat = m_board.ChairToSeat(chair);
+    const int seat = m_board.Seats().ChairToSeat(chair);
     if (!m_board.ValidSeat(seat)) return;
     PictureEntity* backdrop = m_board.m_seatObjects[0][seat];
     PictureEntity* picture = m_board.m_seatObjects[kind][seat];
@@ -145,37 +130,37 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     const int chair = r.W(1), kind = r.W(16), tile = r.W(21);
     if (!r.Has(kThrownWords) || (kind == kKouDaJiangDiscard && !r.Has(kThrownWordsWithCounts)) || !ValidChair(chair) ||
-        !ValidTile(tile)) {
+        !Tiles().ValidTile(tile)) {
         QfxLog("discard record dropped (%u bytes)", length);
         return;
     }
     CKwzpGameData* gd = GetGameData();
-    const int seat = ChairToSeat(chair);
-    const int own = SeatToChair(3);
+    const int seat = Seats().ChairToSeat(chair);
+    const int own = Seats().SeatToChair(3);
     const bool watching = IsLookOn();
     // The own discard was shown when it was made; a drawn tile still held means the server
     // discarded for the user (time-out).
     if (!watching && chair == own && !IsDrawnTilePresent(seat)) return;
     if (!IsDeclarationKind(kind)) {
-        PlayBoardSound("SndThrow");
+        Sound().PlayBoardSound("SndThrow");
         PlayTileVoice(seat, tile);
     }
     if (IsHandFaceKnown(seat)) {
-        if (CKwzpCardLayer* o = TakeTileFromHand(seat, tile)) PutThrown(seat, o);
-        InsertDrawnTile(seat);
-        RefreshSeatTiles(seat);
-    } else if (CKwzpCardLayer* o = HandTile(seat, 0)) {
+        if (CKwzpCardLayer* o = Hand().TakeTileFromHand(seat, tile)) Discards().PutThrown(seat, o);
+        Hand().InsertDrawnTile(seat);
+        Hand().RefreshSeatTiles(seat);
+    } else if (CKwzpCardLayer* o = Hand().HandTile(seat, 0)) {
         m_handSlots[seat][0] = nullptr;
         o->m_tile = tile;
-        PutThrown(seat, o);
+        Discards().PutThrown(seat, o);
     }
     SetSelectionMode(0);
-    if (gd) SetClockSeconds(gd->GetClaimWait());
+    if (gd) Clock().SetClockSeconds(gd->GetClaimWait());
     m_roundState[RS_TURN_ACTIVE] = 0;
     m_roundState[RS_CLAIM_PHASE] = 1;
     const int nextChair = GetNextChair(chair);
-    const int next = nextChair >= 0 ? ChairToSeat(nextChair) : -1;
-    if (next >= 0) TurnClockHand(seat * 2, next * 2);
+    const int next = nextChair >= 0 ? Seats().ChairToSeat(nextChair) : -1;
+    if (next >= 0) Clock().TurnClockHand(seat * 2, next * 2);
 
     CPlayerBoard* plate = GetPlayerBoard(seat);
     if (kind == kTingDiscard) {
@@ -199,7 +184,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         if (watching && chair == own && IsHandFaceKnown(3)) {
             // The watcher sees which of the player's tiles the declaration shows.
             m_declare.MarkKouDaJiangTiles();
-            InsertDrawnTile(3);
+            Hand().InsertDrawnTile(3);
             ClearTileMarks();
         }
     } else if (kind == kDanceDiscard) {
@@ -213,37 +198,37 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
 
     // Claims on this discard.
     int a = -1, b = -1;
-    GetOtherOpponentSeats(seat, &a, &b);
+    Seats().GetOtherOpponentSeats(seat, &a, &b);
     const bool four = m_chairCount != 3;
     auto flagsOf = [&](int s) {
-        const int c = SeatToChair(s);
+        const int c = Seats().SeatToChair(s);
         return c >= 0 && c < 4 ? r.W(6 + c) : 0;
     };
     if (gd && gd->GetAnyOption1() && flagsOf(a) == 0 && (!four || flagsOf(b) == 0) && own >= 0 && own < 4 &&
         r.W(6 + own) == 0) {
         m_roundState[RS_CLAIM_PHASE] = 0;
-        if (GetClockTarget() == 6) {
-            SetClockSeconds(1);
+        if (Clock().GetClockTarget() == 6) {
+            Clock().SetClockSeconds(1);
             return;
         }
     }
     int32_t hand[kTileListSize];
-    GetStandingTiles(3, hand);
+    Hand().GetStandingTiles(3, hand);
     const int otherHu = ((flagsOf(a) & 0x08) || (four && (flagsOf(b) & 0x08))) ? 1 : 0;
     for (BoardClaimOption& o : m_claimOptions) o = BoardClaimOption{};
     for (int k = 1; k <= 5; ++k) {
         m_claimOptions[k].chair = chair;
         m_claimOptions[k].tile = tile;
         m_claimOptions[k].otherHu = otherHu;
-        ClearTileList(m_claimOptions[k].candidates);
+        Tiles().ClearTileList(m_claimOptions[k].candidates);
     }
-    CanPeng(hand, tile, m_claimOptions[1].candidates);
-    m_claimOptions[1].count = CountTileList(m_claimOptions[1].candidates);
-    CanExposedGang(hand, tile, m_claimOptions[2].candidates);
-    m_claimOptions[2].count = CountTileList(m_claimOptions[2].candidates);
+    Tiles().CanPeng(hand, tile, m_claimOptions[1].candidates);
+    m_claimOptions[1].count = Tiles().CountTileList(m_claimOptions[1].candidates);
+    Tiles().CanExposedGang(hand, tile, m_claimOptions[2].candidates);
+    m_claimOptions[2].count = Tiles().CountTileList(m_claimOptions[2].candidates);
     if (next == 3) {
-        CanChi(hand, tile, m_claimOptions[3].candidates);
-        m_claimOptions[3].count = CountTileList(m_claimOptions[3].candidates);
+        Tiles().CanChi(hand, tile, m_claimOptions[3].candidates);
+        m_claimOptions[3].count = Tiles().CountTileList(m_claimOptions[3].candidates);
         m_claimOptions[3].otherHu = flagsOf(2);
     }
     const int ownFlags = own >= 0 && own < 4 ? r.W(6 + own) : 0;
@@ -276,26 +261,26 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
         QfxLog("draw record dropped (%u bytes)", length);
         return;
     }
-    const int seat = ChairToSeat(chair);
+    const int seat = Seats().ChairToSeat(chair);
     // A face-up draw needs a tile id; a face-down one shows none.
-    if (IsHandFaceKnown(seat) && !ValidTile(tile)) return;
-    if (!IsLookOn() && chair == SeatToChair(3) && IsDrawnTilePresent(seat)) return;
-    PlayBoardSound("SndCatch");
+    if (IsHandFaceKnown(seat) && !Tiles().ValidTile(tile)) return;
+    if (!IsLookOn() && chair == Seats().SeatToChair(3) && IsDrawnTilePresent(seat)) return;
+    Sound().PlayBoardSound("SndCatch");
     for (int s = 0; s < kSeats; ++s)
-        if (IsThrownTilePresent(s)) {
-            MoveThrownToDiscards(s);
-            RefreshDiscards(s);
+        if (Discards().IsThrownTilePresent(s)) {
+            Discards().MoveThrownToDiscards(s);
+            Discards().RefreshDiscards(s);
         }
-    DrawFromWall(seat, position, tile);
+    Wall().DrawFromWall(seat, position, tile);
     if (faceDown >= 0)
-        if (CKwzpCardLayer* t = WallTile(faceDown)) {
+        if (CKwzpCardLayer* t = Wall().WallTile(faceDown)) {
             t->m_faceShown = 0;
             t->Apply();
         }
-    RefreshSeatTiles(seat);
+    Hand().RefreshSeatTiles(seat);
     m_roundState[RS_TURN_ACTIVE] = 1;
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetDiscardWait());
-    TurnClockHand(GetClockTarget(), seat * 2);
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetDiscardWait());
+    Clock().TurnClockHand(Clock().GetClockTarget(), seat * 2);
     EndOwnChoice();
     DrawInfoPanel();
 }
@@ -304,7 +289,7 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
 
 int CKwzpBoard::FinishOwnDiscard(int tile) {
     SetAllClaimButtons(0);
-    PlayBoardSound("SndThrow");
+    Sound().PlayBoardSound("SndThrow");
     const int my = MyChair();
     if (GetSelectionMode() == 7) {
         ClearTileMarks();
@@ -316,12 +301,12 @@ int CKwzpBoard::FinishOwnDiscard(int tile) {
     }
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(0);
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
     const int next = GetNextChair(my);
-    if (next >= 0) TurnClockHand(6, ChairToSeat(next) * 2);
+    if (next >= 0) Clock().TurnClockHand(6, Seats().ChairToSeat(next) * 2);
     PlayTileVoice(3, tile);
-    if (CKwzpCardLayer* o = TakeTileFromHand(3, tile)) PutThrown(3, o);
-    InsertDrawnTile(3);
+    if (CKwzpCardLayer* o = Hand().TakeTileFromHand(3, tile)) Discards().PutThrown(3, o);
+    Hand().InsertDrawnTile(3);
     ClearTileMarks();
     return 1;
 }
@@ -332,31 +317,31 @@ int CKwzpBoard::DiscardAt(int slot) {
         if (CheckDeclarationDiscard(slot, &kouDaJiang, &tingBarred) == 1)
             return DiscardForDeclaration(slot, kouDaJiang, tingBarred);
     }
-    CKwzpCardLayer* t = HandTile(3, slot);
+    CKwzpCardLayer* t = Hand().HandTile(3, slot);
     if (!t || !IsDrawnTilePresent(3)) return 0;
     m_declareTile = -1;
     const int tile = t->m_tile;
     // Only a discard the server took leaves the hand.
-    if (SendThrowCards(tile) != static_cast<int>(RC_SUCCESS)) return 0;
+    if (Requests().SendThrowCards(tile) != static_cast<int>(RC_SUCCESS)) return 0;
     return FinishOwnDiscard(tile);
 }
 
 int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingBarred) {
-    CKwzpCardLayer* t = HandTile(3, slot);
+    CKwzpCardLayer* t = Hand().HandTile(3, slot);
     if (!t || !IsDrawnTilePresent(3)) return 0;
     const int tile = t->m_tile;
     m_declareTile = tile;
     // The dance throw has no reply: 0 means it was sent.
     if (SendTiaowuThrow(tile) != 0) return 0;
     SetAllClaimButtons(0);
-    PlayBoardSound("SndThrow");
+    Sound().PlayBoardSound("SndThrow");
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(6);
     PlayTileVoice(3, tile);
-    if (CKwzpCardLayer* o = TakeTileFromHand(3, tile)) PutThrown(3, o);
-    InsertDrawnTile(3);
+    if (CKwzpCardLayer* o = Hand().TakeTileFromHand(3, tile)) Discards().PutThrown(3, o);
+    Hand().InsertDrawnTile(3);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     if (SceneEntity* manual = FindObjectByName("btn_tiaowu_shouxuan"))
         if (auto* b = dynamic_cast<Button*>(manual)) b->SetInputEnabledNotify(false);
     m_declare.ShowDeclareButtons(kouDaJiangAllowed, tingBarred);
@@ -369,9 +354,9 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
     SetAllClaimButtons(0);
     const int my = MyChair();
     const int next = GetNextChair(my);
-    if (next >= 0) TurnClockHand(6, ChairToSeat(next) * 2);
+    if (next >= 0) Clock().TurnClockHand(6, Seats().ChairToSeat(next) * 2);
     if (playSound) {
-        PlayBoardSound("SndThrow");
+        Sound().PlayBoardSound("SndThrow");
         PlayTileVoice(3, tile);
     }
     m_declare.HideDeclareButtons();
@@ -400,14 +385,14 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
     }
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(0);
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
-    InsertDrawnTile(3);
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
+    Hand().InsertDrawnTile(3);
     ClearTileMarks();
     return 1;
 }
 
 int CKwzpBoard::DiscardTileAt(int slot) {
-    CKwzpCardLayer* t = HandTile(3, slot);
+    CKwzpCardLayer* t = Hand().HandTile(3, slot);
     if (!t || !IsDrawnTilePresent(3)) return 0;
     m_declareTile = -1;
     const int tile = t->m_tile;

@@ -155,10 +155,10 @@ void CMahjongBoard::SortHandAnimated() {
     if (m_autoPlay) ToggleAutoPlay();
     CKwzpGameData* gd = GetGameData();
     if (!gd || !gd->TestStatusBit1() || m_sortState || GetSelectionMode() != 0 || HasDisabledTile()) return;
-    const int last = GetLastStandingSlot(3);
-    CKwzpCardLayer* lastTile = last >= 0 ? HandTile(3, last) : nullptr;
+    const int last = Hand().GetLastStandingSlot(3);
+    CKwzpCardLayer* lastTile = last >= 0 ? Hand().HandTile(3, last) : nullptr;
     if (!lastTile || !lastTile->IsActive()) return;
-    PlayBoardSound("SndSort");
+    Sound().PlayBoardSound("SndSort");
     const int m1 = m_metrics[0], m2 = m_metrics[1];  // own tile width and height
     if (m_sortHandPicture) {
         m_sortHandPicture->SetAlpha(1.0);
@@ -175,7 +175,7 @@ void CMahjongBoard::SortHandAnimated() {
     const ObjectEvent ended = MakeObjectEvent(GetId(), kEvtTrailEnded, 0, 0);
     StartParticleTrail(particle, &ended);
     const int k = IsDrawnTilePresent(3) ? 0 : 1;
-    CKwzpCardLayer* first = HandTile(3, k);
+    CKwzpCardLayer* first = Hand().HandTile(3, k);
     const ObjectEvent arrived = MakeObjectEvent(GetId(), kEvtBarArrived, 0, 0);
     if (m_sortHandPicture && first)
         GlideTo(m_sortHandPicture, static_cast<int32_t>(first->GetLeft()),
@@ -186,8 +186,8 @@ void CMahjongBoard::SortHandAnimated() {
 
 void CMahjongBoard::OnSortBarArrived() {
     const int k = IsDrawnTilePresent(3) ? 0 : 1;
-    SortTileRange(m_handSlots[3], k, GetLastStandingSlot(3));
-    RefreshSeatTiles(3);
+    Hand().SortTileRange(m_handSlots[3], k, Hand().GetLastStandingSlot(3));
+    Hand().RefreshSeatTiles(3);
     if (m_sortHandPicture) FadeTo(m_sortHandPicture, -0.05, 0.0, 0, nullptr);
 }
 
@@ -202,24 +202,24 @@ void CKwzpBoard::SortOwnHand() {
     const int winKind = c >= 0 && c < 4 ? m_winKind[c] : 0;
     if (winKind == 2) {
         // Self-drawn win: the winning tile (the last one standing) goes in front of the sorted rest.
-        const int n = GetLastStandingSlot(3);
+        const int n = Hand().GetLastStandingSlot(3);
         if (n == 14) {
             CKwzpCardLayer* last = m_handSlots[3][14];
             const int win = last ? last->m_tile : -1;
             for (int k = 14; k >= 1; --k)
                 if (m_handSlots[3][k] && m_handSlots[3][k - 1])
                     m_handSlots[3][k]->m_tile = m_handSlots[3][k - 1]->m_tile;
-            SortTileRange(m_handSlots[3], 1, 14);
+            Hand().SortTileRange(m_handSlots[3], 1, 14);
             if (CKwzpCardLayer* front = m_handSlots[3][0]) {
                 front->m_tile = win;
                 ApplyTile(front);
             }
         } else {
-            SortTileRange(m_handSlots[3], 1, n);
+            Hand().SortTileRange(m_handSlots[3], 1, n);
         }
         return;
     }
     int first = IsDrawnTilePresent(3) ? 0 : 1;
     if (winKind != 0) first = 1;
-    SortTileRange(m_handSlots[3], first, GetLastStandingSlot(3));
+    Hand().SortTileRange(m_handSlots[3], first, Hand().GetLastStandingSlot(3));
 }

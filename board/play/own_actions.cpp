@@ -37,25 +37,25 @@ int CKwzpBoard::CatchCard() {
     // The draw goes into a dealt hand, never into one the deal replaces after it.
     FinishDealNow();
     int32_t reply[8] = {};
-    if (!SendCatchCard(reply)) return 0;
+    if (!Requests().SendCatchCard(reply)) return 0;
     const bool watching = IsLookOn();
-    if (!watching) FlashMainWindow();
+    if (!watching) Sound().FlashMainWindow();
     m_turnPending = 0;
     const int prevChair = GetPrevChair(MyChair());
-    const int prev = prevChair >= 0 ? ChairToSeat(prevChair) : -1;
-    PlayBoardSound("SndCatch");
+    const int prev = prevChair >= 0 ? Seats().ChairToSeat(prevChair) : -1;
+    Sound().PlayBoardSound("SndCatch");
     if (ValidSeat(prev)) {
-        MoveThrownToDiscards(prev);
-        RefreshDiscards(prev);
+        Discards().MoveThrownToDiscards(prev);
+        Discards().RefreshDiscards(prev);
     }
     // A reply without a drawable tile draws nothing.
-    CKwzpCardLayer* t = ValidTile(reply[1]) ? DrawFromWall(3, reply[2], reply[1]) : nullptr;
+    CKwzpCardLayer* t = Tiles().ValidTile(reply[1]) ? Wall().DrawFromWall(3, reply[2], reply[1]) : nullptr;
     ApplyOwnTileCursors();
     if (t) {
         const int x = static_cast<int>(t->GetX()), y = static_cast<int>(t->GetY());
         t->MoveTo(x - 10, y - 10);
         t->Refresh();
-        if (IsJoker(t->m_tile)) t->ResetPicture();
+        if (Tiles().IsJoker(t->m_tile)) t->ResetPicture();
         const ObjectEvent done = MakeObjectEvent(GetId(), kEvtCaughtInPlace, 0, 0);
         GlideTo(t, x, y, 4.0, 1.0, 0.0, &done);
     }
@@ -71,7 +71,7 @@ int CKwzpBoard::CatchCard() {
         CheckSelfDrawnHu(reply[3]);
     }
     DrawInfoPanel();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     return 1;
 }
 
@@ -84,14 +84,14 @@ void Settle(CKwzpBoard* b, bool throughSetter) {
     else
         b->m_roundState[CMahjongBoard::RS_SELECTION_MODE] = 0;
     b->m_roundState[CMahjongBoard::RS_TURN_ACTIVE] = 0;
-    if (CKwzpGameData* gd = b->GetGameData()) b->SetClockSeconds(gd->GetDiscardWait());
+    if (CKwzpGameData* gd = b->GetGameData()) b->Clock().SetClockSeconds(gd->GetDiscardWait());
 }
 
 }  // namespace
 
 int CKwzpBoard::MakePeng() {
     int32_t record[16];
-    const int result = SendPeng(record);
+    const int result = Requests().SendPeng(record);
     if (result == kClaimPending) {
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 1;
@@ -102,10 +102,10 @@ int CKwzpBoard::MakePeng() {
         return 0;
     }
     Settle(this, false);
-    TurnClockHand(GetClockTarget(), 6);
+    Clock().TurnClockHand(Clock().GetClockTarget(), 6);
     int32_t meld[MP_WORDS] = {};
     std::copy(record, record + 16, meld);
-    PlaceMeld(3, 1, meld, 0);
+    Melds().PlaceMeld(3, 1, meld, 0);
     ClearTileMarks();
     BeforeOwnTurnChecks();
     CheckConcealedGang();
@@ -114,9 +114,9 @@ int CKwzpBoard::MakePeng() {
 
 int CMahjongBoard::MakeChi() {
     int32_t sel[kTileListSize], pair[kTileListSize];
-    ClearTileList(sel);
-    ClearTileList(pair);
-    const int n = GetSelectedTiles(sel);
+    Tiles().ClearTileList(sel);
+    Tiles().ClearTileList(pair);
+    const int n = Hand().GetSelectedTiles(sel);
     const BoardClaimOption& chi = m_claimOptions[3];
     if (n == 2) {
         pair[0] = sel[0];
@@ -128,10 +128,10 @@ int CMahjongBoard::MakeChi() {
         return 0;
     }
     int32_t runs[kTileListSize];
-    ClearTileList(runs);
-    if (!CanChi(pair, chi.tile, runs)) return 0;
+    Tiles().ClearTileList(runs);
+    if (!Tiles().CanChi(pair, chi.tile, runs)) return 0;
     int32_t record[16];
-    const int result = SendChi(pair, record);
+    const int result = Requests().SendChi(pair, record);
     if (result == kClaimPending) {
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 3;
@@ -145,41 +145,41 @@ int CMahjongBoard::MakeChi() {
     m_turnPending = 0;
     m_roundState[RS_SELECTION_MODE] = 0;
     m_roundState[RS_TURN_ACTIVE] = 0;
-    if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetDiscardWait());
+    if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetDiscardWait());
     int32_t meld[MP_WORDS] = {};
     std::copy(record, record + 16, meld);
-    PlaceMeld(3, 3, meld, 0);
+    Melds().PlaceMeld(3, 3, meld, 0);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     BeforeOwnTurnChecks();
     CheckConcealedGang();
     return 1;
 }
 
 int CMahjongBoard::LayOutFlower(int slot) {
-    CKwzpCardLayer* t = HandTile(3, slot);
+    CKwzpCardLayer* t = Hand().HandTile(3, slot);
     if (!t) return 0;
     const int tile = t->m_tile;
-    PlayVoice(3, GetVoiceKey(12));
+    PlayVoice(3, Sound().GetVoiceKey(12));
     int32_t reply[8] = {};
-    if (!SendFlower(tile, reply)) return 0;
+    if (!Requests().SendFlower(tile, reply)) return 0;
     SetAllClaimButtons(0);
     SetSelectionMode(0);
     m_roundState[RS_TURN_ACTIVE] = 0;
     CKwzpGameData* gd = GetGameData();
-    if (gd) SetClockSeconds(gd->GetDiscardWait());
-    TurnClockHand(GetClockTarget(), 6);
-    PlayBoardSound("SndCatch");
-    if (CKwzpCardLayer* taken = TakeTileFromHand(3, tile)) {
+    if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
+    Clock().TurnClockHand(Clock().GetClockTarget(), 6);
+    Sound().PlayBoardSound("SndCatch");
+    if (CKwzpCardLayer* taken = Hand().TakeTileFromHand(3, tile)) {
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->AddFlower();
         ReturnToPool(taken);
     }
     ClearTileMarks();
-    InsertDrawnTile(3);
-    RefreshSeatTiles(3);
+    Hand().InsertDrawnTile(3);
+    Hand().RefreshSeatTiles(3);
     if (reply[1] == -1) {
-        if (gd) SetClockSeconds(gd->GetClaimWait());
-        TurnClockHand(6, 4);
+        if (gd) Clock().SetClockSeconds(gd->GetClaimWait());
+        Clock().TurnClockHand(6, 4);
         return 0;
     }
     auto* self = dynamic_cast<CKwzpBoard*>(this);
@@ -204,7 +204,7 @@ int CKwzpBoard::MakeGangOnDiscard() {
         m_roundState[RS_SELECTION_MODE] = 2;
         LockOwnHand();
         SetAllClaimButtons(0);
-        RefreshSeatTiles(3);
+        Hand().RefreshSeatTiles(3);
         return 0;
     }
     if (result != static_cast<int>(RC_SUCCESS)) {
@@ -213,9 +213,9 @@ int CKwzpBoard::MakeGangOnDiscard() {
     }
     record[10] = reply[1];
     Settle(this, true);
-    TurnClockHand(GetClockTarget(), 6);
-    PlaceExposedGang(3, record, 0);
-    RefreshSeatTiles(3);
+    Clock().TurnClockHand(Clock().GetClockTarget(), 6);
+    Melds().PlaceExposedGang(3, record, 0);
+    Hand().RefreshSeatTiles(3);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
         MakeObjectEvent(GetId(), Wire(BoardEvent::GangReplacement), reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
@@ -238,10 +238,10 @@ int CKwzpBoard::MakeConcealedGang(int tile) {
     record[11] = reply[1];
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(0);
-    SetClockSeconds(GetClockSeconds() + 3);
-    PlaceConcealedGang(3, record, 0);
+    Clock().SetClockSeconds(Clock().GetClockSeconds() + 3);
+    Melds().PlaceConcealedGang(3, record, 0);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
@@ -262,13 +262,13 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     {
         WaitCursor wait(GetGameApp());
         int32_t same[kTileListSize];
-        ClearTileList(same);
-        FindSameKindTiles(tile, same);
+        Tiles().ClearTileList(same);
+        Tiles().FindSameKindTiles(tile, same);
         const int32_t three[3] = {same[0], same[1], same[2]};
         m_claimOptions[2].tile = tile;
         m_claimOptions[2].chair = my;
         m_gangTile = tile;
-        if (!m_turnPending && !SendAddedGangClaim(three, reply)) {
+        if (!m_turnPending && !Requests().SendAddedGangClaim(three, reply)) {
             m_gangTile = -1;
             return 0;
         }
@@ -276,14 +276,14 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     }
     if (result == kClaimPending) {
         ShowClaimButton(4, 0);
-        if (CKwzpGameData* gd = GetGameData()) SetClockSeconds(gd->GetClaimWait());
+        if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 2;
         if (!IsLookOn()) {
             LockOwnHand();
             SetAllClaimButtons(0);
         }
-        RefreshSeatTiles(3);
+        Hand().RefreshSeatTiles(3);
         return 0;
     }
     if (result != static_cast<int>(RC_SUCCESS)) {
@@ -299,9 +299,9 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     std::copy(record, record + 20, meld);
     meld[MP_OWNER] = my;
     meld[MP_CLAIMED] = tile;
-    AddGangTile(3, meld, 0);
+    Melds().AddGangTile(3, meld, 0);
     ClearTileMarks();
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
@@ -314,11 +314,11 @@ int CKwzpBoard::DeclareHu() {
     if (IsLookOn()) return 0;
     SetAllClaimButtons(0);
     if (!m_claimOptions[4].offered) return 0;
-    const int result = IsDrawnTilePresent(3) ? SendSelfDrawnHu() : SendDiscardHu();
+    const int result = IsDrawnTilePresent(3) ? Requests().SendSelfDrawnHu() : Requests().SendDiscardHu();
     if (result == kClaimPending) {
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 4;
-        RefreshSeatTiles(3);
+        Hand().RefreshSeatTiles(3);
         return 0;
     }
     if (result != static_cast<int>(RC_SUCCESS)) {
@@ -332,10 +332,10 @@ int CKwzpBoard::DeclareHu() {
 void CKwzpBoard::CheckConcealedGang() {
     if (!IsDrawnTilePresent(3)) return;
     int32_t list[kTileListSize];
-    ClearTileList(list);
+    Tiles().ClearTileList(list);
     for (int i = 0; i < std::min(GetHandSlotCount(), kTileListSize); ++i) {
         CKwzpCardLayer* t = m_handSlots[3][i];
-        if (!t || !t->m_present || t->m_meldKind == 2 || t->m_meldKind == 3 || !ValidTile(t->m_tile)) continue;
+        if (!t || !t->m_present || t->m_meldKind == 2 || t->m_meldKind == 3 || !Tiles().ValidTile(t->m_tile)) continue;
         const int kind = ::TileToIndex(t->m_tile, 0);
         bool forbidden = false;
         for (int32_t f : m_forbiddenTiles)
@@ -343,16 +343,17 @@ void CKwzpBoard::CheckConcealedGang() {
         if (!forbidden) list[i] = t->m_tile;
     }
     BoardClaimOption& gang = m_claimOptions[2];
-    ClearTileList(gang.candidates);
-    const int r = ::CanConcealedGang(list, kTileListSize, JokerTile1(), JokerTile2(), GetRuleFlags(), gang.candidates);
+    Tiles().ClearTileList(gang.candidates);
+    const int r = ::CanConcealedGang(list, kTileListSize, Tiles().JokerTile1(), Tiles().JokerTile2(), GetRuleFlags(),
+                                     gang.candidates);
     int offered = 0;
     if (r & 0x2) {
-        gang.count = CountTileList(gang.candidates);
+        gang.count = Tiles().CountTileList(gang.candidates);
         int n = gang.count;
         const bool tingTable = m_declare.Declared(DECL_TING_TABLE, MyChair()) != 0;
         for (int i = 0; i < gang.count && i < kTileListSize; ++i) {
-            const int s = FindTileSlot(3, gang.candidates[i]);
-            CKwzpCardLayer* t = HandTile(3, s);
+            const int s = Hand().FindTileSlot(3, gang.candidates[i]);
+            CKwzpCardLayer* t = Hand().HandTile(3, s);
             if (!t) continue;
             const int kind = ::TileToIndex(t->m_tile, 0);
             if (!t->m_standing || (tingTable && kind >= 35 && kind <= 37)) --n;
@@ -365,7 +366,7 @@ void CKwzpBoard::CheckConcealedGang() {
 
 void CMahjongBoard::CheckSelfDrawnHu(int flags) {
     m_drawnTileFlags = flags;
-    CKwzpCardLayer* d = HandTile(3, 0);
+    CKwzpCardLayer* d = Hand().HandTile(3, 0);
     if (!d || !d->m_present) return;
     m_claimOptions[4].tile = d->m_tile;
     m_claimOptions[4].offered = (flags & 0x8) ? 1 : 0;

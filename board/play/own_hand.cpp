@@ -25,7 +25,7 @@ int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
         tile->SetAlpha(0.8);
         tile->Refresh();
         UseCursorKey(1);
-        PlayBoardSound("SndDe");
+        Sound().PlayBoardSound("SndDe");
         break;
     case 80001116:
         tile->SetAlpha(1.0);
@@ -45,7 +45,7 @@ int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
         tile->m_hover = 1;
         tile->Apply();
         UseCursorKey(1);
-        PlayBoardSound("SndDe");
+        Sound().PlayBoardSound("SndDe");
         break;
     case 80001118: {
         // A leave without pointer movement (the tile moved under a still pointer) is not one.
@@ -54,7 +54,7 @@ int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
         tile->m_hover = 0;
         tile->Apply();
         UseCursorKey(0);
-        PlayBoardSound("SndDe");
+        Sound().PlayBoardSound("SndDe");
         break;
     }
     case Wire(BoardEvent::OwnGangPick):
@@ -87,13 +87,13 @@ void CKwzpBoard::OnHandTileClick(CMahjongCardLayer* base) {
     if (m_autoPlay) ToggleAutoPlay();
     // Nothing is played before every chair has made its opening ting decision.
     if (!tile->m_standing || tile->m_disabled || !m_openingTingDone) return;
-    if (IsFlower(tile->m_tile)) {
+    if (Tiles().IsFlower(tile->m_tile)) {
         LayOutFlower(tile->m_index);
         return;
     }
     if (GetSelectionMode() == 6) {
         for (int k = 0; k <= 13; ++k) {  // the standing places
-            CKwzpCardLayer* t = HandTile(3, k);
+            CKwzpCardLayer* t = Hand().HandTile(3, k);
             if (!t || t->m_tile != tile->m_tile) continue;
             m_declare.ToggleShownMark(k);
             break;
@@ -109,8 +109,8 @@ void CMahjongBoard::OnChiPickClick(CMahjongCardLayer* tile) {
     tile->m_selected = tile->m_selected ? 0 : 1;
     tile->Apply();
     int32_t sel[kTileListSize];
-    ClearTileList(sel);
-    if (GetSelectedTiles(sel) == 2) MakeChi();
+    Tiles().ClearTileList(sel);
+    if (Hand().GetSelectedTiles(sel) == 2) MakeChi();
 }
 
 void CMahjongBoard::OnGangPickClick(CMahjongCardLayer* tile) {
@@ -118,12 +118,12 @@ void CMahjongBoard::OnGangPickClick(CMahjongCardLayer* tile) {
     tile->m_selected = tile->m_selected ? 0 : 1;
     tile->Apply();
     int32_t sel[kTileListSize];
-    ClearTileList(sel);
-    if (GetSelectedTiles(sel) != 1) return;
+    Tiles().ClearTileList(sel);
+    if (Hand().GetSelectedTiles(sel) != 1) return;
     int32_t same[kTileListSize];
-    ClearTileList(same);
-    FindSameKindTiles(sel[0], same);
-    CKwzpCardLayer* first = HandTile(3, FindTileSlot(3, same[0]));
+    Tiles().ClearTileList(same);
+    Tiles().FindSameKindTiles(sel[0], same);
+    CKwzpCardLayer* first = Hand().HandTile(3, Hand().FindTileSlot(3, same[0]));
     if (!first) return;
     if (first->m_meldKind == 0)
         MakeConcealedGang(sel[0]);
@@ -140,7 +140,7 @@ void CMahjongBoard::OnHandTileDragBegin(CMahjongCardLayer* tile) {
 void CMahjongBoard::OnHandTileDrag(CMahjongCardLayer* tile, int x, int y) {
     if (!tile || IsLookOn() || GetSelectionMode() != 0 || !tile->m_standing || tile->m_disabled) return;
     EntityRect r{};
-    GetHandRect(3, &r);
+    Hand().GetHandRect(3, &r);
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
         tile->MoveTo(x, r.bottom - m_metrics[1] / 2 - 10);
         tile->Refresh();
@@ -152,11 +152,11 @@ void CMahjongBoard::OnHandTileDrag(CMahjongCardLayer* tile, int x, int y) {
 void CMahjongBoard::OnHandTileDrop(CMahjongCardLayer* tile) {
     if (!tile || IsLookOn() || GetSelectionMode() != 0 || !tile->m_standing || tile->m_disabled) return;
     EntityRect r{};
-    GetHandRect(3, &r);
+    Hand().GetHandRect(3, &r);
     const int x = static_cast<int>(tile->GetLeft());
     const int y = static_cast<int>(tile->GetTop()) - r.top;
-    MoveOwnTile(tile->m_index, FindDropSlot(tile->m_index, x, y));
-    PlayBoardSound("SndDe");
+    Hand().MoveOwnTile(tile->m_index, Hand().FindDropSlot(tile->m_index, x, y));
+    Sound().PlayBoardSound("SndDe");
 }
 
 void CKwzpBoard::UseCursorKey(int32_t key) {

@@ -50,14 +50,14 @@ void CMahjongBoard::OnPlayerStarted(int chair) {
     if (chair != MyChair())
         ChatLine(app,
                  Format("<c=%d> %s 已经开始\r\n", 0x808080, MarkupSafe(app->GetDisplayNameAtChair(chair)).c_str()));
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->ShowReady();
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->ShowReady();
 }
 
 void CMahjongBoard::OnReadyReset() {
     CGameApp* app = GetGameApp();
     const int chairs = std::min(app ? app->GetChairCount() : m_chairCount, 4);
     for (int c = 0; c < chairs; ++c)
-        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->HideReady();
+        if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) plate->HideReady();
     ShowWaitPicture();
 }
 
@@ -77,7 +77,7 @@ void CKwzpBoard::OnRoundInfo() {
     }
     m_lottery.ShowLotteryButton();
     m_closeCountdown.CancelCountdownAction();
-    if (!IsLookOn()) FlashMainWindow();
+    if (!IsLookOn()) Sound().FlashMainWindow();
     if (!app->IsReplayMode()) {
         std::string line;
         const int knockOut = app->IsMatchMode() ? KnockOutRound() : 0;
@@ -96,7 +96,7 @@ void CKwzpBoard::OnRoundInfo() {
     SetRoundRunning();
     // The new round's opening ting decisions are still to come.
     m_openingTingDone = 0;
-    ThrowDice();
+    Dice().ThrowDice();
     RefreshMatchRankingPage();
     // The game data took the round's declaration tables with the round's information.
     m_declare.LoadDeclarations();
@@ -123,7 +123,7 @@ void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length) {
         std::memcpy(&brief, payload + at, sizeof brief);
         const int chair = brief.chair;
         if (!ValidChair(chair)) continue;
-        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+        CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair));
         if (plate) plate->SetChair(chair);
         if (r.W(5 + chair) & 0x2) {
             if (gd) {
@@ -156,8 +156,8 @@ void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
     auto* askButton = dynamic_cast<VisualObject*>(ask);
     if (r.W(5) == 0) {
         if (IsHandFaceKnown(3)) {
-            HideSeatFaces(3);
-            RefreshSeatTiles(3);
+            Hand().HideSeatFaces(3);
+            Hand().RefreshSeatTiles(3);
             SceneObject::PlaySound("SndTanPai", 1, nullptr);
         }
         if (askButton) askButton->SetInputEnabledNotify(true);
@@ -175,11 +175,11 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     if (type == 4) {
         const int chair = r.W(3);
         if (!ValidChair(chair)) return;
-        TurnClockHand(GetClockTarget(), ChairToSeat(chair) * 2);
+        Clock().TurnClockHand(Clock().GetClockTarget(), Seats().ChairToSeat(chair) * 2);
         m_roundState[RS_TURN_ACTIVE] = 1;
         SetSelectionMode(0);
-        if (gd) SetClockSeconds(gd->GetDiscardWait());
-        if (GetClockTarget() == 6 && !IsLookOn()) CatchCard();
+        if (gd) Clock().SetClockSeconds(gd->GetDiscardWait());
+        if (Clock().GetClockTarget() == 6 && !IsLookOn()) CatchCard();
         return;
     }
     if (type != 3) {
@@ -187,7 +187,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
         return;
     }
     const int w = r.W(3), other = r.W(4), kind = r.W(5), tile = r.W(6);
-    if (!r.Has(kWinWords) || !ValidChair(w) || (kind != 1 && kind != 2 && kind != 4) || !ValidTile(tile) ||
+    if (!r.Has(kWinWords) || !ValidChair(w) || (kind != 1 && kind != 2 && kind != 4) || !Tiles().ValidTile(tile) ||
         (kind != 2 && !ValidChair(other))) {
         QfxLog("win record dropped (%u bytes)", length);
         return;
@@ -197,27 +197,27 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     m_winTile[w] = tile;
     SetAllClaimButtons(0);
     m_turnPending = 0;
-    const int seat = ChairToSeat(w);
+    const int seat = Seats().ChairToSeat(w);
     const std::string winner = app ? MarkupSafe(app->GetUserNameAtChair(w)) : std::string();
     const std::string loser = app && ValidChair(other) ? MarkupSafe(app->GetUserNameAtChair(other)) : std::string();
     if (kind == 1) {
-        PlayVoice(seat, GetVoiceKey(std::rand() % 2 == 0 ? 10 : 11));
-        const int from = ChairToSeat(other);
-        if (CKwzpCardLayer* t = ThrownTile(from); t && t->m_place == PLACE_THROWN) {
-            m_thrown[from] = nullptr;
+        PlayVoice(seat, Sound().GetVoiceKey(std::rand() % 2 == 0 ? 10 : 11));
+        const int from = Seats().ChairToSeat(other);
+        if (CKwzpCardLayer* t = Discards().ThrownTile(from); t && t->m_place == PLACE_THROWN) {
+            Discards().m_thrown[from] = nullptr;
             ReturnToPool(t);
         }
         ChatLine(app, Format("<c=%d>%s <c=%d>胡 <c=%d>%s <c=%d>放炮\r\n", 0xFF0000, winner.c_str(), 0, 0xFF0000,
                              loser.c_str(), 0));
     } else if (kind == 4) {
         PlayVoice(seat, "gangkai");
-        const int g = ChairToSeat(other);
+        const int g = Seats().ChairToSeat(other);
         CKwzpCardLayer* t = nullptr;
         if (IsHandFaceKnown(g)) {
-            t = TakeTileFromHand(g, tile);
-            InsertDrawnTile(g);
-            RefreshSeatTiles(g);
-        } else if ((t = HandTile(g, 0)) != nullptr) {
+            t = Hand().TakeTileFromHand(g, tile);
+            Hand().InsertDrawnTile(g);
+            Hand().RefreshSeatTiles(g);
+        } else if ((t = Hand().HandTile(g, 0)) != nullptr) {
             m_handSlots[g][0] = nullptr;
         }
         // The robbed tile goes with the winner's hand; it leaves the robbed seat's row.
@@ -246,7 +246,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     ShowWinEffect(seat);
     for (int i = 0; i < 64; ++i) {
         const int32_t f = r.W(7 + i);
-        m_forbiddenTiles[i] = ValidTile(f) ? f : -1;
+        m_forbiddenTiles[i] = Tiles().ValidTile(f) ? f : -1;
         if (gd)
             kwzp_record::WriteWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES,
                                    kwzp_record::SN_KEEP_LIST + 4 * i, m_forbiddenTiles[i]);
@@ -266,39 +266,39 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     m_ting2GroupState = 0;
     m_declare.HideDeclareButtons();
     ShowResult();
-    if (!IsLookOn()) FlashMainWindow();
+    if (!IsLookOn()) Sound().FlashMainWindow();
     const int chairs = std::min<int>(m_chairCount, 4);
     int winners = 0;
     for (int c = 0; c < chairs; ++c)
         if (m_winTile[c] >= 0) ++winners;
-    if (winners < chairs - 1) PlayBoardSound("SndTanPai");
-    HideClock();
+    if (winners < chairs - 1) Sound().PlayBoardSound("SndTanPai");
+    Clock().HideClock();
     ShowClaimButtonRow(0);
     ShowInfoPanel(0);
     ClearTileMarks();
     // The last discard nobody took would stay enlarged over the result: it joins its row.
     for (int seat = 0; seat < kSeats; ++seat)
-        if (IsThrownTilePresent(seat)) MoveThrownToDiscards(seat);
+        if (Discards().IsThrownTilePresent(seat)) Discards().MoveThrownToDiscards(seat);
     for (int c = 0; c < chairs; ++c) {
-        const int s = ChairToSeat(c);
+        const int s = Seats().ChairToSeat(c);
         if (!ValidSeat(s)) continue;
         int32_t list[kTileListSize];
-        ClearTileList(list);
+        Tiles().ClearTileList(list);
         gd->GetResultHandTiles(c, list);
         for (int32_t& t : list)
-            if (t != -1 && !ValidTile(t)) t = -1;
+            if (t != -1 && !Tiles().ValidTile(t)) t = -1;
         if (m_winTile[c] >= 0) {
-            if (m_winKind[c] == 2) RemoveFromTileList(list, m_winTile[c]);
-            LayDownSeat(s, list);
-            ShowWinTile(s, m_winTile[c]);
+            if (m_winKind[c] == 2) Tiles().RemoveFromTileList(list, m_winTile[c]);
+            Hand().LayDownSeat(s, list);
+            Hand().ShowWinTile(s, m_winTile[c]);
         } else {
             if (r.W(kResultStatusWord + c) == kResultStatusTing) m_declare.ShowTingMark(s, kResultStatusTing);
             if (IsDrawnTilePresent(s))
-                LayDownSeatWithDrawn(s, list);
+                Hand().LayDownSeatWithDrawn(s, list);
             else
-                LayDownSeat(s, list);
+                Hand().LayDownSeat(s, list);
         }
-        RefreshSeatTiles(s);
+        Hand().RefreshSeatTiles(s);
     }
     if (CGameApp* app = GetGameApp()) {
         const std::string history = gd->GetRoundHistoryLine();
@@ -355,16 +355,16 @@ void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t 
     if (!ValidChair(chair)) return;
     switch (static_cast<uint32_t>(type)) {
     case kMsgPlayerBack: {
-        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair));
+        CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair));
         // Only a player shown as gone is announced back.
         if (!plate || !plate->IsOffline()) break;
         if (CGameApp* app = GetGameApp())
             ChatLine(app, Format(" <z=lm系统通知> <c=%d>%s重新回到了游戏!\r\n", GetConfigInt(50014),
                                  MarkupSafe(app->GetUserNameAtChair(chair)).c_str()));
         plate->SetOffline(0);
-        if (m_clockDigits) {
-            m_clockDigits->Activate();
-            m_clockDigits->Refresh();
+        if (Clock().m_clockDigits) {
+            Clock().m_clockDigits->Activate();
+            Clock().m_clockDigits->Refresh();
         }
         break;
     }
@@ -384,9 +384,9 @@ void CMahjongBoard::OnPlayerOffline(int userId) {
     if (!app || !app->IsSeatedUser(userId)) return;
     const int chair = app->GetUserChair(userId);
     if (chair == MyChair() && !IsLookOn()) {
-        SendGameMsg(kMsgRebuild, nullptr, 0, 0);
+        Requests().SendGameMsg(kMsgRebuild, nullptr, 0, 0);
         return;
     }
     ChatLine(app, Format(" <z=lm系统通知> <c=%d>%s掉线了!\r\n", 0, MarkupSafe(app->GetUserNameAtChair(chair)).c_str()));
-    if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(chair))) plate->SetOffline(1);
+    if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair))) plate->SetOffline(1);
 }

@@ -24,44 +24,11 @@ void SetChannelVolume(MusicModule* m, uint32_t channel, float volume) {
     if (channel != 0) MusicModule::SetChannelAttribute(m, channel, CHANNEL_ATTRIB_VOLUME, volume);
 }
 
-void SetPicture(SceneObject* board, Button* b, const char* picture) {
-    if (!b) return;
-    PictureInfo info;
-    board->GetPictureInfo(&info, picture, 0);
-    b->SetPicture(info, false);
-    b->Refresh();
-}
-
 }  // namespace
 
 // ---- the mahjong layer ----
 
-const char* CMahjongBoard::GetVoiceKey(int kind) {
-    static const char* const kKeys[] = {"peng0", "peng1", "gang0", "gang1", "gang0", "gang2", "gang0",
-                                        "gang2", "chi0",  "chi1",  "hu0",   "hu1",   "hua0",  "hua1"};
-    return kind >= 0 && kind < static_cast<int>(sizeof kKeys / sizeof kKeys[0]) ? kKeys[kind] : "";
-}
-
-void CMahjongBoard::ToggleMusic() {
-    m_musicOn = !m_musicOn;
-    if (!m_btnMusicSwitch) return;
-    SetPicture(this, m_btnMusicSwitch, m_musicOn ? "btn_VolumeOn" : "btn_VolumeOff");
-    SetChannelVolume(GetMusicModule(), static_cast<uint32_t>(m_musicChannel), m_musicOn ? m_musicVolume : 0.0f);
-}
-
-void CMahjongBoard::ToggleEffects() {
-    m_effectsOn = !m_effectsOn;
-    if (!m_btnEffectSwitch) return;
-    if (m_effectsOn) {
-        const int pos = GetVolumeSliderPos(m_effectSlider);
-        if (pos >= 0) m_effectVolume = pos / 100.0f;
-    } else {
-        m_effectVolume = 0.0f;
-    }
-    SetPicture(this, m_btnEffectSwitch, m_effectsOn ? "btn_VolumeOn" : "btn_VolumeOff");
-}
-
-// ---- this game's voices ----
+// ---- this game's layer ----
 
 int BoardVoices::ChooseVoiceDialect() {
     if (m_voiceDialect == -1) {
@@ -79,7 +46,7 @@ bool BoardVoices::VoicesAllowed() {
 
 std::string BoardVoices::VoicePrefix(int seat) {
     CGameApp* app = m_board.GetGameApp();
-    const GameUserRecord* user = app ? app->SeatRecord(m_board.SeatToChair(seat)) : nullptr;
+    const GameUserRecord* user = app ? app->SeatRecord(m_board.Seats().SeatToChair(seat)) : nullptr;
     const bool female = user && user->value17 != 0;
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, female ? "female%d_" : "male%d_", ChooseVoiceDialect());
@@ -87,8 +54,8 @@ std::string BoardVoices::VoicePrefix(int seat) {
 }
 
 void BoardVoices::PlayTileVoice(int seat, int tile) {
-    if (!VoicesAllowed() || !m_board.ValidTile(tile)) return;
-    const std::string name = VoicePrefix(seat) + std::to_string(m_board.TileToIndex(tile)) + ".wav";
+    if (!VoicesAllowed() || !m_board.Tiles().ValidTile(tile)) return;
+    const std::string name = VoicePrefix(seat) + std::to_string(m_board.Tiles().TileToIndex(tile)) + ".wav";
     MusicModule* m = m_board.GetMusicModule();
     if (m_voiceState1) {
         // The claim voice still playing is cut short by the tile's.
@@ -163,7 +130,7 @@ void CKwzpBoard::ShowWinEffect(int seat) {
             EndGroup();
         }
     }
-    PlayBoardSound("SndWin");
+    Sound().PlayBoardSound("SndWin");
 }
 
 void CKwzpBoard::ApplyMusicSetting() {
@@ -196,7 +163,7 @@ void CKwzpBoard::OnMusicSlider() {
     m_musicVolume = pos / 100.0f;
     if (auto* app = dynamic_cast<CKwzpApp*>(GetGameApp())) app->Settings().bkVolume = pos;
     SetChannelVolume(GetMusicModule(), static_cast<uint32_t>(m_musicChannel), m_musicVolume);
-    if (!m_musicOn) CMahjongBoard::ToggleMusic();
+    if (!m_musicOn) Sound().ToggleMusic();
 }
 
 void CKwzpBoard::OnEffectSlider() {
@@ -205,5 +172,5 @@ void CKwzpBoard::OnEffectSlider() {
     if (pos < 0) return;
     m_effectVolume = pos / 100.0f;
     if (auto* app = dynamic_cast<CKwzpApp*>(GetGameApp())) app->Settings().soundVolume = pos;
-    if (!m_effectsOn) CMahjongBoard::ToggleEffects();
+    if (!m_effectsOn) Sound().ToggleEffects();
 }

@@ -18,23 +18,23 @@ constexpr int kFlowersPerChair = 36;
 void CMahjongBoard::ResetSeats() {
     // The round's marks on the name plates go too: ready, ting, dance and flowers.
     for (int c = 0; c < std::min<int>(m_chairCount, kSeats); ++c)
-        if (CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c))) plate->ClearRound();
+        if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) plate->ClearRound();
     // The sprites go back to the pool with their slots, so nothing stays behind unfiled.
     for (int s = 0; s < kSeats; ++s) {
         for (CKwzpCardLayer*& t : m_handSlots[s]) {
             ReturnToPool(t);
             t = nullptr;
         }
-        for (CKwzpCardLayer*& t : m_discards[s]) {
+        for (CKwzpCardLayer*& t : Discards().m_discards[s]) {
             ReturnToPool(t);
             t = nullptr;
         }
-        ReturnToPool(m_thrown[s]);
-        m_thrown[s] = nullptr;
+        ReturnToPool(Discards().m_thrown[s]);
+        Discards().m_thrown[s] = nullptr;
     }
-    if (m_clockAction) {
-        CancelAction(m_clockAction);
-        m_clockAction = 0;
+    if (Clock().m_clockAction) {
+        CancelAction(Clock().m_clockAction);
+        Clock().m_clockAction = 0;
     }
     // A throw still rolling must not deal over the table that replaces it (a table state that
     // arrives during the dice); the dice go with it, and a deal under way is not ended.
@@ -76,17 +76,17 @@ void CMahjongBoard::CreateHandTiles() {
 }
 
 void CMahjongBoard::ShowDealtSeat(int seat) {
-    PlayBoardSound("SndThrow");
-    RefreshSeatTiles(seat);
+    Sound().PlayBoardSound("SndThrow");
+    Hand().RefreshSeatTiles(seat);
 }
 
 void CMahjongBoard::StartDealAnimation() {
     m_dealStage = 2;
-    UpdateWall();
+    Wall().UpdateWall();
     CreateHandTiles();
     ShowHands();
     CKwzpGameData* gd = GetGameData();
-    int s = ChairToSeat(gd ? gd->GetDealerChair() : 0);
+    int s = Seats().ChairToSeat(gd ? gd->GetDealerChair() : 0);
     if (!ValidSeat(s)) return;
     const int dealerSeat = s;
     for (int i = 0; i < m_chairCount; ++i) {
@@ -95,7 +95,7 @@ void CMahjongBoard::StartDealAnimation() {
         if (s == dealerSeat && m_handSlots[s][0]) m_handSlots[s][0]->m_present = 1;
         const ObjectEvent ev = MakeObjectEvent(GetId(), Wire(BoardEvent::DealSeat), s, 0);
         StartDelay(static_cast<uint32_t>(i) * 500, &ev);
-        s = NextSeat(s);
+        s = Seats().NextSeat(s);
     }
     const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::DealDone), 0, 0);
     StartDelay(static_cast<uint32_t>(m_chairCount) * 500, &done);
@@ -103,12 +103,12 @@ void CMahjongBoard::StartDealAnimation() {
 
 void CKwzpBoard::StartDealAnimation() {
     m_dealStage = 2;
-    UpdateWall();
+    Wall().UpdateWall();
     CreateHandTiles();
     ShowHands();
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
-    int s = ChairToSeat(gd->GetDealerChair());
+    int s = Seats().ChairToSeat(gd->GetDealerChair());
     if (!ValidSeat(s)) return;
     const int dealerSeat = s;
     const bool status10 = (gd->GetTableStatus() & 0x10) != 0;
@@ -144,32 +144,19 @@ void FillDrawnSlot0(CMahjongBoard* b, CKwzpCardLayer* (*slots)[kHandSlots], int 
 
 }  // namespace
 
-CKwzpCardLayer* CMahjongBoard::OwnHandSlot(int slot) {
-    CKwzpCardLayer*& t = m_handSlots[3][slot];
-    if (t) return t;
-    t = TakeFreeTile();
-    if (!t) return nullptr;
-    t->m_place = PLACE_HAND;
-    t->m_seat = 3;
-    t->m_standing = 1;
-    t->m_index = slot;
-    t->m_groupSize = GetHandSize();
-    return t;
-}
-
 void CMahjongBoard::ShowHands() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
-    if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, ChairToSeat(gd->GetCurrentChair()));
+    if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, Seats().ChairToSeat(gd->GetCurrentChair()));
     const int first = IsDrawnTilePresent(3) ? 0 : 1;
     const int n = std::clamp(gd->GetHandTileCount(MyChair()), 0, GetHandSize());
     CGameApp* app = GetGameApp();
     if (app && app->IsReplayMode()) return;
     int32_t list[kTileListSize];
-    ClearTileList(list);
+    Tiles().ClearTileList(list);
     if (!IsLookOn()) gd->GetOwnHandTiles(list);
     for (int i = 0; i < n && first + i < kHandSlots; ++i) {
-        CKwzpCardLayer* t = OwnHandSlot(first + i);
+        CKwzpCardLayer* t = Hand().OwnHandSlot(first + i);
         if (!t) return;
         t->m_present = 1;
         if (IsLookOn()) {
@@ -178,16 +165,16 @@ void CMahjongBoard::ShowHands() {
         }
         t->m_faceShown = 1;
         t->m_tile = list[i];
-        t->m_jokerMark = IsJoker(list[i]) ? 1 : 0;
+        t->m_jokerMark = Tiles().IsJoker(list[i]) ? 1 : 0;
     }
 }
 
 void CKwzpBoard::ShowHands() {
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;
-    if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, ChairToSeat(gd->GetCurrentChair()));
+    if (gd->IsDiscardTurn()) FillDrawnSlot0(this, m_handSlots, Seats().ChairToSeat(gd->GetCurrentChair()));
     for (int c = 0; c < 4; ++c)
-        if (m_winKind[c] != 0) FillDrawnSlot0(this, m_handSlots, ChairToSeat(c));
+        if (m_winKind[c] != 0) FillDrawnSlot0(this, m_handSlots, Seats().ChairToSeat(c));
     const int my = MyChair();
     const bool myWon = my >= 0 && my < 4 && m_winKind[my] != 0;
     int first;
@@ -210,7 +197,7 @@ void CKwzpBoard::ShowHands() {
         return;
     }
     int32_t list[kTileListSize];
-    ClearTileList(list);
+    Tiles().ClearTileList(list);
     gd->GetOwnHandTiles(list);
     if (selfDrawn) {
         for (int e = 0; e < kTileListSize; ++e) {
@@ -222,7 +209,7 @@ void CKwzpBoard::ShowHands() {
         }
     }
     for (int i = 0; i < n && first + i < kHandSlots; ++i) {
-        CKwzpCardLayer* t = OwnHandSlot(first + i);
+        CKwzpCardLayer* t = Hand().OwnHandSlot(first + i);
         if (!t) return;
         t->m_present = 1;
         t->m_faceShown = 1;
@@ -230,90 +217,15 @@ void CKwzpBoard::ShowHands() {
     }
 }
 
-void CMahjongBoard::RestoreMelds() {
-    CKwzpGameData* gd = GetGameData();
-    if (!gd) return;
-    for (int s = 0; s < kSeats; ++s)
-        for (int k = 1; k < GetHandSize(); ++k)
-            if (m_handSlots[s][k]) m_handSlots[s][k]->m_present = 1;
-    const TableTilesView tiles(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES);
-    static const int groups[5] = {MELD_PENG, MELD_CHI, MELD_EXPOSED_GANG, MELD_ADDED_GANG, MELD_CONCEALED_GANG};
-    for (int g : groups) {
-        for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
-            const int count = std::clamp(tiles.MeldCount(g, c), 0, kMeldRecordsPerChair);
-            for (int i = 0; i < count; ++i) {
-                int32_t rec[MP_WORDS] = {};
-                rec[MP_OWNER] = c;
-                rec[MP_SOURCE] = tiles.MeldWord(g, c, i, 4);
-                if (g == MELD_PENG || g == MELD_CHI) {
-                    rec[MP_CLAIMED] = tiles.MeldWord(g, c, i, 2);
-                    rec[MP_OWN] = tiles.MeldWord(g, c, i, 0);
-                    rec[MP_OWN + 1] = tiles.MeldWord(g, c, i, 1);
-                    rec[MP_OWN + 2] = -1;
-                } else {
-                    rec[MP_CLAIMED] = tiles.MeldWord(g, c, i, 3);
-                    for (int w = 0; w < 3; ++w) rec[MP_OWN + w] = tiles.MeldWord(g, c, i, w);
-                }
-                const int seat = ChairToSeat(c);
-                if (!ValidSeat(seat)) continue;
-                switch (g) {
-                case MELD_PENG:
-                    PlaceMeld(seat, 1, rec, 1);
-                    break;
-                case MELD_CHI:
-                    PlaceMeld(seat, 3, rec, 1);
-                    break;
-                case MELD_EXPOSED_GANG:
-                    PlaceExposedGang(seat, rec, 1);
-                    break;
-                case MELD_ADDED_GANG:
-                    AddGangTile(seat, rec, 1);
-                    break;
-                default:
-                    PlaceConcealedGang(seat, rec, 1);
-                    break;
-                }
-            }
-        }
-    }
-}
-
-void CKwzpBoard::RestoreMelds() { CMahjongBoard::RestoreMelds(); }
-
-void CMahjongBoard::RestoreDiscards() {
-    CKwzpGameData* gd = GetGameData();
-    if (!gd) return;
-    const TableTilesView tiles(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES);
-    for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
-        const int seat = ChairToSeat(c);
-        if (!ValidSeat(seat)) continue;
-        const int count = std::clamp(tiles.DiscardCount(c), 0, kDiscardSlots);
-        for (int j = 0; j < count; ++j) {
-            const int tile = tiles.Discard(c, j);
-            if (tile == -1) break;
-            CKwzpCardLayer* t = TakeFreeTile();
-            if (!t) return;
-            ReturnToPool(m_discards[seat][j]);
-            m_discards[seat][j] = t;
-            t->m_present = 1;
-            t->m_tile = tile;
-            t->m_seat = seat;
-            t->m_index = j;
-            t->m_place = PLACE_DISCARD;
-            ApplyTile(t);
-        }
-    }
-}
-
 void CMahjongBoard::ShowLastThrown() {
     CKwzpGameData* gd = GetGameData();
     if (!gd || gd->IsDiscardTurn()) return;
-    const int seat = ChairToSeat(gd->GetCurrentChair());
+    const int seat = Seats().ChairToSeat(gd->GetCurrentChair());
     if (!ValidSeat(seat)) return;
     const int prev = (seat + 1) % 4;
-    if (CKwzpCardLayer* t = TakeLastDiscard(prev)) {
-        ReturnToPool(m_thrown[prev]);
-        m_thrown[prev] = t;
+    if (CKwzpCardLayer* t = Discards().TakeLastDiscard(prev)) {
+        ReturnToPool(Discards().m_thrown[prev]);
+        Discards().m_thrown[prev] = t;
         t->m_present = 1;
         t->m_place = PLACE_THROWN;
         ApplyTile(t);
@@ -327,11 +239,11 @@ void CKwzpBoard::ShowLastThrown() {
     for (int step = 0; step < 4; ++step) {
         chair = GetPrevChair(chair);
         if (chair < 0) return;
-        const int seat = ChairToSeat(chair);
+        const int seat = Seats().ChairToSeat(chair);
         if (!ValidSeat(seat)) return;
-        if (CKwzpCardLayer* t = TakeLastDiscard(seat)) {
-            ReturnToPool(m_thrown[seat]);
-            m_thrown[seat] = t;
+        if (CKwzpCardLayer* t = Discards().TakeLastDiscard(seat)) {
+            ReturnToPool(Discards().m_thrown[seat]);
+            Discards().m_thrown[seat] = t;
             t->m_present = 1;
             t->m_place = PLACE_THROWN;
             ApplyTile(t);
@@ -346,7 +258,7 @@ void CMahjongBoard::RestoreFlowers() {
     using namespace kwzp_record;
     const uint8_t* snap = gd->GetTableSnapshot();
     for (int c = 0; c < std::min<int>(m_chairCount, 4); ++c) {
-        CPlayerBoard* plate = GetPlayerBoard(ChairToSeat(c));
+        CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c));
         if (!plate) continue;
         // A table restored twice must not count its flowers twice.
         if (auto* mahjongPlate = dynamic_cast<CMahjongPlayerBoard*>(plate)) mahjongPlate->ClearFlowers();
@@ -361,7 +273,7 @@ void CMahjongBoard::RestoreFlowers() {
 void CKwzpBoard::LayDownHand(int seat) {
     if (!ValidSeat(seat)) return;
     const int slots = std::min(GetHandSlotCount(), kHandSlots);
-    const int chair = SeatToChair(seat);
+    const int chair = Seats().SeatToChair(seat);
     if (seat == 3) {
         int face = 1, mark = 1;
         if (IsLookOn()) {
@@ -394,9 +306,9 @@ void CKwzpBoard::LayDownHand(int seat) {
             t->m_groupSize = GetHandSize();
         }
     }
-    ShowWinTile(seat, chair >= 0 && chair < 4 ? m_winTile[chair] : -1);
+    Hand().ShowWinTile(seat, chair >= 0 && chair < 4 ? m_winTile[chair] : -1);
     if (seat == 3 && !IsLookOn() && m_handSlots[3][0]) m_handSlots[3][0]->m_disabled = 1;
-    RefreshSeatTiles(seat);
+    Hand().RefreshSeatTiles(seat);
 }
 
 int CKwzpBoard::GetPrevChair(int chair) {

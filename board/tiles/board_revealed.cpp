@@ -64,7 +64,7 @@ void CKwzpBoard::ClearTileMarks() {
         if (m_handSlots[3][0]) m_handSlots[3][0]->m_disabled = 0;
     }
     for (int c = 0; c < 4; ++c) {
-        const int s = ChairToSeat(c);
+        const int s = Seats().ChairToSeat(c);
         if (!ValidSeat(s)) continue;
         if (s == 3) {
             if (!IsLookOn()) continue;
@@ -101,12 +101,12 @@ void CKwzpBoard::ClearTileMarks() {
                 ++k;
             }
         }
-        RefreshSeatTiles(s);
+        Hand().RefreshSeatTiles(s);
     }
     if (IsLookOn() && !IsHandFaceKnown(3))
         for (int k = 0; k < N; ++k)
             if (m_handSlots[3][k]) m_handSlots[3][k]->m_disabled = 0;
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
 }
 
 void CKwzpBoard::GroupRevealedTiles() {
@@ -149,6 +149,6 @@ void CKwzpBoard::GroupRevealedTiles() {
         m_shownFlags[front] = 1;
         ++front;
     }
-    RefreshSeatTiles(3);
+    Hand().RefreshSeatTiles(3);
     ClearTileMarks();
 }

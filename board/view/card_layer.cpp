@@ -309,9 +309,9 @@ void CKwzpCardLayer::SelectPicture() {
     TilePictureFields f = PictureFields();
     bool cover = false;
     if (m_place == PLACE_HAND) {
-        m_isJoker =
-            m_board ? (IsJokerTile(m_tile, m_board->JokerTile1(), m_board->JokerTile2(), m_board->GetRuleFlags()) != 0)
-                    : 0;
+        m_isJoker = m_board ? (IsJokerTile(m_tile, m_board->Tiles().JokerTile1(), m_board->Tiles().JokerTile2(),
+                                           m_board->GetRuleFlags()) != 0)
+                            : 0;
         f.isJoker = m_isJoker != 0;
     } else if (m_place == PLACE_LAID_DOWN) {
         m_isJoker = 0;

@@ -132,7 +132,7 @@ void CKwzpBoard::ShowResult() {
 
 void CKwzpBoard::CreateClock() {
     if (!GetObjectModule()) return;
-    m_clockHand = MakePicture("clock_hand_big");
+    Clock().m_clockHand = MakePicture("clock_hand_big");
     auto* digits = new CMahjongNumberDisplay;
     AddChild(digits);
     if (!digits->IsAttached()) {
@@ -144,13 +144,7 @@ void CKwzpBoard::CreateClock() {
     digits->SetZeroPad(1);
     digits->SetZ(10500.0);
     digits->Refresh();
-    m_clockDigits = digits;
-}
-
-void CMahjongBoard::FlashMainWindow() {
-    CGameApp* app = GetGameApp();
-    GameFrameServices* frame = app ? app->GetMainFrame() : nullptr;
-    if (frame) plat::FlashWindow(frame->GetWindowId());
+    Clock().m_clockDigits = digits;
 }
 
 void CKwzpBoard::RefreshMatchRankingPage() {

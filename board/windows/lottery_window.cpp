@@ -215,7 +215,7 @@ void LotteryWindow::LayoutLottery() {
         double bottom = T0 + H0 - 20;
         if (m_metrics[1] > 0) {
             EntityRect hand{};
-            GetHandRect(3, &hand);
+            Hand().GetHandRect(3, &hand);
             bottom = std::min(bottom, static_cast<double>(hand.top - 10));
         }
         m_lotteryButton->MoveTo(L0 + w / 2 + 20, static_cast<int>(bottom) - h / 2);
@@ -406,6 +406,6 @@ void LotteryWindow::OnLotteryPhoneOk() {
     if (!IsValidPhoneNumber(text.c_str())) return;
     char payload[12] = {};
     std::memcpy(payload, text.data(), 11);
-    m_board.SendGameMsg(GAMEMSG_LOTTERY_PHONE, payload, sizeof payload, 0);
+    m_board.Requests().SendGameMsg(GAMEMSG_LOTTERY_PHONE, payload, sizeof payload, 0);
     HideLotteryWindow();
 }

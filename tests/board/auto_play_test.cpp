@@ -65,10 +65,11 @@ public:
     }
     std::vector<int32_t> Row(int from, int to) {
         std::vector<int32_t> out;
-        for (int k = from; k <= to; ++k) out.push_back(board->HandTile(3, k) ? board->HandTile(3, k)->m_tile : -1);
+        for (int k = from; k <= to; ++k)
+            out.push_back(board->Hand().HandTile(3, k) ? board->Hand().HandTile(3, k)->m_tile : -1);
         return out;
     }
-    int Kind(int tile) { return board->TileToIndex(tile); }
+    int Kind(int tile) { return board->Tiles().TileToIndex(tile); }
 };
 
 TEST_F(AutoTest, SwitchAsksTheServerAndWaitsForTheEcho) {
@@ -173,7 +174,7 @@ TEST_F(AutoTest, StepThrowsTheDrawnTileEvenAJoker) {
     Play();
     uint8_t* snap = app->GetGameData()->GetTableSnapshot();
     plat::StoreLe32(snap + 4 * kwzp_record::RI_JOKER1, static_cast<uint32_t>(T(S, 9, 1)));
-    ASSERT_TRUE(board->IsJoker(board->HandTile(3, 0)->m_tile));
+    ASSERT_TRUE(board->Tiles().IsJoker(board->Hand().HandTile(3, 0)->m_tile));
     board->m_autoPlay = 1;
     board->AutoPlayStep();
     board->AutoPlayStep();
@@ -213,7 +214,7 @@ TEST_F(AutoTest, TimeOutOfTheOwnDiscardThrowsTheDrawnTileAndSwitchesAutoPlayOnOn
         SCOPED_TRACE(autoPlay);
         Play();
         board->m_autoPlay = autoPlay;
-        ASSERT_EQ(board->GetClockTarget(), 6);
+        ASSERT_EQ(board->Clock().GetClockTarget(), 6);
         board->OnTurnTimeout();
         const auto thrown = conn->Of(kThrow);
         ASSERT_EQ(thrown.size(), 1u);
@@ -282,7 +283,7 @@ TEST_F(AutoTest, ClockTickMovesADeclaredPlayerUnlessHuOrGangIsOpen) {
         Thrown(2, T(P, 9), {0, c.flags, 0, 0});
         board->Declare().SetDeclared(c.mark, kOwnChair, 1);
         conn->sent.clear();
-        board->SetClockSeconds(8);
+        board->Clock().SetClockSeconds(8);
         board->OnClockTick();
         board->OnClockTick();
         if (c.expected)
@@ -295,23 +296,23 @@ TEST_F(AutoTest, ClockTickMovesADeclaredPlayerUnlessHuOrGangIsOpen) {
 TEST_F(AutoTest, RestoreSortPutsTheSelfDrawnWinningTileInFront) {
     Play();
     // The laid-down hand of a self-drawn win: slots 1..14 standing, the winning tile last.
-    CKwzpCardLayer* extra = board->OwnHandSlot(14);
+    CKwzpCardLayer* extra = board->Hand().OwnHandSlot(14);
     ASSERT_NE(extra, nullptr);
     extra->m_tile = T(P, 7);
     extra->m_present = 1;
     extra->m_standing = 1;
-    ASSERT_EQ(board->GetLastStandingSlot(3), 14);
+    ASSERT_EQ(board->Hand().GetLastStandingSlot(3), 14);
     std::vector<int32_t> rest = Row(0, 13);
     board->m_winKind[kOwnChair] = 2;
     board->SortOwnHand();
-    EXPECT_EQ(board->HandTile(3, 0)->m_tile, T(P, 7));
+    EXPECT_EQ(board->Hand().HandTile(3, 0)->m_tile, T(P, 7));
     std::vector<int32_t> sorted = Row(1, 14);
     std::vector<int32_t> expected = rest;
     std::sort(sorted.begin(), sorted.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(sorted, expected);
     for (int k = 1; k < 14; ++k)
-        EXPECT_GE(Kind(board->HandTile(3, k)->m_tile), Kind(board->HandTile(3, k + 1)->m_tile)) << k;
+        EXPECT_GE(Kind(board->Hand().HandTile(3, k)->m_tile), Kind(board->Hand().HandTile(3, k + 1)->m_tile)) << k;
 }
 
 TEST_F(AutoTest, RestoreSortRangeAndJokers) {
@@ -326,18 +327,18 @@ TEST_F(AutoTest, RestoreSortRangeAndJokers) {
         // Joker: m7 (both copies in the hand go last).
         uint8_t* snap = app->GetGameData()->GetTableSnapshot();
         plat::StoreLe32(snap + 4 * kwzp_record::RI_JOKER1, static_cast<uint32_t>(T(M, 7, 3)));
-        board->HandTile(3, 5)->m_tile = T(M, 7, 1);
-        const int32_t before0 = board->HandTile(3, 0)->m_tile;
+        board->Hand().HandTile(3, 5)->m_tile = T(M, 7, 1);
+        const int32_t before0 = board->Hand().HandTile(3, 0)->m_tile;
         board->m_winKind[kOwnChair] = c.winKind;
         board->SortOwnHand();
         if (c.first == 1) {
-            EXPECT_EQ(board->HandTile(3, 0)->m_tile, before0);
+            EXPECT_EQ(board->Hand().HandTile(3, 0)->m_tile, before0);
         }
-        const int last = board->GetLastStandingSlot(3);
-        EXPECT_TRUE(board->IsJoker(board->HandTile(3, last)->m_tile));
-        EXPECT_TRUE(board->IsJoker(board->HandTile(3, last - 1)->m_tile));
+        const int last = board->Hand().GetLastStandingSlot(3);
+        EXPECT_TRUE(board->Tiles().IsJoker(board->Hand().HandTile(3, last)->m_tile));
+        EXPECT_TRUE(board->Tiles().IsJoker(board->Hand().HandTile(3, last - 1)->m_tile));
         for (int k = c.first; k < last - 2; ++k)
-            EXPECT_GE(Kind(board->HandTile(3, k)->m_tile), Kind(board->HandTile(3, k + 1)->m_tile)) << k;
+            EXPECT_GE(Kind(board->Hand().HandTile(3, k)->m_tile), Kind(board->Hand().HandTile(3, k + 1)->m_tile)) << k;
     }
 }
 
@@ -345,7 +346,7 @@ TEST_F(AutoTest, SortButtonAnimatesThenSortsOnce) {
     Play();
     Run(3000);  // the deal's own steps are over
     conn->sent.clear();
-    for (int k = 0; k < 14; ++k) board->HandTile(3, k)->Activate();
+    for (int k = 0; k < 14; ++k) board->Hand().HandTile(3, k)->Activate();
     PictureInfo none;
     board->m_sortHandPicture = board->CreatePicture(&none);
     ASSERT_NE(board->m_sortHandPicture, nullptr);
@@ -392,7 +393,7 @@ public:
         ASSERT_EQ(app->GetGameData()->StoreStatusRecord(status.data(), status.size()), 1);
     }
     bool ReadyShown(int chair) {
-        auto* p = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(chair)));
+        auto* p = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->Seats().ChairToSeat(chair)));
         return p && p->GetAnimation() && p->GetAnimation()->IsActive();
     }
     SurfaceEntity* result = nullptr;

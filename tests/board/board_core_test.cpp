@@ -273,14 +273,14 @@ TEST_F(ControlsTest, InfoPanelsAndSideControls) {
     ASSERT_NE(rec->m_handTypePicture, nullptr);
     ASSERT_NE(rec->m_handTypePicture->FindEventBinding(EVT_CLICK), nullptr);
     EXPECT_EQ(rec->m_handTypePicture->FindEventBinding(EVT_CLICK)->code, 80001184u);
-    ASSERT_NE(rec->m_clockDigits, nullptr);
-    EXPECT_EQ(rec->m_clockDigits->SceneObject::GetZ(), 10500.0);
-    EXPECT_NE(rec->m_clockHand, nullptr);
+    ASSERT_NE(rec->Clock().m_clockDigits, nullptr);
+    EXPECT_EQ(rec->Clock().m_clockDigits->SceneObject::GetZ(), 10500.0);
+    EXPECT_NE(rec->Clock().m_clockHand, nullptr);
     EXPECT_NE(rec->m_sloganSurface, nullptr);
     EXPECT_NE(rec->m_sortHandPicture, nullptr);
     EXPECT_EQ(rec->m_sloganSurface->GetSurfaceWidth(), 300);
     // The pool is whole.
-    for (int i = 0; i < kTilePoolSize; ++i) EXPECT_NE(rec->PoolTile(i), nullptr);
+    for (int i = 0; i < kTilePoolSize; ++i) EXPECT_NE(rec->Pool().At(i), nullptr);
 }
 
 // ---- event dispatch ----
@@ -417,7 +417,7 @@ TEST_F(DispatchTest, DrawnJokerPlaysTheJokerAnimation) {
     Snapshot s = SampleTable();
     s.Word(kwzp_record::RI_JOKER1, 6);
     ASSERT_EQ(Store(s), 1);
-    CKwzpCardLayer* t = rec->OwnHandSlot(0);
+    CKwzpCardLayer* t = rec->Hand().OwnHandSlot(0);
     ASSERT_NE(t, nullptr);
     const ObjectEvent ev = MakeObjectEvent(rec->GetId(), 80001158, 0, 0);
     struct Case {
@@ -519,7 +519,7 @@ TEST_F(StartTest, PlayerRestoreSendsTheRebuildMessageAndShowsTheSubsidyButton) {
     // Chair 3's first ting (the sample) shows as the outer ting mark.
     EXPECT_TRUE(rec->Plate(1)->Has("ShowOuterTingMark"));
     EXPECT_EQ(app->GetRoundCount(), 2);
-    EXPECT_EQ(CheckPool(), rec->CountTilesInUse());
+    EXPECT_EQ(CheckPool(), rec->Pool().CountInUse());
 }
 
 TEST_F(StartTest, WatchingUserGetsNoMessageNoSubsidyAndNoAutomaticDiscard) {
@@ -544,7 +544,7 @@ TEST_F(StartTest, OwnTurnWithDrawnTileDiscardsTheFirstFreeTile) {
     rec->RestoreTable();
     int first = -1;
     for (int k = 0; k < 19 && first < 0; ++k) {
-        CKwzpCardLayer* t = rec->HandTile(3, k);
+        CKwzpCardLayer* t = rec->Hand().HandTile(3, k);
         if (t && t->m_standing && t->m_present && !t->m_disabled) first = k;
     }
     ASSERT_GE(first, 0);
@@ -607,7 +607,7 @@ TEST_F(StartTest, OfflineInitSeatsEveryChairAndShowsTheStartButton) {
     app->SetOffline(1);
     rec->OnInitDone();
     for (int c = 0; c < 4; ++c)
-        EXPECT_TRUE(rec->Plate(rec->ChairToSeat(c))->Has("SetChair(" + std::to_string(c) + ")")) << c;
+        EXPECT_TRUE(rec->Plate(rec->Seats().ChairToSeat(c))->Has("SetChair(" + std::to_string(c) + ")")) << c;
     EXPECT_TRUE(rec->m_btnStartGame->IsActive());
     EXPECT_TRUE(rec->m_sloganSurface->IsActive());
 }

@@ -100,17 +100,17 @@ int BoardTest::Store(const Snapshot& s) {
 int BoardTest::CheckPool() {
     std::map<CKwzpCardLayer*, int> filed;
     for (int p = 0; p < kWallEntries; ++p)
-        if (CKwzpCardLayer* t = board->WallTile(p)) ++filed[t];
+        if (CKwzpCardLayer* t = board->Wall().WallTile(p)) ++filed[t];
     for (int s = 0; s < kSeats; ++s) {
         for (int k = 0; k < kHandSlots; ++k)
-            if (CKwzpCardLayer* t = board->HandTile(s, k)) ++filed[t];
+            if (CKwzpCardLayer* t = board->Hand().HandTile(s, k)) ++filed[t];
         for (int k = 0; k < kDiscardSlots; ++k)
-            if (CKwzpCardLayer* t = board->DiscardSlotTile(s, k)) ++filed[t];
-        if (CKwzpCardLayer* t = board->ThrownTile(s)) ++filed[t];
+            if (CKwzpCardLayer* t = board->Discards().DiscardSlotTile(s, k)) ++filed[t];
+        if (CKwzpCardLayer* t = board->Discards().ThrownTile(s)) ++filed[t];
     }
     int inUse = 0;
     for (int i = 0; i < kTilePoolSize; ++i) {
-        CKwzpCardLayer* t = board->PoolTile(i);
+        CKwzpCardLayer* t = board->Pool().At(i);
         EXPECT_NE(t, nullptr);
         if (!t) continue;
         const auto it = filed.find(t);
@@ -132,7 +132,7 @@ int BoardTest::CheckPool() {
 std::vector<std::array<double, 12>> BoardTest::Scene() {
     std::vector<std::array<double, 12>> out;
     for (int i = 0; i < kTilePoolSize; ++i) {
-        CKwzpCardLayer* t = board->PoolTile(i);
+        CKwzpCardLayer* t = board->Pool().At(i);
         if (!t || t->m_place == PLACE_FREE) continue;
         out.push_back({double(t->m_place), double(t->m_seat), double(t->m_index), double(t->m_tile),
                        double(t->m_faceShown), double(t->m_meldKind), double(t->m_present), double(t->m_groupSize),

@@ -227,7 +227,7 @@ TEST_F(LayoutTest, QrBoardHiddenWhenTheWindowDoesNotFillTheWorkArea) {
 }
 
 TEST_F(LayoutTest, SpritesPastTheWallKeepTheirPlaceAndNameBoardsLayOut) {
-    CKwzpCardLayer* last = rec->PoolTile(167);
+    CKwzpCardLayer* last = rec->Pool().At(167);
     ASSERT_NE(last, nullptr);
     last->MoveTo(-500, -600);
     for (int s = 0; s < 4; ++s) rec->Plate(s)->log.clear();

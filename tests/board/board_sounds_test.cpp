@@ -61,7 +61,7 @@ protected:
         resources->AddMemory(name.c_str(), block, static_cast<uint32_t>(wav.size()));
     }
     std::string TileVoice(const char* speaker, int tile) {
-        return std::string(speaker) + "0_" + std::to_string(board->TileToIndex(tile)) + ".wav";
+        return std::string(speaker) + "0_" + std::to_string(board->Tiles().TileToIndex(tile)) + ".wav";
     }
     float Volume(uint32_t ch) { return music->GetAudio()->GetStreamVolume(ch); }
 
@@ -123,8 +123,8 @@ TEST_F(BoardSoundTest, SettingsSilenceVoicesAndEffects) {
         app->Settings().keepSilence = c.keepSilence;
         board->ApplyMusicSetting();
         music->log.clear();
-        board->PlayBoardSound("SndThrow");
-        board->PlayVoice(3, board->GetVoiceKey(1));
+        board->Sound().PlayBoardSound("SndThrow");
+        board->PlayVoice(3, board->Sound().GetVoiceKey(1));
         board->PlayQuickSpeakSound(0, 2);
         EXPECT_EQ(music->log, c.want);
         EXPECT_EQ(music->IsMuted(), c.keepSilence == 1);
@@ -135,15 +135,15 @@ TEST_F(BoardSoundTest, VoiceNamesByVariantSexAndKind) {
     // The voice kinds' keys, and an unknown kind that asks for the bare prefix.
     const char* keys[] = {"peng0", "peng1", "gang0", "gang1", "gang0", "gang2", "gang0",
                           "gang2", "chi0",  "chi1",  "hu0",   "hu1",   "hua0",  "hua1"};
-    for (int k = 0; k < 14; ++k) EXPECT_STREQ(board->GetVoiceKey(k), keys[k]) << k;
-    EXPECT_STREQ(board->GetVoiceKey(14), "");
-    EXPECT_STREQ(board->GetVoiceKey(-1), "");
+    for (int k = 0; k < 14; ++k) EXPECT_STREQ(board->Sound().GetVoiceKey(k), keys[k]) << k;
+    EXPECT_STREQ(board->Sound().GetVoiceKey(14), "");
+    EXPECT_STREQ(board->Sound().GetVoiceKey(-1), "");
 
     app->Settings().voice = 1;
     board->Voices().ResetVoiceDialect();
     music->log.clear();
-    board->PlayVoice(2, board->GetVoiceKey(5));  // seat 2 = chair 0, a woman
-    board->PlayVoice(3, board->GetVoiceKey(14));
+    board->PlayVoice(2, board->Sound().GetVoiceKey(5));  // seat 2 = chair 0, a woman
+    board->PlayVoice(3, board->Sound().GetVoiceKey(14));
     board->PlayQuickSpeakSound(1, 3);
     EXPECT_EQ(music->log, (std::vector<std::string>{"play female1_gang2.wav none", "play male1_.wav none",
                                                     "play quickspeak13_0 none"}));
@@ -215,7 +215,7 @@ TEST_F(BoardSoundTest, SwitchesAndSliders) {
     b->ApplyMusicSetting();
     const uint32_t ch = static_cast<uint32_t>(b->m_musicChannel);
     ASSERT_NE(ch, 0u);
-    b->ToggleMusic();
+    b->Sound().ToggleMusic();
     EXPECT_EQ(b->m_musicOn, 0);
     EXPECT_FLOAT_EQ(Volume(ch), 0.0f);
     // Moving the music slider switches the music on at the slider's volume and keeps the setting.
@@ -225,7 +225,7 @@ TEST_F(BoardSoundTest, SwitchesAndSliders) {
     EXPECT_FLOAT_EQ(Volume(ch), 0.7f);
     EXPECT_EQ(app->Settings().bkVolume, 70);
 
-    b->ToggleEffects();
+    b->Sound().ToggleEffects();
     EXPECT_EQ(b->m_effectsOn, 0);
     EXPECT_FLOAT_EQ(b->m_effectVolume, 0.0f);
     b->effectPos = 30;

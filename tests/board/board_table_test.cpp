@@ -14,30 +14,30 @@ TEST_F(BoardTest, SeatMappingForEveryOwnChair) {
     for (int my = 0; my < 4; ++my) {
         app->Launch().chair = my;
         for (int c = 0; c < 4; ++c) {
-            EXPECT_EQ(board->ChairToSeat(c), seats[my][c]) << "own " << my << " chair " << c;
-            EXPECT_EQ(board->SeatToChair(seats[my][c]), c);
+            EXPECT_EQ(board->Seats().ChairToSeat(c), seats[my][c]) << "own " << my << " chair " << c;
+            EXPECT_EQ(board->Seats().SeatToChair(seats[my][c]), c);
         }
-        EXPECT_EQ(board->ChairToSeat(-1), -1);
-        EXPECT_EQ(board->ChairToSeat(5), -1);
-        EXPECT_EQ(board->SeatToChair(4), -1);
+        EXPECT_EQ(board->Seats().ChairToSeat(-1), -1);
+        EXPECT_EQ(board->Seats().ChairToSeat(5), -1);
+        EXPECT_EQ(board->Seats().SeatToChair(4), -1);
     }
 }
 
 TEST_F(BoardTest, FreshBoardStandsTheWholeWall) {
-    EXPECT_EQ(board->CountTilesInUse(), 136);
+    EXPECT_EQ(board->Pool().CountInUse(), 136);
     EXPECT_EQ(CheckPool(), 136);
     for (int side = 0; side < 4; ++side) {
-        EXPECT_EQ(board->GetWallSideStacks(side), 17);
-        EXPECT_EQ(board->GetWallSideStart(side), 34 * ((side + 1) % 4));
+        EXPECT_EQ(board->Wall().GetWallSideStacks(side), 17);
+        EXPECT_EQ(board->Wall().GetWallSideStart(side), 34 * ((side + 1) % 4));
     }
     // Depths by side: side 0 (chair 1, from 34) 1400 - pos over 1200 - pos; side 1 flat.
-    EXPECT_EQ(board->WallTile(34)->m_depth, 1400u - 34);
-    EXPECT_EQ(board->WallTile(35)->m_depth, 1200u - 34);
-    EXPECT_EQ(board->WallTile(34)->m_seat, 0);
-    EXPECT_EQ(board->WallTile(35)->m_index, 1);
-    EXPECT_EQ(board->WallTile(69)->m_depth, 1000u);
-    EXPECT_EQ(board->WallTile(0)->m_seat, 3);
-    EXPECT_EQ(board->WallTile(0)->m_depth, 1600u);
+    EXPECT_EQ(board->Wall().WallTile(34)->m_depth, 1400u - 34);
+    EXPECT_EQ(board->Wall().WallTile(35)->m_depth, 1200u - 34);
+    EXPECT_EQ(board->Wall().WallTile(34)->m_seat, 0);
+    EXPECT_EQ(board->Wall().WallTile(35)->m_index, 1);
+    EXPECT_EQ(board->Wall().WallTile(69)->m_depth, 1000u);
+    EXPECT_EQ(board->Wall().WallTile(0)->m_seat, 3);
+    EXPECT_EQ(board->Wall().WallTile(0)->m_depth, 1600u);
 }
 
 TEST_F(BoardTest, UpdateWallTakesHeadAndTail) {
@@ -45,13 +45,13 @@ TEST_F(BoardTest, UpdateWallTakesHeadAndTail) {
     s.Word(kwzp_record::RI_TAIL_COUNT, 3);
     s.Word(kwzp_record::RI_JOKER_INDICATOR, -1);
     ASSERT_EQ(Store(s), 1);
-    board->UpdateWall();
-    for (int p = 20; p < 73; ++p) EXPECT_EQ(board->WallTile(p), nullptr) << p;
-    EXPECT_NE(board->WallTile(73), nullptr);
-    EXPECT_EQ(board->WallTile(18), nullptr);
-    EXPECT_EQ(board->WallTile(19), nullptr);
-    EXPECT_EQ(board->WallTile(16), nullptr);
-    EXPECT_NE(board->WallTile(17), nullptr);
+    board->Wall().UpdateWall();
+    for (int p = 20; p < 73; ++p) EXPECT_EQ(board->Wall().WallTile(p), nullptr) << p;
+    EXPECT_NE(board->Wall().WallTile(73), nullptr);
+    EXPECT_EQ(board->Wall().WallTile(18), nullptr);
+    EXPECT_EQ(board->Wall().WallTile(19), nullptr);
+    EXPECT_EQ(board->Wall().WallTile(16), nullptr);
+    EXPECT_NE(board->Wall().WallTile(17), nullptr);
     EXPECT_EQ(CheckPool(), 136 - 53 - 3);
 }
 
@@ -60,30 +60,30 @@ TEST_F(BoardTest, RestoreBuildsTheSampleTable) {
     board->RestoreTable();
     EXPECT_EQ(board->m_rejectedSnapshots, 0);
     // The joker indicator lies face up, the tail tiles are gone.
-    ASSERT_NE(board->WallTile(14), nullptr);
-    EXPECT_EQ(board->WallTile(14)->m_tile, 5);
-    EXPECT_EQ(board->WallTile(14)->m_faceShown, 1);
+    ASSERT_NE(board->Wall().WallTile(14), nullptr);
+    EXPECT_EQ(board->Wall().WallTile(14)->m_tile, 5);
+    EXPECT_EQ(board->Wall().WallTile(14)->m_faceShown, 1);
     // Own row: 10 standing tiles from slot 1, the peng in the top block.
     int32_t list[32];
-    EXPECT_EQ(board->GetStandingTiles(3, list), 10);
-    EXPECT_EQ(board->HandTile(3, 18)->m_meldKind, 1);
-    EXPECT_EQ(board->HandTile(3, 18)->m_seat, 3);
+    EXPECT_EQ(board->Hand().GetStandingTiles(3, list), 10);
+    EXPECT_EQ(board->Hand().HandTile(3, 18)->m_meldKind, 1);
+    EXPECT_EQ(board->Hand().HandTile(3, 18)->m_seat, 3);
     // Chair 0 (seat 2) took its gang tile from chair 3 (seat 1, playing after it): placed third.
-    EXPECT_EQ(board->HandTile(2, 16)->m_tile, 129);
-    EXPECT_EQ(board->HandTile(2, 16)->m_direction, 1);
-    EXPECT_EQ(board->HandTile(2, 16)->m_claimedPlace, 2);
-    EXPECT_EQ(board->HandTile(2, 18)->m_direction, 0);
-    EXPECT_EQ(board->HandTile(2, 15)->m_tile, 122);
+    EXPECT_EQ(board->Hand().HandTile(2, 16)->m_tile, 129);
+    EXPECT_EQ(board->Hand().HandTile(2, 16)->m_direction, 1);
+    EXPECT_EQ(board->Hand().HandTile(2, 16)->m_claimedPlace, 2);
+    EXPECT_EQ(board->Hand().HandTile(2, 18)->m_direction, 0);
+    EXPECT_EQ(board->Hand().HandTile(2, 15)->m_tile, 122);
     // The turn is at chair 2; chair 3 played before it, its last discard is in the middle.
-    ASSERT_NE(board->ThrownTile(1), nullptr);
-    EXPECT_EQ(board->ThrownTile(1)->m_tile, 101);
-    EXPECT_EQ(board->DiscardSlotTile(1, 7), nullptr);
-    EXPECT_EQ(board->GetClockTarget(), 0);
+    ASSERT_NE(board->Discards().ThrownTile(1), nullptr);
+    EXPECT_EQ(board->Discards().ThrownTile(1)->m_tile, 101);
+    EXPECT_EQ(board->Discards().DiscardSlotTile(1, 7), nullptr);
+    EXPECT_EQ(board->Clock().GetClockTarget(), 0);
     // Chair 3 (seat 1) shows its revealed tiles face up from slot 1.
-    EXPECT_EQ(board->HandTile(1, 1)->m_tile, 74);
-    EXPECT_EQ(board->HandTile(1, 2)->m_tile, 74);
-    EXPECT_EQ(board->HandTile(1, 3)->m_tile, 108);
-    EXPECT_EQ(board->HandTile(1, 1)->m_direction, 3);
+    EXPECT_EQ(board->Hand().HandTile(1, 1)->m_tile, 74);
+    EXPECT_EQ(board->Hand().HandTile(1, 2)->m_tile, 74);
+    EXPECT_EQ(board->Hand().HandTile(1, 3)->m_tile, 108);
+    EXPECT_EQ(board->Hand().HandTile(1, 1)->m_direction, 3);
     EXPECT_EQ(board->m_revealedCounts[3][23], 0);
     // The shared snapshot is not consumed.
     EXPECT_EQ(kwzp_record::ReadWord(app->GetGameData()->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES,
@@ -116,15 +116,15 @@ TEST_F(BoardTest, PoolAccountingOverDealsDrawsClaimsAndRestores) {
         board->StartDealAnimation();
         CheckPool();
         // Chair 2 (seat 0) draws from the head, throws; the own seat claims it as a peng.
-        CKwzpCardLayer* drawn = board->DrawFromWall(0, 73, 50);
+        CKwzpCardLayer* drawn = board->Wall().DrawFromWall(0, 73, 50);
         ASSERT_NE(drawn, nullptr);
         EXPECT_EQ(drawn->m_tile, kNoTile);
-        EXPECT_EQ(board->DrawFromWall(0, 73, 50), nullptr);
+        EXPECT_EQ(board->Wall().DrawFromWall(0, 73, 50), nullptr);
         CheckPool();
         board->RestoreTable();
         CheckPool();
-        board->DrawFromWall(3, 74, 60);
-        board->MoveThrownToDiscards(1);
+        board->Wall().DrawFromWall(3, 74, 60);
+        board->Discards().MoveThrownToDiscards(1);
         CheckPool();
     }
     board->RestoreTable();

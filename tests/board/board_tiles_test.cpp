@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "rules/tiles/tile_ids.h"
 
 namespace boardtest {
 namespace {
@@ -23,19 +24,19 @@ protected:
     }
     // Fresh hand objects in slots 1..13 of every seat; the own row holds `tiles` from slot 1.
     void OwnRow(std::vector<int32_t> tiles) {
-        board->UpdateWall();
+        board->Wall().UpdateWall();
         board->CreateHandTiles();
         int32_t list[32];
-        board->ClearTileList(list);
+        board->Tiles().ClearTileList(list);
         for (size_t i = 0; i < tiles.size(); ++i) list[i] = tiles[i];
-        board->SetSeatHand(3, list);
+        board->Hand().SetSeatHand(3, list);
         for (int s = 0; s < 3; ++s)
-            for (int k = 1; k < 14; ++k) board->HandTile(s, k)->m_present = 1;
+            for (int k = 1; k < 14; ++k) board->Hand().HandTile(s, k)->m_present = 1;
     }
     std::vector<int> RowTiles(int seat, int from, int to) {
         std::vector<int> out;
         for (int k = from; k <= to; ++k)
-            out.push_back(board->HandTile(seat, k) ? board->HandTile(seat, k)->m_tile : -9);
+            out.push_back(board->Hand().HandTile(seat, k) ? board->Hand().HandTile(seat, k)->m_tile : -9);
         return out;
     }
 };
@@ -47,9 +48,9 @@ TEST_F(TilesTest, ClockHandTurnsTheSameWayAcrossTheTable) {
     } turns[] = {{6, 2, {5, 4, 3, 2}}, {2, 6, {1, 0, 7, 6}}, {0, 6, {7, 6}},
                  {6, 0, {7, 0}},       {2, 4, {3, 4}},       {4, 2, {3, 2}}};
     for (const Turn& t : turns) {
-        board->SetClockDirection(t.from);
-        board->TurnClockHand(t.from, t.to);
-        EXPECT_EQ(board->GetClockTarget(), t.to);
+        board->Clock().SetClockDirection(t.from);
+        board->Clock().TurnClockHand(t.from, t.to);
+        EXPECT_EQ(board->Clock().GetClockTarget(), t.to);
         // The hand shows one step per 100 ms step event, then stays.
         std::vector<int> shown;
         int last = t.from;
@@ -66,7 +67,7 @@ TEST_F(TilesTest, ClockHandTurnsTheSameWayAcrossTheTable) {
 
 TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode) {
     OwnRow({1, 2, 3});
-    CKwzpCardLayer* t = board->HandTile(3, 1);
+    CKwzpCardLayer* t = board->Hand().HandTile(3, 1);
     board->m_roundState[CMahjongBoard::RS_CLOCK_TARGET] = 2;
     board->SetTileCursor(t);
     EXPECT_EQ(t->m_clickEvent, Wire(BoardEvent::OwnIdle));
@@ -81,7 +82,7 @@ TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode) {
         EXPECT_EQ(t->m_clickEvent, m.second) << "mode " << m.first;
     }
     // With a drawn tile the own turn's normal click discards; another mode leaves the event alone.
-    board->DrawFromWall(3, 0, 50);
+    board->Wall().DrawFromWall(3, 0, 50);
     board->SetTileCursor(t);
     EXPECT_EQ(t->m_clickEvent, Wire(BoardEvent::OwnDiscard));
     board->m_roundState[CMahjongBoard::RS_SELECTION_MODE] = 7;
@@ -95,13 +96,13 @@ TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode) {
 
 TEST_F(TilesTest, TakeTileFromHandClosesTheRow) {
     OwnRow({30, 20, 10, 5});
-    CKwzpCardLayer* taken = board->TakeTileFromHand(3, 20);
+    CKwzpCardLayer* taken = board->Hand().TakeTileFromHand(3, 20);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->m_tile, 20);
     EXPECT_EQ(RowTiles(3, 1, 3), (std::vector<int>{30, 10, 5}));
-    EXPECT_EQ(board->HandTile(3, 2)->m_index, 2);
-    EXPECT_EQ(board->TakeTileFromHand(3, 99), nullptr);
-    board->ReturnTileForTest(taken);
+    EXPECT_EQ(board->Hand().HandTile(3, 2)->m_index, 2);
+    EXPECT_EQ(board->Hand().TakeTileFromHand(3, 99), nullptr);
+    TilePool::Return(taken);
 }
 
 TEST_F(TilesTest, SortPutsHighKindsFirstAndJokersLast) {
@@ -110,11 +111,11 @@ TEST_F(TilesTest, SortPutsHighKindsFirstAndJokersLast) {
     ASSERT_EQ(Store(s), 1);
     // Kinds: 9 -> 1, 110 -> 33, 6 and 15 -> 7 (jokers), 40 -> 15, 2 -> 3.
     OwnRow({9, 6, 110, 40, 15, 2, 3, 4, 45, 46, 47, 100, 101});
-    board->SortTileRange(board->HandSlotsForTest(3), 1, 13);
-    EXPECT_EQ(board->HandTile(3, 12)->m_tile, 6);
-    EXPECT_EQ(board->HandTile(3, 13)->m_tile, 15);
-    EXPECT_EQ(board->HandTile(3, 1)->m_tile, 110);
-    EXPECT_EQ(board->HandTile(3, 11)->m_tile, 9);
+    board->Hand().SortTileRange(board->Hand().HandSlotsForTest(3), 1, 13);
+    EXPECT_EQ(board->Hand().HandTile(3, 12)->m_tile, 6);
+    EXPECT_EQ(board->Hand().HandTile(3, 13)->m_tile, 15);
+    EXPECT_EQ(board->Hand().HandTile(3, 1)->m_tile, 110);
+    EXPECT_EQ(board->Hand().HandTile(3, 11)->m_tile, 9);
 }
 
 TEST_F(TilesTest, SortCarriesEachTilesMarks) {
@@ -122,12 +123,12 @@ TEST_F(TilesTest, SortCarriesEachTilesMarks) {
     // their tiles, not on the slots.
     ASSERT_EQ(Store(Base()), 1);
     OwnRow({9, 110, 40, 2});
-    board->HandTile(3, 1)->m_disabled = 1;  // 9
-    board->HandTile(3, 3)->m_disabled = 1;  // 40
-    board->HandTile(3, 4)->m_selected = 1;  // 2
-    board->SortTileRange(board->HandSlotsForTest(3), 1, 4);
+    board->Hand().HandTile(3, 1)->m_disabled = 1;  // 9
+    board->Hand().HandTile(3, 3)->m_disabled = 1;  // 40
+    board->Hand().HandTile(3, 4)->m_selected = 1;  // 2
+    board->Hand().SortTileRange(board->Hand().HandSlotsForTest(3), 1, 4);
     for (int k = 1; k <= 4; ++k) {
-        const CKwzpCardLayer* t = board->HandTile(3, k);
+        const CKwzpCardLayer* t = board->Hand().HandTile(3, k);
         SCOPED_TRACE(t->m_tile);
         EXPECT_EQ(t->m_disabled, t->m_tile == 9 || t->m_tile == 40 ? 1 : 0);
         EXPECT_EQ(t->m_selected, t->m_tile == 2 ? 1 : 0);
@@ -135,21 +136,52 @@ TEST_F(TilesTest, SortCarriesEachTilesMarks) {
 }
 
 TEST_F(TilesTest, TileKindsOfTheBoard) {
-    EXPECT_EQ(board->GetTileShape(-5), 0);
-    EXPECT_EQ(board->GetTileValue(-5), 0);
-    EXPECT_EQ(board->GetTileShape(200), -1);
-    EXPECT_EQ(board->GetTileValue(200), 0);
-    EXPECT_EQ(board->GetTileShape(140), 4);
-    EXPECT_EQ(board->GetTileShape(148), 5);
-    EXPECT_EQ(board->GetTileValue(148), 5);
+    EXPECT_EQ(board->Tiles().GetTileShape(-5), 0);
+    EXPECT_EQ(board->Tiles().GetTileValue(-5), 0);
+    EXPECT_EQ(board->Tiles().GetTileShape(200), -1);
+    EXPECT_EQ(board->Tiles().GetTileValue(200), 0);
+    EXPECT_EQ(board->Tiles().GetTileShape(140), 4);
+    EXPECT_EQ(board->Tiles().GetTileShape(148), 5);
+    EXPECT_EQ(board->Tiles().GetTileValue(148), 5);
     int32_t list[32];
-    board->ClearTileList(list);
+    board->Tiles().ClearTileList(list);
     list[3] = 7;
     list[30] = 7;
     list[31] = 9;
-    EXPECT_EQ(board->CountTileList(list), 3);
-    board->RemoveFromTileList(list, 7);
-    EXPECT_EQ(board->CountTileList(list), 1);
+    EXPECT_EQ(board->Tiles().CountTileList(list), 3);
+    board->Tiles().RemoveFromTileList(list, 7);
+    EXPECT_EQ(board->Tiles().CountTileList(list), 1);
+}
+
+// The board's tile kinds against the rules' ones: equal except where the board keeps its own
+// table (negative ids, the eight flowers 144..151 as a sixth shape).
+TEST_F(TilesTest, TileKindsAgreeWithTheRulesOutsideTheBoardsOwnIds) {
+    struct Range {
+        int first, last;
+        int shapeShift;  // board shape - rules shape
+        int valueShift;  // board value - rules value
+    };
+    const Range ranges[] = {
+        {-40, -1, 1, 0},    // board: shape 0, value 0; rules: shape -1, value 0
+        {0, 143, 0, 0},     // suits, honours and seasons
+        {144, 151, 1, -8},  // board: shape 5, values 1..8; rules: shape 4, values 9..16
+        {152, 400, 0, 0},   // no tile: -1, 0 in both
+    };
+    const TileFunctions& tiles = board->Tiles();
+    for (const Range& r : ranges)
+        for (int id = r.first; id <= r.last; ++id) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(tiles.GetTileShape(id), ::GetTileShape(id, 0) + r.shapeShift);
+            EXPECT_EQ(tiles.GetTileValue(id), ::GetTileValue(id, 0) + r.valueShift);
+        }
+    // The board's own table, worked out independently.
+    for (int id = 0; id < 152; ++id) {
+        SCOPED_TRACE(id);
+        const int shape = id < 108 ? id / 36 : id < 136 ? 3 : id < 144 ? 4 : 5;
+        const int value = id < 108 ? id % 9 + 1 : id < 136 ? (id - 108) % 7 + 1 : (id - 136) % 8 + 1;
+        EXPECT_EQ(tiles.GetTileShape(id), shape);
+        EXPECT_EQ(tiles.GetTileValue(id), value);
+    }
 }
 
 TEST_F(TilesTest, MeldFromThePreviousSeatLiesThird) {
@@ -157,25 +189,25 @@ TEST_F(TilesTest, MeldFromThePreviousSeatLiesThird) {
     OwnRow({});
     CKwzpCardLayer* thrown = board->TakeFreeTile();
     thrown->m_place = PLACE_THROWN;
-    board->SetThrownForTest(3, thrown);
+    board->Discards().SetThrownForTest(3, thrown);
     int32_t rec[MP_WORDS] = {};
     rec[MP_OWNER] = 2;
     rec[MP_SOURCE] = 1;
     rec[MP_CLAIMED] = 20;
     rec[MP_OWN] = 21;
     rec[MP_OWN + 1] = 22;
-    board->PlaceMeld(0, 1, rec, 0);
-    CKwzpCardLayer* p = board->HandTile(0, 18);
+    board->Melds().PlaceMeld(0, 1, rec, 0);
+    CKwzpCardLayer* p = board->Hand().HandTile(0, 18);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->m_tile, 21);
     EXPECT_EQ(p->m_direction, 2);
-    EXPECT_EQ(board->HandTile(0, 17)->m_tile, 22);
-    EXPECT_EQ(board->HandTile(0, 16)->m_tile, 20);
-    EXPECT_EQ(board->HandTile(0, 16)->m_direction, 3);
-    EXPECT_EQ(board->HandTile(0, 16)->m_claimedPlace, 2);
-    EXPECT_EQ(board->ThrownTile(3), nullptr);
+    EXPECT_EQ(board->Hand().HandTile(0, 17)->m_tile, 22);
+    EXPECT_EQ(board->Hand().HandTile(0, 16)->m_tile, 20);
+    EXPECT_EQ(board->Hand().HandTile(0, 16)->m_direction, 3);
+    EXPECT_EQ(board->Hand().HandTile(0, 16)->m_claimedPlace, 2);
+    EXPECT_EQ(board->Discards().ThrownTile(3), nullptr);
     // The next standing tile became the tile to discard.
-    EXPECT_NE(board->HandTile(0, 0), nullptr);
+    EXPECT_NE(board->Hand().HandTile(0, 0), nullptr);
     CheckPool();
 }
 
@@ -190,8 +222,8 @@ TEST_F(TilesTest, RevealedTilesGroupNextToTheDrawnTile) {
     OwnRow({1, 2, 4, 5, 3, 6, 7, 8, 12});  // kind 4 (tile 3) in slot 5, kind 9 (tile 8) in slot 8
     board->GroupRevealedTiles();
     EXPECT_EQ(RowTiles(3, 1, 9), (std::vector<int>{3, 8, 1, 2, 4, 5, 6, 7, 12}));
-    EXPECT_EQ(board->HandTile(3, 1)->m_meldKind, 4);
-    EXPECT_EQ(board->HandTile(3, 2)->m_meldKind, 4);
+    EXPECT_EQ(board->Hand().HandTile(3, 1)->m_meldKind, 4);
+    EXPECT_EQ(board->Hand().HandTile(3, 2)->m_meldKind, 4);
     EXPECT_EQ(board->m_shownFlags[1] + board->m_shownFlags[2], 2);
     EXPECT_EQ(board->m_shownFlags[3], 0);
     // The own counts are only read.
@@ -200,11 +232,11 @@ TEST_F(TilesTest, RevealedTilesGroupNextToTheDrawnTile) {
 
 TEST_F(TilesTest, DeclarationMarkDisablesAllButTheDrawnTile) {
     OwnRow({1, 2, 3, 4});
-    board->DrawFromWall(3, 0, 50);
+    board->Wall().DrawFromWall(3, 0, 50);
     board->m_revealMarks[1][1] = 1;  // the own chair declared ting
     board->ClearTileMarks();
-    EXPECT_EQ(board->HandTile(3, 0)->m_disabled, 0);
-    for (int k = 1; k <= 4; ++k) EXPECT_EQ(board->HandTile(3, k)->m_disabled, 1) << k;
+    EXPECT_EQ(board->Hand().HandTile(3, 0)->m_disabled, 0);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(board->Hand().HandTile(3, k)->m_disabled, 1) << k;
 }
 
 TEST_F(TilesTest, LookOnShowsBacksInTheOwnRow) {
@@ -212,7 +244,7 @@ TEST_F(TilesTest, LookOnShowsBacksInTheOwnRow) {
     Snapshot s = SampleTable();
     ASSERT_EQ(Store(s), 1);
     board->RestoreTable();
-    for (int k = 1; k <= 10; ++k) EXPECT_EQ(board->HandTile(3, k)->m_tile, kNoTile) << k;
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(board->Hand().HandTile(3, k)->m_tile, kNoTile) << k;
 }
 
 TEST_F(TilesTest, SelfDrawnWinLeavesTheWinningTileOutOfTheRow) {
@@ -224,15 +256,15 @@ TEST_F(TilesTest, SelfDrawnWinLeavesTheWinningTileOutOfTheRow) {
     // Laid down: nine tiles of the ten, the winning tile apart in slot 0.
     int shown = 0;
     for (int k = 1; k < 14; ++k) {
-        CKwzpCardLayer* t = board->HandTile(3, k);
+        CKwzpCardLayer* t = board->Hand().HandTile(3, k);
         if (t && t->m_place == PLACE_LAID_DOWN && t->m_tile != kNoTile && t->m_tile != 200) {
             EXPECT_NE(t->m_tile, 45);
             ++shown;
         }
     }
     EXPECT_GE(shown, 9);
-    ASSERT_NE(board->HandTile(3, 0), nullptr);
-    EXPECT_EQ(board->HandTile(3, 0)->m_tile, 45);
+    ASSERT_NE(board->Hand().HandTile(3, 0), nullptr);
+    EXPECT_EQ(board->Hand().HandTile(3, 0)->m_tile, 45);
     CheckPool();
 }
 

@@ -73,24 +73,24 @@ TEST_F(BoardWindowsTest, OpeningTheVolumePanelShowsTheSettingsVolumes) {
         kwzp->Settings().bkVolume = c.music;
         kwzp->Settings().soundVolume = c.effects;
         rec->m_btnVolume->SetChecked(false);
-        rec->OnVolumeClicked();
+        rec->Sound().OnVolumeClicked();
         ASSERT_TRUE(rec->m_btnVolume->IsChecked());
         EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_musicSlider), c.music);
         EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_effectSlider), c.effects);
         kwzp->Settings().bkVolume = 55;
-        rec->OnVolumeClicked();  // closing does not move them
+        rec->Sound().OnVolumeClicked();  // closing does not move them
         EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_musicSlider), c.music);
     }
 }
 
 TEST_F(BoardWindowsTest, ClockSecondsHaveALeadingZero) {
-    auto* digits = dynamic_cast<CMahjongNumberDisplay*>(rec->m_clockDigits);
+    auto* digits = dynamic_cast<CMahjongNumberDisplay*>(rec->Clock().m_clockDigits);
     ASSERT_NE(digits, nullptr);
-    rec->SetClockSeconds(5);
+    rec->Clock().SetClockSeconds(5);
     EXPECT_EQ(digits->BuildText(), "05");
-    EXPECT_EQ(rec->GetClockSeconds(), 5);
-    rec->SetClockSeconds(15);
-    rec->TickClock();
+    EXPECT_EQ(rec->Clock().GetClockSeconds(), 5);
+    rec->Clock().SetClockSeconds(15);
+    rec->Clock().TickClock();
     EXPECT_EQ(digits->BuildText(), "14");
 }
 

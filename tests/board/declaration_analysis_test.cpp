@@ -61,13 +61,14 @@ public:
     std::vector<int32_t> ShownTiles() {
         std::vector<int32_t> out;
         for (int k = 1; k < 19; ++k)
-            if (CKwzpCardLayer* t = board->HandTile(3, k); t && t->m_present && t->m_standing && board->m_shownFlags[k])
+            if (CKwzpCardLayer* t = board->Hand().HandTile(3, k);
+                t && t->m_present && t->m_standing && board->m_shownFlags[k])
                 out.push_back(t->m_tile);
         return out;
     }
     int SlotOf(int tile) {
         for (int k = 0; k < 19; ++k)
-            if (CKwzpCardLayer* t = board->HandTile(3, k); t && t->m_tile == tile) return k;
+            if (CKwzpCardLayer* t = board->Hand().HandTile(3, k); t && t->m_tile == tile) return k;
         return -1;
     }
     Button* manual = nullptr;
@@ -174,11 +175,11 @@ TEST_F(DeclTest, TingMarkingEnablesExactlyTheWaitingDiscards) {
         for (size_t i = 0; i < c.forbidden.size(); ++i) board->m_forbiddenTiles[i] = c.forbidden[i];
         board->Declare().MarkTingTiles();
         for (size_t i = 0; i < c.hand.size(); ++i) {
-            CKwzpCardLayer* t = board->HandTile(3, SlotOf(c.hand[i]));
+            CKwzpCardLayer* t = board->Hand().HandTile(3, SlotOf(c.hand[i]));
             ASSERT_NE(t, nullptr);
             bool expected = Waits(Without(c.hand, i), -1);
             for (int32_t f : c.forbidden)
-                if (board->TileToIndex(f) == board->TileToIndex(c.hand[i])) expected = false;
+                if (board->Tiles().TileToIndex(f) == board->Tiles().TileToIndex(c.hand[i])) expected = false;
             EXPECT_EQ(t->m_disabled == 0, expected) << "tile " << c.hand[i];
         }
     }
@@ -190,7 +191,7 @@ TEST_F(DeclTest, ThreeSuitsBeyondTheDrawnTileDisableEveryTile) {
     Deal(hand);
     EXPECT_EQ(board->Declare().HasAtMostTwoSuits(), 0);
     board->Declare().MarkTingTiles();
-    for (int k = 0; k < 14; ++k) EXPECT_EQ(board->HandTile(3, k)->m_disabled, 1) << k;
+    for (int k = 0; k < 14; ++k) EXPECT_EQ(board->Hand().HandTile(3, k)->m_disabled, 1) << k;
 }
 
 TEST_F(DeclTest, HandSummariesReadTheOwnMelds) {
@@ -199,8 +200,8 @@ TEST_F(DeclTest, HandSummariesReadTheOwnMelds) {
     EXPECT_EQ(board->Declare().CountOwnGangs(), 0);
     auto meld = [&](std::initializer_list<int> slots, int kind) {
         for (int k : slots) {
-            board->HandTile(3, k)->m_meldKind = kind;
-            board->HandTile(3, k)->m_standing = 0;
+            board->Hand().HandTile(3, k)->m_meldKind = kind;
+            board->Hand().HandTile(3, k)->m_standing = 0;
         }
     };
     // Three gang tiles are no gang yet.
@@ -209,9 +210,9 @@ TEST_F(DeclTest, HandSummariesReadTheOwnMelds) {
     meld({4}, 2);
     EXPECT_EQ(board->Declare().CountOwnGangs(), 1);
     // Shapes 0 (the gang above) and 2: one digit each.
-    board->HandTile(3, 5)->m_tile = T(S, 3);
-    board->HandTile(3, 6)->m_tile = T(S, 3, 1);
-    board->HandTile(3, 7)->m_tile = T(S, 3, 2);
+    board->Hand().HandTile(3, 5)->m_tile = T(S, 3);
+    board->Hand().HandTile(3, 6)->m_tile = T(S, 3, 1);
+    board->Hand().HandTile(3, 7)->m_tile = T(S, 3, 2);
     meld({5, 6, 7}, 1);
     EXPECT_EQ(board->Declare().GetMeldSuitDigits(), 101);
     // A chi is no peng or gang and counts for neither summary.
@@ -237,7 +238,7 @@ TEST_F(DeclTest, GangOfADeclaredPlayerMustKeepTheWait) {
         std::vector<int32_t> three = *hand, none;
         three.erase(std::find(three.begin(), three.end(), gang));
         for (int32_t t : *hand)
-            if (board->TileToIndex(t) != board->TileToIndex(gang)) none.push_back(t);
+            if (board->Tiles().TileToIndex(t) != board->Tiles().TileToIndex(gang)) none.push_back(t);
         EXPECT_EQ(answer == 1, WaitList(three, -1) == WaitList(none, -1));
         answers.insert(answer);
         board->Declare().SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 0);
@@ -249,13 +250,13 @@ TEST_F(DeclTest, GangCheckOfPengAndOfRevealedTiles) {
     Deal(kTwoSuits);
     // An exposed peng of p1 and one standing p1: the fourth joins the peng at once.
     for (int k = 1; k <= 3; ++k) {
-        board->HandTile(3, k)->m_tile = T(P, 1, k);
-        board->HandTile(3, k)->m_meldKind = 1;
-        board->HandTile(3, k)->m_standing = 0;
+        board->Hand().HandTile(3, k)->m_tile = T(P, 1, k);
+        board->Hand().HandTile(3, k)->m_meldKind = 1;
+        board->Hand().HandTile(3, k)->m_standing = 0;
     }
-    board->HandTile(3, 4)->m_tile = T(P, 1, 0);
-    board->HandTile(3, 10)->m_tile = T(S, 1);
-    board->HandTile(3, 11)->m_tile = T(S, 2);
+    board->Hand().HandTile(3, 4)->m_tile = T(P, 1, 0);
+    board->Hand().HandTile(3, 10)->m_tile = T(S, 1);
+    board->Hand().HandTile(3, 11)->m_tile = T(S, 2);
     board->Declare().SetDeclared(CKwzpBoard::DECL_TING, kOwnChair, 1);
     EXPECT_EQ(board->Declare().IsGangAllowed(T(P, 1)), 1);
     // Four standing with one of them revealed: no gang.
@@ -298,7 +299,7 @@ TEST_F(DeclTest, DanceSelectionShowsTilesThatStillMakeTheSameWait) {
         EXPECT_EQ(WaitList(shown, -1, hidden % 3 == 2 ? 1 : 0), w0);
         for (int k = 1; k < 19; ++k)
             if (board->m_shownFlags[k]) {
-                EXPECT_EQ(board->HandTile(3, k)->m_meldKind, 4);
+                EXPECT_EQ(board->Hand().HandTile(3, k)->m_meldKind, 4);
             }
         // Without the manual pick every standing tile of slots 1.. is shown.
         board->ClearRevealedMarks();
@@ -316,7 +317,7 @@ TEST_F(DeclTest, KouDaJiangMarkingWithoutAWaitChangesNothing) {
     // With a wait and no manual pick, all standing tiles of slots 1.. are shown; slot 0 never.
     Deal(kThreeSuitsOneLoose);
     // Slot 0's loose tile out: the hand as it is after the discard that opened the choice.
-    board->HandTile(3, 0)->m_present = 0;
+    board->Hand().HandTile(3, 0)->m_present = 0;
     board->Declare().MarkKouDaJiangTiles();
     const bool waits =
         !WaitList(std::vector<int32_t>(kThreeSuitsOneLoose.begin() + 1, kThreeSuitsOneLoose.end()), -1).empty();

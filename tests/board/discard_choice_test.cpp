@@ -20,7 +20,7 @@ protected:
         for (size_t i = 0; i < tiles.size(); ++i) Put(3, static_cast<int>(i), tiles[i], 1);
     }
     CKwzpCardLayer* Put(int seat, int slot, int tile, int standing) {
-        CKwzpCardLayer** slots = board->HandSlotsForTest(seat);
+        CKwzpCardLayer** slots = board->Hand().HandSlotsForTest(seat);
         CKwzpCardLayer* t = board->TakeFreeTile();
         if (!t) return nullptr;
         t->m_tile = tile;
@@ -44,7 +44,7 @@ protected:
     // Tile ids of a kind index (suits 1-9, 11-19, 21-29: four copies each).
     int Tile(int kind, int copy = 0) {
         for (int t = 0; t < 136; ++t)
-            if (board->TileToIndex(t) == kind && copy-- == 0) return t;
+            if (board->Tiles().TileToIndex(t) == kind && copy-- == 0) return t;
         return -1;
     }
 };
@@ -58,7 +58,7 @@ TEST_F(DiscardChoiceTest, ThrowsTheLoneTileAndKeepsTheShapes) {
 
     int32_t candidates[32];
     std::fill(std::begin(candidates), std::end(candidates), -1);
-    for (int p = 0; p < 14; ++p) candidates[p] = board->HandTile(3, p)->m_tile;
+    for (int p = 0; p < 14; ++p) candidates[p] = board->Hand().HandTile(3, p)->m_tile;
     int32_t unseen[49];
     std::fill(std::begin(unseen), std::end(unseen), 4);
     const int32_t melds[5] = {};
@@ -73,7 +73,7 @@ TEST_F(DiscardChoiceTest, SeenTilesMakeAShapeDeadAndJokersStay) {
     // 5-6 is dead and its tiles are the ones to go. Slot 0 holds a joker with a lower position.
     SetJoker(Tile(31));
     Own({Tile(31), Tile(5), Tile(6), Tile(15), Tile(16)});
-    ASSERT_TRUE(board->IsJoker(Tile(31)));
+    ASSERT_TRUE(board->Tiles().IsJoker(Tile(31)));
     // Every 7 of suit 0 lies in other seats' melds.
     for (int i = 0; i < 3; ++i) Put(1, 3 + i, Tile(7, i), 0);
     Put(0, 3, Tile(7, 3), 0);
@@ -109,7 +109,7 @@ TEST_F(DiscardChoiceTest, ASeededRunNeverProposesATileNotInTheHand) {
         const int chosen = board->ChooseDiscard();
         ASSERT_GE(chosen, 0);
         ASSERT_LT(chosen, handSize) << "round " << round;
-        CKwzpCardLayer* t = board->HandTile(3, chosen);
+        CKwzpCardLayer* t = board->Hand().HandTile(3, chosen);
         ASSERT_NE(t, nullptr);
         EXPECT_TRUE(t->m_standing && t->m_present);
         EXPECT_NE(std::find(hand.begin(), hand.end(), t->m_tile), hand.end());

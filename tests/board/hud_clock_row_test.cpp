@@ -30,13 +30,13 @@ TEST_F(ClockRowTest, TheClockTicksOncePerSecondAcrossRestores) {
     Run(400);
     board->RestoreTable();
     Run(300);
-    board->ShowClock();
+    board->Clock().ShowClock();
     const int before = Ticks();
     Run(9500);
     EXPECT_EQ(Ticks() - before, 9) << "one tick a second, however often the clock was shown";
-    board->HideClock();
-    EXPECT_FALSE(board->m_clockHand->IsActive());
-    EXPECT_FALSE(board->m_clockDigits->IsActive());
+    board->Clock().HideClock();
+    EXPECT_FALSE(board->Clock().m_clockHand->IsActive());
+    EXPECT_FALSE(board->Clock().m_clockDigits->IsActive());
     const int hidden = Ticks();
     Run(5000);
     EXPECT_EQ(Ticks(), hidden) << "hiding the clock stops every tick";
@@ -44,12 +44,12 @@ TEST_F(ClockRowTest, TheClockTicksOncePerSecondAcrossRestores) {
 
 TEST_F(ClockRowTest, ClockStandsLeftOfTheCentreLine) {
     SetView(1024, 768, EntityRect{100, 40, 900, 640});
-    board->LayoutClock();
+    board->Clock().LayoutClock();
     // Hand 80 wide: its right edge on the board's centre line, 35 above the middle.
-    EXPECT_EQ(board->m_clockHand->GetX(), 100 + 400 - 40);
-    EXPECT_EQ(board->m_clockHand->GetY(), 40 + 300 - 35);
-    EXPECT_EQ(board->m_clockDigits->GetX(), 100 + 400 - 40 + 1);
-    EXPECT_EQ(board->m_clockDigits->GetY(), 40 + 300 - 35);
+    EXPECT_EQ(board->Clock().m_clockHand->GetX(), 100 + 400 - 40);
+    EXPECT_EQ(board->Clock().m_clockHand->GetY(), 40 + 300 - 35);
+    EXPECT_EQ(board->Clock().m_clockDigits->GetX(), 100 + 400 - 40 + 1);
+    EXPECT_EQ(board->Clock().m_clockDigits->GetY(), 40 + 300 - 35);
 }
 
 TEST_F(ClockRowTest, ClaimRowSitsAboveTheOwnHand) {
@@ -200,10 +200,10 @@ TEST_F(ClockRowTest, HidingTheTableControlsLeavesNothingUpOrTicking) {
         b->Activate();
     board->ShowClaimButtonRow(1);
     board->HideTableControls();
-    std::vector<SceneEntity*> hidden = {board->m_clockHand,    board->m_clockDigits,   board->m_btnStartGame,
-                                        board->m_skillPanel,   board->m_btnShowSkill,  board->m_btnHideSkill,
-                                        board->m_btnTing,      board->m_btnCancelTing, board->m_btnTiaowuAuto,
-                                        board->m_btnKouDaJiang};
+    std::vector<SceneEntity*> hidden = {
+        board->Clock().m_clockHand, board->Clock().m_clockDigits, board->m_btnStartGame, board->m_skillPanel,
+        board->m_btnShowSkill,      board->m_btnHideSkill,        board->m_btnTing,      board->m_btnCancelTing,
+        board->m_btnTiaowuAuto,     board->m_btnKouDaJiang};
     for (Button* b : Row()) hidden.push_back(b);
     for (size_t i = 0; i < hidden.size(); ++i) EXPECT_FALSE(hidden[i]->IsActive()) << i;
     const int ticks = Ticks();

@@ -17,7 +17,7 @@ protected:
         Snapshot s = SampleTable();
         for (int i = 0; i < 4; ++i) s.Word(kwzp_record::RI_DICE + i, dice[i]);
         ASSERT_TRUE(Store(s));
-        board->ThrowDice();
+        board->Dice().ThrowDice();
     }
     bool Shown(int die) { return board->m_dice[die]->IsActive() != 0; }
 };
@@ -92,19 +92,19 @@ TEST_F(DiceTest, TheDealStartsEvenWithoutDicePictures) {
 }
 
 TEST_F(DiceTest, TheDealersBoardShowsTheFirstPair) {
-    for (int seat = 0; seat < 4; ++seat) HudPlate(board, seat)->SetChair(board->SeatToChair(seat));
+    for (int seat = 0; seat < 4; ++seat) HudPlate(board, seat)->SetChair(board->Seats().SeatToChair(seat));
     Snapshot s = SampleTable();  // dealer chair 0: seat 2 for own chair 1
     s.Word(kwzp_record::RI_DICE, 3);
     s.Word(kwzp_record::RI_DICE + 1, 5);
     ASSERT_TRUE(Store(s));
-    board->ShowDealerDice();
+    board->Dice().ShowDealerDice();
     for (int seat = 0; seat < 4; ++seat)
         EXPECT_EQ(HudPlate(board, seat)->GetDiceSurface()->IsActive() != 0, seat == 2) << seat;
     // A dealer outside the table marks nobody.
     s.Word(kwzp_record::RI_DEALER, 7);
     ASSERT_TRUE(Store(s));
     HudPlate(board, 2)->HideBankerDice();
-    board->ShowDealerDice();
+    board->Dice().ShowDealerDice();
     for (int seat = 0; seat < 4; ++seat) EXPECT_FALSE(HudPlate(board, seat)->GetDiceSurface()->IsActive()) << seat;
 }
 
@@ -115,19 +115,19 @@ TEST_F(DiceTest, AfterTheDealTheRoundsControlsComeUpAndTheTingPhaseFollows) {
     board->ShowInfoPanel(0);
     int pos = -1;
     for (int p = 0; p < kWallEntries && pos < 0; ++p)
-        if (board->WallTile(p)) pos = p;
+        if (board->Wall().WallTile(p)) pos = p;
     ASSERT_GE(pos, 0);
-    board->WallTile(pos)->m_faceShown = 1;
+    board->Wall().WallTile(pos)->m_faceShown = 1;
     board->m_hiddenWallPos = pos;
 
     const ObjectEvent done = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
     board->HandleEvent(&done);
-    EXPECT_TRUE(board->m_clockHand->IsActive());
-    EXPECT_TRUE(board->m_clockDigits->IsActive());
+    EXPECT_TRUE(board->Clock().m_clockHand->IsActive());
+    EXPECT_TRUE(board->Clock().m_clockDigits->IsActive());
     ASSERT_NE(board->m_infoSurface, nullptr);
     EXPECT_TRUE(board->m_infoSurface->IsActive());
     EXPECT_TRUE(board->m_skillPanel->IsActive());
-    EXPECT_EQ(board->WallTile(pos)->m_faceShown, 0);
+    EXPECT_EQ(board->Wall().WallTile(pos)->m_faceShown, 0);
     Run(250);
     EXPECT_EQ(hud->seen[Wire(BoardEvent::TingPhase)], 0);
     Run(100);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,13 +47,23 @@ public:
     std::vector<std::string> lines;
 };
 
+// Sounds written down by name instead of played.
+class RecordingSound : public BoardSound {
+public:
+    RecordingSound(CMahjongBoard& board, std::vector<std::string>& sounds) : BoardSound(board), m_sounds(sounds) {}
+    void PlayBoardSound(const char* name) override { m_sounds.push_back(name); }
+
+private:
+    std::vector<std::string>& m_sounds;
+};
+
 class HudBoard : public CKwzpBoard {
 public:
+    HudBoard() { SetSound(std::make_unique<RecordingSound>(*this, sounds)); }
     uint32_t HandleEvent(const ObjectEvent* ev) override {
         if (ev) ++seen[ev->code];
         return CKwzpBoard::HandleEvent(ev);
     }
-    void PlayBoardSound(const char* name) override { sounds.push_back(name); }
     void StartDealAnimation() override { ++deals; }
     std::map<uint32_t, int> seen;
     std::vector<std::string> sounds;

@@ -14,7 +14,7 @@ protected:
     // Every wall tile taken: nothing left in the wall.
     void EmptyWall() {
         for (int p = 0; p < kWallEntries; ++p)
-            if (CKwzpCardLayer* t = board->WallTile(p)) t->m_present = 0;
+            if (CKwzpCardLayer* t = board->Wall().WallTile(p)) t->m_present = 0;
     }
 };
 
@@ -84,7 +84,7 @@ TEST_F(InfoPanelTest, TilesLeftCountsTheWallTilesStillShown) {
     EXPECT_GT(left, 0);
     int taken = 0;
     for (int p = 0; p < kWallEntries && taken < 3; ++p)
-        if (CKwzpCardLayer* t = board->WallTile(p); t && t->m_present) {
+        if (CKwzpCardLayer* t = board->Wall().WallTile(p); t && t->m_present) {
             t->m_present = 0;
             ++taken;
         }
@@ -134,7 +134,7 @@ TEST_F(InfoPanelTest, JokerAnimationPicksTheTiersPictureAndEnds) {
     EXPECT_EQ(hud->seen[Wire(BoardEvent::JokerShown)], 6);
 
     // Over a drawn tile: the tile takes the joker mark, the picture stands over it.
-    CKwzpCardLayer* drawn = board->OwnHandSlot(0);
+    CKwzpCardLayer* drawn = board->Hand().OwnHandSlot(0);
     ASSERT_NE(drawn, nullptr);
     drawn->MoveTo(300.6, 500.4);
     SetView(1024, 768);

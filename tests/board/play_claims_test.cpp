@@ -37,7 +37,7 @@ TEST_F(PlayTest, ClaimButtonsFollowTheDiscardFlagsAndTheOwnDeclaration) {
         if (c.declared >= 0) board->Declare().SetDeclared(c.declared, kOwnChair, 1);
         if (c.emptyWall)
             for (int p = 0; p < kWallEntries; ++p)
-                if (CKwzpCardLayer* t = board->WallTile(p)) t->m_present = 0;
+                if (CKwzpCardLayer* t = board->Wall().WallTile(p)) t->m_present = 0;
         Thrown(0, 22, {0, c.ownFlags, 0, 0});
         EXPECT_EQ(Enabled(), c.enabled);
         EXPECT_EQ(conn->Of(229005).size(), c.passSent ? 1u : 0u);
@@ -66,7 +66,7 @@ TEST_F(PlayTest, ChiClickedTwiceReturnsToNormalPlay) {
     board->ruleFlags = 0;  // a table whose rules allow chi
     StartPlaying(kClaimHand);
     Thrown(2, 1, {0, 0x04 | 0x01 | 0x20, 0, 0});
-    ASSERT_EQ(board->GetClockTarget(), 6);
+    ASSERT_EQ(board->Clock().GetClockTarget(), 6);
     EXPECT_EQ(Enabled(), "PCX");
     Press(80001129);
     EXPECT_EQ(Enabled(), "C");
@@ -107,8 +107,8 @@ TEST_F(PlayTest, RobbingAGangSendsTheGangKind) {
         board->OnGang(gang.data(), gang.size());
         EXPECT_EQ(Enabled(), c.enabled);
         // Hu on the robbed tile (no drawn tile in the own hand).
-        board->TakeTileFromHand(3, board->HandTile(3, 0)->m_tile);
-        board->ReturnTileForTest(nullptr);
+        board->Hand().TakeTileFromHand(3, board->Hand().HandTile(3, 0)->m_tile);
+        TilePool::Return(nullptr);
         conn->On(229080, 10);
         board->DeclareHu();
         const auto hu = conn->Of(229080);
@@ -120,7 +120,7 @@ TEST_F(PlayTest, RobbingAGangSendsTheGangKind) {
     }
     // A hu on a thrown tile with no gang robbed: kind 1, word 7 zero.
     StartPlaying(kClaimHand);
-    board->TakeTileFromHand(3, board->HandTile(3, 0)->m_tile);
+    board->Hand().TakeTileFromHand(3, board->Hand().HandTile(3, 0)->m_tile);
     Thrown(2, 22, {0, 0x08 | 0x20, 0, 0});
     Press(80001132);
     ASSERT_FALSE(conn->Of(229080).empty());
@@ -151,20 +151,20 @@ TEST_F(PlayTest, ClaimWaitResendsTheOwnPendingClaim) {
 TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement) {
     StartPlaying(kClaimHand);
     const int slot = 5;
-    const int tile = board->HandTile(3, slot)->m_tile;
+    const int tile = board->Hand().HandTile(3, slot)->m_tile;
     conn->On(229060, 10, {0, -1, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(board->LayOutFlower(slot), 0);
     ASSERT_EQ(conn->Of(229060).size(), 1u);
     EXPECT_EQ(conn->Of(229060)[0].bytes.size(), 44u);
     EXPECT_EQ(conn->Of(229060)[0].Word(4), tile);
     EXPECT_EQ(OwnTile(tile), nullptr);
-    EXPECT_EQ(board->GetClockTarget(), 4);
+    EXPECT_EQ(board->Clock().GetClockTarget(), 4);
 
     StartPlaying(kClaimHand);
-    const int tile2 = board->HandTile(3, slot)->m_tile;
+    const int tile2 = board->Hand().HandTile(3, slot)->m_tile;
     int position = -1;
     for (int p = 135; p >= 0 && position < 0; --p)
-        if (board->WallTile(p)) position = p;
+        if (board->Wall().WallTile(p)) position = p;
     conn->On(229060, 10, {0, 110, position, 0, 0, 0, 0, 0});
     EXPECT_EQ(board->LayOutFlower(slot), 1);
     EXPECT_EQ(OwnTile(tile2), nullptr);
@@ -172,12 +172,12 @@ TEST_F(PlayTest, FlowerLaidOutWithAndWithoutAReplacement) {
         MakeObjectEvent(board->GetId(), 80001112, reinterpret_cast<intptr_t>(board->m_flowerReply.data()), 0);
     board->OnPlayCommand(&ev);
     ASSERT_NE(OwnTile(110), nullptr);
-    EXPECT_EQ(board->HandTile(3, 0), OwnTile(110));
+    EXPECT_EQ(board->Hand().HandTile(3, 0), OwnTile(110));
     // Another player's flower leaves their row and draws a replacement.
-    const int before = board->CountTilesInUse();
+    const int before = board->Pool().CountInUse();
     board->OnHua(Rec(7).W(3, 0).W(4, 120).W(5, 121).W(6, position - 1).data(), 28);
-    EXPECT_EQ(board->CountTilesInUse(), before);
-    EXPECT_EQ(board->WallTile(position - 1), nullptr);
+    EXPECT_EQ(board->Pool().CountInUse(), before);
+    EXPECT_EQ(board->Wall().WallTile(position - 1), nullptr);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST_F(PlayTest, DanceThrowIsMadeOnlyOnceSent) {
         else
             conn->FailOn(229811);
         const auto before = OwnHand();
-        Click(Wire(BoardEvent::OwnDiscard), board->HandTile(3, 5));
+        Click(Wire(BoardEvent::OwnDiscard), board->Hand().HandTile(3, 5));
         const auto sent = conn->Of(229811);
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].bytes.size(), 108u);
@@ -31,8 +31,8 @@ TEST_F(PlayTest, DanceThrowIsMadeOnlyOnceSent) {
         if (c.result == 0 && c.sent) {
             EXPECT_EQ(board->m_declareTile, 6);
             EXPECT_EQ(board->GetSelectionMode(), 6);
-            ASSERT_NE(board->ThrownTile(3), nullptr);
-            EXPECT_EQ(board->ThrownTile(3)->m_tile, 6);
+            ASSERT_NE(board->Discards().ThrownTile(3), nullptr);
+            EXPECT_EQ(board->Discards().ThrownTile(3)->m_tile, 6);
         } else {
             EXPECT_EQ(OwnHand(), before);
             EXPECT_EQ(board->GetSelectionMode(), 0);
@@ -56,7 +56,8 @@ TEST_F(PlayTest, DeclarationThrowCarriesTheShownCounts) {
         // Marked: the drawn tile (never counted) and two m5.
         board->m_shownFlags[0] = 1;
         for (int k = 1; k < 14; ++k)
-            if (board->HandTile(3, k)->m_tile == 4 || board->HandTile(3, k)->m_tile == 13) board->m_shownFlags[k] = 1;
+            if (board->Hand().HandTile(3, k)->m_tile == 4 || board->Hand().HandTile(3, k)->m_tile == 13)
+                board->m_shownFlags[k] = 1;
         EXPECT_EQ(board->DiscardTile(76, 1), 1);
         const auto sent = conn->Of(222080);
         ASSERT_EQ(sent.size(), 1u);
@@ -90,7 +91,7 @@ TEST_F(PlayTest, DeclarationDiscardsOfOtherPlayersMarkTheirChair) {
         r.W(1, c.chair).W(16, c.kind).W(21, 100 + c.kind).W(149 + 5, 2);
         board->OnCardsThrown(r.data(), r.size());
         EXPECT_EQ(board->Declare().Declared(c.mark, c.chair), 1);
-        ASSERT_NE(board->ThrownTile(board->ChairToSeat(c.chair)), nullptr);
+        ASSERT_NE(board->Discards().ThrownTile(board->Seats().ChairToSeat(c.chair)), nullptr);
         // The same mark in the game data's table snapshot.
         static const size_t at[4] = {kwzp_record::SN_AUTO_DISCARD, kwzp_record::SN_FIRST_READY,
                                      kwzp_record::SN_SECOND_READY, kwzp_record::SN_CHAIR_MARKS};

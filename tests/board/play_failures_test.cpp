@@ -19,7 +19,7 @@ TEST_F(PlayTest, RefusedAndFailedRequestsKeepTheHand) {
         uint32_t result;
         std::function<void(PlayTest*)> act;
     };
-    auto discard = [](PlayTest* t) { t->Click(Wire(BoardEvent::OwnDiscard), t->board->HandTile(3, 5)); };
+    auto discard = [](PlayTest* t) { t->Click(Wire(BoardEvent::OwnDiscard), t->board->Hand().HandTile(3, 5)); };
     auto peng = [](PlayTest* t) {
         t->Caught(0, 0, 120);
         t->Thrown(0, 22, {0, 0x01 | 0x20, 0, 0});
@@ -59,11 +59,11 @@ TEST_F(PlayTest, RefusedAndFailedRequestsKeepTheHand) {
         else
             conn->FailOn(c.id);
         const auto before = OwnHand();
-        const int inUse = board->CountTilesInUse();
+        const int inUse = board->Pool().CountInUse();
         c.act(this);
         EXPECT_EQ(conn->Of(c.id).size(), 1u) << "sent once, never again by itself";
         EXPECT_EQ(OwnHand(), before);
-        EXPECT_EQ(board->CountTilesInUse(), inUse);
+        EXPECT_EQ(board->Pool().CountInUse(), inUse);
         EXPECT_EQ(board->m_turnPending, 0);
         conn->answers.clear();
         conn->last.clear();
@@ -76,7 +76,7 @@ TEST_F(PlayTest, FailedAddedGangForgetsItsTile) {
         StartPlaying({4, 13, 22, 0, 9, 18, 6, 15, 36, 45, 38, 40, 72, 74});
         // A peng of m5 laid from the table snapshot's kind: place it as the own peng.
         Caught(0, 0, 120);
-        board->TakeTileFromHand(3, 22);
+        board->Hand().TakeTileFromHand(3, 22);
         Thrown(0, 22, {0, 0x01 | 0x20, 0, 0});
         Press(80001130);
         ASSERT_EQ(OwnMeldTiles(), (std::vector<int32_t>{4, 13, 22}));
@@ -104,7 +104,7 @@ TEST_F(PlayTest, PendingGangClaimLocksTheHand) {
     EXPECT_EQ(board->m_turnPending, 1);
     EXPECT_EQ(board->GetSelectionMode(), 2);
     for (int k = 0; k < 14; ++k)
-        if (CKwzpCardLayer* t = board->HandTile(3, k); t && t->m_standing) {
+        if (CKwzpCardLayer* t = board->Hand().HandTile(3, k); t && t->m_standing) {
             EXPECT_EQ(t->m_disabled, 1) << k;
         }
 }
@@ -177,7 +177,7 @@ TEST_F(PlayTest, ShortAndGarbageRecordsChangeNothing) {
         {1, [b](const uint8_t* d, uint32_t n) { b->OnAskLookOn(d, n); }},
     };
     const auto before = OwnHand();
-    const int inUse = board->CountTilesInUse();
+    const int inUse = board->Pool().CountInUse();
     // Records one word too short, whatever their words say (all ones: chair 1, tile 1, flags set).
     for (const auto& [words, handler] : handlers) {
         SCOPED_TRACE(words);
@@ -186,7 +186,7 @@ TEST_F(PlayTest, ShortAndGarbageRecordsChangeNothing) {
         handler(shortRecord.data(), static_cast<uint32_t>(shortRecord.size()));
         handler(nullptr, 4 * words);
         EXPECT_EQ(OwnHand(), before);
-        EXPECT_EQ(board->CountTilesInUse(), inUse);
+        EXPECT_EQ(board->Pool().CountInUse(), inUse);
     }
     // A discard of kind 10 must carry its revealed counts (up to word 212).
     Rec kdj(22);
@@ -203,7 +203,7 @@ TEST_F(PlayTest, ShortAndGarbageRecordsChangeNothing) {
         }
     for (int s = 0; s < kSeats; ++s)
         for (int k = 0; k < kHandSlots; ++k)
-            if (CKwzpCardLayer* t = board->HandTile(s, k)) {
+            if (CKwzpCardLayer* t = board->Hand().HandTile(s, k)) {
                 EXPECT_NE(t->m_place, PLACE_FREE);
             }
 }

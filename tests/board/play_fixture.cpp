@@ -131,15 +131,16 @@ void PlayTest::StartPlaying(const std::vector<int32_t>& ownTiles) {
 std::vector<std::array<int32_t, 4>> PlayTest::OwnHand() {
     std::vector<std::array<int32_t, 4>> out;
     for (int k = 0; k < kHandSlots; ++k)
-        if (CKwzpCardLayer* t = board->HandTile(3, k)) out.push_back({t->m_tile, k, t->m_standing, t->m_meldKind});
-    if (CKwzpCardLayer* t = board->ThrownTile(3)) out.push_back({t->m_tile, -1, 0, -1});
+        if (CKwzpCardLayer* t = board->Hand().HandTile(3, k))
+            out.push_back({t->m_tile, k, t->m_standing, t->m_meldKind});
+    if (CKwzpCardLayer* t = board->Discards().ThrownTile(3)) out.push_back({t->m_tile, -1, 0, -1});
     return out;
 }
 
 std::vector<int32_t> PlayTest::OwnRow() {
     std::vector<int32_t> out;
     for (int k = 0; k < 14; ++k) {
-        CKwzpCardLayer* t = board->HandTile(3, k);
+        CKwzpCardLayer* t = board->Hand().HandTile(3, k);
         out.push_back(t && t->m_present && t->m_standing ? t->m_tile : -1);
     }
     return out;
@@ -148,7 +149,7 @@ std::vector<int32_t> PlayTest::OwnRow() {
 std::vector<int32_t> PlayTest::OwnMeldTiles() {
     std::vector<int32_t> out;
     for (int k = 0; k < kHandSlots; ++k) {
-        CKwzpCardLayer* t = board->HandTile(3, k);
+        CKwzpCardLayer* t = board->Hand().HandTile(3, k);
         if (t && t->m_present && !t->m_standing && t->m_meldKind > 0) out.push_back(t->m_tile);
     }
     std::sort(out.begin(), out.end());
@@ -157,7 +158,7 @@ std::vector<int32_t> PlayTest::OwnMeldTiles() {
 
 CKwzpCardLayer* PlayTest::OwnTile(int tile) {
     for (int k = 0; k < kHandSlots; ++k)
-        if (CKwzpCardLayer* t = board->HandTile(3, k); t && t->m_present && t->m_tile == tile) return t;
+        if (CKwzpCardLayer* t = board->Hand().HandTile(3, k); t && t->m_present && t->m_tile == tile) return t;
     return nullptr;
 }
 

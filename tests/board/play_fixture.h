@@ -74,8 +74,19 @@ public:
     std::vector<std::string> chat;
 };
 
+// The window's attention requests counted instead of made.
+class CountingSound : public BoardSound {
+public:
+    CountingSound(CMahjongBoard& board, int& flashes) : BoardSound(board), m_flashes(flashes) {}
+    void FlashMainWindow() override { ++m_flashes; }
+
+private:
+    int& m_flashes;
+};
+
 class PlayBoard : public CKwzpBoard {
 public:
+    PlayBoard() { SetSound(std::make_unique<CountingSound>(*this, flashes)); }
     // Recorded; with realAutoNotices also handled as the board does.
     void OnAutoPlayStarted(int chair) override {
         autoOn.push_back(chair);
@@ -105,7 +116,7 @@ public:
         if (GetSelectionMode() != 0) {
             SetSelectionMode(0);
             ClearTileMarks();
-            RefreshSeatTiles(3);
+            Hand().RefreshSeatTiles(3);
         }
     }
     // This game's rules forbid chi; a test may play on a table whose rules allow it.
@@ -120,8 +131,7 @@ public:
     int waitingDiscard = 0;
     std::vector<int> autoOn, autoOff;
     int playStarted = 0;
-    // The window's attention requests.
-    void FlashMainWindow() override { ++flashes; }
+    // The window's attention requests (counted by a recording sound part).
     int flashes = 0;
 };
 

@@ -22,7 +22,7 @@ protected:
         board->realAutoNotices = true;
     }
     CKwzpPlayerBoard* Plate(int chair) {
-        return dynamic_cast<CKwzpPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(chair)));
+        return dynamic_cast<CKwzpPlayerBoard*>(board->GetPlayerBoard(board->Seats().ChairToSeat(chair)));
     }
     static bool Shown(SceneEntity* e) { return e && e->IsActive(); }
     void Run(uint32_t ms) {
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(MarksTest, ADeclarationPlaysItsEffectAtTheSeat) {
     StartPlaying(kMarksHand);
-    const int chair = 0, seat = board->ChairToSeat(chair);
+    const int chair = 0, seat = board->Seats().ChairToSeat(chair);
     PictureEntity* backdrop = board->m_seatObjects[0][seat];
     PictureEntity* ting = board->m_seatObjects[3][seat];
     ASSERT_NE(backdrop, nullptr);
@@ -71,7 +71,7 @@ TEST_F(MarksTest, ADeclarationPlaysItsEffectAtTheSeat) {
     EXPECT_LT(backdrop->GetAlpha(), 0.05);
     EXPECT_DOUBLE_EQ(backdrop->GetAngle(), 0.0);
     // The other kinds have their own pictures; a chair off the table plays nothing.
-    PictureEntity* peng = board->m_seatObjects[1][board->ChairToSeat(2)];
+    PictureEntity* peng = board->m_seatObjects[1][board->Seats().ChairToSeat(2)];
     board->Declare().PlayDeclareEffect(2, 1);
     Run(30);
     EXPECT_TRUE(Shown(peng));
@@ -107,11 +107,11 @@ TEST_F(MarksTest, TingMarksFollowTheDeclarationsAndGoWithTheRound) {
     Result({0, 2});
     for (int c = 0; c < 4; ++c) {
         SCOPED_TRACE(c);
-        SceneEntity* effect = board->m_seatEffects[board->ChairToSeat(c)];
+        SceneEntity* effect = board->m_seatEffects[board->Seats().ChairToSeat(c)];
         EXPECT_EQ(Shown(effect), c == 0 || c == 2);
         if (c != 0) continue;
         int x = 0, y = 0;
-        board->GetSeatEffectPoint(board->ChairToSeat(c), &x, &y);
+        board->GetSeatEffectPoint(board->Seats().ChairToSeat(c), &x, &y);
         EXPECT_DOUBLE_EQ(effect->GetX(), x);
         EXPECT_DOUBLE_EQ(effect->GetY(), y);
     }
@@ -124,7 +124,7 @@ TEST_F(MarksTest, TingMarksFollowTheDeclarationsAndGoWithTheRound) {
         SCOPED_TRACE(c);
         EXPECT_FALSE(Shown(Plate(c)->GetOuterTingMark()));
         EXPECT_FALSE(Shown(Plate(c)->GetDanceBadge()));
-        EXPECT_EQ(board->m_seatEffects[board->ChairToSeat(c)], nullptr);
+        EXPECT_EQ(board->m_seatEffects[board->Seats().ChairToSeat(c)], nullptr);
     }
 }
 

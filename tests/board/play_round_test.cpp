@@ -10,7 +10,7 @@ constexpr uint32_t kTingPhase = 80001110, kGangReplacement = 80001111;
 // A wall position that still holds a tile, from the far end.
 int WallLeft(CKwzpBoard* b, int skip = 0) {
     for (int p = 135; p >= 0; --p)
-        if (b->WallTile(p) && skip-- == 0) return p;
+        if (b->Wall().WallTile(p) && skip-- == 0) return p;
     return -1;
 }
 
@@ -59,7 +59,7 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     EXPECT_TRUE(Contains(OwnMeldTiles(), {0, 9, 18, 27}));
     Replacement(board);
     ASSERT_NE(OwnTile(100), nullptr);
-    EXPECT_EQ(board->HandTile(3, 0), OwnTile(100));
+    EXPECT_EQ(board->Hand().HandTile(3, 0), OwnTile(100));
 
     // Discard the replacement: 108 bytes, one tile; the echo of the own discard changes nothing.
     Click(Wire(BoardEvent::OwnDiscard), OwnTile(100));
@@ -68,15 +68,15 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     EXPECT_EQ(conn->Of(222080)[0].Word(21), 0);
     EXPECT_EQ(conn->Of(222080)[0].Word(25), 1);
     EXPECT_EQ(conn->Of(222080)[0].Word(26), 100);
-    ASSERT_NE(board->ThrownTile(3), nullptr);
-    EXPECT_EQ(board->ThrownTile(3)->m_tile, 100);
+    ASSERT_NE(board->Discards().ThrownTile(3), nullptr);
+    EXPECT_EQ(board->Discards().ThrownTile(3)->m_tile, 100);
     const auto before = OwnRow();
     Thrown(kOwnChair, 100);
     EXPECT_EQ(OwnRow(), before);
 
     // Chair 0 draws and throws m5: peng and pass are open.
     Caught(0, 0, WallLeft(board));
-    EXPECT_EQ(board->ThrownTile(3), nullptr);
+    EXPECT_EQ(board->Discards().ThrownTile(3), nullptr);
     Thrown(0, 22, {0, 0x01 | 0x20, 0, 0});
     EXPECT_EQ(Enabled(), "PX");
     Press(80001130);
@@ -85,7 +85,7 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     ASSERT_EQ(conn->Of(229025).size(), 1u);
     EXPECT_TRUE(Contains(OwnMeldTiles(), {4, 13, 22}));
     EXPECT_EQ(Enabled(), "");
-    EXPECT_EQ(board->GetClockTarget(), 6);
+    EXPECT_EQ(board->Clock().GetClockTarget(), 6);
     // The server's own peng record does not lay it twice.
     const auto melds = OwnMeldTiles();
     const auto row = OwnRow();
@@ -186,8 +186,8 @@ TEST_F(PlayTest, TheResultFilesTheLastThrownTileAmongTheDiscards) {
     StartPlaying({0, 9, 18, 4, 13, 6, 15, 36, 45, 38, 40, 72, 74, 76});
     Caught(2, 0, WallLeft(board));
     Thrown(2, 37, {0, 0x20, 0, 0});
-    const int seat = board->ChairToSeat(2);
-    CKwzpCardLayer* thrown = board->ThrownTile(seat);
+    const int seat = board->Seats().ChairToSeat(2);
+    CKwzpCardLayer* thrown = board->Discards().ThrownTile(seat);
     ASSERT_NE(thrown, nullptr);
     ASSERT_EQ(thrown->m_place, PLACE_THROWN);
 
@@ -195,7 +195,7 @@ TEST_F(PlayTest, TheResultFilesTheLastThrownTileAmongTheDiscards) {
     ASSERT_EQ(app->GetGameData()->StoreResultRecord(result.data(), result.size()), 1);
     board->OnGameResult(result.data(), result.size());
     // No enlarged tile stays on the table over the result: it lies in its seat's row, face up.
-    for (int s = 0; s < 4; ++s) EXPECT_EQ(board->ThrownTile(s), nullptr) << s;
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(board->Discards().ThrownTile(s), nullptr) << s;
     EXPECT_EQ(thrown->m_place, PLACE_DISCARD);
     EXPECT_EQ(thrown->m_present, 1);
     EXPECT_EQ(thrown->m_tile, 37);

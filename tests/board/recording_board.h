@@ -1,6 +1,7 @@
 // A board that writes down the operations its handlers reach (instead of running the later
 // layers' operations) and name boards that write down what the board asks of them.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,39 @@ private:
     void Log(const char* what) { log.push_back(what); }
 };
 
+// Requests that write down the game messages' types instead of sending them.
+class RecordingRequests : public BoardRequests {
+public:
+    RecordingRequests(CMahjongBoard& board, std::vector<uint32_t>& messages)
+        : BoardRequests(board), m_messages(messages) {}
+    int SendGameMsg(uint32_t type, const void*, int, int) override {
+        m_messages.push_back(type);
+        return 0;
+    }
+
+private:
+    std::vector<uint32_t>& m_messages;
+};
+
+// A clock that writes down its hiding and answers a turn pointer the test sets.
+class RecordingClock : public ClockView {
+public:
+    RecordingClock(CMahjongBoard& board, std::vector<std::string>& log, const int& target)
+        : ClockView(board), m_log(log), m_target(target) {}
+    void HideClock() override { m_log.push_back("HideClock"); }
+    int GetClockTarget() override { return m_target >= 0 ? m_target : ClockView::GetClockTarget(); }
+
+private:
+    std::vector<std::string>& m_log;
+    const int& m_target;
+};
+
 class RecordingBoard : public CKwzpBoard {
 public:
+    RecordingBoard() {
+        SetRequests(std::make_unique<RecordingRequests>(*this, gameMessages));
+        SetClock(std::make_unique<RecordingClock>(*this, log, clockTarget));
+    }
     std::vector<std::string> log;
     std::vector<uint32_t> gameMessages;
     int clockTarget = -1;   // >= 0: the turn pointer answers this
@@ -102,7 +134,6 @@ public:
     void OnPlayerLeftTable(int c) override { Log("OnPlayerLeftTable", c); }
     void OnLookerLeft(int c) override { Log("OnLookerLeft", c); }
     void OnTableArranged() override { Log("OnTableArranged"); }
-    void HideClock() override { Log("HideClock"); }
     void ToggleSettingsBoard() override { Log("ToggleSettingsBoard"); }
     void ApplyMusicSetting() override { Log("ApplyMusicSetting"); }
     void OnClockTick() override { Log("OnClockTick"); }
@@ -131,15 +162,10 @@ public:
         CKwzpBoard::ClearTileMarks();
         if (!disableOwnTilesOnMarks) return;
         for (int k = 0; k < kHandSlots; ++k)
-            if (CKwzpCardLayer* t = HandTile(3, k)) t->m_disabled = 1;
+            if (CKwzpCardLayer* t = Hand().HandTile(3, k)) t->m_disabled = 1;
     }
-    int GetClockTarget() override { return clockTarget >= 0 ? clockTarget : CKwzpBoard::GetClockTarget(); }
     bool IsDrawnTilePresent(int seat) override {
         return drawnPresent >= 0 && seat == 3 ? drawnPresent == 1 : CKwzpBoard::IsDrawnTilePresent(seat);
-    }
-    int SendGameMsg(uint32_t type, const void*, int, int) override {
-        gameMessages.push_back(type);
-        return 0;
     }
 
     bool runUpdate = true;

@@ -79,7 +79,7 @@ public:
     int WallCount() {
         int n = 0;
         for (int p = 0; p < kWallEntries; ++p)
-            if (CKwzpCardLayer* t = board->WallTile(p); t && t->m_present) ++n;
+            if (CKwzpCardLayer* t = board->Wall().WallTile(p); t && t->m_present) ++n;
         return n;
     }
     // The wall of a freshly dealt round.
@@ -152,7 +152,8 @@ TEST_F(FlowTest, NewRoundUnderTheResultWindowStartsFromACleanTable) {
             Caught(chairs[i], 0, kPositions[i]);
             Thrown(chairs[i], T(S, 1, i));
         }
-        ASSERT_NE(board->ThrownTile(board->ChairToSeat(2)), nullptr) << "the last discard lies on the table";
+        ASSERT_NE(board->Discards().ThrownTile(board->Seats().ChairToSeat(2)), nullptr)
+            << "the last discard lies on the table";
         ClaimsOver();
         EXPECT_EQ(conn->Of(kCatch).size(), 1u) << "the client asks for its draw";
     }
@@ -177,12 +178,12 @@ TEST_F(FlowTest, ClaimsOverAfterAnotherPlayersWinNeitherPlaysNorSwitchesAutoPlay
     board->OnWin(Rec(71).W(2, 4).W(3, kOwnChair).data(), 4 * 71);
     ASSERT_EQ(conn->Of(kCatch).size(), 1u);
     ASSERT_TRUE(board->IsDrawnTilePresent(3));
-    const int seconds = board->GetClockSeconds();
+    const int seconds = board->Clock().GetClockSeconds();
     ClaimsOver();
     EXPECT_TRUE(conn->Of(kThrowReq).empty()) << "the drawn tile stays in the hand";
     EXPECT_TRUE(board->IsDrawnTilePresent(3));
     EXPECT_TRUE(AutoOnMessages().empty()) << "auto-play stays off";
-    EXPECT_EQ(board->GetClockSeconds(), seconds) << "the turn's countdown runs on";
+    EXPECT_EQ(board->Clock().GetClockSeconds(), seconds) << "the turn's countdown runs on";
     EXPECT_EQ(conn->Of(kCatch).size(), 1u) << "no second draw";
 
     // Without the tile in hand the notice asks for it, still without auto-play.
@@ -325,14 +326,15 @@ TEST_F(FlowTest, NewTableResetTellsTheQueueAndKeepsPlatesWhileTheFlagIsSet) {
         StartPlaying(kOwnHand);
         app->SetSeatRecordsFlag(c.flag);
         app->Table().seatCount = c.records;
-        for (int chair = 0; chair < 4; ++chair) board->GetPlayerBoard(board->ChairToSeat(chair))->SetChair(chair);
+        for (int chair = 0; chair < 4; ++chair)
+            board->GetPlayerBoard(board->Seats().ChairToSeat(chair))->SetChair(chair);
         const int sent = queue->sent, hidden = view.waitPanelHidden;
         board->ResetForNewTable();
         EXPECT_EQ(queue->sent, sent + 1);
         EXPECT_GT(view.waitPanelHidden, hidden) << "the table clear hides the match waiting panel";
         EXPECT_EQ(app->GetGameData()->GetRoundNumber(), 0) << "the snapshot is cleared";
         for (int chair = 0; chair < 4; ++chair) {
-            auto* plate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(chair)));
+            auto* plate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->Seats().ChairToSeat(chair)));
             ASSERT_NE(plate, nullptr);
             const bool reset = std::find(c.reset.begin(), c.reset.end(), chair) != c.reset.end();
             EXPECT_EQ(plate->GetChair(), reset ? -1 : chair) << "chair " << chair;

@@ -26,7 +26,7 @@ public:
         digits = new NumberText;
         board->AddChild(digits);
         digits->CreateDigits("digit_Clock_big", 2);
-        board->m_clockDigits = digits;
+        board->Clock().m_clockDigits = digits;
     }
     Button* MakeButton(uint32_t command) {
         auto* b = new Button;
@@ -37,7 +37,7 @@ public:
         return b;
     }
     CMahjongPlayerBoard* PlateOfChair(int chair) {
-        return dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(chair)));
+        return dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->Seats().ChairToSeat(chair)));
     }
     bool ReadyShown(int chair) {
         CMahjongPlayerBoard* p = PlateOfChair(chair);
@@ -219,9 +219,9 @@ TEST_F(TableTest, RefusedOrImpossibleStartLeavesTheButtonShown) {
 TEST_F(TableTest, ClockTickCountsDownAndAtZeroSendsTheIdleMessageEveryTenthTick) {
     digits->SetValue(3);
     board->OnClockTick();
-    EXPECT_EQ(board->GetClockSeconds(), 2);
+    EXPECT_EQ(board->Clock().GetClockSeconds(), 2);
     EXPECT_EQ(board->m_turnTicks, 0);
-    board->SetClockSeconds(0);
+    board->Clock().SetClockSeconds(0);
     std::vector<size_t> messagesAfter;
     for (int tick = 1; tick <= 30; ++tick) {
         board->OnClockTick();
@@ -234,20 +234,20 @@ TEST_F(TableTest, ClockTickCountsDownAndAtZeroSendsTheIdleMessageEveryTenthTick)
     EXPECT_EQ(messagesAfter[29], 3u);
     for (const Sent& s : conn->Of(kGameMsg)) EXPECT_EQ(s.replyWanted, 0);
     // A running clock again restarts the count.
-    board->SetClockSeconds(5);
+    board->Clock().SetClockSeconds(5);
     board->OnClockTick();
     EXPECT_EQ(board->m_turnTicks, 0);
-    EXPECT_EQ(board->GetClockSeconds(), 4);
+    EXPECT_EQ(board->Clock().GetClockSeconds(), 4);
 }
 
 // A restore shows the clock again: the second showing replaces the first tick, so the idle
 // message still comes once per ten seconds of real time, not twice as often.
 TEST_F(TableTest, ClockShownTwiceTicksOncePerSecond) {
-    board->SetClockSeconds(1);
-    board->ShowClock();
-    board->ShowClock();
+    board->Clock().SetClockSeconds(1);
+    board->Clock().ShowClock();
+    board->Clock().ShowClock();
     Run(11500);
-    EXPECT_EQ(board->GetClockSeconds(), 0);
+    EXPECT_EQ(board->Clock().GetClockSeconds(), 0);
     EXPECT_EQ(board->m_turnTicks, 10);
     EXPECT_EQ(conn->Of(kGameMsg).size(), 1u);
 }

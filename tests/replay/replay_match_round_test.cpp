@@ -51,7 +51,7 @@ protected:
     void OwnHand(int* present, int* faceUp) {
         *present = *faceUp = 0;
         for (int k = 0; k < 14; ++k) {
-            const CKwzpCardLayer* t = board->HandTile(3, k);
+            const CKwzpCardLayer* t = board->Hand().HandTile(3, k);
             if (!t || !t->m_present || t->m_place != PLACE_HAND) continue;
             ++*present;
             if (t->m_faceShown && t->m_tile >= 0 && t->m_tile < 144) ++*faceUp;
@@ -81,9 +81,10 @@ TEST_F(MatchRoundReplay, TheRoundIsSeenFromTheRecordingUsersChairWithItsHandFace
         ASSERT_TRUE(replay->Image().IsLoaded());
         EXPECT_EQ(app->GetUserId(), kUser);
         EXPECT_EQ(app->GetMyChair(), kChair);
-        EXPECT_EQ(board->ChairToSeat(kChair), 3);
+        EXPECT_EQ(board->Seats().ChairToSeat(kChair), 3);
         // Every plate sits at its chair's seat: the user at the bottom, not at the side.
-        for (int chair = 0; chair < 4; ++chair) EXPECT_EQ(PlateChair(board->ChairToSeat(chair)), chair) << chair;
+        for (int chair = 0; chair < 4; ++chair)
+            EXPECT_EQ(PlateChair(board->Seats().ChairToSeat(chair)), chair) << chair;
         ASSERT_NE(app->SeatRecord(kChair), nullptr);
         EXPECT_EQ(app->SeatRecord(kChair)->userId, kUser);
 
@@ -102,7 +103,7 @@ TEST_F(MatchRoundReplay, TheRoundIsSeenFromTheRecordingUsersChairWithItsHandFace
         // The other hands stay what the file cannot know: their backs.
         for (int seat = 0; seat < 3; ++seat)
             for (int k = 0; k < 14; ++k) {
-                const CKwzpCardLayer* t = board->HandTile(seat, k);
+                const CKwzpCardLayer* t = board->Hand().HandTile(seat, k);
                 if (t && t->m_present && t->m_place == PLACE_HAND) {
                     EXPECT_FALSE(t->m_faceShown && t->m_tile >= 0 && t->m_tile < 144) << seat << " " << k;
                 }

@@ -285,7 +285,7 @@ Bytes MidRoundSnapshot() {
 int PresentTiles(CKwzpBoard* board, int seat) {
     int n = 0;
     for (int k = 0; k < 14; ++k)
-        if (CKwzpCardLayer* t = board->HandTile(seat, k); t && t->m_present) ++n;
+        if (CKwzpCardLayer* t = board->Hand().HandTile(seat, k); t && t->m_present) ++n;
     return n;
 }
 
@@ -344,10 +344,10 @@ TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
     // The hands stand as the table had them, with chair 0's flower on its name board and the turn's
     // clock running.
     for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(PresentTiles(board, seat), 13) << seat;
-    auto* flowerPlate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->ChairToSeat(0)));
+    auto* flowerPlate = dynamic_cast<CMahjongPlayerBoard*>(board->GetPlayerBoard(board->Seats().ChairToSeat(0)));
     ASSERT_NE(flowerPlate, nullptr);
     EXPECT_EQ(flowerPlate->GetFlowerCount(), 1);
-    const int seconds = board->GetClockSeconds();
+    const int seconds = board->Clock().GetClockSeconds();
     EXPECT_GT(seconds, 0);
     EXPECT_LT(seconds, 40);
     for (int i = 0; i < 500; ++i) {
@@ -355,7 +355,7 @@ TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
         core->Tick();
     }
     // No deal after the dice of the round's start: no opening ting time (40 s) on the clock.
-    EXPECT_LE(board->GetClockSeconds(), seconds);
+    EXPECT_LE(board->Clock().GetClockSeconds(), seconds);
     for (PictureEntity* die : board->m_dice) EXPECT_FALSE(die && die->IsActive());
     replay->OnNextStep();
     replay->OnNextStep();

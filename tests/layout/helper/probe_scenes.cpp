@@ -202,7 +202,7 @@ int OpenScreen(const std::string& screen, Scene* s) {
         for (int c = 0; c < 4; ++c)
             if (GameUserRecord* r = s->app->SeatRecord(c)) r->chair = c;
         s->board->OnAutoPlayStarted(s->app->GetMyChair());
-        s->board->OnPlayerOffline(s->app->GetUserIdAtChair(s->board->SeatToChair(top)));
+        s->board->OnPlayerOffline(s->app->GetUserIdAtChair(s->board->Seats().SeatToChair(top)));
     } else if (screen == "decisions") {
         // A round's start: the declaration buttons (ting, koudajiang, cancel) and the claim row
         // the first turn brings back.

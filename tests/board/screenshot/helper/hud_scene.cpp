@@ -32,16 +32,16 @@ void ShowHudScene(CKwzpBoard* board, CGameApp* app) {
     for (int seat = 0; seat < 4; ++seat) {
         CKwzpPlayerBoard* plate = HudPlate(board, seat);
         if (!plate) continue;
-        plate->SetChair(board->SeatToChair(seat));
+        plate->SetChair(board->Seats().SeatToChair(seat));
         plate->Layout();
     }
-    board->ShowDealerDice();
+    board->Dice().ShowDealerDice();
     if (CKwzpPlayerBoard* p = HudPlate(board, 0)) {
         p->AddFlower();
         p->AddFlower();
     }
     if (CKwzpPlayerBoard* p = HudPlate(board, 1)) p->ShowOuterTingMark();
-    board->LayoutClock();
+    board->Clock().LayoutClock();
     board->LayoutClaimButtons();
     board->ShowClaimButtonRow(1);
     board->DrawInfoPanel();

@@ -14,9 +14,9 @@ void ShowDeclareScene(CKwzpBoard* board, CGameApp* app) {
     ShowHudScene(board, app);
     // Chair 2 declared at the opening; chair 0 declares ting with the discard just made; chair 3
     // danced earlier.
-    if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(2))) p->ShowTingMark();
-    if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(3))) p->ShowDanceBadge();
-    if (CKwzpPlayerBoard* p = HudPlate(board, board->ChairToSeat(0))) p->ShowOuterTingMark();
+    if (CKwzpPlayerBoard* p = HudPlate(board, board->Seats().ChairToSeat(2))) p->ShowTingMark();
+    if (CKwzpPlayerBoard* p = HudPlate(board, board->Seats().ChairToSeat(3))) p->ShowDanceBadge();
+    if (CKwzpPlayerBoard* p = HudPlate(board, board->Seats().ChairToSeat(0))) p->ShowOuterTingMark();
     board->Declare().PlayDeclareEffect(0, 3);
 }
 
@@ -28,12 +28,12 @@ void ShowDanceScene(CKwzpBoard* board, CGameApp* app) {
     board->SetSelectionMode(6);
     board->Declare().ShowDeclareButtons(1, 0);
     for (int slot : {2, 3, 4})
-        if (CKwzpCardLayer* t = board->HandTile(3, slot)) {
+        if (CKwzpCardLayer* t = board->Hand().HandTile(3, slot)) {
             const ObjectEvent click =
                 MakeObjectEvent(board->GetId(), Wire(BoardEvent::OwnDiscard), reinterpret_cast<intptr_t>(t), 0);
             board->OnHandTileEvent(&click);
         }
-    if (CKwzpCardLayer* t = board->HandTile(3, 8)) {
+    if (CKwzpCardLayer* t = board->Hand().HandTile(3, 8)) {
         InputState moved;
         moved.dx = 2;
         const ObjectEvent enter = MakeObjectEvent(board->GetId(), 80001117, reinterpret_cast<intptr_t>(t),

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         board->ToggleSettingsBoard();
     } else if (kind == "volume") {
         board->ShowControlPanel();
-        board->OnVolumeClicked();
+        board->Sound().OnVolumeClicked();
     }
     shot::PumpMessages(1500);
     int32_t w = 0, h = 0;

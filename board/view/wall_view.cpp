@@ -1,14 +1,16 @@
 // The wall: stacks of two along the four sides, mirrored from the round's wall positions.
 #include <algorithm>
 
-#include "board/kwzp_board.h"
+#include "board/view/wall_view.h"
+
+#include "board/mahjong_board.h"
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
 #include "rules/tables/kwzp_table.h"
 #include "rules/tiles/meld_checks.h"
 
-void CMahjongBoard::GetWallStackCounts(int out[4]) {
-    const int size = GetTileIdCount();
+void WallView::GetWallStackCounts(int out[4]) {
+    const int size = m_board.GetTileIdCount();
     const int base = size / 8, r = size % 8;
     for (int c = 0; c < 4; ++c) out[c] = base;
     if (r >= 2) ++out[0];
@@ -16,22 +18,22 @@ void CMahjongBoard::GetWallStackCounts(int out[4]) {
     if (r >= 6) ++out[1];
 }
 
-int CMahjongBoard::GetWallSideStacks(int side) {
+int WallView::GetWallSideStacks(int side) {
     int counts[4];
     GetWallStackCounts(counts);
-    return counts[((side + MyChair()) % 4 + 4) % 4];
+    return counts[((side + m_board.MyChair()) % 4 + 4) % 4];
 }
 
-int CMahjongBoard::GetWallSideStart(int side) {
+int WallView::GetWallSideStart(int side) {
     int counts[4];
     GetWallStackCounts(counts);
-    const int chair = ((side + MyChair()) % 4 + 4) % 4;
+    const int chair = ((side + m_board.MyChair()) % 4 + 4) % 4;
     int start = 0;
     for (int c = 0; c < chair; ++c) start += 2 * counts[c];
     return start;
 }
 
-void CMahjongBoard::BuildWall() {
+void WallView::BuildWall() {
     m_wall.fill(nullptr);
     for (int side = 0; side < 4; ++side) {
         const int n = GetWallSideStacks(side);
@@ -39,10 +41,10 @@ void CMahjongBoard::BuildWall() {
         for (int i = 0; i < n; ++i) {
             const int pos = start + 2 * i;
             if (pos + 1 >= kWallEntries) return;
-            CKwzpCardLayer* top = TakeFreeTile();
+            CKwzpCardLayer* top = m_board.TakeFreeTile();
             if (!top) return;
             top->m_place = PLACE_WALL;
-            CKwzpCardLayer* low = TakeFreeTile();
+            CKwzpCardLayer* low = m_board.TakeFreeTile();
             if (!low) {
                 top->Reset();
                 return;
@@ -66,13 +68,13 @@ void CMahjongBoard::BuildWall() {
                 pair[j]->m_groupSize = 2 * n;
                 pair[j]->m_index = 2 * i + j;
                 pair[j]->m_depth = static_cast<uint32_t>(j == 0 ? dt : dl);
-                ApplyTile(pair[j]);
+                m_board.ApplyTile(pair[j]);
             }
         }
     }
 }
 
-void CMahjongBoard::ShowWall(int flag) {
+void WallView::ShowWall(int flag) {
     for (CKwzpCardLayer* t : m_wall) {
         if (!t) continue;
         t->m_present = flag;
@@ -84,17 +86,14 @@ void CMahjongBoard::ShowWall(int flag) {
     }
 }
 
-void CMahjongBoard::UpdateWall() {
-    // The mahjong layer's tail steps over the joker indicator; this game's replaces it.
-    UpdateWallWith(&NextTailDrawPosition, 0);
-}
+WallView::WallView(CMahjongBoard& board) : m_board(board), m_tailStep(&NextTailDrawPosition) {}
 
-void CKwzpBoard::UpdateWall() { UpdateWallWith(&TailDrawPosition, 1); }
+void WallView::UpdateWall() { UpdateWallWith(m_tailStep, m_extraTailSteps); }
 
-void CMahjongBoard::UpdateWallWith(TailStep tailStep, int extraTailSteps) {
-    CKwzpGameData* gd = GetGameData();
+void WallView::UpdateWallWith(TailStep tailStep, int extraTailSteps) {
+    CKwzpGameData* gd = m_board.GetGameData();
     if (!gd) return;
-    const int size = std::min(GetTileIdCount(), kWallEntries);
+    const int size = std::min(m_board.GetTileIdCount(), kWallEntries);
     const int start = gd->GetDealStartPosition(), head = gd->GetHeadPosition(), tail = gd->GetTailCount();
     // The server's wall words are used only inside the wall: any other value leaves the wall whole.
     if (size <= 0 || start < 0 || start >= size || head < 0 || head >= size || tail < 0 || tail > size) {
@@ -105,7 +104,7 @@ void CMahjongBoard::UpdateWallWith(TailStep tailStep, int extraTailSteps) {
         if (CKwzpCardLayer* t = WallTile(gd->GetJokerIndicatorPosition())) {
             t->m_faceShown = 1;
             t->m_tile = gd->GetJokerIndicatorTile();
-            ApplyTile(t);
+            m_board.ApplyTile(t);
         }
     }
     int counter = 0, flag = 0;
@@ -113,7 +112,7 @@ void CMahjongBoard::UpdateWallWith(TailStep tailStep, int extraTailSteps) {
         const int pos = tailStep(start, gd->GetJokerIndicatorPosition(), size, &counter, &flag);
         if (CKwzpCardLayer* t = WallTile(pos)) {
             m_wall[pos] = nullptr;
-            ReturnToPool(t);
+            m_board.ReturnToPool(t);
         }
     }
     for (int i = 0; i < size; ++i) {
@@ -121,22 +120,22 @@ void CMahjongBoard::UpdateWallWith(TailStep tailStep, int extraTailSteps) {
         if (start != head && pos == head) break;
         if (CKwzpCardLayer* t = WallTile(pos)) {
             m_wall[pos] = nullptr;
-            ReturnToPool(t);
+            m_board.ReturnToPool(t);
         }
     }
 }
 
-CKwzpCardLayer* CMahjongBoard::DrawFromWall(int seat, int position, int tile) {
+CKwzpCardLayer* WallView::DrawFromWall(int seat, int position, int tile) {
     CKwzpCardLayer* t = WallTile(position);
-    if (!t || !ValidSeat(seat)) return nullptr;
+    if (!t || !m_board.ValidSeat(seat)) return nullptr;
     t->m_present = 1;
     t->m_standing = 1;
     t->m_seat = seat;
     t->m_index = 0;
-    t->m_groupSize = GetHandSize();
+    t->m_groupSize = m_board.GetHandSize();
     t->m_place = PLACE_HAND;
     t->m_jokerMark = 0;
-    if (IsHandFaceKnown(seat)) {
+    if (m_board.IsHandFaceKnown(seat)) {
         t->m_faceShown = 1;
         t->m_tile = tile;
     } else {
@@ -145,18 +144,14 @@ CKwzpCardLayer* CMahjongBoard::DrawFromWall(int seat, int position, int tile) {
     }
     m_wall[position] = nullptr;
     // The object slot 0 referred to before is no longer on the table.
-    if (CKwzpCardLayer* old = m_handSlots[seat][0]; old && old != t) ReturnToPool(old);
-    m_handSlots[seat][0] = t;
-    ApplyTile(t);
+    if (CKwzpCardLayer* old = m_board.m_handSlots[seat][0]; old && old != t) m_board.ReturnToPool(old);
+    m_board.m_handSlots[seat][0] = t;
+    m_board.ApplyTile(t);
     return t;
 }
 
-CKwzpCardLayer* CKwzpBoard::DrawFromWall(int seat, int position, int tile) {
-    return CMahjongBoard::DrawFromWall(seat, position, tile);
-}
-
-void CMahjongBoard::PrepareWall() {
+void WallView::PrepareWall() {
     BuildWall();
     ShowWall(1);
-    ClearRoundState();
+    m_board.ClearRoundState();
 }

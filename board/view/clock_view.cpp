@@ -1,0 +1,110 @@
+#include "board/view/clock_view.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/board_visibility.h"
+#include "board/mahjong_board.h"
+#include "engine/core/picture_entity.h"
+#include "engine/widgets/bitmap_font_text.h"
+
+namespace {
+
+constexpr uint32_t kClockPeriodMs = 1000;
+
+}  // namespace
+
+int ClockView::GetClockTarget() { return m_board.m_roundState[CMahjongBoard::RS_CLOCK_TARGET]; }
+
+int ClockView::GetClockSeconds() { return m_clockDigits ? m_clockDigits->GetValue() : 0; }
+
+void ClockView::SetClockSeconds(int seconds) {
+    if (m_clockDigits && seconds >= 0) m_clockDigits->SetValue(seconds);
+}
+
+void ClockView::TickClock() {
+    if (m_clockDigits) m_clockDigits->AddValue(-1);
+}
+
+void ClockView::SetClockDirection(int direction) {
+    m_board.m_roundState[CMahjongBoard::RS_CLOCK_TARGET] = direction;
+    m_board.m_roundState[CMahjongBoard::RS_CLOCK_SHOWN] = direction;
+    if (m_clockHand) {
+        m_clockHand->SetFrame(static_cast<uint16_t>(direction < 0 ? 0 : direction));
+        m_clockHand->Refresh();
+    }
+}
+
+void ClockView::TurnClockHand(int from, int to) {
+    m_board.m_roundState[CMahjongBoard::RS_CLOCK_TARGET] = to;
+    if (from == 6 || to == 6) m_board.ApplyOwnTileCursors();
+    if (from == to || to % 2 != 0) return;
+    m_clockSteps.fill(-1);
+    int steps = 0;
+    const int d = std::abs(to - from);
+    if (d == 4) {
+        int v = from;
+        for (int i = 0; i < 4; ++i) {
+            v = v == 0 ? 7 : v - 1;
+            m_clockSteps[i] = v;
+        }
+        steps = 4;
+    } else if (d == 6) {
+        m_clockSteps[0] = 7;
+        m_clockSteps[1] = to;
+        steps = 2;
+    } else if (d == 2) {
+        m_clockSteps[0] = from < to ? from + 1 : from - 1;
+        m_clockSteps[1] = to;
+        steps = 2;
+    } else {
+        return;
+    }
+    const ObjectEvent ev = MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::ClockStep),
+                                           reinterpret_cast<intptr_t>(m_clockSteps.data()), 0);
+    m_board.RepeatEvent(100, steps, &ev);
+}
+
+void ClockView::StepClockHand(int32_t* steps) {
+    if (!steps) return;
+    for (int i = 0; i < 10; ++i) {
+        if (steps[i] < 0 || steps[i] > 8) continue;
+        const int d = steps[i] == 8 ? 0 : steps[i];
+        steps[i] = -1;
+        m_board.m_roundState[CMahjongBoard::RS_CLOCK_SHOWN] = d;
+        if (m_clockHand) {
+            m_clockHand->SetFrame(static_cast<uint16_t>(d));
+            m_clockHand->Refresh();
+        }
+        return;
+    }
+}
+
+void ClockView::LayoutClock() {
+    const EntityRect r = m_board.GetBoardRect();
+    const int W = r.right - r.left, H = r.bottom - r.top;
+    const double w = m_clockHand ? m_clockHand->GetWidth() : 0.0;
+    const double x = r.left + W / 2 - w / 2, y = r.top + H / 2 - 35;
+    PlaceAt(m_clockHand, x, y);
+    PlaceAt(m_clockDigits, x + 1, y);
+}
+
+void ClockView::ShowClock() {
+    SetShown(m_clockHand, true);
+    // One tick at a time: a second show (a restore) must not leave the first tick running.
+    if (m_clockAction) m_board.CancelAction(m_clockAction);
+    const ObjectEvent tick = MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::ClockTick), 0, 0);
+    m_clockAction = m_board.RepeatEvent(kClockPeriodMs, -1, &tick);
+    SetShown(m_clockDigits, true);
+    m_board.SetAutoPlay(0);
+    if (CPlayerBoard* own = m_board.GetPlayerBoard(3)) own->SetAutoPlay(0);
+}
+
+void ClockView::HideClock() {
+    SetShown(m_clockHand, false);
+    if (m_clockAction) m_board.CancelAction(m_clockAction);
+    m_clockAction = 0;
+    SetShown(m_clockDigits, false);
+    m_board.SetAutoPlay(0);
+    if (CPlayerBoard* own = m_board.GetPlayerBoard(3)) own->SetAutoPlay(0);
+}

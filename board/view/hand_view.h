@@ -1,0 +1,46 @@
+// HandView: the operations on the seats' hand slots: the standing row, the drawn tile in slot 0,
+// the own row's selection and drag targets, and the hands laid down at the end of a round. The
+// slots themselves stay the board's (m_handSlots; seat 3 is the own row). UI thread only.
+#pragma once
+#include <cstdint>
+
+#include "engine/kernel/entity_geometry.h"
+
+class CKwzpCardLayer;
+class CMahjongBoard;
+
+class HandView {
+public:
+    explicit HandView(CMahjongBoard& board) : m_board(board) {}
+
+    CKwzpCardLayer* HandTile(int seat, int slot) const;
+    // The own standing tile at a hand slot, taken from the pool when the slot is empty (null: none free).
+    CKwzpCardLayer* OwnHandSlot(int slot);
+    // For tests: the seat's hand slot array.
+    CKwzpCardLayer** HandSlotsForTest(int seat);
+    int GetLastStandingSlot(int seat);
+    int GetStandingTiles(int seat, int32_t* list);
+    int GetSelectedTiles(int32_t* list);
+    int FindTileSlot(int seat, int tile);
+    int FindDropSlot(int movingIndex, int x, int y);
+    int CountOwnFlowers();
+    int FindOwnFlower();
+    void GetHandRect(int seat, EntityRect* out);
+    void RefreshSeatTiles(int seat);
+    void AllowOnlyListedTiles();
+    void MoveOwnTile(int from, int to);
+    void HideSeatFaces(int seat);
+    void SetSeatHand(int seat, const int32_t* list);
+    CKwzpCardLayer* TakeTileFromHand(int seat, int tile);
+    int SetSeatTileIds(int seat, int withDrawn, const int32_t* list);
+    void SortTileRange(CKwzpCardLayer** slots, int first, int last);
+    void InsertDrawnTile(int seat);
+    void FillDrawnSlot(int seat);
+    void LayDownSeat(int seat, const int32_t* list);
+    void LayDownSeatWithDrawn(int seat, const int32_t* list);
+    void ShowWinTile(int seat, int tile);
+    void LayDownSeatWithWinTile(int seat, int winTile, const int32_t* list);  // never called in this game
+
+private:
+    CMahjongBoard& m_board;
+};
