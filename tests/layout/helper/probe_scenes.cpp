@@ -206,7 +206,7 @@ int OpenScreen(const std::string& screen, Scene* s) {
     } else if (screen == "decisions") {
         // A round's start: the declaration buttons (ting, koudajiang, cancel) and the claim row
         // the first turn brings back.
-        s->board->ShowDeclareButtons(1, 0);
+        s->board->Declare().ShowDeclareButtons(1, 0);
         s->board->ShowClaimButtonRow(1);
     } else if (screen == "lottery") {
         boardtest::ShowLotteryScene(s->board, 0);
