@@ -150,7 +150,7 @@ void CMahjongBoard::CreateCursor() {
     SceneEntity* sink = CreateEntity();
     if (!sink) return;
     SetEventSink(sink);
-    const ObjectEvent press = MakeObjectEvent(GetId(), UIE_BOARD_POINTER_PRESS, 0, 0);
+    const ObjectEvent press = MakeObjectEvent(GetId(), Wire(BoardEvent::PointerPress), 0, 0);
     sink->AddEventBinding(EVT_RBUTTON_DOWN, &press);
     sink->AddEventBinding(EVT_LBUTTON_DOWN, &press);
 }
@@ -165,7 +165,7 @@ void CKwzpBoard::CreateCursor() {
     }
     m_cursorObject = cursor;
     SetEventSink(cursor);
-    const ObjectEvent press = MakeObjectEvent(GetId(), UIE_BOARD_POINTER_PRESS, 0, 0);
+    const ObjectEvent press = MakeObjectEvent(GetId(), Wire(BoardEvent::PointerPress), 0, 0);
     cursor->AddEventBinding(EVT_RBUTTON_DOWN, &press);
     cursor->AddEventBinding(EVT_LBUTTON_DOWN, &press);
     cursor->LoadProgramCursor(kArrowCursorResource, kArrowCursorPicture, 0);

@@ -81,7 +81,7 @@ public:
     virtual void StopCommThread() {}
 
     // ---- chat pane and web pages ----
-    // A markup line for the chat pane (UIE_BAR_CHAT_TEXT).
+    // A markup line for the chat pane (UiEvent::BarChatText).
     virtual void AppendChatLine(const std::string& markup) { (void)markup; }
     // Web pages: the hall opens them, or the browser when offline.
     virtual void OpenUrlInBrowser(const std::string& url) { (void)url; }

@@ -115,23 +115,6 @@ enum class NotifyId : uint32_t {
 };
 constexpr uint32_t Wire(NotifyId id) { return static_cast<uint32_t>(id); }
 
-// ---- UI events the handlers send ----
-constexpr uint32_t UIE_BAR_MATCH_CLOCK_STOP = 80000026;
-constexpr uint32_t UIE_BAR_SIGNUP_COUNT = 80000028;
-constexpr uint32_t UIE_BAR_CHAT_TEXT = 80000057;
-constexpr uint32_t UIE_BAR_CHAT_LINE = 80000058;
-constexpr uint32_t UIE_BAR_CHAT_MESSAGE = 80000059;
-constexpr uint32_t UIE_BAR_RANKING_PAGE = 80000060;
-constexpr uint32_t UIE_BAR_MEMBER_CHARM = 80000061;
-constexpr uint32_t UIE_BOARD_HOOK = 80000063;
-constexpr uint32_t UIE_USER_CHARACTER_CHANGED = 80000064;
-constexpr uint32_t UIE_USER_MEMBER_CHANGED = 80000065;
-constexpr uint32_t UIE_BAR_LOTTERY_STATUS = 80000066;
-constexpr uint32_t UIE_LOTTERY_UPDATE = 80000067;
-constexpr uint32_t UIE_LOTTERY_WIN = 80000068;
-constexpr uint32_t UIE_LOTTERY_BROADCAST = 80000069;
-constexpr uint32_t UIE_BAR_SYSTEM_TEXT = 80000070;
-
 constexpr size_t kRankingPageMax = 255;
 constexpr int kQuickPhraseMark = 100;
 constexpr int kQuickPhraseRoundLimit = 2000;

@@ -60,9 +60,6 @@ constexpr uint32_t REQ_TIAOWU_THROW = 229811;
 constexpr uint32_t REQ_TAKE_ALLOWANCE = 229812;
 constexpr uint32_t REQ_RECHARGE = 229816;
 
-// The board's event that sends the allowance request (scheduled when entering).
-constexpr uint32_t kBoardEventAllowance = 80001194;
-
 // ---- result codes the builders decide on ----
 constexpr uint32_t RC_NO_PROTECT_PWD = 60000;
 constexpr uint32_t RC_NOT_ENOUGH_SILVER = 60005;

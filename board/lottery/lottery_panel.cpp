@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/kwzp_app.h"
+#include "app/core/ui_events.h"
 #include "board/board_visibility.h"
 #include "app/notifications/game_notify.h"
 #include "board/kwzp_board.h"
@@ -279,13 +280,13 @@ void CKwzpBoard::ShowLotteryButton(bool show) {
 
 void CKwzpBoard::OnUiEvent(const GameUiEvent& event) {
     switch (event.code) {
-    case UIE_BAR_LOTTERY_STATUS:
+    case Wire(UiEvent::LotteryStatus):
         OnLotteryInfo(event.data, event.length);
         break;
-    case UIE_LOTTERY_UPDATE:
+    case Wire(UiEvent::LotteryUpdate):
         OnLotteryInfoEx(event.data, event.length);
         break;
-    case UIE_LOTTERY_WIN:
+    case Wire(UiEvent::LotteryWin):
         OnLotteryResult(event.data, event.length);
         break;
     default:

@@ -179,11 +179,11 @@ protected:
     }
     void ChatFrom(int sender, const std::string& text) {
         const auto r = Record(48 + text.size() + 1, {{0, sender}}, {{48, text}});
-        bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_LINE, r.data(), uint32_t(r.size()), 0});
+        bar->OnUiEvent(GameUiEvent{Wire(UiEvent::BarChatLine), r.data(), uint32_t(r.size()), 0});
     }
     void TableChat(int sender, int kind, const std::string& text) {
         const auto r = Record(36 + text.size() + 1, {{0, sender}, {8, kind}}, {{36, text}});
-        bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_MESSAGE, r.data(), uint32_t(r.size()), 0});
+        bar->OnUiEvent(GameUiEvent{Wire(UiEvent::BarChatMessage), r.data(), uint32_t(r.size()), 0});
     }
     // What the input bar's edit submits: a heap text the bar frees.
     void Submit(const std::string& text) {
