@@ -11,9 +11,11 @@
 #include "engine/widgets/object_holder.h"
 #include "engine/widgets/text_link.h"
 #include "panels/advert/advert_bar_host.h"
+#include "app/core/game_app.h"
 #include "panels/chat/chat_box.h"
 #include "panels/chat/chat_view.h"
 #include "panels/input/input_bar.h"
+#include "panels/safebox/app_safe_box_services.h"
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "panels/sidebar/system_bar_events.h"
 #include "panels/sidebar/system_bar_host.h"
@@ -29,6 +31,10 @@ struct FakeUser {
 
 class FakeBarHost : public SystemBarHost {
 public:
+    // The silver operations over the current application, as the running client's host gives them.
+    std::shared_ptr<SafeBoxServices> MakeSafeBoxServices() override {
+        return std::make_shared<AppSafeBoxServices>(GetGameApp());
+    }
     bool IsMatchMode() override { return match; }
     bool IsRandomTableRoom() override { return randomTable; }
     bool IsLookOn() override { return lookOn; }

@@ -14,8 +14,10 @@
 #include "engine/graphics/resource_module.h"
 #include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
+#include "app/core/game_app.h"
 #include "panels/chat/chat_box.h"
 #include "engine/widgets/skin/face_page.h"
+#include "panels/safebox/app_safe_box_services.h"
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "panels/sidebar/system_bar_events.h"
 #include "panels/sidebar/system_bar_host.h"
@@ -30,6 +32,10 @@ namespace {
 
 class BarHost : public SystemBarHost {
 public:
+    // The silver operations over the current application, as the running client's host gives them.
+    std::shared_ptr<SafeBoxServices> MakeSafeBoxServices() override {
+        return std::make_shared<AppSafeBoxServices>(GetGameApp());
+    }
     bool CanTransferSilver() override { return true; }
     int GetMyUserId() override { return 1001; }
     int GetTableNo() override { return 4; }
