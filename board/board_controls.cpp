@@ -15,6 +15,7 @@
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/label.h"
+#include "engine/widgets/skin/skin_button.h"
 #include "platform/window.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
@@ -78,18 +79,9 @@ SurfaceEntity* CMahjongBoard::MakeSurface(const char* name) {
 Button* CMahjongBoard::CreateButton(const char* picture, uint32_t clickEvent, const char* tip, int handCursor,
                                     uint32_t style, uint32_t extra) {
     if (!GetObjectModule()) return nullptr;
-    auto* b = new Button;
-    AddChild(b);
-    if (!b->IsAttached()) {
-        delete b;
-        return nullptr;
-    }
-    PictureInfo info;
-    GetPictureInfo(&info, picture, 0);
     const ObjectEvent click = MakeObjectEvent(GetId(), clickEvent, 0, 0);
-    b->Create(info, &click, style, extra);
-    b->SetSound(1, "SndTouchButton");
-    b->SetSound(2, "SndHitButton");
+    Button* b = CreatePictureButton(this, picture, click, style, extra);
+    if (!b) return nullptr;
     b->SetZ(10000.0);
     b->SetHandCursor(handCursor);
     if (tip) {
