@@ -15,6 +15,7 @@
 #include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/label.h"
+#include "engine/widgets/skin/skin_button.h"
 #include "platform/window.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
@@ -78,18 +79,9 @@ SurfaceEntity* CMahjongBoard::MakeSurface(const char* name) {
 Button* CMahjongBoard::CreateButton(const char* picture, uint32_t clickEvent, const char* tip, int handCursor,
                                     uint32_t style, uint32_t extra) {
     if (!GetObjectModule()) return nullptr;
-    auto* b = new Button;
-    AddChild(b);
-    if (!b->IsAttached()) {
-        delete b;
-        return nullptr;
-    }
-    PictureInfo info;
-    GetPictureInfo(&info, picture, 0);
     const ObjectEvent click = MakeObjectEvent(GetId(), clickEvent, 0, 0);
-    b->Create(info, &click, style, extra);
-    b->SetSound(1, "SndTouchButton");
-    b->SetSound(2, "SndHitButton");
+    Button* b = CreatePictureButton(this, picture, click, style, extra);
+    if (!b) return nullptr;
     b->SetZ(10000.0);
     b->SetHandCursor(handCursor);
     if (tip) {
@@ -150,7 +142,7 @@ void CMahjongBoard::CreateCursor() {
     SceneEntity* sink = CreateEntity();
     if (!sink) return;
     SetEventSink(sink);
-    const ObjectEvent press = MakeObjectEvent(GetId(), UIE_BOARD_POINTER_PRESS, 0, 0);
+    const ObjectEvent press = MakeObjectEvent(GetId(), Wire(BoardEvent::PointerPress), 0, 0);
     sink->AddEventBinding(EVT_RBUTTON_DOWN, &press);
     sink->AddEventBinding(EVT_LBUTTON_DOWN, &press);
 }
@@ -165,7 +157,7 @@ void CKwzpBoard::CreateCursor() {
     }
     m_cursorObject = cursor;
     SetEventSink(cursor);
-    const ObjectEvent press = MakeObjectEvent(GetId(), UIE_BOARD_POINTER_PRESS, 0, 0);
+    const ObjectEvent press = MakeObjectEvent(GetId(), Wire(BoardEvent::PointerPress), 0, 0);
     cursor->AddEventBinding(EVT_RBUTTON_DOWN, &press);
     cursor->AddEventBinding(EVT_LBUTTON_DOWN, &press);
     cursor->LoadProgramCursor(kArrowCursorResource, kArrowCursorPicture, 0);

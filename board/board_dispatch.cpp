@@ -51,9 +51,9 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     using Route = BoardRoute<CKwzpBoard>;
     static const Route kRoutes[] = {
-        {UIE_BAR_LOTTERY_STATUS, [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryStatus(e.p1); }},
-        {UIE_LOTTERY_UPDATE, [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryUpdate(e.p1); }},
-        {UIE_LOTTERY_WIN, [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryWin(e.p1); }},
+        {Wire(UiEvent::LotteryStatus), [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryStatus(e.p1); }},
+        {Wire(UiEvent::LotteryUpdate), [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryUpdate(e.p1); }},
+        {Wire(UiEvent::LotteryWin), [](CKwzpBoard& b, const ObjectEvent& e) { b.OnLotteryWin(e.p1); }},
         {Wire(UiEvent::BoardResultOk),
          [](CKwzpBoard& b, const ObjectEvent&) {
              b.PrepareNextRound();
@@ -83,7 +83,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         {Wire(BoardEvent::CloseTimeout), [](CKwzpBoard& b, const ObjectEvent&) { b.Countdown().OnCloseTimeout(); }},
         {Wire(BoardEvent::OpeningTingYes), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(1); }},
         {Wire(BoardEvent::OpeningTingNo), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(0); }},
-        {Wire(BoardEvent::OpeningTingOther), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(2); }},
+        {Wire(BoardEvent::OpeningTingTimeOver), [](CKwzpBoard& b, const ObjectEvent&) { b.SendOpeningTing(2); }},
         {Wire(BoardEvent::DeclareTing),
          [](CKwzpBoard& b, const ObjectEvent&) {
              b.ClearRevealedMarks();
@@ -112,7 +112,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
              const std::string host = b.GetForumHost();
              if (app && !host.empty()) app->OpenUrlInHall(host + kHandTypeTopicPath, 1);
          }},
-        {Wire(BoardEvent::SubsidyTake),
+        {Wire(BoardCommand::SubsidyTake),
          [](CKwzpBoard& b, const ObjectEvent&) {
              if (!b.IsAutoSubsidyCheck()) b.TakeDibao(SubsidyId(b.GetGameApp()), 0);
          }},
@@ -136,7 +136,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         {Wire(BoardEvent::LotterySettled),
          [](CKwzpBoard& b, const ObjectEvent& e) { b.Lottery().OnLotteryDrawSettled(e.p1); }},
         {Wire(BoardEvent::LotteryClose), [](CKwzpBoard& b, const ObjectEvent&) { b.Lottery().HideLotteryWindow(); }},
-        {Wire(BoardEvent::SubsidyOffer),
+        {Wire(BoardCommand::SubsidyOffer),
          [](CKwzpBoard& b, const ObjectEvent& e) {
              CGameApp* app = b.GetGameApp();
              if (!app) return;
@@ -145,7 +145,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
                            b.Subsidy().m_subsidyLimit / 2, static_cast<int>(e.p1), b.Subsidy().m_subsidyTimes);
              app->MessageBox(text, BoxAction{}, BoxAction{}, 10, 0x34, "ovf财神");
          }},
-        {Wire(BoardEvent::Allowance),
+        {Wire(BoardCommand::Allowance),
          [](CKwzpBoard& b, const ObjectEvent&) {
              if (auto* kwzp = dynamic_cast<CKwzpApp*>(b.GetGameApp())) {
                  const int my = kwzp->GetMyChair();
@@ -208,20 +208,23 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev) {
          [](CMahjongBoard& b, const ObjectEvent& e) {
              b.AnswerLookOn(static_cast<int>(e.p1), static_cast<int>(e.p2));
          }},
-        {UIE_BOARD_TABLE_ENTERED, [](CMahjongBoard& b, const ObjectEvent&) { b.OnTableEntered(); }},
-        {UIE_BOARD_PLAYERS, [](CMahjongBoard& b, const ObjectEvent&) { b.UpdatePlayerBoards(); }},
-        {UIE_BOARD_PLAYER_SEATED, [](CMahjongBoard& b, const ObjectEvent& e) { b.OnPlayerSeated(RecordChair(e.p1)); }},
-        {UIE_BOARD_LOOKER_ENTERED,
+        {Wire(UiEvent::EnterTableRecord), [](CMahjongBoard& b, const ObjectEvent&) { b.OnTableEntered(); }},
+        {Wire(UiEvent::EnterTablePlayers), [](CMahjongBoard& b, const ObjectEvent&) { b.UpdatePlayerBoards(); }},
+        {Wire(UiEvent::TablePlayerEntered),
+         [](CMahjongBoard& b, const ObjectEvent& e) { b.OnPlayerSeated(RecordChair(e.p1)); }},
+        {Wire(UiEvent::TableLookerEntered),
          [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerEntered(static_cast<int>(e.p1)); }},
-        {UIE_BOARD_PLAYER_LEFT, [](CMahjongBoard& b, const ObjectEvent& e) { b.OnPlayerLeftTable(RecordChair(e.p1)); }},
-        {UIE_BOARD_LOOKER_LEFT, [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerLeft(static_cast<int>(e.p1)); }},
-        {UIE_BOARD_TABLE_ARRANGED, [](CMahjongBoard& b, const ObjectEvent&) { b.OnTableArranged(); }},
-        {UIE_BOARD_HIDE_CLOCK, [](CMahjongBoard& b, const ObjectEvent&) { b.Clock().HideClock(); }},
+        {Wire(UiEvent::TablePlayerLeft),
+         [](CMahjongBoard& b, const ObjectEvent& e) { b.OnPlayerLeftTable(RecordChair(e.p1)); }},
+        {Wire(UiEvent::TableLookerLeft),
+         [](CMahjongBoard& b, const ObjectEvent& e) { b.OnLookerLeft(static_cast<int>(e.p1)); }},
+        {Wire(UiEvent::TableArranged), [](CMahjongBoard& b, const ObjectEvent&) { b.OnTableArranged(); }},
+        {Wire(UiEvent::BoardMatchResultShown), [](CMahjongBoard& b, const ObjectEvent&) { b.Clock().HideClock(); }},
         {Wire(UiEvent::BoardSettingsToggle), [](CMahjongBoard& b, const ObjectEvent&) { b.ToggleSettingsBoard(); }},
         {Wire(UiEvent::BoardSettingsApplied), [](CMahjongBoard& b, const ObjectEvent&) { b.ApplyMusicSetting(); }},
-        {UIE_BOARD_CLOCK_TICK, [](CMahjongBoard& b, const ObjectEvent&) { b.OnClockTick(); }},
-        {UIE_BOARD_NEW_TABLE, [](CMahjongBoard& b, const ObjectEvent&) { b.ResetForNewTable(); }},
-        {UIE_BOARD_POINTER_PRESS,
+        {Wire(BoardEvent::ClockTick), [](CMahjongBoard& b, const ObjectEvent&) { b.OnClockTick(); }},
+        {Wire(UiEvent::BoardTableReset), [](CMahjongBoard& b, const ObjectEvent&) { b.ResetForNewTable(); }},
+        {Wire(BoardEvent::PointerPress),
          [](CMahjongBoard& b, const ObjectEvent&) {
              // A click on the empty table ends auto-play.
              if (!b.m_autoPlay) return;

@@ -1,5 +1,6 @@
-// The board's own event codes: what its tiles, buttons, timers and windows send to it. The wire
-// numbers are the values; `Wire` gives the number the engine's events carry.
+// The board's own event codes: what its tiles, buttons, timers and windows send to it (what the
+// application sends it: BoardCommand and UiEvent of app/core). The wire numbers are the values;
+// `Wire` gives the number the engine's events carry.
 #pragma once
 #include <cstdint>
 
@@ -34,6 +35,9 @@ enum class BoardEvent : uint32_t {
     ButtonAutoplay = 80001139,
     ButtonHideSkill = 80001140,
     ButtonShowSkill = 80001141,
+    ButtonClose = 80001142,
+    // 80001143, the result window's OK: UiEvent::BoardResultOk (app/core/ui_events.h).
+    NextRound = 80001144,
     VolumePanelBlur = 80001149,
     MusicSlider = 80001150,
     EffectSlider = 80001151,
@@ -42,10 +46,12 @@ enum class BoardEvent : uint32_t {
     SkillSlidIn = 80001156,
     SkillSlidOut = 80001157,
     JokerShown = 80001163,
+    // A press on the board outside its objects.
+    PointerPress = 80000108,
     // The clock's one-second tick (a UI event code).
     ClockTick = 80000105,
     // This game's own commands.
-    DrawnTileCheck = 80001158,
+    DrawnTileCheck = 80001158,  // the own drawn tile glided into place
     QrToggle = 80001166,
     QrClose = 80001167,
     QrSite = 80001168,
@@ -55,7 +61,7 @@ enum class BoardEvent : uint32_t {
     CloseTimeout = 80001172,
     OpeningTingYes = 80001173,
     OpeningTingNo = 80001174,
-    OpeningTingOther = 80001175,
+    OpeningTingTimeOver = 80001175,
     DeclareTing = 80001177,
     DeclareCancel = 80001178,
     DeclareDiscardA = 80001179,
@@ -64,15 +70,12 @@ enum class BoardEvent : uint32_t {
     Koudajiang = 80001182,
     TuckPanel = 80001183,
     HandTypeClick = 80001184,
-    SubsidyTake = 80001186,
     SubsidyButton = 80001187,
     LotteryToggle = 80001188,
     LotteryPhoneOk = 80001189,
     LotteryDraw = 80001190,
     LotterySettled = 80001191,
     LotteryClose = 80001192,
-    SubsidyOffer = 80001193,
-    Allowance = 80001194,
     DeclareEffectEnd = 80001195,
 };
 

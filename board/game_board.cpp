@@ -62,7 +62,7 @@ void CGameBoard::StartStartWaitTimer() {
     if (!HasStartWaitRoom() || m_startWaitAction != 0 || m_startWaitSeconds <= 0) return;
     // Seconds from the table record: a huge value must not wrap into a short wait.
     const uint32_t ms = m_startWaitSeconds > 4000000 ? 4000000000u : static_cast<uint32_t>(m_startWaitSeconds) * 1000u;
-    const ObjectEvent ev = MakeObjectEvent(GetId(), UIE_BOARD_START_WAIT, 0, 0);
+    const ObjectEvent ev = MakeObjectEvent(GetId(), Wire(UiEvent::BoardIdleKick), 0, 0);
     m_startWaitAction = StartTimer(ms, &ev);
 }
 
@@ -142,30 +142,30 @@ void CGameBoard::OnBoardEvent(uint32_t code, intptr_t p1) {
 uint32_t CGameBoard::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
     switch (ev->code) {
-    case UIE_BOARD_HOOK: {
+    case Wire(UiEvent::BoardHook): {
         const auto* record = reinterpret_cast<const char*>(ev->p1);
         if (record && record[kRecordTextAt] != '\0') OnBoardHook(ev->p1);
         break;
     }
-    case UIE_USER_CHARACTER_CHANGED:
+    case Wire(UiEvent::UserCharacterChanged):
         OnUserCharacterChanged(ev->p1);
         break;
-    case UIE_BAR_LOTTERY_STATUS:
+    case Wire(UiEvent::LotteryStatus):
         OnLotteryStatus(ev->p1);
         break;
-    case UIE_LOTTERY_UPDATE:
+    case Wire(UiEvent::LotteryUpdate):
         OnLotteryUpdate(ev->p1);
         break;
-    case UIE_LOTTERY_WIN:
+    case Wire(UiEvent::LotteryWin):
         OnLotteryWin(ev->p1);
         break;
-    case UIE_LOTTERY_BROADCAST:
+    case Wire(UiEvent::LotteryBroadcast):
         OnLotteryBroadcast(ev->p1);
         break;
-    case UIE_BAR_SYSTEM_TEXT:
+    case Wire(UiEvent::SystemText):
         OnSystemText(ev->p1);
         break;
-    case UIE_BOARD_START_WAIT:
+    case Wire(UiEvent::BoardIdleKick):
         if (CGameApp* app = GetGameApp())
             app->ShowNotice("由于您长时间没有开始游戏，系统请您离开游戏", 10, 0x30, "ovf抱歉");
         break;

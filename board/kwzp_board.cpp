@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/core/game_app.h"
+#include "app/core/ui_events.h"
 #include "app/notifications/game_notify.h"
 #include "board/model/table_snapshot.h"
 #include "net/qfx_log.h"
@@ -47,13 +48,13 @@ void CKwzpBoard::BeforeGangPlaced(int kind, const int32_t* record, int restore) 
 
 void CKwzpBoard::OnUiEvent(const GameUiEvent& event) {
     switch (event.code) {
-    case UIE_BAR_LOTTERY_STATUS:
+    case Wire(UiEvent::LotteryStatus):
         m_lottery.OnLotteryInfo(event.data, event.length);
         break;
-    case UIE_LOTTERY_UPDATE:
+    case Wire(UiEvent::LotteryUpdate):
         m_lottery.OnLotteryInfoEx(event.data, event.length);
         break;
-    case UIE_LOTTERY_WIN:
+    case Wire(UiEvent::LotteryWin):
         m_lottery.OnLotteryResult(event.data, event.length);
         break;
     default:

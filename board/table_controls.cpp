@@ -329,7 +329,7 @@ void CKwzpBoard::ShowLookOnRequest(int userId) {
         box->Refresh();
     }
     // Left alone, the box refuses; once answered it is gone and the event finds no one.
-    const ObjectEvent timeout = MakeObjectEvent(box->GetId(), UIE_MSGBOX_CANCEL, 0, 0);
+    const ObjectEvent timeout = MakeObjectEvent(box->GetId(), Wire(MessageBoxEvent::Cancel), 0, 0);
     StartTimer(kLookOnAnswerMs, &timeout);
 }
 

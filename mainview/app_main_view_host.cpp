@@ -7,6 +7,7 @@
 #include "app/notifications/visit_data.h"
 #include "app/requests/game_connection.h"
 #include "engine/widgets/skin/system_message_box.h"
+#include "mainview/match_app_host.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/ipc.h"
@@ -41,6 +42,11 @@ bool AppMainViewHost::IsConnected() {
 bool AppMainViewHost::IsLookOn() { return m_app->IsLookOn() != 0; }
 bool AppMainViewHost::IsGameStarted() { return m_app->IsGameStarted() != 0; }
 bool AppMainViewHost::IsMatchMode() { return m_app->IsMatchMode() != 0; }
+
+MatchHost* AppMainViewHost::GetMatchHost() {
+    if (!m_matchHost && m_app) m_matchHost = std::make_unique<AppMatchHost>(m_app);
+    return m_matchHost.get();
+}
 bool AppMainViewHost::IsMatchStarted() { return m_app->IsMatchStarted() != 0; }
 bool AppMainViewHost::IsMatchFinished() { return m_app->IsMatchFinished() != 0; }
 bool AppMainViewHost::IsOffline() { return m_app->IsOffline() != 0; }

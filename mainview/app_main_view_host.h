@@ -1,7 +1,10 @@
 // The main view's host in the running client: the game window through the platform, the visit
 // and the requests through the application.
 #pragma once
+#include <memory>
+
 #include "mainview/main_view_host.h"
+#include "mainview/match_host.h"
 
 class CGameApp;
 
@@ -22,6 +25,8 @@ public:
     bool IsLookOn() override;
     bool IsGameStarted() override;
     bool IsMatchMode() override;
+    // Null without an application.
+    MatchHost* GetMatchHost() override;
     bool IsMatchStarted() override;
     bool IsMatchFinished() override;
     bool IsOffline() override;
@@ -65,4 +70,5 @@ public:
 private:
     uint32_t Window();
     CGameApp* m_app;
+    std::unique_ptr<MatchHost> m_matchHost;  // made on first use
 };

@@ -167,7 +167,7 @@ uint32_t CGameMainView::HandleEvent(const ObjectEvent* ev) {
         {Wire(UiEvent::ViewHelp), [](V& v, const E&) { v.OpenHelp(); }},
         {Wire(UiEvent::ViewShop), [](V& v, const E&) { v.OpenShop(); }},
         {Wire(UiEvent::ViewClose), [](V& v, const E&) { v.m_host->PostClose(); }},
-        {UIE_VIEW_LEAVE_AND_CLOSE, [](V& v, const E&) { v.LeaveGameAndClose(); }},
+        {Wire(UiEvent::ViewLeaveAndClose), [](V& v, const E&) { v.LeaveGameAndClose(); }},
         {Wire(UiEvent::ViewCloseWindow),
          [](V& v, const E& e) {
              if (e.p1 == kExitBoardGiveUp)
@@ -202,22 +202,22 @@ void CGameMainView::Broadcast(uint32_t code, intptr_t p1, bool toBoard) {
 }
 
 void CGameMainView::OnPlayerEntered(const GameUserRecord& record) {
-    Broadcast(Wire(UiEvent::BarPlayerEntered), reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::TablePlayerEntered), reinterpret_cast<intptr_t>(&record), true);
     Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnPlayerLeft(const GameUserRecord& record) {
-    Broadcast(Wire(UiEvent::BarPlayerLeft), reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::TablePlayerLeft), reinterpret_cast<intptr_t>(&record), true);
     Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnLookerEntered(const GameUserRecord& record) {
-    Broadcast(Wire(UiEvent::BarLookerEntered), reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::TableLookerEntered), reinterpret_cast<intptr_t>(&record), true);
     Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 
 void CGameMainView::OnLookerLeft(const GameUserRecord& record) {
-    Broadcast(Wire(UiEvent::BarLookerLeft), reinterpret_cast<intptr_t>(&record), true);
+    Broadcast(Wire(UiEvent::TableLookerLeft), reinterpret_cast<intptr_t>(&record), true);
     // The look-on seat is free again once the line was written from the record; callers pass the
     // look-on table's own record.
     std::memset(const_cast<GameUserRecord*>(&record), 0, sizeof record);
@@ -225,7 +225,7 @@ void CGameMainView::OnLookerLeft(const GameUserRecord& record) {
 }
 
 void CGameMainView::OnRandomTableAssigned() {
-    Broadcast(Wire(UiEvent::BarRandomTable), 0, true);
+    Broadcast(Wire(UiEvent::TableArranged), 0, true);
     Broadcast(Wire(UiEvent::BarUserlistRefresh), 0, false);
 }
 

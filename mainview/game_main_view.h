@@ -276,8 +276,7 @@ public:
     void ShowMatchPlayerCard(int userId);
 
 private:
-    MatchHost* m_matchHost = nullptr;
-    // Owned; raw so that the view's users need not see the types (freed by the destructor).
-    MatchHost* m_ownMatchHost = nullptr;
+    MatchHost* m_matchHost = nullptr;  // the view host's, or the one SetMatchHost gave
+    // Owned; raw so that the view's users need not see the type (freed by the destructor).
     MatchDisplay* m_match = nullptr;
 };

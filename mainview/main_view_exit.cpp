@@ -76,7 +76,7 @@ void CGameMainView::OnExitDecision(const ExitDecision& d) {
         ShowMessageBoxEv(kContinueText, nullptr, nullptr, 5, 0x31, "ovf打牌");
         break;
     case ExitStep::WarningBox: {
-        const ObjectEvent ok = MakeObjectEvent(GetId(), UIE_VIEW_LEAVE_AND_CLOSE, 0, 0);
+        const ObjectEvent ok = MakeObjectEvent(GetId(), Wire(UiEvent::ViewLeaveAndClose), 0, 0);
         ShowMessageBoxEv(kWarningText, &ok, nullptr, 5, 0x35, "ovf疑问");
         break;
     }

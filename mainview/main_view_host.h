@@ -17,6 +17,8 @@ struct ExitRequestUser {
     int character = 0;
 };
 
+class MatchHost;
+
 class MainViewHost {
 public:
     virtual ~MainViewHost() = default;
@@ -40,6 +42,8 @@ public:
     virtual bool IsLookOn() = 0;
     virtual bool IsGameStarted() = 0;
     virtual bool IsMatchMode() { return false; }
+    // The match display's services in match mode (null: no match display); the host owns them.
+    virtual MatchHost* GetMatchHost() { return nullptr; }
     virtual bool IsMatchStarted() { return false; }
     virtual bool IsMatchFinished() { return false; }
     virtual bool IsOffline() { return false; }
@@ -81,7 +85,7 @@ public:
     virtual void StopCommThread() {}
 
     // ---- chat pane and web pages ----
-    // A markup line for the chat pane (UIE_BAR_CHAT_TEXT).
+    // A markup line for the chat pane (UiEvent::BarChatText).
     virtual void AppendChatLine(const std::string& markup) { (void)markup; }
     // Web pages: the hall opens them, or the browser when offline.
     virtual void OpenUrlInBrowser(const std::string& url) { (void)url; }

@@ -42,7 +42,7 @@ CSystemMessageBox* CGameMainView::ShowMessageBoxEv(const std::string& text, cons
 }
 
 CSystemMessageBox* CGameMainView::ShowNotice(const std::string& text, int seconds, int style, const char* face) {
-    const ObjectEvent ok = MakeObjectEvent(GetId(), UIE_VIEW_LEAVE_AND_CLOSE, 0, 0);
+    const ObjectEvent ok = MakeObjectEvent(GetId(), Wire(UiEvent::ViewLeaveAndClose), 0, 0);
     const ObjectEvent cancel = MakeObjectEvent(GetId(), Wire(UiEvent::ViewCloseWindow), 0, 0);
     return ShowMessageBoxEv(text, &ok, &cancel, seconds, style, face);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
@@ -286,20 +287,18 @@ void MatchDisplay::ShowSignUpBoard(const char* picture, int feeGap) {
 
 void MatchDisplay::ShowWaitAnimation(int kind) {
     if (!m_waitAnim) return;
-    switch (kind) {
-    case 1:
-        ShowPicture("animation_WaitArrangeTable");
-        break;
-    case 3:
-        ShowPicture("animation_WaitCaclRank");
-        break;
-    case 4:
-        ShowPicture("animation_WaitFinal");
-        break;
-    default:
-        m_view.CancelObjectActions(m_waitAnim->GetId());
-        break;
-    }
+    // The animation of each wait kind; other kinds stop the one running.
+    static constexpr std::pair<int, const char*> kAnimations[] = {
+        {1, "animation_WaitArrangeTable"},
+        {3, "animation_WaitCaclRank"},
+        {4, "animation_WaitFinal"},
+    };
+    for (const auto& [k, animation] : kAnimations)
+        if (k == kind) {
+            ShowPicture(animation);
+            return;
+        }
+    m_view.CancelObjectActions(m_waitAnim->GetId());
 }
 
 void MatchDisplay::HideWaitPanel() {
@@ -352,7 +351,7 @@ void MatchDisplay::OnMatchInfoUpdated() {
         if (!child) continue;
         const ObjectEvent info = MakeObjectEvent(0, Wire(UiEvent::BarMatchInfo), 0, 0);
         child->HandleEvent(&info);
-        const ObjectEvent count = MakeObjectEvent(0, UIE_BAR_SIGNUP_COUNT, signedUp, 0);
+        const ObjectEvent count = MakeObjectEvent(0, Wire(UiEvent::BarSignupCount), signedUp, 0);
         child->HandleEvent(&count);
     }
     if (!m_host->IsMatchStarted() && m_giveUp) {
@@ -525,7 +524,7 @@ void MatchDisplay::ShowMatchBegin() {
     // An animation without frame times would never end: its step is skipped.
     if (centre && centre->GetTotalDuration() > 0) {
         // A second run of the same frames beside the view's own, so that its end is heard.
-        const ObjectEvent next = MakeObjectEvent(m_view.GetId(), UIE_VIEW_MATCH_BEGIN_FADE, 0, 0);
+        const ObjectEvent next = MakeObjectEvent(m_view.GetId(), Wire(UiEvent::ViewMatchBeginFade), 0, 0);
         m_view.Animate(centre, 0, 1, 0, 0, &next);
     } else {
         BeginFade();
@@ -617,7 +616,7 @@ bool MatchDisplay::HandleEvent(const ObjectEvent* ev) {
     case Wire(UiEvent::ViewMatchRoundDone):
         ReportRoundDone();
         return true;
-    case UIE_VIEW_MATCH_BEGIN_FADE:
+    case Wire(UiEvent::ViewMatchBeginFade):
         BeginFade();
         return true;
     case Wire(UiEvent::ViewMatchBeginDone):

@@ -23,9 +23,6 @@ class SceneEntity;
 class SurfaceEntity;
 struct ObjectEvent;
 
-// The view's own step of the match-begin sequence: the begin animation has played once.
-constexpr uint32_t UIE_VIEW_MATCH_BEGIN_FADE = 80000046;
-
 // The countdown line for s seconds (s < 0 counts as 0).
 std::string MatchCountdownText(int seconds);
 // The sign-up fee line: empty for an unknown kind.

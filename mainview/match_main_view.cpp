@@ -2,27 +2,18 @@
 // does nothing without it (table mode).
 #include <cstdlib>
 
-#include "app/core/game_app.h"
 #include "mainview/game_main_view.h"
-#include "mainview/match_app_host.h"
 #include "mainview/match_display.h"
 #include "mainview/match_host.h"
 #include "mainview/player_card.h"
 #include "app/core/ui_events.h"
 
-CGameMainView::~CGameMainView() {
-    delete m_match;
-    delete m_ownMatchHost;
-}
+CGameMainView::~CGameMainView() { delete m_match; }
 
 void CGameMainView::CreateMatchDisplay() {
     if (m_match || !m_host->IsMatchMode()) return;
-    if (!m_matchHost) {
-        CGameApp* app = GetGameApp();
-        if (!app) return;
-        m_ownMatchHost = new AppMatchHost(app);
-        m_matchHost = m_ownMatchHost;
-    }
+    if (!m_matchHost) m_matchHost = m_host->GetMatchHost();
+    if (!m_matchHost) return;
     m_match = new MatchDisplay(*this, m_host, m_matchHost);
     m_match->Create();
     m_pMsgQueue = m_match->GetQueue();

@@ -1,15 +1,10 @@
 // The input bar's silver operations: the deposit menu, the safe box, the quick-set dialog and the
 // keypad, all done by the bar's CInputBarSilver.
-#include "app/core/game_app.h"
 #include "panels/input/input_bar.h"
-#include "panels/safebox/app_safe_box_services.h"
 #include "panels/safebox/input_bar_silver_ops.h"
 
 CInputBarSilver* CInputBar::Silver() {
-    if (!m_silver) {
-        m_safeBoxServices = std::make_shared<AppSafeBoxServices>(GetGameApp());
-        m_silver = std::make_shared<CInputBarSilver>(this, m_safeBoxServices.get());
-    }
+    if (!m_silver) m_silver = std::make_shared<CInputBarSilver>(this, m_safeBoxServices.get());
     return m_silver.get();
 }
 

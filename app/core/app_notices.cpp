@@ -10,6 +10,7 @@
 #include "app/core/app_notices.h"
 #include "app/core/game_app.h"
 #include "app/core/kwzp_app.h"
+#include "app/core/ui_events.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/msgloop.h"
@@ -106,7 +107,7 @@ void CGameApp::ShowSilverLimit(const uint8_t* reply, size_t length, bool tooLow,
                    : Format("本房间最多可携带银子%lld两\r\n您携带了%lld两\r\n仍超了%lld两,是否将银子存入保险箱？",
                             limit, carried, static_cast<long long>(carried) - limit);
         BoxAction ok;
-        ok.code = UIE_INPUT_QUICKSET_AMOUNT;
+        ok.code = Wire(UiEvent::InputQuicksetAmount);
         ok.target = BoxTarget::InputBar;
         ok.p1 = limit;
         MainViewServices* view = GetMainView();
@@ -192,8 +193,8 @@ void CKwzpApp::OnSubsidyConfig(int result, const std::string& error, int value, 
         if (automatic) {
             board->TakeDibao(value, 0);
         } else {
-            BoxAction ok{kBoardTakeSubsidy, BoxTarget::GameBoard, 0};
-            BoxAction cancel{kBoardDeclineSubsidy, BoxTarget::GameBoard, 0};
+            BoxAction ok{Wire(BoardCommand::SubsidyTake), BoxTarget::GameBoard, 0};
+            BoxAction cancel{Wire(BoardCommand::SubsidyDecline), BoxTarget::GameBoard, 0};
             ShowMessageBox("亲，您快没银子啦，现在领取补助金吗？", ok, cancel, 10, kBoxStyleQuestion, "ovf财神");
         }
         break;
@@ -220,7 +221,7 @@ void CKwzpApp::OnSubsidyResult(int result, const std::string& error, int, int de
         return;
     }
     if (automatic) {
-        if (amount > 0 && board) board->OnBoardEvent(kBoardSubsidyGranted, amount);
+        if (amount > 0 && board) board->OnBoardEvent(Wire(BoardCommand::SubsidyOffer), amount);
         return;
     }
     char text[128];

@@ -15,6 +15,15 @@ struct BoxAction {
     intptr_t p1 = 0;
 };
 
+// The board's commands the application sends (the board's own events: board/board_events.h).
+enum class BoardCommand : uint32_t {
+    SubsidyDecline = 80001185,
+    SubsidyTake = 80001186,
+    SubsidyOffer = 80001193,  // p1: the amount granted
+    Allowance = 80001194,     // sends the allowance request (scheduled when entering)
+};
+constexpr uint32_t Wire(BoardCommand c) { return static_cast<uint32_t>(c); }
+
 struct GameUserRecord;
 class DeferredMessageQueue;
 class SceneEntity;
@@ -71,7 +80,7 @@ public:
         (void)value;
         (void)flag;
     }
-    // An event to the board (80001185, 80001186, 80001193).
+    // A BoardCommand to the board.
     virtual void OnBoardEvent(uint32_t code, intptr_t p1) {
         (void)code;
         (void)p1;
@@ -205,7 +214,7 @@ public:
     virtual void OnMatchList() {}
 
     // ---- frame window and notices ----
-    // A markup line for "ChatBox" (UIE_BAR_CHAT_TEXT).
+    // A markup line for "ChatBox" (UiEvent::BarChatText).
     virtual void AppendChatText(const std::string& markup) { (void)markup; }
     // The platform's notice text for "ChatBox" (UiEvent::BarNoticeText).
     virtual void ShowNoticeText(const std::string& text) { (void)text; }

@@ -1,12 +1,8 @@
 // The game frame's UI event codes (80000001 and up). A number means what its receiver makes of it,
-// so the same code appears under several names, each with its receiver. Names the application
-// already declares for the same codes come from its headers.
+// so the same code appears under several names, each with its receiver. The generic controls'
+// codes are theirs (engine/widgets/skin/box_events.h, engine/widgets/labelled_object_holder.h).
 #pragma once
 #include <cstdint>
-
-#include "app/core/app_notices.h"
-#include "app/notifications/game_notify.h"
-#include "engine/widgets/skin/box_events.h"
 
 enum class UiEvent : uint32_t {
     // ---- to the main view ("GameFrame") ----
@@ -24,6 +20,7 @@ enum class UiEvent : uint32_t {
     ViewClearZero = 80000043,
     ViewRecharge = 80000044,
     ViewCountdownTick = 80000045,
+    ViewMatchBeginFade = 80000046,  // the view's own step: the begin animation has played once
     ViewPlayerHover = 80000047,
     ViewPlayerHoverEnd = 80000048,
     ViewCardEnter = 80000049,
@@ -33,7 +30,7 @@ enum class UiEvent : uint32_t {
     ViewHelp = 80000086,
     ViewShop = 80000087,
     ViewClose = 80000088,
-    // UIE_VIEW_LEAVE_AND_CLOSE = 80000089 (app_notices.h)
+    ViewLeaveAndClose = 80000089,
     ViewCloseWindow = 80000090,
     ViewFitToggle = 80000093,
     ViewMinimize = 80000094,
@@ -45,42 +42,50 @@ enum class UiEvent : uint32_t {
 
     // ---- "MainGame" and "SubSystem" ----
     BoardEliminationRound = 80000002,
-    // A new table: the board clears the last table's round (its own name: UIE_BOARD_NEW_TABLE).
+    // A new table: the board clears the last table's round.
     BoardTableReset = 80000107,
     BoardEvent3 = 80000003,
     BoardAnswerLookon = 80000007,
     EnterTableRecord = 80000011,
     EnterTablePlayers = 80000012,
     EnterTableState = 80000013,
-    BarPlayerEntered = 80000014,
-    BarLookerEntered = 80000015,
-    BarPlayerLeft = 80000016,
-    BarLookerLeft = 80000017,
-    BarRandomTable = 80000018,
+    // The table's comings and goings, to the board and the system bar (p1: the user's record).
+    TablePlayerEntered = 80000014,
+    TableLookerEntered = 80000015,
+    TablePlayerLeft = 80000016,
+    TableLookerLeft = 80000017,
+    TableArranged = 80000018,  // a random table was assigned
     BarUserlistRefresh = 80000019,
     BarTableChanged = 80000020,
     BarSilverChanged = 80000021,
-    // UIE_INPUT_KEYPAD_DONE = 80000021 (panels/safebox/safe_box_services.h)
+    // 80000021 to the input bar: SafeBoxEvent::InputKeypadDone (panels/safebox/safe_box_services.h)
     BarMatchList = 80000022,
     BarMatchBegin = 80000025,
-    // UIE_BAR_MATCH_CLOCK_STOP = 80000026, UIE_BAR_SIGNUP_COUNT = 80000028 (game_notify.h)
+    BarMatchClockStop = 80000026,
+    BarSignupCount = 80000028,
     BarMatchInfo = 80000030,
     BoardMatchResultClosed = 80000052,
-    BoardMatchResultShown = 80000053,
+    BoardMatchResultShown = 80000053,  // the board hides its clock
     AdvertRefreshScores = 80000054,
     UserlistRefill = 80000055,
     UserlistClear = 80000056,
-    // UIE_BAR_CHAT_TEXT = 80000057 (game_notify.h)
-    // UIE_BAR_CHAT_LINE = 80000058 (game_notify.h)
-    // UIE_BAR_CHAT_MESSAGE = 80000059, UIE_BAR_RANKING_PAGE = 80000060 (game_notify.h)
-    // UIE_BAR_MEMBER_CHARM = 80000061 (game_notify.h)
+    // The notification handlers' events.
+    BarChatText = 80000057,
+    BarChatLine = 80000058,
+    BarChatMessage = 80000059,
+    BarRankingPage = 80000060,
+    BarMemberCharm = 80000061,
     BroadcastValue = 80000062,
-    // UIE_BOARD_HOOK = 80000063, UIE_USER_CHARACTER_CHANGED = 80000064, UIE_USER_MEMBER_CHANGED = 80000065 (game_notify.h)
-    // UIE_BAR_LOTTERY_STATUS = 80000066 (game_notify.h)
-    // UIE_LOTTERY_UPDATE = 80000067, UIE_LOTTERY_WIN = 80000068, UIE_LOTTERY_BROADCAST = 80000069 (game_notify.h)
-    // UIE_BAR_SYSTEM_TEXT = 80000070 (game_notify.h)
+    BoardHook = 80000063,
+    UserCharacterChanged = 80000064,
+    UserMemberChanged = 80000065,
+    LotteryStatus = 80000066,  // to the bar and the board
+    LotteryUpdate = 80000067,
+    LotteryWin = 80000068,
+    LotteryBroadcast = 80000069,
+    SystemText = 80000070,  // to the bar and the board
     BarNoticeText = 80000071,
-    // UIE_BAR_FACE_CLICK = 80000072, UIE_BAR_FACE_RIGHT_CLICK = 80000073 (box_events.h)
+    // 80000072, 80000073 from the face page: FacePageEvent (engine/widgets/skin/box_events.h)
     BarSendButton = 80000074,
     BarSendChat = 80000075,
     BarQuickChatButton = 80000076,
@@ -88,12 +93,12 @@ enum class UiEvent : uint32_t {
     InputOpenSafebox = 80000078,
     InputQuicksetDialog = 80000079,
     InputQuicksetPreset = 80000080,
-    // UIE_INPUT_QUICKSET_AMOUNT = 80000081 (app_notices.h)
+    InputQuicksetAmount = 80000081,
     BarClearChat = 80000082,
     BoardSettingsToggle = 80000083,
     BoardSettingsApplied = 80000084,
-    // UIE_LIST_ROW_SELECTED = 80000101 (engine/widgets/labelled_object_holder.h)
-    BoardIdleKick = 80000102,
+    // 80000101 from a list row: ListEvent::RowSelected (engine/widgets/labelled_object_holder.h)
+    BoardIdleKick = 80000102,   // the board's own timer: the start wait ran out
     ResultShowSeat = 80000104,  // the result board shows a seat (p1: the chair)
     ChatFacesLostFocus = 80001000,
     BoardResultOk = 80001143,

@@ -1,6 +1,7 @@
 // The dispatch chain of the three layers and the handlers that only hand a notification on to a
 // screen object. The families live in game_notify_table.cpp (table, seats, exits), game_notify_round.cpp
 // (round play) and game_notify_match.cpp (match).
+#include "app/core/ui_events.h"
 #include "app/notifications/game_notify.h"
 
 #include <cstring>
@@ -228,20 +229,20 @@ int CGameNotify::OnNotify(uint32_t id, const uint8_t* payload, uint32_t length) 
 void CGameNotify::OnServerText(const NotifyPayload& p) {
     // The bar writes the text after the head.
     if (!p.HasBytes(kServerTextAt)) return;
-    ToBoard(UIE_BAR_SYSTEM_TEXT, p);
-    ToBar(UIE_BAR_SYSTEM_TEXT, p);
+    ToBoard(Wire(UiEvent::SystemText), p);
+    ToBar(Wire(UiEvent::SystemText), p);
 }
 
 void CGameNotify::OnChatLine(const NotifyPayload& p) {
     // User id in word 0, then the text.
     if (!p.HasBytes(kChatLineTextAt)) return;
-    ToBar(UIE_BAR_CHAT_LINE, p);
+    ToBar(Wire(UiEvent::BarChatLine), p);
 }
 
 void CGameNotify::OnChatMessage(const NotifyPayload& p) {
     // Sender in word 0, kind in word 2, then the text.
     if (!p.HasBytes(kChatMessageTextAt)) return;
-    ToBar(UIE_BAR_CHAT_MESSAGE, p);
+    ToBar(Wire(UiEvent::BarChatMessage), p);
 }
 
 void CGameNotify::OnMessageBox(const NotifyPayload& p) {
@@ -258,7 +259,7 @@ void CGameNotify::OnRankingPage(const NotifyPayload& p) {
     app->SetRankingPageUrl(page);
     if (SystemBarServices* bar = Bar()) {
         const std::string copy = app->GetRankingPageUrl();
-        bar->OnUiEvent(GameUiEvent{UIE_BAR_RANKING_PAGE, reinterpret_cast<const uint8_t*>(copy.c_str()),
+        bar->OnUiEvent(GameUiEvent{Wire(UiEvent::BarRankingPage), reinterpret_cast<const uint8_t*>(copy.c_str()),
                                    static_cast<uint32_t>(copy.size()), 0});
     }
 }
@@ -266,38 +267,38 @@ void CGameNotify::OnRankingPage(const NotifyPayload& p) {
 void CGameNotify::OnMemberCharm(const NotifyPayload& p) {
     // Flags in word 0, members in words 1..4, restored points in words 9..12.
     if (!p.HasBytes(kMemberCharmBytes)) return;
-    ToBar(UIE_BAR_MEMBER_CHARM, p);
-    ToBoard(UIE_BAR_MEMBER_CHARM, p);
+    ToBar(Wire(UiEvent::BarMemberCharm), p);
+    ToBoard(Wire(UiEvent::BarMemberCharm), p);
 }
 
-void CGameNotify::OnBoardHook(const NotifyPayload& p) { ToBoard(UIE_BOARD_HOOK, p); }
+void CGameNotify::OnBoardHook(const NotifyPayload& p) { ToBoard(Wire(UiEvent::BoardHook), p); }
 
 // This game's board keeps nothing of 211920: its hook does nothing.
 void CKwzpNotify::OnBoardHook(const NotifyPayload&) {}
 
 void CGameNotify::OnLotteryStatus(const NotifyPayload& p) {
-    ToBoard(UIE_BAR_LOTTERY_STATUS, p);
-    ToBar(UIE_BAR_LOTTERY_STATUS, p);
+    ToBoard(Wire(UiEvent::LotteryStatus), p);
+    ToBar(Wire(UiEvent::LotteryStatus), p);
 }
 
 void CGameNotify::OnLotteryUpdate(const NotifyPayload& p) {
-    ToBoard(UIE_LOTTERY_UPDATE, p);
-    ToBar(UIE_LOTTERY_UPDATE, p);
+    ToBoard(Wire(UiEvent::LotteryUpdate), p);
+    ToBar(Wire(UiEvent::LotteryUpdate), p);
 }
 
 void CGameNotify::OnLotteryWin(const NotifyPayload& p) {
-    ToBoard(UIE_LOTTERY_WIN, p);
-    ToBar(UIE_LOTTERY_WIN, p);
+    ToBoard(Wire(UiEvent::LotteryWin), p);
+    ToBar(Wire(UiEvent::LotteryWin), p);
 }
 
 void CGameNotify::OnLotteryBroadcast(const NotifyPayload& p) {
     // The bar reads word 4 and the two texts.
     if (!p.HasBytes(kLotteryBroadcastBytes)) return;
-    ToBoard(UIE_LOTTERY_BROADCAST, p);
-    ToBar(UIE_LOTTERY_BROADCAST, p);
+    ToBoard(Wire(UiEvent::LotteryBroadcast), p);
+    ToBar(Wire(UiEvent::LotteryBroadcast), p);
 }
 
 // This game's board keeps the lottery counters; the bar shows nothing of them.
-void CKwzpNotify::OnLotteryStatus(const NotifyPayload& p) { ToBoard(UIE_BAR_LOTTERY_STATUS, p); }
-void CKwzpNotify::OnLotteryUpdate(const NotifyPayload& p) { ToBoard(UIE_LOTTERY_UPDATE, p); }
-void CKwzpNotify::OnLotteryWin(const NotifyPayload& p) { ToBoard(UIE_LOTTERY_WIN, p); }
+void CKwzpNotify::OnLotteryStatus(const NotifyPayload& p) { ToBoard(Wire(UiEvent::LotteryStatus), p); }
+void CKwzpNotify::OnLotteryUpdate(const NotifyPayload& p) { ToBoard(Wire(UiEvent::LotteryUpdate), p); }
+void CKwzpNotify::OnLotteryWin(const NotifyPayload& p) { ToBoard(Wire(UiEvent::LotteryWin), p); }

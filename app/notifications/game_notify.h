@@ -115,23 +115,6 @@ enum class NotifyId : uint32_t {
 };
 constexpr uint32_t Wire(NotifyId id) { return static_cast<uint32_t>(id); }
 
-// ---- UI events the handlers send ----
-constexpr uint32_t UIE_BAR_MATCH_CLOCK_STOP = 80000026;
-constexpr uint32_t UIE_BAR_SIGNUP_COUNT = 80000028;
-constexpr uint32_t UIE_BAR_CHAT_TEXT = 80000057;
-constexpr uint32_t UIE_BAR_CHAT_LINE = 80000058;
-constexpr uint32_t UIE_BAR_CHAT_MESSAGE = 80000059;
-constexpr uint32_t UIE_BAR_RANKING_PAGE = 80000060;
-constexpr uint32_t UIE_BAR_MEMBER_CHARM = 80000061;
-constexpr uint32_t UIE_BOARD_HOOK = 80000063;
-constexpr uint32_t UIE_USER_CHARACTER_CHANGED = 80000064;
-constexpr uint32_t UIE_USER_MEMBER_CHANGED = 80000065;
-constexpr uint32_t UIE_BAR_LOTTERY_STATUS = 80000066;
-constexpr uint32_t UIE_LOTTERY_UPDATE = 80000067;
-constexpr uint32_t UIE_LOTTERY_WIN = 80000068;
-constexpr uint32_t UIE_LOTTERY_BROADCAST = 80000069;
-constexpr uint32_t UIE_BAR_SYSTEM_TEXT = 80000070;
-
 constexpr size_t kRankingPageMax = 255;
 constexpr int kQuickPhraseMark = 100;
 constexpr int kQuickPhraseRoundLimit = 2000;
@@ -142,42 +125,6 @@ struct GameLastNotify {
     uint32_t value = 0;  // the mahjong layer: word 2 of a 229500 notification
     uint32_t length = 0;
     uint32_t tick = 0;  // ms
-};
-
-// A payload as the handlers read it: words and texts only inside its length.
-class NotifyPayload {
-public:
-    NotifyPayload(const uint8_t* data, uint32_t length) : m_data(data), m_length(data ? length : 0) {}
-    const uint8_t* Data() const { return m_data; }
-    uint32_t Length() const { return m_length; }
-    // Holds words 0 .. words - 1.
-    bool HasWords(size_t words) const { return words * 4 <= m_length; }
-    bool HasBytes(size_t bytes) const { return bytes <= m_length; }
-    // Word index; 0 when outside.
-    int32_t Word(size_t index) const;
-    // The NUL-terminated text from byte `at`, cut at the payload's end; empty when `at` is outside.
-    std::string Text(size_t at) const;
-    // The layout T at byte `at`: false, out untouched, when the payload does not hold all of it.
-    template <class T>
-    bool Read(T& out, size_t at = 0) const {
-        static_assert(std::is_trivially_copyable_v<T>);
-        if (!m_data || at > m_length || sizeof(T) > m_length - at) return false;
-        std::memcpy(&out, m_data + at, sizeof(T));
-        return true;
-    }
-    // As much of the layout T as the payload holds, the rest zero; answers the bytes read.
-    template <class T>
-    size_t ReadPrefix(T& out) const {
-        static_assert(std::is_trivially_copyable_v<T>);
-        out = T{};
-        const size_t n = m_data ? std::min<size_t>(m_length, sizeof(T)) : 0;
-        if (n > 0) std::memcpy(&out, m_data, n);
-        return n;
-    }
-
-private:
-    const uint8_t* m_data;
-    uint32_t m_length;
 };
 
 class CGameNotify : public GameNotifyDispatch {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/core/game_app.h"
+#include "app/core/ui_events.h"
 #include "app/notifications/game_notify.h"
 
 namespace {
@@ -58,7 +59,7 @@ void CGameNotify::OnMatchEnd(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app) return;
     app->MatchState().state = kMatchStateFinished;
-    if (SystemBarServices* bar = Bar()) bar->OnUiEvent(GameUiEvent{UIE_BAR_MATCH_CLOCK_STOP, nullptr, 0, 0});
+    if (SystemBarServices* bar = Bar()) bar->OnUiEvent(GameUiEvent{Wire(UiEvent::BarMatchClockStop), nullptr, 0, 0});
     if (MainViewServices* view = View()) view->PostMatchEnd(p.Data(), p.Length());
 }
 
@@ -112,7 +113,7 @@ void CGameNotify::OnMatchSignUpCount(const NotifyPayload& p) {
     NtfThirdWord signedUp;
     if (!p.Read(signedUp)) return;
     // The count goes as the event's number, not as a pointer.
-    const GameUiEvent event{UIE_BAR_SIGNUP_COUNT, nullptr, 0, signedUp.value};
+    const GameUiEvent event{Wire(UiEvent::BarSignupCount), nullptr, 0, signedUp.value};
     if (GameBoardServices* board = Board()) board->OnUiEvent(event);
     if (SystemBarServices* bar = Bar()) bar->OnUiEvent(event);
 }

@@ -8,6 +8,7 @@
 
 #include "app/core/app_settings.h"
 #include "app/core/game_app.h"
+#include "app/core/ui_events.h"
 #include "app/requests/game_connection.h"
 #include "app/notifications/game_notify.h"
 #include "app/core/kwzp_app.h"
@@ -228,15 +229,15 @@ void CGameNotify::OnSeatNames(const NotifyPayload& p) {
 void CGameNotify::OnUserCharacter(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !app->SetUserCharacter(p.Data(), p.Length())) return;
-    ToBoard(UIE_USER_CHARACTER_CHANGED, p);
-    ToBar(UIE_USER_CHARACTER_CHANGED, p);
+    ToBoard(Wire(UiEvent::UserCharacterChanged), p);
+    ToBar(Wire(UiEvent::UserCharacterChanged), p);
 }
 
 void CGameNotify::OnUserMember(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app || !app->SetUserMember(p.Data(), p.Length())) return;
-    ToBoard(UIE_USER_MEMBER_CHANGED, p);
-    ToBar(UIE_USER_MEMBER_CHANGED, p);
+    ToBoard(Wire(UiEvent::UserMemberChanged), p);
+    ToBar(Wire(UiEvent::UserMemberChanged), p);
 }
 
 // ---- the table ends ------------------------------------------------------------------------------

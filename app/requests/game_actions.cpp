@@ -274,7 +274,10 @@ int CKwzpConnection::Query80(std::string& error, uint32_t id, int32_t record[20]
     const RecordReply reply = SendForRecord(error, id, record, 80, result, out, 12 * 4, 12 * 4);
     if (reply == RecordReply::NotSent) result = FailureCode(result);
     if (reply != RecordReply::Copied) return 0;
-    for (int i = 0; i < 4; ++i) record[16 + i] = static_cast<int32_t>(out[4 + i]);
+    GangQueryRecord query;
+    std::memcpy(&query, record, sizeof query);
+    for (int i = 0; i < 4; ++i) query.replyWords[i] = static_cast<int32_t>(out[kGangQueryReplyWordsFrom + i]);
+    std::memcpy(record, &query, sizeof query);
     return 1;
 }
 

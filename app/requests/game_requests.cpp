@@ -203,7 +203,7 @@ int CGameConnection::EnterGame(std::string& error) {
 int CKwzpConnection::EnterGame(std::string& error) {
     // The board sends the allowance request about 5 s after entering.
     if (CGameApp* app = GetGameApp())
-        if (GameBoardServices* board = app->GetGameBoard()) board->ScheduleEvent(kBoardEventAllowance, 5000);
+        if (GameBoardServices* board = app->GetGameBoard()) board->ScheduleEvent(Wire(BoardCommand::Allowance), 5000);
     return CMahjongConnection::EnterGame(error);
 }
 

@@ -60,9 +60,6 @@ constexpr uint32_t REQ_TIAOWU_THROW = 229811;
 constexpr uint32_t REQ_TAKE_ALLOWANCE = 229812;
 constexpr uint32_t REQ_RECHARGE = 229816;
 
-// The board's event that sends the allowance request (scheduled when entering).
-constexpr uint32_t kBoardEventAllowance = 80001194;
-
 // ---- result codes the builders decide on ----
 constexpr uint32_t RC_NO_PROTECT_PWD = 60000;
 constexpr uint32_t RC_NOT_ENOUGH_SILVER = 60005;
@@ -249,6 +246,28 @@ struct HuRequestRecord {
     int32_t zero[4];
 };
 static_assert(sizeof(HuRequestRecord) == 48);
+// A flower laid out (229210, 44 bytes).
+struct FlowerRequestRecord {
+    GameRequestIdentity identity;
+    int32_t tile;
+    int32_t zero[6];
+};
+static_assert(sizeof(FlowerRequestRecord) == 44);
+// The opening ting choice (64 bytes).
+struct TingChoiceRecord {
+    GameRequestIdentity identity;
+    int32_t zero4[5];
+    int32_t choice;
+    int32_t zero10[6];
+};
+static_assert(sizeof(TingChoiceRecord) == 64 && offsetof(TingChoiceRecord, choice) == 36);
+// This game's 80-byte gang query: the meld request, then four words the reply's words 4-7 fill in.
+struct GangQueryRecord {
+    MeldRequestRecord meld;
+    int32_t replyWords[4];
+};
+static_assert(sizeof(GangQueryRecord) == 80);
+constexpr size_t kGangQueryReplyWordsFrom = 4;  // the reply word the first of replyWords copies
 
 // Builds the 64-byte (or, with words = 20, 80-byte) table-action records the board sends; words not
 // named are 0. identity is the request's head; options the board's claim-option table.

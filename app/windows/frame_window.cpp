@@ -1,3 +1,4 @@
+#include "app/core/ui_events.h"
 #include "app/windows/frame_window.h"
 
 #include <algorithm>
@@ -327,7 +328,7 @@ void CGameFrameWnd::OnClose() {
         return;
     }
     BoxAction ok;
-    ok.code = UIE_VIEW_LEAVE_AND_CLOSE;
+    ok.code = Wire(UiEvent::ViewLeaveAndClose);
     ok.target = BoxTarget::MainView;
     m_app->MessageBox("游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？", ok, BoxAction{}, 5, 0x35,
                       "ovf疑问");

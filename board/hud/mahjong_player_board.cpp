@@ -1,3 +1,4 @@
+#include "app/core/ui_events.h"
 #include "board/hud/mahjong_player_board.h"
 
 #include <cstdio>
@@ -31,10 +32,10 @@ std::string PlainName(const char* field, size_t size) {
 CMahjongPlayerBoard::CMahjongPlayerBoard(CMahjongBoard* board, int seat) : m_board(board), m_seat(seat) {}
 
 uint32_t CMahjongPlayerBoard::HandleEvent(const ObjectEvent* ev) {
-    if (ev && ev->code == UIE_PLAYERBOARD_ENTER) {
+    if (ev && ev->code == Wire(PlateEvent::PointerEnter)) {
         m_hover = 1;
         Redraw();
-    } else if (ev && ev->code == UIE_PLAYERBOARD_LEAVE) {
+    } else if (ev && ev->code == Wire(PlateEvent::PointerLeave)) {
         m_hover = 0;
         Redraw();
     }
@@ -154,10 +155,10 @@ void CMahjongPlayerBoard::SetChair(int chair) {
     CGameApp* app = GetGameApp();
     const int userId = app ? app->GetUserIdAtChair(chair) : 0;
     const uint32_t view = MainViewId();
-    m_background->BindEvent(EVT_MOUSE_ENTER, GetId(), UIE_PLAYERBOARD_ENTER, 0, 0);
-    m_background->BindEvent(EVT_MOUSE_LEAVE, GetId(), UIE_PLAYERBOARD_LEAVE, 0, 0);
-    m_background->BindEvent(EVT_LBUTTON_DOWN, view, UIE_VIEW_PLAYER_CARD_SHOW, userId, 0);
-    m_background->BindEvent(EVT_RBUTTON_DOWN, view, UIE_VIEW_PLAYER_CARD_HIDE, userId, 0);
+    m_background->BindEvent(EVT_MOUSE_ENTER, GetId(), Wire(PlateEvent::PointerEnter), 0, 0);
+    m_background->BindEvent(EVT_MOUSE_LEAVE, GetId(), Wire(PlateEvent::PointerLeave), 0, 0);
+    m_background->BindEvent(EVT_LBUTTON_DOWN, view, Wire(UiEvent::ViewPlayerHover), userId, 0);
+    m_background->BindEvent(EVT_RBUTTON_DOWN, view, Wire(UiEvent::ViewPlayerHoverEnd), userId, 0);
     Activate();
     Refresh();
 }

@@ -14,12 +14,10 @@ class NumberText;
 class PictureEntity;
 class SurfaceEntity;
 
-// Pointer enter / leave of a plate, bound to the plate itself.
-constexpr uint32_t UIE_PLAYERBOARD_ENTER = 80000001;
-constexpr uint32_t UIE_PLAYERBOARD_LEAVE = 80000002;
-// Sent to the main view on a left / right press of a plate (p1: the user id).
-constexpr uint32_t UIE_VIEW_PLAYER_CARD_SHOW = 80000047;
-constexpr uint32_t UIE_VIEW_PLAYER_CARD_HIDE = 80000048;
+// Pointer enter / leave of a plate, bound to the plate itself. A left / right press of a plate
+// sends UiEvent::ViewPlayerHover / ViewPlayerHoverEnd to the main view (p1: the user id).
+enum class PlateEvent : uint32_t { PointerEnter = 80000001, PointerLeave = 80000002 };
+constexpr uint32_t Wire(PlateEvent e) { return static_cast<uint32_t>(e); }
 
 // The plate's children move, turn, change depth and redraw with it but are shown only explicitly.
 constexpr uint32_t kPlateChildFollow = 98466;

@@ -52,11 +52,11 @@ GameRequestIdentity IdentityOf(CGameApp* app) {
     return id;
 }
 
-void PutIdentity(int32_t* out, const GameRequestIdentity& id) {
-    out[0] = id.userId;
-    out[1] = id.roomId;
-    out[2] = id.tableNo;
-    out[3] = id.chair;
+// A request layout into the words the connection sends.
+template <class Layout>
+void Put(int32_t* out, const Layout& record) {
+    static_assert(sizeof(Layout) % 4 == 0);
+    std::memcpy(out, &record, sizeof record);
 }
 
 // The discard record of every discard form: one tile, operation type `operation`.
@@ -78,15 +78,20 @@ ThrowCardsRecord ThrowRecord(CGameApp* app, CKwzpConnection* conn, int tile, int
     return r;
 }
 
-// A 64-byte claim record: chair, tile, two hand tiles, -1.
-void ClaimRecord(int32_t out[16], CGameApp* app, const BoardClaimOption& o, int32_t a, int32_t b) {
-    std::fill(out, out + 16, 0);
-    PutIdentity(out, IdentityOf(app));
-    out[4] = o.chair;
-    out[5] = o.tile;
-    out[6] = a;
-    out[7] = b;
-    out[8] = -1;
+// A 64-byte meld record: chair, tile and three hand tiles.
+MeldRequestRecord MeldRecord(CGameApp* app, int32_t chair, int32_t tile, const int32_t own[3]) {
+    MeldRequestRecord r{};
+    r.identity = IdentityOf(app);
+    r.chair = chair;
+    r.tile = tile;
+    std::copy(own, own + 3, r.own);
+    return r;
+}
+
+// A claim's meld record: the option's chair and tile, two hand tiles, -1.
+MeldRequestRecord ClaimRecord(CGameApp* app, const BoardClaimOption& o, int32_t a, int32_t b) {
+    const int32_t own[3] = {a, b, -1};
+    return MeldRecord(app, o.chair, o.tile, own);
 }
 
 // A gang request of 80 bytes answers success only with its whole reply: a short reply is a
@@ -174,10 +179,12 @@ int BoardRequests::SendPassClaim() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
-    int32_t r[10] = {};
-    PutIdentity(r, IdentityOf(app));
-    r[4] = m_claimOptions[5].chair;
-    r[5] = m_claimOptions[5].tile;
+    PassRequestRecord pass{};
+    pass.identity = IdentityOf(app);
+    pass.chair = m_claimOptions[5].chair;
+    pass.tile = m_claimOptions[5].tile;
+    int32_t r[10];
+    Put(r, pass);
     std::string error;
     return conn->RequestPass(error, r);
 }
@@ -188,7 +195,7 @@ int BoardRequests::SendPengClaim() {
     if (!conn) return 0;
     const BoardClaimOption& o = m_claimOptions[1];
     int32_t r[16];
-    ClaimRecord(r, app, o, o.candidates[0], o.candidates[1]);
+    Put(r, ClaimRecord(app, o, o.candidates[0], o.candidates[1]));
     std::string error;
     return conn->RequestPeng(error, r);
 }
@@ -198,10 +205,10 @@ int BoardRequests::SendGangClaim(int32_t reply[12]) {
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
     const BoardClaimOption& o = m_claimOptions[2];
+    MeldRequestRecord gang = MeldRecord(app, o.chair, o.tile, o.candidates);
+    gang.gangForm = 1;
     int32_t r[16];
-    ClaimRecord(r, app, o, o.candidates[0], o.candidates[1]);
-    r[8] = o.candidates[2];
-    r[9] = 1;
+    Put(r, gang);
     uint32_t out[12] = {};
     std::string error;
     const int ok = conn->RequestGang(error, r, out);
@@ -213,10 +220,10 @@ int BoardRequests::SendAddedGangClaim(const int32_t three[3], int32_t reply[12])
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
+    MeldRequestRecord gang = MeldRecord(app, m_claimOptions[2].chair, m_claimOptions[2].tile, three);
+    gang.gangForm = 2;
     int32_t r[16];
-    ClaimRecord(r, app, m_claimOptions[2], three[0], three[1]);
-    r[8] = three[2];
-    r[9] = 2;
+    Put(r, gang);
     uint32_t out[12] = {};
     std::string error;
     const int ok = conn->RequestGang(error, r, out);
@@ -230,7 +237,7 @@ int BoardRequests::SendChiClaim() {
     if (!conn) return 0;
     const BoardClaimOption& o = m_claimOptions[3];
     int32_t r[16];
-    ClaimRecord(r, app, o, o.candidates[0], o.candidates[1]);
+    Put(r, ClaimRecord(app, o, o.candidates[0], o.candidates[1]));
     std::string error;
     return conn->RequestChi(error, r);
 }
@@ -238,7 +245,7 @@ int BoardRequests::SendChiClaim() {
 int BoardRequests::SendPeng(int32_t record[16]) {
     CGameApp* app = GetGameApp();
     const BoardClaimOption& o = m_claimOptions[1];
-    ClaimRecord(record, app, o, o.candidates[0], o.candidates[1]);
+    Put(record, ClaimRecord(app, o, o.candidates[0], o.candidates[1]));
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
     uint32_t result = 0;
@@ -249,7 +256,7 @@ int BoardRequests::SendPeng(int32_t record[16]) {
 
 int BoardRequests::SendChi(const int32_t pair[2], int32_t record[16]) {
     CGameApp* app = GetGameApp();
-    ClaimRecord(record, app, m_claimOptions[3], pair[0], pair[1]);
+    Put(record, ClaimRecord(app, m_claimOptions[3], pair[0], pair[1]));
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
     uint32_t result = 0;
@@ -276,8 +283,7 @@ int TableRequest64(CGameApp* app, uint32_t id, int32_t record[16], int32_t reply
 int BoardRequests::SendGangOnDiscard(int32_t record[16], int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     const BoardClaimOption& o = m_claimOptions[2];
-    ClaimRecord(record, app, o, o.candidates[0], o.candidates[1]);
-    record[8] = o.candidates[2];
+    Put(record, MeldRecord(app, o.chair, o.tile, o.candidates));
     uint32_t result = 0;
     TableRequest64(app, REQ_GANG_ON_DISCARD, record, reply, result);
     return static_cast<int>(result);
@@ -288,22 +294,14 @@ int BoardRequests::SendConcealedGang(int tile, int32_t record[16], int32_t reply
     int32_t same[kTileListSize];
     m_board.Tiles().ClearTileList(same);
     m_board.Tiles().FindSameKindTiles(tile, same);
-    std::fill(record, record + 16, 0);
-    PutIdentity(record, IdentityOf(app));
-    record[4] = MyChair();
-    record[5] = tile;
-    for (int i = 0; i < 3; ++i) record[6 + i] = same[i];
+    Put(record, MeldRecord(app, MyChair(), tile, same));
     uint32_t result = 0;
     return TableRequest64(app, REQ_GANG_CONCEALED, record, reply, result) ? 1 : 0;
 }
 
 int BoardRequests::SendAddedGang(const int32_t three[3], int32_t record[16], int32_t reply[8]) {
     CGameApp* app = GetGameApp();
-    std::fill(record, record + 16, 0);
-    PutIdentity(record, IdentityOf(app));
-    record[4] = MyChair();
-    record[5] = m_claimOptions[2].tile;
-    for (int i = 0; i < 3; ++i) record[6 + i] = three[i];
+    Put(record, MeldRecord(app, MyChair(), m_claimOptions[2].tile, three));
     uint32_t result = 0;
     TableRequest64(app, REQ_GANG_ADDED, record, reply, result);
     return static_cast<int>(result);
@@ -313,9 +311,11 @@ int BoardRequests::SendFlower(int tile, int32_t reply[8]) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return 0;
-    int32_t r[11] = {};
-    PutIdentity(r, IdentityOf(app));
-    r[4] = tile;
+    FlowerRequestRecord flower{};
+    flower.identity = IdentityOf(app);
+    flower.tile = tile;
+    int32_t r[11];
+    Put(r, flower);
     uint32_t out[8] = {};
     std::string error;
     const int ok = conn->RequestFlower(error, r, out);
@@ -327,11 +327,13 @@ int BoardRequests::SendSelfDrawnHu() {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
-    int32_t r[12] = {};
-    PutIdentity(r, IdentityOf(app));
-    r[4] = MyChair();
-    r[5] = m_claimOptions[4].tile;
-    r[6] = 2;
+    HuRequestRecord hu{};
+    hu.identity = IdentityOf(app);
+    hu.chair = MyChair();
+    hu.tile = m_claimOptions[4].tile;
+    hu.kind = 2;
+    int32_t r[12];
+    Put(r, hu);
     std::string error;
     return static_cast<int>(conn->RequestHu(error, r));
 }
@@ -341,16 +343,14 @@ int BoardRequests::SendDiscardHu() {
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
     const BoardClaimOption& o = m_claimOptions[4];
-    int32_t r[12] = {};
-    PutIdentity(r, IdentityOf(app));
-    r[4] = o.chair;
-    r[5] = o.tile;
-    if (o.robbedGang != 0) {
-        r[6] = 4;
-        r[7] = o.robbedGang;
-    } else {
-        r[6] = 1;
-    }
+    HuRequestRecord hu{};
+    hu.identity = IdentityOf(app);
+    hu.chair = o.chair;
+    hu.tile = o.tile;
+    hu.kind = o.robbedGang != 0 ? 4 : 1;
+    hu.robbedGang = o.robbedGang;
+    int32_t r[12];
+    Put(r, hu);
     std::string error;
     return static_cast<int>(conn->RequestHu(error, r));
 }
@@ -373,18 +373,22 @@ int BoardRequests::SendGameMsg(uint32_t type, const void* data, int length, int 
 
 namespace {
 
-int Query80(CGameApp* app, uint32_t id, const int32_t words[20], int32_t record[20], int32_t reply[12]) {
-    std::copy(words, words + 20, record);
+int Query80(CGameApp* app, uint32_t id, const MeldRequestRecord& meld, int32_t record[20], int32_t reply[12]) {
+    GangQueryRecord query{};
+    query.meld = meld;
+    Put(record, query);
     CKwzpConnection* conn = Connection(app);
     if (!conn) return RC_REQUEST_NOT_DONE;
     int32_t sent[20];
-    std::copy(words, words + 20, sent);
+    Put(sent, query);
     uint32_t out[12] = {};
     uint32_t result = 0;
     std::string error;
     const int copied = conn->Query80(error, id, sent, out, result);
     for (int i = 0; i < 12; ++i) reply[i] = static_cast<int32_t>(out[i]);
-    for (int i = 16; i < 20; ++i) record[i] = sent[i];
+    // The reply words the connection filled in.
+    std::memcpy(&query, sent, sizeof query);
+    Put(record, query);
     return GangResult(copied, result);
 }
 
@@ -393,22 +397,12 @@ int Query80(CGameApp* app, uint32_t id, const int32_t words[20], int32_t record[
 int CKwzpBoard::SendGangOnDiscardEx(int32_t record[20], int32_t reply[12]) {
     CGameApp* app = GetGameApp();
     const BoardClaimOption& o = m_claimOptions[2];
-    int32_t w[20] = {};
-    PutIdentity(w, IdentityOf(app));
-    w[4] = o.chair;
-    w[5] = o.tile;
-    for (int i = 0; i < 3; ++i) w[6 + i] = o.candidates[i];
-    return Query80(app, REQ_GANG_ON_DISCARD, w, record, reply);
+    return Query80(app, REQ_GANG_ON_DISCARD, MeldRecord(app, o.chair, o.tile, o.candidates), record, reply);
 }
 
 int CKwzpBoard::SendAddedGangEx(const int32_t three[3], int32_t record[20], int32_t reply[12]) {
     CGameApp* app = GetGameApp();
-    int32_t w[20] = {};
-    PutIdentity(w, IdentityOf(app));
-    w[4] = MyChair();
-    w[5] = m_claimOptions[2].tile;
-    for (int i = 0; i < 3; ++i) w[6 + i] = three[i];
-    return Query80(app, REQ_GANG_ADDED, w, record, reply);
+    return Query80(app, REQ_GANG_ADDED, MeldRecord(app, MyChair(), m_claimOptions[2].tile, three), record, reply);
 }
 
 int CKwzpBoard::SendConcealedGangEx(int tile, int32_t record[20], int32_t reply[12]) {
@@ -416,21 +410,19 @@ int CKwzpBoard::SendConcealedGangEx(int tile, int32_t record[20], int32_t reply[
     int32_t same[kTileListSize];
     Tiles().ClearTileList(same);
     Tiles().FindSameKindTiles(tile, same);
-    int32_t w[20] = {};
-    PutIdentity(w, IdentityOf(app));
-    w[4] = MyChair();
-    w[5] = tile;
-    for (int i = 0; i < 3; ++i) w[6 + i] = same[i];
-    return Query80(app, REQ_GANG_CONCEALED, w, record, reply) == RC_SUCCESS ? 1 : 0;
+    const MeldRequestRecord meld = MeldRecord(app, MyChair(), tile, same);
+    return Query80(app, REQ_GANG_CONCEALED, meld, record, reply) == RC_SUCCESS ? 1 : 0;
 }
 
 void CKwzpBoard::SendOpeningTing(int choice) {
     CGameApp* app = GetGameApp();
     CKwzpConnection* conn = Connection(app);
     if (!conn) return;
-    int32_t r[16] = {};
-    PutIdentity(r, IdentityOf(app));
-    r[9] = choice;
+    TingChoiceRecord ting{};
+    ting.identity = IdentityOf(app);
+    ting.choice = choice;
+    int32_t r[16];
+    Put(r, ting);
     uint32_t out[16] = {};
     uint32_t result = 0;
     std::string error;

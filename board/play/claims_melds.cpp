@@ -1,6 +1,8 @@
 // The settling of a discard and the moves outside plain discards and draws: the claim wait, the
 // announced and laid melds, flowers, the hand shown to a watcher and the opening ting outcome.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "app/core/game_app.h"
 #include "board/kwzp_board.h"
@@ -12,20 +14,25 @@ using boardplay::Record;
 
 namespace {
 
-constexpr int kMeldWords = 9;  // owner, source, claimed tile and three own tiles
-constexpr int kConcealedGangWords = 12;
+static_assert(offsetof(NtfMeldLaid, owner) == 4 * MP_OWNER && offsetof(NtfMeldLaid, source) == 4 * MP_SOURCE &&
+              offsetof(NtfMeldLaid, claimed) == 4 * MP_CLAIMED && offsetof(NtfMeldLaid, own) == 4 * MP_OWN &&
+              sizeof(NtfMeldLaid) == 4 * MP_WORDS);
+static_assert(kShownTilesMax == kTileListSize);
 
-// The meld record as the placement reads it: 20 words, those the record lacks are 0.
-void MeldWords(const Record& r, int32_t out[MP_WORDS]) {
-    for (int i = 0; i < MP_WORDS; ++i) out[i] = r.W(i);
+// The meld record as the placement reads it: 20 words, those the record lacks are 0. False when
+// it lacks one of its first `need` bytes.
+bool MeldWords(const Record& r, size_t need, NtfMeldLaid& meld, int32_t out[MP_WORDS]) {
+    if (r.ReadPrefix(meld) < need) return false;
+    std::memcpy(out, &meld, sizeof meld);
+    return true;
 }
 
 }  // namespace
 
 void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
     FinishDealNow();
-    const Record r(payload, length);
-    if (!r.Has(10)) {
+    NtfClaimWait r;
+    if (!Record(payload, length).Read(r)) {
         QfxLog("claim wait record dropped (%u bytes)", length);
         return;
     }
@@ -33,7 +40,7 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
     CKwzpGameData* gd = GetGameData();
     int flagged = -1;
     for (int c = 0; c < 4; ++c)
-        if (r.W(6 + c) != 0) {
+        if (r.claimFlags[c] != 0) {
             if (gd) Clock().SetClockSeconds(gd->GetClaimWait());
             flagged = c;
         }
@@ -76,22 +83,23 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
 }
 
 void CMahjongBoard::OnPeng(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    if (!r.Has(4) || !ValidChair(r.W(3))) return;
-    PlayVoice(Seats().ChairToSeat(r.W(3)), Sound().GetVoiceKey(1));
+    NtfClaimCall r;
+    if (!Record(payload, length).Read(r) || !ValidChair(r.chair)) return;
+    PlayVoice(Seats().ChairToSeat(r.chair), Sound().GetVoiceKey(1));
 }
 
 void CMahjongBoard::OnChi(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    if (!r.Has(4) || !ValidChair(r.W(3))) return;
-    PlayVoice(Seats().ChairToSeat(r.W(3)), Sound().GetVoiceKey(9));
+    NtfClaimCall r;
+    if (!Record(payload, length).Read(r) || !ValidChair(r.chair)) return;
+    PlayVoice(Seats().ChairToSeat(r.chair), Sound().GetVoiceKey(9));
     if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
 }
 
 void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    const int chair = r.W(0), robbed = r.W(1), tile = r.W(2), kind = r.W(3);
-    if (!r.Has(8) || !ValidChair(chair) || !Tiles().ValidTile(tile) || (kind != 1 && kind != 2)) {
+    NtfGangCall r{};
+    const bool whole = Record(payload, length).Read(r);
+    const int chair = r.chair, robbed = r.robbedChair, tile = r.tile, kind = r.kind;
+    if (!whole || !ValidChair(chair) || !Tiles().ValidTile(tile) || (kind != 1 && kind != 2)) {
         QfxLog("gang record dropped (%u bytes)", length);
         return;
     }
@@ -100,7 +108,7 @@ void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length) {
         if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
     if (IsLookOn()) return;
     const int my = MyChair();
-    if (my < 0 || my > 3 || !(r.W(4 + my) & 0x08)) return;
+    if (my < 0 || my > 3 || !(r.claimFlags[my] & kClaimFlagHu)) return;
     BoardClaimOption& hu = m_claimOptions[4];
     hu.chair = robbed;
     hu.tile = tile;
@@ -127,43 +135,40 @@ void AfterMeld(Board* b, int seat) {
 }  // namespace
 
 void CMahjongBoard::OnPengLaid(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) ||
-        !Tiles().ValidTile(r.W(MP_CLAIMED)))
-        return;
+    NtfMeldLaid m;
     int32_t w[MP_WORDS];
-    MeldWords(r, w);
-    const int seat = Seats().ChairToSeat(w[MP_OWNER]);
+    if (!MeldWords(Record(payload, length), kMeldLaidBytes, m, w) || !ValidChair(m.owner) || !ValidChair(m.source) ||
+        !Tiles().ValidTile(m.claimed))
+        return;
+    const int seat = Seats().ChairToSeat(m.owner);
     Melds().PlaceMeld(seat, 1, w, 0);
     AfterMeld(this, seat);
 }
 
 void CMahjongBoard::OnChiLaid(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    if (!r.Has(kMeldWords) || !ValidChair(r.W(MP_OWNER)) || !ValidChair(r.W(MP_SOURCE)) ||
-        !Tiles().ValidTile(r.W(MP_CLAIMED)))
-        return;
+    NtfMeldLaid m;
     int32_t w[MP_WORDS];
-    MeldWords(r, w);
-    const int seat = Seats().ChairToSeat(w[MP_OWNER]);
+    if (!MeldWords(Record(payload, length), kMeldLaidBytes, m, w) || !ValidChair(m.owner) || !ValidChair(m.source) ||
+        !Tiles().ValidTile(m.claimed))
+        return;
+    const int seat = Seats().ChairToSeat(m.owner);
     Melds().PlaceMeld(seat, 3, w, 0);
     AfterMeld(this, seat);
 }
 
 void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    const int need = id == 229197 ? kConcealedGangWords : kMeldWords;
-    if (!r.Has(need) || !ValidChair(r.W(MP_OWNER)) || !Tiles().ValidTile(r.W(MP_CLAIMED))) {
+    const size_t need = id == 229197 ? kConcealedGangLaidBytes : kMeldLaidBytes;
+    NtfMeldLaid m;
+    int32_t w[MP_WORDS];
+    if (!MeldWords(Record(payload, length), need, m, w) || !ValidChair(m.owner) || !Tiles().ValidTile(m.claimed)) {
         QfxLog("gang meld record %u dropped (%u bytes)", id, length);
         return;
     }
-    int32_t w[MP_WORDS];
-    MeldWords(r, w);
-    const int seat = Seats().ChairToSeat(w[MP_OWNER]);
+    const int seat = Seats().ChairToSeat(m.owner);
     CKwzpGameData* gd = GetGameData();
     switch (id) {
     case 229195:
-        if (!ValidChair(w[MP_SOURCE])) return;
+        if (!ValidChair(m.source)) return;
         Melds().PlaceExposedGang(seat, w, 0);
         Hand().RefreshSeatTiles(seat);
         m_roundState[RS_TURN_ACTIVE] = 0;
@@ -180,7 +185,8 @@ void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t l
         Hand().RefreshSeatTiles(seat);
         Clock().SetClockSeconds(Clock().GetClockSeconds() + 3);
         Clock().TurnClockHand(Clock().GetClockTarget(), seat * 2);
-        if (w[11] >= 0 && w[11] < kWallEntries) Wall().DrawFromWall(seat, w[11], w[10]);
+        if (m.replacementPosition >= 0 && m.replacementPosition < kWallEntries)
+            Wall().DrawFromWall(seat, m.replacementPosition, m.replacementTile);
         EndOwnChoice();
         break;
     default:
@@ -191,9 +197,10 @@ void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t l
 void CKwzpBoard::OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) { ShowGangLaid(id, payload, length); }
 
 void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    const int chair = r.W(3), flower = r.W(4), replacement = r.W(5), position = r.W(6);
-    if (!r.Has(7) || !ValidChair(chair) || !Tiles().ValidTile(flower)) {
+    NtfFlower r{};
+    const bool whole = Record(payload, length).Read(r);
+    const int chair = r.chair, flower = r.flower, replacement = r.replacementTile, position = r.replacementPosition;
+    if (!whole || !ValidChair(chair) || !Tiles().ValidTile(flower)) {
         QfxLog("flower record dropped (%u bytes)", length);
         return;
     }
@@ -226,14 +233,15 @@ void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnTilesShown(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    if (!r.Has(3) || r.W(1) != MyChair()) return;
-    const int n = std::clamp(r.W(2), 0, kTileListSize);
-    if (!r.Has(3 + n)) return;
+    NtfTilesShown r;
+    const size_t got = Record(payload, length).ReadPrefix(r);
+    if (got < kTilesShownHeadBytes || r.chair != MyChair()) return;
+    const int n = std::clamp(r.count, 0, kTileListSize);
+    if (got < kTilesShownHeadBytes + 4 * static_cast<size_t>(n)) return;
     int32_t list[kTileListSize];
     Tiles().ClearTileList(list);
     for (int i = 0; i < n; ++i) {
-        const int tile = r.W(3 + i);
+        const int tile = r.tiles[i];
         if (!Tiles().ValidTile(tile)) return;
         list[i] = tile;
     }
@@ -248,15 +256,15 @@ void CKwzpBoard::OnTilesShown(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnTingResult(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    if (!r.Has(10)) {
+    NtfTingResult r;
+    if (!Record(payload, length).Read(r)) {
         QfxLog("ting result record dropped (%u bytes)", length);
         return;
     }
     bool deciding = false;
     const int my = MyChair();
     for (int c = 0; c < 4; ++c) {
-        const int w = r.W(6 + c);
+        const int w = r.choice[c];
         if (w == -1) {
             deciding = true;
         } else if (w == 1 && !m_declare.Declared(DECL_EARLY_TING, c)) {

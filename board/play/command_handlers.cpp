@@ -6,12 +6,6 @@
 #include "engine/widgets/button.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
-namespace {
-
-constexpr uint32_t kEvtTingPhase = Wire(BoardEvent::TingPhase), kEvtTingTimeOver = 80001175;
-
-}  // namespace
-
 int CMahjongBoard::OnPlayCommand(const ObjectEvent* ev) {
     if (!ev) return 1;
     // The dice's pauses carry their throw's serial: the hud drops those of an earlier throw.
@@ -39,7 +33,7 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         else
             FinishDeal();
         return 1;
-    case kEvtTingPhase: {
+    case Wire(BoardEvent::TingPhase): {
         // Every chair decided already (the server ended the phase while the tiles were dealt).
         if (m_openingTingDone) return 1;
         CKwzpGameData* gd = GetGameData();
@@ -47,7 +41,7 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         Clock().SetClockSeconds(seconds);
         Clock().SetClockDirection(0);
         SetSelectionMode(100);
-        const ObjectEvent over = MakeObjectEvent(GetId(), kEvtTingTimeOver, 0, 0);
+        const ObjectEvent over = MakeObjectEvent(GetId(), Wire(BoardEvent::OpeningTingTimeOver), 0, 0);
         StartDelay(static_cast<uint32_t>(seconds) * 1000u + 2000u, &over);
         if (!IsLookOn()) {
             SortHandAnimated();
@@ -85,70 +79,71 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
 int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
     if (!ev) return 1;
     // A claim pressed by hand ends auto-play first.
-    if (m_autoPlay && ev->code >= 80001129 && ev->code <= 80001133) ToggleAutoPlay();
+    if (m_autoPlay && ev->code >= Wire(BoardEvent::ButtonChi) && ev->code <= Wire(BoardEvent::ButtonGuo))
+        ToggleAutoPlay();
     switch (ev->code) {
-    case 80001127:
+    case Wire(BoardEvent::ButtonStart):
         OnStartClicked();
         break;
-    case 80001128:
+    case Wire(BoardEvent::ButtonCardView):
         OnAskCardView();
         break;
-    case 80001129:
+    case Wire(BoardEvent::ButtonChi):
         OnChiClicked();
         break;
-    case 80001130:
+    case Wire(BoardEvent::ButtonPeng):
         OnPengClicked();
         break;
-    case 80001131:
+    case Wire(BoardEvent::ButtonGang):
         OnGangClicked();
         break;
-    case 80001132:
+    case Wire(BoardEvent::ButtonHu):
         OnHuClicked();
         break;
-    case 80001133:
+    case Wire(BoardEvent::ButtonGuo):
         OnPassClicked();
         break;
-    case 80001134:
+    case Wire(BoardEvent::ButtonVolume):
         Sound().OnVolumeClicked();
         break;
-    case 80001135:
+    case Wire(BoardEvent::ButtonMusicSwitch):
         Sound().ToggleMusic();
         break;
-    case 80001136:
+    case Wire(BoardEvent::ButtonEffectSwitch):
         Sound().ToggleEffects();
         break;
-    case 80001138:
+    case Wire(BoardEvent::ButtonSort):
         SortHandAnimated();
         break;
-    case 80001139:
+    case Wire(BoardEvent::ButtonAutoplay):
         ToggleAutoPlay();
         break;
-    case 80001140:
+    case Wire(BoardEvent::ButtonHideSkill):
         SlideSkillPanel(0);
         break;
-    case 80001141:
+    case Wire(BoardEvent::ButtonShowSkill):
         SlideSkillPanel(1);
         break;
-    case 80001142:
+    case Wire(BoardEvent::ButtonClose):
         if (CGameApp* app = GetGameApp())
             if (GameFrameServices* frame = app->GetMainFrame()) frame->PostClose();
         break;
     case Wire(UiEvent::BoardResultOk):
         PrepareNextRound();
         break;
-    case 80001144:
+    case Wire(BoardEvent::NextRound):
         StartNextRound();
         break;
-    case 80001149: {
+    case Wire(BoardEvent::VolumePanelBlur): {
         // p2 is the input record's copy: the pointer position when the focus went.
         const auto* input = reinterpret_cast<const InputState*>(ev->p2);
         Sound().OnVolumePanelBlur(input ? input->x : -1, input ? input->y : -1);
         break;
     }
-    case 80001150:
+    case Wire(BoardEvent::MusicSlider):
         OnMusicSlider();
         break;
-    case 80001151:
+    case Wire(BoardEvent::EffectSlider):
         OnEffectSlider();
         break;
     default:

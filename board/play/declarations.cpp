@@ -325,7 +325,8 @@ void DeclarationController::MarkTingTiles() {
     if (a) {
         std::vector<int32_t> standing;
         for (int k = 0; k <= kLastSlot; ++k)
-            if (PresentStanding(m_board.Hand().HandTile(3, k))) standing.push_back(m_board.Hand().HandTile(3, k)->m_tile);
+            if (PresentStanding(m_board.Hand().HandTile(3, k)))
+                standing.push_back(m_board.Hand().HandTile(3, k)->m_tile);
         const std::vector<int32_t> waiting = a->WaitingDiscards(standing);
         for (int k = 0; k <= kLastSlot; ++k) {
             CKwzpCardLayer* t = m_board.Hand().HandTile(3, k);

@@ -18,7 +18,6 @@ namespace {
 
 // Kinds of discard of the NotifyId::CardsThrown record (word 16).
 constexpr int kQuietDiscard = 6, kTingDiscard = 7, kDanceDiscard = 8, kKouDaJiangDiscard = 10;
-constexpr int kThrownWords = 22, kThrownWordsWithCounts = 213;
 
 // The seat effect of a claim or declaration: the picture over its turning backdrop, then both fade.
 constexpr double kEffectPictureZ = 52002.0, kEffectPictureRaise = 60002.0, kEffectBackdropZ = 60001.0;
@@ -127,9 +126,11 @@ void DeclarationController::PlayDeclareEffect(int chair, int kind) {
 
 void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     FinishDealNow();
-    const Record r(payload, length);
-    const int chair = r.W(1), kind = r.W(16), tile = r.W(21);
-    if (!r.Has(kThrownWords) || (kind == kKouDaJiangDiscard && !r.Has(kThrownWordsWithCounts)) || !ValidChair(chair) ||
+    NtfCardsThrownWithCounts full;
+    const size_t got = Record(payload, length).ReadPrefix(full);
+    const NtfCardsThrown& r = full.head;
+    const int chair = r.chair, kind = r.kind, tile = r.tile;
+    if (got < sizeof r || (kind == kKouDaJiangDiscard && got < sizeof full) || !ValidChair(chair) ||
         !Tiles().ValidTile(tile)) {
         QfxLog("discard record dropped (%u bytes)", length);
         return;
@@ -174,7 +175,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         PlayVoice(seat, "changge");
         if (plate) plate->ShowOuterTingMark();
         for (int i = 0; i < 64; ++i) {
-            const int32_t n = std::clamp(r.W(149 + i), 0, 4);
+            const int32_t n = std::clamp(full.tileCounts[i], 0, 4);
             m_revealedCounts[chair][i] = n;
             if (gd)
                 kwzp_record::WriteWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES,
@@ -202,10 +203,10 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     const bool four = m_chairCount != 3;
     auto flagsOf = [&](int s) {
         const int c = Seats().SeatToChair(s);
-        return c >= 0 && c < 4 ? r.W(6 + c) : 0;
+        return c >= 0 && c < 4 ? r.claimFlags[c] : 0;
     };
     if (gd && gd->GetAnyOption1() && flagsOf(a) == 0 && (!four || flagsOf(b) == 0) && own >= 0 && own < 4 &&
-        r.W(6 + own) == 0) {
+        r.claimFlags[own] == 0) {
         m_roundState[RS_CLAIM_PHASE] = 0;
         if (Clock().GetClockTarget() == 6) {
             Clock().SetClockSeconds(1);
@@ -231,7 +232,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         m_claimOptions[3].count = Tiles().CountTileList(m_claimOptions[3].candidates);
         m_claimOptions[3].otherHu = flagsOf(2);
     }
-    const int ownFlags = own >= 0 && own < 4 ? r.W(6 + own) : 0;
+    const int ownFlags = own >= 0 && own < 4 ? r.claimFlags[own] : 0;
     static const int bits[6] = {0, 0x01, 0x02, 0x04, 0x08, 0x20};
     for (int k = 1; k <= 5; ++k) {
         m_claimOptions[k].offered = (ownFlags & bits[k]) ? 1 : 0;
@@ -255,9 +256,10 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
 
 void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
     FinishDealNow();
-    const Record r(payload, length);
-    const int chair = r.W(0), tile = r.W(1), position = r.W(2), faceDown = r.W(5);
-    if (!r.Has(6) || !ValidChair(chair) || position < 0 || position >= kWallEntries) {
+    NtfCardCaught r{};
+    const bool whole = Record(payload, length).Read(r);
+    const int chair = r.chair, tile = r.tile, position = r.position, faceDown = r.faceDownPosition;
+    if (!whole || !ValidChair(chair) || position < 0 || position >= kWallEntries) {
         QfxLog("draw record dropped (%u bytes)", length);
         return;
     }

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kEvtCaughtInPlace = 80001158;
 constexpr int kClaimPending = static_cast<int>(210050);
 
 // The wait cursor over the window while a gang request blocks.
@@ -56,7 +55,7 @@ int CKwzpBoard::CatchCard() {
         t->MoveTo(x - 10, y - 10);
         t->Refresh();
         if (Tiles().IsJoker(t->m_tile)) t->ResetPicture();
-        const ObjectEvent done = MakeObjectEvent(GetId(), kEvtCaughtInPlace, 0, 0);
+        const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::DrawnTileCheck), 0, 0);
         GlideTo(t, x, y, 4.0, 1.0, 0.0, &done);
     }
     if (!watching && !RestrictToFlowers()) {

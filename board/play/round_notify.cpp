@@ -11,6 +11,7 @@
 #include "board/play/play_support.h"
 #include "engine/widgets/bitmap_font_text.h"
 #include "net/qfx_log.h"
+#include "platform/bytes.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
 using namespace boardplay;
@@ -18,10 +19,6 @@ using namespace boardplay;
 namespace {
 
 constexpr uint32_t kMsgPlayerBack = 19840324, kMsgRebuild = 19840325;
-constexpr int kMsgHeaderWords = 5;
-constexpr int kWinWords = 71;
-// The round result's status word of each chair; 32: the hand is shown with its ting mark.
-constexpr int kResultStatusWord = 140, kResultStatusTing = 32;
 
 void ShowNamed(CMahjongBoard* b, const char* name, bool show) {
     if (SceneEntity* e = b->FindObjectByName(name)) {
@@ -109,13 +106,13 @@ void CKwzpBoard::OnRoundInfo() {
 }
 
 void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    if (!r.Has(static_cast<int>(kTablePlayersBriefsAt / 4))) return;
+    NtfTablePlayersHead r;
+    if (!Record(payload, length).Read(r)) return;
     CKwzpGameData* gd = GetGameData();
     for (int seat = 0; seat < 3; ++seat)
         if (CPlayerBoard* plate = GetPlayerBoard(seat)) plate->Reset();
     if (gd) gd->ClearAllChairMarks();
-    const int count = std::clamp(r.W(4), 0, 8);
+    const int count = std::clamp(r.playerCount, 0, 8);
     for (int i = 0; i < count; ++i) {
         const size_t at = kTablePlayersBriefsAt + static_cast<size_t>(i) * sizeof(GamePlayerBrief);
         if (at + sizeof(GamePlayerBrief) > length) break;
@@ -125,7 +122,7 @@ void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length) {
         if (!ValidChair(chair)) continue;
         CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(chair));
         if (plate) plate->SetChair(chair);
-        if (r.W(5 + chair) & 0x2) {
+        if (r.chairFlags[chair] & 0x2) {
             if (gd) {
                 uint8_t mark[16] = {};
                 plat::StoreLe32(mark + 12, static_cast<uint32_t>(chair));
@@ -139,22 +136,22 @@ void CKwzpBoard::OnTablePlayers(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnAskLookOn(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
+    NtfOneWord asker;
     CGameApp* app = GetGameApp();
-    if (!r.Has(1) || !app || !app->FindUser(r.W(0))) return;
-    ShowLookOnRequest(r.W(0));
+    if (!Record(payload, length).Read(asker) || !app || !app->FindUser(asker.value)) return;
+    ShowLookOnRequest(asker.value);
 }
 
 void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
+    NtfLookOnAnswer r;
     CGameApp* app = GetGameApp();
-    if (!r.Has(6) || !app) return;
-    ChatLine(app, Format(" <c=%d>%s%s%s看牌 \r\n", 0x2C5858, MarkupSafe(app->GetUserName(r.W(0))).c_str(),
-                         r.W(5) ? "允许" : "禁止", MarkupSafe(app->GetUserName(r.W(4))).c_str()));
-    if (!IsLookOn() || r.W(3) != MyChair() || app->GetUserId() != r.W(4)) return;
+    if (!Record(payload, length).Read(r) || !app) return;
+    ChatLine(app, Format(" <c=%d>%s%s%s看牌 \r\n", 0x2C5858, MarkupSafe(app->GetUserName(r.answererId)).c_str(),
+                         r.allowed ? "允许" : "禁止", MarkupSafe(app->GetUserName(r.askerId)).c_str()));
+    if (!IsLookOn() || r.chair != MyChair() || app->GetUserId() != r.askerId) return;
     SceneEntity* ask = FindObjectByName("btn_AskCardView");
     auto* askButton = dynamic_cast<VisualObject*>(ask);
-    if (r.W(5) == 0) {
+    if (r.allowed == 0) {
         if (IsHandFaceKnown(3)) {
             Hand().HideSeatFaces(3);
             Hand().RefreshSeatTiles(3);
@@ -167,13 +164,14 @@ void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    if (!r.Has(4)) return;
-    const int type = r.W(2);
+    NtfWin r{};
+    const size_t got = Record(payload, length).ReadPrefix(r);
+    if (got < sizeof r.head) return;
+    const int type = r.head.type;
     CKwzpGameData* gd = GetGameData();
     CGameApp* app = GetGameApp();
-    if (type == 4) {
-        const int chair = r.W(3);
+    if (type == kWinTypeTurn) {
+        const int chair = r.head.chair;
         if (!ValidChair(chair)) return;
         Clock().TurnClockHand(Clock().GetClockTarget(), Seats().ChairToSeat(chair) * 2);
         m_roundState[RS_TURN_ACTIVE] = 1;
@@ -182,12 +180,12 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
         if (Clock().GetClockTarget() == 6 && !IsLookOn()) CatchCard();
         return;
     }
-    if (type != 3) {
+    if (type != kWinTypeWin) {
         OnGameMessageReply(payload, length);
         return;
     }
-    const int w = r.W(3), other = r.W(4), kind = r.W(5), tile = r.W(6);
-    if (!r.Has(kWinWords) || !ValidChair(w) || (kind != 1 && kind != 2 && kind != 4) || !Tiles().ValidTile(tile) ||
+    const int w = r.head.chair, other = r.other, kind = r.kind, tile = r.tile;
+    if (got < sizeof r || !ValidChair(w) || (kind != 1 && kind != 2 && kind != 4) || !Tiles().ValidTile(tile) ||
         (kind != 2 && !ValidChair(other))) {
         QfxLog("win record dropped (%u bytes)", length);
         return;
@@ -245,7 +243,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     LayDownHand(seat);
     ShowWinEffect(seat);
     for (int i = 0; i < 64; ++i) {
-        const int32_t f = r.W(7 + i);
+        const int32_t f = r.forbiddenTiles[i];
         m_forbiddenTiles[i] = Tiles().ValidTile(f) ? f : -1;
         if (gd)
             kwzp_record::WriteWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES,
@@ -255,9 +253,9 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
+    NtfRoundResult r;
     CKwzpGameData* gd = GetGameData();
-    if (!r.Has(144) || !gd) return;
+    if (!Record(payload, length).Read(r) || !gd) return;
     for (int seat = 0; seat < std::min<int>(m_chairCount, kSeats); ++seat)
         if (CPlayerBoard* plate = GetPlayerBoard(seat)) plate->HideBadge();
     m_shownFlags.fill(0);
@@ -292,7 +290,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
             Hand().LayDownSeat(s, list);
             Hand().ShowWinTile(s, m_winTile[c]);
         } else {
-            if (r.W(kResultStatusWord + c) == kResultStatusTing) m_declare.ShowTingMark(s, kResultStatusTing);
+            if (r.chairStatus[c] == kResultStatusTing) m_declare.ShowTingMark(s, kResultStatusTing);
             if (IsDrawnTilePresent(s))
                 Hand().LayDownSeatWithDrawn(s, list);
             else
@@ -320,25 +318,26 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
 }
 
 void CMahjongBoard::OnGameMessageReply(const uint8_t* payload, uint32_t length) {
-    const Record r(payload, length);
-    if (!r.Has(kMsgHeaderWords)) return;
-    const uint32_t type = static_cast<uint32_t>(r.W(2));
-    const int32_t declared = r.W(4);
-    const uint32_t room = length - 4 * kMsgHeaderWords;
+    NtfGameMessage r;
+    if (!Record(payload, length).Read(r)) return;
+    const uint32_t type = static_cast<uint32_t>(r.type);
+    const int32_t declared = r.length;
+    const uint32_t room = length - static_cast<uint32_t>(sizeof r);
     if (declared < 0 || static_cast<uint32_t>(declared) > room) {
         QfxLog("game message %u dropped: %d payload bytes in %u", type, declared, room);
         return;
     }
-    const uint8_t* body = payload + 4 * kMsgHeaderWords;
+    const uint8_t* body = payload + sizeof r;
     const uint32_t bodyLength = static_cast<uint32_t>(declared);
     if (type >= 19840324 && type <= 19840332) {
         if (type == kMsgPlayerBack || type == kMsgAutoOn || type == kMsgAutoOff) {
             // Only the player seated at the chair speaks for that chair.
-            const Record m(body, bodyLength);
+            NtfGameMessageChair m{};
+            const bool whole = Record(body, bodyLength).Read(m);
             CGameApp* app = GetGameApp();
-            const int chair = m.W(0);
-            if (!m.Has(1) || !app || !ValidChair(chair) || app->GetUserIdAtChair(chair) != r.W(1) || r.W(1) == 0) {
-                QfxLog("game message %u for chair %d from user %d ignored", type, chair, r.W(1));
+            const int chair = m.chair;
+            if (!whole || !app || !ValidChair(chair) || app->GetUserIdAtChair(chair) != r.userId || r.userId == 0) {
+                QfxLog("game message %u for chair %d from user %d ignored", type, chair, r.userId);
                 return;
             }
         }
@@ -349,9 +348,9 @@ void CMahjongBoard::OnGameMessageReply(const uint8_t* payload, uint32_t length) 
 }
 
 void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t length) {
-    const Record m(payload, length);
-    if (!m.Has(1)) return;
-    const int chair = m.W(0);
+    NtfGameMessageChair m;
+    if (!Record(payload, length).Read(m)) return;
+    const int chair = m.chair;
     if (!ValidChair(chair)) return;
     switch (static_cast<uint32_t>(type)) {
     case kMsgPlayerBack: {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/kwzp_app.h"
+#include "app/core/ui_events.h"
 #include "board/board_visibility.h"
 #include "app/notifications/game_notify.h"
 #include "board/kwzp_board.h"

@@ -178,7 +178,7 @@ void CKwzpResultListItem::Highlight() {
 }
 
 uint32_t CKwzpResultList::HandleEvent(const ObjectEvent* ev) {
-    if (!ev || ev->code != UIE_LIST_ROW_SELECTED) return SkinnedRichTextView::HandleEvent(ev);
+    if (!ev || ev->code != Wire(ListEvent::RowSelected)) return SkinnedRichTextView::HandleEvent(ev);
     // Only a row of this list is taken; anything else in p1 is ignored.
     CKwzpResultListItem* row = nullptr;
     for (int32_t i = 0, n = GetElementCount(); i < n && !row; ++i)

@@ -4,6 +4,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
+#include "engine/widgets/skin/skin_button.h"
 #include "engine/widgets/widget_support.h"
 
 namespace {
@@ -77,19 +78,9 @@ SurfaceEntity* CKwzpSettingsBoard::MakeLabel(SurfaceEntity* parent, int width, i
 }
 
 Button* CKwzpSettingsBoard::MakeButton(const char* picture, uint32_t command) {
-    auto* b = new Button;
-    AddChild(b);
-    if (!b->IsAttached()) {
-        delete b;
-        return nullptr;
-    }
-    PictureInfo info;
-    GetPictureInfo(&info, picture, 0);
     const ObjectEvent cmd = MakeObjectEvent(GetId(), command, 0, 0);
-    b->Create(info, &cmd, 4, 0);
-    b->SetSound(1, "SndTouchButton");
-    b->SetSound(2, "SndHitButton");
-    b->SetZ(m_face->GetZ() + 0.1);
+    Button* b = CreatePictureButton(this, picture, cmd, 4, 0);
+    if (b) b->SetZ(m_face->GetZ() + 0.1);
     return b;
 }
 

@@ -200,3 +200,13 @@ private:
     std::string m_name;
     EntityRect m_savedCursorClip;
 };
+
+// A new T added as a child of parent; null, and no object left, when the scene did not take it.
+template <class T>
+T* AddAttachedChild(SceneEntity* parent) {
+    auto* child = new T;
+    parent->AddChild(child);
+    if (child->IsAttached()) return child;
+    delete child;
+    return nullptr;
+}

@@ -27,7 +27,8 @@ void LabeledObjectHolder::Create(uint32_t owner, PictureInfo picture, int32_t wi
     if (m_picture) {
         m_picture->BindEvent(EVT_MOUSE_ENTER, GetId(), EVT_MOUSE_ENTER, 0, 0);
         m_picture->BindEvent(EVT_MOUSE_LEAVE, GetId(), EVT_MOUSE_LEAVE, 0, 0);
-        m_picture->BindEvent(EVT_LBUTTON_DOWN, owner, UIE_LIST_ROW_SELECTED, reinterpret_cast<intptr_t>(this), 0);
+        m_picture->BindEvent(EVT_LBUTTON_DOWN, owner, Wire(ListEvent::RowSelected), reinterpret_cast<intptr_t>(this),
+                             0);
     }
 }
 

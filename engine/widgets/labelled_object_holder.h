@@ -10,8 +10,9 @@
 
 class SurfaceEntity;
 
-// A press on a row: {owner, UIE_LIST_ROW_SELECTED, p1 = the row, 0}.
-constexpr uint32_t UIE_LIST_ROW_SELECTED = 80000101;
+// A press on a row: {owner, ListEvent::RowSelected, p1 = the row, 0}.
+enum class ListEvent : uint32_t { RowSelected = 80000101 };
+constexpr uint32_t Wire(ListEvent e) { return static_cast<uint32_t>(e); }
 
 class LabeledObjectHolder : public ObjectHolder {
 public:

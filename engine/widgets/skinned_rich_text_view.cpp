@@ -42,7 +42,7 @@ void SkinnedRichTextView::Clear() {
 }
 
 uint32_t SkinnedRichTextView::HandleEvent(const ObjectEvent* ev) {
-    if (ev->code == UIE_LIST_ROW_SELECTED) {
+    if (ev->code == Wire(ListEvent::RowSelected)) {
         // p1 is only trusted when it is one of this list's rows.
         auto* row = reinterpret_cast<LabeledObjectHolder*>(ev->p1);
         for (TextElement* e = m_head; e; e = e->next)

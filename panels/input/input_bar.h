@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "engine/core/visual_object.h"
 
@@ -23,6 +24,8 @@ constexpr int kInputBarButtonSlots = 20;
 class CInputBar : public VisualObject {
 public:
     CInputBar() = default;
+    // What the silver operations ask of the application; the system bar gives it on creation.
+    void SetSafeBoxServices(std::shared_ptr<SafeBoxServices> services) { m_safeBoxServices = std::move(services); }
 
     void OnCreate() override;
     uint32_t HandleEvent(const ObjectEvent* ev) override { return OnMessage(ev); }
@@ -88,8 +91,8 @@ protected:
     std::string m_boxPicture = "InputBoxBkg";
     int m_menuWidth = 200;
     int m_menuLift = 0;
-    // The silver operations and the application's side of them (input_bar_silver.cpp), made on
-    // first use; the bar owns both.
+    // The silver operations (input_bar_silver.cpp), made on first use over the services the bar
+    // was given when its system bar made it; the bar owns both.
     CInputBarSilver* Silver();
     std::shared_ptr<SafeBoxServices> m_safeBoxServices;
     std::shared_ptr<CInputBarSilver> m_silver;

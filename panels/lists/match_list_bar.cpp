@@ -334,10 +334,10 @@ uint32_t CMatchListBar::OnMessage(const ObjectEvent* ev) {
     case Wire(UiEvent::BarMatchBegin):
         StartClock();
         return 1;
-    case UIE_BAR_MATCH_CLOCK_STOP:
+    case Wire(UiEvent::BarMatchClockStop):
         StopClock();
         return 1;
-    case UIE_BAR_SIGNUP_COUNT:
+    case Wire(UiEvent::BarSignupCount):
         ShowSignUpCount(static_cast<int>(ev->p1));
         return 1;
     default:

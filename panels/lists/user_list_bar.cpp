@@ -371,7 +371,7 @@ uint32_t CUserListBar::OnMessage(const ObjectEvent* ev) {
     case Wire(UiEvent::UserlistClear):
         if (m_pBlock) m_pBlock->ClearLookOnPermissions();
         return VisualObject::HandleEvent(ev);
-    case Wire(UiEvent::BarLookerLeft):
+    case Wire(UiEvent::TableLookerLeft):
         // An onlooker who comes back must be allowed again.
         if (m_pBlock) m_pBlock->RevokeLookOn(reinterpret_cast<const GameUserRecord*>(ev->p1));
         return 1;

@@ -86,8 +86,8 @@ int32_t CDepositDialogBase::ReadAmount() {
 void CSaveDepositDlg::Create(const std::string& gameTitle) {
     SetTitleText(gameTitle);
     const int H = kClientHeight - 2 * kInset;
-    Build("SaveDepositDlg", "存入保险箱", kDepositFieldLeft, kDepositFieldWidth, 2 * H / 5 + 5, UIE_SAVE_CONFIRM,
-          UIE_SAVE_CLOSE);
+    Build("SaveDepositDlg", "存入保险箱", kDepositFieldLeft, kDepositFieldWidth, 2 * H / 5 + 5,
+          Wire(SafeBoxEvent::SaveConfirm), Wire(SafeBoxEvent::SaveClose));
     CanvasText(0, H / 7, "从");
     CanvasText(25, H / 7 - 6, m_gameTitle.c_str(), 20, 800);
     CanvasText(0, 2 * H / 5 + 5, "划出");
@@ -102,7 +102,7 @@ void CSaveDepositDlg::Confirm() {
     char text[256];
     std::snprintf(text, sizeof text, "确定要从【%s】划出【%d两】银子到保险箱?", m_gameTitle.c_str(), int(m_amount));
     // The user's own decision: the box waits for it rather than cancelling silently after a while.
-    Message(text, UIE_SAVE_DEPOSIT, 0x35, false, 0);
+    Message(text, Wire(SafeBoxEvent::SaveDeposit), 0x35, false, 0);
     Close();
 }
 
@@ -122,23 +122,23 @@ void CSaveDepositDlg::Deposit() {
         }
         return;
     }
-    Deliver("SafeBoxDlg", UIE_SAFEBOX_REFRESH);
+    Deliver("SafeBoxDlg", Wire(SafeBoxEvent::Refresh));
     SaveHistory();
-    Message("银子已经存入保险箱！", UIE_DEPOSIT_DONE_OK);
+    Message("银子已经存入保险箱！", Wire(SafeBoxEvent::DepositDoneOk));
 }
 
 uint32_t CSaveDepositDlg::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_DEPOSIT_DONE_OK:
-        Deliver("SafeBoxDlg", UIE_SAFEBOX_CLOSE);
+    case Wire(SafeBoxEvent::DepositDoneOk):
+        Deliver("SafeBoxDlg", Wire(SafeBoxEvent::Close));
         break;
-    case UIE_SAVE_CONFIRM:
+    case Wire(SafeBoxEvent::SaveConfirm):
         Confirm();
         break;
-    case UIE_SAVE_CLOSE:
+    case Wire(SafeBoxEvent::SaveClose):
         Close();
         break;
-    case UIE_SAVE_DEPOSIT:
+    case Wire(SafeBoxEvent::SaveDeposit):
         Deposit();
         break;
     default:
@@ -152,7 +152,8 @@ uint32_t CSaveDepositDlg::HandleEvent(const ObjectEvent* ev) {
 void CTakeDepositDlg::Create(const std::string& gameTitle) {
     SetTitleText(gameTitle);
     const int H = kClientHeight - 2 * kInset, W = kClientWidth - 2 * kInset;
-    Build("TakeDepositDlg", "划拨到游戏", kTakeFieldLeft, kTakeFieldWidth, H / 7, UIE_TAKE_CONFIRM, UIE_TAKE_CLOSE);
+    Build("TakeDepositDlg", "划拨到游戏", kTakeFieldLeft, kTakeFieldWidth, H / 7, Wire(SafeBoxEvent::TakeConfirm),
+          Wire(SafeBoxEvent::TakeClose));
     CanvasText(0, H / 7, "从保险箱中取出");
     CanvasText(W - 26, H / 7, "两");
     CanvasText(0, 2 * H / 5 + 5, "到");
@@ -193,8 +194,8 @@ void CTakeDepositDlg::Take(uint32_t proof) {
         return;
     }
     SaveHistory();
-    Deliver("SafeBoxDlg", UIE_SAFEBOX_REFRESH);
-    Message("银子已经成功划入 " + m_gameTitle, UIE_DEPOSIT_DONE_OK);
+    Deliver("SafeBoxDlg", Wire(SafeBoxEvent::Refresh));
+    Message("银子已经成功划入 " + m_gameTitle, Wire(SafeBoxEvent::DepositDoneOk));
 }
 
 void CTakeDepositDlg::ShowTakeFailure(const std::string& text) { Message(text); }
@@ -203,16 +204,16 @@ void CKwzpTakeDepositDlg::ShowTakeFailure(const std::string& text) { Message(tex
 
 uint32_t CTakeDepositDlg::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_DEPOSIT_DONE_OK:
-        Deliver("SafeBoxDlg", UIE_SAFEBOX_CLOSE);
+    case Wire(SafeBoxEvent::DepositDoneOk):
+        Deliver("SafeBoxDlg", Wire(SafeBoxEvent::Close));
         break;
-    case UIE_TAKE_CONFIRM:
+    case Wire(SafeBoxEvent::TakeConfirm):
         Confirm();
         break;
-    case UIE_TAKE_CLOSE:
+    case Wire(SafeBoxEvent::TakeClose):
         Close();
         break;
-    case UIE_TAKE_WITH_PROOF:
+    case Wire(SafeBoxEvent::TakeWithProof):
         Take(uint32_t(m_keyPad ? m_keyPad->GetKeyPadProof() : 0));
         break;
     default:

@@ -54,10 +54,10 @@ bool CInputBarSilver::HandleEvent(const ObjectEvent* ev) {
         if (ev->p1 >= 0 && ev->p1 < kQuickAmountCount) QuickSetSilver(m_presets[ev->p1]);
         ShowDepositMenu(0);
         return true;
-    case UIE_INPUT_QUICKSET_AMOUNT:
+    case Wire(UiEvent::InputQuicksetAmount):
         QuickSetSilver(int32_t(ev->p1));
         return true;
-    case UIE_INPUT_KEYPAD_DONE:
+    case Wire(SafeBoxEvent::InputKeypadDone):
         TakeSilver(0, GetKeyPadProof());
         return true;
     case Wire(UiEvent::InputClickOutside):

@@ -78,7 +78,7 @@ void CNumKeyPadDlg::Create(int32_t challenge) {
     m_challenge = challenge;
     CreateFrame("NumKeyPadDlg", kKeypadWidth, kKeypadHeight, "请输入保护密码");
     CreateCanvas(0);
-    AddCloseButton(UIE_KEYPAD_CLOSE);
+    AddCloseButton(Wire(SafeBoxEvent::KeypadClose));
     CreateDisplay();
     CreateKeys();
 }
@@ -103,7 +103,9 @@ void CNumKeyPadDlg::CreateDisplay() {
 
 void CNumKeyPadDlg::CreateKeys() {
     for (int k = 0; k < kKeyPadKeys; ++k) {
-        const uint32_t code = k < 10 ? UIE_KEYPAD_DIGIT : k == 10 ? UIE_KEYPAD_BACKSPACE : UIE_KEYPAD_OK;
+        const uint32_t code = k < 10    ? Wire(SafeBoxEvent::KeypadDigit)
+                              : k == 10 ? Wire(SafeBoxEvent::KeypadBackspace)
+                                        : Wire(SafeBoxEvent::KeypadOk);
         const char* caption = k == 10 ? "←" : k == 11 ? "确定" : "";
         VisualObject* key = CreateSkinButton(this, kFrameButtonSkin, MakeObjectEvent(GetId(), code, k < 10 ? k : 0, 0),
                                              caption, kKeyWidth, kKeyHeight);
@@ -202,24 +204,24 @@ void CNumKeyPadDlg::Confirm() {
     // Nothing of the password outlives the proof.
     Clear();
     if (m_mode == 0)
-        Deliver("TakeDepositDlg", UIE_TAKE_WITH_PROOF);
+        Deliver("TakeDepositDlg", Wire(SafeBoxEvent::TakeWithProof));
     else if (m_mode == 1)
-        Deliver("InputBar", UIE_INPUT_KEYPAD_DONE);
+        Deliver("InputBar", Wire(SafeBoxEvent::InputKeypadDone));
     Close();
 }
 
 uint32_t CNumKeyPadDlg::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_KEYPAD_OK:
+    case Wire(SafeBoxEvent::KeypadOk):
         Confirm();
         break;
-    case UIE_KEYPAD_CLOSE:
+    case Wire(SafeBoxEvent::KeypadClose):
         Close();
         break;
-    case UIE_KEYPAD_DIGIT:
+    case Wire(SafeBoxEvent::KeypadDigit):
         PressDigit(int(ev->p1));
         break;
-    case UIE_KEYPAD_BACKSPACE:
+    case Wire(SafeBoxEvent::KeypadBackspace):
         Backspace();
         break;
     default:

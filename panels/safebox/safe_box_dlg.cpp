@@ -25,7 +25,7 @@ void CSafeBoxDlg::Create(int32_t silver) {
     CreateCanvas(0);
     DrawTexts();
     CreateButtons();
-    AddCloseButton(UIE_SAFEBOX_CLOSE);
+    AddCloseButton(Wire(SafeBoxEvent::Close));
 }
 
 void CSafeBoxDlg::SetSilver(int32_t silver) {
@@ -87,9 +87,11 @@ void CSafeBoxDlg::CreateButtons() {
     const double top = m_advertHeight + m_frameHeight + 60;
     const double y = (top + kSafeBoxHeight) / 2.0;
     const double step = 72 + 24;
-    m_takeButton = AddButton(kTransferButtonSkin, "划拨到游戏", UIE_SAFEBOX_OPEN_TAKE, kSafeBoxWidth / 2.0 - step, y);
-    m_depositButton = AddButton(kTransferButtonSkin, "存入保险箱", UIE_SAFEBOX_OPEN_DEPOSIT, kSafeBoxWidth / 2.0, y);
-    AddButton(kFrameButtonSkin, "关闭", UIE_SAFEBOX_CLOSE, kSafeBoxWidth / 2.0 + step, y);
+    m_takeButton =
+        AddButton(kTransferButtonSkin, "划拨到游戏", Wire(SafeBoxEvent::OpenTake), kSafeBoxWidth / 2.0 - step, y);
+    m_depositButton =
+        AddButton(kTransferButtonSkin, "存入保险箱", Wire(SafeBoxEvent::OpenDeposit), kSafeBoxWidth / 2.0, y);
+    AddButton(kFrameButtonSkin, "关闭", Wire(SafeBoxEvent::Close), kSafeBoxWidth / 2.0 + step, y);
     UpdateButtons();
 }
 
@@ -173,16 +175,16 @@ void CSafeBoxDlg::OpenPayPage() {
 uint32_t CSafeBoxDlg::HandleEvent(const ObjectEvent* ev) {
     const bool allowed = m_services && m_services->CanTransferSilver();
     switch (ev->code) {
-    case UIE_SAFEBOX_OPEN_TAKE:
+    case Wire(SafeBoxEvent::OpenTake):
         if (allowed) OpenTakeDialog();
         break;
-    case UIE_SAFEBOX_OPEN_DEPOSIT:
+    case Wire(SafeBoxEvent::OpenDeposit):
         if (allowed) OpenDepositDialog();
         break;
-    case UIE_SAFEBOX_CLOSE:
+    case Wire(SafeBoxEvent::Close):
         Close();
         break;
-    case UIE_SAFEBOX_REFRESH:
+    case Wire(SafeBoxEvent::Refresh):
         RefreshSilver();
         break;
     case EVT_CLICK:

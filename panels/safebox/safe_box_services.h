@@ -12,24 +12,27 @@
 class SceneObject;
 
 // ---- UI events of the safe-box family ----
-constexpr uint32_t UIE_SAFEBOX_OPEN_TAKE = 80000002;
-constexpr uint32_t UIE_SAFEBOX_OPEN_DEPOSIT = 80000003;
-constexpr uint32_t UIE_SAFEBOX_CLOSE = 80000004;
-constexpr uint32_t UIE_SAFEBOX_REFRESH = 80000005;
-constexpr uint32_t UIE_DEPOSIT_DONE_OK = 80000006;
-constexpr uint32_t UIE_SAVE_CONFIRM = 80000007;
-constexpr uint32_t UIE_SAVE_CLOSE = 80000008;
-constexpr uint32_t UIE_SAVE_DEPOSIT = 80000009;
-constexpr uint32_t UIE_TAKE_CONFIRM = 80000010;
-constexpr uint32_t UIE_TAKE_CLOSE = 80000011;
-constexpr uint32_t UIE_TAKE_WITH_PROOF = 80000012;
-constexpr uint32_t UIE_KEYPAD_OK = 80000015;
-constexpr uint32_t UIE_KEYPAD_CLOSE = 80000016;
-constexpr uint32_t UIE_KEYPAD_DIGIT = 80000017;
-constexpr uint32_t UIE_KEYPAD_BACKSPACE = 80000018;
-constexpr uint32_t UIE_SETDEPOSIT_SAVE = 80000019;
-constexpr uint32_t UIE_SETDEPOSIT_CLOSE = 80000020;
-constexpr uint32_t UIE_INPUT_KEYPAD_DONE = 80000021;
+enum class SafeBoxEvent : uint32_t {
+    OpenTake = 80000002,
+    OpenDeposit = 80000003,
+    Close = 80000004,
+    Refresh = 80000005,
+    DepositDoneOk = 80000006,
+    SaveConfirm = 80000007,
+    SaveClose = 80000008,
+    SaveDeposit = 80000009,
+    TakeConfirm = 80000010,
+    TakeClose = 80000011,
+    TakeWithProof = 80000012,
+    KeypadOk = 80000015,
+    KeypadClose = 80000016,
+    KeypadDigit = 80000017,
+    KeypadBackspace = 80000018,
+    SetDepositSave = 80000019,
+    SetDepositClose = 80000020,
+    InputKeypadDone = 80000021,
+};
+constexpr uint32_t Wire(SafeBoxEvent e) { return static_cast<uint32_t>(e); }
 
 // Result code of the protection-password query: the user has none.
 constexpr uint32_t RC_NO_PROTECT_PASSWORD = 60000;

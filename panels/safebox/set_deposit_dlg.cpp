@@ -46,9 +46,9 @@ void CSetDepositDlg::Create() {
     }
     if (m_canvas) m_canvas->Refresh();
     const double y = kSetDepositHeight * 7.0 / 8.0 + 2;
-    AddButton(kFrameButtonSkin, "确定", UIE_SETDEPOSIT_SAVE, kSetDepositWidth / 2.0 - 12 - 36, y);
-    AddButton(kFrameButtonSkin, "取消", UIE_SETDEPOSIT_CLOSE, kSetDepositWidth / 2.0 + 12 + 36, y);
-    AddCloseButton(UIE_SETDEPOSIT_CLOSE);
+    AddButton(kFrameButtonSkin, "确定", Wire(SafeBoxEvent::SetDepositSave), kSetDepositWidth / 2.0 - 12 - 36, y);
+    AddButton(kFrameButtonSkin, "取消", Wire(SafeBoxEvent::SetDepositClose), kSetDepositWidth / 2.0 + 12 + 36, y);
+    AddCloseButton(Wire(SafeBoxEvent::SetDepositClose));
 }
 
 void CSetDepositDlg::SetAmounts(const int32_t amounts[kQuickAmountCount]) {
@@ -73,10 +73,10 @@ void CSetDepositDlg::Save() {
 
 uint32_t CSetDepositDlg::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_SETDEPOSIT_SAVE:
+    case Wire(SafeBoxEvent::SetDepositSave):
         Save();
         break;
-    case UIE_SETDEPOSIT_CLOSE:
+    case Wire(SafeBoxEvent::SetDepositClose):
         Close();
         break;
     default:

@@ -9,6 +9,7 @@
 #include "panels/advert/app_advert_bar_host.h"
 #include "panels/lists/app_user_list_host.h"
 #include "panels/lists/match_list_app_host.h"
+#include "panels/safebox/app_safe_box_services.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -28,6 +29,10 @@ std::shared_ptr<MatchListHost> AppSystemBarHost::MakeMatchListHost() {
 
 std::shared_ptr<AdvertBarHost> AppSystemBarHost::MakeAdvertBarHost() {
     return m_app ? std::make_shared<AppAdvertBarHost>(m_app) : nullptr;
+}
+
+std::shared_ptr<SafeBoxServices> AppSystemBarHost::MakeSafeBoxServices() {
+    return std::make_shared<AppSafeBoxServices>(m_app);
 }
 
 bool AppSystemBarHost::IsMatchMode() { return m_app->IsMatchMode() != 0; }

@@ -13,6 +13,7 @@ public:
     std::shared_ptr<UserListHost> MakeUserListHost() override;
     std::shared_ptr<MatchListHost> MakeMatchListHost() override;
     std::shared_ptr<AdvertBarHost> MakeAdvertBarHost() override;
+    std::shared_ptr<SafeBoxServices> MakeSafeBoxServices() override;
 
     bool IsMatchMode() override;
     bool IsRandomTableRoom() override;

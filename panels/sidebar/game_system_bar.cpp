@@ -1,3 +1,4 @@
+#include "engine/widgets/skin/box_events.h"
 #include "panels/sidebar/game_system_bar.h"
 
 #include <algorithm>
@@ -238,7 +239,7 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
     auto toMatchList = [](B& b, const E& e) { b.ToPanel("MatchListBar", e.code, e.p1, e.p2); };
     auto face = [](B& b, const E& e) {
         const int index = e.p2 ? *reinterpret_cast<const int*>(e.p2) : 0;
-        b.InsertFace(reinterpret_cast<const char*>(e.p1), index, e.code == UIE_BAR_FACE_RIGHT_CLICK ? 1 : 0);
+        b.InsertFace(reinterpret_cast<const char*>(e.p1), index, e.code == Wire(FacePageEvent::RightClick) ? 1 : 0);
     };
     static const BarRoute kRoutes[] = {
         {CMD_BAR_CLEAR_CHAT, [](B& b, const E&) { b.ClearChat(); }},
@@ -250,23 +251,23 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
          [](B& b, const E& e) {
              if (b.m_host) b.m_host->RequestPlayerDetail(static_cast<int>(e.p1));
          }},
-        {Wire(UiEvent::BarPlayerEntered),
+        {Wire(UiEvent::TablePlayerEntered),
          [](B& b, const E& e) {
              if (Record(e)) b.OnPlayerEntered(Record(e), kUser);
          }},
-        {Wire(UiEvent::BarLookerEntered),
+        {Wire(UiEvent::TableLookerEntered),
          [](B& b, const E& e) {
              if (Record(e)) b.OnLookerEntered(Record(e), kUser);
          }},
-        {Wire(UiEvent::BarPlayerLeft),
+        {Wire(UiEvent::TablePlayerLeft),
          [](B& b, const E& e) {
              if (Record(e)) b.OnPlayerLeft(Record(e), kUser);
          }},
-        {Wire(UiEvent::BarLookerLeft),
+        {Wire(UiEvent::TableLookerLeft),
          [](B& b, const E& e) {
              if (Record(e)) b.OnLookerLeft(Record(e), kUser);
          }},
-        {Wire(UiEvent::BarRandomTable), [](B& b, const E&) { b.OnRandomTableAssigned(); }},
+        {Wire(UiEvent::TableArranged), [](B& b, const E&) { b.OnRandomTableAssigned(); }},
         {Wire(UiEvent::BarUserlistRefresh), [](B& b, const E&) { b.RefillUserList(); }},
         {Wire(UiEvent::BarTableChanged), [](B& b, const E&) { b.OnTableChanged(); }},
         {Wire(UiEvent::BarSilverChanged),
@@ -277,10 +278,10 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
          }},
         {Wire(UiEvent::BarMatchList), toMatchList},
         {Wire(UiEvent::BarMatchBegin), toMatchList},
-        {UIE_BAR_MATCH_CLOCK_STOP, toMatchList},
-        {UIE_BAR_SIGNUP_COUNT, toMatchList},
+        {Wire(UiEvent::BarMatchClockStop), toMatchList},
+        {Wire(UiEvent::BarSignupCount), toMatchList},
         {Wire(UiEvent::BarMatchInfo), [](B& b, const E&) { b.OnMatchInfo(); }},
-        {UIE_BAR_CHAT_TEXT,
+        {Wire(UiEvent::BarChatText),
          [](B& b, const E& e) {
              if (e.p1) b.ChatLine(reinterpret_cast<const char*>(e.p1));
          }},
@@ -293,8 +294,8 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
          [](B& b, const E& e) {
              if (e.p1) b.ShowNoticeText(reinterpret_cast<const char*>(e.p1));
          }},
-        {UIE_BAR_FACE_CLICK, face},
-        {UIE_BAR_FACE_RIGHT_CLICK, face},
+        {Wire(FacePageEvent::Click), face},
+        {Wire(FacePageEvent::RightClick), face},
         {Wire(UiEvent::BarSendButton),
          [](B& b, const E&) {
              if (CInputBar* bar = b.GetInputBar()) bar->Submit();
@@ -329,40 +330,40 @@ uint32_t CGameSystemBar::OnMessage(const ObjectEvent* ev) {
 void CGameSystemBar::OnUiEvent(const GameUiEvent& event) {
     const size_t n = event.length;
     switch (event.code) {
-    case UIE_BAR_CHAT_LINE:
+    case Wire(UiEvent::BarChatLine):
         ShowChatLine(event.data, n);
         break;
-    case UIE_BAR_CHAT_MESSAGE:
+    case Wire(UiEvent::BarChatMessage):
         ShowTableChat(event.data, n);
         break;
-    case UIE_BAR_RANKING_PAGE:
+    case Wire(UiEvent::BarRankingPage):
         ToPanel("AdvertBar", event.code, reinterpret_cast<intptr_t>(event.data), static_cast<intptr_t>(n));
         break;
-    case UIE_BAR_MEMBER_CHARM:
+    case Wire(UiEvent::BarMemberCharm):
         ShowMemberCharmLines(event.data, n);
         break;
-    case UIE_BAR_LOTTERY_STATUS:
+    case Wire(UiEvent::LotteryStatus):
         OnLotteryStatus(event.data, n);
         break;
-    case UIE_LOTTERY_UPDATE:
+    case Wire(UiEvent::LotteryUpdate):
         OnLotteryInfo(event.data, n);
         break;
-    case UIE_LOTTERY_WIN:
+    case Wire(UiEvent::LotteryWin):
         OnLotteryResult(event.data, n);
         break;
-    case UIE_LOTTERY_BROADCAST:
+    case Wire(UiEvent::LotteryBroadcast):
         OnLotteryBroadcast(event.data, n);
         break;
-    case UIE_BAR_SYSTEM_TEXT:
+    case Wire(UiEvent::SystemText):
         OnServerText(event.data, n);
         break;
     case Wire(UiEvent::BarMatchList):
-    case UIE_BAR_MATCH_CLOCK_STOP:
-    case UIE_BAR_SIGNUP_COUNT:
+    case Wire(UiEvent::BarMatchClockStop):
+    case Wire(UiEvent::BarSignupCount):
         ToPanel("MatchListBar", event.code, static_cast<intptr_t>(event.value), reinterpret_cast<intptr_t>(event.data));
         break;
-    case UIE_USER_CHARACTER_CHANGED:
-    case UIE_USER_MEMBER_CHANGED:
+    case Wire(UiEvent::UserCharacterChanged):
+    case Wire(UiEvent::UserMemberChanged):
         ToPanel("UserListBar", event.code, reinterpret_cast<intptr_t>(event.data), static_cast<intptr_t>(n));
         break;
     default:

@@ -57,6 +57,7 @@ void CGameSystemBar::CreateOperateButtons(CInputBar* bar) {
 
 void CGameSystemBar::CreateInputBar() {
     CInputBar* bar = NewInputBar();
+    if (m_host) bar->SetSafeBoxServices(m_host->MakeSafeBoxServices());
     AddChild(bar);
     bar->Activate();
     CreateOperateButtons(bar);

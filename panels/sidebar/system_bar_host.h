@@ -8,6 +8,7 @@
 struct ScreenImage;
 class AdvertBarHost;
 class MatchListHost;
+class SafeBoxServices;
 class UserListHost;
 
 class SystemBarHost {
@@ -18,6 +19,8 @@ public:
     virtual std::shared_ptr<UserListHost> MakeUserListHost() { return nullptr; }
     virtual std::shared_ptr<MatchListHost> MakeMatchListHost() { return nullptr; }
     virtual std::shared_ptr<AdvertBarHost> MakeAdvertBarHost() { return nullptr; }
+    // The input bar's silver operations (null: they do nothing).
+    virtual std::shared_ptr<SafeBoxServices> MakeSafeBoxServices() { return nullptr; }
 
     // ---- the visit ----
     virtual bool IsMatchMode() { return false; }

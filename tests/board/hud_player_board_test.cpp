@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/core/ui_events.h"
 #include "board/hud_fixture.h"
 
 namespace boardtest {
@@ -98,8 +99,8 @@ TEST_F(PlayerBoardTest, PlateShowsTheSeatedPlayerAndFollowsThePointer) {
         for (int x = 80; x < 160; ++x) named += s->GetPixelColour(x, y) != 0x808080;
     EXPECT_GT(named, 0);
 
-    ObjectEvent enter = MakeObjectEvent(p->GetId(), UIE_PLAYERBOARD_ENTER, 0, 0);
-    ObjectEvent leave = MakeObjectEvent(p->GetId(), UIE_PLAYERBOARD_LEAVE, 0, 0);
+    ObjectEvent enter = MakeObjectEvent(p->GetId(), Wire(PlateEvent::PointerEnter), 0, 0);
+    ObjectEvent leave = MakeObjectEvent(p->GetId(), Wire(PlateEvent::PointerLeave), 0, 0);
     p->HandleEvent(&enter);
     EXPECT_EQ(p->GetDrawnFrame(), 2);
     p->SetHighlight(1);
@@ -119,16 +120,16 @@ TEST_F(PlayerBoardTest, PressesOpenAndCloseTheCardOfTheChairBoundLast) {
     const ObjectEvent* left = s->FindEventBinding(EVT_LBUTTON_DOWN);
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->target, view->GetId());
-    EXPECT_EQ(left->code, UIE_VIEW_PLAYER_CARD_SHOW);
+    EXPECT_EQ(left->code, Wire(UiEvent::ViewPlayerHover));
     EXPECT_EQ(left->p1, 777);
     const ObjectEvent* right = s->FindEventBinding(EVT_RBUTTON_DOWN);
     ASSERT_NE(right, nullptr);
-    EXPECT_EQ(right->code, UIE_VIEW_PLAYER_CARD_HIDE);
+    EXPECT_EQ(right->code, Wire(UiEvent::ViewPlayerHoverEnd));
     EXPECT_EQ(right->p1, 777);
     const ObjectEvent* enter = s->FindEventBinding(EVT_MOUSE_ENTER);
     ASSERT_NE(enter, nullptr);
     EXPECT_EQ(enter->target, p->GetId());
-    EXPECT_EQ(enter->code, UIE_PLAYERBOARD_ENTER);
+    EXPECT_EQ(enter->code, Wire(PlateEvent::PointerEnter));
 }
 
 TEST_F(PlayerBoardTest, MarksOfTheRoundComeAndGo) {
@@ -232,7 +233,7 @@ TEST_F(PlayerBoardTest, TheMahjongLayersPlateHighlightsAndKeepsItsBadgeRight) {
     plate->SetHighlight(1);
     EXPECT_EQ(plate->GetDrawnFrame(), 1);
     plate->SetHighlight(0);
-    ObjectEvent enter = MakeObjectEvent(plate->GetId(), UIE_PLAYERBOARD_ENTER, 0, 0);
+    ObjectEvent enter = MakeObjectEvent(plate->GetId(), Wire(PlateEvent::PointerEnter), 0, 0);
     plate->HandleEvent(&enter);
     EXPECT_EQ(plate->GetDrawnFrame(), 2);
     // Its auto-play pulse does not end by itself.
@@ -260,7 +261,7 @@ TEST_F(PlayerBoardTest, ResetForgetsTheChairAndAnUnknownChairChangesNothing) {
     EXPECT_EQ(Bindings(p->GetBackground(), EVT_MOUSE_ENTER), 0);
     // Nothing is drawn without a chair.
     p->SetHighlight(0);
-    ObjectEvent enter = MakeObjectEvent(p->GetId(), UIE_PLAYERBOARD_ENTER, 0, 0);
+    ObjectEvent enter = MakeObjectEvent(p->GetId(), Wire(PlateEvent::PointerEnter), 0, 0);
     p->HandleEvent(&enter);
     EXPECT_EQ(p->GetDrawnFrame(), 0);
 }

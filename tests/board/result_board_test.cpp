@@ -88,8 +88,8 @@ protected:
     void ClickRow(int chair) {
         CKwzpResultListItem* row = board->GetPlayerRow(chair);
         ASSERT_NE(row, nullptr);
-        const ObjectEvent ev =
-            MakeObjectEvent(board->GetPlayerList()->GetId(), UIE_LIST_ROW_SELECTED, reinterpret_cast<intptr_t>(row), 0);
+        const ObjectEvent ev = MakeObjectEvent(board->GetPlayerList()->GetId(), Wire(ListEvent::RowSelected),
+                                               reinterpret_cast<intptr_t>(row), 0);
         board->GetPlayerList()->HandleEvent(&ev);
     }
 
@@ -174,7 +174,7 @@ TEST_F(ResultBoardTest, SeveralWinnersAndShowingAnotherSeat) {
     ClickRow(2);
     EXPECT_EQ(Fans(), (std::vector<Texts>{{"b", "3番"}}));
     // A row object that is not the list's is ignored.
-    const ObjectEvent stray = MakeObjectEvent(board->GetPlayerList()->GetId(), UIE_LIST_ROW_SELECTED,
+    const ObjectEvent stray = MakeObjectEvent(board->GetPlayerList()->GetId(), Wire(ListEvent::RowSelected),
                                               reinterpret_cast<intptr_t>(mainGame), 0);
     board->GetPlayerList()->HandleEvent(&stray);
     EXPECT_EQ(board->GetShownSeat(), 2);

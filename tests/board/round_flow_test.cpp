@@ -100,6 +100,31 @@ public:
         result->Activate();
     }
     void ClaimsOver() { board->OnClaimWait(Rec(10).data(), 40); }
+    // A round whose dealer (chair 2) holds 14 and the own hand 13, stopped while the dice roll, with
+    // every opening decision in; answers the dice's throw.
+    int32_t DealWhileTheDiceRoll() {
+        using namespace kwzp_record;
+        board->ClearTable();
+        dealWords = {{4 * RI_DEALER, 2},
+                     {4 * RI_CURRENT, 2},
+                     {SN_HAND_COUNTS + 4 * kOwnChair, 13},
+                     {SN_HAND_COUNTS + 4 * 2, 14}};
+        stopAtDice = true;
+        const std::vector<int32_t> dealt(kOwnHand.begin() + 1, kOwnHand.end());
+        DealRound(dealt);
+        stopAtDice = false;
+        dealWords.clear();
+        const int32_t dice = board->m_diceThrow;
+        board->OnTingResult(Rec(10).data(), 40);
+        return dice;
+    }
+    // The dice's and the deal's own end events, arriving late.
+    void EndDiceAndDeal(int32_t dice) {
+        const ObjectEvent diceDone = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DiceDone), 1, dice);
+        board->OnPlayCommand(&diceDone);
+        const ObjectEvent dealDone = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
+        board->OnPlayCommand(&dealDone);
+    }
     std::vector<int32_t> AutoOnMessages() {
         std::vector<int32_t> out;
         for (const Sent& s : conn->Of(kGameMsg))
@@ -206,26 +231,13 @@ TEST_F(FlowTest, ClaimsOverAfterAnotherPlayersWinNeitherPlaysNorSwitchesAutoPlay
 // own draw all come while the dice still roll. The draw lands in a dealt hand of 14, which the
 // dice's and the deal's late end events leave as it is, and the drawn tile can be thrown.
 TEST_F(FlowTest, MovesWhileTheDiceRollFindTheTableDealt) {
-    using namespace kwzp_record;
-    board->ClearTable();
-    dealWords = {
-        {4 * RI_DEALER, 2}, {4 * RI_CURRENT, 2}, {SN_HAND_COUNTS + 4 * kOwnChair, 13}, {SN_HAND_COUNTS + 4 * 2, 14}};
-    stopAtDice = true;
-    const std::vector<int32_t> dealt(kOwnHand.begin() + 1, kOwnHand.end());
-    DealRound(dealt);
-    stopAtDice = false;
-    dealWords.clear();
-    const int32_t dice = board->m_diceThrow;
-    board->OnTingResult(Rec(10).data(), 40);
+    const int32_t dice = DealWhileTheDiceRoll();
     Thrown(2, T(S, 1));
     conn->On(kCatch, 10, {kOwnChair, T(S, 7), 112, 0, 0, 0, 0, 0});
     ClaimsOver();
     ASSERT_EQ(conn->Of(kCatch).size(), 1u) << "the client asks for its draw";
     // The dice's and the deal's own end events arrive late.
-    const ObjectEvent diceDone = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DiceDone), 1, dice);
-    board->OnPlayCommand(&diceDone);
-    const ObjectEvent dealDone = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
-    board->OnPlayCommand(&dealDone);
+    EndDiceAndDeal(dice);
     const ObjectEvent ting = MakeObjectEvent(board->GetId(), kTingPhaseCmd, 0, 0);
     board->OnPlayCommand(&ting);
     const std::vector<int32_t> row = OwnRow();
@@ -242,25 +254,12 @@ TEST_F(FlowTest, MovesWhileTheDiceRollFindTheTableDealt) {
 // The same with a peng on the dealer's discard while the dice roll: two tiles of the dealt hand go
 // into the meld, eleven stand, and the late end events change nothing.
 TEST_F(FlowTest, APengWhileTheDiceRollMeldsFromTheDealtHand) {
-    using namespace kwzp_record;
-    board->ClearTable();
-    dealWords = {
-        {4 * RI_DEALER, 2}, {4 * RI_CURRENT, 2}, {SN_HAND_COUNTS + 4 * kOwnChair, 13}, {SN_HAND_COUNTS + 4 * 2, 14}};
-    stopAtDice = true;
-    const std::vector<int32_t> dealt(kOwnHand.begin() + 1, kOwnHand.end());
-    DealRound(dealt);
-    stopAtDice = false;
-    dealWords.clear();
-    const int32_t dice = board->m_diceThrow;
-    board->OnTingResult(Rec(10).data(), 40);
+    const int32_t dice = DealWhileTheDiceRoll();
     Thrown(2, T(P, 1, 2), {0, 0x01 | 0x20, 0, 0});
     conn->On(kPengReq, 10);
     Press(80001130);
     ASSERT_EQ(conn->Of(kPengReq).size(), 1u);
-    const ObjectEvent diceDone = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DiceDone), 1, dice);
-    board->OnPlayCommand(&diceDone);
-    const ObjectEvent dealDone = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
-    board->OnPlayCommand(&dealDone);
+    EndDiceAndDeal(dice);
     const std::vector<int32_t> row = OwnRow();
     EXPECT_EQ(std::count_if(row.begin(), row.end(), [](int32_t t) { return t >= 0; }), 11);
     EXPECT_EQ(OwnMeldTiles(), (std::vector<int32_t>{T(P, 1), T(P, 1, 1), T(P, 1, 2)}));

@@ -432,8 +432,8 @@ TEST_F(TableTest, LookOnRequestBoxAnswersOnceAndRefusesByItself) {
         uint32_t waitMs;  // then the time passing
         int allowed;
     } cases[] = {
-        {"allowed", UIE_MSGBOX_OK, 25000, 1},
-        {"refused", UIE_MSGBOX_CANCEL, 25000, 0},
+        {"allowed", Wire(MessageBoxEvent::Ok), 25000, 1},
+        {"refused", Wire(MessageBoxEvent::Cancel), 25000, 0},
         {"left alone", 0, 20250, 0},
     };
     for (const auto& c : cases) {

@@ -1,4 +1,5 @@
 // The exit decision as a table of states, and what the view then does with the connection.
+#include "engine/widgets/skin/box_events.h"
 #include "mainview/exit_decision.h"
 #include "match_fixture.h"
 #include "view_fixture.h"
@@ -198,7 +199,7 @@ TEST_F(MainViewTest, UnansweredLeaveSaysSoThenCloses) {
         if (c.how == Countdown) {
             Run(7000);
         } else if (c.how == Ok) {
-            const ObjectEvent ok = MakeObjectEvent(box->GetId(), UIE_MSGBOX_OK, 0, 0);
+            const ObjectEvent ok = MakeObjectEvent(box->GetId(), Wire(MessageBoxEvent::Ok), 0, 0);
             box->HandleEvent(&ok);
         } else {
             EXPECT_EQ(view->OnCloseRequest(), 1);
@@ -218,7 +219,7 @@ TEST_F(MainViewTest, AnAgreedForceQuitIsCarriedOut) {
     // The reason is typed in the box's text size, not one line filling the field's height.
     EXPECT_EQ(box->GetEdit()->GetFontSize(), box->GetFontSize());
     box->GetEdit()->AppendText("急事");
-    const ObjectEvent ok = MakeObjectEvent(box->GetId(), UIE_MSGBOX_OK, 0, 0);
+    const ObjectEvent ok = MakeObjectEvent(box->GetId(), Wire(MessageBoxEvent::Ok), 0, 0);
     box->HandleEvent(&ok);
     host.log.clear();
     view->OnExitAnswered(80000001, 42, true);
@@ -238,7 +239,7 @@ TEST_F(MainViewTest, AnAgreedForceQuitTheServerRefusesIsDropped) {
     view->OnCloseRequest();
     CForceExitReasonBox* box = view->GetForceQuitBoard();
     ASSERT_NE(box, nullptr);
-    const ObjectEvent ok = MakeObjectEvent(box->GetId(), UIE_MSGBOX_OK, 0, 0);
+    const ObjectEvent ok = MakeObjectEvent(box->GetId(), Wire(MessageBoxEvent::Ok), 0, 0);
     box->HandleEvent(&ok);
     Run(100);
     host.leave = RequestOutcome::No;
@@ -267,7 +268,7 @@ TEST_F(MainViewTest, WarningBoxOkLeavesAndTimeoutCancels) {
     auto boxes = Boxes<CSystemMessageBox>();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->GetStyle(), 0x35);
-    EXPECT_EQ(boxes[0]->GetOkAction().code, UIE_VIEW_LEAVE_AND_CLOSE);
+    EXPECT_EQ(boxes[0]->GetOkAction().code, Wire(UiEvent::ViewLeaveAndClose));
     host.log.clear();
     Run(7000);  // 5 s countdown, then cancel: no action
     EXPECT_TRUE(Boxes<CSystemMessageBox>().empty());
@@ -276,7 +277,7 @@ TEST_F(MainViewTest, WarningBoxOkLeavesAndTimeoutCancels) {
     view->OnCloseRequest();
     boxes = Boxes<CSystemMessageBox>();
     ASSERT_EQ(boxes.size(), 1u);
-    const ObjectEvent ok = MakeObjectEvent(boxes[0]->GetId(), UIE_MSGBOX_OK, 0, 0);
+    const ObjectEvent ok = MakeObjectEvent(boxes[0]->GetId(), Wire(MessageBoxEvent::Ok), 0, 0);
     boxes[0]->HandleEvent(&ok);
     EXPECT_TRUE(Logged("leave"));
     EXPECT_TRUE(Logged("close"));
@@ -308,7 +309,7 @@ TEST_F(MainViewTest, ForceQuitRequestCountsEvenWhenItFails) {
     EXPECT_EQ(Boxes<CForceExitReasonBox>().size(), 1u);
 
     box->GetEdit()->AppendText("我家里有急事必须马上离开请各位谅解谢谢大家");
-    const ObjectEvent ok = MakeObjectEvent(box->GetId(), UIE_MSGBOX_OK, 0, 0);
+    const ObjectEvent ok = MakeObjectEvent(box->GetId(), Wire(MessageBoxEvent::Ok), 0, 0);
     box->HandleEvent(&ok);
     EXPECT_TRUE(Logged("ask 我家里有急事必须马上离开请各位谅解谢谢大家"));
     EXPECT_EQ(host.exitCount, 1);
@@ -321,7 +322,7 @@ TEST_F(MainViewTest, ForceQuitCancelForgetsTheBoard) {
     view->OnCloseRequest();
     CForceExitReasonBox* box = view->GetForceQuitBoard();
     ASSERT_NE(box, nullptr);
-    const ObjectEvent cancel = MakeObjectEvent(box->GetId(), UIE_MSGBOX_CANCEL, 0, 0);
+    const ObjectEvent cancel = MakeObjectEvent(box->GetId(), Wire(MessageBoxEvent::Cancel), 0, 0);
     box->HandleEvent(&cancel);
     EXPECT_EQ(view->GetForceQuitBoard(), nullptr);
     EXPECT_EQ(host.exitCount, 0);

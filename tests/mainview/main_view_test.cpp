@@ -1,4 +1,5 @@
 // The main view's event handling, layout, side-panel rule, frame and broadcasts.
+#include "engine/widgets/skin/box_events.h"
 #include "replay/game_replay.h"
 #include "view_fixture.h"
 
@@ -68,9 +69,9 @@ TEST_F(MainViewTest, EventCodesToActions) {
         {Wire(UiEvent::ViewDragEnd), 0, 0, {}},
         {Wire(UiEvent::ViewSettings), 0, 0, {}},  // no board: nothing
         {Wire(UiEvent::ViewCardCommand), 0, 0, {}},
-        {80000777, 0, 0, {}},       // unknown: the base handler only
-        {UIE_MSGBOX_OK, 0, 0, {}},  // a box's code means nothing to the view
-        {UIE_VIEW_LEAVE_AND_CLOSE, 0, 0, {"leave", "hall", "stopcomm", "close"}},
+        {80000777, 0, 0, {}},                   // unknown: the base handler only
+        {Wire(MessageBoxEvent::Ok), 0, 0, {}},  // a box's code means nothing to the view
+        {Wire(UiEvent::ViewLeaveAndClose), 0, 0, {"leave", "hall", "stopcomm", "close"}},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.code);
@@ -201,7 +202,7 @@ TEST_F(MainViewTest, RestoreOnAScreenOfTheRestoredSizeStaysOnItAndShowsTheFold) 
     host.work = host.window = plat::Rect{0, 0, 800, 600};
     MakeView(800, 600);
     ASSERT_EQ(view->GetSplitter()->IsCollapsed(), 1);  // narrow: folded from the start
-    const ObjectEvent toggle = MakeObjectEvent(view->GetSplitter()->GetId(), UIE_SPLITTER_TOGGLE, 0, 0);
+    const ObjectEvent toggle = MakeObjectEvent(view->GetSplitter()->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
     view->GetSplitter()->HandleEvent(&toggle);
     ASSERT_EQ(view->GetSubSystemRect().left, 800 - 250 - 1);  // the arrow brought the panel back
 
@@ -292,7 +293,7 @@ public:
     void OnLayout() override { ++layouts; }
     uint32_t HandleEvent(const ObjectEvent* ev) override {
         std::string entry = m_tag + " " + std::to_string(ev->code);
-        if (ev->code == Wire(UiEvent::BarLookerLeft) && ev->p1)
+        if (ev->code == Wire(UiEvent::TableLookerLeft) && ev->p1)
             entry += " " + std::to_string(reinterpret_cast<const GameUserRecord*>(ev->p1)->userId);
         m_log->push_back(entry);
         return 1;
@@ -367,7 +368,7 @@ TEST_F(ChildrenTest, SplitterFoldsAndUnfoldsTheSidePanel) {
     host.work = host.window = plat::Rect{0, 0, 1920, 1080};
     MakeView(1920, 1080);
     CSplitterBar* splitter = view->GetSplitter();
-    const ObjectEvent toggle = MakeObjectEvent(splitter->GetId(), UIE_SPLITTER_TOGGLE, 0, 0);
+    const ObjectEvent toggle = MakeObjectEvent(splitter->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
     splitter->HandleEvent(&toggle);
     EXPECT_EQ(view->GetSideWidth(), 0);
     // Folded: the bar starts at the window's right edge, the board reaches W - m - splitter.
@@ -413,7 +414,7 @@ TEST_F(ChildrenTest, TheBoardKnowsWhetherTheSidePanelIsOpenWhenItLaysOut) {
         ASSERT_FALSE(g_panelBoard->seen.empty());
         EXPECT_EQ(g_panelBoard->seen.back(), wide);
         CSplitterBar* splitter = view->GetSplitter();
-        const ObjectEvent toggle = MakeObjectEvent(splitter->GetId(), UIE_SPLITTER_TOGGLE, 0, 0);
+        const ObjectEvent toggle = MakeObjectEvent(splitter->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
         splitter->HandleEvent(&toggle);
         EXPECT_EQ(g_panelBoard->seen.back(), !wide);
         splitter->HandleEvent(&toggle);

@@ -10,6 +10,7 @@
 #include "engine/widgets/widget_fixture.h"
 #include "mainview/kwzp_main_view.h"
 #include "mainview/main_view_host.h"
+#include "support/current_app_match_host.h"
 
 class FakeHost : public MainViewHost {
 public:
@@ -27,6 +28,7 @@ public:
     bool IsLookOn() override { return lookOn; }
     bool IsGameStarted() override { return gameStarted; }
     bool IsMatchMode() override { return matchMode; }
+    MatchHost* GetMatchHost() override { return appMatch.Get(); }
     bool IsMatchStarted() override { return matchStarted; }
     bool IsMatchFinished() override { return matchFinished; }
     bool IsSilverRoom() override { return silverRoom; }
@@ -82,6 +84,7 @@ public:
     plat::Rect window{0, 0, 1920, 1040};
     plat::Point cursor{0, 0};
     bool connected = true, lookOn = false, gameStarted = true;
+    shot::CurrentAppMatchHost appMatch;
     bool matchMode = false, matchStarted = false, matchFinished = false, silverRoom = false;
     bool canForceQuit = true, option4000 = false;
     int exitCount = 0;

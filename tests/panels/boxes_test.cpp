@@ -65,9 +65,9 @@ TEST_F(BoxTest, StylesDecideButtonsAndCloseButton) {
         auto* box = Open("提示", 0, c.style);
         const uint32_t id = box->GetId();
         EXPECT_EQ(box->GetCancelButton() != nullptr, c.twoButtons);
-        EXPECT_EQ(CommandOf(box->GetOkButton()).code, UIE_MSGBOX_OK);
+        EXPECT_EQ(CommandOf(box->GetOkButton()).code, Wire(MessageBoxEvent::Ok));
         if (c.twoButtons) {
-            EXPECT_EQ(CommandOf(box->GetCancelButton()).code, UIE_MSGBOX_CANCEL);
+            EXPECT_EQ(CommandOf(box->GetCancelButton()).code, Wire(MessageBoxEvent::Cancel));
             EXPECT_LT(box->GetOkButton()->GetX(), box->GetCancelButton()->GetX());
         } else {
             EXPECT_DOUBLE_EQ(box->GetOkButton()->GetX(), box->GetX());  // one button centred
@@ -145,10 +145,10 @@ TEST_F(BoxTest, CountdownAnswersForTheUser) {
 
 TEST_F(BoxTest, AnsweredOnceEvenWhenPressedTwice) {
     auto* box = Open("一次", 5, 0x31);
-    const ObjectEvent ok = MakeObjectEvent(box->GetId(), UIE_MSGBOX_OK, 0, 0);
+    const ObjectEvent ok = MakeObjectEvent(box->GetId(), Wire(MessageBoxEvent::Ok), 0, 0);
     box->HandleEvent(&ok);
     box->HandleEvent(&ok);
-    const ObjectEvent cancel = MakeObjectEvent(box->GetId(), UIE_MSGBOX_CANCEL, 0, 0);
+    const ObjectEvent cancel = MakeObjectEvent(box->GetId(), Wire(MessageBoxEvent::Cancel), 0, 0);
     box->HandleEvent(&cancel);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].code, kOk);
@@ -230,7 +230,7 @@ TEST_F(BoxTest, RechargeButtonKeepsTheBoxOpen) {
     const ObjectEvent ok = MakeObjectEvent(root->GetId(), kOk, 0, 0);
     auto* box = CKwzpMessageBox::Show(root, "银子不够", &ok, nullptr, 10, 0x31, nullptr);
     ASSERT_NE(box->GetCancelButton(), nullptr);
-    EXPECT_EQ(CommandOf(box->GetCancelButton()).code, UIE_MSGBOX_RECHARGE);
+    EXPECT_EQ(CommandOf(box->GetCancelButton()).code, Wire(MessageBoxEvent::Recharge));
     Press(box->GetCancelButton());
     Press(box->GetCancelButton());
     EXPECT_EQ(recharges, 2);
@@ -325,14 +325,14 @@ TEST_F(BoxTest, SplitterArrowFramesAndToggle) {
         const ObjectEvent ev = MakeObjectEvent(s->GetId(), code, 0, 0);
         s->HandleEvent(&ev);
     };
-    send(UIE_SPLITTER_ARROW_ENTER);
+    send(Wire(SplitterEvent::ArrowEnter));
     EXPECT_EQ(s->GetArrowFrame(), 1);
-    send(UIE_SPLITTER_TOGGLE);
+    send(Wire(SplitterEvent::Toggle));
     EXPECT_EQ(s->IsCollapsed(), 1);
     EXPECT_EQ(panel.width, 0);
     EXPECT_EQ(panel.layouts, 1);
     EXPECT_EQ(s->GetArrowFrame(), 0);  // frame 0 right after a press
-    send(UIE_SPLITTER_TOGGLE);
+    send(Wire(SplitterEvent::Toggle));
     EXPECT_EQ(panel.width, 282);
     EXPECT_EQ(s->IsExpanded(), 1);
     // The flag alone changes no width.
@@ -346,7 +346,7 @@ TEST_F(BoxTest, SplitterWithoutPicturesHasAStandardArrow) {
     ASSERT_NE(s->GetArrow(), nullptr);
     EXPECT_EQ(s->GetArrow()->GetSurfaceWidth(), 6);
     EXPECT_EQ(s->GetArrow()->GetSurfaceHeight(), 85);
-    const ObjectEvent ev = MakeObjectEvent(s->GetId(), UIE_SPLITTER_TOGGLE, 0, 0);
+    const ObjectEvent ev = MakeObjectEvent(s->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
     s->HandleEvent(&ev);  // no host: only the flag
     EXPECT_EQ(s->IsCollapsed(), 1);
 }

@@ -204,7 +204,7 @@ TEST_F(SidePanelTest, PlayerLeftClearsTheRecordAndWelcomeLineNamesTheTable) {
     MakeBar();
     auto r = Record(320, {{0, 2002}, {140, 1}}, {{20, "张三"}});
     const ObjectEvent ev =
-        MakeObjectEvent(bar->GetId(), Wire(UiEvent::BarPlayerLeft), reinterpret_cast<intptr_t>(r.data()), 0);
+        MakeObjectEvent(bar->GetId(), Wire(UiEvent::TablePlayerLeft), reinterpret_cast<intptr_t>(r.data()), 0);
     bar->HandleEvent(&ev);
     EXPECT_EQ(std::count(r.begin(), r.end(), 0), 320);
     View()->Clear();

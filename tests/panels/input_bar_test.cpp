@@ -7,6 +7,7 @@
 #include "engine/widgets/label.h"
 #include "engine/widgets/menu.h"
 #include "engine/widgets/skin/popup_menu.h"
+#include "platform/window.h"
 #include "engine/widgets/rich_edit.h"
 
 namespace {

@@ -216,7 +216,7 @@ TEST_F(MatchListTest, ClockResumesFromTheElapsedWordAndRunsOneTimer) {
     ToBar(Wire(UiEvent::BarMatchBegin));
     Run(3050);
     EXPECT_EQ(bar->GetSeconds(), 3u);
-    ToBar(UIE_BAR_MATCH_CLOCK_STOP);
+    ToBar(Wire(UiEvent::BarMatchClockStop));
     Run(3000);
     EXPECT_EQ(bar->GetSeconds(), 3u);
     // Without a match record the line has no round.
@@ -227,13 +227,13 @@ TEST_F(MatchListTest, ClockResumesFromTheElapsedWordAndRunsOneTimer) {
 
 TEST_F(MatchListTest, SignUpCountOnlyBeforeTheStart) {
     MakeBar();
-    ToBar(UIE_BAR_SIGNUP_COUNT, 12);
+    ToBar(Wire(UiEvent::BarSignupCount), 12);
     EXPECT_EQ(bar->GetStatusLine(), MatchSignUpLine(12));
     host.started = true;
     ToBar(Wire(UiEvent::BarMatchBegin));
     Run(1050);
     const std::string clock = bar->GetStatusLine();
-    ToBar(UIE_BAR_SIGNUP_COUNT, 30);
+    ToBar(Wire(UiEvent::BarSignupCount), 30);
     EXPECT_EQ(bar->GetStatusLine(), clock);
 }
 
@@ -288,7 +288,7 @@ TEST_F(MatchListTest, MissingBackgroundBuildsNothing) {
     MakeBar();
     EXPECT_EQ(bar->GetList(), nullptr);
     ToBar(Wire(UiEvent::BarMatchList));
-    ToBar(UIE_BAR_SIGNUP_COUNT, 3);
+    ToBar(Wire(UiEvent::BarSignupCount), 3);
     bar->StartClock();
     Run(1050);
 }

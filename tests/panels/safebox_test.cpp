@@ -89,7 +89,7 @@ protected:
         for (char ch : digits)
             for (int key = 0; key < 10; ++key)
                 if (pad->GetDigitOnKey(key) == ch - '0') {
-                    Send(pad, UIE_KEYPAD_DIGIT, key);
+                    Send(pad, Wire(SafeBoxEvent::KeypadDigit), key);
                     break;
                 }
     }
@@ -102,7 +102,7 @@ TEST_F(KeyPadTest, DigitsGoThroughTheShuffledKeysAndShowAsStars) {
     Enter(pad, "4711");
     EXPECT_EQ(pad->DigitCount(), 4);
     EXPECT_EQ(pad->GetDisplay()->GetTextString(), "****");
-    Send(pad, UIE_KEYPAD_BACKSPACE);
+    Send(pad, Wire(SafeBoxEvent::KeypadBackspace));
     EXPECT_EQ(pad->GetDisplay()->GetTextString(), "***");
     Enter(pad, "12345678901234");  // 3 + 14 = 17: the seventeenth is refused
     EXPECT_EQ(pad->DigitCount(), kKeyPadMaxDigits);
@@ -114,19 +114,19 @@ TEST_F(KeyPadTest, DigitsGoThroughTheShuffledKeysAndShowAsStars) {
     s.keyPressed = 0x35;
     s.character[0] = '5';
     const ObjectEvent ch = MakeObjectEvent(edit->GetId(), EVT_CHAR, 0, reinterpret_cast<intptr_t>(&s));
-    Send(pad, UIE_KEYPAD_BACKSPACE);
+    Send(pad, Wire(SafeBoxEvent::KeypadBackspace));
     edit->HandleEvent(&ch);
     EXPECT_EQ(pad->GetDisplay()->GetTextString(), std::string(15, '*'));
     // Backspace on an empty keypad does nothing.
     pad->Clear();
-    Send(pad, UIE_KEYPAD_BACKSPACE);
+    Send(pad, Wire(SafeBoxEvent::KeypadBackspace));
     EXPECT_EQ(pad->DigitCount(), 0);
 }
 
 TEST_F(KeyPadTest, TooFewDigitsKeepTheKeypadOpen) {
     CNumKeyPadDlg* pad = Open(0, 1);
     Enter(pad, "1234567");
-    Send(pad, UIE_KEYPAD_OK);
+    Send(pad, Wire(SafeBoxEvent::KeypadOk));
     EXPECT_EQ(LastBox(), "保护密码至少要有8位,不能超过16位。");
     EXPECT_TRUE(pad->IsActive());
     EXPECT_EQ(pad->DigitCount(), 7);
@@ -144,7 +144,7 @@ TEST_F(KeyPadTest, OkWipesTheDigitsAndAnswersItsMode) {
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->GetMode(), 1);
     Enter(pad, "000100020003");
-    Send(pad, UIE_KEYPAD_OK);
+    Send(pad, Wire(SafeBoxEvent::KeypadOk));
     const int32_t proof = 1 + 2 + 3 + 12 + 3456;
     EXPECT_EQ(pad->GetProof(), proof);
     EXPECT_TRUE(pad->IsDigitBufferWiped());
@@ -157,7 +157,7 @@ TEST_F(KeyPadTest, OkWipesTheDigitsAndAnswersItsMode) {
     services->calls.clear();
     Open(0, 0);
     Enter(pad, "11112222");
-    Send(pad, UIE_KEYPAD_OK);
+    Send(pad, Wire(SafeBoxEvent::KeypadOk));
     EXPECT_EQ(pad->GetProof(), 3333);
     EXPECT_FALSE(pad->IsActive());
     EXPECT_TRUE(services->calls.empty());
@@ -169,7 +169,7 @@ TEST_F(KeyPadTest, ClosingWipesTheDigitsAndAShownKeypadKeepsItsState) {
     Open(9, 1);  // already shown: challenge, mode and digits stay
     EXPECT_EQ(pad->GetMode(), 0);
     EXPECT_EQ(pad->DigitCount(), 3);
-    Send(pad, UIE_KEYPAD_CLOSE);
+    Send(pad, Wire(SafeBoxEvent::KeypadClose));
     EXPECT_FALSE(pad->IsActive());
     EXPECT_TRUE(pad->IsDigitBufferWiped());
     Open(9, 1);
@@ -215,12 +215,12 @@ protected:
     }
     CSaveDepositDlg* OpenDeposit() {
         CSafeBoxDlg* box = OpenBox();
-        Send(box, UIE_SAFEBOX_OPEN_DEPOSIT);
+        Send(box, Wire(SafeBoxEvent::OpenDeposit));
         return box->GetDepositDialog();
     }
     CTakeDepositDlg* OpenTake() {
         CSafeBoxDlg* box = OpenBox();
-        Send(box, UIE_SAFEBOX_OPEN_TAKE);
+        Send(box, Wire(SafeBoxEvent::OpenTake));
         return box->GetTakeDialog();
     }
     void Type(CDepositDialogBase* d, const char* text) {
@@ -239,13 +239,13 @@ TEST_F(TransferTest, SafeBoxOpensOnceAndReloadsItsFigure) {
     EXPECT_EQ(box->GetSilver(), 50000);
     EXPECT_EQ(services->waits,
               (std::vector<std::string>{"1正在打开保险箱，请稍等......", "0正在打开保险箱，请稍等......"}));
-    Send(box, UIE_SAFEBOX_CLOSE);
+    Send(box, Wire(SafeBoxEvent::Close));
     EXPECT_FALSE(box->IsActive());
     services->safeBox = 0;
     EXPECT_EQ(OpenBox(), box);
     EXPECT_EQ(box->GetSilver(), 0);
     // A failing reload keeps the old figure, shows its own text and does not show the window.
-    Send(box, UIE_SAFEBOX_CLOSE);
+    Send(box, Wire(SafeBoxEvent::Close));
     services->openOk = false;
     services->safeBox = 700;
     OpenBox();
@@ -261,15 +261,15 @@ TEST_F(TransferTest, WithoutTransfersTheDoorsStayShutAndThePayPageNeedsAnAddress
     CSafeBoxDlg* box = OpenBox();
     EXPECT_FALSE(box->GetTakeButton()->IsInputEnabled());
     EXPECT_FALSE(box->GetDepositButton()->IsInputEnabled());
-    Send(box, UIE_SAFEBOX_OPEN_TAKE);
-    Send(box, UIE_SAFEBOX_OPEN_DEPOSIT);
+    Send(box, Wire(SafeBoxEvent::OpenTake));
+    Send(box, Wire(SafeBoxEvent::OpenDeposit));
     EXPECT_EQ(box->GetTakeDialog(), nullptr);
     EXPECT_EQ(box->GetDepositDialog(), nullptr);
     Send(box, EVT_CLICK);
     services->payUrl = "http://pay.example/";
     Send(box, EVT_CLICK);
     EXPECT_EQ(services->calls, (std::vector<std::string>{"open", "hall http://pay.example/"}));
-    Send(box, UIE_SAFEBOX_CLOSE);
+    Send(box, Wire(SafeBoxEvent::Close));
     EXPECT_FALSE(box->IsActive());
 }
 
@@ -279,12 +279,12 @@ TEST_F(TransferTest, DepositConfirmsSendsReloadsAndRemembersTheAmount) {
     EXPECT_TRUE(d->IsActive());
     for (const char* bad : {"", "0", "abc"}) {
         Type(d, bad);
-        Send(d, UIE_SAVE_CONFIRM);
+        Send(d, Wire(SafeBoxEvent::SaveConfirm));
         EXPECT_EQ(LastBox(), "请输入银子数额。");
         EXPECT_TRUE(d->IsActive());
     }
     Type(d, "500");
-    Send(d, UIE_SAVE_CONFIRM);
+    Send(d, Wire(SafeBoxEvent::SaveConfirm));
     EXPECT_EQ(LastBox(), "确定要从【开心麻将】划出【500两】银子到保险箱?");
     EXPECT_EQ(services->boxes.back().style, 0x35);
     EXPECT_FALSE(d->IsActive());
@@ -306,7 +306,7 @@ TEST_F(TransferTest, DepositConfirmsSendsReloadsAndRemembersTheAmount) {
 TEST_F(TransferTest, DepositLoweredByTheServerShowsTheAllowedAmount) {
     CSaveDepositDlg* d = OpenDeposit();
     Type(d, "900");
-    Send(d, UIE_SAVE_CONFIRM);
+    Send(d, Wire(SafeBoxEvent::SaveConfirm));
     services->saveResult = RC_DEPOSIT_LOWERED;
     services->lowered = 350;
     AnswerLastBox();
@@ -326,24 +326,26 @@ TEST_F(TransferTest, EachOpeningOfTheDepositStartsFromAnEmptyField) {
     const std::vector<Step> steps = {
         {"after a deposit",
          [&] {
-             Send(ops->GetSafeBox()->GetDepositDialog(), UIE_SAVE_CONFIRM);
+             Send(ops->GetSafeBox()->GetDepositDialog(), Wire(SafeBoxEvent::SaveConfirm));
              AnswerLastBox();  // the confirmation
              AnswerLastBox();  // the success: the safe box closes
          },
          ""},
-        {"after the cancel button", [&] { Send(ops->GetSafeBox()->GetDepositDialog(), UIE_SAVE_CLOSE); }, ""},
-        {"after a confirmation left unanswered", [&] { Send(ops->GetSafeBox()->GetDepositDialog(), UIE_SAVE_CONFIRM); },
+        {"after the cancel button", [&] { Send(ops->GetSafeBox()->GetDepositDialog(), Wire(SafeBoxEvent::SaveClose)); },
          ""},
+        {"after a confirmation left unanswered",
+         [&] { Send(ops->GetSafeBox()->GetDepositDialog(), Wire(SafeBoxEvent::SaveConfirm)); }, ""},
         {"after the server lowered the amount",
          [&] {
              services->saveResult = RC_DEPOSIT_LOWERED;
              services->lowered = 350;
-             Send(ops->GetSafeBox()->GetDepositDialog(), UIE_SAVE_CONFIRM);
+             Send(ops->GetSafeBox()->GetDepositDialog(), Wire(SafeBoxEvent::SaveConfirm));
              AnswerLastBox();
              services->saveResult = 10;
          },
          "350"},
-        {"the opening after that", [&] { Send(ops->GetSafeBox()->GetDepositDialog(), UIE_SAVE_CLOSE); }, ""},
+        {"the opening after that", [&] { Send(ops->GetSafeBox()->GetDepositDialog(), Wire(SafeBoxEvent::SaveClose)); },
+         ""},
     };
     CSaveDepositDlg* d = OpenDeposit();
     for (const Step& s : steps) {
@@ -364,7 +366,7 @@ TEST_F(TransferTest, EachOpeningOfTheDepositStartsFromAnEmptyField) {
 TEST_F(TransferTest, TheDepositConfirmationHasNoCountdown) {
     CSaveDepositDlg* d = OpenDeposit();
     Type(d, "500");
-    Send(d, UIE_SAVE_CONFIRM);
+    Send(d, Wire(SafeBoxEvent::SaveConfirm));
     ASSERT_EQ(LastBox(), "确定要从【开心麻将】划出【500两】银子到保险箱?");
     EXPECT_EQ(services->boxes.back().seconds, 0);
     AnswerLastBox();
@@ -379,7 +381,7 @@ TEST_F(TransferTest, HistoryIsReadOnceAndTheSeventhAmountDropsTheOldest) {
     EXPECT_EQ(d->GetAmountField()->GetHistory(), (std::deque<std::string>{"100", "200", "300", "400", "500", "600"}));
     for (const char* amount : {"300", "700"}) {
         Type(d, amount);
-        Send(d, UIE_SAVE_CONFIRM);
+        Send(d, Wire(SafeBoxEvent::SaveConfirm));
         AnswerLastBox();  // the confirmation
     }
     EXPECT_EQ(History("Save"), "200|300|400|500|600|700|");
@@ -389,14 +391,14 @@ TEST_F(TransferTest, HistoryIsReadOnceAndTheSeventhAmountDropsTheOldest) {
 TEST_F(TransferTest, TakeWithoutPasswordSendsProofZeroNeverAStaleOne) {
     // An earlier keypad left a proof behind.
     ops->ShowNumKeyPad(1, 0, 0);
-    for (int key = 0; key < 8; ++key) Send(ops->GetKeyPad(), UIE_KEYPAD_DIGIT, key);
-    Send(ops->GetKeyPad(), UIE_KEYPAD_OK);
+    for (int key = 0; key < 8; ++key) Send(ops->GetKeyPad(), Wire(SafeBoxEvent::KeypadDigit), key);
+    Send(ops->GetKeyPad(), Wire(SafeBoxEvent::KeypadOk));
     ASSERT_NE(ops->GetKeyPadProof(), 0);
 
     CTakeDepositDlg* d = OpenTake();
     services->calls.clear();
     Type(d, "300");
-    Send(d, UIE_TAKE_CONFIRM);
+    Send(d, Wire(SafeBoxEvent::TakeConfirm));
     EXPECT_EQ(services->calls, (std::vector<std::string>{"query", "take 300 0", "open"}));
     EXPECT_FALSE(d->IsActive());
     EXPECT_EQ(History("Take"), "300|");
@@ -410,19 +412,19 @@ TEST_F(TransferTest, TakeWithPasswordGoesThroughTheKeypad) {
     CTakeDepositDlg* d = OpenTake();
     services->calls.clear();
     Type(d, "1200");
-    Send(d, UIE_TAKE_CONFIRM);
+    Send(d, Wire(SafeBoxEvent::TakeConfirm));
     EXPECT_EQ(services->calls, (std::vector<std::string>{"query"}));
     EXPECT_FALSE(d->IsActive());
     CNumKeyPadDlg* pad = ops->GetKeyPad();
     ASSERT_NE(pad, nullptr);
     EXPECT_TRUE(pad->IsActive());
     EXPECT_EQ(pad->GetMode(), 0);
-    for (int key = 0; key < 9; ++key) Send(pad, UIE_KEYPAD_DIGIT, key);
+    for (int key = 0; key < 9; ++key) Send(pad, Wire(SafeBoxEvent::KeypadDigit), key);
     std::string digits;
     for (int key = 0; key < 9; ++key) digits += char('0' + pad->GetDigitOnKey(key));
     int32_t proof = 0;
     ASSERT_TRUE(ComputeKeyPadProof(digits.c_str(), -20001, &proof));
-    Send(pad, UIE_KEYPAD_OK);
+    Send(pad, Wire(SafeBoxEvent::KeypadOk));
     EXPECT_EQ(services->calls, (std::vector<std::string>{"query", "take 1200 " + std::to_string(proof), "open"}));
 }
 
@@ -447,7 +449,7 @@ TEST_F(TransferTest, TakeFailuresShowTheirTexts) {
         CTakeDepositDlg* d = OpenTake();
         services->calls.clear();
         Type(d, "50");
-        Send(d, UIE_TAKE_CONFIRM);
+        Send(d, Wire(SafeBoxEvent::TakeConfirm));
         EXPECT_EQ(services->calls, c.calls);
         EXPECT_EQ(LastBox(), c.box);
         EXPECT_EQ(services->boxes.back().gameBox, c.gameBox);
@@ -483,7 +485,7 @@ TEST_F(SafeBoxTest, QuickSetDialogSavesOwnerOnlyAndCancelLeavesTheFile) {
     d->GetField(0)->Clear();
     d->GetField(0)->AppendText("1234567890");  // eight digits fit
     d->GetField(5)->Clear();                   // an empty field saves 0
-    Send(d, UIE_SETDEPOSIT_SAVE);
+    Send(d, Wire(SafeBoxEvent::SetDepositSave));
     EXPECT_FALSE(d->IsActive());
     const std::string file = services->GetUserDataFile();
     EXPECT_EQ(plat::ReadProfileString("FIXDEPOSIT", "Fix0", "", file), "12345678");
@@ -500,7 +502,7 @@ TEST_F(SafeBoxTest, QuickSetDialogSavesOwnerOnlyAndCancelLeavesTheFile) {
     EXPECT_EQ(d->GetField(0)->GetTextString(), "12345678");
     d->GetField(1)->Clear();
     d->GetField(1)->AppendText("999");
-    Send(d, UIE_SETDEPOSIT_CLOSE);
+    Send(d, Wire(SafeBoxEvent::SetDepositClose));
     EXPECT_EQ(Get("users/31001.dat"), before);
     ops->OpenQuickSetDialog();
     EXPECT_EQ(d->GetField(1)->GetTextString(), "200");
@@ -543,7 +545,7 @@ TEST_F(SafeBoxTest, QuickSetBranches) {
         services->calls.clear();
         services->boxes.clear();
         ops->ShowNumKeyPad(0, 0, 0);
-        Send(bar, UIE_INPUT_QUICKSET_AMOUNT, c.target);
+        Send(bar, Wire(UiEvent::InputQuicksetAmount), c.target);
         EXPECT_EQ(services->calls, c.calls);
         EXPECT_EQ(LastBox(), c.box ? c.box : "");
         EXPECT_EQ(ops->GetPendingTarget(), c.target);
@@ -555,7 +557,7 @@ TEST_F(SafeBoxTest, QuickSetBranches) {
     // A keypad report when the silver already reached the target takes nothing.
     services->calls.clear();
     services->silver = 600;
-    Send(bar, UIE_INPUT_KEYPAD_DONE);
+    Send(bar, Wire(SafeBoxEvent::InputKeypadDone));
     EXPECT_TRUE(services->calls.empty());
     // A take refused by the server shows its text in the game's box with the recharge button.
     services->silver = 100;

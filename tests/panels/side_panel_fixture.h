@@ -11,9 +11,11 @@
 #include "engine/widgets/object_holder.h"
 #include "engine/widgets/text_link.h"
 #include "panels/advert/advert_bar_host.h"
+#include "app/core/game_app.h"
 #include "panels/chat/chat_box.h"
 #include "panels/chat/chat_view.h"
 #include "panels/input/input_bar.h"
+#include "panels/safebox/app_safe_box_services.h"
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "panels/sidebar/system_bar_events.h"
 #include "panels/sidebar/system_bar_host.h"
@@ -29,6 +31,10 @@ struct FakeUser {
 
 class FakeBarHost : public SystemBarHost {
 public:
+    // The silver operations over the current application, as the running client's host gives them.
+    std::shared_ptr<SafeBoxServices> MakeSafeBoxServices() override {
+        return std::make_shared<AppSafeBoxServices>(GetGameApp());
+    }
     bool IsMatchMode() override { return match; }
     bool IsRandomTableRoom() override { return randomTable; }
     bool IsLookOn() override { return lookOn; }
@@ -179,11 +185,11 @@ protected:
     }
     void ChatFrom(int sender, const std::string& text) {
         const auto r = Record(48 + text.size() + 1, {{0, sender}}, {{48, text}});
-        bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_LINE, r.data(), uint32_t(r.size()), 0});
+        bar->OnUiEvent(GameUiEvent{Wire(UiEvent::BarChatLine), r.data(), uint32_t(r.size()), 0});
     }
     void TableChat(int sender, int kind, const std::string& text) {
         const auto r = Record(36 + text.size() + 1, {{0, sender}, {8, kind}}, {{36, text}});
-        bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_MESSAGE, r.data(), uint32_t(r.size()), 0});
+        bar->OnUiEvent(GameUiEvent{Wire(UiEvent::BarChatMessage), r.data(), uint32_t(r.size()), 0});
     }
     // What the input bar's edit submits: a heap text the bar frees.
     void Submit(const std::string& text) {

@@ -317,12 +317,12 @@ TEST_F(UserListTest, AnOnlookerWhoLeftLosesThePermissionThroughThePanelsEvent) {
     ASSERT_TRUE(Block()->IsLookOnAllowed(31));
     ASSERT_TRUE(Block()->IsLookOnAllowed(32));
     // What the system bar sends to "UserListBar" when an onlooker left.
-    const ObjectEvent left{list->GetId(), Wire(UiEvent::BarLookerLeft), reinterpret_cast<intptr_t>(&host.lookOns[0]),
+    const ObjectEvent left{list->GetId(), Wire(UiEvent::TableLookerLeft), reinterpret_cast<intptr_t>(&host.lookOns[0]),
                            0};
     EXPECT_EQ(list->HandleEvent(&left), 1u);
     EXPECT_FALSE(Block()->IsLookOnAllowed(31));
     EXPECT_TRUE(Block()->IsLookOnAllowed(32));
-    const ObjectEvent none{list->GetId(), Wire(UiEvent::BarLookerLeft), 0, 0};
+    const ObjectEvent none{list->GetId(), Wire(UiEvent::TableLookerLeft), 0, 0};
     list->HandleEvent(&none);
     EXPECT_TRUE(Block()->IsLookOnAllowed(32));
 }

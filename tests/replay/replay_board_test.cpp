@@ -15,6 +15,7 @@
 #include "platform/bytes.h"
 #include "replay/game_replay.h"
 #include "replay/recording_dispatch.h"
+#include "support/replay_shot_file.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -45,22 +46,7 @@ const std::vector<Rec> kRecords = {
 
 Bytes TableFile(const char* appName = "kwzp", int minor = 1) {
     ReplayWriter w;
-    ReplayHeaderFields f;
-    f.appName = appName;
-    f.major = 3;
-    f.minor = minor;
-    f.userId = 1001;
-    f.chair = 2;
-    w.Start(ReplayKind::Table, f);
-    uint8_t table[216] = {};
-    plat::StoreLe32(table + 8, 4);
-    w.AppendTableBlock(table, sizeof table);
-    for (int c = 0; c < 4; ++c) {
-        uint8_t player[192] = {};
-        plat::StoreLe32(player, static_cast<uint32_t>(1000 + c));
-        std::snprintf(reinterpret_cast<char*>(player + 28), 32, "player%d", c);
-        w.AppendPlayerBlock(player, sizeof player);
-    }
+    shot::StartTableReplay(w, 2, appName, minor);
     for (const Rec& r : kRecords) w.AppendRecord(r.time, r.id, r.data.data(), static_cast<uint32_t>(r.data.size()));
     uint8_t snapshot[12 + 4] = {};
     plat::StoreLe32(snapshot + 4, 211160);

@@ -1,5 +1,6 @@
 // The replay file the screenshot programs open: a table of four players and six records, five
-// minutes of chat lines one a minute (they change nothing on the table).
+// minutes of chat lines one a minute (they change nothing on the table); the replay tests start
+// their files the same way.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -10,14 +11,15 @@
 
 namespace shot {
 
-inline std::vector<uint8_t> SampleReplayFile() {
-    ReplayWriter w;
+// Starts a table replay: its header (user 1001 at `chair`), a table of four players and their
+// blocks (users 1000 to 1003 named "player0" to "player3").
+inline void StartTableReplay(ReplayWriter& w, int chair, const char* appName = "kwzp", int minor = 1) {
     ReplayHeaderFields f;
-    f.appName = "kwzp";
+    f.appName = appName;
     f.major = 3;
-    f.minor = 1;
+    f.minor = minor;
     f.userId = 1001;
-    f.chair = 1;
+    f.chair = chair;
     w.Start(ReplayKind::Table, f);
     uint8_t table[216] = {};
     plat::StoreLe32(table + 8, 4);
@@ -28,6 +30,11 @@ inline std::vector<uint8_t> SampleReplayFile() {
         std::snprintf(reinterpret_cast<char*>(player + 28), 32, "player%d", c);
         w.AppendPlayerBlock(player, sizeof player);
     }
+}
+
+inline std::vector<uint8_t> SampleReplayFile() {
+    ReplayWriter w;
+    StartTableReplay(w, 1);
     const uint8_t line[64] = {};
     for (uint32_t i = 0; i < 6; ++i) w.AppendRecord(60000 * i, 211200, line, sizeof line);
     return w.Finish(0, 0);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mainview/main_view_host.h"
+#include "support/current_app_match_host.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 
@@ -25,6 +26,7 @@ public:
     bool IsLookOn() override { return false; }
     bool IsGameStarted() override { return true; }
     bool CanRequestForceQuit() override { return true; }
+    MatchHost* GetMatchHost() override { return m_appMatch.Get(); }
     int GetExitRequestCount() override { return 0; }
     uint32_t GetExitRequestTick() override { return 0; }
     void CountExitRequest(uint32_t) override {}
@@ -37,6 +39,7 @@ public:
 
 private:
     plat::Rect m_work;
+    CurrentAppMatchHost m_appMatch;
 };
 
 // A host whose match mode the picture chooses, and who finds every user as one named player (the

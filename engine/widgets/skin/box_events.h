@@ -2,17 +2,27 @@
 #pragma once
 #include <cstdint>
 
-// ---- message and request boxes ----
-constexpr uint32_t UIE_MSGBOX_TIMEOUT = 80000001;
-constexpr uint32_t UIE_MSGBOX_OK = 80000002;
-constexpr uint32_t UIE_MSGBOX_CANCEL = 80000003;
-constexpr uint32_t UIE_MSGBOX_RECHARGE = 80000013;
+// Message and request boxes.
+enum class MessageBoxEvent : uint32_t {
+    Timeout = 80000001,
+    Ok = 80000002,
+    Cancel = 80000003,
+    Recharge = 80000013,
+};
 
-// ---- "SplitterBar" ----
-constexpr uint32_t UIE_SPLITTER_ARROW_ENTER = 80000002;
-constexpr uint32_t UIE_SPLITTER_ARROW_LEAVE = 80000003;
-constexpr uint32_t UIE_SPLITTER_TOGGLE = 80000004;
+// "SplitterBar".
+enum class SplitterEvent : uint32_t {
+    ArrowEnter = 80000002,
+    ArrowLeave = 80000003,
+    Toggle = 80000004,
+};
 
-// ---- the face page, to the system bar: p1 the face's name, p2 its index ----
-constexpr uint32_t UIE_BAR_FACE_CLICK = 80000072;
-constexpr uint32_t UIE_BAR_FACE_RIGHT_CLICK = 80000073;
+// The face page, to the system bar: p1 the face's name, p2 its index.
+enum class FacePageEvent : uint32_t {
+    Click = 80000072,
+    RightClick = 80000073,
+};
+
+constexpr uint32_t Wire(MessageBoxEvent e) { return static_cast<uint32_t>(e); }
+constexpr uint32_t Wire(SplitterEvent e) { return static_cast<uint32_t>(e); }
+constexpr uint32_t Wire(FacePageEvent e) { return static_cast<uint32_t>(e); }

@@ -227,8 +227,8 @@ void CFacePage::SendFace(int x, int y, uint32_t code) {
     }
 }
 
-void CFacePage::OnClick(int x, int y) { SendFace(x, y, UIE_BAR_FACE_CLICK); }
-void CFacePage::OnRightClick(int x, int y) { SendFace(x, y, UIE_BAR_FACE_RIGHT_CLICK); }
+void CFacePage::OnClick(int x, int y) { SendFace(x, y, Wire(FacePageEvent::Click)); }
+void CFacePage::OnRightClick(int x, int y) { SendFace(x, y, Wire(FacePageEvent::RightClick)); }
 
 uint32_t CFacePage::HandleEvent(const ObjectEvent* ev) {
     auto relative = [this, ev](int* x, int* y) {

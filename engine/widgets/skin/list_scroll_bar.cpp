@@ -164,13 +164,8 @@ std::string ScrollBarPictureName(SceneObject* from, int32_t key) {
 }
 
 CSkinScrollBar* CreatePanelScrollBar(SceneObject* owner, int32_t firstSetting, int vertical) {
-    if (!owner) return nullptr;
-    auto* bar = new CSkinScrollBar;
-    owner->AddChild(bar);
-    if (!bar->IsAttached()) {
-        delete bar;
-        return nullptr;
-    }
+    auto* bar = owner ? AddAttachedChild<CSkinScrollBar>(owner) : nullptr;
+    if (!bar) return nullptr;
     auto picture = [&](int offset) {
         PictureInfo pic{};
         owner->GetPictureInfo(&pic, ScrollBarPictureName(owner, firstSetting + offset).c_str(), 0);

@@ -85,7 +85,7 @@ void CExitRequestBox::DrawMessageText(SurfaceEntity* surface, const std::string&
 void CExitRequestBox::StartCountdown(int seconds) {
     m_ticksLeft = seconds;
     if (seconds <= 0) return;
-    const ObjectEvent tick = MakeObjectEvent(GetId(), UIE_MSGBOX_TIMEOUT, 0, 0);
+    const ObjectEvent tick = MakeObjectEvent(GetId(), Wire(MessageBoxEvent::Timeout), 0, 0);
     RepeatEvent(1000, seconds + 3, &tick);
 }
 

@@ -5,6 +5,18 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/text_button.h"
 
+Button* CreatePictureButton(SceneObject* parent, const char* picture, const ObjectEvent& command, uint32_t style,
+                            uint32_t extra) {
+    auto* b = parent ? AddAttachedChild<Button>(parent) : nullptr;
+    if (!b) return nullptr;
+    PictureInfo info;
+    parent->GetPictureInfo(&info, picture, 0);
+    b->Create(info, &command, style, extra);
+    b->SetSound(1, "SndTouchButton");
+    b->SetSound(2, "SndHitButton");
+    return b;
+}
+
 VisualObject* CreateSkinButton(SceneObject* parent, const char* picture, const ObjectEvent& command,
                                const char* fallbackCaption, int32_t fallbackWidth, int32_t fallbackHeight) {
     if (!parent) return nullptr;

@@ -5,8 +5,15 @@
 
 #include "engine/core/object_event.h"
 
+class Button;
 class SceneObject;
 class VisualObject;
+
+// A picture button added as a child of parent that sends command when clicked, with the sounds
+// "SndTouchButton" and "SndHitButton"; style and extra as Button::Create takes them. Null when it
+// could not be attached.
+Button* CreatePictureButton(SceneObject* parent, const char* picture, const ObjectEvent& command, uint32_t style,
+                            uint32_t extra);
 
 // Added as a child of parent; the sounds "SndTouchButton" (enter) and "SndHitButton" (press) on the
 // picture button. fallbackWidth/Height size the captioned one.

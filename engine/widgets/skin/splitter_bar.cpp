@@ -25,9 +25,9 @@ void CSplitterBar::OnCreate() {
     }
     m_pArrow = CreateSurface(aw, ah, SURFACE_KEY_COLOUR);
     if (m_pArrow) {
-        m_pArrow->BindEvent(EVT_LBUTTON_DOWN, GetId(), UIE_SPLITTER_TOGGLE, 0, 0);
-        m_pArrow->BindEvent(EVT_MOUSE_ENTER, GetId(), UIE_SPLITTER_ARROW_ENTER, 0, 0);
-        m_pArrow->BindEvent(EVT_MOUSE_LEAVE, GetId(), UIE_SPLITTER_ARROW_LEAVE, 0, 0);
+        m_pArrow->BindEvent(EVT_LBUTTON_DOWN, GetId(), Wire(SplitterEvent::Toggle), 0, 0);
+        m_pArrow->BindEvent(EVT_MOUSE_ENTER, GetId(), Wire(SplitterEvent::ArrowEnter), 0, 0);
+        m_pArrow->BindEvent(EVT_MOUSE_LEAVE, GetId(), Wire(SplitterEvent::ArrowLeave), 0, 0);
         m_pArrow->Activate();
         m_pArrow->Refresh();
     }
@@ -87,16 +87,16 @@ void CSplitterBar::Toggle() {
 
 uint32_t CSplitterBar::OnMessage(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_SPLITTER_ARROW_ENTER:
+    case Wire(SplitterEvent::ArrowEnter):
         if (m_pArrow) {
             DrawArrow(1);
             PlaySound("SndTouchButton", 1, nullptr);
         }
         return 1;
-    case UIE_SPLITTER_ARROW_LEAVE:
+    case Wire(SplitterEvent::ArrowLeave):
         if (m_pArrow) DrawArrow(0);
         return 1;
-    case UIE_SPLITTER_TOGGLE:
+    case Wire(SplitterEvent::Toggle):
         Toggle();
         return 1;
     default:

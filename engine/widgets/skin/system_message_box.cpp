@@ -175,18 +175,18 @@ void CSystemMessageBox::SetButtons(const ObjectEvent* okAction, const ObjectEven
 
 VisualObject* CSystemMessageBox::CreateOkButton(const char* skin) {
     const char* name = skin ? skin : kOkPicture;
-    return CreateSkinButton(this, name, MakeObjectEvent(GetId(), UIE_MSGBOX_OK, 0, 0), CaptionOf(name),
+    return CreateSkinButton(this, name, MakeObjectEvent(GetId(), Wire(MessageBoxEvent::Ok), 0, 0), CaptionOf(name),
                             kFallbackButtonWidth, kFallbackButtonHeight);
 }
 
 VisualObject* CSystemMessageBox::CreateCancelButton(const char* skin) {
     const char* name = skin ? skin : kCancelPicture;
-    return CreateSkinButton(this, name, MakeObjectEvent(GetId(), UIE_MSGBOX_CANCEL, 0, 0), CaptionOf(name),
+    return CreateSkinButton(this, name, MakeObjectEvent(GetId(), Wire(MessageBoxEvent::Cancel), 0, 0), CaptionOf(name),
                             kFallbackButtonWidth, kFallbackButtonHeight);
 }
 
 void CSystemMessageBox::CreateCloseButton() {
-    const uint32_t code = (m_style & MSGBOX_TWO_BUTTONS) ? UIE_MSGBOX_CANCEL : UIE_MSGBOX_OK;
+    const uint32_t code = (m_style & MSGBOX_TWO_BUTTONS) ? Wire(MessageBoxEvent::Cancel) : Wire(MessageBoxEvent::Ok);
     m_closeButton = CreateSkinButton(this, kClosePicture, MakeObjectEvent(GetId(), code, 0, 0), "×", 18, 18);
     if (!m_closeButton) return;
     m_closeButton->MoveTo(GetRight() - 7 - m_closeButton->GetWidth() / 2,
@@ -212,7 +212,7 @@ void CSystemMessageBox::StartCountdown(int seconds) {
         AttachComponent(m_countLabel, CF_FOLLOW_ALL);
         DrawCount();
     }
-    const ObjectEvent tick = MakeObjectEvent(GetId(), UIE_MSGBOX_TIMEOUT, 0, 0);
+    const ObjectEvent tick = MakeObjectEvent(GetId(), Wire(MessageBoxEvent::Timeout), 0, 0);
     RepeatEvent(1000, seconds + 3, &tick);
 }
 
@@ -272,13 +272,13 @@ bool CSystemMessageBox::Finish(ObjectEvent action) {
 
 uint32_t CSystemMessageBox::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {
-    case UIE_MSGBOX_TIMEOUT:
+    case Wire(MessageBoxEvent::Timeout):
         OnTimerTick();
         break;
-    case UIE_MSGBOX_OK:
+    case Wire(MessageBoxEvent::Ok):
         OnOk(true);
         break;
-    case UIE_MSGBOX_CANCEL:
+    case Wire(MessageBoxEvent::Cancel):
         OnCancel();
         break;
     default:
@@ -319,8 +319,8 @@ CKwzpMessageBox* CKwzpMessageBox::Show(SceneObject* parent, const std::string& t
 
 VisualObject* CKwzpMessageBox::CreateCancelButton(const char* skin) {
     const char* name = skin ? skin : kRechargePicture;
-    return CreateSkinButton(this, name, MakeObjectEvent(GetId(), UIE_MSGBOX_RECHARGE, 0, 0), CaptionOf(name),
-                            kFallbackButtonWidth, kFallbackButtonHeight);
+    return CreateSkinButton(this, name, MakeObjectEvent(GetId(), Wire(MessageBoxEvent::Recharge), 0, 0),
+                            CaptionOf(name), kFallbackButtonWidth, kFallbackButtonHeight);
 }
 
 void CKwzpMessageBox::OnRecharge() {
@@ -328,6 +328,6 @@ void CKwzpMessageBox::OnRecharge() {
 }
 
 uint32_t CKwzpMessageBox::HandleEvent(const ObjectEvent* ev) {
-    if (ev->code == UIE_MSGBOX_RECHARGE) OnRecharge();
+    if (ev->code == Wire(MessageBoxEvent::Recharge)) OnRecharge();
     return CSystemMessageBox::HandleEvent(ev);
 }

@@ -146,7 +146,7 @@ TEST_F(RichObjectTest, LabelledRowLooks) {
     Press(200, 130);
     bool told = false;
     for (const EventRecord& r : events)
-        if (r.code == UIE_LIST_ROW_SELECTED && r.p1 == reinterpret_cast<intptr_t>(rows[1])) told = true;
+        if (r.code == Wire(ListEvent::RowSelected) && r.p1 == reinterpret_cast<intptr_t>(rows[1])) told = true;
     EXPECT_TRUE(told);
     // The label draws with the size setting when no size is given.
     rows[0]->DrawLabel("5番", 0x0000ff, 0);

@@ -36,7 +36,7 @@
 #include "png_writer.h"
 #include "probe_scenes.h"
 #include "replay/game_replay.h"
-#include "support/shot_skin.h"
+#include "support/shot_start.h"
 #include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -159,17 +159,7 @@ int main(int argc, char** argv) {
     if (W < 640 || H < 480 || !probe::KnownScreen(kind)) return 2;
     boardtest::BoardApp app;
     g_app = &app;
-    app.Launch().chair = 1;
-    app.Launch().userId = 501;  // 自己人 below: the own row of the user list
-    if (!app.GetGameData()->StoreTableSnapshot(boardtest::SampleTable().bytes.data(), kwzp_record::SNAPSHOT_BYTES))
-        return 8;
-    const char* names[4] = {"东风吹", "自己人", "南山客", "一二三四五六七八"};
-    for (int c = 0; c < 4; ++c)
-        if (GameUserRecord* r = app.SeatRecord(c)) {
-            r->userId = 500 + c;
-            r->character = 1;
-            CopyFieldText(r->name, sizeof r->name, names[c]);
-        }
+    if (!shot::SeatSampleTable(app)) return 8;
     probe::Scene scene{&app, nullptr, nullptr, nullptr, std::filesystem::path(argv[5]).parent_path().string() + "/"};
     if (!probe::PrepareScreen(kind, &scene)) return 9;
     SetGameBoardFactory(MakeBoard);
@@ -182,16 +172,8 @@ int main(int argc, char** argv) {
     host.fromApp = app.IsMatchMode() != 0;
     host.waiting = kind == "matchwait";
     CAurelonWnd wnd;
-    if (!wnd.Create("开心麻将", plat::WINDOW_VISIBLE, plat::Rect{0, 0, W, H})) {
-        std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
-        return 3;
-    }
-    auto* view = new CKwzpMainView(&host);
-    app.view = view;
-    auto* res = new ResourceModule;
-    shot::LoadSkin(res, skin);
-    wnd.StartEngine(view, res);
-    view->OnLayout();
+    CKwzpMainView* view = shot::StartMainView(wnd, &host, app, W, H, skin);
+    if (!view) return 3;
     scene.view = view;
     scene.board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());
     scene.bar = dynamic_cast<CKwzpSystemBar*>(view->GetSubSystem());

@@ -112,7 +112,7 @@ int OpenSafeBox(const std::string& screen, Scene* s) {
     CNumKeyPadDlg* pad = ops.GetKeyPad();
     if (!pad) return 5;
     for (int key : {3, 1, 4}) {
-        const ObjectEvent digit = MakeObjectEvent(pad->GetId(), UIE_KEYPAD_DIGIT, key, 0);
+        const ObjectEvent digit = MakeObjectEvent(pad->GetId(), Wire(SafeBoxEvent::KeypadDigit), key, 0);
         pad->HandleEvent(&digit);
     }
     return 0;

@@ -173,7 +173,7 @@ protected:
         for (char ch : digits)
             for (int key = 0; key < 10; ++key)
                 if (pad->GetDigitOnKey(key) == ch - '0') {
-                    Send(pad, UIE_KEYPAD_DIGIT, key);
+                    Send(pad, Wire(SafeBoxEvent::KeypadDigit), key);
                     break;
                 }
     }
@@ -192,11 +192,11 @@ TEST_F(SafeBoxServerTest, DepositAndTakeThroughTheDialogsMoveTheStoredSilver) {
     EXPECT_EQ(box->GetSilver(), kStartSafeBox);
 
     // Deposit 3000: confirmation, request, the window's figure reloaded, the amount remembered.
-    Send(box, UIE_SAFEBOX_OPEN_DEPOSIT);
+    Send(box, Wire(SafeBoxEvent::OpenDeposit));
     CSaveDepositDlg* deposit = box->GetDepositDialog();
     ASSERT_NE(deposit, nullptr);
     deposit->GetAmountField()->AppendText("3000");
-    Send(deposit, UIE_SAVE_CONFIRM);
+    Send(deposit, Wire(SafeBoxEvent::SaveConfirm));
     AnswerLastBox();
     EXPECT_EQ(services->texts.back(), "银子已经存入保险箱！");
     EXPECT_EQ(Account().silver, kStartSilver - 3000);
@@ -205,11 +205,11 @@ TEST_F(SafeBoxServerTest, DepositAndTakeThroughTheDialogsMoveTheStoredSilver) {
     EXPECT_EQ(plat::ReadProfileString("DEPOSIT", "Save", "", services->GetDepositHistoryFile()), "3000|");
 
     // Take 500 without a protection password: no keypad, proof 0.
-    Send(box, UIE_SAFEBOX_OPEN_TAKE);
+    Send(box, Wire(SafeBoxEvent::OpenTake));
     CTakeDepositDlg* take = box->GetTakeDialog();
     ASSERT_NE(take, nullptr);
     take->GetAmountField()->AppendText("500");
-    Send(take, UIE_TAKE_CONFIRM);
+    Send(take, Wire(SafeBoxEvent::TakeConfirm));
     EXPECT_EQ(services->texts.back(), "银子已经成功划入 开心麻将");
     EXPECT_EQ(ops->GetKeyPad(), nullptr);
     EXPECT_EQ(Account().silver, kStartSilver - 2500);
@@ -222,27 +222,27 @@ TEST_F(SafeBoxServerTest, TakeBehindTheProtectionPasswordUsesTheKeypadsProof) {
     ops->OpenSafeBox();
     CSafeBoxDlg* box = ops->GetSafeBox();
     ASSERT_NE(box, nullptr);
-    Send(box, UIE_SAFEBOX_OPEN_TAKE);
+    Send(box, Wire(SafeBoxEvent::OpenTake));
     CTakeDepositDlg* take = box->GetTakeDialog();
     take->GetAmountField()->AppendText("700");
 
     // A wrong password takes nothing and says so in the game's box.
-    Send(take, UIE_TAKE_CONFIRM);
+    Send(take, Wire(SafeBoxEvent::TakeConfirm));
     CNumKeyPadDlg* pad = ops->GetKeyPad();
     ASSERT_NE(pad, nullptr);
     ASSERT_TRUE(pad->IsActive());
     EnterOnKeypad(pad, "0012345678902");
-    Send(pad, UIE_KEYPAD_OK);
+    Send(pad, Wire(SafeBoxEvent::KeypadOk));
     EXPECT_EQ(services->texts.back(), "保护密码计算结果错误。");
     EXPECT_EQ(Account().silver, kStartSilver);
 
     // Each opening starts from an empty field: the amount is typed again.
-    Send(box, UIE_SAFEBOX_OPEN_TAKE);
+    Send(box, Wire(SafeBoxEvent::OpenTake));
     take->GetAmountField()->AppendText("700");
-    Send(take, UIE_TAKE_CONFIRM);
+    Send(take, Wire(SafeBoxEvent::TakeConfirm));
     ASSERT_TRUE(pad->IsActive());
     EnterOnKeypad(pad, "0012345678901");
-    Send(pad, UIE_KEYPAD_OK);
+    Send(pad, Wire(SafeBoxEvent::KeypadOk));
     EXPECT_TRUE(pad->IsDigitBufferWiped());
     EXPECT_EQ(services->texts.back(), "银子已经成功划入 开心麻将");
     EXPECT_EQ(Account().silver, kStartSilver + 700);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/core/ui_events.h"
 #include "app/requests/game_requests.h"
 #include "app/core/kwzp_app.h"
 #include "mainview/app_main_view_host.h"
@@ -105,7 +106,7 @@ public:
     void RefreshMatchList() override {}
     void AppendChatText(const std::string& markup) override { chat.push_back(markup); }
     void OnUiEvent(const GameUiEvent& e) override {
-        if (e.code == UIE_BAR_CHAT_LINE && e.data) chatLines.emplace_back(e.data, e.data + e.length);
+        if (e.code == Wire(UiEvent::BarChatLine) && e.data) chatLines.emplace_back(e.data, e.data + e.length);
     }
     std::vector<std::string> chat;
     std::vector<Bytes> chatLines;

@@ -22,7 +22,7 @@
 #include "png_writer.h"
 #include "replay/game_replay.h"
 #include "sample_result.h"
-#include "support/shot_skin.h"
+#include "support/shot_start.h"
 #include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -46,31 +46,14 @@ int main(int argc, char** argv) {
     const std::string kind = argv[1];
     const std::string skin = argc > 3 ? argv[3] : "";
     boardtest::BoardApp app;
-    app.Launch().chair = 1;
-    if (!app.GetGameData()->StoreTableSnapshot(boardtest::SampleTable().bytes.data(), kwzp_record::SNAPSHOT_BYTES))
-        return 8;
-    const char* names[4] = {"东风吹", "自己人", "南山客", "一二三四五六七八"};
-    for (int c = 0; c < 4; ++c)
-        if (GameUserRecord* r = app.SeatRecord(c)) {
-            r->userId = 500 + c;
-            r->character = 1;
-            CopyFieldText(r->name, sizeof r->name, names[c]);
-        }
+    if (!shot::SeatSampleTable(app)) return 8;
     SetGameBoardFactory(MakeBoard);
 
     plat::SelectDisplay(plat::DisplayKind::Sdl);
     shot::ShotViewHost host(1024, 768);
     CAurelonWnd wnd;
-    if (!wnd.Create("开心麻将", plat::WINDOW_VISIBLE, plat::Rect{0, 0, 1024, 768})) {
-        std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
-        return 3;
-    }
-    auto* view = new CKwzpMainView(&host);
-    app.view = view;
-    auto* res = new ResourceModule;
-    shot::LoadSkin(res, skin);
-    wnd.StartEngine(view, res);
-    view->OnLayout();
+    CKwzpMainView* view = shot::StartMainView(wnd, &host, app, 1024, 768, skin);
+    if (!view) return 3;
     auto* board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());
     if (!board) return 4;
     board->RestoreTable();

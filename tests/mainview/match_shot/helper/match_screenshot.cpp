@@ -28,7 +28,7 @@
 #include "png_writer.h"
 #include "support/match_shot_records.h"
 #include "replay/game_replay.h"
-#include "support/shot_skin.h"
+#include "support/shot_start.h"
 #include "support/shot_view_host.h"
 
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
@@ -89,16 +89,8 @@ int main(int argc, char** argv) {
     plat::SelectDisplay(plat::DisplayKind::Sdl);
     ShotHost host(&app, W, H);
     CAurelonWnd wnd;
-    if (!wnd.Create("开心麻将", plat::WINDOW_VISIBLE, plat::Rect{0, 0, W, H})) {
-        std::fprintf(stderr, "no window: %s\n", plat::DisplayError().c_str());
-        return 3;
-    }
-    auto* view = new CKwzpMainView(&host);
-    app.view = view;
-    auto* res = new ResourceModule;
-    shot::LoadSkin(res, skin);
-    wnd.StartEngine(view, res);
-    view->OnLayout();
+    CKwzpMainView* view = shot::StartMainView(wnd, &host, app, W, H, skin);
+    if (!view) return 3;
     shot::PumpMessages(200);
     if (kind == "wait") {
         shot::EnterMatch(g_app, 100, 3725);

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     }
     CSafeBoxDlg* box = ops.GetSafeBox();
     if (kind == "deposit") {
-        const ObjectEvent open = MakeObjectEvent(box->GetId(), UIE_SAFEBOX_OPEN_DEPOSIT, 0, 0);
+        const ObjectEvent open = MakeObjectEvent(box->GetId(), Wire(SafeBoxEvent::OpenDeposit), 0, 0);
         box->HandleEvent(&open);
         CSaveDepositDlg* d = box->GetDepositDialog();
         if (!d || !d->GetAmountField()) return 5;
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
         CNumKeyPadDlg* pad = ops.GetKeyPad();
         if (!pad) return 5;
         for (int key : {3, 1, 4, 1, 5}) {
-            const ObjectEvent digit = MakeObjectEvent(pad->GetId(), UIE_KEYPAD_DIGIT, key, 0);
+            const ObjectEvent digit = MakeObjectEvent(pad->GetId(), Wire(SafeBoxEvent::KeypadDigit), key, 0);
             pad->HandleEvent(&digit);
         }
     }

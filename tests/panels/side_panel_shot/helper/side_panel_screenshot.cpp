@@ -14,8 +14,10 @@
 #include "engine/graphics/resource_module.h"
 #include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
+#include "app/core/game_app.h"
 #include "panels/chat/chat_box.h"
 #include "engine/widgets/skin/face_page.h"
+#include "panels/safebox/app_safe_box_services.h"
 #include "panels/sidebar/kwzp_system_bar.h"
 #include "panels/sidebar/system_bar_events.h"
 #include "panels/sidebar/system_bar_host.h"
@@ -30,6 +32,10 @@ namespace {
 
 class BarHost : public SystemBarHost {
 public:
+    // The silver operations over the current application, as the running client's host gives them.
+    std::shared_ptr<SafeBoxServices> MakeSafeBoxServices() override {
+        return std::make_shared<AppSafeBoxServices>(GetGameApp());
+    }
     bool CanTransferSilver() override { return true; }
     int GetMyUserId() override { return 1001; }
     int GetTableNo() override { return 4; }
@@ -77,11 +83,11 @@ void FillChat(CKwzpSystemBar* bar) {
     std::memcpy(user + 140, &table, 4);
     bar->OnPlayerEntered(user, sizeof user);
     const auto chat1 = Record(48, {{0, 2002}}, 48, "<c=255>我是系统<> <url=http://evil.example>点我");
-    bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_LINE, chat1.data(), uint32_t(chat1.size()), 0});
+    bar->OnUiEvent(GameUiEvent{Wire(UiEvent::BarChatLine), chat1.data(), uint32_t(chat1.size()), 0});
     const auto chat2 = Record(48, {{0, 3003}}, 48, "#加油大家好#胜利");
-    bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_LINE, chat2.data(), uint32_t(chat2.size()), 0});
+    bar->OnUiEvent(GameUiEvent{Wire(UiEvent::BarChatLine), chat2.data(), uint32_t(chat2.size()), 0});
     const auto phrase = Record(36, {{0, 3003}, {8, 8}}, 36, CKwzpSystemBar::WrappedQuickPhrase(13));
-    bar->OnUiEvent(GameUiEvent{UIE_BAR_CHAT_MESSAGE, phrase.data(), uint32_t(phrase.size()), 0});
+    bar->OnUiEvent(GameUiEvent{Wire(UiEvent::BarChatMessage), phrase.data(), uint32_t(phrase.size()), 0});
     const auto silver = Record(28, {{0, 1001}, {4, 0}, {8, 1}, {12, 500}, {16, 1500}}, 27, "");
     bar->OnSilverChanged(silver.data(), 28);
     const auto server = Record(16, {}, 16, "服务器将于今晚23点维护");
