@@ -16,8 +16,6 @@ class CGameApp;
 class CKwzpGameData;
 class DeferredMessageQueue;
 
-// The board's start-wait event (a timed event to itself).
-constexpr uint32_t UIE_BOARD_START_WAIT = 80000102;
 // Room type bits that the start-wait timer needs, both of them.
 constexpr int32_t kStartWaitRoomBits = 0x40 | 0x80;
 

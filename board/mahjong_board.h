@@ -51,12 +51,6 @@ constexpr uint32_t CMD_PLAY_FIRST = 80001104, CMD_PLAY_LAST = 80001113;
 constexpr uint32_t CMD_TILE_FIRST = 80001114, CMD_TILE_LAST = 80001126;
 constexpr uint32_t CMD_BUTTON_FIRST = 80001127, CMD_BUTTON_LAST = 80001152;
 constexpr uint32_t CMD_TIMED_FIRST = 80001153, CMD_TIMED_LAST = 80001164;
-// UI events of the board's own table handler.
-constexpr uint32_t UIE_BOARD_TABLE_ENTERED = 80000011, UIE_BOARD_PLAYERS = 80000012, UIE_BOARD_PLAYER_SEATED = 80000014,
-                   UIE_BOARD_LOOKER_ENTERED = 80000015, UIE_BOARD_PLAYER_LEFT = 80000016,
-                   UIE_BOARD_LOOKER_LEFT = 80000017, UIE_BOARD_TABLE_ARRANGED = 80000018,
-                   UIE_BOARD_HIDE_CLOCK = 80000053, UIE_BOARD_CLOCK_TICK = 80000105, UIE_BOARD_NEW_TABLE = 80000107,
-                   UIE_BOARD_POINTER_PRESS = 80000108;
 // Room-type bits the table controls read.
 constexpr int kRoomBit2 = 0x2, kRoomBit40 = 0x40;
 // Byte offset of the table's subsidy id in the table record.
