@@ -11,6 +11,7 @@
 #include "board/board_visibility.h"
 #include "board/kwzp_board.h"
 #include "board/model/table_snapshot.h"
+#include "board/view/tile_geometry.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
@@ -41,14 +42,16 @@ void CKwzpBoard::OnInitDone() {
     if (app->IsReplayMode()) {
         if (!m_replayBoard) return;
         // (100, 100) lies on the top seat's wall and melds at every size: the bar sits in the
-        // bottom-left corner instead, 10 px in, its bottom 2 px above the own hand's row, in the
-        // band between that row and the own wall (full at a round's start). MoveTo places the
-        // centre.
-        EntityRect hand{};
-        Hand().GetHandRect(3, &hand);
+        // bottom-left corner instead, 10 px in, its top 1 px below the own wall's lower stacks
+        // (the wall is full at a round's start), in the band above the own standing tiles.
+        // MoveTo places the centre.
         const EntityRect board = GetLayoutRect();
+        TilePlacement margins;
+        tilegeo::SetMarginsForViewHeight(margins, GetViewHeight());
+        const double wallBottom =
+            board.bottom - 35 - margins.edgeMargin - m_metrics[1] - margins.bottomGap + m_metrics[6];
         m_replayBoard->MoveTo(board.left + 10.0 + m_replayBoard->GetWidth() / 2,
-                              hand.top - 2.0 - m_replayBoard->GetHeight() / 2);
+                              wallBottom + 1 + m_replayBoard->GetHeight() / 2);
         m_replayBoard->SetTopMost();
         m_replayBoard->Activate();
         m_replayBoard->SetZ(20000.0);

@@ -348,10 +348,10 @@ const Entry kPictures[] = {
     {"系统通知框_头像背景", K::Plate, 36, 36, 1, P::Chat, "", kToneGold},
 
     // ---- replay bar
-    // Narrow enough for the free corner above the own hand's row on an 800-pixel table: the board
-    // spaces the buttons 15 px apart from left + 30 and the open button at right - 30, the
-    // progress bar 10 px after the fourth button.
-    {"Rep_bitBoard", K::Plate, 340, 40, 1, P::Replay, "", kToneDark},
+    // Small enough for the free corner between the own wall and the own standing tiles on an
+    // 800 x 600 table (40 px high there): the board spaces the buttons 15 px apart from left + 30
+    // and the open button at right - 30, the progress bar 10 px after the fourth button.
+    {"Rep_bitBoard", K::Plate, 340, 38, 1, P::Replay, "", kToneDark},
     {"Rep_btnPlay", K::Symbol, 28, 28, 4, P::Replay, "", kSymPlay},
     {"Rep_btnStop", K::Symbol, 28, 28, 4, P::Replay, "", kSymStop},
     {"Rep_btnReset", K::Symbol, 28, 28, 4, P::Replay, "", kSymReset},
