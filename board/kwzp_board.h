@@ -16,6 +16,8 @@
 
 #include "rules/analysis/discard_evaluator.h"
 #include "board/close_countdown.h"
+#include "board/hud/joker_panel.h"
+#include "board/look_on_asks.h"
 #include "board/mahjong_board.h"
 #include "board/play/declarations.h"
 #include "board/sound/board_voices.h"
@@ -38,6 +40,8 @@ class CKwzpBoard : public CMahjongBoard {
     friend class BoardSubsidy;
     friend class BoardVoices;
     friend class DeclarationController;
+    friend class JokerPanel;
+    friend class LookOnAsks;
     friend class CloseCountdown;
     friend class LotteryWindow;
     friend class QrBoard;
@@ -122,10 +126,6 @@ public:
     void OnAskCardView() override;
     // Opening the volume panel shows the settings' volumes on its sliders.
     void OnVolumeClicked() override;
-    // The box that asks the user to let an onlooker see the hand; it refuses by itself after 20 s.
-    void ShowLookOnRequest(int userId);
-    // The open look-on box of each asker (user id -> box object id; a removed box is not found).
-    std::map<int, uint32_t> m_lookOnBoxes;
     // Auto-play, time-out, seat points and between rounds of this game (board/play/auto_play.cpp,
     // between_rounds.cpp).
     void ToggleAutoPlay() override;
@@ -191,8 +191,6 @@ public:
     // of the match's table arrangement (0 none).
     void RefreshMatchRankingPage();
     int KnockOutRound();
-    // The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).
-    std::string GetForumHost();
     // After the deal: sort, clock, turn, panels, the face-down wall tile, then the ting phase.
     // animated 0: the hand is sorted at once (play is already under way).
     void FinishDeal(bool animated = true);
@@ -201,10 +199,6 @@ public:
     void FinishDealNow();
     // Slides the control panel to its tucked place at the board's left edge.
     void TuckControlPanel();
-    // Redraws and shows the joker panel in the top-left corner.
-    void DrawJokerPanel();
-    // Creates the joker panel's two surfaces (with the board's other controls).
-    void CreateJokerPanel();
     void GroupRevealedTiles();
     void DisableOwnHand();
     void MeldChairHook(int, int, SceneEntity*) {}
@@ -255,10 +249,10 @@ public:
     PictureEntity* m_rainPicture = nullptr;
     PictureEntity* m_windPicture = nullptr;
     QrBoard m_qr{*this};
+    // The joker panel in the top-left corner.
+    JokerPanel m_joker{*this};
     Button* m_btnChangeTable = nullptr;
     std::array<std::array<PictureEntity*, 4>, 5> m_seatObjects{};  // m_seatObjects1 .. 5, by seat
-    SurfaceEntity* m_jokerInfoBack = nullptr;
-    SurfaceEntity* m_jokerInfoTile = nullptr;
     NumberText* m_tilesLeftDigits = nullptr;
     PictureEntity* m_handTypePicture = nullptr;
     Button* m_btnSubsidy = nullptr;
@@ -316,4 +310,5 @@ private:
     BoardSubsidy m_subsidy{*this};
     BoardVoices m_voices{*this};
     DeclarationController m_declare{*this};
+    LookOnAsks m_lookOnAsks{*this};
 };

@@ -142,7 +142,7 @@ void CKwzpBoard::OnAskLookOn(const uint8_t* payload, uint32_t length) {
     const Record r(payload, length);
     CGameApp* app = GetGameApp();
     if (!r.Has(1) || !app || !app->FindUser(r.W(0))) return;
-    ShowLookOnRequest(r.W(0));
+    m_lookOnAsks.ShowLookOnRequest(r.W(0));
 }
 
 void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
