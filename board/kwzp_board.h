@@ -1,6 +1,8 @@
 // CKwzpBoard, this game's layer of the game board: win marks, revealed tiles, the table restore
 // from the round's snapshot and this game's own operations in their fixed order (those marked
-// "later" do nothing yet).
+// "later" do nothing yet). It owns its parts (the lottery window, the QR board, the subsidy, the
+// voices, the declarations' controller, the joker panel, the look-on asks and the idle table's
+// close countdown), hands them the events and notices that are theirs and gives access to them.
 //
 // The main view creates it with `new CKwzpBoard`, names it "MainGame", adds it to the scene as its
 // child (the engine owns it from then on), sets its rectangle with SetLayoutRect and tells it
@@ -10,8 +12,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
 
 #include "rules/analysis/discard_evaluator.h"
@@ -26,8 +26,6 @@
 #include "board/windows/board_subsidy.h"
 
 class CursorObject;
-class CKwzpInputBoxBkg;
-class DeclarationAnalysis;
 
 // The game message that carries the lottery's phone number to the server.
 constexpr uint32_t GAMEMSG_LOTTERY_PHONE = 19840340;
@@ -273,8 +271,8 @@ public:
     // Snapshots dropped by the restore as malformed (for the log and the tests).
     int32_t m_rejectedSnapshots = 0;
 
-    // ---- sounds, the discard choice, subsidy, lottery and the QR board (board/sound, evaluator,
-    // windows, lottery) ----
+    // ---- sounds and the discard choice (board/sound, evaluator); the application's calls for the
+    // voices, the subsidy and the lottery, forwarded to the parts that own them ----
     void ReadAIWeights() override;
     // The voices go to the voice part.
     void PlayTileVoice(int seat, int tile) override { m_voices.PlayTileVoice(seat, tile); }
