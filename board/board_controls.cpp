@@ -296,7 +296,7 @@ void CKwzpBoard::CreateInfoPanels() {
         back->Activate();
         back->Refresh();
     }
-    CreateJokerPanel();
+    m_joker.CreateJokerPanel();
     m_btnSubsidy = CreateButton("低保", Wire(BoardEvent::SubsidyButton));
     if (m_btnSubsidy) {
         m_btnSubsidy->SetTopMost();

@@ -40,12 +40,12 @@ bool RunBoardRoute(const BoardRoute<Board> (&routes)[N], Board& board, const Obj
     return false;
 }
 
-}  // namespace
-
-std::string CKwzpBoard::GetForumHost() {
-    CGameApp* app = GetGameApp();
+// The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).
+std::string GetForumHost(CGameApp* app) {
     return app ? plat::ReadProfileString("Web", "ForumHost", "", app->GetAppIniPath()) : std::string();
 }
+
+}  // namespace
 
 uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
     if (!ev) return 1;
@@ -109,7 +109,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         {Wire(BoardEvent::HandTypeClick),
          [](CKwzpBoard& b, const ObjectEvent&) {
              CGameApp* app = b.GetGameApp();
-             const std::string host = b.GetForumHost();
+             const std::string host = GetForumHost(b.GetGameApp());
              if (app && !host.empty()) app->OpenUrlInHall(host + kHandTypeTopicPath, 1);
          }},
         {Wire(BoardCommand::SubsidyTake),

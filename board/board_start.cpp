@@ -138,7 +138,7 @@ void CKwzpBoard::ClearTable() {
     m_gangTile = -1;
     m_voices.m_voiceState1 = 0;
     m_voices.m_voiceState2 = 0;
-    if (m_jokerInfoBack && m_jokerInfoBack->IsActive()) SetShown(m_jokerInfoBack, false);
+    if (m_joker.m_jokerInfoBack && m_joker.m_jokerInfoBack->IsActive()) SetShown(m_joker.m_jokerInfoBack, false);
     CMahjongBoard::ClearTable();
 }
 

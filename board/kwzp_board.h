@@ -1,6 +1,8 @@
 // CKwzpBoard, this game's layer of the game board: win marks, revealed tiles, the table restore
 // from the round's snapshot and this game's own operations in their fixed order (those marked
-// "later" do nothing yet).
+// "later" do nothing yet). It owns its parts (the lottery window, the QR board, the subsidy, the
+// voices, the declarations' controller, the joker panel, the look-on asks and the idle table's
+// close countdown), hands them the events and notices that are theirs and gives access to them.
 //
 // The main view creates it with `new CKwzpBoard`, names it "MainGame", adds it to the scene as its
 // child (the engine owns it from then on), sets its rectangle with SetLayoutRect and tells it
@@ -10,12 +12,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
 
 #include "rules/analysis/discard_evaluator.h"
 #include "board/close_countdown.h"
+#include "board/hud/joker_panel.h"
+#include "board/look_on_asks.h"
 #include "board/mahjong_board.h"
 #include "board/play/declarations.h"
 #include "board/sound/board_voices.h"
@@ -24,8 +26,6 @@
 #include "board/windows/board_subsidy.h"
 
 class CursorObject;
-class CKwzpInputBoxBkg;
-class DeclarationAnalysis;
 
 // The game message that carries the lottery's phone number to the server.
 constexpr uint32_t GAMEMSG_LOTTERY_PHONE = 19840340;
@@ -38,6 +38,8 @@ class CKwzpBoard : public CMahjongBoard {
     friend class BoardSubsidy;
     friend class BoardVoices;
     friend class DeclarationController;
+    friend class JokerPanel;
+    friend class LookOnAsks;
     friend class CloseCountdown;
     friend class LotteryWindow;
     friend class QrBoard;
@@ -115,10 +117,6 @@ public:
     void SlideSkillPanel(int show) override;
     void OnAskCardView() override;
     // Opening the volume panel shows the settings' volumes on its sliders.
-    // The box that asks the user to let an onlooker see the hand; it refuses by itself after 20 s.
-    void ShowLookOnRequest(int userId);
-    // The open look-on box of each asker (user id -> box object id; a removed box is not found).
-    std::map<int, uint32_t> m_lookOnBoxes;
     // Auto-play, time-out, seat points and between rounds of this game (board/play/auto_play.cpp,
     // between_rounds.cpp).
     void ToggleAutoPlay() override;
@@ -184,8 +182,6 @@ public:
     // of the match's table arrangement (0 none).
     void RefreshMatchRankingPage();
     int KnockOutRound();
-    // The forum's host for the hand-type page ([Web] ForumHost of the game's ini; empty: no page).
-    std::string GetForumHost();
     // After the deal: sort, clock, turn, panels, the face-down wall tile, then the ting phase.
     // animated 0: the hand is sorted at once (play is already under way).
     void FinishDeal(bool animated = true);
@@ -194,10 +190,6 @@ public:
     void FinishDealNow();
     // Slides the control panel to its tucked place at the board's left edge.
     void TuckControlPanel();
-    // Redraws and shows the joker panel in the top-left corner.
-    void DrawJokerPanel();
-    // Creates the joker panel's two surfaces (with the board's other controls).
-    void CreateJokerPanel();
     void GroupRevealedTiles();
     void DisableOwnHand();
     void MeldChairHook(int, int, SceneEntity*) {}
@@ -251,10 +243,10 @@ public:
     PictureEntity* m_rainPicture = nullptr;
     PictureEntity* m_windPicture = nullptr;
     QrBoard m_qr{*this};
+    // The joker panel in the top-left corner.
+    JokerPanel m_joker{*this};
     Button* m_btnChangeTable = nullptr;
     std::array<std::array<PictureEntity*, 4>, 5> m_seatObjects{};  // m_seatObjects1 .. 5, by seat
-    SurfaceEntity* m_jokerInfoBack = nullptr;
-    SurfaceEntity* m_jokerInfoTile = nullptr;
     NumberText* m_tilesLeftDigits = nullptr;
     PictureEntity* m_handTypePicture = nullptr;
     Button* m_btnSubsidy = nullptr;
@@ -275,8 +267,8 @@ public:
     // Snapshots dropped by the restore as malformed (for the log and the tests).
     int32_t m_rejectedSnapshots = 0;
 
-    // ---- sounds, the discard choice, subsidy, lottery and the QR board (board/sound, evaluator,
-    // windows, lottery) ----
+    // ---- sounds and the discard choice (board/sound, evaluator); the application's calls for the
+    // voices, the subsidy and the lottery, forwarded to the parts that own them ----
     void ReadAIWeights() override;
     // The voices go to the voice part.
     void PlayTileVoice(int seat, int tile) override { m_voices.PlayTileVoice(seat, tile); }
@@ -312,4 +304,5 @@ private:
     BoardSubsidy m_subsidy{*this};
     BoardVoices m_voices{*this};
     DeclarationController m_declare{*this};
+    LookOnAsks m_lookOnAsks{*this};
 };

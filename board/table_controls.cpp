@@ -13,6 +13,7 @@
 #include "app/requests/game_connection.h"
 #include "app/requests/game_requests.h"
 #include "board/kwzp_board.h"
+#include "board/look_on_asks.h"
 #include "board/play/play_support.h"
 #include "board/view/card_layer.h"
 #include "engine/core/object_event.h"
@@ -297,40 +298,40 @@ void CKwzpBoard::OnAskCardView() {
              Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(watched)).c_str()));
 }
 
-void CKwzpBoard::ShowLookOnRequest(int userId) {
-    CGameApp* app = GetGameApp();
+void LookOnAsks::ShowLookOnRequest(int userId) {
+    CGameApp* app = m_board.GetGameApp();
     const GameUserRecord* user = app ? app->FindUser(userId) : nullptr;
     if (!user) return;
     // One box per asker: an ask repeated while his box is open adds none (nor another time-out).
     if (const auto open = m_lookOnBoxes.find(userId); open != m_lookOnBoxes.end()) {
-        const auto* box = dynamic_cast<CLookOnRequestBox*>(FindObject(open->second));
+        const auto* box = dynamic_cast<CLookOnRequestBox*>(m_board.FindObject(open->second));
         if (box && !box->IsFinished()) return;
         m_lookOnBoxes.erase(open);
     }
-    MainViewServices* view = GetMainView();
+    MainViewServices* view = m_board.GetMainView();
     const std::string picture = view ? view->GetCharacterPicture(user->character, 1) : std::string();
     auto* box = new CLookOnRequestBox;
-    AddChild(box);
+    m_board.AddChild(box);
     if (!box->IsAttached()) {
         delete box;
         return;
     }
     m_lookOnBoxes[userId] = box->GetId();
-    const ObjectEvent allow = MakeObjectEvent(GetId(), Wire(UiEvent::BoardAnswerLookon), userId, 1);
-    const ObjectEvent refuse = MakeObjectEvent(GetId(), Wire(UiEvent::BoardAnswerLookon), userId, 0);
+    const ObjectEvent allow = MakeObjectEvent(m_board.GetId(), Wire(UiEvent::BoardAnswerLookon), userId, 1);
+    const ObjectEvent refuse = MakeObjectEvent(m_board.GetId(), Wire(UiEvent::BoardAnswerLookon), userId, 0);
     box->ShowRequest(std::string(user->name, strnlen(user->name, sizeof user->name)),
                      picture.empty() ? nullptr : picture.c_str(), &allow, &refuse);
     box->SetDraggable(true);
     box->SetZ(90000.0);
     box->Refresh();
-    Sound().PlayBoardSound("SndHi");
+    m_board.Sound().PlayBoardSound("SndHi");
     if (!view || !view->PopUpNotice(box)) {
         box->Activate();
         box->Refresh();
     }
     // Left alone, the box refuses; once answered it is gone and the event finds no one.
     const ObjectEvent timeout = MakeObjectEvent(box->GetId(), Wire(MessageBoxEvent::Cancel), 0, 0);
-    StartTimer(kLookOnAnswerMs, &timeout);
+    m_board.StartTimer(kLookOnAnswerMs, &timeout);
 }
 
 void CKwzpBoard::CreateChangeTableButton() {

@@ -158,7 +158,7 @@ void CMahjongBoard::DrawInfoPanel() {
 }
 
 void CKwzpBoard::DrawInfoPanel() {
-    DrawJokerPanel();
+    m_joker.DrawJokerPanel();
     if (!m_infoSurface) return;
     const PanelForm& form = PaintBackground(this, m_infoSurface);
     const bool small = &form == &kSmall;
@@ -171,8 +171,8 @@ void CKwzpBoard::DrawInfoPanel() {
     DrawValue(this, m_tilesLeftDigits, m_infoSurface, form.digits, "张", form.zhang, GetTilesLeft(), small ? 60 : 75,
               small ? 33 : 55);
     PlacePanel(this, m_infoSurface);
-    if (small && m_jokerInfoTile && m_jokerInfoBack)
-        m_jokerInfoTile->MoveTo(m_jokerInfoBack->GetX(), m_jokerInfoBack->GetY() + 11);
+    if (small && m_joker.m_jokerInfoTile && m_joker.m_jokerInfoBack)
+        m_joker.m_jokerInfoTile->MoveTo(m_joker.m_jokerInfoBack->GetX(), m_joker.m_jokerInfoBack->GetY() + 11);
     m_infoSurface->Refresh();
 }
 
@@ -191,6 +191,7 @@ void CKwzpBoard::DrawPanelTile(int tile) {
     GetPictureInfo(&face, "800_middle3", TileFrame(tile));
     m_infoTileSurface->DrawPicture(&face, 0, 0, 0, 0, 0.0, 1.0);
     m_infoTileSurface->Deactivate();
-    if (m_jokerInfoBack) m_infoTileSurface->MoveTo(m_jokerInfoBack->GetLeft() + 10, m_jokerInfoBack->GetY() + 10);
+    if (m_joker.m_jokerInfoBack)
+        m_infoTileSurface->MoveTo(m_joker.m_jokerInfoBack->GetLeft() + 10, m_joker.m_jokerInfoBack->GetY() + 10);
     m_infoTileSurface->Refresh();
 }

@@ -1,5 +1,6 @@
 // The round's joker: the small panel in the table's top-left corner with the first joker's face,
 // and the short animation over a joker the user draws.
+#include "board/hud/joker_panel.h"
 #include "board/kwzp_board.h"
 #include "board/view/tile_pictures.h"
 #include "engine/core/picture_entity.h"
@@ -24,29 +25,29 @@ JokerFlash ChooseJokerFlash(int viewWidth, int boardWidth) {
 
 }  // namespace
 
-void CKwzpBoard::CreateJokerPanel() {
+void JokerPanel::CreateJokerPanel() {
     if (m_jokerInfoBack) return;
     PictureInfo bk;
-    GetPictureInfo(&bk, "jokerinfo_bk", 0);
-    m_jokerInfoBack = CreateSurface(bk.width > 0 ? bk.width : 1, bk.height > 0 ? bk.height : 1, 0xFF00FF);
+    m_board.GetPictureInfo(&bk, "jokerinfo_bk", 0);
+    m_jokerInfoBack = m_board.CreateSurface(bk.width > 0 ? bk.width : 1, bk.height > 0 ? bk.height : 1, 0xFF00FF);
     if (!m_jokerInfoBack) return;
     m_jokerInfoBack->DrawPicture(&bk, 0, 0, 0, 0, 0.0, 1.0);
     m_jokerInfoBack->SetName("JokerPanel");
     m_jokerInfoBack->SetZ(10500.0);
     m_jokerInfoBack->Activate();
     m_jokerInfoBack->Refresh();
-    m_jokerInfoTile = CreateSurface(26, 38, 0xFF00FF);
+    m_jokerInfoTile = m_board.CreateSurface(26, 38, 0xFF00FF);
     if (!m_jokerInfoTile) return;
     m_jokerInfoTile->SetZ(10501.0);
     m_jokerInfoBack->AttachComponent(m_jokerInfoTile, CF_FOLLOW_ALL);
 }
 
-void CKwzpBoard::DrawJokerPanel() {
+void JokerPanel::DrawJokerPanel() {
     if (!m_jokerInfoBack) return;
-    const EntityRect r = GetBoardRect();
+    const EntityRect r = m_board.GetBoardRect();
     m_jokerInfoBack->Clear();
     PictureInfo bk;
-    GetPictureInfo(&bk, "jokerinfo_bk", 0);
+    m_board.GetPictureInfo(&bk, "jokerinfo_bk", 0);
     const int w = bk.width, h = bk.height;
     if (w > 0 && h > 0) {
         m_jokerInfoBack->SetSize(w, h);
@@ -56,7 +57,7 @@ void CKwzpBoard::DrawJokerPanel() {
     m_jokerInfoBack->MoveTo(r.left + 2 + w / 2, r.top + 5 + h / 2);
     if (m_jokerInfoTile) {
         PictureInfo face;
-        GetPictureInfo(&face, "800_middle3", TileFrame(Tiles().JokerTile1()));
+        m_board.GetPictureInfo(&face, "800_middle3", TileFrame(m_board.Tiles().JokerTile1()));
         m_jokerInfoTile->Clear();
         if (face.width > 0 && face.height > 0) {
             m_jokerInfoTile->SetSize(face.width, face.height);

@@ -139,7 +139,7 @@ void CKwzpBoard::OnAskLookOn(const uint8_t* payload, uint32_t length) {
     NtfOneWord asker;
     CGameApp* app = GetGameApp();
     if (!Record(payload, length).Read(asker) || !app || !app->FindUser(asker.value)) return;
-    ShowLookOnRequest(asker.value);
+    m_lookOnAsks.ShowLookOnRequest(asker.value);
 }
 
 void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {

@@ -264,12 +264,12 @@ TEST_F(ControlsTest, InfoPanelsAndSideControls) {
     ASSERT_NE(rec->m_qr.background, nullptr);
     EXPECT_FALSE(rec->m_qr.background->IsActive()) << "the QR controls are made with the background hidden";
     EXPECT_EQ(rec->m_qr.background->GetZ(), 52001.0);
-    ASSERT_NE(rec->m_jokerInfoBack, nullptr);
-    EXPECT_TRUE(rec->m_jokerInfoBack->IsActive());
-    ASSERT_NE(rec->m_jokerInfoTile, nullptr);
-    EXPECT_EQ(rec->m_jokerInfoTile->GetSurfaceWidth(), 26);
-    EXPECT_EQ(rec->m_jokerInfoTile->GetSurfaceHeight(), 38);
-    EXPECT_TRUE(rec->m_jokerInfoBack->HasComponent(rec->m_jokerInfoTile->GetId()));
+    ASSERT_NE(rec->m_joker.m_jokerInfoBack, nullptr);
+    EXPECT_TRUE(rec->m_joker.m_jokerInfoBack->IsActive());
+    ASSERT_NE(rec->m_joker.m_jokerInfoTile, nullptr);
+    EXPECT_EQ(rec->m_joker.m_jokerInfoTile->GetSurfaceWidth(), 26);
+    EXPECT_EQ(rec->m_joker.m_jokerInfoTile->GetSurfaceHeight(), 38);
+    EXPECT_TRUE(rec->m_joker.m_jokerInfoBack->HasComponent(rec->m_joker.m_jokerInfoTile->GetId()));
     ASSERT_NE(rec->m_handTypePicture, nullptr);
     ASSERT_NE(rec->m_handTypePicture->FindEventBinding(EVT_CLICK), nullptr);
     EXPECT_EQ(rec->m_handTypePicture->FindEventBinding(EVT_CLICK)->code, 80001184u);

@@ -61,7 +61,7 @@ void CreateHudControls(CKwzpBoard* board) {
     board->m_btnTiaowuManual = MakeHudButton(board, "btn_tiaowu_shouxuan", 80001175);
     board->m_btnKouDaJiang = MakeHudButton(board, "btn_koudajiang", 80001176);
     board->m_settingsBoard = board->CreateEntity();
-    board->CreateJokerPanel();
+    board->m_joker.CreateJokerPanel();
 }
 
 }  // namespace boardtest

@@ -94,15 +94,15 @@ TEST_F(InfoPanelTest, TilesLeftCountsTheWallTilesStillShown) {
 TEST_F(InfoPanelTest, JokerPanelSitsInTheTopLeftCornerAtEveryRedraw) {
     SetView(1024, 768, EntityRect{100, 50, 900, 650});
     board->ShowInfoPanel(1);
-    SurfaceEntity* back = board->m_jokerInfoBack;
+    SurfaceEntity* back = board->m_joker.m_jokerInfoBack;
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->IsActive());
     EXPECT_EQ(back->GetX(), 100 + 2 + 40);
     EXPECT_EQ(back->GetY(), 50 + 5 + 48);
-    EXPECT_EQ(board->m_jokerInfoTile->GetX(), 142);
-    EXPECT_EQ(board->m_jokerInfoTile->GetY(), 103 + 11);
-    EXPECT_EQ(board->m_jokerInfoTile->GetSurfaceWidth(), 26);
-    EXPECT_EQ(board->m_jokerInfoTile->GetSurfaceHeight(), 38);
+    EXPECT_EQ(board->m_joker.m_jokerInfoTile->GetX(), 142);
+    EXPECT_EQ(board->m_joker.m_jokerInfoTile->GetY(), 103 + 11);
+    EXPECT_EQ(board->m_joker.m_jokerInfoTile->GetSurfaceWidth(), 26);
+    EXPECT_EQ(board->m_joker.m_jokerInfoTile->GetSurfaceHeight(), 38);
     // A round without joker draws frame 0; the panel moves with the board at the next redraw.
     SetView(1024, 768, EntityRect{0, 0, 1024, 768});
     board->DrawInfoPanel();

@@ -1,0 +1,24 @@
+// LookOnAsks: the boxes that ask the user to let an onlooker see the hand, a part the board owns.
+// One box per asker; a box left alone refuses by itself after 20 s. The boxes are the board's
+// children; their answers reach the board's dispatch. UI thread only.
+#pragma once
+#include <cstdint>
+#include <map>
+
+class CKwzpBoard;
+
+class LookOnAsks {
+public:
+    explicit LookOnAsks(CKwzpBoard& board) : m_board(board) {}
+    LookOnAsks(const LookOnAsks&) = delete;
+    LookOnAsks& operator=(const LookOnAsks&) = delete;
+
+    // Shows the box of a known user (an ask repeated while his box is open adds none).
+    void ShowLookOnRequest(int userId);
+
+    // The open box of each asker (user id -> box object id; a removed box is not found).
+    std::map<int, uint32_t> m_lookOnBoxes;
+
+private:
+    CKwzpBoard& m_board;
+};
