@@ -953,9 +953,10 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     int held = 0;
     bool negative = j1 < 0 || j2 < 0;
     uint64_t x = 0, y = 0;
-    for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+    // Only the kinds held are visited (the summary's pass finds them sixteen at a time).
+    for (uint64_t kinds = SummariseCounts(c).held; kinds; kinds &= kinds - 1) {
+        const int i = std::countr_zero(kinds);
         const int32_t n = c[size_t(i)];
-        if (n == 0) continue;
         held += n;
         negative |= n < 0;
         if (i >= 38) s.scanEnd = TILE_COUNTS_SIZE;
