@@ -180,9 +180,9 @@ struct CKwzpTable::FanSetup {
     int32_t shapes[SHAPE_COUNTERS] = {};  // of the exposed melds; the decoded digits if external
     int minFan = 0, maxFan = 0;
     bool joker[TILE_COUNTS_SIZE] = {};         // IsJokerKind
-    const int* shape = kShapes.shape;           // IndexToShape(index, 0): this game's table or ownShape
-    int ownShape[TILE_COUNTS_SIZE];             // filled only for another stride
-    uint64_t shapeBits[4] = {};                 // bit i of [k]: index i (from 1) is of shape k (3: any other)
+    const int* shape = kShapes.shape;          // IndexToShape(index, 0): this game's table or ownShape
+    int ownShape[TILE_COUNTS_SIZE];            // filled only for another stride
+    uint64_t shapeBits[4] = {};                // bit i of [k]: index i (from 1) is of shape k (3: any other)
     mutable int lastTile = -1, lastIndex = 0;  // IndexOf of the last tile asked
     // The hand checks of EvaluateHu that do not depend on the tile (set by the scans).
     bool hand = false, handInRange = false, lacksOneSuit = false, keepsOneSuit = false;
@@ -588,8 +588,9 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     int tested = 0;
     // Without jokers (no rule, or no joker kinds) the test's preparation only adds the tile: its
     // summary follows from this one (the copy is not read again).
-    const bool noJokers = !(m_ruleFlags & RULE_FLAG_JOKERS) || (!IsCountIndex(KindIndexOfTile(m_jokerTile1, m_ruleFlags)) &&
-                                                                !IsCountIndex(KindIndexOfTile(m_jokerTile2, m_ruleFlags)));
+    const bool noJokers =
+        !(m_ruleFlags & RULE_FLAG_JOKERS) || (!IsCountIndex(KindIndexOfTile(m_jokerTile1, m_ruleFlags)) &&
+                                              !IsCountIndex(KindIndexOfTile(m_jokerTile2, m_ruleFlags)));
     if (noJokers) {
         int tileIndex = 0;
         const int added = KindIndexOfTile(tile, m_ruleFlags);
