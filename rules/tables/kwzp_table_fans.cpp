@@ -499,6 +499,18 @@ int CKwzpTable::GetBestWaitScore(int chair, HuRecord* best, int* special, int* o
 
 // ---------------------------------------------------------------- hu test
 
+namespace {
+// The bits of a 10-bit value, without the library call std::popcount makes on a build
+// without the popcnt instruction.
+constexpr int CountBits10(uint32_t v) {
+    v = v - ((v >> 1) & 0x155);
+    v = (v & 0x333) + ((v >> 2) & 0x333);
+    v = (v + (v >> 4)) & 0x30F;
+    return int((v + (v >> 8)) & 0xF);
+}
+static_assert(CountBits10(0) == 0 && CountBits10(0x3FF) == 10 && CountBits10(0x201) == 2 && CountBits10(0x2AA) == 5);
+}  // namespace
+
 int CKwzpTable::LacksOneSuit(int chair, int /*tile*/) {
     if (!ValidMeldChair(chair)) return 0;
     return LacksOneSuitOf(chair, SummariseCounts(m_handCounts[chair]));
@@ -520,7 +532,7 @@ int CKwzpTable::LacksOneSuitOf(int chair, const CountsSummary& summary) {
         // Every held count is positive: each suit's kinds straight from the mask.
         for (const int index : {index1, index2})
             if (index > 0 && index < TILE_COUNTS_SIZE) held &= ~(uint64_t(1) << index);
-        for (int s = 0; s < 3; ++s) shapes[s] = std::popcount(held >> (10 * s) & 0x3FF);
+        for (int s = 0; s < 3; ++s) shapes[s] = CountBits10(uint32_t(held >> (10 * s)) & 0x3FF);
         held = 0;
     }
     for (; held; held &= held - 1) {
