@@ -13,6 +13,8 @@
 #include "rules/tiles/hu_tests.h"
 #include "rules/tables/mahjong_table.h"
 
+struct CountsSummary;
+
 // ---- fans ----
 constexpr int KWZP_FAN_COUNT = 32;
 struct KwzpFan {
@@ -482,6 +484,13 @@ private:
     // (the table does not change while they run).
     struct FanSetup;
     const FanSetup* m_fanSetup = nullptr;
+    // LacksOneSuit from the summary of the chair's hand counts.
+    int LacksOneSuitOf(int chair, const CountsSummary& handSummary);
+    // TestHuWithJokers on counts already prepared (the tile added, the jokers taken out), with
+    // their summary; the counts are searched in place.
+    int TestHuPrepared(TileCounts& prepared, const CountsSummary& summary, int j1, int j2, int tileIndex, int tile,
+                       int joker1, int joker2, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t mode,
+                       int chair);
     class CandidateFilter;
     bool m_scanning = false;
     int m_scanFloor = 0;     // in a value-only scan: the best total of the candidates so far

@@ -180,7 +180,8 @@ struct CKwzpTable::FanSetup {
     int32_t shapes[SHAPE_COUNTERS] = {};  // of the exposed melds; the decoded digits if external
     int minFan = 0, maxFan = 0;
     bool joker[TILE_COUNTS_SIZE] = {};         // IsJokerKind
-    int shape[TILE_COUNTS_SIZE] = {};          // IndexToShape(index, 0)
+    const int* shape = kShapes.shape;          // IndexToShape(index, 0): this game's table or ownShape
+    int ownShape[TILE_COUNTS_SIZE];            // filled only for another stride
     uint64_t shapeBits[4] = {};                // bit i of [k]: index i (from 1) is of shape k (3: any other)
     mutable int lastTile = -1, lastIndex = 0;  // IndexOf of the last tile asked
     // The hand checks of EvaluateHu that do not depend on the tile (set by the scans).
@@ -215,16 +216,20 @@ struct CKwzpTable::FanSetup {
         }
         const int stride = t.Stride();
         if (stride == TILE_INDEX_STRIDE) {
-            std::copy(std::begin(kShapes.shape), std::end(kShapes.shape), shape);
             std::copy(std::begin(kShapes.bits), std::end(kShapes.bits), shapeBits);
             return;
         }
+        ownShape[0] = 0;
         for (int i = 1; i < TILE_COUNTS_SIZE; ++i) {
-            shape[i] = i / stride;
-            const uint32_t k = uint32_t(shape[i]);
+            ownShape[i] = i / stride;
+            const uint32_t k = uint32_t(ownShape[i]);
             shapeBits[k < 3 ? k : 3] |= uint64_t(1) << i;
         }
+        shape = ownShape;
     }
+    // shape may point into the setup itself.
+    FanSetup(const FanSetup&) = delete;
+    FanSetup& operator=(const FanSetup&) = delete;
     void TakeHand(CKwzpTable& t, int tile) {
         const TileCounts& held = t.m_handCounts[chair];
         const CountsSummary summary = SummariseCounts(held);
@@ -494,8 +499,25 @@ int CKwzpTable::GetBestWaitScore(int chair, HuRecord* best, int* special, int* o
 
 // ---------------------------------------------------------------- hu test
 
+namespace {
+// The bits of a 10-bit value, without the library call std::popcount makes on a build
+// without the popcnt instruction.
+constexpr int CountBits10(uint32_t v) {
+    v = v - ((v >> 1) & 0x155);
+    v = (v & 0x333) + ((v >> 2) & 0x333);
+    v = (v + (v >> 4)) & 0x30F;
+    return int((v + (v >> 8)) & 0xF);
+}
+static_assert(CountBits10(0) == 0 && CountBits10(0x3FF) == 10 && CountBits10(0x201) == 2 && CountBits10(0x2AA) == 5);
+}  // namespace
+
 int CKwzpTable::LacksOneSuit(int chair, int /*tile*/) {
     if (!ValidMeldChair(chair)) return 0;
+    return LacksOneSuitOf(chair, SummariseCounts(m_handCounts[chair]));
+}
+
+// summary: of the chair's hand counts.
+int CKwzpTable::LacksOneSuitOf(int chair, const CountsSummary& summary) {
     int32_t shapes[SHAPE_COUNTERS] = {};
     const TileCounts& hand = m_handCounts[chair];
     // With this game's joker test the two joker kinds are worked out once.
@@ -504,14 +526,13 @@ int CKwzpTable::LacksOneSuit(int chair, int /*tile*/) {
     const int index1 = jokers && m_jokerTile1 >= 0 ? ::TileToIndex(m_jokerTile1, m_ruleFlags) : 0;
     const int index2 = jokers && m_jokerTile2 >= 0 ? ::TileToIndex(m_jokerTile2, m_ruleFlags) : 0;
     static_assert(KWZP_PASSED_INDEXES <= TILE_COUNTS_SIZE);
-    const CountsSummary summary = SummariseCounts(hand);
     uint64_t held = summary.held;
     if (KWZP_PASSED_INDEXES < TILE_COUNTS_SIZE) held &= (uint64_t(1) << KWZP_PASSED_INDEXES) - 1;
     if (ownTest && !summary.outside && Stride() == 10) {
         // Every held count is positive: each suit's kinds straight from the mask.
         for (const int index : {index1, index2})
             if (index > 0 && index < TILE_COUNTS_SIZE) held &= ~(uint64_t(1) << index);
-        for (int s = 0; s < 3; ++s) shapes[s] = std::popcount(held >> (10 * s) & 0x3FF);
+        for (int s = 0; s < 3; ++s) shapes[s] = CountBits10(uint32_t(held >> (10 * s)) & 0x3FF);
         held = 0;
     }
     for (; held; held &= held - 1) {
@@ -534,14 +555,19 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     if (!index) return 0;
     // In a scan the hand's checks were made once for all candidates.
     const bool scan = m_fanSetup && m_fanSetup->chair == chair && m_fanSetup->hand;
+    const auto odd = [](int32_t n) { return int((n == 1) | (n == 3)); };
     TileCounts copy = m_handCounts[chair];
-    const int32_t heldBefore = copy[size_t(index)];
-    if ((mode & HU_MODE_SELF_DRAWN) && copy[size_t(index)] > 0) --copy[size_t(index)];
-    const CountsSummary summary = SummariseCounts(copy);
-    const bool outOfRange =
-        scan ? !m_fanSetup->handInRange : summary.outside || uint32_t(heldBefore) > uint32_t(TILE_ID_COUNT);
-    if (outOfRange) return 0;  // corrupt counts: no hand holds them
-    if (!(scan ? m_fanSetup->lacksOneSuit : LacksOneSuit(chair, tile) != 0)) return 0;
+    // One pass over the hand serves the suit check too; taking out the tile changes one count.
+    // The copy is out of range exactly when the hand is: only a count of 1..max goes down.
+    const CountsSummary handSummary = SummariseCounts(copy);
+    if (scan ? !m_fanSetup->handInRange : handSummary.outside) return 0;  // corrupt counts: no hand holds them
+    CountsSummary summary = handSummary;
+    if ((mode & HU_MODE_SELF_DRAWN) && copy[size_t(index)] > 0) {
+        const int32_t before = copy[size_t(index)]--;
+        summary.sum -= 1;
+        summary.odd += odd(before - 1) - odd(before);
+    }
+    if (!(scan ? m_fanSetup->lacksOneSuit : LacksOneSuitOf(chair, handSummary) != 0)) return 0;
     if (m_ganSeActive && !(scan ? m_fanSetup->keepsOneSuit : KeepsOneSuit(chair, tile) != 0)) return 0;
     std::optional<FanSetup> setup;
     std::optional<FanSetup::Use> useSetup;
@@ -552,12 +578,11 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     record->flags = int32_t(mode & (HU_MODE_1 | HU_MODE_SELF_DRAWN | HU_MODE_OTHERS_TILE));
 
     int best = 0;
-    HuRecord bestRecord;
+    const HuRecord* bestRecord = nullptr;
     // A pairs hand needs 12 or 14 tiles in even counts once the tile is in (no jokers here);
     // other hands are not offered to the test.
     // The pairs test's own notion of odd: 1 or 3; the counts were checked above, so the sum
     // cannot overflow.
-    const auto odd = [](int32_t n) { return int((n == 1) | (n == 3)); };
     const int n = copy[size_t(index)];
     const int oddWithTile = summary.odd - odd(n) + odd(n + 1);
     const int tiles = summary.sum + 1;
@@ -568,31 +593,61 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
         const int total = EvaluateFans(chair, tile, &pairs, mode);
         if (total > 0) {
             best = total;
-            bestRecord = pairs;
+            bestRecord = &pairs;
         }
     }
     HuRecord general;  // cleared by the test before anything is recorded
-    if (TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), &general, mode,
-                         chair)) {
+    int tested = 0;
+    // Without jokers (no rule, or no joker kinds) the test's preparation only adds the tile: its
+    // summary follows from this one (the copy is not read again).
+    const bool noJokers =
+        !(m_ruleFlags & RULE_FLAG_JOKERS) || (!IsCountIndex(KindIndexOfTile(m_jokerTile1, m_ruleFlags)) &&
+                                              !IsCountIndex(KindIndexOfTile(m_jokerTile2, m_ruleFlags)));
+    if (noJokers) {
+        int tileIndex = 0;
+        const int added = KindIndexOfTile(tile, m_ruleFlags);
+        CountsSummary prepared = summary;
+        if (IsCountIndex(added)) {
+            const int32_t before = copy[size_t(added)]++;
+            tileIndex = added;
+            prepared.held |= uint64_t(1) << added;
+            prepared.sum += 1;
+            prepared.odd += odd(before + 1) - odd(before);
+            prepared.quads |= before + 1 >= 4;
+            prepared.outside |= before + 1 > TILE_ID_COUNT;
+        }
+        tested = TestHuPrepared(copy, prepared, 0, 0, tileIndex, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags,
+                                uint32_t(m_huKinds), &general, mode, chair);
+    } else {
+        tested = TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), &general,
+                                  mode, chair);
+    }
+    if (tested) {
         MergeHuRecord(&general, record);
         const int total = EvaluateFans(chair, tile, &general, mode);
         if (total > best) {
             best = total;
-            bestRecord = general;
+            bestRecord = &general;
         }
     }
-    if (best > 0) *record = bestRecord;
+    if (best > 0) *record = *bestRecord;
     return best;
 }
 
 int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
                                  uint32_t enable, HuRecord* record, uint32_t mode, int chair) {
-    if ((flags & RULE_FLAG_NO_HU_MODE1) && (mode & HU_MODE_1)) return 0;
-    if ((flags & RULE_FLAG_NO_HU_MODE4) && (mode & HU_MODE_OTHERS_TILE)) return 0;
     TileCounts copy = counts;
     int tileIndex = 0, j2 = 0;
     const int j1 = PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 0, &j2);
-    const CountsSummary summary = SummariseCounts(copy);
+    return TestHuPrepared(copy, SummariseCounts(copy), j1, j2, tileIndex, tile, joker1, joker2, flags, enable, record,
+                          mode, chair);
+}
+
+int CKwzpTable::TestHuPrepared(TileCounts& copy, const CountsSummary& summary, int j1, int j2, int tileIndex, int tile,
+                               int joker1, int joker2, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t mode,
+                               int chair) {
+    if ((flags & RULE_FLAG_NO_HU_MODE1) && (mode & HU_MODE_1)) return 0;
+    if ((flags & RULE_FLAG_NO_HU_MODE4) && (mode & HU_MODE_OTHERS_TILE)) return 0;
     // This game's flowers are the kinds from 40: none held, none counted.
     const bool flowersFrom40 = m_callbacks.flower == &IsFlowerIndex;
     if ((!flowersFrom40 || summary.held >> 40) && CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
@@ -911,9 +966,10 @@ int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i
     int held = 0;
     bool negative = j1 < 0 || j2 < 0;
     uint64_t x = 0, y = 0;
-    for (int i = 0; i < TILE_COUNTS_SIZE; ++i) {
+    // Only the kinds held are visited (the summary's pass finds them sixteen at a time).
+    for (uint64_t kinds = SummariseCounts(c).held; kinds; kinds &= kinds - 1) {
+        const int i = std::countr_zero(kinds);
         const int32_t n = c[size_t(i)];
-        if (n == 0) continue;
         held += n;
         negative |= n < 0;
         if (i >= 38) s.scanEnd = TILE_COUNTS_SIZE;

@@ -285,8 +285,9 @@ void ClearHuRecord(HuRecord* record) {
     static_assert(sizeof(HuRecord) == 32 * 16 + 4);
     auto* out = reinterpret_cast<char*>(record);
     const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 32
     for (int k = 0; k < 32; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), zero);
-    std::memset(out + 32 * 16, 0, 4);
+    record->unused[3] = 0;  // the last four bytes
 #else
     std::memset(record, 0, sizeof *record);
 #endif
