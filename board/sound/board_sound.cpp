@@ -10,11 +10,11 @@
 #include "engine/widgets/skin/slider.h"
 #include "platform/window.h"
 
-namespace {
-
 void SetChannelVolume(MusicModule* m, uint32_t channel, float volume) {
     if (channel != 0) MusicModule::SetChannelAttribute(m, channel, CHANNEL_ATTRIB_VOLUME, volume);
 }
+
+namespace {
 
 void SetPicture(SceneObject* board, Button* b, const char* picture) {
     if (!b) return;

@@ -3,8 +3,13 @@
 // voices of the game layer read them). PlayBoardSound and FlashMainWindow are virtual so that a
 // test can put a recording part in the board's place. UI thread only.
 #pragma once
+#include <cstdint>
 
 class CMahjongBoard;
+class MusicModule;
+
+// Sets a playing channel's volume (channel 0: nothing plays, nothing to set).
+void SetChannelVolume(MusicModule* m, uint32_t channel, float volume);
 
 class BoardSound {
 public:

@@ -10,6 +10,7 @@
 #include "app/core/kwzp_app.h"
 #include "app/notifications/visit_data.h"
 #include "board/kwzp_board.h"
+#include "board/sound/board_sound.h"
 #include "board/sound/board_voices.h"
 #include "engine/core/music_module.h"
 #include "engine/core/picture_entity.h"
@@ -20,13 +21,7 @@ namespace {
 constexpr const char* kMusicName = "SndBKMusic";
 constexpr uint32_t kMusicRepeat = 10000;
 
-void SetChannelVolume(MusicModule* m, uint32_t channel, float volume) {
-    if (channel != 0) MusicModule::SetChannelAttribute(m, channel, CHANNEL_ATTRIB_VOLUME, volume);
-}
-
 }  // namespace
-
-// ---- the mahjong layer ----
 
 // ---- this game's layer ----
 
