@@ -244,10 +244,10 @@ void CMahjongBoard::CreateControlPanel() {
 void CMahjongBoard::CreateInfoPanels() {
     m_sloganSurface = MakeSurface("bit_slogan");
     if (m_sloganSurface) m_sloganSurface->SetZ(10000.0);
-    m_sortHandPicture = MakePicture("bit_SortHand");
-    if (m_sortHandPicture) {
-        m_sortHandPicture->MoveZ(3000.0);
-        m_sortHandPicture->Refresh();
+    HandSort().m_sortHandPicture = MakePicture("bit_SortHand");
+    if (HandSort().m_sortHandPicture) {
+        HandSort().m_sortHandPicture->MoveZ(3000.0);
+        HandSort().m_sortHandPicture->Refresh();
     }
 }
 

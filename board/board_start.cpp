@@ -109,7 +109,7 @@ void CMahjongBoard::ReturnAllTiles() {
 
 void CMahjongBoard::ClearTable() {
     m_turnPending = 0;
-    m_sortState = 0;
+    HandSort().m_sortState = 0;
     ReturnAllTiles();
     for (int c = 0; c < m_chairCount; ++c)
         if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) {

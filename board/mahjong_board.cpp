@@ -61,10 +61,10 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
         SwapSkillButtons(1);
         break;
     case 80001160:
-        OnSortTrailEnded();
+        HandSort().OnSortTrailEnded();
         break;
     case 80001161:
-        OnSortBarArrived();
+        HandSort().OnSortBarArrived();
         break;
     default:
         Dice().OnHudEvent(ev);

@@ -21,6 +21,7 @@
 #include "board/view/clock_view.h"
 #include "board/view/dice_view.h"
 #include "board/view/discard_view.h"
+#include "board/view/hand_sort_view.h"
 #include "board/view/hand_view.h"
 #include "board/view/meld_view.h"
 #include "board/view/tile_functions.h"
@@ -37,7 +38,6 @@ class Button;
 class SurfaceEntity;
 class PictureEntity;
 struct PictureInfo;
-struct SortSparkleTrail;
 
 constexpr int kHandSlots = 32;
 constexpr int kSeats = 4;
@@ -60,7 +60,7 @@ constexpr uint32_t kSkillToggleFollowFlags = 0x3C0EB;
 class CMahjongBoard : public CGameBoard {
 public:
     CMahjongBoard();
-    ~CMahjongBoard() override;
+    ~CMahjongBoard() override = default;
 
     // ---- LayoutObject and the application's interface ----
     void OnCreate() override;
@@ -112,7 +112,6 @@ public:
     virtual void OnStartClicked();
     virtual void OnClockTick();
     virtual void ToggleAutoPlay();
-    virtual void SortHandAnimated();
     virtual void OnMusicSlider() {}
     virtual void OnEffectSlider() {}
     virtual void SlideSkillPanel(int show);
@@ -273,18 +272,8 @@ public:
     }
     CPlayerBoard* GetPlayerBoard(int seat) { return ValidSeat(seat) ? m_playerBoards[seat] : nullptr; }
 
-    // Auto-play, the sort animation and its sparkle trail (board/play/auto_play.cpp, hand_sorting.cpp).
-    // Starts the trail's timed action; its id, 0 when the scene made none.
-    uint64_t StartParticleTrail(const PictureInfo& particle, const ObjectEvent* done);
-    // The sort bar has arrived (the hand is sorted) / the trail has ended.
-    void OnSortBarArrived();
-    void OnSortTrailEnded();
-    // The trail's particles while it runs (the board owns them; null when none runs).
-    struct SparkleTrailDelete {
-        void operator()(SortSparkleTrail* trail) const;
-    };
-    std::unique_ptr<SortSparkleTrail, SparkleTrailDelete> m_sparkleTrail;
-    int CountSparkles() const;
+    // The animated sort of the own hand (board/view/hand_sort_view.h).
+    HandSortView& HandSort() { return m_handSort; }
     // Clock of the auto-play re-enable rule (the engine's, or the platform clock without one).
     uint32_t NowMs();
 
@@ -321,7 +310,6 @@ public:
     int32_t m_roundRunning = 0;
     int32_t m_autoThreshold = 2;
     int32_t m_musicChannel = 0;
-    int32_t m_sortState = 0;
     int32_t m_musicOn = 1;
     int32_t m_effectsOn = 1;
     int32_t m_autoPlayOffTime = 0;
@@ -332,7 +320,6 @@ public:
     std::array<PictureEntity*, 4> m_dice{};
     PictureEntity* m_jokerDisplay = nullptr;
     SceneEntity* m_winEffect = nullptr;
-    PictureEntity* m_sortHandPicture = nullptr;
     PictureEntity* m_waitPicture = nullptr;
     SurfaceEntity* m_sloganSurface = nullptr;
     SurfaceEntity* m_infoSurface = nullptr;
@@ -372,6 +359,7 @@ protected:
     friend class HandView;
     friend class DiscardView;
     friend class ClockView;
+    friend class HandSortView;
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
     int MyChair();
     bool IsLookOn();
@@ -402,6 +390,7 @@ protected:
     DiceView m_diceView{*this};
     std::unique_ptr<BoardSound> m_sound = std::make_unique<BoardSound>(*this);
     DiscardView m_discardView{*this};
+    HandSortView m_handSort{*this};
     std::unique_ptr<ClockView> m_clock = std::make_unique<ClockView>(*this);
     SeatMap m_seats{m_model.chairCount, [this] { return MyChair(); }};
 };

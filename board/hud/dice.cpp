@@ -21,7 +21,7 @@ void CMahjongBoard::ScheduleTingPhase() {
 }
 
 void CMahjongBoard::StartPlay() {
-    SortHandAnimated();
+    HandSort().SortHandAnimated();
     BeginTurnControls();
     RestoreFlowers();
     Clock().ShowClock();
@@ -67,7 +67,7 @@ void CKwzpBoard::FinishDealNow() {
 void CKwzpBoard::FinishDeal(bool animated) {
     m_dealStage = 0;
     if (animated) {
-        SortHandAnimated();
+        HandSort().SortHandAnimated();
     } else {
         SortOwnHand();
         Hand().RefreshSeatTiles(3);

@@ -44,7 +44,7 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         const ObjectEvent over = MakeObjectEvent(GetId(), Wire(BoardEvent::OpeningTingTimeOver), 0, 0);
         StartDelay(static_cast<uint32_t>(seconds) * 1000u + 2000u, &over);
         if (!IsLookOn()) {
-            SortHandAnimated();
+            HandSort().SortHandAnimated();
             SendOpeningTing(0);
         }
         return 1;
@@ -113,7 +113,7 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
         Sound().ToggleEffects();
         break;
     case Wire(BoardEvent::ButtonSort):
-        SortHandAnimated();
+        HandSort().SortHandAnimated();
         break;
     case Wire(BoardEvent::ButtonAutoplay):
         ToggleAutoPlay();

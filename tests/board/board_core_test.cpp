@@ -277,7 +277,7 @@ TEST_F(ControlsTest, InfoPanelsAndSideControls) {
     EXPECT_EQ(rec->Clock().m_clockDigits->SceneObject::GetZ(), 10500.0);
     EXPECT_NE(rec->Clock().m_clockHand, nullptr);
     EXPECT_NE(rec->m_sloganSurface, nullptr);
-    EXPECT_NE(rec->m_sortHandPicture, nullptr);
+    EXPECT_NE(rec->HandSort().m_sortHandPicture, nullptr);
     EXPECT_EQ(rec->m_sloganSurface->GetSurfaceWidth(), 300);
     // The pool is whole.
     for (int i = 0; i < kTilePoolSize; ++i) EXPECT_NE(rec->Pool().At(i), nullptr);
