@@ -198,7 +198,7 @@ void CKwzpBoard::RestoreTable() {
     ShowLastThrown();
     RestoreFlowers();
     ShowInfoPanel(1);
-    ShowControlPanel();
+    SkillPanel().ShowControlPanel();
     Dice().ShowDealerDice();
     SetRoundRunning();
     Clock().ShowClock();

@@ -63,7 +63,6 @@ public:
     int GetTileIdCount() override { return 136; }
     int GetReservedCount() override { return 28; }  // never called in this game
     int GetHandSlotCount() override { return 19; }
-    void SetMetrics(int width, int height) override;
     void StartDealAnimation() override;
     void ShowHands() override;
     bool IsHandFaceKnown(int seat) override;
@@ -112,7 +111,6 @@ public:
     void OnPlayerLeftTable(int chair) override;
     void OnStartClicked() override;
     void OnClockTick() override;
-    void SlideSkillPanel(int show) override;
     void OnAskCardView() override;
     // Opening the volume panel shows the settings' volumes on its sliders.
     // The box that asks the user to let an onlooker see the hand; it refuses by itself after 20 s.

@@ -26,7 +26,7 @@ void CMahjongBoard::StartPlay() {
     RestoreFlowers();
     Clock().ShowClock();
     StartTurn();
-    ShowControlPanel();
+    SkillPanel().ShowControlPanel();
     ShowInfoPanel(1);
     Dice().ShowDealerDice();
 }
@@ -75,7 +75,7 @@ void CKwzpBoard::FinishDeal(bool animated) {
     Clock().ShowClock();
     StartTurn();
     ShowInfoPanel(1);
-    ShowControlPanel();
+    SkillPanel().ShowControlPanel();
     if (m_hiddenWallPos >= 0) {
         if (CKwzpCardLayer* t = Wall().WallTile(m_hiddenWallPos)) {
             t->m_faceShown = 0;

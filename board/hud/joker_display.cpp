@@ -43,7 +43,7 @@ void CKwzpBoard::CreateJokerPanel() {
 
 void CKwzpBoard::DrawJokerPanel() {
     if (!m_jokerInfoBack) return;
-    const EntityRect r = GetBoardRect();
+    const EntityRect r = Geometry().GetBoardRect();
     m_jokerInfoBack->Clear();
     PictureInfo bk;
     GetPictureInfo(&bk, "jokerinfo_bk", 0);
@@ -86,7 +86,7 @@ void CMahjongBoard::PlayJokerAnimation() {
         m_jokerDisplay->SetZ(5000.0);
         m_jokerDisplay->Refresh();
     }
-    const EntityRect r = GetBoardRect();
+    const EntityRect r = Geometry().GetBoardRect();
     const JokerFlash flash = ChooseJokerFlash(GetViewWidth(), r.right - r.left);
     PictureInfo info;
     GetPictureInfo(&info, flash.picture, 0);

@@ -119,10 +119,10 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
         ToggleAutoPlay();
         break;
     case Wire(BoardEvent::ButtonHideSkill):
-        SlideSkillPanel(0);
+        SkillPanel().SlideSkillPanel(0);
         break;
     case Wire(BoardEvent::ButtonShowSkill):
-        SlideSkillPanel(1);
+        SkillPanel().SlideSkillPanel(1);
         break;
     case Wire(BoardEvent::ButtonClose):
         if (CGameApp* app = GetGameApp())

@@ -160,7 +160,8 @@ void HandSortView::SortHandAnimated() {
     CKwzpCardLayer* lastTile = last >= 0 ? m_board.Hand().HandTile(3, last) : nullptr;
     if (!lastTile || !lastTile->IsActive()) return;
     m_board.Sound().PlayBoardSound("SndSort");
-    const int m1 = m_board.m_metrics[0], m2 = m_board.m_metrics[1];  // own tile width and height
+    const int m1 = m_board.Geometry().GetMetrics()[0],
+              m2 = m_board.Geometry().GetMetrics()[1];  // own tile width and height
     if (m_sortHandPicture) {
         m_sortHandPicture->SetAlpha(1.0);
         m_sortHandPicture->MoveZ(10000.0);

@@ -208,7 +208,7 @@ TEST_F(ControlsTest, PanelsHoldTheirButtonsAndAreMadeOnce) {
     EXPECT_EQ(rec->m_volumePanel->FindEventBinding(EVT_FOCUS_LOST)->code, 80001149u);
     SurfaceEntity* skill = rec->m_skillPanel;
     SurfaceEntity* volume = rec->m_volumePanel;
-    rec->CreateControlPanel();
+    rec->SkillPanel().CreateControlPanel();
     EXPECT_EQ(rec->m_skillPanel, skill);
     EXPECT_EQ(rec->m_volumePanel, volume);
 }
