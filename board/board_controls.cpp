@@ -105,7 +105,7 @@ void CMahjongBoard::OnCreate() {
     Dice().CreateDice();
     CreateTileObjects();
     CreateActionButtons();
-    CreateControlPanel();
+    SkillPanel().CreateControlPanel();
     CreateReplayBoard();
     CreateInfoPanels();
     ReadAIWeights();
@@ -117,7 +117,7 @@ void CMahjongBoard::OnCreate() {
 }
 
 void CKwzpBoard::OnCreate() {
-    SetMetrics(0, 0);
+    Geometry().SetMetrics(0, 0);
     CMahjongBoard::OnCreate();
     m_lottery.CreateLotteryPanel();
 }
@@ -188,66 +188,13 @@ void CMahjongBoard::CreateActionButtons() {
     m_btnChi = CreateButton("btn_Chi_big", Wire(BoardEvent::ButtonChi));
 }
 
-void CMahjongBoard::CreateControlPanel() {
-    auto button = [this](Button*& member, const char* picture, uint32_t ev) {
-        if (!member) member = CreateButton(picture, ev);
-    };
-    button(m_btnAutoPlay, "btn_AutoPlay", Wire(BoardEvent::ButtonAutoplay));
-    button(m_btnVolume, "btn_Volume", Wire(BoardEvent::ButtonVolume));
-    button(m_btnMusicSwitch, "btn_VolumeOn", Wire(BoardEvent::ButtonMusicSwitch));
-    button(m_btnEffectSwitch, "btn_VolumeOn", Wire(BoardEvent::ButtonEffectSwitch));
-    button(m_btnSort, "btn_Sort", Wire(BoardEvent::ButtonSort));
-    button(m_btnHideSkill, "btn_HideSkill", Wire(BoardEvent::ButtonHideSkill));
-    button(m_btnShowSkill, "btn_ShowSkill", Wire(BoardEvent::ButtonShowSkill));
-
-    if (!m_skillPanel) {
-        m_skillPanel = MakeSurface("bit_skillbk");
-        if (m_skillPanel) {
-            // Named as the table's other panels: it stays on the table and covers nothing.
-            m_skillPanel->SetName("SkillPanel");
-            m_skillPanel->SetTopMost();
-            m_skillPanel->SetZ(9999.0);
-            m_skillPanel->AttachComponent(m_btnAutoPlay, CF_FOLLOW_ALL);
-            m_skillPanel->AttachComponent(m_btnVolume, CF_FOLLOW_ALL);
-            m_skillPanel->AttachComponent(m_btnSort, CF_FOLLOW_ALL);
-            m_skillPanel->AttachComponent(m_btnHideSkill, kSkillToggleFollowFlags);
-            m_skillPanel->AttachComponent(m_btnShowSkill, kSkillToggleFollowFlags);
-        }
-    }
-    if (!m_btnVolume || m_volumePanel) return;
-    m_volumePanel = MakeSurface("bit_volumebk");
-    if (!m_volumePanel) return;
-    m_volumePanel->SetTopMost();
-    m_volumePanel->SetZ(9998.0);
-    // The panel takes the focus when shown; losing it (a click elsewhere) closes the panel.
-    m_volumePanel->SetFocusable(true);
-    m_volumePanel->BindEvent(EVT_FOCUS_LOST, GetId(), Wire(BoardEvent::VolumePanelBlur), 0, 0);
-    m_volumePanel->AttachComponent(m_btnMusicSwitch, CF_FOLLOW_ALL);
-    m_volumePanel->AttachComponent(m_btnEffectSwitch, CF_FOLLOW_ALL);
-    struct SliderPlace {
-        SceneEntity** member;
-        uint32_t event;
-        double dx, dy;
-    };
-    const SliderPlace sliders[2] = {{&m_musicSlider, Wire(BoardEvent::MusicSlider), 56, 151},
-                                    {&m_effectSlider, Wire(BoardEvent::EffectSlider), 160, 151}};
-    for (const SliderPlace& p : sliders) {
-        SceneEntity* slider = MakeVolumeSlider(p.event);
-        if (!slider) continue;
-        *p.member = slider;
-        slider->SetZ(9999.0);
-        slider->MoveTo(m_volumePanel->GetLeft() + p.dx, m_volumePanel->GetTop() + p.dy);
-        m_volumePanel->AttachComponent(slider, CF_FOLLOW_ALL);
-    }
-}
-
 void CMahjongBoard::CreateInfoPanels() {
     m_sloganSurface = MakeSurface("bit_slogan");
     if (m_sloganSurface) m_sloganSurface->SetZ(10000.0);
-    m_sortHandPicture = MakePicture("bit_SortHand");
-    if (m_sortHandPicture) {
-        m_sortHandPicture->MoveZ(3000.0);
-        m_sortHandPicture->Refresh();
+    HandSort().m_sortHandPicture = MakePicture("bit_SortHand");
+    if (HandSort().m_sortHandPicture) {
+        HandSort().m_sortHandPicture->MoveZ(3000.0);
+        HandSort().m_sortHandPicture->Refresh();
     }
 }
 

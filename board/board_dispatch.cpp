@@ -230,7 +230,7 @@ uint32_t CMahjongBoard::HandleEvent(const ObjectEvent* ev) {
              if (!b.m_autoPlay) return;
              InputState state;
              b.GetInputState(&state);
-             const EntityRect r = b.GetMainGameRect();
+             const EntityRect r = b.Geometry().GetMainGameRect();
              const bool inside = state.x >= r.left && state.x < r.right && state.y >= r.top && state.y < r.bottom;
              if (state.pointerObject == 0 && inside) b.ToggleAutoPlay();
          }},

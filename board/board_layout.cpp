@@ -16,7 +16,7 @@ void CKwzpBoard::PlaceAtBoardCentre(SceneEntity* window) {
 void CKwzpBoard::OnLayout() {
     const EntityRect r = GetLayoutRect();
     const int L = r.left, T = r.top, W = r.right - r.left, H = r.bottom - r.top;
-    SetMetrics(W, H);
+    Geometry().SetMetrics(W, H);
     PlaceAtBoardCentre(m_settingsBoard);
     PlaceAtBoardCentre(m_resultBoard);
     for (int seat = 0; seat < kSeats; ++seat) {
@@ -60,12 +60,12 @@ void CKwzpBoard::OnLayout() {
 void CMahjongBoard::OnLayout() {
     const EntityRect r = GetLayoutRect();
     const int L = r.left, T = r.top, B = r.bottom, W = r.right - r.left, H = r.bottom - r.top;
-    SetMetrics(W, H);
+    Geometry().SetMetrics(W, H);
     Clock().LayoutClock();
     LayoutClaimButtons();
     if (m_btnStartGame) {
         const double h = m_btnStartGame->GetHeight();
-        int y = static_cast<int>(B - 35 - m_metrics[1] - h / 2 + 10);
+        int y = static_cast<int>(B - 35 - Geometry().GetMetrics()[1] - h / 2 + 10);
         if (GetViewHeight() <= 600) y += 15;
         // Half the width without the left edge.
         PlaceAt(m_btnStartGame, W / 2, y);
@@ -74,7 +74,7 @@ void CMahjongBoard::OnLayout() {
             PlaceAt(m_sloganSurface, W / 2 + 5, m_btnStartGame->GetBottom() + sh / 2 + 8);
         }
     }
-    PlaceAt(m_waitPicture, L + W / 2, T + H / 2 - 35);
+    PlaceAt(WaitPicture().m_waitPicture, L + W / 2, T + H / 2 - 35);
     if (m_btnAskCardView) {
         const double w = m_btnAskCardView->GetWidth(), h = m_btnAskCardView->GetHeight();
         PlaceAt(m_btnAskCardView, L + w / 2, B - h / 2);

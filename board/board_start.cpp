@@ -48,8 +48,8 @@ void CKwzpBoard::OnInitDone() {
         const EntityRect board = GetLayoutRect();
         TilePlacement margins;
         tilegeo::SetMarginsForViewHeight(margins, GetViewHeight());
-        const double wallBottom =
-            board.bottom - 35 - margins.edgeMargin - m_metrics[1] - margins.bottomGap + m_metrics[6];
+        const double wallBottom = board.bottom - 35 - margins.edgeMargin - Geometry().GetMetrics()[1] -
+                                  margins.bottomGap + Geometry().GetMetrics()[6];
         m_replayBoard->MoveTo(board.left + 10.0 + m_replayBoard->GetWidth() / 2,
                               wallBottom + 1 + m_replayBoard->GetHeight() / 2);
         m_replayBoard->SetTopMost();
@@ -112,7 +112,7 @@ void CMahjongBoard::ReturnAllTiles() {
 
 void CMahjongBoard::ClearTable() {
     m_turnPending = 0;
-    m_sortState = 0;
+    HandSort().m_sortState = 0;
     ReturnAllTiles();
     for (int c = 0; c < m_chairCount; ++c)
         if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) {
@@ -201,7 +201,7 @@ void CKwzpBoard::RestoreTable() {
     ShowLastThrown();
     RestoreFlowers();
     ShowInfoPanel(1);
-    ShowControlPanel();
+    SkillPanel().ShowControlPanel();
     Dice().ShowDealerDice();
     SetRoundRunning();
     Clock().ShowClock();

@@ -20,13 +20,6 @@ CKwzpBoard::CKwzpBoard() {
     m_subsidy.StartDibaoThread();
 }
 
-void CKwzpBoard::SetMetrics(int width, int height) {
-    SetConfigInt(50013, 0x408000);
-    SetConfigInt(50014, 0xF67130);
-    SetConfigInt(50015, 0x404040);
-    CMahjongBoard::SetMetrics(width, height);
-}
-
 void CKwzpBoard::AllowOnlyGangTiles() { CMahjongBoard::AllowOnlyGangTiles(); }
 void CKwzpBoard::SetTileCursor(CMahjongCardLayer* tile) { CMahjongBoard::SetTileCursor(tile); }
 void CKwzpBoard::ApplyOwnTileCursors() { CMahjongBoard::ApplyOwnTileCursors(); }

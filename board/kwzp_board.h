@@ -65,7 +65,6 @@ public:
     int GetTileIdCount() override { return 136; }
     int GetReservedCount() override { return 28; }  // never called in this game
     int GetHandSlotCount() override { return 19; }
-    void SetMetrics(int width, int height) override;
     void StartDealAnimation() override;
     void ShowHands() override;
     bool IsHandFaceKnown(int seat) override;
@@ -114,7 +113,6 @@ public:
     void OnPlayerLeftTable(int chair) override;
     void OnStartClicked() override;
     void OnClockTick() override;
-    void SlideSkillPanel(int show) override;
     void OnAskCardView() override;
     // Opening the volume panel shows the settings' volumes on its sliders.
     // Auto-play, time-out, seat points and between rounds of this game (board/play/auto_play.cpp,

@@ -36,13 +36,6 @@ bool CMahjongBoard::IsLookOn() {
     return app && app->IsLookOn();
 }
 
-void CMahjongBoard::SetMetrics(int, int) {
-    const EntityRect r = GetBoardRect();
-    m_tier = TierForView(GetViewWidth(), r.right - r.left, r.bottom - r.top);
-    const int32_t* m = TierMetrics(m_tier);
-    for (int i = 0; i < kMetricCount; ++i) m_metrics[i] = m[i];
-}
-
 void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
     if (!ev) return;
     switch (ev->code) {
@@ -55,16 +48,16 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
             Clock().StepClockHand(Clock().m_clockSteps.data());
         break;
     case Wire(BoardEvent::SkillSlidIn):
-        SwapSkillButtons(0);
+        SkillPanel().SwapSkillButtons(0);
         break;
     case Wire(BoardEvent::SkillSlidOut):
-        SwapSkillButtons(1);
+        SkillPanel().SwapSkillButtons(1);
         break;
     case 80001160:
-        OnSortTrailEnded();
+        HandSort().OnSortTrailEnded();
         break;
     case 80001161:
-        OnSortBarArrived();
+        HandSort().OnSortBarArrived();
         break;
     default:
         Dice().OnHudEvent(ev);

@@ -17,14 +17,18 @@
 #include "board/sound/board_sound.h"
 #include "board/player_plate.h"
 #include "board/board_events.h"
+#include "board/view/board_geometry.h"
 #include "board/view/card_layer.h"
 #include "board/view/clock_view.h"
 #include "board/view/dice_view.h"
 #include "board/view/discard_view.h"
+#include "board/view/hand_sort_view.h"
 #include "board/view/hand_view.h"
 #include "board/view/meld_view.h"
+#include "board/view/skill_panel_view.h"
 #include "board/view/tile_functions.h"
 #include "board/view/tile_pool.h"
+#include "board/view/wait_picture_view.h"
 #include "board/view/wall_view.h"
 #include "engine/kernel/entity_geometry.h"
 
@@ -37,7 +41,6 @@ class Button;
 class SurfaceEntity;
 class PictureEntity;
 struct PictureInfo;
-struct SortSparkleTrail;
 
 constexpr int kHandSlots = 32;
 constexpr int kSeats = 4;
@@ -60,7 +63,7 @@ constexpr uint32_t kSkillToggleFollowFlags = 0x3C0EB;
 class CMahjongBoard : public CGameBoard {
 public:
     CMahjongBoard();
-    ~CMahjongBoard() override;
+    ~CMahjongBoard() override = default;
 
     // ---- LayoutObject and the application's interface ----
     void OnCreate() override;
@@ -73,12 +76,10 @@ public:
     float GetEffectVolume() override { return m_effectVolume; }
 
     // The side panel beside the board is open (the main view tells; narrow views shrink tiles).
-    void SetSidePanelOpen(bool open) override { m_sidePanelOpen = open; }
-    bool IsSidePanelOpen() const { return m_sidePanelOpen; }
-    // The board rectangle (the main view sets it with SetLayoutRect).
-    EntityRect GetBoardRect() { return GetLayoutRect(); }
-    const int32_t* GetMetrics() const { return m_metrics.data(); }
-    int GetTier() const { return m_tier; }
+    void SetSidePanelOpen(bool open) override { m_geometry.SetSidePanelOpen(open); }
+    // The board's rectangle and tier metrics (board/view/board_geometry.h).
+    BoardGeometry& Geometry() { return m_geometry; }
+    const BoardGeometry& Geometry() const { return m_geometry; }
     // Takes the first free sprite of the pool; null when all 168 are in use.
     CKwzpCardLayer* TakeFreeTile();
 
@@ -86,7 +87,6 @@ public:
     virtual void CreateTileObjects();
     virtual void CreatePlayerBoards(int chairCount);
     virtual void CreateActionButtons();
-    virtual void CreateControlPanel();
     virtual void CreateClock();
     virtual void CreateInfoPanels();
     virtual void CreateCursor();
@@ -112,11 +112,8 @@ public:
     virtual void OnStartClicked();
     virtual void OnClockTick();
     virtual void ToggleAutoPlay();
-    virtual void SortHandAnimated();
     virtual void OnMusicSlider() {}
     virtual void OnEffectSlider() {}
-    virtual void SlideSkillPanel(int show);
-    virtual void SwapSkillButtons(int flag);
     virtual void OnAskCardView();
     virtual void AnswerLookOn(int userId, int allow);
     virtual void ApplyMusicSetting() {}
@@ -152,7 +149,6 @@ public:
     // clock in the board's place.
     ClockView& Clock() { return *m_clock; }
     void SetClock(std::unique_ptr<ClockView> clock);
-    virtual void SetMetrics(int width, int height);
     virtual void StartDealAnimation();
     virtual void ShowDealtSeat(int seat);
     virtual void CreateHandTiles();
@@ -205,7 +201,6 @@ public:
     virtual void BeginTurnControls();
     virtual void DrawInfoPanel();
     virtual void ShowInfoPanel(int show);
-    virtual void ShowControlPanel();
     virtual void ToggleSettingsBoard() {}
     virtual void OnTurnTimeout();
     virtual void AutoPlayStep();
@@ -250,8 +245,6 @@ public:
     virtual void OnHandTileDrag(CMahjongCardLayer* tile, int x, int y);
     virtual void GetSeatEffectPoint(int seat, int* x, int* y);
     virtual void SetAutoPlay(int flag);
-    virtual void ShowWaitPicture();
-    virtual void HideWaitPicture();
     virtual void OnAutoPlayStarted(int chair);
     virtual void OnAutoPlayStopped(int chair);
 
@@ -273,18 +266,12 @@ public:
     }
     CPlayerBoard* GetPlayerBoard(int seat) { return ValidSeat(seat) ? m_playerBoards[seat] : nullptr; }
 
-    // Auto-play, the sort animation and its sparkle trail (board/play/auto_play.cpp, hand_sorting.cpp).
-    // Starts the trail's timed action; its id, 0 when the scene made none.
-    uint64_t StartParticleTrail(const PictureInfo& particle, const ObjectEvent* done);
-    // The sort bar has arrived (the hand is sorted) / the trail has ended.
-    void OnSortBarArrived();
-    void OnSortTrailEnded();
-    // The trail's particles while it runs (the board owns them; null when none runs).
-    struct SparkleTrailDelete {
-        void operator()(SortSparkleTrail* trail) const;
-    };
-    std::unique_ptr<SortSparkleTrail, SparkleTrailDelete> m_sparkleTrail;
-    int CountSparkles() const;
+    // The animated sort of the own hand (board/view/hand_sort_view.h).
+    HandSortView& HandSort() { return m_handSort; }
+    // The waiting picture (board/view/wait_picture_view.h).
+    WaitPictureView& WaitPicture() { return m_waitPictureView; }
+    // The control panel and its volume panel (board/view/skill_panel_view.h).
+    SkillPanelView& SkillPanel() { return m_skillPanelView; }
     // Clock of the auto-play re-enable rule (the engine's, or the platform clock without one).
     uint32_t NowMs();
 
@@ -321,7 +308,6 @@ public:
     int32_t m_roundRunning = 0;
     int32_t m_autoThreshold = 2;
     int32_t m_musicChannel = 0;
-    int32_t m_sortState = 0;
     int32_t m_musicOn = 1;
     int32_t m_effectsOn = 1;
     int32_t m_autoPlayOffTime = 0;
@@ -332,8 +318,6 @@ public:
     std::array<PictureEntity*, 4> m_dice{};
     PictureEntity* m_jokerDisplay = nullptr;
     SceneEntity* m_winEffect = nullptr;
-    PictureEntity* m_sortHandPicture = nullptr;
-    PictureEntity* m_waitPicture = nullptr;
     SurfaceEntity* m_sloganSurface = nullptr;
     SurfaceEntity* m_infoSurface = nullptr;
     SurfaceEntity* m_infoTileSurface = nullptr;
@@ -372,6 +356,9 @@ protected:
     friend class HandView;
     friend class DiscardView;
     friend class ClockView;
+    friend class HandSortView;
+    friend class WaitPictureView;
+    friend class SkillPanelView;
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
     int MyChair();
     bool IsLookOn();
@@ -382,15 +369,11 @@ protected:
     // A picture object / a surface with the whole picture drawn on it (key colour 0xFF00FF).
     PictureEntity* MakePicture(const char* name);
     SurfaceEntity* MakeSurface(const char* name);
-    // The board's rectangle in window coordinates (the main view's rectangle of "MainGame").
-    EntityRect GetMainGameRect() { return GetLayoutRect(); }
     void ReturnToPool(CKwzpCardLayer* t);
     // Creates the info panel with its base-stake renderer.
     void CreateInfoSurface();
 
-    std::array<int32_t, kMetricCount> m_metrics{};
-    int m_tier = 800;
-    bool m_sidePanelOpen = false;
+    BoardGeometry m_geometry{*this};
     TilePool m_tilePool;
     CKwzpCardLayer* m_handSlots[kSeats][kHandSlots] = {};
     std::array<CPlayerBoard*, kSeats> m_playerBoards{};
@@ -402,6 +385,9 @@ protected:
     DiceView m_diceView{*this};
     std::unique_ptr<BoardSound> m_sound = std::make_unique<BoardSound>(*this);
     DiscardView m_discardView{*this};
+    HandSortView m_handSort{*this};
+    WaitPictureView m_waitPictureView{*this};
+    SkillPanelView m_skillPanelView{*this};
     std::unique_ptr<ClockView> m_clock = std::make_unique<ClockView>(*this);
     SeatMap m_seats{m_model.chairCount, [this] { return MyChair(); }};
 };

@@ -32,7 +32,6 @@ using boardplay::MarkupSafe;
 
 namespace {
 
-constexpr uint32_t kTuckDelayMs = 10000;
 constexpr uint32_t kAskAgainMs = 20000, kAskAgainMahjongMs = 15000, kChangeTableAgainMs = 3000;
 constexpr uint32_t kLookOnAnswerMs = 20000;
 constexpr size_t kLookOnAnswerBytes = 40;
@@ -64,7 +63,7 @@ void CMahjongBoard::OnTableEntered() {
     }
     const bool lookOn = IsLookOn();
     if (app && (app->GetRoomType() & kRoomBit2) && !app->IsRelaunched()) {
-        if (!lookOn && !app->IsGameStarted()) ShowWaitPicture();
+        if (!lookOn && !app->IsGameStarted()) WaitPicture().ShowWaitPicture();
         return;
     }
     if (lookOn) return;
@@ -134,22 +133,6 @@ void CMahjongBoard::OnClockTick() {
     m_turnTicks = 0;
     Clock().TickClock();
     if (!IsLookOn() && m_autoPlay) AutoPlayStep();
-}
-
-void CMahjongBoard::SlideSkillPanel(int show) {
-    if (m_autoPlay) ToggleAutoPlay();
-    if (!m_skillPanel) return;
-    const EntityRect r = GetBoardRect();
-    const double w = m_skillPanel->GetWidth(), h = m_skillPanel->GetHeight();
-    const double x = show ? r.left + w / 2 : r.left - w / 2 + 40;
-    const ObjectEvent done =
-        MakeObjectEvent(GetId(), show ? Wire(BoardEvent::SkillSlidIn) : Wire(BoardEvent::SkillSlidOut), 0, 0);
-    GlideTo(m_skillPanel, static_cast<int32_t>(x), static_cast<int32_t>(r.bottom - h / 2 + 2), 10.0, 1.0, 0.0, &done);
-}
-
-void CMahjongBoard::SwapSkillButtons(int flag) {
-    SetShown(m_btnShowSkill, flag != 0);
-    SetShown(m_btnHideSkill, flag == 0);
 }
 
 void CMahjongBoard::OnAskCardView() {
@@ -266,13 +249,6 @@ void CKwzpBoard::OnClockTick() {
         m_declare.AutoDeclaredMove();
     else if (m_autoPlay)
         AutoPlayStep();
-}
-
-void CKwzpBoard::SlideSkillPanel(int show) {
-    CMahjongBoard::SlideSkillPanel(show);
-    if (!show || !m_skillPanel) return;
-    const ObjectEvent tuck = MakeObjectEvent(GetId(), Wire(BoardEvent::TuckPanel), 0, 0);
-    StartTimer(kTuckDelayMs, &tuck);
 }
 
 void CKwzpBoard::OnAskCardView() {

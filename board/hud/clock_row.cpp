@@ -23,7 +23,7 @@ int ChiAllowed(CMahjongBoard* board) {
 // Places pass, hu, gang, peng (and chi) on one line above the own hand; answers the line's y.
 // Each layer has its own default button size, vertical gap and distance from the bottom.
 int PlaceClaimRow(CMahjongBoard* b, int defaultSize, int gapY, int fromBottom) {
-    const EntityRect r = b->GetBoardRect();
+    const EntityRect r = b->Geometry().GetBoardRect();
     const int L = r.left, W = r.right - r.left;
     int bw = defaultSize, bh = defaultSize;
     if (b->m_btnGuo) {
@@ -39,7 +39,7 @@ int PlaceClaimRow(CMahjongBoard* b, int defaultSize, int gapY, int fromBottom) {
     const int chi = ChiAllowed(b);
     const int n = 4 + (chi ? 1 : 0);
     const int x0 = L + W / 2 + (W / 2 - n * bw - 10) / 2 + gx + bw / 2;
-    const int y = r.bottom - fromBottom - b->GetMetrics()[1] - bh / 2 - gy;
+    const int y = r.bottom - fromBottom - b->Geometry().GetMetrics()[1] - bh / 2 - gy;
     PlaceAt(b->m_btnGuo, x0 - 10, y);
     PlaceAt(b->m_btnHu, x0 + bw, y);
     PlaceAt(b->m_btnGang, x0 + 2 * bw, y);
@@ -54,7 +54,7 @@ void CMahjongBoard::LayoutClaimButtons() { PlaceClaimRow(this, 43, 15, 35); }
 
 void CKwzpBoard::LayoutClaimButtons() {
     const int y = PlaceClaimRow(this, 44, 10, 37);
-    const EntityRect r = GetBoardRect();
+    const EntityRect r = Geometry().GetBoardRect();
     const int c = (r.right - r.left) / 2;
     auto w = [](Button* b) { return b ? b->GetWidth() : 0.0; };
     PlaceAt(m_btnTing, c - 30 - w(m_btnTing) / 2, y);
@@ -173,22 +173,9 @@ void CKwzpBoard::BeginTurnControls() {
     if (flowersOnly < 1) CheckSelfDrawnHu(OpeningSelfDrawnFlags(this));
 }
 
-void CMahjongBoard::ShowControlPanel() {
-    if (IsLookOn()) {
-        CGameApp* app = GetGameApp();
-        if (!(app && app->IsRandomTableRoom())) SetShown(m_btnAskCardView, true);
-        return;
-    }
-    if (!m_skillPanel || m_skillPanel->IsActive()) return;
-    SetShown(m_skillPanel, true);
-    SetShown(m_btnHideSkill, false);
-    SetShown(m_btnShowSkill, true);
-    SlideSkillPanel(1);
-}
-
 void CKwzpBoard::TuckControlPanel() {
     if (!m_skillPanel) return;
-    const EntityRect r = GetBoardRect();
+    const EntityRect r = Geometry().GetBoardRect();
     const double w = m_skillPanel->GetWidth(), h = m_skillPanel->GetHeight();
     const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::SkillSlidOut), 0, 0);
     GlideTo(m_skillPanel, static_cast<int32_t>(r.left - w / 2 + 40), static_cast<int32_t>(r.bottom - h / 2 + 2), 10.0,

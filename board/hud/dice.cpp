@@ -21,12 +21,12 @@ void CMahjongBoard::ScheduleTingPhase() {
 }
 
 void CMahjongBoard::StartPlay() {
-    SortHandAnimated();
+    HandSort().SortHandAnimated();
     BeginTurnControls();
     RestoreFlowers();
     Clock().ShowClock();
     StartTurn();
-    ShowControlPanel();
+    SkillPanel().ShowControlPanel();
     ShowInfoPanel(1);
     Dice().ShowDealerDice();
 }
@@ -67,7 +67,7 @@ void CKwzpBoard::FinishDealNow() {
 void CKwzpBoard::FinishDeal(bool animated) {
     m_dealStage = 0;
     if (animated) {
-        SortHandAnimated();
+        HandSort().SortHandAnimated();
     } else {
         SortOwnHand();
         Hand().RefreshSeatTiles(3);
@@ -75,7 +75,7 @@ void CKwzpBoard::FinishDeal(bool animated) {
     Clock().ShowClock();
     StartTurn();
     ShowInfoPanel(1);
-    ShowControlPanel();
+    SkillPanel().ShowControlPanel();
     if (m_hiddenWallPos >= 0) {
         if (CKwzpCardLayer* t = Wall().WallTile(m_hiddenWallPos)) {
             t->m_faceShown = 0;

@@ -79,7 +79,7 @@ const PanelForm& PaintBackground(SceneObject* board, SurfaceEntity* panel) {
 
 // The panel's left edge on the board's centre line, at the clock's height.
 void PlacePanel(CMahjongBoard* board, SurfaceEntity* panel) {
-    const EntityRect r = board->GetBoardRect();
+    const EntityRect r = board->Geometry().GetBoardRect();
     const int W = r.right - r.left, H = r.bottom - r.top;
     panel->MoveTo(r.left + W / 2 + panel->GetWidth() / 2, r.top + H / 2 - 35);
 }

@@ -44,7 +44,7 @@ void JokerPanel::CreateJokerPanel() {
 
 void JokerPanel::DrawJokerPanel() {
     if (!m_jokerInfoBack) return;
-    const EntityRect r = m_board.GetBoardRect();
+    const EntityRect r = m_board.Geometry().GetBoardRect();
     m_jokerInfoBack->Clear();
     PictureInfo bk;
     m_board.GetPictureInfo(&bk, "jokerinfo_bk", 0);
@@ -87,7 +87,7 @@ void CMahjongBoard::PlayJokerAnimation() {
         m_jokerDisplay->SetZ(5000.0);
         m_jokerDisplay->Refresh();
     }
-    const EntityRect r = GetBoardRect();
+    const EntityRect r = Geometry().GetBoardRect();
     const JokerFlash flash = ChooseJokerFlash(GetViewWidth(), r.right - r.left);
     PictureInfo info;
     GetPictureInfo(&info, flash.picture, 0);

@@ -87,7 +87,7 @@ void CKwzpPlayerBoard::ClearRound() {
 
 void CKwzpPlayerBoard::Layout() {
     if (!m_board) return;
-    const EntityRect r = m_board->GetBoardRect();
+    const EntityRect r = m_board->Geometry().GetBoardRect();
     const int L0 = r.left, T0 = r.top, W = r.right - r.left, H = r.bottom - r.top;
     PictureInfo plate;
     GetPictureInfo(&plate, "PlayerBoardSmall", 0);
@@ -117,9 +117,9 @@ void CKwzpPlayerBoard::Layout() {
 
 void CKwzpPlayerBoard::LayoutAnimation() {
     if (!m_animation || !m_board) return;
-    const EntityRect r = m_board->GetBoardRect();
+    const EntityRect r = m_board->Geometry().GetBoardRect();
     const int L0 = r.left, T0 = r.top, W = r.right - r.left, H = r.bottom - r.top;
-    const int32_t* m = m_board->GetMetrics();
+    const int32_t* m = m_board->Geometry().GetMetrics();
     auto M = [m](int k) { return m[k - 1]; };
     const double aw = m_animation->GetWidth(), ah = m_animation->GetHeight();
     switch (m_seat) {

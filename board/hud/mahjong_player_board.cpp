@@ -248,7 +248,7 @@ void CMahjongPlayerBoard::SetOffline(int flag) {
 
 void CMahjongPlayerBoard::Layout() {
     if (!m_board) return;
-    const EntityRect r = m_board->GetBoardRect();
+    const EntityRect r = m_board->Geometry().GetBoardRect();
     const int L0 = r.left, T0 = r.top, W = r.right - r.left, H = r.bottom - r.top;
     PictureInfo plate;
     GetPictureInfo(&plate, kPlatePicture, 0);
@@ -284,7 +284,7 @@ void CMahjongPlayerBoard::Layout() {
 
 void CMahjongPlayerBoard::LayoutAnimation() {
     if (!m_animation || !m_board) return;
-    const EntityRect r = m_board->GetBoardRect();
+    const EntityRect r = m_board->Geometry().GetBoardRect();
     const int L0 = r.left, T0 = r.top, W = r.right - r.left, H = r.bottom - r.top;
     CGameApp* app = GetGameApp();
     const bool four = !app || app->GetChairCount() != 3;

@@ -296,35 +296,12 @@ void CKwzpBoard::OnTurnTimeout() {
     }
 }
 
-// ---- the waiting picture and the seat points ----
-
-void CMahjongBoard::ShowWaitPicture() {
-    CGameApp* app = GetGameApp();
-    if (app && app->IsGameStarted()) return;
-    if (!m_waitPicture) {
-        m_waitPicture = MakePicture("waitsolo");
-        if (!m_waitPicture) return;
-        const EntityRect r = GetLayoutRect();
-        m_waitPicture->SetZ(52000.0);
-        m_waitPicture->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 - 35);
-    }
-    CancelObjectActions(m_waitPicture->GetId());
-    Animate(m_waitPicture, 0, -1, 0, 0, nullptr);
-    m_waitPicture->Activate();
-    m_waitPicture->Refresh();
-}
-
-void CMahjongBoard::HideWaitPicture() {
-    if (!m_waitPicture) return;
-    CancelObjectActions(m_waitPicture->GetId());
-    m_waitPicture->Deactivate();
-    m_waitPicture->Refresh();
-}
+// ---- the seat points ----
 
 void CMahjongBoard::GetSeatEffectPoint(int seat, int* x, int* y) {
     // The mahjong layer's points: 35 pixels in from the hands.
-    const EntityRect r = GetMainGameRect();
-    const int W = r.right - r.left, H = r.bottom - r.top, m2 = m_metrics[1];
+    const EntityRect r = Geometry().GetMainGameRect();
+    const int W = r.right - r.left, H = r.bottom - r.top, m2 = Geometry().GetMetrics()[1];
     int px = 0, py = 0;
     switch (seat) {
     case 0:
@@ -347,10 +324,11 @@ void CMahjongBoard::GetSeatEffectPoint(int seat, int* x, int* y) {
 }
 
 void CKwzpBoard::GetSeatEffectPoint(int seat, int* x, int* y) {
-    const EntityRect r = GetMainGameRect();
+    const EntityRect r = Geometry().GetMainGameRect();
     const int W = r.right - r.left, H = r.bottom - r.top;
     // Metrics are named from m1.
-    const int m2 = m_metrics[1], m9 = m_metrics[8], m15 = m_metrics[14], m24 = m_metrics[23];
+    const int m2 = Geometry().GetMetrics()[1], m9 = Geometry().GetMetrics()[8], m15 = Geometry().GetMetrics()[14],
+              m24 = Geometry().GetMetrics()[23];
     int px = 0, py = 0;
     switch (seat) {
     case 0:

@@ -44,7 +44,7 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         const ObjectEvent over = MakeObjectEvent(GetId(), Wire(BoardEvent::OpeningTingTimeOver), 0, 0);
         StartDelay(static_cast<uint32_t>(seconds) * 1000u + 2000u, &over);
         if (!IsLookOn()) {
-            SortHandAnimated();
+            HandSort().SortHandAnimated();
             SendOpeningTing(0);
         }
         return 1;
@@ -113,16 +113,16 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
         Sound().ToggleEffects();
         break;
     case Wire(BoardEvent::ButtonSort):
-        SortHandAnimated();
+        HandSort().SortHandAnimated();
         break;
     case Wire(BoardEvent::ButtonAutoplay):
         ToggleAutoPlay();
         break;
     case Wire(BoardEvent::ButtonHideSkill):
-        SlideSkillPanel(0);
+        SkillPanel().SlideSkillPanel(0);
         break;
     case Wire(BoardEvent::ButtonShowSkill):
-        SlideSkillPanel(1);
+        SkillPanel().SlideSkillPanel(1);
         break;
     case Wire(BoardEvent::ButtonClose):
         if (CGameApp* app = GetGameApp())

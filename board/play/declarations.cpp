@@ -106,10 +106,11 @@ void DeclarationController::CreateDeclareControls() {
 }
 
 void DeclarationController::GetDeclareEffectPoint(int seat, int* x, int* y) {
-    const EntityRect r = m_board.GetMainGameRect();
+    const EntityRect r = m_board.Geometry().GetMainGameRect();
     const int L = r.left, T = r.top, R = r.right, B = r.bottom, W = R - L, H = B - T;
-    const int m2 = m_board.m_metrics[1], m22 = m_board.m_metrics[21], m24 = m_board.m_metrics[23],
-              m28 = m_board.m_metrics[27];  // metrics are named from m1
+    const int m2 = m_board.Geometry().GetMetrics()[1], m22 = m_board.Geometry().GetMetrics()[21],
+              m24 = m_board.Geometry().GetMetrics()[23],
+              m28 = m_board.Geometry().GetMetrics()[27];  // metrics are named from m1
     int px = 0, py = 0;
     switch (seat) {
     case 0:

@@ -142,7 +142,7 @@ void CMahjongBoard::OnHandTileDrag(CMahjongCardLayer* tile, int x, int y) {
     EntityRect r{};
     Hand().GetHandRect(3, &r);
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
-        tile->MoveTo(x, r.bottom - m_metrics[1] / 2 - 10);
+        tile->MoveTo(x, r.bottom - Geometry().GetMetrics()[1] / 2 - 10);
         tile->Refresh();
     } else {
         OnHandTileDrop(tile);

@@ -55,7 +55,7 @@ void CMahjongBoard::OnReadyReset() {
     const int chairs = std::min(app ? app->GetChairCount() : m_chairCount, 4);
     for (int c = 0; c < chairs; ++c)
         if (CPlayerBoard* plate = GetPlayerBoard(Seats().ChairToSeat(c))) plate->HideReady();
-    ShowWaitPicture();
+    WaitPicture().ShowWaitPicture();
 }
 
 void CKwzpBoard::OnRoundInfo() {
@@ -89,7 +89,7 @@ void CKwzpBoard::OnRoundInfo() {
     }
     for (const char* name : {"btn_StartGame", "bit_slogan", "btn_HuanZhuo"}) ShowNamed(this, name, false);
     ResetSeats();
-    HideWaitPicture();
+    WaitPicture().HideWaitPicture();
     SetRoundRunning();
     // The new round's opening ting decisions are still to come.
     m_openingTingDone = 0;

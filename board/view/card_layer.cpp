@@ -85,7 +85,7 @@ uint32_t CMahjongCardLayer::HandleEvent(const ObjectEvent* ev) {
 }
 
 int CMahjongCardLayer::CurrentTier() {
-    const EntityRect r = m_board ? m_board->GetBoardRect() : EntityRect{};
+    const EntityRect r = m_board ? m_board->Geometry().GetBoardRect() : EntityRect{};
     return TierForView(GetViewWidth(), r.right - r.left, r.bottom - r.top);
 }
 
@@ -94,7 +94,7 @@ double CMahjongCardLayer::PictureHeight() { return m_picture ? m_picture->GetHei
 
 TilePlacement CMahjongCardLayer::MakePlacement() {
     TilePlacement p;
-    const EntityRect r = m_board ? m_board->GetBoardRect() : EntityRect{};
+    const EntityRect r = m_board ? m_board->Geometry().GetBoardRect() : EntityRect{};
     p.left = r.left;
     p.top = r.top;
     p.right = r.right;
@@ -115,7 +115,7 @@ TilePlacement CMahjongCardLayer::MakePlacement() {
     p.innerMargin = m_innerMargin;
     p.topMargin = m_topMargin;
     p.bottomGap = m_bottomGap;
-    p.metrics = m_board ? m_board->GetMetrics() : TierMetrics(800);
+    p.metrics = m_board ? m_board->Geometry().GetMetrics() : TierMetrics(800);
     p.handSize = m_board ? m_board->GetHandSize() : 14;
     return p;
 }
@@ -242,7 +242,7 @@ void CMahjongCardLayer::ShowChoice(const TilePictureChoice& c, bool mahjongChoic
     const int32_t V = GetViewWidth();
     if (V < 1024) {
         const int32_t w = static_cast<int32_t>(PictureWidth()), h = static_cast<int32_t>(PictureHeight());
-        if (m_board && m_board->IsSidePanelOpen()) {
+        if (m_board && m_board->Geometry().IsSidePanelOpen()) {
             m_scale = V <= 800 ? 0.75 : 0.83;
             if (V <= 800)
                 m_picture->SetSize(3 * w / 4, 3 * h / 4);

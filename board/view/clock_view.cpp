@@ -81,7 +81,7 @@ void ClockView::StepClockHand(int32_t* steps) {
 }
 
 void ClockView::LayoutClock() {
-    const EntityRect r = m_board.GetBoardRect();
+    const EntityRect r = m_board.Geometry().GetBoardRect();
     const int W = r.right - r.left, H = r.bottom - r.top;
     const double w = m_clockHand ? m_clockHand->GetWidth() : 0.0;
     const double x = r.left + W / 2 - w / 2, y = r.top + H / 2 - 35;

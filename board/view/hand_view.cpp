@@ -67,9 +67,9 @@ void HandView::GetHandRect(int seat, EntityRect* out) {
     if (seat != 3 || !out) return;
     const int viewH = m_board.GetViewHeight();
     const int margin = viewH < 768 ? 5 : viewH < 900 ? 7 : 9;
-    const int height = m_board.m_metrics[1] + 10;
-    const int width = m_board.m_metrics[0] * m_board.GetHandSize() + 12;
-    const EntityRect r = m_board.GetBoardRect();
+    const int height = m_board.Geometry().GetMetrics()[1] + 10;
+    const int width = m_board.Geometry().GetMetrics()[0] * m_board.GetHandSize() + 12;
+    const EntityRect r = m_board.Geometry().GetBoardRect();
     out->left = r.left + ((r.right - r.left) - width) / 2;
     out->right = out->left + width;
     out->bottom = r.bottom - 35 - margin;
@@ -77,7 +77,7 @@ void HandView::GetHandRect(int seat, EntityRect* out) {
 }
 
 int HandView::FindDropSlot(int movingIndex, int x, int y) {
-    const int tw = m_board.m_metrics[0], th = m_board.m_metrics[1];
+    const int tw = m_board.Geometry().GetMetrics()[0], th = m_board.Geometry().GetMetrics()[1];
     const int slots = std::min(m_board.GetHandSlotCount(), kHandSlots);
     for (int k = 0; k < slots; ++k) {
         CKwzpCardLayer* t = m_board.m_handSlots[3][k];

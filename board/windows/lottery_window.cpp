@@ -214,7 +214,7 @@ void LotteryWindow::LayoutLottery() {
         // 20 px in from the bottom-left corner lies on the control panel and the own melds at every
         // size: the button keeps its column and sits 10 px above the own hand's row instead.
         double bottom = T0 + H0 - 20;
-        if (m_board.GetMetrics()[1] > 0) {
+        if (m_board.Geometry().GetMetrics()[1] > 0) {
             EntityRect hand{};
             m_board.Hand().GetHandRect(3, &hand);
             bottom = std::min(bottom, static_cast<double>(hand.top - 10));

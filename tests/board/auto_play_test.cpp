@@ -348,27 +348,27 @@ TEST_F(AutoTest, SortButtonAnimatesThenSortsOnce) {
     conn->sent.clear();
     for (int k = 0; k < 14; ++k) board->Hand().HandTile(3, k)->Activate();
     PictureInfo none;
-    board->m_sortHandPicture = board->CreatePicture(&none);
-    ASSERT_NE(board->m_sortHandPicture, nullptr);
+    board->HandSort().m_sortHandPicture = board->CreatePicture(&none);
+    ASSERT_NE(board->HandSort().m_sortHandPicture, nullptr);
     // In a selection mode the button does nothing.
     board->SetSelectionMode(3);
-    board->SortHandAnimated();
-    EXPECT_EQ(board->m_sortState, 0);
+    board->HandSort().SortHandAnimated();
+    EXPECT_EQ(board->HandSort().m_sortState, 0);
     board->SetSelectionMode(0);
     // Auto-play is asked off and the sort goes on.
     board->m_autoPlay = 1;
     const std::vector<int32_t> before = Row(0, 13);
-    board->SortHandAnimated();
+    board->HandSort().SortHandAnimated();
     EXPECT_EQ(AutoMessages(), std::vector<int32_t>{kAutoOff});
-    EXPECT_EQ(board->m_sortState, 1);
+    EXPECT_EQ(board->HandSort().m_sortState, 1);
     board->m_autoPlay = 0;
     // The trail counts its sparkles from its own start, not from the engine's.
     Run(10);
-    EXPECT_LE(board->CountSparkles(), 3);
+    EXPECT_LE(board->HandSort().CountSparkles(), 3);
     Run(3000);
-    EXPECT_EQ(board->m_sortState, 0);
-    EXPECT_EQ(board->CountSparkles(), 0);
-    EXPECT_LT(board->m_sortHandPicture->GetAlpha(), 0.9);
+    EXPECT_EQ(board->HandSort().m_sortState, 0);
+    EXPECT_EQ(board->HandSort().CountSparkles(), 0);
+    EXPECT_LT(board->HandSort().m_sortHandPicture->GetAlpha(), 0.9);
     std::vector<int32_t> after = Row(0, 13), a = before, b = after;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());

@@ -208,7 +208,7 @@ TEST_F(ControlsTest, PanelsHoldTheirButtonsAndAreMadeOnce) {
     EXPECT_EQ(rec->m_volumePanel->FindEventBinding(EVT_FOCUS_LOST)->code, 80001149u);
     SurfaceEntity* skill = rec->m_skillPanel;
     SurfaceEntity* volume = rec->m_volumePanel;
-    rec->CreateControlPanel();
+    rec->SkillPanel().CreateControlPanel();
     EXPECT_EQ(rec->m_skillPanel, skill);
     EXPECT_EQ(rec->m_volumePanel, volume);
 }
@@ -277,7 +277,7 @@ TEST_F(ControlsTest, InfoPanelsAndSideControls) {
     EXPECT_EQ(rec->Clock().m_clockDigits->SceneObject::GetZ(), 10500.0);
     EXPECT_NE(rec->Clock().m_clockHand, nullptr);
     EXPECT_NE(rec->m_sloganSurface, nullptr);
-    EXPECT_NE(rec->m_sortHandPicture, nullptr);
+    EXPECT_NE(rec->HandSort().m_sortHandPicture, nullptr);
     EXPECT_EQ(rec->m_sloganSurface->GetSurfaceWidth(), 300);
     // The pool is whole.
     for (int i = 0; i < kTilePoolSize; ++i) EXPECT_NE(rec->Pool().At(i), nullptr);

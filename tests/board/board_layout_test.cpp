@@ -154,7 +154,7 @@ TEST_F(LayoutTest, ControlRectanglesAtTheFourWindowSizes) {
         SCOPED_TRACE(std::to_string(c.viewW) + "x" + std::to_string(c.viewH));
         paint->SetViewSize(c.viewW, c.viewH);
         rec->SetLayoutRect(&c.board);
-        EXPECT_EQ(rec->GetTier(), c.tier);
+        EXPECT_EQ(rec->Geometry().GetTier(), c.tier);
         EXPECT_EQ(RectOf(rec->m_btnStartGame), c.start);
         EXPECT_EQ(RectOf(rec->m_sloganSurface), c.slogan);
         EXPECT_EQ(RectOf(rec->m_btnAskCardView), c.cardView);
@@ -193,7 +193,7 @@ TEST_F(LayoutTest, StartButtonDropsOnShortPaintAreasAndIgnoresTheLeftEdge) {
         paint->SetViewSize(1400, ph);
         rec->SetLayoutRect(&board);
         // y = trunc(700 - 35 - m2 - 24 + 10) (+15 at 600); tier 1366 needs a height above 600.
-        const int m2 = rec->GetMetrics()[1];
+        const int m2 = rec->Geometry().GetMetrics()[1];
         const double y = (700 - 35 - m2 - 24 + 10) + (ph <= 600 ? 15 : 0);
         EXPECT_EQ(rec->m_btnStartGame->GetX(), 512.0) << ph;
         EXPECT_EQ(rec->m_btnStartGame->GetY(), y) << ph;

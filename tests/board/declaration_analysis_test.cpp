@@ -413,10 +413,10 @@ TEST_F(DeclTest, EffectPointsBySeat) {
     EXPECT_EQ(y, 0);
     board->Declare().GetDeclareEffectPoint(3, &x, &y);
     EXPECT_EQ(x, 512);
-    EXPECT_EQ(y, 768 - board->GetMetrics()[1] - 35);
+    EXPECT_EQ(y, 768 - board->Geometry().GetMetrics()[1] - 35);
     board->GetSeatEffectPoint(3, &x, &y);
     EXPECT_EQ(x, 512);
-    EXPECT_EQ(y, 768 - board->GetMetrics()[1] - 52);
+    EXPECT_EQ(y, 768 - board->Geometry().GetMetrics()[1] - 52);
     board->GetSeatEffectPoint(-1, &x, &y);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);

@@ -157,19 +157,19 @@ TEST_F(ClockRowTest, ClaimButtonEnabledFollowsTheButtonsInput) {
 }
 
 TEST_F(ClockRowTest, ControlPanelComesInOnceOrTheCardViewButtonForALooker) {
-    board->ShowControlPanel();
+    board->SkillPanel().ShowControlPanel();
     EXPECT_TRUE(board->m_skillPanel->IsActive());
     EXPECT_FALSE(board->m_btnHideSkill->IsActive());
     EXPECT_TRUE(board->m_btnShowSkill->IsActive());
     EXPECT_FALSE(board->m_btnAskCardView->IsActive());
     // While the panel is in, a second call changes nothing.
     board->m_btnHideSkill->Activate();
-    board->ShowControlPanel();
+    board->SkillPanel().ShowControlPanel();
     EXPECT_TRUE(board->m_btnHideSkill->IsActive());
 
     board->m_skillPanel->Deactivate();
     app->Launch().lookOn = 1;
-    board->ShowControlPanel();
+    board->SkillPanel().ShowControlPanel();
     EXPECT_FALSE(board->m_skillPanel->IsActive());
     EXPECT_TRUE(board->m_btnAskCardView->IsActive());
 }

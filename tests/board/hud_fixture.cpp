@@ -136,7 +136,7 @@ void HudTest::SetView(int w, int h, EntityRect rect) {
     scene->SetViewSize(w, h);
     paint->SetViewSize(w, h);
     board->SetLayoutRect(&rect);
-    board->SetMetrics(0, 0);
+    board->Geometry().SetMetrics(0, 0);
 }
 
 void HudTest::Run(uint32_t ms, uint32_t step) {

@@ -48,7 +48,7 @@ void ShowHudScene(CKwzpBoard* board, CGameApp* app) {
 
     // The control panel as it stands once it has slid in (the slide itself is the panel's own).
     SurfaceEntity* panel = board->m_skillPanel;
-    const EntityRect r = board->GetBoardRect();
+    const EntityRect r = board->Geometry().GetBoardRect();
     if (panel && board->m_btnAutoPlay) {
         board->m_btnHideSkill->Activate();
         board->m_btnShowSkill->Deactivate();

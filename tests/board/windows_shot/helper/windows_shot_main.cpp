@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     } else if (kind == "settings") {
         board->ToggleSettingsBoard();
     } else if (kind == "volume") {
-        board->ShowControlPanel();
+        board->SkillPanel().ShowControlPanel();
         board->Sound().OnVolumeClicked();
     }
     shot::PumpMessages(1500);

@@ -1,0 +1,100 @@
+#include "board/view/skill_panel_view.h"
+
+#include "app/core/game_app.h"
+#include "board/board_visibility.h"
+#include "board/mahjong_board.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
+
+namespace {
+
+// The slid-in panel tucks itself away after this long.
+constexpr uint32_t kTuckDelayMs = 10000;
+
+}  // namespace
+
+void SkillPanelView::CreateControlPanel() {
+    auto button = [this](Button*& member, const char* picture, uint32_t ev) {
+        if (!member) member = m_board.CreateButton(picture, ev);
+    };
+    button(m_board.m_btnAutoPlay, "btn_AutoPlay", Wire(BoardEvent::ButtonAutoplay));
+    button(m_board.m_btnVolume, "btn_Volume", Wire(BoardEvent::ButtonVolume));
+    button(m_board.m_btnMusicSwitch, "btn_VolumeOn", Wire(BoardEvent::ButtonMusicSwitch));
+    button(m_board.m_btnEffectSwitch, "btn_VolumeOn", Wire(BoardEvent::ButtonEffectSwitch));
+    button(m_board.m_btnSort, "btn_Sort", Wire(BoardEvent::ButtonSort));
+    button(m_board.m_btnHideSkill, "btn_HideSkill", Wire(BoardEvent::ButtonHideSkill));
+    button(m_board.m_btnShowSkill, "btn_ShowSkill", Wire(BoardEvent::ButtonShowSkill));
+
+    if (!m_board.m_skillPanel) {
+        m_board.m_skillPanel = m_board.MakeSurface("bit_skillbk");
+        if (m_board.m_skillPanel) {
+            // Named as the table's other panels: it stays on the table and covers nothing.
+            m_board.m_skillPanel->SetName("SkillPanel");
+            m_board.m_skillPanel->SetTopMost();
+            m_board.m_skillPanel->SetZ(9999.0);
+            m_board.m_skillPanel->AttachComponent(m_board.m_btnAutoPlay, CF_FOLLOW_ALL);
+            m_board.m_skillPanel->AttachComponent(m_board.m_btnVolume, CF_FOLLOW_ALL);
+            m_board.m_skillPanel->AttachComponent(m_board.m_btnSort, CF_FOLLOW_ALL);
+            m_board.m_skillPanel->AttachComponent(m_board.m_btnHideSkill, kSkillToggleFollowFlags);
+            m_board.m_skillPanel->AttachComponent(m_board.m_btnShowSkill, kSkillToggleFollowFlags);
+        }
+    }
+    if (!m_board.m_btnVolume || m_board.m_volumePanel) return;
+    m_board.m_volumePanel = m_board.MakeSurface("bit_volumebk");
+    if (!m_board.m_volumePanel) return;
+    m_board.m_volumePanel->SetTopMost();
+    m_board.m_volumePanel->SetZ(9998.0);
+    // The panel takes the focus when shown; losing it (a click elsewhere) closes the panel.
+    m_board.m_volumePanel->SetFocusable(true);
+    m_board.m_volumePanel->BindEvent(EVT_FOCUS_LOST, m_board.GetId(), Wire(BoardEvent::VolumePanelBlur), 0, 0);
+    m_board.m_volumePanel->AttachComponent(m_board.m_btnMusicSwitch, CF_FOLLOW_ALL);
+    m_board.m_volumePanel->AttachComponent(m_board.m_btnEffectSwitch, CF_FOLLOW_ALL);
+    struct SliderPlace {
+        SceneEntity** member;
+        uint32_t event;
+        double dx, dy;
+    };
+    const SliderPlace sliders[2] = {{&m_board.m_musicSlider, Wire(BoardEvent::MusicSlider), 56, 151},
+                                    {&m_board.m_effectSlider, Wire(BoardEvent::EffectSlider), 160, 151}};
+    for (const SliderPlace& p : sliders) {
+        SceneEntity* slider = m_board.MakeVolumeSlider(p.event);
+        if (!slider) continue;
+        *p.member = slider;
+        slider->SetZ(9999.0);
+        slider->MoveTo(m_board.m_volumePanel->GetLeft() + p.dx, m_board.m_volumePanel->GetTop() + p.dy);
+        m_board.m_volumePanel->AttachComponent(slider, CF_FOLLOW_ALL);
+    }
+}
+
+void SkillPanelView::ShowControlPanel() {
+    if (m_board.IsLookOn()) {
+        CGameApp* app = m_board.GetGameApp();
+        if (!(app && app->IsRandomTableRoom())) SetShown(m_board.m_btnAskCardView, true);
+        return;
+    }
+    if (!m_board.m_skillPanel || m_board.m_skillPanel->IsActive()) return;
+    SetShown(m_board.m_skillPanel, true);
+    SetShown(m_board.m_btnHideSkill, false);
+    SetShown(m_board.m_btnShowSkill, true);
+    SlideSkillPanel(1);
+}
+
+void SkillPanelView::SlideSkillPanel(int show) {
+    if (m_board.m_autoPlay) m_board.ToggleAutoPlay();
+    if (!m_board.m_skillPanel) return;
+    const EntityRect r = m_board.Geometry().GetBoardRect();
+    const double w = m_board.m_skillPanel->GetWidth(), h = m_board.m_skillPanel->GetHeight();
+    const double x = show ? r.left + w / 2 : r.left - w / 2 + 40;
+    const ObjectEvent done =
+        MakeObjectEvent(m_board.GetId(), show ? Wire(BoardEvent::SkillSlidIn) : Wire(BoardEvent::SkillSlidOut), 0, 0);
+    m_board.GlideTo(m_board.m_skillPanel, static_cast<int32_t>(x), static_cast<int32_t>(r.bottom - h / 2 + 2), 10.0,
+                    1.0, 0.0, &done);
+    if (!show) return;
+    const ObjectEvent tuck = MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::TuckPanel), 0, 0);
+    m_board.StartTimer(kTuckDelayMs, &tuck);
+}
+
+void SkillPanelView::SwapSkillButtons(int flag) {
+    SetShown(m_board.m_btnShowSkill, flag != 0);
+    SetShown(m_board.m_btnHideSkill, flag == 0);
+}
