@@ -142,6 +142,23 @@ TEST_F(RobotPlayerTest, RememberedWaitScoresAreTheScansOwn) {
 // The robot skips the scan of a hand that cannot wait: on seeded hands near a wait (a complete
 // hand less one tile, with one tile changed) and dealt hands, with 0, 1 or 2 jokers, a hand it
 // skips never has a wait score.
+// A seeded hand under construction: tiles of two suits (a and b, drawn first) and honours,
+// four of a kind at most.
+struct SeededHand {
+    std::mt19937& rng;
+    TileCounts c{};
+    int tiles = 0;
+    int a = Pick(3);
+    int b = (a + 1 + Pick(2)) % 3;
+
+    explicit SeededHand(std::mt19937& r) : rng(r) {}
+    int Pick(int n) { return int(rng() % unsigned(n)); }
+    void Add(int i) {
+        if (c[size_t(i)] < 4) ++c[size_t(i)], ++tiles;
+    }
+    int Suit() { return (Pick(2) ? a : b) * 10; }
+};
+
 TEST_F(RobotPlayerTest, HandsSkippedWithoutAScanNeverWait) {
     std::mt19937 rng(99);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
@@ -151,13 +168,11 @@ TEST_F(RobotPlayerTest, HandsSkippedWithoutAScanNeverWait) {
     t.SetJokerTiles(tn::IdOf(jokerIndex, 0), -1);
     int waiting = 0, skipped = 0;
     for (int n = 0; n < 3000; ++n) {
-        TileCounts c{};
-        int tiles = 0;
-        auto add = [&](int i) {
-            if (c[size_t(i)] < 4) ++c[size_t(i)], ++tiles;
-        };
-        const int a = pick(3), b = (a + 1 + pick(2)) % 3;
-        auto suit = [&] { return (pick(2) ? a : b) * 10; };
+        SeededHand h(rng);
+        TileCounts& c = h.c;
+        int& tiles = h.tiles;
+        auto add = [&](int i) { h.Add(i); };
+        auto suit = [&] { return h.Suit(); };
         if (n % 2 == 0) {
             // Four melds and a pair, less one tile, perhaps one tile changed.
             for (int m = 0; m < 4; ++m) {
@@ -277,13 +292,11 @@ TEST_F(RobotPlayerTest, TheBestScoreAfterADiscardIsTheBestOfTheScans) {
     for (bool tables : {true, false}) {
         SetMeldTablesEnabled(tables);
         for (int n = 0; n < 120; ++n) {
-            TileCounts c{};
-            int tiles = 0;
-            auto add = [&](int i) {
-                if (c[size_t(i)] < 4) ++c[size_t(i)], ++tiles;
-            };
-            const int a = pick(3), b = (a + 1 + pick(2)) % 3;
-            auto suit = [&] { return (pick(2) ? a : b) * 10; };
+            SeededHand h(rng);
+            TileCounts& c = h.c;
+            int& tiles = h.tiles;
+            auto add = [&](int i) { h.Add(i); };
+            auto suit = [&] { return h.Suit(); };
             for (int m = 0; m < 4; ++m) {
                 const int i = suit() + 1 + pick(7);
                 if (pick(3))
