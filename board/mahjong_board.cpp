@@ -11,6 +11,10 @@ void CMahjongBoard::SetClock(std::unique_ptr<ClockView> clock) {
     if (clock) m_clock = std::move(clock);
 }
 
+void CMahjongBoard::SetClaimRow(std::unique_ptr<ClaimRowView> row) {
+    if (row) m_claimRow = std::move(row);
+}
+
 void CMahjongBoard::SetSound(std::unique_ptr<BoardSound> sound) {
     if (sound) m_sound = std::move(sound);
 }

@@ -19,6 +19,7 @@
 #include "board/board_events.h"
 #include "board/view/board_geometry.h"
 #include "board/view/card_layer.h"
+#include "board/view/claim_row_view.h"
 #include "board/view/clock_view.h"
 #include "board/view/dice_view.h"
 #include "board/view/discard_view.h"
@@ -209,7 +210,6 @@ public:
     virtual void ResetForNewTable();
     virtual void SetRoundRunning() { m_roundRunning = 1; }
     virtual void ClearRoundRunning() { m_roundRunning = 0; }
-    virtual int IsClaimButtonEnabled(int kind);  // never called in this game
     // Own actions (board/play/own_actions.cpp); each answers 1 when it was applied.
     virtual int DiscardAt(int) { return 0; }  // this game's
     virtual int CatchCard() { return 0; }     // this game's
@@ -225,7 +225,6 @@ public:
     virtual void CheckSelfDrawnHu(int flags);
     virtual void BeforeOwnTurnChecks() {}
     // Claim buttons (board/play/claim_buttons.cpp).
-    virtual int CountConcealedGangs();
     virtual void OnPassClicked();
     virtual void OnPengClicked();
     virtual void OnGangClicked() {}  // this game's
@@ -272,6 +271,10 @@ public:
     WaitPictureView& WaitPicture() { return m_waitPictureView; }
     // The control panel and its volume panel (board/view/skill_panel_view.h).
     SkillPanelView& SkillPanel() { return m_skillPanelView; }
+    // The claim buttons (board/view/claim_row_view.h); a test may put its own row in the board's
+    // place.
+    ClaimRowView& ClaimRow() { return *m_claimRow; }
+    void SetClaimRow(std::unique_ptr<ClaimRowView> row);
     // Clock of the auto-play re-enable rule (the engine's, or the platform clock without one).
     uint32_t NowMs();
 
@@ -340,10 +343,6 @@ public:
     // pending, 3 the deal was ended early and its own end event is still to come, 0 play.
     int32_t m_dealStage = 0;
 
-    // The claim button of a kind (1 peng, 2 gang, 3 chi, 4 hu, 5 pass; null for others or before
-    // the controls exist) and whether it takes clicks.
-    Button* ClaimButtonOf(int kind);
-    bool ClaimButtonOn(int kind);
     // A chair of the table.
     bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount && chair < kSeats; }
 
@@ -359,6 +358,7 @@ protected:
     friend class HandSortView;
     friend class WaitPictureView;
     friend class SkillPanelView;
+    friend class ClaimRowView;
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
     int MyChair();
     bool IsLookOn();
@@ -389,5 +389,6 @@ protected:
     WaitPictureView m_waitPictureView{*this};
     SkillPanelView m_skillPanelView{*this};
     std::unique_ptr<ClockView> m_clock = std::make_unique<ClockView>(*this);
+    std::unique_ptr<ClaimRowView> m_claimRow = std::make_unique<ClaimRowView>(*this);
     SeatMap m_seats{m_model.chairCount, [this] { return MyChair(); }};
 };

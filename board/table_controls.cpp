@@ -242,10 +242,10 @@ void CKwzpBoard::OnClockTick() {
     if (IsLookOn()) return;
     const int my = MyChair();
     // A declared player is moved by the declaration's own rule, unless a hu or gang is open.
-    if ((m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) && !ClaimButtonOn(4) &&
-        !ClaimButtonOn(2))
+    if ((m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) && !ClaimRow().ClaimButtonOn(4) &&
+        !ClaimRow().ClaimButtonOn(2))
         m_declare.AutoDeclaredMove();
-    else if (m_declare.Declared(DECL_TING_TABLE, my) && !ClaimButtonOn(2))
+    else if (m_declare.Declared(DECL_TING_TABLE, my) && !ClaimRow().ClaimButtonOn(2))
         m_declare.AutoDeclaredMove();
     else if (m_autoPlay)
         AutoPlayStep();

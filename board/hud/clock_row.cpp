@@ -100,31 +100,6 @@ void CKwzpBoard::SetAllClaimButtons(int enable) {
     for (int kind = 1; kind <= 10; ++kind) ShowClaimButton(kind, enable);
 }
 
-int CMahjongBoard::IsClaimButtonEnabled(int kind) {
-    if (IsLookOn()) return 0;
-    Button* button = nullptr;
-    switch (kind) {
-    case 1:
-        button = m_btnPeng;
-        break;
-    case 2:
-        button = m_btnGang;
-        break;
-    case 3:
-        button = m_btnChi;
-        break;
-    case 4:
-        button = m_btnHu;
-        break;
-    case 5:
-        button = m_btnGuo;
-        break;
-    default:
-        return 0;
-    }
-    return button && button->IsInputEnabled() ? 1 : 0;
-}
-
 void CMahjongBoard::EndOwnChoice() {
     if (IsLookOn()) return;
     SetAllClaimButtons(0);

@@ -85,10 +85,10 @@ void CMahjongBoard::OnAutoPlayStopped(int chair) {
 
 void CMahjongBoard::AutoPlayStep() {
     if (IsLookOn()) return;
-    if (Clock().GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5)) return;
+    if (Clock().GetClockTarget() != kOwnClockTarget && !ClaimRow().ClaimButtonOn(5)) return;
     if (++m_autoTicks < m_autoThreshold) return;
     m_autoTicks = 0;
-    if (ClaimButtonOn(5)) {
+    if (ClaimRow().ClaimButtonOn(5)) {
         OnPassClicked();
         return;
     }
@@ -104,8 +104,8 @@ void CMahjongBoard::AutoPlayStep() {
 
 void CKwzpBoard::AutoPlayStep() {
     if (IsLookOn()) return;
-    if (Clock().GetClockTarget() != kOwnClockTarget && !ClaimButtonOn(5) && !ClaimButtonOn(4) && !ClaimButtonOn(2) &&
-        !Enabled(m_btnCancelTing2))
+    if (Clock().GetClockTarget() != kOwnClockTarget && !ClaimRow().ClaimButtonOn(5) && !ClaimRow().ClaimButtonOn(4) &&
+        !ClaimRow().ClaimButtonOn(2) && !Enabled(m_btnCancelTing2))
         return;
     if (++m_autoTicks < m_autoThreshold) return;
     m_autoTicks = 0;
@@ -126,23 +126,23 @@ void CKwzpBoard::AutoPlayStep() {
             m_declare.CancelDeclareMarks();
         return;
     }
-    if (ClaimButtonOn(4)) {
+    if (ClaimRow().ClaimButtonOn(4)) {
         OnHuClicked();
         return;
     }
-    if (ClaimButtonOn(2) && ClaimButtonOn(5)) {
+    if (ClaimRow().ClaimButtonOn(2) && ClaimRow().ClaimButtonOn(5)) {
         OnGangClicked();
         return;
     }
-    if (ClaimButtonOn(1)) {
+    if (ClaimRow().ClaimButtonOn(1)) {
         OnPengClicked();
         return;
     }
-    if (ClaimButtonOn(2) && IsDrawnTilePresent(3)) {
+    if (ClaimRow().ClaimButtonOn(2) && IsDrawnTilePresent(3)) {
         if (!AutoChooseGang()) OnGangClicked();
         return;
     }
-    if (ClaimButtonOn(5)) {
+    if (ClaimRow().ClaimButtonOn(5)) {
         OnPassClicked();
         return;
     }
@@ -160,7 +160,7 @@ void CKwzpBoard::AutoPlayStep() {
 void CMahjongBoard::OnTurnTimeout() {
     // The mahjong layer's default: pass an open claim, else throw the first plain standing tile.
     if (IsLookOn()) return;
-    if (ClaimButtonOn(5)) {
+    if (ClaimRow().ClaimButtonOn(5)) {
         OnPassClicked();
         return;
     }

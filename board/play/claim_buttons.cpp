@@ -26,7 +26,7 @@ void SetFace(Button* b, const char* picture) {
 void CMahjongBoard::ShowClaimButton(int kind, int enable) {
     if (IsLookOn()) return;
     if (enable) Sound().FlashMainWindow();
-    Button* b = ClaimButtonOf(kind);
+    Button* b = ClaimRow().ClaimButtonOf(kind);
     if (kind == 3 && !enable) {
         m_chiOffer = 1;
         SetFace(b, "btn_Chi_big");
@@ -46,31 +46,6 @@ void CKwzpBoard::ShowClaimButton(int kind, int enable) {
         if (!wallLeft) return;
     }
     CMahjongBoard::ShowClaimButton(kind, enable);
-}
-
-int CMahjongBoard::CountConcealedGangs() {
-    int counts[TILE_COUNTS_SIZE] = {};
-    for (int k = 0; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
-        CKwzpCardLayer* t = m_handSlots[3][k];
-        if (!t || !t->m_present || t->m_meldKind == 2 || t->m_meldKind == 3) continue;
-        const int idx = ::TileToIndex(t->m_tile, 0);
-        if (IsCountIndex(idx)) ++counts[idx];
-    }
-    int n = 0, only = -1;
-    for (int i = 0; i < TILE_COUNTS_SIZE; ++i)
-        if (counts[i] == 4) {
-            ++n;
-            only = i;
-        }
-    if (n == 1)
-        for (int k = 0; k < GetHandSize(); ++k) {
-            CKwzpCardLayer* t = m_handSlots[3][k];
-            if (PresentStanding(t) && ::TileToIndex(t->m_tile, 0) == only) {
-                t->m_selected = 1;
-                break;
-            }
-        }
-    return n;
 }
 
 void CMahjongBoard::OnPassClicked() {
@@ -93,7 +68,7 @@ void CMahjongBoard::OnHuClicked() {
 }
 
 void CMahjongBoard::OnChiClicked() {
-    if (IsLookOn() || Clock().GetClockTarget() != 6 || !ClaimButtonOn(3)) return;
+    if (IsLookOn() || Clock().GetClockTarget() != 6 || !ClaimRow().ClaimButtonOn(3)) return;
     if (m_chiOffer) {
         m_chiOffer = 0;
         SetFace(m_btnChi, "btn_Xiao_big");
@@ -134,9 +109,9 @@ int FirstSameKindMeld(CKwzpBoard* b, int tile) {
 void CKwzpBoard::OnGangClicked() {
     if (IsLookOn()) return;
     if (Clock().GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
-        if (!ClaimButtonOn(2)) return;
+        if (!ClaimRow().ClaimButtonOn(2)) return;
         PlayVoice(3, Sound().GetVoiceKey(2));
-        const int n = CountConcealedGangs();
+        const int n = ClaimRow().CountConcealedGangs();
         if (n < 2) {
             int32_t sel[kTileListSize];
             Tiles().ClearTileList(sel);

@@ -158,16 +158,16 @@ void DeclarationController::CancelDeclareMarks() {
 
 void DeclarationController::AutoDeclaredMove() {
     if (m_board.IsLookOn() || !OwnDeclared(true)) return;
-    if (m_board.Clock().GetClockTarget() != 6 && !m_board.ClaimButtonOn(5) && !m_board.ClaimButtonOn(4) &&
-        !m_board.ClaimButtonOn(2))
+    if (m_board.Clock().GetClockTarget() != 6 && !m_board.ClaimRow().ClaimButtonOn(5) &&
+        !m_board.ClaimRow().ClaimButtonOn(4) && !m_board.ClaimRow().ClaimButtonOn(2))
         return;
     if (++m_board.m_autoTicks < 2) return;
     m_board.m_autoTicks = 0;
-    if (m_board.ClaimButtonOn(4)) {
+    if (m_board.ClaimRow().ClaimButtonOn(4)) {
         m_board.OnHuClicked();
         return;
     }
-    if (m_board.ClaimButtonOn(5)) {
+    if (m_board.ClaimRow().ClaimButtonOn(5)) {
         m_board.OnPassClicked();
         return;
     }
@@ -359,7 +359,7 @@ void DeclarationController::BeginTingDeclaration() {
     m_board.Hand().RefreshSeatTiles(3);
     m_board.SetSelectionMode(7);
     for (int kind = 1; kind <= 5; ++kind) {
-        m_board.m_claimOptions[kind].offered = m_board.ClaimButtonOn(kind) ? 1 : 0;
+        m_board.m_claimOptions[kind].offered = m_board.ClaimRow().ClaimButtonOn(kind) ? 1 : 0;
         m_board.ShowClaimButton(kind, 0);
     }
     HideDeclareButtons();
@@ -371,7 +371,7 @@ void DeclarationController::BeginKouDaJiang() {
     MarkKouDaJiangTiles();
     m_board.SetSelectionMode(10);
     for (int kind = 1; kind <= 5; ++kind) {
-        m_board.m_claimOptions[kind].offered = m_board.ClaimButtonOn(kind) ? 1 : 0;
+        m_board.m_claimOptions[kind].offered = m_board.ClaimRow().ClaimButtonOn(kind) ? 1 : 0;
         m_board.ShowClaimButton(kind, 0);
     }
     HideDeclareButtons();

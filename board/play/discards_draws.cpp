@@ -37,28 +37,6 @@ size_t MarkByte(int mark) {
 
 // ---- helpers shared by the play flow ----
 
-Button* CMahjongBoard::ClaimButtonOf(int kind) {
-    switch (kind) {
-    case 1:
-        return m_btnPeng;
-    case 2:
-        return m_btnGang;
-    case 3:
-        return m_btnChi;
-    case 4:
-        return m_btnHu;
-    case 5:
-        return m_btnGuo;
-    default:
-        return nullptr;
-    }
-}
-
-bool CMahjongBoard::ClaimButtonOn(int kind) {
-    Button* b = ClaimButtonOf(kind);
-    return b && b->IsActive() && b->IsInputEnabled();
-}
-
 int DeclarationController::Declared(int mark, int chair) {
     if (mark < 0 || mark > 3 || chair < 0 || chair > 3) return 0;
     return m_board.m_revealMarks[mark][chair];
@@ -240,7 +218,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     }
     if (!m_declare.OwnDeclared(false)) return;
     m_autoTicks = 0;
-    const bool pass = ClaimButtonOn(5), hu = ClaimButtonOn(4), gang = ClaimButtonOn(2);
+    const bool pass = ClaimRow().ClaimButtonOn(5), hu = ClaimRow().ClaimButtonOn(4), gang = ClaimRow().ClaimButtonOn(2);
     if (pass && !hu && !gang) {
         OnPassClicked();
         return;
@@ -248,8 +226,8 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     ClearTileMarks();
     ShowClaimButton(1, 0);
     const int my = MyChair();
-    if ((m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) && !ClaimButtonOn(2)) {
-        if (ClaimButtonOn(5) && !ClaimButtonOn(4)) OnPassClicked();
+    if ((m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) && !ClaimRow().ClaimButtonOn(2)) {
+        if (ClaimRow().ClaimButtonOn(5) && !ClaimRow().ClaimButtonOn(4)) OnPassClicked();
         ShowClaimButton(5, 0);
     }
 }

@@ -148,12 +148,12 @@ TEST_F(ClockRowTest, WhichClaimButtonsTheRowShows) {
 TEST_F(ClockRowTest, ClaimButtonEnabledFollowsTheButtonsInput) {
     board->m_btnHu->SetInputEnabled(true);
     board->m_btnPeng->SetInputEnabled(false);
-    EXPECT_EQ(board->IsClaimButtonEnabled(4), 1);
-    EXPECT_EQ(board->IsClaimButtonEnabled(1), 0);
-    EXPECT_EQ(board->IsClaimButtonEnabled(6), 0);
-    EXPECT_EQ(board->IsClaimButtonEnabled(0), 0);
+    EXPECT_EQ(board->ClaimRow().IsClaimButtonEnabled(4), 1);
+    EXPECT_EQ(board->ClaimRow().IsClaimButtonEnabled(1), 0);
+    EXPECT_EQ(board->ClaimRow().IsClaimButtonEnabled(6), 0);
+    EXPECT_EQ(board->ClaimRow().IsClaimButtonEnabled(0), 0);
     app->Launch().lookOn = 1;
-    EXPECT_EQ(board->IsClaimButtonEnabled(4), 0);
+    EXPECT_EQ(board->ClaimRow().IsClaimButtonEnabled(4), 0);
 }
 
 TEST_F(ClockRowTest, ControlPanelComesInOnceOrTheCardViewButtonForALooker) {

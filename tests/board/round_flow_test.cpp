@@ -280,7 +280,7 @@ TEST_F(FlowTest, OpeningHuOfferFollowsTheRoundsOwnMark) {
         board->m_drawnTileFlags = c.stale;
         dealWords = {{4 * kwzp_record::RI_SELF_DRAWN_MARK, c.mark}};
         NextRound();
-        EXPECT_EQ(board->ClaimButtonOn(4), c.offered);
+        EXPECT_EQ(board->ClaimRow().ClaimButtonOn(4), c.offered);
     }
     dealWords.clear();
 }
@@ -290,7 +290,7 @@ TEST_F(FlowTest, OpeningHuOfferFollowsTheRoundsOwnMark) {
 TEST_F(FlowTest, RefusedClaimsSayWhyInTheChatPane) {
     StartPlaying(kOwnHand);
     board->CheckSelfDrawnHu(0x8);
-    ASSERT_TRUE(board->ClaimButtonOn(4));
+    ASSERT_TRUE(board->ClaimRow().ClaimButtonOn(4));
     conn->On(kHuReq, 1010);
     Press(80001132);
     EXPECT_EQ(conn->Of(kHuReq).size(), 1u);
