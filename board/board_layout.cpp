@@ -62,7 +62,7 @@ void CMahjongBoard::OnLayout() {
     const int L = r.left, T = r.top, B = r.bottom, W = r.right - r.left, H = r.bottom - r.top;
     Geometry().SetMetrics(W, H);
     Clock().LayoutClock();
-    LayoutClaimButtons();
+    ClaimRow().LayoutClaimButtons();
     if (m_btnStartGame) {
         const double h = m_btnStartGame->GetHeight();
         int y = static_cast<int>(B - 35 - Geometry().GetMetrics()[1] - h / 2 + 10);

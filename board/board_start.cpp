@@ -123,7 +123,7 @@ void CMahjongBoard::ClearTable() {
         }
     if (m_winEffect) SetShown(m_winEffect, false);
     if (m_infoSurface) SetShown(m_infoSurface, false);
-    ShowClaimButtonRow(0);
+    ClaimRow().ShowClaimButtonRow(0);
     if (MainViewServices* view = GetMainView()) view->HideMatchWaitPanel();
 }
 
@@ -143,7 +143,7 @@ void CKwzpBoard::ClearTable() {
 }
 
 void CMahjongBoard::HideTableControls() {
-    ShowClaimButtonRow(0);
+    ClaimRow().ShowClaimButtonRow(0);
     Clock().HideClock();
     SetShown(m_btnStartGame, false);
     SetShown(m_skillPanel, false);
@@ -216,7 +216,7 @@ void CKwzpBoard::RestoreTable() {
     for (int c = 0; c < m_model.chairCount && c < 4; ++c) {
         const int seat = Seats().ChairToSeat(c);
         if (decl.winKind[c] != 0) {
-            if (c == my) ShowClaimButtonRow(0);
+            if (c == my) ClaimRow().ShowClaimButtonRow(0);
             if (ValidSeat(seat)) {
                 LayDownHand(seat);
                 ShowWinEffect(seat);

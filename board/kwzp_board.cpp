@@ -7,6 +7,7 @@
 #include "app/core/ui_events.h"
 #include "app/notifications/game_notify.h"
 #include "board/model/table_snapshot.h"
+#include "board/play/kwzp_claim_row.h"
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
 #include "rules/tables/kwzp_table.h"
@@ -17,6 +18,7 @@ CKwzpBoard::CKwzpBoard() {
     Wall().SetTailStep(&TailDrawPosition, 1);
     Melds().SetGangHook(
         [this](int kind, const int32_t* record, int restore) { BeforeGangPlaced(kind, record, restore); });
+    SetClaimRow(std::make_unique<KwzpClaimRow>(*this));
     m_subsidy.StartDibaoThread();
 }
 

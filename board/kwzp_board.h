@@ -78,8 +78,6 @@ public:
     void ResetSeats() override;
     CPlayerBoard* MakePlayerBoard(int seat) override;
     void StartPlay() override;
-    void LayoutClaimButtons() override;
-    void SetAllClaimButtons(int enable) override;
     void BeginTurnControls() override;
     void DrawInfoPanel() override;
     void ShowInfoPanel(int show) override;
@@ -103,7 +101,6 @@ public:
     int MakeAddedGang(int tile) override;
     int DeclareHu() override;
     void CheckConcealedGang() override;
-    void ShowClaimButton(int kind, int enable) override;
     void OnGangClicked() override;
     int OnPlayCommand(const ObjectEvent* ev) override;
     int OnHandTileEvent(const ObjectEvent* ev) override;

@@ -194,10 +194,6 @@ public:
     void ResetSeats() override;
     virtual void ScheduleTingPhase();
     virtual void StartPlay();
-    virtual void LayoutClaimButtons();
-    virtual void ShowClaimButtonRow(int show);
-    virtual void SetAllClaimButtons(int enable);
-    virtual void ShowClaimButton(int kind, int enable);
     virtual void EndOwnChoice();
     virtual void BeginTurnControls();
     virtual void DrawInfoPanel();

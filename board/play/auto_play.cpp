@@ -174,7 +174,7 @@ void CMahjongBoard::OnTurnTimeout() {
 
 void CKwzpBoard::OnTurnTimeout() {
     if (IsLookOn()) return;
-    SetAllClaimButtons(0);
+    ClaimRow().SetAllClaimButtons(0);
     const int mode = GetSelectionMode();
     if (mode == 100) {
         if (m_btnTing && m_btnTing->IsActive()) SendOpeningTing(0);

@@ -10,54 +10,16 @@
 #include "engine/widgets/button.h"
 #include "rules/tiles/tile_ids.h"
 
-namespace {
-
-// Puts the named picture on the button (the chi and gang buttons' claim and cancel faces).
-void SetFace(Button* b, const char* picture) {
-    if (!b) return;
-    PictureInfo face{};
-    b->GetPictureInfo(&face, picture, 0);
-    b->SetPicture(face, false);
-    b->Refresh();
-}
-
-}  // namespace
-
-void CMahjongBoard::ShowClaimButton(int kind, int enable) {
-    if (IsLookOn()) return;
-    if (enable) Sound().FlashMainWindow();
-    Button* b = ClaimRow().ClaimButtonOf(kind);
-    if (kind == 3 && !enable) {
-        m_chiOffer = 1;
-        SetFace(b, "btn_Chi_big");
-    } else if (kind == 2 && !enable) {
-        m_gangOffer = 1;
-        SetFace(b, "btn_Gang_big");
-    }
-    if (b) b->SetInputEnabledNotify(enable != 0);
-}
-
-void CKwzpBoard::ShowClaimButton(int kind, int enable) {
-    if (kind == 2 && enable) {
-        // No gang is offered once the wall is empty.
-        bool wallLeft = false;
-        for (int p = 0; p < 136 && !wallLeft; ++p)
-            if (CKwzpCardLayer* t = Wall().WallTile(p); t && t->m_present) wallLeft = true;
-        if (!wallLeft) return;
-    }
-    CMahjongBoard::ShowClaimButton(kind, enable);
-}
-
 void CMahjongBoard::OnPassClicked() {
     if (IsLookOn()) return;
-    SetAllClaimButtons(0);
+    ClaimRow().SetAllClaimButtons(0);
     Requests().SendPassClaim();
 }
 
 void CMahjongBoard::OnPengClicked() {
     if (IsLookOn()) return;
     PlayVoice(3, Sound().GetVoiceKey(0));
-    SetAllClaimButtons(0);
+    ClaimRow().SetAllClaimButtons(0);
     Requests().SendPengClaim();
     MakePeng();
 }
@@ -71,11 +33,11 @@ void CMahjongBoard::OnChiClicked() {
     if (IsLookOn() || Clock().GetClockTarget() != 6 || !ClaimRow().ClaimButtonOn(3)) return;
     if (m_chiOffer) {
         m_chiOffer = 0;
-        SetFace(m_btnChi, "btn_Xiao_big");
+        ClaimRowView::SetFace(m_btnChi, "btn_Xiao_big");
         PlayVoice(3, Sound().GetVoiceKey(8));
-        ShowClaimButton(2, 0);
-        ShowClaimButton(1, 0);
-        ShowClaimButton(5, 0);
+        ClaimRow().ShowClaimButton(2, 0);
+        ClaimRow().ShowClaimButton(1, 0);
+        ClaimRow().ShowClaimButton(5, 0);
         Requests().SendChiClaim();
         Hand().AllowOnlyListedTiles();
         Hand().RefreshSeatTiles(3);
@@ -83,10 +45,10 @@ void CMahjongBoard::OnChiClicked() {
         return;
     }
     m_chiOffer = 1;
-    SetFace(m_btnChi, "btn_Chi_big");
-    ShowClaimButton(5, 1);
-    if (m_claimOptions[1].offered) ShowClaimButton(1, 1);
-    if (m_claimOptions[2].offered) ShowClaimButton(2, 1);
+    ClaimRowView::SetFace(m_btnChi, "btn_Chi_big");
+    ClaimRow().ShowClaimButton(5, 1);
+    if (m_claimOptions[1].offered) ClaimRow().ShowClaimButton(1, 1);
+    if (m_claimOptions[2].offered) ClaimRow().ShowClaimButton(2, 1);
     ClearTileMarks();
     Hand().RefreshSeatTiles(3);
     SetSelectionMode(0);
@@ -125,13 +87,13 @@ void CKwzpBoard::OnGangClicked() {
         }
         if (m_gangOffer) {
             m_gangOffer = 0;
-            SetFace(m_btnGang, "btn_Xiao_big");
+            ClaimRowView::SetFace(m_btnGang, "btn_Xiao_big");
             SetSelectionMode(2);
             AllowOnlyGangTiles();
             Hand().RefreshSeatTiles(3);
         } else {
             m_gangOffer = 1;
-            SetFace(m_btnGang, "btn_Gang_big");
+            ClaimRowView::SetFace(m_btnGang, "btn_Gang_big");
             if (!(m_turnPending && GetSelectionMode() == 2)) {
                 ClearTileMarks();
                 Hand().RefreshSeatTiles(3);
@@ -141,7 +103,7 @@ void CKwzpBoard::OnGangClicked() {
         return;
     }
     PlayVoice(3, Sound().GetVoiceKey(4));
-    SetAllClaimButtons(0);
+    ClaimRow().SetAllClaimButtons(0);
     int32_t reply[12] = {};
     if (Requests().SendGangClaim(reply)) MakeGangOnDiscard();
 }
@@ -154,7 +116,7 @@ void CKwzpBoard::OfferSelfDrawnHu(int flags, int a, int b) {
     ShowClaimButton4(4, m_claimOptions[4].offered, a, b);
 }
 
-void CKwzpBoard::ShowClaimButton4(int kind, int enable, int, int) { ShowClaimButton(kind, enable); }
+void CKwzpBoard::ShowClaimButton4(int kind, int enable, int, int) { ClaimRow().ShowClaimButton(kind, enable); }
 
 int CKwzpBoard::AutoChooseGang() {
     int counts[TILE_COUNTS_SIZE] = {};
@@ -199,5 +161,5 @@ void CKwzpBoard::SayClaimRefused(int kind, int result) {
     if (why.empty()) why = boardplay::Format("服务器不同意（%d）。", result);
     boardplay::ChatLine(GetGameApp(), boardplay::Format(" <z=lm系统通知> #r%s没有成功：%s\r\n", name, why.c_str()));
     // On a discard the pass that was offered comes back; on the own turn the hand still discards.
-    if (!IsDrawnTilePresent(3) && m_claimOptions[5].offered) ShowClaimButton(5, 1);
+    if (!IsDrawnTilePresent(3) && m_claimOptions[5].offered) ClaimRow().ShowClaimButton(5, 1);
 }

@@ -114,10 +114,10 @@ void CKwzpBoard::OnGang(const uint8_t* payload, uint32_t length) {
     hu.tile = tile;
     hu.robbedGang = kind;
     hu.offered = 1;
-    ShowClaimButton(4, 1);
-    ShowClaimButton(5, 1);
+    ClaimRow().ShowClaimButton(4, 1);
+    ClaimRow().ShowClaimButton(5, 1);
     // A declared player cannot pass on robbing the gang.
-    if (m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) ShowClaimButton(5, 0);
+    if (m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) ClaimRow().ShowClaimButton(5, 0);
 }
 
 namespace {

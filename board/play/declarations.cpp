@@ -138,14 +138,14 @@ void DeclarationController::ShowDeclareButtons(int kouDaJiangAllowed, int tingBa
     ShowButton(m_board.m_btnTiaowuManual, false, false);
     ShowButton(m_board.m_btnCancelTing2, true, true);
     ShowButton(m_board.m_btnKouDaJiang, true, kouDaJiangAllowed != 0);
-    m_board.ShowClaimButtonRow(0);
+    m_board.ClaimRow().ShowClaimButtonRow(0);
 }
 
 void DeclarationController::HideDeclareButtons() {
     for (Button* b : {m_board.m_btnTing2, m_board.m_btnTiaowuAuto, m_board.m_btnTiaowuManual, m_board.m_btnCancelTing2,
                       m_board.m_btnKouDaJiang})
         SetShown(b, false);
-    m_board.ShowClaimButtonRow(1);
+    m_board.ClaimRow().ShowClaimButtonRow(1);
 }
 
 void DeclarationController::CancelDeclareMarks() {
@@ -360,7 +360,7 @@ void DeclarationController::BeginTingDeclaration() {
     m_board.SetSelectionMode(7);
     for (int kind = 1; kind <= 5; ++kind) {
         m_board.m_claimOptions[kind].offered = m_board.ClaimRow().ClaimButtonOn(kind) ? 1 : 0;
-        m_board.ShowClaimButton(kind, 0);
+        m_board.ClaimRow().ShowClaimButton(kind, 0);
     }
     HideDeclareButtons();
     if (m_board.m_declareTile >= 0) m_board.DiscardTile(m_board.m_declareTile, 1);
@@ -372,7 +372,7 @@ void DeclarationController::BeginKouDaJiang() {
     m_board.SetSelectionMode(10);
     for (int kind = 1; kind <= 5; ++kind) {
         m_board.m_claimOptions[kind].offered = m_board.ClaimRow().ClaimButtonOn(kind) ? 1 : 0;
-        m_board.ShowClaimButton(kind, 0);
+        m_board.ClaimRow().ShowClaimButton(kind, 0);
     }
     HideDeclareButtons();
     if (m_board.m_declareTile >= 0) m_board.DiscardTile(m_board.m_declareTile, 1);

@@ -214,7 +214,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     static const int bits[6] = {0, 0x01, 0x02, 0x04, 0x08, 0x20};
     for (int k = 1; k <= 5; ++k) {
         m_claimOptions[k].offered = (ownFlags & bits[k]) ? 1 : 0;
-        ShowClaimButton(k, m_claimOptions[k].offered);
+        ClaimRow().ShowClaimButton(k, m_claimOptions[k].offered);
     }
     if (!m_declare.OwnDeclared(false)) return;
     m_autoTicks = 0;
@@ -224,11 +224,11 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         return;
     }
     ClearTileMarks();
-    ShowClaimButton(1, 0);
+    ClaimRow().ShowClaimButton(1, 0);
     const int my = MyChair();
     if ((m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) && !ClaimRow().ClaimButtonOn(2)) {
         if (ClaimRow().ClaimButtonOn(5) && !ClaimRow().ClaimButtonOn(4)) OnPassClicked();
-        ShowClaimButton(5, 0);
+        ClaimRow().ShowClaimButton(5, 0);
     }
 }
 
@@ -268,7 +268,7 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
 // ---- own discards ----
 
 int CKwzpBoard::FinishOwnDiscard(int tile) {
-    SetAllClaimButtons(0);
+    ClaimRow().SetAllClaimButtons(0);
     Sound().PlayBoardSound("SndThrow");
     const int my = MyChair();
     if (GetSelectionMode() == 7) {
@@ -313,7 +313,7 @@ int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingB
     m_declareTile = tile;
     // The dance throw has no reply: 0 means it was sent.
     if (SendTiaowuThrow(tile) != 0) return 0;
-    SetAllClaimButtons(0);
+    ClaimRow().SetAllClaimButtons(0);
     Sound().PlayBoardSound("SndThrow");
     m_roundState[RS_TURN_ACTIVE] = 0;
     SetSelectionMode(6);
@@ -331,7 +331,7 @@ int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingB
 int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
     m_declareTile = -1;
     if (SendDeclareThrow(tile) != static_cast<int>(RC_SUCCESS)) return 0;
-    SetAllClaimButtons(0);
+    ClaimRow().SetAllClaimButtons(0);
     const int my = MyChair();
     const int next = GetNextChair(my);
     if (next >= 0) Clock().TurnClockHand(6, Seats().ChairToSeat(next) * 2);

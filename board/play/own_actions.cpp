@@ -62,9 +62,9 @@ int CKwzpBoard::CatchCard() {
         BeforeOwnTurnChecks();
         if (m_declare.OwnDeclared(true)) {
             m_autoTicks = 0;
-            ShowClaimButton(2, 0);
-            ShowClaimButton(1, 0);
-            ShowClaimButton(5, 0);
+            ClaimRow().ShowClaimButton(2, 0);
+            ClaimRow().ShowClaimButton(1, 0);
+            ClaimRow().ShowClaimButton(5, 0);
         }
         CheckConcealedGang();
         CheckSelfDrawnHu(reply[3]);
@@ -140,7 +140,7 @@ int CMahjongBoard::MakeChi() {
         if (auto* self = dynamic_cast<CKwzpBoard*>(this)) self->SayClaimRefused(3, result);
         return 0;
     }
-    SetAllClaimButtons(0);
+    ClaimRow().SetAllClaimButtons(0);
     m_turnPending = 0;
     m_roundState[RS_SELECTION_MODE] = 0;
     m_roundState[RS_TURN_ACTIVE] = 0;
@@ -162,7 +162,7 @@ int CMahjongBoard::LayOutFlower(int slot) {
     PlayVoice(3, Sound().GetVoiceKey(12));
     int32_t reply[8] = {};
     if (!Requests().SendFlower(tile, reply)) return 0;
-    SetAllClaimButtons(0);
+    ClaimRow().SetAllClaimButtons(0);
     SetSelectionMode(0);
     m_roundState[RS_TURN_ACTIVE] = 0;
     CKwzpGameData* gd = GetGameData();
@@ -202,7 +202,7 @@ int CKwzpBoard::MakeGangOnDiscard() {
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 2;
         LockOwnHand();
-        SetAllClaimButtons(0);
+        ClaimRow().SetAllClaimButtons(0);
         Hand().RefreshSeatTiles(3);
         return 0;
     }
@@ -241,7 +241,7 @@ int CKwzpBoard::MakeConcealedGang(int tile) {
     Melds().PlaceConcealedGang(3, record, 0);
     ClearTileMarks();
     Hand().RefreshSeatTiles(3);
-    ShowClaimButton(2, 0);
+    ClaimRow().ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
         MakeObjectEvent(GetId(), Wire(BoardEvent::GangReplacement), reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
@@ -274,13 +274,13 @@ int CKwzpBoard::MakeAddedGang(int tile) {
         result = SendAddedGangEx(three, record, reply);
     }
     if (result == kClaimPending) {
-        ShowClaimButton(4, 0);
+        ClaimRow().ShowClaimButton(4, 0);
         if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 2;
         if (!IsLookOn()) {
             LockOwnHand();
-            SetAllClaimButtons(0);
+            ClaimRow().SetAllClaimButtons(0);
         }
         Hand().RefreshSeatTiles(3);
         return 0;
@@ -301,7 +301,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     Melds().AddGangTile(3, meld, 0);
     ClearTileMarks();
     Hand().RefreshSeatTiles(3);
-    ShowClaimButton(2, 0);
+    ClaimRow().ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
         MakeObjectEvent(GetId(), Wire(BoardEvent::GangReplacement), reinterpret_cast<intptr_t>(m_gangReply.data()), 0);
@@ -311,7 +311,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
 
 int CKwzpBoard::DeclareHu() {
     if (IsLookOn()) return 0;
-    SetAllClaimButtons(0);
+    ClaimRow().SetAllClaimButtons(0);
     if (!m_claimOptions[4].offered) return 0;
     const int result = IsDrawnTilePresent(3) ? Requests().SendSelfDrawnHu() : Requests().SendDiscardHu();
     if (result == kClaimPending) {
@@ -360,7 +360,7 @@ void CKwzpBoard::CheckConcealedGang() {
         offered = n > 0 ? 1 : 0;
     }
     gang.offered = offered;
-    ShowClaimButton(2, offered);
+    ClaimRow().ShowClaimButton(2, offered);
 }
 
 void CMahjongBoard::CheckSelfDrawnHu(int flags) {
@@ -369,5 +369,5 @@ void CMahjongBoard::CheckSelfDrawnHu(int flags) {
     if (!d || !d->m_present) return;
     m_claimOptions[4].tile = d->m_tile;
     m_claimOptions[4].offered = (flags & 0x8) ? 1 : 0;
-    ShowClaimButton(4, m_claimOptions[4].offered);
+    ClaimRow().ShowClaimButton(4, m_claimOptions[4].offered);
 }

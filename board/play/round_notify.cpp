@@ -193,7 +193,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     if (m_winKind[w] != 0) return;
     m_winKind[w] = kind;
     m_winTile[w] = tile;
-    SetAllClaimButtons(0);
+    ClaimRow().SetAllClaimButtons(0);
     m_turnPending = 0;
     const int seat = Seats().ChairToSeat(w);
     const std::string winner = app ? MarkupSafe(app->GetUserNameAtChair(w)) : std::string();
@@ -231,7 +231,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
         SetSelectionMode(0);
         m_gangTile = -1;
     }
-    if (w == MyChair()) ShowClaimButtonRow(0);
+    if (w == MyChair()) ClaimRow().ShowClaimButtonRow(0);
     if (IsLookOn())
         if (auto* ask = dynamic_cast<VisualObject*>(FindObjectByName("btn_AskCardView")))
             ask->SetInputEnabledNotify(false);
@@ -271,7 +271,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
         if (m_winTile[c] >= 0) ++winners;
     if (winners < chairs - 1) Sound().PlayBoardSound("SndTanPai");
     Clock().HideClock();
-    ShowClaimButtonRow(0);
+    ClaimRow().ShowClaimButtonRow(0);
     ShowInfoPanel(0);
     ClearTileMarks();
     // The last discard nobody took would stay enlarged over the result: it joins its row.

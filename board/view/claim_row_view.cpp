@@ -2,9 +2,86 @@
 
 #include <algorithm>
 
+#include "board/board_visibility.h"
 #include "board/mahjong_board.h"
+#include "engine/graphics/image_descriptor.h"
 #include "engine/widgets/button.h"
+#include "rules/gamedata/kwzp_game_data.h"
 #include "rules/tiles/tile_ids.h"
+
+void ClaimRowView::SetFace(Button* b, const char* picture) {
+    if (!b) return;
+    PictureInfo face{};
+    b->GetPictureInfo(&face, picture, 0);
+    b->SetPicture(face, false);
+    b->Refresh();
+}
+
+int ClaimRowView::ChiAllowed() {
+    CKwzpGameData* gd = m_board.GetGameData();
+    return gd ? gd->IsChiAllowed() : 0;
+}
+
+int ClaimRowView::PlaceClaimRow(int defaultSize, int gapY, int fromBottom) {
+    CMahjongBoard* b = &m_board;
+    const EntityRect r = b->Geometry().GetBoardRect();
+    const int L = r.left, W = r.right - r.left;
+    int bw = defaultSize, bh = defaultSize;
+    if (b->m_btnGuo) {
+        bw = static_cast<int>(b->m_btnGuo->GetWidth());
+        bh = static_cast<int>(b->m_btnGuo->GetHeight());
+    }
+    int gx = 10, gy = gapY;
+    if (b->GetViewHeight() <= 600) {
+        gx = 0;
+        // 5 would lay the row's top 7 pixels over the own wall; 7 lower it still clears the hand.
+        gy = -2;
+    }
+    const int chi = ChiAllowed();
+    const int n = 4 + (chi ? 1 : 0);
+    const int x0 = L + W / 2 + (W / 2 - n * bw - 10) / 2 + gx + bw / 2;
+    const int y = r.bottom - fromBottom - b->Geometry().GetMetrics()[1] - bh / 2 - gy;
+    PlaceAt(b->m_btnGuo, x0 - 10, y);
+    PlaceAt(b->m_btnHu, x0 + bw, y);
+    PlaceAt(b->m_btnGang, x0 + 2 * bw, y);
+    PlaceAt(b->m_btnPeng, x0 + 3 * bw, y);
+    if (chi) PlaceAt(b->m_btnChi, x0 + 4 * bw, y);
+    return y;
+}
+
+void ClaimRowView::LayoutClaimButtons() { PlaceClaimRow(43, 15, 35); }
+
+void ClaimRowView::ShowClaimButtonRow(int show) {
+    if (m_board.IsLookOn()) show = 0;
+    Button* row[5] = {m_board.m_btnGuo, m_board.m_btnHu, m_board.m_btnGang, m_board.m_btnPeng, m_board.m_btnChi};
+    const bool chi = show && ChiAllowed();
+    for (int i = 0; i < 5; ++i) {
+        if (!row[i]) continue;
+        if (show && (i < 4 || chi))
+            row[i]->Activate();
+        else if (!show)
+            row[i]->Deactivate();
+        row[i]->Refresh();
+    }
+}
+
+void ClaimRowView::SetAllClaimButtons(int enable) {
+    for (int kind = 1; kind <= 5; ++kind) ShowClaimButton(kind, enable);
+}
+
+void ClaimRowView::ShowClaimButton(int kind, int enable) {
+    if (m_board.IsLookOn()) return;
+    if (enable) m_board.Sound().FlashMainWindow();
+    Button* b = ClaimButtonOf(kind);
+    if (kind == 3 && !enable) {
+        m_board.m_chiOffer = 1;
+        SetFace(b, "btn_Chi_big");
+    } else if (kind == 2 && !enable) {
+        m_board.m_gangOffer = 1;
+        SetFace(b, "btn_Gang_big");
+    }
+    if (b) b->SetInputEnabledNotify(enable != 0);
+}
 
 Button* ClaimRowView::ClaimButtonOf(int kind) {
     switch (kind) {

@@ -76,9 +76,9 @@ TEST_F(ClockRowTest, ClaimRowSitsAboveTheOwnHand) {
         board->m_btnGuo = c.noPass ? nullptr : guo;
         for (Button* b : {guo, board->m_btnChi}) b->MoveTo(-1, -1);
         if (c.mahjongLayer)
-            board->CMahjongBoard::LayoutClaimButtons();
+            board->ClaimRow().ClaimRowView::LayoutClaimButtons();
         else
-            board->LayoutClaimButtons();
+            board->ClaimRow().LayoutClaimButtons();
         const std::vector<Button*> row = {guo, board->m_btnHu, board->m_btnGang, board->m_btnPeng, board->m_btnChi};
         for (int i = 0; i < 5; ++i) {
             if (c.x[i] < 0) {
@@ -95,7 +95,7 @@ TEST_F(ClockRowTest, ClaimRowSitsAboveTheOwnHand) {
 TEST_F(ClockRowTest, DeclarationButtonsShareTheRowsLine) {
     SetView(1024, 768);
     board->m_btnKouDaJiang->Activate();
-    board->LayoutClaimButtons();
+    board->ClaimRow().LayoutClaimButtons();
     const double y = board->m_btnHu->GetY();
     // Around the board's middle, the whole group moved left so that its right end (the second
     // cancel button) keeps 10 px from the pass button: both show at a round's start.
@@ -118,7 +118,7 @@ TEST_F(ClockRowTest, DeclarationButtonsShareTheRowsLine) {
     EXPECT_EQ(board->m_btnCancelTing2->GetRight() + 10, board->m_btnGuo->GetLeft());
     // Without the koudajiang button the manual dance button steps down out of the way.
     board->m_btnKouDaJiang->Deactivate();
-    board->LayoutClaimButtons();
+    board->ClaimRow().LayoutClaimButtons();
     EXPECT_EQ(board->m_btnTiaowuManual->GetY(), y + 60);
 }
 
@@ -134,13 +134,13 @@ TEST_F(ClockRowTest, WhichClaimButtonsTheRowShows) {
     for (const auto& c : cases) {
         app->Launch().lookOn = c.lookOn;
         AllowChi(c.chi);
-        board->ShowClaimButtonRow(0);
+        board->ClaimRow().ShowClaimButtonRow(0);
         board->BeginTurnControls();
         const std::vector<Button*> row = Row();
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(row[i]->IsActive() != 0, c.shown[i])
                 << "button " << i << " look-on " << c.lookOn << " chi " << c.chi;
-        board->ShowClaimButtonRow(0);
+        board->ClaimRow().ShowClaimButtonRow(0);
         for (int i = 0; i < 5; ++i) EXPECT_FALSE(row[i]->IsActive());
     }
 }
@@ -198,7 +198,7 @@ TEST_F(ClockRowTest, HidingTheTableControlsLeavesNothingUpOrTicking) {
     board->m_btnStartGame->Activate();
     for (Button* b : {board->m_btnTing, board->m_btnCancelTing, board->m_btnTiaowuAuto, board->m_btnKouDaJiang})
         b->Activate();
-    board->ShowClaimButtonRow(1);
+    board->ClaimRow().ShowClaimButtonRow(1);
     board->HideTableControls();
     std::vector<SceneEntity*> hidden = {
         board->Clock().m_clockHand, board->Clock().m_clockDigits, board->m_btnStartGame, board->m_skillPanel,

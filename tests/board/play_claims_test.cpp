@@ -45,7 +45,7 @@ TEST_F(PlayTest, ClaimButtonsFollowTheDiscardFlagsAndTheOwnDeclaration) {
         EXPECT_EQ(board->m_claimOptions[1].tile, 22);
         EXPECT_EQ(board->m_claimOptions[1].chair, 0);
         EXPECT_EQ(board->m_claimOptions[1].count, 2);
-        board->SetAllClaimButtons(0);
+        board->ClaimRow().SetAllClaimButtons(0);
     }
 }
 
@@ -100,7 +100,7 @@ TEST_F(PlayTest, RobbingAGangSendsTheGangKind) {
     for (const Case& c : {Case{2, -1, "HX"}, Case{1, -1, "HX"}, Case{2, CKwzpBoard::DECL_TING, "H"}}) {
         SCOPED_TRACE(c.gangKind * 10 + c.declared);
         StartPlaying(kClaimHand);
-        board->SetAllClaimButtons(0);
+        board->ClaimRow().SetAllClaimButtons(0);
         if (c.declared >= 0) board->Declare().SetDeclared(c.declared, kOwnChair, 1);
         Rec gang(8);
         gang.W(0, 2).W(1, 2).W(2, 22).W(3, c.gangKind).W(4 + kOwnChair, 0x08);

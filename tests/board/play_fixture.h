@@ -15,6 +15,7 @@
 #include "app/core/kwzp_app.h"
 #include "board/board_fixture.h"
 #include "board/kwzp_board.h"
+#include "board/play/kwzp_claim_row.h"
 #include "engine/core/layout_object.h"
 #include "engine/core/object_module.h"
 #include "engine/graphics/paint_module.h"
@@ -84,9 +85,21 @@ private:
     int& m_flashes;
 };
 
+// The claim row's operations as the board's controls do them: every claim button off.
+class PlayClaimRow : public KwzpClaimRow {
+public:
+    using KwzpClaimRow::KwzpClaimRow;
+    void SetAllClaimButtons(int enable) override {
+        for (int k = 1; k <= 5; ++k) ShowClaimButton(k, enable);
+    }
+};
+
 class PlayBoard : public CKwzpBoard {
 public:
-    PlayBoard() { SetSound(std::make_unique<CountingSound>(*this, flashes)); }
+    PlayBoard() {
+        SetSound(std::make_unique<CountingSound>(*this, flashes));
+        SetClaimRow(std::make_unique<PlayClaimRow>(*this));
+    }
     // Recorded; with realAutoNotices also handled as the board does.
     void OnAutoPlayStarted(int chair) override {
         autoOn.push_back(chair);
@@ -106,13 +119,9 @@ public:
             StartTurn();
     }
     bool realStartPlay = false;
-    // The claim row's operations as the board's controls do them: every claim button off; the end
-    // of the own choice after another player's move.
-    void SetAllClaimButtons(int enable) override {
-        for (int k = 1; k <= 5; ++k) ShowClaimButton(k, enable);
-    }
+    // The end of the own choice after another player's move.
     void EndOwnChoice() override {
-        SetAllClaimButtons(0);
+        ClaimRow().SetAllClaimButtons(0);
         if (GetSelectionMode() != 0) {
             SetSelectionMode(0);
             ClearTileMarks();

@@ -107,7 +107,7 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     // chi word set, the row with its chi button).
     board->ruleFlags = 0;
     plat::StoreLe32(app->GetGameData()->GetTableSnapshot() + 4 * kwzp_record::RI_CHI_ALLOWED, 1);
-    board->ShowClaimButtonRow(1);
+    board->ClaimRow().ShowClaimButtonRow(1);
     Thrown(2, 3, {0, 0x04 | 0x20, 0, 0});
     EXPECT_EQ(Enabled(), "CX");
     Press(80001129);

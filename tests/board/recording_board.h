@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "board/play/kwzp_claim_row.h"
 
 namespace boardtest {
 
@@ -65,11 +66,22 @@ private:
     const int& m_target;
 };
 
+// A claim row that writes down its showing instead of showing the buttons.
+class RecordingClaimRow : public KwzpClaimRow {
+public:
+    RecordingClaimRow(CKwzpBoard& board, std::vector<std::string>& log) : KwzpClaimRow(board), m_log(log) {}
+    void ShowClaimButtonRow(int on) override { m_log.push_back("ShowClaimButtonRow(" + std::to_string(on) + ")"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
 class RecordingBoard : public CKwzpBoard {
 public:
     RecordingBoard() {
         SetRequests(std::make_unique<RecordingRequests>(*this, gameMessages));
         SetClock(std::make_unique<RecordingClock>(*this, log, clockTarget));
+        SetClaimRow(std::make_unique<RecordingClaimRow>(*this, log));
     }
     std::vector<std::string> log;
     std::vector<uint32_t> gameMessages;
@@ -157,7 +169,6 @@ public:
         Log("DiscardTileAt", p);
         return 1;
     }
-    void ShowClaimButtonRow(int on) override { Log("ShowClaimButtonRow", on); }
     void ClearTileMarks() override {
         CKwzpBoard::ClearTileMarks();
         if (!disableOwnTilesOnMarks) return;

@@ -16,8 +16,8 @@ TEST_F(WindowAlertTest, FlashesForThePlayerOnly) {
         std::function<void(PlayBoard*)> act;
         int flashes;  // for a player; an onlooker gets none
     } cases[] = {
-        {"claim offered", [](PlayBoard* b) { b->ShowClaimButton(1, 1); }, 1},
-        {"claim withdrawn", [](PlayBoard* b) { b->ShowClaimButton(1, 0); }, 0},
+        {"claim offered", [](PlayBoard* b) { b->ClaimRow().ShowClaimButton(1, 1); }, 1},
+        {"claim withdrawn", [](PlayBoard* b) { b->ClaimRow().ShowClaimButton(1, 0); }, 0},
         {"round start", [](PlayBoard* b) { b->OnRoundInfo(); }, 1},
         {"round result", [](PlayBoard* b) { b->OnGameResult(Rec(600).data(), 2400); }, 1},
         {"own draw", [](PlayBoard* b) { b->CatchCard(); }, 1},

@@ -207,7 +207,7 @@ int OpenScreen(const std::string& screen, Scene* s) {
         // A round's start: the declaration buttons (ting, koudajiang, cancel) and the claim row
         // the first turn brings back.
         s->board->Declare().ShowDeclareButtons(1, 0);
-        s->board->ShowClaimButtonRow(1);
+        s->board->ClaimRow().ShowClaimButtonRow(1);
     } else if (screen == "lottery") {
         boardtest::ShowLotteryScene(s->board, 0);
     } else if (IsMatch(screen)) {

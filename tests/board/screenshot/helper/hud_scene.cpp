@@ -42,8 +42,8 @@ void ShowHudScene(CKwzpBoard* board, CGameApp* app) {
     }
     if (CKwzpPlayerBoard* p = HudPlate(board, 1)) p->ShowOuterTingMark();
     board->Clock().LayoutClock();
-    board->LayoutClaimButtons();
-    board->ShowClaimButtonRow(1);
+    board->ClaimRow().LayoutClaimButtons();
+    board->ClaimRow().ShowClaimButtonRow(1);
     board->DrawInfoPanel();
 
     // The control panel as it stands once it has slid in (the slide itself is the panel's own).
