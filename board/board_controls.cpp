@@ -113,7 +113,7 @@ void CMahjongBoard::OnCreate() {
     if (!gd || !gd->TestStatusBit1()) ResetSeats();
     // A fresh table shows its wall standing.
     Wall().PrepareWall();
-    ApplyMusicSetting();
+    Sound().ApplyMusicSetting();
 }
 
 void CKwzpBoard::OnCreate() {

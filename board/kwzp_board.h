@@ -167,8 +167,6 @@ public:
     void PlaceAtBoardCentre(SceneEntity* window);
     // The turn clock's digits and the volume panel's sliders (board/windows/board_windows.cpp).
     void CreateClock() override;
-    SceneEntity* MakeVolumeSlider(uint32_t changeEvent) override;
-    int GetVolumeSliderPos(SceneEntity* slider) override;
 
     // Plain members.
     // The own discard once the server took it: the turn moves on and the tile goes to the table.
@@ -269,9 +267,6 @@ public:
     void PlayTileVoice(int seat, int tile) override { m_voices.PlayTileVoice(seat, tile); }
     void PlayVoice(int seat, const char* key) override { m_voices.PlayVoice(seat, key); }
     void ShowWinEffect(int seat) override;
-    void ApplyMusicSetting() override;
-    void OnMusicSlider() override;
-    void OnEffectSlider() override;
     void PlayQuickSpeakSound(int chair, int phrase) override { m_voices.PlayQuickSpeakSound(chair, phrase); }
     BoardVoices& Voices() { return m_voices; }
     // The application's subsidy calls go to the subsidy part.

@@ -113,11 +113,8 @@ public:
     virtual void OnStartClicked();
     virtual void OnClockTick();
     virtual void ToggleAutoPlay();
-    virtual void OnMusicSlider() {}
-    virtual void OnEffectSlider() {}
     virtual void OnAskCardView();
     virtual void AnswerLookOn(int userId, int allow);
-    virtual void ApplyMusicSetting() {}
     virtual int GetTileObjectCount() { return 168; }  // never called in this game
     virtual uint32_t GetRuleFlags() { return 0; }
     virtual int ShowJokerMarks() { return 1; }
@@ -248,16 +245,6 @@ public:
     virtual CPlayerBoard* MakePlayerBoard(int seat) {
         (void)seat;
         return nullptr;
-    }
-    // A volume slider (track "slider_bk", thumb "slider_bar", the change event, position 50),
-    // made and added as the board's child.
-    virtual SceneEntity* MakeVolumeSlider(uint32_t changeEvent) {
-        (void)changeEvent;
-        return nullptr;
-    }
-    virtual int GetVolumeSliderPos(SceneEntity* slider) {
-        (void)slider;
-        return -1;
     }
     CPlayerBoard* GetPlayerBoard(int seat) { return ValidSeat(seat) ? m_playerBoards[seat] : nullptr; }
 

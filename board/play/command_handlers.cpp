@@ -141,10 +141,10 @@ int CMahjongBoard::OnButtonCommand(const ObjectEvent* ev) {
         break;
     }
     case Wire(BoardEvent::MusicSlider):
-        OnMusicSlider();
+        Sound().OnMusicSlider();
         break;
     case Wire(BoardEvent::EffectSlider):
-        OnEffectSlider();
+        Sound().OnEffectSlider();
         break;
     default:
         break;

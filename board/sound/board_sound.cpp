@@ -16,6 +16,9 @@ void SetChannelVolume(MusicModule* m, uint32_t channel, float volume) {
 
 namespace {
 
+constexpr const char* kMusicName = "SndBKMusic";
+constexpr uint32_t kMusicRepeat = 10000;
+
 void SetPicture(SceneObject* board, Button* b, const char* picture) {
     if (!b) return;
     PictureInfo info;
@@ -56,7 +59,7 @@ void BoardSound::ToggleEffects() {
     m_board.m_effectsOn = !m_board.m_effectsOn;
     if (!m_board.m_btnEffectSwitch) return;
     if (m_board.m_effectsOn) {
-        const int pos = m_board.GetVolumeSliderPos(m_board.m_effectSlider);
+        const int pos = GetVolumeSliderPos(m_board.m_effectSlider);
         if (pos >= 0) m_board.m_effectVolume = pos / 100.0f;
     } else {
         m_board.m_effectVolume = 0.0f;
@@ -89,4 +92,67 @@ void BoardSound::OnVolumePanelBlur(int x, int y) {
     if (m_board.m_btnVolume->HitTest(x, y)) return;
     m_board.m_btnVolume->SetChecked(false);
     SetShown(m_board.m_volumePanel, false);
+}
+
+void BoardSound::ApplyMusicSetting() {
+    auto* app = dynamic_cast<CKwzpApp*>(m_board.GetGameApp());
+    MusicModule* m = m_board.GetMusicModule();
+    if (!app || !m) return;
+    const bool silent = app->GetKeepSilence() != 0;
+    m->SetMuted(silent);
+    if (app->Settings().bkMusic) {
+        // Settings saved again while the music plays must not start it a second time.
+        const bool playing =
+            m_board.m_musicChannel != 0 && m->IsChannelActive(static_cast<uint32_t>(m_board.m_musicChannel)) != 0;
+        if (m->IsChannelActive(MIDI_CHANNEL) == 0 && !playing) {
+            if (silent) m->SetMuted(false);
+            m_board.m_musicChannel = static_cast<int32_t>(m->PlaySound(kMusicName, kMusicRepeat, nullptr));
+            SetChannelVolume(m, static_cast<uint32_t>(m_board.m_musicChannel), m_board.m_musicVolume);
+            if (silent) m->SetMuted(true);
+        }
+    } else {
+        if (silent) m->SetMuted(false);
+        m->UnloadSound(kMusicName);
+        if (silent) m->SetMuted(true);
+        m_board.m_musicChannel = 0;
+    }
+}
+
+void BoardSound::OnMusicSlider() {
+    if (!m_board.m_musicSlider) return;
+    const int pos = GetVolumeSliderPos(m_board.m_musicSlider);
+    if (pos < 0) return;
+    m_board.m_musicVolume = pos / 100.0f;
+    if (auto* app = dynamic_cast<CKwzpApp*>(m_board.GetGameApp())) app->Settings().bkVolume = pos;
+    SetChannelVolume(m_board.GetMusicModule(), static_cast<uint32_t>(m_board.m_musicChannel), m_board.m_musicVolume);
+    if (!m_board.m_musicOn) ToggleMusic();
+}
+
+void BoardSound::OnEffectSlider() {
+    if (!m_board.m_effectSlider) return;
+    const int pos = GetVolumeSliderPos(m_board.m_effectSlider);
+    if (pos < 0) return;
+    m_board.m_effectVolume = pos / 100.0f;
+    if (auto* app = dynamic_cast<CKwzpApp*>(m_board.GetGameApp())) app->Settings().soundVolume = pos;
+    if (!m_board.m_effectsOn) ToggleEffects();
+}
+
+SceneEntity* BoardSound::MakeVolumeSlider(uint32_t changeEvent) {
+    auto* slider = new CMahjongSlider;
+    m_board.AddChild(slider);
+    if (!slider->IsAttached()) {
+        delete slider;
+        return nullptr;
+    }
+    PictureInfo track, thumb;
+    m_board.GetPictureInfo(&track, "slider_bk", 0);
+    m_board.GetPictureInfo(&thumb, "slider_bar", 0);
+    const ObjectEvent change = MakeObjectEvent(m_board.GetId(), changeEvent, 0, 0);
+    slider->Create(track, thumb, SLIDER_VERTICAL, &change, 50, 1);
+    return slider;
+}
+
+int BoardSound::GetVolumeSliderPos(SceneEntity* slider) {
+    auto* s = dynamic_cast<CSlider*>(slider);
+    return s ? s->GetIntPos() : -1;
 }

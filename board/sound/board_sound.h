@@ -7,6 +7,7 @@
 
 class CMahjongBoard;
 class MusicModule;
+class SceneEntity;
 
 // Sets a playing channel's volume (channel 0: nothing plays, nothing to set).
 void SetChannelVolume(MusicModule* m, uint32_t channel, float volume);
@@ -31,6 +32,16 @@ public:
     void OnVolumePanelBlur(int x, int y);
     void ToggleMusic();
     void ToggleEffects();
+    // The background music as the saved settings want it (started once, or stopped and unloaded).
+    virtual void ApplyMusicSetting();
+    // A moved slider: its volume applies and is saved, and a switched-off sound comes back on.
+    virtual void OnMusicSlider();
+    virtual void OnEffectSlider();
+    // A volume slider (track "slider_bk", thumb "slider_bar", the change event, position 50),
+    // made and added as the board's child; null when it cannot be attached.
+    virtual SceneEntity* MakeVolumeSlider(uint32_t changeEvent);
+    // The slider's position 0..100; -1 for anything that is not a slider.
+    virtual int GetVolumeSliderPos(SceneEntity* slider);
 
 protected:
     CMahjongBoard& m_board;

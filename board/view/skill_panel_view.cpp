@@ -57,7 +57,7 @@ void SkillPanelView::CreateControlPanel() {
     const SliderPlace sliders[2] = {{&m_board.m_musicSlider, Wire(BoardEvent::MusicSlider), 56, 151},
                                     {&m_board.m_effectSlider, Wire(BoardEvent::EffectSlider), 160, 151}};
     for (const SliderPlace& p : sliders) {
-        SceneEntity* slider = m_board.MakeVolumeSlider(p.event);
+        SceneEntity* slider = m_board.Sound().MakeVolumeSlider(p.event);
         if (!slider) continue;
         *p.member = slider;
         slider->SetZ(9999.0);

@@ -160,23 +160,3 @@ int CKwzpBoard::KnockOutRound() {
     std::memcpy(&round, reinterpret_cast<const uint8_t*>(&app->MatchHeader()) + kMatchHeaderRoundAt, sizeof round);
     return round;
 }
-
-SceneEntity* CKwzpBoard::MakeVolumeSlider(uint32_t changeEvent) {
-    auto* slider = new CMahjongSlider;
-    AddChild(slider);
-    if (!slider->IsAttached()) {
-        delete slider;
-        return nullptr;
-    }
-    PictureInfo track, thumb;
-    GetPictureInfo(&track, "slider_bk", 0);
-    GetPictureInfo(&thumb, "slider_bar", 0);
-    const ObjectEvent change = MakeObjectEvent(GetId(), changeEvent, 0, 0);
-    slider->Create(track, thumb, SLIDER_VERTICAL, &change, 50, 1);
-    return slider;
-}
-
-int CKwzpBoard::GetVolumeSliderPos(SceneEntity* slider) {
-    auto* s = dynamic_cast<CSlider*>(slider);
-    return s ? s->GetIntPos() : -1;
-}

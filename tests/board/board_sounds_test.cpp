@@ -121,7 +121,7 @@ TEST_F(BoardSoundTest, SettingsSilenceVoicesAndEffects) {
         SCOPED_TRACE(c.soundEffect * 10 + c.keepSilence);
         app->Settings().soundEffect = c.soundEffect;
         app->Settings().keepSilence = c.keepSilence;
-        board->ApplyMusicSetting();
+        board->Sound().ApplyMusicSetting();
         music->log.clear();
         board->Sound().PlayBoardSound("SndThrow");
         board->PlayVoice(3, board->Sound().GetVoiceKey(1));
@@ -164,24 +164,24 @@ TEST_F(BoardSoundTest, VoiceNamesByVariantSexAndKind) {
 
 TEST_F(BoardSoundTest, BackgroundMusicFollowsTheSettings) {
     board->m_musicVolume = 0.4f;
-    board->ApplyMusicSetting();
+    board->Sound().ApplyMusicSetting();
     ASSERT_NE(board->m_musicChannel, 0);
     const uint32_t ch = static_cast<uint32_t>(board->m_musicChannel);
     EXPECT_EQ(music->IsChannelActive(ch), plat::kAudioPlaying);
     EXPECT_FLOAT_EQ(Volume(ch), 0.4f);
     // Saved settings again: the music goes on, it is not started a second time.
-    board->ApplyMusicSetting();
+    board->Sound().ApplyMusicSetting();
     EXPECT_EQ(std::count(music->log.begin(), music->log.end(), "play SndBKMusic ch"), 1);
 
     // Silent play mutes the module but the music still starts.
     app->Settings().keepSilence = 1;
-    board->ApplyMusicSetting();
+    board->Sound().ApplyMusicSetting();
     EXPECT_TRUE(music->IsMuted());
     EXPECT_EQ(music->IsChannelActive(ch), plat::kAudioPlaying);
 
     // Music off: stopped by name, even while muted.
     app->Settings().bkMusic = 0;
-    board->ApplyMusicSetting();
+    board->Sound().ApplyMusicSetting();
     EXPECT_EQ(board->m_musicChannel, 0);
     EXPECT_EQ(music->IsChannelActive(ch), plat::kAudioStopped);
     EXPECT_EQ(music->log.back(), "unload SndBKMusic");
@@ -191,16 +191,28 @@ TEST_F(BoardSoundTest, BackgroundMusicFollowsTheSettings) {
 // A board whose volume sliders answer a position the test sets.
 class SliderBoard : public PlayBoard {
 public:
-    int GetVolumeSliderPos(SceneEntity* slider) override {
-        return slider == m_musicSlider ? musicPos : slider == m_effectSlider ? effectPos : -1;
-    }
+    SliderBoard() { SetSound(std::make_unique<SliderSound>(*this)); }
     int musicPos = -1, effectPos = -1;
+
+private:
+    class SliderSound : public BoardSound {
+    public:
+        explicit SliderSound(SliderBoard& board) : BoardSound(board), m_slider(board) {}
+        int GetVolumeSliderPos(SceneEntity* slider) override {
+            return slider == m_slider.m_musicSlider    ? m_slider.musicPos
+                   : slider == m_slider.m_effectSlider ? m_slider.effectPos
+                                                       : -1;
+        }
+
+    private:
+        SliderBoard& m_slider;
+    };
 };
 
 TEST_F(BoardSoundTest, SwitchesAndSliders) {
     // The board of the fixture has no sliders: moving one changes nothing.
     board->m_effectVolume = 0.5f;
-    board->OnEffectSlider();
+    board->Sound().OnEffectSlider();
     EXPECT_FLOAT_EQ(board->m_effectVolume, 0.5f);
 
     auto* b = new SliderBoard;
@@ -212,7 +224,7 @@ TEST_F(BoardSoundTest, SwitchesAndSliders) {
     b->m_effectSlider = b->CreateEntity();
     b->m_btnMusicSwitch = b->m_btnEffectSwitch = board->m_btnPeng;  // any button shows the switch
 
-    b->ApplyMusicSetting();
+    b->Sound().ApplyMusicSetting();
     const uint32_t ch = static_cast<uint32_t>(b->m_musicChannel);
     ASSERT_NE(ch, 0u);
     b->Sound().ToggleMusic();
@@ -220,7 +232,7 @@ TEST_F(BoardSoundTest, SwitchesAndSliders) {
     EXPECT_FLOAT_EQ(Volume(ch), 0.0f);
     // Moving the music slider switches the music on at the slider's volume and keeps the setting.
     b->musicPos = 70;
-    b->OnMusicSlider();
+    b->Sound().OnMusicSlider();
     EXPECT_EQ(b->m_musicOn, 1);
     EXPECT_FLOAT_EQ(Volume(ch), 0.7f);
     EXPECT_EQ(app->Settings().bkVolume, 70);
@@ -229,7 +241,7 @@ TEST_F(BoardSoundTest, SwitchesAndSliders) {
     EXPECT_EQ(b->m_effectsOn, 0);
     EXPECT_FLOAT_EQ(b->m_effectVolume, 0.0f);
     b->effectPos = 30;
-    b->OnEffectSlider();
+    b->Sound().OnEffectSlider();
     EXPECT_EQ(b->m_effectsOn, 1);
     EXPECT_FLOAT_EQ(b->m_effectVolume, 0.3f);
     EXPECT_EQ(app->Settings().soundVolume, 30);

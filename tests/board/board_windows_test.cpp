@@ -40,13 +40,13 @@ TEST_F(BoardWindowsTest, VolumeSlidersStartAtHalfAndReportTheirPositions) {
     auto* effect = dynamic_cast<CMahjongSlider*>(rec->m_effectSlider);
     ASSERT_NE(music, nullptr);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(rec->GetVolumeSliderPos(music), 50);
+    EXPECT_EQ(rec->Sound().GetVolumeSliderPos(music), 50);
     music->SetPos(80);
-    EXPECT_EQ(rec->GetVolumeSliderPos(music), 80);
-    EXPECT_EQ(rec->GetVolumeSliderPos(effect), 50);
+    EXPECT_EQ(rec->Sound().GetVolumeSliderPos(music), 80);
+    EXPECT_EQ(rec->Sound().GetVolumeSliderPos(effect), 50);
     // Anything that is not a slider answers -1.
-    EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_volumePanel), -1);
-    EXPECT_EQ(rec->GetVolumeSliderPos(nullptr), -1);
+    EXPECT_EQ(rec->Sound().GetVolumeSliderPos(rec->m_volumePanel), -1);
+    EXPECT_EQ(rec->Sound().GetVolumeSliderPos(nullptr), -1);
     // A change made by the user reaches the board as the slider's change event.
     rec->log.clear();
     InputState at;
@@ -55,7 +55,7 @@ TEST_F(BoardWindowsTest, VolumeSlidersStartAtHalfAndReportTheirPositions) {
     const ObjectEvent drag =
         MakeObjectEvent(effect->GetId(), UIE_SLIDER_THUMB_DRAG, 0, reinterpret_cast<intptr_t>(&at));
     effect->HandleEvent(&drag);
-    EXPECT_EQ(rec->GetVolumeSliderPos(effect), 10);
+    EXPECT_EQ(rec->Sound().GetVolumeSliderPos(effect), 10);
     EXPECT_NE(std::find(rec->log.begin(), rec->log.end(),
                         "OnButtonCommand(" + std::to_string(Wire(BoardEvent::EffectSlider)) + ")"),
               rec->log.end());
@@ -75,11 +75,11 @@ TEST_F(BoardWindowsTest, OpeningTheVolumePanelShowsTheSettingsVolumes) {
         rec->m_btnVolume->SetChecked(false);
         rec->Sound().OnVolumeClicked();
         ASSERT_TRUE(rec->m_btnVolume->IsChecked());
-        EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_musicSlider), c.music);
-        EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_effectSlider), c.effects);
+        EXPECT_EQ(rec->Sound().GetVolumeSliderPos(rec->m_musicSlider), c.music);
+        EXPECT_EQ(rec->Sound().GetVolumeSliderPos(rec->m_effectSlider), c.effects);
         kwzp->Settings().bkVolume = 55;
         rec->Sound().OnVolumeClicked();  // closing does not move them
-        EXPECT_EQ(rec->GetVolumeSliderPos(rec->m_musicSlider), c.music);
+        EXPECT_EQ(rec->Sound().GetVolumeSliderPos(rec->m_musicSlider), c.music);
     }
 }
 

@@ -76,12 +76,23 @@ private:
     std::vector<std::string>& m_log;
 };
 
+// Sounds that write down a music setting's application instead of playing the music.
+class MusicSettingSound : public BoardSound {
+public:
+    MusicSettingSound(CMahjongBoard& board, std::vector<std::string>& log) : BoardSound(board), m_log(log) {}
+    void ApplyMusicSetting() override { m_log.push_back("ApplyMusicSetting"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
 class RecordingBoard : public CKwzpBoard {
 public:
     RecordingBoard() {
         SetRequests(std::make_unique<RecordingRequests>(*this, gameMessages));
         SetClock(std::make_unique<RecordingClock>(*this, log, clockTarget));
         SetClaimRow(std::make_unique<RecordingClaimRow>(*this, log));
+        SetSound(std::make_unique<MusicSettingSound>(*this, log));
     }
     std::vector<std::string> log;
     std::vector<uint32_t> gameMessages;
@@ -147,7 +158,6 @@ public:
     void OnLookerLeft(int c) override { Log("OnLookerLeft", c); }
     void OnTableArranged() override { Log("OnTableArranged"); }
     void ToggleSettingsBoard() override { Log("ToggleSettingsBoard"); }
-    void ApplyMusicSetting() override { Log("ApplyMusicSetting"); }
     void OnClockTick() override { Log("OnClockTick"); }
     void ResetForNewTable() override { Log("ResetForNewTable"); }
     void ToggleAutoPlay() override { Log("ToggleAutoPlay"); }
