@@ -194,7 +194,7 @@ void CKwzpBoard::RestoreTable() {
     decl.openingTingDone = 1;
     Wall().UpdateWall();
     Discards().RestoreDiscards();
-    CreateHandTiles();
+    Hand().CreateHandTiles();
     decl.LoadWins(snap, SNAPSHOT_BYTES);
     ShowHands();
     Melds().RestoreMelds();

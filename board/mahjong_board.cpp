@@ -44,7 +44,7 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
     if (!ev) return;
     switch (ev->code) {
     case Wire(BoardEvent::DealSeat):
-        ShowDealtSeat(static_cast<int>(ev->p1));
+        Hand().ShowDealtSeat(static_cast<int>(ev->p1));
         break;
     case Wire(BoardEvent::ClockStep):
         // Only the board's own step list is ever posted.

@@ -148,8 +148,6 @@ public:
     ClockView& Clock() { return *m_clock; }
     void SetClock(std::unique_ptr<ClockView> clock);
     virtual void StartDealAnimation();
-    virtual void ShowDealtSeat(int seat);
-    virtual void CreateHandTiles();
     virtual void ShowHands();
     virtual bool IsDrawnTilePresent(int seat);
     virtual bool IsHandFaceKnown(int seat);

@@ -12,7 +12,7 @@ int CMahjongBoard::OnPlayCommand(const ObjectEvent* ev) {
     if (Dice().OnHudEvent(ev)) return 1;
     switch (ev->code) {
     case Wire(BoardEvent::DealSeat):
-        ShowDealtSeat(static_cast<int>(ev->p1));
+        Hand().ShowDealtSeat(static_cast<int>(ev->p1));
         break;
     case Wire(BoardEvent::DealDone):
         StartPlay();

@@ -56,34 +56,10 @@ void CKwzpBoard::ResetSeats() {
     CMahjongBoard::ResetSeats();
 }
 
-void CMahjongBoard::CreateHandTiles() {
-    for (int s = 0; s < kSeats; ++s)
-        for (CKwzpCardLayer*& t : m_handSlots[s]) {
-            ReturnToPool(t);
-            t = nullptr;
-        }
-    for (int s = 0; s < kSeats; ++s)
-        for (int k = 1; k < GetHandSize() && k < kHandSlots; ++k) {
-            CKwzpCardLayer* t = TakeFreeTile();
-            if (!t) return;
-            t->m_place = PLACE_HAND;
-            t->m_standing = 1;
-            t->m_seat = s;
-            t->m_index = k;
-            t->m_groupSize = GetHandSize();
-            m_handSlots[s][k] = t;
-        }
-}
-
-void CMahjongBoard::ShowDealtSeat(int seat) {
-    Sound().PlayBoardSound("SndThrow");
-    Hand().RefreshSeatTiles(seat);
-}
-
 void CMahjongBoard::StartDealAnimation() {
     m_dealStage = 2;
     Wall().UpdateWall();
-    CreateHandTiles();
+    Hand().CreateHandTiles();
     ShowHands();
     CKwzpGameData* gd = GetGameData();
     int s = Seats().ChairToSeat(gd ? gd->GetDealerChair() : 0);
@@ -104,7 +80,7 @@ void CMahjongBoard::StartDealAnimation() {
 void CKwzpBoard::StartDealAnimation() {
     m_dealStage = 2;
     Wall().UpdateWall();
-    CreateHandTiles();
+    Hand().CreateHandTiles();
     ShowHands();
     CKwzpGameData* gd = GetGameData();
     if (!gd) return;

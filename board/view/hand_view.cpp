@@ -377,3 +377,27 @@ void HandView::LayDownSeatWithWinTile(int s, int winTile, const int32_t* list) {
     for (int j = 0; j < n && j < kHandSlots; ++j)
         if (m_board.m_handSlots[s][j]) LayDownFields(m_board.m_handSlots[s][j], s, j, m_board.GetHandSize());
 }
+
+void HandView::CreateHandTiles() {
+    for (int s = 0; s < kSeats; ++s)
+        for (CKwzpCardLayer*& t : m_board.m_handSlots[s]) {
+            m_board.ReturnToPool(t);
+            t = nullptr;
+        }
+    for (int s = 0; s < kSeats; ++s)
+        for (int k = 1; k < m_board.GetHandSize() && k < kHandSlots; ++k) {
+            CKwzpCardLayer* t = m_board.TakeFreeTile();
+            if (!t) return;
+            t->m_place = PLACE_HAND;
+            t->m_standing = 1;
+            t->m_seat = s;
+            t->m_index = k;
+            t->m_groupSize = m_board.GetHandSize();
+            m_board.m_handSlots[s][k] = t;
+        }
+}
+
+void HandView::ShowDealtSeat(int seat) {
+    m_board.Sound().PlayBoardSound("SndThrow");
+    RefreshSeatTiles(seat);
+}

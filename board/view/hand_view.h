@@ -26,6 +26,10 @@ public:
     int CountOwnFlowers();
     int FindOwnFlower();
     void GetHandRect(int seat, EntityRect* out);
+    // Every hand slot back to the pool, then fresh standing sprites in slots 1.. of each seat.
+    void CreateHandTiles();
+    // A seat's dealt tiles come into view with the throw sound.
+    void ShowDealtSeat(int seat);
     void RefreshSeatTiles(int seat);
     void AllowOnlyListedTiles();
     void MoveOwnTile(int from, int to);

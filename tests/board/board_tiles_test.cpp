@@ -25,7 +25,7 @@ protected:
     // Fresh hand objects in slots 1..13 of every seat; the own row holds `tiles` from slot 1.
     void OwnRow(std::vector<int32_t> tiles) {
         board->Wall().UpdateWall();
-        board->CreateHandTiles();
+        board->Hand().CreateHandTiles();
         int32_t list[32];
         board->Tiles().ClearTileList(list);
         for (size_t i = 0; i < tiles.size(); ++i) list[i] = tiles[i];
