@@ -16,13 +16,6 @@
 #include "engine/core/picture_entity.h"
 #include "engine/widgets/button.h"
 
-namespace {
-
-constexpr const char* kMusicName = "SndBKMusic";
-constexpr uint32_t kMusicRepeat = 10000;
-
-}  // namespace
-
 // ---- this game's layer ----
 
 int BoardVoices::ChooseVoiceDialect() {
