@@ -233,6 +233,8 @@ void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
 }
 
 void CKwzpBoard::OnTilesShown(const uint8_t* payload, uint32_t length) {
+    // The clamp below guards the record's array only while the two sizes agree.
+    static_assert(kShownTilesMax == kTileListSize);
     NtfTilesShown r;
     const size_t got = Record(payload, length).ReadPrefix(r);
     if (got < kTilesShownHeadBytes || r.chair != MyChair()) return;
