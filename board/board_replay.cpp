@@ -37,7 +37,7 @@ void CKwzpBoard::CreateReplayBoard() {
 
 SceneEntity* CKwzpBoard::MakeReplayBoard(bool matchReplay) {
     const ReplayBoardMaker& maker = GetReplayBoardMaker();
-    VisualObject* replay = maker.make ? maker.make(matchReplay) : nullptr;
+    VisualObject* replay = maker.make ? maker.make(GetGameApp(), matchReplay) : nullptr;
     if (!replay) return nullptr;
     AddChild(replay);
     if (!replay->IsAttached()) {

@@ -18,12 +18,12 @@ constexpr size_t kRecordTextAt = 32;
 }  // namespace
 
 CKwzpGameData* CGameBoard::GetRoundRecord() {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = BoardApp();
     return app ? app->GetGameData() : nullptr;
 }
 
 MainViewServices* CGameBoard::GetMainView() {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = BoardApp();
     return app ? app->GetMainView() : nullptr;
 }
 
@@ -33,12 +33,12 @@ DeferredMessageQueue* CGameBoard::GetMessageQueue() {
 }
 
 bool CGameBoard::HasStartWaitRoom() {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = BoardApp();
     return app && app->HasRoomType40() && app->HasRoomType80();
 }
 
 void CGameBoard::CreateReplayBoard() {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = BoardApp();
     if (!app || (!app->IsReplayRecordingOn() && !app->IsReplayMode())) return;
     SceneEntity* replay = MakeReplayBoard(app->IsMatchMode() != 0);
     if (!replay) return;
@@ -50,7 +50,7 @@ void CGameBoard::CreateReplayBoard() {
 }
 
 void CGameBoard::LoadStartWaitLimit() {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = BoardApp();
     if (!app || !HasStartWaitRoom()) return;
     const uint8_t* record = app->GetTableRecord();
     if (!record) return;
@@ -73,7 +73,7 @@ void CGameBoard::StopStartWaitTimer() {
 }
 
 void CGameBoard::RequestStartInRoom() {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = BoardApp();
     if (!app || !app->HasRoomType2()) return;
     if (CGameConnection* conn = app->GetConnection()) {
         std::string text;
@@ -82,7 +82,7 @@ void CGameBoard::RequestStartInRoom() {
 }
 
 void CGameBoard::GetDibaoConfig(int activityId) {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = BoardApp();
     if (!app) return;
     const std::string wait = "正在获取低保配置，请稍等......";
     app->ShowWaitText(wait, 1);
@@ -97,7 +97,7 @@ void CGameBoard::GetDibaoConfig(int activityId) {
 }
 
 void CGameBoard::TakeDibao(int activityId, int destination) {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = BoardApp();
     if (!app) return;
     const std::string wait = "正在领取低保，请稍等......";
     app->ShowWaitText(wait, 1);
@@ -110,7 +110,7 @@ void CGameBoard::TakeDibao(int activityId, int destination) {
 }
 
 void CGameBoard::TakeDibaoEx(int p1, int p2) {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = BoardApp();
     if (!app) return;
     const std::string wait = "正在领取低保，请稍等......";
     app->ShowWaitText(wait, 1);
@@ -123,7 +123,7 @@ void CGameBoard::TakeDibaoEx(int p1, int p2) {
 }
 
 void CGameBoard::TakeSilverAward(int amount) {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = BoardApp();
     if (!app) return;
     const std::string wait = "正在领取银子奖励，请稍等......";
     app->ShowWaitText(wait, 1);
@@ -166,7 +166,7 @@ uint32_t CGameBoard::HandleEvent(const ObjectEvent* ev) {
         OnSystemText(ev->p1);
         break;
     case Wire(UiEvent::BoardIdleKick):
-        if (CGameApp* app = GetGameApp())
+        if (CGameApp* app = BoardApp())
             app->ShowNotice("由于您长时间没有开始游戏，系统请您离开游戏", 10, 0x30, "ovf抱歉");
         break;
     default:

@@ -21,7 +21,8 @@ constexpr int32_t kStartWaitRoomBits = 0x40 | 0x80;
 
 class CGameBoard : public LayoutObject, public GameBoardServices {
 public:
-    CGameBoard() = default;
+    // The application the board serves, for its whole life (may be null in tests without one).
+    explicit CGameBoard(CGameApp* app) : m_app(app) {}
     ~CGameBoard() override = default;
 
     // ---- LayoutObject and the application's interface ----
@@ -82,9 +83,11 @@ public:
     int32_t GetStartWaitSeconds() const { return m_startWaitSeconds; }
 
 protected:
+    CGameApp* BoardApp() const { return m_app; }
     bool HasStartWaitRoom();
 
     SceneEntity* m_replayBoard = nullptr;
+    CGameApp* m_app;
     uint64_t m_startWaitAction = 0;
     int32_t m_startWaitSeconds = -1;
 };

@@ -12,7 +12,7 @@
 #include "rules/gamedata/kwzp_game_data.h"
 #include "rules/tables/kwzp_table.h"
 
-CKwzpBoard::CKwzpBoard() {
+CKwzpBoard::CKwzpBoard(CGameApp* app) : CMahjongBoard(app) {
     m_model.chairCount = 4;
     // This game's wall tail does not step over the joker indicator.
     Wall().SetTailStep(&TailDrawPosition, 1);

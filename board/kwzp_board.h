@@ -45,7 +45,7 @@ class CKwzpBoard : public CMahjongBoard {
     friend class QrBoard;
 
 public:
-    CKwzpBoard();
+    explicit CKwzpBoard(CGameApp* app);
     ~CKwzpBoard() override = default;
 
     // ---- LayoutObject, application interface and frame operations ----

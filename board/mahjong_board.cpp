@@ -5,7 +5,7 @@
 #include "board/view/card_layer.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
-CMahjongBoard::CMahjongBoard() : m_requests(std::make_unique<BoardRequests>(*this)) {}
+CMahjongBoard::CMahjongBoard(CGameApp* app) : CGameBoard(app), m_requests(std::make_unique<BoardRequests>(*this)) {}
 
 void CMahjongBoard::SetClock(std::unique_ptr<ClockView> clock) {
     if (clock) m_clock = std::move(clock);
@@ -23,7 +23,7 @@ void CMahjongBoard::SetRequests(std::unique_ptr<BoardRequests> requests) {
     if (requests) m_requests = std::move(requests);
 }
 
-CGameApp* CMahjongBoard::GetGameApp() { return ::GetGameApp(); }
+CGameApp* CMahjongBoard::GetGameApp() { return BoardApp(); }
 
 CKwzpGameData* CMahjongBoard::GetGameData() {
     CGameApp* app = GetGameApp();

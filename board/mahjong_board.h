@@ -63,7 +63,7 @@ constexpr uint32_t kSkillToggleFollowFlags = 0x3C0EB;
 
 class CMahjongBoard : public CGameBoard {
 public:
-    CMahjongBoard();
+    explicit CMahjongBoard(CGameApp* app);
     ~CMahjongBoard() override = default;
 
     // ---- LayoutObject and the application's interface ----

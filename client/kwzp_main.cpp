@@ -26,7 +26,7 @@
 namespace {
 
 GameBoardParts MakeBoard(CGameMainView*) {
-    auto* board = new CKwzpBoard;  // the scene owns it once the view adds it
+    auto* board = new CKwzpBoard(GetGameApp());  // the scene owns it once the view adds it
     return {board, board};
 }
 

@@ -51,11 +51,11 @@ std::string TakeReplayFileToOpen() {
     return path;
 }
 
-CGameReplay::CGameReplay(ReplayKind kind) : m_kind(kind) {}
+CGameReplay::CGameReplay(ReplayKind kind, CGameApp* app) : m_kind(kind), m_app(app) {}
 
 CGameReplay::~CGameReplay() = default;
 
-CGameApp* CGameReplay::App() const { return GetGameApp(); }
+CGameApp* CGameReplay::App() const { return m_app; }
 
 CGameReplay* FindReplayBoard(CGameApp* app) {
     auto* board = app ? dynamic_cast<SceneObject*>(app->GetGameBoard()) : nullptr;

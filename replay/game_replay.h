@@ -60,7 +60,8 @@ std::string SafeReplayName(const std::string& gbkTitle, size_t maxBytes = kRepla
 
 class CGameReplay : public VisualObject, public ReplayBoardServices {
 public:
-    explicit CGameReplay(ReplayKind kind);
+    // The application the replay serves, for its whole life (may be null in tests).
+    CGameReplay(ReplayKind kind, CGameApp* app);
     ~CGameReplay() override;
 
     void OnCreate() override;
@@ -136,6 +137,7 @@ protected:
     void WriteUserNameFile(const std::string& folder, const std::string& userFolder);
 
     ReplayKind m_kind;
+    CGameApp* m_app;
     ReplayImage m_image;
     ReplayWriter m_writer;
     uint32_t m_maxStepWait = kReplayDefaultMaxStepWait;
@@ -157,7 +159,7 @@ protected:
 
 class CGameTableReplay : public CGameReplay {
 public:
-    CGameTableReplay() : CGameReplay(ReplayKind::Table) {}
+    explicit CGameTableReplay(CGameApp* app) : CGameReplay(ReplayKind::Table, app) {}
     void WriteTableBlock() override;
     void WritePlayerBlock(int index) override;
     void Prepare() override;
@@ -165,7 +167,7 @@ public:
 
 class CGameMatchReplay : public CGameReplay {
 public:
-    CGameMatchReplay() : CGameReplay(ReplayKind::Match) {}
+    explicit CGameMatchReplay(CGameApp* app) : CGameReplay(ReplayKind::Match, app) {}
     void WriteTableBlock() override;
     void WritePlayerBlock(int index) override;
     void Prepare() override;

@@ -4,9 +4,9 @@
 
 namespace {
 
-VisualObject* MakeReplay(bool matchReplay) {
-    if (matchReplay) return new CGameMatchReplay;
-    return new CGameTableReplay;
+VisualObject* MakeReplay(CGameApp* app, bool matchReplay) {
+    if (matchReplay) return new CGameMatchReplay(app);
+    return new CGameTableReplay(app);
 }
 
 bool PendingIsMatch(const std::string& appName) { return PendingReplayKind(appName) == ReplayKind::Match; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+class CGameApp;
 class VisualObject;
 
 // What a loaded replay board gives the game board.
@@ -31,7 +32,7 @@ struct ReplaySeat {
 struct ReplayBoardMaker {
     // A new replay board (the match layout or the table layout), not yet in the scene; it also
     // implements ReplayBoardServices.
-    VisualObject* (*make)(bool matchReplay) = nullptr;
+    VisualObject* (*make)(CGameApp* app, bool matchReplay) = nullptr;
     // True when the file the command line named is a match round's replay of this game.
     bool (*pendingIsMatch)(const std::string& appName) = nullptr;
     // The seat in a replay file's header; false when the file is not a replay of this game.

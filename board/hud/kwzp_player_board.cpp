@@ -47,7 +47,7 @@ void CKwzpPlayerBoard::Redraw() { DrawPlate(m_hover ? 2 : 0); }
 
 void CKwzpPlayerBoard::SetChair(int chair) {
     if (chair == -1) return;
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board ? m_board->GetGameApp() : nullptr;
     if (app && app->IsMatchMode()) {
         m_chair = chair;
         // The plates' random pictures differ from one client to the next.

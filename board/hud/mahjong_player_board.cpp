@@ -92,7 +92,7 @@ void CMahjongPlayerBoard::Create(int seat) { CreatePlate(seat, false); }
 
 void CMahjongPlayerBoard::DrawPlate(int frame) {
     if (m_chair < 0 || !m_background) return;
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board ? m_board->GetGameApp() : nullptr;
     GameUserRecord* user = app ? app->SeatRecord(m_chair) : nullptr;
     m_background->Clear();
     PictureInfo plate;
@@ -119,7 +119,7 @@ void CMahjongPlayerBoard::DrawPlate(int frame) {
 void CMahjongPlayerBoard::Redraw() { DrawPlate(m_highlight ? 1 : m_hover ? 2 : 0); }
 
 uint32_t CMahjongPlayerBoard::MainViewId() {
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board ? m_board->GetGameApp() : nullptr;
     auto* view = dynamic_cast<SceneEntity*>(app ? app->GetMainView() : nullptr);
     return view ? view->GetId() : 0;
 }
@@ -133,7 +133,7 @@ void CMahjongPlayerBoard::SetBadgePicture(const char* name, int frame) {
 
 void CMahjongPlayerBoard::RestoreRankBadge() {
     if (!m_badge) return;
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board ? m_board->GetGameApp() : nullptr;
     const int rank = app && m_chair >= 0 ? app->GetMatchPlayerValue(m_chair) : -1;
     if (rank >= 0) {
         SetBadgePicture("bit_Duan", rank);
@@ -152,7 +152,7 @@ void CMahjongPlayerBoard::SetChair(int chair) {
     if (!m_background) return;
     static const uint32_t codes[4] = {EVT_MOUSE_ENTER, EVT_MOUSE_LEAVE, EVT_LBUTTON_DOWN, EVT_RBUTTON_DOWN};
     for (uint32_t code : codes) m_background->UnbindEvent(code);
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board ? m_board->GetGameApp() : nullptr;
     const int userId = app ? app->GetUserIdAtChair(chair) : 0;
     const uint32_t view = MainViewId();
     m_background->BindEvent(EVT_MOUSE_ENTER, GetId(), Wire(PlateEvent::PointerEnter), 0, 0);
@@ -253,7 +253,7 @@ void CMahjongPlayerBoard::Layout() {
     PictureInfo plate;
     GetPictureInfo(&plate, kPlatePicture, 0);
     const int h = plate.height;
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board ? m_board->GetGameApp() : nullptr;
     const int chairs = app ? app->GetChairCount() : 4;
     switch (m_seat) {
     case 3:
@@ -286,7 +286,7 @@ void CMahjongPlayerBoard::LayoutAnimation() {
     if (!m_animation || !m_board) return;
     const EntityRect r = m_board->Geometry().GetBoardRect();
     const int L0 = r.left, T0 = r.top, W = r.right - r.left, H = r.bottom - r.top;
-    CGameApp* app = GetGameApp();
+    CGameApp* app = m_board ? m_board->GetGameApp() : nullptr;
     const bool four = !app || app->GetChairCount() != 3;
     switch (m_seat) {
     case 0:

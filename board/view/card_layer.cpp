@@ -17,8 +17,8 @@ constexpr uint32_t EVT_TILE_LOOK_ENTER = 80001115, EVT_TILE_LOOK_LEAVE = 8000111
                    EVT_TILE_RUP = 80001125;
 constexpr uint32_t kPictureFlag = 0x4000;
 
-bool LookingOn() {
-    CGameApp* app = GetGameApp();
+bool LookingOn(CMahjongBoard* board) {
+    CGameApp* app = board ? board->GetGameApp() : nullptr;
     return app && app->IsLookOn();
 }
 
@@ -49,7 +49,7 @@ void CMahjongCardLayer::CreatePictures() {
     if (!board || !m_picture) return;
     const uint32_t target = board->GetId();
     const intptr_t self = reinterpret_cast<intptr_t>(this);
-    if (LookingOn()) {
+    if (LookingOn(m_board)) {
         m_picture->BindEvent(EVT_MOUSE_ENTER, target, EVT_TILE_LOOK_ENTER, self, 0);
         m_picture->BindEvent(EVT_MOUSE_LEAVE, target, EVT_TILE_LOOK_LEAVE, self, 0);
         return;
@@ -294,7 +294,7 @@ void CKwzpCardLayer::OnCreate() { CreatePictures(); }
 
 // Made when the tile first shows as a joker in a hand: most tiles never do.
 SurfaceEntity* CKwzpCardLayer::JokerCover() {
-    if (m_jokerCover || LookingOn() || !m_picture) return m_jokerCover;
+    if (m_jokerCover || LookingOn(m_board) || !m_picture) return m_jokerCover;
     const int32_t w = static_cast<int32_t>(PictureWidth()), h = static_cast<int32_t>(PictureHeight());
     m_jokerCover = CreateSurface(w > 0 ? w : 1, h > 0 ? h : 1, kTileColourKey);
     if (!m_jokerCover) return nullptr;

@@ -119,7 +119,7 @@ public:
 
 TEST(BoardWrappers, OutcomesReachTheApplicationWithTheReply) {
     WrapperApp app;
-    CKwzpBoard board;  // not in a scene: the wrappers need only the application
+    CKwzpBoard board(&app);  // not in a scene: the wrappers need only the application
     board.GetDibaoConfig(31);
     EXPECT_EQ(app.fake.asked, 31);
     EXPECT_EQ(app.outcome, "10 cfg 31 16909060 77");

@@ -113,7 +113,7 @@ protected:
     void TearDown() override;
     // The board the fixture adds to the scene (a test's own kind of board), and what a test
     // prepares before the board enters the scene (pictures, the application's state).
-    virtual CKwzpBoard* MakeBoard() { return new CKwzpBoard; }
+    virtual CKwzpBoard* MakeBoard() { return new CKwzpBoard(GetGameApp()); }
     virtual void BeforeBoard() {}
     // A plain picture of that size under the name (framed, one colour).
     void AddPicture(const char* name, uint32_t w, uint32_t h);

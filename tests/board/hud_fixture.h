@@ -59,7 +59,7 @@ private:
 
 class HudBoard : public CKwzpBoard {
 public:
-    HudBoard() { SetSound(std::make_unique<RecordingSound>(*this, sounds)); }
+    HudBoard() : CKwzpBoard(::GetGameApp()) { SetSound(std::make_unique<RecordingSound>(*this, sounds)); }
     uint32_t HandleEvent(const ObjectEvent* ev) override {
         if (ev) ++seen[ev->code];
         return CKwzpBoard::HandleEvent(ev);

@@ -14,6 +14,7 @@
 
 #include "app/core/kwzp_app.h"
 #include "board/board_fixture.h"
+#include "app/core/game_app.h"
 #include "board/kwzp_board.h"
 #include "board/play/kwzp_claim_row.h"
 #include "engine/core/layout_object.h"
@@ -96,7 +97,7 @@ public:
 
 class PlayBoard : public CKwzpBoard {
 public:
-    PlayBoard() {
+    PlayBoard() : CKwzpBoard(::GetGameApp()) {
         SetSound(std::make_unique<CountingSound>(*this, flashes));
         SetClaimRow(std::make_unique<PlayClaimRow>(*this));
     }

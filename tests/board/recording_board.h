@@ -88,7 +88,7 @@ private:
 
 class RecordingBoard : public CKwzpBoard {
 public:
-    RecordingBoard() {
+    RecordingBoard() : CKwzpBoard(::GetGameApp()) {
         SetRequests(std::make_unique<RecordingRequests>(*this, gameMessages));
         SetClock(std::make_unique<RecordingClock>(*this, log, clockTarget));
         SetClaimRow(std::make_unique<RecordingClaimRow>(*this, log));

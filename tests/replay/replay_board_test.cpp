@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(boardtest::StartHeadlessEngine(core.get(), &resources, &scene, &paint));
         root = new LayoutObject;
         scene->AddObject(root, nullptr);
-        replay = new CGameTableReplay;
+        replay = new CGameTableReplay(GetGameApp());
         scene->AddObject(replay, root);
         replay->SetMaxStepWait(5000);
     }
@@ -152,7 +152,7 @@ TEST_F(ReplayBoardTest, AMatchFileSeatsItsPlayersOutsideTheMatch) {
         w.AppendPlayerBlock(player, sizeof player);
     }
     for (const Rec& r : kRecords) w.AppendRecord(r.time, r.id, r.data.data(), static_cast<uint32_t>(r.data.size()));
-    auto* match = new CGameMatchReplay;
+    auto* match = new CGameMatchReplay(GetGameApp());
     scene->AddObject(match, root);
     ASSERT_TRUE(match->LoadFile(Put("m.lmrep", w.Finish(0, 0))));
     EXPECT_EQ(app->IsMatchMode(), 0);

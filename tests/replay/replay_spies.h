@@ -54,7 +54,7 @@ struct BoardEngine {
         if (!boardtest::StartHeadlessEngine(core.get(), &resources, &scene, &paint)) return false;
         root = new LayoutObject;
         scene->AddObject(root, nullptr);
-        board = new CKwzpBoard;
+        board = new CKwzpBoard(GetGameApp());
         board->SetName("MainGame");
         EntityRect rect{0, 0, 1024, 768};
         board->SetLayoutRect(&rect);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "app/core/game_app.h"
 #include "board/kwzp_board.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/core/object_module.h"
@@ -61,7 +62,7 @@ private:
 };
 
 GameBoardParts MakeBoard(CGameMainView*) {
-    auto* board = new CKwzpBoard;
+    auto* board = new CKwzpBoard(GetGameApp());
     return {board, board};
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "app/core/game_app.h"
 #include "board/kwzp_board.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/core/layout_object.h"
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
                 placeholders ? ", placeholders for missing pictures" : "");
 
     paint->FillBackground(0x2A5A2A);  // table green
-    auto* board = new CKwzpBoard;
+    auto* board = new CKwzpBoard(GetGameApp());
     board->SetName("MainGame");
     scene->AddObject(board, root);
     EntityRect rect{0, 0, W, H};

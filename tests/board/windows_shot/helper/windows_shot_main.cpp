@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "app/core/game_app.h"
 #include "board/kwzp_board.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/graphics/resource_module.h"
@@ -30,7 +31,7 @@ extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 namespace {
 
 GameBoardParts MakeBoard(CGameMainView*) {
-    auto* board = new CKwzpBoard;
+    auto* board = new CKwzpBoard(GetGameApp());
     return {board, board};
 }
 

@@ -14,6 +14,7 @@
 
 #include "app/notifications/visit_data.h"
 #include "board/board_fixture.h"
+#include "app/core/game_app.h"
 #include "board/kwzp_board.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/graphics/resource_module.h"
@@ -53,7 +54,7 @@ boardtest::BoardApp* g_app = nullptr;
 CKwzpBoard* g_board = nullptr;
 
 GameBoardParts MakeBoard(CGameMainView*) {
-    auto* board = new CKwzpBoard;
+    auto* board = new CKwzpBoard(GetGameApp());
     g_board = board;
     return {board, board};
 }

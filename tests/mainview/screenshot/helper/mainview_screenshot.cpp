@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/board_fixture.h"
+#include "app/core/game_app.h"
 #include "board/kwzp_board.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/graphics/resource_module.h"
@@ -28,7 +29,7 @@ namespace {
 using ShotHost = shot::MatchShotViewHost;
 
 GameBoardParts MakeBoard(CGameMainView*) {
-    auto* board = new CKwzpBoard;
+    auto* board = new CKwzpBoard(GetGameApp());
     return {board, board};
 }
 

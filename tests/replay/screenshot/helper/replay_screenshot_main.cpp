@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/board_fixture.h"
+#include "app/core/game_app.h"
 #include "board/kwzp_board.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/core/layout_object.h"
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
 
     paint->FillBackground(0x2A5A2A);  // table green
     SetReplayFileToOpen(path);
-    auto* board = new CKwzpBoard;
+    auto* board = new CKwzpBoard(GetGameApp());
     board->SetName("MainGame");
     scene->AddObject(board, root);
     EntityRect rect{0, 0, W, H};
