@@ -140,7 +140,8 @@ public:
             c += take;
         }
         if (n == 0) return true;
-        if (!Blocks(c / 16, (n + 15) / 16, out)) return false;
+        // The cipher text is whole blocks, so the last slice cuts none and spills nowhere.
+        if ((n % 16 && m_pos == m_size) || !Blocks(c / 16, (n + 15) / 16, out)) return false;
         if (const size_t cut = n % 16) {
             m_carryBytes = 16 - cut;
             std::memcpy(m_carry + cut, out + n, m_carryBytes);
