@@ -108,10 +108,17 @@ public:
         m_size = kQfxStageHeaderBytes + c;
         QfxWriteStageHeader({cipherFlags, uint32_t(plain), uint32_t(c)}, m_stage);
         const uint32_t record = uint32_t(kQfxRequestPrefixBytes + m_dataBytes);
-        QfxWriteStageHeader({0, record, record}, m_head);
-        for (int i = 0; i < 6; ++i) QfxPutU32(m_head + kQfxStageHeaderBytes + 4 * i, request.header.words[i]);
-        QfxPutU32(m_head + kQfxStageHeaderBytes + 24, uint32_t(m_dataBytes));
-        return true;
+        // The headers' three blocks and the last one, which do not lie in the record's data, are
+        // enciphered here in one call rather than one call each as their slices come.
+        QfxWriteStageHeader({0, record, record}, m_ends);
+        for (int i = 0; i < 6; ++i) QfxPutU32(m_ends + kQfxStageHeaderBytes + 4 * i, request.header.words[i]);
+        QfxPutU32(m_ends + kQfxStageHeaderBytes + 24, uint32_t(m_dataBytes));
+        uint8_t* last = m_ends + kPlainHeadBytes;
+        std::memset(last, 0, 16);
+        const size_t tail = m_dataBytes % 16;
+        if (tail) std::memcpy(last, m_data + m_dataBytes - tail, tail);
+        // Without a tail the last block is the extra one, which goes out as zeros.
+        return m_aes->EncryptBlocks(m_ends, tail ? sizeof m_ends : kPlainHeadBytes, m_ends);
     }
 
     size_t Size() const override { return m_size; }
@@ -157,21 +164,14 @@ private:
             size_t take;
             if (first < 3) {
                 take = std::min(count, 3 - first);
-                if (!m_aes->EncryptBlocks(m_head + 16 * first, 16 * take, out)) return false;
+                std::memcpy(out, m_ends + 16 * first, 16 * take);
             } else if (first - 3 < wholeData) {
                 take = std::min(count, wholeData - (first - 3));
                 if (!m_aes->EncryptBlocks(m_data + 16 * (first - 3), 16 * take, out)) return false;
             } else {
-                // The last block: the data's tail padded with zeros, or the extra zero block.
                 if (first + 1 != m_blocks) return false;
                 take = 1;
-                if (const size_t tail = m_dataBytes % 16) {
-                    uint8_t block[16] = {};
-                    std::memcpy(block, m_data + 16 * wholeData, tail);
-                    if (!m_aes->EncryptBlocks(block, 16, out)) return false;
-                } else {
-                    std::memset(out, 0, 16);
-                }
+                std::memcpy(out, m_ends + kPlainHeadBytes, 16);
             }
             first += take;
             count -= take;
@@ -187,8 +187,8 @@ private:
     size_t m_size = 0;
     size_t m_pos = 0;
     uint8_t m_stage[kQfxStageHeaderBytes] = {};
-    uint8_t m_head[kPlainHeadBytes] = {};
-    uint8_t m_carry[16] = {};  // a cut block's cipher text: its last m_carryBytes are still to go
+    uint8_t m_ends[kPlainHeadBytes + 16] = {};  // the first three and the last cipher blocks
+    uint8_t m_carry[16] = {};                   // a cut block's cipher text: its last m_carryBytes are still to go
     size_t m_carryBytes = 0;
 };
 
