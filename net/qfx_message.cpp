@@ -67,9 +67,8 @@ class MessageSource {
 public:
     virtual ~MessageSource() = default;
     virtual size_t Size() const = 0;
-    // Told the slice length before the first slice is asked for.
-    virtual bool Slices(size_t) { return true; }
-    // Writes the next n bytes to out.
+    // Writes the next n bytes to out. Unless they are the last, up to 15 bytes past them may be
+    // written too, which the next slices overwrite.
     virtual bool Next(uint8_t* out, size_t n) = 0;
 };
 
@@ -109,61 +108,25 @@ public:
         m_size = kQfxStageHeaderBytes + c;
         QfxWriteStageHeader({cipherFlags, uint32_t(plain), uint32_t(c)}, m_stage);
         const uint32_t record = uint32_t(kQfxRequestPrefixBytes + m_dataBytes);
-        QfxWriteStageHeader({0, record, record}, m_head);
-        for (int i = 0; i < 6; ++i) QfxPutU32(m_head + kQfxStageHeaderBytes + 4 * i, request.header.words[i]);
-        QfxPutU32(m_head + kQfxStageHeaderBytes + 24, uint32_t(m_dataBytes));
-        return true;
+        // The headers' three blocks and the last one, which do not lie in the record's data, are
+        // enciphered here in one call rather than one call each as their slices come.
+        QfxWriteStageHeader({0, record, record}, m_ends);
+        for (int i = 0; i < 6; ++i) QfxPutU32(m_ends + kQfxStageHeaderBytes + 4 * i, request.header.words[i]);
+        QfxPutU32(m_ends + kQfxStageHeaderBytes + 24, uint32_t(m_dataBytes));
+        uint8_t* last = m_ends + kPlainHeadBytes;
+        std::memset(last, 0, 16);
+        const size_t tail = m_dataBytes % 16;
+        if (tail) std::memcpy(last, m_data + m_dataBytes - tail, tail);
+        // Without a tail the last block is the extra one, which goes out as zeros.
+        return m_aes->EncryptBlocks(m_ends, tail ? sizeof m_ends : kPlainHeadBytes, m_ends);
     }
 
     size_t Size() const override { return m_size; }
 
-    // The blocks that do not lie whole in one slice, the three of the headers and the last one
-    // are enciphered together up front: one call for all rather than one for each (libcrypto
-    // takes as long for one block as for eight). With more of them than kept here (tiny
-    // slices), each is enciphered as its slice comes.
-    bool Slices(size_t piece) override {
-        m_specials = 0;
-        size_t list[kMaxSpecial];
-        size_t count = 0;
-        auto add = [&](size_t block) {
-            if (count && list[count - 1] >= block) return true;
-            if (count == kMaxSpecial) return false;
-            list[count++] = block;
-            return true;
-        };
-        bool fits = add(0) && add(1) && add(2);
-        for (size_t at = piece; fits && at < m_size; at += piece) {
-            if (at > kQfxStageHeaderBytes && (at - kQfxStageHeaderBytes) % 16)
-                fits = add((at - kQfxStageHeaderBytes) / 16);
-        }
-        if (!fits || !add(m_blocks - 1)) return true;
-        // Gathered in place and enciphered there.
-        uint8_t* plain = m_specialText;
-        const size_t wholeData = m_dataBytes / 16;
-        bool zeroLast = false;
-        for (size_t i = 0; i < count; ++i) {
-            const size_t b = list[i];
-            uint8_t* block = plain + 16 * i;
-            if (b < 3) {
-                std::memcpy(block, m_head + 16 * b, 16);
-            } else if (b - 3 < wholeData) {
-                std::memcpy(block, m_data + 16 * (b - 3), 16);
-            } else {
-                std::memset(block, 0, 16);
-                if (const size_t tail = m_dataBytes % 16)
-                    std::memcpy(block, m_data + 16 * wholeData, tail);
-                else
-                    zeroLast = true;  // the extra block goes out as zeros, not enciphered
-            }
-            m_special[i] = b;
-        }
-        if (!m_aes->EncryptBlocks(m_specialText, 16 * count, m_specialText)) return false;
-        if (zeroLast) std::memset(m_specialText + 16 * (count - 1), 0, 16);
-        m_specials = count;
-        m_nextSpecial = 0;
-        return true;
-    }
-
+    // A block that a slice's end cuts is enciphered whole where it starts: its rest spills into
+    // the bytes behind the slice (the next frame's head, not yet written) and is kept from there
+    // for the next slice. Each slice is then one libcrypto call for its whole run, with no block
+    // gathered and enciphered apart.
     bool Next(uint8_t* out, size_t n) override {
         if (m_pos < kQfxStageHeaderBytes) {
             const size_t take = std::min(n, kQfxStageHeaderBytes - m_pos);
@@ -175,52 +138,25 @@ public:
         if (n == 0) return true;
         size_t c = m_pos - kQfxStageHeaderBytes;
         m_pos += n;
-        if (m_specials) return NextPrepared(out, c, c + n);
-        if (c % 16) {
-            // The rest of a block begun in an earlier slice.
-            const size_t take = std::min(n, 16 - c % 16);
-            std::memcpy(out, m_carry + c % 16, take);
+        if (m_carryBytes) {
+            const size_t take = std::min(n, m_carryBytes);
+            std::memcpy(out, m_carry + 16 - m_carryBytes, take);
+            m_carryBytes -= take;
             out += take;
             n -= take;
             c += take;
         }
         if (n == 0) return true;
-        if (!Blocks(c / 16, n / 16, out)) return false;
-        c += n - n % 16;
-        out += n - n % 16;
-        n %= 16;
-        // A block that the slice ends in: kept for the next one.
-        if (n && !Blocks(c / 16, 1, m_carry)) return false;
-        std::memcpy(out, m_carry, n);
-        return true;
-    }
-
-private:
-    static constexpr size_t kMaxSpecial = 64;
-
-    // Cipher text [c, end) with the special blocks enciphered already: every block cut by a
-    // slice's edge is one of them, so the rest comes in runs of whole blocks.
-    bool NextPrepared(uint8_t* out, size_t c, size_t end) {
-        while (c < end) {
-            const size_t b = c / 16;
-            if (m_nextSpecial < m_specials && m_special[m_nextSpecial] == b) {
-                const size_t offset = c % 16;
-                const size_t take = std::min(16 - offset, end - c);
-                std::memcpy(out, m_specialText + 16 * m_nextSpecial + offset, take);
-                if (offset + take == 16) ++m_nextSpecial;
-                c += take;
-                out += take;
-                continue;
-            }
-            const size_t limit = m_nextSpecial < m_specials ? m_special[m_nextSpecial] : m_blocks;
-            const size_t stop = std::min(limit, end / 16);
-            if (c % 16 || stop <= b || !Blocks(b, stop - b, out)) return false;
-            out += 16 * (stop - b);
-            c = 16 * stop;
+        // The cipher text is whole blocks, so the last slice cuts none and spills nowhere.
+        if ((n % 16 && m_pos == m_size) || !Blocks(c / 16, (n + 15) / 16, out)) return false;
+        if (const size_t cut = n % 16) {
+            m_carryBytes = 16 - cut;
+            std::memcpy(m_carry + cut, out + n, m_carryBytes);
         }
         return true;
     }
 
+private:
     // Enciphers count blocks of the plain stage from block first on.
     bool Blocks(size_t first, size_t count, uint8_t* out) {
         const size_t wholeData = m_dataBytes / 16;
@@ -228,21 +164,14 @@ private:
             size_t take;
             if (first < 3) {
                 take = std::min(count, 3 - first);
-                if (!m_aes->EncryptBlocks(m_head + 16 * first, 16 * take, out)) return false;
+                std::memcpy(out, m_ends + 16 * first, 16 * take);
             } else if (first - 3 < wholeData) {
                 take = std::min(count, wholeData - (first - 3));
                 if (!m_aes->EncryptBlocks(m_data + 16 * (first - 3), 16 * take, out)) return false;
             } else {
-                // The last block: the data's tail padded with zeros, or the extra zero block.
                 if (first + 1 != m_blocks) return false;
                 take = 1;
-                if (const size_t tail = m_dataBytes % 16) {
-                    uint8_t block[16] = {};
-                    std::memcpy(block, m_data + 16 * wholeData, tail);
-                    if (!m_aes->EncryptBlocks(block, 16, out)) return false;
-                } else {
-                    std::memset(out, 0, 16);
-                }
+                std::memcpy(out, m_ends + kPlainHeadBytes, 16);
             }
             first += take;
             count -= take;
@@ -258,12 +187,9 @@ private:
     size_t m_size = 0;
     size_t m_pos = 0;
     uint8_t m_stage[kQfxStageHeaderBytes] = {};
-    uint8_t m_head[kPlainHeadBytes] = {};
-    uint8_t m_carry[16] = {};
-    size_t m_specials = 0;  // 0: none prepared
-    size_t m_nextSpecial = 0;
-    size_t m_special[kMaxSpecial];
-    uint8_t m_specialText[16 * kMaxSpecial];  // their cipher text
+    uint8_t m_ends[kPlainHeadBytes + 16] = {};  // the first three and the last cipher blocks
+    uint8_t m_carry[16] = {};                   // a cut block's cipher text: its last m_carryBytes are still to go
+    size_t m_carryBytes = 0;
 };
 
 // Appends the message cut into slices of at most maxPiece bytes, each behind gap bytes that
@@ -279,10 +205,6 @@ int LayOut(MessageSource& source, size_t gap, int maxPiece, QfxByteBuffer& out, 
     out.Grow(m + gap * count);  // one allocation
     uint8_t* slot = out.Extend(m + gap * count);
     if (!slot) return 0;
-    if (!source.Slices(piece)) {
-        out.Truncate(before);
-        return 0;
-    }
     for (size_t i = 0, pos = 0; i < count; ++i) {
         const size_t n = std::min(piece, m - pos);
         if (!source.Next(slot + gap, n)) {
