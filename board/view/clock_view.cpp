@@ -37,7 +37,7 @@ void ClockView::SetClockDirection(int direction) {
 
 void ClockView::TurnClockHand(int from, int to) {
     m_board.m_roundState[CMahjongBoard::RS_CLOCK_TARGET] = to;
-    if (from == 6 || to == 6) m_board.ApplyOwnTileCursors();
+    if (from == 6 || to == 6) m_board.HandTiles().ApplyOwnTileCursors();
     if (from == to || to % 2 != 0) return;
     m_clockSteps.fill(-1);
     int steps = 0;
