@@ -124,7 +124,7 @@ void CKwzpBoard::OnCreate() {
 
 void CMahjongBoard::CreateClock() {
     if (!GetObjectModule()) return;
-    Clock().m_clockHand = MakePicture("clock_hand_big");
+    Clock().SetClockHand(MakePicture("clock_hand_big"));
     auto* digits = new NumberText;
     AddChild(digits);
     if (!digits->IsAttached()) {
@@ -134,7 +134,7 @@ void CMahjongBoard::CreateClock() {
     digits->CreateDigits("digit_Clock_big", 2);
     digits->SetZ(10500.0);
     digits->Refresh();
-    Clock().m_clockDigits = digits;
+    Clock().SetClockDigits(digits);
 }
 
 void CMahjongBoard::CreateCursor() {

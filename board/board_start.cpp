@@ -105,8 +105,7 @@ void CMahjongBoard::ReturnAllTiles() {
     m_tilePool.ReturnAll();
     Wall().Clear();
     for (auto& seat : m_handSlots) std::fill(std::begin(seat), std::end(seat), nullptr);
-    for (auto& seat : Discards().m_discards) std::fill(std::begin(seat), std::end(seat), nullptr);
-    Discards().m_thrown.fill(nullptr);
+    Discards().ForgetAll();
     Wall().PrepareWall();
 }
 

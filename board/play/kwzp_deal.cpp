@@ -95,8 +95,7 @@ void KwzpDeal::ShowLastThrown() {
         const int seat = b.Seats().ChairToSeat(chair);
         if (!b.ValidSeat(seat)) return;
         if (CKwzpCardLayer* t = b.Discards().TakeLastDiscard(seat)) {
-            b.ReturnToPool(b.Discards().m_thrown[seat]);
-            b.Discards().m_thrown[seat] = t;
+            b.ReturnToPool(b.Discards().ReplaceThrown(seat, t));
             t->m_present = 1;
             t->m_place = PLACE_THROWN;
             b.ApplyTile(t);

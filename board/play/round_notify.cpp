@@ -201,10 +201,8 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     if (kind == 1) {
         PlayVoice(seat, Sound().GetVoiceKey(std::rand() % 2 == 0 ? 10 : 11));
         const int from = Seats().ChairToSeat(other);
-        if (CKwzpCardLayer* t = Discards().ThrownTile(from); t && t->m_place == PLACE_THROWN) {
-            Discards().m_thrown[from] = nullptr;
-            ReturnToPool(t);
-        }
+        if (CKwzpCardLayer* t = Discards().ThrownTile(from); t && t->m_place == PLACE_THROWN)
+            ReturnToPool(Discards().ReplaceThrown(from, nullptr));
         ChatLine(app, Format("<c=%d>%s <c=%d>胡 <c=%d>%s <c=%d>放炮\r\n", 0xFF0000, winner.c_str(), 0, 0xFF0000,
                              loser.c_str(), 0));
     } else if (kind == 4) {
@@ -361,9 +359,9 @@ void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t 
             ChatLine(app, Format(" <z=lm系统通知> <c=%d>%s重新回到了游戏!\r\n", GetConfigInt(50014),
                                  MarkupSafe(app->GetUserNameAtChair(chair)).c_str()));
         plate->SetOffline(0);
-        if (Clock().m_clockDigits) {
-            Clock().m_clockDigits->Activate();
-            Clock().m_clockDigits->Refresh();
+        if (Clock().ClockDigits()) {
+            Clock().ClockDigits()->Activate();
+            Clock().ClockDigits()->Refresh();
         }
         break;
     }

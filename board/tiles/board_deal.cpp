@@ -20,17 +20,9 @@ void CMahjongBoard::ResetSeats() {
             ReturnToPool(t);
             t = nullptr;
         }
-        for (CKwzpCardLayer*& t : Discards().m_discards[s]) {
-            ReturnToPool(t);
-            t = nullptr;
-        }
-        ReturnToPool(Discards().m_thrown[s]);
-        Discards().m_thrown[s] = nullptr;
+        Discards().ReturnSeatTiles(s);
     }
-    if (Clock().m_clockAction) {
-        CancelAction(Clock().m_clockAction);
-        Clock().m_clockAction = 0;
-    }
+    Clock().CancelTick();
     // A throw still rolling must not deal over the table that replaces it (a table state that
     // arrives during the dice); the dice go with it, and a deal under way is not ended.
     ++m_diceThrow;

@@ -84,8 +84,7 @@ void DealView::ShowLastThrown() {
     if (!b.ValidSeat(seat)) return;
     const int prev = (seat + 1) % 4;
     if (CKwzpCardLayer* t = b.Discards().TakeLastDiscard(prev)) {
-        b.ReturnToPool(b.Discards().m_thrown[prev]);
-        b.Discards().m_thrown[prev] = t;
+        b.ReturnToPool(b.Discards().ReplaceThrown(prev, t));
         t->m_present = 1;
         t->m_place = PLACE_THROWN;
         b.ApplyTile(t);

@@ -275,9 +275,9 @@ TEST_F(ControlsTest, InfoPanelsAndSideControls) {
     ASSERT_NE(rec->m_handTypePicture, nullptr);
     ASSERT_NE(rec->m_handTypePicture->FindEventBinding(EVT_CLICK), nullptr);
     EXPECT_EQ(rec->m_handTypePicture->FindEventBinding(EVT_CLICK)->code, 80001184u);
-    ASSERT_NE(rec->Clock().m_clockDigits, nullptr);
-    EXPECT_EQ(rec->Clock().m_clockDigits->SceneObject::GetZ(), 10500.0);
-    EXPECT_NE(rec->Clock().m_clockHand, nullptr);
+    ASSERT_NE(rec->Clock().ClockDigits(), nullptr);
+    EXPECT_EQ(rec->Clock().ClockDigits()->SceneObject::GetZ(), 10500.0);
+    EXPECT_NE(rec->Clock().ClockHand(), nullptr);
     EXPECT_NE(rec->m_sloganSurface, nullptr);
     EXPECT_NE(rec->HandSort().m_sortHandPicture, nullptr);
     EXPECT_EQ(rec->m_sloganSurface->GetSurfaceWidth(), 300);

@@ -65,6 +65,24 @@ TEST_F(TilesTest, ClockHandTurnsTheSameWayAcrossTheTable) {
     }
 }
 
+TEST_F(TilesTest, AClockStepEventWithAnotherListStepsNothing) {
+    board->Clock().SetClockDirection(6);
+    board->Clock().TurnClockHand(6, 2);
+    int32_t forged[10] = {2, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    const ObjectEvent step =
+        MakeObjectEvent(board->GetId(), Wire(BoardEvent::ClockStep), reinterpret_cast<intptr_t>(forged), 0);
+    board->OnTimedCommand(&step);
+    EXPECT_EQ(board->m_roundState[CMahjongBoard::RS_CLOCK_SHOWN], 6) << "a foreign list is never read";
+    EXPECT_EQ(forged[0], 2);
+    // The clock's own steps still turn the hand to its target.
+    for (int i = 0; i < 8; ++i) {
+        clock.Advance(100);
+        core->Tick();
+        core->Tick();
+    }
+    EXPECT_EQ(board->m_roundState[CMahjongBoard::RS_CLOCK_SHOWN], 2);
+}
+
 TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode) {
     OwnRow({1, 2, 3});
     CKwzpCardLayer* t = board->Hand().HandTile(3, 1);

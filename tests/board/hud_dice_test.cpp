@@ -122,8 +122,8 @@ TEST_F(DiceTest, AfterTheDealTheRoundsControlsComeUpAndTheTingPhaseFollows) {
 
     const ObjectEvent done = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
     board->HandleEvent(&done);
-    EXPECT_TRUE(board->Clock().m_clockHand->IsActive());
-    EXPECT_TRUE(board->Clock().m_clockDigits->IsActive());
+    EXPECT_TRUE(board->Clock().ClockHand()->IsActive());
+    EXPECT_TRUE(board->Clock().ClockDigits()->IsActive());
     ASSERT_NE(board->InfoPanel().m_infoSurface, nullptr);
     EXPECT_TRUE(board->InfoPanel().m_infoSurface->IsActive());
     EXPECT_TRUE(board->m_skillPanel->IsActive());
