@@ -2,7 +2,8 @@
 // from the round's snapshot and this game's own operations in their fixed order (those marked
 // "later" do nothing yet). It owns its parts (the lottery window, the QR board, the subsidy, the
 // voices, the declarations' controller, the joker panel, the look-on asks and the idle table's
-// close countdown), hands them the events and notices that are theirs and gives access to them.
+// close countdown), hands them the events and notices that are theirs and gives access to them;
+// this game's claim row, deal, hand-tile rules and info panel take the mahjong layer's parts' place.
 //
 // The main view creates it with `new CKwzpBoard`, names it "MainGame", adds it to the scene as its
 // child (the engine owns it from then on), sets its rectangle with SetLayoutRect and tells it
