@@ -107,7 +107,7 @@ void CMahjongBoard::OnCreate() {
     CreateActionButtons();
     SkillPanel().CreateControlPanel();
     CreateReplayBoard();
-    CreateInfoPanels();
+    InfoPanel().CreateInfoPanels();
     ReadAIWeights();
     CKwzpGameData* gd = GetGameData();
     if (!gd || !gd->TestStatusBit1()) ResetSeats();
@@ -124,7 +124,7 @@ void CKwzpBoard::OnCreate() {
 
 void CMahjongBoard::CreateClock() {
     if (!GetObjectModule()) return;
-    Clock().m_clockHand = MakePicture("clock_hand_big");
+    Clock().SetClockHand(MakePicture("clock_hand_big"));
     auto* digits = new NumberText;
     AddChild(digits);
     if (!digits->IsAttached()) {
@@ -134,7 +134,7 @@ void CMahjongBoard::CreateClock() {
     digits->CreateDigits("digit_Clock_big", 2);
     digits->SetZ(10500.0);
     digits->Refresh();
-    Clock().m_clockDigits = digits;
+    Clock().SetClockDigits(digits);
 }
 
 void CMahjongBoard::CreateCursor() {
@@ -186,72 +186,4 @@ void CMahjongBoard::CreateActionButtons() {
     m_btnGang = CreateButton("btn_Gang_big", Wire(BoardEvent::ButtonGang));
     m_btnPeng = CreateButton("btn_Peng_big", Wire(BoardEvent::ButtonPeng));
     m_btnChi = CreateButton("btn_Chi_big", Wire(BoardEvent::ButtonChi));
-}
-
-void CMahjongBoard::CreateInfoPanels() {
-    m_sloganSurface = MakeSurface("bit_slogan");
-    if (m_sloganSurface) m_sloganSurface->SetZ(10000.0);
-    HandSort().m_sortHandPicture = MakePicture("bit_SortHand");
-    if (HandSort().m_sortHandPicture) {
-        HandSort().m_sortHandPicture->MoveZ(3000.0);
-        HandSort().m_sortHandPicture->Refresh();
-    }
-}
-
-void CKwzpBoard::CreateInfoPanels() {
-    if (!GetObjectModule()) return;
-    // The settings board and the result window are made when first shown.
-
-    auto picture = [this](PictureEntity*& member, const char* name, double dz) {
-        member = MakePicture(name);
-        if (!member) return;
-        member->MoveZ(dz);
-        member->Refresh();
-    };
-    picture(m_minusSign, "负号", 3000.0);
-    picture(m_plusSign, "正号", 3000.0);
-    picture(m_unitPicture0, "两0", 3000.0);
-    picture(m_unitPicture1, "两1", 3000.0);
-    for (int seat = 0; seat < kSeats; ++seat) {
-        m_infoBacks[seat] = MakeSurface("gameinfo_bk_big");
-        if (m_infoBacks[seat]) m_infoBacks[seat]->SetZ(10500.0);
-        auto* number = new NumberText;
-        AddChild(number);
-        if (!number->IsAttached()) {
-            delete number;
-            continue;
-        }
-        number->CreateDigits("digit_basesdeposit_big", 0x10);
-        m_infoNumbers[seat] = number;
-    }
-    picture(m_windPicture, "wind", 60000.0);
-    picture(m_rainPicture, "rain", 60000.0);
-    m_handTypePicture = MakePicture("晒牌型");
-    if (m_handTypePicture) {
-        m_handTypePicture->MoveZ(60000.0);
-        m_handTypePicture->BindEvent(EVT_CLICK, GetId(), Wire(BoardEvent::HandTypeClick), 0, 0);
-        m_handTypePicture->Refresh();
-    }
-    if (auto* app = dynamic_cast<CKwzpApp*>(GetGameApp())) {
-        m_effectVolume = static_cast<float>(app->Settings().soundVolume * 0.01);
-        m_musicVolume = static_cast<float>(app->Settings().bkVolume * 0.01);
-    }
-    m_qr.background = MakePicture("手机二维码_背景");
-    if (PictureEntity* back = m_qr.background) {
-        back->SetTopMost();
-        back->SetZ(52001.0);
-        back->Activate();
-        back->Refresh();
-    }
-    m_joker.CreateJokerPanel();
-    m_btnSubsidy = CreateButton("低保", Wire(BoardEvent::SubsidyButton));
-    if (m_btnSubsidy) {
-        m_btnSubsidy->SetTopMost();
-        m_btnSubsidy->SetZ(10000.0);
-        m_btnSubsidy->Refresh();
-    }
-    CMahjongBoard::CreateInfoPanels();
-    m_qr.CreateQrControls();
-    CreateChangeTableButton();
-    m_declare.CreateDeclareControls();
 }

@@ -162,7 +162,7 @@ uint32_t CKwzpBoard::HandleEvent(const ObjectEvent* ev) {
         // Its code lies in the timed command range, which the mahjong layer must not see.
         CKwzpCardLayer* drawn = m_handSlots[3][0];
         if (drawn) {
-            ClearTileMarks();
+            HandTiles().ClearTileMarks();
             if (Tiles().IsJoker(drawn->m_tile) && ShowJokerMarks() == 1) PlayJokerAnimation();
         }
         return 1;

@@ -82,7 +82,7 @@ void CMahjongBoard::OnLayout() {
     const int diceY = T + (H - 99) / 2 - 35;
     for (int i = 0; i < 4; ++i)
         if (m_dice[i]) m_dice[i]->MoveTo(L + W / 2 + (i % 2 ? 53 : -53), diceY);
-    if (m_infoSurface) DrawInfoPanel();
+    if (InfoPanel().m_infoSurface) InfoPanel().DrawInfoPanel();
     if (m_winEffect && m_winEffect->IsActive()) {
         CKwzpGameData* gd = GetGameData();
         int x = 0, y = 0;

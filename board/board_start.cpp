@@ -105,8 +105,7 @@ void CMahjongBoard::ReturnAllTiles() {
     m_tilePool.ReturnAll();
     Wall().Clear();
     for (auto& seat : m_handSlots) std::fill(std::begin(seat), std::end(seat), nullptr);
-    for (auto& seat : Discards().m_discards) std::fill(std::begin(seat), std::end(seat), nullptr);
-    Discards().m_thrown.fill(nullptr);
+    Discards().ForgetAll();
     Wall().PrepareWall();
 }
 
@@ -122,7 +121,7 @@ void CMahjongBoard::ClearTable() {
             plate->ClearRound();
         }
     if (m_winEffect) SetShown(m_winEffect, false);
-    if (m_infoSurface) SetShown(m_infoSurface, false);
+    if (SurfaceEntity* panel = InfoPanel().m_infoSurface) SetShown(panel, false);
     ClaimRow().ShowClaimButtonRow(0);
     if (MainViewServices* view = GetMainView()) view->HideMatchWaitPanel();
 }
@@ -196,11 +195,11 @@ void CKwzpBoard::RestoreTable() {
     Discards().RestoreDiscards();
     Hand().CreateHandTiles();
     decl.LoadWins(snap, SNAPSHOT_BYTES);
-    ShowHands();
+    Deal().ShowHands();
     Melds().RestoreMelds();
-    ShowLastThrown();
-    RestoreFlowers();
-    ShowInfoPanel(1);
+    Deal().ShowLastThrown();
+    Deal().RestoreFlowers();
+    InfoPanel().ShowInfoPanel(1);
     SkillPanel().ShowControlPanel();
     Dice().ShowDealerDice();
     SetRoundRunning();
@@ -221,7 +220,7 @@ void CKwzpBoard::RestoreTable() {
                 LayDownHand(seat);
                 ShowWinEffect(seat);
             }
-        } else if (c == my && decl.Mark(3, c) && IsHandFaceKnown(3)) {
+        } else if (c == my && decl.Mark(3, c) && HandTiles().IsHandFaceKnown(3)) {
             GroupRevealedTiles();
         }
     }
@@ -251,14 +250,14 @@ void CKwzpBoard::RestoreTable() {
         app->SetScoreHistory(ring, totals, at(4 * RI_ROUND) - 1);
         app->RefreshAdvertBar();
     }
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
     for (int s = 0; s < kSeats; ++s) {
         Hand().RefreshSeatTiles(s);
         Discards().RefreshDiscards(s);
     }
     if (!IsLookOn()) {
         BeginTurnControls();
-        if (Clock().GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
+        if (Clock().GetClockTarget() == 6 && HandTiles().IsDrawnTilePresent(3)) {
             int p = 0;
             for (int k = 0; k < std::min(GetHandSlotCount(), kHandSlots); ++k) {
                 CKwzpCardLayer* t = m_handSlots[3][k];

@@ -7,7 +7,10 @@
 #include "app/core/ui_events.h"
 #include "app/notifications/game_notify.h"
 #include "board/model/table_snapshot.h"
+#include "board/hud/kwzp_info_panel.h"
 #include "board/play/kwzp_claim_row.h"
+#include "board/play/kwzp_deal.h"
+#include "board/play/kwzp_hand_tiles.h"
 #include "net/qfx_log.h"
 #include "rules/gamedata/kwzp_game_data.h"
 #include "rules/tables/kwzp_table.h"
@@ -19,12 +22,11 @@ CKwzpBoard::CKwzpBoard(CGameApp* app) : CMahjongBoard(app) {
     Melds().SetGangHook(
         [this](int kind, const int32_t* record, int restore) { BeforeGangPlaced(kind, record, restore); });
     SetClaimRow(std::make_unique<KwzpClaimRow>(*this));
+    m_deal = std::make_unique<KwzpDeal>(*this);
+    m_handTiles = std::make_unique<KwzpHandTiles>(*this);
+    m_infoPanel = std::make_unique<KwzpInfoPanel>(*this);
     m_subsidy.StartDibaoThread();
 }
-
-void CKwzpBoard::AllowOnlyGangTiles() { CMahjongBoard::AllowOnlyGangTiles(); }
-void CKwzpBoard::SetTileCursor(CMahjongCardLayer* tile) { CMahjongBoard::SetTileCursor(tile); }
-void CKwzpBoard::ApplyOwnTileCursors() { CMahjongBoard::ApplyOwnTileCursors(); }
 
 namespace {
 
@@ -58,3 +60,10 @@ void CKwzpBoard::OnUiEvent(const GameUiEvent& event) {
 }
 
 void CKwzpBoard::OnLotteryState(const uint8_t* payload, uint32_t length) { m_lottery.OnLotteryState(payload, length); }
+
+int CKwzpBoard::GetTilesLeft() {
+    int n = 0;
+    for (int p = 0; p < GetTileIdCount() && p < kWallEntries; ++p)
+        if (Wall().WallTile(p) && Wall().WallTile(p)->m_present == 1) ++n;
+    return n;
+}

@@ -2,7 +2,8 @@
 // from the round's snapshot and this game's own operations in their fixed order (those marked
 // "later" do nothing yet). It owns its parts (the lottery window, the QR board, the subsidy, the
 // voices, the declarations' controller, the joker panel, the look-on asks and the idle table's
-// close countdown), hands them the events and notices that are theirs and gives access to them.
+// close countdown), hands them the events and notices that are theirs and gives access to them;
+// this game's claim row, deal, hand-tile rules and info panel take the mahjong layer's parts' place.
 //
 // The main view creates it with `new CKwzpBoard`, names it "MainGame", adds it to the scene as its
 // child (the engine owns it from then on), sets its rectangle with SetLayoutRect and tells it
@@ -39,6 +40,9 @@ class CKwzpBoard : public CMahjongBoard {
     friend class BoardVoices;
     friend class DeclarationController;
     friend class JokerPanel;
+    friend class KwzpDeal;
+    friend class KwzpHandTiles;
+    friend class KwzpInfoPanel;
     friend class LookOnAsks;
     friend class CloseCountdown;
     friend class LotteryWindow;
@@ -59,28 +63,15 @@ public:
 
     // ---- replaced mahjong-layer operations ----
     void CreateCursor() override;
-    void CreateInfoPanels() override;
     uint32_t GetRuleFlags() override { return 0xB001272Bu; }
     int GetTileObjectCount() override { return 136; }  // never called in this game
     int GetTileIdCount() override { return 136; }
     int GetReservedCount() override { return 28; }  // never called in this game
     int GetHandSlotCount() override { return 19; }
-    void StartDealAnimation() override;
-    void ShowHands() override;
-    bool IsHandFaceKnown(int seat) override;
-    bool HasDisabledTile() override { return false; }
-    int RestrictToFlowers() override { return 0; }
-    void AllowOnlyGangTiles() override;
-    void ClearTileMarks() override;
-    void ShowLastThrown() override;
-    void SetTileCursor(CMahjongCardLayer* tile) override;
-    void ApplyOwnTileCursors() override;
     void ResetSeats() override;
     CPlayerBoard* MakePlayerBoard(int seat) override;
     void StartPlay() override;
     void BeginTurnControls() override;
-    void DrawInfoPanel() override;
-    void ShowInfoPanel(int show) override;
     void ToggleSettingsBoard() override;
     // Notifications this game handles itself (board/play).
     void OnRoundInfo() override;
@@ -139,7 +130,6 @@ public:
     virtual void CreateChangeTableButton();
     virtual void OnChangeTableClicked();
     void OnTablePlayers(const uint8_t* payload, uint32_t length) override;
-    virtual void DrawPanelTile(int tile);  // never called in this game
     void OnGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) override;
     // The declarations' controller (board/play/declarations.cpp); its discard check stays a board
     // operation that the play flow calls.
@@ -227,20 +217,11 @@ public:
     SceneEntity* m_settingsBoard = nullptr;
     CursorObject* m_cursorObject = nullptr;
     std::array<SceneEntity*, 4> m_seatEffects{};
-    std::array<SurfaceEntity*, 4> m_infoBacks{};
-    std::array<NumberText*, 4> m_infoNumbers{};
-    PictureEntity* m_minusSign = nullptr;
-    PictureEntity* m_plusSign = nullptr;
-    PictureEntity* m_unitPicture0 = nullptr;
-    PictureEntity* m_unitPicture1 = nullptr;
-    PictureEntity* m_rainPicture = nullptr;
-    PictureEntity* m_windPicture = nullptr;
     QrBoard m_qr{*this};
     // The joker panel in the top-left corner.
     JokerPanel m_joker{*this};
     Button* m_btnChangeTable = nullptr;
     std::array<std::array<PictureEntity*, 4>, 5> m_seatObjects{};  // m_seatObjects1 .. 5, by seat
-    NumberText* m_tilesLeftDigits = nullptr;
     PictureEntity* m_handTypePicture = nullptr;
     Button* m_btnSubsidy = nullptr;
     // The declaration buttons on the claim row's line and their two group state words.

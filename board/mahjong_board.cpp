@@ -48,8 +48,7 @@ void CMahjongBoard::OnTimedCommand(const ObjectEvent* ev) {
         break;
     case Wire(BoardEvent::ClockStep):
         // Only the board's own step list is ever posted.
-        if (reinterpret_cast<int32_t*>(ev->p1) == Clock().m_clockSteps.data())
-            Clock().StepClockHand(Clock().m_clockSteps.data());
+        Clock().OnClockStepEvent(ev->p1);
         break;
     case Wire(BoardEvent::SkillSlidIn):
         SkillPanel().SwapSkillButtons(0);

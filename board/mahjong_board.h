@@ -21,10 +21,13 @@
 #include "board/view/card_layer.h"
 #include "board/view/claim_row_view.h"
 #include "board/view/clock_view.h"
+#include "board/view/deal_view.h"
 #include "board/view/dice_view.h"
 #include "board/view/discard_view.h"
 #include "board/view/hand_sort_view.h"
+#include "board/view/hand_tile_view.h"
 #include "board/view/hand_view.h"
+#include "board/view/info_panel_view.h"
 #include "board/view/meld_view.h"
 #include "board/view/skill_panel_view.h"
 #include "board/view/tile_functions.h"
@@ -89,7 +92,6 @@ public:
     virtual void CreatePlayerBoards(int chairCount);
     virtual void CreateActionButtons();
     virtual void CreateClock();
-    virtual void CreateInfoPanels();
     virtual void CreateCursor();
     virtual void ReadAIWeights() {}
     virtual CGameApp* GetGameApp();
@@ -147,16 +149,13 @@ public:
     // clock in the board's place.
     ClockView& Clock() { return *m_clock; }
     void SetClock(std::unique_ptr<ClockView> clock);
-    virtual void StartDealAnimation();
-    virtual void ShowHands();
-    virtual bool IsDrawnTilePresent(int seat);
-    virtual bool IsHandFaceKnown(int seat);
-    virtual bool HasDisabledTile();
-    virtual int RestrictToFlowers();
-    virtual void AllowOnlyGangTiles();
-    virtual void ClearTileMarks();
-    virtual void ShowLastThrown();
-    virtual void RestoreFlowers();
+    // The deal and a restored table's hands (board/view/deal_view.h; this game's: KwzpDeal).
+    DealView& Deal() { return *m_deal; }
+    // Which hand tiles are present, known or disabled, and what a click on an own tile sends
+    // (board/view/hand_tile_view.h; this game's: KwzpHandTiles).
+    HandTileView& HandTiles() { return *m_handTiles; }
+    // The round information panel (board/view/info_panel_view.h; this game's: KwzpInfoPanel).
+    InfoPanelView& InfoPanel() { return *m_infoPanel; }
     virtual int GetTurnActive() { return m_roundState[RS_TURN_ACTIVE]; }  // never called in this game
     virtual int GetClaimPhase() { return m_roundState[RS_CLAIM_PHASE]; }  // never called in this game
     virtual int GetSelectionMode() { return m_roundState[RS_SELECTION_MODE]; }
@@ -181,8 +180,6 @@ public:
     virtual void OnPlayerReturned(int type, const uint8_t* payload, uint32_t length);
     virtual void OnGameMsgOther(const uint8_t*, uint32_t) {}
     void OnPlayerOffline(int userId) override;
-    virtual void SetTileCursor(CMahjongCardLayer* tile);
-    virtual void ApplyOwnTileCursors();
     virtual void PlayTileVoice(int, int) {}
     virtual void PlayVoice(int, const char*) {}
     virtual void ShowWinEffect(int) {}
@@ -191,8 +188,6 @@ public:
     virtual void StartPlay();
     virtual void EndOwnChoice();
     virtual void BeginTurnControls();
-    virtual void DrawInfoPanel();
-    virtual void ShowInfoPanel(int show);
     virtual void ToggleSettingsBoard() {}
     virtual void OnTurnTimeout();
     virtual void AutoPlayStep();
@@ -225,14 +220,9 @@ public:
     virtual int OnPlayCommand(const ObjectEvent* ev);
     virtual int OnButtonCommand(const ObjectEvent* ev);
     virtual void OnTimedCommand(const ObjectEvent*);
-    // Own hand interaction (board/play/own_hand.cpp).
+    // Own hand interaction (board/play/own_hand.cpp; the picks and drags: HandTiles()).
     virtual int OnHandTileEvent(const ObjectEvent*) { return 0; }  // this game's
     virtual void OnHandTileClick(CMahjongCardLayer*) {}            // this game's
-    virtual void OnChiPickClick(CMahjongCardLayer* tile);
-    virtual void OnGangPickClick(CMahjongCardLayer* tile);
-    virtual void OnHandTileDragBegin(CMahjongCardLayer* tile);
-    virtual void OnHandTileDrop(CMahjongCardLayer* tile);
-    virtual void OnHandTileDrag(CMahjongCardLayer* tile, int x, int y);
     virtual void GetSeatEffectPoint(int seat, int* x, int* y);
     virtual void SetAutoPlay(int flag);
     virtual void OnAutoPlayStarted(int chair);
@@ -298,13 +288,10 @@ public:
     // Rule flags of the own drawn tile as the last draw's reply gave them (0x8: hu allowed); the
     // turn's controls check the self-drawn hu with them.
     int32_t m_drawnTileFlags = 0;
-    NumberText* m_baseSilverDigits = nullptr;
     std::array<PictureEntity*, 4> m_dice{};
     PictureEntity* m_jokerDisplay = nullptr;
     SceneEntity* m_winEffect = nullptr;
     SurfaceEntity* m_sloganSurface = nullptr;
-    SurfaceEntity* m_infoSurface = nullptr;
-    SurfaceEntity* m_infoTileSurface = nullptr;
     SurfaceEntity* m_skillPanel = nullptr;
     SurfaceEntity* m_volumePanel = nullptr;
     SceneEntity* m_musicSlider = nullptr;
@@ -340,6 +327,9 @@ protected:
     friend class WaitPictureView;
     friend class SkillPanelView;
     friend class ClaimRowView;
+    friend class DealView;
+    friend class HandTileView;
+    friend class InfoPanelView;
     // Own chair and look-on flag from the application (chair 0 / not watching without one).
     int MyChair();
     bool IsLookOn();
@@ -351,8 +341,6 @@ protected:
     PictureEntity* MakePicture(const char* name);
     SurfaceEntity* MakeSurface(const char* name);
     void ReturnToPool(CKwzpCardLayer* t);
-    // Creates the info panel with its base-stake renderer.
-    void CreateInfoSurface();
 
     BoardGeometry m_geometry{*this};
     TilePool m_tilePool;
@@ -371,5 +359,9 @@ protected:
     SkillPanelView m_skillPanelView{*this};
     std::unique_ptr<ClockView> m_clock = std::make_unique<ClockView>(*this);
     std::unique_ptr<ClaimRowView> m_claimRow = std::make_unique<ClaimRowView>(*this);
+    // A game's board (or a test's) puts its own parts here in its constructor.
+    std::unique_ptr<DealView> m_deal = std::make_unique<DealView>(*this);
+    std::unique_ptr<HandTileView> m_handTiles = std::make_unique<HandTileView>(*this);
+    std::unique_ptr<InfoPanelView> m_infoPanel = std::make_unique<InfoPanelView>(*this);
     SeatMap m_seats{m_model.chairCount, [this] { return MyChair(); }};
 };

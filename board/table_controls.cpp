@@ -13,7 +13,6 @@
 #include "app/requests/game_connection.h"
 #include "app/requests/game_requests.h"
 #include "board/kwzp_board.h"
-#include "board/look_on_asks.h"
 #include "board/play/play_support.h"
 #include "board/view/card_layer.h"
 #include "engine/core/object_event.h"
@@ -33,7 +32,6 @@ using boardplay::MarkupSafe;
 namespace {
 
 constexpr uint32_t kAskAgainMs = 20000, kAskAgainMahjongMs = 15000, kChangeTableAgainMs = 3000;
-constexpr uint32_t kLookOnAnswerMs = 20000;
 constexpr size_t kLookOnAnswerBytes = 40;
 constexpr int kClockIdleMessage = 19840327;
 // The table record's score history: 30 rounds by 8 chairs, the 8 totals, the round count.
@@ -139,7 +137,7 @@ void CMahjongBoard::OnAskCardView() {
     CGameApp* app = GetGameApp();
     CKwzpGameData* gd = GetGameData();
     if (!app || !IsLookOn() || app->IsRandomTableRoom() || !gd || !gd->TestStatusBit1()) return;
-    if (IsHandFaceKnown(3)) return;
+    if (HandTiles().IsHandFaceKnown(3)) return;
     if (auto* conn = dynamic_cast<CMahjongConnection*>(app->GetConnection())) conn->AskLookOn();
     SceneObject::PlaySound("SndHitButton", 1, nullptr);
     if (m_btnAskCardView) {
@@ -257,7 +255,7 @@ void CKwzpBoard::OnAskCardView() {
     const int watched = MyChair();
     if (!app || !IsLookOn() || !gd || !gd->TestStatusBit1()) return;
     if (!ValidChair(watched) || m_winKind[static_cast<size_t>(watched)] != 0) return;
-    if (IsHandFaceKnown(3)) {
+    if (HandTiles().IsHandFaceKnown(3)) {
         CKwzpCardLayer* a = Hand().HandTile(3, 12);
         CKwzpCardLayer* b = Hand().HandTile(3, 13);
         if (a && b && Tiles().ValidTile(a->m_tile) && Tiles().ValidTile(b->m_tile)) return;
@@ -272,42 +270,6 @@ void CKwzpBoard::OnAskCardView() {
     }
     ChatLine(app,
              Format(" <c=%d>请求%s给我看牌\r\n", 2906200, MarkupSafe(app->GetDisplayNameAtChair(watched)).c_str()));
-}
-
-void LookOnAsks::ShowLookOnRequest(int userId) {
-    CGameApp* app = m_board.GetGameApp();
-    const GameUserRecord* user = app ? app->FindUser(userId) : nullptr;
-    if (!user) return;
-    // One box per asker: an ask repeated while his box is open adds none (nor another time-out).
-    if (const auto open = m_lookOnBoxes.find(userId); open != m_lookOnBoxes.end()) {
-        const auto* box = dynamic_cast<CLookOnRequestBox*>(m_board.FindObject(open->second));
-        if (box && !box->IsFinished()) return;
-        m_lookOnBoxes.erase(open);
-    }
-    MainViewServices* view = m_board.GetMainView();
-    const std::string picture = view ? view->GetCharacterPicture(user->character, 1) : std::string();
-    auto* box = new CLookOnRequestBox;
-    m_board.AddChild(box);
-    if (!box->IsAttached()) {
-        delete box;
-        return;
-    }
-    m_lookOnBoxes[userId] = box->GetId();
-    const ObjectEvent allow = MakeObjectEvent(m_board.GetId(), Wire(UiEvent::BoardAnswerLookon), userId, 1);
-    const ObjectEvent refuse = MakeObjectEvent(m_board.GetId(), Wire(UiEvent::BoardAnswerLookon), userId, 0);
-    box->ShowRequest(std::string(user->name, strnlen(user->name, sizeof user->name)),
-                     picture.empty() ? nullptr : picture.c_str(), &allow, &refuse);
-    box->SetDraggable(true);
-    box->SetZ(90000.0);
-    box->Refresh();
-    m_board.Sound().PlayBoardSound("SndHi");
-    if (!view || !view->PopUpNotice(box)) {
-        box->Activate();
-        box->Refresh();
-    }
-    // Left alone, the box refuses; once answered it is gone and the event finds no one.
-    const ObjectEvent timeout = MakeObjectEvent(box->GetId(), Wire(MessageBoxEvent::Cancel), 0, 0);
-    m_board.StartTimer(kLookOnAnswerMs, &timeout);
 }
 
 void CKwzpBoard::CreateChangeTableButton() {

@@ -36,8 +36,9 @@ int CKwzpBoard::ChooseDiscard() {
     for (int chair = 0; chair < kSeats; ++chair) {
         const int seat = Seats().ChairToSeat(chair);
         if (!ValidSeat(seat)) continue;
-        for (const CKwzpCardLayer* t : Discards().m_discards[seat])
-            if (t && t->m_present && t->m_faceShown) ++visible[KindOf(*this, t->m_tile)];
+        for (int k = 0; k < kDiscardSlots; ++k)
+            if (const CKwzpCardLayer* t = Discards().DiscardSlotTile(seat, k); t && t->m_present && t->m_faceShown)
+                ++visible[KindOf(*this, t->m_tile)];
         for (int p = 0; p < handSlots; ++p) {
             const CKwzpCardLayer* t = m_handSlots[seat][p];
             if (t && t->m_present && !t->m_standing) ++visible[KindOf(*this, t->m_tile)];

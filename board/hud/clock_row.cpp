@@ -22,7 +22,7 @@ void CMahjongBoard::EndOwnChoice() {
     ClaimRow().SetAllClaimButtons(0);
     if (GetSelectionMode() != 0) {
         SetSelectionMode(0);
-        ClearTileMarks();
+        HandTiles().ClearTileMarks();
         Hand().RefreshSeatTiles(3);
     }
 }
@@ -47,7 +47,7 @@ void CMahjongBoard::BeginTurnControls() {
     ClaimRow().SetAllClaimButtons(0);
     ClaimRow().ShowClaimButtonRow(IsLookOn() ? 0 : 1);
     if (!IsOwnTurn(this) || IsLookOn()) return;
-    RestrictToFlowers();
+    HandTiles().RestrictToFlowers();
     BeforeOwnTurnChecks();
     CheckConcealedGang();
     CheckSelfDrawnHu(OpeningSelfDrawnFlags(this));
@@ -59,7 +59,7 @@ void CKwzpBoard::BeginTurnControls() {
     ClaimRow().SetAllClaimButtons(0);
     ClaimRow().ShowClaimButtonRow(IsLookOn() ? 0 : 1);
     if (!IsOwnTurn(this) || IsLookOn()) return;
-    const int flowersOnly = RestrictToFlowers();
+    const int flowersOnly = HandTiles().RestrictToFlowers();
     BeforeOwnTurnChecks();
     CheckConcealedGang();
     if (flowersOnly < 1) CheckSelfDrawnHu(OpeningSelfDrawnFlags(this));

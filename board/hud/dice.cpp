@@ -23,11 +23,11 @@ void CMahjongBoard::ScheduleTingPhase() {
 void CMahjongBoard::StartPlay() {
     HandSort().SortHandAnimated();
     BeginTurnControls();
-    RestoreFlowers();
+    Deal().RestoreFlowers();
     Clock().ShowClock();
     StartTurn();
     SkillPanel().ShowControlPanel();
-    ShowInfoPanel(1);
+    InfoPanel().ShowInfoPanel(1);
     Dice().ShowDealerDice();
 }
 
@@ -41,9 +41,9 @@ void CKwzpBoard::StartPlay() {
         m_ting2GroupState = 1;
     }
     BeginTurnControls();
-    RestoreFlowers();
+    Deal().RestoreFlowers();
     StartTurn();
-    ShowInfoPanel(1);
+    InfoPanel().ShowInfoPanel(1);
     Dice().ShowDealerDice();
 }
 
@@ -74,7 +74,7 @@ void CKwzpBoard::FinishDeal(bool animated) {
     }
     Clock().ShowClock();
     StartTurn();
-    ShowInfoPanel(1);
+    InfoPanel().ShowInfoPanel(1);
     SkillPanel().ShowControlPanel();
     if (m_hiddenWallPos >= 0) {
         if (CKwzpCardLayer* t = Wall().WallTile(m_hiddenWallPos)) {

@@ -92,7 +92,7 @@ void CMahjongBoard::AutoPlayStep() {
         OnPassClicked();
         return;
     }
-    if (!IsDrawnTilePresent(3)) return;
+    if (!HandTiles().IsDrawnTilePresent(3)) return;
     for (int k = 0; k < GetHandSize(); ++k) {
         CKwzpCardLayer* t = Hand().HandTile(3, k);
         if (PresentStanding(t) && !Tiles().IsJoker(t->m_tile)) {
@@ -138,7 +138,7 @@ void CKwzpBoard::AutoPlayStep() {
         OnPengClicked();
         return;
     }
-    if (ClaimRow().ClaimButtonOn(2) && IsDrawnTilePresent(3)) {
+    if (ClaimRow().ClaimButtonOn(2) && HandTiles().IsDrawnTilePresent(3)) {
         if (!AutoChooseGang()) OnGangClicked();
         return;
     }
@@ -146,7 +146,7 @@ void CKwzpBoard::AutoPlayStep() {
         OnPassClicked();
         return;
     }
-    if (!IsDrawnTilePresent(3)) return;
+    if (!HandTiles().IsDrawnTilePresent(3)) return;
     const int p = Hand().CountOwnFlowers() > 0 ? Hand().FindOwnFlower() : 0;
     CKwzpCardLayer* t = Hand().HandTile(3, p);
     if (t && Tiles().IsFlower(t->m_tile))
@@ -164,7 +164,7 @@ void CMahjongBoard::OnTurnTimeout() {
         OnPassClicked();
         return;
     }
-    if (Clock().GetClockTarget() != kOwnClockTarget || !IsDrawnTilePresent(3)) return;
+    if (Clock().GetClockTarget() != kOwnClockTarget || !HandTiles().IsDrawnTilePresent(3)) return;
     for (int k = 0; k < GetHandSize(); ++k)
         if (CKwzpCardLayer* t = Hand().HandTile(3, k); PresentStanding(t) && !Tiles().IsJoker(t->m_tile)) {
             DiscardAt(k);
@@ -188,7 +188,7 @@ void CKwzpBoard::OnTurnTimeout() {
     };
     auto gang = [this]() {
         SetSelectionMode(0);
-        if (IsDrawnTilePresent(3)) {
+        if (HandTiles().IsDrawnTilePresent(3)) {
             if (m_gangTile != -1 && MakeAddedGang(m_gangTile))
                 m_gangTile = -1;
             else
@@ -203,7 +203,7 @@ void CKwzpBoard::OnTurnTimeout() {
     const bool gangOffered = m_claimOptions[2].offered && m_btnGang && m_btnGang->IsActive();
     if (!m_turnPending) {
         if (mode == 3) {
-            ClearTileMarks();
+            HandTiles().ClearTileMarks();
         } else if (mode == 4 || (huOffered && own)) {
             hu();
             return;
@@ -233,7 +233,7 @@ void CKwzpBoard::OnTurnTimeout() {
             return;
         case 2:
             SetSelectionMode(0);
-            RestrictToFlowers();
+            HandTiles().RestrictToFlowers();
             Hand().RefreshSeatTiles(3);
             break;
         case 10:
@@ -243,12 +243,12 @@ void CKwzpBoard::OnTurnTimeout() {
             else
                 m_declare.BeginTingDeclaration();
             SetSelectionMode(0);
-            ClearTileMarks();
+            HandTiles().ClearTileMarks();
             Hand().RefreshSeatTiles(3);
             break;
         case 8:
             SetSelectionMode(0);
-            ClearTileMarks();
+            HandTiles().ClearTileMarks();
             Hand().RefreshSeatTiles(3);
             break;
         case 6:
@@ -270,15 +270,15 @@ void CKwzpBoard::OnTurnTimeout() {
     if (m_turnPending && GetSelectionMode() == 3) {
         if (MakeChi()) return;
         m_turnPending = 0;
-        ClearTileMarks();
+        HandTiles().ClearTileMarks();
         Hand().RefreshSeatTiles(3);
         m_roundState[RS_SELECTION_MODE] = 0;
         m_roundState[RS_TURN_ACTIVE] = 1;
         draw();
         return;
     }
-    if (own && IsDrawnTilePresent(3)) {
-        ClearTileMarks();
+    if (own && HandTiles().IsDrawnTilePresent(3)) {
+        HandTiles().ClearTileMarks();
         m_turnPending = 0;
         CKwzpCardLayer* drawn = Hand().HandTile(3, 0);
         if (drawn && Tiles().IsFlower(drawn->m_tile))

@@ -49,7 +49,7 @@ void CMahjongBoard::OnChiClicked() {
     ClaimRow().ShowClaimButton(5, 1);
     if (m_claimOptions[1].offered) ClaimRow().ShowClaimButton(1, 1);
     if (m_claimOptions[2].offered) ClaimRow().ShowClaimButton(2, 1);
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
     Hand().RefreshSeatTiles(3);
     SetSelectionMode(0);
 }
@@ -70,7 +70,7 @@ int FirstSameKindMeld(CKwzpBoard* b, int tile) {
 
 void CKwzpBoard::OnGangClicked() {
     if (IsLookOn()) return;
-    if (Clock().GetClockTarget() == 6 && IsDrawnTilePresent(3)) {
+    if (Clock().GetClockTarget() == 6 && HandTiles().IsDrawnTilePresent(3)) {
         if (!ClaimRow().ClaimButtonOn(2)) return;
         PlayVoice(3, Sound().GetVoiceKey(2));
         const int n = ClaimRow().CountConcealedGangs();
@@ -89,13 +89,13 @@ void CKwzpBoard::OnGangClicked() {
             m_gangOffer = 0;
             ClaimRowView::SetFace(m_btnGang, "btn_Xiao_big");
             SetSelectionMode(2);
-            AllowOnlyGangTiles();
+            HandTiles().AllowOnlyGangTiles();
             Hand().RefreshSeatTiles(3);
         } else {
             m_gangOffer = 1;
             ClaimRowView::SetFace(m_btnGang, "btn_Gang_big");
             if (!(m_turnPending && GetSelectionMode() == 2)) {
-                ClearTileMarks();
+                HandTiles().ClearTileMarks();
                 Hand().RefreshSeatTiles(3);
                 SetSelectionMode(0);
             }
@@ -161,5 +161,5 @@ void CKwzpBoard::SayClaimRefused(int kind, int result) {
     if (why.empty()) why = boardplay::Format("服务器不同意（%d）。", result);
     boardplay::ChatLine(GetGameApp(), boardplay::Format(" <z=lm系统通知> #r%s没有成功：%s\r\n", name, why.c_str()));
     // On a discard the pass that was offered comes back; on the own turn the hand still discards.
-    if (!IsDrawnTilePresent(3) && m_claimOptions[5].offered) ClaimRow().ShowClaimButton(5, 1);
+    if (!HandTiles().IsDrawnTilePresent(3) && m_claimOptions[5].offered) ClaimRow().ShowClaimButton(5, 1);
 }

@@ -53,7 +53,7 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
             return;
         case 2:
             SetSelectionMode(0);
-            if (!IsDrawnTilePresent(3)) {
+            if (!HandTiles().IsDrawnTilePresent(3)) {
                 MakeGangOnDiscard();
                 m_turnPending = 0;
             } else if (m_gangTile != -1 && MakeAddedGang(m_gangTile)) {
@@ -74,7 +74,7 @@ void CKwzpBoard::OnClaimWait(const uint8_t* payload, uint32_t length) {
     if (flagged < 0) {
         // The claims are over. A drawn tile already in hand (the turn came with a win's next-player
         // notice) needs nothing: its own countdown runs on.
-        if (Clock().GetClockTarget() == 6 && IsDrawnTilePresent(3)) return;
+        if (Clock().GetClockTarget() == 6 && HandTiles().IsDrawnTilePresent(3)) return;
         Clock().SetClockSeconds(0);
         m_claimsOverStep = true;
         OnTurnTimeout();
@@ -207,7 +207,7 @@ void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
     const int seat = Seats().ChairToSeat(chair);
     PlayVoice(seat, Sound().GetVoiceKey(13));
     bool counted = false;
-    if (IsHandFaceKnown(seat)) {
+    if (HandTiles().IsHandFaceKnown(seat)) {
         CKwzpCardLayer* o = Hand().TakeTileFromHand(seat, flower);
         // The own flower laid out by the user was counted when it left the hand.
         counted = !o && chair == MyChair() && !IsLookOn();
@@ -272,7 +272,7 @@ void CKwzpBoard::OnTingResult(const uint8_t* payload, uint32_t length) {
         } else if (w == 1 && !m_declare.Declared(DECL_EARLY_TING, c)) {
             m_declare.SetDeclared(DECL_EARLY_TING, c, 1);
             m_declare.SetDeclared(DECL_TING, c, 1);
-            if (c == my) ClearTileMarks();
+            if (c == my) HandTiles().ClearTileMarks();
             m_declare.PlayDeclareEffect(c, 3);
             const int seat = Seats().ChairToSeat(c);
             if (ValidSeat(seat)) PlayVoice(seat, "changge");

@@ -59,14 +59,14 @@ int CKwzpBoard::OnPlayCommand(const ObjectEvent* ev) {
         if (!Tiles().ValidTile(tile) || position < 0 || position >= kWallEntries) return 1;
         Wall().DrawFromWall(3, position, tile);
         if (Tiles().IsJoker(tile) && ShowJokerMarks()) PlayJokerAnimation();
-        ApplyOwnTileCursors();
-        if (!RestrictToFlowers() && (!gang || !IsLookOn())) {
+        HandTiles().ApplyOwnTileCursors();
+        if (!HandTiles().RestrictToFlowers() && (!gang || !IsLookOn())) {
             BeforeOwnTurnChecks();
             CheckConcealedGang();
             CheckSelfDrawnHu(flags);
         }
         if (gang)
-            ClearTileMarks();
+            HandTiles().ClearTileMarks();
         else
             Hand().RefreshSeatTiles(3);
         return 1;

@@ -7,6 +7,7 @@
 #include "app/core/game_app.h"
 #include "board/board_visibility.h"
 #include "board/kwzp_board.h"
+#include "board/model/table_snapshot.h"
 #include "board/play/declarations.h"
 #include "rules/analysis/declaration_analysis.h"
 #include "engine/core/picture_entity.h"
@@ -151,7 +152,7 @@ void DeclarationController::HideDeclareButtons() {
 void DeclarationController::CancelDeclareMarks() {
     m_board.m_shownFlags.fill(0);
     m_board.SetSelectionMode(0);
-    m_board.ClearTileMarks();
+    m_board.HandTiles().ClearTileMarks();
     m_board.Hand().RefreshSeatTiles(3);
     if (m_board.m_declareTile != -1) m_board.DiscardTile(m_board.m_declareTile, 0);
 }
@@ -171,7 +172,7 @@ void DeclarationController::AutoDeclaredMove() {
         m_board.OnPassClicked();
         return;
     }
-    if (!m_board.IsDrawnTilePresent(3)) return;
+    if (!m_board.HandTiles().IsDrawnTilePresent(3)) return;
     int p = m_board.Hand().CountOwnFlowers() > 0 ? m_board.Hand().FindOwnFlower() : m_board.ChooseDiscard();
     CKwzpCardLayer* t = m_board.Hand().HandTile(3, p);
     if (t && PresentStanding(t) && m_board.Tiles().IsFlower(t->m_tile))
@@ -336,7 +337,7 @@ void DeclarationController::MarkTingTiles() {
         }
     }
     DisableForbiddenKinds();
-    if (Declared(CKwzpBoard::DECL_EARLY_TING, m_board.MyChair())) m_board.ClearTileMarks();
+    if (Declared(CKwzpBoard::DECL_EARLY_TING, m_board.MyChair())) m_board.HandTiles().ClearTileMarks();
 }
 
 void DeclarationController::DisableForbiddenKinds() {
@@ -352,7 +353,7 @@ void DeclarationController::DisableForbiddenKinds() {
 
 void DeclarationController::BeginTingDeclaration() {
     m_board.m_shownFlags.fill(0);
-    m_board.ClearTileMarks();
+    m_board.HandTiles().ClearTileMarks();
     m_board.Hand().RefreshSeatTiles(3);
     m_board.SetSelectionMode(0);
     MarkTingTiles();
@@ -537,4 +538,92 @@ int DeclarationController::IsGangAllowed(int tile) {
     a->AddAt(kind, -std::min(3, a->CountAt(kind)));
     a->List(nullptr, &v0, false, 0);
     return SameList(v3, v0) ? 1 : 0;
+}
+
+bool DeclarationController::OwnChairMarked() {
+    const int my = m_board.MyChair();
+    if (my < 0 || my > 3) return false;
+    for (const auto& marks : m_board.m_revealMarks)
+        if (marks[my]) return true;
+    return false;
+}
+
+// ---- the declaration marks (the round's tables and the snapshot's copy) ----
+
+namespace {
+
+// The seat effect of a claim or declaration: the picture over its turning backdrop, then both fade.
+constexpr double kEffectPictureZ = 52002.0, kEffectPictureRaise = 60002.0, kEffectBackdropZ = 60001.0;
+constexpr double kEffectTurnStep = 36.0, kEffectTurnEnd = 180.0, kEffectFadeStep = 0.036;
+
+// The snapshot's byte of a declaration mark's first chair.
+size_t MarkByte(int mark) {
+    using namespace kwzp_record;
+    static const size_t at[4] = {SN_AUTO_DISCARD, SN_FIRST_READY, SN_SECOND_READY, SN_CHAIR_MARKS};
+    return at[mark & 3];
+}
+
+}  // namespace
+
+int DeclarationController::Declared(int mark, int chair) {
+    if (mark < 0 || mark > 3 || chair < 0 || chair > 3) return 0;
+    return m_board.m_revealMarks[mark][chair];
+}
+
+void DeclarationController::SetDeclared(int mark, int chair, int value) {
+    if (mark < 0 || mark > 3 || chair < 0 || chair > 3) return;
+    m_board.m_revealMarks[mark][chair] = value;
+    if (CKwzpGameData* gd = m_board.GetGameData())
+        kwzp_record::WriteWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES, MarkByte(mark) + 4 * chair, value);
+}
+
+bool DeclarationController::OwnDeclared(bool withEarly) {
+    const int my = m_board.MyChair();
+    return Declared(CKwzpBoard::DECL_TING, my) || Declared(CKwzpBoard::DECL_DANCE, my) ||
+           Declared(CKwzpBoard::DECL_TING_TABLE, my) || (withEarly && Declared(CKwzpBoard::DECL_EARLY_TING, my));
+}
+
+void DeclarationController::LoadDeclarations() {
+    CKwzpGameData* gd = m_board.GetGameData();
+    if (!gd) return;
+    using namespace kwzp_record;
+    const uint8_t* snap = gd->GetTableSnapshot();
+    auto at = [&](size_t byte) { return ReadWord(snap, SNAPSHOT_BYTES, byte); };
+    for (int m = 0; m < 4; ++m)
+        for (int c = 0; c < 4; ++c) m_board.m_revealMarks[m][c] = at(MarkByte(m) + 4 * c);
+    for (int i = 0; i < 64; ++i) m_board.m_forbiddenTiles[i] = at(SN_KEEP_LIST + 4 * i);
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 64; ++i) m_board.m_revealedCounts[c][i] = at(SN_CHECK_COUNTS + 4 * (64 * c + i));
+}
+
+void DeclarationController::PlayDeclareEffect(int chair, int kind) {
+    if (kind < 1 || kind > 4 || chair < 0 || chair > 3) return;
+    const int seat = m_board.Seats().ChairToSeat(chair);
+    if (!m_board.ValidSeat(seat)) return;
+    PictureEntity* backdrop = m_board.m_seatObjects[0][seat];
+    PictureEntity* picture = m_board.m_seatObjects[kind][seat];
+    // The pictures come with the declaration controls; without them there is nothing to play.
+    if (!backdrop || !picture) return;
+    int x = 0, y = 0;
+    GetDeclareEffectPoint(seat, &x, &y);
+    m_board.CancelObjectActions(picture->GetId());
+    m_board.CancelObjectActions(backdrop->GetId());
+    picture->MoveTo(x, y);
+    picture->SetAlpha(1.0);
+    // Raised from the depth it was made with, so that repeated effects do not climb for ever.
+    picture->SetZ(kEffectPictureZ + kEffectPictureRaise);
+    backdrop->MoveTo(x, y);
+    backdrop->SetAlpha(1.0);
+    backdrop->SetZ(kEffectBackdropZ);
+    const uint32_t period = m_board.GetMinActionPeriod();
+    m_board.BeginGroup();
+    m_board.SetActiveLater(picture, true, nullptr);
+    m_board.SetActiveLater(backdrop, true, nullptr);
+    m_board.NextGroup();
+    m_board.RotateTo(backdrop, kEffectTurnStep, kEffectTurnEnd, period, nullptr);
+    m_board.NextGroup();
+    const ObjectEvent done = MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::DeclareEffectEnd), 0, 0);
+    m_board.FadeTo(picture, -kEffectFadeStep, 0.0, period, nullptr);
+    m_board.FadeTo(backdrop, -kEffectFadeStep, 0.0, period, &done);
+    m_board.EndGroup();
 }

@@ -1,5 +1,5 @@
 // Discards and draws: the two notifications that drive every turn (a chair discarded, a chair
-// drew), the own discard actions, and the declaration marks the discards set.
+// drew), and the own discard actions.
 #include <algorithm>
 
 #include "app/core/game_app.h"
@@ -19,86 +19,11 @@ namespace {
 // Kinds of discard of the NotifyId::CardsThrown record (word 16).
 constexpr int kQuietDiscard = 6, kTingDiscard = 7, kDanceDiscard = 8, kKouDaJiangDiscard = 10;
 
-// The seat effect of a claim or declaration: the picture over its turning backdrop, then both fade.
-constexpr double kEffectPictureZ = 52002.0, kEffectPictureRaise = 60002.0, kEffectBackdropZ = 60001.0;
-constexpr double kEffectTurnStep = 36.0, kEffectTurnEnd = 180.0, kEffectFadeStep = 0.036;
-
 bool IsDeclarationKind(int kind) {
     return kind == kQuietDiscard || kind == kTingDiscard || kind == kDanceDiscard || kind == kKouDaJiangDiscard;
 }
 
-size_t MarkByte(int mark) {
-    using namespace kwzp_record;
-    static const size_t at[4] = {SN_AUTO_DISCARD, SN_FIRST_READY, SN_SECOND_READY, SN_CHAIR_MARKS};
-    return at[mark & 3];
-}
-
 }  // namespace
-
-// ---- helpers shared by the play flow ----
-
-int DeclarationController::Declared(int mark, int chair) {
-    if (mark < 0 || mark > 3 || chair < 0 || chair > 3) return 0;
-    return m_board.m_revealMarks[mark][chair];
-}
-
-void DeclarationController::SetDeclared(int mark, int chair, int value) {
-    if (mark < 0 || mark > 3 || chair < 0 || chair > 3) return;
-    m_board.m_revealMarks[mark][chair] = value;
-    if (CKwzpGameData* gd = m_board.GetGameData())
-        kwzp_record::WriteWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES, MarkByte(mark) + 4 * chair, value);
-}
-
-bool DeclarationController::OwnDeclared(bool withEarly) {
-    const int my = m_board.MyChair();
-    return Declared(CKwzpBoard::DECL_TING, my) || Declared(CKwzpBoard::DECL_DANCE, my) ||
-           Declared(CKwzpBoard::DECL_TING_TABLE, my) || (withEarly && Declared(CKwzpBoard::DECL_EARLY_TING, my));
-}
-
-void DeclarationController::LoadDeclarations() {
-    CKwzpGameData* gd = m_board.GetGameData();
-    if (!gd) return;
-    using namespace kwzp_record;
-    const uint8_t* snap = gd->GetTableSnapshot();
-    auto at = [&](size_t byte) { return ReadWord(snap, SNAPSHOT_BYTES, byte); };
-    for (int m = 0; m < 4; ++m)
-        for (int c = 0; c < 4; ++c) m_board.m_revealMarks[m][c] = at(MarkByte(m) + 4 * c);
-    for (int i = 0; i < 64; ++i) m_board.m_forbiddenTiles[i] = at(SN_KEEP_LIST + 4 * i);
-    for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 64; ++i) m_board.m_revealedCounts[c][i] = at(SN_CHECK_COUNTS + 4 * (64 * c + i));
-}
-
-void DeclarationController::PlayDeclareEffect(int chair, int kind) {
-    if (kind < 1 || kind > 4 || chair < 0 || chair > 3) return;
-    const int seat = m_board.Seats().ChairToSeat(chair);
-    if (!m_board.ValidSeat(seat)) return;
-    PictureEntity* backdrop = m_board.m_seatObjects[0][seat];
-    PictureEntity* picture = m_board.m_seatObjects[kind][seat];
-    // The pictures come with the declaration controls; without them there is nothing to play.
-    if (!backdrop || !picture) return;
-    int x = 0, y = 0;
-    GetDeclareEffectPoint(seat, &x, &y);
-    m_board.CancelObjectActions(picture->GetId());
-    m_board.CancelObjectActions(backdrop->GetId());
-    picture->MoveTo(x, y);
-    picture->SetAlpha(1.0);
-    // Raised from the depth it was made with, so that repeated effects do not climb for ever.
-    picture->SetZ(kEffectPictureZ + kEffectPictureRaise);
-    backdrop->MoveTo(x, y);
-    backdrop->SetAlpha(1.0);
-    backdrop->SetZ(kEffectBackdropZ);
-    const uint32_t period = m_board.GetMinActionPeriod();
-    m_board.BeginGroup();
-    m_board.SetActiveLater(picture, true, nullptr);
-    m_board.SetActiveLater(backdrop, true, nullptr);
-    m_board.NextGroup();
-    m_board.RotateTo(backdrop, kEffectTurnStep, kEffectTurnEnd, period, nullptr);
-    m_board.NextGroup();
-    const ObjectEvent done = MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::DeclareEffectEnd), 0, 0);
-    m_board.FadeTo(picture, -kEffectFadeStep, 0.0, period, nullptr);
-    m_board.FadeTo(backdrop, -kEffectFadeStep, 0.0, period, &done);
-    m_board.EndGroup();
-}
 
 // ---- notifications ----
 
@@ -119,12 +44,12 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
     const bool watching = IsLookOn();
     // The own discard was shown when it was made; a drawn tile still held means the server
     // discarded for the user (time-out).
-    if (!watching && chair == own && !IsDrawnTilePresent(seat)) return;
+    if (!watching && chair == own && !HandTiles().IsDrawnTilePresent(seat)) return;
     if (!IsDeclarationKind(kind)) {
         Sound().PlayBoardSound("SndThrow");
         PlayTileVoice(seat, tile);
     }
-    if (IsHandFaceKnown(seat)) {
+    if (HandTiles().IsHandFaceKnown(seat)) {
         if (CKwzpCardLayer* o = Hand().TakeTileFromHand(seat, tile)) Discards().PutThrown(seat, o);
         Hand().InsertDrawnTile(seat);
         Hand().RefreshSeatTiles(seat);
@@ -159,19 +84,19 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
                 kwzp_record::WriteWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES,
                                        kwzp_record::SN_CHECK_COUNTS + 4 * (64 * chair + i), n);
         }
-        ClearTileMarks();
-        if (watching && chair == own && IsHandFaceKnown(3)) {
+        HandTiles().ClearTileMarks();
+        if (watching && chair == own && HandTiles().IsHandFaceKnown(3)) {
             // The watcher sees which of the player's tiles the declaration shows.
             m_declare.MarkKouDaJiangTiles();
             Hand().InsertDrawnTile(3);
-            ClearTileMarks();
+            HandTiles().ClearTileMarks();
         }
     } else if (kind == kDanceDiscard) {
         m_declare.SetDeclared(DECL_DANCE, chair, 1);
         m_declare.PlayDeclareEffect(chair, 3);
         PlayVoice(seat, "tiaowu");
         if (plate) plate->ShowDanceBadge();
-        if (watching && chair == own && IsHandFaceKnown(3)) GroupRevealedTiles();
+        if (watching && chair == own && HandTiles().IsHandFaceKnown(3)) GroupRevealedTiles();
     }
     if (watching || seat == 3) return;
 
@@ -223,7 +148,7 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         OnPassClicked();
         return;
     }
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
     ClaimRow().ShowClaimButton(1, 0);
     const int my = MyChair();
     if ((m_declare.Declared(DECL_TING, my) || m_declare.Declared(DECL_DANCE, my)) && !ClaimRow().ClaimButtonOn(2)) {
@@ -243,8 +168,8 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
     }
     const int seat = Seats().ChairToSeat(chair);
     // A face-up draw needs a tile id; a face-down one shows none.
-    if (IsHandFaceKnown(seat) && !Tiles().ValidTile(tile)) return;
-    if (!IsLookOn() && chair == Seats().SeatToChair(3) && IsDrawnTilePresent(seat)) return;
+    if (HandTiles().IsHandFaceKnown(seat) && !Tiles().ValidTile(tile)) return;
+    if (!IsLookOn() && chair == Seats().SeatToChair(3) && HandTiles().IsDrawnTilePresent(seat)) return;
     Sound().PlayBoardSound("SndCatch");
     for (int s = 0; s < kSeats; ++s)
         if (Discards().IsThrownTilePresent(s)) {
@@ -262,7 +187,7 @@ void CKwzpBoard::OnCardCaught(const uint8_t* payload, uint32_t length) {
     if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetDiscardWait());
     Clock().TurnClockHand(Clock().GetClockTarget(), seat * 2);
     EndOwnChoice();
-    DrawInfoPanel();
+    InfoPanel().DrawInfoPanel();
 }
 
 // ---- own discards ----
@@ -272,7 +197,7 @@ int CKwzpBoard::FinishOwnDiscard(int tile) {
     Sound().PlayBoardSound("SndThrow");
     const int my = MyChair();
     if (GetSelectionMode() == 7) {
-        ClearTileMarks();
+        HandTiles().ClearTileMarks();
         m_declare.SetDeclared(DECL_TING, my, 1);
         m_declare.PlayDeclareEffect(my, 3);
         PlayVoice(3, "changge");
@@ -287,7 +212,7 @@ int CKwzpBoard::FinishOwnDiscard(int tile) {
     PlayTileVoice(3, tile);
     if (CKwzpCardLayer* o = Hand().TakeTileFromHand(3, tile)) Discards().PutThrown(3, o);
     Hand().InsertDrawnTile(3);
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
     return 1;
 }
 
@@ -298,7 +223,7 @@ int CKwzpBoard::DiscardAt(int slot) {
             return DiscardForDeclaration(slot, kouDaJiang, tingBarred);
     }
     CKwzpCardLayer* t = Hand().HandTile(3, slot);
-    if (!t || !IsDrawnTilePresent(3)) return 0;
+    if (!t || !HandTiles().IsDrawnTilePresent(3)) return 0;
     m_declareTile = -1;
     const int tile = t->m_tile;
     // Only a discard the server took leaves the hand.
@@ -308,7 +233,7 @@ int CKwzpBoard::DiscardAt(int slot) {
 
 int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingBarred) {
     CKwzpCardLayer* t = Hand().HandTile(3, slot);
-    if (!t || !IsDrawnTilePresent(3)) return 0;
+    if (!t || !HandTiles().IsDrawnTilePresent(3)) return 0;
     const int tile = t->m_tile;
     m_declareTile = tile;
     // The dance throw has no reply: 0 means it was sent.
@@ -320,7 +245,7 @@ int CKwzpBoard::DiscardForDeclaration(int slot, int kouDaJiangAllowed, int tingB
     PlayTileVoice(3, tile);
     if (CKwzpCardLayer* o = Hand().TakeTileFromHand(3, tile)) Discards().PutThrown(3, o);
     Hand().InsertDrawnTile(3);
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
     Hand().RefreshSeatTiles(3);
     if (SceneEntity* manual = FindObjectByName("btn_tiaowu_shouxuan"))
         if (auto* b = dynamic_cast<Button*>(manual)) b->SetInputEnabledNotify(false);
@@ -343,7 +268,7 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
     switch (GetSelectionMode()) {
     case 7:
     case 10:
-        ClearTileMarks();
+        HandTiles().ClearTileMarks();
         m_declare.SetDeclared(GetSelectionMode() == 7 ? DECL_TING : DECL_TING_TABLE, my, 1);
         m_declare.PlayDeclareEffect(my, 3);
         PlayVoice(3, "changge");
@@ -353,7 +278,7 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
         if (GetSelectionMode() == 10) m_declare.MarkKouDaJiangTiles();
         break;
     case 6:
-        ClearTileMarks();
+        HandTiles().ClearTileMarks();
         m_declare.SetDeclared(DECL_DANCE, my, 1);
         PlayVoice(3, "tiaowu");
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->ShowDanceBadge();
@@ -367,13 +292,13 @@ int CKwzpBoard::DiscardTile(int tile, uint8_t playSound) {
     SetSelectionMode(0);
     if (CKwzpGameData* gd = GetGameData()) Clock().SetClockSeconds(gd->GetClaimWait());
     Hand().InsertDrawnTile(3);
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
     return 1;
 }
 
 int CKwzpBoard::DiscardTileAt(int slot) {
     CKwzpCardLayer* t = Hand().HandTile(3, slot);
-    if (!t || !IsDrawnTilePresent(3)) return 0;
+    if (!t || !HandTiles().IsDrawnTilePresent(3)) return 0;
     m_declareTile = -1;
     const int tile = t->m_tile;
     if (SendDeclareThrow(tile) != static_cast<int>(RC_SUCCESS)) return 0;

@@ -23,7 +23,7 @@ void CKwzpBoard::SortOwnHand() {
         }
         return;
     }
-    int first = IsDrawnTilePresent(3) ? 0 : 1;
+    int first = HandTiles().IsDrawnTilePresent(3) ? 0 : 1;
     if (winKind != 0) first = 1;
     Hand().SortTileRange(m_handSlots[3], first, Hand().GetLastStandingSlot(3));
 }

@@ -49,7 +49,7 @@ int CKwzpBoard::CatchCard() {
     }
     // A reply without a drawable tile draws nothing.
     CKwzpCardLayer* t = Tiles().ValidTile(reply[1]) ? Wall().DrawFromWall(3, reply[2], reply[1]) : nullptr;
-    ApplyOwnTileCursors();
+    HandTiles().ApplyOwnTileCursors();
     if (t) {
         const int x = static_cast<int>(t->GetX()), y = static_cast<int>(t->GetY());
         t->MoveTo(x - 10, y - 10);
@@ -58,7 +58,7 @@ int CKwzpBoard::CatchCard() {
         const ObjectEvent done = MakeObjectEvent(GetId(), Wire(BoardEvent::DrawnTileCheck), 0, 0);
         GlideTo(t, x, y, 4.0, 1.0, 0.0, &done);
     }
-    if (!watching && !RestrictToFlowers()) {
+    if (!watching && !HandTiles().RestrictToFlowers()) {
         BeforeOwnTurnChecks();
         if (m_declare.OwnDeclared(true)) {
             m_autoTicks = 0;
@@ -69,7 +69,7 @@ int CKwzpBoard::CatchCard() {
         CheckConcealedGang();
         CheckSelfDrawnHu(reply[3]);
     }
-    DrawInfoPanel();
+    InfoPanel().DrawInfoPanel();
     Hand().RefreshSeatTiles(3);
     return 1;
 }
@@ -105,7 +105,7 @@ int CKwzpBoard::MakePeng() {
     int32_t meld[MP_WORDS] = {};
     std::copy(record, record + 16, meld);
     Melds().PlaceMeld(3, 1, meld, 0);
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
     BeforeOwnTurnChecks();
     CheckConcealedGang();
     return 1;
@@ -148,7 +148,7 @@ int CMahjongBoard::MakeChi() {
     int32_t meld[MP_WORDS] = {};
     std::copy(record, record + 16, meld);
     Melds().PlaceMeld(3, 3, meld, 0);
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
     Hand().RefreshSeatTiles(3);
     BeforeOwnTurnChecks();
     CheckConcealedGang();
@@ -173,7 +173,7 @@ int CMahjongBoard::LayOutFlower(int slot) {
         if (CPlayerBoard* own = GetPlayerBoard(3)) own->AddFlower();
         ReturnToPool(taken);
     }
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
     Hand().InsertDrawnTile(3);
     Hand().RefreshSeatTiles(3);
     if (reply[1] == -1) {
@@ -239,7 +239,7 @@ int CKwzpBoard::MakeConcealedGang(int tile) {
     SetSelectionMode(0);
     Clock().SetClockSeconds(Clock().GetClockSeconds() + 3);
     Melds().PlaceConcealedGang(3, record, 0);
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
     Hand().RefreshSeatTiles(3);
     ClaimRow().ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
@@ -299,7 +299,7 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     meld[MP_OWNER] = my;
     meld[MP_CLAIMED] = tile;
     Melds().AddGangTile(3, meld, 0);
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
     Hand().RefreshSeatTiles(3);
     ClaimRow().ShowClaimButton(2, 0);
     std::copy(reply, reply + 12, m_gangReply.begin());
@@ -313,7 +313,7 @@ int CKwzpBoard::DeclareHu() {
     if (IsLookOn()) return 0;
     ClaimRow().SetAllClaimButtons(0);
     if (!m_claimOptions[4].offered) return 0;
-    const int result = IsDrawnTilePresent(3) ? Requests().SendSelfDrawnHu() : Requests().SendDiscardHu();
+    const int result = HandTiles().IsDrawnTilePresent(3) ? Requests().SendSelfDrawnHu() : Requests().SendDiscardHu();
     if (result == kClaimPending) {
         m_turnPending = 1;
         m_roundState[RS_SELECTION_MODE] = 4;
@@ -329,7 +329,7 @@ int CKwzpBoard::DeclareHu() {
 }
 
 void CKwzpBoard::CheckConcealedGang() {
-    if (!IsDrawnTilePresent(3)) return;
+    if (!HandTiles().IsDrawnTilePresent(3)) return;
     int32_t list[kTileListSize];
     Tiles().ClearTileList(list);
     for (int i = 0; i < std::min(GetHandSlotCount(), kTileListSize); ++i) {

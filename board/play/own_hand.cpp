@@ -58,22 +58,22 @@ int CKwzpBoard::OnHandTileEvent(const ObjectEvent* ev) {
         break;
     }
     case Wire(BoardEvent::OwnGangPick):
-        OnGangPickClick(tile);
+        HandTiles().OnGangPickClick(tile);
         break;
     case Wire(BoardEvent::OwnChiPick):
-        OnChiPickClick(tile);
+        HandTiles().OnChiPickClick(tile);
         break;
     case Wire(BoardEvent::OwnDiscard):
         OnHandTileClick(tile);
         break;
     case 80001123:
-        OnHandTileDragBegin(tile);
+        HandTiles().OnHandTileDragBegin(tile);
         break;
     case 80001124:
-        OnHandTileDrag(tile, static_cast<int>(ev->p2 & 0xFFFF), static_cast<int>((ev->p2 >> 16) & 0xFFFF));
+        HandTiles().OnHandTileDrag(tile, static_cast<int>(ev->p2 & 0xFFFF), static_cast<int>((ev->p2 >> 16) & 0xFFFF));
         break;
     case 80001125:
-        OnHandTileDrop(tile);
+        HandTiles().OnHandTileDrop(tile);
         break;
     default:
         break;
@@ -102,61 +102,6 @@ void CKwzpBoard::OnHandTileClick(CMahjongCardLayer* base) {
         return;
     }
     DiscardAt(tile->m_index);
-}
-
-void CMahjongBoard::OnChiPickClick(CMahjongCardLayer* tile) {
-    if (!tile || IsLookOn() || !tile->m_standing || tile->m_disabled) return;
-    tile->m_selected = tile->m_selected ? 0 : 1;
-    tile->Apply();
-    int32_t sel[kTileListSize];
-    Tiles().ClearTileList(sel);
-    if (Hand().GetSelectedTiles(sel) == 2) MakeChi();
-}
-
-void CMahjongBoard::OnGangPickClick(CMahjongCardLayer* tile) {
-    if (!tile || IsLookOn() || !tile->m_standing || tile->m_disabled) return;
-    tile->m_selected = tile->m_selected ? 0 : 1;
-    tile->Apply();
-    int32_t sel[kTileListSize];
-    Tiles().ClearTileList(sel);
-    if (Hand().GetSelectedTiles(sel) != 1) return;
-    int32_t same[kTileListSize];
-    Tiles().ClearTileList(same);
-    Tiles().FindSameKindTiles(sel[0], same);
-    CKwzpCardLayer* first = Hand().HandTile(3, Hand().FindTileSlot(3, same[0]));
-    if (!first) return;
-    if (first->m_meldKind == 0)
-        MakeConcealedGang(sel[0]);
-    else if (first->m_meldKind == 1)
-        MakeAddedGang(sel[0]);
-}
-
-void CMahjongBoard::OnHandTileDragBegin(CMahjongCardLayer* tile) {
-    if (!tile || IsLookOn() || GetSelectionMode() != 0 || !tile->m_standing || tile->m_disabled) return;
-    tile->SetZ(tile->GetZ() + 2900.0);
-    tile->Refresh();
-}
-
-void CMahjongBoard::OnHandTileDrag(CMahjongCardLayer* tile, int x, int y) {
-    if (!tile || IsLookOn() || GetSelectionMode() != 0 || !tile->m_standing || tile->m_disabled) return;
-    EntityRect r{};
-    Hand().GetHandRect(3, &r);
-    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
-        tile->MoveTo(x, r.bottom - Geometry().GetMetrics()[1] / 2 - 10);
-        tile->Refresh();
-    } else {
-        OnHandTileDrop(tile);
-    }
-}
-
-void CMahjongBoard::OnHandTileDrop(CMahjongCardLayer* tile) {
-    if (!tile || IsLookOn() || GetSelectionMode() != 0 || !tile->m_standing || tile->m_disabled) return;
-    EntityRect r{};
-    Hand().GetHandRect(3, &r);
-    const int x = static_cast<int>(tile->GetLeft());
-    const int y = static_cast<int>(tile->GetTop()) - r.top;
-    Hand().MoveOwnTile(tile->m_index, Hand().FindDropSlot(tile->m_index, x, y));
-    Sound().PlayBoardSound("SndDe");
 }
 
 void CKwzpBoard::UseCursorKey(int32_t key) {

@@ -152,7 +152,7 @@ void CKwzpBoard::OnAnswerLookOn(const uint8_t* payload, uint32_t length) {
     SceneEntity* ask = FindObjectByName("btn_AskCardView");
     auto* askButton = dynamic_cast<VisualObject*>(ask);
     if (r.allowed == 0) {
-        if (IsHandFaceKnown(3)) {
+        if (HandTiles().IsHandFaceKnown(3)) {
             Hand().HideSeatFaces(3);
             Hand().RefreshSeatTiles(3);
             SceneObject::PlaySound("SndTanPai", 1, nullptr);
@@ -201,17 +201,15 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     if (kind == 1) {
         PlayVoice(seat, Sound().GetVoiceKey(std::rand() % 2 == 0 ? 10 : 11));
         const int from = Seats().ChairToSeat(other);
-        if (CKwzpCardLayer* t = Discards().ThrownTile(from); t && t->m_place == PLACE_THROWN) {
-            Discards().m_thrown[from] = nullptr;
-            ReturnToPool(t);
-        }
+        if (CKwzpCardLayer* t = Discards().ThrownTile(from); t && t->m_place == PLACE_THROWN)
+            ReturnToPool(Discards().ReplaceThrown(from, nullptr));
         ChatLine(app, Format("<c=%d>%s <c=%d>胡 <c=%d>%s <c=%d>放炮\r\n", 0xFF0000, winner.c_str(), 0, 0xFF0000,
                              loser.c_str(), 0));
     } else if (kind == 4) {
         PlayVoice(seat, "gangkai");
         const int g = Seats().ChairToSeat(other);
         CKwzpCardLayer* t = nullptr;
-        if (IsHandFaceKnown(g)) {
+        if (HandTiles().IsHandFaceKnown(g)) {
             t = Hand().TakeTileFromHand(g, tile);
             Hand().InsertDrawnTile(g);
             Hand().RefreshSeatTiles(g);
@@ -227,7 +225,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
         ChatLine(app, Format("<c=%d>%s <c=%d>自摸胡!\r\n", 0xFF0000, winner.c_str(), 0));
     }
     if (GetSelectionMode() != 0 || m_gangTile != -1) {
-        ClearTileMarks();
+        HandTiles().ClearTileMarks();
         SetSelectionMode(0);
         m_gangTile = -1;
     }
@@ -249,7 +247,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
             kwzp_record::WriteWord(gd->GetTableSnapshot(), kwzp_record::SNAPSHOT_BYTES,
                                    kwzp_record::SN_KEEP_LIST + 4 * i, m_forbiddenTiles[i]);
     }
-    ClearTileMarks();
+    HandTiles().ClearTileMarks();
 }
 
 void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
@@ -272,8 +270,8 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
     if (winners < chairs - 1) Sound().PlayBoardSound("SndTanPai");
     Clock().HideClock();
     ClaimRow().ShowClaimButtonRow(0);
-    ShowInfoPanel(0);
-    ClearTileMarks();
+    InfoPanel().ShowInfoPanel(0);
+    HandTiles().ClearTileMarks();
     // The last discard nobody took would stay enlarged over the result: it joins its row.
     for (int seat = 0; seat < kSeats; ++seat)
         if (Discards().IsThrownTilePresent(seat)) Discards().MoveThrownToDiscards(seat);
@@ -291,7 +289,7 @@ void CKwzpBoard::OnGameResult(const uint8_t* payload, uint32_t length) {
             Hand().ShowWinTile(s, m_winTile[c]);
         } else {
             if (r.chairStatus[c] == kResultStatusTing) m_declare.ShowTingMark(s, kResultStatusTing);
-            if (IsDrawnTilePresent(s))
+            if (HandTiles().IsDrawnTilePresent(s))
                 Hand().LayDownSeatWithDrawn(s, list);
             else
                 Hand().LayDownSeat(s, list);
@@ -361,9 +359,9 @@ void CMahjongBoard::OnPlayerReturned(int type, const uint8_t* payload, uint32_t 
             ChatLine(app, Format(" <z=lm系统通知> <c=%d>%s重新回到了游戏!\r\n", GetConfigInt(50014),
                                  MarkupSafe(app->GetUserNameAtChair(chair)).c_str()));
         plate->SetOffline(0);
-        if (Clock().m_clockDigits) {
-            Clock().m_clockDigits->Activate();
-            Clock().m_clockDigits->Refresh();
+        if (Clock().ClockDigits()) {
+            Clock().ClockDigits()->Activate();
+            Clock().ClockDigits()->Refresh();
         }
         break;
     }

@@ -12,7 +12,7 @@ void CMahjongBoard::ClearRoundState() { m_model.ClearRoundState(); }
 void CMahjongBoard::SetSelectionMode(int mode) {
     if (mode == m_roundState[RS_SELECTION_MODE]) return;
     m_roundState[RS_SELECTION_MODE] = mode;
-    ApplyOwnTileCursors();
+    HandTiles().ApplyOwnTileCursors();
 }
 
 void CMahjongBoard::StartTurn() {
@@ -22,5 +22,5 @@ void CMahjongBoard::StartTurn() {
     Clock().SetClockSeconds(gd->IsDiscardTurn() ? gd->GetDiscardWait() : gd->GetClaimWait());
     const int seat = Seats().ChairToSeat(gd->GetCurrentChair());
     Clock().SetClockDirection(ValidSeat(seat) ? 2 * seat : 0);
-    if (Clock().GetClockTarget() == 6) ApplyOwnTileCursors();
+    if (Clock().GetClockTarget() == 6) HandTiles().ApplyOwnTileCursors();
 }

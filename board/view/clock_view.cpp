@@ -37,7 +37,7 @@ void ClockView::SetClockDirection(int direction) {
 
 void ClockView::TurnClockHand(int from, int to) {
     m_board.m_roundState[CMahjongBoard::RS_CLOCK_TARGET] = to;
-    if (from == 6 || to == 6) m_board.ApplyOwnTileCursors();
+    if (from == 6 || to == 6) m_board.HandTiles().ApplyOwnTileCursors();
     if (from == to || to % 2 != 0) return;
     m_clockSteps.fill(-1);
     int steps = 0;
@@ -102,9 +102,17 @@ void ClockView::ShowClock() {
 
 void ClockView::HideClock() {
     SetShown(m_clockHand, false);
-    if (m_clockAction) m_board.CancelAction(m_clockAction);
-    m_clockAction = 0;
+    CancelTick();
     SetShown(m_clockDigits, false);
     m_board.SetAutoPlay(0);
     if (CPlayerBoard* own = m_board.GetPlayerBoard(3)) own->SetAutoPlay(0);
+}
+
+void ClockView::OnClockStepEvent(intptr_t list) {
+    if (reinterpret_cast<int32_t*>(list) == m_clockSteps.data()) StepClockHand(m_clockSteps.data());
+}
+
+void ClockView::CancelTick() {
+    if (m_clockAction) m_board.CancelAction(m_clockAction);
+    m_clockAction = 0;
 }

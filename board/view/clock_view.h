@@ -30,13 +30,24 @@ public:
     virtual void ShowClock();
     virtual void HideClock();
 
-    // The hand and the digits (made with the board's controls; null until then), the tick's
-    // action, and the hand's steps (the step events carry the list's address).
-    PictureEntity* m_clockHand = nullptr;
-    NumberText* m_clockDigits = nullptr;
-    uint64_t m_clockAction = 0;
-    std::array<int32_t, 10> m_clockSteps{};
+    // The hand and the digits, made with the board's controls (null until then).
+    PictureEntity* ClockHand() const { return m_clockHand; }
+    NumberText* ClockDigits() const { return m_clockDigits; }
+    void SetClockHand(PictureEntity* hand) { m_clockHand = hand; }
+    void SetClockDigits(NumberText* digits) { m_clockDigits = digits; }
+    // A step event of the hand's turn: only this clock's own step list is ever posted, so an event
+    // that carries another address steps nothing.
+    void OnClockStepEvent(intptr_t list);
+    // The countdown's tick stops (the digits stay as they are).
+    void CancelTick();
 
 protected:
     CMahjongBoard& m_board;
+
+private:
+    PictureEntity* m_clockHand = nullptr;
+    NumberText* m_clockDigits = nullptr;
+    uint64_t m_clockAction = 0;
+    // The hand's steps (the step events carry the list's address).
+    std::array<int32_t, 10> m_clockSteps{};
 };

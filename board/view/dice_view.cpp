@@ -115,7 +115,7 @@ bool DiceView::OnHudEvent(const ObjectEvent* ev) {
     }
 }
 
-void DiceView::OnDiceDone() { m_board.StartDealAnimation(); }
+void DiceView::OnDiceDone() { m_board.Deal().StartDealAnimation(); }
 
 void DiceView::ShowDealerDice() {
     CKwzpGameData* gd = m_board.GetGameData();

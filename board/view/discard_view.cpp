@@ -1,6 +1,7 @@
 #include "board/view/discard_view.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "board/mahjong_board.h"
 #include "board/model/table_snapshot.h"
@@ -99,4 +100,26 @@ void DiscardView::RestoreDiscards() {
 
 CKwzpCardLayer* DiscardView::DiscardSlotTile(int seat, int slot) const {
     return seat >= 0 && seat < kSeatCount && slot >= 0 && slot < kDiscardSlots ? m_discards[seat][slot] : nullptr;
+}
+
+CKwzpCardLayer* DiscardView::ReplaceThrown(int seat, CKwzpCardLayer* t) {
+    if (seat < 0 || seat >= kSeatCount) return nullptr;
+    CKwzpCardLayer* old = m_thrown[seat];
+    m_thrown[seat] = t;
+    return old;
+}
+
+void DiscardView::ReturnSeatTiles(int seat) {
+    if (seat < 0 || seat >= kSeatCount) return;
+    for (CKwzpCardLayer*& t : m_discards[seat]) {
+        m_board.ReturnToPool(t);
+        t = nullptr;
+    }
+    m_board.ReturnToPool(m_thrown[seat]);
+    m_thrown[seat] = nullptr;
+}
+
+void DiscardView::ForgetAll() {
+    for (auto& seat : m_discards) std::fill(std::begin(seat), std::end(seat), nullptr);
+    m_thrown.fill(nullptr);
 }

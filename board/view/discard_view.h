@@ -31,10 +31,16 @@ public:
     // The thrown tile of a chair, taken off the table for a claim.
     CKwzpCardLayer* TakeThrownTile(int chair);
 
-    // The filing, read and written by the board's deal and restore.
-    std::array<CKwzpCardLayer*, kSeatCount> m_thrown{};
-    CKwzpCardLayer* m_discards[kSeatCount][kDiscardSlots] = {};
+    // Files t as the seat's thrown tile as it is; answers the tile filed there before (the caller
+    // disposes of it).
+    CKwzpCardLayer* ReplaceThrown(int seat, CKwzpCardLayer* t);
+    // The seat's discards and thrown tile back to the pool, the filing emptied.
+    void ReturnSeatTiles(int seat);
+    // Every filing emptied (the pool took the sprites back as a whole).
+    void ForgetAll();
 
 private:
     CMahjongBoard& m_board;
+    std::array<CKwzpCardLayer*, kSeatCount> m_thrown{};
+    CKwzpCardLayer* m_discards[kSeatCount][kDiscardSlots] = {};
 };

@@ -154,7 +154,8 @@ uint64_t HandSortView::StartParticleTrail(const PictureInfo& particle, const Obj
 void HandSortView::SortHandAnimated() {
     if (m_board.m_autoPlay) m_board.ToggleAutoPlay();
     CKwzpGameData* gd = m_board.GetGameData();
-    if (!gd || !gd->TestStatusBit1() || m_sortState || m_board.GetSelectionMode() != 0 || m_board.HasDisabledTile())
+    if (!gd || !gd->TestStatusBit1() || m_sortState || m_board.GetSelectionMode() != 0 ||
+        m_board.HandTiles().HasDisabledTile())
         return;
     const int last = m_board.Hand().GetLastStandingSlot(3);
     CKwzpCardLayer* lastTile = last >= 0 ? m_board.Hand().HandTile(3, last) : nullptr;
@@ -176,7 +177,7 @@ void HandSortView::SortHandAnimated() {
     particle.width /= 5;
     const ObjectEvent ended = MakeObjectEvent(m_board.GetId(), kEvtTrailEnded, 0, 0);
     StartParticleTrail(particle, &ended);
-    const int k = m_board.IsDrawnTilePresent(3) ? 0 : 1;
+    const int k = m_board.HandTiles().IsDrawnTilePresent(3) ? 0 : 1;
     CKwzpCardLayer* first = m_board.Hand().HandTile(3, k);
     const ObjectEvent arrived = MakeObjectEvent(m_board.GetId(), kEvtBarArrived, 0, 0);
     if (m_sortHandPicture && first)
@@ -187,7 +188,7 @@ void HandSortView::SortHandAnimated() {
 }
 
 void HandSortView::OnSortBarArrived() {
-    const int k = m_board.IsDrawnTilePresent(3) ? 0 : 1;
+    const int k = m_board.HandTiles().IsDrawnTilePresent(3) ? 0 : 1;
     m_board.Hand().SortTileRange(m_board.m_handSlots[3], k, m_board.Hand().GetLastStandingSlot(3));
     m_board.Hand().RefreshSeatTiles(3);
     if (m_sortHandPicture) m_board.FadeTo(m_sortHandPicture, -0.05, 0.0, 0, nullptr);

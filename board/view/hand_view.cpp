@@ -86,7 +86,7 @@ int HandView::FindDropSlot(int movingIndex, int x, int y) {
         if (x >= left && x < left + tw && y >= 0 && y < th + 10) return k;
     }
     const int last = GetLastStandingSlot(3);
-    const int first = m_board.IsDrawnTilePresent(3) ? 0 : 1;
+    const int first = m_board.HandTiles().IsDrawnTilePresent(3) ? 0 : 1;
     CKwzpCardLayer* lastTile = HandTile(3, last);
     CKwzpCardLayer* firstTile = HandTile(3, first);
     if (lastTile && x < static_cast<int>(lastTile->GetLeft())) return -1;
@@ -113,7 +113,7 @@ void HandView::RefreshSeatTiles(int seat) {
     if (!m_board.ValidSeat(seat)) return;
     for (int k = 0; k < std::min(m_board.GetHandSlotCount(), kHandSlots); ++k)
         m_board.ApplyTile(m_board.m_handSlots[seat][k]);
-    if (seat == 3) m_board.ApplyOwnTileCursors();
+    if (seat == 3) m_board.HandTiles().ApplyOwnTileCursors();
 }
 
 void HandView::AllowOnlyListedTiles() {
@@ -164,7 +164,7 @@ void HandView::HideSeatFaces(int seat) {
 
 void HandView::SetSeatHand(int seat, const int32_t* list) {
     if (!m_board.ValidSeat(seat) || !list) return;
-    int slot = m_board.IsDrawnTilePresent(seat) ? 0 : 1;
+    int slot = m_board.HandTiles().IsDrawnTilePresent(seat) ? 0 : 1;
     for (int e = 0; e < kTileListSize && slot < kHandSlots; ++e) {
         CKwzpCardLayer* t = m_board.m_handSlots[seat][slot];
         if (list[e] == -1) {
@@ -308,7 +308,7 @@ void HandView::FillDrawnSlot(int s) {
         m_board.m_handSlots[s][j] = next;
         next->m_index -= 1;
     }
-    if (s == 3) m_board.RestrictToFlowers();
+    if (s == 3) m_board.HandTiles().RestrictToFlowers();
 }
 
 namespace {

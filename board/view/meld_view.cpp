@@ -128,7 +128,7 @@ void MeldView::PlaceMeldForSeat(int s, int kind, const int32_t* record, int rest
         }
         claimed = m_board.Discards().TakeThrownTile(record[MP_SOURCE]);
     } else {
-        if (!m_board.IsHandFaceKnown(3)) {
+        if (!m_board.HandTiles().IsHandFaceKnown(3)) {
             own[0] = TakeTopStanding(&m_board, m_board.m_handSlots, 3);
             own[1] = TakeTopStanding(&m_board, m_board.m_handSlots, 3);
         } else {
@@ -184,7 +184,7 @@ void MeldView::PlaceExposedGangForSeat(int s, const int32_t* record, int restore
         for (CKwzpCardLayer* t : own) m_board.ReturnToPool(t);
     };
     for (int i = 0; i < 3; ++i) {
-        own[i] = (s != 3 || restore || !m_board.IsHandFaceKnown(3))
+        own[i] = (s != 3 || restore || !m_board.HandTiles().IsHandFaceKnown(3))
                      ? TakeTopStanding(&m_board, m_board.m_handSlots, s)
                      : m_board.Hand().TakeTileFromHand(3, record[MP_OWN + i]);
         if (!own[i]) return dropTaken();
@@ -208,7 +208,7 @@ void MeldView::AddGangTile(int s, const int32_t* record, int restore) {
             fourth->m_seat = s;
             fourth->m_place = PLACE_HAND;
         }
-    } else if (!m_board.IsHandFaceKnown(s)) {
+    } else if (!m_board.HandTiles().IsHandFaceKnown(s)) {
         fourth = m_board.m_handSlots[s][0];
     } else {
         fourth = m_board.Hand().TakeTileFromHand(s, record[MP_CLAIMED]);
@@ -311,7 +311,7 @@ void MeldView::PlaceOwnConcealedGang(const int32_t* record, int restore) {
         for (CKwzpCardLayer* t : three) m_board.ReturnToPool(t);
         m_board.ReturnToPool(fourth);
     };
-    const bool known = m_board.IsHandFaceKnown(3);
+    const bool known = m_board.HandTiles().IsHandFaceKnown(3);
     if (restore || !known) {
         for (int i = 0; i < 3; ++i) {
             three[i] = TakeTopStanding(&m_board, m_board.m_handSlots, 3);

@@ -135,7 +135,7 @@ CKwzpCardLayer* WallView::DrawFromWall(int seat, int position, int tile) {
     t->m_groupSize = m_board.GetHandSize();
     t->m_place = PLACE_HAND;
     t->m_jokerMark = 0;
-    if (m_board.IsHandFaceKnown(seat)) {
+    if (m_board.HandTiles().IsHandFaceKnown(seat)) {
         t->m_faceShown = 1;
         t->m_tile = tile;
     } else {

@@ -132,7 +132,7 @@ void CKwzpBoard::ShowResult() {
 
 void CKwzpBoard::CreateClock() {
     if (!GetObjectModule()) return;
-    Clock().m_clockHand = MakePicture("clock_hand_big");
+    Clock().SetClockHand(MakePicture("clock_hand_big"));
     auto* digits = new CMahjongNumberDisplay;
     AddChild(digits);
     if (!digits->IsAttached()) {
@@ -144,7 +144,7 @@ void CKwzpBoard::CreateClock() {
     digits->SetZeroPad(1);
     digits->SetZ(10500.0);
     digits->Refresh();
-    Clock().m_clockDigits = digits;
+    Clock().SetClockDigits(digits);
 }
 
 void CKwzpBoard::RefreshMatchRankingPage() {

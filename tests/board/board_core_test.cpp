@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/notifications/visit_data.h"
+#include "board/hud/kwzp_info_panel.h"
 #include "board/recording_board.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
@@ -254,10 +255,11 @@ TEST_F(BadOwnChairTest, AChairWithoutSeatGetsNoNameBoard) {
 }
 
 TEST_F(ControlsTest, InfoPanelsAndSideControls) {
+    const auto& info = static_cast<KwzpInfoPanel&>(rec->InfoPanel());
     for (int seat = 0; seat < 4; ++seat) {
-        ASSERT_NE(rec->m_infoBacks[seat], nullptr);
-        EXPECT_EQ(rec->m_infoBacks[seat]->GetZ(), 10500.0);
-        EXPECT_NE(rec->m_infoNumbers[seat], nullptr);
+        ASSERT_NE(info.m_infoBacks[seat], nullptr);
+        EXPECT_EQ(info.m_infoBacks[seat]->GetZ(), 10500.0);
+        EXPECT_NE(info.m_infoNumbers[seat], nullptr);
         EXPECT_NE(rec->m_dice[seat], nullptr);
         EXPECT_EQ(rec->m_dice[seat]->GetZ(), 5000.0);
     }
@@ -273,9 +275,9 @@ TEST_F(ControlsTest, InfoPanelsAndSideControls) {
     ASSERT_NE(rec->m_handTypePicture, nullptr);
     ASSERT_NE(rec->m_handTypePicture->FindEventBinding(EVT_CLICK), nullptr);
     EXPECT_EQ(rec->m_handTypePicture->FindEventBinding(EVT_CLICK)->code, 80001184u);
-    ASSERT_NE(rec->Clock().m_clockDigits, nullptr);
-    EXPECT_EQ(rec->Clock().m_clockDigits->SceneObject::GetZ(), 10500.0);
-    EXPECT_NE(rec->Clock().m_clockHand, nullptr);
+    ASSERT_NE(rec->Clock().ClockDigits(), nullptr);
+    EXPECT_EQ(rec->Clock().ClockDigits()->SceneObject::GetZ(), 10500.0);
+    EXPECT_NE(rec->Clock().ClockHand(), nullptr);
     EXPECT_NE(rec->m_sloganSurface, nullptr);
     EXPECT_NE(rec->HandSort().m_sortHandPicture, nullptr);
     EXPECT_EQ(rec->m_sloganSurface->GetSurfaceWidth(), 300);

@@ -113,7 +113,7 @@ TEST_F(BoardTest, PoolAccountingOverDealsDrawsClaimsAndRestores) {
         board->ClearTable();
         board->ResetSeats();
         EXPECT_EQ(CheckPool(), 136);
-        board->StartDealAnimation();
+        board->Deal().StartDealAnimation();
         CheckPool();
         // Chair 2 (seat 0) draws from the head, throws; the own seat claims it as a peng.
         CKwzpCardLayer* drawn = board->Wall().DrawFromWall(0, 73, 50);

@@ -65,11 +65,29 @@ TEST_F(TilesTest, ClockHandTurnsTheSameWayAcrossTheTable) {
     }
 }
 
+TEST_F(TilesTest, AClockStepEventWithAnotherListStepsNothing) {
+    board->Clock().SetClockDirection(6);
+    board->Clock().TurnClockHand(6, 2);
+    int32_t forged[10] = {2, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    const ObjectEvent step =
+        MakeObjectEvent(board->GetId(), Wire(BoardEvent::ClockStep), reinterpret_cast<intptr_t>(forged), 0);
+    board->OnTimedCommand(&step);
+    EXPECT_EQ(board->m_roundState[CMahjongBoard::RS_CLOCK_SHOWN], 6) << "a foreign list is never read";
+    EXPECT_EQ(forged[0], 2);
+    // The clock's own steps still turn the hand to its target.
+    for (int i = 0; i < 8; ++i) {
+        clock.Advance(100);
+        core->Tick();
+        core->Tick();
+    }
+    EXPECT_EQ(board->m_roundState[CMahjongBoard::RS_CLOCK_SHOWN], 2);
+}
+
 TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode) {
     OwnRow({1, 2, 3});
     CKwzpCardLayer* t = board->Hand().HandTile(3, 1);
     board->m_roundState[CMahjongBoard::RS_CLOCK_TARGET] = 2;
-    board->SetTileCursor(t);
+    board->HandTiles().SetTileCursor(t);
     EXPECT_EQ(t->m_clickEvent, Wire(BoardEvent::OwnIdle));
     board->m_roundState[CMahjongBoard::RS_CLOCK_TARGET] = 6;
     const std::pair<int, uint32_t> modes[] = {{3, Wire(BoardEvent::OwnChiPick)},
@@ -78,15 +96,15 @@ TEST_F(TilesTest, OwnTileClickEventsFollowTheTurnAndMode) {
                                               {0, Wire(BoardEvent::OwnIdle)}};
     for (const auto& m : modes) {
         board->m_roundState[CMahjongBoard::RS_SELECTION_MODE] = m.first;
-        board->SetTileCursor(t);
+        board->HandTiles().SetTileCursor(t);
         EXPECT_EQ(t->m_clickEvent, m.second) << "mode " << m.first;
     }
     // With a drawn tile the own turn's normal click discards; another mode leaves the event alone.
     board->Wall().DrawFromWall(3, 0, 50);
-    board->SetTileCursor(t);
+    board->HandTiles().SetTileCursor(t);
     EXPECT_EQ(t->m_clickEvent, Wire(BoardEvent::OwnDiscard));
     board->m_roundState[CMahjongBoard::RS_SELECTION_MODE] = 7;
-    board->SetTileCursor(t);
+    board->HandTiles().SetTileCursor(t);
     EXPECT_EQ(t->m_clickEvent, Wire(BoardEvent::OwnDiscard));
     // Setting the mode it already has touches no tile.
     t->m_clickEvent = 1;
@@ -234,7 +252,7 @@ TEST_F(TilesTest, DeclarationMarkDisablesAllButTheDrawnTile) {
     OwnRow({1, 2, 3, 4});
     board->Wall().DrawFromWall(3, 0, 50);
     board->m_revealMarks[1][1] = 1;  // the own chair declared ting
-    board->ClearTileMarks();
+    board->HandTiles().ClearTileMarks();
     EXPECT_EQ(board->Hand().HandTile(3, 0)->m_disabled, 0);
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(board->Hand().HandTile(3, k)->m_disabled, 1) << k;
 }

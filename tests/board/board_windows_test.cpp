@@ -84,7 +84,7 @@ TEST_F(BoardWindowsTest, OpeningTheVolumePanelShowsTheSettingsVolumes) {
 }
 
 TEST_F(BoardWindowsTest, ClockSecondsHaveALeadingZero) {
-    auto* digits = dynamic_cast<CMahjongNumberDisplay*>(rec->Clock().m_clockDigits);
+    auto* digits = dynamic_cast<CMahjongNumberDisplay*>(rec->Clock().ClockDigits());
     ASSERT_NE(digits, nullptr);
     rec->Clock().SetClockSeconds(5);
     EXPECT_EQ(digits->BuildText(), "05");

@@ -35,8 +35,8 @@ TEST_F(ClockRowTest, TheClockTicksOncePerSecondAcrossRestores) {
     Run(9500);
     EXPECT_EQ(Ticks() - before, 9) << "one tick a second, however often the clock was shown";
     board->Clock().HideClock();
-    EXPECT_FALSE(board->Clock().m_clockHand->IsActive());
-    EXPECT_FALSE(board->Clock().m_clockDigits->IsActive());
+    EXPECT_FALSE(board->Clock().ClockHand()->IsActive());
+    EXPECT_FALSE(board->Clock().ClockDigits()->IsActive());
     const int hidden = Ticks();
     Run(5000);
     EXPECT_EQ(Ticks(), hidden) << "hiding the clock stops every tick";
@@ -46,10 +46,10 @@ TEST_F(ClockRowTest, ClockStandsLeftOfTheCentreLine) {
     SetView(1024, 768, EntityRect{100, 40, 900, 640});
     board->Clock().LayoutClock();
     // Hand 80 wide: its right edge on the board's centre line, 35 above the middle.
-    EXPECT_EQ(board->Clock().m_clockHand->GetX(), 100 + 400 - 40);
-    EXPECT_EQ(board->Clock().m_clockHand->GetY(), 40 + 300 - 35);
-    EXPECT_EQ(board->Clock().m_clockDigits->GetX(), 100 + 400 - 40 + 1);
-    EXPECT_EQ(board->Clock().m_clockDigits->GetY(), 40 + 300 - 35);
+    EXPECT_EQ(board->Clock().ClockHand()->GetX(), 100 + 400 - 40);
+    EXPECT_EQ(board->Clock().ClockHand()->GetY(), 40 + 300 - 35);
+    EXPECT_EQ(board->Clock().ClockDigits()->GetX(), 100 + 400 - 40 + 1);
+    EXPECT_EQ(board->Clock().ClockDigits()->GetY(), 40 + 300 - 35);
 }
 
 TEST_F(ClockRowTest, ClaimRowSitsAboveTheOwnHand) {
@@ -201,7 +201,7 @@ TEST_F(ClockRowTest, HidingTheTableControlsLeavesNothingUpOrTicking) {
     board->ClaimRow().ShowClaimButtonRow(1);
     board->HideTableControls();
     std::vector<SceneEntity*> hidden = {
-        board->Clock().m_clockHand, board->Clock().m_clockDigits, board->m_btnStartGame, board->m_skillPanel,
+        board->Clock().ClockHand(), board->Clock().ClockDigits(), board->m_btnStartGame, board->m_skillPanel,
         board->m_btnShowSkill,      board->m_btnHideSkill,        board->m_btnTing,      board->m_btnCancelTing,
         board->m_btnTiaowuAuto,     board->m_btnKouDaJiang};
     for (Button* b : Row()) hidden.push_back(b);

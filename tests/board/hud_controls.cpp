@@ -22,12 +22,12 @@ void CreateHudControls(CKwzpBoard* board) {
     board->CreatePlayerBoards(4);
     PictureInfo info;
     board->GetPictureInfo(&info, "clock_hand_big", 0);
-    board->Clock().m_clockHand = board->CreatePicture(&info);
+    board->Clock().SetClockHand(board->CreatePicture(&info));
     auto* digits = new NumberText;
     board->AddChild(digits);
     digits->CreateDigits("digit_Clock_big", 2);
     digits->SetZ(10500.0);
-    board->Clock().m_clockDigits = digits;
+    board->Clock().SetClockDigits(digits);
     for (int i = 0; i < 4; ++i) {
         board->GetPictureInfo(&info, "dice1_00", 0);
         board->m_dice[i] = board->CreatePicture(&info);

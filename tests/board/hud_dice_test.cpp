@@ -112,7 +112,7 @@ TEST_F(DiceTest, AfterTheDealTheRoundsControlsComeUpAndTheTingPhaseFollows) {
     ASSERT_TRUE(Store(SampleTable()));
     board->RestoreTable();
     board->HideTableControls();
-    board->ShowInfoPanel(0);
+    board->InfoPanel().ShowInfoPanel(0);
     int pos = -1;
     for (int p = 0; p < kWallEntries && pos < 0; ++p)
         if (board->Wall().WallTile(p)) pos = p;
@@ -122,10 +122,10 @@ TEST_F(DiceTest, AfterTheDealTheRoundsControlsComeUpAndTheTingPhaseFollows) {
 
     const ObjectEvent done = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
     board->HandleEvent(&done);
-    EXPECT_TRUE(board->Clock().m_clockHand->IsActive());
-    EXPECT_TRUE(board->Clock().m_clockDigits->IsActive());
-    ASSERT_NE(board->m_infoSurface, nullptr);
-    EXPECT_TRUE(board->m_infoSurface->IsActive());
+    EXPECT_TRUE(board->Clock().ClockHand()->IsActive());
+    EXPECT_TRUE(board->Clock().ClockDigits()->IsActive());
+    ASSERT_NE(board->InfoPanel().m_infoSurface, nullptr);
+    EXPECT_TRUE(board->InfoPanel().m_infoSurface->IsActive());
     EXPECT_TRUE(board->m_skillPanel->IsActive());
     EXPECT_EQ(board->Wall().WallTile(pos)->m_faceShown, 0);
     Run(250);

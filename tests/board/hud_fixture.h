@@ -12,6 +12,7 @@
 #include "board/board_fixture.h"
 #include "board/hud_controls.h"
 #include "board/hud/kwzp_player_board.h"
+#include "board/play/kwzp_deal.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
@@ -57,14 +58,26 @@ private:
     std::vector<std::string>& m_sounds;
 };
 
+// A deal that only counts its starts.
+class CountingDeal : public KwzpDeal {
+public:
+    CountingDeal(CKwzpBoard& board, int& deals) : KwzpDeal(board), m_deals(deals) {}
+    void StartDealAnimation() override { ++m_deals; }
+
+private:
+    int& m_deals;
+};
+
 class HudBoard : public CKwzpBoard {
 public:
-    HudBoard() : CKwzpBoard(::GetGameApp()) { SetSound(std::make_unique<RecordingSound>(*this, sounds)); }
+    HudBoard() : CKwzpBoard(::GetGameApp()) {
+        SetSound(std::make_unique<RecordingSound>(*this, sounds));
+        m_deal = std::make_unique<CountingDeal>(*this, deals);
+    }
     uint32_t HandleEvent(const ObjectEvent* ev) override {
         if (ev) ++seen[ev->code];
         return CKwzpBoard::HandleEvent(ev);
     }
-    void StartDealAnimation() override { ++deals; }
     std::map<uint32_t, int> seen;
     std::vector<std::string> sounds;
     int deals = 0;

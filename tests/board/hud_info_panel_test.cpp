@@ -1,4 +1,5 @@
 // The round information panel beside the clock and the joker display in the table's corner.
+#include "board/hud/kwzp_info_panel.h"
 #include "board/hud_fixture.h"
 
 namespace boardtest {
@@ -10,7 +11,7 @@ protected:
         HudTest::SetUp();
         CreateControls();
     }
-    uint32_t Pixel(int x, int y) { return board->m_infoSurface->GetPixelColour(x, y); }
+    uint32_t Pixel(int x, int y) { return board->InfoPanel().m_infoSurface->GetPixelColour(x, y); }
     // Every wall tile taken: nothing left in the wall.
     void EmptyWall() {
         for (int p = 0; p < kWallEntries; ++p)
@@ -19,16 +20,16 @@ protected:
 };
 
 TEST_F(InfoPanelTest, HidingFirstCreatesThePanelHidden) {
-    board->ShowInfoPanel(0);
-    ASSERT_NE(board->m_infoSurface, nullptr);
-    EXPECT_FALSE(board->m_infoSurface->IsActive());
-    EXPECT_NE(board->m_baseSilverDigits, nullptr);
-    EXPECT_NE(board->m_tilesLeftDigits, nullptr);
-    EXPECT_FALSE(board->m_baseSilverDigits->IsActive()) << "the renderers are never shown";
+    board->InfoPanel().ShowInfoPanel(0);
+    ASSERT_NE(board->InfoPanel().m_infoSurface, nullptr);
+    EXPECT_FALSE(board->InfoPanel().m_infoSurface->IsActive());
+    EXPECT_NE(board->InfoPanel().m_baseSilverDigits, nullptr);
+    EXPECT_NE(static_cast<KwzpInfoPanel&>(board->InfoPanel()).m_tilesLeftDigits, nullptr);
+    EXPECT_FALSE(board->InfoPanel().m_baseSilverDigits->IsActive()) << "the renderers are never shown";
     // Shown again later: the same panel fades in.
-    SurfaceEntity* panel = board->m_infoSurface;
-    board->ShowInfoPanel(1);
-    EXPECT_EQ(board->m_infoSurface, panel);
+    SurfaceEntity* panel = board->InfoPanel().m_infoSurface;
+    board->InfoPanel().ShowInfoPanel(1);
+    EXPECT_EQ(board->InfoPanel().m_infoSurface, panel);
     EXPECT_TRUE(panel->IsActive());
     EXPECT_DOUBLE_EQ(panel->GetAlpha(), 0.0);
     Run(2000);
@@ -51,8 +52,8 @@ TEST_F(InfoPanelTest, FormAndPlaceFollowTheWindow) {
     EmptyWall();
     for (const auto& c : cases) {
         SetView(1024, c.viewH, c.rect);
-        board->ShowInfoPanel(1);
-        SurfaceEntity* p = board->m_infoSurface;
+        board->InfoPanel().ShowInfoPanel(1);
+        SurfaceEntity* p = board->InfoPanel().m_infoSurface;
         EXPECT_EQ(p->GetSurfaceWidth(), c.w) << c.viewH;
         EXPECT_EQ(p->GetSurfaceHeight(), c.h) << c.viewH;
         const int W = c.rect.right - c.rect.left, H = c.rect.bottom - c.rect.top;
@@ -67,12 +68,12 @@ TEST_F(InfoPanelTest, FormAndPlaceFollowTheWindow) {
         EXPECT_EQ(Pixel(c.w - 2, c.h - 2), 0x202020u) << c.viewH;
     }
     // Switching forms back and forth gives the renderers no new surfaces.
-    const size_t before = board->m_baseSilverDigits->GetComponents().size();
+    const size_t before = board->InfoPanel().m_baseSilverDigits->GetComponents().size();
     SetView(1024, 600);
-    board->DrawInfoPanel();
+    board->InfoPanel().DrawInfoPanel();
     SetView(1024, 768);
-    board->DrawInfoPanel();
-    EXPECT_EQ(board->m_baseSilverDigits->GetComponents().size(), before);
+    board->InfoPanel().DrawInfoPanel();
+    EXPECT_EQ(board->InfoPanel().m_baseSilverDigits->GetComponents().size(), before);
 }
 
 TEST_F(InfoPanelTest, TilesLeftCountsTheWallTilesStillShown) {
@@ -93,7 +94,7 @@ TEST_F(InfoPanelTest, TilesLeftCountsTheWallTilesStillShown) {
 
 TEST_F(InfoPanelTest, JokerPanelSitsInTheTopLeftCornerAtEveryRedraw) {
     SetView(1024, 768, EntityRect{100, 50, 900, 650});
-    board->ShowInfoPanel(1);
+    board->InfoPanel().ShowInfoPanel(1);
     SurfaceEntity* back = board->m_joker.m_jokerInfoBack;
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->IsActive());
@@ -105,7 +106,7 @@ TEST_F(InfoPanelTest, JokerPanelSitsInTheTopLeftCornerAtEveryRedraw) {
     EXPECT_EQ(board->m_joker.m_jokerInfoTile->GetSurfaceHeight(), 38);
     // A round without joker draws frame 0; the panel moves with the board at the next redraw.
     SetView(1024, 768, EntityRect{0, 0, 1024, 768});
-    board->DrawInfoPanel();
+    board->InfoPanel().DrawInfoPanel();
     EXPECT_EQ(back->GetX(), 42);
     EXPECT_EQ(back->GetY(), 53);
 }

@@ -114,7 +114,7 @@ void PlayTest::DealRound(const std::vector<int32_t>& ownTiles) {
     ASSERT_EQ(app->GetGameData()->StoreTableSnapshot(s.data(), s.size()), 1);
     board->OnRoundInfo();
     if (stopAtDice) return;
-    board->StartDealAnimation();
+    board->Deal().StartDealAnimation();
     const ObjectEvent done = MakeObjectEvent(board->GetId(), Wire(BoardEvent::DealDone), 0, 0);
     board->OnPlayCommand(&done);
 }

@@ -125,7 +125,7 @@ public:
         ClaimRow().SetAllClaimButtons(0);
         if (GetSelectionMode() != 0) {
             SetSelectionMode(0);
-            ClearTileMarks();
+            HandTiles().ClearTileMarks();
             Hand().RefreshSeatTiles(3);
         }
     }

@@ -92,7 +92,7 @@ TEST_F(PlayTest, WholeRoundForTheOwnChair) {
     board->OnPengLaid(Rec(9).W(3, kOwnChair).W(4, 0).W(5, 22).W(6, 4).W(7, 13).data(), 36);
     EXPECT_EQ(OwnMeldTiles(), melds);
     EXPECT_EQ(OwnRow(), row);
-    ASSERT_TRUE(board->IsDrawnTilePresent(3));
+    ASSERT_TRUE(board->HandTiles().IsDrawnTilePresent(3));
     Click(Wire(BoardEvent::OwnDiscard), OwnTile(54));
     EXPECT_EQ(conn->Of(222080).size(), 2u);
 

@@ -7,6 +7,7 @@
 
 #include "board/board_fixture.h"
 #include "board/play/kwzp_claim_row.h"
+#include "board/play/kwzp_hand_tiles.h"
 
 namespace boardtest {
 
@@ -86,6 +87,27 @@ private:
     std::vector<std::string>& m_log;
 };
 
+// Hand tiles whose marks' reset can leave the own row disabled and whose own drawn tile the test
+// can set.
+class RecordingHandTiles : public KwzpHandTiles {
+public:
+    RecordingHandTiles(CKwzpBoard& board, const int& drawnPresent, const bool& disableOwnTilesOnMarks)
+        : KwzpHandTiles(board), m_drawnPresent(drawnPresent), m_disableOwnTilesOnMarks(disableOwnTilesOnMarks) {}
+    void ClearTileMarks() override {
+        KwzpHandTiles::ClearTileMarks();
+        if (!m_disableOwnTilesOnMarks) return;
+        for (int k = 0; k < kHandSlots; ++k)
+            if (CKwzpCardLayer* t = m_kwzp.Hand().HandTile(3, k)) t->m_disabled = 1;
+    }
+    bool IsDrawnTilePresent(int seat) override {
+        return m_drawnPresent >= 0 && seat == 3 ? m_drawnPresent == 1 : KwzpHandTiles::IsDrawnTilePresent(seat);
+    }
+
+private:
+    const int& m_drawnPresent;
+    const bool& m_disableOwnTilesOnMarks;
+};
+
 class RecordingBoard : public CKwzpBoard {
 public:
     RecordingBoard() : CKwzpBoard(::GetGameApp()) {
@@ -93,6 +115,7 @@ public:
         SetClock(std::make_unique<RecordingClock>(*this, log, clockTarget));
         SetClaimRow(std::make_unique<RecordingClaimRow>(*this, log));
         SetSound(std::make_unique<MusicSettingSound>(*this, log));
+        m_handTiles = std::make_unique<RecordingHandTiles>(*this, drawnPresent, disableOwnTilesOnMarks);
     }
     std::vector<std::string> log;
     std::vector<uint32_t> gameMessages;
@@ -179,16 +202,6 @@ public:
         Log("DiscardTileAt", p);
         return 1;
     }
-    void ClearTileMarks() override {
-        CKwzpBoard::ClearTileMarks();
-        if (!disableOwnTilesOnMarks) return;
-        for (int k = 0; k < kHandSlots; ++k)
-            if (CKwzpCardLayer* t = Hand().HandTile(3, k)) t->m_disabled = 1;
-    }
-    bool IsDrawnTilePresent(int seat) override {
-        return drawnPresent >= 0 && seat == 3 ? drawnPresent == 1 : CKwzpBoard::IsDrawnTilePresent(seat);
-    }
-
     bool runUpdate = true;
 
 private:

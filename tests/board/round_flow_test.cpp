@@ -202,11 +202,11 @@ TEST_F(FlowTest, ClaimsOverAfterAnotherPlayersWinNeitherPlaysNorSwitchesAutoPlay
     conn->On(kCatch, 10, {kOwnChair, T(S, 7), 112, 0, 0, 0, 0, 0});
     board->OnWin(Rec(71).W(2, 4).W(3, kOwnChair).data(), 4 * 71);
     ASSERT_EQ(conn->Of(kCatch).size(), 1u);
-    ASSERT_TRUE(board->IsDrawnTilePresent(3));
+    ASSERT_TRUE(board->HandTiles().IsDrawnTilePresent(3));
     const int seconds = board->Clock().GetClockSeconds();
     ClaimsOver();
     EXPECT_TRUE(conn->Of(kThrowReq).empty()) << "the drawn tile stays in the hand";
-    EXPECT_TRUE(board->IsDrawnTilePresent(3));
+    EXPECT_TRUE(board->HandTiles().IsDrawnTilePresent(3));
     EXPECT_TRUE(AutoOnMessages().empty()) << "auto-play stays off";
     EXPECT_EQ(board->Clock().GetClockSeconds(), seconds) << "the turn's countdown runs on";
     EXPECT_EQ(conn->Of(kCatch).size(), 1u) << "no second draw";
@@ -243,7 +243,7 @@ TEST_F(FlowTest, MovesWhileTheDiceRollFindTheTableDealt) {
     const std::vector<int32_t> row = OwnRow();
     EXPECT_EQ(std::count_if(row.begin(), row.end(), [](int32_t t) { return t >= 0; }), 14);
     EXPECT_NE(std::find(row.begin(), row.end(), T(S, 7)), row.end()) << "the drawn tile is in the hand";
-    EXPECT_TRUE(board->IsDrawnTilePresent(3));
+    EXPECT_TRUE(board->HandTiles().IsDrawnTilePresent(3));
     EXPECT_NE(board->GetSelectionMode(), 100) << "no opening decision after the decisions";
     conn->sent.clear();
     Click(Wire(BoardEvent::OwnDiscard), OwnTile(T(S, 7)));

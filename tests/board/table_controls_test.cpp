@@ -26,7 +26,7 @@ public:
         digits = new NumberText;
         board->AddChild(digits);
         digits->CreateDigits("digit_Clock_big", 2);
-        board->Clock().m_clockDigits = digits;
+        board->Clock().SetClockDigits(digits);
     }
     Button* MakeButton(uint32_t command) {
         auto* b = new Button;

@@ -94,7 +94,7 @@ TEST_F(MatchRoundReplay, TheRoundIsSeenFromTheRecordingUsersChairWithItsHandFace
         OwnHand(&present, &faceUp);
         EXPECT_EQ(present, 14);  // the dealer's
         EXPECT_EQ(faceUp, present);
-        EXPECT_TRUE(board->IsHandFaceKnown(3));
+        EXPECT_TRUE(board->HandTiles().IsHandFaceKnown(3));
         for (int i = 0; i < 12; ++i) replay->OnNextStep();
         Run(2000);
         OwnHand(&present, &faceUp);

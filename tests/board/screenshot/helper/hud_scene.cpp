@@ -44,7 +44,7 @@ void ShowHudScene(CKwzpBoard* board, CGameApp* app) {
     board->Clock().LayoutClock();
     board->ClaimRow().LayoutClaimButtons();
     board->ClaimRow().ShowClaimButtonRow(1);
-    board->DrawInfoPanel();
+    board->InfoPanel().DrawInfoPanel();
 
     // The control panel as it stands once it has slid in (the slide itself is the panel's own).
     SurfaceEntity* panel = board->m_skillPanel;

@@ -1,8 +1,8 @@
-// The board's sound: tile and claim voices by the speaker's sex and the table's spoken variant,
-// quick-speak phrases, the win effect, the background music and the two volumes with their
-// switches and sliders. Voices and effects go through the engine's music module; without it
-// every play answers no channel and the volume calls do nothing.
-#include <algorithm>
+// The voices: tile and claim voices by the speaker's sex and the table's spoken variant, and the
+// quick-speak phrases. They go through the engine's music module; without it every play answers
+// no channel.
+#include "board/sound/board_voices.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,12 +11,7 @@
 #include "app/notifications/visit_data.h"
 #include "board/kwzp_board.h"
 #include "board/sound/board_sound.h"
-#include "board/sound/board_voices.h"
 #include "engine/core/music_module.h"
-#include "engine/core/picture_entity.h"
-#include "engine/widgets/button.h"
-
-// ---- this game's layer ----
 
 int BoardVoices::ChooseVoiceDialect() {
     if (m_voiceDialect == -1) {
@@ -74,49 +69,4 @@ void BoardVoices::PlayQuickSpeakSound(int chair, int phrase) {
     std::snprintf(name, sizeof name, "quickspeak%d_%d", kSoundNumbers[phrase], female);
     const uint32_t channel = m_board.PlaySound(name, 1, nullptr);
     SetChannelVolume(m_board.GetMusicModule(), channel, m_board.m_effectVolume);
-}
-
-// ---- this game's layer ----
-
-void CKwzpBoard::ShowWinEffect(int seat) {
-    if (!ValidSeat(seat) || !GetObjectModule()) return;
-    int x = 0, y = 0;
-    GetSeatEffectPoint(seat, &x, &y);
-    if (!m_seatEffects[seat]) m_seatEffects[seat] = MakePicture("hu");
-    SceneEntity* hu = m_seatEffects[seat];
-    int w = 1, h = 1;
-    if (hu) {
-        hu->MoveTo(x, y);
-        hu->SetZ(5000.0);
-        hu->Activate();
-        hu->Refresh();
-        w = std::max(1, static_cast<int>(hu->GetWidth()));
-        h = std::max(1, static_cast<int>(hu->GetHeight()));
-    }
-    PictureInfo sparkle;
-    GetPictureInfo(&sparkle, "bit_particular", 0);
-    for (int column = 0; column < 5 && sparkle.image; ++column) {
-        PictureInfo piece = sparkle;
-        piece.srcX = sparkle.srcX + 20 * column;
-        piece.width = std::min(20, sparkle.width - 20 * column);
-        if (piece.width <= 0) break;
-        for (int i = 0; i < 10; ++i) {
-            PictureEntity* p = CreatePicture(&piece);
-            if (!p) return;
-            const int px = x + std::rand() % w - w / 2, py = y + std::rand() % h - h / 2;
-            p->MoveTo(px, py);
-            p->SetZ(5001.0);
-            const int s = std::rand() % 30 + 1, d = std::rand() % 4 + 1;
-            p->Deactivate();
-            // The piece rises and fades out together, then leaves the scene.
-            BeginGroup();
-            SetActiveLater(p, true, nullptr);
-            GlideTo(p, px, py - d * s, 1.0 + d, 0.0, 2.0 + d, nullptr);
-            FadeTo(p, 1.0 / s, 0.0, GetMinActionPeriod(), nullptr);
-            NextGroup();
-            RemoveObjectLater(p, nullptr);
-            EndGroup();
-        }
-    }
-    Sound().PlayBoardSound("SndWin");
 }
