@@ -439,8 +439,9 @@ int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int ti
                            record, kind);
 }
 
-int CanHuSummarised(TileCounts& copy, const CountsSummary& summary, int j1, int j2, int joker1, int joker2, int i1,
-                    int i2, int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind) {
+[[gnu::always_inline]] inline int CanHuSummarised(TileCounts& copy, const CountsSummary& summary, int j1, int j2,
+                                                  int joker1, int joker2, int i1, int i2, int tileIndex, uint32_t flags,
+                                                  uint32_t enable, HuRecord* record, uint32_t kind) {
     // This game's flowers are the kinds from 40: none held, none counted.
     const bool flowersFrom40 = CurrentTileCallbacks().flower == &IsFlowerIndex;
     if ((!flowersFrom40 || summary.held >> 40) && CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
@@ -747,7 +748,10 @@ int AppendMeld(HuRecord* record, int32_t type, int32_t slot1, int32_t slot2, int
 int RecordMeld(HuRecord* record, int32_t type, int index, int used1, int used2, int jokerIndex1, int jokerIndex2,
                int shape1, int shape2) {
     const bool anyJoker = used1 + used2 > 0;
-    auto joker = [&] { return -PickJokerIndex(&used1, &used2, jokerIndex1, jokerIndex2); };
+    // Inlined: the fans' search records a meld at every node it lays out.
+    auto joker = [&]() __attribute__((always_inline)) {
+        return -PickJokerIndex(&used1, &used2, jokerIndex1, jokerIndex2);
+    };
     const int i = index;
     switch (type) {
     case MELD_QUAD:

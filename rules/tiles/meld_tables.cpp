@@ -267,9 +267,31 @@ uint32_t HonoursMask(const TileCounts& c, const MeldLayout& layout, int ownJoker
     return honours;
 }
 
+#if defined(__SSE2__)
+// The first eight of a suit's counts as 16-bit lanes (saturated: out of range stays out of range).
+inline __m128i SuitLanes(const int32_t* n) {
+    return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(n)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + 4)));
+}
+// The key of those lanes (each 0-4) and the ninth count: weighed in fours by one multiply-add,
+// n0 + 5 n1 + 25 n2 + 125 n3 and the same of n4-n7.
+inline int SuitKeyOfLanes(__m128i lanes, int32_t n8) {
+    const __m128i sums = _mm_madd_epi16(lanes, _mm_setr_epi16(1, 5, 25, 125, 1, 5, 25, 125));
+    const __m128i pairs = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(pairs) + 625 * _mm_cvtsi128_si32(_mm_unpackhi_epi64(pairs, pairs)) + 390625 * n8;
+}
+#endif
+
 int SuitKey(const TileCounts& c, int s, bool* inside) {
-    // One test for all nine counts after the loop.
     const int32_t* n = c.data() + s * 10 + 1;
+#if defined(__SSE2__)
+    const __m128i lanes = SuitLanes(n);
+    const __m128i outside =
+        _mm_or_si128(_mm_cmpgt_epi16(lanes, _mm_set1_epi16(4)), _mm_cmplt_epi16(lanes, _mm_setzero_si128()));
+    if (_mm_movemask_epi8(outside) || uint32_t(n[8]) > 4u) return *inside = false, 0;
+    return SuitKeyOfLanes(lanes, n[8]);
+#else
+    // One test for all nine counts after the loop.
     uint32_t outside = 0, key = 0;
     for (int v = 0; v < 9; ++v) {
         outside |= uint32_t(uint32_t(n[v]) > 4u);
@@ -277,17 +299,13 @@ int SuitKey(const TileCounts& c, int s, bool* inside) {
     }
     if (outside) return *inside = false, 0;
     return int(key);
+#endif
 }
 
 // SuitKey of nine counts known to lie in 0-4.
 inline int SuitKeyInRange(const int32_t* n) {
 #if defined(__SSE2__)
-    // The first eight counts as 16-bit lanes, weighed in fours: n0 + 5 n1 + 25 n2 + 125 n3 twice.
-    const __m128i counts = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(n)),
-                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + 4)));
-    const __m128i sums = _mm_madd_epi16(counts, _mm_setr_epi16(1, 5, 25, 125, 1, 5, 25, 125));
-    const __m128i pairs = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(pairs) + 625 * _mm_cvtsi128_si32(_mm_unpackhi_epi64(pairs, pairs)) + 390625 * n[8];
+    return SuitKeyOfLanes(SuitLanes(n), n[8]);
 #else
     int key = 0;
     for (int v = 8; v >= 0; --v) key = key * 5 + n[v];
