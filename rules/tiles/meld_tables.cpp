@@ -611,9 +611,6 @@ int HuSearchGuide::Start(const TileCounts& c, uint64_t held, int jokers, bool pa
 
 namespace {
 
-// The walk of HuSearchGuide::Plan through one group (a suit, or the honours when kHonours): at
-// the lowest kind held, the first meld in the search's order after which the group's rest and
-// the groups after it (rest: reversed, as the guide keeps them) still lay out.
 // A group's n counts (each 0-4) as bytes in d, the rest of d 0; answers the digits not 0 as bits.
 uint32_t GroupDigits(const int32_t* c, int n, int8_t* d) {
 #if defined(__SSE2__)
@@ -635,6 +632,9 @@ uint32_t GroupDigits(const int32_t* c, int n, int8_t* d) {
 #endif
 }
 
+// The walk of HuSearchGuide::Plan through one group (a suit, or the honours when kHonours): at
+// the lowest kind held, the first meld in the search's order after which the group's rest and
+// the groups after it (rest: reversed, as the guide keeps them) still lay out.
 template <bool kHonours>
 class GroupWalk {
 public:
