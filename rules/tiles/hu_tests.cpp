@@ -298,6 +298,11 @@ namespace {
 // that prepared a copy already pass it without another copy.
 int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int tileIndex, uint32_t flags,
                 uint32_t enable, HuRecord* record, uint32_t kind);
+// CanHuOnCopy with the copy's summary and the jokers' indexes already known.
+int CanHuSummarised(TileCounts& copy, const CountsSummary& summary, int j1, int j2, int joker1, int joker2, int i1,
+                    int i2, int tileIndex, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t kind);
+int NaturalThenWild(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                    HuRecord* record, uint32_t kind);
 }  // namespace
 
 int PrepareHuCounts(TileCounts& counts, int tile, int joker1, int joker2, int* tileIndex, uint32_t flags,
@@ -371,16 +376,13 @@ int CanHuWithTile(const TileCounts& counts, int tile, int joker1, int joker2, ui
     const int jokersHeld = CountJokersInCounts(counts, joker1, joker2, flags, &jokers2) + jokers2;
     const bool claimable = (flags & RULE_FLAG_JOKER_CLAIMABLE) != 0;
     if (!IsJokerTile(tile, joker1, joker2, flags)) {
-        if (claimable && jokersHeld >= 1 &&
-            TryHuJokersNatural(counts, tile, joker1, joker2, 0, &j2, &tileIndex, flags, enable, record, kind))
-            return RULE_RESULT_HU;
+        if (claimable && jokersHeld >= 1)
+            return NaturalThenWild(counts, tile, joker1, joker2, flags, enable, record, kind);
         return TryHuJokersWild(counts, tile, joker1, joker2, &j1, &j2, &tileIndex, flags, enable, record, kind);
     }
     if (claimable) {
-        if (TryHuJokersNatural(counts, tile, joker1, joker2, 0, &j2, &tileIndex, flags, enable, record, kind))
-            return RULE_RESULT_HU;
-        if (outside) return 0;
-        return TryHuJokersWild(counts, tile, joker1, joker2, &j1, &j2, &tileIndex, flags, enable, record, kind);
+        if (!outside) return NaturalThenWild(counts, tile, joker1, joker2, flags, enable, record, kind);
+        return TryHuJokersNatural(counts, tile, joker1, joker2, 0, &j2, &tileIndex, flags, enable, record, kind);
     }
     if (outside) return 0;
     return TryHuJokersWild(counts, tile, joker1, joker2, &j1, &j2, &tileIndex, flags, enable, record, kind);
@@ -431,12 +433,18 @@ int CanHu(const TileCounts& counts, int j1, int j2, int joker1, int joker2, int 
 namespace {
 int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int tileIndex, uint32_t flags,
                 uint32_t enable, HuRecord* record, uint32_t kind) {
-    const CountsSummary summary = SummariseCounts(copy);
+    int i1 = 0, i2 = 0;
+    if (joker1 >= 0 || joker2 >= 0) GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
+    return CanHuSummarised(copy, SummariseCounts(copy), j1, j2, joker1, joker2, i1, i2, tileIndex, flags, enable,
+                           record, kind);
+}
+
+[[gnu::always_inline]] inline int CanHuSummarised(TileCounts& copy, const CountsSummary& summary, int j1, int j2,
+                                                  int joker1, int joker2, int i1, int i2, int tileIndex, uint32_t flags,
+                                                  uint32_t enable, HuRecord* record, uint32_t kind) {
     // This game's flowers are the kinds from 40: none held, none counted.
     const bool flowersFrom40 = CurrentTileCallbacks().flower == &IsFlowerIndex;
     if ((!flowersFrom40 || summary.held >> 40) && CountFlowerTiles(copy, joker1, joker2, flags)) return 0;
-    int i1 = 0, i2 = 0;
-    if (joker1 >= 0 || joker2 >= 0) GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
     // Without a record the tests give the answer alone: every recording step skips a null one.
     if (record) ClearHuRecord(record);
 
@@ -465,6 +473,59 @@ int CanHuOnCopy(TileCounts& copy, int j1, int j2, int joker1, int joker2, int ti
                   TestTwoFiveEight(copy, j1, j2, i1, i2, tileIndex, flags, enable, record)) ||
                  SearchSummarised(copy, summary, j1, j2, i1, i2, flags, record, 0);
     return result ? RULE_RESULT_HU : 0;
+}
+
+// The attempt with the jokers as their own kind, then (when it fails) as wild jokers. Where the
+// first can be seen to fail from the tables alone, it is not made: failed, it leaves only the
+// cleared record, which the second clears again.
+int NaturalThenWild(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
+                    HuRecord* record, uint32_t kind) {
+    constexpr uint32_t kPatterns = HU_KIND_PAIRS | HU_KIND_FOURTEEN_SINGLES | HU_KIND_SEVEN_HONOURS |
+                                   HU_KIND_ONLY_HONOURS | HU_KIND_TWO_FIVE_EIGHT;
+    int j1 = 0, j2 = 0, tileIndex = 0;
+    // Only the search and the pairs hand can answer; the counts as both attempts prepare them.
+    if ((kind & kPatterns) || (enable & kPatterns & ~HU_KIND_PAIRS) || (flags & RULE_FLAG_SUBSTITUTE) ||
+        CurrentTileCallbacks().flower != &IsFlowerIndex || !MeldTablesEnabled()) {
+        if (TryHuJokersNatural(counts, tile, joker1, joker2, 0, &j2, &tileIndex, flags, enable, record, kind))
+            return RULE_RESULT_HU;
+        return TryHuJokersWild(counts, tile, joker1, joker2, &j1, &j2, &tileIndex, flags, enable, record, kind);
+    }
+    TileCounts copy = counts;
+    const int index = IndexOfTile(tile, flags);
+    if (IsCountIndex(index)) {
+        ++copy[size_t(index)];
+        tileIndex = index;
+    }
+    CountsSummary summary = SummariseCounts(copy);
+    bool fails = !(summary.held >> 40) && !MayBePairsHand(summary, 0, 0, enable);
+    if (fails && !CannotDecompose(summary, 0)) {
+        uint8_t plan[PLANNED_MELDS_MAX];
+        int count = 0;
+        fails = PlanLayOut(copy, summary.held, false, !summary.quads && !summary.outside, plan, &count) == 0;
+    }
+    if (!fails) {
+        if (TryHuJokersNatural(counts, tile, joker1, joker2, 0, &j2, &tileIndex, flags, enable, record, kind))
+            return RULE_RESULT_HU;
+        return TryHuJokersWild(counts, tile, joker1, joker2, &j1, &j2, &tileIndex, flags, enable, record, kind);
+    }
+    // The wild attempt's counts: the joker kinds taken out (PrepareHuCounts without a substitute).
+    const int i1 = IndexOfTile(joker1, flags), i2 = IndexOfTile(joker2, flags);
+    const bool exact = !summary.quads && !summary.outside;
+    auto takeOut = [&](int i) {
+        if (!IsCountIndex(i)) return 0;
+        const int n = copy[size_t(i)];
+        copy[size_t(i)] = 0;
+        if (n) {
+            summary.held &= ~(uint64_t(1) << i);
+            summary.sum -= n;
+            summary.odd -= int(n == 1 || n == 3);
+        }
+        return n;
+    };
+    j1 = takeOut(i1);
+    j2 = takeOut(i2);
+    if (!exact) summary = SummariseCounts(copy);
+    return CanHuSummarised(copy, summary, j1, j2, joker1, joker2, i1, i2, tileIndex, flags, enable, record, kind);
 }
 }  // namespace
 
@@ -687,7 +748,10 @@ int AppendMeld(HuRecord* record, int32_t type, int32_t slot1, int32_t slot2, int
 int RecordMeld(HuRecord* record, int32_t type, int index, int used1, int used2, int jokerIndex1, int jokerIndex2,
                int shape1, int shape2) {
     const bool anyJoker = used1 + used2 > 0;
-    auto joker = [&] { return -PickJokerIndex(&used1, &used2, jokerIndex1, jokerIndex2); };
+    // Inlined: the fans' search records a meld at every node it lays out.
+    auto joker = [&]() __attribute__((always_inline)) {
+        return -PickJokerIndex(&used1, &used2, jokerIndex1, jokerIndex2);
+    };
     const int i = index;
     switch (type) {
     case MELD_QUAD:

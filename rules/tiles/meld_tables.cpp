@@ -6,6 +6,10 @@
 
 #include "rules/tiles/hu_tests.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A group's mask: bit k of the low half is set when the group lays out with k jokers and no
@@ -263,9 +267,31 @@ uint32_t HonoursMask(const TileCounts& c, const MeldLayout& layout, int ownJoker
     return honours;
 }
 
+#if defined(__SSE2__)
+// The first eight of a suit's counts as 16-bit lanes (saturated: out of range stays out of range).
+inline __m128i SuitLanes(const int32_t* n) {
+    return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(n)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + 4)));
+}
+// The key of those lanes (each 0-4) and the ninth count: weighed in fours by one multiply-add,
+// n0 + 5 n1 + 25 n2 + 125 n3 and the same of n4-n7.
+inline int SuitKeyOfLanes(__m128i lanes, int32_t n8) {
+    const __m128i sums = _mm_madd_epi16(lanes, _mm_setr_epi16(1, 5, 25, 125, 1, 5, 25, 125));
+    const __m128i pairs = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(pairs) + 625 * _mm_cvtsi128_si32(_mm_unpackhi_epi64(pairs, pairs)) + 390625 * n8;
+}
+#endif
+
 int SuitKey(const TileCounts& c, int s, bool* inside) {
-    // One test for all nine counts after the loop.
     const int32_t* n = c.data() + s * 10 + 1;
+#if defined(__SSE2__)
+    const __m128i lanes = SuitLanes(n);
+    const __m128i outside =
+        _mm_or_si128(_mm_cmpgt_epi16(lanes, _mm_set1_epi16(4)), _mm_cmplt_epi16(lanes, _mm_setzero_si128()));
+    if (_mm_movemask_epi8(outside) || uint32_t(n[8]) > 4u) return *inside = false, 0;
+    return SuitKeyOfLanes(lanes, n[8]);
+#else
+    // One test for all nine counts after the loop.
     uint32_t outside = 0, key = 0;
     for (int v = 0; v < 9; ++v) {
         outside |= uint32_t(uint32_t(n[v]) > 4u);
@@ -273,6 +299,18 @@ int SuitKey(const TileCounts& c, int s, bool* inside) {
     }
     if (outside) return *inside = false, 0;
     return int(key);
+#endif
+}
+
+// SuitKey of nine counts known to lie in 0-4.
+inline int SuitKeyInRange(const int32_t* n) {
+#if defined(__SSE2__)
+    return SuitKeyOfLanes(SuitLanes(n), n[8]);
+#else
+    int key = 0;
+    for (int v = 8; v >= 0; --v) key = key * 5 + n[v];
+    return key;
+#endif
 }
 
 // The kinds that stand alone: 10, 20, 30 and from 38 on, joined into all.
@@ -475,10 +513,7 @@ int PlanLayOut(const TileCounts& c, uint64_t held, bool pairTaken, bool countsIn
     for (int s = 0; s < 3; ++s) {
         if (!((held >> (10 * s + 1)) & 0x1FF)) continue;
         if (countsInRange) {
-            const int32_t* n = c.data() + 10 * s + 1;
-            int key = 0;
-            for (int v = 8; v >= 0; --v) key = key * 5 + n[v];
-            keys[s] = key;
+            keys[s] = SuitKeyInRange(c.data() + 10 * s + 1);
         } else {
             bool inside = true;
             keys[s] = SuitKey(c, s, &inside);
@@ -552,8 +587,7 @@ int HuSearchGuide::Start(const TileCounts& c, uint64_t held, int jokers, bool pa
         if (!((held >> (10 * g + 1)) & (g < 3 ? 0x1FF : 0x7F))) continue;
         bool inside = true;
         if (g < 3 && countsInRange) {
-            const int32_t* n = c.data() + 10 * g + 1;
-            for (int v = 8; v >= 0; --v) keys_[g] = keys_[g] * 5 + n[v];
+            keys_[g] = SuitKeyInRange(c.data() + 10 * g + 1);
         } else if (g < 3) {
             keys_[g] = SuitKey(c, g, &inside);
         } else {
@@ -565,16 +599,38 @@ int HuSearchGuide::Start(const TileCounts& c, uint64_t held, int jokers, bool pa
         if (!inside) return -1;
         masks[g] = g < 3 ? SuitMaskAt(keys_[g], true) : MaskOfHonours(keys_[g], variant_);
     }
-    // Most hands fail on the way (the groups joined from the lowest, as KnownLayOut does).
+    // Most hands fail on the way. Joined from the last group, what lies after each is at hand
+    // for Plan.
     uint32_t all = JokersAlone();
-    for (int g = 0; g < 4; ++g)
+    for (int g = 3; g >= 0; --g) {
+        after_[g] = all;
         if (keys_[g] && !(all = Join(all, masks[g], jokers))) return 0;
-    if (!Answer(all, jokers, pairTaken, MeldLayout{})) return 0;
-    for (int g = 0; g < 4; ++g) masks_[g] = masks[g];
-    return 1;
+    }
+    return Answer(all, jokers, pairTaken, MeldLayout{}) ? 1 : 0;
 }
 
 namespace {
+
+// A group's n counts (each 0-4) as bytes in d, the rest of d 0; answers the digits not 0 as bits.
+uint32_t GroupDigits(const int32_t* c, int n, int8_t* d) {
+#if defined(__SSE2__)
+    const auto* in = reinterpret_cast<const __m128i*>(c);
+    const __m128i low = _mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1));
+    const __m128i high = _mm_packs_epi32(_mm_loadu_si128(in + 2), _mm_setzero_si128());
+    const __m128i keep =
+        _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_set1_epi8(char(n)));
+    const __m128i bytes = _mm_and_si128(_mm_packs_epi16(low, high), keep);
+    _mm_store_si128(reinterpret_cast<__m128i*>(d), bytes);
+    return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xFFFFu;
+#else
+    uint32_t held = 0;
+    for (int v = 0; v < 16; ++v) {
+        d[v] = int8_t(v < n ? c[v] : 0);
+        held |= uint32_t(d[v] != 0) << v;
+    }
+    return held;
+#endif
+}
 
 // The walk of HuSearchGuide::Plan through one group (a suit, or the honours when kHonours): at
 // the lowest kind held, the first meld in the search's order after which the group's rest and
@@ -582,17 +638,15 @@ namespace {
 template <bool kHonours>
 class GroupWalk {
 public:
-    GroupWalk(int8_t* d, int key, uint32_t rest, int first, int variant, PlannedMeld* plan, int* count, int* jokers,
-              bool* pair)
-        : d_(d), key_(key), rest_(rest), first_(first), variant_(variant), plan_(plan), count_(count), jokers_(jokers),
-          pair_(pair) {}
+    // held: bit v set where d[v] is not 0.
+    GroupWalk(int8_t* d, uint32_t held, int key, uint32_t rest, int first, int variant, PlannedMeld* plan, int* count,
+              int* jokers, bool* pair)
+        : d_(d), held_(held), key_(key), rest_(rest), first_(first), variant_(variant), plan_(plan), count_(count),
+          jokers_(jokers), pair_(pair) {}
 
     bool Run() {
-        int v = 0;
-        while (key_) {
-            while (d_[v] == 0) ++v;
-            if (!Step(v)) return false;
-        }
+        while (held_)
+            if (!Step(__builtin_ctz(held_))) return false;
         return true;
     }
 
@@ -615,7 +669,10 @@ private:
     }
     bool Take(int restKey, const int* kinds, int n, int32_t type, int index, int j, bool pair, int shape1, int shape2) {
         if (*count_ >= PLANNED_MELDS_MAX) return false;
-        for (int k = 0; k < n; ++k) --d_[kinds[k] - first_];
+        for (int k = 0; k < n; ++k) {
+            const int v = kinds[k] - first_;
+            if (--d_[v] == 0) held_ &= ~(1u << v);
+        }
         key_ = restKey;
         plan_[(*count_)++] = PlannedMeld{type, int8_t(index), int8_t(j), int8_t(shape1), int8_t(shape2)};
         *jokers_ -= j;
@@ -681,6 +738,7 @@ private:
     }
 
     int8_t* d_;
+    uint32_t held_;
     int key_;
     uint32_t rest_;
     int first_, variant_;
@@ -697,22 +755,17 @@ int HuSearchGuide::Plan(const TileCounts& c, int jokers, bool pairTaken, Planned
     *count = 0;
     *jokersLeft = jokers;
     *pairAfter = pairTaken;
-    // The groups after each. With their halves reversed, "they lay out with jokers - a" is bit
-    // a of them shifted right by 15 - jokers: each meld tried is then a few operations.
-    uint32_t rests[4];
-    uint32_t rest = JokersAlone();
-    for (int g = 3; g >= 0; --g) {
-        rests[g] = Reversed16(rest & kHalf) | Reversed16((rest >> 16) & kHalf) << 16;
-        if (keys_[g] && g > 0) rest = Join(rest, masks_[g], jokers);
-    }
     for (int g = 0; g < 4; ++g) {
         if (!keys_[g]) continue;
+        // The groups after it. With their halves reversed, "they lay out with jokers - a" is bit
+        // a of them shifted right by 15 - jokers: each meld tried is then a few operations.
+        const uint32_t rest = Reversed16(after_[g] & kHalf) | Reversed16((after_[g] >> 16) & kHalf) << 16;
         const int first = 10 * g + 1;
-        int8_t d[9] = {};
-        for (int v = 0; v < (g < 3 ? 9 : 7); ++v) d[v] = int8_t(c[size_t(first + v)]);
+        alignas(16) int8_t d[16];
+        const uint32_t held = GroupDigits(c.data() + first, g < 3 ? 9 : 7, d);
         const bool ok =
-            g < 3 ? GroupWalk<false>(d, keys_[g], rests[g], first, variant_, plan, count, jokersLeft, pairAfter).Run()
-                  : GroupWalk<true>(d, keys_[g], rests[g], first, variant_, plan, count, jokersLeft, pairAfter).Run();
+            g < 3 ? GroupWalk<false>(d, held, keys_[g], rest, first, variant_, plan, count, jokersLeft, pairAfter).Run()
+                  : GroupWalk<true>(d, held, keys_[g], rest, first, variant_, plan, count, jokersLeft, pairAfter).Run();
         if (!ok) return -1;
     }
     return 1;

@@ -68,7 +68,7 @@ public:
 
 private:
     int keys_[4] = {};
-    uint32_t masks_[4] = {};
+    uint32_t after_[4] = {};  // the groups after each joined
     int variant_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,59 @@ TEST(HuWithTile, NaturalJokersPreferredWhenClaimable) {
     for (int k = 0; k < r.meldCount; ++k)
         for (int s = 0; s < 4; ++s) jokerSlots += r.melds[k].slots[s] == -29;
     EXPECT_EQ(jokerSlots, 2);
+}
+
+// With claimable jokers held, the attempt with the jokers as their own kind comes first; the
+// tables skip it where they show it fails. The answer and every record byte must stay those of
+// the search alone, a record the hand does not win with included (cleared, whatever it held).
+TEST(HuWithTile, ClaimableJokersSameAnswerAndRecordWithTables) {
+    struct Case {
+        const char* name;
+        const char* hand;  // without the tile
+        const char* tile;
+        const char* joker1;
+        const char* joker2;
+        uint32_t flags, enable, kind;
+        int expected;
+        bool cleared = false;  // the record ends cleared (a failed test that got past the flowers)
+    };
+    const uint32_t S = HU_MODE_SELF_DRAWN, D = HU_KINDS_DEFAULT;
+    const Case cases[] = {
+        {"own kind fails, wild wins", "123m 456m 789m 11p 5s 9s", "5s", "9s", nullptr, JC, D, S, 8},
+        {"own kind wins", "123m 456m 789m 99s 11p", "1p", "9s", nullptr, JC, D, S, 8},
+        {"neither wins", "123m 456m 79m 1p 5s 9s", "3p", "9s", nullptr, JC, D, S, 0, true},
+        {"neither wins, 1 modulo 3", "123m 456m 789m 15p 9s", "3p", "9s", nullptr, JC, D, S, 0, true},
+        {"two joker kinds", "123m 456m 78m 11p 55s 9p", "5s", "9s", "9p", JC, D, S, 8},
+        {"two joker kinds, one an honour", "123m 456m 78m 11p 55s 1z", "5s", "9s", "1z", JC, D, S, 8},
+        {"joker tile drawn", "123m 456m 789m 111p 5s", "9s", "9s", nullptr, JC, D, S, 8},
+        {"joker tile discarded: own kind only", "123m 456m 789m 111p 5s", "9s", "9s", nullptr, JC, D, HU_MODE_1, 0,
+         true},
+        {"four jokers held", "123m 456m 78m 1p 9999s", "1p", "9s", nullptr, JC, D, S, 8},
+        {"a kind held four times", "1111m 456m 789m 1p 9s", "1p", "9s", nullptr, JC, D, S, 8},
+        {"pairs hand as own kind", "1133m 5577p 99s 11z 2z", "2z", "9s", nullptr, JC, D, S, 8},
+        {"flower held", "123m 456m 789m 1p 9s 1f", "1p", "9s", nullptr, JC, D, S, 0},
+        {"patterns enabled", "19m 19p 19s 1234567z 9s", "1m", "9s", nullptr, JC, D | ALL_KINDS, S, 8},
+        {"this game's rule word", "123m 456m 789m 11p 5s 5p", "5s", "5p", nullptr, RULE_FLAGS_DEFAULT, D, S, 8},
+        {"substitute rule", "123m 456m 789m 11p 5s 9s", "5s", "9s", nullptr, JC | RULE_FLAG_SUBSTITUTE, D, S, 8},
+    };
+    for (const Case& c : cases) {
+        const TileCounts counts = tn::Counts(c.hand);
+        const int tile = tn::Tile(c.tile), joker1 = tn::Tile(c.joker1), joker2 = c.joker2 ? tn::Tile(c.joker2) : -1;
+        HuRecord on, off;
+        std::memset(&on, 0x5A, sizeof on);
+        std::memset(&off, 0x5A, sizeof off);
+        SetMeldTablesEnabled(false);
+        const int alone = CanHuWithTile(counts, tile, joker1, joker2, c.flags, c.enable, &off, c.kind);
+        SetMeldTablesEnabled(true);
+        EXPECT_EQ(CanHuWithTile(counts, tile, joker1, joker2, c.flags, c.enable, &on, c.kind), alone) << c.name;
+        EXPECT_EQ(alone, c.expected) << c.name;
+        EXPECT_EQ(std::memcmp(&on, &off, sizeof on), 0) << c.name;
+        EXPECT_EQ(CanHuWithTile(counts, tile, joker1, joker2, c.flags, c.enable, nullptr, c.kind), alone) << c.name;
+        if (c.cleared) {
+            const HuRecord cleared{};
+            EXPECT_EQ(std::memcmp(&on, &cleared, sizeof on), 0) << c.name;
+        }
+    }
 }
 
 TEST(HuWithTile, PatternWrappersMarkTheRecord) {
