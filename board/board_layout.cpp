@@ -28,8 +28,10 @@ void CKwzpBoard::OnLayout() {
         effect->Activate();
         PlaceAt(effect, x, y);
     }
-    // Only the first 136 sprites (the wall's worth) follow the tier here.
-    for (int i = 0; i < 136; ++i) ApplyTile(m_tilePool[i]);
+    // The first 136 sprites (the wall's worth) follow the tier here; those past them only while
+    // they hold a tile on the table (a hand, meld or discard would stay behind otherwise).
+    for (int i = 0; i < kTilePoolSize; ++i)
+        if (i < 136 || (m_tilePool[i] && m_tilePool[i]->m_place != PLACE_FREE)) ApplyTile(m_tilePool[i]);
     for (int seat = 0; seat < m_chairCount && seat < kSeats; ++seat) {
         CKwzpCardLayer* drawn = m_handSlots[seat][0];
         if (drawn && drawn->m_present) drawn->Apply();
