@@ -190,8 +190,9 @@ int main(int argc, char** argv) {
     layout::StartTextRecord();
 
     ProbeHost host(W, H, &app);
-    host.match = kind == "exit";
+    // The exit board of a running match; the match screens build the view's match display too.
     host.fromApp = app.IsMatchMode() != 0;
+    host.match = kind == "exit" || host.fromApp;
     host.waiting = kind == "matchwait";
     CAurelonWnd wnd;
     CKwzpMainView* view = shot::StartMainView(wnd, &host, app, W, H, skin);
