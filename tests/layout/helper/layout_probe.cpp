@@ -4,7 +4,7 @@
 // a discard, then the round result), settings,
 // exit (a running match's exit board), request (an exit request box and the force-quit board), card
 // (the own player card), safebox, keypad (three digits typed), lottery, matchwait, matchlist,
-// matchresult, replay (the replay board three steps in), faces (the face page open), chat (200 lines
+// matchresult, matchcard (a player's match record on the docked card), replay (the replay board three steps in), faces (the face page open), chat (200 lines
 // after the face page opened and closed), marks (ting, dance, offline and auto-play marks; the
 // auto-play banner must not cover the clock or the pot panel), decisions
 // (a round's declaration buttons with the claim row), splitter (the table after two clicks on the
