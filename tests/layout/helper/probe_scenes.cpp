@@ -13,7 +13,9 @@
 #include "panels/chat/chat_box.h"
 #include "engine/widgets/skin/face_page.h"
 #include "engine/widgets/rich_edit.h"
+#include "engine/widgets/skin/box_events.h"
 #include "engine/widgets/skin/request_boxes.h"
+#include "engine/widgets/skin/splitter_bar.h"
 #include "panels/safebox/input_bar_silver_ops.h"
 #include "panels/safebox/num_keypad_dlg.h"
 #include "panels/sidebar/kwzp_system_bar.h"
@@ -149,10 +151,10 @@ int OpenReplay(Scene* s) {
 }  // namespace
 
 bool KnownScreen(const std::string& screen) {
-    static const std::set<std::string> all = {"table",     "result",      "settings",  "exit",     "request",
-                                              "card",      "safebox",     "keypad",    "lottery",  "matchwait",
-                                              "matchlist", "matchresult", "replay",    "faces",    "chat",
-                                              "marks",     "splitter",    "decisions", "matchcard"};
+    static const std::set<std::string> all = {"table",     "result",      "settings",  "exit",      "request",
+                                              "card",      "safebox",     "keypad",    "lottery",   "matchwait",
+                                              "matchlist", "matchresult", "replay",    "faces",     "chat",
+                                              "marks",     "splitter",    "decisions", "matchcard", "panelopen"};
     return all.count(screen) != 0;
 }
 
@@ -225,6 +227,16 @@ int OpenScreen(const std::string& screen, Scene* s) {
         // the first turn brings back.
         s->board->Declare().ShowDeclareButtons(1, 0);
         s->board->ClaimRow().ShowClaimButtonRow(1);
+    } else if (screen == "panelopen") {
+        // The side panel opened by its splitter where the window starts with it folded (800 wide):
+        // the narrower table must still hold every tile and control.
+        CSplitterBar* splitter = s->view->GetSplitter();
+        if (!splitter) return 4;
+        if (!splitter->IsExpanded()) {
+            const ObjectEvent open = MakeObjectEvent(splitter->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
+            splitter->HandleEvent(&open);
+        }
+        if (!splitter->IsExpanded()) return 4;
     } else if (screen == "lottery") {
         boardtest::ShowLotteryScene(s->board, 0);
     } else if (IsMatch(screen)) {
