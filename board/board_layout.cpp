@@ -53,8 +53,11 @@ void CKwzpBoard::OnLayout() {
         PlaceAt(m_handTypePicture, L + W - w / 2 - 2, T + H - w / 2 - 2);
     }
     if (m_btnSubsidy) {
-        const double w = m_btnSubsidy->GetWidth();
-        PlaceAt(m_btnSubsidy, L + W - w / 2 - 6, T + H - w / 2 - 6);
+        const double w = m_btnSubsidy->GetWidth(), h = m_btnSubsidy->GetHeight();
+        // At a paint height of 600 that lies on the own row's right end (the drawn tile): the
+        // button drops below the row there.
+        const double y = GetViewHeight() <= 600 ? T + H - h / 2 - 3 : T + H - w / 2 - 6;
+        PlaceAt(m_btnSubsidy, L + W - w / 2 - 6, y);
     }
     CMahjongBoard::OnLayout();
 }

@@ -39,11 +39,10 @@ const Known kKnownFindings[] = {
     {"*", "800x600", u8"outside|*ScrollBar|window|*, wholly"},
     {"*", "800x600", u8"outside|* in CKwzpInputBar 'InputBar'|window|*, wholly"},
     // At 800x600 with the side panel opened the board is 548 wide: the claim row's last button
-    // lies on the right seat's lowest meld and the subsidy button on the own row's right end.
-    // The game's own places; no free spot on that board takes either (the declaration buttons
-    // fill the row's left), and the window starts with the panel folded at this size.
+    // lies on the right seat's lowest meld. The game's own place; no free spot on that board takes
+    // the row (the declaration buttons fill its left), and the window starts with the panel folded
+    // at this size.
     {"panelopen", "800x600", u8"overlap|CKwzpCardLayer seat 2 place 2 meld|Button#80001130|*"},
-    {"panelopen", "800x600", u8"overlap|CKwzpCardLayer seat 3 place 2|Button#80001187|*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
     {"request", "*", u8"contrast|text '*'|SurfaceEntity|*, #FF0000 14px @*"},
 };
