@@ -28,8 +28,10 @@ void CKwzpBoard::OnLayout() {
         effect->Activate();
         PlaceAt(effect, x, y);
     }
-    // Only the first 136 sprites (the wall's worth) follow the tier here.
-    for (int i = 0; i < 136; ++i) ApplyTile(m_tilePool[i]);
+    // The first 136 sprites (the wall's worth) follow the tier here; those past them only while
+    // they hold a tile on the table (a hand, meld or discard would stay behind otherwise).
+    for (int i = 0; i < kTilePoolSize; ++i)
+        if (i < 136 || (m_tilePool[i] && m_tilePool[i]->m_place != PLACE_FREE)) ApplyTile(m_tilePool[i]);
     for (int seat = 0; seat < m_chairCount && seat < kSeats; ++seat) {
         CKwzpCardLayer* drawn = m_handSlots[seat][0];
         if (drawn && drawn->m_present) drawn->Apply();
@@ -51,8 +53,11 @@ void CKwzpBoard::OnLayout() {
         PlaceAt(m_handTypePicture, L + W - w / 2 - 2, T + H - w / 2 - 2);
     }
     if (m_btnSubsidy) {
-        const double w = m_btnSubsidy->GetWidth();
-        PlaceAt(m_btnSubsidy, L + W - w / 2 - 6, T + H - w / 2 - 6);
+        const double w = m_btnSubsidy->GetWidth(), h = m_btnSubsidy->GetHeight();
+        // At a paint height of 600 that lies on the own row's right end (the drawn tile): the
+        // button drops below the row there.
+        const double y = GetViewHeight() <= 600 ? T + H - h / 2 - 3 : T + H - w / 2 - 6;
+        PlaceAt(m_btnSubsidy, L + W - w / 2 - 6, y);
     }
     CMahjongBoard::OnLayout();
 }

@@ -99,7 +99,7 @@ void CGameMainView::PlaceFloatingWidgets(const EntityRect& r) {
         m_pCentreAnim->Refresh();
     }
     if (m_pAutoPlayAnim) {
-        m_pAutoPlayAnim->MoveTo(cx, r.top + h / 2 - GetAutoPlayLift());
+        m_pAutoPlayAnim->MoveTo(cx, r.top + h / 2 - GetAutoPlayLift(m_pAutoPlayAnim->GetHeight()));
         m_pAutoPlayAnim->Refresh();
     }
     PlaceMatchWidgets(r);

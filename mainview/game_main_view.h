@@ -172,7 +172,11 @@ protected:
     // Layer constants.
     virtual int GetFrameMargin() { return 4; }
     virtual int GetCornerInset() { return 0; }
-    virtual int GetAutoPlayLift() { return 0; }
+    // How far above the board's centre the auto-play banner of that height is centred.
+    virtual int GetAutoPlayLift(double bannerHeight) {
+        (void)bannerHeight;
+        return 0;
+    }
     virtual int GetLeftFrameCentreX(int width) { return width / 2; }
     // Whether a work area this wide folds the side panel when the frame is created or filled.
     virtual bool IsNarrowWorkArea(int width) { return width <= 800; }

@@ -18,7 +18,9 @@ public:
 protected:
     int GetFrameMargin() override { return 1; }
     int GetCornerInset() override { return 13; }
-    int GetAutoPlayLift() override { return 35; }
+    // Just under the clock (centred 35 above the board's centre, 40 to its rim): the time and the
+    // pot beside it stay readable while the banner shows.
+    int GetAutoPlayLift(double bannerHeight) override { return 35 - 40 - 2 - static_cast<int>(bannerHeight / 2); }
     int GetLeftFrameCentreX(int) override { return 1; }
     bool IsNarrowWorkArea(int width) override { return width < 1024; }
     int GetHelpShift() override { return 12; }

@@ -77,7 +77,8 @@ void CGameMainView::ShowAutoPlayAnimation(int on) {
         if (!m_pAutoPlayAnim) return;
         m_pAutoPlayAnim->SetZ(52000.0);
         const EntityRect r = GetMainGameRect();
-        m_pAutoPlayAnim->MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2 - GetAutoPlayLift());
+        m_pAutoPlayAnim->MoveTo(r.left + (r.right - r.left) / 2,
+                                r.top + (r.bottom - r.top) / 2 - GetAutoPlayLift(m_pAutoPlayAnim->GetHeight()));
         m_pAutoPlayAnim->Refresh();
     }
     if (on) {

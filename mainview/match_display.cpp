@@ -194,7 +194,11 @@ void MatchDisplay::Place(const EntityRect& r) {
     PlaceCountdown();
     place(m_roundText, cx, r.top + h / 2);
     if (m_giveUp) place(m_giveUp, r.left + m_giveUp->GetWidth() / 2, r.top + h - m_giveUp->GetHeight() / 2);
-    place(m_signUp, cx, r.top + 2 * h / 3);
+    place(m_signUp, cx - SignUpShift(), r.top + 2 * h / 3);
+}
+
+double MatchDisplay::SignUpShift() const {
+    return m_feeText && m_feeText->IsActive() ? (m_feeText->GetWidth() + m_feeGap) / 2 : 0.0;
 }
 
 // ---- small steps ----------------------------------------------------------------------------------
@@ -281,6 +285,10 @@ void MatchDisplay::ShowSignUpBoard(const char* picture, int feeGap) {
     const int amount = m_match ? m_match->GetFeeAmount() : 0;
     if (!m_feeText || amount == 0 || !m_signUp) return;
     SetText(m_feeText, &m_feeLine, MatchFeeLine(m_match->GetFeeKind(), amount));
+    // The pair centred under the picture: the line alone to the right ran into the wall at 800 wide.
+    m_feeGap = feeGap;
+    m_signUp->MoveTo(m_waitAnim->GetX() - SignUpShift(), m_signUp->GetY());
+    m_signUp->Refresh();
     m_feeText->MoveTo(m_signUp->GetRight() + m_feeText->GetWidth() / 2 + feeGap, m_signUp->GetY());
     m_feeText->Refresh();
 }

@@ -102,6 +102,9 @@ private:
     void ShowPicture(const char* picture);
     void Hide(SceneEntity* e);
     void ShowSignUpBoard(const char* picture, int feeGap);
+    // How far left of the centre the sign-up button stands so that it and its fee line beside it
+    // are centred together (0 without a fee line).
+    double SignUpShift() const;
     void LockButton(Button* button);
     Button* NewButton(const char* picture, uint32_t command);
     void BeginFade();
@@ -123,6 +126,7 @@ private:
     SurfaceEntity* m_systemBoard = nullptr;
     std::string m_systemBoardText;
     int m_boardCloseSeconds = 15;
+    int m_feeGap = 0;
     uint64_t m_countdownAction = 0;
     bool m_beginRunning = false;
     std::unique_ptr<MatchResultDialog> m_result;

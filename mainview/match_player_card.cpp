@@ -17,8 +17,10 @@
 
 namespace {
 
-constexpr uint32_t kNameColour = 3725542;
-constexpr uint32_t kBodyColour = 13495505;
+// Words are 0xBBGGRR. The card's page is light: the normal card's deep green, and this match's
+// results in dark red, green and amber (pale gold, green and yellow read at under 1.5:1).
+constexpr uint32_t kNameColour = 0x183010;
+constexpr uint32_t kBodyColour = 0x183010;
 
 std::string Num(int value) {
     char text[16];
@@ -115,7 +117,8 @@ void PlayerCard::DrawMatch(const MatchCardValues& c) {
     const struct {
         uint32_t colour;
         std::string text;
-    } runs[] = {{255, Num(c.matchWon) + "胜"}, {65280, Num(c.matchLost) + "负"}, {1892862, Num(c.matchDrawn) + "平"}};
+    } runs[] = {
+        {0x0000B0, Num(c.matchWon) + "胜"}, {0x007000, Num(c.matchLost) + "负"}, {0x005A8A, Num(c.matchDrawn) + "平"}};
     int x = 205;
     m_matchLine.clear();
     for (const auto& run : runs) {

@@ -24,6 +24,9 @@ struct Ctx {
     int32_t m(int k) const { return p.metrics[k - 1]; }
 };
 
+// The own row's steps follow its pictures' scale (1 unless a narrow view shrinks them).
+double OwnRowScale(const TilePlacement& pl) { return pl.scale > 0.0001 ? pl.scale : 1.0; }
+
 }  // namespace
 
 int TierForView(int viewWidth, int boardWidth, int boardHeight) {
@@ -106,7 +109,8 @@ int32_t MeldOrigin(int seat, const TilePlacement& pl) {
     const int32_t N = pl.handSize;
     switch (seat) {
     case 3:
-        return c.L + (c.W - c.m(1) * N - 12) / 2;
+        // Shrunk pictures (a narrow view with the side panel open) shrink the row they start.
+        return c.L + (c.W - I(c.m(1) * N * OwnRowScale(pl)) - 12) / 2;
     case 1:
         return c.L + c.W / 2 + 2 * (c.m(23) + 2 * (c.m(9) + 2 * c.m(11))) + 50 - (c.m(23) * N + 10) / 2;
     case 0:
@@ -167,7 +171,7 @@ TilePoint Hand(const TilePlacement& pl) {
             const int32_t o = tilegeo::MeldOrigin(3, pl);
             const int32_t Q = c.m(15) + 2 * c.m(17);
             const int32_t off = MeldOffset(c.i, pl.claimedPlace, c.m(15), c.m(15) + c.m(17), c.m(15), c.m(17), c.m(17));
-            r.x = I(c.w * 0.5 + (c.n * Q + o + off));
+            r.x = I(c.w * 0.5 + (c.n * Q + off) * OwnRowScale(pl) + o);
             r.y = I((c.B - c.E - 35) - c.h * 0.5);
             r.depth = static_cast<uint32_t>(2800 - c.i);
             if (c.i == 3) {

@@ -153,8 +153,9 @@ void CKwzpResultListItem::DrawTexts() {
     m_label->SetTextColour(m_textColour, 1.0);
     const std::vector<std::string> t = Texts();
     if (m_mode == MODE_FAN) {
-        m_label->DrawTextAt(15, 0, t[0].c_str());
-        m_label->DrawTextAt(123, 0, t[1].c_str());
+        // 12 px text in a 14 px row: one pixel down keeps it off the row's top line.
+        m_label->DrawTextAt(15, 1, t[0].c_str());
+        m_label->DrawTextAt(123, 1, t[1].c_str());
     } else {
         m_label->DrawTextAt(8, 6, t[0].c_str());
         m_label->DrawTextAt(212, 6, t[1].c_str());

@@ -107,6 +107,28 @@ TEST_F(BoardTest, RestoreTwiceGivesTheSameScene) {
     EXPECT_EQ(Scene(), first);
 }
 
+// Opening the side panel narrows the board: every tile on the table moves with it, the ones held
+// in sprites past the wall's 136 as well (they ran under the panel at 800x600).
+TEST_F(BoardTest, ANarrowerBoardMovesEveryTileOnTheTable) {
+    ASSERT_EQ(Store(SampleTable()), 1);
+    board->RestoreTable();
+    const EntityRect narrow{1, 25, 549, 596};
+    paint->SetViewSize(800, 600);
+    board->SetLayoutRect(&narrow);
+    int pastTheWall = 0;
+    for (int i = 0; i < kTilePoolSize; ++i) {
+        CKwzpCardLayer* t = board->Pool().At(i);
+        if (!t || t->m_place == PLACE_FREE || !t->IsActive()) continue;
+        if (i >= 136) ++pastTheWall;
+        const double x = t->GetX(), y = t->GetY();
+        t->Apply();
+        EXPECT_EQ(x, t->GetX()) << "sprite " << i << " in place " << t->m_place << " seat " << t->m_seat;
+        EXPECT_EQ(y, t->GetY()) << "sprite " << i << " in place " << t->m_place << " seat " << t->m_seat;
+        EXPECT_LT(t->GetLeft(), narrow.right) << "sprite " << i;
+    }
+    EXPECT_GT(pastTheWall, 0);
+}
+
 TEST_F(BoardTest, PoolAccountingOverDealsDrawsClaimsAndRestores) {
     ASSERT_EQ(Store(SampleTable()), 1);
     for (int round = 0; round < 3; ++round) {

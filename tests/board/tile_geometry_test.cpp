@@ -83,6 +83,37 @@ TEST(TileGeometry, OwnRowKeepsTheDrawnTileApart) {
     EXPECT_EQ(tilegeo::Hand(p).x, 69);
 }
 
+// At 800x600 with the side panel open the board is 548 wide and the pictures are shrunk to 3/4:
+// the own melds must start inside the board, left of the standing tiles, and keep their steps
+// in proportion; unshrunk pictures keep the unscaled steps.
+TEST(TileGeometry, ShrunkOwnRowKeepsItsMeldsOnTheBoard) {
+    auto at = [](int index, int group, int kind, double scale) {
+        TilePlacement p = At(3, index, group, kind);
+        p.left = 1;
+        p.top = 25;
+        p.right = 549;
+        p.bottom = 596;
+        p.metrics = TierMetrics(800);
+        p.w = 50 * scale;
+        p.h = 72 * scale;
+        p.scale = scale;
+        tilegeo::SetMarginsForViewHeight(p, 600);
+        return p;
+    };
+    // Origin: 1 + (548 - trunc(50 * 14 * 0.75) - 12) / 2 = 6; a meld group steps 88 * 0.75 = 66.
+    EXPECT_EQ(tilegeo::MeldOrigin(3, at(0, 0, 1, 0.75)), 6);
+    const TilePoint first = tilegeo::Hand(at(0, 0, 1, 0.75));
+    EXPECT_GE(first.x - 50 * 0.75 / 2, 1);
+    EXPECT_EQ(tilegeo::Hand(at(0, 1, 1, 0.75)).x - first.x, 66);
+    // After three melds four standing tiles are left (slots 1..4 of the row of 14): the leftmost
+    // lies right of the third meld's last tile.
+    const TilePoint lastMeld = tilegeo::Hand(at(2, 2, 1, 0.75));
+    EXPECT_LE(lastMeld.x + 50 * 0.75 / 2, tilegeo::Hand(at(4, 14, 0, 0.75)).x - 50 * 0.75 / 2);
+    // Unshrunk: the unscaled origin, 1 + (548 - 700 - 12) / 2 = -81.
+    EXPECT_EQ(tilegeo::MeldOrigin(3, at(0, 0, 1, 1.0)), -81);
+    EXPECT_EQ(tilegeo::Hand(at(0, 1, 1, 1.0)).x - tilegeo::Hand(at(0, 0, 1, 1.0)).x, 88);
+}
+
 TEST(TileGeometry, TierChoice) {
     struct T {
         int view, w, h, tier;

@@ -70,9 +70,11 @@ std::string NameOf(SceneEntity* e);
 
 // The intended covers (reviewed): windows that lie over the table and whatever else is under
 // them by design. Nothing inside one of them is said to overlap what lies outside it.
+// A class name, or the name of a surface that is a window of its own.
 const char* const kIntendedCovers[] = {
     "CKwzpResultBoard",    // the round's result window, over the table until closed
     "CKwzpSettingsBoard",  // the settings board, over the table while open
+    "MatchResultDlg",      // the match result window, over the table until closed
 };
 
 // Dialogs, boxes, open menus and floating boards (a topmost surface or picture that carries
@@ -83,9 +85,9 @@ bool IsCoverLayer(SceneEntity* e) {
     if (dynamic_cast<DialogBox*>(e) || dynamic_cast<PromptBox*>(e) || dynamic_cast<Menu*>(e)) return true;
     if (dynamic_cast<SurfaceEntity*>(e) && (e->GetFlags() & EF_TOPMOST) && NameOf(e).empty()) return true;
     if (dynamic_cast<PictureEntity*>(e) && (e->GetFlags() & EF_TOPMOST)) return true;
-    const std::string name = ClassName(e);
+    const std::string name = ClassName(e), own = NameOf(e);
     for (const char* cover : kIntendedCovers)
-        if (name == cover) return true;
+        if (name == cover || own == cover) return true;
     return false;
 }
 

@@ -4,9 +4,11 @@
 // a discard, then the round result), settings,
 // exit (a running match's exit board), request (an exit request box and the force-quit board), card
 // (the own player card), safebox, keypad (three digits typed), lottery, matchwait, matchlist,
-// matchresult, replay (the replay board three steps in), faces (the face page open), chat (200 lines
-// after the face page opened and closed), marks (ting, dance, offline and auto-play marks), decisions
-// (a round's declaration buttons with the claim row), splitter (the table after two clicks on the
+// matchresult, matchcard (a player's match record on the docked card), replay (the replay board three steps in), faces (the face page open), chat (200 lines
+// after the face page opened and closed), marks (ting, dance, offline and auto-play marks; the
+// auto-play banner must not cover the clock or the pot panel), decisions
+// (a round's declaration buttons with the claim row), panelopen (the table with the side panel
+// opened where the window starts with it folded), splitter (the table after two clicks on the
 // splitter's arrow, as a player makes them: the side panel must change between folded and shown each
 // time, and the arrow must show enough of itself to be found). The report holds one finding a line (see layout_check.h); the PNG is the frame the check sampled.
 // Exit code 0 when the screen was built and checked.
@@ -23,6 +25,7 @@
 #include "board/kwzp_board.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/core/object_module.h"
+#include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/resource_module.h"
 #include "engine/kernel/game_core.h"
@@ -146,6 +149,26 @@ std::vector<layout::Finding> ClickSplitter(CAurelonWnd* wnd, ObjectModule* scene
     return out;
 }
 
+// The auto-play banner shows over the table while the client plays for the user: the clock and
+// the pot panel beside it must stay readable under it ("covered" findings).
+std::vector<layout::Finding> BannerCovers(CKwzpMainView* view, CKwzpBoard* board) {
+    PictureEntity* banner = view->GetAutoPlayAnimation();
+    if (!banner || !banner->IsActive()) return {{"missing", "auto-play banner", "-", "not shown"}};
+    std::vector<layout::Finding> out;
+    const std::pair<const char*, SceneEntity*> under[] = {{"clock", board->Clock().m_clockHand},
+                                                          {"pot panel", board->m_infoSurface}};
+    for (const auto& [name, e] : under) {
+        if (!e || !e->IsActive()) continue;
+        const double l = std::max(banner->GetLeft(), e->GetLeft()), r = std::min(banner->GetRight(), e->GetRight());
+        const double t = std::max(banner->GetTop(), e->GetTop()), b = std::min(banner->GetBottom(), e->GetBottom());
+        if (l < r && t < b)
+            out.push_back({"covered", "auto-play banner", name,
+                           "@" + std::to_string(int(l)) + "," + std::to_string(int(t)) + " " +
+                               std::to_string(int(r - l)) + "x" + std::to_string(int(b - t))});
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,8 +192,9 @@ int main(int argc, char** argv) {
     layout::StartTextRecord();
 
     ProbeHost host(W, H, &app);
-    host.match = kind == "exit";
+    // The exit board of a running match; the match screens build the view's match display too.
     host.fromApp = app.IsMatchMode() != 0;
+    host.match = kind == "exit" || host.fromApp;
     host.waiting = kind == "matchwait";
     CAurelonWnd wnd;
     CKwzpMainView* view = shot::StartMainView(wnd, &host, app, W, H, skin);
@@ -196,6 +220,8 @@ int main(int argc, char** argv) {
     } else {
         // The folded and shown states are checked by the other screens; this one tells only the splitter's.
         findings = layout::CheckScene(objects, frame, w, h);
+        if (kind == "marks")
+            for (layout::Finding& f : BannerCovers(view, scene.board)) findings.push_back(std::move(f));
     }
     if (!WriteFile(argv[4], testutil::EncodePng(frame.data(), uint32_t(w), uint32_t(h)))) return 7;
     if (!WriteFile(argv[5], layout::FormatFindings(findings))) return 7;

@@ -13,7 +13,9 @@
 #include "panels/chat/chat_box.h"
 #include "engine/widgets/skin/face_page.h"
 #include "engine/widgets/rich_edit.h"
+#include "engine/widgets/skin/box_events.h"
 #include "engine/widgets/skin/request_boxes.h"
+#include "engine/widgets/skin/splitter_bar.h"
 #include "panels/safebox/input_bar_silver_ops.h"
 #include "panels/safebox/num_keypad_dlg.h"
 #include "panels/sidebar/kwzp_system_bar.h"
@@ -33,7 +35,7 @@ namespace probe {
 
 namespace {
 
-const std::set<std::string> kMatchScreens = {"exit", "matchwait", "matchlist", "matchresult"};
+const std::set<std::string> kMatchScreens = {"exit", "matchwait", "matchlist", "matchresult", "matchcard"};
 
 bool IsMatch(const std::string& screen) { return kMatchScreens.count(screen) != 0; }
 
@@ -95,6 +97,22 @@ int OpenMatch(const std::string& screen, Scene* s) {
     const ObjectEvent begin = MakeObjectEvent(0, Wire(UiEvent::BarMatchBegin), 0, 0);
     if (LayoutObject* side = s->view->GetSubSystem()) side->HandleEvent(&begin);
     if (screen == "matchresult") shot::ShowMatchResult(s->app);
+    if (screen == "matchcard") {
+        // A player's match record, as the server sends it: the card docks beside the side panel.
+        std::vector<uint8_t> c(160, 0);
+        shot::PutWord(c, 0, 2003);
+        shot::PutText(c, 20, "西门吹雪");
+        shot::PutWord(c, 68, 5);
+        shot::PutWord(c, 72, 80);
+        shot::PutWord(c, 76, 200);
+        shot::PutWord(c, 80, 47);
+        shot::PutWord(c, 84, 31);
+        shot::PutWord(c, 88, 6);
+        shot::PutWord(c, 116, 2);
+        shot::PutWord(c, 120, 1);
+        shot::PutWord(c, 124, 3);
+        s->app->Notify().OnNotify(211241, c.data(), static_cast<uint32_t>(c.size()));
+    }
     return 0;
 }
 
@@ -133,9 +151,10 @@ int OpenReplay(Scene* s) {
 }  // namespace
 
 bool KnownScreen(const std::string& screen) {
-    static const std::set<std::string> all = {"table",   "result", "settings", "exit",      "request",   "card",
-                                              "safebox", "keypad", "lottery",  "matchwait", "matchlist", "matchresult",
-                                              "replay",  "faces",  "chat",     "marks",     "splitter",  "decisions"};
+    static const std::set<std::string> all = {"table",     "result",      "settings",  "exit",      "request",
+                                              "card",      "safebox",     "keypad",    "lottery",   "matchwait",
+                                              "matchlist", "matchresult", "replay",    "faces",     "chat",
+                                              "marks",     "splitter",    "decisions", "matchcard", "panelopen"};
     return all.count(screen) != 0;
 }
 
@@ -208,6 +227,16 @@ int OpenScreen(const std::string& screen, Scene* s) {
         // the first turn brings back.
         s->board->Declare().ShowDeclareButtons(1, 0);
         s->board->ClaimRow().ShowClaimButtonRow(1);
+    } else if (screen == "panelopen") {
+        // The side panel opened by its splitter where the window starts with it folded (800 wide):
+        // the narrower table must still hold every tile and control.
+        CSplitterBar* splitter = s->view->GetSplitter();
+        if (!splitter) return 4;
+        if (!splitter->IsExpanded()) {
+            const ObjectEvent open = MakeObjectEvent(splitter->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
+            splitter->HandleEvent(&open);
+        }
+        if (!splitter->IsExpanded()) return 4;
     } else if (screen == "lottery") {
         boardtest::ShowLotteryScene(s->board, 0);
     } else if (IsMatch(screen)) {
