@@ -155,8 +155,8 @@ std::vector<layout::Finding> BannerCovers(CKwzpMainView* view, CKwzpBoard* board
     PictureEntity* banner = view->GetAutoPlayAnimation();
     if (!banner || !banner->IsActive()) return {{"missing", "auto-play banner", "-", "not shown"}};
     std::vector<layout::Finding> out;
-    const std::pair<const char*, SceneEntity*> under[] = {{"clock", board->Clock().m_clockHand},
-                                                          {"pot panel", board->m_infoSurface}};
+    const std::pair<const char*, SceneEntity*> under[] = {{"clock", board->Clock().ClockHand()},
+                                                          {"pot panel", board->InfoPanel().m_infoSurface}};
     for (const auto& [name, e] : under) {
         if (!e || !e->IsActive()) continue;
         const double l = std::max(banner->GetLeft(), e->GetLeft()), r = std::min(banner->GetRight(), e->GetRight());
