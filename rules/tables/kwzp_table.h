@@ -490,7 +490,32 @@ private:
     // their summary; the counts are searched in place.
     int TestHuPrepared(TileCounts& prepared, const CountsSummary& summary, int j1, int j2, int tileIndex, int tile,
                        int joker1, int joker2, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t mode,
-                       int chair);
+                       int chair, bool answerAlone = false);
+    // What a caller of a virtual hu step already knows, for the base implementation it calls
+    // next (an override does not read it; the caller clears it after the call).
+    // EvaluateHu's counts without jokers, with the tile's index and their summary once it is in.
+    struct PreparedHu {
+        TileCounts* counts = nullptr;
+        int tile = -1, tileIndex = 0;
+        const CountsSummary* summary = nullptr;
+    };
+    PreparedHu m_preparedHu;
+    // TestHuPrepared's word to the search on counts without jokers whose complete
+    // decompositions all score alike (ScoreIgnoresLayout): it may score one of them and take
+    // the first from the meld tables. answerAlone: the record counts only on a nonzero answer.
+    struct AlikeLayouts {
+        const TileCounts* counts = nullptr;
+        uint64_t held = 0;
+        bool quads = false;
+        bool answerAlone = false;
+    };
+    AlikeLayouts m_alikeLayouts;
+    // Whether every complete decomposition without jokers of counts holding the kinds `held`
+    // scores the same fans for the chair: no fan reads which melds they are.
+    bool ScoreIgnoresLayout(int chair, int tile, uint64_t held, uint32_t flags);
+    // The search's outcome on such counts, or -1 where only the search can tell.
+    int ScoreAlikeLayouts(const TileCounts& c, const AlikeLayouts& alike, uint32_t flags, int chair, int tile,
+                          uint32_t mode, HuRecord* best, int* bestTotal, int maxFan);
     class CandidateFilter;
     bool m_scanning = false;
     int m_scanFloor = 0;     // in a value-only scan: the best total of the candidates so far

@@ -263,6 +263,26 @@ struct CKwzpTable::FanSetup {
         return index >= 0 && index < TILE_COUNTS_SIZE ? joker[index] : t.IsJokerKind(index);
     }
     int Evaluate(CKwzpTable& t, int tile, HuRecord* record, uint32_t mode) const;
+    // Evaluate's total for every complete decomposition without jokers of the counts (the
+    // kinds `held`) when ScoreIgnoresLayout holds: 自摸, and 干色 from the tiles' shapes.
+    int EvaluateTiles(const TileCounts& c, uint64_t held, uint32_t mode) const;
+    // 干色 of a hand whose tiles (jokers left out) come in these numbers of each shape.
+    bool GanSe(const int32_t shapeCounts[SHAPE_COUNTERS]) const {
+        bool present[SHAPE_COUNTERS] = {};
+        int n = 0;
+        for (int k = 0; k < SHAPE_COUNTERS; ++k) {
+            if (!external) {
+                const int32_t sum = shapeCounts[k] + shapes[k];
+                n += sum != 0;
+                present[k] = sum >= 1;
+            } else {
+                n += shapeCounts[k] != 0 || shapes[k] > 0;
+                present[k] = shapeCounts[k] >= 1 || shapes[k] >= 1;
+            }
+        }
+        const int suits = int(present[0]) + int(present[1]) + int(present[2]);
+        return n <= 1 || (n == 2 && suits < 2 && present[3]);
+    }
 
     // Makes a setup the table's own while it lives.
     class Use {
@@ -603,25 +623,24 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     const bool noJokers =
         !(m_ruleFlags & RULE_FLAG_JOKERS) || (!IsCountIndex(KindIndexOfTile(m_jokerTile1, m_ruleFlags)) &&
                                               !IsCountIndex(KindIndexOfTile(m_jokerTile2, m_ruleFlags)));
+    CountsSummary prepared = summary;
     if (noJokers) {
-        int tileIndex = 0;
+        m_preparedHu = PreparedHu{&copy, tile, 0, &prepared};
         const int added = KindIndexOfTile(tile, m_ruleFlags);
-        CountsSummary prepared = summary;
         if (IsCountIndex(added)) {
-            const int32_t before = copy[size_t(added)]++;
-            tileIndex = added;
+            const int32_t before = copy[size_t(added)];
+            m_preparedHu.tileIndex = added;
             prepared.held |= uint64_t(1) << added;
             prepared.sum += 1;
             prepared.odd += odd(before + 1) - odd(before);
             prepared.quads |= before + 1 >= 4;
             prepared.outside |= before + 1 > TILE_ID_COUNT;
         }
-        tested = TestHuPrepared(copy, prepared, 0, 0, tileIndex, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags,
-                                uint32_t(m_huKinds), &general, mode, chair);
-    } else {
-        tested = TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), &general,
-                                  mode, chair);
     }
+    // Through the virtual test, so that an override sees every hand.
+    tested = TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), &general, mode,
+                              chair);
+    m_preparedHu = PreparedHu{};
     if (tested) {
         MergeHuRecord(&general, record);
         const int total = EvaluateFans(chair, tile, &general, mode);
@@ -636,6 +655,20 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
 
 int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
                                  uint32_t enable, HuRecord* record, uint32_t mode, int chair) {
+    const PreparedHu prepared = m_preparedHu;
+    m_preparedHu = PreparedHu{};
+    if (prepared.counts == &counts && prepared.tile == tile && joker1 == m_jokerTile1 && joker2 == m_jokerTile2 &&
+        flags == m_ruleFlags) {
+        // EvaluateHu's own copy without jokers: the tile goes in for the test and out again.
+        TileCounts& held = *prepared.counts;
+        const size_t added = size_t(prepared.tileIndex);
+        if (added) ++held[added];
+        // EvaluateHu reads the record only on a hu.
+        const int result = TestHuPrepared(held, *prepared.summary, 0, 0, prepared.tileIndex, tile, joker1, joker2,
+                                          flags, enable, record, mode, chair, true);
+        if (added) --held[added];
+        return result;
+    }
     TileCounts copy = counts;
     int tileIndex = 0, j2 = 0;
     const int j1 = PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 0, &j2);
@@ -645,7 +678,7 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
 
 int CKwzpTable::TestHuPrepared(TileCounts& copy, const CountsSummary& summary, int j1, int j2, int tileIndex, int tile,
                                int joker1, int joker2, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t mode,
-                               int chair) {
+                               int chair, bool answerAlone) {
     if ((flags & RULE_FLAG_NO_HU_MODE1) && (mode & HU_MODE_1)) return 0;
     if ((flags & RULE_FLAG_NO_HU_MODE4) && (mode & HU_MODE_OTHERS_TILE)) return 0;
     // This game's flowers are the kinds from 40: none held, none counted.
@@ -665,20 +698,51 @@ int CKwzpTable::TestHuPrepared(TileCounts& copy, const CountsSummary& summary, i
     // A hand the tables cannot lay out has no decomposition to score: the search would fail
     // with nothing recorded. Its runs may start at index 10 or 20, which the tables do not read.
     const auto tens = [](int i) { return i == 10 || i == 20; };
-    if (MeldTablesEnabled() && copy[10] == 0 && copy[20] == 0 && !tens(i1) && !tens(i2) &&
-        !(m_scanning && tile >= 0 && tile == m_laysOutTile)) {
-        MeldLayout layout;
-        layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
-        layout.pairRequired = true;
-        layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
-        layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
-        if (!KnownLayOut(copy, j1 + j2, false, layout, j1, j2, summary.held)) return 0;
+    AlikeLayouts alike;
+    if (MeldTablesEnabled() && copy[10] == 0 && copy[20] == 0 && !tens(i1) && !tens(i2)) {
+        // Without jokers, and with a pair to come, the search may answer from the tables when
+        // every decomposition scores alike (past a value-only scan's floor it keeps none, so
+        // those are left to it); it tells by itself whether the counts lay out.
+        if (j1 == 0 && j2 == 0 && summary.sum % 3 == 2 && (!m_scanning || m_scanFloor <= 0) &&
+            ScoreIgnoresLayout(chair, tile, summary.held, flags)) {
+            alike = AlikeLayouts{&copy, summary.held, summary.quads, answerAlone};
+        } else if (!(m_scanning && tile >= 0 && tile == m_laysOutTile)) {
+            MeldLayout layout;
+            layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
+            layout.pairRequired = true;
+            layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
+            layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
+            if (!KnownLayOut(copy, j1 + j2, false, layout, j1, j2, summary.held)) return 0;
+        }
     }
     HuRecord work;
     ClearHuRecord(&work);
     int bestTotal = 0, counter = 0;
-    return SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, &bestTotal, 0, chair, tile,
-                               &work, mode, m_maxFan, &counter);
+    m_alikeLayouts = alike;
+    const int result = SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, &bestTotal, 0, chair,
+                                           tile, &work, mode, m_maxFan, &counter);
+    m_alikeLayouts = AlikeLayouts{};
+    return result;
+}
+
+bool CKwzpTable::ScoreIgnoresLayout(int chair, int tile, uint64_t held, uint32_t flags) {
+    const FanSetup* f = m_fanSetup;
+    if (!f || f->chair != chair || !ValidMeldChair(chair)) return false;
+    // Revealed tiles are matched against the melds themselves.
+    if (f->check == 2) return false;
+    // 调王 and 扣大将 read whether the pair holds a joker kind of the tile.
+    if (f->joker[f->IndexOf(*this, tile)]) return false;
+    // Runs of honours give 红风, 黑风, 楼上楼 and 扣大将.
+    if ((flags & RULE_FLAG_HONOUR_CHI) && (CountBits10(uint32_t(held >> 31 & 0xF)) >= 3 || (held >> 35 & 7) == 7))
+        return false;
+    // 一条龙 reads the runs: none without all nine of a suit, unless the exposed melds join in.
+    if (!f->chi) {
+        if (f->exposed) return false;
+        for (int suit = 0; suit < 3; ++suit)
+            if ((held >> (10 * suit + 1) & 0x1FF) == 0x1FF) return false;
+    }
+    // Every other fan reads the tiles' kinds and shapes, the pattern and the table alone.
+    return true;
 }
 
 void CKwzpTable::SearchMemo::Begin() {
@@ -948,6 +1012,13 @@ bool CKwzpTable::CannotImprove(const SearchContext& s, int j1, int j2, int pairT
 int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex, uint32_t flags,
                                     uint32_t enable, HuRecord* best, int* bestTotal, int pairTaken, int chair, int tile,
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter) {
+    const AlikeLayouts alike = m_alikeLayouts;
+    m_alikeLayouts = AlikeLayouts{};
+    if (alike.counts == &c && j1 == 0 && j2 == 0 && pairTaken == 0 && *counter == 0 && m_searchDepth == 0 &&
+        *bestTotal == 0 && work->meldCount == 0) {
+        const int answer = ScoreAlikeLayouts(c, alike, flags, chair, tile, mode, best, bestTotal, maxFan);
+        if (answer >= 0) return answer;
+    }
     SearchContext s{&c,        i1,        i2,
                     tileIndex, flags,     enable,
                     best,      bestTotal, chair,
@@ -1041,6 +1112,51 @@ void RecordPlainMeld(HuRecord* record, int32_t type, int i, int shape2) {
     AppendMeld(record, type, a, b, c, 0);
 }
 }  // namespace
+
+int CKwzpTable::ScoreAlikeLayouts(const TileCounts& c, const AlikeLayouts& alike, uint32_t flags, int chair, int tile,
+                                  uint32_t mode, HuRecord* best, int* bestTotal, int maxFan) {
+    // Every complete decomposition has this total; best comes cleared.
+    const int total = m_fanSetup->EvaluateTiles(c, alike.held, mode);
+    const int base = GetBaseValue(chair);
+    const int withBase = total + base;
+    const bool stops = withBase >= maxFan && withBase >= 2;
+    // No decomposition to keep, or none that counts: a failed search (best stays cleared).
+    if (!stops && (total <= *bestTotal || (alike.answerAlone && withBase < 2))) return 0;
+
+    // The first layout of the tables, which is the search's first when it holds no quad (the
+    // tables also form quads, the search does not; its other layouts come in the same order).
+    PlannedMeld plan[PLANNED_MELDS_MAX];
+    int count = 0;
+    uint8_t packed[PLANNED_MELDS_MAX];
+    int known = PlanLayOut(c, alike.held, false, !alike.quads, packed, &count);
+    if (known == 1) {
+        static constexpr int32_t kTypes[4] = {MELD_QUAD, MELD_TRIPLET, MELD_PAIR, MELD_RUN};
+        for (int m = 0; m < count; ++m) plan[m] = PlannedMeld{kTypes[packed[m] >> 6], int8_t(packed[m] & 63), 0, 0, 0};
+    } else if (known == -1) {
+        HuSearchGuide guide;
+        known = guide.Start(c, alike.held, 0, false, (flags & RULE_FLAG_HONOUR_CHI) != 0, !alike.quads);
+        int jokersLeft = 0;
+        bool pairAfter = false;
+        if (known == 1 && guide.Plan(c, 0, false, plan, &count, &jokersLeft, &pairAfter) != 1) return -1;
+    }
+    if (known != 1) return known;  // 0: no layout, the search fails with nothing recorded
+    if (count > HU_RECORD_MAX_MELDS) return -1;
+    for (int m = 0; m < count; ++m)
+        if (plan[m].type == MELD_QUAD) return -1;
+
+    // best comes cleared; the search keeps a decomposition only for a total above its best so
+    // far, with its melds in the order it forms them.
+    if (total > *bestTotal) {
+        *bestTotal = total;
+        for (int m = 0; m < count; ++m) RecordPlainMeld(best, plan[m].type, plan[m].index, plan[m].shape2);
+    }
+    if (stops) {
+        // The search stops on it with its fans.
+        if (best->meldCount > 0) EvaluateFans(chair, tile, best, mode);
+        return SEARCH_STOP;
+    }
+    return *bestTotal + base >= 2 ? *bestTotal : 0;
+}
 
 // Branches with fewer tiles left fail fast enough on their own: asking the tables there costs
 // more than the branches they cut.
@@ -1373,26 +1489,10 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record, ui
         }
         if (yiTiaoLong) t.GiveFan(record, FAN_YI_TIAO_LONG, &total);
         // 干色: one suit, or one suit with honours.
-        bool ganSe = false;
         const int32_t first = melds > 0 ? record->melds[0].type : 0;
         if (first != MELD_FOURTEEN_SINGLES && first != MELD_SEVEN_HONOURS && first != MELD_ONLY_HONOURS &&
-            first != MELD_TWO_FIVE_EIGHT) {
-            bool present[SHAPE_COUNTERS] = {};
-            int n = 0;
-            for (int k = 0; k < SHAPE_COUNTERS; ++k) {
-                if (!external) {
-                    const int32_t sum = shapeCounts[k] + shapes[k];
-                    n += sum != 0;
-                    present[k] = sum >= 1;
-                } else {
-                    n += shapeCounts[k] != 0 || shapes[k] > 0;
-                    present[k] = shapeCounts[k] >= 1 || shapes[k] >= 1;
-                }
-            }
-            const int suits = int(present[0]) + int(present[1]) + int(present[2]);
-            ganSe = n <= 1 || (n == 2 && suits < 2 && present[3]);
-        }
-        if (ganSe) t.GiveFan(record, FAN_GAN_SE, &total);
+            first != MELD_TWO_FIVE_EIGHT && GanSe(shapeCounts))
+            t.GiveFan(record, FAN_GAN_SE, &total);
         int n = dragonRuns - (louShangLou ? 2 : kouDaJiang ? 1 : 0);
         for (; n >= 1; --n) t.GiveFan(record, FAN_HONG_FENG, &total);
         for (n = windRuns; n >= 1; --n) t.GiveFan(record, FAN_HEI_FENG, &total);
@@ -1401,6 +1501,26 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record, ui
     t.GiveFan(record, FAN_ZI_MO, &total);
     record->fans[FAN_XIAO_HU] -= kKwzpFans[FAN_XIAO_HU].points;
     total -= kKwzpFans[FAN_XIAO_HU].points;
+    if (total < minFan) return 0;
+    return std::min(total, maxFan);
+}
+
+// Evaluate's steps for such a hand: 小胡 is given and taken back, the revealed tiles match every
+// decomposition (check 0) or none (check 1), and of the fans of the tile, 干色 alone is given
+// (the others need honour runs, runs of a whole suit or a joker kind of the tile).
+int CKwzpTable::FanSetup::EvaluateTiles(const TileCounts& c, uint64_t held, uint32_t mode) const {
+    if (check == 1) return 0;
+    int total = 0;
+    if (mode & kFanModes) {
+        int32_t shapeCounts[SHAPE_COUNTERS] = {};
+        for (held &= ~uint64_t(1); held; held &= held - 1) {
+            const int i = std::countr_zero(held);
+            const int k = shape[i];
+            if (k >= 0 && k < SHAPE_COUNTERS) shapeCounts[k] += c[size_t(i)];
+        }
+        if (GanSe(shapeCounts)) total += kKwzpFans[FAN_GAN_SE].points;
+    }
+    total += kKwzpFans[FAN_ZI_MO].points;
     if (total < minFan) return 0;
     return std::min(total, maxFan);
 }
