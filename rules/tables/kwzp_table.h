@@ -149,6 +149,10 @@ public:
     // The best fan total of the hand with the tile (0: no hu); the record gets its decomposition.
     int EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode);
     int LacksOneSuit(int chair, int tile);
+    // The general test of counts without the tile. Its record holds the best decomposition on a
+    // hu; on 0 it is cleared or holds a decomposition that did not count, except that on
+    // EvaluateHu's own call for a hand without jokers (which reads it only on a hu) a
+    // decomposition below the base value may be left out.
     virtual int TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
                                  uint32_t enable, HuRecord* record, uint32_t mode, int chair);
     // Answers SEARCH_STOP (8), 0, or (outermost call) the best total. counts are restored.
@@ -484,6 +488,10 @@ private:
     // (the table does not change while they run).
     struct FanSetup;
     const FanSetup* m_fanSetup = nullptr;
+    // EvaluateHu past its gates, with the chair's fan setup in place: copy holds the hand
+    // without a self-drawn tile, summary sums it up.
+    int EvaluatePassedHu(int chair, int tile, int index, HuRecord* record, uint32_t mode, TileCounts& copy,
+                         const CountsSummary& summary);
     // LacksOneSuit from the summary of the chair's hand counts.
     int LacksOneSuitOf(int chair, const CountsSummary& handSummary);
     // TestHuWithJokers on counts already prepared (the tile added, the jokers taken out), with

@@ -181,16 +181,21 @@ struct CKwzpTable::FanSetup {
     int minFan = 0, maxFan = 0;
     bool joker[TILE_COUNTS_SIZE] = {};         // IsJokerKind
     const int* shape = kShapes.shape;          // IndexToShape(index, 0): this game's table or ownShape
-    int ownShape[TILE_COUNTS_SIZE];            // filled only for another stride
     uint64_t shapeBits[4] = {};                // bit i of [k]: index i (from 1) is of shape k (3: any other)
     mutable int lastTile = -1, lastIndex = 0;  // IndexOf of the last tile asked
     // The hand checks of EvaluateHu that do not depend on the tile (set by the scans).
     bool hand = false, handInRange = false, lacksOneSuit = false, keepsOneSuit = false;
+    int ownShape[TILE_COUNTS_SIZE];  // filled only for another stride (last: nothing clears it)
 
     FanSetup(CKwzpTable& t, int forChair) : chair(forChair) {
-        // In range, the counts sum to 0 only when none is held.
-        const CountsSummary checked = SummariseCounts(t.m_checkCounts[chair]);
-        check = checked.outside ? 1 : checked.held == 0 ? 0 : 2;
+        // In range, the counts sum to 0 only when none is held; most chairs have none revealed.
+        const TileCounts& revealed = t.m_checkCounts[chair];
+        int32_t any = 0;
+        for (const int32_t n : revealed) any |= n;
+        if (any) {
+            const CountsSummary checked = SummariseCounts(revealed);
+            check = checked.outside ? 1 : checked.held == 0 ? 0 : 2;
+        }
         pairsKind = (t.m_huKinds & HU_KIND_PAIRS) != 0;
         marked = t.m_chairMark[chair] != 0;
         chi = !t.m_melds[chair][MELDS_CHI].empty();
@@ -252,6 +257,8 @@ struct CKwzpTable::FanSetup {
         keepsOneSuit = t.m_ganSeActive && t.KeepsOneSuit(chair, tile) != 0;
         hand = true;
     }
+    // The table's IndexOf(tile), worked out already.
+    void RememberIndex(int tile, int index) const { lastTile = tile, lastIndex = index; }
     int IndexOf(CKwzpTable& t, int tile) const {
         if (tile != lastTile) {
             lastIndex = t.IndexOf(tile);
@@ -520,14 +527,16 @@ int CKwzpTable::GetBestWaitScore(int chair, HuRecord* best, int* special, int* o
 // ---------------------------------------------------------------- hu test
 
 namespace {
-// The bits of a 10-bit value, without the library call std::popcount makes on a build
+// The bits of each 10-bit value, without the library call std::popcount makes on a build
 // without the popcnt instruction.
-constexpr int CountBits10(uint32_t v) {
-    v = v - ((v >> 1) & 0x155);
-    v = (v & 0x333) + ((v >> 2) & 0x333);
-    v = (v + (v >> 4)) & 0x30F;
-    return int((v + (v >> 8)) & 0xF);
-}
+struct Bits10 {
+    uint8_t n[1024] = {};
+    constexpr Bits10() {
+        for (int v = 1; v < 1024; ++v) n[v] = uint8_t(n[v >> 1] + (v & 1));
+    }
+};
+constexpr Bits10 kBits10;
+constexpr int CountBits10(uint32_t v) { return kBits10.n[v & 0x3FF]; }
 static_assert(CountBits10(0) == 0 && CountBits10(0x3FF) == 10 && CountBits10(0x201) == 2 && CountBits10(0x2AA) == 5);
 }  // namespace
 
@@ -589,12 +598,17 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     }
     if (!(scan ? m_fanSetup->lacksOneSuit : LacksOneSuitOf(chair, handSummary) != 0)) return 0;
     if (m_ganSeActive && !(scan ? m_fanSetup->keepsOneSuit : KeepsOneSuit(chair, tile) != 0)) return 0;
-    std::optional<FanSetup> setup;
-    std::optional<FanSetup::Use> useSetup;
-    if (!m_fanSetup || m_fanSetup->chair != chair) {
-        setup.emplace(*this, chair);
-        useSetup.emplace(*this, &*setup);
-    }
+    if (m_fanSetup && m_fanSetup->chair == chair)
+        return EvaluatePassedHu(chair, tile, index, record, mode, copy, summary);
+    const FanSetup setup(*this, chair);
+    const FanSetup::Use use(*this, &setup);
+    return EvaluatePassedHu(chair, tile, index, record, mode, copy, summary);
+}
+
+int CKwzpTable::EvaluatePassedHu(int chair, int tile, int index, HuRecord* record, uint32_t mode, TileCounts& copy,
+                                 const CountsSummary& summary) {
+    const auto odd = [](int32_t n) { return int((n == 1) | (n == 3)); };
+    m_fanSetup->RememberIndex(tile, index);
     record->flags = int32_t(mode & (HU_MODE_1 | HU_MODE_SELF_DRAWN | HU_MODE_OTHERS_TILE));
 
     int best = 0;
@@ -620,9 +634,8 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     int tested = 0;
     // Without jokers (no rule, or no joker kinds) the test's preparation only adds the tile: its
     // summary follows from this one (the copy is not read again).
-    const bool noJokers =
-        !(m_ruleFlags & RULE_FLAG_JOKERS) || (!IsCountIndex(KindIndexOfTile(m_jokerTile1, m_ruleFlags)) &&
-                                              !IsCountIndex(KindIndexOfTile(m_jokerTile2, m_ruleFlags)));
+    const auto jokerKind = [&](int joker) { return joker >= 0 && IsCountIndex(KindIndexOfTile(joker, m_ruleFlags)); };
+    const bool noJokers = !(m_ruleFlags & RULE_FLAG_JOKERS) || (!jokerKind(m_jokerTile1) && !jokerKind(m_jokerTile2));
     CountsSummary prepared = summary;
     if (noJokers) {
         m_preparedHu = PreparedHu{&copy, tile, 0, &prepared};
@@ -691,7 +704,7 @@ int CKwzpTable::TestHuPrepared(TileCounts& copy, const CountsSummary& summary, i
     const int64_t total = int64_t(j1) + j2 + summary.sum;
     if (j1 < 0 || j2 < 0 || total > 3 * HU_RECORD_MAX_MELDS - 1) return 0;
     int i1 = 0, i2 = 0;
-    GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
+    if (joker1 >= 0 || joker2 >= 0) GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
     HuRecord scratch;
     if (!record) record = &scratch;
     ClearHuRecord(record);
@@ -1513,7 +1526,18 @@ int CKwzpTable::FanSetup::EvaluateTiles(const TileCounts& c, uint64_t held, uint
     int total = 0;
     if (mode & kFanModes) {
         int32_t shapeCounts[SHAPE_COUNTERS] = {};
-        for (held &= ~uint64_t(1); held; held &= held - 1) {
+        held &= ~uint64_t(1);
+        if (shape == kShapes.shape) {
+            // Shape k holds the indexes 10k to 10k + 9: each group held summed whole.
+            static_assert(TILE_INDEX_STRIDE == 10 && 10 * SHAPE_COUNTERS <= TILE_COUNTS_SIZE);
+            for (int k = 0; k < SHAPE_COUNTERS; ++k) {
+                if (!(held >> (10 * k) & 0x3FF)) continue;
+                const int32_t* n = c.data() + 10 * k;
+                shapeCounts[k] = (k ? n[0] : 0) + n[1] + n[2] + n[3] + n[4] + n[5] + n[6] + n[7] + n[8] + n[9];
+            }
+            held = 0;
+        }
+        for (; held; held &= held - 1) {
             const int i = std::countr_zero(held);
             const int k = shape[i];
             if (k >= 0 && k < SHAPE_COUNTERS) shapeCounts[k] += c[size_t(i)];
