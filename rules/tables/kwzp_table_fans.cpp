@@ -178,6 +178,7 @@ struct CKwzpTable::FanSetup {
     bool exposed = false;                 // the chair has an exposed meld
     bool external = false;                // m_externalMelds
     int32_t shapes[SHAPE_COUNTERS] = {};  // of the exposed melds; the decoded digits if external
+    int shapesPresent = 0;                // bit k: shapes[k] > 0; -1 when one is below 0
     int minFan = 0, maxFan = 0;
     bool joker[TILE_COUNTS_SIZE] = {};         // IsJokerKind
     const int* shape = kShapes.shape;          // IndexToShape(index, 0): this game's table or ownShape
@@ -205,6 +206,8 @@ struct CKwzpTable::FanSetup {
             DecodeShapeDigits(t.m_externalMeldShapes, shapes);
         else
             t.CountMeldShapes(chair, 0, shapes);
+        for (int k = 0; k < SHAPE_COUNTERS && shapesPresent >= 0; ++k)
+            shapesPresent = shapes[k] < 0 ? -1 : shapesPresent | int(shapes[k] > 0) << k;
         minFan = t.m_minFan;
         maxFan = t.m_maxFan;
         // With this game's joker test the two joker indexes are worked out once.
@@ -605,8 +608,10 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     return EvaluatePassedHu(chair, tile, index, record, mode, copy, summary);
 }
 
-int CKwzpTable::EvaluatePassedHu(int chair, int tile, int index, HuRecord* record, uint32_t mode, TileCounts& copy,
-                                 const CountsSummary& summary) {
+// Inlined at both of EvaluateHu's calls: the scans make one for every candidate.
+[[gnu::always_inline]] inline int CKwzpTable::EvaluatePassedHu(int chair, int tile, int index, HuRecord* record,
+                                                               uint32_t mode, TileCounts& copy,
+                                                               const CountsSummary& summary) {
     const auto odd = [](int32_t n) { return int((n == 1) | (n == 3)); };
     m_fanSetup->RememberIndex(tile, index);
     record->flags = int32_t(mode & (HU_MODE_1 | HU_MODE_SELF_DRAWN | HU_MODE_OTHERS_TILE));
@@ -653,7 +658,7 @@ int CKwzpTable::EvaluatePassedHu(int chair, int tile, int index, HuRecord* recor
     // Through the virtual test, so that an override sees every hand.
     tested = TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), &general, mode,
                               chair);
-    m_preparedHu = PreparedHu{};
+    if (noJokers) m_preparedHu = PreparedHu{};
     if (tested) {
         MergeHuRecord(&general, record);
         const int total = EvaluateFans(chair, tile, &general, mode);
@@ -669,7 +674,7 @@ int CKwzpTable::EvaluatePassedHu(int chair, int tile, int index, HuRecord* recor
 int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
                                  uint32_t enable, HuRecord* record, uint32_t mode, int chair) {
     const PreparedHu prepared = m_preparedHu;
-    m_preparedHu = PreparedHu{};
+    if (prepared.counts) m_preparedHu = PreparedHu{};
     if (prepared.counts == &counts && prepared.tile == tile && joker1 == m_jokerTile1 && joker2 == m_jokerTile2 &&
         flags == m_ruleFlags) {
         // EvaluateHu's own copy without jokers: the tile goes in for the test and out again.
@@ -731,6 +736,9 @@ int CKwzpTable::TestHuPrepared(TileCounts& copy, const CountsSummary& summary, i
     HuRecord work;
     ClearHuRecord(&work);
     int bestTotal = 0, counter = 0;
+    if (!alike.counts)
+        return SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, &bestTotal, 0, chair, tile,
+                                   &work, mode, m_maxFan, &counter);
     m_alikeLayouts = alike;
     const int result = SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, &bestTotal, 0, chair,
                                            tile, &work, mode, m_maxFan, &counter);
@@ -1025,12 +1033,14 @@ bool CKwzpTable::CannotImprove(const SearchContext& s, int j1, int j2, int pairT
 int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex, uint32_t flags,
                                     uint32_t enable, HuRecord* best, int* bestTotal, int pairTaken, int chair, int tile,
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter) {
-    const AlikeLayouts alike = m_alikeLayouts;
-    m_alikeLayouts = AlikeLayouts{};
-    if (alike.counts == &c && j1 == 0 && j2 == 0 && pairTaken == 0 && *counter == 0 && m_searchDepth == 0 &&
-        *bestTotal == 0 && work->meldCount == 0) {
-        const int answer = ScoreAlikeLayouts(c, alike, flags, chair, tile, mode, best, bestTotal, maxFan);
-        if (answer >= 0) return answer;
+    if (m_alikeLayouts.counts) {
+        const AlikeLayouts alike = m_alikeLayouts;
+        m_alikeLayouts = AlikeLayouts{};
+        if (alike.counts == &c && j1 == 0 && j2 == 0 && pairTaken == 0 && *counter == 0 && m_searchDepth == 0 &&
+            *bestTotal == 0 && work->meldCount == 0) {
+            const int answer = ScoreAlikeLayouts(c, alike, flags, chair, tile, mode, best, bestTotal, maxFan);
+            if (answer >= 0) return answer;
+        }
     }
     SearchContext s{&c,        i1,        i2,
                     tileIndex, flags,     enable,
@@ -1524,19 +1534,17 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record, ui
 int CKwzpTable::FanSetup::EvaluateTiles(const TileCounts& c, uint64_t held, uint32_t mode) const {
     if (check == 1) return 0;
     int total = 0;
-    if (mode & kFanModes) {
+    held &= ~uint64_t(1);
+    if ((mode & kFanModes) && shape == kShapes.shape && shapesPresent >= 0) {
+        // Shape k holds the indexes 10k to 10k + 9, and with no count below 0 a shape is present
+        // exactly when a tile or a meld of it is: 干色 from the groups held.
+        static_assert(TILE_INDEX_STRIDE == 10 && 10 * SHAPE_COUNTERS <= TILE_COUNTS_SIZE);
+        uint32_t present = uint32_t(shapesPresent);
+        for (int k = 0; k < SHAPE_COUNTERS; ++k) present |= uint32_t((held >> (10 * k) & 0x3FF) != 0) << k;
+        const int n = CountBits10(present), suits = CountBits10(present & 7);
+        if (n <= 1 || (n == 2 && suits < 2 && (present & 8))) total += kKwzpFans[FAN_GAN_SE].points;
+    } else if (mode & kFanModes) {
         int32_t shapeCounts[SHAPE_COUNTERS] = {};
-        held &= ~uint64_t(1);
-        if (shape == kShapes.shape) {
-            // Shape k holds the indexes 10k to 10k + 9: each group held summed whole.
-            static_assert(TILE_INDEX_STRIDE == 10 && 10 * SHAPE_COUNTERS <= TILE_COUNTS_SIZE);
-            for (int k = 0; k < SHAPE_COUNTERS; ++k) {
-                if (!(held >> (10 * k) & 0x3FF)) continue;
-                const int32_t* n = c.data() + 10 * k;
-                shapeCounts[k] = (k ? n[0] : 0) + n[1] + n[2] + n[3] + n[4] + n[5] + n[6] + n[7] + n[8] + n[9];
-            }
-            held = 0;
-        }
         for (; held; held &= held - 1) {
             const int i = std::countr_zero(held);
             const int k = shape[i];

@@ -15,16 +15,16 @@
 namespace {
 
 // A record filled with a pattern, so that a record left alone is told from one written.
-HuRecord Patterned() {
+HuRecord PatternedHuRecord() {
     HuRecord r;
     auto* words = reinterpret_cast<int32_t*>(&r);
     for (int k = 0; k < HU_RECORD_WORDS; ++k) words[k] = int32_t(0x5A5A0000 + k);
     return r;
 }
 
-bool SameRecord(const HuRecord& a, const HuRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameHuRecord(const HuRecord& a, const HuRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-struct HandCase {
+struct CompleteHandCase {
     std::string text;
     TileCounts hand{};  // without the tile
     int tile = -1;
@@ -41,9 +41,9 @@ struct HandCase {
 // Complete hands of two suits and the honours: runs (a whole suit now and then, for 一条龙),
 // triplets (fours of a kind among them), honour runs and a pair; exposed melds take the
 // places of some hand melds.
-HandCase MakeCase(std::mt19937& rng, int n) {
+CompleteHandCase MakeCompleteHand(std::mt19937& rng, int n) {
     auto below = [&](int k) { return int(rng() % unsigned(k)); };
-    HandCase c;
+    CompleteHandCase c;
     const int a = below(3), b = (a + 1 + below(2)) % 3;
     TileCounts used{};
     auto fits = [&](const std::vector<int>& t) {
@@ -150,7 +150,7 @@ HandCase MakeCase(std::mt19937& rng, int n) {
     return c;
 }
 
-void Install(CKwzpTable& t, const HandCase& c) {
+void InstallHandCase(CKwzpTable& t, const CompleteHandCase& c) {
     t.HandCountsRef(0) = c.hand;
     t.SetJokerTiles(c.joker, -1);
     t.m_maxFan = c.maxFan;
@@ -168,33 +168,33 @@ void Install(CKwzpTable& t, const HandCase& c) {
     t.m_chairMark[0] = c.chairMark;
 }
 
-struct Answers {
+struct EvaluateAnswers {
     int value = 0, tested = 0, inner = 0;
     HuRecord record{}, testRecord{}, innerRecord{};
 };
 
 // Keeps what the general test answered inside EvaluateHu, record and all.
-struct Keeping : CKwzpTable {
+struct KeepingTable : CKwzpTable {
     using CKwzpTable::CKwzpTable;
     int answer = -1;
     HuRecord record{};
     int TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags, uint32_t enable,
                          HuRecord* into, uint32_t mode, int chair) override {
-        *into = Patterned();  // what the test leaves alone shows
+        *into = PatternedHuRecord();  // what the test leaves alone shows
         answer = CKwzpTable::TestHuWithJokers(counts, tile, joker1, joker2, flags, enable, into, mode, chair);
         record = *into;
         return answer;
     }
 };
 
-Answers Evaluate(const HandCase& c, bool tables) {
+EvaluateAnswers EvaluateWithTables(const CompleteHandCase& c, bool tables) {
     MahjongTableParams params = CKwzpTable::GameParams();
     params.ruleFlags = c.ruleFlags;
-    Keeping t(params);
-    Install(t, c);
+    KeepingTable t(params);
+    InstallHandCase(t, c);
     SetMeldTablesEnabled(tables);
-    Answers a;
-    a.record = Patterned();
+    EvaluateAnswers a;
+    a.record = PatternedHuRecord();
     a.value = t.EvaluateHu(0, c.tile, &a.record, c.mode);
     // With a joker kind in the rules the test is asked as any caller would ask it: its record
     // counts on every answer. (Without, EvaluateHu reads it only on a hu.)
@@ -203,7 +203,7 @@ Answers Evaluate(const HandCase& c, bool tables) {
     TileCounts counts = c.hand;
     const int index = KindIndexOfTile(c.tile, c.ruleFlags);
     if ((c.mode & HU_MODE_SELF_DRAWN) && counts[size_t(index)] > 0) --counts[size_t(index)];
-    a.testRecord = Patterned();
+    a.testRecord = PatternedHuRecord();
     a.tested = t.TestHuWithJokers(counts, c.tile, c.joker, -1, c.ruleFlags, uint32_t(HU_KINDS_DEFAULT), &a.testRecord,
                                   c.mode, 0);
     SetMeldTablesEnabled(true);
@@ -214,14 +214,14 @@ TEST(KwzpEvaluateHu, TablesAnswerAsTheSearchAlone) {
     std::mt19937 rng(20261216);
     int wins = 0, stops = 0, tested = 0;
     for (int n = 0; n < 3000; ++n) {
-        const HandCase c = MakeCase(rng, n);
-        const Answers search = Evaluate(c, false), tables = Evaluate(c, true);
+        const CompleteHandCase c = MakeCompleteHand(rng, n);
+        const EvaluateAnswers search = EvaluateWithTables(c, false), tables = EvaluateWithTables(c, true);
         ASSERT_EQ(tables.value, search.value) << c.text;
-        ASSERT_TRUE(SameRecord(tables.record, search.record)) << c.text;
+        ASSERT_TRUE(SameHuRecord(tables.record, search.record)) << c.text;
         ASSERT_EQ(tables.tested, search.tested) << c.text;
-        ASSERT_TRUE(SameRecord(tables.testRecord, search.testRecord)) << c.text;
+        ASSERT_TRUE(SameHuRecord(tables.testRecord, search.testRecord)) << c.text;
         ASSERT_EQ(tables.inner, search.inner) << c.text;
-        ASSERT_TRUE(SameRecord(tables.innerRecord, search.innerRecord)) << c.text;
+        ASSERT_TRUE(SameHuRecord(tables.innerRecord, search.innerRecord)) << c.text;
         wins += search.value > 0;
         stops += search.tested == SEARCH_STOP;
         tested += search.tested != 0;
@@ -233,7 +233,7 @@ TEST(KwzpEvaluateHu, TablesAnswerAsTheSearchAlone) {
 }
 
 // A table whose hu steps are its own: EvaluateHu must ask them for a hand without jokers too.
-struct OwnSteps : CKwzpTable {
+struct OwnStepsTable : CKwzpTable {
     int tests = 0, searches = 0;
     bool refuse = false;
     TileCounts seen{};
@@ -267,14 +267,14 @@ TEST(KwzpEvaluateHu, OverriddenStepsSeeHandsWithoutJokers) {
     const int value = plain.EvaluateHu(0, tn::Tile("5m"), &expected, HU_MODE_SELF_DRAWN);
     ASSERT_GT(value, 0);
 
-    OwnSteps t;
+    OwnStepsTable t;
     t.HandCountsRef(0) = tn::Counts(hand);
     t.SetJokerTiles(-1, -1);
     t.m_externalMelds = 1;
     HuRecord record;
     ClearHuRecord(&record);
     EXPECT_EQ(t.EvaluateHu(0, tn::Tile("5m"), &record, HU_MODE_SELF_DRAWN), value);
-    EXPECT_TRUE(SameRecord(record, expected));
+    EXPECT_TRUE(SameHuRecord(record, expected));
     EXPECT_EQ(t.tests, 1);
     EXPECT_GE(t.searches, 1);
     // The test is given the hand without the self-drawn tile, and the counts stay as they were.
