@@ -489,9 +489,9 @@ private:
     struct FanSetup;
     const FanSetup* m_fanSetup = nullptr;
     // EvaluateHu past its gates, with the chair's fan setup in place: copy holds the hand
-    // without a self-drawn tile, summary sums it up.
-    int EvaluatePassedHu(int chair, int tile, int index, HuRecord* record, uint32_t mode, TileCounts& copy,
-                         const CountsSummary& summary);
+    // without a self-drawn tile, summary sums it up. Inline: defined beside its one caller.
+    inline int EvaluatePassedHu(int chair, int tile, int index, HuRecord* record, uint32_t mode, TileCounts& copy,
+                                const CountsSummary& summary);
     // LacksOneSuit from the summary of the chair's hand counts.
     int LacksOneSuitOf(int chair, const CountsSummary& handSummary);
     // TestHuWithJokers on counts already prepared (the tile added, the jokers taken out), with
