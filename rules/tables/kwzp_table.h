@@ -150,9 +150,8 @@ public:
     int EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode);
     int LacksOneSuit(int chair, int tile);
     // The general test of counts without the tile. Its record holds the best decomposition on a
-    // hu; on 0 it is cleared or holds a decomposition that did not count, except that on
-    // EvaluateHu's own call for a hand without jokers (which reads it only on a hu) a
-    // decomposition below the base value may be left out.
+    // hu; on 0 it is cleared or holds a decomposition that did not count, except that during
+    // EvaluateHu (which reads it only on a hu) such a decomposition may be left out.
     virtual int TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
                                  uint32_t enable, HuRecord* record, uint32_t mode, int chair);
     // Answers SEARCH_STOP (8), 0, or (outermost call) the best total. counts are restored.
@@ -498,7 +497,7 @@ private:
     // their summary; the counts are searched in place.
     int TestHuPrepared(TileCounts& prepared, const CountsSummary& summary, int j1, int j2, int tileIndex, int tile,
                        int joker1, int joker2, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t mode,
-                       int chair, bool answerAlone = false);
+                       int chair);
     // What a caller of a virtual hu step already knows, for the base implementation it calls
     // next (an override does not read it; the caller clears it after the call).
     // EvaluateHu's counts without jokers, with the tile's index and their summary once it is in.
@@ -510,12 +509,11 @@ private:
     PreparedHu m_preparedHu;
     // TestHuPrepared's word to the search on counts without jokers whose complete
     // decompositions all score alike (ScoreIgnoresLayout): it may score one of them and take
-    // the first from the meld tables. answerAlone: the record counts only on a nonzero answer.
+    // the first from the meld tables.
     struct AlikeLayouts {
         const TileCounts* counts = nullptr;
         uint64_t held = 0;
         bool quads = false;
-        bool answerAlone = false;
     };
     AlikeLayouts m_alikeLayouts;
     // Whether every complete decomposition without jokers of counts holding the kinds `held`

@@ -681,9 +681,8 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
         TileCounts& held = *prepared.counts;
         const size_t added = size_t(prepared.tileIndex);
         if (added) ++held[added];
-        // EvaluateHu reads the record only on a hu.
         const int result = TestHuPrepared(held, *prepared.summary, 0, 0, prepared.tileIndex, tile, joker1, joker2,
-                                          flags, enable, record, mode, chair, true);
+                                          flags, enable, record, mode, chair);
         if (added) --held[added];
         return result;
     }
@@ -696,7 +695,7 @@ int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1,
 
 int CKwzpTable::TestHuPrepared(TileCounts& copy, const CountsSummary& summary, int j1, int j2, int tileIndex, int tile,
                                int joker1, int joker2, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t mode,
-                               int chair, bool answerAlone) {
+                               int chair) {
     if ((flags & RULE_FLAG_NO_HU_MODE1) && (mode & HU_MODE_1)) return 0;
     if ((flags & RULE_FLAG_NO_HU_MODE4) && (mode & HU_MODE_OTHERS_TILE)) return 0;
     // This game's flowers are the kinds from 40: none held, none counted.
@@ -723,7 +722,7 @@ int CKwzpTable::TestHuPrepared(TileCounts& copy, const CountsSummary& summary, i
         // those are left to it); it tells by itself whether the counts lay out.
         if (j1 == 0 && j2 == 0 && summary.sum % 3 == 2 && (!m_scanning || m_scanFloor <= 0) &&
             ScoreIgnoresLayout(chair, tile, summary.held, flags)) {
-            alike = AlikeLayouts{&copy, summary.held, summary.quads, answerAlone};
+            alike = AlikeLayouts{&copy, summary.held, summary.quads};
         } else if (!(m_scanning && tile >= 0 && tile == m_laysOutTile)) {
             MeldLayout layout;
             layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
@@ -1143,8 +1142,10 @@ int CKwzpTable::ScoreAlikeLayouts(const TileCounts& c, const AlikeLayouts& alike
     const int base = GetBaseValue(chair);
     const int withBase = total + base;
     const bool stops = withBase >= maxFan && withBase >= 2;
-    // No decomposition to keep, or none that counts: a failed search (best stays cleared).
-    if (!stops && (total <= *bestTotal || (alike.answerAlone && withBase < 2))) return 0;
+    // No decomposition to keep, or none that counts: the search's answer 0 (the decomposition it
+    // would leave in best without a hu is left out: only a fan setup's own evaluation, which
+    // reads best only on a hu, gets here).
+    if (!stops && (total <= *bestTotal || withBase < 2)) return 0;
 
     // The first layout of the tables, which is the search's first when it holds no quad (the
     // tables also form quads, the search does not; its other layouts come in the same order).

@@ -196,9 +196,10 @@ EvaluateAnswers EvaluateWithTables(const CompleteHandCase& c, bool tables) {
     EvaluateAnswers a;
     a.record = PatternedHuRecord();
     a.value = t.EvaluateHu(0, c.tile, &a.record, c.mode);
-    // With a joker kind in the rules the test is asked as any caller would ask it: its record
-    // counts on every answer. (Without, EvaluateHu reads it only on a hu.)
-    if (c.joker >= 0) a.inner = t.answer, a.innerRecord = t.record;
+    // What the general test answered inside EvaluateHu, with its record on a hu (EvaluateHu
+    // reads it only then).
+    a.inner = t.answer;
+    if (t.answer) a.innerRecord = t.record;
     // The virtual test on its own, whose record counts on every answer.
     TileCounts counts = c.hand;
     const int index = KindIndexOfTile(c.tile, c.ruleFlags);
