@@ -149,6 +149,9 @@ public:
     // The best fan total of the hand with the tile (0: no hu); the record gets its decomposition.
     int EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode);
     int LacksOneSuit(int chair, int tile);
+    // The general test of counts without the tile. Its record holds the best decomposition on a
+    // hu; on 0 it is cleared or holds a decomposition that did not count, except that during
+    // EvaluateHu (which reads it only on a hu) such a decomposition may be left out.
     virtual int TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
                                  uint32_t enable, HuRecord* record, uint32_t mode, int chair);
     // Answers SEARCH_STOP (8), 0, or (outermost call) the best total. counts are restored.
@@ -484,6 +487,10 @@ private:
     // (the table does not change while they run).
     struct FanSetup;
     const FanSetup* m_fanSetup = nullptr;
+    // EvaluateHu past its gates, with the chair's fan setup in place: copy holds the hand
+    // without a self-drawn tile, summary sums it up. Inline: defined beside its one caller.
+    inline int EvaluatePassedHu(int chair, int tile, int index, HuRecord* record, uint32_t mode, TileCounts& copy,
+                                const CountsSummary& summary);
     // LacksOneSuit from the summary of the chair's hand counts.
     int LacksOneSuitOf(int chair, const CountsSummary& handSummary);
     // TestHuWithJokers on counts already prepared (the tile added, the jokers taken out), with
@@ -491,6 +498,30 @@ private:
     int TestHuPrepared(TileCounts& prepared, const CountsSummary& summary, int j1, int j2, int tileIndex, int tile,
                        int joker1, int joker2, uint32_t flags, uint32_t enable, HuRecord* record, uint32_t mode,
                        int chair);
+    // What a caller of a virtual hu step already knows, for the base implementation it calls
+    // next (an override does not read it; the caller clears it after the call).
+    // EvaluateHu's counts without jokers, with the tile's index and their summary once it is in.
+    struct PreparedHu {
+        TileCounts* counts = nullptr;
+        int tile = -1, tileIndex = 0;
+        const CountsSummary* summary = nullptr;
+    };
+    PreparedHu m_preparedHu;
+    // TestHuPrepared's word to the search on counts without jokers whose complete
+    // decompositions all score alike (ScoreIgnoresLayout): it may score one of them and take
+    // the first from the meld tables.
+    struct AlikeLayouts {
+        const TileCounts* counts = nullptr;
+        uint64_t held = 0;
+        bool quads = false;
+    };
+    AlikeLayouts m_alikeLayouts;
+    // Whether every complete decomposition without jokers of counts holding the kinds `held`
+    // scores the same fans for the chair: no fan reads which melds they are.
+    bool ScoreIgnoresLayout(int chair, int tile, uint64_t held, uint32_t flags);
+    // The search's outcome on such counts, or -1 where only the search can tell.
+    int ScoreAlikeLayouts(const TileCounts& c, const AlikeLayouts& alike, uint32_t flags, int chair, int tile,
+                          uint32_t mode, HuRecord* best, int* bestTotal, int maxFan);
     class CandidateFilter;
     bool m_scanning = false;
     int m_scanFloor = 0;     // in a value-only scan: the best total of the candidates so far

@@ -178,19 +178,25 @@ struct CKwzpTable::FanSetup {
     bool exposed = false;                 // the chair has an exposed meld
     bool external = false;                // m_externalMelds
     int32_t shapes[SHAPE_COUNTERS] = {};  // of the exposed melds; the decoded digits if external
+    int shapesPresent = 0;                // bit k: shapes[k] > 0; -1 when one is below 0
     int minFan = 0, maxFan = 0;
     bool joker[TILE_COUNTS_SIZE] = {};         // IsJokerKind
     const int* shape = kShapes.shape;          // IndexToShape(index, 0): this game's table or ownShape
-    int ownShape[TILE_COUNTS_SIZE];            // filled only for another stride
     uint64_t shapeBits[4] = {};                // bit i of [k]: index i (from 1) is of shape k (3: any other)
     mutable int lastTile = -1, lastIndex = 0;  // IndexOf of the last tile asked
     // The hand checks of EvaluateHu that do not depend on the tile (set by the scans).
     bool hand = false, handInRange = false, lacksOneSuit = false, keepsOneSuit = false;
+    int ownShape[TILE_COUNTS_SIZE];  // filled only for another stride (last: nothing clears it)
 
     FanSetup(CKwzpTable& t, int forChair) : chair(forChair) {
-        // In range, the counts sum to 0 only when none is held.
-        const CountsSummary checked = SummariseCounts(t.m_checkCounts[chair]);
-        check = checked.outside ? 1 : checked.held == 0 ? 0 : 2;
+        // In range, the counts sum to 0 only when none is held; most chairs have none revealed.
+        const TileCounts& revealed = t.m_checkCounts[chair];
+        int32_t any = 0;
+        for (const int32_t n : revealed) any |= n;
+        if (any) {
+            const CountsSummary checked = SummariseCounts(revealed);
+            check = checked.outside ? 1 : checked.held == 0 ? 0 : 2;
+        }
         pairsKind = (t.m_huKinds & HU_KIND_PAIRS) != 0;
         marked = t.m_chairMark[chair] != 0;
         chi = !t.m_melds[chair][MELDS_CHI].empty();
@@ -200,6 +206,8 @@ struct CKwzpTable::FanSetup {
             DecodeShapeDigits(t.m_externalMeldShapes, shapes);
         else
             t.CountMeldShapes(chair, 0, shapes);
+        for (int k = 0; k < SHAPE_COUNTERS && shapesPresent >= 0; ++k)
+            shapesPresent = shapes[k] < 0 ? -1 : shapesPresent | int(shapes[k] > 0) << k;
         minFan = t.m_minFan;
         maxFan = t.m_maxFan;
         // With this game's joker test the two joker indexes are worked out once.
@@ -252,6 +260,8 @@ struct CKwzpTable::FanSetup {
         keepsOneSuit = t.m_ganSeActive && t.KeepsOneSuit(chair, tile) != 0;
         hand = true;
     }
+    // The table's IndexOf(tile), worked out already.
+    void RememberIndex(int tile, int index) const { lastTile = tile, lastIndex = index; }
     int IndexOf(CKwzpTable& t, int tile) const {
         if (tile != lastTile) {
             lastIndex = t.IndexOf(tile);
@@ -263,6 +273,26 @@ struct CKwzpTable::FanSetup {
         return index >= 0 && index < TILE_COUNTS_SIZE ? joker[index] : t.IsJokerKind(index);
     }
     int Evaluate(CKwzpTable& t, int tile, HuRecord* record, uint32_t mode) const;
+    // Evaluate's total for every complete decomposition without jokers of the counts (the
+    // kinds `held`) when ScoreIgnoresLayout holds: 自摸, and 干色 from the tiles' shapes.
+    int EvaluateTiles(const TileCounts& c, uint64_t held, uint32_t mode) const;
+    // 干色 of a hand whose tiles (jokers left out) come in these numbers of each shape.
+    bool GanSe(const int32_t shapeCounts[SHAPE_COUNTERS]) const {
+        bool present[SHAPE_COUNTERS] = {};
+        int n = 0;
+        for (int k = 0; k < SHAPE_COUNTERS; ++k) {
+            if (!external) {
+                const int32_t sum = shapeCounts[k] + shapes[k];
+                n += sum != 0;
+                present[k] = sum >= 1;
+            } else {
+                n += shapeCounts[k] != 0 || shapes[k] > 0;
+                present[k] = shapeCounts[k] >= 1 || shapes[k] >= 1;
+            }
+        }
+        const int suits = int(present[0]) + int(present[1]) + int(present[2]);
+        return n <= 1 || (n == 2 && suits < 2 && present[3]);
+    }
 
     // Makes a setup the table's own while it lives.
     class Use {
@@ -500,14 +530,16 @@ int CKwzpTable::GetBestWaitScore(int chair, HuRecord* best, int* special, int* o
 // ---------------------------------------------------------------- hu test
 
 namespace {
-// The bits of a 10-bit value, without the library call std::popcount makes on a build
+// The bits of each 10-bit value, without the library call std::popcount makes on a build
 // without the popcnt instruction.
-constexpr int CountBits10(uint32_t v) {
-    v = v - ((v >> 1) & 0x155);
-    v = (v & 0x333) + ((v >> 2) & 0x333);
-    v = (v + (v >> 4)) & 0x30F;
-    return int((v + (v >> 8)) & 0xF);
-}
+struct Bits10 {
+    uint8_t n[1024] = {};
+    constexpr Bits10() {
+        for (int v = 1; v < 1024; ++v) n[v] = uint8_t(n[v >> 1] + (v & 1));
+    }
+};
+constexpr Bits10 kBits10;
+constexpr int CountBits10(uint32_t v) { return kBits10.n[v & 0x3FF]; }
 static_assert(CountBits10(0) == 0 && CountBits10(0x3FF) == 10 && CountBits10(0x201) == 2 && CountBits10(0x2AA) == 5);
 }  // namespace
 
@@ -569,12 +601,19 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     }
     if (!(scan ? m_fanSetup->lacksOneSuit : LacksOneSuitOf(chair, handSummary) != 0)) return 0;
     if (m_ganSeActive && !(scan ? m_fanSetup->keepsOneSuit : KeepsOneSuit(chair, tile) != 0)) return 0;
-    std::optional<FanSetup> setup;
-    std::optional<FanSetup::Use> useSetup;
-    if (!m_fanSetup || m_fanSetup->chair != chair) {
-        setup.emplace(*this, chair);
-        useSetup.emplace(*this, &*setup);
-    }
+    if (m_fanSetup && m_fanSetup->chair == chair)
+        return EvaluatePassedHu(chair, tile, index, record, mode, copy, summary);
+    const FanSetup setup(*this, chair);
+    const FanSetup::Use use(*this, &setup);
+    return EvaluatePassedHu(chair, tile, index, record, mode, copy, summary);
+}
+
+// Inlined at both of EvaluateHu's calls: the scans make one for every candidate.
+[[gnu::always_inline]] inline int CKwzpTable::EvaluatePassedHu(int chair, int tile, int index, HuRecord* record,
+                                                               uint32_t mode, TileCounts& copy,
+                                                               const CountsSummary& summary) {
+    const auto odd = [](int32_t n) { return int((n == 1) | (n == 3)); };
+    m_fanSetup->RememberIndex(tile, index);
     record->flags = int32_t(mode & (HU_MODE_1 | HU_MODE_SELF_DRAWN | HU_MODE_OTHERS_TILE));
 
     int best = 0;
@@ -600,28 +639,26 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
     int tested = 0;
     // Without jokers (no rule, or no joker kinds) the test's preparation only adds the tile: its
     // summary follows from this one (the copy is not read again).
-    const bool noJokers =
-        !(m_ruleFlags & RULE_FLAG_JOKERS) || (!IsCountIndex(KindIndexOfTile(m_jokerTile1, m_ruleFlags)) &&
-                                              !IsCountIndex(KindIndexOfTile(m_jokerTile2, m_ruleFlags)));
+    const auto jokerKind = [&](int joker) { return joker >= 0 && IsCountIndex(KindIndexOfTile(joker, m_ruleFlags)); };
+    const bool noJokers = !(m_ruleFlags & RULE_FLAG_JOKERS) || (!jokerKind(m_jokerTile1) && !jokerKind(m_jokerTile2));
+    CountsSummary prepared = summary;
     if (noJokers) {
-        int tileIndex = 0;
+        m_preparedHu = PreparedHu{&copy, tile, 0, &prepared};
         const int added = KindIndexOfTile(tile, m_ruleFlags);
-        CountsSummary prepared = summary;
         if (IsCountIndex(added)) {
-            const int32_t before = copy[size_t(added)]++;
-            tileIndex = added;
+            const int32_t before = copy[size_t(added)];
+            m_preparedHu.tileIndex = added;
             prepared.held |= uint64_t(1) << added;
             prepared.sum += 1;
             prepared.odd += odd(before + 1) - odd(before);
             prepared.quads |= before + 1 >= 4;
             prepared.outside |= before + 1 > TILE_ID_COUNT;
         }
-        tested = TestHuPrepared(copy, prepared, 0, 0, tileIndex, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags,
-                                uint32_t(m_huKinds), &general, mode, chair);
-    } else {
-        tested = TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), &general,
-                                  mode, chair);
     }
+    // Through the virtual test, so that an override sees every hand.
+    tested = TestHuWithJokers(copy, tile, m_jokerTile1, m_jokerTile2, m_ruleFlags, uint32_t(m_huKinds), &general, mode,
+                              chair);
+    if (noJokers) m_preparedHu = PreparedHu{};
     if (tested) {
         MergeHuRecord(&general, record);
         const int total = EvaluateFans(chair, tile, &general, mode);
@@ -636,6 +673,19 @@ int CKwzpTable::EvaluateHu(int chair, int tile, HuRecord* record, uint32_t mode)
 
 int CKwzpTable::TestHuWithJokers(const TileCounts& counts, int tile, int joker1, int joker2, uint32_t flags,
                                  uint32_t enable, HuRecord* record, uint32_t mode, int chair) {
+    const PreparedHu prepared = m_preparedHu;
+    if (prepared.counts) m_preparedHu = PreparedHu{};
+    if (prepared.counts == &counts && prepared.tile == tile && joker1 == m_jokerTile1 && joker2 == m_jokerTile2 &&
+        flags == m_ruleFlags) {
+        // EvaluateHu's own copy without jokers: the tile goes in for the test and out again.
+        TileCounts& held = *prepared.counts;
+        const size_t added = size_t(prepared.tileIndex);
+        if (added) ++held[added];
+        const int result = TestHuPrepared(held, *prepared.summary, 0, 0, prepared.tileIndex, tile, joker1, joker2,
+                                          flags, enable, record, mode, chair);
+        if (added) --held[added];
+        return result;
+    }
     TileCounts copy = counts;
     int tileIndex = 0, j2 = 0;
     const int j1 = PrepareHuCounts(copy, tile, joker1, joker2, &tileIndex, flags, 0, &j2);
@@ -658,27 +708,61 @@ int CKwzpTable::TestHuPrepared(TileCounts& copy, const CountsSummary& summary, i
     const int64_t total = int64_t(j1) + j2 + summary.sum;
     if (j1 < 0 || j2 < 0 || total > 3 * HU_RECORD_MAX_MELDS - 1) return 0;
     int i1 = 0, i2 = 0;
-    GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
+    if (joker1 >= 0 || joker2 >= 0) GetJokerIndexes(joker1, joker2, flags, &i1, &i2);
     HuRecord scratch;
     if (!record) record = &scratch;
     ClearHuRecord(record);
     // A hand the tables cannot lay out has no decomposition to score: the search would fail
     // with nothing recorded. Its runs may start at index 10 or 20, which the tables do not read.
     const auto tens = [](int i) { return i == 10 || i == 20; };
-    if (MeldTablesEnabled() && copy[10] == 0 && copy[20] == 0 && !tens(i1) && !tens(i2) &&
-        !(m_scanning && tile >= 0 && tile == m_laysOutTile)) {
-        MeldLayout layout;
-        layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
-        layout.pairRequired = true;
-        layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
-        layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
-        if (!KnownLayOut(copy, j1 + j2, false, layout, j1, j2, summary.held)) return 0;
+    AlikeLayouts alike;
+    if (MeldTablesEnabled() && copy[10] == 0 && copy[20] == 0 && !tens(i1) && !tens(i2)) {
+        // Without jokers, and with a pair to come, the search may answer from the tables when
+        // every decomposition scores alike (past a value-only scan's floor it keeps none, so
+        // those are left to it); it tells by itself whether the counts lay out.
+        if (j1 == 0 && j2 == 0 && summary.sum % 3 == 2 && (!m_scanning || m_scanFloor <= 0) &&
+            ScoreIgnoresLayout(chair, tile, summary.held, flags)) {
+            alike = AlikeLayouts{&copy, summary.held, summary.quads};
+        } else if (!(m_scanning && tile >= 0 && tile == m_laysOutTile)) {
+            MeldLayout layout;
+            layout.honourRuns = (flags & RULE_FLAG_HONOUR_CHI) != 0;
+            layout.pairRequired = true;
+            layout.ownIndex1 = IsCountIndex(i1) ? i1 : 0;
+            layout.ownIndex2 = IsCountIndex(i2) ? i2 : 0;
+            if (!KnownLayOut(copy, j1 + j2, false, layout, j1, j2, summary.held)) return 0;
+        }
     }
     HuRecord work;
     ClearHuRecord(&work);
     int bestTotal = 0, counter = 0;
-    return SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, &bestTotal, 0, chair, tile,
-                               &work, mode, m_maxFan, &counter);
+    if (!alike.counts)
+        return SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, &bestTotal, 0, chair, tile,
+                                   &work, mode, m_maxFan, &counter);
+    m_alikeLayouts = alike;
+    const int result = SearchDecomposition(copy, j1, j2, i1, i2, tileIndex, flags, enable, record, &bestTotal, 0, chair,
+                                           tile, &work, mode, m_maxFan, &counter);
+    m_alikeLayouts = AlikeLayouts{};
+    return result;
+}
+
+bool CKwzpTable::ScoreIgnoresLayout(int chair, int tile, uint64_t held, uint32_t flags) {
+    const FanSetup* f = m_fanSetup;
+    if (!f || f->chair != chair || !ValidMeldChair(chair)) return false;
+    // Revealed tiles are matched against the melds themselves.
+    if (f->check == 2) return false;
+    // 调王 and 扣大将 read whether the pair holds a joker kind of the tile.
+    if (f->joker[f->IndexOf(*this, tile)]) return false;
+    // Runs of honours give 红风, 黑风, 楼上楼 and 扣大将.
+    if ((flags & RULE_FLAG_HONOUR_CHI) && (CountBits10(uint32_t(held >> 31 & 0xF)) >= 3 || (held >> 35 & 7) == 7))
+        return false;
+    // 一条龙 reads the runs: none without all nine of a suit, unless the exposed melds join in.
+    if (!f->chi) {
+        if (f->exposed) return false;
+        for (int suit = 0; suit < 3; ++suit)
+            if ((held >> (10 * suit + 1) & 0x1FF) == 0x1FF) return false;
+    }
+    // Every other fan reads the tiles' kinds and shapes, the pattern and the table alone.
+    return true;
 }
 
 void CKwzpTable::SearchMemo::Begin() {
@@ -948,6 +1032,15 @@ bool CKwzpTable::CannotImprove(const SearchContext& s, int j1, int j2, int pairT
 int CKwzpTable::SearchDecomposition(TileCounts& c, int j1, int j2, int i1, int i2, int tileIndex, uint32_t flags,
                                     uint32_t enable, HuRecord* best, int* bestTotal, int pairTaken, int chair, int tile,
                                     HuRecord* work, uint32_t mode, int maxFan, int* counter) {
+    if (m_alikeLayouts.counts) {
+        const AlikeLayouts alike = m_alikeLayouts;
+        m_alikeLayouts = AlikeLayouts{};
+        if (alike.counts == &c && j1 == 0 && j2 == 0 && pairTaken == 0 && *counter == 0 && m_searchDepth == 0 &&
+            *bestTotal == 0 && work->meldCount == 0) {
+            const int answer = ScoreAlikeLayouts(c, alike, flags, chair, tile, mode, best, bestTotal, maxFan);
+            if (answer >= 0) return answer;
+        }
+    }
     SearchContext s{&c,        i1,        i2,
                     tileIndex, flags,     enable,
                     best,      bestTotal, chair,
@@ -1041,6 +1134,53 @@ void RecordPlainMeld(HuRecord* record, int32_t type, int i, int shape2) {
     AppendMeld(record, type, a, b, c, 0);
 }
 }  // namespace
+
+int CKwzpTable::ScoreAlikeLayouts(const TileCounts& c, const AlikeLayouts& alike, uint32_t flags, int chair, int tile,
+                                  uint32_t mode, HuRecord* best, int* bestTotal, int maxFan) {
+    // Every complete decomposition has this total; best comes cleared.
+    const int total = m_fanSetup->EvaluateTiles(c, alike.held, mode);
+    const int base = GetBaseValue(chair);
+    const int withBase = total + base;
+    const bool stops = withBase >= maxFan && withBase >= 2;
+    // No decomposition to keep, or none that counts: the search's answer 0 (the decomposition it
+    // would leave in best without a hu is left out: only a fan setup's own evaluation, which
+    // reads best only on a hu, gets here).
+    if (!stops && (total <= *bestTotal || withBase < 2)) return 0;
+
+    // The first layout of the tables, which is the search's first when it holds no quad (the
+    // tables also form quads, the search does not; its other layouts come in the same order).
+    PlannedMeld plan[PLANNED_MELDS_MAX];
+    int count = 0;
+    uint8_t packed[PLANNED_MELDS_MAX];
+    int known = PlanLayOut(c, alike.held, false, !alike.quads, packed, &count);
+    if (known == 1) {
+        static constexpr int32_t kTypes[4] = {MELD_QUAD, MELD_TRIPLET, MELD_PAIR, MELD_RUN};
+        for (int m = 0; m < count; ++m) plan[m] = PlannedMeld{kTypes[packed[m] >> 6], int8_t(packed[m] & 63), 0, 0, 0};
+    } else if (known == -1) {
+        HuSearchGuide guide;
+        known = guide.Start(c, alike.held, 0, false, (flags & RULE_FLAG_HONOUR_CHI) != 0, !alike.quads);
+        int jokersLeft = 0;
+        bool pairAfter = false;
+        if (known == 1 && guide.Plan(c, 0, false, plan, &count, &jokersLeft, &pairAfter) != 1) return -1;
+    }
+    if (known != 1) return known;  // 0: no layout, the search fails with nothing recorded
+    if (count > HU_RECORD_MAX_MELDS) return -1;
+    for (int m = 0; m < count; ++m)
+        if (plan[m].type == MELD_QUAD) return -1;
+
+    // best comes cleared; the search keeps a decomposition only for a total above its best so
+    // far, with its melds in the order it forms them.
+    if (total > *bestTotal) {
+        *bestTotal = total;
+        for (int m = 0; m < count; ++m) RecordPlainMeld(best, plan[m].type, plan[m].index, plan[m].shape2);
+    }
+    if (stops) {
+        // The search stops on it with its fans.
+        if (best->meldCount > 0) EvaluateFans(chair, tile, best, mode);
+        return SEARCH_STOP;
+    }
+    return *bestTotal + base >= 2 ? *bestTotal : 0;
+}
 
 // Branches with fewer tiles left fail fast enough on their own: asking the tables there costs
 // more than the branches they cut.
@@ -1373,26 +1513,10 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record, ui
         }
         if (yiTiaoLong) t.GiveFan(record, FAN_YI_TIAO_LONG, &total);
         // 干色: one suit, or one suit with honours.
-        bool ganSe = false;
         const int32_t first = melds > 0 ? record->melds[0].type : 0;
         if (first != MELD_FOURTEEN_SINGLES && first != MELD_SEVEN_HONOURS && first != MELD_ONLY_HONOURS &&
-            first != MELD_TWO_FIVE_EIGHT) {
-            bool present[SHAPE_COUNTERS] = {};
-            int n = 0;
-            for (int k = 0; k < SHAPE_COUNTERS; ++k) {
-                if (!external) {
-                    const int32_t sum = shapeCounts[k] + shapes[k];
-                    n += sum != 0;
-                    present[k] = sum >= 1;
-                } else {
-                    n += shapeCounts[k] != 0 || shapes[k] > 0;
-                    present[k] = shapeCounts[k] >= 1 || shapes[k] >= 1;
-                }
-            }
-            const int suits = int(present[0]) + int(present[1]) + int(present[2]);
-            ganSe = n <= 1 || (n == 2 && suits < 2 && present[3]);
-        }
-        if (ganSe) t.GiveFan(record, FAN_GAN_SE, &total);
+            first != MELD_TWO_FIVE_EIGHT && GanSe(shapeCounts))
+            t.GiveFan(record, FAN_GAN_SE, &total);
         int n = dragonRuns - (louShangLou ? 2 : kouDaJiang ? 1 : 0);
         for (; n >= 1; --n) t.GiveFan(record, FAN_HONG_FENG, &total);
         for (n = windRuns; n >= 1; --n) t.GiveFan(record, FAN_HEI_FENG, &total);
@@ -1401,6 +1525,35 @@ int CKwzpTable::FanSetup::Evaluate(CKwzpTable& t, int tile, HuRecord* record, ui
     t.GiveFan(record, FAN_ZI_MO, &total);
     record->fans[FAN_XIAO_HU] -= kKwzpFans[FAN_XIAO_HU].points;
     total -= kKwzpFans[FAN_XIAO_HU].points;
+    if (total < minFan) return 0;
+    return std::min(total, maxFan);
+}
+
+// Evaluate's steps for such a hand: 小胡 is given and taken back, the revealed tiles match every
+// decomposition (check 0) or none (check 1), and of the fans of the tile, 干色 alone is given
+// (the others need honour runs, runs of a whole suit or a joker kind of the tile).
+int CKwzpTable::FanSetup::EvaluateTiles(const TileCounts& c, uint64_t held, uint32_t mode) const {
+    if (check == 1) return 0;
+    int total = 0;
+    held &= ~uint64_t(1);
+    if ((mode & kFanModes) && shape == kShapes.shape && shapesPresent >= 0) {
+        // Shape k holds the indexes 10k to 10k + 9, and with no count below 0 a shape is present
+        // exactly when a tile or a meld of it is: 干色 from the groups held.
+        static_assert(TILE_INDEX_STRIDE == 10 && 10 * SHAPE_COUNTERS <= TILE_COUNTS_SIZE);
+        uint32_t present = uint32_t(shapesPresent);
+        for (int k = 0; k < SHAPE_COUNTERS; ++k) present |= uint32_t((held >> (10 * k) & 0x3FF) != 0) << k;
+        const int n = CountBits10(present), suits = CountBits10(present & 7);
+        if (n <= 1 || (n == 2 && suits < 2 && (present & 8))) total += kKwzpFans[FAN_GAN_SE].points;
+    } else if (mode & kFanModes) {
+        int32_t shapeCounts[SHAPE_COUNTERS] = {};
+        for (; held; held &= held - 1) {
+            const int i = std::countr_zero(held);
+            const int k = shape[i];
+            if (k >= 0 && k < SHAPE_COUNTERS) shapeCounts[k] += c[size_t(i)];
+        }
+        if (GanSe(shapeCounts)) total += kKwzpFans[FAN_GAN_SE].points;
+    }
+    total += kKwzpFans[FAN_ZI_MO].points;
     if (total < minFan) return 0;
     return std::min(total, maxFan);
 }
