@@ -193,6 +193,10 @@ void GameServer::HandleClosed(const std::shared_ptr<Conn>& conn) {
     if (conn->reader.joinable()) conn->reader.join();
     if (conn->writer.joinable()) conn->writer.join();
     plat::CloseSocket(conn->sock);
+    {
+        std::lock_guard<std::mutex> g(m_statsLock);
+        ++m_stats.closedConnections;
+    }
     std::lock_guard<std::mutex> g(m_connLock);
     m_conns.erase(conn->id);
 }

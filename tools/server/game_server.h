@@ -94,6 +94,7 @@ struct ServerStats {
     uint64_t requests = 0;
     uint64_t refused = 0;            // requests answered with a refusal
     uint64_t brokenConnections = 0;  // closed for a bad greeting or frame
+    uint64_t closedConnections = 0;  // every connection the game thread has let go, for any reason
     uint64_t notifications = 0;
     uint64_t timeouts = 0;         // waits for a connected player that ran out
     uint64_t sendOverflows = 0;    // connections closed because too much waited for their socket

@@ -167,7 +167,7 @@ TEST_F(GameServerTest, AClientThatLeavesIsPlayedForAndComesBackToTheSnapshot) {
     ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
     ASSERT_EQ(code, kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfRoundInfo) != nullptr; }, 5000));
-    c.Close();  // gone mid-round: the server plays the chair
+    CloseAndWait(c);  // gone mid-round: the server plays the chair
 
     TestClient& back = NewClient();
     Bytes snapshot;

@@ -152,7 +152,7 @@ TEST_F(LookOnTest, OneWhoArrivesMidRoundIsSentTheTableState) {
     ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
     ASSERT_EQ(code, kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return player.Find(kNtfRoundInfo) != nullptr; }, 5000, {&player}));
-    player.Close();  // its chair is played for; it comes back below
+    CloseAndWait(player);  // its chair is played for; it comes back below
 
     struct Case {
         uint32_t user;

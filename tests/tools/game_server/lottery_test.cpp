@@ -78,7 +78,7 @@ TEST_F(LotteryTest, EnteringPlayersGetTheFiguresAndDrawsPaySilverOnce) {
     EXPECT_EQ(after.silver, before.silver + 900);
 
     // The draws are kept: entering again tells the same count.
-    a.Close();
+    CloseAndWait(a);
     TestClient& again = NewClient();
     ASSERT_EQ(Enter(again, 501, 1, 0), kEnterRecord);
     ASSERT_TRUE(PumpUntil([&] { return again.Find(kNtfStatus) != nullptr; }, 1500));

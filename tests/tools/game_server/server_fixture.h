@@ -91,6 +91,14 @@ protected:
         return code;
     }
 
+    // Closes a client's connection and waits until the server has let it go: a client of the
+    // same user that came in before that would find the user still there.
+    void CloseAndWait(TestClient& c) {
+        const uint64_t before = m_server->Stats().closedConnections;
+        c.Close();
+        EXPECT_TRUE(PumpUntil([&] { return m_server->Stats().closedConnections > before; }, 10000));
+    }
+
     // Pumps until pred holds or ms passed, playing the chairs of the clients in play.
     template <class Pred>
     bool PumpUntil(Pred pred, uint32_t ms, const std::vector<TestClient*>& play = {}) {

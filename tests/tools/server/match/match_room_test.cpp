@@ -425,7 +425,7 @@ TEST_F(MatchRoomTest, AClientBackMidRoundReturnsToItsTable) {
     EXPECT_EQ(Ask(a, kSignUp), kOk);
     ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfRoundInfo) != nullptr; }, 10000));
     const uint32_t table = Get(a.Find(kNtfRound)->data, 8);
-    a.Close();
+    CloseAndWait(a);
 
     TestClient& back = NewClient();
     ASSERT_TRUE(back.Connect(m_server->Port()));
