@@ -212,13 +212,13 @@ void RichTextView::LayoutRun(int32_t penX, int32_t penY, TextElement* first, int
 
 void RichTextView::UpdateExtents() {
     while (m_lineCount > m_maxLines && m_lineCount > 1) RemoveFirstLine();
-    if (m_contentHeight > m_textHeight && m_tail) {
-        if (m_flags & RICHTEXT_FLAG_CARET) {
-            const int32_t p = m_tail->LineHeight() + LineGap(m_tail);
-            m_contentHeight += static_cast<uint32_t>(std::max(m_bottomPadding, p));
-        } else {
-            m_contentHeight += static_cast<uint32_t>(std::max(0, m_bottomPadding));
-        }
+    const uint32_t pad = static_cast<uint32_t>(std::max(0, m_bottomPadding));
+    if (m_contentHeight > m_textHeight && m_tail && (m_flags & RICHTEXT_FLAG_CARET)) {
+        const int32_t p = m_tail->LineHeight() + LineGap(m_tail);
+        m_contentHeight += static_cast<uint32_t>(std::max(m_bottomPadding, p));
+    } else if (m_tail && pad > 0 && m_contentHeight + pad > m_textHeight) {
+        // A last line that ends within the padding of the bottom needs it as much as one below.
+        m_contentHeight += pad;
     } else if (m_contentHeight < m_textHeight) {
         m_scrollY = m_topOrigin;
     }

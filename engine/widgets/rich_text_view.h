@@ -175,6 +175,8 @@ public:
     void SetSelectable(bool on);
     void EnableLinks(bool on);
     void SetMaxFontSize(int32_t n) { m_maxFontSize = n; }
+    // Room kept under the last line once the text fills the view (0 by default).
+    void SetBottomPadding(int32_t n) { m_bottomPadding = n > 0 ? n : 0; }
     void SetLayoutOffset(int32_t x, int32_t y);
     void SetTextColor(uint32_t colour);
     uint32_t GetTextColor() const { return m_format.colour; }

@@ -20,6 +20,8 @@ constexpr const char* kBottomPiece = "SystemChatBox3";
 constexpr const char* kFaceButton = "系统栏表情按钮";
 constexpr uint32_t kViewFlags = 0x40F;
 constexpr uint32_t kFacePageFlag = 0x100;
+// The gap between lines, kept under the newest line too so that it does not sit on the bar below.
+constexpr int32_t kChatLineGap = 5;
 }  // namespace
 
 std::vector<FaceIndexEntry> ParseFaceIndex(const std::string& text) {
@@ -47,7 +49,8 @@ void CChatBox::OnCreate() {
     m_view->SetMaxFontSize(30);
     m_view->SetFontSize(12);
     m_view->SetTextColor(0);
-    m_view->SetLineSpacing(5);
+    m_view->SetLineSpacing(kChatLineGap);
+    m_view->SetBottomPadding(kChatLineGap);
     Layout();
 }
 

@@ -348,7 +348,8 @@ void CheckTextUnderControls(const std::vector<Run>& runs, const std::vector<Scen
     for (const Run& r : runs)
         for (SceneEntity* e : items) {
             if (IsTile(e) || IsAncestor(e, r.surface)) continue;
-            const Box ov = Intersect(RunBox(r, view), BoxOf(e, view));
+            // Ink outside its own surface is never drawn (a top line scrolled partly away).
+            const Box ov = Intersect(Intersect(RunBox(r, view), BoxOf(r.surface, view)), BoxOf(e, view));
             if (ov.r - ov.l < 2 || ov.b - ov.t < 2) continue;
             SceneEntity* ce = CoverOf(e);
             SceneEntity* cs = CoverOf(r.surface);

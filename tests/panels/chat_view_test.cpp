@@ -416,3 +416,22 @@ TEST_F(SidePanelTest, TheChatPaneKeepsItsPlaceWhenItOverflows) {
         expectInPlace(false);
     }
 }
+
+// The newest line keeps the lines' gap under it, inside the pane and above the bar below, however
+// many lines came before (the pane scrolled to its end or not yet full).
+TEST_F(SidePanelTest, TheNewestChatLineShowsWholeAboveTheBar) {
+    MakeBar(EntityRect{550, 30, 800, 400});
+    CChatView* v = View();
+    const EntityRect pane = v->GetTextRect();
+    EXPECT_LE(pane.bottom, bar->GetInputBar()->GetTop());
+    bool scrolled = false;
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        bar->GetChatBox()->AppendText(("gjpqy 行 " + std::to_string(i) + "\r\n").c_str());
+        const TextElement* t = v->GetTail();
+        ASSERT_NE(t, nullptr);
+        EXPECT_LE(t->y + t->height - v->GetScrollY() + 5, v->GetTextHeight());
+        scrolled = scrolled || v->GetScrollY() > 0;
+    }
+    EXPECT_TRUE(scrolled);
+}

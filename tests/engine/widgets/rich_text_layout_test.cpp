@@ -335,3 +335,30 @@ TEST_F(RichTextTest, ViewFlagsMakeAndRemoveItsParts) {
     EXPECT_EQ(v->GetViewFlags() & (RICHTEXT_FLAG_BG_PICTURE | RICHTEXT_FLAG_BG_COLOR), RICHTEXT_FLAG_BG_COLOR);
     EXPECT_EQ(v->GetBackgroundSurface()->GetBackground(), 0x123456u);
 }
+
+// A bottom padding keeps room under the last line once the text reaches the bottom, also when
+// the last line ends within the padding of it; without one (the default) the last line sits flush.
+TEST_F(RichTextTest, BottomPaddingKeepsRoomUnderTheLastLine) {
+    for (const int32_t pad : {0, 5}) {
+        SCOPED_TRACE(pad);
+        RichTextView* v = MakeView(160, 100, RICHTEXT_FLAG_FOLLOW);
+        v->SetFontSize(12);
+        v->SetLineSpacing(5);
+        v->SetBottomPadding(pad);
+        bool reachedBottom = false;
+        for (int i = 0; i < 12; ++i) {
+            SCOPED_TRACE(i);
+            v->AppendText(("gjpqy " + std::to_string(i) + "\r\n").c_str());
+            v->ScrollToEnd();
+            const TextElement* t = v->GetTail();
+            ASSERT_NE(t, nullptr);
+            const int32_t bottom = t->y + t->height - v->GetScrollY();
+            EXPECT_LE(bottom, v->GetTextHeight() - pad);
+            if (bottom > v->GetTextHeight() - 17 - pad) reachedBottom = true;
+            if (pad == 0 && v->GetScrollY() > 0) {
+                EXPECT_EQ(bottom, v->GetTextHeight());
+            }
+        }
+        EXPECT_TRUE(reachedBottom);
+    }
+}
