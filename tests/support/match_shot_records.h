@@ -81,4 +81,22 @@ inline void ShowMatchResult(CKwzpApp* app, bool exchange = false) {
     app->Notify().OnNotify(211191, r.data(), static_cast<uint32_t>(r.size()));
 }
 
+// A player's match record as the server sends it (the card docks beside the side panel): level 5,
+// 80 of 200 level points, 47 won, 31 lost, 6 drawn; in this match 2 won, 1 lost and draws.
+inline void ShowMatchCard(CKwzpApp* app, int32_t drawsHere) {
+    std::vector<uint8_t> c(160, 0);
+    PutWord(c, 0, 2003);
+    PutText(c, 20, "西门吹雪");
+    PutWord(c, 68, 5);
+    PutWord(c, 72, 80);
+    PutWord(c, 76, 200);
+    PutWord(c, 80, 47);
+    PutWord(c, 84, 31);
+    PutWord(c, 88, 6);
+    PutWord(c, 116, 2);
+    PutWord(c, 120, 1);
+    PutWord(c, 124, drawsHere);
+    app->Notify().OnNotify(211241, c.data(), static_cast<uint32_t>(c.size()));
+}
+
 }  // namespace shot

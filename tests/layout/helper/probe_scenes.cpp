@@ -97,22 +97,7 @@ int OpenMatch(const std::string& screen, Scene* s) {
     const ObjectEvent begin = MakeObjectEvent(0, Wire(UiEvent::BarMatchBegin), 0, 0);
     if (LayoutObject* side = s->view->GetSubSystem()) side->HandleEvent(&begin);
     if (screen == "matchresult") shot::ShowMatchResult(s->app);
-    if (screen == "matchcard") {
-        // A player's match record, as the server sends it: the card docks beside the side panel.
-        std::vector<uint8_t> c(160, 0);
-        shot::PutWord(c, 0, 2003);
-        shot::PutText(c, 20, "西门吹雪");
-        shot::PutWord(c, 68, 5);
-        shot::PutWord(c, 72, 80);
-        shot::PutWord(c, 76, 200);
-        shot::PutWord(c, 80, 47);
-        shot::PutWord(c, 84, 31);
-        shot::PutWord(c, 88, 6);
-        shot::PutWord(c, 116, 2);
-        shot::PutWord(c, 120, 1);
-        shot::PutWord(c, 124, 3);
-        s->app->Notify().OnNotify(211241, c.data(), static_cast<uint32_t>(c.size()));
-    }
+    if (screen == "matchcard") shot::ShowMatchCard(s->app, 3);
     return 0;
 }
 

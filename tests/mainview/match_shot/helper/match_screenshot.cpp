@@ -118,18 +118,7 @@ int main(int argc, char** argv) {
             }
             shot::ShowMatchResult(&app, kind == "result-exchange");
         } else if (kind == "card") {
-            std::vector<uint8_t> c(160, 0);
-            shot::PutWord(c, 0, 2003);
-            shot::PutText(c, 20, "西门吹雪");
-            shot::PutWord(c, 68, 5);
-            shot::PutWord(c, 72, 80);
-            shot::PutWord(c, 76, 200);
-            shot::PutWord(c, 80, 47);
-            shot::PutWord(c, 84, 31);
-            shot::PutWord(c, 88, 6);
-            shot::PutWord(c, 116, 2);
-            shot::PutWord(c, 120, 1);
-            app.Notify().OnNotify(211241, c.data(), static_cast<uint32_t>(c.size()));
+            shot::ShowMatchCard(&app, 0);
         }
     }
     shot::PumpMessages(2500);
