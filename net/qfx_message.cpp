@@ -525,7 +525,7 @@ int QfxDecodeMessageFrames(const uint8_t* contextBytes, const uint8_t* frames, s
     std::unique_ptr<QfxMessageContext> ctx(new (std::nothrow) QfxMessageContext);
     if (!parsed || !ctx) return 0;
     // The game connection's messages are deciphered straight from the frames' pieces.
-    if (DecodeDirect(frames, n, kQfxFrameOverhead - 4, key, keyBits, maxPiece, parsed.get())) {
+    if (DecodeDirect(frames, n, qfx_frame::kPieceLength, key, keyBits, maxPiece, parsed.get())) {
         *ctx = QfxReadContext(contextBytes);
         *context = ctx.release();
         *request = parsed.release();
@@ -537,9 +537,9 @@ int QfxDecodeMessageFrames(const uint8_t* contextBytes, const uint8_t* frames, s
     if (!dst) return 0;
     std::memcpy(dst, contextBytes, kQfxMessageContextBytes);
     for (size_t pos = 0; n - pos >= kQfxFrameOverhead;) {
-        const size_t length = QfxGetU32(frames + pos + kQfxFrameOverhead - 4);
+        const size_t length = QfxGetU32(frames + pos + qfx_frame::kPieceLength);
         if (length > n - pos - kQfxFrameOverhead) return 0;
-        if (joined.Append(frames + pos + kQfxFrameOverhead - 4, 4 + length) != 4 + length) return 0;
+        if (joined.Append(frames + pos + qfx_frame::kPieceLength, 4 + length) != 4 + length) return 0;
         pos += kQfxFrameOverhead + length;
     }
     return QfxDecodeMessage(joined.GetData(), joined.GetSize(), context, request, key, keyBits, cipherFlags,

@@ -248,11 +248,9 @@ StepView GameServer::AfterStep(Table& t, const StepView& before) {
             if (now.melds[c][l] <= before.melds[c][l]) continue;
             const TableMeld& m = tb.Melds(c, l).back();
             Seat& s = t.seats[c];
-            if (!heard) {
-                if (IsGangList(l))
-                    for (int k = 0; k < kChairs; ++k) s.gangPayments[k] = now.score[k] - before.score[k];
-                continue;
-            }
+            if (IsGangList(l))
+                for (int k = 0; k < kChairs; ++k) s.gangPayments[k] = now.score[k] - before.score[k];
+            if (!heard) continue;
             const bool own = s.conn && s.ownMeld == l && std::find(m.tiles, m.tiles + 4, s.ownMeldTile) != m.tiles + 4;
             if (l == MELDS_PENG || l == MELDS_CHI) {
                 Bytes a(claim_announced::BYTES, 0);
@@ -266,10 +264,8 @@ StepView GameServer::AfterStep(Table& t, const StepView& before) {
                                                             : NTF_ADDED_GANG_LAID;
             Bytes shown = MeldLaid(m, l, c, true);
             if (IsGangList(l)) {
-                for (int k = 0; k < kChairs; ++k) {
-                    s.gangPayments[k] = now.score[k] - before.score[k];
+                for (int k = 0; k < kChairs; ++k)
                     PutWord(shown, meld_laid::PAYMENTS + 4 * size_t(k), uint32_t(s.gangPayments[k]));
-                }
                 if (own) ownGangChair = c;
             }
             const int except = own ? c : -1;
