@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <string>
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/object_holder.h"
 #include "engine/widgets/rich_text_view.h"
@@ -71,10 +70,14 @@ bool IsAddressChar(const TextElement* e) {
 // Whether the run of address characters from `start` reads as a web address: it holds "www." or
 // "://". Such a run wraps whole, as a link does.
 bool IsAddressRun(TextElement* start) {
-    std::string text;
-    for (TextElement* p = start; p && IsAddressChar(p) && text.size() < 1024; p = NextVisibleElement(p))
-        text += static_cast<char>(std::tolower(static_cast<int>(p->code)));
-    return text.find("www.") != std::string::npos || text.find("://") != std::string::npos;
+    char last[4] = {};  // the run's last four characters, lower-cased, the newest at [3]
+    size_t seen = 0;
+    for (TextElement* p = start; p && IsAddressChar(p) && seen < 1024; p = NextVisibleElement(p), ++seen) {
+        std::memmove(last, last + 1, 3);
+        last[3] = static_cast<char>(std::tolower(static_cast<int>(p->code)));
+        if (std::memcmp(last, "www.", 4) == 0 || std::memcmp(last + 1, "://", 3) == 0) return true;
+    }
+    return false;
 }
 
 // Where the line from `lineStart` breaks when `next` does not fit: before the word, link or typed
