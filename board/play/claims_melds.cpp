@@ -17,7 +17,6 @@ namespace {
 static_assert(offsetof(NtfMeldLaid, owner) == 4 * MP_OWNER && offsetof(NtfMeldLaid, source) == 4 * MP_SOURCE &&
               offsetof(NtfMeldLaid, claimed) == 4 * MP_CLAIMED && offsetof(NtfMeldLaid, own) == 4 * MP_OWN &&
               sizeof(NtfMeldLaid) == 4 * MP_WORDS);
-static_assert(kShownTilesMax == kTileListSize);
 
 // The meld record as the placement reads it: 20 words, those the record lacks are 0. False when
 // it lacks one of its first `need` bytes.
@@ -132,29 +131,24 @@ void AfterMeld(Board* b, int seat) {
     b->EndOwnChoice();
 }
 
+// A claimed peng (kind 1) or chi (kind 3) laid by the record's owner.
+template <class Board>
+void LayClaimedMeld(Board* b, const uint8_t* payload, uint32_t length, int kind) {
+    NtfMeldLaid m;
+    int32_t w[MP_WORDS];
+    if (!MeldWords(Record(payload, length), kMeldLaidBytes, m, w) || !b->ValidChair(m.owner) ||
+        !b->ValidChair(m.source) || !b->Tiles().ValidTile(m.claimed))
+        return;
+    const int seat = b->Seats().ChairToSeat(m.owner);
+    b->Melds().PlaceMeld(seat, kind, w, 0);
+    AfterMeld(b, seat);
+}
+
 }  // namespace
 
-void CMahjongBoard::OnPengLaid(const uint8_t* payload, uint32_t length) {
-    NtfMeldLaid m;
-    int32_t w[MP_WORDS];
-    if (!MeldWords(Record(payload, length), kMeldLaidBytes, m, w) || !ValidChair(m.owner) || !ValidChair(m.source) ||
-        !Tiles().ValidTile(m.claimed))
-        return;
-    const int seat = Seats().ChairToSeat(m.owner);
-    Melds().PlaceMeld(seat, 1, w, 0);
-    AfterMeld(this, seat);
-}
+void CMahjongBoard::OnPengLaid(const uint8_t* payload, uint32_t length) { LayClaimedMeld(this, payload, length, 1); }
 
-void CMahjongBoard::OnChiLaid(const uint8_t* payload, uint32_t length) {
-    NtfMeldLaid m;
-    int32_t w[MP_WORDS];
-    if (!MeldWords(Record(payload, length), kMeldLaidBytes, m, w) || !ValidChair(m.owner) || !ValidChair(m.source) ||
-        !Tiles().ValidTile(m.claimed))
-        return;
-    const int seat = Seats().ChairToSeat(m.owner);
-    Melds().PlaceMeld(seat, 3, w, 0);
-    AfterMeld(this, seat);
-}
+void CMahjongBoard::OnChiLaid(const uint8_t* payload, uint32_t length) { LayClaimedMeld(this, payload, length, 3); }
 
 void CMahjongBoard::ShowGangLaid(uint32_t id, const uint8_t* payload, uint32_t length) {
     const size_t need = id == 229197 ? kConcealedGangLaidBytes : kMeldLaidBytes;
@@ -206,18 +200,11 @@ void CMahjongBoard::OnHua(const uint8_t* payload, uint32_t length) {
     }
     const int seat = Seats().ChairToSeat(chair);
     PlayVoice(seat, Sound().GetVoiceKey(13));
-    bool counted = false;
-    if (HandTiles().IsHandFaceKnown(seat)) {
-        CKwzpCardLayer* o = Hand().TakeTileFromHand(seat, flower);
-        // The own flower laid out by the user was counted when it left the hand.
-        counted = !o && chair == MyChair() && !IsLookOn();
-        ReturnToPool(o);
-        Hand().InsertDrawnTile(seat);
-        Hand().RefreshSeatTiles(seat);
-    } else if (CKwzpCardLayer* o = Hand().HandTile(seat, 0)) {
-        m_handSlots[seat][0] = nullptr;
-        ReturnToPool(o);
-    }
+    bool known = false;
+    CKwzpCardLayer* o = Hand().TakeLeavingTile(seat, flower, &known);
+    // The own flower laid out by the user was counted when it left the hand.
+    const bool counted = known && !o && chair == MyChair() && !IsLookOn();
+    ReturnToPool(o);
     if (CPlayerBoard* plate = GetPlayerBoard(seat); plate && !counted) plate->AddFlower();
     m_roundState[RS_TURN_ACTIVE] = 0;
     CKwzpGameData* gd = GetGameData();

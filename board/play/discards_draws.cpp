@@ -49,13 +49,9 @@ void CKwzpBoard::OnCardsThrown(const uint8_t* payload, uint32_t length) {
         Sound().PlayBoardSound("SndThrow");
         PlayTileVoice(seat, tile);
     }
-    if (HandTiles().IsHandFaceKnown(seat)) {
-        if (CKwzpCardLayer* o = Hand().TakeTileFromHand(seat, tile)) Discards().PutThrown(seat, o);
-        Hand().InsertDrawnTile(seat);
-        Hand().RefreshSeatTiles(seat);
-    } else if (CKwzpCardLayer* o = Hand().HandTile(seat, 0)) {
-        m_handSlots[seat][0] = nullptr;
-        o->m_tile = tile;
+    bool known = false;
+    if (CKwzpCardLayer* o = Hand().TakeLeavingTile(seat, tile, &known)) {
+        if (!known) o->m_tile = tile;
         Discards().PutThrown(seat, o);
     }
     SetSelectionMode(0);

@@ -208,14 +208,7 @@ void CKwzpBoard::OnWin(const uint8_t* payload, uint32_t length) {
     } else if (kind == 4) {
         PlayVoice(seat, "gangkai");
         const int g = Seats().ChairToSeat(other);
-        CKwzpCardLayer* t = nullptr;
-        if (HandTiles().IsHandFaceKnown(g)) {
-            t = Hand().TakeTileFromHand(g, tile);
-            Hand().InsertDrawnTile(g);
-            Hand().RefreshSeatTiles(g);
-        } else if ((t = Hand().HandTile(g, 0)) != nullptr) {
-            m_handSlots[g][0] = nullptr;
-        }
+        CKwzpCardLayer* t = Hand().TakeLeavingTile(g, tile);
         // The robbed tile goes with the winner's hand; it leaves the robbed seat's row.
         ReturnToPool(t);
         ChatLine(app, Format("<c=%d>%s <c=%d>抢杠胡（ <c=%d>%s <c=%d>杠）\r\n", 0xFF0000, winner.c_str(), 0, 0xFF0000,

@@ -92,7 +92,7 @@ void ClockView::LayoutClock() {
 void ClockView::ShowClock() {
     SetShown(m_clockHand, true);
     // One tick at a time: a second show (a restore) must not leave the first tick running.
-    if (m_clockAction) m_board.CancelAction(m_clockAction);
+    CancelTick();
     const ObjectEvent tick = MakeObjectEvent(m_board.GetId(), Wire(BoardEvent::ClockTick), 0, 0);
     m_clockAction = m_board.RepeatEvent(kClockPeriodMs, -1, &tick);
     SetShown(m_clockDigits, true);

@@ -182,6 +182,20 @@ void HandView::SetSeatHand(int seat, const int32_t* list) {
     }
 }
 
+CKwzpCardLayer* HandView::TakeLeavingTile(int seat, int tile, bool* faceKnown) {
+    const bool known = m_board.HandTiles().IsHandFaceKnown(seat);
+    if (faceKnown) *faceKnown = known;
+    if (known) {
+        CKwzpCardLayer* t = TakeTileFromHand(seat, tile);
+        InsertDrawnTile(seat);
+        RefreshSeatTiles(seat);
+        return t;
+    }
+    CKwzpCardLayer* t = HandTile(seat, 0);
+    if (t) m_board.m_handSlots[seat][0] = nullptr;
+    return t;
+}
+
 CKwzpCardLayer* HandView::TakeTileFromHand(int seat, int tile) {
     if (!m_board.ValidSeat(seat) || FindTileSlot(seat, tile) < 0) return nullptr;
     CKwzpCardLayer** s = m_board.m_handSlots[seat];

@@ -36,6 +36,10 @@ public:
     void HideSeatFaces(int seat);
     void SetSeatHand(int seat, const int32_t* list);
     CKwzpCardLayer* TakeTileFromHand(int seat, int tile);
+    // A tile that leaves a seat's row (thrown, laid out, robbed). From a hand whose faces are
+    // known: that tile (null when the row does not hold it), and the row closes up; from a hidden
+    // hand: its first sprite. *faceKnown (optional) tells which it was.
+    CKwzpCardLayer* TakeLeavingTile(int seat, int tile, bool* faceKnown = nullptr);
     int SetSeatTileIds(int seat, int withDrawn, const int32_t* list);
     void SortTileRange(CKwzpCardLayer** slots, int first, int last);
     void InsertDrawnTile(int seat);
