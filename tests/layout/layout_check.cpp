@@ -46,6 +46,34 @@ std::vector<TextInkCell>& Cells() {
 
 void RecordCell(const TextInkCell& cell) { Cells().push_back(cell); }
 
+// How a surface shows its pixel buffer: the picture is a rectangle of the buffer (a surface made
+// once for its largest content shows only its top-left part), scaled to the entity's size.
+struct ShownPart {
+    int32_t bufferWidth = 0, bufferHeight = 0;
+    int32_t srcX = 0, srcY = 0, srcWidth = 1, srcHeight = 1;
+    double sx = 1, sy = 1;
+    bool Holds(int32_t x, int32_t y) const {
+        return x >= srcX && y >= srcY && x < srcX + srcWidth && y < srcY + srcHeight;
+    }
+    double FrameX(SurfaceEntity* s, double x) const { return s->GetLeft() + (x - srcX) * sx; }
+    double FrameY(SurfaceEntity* s, double y) const { return s->GetTop() + (y - srcY) * sy; }
+};
+
+ShownPart ShownPartOf(SurfaceEntity* s) {
+    ShownPart p;
+    PictureInfo info;
+    s->GetPictureInfo(&info);
+    p.bufferWidth = info.image ? info.image->width : s->GetSurfaceWidth();
+    p.bufferHeight = info.image ? info.image->height : s->GetSurfaceHeight();
+    p.srcX = info.srcX;
+    p.srcY = info.srcY;
+    p.srcWidth = std::max(1, info.width);
+    p.srcHeight = std::max(1, info.height);
+    p.sx = s->GetWidth() / p.srcWidth;
+    p.sy = s->GetHeight() / p.srcHeight;
+    return p;
+}
+
 SceneEntity* Up(SceneEntity* e) {
     SceneEntity* up = e->GetOwner() ? e->GetOwner() : e->GetParent();
     return up == e ? nullptr : up;
@@ -223,8 +251,8 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
         auto it = surfaces.find(c.pixels);
         if (it == surfaces.end() || c.width <= 0 || c.height <= 0) continue;
         SurfaceEntity* s = it->second;
-        if (s->GetSurfaceWidth() != c.bufferWidth || s->GetSurfaceHeight() != c.bufferHeight) continue;
-        const double sx = s->GetWidth() / std::max(1, c.bufferWidth), sy = s->GetHeight() / std::max(1, c.bufferHeight);
+        const ShownPart part = ShownPartOf(s);
+        if (part.bufferWidth != c.bufferWidth || part.bufferHeight != c.bufferHeight) continue;
         // The strongest ink of the cell: thin or half transparent strokes never reach the colour
         // asked for, and the player sees them paler.
         const uint32_t target = RgbOf(c.colour);
@@ -243,8 +271,9 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
                 const uint32_t px = c.pixels[size_t(y) * c.bufferWidth + x];
                 if ((px >> 24) < 128 || Distance(px, target) > nearest + 40) continue;
                 ++ink;
-                const int fx = int(s->GetLeft() - view.left + (x + 0.5) * sx);
-                const int fy = int(s->GetTop() - view.top + (y + 0.5) * sy);
+                if (!part.Holds(x, y)) continue;  // outside the part of the buffer shown
+                const int fx = int(part.FrameX(s, x + 0.5) - view.left);
+                const int fy = int(part.FrameY(s, y + 0.5) - view.top);
                 if (fx < 0 || fy < 0 || fx >= width || fy >= height) continue;
                 inFrame.push_back(frame[size_t(fy) * width + fx] & 0xFFFFFF);
                 // A half covered pixel of the stroke shows blended with what lies under the text.
@@ -288,10 +317,9 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
 
 Box RunBox(const Run& r, const EntityRect& view) {
     SurfaceEntity* s = r.surface;
-    const double sx = s->GetWidth() / std::max(1, s->GetSurfaceWidth());
-    const double sy = s->GetHeight() / std::max(1, s->GetSurfaceHeight());
-    return {s->GetLeft() - view.left + r.left * sx, s->GetTop() - view.top + r.top * sy,
-            s->GetLeft() - view.left + r.right * sx, s->GetTop() - view.top + (r.top + r.height) * sy};
+    const ShownPart part = ShownPartOf(s);
+    return {part.FrameX(s, r.left) - view.left, part.FrameY(s, r.top) - view.top, part.FrameX(s, r.right) - view.left,
+            part.FrameY(s, r.top + r.height) - view.top};
 }
 
 // The canvases of text views scrolled down: their top line may be partly scrolled away, as in any
@@ -310,7 +338,7 @@ void CheckText(const std::vector<Run>& runs, const std::set<SurfaceEntity*>& scr
     for (const Run& r : runs) {
         if (r.hidden) continue;
         SurfaceEntity* s = r.surface;
-        const double sy = s->GetHeight() / std::max(1, s->GetSurfaceHeight());
+        const double sy = ShownPartOf(s).sy;
         const Box box = RunBox(r, view);
         const std::string what = "text '" + r.text + "'";
         const std::string where = Describe(s);

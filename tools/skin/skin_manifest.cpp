@@ -313,8 +313,8 @@ const Entry kPictures[] = {
     {"btnAdvertTab", K::Button, 80, 24, 4, P::Chat, "公告", 1},
     {"btnScoreTab", K::Button, 80, 24, 4, P::Chat, "积分", 1},
     {"btnDepositTab", K::Button, 80, 24, 4, P::Chat, "银两", 1},
-    {"bitHistoryTitle", K::Plate, 64, 22, 1, P::Chat, "", kToneGreen},
-    {"jf_line", K::Plate, 2, 22, 1, P::Chat, "", kToneGold},
+    {"bitHistoryTitle", K::Plate, 64, 22, 1, P::Chat, "", kToneLight},
+    {"jf_line", K::Plate, 2, 22, 1, P::Chat, "", kToneDark},
     {"系统信息框模板", K::Template, 96, 96, 2, P::Chat, "", 0},
     {"保险箱广告", K::Glyph, 366, 56, 1, P::Chat, "保险箱  安全存银  随存随取", kToneGold},
     // Drawn at (5, caption + 5) round the stored silver's figure; its caption is written above it.
