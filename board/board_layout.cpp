@@ -114,5 +114,6 @@ void CMahjongBoard::OnLayout() {
         PlaceAt(m_btnMusicSwitch, m_volumePanel->GetLeft() + 57, m_volumePanel->GetTop() + 265);
         PlaceAt(m_btnEffectSwitch, m_volumePanel->GetLeft() + 161, m_volumePanel->GetTop() + 265);
     }
+    FollowTableTiles();
     RedrawAll();
 }

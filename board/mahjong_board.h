@@ -81,6 +81,10 @@ public:
 
     // The side panel beside the board is open (the main view tells; narrow views shrink tiles).
     void SetSidePanelOpen(bool open) override { m_geometry.SetSidePanelOpen(open); }
+    // Searches from (*x, *y) outward inside the board's rectangle (board/board_free_spot.cpp).
+    bool FindFreeSpot(int width, int height, int* x, int* y) override;
+    // Has the main view move its auto-play picture off the tiles just laid.
+    void FollowTableTiles();
     // The board's rectangle and tier metrics (board/view/board_geometry.h).
     BoardGeometry& Geometry() { return m_geometry; }
     const BoardGeometry& Geometry() const { return m_geometry; }

@@ -98,10 +98,7 @@ void CGameMainView::PlaceFloatingWidgets(const EntityRect& r) {
         m_pCentreAnim->MoveTo(cx, r.top + h / 3);
         m_pCentreAnim->Refresh();
     }
-    if (m_pAutoPlayAnim) {
-        m_pAutoPlayAnim->MoveTo(cx, r.top + h / 2 - GetAutoPlayLift(m_pAutoPlayAnim->GetHeight()));
-        m_pAutoPlayAnim->Refresh();
-    }
+    PlaceAutoPlayAnimation();
     PlaceMatchWidgets(r);
 }
 

@@ -108,6 +108,9 @@ public:
     // Slides the box in at the bottom-right corner (nothing for null).
     bool PopUpNotice(SceneEntity* box) override;
     virtual void ShowAutoPlayAnimation(int on);
+    // Under the clock, or while it shows the nearest place the board finds free of tiles and
+    // controls (under the clock again when the board finds none).
+    void PlaceAutoPlayAnimation() override;
     void PlayCentreAnimation(const char* picture);
     void HideCentreAnimation();
 

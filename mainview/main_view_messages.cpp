@@ -76,18 +76,27 @@ void CGameMainView::ShowAutoPlayAnimation(int on) {
         m_pAutoPlayAnim = CreatePicture(&info);
         if (!m_pAutoPlayAnim) return;
         m_pAutoPlayAnim->SetZ(52000.0);
-        const EntityRect r = GetMainGameRect();
-        m_pAutoPlayAnim->MoveTo(r.left + (r.right - r.left) / 2,
-                                r.top + (r.bottom - r.top) / 2 - GetAutoPlayLift(m_pAutoPlayAnim->GetHeight()));
-        m_pAutoPlayAnim->Refresh();
     }
     if (on) {
         Animate(m_pAutoPlayAnim, 0, -1, 0, 0, nullptr);
         m_pAutoPlayAnim->Activate();
+        PlaceAutoPlayAnimation();
     } else {
         CancelObjectActions(m_pAutoPlayAnim->GetId());
         m_pAutoPlayAnim->Deactivate();
     }
+    m_pAutoPlayAnim->Refresh();
+}
+
+void CGameMainView::PlaceAutoPlayAnimation() {
+    if (!m_pAutoPlayAnim) return;
+    const EntityRect r = GetMainGameRect();
+    int x = r.left + (r.right - r.left) / 2;
+    int y = r.top + (r.bottom - r.top) / 2 - GetAutoPlayLift(m_pAutoPlayAnim->GetHeight());
+    if (m_pAutoPlayAnim->IsActive() && m_boardServices)
+        m_boardServices->FindFreeSpot(static_cast<int>(m_pAutoPlayAnim->GetWidth()),
+                                      static_cast<int>(m_pAutoPlayAnim->GetHeight()), &x, &y);
+    m_pAutoPlayAnim->MoveTo(x, y);
     m_pAutoPlayAnim->Refresh();
 }
 

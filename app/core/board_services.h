@@ -63,6 +63,16 @@ public:
     // Whether the side panel beside the board is open: the main view tells on every layout, before
     // it hands the board its rectangle (narrow views shrink the tiles while it is open).
     virtual void SetSidePanelOpen(bool open) { (void)open; }
+    // The centre nearest to (*x, *y) where a width x height picture over the table (view pixels)
+    // covers none of the board's tiles and controls: true with the centre written; false, the
+    // point left as it was, when the board finds no such place.
+    virtual bool FindFreeSpot(int width, int height, int* x, int* y) {
+        (void)width;
+        (void)height;
+        (void)x;
+        (void)y;
+        return false;
+    }
 
     // ---- visit data ----
     // The match ranking list was sorted (UiEvent::BarMatchList).
@@ -291,6 +301,8 @@ public:
     virtual int IsFitWorkArea() { return 1; }
     // The auto-play picture over the table (the board switches it with the own auto-play).
     virtual void ShowAutoPlayAnimation(int on) { (void)on; }
+    // The board laid tiles anew (discards, a layout): the auto-play picture moves off them.
+    virtual void PlaceAutoPlayAnimation() {}
     // The exit board of a running match; the forced-exit request board.
     virtual void ShowExitBoard() {}
     virtual void ShowForceQuitBoard() {}

@@ -24,6 +24,7 @@ void DiscardView::MoveThrownToDiscards(int seat) {
             m_discards[seat][j] = t;
             t->m_index = j;
             m_board.ApplyTile(t);
+            m_board.FollowTableTiles();
             return;
         }
     // A full row: the tile leaves the table rather than being lost in the pool.
@@ -71,6 +72,7 @@ void DiscardView::PutThrown(int seat, CKwzpCardLayer* o) {
     o->m_hover = 0;
     m_thrown[seat] = o;
     o->Apply();
+    m_board.FollowTableTiles();
 }
 
 void DiscardView::RestoreDiscards() {
@@ -96,6 +98,7 @@ void DiscardView::RestoreDiscards() {
             m_board.ApplyTile(t);
         }
     }
+    m_board.FollowTableTiles();
 }
 
 CKwzpCardLayer* DiscardView::DiscardSlotTile(int seat, int slot) const {

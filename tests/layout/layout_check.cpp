@@ -424,6 +424,19 @@ void StartTextRecord() {
     SetTextInkObserver(RecordCell);
 }
 
+std::vector<Finding> CheckCovered(ObjectModule* scene, SceneEntity* over, const std::string& name) {
+    std::vector<Finding> out;
+    if (!scene || !over) return out;
+    const EntityRect view = scene->GetViewRect();
+    scene->ForEachObject([&](SceneEntity* e) {
+        if (e == over || !(IsControl(e) || IsTile(e)) || !Visible(e) || e->GetWidth() < 1 || e->GetHeight() < 1) return;
+        if (IsAncestor(over, e) || CoverOf(e)) return;
+        const Box ov = Intersect(BoxOf(over, view), BoxOf(e, view));
+        if (ov.r - ov.l >= 2 && ov.b - ov.t >= 2) out.push_back({"covered", name, Describe(e), BoxText(ov)});
+    });
+    return out;
+}
+
 std::vector<Finding> CheckScene(ObjectModule* scene, const std::vector<uint32_t>& frame, int32_t width,
                                 int32_t height) {
     std::vector<Finding> out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class ObjectModule;
+class SceneEntity;
 
 namespace layout {
 
@@ -26,6 +27,10 @@ struct Finding {
 
 // The findings of the scene shown in `frame` (0xAARRGGBB, width x height, the window's pixels).
 std::vector<Finding> CheckScene(ObjectModule* scene, const std::vector<uint32_t>& frame, int32_t width, int32_t height);
+
+// "covered" findings, named `name`, for each visible tile or control on the table that `over` (a
+// picture laid over the table) lies on; what lies in a window over the table is not on it.
+std::vector<Finding> CheckCovered(ObjectModule* scene, SceneEntity* over, const std::string& name);
 
 // "kind|first|second|detail", one per line.
 std::string FormatFindings(const std::vector<Finding>& findings);

@@ -6,7 +6,8 @@
 // (the own player card), safebox, keypad (three digits typed), lottery, matchwait, matchlist,
 // matchresult, matchcard (a player's match record on the docked card), replay (the replay board three steps in), faces (the face page open), chat (200 lines
 // after the face page opened and closed), marks (ting, dance, offline and auto-play marks; the
-// auto-play banner must not cover the clock or the pot panel), decisions
+// auto-play banner must not cover the clock, the pot panel or any tile or control), lateround (the
+// marks late in the round: every seat has thrown 14 to 16 tiles), decisions
 // (a round's declaration buttons with the claim row), panelopen (the table with the side panel
 // opened where the window starts with it folded), splitter (the table after two clicks on the
 // splitter's arrow, as a player makes them: the side panel must change between folded and shown each
@@ -220,8 +221,11 @@ int main(int argc, char** argv) {
     } else {
         // The folded and shown states are checked by the other screens; this one tells only the splitter's.
         findings = layout::CheckScene(objects, frame, w, h);
-        if (kind == "marks")
+        if (kind == "marks" || kind == "lateround") {
             for (layout::Finding& f : BannerCovers(view, scene.board)) findings.push_back(std::move(f));
+            for (layout::Finding& f : layout::CheckCovered(objects, view->GetAutoPlayAnimation(), "auto-play banner"))
+                findings.push_back(std::move(f));
+        }
     }
     if (!WriteFile(argv[4], testutil::EncodePng(frame.data(), uint32_t(w), uint32_t(h)))) return 7;
     if (!WriteFile(argv[5], layout::FormatFindings(findings))) return 7;

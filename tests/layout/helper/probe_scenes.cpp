@@ -8,6 +8,7 @@
 #include "board/board_fixture.h"
 #include "board/hud/kwzp_player_board.h"
 #include "board/kwzp_board.h"
+#include "board/model/table_snapshot.h"
 #include "mainview/kwzp_main_view.h"
 #include "app/core/ui_events.h"
 #include "panels/chat/chat_box.h"
@@ -85,6 +86,38 @@ void FillChat(CKwzpSystemBar* bar) {
     }
 }
 
+// The sample table late in the round: every seat has thrown 14 to 16 tiles (the own chair 1: 15),
+// tiles the table shows nowhere else, and the wall is shorter by as many.
+bool StoreLateRound(boardtest::BoardApp* app) {
+    using namespace kwzp_record;
+    boardtest::Snapshot s = boardtest::SampleTable();
+    const TableTilesView table(s.bytes.data(), s.bytes.size());
+    std::set<int32_t> shown = {s.Read(4 * RI_JOKER_INDICATOR)};
+    for (int i = 0; i < 32; ++i) shown.insert(s.Read(SN_OWN_HAND + 4 * i));
+    std::vector<int32_t> discards[4];
+    for (int c = 0; c < 4; ++c) {
+        for (int g = MELD_PENG; g <= MELD_ADDED_GANG; ++g)
+            for (int m = 0; m < table.MeldCount(g, c); ++m)
+                for (int w = 0; w < 4; ++w) shown.insert(table.MeldWord(g, c, m, w));
+        for (int i = 0; i < table.DiscardCount(c); ++i) discards[c].push_back(table.Discard(c, i));
+        shown.insert(discards[c].begin(), discards[c].end());
+    }
+    const size_t counts[4] = {16, 15, 14, 15};
+    int32_t next = 0, added = 0;
+    for (int c = 0; c < 4; ++c) {
+        while (discards[c].size() < counts[c]) {
+            // A stride through the 136 tiles so the faces differ.
+            for (next = (next + 37) % 136; shown.count(next); next = (next + 37) % 136) {}
+            shown.insert(next);
+            discards[c].push_back(next);
+            ++added;
+        }
+        s.Discards(c, discards[c]);
+    }
+    s.Word(RI_HEAD_POSITION, s.Read(4 * RI_HEAD_POSITION) + added);
+    return app->GetGameData()->StoreTableSnapshot(s.bytes.data(), s.bytes.size()) != 0;
+}
+
 int OpenMatch(const std::string& screen, Scene* s) {
     if (screen == "matchwait") {
         shot::EnterMatch(s->app, 100, 3725);
@@ -136,16 +169,17 @@ int OpenReplay(Scene* s) {
 }  // namespace
 
 bool KnownScreen(const std::string& screen) {
-    static const std::set<std::string> all = {"table",     "result",      "settings",  "exit",      "request",
-                                              "card",      "safebox",     "keypad",    "lottery",   "matchwait",
-                                              "matchlist", "matchresult", "replay",    "faces",     "chat",
-                                              "marks",     "splitter",    "decisions", "matchcard", "panelopen"};
+    static const std::set<std::string> all = {
+        "table",  "result",  "settings",  "exit",      "request",     "card",      "safebox",
+        "keypad", "lottery", "matchwait", "matchlist", "matchresult", "replay",    "faces",
+        "chat",   "marks",   "splitter",  "decisions", "matchcard",   "panelopen", "lateround"};
     return all.count(screen) != 0;
 }
 
 bool RestoresTable(const std::string& screen) { return screen != "matchwait"; }
 
 bool PrepareScreen(const std::string& screen, Scene* s) {
+    if (screen == "lateround" && !StoreLateRound(s->app)) return false;
     if (IsMatch(screen) && screen != "exit") {
         s->app->SetMatchMode(1);
         s->app->Launch().userId = 1001;
@@ -197,9 +231,9 @@ int OpenScreen(const std::string& screen, Scene* s) {
         }
     } else if (screen == "safebox" || screen == "keypad") {
         return OpenSafeBox(screen, s);
-    } else if (screen == "marks") {
+    } else if (screen == "marks" || screen == "lateround") {
         // The round's marks: the top seat declared ting and went offline, the left seat danced,
-        // the own seat is on auto-play.
+        // the own seat is on auto-play (late in the round: its discards reach under the clock).
         const int top = 1;
         if (auto* p = dynamic_cast<CKwzpPlayerBoard*>(s->board->GetPlayerBoard(top))) p->ShowOuterTingMark();
         if (auto* p = dynamic_cast<CKwzpPlayerBoard*>(s->board->GetPlayerBoard(0))) p->ShowDanceBadge();

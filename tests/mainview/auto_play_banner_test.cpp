@@ -1,0 +1,95 @@
+// The auto-play banner's place: under the clock, or the nearest free spot the board finds there,
+// asked again whenever the board lays its tiles anew.
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/core/picture_entity.h"
+#include "mainview/board_factory.h"
+#include "view_fixture.h"
+
+namespace {
+
+// A board that answers the free spot a test sets (none: the table has no free place) and writes
+// down what it was asked.
+class SpotBoard : public LayoutObject, public GameBoardServices {
+public:
+    void OnInitDone() override {}
+    void ClearTable() override {}
+    void HideTableControls() override {}
+    bool FindFreeSpot(int width, int height, int* x, int* y) override {
+        asked.push_back({width, height, *x, *y});
+        if (!spot) return false;
+        *x = spot->first;
+        *y = spot->second;
+        return true;
+    }
+    std::optional<std::pair<int, int>> spot;
+    std::vector<std::array<int, 4>> asked;
+};
+
+SpotBoard* g_spotBoard = nullptr;
+
+GameBoardParts MakeSpotBoard(CGameMainView*) {
+    g_spotBoard = new SpotBoard;
+    return {g_spotBoard, g_spotBoard};
+}
+
+class AutoPlayBannerTest : public MainViewTest {
+protected:
+    void SetUp() override {
+        MainViewTest::SetUp();
+        SetGameBoardFactory(&MakeSpotBoard);
+        AddPicture("animation_autoplaying", 160, 40, 4);
+    }
+    void TearDown() override {
+        SetGameBoardFactory(nullptr);
+        MainViewTest::TearDown();
+    }
+    std::pair<double, double> BannerAt() {
+        PictureEntity* banner = view->GetAutoPlayAnimation();
+        return banner ? std::pair{banner->GetX(), banner->GetY()} : std::pair{-1.0, -1.0};
+    }
+};
+
+TEST_F(AutoPlayBannerTest, SitsWhereTheBoardFindsRoomAndBackUnderTheClockWithoutIt) {
+    host.work = host.window = plat::Rect{0, 0, 800, 600};
+    MakeView(800, 600);
+    ASSERT_EQ(view->GetMainGame(), g_spotBoard);
+    const EntityRect r = view->GetMainGameRect();
+    // Under the clock: 27 below the board's centre.
+    const std::array<int, 4> underClock{160, 40, r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 + 27};
+    const std::pair<double, double> today{underClock[2], underClock[3]};
+
+    // Room under the clock (the board leaves the point as it was).
+    view->ShowAutoPlayAnimation(1);
+    ASSERT_NE(view->GetAutoPlayAnimation(), nullptr);
+    ASSERT_FALSE(g_spotBoard->asked.empty());
+    EXPECT_EQ(g_spotBoard->asked.back(), underClock);
+    EXPECT_EQ(BannerAt(), today);
+
+    // Discards grew under it: the board tells the view, which takes the board's new spot.
+    g_spotBoard->spot = std::pair{400, 420};
+    view->PlaceAutoPlayAnimation();
+    EXPECT_EQ(BannerAt(), (std::pair{400.0, 420.0}));
+    // A layout asks again from under the clock, not from the last spot.
+    view->OnLayout();
+    EXPECT_EQ(g_spotBoard->asked.back(), underClock);
+    EXPECT_EQ(BannerAt(), (std::pair{400.0, 420.0}));
+
+    // No free place anywhere: today's place.
+    g_spotBoard->spot.reset();
+    view->PlaceAutoPlayAnimation();
+    EXPECT_EQ(BannerAt(), today);
+
+    // Hidden, the board is not asked.
+    view->ShowAutoPlayAnimation(0);
+    const size_t asked = g_spotBoard->asked.size();
+    g_spotBoard->spot = std::pair{400, 420};
+    view->PlaceAutoPlayAnimation();
+    EXPECT_EQ(g_spotBoard->asked.size(), asked);
+    EXPECT_FALSE(view->GetAutoPlayAnimation()->IsActive());
+}
+
+}  // namespace
