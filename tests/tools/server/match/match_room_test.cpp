@@ -217,6 +217,9 @@ TEST_F(MatchRoomTest, WholeMatchFromSignUpToAwards) {
 TEST_F(MatchRoomTest, GiveUpRefundsBeforeTheStartAndLateSignUpIsRefused) {
     srv::ServerOptions o = MatchOptions();
     o.matchCountdownS = 2;
+    // A pause before each stage: played at once, the robots' later stages could end the match and
+    // open the next run before b asks again, which answers "no sign-up" in place of "washed out".
+    o.matchPauseMs = 1500;
     StartServer(o);
     TestClient& a = Joined(601);
     TestClient& b = Joined(602);
