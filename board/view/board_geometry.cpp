@@ -1,6 +1,12 @@
 #include "board/view/board_geometry.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "board/mahjong_board.h"
+#include "board/view/card_layer.h"
+#include "board/view/tile_pictures.h"
+#include "engine/graphics/image_descriptor.h"
 
 EntityRect BoardGeometry::GetBoardRect() const { return m_board.GetLayoutRect(); }
 
@@ -13,4 +19,101 @@ void BoardGeometry::SetMetrics(int, int) {
     m_tier = TierForView(m_board.GetViewWidth(), r.right - r.left, r.bottom - r.top);
     const int32_t* m = TierMetrics(m_tier);
     for (int i = 0; i < kMetricCount; ++i) m_metrics[i] = m[i];
+}
+
+TileShrink BoardGeometry::GetTileShrink() const { return TileShrinkFor(m_board.GetViewWidth(), m_sidePanelOpen); }
+
+TilePlacement BoardGeometry::Placement(int seat, int place, int meldKind, int direction, bool faceShown) const {
+    const EntityRect r = GetBoardRect();
+    TilePictureFields f;
+    f.tile = 0;
+    f.faceShown = faceShown;
+    f.direction = direction;
+    f.meldKind = meldKind;
+    f.seat = seat;
+    f.place = place;
+    const TilePictureChoice c = ChooseTilePicture(
+        f, m_board.GetViewWidth(), TierForView(m_board.GetViewWidth(), r.right - r.left, r.bottom - r.top));
+    PictureInfo info;
+    m_board.GetPictureInfo(&info, c.name.c_str(), c.frame);
+    const TileShrink shrink = GetTileShrink();
+    TilePlacement p;
+    p.left = r.left;
+    p.top = r.top;
+    p.right = r.right;
+    p.bottom = r.bottom;
+    p.w = shrink.Of(info.width);
+    p.h = shrink.Of(info.height);
+    p.seat = seat;
+    p.meldKind = meldKind;
+    p.scale = shrink.Scale();
+    p.metrics = m_metrics.data();
+    p.handSize = m_board.GetHandSize();
+    tilegeo::SetMarginsForViewHeight(p, m_board.GetViewHeight());
+    return p;
+}
+
+namespace {
+
+// Pixels between the clock and the info panel stacked on the centre line.
+constexpr double kStackGap = 4;
+
+// The smallest rectangle holding both (an empty one holds nothing).
+void Include(EntityRect& into, const TilePoint& at, double w, double h) {
+    const EntityRect t{static_cast<int32_t>(std::floor(at.x - w / 2)), static_cast<int32_t>(std::floor(at.y - h / 2)),
+                       static_cast<int32_t>(std::ceil(at.x + w / 2)), static_cast<int32_t>(std::ceil(at.y + h / 2))};
+    if (into.right <= into.left) {
+        into = t;
+        return;
+    }
+    into = {std::min(into.left, t.left), std::min(into.top, t.top), std::max(into.right, t.right),
+            std::max(into.bottom, t.bottom)};
+}
+
+}  // namespace
+
+EntityRect BoardGeometry::RightSeatColumn() const {
+    EntityRect out{};
+    // The standing tiles, and the melds' upright, crosswise and face-down tiles: the widest sets
+    // the column's left edge, the first meld lies lowest.
+    TilePlacement standing = Placement(2, PLACE_HAND, 0, 0, false);
+    for (int i = 0; i < m_board.GetHandSize(); ++i) {
+        standing.index = i;
+        standing.groupSize = m_board.GetHandSize();
+        Include(out, tilegeo::Hand(standing), standing.w, standing.h);
+    }
+    for (int direction = 0; direction < 4; ++direction)
+        for (bool face : {true, false}) {
+            const TilePlacement meld = Placement(2, PLACE_HAND, 1, direction, face);
+            Include(out, tilegeo::Hand(meld), meld.w, meld.h);
+        }
+    return out;
+}
+
+EntityRect BoardGeometry::SeatDiscards(int seat) const {
+    EntityRect out{};
+    if (seat < 0 || seat > 3) return out;
+    TilePlacement p = Placement(seat, PLACE_DISCARD, 0, 0, true);
+    // The three rows hold 12, 10 and 9 tiles before and after the own seat, 10, 8 and 7 beside it.
+    const int rows = seat % 2 ? 31 : 25;
+    for (p.index = 0; p.index < rows; ++p.index) Include(out, tilegeo::Discard(p), p.w, p.h);
+    return out;
+}
+
+BoardGeometry::CentrePlaces BoardGeometry::PlaceClockAndPanel(double clockW, double clockH, double panelW,
+                                                              double panelH) const {
+    const EntityRect r = GetBoardRect();
+    const int W = r.right - r.left, H = r.bottom - r.top;
+    const int centre = r.left + W / 2, y = r.top + H / 2 - 35;
+    CentrePlaces at{centre - clockW / 2, static_cast<double>(y), centre + panelW / 2, static_cast<double>(y)};
+    const EntityRect discards = SeatDiscards(2);
+    const bool meets = panelW > 0 && panelH > 0 && centre + panelW > discards.left && centre < discards.right &&
+                       y + panelH / 2 > discards.top && y - panelH / 2 < discards.bottom;
+    if (!meets) return at;
+    const double top = SeatDiscards(1).bottom, bottom = SeatDiscards(3).top;
+    const double clockTop = (top + bottom - (clockH + kStackGap + panelH)) / 2;
+    at.clockX = at.panelX = centre;
+    at.clockY = clockTop + clockH / 2;
+    at.panelY = clockTop + clockH + kStackGap + panelH / 2;
+    return at;
 }

@@ -27,8 +27,25 @@ public:
     EntityRect GetBoardRect() const;
     // The board's rectangle in window coordinates (the main view's rectangle of "MainGame").
     EntityRect GetMainGameRect() const { return GetBoardRect(); }
+    // How the board's tile pictures shrink (narrow views with the side panel open).
+    TileShrink GetTileShrink() const;
+    // Where a seat's tiles lie with the skin's pictures at their shown size: the right seat's
+    // column (standing tiles and melds), and a seat's discards with their three rows full.
+    EntityRect RightSeatColumn() const;
+    EntityRect SeatDiscards(int seat) const;
+    // The centres of the clock and of the info panel beside it, from their sizes: the clock left
+    // of the board's centre line and the panel right of it, at the clock's height. Where the
+    // panel would meet the right seat's discards, both stand on the centre line, the clock above
+    // the panel, midway between the top and own seats' discards.
+    struct CentrePlaces {
+        double clockX, clockY, panelX, panelY;
+    };
+    CentrePlaces PlaceClockAndPanel(double clockW, double clockH, double panelW, double panelH) const;
 
 private:
+    // A placement of a seat's tile on this board with the picture the fields choose, shrunk as shown.
+    TilePlacement Placement(int seat, int place, int meldKind, int direction, bool faceShown) const;
+
     CMahjongBoard& m_board;
     std::array<int32_t, kMetricCount> m_metrics{};
     int m_tier = 800;

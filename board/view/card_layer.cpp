@@ -242,16 +242,9 @@ void CMahjongCardLayer::ShowChoice(const TilePictureChoice& c, bool mahjongChoic
     const int32_t V = GetViewWidth();
     if (V < 1024) {
         const int32_t w = static_cast<int32_t>(PictureWidth()), h = static_cast<int32_t>(PictureHeight());
-        if (m_board && m_board->Geometry().IsSidePanelOpen()) {
-            m_scale = V <= 800 ? 0.75 : 0.83;
-            if (V <= 800)
-                m_picture->SetSize(3 * w / 4, 3 * h / 4);
-            else
-                m_picture->SetSize(5 * w / 6, 5 * h / 6);
-        } else {
-            m_scale = 1.0;
-            m_picture->SetSize(w, h);
-        }
+        const TileShrink shrink = TileShrinkFor(V, m_board && m_board->Geometry().IsSidePanelOpen());
+        m_scale = shrink.Scale();
+        m_picture->SetSize(shrink.Of(w), shrink.Of(h));
     }
 }
 

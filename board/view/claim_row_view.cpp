@@ -17,6 +17,13 @@ void ClaimRowView::SetFace(Button* b, const char* picture) {
     b->Refresh();
 }
 
+namespace {
+
+// Pixels between the claim row's end and the right seat's tiles.
+constexpr int kClaimRowGap = 4;
+
+}  // namespace
+
 int ClaimRowView::ChiAllowed() {
     CKwzpGameData* gd = m_board.GetGameData();
     return gd ? gd->IsChiAllowed() : 0;
@@ -39,8 +46,14 @@ int ClaimRowView::PlaceClaimRow(int defaultSize, int gapY, int fromBottom) {
     }
     const int chi = ChiAllowed();
     const int n = 4 + (chi ? 1 : 0);
-    const int x0 = L + W / 2 + (W / 2 - n * bw - 10) / 2 + gx + bw / 2;
+    int x0 = L + W / 2 + (W / 2 - n * bw - 10) / 2 + gx + bw / 2;
     const int y = r.bottom - fromBottom - b->Geometry().GetMetrics()[1] - bh / 2 - gy;
+    // On a narrow table the row's last button would lie on the right seat's lowest meld: the row
+    // moves left just enough to end a few pixels before the column.
+    const EntityRect column = b->Geometry().RightSeatColumn();
+    const int right = x0 + (n - 1) * bw + bw - bw / 2;
+    if (y - bh / 2 < column.bottom && y + bh / 2 > column.top && right > column.left - kClaimRowGap)
+        x0 -= right - (column.left - kClaimRowGap);
     PlaceAt(b->m_btnGuo, x0 - 10, y);
     PlaceAt(b->m_btnHu, x0 + bw, y);
     PlaceAt(b->m_btnGang, x0 + 2 * bw, y);

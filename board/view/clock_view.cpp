@@ -5,7 +5,9 @@
 
 #include "board/board_visibility.h"
 #include "board/mahjong_board.h"
+#include "board/view/info_panel_view.h"
 #include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
 
 namespace {
@@ -81,12 +83,13 @@ void ClockView::StepClockHand(int32_t* steps) {
 }
 
 void ClockView::LayoutClock() {
-    const EntityRect r = m_board.Geometry().GetBoardRect();
-    const int W = r.right - r.left, H = r.bottom - r.top;
-    const double w = m_clockHand ? m_clockHand->GetWidth() : 0.0;
-    const double x = r.left + W / 2 - w / 2, y = r.top + H / 2 - 35;
-    PlaceAt(m_clockHand, x, y);
-    PlaceAt(m_clockDigits, x + 1, y);
+    // Beside the info panel, or above it where the two do not fit between the side seats' discards.
+    SurfaceEntity* panel = m_board.InfoPanel().m_infoSurface;
+    const BoardGeometry::CentrePlaces at = m_board.Geometry().PlaceClockAndPanel(
+        m_clockHand ? m_clockHand->GetWidth() : 0.0, m_clockHand ? m_clockHand->GetHeight() : 0.0,
+        panel ? panel->GetWidth() : 0.0, panel ? panel->GetHeight() : 0.0);
+    PlaceAt(m_clockHand, at.clockX, at.clockY);
+    PlaceAt(m_clockDigits, at.clockX + 1, at.clockY);
 }
 
 void ClockView::ShowClock() {

@@ -77,9 +77,12 @@ const InfoPanelView::PanelForm& InfoPanelView::PaintBackground(SceneObject* boar
 }
 
 void InfoPanelView::PlacePanel(CMahjongBoard& board, SurfaceEntity* panel) {
-    const EntityRect r = board.Geometry().GetBoardRect();
-    const int W = r.right - r.left, H = r.bottom - r.top;
-    panel->MoveTo(r.left + W / 2 + panel->GetWidth() / 2, r.top + H / 2 - 35);
+    PictureEntity* hand = board.Clock().ClockHand();
+    const BoardGeometry::CentrePlaces at = board.Geometry().PlaceClockAndPanel(
+        hand ? hand->GetWidth() : 0.0, hand ? hand->GetHeight() : 0.0, panel->GetWidth(), panel->GetHeight());
+    panel->MoveTo(at.panelX, at.panelY);
+    // The panel's size (its form) decides whether the clock stands beside it or above it.
+    board.Clock().LayoutClock();
 }
 
 void InfoPanelView::CreateInfoPanels() {
@@ -98,6 +101,8 @@ void InfoPanelView::CreateInfoSurface() {
     m_board.GetPictureInfo(&bk, kBigForm.background, 0);
     m_infoSurface = m_board.CreateSurface(bk.width > 0 ? bk.width : 1, bk.height > 0 ? bk.height : 1, kInfoPanelKey);
     if (!m_infoSurface) return;
+    // A panel of the table by name, as the name plates are.
+    m_infoSurface->SetName("InfoPanel");
     m_infoSurface->DrawPicture(&bk, 0, 0, 0, 0, 0.0, 1.0);
     m_infoSurface->SetZ(10500.0);
     m_infoTileSurface = m_board.CreateSurface(26, 38, kInfoPanelKey);

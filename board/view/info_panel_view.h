@@ -45,7 +45,8 @@ protected:
     static void DrawLabel(SceneObject* board, SurfaceEntity* target, const char* name, int x, int y);
     // Clears the panel and gives it the form's background and size; answers the form.
     static const PanelForm& PaintBackground(SceneObject* board, SurfaceEntity* panel);
-    // The panel's left edge on the board's centre line, at the clock's height.
+    // The panel's left edge on the board's centre line, at the clock's height, or below the clock
+    // on that line where it would meet the right seat's discards (BoardGeometry::PlaceClockAndPanel).
     static void PlacePanel(CMahjongBoard& board, SurfaceEntity* panel);
 
     CMahjongBoard& m_board;

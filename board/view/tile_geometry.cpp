@@ -36,6 +36,11 @@ int TierForView(int viewWidth, int boardWidth, int boardHeight) {
     return 1600;
 }
 
+TileShrink TileShrinkFor(int viewWidth, bool sidePanelOpen) {
+    if (viewWidth >= 1024 || !sidePanelOpen) return {};
+    return viewWidth <= 800 ? TileShrink{3, 4} : TileShrink{5, 6};
+}
+
 const int32_t* TierMetrics(int tier) {
     switch (tier) {
     case 1024:

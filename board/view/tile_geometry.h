@@ -12,6 +12,15 @@ int TierForView(int viewWidth, int boardWidth, int boardHeight);
 // The metric record of a tier (tier 800 for an unknown value).
 const int32_t* TierMetrics(int tier);
 
+// How much a tile picture shrinks: views under 1024 wide with the side panel open show the pictures
+// at 3/4 (800 wide and less) or 5/6 of their size; sizes in whole pixels, truncated.
+struct TileShrink {
+    int32_t num = 1, den = 1;
+    double Scale() const { return static_cast<double>(num) / den; }
+    int32_t Of(int32_t size) const { return num * size / den; }
+};
+TileShrink TileShrinkFor(int viewWidth, bool sidePanelOpen);
+
 // Everything a placement reads.
 struct TilePlacement {
     int32_t left = 0, top = 0, right = 0, bottom = 0;  // board rectangle

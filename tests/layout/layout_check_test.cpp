@@ -21,9 +21,10 @@ struct Size {
 };
 
 const Size kSizes[] = {{800, 600}, {1024, 768}, {1366, 768}, {1920, 1080}};
-const char* const kScreens[] = {"table",  "result",  "settings",  "exit",      "request",     "card",     "safebox",
-                                "keypad", "lottery", "matchwait", "matchlist", "matchresult", "replay",   "faces",
-                                "chat",   "marks",   "decisions", "matchcard", "panelopen",   "lateround"};
+const char* const kScreens[] = {"table",     "result",        "settings", "exit",      "request",   "card",
+                                "safebox",   "keypad",        "lottery",  "matchwait", "matchlist", "matchresult",
+                                "replay",    "faces",         "chat",     "marks",     "decisions", "matchcard",
+                                "panelopen", "decisionsopen", "lateround"};
 
 // Findings reviewed and let stand, each with why: screen and size ("*": any) and a pattern for
 // the whole line "kind|first|second|detail" ('*' any text, as in file names).
@@ -33,16 +34,11 @@ struct Known {
     const char8_t* pattern;
 };
 const Known kKnownFindings[] = {
-    // At 800x600 the side panel lies beyond the window's right edge; bringing it back by the
-    // splitter is the side panel's own change.
+    // At 800x600 the window starts with the side panel folded: the game's layout lays it beyond
+    // the window's right edge, and the splitter's tab at the edge brings it back (SplitterCheck).
     {"*", "800x600", u8"outside|Button#19840*|window|*, wholly"},
     {"*", "800x600", u8"outside|*ScrollBar|window|*, wholly"},
     {"*", "800x600", u8"outside|* in CKwzpInputBar 'InputBar'|window|*, wholly"},
-    // At 800x600 with the side panel opened the board is 548 wide: the claim row's last button
-    // lies on the right seat's lowest meld. The game's own place; no free spot on that board takes
-    // the row (the declaration buttons fill its left), and the window starts with the panel folded
-    // at this size.
-    {"panelopen", "800x600", u8"overlap|CKwzpCardLayer seat 2 place 2 meld|Button#80001130|*"},
     // The exit request box names the asker in the system's pure red, 3.5:1 on its light face.
     {"request", "*", u8"contrast|text '*'|SurfaceEntity|*, #FF0000 14px @*"},
 };

@@ -166,13 +166,25 @@ int OpenReplay(Scene* s) {
     return 0;
 }
 
+// The side panel opened by its splitter where the window starts with it folded (800 wide): the
+// narrower table must still hold every tile and control.
+int OpenSidePanel(Scene* s) {
+    CSplitterBar* splitter = s->view->GetSplitter();
+    if (!splitter) return 4;
+    if (!splitter->IsExpanded()) {
+        const ObjectEvent open = MakeObjectEvent(splitter->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
+        splitter->HandleEvent(&open);
+    }
+    return splitter->IsExpanded() ? 0 : 4;
+}
+
 }  // namespace
 
 bool KnownScreen(const std::string& screen) {
     static const std::set<std::string> all = {
-        "table",  "result",  "settings",  "exit",      "request",     "card",      "safebox",
-        "keypad", "lottery", "matchwait", "matchlist", "matchresult", "replay",    "faces",
-        "chat",   "marks",   "splitter",  "decisions", "matchcard",   "panelopen", "lateround"};
+        "table",    "result",    "settings",  "exit",        "request",       "card",     "safebox", "keypad",
+        "lottery",  "matchwait", "matchlist", "matchresult", "replay",        "faces",    "chat",    "marks",
+        "splitter", "decisions", "matchcard", "panelopen",   "decisionsopen", "lateround"};
     return all.count(screen) != 0;
 }
 
@@ -241,21 +253,15 @@ int OpenScreen(const std::string& screen, Scene* s) {
             if (GameUserRecord* r = s->app->SeatRecord(c)) r->chair = c;
         s->board->OnAutoPlayStarted(s->app->GetMyChair());
         s->board->OnPlayerOffline(s->app->GetUserIdAtChair(s->board->Seats().SeatToChair(top)));
-    } else if (screen == "decisions") {
+    } else if (screen == "decisions" || screen == "decisionsopen") {
         // A round's start: the declaration buttons (ting, koudajiang, cancel) and the claim row
-        // the first turn brings back.
+        // the first turn brings back; on decisionsopen the side panel is opened first.
+        if (screen == "decisionsopen")
+            if (const int failed = OpenSidePanel(s)) return failed;
         s->board->Declare().ShowDeclareButtons(1, 0);
         s->board->ClaimRow().ShowClaimButtonRow(1);
     } else if (screen == "panelopen") {
-        // The side panel opened by its splitter where the window starts with it folded (800 wide):
-        // the narrower table must still hold every tile and control.
-        CSplitterBar* splitter = s->view->GetSplitter();
-        if (!splitter) return 4;
-        if (!splitter->IsExpanded()) {
-            const ObjectEvent open = MakeObjectEvent(splitter->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
-            splitter->HandleEvent(&open);
-        }
-        if (!splitter->IsExpanded()) return 4;
+        return OpenSidePanel(s);
     } else if (screen == "lottery") {
         boardtest::ShowLotteryScene(s->board, 0);
     } else if (IsMatch(screen)) {

@@ -1,0 +1,176 @@
+// The controls on the narrow table (an 800x600 window with the side panel open: a board 536 wide
+// whose tile pictures shrink to 3/4) against the tiles of every seat, with the skin's sizes of the
+// tiles and buttons; the wider boards beside it keep their places.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/hud/kwzp_info_panel.h"
+#include "board/hud_fixture.h"
+#include "board/view/wall_view.h"
+
+namespace boardtest {
+namespace {
+
+struct Board {
+    const char* name;
+    int viewW, viewH;
+    EntityRect rect;
+    bool panelOpen;
+};
+
+const Board kNarrow{"800x600 panel open", 800, 600, {1, 25, 537, 596}, true};
+const Board kBoards[] = {
+    kNarrow,
+    {"800x600 panel folded", 800, 600, {1, 25, 787, 596}, false},
+    {"1024x768 panel open", 1024, 768, {1, 25, 761, 764}, true},
+};
+
+bool Meet(SceneEntity* a, SceneEntity* b) {
+    return std::min(a->GetRight(), b->GetRight()) - std::max(a->GetLeft(), b->GetLeft()) >= 1 &&
+           std::min(a->GetBottom(), b->GetBottom()) - std::max(a->GetTop(), b->GetTop()) >= 1;
+}
+
+std::string Where(SceneEntity* e) {
+    return "(" + std::to_string(e->GetLeft()) + "," + std::to_string(e->GetTop()) + ")-(" +
+           std::to_string(e->GetRight()) + "," + std::to_string(e->GetBottom()) + ")";
+}
+
+class NarrowBoardTest : public HudTest {
+protected:
+    void SetUp() override {
+        HudTest::SetUp();
+        // The skin's sizes: the claim buttons are narrower than the fixture's, and the tiles of
+        // the 800 tier (standing, lying, the side seats' standing tiles, face-down ones).
+        for (const char* b : {"btn_Guo_big", "btn_Hu_big", "btn_Gang_big", "btn_Peng_big", "btn_Chi_big"})
+            AddPicture(b, 44, 40);
+        for (const char* t : {"800_largecard", "800_tancard"}) AddPicture(t, 50, 72);
+        for (const char* t : {"800_middle0", "800_middle2", "1366_deal02"}) AddPicture(t, 36, 30);
+        for (const char* t : {"800_middle1", "800_middle3", "1366_deal13", "800_side1"}) AddPicture(t, 26, 38);
+        for (const char* t : {"800_side0", "800_side2"}) AddPicture(t, 20, 39);
+        AddPicture("clock_hand_big", 80, 80);
+        CreateControls();
+    }
+    void Open(const Board& b, const Snapshot& s) {
+        ASSERT_TRUE(Store(s));
+        board->Geometry().SetSidePanelOpen(b.panelOpen);
+        SetView(b.viewW, b.viewH, b.rect);
+        board->RestoreTable();
+        board->OnLayout();
+    }
+    // The tiles on the table (in the pool, placed and shown).
+    std::vector<CKwzpCardLayer*> ShownTiles(int place = -1) {
+        std::vector<CKwzpCardLayer*> out;
+        for (CKwzpCardLayer* t : board->Pool())
+            if (t && t->m_place != PLACE_FREE && t->m_present && t->IsActive() && (place < 0 || t->m_place == place))
+                out.push_back(t);
+        return out;
+    }
+    // Discards as far as their rows reach: 21 before and after the own seat (the second row
+    // spans what a full one does, a third lies within the first two), 18 in the side seats'
+    // columns (a third lies between them). The restore's sprites run short past that.
+    static Snapshot FullDiscards() {
+        Snapshot s = SampleTable();
+        // Tiles the sample's hands and melds do not hold.
+        const std::set<int32_t> held = {40,  45,  46,  47,  49,  58,  72,  73,  74,
+                                        100, 108, 110, 111, 115, 117, 122, 124, 129};
+        int32_t next = 28;
+        for (int chair = 0; chair < 4; ++chair) {
+            std::vector<int32_t> tiles;
+            while (tiles.size() < (chair % 2 ? 21u : 18u)) {
+                if (!held.count(next)) tiles.push_back(next);
+                ++next;
+            }
+            s.Discards(chair, tiles);
+        }
+        return s;
+    }
+};
+
+TEST_F(NarrowBoardTest, ClaimRowAndDeclarationsClearTheRightSeatsMelds) {
+    const struct {
+        const Board& board;
+        int chi;
+        bool fullWall;  // a round's start: every stack of the own wall still stands
+        double passX;   // where the pass button stands
+    } cases[] = {
+        // The row's peng ends 4 px left of the right seat's melds (their left edge 442.5).
+        {kNarrow, 0, false, 274},
+        {kNarrow, 0, true, 274},
+        {kNarrow, 1, true, 230},
+        // Elsewhere the row keeps its place.
+        {kBoards[1], 0, false, 509},
+        {kBoards[2], 0, false, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.board.name) + (c.chi ? " with chi" : "") + (c.fullWall ? " full wall" : ""));
+        Snapshot s = SampleTable();
+        s.Word(kwzp_record::RI_CHI_ALLOWED, c.chi);
+        Open(c.board, s);
+        if (c.fullWall)
+            for (int p = 0; p < kWallEntries; ++p)
+                if (CKwzpCardLayer* t = board->Wall().WallTile(p); t && t->m_seat == 3) {
+                    t->m_present = 1;
+                    t->Activate();
+                }
+        board->Declare().ShowDeclareButtons(1, 0);
+        board->ClaimRow().ShowClaimButtonRow(1);
+        board->ClaimRow().LayoutClaimButtons();
+        EXPECT_EQ(board->m_btnGuo->GetX(), c.passX);
+        std::vector<Button*> shown;
+        for (Button* b : {board->m_btnGuo, board->m_btnHu, board->m_btnGang, board->m_btnPeng, board->m_btnChi,
+                          board->m_btnTing2, board->m_btnKouDaJiang, board->m_btnCancelTing2})
+            if (b->IsActive()) shown.push_back(b);
+        ASSERT_EQ(shown.size(), 7u + c.chi);
+        const std::vector<CKwzpCardLayer*> tiles = ShownTiles();
+        ASSERT_GT(tiles.size(), 60u);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            Button* b = shown[i];
+            EXPECT_GE(b->GetLeft(), c.board.rect.left) << b->GetCommand().code << " " << Where(b);
+            EXPECT_LE(b->GetRight(), c.board.rect.right) << b->GetCommand().code << " " << Where(b);
+            for (CKwzpCardLayer* t : tiles)
+                EXPECT_FALSE(Meet(b, t)) << b->GetCommand().code << " " << Where(b) << " on seat " << t->m_seat
+                                         << " place " << t->m_place << " " << Where(t);
+            for (size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(Meet(b, shown[j])) << b->GetCommand().code << " on " << shown[j]->GetCommand().code;
+        }
+    }
+}
+
+TEST_F(NarrowBoardTest, InfoPanelAndClockClearEverySeatsDiscards) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Open(b, FullDiscards());
+        board->InfoPanel().ShowInfoPanel(1);
+        board->Clock().ShowClock();
+        SceneEntity* panel = board->InfoPanel().m_infoSurface;
+        SceneEntity* clock = board->Clock().ClockHand();
+        ASSERT_NE(panel, nullptr);
+        // The last of the 78 stands as the thrown tile at its seat.
+        ASSERT_EQ(ShownTiles(PLACE_DISCARD).size() + ShownTiles(PLACE_THROWN).size(), 78u);
+        for (SceneEntity* e : {panel, clock}) {
+            EXPECT_GE(e->GetLeft(), b.rect.left) << Where(e);
+            EXPECT_LE(e->GetRight(), b.rect.right) << Where(e);
+            for (CKwzpCardLayer* t : ShownTiles())
+                EXPECT_FALSE(Meet(e, t)) << Where(e) << " on seat " << t->m_seat << " place " << t->m_place << " "
+                                         << Where(t);
+        }
+        EXPECT_FALSE(Meet(panel, clock)) << Where(panel) << " " << Where(clock);
+        const int centre = b.rect.left + (b.rect.right - b.rect.left) / 2;
+        if (&b == &kBoards[0]) {
+            // Stacked on the centre line, the clock above the panel.
+            EXPECT_EQ(panel->GetX(), centre);
+            EXPECT_EQ(clock->GetX(), centre);
+            EXPECT_LT(clock->GetBottom(), panel->GetTop());
+        } else {
+            // Side by side as ever: the clock's right edge and the panel's left edge on the line.
+            EXPECT_EQ(panel->GetLeft(), centre);
+            EXPECT_EQ(clock->GetRight(), centre);
+            EXPECT_EQ(clock->GetY(), panel->GetY());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace boardtest
