@@ -12,6 +12,7 @@
 #include "mainview/kwzp_main_view.h"
 #include "app/core/ui_events.h"
 #include "panels/chat/chat_box.h"
+#include "panels/input/input_bar.h"
 #include "engine/widgets/skin/face_page.h"
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/skin/box_events.h"
@@ -84,6 +85,8 @@ void FillChat(CKwzpSystemBar* bar) {
         }
         box->AppendText(line.c_str());
     }
+    // A line being typed: the input shows it in the chat's own face and size.
+    if (CInputBar* input = bar->GetInputBar(); input && input->GetEdit()) input->GetEdit()->AppendText("大家好 Hi 123");
 }
 
 // The sample table late in the round: every seat has thrown 14 to 16 tiles (the own chair 1: 15),
