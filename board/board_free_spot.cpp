@@ -10,13 +10,7 @@
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
-#include "engine/widgets/button.h"
-#include "engine/widgets/check_box.h"
-#include "engine/widgets/label.h"
-#include "engine/widgets/progress_bar.h"
-#include "engine/widgets/rich_edit.h"
-#include "engine/widgets/scroll_bar.h"
-#include "engine/widgets/text_button.h"
+#include "engine/widgets/widget_support.h"
 
 namespace {
 
@@ -40,9 +34,7 @@ bool IsTileOrControl(SceneEntity* e) {
     // A named surface is a panel of its own (a name plate's, the info panel).
     if (dynamic_cast<SurfaceEntity*>(e) && e->GetName()) return true;
     if (dynamic_cast<PictureEntity*>(e) && OnPlate(e)) return true;
-    return dynamic_cast<Button*>(e) || dynamic_cast<CheckBox*>(e) || dynamic_cast<TextButton*>(e) ||
-           dynamic_cast<RichEdit*>(e) || dynamic_cast<Label*>(e) || dynamic_cast<ScrollBar*>(e) ||
-           dynamic_cast<ProgressBar*>(e);
+    return widgets::IsControl(e);
 }
 
 // Shown and placed: an object never moved still stands at the scene's far corner.

@@ -5,10 +5,23 @@
 #include "engine/core/input_module.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
+#include "engine/widgets/check_box.h"
+#include "engine/widgets/label.h"
+#include "engine/widgets/progress_bar.h"
+#include "engine/widgets/rich_edit.h"
+#include "engine/widgets/scroll_bar.h"
+#include "engine/widgets/text_button.h"
 
 const char* const WIDGET_FACE = "宋体";
 
 namespace widgets {
+
+bool IsControl(SceneEntity* e) {
+    return dynamic_cast<Button*>(e) || dynamic_cast<CheckBox*>(e) || dynamic_cast<TextButton*>(e) ||
+           dynamic_cast<RichEdit*>(e) || dynamic_cast<Label*>(e) || dynamic_cast<ScrollBar*>(e) ||
+           dynamic_cast<ProgressBar*>(e);
+}
 
 void PostIfSet(SceneEntity* from, const ObjectEvent& ev) {
     if (from && ev.target != 0 && ev.code != 0) from->PostEvent(&ev);

@@ -38,6 +38,10 @@ namespace widgets {
 
 // Posts a copy when the event has a receiver and a code.
 void PostIfSet(SceneEntity* from, const ObjectEvent& ev);
+
+// Whether the entity is a control a player reads or works (a button, check box, text button,
+// edit, label, scroll bar or progress bar): nothing laid over the table may cover one.
+bool IsControl(SceneEntity* e);
 // Sends at once when the event has a receiver and a code.
 void SendIfSet(SceneEntity* from, const ObjectEvent& ev);
 // The hand or arrow cursor: through "object_cursor" when it exists, else the system cursor.

@@ -20,16 +20,12 @@
 #include "engine/graphics/font_renderer.h"
 #include "engine/graphics/text_ink.h"
 #include "engine/widgets/button.h"
-#include "engine/widgets/check_box.h"
 #include "engine/widgets/dialog_box.h"
-#include "engine/widgets/label.h"
 #include "engine/widgets/menu.h"
-#include "engine/widgets/progress_bar.h"
 #include "engine/widgets/prompt_box.h"
-#include "engine/widgets/rich_edit.h"
 #include "engine/widgets/rich_text_view.h"
-#include "engine/widgets/scroll_bar.h"
 #include "engine/widgets/text_button.h"
+#include "engine/widgets/widget_support.h"
 #include "platform/textcodec.h"
 
 namespace layout {
@@ -145,9 +141,7 @@ bool IsControl(SceneEntity* e) {
     // tiles or controls either.
     if (auto* s = dynamic_cast<SurfaceEntity*>(e); s && !NameOf(e).empty() && !IsCoverLayer(e)) return true;
     if (IsPlateBadge(e)) return true;
-    return dynamic_cast<Button*>(e) || dynamic_cast<CheckBox*>(e) || dynamic_cast<TextButton*>(e) ||
-           dynamic_cast<RichEdit*>(e) || dynamic_cast<Label*>(e) || dynamic_cast<ScrollBar*>(e) ||
-           dynamic_cast<ProgressBar*>(e);
+    return widgets::IsControl(e);
 }
 
 std::string ClassName(SceneEntity* e) {
