@@ -1,9 +1,14 @@
 // The game board's replay board: made when the application plays a replay, when the room asks
 // for recordings, or when the player's setting records every round (on by default).
+#include <cstring>
+#include <vector>
+
 #include "app/core/kwzp_app.h"
-#include "board/kwzp_board.h"
 #include "app/core/replay_board.h"
+#include "app/notifications/notify_records.h"
+#include "board/kwzp_board.h"
 #include "engine/core/visual_object.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -46,6 +51,51 @@ SceneEntity* CKwzpBoard::MakeReplayBoard(bool matchReplay) {
     }
     if (ReplayBoardServices* services = AsReplay(replay)) services->SetMaxStepWait(kReplayMaxStepWaitOnBoard);
     return replay;
+}
+
+namespace {
+
+constexpr uint32_t kCardCaughtId = 229160;
+constexpr size_t kCardCaughtWords = 8;
+
+void SendOwnMove(SceneEntity* replayBoard, uint32_t id, const int32_t* words, size_t count) {
+    ReplayBoardServices* replay = AsReplay(replayBoard);
+    if (!replay) return;
+    std::vector<uint8_t> bytes(4 * count);
+    for (size_t i = 0; i < count; ++i) plat::StoreLe32(bytes.data() + 4 * i, static_cast<uint32_t>(words[i]));
+    replay->RecordOwnMove(id, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+}  // namespace
+
+void CKwzpBoard::RecordOwnMeld(uint32_t id, const int32_t* meld, int replacementTile, int replacementPosition) {
+    // The words the others' record holds: owner, source, the claimed tile and the own tiles; the
+    // request's identity words and the reply's words are not part of it.
+    if (!Tiles().ValidTile(replacementTile) || replacementPosition < 0 || replacementPosition >= kWallEntries)
+        replacementTile = replacementPosition = -1;
+    NtfMeldLaid r{};
+    r.owner = MyChair();
+    r.source = meld[MP_SOURCE];
+    r.claimed = meld[MP_CLAIMED];
+    for (int i = 0; i < 3; ++i) r.own[i] = meld[MP_OWN + i];
+    r.replacementTile = replacementTile;
+    r.replacementPosition = replacementPosition;
+    int32_t words[MP_WORDS];
+    std::memcpy(words, &r, sizeof r);
+    SendOwnMove(m_replayBoard, id, words, MP_WORDS);
+}
+
+void CKwzpBoard::RecordOwnDraw(int tile, int position) {
+    // The board draws only a tile it knows from a place on the wall.
+    if (!Tiles().ValidTile(tile) || position < 0 || position >= kWallEntries) return;
+    NtfCardCaught r{};
+    r.chair = MyChair();
+    r.tile = tile;
+    r.position = position;
+    r.faceDownPosition = -1;
+    int32_t words[kCardCaughtWords] = {};
+    std::memcpy(words, &r, sizeof r);
+    SendOwnMove(m_replayBoard, kCardCaughtId, words, kCardCaughtWords);
 }
 
 const uint8_t* CKwzpBoard::GetReplayFileData(size_t* size) {

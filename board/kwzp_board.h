@@ -268,6 +268,11 @@ public:
     SceneEntity* MakeReplayBoard(bool matchReplay) override;
     const uint8_t* GetReplayFileData(size_t* size) override;
     const uint8_t* GetReplayTableBlock(size_t* size) override;
+    // The own melds and replacement draws the server tells every chair but the melder's: the
+    // recorder gets them as the records the others got (the meld's 20 words; a concealed gang
+    // carries its replacement, the other gangs' replacements go as own draws).
+    void RecordOwnMeld(uint32_t id, const int32_t* meld, int replacementTile = -1, int replacementPosition = -1);
+    void RecordOwnDraw(int tile, int position);
 
 private:
     LotteryWindow m_lottery{*this};

@@ -21,6 +21,7 @@
 #include "engine/widgets/skin/splitter_bar.h"
 #include "panels/lists/user_list_block.h"
 #include "panels/safebox/num_keypad_dlg.h"
+#include "replay/game_replay.h"
 #include "platform/startup_trace.h"
 
 namespace {
@@ -198,6 +199,19 @@ private:
                 if (!FindClickPoint(scene, e, &x, &y)) return;
                 std::snprintf(line, sizeof line, "button %u %d %d\n", button->GetCommand().code, x, y);
             } else if (auto* tile = dynamic_cast<CMahjongCardLayer*>(e)) {
+                // What lies on the table, for comparing a table with another (a replay's end with
+                // the live one): "meld SEAT TILE KIND" (TILE -1 face down), "discard SEAT TILE".
+                if (tile->m_place == PLACE_HAND && tile->m_meldKind != 0 && !tile->m_standing) {
+                    std::snprintf(line, sizeof line, "meld %d %d %d\n", tile->m_seat,
+                                  tile->m_faceShown ? tile->m_tile : -1, tile->m_meldKind);
+                    text += line;
+                    return;
+                }
+                if (tile->m_place == PLACE_DISCARD || tile->m_place == PLACE_THROWN) {
+                    std::snprintf(line, sizeof line, "discard %d %d\n", tile->m_seat, tile->m_tile);
+                    text += line;
+                    return;
+                }
                 // Standing hand tiles only: melds lie in the hand's row too.
                 if (tile->m_place != PLACE_HAND || tile->m_disabled || tile->m_meldKind != 0) return;
                 const bool clickable = FindClickPoint(scene, e, &x, &y);
@@ -233,6 +247,12 @@ private:
             // The wall's tiles left (the 剩牌 figure): a new round's table must not keep the old one.
             if (auto* board = dynamic_cast<CKwzpBoard*>(e)) {
                 std::snprintf(line, sizeof line, "wall %d\n", board->GetTilesLeft());
+                text += line;
+            }
+            // A replay's place: "replay NEXT COUNT", at its end when NEXT is COUNT.
+            if (auto* replay = dynamic_cast<CGameReplay*>(e); replay && replay->Image().IsLoaded()) {
+                std::snprintf(line, sizeof line, "replay %u %u\n", replay->GetRecordIndex(),
+                              replay->Image().RecordCount());
                 text += line;
             }
         });

@@ -5,6 +5,7 @@
 
 #include "app/core/game_app.h"
 #include "app/windows/frame_window.h"
+#include "engine/core/layout_object.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
@@ -13,8 +14,11 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/progress_bar.h"
 #include "engine/widgets/widget_support.h"
+#include "platform/bytes.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/textcodec.h"
+#include "rules/gamedata/kwzp_game_data.h"
 
 namespace {
 
@@ -318,19 +322,61 @@ bool CGameReplay::LoadFile(const std::string& path) {
         UpdateButtons();
         return false;
     }
+    m_loadedPath = path;
     if (CGameApp* app = App()) app->SetReplayMode(1);
     Reset();
     if (m_progress) m_progress->SetInteractive(true);
     return true;
 }
 
+namespace {
+
+bool HoldsReplays(const std::string& folder) {
+    const std::string ext = kReplayExtension;
+    for (const plat::DirEntry& e : plat::ListDirectory(folder)) {
+        if (e.isDirectory || e.name.size() < ext.size()) continue;
+        std::string tail = e.name.substr(e.name.size() - ext.size());
+        std::transform(tail.begin(), tail.end(), tail.begin(), plat::AsciiLower);
+        if (tail == ext) return true;
+    }
+    return false;
+}
+
+// The first "<user>/<title>/" folder under root that holds replays, the given user's first.
+std::string FirstReplayFolder(const std::string& root, const std::string& firstUser) {
+    std::vector<std::string> users{firstUser};
+    for (const plat::DirEntry& e : plat::ListDirectory(root))
+        if (e.isDirectory && e.name != firstUser) users.push_back(e.name);
+    for (const std::string& user : users)
+        for (const plat::DirEntry& e : plat::ListDirectory(root + user + "/"))
+            if (e.isDirectory && HoldsReplays(root + user + "/" + e.name + "/"))
+                return root + user + "/" + e.name + "/";
+    return {};
+}
+
+}  // namespace
+
+std::string CGameReplay::ChooserFolder() const {
+    CGameApp* app = App();
+    const std::string root = GetHallDataDir() + "replays/";
+    if (!app) return root;
+    // The recorder's folder of the own user and game; a client started on a file knows neither
+    // the game's title nor (until the file is read) the user: it lists the folder of the replay it
+    // plays when that is one of the data folder's, else the first of them that holds replays.
+    const std::string user = std::to_string(app->GetUserId());
+    const std::string own = root + user + "/" + SafeReplayName(app->GetGameTitle());
+    if (HoldsReplays(own)) return own;
+    const size_t cut = m_loadedPath.find_last_of("/\\");
+    const std::string played = cut == std::string::npos ? std::string() : m_loadedPath.substr(0, cut + 1);
+    if (played.compare(0, root.size(), root) == 0 && HoldsReplays(played)) return played;
+    const std::string found = FirstReplayFolder(root, user);
+    return found.empty() ? root : found;
+}
+
 void CGameReplay::OpenFileDialog() {
     CGameApp* app = App();
     if (!app) return;
-    // The recorder's folder of the own user when it exists, else the replay folder itself.
-    const std::string root = GetHallDataDir() + "replays/";
-    std::string folder = root + std::to_string(app->GetUserId()) + "/" + SafeReplayName(app->GetGameTitle());
-    if (plat::GetPathKind(folder) != plat::PathKind::Directory) folder = root;
+    const std::string folder = ChooserFolder();
     const uint32_t owner = app->GetMainFrame() ? app->GetMainFrame()->GetWindowId() : 0;
     const std::string path = plat::ChooseFile(owner, "选择录像", folder, kReplayExtension);
     if (!path.empty()) LoadFile(path);
@@ -354,10 +400,49 @@ void CGameReplay::DispatchRecord(uint32_t id, const uint8_t* data, uint32_t leng
     }
 }
 
+void CGameReplay::KeepClearOfResult() {
+    CGameApp* app = App();
+    auto* board = app ? dynamic_cast<LayoutObject*>(app->GetGameBoard()) : nullptr;
+    SceneEntity* result = board ? board->FindObjectByName(kResultWindowName) : nullptr;
+    if (!result || !result->IsActive()) return;
+    const double top = GetTop(), bottom = GetBottom(), height = bottom - top;
+    if (top >= result->GetBottom() || bottom <= result->GetTop() || GetRight() <= result->GetLeft() ||
+        GetLeft() >= result->GetRight())
+        return;
+    // Below the window when the board has room there, else above it.
+    const EntityRect area = board->GetLayoutRect();
+    constexpr double kGap = 4;
+    double y = result->GetBottom() + kGap + height / 2;
+    if (y + height / 2 > area.bottom) y = result->GetTop() - kGap - height / 2;
+    if (y - height / 2 < area.top) return;
+    MoveTo(GetX(), y);
+    Refresh();
+}
+
+void CGameReplay::StartScoreHistory() {
+    CGameApp* app = App();
+    if (!app) return;
+    int round = 1;
+    if (m_image.RecordCount() > 0) {
+        const ReplayRecordView first = m_image.Record(0);
+        constexpr size_t at = 4 * static_cast<size_t>(kwzp_record::RI_ROUND);
+        if (first.id == kReplayRoundStartId && first.length >= at + 4)
+            round = static_cast<int32_t>(plat::LoadLe32(first.data + at));
+    }
+    // The rounds before this one count as played, with nothing scored: the round's column is headed
+    // with its own number. Played again, the round counts once.
+    constexpr int kMostRounds = 1 << 20;
+    const int32_t ring[8][kScoreRing] = {};
+    const int32_t totals[8] = {};
+    app->SetScoreHistory(ring, totals, std::clamp(round, 1, kMostRounds) - 1);
+    if (SystemBarServices* bar = app->GetSystemBar()) bar->RefreshAdvertScores();
+}
+
 int64_t CGameReplay::Step() {
     if (!m_image.IsLoaded() || m_index >= m_image.RecordCount()) return -1;
     const ReplayRecordView r = m_image.Record(m_index);
     DispatchRecord(r.id, r.data, r.length);
+    if (r.id == kReplayRoundEndId) KeepClearOfResult();
     m_lastTime = r.timeMs;
     if (r.id == kReplayRoundStartId && m_image.HasSnapshot()) {
         const ReplayRecordView& s = m_image.Snapshot();
@@ -466,6 +551,7 @@ void CGameTableReplay::Prepare() {
     if (MainViewServices* view = app->GetMainView())
         if (GameBoardServices* board = view->GetGameBoard()) board->OnBoardEvent(kBoardReplayPrepared, 0);
     SeatBoard();
+    StartScoreHistory();
     m_index = 0;
     m_lastTime = 0;
     SeekToRecord(0);

@@ -35,6 +35,8 @@ constexpr uint32_t EVT_REPLAY_BAR_DRAG = 19840362;
 constexpr uint32_t EVT_REPLAY_BAR_RELEASE = 19840374;
 
 constexpr const char* kReplayBoardName = "ReplayBoard";
+// The board's result window.
+constexpr const char* kResultWindowName = "GameResult";
 // The notification that starts a round and carries the snapshot after it, and the round's result.
 constexpr uint32_t kReplayRoundStartId = 211040;
 constexpr uint32_t kReplayRoundEndId = 211080;
@@ -74,6 +76,8 @@ public:
     // Reads and loads the file; true when it plays.
     virtual bool LoadFile(const std::string& path);
     virtual void OpenFileDialog();
+    // The folder the open button lists (GBK, ending in '/').
+    std::string ChooserFolder() const;
     virtual void Reset();
     virtual void Tick();
     void SetMaxStepWait(uint32_t ms) override { m_maxStepWait = ms; }
@@ -95,6 +99,9 @@ public:
     // A live notification about to be handled: a round the client joined mid-way starts its
     // recording here, from the table snapshot the client holds before the notification changes it.
     void OnLiveNotifyBefore(uint32_t id);
+    // An own move the live table made (RecordOwnMove): recorded after the notification being
+    // handled, if any, as the live table showed it after that notification's handler.
+    void RecordOwnMove(uint32_t id, const uint8_t* data, uint32_t length) override;
 
     // ---- the loaded image ----
     virtual bool LoadBuffer(const uint8_t* data, size_t size);
@@ -133,6 +140,10 @@ protected:
     void SetPlayPicture(const char* name);
     // In replay mode, once the file's seats are loaded: the board seats itself around its chair.
     void SeatBoard();
+    // The result window shown at the round's end leaves the bar usable: the bar moves off it.
+    void KeepClearOfResult();
+    // The score tab's history as it stood before the recorded round.
+    void StartScoreHistory();
     void MakeButton(size_t slot, const char* picture, uint32_t code, double centreX);
     void WriteUserNameFile(const std::string& folder, const std::string& userFolder);
 
@@ -151,6 +162,16 @@ protected:
     uint32_t m_startTick = 0;
     // The table snapshot record of a round joined mid-way, kept until the save puts it last.
     std::vector<uint8_t> m_pendingSnapshot;
+    // Own moves made while a live notification was handled, recorded after it.
+    struct HeldMove {
+        uint32_t id;
+        std::vector<uint8_t> data;
+    };
+    std::vector<HeldMove> m_heldMoves;
+    bool m_handlingLive = false;
+    void FlushHeldMoves();
+    // The file being played, as it was named.
+    std::string m_loadedPath;
     SurfaceEntity* m_face = nullptr;
     SurfaceEntity* m_tip = nullptr;
     ProgressBar* m_progress = nullptr;

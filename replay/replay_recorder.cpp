@@ -9,6 +9,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/textcodec.h"
 #include "replay/game_replay.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
@@ -80,8 +81,9 @@ std::string SafeReplayName(const std::string& title, size_t maxBytes) {
     for (size_t i = 0; i < title.size();) {
         const auto c = static_cast<uint8_t>(title[i]);
         const auto next = i + 1 < title.size() ? static_cast<uint8_t>(title[i + 1]) : 0;
-        // A whole two-byte character (lead 0x81..0xFE, trail 0x40..0xFE but 0x7F): never a separator.
-        if (c >= 0x81 && c <= 0xFE && next >= 0x40 && next <= 0xFE && next != 0x7F) {
+        // A whole two-byte character the path layer takes (its own conversion decides): never a
+        // separator. A pair it refuses would keep the round from being saved.
+        if (plat::IsGbkLeadByte(c) && next != 0 && plat::GbkToUtf8Strict(title.substr(i, 2)).has_value()) {
             if (out.size() + 2 > maxBytes) break;
             out.append(title, i, 2);
             i += 2;
@@ -179,9 +181,29 @@ bool CGameReplay::Save(bool write, std::string* path) {
     return ok;
 }
 
-void CGameReplay::OnLiveNotify(uint32_t id, const uint8_t* data, uint32_t length) {
+void CGameReplay::RecordOwnMove(uint32_t id, const uint8_t* data, uint32_t length) {
     CGameApp* app = App();
-    if (!app || app->IsReplayMode() || app->IsLookOn()) return;
+    if (!app || !m_recording || app->IsReplayMode() || app->IsLookOn()) return;
+    if (m_handlingLive) {
+        m_heldMoves.push_back({id, std::vector<uint8_t>(data, data + length)});
+        return;
+    }
+    AppendRecord(id, data, length);
+}
+
+void CGameReplay::FlushHeldMoves() {
+    std::vector<HeldMove> held;
+    held.swap(m_heldMoves);
+    for (const HeldMove& m : held) AppendRecord(m.id, m.data.data(), static_cast<uint32_t>(m.data.size()));
+}
+
+void CGameReplay::OnLiveNotify(uint32_t id, const uint8_t* data, uint32_t length) {
+    m_handlingLive = false;
+    CGameApp* app = App();
+    if (!app || app->IsReplayMode() || app->IsLookOn()) {
+        m_heldMoves.clear();
+        return;
+    }
     if (id == kReplayRoundStartId) {
         // A round that never saw its result is kept as far as it went.
         if (m_recording) Save(true, nullptr);
@@ -190,10 +212,14 @@ void CGameReplay::OnLiveNotify(uint32_t id, const uint8_t* data, uint32_t length
     }
     if (!m_recording) return;
     AppendRecord(id, data, length);
+    FlushHeldMoves();
     if (id == kReplayRoundEndId) Save(true, nullptr);
 }
 
 void CGameReplay::OnLiveNotifyBefore(uint32_t id) {
+    // Moves held from a notification whose end was never reported go in before this one.
+    FlushHeldMoves();
+    m_handlingLive = true;
     CGameApp* app = App();
     if (!app || m_recording || app->IsReplayMode() || app->IsLookOn() || !app->IsGameStarted()) return;
     // A round's own start records itself; its end has nothing left to record.
@@ -286,6 +312,7 @@ void CGameMatchReplay::Prepare() {
     app->ApplyMatchTable(arrangement.data(), arrangement.size());
     if (MainViewServices* view = app->GetMainView()) view->ShowEliminationRound();
     SeatBoard();
+    StartScoreHistory();
     m_index = 0;
     m_lastTime = 0;
     SeekToRecord(0);

@@ -19,6 +19,13 @@ public:
     virtual const uint8_t* GetTableBlock(size_t* size) const = 0;
     // The longest wait between two recorded steps while it plays.
     virtual void SetMaxStepWait(uint32_t ms) = 0;
+    // A move of the own chair the server tells the others of and not the client (its own meld, its
+    // replacement draw), as the notification the others got; kept while a round is recorded.
+    virtual void RecordOwnMove(uint32_t id, const uint8_t* data, uint32_t length) {
+        (void)id;
+        (void)data;
+        (void)length;
+    }
 };
 
 // Where a replay file's header seats the user; only a table file names the game.

@@ -134,6 +134,8 @@ void DeclarationController::GetDeclareEffectPoint(int seat, int* x, int* y) {
 }
 
 void DeclarationController::ShowDeclareButtons(int kouDaJiangAllowed, int tingBarred) {
+    // A replay shows the recorded round: its viewer declares nothing.
+    if (CGameApp* app = m_board.GetGameApp(); app && app->IsReplayMode()) return;
     ShowButton(m_board.m_btnTing2, true, tingBarred == 0);
     ShowButton(m_board.m_btnTiaowuAuto, false, true);
     ShowButton(m_board.m_btnTiaowuManual, false, false);

@@ -105,6 +105,7 @@ int CKwzpBoard::MakePeng() {
     int32_t meld[MP_WORDS] = {};
     std::copy(record, record + 16, meld);
     Melds().PlaceMeld(3, 1, meld, 0);
+    RecordOwnMeld(229185, meld);
     HandTiles().ClearTileMarks();
     BeforeOwnTurnChecks();
     CheckConcealedGang();
@@ -148,6 +149,7 @@ int CMahjongBoard::MakeChi() {
     int32_t meld[MP_WORDS] = {};
     std::copy(record, record + 16, meld);
     Melds().PlaceMeld(3, 3, meld, 0);
+    if (auto* self = dynamic_cast<CKwzpBoard*>(this)) self->RecordOwnMeld(229190, meld);
     HandTiles().ClearTileMarks();
     Hand().RefreshSeatTiles(3);
     BeforeOwnTurnChecks();
@@ -214,6 +216,8 @@ int CKwzpBoard::MakeGangOnDiscard() {
     Settle(this, true);
     Clock().TurnClockHand(Clock().GetClockTarget(), 6);
     Melds().PlaceExposedGang(3, record, 0);
+    RecordOwnMeld(229195, record);
+    RecordOwnDraw(reply[1], reply[2]);
     Hand().RefreshSeatTiles(3);
     std::copy(reply, reply + 12, m_gangReply.begin());
     const ObjectEvent ev =
@@ -239,6 +243,7 @@ int CKwzpBoard::MakeConcealedGang(int tile) {
     SetSelectionMode(0);
     Clock().SetClockSeconds(Clock().GetClockSeconds() + 3);
     Melds().PlaceConcealedGang(3, record, 0);
+    RecordOwnMeld(229197, record, reply[1], reply[2]);
     HandTiles().ClearTileMarks();
     Hand().RefreshSeatTiles(3);
     ClaimRow().ShowClaimButton(2, 0);
@@ -299,6 +304,8 @@ int CKwzpBoard::MakeAddedGang(int tile) {
     meld[MP_OWNER] = my;
     meld[MP_CLAIMED] = tile;
     Melds().AddGangTile(3, meld, 0);
+    RecordOwnMeld(229199, meld);
+    RecordOwnDraw(reply[1], reply[2]);
     HandTiles().ClearTileMarks();
     Hand().RefreshSeatTiles(3);
     ClaimRow().ShowClaimButton(2, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/core/game_app.h"
 #include "board/board_visibility.h"
 #include "board/mahjong_board.h"
 #include "engine/graphics/image_descriptor.h"
@@ -21,6 +22,12 @@ namespace {
 
 // Pixels between the claim row's end and the right seat's tiles.
 constexpr int kClaimRowGap = 4;
+
+// A replay's viewer claims nothing, as a watcher: the recorded round's claims are not theirs.
+bool IsReplay(CMahjongBoard& board) {
+    CGameApp* app = board.GetGameApp();
+    return app && app->IsReplayMode();
+}
 
 }  // namespace
 
@@ -65,7 +72,7 @@ int ClaimRowView::PlaceClaimRow(int defaultSize, int gapY, int fromBottom) {
 void ClaimRowView::LayoutClaimButtons() { PlaceClaimRow(43, 15, 35); }
 
 void ClaimRowView::ShowClaimButtonRow(int show) {
-    if (m_board.IsLookOn()) show = 0;
+    if (m_board.IsLookOn() || IsReplay(m_board)) show = 0;
     Button* row[5] = {m_board.m_btnGuo, m_board.m_btnHu, m_board.m_btnGang, m_board.m_btnPeng, m_board.m_btnChi};
     const bool chi = show && ChiAllowed();
     for (int i = 0; i < 5; ++i) {
@@ -83,7 +90,7 @@ void ClaimRowView::SetAllClaimButtons(int enable) {
 }
 
 void ClaimRowView::ShowClaimButton(int kind, int enable) {
-    if (m_board.IsLookOn()) return;
+    if (m_board.IsLookOn() || IsReplay(m_board)) return;
     if (enable) m_board.Sound().FlashMainWindow();
     Button* b = ClaimButtonOf(kind);
     if (kind == 3 && !enable) {

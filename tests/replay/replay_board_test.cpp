@@ -12,6 +12,7 @@
 #include "engine/widgets/button.h"
 #include "engine/widgets/progress_bar.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/bytes.h"
 #include "replay/game_replay.h"
 #include "replay/recording_dispatch.h"
@@ -333,10 +334,15 @@ TEST(ReplayNames, OnlyTheSafeCharactersAreKept) {
         {"\x81/x", "__x"},  // a lead byte before a separator
         {std::string(60, 'a'), std::string(48, 'a')},
         {std::string(47, 'a') + "看", std::string(47, 'a')},  // never half a character
+        // Pairs of lead and trail bytes that name no character: the path layer refuses them.
+        {"看\xA2\xA0", "看__"},
+        {"x\xA1\x40", "x__"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         EXPECT_EQ(SafeReplayName(c.title), c.name);
+        // Whatever is kept, the path layer takes as a file name.
+        EXPECT_FALSE(plat::MapPath("replays/" + SafeReplayName(c.title) + ".lmrep").empty());
     }
 }
 

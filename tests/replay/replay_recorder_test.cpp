@@ -12,6 +12,7 @@
 #include "board/board_fixture.h"
 #include "replay_spies.h"
 #include "platform/bytes.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "replay/game_replay.h"
 #include "board/hud/mahjong_player_board.h"
@@ -361,4 +362,43 @@ TEST_F(RecorderTest, ARoundJoinedMidwayPlaysBackFromTheTableAsItWas) {
     replay->OnNextStep();
     EXPECT_EQ(app->spy.seen.back().id, 211080u);
     EXPECT_EQ(app->IsGameStarted(), 0);
+}
+
+TEST_F(RecorderTest, ATitleWithPairsThePathRefusesIsStillRecorded) {
+    // Lead and trail bytes that name no character, in the game's title.
+    for (const char* title : {"看\xA2\xA0牌", "看\xA1\x40牌"}) {
+        SCOPED_TRACE(title);
+        fs::remove_all(home.Path() / "hall" / "replays");
+        std::snprintf(app->Launch().title, sizeof app->Launch().title, "%s", title);
+        PlayRound();
+        size_t files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(home.Path() / "hall" / "replays" / "1001"))
+            if (e.is_regular_file() && e.path().extension() == ".lmrep") ++files;
+        EXPECT_EQ(files, 1u);
+    }
+}
+
+TEST_F(RecorderTest, TheOpenButtonOfAReplayStartedOnAFileListsTheDataFoldersReplays) {
+    PlayRound();
+    clock.SetNow(plat::LocalTime{2026, 1, 1, 12, 5, 0, 0, 4});
+    PlayRound();
+    ASSERT_EQ(Files().size(), 2u);
+    // The same round outside the data folder.
+    fs::copy_file(Folder() / plat::MapPath(FolderText() + kFileName).filename(), home.Path() / "elsewhere.lmrep");
+    Stop();
+    for (const std::string& file : {FolderText() + kFileName, home.Text() + "elsewhere.lmrep"}) {
+        SCOPED_TRACE(file);
+        SetReplayFileToOpen(file);
+        Start(true);
+        for (int i = 0; i < 5; ++i) {
+            clock.Advance(10);
+            core->Tick();
+        }
+        ASSERT_TRUE(replay->Image().IsLoaded());
+        plat::TakeAskedFileFolders();
+        plat::ScriptFileChoices({""});
+        replay->OpenFileDialog();
+        EXPECT_EQ(plat::TakeAskedFileFolders(), (std::vector<std::string>{FolderText()}));
+        Stop();
+    }
 }

@@ -19,3 +19,13 @@ TEST(ReplayScreenshot, TheBarMidPlaybackOverTheTable) {
     EXPECT_TRUE(shot::Shoot("1280x1024", KWZP_REPLAY_SCREENSHOT_HELPER, {out, "1024", "768", KWZP_REPLAY_SKIN_DIR, dir},
                             out, 1024, 768));
 }
+
+// A match round played to its end: the result window comes up where it leaves the bar's controls
+// free (the helper fails when the two overlap).
+TEST(ReplayScreenshot, TheRoundsEndLeavesTheBarUsable) {
+    if (!shot::HaveXvfbRun()) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string dir = KWZP_REPLAY_SCREENSHOT_DIR;
+    const std::string out = dir + "/replay_end_800x600.png";
+    EXPECT_TRUE(shot::Shoot("1280x1024", KWZP_REPLAY_SCREENSHOT_HELPER,
+                            {out, "800", "600", KWZP_REPLAY_SKIN_DIR, dir, KWZP_REPLAY_MATCH_FILE}, out, 800, 600));
+}

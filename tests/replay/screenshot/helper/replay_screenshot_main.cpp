@@ -1,8 +1,10 @@
 // Opens the engine in a real window (SDL, the X11 driver under xvfb-run), restores the sample
 // table on a board in replay mode, opens a replay file of six records with the replay board,
 // plays it to its fourth record and writes what the window shows as a PNG:
-//   kwzp_replay_screenshot <out.png> <width> <height> <skin folder> <work folder>
-// The skin's pictures are loaded from the folder when it exists. Exit code 0 on success.
+//   kwzp_replay_screenshot <out.png> <width> <height> <skin folder> <work folder> [<file>]
+// With a file, that replay is played to its end instead (the round's result window up); exit
+// code 11 when the result window then covers the replay bar. The skin's pictures are loaded from
+// the folder when it exists. Exit code 0 on success.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,13 @@ public:
     void EnterReplayMode() { SetReplayMode(1); }
 };
 
+// The main view the notification handlers reach the board through.
+class ShotView : public boardtest::FakeView {
+public:
+    GameBoardServices* GetGameBoard() override { return board; }
+    GameBoardServices* board = nullptr;
+};
+
 void Pump() {
     plat::Message m;
     while (plat::PeekNextMessage(&m, true)) plat::DispatchMessage(m);
@@ -53,8 +62,9 @@ int main(int argc, char** argv) {
     const int W = std::atoi(argv[2]), H = std::atoi(argv[3]);
     const std::string skin = argv[4], work = argv[5];
     if (W < 640 || H < 480) return 2;
-    const std::string path = work + "/shot.lmrep";
-    {
+    const bool toEnd = argc > 6;
+    const std::string path = toEnd ? std::string(argv[6]) : work + "/shot.lmrep";
+    if (!toEnd) {
         const std::vector<uint8_t> file = shot::SampleReplayFile();
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
@@ -62,6 +72,8 @@ int main(int argc, char** argv) {
     }
 
     ReplayShotApp app;
+    ShotView view;
+    if (toEnd) app.view = &view;
     app.Launch().chair = 1;
     app.EnterReplayMode();
     if (!app.GetGameData()->StoreTableSnapshot(boardtest::SampleTable().bytes.data(), kwzp_record::SNAPSHOT_BYTES))
@@ -92,10 +104,11 @@ int main(int argc, char** argv) {
     SetReplayFileToOpen(path);
     auto* board = new CKwzpBoard(GetGameApp());
     board->SetName("MainGame");
+    view.board = board;
     scene->AddObject(board, root);
     EntityRect rect{0, 0, W, H};
     board->SetLayoutRect(&rect);
-    board->RestoreTable();
+    if (!toEnd) board->RestoreTable();
     auto* replay = dynamic_cast<CGameReplay*>(board->GetReplayBoard());
     if (!replay) return 5;
     // The file opens on the engine's next tick; then the start-up ends as in the client.
@@ -106,9 +119,20 @@ int main(int argc, char** argv) {
     }
     if (!replay->Image().IsLoaded()) return 10;
     board->OnInitDone();
-    replay->OnNextStep();
-    replay->OnNextStep();
-    replay->OnNextStep();
+    if (toEnd) {
+        while (replay->GetRecordIndex() < replay->Image().RecordCount()) {
+            replay->OnNextStep();
+            const uint64_t step = plat::SteadyMs();
+            while (plat::SteadyMs() - step < 20) {
+                Pump();
+                plat::SleepMs(2);
+            }
+        }
+    } else {
+        replay->OnNextStep();
+        replay->OnNextStep();
+        replay->OnNextStep();
+    }
     replay->Draw();
     const ObjectEvent tip = MakeObjectEvent(replay->GetId(), UIE_REPLAY_TIP_SHOW,
                                             static_cast<intptr_t>(replay->GetButton(UIE_REPLAY_NEXT)->GetId()), 0);
@@ -128,6 +152,20 @@ int main(int argc, char** argv) {
     FILE* f = std::fopen(argv[1], "wb");
     if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) return 7;
     std::fclose(f);
+    int code = 0;
+    if (toEnd) {
+        SceneEntity* result = board->FindObjectByName(kResultWindowName);
+        if (!result || !result->IsActive()) {
+            std::fprintf(stderr, "no result window at the replay's end\n");
+            code = 12;
+        } else if (replay->GetLeft() < result->GetRight() && result->GetLeft() < replay->GetRight() &&
+                   replay->GetTop() < result->GetBottom() && result->GetTop() < replay->GetBottom()) {
+            std::fprintf(stderr, "the result window (%g,%g)-(%g,%g) covers the bar (%g,%g)-(%g,%g)\n",
+                         result->GetLeft(), result->GetTop(), result->GetRight(), result->GetBottom(),
+                         replay->GetLeft(), replay->GetTop(), replay->GetRight(), replay->GetBottom());
+            code = 11;
+        }
+    }
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(code);
 }

@@ -1,0 +1,316 @@
+// A round the user plays with claims of its own (two pengs, a gang on a discard, a concealed gang
+// and an added gang): the server tells the claimer neither its meld nor the gang's replacement
+// draw, the live board lays them from the answers. Recorded as the live client records it (the
+// notifications through the recording dispatcher, the claims made by the board's own actions) and
+// played back to its end, the replay shows the table the live board ended with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/result_codes.h"
+#include "app/requests/game_connection.h"
+#include "board/board_fixture.h"
+#include "engine/widgets/button.h"
+#include "platform/bytes.h"
+#include "platform/textcodec.h"
+#include "replay/game_replay.h"
+#include "replay/recording_dispatch.h"
+#include "replay_spies.h"
+#include "rules/gamedata/kwzp_game_data.h"
+#include "support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using replaytest::Bytes;
+using replaytest::ReplayView;
+
+constexpr int kOwnChair = 1;
+
+// A tile id from suit (0 m, 1 p, 2 s), value 1..9 and copy 0..3.
+constexpr int T(int suit, int value, int copy = 0) { return suit * 36 + copy * 9 + value - 1; }
+
+// Answers every request as the server answers one it takes; a gang's answer carries the
+// replacement tile and its wall position the test queued for that request.
+class ClaimConnection : public CKwzpConnection {
+public:
+    explicit ClaimConnection(CGameApp* app) : CKwzpConnection(app) {}
+    std::string GetMachineId() override { return "m-0001"; }
+    int ProcessRequest(std::string&, uint32_t id, const void*, uint32_t, uint32_t& result, ServerReply& reply,
+                       int replyWanted) override {
+        result = replyWanted ? RC_SUCCESS : 0;
+        std::vector<int32_t> words(16, 0);
+        if (auto it = replacements.find(id); it != replacements.end() && !it->second.empty()) {
+            words[1] = it->second.front().first;
+            words[2] = it->second.front().second;
+            it->second.pop_front();
+        }
+        Bytes bytes(4 * words.size());
+        for (size_t i = 0; i < words.size(); ++i)
+            plat::StoreLe32(bytes.data() + 4 * i, static_cast<uint32_t>(words[i]));
+        reply = ServerReply::CopyOf(bytes.data(), bytes.size());
+        return 1;
+    }
+    std::map<uint32_t, std::deque<std::pair<int, int>>> replacements;
+};
+
+class ClaimApp : public boardtest::BoardApp {
+public:
+    ClaimApp() : connection(this) {}
+    CGameConnection* GetConnection() override { return &connection; }
+    ClaimConnection connection;
+};
+
+Bytes Words(size_t words, std::initializer_list<std::pair<size_t, int32_t>> set = {}) {
+    Bytes b(4 * words, 0);
+    for (const auto& [at, v] : set) plat::StoreLe32(b.data() + 4 * at, static_cast<uint32_t>(v));
+    return b;
+}
+
+// The round's start: chair 0 deals, the own chair holds these 13 tiles, no jokers.
+Bytes RoundStart(const std::vector<int32_t>& own) {
+    using namespace kwzp_record;
+    Bytes b(COMPACT_BYTES, 0);
+    auto word = [&](int index, int32_t v) { plat::StoreLe32(b.data() + 4 * index, static_cast<uint32_t>(v)); };
+    word(RI_ROUND, 2);
+    word(RI_BASE_SCORE, 1);
+    word(RI_DEALER, 0);
+    word(RI_CURRENT, 0);
+    word(RI_STATUS, 0x100);
+    word(RI_DISCARD_WAIT, 15);
+    word(RI_CLAIM_WAIT, 8);
+    word(RI_TIANJIAO_WAIT, 10);
+    word(RI_DEAL_START, 20);
+    word(RI_HEAD_POSITION, 73);
+    for (int i = 0; i < 4; ++i) word(RI_DICE + i, i + 2);
+    for (int w : {RI_JOKER1, RI_JOKER2, RI_JOKER_INDICATOR}) word(w, -1);
+    for (int c = 0; c < 4; ++c) word(49 + c, c == 0 ? 14 : 13);
+    for (int i = 0; i < 32; ++i) word(53 + i, i < static_cast<int>(own.size()) ? own[static_cast<size_t>(i)] : -1);
+    for (int i = 0; i < 144; ++i) word(85 + i, -1);
+    for (int c = 0; c < 4; ++c) word(237 + c, -1);
+    word(241, -1);
+    word(242, -1);
+    for (int i = 0; i < 64; ++i) word(259 + i, -1);
+    return b;
+}
+
+// What a player sees of the table, seat by seat: the standing tiles (-1 a back), the melds' tiles
+// with their kind, the discards, and the wall's count.
+std::string TableView(CKwzpBoard* board) {
+    std::vector<int32_t> standing[4], discards[4];
+    std::vector<std::pair<int32_t, int>> melds[4];
+    int wall = 0;
+    for (CKwzpCardLayer* t : board->Pool()) {
+        if (!t || !t->m_present || t->m_seat < 0 || t->m_seat > 3) continue;
+        const size_t seat = static_cast<size_t>(t->m_seat);
+        const int32_t face = t->m_faceShown ? t->m_tile : -1;
+        if (t->m_place == PLACE_WALL) {
+            ++wall;
+        } else if (t->m_place == PLACE_HAND && t->m_standing) {
+            standing[seat].push_back(face);
+        } else if (t->m_place == PLACE_HAND && t->m_meldKind > 0) {
+            melds[seat].push_back({face, t->m_meldKind});
+        } else if (t->m_place == PLACE_DISCARD || t->m_place == PLACE_THROWN) {
+            discards[seat].push_back(face);
+        }
+    }
+    std::ostringstream out;
+    out << "wall " << wall << "\n";
+    for (size_t s = 0; s < 4; ++s) {
+        std::sort(standing[s].begin(), standing[s].end());
+        std::sort(melds[s].begin(), melds[s].end());
+        std::sort(discards[s].begin(), discards[s].end());
+        out << "seat " << s << " standing";
+        for (int32_t t : standing[s]) out << ' ' << t;
+        out << " | melds";
+        for (const auto& [t, k] : melds[s]) out << ' ' << t << '/' << k;
+        out << " | discards";
+        for (int32_t t : discards[s]) out << ' ' << t;
+        out << "\n";
+    }
+    return out.str();
+}
+
+class OwnClaimsReplay : public ::testing::Test, protected replaytest::BoardEngine {
+protected:
+    void SetUp() override { plat::SetClock(&clock); }
+    void TearDown() override {
+        Stop();
+        plat::SetClock(nullptr);
+    }
+    void Start(bool replayMode) {
+        app = std::make_unique<ClaimApp>();
+        app->view = &view;
+        app->LoadGameSettings();
+        if (replayMode) {
+            app->SetReplayMode(1);
+        } else {
+            app->Launch().userId = 1000 + kOwnChair;
+            app->Launch().chair = kOwnChair;
+            std::snprintf(app->Launch().title, sizeof app->Launch().title, "%s", "claims");
+            app->Table().tableNo = 4;
+            app->Table().seatCount = 4;
+            for (int c = 0; c < 4; ++c) {
+                GameUserRecord* seat = app->SeatRecord(c);
+                seat->userId = 1000 + c;
+                seat->chair = c;
+                std::snprintf(seat->name, sizeof seat->name, "p%d", c);
+            }
+        }
+        ASSERT_TRUE(StartBoard(view));
+    }
+    void Stop() {
+        view.board = nullptr;
+        core.reset();
+        app.reset();
+    }
+    void Run(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 10) {
+            clock.Advance(10);
+            core->Tick();
+        }
+    }
+    // As the game window hands a live notification on.
+    void Live(uint32_t id, const Bytes& b) {
+        RecordingNotifyDispatch dispatch(app.get(), app->GetNotifyDispatch());
+        dispatch.OnNotify(id, b.data(), static_cast<uint32_t>(b.size()));
+        dispatch.RecordLastNotify(id, b.data(), static_cast<uint32_t>(b.size()));
+        Run(100);
+    }
+    void Thrown(int chair, int tile, int ownFlags = 0) {
+        Live(222170, Words(54, {{1, chair}, {6 + kOwnChair, ownFlags}, {21, tile}}));
+    }
+    // The last wall position still holding a tile.
+    int WallEnd() {
+        for (int p = kWallEntries - 1; p >= 0; --p)
+            if (CKwzpCardLayer* t = board->Wall().WallTile(p); t && t->m_present) return p;
+        return -1;
+    }
+    void Drawn(int chair, int tile) { Live(229160, Words(8, {{0, chair}, {1, tile}, {2, WallEnd()}, {5, -1}})); }
+    void Replacement(uint32_t request, int tile) { app->connection.replacements[request].push_back({tile, WallEnd()}); }
+    void OwnDiscard(int tile) {
+        const int slot = board->Hand().FindTileSlot(3, tile);
+        ASSERT_GE(slot, 0) << tile;
+        ASSERT_EQ(board->DiscardAt(slot), 1) << tile;
+        Thrown(kOwnChair, tile);
+    }
+    // The recorder's files of the own user.
+    std::vector<fs::path> Files() {
+        std::vector<fs::path> out;
+        const fs::path folder = home.Path() / "hall" / "replays" / "1001" / "claims";
+        if (fs::is_directory(folder))
+            for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path());
+        return out;
+    }
+
+    testutil::TempHome home{"kwzp-own-claims"};
+    plat::ManualClock clock{5000};
+    ReplayView view;
+    std::unique_ptr<ClaimApp> app;
+};
+
+TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
+    Start(false);
+    ASSERT_NE(replay, nullptr);
+    // m1 m1, p2 p2, s3 s3 s3, m9 x4, p7, s9.
+    const std::vector<int32_t> hand = {T(0, 1, 0), T(0, 1, 1), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0),
+                                       T(2, 3, 1), T(2, 3, 2), T(0, 9, 0), T(0, 9, 1), T(0, 9, 2),
+                                       T(0, 9, 3), T(1, 7, 0), T(2, 9, 0)};
+    Live(211040, RoundStart(hand));
+    Run(12000);  // the dice, the deal, the opening ting decision
+    Live(229810, Words(10));
+    ASSERT_TRUE(replay->IsRecording());
+
+    // Chair 0 throws m1: the own peng, then the own discard.
+    Thrown(0, T(0, 1, 2), 0x01 | 0x20);
+    board->OnPengClicked();
+    Live(229170, Words(4, {{3, kOwnChair}}));
+    OwnDiscard(T(1, 7, 0));
+    // Chair 2 throws p2: the second own peng.
+    Drawn(2, -1);
+    Thrown(2, T(1, 2, 2), 0x01 | 0x20);
+    board->OnPengClicked();
+    Live(229170, Words(4, {{3, kOwnChair}}));
+    OwnDiscard(T(2, 9, 0));
+    // Chair 0 throws s3: the own gang on it, and its replacement p5.
+    Drawn(3, -1);
+    Thrown(3, T(1, 9, 0));
+    Drawn(0, -1);
+    Replacement(229045, T(1, 5, 0));
+    Thrown(0, T(2, 3, 3), 0x02 | 0x20);
+    board->OnGangClicked();
+    Run(500);
+    OwnDiscard(T(1, 5, 0));
+    // The own draw of the fourth p2: a concealed gang of m9 (replacement m6), then the added gang of
+    // p2 (replacement m7).
+    Drawn(2, -1);
+    Thrown(2, T(2, 7, 0));
+    Drawn(3, -1);
+    Thrown(3, T(2, 8, 0));
+    Drawn(0, -1);
+    Thrown(0, T(0, 4, 0));
+    Drawn(kOwnChair, T(1, 2, 3));
+    Replacement(229047, T(0, 6, 0));
+    ASSERT_EQ(board->MakeConcealedGang(T(0, 9, 0)), 1);
+    Run(500);
+    Replacement(229049, T(0, 7, 0));
+    ASSERT_EQ(board->MakeAddedGang(T(1, 2, 3)), 1);
+    Run(500);
+    OwnDiscard(T(0, 6, 0));
+    // Of the own hand only m7 stands; the five melds lie beside it.
+    const std::string live = TableView(board);
+    const size_t own = live.find("seat 3 standing 6 | melds ");
+    ASSERT_NE(own, std::string::npos) << live;
+    const std::string ownMelds = live.substr(own, live.find(" | discards", own) - own);
+    EXPECT_EQ(std::count(ownMelds.begin(), ownMelds.end(), '/'), 3 + 4 + 4 + 4) << live;
+    Live(211080, Words(kwzp_record::RESULT_BASE_BYTES / 4));
+    ASSERT_FALSE(replay->IsRecording());
+    ASSERT_EQ(Files().size(), 1u);
+    const std::string liveEnd = TableView(board);
+    const std::string name = plat::Utf8ToGbk(Files()[0].filename().string());
+    Stop();
+
+    // Played back to its end.
+    SetReplayFileToOpen(home.Text() + "hall/replays/1001/claims/" + name);
+    Start(true);
+    Run(50);
+    ASSERT_TRUE(replay->Image().IsLoaded());
+    Run(12000);
+    while (replay->GetRecordIndex() < replay->Image().RecordCount()) {
+        replay->OnNextStep();
+        Run(300);
+    }
+    EXPECT_EQ(TableView(board), liveEnd);
+    // The score tab counts the recorded round as its own second round.
+    EXPECT_EQ(app->GetRoundCount(), 2);
+
+    // Played again from the start (the reset button) and stepped to the end: the same table, the
+    // round counted once, and never a live declaration or claim control on the way.
+    replay->Reset();
+    Run(12000);
+    auto liveControls = [&] {
+        std::string shown;
+        Button* controls[] = {board->m_btnTing,        board->m_btnCancelTing, board->m_btnTing2,
+                              board->m_btnCancelTing2, board->m_btnKouDaJiang, board->m_btnPeng,
+                              board->m_btnGang,        board->m_btnChi,        board->m_btnHu,
+                              board->m_btnGuo};
+        for (Button* b : controls)
+            if (b && b->IsActive() && b->IsInputEnabled()) shown += std::to_string(b->GetCommand().code) + " ";
+        return shown;
+    };
+    while (replay->GetRecordIndex() < replay->Image().RecordCount()) {
+        replay->OnNextStep();
+        Run(300);
+        EXPECT_EQ(liveControls(), "") << replay->GetRecordIndex();
+    }
+    EXPECT_EQ(TableView(board), liveEnd);
+    EXPECT_EQ(app->GetRoundCount(), 2);
+}
+
+}  // namespace
