@@ -190,6 +190,9 @@ void GameServer::GameLoop() {
 void GameServer::HandleClosed(const std::shared_ptr<Conn>& conn) {
     Leave(*conn);
     if (m_match) m_match->Closed(*conn);
+    // No user entry may outlive its connection.
+    for (auto it = m_users.begin(); it != m_users.end();)
+        it = it->second == conn.get() ? m_users.erase(it) : std::next(it);
     if (conn->reader.joinable()) conn->reader.join();
     if (conn->writer.joinable()) conn->writer.join();
     plat::CloseSocket(conn->sock);

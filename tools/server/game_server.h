@@ -86,6 +86,7 @@ struct ServerOptions {
     int matchPauseMs = 3000;
     int matchMinPlayers = 1;
     int changeTableGapMs = 3000;  // the least time between two table changes of a player
+    int lookOnAskMs = 20000;      // how long an onlooker's ask to see a hand may be granted
 };
 
 // Counters for tests and the benchmark.

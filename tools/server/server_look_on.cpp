@@ -1,7 +1,8 @@
 // Looking on: an onlooker asks the player he watches to see the hand (229550, relayed to that
-// player), the player answers (229560, relayed to the onlooker as 229570), and an allowed onlooker
-// gets the hand (229580) and, while the round lasts, the player's draws. An onlooker that was not
-// allowed never receives a concealed tile.
+// player within the onlooker's relay rate), the player answers (229560, relayed to the onlooker as
+// 229570), and an allowed onlooker gets the hand (229580) and, while the round lasts, the player's
+// draws. Only an ask still open may be allowed; an onlooker that was not allowed never receives a
+// concealed tile.
 #include <algorithm>
 
 #include "tools/server/server_tables.h"
@@ -27,10 +28,15 @@ void GameServer::ForgetLookOn(Table& t, uint32_t lookerId, int chair) {
     for (int k = 0; k < kChairs; ++k) {
         if (chair >= 0 && k != chair) continue;
         auto& allowed = t.lookOnAllowed[k];
-        if (lookerId == 0)
+        auto& asks = t.lookOnAsks[k];
+        if (lookerId == 0) {
             allowed.clear();
-        else
-            allowed.erase(std::remove(allowed.begin(), allowed.end(), lookerId), allowed.end());
+            asks.clear();
+            continue;
+        }
+        allowed.erase(std::remove(allowed.begin(), allowed.end(), lookerId), allowed.end());
+        asks.erase(std::remove_if(asks.begin(), asks.end(), [&](const auto& a) { return a.lookerId == lookerId; }),
+                   asks.end());
     }
 }
 
@@ -39,7 +45,12 @@ void GameServer::AskLookOn(Event& e) {
     Table& t = *m_tables[size_t(c.table)];
     if (!c.lookOn || c.watched < 0 || c.watched >= kChairs || !t.playing) return;
     Seat& s = t.seats[c.watched];
-    if (s.kind != SEAT_HUMAN || !s.conn) return;
+    if (s.kind != SEAT_HUMAN || !s.conn || !TakeRelayBudget(c, 4 * kLookOnNoticeWords)) return;
+    // The open ask the answer may grant: one per onlooker, from its latest ask.
+    auto& asks = t.lookOnAsks[c.watched];
+    auto open = std::find_if(asks.begin(), asks.end(), [&](const auto& a) { return a.lookerId == c.userId; });
+    if (open == asks.end()) open = asks.insert(asks.end(), Table::LookOnAsk{c.userId, 0});
+    open->at = NowMs();
     Bytes ask(4 * kLookOnNoticeWords, 0);
     PutWord(ask, identity::USER, c.userId);
     PutWord(ask, identity::TABLE, uint32_t(t.number));
@@ -53,12 +64,28 @@ void GameServer::AnswerLookOn(Event& e) {
     const Bytes& d = e.data;
     if (c.lookOn || c.chair < 0 || t.seats[c.chair].conn != &c || d.size() < kLookOnAnswerBytes) return;
     const uint32_t lookerId = GetWord(d, kAnswerOnlookerAt);
-    const bool allow = GetWord(d, kAnswerAllowAt) != 0;
+    const uint32_t allowWord = GetWord(d, kAnswerAllowAt);
+    if (allowWord > 1) {
+        Reply(c, e, RC_INVALID_PARAM);  // 1 allows, 0 refuses: nothing else is an answer
+        return;
+    }
+    const bool allow = allowWord == 1;
     // Only an onlooker of this table who watches this chair can be answered.
     auto it = m_users.find(lookerId);
     if (it == m_users.end() || !it->second) return;
     Conn& looker = *it->second;
     if (!looker.entered || !looker.lookOn || looker.table != c.table || looker.watched != c.chair) return;
+    // An allow grants the onlooker's open ask within its time; a refusal answers an ask or takes
+    // back a permission. Anything else would let in one who never asked.
+    const auto& asks = t.lookOnAsks[c.chair];
+    const uint64_t now = NowMs();
+    const bool asked = std::any_of(asks.begin(), asks.end(), [&](const auto& a) {
+        return a.lookerId == lookerId && now - a.at <= uint64_t(std::max(0, m_options.lookOnAskMs));
+    });
+    if (!asked && (allow || !MaySeeHand(t, looker, c.chair))) {
+        Reply(c, e, RC_REQUEST_FAILED);
+        return;
+    }
     ForgetLookOn(t, lookerId, c.chair);
     if (allow) t.lookOnAllowed[c.chair].push_back(lookerId);
     Bytes answer(4 * kLookOnNoticeWords, 0);

@@ -278,7 +278,7 @@ void GameServer::Match::SendResult(const MatchEntry& e) {
     PutWord(r, match_result::RANK, uint32_t(e.rank));
     PutWord(r, match_result::SILVER, uint32_t(SilverWord(e.award)));
     PutWord(r, match_result::DUAN, uint32_t(MatchDuanPoints(e.rank, static_cast<int>(entries.size()))));
-    PutWord(r, match_result::TICKETS, uint32_t(MatchTickets(e.rank)));
+    PutWord(r, match_result::TICKETS, uint32_t(e.state == ENTRY_GAVE_UP ? 0 : MatchTickets(e.rank)));
     if (e.award > 0) {
         PutWord(r, match_result::AWARD_ID, uint32_t(e.rank));
         PutText(r, match_result::TEXT, match_result::TEXT_BYTES,
@@ -323,7 +323,11 @@ void GameServer::Match::Enter(Event& e) {
         s.Reply(c, e, RC_OBJECT_NOT_EXIST);
         return;
     }
-    if (c.entered || (c.userId != 0 && c.userId != userId)) {
+    if (c.userId != 0 && c.userId != userId) {
+        s.Reply(c, e, RC_AUTH_FAILED);  // the connection is another user's
+        return;
+    }
+    if (c.entered) {
         s.Reply(c, e, RC_OBJECT_EXISTS);
         return;
     }
@@ -683,7 +687,7 @@ void GameServer::Match::CloseStage() {
         MatchPlace p;
         p.userId = e.userId;
         p.rank = int(i) + 1;
-        p.award = AwardFor(p.rank);
+        p.award = e.state == ENTRY_GAVE_UP ? 0 : AwardFor(p.rank);  // giving up wins no place award
         p.state = last && e.state == ENTRY_IN ? ENTRY_IN : ENTRY_OUT;
         places.push_back(p);
     }

@@ -75,7 +75,8 @@ constexpr size_t kMaxEntries = 100;
 }  // namespace ranking
 // ---- NTF_MATCH_RESULT (224 bytes)
 // The stand-in's match prizes besides silver: 段位分 by place (5 for every player placed below,
-// 5 for the last) and tickets for the first three places (3, 2, 1).
+// 5 for the last) and tickets for the first three places (3, 2, 1). A player who gave up wins
+// neither tickets nor a silver award.
 int32_t MatchDuanPoints(int rank, int players);
 int32_t MatchTickets(int rank);
 namespace match_result {

@@ -110,6 +110,11 @@ void GameServer::EnterGame(Event& e) {
         Reply(c, e, RC_OBJECT_EXISTS);
         return;
     }
+    // A connection speaks for one user: the match and the tables know it by that user.
+    if (c.userId != 0 && c.userId != userId) {
+        Reply(c, e, RC_AUTH_FAILED);
+        return;
+    }
     if (auto it = m_users.find(userId); it != m_users.end() && it->second != &c) {
         Reply(c, e, RC_OBJECT_EXISTS);  // the user is here already on another connection
         return;

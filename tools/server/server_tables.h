@@ -139,7 +139,12 @@ struct GameServer::Table {
     std::vector<int32_t> throwCounts;  // a koudajiang discard's shown tiles
     ExitRequest exitRequest;
     std::vector<uint32_t> lookOnAllowed[kChairs];  // onlookers each chair's player let see the hand
-    ScoreHistory history;                          // the rounds' values for the table record
+    struct LookOnAsk {
+        uint32_t lookerId = 0;
+        uint64_t at = 0;  // when the ask was relayed
+    };
+    std::vector<LookOnAsk> lookOnAsks[kChairs];  // asks each chair's player has not answered yet
+    ScoreHistory history;                        // the rounds' values for the table record
 };
 
 // A silver amount of the accounts as the 32-bit word of the tables and records.

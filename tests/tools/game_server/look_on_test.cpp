@@ -3,6 +3,7 @@
 // onlooker, and no answer given by someone else, ever reveals a concealed tile.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "rules/gamedata/kwzp_game_data.h"
@@ -25,6 +26,12 @@ protected:
         Put(a, 16, looker);
         Put(a, 20, uint32_t(allow));
         return a;
+    }
+    // Sends an onlooker's ask and waits until the watched player has it.
+    bool AskAndWait(TestClient& looker, TestClient& player) {
+        const size_t before = player.Count(kNtfAskLookOn);
+        return looker.Send(kAskLookOn, looker.Identity()) &&
+               PumpUntil([&] { return player.Count(kNtfAskLookOn) > before; }, 5000, {&player});
     }
     // Draws of a chair with a face the client received from index `from` of its inbox on.
     static int SeenDraws(TestClient& c, size_t from, int chair = -1) {
@@ -130,6 +137,7 @@ TEST_F(LookOnTest, PermissionEndsWithTheRound) {
     uint32_t code = 0;
     ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
     ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfRoundInfo) != nullptr; }, 5000, {&player}));
+    ASSERT_TRUE(AskAndWait(asker, player));
     ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 22002, 1)));
     ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfResult) != nullptr; }, 60000, {&player}));
     const size_t after = asker.Inbox().size();
@@ -137,6 +145,85 @@ TEST_F(LookOnTest, PermissionEndsWithTheRound) {
     ASSERT_EQ(code, kSuccess);
     ASSERT_TRUE(PumpUntil([&] { return asker.Count(kNtfResult) == 2; }, 60000, {&player}));
     EXPECT_EQ(SeenDraws(asker, after), 0);
+}
+
+// An onlooker's asks go to the player within the onlooker's relay rate, as chat does: a burst,
+// then a steady rate; the rest is dropped.
+TEST_F(LookOnTest, AFloodOfAsksIsRelayedOnlyAtTheRelayRate) {
+    srv::ServerOptions o = Options();
+    o.robotMoveMs = 100;  // the round lasts through the flood
+    StartServer(o);
+    TestClient& player = NewClient();
+    ASSERT_EQ(Enter(player, 23001, 1, 0), kEnterRecord);
+    TestClient& asker = NewClient();
+    ASSERT_EQ(Enter(asker, 23002, 1, 0, true), kEnterRecord);
+    uint32_t code = 0;
+    ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
+    ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfRoundInfo) != nullptr; }, 5000, {&player}));
+    const uint64_t began = plat::SteadyMs();
+    constexpr int kAsks = 2000;
+    for (int k = 0; k < kAsks; ++k) ASSERT_TRUE(asker.Send(kAskLookOn, asker.Identity())) << k;
+    ASSERT_TRUE(asker.Request(kVersion, {}, &code));  // answered after every ask was taken
+    const double seconds = double(plat::SteadyMs() - began) / 1000.0 + 1;
+    ASSERT_TRUE(PumpUntil([&] { return m_server->Stats().relayRefused + player.Count(kNtfAskLookOn) >= kAsks; }, 10000,
+                          {&player}));
+    Pump(All(), 200);
+    EXPECT_GE(player.Count(kNtfAskLookOn), 1u);
+    EXPECT_LE(double(player.Count(kNtfAskLookOn)), 20 + seconds * 5);
+}
+
+// A player's allow lets in only an onlooker whose ask is open: asked, not yet answered, within
+// the ask's time. An allow word other than 0 and 1 is no answer; a refusal with nothing to refuse
+// is not passed on.
+TEST_F(LookOnTest, AnAllowGrantsOnlyAnOpenAskOfThatOnlooker) {
+    srv::ServerOptions o = Options();
+    o.robotMoveMs = 100;  // the round lasts through the cases
+    o.lookOnAskMs = 1000;
+    StartServer(o);
+    TestClient& player = NewClient();
+    ASSERT_EQ(Enter(player, 23101, 1, 0), kEnterRecord);
+    TestClient& asker = NewClient();
+    ASSERT_EQ(Enter(asker, 23102, 1, 0, true), kEnterRecord);
+    TestClient& other = NewClient();
+    ASSERT_EQ(Enter(other, 23103, 1, 0, true), kEnterRecord);
+    uint32_t code = 0;
+    ASSERT_TRUE(player.Request(kStartChecked, player.Identity(), &code));
+    ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfRoundInfo) != nullptr; }, 5000, {&player}));
+
+    struct Case {
+        const char* what;
+        std::function<bool()> before;  // what happens before the answer
+        int allow;
+    };
+    const Case cases[] = {
+        {"never asked", [] { return true; }, 1},
+        {"a refusal with nothing to refuse", [] { return true; }, 0},
+        {"an allow word of 2", [&] { return AskAndWait(asker, player); }, 2},
+        {"an allow word of -1", [&] { return AskAndWait(asker, player); }, -1},
+        {"answered after the ask's time",
+         [&] {
+             if (!AskAndWait(asker, player)) return false;
+             return !PumpUntil([] { return false; }, uint32_t(o.lookOnAskMs) + 500, {&player});
+         },
+         1},
+        {"only another onlooker asked", [&] { return AskAndWait(other, player); }, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(k.before());
+        ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 23102, k.allow)));
+        ASSERT_TRUE(player.Request(kVersion, {}, &code));  // the answer is handled before the next ask
+    }
+    // An open ask, allowed: the first answer and the only hand the onlooker gets.
+    ASSERT_TRUE(AskAndWait(asker, player));
+    ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 23102, 1)));
+    ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfTilesShown) != nullptr; }, 5000, {&player}));
+    Pump(All(), 200);
+    EXPECT_EQ(asker.Count(kNtfAnswerLookOn), 1u);
+    ASSERT_NE(asker.Find(kNtfAnswerLookOn), nullptr);
+    EXPECT_EQ(GetInt(asker.Find(kNtfAnswerLookOn)->data, 20), 1);
+    EXPECT_EQ(asker.Count(kNtfTilesShown), 1u);
+    EXPECT_EQ(other.Count(kNtfAnswerLookOn), 0u);
 }
 
 // The enter reply only stores the snapshot; the table-state notification after it is what lays a

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 
 #include "tools/game_server/server_fixture.h"
@@ -350,11 +351,12 @@ TEST_F(MatchRoomTest, ARestartMidMatchKeepsSignUpsFeesAndEliminations) {
 }
 
 // A stage's close is written whole or not at all, and an award is paid once: while every write
-// that begins the next stage fails, nobody is paid and the stage stays open; once writes go
-// through again, the player's award is paid once.
+// that ends the match fails, nobody is paid and the stage stays open; once writes go through
+// again, the player's award is paid once.
 TEST_F(MatchRoomTest, AStageCloseThatFailsPaysNothingAndIsPaidOnceWhenItGoesThrough) {
     srv::ServerOptions o = MatchOptions();
-    o.matchAwards = "0,0,0,0,0,0,0,800";
+    o.matchPlayers = 4;  // one stage: its close places every player
+    o.matchAwards = "800,800,800,800";
     StartServer(o);
     const std::string path = m_home.Text() + "kwzp_server.db";
     auto exec = [&](const char* sql) {
@@ -364,23 +366,21 @@ TEST_F(MatchRoomTest, AStageCloseThatFailsPaysNothingAndIsPaidOnceWhenItGoesThro
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     };
-    exec("CREATE TRIGGER no_second_stage BEFORE UPDATE OF stage ON match_runs WHEN NEW.stage = 2"
+    exec("CREATE TRIGGER no_end BEFORE UPDATE OF phase ON match_runs WHEN NEW.phase = 2"
          " BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
     TestClient& a = Joined(1101);
     EXPECT_EQ(Ask(a, kSignUp), kOk);
-    // Given up after the start: last of the first stage, so its award is the 8th place's.
     ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfRound) != nullptr; }, 10000));
-    EXPECT_EQ(Ask(a, kGiveUp), kOk);
-    ASSERT_TRUE(PumpUntil([&] { return m_server->RoundsAt(4) >= 1 && m_server->RoundsAt(5) >= 1; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return m_server->RoundsAt(4) >= 1; }, 60000));
     // Room for the close to be tried again (once a second) while the writes fail.
     Pump(All(), 3500);
     EXPECT_EQ(Silver(1101), kStartSilver - kFee);
     EXPECT_EQ(Rows().at(1101).rank, 0);
     EXPECT_EQ(a.Find(kNtfResult), nullptr);
 
-    exec("DROP TRIGGER no_second_stage");
+    exec("DROP TRIGGER no_end");
     ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfResult) != nullptr; }, 10000));
-    EXPECT_EQ(GetInt(a.Find(kNtfResult)->data, 20), 8);
+    EXPECT_GE(GetInt(a.Find(kNtfResult)->data, 20), 1);
     Pump(All(), 1500);
     EXPECT_EQ(Silver(1101), kStartSilver - kFee + 800);
     EXPECT_EQ(Rows().at(1101).award, 800);
@@ -452,6 +452,87 @@ TEST_F(MatchRoomTest, AClientBackMidRoundReturnsToItsTable) {
     const auto rows = Rows();
     ASSERT_TRUE(rows.count(601));
     EXPECT_GE(rows.at(601).rank, 1);
+}
+
+// A player who gave up is placed after the players still in and wins no place award: no silver,
+// no tickets, whatever the awards of its rank.
+struct QuitCase {
+    int players;
+    const char* awards;
+    std::set<int64_t> ranks;  // the quitters' places
+};
+
+void PrintTo(const QuitCase& k, std::ostream* os) { *os << k.players << " players, awards " << k.awards; }
+
+class MatchQuitTest : public MatchRoomTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(MatchQuitTest, APlayerWhoGaveUpWinsNoPlaceAward) {
+    srv::ServerOptions o = MatchOptions();
+    o.matchPlayers = GetParam().players;
+    o.matchAwards = GetParam().awards;
+    o.matchPauseMs = 500;  // room to give up before the first round is over
+    StartServer(o);
+    TestClient& a = Joined(1401);
+    TestClient& b = Joined(1402);
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    EXPECT_EQ(Ask(b, kSignUp), kOk);
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfBegin) && b.Find(kNtfBegin); }, 5000));
+    EXPECT_EQ(Ask(a, kGiveUp), kOk);
+    EXPECT_EQ(Ask(b, kGiveUp), kOk);
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfResult) && b.Find(kNtfResult); }, 60000));
+    const auto rows = Rows();
+    std::set<int64_t> ranks;
+    for (TestClient* c : {&a, &b}) {
+        SCOPED_TRACE(c->userId);
+        const Row& r = rows.at(c->userId);
+        ranks.insert(r.rank);
+        EXPECT_EQ(r.state, 2);  // gave up
+        EXPECT_EQ(r.award, 0);
+        EXPECT_EQ(Silver(c->userId), kStartSilver - kFee);
+        const Bytes& result = c->Find(kNtfResult)->data;
+        EXPECT_EQ(GetInt(result, 20), r.rank);
+        EXPECT_EQ(GetInt(result, 32), 0);  // silver
+        EXPECT_EQ(GetInt(result, 28), 0);  // tickets
+    }
+    EXPECT_EQ(ranks, GetParam().ranks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Awards, MatchQuitTest,
+                         ::testing::Values(QuitCase{8, "800,700,600,500,400,300,200,100", {7, 8}},
+                                           QuitCase{4, "3000,2000,1000", {3, 4}}));
+
+// A connection is one user's: entered in the match as one user, it cannot enter a table as
+// another. Once closed, nothing of it is left behind: a player's answer naming its user finds no
+// connection, and the user enters again.
+TEST_F(MatchRoomTest, AConnectionStaysTheUserItEnteredAs) {
+    constexpr uint32_t kAnswerLookOn = 229560, kAuthFailed = 210008;
+    srv::ServerOptions o = MatchOptions();
+    o.matchPlayers = 4;
+    o.matchCountdownS = 2;  // room to try the table before the match seats the connection
+    o.robotMoveMs = 30;
+    StartServer(o);
+    TestClient& a = Joined(1501);
+    EXPECT_EQ(Ask(a, kSignUp), kOk);
+    uint32_t code = 0;
+    EXPECT_TRUE(a.Request(gstest::fixture::kEnter, TestClient::EnterRecord(1502, 0, 0, false), &code));
+    EXPECT_EQ(code, kAuthFailed);
+    // Whatever the table answered, the connection leaves it again as the user it entered as there.
+    a.userId = 1502;
+    EXPECT_TRUE(a.Request(gstest::fixture::kLeaveGame, a.Identity(), &code));
+    a.userId = 1501;
+
+    ASSERT_TRUE(PumpUntil([&] { return a.Find(kNtfRound) != nullptr; }, 10000));
+    CloseAndWait(a);
+    TestClient& seated = NewClient();
+    ASSERT_EQ(Enter(seated, 1503, 0, 0), gstest::fixture::kEnterRecord);
+    Bytes answer = seated.Identity(40);
+    Put(answer, 16, 1501);
+    Put(answer, 20, 1);
+    ASSERT_TRUE(seated.Send(kAnswerLookOn, answer));
+    ASSERT_TRUE(seated.Request(gstest::fixture::kVersion, {}, &code));  // the answer was handled
+    TestClient& back = NewClient();
+    const uint32_t entered = Enter(back, 1501, 1, 0);
+    EXPECT_TRUE(entered == gstest::fixture::kEnterRecord || entered == gstest::fixture::kEnterState) << entered;
 }
 
 }  // namespace
