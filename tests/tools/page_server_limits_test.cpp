@@ -121,12 +121,13 @@ TEST(PageServerLimits, IdleConnectionsAreBoundedAndClosed) {
     }
     // However many wait, no more than the bound are served (and hold a thread) at once.
     size_t most = 0;
+    int mostSessions = 0;
     std::vector<bool> closed(idle.size(), false);
     size_t closedCount = 0;
     const int64_t end = NowMs() + 60000;
     while (closedCount < idle.size() && NowMs() < end) {
         most = std::max(most, Threads());
-        EXPECT_LE(server.ActiveSessions(), proxytool::LoopbackServer::kDefaultMaxSessions);
+        mostSessions = std::max(mostSessions, server.ActiveSessions());
         for (size_t i = 0; i < idle.size(); ++i) {
             if (closed[i]) continue;
             char c;
@@ -139,6 +140,7 @@ TEST(PageServerLimits, IdleConnectionsAreBoundedAndClosed) {
         usleep(20 * 1000);
     }
     EXPECT_EQ(closedCount, idle.size()) << "idle connections the server never closed";
+    EXPECT_LE(mostSessions, proxytool::LoopbackServer::kDefaultMaxSessions);
     EXPECT_LE(most, threads + size_t(proxytool::LoopbackServer::kDefaultMaxSessions));
     for (int fd : idle) close(fd);
     EXPECT_NE(Fetch(server.Port(), kGet).find("200 OK"), std::string::npos);
@@ -199,7 +201,9 @@ TEST_F(HallPageServerTest, KeepsNoBodiesAndOnlyTheLatestRequests) {
     const auto seen = server.Requests();
     EXPECT_LT(seen.size(), 200u);
     ASSERT_FALSE(seen.empty());
-    for (const auto& r : seen) EXPECT_TRUE(r.body.empty());
+    size_t bodies = 0;
+    for (const auto& r : seen) bodies += !r.body.empty();
+    EXPECT_EQ(bodies, 0u);
     const std::string big = "POST / HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n";
     EXPECT_NE(Fetch(port, big).find("413"), std::string::npos);
 }
