@@ -14,6 +14,7 @@
 #include "platform/msgloop.h"
 #include "platform/profile.h"
 #include "platform/shell.h"
+#include "tools/server/account_store.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ TEST_F(StandInHallTest, AnswersTheGameWindowWithTheTableInitData) {
     EXPECT_EQ(Word(b, 444 + 8), 2);   // two seat records
     EXPECT_EQ(Word(b, 444 + 12), 0);  // no onlookers
     EXPECT_EQ(Word(b, 620), 501);
-    EXPECT_STREQ(reinterpret_cast<const char*>(&b[620 + 20]), "玩家");
-    EXPECT_EQ(Word(b, 620 + 144), 2);  // own chair
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[620 + 20]), "玩家501");  // as the server names him
+    EXPECT_EQ(Word(b, 620 + 144), 2);                                      // own chair
     EXPECT_EQ(Word(b, 940), 777);
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[1260]), "新手|熟手");
 }
@@ -145,6 +146,75 @@ TEST_F(StandInHallTest, AnswersPlayerQueriesForEverySeatedUser) {
     const auto& unknown = m_records[2];
     EXPECT_EQ(Word(unknown, 120) + Word(unknown, 124) + Word(unknown, 128), Word(unknown, 132));
     EXPECT_EQ(Word(unknown, 116), 50);  // net speed
+}
+
+// Every record the hall hands the client carries what the local server holds: the account's name,
+// silver, score and record, the level of the server's scale, a computer player's silver after its
+// latest round, no drops the server never counted, and a new account's figures for a user the
+// server has not seen. The level names go with the table's first record.
+TEST_F(StandInHallTest, HandsOutThePlayersTheServerHolds) {
+    const std::string db = m_dir + "/kwzp_server.db";
+    const int32_t robot = halltool::kServerRobotIdBase + 3 * 4 + 1;
+    {
+        srv::AccountStore store;
+        ASSERT_TRUE(store.Open(db));
+        srv::Account a;
+        ASSERT_TRUE(store.GetOrCreate(501, "东家", 20000, 0, &a));
+        ASSERT_TRUE(store.GetOrCreate(777, "玩家777", 20000, 0, &a));
+        std::vector<srv::RoundEntry> round{{501, 250, -5632, 0}, {777, -250, 4096, 0}, {uint32_t(robot), 0, 1536, 0}};
+        ASSERT_TRUE(store.RecordRound(3, 1, round));
+    }
+    m_config.accountsPath = db;
+    m_config.userName = "given";  // the server's name wins once it has an account
+    m_config.room.levelNames = halltool::LevelNames();
+    m_config.others[0].name = "对家";  // given on the command line: the account's name wins too
+    halltool::StandInHall hall(m_config);
+    ASSERT_TRUE(hall.Start(false));
+    ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgGameWindow, m_clientRemote, 3));
+    ASSERT_TRUE(hall.PumpUntil([&] { return hall.InitSent() == 1; }, 10000));
+    const std::vector<uint8_t> init = m_records[0];
+    m_codes.clear();
+    m_records.clear();
+    for (plat::LParam id : {plat::LParam(501), plat::LParam(777), plat::LParam(robot), plat::LParam(4321)})
+        ASSERT_TRUE(plat::PostToRemote(hall.HallWindow(), halltool::kMsgQueryPlayer, m_clientRemote, id));
+    ASSERT_TRUE(hall.PumpUntil([&] { return m_codes.size() >= 4; }, 10000));
+
+    auto text = [](const std::vector<uint8_t>& r, size_t at) {
+        return std::string(reinterpret_cast<const char*>(&r[at]));
+    };
+    struct Expect {
+        const char* what;
+        std::vector<uint8_t> record;
+        int32_t userId;
+        const char* name;
+        int32_t silver, score;
+        const char* level;
+        int32_t won, lost, played;
+    };
+    const Expect cases[] = {
+        {"own, first record", {init.begin() + 620, init.begin() + 940}, 501, "东家", 14368, 250, "3级", 0, 1, 1},
+        {"other, first record", {init.begin() + 940, init.begin() + 1260}, 777, "玩家777", 24096, -250, "1级", 1, 0, 1},
+        {"own, query", m_records[0], 501, "东家", 14368, 250, "3级", 0, 1, 1},
+        {"other, query", m_records[1], 777, "玩家777", 24096, -250, "1级", 1, 0, 1},
+        {"computer player", m_records[2], robot, "电脑2", 1001536, 0, "1级", 0, 0, 0},
+        {"no account yet", m_records[3], 4321, "玩家4321", 20000, 0, "1级", 0, 0, 0},
+    };
+    for (const Expect& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto& r = c.record;
+        ASSERT_GE(r.size(), 320u);
+        EXPECT_EQ(Word(r, 0), c.userId);
+        EXPECT_EQ(text(r, 20), c.name);
+        EXPECT_EQ(Word(r, 80), c.silver);
+        EXPECT_EQ(Word(r, 104), c.score);
+        EXPECT_EQ(text(r, 88), c.level);
+        EXPECT_EQ(Word(r, 120), c.won);
+        EXPECT_EQ(Word(r, 124), c.lost);
+        EXPECT_EQ(Word(r, 132), c.played);
+        EXPECT_EQ(Word(r, 112), 0);  // drops: the server counts none
+    }
+    // Level k's name is the k-th of the list, the one the client looks the server's levels up in.
+    EXPECT_EQ(text(init, 1260).rfind("1级|2级|3级|", 0), 0u);
 }
 
 // Seated users named on the hall's command line: "CHAIR:ID" takes the stand-in naming, a name given

@@ -74,6 +74,12 @@ bool AdvertPageServer::Start(const std::string& hallDir, const std::array<uint8_
         for (int place = 1; place <= 16; ++place)
             m_web.SetPage(base + "&act=lj&awardid=" + std::to_string(place), page);
     }
+    // The pages take no form: a short body at most, none kept, and only the latest requests.
+    webtool::WebLimits limits;
+    limits.maxBodyBytes = 4096;
+    limits.keptRequests = 64;
+    limits.keepBodies = false;
+    m_web.SetLimits(limits);
     if (!m_web.Start()) return false;
     const std::vector<uint8_t> list = BuildWhitelist(key, {"127.0.0.1"});
     if (list.empty()) return false;

@@ -5,12 +5,16 @@
 // --match starts the client in match mode, into the match ID of the local server's match room
 // (kwzp_server --match-id ID); --match-fee is the fee the client shows (the server's --match-fee).
 // --seat names a user seated at the table, as the hall knows its tables: an onlooker's client
-// learns the seated players from the hall alone while a round runs.
+// learns the seated players from the hall alone while a round runs. Each chair holds one user, and
+// the hall's own chair is not a --seat's unless --lookon; a clash ends the hall with exit code 2.
+// SIGTERM, SIGINT and SIGHUP end the client and put its settings back; after a SIGKILL the next
+// hall does (see ClientSettingsGuard).
 // The hall key is the client's setting ([Connection] HallKey of connection.ini in the home
 // folder), read from the same file, never given on the command line.
 // Commands on standard input, one a line: "looker ID NAME", "left ID CHAIR", "quit".
 // Every record received is printed.
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,64 +31,39 @@
 #include "platform/startup_trace.h"
 #include "platform/textcodec.h"
 #include "tools/hall/hall_advert_page.h"
+#include "tools/hall/hall_options.h"
 #include "tools/hall/hall_player_query.h"
 #include "tools/hall/stand_in_hall.h"
 
+namespace {
+
+// Set by SIGTERM, SIGINT and SIGHUP: the main loop ends, and the hall's destructor puts the
+// client's settings back and ends the client.
+volatile sig_atomic_t g_stopSignal = 0;
+void OnStopSignal(int sig) { g_stopSignal = sig; }
+
+}  // namespace
+
 int main(int argc, char** argv) {
     plat::StartupTrace("hall main");
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
     ::umask(077);  // whatever the hall writes is its user's alone
     halltool::HallConfig c;
-    std::vector<std::string> seats;  // read once the table is known
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--client")
-            c.clientPath = next();
-        else if (a == "--server")
-            c.server = next();
-        else if (a == "--port")
-            c.port = std::atoi(next().c_str());
-        else if (a == "--user")
-            c.userId = std::atoi(next().c_str());
-        else if (a == "--name")
-            c.userName = plat::Utf8ToGbk(next());
-        else if (a == "--table")
-            c.table = std::atoi(next().c_str());
-        else if (a == "--chair")
-            c.chair = std::atoi(next().c_str());
-        else if (a == "--lookon")
-            c.lookOn = true;
-        else if (a == "--seat") {
-            const std::string arg = next();
-            halltool::HallUser u;
-            seats.push_back(arg);
-            if (!halltool::ParseSeatedUser(arg, 0, &u)) {
-                std::fprintf(stderr, "kwzp_hall: --seat wants CHAIR:ID[:NAME], chair 0 to 3: %s\n", arg.c_str());
-                return 2;
-            }
-        } else if (a == "--match")
-            c.match.matchId = std::atoi(next().c_str());
-        else if (a == "--match-fee")
-            c.match.fee = std::atoi(next().c_str());
-        else if (a == "--match-name")
-            c.match.name = plat::Utf8ToGbk(next());
-        else if (a == "--room-type")  // e.g. 0x1000000: silver moves through the input bar
-            c.room.type = int32_t(std::strtol(next().c_str(), nullptr, 0));
-        else {
-            std::fprintf(stderr, "kwzp_hall: unknown argument %s\n", a.c_str());
-            return 2;
-        }
-    }
-    for (const std::string& arg : seats) {
-        halltool::HallUser u;
-        if (halltool::ParseSeatedUser(arg, c.table, &u)) c.others.push_back(u);
-    }
-    if (c.match.matchId != 0) c.match.page = "http://127.0.0.1/match?mid=" + std::to_string(c.match.matchId);
-    if (c.clientPath.empty()) {
-        std::fprintf(stderr,
-                     "usage: kwzp_hall --client PATH [--server HOST] [--port N] [--user ID] ... [--match ID]\n");
+    std::string error;
+    if (!halltool::ParseHallArguments(std::vector<std::string>(argv + 1, argv + argc), &c, &error)) {
+        std::fprintf(stderr, "kwzp_hall: %s\n%s", error.c_str(), halltool::kHallUsage);
         return 2;
     }
+    if (c.match.matchId != 0) c.match.page = "http://127.0.0.1/match?mid=" + std::to_string(c.match.matchId);
+    // The players as the local server of this data folder holds them, levels by its scale.
+    c.accountsPath = plat::DataFolderText() + "kwzp_server.db";
+    c.room.levelNames = halltool::LevelNames();
     // The client's key file: a missing file is made with both keys, as the client makes it.
     const std::string keyPath = plat::DataFolderText() + "connection.ini";
     const plat::KeySettingStatus keyStatus =
@@ -112,10 +91,6 @@ int main(int argc, char** argv) {
         c.room.webHost = advert.Host();
         c.shopHost = advert.Host();  // the same server answers the shop's pages
         c.pageHost = advert.Host();
-        for (const std::string& arg : seats) {
-            halltool::HallUser u;
-            if (halltool::ParseSeatedUser(arg, c.table, &u)) c.others.push_back(u);
-        }
         if (c.match.matchId != 0) c.match.page = advert.MatchPage(c.match.matchId);
     } else
         std::fprintf(stderr, "kwzp_hall: no advert page (the advert bar shows its score page)\n");
@@ -127,6 +102,11 @@ int main(int argc, char** argv) {
     size_t printed = 0;
     std::string pending;
     for (;;) {
+        if (g_stopSignal != 0) {
+            std::printf("stopped by signal %d\n", int(g_stopSignal));
+            std::fflush(stdout);
+            return 128 + int(g_stopSignal);
+        }
         hall.PumpUntil(nullptr, 50);
         for (; printed < hall.Log().size(); ++printed)
             std::printf("%s\n", plat::GbkToUtf8(hall.Log()[printed]).c_str());

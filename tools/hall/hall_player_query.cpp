@@ -1,5 +1,7 @@
 #include "tools/hall/hall_player_query.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -8,6 +10,28 @@
 namespace halltool {
 
 bool IsQueryableUserId(int64_t userId) { return userId > 0 && userId <= INT32_MAX; }
+
+int32_t LevelOfScore(int32_t score) { return std::min(std::max(score, 0) / kLevelScoreStep, kLevelCount - 1); }
+
+std::vector<std::string> LevelNames() {
+    std::vector<std::string> names;
+    for (int32_t level = 0; level < kLevelCount; ++level) names.push_back(std::to_string(level + 1) + "级");
+    return names;
+}
+
+namespace {
+
+int32_t SilverWord(int64_t silver) { return int32_t(std::clamp<int64_t>(silver, 0, INT32_MAX)); }
+
+void SetScore(HallUser* u, int32_t score) {
+    u->score = score;
+    u->level = LevelOfScore(score);
+    u->levelName = std::to_string(u->level + 1) + "级";
+}
+
+bool IsComputerPlayer(int32_t userId) { return userId >= kServerRobotIdBase; }
+
+}  // namespace
 
 HallUser StandInPlayer(int32_t userId) {
     HallUser u;
@@ -19,15 +43,35 @@ HallUser StandInPlayer(int32_t userId) {
     else
         u.name = "玩家" + std::to_string(userId);
     u.character = userId % 4;
-    u.level = userId % 10;
-    u.levelName = "雀士";
-    u.silver = 5000 + userId % 1000;
-    u.won = userId % 7;
-    u.lost = userId % 5;
-    u.drawn = userId % 3;
-    u.played = u.won + u.lost + u.drawn;
-    u.disconnections = u.played > 0 ? 1 : 0;
+    u.silver = SilverWord(IsComputerPlayer(userId) ? kServerRobotSilver : kServerStartSilver);
+    SetScore(&u, 0);
+    // The server counts no drops: none is shown.
+    u.disconnections = 0;
     u.netSpeed = 50;
+    return u;
+}
+
+HallUser ServerPlayer(int32_t userId, const ServerAccounts& accounts, bool* known) {
+    HallUser u = StandInPlayer(userId);
+    if (known) *known = false;
+    if (userId <= 0) return u;
+    if (IsComputerPlayer(userId)) {
+        // Seated with the stake at each round's start; the list shows it after the latest round.
+        int64_t delta = 0;
+        if (userId < kServerMatchRobotIdBase && accounts.LastRoundSilver(uint32_t(userId), &delta))
+            u.silver = SilverWord(kServerRobotSilver + delta);
+        return u;
+    }
+    ServerAccount a;
+    if (!accounts.Find(uint32_t(userId), &a)) return u;
+    if (known) *known = true;
+    if (!a.name.empty()) u.name = a.name;
+    u.silver = SilverWord(a.silver);
+    SetScore(&u, a.score);
+    u.won = a.won;
+    u.lost = a.lost;
+    u.drawn = a.drawn;
+    u.played = a.played;
     return u;
 }
 

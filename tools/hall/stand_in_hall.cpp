@@ -18,12 +18,20 @@
 
 namespace halltool {
 
-StandInHall::StandInHall(HallConfig config) : m_config(std::move(config)) {}
+namespace {
+constexpr const char* kMatchSection = "Test";
+constexpr const char* kMatchKey = "IsMatch";
+constexpr const char* kShopSection = "Web";
+constexpr const char* kShopKey = "ShopHost";
+}  // namespace
+
+StandInHall::StandInHall(HallConfig config)
+    : m_config(std::move(config)), m_accounts(m_config.accountsPath),
+      m_settings(m_config.stateDir.empty() ? plat::DataFolderText() + "hall/" : m_config.stateDir) {}
 
 StandInHall::~StandInHall() {
     if (ClientRunning()) kill(m_clientPid, SIGTERM);
-    RestoreMatchSwitch();
-    RestoreShopHost();
+    m_settings.RestoreAll();
     if (m_window) {
         plat::UnpublishWindow(m_window);
         plat::DestroyWindow(m_window);
@@ -50,6 +58,8 @@ bool StandInHall::Start(bool startClient) {
     if (!m_remote) return false;
     Note("hall window " + std::to_string(m_remote));
     if (!startClient) return true;
+    // Settings a killed hall left changed go back to the user's before anything is noted.
+    m_settings.RecoverAbandoned();
     if (m_config.match.matchId != 0 && !SetMatchSwitch()) {
         Note("the client's match switch could not be set");
         return false;
@@ -58,7 +68,7 @@ bool StandInHall::Start(bool startClient) {
     plat::StartupTrace("hall starts the client");
     if (!plat::StartProgram(m_config.clientPath, {LaunchLine()}, &m_clientPid)) {
         Note("client could not be started");
-        RestoreMatchSwitch();
+        m_settings.RestoreAll();
         return false;
     }
     // Only the client this hall started may send it records.
@@ -77,34 +87,19 @@ bool StandInHall::SetMatchSwitch() {
     // The client reads its switch from its settings file in the data folder, named after the program.
     const std::string ini = ClientIniPath(m_config.clientPath);
     if (!plat::MakeDirectories(plat::DataFolderText())) return false;
-    m_oldMatchSwitch = plat::GetProfileInt("Test", "IsMatch", 0, ini.c_str());
-    if (!plat::WriteProfileString("Test", "IsMatch", "1", ini)) return false;
-    m_matchIni = ini;
+    if (!m_settings.Set(ini, kMatchSection, kMatchKey, "1", "0")) return false;
     Note("match switch set in " + ini);
     return true;
 }
 
-void StandInHall::RestoreMatchSwitch() {
-    if (m_matchIni.empty()) return;
-    plat::WriteProfileString("Test", "IsMatch", std::to_string(m_oldMatchSwitch), m_matchIni);
-    m_matchIni.clear();
-}
+void StandInHall::RestoreMatchSwitch() { m_settings.Restore(kMatchSection, kMatchKey); }
 
 bool StandInHall::SetShopHost() {
     const std::string ini = ClientIniPath(m_config.clientPath);
     if (!plat::MakeDirectories(plat::DataFolderText())) return false;
-    m_oldShopHost = plat::ReadProfileString("Web", "ShopHost", "", ini);
-    if (!plat::WriteProfileString("Web", "ShopHost", m_config.shopHost, ini)) return false;
-    m_shopIni = ini;
+    if (!m_settings.Set(ini, kShopSection, kShopKey, m_config.shopHost)) return false;
     Note("shop host " + m_config.shopHost + " set in " + ini);
     return true;
-}
-
-void StandInHall::RestoreShopHost() {
-    if (m_shopIni.empty()) return;
-    if (plat::ReadProfileString("Web", "ShopHost", "", m_shopIni) == m_config.shopHost)
-        plat::WriteProfileString("Web", "ShopHost", m_oldShopHost, m_shopIni);
-    m_shopIni.clear();
 }
 
 bool StandInHall::PumpUntil(const std::function<bool()>& cond, uint32_t ms) {
@@ -124,13 +119,23 @@ bool StandInHall::PumpUntil(const std::function<bool()>& cond, uint32_t ms) {
 void StandInHall::Note(const std::string& line) { m_log.push_back(line); }
 
 HallUser StandInHall::OwnUser() const {
-    HallUser u;
-    u.userId = m_config.userId;
-    u.name = m_config.userName;
-    u.silver = m_config.userSilver;
-    u.table = m_config.table;
-    u.chair = m_config.chair;
-    u.lookOn = m_config.lookOn ? 1 : 0;
+    HallUser given = StandInPlayer(m_config.userId);
+    if (!m_config.userName.empty()) given.name = m_config.userName;
+    given.table = m_config.table;
+    given.chair = m_config.chair;
+    given.lookOn = m_config.lookOn ? 1 : 0;
+    return AsServerHolds(given);
+}
+
+HallUser StandInHall::AsServerHolds(const HallUser& given) const {
+    bool known = false;
+    HallUser u = ServerPlayer(given.userId, m_accounts, &known);
+    if (!known) u.name = given.name;
+    u.flags = given.flags;
+    u.state = given.state;
+    u.table = given.table;
+    u.chair = given.chair;
+    u.lookOn = given.lookOn;
     return u;
 }
 
@@ -143,7 +148,7 @@ bool StandInHall::SendEnciphered(plat::RemoteWindow to, uint32_t code, const std
 }
 
 bool StandInHall::SendLookerEnter(const HallUser& user) {
-    return m_clientWindow && SendEnciphered(m_clientWindow, kCopyLookerEnter, BuildUser(user));
+    return m_clientWindow && SendEnciphered(m_clientWindow, kCopyLookerEnter, BuildUser(AsServerHolds(user)));
 }
 
 bool StandInHall::SendPlayerLeft(int32_t userId, int32_t chair) {
@@ -173,7 +178,7 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
             seats.clear();
             lookers.push_back(OwnUser());
         }
-        for (const auto& u : m_config.others) (u.lookOn ? lookers : seats).push_back(u);
+        for (const auto& u : m_config.others) (u.lookOn ? lookers : seats).push_back(AsServerHolds(u));
         if (SendEnciphered(m_clientWindow, kCopyInit, BuildTableInit(m_config.room, m_config.table, seats, lookers)))
             ++m_initSent;
         return 0;
@@ -187,14 +192,15 @@ plat::LResult StandInHall::OnMessage(uint32_t msg, plat::WParam w, plat::LParam 
     case kMsgQueryPlayer: {
         Note("player query " + std::to_string(l));
         if (!IsQueryableUserId(int64_t(l))) return 0;
-        bool known = int32_t(l) == m_config.userId;
+        // Answered with what the server holds now: the figures change from round to round.
+        bool given = int32_t(l) == m_config.userId;
         for (const auto& u : m_config.others)
             if (u.userId == int32_t(l)) {
-                SendPlayerDetail(u);
-                known = true;
+                SendPlayerDetail(AsServerHolds(u));
+                given = true;
             }
         if (int32_t(l) == m_config.userId) SendPlayerDetail(OwnUser());
-        if (!known) SendPlayerDetail(StandInPlayer(int32_t(l)));
+        if (!given) SendPlayerDetail(ServerPlayer(int32_t(l), m_accounts));
         return 0;
     }
     case kMsgForward:

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/ipc.h"
+#include "tools/hall/client_settings_guard.h"
+#include "tools/hall/hall_accounts.h"
 #include "tools/hall/hall_records.h"
 
 namespace halltool {
@@ -21,8 +23,10 @@ struct HallConfig {
     int32_t port = 0;  // 0: the client's default
     int32_t value2 = 0, value4 = 0;
     int32_t userId = 10001;
-    std::string userName = "玩家";
-    int32_t userSilver = 10000;
+    std::string userName;  // used while the server has no account of the user; empty: "玩家<id>"
+    // The local server's database (kwzp_server.db), read for the players' names and figures;
+    // empty: none (every player gets a new account's figures).
+    std::string accountsPath;
     int32_t table = 1;
     int32_t chair = 0;
     bool lookOn = false;
@@ -36,8 +40,11 @@ struct HallConfig {
     // initial data.
     HallMatch match;
     // The shop's host ("127.0.0.1:<port>", the hall's page server) written as [Web] ShopHost of
-    // the client's settings for its run, when not empty; the old value comes back at the end.
+    // the client's settings for its run, when not empty; the user's value comes back at the end.
     std::string shopHost;
+    // Where the hall notes the user's settings while it holds them changed (see
+    // ClientSettingsGuard); empty: the "hall/" folder of the data folder.
+    std::string stateDir;
     // The hall's page server ("127.0.0.1:<port>"): pages the client asks the hall to open there
     // open in the browser; others are only logged. Empty: none opens.
     std::string pageHost;
@@ -78,24 +85,23 @@ private:
     plat::LResult OnMessage(uint32_t msg, plat::WParam w, plat::LParam l);
     void Note(const std::string& line);
     HallUser OwnUser() const;
+    // A user of the table as the server holds him; a name given to the hall stands while the
+    // server has no account of him.
+    HallUser AsServerHolds(const HallUser& given) const;
     bool SendEnciphered(plat::RemoteWindow to, uint32_t code, const std::vector<uint8_t>& plain);
     // The client's match switch: set for its start, put back once it has read it.
     bool SetMatchSwitch();
     void RestoreMatchSwitch();
     bool SetShopHost();
-    // Only a value still ours is put back: a second hall may have written its own since.
-    void RestoreShopHost();
 
     HallConfig m_config;
+    ServerAccounts m_accounts;
     plat::WindowId m_window = 0;
     plat::RemoteWindow m_remote = 0;
     plat::RemoteWindow m_clientWindow = 0;
     int m_clientPid = 0;
     int m_initSent = 0;
-    std::string m_matchIni;  // the client's settings file while the hall holds its match switch
-    int m_oldMatchSwitch = 0;
-    std::string m_shopIni;  // the client's settings file while the hall holds its shop host
-    std::string m_oldShopHost;
+    ClientSettingsGuard m_settings;
     std::vector<std::string> m_log;
     std::vector<HallStatus> m_statuses;
     std::vector<HallUrlRequest> m_urls;

@@ -1,10 +1,14 @@
 // The accepting half of the loopback stand-ins: listens on 127.0.0.1 at an ephemeral port and
-// serves every connection on a thread of its own until Stop.
+// serves every connection on a thread of its own until Stop. At most MaxSessions connections are
+// served at once (more wait in the listen queue until one ends), and every finished session's
+// thread is joined at the next accept, so a long run of short connections holds no threads.
 // Start and Stop from the test's thread. A derived class calls Stop in its own destructor, so that
 // no session is still running in it while its members go.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +18,8 @@ namespace proxytool {
 
 class LoopbackServer {
 public:
+    static constexpr int kDefaultMaxSessions = 32;
+
     virtual ~LoopbackServer() { Stop(); }
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -23,6 +29,10 @@ public:
     // Ends every session and waits for them; harmless when not started.
     void Stop();
     uint16_t Port() const { return m_port; }
+    // Before Start: how many connections are served at once (at least 1).
+    void SetMaxSessions(int n) { m_maxSessions = n < 1 ? 1 : n; }
+    // Sessions running now (for the tests and benchmarks of the bound).
+    int ActiveSessions();
 
 protected:
     LoopbackServer() = default;
@@ -36,14 +46,24 @@ protected:
     virtual void Serve(int fd) = 0;
 
 private:
+    struct Session {
+        std::thread thread;
+        bool done = false;  // under m_sessionsLock
+    };
     void AcceptLoop();
+    // Joins the sessions that have ended; called with the lock held.
+    void ReapLocked();
 
     StopSignal m_stop;
     int m_listen = -1;
     uint16_t m_port = 0;
+    int m_maxSessions = kDefaultMaxSessions;
+    int m_accepted = 0;
+    bool m_stopping = false;  // under m_sessionsLock
     std::thread m_acceptor;
     std::mutex m_sessionsLock;
-    std::list<std::thread> m_sessions;
+    std::condition_variable m_sessionEnded;
+    std::list<std::unique_ptr<Session>> m_sessions;
 };
 
 }  // namespace proxytool

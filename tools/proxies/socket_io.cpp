@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace proxytool {
@@ -46,6 +47,12 @@ sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
     return sa;
 }
 
+int64_t MonotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 // 1 readable, 0 stopped or timed out, -1 error.
 int WaitReadable(int fd, int stopFd, int timeoutMs) {
     pollfd p[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
@@ -64,7 +71,7 @@ int ListenLoopback(uint16_t* port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     sockaddr_in sa = MakeAddress(INADDR_LOOPBACK, 0);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, 16) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, SOMAXCONN) != 0) {
         CloseFd(fd);
         return -1;
     }
@@ -129,11 +136,15 @@ bool ReadZeroTerminated(int fd, std::string* out, size_t max, int stopFd) {
     }
 }
 
-bool ReadHttpHead(int fd, std::string* out, size_t max, int stopFd) {
+bool ReadHttpHead(int fd, std::string* out, size_t max, int stopFd, int timeoutMs) {
+    // One deadline for the whole head: a peer sending a byte now and then cannot hold the session.
+    const int64_t deadline = MonotonicMs() + timeoutMs;
     while (out->size() < 4 || out->compare(out->size() - 4, 4, "\r\n\r\n") != 0) {
         if (out->size() >= max) return false;
+        const int64_t left = deadline - MonotonicMs();
+        if (left <= 0) return false;
         char c = 0;
-        if (!ReadExact(fd, &c, 1, stopFd)) return false;
+        if (!ReadExact(fd, &c, 1, stopFd, int(left))) return false;
         out->push_back(c);
     }
     return true;

@@ -36,8 +36,10 @@ bool PeerAddress(int fd, uint32_t* address, uint16_t* port);
 bool ReadExact(int fd, void* out, size_t n, int stopFd, int timeoutMs = 10000);
 // Reads bytes up to and including a zero byte (not stored); false past max bytes.
 bool ReadZeroTerminated(int fd, std::string* out, size_t max, int stopFd);
-// Appends bytes to *out until it ends with "\r\n\r\n"; false past max bytes.
-bool ReadHttpHead(int fd, std::string* out, size_t max, int stopFd);
+// Appends bytes to *out until it ends with "\r\n\r\n"; false past max bytes, or when the whole
+// head has not come within timeoutMs.
+constexpr int kHttpHeadTimeoutMs = 5000;
+bool ReadHttpHead(int fd, std::string* out, size_t max, int stopFd, int timeoutMs = kHttpHeadTimeoutMs);
 // Reads what is there (waiting for at least one byte); 0 on close or stop, -1 on error.
 long ReadSome(int fd, void* out, size_t n, int stopFd);
 bool WriteAll(int fd, const void* data, size_t n);

@@ -16,7 +16,7 @@ void WebServer::SetPage(const std::string& target, Page page) {
 
 std::vector<SeenRequest> WebServer::Requests() const {
     std::lock_guard<std::mutex> g(m_lock);
-    return m_requests;
+    return std::vector<SeenRequest>(m_requests.begin(), m_requests.end());
 }
 
 std::string WebServer::Url(const std::string& target) const {
@@ -25,7 +25,7 @@ std::string WebServer::Url(const std::string& target) const {
 
 void WebServer::Serve(int fd) {
     std::string head;
-    if (!proxytool::ReadHttpHead(fd, &head, 64 * 1024, StopFd())) return;
+    if (!proxytool::ReadHttpHead(fd, &head, 64 * 1024, StopFd(), m_limits.headTimeoutMs)) return;
     SeenRequest req;
     std::istringstream lines(head);
     std::string line;
@@ -44,8 +44,13 @@ void WebServer::Serve(int fd) {
         req.headers[name] = v == std::string::npos ? "" : line.substr(v);
     }
     if (auto it = req.headers.find("content-length"); it != req.headers.end()) {
-        size_t n = std::strtoul(it->second.c_str(), nullptr, 10);
-        if (n > 16 * 1024 * 1024) return;
+        const std::string& text = it->second;
+        const size_t n = std::strtoul(text.c_str(), nullptr, 10);
+        if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos ||
+            n > m_limits.maxBodyBytes) {
+            proxytool::WriteAll(fd, "HTTP/1.1 413 Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            return;
+        }
         req.body.resize(n);
         if (n && !proxytool::ReadExact(fd, req.body.data(), n, StopFd())) return;
     }
@@ -53,7 +58,11 @@ void WebServer::Serve(int fd) {
     bool found = false;
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_requests.push_back(req);
+        if (m_limits.keptRequests > 0) {
+            if (m_requests.size() >= m_limits.keptRequests) m_requests.pop_front();
+            m_requests.push_back(req);
+            if (!m_limits.keepBodies) m_requests.back().body = std::string();
+        }
         if (auto it = m_pages.find(req.target); it != m_pages.end()) {
             page = it->second;
             found = true;

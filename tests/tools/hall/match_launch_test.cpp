@@ -71,7 +71,7 @@ TEST_F(MatchLaunchTest, TheMatchWindowGetsTheMatchInitData) {
     EXPECT_EQ(Word(b, 288), 60);  // notice interval: never 0, the client fetches notices that often
     EXPECT_EQ(Word(b, 572 + 8), 1);
     EXPECT_EQ(Word(b, 748), 601);
-    EXPECT_STREQ(reinterpret_cast<const char*>(&b[748 + 20]), "玩家");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[748 + 20]), "玩家601");
     const size_t match = 1068;
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[match + 72]), "快速淘汰赛");
     EXPECT_STREQ(reinterpret_cast<const char*>(&b[match + 200]), "http://127.0.0.1/match?mid=7");

@@ -1,0 +1,212 @@
+// The client settings the stand-in hall changes for a run come back to the user's, however the
+// hall ends: by its own end, by a signal, or killed (then the next hall puts them back).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/profile.h"
+#include "support/temp_home.h"
+#include "tools/hall/client_settings_guard.h"
+#include "tools/hall/hall_options.h"
+#include "tools/hall/stand_in_hall.h"
+
+namespace {
+
+int64_t NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool WaitUntil(const std::function<bool()>& cond, int ms) {
+    const int64_t end = NowMs() + ms;
+    while (!cond()) {
+        if (NowMs() > end) return false;
+        usleep(20 * 1000);
+    }
+    return true;
+}
+
+// The hall program with a stand-in client (a script that sleeps) in a home folder of its own.
+class HallProgramTest : public testutil::TempHomeTest {
+protected:
+    void SetUp() override {
+        TempHomeTest::SetUp();
+        m_ipc = Home().string() + "/ipc";
+        std::filesystem::create_directories(m_ipc);
+        std::filesystem::permissions(m_ipc, std::filesystem::perms::owner_all);  // the platform wants it private
+        m_client = Home().string() + "/fakeclient";
+        {
+            std::ofstream script(m_client);
+            script << "#!/bin/sh\nexec sleep \"${FAKE_CLIENT_SECONDS:-60}\"\n";
+        }
+        std::filesystem::permissions(m_client, std::filesystem::perms::owner_all);
+        m_ini = halltool::ClientIniPath(m_client);
+    }
+
+    // Starts kwzp_hall with the arguments; its output goes to a file.
+    pid_t Start(const std::vector<std::string>& args, int clientSeconds = 60) {
+        const std::string log = Home().string() + "/hall" + std::to_string(m_started++) + ".log";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("KWZP_IPC_DIR", m_ipc.c_str(), 1);
+            setenv("KWZP_PLATFORM", "headless", 1);
+            setenv("FAKE_CLIENT_SECONDS", std::to_string(clientSeconds).c_str(), 1);
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            std::vector<char*> argv{const_cast<char*>(KWZP_HALL_PATH)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(KWZP_HALL_PATH, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+    // The exit status (as waitpid gives it), or -1 when the hall did not end within 30 s.
+    static int Wait(pid_t pid) {
+        int status = 0;
+        const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        return status;
+    }
+    std::string Setting(const char* section, const char* key) const {
+        return plat::ReadProfileString(section, key, "", m_ini);
+    }
+    bool Changed() const { return Setting("Web", "ShopHost") != "shop.example" && Setting("Test", "IsMatch") == "1"; }
+    std::vector<std::string> HallArgs() const { return {"--client", m_client, "--match", "7"}; }
+
+    std::string m_ipc, m_client, m_ini;
+    int m_started = 0;
+};
+
+// Each catchable stop signal ends the hall and its client and puts both settings back.
+TEST_F(HallProgramTest, ASignalPutsTheSettingsBack) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        ASSERT_TRUE(plat::WriteProfileString("Web", "ShopHost", "shop.example", m_ini));
+        ASSERT_TRUE(plat::WriteProfileString("Test", "IsMatch", "0", m_ini));
+        const pid_t hall = Start(HallArgs());
+        ASSERT_TRUE(WaitUntil([&] { return Changed(); }, 30000));
+        kill(hall, sig);
+        const int status = Wait(hall);
+        ASSERT_NE(status, -1);
+        EXPECT_TRUE(WIFEXITED(status)) << "killed by the signal, not stopped";
+        EXPECT_EQ(Setting("Web", "ShopHost"), "shop.example");
+        EXPECT_EQ(Setting("Test", "IsMatch"), "0");
+    }
+}
+
+// After a SIGKILL the next hall puts the user's values back and never takes the dead hall's for
+// the user's.
+TEST_F(HallProgramTest, TheNextHallMakesAKilledOneGood) {
+    ASSERT_TRUE(plat::WriteProfileString("Web", "ShopHost", "shop.example", m_ini));
+    ASSERT_TRUE(plat::WriteProfileString("Test", "IsMatch", "0", m_ini));
+    const pid_t killed = Start(HallArgs(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return Changed(); }, 30000));
+    kill(killed, SIGKILL);
+    Wait(killed);
+    EXPECT_TRUE(Changed());  // nothing could put them back
+    // The next hall's client ends by itself after a second; the hall ends with it.
+    const pid_t next = Start(HallArgs(), 1);
+    const int status = Wait(next);
+    ASSERT_NE(status, -1);
+    EXPECT_EQ(Setting("Web", "ShopHost"), "shop.example");
+    EXPECT_EQ(Setting("Test", "IsMatch"), "0");
+    for (const auto& e : std::filesystem::directory_iterator(Home() / "hall"))
+        EXPECT_NE(e.path().filename().string().rfind("settings-", 0), 0u) << e.path();
+}
+
+// A --seat on a chair already taken is refused before anything starts.
+TEST_F(HallProgramTest, RefusesSeatClashes) {
+    const std::vector<std::vector<std::string>> clashes = {
+        {"--chair", "1", "--seat", "1:5"},
+        {"--seat", "2:5", "--seat", "2:6"},
+        {"--seat", "2:5", "--seat", "3:5"},
+        {"--user", "5", "--seat", "2:5"},
+    };
+    for (const auto& clash : clashes) {
+        std::vector<std::string> args{"--client", m_client};
+        args.insert(args.end(), clash.begin(), clash.end());
+        SCOPED_TRACE(args[3] + " " + args[4] + " " + args.back());
+        const int status = Wait(Start(args, 1));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+    }
+}
+
+// Every --seat becomes one seated user of the hall's table.
+TEST(HallOptions, EachSeatOnce) {
+    halltool::HallConfig c;
+    std::string error;
+    ASSERT_TRUE(halltool::ParseHallArguments({"--client", "/bin/true", "--table", "2", "--chair", "1", "--seat", "0:5",
+                                              "--seat", "2:6:bob", "--seat", "3:80000011"},
+                                             &c, &error))
+        << error;
+    ASSERT_EQ(c.others.size(), 3u);
+    EXPECT_EQ(c.others[0].userId, 5);
+    EXPECT_EQ(c.others[1].name, "bob");
+    EXPECT_EQ(c.others[2].chair, 3);
+    for (const auto& u : c.others) EXPECT_EQ(u.table, 2);
+    // An onlooker's watched chair is seated by someone else.
+    halltool::HallConfig looker;
+    EXPECT_TRUE(halltool::ParseHallArguments({"--client", "/bin/true", "--lookon", "--chair", "0", "--seat", "0:5"},
+                                             &looker, &error))
+        << error;
+    halltool::HallConfig bad;
+    EXPECT_FALSE(halltool::ParseHallArguments({"--client", "/bin/true", "--seat", "0:5"}, &bad, &error));
+    EXPECT_NE(error.find("chair 0"), std::string::npos) << error;
+}
+
+// Two halls at once: the second takes the first's value for nothing of the user's.
+TEST_F(HallProgramTest, AValueAnotherHallWroteIsNotTheUsers) {
+    ASSERT_TRUE(plat::WriteProfileString("Web", "ShopHost", "shop.example", m_ini));
+    const std::string dir = Home().string() + "/hall/";
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        halltool::ClientSettingsGuard first(dir);
+        const bool ok = first.Set(m_ini, "Web", "ShopHost", "127.0.0.1:1111");
+        (void)!write(ready[1], ok ? "y" : "n", 1);
+        char c;
+        (void)!read(release[0], &c, 1);
+        _exit(0);  // as if killed: nothing put back
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    {
+        halltool::ClientSettingsGuard second(dir);
+        second.RecoverAbandoned();  // the first still runs: left alone
+        EXPECT_EQ(Setting("Web", "ShopHost"), "127.0.0.1:1111");
+        ASSERT_TRUE(second.Set(m_ini, "Web", "ShopHost", "127.0.0.1:2222"));
+    }
+    EXPECT_EQ(Setting("Web", "ShopHost"), "shop.example");
+    (void)!write(release[1], "x", 1);
+    int status = 0;
+    waitpid(other, &status, 0);
+    // The first hall is gone without putting back; what it wrote is no longer there, so nothing moves.
+    halltool::ClientSettingsGuard third(dir);
+    third.RecoverAbandoned();
+    EXPECT_EQ(Setting("Web", "ShopHost"), "shop.example");
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+}  // namespace
