@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/ipc.h"
+#include "platform/markup_text.h"
 #include "platform/profile.h"
 #include "rules/gamedata/kwzp_game_data.h"
 
@@ -143,7 +144,7 @@ void AppMainViewHost::SendRechargeNotice(int kind) {
 
 void AppMainViewHost::InstallBoxHooks() {
     CGameApp* app = m_app;
-    CSystemMessageBox::SetDefaultTitle(app->GetGameTitle());
+    CSystemMessageBox::SetDefaultTitle(EscapeRichText(app->GetGameTitle()));  // the hall's text, drawn as markup
     CSystemMessageBox::SetLinkSigner([app](const std::string& url, int s) { return app->GetSignedUrl(url, s); });
     CKwzpMessageBox::SetRechargeHandler([this] {
         SendRechargeNotice(2);

@@ -12,6 +12,7 @@
 #include "engine/widgets/skin/skin_button.h"
 #include "engine/widgets/skin/request_boxes.h"
 #include "platform/bytes.h"
+#include "platform/markup_text.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void CGameMainView::LeaveGameAndClose() {
     case RequestOutcome::No:
         // Whatever the others agreed to, the server holds the user (a new round, say).
         m_exitAgreement.Drop();
-        ShowMessageBoxEv(reason, nullptr, nullptr, 5, 0, nullptr);
+        ShowMessageBoxEv(EscapeRichText(reason), nullptr, nullptr, 5, 0, nullptr);
         return;
     case RequestOutcome::Failed: {
         // A silent server holds nobody: say so, then close (the box's OK or its countdown; the

@@ -9,6 +9,7 @@
 #include "app/core/ui_events.h"
 #include "engine/widgets/skin/skin_button.h"
 #include "engine/widgets/skin/system_message_box.h"
+#include "platform/markup_text.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void CGameMainView::LayoutTitleBar() {
             m_pTitleText->SetTextColour(m_host->GetTitleTextColour(), 1.0);
             if (icon.image)
                 m_pTitleText->DrawPicture(&icon, 10, cy - icon.height / 2, icon.width, icon.height, 0.0, 1.0);
-            m_pTitleText->DrawTextAt(icon.width + 15, cy - 7, m_host->GetGameTitle().c_str());
+            m_pTitleText->DrawTextAt(icon.width + 15, cy - 7, EscapeRichText(m_host->GetGameTitle()).c_str());
             m_pTitleText->Activate();
             m_pTitleBar->AttachComponent(m_pTitleText, CF_FOLLOW_ALL);
         }

@@ -13,6 +13,7 @@
 #include "mainview/match_host.h"
 #include "app/core/ui_events.h"
 #include "platform/bytes.h"
+#include "platform/markup_text.h"
 #include "engine/widgets/widget_support.h"
 
 namespace {
@@ -45,11 +46,8 @@ std::string Printf(const char* format, int value) {
 
 std::string MatchResultLines(int awardId, const std::string& awardText, int silver, int tickets, int levelScore) {
     std::string lines = "\r\n";
-    if (awardId > 0) {
-        char award[256];
-        std::snprintf(award, sizeof award, "  <c=%d>%s\r\n", 65535, awardText.c_str());
-        lines += award;
-    }
+    // The award's text comes from the server: printed as it is, in the award's colour.
+    if (awardId > 0) lines += "  <c=65535>" + EscapeRichText(awardText) + "\r\n";
     if (silver != 0) lines += Printf("  银两   +%d\r\n", silver);
     if (tickets != 0) lines += Printf("  奖券   +%d\r\n", tickets);
     lines += "\r\n";

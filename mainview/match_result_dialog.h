@@ -43,6 +43,7 @@ public:
     Button* GetPageButton() const { return m_page; }
     const std::string& GetLines() const { return m_lines; }
     const std::string& GetRankText() const { return m_rankText; }
+    RichTextView* GetTextView() const { return m_text; }
     int GetAwardId() const;
 
 private:

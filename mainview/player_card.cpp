@@ -6,7 +6,7 @@
 #include "app/notifications/visit_data.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
-#include "engine/widgets/rich_text_markup.h"
+#include "platform/markup_text.h"
 #include "engine/widgets/widget_support.h"
 #include "mainview/game_main_view.h"
 #include "app/core/ui_events.h"
@@ -34,7 +34,7 @@ std::string Line(const char* format, int value) {
 
 std::string Line(const char* format, const std::string& value) {
     char text[160];
-    std::snprintf(text, sizeof text, format, PlainMarkupText(value).c_str());
+    std::snprintf(text, sizeof text, format, EscapeRichText(value).c_str());
     return text;
 }
 
@@ -163,7 +163,7 @@ void PlayerCard::Draw(const GameUserRecord& r) {
     }
     s->SetTextColour(kCardColour, 1.0);
     s->SetFont(14, 700, WIDGET_FACE);
-    s->DrawTextCentred(195, 61, PlainMarkupText(FieldText(r.name, sizeof r.name)).c_str());
+    s->DrawTextCentred(195, 61, EscapeRichText(FieldText(r.name, sizeof r.name)).c_str());
     s->SetFont(12, 400, WIDGET_FACE);
     int y = 85;
     for (const std::string& line : PlayerCardLines(r, m_host && m_host->IsSilverRoom())) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,13 @@ std::optional<std::string> FindIgnoringCase(const fs::path& folder, const std::s
         if (EqualsIgnoreAsciiCase(candidate, name) && (!best || candidate < *best)) best = std::move(candidate);
     }
     return best;
+}
+
+// Sets the error to what failed, the path and the system's reason (errno); answers false.
+bool SystemError(std::string* error, const char* what, std::string_view windowsPath) {
+    const int code = errno;
+    if (error) *error = std::string(what) + " " + std::string(windowsPath) + ": " + std::strerror(code);
+    return false;
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -273,18 +281,23 @@ std::optional<std::string> ReadWholeFile(std::string_view windowsPath, uint64_t 
 
 bool WriteWholeFile(std::string_view windowsPath, std::string_view data, std::string* error) {
     const fs::path p = MapPath(windowsPath, error);
-    if (p.empty() || !p.has_filename()) return false;
+    if (p.empty()) return false;
+    if (!p.has_filename()) {
+        if (error) *error = "no file name in " + std::string(windowsPath);
+        return false;
+    }
     std::string tempName = ".";
     tempName += p.filename().string();
     tempName += ".XXXXXX";
     std::string temp = (p.parent_path() / tempName).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return SystemError(error, "cannot create a temporary file for", windowsPath);
     struct stat st {};
     const mode_t mode = ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), p.c_str()) == 0;
+    if (!ok) SystemError(error, "cannot write", windowsPath);
+    if (::close(fd) != 0 && ok) ok = SystemError(error, "cannot write", windowsPath);
+    if (ok && ::rename(temp.c_str(), p.c_str()) != 0) ok = SystemError(error, "cannot replace", windowsPath);
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }
@@ -312,9 +325,11 @@ bool AppendToFile(std::string_view windowsPath, std::string_view data, std::stri
     const fs::path p = MapPath(windowsPath, error);
     if (p.empty()) return false;
     const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool ok = WriteAll(fd, data);
-    return ::close(fd) == 0 && ok;
+    if (fd < 0) return SystemError(error, "cannot open", windowsPath);
+    bool ok = WriteAll(fd, data);
+    if (!ok) SystemError(error, "cannot write", windowsPath);
+    if (::close(fd) != 0 && ok) ok = SystemError(error, "cannot write", windowsPath);
+    return ok;
 }
 
 }  // namespace plat

@@ -13,6 +13,7 @@
 #include "app/core/ui_events.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
+#include "platform/markup_text.h"
 #include "platform/msgloop.h"
 #include "platform/shell.h"
 #include "platform/textcodec.h"
@@ -79,7 +80,7 @@ void CGameApp::SendSystemBarEvent(const std::string& markup) {
 
 void CGameApp::SendSystemLine(const std::string& text) {
     char line[256];
-    std::snprintf(line, sizeof line, kSystemLineFormat, text.c_str());
+    std::snprintf(line, sizeof line, kSystemLineFormat, EscapeRichText(text).c_str());
     SendSystemBarEvent(CutText(line, 255));
 }
 

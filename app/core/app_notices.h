@@ -9,7 +9,7 @@ constexpr int kBoxStyleNotice = 48;
 constexpr int kBoxStyleInfo = 52;
 constexpr int kBoxStyleQuestion = 53;
 
-// A system line of the chat pane (the text goes in escaped by whoever wrote it).
+// A system line of the chat pane (SendSystemLine escapes the text it is given).
 constexpr const char* kSystemLineFormat = " <z=lm系统通知> <c=255>%s\r\n";
 constexpr uint32_t kTextAndCloseMs = 5000;
 constexpr size_t kBrowserUrlMax = 1023;

@@ -244,7 +244,7 @@ public:
                               int d);
     // A markup line to the system bar's chat pane.
     virtual void SendSystemBarEvent(const std::string& markup);
-    // " <z=lm系统通知> <c=255>%s\r\n" with the text, at most 255 characters.
+    // " <z=lm系统通知> <c=255>%s\r\n" with the text (outside text: printed as it is), at most 255 characters.
     void SendSystemLine(const std::string& text);
     // Wait text for 5 s, then the window closes.
     virtual void ShowTextAndClose(const std::string& text);

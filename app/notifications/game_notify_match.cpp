@@ -8,6 +8,7 @@
 #include "app/core/game_app.h"
 #include "app/core/ui_events.h"
 #include "app/notifications/game_notify.h"
+#include "platform/markup_text.h"
 
 namespace {
 
@@ -81,12 +82,12 @@ void CGameNotify::OnQuitMatchOk(const NotifyPayload&) {
 
 void CGameNotify::OnSignUpFailed(const NotifyPayload& p) {
     const std::string reason = p.Text(kMatchReasonTextAt);
-    SystemBoard(reason.empty() ? "报名失败,请重试!" : reason);
+    SystemBoard(reason.empty() ? "报名失败,请重试!" : EscapeRichText(reason));
 }
 
 void CGameNotify::OnQuitMatchFailed(const NotifyPayload& p) {
     const std::string reason = p.Text(kMatchReasonTextAt);
-    SystemBoard(reason.empty() ? "退赛失败,请重试!" : reason);
+    SystemBoard(reason.empty() ? "退赛失败,请重试!" : EscapeRichText(reason));
 }
 
 void CGameNotify::OnMatchOutFull(const NotifyPayload& p) {
@@ -118,4 +119,4 @@ void CGameNotify::OnMatchSignUpCount(const NotifyPayload& p) {
     if (SystemBarServices* bar = Bar()) bar->OnUiEvent(event);
 }
 
-void CGameNotify::OnMatchNotice(const NotifyPayload& p) { SystemBoard(p.Text(kMatchNoticeTextAt)); }
+void CGameNotify::OnMatchNotice(const NotifyPayload& p) { SystemBoard(EscapeRichText(p.Text(kMatchNoticeTextAt))); }

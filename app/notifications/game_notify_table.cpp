@@ -97,7 +97,7 @@ void CGameNotify::OnPlayerLeft(const NotifyPayload& p) {
     const int chair = left.chair;
     GameUserRecord* user = app->FindUser(userId);
     if (!user || !ValidSeat(chair) || user->table != left.table || user->chair != chair || user->lookOn != 0) return;
-    const std::string name = app->GetDisplayNameAtChair(chair);
+    const std::string name = EscapeRichText(app->GetDisplayNameAtChair(chair));
     if (chair == app->GetMyChair()) {
         if (app->IsLookOn())
             Notice(FormatText("%s 已经离开，旁观结束。", name.c_str()), 10, 48, "ovf抱歉");
@@ -142,7 +142,7 @@ void CKwzpNotify::OnPlayerQuit(const NotifyPayload& p) {
     const bool forced = quit.head.forced != 0;
     if (forced && !p.Read(quit)) return;
     if (GameFrameServices* frame = Frame()) frame->BringToFront();
-    const std::string name = app->GetDisplayNameAtChair(quit.head.chair);
+    const std::string name = EscapeRichText(app->GetDisplayNameAtChair(quit.head.chair));
     if (forced)
         Notice(FormatText("%s 已经强行退出，游戏结束。(扣除%d两,%d分)", name.c_str(),
                           static_cast<int>(-static_cast<int64_t>(quit.silverChange)),
@@ -246,7 +246,8 @@ void CGameNotify::OnGameEndNoSilver(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatText("%s的银子不够了，这一桌游戏结束。", app->GetUserName(end.userId).c_str()), 5, 1, nullptr);
+    Notice(FormatText("%s的银子不够了，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId)).c_str()), 5, 1,
+           nullptr);
 }
 
 void CGameNotify::OnGameEndUnseated(const NotifyPayload&) { Notice("有玩家未入座，游戏结束。", 5, 1, nullptr); }
@@ -255,21 +256,24 @@ void CGameNotify::OnGameEndNoScore(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatText("%s的积分不够了，这一桌游戏结束。", app->GetUserName(end.userId).c_str()), 5, 1, nullptr);
+    Notice(FormatText("%s的积分不够了，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId)).c_str()), 5, 1,
+           nullptr);
 }
 
 void CGameNotify::OnGameEndScoreOver(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndUser end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatText("%s的积分超出限制，这一桌游戏结束。", app->GetUserName(end.userId).c_str()), 5, 1, nullptr);
+    Notice(FormatText("%s的积分超出限制，这一桌游戏结束。", EscapeRichText(app->GetUserName(end.userId)).c_str()), 5, 1,
+           nullptr);
 }
 
 void CGameNotify::OnGameEndPlayerRounds(const NotifyPayload& p) {
     CGameApp* app = App();
     NtfGameEndPlayerRounds end;
     if (!app || !p.Read(end)) return;
-    Notice(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。", app->GetUserName(end.userId).c_str(), end.limit),
+    Notice(FormatText("%s的总局数超出限制(%d局)，这一桌游戏结束。",
+                      EscapeRichText(app->GetUserName(end.userId)).c_str(), end.limit),
            30, 1, nullptr);
 }
 
@@ -299,7 +303,7 @@ void CGameNotify::OnGameEndOpenHours(const NotifyPayload& p) {
 
 void CGameNotify::OnGameEndText(const NotifyPayload& p) {
     if (!p.HasBytes(kGameEndTextAt)) return;
-    Notice(p.Text(kGameEndTextAt), 60, 1, nullptr);
+    Notice(EscapeRichText(p.Text(kGameEndTextAt)), 60, 1, nullptr);
 }
 
 void CGameNotify::OnResultBox(const NotifyPayload& p) {

@@ -10,6 +10,7 @@
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/bitmap_font_text.h"
+#include "platform/markup_text.h"
 
 namespace {
 
@@ -18,13 +19,9 @@ constexpr uint32_t kPlateTextColour = 0xCEE4B7;
 constexpr double kPulseStep = 0.1, kPulseUpper = 1.0, kPulseLower = 0.3;
 constexpr uint32_t kPulsePeriod = 200;
 
-// Names come from the server and the hall: markup brackets would be read as tags. GBK trail bytes
-// never take these values, so dropping them cannot split a character.
+// Names come from the server and the hall: printed as they are, never read as markup.
 std::string PlainName(const char* field, size_t size) {
-    std::string out;
-    for (size_t i = 0; i < size && field[i]; ++i)
-        if (field[i] != '<' && field[i] != '>') out.push_back(field[i]);
-    return out;
+    return EscapeRichText(std::string(field, strnlen(field, size)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/kernel/game_core.h"
 #include "engine/graphics/draw_image.h"
 #include "engine/graphics/text_fit.h"
+#include "platform/markup_text.h"
 #include "platform/textcodec.h"
 
 namespace {
@@ -511,6 +512,9 @@ void SurfaceEntity::DrawTextCentred(int32_t cx, int32_t cy, const char* text) {
         if (t[i] >= 0x81) {
             width += m_font.height + 2 * m_font.pitch;
             ++i;  // the pair counts once
+        } else if (IsMarkupEscape(text + i)) {
+            width += (m_font.height + 1) / 2 + m_font.pitch;
+            ++i;  // the escape prints one byte
         } else {
             width += (m_font.height + 1) / 2 + m_font.pitch;
         }
@@ -553,7 +557,9 @@ void SurfaceEntity::DrawWrappedText(const char* text, int32_t y) {
         if (clen == 2 && i + 1 >= n) break;  // a lone lead byte at the end is no character
         const int32_t advance = clen == 1 ? (h + 1) / 2 + m_font.pitch : h + 2 * m_font.pitch;
         size_t take = clen;
-        if (t[i] == '<') {
+        if (IsMarkupEscape(text + i)) {
+            take = 2;  // an escaped byte stays with its '#' on one line
+        } else if (t[i] == '<') {
             for (size_t k = i + 1; k < n && k <= i + 256; ++k)
                 if (t[k] == '>') {
                     // The renderer only says whether it knows the tag; its state is put back.

@@ -6,6 +6,7 @@
 #include "engine/graphics/text_ink.h"
 #include "engine/kernel/text_values.h"
 #include "platform/fonts.h"
+#include "platform/markup_text.h"
 #include "platform/textcodec.h"
 
 namespace {
@@ -181,6 +182,8 @@ void FontRenderer::DrawText(uint32_t* pixels, int32_t width, int32_t height, int
         const bool measuringPass = !m_drawing && !m_measureOnly;
         int32_t count = 1;
         int32_t cell = m_half;
+        // "##", "#<", "#>": the escape of outside text (EscapeRichText) prints its second byte.
+        const size_t escape = IsMarkupEscape(text + m_index) ? 1 : 0;
         if (c >= 0x81) {
             count = 2;
             cell = m_state.advance;
@@ -223,8 +226,8 @@ void FontRenderer::DrawText(uint32_t* pixels, int32_t width, int32_t height, int
             return Stop();
         }
         if (m_penX != m_lineStartX) m_penX += spacing;
-        DrawChar(t + m_index, count);
-        m_index += count;
+        DrawChar(t + m_index + escape, count);
+        m_index += escape + static_cast<size_t>(count);
         m_widest = std::max(m_widest, m_penX + m_state.rightMargin);
         if (m_index >= len && !m_drawing && !m_measureOnly) EndLine();
     }

@@ -11,19 +11,6 @@ std::string CutRichText(const std::string& text, size_t maxBytes) {
     return text.substr(0, plat::GbkFitLength(text, maxBytes));
 }
 
-std::string EscapeRichText(const char* text) {
-    std::string out;
-    if (!text) return out;
-    for (const char* p = text; *p;) {
-        int n = RichCharBytes(p);
-        if (n == 1 && IsRichLeadByte(static_cast<unsigned char>(*p))) break;
-        if (n == 1 && (*p == '<' || *p == '>' || *p == '#')) out += '#';
-        out.append(p, static_cast<size_t>(n));
-        p += n;
-    }
-    return out;
-}
-
 void WalkRichText(const char* text, RichTextSink& sink) {
     size_t& pos = sink.WalkPosition();
     const size_t len = std::strlen(text);
@@ -338,25 +325,6 @@ RichObjectTag ReadRichObjectTag(const std::string& inner) {
         return t;
     }
     return t;
-}
-
-std::string PlainMarkupText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x81 && i + 1 < text.size()) {
-            out += text[i];
-            out += text[++i];
-        } else if (c == '<') {
-            out += "\xA3\xBC";
-        } else if (c == '>') {
-            out += "\xA3\xBE";
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "platform/markup_text.h"  // EscapeRichText: outside text into markup
 
 // Bytes of the character at p: 0 at the terminator, 2 for a GBK pair, else 1. A lead byte
 // (0x81 or more) followed by the terminator is a cut character: it answers 1 and callers drop it.
@@ -18,13 +19,6 @@ inline bool IsRichLeadByte(unsigned char c) { return c >= 0x81; }
 
 // The longest prefix of text of at most maxBytes bytes that ends on a character boundary.
 std::string CutRichText(const std::string& text, size_t maxBytes);
-
-// Outside text (player names, chat, server texts) made safe to put into markup: '<', '>' and
-// '#' become "#<", "#>" and "##", so that the text prints as it is and starts no tag,
-// reset or '#' form. A carriage return (which the parser skips) is kept; a cut GBK lead byte
-// at the end is dropped.
-std::string EscapeRichText(const char* text);
-inline std::string EscapeRichText(const std::string& text) { return EscapeRichText(text.c_str()); }
 
 // What the walk hands to its owner.
 class RichTextSink {
@@ -93,10 +87,6 @@ size_t FindRichTagKey(const std::string& inner, const char* keyword);
 // The value of keyword (a whole key) in inner: from right after it to the first ';' after it or the end.
 // found is false when the keyword does not occur.
 std::string RichTagValue(const std::string& inner, const char* keyword, bool* found);
-
-// A name as plain text inside markup: the tag brackets become their full-width forms, so that a
-// name never changes colours or fonts and still shows every character.
-std::string PlainMarkupText(const std::string& text);
 
 // The width a run of GBK text takes in a font of this height (as the surface's centring counts).
 int MatchRunWidth(const std::string& text, int height);

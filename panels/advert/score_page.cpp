@@ -5,7 +5,7 @@
 
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
-#include "engine/widgets/rich_text_markup.h"
+#include "platform/markup_text.h"
 #include "panels/advert/advert_bar.h"
 #include "panels/advert/advert_bar_host.h"
 #include "engine/widgets/skin/list_scroll_bar.h"
@@ -92,7 +92,7 @@ void CAdvertBar::DrawScorePage() {
             int row = 0;
             for (int i = 0; i < n; ++i) {
                 if (!m_host->IsChairOccupied(i)) continue;
-                s->DrawTextAt(9, h8 + 7 + row * r, PlainMarkupText(m_host->GetUserNameAtChair(i)).c_str());
+                s->DrawTextAt(9, h8 + 7 + row * r, EscapeRichText(m_host->GetUserNameAtChair(i)).c_str());
                 s->DrawTextCentred(kScoreNameColumn + c / 2, h8 + row * r + r / 2,
                                    Number(m_host->GetScoreTotal(i)).c_str());
                 for (int j = 1; j <= shown; ++j)

@@ -9,6 +9,7 @@
 #include "engine/widgets/widget_support.h"
 #include "panels/lists/match_list_host.h"
 #include "platform/bytes.h"
+#include "platform/markup_text.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void CMatchListBlock::Draw() {
     char rank[16];
     std::snprintf(rank, sizeof rank, "%d", m_row.rank);
     s->DrawTextCentred(w / 8, y, rank);
-    s->DrawTextCentred(w / 2, y, m_row.name.c_str());
+    s->DrawTextCentred(w / 2, y, EscapeRichText(m_row.name).c_str());
     s->DrawTextCentred(w * 7 / 8, y, MatchRowScoreText(m_row).c_str());
     s->Refresh();
 }

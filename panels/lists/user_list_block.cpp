@@ -6,7 +6,7 @@
 #include "app/core/app_settings.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/image_descriptor.h"
-#include "engine/widgets/rich_text_markup.h"
+#include "platform/markup_text.h"
 #include "engine/widgets/widget_support.h"
 #include "engine/widgets/skin/popup_menu.h"
 #include "panels/lists/user_list_host.h"
@@ -129,13 +129,13 @@ void CUserListBlock::ShowMenu(int show, int x, int y) {
             }
         }
         item->SetIcon(icon);
-        item->SetCaption(PlainMarkupText(FieldText(u.name, sizeof u.name)).c_str());
+        item->SetCaption(EscapeRichText(FieldText(u.name, sizeof u.name)).c_str());
     }
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SILVER))
         item->SetCaption(Format("银子：%d两", u.silver).c_str());
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_SCORE)) item->SetCaption(Format("积分：%d分", u.score).c_str());
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_LEVEL))
-        item->SetCaption(("级别：" + PlainMarkupText(FieldText(u.levelName, sizeof u.levelName))).c_str());
+        item->SetCaption(("级别：" + EscapeRichText(FieldText(u.levelName, sizeof u.levelName))).c_str());
 
     const bool lookOn = m_host && m_host->IsLookOn();
     const int chair = m_host ? m_host->GetUserChair(u.userId) : -1;
@@ -219,7 +219,7 @@ void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0
                     s->DrawPicture(&pic, x + 1 + (32 - pic.width) / 2, y0 + 3 + (30 - pic.height) / 2, pic.width,
                                    pic.height, 0.0, 1.0);
             }
-            s->DrawTextAt(x + 34, y0 + 12, PlainMarkupText(FieldText(u.name, sizeof u.name)).c_str());
+            s->DrawTextAt(x + 34, y0 + 12, EscapeRichText(FieldText(u.name, sizeof u.name)).c_str());
             break;
         }
         case ULCOL_SCORE:
@@ -243,7 +243,7 @@ void CUserListBlock::DrawCells(SurfaceEntity* s, const GameUserRecord& u, int y0
         default:
             break;
         }
-        if (!text.empty()) s->DrawTextAt(x + 4, y0 + 12, PlainMarkupText(text).c_str());
+        if (!text.empty()) s->DrawTextAt(x + 4, y0 + 12, EscapeRichText(text).c_str());
         x += col.width;
     }
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/markup_text.h"
+
 using namespace kwzp_record;
 
 namespace kwzp_record {
@@ -65,23 +67,7 @@ std::string Format(const char* format, Args... args) {
 // ---------------------------------------------------------------- CMahjongGameData
 
 std::string CMahjongGameData::MarkupSafeName(int chair) const {
-    const std::string name = m_services ? m_services->GetUserNameAtChair(chair) : std::string();
-    std::string safe;
-    safe.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c >= 0x81) {  // a GBK pair is copied whole; a cut one would swallow the next byte
-            if (i + 1 < name.size()) {
-                safe += name[i];
-                safe += name[++i];
-            }
-        } else {
-            // The chat markup reads tags and '#' forms: each such byte is escaped with '#'.
-            if (c == '<' || c == '>' || c == '#') safe += '#';
-            safe += name[i];
-        }
-    }
-    return safe;
+    return EscapeRichText(m_services ? m_services->GetUserNameAtChair(chair) : std::string());
 }
 
 std::string CMahjongGameData::GetStakeLabel() {

@@ -3,9 +3,12 @@
 // built here, short payloads, counts out of range and chairs outside the table among them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/notifications/game_notify.h"
 #include "platform/clock.h"
 #include "protocol_fakes.h"
+#include "support/outside_text.h"
 
 namespace {
 
@@ -271,7 +274,7 @@ TEST_F(NotifyTest, PlayerLeftTheChairAnOnlookerWatches) {
     app.Launch().lookOn = 1;
     app.Launch().chair = 1;
     Send(211010, Left(1002, 1, 5, 0));
-    EXPECT_EQ(app.log, (CallLog{"view.notice 10 48 ovf抱歉 张<b>三 已经离开，旁观结束。", "view.left 1002"}));
+    EXPECT_EQ(app.log, (CallLog{"view.notice 10 48 ovf抱歉 张#<b#>三 已经离开，旁观结束。", "view.left 1002"}));
 }
 
 TEST_F(NotifyTest, LookerLeftClearsOnlyTheLookOnRecord) {
@@ -291,7 +294,7 @@ TEST_F(NotifyTest, LookerLeftClearsOnlyTheLookOnRecord) {
 TEST_F(NotifyTest, PlayerQuitTexts) {
     Send(211000, Record(28).Word(4, 1).Word(8, 1).Word(20, -20).Word(24, -300));
     EXPECT_EQ(app.log, (CallLog{"frame.clearleftclose", "frame.front",
-                                "view.notice 10 48 ovf抱歉 张<b>三 已经强行退出，游戏结束。(扣除300两,20分)"}));
+                                "view.notice 10 48 ovf抱歉 张#<b#>三 已经强行退出，游戏结束。(扣除300两,20分)"}));
     app.log.clear();
     Send(211000, Record(12).Word(4, 3));
     EXPECT_EQ(app.log.back(), "view.notice 10 48 ovf抱歉 西家 已经离开，游戏结束。");
@@ -344,6 +347,46 @@ TEST_F(NotifyTest, TableEndTexts) {
     app.hasFrame = false;
     Send(211120, Record());
     EXPECT_TRUE(app.log.empty());
+}
+
+// Names and texts of the server go into notices, the system board and the chat pane as text:
+// drawn, they print as written (a tag that took effect would print none of its characters), and
+// a chat line keeps its own markup and gains no live element.
+TEST_F(NotifyTest, OutsideTextPrintsAsWritten) {
+    app.Seat(3, 1003, outside::kName.c_str());
+    struct Place {
+        const char* name;
+        std::string text;  // what the server gives
+        std::function<void()> send;
+    };
+    const std::string& text = outside::kText;
+    const Place places[] = {
+        {"a player quits", outside::kName, [&] { Send(211000, Record(12).Word(4, 3)); }},
+        {"a player forces the quit", outside::kName,
+         [&] { Send(211000, Record(28).Word(4, 3).Word(8, 1).Word(20, -20).Word(24, -300)); }},
+        {"no silver ends the table", outside::kName, [&] { Send(211110, Record(4).Word(0, 1003)); }},
+        {"no score ends the table", outside::kName, [&] { Send(211130, Record(4).Word(0, 1003)); }},
+        {"too much score ends the table", outside::kName, [&] { Send(211132, Record(4).Word(0, 1003)); }},
+        {"too many rounds end the table", outside::kName, [&] { Send(211134, Record(16).Word(0, 1003).Word(12, 50)); }},
+        {"the server's end-of-table text", text, [&] { Send(211138, Record(8 + 64).Text(8, text.c_str())); }},
+        {"a refused match sign-up", text, [&] { Send(211205, Record(16 + 64).Text(16, text.c_str())); }},
+        {"a refused match quit", text, [&] { Send(211206, Record(16 + 64).Text(16, text.c_str())); }},
+        {"a match notice", text, [&] { Send(211243, Record(24 + 64).Text(24, text.c_str())); }},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        app.log.clear();
+        p.send();
+        ASSERT_FALSE(app.log.empty());
+        EXPECT_NE(outside::SurfacePrinted(app.log.back()).find(p.text), std::string::npos) << app.log.back();
+    }
+    // A refused subsidy's reason in the chat pane: the system line keeps its own markup only.
+    app.log.clear();
+    app.OnSubsidyConfig(0, text, 0, nullptr);
+    ASSERT_FALSE(app.log.empty());
+    const outside::RichRead line(app.log.back());
+    EXPECT_NE(line.printed.find(text), std::string::npos) << app.log.back();
+    EXPECT_EQ(line.live, (std::vector<std::string>{"z=lm系统通知", "c=255"}));
 }
 
 TEST_F(NotifyTest, ResultBoxSplitsAtTheFirstBar) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/surface_entity.h"
+#include "engine/widgets/rich_text_view.h"
 #include "mainview/match_result_dialog.h"
 #include "mainview/player_card.h"
 #include "board/windows/result_board.h"
 #include "match_fixture.h"
+#include "support/outside_text.h"
 
 namespace {
 
@@ -177,6 +179,42 @@ TEST_F(MatchResultTest, SecondResultKeepsTheDialogButTakesTheNewAward) {
     EXPECT_EQ(Dialog()->GetRankText(), "第2名");
     Send(Wire(UiEvent::ViewAward));
     EXPECT_TRUE(Logged("hall P&act=lj&awardid=9"));
+}
+
+// The award's text comes from the server: it prints as written, all in the award's colour, and
+// makes no link, link button or picture in the dialog.
+TEST_F(MatchResultTest, AwardTextPrintsAsWrittenAndMakesNoLink) {
+    MakeView();
+    std::strcpy(app.Match().text, "P");
+    Notify(211191, Result(1, 0, 0, 0, 12, outside::kText));
+    Settle(6);
+    ASSERT_NE(Dialog()->GetTextView(), nullptr);
+    std::string text;
+    std::vector<uint32_t> colours;  // of each character, in order
+    int links = 0, objects = 0;
+    for (TextElement* e = Dialog()->GetTextView()->GetHead(); e; e = e->next) {
+        if (e->flags & RICHTEXT_ELEM_OBJECT) {
+            ++objects;
+            continue;
+        }
+        if (e->flags & (RICHTEXT_STYLE_LINK | RICHTEXT_STYLE_URL_TEXT)) ++links;
+        text += static_cast<char>(e->code & 0xFF);
+        colours.push_back(e->color);
+        if (e->flags & RICHTEXT_ELEM_DBCS) {
+            text += static_cast<char>((e->code >> 8) & 0xFF);
+            colours.push_back(e->color);
+        }
+    }
+    EXPECT_EQ(links, 0);
+    EXPECT_EQ(objects, 0);
+    const size_t at = text.find(outside::kText);
+    ASSERT_NE(at, std::string::npos) << text;
+    for (size_t i = at; i < at + outside::kText.size(); ++i) EXPECT_EQ(colours[i], colours[at]) << i;
+    // The line's own markup still works: the award is in its colour, not the text's default.
+    const outside::RichRead plain(MatchResultLines(12, "award", 0, 0, 0));
+    const outside::RichRead hostile(Dialog()->GetLines());
+    EXPECT_EQ(hostile.live, plain.live);
+    EXPECT_NE(hostile.printed.find(outside::kText), std::string::npos);
 }
 
 TEST_F(MatchResultTest, ShortAndUnterminatedRecordsAreSafe) {

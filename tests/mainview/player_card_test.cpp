@@ -8,6 +8,7 @@
 #include "engine/core/surface_entity.h"
 #include "mainview/player_card.h"
 #include "app/core/ui_events.h"
+#include "support/outside_text.h"
 #include "view_fixture.h"
 
 namespace {
@@ -44,9 +45,8 @@ TEST(PlayerCardLines, SilverRoomsLeadWithSilverAndNamesStayPlain) {
     EXPECT_EQ(silver[0], "   银 子 ： 5000 两");
     EXPECT_EQ(other[0], "   积 分 ： -12");
     EXPECT_EQ(silver[10], "   胜 率 ： 75.00%");
-    // The level name is shown as text: no tag reaches the renderer.
-    EXPECT_EQ(other[1].find('<'), std::string::npos);
-    EXPECT_NE(other[1].find("雀神"), std::string::npos);
+    // The level name is shown as text: drawn, it prints as written (a tag would print nothing).
+    EXPECT_NE(outside::SurfacePrinted(other[1]).find("<c=255>雀神"), std::string::npos) << other[1];
 }
 
 TEST(PlayerCardPlacement, BesideThePointerTowardsTheCentreAndClamped) {

@@ -41,10 +41,10 @@ public:
         exitTick = tick;
     }
     uint32_t TickCount() override { return now; }
-    std::string GetGameTitle() override { return "开心麻将"; }
+    std::string GetGameTitle() override { return title; }
     bool FindUser(int id, ExitRequestUser* out) override {
         if (id != knownUser) return false;
-        out->name = "张三";
+        out->name = userName;
         out->character = 3;
         return true;
     }
@@ -54,7 +54,7 @@ public:
     }
     RequestOutcome LeaveGame(std::string* reason) override {
         log.push_back("leave");
-        if (leave == RequestOutcome::No) *reason = "离开游戏失败，请等待本局结果提交。";
+        if (leave == RequestOutcome::No) *reason = leaveReason;
         return leave;
     }
     void AskExit(const std::string& reason) override { log.push_back("ask " + reason); }
@@ -90,6 +90,7 @@ public:
     int exitCount = 0;
     uint32_t exitTick = 0, now = 100000;
     int knownUser = 77;
+    std::string userName = "张三", title = "开心麻将", leaveReason = "离开游戏失败，请等待本局结果提交。";
     int ownId = 5;
     std::vector<int> others{80000001, 80000002, 80000003};
     RequestOutcome running = RequestOutcome::Yes;

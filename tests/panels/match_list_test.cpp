@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "app/notifications/visit_data.h"
@@ -18,6 +19,7 @@
 #include "panels/lists/match_list_bar.h"
 #include "panels/lists/match_list_host.h"
 #include "tests/panels/side_panel_fixture.h"
+#include "support/outside_text.h"
 
 namespace {
 
@@ -281,6 +283,36 @@ TEST_F(MatchListTest, LongMatchNameShrinksToTheTitle) {
     bar->DrawMatchName();
     const int bytes = static_cast<int>(host.name.size());
     EXPECT_EQ(bar->GetTitleFontSize(), (250 - 30) / bytes * 2);
+}
+
+// The players' names and the match's name come from the server: drawn, every character of them
+// prints (a tag that took effect would print none of its characters).
+TEST_F(MatchListTest, NamesFromTheServerPrintAsWritten) {
+    struct Place {
+        const char* name;
+        std::function<void()> show;
+    };
+    const Place places[] = {
+        {"a player's row",
+         [&] {
+             host.Entry(0, 2002, 300, 1, 0, 0, outside::kName.c_str());
+             Ranking(1, 12, 3, 1);
+             ToBar(Wire(UiEvent::BarMatchList));
+         }},
+        {"the match's name in the title",
+         [&] {
+             host.name = outside::kName;
+             bar->DrawMatchName();
+         }},
+    };
+    MakeBar();
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        glyphs.calls.clear();
+        p.show();
+        Settle();
+        EXPECT_NE(glyphs.Text().find(outside::kName), std::string::npos) << glyphs.Text();
+    }
 }
 
 TEST_F(MatchListTest, MissingBackgroundBuildsNothing) {

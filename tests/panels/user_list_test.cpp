@@ -13,6 +13,7 @@
 #include "engine/widgets/skin/popup_menu.h"
 #include "panels/lists/user_list_bar.h"
 #include "panels/lists/user_list_host.h"
+#include "support/outside_text.h"
 
 namespace {
 
@@ -386,19 +387,15 @@ TEST_F(UserListWithoutSkinTest, MissingTitlePictureBuildsNothing) {
     EXPECT_EQ(list->GetColumns()[1].title, "银子");
 }
 
-TEST(PlainMarkupText, TagBracketsBecomeFullWidth) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
-        {"abc", "abc"},
-        {"<c=255>red", "\xA3\xBC"
-                       "c=255\xA3\xBE"
-                       "red"},
-        {"\xD5\xC5<", "\xD5\xC5\xA3\xBC"},
-        {"", ""},
-        {"\xD5", "\xD5"},  // a cut lead byte stays as it is
-    };
-    for (const Case& c : cases) EXPECT_EQ(PlainMarkupText(c.in), c.out) << c.in;
+// A name from the server prints in the list as written: every character of it is drawn (a tag
+// that took effect would draw none of its characters).
+TEST_F(UserListTest, NamesPrintAsWritten) {
+    host.Seat(0, 12, outside::kName.c_str());
+    glyphs.calls.clear();
+    MakeList();
+    list->Refill();
+    Settle();
+    EXPECT_NE(glyphs.Text().find(outside::kName), std::string::npos) << glyphs.Text();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -242,14 +243,43 @@ TEST_F(Files, ReadFailuresAreReported) {
     EXPECT_EQ(plat::ReadWholeFile("pipe"), std::nullopt);  // refused, not waited on
 }
 
-TEST_F(Files, WriteFailuresLeaveNothingBehind) {
-    EXPECT_FALSE(plat::WriteWholeFile("no-folder\\f.txt", "x"));
-    EXPECT_FALSE(plat::AppendToFile("no-folder\\f.txt", "x"));
-    EXPECT_FALSE(fs::exists(Home() / "no-folder"));
+// Every failed write says what failed, on which path and why (the system's reason), and leaves
+// no temporary file. The cases fail for root too (a read-only mode would not stop root).
+TEST_F(Files, WriteFailuresSayWhyAndLeaveNothingBehind) {
     fs::create_directories(Home() / "folder");
-    EXPECT_FALSE(plat::WriteWholeFile("folder", "x"));  // a folder is not replaced
+    { std::ofstream(Home() / "plain.txt") << "kept"; }
+    struct Case {
+        const char* name;
+        std::function<bool(std::string*)> write;
+        std::string error;  // the whole text the caller gets
+    };
+    const Case cases[] = {
+        {"missing folder", [](std::string* e) { return plat::WriteWholeFile("no-folder\\f.txt", "x", e); },
+         "cannot create a temporary file for no-folder\\f.txt: No such file or directory"},
+        {"folder is a file", [](std::string* e) { return plat::WriteWholeFile("plain.txt\\f.txt", "x", e); },
+         "cannot create a temporary file for plain.txt\\f.txt: Not a directory"},
+        {"a folder is not replaced", [](std::string* e) { return plat::WriteWholeFile("folder", "x", e); },
+         "cannot replace folder: Is a directory"},
+        {"append, missing folder", [](std::string* e) { return plat::AppendToFile("no-folder\\f.txt", "x", e); },
+         "cannot open no-folder\\f.txt: No such file or directory"},
+        {"append to a folder", [](std::string* e) { return plat::AppendToFile("folder", "x", e); },
+         "cannot open folder: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(c.write(&error));
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_FALSE(fs::exists(Home() / "no-folder"));
     EXPECT_TRUE(fs::is_directory(Home() / "folder"));
-    EXPECT_FALSE(plat::WriteWholeFile("", "x"));
+    EXPECT_TRUE(fs::is_empty(Home() / "folder"));
+    EXPECT_EQ(plat::ReadWholeFile("plain.txt"), "kept");
+    for (const auto& entry : fs::directory_iterator(Home()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();  // no temporary left
+    std::string error;
+    EXPECT_FALSE(plat::WriteWholeFile("", "x", &error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST_F(Files, PrivateFilesAreMadeOnceForTheirOwnerOnly) {

@@ -10,6 +10,7 @@
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/widget_support.h"
 #include "engine/widgets/skin/box_events.h"
+#include "platform/markup_text.h"
 
 namespace {
 constexpr const char* kAgree = "同意";
@@ -56,7 +57,7 @@ void CRequestBoxBase::SetIcon(const char* name) {
 void CLookOnRequestBox::ShowRequest(const std::string& name, const char* icon, const ObjectEvent* okAction,
                                     const ObjectEvent* cancelAction) {
     m_nameLength = static_cast<int>(name.size());
-    const std::string text = "<c=255>" + name + "<c=0> 请求看牌!";
+    const std::string text = "<c=255>" + EscapeRichText(name) + "<c=0> 请求看牌!";
     Setup(text, okAction, cancelAction, 0, REQUEST_BOX_STYLE, icon, kAgree, kRefuse);
 }
 
@@ -64,13 +65,13 @@ void CExitRequestBox::ShowRequest(const std::string& name, const std::string& de
                                   const ObjectEvent* okAction, const ObjectEvent* cancelAction, int seconds) {
     m_nameLength = static_cast<int>(name.size());
     m_detail = detail;
-    const std::string text = "<c=255>" + name + "<c=0> 请求退出!";
+    const std::string text = "<c=255>" + EscapeRichText(name) + "<c=0> 请求退出!";
     Setup(text, okAction, cancelAction, seconds, REQUEST_BOX_STYLE, icon, kAgree, kRefuse);
 }
 
 int CExitRequestBox::DetailHeight(SurfaceEntity* surface, int width) {
     surface->SetFont(GetFontSize(), 400, "宋体");
-    return m_detail.empty() ? 0 : surface->MeasureText(m_detail.c_str(), width);
+    return m_detail.empty() ? 0 : surface->MeasureText(EscapeRichText(m_detail).c_str(), width);
 }
 
 void CExitRequestBox::DrawMessageText(SurfaceEntity* surface, const std::string& text) {
@@ -78,7 +79,7 @@ void CExitRequestBox::DrawMessageText(SurfaceEntity* surface, const std::string&
     const int F = GetFontSize();
     surface->SetTextColour(0, 1.0);
     surface->SetFont(F, 400, "宋体");
-    surface->DrawWrappedText(m_detail.c_str(), 2 * F);
+    surface->DrawWrappedText(EscapeRichText(m_detail).c_str(), 2 * F);
     surface->Refresh();
 }
 

@@ -111,6 +111,10 @@ TEST_F(FontRendererTest, MarkupTags) {
         {"unknown after a known one", "<bold;foo;italic>a", "a", {plat::GLYPH_BOLD}, {}},
         {"upper-case names", "<BOLD>a", "a", {plat::GLYPH_BOLD}, {}},
         {"no closing bracket", "a<bold", "a<bold", {}, {}},
+        // The escape of outside text: "#<", "#>" and "##" print their second byte, and start nothing.
+        {"escaped tag is text", "#<bold#>a", "<bold>a", {0, 0, 0, 0, 0, 0, 0}, {}},
+        {"escaped hash", "##<bold>a", "#a", {0, plat::GLYPH_BOLD}, {}},
+        {"other hashes print", "#a#1#", "#a#1#", {}, {}},
     };
     for (const Case& c : cases) {
         SetUp();
