@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -45,6 +47,10 @@ public:
     int ProcessRequest(std::string&, uint32_t id, const void*, uint32_t, uint32_t& result, ServerReply& reply,
                        int replyWanted) override {
         result = replyWanted ? RC_SUCCESS : 0;
+        if (auto it = results.find(id); it != results.end() && !it->second.empty()) {
+            result = it->second.front();
+            it->second.pop_front();
+        }
         std::vector<int32_t> words(16, 0);
         if (auto it = replacements.find(id); it != replacements.end() && !it->second.empty()) {
             words[1] = it->second.front().first;
@@ -58,6 +64,8 @@ public:
         return 1;
     }
     std::map<uint32_t, std::deque<std::pair<int, int>>> replacements;
+    // Results other than success, in turn, per request id.
+    std::map<uint32_t, std::deque<uint32_t>> results;
 };
 
 class ClaimApp : public boardtest::BoardApp {
@@ -311,6 +319,45 @@ TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
     }
     EXPECT_EQ(TableView(board), liveEnd);
     EXPECT_EQ(app->GetRoundCount(), 2);
+}
+
+TEST_F(OwnClaimsReplay, AClaimDecidedByTheServersWaitIsRecordedAfterThatNotification) {
+    Start(false);
+    Live(211040, RoundStart({T(0, 1, 0), T(0, 1, 1), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0), T(2, 3, 1), T(2, 3, 2),
+                             T(0, 9, 0), T(0, 9, 1), T(0, 9, 2), T(0, 9, 3), T(1, 7, 0), T(2, 9, 0)}));
+    Run(12000);
+    Live(229810, Words(10));
+    // The peng waits on another chair's claim; the server's claim wait then decides it for the own
+    // chair, and the board lays the meld while that notification is handled.
+    app->connection.results[229025].push_back(210050);
+    Thrown(0, T(0, 1, 2), 0x01 | 0x20);
+    board->OnPengClicked();
+    ASSERT_EQ(board->m_turnPending, 1);
+    Live(229165, Words(10, {{6 + kOwnChair, 1}}));
+    Live(229170, Words(4, {{3, kOwnChair}}));
+    Live(211080, Words(kwzp_record::RESULT_BASE_BYTES / 4));
+    ASSERT_EQ(Files().size(), 1u);
+
+    std::ifstream in(Files()[0], std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), {});
+    ReplayImage image;
+    std::string error, warning;
+    ASSERT_EQ(image.Load(ReplayKind::Table, file.data(), file.size(), "kwzp", app->GetVersionMajor(),
+                         app->GetVersionMinor(), &error, &warning),
+              ReplayRefusal::None)
+        << error;
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < image.RecordCount(); ++i) ids.push_back(image.Record(i).id);
+    const auto wait = std::find(ids.begin(), ids.end(), 229165u);
+    ASSERT_NE(wait, ids.end());
+    ASSERT_NE(wait + 1, ids.end());
+    EXPECT_EQ(*(wait + 1), 229185u);
+    const ReplayRecordView meld = image.Record(static_cast<uint32_t>(wait + 1 - ids.begin()));
+    ASSERT_EQ(meld.length, 80u);
+    EXPECT_EQ(plat::LoadLe32(meld.data + 12), static_cast<uint32_t>(kOwnChair));  // the melder
+    EXPECT_EQ(plat::LoadLe32(meld.data + 16), 0u);                                // the discarder
+    EXPECT_EQ(plat::LoadLe32(meld.data + 20), static_cast<uint32_t>(T(0, 1, 2)));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 229185u), 1);
 }
 
 }  // namespace
