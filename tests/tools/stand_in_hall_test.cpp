@@ -149,9 +149,8 @@ TEST_F(StandInHallTest, AnswersPlayerQueriesForEverySeatedUser) {
 }
 
 // Every record the hall hands the client carries what the local server holds: the account's name,
-// silver, score and record, the level of the server's scale, a computer player's silver after its
-// latest round, no drops the server never counted, and a new account's figures for a user the
-// server has not seen. The level names go with the table's first record.
+// silver, score and record, the level of the server's scale, a computer player's stake, no drops
+// the server never counted, and a new account's figures for a user the server has not seen. The level names go with the table's first record.
 TEST_F(StandInHallTest, HandsOutThePlayersTheServerHolds) {
     const std::string db = m_dir + "/kwzp_server.db";
     const int32_t robot = halltool::kServerRobotIdBase + 3 * 4 + 1;
@@ -161,7 +160,7 @@ TEST_F(StandInHallTest, HandsOutThePlayersTheServerHolds) {
         srv::Account a;
         ASSERT_TRUE(store.GetOrCreate(501, "东家", 20000, 0, &a));
         ASSERT_TRUE(store.GetOrCreate(777, "玩家777", 20000, 0, &a));
-        std::vector<srv::RoundEntry> round{{501, 250, -5632, 0}, {777, -250, 4096, 0}, {uint32_t(robot), 0, 1536, 0}};
+        std::vector<srv::RoundEntry> round{{501, 250, -5632, 0}, {777, -250, 4096, 0}};
         ASSERT_TRUE(store.RecordRound(3, 1, round));
     }
     m_config.accountsPath = db;
@@ -196,7 +195,7 @@ TEST_F(StandInHallTest, HandsOutThePlayersTheServerHolds) {
         {"other, first record", {init.begin() + 940, init.begin() + 1260}, 777, "玩家777", 24096, -250, "1级", 1, 0, 1},
         {"own, query", m_records[0], 501, "东家", 14368, 250, "3级", 0, 1, 1},
         {"other, query", m_records[1], 777, "玩家777", 24096, -250, "1级", 1, 0, 1},
-        {"computer player", m_records[2], robot, "电脑2", 1001536, 0, "1级", 0, 0, 0},
+        {"computer player", m_records[2], robot, "电脑2", 1000000, 0, "1级", 0, 0, 0},
         {"no account yet", m_records[3], 4321, "玩家4321", 20000, 0, "1级", 0, 0, 0},
     };
     for (const Expect& c : cases) {

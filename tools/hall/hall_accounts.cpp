@@ -46,13 +46,4 @@ bool ServerAccounts::Find(uint32_t userId, ServerAccount* out) const {
     return true;
 }
 
-bool ServerAccounts::LastRoundSilver(uint32_t userId, int64_t* out) const {
-    ReadOnlyDb db(m_path);
-    if (!db.Get()) return false;
-    srv::SqliteStatement s(db.Get(), "SELECT silver_delta FROM rounds WHERE user_id = ?1 ORDER BY id DESC LIMIT 1");
-    if (s.Bind(1, int64_t(userId)).Step() != SQLITE_ROW) return false;
-    *out = s.Int(0);
-    return true;
-}
-
 }  // namespace halltool

@@ -22,9 +22,6 @@ public:
 
     // False when the database or the account is missing (or cannot be read).
     bool Find(uint32_t userId, ServerAccount* out) const;
-    // The silver change of the user's latest settled round (the server keeps one for its computer
-    // players too); false when there is none.
-    bool LastRoundSilver(uint32_t userId, int64_t* out) const;
 
 private:
     std::string m_path;

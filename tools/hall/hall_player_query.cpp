@@ -55,13 +55,8 @@ HallUser ServerPlayer(int32_t userId, const ServerAccounts& accounts, bool* know
     HallUser u = StandInPlayer(userId);
     if (known) *known = false;
     if (userId <= 0) return u;
-    if (IsComputerPlayer(userId)) {
-        // Seated with the stake at each round's start; the list shows it after the latest round.
-        int64_t delta = 0;
-        if (userId < kServerMatchRobotIdBase && accounts.LastRoundSilver(uint32_t(userId), &delta))
-            u.silver = SilverWord(kServerRobotSilver + delta);
-        return u;
-    }
+    // The server keeps no account of its computer players: the stake they are seated with.
+    if (IsComputerPlayer(userId)) return u;
     ServerAccount a;
     if (!accounts.Find(uint32_t(userId), &a)) return u;
     if (known) *known = true;
