@@ -199,8 +199,9 @@ private:
     void AnswerLookOn(Event& e);
     bool MaySeeHand(const Table& t, const Conn& looker, int chair) const;
     void SendShownHand(Table& t, Conn& looker, int chair);
-    // lookerId 0: every onlooker; chair -1: every chair.
-    void ForgetLookOn(Table& t, uint32_t lookerId, int chair);
+    // lookerId 0: every onlooker; chair -1: every chair. The permissions, and with asksToo the
+    // unanswered asks (which outlast a round's end: a box left alone refuses after it).
+    void ForgetLookOn(Table& t, uint32_t lookerId, int chair, bool asksToo = false);
     void SafeBox(Event& e);
     // The lottery (server_lottery.cpp): the figures for a player who entered, a draw, and the
     // phone number's game message (true when e was one; it is never relayed).

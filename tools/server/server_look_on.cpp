@@ -24,19 +24,20 @@ bool GameServer::MaySeeHand(const Table& t, const Conn& looker, int chair) const
     return std::find(allowed.begin(), allowed.end(), looker.userId) != allowed.end();
 }
 
-void GameServer::ForgetLookOn(Table& t, uint32_t lookerId, int chair) {
+void GameServer::ForgetLookOn(Table& t, uint32_t lookerId, int chair, bool asksToo) {
     for (int k = 0; k < kChairs; ++k) {
         if (chair >= 0 && k != chair) continue;
         auto& allowed = t.lookOnAllowed[k];
         auto& asks = t.lookOnAsks[k];
         if (lookerId == 0) {
             allowed.clear();
-            asks.clear();
+            if (asksToo) asks.clear();
             continue;
         }
         allowed.erase(std::remove(allowed.begin(), allowed.end(), lookerId), allowed.end());
-        asks.erase(std::remove_if(asks.begin(), asks.end(), [&](const auto& a) { return a.lookerId == lookerId; }),
-                   asks.end());
+        if (asksToo)
+            asks.erase(std::remove_if(asks.begin(), asks.end(), [&](const auto& a) { return a.lookerId == lookerId; }),
+                       asks.end());
     }
 }
 
@@ -75,18 +76,18 @@ void GameServer::AnswerLookOn(Event& e) {
     if (it == m_users.end() || !it->second) return;
     Conn& looker = *it->second;
     if (!looker.entered || !looker.lookOn || looker.table != c.table || looker.watched != c.chair) return;
-    // An allow grants the onlooker's open ask within its time; a refusal answers an ask or takes
-    // back a permission. Anything else would let in one who never asked.
+    // An allow grants the onlooker's unanswered ask within its time; a refusal answers an ask (a
+    // box left alone refuses just after that time) or takes back a permission. Anything else would
+    // let in one who never asked.
     const auto& asks = t.lookOnAsks[c.chair];
-    const uint64_t now = NowMs();
-    const bool asked = std::any_of(asks.begin(), asks.end(), [&](const auto& a) {
-        return a.lookerId == lookerId && now - a.at <= uint64_t(std::max(0, m_options.lookOnAskMs));
-    });
-    if (!asked && (allow || !MaySeeHand(t, looker, c.chair))) {
+    const auto ask = std::find_if(asks.begin(), asks.end(), [&](const auto& a) { return a.lookerId == lookerId; });
+    const bool asked = ask != asks.end();
+    const bool inTime = asked && NowMs() - ask->at <= uint64_t(std::max(0, m_options.lookOnAskMs));
+    if (allow ? !inTime : (!asked && !MaySeeHand(t, looker, c.chair))) {
         Reply(c, e, RC_REQUEST_FAILED);
         return;
     }
-    ForgetLookOn(t, lookerId, c.chair);
+    ForgetLookOn(t, lookerId, c.chair, true);
     if (allow) t.lookOnAllowed[c.chair].push_back(lookerId);
     Bytes answer(4 * kLookOnNoticeWords, 0);
     PutWord(answer, identity::USER, c.userId);

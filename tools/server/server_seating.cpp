@@ -221,13 +221,13 @@ void GameServer::Leave(Conn& c) {
     Table& t = *m_tables[size_t(c.table)];
     if (c.lookOn) {
         t.lookers.erase(std::remove(t.lookers.begin(), t.lookers.end(), &c), t.lookers.end());
-        ForgetLookOn(t, c.userId, -1);
+        ForgetLookOn(t, c.userId, -1, true);
         NotifyTable(t, NTF_LOOKER_LEFT, Words({c.userId}));
         return;
     }
     Seat& s = t.seats[c.chair];
     if (s.conn != &c) return;
-    ForgetLookOn(t, 0, c.chair);
+    ForgetLookOn(t, 0, c.chair, true);
     if (t.playing) {
         // The table goes on: the chair is played for until the round ends.
         s.conn = nullptr;

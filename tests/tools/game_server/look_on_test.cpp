@@ -214,14 +214,23 @@ TEST_F(LookOnTest, AnAllowGrantsOnlyAnOpenAskOfThatOnlooker) {
         ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 23102, k.allow)));
         ASSERT_TRUE(player.Request(kVersion, {}, &code));  // the answer is handled before the next ask
     }
-    // An open ask, allowed: the first answer and the only hand the onlooker gets.
+    EXPECT_EQ(asker.Count(kNtfAnswerLookOn), 0u);
+    // A refusal after the ask's time still answers it: the player's box refuses by itself then.
+    ASSERT_TRUE(AskAndWait(asker, player));
+    PumpUntil([] { return false; }, uint32_t(o.lookOnAskMs) + 500, {&player});
+    ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 23102, 0)));
+    ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfAnswerLookOn) != nullptr; }, 5000, {&player}));
+    EXPECT_EQ(GetInt(asker.Find(kNtfAnswerLookOn)->data, 20), 0);
+    // An open ask, allowed: the only hand the onlooker gets.
     ASSERT_TRUE(AskAndWait(asker, player));
     ASSERT_TRUE(player.Send(kAnswerLookOn, Answer(player, 23102, 1)));
     ASSERT_TRUE(PumpUntil([&] { return asker.Find(kNtfTilesShown) != nullptr; }, 5000, {&player}));
     Pump(All(), 200);
-    EXPECT_EQ(asker.Count(kNtfAnswerLookOn), 1u);
-    ASSERT_NE(asker.Find(kNtfAnswerLookOn), nullptr);
-    EXPECT_EQ(GetInt(asker.Find(kNtfAnswerLookOn)->data, 20), 1);
+    ASSERT_EQ(asker.Count(kNtfAnswerLookOn), 2u);
+    const Notification* allowed = nullptr;
+    for (const Notification& m : asker.Inbox())
+        if (m.id == kNtfAnswerLookOn) allowed = &m;
+    EXPECT_EQ(GetInt(allowed->data, 20), 1);
     EXPECT_EQ(asker.Count(kNtfTilesShown), 1u);
     EXPECT_EQ(other.Count(kNtfAnswerLookOn), 0u);
 }
