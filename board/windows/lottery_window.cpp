@@ -249,6 +249,8 @@ bool LotteryWindow::IsLotteryWindowShown() { return m_lotteryWindow && m_lottery
 
 void LotteryWindow::ShowLotteryWindow() {
     if (!m_lotteryWindow) return;
+    // The control panel may have slid in since the last layout.
+    LayoutLottery();
     EnableButton(m_lotteryDrawButton, LotteryDrawPossible());
     SetShown(m_lotteryWindow, true);
     SetShown(m_lotteryPhonePanel, false);

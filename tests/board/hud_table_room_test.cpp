@@ -152,9 +152,10 @@ TEST_F(TableRoomTest, LotteryWindowLeavesTheControlPanelFree) {
     for (const Board& b : kBoards) {
         SCOPED_TRACE(b.name);
         Open(b);
-        board->SkillPanel().ShowControlPanel();
-        Run(1500);  // slid in
         OpenLottery();
+        // The control panel slides in after the lottery's layout, before the window opens.
+        board->SkillPanel().ShowControlPanel();
+        Run(1500);
         const ObjectEvent toggle = MakeObjectEvent(board->GetId(), Wire(BoardEvent::LotteryToggle), 0, 0);
         board->HandleEvent(&toggle);
         SceneEntity* window = board->Lottery().m_lotteryWindow;
