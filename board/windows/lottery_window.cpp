@@ -233,9 +233,9 @@ void LotteryWindow::LayoutLottery() {
         // A short board brings its lower edge down to the control panel: it steps right of it
         // where the board is wide enough.
         if (SceneEntity* panel = m_board.m_skillPanel; panel && panel->IsActive() && panel->GetWidth() >= 1) {
-            Button* show = m_board.m_btnShowSkill;
-            const double right = std::max(panel->GetRight(), show && show->IsActive() ? show->GetRight() : 0.0);
-            if (T0 + std::max(h / 2, y) + h / 2.0 > panel->GetTop() && x - w / 2.0 < right && right + 2 + w <= L0 + W0)
+            // Where the panel stands slid in (it may be sliding now), its buttons inside it.
+            const double right = L0 + panel->GetWidth(), top = T0 + H0 - panel->GetHeight();
+            if (T0 + std::max(h / 2, y) + h / 2.0 > top && x - w / 2.0 < right && right + 2 + w <= L0 + W0)
                 x = static_cast<int>(right) + 2 + w / 2;
         }
         m_lotteryWindow->MoveTo(x, T0 + std::max(h / 2, y));
