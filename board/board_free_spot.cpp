@@ -47,11 +47,27 @@ freespot::Box BoxOf(SceneEntity* e) { return {e->GetLeft(), e->GetTop(), e->GetR
 }  // namespace
 
 bool CMahjongBoard::FindFreeSpot(int width, int height, int* x, int* y) {
+    return FindFreeSpot(width, height, x, y, nullptr);
+}
+
+bool CMahjongBoard::FindFreeSpot(SceneEntity* self, int* x, int* y) {
+    if (!self) return false;
+    return FindFreeSpot(static_cast<int>(self->GetWidth()), static_cast<int>(self->GetHeight()), x, y, self);
+}
+
+bool CMahjongBoard::FindFreeSpot(int width, int height, int* x, int* y, SceneEntity* self) {
     ObjectModule* scene = GetObjectModule();
     if (!scene || !x || !y) return false;
-    std::vector<freespot::Box> obstacles;
+    // Everything on the table, and apart what must stay seen: the controls, the own hand and the
+    // hands laid down at a round's end.
+    std::vector<freespot::Box> obstacles, acted;
     scene->ForEachObject([&](SceneEntity* e) {
-        if (e != this && Showing(e) && e->GetAlpha() >= 0.05 && IsTileOrControl(e)) obstacles.push_back(BoxOf(e));
+        if (e == this || e == self || !Showing(e) || e->GetAlpha() < 0.05 || !IsTileOrControl(e)) return;
+        obstacles.push_back(BoxOf(e));
+        const auto* tile = dynamic_cast<CMahjongCardLayer*>(e);
+        const bool kept = tile ? (tile->m_seat == 3 && tile->m_place == PLACE_HAND) || tile->m_place == PLACE_LAID_DOWN
+                               : widgets::IsControl(e);
+        if (kept) acted.push_back(BoxOf(e));
     });
     // The clock and the pot panel stay readable, also while they fade in.
     SceneEntity* const readable[] = {Clock().ClockHand(), Clock().ClockDigits(), InfoPanel().m_infoSurface};
@@ -59,8 +75,10 @@ bool CMahjongBoard::FindFreeSpot(int width, int height, int* x, int* y) {
         if (e && Showing(e)) obstacles.push_back(BoxOf(e));
     const EntityRect r = GetLayoutRect();
     const freespot::Box area{double(r.left), double(r.top), double(r.right), double(r.bottom)};
-    const std::optional<freespot::Point> spot =
-        freespot::FindFreeSpot(area, obstacles, width, height, {double(*x), double(*y)}, kSpotGap);
+    const freespot::Point wanted{double(*x), double(*y)};
+    // A crowded table has no room at all: then at least those stay free.
+    std::optional<freespot::Point> spot = freespot::FindFreeSpot(area, obstacles, width, height, wanted, kSpotGap);
+    if (!spot) spot = freespot::FindFreeSpot(area, acted, width, height, wanted, kSpotGap);
     if (!spot) return false;
     *x = static_cast<int>(std::lround(spot->x));
     *y = static_cast<int>(std::lround(spot->y));

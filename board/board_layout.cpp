@@ -19,15 +19,6 @@ void CKwzpBoard::OnLayout() {
     Geometry().SetMetrics(W, H);
     PlaceAtBoardCentre(m_settingsBoard);
     PlaceAtBoardCentre(m_resultBoard);
-    for (int seat = 0; seat < kSeats; ++seat) {
-        SceneEntity* effect = m_seatEffects[seat];
-        if (!effect || !effect->IsActive()) continue;
-        int x = 0, y = 0;
-        GetSeatEffectPoint(seat, &x, &y);
-        effect->SetZ(5000.0);
-        effect->Activate();
-        PlaceAt(effect, x, y);
-    }
     // The first 136 sprites (the wall's worth) follow the tier here; those past them only while
     // they hold a tile on the table (a hand, meld or discard would stay behind otherwise).
     for (int i = 0; i < kTilePoolSize; ++i)
@@ -60,6 +51,9 @@ void CKwzpBoard::OnLayout() {
         PlaceAt(m_btnSubsidy, L + W - w / 2 - 6, y);
     }
     CMahjongBoard::OnLayout();
+    // Last: they find their room among the tiles and controls placed above.
+    for (int seat = 0; seat < kSeats; ++seat)
+        if (m_seatEffects[seat] && m_seatEffects[seat]->IsActive()) PlaceSeatEffect(seat);
 }
 
 void CMahjongBoard::OnLayout() {

@@ -248,6 +248,9 @@ public:
     void PlayTileVoice(int seat, int tile) override { m_voices.PlayTileVoice(seat, tile); }
     void PlayVoice(int seat, const char* key) override { m_voices.PlayVoice(seat, key); }
     void ShowWinEffect(int seat) override;
+    // Moves the seat's win or ting picture to its point, or to the nearest room there where it
+    // covers no tile, plate or control.
+    void PlaceSeatEffect(int seat);
     void PlayQuickSpeakSound(int chair, int phrase) override { m_voices.PlayQuickSpeakSound(chair, phrase); }
     BoardVoices& Voices() { return m_voices; }
     // The application's subsidy calls go to the subsidy part.

@@ -83,6 +83,8 @@ public:
     void SetSidePanelOpen(bool open) override { m_geometry.SetSidePanelOpen(open); }
     // Searches from (*x, *y) outward inside the board's rectangle (board/board_free_spot.cpp).
     bool FindFreeSpot(int width, int height, int* x, int* y) override;
+    // The same for a thing of the table, at its size and not in its own way.
+    bool FindFreeSpot(SceneEntity* self, int* x, int* y);
     // Has the main view move its auto-play picture off the tiles just laid.
     void FollowTableTiles();
     // The board's rectangle and tier metrics (board/view/board_geometry.h).
@@ -319,6 +321,8 @@ public:
     bool ValidChair(int chair) const { return chair >= 0 && chair < m_chairCount && chair < kSeats; }
 
 protected:
+    bool FindFreeSpot(int width, int height, int* x, int* y, SceneEntity* self);
+
     friend class BoardRequests;
     friend class WallView;
     friend class MeldView;

@@ -59,12 +59,25 @@ bool CGameMainView::PopUpNotice(SceneEntity* box) {
     const int32_t n = std::max(0, GetConfigInt(CFG_MSGBOX_COUNT)) + 1;
     SetConfigInt(CFG_MSGBOX_COUNT, n);
     box->SetZ(90000.0 + 10.0 * n);
-    const double W = GetViewWidth(), H = GetViewHeight();
-    const double x = W - box->GetWidth() / 2 - 4;
-    box->MoveTo(x, H + box->GetHeight() / 2);
+    const double W = GetViewWidth(), H = GetViewHeight(), w = box->GetWidth(), h = box->GetHeight();
+    int x = static_cast<int>(W - w / 2 - 4), y = static_cast<int>(H - h / 2);
+    // Below the window while it rises: no obstacle to its own place.
+    box->MoveTo(x, H + h / 2);
     box->Activate();
     box->Refresh();
-    GlideTo(box, static_cast<int32_t>(x), static_cast<int32_t>(H - box->GetHeight() / 2), 15.0, 0.0, 15.0, nullptr);
+    // The board's bottom-right corner lies on the claim row and the hand's last tiles: the box
+    // takes the nearest room that leaves them free.
+    if (m_boardServices) {
+        const EntityRect r = GetMainGameRect();
+        int bx = static_cast<int>(r.right - w / 2 - 4), by = static_cast<int>(r.bottom - h / 2);
+        if (m_boardServices->FindFreeSpot(static_cast<int>(w), static_cast<int>(h), &bx, &by)) {
+            x = bx;
+            y = by;
+            box->MoveTo(x, H + h / 2);
+            box->Refresh();
+        }
+    }
+    GlideTo(box, x, y, 15.0, 0.0, 15.0, nullptr);
     m_host->FlashWindow();
     return true;
 }

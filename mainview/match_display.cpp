@@ -437,7 +437,7 @@ void MatchDisplay::ShowWelcome() {
     char line[512];
     std::snprintf(
         line, sizeof line,
-        " <z=lm系统通知><c=%d> 欢迎加入比赛,您还需要获得:\r\n<c=%d>%d段位分<c=%d>升入<z=bit_Duan,%d><m=ovf加油>\r\n",
+        " <z=lm系统通知><c=%d> 欢迎加入比赛,您还需要获得:\r\n <c=%d>%d段位分<c=%d>升入<z=bit_Duan,%d><m=ovf加油>\r\n",
         527845, 16711680, needed, 527845, level + 1);
     m_match->SendSystemBarText(line);
 }

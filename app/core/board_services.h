@@ -64,8 +64,9 @@ public:
     // it hands the board its rectangle (narrow views shrink the tiles while it is open).
     virtual void SetSidePanelOpen(bool open) { (void)open; }
     // The centre nearest to (*x, *y) where a width x height picture over the table (view pixels)
-    // covers none of the board's tiles and controls: true with the centre written; false, the
-    // point left as it was, when the board finds no such place.
+    // covers none of the board's tiles and controls (on a table with no such room: none of its
+    // controls, the own hand and the hands laid down): true with the centre written; false, the point left as it was,
+    // when the board finds no such place.
     virtual bool FindFreeSpot(int width, int height, int* x, int* y) {
         (void)width;
         (void)height;

@@ -63,7 +63,8 @@ void CMahjongPlayerBoard::CreatePlate(int seat, bool badgeLeft) {
     GetPictureInfo(&badge, "animation_AutoPlay", 0);
     m_badge = CreatePicture(&badge);
     if (m_badge) {
-        m_badge->MoveTo(badgeLeft ? L - 30 : R - 5, y + 3);
+        // Beside the plate: further out, the own plate's badge lies on the control panel.
+        m_badge->MoveTo(badgeLeft ? L - 18 : R - 5, y + 3);
         m_badge->SetZ(z);
         m_background->AttachComponent(m_badge, kPlateChildFollow);
     }

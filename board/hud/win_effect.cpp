@@ -2,8 +2,23 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/board_visibility.h"
 #include "board/kwzp_board.h"
 #include "engine/core/picture_entity.h"
+
+void CKwzpBoard::PlaceSeatEffect(int seat) {
+    if (!ValidSeat(seat)) return;
+    SceneEntity* effect = m_seatEffects[seat];
+    if (!effect) return;
+    int x = 0, y = 0;
+    GetSeatEffectPoint(seat, &x, &y);
+    effect->SetZ(5000.0);
+    effect->Activate();
+    // At the seat's point the picture lies on the laid-down hand and the discards beside it; with
+    // no room near, it stays at the point.
+    FindFreeSpot(effect, &x, &y);
+    PlaceAt(effect, x, y);
+}
 
 void CKwzpBoard::ShowWinEffect(int seat) {
     if (!ValidSeat(seat) || !GetObjectModule()) return;
@@ -13,10 +28,9 @@ void CKwzpBoard::ShowWinEffect(int seat) {
     SceneEntity* hu = m_seatEffects[seat];
     int w = 1, h = 1;
     if (hu) {
-        hu->MoveTo(x, y);
-        hu->SetZ(5000.0);
-        hu->Activate();
-        hu->Refresh();
+        PlaceSeatEffect(seat);
+        x = static_cast<int>(hu->GetX());
+        y = static_cast<int>(hu->GetY());
         w = std::max(1, static_cast<int>(hu->GetWidth()));
         h = std::max(1, static_cast<int>(hu->GetHeight()));
     }

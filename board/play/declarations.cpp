@@ -187,13 +187,7 @@ void DeclarationController::ShowTingMark(int seat, int status) {
     if (status != 32 || !m_board.ValidSeat(seat)) return;
     if (!m_board.m_seatEffects[seat]) m_board.m_seatEffects[seat] = m_board.MakePicture("ting");
     SceneEntity* mark = m_board.m_seatEffects[seat];
-    if (!mark) return;
-    int x = 0, y = 0;
-    m_board.GetSeatEffectPoint(seat, &x, &y);
-    mark->MoveTo(x, y);
-    mark->SetZ(5000.0);
-    mark->Activate();
-    mark->Refresh();
+    if (mark) m_board.PlaceSeatEffect(seat);
 }
 
 // ---- hand summaries ----

@@ -10,6 +10,7 @@ namespace {
 
 // The slid-in panel tucks itself away after this long.
 constexpr uint32_t kTuckDelayMs = 10000;
+constexpr double kVolumePanelZ = 10100.0;
 
 }  // namespace
 
@@ -43,7 +44,10 @@ void SkillPanelView::CreateControlPanel() {
     m_board.m_volumePanel = m_board.MakeSurface("bit_volumebk");
     if (!m_board.m_volumePanel) return;
     m_board.m_volumePanel->SetTopMost();
-    m_board.m_volumePanel->SetZ(9998.0);
+    // Above the table's buttons (z 10000): the lottery button in the same corner must not cover it.
+    m_board.m_volumePanel->SetZ(kVolumePanelZ);
+    for (Button* b : {m_board.m_btnMusicSwitch, m_board.m_btnEffectSwitch})
+        if (b) b->SetZ(kVolumePanelZ + 2);
     // The panel takes the focus when shown; losing it (a click elsewhere) closes the panel.
     m_board.m_volumePanel->SetFocusable(true);
     m_board.m_volumePanel->BindEvent(EVT_FOCUS_LOST, m_board.GetId(), Wire(BoardEvent::VolumePanelBlur), 0, 0);
@@ -60,7 +64,7 @@ void SkillPanelView::CreateControlPanel() {
         SceneEntity* slider = m_board.Sound().MakeVolumeSlider(p.event);
         if (!slider) continue;
         *p.member = slider;
-        slider->SetZ(9999.0);
+        slider->SetZ(kVolumePanelZ + 1);
         slider->MoveTo(m_board.m_volumePanel->GetLeft() + p.dx, m_board.m_volumePanel->GetTop() + p.dy);
         m_board.m_volumePanel->AttachComponent(slider, CF_FOLLOW_ALL);
     }

@@ -219,14 +219,26 @@ void LotteryWindow::LayoutLottery() {
             m_board.Hand().GetHandRect(3, &hand);
             bottom = std::min(bottom, static_cast<double>(hand.top - 10));
         }
-        m_lotteryButton->MoveTo(L0 + w / 2 + 20, static_cast<int>(bottom) - h / 2);
+        int x = static_cast<int>(L0) + w / 2 + 20, y = static_cast<int>(bottom) - h / 2;
+        // There it may lie on the left seat's tiles or marks: the nearest room clear of them.
+        if (m_lotteryButton->IsActive()) m_board.FindFreeSpot(m_lotteryButton, &x, &y);
+        m_lotteryButton->MoveTo(x, y);
         m_lotteryButton->Refresh();
     }
     if (m_lotteryWindow) {
         // 40 px low, but not past the board's bottom edge on a short window.
-        const int h = static_cast<int>(m_lotteryWindow->GetHeight());
+        const int w = static_cast<int>(m_lotteryWindow->GetWidth()), h = static_cast<int>(m_lotteryWindow->GetHeight());
         const int y = std::min(static_cast<int>(H0) / 2 + 40, static_cast<int>(H0) - h / 2);
-        m_lotteryWindow->MoveTo(L0 + static_cast<int>(W0) / 2, T0 + std::max(h / 2, y));
+        int x = static_cast<int>(L0) + static_cast<int>(W0) / 2;
+        // A short board brings its lower edge down to the control panel: it steps right of it
+        // where the board is wide enough.
+        if (SceneEntity* panel = m_board.m_skillPanel; panel && panel->IsActive() && panel->GetWidth() >= 1) {
+            // Where the panel stands slid in (it may be sliding now), its buttons inside it.
+            const double right = L0 + panel->GetWidth(), top = T0 + H0 - panel->GetHeight();
+            if (T0 + std::max(h / 2, y) + h / 2.0 > top && x - w / 2.0 < right && right + 2 + w <= L0 + W0)
+                x = static_cast<int>(right) + 2 + w / 2;
+        }
+        m_lotteryWindow->MoveTo(x, T0 + std::max(h / 2, y));
         m_lotteryWindow->Refresh();
     }
 }
@@ -237,6 +249,8 @@ bool LotteryWindow::IsLotteryWindowShown() { return m_lotteryWindow && m_lottery
 
 void LotteryWindow::ShowLotteryWindow() {
     if (!m_lotteryWindow) return;
+    // The control panel may have slid in since the last layout.
+    LayoutLottery();
     EnableButton(m_lotteryDrawButton, LotteryDrawPossible());
     SetShown(m_lotteryWindow, true);
     SetShown(m_lotteryPhonePanel, false);

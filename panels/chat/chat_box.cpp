@@ -111,7 +111,12 @@ void CChatBox::PlaceFacePage() {
     const EntityRect r = bar->GetLayoutRect();
     PictureInfo input;
     GetPictureInfo(&input, "SystemInputBar", 0);
-    const double x = static_cast<int>(r.right - m_facePage->GetWidth() / 2 - 50);
+    // Over the chat, 50 px in from the panel's right edge; a folded panel lies past the window's
+    // edge, and the page (with its page arrows) stays inside the window.
+    const double w = m_facePage->GetWidth();
+    double x = static_cast<int>(r.right - w / 2 - 50);
+    if (const int view = GetViewWidth(); view > 0)
+        x = std::max(w / 2, std::min(x, static_cast<double>(view) - w / 2 - 2));
     const double y = static_cast<int>((r.bottom - input.height) - m_facePage->GetHeight() / 2);
     m_facePage->SetZ(10000);
     m_facePage->MoveTo(x, y);

@@ -17,6 +17,7 @@ class MatchListHost;
 class CChatBox;
 class CChatView;
 class CInputBar;
+class Label;
 class SurfaceEntity;
 class SystemBarHost;
 class UserListHost;
@@ -123,8 +124,8 @@ protected:
     void ChatLine(const std::string& markup);
     // Straight into the chat view (no reset, no scrolling).
     void ViewLine(const std::string& markup);
-    // Builds one operate button on the input bar.
-    void AddOperateButton(CInputBar* bar, const char* picture, uint32_t command, const char* name, const char* tip);
+    // Builds one operate button on the input bar; answers its hover tip.
+    Label* AddOperateButton(CInputBar* bar, const char* picture, uint32_t command, const char* name, const char* tip);
     virtual void CreateOperateButtons(CInputBar* bar);
     virtual CInputBar* NewInputBar();
     virtual CChatBox* NewChatBox();
@@ -152,5 +153,7 @@ protected:
     uint32_t m_lastChatTime = 0;
     bool m_chatSent = false;
     SurfaceEntity* m_background = nullptr;
+    // The face button's tip: the page it opens lies under it.
+    Label* m_faceTip = nullptr;
     std::string m_lastScreenshot;
 };

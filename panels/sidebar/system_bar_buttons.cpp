@@ -30,8 +30,8 @@ bool SystemBarHost::CaptureScreen(ScreenImage*) { return false; }
 
 CInputBar* CGameSystemBar::NewInputBar() { return new CInputBar; }
 
-void CGameSystemBar::AddOperateButton(CInputBar* bar, const char* picture, uint32_t command, const char* name,
-                                      const char* tip) {
+Label* CGameSystemBar::AddOperateButton(CInputBar* bar, const char* picture, uint32_t command, const char* name,
+                                        const char* tip) {
     auto* button = new Button;
     AddChild(button);
     PictureInfo info;
@@ -46,10 +46,11 @@ void CGameSystemBar::AddOperateButton(CInputBar* bar, const char* picture, uint3
     AddChild(label);
     label->AttachTo(button, tip, kTipWidth);
     if (bar) bar->AddButton(button);
+    return label;
 }
 
 void CGameSystemBar::CreateOperateButtons(CInputBar* bar) {
-    AddOperateButton(bar, "btnFace", CMD_BAR_FACES, "系统栏表情按钮", " 表情 ");
+    m_faceTip = AddOperateButton(bar, "btnFace", CMD_BAR_FACES, "系统栏表情按钮", " 表情 ");
     AddOperateButton(bar, "lm清屏按钮", CMD_BAR_CLEAR_CHAT, nullptr, "清除聊天");
     AddOperateButton(bar, "lm截屏按钮", CMD_BAR_SCREENSHOT, nullptr, " 截图 ");
     AddOperateButton(bar, "lm投诉按钮", CMD_BAR_COMPLAINT, nullptr, " 投诉 ");
@@ -93,6 +94,8 @@ void CGameSystemBar::ClearChat() {
 }
 
 void CGameSystemBar::ToggleFacePage() {
+    // The tip stays while the pointer rests on the button, over the page's faces.
+    if (m_faceTip) m_faceTip->Hide();
     if (CChatBox* box = GetChatBox()) box->ToggleFacePage();
 }
 

@@ -189,7 +189,9 @@ TEST_F(ControlsTest, ButtonsCarryTheirEventsAndDepth) {
         ASSERT_NE(c.button, nullptr) << c.event;
         EXPECT_EQ(c.button->GetCommand().code, c.event);
         EXPECT_EQ(c.button->GetCommand().target, rec->GetId());
-        EXPECT_EQ(c.button->SceneObject::GetZ(), 10000.0) << c.event;
+        // The volume panel's switches lie on the panel, above the table's buttons.
+        const bool onVolumePanel = c.button == rec->m_btnMusicSwitch || c.button == rec->m_btnEffectSwitch;
+        EXPECT_EQ(c.button->SceneObject::GetZ(), onVolumePanel ? 10102.0 : 10000.0) << c.event;
         EXPECT_EQ(c.button->GetHandCursor(), 1);
         EXPECT_EQ(c.button->GetSound(1), "SndTouchButton");
         EXPECT_EQ(c.button->GetSound(2), "SndHitButton");
@@ -201,7 +203,10 @@ TEST_F(ControlsTest, PanelsHoldTheirButtonsAndAreMadeOnce) {
     ASSERT_NE(rec->m_skillPanel, nullptr);
     ASSERT_NE(rec->m_volumePanel, nullptr);
     EXPECT_EQ(rec->m_skillPanel->GetZ(), 9999.0);
-    EXPECT_EQ(rec->m_volumePanel->GetZ(), 9998.0);
+    // The volume panel opens over the table's buttons (z 10000) in its corner, its sliders on it.
+    EXPECT_EQ(rec->m_volumePanel->GetZ(), 10100.0);
+    ASSERT_NE(rec->m_musicSlider, nullptr);
+    EXPECT_GT(rec->m_musicSlider->GetZ(), rec->m_volumePanel->GetZ());
     EXPECT_EQ(rec->m_skillPanel->GetComponentFlags(rec->m_btnAutoPlay->GetId()), CF_FOLLOW_ALL);
     EXPECT_EQ(rec->m_skillPanel->GetComponentFlags(rec->m_btnHideSkill->GetId()), 0x3C0EBu);
     EXPECT_EQ(rec->m_volumePanel->GetComponentFlags(rec->m_btnMusicSwitch->GetId()), CF_FOLLOW_ALL);

@@ -1,11 +1,14 @@
-// The auto-play banner's place: under the clock, or the nearest free spot the board finds there,
-// asked again whenever the board lays its tiles anew.
+// What the main view lays over the table where the board finds room: the auto-play banner under
+// the clock (asked again whenever the board lays its tiles anew), and the request boxes that rise
+// from the bottom edge.
 #include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/core/picture_entity.h"
+#include "engine/widgets/skin/request_boxes.h"
 #include "mainview/board_factory.h"
 #include "view_fixture.h"
 
@@ -90,6 +93,44 @@ TEST_F(AutoPlayBannerTest, SitsWhereTheBoardFindsRoomAndBackUnderTheClockWithout
     view->PlaceAutoPlayAnimation();
     EXPECT_EQ(g_spotBoard->asked.size(), asked);
     EXPECT_FALSE(view->GetAutoPlayAnimation()->IsActive());
+}
+
+// The bottom-right corner, where a request box used to rise to, holds the claim row and the
+// hand's last tiles: the box rises to the room the board finds nearest to it.
+TEST_F(AutoPlayBannerTest, RequestBoxRisesToTheRoomTheBoardFindsNearItsCorner) {
+    host.work = host.window = plat::Rect{0, 0, 800, 600};
+    MakeView(800, 600);
+    ASSERT_EQ(view->GetMainGame(), g_spotBoard);
+    const EntityRect r = view->GetMainGameRect();
+    uint8_t payload[84] = {};
+    const int32_t id = 77;
+    std::memcpy(payload, &id, 4);
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "room on the table" : "no room");
+        if (room)
+            g_spotBoard->spot = std::pair{300, 200};
+        else
+            g_spotBoard->spot.reset();
+        g_spotBoard->asked.clear();
+        view->ShowExitRequest(payload, sizeof payload);
+        const auto boxes = Boxes<CExitRequestBox>();
+        ASSERT_FALSE(boxes.empty());
+        CExitRequestBox* box = boxes.back();
+        const int w = static_cast<int>(box->GetWidth()), h = static_cast<int>(box->GetHeight());
+        ASSERT_EQ(g_spotBoard->asked.size(), 1u);
+        const int cornerX = static_cast<int>(r.right - w / 2.0 - 4), cornerY = static_cast<int>(r.bottom - h / 2.0);
+        EXPECT_EQ(g_spotBoard->asked[0], (std::array<int, 4>{w, h, cornerX, cornerY}));
+        EXPECT_GT(box->GetTop(), 599);  // rising from below the window
+        Run(3000);
+        if (room) {
+            EXPECT_NEAR(box->GetX(), 300, 1);
+            EXPECT_NEAR(box->GetY(), 200, 1);
+        } else {
+            // The window's corner, as ever.
+            EXPECT_NEAR(box->GetBottom(), 600, 2);
+            EXPECT_NEAR(box->GetRight(), 800 - 4, 2);
+        }
+    }
 }
 
 }  // namespace

@@ -287,7 +287,8 @@ TEST_F(MatchDisplayTest, WelcomeLineNamesTheScoreStillNeeded) {
     MakeView();
     EnterMatch(100, 30, 12, 300);
     ASSERT_FALSE(app.barLines.empty());
-    EXPECT_NE(app.barLines.back().find("<c=16711680>180段位分"), std::string::npos) << app.barLines.back();
+    // Its second line keeps the chat's one-space margin from the pane's left border, as the first.
+    EXPECT_NE(app.barLines.back().find("\r\n <c=16711680>180段位分"), std::string::npos) << app.barLines.back();
     EXPECT_NE(app.barLines.back().find("<z=bit_Duan,4>"), std::string::npos);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
+#include "engine/widgets/label.h"
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/rich_text_markup.h"
 #include "engine/widgets/scroll_bar.h"
@@ -333,6 +334,45 @@ TEST_F(SidePanelTest, FaceButtonTogglesThePageAboveTheInputBar) {
     bar->GetChatBox()->HandleEvent(&lost);
     EXPECT_FALSE(page->IsActive());
     EXPECT_FALSE(button->IsChecked());
+}
+
+// A folded panel lies past the window's right edge (800x600: from 787 on): the page it opens
+// stays inside the window with its page arrows; and the face button's tip, shown while the pointer
+// rests on the button, goes as the page opens under it.
+TEST_F(SidePanelTest, FacePageOpensInsideTheWindowWithoutTheButtonsTip) {
+    {
+        MakeBar(EntityRect{787, 25, 1037, 596});
+        auto* button = dynamic_cast<Button*>(scene->FindObjectByName("系统栏表情按钮"));
+        ASSERT_NE(button, nullptr);
+        // The pointer comes to rest on the button: its tip (and no other) shows.
+        std::vector<Label*> labels;
+        scene->ForEachObject([&](SceneEntity* e) {
+            if (auto* l = dynamic_cast<Label*>(e)) labels.push_back(l);
+        });
+        for (Label* l : labels) {
+            const ObjectEvent enter = MakeObjectEvent(l->GetId(), EVT_ACTIVATE,
+                                                      reinterpret_cast<intptr_t>(static_cast<SceneEntity*>(button)), 0);
+            l->HandleEvent(&enter);
+        }
+        Run(500);
+        Label* tip = nullptr;
+        for (Label* l : labels)
+            if (l->IsActive()) tip = l;
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(tip->IsActive());
+        const ObjectEvent faces = MakeObjectEvent(bar->GetId(), CMD_BAR_FACES, 0, 0);
+        bar->HandleEvent(&faces);
+        CFacePage* page = bar->GetChatBox()->GetFacePage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->IsActive());
+        EXPECT_GE(page->GetLeft(), 0);
+        EXPECT_LE(page->GetRight(), 800);
+        for (Button* arrow : {page->GetPrevButton(), page->GetNextButton()})
+            if (arrow) {
+                EXPECT_LE(arrow->GetRight(), 800);
+            }
+        EXPECT_FALSE(tip->IsActive());
+    }
 }
 
 }  // namespace

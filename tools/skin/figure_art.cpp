@@ -163,7 +163,9 @@ void DrawBadge(Picture& picture, const std::string& words, int tone, TextPainter
         std::string label = words;
         if (n > 4) label = std::to_string(f);  // frame f is level f (the screens ask for the level's frame)
         TextStyle t;
-        t.height = std::max(8, int(r * (label.size() > 2 ? 0.9 : 1.25)));
+        // One glyph (a GBK character, or a digit) fills the disc inside its ring; more share it.
+        const bool one = label.size() == 1 || (label.size() == 2 && static_cast<unsigned char>(label[0]) >= 0x80);
+        t.height = std::max(8, int(r * (one ? 1.5 : label.size() > 2 ? 0.9 : 1.25)));
         t.weight = 700;
         t.colour = tone == kToneGold ? kRedDark : kWhite;
         text.Draw(s, 0, 0, s.w, s.h, label, t);

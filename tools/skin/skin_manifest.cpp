@@ -141,7 +141,7 @@ const Entry kPictures[] = {
     {"听牌", K::Badge, 32, 32, 1, P::Common, "听", kToneRed},
     {"听牌小", K::Badge, 22, 22, 1, P::Common, "听", kToneRed},
     {"跳舞", K::Badge, 32, 32, 1, P::Common, "舞", kToneGold},
-    {"跳舞小", K::Badge, 22, 22, 1, P::Common, "舞", kToneGold},
+    {"跳舞小", K::Badge, 26, 26, 1, P::Common, "舞", kToneGold},
 
     // ---- declarations and effects
     {"btn_tingpai", K::Button, 80, 36, 4, P::Common, "听牌", 0},

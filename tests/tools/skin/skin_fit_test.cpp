@@ -152,6 +152,32 @@ TEST_F(SkinFit, AUserListRowHoldsItsFigureAndText) {
     EXPECT_GE(h, 12 + 12 + 4);
 }
 
+TEST_F(SkinFit, ABadgesOneGlyphFillsItsCircle) {
+    // The name plates' badges carry one glyph in dark red or white on a coloured disc: the glyph's
+    // ink stands at least 6/10 of the badge high, or it cannot be read at the badge's size.
+    for (const char* badge : {"跳舞小", "跳舞", "animation_AutoPlay"}) {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> px = Pixels(badge, 0, &w, &h);
+        ASSERT_FALSE(px.empty()) << badge;
+        int top = h, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = px[size_t(y) * w + x];
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                // Ink: the gold badge's dark red, or white on the coloured ones (inside the ring).
+                const bool red = r > 100 && g < 80 && b < 80;
+                const bool white = r > 235 && g > 235 && b > 235;
+                const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
+                if (Alpha(p) > 128 && (red || white) && dx * dx + dy * dy < (w / 2.0 - 3) * (w / 2.0 - 3)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        ASSERT_GE(bottom, top) << badge << ": no glyph";
+        EXPECT_GE((bottom - top + 1) * 10, h * 6) << badge << ": glyph " << bottom - top + 1 << " of " << h;
+    }
+}
+
 TEST_F(SkinFit, TheTopPlatesBadgeKeepsAboveTheTopRow) {
     // The badge (auto-play, offline, rank) stands beside the plate, 3 pixels below its middle; the
     // top plate is 1 pixel below the board's top, and the top seat's tiles start 35 pixels below it

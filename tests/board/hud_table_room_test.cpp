@@ -1,0 +1,196 @@
+// What lies over the table finds room there: with the generated skin's pictures (tiles of every
+// tier, the win picture, the buttons), the boards the main view gives at the usual window sizes,
+// and the sample table mid-round.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/core/ui_events.h"
+#include "board/hud_fixture.h"
+#include "platform/bytes.h"
+#include "support/shot_skin.h"
+
+namespace boardtest {
+namespace {
+
+struct Board {
+    const char* name;
+    int viewW, viewH;
+    EntityRect rect;
+    bool panelOpen;
+};
+
+// The main view's boards: a 1-px frame at the left, 25 px of title bar, the side panel (250 px
+// below 1280, else 282) with its 12-px splitter at the right; folded at 800x600.
+const Board kBoards[] = {
+    {"800x600", 800, 600, {1, 25, 787, 596}, false},
+    {"1024x768", 1024, 768, {1, 25, 761, 764}, true},
+    {"1366x768", 1366, 768, {1, 25, 1071, 764}, true},
+    {"1920x1080", 1920, 1080, {1, 25, 1625, 1076}, true},
+};
+
+bool Meet(SceneEntity* a, SceneEntity* b) {
+    return std::min(a->GetRight(), b->GetRight()) - std::max(a->GetLeft(), b->GetLeft()) >= 1 &&
+           std::min(a->GetBottom(), b->GetBottom()) - std::max(a->GetTop(), b->GetTop()) >= 1;
+}
+
+std::string Where(SceneEntity* e) {
+    return "(" + std::to_string(e->GetLeft()) + "," + std::to_string(e->GetTop()) + ")-(" +
+           std::to_string(e->GetRight()) + "," + std::to_string(e->GetBottom()) + ")";
+}
+
+bool Inside(SceneEntity* e, const EntityRect& r) {
+    return e->GetLeft() >= r.left && e->GetTop() >= r.top && e->GetRight() <= r.right && e->GetBottom() <= r.bottom;
+}
+
+class TableRoomTest : public HudTest {
+protected:
+    void SetUp() override {
+        HudTest::SetUp();
+        // The fixture's own pictures stay; every other one comes from the skin.
+        shot::LoadSkin(board->GetResourceModule(), KWZP_BOARD_SKIN_DIR);
+        CreateControls();
+    }
+    void Open(const Board& b) {
+        ASSERT_TRUE(Store(SampleTable()));
+        board->Geometry().SetSidePanelOpen(b.panelOpen);
+        SetView(b.viewW, b.viewH, b.rect);
+        board->RestoreTable();
+        board->OnLayout();
+    }
+    std::vector<CKwzpCardLayer*> ShownTiles() {
+        std::vector<CKwzpCardLayer*> out;
+        for (CKwzpCardLayer* t : board->Pool())
+            if (t && t->m_place != PLACE_FREE && t->m_present && t->IsActive() && t->GetWidth() >= 1) out.push_back(t);
+        return out;
+    }
+    // The name plates with every mark beside them shown.
+    std::vector<SceneEntity*> PlatesAndMarks() {
+        std::vector<SceneEntity*> out;
+        for (int seat = 0; seat < 4; ++seat) {
+            CKwzpPlayerBoard* plate = HudPlate(board, seat);
+            if (!plate) continue;
+            plate->ShowOuterTingMark();
+            plate->ShowDanceBadge();
+            for (SceneEntity* e : {static_cast<SceneEntity*>(plate->GetBackground()),
+                                   static_cast<SceneEntity*>(plate->GetOuterTingMark())})
+                if (e && e->IsActive()) out.push_back(e);
+        }
+        return out;
+    }
+    // The lottery open between rounds, with draws to spend.
+    void OpenLottery() {
+        board->Lottery().CreateLotteryPanel();
+        std::vector<uint8_t> state(16, 0), info(24, 0);
+        board->Lottery().OnLotteryState(state.data(), static_cast<uint32_t>(state.size()));
+        for (auto [i, v] : {std::pair{2, 500}, {3, 100}, {4, 3}, {5, 1}})
+            plat::StoreLe32(info.data() + 4 * i, static_cast<uint32_t>(v));
+        board->OnUiEvent(GameUiEvent{80000066, info.data(), static_cast<uint32_t>(info.size()), 0});
+        board->OnLayout();
+    }
+    // The sample's chair 2 (the left seat) wins on chair 0's discard: his hand is laid down.
+    void LeftSeatWins() {
+        std::vector<uint8_t> win(71 * 4, 0xFF);
+        const int32_t head[7] = {0, 0, 3, 2, 0, 1, 40};
+        std::memcpy(win.data(), head, sizeof head);
+        board->OnWin(win.data(), static_cast<uint32_t>(win.size()));
+    }
+};
+
+TEST_F(TableRoomTest, WinPictureLeavesTheLaidDownHandAndTheDiscardsFree) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Open(b);
+        LeftSeatWins();
+        SceneEntity* hu = board->m_seatEffects[0];
+        ASSERT_NE(hu, nullptr);
+        ASSERT_TRUE(hu->IsActive());
+        ASSERT_GE(hu->GetWidth(), 100) << "the skin's win picture";
+        EXPECT_TRUE(Inside(hu, b.rect)) << Where(hu);
+        const double placedX = hu->GetX(), placedY = hu->GetY();
+        // The smallest table has no room clear of every tile: the picture lies on discards there,
+        // never on a hand.
+        const bool crowded = b.viewW == 800;
+        for (CKwzpCardLayer* t : ShownTiles()) {
+            if (crowded && t->m_place != PLACE_HAND && t->m_place != PLACE_LAID_DOWN) continue;
+            EXPECT_FALSE(Meet(hu, t)) << Where(hu) << " on seat " << t->m_seat << " place " << t->m_place << " "
+                                      << Where(t);
+        }
+        // A new layout keeps it clear.
+        board->OnLayout();
+        EXPECT_EQ(hu->GetX(), placedX);
+        EXPECT_EQ(hu->GetY(), placedY);
+    }
+}
+
+TEST_F(TableRoomTest, LotteryButtonLeavesTilesAndPlatesFree) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Open(b);
+        board->SkillPanel().ShowControlPanel();
+        Run(1500);  // slid in
+        const std::vector<SceneEntity*> plates = PlatesAndMarks();
+        OpenLottery();
+        Button* button = board->Lottery().m_lotteryButton;
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->IsActive());
+        EXPECT_TRUE(Inside(button, b.rect)) << Where(button);
+        for (CKwzpCardLayer* t : ShownTiles())
+            EXPECT_FALSE(Meet(button, t))
+                << Where(button) << " on seat " << t->m_seat << " place " << t->m_place << " " << Where(t);
+        for (SceneEntity* e : plates) EXPECT_FALSE(Meet(button, e)) << Where(button) << " on " << Where(e);
+        for (SceneEntity* e :
+             {static_cast<SceneEntity*>(board->m_skillPanel), static_cast<SceneEntity*>(board->m_btnShowSkill)})
+            if (e->IsActive()) {
+                EXPECT_FALSE(Meet(button, e)) << Where(button) << " on the control panel " << Where(e);
+            }
+    }
+}
+
+TEST_F(TableRoomTest, LotteryWindowLeavesTheControlPanelFree) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Open(b);
+        OpenLottery();
+        // The control panel slides in after the lottery's layout, before the window opens.
+        board->SkillPanel().ShowControlPanel();
+        Run(1500);
+        const ObjectEvent toggle = MakeObjectEvent(board->GetId(), Wire(BoardEvent::LotteryToggle), 0, 0);
+        board->HandleEvent(&toggle);
+        SceneEntity* window = board->Lottery().m_lotteryWindow;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->IsActive());
+        EXPECT_TRUE(Inside(window, b.rect)) << Where(window);
+        for (SceneEntity* e :
+             {static_cast<SceneEntity*>(board->m_skillPanel), static_cast<SceneEntity*>(board->m_btnSort),
+              static_cast<SceneEntity*>(board->m_btnShowSkill), static_cast<SceneEntity*>(board->m_btnHideSkill)})
+            if (e->IsActive()) {
+                EXPECT_FALSE(Meet(window, e)) << Where(window) << " on " << Where(e);
+            }
+    }
+}
+
+TEST_F(TableRoomTest, OwnAutoPlayBadgeLeavesTheControlPanelFree) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Open(b);
+        board->SkillPanel().ShowControlPanel();
+        Run(1500);  // slid in
+        CKwzpPlayerBoard* own = HudPlate(board, 3);
+        ASSERT_NE(own, nullptr);
+        own->SetAutoPlay(1);
+        SceneEntity* badge = own->GetBadge();
+        ASSERT_NE(badge, nullptr);
+        ASSERT_TRUE(badge->IsActive());
+        for (SceneEntity* e :
+             {static_cast<SceneEntity*>(board->m_skillPanel), static_cast<SceneEntity*>(board->m_btnSort),
+              static_cast<SceneEntity*>(board->m_btnShowSkill), static_cast<SceneEntity*>(board->m_btnHideSkill)})
+            if (e->IsActive()) {
+                EXPECT_FALSE(Meet(badge, e)) << Where(badge) << " on " << Where(e);
+            }
+    }
+}
+
+}  // namespace
+}  // namespace boardtest
