@@ -75,7 +75,7 @@ public:
     ClaimConnection connection;
 };
 
-Bytes Words(size_t words, std::initializer_list<std::pair<size_t, int32_t>> set = {}) {
+Bytes RecordWords(size_t words, std::initializer_list<std::pair<size_t, int32_t>> set = {}) {
     Bytes b(4 * words, 0);
     for (const auto& [at, v] : set) plat::StoreLe32(b.data() + 4 * at, static_cast<uint32_t>(v));
     return b;
@@ -192,7 +192,7 @@ protected:
         Run(100);
     }
     void Thrown(int chair, int tile, int ownFlags = 0) {
-        Live(222170, Words(54, {{1, chair}, {6 + kOwnChair, ownFlags}, {21, tile}}));
+        Live(222170, RecordWords(54, {{1, chair}, {6 + kOwnChair, ownFlags}, {21, tile}}));
     }
     // The last wall position still holding a tile.
     int WallEnd() {
@@ -200,7 +200,7 @@ protected:
             if (CKwzpCardLayer* t = board->Wall().WallTile(p); t && t->m_present) return p;
         return -1;
     }
-    void Drawn(int chair, int tile) { Live(229160, Words(8, {{0, chair}, {1, tile}, {2, WallEnd()}, {5, -1}})); }
+    void Drawn(int chair, int tile) { Live(229160, RecordWords(8, {{0, chair}, {1, tile}, {2, WallEnd()}, {5, -1}})); }
     void Replacement(uint32_t request, int tile) { app->connection.replacements[request].push_back({tile, WallEnd()}); }
     void OwnDiscard(int tile) {
         const int slot = board->Hand().FindTileSlot(3, tile);
@@ -232,19 +232,19 @@ TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
                                        T(0, 9, 3), T(1, 7, 0), T(2, 9, 0)};
     Live(211040, RoundStart(hand));
     Run(12000);  // the dice, the deal, the opening ting decision
-    Live(229810, Words(10));
+    Live(229810, RecordWords(10));
     ASSERT_TRUE(replay->IsRecording());
 
     // Chair 0 throws m1: the own peng, then the own discard.
     Thrown(0, T(0, 1, 2), 0x01 | 0x20);
     board->OnPengClicked();
-    Live(229170, Words(4, {{3, kOwnChair}}));
+    Live(229170, RecordWords(4, {{3, kOwnChair}}));
     OwnDiscard(T(1, 7, 0));
     // Chair 2 throws p2: the second own peng.
     Drawn(2, -1);
     Thrown(2, T(1, 2, 2), 0x01 | 0x20);
     board->OnPengClicked();
-    Live(229170, Words(4, {{3, kOwnChair}}));
+    Live(229170, RecordWords(4, {{3, kOwnChair}}));
     OwnDiscard(T(2, 9, 0));
     // Chair 0 throws s3: the own gang on it, and its replacement p5.
     Drawn(3, -1);
@@ -277,7 +277,7 @@ TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
     ASSERT_NE(own, std::string::npos) << live;
     const std::string ownMelds = live.substr(own, live.find(" | discards", own) - own);
     EXPECT_EQ(std::count(ownMelds.begin(), ownMelds.end(), '/'), 3 + 4 + 4 + 4) << live;
-    Live(211080, Words(kwzp_record::RESULT_BASE_BYTES / 4));
+    Live(211080, RecordWords(kwzp_record::RESULT_BASE_BYTES / 4));
     ASSERT_FALSE(replay->IsRecording());
     ASSERT_EQ(Files().size(), 1u);
     const std::string liveEnd = TableView(board);
@@ -326,16 +326,16 @@ TEST_F(OwnClaimsReplay, AClaimDecidedByTheServersWaitIsRecordedAfterThatNotifica
     Live(211040, RoundStart({T(0, 1, 0), T(0, 1, 1), T(1, 2, 0), T(1, 2, 1), T(2, 3, 0), T(2, 3, 1), T(2, 3, 2),
                              T(0, 9, 0), T(0, 9, 1), T(0, 9, 2), T(0, 9, 3), T(1, 7, 0), T(2, 9, 0)}));
     Run(12000);
-    Live(229810, Words(10));
+    Live(229810, RecordWords(10));
     // The peng waits on another chair's claim; the server's claim wait then decides it for the own
     // chair, and the board lays the meld while that notification is handled.
     app->connection.results[229025].push_back(210050);
     Thrown(0, T(0, 1, 2), 0x01 | 0x20);
     board->OnPengClicked();
     ASSERT_EQ(board->m_turnPending, 1);
-    Live(229165, Words(10, {{6 + kOwnChair, 1}}));
-    Live(229170, Words(4, {{3, kOwnChair}}));
-    Live(211080, Words(kwzp_record::RESULT_BASE_BYTES / 4));
+    Live(229165, RecordWords(10, {{6 + kOwnChair, 1}}));
+    Live(229170, RecordWords(4, {{3, kOwnChair}}));
+    Live(211080, RecordWords(kwzp_record::RESULT_BASE_BYTES / 4));
     ASSERT_EQ(Files().size(), 1u);
 
     std::ifstream in(Files()[0], std::ios::binary);
