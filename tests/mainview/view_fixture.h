@@ -74,7 +74,7 @@ public:
     void AppendChatLine(const std::string& markup) override { log.push_back("chat " + markup); }
     void OpenUrlInBrowser(const std::string& url) override { log.push_back("browser " + url); }
     void OpenUrlInHall(const std::string& url) override { log.push_back("hall " + url); }
-    std::string GetPayUrl() override { return "http://pay.example"; }
+    std::string GetPayUrl() override { return payUrl; }
     std::string GetShopUrl() override { return "http://shop.example"; }
     void SendRechargeNotice(int kind) override { log.push_back("recharge " + std::to_string(kind)); }
     int GetUserId() override { return ownId; }
@@ -91,6 +91,7 @@ public:
     uint32_t exitTick = 0, now = 100000;
     int knownUser = 77;
     int ownId = 5;
+    std::string payUrl = "http://pay.example";
     std::vector<int> others{80000001, 80000002, 80000003};
     RequestOutcome running = RequestOutcome::Yes;
     RequestOutcome leave = RequestOutcome::Yes;
