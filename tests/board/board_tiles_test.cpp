@@ -278,12 +278,8 @@ TEST_F(TilesTest, TheWatchersShownHandMarksTheJokerAsThePlayersDoes) {
         std::sort(out.begin(), out.end());
         return out;
     };
+    // The watcher first: no tile object has met a joker of a seated user's hand before.
     const Snapshot s = SampleTable();
-    ASSERT_EQ(Store(s), 1);
-    board->RestoreTable();
-    const std::vector<std::pair<int, bool>> player = covers();
-    ASSERT_NE(std::find(player.begin(), player.end(), std::pair<int, bool>{6, true}), player.end());
-
     app->Launch().lookOn = 1;
     ASSERT_EQ(Store(s), 1);
     board->RestoreTable();
@@ -293,7 +289,14 @@ TEST_F(TilesTest, TheWatchersShownHandMarksTheJokerAsThePlayersDoes) {
     plat::StoreLe32(shown.data() + 8, static_cast<uint32_t>(hand.size()));
     for (size_t i = 0; i < hand.size(); ++i) plat::StoreLe32(shown.data() + 12 + 4 * i, static_cast<uint32_t>(hand[i]));
     board->OnTilesShown(shown.data(), static_cast<uint32_t>(shown.size()));
-    EXPECT_EQ(covers(), player);
+    const std::vector<std::pair<int, bool>> watcher = covers();
+
+    app->Launch().lookOn = 0;
+    ASSERT_EQ(Store(s), 1);
+    board->RestoreTable();
+    const std::vector<std::pair<int, bool>> player = covers();
+    ASSERT_NE(std::find(player.begin(), player.end(), std::pair<int, bool>{6, true}), player.end());
+    EXPECT_EQ(watcher, player);
 }
 
 TEST_F(TilesTest, SelfDrawnWinLeavesTheWinningTileOutOfTheRow) {
