@@ -11,7 +11,11 @@ void CMahjongMainView::SetFrameMetrics() {
 
 void CMahjongMainView::OpenPayPage() {
     const std::string pay = m_host->GetPayUrl();
-    if (pay.empty()) return;
+    if (pay.empty()) {
+        // The buttons are always there: a press without an address says why nothing opens.
+        ShowMessageBoxEv("充值页面的地址没有设置，无法打开充值页面。", nullptr, nullptr, 5, 0, nullptr);
+        return;
+    }
     if (m_host->IsOffline())
         m_host->OpenUrlInBrowser(pay);
     else

@@ -546,6 +546,17 @@ int CGameVisitData::ApplySeatSilver(const uint8_t* record, size_t length) {
     return 1;
 }
 
+int CGameVisitData::AddOwnSilver(int32_t amount) {
+    GameUserRecord* own = FindUser(Launch().userId);
+    if (amount == 0 || !own) return 0;
+    own->silver = AddHeld(own->silver, amount);
+    if (IsMatchMode())
+        if (GameMatchPlayerRecord* player = FindMatchPlayer(own->userId)) player->silver = own->silver;
+    RefillUserList();
+    RefreshPlayerCard();
+    return 1;
+}
+
 int CGameVisitData::ApplySeatNames(const uint8_t* record, size_t length) {
     const int chairs = ClampCount(GetChairCount(), kSeatCount);
     if (!record || length < chairs * kSeatNameEntryBytes) return 0;

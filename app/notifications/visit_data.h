@@ -368,6 +368,9 @@ public:
     virtual int ApplyRoundResult(const uint8_t* record, size_t length);
     virtual int ApplySeatScore(const uint8_t* record, size_t length);
     virtual int ApplySeatSilver(const uint8_t* record, size_t length);
+    // Silver the server granted the user outside a round (a lottery prize): added to his own record
+    // (held at the ends of the range) and shown again. 0 when there is no own record.
+    int AddOwnSilver(int32_t amount);
     virtual int ApplySeatNames(const uint8_t* record, size_t length);
     virtual int SetUserCharacter(const uint8_t* record, size_t length);
     virtual int SetUserMember(const uint8_t* record, size_t length);

@@ -133,8 +133,13 @@ public:
     virtual int OpenSafeBox(std::string& error, uint32_t out[8]);
     // 200043: word 1 of out is the challenge; result 60000: no protection password.
     virtual int QueryProtectPassword(std::string& error, uint32_t out[6], uint32_t& result);
-    // 200041: silver from the safe box into the game, with the keypad's proof.
-    virtual int TakeSilver(std::string& error, int amount, uint32_t proof);
+    // 200041: silver from the safe box into the game, with the keypad's proof; result: the server's
+    // result code (0 when nothing was sent).
+    virtual int TakeSilver(std::string& error, int amount, uint32_t proof, uint32_t& result);
+    int TakeSilver(std::string& error, int amount, uint32_t proof) {
+        uint32_t result = 0;
+        return TakeSilver(error, amount, proof, result);
+    }
     // 200042: silver from the game into the safe box; amount lowered to what may go (60092).
     virtual int SaveSilver(std::string& error, int& amount, uint32_t& result);
 

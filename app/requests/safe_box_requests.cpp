@@ -92,12 +92,12 @@ int CGameConnection::QueryProtectPassword(std::string& error, uint32_t out[6], u
     return SafeBoxReply(error, REQ_QUERY_PROTECT_PWD, SafeBoxQuery(*this, GetGameApp()), result, out, 6 * 4, 2 * 4);
 }
 
-int CGameConnection::TakeSilver(std::string& error, int amount, uint32_t proof) {
+int CGameConnection::TakeSilver(std::string& error, int amount, uint32_t proof, uint32_t& result) {
+    result = 0;
     CGameApp* app = GetGameApp();
     if (!app || !app->CanMoveSilverInGame()) return 0;
     error.clear();
     const RequestRecord record = SilverTransfer(*this, *app, amount, proof, kDirectionTake);
-    uint32_t result = 0;
     ServerReply reply;
     if (!Send(error, REQ_TAKE_SILVER, record.Data(), record.Size(), 1, result, reply)) return 0;
     if (result == RC_SUCCESS) {

@@ -285,9 +285,10 @@ void CMahjongCardLayer::SetClickEvent(uint32_t code) {
 
 void CKwzpCardLayer::OnCreate() { CreatePictures(); }
 
-// Made when the tile first shows as a joker in a hand: most tiles never do.
+// Made when the tile first shows as a joker in a hand: most tiles never do. A watcher shown the
+// player's hand sees its jokers marked as the player does.
 SurfaceEntity* CKwzpCardLayer::JokerCover() {
-    if (m_jokerCover || LookingOn(m_board) || !m_picture) return m_jokerCover;
+    if (m_jokerCover || !m_picture) return m_jokerCover;
     const int32_t w = static_cast<int32_t>(PictureWidth()), h = static_cast<int32_t>(PictureHeight());
     m_jokerCover = CreateSurface(w > 0 ? w : 1, h > 0 ? h : 1, kTileColourKey);
     if (!m_jokerCover) return nullptr;

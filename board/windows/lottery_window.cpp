@@ -366,6 +366,8 @@ void LotteryWindow::OnLotteryResult(const uint8_t* payload, uint32_t length) {
     SetShown(m_lotteryWaitText, false);
     if (kind == 1) {
         SetNumber(m_lotterySilverPrize, value);
+        // The server has added the prize to the user's silver: every screen that shows it takes it.
+        if (CGameApp* app = m_board.GetGameApp(); app && value > 0) app->AddOwnSilver(value);
         if (IsLotteryWindowShown()) SetShown(m_lotterySilverPanel, true);
     } else if (kind == 2) {
         SetNumber(m_lotteryPhonePrize, value);

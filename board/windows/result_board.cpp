@@ -113,6 +113,8 @@ const RoundResult::ChairRecord* RoundResult::Find(int chair) const {
     return nullptr;
 }
 
+bool RoundResult::Won(int chair) const { return ValidChair(chair) && huCounts[static_cast<size_t>(chair)] > 0; }
+
 bool RoundResult::IsDraw() const {
     return std::none_of(huCounts.begin(), huCounts.end(), [](int32_t h) { return h > 0; });
 }
@@ -500,8 +502,10 @@ void CKwzpResultBoard::ShowSeat(int seat) {
 void CKwzpResultBoard::ShowFans(int seat) {
     if (m_fanList) {
         for (int32_t i = m_fanList->GetElementCount() - 1; i >= 0; --i) m_fanList->RemoveElement(i);
-        const RoundResult::ChairRecord* p = m_result.Find(seat);
-        if (p && seat == m_result.seat) {
+        // Each winner's own per-chair record lists his fans (several chairs may win one round); a
+        // chair that did not win lists none.
+        const RoundResult::ChairRecord* p = m_result.Won(seat) ? m_result.Find(seat) : nullptr;
+        if (p) {
             for (int i = 0; i < RoundResult::kFans; ++i) {
                 if (p->fans[i] == 0) continue;
                 ResultFanRow f;
@@ -530,9 +534,10 @@ void CKwzpResultBoard::ShowFans(int seat) {
 }
 
 void CKwzpResultBoard::DrawScoreCells(int seat) {
-    // Without a record for the record's seat the cells count no fans and no gangs.
-    const RoundResult::ChairRecord* q = m_result.Find(m_result.seat);
-    const int32_t totalFan = q ? q->totalFan : 0;
+    // The shown seat's own record: his total fan when he won (else none) and his gangs; without a
+    // record the cells count no fans and no gangs.
+    const RoundResult::ChairRecord* q = m_result.Find(seat);
+    const int32_t totalFan = q && m_result.Won(seat) ? q->totalFan : 0;
     const int64_t gangs = q ? int64_t(q->gangs1) + q->gangs2 : 0;
     const int s = ValidChair(seat) ? seat : 0;
     const int64_t silver = int64_t(m_result.silverTerms[s]) + m_result.totals[s] - gangs * m_result.silverPerGang;

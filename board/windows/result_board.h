@@ -1,7 +1,7 @@
 // "GameResult": the round result window the game board opens when a round ends. For the four chairs
 // it lists the name, how the round ended for him, his gang silver and his total; for one chosen
-// seat it shows the character, name and result icon, the fans with the total fan and the silver,
-// and the deposit of the next round. A click on a player's row shows that player's seat; OK sends
+// seat it shows the character, name and result icon, that seat's own fans (a chair that did not win
+// has none) with its total fan and silver, and the deposit of the next round. A click on a player's row shows that player's seat; OK sends
 // UiEvent::BoardResultOk to "MainGame". UI thread only.
 #pragma once
 #include <array>
@@ -51,6 +51,8 @@ struct RoundResult {
     bool Read(const uint8_t* bytes, size_t length);
     // The per-chair record that names the chair, or null.
     const ChairRecord* Find(int chair) const;
+    // The chair's hu count is above 0.
+    bool Won(int chair) const;
     // No chair has a hu count above 0.
     bool IsDraw() const;
     // (gangs1 + gangs2) x silver per gang of the chair's record; 0 without one.

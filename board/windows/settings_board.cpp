@@ -143,6 +143,11 @@ void CKwzpSettingsBoard::BuildVoice() {
     const double ry = vy + 10;
     m_boxes[BOX_DIALECT] = MakeBox(new CKwzpSettingsOption, "单选框", s.voice == 0, vx - 80, ry);
     m_boxes[BOX_MANDARIN] = MakeBox(new CKwzpSettingsOption, "单选框", s.voice == 1, vx + 15, ry);
+    // A press on a radio itself checks it and posts the label's event, which clears the other.
+    if (m_boxes[BOX_DIALECT])
+        m_boxes[BOX_DIALECT]->SetCheckedEvent(MakeObjectEvent(GetId(), UIE_SET_DIALECT_VOICE, 0, 0));
+    if (m_boxes[BOX_MANDARIN])
+        m_boxes[BOX_MANDARIN]->SetCheckedEvent(MakeObjectEvent(GetId(), UIE_SET_MANDARIN_VOICE, 0, 0));
     m_labels[BOX_DIALECT] = MakeLabel(m_voice, 80, 16, vx - 80 + 33, ry, "溪岚话", 18, UIE_SET_DIALECT_VOICE);
     m_labels[BOX_MANDARIN] = MakeLabel(m_voice, 80, 16, vx + 15 + 33, ry, "普通话", 18, UIE_SET_MANDARIN_VOICE);
 }
@@ -173,6 +178,12 @@ void CKwzpSettingsBoard::SetBox(int box, bool on) {
 }
 
 void CKwzpSettingsBoard::Flip(int box) { SetBox(box, !Checked(box)); }
+
+void CKwzpSettingsBoard::ChooseVoice(int chosen, int other) {
+    // Only boxes whose state changes are set: checking a radio posts its event again.
+    if (!Checked(chosen)) SetBox(chosen, true);
+    if (Checked(other)) SetBox(other, false);
+}
 
 void CKwzpSettingsBoard::Restore() {
     const GameSettings none;
@@ -231,12 +242,10 @@ uint32_t CKwzpSettingsBoard::HandleEvent(const ObjectEvent* ev) {
         Flip(BOX_REFUSE);
         return 1;
     case UIE_SET_DIALECT_VOICE:
-        SetBox(BOX_DIALECT, true);
-        SetBox(BOX_MANDARIN, false);
+        ChooseVoice(BOX_DIALECT, BOX_MANDARIN);
         return 1;
     case UIE_SET_MANDARIN_VOICE:
-        SetBox(BOX_DIALECT, false);
-        SetBox(BOX_MANDARIN, true);
+        ChooseVoice(BOX_MANDARIN, BOX_DIALECT);
         return 1;
     case UIE_SET_NOTHING:
         return 1;

@@ -79,6 +79,8 @@ private:
     bool Checked(int box) const;
     void SetBox(int box, bool on);
     void Flip(int box);
+    // Checks the chosen radio and clears the other.
+    void ChooseVoice(int chosen, int other);
 
     std::unique_ptr<SettingsBoardHost> m_host;
     SurfaceEntity* m_face = nullptr;

@@ -156,7 +156,7 @@ void CChatBox::ToggleFacePage() {
         LoadFaceIndex();
         SetFocusObject(m_facePage);
         if (button) button->SetChecked(true);
-    } else if (button && button->IsChecked()) {
+    } else if (button && button->IsChecked() && m_facePage->IsActive()) {
         m_facePage->Deactivate();
         SetFocusObject(nullptr);
         button->SetChecked(false);

@@ -15,9 +15,10 @@ int AppSafeBoxServices::QueryProtectPassword(std::string& error, uint32_t out[6]
     return c ? c->QueryProtectPassword(error, out, result) : 0;
 }
 
-int AppSafeBoxServices::TakeSilver(std::string& error, int amount, uint32_t proof) {
+int AppSafeBoxServices::TakeSilver(std::string& error, int amount, uint32_t proof, uint32_t& result) {
+    result = 0;
     CGameConnection* c = m_app ? m_app->GetConnection() : nullptr;
-    return c ? c->TakeSilver(error, amount, proof) : 0;
+    return c ? c->TakeSilver(error, amount, proof, result) : 0;
 }
 
 int AppSafeBoxServices::SaveSilver(std::string& error, int& amount, uint32_t& result) {

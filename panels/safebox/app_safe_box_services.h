@@ -11,7 +11,7 @@ public:
 
     int OpenSafeBox(std::string& error, uint32_t out[8]) override;
     int QueryProtectPassword(std::string& error, uint32_t out[6], uint32_t& result) override;
-    int TakeSilver(std::string& error, int amount, uint32_t proof) override;
+    int TakeSilver(std::string& error, int amount, uint32_t proof, uint32_t& result) override;
     int SaveSilver(std::string& error, int& amount, uint32_t& result) override;
     void ShowWaitText(const std::string& text, int show) override;
     int GetOwnSilver() override;

@@ -186,11 +186,12 @@ void CTakeDepositDlg::Confirm() {
 void CTakeDepositDlg::Take(uint32_t proof) {
     if (!m_services || m_amount < 1) return;
     std::string error;
+    uint32_t result = 0;
     m_services->ShowWaitText("正在取银子，请您稍等......", 1);
-    const int ok = m_services->TakeSilver(error, m_amount, proof);
+    const int ok = m_services->TakeSilver(error, m_amount, proof, result);
     m_services->ShowWaitText("正在取银子，请您稍等......", 0);
     if (!ok) {
-        ShowTakeFailure(error);
+        ShowTakeFailure(error, result);
         return;
     }
     SaveHistory();
@@ -198,9 +199,14 @@ void CTakeDepositDlg::Take(uint32_t proof) {
     Message("银子已经成功划入 " + m_gameTitle, Wire(SafeBoxEvent::DepositDoneOk));
 }
 
-void CTakeDepositDlg::ShowTakeFailure(const std::string& text) { Message(text); }
+void CTakeDepositDlg::ShowTakeFailure(const std::string& text, uint32_t) { Message(text); }
 
-void CKwzpTakeDepositDlg::ShowTakeFailure(const std::string& text) { Message(text, 0, 0x31, true); }
+void CKwzpTakeDepositDlg::ShowTakeFailure(const std::string& text, uint32_t result) {
+    if (IsPasswordRefusal(result))
+        Message(text);
+    else
+        Message(text, 0, 0x31, true);
+}
 
 uint32_t CTakeDepositDlg::HandleEvent(const ObjectEvent* ev) {
     switch (ev->code) {

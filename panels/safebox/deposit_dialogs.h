@@ -73,16 +73,18 @@ public:
     virtual void Take(uint32_t proof);
 
 protected:
-    virtual void ShowTakeFailure(const std::string& text);
+    // result: the server's result code of the refused take.
+    virtual void ShowTakeFailure(const std::string& text, uint32_t result);
 
     KeyPadOwner* m_keyPad;
 };
 
-// This game's take dialog: a failure's box carries the recharge button.
+// This game's take dialog: a failure's box carries the recharge button, unless the protection
+// password was the cause.
 class CKwzpTakeDepositDlg : public CTakeDepositDlg {
 public:
     using CTakeDepositDlg::CTakeDepositDlg;
 
 protected:
-    void ShowTakeFailure(const std::string& text) override;
+    void ShowTakeFailure(const std::string& text, uint32_t result) override;
 };

@@ -275,11 +275,16 @@ void CInputBarSilver::TakeSilver(int32_t target, int32_t proof) {
     if (target <= silver || int64_t(target) - silver > INT32_MAX) return;
     const int amount = int(int64_t(target) - silver);
     std::string error;
+    uint32_t result = 0;
     m_services->ShowWaitText("正在取银子，请您稍等......", 1);
-    const int ok = m_services->TakeSilver(error, amount, uint32_t(proof));
+    const int ok = m_services->TakeSilver(error, amount, uint32_t(proof), result);
     m_services->ShowWaitText("正在取银子，请您稍等......", 0);
     if (!ok) {
-        Outcome(error, 0x31, true);
+        // Recharging helps with silver, not with a wrong password.
+        if (IsPasswordRefusal(result))
+            Outcome(error);
+        else
+            Outcome(error, 0x31, true);
         return;
     }
     char text[256];

@@ -8,6 +8,7 @@
 
 #include "engine/core/object_event.h"
 #include "app/core/ui_events.h"
+#include "app/requests/game_requests.h"
 
 class SceneObject;
 
@@ -50,6 +51,10 @@ constexpr const char* kOutcomeFace = "ovf打牌";
 constexpr int kOutcomeSeconds = 10;
 constexpr int kOutcomeStyle = 0x30;
 
+// A take refused for the protection password (wrong, or locked after wrong ones), not for the
+// silver: its box offers no recharge.
+inline bool IsPasswordRefusal(uint32_t result) { return result == RC_INVALID_PARAM || result == RC_PROTECT_PWD_LOCKED; }
+
 class SafeBoxServices {
 public:
     virtual ~SafeBoxServices() = default;
@@ -57,7 +62,8 @@ public:
     // ---- requests (the connection's answers: 1 success, 0 failure with the text in error) ----
     virtual int OpenSafeBox(std::string& error, uint32_t out[8]) = 0;
     virtual int QueryProtectPassword(std::string& error, uint32_t out[6], uint32_t& result) = 0;
-    virtual int TakeSilver(std::string& error, int amount, uint32_t proof) = 0;
+    // result: the server's result code (0 when nothing was sent).
+    virtual int TakeSilver(std::string& error, int amount, uint32_t proof, uint32_t& result) = 0;
     virtual int SaveSilver(std::string& error, int& amount, uint32_t& result) = 0;
     virtual void ShowWaitText(const std::string& text, int show) = 0;
 

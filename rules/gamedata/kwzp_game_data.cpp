@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/markup_text.h"
 
@@ -267,15 +269,17 @@ std::string CKwzpGameData::GetRoundHistoryLine() {
         if (ResultWord(RS_WINNERS + c) > 0) ++winners;
     if (winners == 0) return Format(kHistoryDrawn, GetRoundNumber());
 
-    std::string names;
-    for (int order = 1; order <= winners; ++order) {
-        for (int i = 0; i < RESULT_MAX_FAN_RECORDS; ++i) {
-            const int fanRecord = int(RESULT_BASE_BYTES / 4) + FAN_RECORD_WORDS * i;
-            if (ResultWord(fanRecord + FR_HU_ORDER) != order) continue;
-            if (ResultWord(RS_WINNERS + i) > 0) names += Format("%s,", MarkupSafeName(i).c_str());
-            break;
-        }
+    // Every winner, in the order of his hu; a win the record gives no order (a self-drawn one) still
+    // names its chair, after the ordered ones.
+    std::vector<std::pair<int32_t, int>> ordered;  // (hu order, chair)
+    for (int c = 0; c < chairs; ++c) {
+        if (ResultWord(RS_WINNERS + c) <= 0) continue;
+        const int32_t order = ResultWord(int(RESULT_BASE_BYTES / 4) + FAN_RECORD_WORDS * c + FR_HU_ORDER);
+        ordered.emplace_back(order > 0 ? order : INT32_MAX, c);
     }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string names;
+    for (const auto& [order, chair] : ordered) names += Format("%s,", MarkupSafeName(chair).c_str());
     if (!names.empty()) names.pop_back();
     return Format(kHistoryWin, GetRoundNumber(), kWinnerColour, names.c_str());
 }

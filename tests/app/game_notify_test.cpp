@@ -454,6 +454,21 @@ TEST_F(NotifyTest, TablePlayersWaitForTheRoundToEnd) {
     EXPECT_EQ(app.log, (CallLog{"view.tablechanged", "board.tableplayers 204"}));
 }
 
+// The players of the user's own table (on entry, or when someone joins) are no move to another
+// table: the seats are taken but no "moved" line is asked for.
+TEST_F(NotifyTest, TablePlayersOfTheSameTableAnnounceNoMove) {
+    Record players(68 + 136);
+    players.Word(8, 5).Word(12, 2).Word(16, 1).Word(68, 1001).Word(68 + 16, 2);
+    Send(211700, players);
+    EXPECT_EQ(app.log, (CallLog{"board.tableplayers 204"}));
+    EXPECT_EQ(app.SeatRecord(2)->userId, 1001);
+    players.Word(8, 6);
+    app.log.clear();
+    Send(211700, players);
+    EXPECT_EQ(app.log, (CallLog{"view.tablechanged", "board.tableplayers 204"}));
+    EXPECT_EQ(app.Launch().table, 6);
+}
+
 TEST_F(NotifyTest, RankingPageIsKeptAtMost255Characters) {
     Send(211400, Record(32).Text(32, std::string(300, 'u')));
     EXPECT_EQ(app.GetRankingPageUrl(), std::string(255, 'u'));

@@ -383,6 +383,28 @@ TEST_F(VisitDataTest, SeatScoreSilverAndNames) {
     EXPECT_EQ(v.GetUserNameAtChair(0), "");
 }
 
+// Silver granted outside a round (a lottery prize) goes onto the user's own record only, and the
+// user list and the player card show it again.
+TEST_F(VisitDataTest, OwnSilverTakesAGrant) {
+    Seat(0, 7, "a");
+    Seat(2, 500, "own");
+    v.SeatRecord(0)->silver = 50;
+    v.SeatRecord(2)->silver = 1000;
+    ASSERT_EQ(1, v.AddOwnSilver(200));
+    EXPECT_EQ(v.SeatRecord(2)->silver, 1200);
+    EXPECT_EQ(v.SeatRecord(0)->silver, 50);
+    EXPECT_EQ(v.events, (std::vector<std::string>{"refill", "card"}));
+    v.SeatRecord(2)->silver = INT32_MAX - 5;
+    ASSERT_EQ(1, v.AddOwnSilver(1000));
+    EXPECT_EQ(v.SeatRecord(2)->silver, INT32_MAX);
+    // Nothing to add, or no own record: nothing changes and nothing is shown again.
+    v.events.clear();
+    EXPECT_EQ(0, v.AddOwnSilver(0));
+    v.launch.userId = 999;
+    EXPECT_EQ(0, v.AddOwnSilver(200));
+    EXPECT_TRUE(v.events.empty());
+}
+
 TEST_F(VisitDataTest, ScoresAndSilverFromTheServerStayInRange) {
     // Values and changes at the ends of the range are held there instead of overflowing.
     Seat(1, 2, "b");

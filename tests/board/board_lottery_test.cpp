@@ -179,6 +179,23 @@ TEST_F(LotteryTest, ADrawFromReadyToResultAndBack) {
     EXPECT_FALSE(Shown(board->Lottery().m_lotterySilverPanel));
 }
 
+// The server adds a silver prize to the user's silver: the user's own record takes it at once (the
+// user list and the player card read it), other seats and other prize kinds change nothing.
+TEST_F(LotteryTest, ASilverPrizeReachesTheUsersSilver) {
+    app->SeatRecord(kOwnChair)->silver = 5000;
+    app->SeatRecord((kOwnChair + 1) % 4)->silver = 700;
+    Info(500, 100, 3, 0);
+    Event(Wire(BoardEvent::LotteryToggle));
+    Event(Wire(BoardEvent::LotteryDraw));
+    Result(1, 200);
+    EXPECT_EQ(app->SeatRecord(kOwnChair)->silver, 5200);
+    EXPECT_EQ(app->SeatRecord((kOwnChair + 1) % 4)->silver, 700);
+    Result(2, 1000);  // a phone prize is no silver
+    Result(1, 0);
+    Result(1, -50);
+    EXPECT_EQ(app->SeatRecord(kOwnChair)->silver, 5200);
+}
+
 TEST_F(LotteryTest, PhonePrizeFieldTakesElevenDigitsAndSendsThemToTheServerOnly) {
     Info(500, 100, 3, 0);
     // While the window is closed the prize only updates the numbers.

@@ -1,6 +1,8 @@
 // Single-tile operations of the board: the own row, melds, the turn pointer and revealed tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "board/board_fixture.h"
@@ -263,6 +265,38 @@ TEST_F(TilesTest, LookOnShowsBacksInTheOwnRow) {
     ASSERT_EQ(Store(s), 1);
     board->RestoreTable();
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(board->Hand().HandTile(3, k)->m_tile, kNoTile) << k;
+}
+
+// A watcher allowed to see the hand is sent it (229580): its jokers carry the joker cover (the 财
+// mark and gold frame) as the player's own hand does.
+TEST_F(TilesTest, TheWatchersShownHandMarksTheJokerAsThePlayersDoes) {
+    auto covers = [this] {
+        std::vector<std::pair<int, bool>> out;  // (tile, cover shown) of the own row, sorted by tile
+        for (int k = 0; k < 14; ++k)
+            if (CKwzpCardLayer* t = board->Hand().HandTile(3, k); t && t->m_present && t->m_tile != kNoTile)
+                out.emplace_back(t->m_tile, t->IsJokerCoverShown());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // The watcher first: no tile object has met a joker of a seated user's hand before.
+    const Snapshot s = SampleTable();
+    app->Launch().lookOn = 1;
+    ASSERT_EQ(Store(s), 1);
+    board->RestoreTable();
+    const std::vector<int32_t> hand{100, 111, 47, 46, 45, 10, 3, 2, 1, 6};
+    std::vector<uint8_t> shown(12 + 4 * hand.size());
+    plat::StoreLe32(shown.data() + 4, 1);  // the own chair
+    plat::StoreLe32(shown.data() + 8, static_cast<uint32_t>(hand.size()));
+    for (size_t i = 0; i < hand.size(); ++i) plat::StoreLe32(shown.data() + 12 + 4 * i, static_cast<uint32_t>(hand[i]));
+    board->OnTilesShown(shown.data(), static_cast<uint32_t>(shown.size()));
+    const std::vector<std::pair<int, bool>> watcher = covers();
+
+    app->Launch().lookOn = 0;
+    ASSERT_EQ(Store(s), 1);
+    board->RestoreTable();
+    const std::vector<std::pair<int, bool>> player = covers();
+    ASSERT_NE(std::find(player.begin(), player.end(), std::pair<int, bool>{6, true}), player.end());
+    EXPECT_EQ(watcher, player);
 }
 
 TEST_F(TilesTest, SelfDrawnWinLeavesTheWinningTileOutOfTheRow) {

@@ -151,19 +151,20 @@ TEST_F(ResultBoardTest, SeveralWinnersAndShowingAnotherSeat) {
     r.R(129, 1).R(131, 1).R(134, 2).R(140, 1).R(142, 4).R(141, 32);
     r.FanNames("a|b");
     r.Chairs({0, 1, 2, 3});
-    r.P(0, 39, 1).P(0, 4, 1).P(2, 4, 3).P(2, 35, 3);
+    r.P(0, 39, 1).P(0, 4, 1).P(0, 35, 1).P(2, 4, 3).P(2, 35, 3);
     Show(r);
     EXPECT_EQ(board->GetShownSeat(), 2);
     EXPECT_EQ(Row(0)[1], "南家  放炮");
     EXPECT_EQ(Row(2)[1], "抢杠");
     EXPECT_EQ(Fans(), (std::vector<Texts>{{"b", "3番"}}));
 
-    // Another winner's row: his seat, no fan rows (only the record's seat lists fans).
+    // Another winner's row: his seat with his own fans.
     ClickRow(0);
     EXPECT_EQ(board->GetShownSeat(), 0);
     EXPECT_EQ(board->GetSeatIcon(), "icon_hu");
     EXPECT_EQ(board->GetSeatName(), "东家");
-    EXPECT_TRUE(Fans().empty());
+    EXPECT_EQ(Fans(), (std::vector<Texts>{{"b", "1番"}}));
+    EXPECT_EQ(board->GetTotalFanText(), "1番");
     EXPECT_EQ(Frame(0), 4);
     // The same row again: deselected, the seat stays.
     ClickRow(0);
@@ -178,6 +179,48 @@ TEST_F(ResultBoardTest, SeveralWinnersAndShowingAnotherSeat) {
                                               reinterpret_cast<intptr_t>(mainGame), 0);
     board->GetPlayerList()->HandleEvent(&stray);
     EXPECT_EQ(board->GetShownSeat(), 2);
+}
+
+// One round, two winners: the user (chair 2) wins self-drawn with a concealed gang, then a computer
+// player (chair 0) wins on a discard and is the record's seat. Every row shows its own chair's fans,
+// total fan and silver; a chair that did not win shows no fans and no total, even when its record
+// holds the fans of a ready hand.
+TEST_F(ResultBoardTest, EachSeatShowsItsOwnFansTotalAndSilver) {
+    RecordBuilder r;
+    r.R(23, 64).R(134, 0).R(129, 1).R(129 + 2, 1).R(140, 1).R(140 + 2, 2).R(140 + 1, 32);
+    r.R(48, 120).R(48 + 1, -300).R(48 + 2, 400).R(48 + 3, -220);
+    r.R(56, 6).R(56 + 2, 20);
+    r.FanNames("a|b|c|d|e");
+    r.Chairs({0, 1, 2, 3});
+    r.P(0, 39, 3).P(0, 3 + 1, 1).P(0, 35, 1);
+    r.P(1, 3 + 4, 2).P(1, 35, 2).P(1, 36, 1);
+    r.P(2, 3 + 2, 2).P(2, 3 + 3, 1).P(2, 35, 3).P(2, 37, 1);
+    Show(r);
+
+    struct Expect {
+        int chair;
+        std::vector<Texts> fans;
+        const char* total;
+        const char* silver;
+    };
+    const Expect shown[] = {
+        {2, {{"c", "2番"}, {"d", "1番"}}, "3番", "356两"},  // 20 + 400 - 64
+        {1, {}, "0番", "-364两"},                           // ready, not a winner: -300 - 64
+        {3, {}, "0番", "-220两"},
+        {0, {{"b", "1番"}}, "1番", "126两"},
+    };
+    EXPECT_EQ(board->GetShownSeat(), 0);
+    EXPECT_EQ(Fans(), shown[3].fans);
+    EXPECT_EQ(board->GetTotalFanText(), "1番");
+    EXPECT_EQ(board->GetSilverText(), "126两");
+    for (const Expect& e : shown) {
+        SCOPED_TRACE(e.chair);
+        ClickRow(e.chair);
+        EXPECT_EQ(board->GetShownSeat(), e.chair);
+        EXPECT_EQ(Fans(), e.fans);
+        EXPECT_EQ(board->GetTotalFanText(), e.total);
+        EXPECT_EQ(board->GetSilverText(), e.silver);
+    }
 }
 
 TEST_F(ResultBoardTest, DrawnRoundWithoutPerChairRecordsShowsZeros) {

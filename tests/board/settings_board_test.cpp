@@ -190,6 +190,41 @@ TEST_F(SettingsBoardTest, PressOnABoxItselfTogglesOnlyThatBox) {
     EXPECT_TRUE(On(SB::BOX_MANDARIN));
 }
 
+// The voice radios as a player clicks them: on the circle or on its label, the chosen one alone
+// stays checked and OK saves it.
+TEST_F(SettingsBoardTest, ClickingAVoiceCircleOrLabelChoosesThatVoiceAlone) {
+    struct Case {
+        const char* what;
+        int startVoice;
+        int box;
+        bool onLabel;
+        const char* boxes;
+    };
+    const Case cases[] = {
+        {"Mandarin circle", 0, SB::BOX_MANDARIN, false, "0000001"},
+        {"dialect circle", 1, SB::BOX_DIALECT, false, "0000010"},
+        {"Mandarin label", 0, SB::BOX_MANDARIN, true, "0000001"},
+        {"dialect label", 1, SB::BOX_DIALECT, true, "0000010"},
+        {"the checked circle", 1, SB::BOX_MANDARIN, false, "0000001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(Make(0, 0, 0, 0, 0, c.startVoice));
+        Settle();
+        SceneEntity* target = c.onLabel ? static_cast<SceneEntity*>(board->GetLabel(c.box)) : board->GetBox(c.box);
+        ASSERT_NE(target, nullptr);
+        // The label's text lies right of the circle: press there, clear of the circle.
+        const double x = c.onLabel ? target->GetRight() - 20 : target->GetX();
+        Click(static_cast<int32_t>(x), static_cast<int32_t>(target->GetY()));
+        EXPECT_EQ(Boxes(), c.boxes);
+        Send(SB::SETBOARD_CMD_OK);
+        EXPECT_EQ(LoadGameSettingsFrom(ini).voice, c.box == SB::BOX_MANDARIN ? 1 : 0);
+        EXPECT_EQ(stored.voice, c.box == SB::BOX_MANDARIN ? 1 : 0);
+        root->RemoveObject(board, false);
+        Settle();
+    }
+}
+
 TEST_F(SettingsBoardTest, OkStoresWritesTheIniAndTellsTheBoard) {
     Open(Make(1, 1, 1, 0, 1, 1));
     Send(SB::UIE_SET_FAST_DRAW);

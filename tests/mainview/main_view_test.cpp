@@ -81,6 +81,25 @@ TEST_F(MainViewTest, EventCodesToActions) {
     }
 }
 
+// Without a pay address the player card's 充值 and the title bar's 帮助 say so in a box instead of
+// doing nothing.
+TEST_F(MainViewTest, PayButtonsWithoutAPayAddressSayWhy) {
+    MakeView();
+    host.payUrl.clear();
+    for (UiEvent e : {UiEvent::ViewRecharge, UiEvent::ViewHelp}) {
+        SCOPED_TRACE(Wire(e));
+        const size_t before = Boxes<CSystemMessageBox>().size();
+        host.log.clear();
+        EXPECT_EQ(Send(Wire(e)), 1u);
+        for (const std::string& line : host.log) EXPECT_EQ(line.rfind("hall", 0), std::string::npos) << line;
+        const auto boxes = Boxes<CSystemMessageBox>();
+        ASSERT_EQ(boxes.size(), before + 1);
+        // The box only informs: its buttons neither leave nor close the game.
+        EXPECT_EQ(boxes.back()->GetOkAction().code, 0u);
+        EXPECT_EQ(boxes.back()->GetCancelAction().code, 0u);
+    }
+}
+
 TEST_F(MainViewTest, HeapRecordsAreFreedByTheView) {
     MakeView();
     // ASan reports a leak if the view keeps them.

@@ -306,6 +306,42 @@ TEST_F(SidePanelTest, TheFacePageIsSizedToTheFacesItHas) {
     EXPECT_NEAR(page->GetBottom(), 590 - 60, 1);
 }
 
+// Sending a face closes the whole page: its page buttons and preview no longer cover the chat's
+// newest lines, and the face button opens it again at the first press.
+TEST_F(SidePanelTest, SendingAFaceClosesThePageWithItsButtons) {
+    std::string index;
+    for (int i = 0; i < 30; ++i) index += "加油=" + std::to_string(i) + "|";
+    auto* text = static_cast<uint8_t*>(std::malloc(index.size()));
+    std::memcpy(text, index.data(), index.size());
+    resources->AddMemory("表情索引.text", text, uint32_t(index.size()));
+    host.offline = true;
+    MakeBar();
+    auto* button = dynamic_cast<Button*>(scene->FindObjectByName("系统栏表情按钮"));
+    ASSERT_NE(button, nullptr);
+    const ObjectEvent faces = MakeObjectEvent(bar->GetId(), CMD_BAR_FACES, 0, 0);
+    bar->HandleEvent(&faces);
+    CFacePage* page = bar->GetChatBox()->GetFacePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetPrevButton(), nullptr);
+    ASSERT_NE(page->GetNextButton(), nullptr);
+    page->OnHover(3, 3);
+    ASSERT_NE(page->GetPreviewPanel(), nullptr);
+    EXPECT_TRUE(page->GetPreviewPanel()->IsActive());
+    EXPECT_TRUE(page->GetPrevButton()->IsActive());
+
+    page->OnClick(3, 3);
+    EXPECT_EQ(host.sent, std::vector<std::string>{"#加油"});
+    for (SceneEntity* part : std::initializer_list<SceneEntity*>{page, page->GetGrid(), page->GetPrevButton(),
+                                                                 page->GetNextButton(), page->GetPreviewPanel()})
+        EXPECT_FALSE(part->IsActive());
+
+    bar->HandleEvent(&faces);
+    EXPECT_TRUE(page->IsActive());
+    EXPECT_TRUE(page->GetGrid()->IsActive());
+    EXPECT_TRUE(page->GetNextButton()->IsActive());
+    EXPECT_TRUE(button->IsChecked());
+}
+
 TEST_F(SidePanelTest, FaceButtonTogglesThePageAboveTheInputBar) {
     MakeBar();
     auto* button = dynamic_cast<Button*>(scene->FindObjectByName("系统栏表情按钮"));

@@ -39,8 +39,9 @@ public:
         error = queryText;
         return 0;
     }
-    int TakeSilver(std::string& error, int amount, uint32_t proof) override {
+    int TakeSilver(std::string& error, int amount, uint32_t proof, uint32_t& result) override {
         calls.push_back("take " + std::to_string(amount) + " " + std::to_string(int32_t(proof)));
+        result = takeResult;
         if (!takeText.empty()) {
             error = takeText;
             return 0;
@@ -80,6 +81,7 @@ public:
     std::string queryText = "请求超时。";
     int32_t challenge = 0;
     std::string takeText;  // non-empty: the take fails with it
+    uint32_t takeResult = 10;
     uint32_t saveResult = 10;
     int lowered = 0;
     std::string payUrl;

@@ -430,6 +430,7 @@ TEST_F(TransferTest, TakeWithPasswordGoesThroughTheKeypad) {
 
 struct TakeFailureCase {
     uint32_t queryResult;
+    uint32_t takeResult;
     const char* takeText;
     std::vector<std::string> calls;
     const char* box;
@@ -439,13 +440,23 @@ struct TakeFailureCase {
 
 TEST_F(TransferTest, TakeFailuresShowTheirTexts) {
     const TakeFailureCase cases[] = {
-        {1030, "", {"query"}, "请求超时。", false, true},
-        {60000, "保护密码计算结果错误。", {"query", "take 50 0"}, "保护密码计算结果错误。", true, false},
+        {1030, 10, "", {"query"}, "请求超时。", false, true},
+        // Short of silver: the box offers recharging; a password refusal does not.
+        {60000, 60005, "您的保险箱里的银子不够。", {"query", "take 50 0"}, "您的保险箱里的银子不够。", true, false},
+        {60000, 1011, "保护密码计算结果错误。", {"query", "take 50 0"}, "保护密码计算结果错误。", false, false},
+        {60000,
+         60029,
+         "由于您连续的保护密码计算结果错误,系统禁止您在这段时间内取银子。",
+         {"query", "take 50 0"},
+         "由于您连续的保护密码计算结果错误,系统禁止您在这段时间内取银子。",
+         false,
+         false},
     };
     for (const TakeFailureCase& c : cases) {
         SCOPED_TRACE(c.box);
         services->queryResult = c.queryResult;
         services->takeText = c.takeText;
+        services->takeResult = c.takeResult;
         CTakeDepositDlg* d = OpenTake();
         services->calls.clear();
         Type(d, "50");
@@ -562,10 +573,18 @@ TEST_F(SafeBoxTest, QuickSetBranches) {
     // A take refused by the server shows its text in the game's box with the recharge button.
     services->silver = 100;
     services->takeText = "您的保险箱里的银子不够。";
+    services->takeResult = 60005;
     ops->TakeSilver(0, 0);
     EXPECT_EQ(LastBox(), "您的保险箱里的银子不够。");
     EXPECT_TRUE(services->boxes.back().gameBox);
     EXPECT_EQ(services->boxes.back().style, 0x31);
+    // A wrong protection password: a plain box, no recharge button.
+    services->takeText = "保护密码计算结果错误。";
+    services->takeResult = 1011;
+    ops->TakeSilver(0, 1234);
+    EXPECT_EQ(LastBox(), "保护密码计算结果错误。");
+    EXPECT_FALSE(services->boxes.back().gameBox);
+    EXPECT_EQ(services->boxes.back().style, 0x30);
 }
 
 TEST_F(SafeBoxTest, PresetEventsUseTheLoadedPresetsAndReloadAnOpenSafeBox) {

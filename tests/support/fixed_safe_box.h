@@ -21,7 +21,10 @@ public:
         out[1] = 4711;
         return 1;
     }
-    int TakeSilver(std::string&, int, uint32_t) override { return 1; }
+    int TakeSilver(std::string&, int, uint32_t, uint32_t& result) override {
+        result = 0;
+        return 1;
+    }
     int SaveSilver(std::string&, int&, uint32_t& result) override {
         result = 10;
         return 1;

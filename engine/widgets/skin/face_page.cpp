@@ -221,10 +221,9 @@ void CFacePage::SendFace(int x, int y, uint32_t code) {
         m_highlight->Deactivate();
         m_highlight->Refresh();
     }
-    if (m_grid) {
-        m_grid->Deactivate();
-        m_grid->Refresh();
-    }
+    // The page closes whole: its page buttons and preview must not stay over the chat.
+    Deactivate();
+    Refresh();
 }
 
 void CFacePage::OnClick(int x, int y) { SendFace(x, y, Wire(FacePageEvent::Click)); }
