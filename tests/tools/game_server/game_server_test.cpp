@@ -476,6 +476,35 @@ TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPl
     EXPECT_FALSE(m_server->Accounts().Get(9002 + 1000, &a));
 }
 
+// Every folder the server makes for its home (and the key file's) is owner-only whatever the
+// umask; a folder that exists keeps its mode.
+TEST(ServerKeyTest, TheFoldersTheServerMakesAreOwnerOnly) {
+    testutil::TempHome home("kwzp-gs-folders");
+    const mode_t oldMask = ::umask(022);
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    ASSERT_EQ(::chmod(home.Text().c_str(), 0755), 0);
+    srv::ServerOptions o;
+    o.port = 0;
+    o.tables = 1;
+    o.home = home.Text() + "a/b";
+    {
+        srv::GameServer server(o);
+        ASSERT_TRUE(server.Start()) << server.Error();
+        server.Stop();
+    }
+    EXPECT_EQ(mode(home.Text() + "a"), 0700u);
+    EXPECT_EQ(mode(home.Text() + "a/b"), 0700u);
+    EXPECT_EQ(mode(home.Text()), 0755u);
+    srv::ConnectionKey key{};
+    ASSERT_EQ(srv::LoadConnectionKey(home.Text() + "c/d/connection.ini", &key), srv::KeyStatus::Created);
+    EXPECT_EQ(mode(home.Text() + "c"), 0700u);
+    EXPECT_EQ(mode(home.Text() + "c/d"), 0700u);
+    ::umask(oldMask);
+}
+
 TEST(ServerKeyTest, MadeOnceOwnerOnlyThenReadBackAndRefusedWhenShared) {
     testutil::TempHome home("kwzp-gs-key");
     const std::string file = home.Text() + "connection.ini";
