@@ -1,6 +1,9 @@
 // CKwzpTable: construction, state, scoring in fan units and the records for the clients.
 #include "rules/tables/kwzp_table.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -321,27 +324,73 @@ int CKwzpTable::CountMultipliers(const HuRecord& record, int n) {
 
 std::string CKwzpTable::GetSettingsPath() { return plat::ProgramFolderText() + "KwZpSvr.ini"; }
 
-int CKwzpTable::IsGanSeTable() {
+namespace {
+
+// What stat tells of the file (or, while it is missing, of its folder: a file made there under any
+// spelling changes it): file, size and times; and whether it changed within the last half second,
+// where a second change in the same clock tick could not be told from the first.
+bool FileStamp(const std::string& path, int64_t stamp[5]) {
+    struct stat st {};
+    int64_t size = 0;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        size = st.st_size;
+    } else {
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || ::stat(path.substr(0, slash + 1).c_str(), &st) != 0) st = {};
+        size = -1;
+    }
+    const int64_t ctimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp[0] = int64_t(st.st_ino);
+    stamp[1] = int64_t(st.st_dev);
+    stamp[2] = size;
+    stamp[3] = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp[4] = ctimeNs;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec - ctimeNs > 500000000;
+}
+
+}  // namespace
+
+void CKwzpTable::RefreshSettings() {
     const std::string file = GetSettingsPath();
+    int64_t stamp[5] = {};
+    const bool settled = FileStamp(file, stamp);
+    SettingsCache& c = m_settings;
+    if (c.loaded && c.settled && std::equal(stamp, stamp + 5, c.stamp)) return;
     const std::string room = std::to_string(m_roomId);
-    const int start = ReadSettingInt("GanSeRange", "GanSeTableStart" + room, 0, file);
-    const int end = ReadSettingInt("GanSeRange", "GanSeTableEnd" + room, 0, file);
-    return start <= m_tableId + 1 && m_tableId + 1 <= end;
+    c.ganSeStart = ReadSettingInt("GanSeRange", "GanSeTableStart" + room, 0, file);
+    c.ganSeEnd = ReadSettingInt("GanSeRange", "GanSeTableEnd" + room, 0, file);
+    c.discardWait = ReadSettingInt("throwwaittime", room, 15, file);
+    c.claimWait = ReadSettingInt("pgchwaittime", room, 10, file);
+    c.tianjiaoWait = ReadSettingInt("tianjiaowaittime", room, 10, file);
+    c.adjustDeal = ReadSettingInt("AdjustDeal", room, 0, file);
+    c.maxAdjust = ReadSettingInt("AdjustDeal", "maxAdjustNum" + room, 0, file);
+    c.soapWelfare = ReadSettingInt("SoapWelfare", "IsActive", -1, file);
+    c.dibaoId = ReadSettingInt("DiBaoActiveID", "nDiBaoActiveID", -1, file);
+    std::copy(stamp, stamp + 5, c.stamp);
+    c.settled = settled;
+    c.loaded = true;
 }
 
-int CKwzpTable::GetDiscardWaitSetting() {
-    return ReadSettingInt("throwwaittime", std::to_string(m_roomId), 15, GetSettingsPath());
+const CKwzpTable::SettingsCache& CKwzpTable::Settings() {
+    if (!m_settings.loaded) RefreshSettings();
+    return m_settings;
 }
 
-int CKwzpTable::GetClaimWaitSetting() {
-    return ReadSettingInt("pgchwaittime", std::to_string(m_roomId), 10, GetSettingsPath());
+int CKwzpTable::IsGanSeTable() {
+    const SettingsCache& c = Settings();
+    return c.ganSeStart <= m_tableId + 1 && m_tableId + 1 <= c.ganSeEnd;
 }
 
-int CKwzpTable::GetTianjiaoWaitSetting() {
-    return ReadSettingInt("tianjiaowaittime", std::to_string(m_roomId), 10, GetSettingsPath());
-}
+int CKwzpTable::GetDiscardWaitSetting() { return Settings().discardWait; }
+
+int CKwzpTable::GetClaimWaitSetting() { return Settings().claimWait; }
+
+int CKwzpTable::GetTianjiaoWaitSetting() { return Settings().tianjiaoWait; }
 
 void CKwzpTable::ChooseDealer() {
+    RefreshSettings();  // the one look at the settings file a round
     m_discardWaitSeconds = GetDiscardWaitSetting();
     m_claimWaitSeconds = GetClaimWaitSetting();
     m_tianjiaoWait = GetTianjiaoWaitSetting();
@@ -349,13 +398,9 @@ void CKwzpTable::ChooseDealer() {
     if (IsAdjustDealOn()) AdjustDeal();
 }
 
-int CKwzpTable::IsAdjustDealOn() {
-    return ReadSettingInt("AdjustDeal", std::to_string(m_roomId), 0, GetSettingsPath());
-}
+int CKwzpTable::IsAdjustDealOn() { return Settings().adjustDeal; }
 
-int CKwzpTable::GetMaxAdjustNum() {
-    return ReadSettingInt("AdjustDeal", "maxAdjustNum" + std::to_string(m_roomId), 0, GetSettingsPath());
-}
+int CKwzpTable::GetMaxAdjustNum() { return Settings().maxAdjust; }
 
 int CKwzpTable::AdjustDeal() {
     const int w = int(m_wall.size());
@@ -418,9 +463,9 @@ int CKwzpTable::AdjustDeal() {
     return 1;
 }
 
-int CKwzpTable::GetSoapWelfareActive() { return ReadSettingInt("SoapWelfare", "IsActive", -1, GetSettingsPath()); }
+int CKwzpTable::GetSoapWelfareActive() { return Settings().soapWelfare; }
 
-int CKwzpTable::GetDiBaoActiveId() { return ReadSettingInt("DiBaoActiveID", "nDiBaoActiveID", -1, GetSettingsPath()); }
+int CKwzpTable::GetDiBaoActiveId() { return Settings().dibaoId; }
 
 int CKwzpTable::TailPosition(int dealStart, int /*x*/, int wallSize, int* tailCount, int* flag) {
     if (flag) *flag = 0;

@@ -436,6 +436,20 @@ protected:
     std::function<void(const char*)> m_logSink;
 
 private:
+    // The values of the settings file a round reads, kept by the table: read at the first ask and
+    // again when the file has changed (its size, times or file; a missing file: its folder's),
+    // which is looked at once a round, when the dealer is chosen.
+    struct SettingsCache {
+        bool loaded = false;
+        bool settled = false;  // the file had not changed just before the values were read
+        int64_t stamp[5] = {};
+        int ganSeStart = 0, ganSeEnd = 0, discardWait = 15, claimWait = 10, tianjiaoWait = 10;
+        int adjustDeal = 0, maxAdjust = 0, soapWelfare = -1, dibaoId = -1;
+    };
+    const SettingsCache& Settings();
+    void RefreshSettings();
+    SettingsCache m_settings;
+
     // The marks a new round starts without (Reset clears them too).
     void ClearRoundMarks();
     // The first chair still playing `step` seats on at a time (step 1: the previous chair,

@@ -707,6 +707,36 @@ TEST_F(KwzpTableTest, SnapshotCarriesTheMeldsRecordAndTheSelfDrawnMark) {
     EXPECT_EQ(ReadWord(snapshot.data(), snapshot.size(), SN_CLAIM_COMPANION), 0);  // chair 3 cannot rob
 }
 
+// The table keeps the settings it read: the file is looked at again when the next round's dealer
+// is chosen, and read again then only when it has changed.
+TEST_F(KwzpTableTest, TheSettingsAreKeptForTheRoundAndReadAgainWhenTheFileChanges) {
+    MahjongTableParams room;
+    room.roomId = 12;
+    room.tableId = 3;
+    WriteSettings("[throwwaittime]\r\n12=20\r\n[SoapWelfare]\r\nIsActive=1\r\n");
+    CKwzpTable t(room);
+    t.ChooseDealer();
+    EXPECT_EQ(t.GetDiscardWaitSetting(), 20);
+    EXPECT_EQ(t.GetSoapWelfareActive(), 1);
+    // Changed during the round: the round goes on with what it read.
+    WriteSettings("[throwwaittime]\r\n12=9\r\n[pgchwaittime]\r\n12=4\r\n[SoapWelfare]\r\nIsActive=0\r\n");
+    EXPECT_EQ(t.GetDiscardWaitSetting(), 20);
+    EXPECT_EQ(t.GetSoapWelfareActive(), 1);
+    // The next round reads the changed file, and its change right after that too.
+    t.ChooseDealer();
+    EXPECT_EQ(t.GetDiscardWaitSetting(), 9);
+    EXPECT_EQ(t.GetClaimWaitSetting(), 4);
+    EXPECT_EQ(t.GetSoapWelfareActive(), 0);
+    WriteSettings("[throwwaittime]\r\n12=8\r\n[pgchwaittime]\r\n12=4\r\n[SoapWelfare]\r\nIsActive=0\r\n");
+    t.ChooseDealer();
+    EXPECT_EQ(t.GetDiscardWaitSetting(), 8);
+    // A file that goes leaves the defaults.
+    std::filesystem::remove(m_home / "KwZpSvr.ini");
+    t.ChooseDealer();
+    EXPECT_EQ(t.GetDiscardWaitSetting(), 15);
+    EXPECT_EQ(t.GetSoapWelfareActive(), -1);
+}
+
 TEST_F(KwzpTableTest, StatusRecordIsTheMahjongLayersWithTheWelfareWords) {
     WriteSettings("[SoapWelfare]\r\nIsActive=1\r\n[DiBaoActiveID]\r\nnDiBaoActiveID=42\r\n");
     struct History : CKwzpTable {

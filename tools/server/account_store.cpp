@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace srv {
@@ -131,28 +132,72 @@ bool AccountStore::GetOrCreate(uint32_t userId, const std::string& name, int64_t
     return ReadLocked(userId, out);
 }
 
-bool AccountStore::RecordRound(int32_t table, int32_t round, std::vector<RoundEntry>& entries) {
+int64_t SettleSilver(std::vector<RoundEntry>& entries, std::string* note) {
+    int64_t shortfall = 0, gains = 0;
+    for (RoundEntry& e : entries) {
+        e.paid = e.silverDelta;
+        if (e.silverDelta < 0) {
+            e.paid = -std::min<int64_t>(-int64_t(e.silverDelta), std::max<int64_t>(e.held, 0));
+            shortfall += e.paid - e.silverDelta;
+        } else {
+            gains += e.silverDelta;
+        }
+    }
+    if (shortfall > 0 && gains > 0) {
+        const int64_t cut = std::min(shortfall, gains);
+        int64_t taken = 0;
+        for (RoundEntry& e : entries)
+            if (e.silverDelta > 0) {
+                const int64_t share = cut * e.silverDelta / gains;
+                e.paid -= share;
+                taken += share;
+            }
+        for (RoundEntry& e : entries)
+            if (taken < cut && e.paid > 0) --e.paid, ++taken;
+    }
+    for (RoundEntry& e : entries) e.silverAfter = e.held + e.paid;
+    if (shortfall > 0 && note) {
+        *note = "the losers paid " + std::to_string(shortfall) + " short; paid:";
+        for (const RoundEntry& e : entries)
+            *note +=
+                " " + std::to_string(e.userId) + " " + std::to_string(e.paid) + " of " + std::to_string(e.silverDelta);
+        if (shortfall > gains) *note += "; the fee is " + std::to_string(shortfall - gains) + " less";
+    }
+    return shortfall;
+}
+
+bool AccountStore::RecordRound(int32_t table, int32_t round, std::vector<RoundEntry>& entries, std::string* note) {
     std::lock_guard<std::mutex> g(m_lock);
     if (!m_db) return false;
     Transaction t(m_db);
     if (!t.Open()) return false;
+    // What the accounts hold now, fees, refunds and awards booked during the round included.
     for (RoundEntry& e : entries) {
-        // A delta on what the account holds now: fees, refunds and awards booked during the
-        // round stay.
-        Statement update(m_db, "UPDATE accounts SET silver = MAX(0, silver + ?2), score = score + ?3,"
+        if (!e.stored) continue;
+        Account a;
+        if (!ReadLocked(e.userId, &a)) return false;
+        e.held = a.silver;
+    }
+    SettleSilver(entries, note);
+    for (RoundEntry& e : entries) {
+        if (!e.stored) continue;
+        Statement update(m_db, "UPDATE accounts SET silver = silver + ?2, score = score + ?3,"
                                " played = played + 1,"
-                               " won = won + (?2 > 0), lost = lost + (?2 < 0), drawn = drawn + (?2 = 0)"
+                               " won = won + (?4 > 0), lost = lost + (?4 < 0), drawn = drawn + (?4 = 0)"
                                " WHERE user_id = ?1");
-        if (update.Bind(1, e.userId).Bind(2, e.silverDelta).Bind(3, e.scoreDelta).Step() != SQLITE_DONE) return false;
-        Statement read(m_db, "SELECT silver FROM accounts WHERE user_id = ?1");
-        if (read.Bind(1, e.userId).Step() == SQLITE_ROW) e.silverAfter = read.Int(0);
+        if (update.Bind(1, e.userId).Bind(2, e.paid).Bind(3, e.scoreDelta).Bind(4, e.silverDelta).Step() != SQLITE_DONE)
+            return false;
+        Statement read(m_db, "SELECT silver, score FROM accounts WHERE user_id = ?1");
+        if (read.Bind(1, e.userId).Step() != SQLITE_ROW) return false;
+        e.silverAfter = read.Int(0);
+        e.scoreAfter = int32_t(read.Int(1));
         Statement row(m_db, "INSERT INTO rounds (user_id, table_no, round_no, score_delta, silver_delta, silver_after)"
                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
         if (row.Bind(1, e.userId)
                 .Bind(2, table)
                 .Bind(3, round)
                 .Bind(4, e.scoreDelta)
-                .Bind(5, e.silverDelta)
+                .Bind(5, e.paid)
                 .Bind(6, e.silverAfter)
                 .Step() != SQLITE_DONE)
             return false;

@@ -24,10 +24,22 @@ struct Account {
 // One chair's part of a settled round.
 struct RoundEntry {
     uint32_t userId = 0;
+    bool stored = true;  // an account of the store; false: a computer player's silver held in memory
+    int64_t held = 0;    // what the chair holds before settling (read from the account when stored)
     int32_t scoreDelta = 0;
-    int32_t silverDelta = 0;
+    int32_t silverDelta = 0;  // the table's figure
+    int64_t paid = 0;         // the change made: a loss no more than the chair holds
     int64_t silverAfter = 0;
+    int32_t scoreAfter = 0;
 };
+
+// Settles the silver of a round so that it sums to what the table's figures sum to (a fee taken
+// by the house is the only silver that leaves): a loser pays its loss up to what it holds; when
+// the losers pay short, the winners' gains shrink by the shortfall in proportion to their gains
+// (whole units, the rest off the first winners by chair), and what the gains cannot cover comes
+// off the house's fee. Sets every entry's paid and silverAfter from held; answers the shortfall
+// (0: everyone paid in full) and, when short, a line that says who paid what in *note.
+int64_t SettleSilver(std::vector<RoundEntry>& entries, std::string* note);
 
 enum class TransferResult { Done, NotEnough, NoAccount, Failed };
 
@@ -48,10 +60,11 @@ public:
     bool GetOrCreate(uint32_t userId, const std::string& name, int64_t silver, int64_t safeBox, Account* out);
     bool Get(uint32_t userId, Account* out);
 
-    // A settled round of one table: every entry's silver delta (added to what the account holds
-    // now, never below 0), score and counts, and one history row per entry, in one transaction.
-    // Each entry's silverAfter becomes the stored silver.
-    bool RecordRound(int32_t table, int32_t round, std::vector<RoundEntry>& entries);
+    // A settled round of one table in one transaction: the stored entries' held silver is read
+    // from their accounts, SettleSilver decides what every entry pays or is paid (computer
+    // players' entries carry their own held silver), and the stored accounts take their part,
+    // score and counts, with one history row each. *note as SettleSilver's.
+    bool RecordRound(int32_t table, int32_t round, std::vector<RoundEntry>& entries, std::string* note);
     // Moves amount between the game and the safe box (toGame: safe box to game).
     TransferResult Transfer(uint32_t userId, int64_t amount, bool toGame, Account* after);
     // Adds amount to the game silver (subsidies, awards).

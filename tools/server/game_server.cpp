@@ -23,8 +23,7 @@ GameServer::~GameServer() { Stop(); }
 bool GameServer::Start() {
     std::string home = m_options.home.empty() ? HomeFolder() : m_options.home;
     if (!home.empty() && home.back() != '/') home += '/';
-    std::error_code ignored;
-    std::filesystem::create_directories(home, ignored);
+    MakePrivateFolders(home);
     const KeyStatus ks = LoadConnectionKey(home + "connection.ini", &m_key);
     if (ks != KeyStatus::Loaded && ks != KeyStatus::Created) {
         m_error = DescribeKeyStatus(ks);

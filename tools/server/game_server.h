@@ -65,6 +65,8 @@ struct ServerOptions {
     bool logTimeouts = false;                 // stderr lines: round starts, players played for at time-outs
     int heldDrawMs = 3000;                    // a held draw not asked for is told its client after this
                                               // wait (a client that lost track of it); <0 never
+    int readyWaitMs = 6000;                   // a played-for chair is made ready this long after the
+                                              // result, so that its player can read the result
     uint32_t ruleFlags = RULE_FLAGS_DEFAULT;  // the tables' rule word (in-process owners only)
     // The lottery (server_lottery.cpp): draws a player may make (0: closed), the credit each
     // player has and a draw's cost, and the prize table: "kind:value:weight" entries separated
@@ -225,6 +227,8 @@ private:
     // Tells a chair's client the draw it has not asked for, before anything else is done for it.
     void ReleaseHeldDraw(Table& t, int chair);
     void FinishRound(Table& t);
+    // The user sits at a table whose round is being played (its silver is at stake there).
+    bool SeatedInRunningRound(uint32_t userId) const;
     Bytes SnapshotFor(Table& t, int viewer);
     // The enter reply: the snapshot while a round is in play, else the table's status record.
     void ReplyEntered(Conn& c, const Event& e, Table& t, int viewer);
@@ -238,7 +242,9 @@ private:
     // The auto-play switches act only for the sender's own chair.
     void AutoPlayMessage(Conn& c, Table& t, uint32_t type, const Bytes& msg);
     void PlayerBack(Table& t, int chair);
-    void KeepAutoPlayReady(Table& t);
+    // A player on auto-play is made ready for the next round once the result has been up for the
+    // ready wait (now: when it is due).
+    void KeepAutoPlayReady(Table& t, uint64_t now);
     int RobotDiscard(Table& t, int chair, int32_t tile);
     std::string DescribeWait(Table& t);
 

@@ -4,6 +4,8 @@
 // "player is back" when a player who left mid-round returns, the ready mark that brings a player
 // on auto-play into the next round (which starts with auto-play off, as its clients' does), and
 // the ting that computer players declare.
+#include <algorithm>
+
 #include "tools/server/game_server.h"
 #include "tools/server/robot_player.h"
 #include "tools/server/server_rounds.h"
@@ -66,10 +68,18 @@ void GameServer::PlayerBack(Table& t, int chair) {
     if (chair >= 0 && chair < kChairs && t.playing) NotifyChairMessage(t, chair, kMsgPlayerBack);
 }
 
-void GameServer::KeepAutoPlayReady(Table& t) {
+void GameServer::KeepAutoPlayReady(Table& t, uint64_t now) {
+    if (t.playing) return;
     for (int c = 0; c < kChairs; ++c) {
         Seat& s = t.seats[c];
-        if (s.kind != SEAT_HUMAN || !s.conn || !s.autoPlay || s.ready) continue;
+        if (s.kind != SEAT_HUMAN || !s.conn || !s.autoPlay || s.ready) {
+            s.readyAt = 0;
+            continue;
+        }
+        // The result stays up for the ready wait: a player who comes back sees it.
+        if (s.readyAt == 0) s.readyAt = now + uint64_t(std::max(m_options.readyWaitMs, 0));
+        if (now < s.readyAt) continue;
+        s.readyAt = 0;
         Account a;
         if (!m_store.Get(s.userId, &a) || a.silver < m_options.minSilver) continue;
         s.ready = true;

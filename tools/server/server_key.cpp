@@ -99,6 +99,20 @@ std::string HomeFolder() {
     return "./";
 }
 
+bool MakePrivateFolders(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::path made;
+    for (const std::filesystem::path& part : std::filesystem::path(folder)) {
+        made /= part;
+        if (part.empty() || std::filesystem::is_directory(made, ec)) continue;
+        if (::mkdir(made.c_str(), 0700) == 0)
+            ::chmod(made.c_str(), 0700);  // the umask may have taken the owner's own bits
+        else if (errno != EEXIST)
+            break;
+    }
+    return std::filesystem::is_directory(folder, ec);
+}
+
 KeyStatus LoadConnectionKey(const std::string& file, ConnectionKey* key) {
     if (!key || file.empty()) return KeyStatus::Unavailable;
     int emptyWaits = 0, partialWaits = 0;
@@ -121,9 +135,8 @@ KeyStatus LoadConnectionKey(const std::string& file, ConnectionKey* key) {
             }
             return KeyStatus::Invalid;
         }
-        std::error_code ignored;
         const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-        if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+        if (!folder.empty()) MakePrivateFolders(folder.string());
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;  // made meanwhile by the client: read theirs

@@ -413,6 +413,11 @@ void GameServer::Match::SignUp(Event& e) {
         Fail(e, RC_REQUEST_FAILED, NTF_SIGNUP_FAILED, "报名人数已满。");
         return;
     }
+    // The round in play counts on the silver the fee would take.
+    if (s.SeatedInRunningRound(userId)) {
+        Fail(e, RC_GAME_RUNNING, NTF_SIGNUP_FAILED, "您正在牌局中，本局结束后才能报名。");
+        return;
+    }
     Account account;
     s.m_store.Get(userId, &account);
     const int64_t fee = s.m_options.matchFee;

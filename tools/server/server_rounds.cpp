@@ -1,7 +1,9 @@
 #include "tools/server/server_rounds.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <string>
 
 #include "rules/tables/game_table_records.h"
 #include "tools/server/robot_player.h"
@@ -140,8 +142,12 @@ void GameServer::TryStartRound(Table& t) {
     for (int c = 0; c < kChairs; ++c) {
         Seat& s = t.seats[c];
         Account a;
-        if (s.kind == SEAT_HUMAN && !t.match && m_store.Get(s.userId, &a)) s.user->silver = SilverWord(a.silver);
-        if (s.kind == SEAT_ROBOT || t.match) s.user->silver = kRobotSilver;
+        if (s.kind == SEAT_HUMAN && !t.match && m_store.Get(s.userId, &a)) {
+            s.user->silver = SilverWord(a.silver);
+            s.user->score = a.score;
+        }
+        // A computer player keeps what it won and lost; one that ran short is given its stake anew.
+        if (t.match || (s.kind == SEAT_ROBOT && s.user->silver < m_options.minSilver)) s.user->silver = kRobotSilver;
         t.table->SetRights(c, 4);
     }
     RoundStartValues v;
@@ -380,49 +386,66 @@ void GameServer::FinishRound(Table& t) {
     t.exitRequest = ExitRequest{};
     ForgetLookOn(t, 0, -1);
     t.deadline = t.robotAt = 0;
-    const std::vector<int32_t>& words = r.Result();
-    Bytes result(words.size() * 4, 0);
-    for (size_t i = 0; i < words.size(); ++i) PutWord(result, 4 * i, uint32_t(words[i]));
+    std::vector<int32_t> words = r.Result();
 
     SettledRound settled;
     settled.table = t.number;
     settled.round = ++t.rounds;
-    settled.result = result;
-    std::vector<RoundEntry> entries;
     using namespace table_record;
+    auto word = [&](int at) { return words.size() > size_t(at) ? words[size_t(at)] : 0; };
+    // Every seated chair settles: players against their accounts, computer players against the
+    // silver the server keeps for them.
+    std::vector<RoundEntry> entries;
+    int chairOf[kChairs] = {};
+    bool players = false;
     for (int c = 0; c < kChairs; ++c) {
-        Seat& s = t.seats[c];
-        const int32_t delta =
-            words.size() > size_t(RESULT_SILVER_DELTA + c) ? words[size_t(RESULT_SILVER_DELTA + c)] : 0;
-        const int64_t before =
-            words.size() > size_t(RESULT_SILVER_BEFORE + c) ? words[size_t(RESULT_SILVER_BEFORE + c)] : 0;
-        const int64_t after = std::max<int64_t>(0, before + delta);
+        const Seat& s = t.seats[c];
         settled.userIds[c] = s.userId;
-        settled.silverDelta[c] = delta;
-        settled.silverAfter[c] = after;
-        if (s.kind == SEAT_HUMAN) {
-            RoundEntry e;
-            e.userId = s.userId;
-            e.silverDelta = delta;
-            e.scoreDelta = words.size() > size_t(RESULT_SCORE_DELTA + c) ? words[size_t(RESULT_SCORE_DELTA + c)] : 0;
-            e.silverAfter = after;
-            entries.push_back(e);
-        }
-        if (s.user) s.user->silver = SilverWord(after);
+        settled.silverDelta[c] = word(RESULT_SILVER_DELTA + c);
+        if (s.kind == SEAT_EMPTY || !s.user) continue;
+        RoundEntry e;
+        e.userId = s.userId;
+        e.stored = s.kind == SEAT_HUMAN && !t.match;
+        e.held = s.user->silver;
+        e.scoreDelta = word(RESULT_SCORE_DELTA + c);
+        e.silverDelta = word(RESULT_SILVER_DELTA + c);
+        chairOf[entries.size()] = c;
+        entries.push_back(e);
+        players = players || e.stored;
     }
-    if (!entries.empty() && !t.match) {
-        if (m_store.RecordRound(t.number, settled.round, entries)) {
-            // What the account holds after the delta, with whatever else it was paid or charged.
-            for (const RoundEntry& e : entries)
-                for (int c = 0; c < kChairs; ++c)
-                    if (t.seats[c].kind == SEAT_HUMAN && t.seats[c].userId == e.userId) {
-                        settled.silverAfter[c] = e.silverAfter;
-                        if (t.seats[c].user) t.seats[c].user->silver = SilverWord(e.silverAfter);
-                    }
-        } else {
-            std::fprintf(stderr, "kwzp_server: table %d: the round's settlement was not stored\n", t.number);
+    std::string note;
+    bool settledOk = true;
+    if (players)
+        settledOk = m_store.RecordRound(t.number, settled.round, entries, &note);
+    else
+        SettleSilver(entries, &note);
+    if (!note.empty())
+        std::fprintf(stderr, "kwzp_server: table %d round %d: %s\n", t.number, settled.round, note.c_str());
+    if (!settledOk) std::fprintf(stderr, "kwzp_server: table %d: the round's settlement was not stored\n", t.number);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const RoundEntry& e = entries[i];
+        const int c = chairOf[i];
+        TableUser& u = *t.seats[c].user;
+        if (!settledOk) {
+            // Nothing was paid: the seat shows what its account holds.
+            Account a;
+            if (e.stored && m_store.Get(e.userId, &a)) u.silver = SilverWord(a.silver), u.score = a.score;
+            settled.silverAfter[c] = u.silver;
+            continue;
         }
+        // The seat carries the totals into the next round's record (its "before" figures).
+        u.silver = SilverWord(e.silverAfter);
+        u.score = e.stored ? e.scoreAfter
+                           : int32_t(std::clamp<int64_t>(int64_t(u.score) + e.scoreDelta, INT32_MIN, INT32_MAX));
+        settled.silverAfter[c] = e.silverAfter;
+        // A loss paid short is told as paid.
+        if (e.paid != e.silverDelta && words.size() > size_t(RESULT_SILVER_DELTA + c))
+            words[size_t(RESULT_SILVER_DELTA + c)] = int32_t(e.paid);
+        settled.silverDelta[c] = int32_t(e.paid);
     }
+    Bytes result(words.size() * 4, 0);
+    for (size_t i = 0; i < words.size(); ++i) PutWord(result, 4 * i, uint32_t(words[i]));
+    settled.result = result;
     RecordRoundScores(t.history, t.table->GetRoundCounter(), words, (m_options.roomOptions & 0x4) != 0);
     // Counted before the players hear of it: whoever reads the figures after the result sees it.
     {
@@ -468,7 +491,15 @@ void GameServer::FinishRound(Table& t) {
             }
     }
     if (t.robotTable && (m_options.roundsPerTable == 0 || t.rounds < m_options.roundsPerTable)) t.startPending = true;
-    KeepAutoPlayReady(t);
+    KeepAutoPlayReady(t, NowMs());
+}
+
+bool GameServer::SeatedInRunningRound(uint32_t userId) const {
+    for (const auto& tp : m_tables)
+        if (tp->playing)
+            for (const Seat& s : tp->seats)
+                if (s.kind == SEAT_HUMAN && s.userId == userId) return true;
+    return false;
 }
 
 void GameServer::Advance(Table& t) {
@@ -548,6 +579,7 @@ void GameServer::Tick() {
             t.fillAt = 0;
             SeatRobots(t);
         }
+        if (!t.playing) KeepAutoPlayReady(t, now);
         if (!t.playing && t.startPending) TryStartRound(t);
         if (!t.playing) continue;
         if (t.tingPhase) {

@@ -67,6 +67,7 @@ Bytes GameServer::BriefOf(Table& t, int chair) {
         f.played = a.played;
     } else if (s.user) {
         f.silver = s.user->silver;
+        f.score = s.user->score;  // a computer player's totals are the server's
     }
     Bytes out;
     WriteBrief(out, 0, f);

@@ -81,6 +81,83 @@ TEST(AccountStoreTest, ADatabaseOthersMayReadOrAnotherUserOwnsIsRefused) {
     }
 }
 
+// A loser pays no more than it holds and the winners share what the losers paid: the silver of a
+// round sums to what the table's figures sum to (the fee the house takes), and a short payment
+// is told.
+TEST(AccountStoreTest, ALossPaidShortShrinksTheWinnersGainsAndIsTold) {
+    struct Case {
+        const char* name;
+        int64_t held[4];
+        int32_t delta[4];
+        int64_t paid[4];
+    } cases[] = {
+        {"everyone pays in full", {500, 500, 500, 500}, {-14, 14, -6, 6}, {-14, 14, -6, 6}},
+        {"one loser short, one winner", {10, 500, 500, 500}, {-14, 14, 0, 0}, {-10, 10, 0, 0}},
+        {"short, two winners in proportion", {0, 500, 500, 500}, {-30, 20, 10, 0}, {0, 0, 0, 0}},
+        {"half short, two winners", {15, 500, 500, 500}, {-30, 20, 10, 0}, {-15, 10, 5, 0}},
+        {"a remainder off the first winner", {1, 500, 500, 500}, {-3, 1, 1, 1}, {-1, 0, 0, 1}},
+        {"a fee the winners' gains cannot cover", {0, 500, 500, 500}, {-10, 4, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<srv::RoundEntry> entries(4);
+        int64_t tableSum = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            entries[i].userId = uint32_t(40 + i);
+            entries[i].held = k.held[i];
+            entries[i].silverDelta = k.delta[i];
+            tableSum += k.delta[i];
+        }
+        std::string note;
+        const int64_t shortfall = srv::SettleSilver(entries, &note);
+        int64_t paidSum = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(entries[i].paid, k.paid[i]) << "chair " << i;
+            EXPECT_EQ(entries[i].silverAfter, k.held[i] + k.paid[i]);
+            EXPECT_GE(entries[i].silverAfter, 0);
+            paidSum += entries[i].paid;
+        }
+        EXPECT_EQ(note.empty(), shortfall == 0);
+        // What leaves the players is what the losers paid beyond the winners' gains.
+        if (tableSum == 0) {
+            EXPECT_EQ(paidSum, 0);
+        }
+        EXPECT_LE(paidSum, 0);
+    }
+}
+
+// An account charged during the round (160 silver, a fee of 150) that loses 14: it pays the 10 it
+// holds, the winner is paid 10, and both figures are in the history.
+TEST(AccountStoreTest, ARoundSettledAgainstAnAccountChargedMeanwhileCreatesNoSilver) {
+    testutil::TempHome home("kwzp-gs-db_settle");
+    srv::AccountStore store;
+    ASSERT_TRUE(store.Open(home.Text() + "kwzp_server.db")) << store.Error();
+    srv::Account a;
+    ASSERT_TRUE(store.GetOrCreate(51, "loser", 160, 0, &a));
+    ASSERT_TRUE(store.GetOrCreate(52, "winner", 1000, 0, &a));
+    ASSERT_TRUE(store.AddSilver(51, -150, &a));
+    std::vector<srv::RoundEntry> entries(2);
+    entries[0].userId = 51;
+    entries[0].silverDelta = -14;
+    entries[0].scoreDelta = -14;
+    entries[1].userId = 52;
+    entries[1].silverDelta = 14;
+    entries[1].scoreDelta = 14;
+    std::string note;
+    ASSERT_TRUE(store.RecordRound(0, 1, entries, &note));
+    EXPECT_NE(note.find("short"), std::string::npos) << note;
+    srv::Account loser, winner;
+    ASSERT_TRUE(store.Get(51, &loser));
+    ASSERT_TRUE(store.Get(52, &winner));
+    EXPECT_EQ(loser.silver, 0);
+    EXPECT_EQ(winner.silver, 1010);
+    EXPECT_EQ(loser.silver + winner.silver, 10 + 1000);
+    EXPECT_EQ(loser.score, -14);
+    EXPECT_EQ(loser.lost, 1);
+    EXPECT_EQ(store.History(51, 1), std::vector<int32_t>{-10});
+    EXPECT_EQ(store.History(52, 1), std::vector<int32_t>{10});
+}
+
 // The server does not start on a database that is not private.
 TEST_F(GameServerTest, TheServerRefusesADatabaseOthersMayRead) {
     const std::string db = m_home.Text() + "kwzp_server.db";

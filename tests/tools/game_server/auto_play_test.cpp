@@ -45,6 +45,7 @@ TEST_F(AutoPlayServerTest, ClientLeftAloneIsPlayedThroughThreeRounds) {
     srv::ServerOptions o = Options();
     o.turnMs = o.claimMs = o.tingMs = 150;
     o.autoPlayMs = 20;
+    o.readyWaitMs = 100;
     StartServer(o);
     TestClient& c = NewClient();
     ASSERT_EQ(Enter(c, 7001, 0, 0), kEnterRecord);
@@ -74,6 +75,33 @@ TEST_F(AutoPlayServerTest, ClientLeftAloneIsPlayedThroughThreeRounds) {
             ++declared;
     EXPECT_GE(declared, 1u);
     EXPECT_EQ(m_server->RoundsAt(0), int(c.Count(kNtfResult)));
+}
+
+// A chair played for is made ready only after the ready wait: the result stays up long enough
+// for a player who comes back to read it.
+TEST_F(AutoPlayServerTest, APlayedForChairIsMadeReadyOnlyAfterTheReadyWait) {
+    srv::ServerOptions o = Options();
+    o.turnMs = o.claimMs = o.tingMs = 150;
+    o.autoPlayMs = 20;
+    o.readyWaitMs = 1500;
+    StartServer(o);
+    TestClient& c = NewClient();
+    ASSERT_EQ(Enter(c, 7005, 0, 0), kEnterRecord);
+    uint32_t code = 0;
+    ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
+    ASSERT_EQ(code, kSuccess);
+    auto ownStarts = [&] {
+        size_t n = 0;
+        for (const Notification& m : c.Inbox())
+            if (m.id == kNtfStarted && m.data.size() >= 16 && GetInt(m.data, 12) == 0) ++n;
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfResult) >= 1; }, 120000));
+    const uint64_t resultAt = plat::SteadyMs();
+    const size_t startsAtResult = ownStarts();
+    ASSERT_TRUE(PumpUntil([&] { return ownStarts() > startsAtResult; }, 30000));
+    EXPECT_GE(plat::SteadyMs() - resultAt, 1200u) << "made ready before the result could be read";
+    ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfRoundInfo) >= 2; }, 30000));
 }
 
 TEST_F(AutoPlayServerTest, SwitchActsOnlyForTheSendersChair) {

@@ -109,14 +109,52 @@ TEST_F(GameServerTest, WholeRoundWithComputerPlayersIsSettledAndSurvivesARestart
     EXPECT_EQ(GetInt(c2.Find(kNtfTablePlayers)->data, 68 + 84), stored.silver);
 }
 
-// A fee charged while the player's round runs (a match sign-up from a second connection goes
-// straight to the account) is still charged after the round is settled.
-TEST_F(GameServerTest, SilverChargedDuringARoundSurvivesItsSettlement) {
-    constexpr uint32_t kEnterMatch = 201220, kSignUp = 201231, kMatchNoSignUp = 210521;
+// Each round's record starts from the totals the server holds: the player's score and silver as
+// its account has them after the last round, the computer players' as they won and lost them.
+TEST_F(GameServerTest, TheNextRoundStartsFromTheTotalsOfTheLast) {
+    StartServer(Options());
+    TestClient& c = NewClient();
+    ASSERT_EQ(Enter(c, 5201, 0, 2), kEnterRecord);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        uint32_t code = 0;
+        ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
+        ASSERT_EQ(code, kSuccess);
+        ASSERT_TRUE(PumpUntil([&] { return c.Count(kNtfResult) > size_t(round); }, 60000, {&c}));
+    }
+    std::vector<Bytes> told;
+    for (const Notification& n : c.Inbox())
+        if (n.id == kNtfResult) told.push_back(n.data);
+    ASSERT_EQ(told.size(), 3u);
+    auto at = [](const Bytes& r, int word) { return GetInt(r, 4 * size_t(word)); };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        int64_t score = at(told[0], 24 + k), silver = at(told[0], 32 + k);
+        EXPECT_EQ(silver, k == 2 ? 20000 : 1000000);
+        for (size_t r = 1; r < told.size(); ++r) {
+            score += at(told[r - 1], 40 + k);
+            silver += at(told[r - 1], 48 + k);
+            EXPECT_EQ(at(told[r], 24 + k), score) << "round " << r;
+            EXPECT_EQ(at(told[r], 32 + k), silver) << "round " << r;
+        }
+        if (k != 2) continue;
+        srv::Account a;
+        ASSERT_TRUE(m_server->Accounts().Get(5201, &a));
+        EXPECT_EQ(a.score, score + at(told.back(), 40 + k));
+        EXPECT_EQ(a.silver, silver + at(told.back(), 48 + k));
+    }
+}
+
+// A match sign-up from a second connection of a player whose round runs is refused (the round
+// counts on that silver); after the round it is charged. No silver is made or lost on the way:
+// the accounts, the computer players' silver and the fees sum to the same before and after.
+TEST_F(GameServerTest, ASignUpDuringTheSignersRoundIsRefusedAndTheRoundIsZeroSum) {
+    constexpr uint32_t kEnterMatch = 201220, kSignUp = 201231, kMatchNoSignUp = 210521, kGameRunning = 210030;
     srv::ServerOptions o = Options();
     o.matchId = 7;
     o.matchFee = 100;
     o.matchCountdownS = 600;
+    o.robotMoveMs = 20;
     StartServer(o);
     TestClient& c = NewClient();
     ASSERT_EQ(Enter(c, 5101, 0, 1), kEnterRecord);
@@ -138,21 +176,30 @@ TEST_F(GameServerTest, SilverChargedDuringARoundSurvivesItsSettlement) {
     Put(signUp, 4, 7);
     Put(signUp, 8, 3);
     ASSERT_TRUE(side.Request(kSignUp, signUp, &code));
-    ASSERT_EQ(code, kSuccess);
-    srv::Account charged;
-    ASSERT_TRUE(m_server->Accounts().Get(5101, &charged));
-    ASSERT_EQ(charged.silver, 20000 - 100);
-    ASSERT_EQ(m_server->RoundsAt(0), 0) << "the round ended before the fee was charged";
+    EXPECT_EQ(code, kGameRunning);
+    srv::Account during;
+    ASSERT_TRUE(m_server->Accounts().Get(5101, &during));
+    EXPECT_EQ(during.silver, 20000);
+    ASSERT_EQ(m_server->RoundsAt(0), 0) << "the round ended before the sign-up was asked";
 
     ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfResult) != nullptr; }, 60000, {&c}));
     const Bytes& result = c.Find(kNtfResult)->data;
-    const int32_t delta = GetInt(result, 4 * (48 + 1));
-    srv::Account settled;
-    ASSERT_TRUE(m_server->Accounts().Get(5101, &settled));
-    EXPECT_EQ(settled.silver, std::max<int64_t>(0, 20000 - 100 + int64_t(delta)));
     const auto rounds = m_server->SettledRounds();
     ASSERT_EQ(rounds.size(), 1u);
+    srv::Account settled;
+    ASSERT_TRUE(m_server->Accounts().Get(5101, &settled));
     EXPECT_EQ(rounds[0].silverAfter[1], settled.silver);
+    int64_t after = 0;
+    for (int k = 0; k < 4; ++k)
+        after += (k == 1 ? settled.silver : rounds[0].silverAfter[k]) + GetInt(result, 4 * (56 + size_t(k)));
+    EXPECT_EQ(after, 20000 + 3 * 1000000);
+
+    // Between rounds the sign-up goes through: the fee is what leaves the account.
+    ASSERT_TRUE(side.Request(kSignUp, signUp, &code));
+    ASSERT_EQ(code, kSuccess);
+    srv::Account charged;
+    ASSERT_TRUE(m_server->Accounts().Get(5101, &charged));
+    EXPECT_EQ(charged.silver, settled.silver - 100);
 }
 
 TEST_F(GameServerTest, AClientThatLeavesIsPlayedForAndComesBackToTheSnapshot) {
@@ -427,6 +474,35 @@ TEST_F(GameServerTest, BadInputClosesOneConnectionOrIsRefusedAndTheOtherTablesPl
     EXPECT_EQ(a.silver, 20000);
     EXPECT_EQ(a.played, 0);
     EXPECT_FALSE(m_server->Accounts().Get(9002 + 1000, &a));
+}
+
+// Every folder the server makes for its home (and the key file's) is owner-only whatever the
+// umask; a folder that exists keeps its mode.
+TEST(ServerKeyTest, TheFoldersTheServerMakesAreOwnerOnly) {
+    testutil::TempHome home("kwzp-gs-folders");
+    const mode_t oldMask = ::umask(022);
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    ASSERT_EQ(::chmod(home.Text().c_str(), 0755), 0);
+    srv::ServerOptions o;
+    o.port = 0;
+    o.tables = 1;
+    o.home = home.Text() + "a/b";
+    {
+        srv::GameServer server(o);
+        ASSERT_TRUE(server.Start()) << server.Error();
+        server.Stop();
+    }
+    EXPECT_EQ(mode(home.Text() + "a"), 0700u);
+    EXPECT_EQ(mode(home.Text() + "a/b"), 0700u);
+    EXPECT_EQ(mode(home.Text()), 0755u);
+    srv::ConnectionKey key{};
+    ASSERT_EQ(srv::LoadConnectionKey(home.Text() + "c/d/connection.ini", &key), srv::KeyStatus::Created);
+    EXPECT_EQ(mode(home.Text() + "c"), 0700u);
+    EXPECT_EQ(mode(home.Text() + "c/d"), 0700u);
+    ::umask(oldMask);
 }
 
 TEST(ServerKeyTest, MadeOnceOwnerOnlyThenReadBackAndRefusedWhenShared) {
