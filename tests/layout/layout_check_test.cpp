@@ -49,8 +49,9 @@ const Known kKnownFindings[] = {
 // TEMPORARY: real faults on today's screens that the check found when it learnt to see them, let
 // stand until the screens are mended; remove each entry with its mend (same form as above).
 const Known kPendingFindings[] = {
-    // The top plate's 听 mark hangs 3 to 10 px over the top seat's meld row.
-    {"*", "*", u8"overlap|PictureEntity in CKwzpPlayerBoard '玩家姓名板1'|CKwzpCardLayer seat 1 place 2 meld|*"},
+    // The top plate's 听 and 断 marks hang 3 to 10 px over the top seat's meld row (y 50 to 59).
+    {"*", "*",
+     u8"overlap|PictureEntity in CKwzpPlayerBoard '玩家姓名板1'|CKwzpCardLayer seat 1 place 2 meld|@*,5[0-9] *"},
     // The own plate's auto-play mark lies on the skill panel (its 理牌 button at 1024x768).
     {"marks", "*", u8"overlap|PictureEntity in CKwzpPlayerBoard '玩家姓名板3'|*SkillPanel'|*"},
     {"lateround", "*", u8"overlap|PictureEntity in CKwzpPlayerBoard '玩家姓名板3'|*SkillPanel'|*"},
@@ -140,15 +141,15 @@ const Plant kPlants[] = {
     // The OK button below its board, on the wall.
     {"ok_below_dialog", "settings", {1024, 768}, "outside", {u8"Button#19840378", u8"|SurfaceEntity"}},
     // The top seat's ting mark on one of its tiles.
-    {"badge_on_tile", "marks", {1024, 768}, "overlap", {u8"PictureEntity", u8"玩家姓名板1", u8"seat 1 place 2"}},
+    {"badge_on_tile", "marks", {1024, 768}, "overlap", {u8"PictureEntity", u8"玩家姓名板1", u8"seat 1 place 2|"}},
     // A label 40 px narrower than its text: the renderer leaves the rest out.
     {"label_narrow", "settings", {1024, 768}, "cut", {u8"打开背", u8"景音乐"}},
     // The top seat's plate on its hand.
-    {"plate_on_tiles", "table", {1024, 768}, "overlap", {u8"SurfaceEntity", u8"玩家姓名板1", u8"seat 1 place 2"}},
+    {"plate_on_tiles", "table", {1024, 768}, "overlap", {u8"SurfaceEntity", u8"玩家姓名板1", u8"seat 1 place 2|"}},
     // A grey chat line (#949494, 2.8:1 on the pane), at a size where the chat sits at half pixels.
     {"chat_contrast", "chat", {1366, 768}, "contrast", {u8"灰色的一行字", u8"|2.8:1"}},
     {"button_on_button", "settings", {1024, 768}, "overlap", {u8"Button#19840378", u8"Button#19840379"}},
-    {"button_on_tile", "table", {1024, 768}, "overlap", {u8"Button#", u8"seat 3 place 2"}},
+    {"button_on_tile", "table", {1024, 768}, "overlap", {u8"Button#", u8"seat 3 place 2|"}},
     {"small_text", "settings", {1024, 768}, "small", {u8"游戏音效", u8" 10px"}},
     {"low_contrast", "settings", {1024, 768}, "contrast", {u8"保持安静"}},
     {"text_under_button", "settings", {1024, 768}, "overlap", {u8"|text '", u8"Button#19840378"}},
@@ -167,7 +168,9 @@ TEST_P(PlantedFault, IsReported) {
     std::istringstream lines(report);
     bool seen = false;
     for (std::string line; !seen && std::getline(lines, line);) {
-        seen = line.rfind(std::string(p.kind) + "|", 0) == 0;
+        // Reported, and not let stand by a reviewed or pending entry.
+        seen = line.rfind(std::string(p.kind) + "|", 0) == 0 &&
+               !IsKnown(p.screen, std::to_string(p.size.w) + "x" + std::to_string(p.size.h), line);
         for (const char8_t* text : p.texts) seen = seen && line.find(U8(text)) != std::string::npos;
     }
     EXPECT_TRUE(seen) << p.name << " on " << p.screen << " not reported as " << p.kind << "; the report:\n" << report;

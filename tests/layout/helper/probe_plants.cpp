@@ -36,12 +36,14 @@ void Move(SceneEntity* e, double x, double y) {
     e->Refresh();
 }
 
-// A visible tile of the seat's hand.
+// A visible tile of the seat's hand (not of a meld).
 CMahjongCardLayer* HandTile(ObjectModule* objects, int seat) {
     CMahjongCardLayer* found = nullptr;
     objects->ForEachObject([&](SceneEntity* e) {
         auto* t = dynamic_cast<CMahjongCardLayer*>(e);
-        if (!found && t && t->m_seat == seat && t->m_place == PLACE_HAND && t->IsActive() && t->IsShown()) found = t;
+        if (!found && t && t->m_seat == seat && t->m_place == PLACE_HAND && !t->m_meldKind && t->IsActive() &&
+            t->IsShown())
+            found = t;
     });
     return found;
 }
