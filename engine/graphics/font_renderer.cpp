@@ -216,13 +216,21 @@ void FontRenderer::DrawText(uint32_t* pixels, int32_t width, int32_t height, int
                     EndLine();
                     continue;
                 }
+                ReportLeftOut(text, len);
                 return Stop();
             }
-            if (m_drawing && m_lineTop + m_state.height + m_lineHeight + m_state.rowspace > m_height) return Stop();
+            if (m_drawing && m_lineTop + m_state.height + m_lineHeight + m_state.rowspace > m_height) {
+                ReportLeftOut(text, len);
+                return Stop();
+            }
             // A character that does not fit even on an empty line would wrap for ever.
-            if (!m_lineHasChar && m_penX == m_lineStartX && !m_drawing) return Stop();
+            if (!m_lineHasChar && m_penX == m_lineStartX && !m_drawing) {
+                ReportLeftOut(text, len);
+                return Stop();
+            }
             EndLine();
             if (m_penX + cell <= m_width) continue;
+            ReportLeftOut(text, len);
             return Stop();
         }
         if (m_penX != m_lineStartX) m_penX += spacing;
@@ -231,6 +239,37 @@ void FontRenderer::DrawText(uint32_t* pixels, int32_t width, int32_t height, int
         m_widest = std::max(m_widest, m_penX + m_state.rightMargin);
         if (m_index >= len && !m_drawing && !m_measureOnly) EndLine();
     }
+}
+
+void FontRenderer::ReportLeftOut(const char* text, size_t len) {
+    if (!g_inkObserver || !m_pixels || m_measureOnly) return;
+    // Only spaces and tags left out change nothing a player sees.
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    bool visible = false;
+    for (size_t i = m_index; i < len && !visible; ++i) {
+        if (t[i] == '<') {
+            const char* close =
+                static_cast<const char*>(std::memchr(text + i, '>', std::min(len - i, size_t(kTagSearch))));
+            if (close) {
+                i = size_t(close - text);
+                continue;
+            }
+        }
+        visible = t[i] > ' ';
+    }
+    if (!visible) return;
+    TextInkCell cell;
+    cell.pixels = m_pixels;
+    cell.bufferWidth = m_width;
+    cell.bufferHeight = m_height;
+    cell.left = m_penX;
+    cell.top = m_drawing ? m_lineBottom - m_state.height : m_lineTop;
+    cell.height = m_state.height;
+    cell.colour = uint32_t(m_red) | uint32_t(m_green) << 8 | uint32_t(m_blue) << 16;
+    cell.alpha = std::clamp(m_state.alpha, 0, 255);
+    cell.code = t[m_index] >= 0x81 && m_index + 1 < len ? (uint32_t(t[m_index]) << 8 | t[m_index + 1]) : t[m_index];
+    cell.leftOut = text + m_index;
+    g_inkObserver(cell);
 }
 
 void FontRenderer::EndLine() {

@@ -77,6 +77,8 @@ public:
 private:
     bool ApplyAttribute(const std::string& name, const std::string& value);
     void EndLine();
+    // Tells the ink observer of the visible text from m_index on that is left out.
+    void ReportLeftOut(const char* text, size_t len);
     void RewindLine();
     void DrawChar(const unsigned char* bytes, int32_t count);
     void Stop();

@@ -11,6 +11,9 @@ struct TextInkCell {
     uint32_t colour = 0;
     int32_t alpha = 0;
     uint32_t code = 0;
+    // Set on the one cell reported where the renderer stops before text that does not fit: the
+    // rest of the text (GBK, valid during the call) that is not drawn; the cell is where it would go.
+    const char* leftOut = nullptr;
 };
 using TextInkObserver = void (*)(const TextInkCell& cell);
 // Installs the observer called after each drawn character (null: none). UI thread only.

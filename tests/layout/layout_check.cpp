@@ -13,12 +13,15 @@
 #include <typeinfo>
 
 #include "board/hud/mahjong_player_board.h"
+#include "board/mahjong_board.h"
+#include "board/view/clock_view.h"
 #include "board/view/card_layer.h"
 #include "engine/core/object_module.h"
 #include "engine/core/picture_entity.h"
 #include "engine/core/surface_entity.h"
 #include "engine/graphics/font_renderer.h"
 #include "engine/graphics/text_ink.h"
+#include "engine/widgets/bitmap_font_text.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/dialog_box.h"
 #include "engine/widgets/menu.h"
@@ -35,12 +38,51 @@ namespace {
 constexpr double kMinContrast = 4.5;
 constexpr int kMinTextHeight = 12;
 
-std::vector<TextInkCell>& Cells() {
-    static std::vector<TextInkCell> cells;
+// A drawn character, or (leftOut not empty) the text the renderer stopped before.
+struct Recorded {
+    TextInkCell cell;
+    std::string leftOut;
+};
+
+std::vector<Recorded>& Cells() {
+    static std::vector<Recorded> cells;
     return cells;
 }
 
-void RecordCell(const TextInkCell& cell) { Cells().push_back(cell); }
+void RecordCell(const TextInkCell& cell) {
+    Recorded r{cell, cell.leftOut ? std::string(cell.leftOut) : std::string()};
+    r.cell.leftOut = nullptr;
+    Cells().push_back(std::move(r));
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The renderer places an entity's pixels from its centre cut to whole pixels, the half of the
+// width rounded up to the left of it; a turned entity turns clockwise about that centre.
+struct Placement {
+    double cx = 0, cy = 0, halfW = 0, halfH = 0, cos = 1, sin = 0;
+    bool turned = false;
+    // Where the frame (scene coordinates) shows the point (x, y) of the unturned rectangle.
+    void Frame(double x, double y, double* fx, double* fy) const {
+        const double u = x - halfW, v = halfH - y;  // from the centre, upward positive
+        *fx = cx + u * cos - v * sin;
+        *fy = cy - (u * sin + v * cos);
+    }
+};
+
+Placement PlacementOf(SceneEntity* e) {
+    Placement p;
+    p.cx = double(int32_t(e->GetX()));
+    p.cy = double(int32_t(e->GetY()));
+    p.halfW = double((int32_t(e->GetWidth()) + 1) / 2);
+    p.halfH = double((int32_t(e->GetHeight()) + 1) / 2);
+    if (const double a = e->GetAngle(); a != 0.0 && std::isfinite(a)) {
+        p.turned = true;
+        p.cos = std::cos(a * kPi / 180.0);
+        p.sin = std::sin(a * kPi / 180.0);
+    }
+    return p;
+}
 
 // How a surface shows its pixel buffer: the picture is a rectangle of the buffer (a surface made
 // once for its largest content shows only its top-left part), scaled to the entity's size.
@@ -48,11 +90,28 @@ struct ShownPart {
     int32_t bufferWidth = 0, bufferHeight = 0;
     int32_t srcX = 0, srcY = 0, srcWidth = 1, srcHeight = 1;
     double sx = 1, sy = 1;
+    Placement place;
     bool Holds(int32_t x, int32_t y) const {
         return x >= srcX && y >= srcY && x < srcX + srcWidth && y < srcY + srcHeight;
     }
-    double FrameX(SurfaceEntity* s, double x) const { return s->GetLeft() + (x - srcX) * sx; }
-    double FrameY(SurfaceEntity* s, double y) const { return s->GetTop() + (y - srcY) * sy; }
+    // Where the frame (scene coordinates) shows the buffer's point (x, y).
+    void Frame(double x, double y, double* fx, double* fy) const {
+        place.Frame((x - srcX) * sx, (y - srcY) * sy, fx, fy);
+    }
+    // The frame's pixel that shows the buffer's pixel (x, y): a turned picture maps whole pixels
+    // from its centre, an upright one is sampled at the pixel's middle.
+    void Pixel(int32_t x, int32_t y, int* fx, int* fy) const {
+        double px = 0, py = 0;
+        if (place.turned) {
+            Frame(x, y, &px, &py);
+            *fx = int(std::lround(px));
+            *fy = int(std::lround(py));
+        } else {
+            Frame(x + 0.5, y + 0.5, &px, &py);
+            *fx = int(std::floor(px));
+            *fy = int(std::floor(py));
+        }
+    }
 };
 
 ShownPart ShownPartOf(SurfaceEntity* s) {
@@ -67,6 +126,7 @@ ShownPart ShownPartOf(SurfaceEntity* s) {
     p.srcHeight = std::max(1, info.height);
     p.sx = s->GetWidth() / p.srcWidth;
     p.sy = s->GetHeight() / p.srcHeight;
+    p.place = PlacementOf(s);
     return p;
 }
 
@@ -101,14 +161,30 @@ const char* const kIntendedCovers[] = {
     "MatchResultDlg",      // the match result window, over the table until closed
 };
 
+// A name plate and everything hung on it (its background, badges, marks): it lies on the table
+// among the seat's tiles, whatever depth it is drawn at.
+bool IsPlatePart(SceneEntity* e) {
+    for (int depth = 0; e && depth < 64; e = Up(e), ++depth)
+        if (dynamic_cast<CMahjongPlayerBoard*>(e)) return true;
+    return false;
+}
+
+bool HasTopmostAncestor(SceneEntity* e) {
+    for (SceneEntity* up = Up(e); up; up = Up(up))
+        if (up->GetFlags() & EF_TOPMOST) return true;
+    return false;
+}
+
 // Dialogs, boxes, open menus and floating boards (a topmost surface or picture that carries
 // controls: the player card, the exit board, the lottery window) cover what lies under them, and
 // the reviewed windows above. A named surface is a panel of the table (the control panel): it
-// stays for the whole round and covers nothing.
+// stays for the whole round and covers nothing. A topmost part of something topmost (the engine
+// passes the flag to an entity's parts) is a part of that cover, not one of its own.
 bool IsCoverLayer(SceneEntity* e) {
     if (dynamic_cast<DialogBox*>(e) || dynamic_cast<PromptBox*>(e) || dynamic_cast<Menu*>(e)) return true;
-    if (dynamic_cast<SurfaceEntity*>(e) && (e->GetFlags() & EF_TOPMOST) && NameOf(e).empty()) return true;
-    if (dynamic_cast<PictureEntity*>(e) && (e->GetFlags() & EF_TOPMOST)) return true;
+    const bool floating = (e->GetFlags() & EF_TOPMOST) && !HasTopmostAncestor(e) && !IsPlatePart(e);
+    if (floating && dynamic_cast<SurfaceEntity*>(e) && NameOf(e).empty()) return true;
+    if (floating && dynamic_cast<PictureEntity*>(e)) return true;
     const std::string name = ClassName(e), own = NameOf(e);
     for (const char* cover : kIntendedCovers)
         if (name == cover || own == cover) return true;
@@ -127,20 +203,23 @@ SceneEntity* CoverOf(SceneEntity* e) {
 
 bool IsTile(SceneEntity* e) { return dynamic_cast<CMahjongCardLayer*>(e) != nullptr; }
 
-// A name plate's marks (ting, the dance, auto-play, offline, the rank): pictures hung on the plate
-// beside it, where the seat's tiles lie close.
-bool IsPlateBadge(SceneEntity* e) {
-    if (!dynamic_cast<PictureEntity*>(e)) return false;
-    for (SceneEntity* up = Up(e); up; up = Up(up))
-        if (dynamic_cast<CMahjongPlayerBoard*>(up)) return true;
-    return false;
+// A name plate's background and marks (ting, the dance, auto-play, offline, the rank): pictures
+// and surfaces hung on the plate, where the seat's tiles lie close.
+bool IsPlatePicture(SceneEntity* e) {
+    return (dynamic_cast<PictureEntity*>(e) || dynamic_cast<SurfaceEntity*>(e)) && IsPlatePart(e);
+}
+
+// The clock's hand and digits of every board in the scene: a button on them hides the countdown.
+std::set<SceneEntity*>& ClockParts() {
+    static std::set<SceneEntity*> parts;
+    return parts;
 }
 
 bool IsControl(SceneEntity* e) {
-    // A named surface is a panel of its own (a name plate, the joker panel): it must not lie on
-    // tiles or controls either.
+    // A named surface is a panel of its own (the joker panel): it must not lie on tiles or
+    // controls either.
     if (auto* s = dynamic_cast<SurfaceEntity*>(e); s && !NameOf(e).empty() && !IsCoverLayer(e)) return true;
-    if (IsPlateBadge(e)) return true;
+    if (IsPlatePicture(e) || ClockParts().count(e)) return true;
     return widgets::IsControl(e);
 }
 
@@ -164,12 +243,21 @@ std::string Describe(SceneEntity* e) {
     if (auto* t = dynamic_cast<CMahjongCardLayer*>(e))
         out += " seat " + std::to_string(t->m_seat) + " place " + std::to_string(int(t->m_place)) +
                (t->m_meldKind ? " meld" : "");
+    if (ClockParts().count(e)) out += " clock";
     if (std::string n = NameOf(e); !n.empty()) out += " '" + n + "'";
     for (SceneEntity* up = Up(e); up; up = Up(up))
         if (std::string n = NameOf(up); !n.empty()) {
             out += " in " + ClassName(up) + " '" + n + "'";
+            return out;
+        }
+    // Nothing named above it: the box, board or panel it belongs to.
+    for (SceneEntity* up = Up(e); up; up = Up(up)) {
+        if (dynamic_cast<SurfaceEntity*>(up) || dynamic_cast<PictureEntity*>(up)) continue;
+        if (const std::string name = ClassName(up); name != "VisualObject" && name != "LayoutObject") {
+            out += " in " + name;
             break;
         }
+    }
     return out;
 }
 
@@ -178,9 +266,17 @@ struct Box {
     double Area() const { return std::max(0.0, r - l) * std::max(0.0, b - t); }
 };
 
+// The rectangle the frame shows the entity in (a turned one: around all its corners).
 Box BoxOf(SceneEntity* e, const EntityRect& view) {
-    return {e->GetLeft() - view.left, e->GetTop() - view.top, e->GetLeft() + e->GetWidth() - view.left,
-            e->GetTop() + e->GetHeight() - view.top};
+    const Placement p = PlacementOf(e);
+    const double w = double(int32_t(e->GetWidth())), h = double(int32_t(e->GetHeight()));
+    Box b{1e18, 1e18, -1e18, -1e18};
+    for (const auto& [cx, cy] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
+        double x = 0, y = 0;
+        p.Frame(cx, cy, &x, &y);
+        b = {std::min(b.l, x), std::min(b.t, y), std::max(b.r, x), std::max(b.b, y)};
+    }
+    return {b.l - view.left, b.t - view.top, b.r - view.left, b.b - view.top};
 }
 
 Box Intersect(const Box& a, const Box& b) {
@@ -232,12 +328,65 @@ struct Run {
     std::string text;
 };
 
+// The characters drawn last in each place: one drawn over most of an earlier one (the surface
+// cleared and written again, a pane scrolled) replaces it, whatever ink of its colour remains.
+std::vector<TextInkCell> LatestCells() {
+    std::map<const uint32_t*, std::map<int32_t, std::vector<TextInkCell>>> kept;  // by buffer, by row band
+    constexpr int32_t kBand = 16;
+    std::vector<TextInkCell> out;
+    const std::vector<Recorded>& cells = Cells();
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+        const TextInkCell& c = it->cell;
+        if (!it->leftOut.empty() || c.width <= 0 || c.height <= 0) continue;
+        auto& bands = kept[c.pixels];
+        bool covered = false;
+        for (int32_t band = c.top / kBand - 1; band <= (c.top + c.height) / kBand + 1 && !covered; ++band) {
+            auto found = bands.find(band);
+            if (found == bands.end()) continue;
+            for (const TextInkCell& k : found->second) {
+                const int32_t w = std::min(c.left + c.width, k.left + k.width) - std::max(c.left, k.left);
+                const int32_t h = std::min(c.top + c.height, k.top + k.height) - std::max(c.top, k.top);
+                if (w * 2 >= std::min(c.width, k.width) && h * 2 >= std::min(c.height, k.height)) {
+                    covered = true;
+                    break;
+                }
+            }
+        }
+        if (covered) continue;
+        bands[c.top / kBand].push_back(c);
+        out.push_back(c);
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// Text the renderer stopped before (it did not fit): the line it ends still shows, and nothing
+// was drawn on that line of the surface since. The run shown is cut, whatever its own ink.
+void MarkLeftOut(std::vector<Run>* runs) {
+    const std::vector<Recorded>& cells = Cells();
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const TextInkCell& c = cells[i].cell;
+        if (cells[i].leftOut.empty()) continue;
+        bool redrawn = false;
+        for (size_t k = i + 1; k < cells.size() && !redrawn; ++k)
+            redrawn = cells[k].cell.pixels == c.pixels && cells[k].cell.top == c.top;
+        if (redrawn) continue;
+        for (Run& r : *runs) {
+            if (r.hidden || r.surface->GetPixels() != c.pixels || r.top != c.top) continue;
+            if (c.left < r.right - 1 || c.left > r.right + c.height) continue;
+            r.cut = true;
+            const std::string& rest = cells[i].leftOut;
+            r.text += "|" + plat::GbkToUtf8(rest.substr(0, plat::GbkFitLength(rest, 24)));
+        }
+    }
+}
+
 // The recorded characters that still show: the surface still holds ink of their colour in the
 // cell, and the frame shows the surface's own pixels there (nothing covers it).
 std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& surfaces, const EntityRect& view,
                              const std::vector<uint32_t>& frame, int32_t width, int32_t height) {
     std::map<std::tuple<const uint32_t*, int32_t, int32_t>, TextInkCell> last;
-    for (const TextInkCell& c : Cells()) last[{c.pixels, c.top, c.left}] = c;
+    for (const TextInkCell& c : LatestCells()) last[{c.pixels, c.top, c.left}] = c;
     std::map<std::tuple<SurfaceEntity*, bool, int32_t, int32_t, uint32_t>,
              std::vector<std::pair<TextInkCell, uint32_t>>>
         lines;
@@ -259,21 +408,31 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
         if (nearest > 240) continue;  // the surface no longer holds this character
         const TextInkCell& drawn = c;
         int ink = 0, shown = 0;
+        bool offWindow = false;
         std::vector<uint32_t> inFrame;
         for (int32_t y = std::max(0, c.top); y < std::min(c.bufferHeight, c.top + c.height); ++y)
             for (int32_t x = std::max(0, c.left); x < std::min(c.bufferWidth, c.left + c.width); ++x) {
                 const uint32_t px = c.pixels[size_t(y) * c.bufferWidth + x];
                 if ((px >> 24) < 128 || Distance(px, target) > nearest + 40) continue;
+                if (!part.Holds(x, y)) {  // outside the part of the buffer shown
+                    ++ink;
+                    continue;
+                }
+                int fx = 0, fy = 0;
+                part.Pixel(x, y, &fx, &fy);
+                fx -= view.left;
+                fy -= view.top;
+                // Ink beyond the window's edge is not there to be seen; the rest is (an "outside" finding).
+                if (fx < 0 || fy < 0 || fx >= width || fy >= height) {
+                    offWindow = true;
+                    continue;
+                }
                 ++ink;
-                if (!part.Holds(x, y)) continue;  // outside the part of the buffer shown
-                const int fx = int(part.FrameX(s, x + 0.5) - view.left);
-                const int fy = int(part.FrameY(s, y + 0.5) - view.top);
-                if (fx < 0 || fy < 0 || fx >= width || fy >= height) continue;
                 inFrame.push_back(frame[size_t(fy) * width + fx] & 0xFFFFFF);
                 // A half covered pixel of the stroke shows blended with what lies under the text.
                 if (Distance(frame[size_t(fy) * width + fx], px) < 80 + int(255 - (px >> 24)) * 3) ++shown;
             }
-        if (ink == 0) continue;
+        if (ink == 0 && !offWindow) continue;
         if (shown * 2 <= ink || inFrame.empty()) {
             lines[{s, true, c.top, c.height, drawn.colour}].push_back({drawn, 0});
             continue;
@@ -306,14 +465,20 @@ std::vector<Run> VisibleRuns(const std::map<const uint32_t*, SurfaceEntity*>& su
             r.text += CharText(c.code);
         }
     }
+    MarkLeftOut(&runs);
     return runs;
 }
 
 Box RunBox(const Run& r, const EntityRect& view) {
-    SurfaceEntity* s = r.surface;
-    const ShownPart part = ShownPartOf(s);
-    return {part.FrameX(s, r.left) - view.left, part.FrameY(s, r.top) - view.top, part.FrameX(s, r.right) - view.left,
-            part.FrameY(s, r.top + r.height) - view.top};
+    const ShownPart part = ShownPartOf(r.surface);
+    Box b{1e18, 1e18, -1e18, -1e18};
+    for (const auto& [x, y] :
+         {std::pair{r.left, r.top}, {r.right, r.top}, {r.left, r.top + r.height}, {r.right, r.top + r.height}}) {
+        double fx = 0, fy = 0;
+        part.Frame(x, y, &fx, &fy);
+        b = {std::min(b.l, fx), std::min(b.t, fy), std::max(b.r, fx), std::max(b.b, fy)};
+    }
+    return {b.l - view.left, b.t - view.top, b.r - view.left, b.b - view.top};
 }
 
 // The canvases of text views scrolled down: their top line may be partly scrolled away, as in any
@@ -383,23 +548,41 @@ void CheckTextUnderControls(const std::vector<Run>& runs, const std::vector<Scen
 
 void CheckControls(ObjectModule* scene, const EntityRect& view, int32_t width, int32_t height,
                    const std::vector<Run>& runs, std::vector<Finding>* out) {
-    std::vector<SceneEntity*> items;
+    std::vector<SceneEntity*> items, covers;
     scene->ForEachObject([&](SceneEntity* e) {
-        if ((IsControl(e) || IsTile(e)) && Visible(e) && e->GetWidth() >= 1 && e->GetHeight() >= 1) items.push_back(e);
+        const bool shown = Visible(e) && e->GetWidth() >= 1 && e->GetHeight() >= 1;
+        if ((IsControl(e) || IsTile(e)) && shown) items.push_back(e);
+        // Boxes, boards and cards themselves must lie in the window as well as what they carry.
+        else if (shown && IsCoverLayer(e) && !CoverOf(Up(e)))
+            covers.push_back(e);
     });
     const Box window{0, 0, double(width), double(height)};
-    for (SceneEntity* e : items) {
-        const Box b = BoxOf(e, view);
-        if (b.l < -1 || b.t < -1 || b.r > width + 1 || b.b > height + 1) {
-            const Box in = Intersect(b, window);
-            out->push_back({"outside", Describe(e), "window", BoxText(b) + (in.Area() <= 0 ? ", wholly" : "")});
+    for (const auto* list : {&covers, &items})
+        for (SceneEntity* e : *list) {
+            const Box b = BoxOf(e, view);
+            if (b.l < -1 || b.t < -1 || b.r > width + 1 || b.b > height + 1) {
+                const Box in = Intersect(b, window);
+                out->push_back({"outside", Describe(e), "window", BoxText(b) + (in.Area() <= 0 ? ", wholly" : "")});
+            }
         }
+    // A control of a box or board lies on the face it hangs on (a plate's marks hang beside it).
+    for (SceneEntity* e : items) {
+        if (IsTile(e) || IsPlatePart(e) || !CoverOf(e)) continue;
+        SceneEntity* face = Up(e);
+        while (face && !((dynamic_cast<SurfaceEntity*>(face) || dynamic_cast<PictureEntity*>(face)) &&
+                         face->GetWidth() >= 1 && face->GetHeight() >= 1))
+            face = Up(face);
+        if (!face || !Visible(face)) continue;
+        const Box b = BoxOf(e, view), f = BoxOf(face, view);
+        if (b.l < f.l - 1 || b.t < f.t - 1 || b.r > f.r + 1 || b.b > f.b + 1)
+            out->push_back({"outside", Describe(e), Describe(face), BoxText(b) + " of " + BoxText(f)});
     }
     for (size_t i = 0; i < items.size(); ++i)
         for (size_t j = i + 1; j < items.size(); ++j) {
             SceneEntity* a = items[i];
             SceneEntity* b = items[j];
             if (IsTile(a) && IsTile(b)) continue;
+            if (ClockParts().count(a) && ClockParts().count(b)) continue;
             if (IsAncestor(a, b) || IsAncestor(b, a)) continue;
             const Box ov = Intersect(BoxOf(a, view), BoxOf(b, view));
             if (ov.r - ov.l < 2 || ov.b - ov.t < 2) continue;
@@ -436,6 +619,13 @@ std::vector<Finding> CheckScene(ObjectModule* scene, const std::vector<uint32_t>
     std::vector<Finding> out;
     if (!scene || frame.size() < size_t(width) * height) return out;
     const EntityRect view = scene->GetViewRect();
+    ClockParts().clear();
+    scene->ForEachObject([&](SceneEntity* e) {
+        if (auto* board = dynamic_cast<CMahjongBoard*>(e))
+            for (SceneEntity* part : {static_cast<SceneEntity*>(board->Clock().ClockHand()),
+                                      static_cast<SceneEntity*>(board->Clock().ClockDigits())})
+                if (part) ClockParts().insert(part);
+    });
     std::map<const uint32_t*, SurfaceEntity*> surfaces;
     scene->ForEachObject([&](SceneEntity* e) {
         if (auto* s = dynamic_cast<SurfaceEntity*>(e); s && s->GetPixels() && Visible(s)) surfaces[s->GetPixels()] = s;

@@ -1,8 +1,11 @@
-// Checks a screen built from the scene for what keeps a player from reading it: visible text or
-// controls outside the window or their parent, controls (or a control and a tile) overlapping,
-// text drawn in less than 4.5:1 contrast against the frame's pixels under it, or under 12 px high.
-// Rectangles come from the scene's objects and the renderer's record of every character drawn;
-// the frame is only sampled under those rectangles.
+// Checks a screen built from the scene for what keeps a player from reading it: visible text,
+// controls, boxes and boards outside the window, a box's controls outside the face they hang on,
+// controls (the name plates with their marks, the clock's hand and digits, or a control and a
+// tile) overlapping, text drawn in less than 4.5:1 contrast against the frame's pixels under it,
+// under 12 px high, or cut (off its surface's edge, or left out where the renderer stopped
+// because it did not fit). Rectangles come from the scene's objects, placed and turned as the
+// renderer places them, and the renderer's record of every character drawn; the frame is only
+// sampled under those rectangles.
 #pragma once
 
 #include <cstdint>

@@ -225,6 +225,30 @@ int TextPainter::Measure(const std::string& gbk, const TextStyle& style) {
     return m_renderer.GetWidest();
 }
 
+namespace {
+
+CaptionObserver g_captionObserver = nullptr;
+
+double Brightness(uint32_t c) { return 0.2126 * ((c >> 16) & 255) + 0.7152 * ((c >> 8) & 255) + 0.0722 * (c & 255); }
+
+// The picture's pixel under the caption's box where no ink falls: the middle one by brightness.
+uint32_t Background(Surface& s, const std::vector<uint32_t>& ink, int tw, int th, int ox, int oy) {
+    std::vector<uint32_t> under;
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            const int px = ox + x, py = oy + y;
+            if (px < 0 || py < 0 || px >= s.w || py >= s.h || (ink[size_t(y) * tw + x] >> 24)) continue;
+            under.push_back(s.At(px, py));
+        }
+    if (under.empty()) return 0;
+    std::sort(under.begin(), under.end(), [](uint32_t a, uint32_t b) { return Brightness(a) < Brightness(b); });
+    return under[under.size() / 2];
+}
+
+}  // namespace
+
+void SetCaptionObserver(CaptionObserver observer) { g_captionObserver = observer; }
+
 void TextPainter::Draw(Surface& s, int x, int y, int bw, int bh, const std::string& gbk, const TextStyle& style) {
     const int tw = std::min(1200, std::max(1, Measure(gbk, style)));
     const int th = style.height + 2;
@@ -233,6 +257,9 @@ void TextPainter::Draw(Surface& s, int x, int y, int bw, int bh, const std::stri
     Surface text{buffer.data(), tw + 2, th};
     const int ox = style.centred ? x + (bw - tw) / 2 : x;
     const int oy = y + (bh - style.height) / 2;
+    if (g_captionObserver)
+        g_captionObserver({gbk, style.height, style.colour, style.outline, Background(s, buffer, tw + 2, th, ox, oy),
+                           style.inactive});
     if (style.outline >> 24) {
         // The halo: the glyphs' coverage in the outline colour, one pixel each way.
         std::vector<uint32_t> halo(buffer.size());

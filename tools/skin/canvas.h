@@ -73,6 +73,7 @@ struct TextStyle {
     uint32_t outline = 0;        // non-zero alpha: a 1-px halo in this colour
     const char* face = nullptr;  // GBK face name; null for the default Song face
     bool centred = true;
+    bool inactive = false;  // a disabled control's caption, greyed on purpose
 };
 
 class TextPainter {
@@ -86,6 +87,21 @@ private:
     void Render(std::vector<uint32_t>& buffer, int w, int h, const std::string& gbk, const TextStyle& style);
     FontRenderer& m_renderer;
 };
+
+// One caption as drawn into a picture, for checks of legibility (tests only): the text, its
+// glyph height in pixels, its colour and halo (0xAARRGGBB) and the picture's pixel that most of
+// the caption's box shows around the ink (alpha 0: the picture is clear there).
+struct CaptionRecord {
+    std::string gbk;
+    int height = 0;
+    uint32_t colour = 0;
+    uint32_t outline = 0;
+    uint32_t background = 0;
+    bool inactive = false;
+};
+using CaptionObserver = void (*)(const CaptionRecord& caption);
+// Installs the observer called for each caption drawn (null: none).
+void SetCaptionObserver(CaptionObserver observer);
 
 // The characters of a GBK text, one string each (a byte below 0x81 alone, else a pair).
 std::vector<std::string> SplitGbk(const std::string& gbk);

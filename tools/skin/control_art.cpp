@@ -124,6 +124,7 @@ void DrawButton(Picture& picture, const std::string& caption, TextPainter& text)
         t.weight = 700;
         t.colour = kLooks[state].ink;
         t.outline = state == 3 ? 0 : Fade(kBackDark, 0.9);
+        t.inactive = state == 3;
         text.Draw(s, 0, kLooks[state].press, s.w, s.h - 1, caption, t);
     }
 }

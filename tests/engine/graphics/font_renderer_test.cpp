@@ -10,6 +10,7 @@
 #include "engine/graphics/fixed_glyph_source.h"
 #include "engine/graphics/font_renderer.h"
 #include "engine/graphics/text_fit.h"
+#include "engine/graphics/text_ink.h"
 
 namespace {
 
@@ -168,6 +169,36 @@ TEST_F(FontRendererTest, WrapContinuesBelowTheTallestCharacterOrStops) {
     EXPECT_EQ(c.Row(28), "..########..............");
     EXPECT_EQ(c.Row(43), "..########..............");
     EXPECT_EQ(c.Row(44), "........................");
+}
+
+std::vector<std::string> g_leftOut;
+void NoteLeftOut(const TextInkCell& cell) {
+    if (cell.leftOut) g_leftOut.push_back(cell.leftOut);
+}
+
+// Where the renderer stops before text that does not fit, the ink observer hears what it left
+// out (no wrap: the rest of the line; wrap: what found no row); a stop before spaces and tags only
+// leaves out nothing.
+TEST_F(FontRendererTest, TheTextLeftOutIsReported) {
+    SetTextInkObserver(NoteLeftOut);
+    struct Case {
+        int wrap;
+        int width, height;
+        const char* text;
+        std::vector<std::string> leftOut;
+    };
+    const Case cases[] = {
+        {0, 24, 20, "abcdef", {"def"}},  {1, 24, 20, "abcdef", {"def"}}, {1, 24, 40, "abcdefghi", {"ghi"}},
+        {0, 24, 20, "ab  <c=255> ", {}}, {0, 40, 20, "abcd", {}},
+    };
+    for (const Case& k : cases) {
+        g_leftOut.clear();
+        Set(k.wrap ? [](FontState& s) { s.wrap = 1; } : [](FontState& s) { s.wrap = 0; });
+        Canvas c(k.width, k.height);
+        Draw(c, k.text);
+        EXPECT_EQ(g_leftOut, k.leftOut) << k.text << " wrap " << k.wrap << " in " << k.width << "x" << k.height;
+    }
+    SetTextInkObserver(nullptr);
 }
 
 TEST_F(FontRendererTest, MeasureCountsLinesRowSpaceAndEmptyLines) {

@@ -12,7 +12,11 @@
 // opened where the window starts with it folded), decisionsopen (decisions with the side panel
 // opened as on panelopen), splitter (the table after two clicks on the
 // splitter's arrow, as a player makes them: the side panel must change between folded and shown each
-// time, and the arrow must show enough of itself to be found). The report holds one finding a line (see layout_check.h); the PNG is the frame the check sampled.
+// time, and the arrow must show enough of itself to be found), chatopen, facesopen and
+// matchlistopen (chat, faces and matchlist with the side panel opened where the window starts with
+// it folded). The players are seated on their plates. With KWZP_LAYOUT_PLANT set, the named fault
+// (probe_plants.h) is planted before the frame is read, for the check's own test. The report holds
+// one finding a line (see layout_check.h); the PNG is the frame the check sampled.
 // Exit code 0 when the screen was built and checked.
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +44,7 @@
 #include "platform/display.h"
 #include "platform/textcodec.h"
 #include "png_writer.h"
+#include "probe_plants.h"
 #include "probe_scenes.h"
 #include "replay/game_replay.h"
 #include "support/shot_start.h"
@@ -171,6 +176,23 @@ std::vector<layout::Finding> BannerCovers(CKwzpMainView* view, CKwzpBoard* board
     return out;
 }
 
+// Pumps the engine until nothing moves any more (panels sliding in), at most about 4 s: a slow
+// machine must not catch a panel half way.
+void Settle(ObjectModule* objects) {
+    auto where = [objects] {
+        std::vector<std::pair<double, double>> at;
+        objects->ForEachObject([&](SceneEntity* e) { at.emplace_back(e->GetX(), e->GetY()); });
+        return at;
+    };
+    auto before = where();
+    for (int i = 0; i < 40; ++i) {
+        shot::PumpMessages(100);
+        auto now = where();
+        if (now == before) return;
+        before = std::move(now);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,15 +227,25 @@ int main(int argc, char** argv) {
     scene.board = dynamic_cast<CKwzpBoard*>(view->GetMainGame());
     scene.bar = dynamic_cast<CKwzpSystemBar*>(view->GetSubSystem());
     if (!scene.board) return 4;
-    if (probe::RestoresTable(kind)) scene.board->RestoreTable();
+    if (probe::RestoresTable(kind)) {
+        scene.board->RestoreTable();
+        // The players are seated as their entering records seat them: each plate shows its player.
+        for (int chair = 0; chair < 4; ++chair) scene.board->OnPlayerSeated(chair);
+    }
     shot::PumpMessages(200);
     if (const int failed = probe::OpenScreen(kind, &scene)) return failed;
     shot::PumpMessages(1200);
+    auto* objects = dynamic_cast<ObjectModule*>(wnd.GetCore()->FindModule(MODULE_OBJECT));
+    if (!objects) return 4;
+    Settle(objects);
+    // A fault planted for the check's own test.
+    if (const char* plant = std::getenv("KWZP_LAYOUT_PLANT"); plant && *plant) {
+        if (!probe::Plant(plant, &scene, objects, W)) return 11;
+        shot::PumpMessages(400);
+    }
     int32_t w = 0, h = 0;
     const std::vector<uint32_t> frame = plat::ReadWindowPixels(wnd.GetWindow(), &w, &h);
     if (frame.empty()) return 6;
-    auto* objects = dynamic_cast<ObjectModule*>(wnd.GetCore()->FindModule(MODULE_OBJECT));
-    if (!objects) return 4;
     std::vector<layout::Finding> findings;
     if (kind == "splitter") {
         std::string shots = argv[4];

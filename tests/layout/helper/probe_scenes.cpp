@@ -37,7 +37,8 @@ namespace probe {
 
 namespace {
 
-const std::set<std::string> kMatchScreens = {"exit", "matchwait", "matchlist", "matchresult", "matchcard"};
+const std::set<std::string> kMatchScreens = {"exit",          "matchwait",   "matchlist",
+                                             "matchlistopen", "matchresult", "matchcard"};
 
 bool IsMatch(const std::string& screen) { return kMatchScreens.count(screen) != 0; }
 
@@ -121,12 +122,26 @@ bool StoreLateRound(boardtest::BoardApp* app) {
     return app->GetGameData()->StoreTableSnapshot(s.bytes.data(), s.bytes.size()) != 0;
 }
 
+// The side panel opened by its splitter where the window starts with it folded (800 wide): the
+// narrower table must still hold every tile and control.
+int OpenSidePanel(Scene* s) {
+    CSplitterBar* splitter = s->view->GetSplitter();
+    if (!splitter) return 4;
+    if (!splitter->IsExpanded()) {
+        const ObjectEvent open = MakeObjectEvent(splitter->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
+        splitter->HandleEvent(&open);
+    }
+    return splitter->IsExpanded() ? 0 : 4;
+}
+
 int OpenMatch(const std::string& screen, Scene* s) {
     if (screen == "matchwait") {
         shot::EnterMatch(s->app, 100, 3725);
         s->view->ShowMatchBoard(MatchBoard::NoSignUp);
         return 0;
     }
+    if (screen == "matchlistopen")
+        if (const int failed = OpenSidePanel(s)) return failed;
     shot::EnterMatch(s->app, 500, -3724);
     shot::FillRanking(s->app);
     if (SystemBarServices* bar = s->view->GetSystemBar()) bar->RefreshMatchList();
@@ -169,25 +184,14 @@ int OpenReplay(Scene* s) {
     return 0;
 }
 
-// The side panel opened by its splitter where the window starts with it folded (800 wide): the
-// narrower table must still hold every tile and control.
-int OpenSidePanel(Scene* s) {
-    CSplitterBar* splitter = s->view->GetSplitter();
-    if (!splitter) return 4;
-    if (!splitter->IsExpanded()) {
-        const ObjectEvent open = MakeObjectEvent(splitter->GetId(), Wire(SplitterEvent::Toggle), 0, 0);
-        splitter->HandleEvent(&open);
-    }
-    return splitter->IsExpanded() ? 0 : 4;
-}
-
 }  // namespace
 
 bool KnownScreen(const std::string& screen) {
     static const std::set<std::string> all = {
-        "table",    "result",    "settings",  "exit",        "request",       "card",     "safebox", "keypad",
-        "lottery",  "matchwait", "matchlist", "matchresult", "replay",        "faces",    "chat",    "marks",
-        "splitter", "decisions", "matchcard", "panelopen",   "decisionsopen", "lateround"};
+        "table",     "result",   "settings",  "exit",         "request",     "card",      "safebox",
+        "keypad",    "lottery",  "matchwait", "matchlist",    "matchresult", "replay",    "faces",
+        "chat",      "marks",    "splitter",  "decisions",    "matchcard",   "panelopen", "decisionsopen",
+        "lateround", "chatopen", "facesopen", "matchlistopen"};
     return all.count(screen) != 0;
 }
 
@@ -212,8 +216,15 @@ bool PrepareScreen(const std::string& screen, Scene* s) {
     return true;
 }
 
-int OpenScreen(const std::string& screen, Scene* s) {
+int OpenScreen(const std::string& asked, Scene* s) {
     if (s->bar) SeatPlayers(s->bar);
+    // The chat and the face page once more with the side panel opened where the window starts
+    // with it folded.
+    std::string screen = asked;
+    if (screen == "chatopen" || screen == "facesopen") {
+        if (const int failed = OpenSidePanel(s)) return failed;
+        screen.resize(screen.size() - 4);
+    }
     if (screen == "result") {
         const std::vector<uint8_t> record = shot::SampleResultRecord(false);
         if (!s->app->GetGameData()->StoreResultRecord(record.data(), record.size())) return 5;

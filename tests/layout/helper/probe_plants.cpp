@@ -1,0 +1,145 @@
+#include "probe_plants.h"
+
+#include "board/hud/kwzp_player_board.h"
+#include "board/kwzp_board.h"
+#include "board/view/card_layer.h"
+#include "board/view/claim_row_view.h"
+#include "board/view/clock_view.h"
+#include "board/windows/settings_board.h"
+#include "engine/core/object_module.h"
+#include "engine/core/picture_entity.h"
+#include "engine/core/surface_entity.h"
+#include "engine/widgets/button.h"
+#include "mainview/kwzp_main_view.h"
+#include "mainview/player_card.h"
+#include "panels/chat/chat_box.h"
+#include "panels/chat/chat_view.h"
+#include "panels/sidebar/kwzp_system_bar.h"
+#include "probe_scenes.h"
+
+namespace probe {
+
+namespace {
+
+template <class T>
+T* Find(ObjectModule* objects) {
+    T* found = nullptr;
+    objects->ForEachObject([&](SceneEntity* e) {
+        if (!found) found = dynamic_cast<T*>(e);
+    });
+    return found;
+}
+
+// Moves the entity and has it drawn where it now is.
+void Move(SceneEntity* e, double x, double y) {
+    e->MoveTo(x, y);
+    e->Refresh();
+}
+
+// A visible tile of the seat's hand (not of a meld).
+CMahjongCardLayer* HandTile(ObjectModule* objects, int seat) {
+    CMahjongCardLayer* found = nullptr;
+    objects->ForEachObject([&](SceneEntity* e) {
+        auto* t = dynamic_cast<CMahjongCardLayer*>(e);
+        if (!found && t && t->m_seat == seat && t->m_place == PLACE_HAND && !t->m_meldKind && t->IsActive() &&
+            t->IsShown())
+            found = t;
+    });
+    return found;
+}
+
+// Draws the settings label again: moved right by `shift`, in `colour`, `size` px high.
+bool Relabel(CKwzpSettingsBoard* settings, int box, const char* text, int x, int y, uint32_t colour, int size) {
+    SurfaceEntity* label = settings ? settings->GetLabel(box) : nullptr;
+    if (!label) return false;
+    label->Clear();
+    label->SetTextColour(colour, 1.0);
+    label->SetFont(size, 400, nullptr);
+    label->DrawTextAt(x, y, text);
+    label->Refresh();
+    return true;
+}
+
+}  // namespace
+
+bool Plant(const std::string& plant, Scene* s, ObjectModule* objects, int width) {
+    auto* settings = Find<CKwzpSettingsBoard>(objects);
+    Button* ok = settings ? settings->GetOkButton() : nullptr;
+    if (plant == "pass_on_clock") {
+        Button* pass = s->board->ClaimRow().ClaimButtonOf(5);
+        PictureEntity* hand = s->board->Clock().ClockHand();
+        if (!pass || !hand) return false;
+        Move(pass, hand->GetX(), hand->GetY());
+    } else if (plant == "card_past_edge") {
+        PlayerCard* card = s->view->GetPlayerCard();
+        SurfaceEntity* face = card ? card->GetSurface() : nullptr;
+        if (!face) return false;
+        Move(face, face->GetX() - face->GetLeft() - 100, face->GetY());
+    } else if (plant == "ok_off_window") {
+        if (!ok) return false;
+        Move(ok, width + 200, ok->GetY());
+    } else if (plant == "ok_below_dialog") {
+        if (!ok || !settings->GetFace()) return false;
+        Move(ok, ok->GetX(), settings->GetFace()->GetBottom() + ok->GetHeight());
+    } else if (plant == "badge_on_tile") {
+        auto* plate = dynamic_cast<CKwzpPlayerBoard*>(s->board->GetPlayerBoard(1));
+        CMahjongCardLayer* tile = HandTile(objects, 1);
+        if (!plate || !plate->GetOuterTingMark() || !tile) return false;
+        Move(plate->GetOuterTingMark(), tile->GetX(), tile->GetY());
+    } else if (plant == "plate_on_tiles") {
+        auto* plate = dynamic_cast<CMahjongPlayerBoard*>(s->board->GetPlayerBoard(1));
+        CMahjongCardLayer* tile = HandTile(objects, 1);
+        if (!plate || !tile) return false;
+        Move(plate, tile->GetX(), tile->GetY());
+    } else if (plant == "label_narrow") {
+        // The label 40 px narrower than its text: its start moved 40 px right.
+        return Relabel(settings, CKwzpSettingsBoard::BOX_MUSIC, "打开背景音乐", 18 + 40, 2, 0, 12);
+    } else if (plant == "button_on_button") {
+        Button* cancel = settings ? settings->GetCancelButton() : nullptr;
+        if (!ok || !cancel) return false;
+        Move(cancel, ok->GetX() + 10, ok->GetY());
+    } else if (plant == "button_on_tile") {
+        Button* hu = s->board->ClaimRow().ClaimButtonOf(4);
+        CMahjongCardLayer* tile = HandTile(objects, 3);
+        if (!hu || !tile) return false;
+        hu->Activate();
+        hu->Show(true);
+        Move(hu, tile->GetX(), tile->GetY());
+    } else if (plant == "small_text") {
+        return Relabel(settings, CKwzpSettingsBoard::BOX_SOUND, "打开游戏音效", 18, 2, 0, 10);
+    } else if (plant == "low_contrast") {
+        return Relabel(settings, CKwzpSettingsBoard::BOX_QUIET, "打牌时保持安静", 18, 2, 0xB0B0B0, 12);
+    } else if (plant == "text_under_button") {
+        SurfaceEntity* label = settings ? settings->GetLabel(CKwzpSettingsBoard::BOX_FAST_DRAW) : nullptr;
+        if (!ok || !label) return false;
+        Move(ok, label->GetX(), label->GetY());
+    } else if (plant == "text_outside") {
+        SurfaceEntity* face = settings ? settings->GetFace() : nullptr;
+        if (!face) return false;
+        Move(face, width - 60 + face->GetWidth() / 2, face->GetY());
+    } else if (plant == "cut_text") {
+        SurfaceEntity* label = settings ? settings->GetLabel(CKwzpSettingsBoard::BOX_REFUSE) : nullptr;
+        if (!label) return false;
+        return Relabel(settings, CKwzpSettingsBoard::BOX_REFUSE, "不接受看牌请求", 18, label->GetSurfaceHeight() - 6, 0,
+                       12);
+    } else if (plant == "chat_contrast") {
+        // A grey line at 3:1 on the chat's white, drawn on the pane's canvas (the chat's own
+        // markup would darken it) in the bottom line it shows.
+        CChatBox* box = s->bar ? s->bar->GetChatBox() : nullptr;
+        SurfaceEntity* canvas = box && box->GetView() ? box->GetView()->GetCanvas() : nullptr;
+        if (!canvas) return false;
+        PictureInfo shown;
+        canvas->GetPictureInfo(&shown);
+        const int32_t top = shown.srcY + shown.height - 16;
+        canvas->FillRect(0, top, canvas->GetSurfaceWidth(), top + 16);
+        canvas->SetTextColour(0x949494, 1.0);
+        canvas->SetFont(12, 400, nullptr);
+        canvas->DrawTextAt(4, shown.srcY + shown.height - 14, "灰色的一行字在这里");
+        canvas->Refresh();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace probe
