@@ -12,7 +12,7 @@
 #include "support/shot_skin.h"
 
 namespace boardtest {
-namespace {
+namespace table_room {
 
 struct Board {
     const char* name;
@@ -192,5 +192,5 @@ TEST_F(TableRoomTest, OwnAutoPlayBadgeLeavesTheControlPanelFree) {
     }
 }
 
-}  // namespace
+}  // namespace table_room
 }  // namespace boardtest

@@ -160,8 +160,9 @@ TEST_F(StandInHallTest, HandsOutThePlayersTheServerHolds) {
         srv::Account a;
         ASSERT_TRUE(store.GetOrCreate(501, "东家", 20000, 0, &a));
         ASSERT_TRUE(store.GetOrCreate(777, "玩家777", 20000, 0, &a));
-        std::vector<srv::RoundEntry> round{{501, 250, -5632, 0}, {777, -250, 4096, 0}};
-        ASSERT_TRUE(store.RecordRound(3, 1, round));
+        std::vector<srv::RoundEntry> round{{.userId = 501, .scoreDelta = 250, .silverDelta = -5632},
+                                           {.userId = 777, .scoreDelta = -250, .silverDelta = 4096}};
+        ASSERT_TRUE(store.RecordRound(3, 1, round, nullptr));
     }
     m_config.accountsPath = db;
     m_config.userName = "given";  // the server's name wins once it has an account
