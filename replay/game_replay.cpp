@@ -429,12 +429,12 @@ void CGameReplay::StartScoreHistory() {
         if (first.id == kReplayRoundStartId && first.length >= at + 4)
             round = static_cast<int32_t>(plat::LoadLe32(first.data + at));
     }
-    // The rounds before this one count as played, with nothing scored: the round's column is headed
-    // with its own number. Played again, the round counts once.
+    // Only the recorded round is held, headed with its own number. Played again, it counts once.
     constexpr int kMostRounds = 1 << 20;
     const int32_t ring[8][kScoreRing] = {};
     const int32_t totals[8] = {};
-    app->SetScoreHistory(ring, totals, std::clamp(round, 1, kMostRounds) - 1);
+    app->SetScoreHistory(ring, totals, 0);
+    app->SetFirstScoreRound(std::clamp(round, 1, kMostRounds));
     if (SystemBarServices* bar = app->GetSystemBar()) bar->RefreshAdvertScores();
 }
 
@@ -546,8 +546,12 @@ void CGameTableReplay::Prepare() {
     const ReplayLayout& L = LayoutOf(m_kind);
     app->LoadReplayTable(m_image.TableBlock(), L.tableBlockBytes);
     for (uint32_t chair = 0; chair < m_image.PlayerCount(); ++chair)
-        if (GameUserRecord* seat = app->SeatRecord(static_cast<int>(chair)))
+        if (GameUserRecord* seat = app->SeatRecord(static_cast<int>(chair))) {
             app->LoadReplayPlayer(*seat, m_image.PlayerBlock(chair), L.playerBlockBytes);
+            // The blocks keep no table: every player of the file sits at its table, and a recorded
+            // departure names that table.
+            if (seat->userId != 0) seat->table = app->Table().tableNo;
+        }
     if (MainViewServices* view = app->GetMainView())
         if (GameBoardServices* board = view->GetGameBoard()) board->OnBoardEvent(kBoardReplayPrepared, 0);
     SeatBoard();

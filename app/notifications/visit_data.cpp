@@ -260,12 +260,14 @@ void CGameVisitData::ResetScoreHistory() {
     std::memset(m_scoreRing, 0, sizeof m_scoreRing);
     std::memset(m_scoreTotal, 0, sizeof m_scoreTotal);
     m_roundCount = 0;
+    m_firstScoreRound = 1;
 }
 
 void CGameVisitData::SetScoreHistory(const int32_t ring[8][kScoreRing], const int32_t totals[8], int count) {
     std::memcpy(m_scoreRing, ring, sizeof m_scoreRing);
     std::memcpy(m_scoreTotal, totals, sizeof m_scoreTotal);
     m_roundCount = count < 0 ? 0 : count;
+    m_firstScoreRound = 1;
 }
 
 // ---- briefs ----

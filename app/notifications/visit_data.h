@@ -347,6 +347,9 @@ public:
 
     // ---- score history ----
     int GetRoundCount() const { return m_roundCount; }
+    // The number of the first round held (a replay holds only its own round); 1 otherwise.
+    int GetFirstScoreRound() const { return m_firstScoreRound; }
+    void SetFirstScoreRound(int round) { m_firstScoreRound = round < 1 ? 1 : round; }
     int GetRoundScore(int chair, int slot) const;
     int GetScoreTotal(int chair) const;
     void AddRoundScores(const int32_t scores[8]);
@@ -418,4 +421,5 @@ protected:
     int32_t m_scoreRing[kSeatCount][kScoreRing]{};
     int32_t m_scoreTotal[kSeatCount]{};
     int m_roundCount = 0;
+    int m_firstScoreRound = 1;
 };

@@ -38,6 +38,8 @@ constexpr int kScoreRounds = 30;
 // the ring slot of the round shown in column j (1-based after the total; -1 none).
 int ScoreRoundColumns(int roundCount);
 int ScoreSlotOfColumn(int roundCount, int column);
+// The number of the round in column j when the rounds held start at firstRound (0: none).
+int ScoreRoundOfColumn(int roundCount, int firstRound, int column);
 
 class CAdvertBar : public VisualObject {
 public:

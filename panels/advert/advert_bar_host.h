@@ -40,6 +40,8 @@ public:
 
     // ---- the round scores ----
     virtual int GetRoundCount() = 0;
+    // The number of the first round held: a replay holds only its own round, under its number.
+    virtual int GetFirstRound() { return 1; }
     // Ring entry `slot` (0..29) of a chair, and the chair's total.
     virtual int GetRoundScore(int chair, int slot) = 0;
     virtual int GetScoreTotal(int chair) = 0;

@@ -21,6 +21,7 @@ std::string AppAdvertBarHost::GetUserNameAtChair(int chair) {
     return m_app ? m_app->GetUserNameAtChair(chair) : std::string();
 }
 int AppAdvertBarHost::GetRoundCount() { return m_app ? m_app->GetRoundCount() : 0; }
+int AppAdvertBarHost::GetFirstRound() { return m_app ? m_app->GetFirstScoreRound() : 1; }
 int AppAdvertBarHost::GetRoundScore(int chair, int slot) { return m_app ? m_app->GetRoundScore(chair, slot) : 0; }
 int AppAdvertBarHost::GetScoreTotal(int chair) { return m_app ? m_app->GetScoreTotal(chair) : 0; }
 uint32_t AppAdvertBarHost::GetColourBack() { return m_app ? m_app->GetColorAdvBk() : 0xE5F1E1; }

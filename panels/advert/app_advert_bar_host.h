@@ -22,6 +22,7 @@ public:
     bool IsChairOccupied(int chair) override;
     std::string GetUserNameAtChair(int chair) override;
     int GetRoundCount() override;
+    int GetFirstRound() override;
     int GetRoundScore(int chair, int slot) override;
     int GetScoreTotal(int chair) override;
     uint32_t GetColourBack() override;

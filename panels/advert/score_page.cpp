@@ -32,8 +32,14 @@ int ScoreSlotOfColumn(int roundCount, int column) {
     return (roundCount - column) % kScoreRounds;
 }
 
+int ScoreRoundOfColumn(int roundCount, int firstRound, int column) {
+    if (ScoreSlotOfColumn(roundCount, column) < 0) return 0;
+    return (firstRound < 1 ? 1 : firstRound) + roundCount - column;
+}
+
 void CAdvertBar::DrawScorePage() {
     const int k = m_host ? m_host->GetRoundCount() : 0;
+    const int firstRound = m_host ? m_host->GetFirstRound() : 1;
     const int columns = ScoreRoundColumns(k);
     const int h8 = Metric(50008, 22), r = Metric(50009, 26), c = Metric(50010, 70);
     int n = m_host ? m_host->GetChairCount() : 4;
@@ -82,7 +88,7 @@ void CAdvertBar::DrawScorePage() {
         const int shown = k < kScoreRounds ? k : kScoreRounds;
         for (int j = 0; j < shown; ++j) {
             char label[32];
-            std::snprintf(label, sizeof label, "第%d局", k - j);
+            std::snprintf(label, sizeof label, "第%d局", ScoreRoundOfColumn(k, firstRound, j + 1));
             s->DrawTextCentred(kScoreNameColumn + (j + 1) * c + c / 2, r / 2 - 1, label);
         }
 

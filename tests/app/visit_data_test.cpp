@@ -350,9 +350,11 @@ TEST_F(VisitDataTest, ScoreRingWrapsAfterThirtyRounds) {
     EXPECT_EQ(v.GetScoreTotal(0), 31 * 32 / 2);
     EXPECT_EQ(v.GetScoreTotal(1), 31);
     EXPECT_EQ(v.GetScoreTotal(4), 0);  // chairs beyond the chair count stay untouched
+    v.SetFirstScoreRound(7);
     v.ResetScoreHistory();
     EXPECT_EQ(v.GetRoundCount(), 0);
     EXPECT_EQ(v.GetScoreTotal(0), 0);
+    EXPECT_EQ(v.GetFirstScoreRound(), 1);  // a new history starts at the first round
 }
 
 TEST_F(VisitDataTest, SeatScoreSilverAndNames) {

@@ -188,6 +188,30 @@ TEST(ScorePageColumns, RoundsShownNewestFirst) {
     }
 }
 
+TEST(ScorePageColumns, EachColumnIsHeadedWithItsRoundsNumber) {
+    struct Case {
+        int rounds, firstRound;
+        std::vector<int> numbers;  // round number of columns 1, 2, ...
+    } cases[] = {
+        {0, 1, {}},
+        // The live table: every round of the visit from the first.
+        {3, 1, {3, 2, 1}},
+        {32, 1, {32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+                 17, 16, 15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3}},
+        // A replay of a visit's seventh round holds that round alone.
+        {1, 7, {7}},
+        {2, 7, {8, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rounds * 100 + c.firstRound);
+        std::vector<int> numbers;
+        for (int column = 1; ScoreRoundOfColumn(c.rounds, c.firstRound, column) > 0; ++column)
+            numbers.push_back(ScoreRoundOfColumn(c.rounds, c.firstRound, column));
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(ScoreRoundColumns(c.rounds), static_cast<int>(c.numbers.size()) + 1 + (c.rounds == 0));
+    }
+}
+
 TEST_F(AdvertBarTest, ScorePageAsksEachOccupiedChairForItsRounds) {
     struct Case {
         int rounds;

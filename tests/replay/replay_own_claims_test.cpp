@@ -295,8 +295,10 @@ TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
         Run(300);
     }
     EXPECT_EQ(TableView(board), liveEnd);
-    // The score tab counts the recorded round as its own second round.
-    EXPECT_EQ(app->GetRoundCount(), 2);
+    // The score tab holds the recorded round alone, under its own number (the second round), with
+    // no empty column for the rounds before it.
+    EXPECT_EQ(app->GetRoundCount(), 1);
+    EXPECT_EQ(app->GetFirstScoreRound(), 2);
 
     // Played again from the start (the reset button) and stepped to the end: the same table, the
     // round counted once, and never a live declaration or claim control on the way.
@@ -318,7 +320,8 @@ TEST_F(OwnClaimsReplay, TheReplaysEndShowsTheOwnMeldsAsTheLiveTableDid) {
         EXPECT_EQ(liveControls(), "") << replay->GetRecordIndex();
     }
     EXPECT_EQ(TableView(board), liveEnd);
-    EXPECT_EQ(app->GetRoundCount(), 2);
+    EXPECT_EQ(app->GetRoundCount(), 1);
+    EXPECT_EQ(app->GetFirstScoreRound(), 2);
 }
 
 TEST_F(OwnClaimsReplay, AClaimDecidedByTheServersWaitIsRecordedAfterThatNotification) {

@@ -47,14 +47,14 @@ void Send(LayoutObject* to, uint32_t code, intptr_t p1 = 0) {
     to->HandleEvent(&ev);
 }
 
-// The table's four players in the user list, as their entering records announce them.
-void SeatPlayers(CKwzpSystemBar* bar) {
-    for (int id = 500; id < 504; ++id) {
-        uint8_t user[320] = {};
-        const int32_t table = 4;
-        std::memcpy(user, &id, 4);
-        std::memcpy(user + 140, &table, 4);
-        bar->OnPlayerEntered(user, sizeof user);
+// The table's players as their entering records announce them: the application's own seat
+// records, as the live main view hands them on (a record of a user the application does not hold
+// is told without a name).
+void SeatPlayers(CKwzpSystemBar* bar, CGameApp* app) {
+    for (int chair = 0; chair < 4; ++chair) {
+        GameUserRecord* seat = app->SeatRecord(chair);
+        if (!seat || seat->userId == 0) continue;
+        bar->OnPlayerEntered(reinterpret_cast<const uint8_t*>(seat), sizeof *seat);
     }
 }
 
@@ -217,7 +217,8 @@ bool PrepareScreen(const std::string& screen, Scene* s) {
 }
 
 int OpenScreen(const std::string& asked, Scene* s) {
-    if (s->bar) SeatPlayers(s->bar);
+    // A replay's players come from its file: nobody enters.
+    if (s->bar && asked != "replay") SeatPlayers(s->bar, s->app);
     // The chat and the face page once more with the side panel opened where the window starts
     // with it folded.
     std::string screen = asked;
