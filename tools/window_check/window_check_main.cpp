@@ -1037,6 +1037,12 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             if (o->lookOn != "player" && o->lookOn != "ask-allow" && o->lookOn != "ask-refuse") return false;
         } else if (a == "--server-log")
             o->serverLog = v;
+        else if (a == "--settle-log")
+            o->settleLog = v;
+        else if (a == "--settings-ini")
+            o->settingsIni = v;
+        else if (a == "--table-end")
+            o->tableEnd = v;
         else if (a == "--session") {
             if (std::sscanf(v, "%d,%d", &o->sessionPlayed, &o->sessionIdle) != 2 || o->sessionPlayed < 1 ||
                 o->sessionIdle < 0)
