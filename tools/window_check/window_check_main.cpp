@@ -23,7 +23,7 @@
 //   auto-play, then the client is left between rounds through the exit board.
 // --settle-log FILE (or --server-log): each result window's rows are compared with the server's
 //   settlement line of the round and the user's rounds row, and the user list with the account.
-// --table-end FILE: the table as the round's result shows is saved (the map and "endseat SEAT");
+// --table-end FILE: the table last seen is kept there (the map and "endseat SEAT");
 //   with --replay-view the replay is played to its end, which must show that table.
 // --settings-ini FILE: the other voice is chosen in the settings by its circle and confirmed; the
 //   ini file must hold it and the board opened again must show it.
@@ -319,6 +319,8 @@ private:
         if (ReadMap(m_o.map, &map, &error)) {
             if (map.seq != m_map.seq) m_lastFresh = Now();
             m_map = std::move(map);
+            if (const int seat = m_map.OwnSeat(); seat >= 0) m_ownSeat = seat;
+            if (!m_o.replayView) SaveTableEnd();
         } else if (error != "no map yet") {
             return Fail(error);
         }
@@ -424,7 +426,6 @@ private:
 
     // One look at the screen and at most one move, as a player would make it.
     bool Step() {
-        if (const int seat = m_map.OwnSeat(); seat >= 0) m_ownSeat = seat;
         // The seeded second round wins only with a ting declared (this game's hu needs a mark):
         // the discard that leaves the hand waiting offers it.
         if (m_o.expectWin && m_rounds == 1 && ClickButton(kDeclareTing)) {
@@ -508,7 +509,8 @@ private:
         return false;
     }
 
-    // The table as the round ended (the map's text and the own seat), for the replay's end.
+    // The table as last seen (the map's text and the own seat): after a one-round match, the
+    // table the round ended with, for the replay's end.
     void SaveTableEnd() {
         if (m_o.tableEnd.empty() || m_ownSeat < 0) return;
         std::ifstream in(m_o.map, std::ios::binary);
@@ -538,7 +540,6 @@ private:
     // round, the database's row of the user against the same, then the user list's figures against
     // the account (a match's rounds leave the accounts alone).
     bool CheckResultWindow() {
-        SaveTableEnd();
         if (SettleLog().empty()) return true;
         const uint64_t start = Now();
         std::string problem;
