@@ -176,11 +176,26 @@ bool CheckReplayEnd(const MatchHooks& h, const std::string& liveEnd, int replayS
     int liveSeat = -1;
     const size_t at = text.str().rfind("\nendseat ");
     if (at != std::string::npos) liveSeat = std::atoi(text.str().c_str() + at + 9);
-    h.clickButton(kReplayPlay);
-    if (!WaitFor(
-            h, "end of the replay",
-            [](const WindowMap& m) { return m.replayCount > 0 && m.replayNext == m.replayCount; }, 180))
-        return false;
+    // The play button toggles (it may be playing already): a replay that stands still is played on
+    // or stepped.
+    const uint64_t start = plat::SteadyMs();
+    uint64_t moved = start;
+    int last = -1, stalls = 0;
+    for (;;) {
+        if (!h.refresh()) return false;
+        const WindowMap& m = h.map();
+        if (m.replayCount > 0 && m.replayNext == m.replayCount) break;
+        if (Seconds(start) > 240) return h.fail("no end of the replay within 240 s");
+        if (m.replayNext != last) {
+            last = m.replayNext;
+            moved = plat::SteadyMs();
+        } else if (Seconds(moved) > 1.5) {
+            // Play first (a paused replay runs on), then a step.
+            h.clickButton(++stalls % 2 ? kReplayPlay : kReplayNext);
+            moved = plat::SteadyMs();
+        }
+        Sleep(200);
+    }
     Sleep(1500);
     if (!h.refresh()) return false;
     h.shot("07-replay-end");
