@@ -10,12 +10,16 @@
 #include "board/kwzp_board.h"
 #include "board/mahjong_board.h"
 #include "board/view/card_layer.h"
+#include "board/windows/result_board.h"
+#include "board/windows/settings_board.h"
 #include "engine/core/object_module.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/surface_entity.h"
 #include "engine/widgets/button.h"
 #include "engine/widgets/rich_edit.h"
 #include "engine/widgets/text_button.h"
+#include "mainview/game_main_view.h"
+#include "mainview/player_card.h"
 #include "panels/chat/chat_view.h"
 #include "engine/widgets/skin/face_page.h"
 #include "engine/widgets/skin/splitter_bar.h"
@@ -65,7 +69,8 @@ bool FindClickPoint(ObjectModule* scene, SceneEntity* object, int* wx, int* wy) 
 // ---- Side-panel points: controls told apart by the dialog or panel they sit in ----
 // "owned OWNER CODE P1 X Y": a button (or menu item) inside the named object OWNER; the same
 // command codes mean different things in different dialogs. "edit OWNER X Y": a text field.
-// "row INDEX USERID X Y": a user list row. "keypad DIGIT X Y": the keypad key showing DIGIT.
+// "row INDEX USERID X Y": a user list row; "rowvalues INDEX USERID SILVER SCORE": its figures.
+// "keypad DIGIT X Y": the keypad key showing DIGIT.
 // "named FacePage X Y": the face page while it shows. "chat LINKS HEX": one of the chat pane's
 // last lines, its text in hex and whether it holds a link.
 
@@ -85,6 +90,17 @@ std::string OwnerName(SceneEntity* e) {
     return "-";
 }
 
+// A text's bytes in hex: map lines are split at blanks.
+std::string Hex(const std::string& bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += kHex[c >> 4];
+        hex += kHex[c & 15];
+    }
+    return hex;
+}
+
 void AppendChatLines(CChatView* view, std::string* text) {
     constexpr size_t kLines = 12;
     std::vector<std::pair<bool, std::string>> lines(1);
@@ -101,15 +117,9 @@ void AppendChatLines(CChatView* view, std::string* text) {
             lines.back().second += char(e->code & 0xFF);
         }
     }
-    static const char kHex[] = "0123456789abcdef";
     for (size_t i = lines.size() > kLines ? lines.size() - kLines : 0; i < lines.size(); ++i) {
         if (lines[i].second.empty()) continue;
-        std::string hex;
-        for (unsigned char c : lines[i].second.substr(0, 200)) {
-            hex += kHex[c >> 4];
-            hex += kHex[c & 15];
-        }
-        *text += "chat " + std::to_string(lines[i].first ? 1 : 0) + " " + hex + "\n";
+        *text += "chat " + std::to_string(lines[i].first ? 1 : 0) + " " + Hex(lines[i].second.substr(0, 200)) + "\n";
     }
 }
 
@@ -142,6 +152,12 @@ void AppendPanelPoints(ObjectModule* scene, SceneEntity* e, std::string* text) {
         const int h = block->GetRowHeight();
         if (!surface || h <= 0) return;
         const EntityRect view = scene->GetViewRect();
+        // Every row's figures as the list shows them, clickable or scrolled away.
+        for (int i = 0; i < block->GetRowCount(); ++i) {
+            std::snprintf(line, sizeof line, "rowvalues %d %d %d %d\n", i, block->GetRowUserId(i),
+                          block->GetRowSilver(i), block->GetRowScore(i));
+            *text += line;
+        }
         for (int i = 0; i < block->GetRowCount(); ++i) {
             const int sx = int(surface->GetLeft()) + 30, sy = int(surface->GetTop()) + i * h + h / 2;
             if (sy >= int(surface->GetTop() + surface->GetHeight()) || block->RowAt(sx, sy) != i) continue;
@@ -160,6 +176,27 @@ void AppendPanelPoints(ObjectModule* scene, SceneEntity* e, std::string* text) {
         return;
     }
     *text += line;
+}
+
+void AppendResult(CKwzpResultBoard* board, std::string* text) {
+    const RoundResult& record = board->GetResult();
+    for (int c = 0; c < 4; ++c) {
+        const CKwzpResultListItem* row = board->GetPlayerRow(c);
+        if (!row) continue;
+        const RoundResult::ChairRecord* fans = record.Find(c);
+        *text += "result " + std::to_string(c) + " " + std::to_string(row->GetPlayerRow().total) + " " +
+                 std::to_string(row->GetPlayerRow().gangSilver) + " " + std::to_string(fans ? fans->totalFan : 0);
+        for (int i = 0; fans && i < RoundResult::kFans; ++i)
+            if (fans->fans[size_t(i)] != 0)
+                *text += " " + std::to_string(i) + ":" + std::to_string(fans->fans[size_t(i)]);
+        *text += "\n";
+    }
+    // The panel's cells are texts ("%d番", "%d两"): their leading figures.
+    const long fanTotal = std::strtol(board->GetTotalFanText().c_str(), nullptr, 10);
+    const long silver = std::strtol(board->GetSilverText().c_str(), nullptr, 10);
+    if (!board->GetSilverText().empty())
+        *text += "resultpanel " + std::to_string(board->GetShownSeat()) + " " + std::to_string(fanTotal) + " " +
+                 std::to_string(silver) + "\n";
 }
 
 class UiMapWriter : public SceneObject {
@@ -248,6 +285,31 @@ private:
             if (auto* board = dynamic_cast<CKwzpBoard*>(e)) {
                 std::snprintf(line, sizeof line, "wall %d\n", board->GetTilesLeft());
                 text += line;
+            }
+            // The round result window's rows as it shows them, for comparing with the server's
+            // settlement: "result CHAIR TOTAL GANGSILVER TOTALFAN FAN:VALUE..." per chair, and the
+            // score panel "resultpanel SEAT TOTALFAN SILVER".
+            if (auto* result = dynamic_cast<CKwzpResultBoard*>(e); result && Visible(e)) AppendResult(result, &text);
+            // The settings board's option circles: "setting BOX CHECKED X Y" (BOX as the board
+            // numbers them; X Y -1 when covered), so that a check clicks a circle, not its label.
+            if (auto* settings = dynamic_cast<CKwzpSettingsBoard*>(e); settings && Visible(e)) {
+                for (int b = 0; b < CKwzpSettingsBoard::BOX_COUNT; ++b) {
+                    CheckBox* box = settings->GetBox(b);
+                    if (!box) continue;
+                    int x = -1, y = -1;
+                    if (!box->IsShown() || !FindClickPoint(scene, box, &x, &y)) x = y = -1;
+                    std::snprintf(line, sizeof line, "setting %d %d %d %d\n", b, box->IsChecked() ? 1 : 0, x, y);
+                    text += line;
+                }
+            }
+            // The player card while it shows: "card USERID", then "cardline HEX" per body line.
+            if (auto* view = dynamic_cast<CGameMainView*>(e)) {
+                PlayerCard* card = view->GetPlayerCard();
+                SceneEntity* face = card ? card->GetSurface() : nullptr;
+                if (face && Visible(face)) {
+                    text += "card " + std::to_string(card->GetUserId()) + "\n";
+                    for (const std::string& body : card->GetLines()) text += "cardline " + Hex(body) + "\n";
+                }
             }
             // A replay's place: "replay NEXT COUNT", at its end when NEXT is COUNT.
             if (auto* replay = dynamic_cast<CGameReplay*>(e); replay && replay->Image().IsLoaded()) {

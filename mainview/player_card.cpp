@@ -166,7 +166,8 @@ void PlayerCard::Draw(const GameUserRecord& r) {
     s->DrawTextCentred(195, 61, EscapeRichText(FieldText(r.name, sizeof r.name)).c_str());
     s->SetFont(12, 400, WIDGET_FACE);
     int y = 85;
-    for (const std::string& line : PlayerCardLines(r, m_host && m_host->IsSilverRoom())) {
+    m_lines = PlayerCardLines(r, m_host && m_host->IsSilverRoom());
+    for (const std::string& line : m_lines) {
         s->DrawTextAt(145, y, line.c_str());
         y += 20;
     }

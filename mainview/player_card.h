@@ -75,6 +75,8 @@ public:
     void ShowDocked(int pin);
     // The last match card's "本场" runs, for tests.
     const std::string& GetMatchLine() const { return m_matchLine; }
+    // The body lines the card drew last (GBK).
+    const std::vector<std::string>& GetLines() const { return m_lines; }
 
     bool IsShowing(int userId);
     bool IsPinned() const { return m_bPinned != 0; }
@@ -101,4 +103,5 @@ private:
     int m_bPinned = 0;
     bool m_matchCard = false;
     std::string m_matchLine;
+    std::vector<std::string> m_lines;
 };

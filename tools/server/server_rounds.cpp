@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "rules/tables/game_table_records.h"
 #include "tools/server/robot_player.h"
@@ -18,6 +19,33 @@ namespace {
 // The round information's word that tells its reader whether its own tile wins (hu flag 0x8).
 constexpr size_t kRoundInfoSelfDrawnWord = 15;
 constexpr uint32_t kSelfDrawnHuFlag = 0x8;
+
+// One line per settled round, for checks that compare a client's result window with the
+// server: the silver per gang, then each chair's user, silver and score change, fee, gangs and
+// fans (the total, then index:value).
+void LogSettlement(int table, int round, const uint32_t (&users)[4], const std::vector<int32_t>& words) {
+    using namespace table_record;
+    auto word = [&](size_t i) { return i < words.size() ? words[i] : 0; };
+    std::string line = "kwzp_server: table " + std::to_string(table) + ": round " + std::to_string(round) +
+                       " settled: pergang " + std::to_string(word(size_t(RESULT_BASE_SILVER)));
+    const size_t records = size_t(std::clamp(word(145), 0, 4));
+    for (int c = 0; c < 4; ++c) {
+        const size_t k = size_t(c);
+        line += " | chair " + std::to_string(c) + " user " + std::to_string(users[k]) + " silver " +
+                std::to_string(word(size_t(RESULT_SILVER_DELTA) + k)) + " score " +
+                std::to_string(word(size_t(RESULT_SCORE_DELTA) + k)) + " fee " +
+                std::to_string(word(size_t(RESULT_FEE) + k));
+        for (size_t r = 0; r < records; ++r) {
+            const size_t at = 569 + 43 * r;  // the per-chair fan records after the 2276-byte record
+            if (word(at) != c) continue;
+            line += " gangs " + std::to_string(int64_t(word(at + 36)) + word(at + 37)) + " fans " +
+                    std::to_string(word(at + 35));
+            for (size_t f = 0; f < 32; ++f)
+                if (word(at + 3 + f) != 0) line += " " + std::to_string(f) + ":" + std::to_string(word(at + 3 + f));
+        }
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 }  // namespace
 
@@ -446,6 +474,7 @@ void GameServer::FinishRound(Table& t) {
     Bytes result(words.size() * 4, 0);
     for (size_t i = 0; i < words.size(); ++i) PutWord(result, 4 * i, uint32_t(words[i]));
     settled.result = result;
+    LogSettlement(t.number, settled.round, settled.userIds, words);
     RecordRoundScores(t.history, t.table->GetRoundCounter(), words, (m_options.roomOptions & 0x4) != 0);
     // Counted before the players hear of it: whoever reads the figures after the result sees it.
     {

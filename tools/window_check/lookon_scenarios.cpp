@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "tools/window_check/table_compare.h"
 
 namespace wcheck {
 
@@ -130,8 +131,20 @@ bool LookOnScenario::Lottery() {
     m_d.shot("lookon-02-lottery-drawn");
     std::printf("window check: lottery drawn (%d draws used)\n", before + 1);
     if (!m_clickButton(kLotteryClose)) return m_d.fail("the lottery window has no close button after the draw");
-    return WaitFor(
-        "closed lottery window", [](const WindowMap& m) { return m.Button(kLotteryClose) == nullptr; }, 10);
+    if (!WaitFor(
+            "closed lottery window", [](const WindowMap& m) { return m.Button(kLotteryClose) == nullptr; }, 10))
+        return false;
+    // The prize is paid into the account: the user list must show the account's silver and score.
+    std::string problem;
+    AccountFigures account;
+    for (const uint64_t shown = Now();;) {
+        if (!ReadAccount(m_db, m_user, &account, &problem)) return m_d.fail(problem);
+        if ((problem = UserListProblem(m_d.map(), account)).empty()) break;
+        if (Seconds(shown) > 10) return m_d.fail("after the lottery draw " + problem);
+        if (!Pause(300)) return false;
+    }
+    std::printf("window check: after the lottery draw the user list shows the account's silver %lld\n", account.silver);
+    return true;
 }
 
 bool LookOnScenario::Shop() {

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "tools/window_check/table_compare.h"
 
 namespace wcheck {
 
@@ -162,7 +166,47 @@ bool PlayMatch(const MatchHooks& h, const std::string& db, int matchId, int user
     return true;
 }
 
-bool CheckReplayBoard(const MatchHooks& h, int timeoutS) {
+bool CheckReplayEnd(const MatchHooks& h, const std::string& liveEnd, int replaySeat) {
+    std::ifstream in(liveEnd, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    WindowMap live;
+    std::string error;
+    if (!ParseWindowMap(text.str(), &live, &error)) return h.fail("the live table's end " + liveEnd + ": " + error);
+    int liveSeat = -1;
+    const size_t at = text.str().rfind("\nendseat ");
+    if (at != std::string::npos) liveSeat = std::atoi(text.str().c_str() + at + 9);
+    // The play button toggles (it may be playing already): a replay that stands still is played on
+    // or stepped.
+    const uint64_t start = plat::SteadyMs();
+    uint64_t moved = start;
+    int last = -1, stalls = 0;
+    for (;;) {
+        if (!h.refresh()) return false;
+        const WindowMap& m = h.map();
+        if (m.replayCount > 0 && m.replayNext == m.replayCount) break;
+        if (Seconds(start) > 240) return h.fail("no end of the replay within 240 s");
+        if (m.replayNext != last) {
+            last = m.replayNext;
+            moved = plat::SteadyMs();
+        } else if (Seconds(moved) > 1.5) {
+            // Play first (a paused replay runs on), then a step.
+            h.clickButton(++stalls % 2 ? kReplayPlay : kReplayNext);
+            moved = plat::SteadyMs();
+        }
+        Sleep(200);
+    }
+    Sleep(1500);
+    if (!h.refresh()) return false;
+    h.shot("07-replay-end");
+    if (const std::string problem = TableEndProblem(live, liveSeat, h.map(), replaySeat); !problem.empty())
+        return h.fail(problem);
+    std::printf("window check: the replay's end shows the live table's end (%zu melded tiles, %zu discards)\n",
+                h.map().melds.size(), h.map().discards.size());
+    return true;
+}
+
+bool CheckReplayBoard(const MatchHooks& h, int timeoutS, const std::string& liveEnd) {
     if (!WaitFor(
             h, "replay board with the round's tiles",
             [](const WindowMap& m) {
@@ -173,6 +217,7 @@ bool CheckReplayBoard(const MatchHooks& h, int timeoutS) {
     Sleep(800);
     if (!h.refresh()) return false;
     const std::vector<int> first = HandCodes(h.map());
+    const int replaySeat = h.map().OwnSeat();
     h.shot("05-replay-start");
     if (const std::string problem = BottomHandProblem(h.map()); !problem.empty()) return h.fail(problem);
     // Step by step, then let it play: the tiles on the board must change.
@@ -194,7 +239,7 @@ bool CheckReplayBoard(const MatchHooks& h, int timeoutS) {
         return h.fail(problem + " after the steps");
     std::printf("window check: replay board played %zu tiles at the start, %zu after the steps\n", first.size(),
                 HandCodes(h.map()).size());
-    return true;
+    return liveEnd.empty() || CheckReplayEnd(h, liveEnd, replaySeat);
 }
 
 }  // namespace wcheck

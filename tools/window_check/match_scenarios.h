@@ -44,7 +44,9 @@ bool PlayMatch(const MatchHooks& hooks, const std::string& db, int matchId, int 
 
 // The replay board of `kwzp --replay FILE`: shown with the round's tiles, then stepped forward.
 // Shots: "05-replay-start", "06-replay-steps".
-bool CheckReplayBoard(const MatchHooks& hooks, int timeoutS);
+// With `liveEnd` (a screen map of the live round's end with an "endseat SEAT" line, "" none) the
+// replay is then played to its end, which must show that table (TableEndProblem).
+bool CheckReplayBoard(const MatchHooks& hooks, int timeoutS, const std::string& liveEnd = "");
 
 // The user's hand tiles on the map, as "tile code" words in screen order (what a step changes).
 std::vector<int> HandCodes(const WindowMap& map);

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/sync.h"
+#include "tools/window_check/table_compare.h"
 
 namespace wcheck {
 
@@ -207,6 +208,17 @@ bool PanelScenario::UserListAndCard() {
     if (!WaitFor(
             "player card", [](const WindowMap& m) { return m.Button(kCardClose) != nullptr; }, 15))
         return false;
+    // The card must show the account as the server's database holds it (the hall's answer may
+    // take a moment).
+    AccountFigures account;
+    std::string problem;
+    if (!ReadAccount(m_db, m_o.peerUser, &account, &problem)) return m_d.fail(problem);
+    for (const uint64_t start = Now(); !(problem = PlayerCardProblem(m_d.map(), account)).empty();) {
+        if (Now() - start > 10000) return m_d.fail(problem);
+        if (!Pause(300)) return false;
+    }
+    std::printf("window check: the player card of %d shows its silver %lld, score %lld, rounds %lld/%lld/%lld\n",
+                m_o.peerUser, account.silver, account.score, account.won, account.lost, account.drawn);
     if (!Pause(600)) return false;
     m_d.shot("13-player-card");
     if (const MapButton* close = m_d.map().Button(kCardClose)) m_d.click(close->x, close->y, 1);

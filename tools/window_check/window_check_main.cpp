@@ -8,6 +8,7 @@
 //                     [--expect-win] [--idle] [--panels sender|peer --peer-user ID [--protect DIGITS]]
 //                     [--match ID] [--replay-view] [--lookon player|ask-allow|ask-refuse]
 //                     [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]]
+//                     [--settle-log FILE] [--settings-ini FILE] [--table-end FILE]
 // --expect-win: the seeded second round must end with the user's hu, settled as the user's win.
 // --idle: only the start button is clicked; the server's time-outs and auto-play play the rounds.
 // --match ID: a client in match mode signs up to the match ID and plays it to the result dialog.
@@ -20,6 +21,12 @@
 // --session PLAYED,IDLE: PLAYED rounds played at a person's pace (claims peng, gang and hu, declares
 //   ting), IDLE rounds left alone on auto-play with the result window up, one more taken back from
 //   auto-play, then the client is left between rounds through the exit board.
+// --settle-log FILE (or --server-log): each result window's rows are compared with the server's
+//   settlement line of the round and the user's rounds row, and the user list with the account.
+// --table-end FILE: the table last seen is kept there (the map and "endseat SEAT");
+//   with --replay-view the replay is played to its end, which must show that table.
+// --settings-ini FILE: the other voice is chosen in the settings by its circle and confirmed; the
+//   ini file must hold it and the board opened again must show it.
 // --leave force-quit: mid-round the user asks to leave, the others agree and the client must close.
 // --leave close (with --match): the finished match is left by the window's close button.
 // --leave exit-board (with --match): mid-round the running match is left through the exit board.
@@ -50,6 +57,7 @@
 #include "tools/window_check/panel_scenarios.h"
 #include "tools/window_check/play_scenarios.h"
 #include "tools/window_check/session_rules.h"
+#include "tools/window_check/table_compare.h"
 #include "tools/window_check/window_map.h"
 
 extern char** environ;
@@ -62,6 +70,8 @@ using namespace wcheck;
 constexpr uint32_t kResultOk = 80001143, kStart = 80001127, kChi = 80001129, kPeng = 80001130, kGang = 80001131,
                    kHu = 80001132, kPass = 80001133, kTingNo = 80001174, kDeclareTing = 80001177, kSettings = 80000085,
                    kClose = 80000088, kLeaveAndClose = 80000089, kCloseWindow = 80000090;
+// The settings board's OK and cancel.
+constexpr uint32_t kSettingsOk = 19840378, kSettingsCancel = 19840379;
 // The exit board's cancel button hides the board with the engine's deactivate event; mid-round the
 // close button opens the force-quit request box instead.
 constexpr uint32_t kDeactivate = 19840323 + 53, kBoxOk = 80000002, kBoxCancel = 80000003;
@@ -87,7 +97,10 @@ struct Options {
     bool expectWin = false, idle = false;
     int matchId = 0;  // > 0: the match scenario
     bool replayView = false;
-    std::string serverLog;  // the watch over the server's log; "" off
+    std::string serverLog;    // the watch over the server's log; "" off
+    std::string settleLog;    // the server's log read only for its settlements ("" : serverLog)
+    std::string tableEnd;     // the live round's end table, written (play) or compared (--replay-view)
+    std::string settingsIni;  // the client's ini file: the settings' voice is chosen and compared
     int sessionPlayed = 0, sessionIdle = 0;
     std::string leave;   // "exit-board", "force-quit", "close" or ""
     PanelOptions panel;  // the side-panel scenario (off by default)
@@ -217,7 +230,7 @@ public:
             std::ifstream log(m_o.serverLog, std::ios::binary | std::ios::ate);
             if (log) m_logOffset = size_t(std::max<std::streamoff>(0, log.tellg()));
         }
-        if (m_o.replayView) return CheckReplayBoard(MatchHooksOf(), 90) ? 0 : 1;
+        if (m_o.replayView) return CheckReplayBoard(MatchHooksOf(), 90, m_o.tableEnd) ? 0 : 1;
         if (m_o.matchId > 0) {
             StartPlaying();
             MatchHooks hooks = MatchHooksOf();
@@ -306,6 +319,8 @@ private:
         if (ReadMap(m_o.map, &map, &error)) {
             if (map.seq != m_map.seq) m_lastFresh = Now();
             m_map = std::move(map);
+            if (const int seat = m_map.OwnSeat(); seat >= 0) m_ownSeat = seat;
+            if (!m_o.replayView) SaveTableEnd();
         } else if (error != "no map yet") {
             return Fail(error);
         }
@@ -447,6 +462,7 @@ private:
             return Count(name);
         }
         m_offers.clear();
+        if (!m_map.results.empty() && m_map.Button(kResultOk) && !CheckResultWindow()) return false;
         if (ClickButton(kResultOk)) return Count("result");
         if (ClickButton(kStart)) return Count("start");
         const std::vector<MapTile> own = m_map.OwnTiles();
@@ -491,6 +507,88 @@ private:
         }
         m_sameDiscard = 0;
         return false;
+    }
+
+    // The table as last seen (the map's text and the own seat): after a one-round match, the
+    // table the round ended with, for the replay's end.
+    void SaveTableEnd() {
+        if (m_o.tableEnd.empty() || m_ownSeat < 0) return;
+        std::ifstream in(m_o.map, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::ofstream out(m_o.tableEnd, std::ios::binary | std::ios::trunc);
+        out << text.str() << "endseat " << m_ownSeat << "\n";
+    }
+
+    std::string SettleLog() const { return m_o.serverLog.empty() ? m_o.settleLog : m_o.serverLog; }
+
+    // The user's last round the server's log tells the settlement of; false when none.
+    bool LastSettlement(ServerSettlement* out) const {
+        std::ifstream in(SettleLog(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        bool found = false;
+        for (const ServerSettlement& s : ReadSettlements(text.str()))
+            if (s.OfUser(uint32_t(m_o.user))) {
+                *out = s;
+                found = true;
+            }
+        return found;
+    }
+
+    // Before the result window is closed: every row of it against the server's settlement of the
+    // round, the database's row of the user against the same, then the user list's figures against
+    // the account (a match's rounds leave the accounts alone).
+    bool CheckResultWindow() {
+        if (SettleLog().empty()) return true;
+        const uint64_t start = Now();
+        std::string problem;
+        ServerSettlement round;
+        for (;;) {
+            if (!LastSettlement(&round)) {
+                problem = "the server's log tells no settlement of the user's round";
+            } else if (round.table == m_checkedTable && round.round == m_checkedRound) {
+                problem = "the result window shows no round settled since round " + std::to_string(round.round);
+                if (ResultWindowProblem(m_map, round).empty()) return true;  // this one, checked already
+            } else {
+                problem = ResultWindowProblem(m_map, round);
+                SettledRow row;
+                if (problem.empty() && m_o.matchId <= 0 && ReadLastRound(m_o.db, m_o.user, &row, &problem))
+                    problem = SettledRowProblem(row, round, uint32_t(m_o.user));
+            }
+            if (problem.empty()) break;
+            if (Seconds(start) > 5) return Fail(problem);
+            Sleep(300);
+            if (!Refresh()) return false;
+            // The window went by itself (auto-play): there is nothing left to compare.
+            if (m_map.results.empty()) return true;
+        }
+        m_checkedTable = round.table;
+        m_checkedRound = round.round;
+        ++m_resultsChecked;
+        std::printf("window check: round %d's result window agrees with the server's settlement and database\n",
+                    round.round);
+        std::fflush(stdout);
+        Shot("result-" + std::to_string(m_resultsChecked));
+        return m_o.matchId > 0 || CheckUserList("after round " + std::to_string(round.round));
+    }
+
+    // The user list's row of the user against the accounts table, given a few seconds to catch up.
+    bool CheckUserList(const std::string& when) {
+        const uint64_t start = Now();
+        for (;;) {
+            AccountFigures account;
+            std::string problem;
+            if (ReadAccount(m_o.db, m_o.user, &account, &problem)) problem = UserListProblem(m_map, account);
+            if (problem.empty()) {
+                std::printf("window check: %s the user list shows the account's silver %lld and score %lld\n",
+                            when.c_str(), account.silver, account.score);
+                return true;
+            }
+            if (Seconds(start) > 8) return Fail(when + ": " + problem);
+            Sleep(400);
+            if (!Refresh()) return false;
+        }
     }
 
     // A click on a lit claim button must show on the screen: its effect, the round's end or a word
@@ -613,13 +711,54 @@ private:
         return true;
     }
 
+    // Opens the settings; with --settings-ini the other voice is chosen by a click on its circle
+    // and confirmed: the ini file must hold it and the board, opened again, must show it alone.
     bool Settings() {
         if (!Refresh()) return false;
         if (!ClickButton(kSettings)) return Fail("no settings button in the caption");
+        if (!m_o.settingsIni.empty() &&
+            !WaitFor(
+                "settings board", [](const WindowMap& m) { return !m.settings.empty(); }, 10))
+            return false;
         Sleep(1200);
         Shot("06-settings");
         if (!Refresh()) return false;
-        ClickButton(kSettings);  // the button toggles the board
+        if (m_o.settingsIni.empty()) {
+            ClickButton(kSettings);  // the button toggles the board
+            Sleep(500);
+            return true;
+        }
+        const MapSetting* mandarin = m_map.Setting(kMandarinVoiceBox);
+        const int voice = mandarin && mandarin->checked ? 0 : 1;  // the one not chosen yet
+        const MapSetting* circle = m_map.Setting(voice == 1 ? kMandarinVoiceBox : kDialectVoiceBox);
+        if (!circle || circle->x < 0) return Fail("the settings board shows no voice circle to click");
+        Click(circle->x, circle->y);
+        if (!WaitFor(
+                "voice circle checked after its click",
+                [voice](const WindowMap& m) { return VoiceCirclesProblem(m, voice).empty(); }, 5))
+            return false;
+        Shot("06-settings-voice");
+        if (!ClickButton(kSettingsOk)) return Fail("the settings board has no OK button");
+        if (!WaitFor(
+                "settings board to close", [](const WindowMap& m) { return m.settings.empty(); }, 10))
+            return false;
+        std::ifstream in(m_o.settingsIni, std::ios::binary);
+        std::stringstream ini;
+        ini << in.rdbuf();
+        if (IniVoice(ini.str()) != voice)
+            return Fail("the settings board's OK left Voice " + std::to_string(IniVoice(ini.str())) + " in " +
+                        m_o.settingsIni + ", " + std::to_string(voice) + " was chosen");
+        if (!ClickButton(kSettings)) return Fail("no settings button in the caption");
+        if (!WaitFor(
+                "settings board opened again", [](const WindowMap& m) { return !m.settings.empty(); }, 10))
+            return false;
+        Sleep(500);
+        if (!Refresh()) return false;
+        Shot("06-settings-again");
+        if (const std::string problem = VoiceCirclesProblem(m_map, voice); !problem.empty())
+            return Fail("opened again, " + problem);
+        std::printf("window check: voice %d chosen by its circle, saved in the ini file and shown again\n", voice);
+        if (!ClickButton(kSettingsCancel)) ClickButton(kSettings);
         Sleep(500);
         return true;
     }
@@ -856,6 +995,8 @@ private:
     uint64_t m_freshSince = 0;        // a round start whose fresh table is awaited; 0 none
     std::vector<int> m_previousHand;  // the last hand the user held
     int m_roundsBefore = -1;          // the user's settled rounds before this run
+    int m_ownSeat = -1;               // the seat of the user's clickable tiles, last seen
+    int m_checkedTable = -1, m_checkedRound = -1, m_resultsChecked = 0;  // result windows compared
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -897,6 +1038,12 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             if (o->lookOn != "player" && o->lookOn != "ask-allow" && o->lookOn != "ask-refuse") return false;
         } else if (a == "--server-log")
             o->serverLog = v;
+        else if (a == "--settle-log")
+            o->settleLog = v;
+        else if (a == "--settings-ini")
+            o->settingsIni = v;
+        else if (a == "--table-end")
+            o->tableEnd = v;
         else if (a == "--session") {
             if (std::sscanf(v, "%d,%d", &o->sessionPlayed, &o->sessionIdle) != 2 || o->sessionPlayed < 1 ||
                 o->sessionIdle < 0)
@@ -916,13 +1063,13 @@ bool ParseOptions(int argc, char** argv, Options* o) {
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
-        std::fprintf(stderr,
-                     "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "
-                     "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat] "
-                     "[--expect-win] [--idle]\n"
-                     "       [--panels sender|peer --peer-user ID [--protect DIGITS]] [--match ID] "
-                     "[--replay-view] [--lookon player|ask-allow|ask-refuse]\n"
-                     "       [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]]\n");
+        std::fprintf(stderr, "usage: kwzp_window_check --map FILE --db FILE --user ID --pid PID --window WID "
+                             "--shots DIR [--rounds N] [--round-timeout S] [--max-growth-mb MB] [--require-chat] "
+                             "[--expect-win] [--idle]\n"
+                             "       [--panels sender|peer --peer-user ID [--protect DIGITS]] [--match ID] "
+                             "[--replay-view] [--lookon player|ask-allow|ask-refuse]\n"
+                             "       [--server-log FILE [--session PLAYED,IDLE] [--leave exit-board|force-quit|close]] "
+                             "[--settle-log FILE] [--settings-ini FILE] [--table-end FILE]\n");
         return 2;
     }
     return Checker(std::move(o)).Main();

@@ -36,6 +36,18 @@ const MapRow* WindowMap::RowOf(int userId) const {
     return nullptr;
 }
 
+const MapResultRow* WindowMap::ResultOf(int chair) const {
+    for (const MapResultRow& r : results)
+        if (r.chair == chair) return &r;
+    return nullptr;
+}
+
+const MapSetting* WindowMap::Setting(int box) const {
+    for (const MapSetting& b : settings)
+        if (b.box == box) return &b;
+    return nullptr;
+}
+
 const MapKey* WindowMap::Key(int digit) const {
     for (const MapKey& k : keys)
         if (k.digit == digit) return &k;
@@ -151,6 +163,33 @@ bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
             MapRow r;
             ok = bool(in >> r.index >> r.userId >> r.x >> r.y);
             if (ok) map.rows.push_back(r);
+        } else if (kind == "meld") {
+            MapMeldTile m;
+            ok = bool(in >> m.seat >> m.tile >> m.kind);
+            if (ok) map.melds.push_back(m);
+        } else if (kind == "discard") {
+            MapDiscard d;
+            ok = bool(in >> d.seat >> d.tile);
+            if (ok) map.discards.push_back(d);
+        } else if (kind == "replay") {
+            ok = bool(in >> map.replayNext >> map.replayCount) && map.replayNext >= 0 &&
+                 map.replayCount >= map.replayNext;
+        } else if (kind == "card") {
+            ok = bool(in >> map.cardUser);
+        } else if (kind == "cardline") {
+            std::string hex, body;
+            ok = bool(in >> hex) && DecodeHex(hex, &body);
+            if (ok) map.cardLines.push_back(body);
+        } else if (kind == "setting") {
+            MapSetting b;
+            int checked = 0;
+            ok = bool(in >> b.box >> checked >> b.x >> b.y) && (checked == 0 || checked == 1);
+            b.checked = checked == 1;
+            if (ok) map.settings.push_back(b);
+        } else if (kind == "rowvalues") {
+            MapRowValues r;
+            ok = bool(in >> r.index >> r.userId >> r.silver >> r.score);
+            if (ok) map.rowValues.push_back(r);
         } else if (kind == "keypad") {
             MapKey k;
             ok = bool(in >> k.digit >> k.x >> k.y) && k.digit >= 0 && k.digit <= 9;
@@ -162,6 +201,21 @@ bool ParseWindowMap(const std::string& text, WindowMap* out, std::string* error)
             ok = bool(in >> link >> hex) && (link == 0 || link == 1) && DecodeHex(hex, &c.text);
             c.hasLink = link == 1;
             if (ok) map.chat.push_back(c);
+        } else if (kind == "result") {
+            MapResultRow r;
+            ok = bool(in >> r.chair >> r.total >> r.gangSilver >> r.totalFan) && r.chair >= 0 && r.chair < 4;
+            std::string pair;
+            while (ok && in >> pair) {
+                int fan = 0, value = 0;
+                char colon = 0;
+                std::istringstream p(pair);
+                ok = bool(p >> fan >> colon >> value) && colon == ':' && p.peek() == EOF;
+                if (ok) r.fans[fan] = value;
+            }
+            if (ok) map.results.push_back(r);
+        } else if (kind == "resultpanel") {
+            MapResultPanel& p = map.resultPanel;
+            ok = bool(in >> p.seat >> p.totalFan >> p.silver) && p.seat >= 0 && p.seat < 4;
         } else if (kind == "named") {
             MapNamed n;
             ok = bool(in >> n.name >> n.x >> n.y);

@@ -3,6 +3,7 @@
 // client's own hit test lands on it.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ struct MapRow {
     int x = 0, y = 0;
 };
 
+// A user list row's figures as the list shows them.
+struct MapRowValues {
+    int index = -1, userId = 0;
+    long long silver = 0, score = 0;
+};
+
 struct MapKey {
     int digit = -1;
     int x = 0, y = 0;
@@ -53,6 +60,36 @@ struct MapKey {
 struct MapChatLine {
     bool hasLink = false;
     std::string text;  // GBK bytes as the pane holds them
+};
+
+// A row of the round result window: the chair's silver total, gang silver, fan total and fans
+// (fan index -> value, the non-zero ones).
+struct MapResultRow {
+    int chair = -1;
+    long long total = 0, gangSilver = 0;
+    int totalFan = 0;
+    std::map<int, int> fans;
+};
+
+// The result window's score panel: the seat it shows, its fan total and silver cells.
+struct MapResultPanel {
+    int seat = -1;
+    long long totalFan = 0, silver = 0;
+};
+
+// A tile laid in a meld (tile -1: face down) and a discarded tile.
+struct MapMeldTile {
+    int seat = -1, tile = -1, kind = 0;
+};
+struct MapDiscard {
+    int seat = -1, tile = -1;
+};
+
+// One option circle of the settings board (its number as the board counts them).
+struct MapSetting {
+    int box = -1;
+    bool checked = false;
+    int x = -1, y = -1;  // -1: covered
 };
 
 struct WindowMap {
@@ -67,8 +104,23 @@ struct WindowMap {
     std::vector<MapOwned> owned;
     std::vector<MapEdit> edits;
     std::vector<MapRow> rows;
+    std::vector<MapRowValues> rowValues;
     std::vector<MapKey> keys;
     std::vector<MapChatLine> chat;
+    // The round result window (empty, seat -1: not shown).
+    std::vector<MapResultRow> results;
+    MapResultPanel resultPanel;
+    const MapResultRow* ResultOf(int chair) const;
+    // The settings board's circles (empty: the board is not shown).
+    std::vector<MapSetting> settings;
+    const MapSetting* Setting(int box) const;
+    // What lies on the table, and a replay's place (next record, records; -1: no replay loaded).
+    std::vector<MapMeldTile> melds;
+    std::vector<MapDiscard> discards;
+    int replayNext = -1, replayCount = -1;
+    // The player card while it shows (user -1: not shown) and its body lines (GBK).
+    int cardUser = -1;
+    std::vector<std::string> cardLines;
     const MapOwned* Owned(const std::string& owner, uint32_t code, long p1 = -1) const;
     const MapEdit* Edit(const std::string& owner) const;
     const MapRow* RowOf(int userId) const;

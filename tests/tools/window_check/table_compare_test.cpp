@@ -1,0 +1,216 @@
+// The window check compares the screen with the server: the result window's rows with the server's
+// settlement line, and the database's row with the settlement. A table of agreeing and disagreeing
+// screens.
+#include <gtest/gtest.h>
+
+#include "tools/window_check/table_compare.h"
+
+using namespace wcheck;
+
+namespace {
+
+// A round of two winners: chair 0 (the user) by a self-drawn hu with a gang, chair 2 after it.
+const char kLog[] =
+    "kwzp_server: table 1: round 3 started, user 10001 at chair 0\n"
+    "kwzp_server: table 1: round 3 settled: pergang 10 | chair 0 user 10001 silver 120 score 6 fee 0 gangs 1 fans 5 "
+    "2:3 7:2 | chair 1 user 0 silver -90 score -3 fee 0 gangs 0 fans 0 | chair 2 user 0 silver 40 score 2 fee 0 "
+    "gangs 0 fans 2 4:2 | chair 3 user 0 silver -70 score -5 fee 0 gangs 0 fans 0\n";
+
+const char kAgreeing[] = "result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 40 0 2 4:2\nresult 3 -70 0 0\n"
+                         "resultpanel 0 5 110\n";
+
+WindowMap Map(const std::string& lines) {
+    WindowMap map;
+    std::string error;
+    EXPECT_TRUE(ParseWindowMap("seq 1\nview 800 600\n" + lines, &map, &error)) << error;
+    return map;
+}
+
+}  // namespace
+
+TEST(TableCompare, ReadsTheSettlementLine) {
+    const std::vector<ServerSettlement> rounds = ReadSettlements(kLog);
+    ASSERT_EQ(rounds.size(), 1u);
+    const ServerSettlement& r = rounds[0];
+    EXPECT_EQ(r.table, 1);
+    EXPECT_EQ(r.round, 3);
+    EXPECT_EQ(r.perGang, 10);
+    ASSERT_EQ(r.chairs.size(), 4u);
+    ASSERT_NE(r.OfUser(10001), nullptr);
+    EXPECT_EQ(r.OfUser(10001)->chair, 0);
+    EXPECT_EQ(r.OfUser(0), nullptr);
+    EXPECT_EQ(r.Chair(2)->fans, (std::map<int, int>{{4, 2}}));
+    EXPECT_EQ(r.Chair(0)->gangs, 1);
+    // A torn line is no settlement.
+    EXPECT_TRUE(
+        ReadSettlements("kwzp_server: table 1: round 3 settled: pergang 10 | chair 0 user 1 silver x\n").empty());
+}
+
+TEST(TableCompare, ResultWindowAgainstTheSettlement) {
+    const ServerSettlement round = ReadSettlements(kLog).at(0);
+    const struct {
+        const char* map;
+        const char* problem;  // a word of the failure; "" agrees
+    } cases[] = {
+        {kAgreeing, ""},
+        // The second winner's row shows the first winner's figures.
+        {"result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 120 0 2 4:2\nresult 3 -70 0 0\n",
+         "chair 2 shows a silver"},
+        {"result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 40 0 0\nresult 3 -70 0 0\n", "chair 2 shows 0 fans"},
+        {"result 0 120 10 5 2:3\nresult 1 -90 0 0\nresult 2 40 0 2 4:2\nresult 3 -70 0 0\n", "chair 0 shows the fans"},
+        {"result 0 120 0 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 40 0 2 4:2\nresult 3 -70 0 0\n", "gang silver"},
+        {"result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 40 0 2 4:2\n", "no row for chair 3"},
+        {"result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 40 0 2 4:2\nresult 3 -70 0 0\nresultpanel 0 5 120\n",
+         "score panel of chair 0 shows silver"},
+        {"result 0 120 10 5 2:3 7:2\nresult 1 -90 0 0\nresult 2 40 0 2 4:2\nresult 3 -70 0 0\nresultpanel 2 5 40\n",
+         "score panel of chair 2 shows 5 fans"},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = ResultWindowProblem(Map(c.map), round);
+        if (!*c.problem)
+            EXPECT_EQ(problem, "") << c.map;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.map << " -> " << problem;
+    }
+}
+
+TEST(TableCompare, DatabaseRowAgainstTheSettlement) {
+    const ServerSettlement round = ReadSettlements(kLog).at(0);
+    SettledRow row;
+    row.scoreDelta = 6;
+    row.silverDelta = 120;
+    EXPECT_EQ(SettledRowProblem(row, round, 10001), "");
+    row.silverDelta = 110;
+    EXPECT_NE(SettledRowProblem(row, round, 10001).find("silver 110"), std::string::npos);
+    row.silverDelta = 120;
+    EXPECT_NE(SettledRowProblem(row, round, 10002).find("no chair"), std::string::npos);
+}
+
+TEST(TableCompare, UserListAgainstTheAccounts) {
+    AccountFigures account;
+    account.userId = 10001;
+    account.silver = 5120;
+    account.score = 36;
+    const struct {
+        const char* map;
+        const char* problem;
+    } cases[] = {
+        {"rowvalues 0 10002 900 1\nrowvalues 1 10001 5120 36\n", ""},
+        // The score of the round before, or the silver before a lottery prize.
+        {"rowvalues 0 10001 5120 30\n", "shows silver 5120 and score 30"},
+        {"rowvalues 0 10001 5000 36\n", "shows silver 5000"},
+        {"rowvalues 0 10002 5120 36\n", "is missing"},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = UserListProblem(Map(c.map), account);
+        if (!*c.problem)
+            EXPECT_EQ(problem, "") << c.map;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.map << " -> " << problem;
+    }
+}
+
+TEST(TableCompare, SettingsSavedAgainstThoseChosen) {
+    EXPECT_EQ(IniVoice("[SYSTEM]\nVoice=7\n[GAMESET]\nQuickCatch=1\nVoice=1\r\n"), 1);
+    EXPECT_EQ(IniVoice("[GAMESET]\nVoice = 0\n"), 0);
+    EXPECT_EQ(IniVoice("[SYSTEM]\nVoice=1\n"), -1);
+    EXPECT_EQ(IniVoice("[GAMESET]\nVoiceX=1\n"), -1);
+    const struct {
+        const char* map;
+        int voice;
+        const char* problem;
+    } cases[] = {
+        {"setting 5 0 300 200\nsetting 6 1 400 200\n", 1, ""},
+        {"setting 5 1 300 200\nsetting 6 0 400 200\n", 0, ""},
+        {"setting 5 1 300 200\nsetting 6 0 400 200\n", 1, "shows voice 0 checked"},
+        {"setting 5 1 300 200\nsetting 6 1 400 200\n", 1, "both"},
+        {"setting 5 0 300 200\nsetting 6 0 400 200\n", 0, "neither"},
+        {"setting 0 1 300 200\n", 0, "no voice circles"},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = VoiceCirclesProblem(Map(c.map), c.voice);
+        if (!*c.problem)
+            EXPECT_EQ(problem, "") << c.map;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.map << " -> " << problem;
+    }
+}
+
+namespace {
+
+// The card's lines as the client draws them, in hex as the map carries them.
+std::string CardMap(int user, const std::vector<std::string>& lines) {
+    std::string text = "card " + std::to_string(user) + "\n";
+    for (const std::string& line : lines) {
+        text += "cardline ";
+        static const char kHex[] = "0123456789abcdef";
+        for (unsigned char c : line) {
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(TableCompare, PlayerCardAgainstTheAccount) {
+    AccountFigures account;
+    account.userId = 10002;
+    account.silver = 4800;
+    account.score = -12;
+    account.won = 3;
+    account.lost = 5;
+    account.drawn = 1;
+    const std::vector<std::string> shown = {"   银 子 ： 4800 两", "财富等级 ： 小康", "   积 分 ： -12",
+                                            "   赢 局 ： 3",       "   输 局 ： 5",    "   和 局 ： 1"};
+    EXPECT_EQ(PlayerCardProblem(Map(CardMap(10002, shown)), account), "");
+    const struct {
+        size_t line;
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {0, "   银 子 ： 0 两", "shows 0"},  // a card drawn before the hall's answer came
+        {2, "   积 分 ： 12", "shows 12"},
+        {5, "   和 局 ： 0", "shows 0"},
+        {3, "   胜 率 ： 30.00%", "no line of"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = shown;
+        lines[c.line] = c.text;
+        const std::string problem = PlayerCardProblem(Map(CardMap(10002, lines)), account);
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << " -> " << problem;
+    }
+    EXPECT_NE(PlayerCardProblem(Map(CardMap(10001, shown)), account).find("shows user 10001"), std::string::npos);
+    EXPECT_NE(PlayerCardProblem(Map(""), account).find("no player card"), std::string::npos);
+}
+
+TEST(TableCompare, ReplayEndAgainstTheLiveTable) {
+    // The live client sits at seat 2 (bottom), the replay shows the same user at seat 0: seats are
+    // compared by their place from the own one.
+    const std::string live = "tile 2 0 5 400 700 1 0\ntile 2 1 9 440 700 1 0\ntile 3 0 -1 900 300 0 0\n"
+                             "meld 2 31 1\nmeld 2 31 1\nmeld 2 31 1\nmeld 0 -1 3\n"
+                             "discard 2 108\ndiscard 3 12\ndiscard 1 27\n";
+    const std::string replay = "tile 0 1 9 440 700 1 0\ntile 0 0 5 400 700 1 0\ntile 1 0 40 900 300 1 0\n"
+                               "meld 0 31 1\nmeld 0 31 1\nmeld 0 31 1\nmeld 2 -1 3\n"
+                               "discard 1 12\ndiscard 3 27\ndiscard 0 108\nreplay 80 80\n";
+    EXPECT_EQ(TableEndProblem(Map(live), 2, Map(replay), 0), "");
+    const struct {
+        const char* from;
+        const char* to;
+        const char* problem;
+    } cases[] = {
+        {"tile 0 0 5 ", "tile 0 0 6 ", "standing hand"},                    // another tile in the own hand
+        {"meld 0 31 1\nmeld 0 31 1\nmeld 0 31 1\n", "", "melds"},           // the own peng missing
+        {"discard 0 108\n", "discard 0 108\ndiscard 0 109\n", "discards"},  // an extra discard
+        {"discard 3 27\n", "discard 1 27\n", "discards of the seat 1"},     // on the wrong seat
+    };
+    for (const auto& c : cases) {
+        std::string changed = replay;
+        changed.replace(changed.find(c.from), std::string(c.from).size(), c.to);
+        const std::string problem = TableEndProblem(Map(live), 2, Map(changed), 0);
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.to << " -> " << problem;
+    }
+    EXPECT_NE(TableEndProblem(Map(live), -1, Map(replay), 0).find("unknown"), std::string::npos);
+}

@@ -1,0 +1,316 @@
+#include "tools/window_check/table_compare.h"
+
+#include <cstdio>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <utility>
+
+namespace wcheck {
+
+const ServerChair* ServerSettlement::Chair(int chair) const {
+    for (const ServerChair& c : chairs)
+        if (c.chair == chair) return &c;
+    return nullptr;
+}
+
+const ServerChair* ServerSettlement::OfUser(uint32_t user) const {
+    for (const ServerChair& c : chairs)
+        if (user != 0 && c.user == user) return &c;
+    return nullptr;
+}
+
+namespace {
+
+bool ReadChair(const std::string& part, ServerChair* out) {
+    std::istringstream in(part);
+    ServerChair c;
+    std::string word;
+    bool ok = true;
+    while (ok && in >> word) {
+        if (word == "chair")
+            ok = bool(in >> c.chair);
+        else if (word == "user")
+            ok = bool(in >> c.user);
+        else if (word == "silver")
+            ok = bool(in >> c.silver);
+        else if (word == "score")
+            ok = bool(in >> c.score);
+        else if (word == "fee")
+            ok = bool(in >> c.fee);
+        else if (word == "gangs")
+            ok = bool(in >> c.gangs);
+        else if (word == "fans") {
+            ok = bool(in >> c.totalFan);
+            c.hasFans = ok;
+        } else {
+            std::istringstream pair(word);
+            int fan = 0, value = 0;
+            char colon = 0;
+            ok = bool(pair >> fan >> colon >> value) && colon == ':';
+            if (ok) c.fans[fan] = value;
+        }
+    }
+    *out = c;
+    return ok && c.chair >= 0 && c.chair < 4;
+}
+
+std::string Chair(int c) { return "chair " + std::to_string(c); }
+
+}  // namespace
+
+std::vector<ServerSettlement> ReadSettlements(const std::string& log) {
+    std::vector<ServerSettlement> out;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        ServerSettlement s;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "kwzp_server: table %d: round %d settled: pergang %lld%n", &s.table, &s.round,
+                        &s.perGang, &used) != 3)
+            continue;
+        std::string rest = line.substr(size_t(used));
+        bool ok = true;
+        for (size_t bar = rest.find('|'); ok && bar != std::string::npos;) {
+            const size_t next = rest.find('|', bar + 1);
+            ServerChair c;
+            ok = ReadChair(rest.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1), &c);
+            if (ok) s.chairs.push_back(c);
+            bar = next;
+        }
+        if (ok && s.chairs.size() == 4) out.push_back(s);
+    }
+    return out;
+}
+
+std::string ResultWindowProblem(const WindowMap& map, const ServerSettlement& round) {
+    const std::string where = "round " + std::to_string(round.round) + "'s result window: ";
+    for (const ServerChair& c : round.chairs) {
+        const MapResultRow* row = map.ResultOf(c.chair);
+        if (!row) return where + "no row for " + Chair(c.chair);
+        if (row->total != c.silver)
+            return where + Chair(c.chair) + " shows a silver change of " + std::to_string(row->total) +
+                   ", the server settled " + std::to_string(c.silver);
+        const long long gangSilver = c.gangs * round.perGang;
+        if (row->gangSilver != gangSilver)
+            return where + Chair(c.chair) + " shows gang silver " + std::to_string(row->gangSilver) +
+                   ", the server's is " + std::to_string(gangSilver);
+        if (row->totalFan != c.totalFan)
+            return where + Chair(c.chair) + " shows " + std::to_string(row->totalFan) + " fans in all, the server " +
+                   std::to_string(c.totalFan);
+        if (row->fans != c.fans) {
+            std::string shown, settled;
+            for (const auto& [i, v] : row->fans) shown += " " + std::to_string(i) + ":" + std::to_string(v);
+            for (const auto& [i, v] : c.fans) settled += " " + std::to_string(i) + ":" + std::to_string(v);
+            return where + Chair(c.chair) + " shows the fans" + (shown.empty() ? " (none)" : shown) +
+                   ", the server settled" + (settled.empty() ? " (none)" : settled);
+        }
+    }
+    const MapResultPanel& panel = map.resultPanel;
+    if (const ServerChair* c = round.Chair(panel.seat)) {
+        if (panel.totalFan != c->totalFan)
+            return where + "the score panel of " + Chair(panel.seat) + " shows " + std::to_string(panel.totalFan) +
+                   " fans, the server " + std::to_string(c->totalFan);
+        // The panel's silver is the chair's change with its fee and without its gang silver.
+        const long long silver = c->silver + c->fee - c->gangs * round.perGang;
+        if (panel.silver != silver)
+            return where + "the score panel of " + Chair(panel.seat) + " shows silver " + std::to_string(panel.silver) +
+                   ", the server's settlement makes it " + std::to_string(silver);
+    }
+    return "";
+}
+
+std::string SettledRowProblem(const SettledRow& row, const ServerSettlement& round, uint32_t user) {
+    const ServerChair* c = round.OfUser(user);
+    const std::string where = "round " + std::to_string(round.round) + " of user " + std::to_string(user) + ": ";
+    if (!c) return where + "the settlement has no chair of the user";
+    if (row.silverDelta != c->silver || row.scoreDelta != c->score)
+        return where + "the database holds silver " + std::to_string(row.silverDelta) + " and score " +
+               std::to_string(row.scoreDelta) + ", the settlement " + std::to_string(c->silver) + " and " +
+               std::to_string(c->score);
+    return "";
+}
+
+namespace {
+
+// Runs a one-row query with the user bound; false when the database or the row is not there.
+template <class Fill>
+bool QueryRow(const std::string& db, const char* sql, int user, Fill fill, std::string* error) {
+    sqlite3* h = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 2000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(st, 1, user);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                fill(st);
+                found = true;
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    if (!found && error) *error = std::string("no row of user ") + std::to_string(user) + " in " + db + ": " + sql;
+    sqlite3_close(h);
+    return found;
+}
+
+}  // namespace
+
+bool ReadAccount(const std::string& db, int user, AccountFigures* out, std::string* error) {
+    return QueryRow(
+        db, "SELECT silver, score, won, lost, drawn FROM accounts WHERE user_id = ?", user,
+        [&](sqlite3_stmt* st) {
+            out->userId = user;
+            out->silver = sqlite3_column_int64(st, 0);
+            out->score = sqlite3_column_int64(st, 1);
+            out->won = sqlite3_column_int64(st, 2);
+            out->lost = sqlite3_column_int64(st, 3);
+            out->drawn = sqlite3_column_int64(st, 4);
+        },
+        error);
+}
+
+bool ReadLastRound(const std::string& db, int user, SettledRow* out, std::string* error) {
+    return QueryRow(
+        db,
+        "SELECT table_no, round_no, score_delta, silver_delta FROM rounds WHERE user_id = ? ORDER BY id DESC "
+        "LIMIT 1",
+        user,
+        [&](sqlite3_stmt* st) {
+            out->table = sqlite3_column_int(st, 0);
+            out->round = sqlite3_column_int(st, 1);
+            out->scoreDelta = sqlite3_column_int64(st, 2);
+            out->silverDelta = sqlite3_column_int64(st, 3);
+        },
+        error);
+}
+
+std::string UserListProblem(const WindowMap& map, const AccountFigures& account) {
+    const std::string who = "the user list's row of " + std::to_string(account.userId);
+    for (const MapRowValues& r : map.rowValues) {
+        if (r.userId != account.userId) continue;
+        if (r.silver != account.silver || r.score != account.score)
+            return who + " shows silver " + std::to_string(r.silver) + " and score " + std::to_string(r.score) +
+                   ", the database holds " + std::to_string(account.silver) + " and " + std::to_string(account.score);
+        return "";
+    }
+    return who + " is missing";
+}
+
+std::string PlayerCardProblem(const WindowMap& map, const AccountFigures& account) {
+    if (map.cardUser < 0) return "no player card shows";
+    if (map.cardUser != account.userId)
+        return "the player card shows user " + std::to_string(map.cardUser) + ", not " + std::to_string(account.userId);
+    const std::pair<const char*, long long> expected[] = {
+        {"银子", account.silver}, {"积分", account.score}, {"赢局", account.won},
+        {"输局", account.lost},   {"和局", account.drawn},
+    };
+    const std::string colon = "：";
+    for (const auto& [label, figure] : expected) {
+        bool found = false;
+        for (const std::string& line : map.cardLines) {
+            const size_t at = line.find(colon);
+            if (at == std::string::npos) continue;
+            std::string name;
+            for (char c : line.substr(0, at))
+                if (c != ' ') name += c;
+            if (name != label) continue;
+            found = true;
+            const long long shown = std::strtoll(line.c_str() + at + colon.size(), nullptr, 10);
+            if (shown != figure)
+                return "the player card of " + std::to_string(account.userId) + " shows " + std::to_string(shown) +
+                       " in its line " + line + ", the database holds " + std::to_string(figure);
+        }
+        if (!found) return "the player card of " + std::to_string(account.userId) + " has no line of " + label;
+    }
+    return "";
+}
+
+namespace {
+
+// The table by seats counted from the own seat (0 the own, then in turn), sorted within each.
+struct SeatPiles {
+    std::map<int, std::vector<int>> hand, melds, discards;
+};
+
+void PilesOf(const WindowMap& map, int own, SeatPiles* out) {
+    auto place = [own](int seat) { return ((seat - own) % 4 + 4) % 4; };
+    for (const MapTile& t : map.tiles) out->hand[place(t.seat)].push_back(t.tile);
+    for (const MapMeldTile& m : map.melds) out->melds[place(m.seat)].push_back(m.tile * 16 + m.kind);
+    for (const MapDiscard& d : map.discards) out->discards[place(d.seat)].push_back(d.tile);
+    for (auto* piles : {&out->hand, &out->melds, &out->discards})
+        for (auto& [seat, tiles] : *piles) std::sort(tiles.begin(), tiles.end());
+}
+
+std::string Tiles(const std::vector<int>& tiles) {
+    std::string text;
+    for (int t : tiles) text += " " + std::to_string(t);
+    return text.empty() ? " (none)" : text;
+}
+
+}  // namespace
+
+std::string TableEndProblem(const WindowMap& live, int liveSeat, const WindowMap& replay, int replaySeat) {
+    if (liveSeat < 0 || replaySeat < 0) return "the own seat of the live table or of the replay is unknown";
+    SeatPiles a, b;
+    PilesOf(live, liveSeat, &a);
+    PilesOf(replay, replaySeat, &b);
+    // Only the own hand stands face up on the live table; hands laid down at the end stand no more.
+    a.hand = {{0, a.hand[0]}};
+    b.hand = {{0, b.hand[0]}};
+    if (a.hand[0].empty() || b.hand[0].empty()) a.hand = b.hand = {};
+    const struct {
+        const char* what;
+        const std::map<int, std::vector<int>>& live;
+        const std::map<int, std::vector<int>>& replay;
+    } piles[] = {{"standing hand", a.hand, b.hand},
+                 {"melds (tile x 16 + kind)", a.melds, b.melds},
+                 {"discards", a.discards, b.discards}};
+    for (const auto& p : piles)
+        for (int seat = 0; seat < 4; ++seat) {
+            const auto l = p.live.find(seat), r = p.replay.find(seat);
+            const std::vector<int> none;
+            const std::vector<int>& lt = l == p.live.end() ? none : l->second;
+            const std::vector<int>& rt = r == p.replay.end() ? none : r->second;
+            if (lt != rt)
+                return std::string("the replay's end shows the ") + p.what + " of the seat " + std::to_string(seat) +
+                       " after the own as" + Tiles(rt) + ", the live table ended with" + Tiles(lt);
+        }
+    return "";
+}
+
+int IniVoice(const std::string& ini) {
+    std::istringstream lines(ini);
+    std::string line, section;
+    int voice = -1;
+    while (std::getline(lines, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            section = line;
+            continue;
+        }
+        int value = 0;
+        char rest = 0;
+        if (section == "[GAMESET]" && std::sscanf(line.c_str(), "Voice = %d%c", &value, &rest) == 1) voice = value;
+    }
+    return voice;
+}
+
+std::string VoiceCirclesProblem(const WindowMap& map, int voice) {
+    const MapSetting* dialect = map.Setting(kDialectVoiceBox);
+    const MapSetting* mandarin = map.Setting(kMandarinVoiceBox);
+    if (!dialect || !mandarin) return "the settings board shows no voice circles";
+    if (dialect->checked == mandarin->checked)
+        return std::string("the settings board shows ") + (dialect->checked ? "both" : "neither") +
+               " of the voice circles checked";
+    const int shown = mandarin->checked ? 1 : 0;
+    if (shown != voice)
+        return "the settings board shows voice " + std::to_string(shown) + " checked, " + std::to_string(voice) +
+               " was chosen";
+    return "";
+}
+
+}  // namespace wcheck

@@ -1,0 +1,80 @@
+// The window check's comparisons of what the screen shows with the local server: its settlement
+// log line of each round and its SQLite database. Kept apart from the clicks so that they can be
+// tried on made-up maps, log lines and rows.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/window_check/play_scenarios.h"
+#include "tools/window_check/window_map.h"
+
+namespace wcheck {
+
+// One chair of a round as the server settled it.
+struct ServerChair {
+    int chair = -1;
+    uint32_t user = 0;  // 0: a computer player
+    long long silver = 0, score = 0, fee = 0, gangs = 0;
+    bool hasFans = false;  // the record held a fan record for the chair
+    int totalFan = 0;
+    std::map<int, int> fans;  // fan index -> value, the non-zero ones
+};
+
+// A settlement line of the server's log ("table T: round R settled: pergang P | chair C user U
+// silver S score S fee F [gangs G fans T I:V...] | ...").
+struct ServerSettlement {
+    int table = -1, round = -1;
+    long long perGang = 0;
+    std::vector<ServerChair> chairs;
+    const ServerChair* Chair(int chair) const;
+    const ServerChair* OfUser(uint32_t user) const;
+};
+
+// Every settlement line of the log's text, in order.
+std::vector<ServerSettlement> ReadSettlements(const std::string& log);
+
+// "" when every row of the result window (and its score panel) shows the server's settlement:
+// each chair's silver change, gang silver, fan total and fans; else the first difference.
+std::string ResultWindowProblem(const WindowMap& map, const ServerSettlement& round);
+
+// "" when the database's row of the user agrees with the settlement's chair of the user.
+std::string SettledRowProblem(const SettledRow& row, const ServerSettlement& round, uint32_t user);
+
+// An account's figures as the server's database holds them.
+struct AccountFigures {
+    int userId = 0;
+    long long silver = 0, score = 0;
+    long long won = 0, lost = 0, drawn = 0;
+};
+
+// The account's row of the accounts table; false (with the reason) when it cannot be read.
+bool ReadAccount(const std::string& db, int user, AccountFigures* out, std::string* error);
+
+// The user's last row of the rounds table; false (with the reason) when there is none.
+bool ReadLastRound(const std::string& db, int user, SettledRow* out, std::string* error);
+
+// "" when the user list shows the account's silver and score in its row; else the difference.
+std::string UserListProblem(const WindowMap& map, const AccountFigures& account);
+
+// "" when the player card shows the account: its user, and the figures of its silver, score,
+// won, lost and drawn lines ("label ： figure"); else the first difference.
+std::string PlayerCardProblem(const WindowMap& map, const AccountFigures& account);
+
+// "" when the replay's end shows the table the live round ended with: the own seat's standing
+// hand (when both still stand), and every seat's melds and discards; else the first difference.
+// Seats are counted from the own seat of each (`liveSeat`, `replaySeat`: the map's seat numbers).
+std::string TableEndProblem(const WindowMap& live, int liveSeat, const WindowMap& replay, int replaySeat);
+
+// The settings board's voice circles (its box numbers) and the ini file's word for each.
+constexpr int kDialectVoiceBox = 5, kMandarinVoiceBox = 6;
+
+// The [GAMESET] Voice word of an ini file's text; -1 when it holds none.
+int IniVoice(const std::string& ini);
+
+// "" when the settings board's voice circles show `voice` (0 the dialect, 1 Mandarin) checked and
+// the other not; else what they show.
+std::string VoiceCirclesProblem(const WindowMap& map, int voice);
+
+}  // namespace wcheck
