@@ -55,7 +55,8 @@ void CMahjongPlayerBoard::CreatePlate(int seat, bool badgeLeft) {
     const double L = m_background->GetLeft(), R = m_background->GetRight(), y = m_background->GetY();
     m_diceSurface = CreateSurface(50, 30, kPlateKeyColour);
     if (m_diceSurface) {
-        m_diceSurface->MoveTo(L + 20, y + 3);
+        // Beside the plate's outer end, past the marks there (centred at R + 18), off its name.
+        m_diceSurface->MoveTo(R + 36 + 25, y + 3);
         m_diceSurface->SetZ(z);
         m_background->AttachComponent(m_diceSurface, kPlateChildFollow);
     }

@@ -1,5 +1,7 @@
 #include "board/view/tile_geometry.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kMetrics[kTierCount][kMetricCount] = {
@@ -26,6 +28,15 @@ struct Ctx {
 
 // The own row's steps follow its pictures' scale (1 unless a narrow view shrinks them).
 double OwnRowScale(const TilePlacement& pl) { return pl.scale > 0.0001 ? pl.scale : 1.0; }
+
+// How far the right seat's column rises so that its lowest meld stays above the own row, a
+// lifted (selected) own tile included; short boards would otherwise put it under the row's end.
+int32_t RightColumnLift(const TilePlacement& pl) {
+    const Ctx c(pl);
+    const int32_t lowestMeld = tilegeo::MeldOrigin(2, pl) - 35;
+    const int32_t ownTop = I((c.B - c.E - 35) - c.m(2) * OwnRowScale(pl)) - 10 - 2;
+    return std::max(0, lowestMeld - ownTop);
+}
 
 }  // namespace
 
@@ -115,7 +126,8 @@ int32_t MeldOrigin(int seat, const TilePlacement& pl) {
     switch (seat) {
     case 3:
         // Shrunk pictures (a narrow view with the side panel open) shrink the row they start.
-        return c.L + (c.W - I(c.m(1) * N * OwnRowScale(pl)) - 12) / 2;
+        // A row wider than the board would start left of it: keep the side margin.
+        return std::max(c.L + c.S, c.L + (c.W - I(c.m(1) * N * OwnRowScale(pl)) - 12) / 2);
     case 1:
         return c.L + c.W / 2 + 2 * (c.m(23) + 2 * (c.m(9) + 2 * c.m(11))) + 50 - (c.m(23) * N + 10) / 2;
     case 0:
@@ -259,7 +271,7 @@ TilePoint Hand(const TilePlacement& pl) {
             r.depth = c.i == 3 ? 2400u : static_cast<uint32_t>(2400 - 3 * c.n - c.i);
         }
         r.x = I((c.W - c.S + c.L - 52) - c.w * 0.5);
-        r.y -= 35;
+        r.y -= 35 + RightColumnLift(pl);
         break;
     default:
         break;

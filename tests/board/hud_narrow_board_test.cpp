@@ -172,5 +172,28 @@ TEST_F(NarrowBoardTest, InfoPanelAndClockClearEverySeatsDiscards) {
     }
 }
 
+TEST_F(NarrowBoardTest, OwnRowStaysOnTheBoardAndTheRightSeatsMeldsKeepOffIt) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Open(b, SampleTable());
+        const std::vector<CKwzpCardLayer*> own = ShownTiles(PLACE_HAND), right = ShownTiles(PLACE_HAND);
+        int ownTiles = 0, rightMelds = 0;
+        for (CKwzpCardLayer* t : own) {
+            if (t->m_seat != 3) continue;
+            ++ownTiles;
+            // Clear of the board's left edge, where a row cut at the edge would lose its first tile.
+            EXPECT_GE(t->GetLeft(), b.rect.left + 4) << Where(t);
+            EXPECT_LE(t->GetRight(), b.rect.right) << Where(t);
+            for (CKwzpCardLayer* r : right)
+                if (r->m_seat == 2 && r->m_meldKind != 0 && r->m_meldKind != 4) {
+                    ++rightMelds;
+                    EXPECT_FALSE(Meet(t, r)) << "own " << Where(t) << " right meld " << Where(r);
+                }
+        }
+        EXPECT_GT(ownTiles, 10);
+        EXPECT_GT(rightMelds, 0);
+    }
+}
+
 }  // namespace
 }  // namespace boardtest

@@ -2,6 +2,7 @@
 // and the large window, the name and the marks they carry, and the main view's card on a press.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "app/core/ui_events.h"
 #include "board/hud_fixture.h"
@@ -175,6 +176,30 @@ TEST_F(PlayerBoardTest, BankerDiceNeedTwoThrownDice) {
     }
     p->Reset();
     EXPECT_FALSE(p->GetDiceSurface()->IsActive());
+}
+
+// The dealer's dice lie beside the plate, past its outer mark, at every seat and size.
+TEST_F(PlayerBoardTest, BankerDiceKeepOffThePlateAndItsMarks) {
+    AddPicture("banker_dice", 20, 20);
+    const auto meet = [](SceneEntity* a, SceneEntity* b) {
+        return std::min(a->GetRight(), b->GetRight()) > std::max(a->GetLeft(), b->GetLeft()) &&
+               std::min(a->GetBottom(), b->GetBottom()) > std::max(a->GetTop(), b->GetTop());
+    };
+    const int chairAtSeat[4] = {2, 3, 0, 1};
+    for (const auto& v : {std::pair{800, 600}, std::pair{1366, 768}}) {
+        SetView(v.first, v.second);
+        for (int seat = 0; seat < 4; ++seat) {
+            CKwzpPlayerBoard* p = Plate(seat);
+            p->SetChair(chairAtSeat[seat]);
+            p->Layout();
+            const int dice[2] = {3, 5};
+            p->ShowBankerDice(dice);
+            SurfaceEntity* d = p->GetDiceSurface();
+            ASSERT_TRUE(d->IsActive());
+            EXPECT_FALSE(meet(d, p->GetBackground())) << v.first << " seat " << seat;
+            EXPECT_FALSE(meet(d, p->GetOuterTingMark())) << v.first << " seat " << seat;
+        }
+    }
 }
 
 TEST_F(PlayerBoardTest, AutoPlayAndOfflinePulseThreeTimesThenStay) {

@@ -100,8 +100,9 @@ TEST(TileGeometry, ShrunkOwnRowKeepsItsMeldsOnTheBoard) {
         tilegeo::SetMarginsForViewHeight(p, 600);
         return p;
     };
-    // Origin: 1 + (548 - trunc(50 * 14 * 0.75) - 12) / 2 = 6; a meld group steps 88 * 0.75 = 66.
-    EXPECT_EQ(tilegeo::MeldOrigin(3, at(0, 0, 1, 0.75)), 6);
+    // Origin: 1 + (548 - trunc(50 * 14 * 0.75) - 12) / 2 = 6, kept at the side margin 1 + 15 so that
+    // the first meld is not cut at the board's edge; a meld group steps 88 * 0.75 = 66.
+    EXPECT_EQ(tilegeo::MeldOrigin(3, at(0, 0, 1, 0.75)), 16);
     const TilePoint first = tilegeo::Hand(at(0, 0, 1, 0.75));
     EXPECT_GE(first.x - 50 * 0.75 / 2, 1);
     EXPECT_EQ(tilegeo::Hand(at(0, 1, 1, 0.75)).x - first.x, 66);
@@ -109,8 +110,8 @@ TEST(TileGeometry, ShrunkOwnRowKeepsItsMeldsOnTheBoard) {
     // lies right of the third meld's last tile.
     const TilePoint lastMeld = tilegeo::Hand(at(2, 2, 1, 0.75));
     EXPECT_LE(lastMeld.x + 50 * 0.75 / 2, tilegeo::Hand(at(4, 14, 0, 0.75)).x - 50 * 0.75 / 2);
-    // Unshrunk: the unscaled origin, 1 + (548 - 700 - 12) / 2 = -81.
-    EXPECT_EQ(tilegeo::MeldOrigin(3, at(0, 0, 1, 1.0)), -81);
+    // Unshrunk: the unscaled origin, 1 + (548 - 700 - 12) / 2 = -81, would lie off the board.
+    EXPECT_EQ(tilegeo::MeldOrigin(3, at(0, 0, 1, 1.0)), 16);
     EXPECT_EQ(tilegeo::Hand(at(0, 1, 1, 1.0)).x - tilegeo::Hand(at(0, 0, 1, 1.0)).x, 88);
 }
 

@@ -294,6 +294,25 @@ TEST_F(BoxTest, ForceExitReasonGoesOutAsHeapText) {
     EXPECT_EQ(received, "家里有事");
 }
 
+// The typed reason keeps off the field's border on every side.
+TEST_F(BoxTest, ForceExitReasonTextIsInsetFromTheFieldsBorder) {
+    auto* box = new CForceExitReasonBox;
+    root->AddChild(box);
+    box->ShowRequest("理由", nullptr, nullptr, 3);
+    RichEdit* edit = box->GetEdit();
+    ASSERT_NE(edit, nullptr);
+    SurfaceEntity* back = box->GetEditFrame();
+    ASSERT_NE(back, nullptr);
+    edit->AppendText("家里有事");
+    const EntityRect text = edit->GetTextRect();
+    EXPECT_GE(text.left - back->GetLeft(), 3);
+    EXPECT_GE(text.top - back->GetTop(), 3);
+    EXPECT_GE(back->GetRight() - text.right, 3);
+    EXPECT_GE(back->GetBottom() - text.bottom, 3);
+    // Three lines of the box's font still fit.
+    EXPECT_GE(text.bottom - text.top, 3 * box->GetFontSize());
+}
+
 TEST_F(BoxTest, ForceExitReasonWithoutReceiverIsNotLeaked) {
     auto* box = new CForceExitReasonBox;
     root->AddChild(box);

@@ -16,6 +16,9 @@ namespace {
 constexpr const char* kAgree = "同意";
 constexpr const char* kRefuse = "拒绝";
 constexpr const char* kPortraitFrame = "系统通知框_头像背景";
+// Pixels between the reason field's border and its text, and the field's colour.
+constexpr int kEditInset = 3;
+constexpr uint32_t kEditColour = 0xeaf2f2;
 }  // namespace
 
 // ---- look-on and exit boxes ----------------------------------------------------------------------
@@ -120,18 +123,29 @@ void CForceExitReasonBox::DrawMessageText(SurfaceEntity* surface, const std::str
     m_edit = new RichEdit;
     AddChild(m_edit);
     const int w = GetTextWidth() + 6, h = F * m_editLines + 6;
-    m_edit->Create(w, h, 0);
+    // The text area lies inside the bordered frame, so that typed text keeps off the border.
+    m_edit->Create(w - 2 * kEditInset, h - 2 * kEditInset, 0);
     // The edit's own rule sizes its text to fit one line in its height (here 36 pixels or more):
     // the reason is typed in the box's size over its lines.
     m_edit->SetFontSize(F);
+    const double x = surface->GetX(), y = surface->GetBottom() - h / 2.0;
     if (SurfaceEntity* back = dynamic_cast<SurfaceEntity*>(m_edit->GetInner())) {
-        back->SetBackground(0xeaf2f2);
+        back->SetBackground(kEditColour);
         back->Clear();
-        back->DrawBorder(0x5a5151, 1);
         back->Refresh();
     }
-    m_edit->MoveTo(surface->GetX(), surface->GetBottom() - h / 2.0);
+    m_edit->MoveTo(x, y);
     m_edit->SetZ(surface->GetZ());
+    AttachComponent(m_edit, CF_FOLLOW_ALL);
+    if (SurfaceEntity* frame = CreateSurface(w, h, kEditColour)) {
+        frame->Clear();
+        frame->DrawBorder(0x5a5151, 1);
+        frame->Refresh();
+        frame->MoveTo(x, y);
+        frame->SetZ(surface->GetZ() - 0.0000001);
+        AttachComponent(frame, CF_FOLLOW_ALL);
+        m_editFrame = frame;
+    }
     AttachComponent(m_edit, CF_FOLLOW_ALL);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/widgets/skin/system_message_box.h"
 
 class RichEdit;
+class SurfaceEntity;
 
 constexpr int REQUEST_BOX_STYLE = MSGBOX_TWO_BUTTONS | MSGBOX_CANCEL_ON_TIMEOUT | MSGBOX_ICON;  // 0x15
 
@@ -62,8 +63,11 @@ public:
     // Parameter 1 of the OK action becomes the typed reason (a std::malloc'ed text the receiver frees).
     void OnOk(bool byUser) override;
     RichEdit* GetEdit() const { return m_edit; }
+    // The bordered field the edit's text area lies in.
+    SurfaceEntity* GetEditFrame() const { return m_editFrame; }
 
 private:
     RichEdit* m_edit = nullptr;
+    SurfaceEntity* m_editFrame = nullptr;
     int m_editLines = 3;
 };
