@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,5 +103,30 @@ protected:
     HudBoard* hud = nullptr;
     HudView* view = nullptr;
 };
+
+// A board of the main view at one window size, for placement tests: the board's rectangle and
+// whether the side panel is open.
+struct HudBoardSize {
+    const char* name;
+    int viewW, viewH;
+    EntityRect rect;
+    bool panelOpen;
+};
+
+// Two entities' rectangles share at least one pixel.
+inline bool Meet(SceneEntity* a, SceneEntity* b) {
+    return std::min(a->GetRight(), b->GetRight()) - std::max(a->GetLeft(), b->GetLeft()) >= 1 &&
+           std::min(a->GetBottom(), b->GetBottom()) - std::max(a->GetTop(), b->GetTop()) >= 1;
+}
+
+inline bool Inside(SceneEntity* e, const EntityRect& r) {
+    return e->GetLeft() >= r.left && e->GetTop() >= r.top && e->GetRight() <= r.right && e->GetBottom() <= r.bottom;
+}
+
+// An entity's rectangle as a failure message shows it.
+inline std::string Where(SceneEntity* e) {
+    return "(" + std::to_string(e->GetLeft()) + "," + std::to_string(e->GetTop()) + ")-(" +
+           std::to_string(e->GetRight()) + "," + std::to_string(e->GetBottom()) + ")";
+}
 
 }  // namespace boardtest

@@ -13,12 +13,7 @@
 namespace boardtest {
 namespace {
 
-struct Board {
-    const char* name;
-    int viewW, viewH;
-    EntityRect rect;
-    bool panelOpen;
-};
+using Board = HudBoardSize;
 
 const Board kNarrow{"800x600 panel open", 800, 600, {1, 25, 537, 596}, true};
 const Board kBoards[] = {
@@ -26,16 +21,6 @@ const Board kBoards[] = {
     {"800x600 panel folded", 800, 600, {1, 25, 787, 596}, false},
     {"1024x768 panel open", 1024, 768, {1, 25, 761, 764}, true},
 };
-
-bool Meet(SceneEntity* a, SceneEntity* b) {
-    return std::min(a->GetRight(), b->GetRight()) - std::max(a->GetLeft(), b->GetLeft()) >= 1 &&
-           std::min(a->GetBottom(), b->GetBottom()) - std::max(a->GetTop(), b->GetTop()) >= 1;
-}
-
-std::string Where(SceneEntity* e) {
-    return "(" + std::to_string(e->GetLeft()) + "," + std::to_string(e->GetTop()) + ")-(" +
-           std::to_string(e->GetRight()) + "," + std::to_string(e->GetBottom()) + ")";
-}
 
 class NarrowBoardTest : public HudTest {
 protected:

@@ -14,12 +14,7 @@
 namespace boardtest {
 namespace table_room {
 
-struct Board {
-    const char* name;
-    int viewW, viewH;
-    EntityRect rect;
-    bool panelOpen;
-};
+using Board = HudBoardSize;
 
 // The main view's boards: a 1-px frame at the left, 25 px of title bar, the side panel (250 px
 // below 1280, else 282) with its 12-px splitter at the right; folded at 800x600.
@@ -29,20 +24,6 @@ const Board kBoards[] = {
     {"1366x768", 1366, 768, {1, 25, 1071, 764}, true},
     {"1920x1080", 1920, 1080, {1, 25, 1625, 1076}, true},
 };
-
-bool Meet(SceneEntity* a, SceneEntity* b) {
-    return std::min(a->GetRight(), b->GetRight()) - std::max(a->GetLeft(), b->GetLeft()) >= 1 &&
-           std::min(a->GetBottom(), b->GetBottom()) - std::max(a->GetTop(), b->GetTop()) >= 1;
-}
-
-std::string Where(SceneEntity* e) {
-    return "(" + std::to_string(e->GetLeft()) + "," + std::to_string(e->GetTop()) + ")-(" +
-           std::to_string(e->GetRight()) + "," + std::to_string(e->GetBottom()) + ")";
-}
-
-bool Inside(SceneEntity* e, const EntityRect& r) {
-    return e->GetLeft() >= r.left && e->GetTop() >= r.top && e->GetRight() <= r.right && e->GetBottom() <= r.bottom;
-}
 
 class TableRoomTest : public HudTest {
 protected:
