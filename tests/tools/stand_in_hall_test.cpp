@@ -149,8 +149,9 @@ TEST_F(StandInHallTest, AnswersPlayerQueriesForEverySeatedUser) {
 }
 
 // Every record the hall hands the client carries what the local server holds: the account's name,
-// silver, score and record, the level of the server's scale, a computer player's stake, no drops
-// the server never counted, and a new account's figures for a user the server has not seen. The level names go with the table's first record.
+// silver, score and record, the level of the server's scale, a computer player's totals as the
+// server stored them, no drops the server never counted, and a new account's figures for a user
+// the server has not seen. The level names go with the table's first record.
 TEST_F(StandInHallTest, HandsOutThePlayersTheServerHolds) {
     const std::string db = m_dir + "/kwzp_server.db";
     const int32_t robot = halltool::kServerRobotIdBase + 3 * 4 + 1;
@@ -160,9 +161,23 @@ TEST_F(StandInHallTest, HandsOutThePlayersTheServerHolds) {
         srv::Account a;
         ASSERT_TRUE(store.GetOrCreate(501, "东家", 20000, 0, &a));
         ASSERT_TRUE(store.GetOrCreate(777, "玩家777", 20000, 0, &a));
-        std::vector<srv::RoundEntry> round{{.userId = 501, .scoreDelta = 250, .silverDelta = -5632},
-                                           {.userId = 777, .scoreDelta = -250, .silverDelta = 4096}};
-        ASSERT_TRUE(store.RecordRound(3, 1, round, nullptr));
+        // The computer player's row is the server's running total of its own, set with the round.
+        auto entry = [](uint32_t userId, int32_t scoreDelta, int32_t silverDelta) {
+            srv::RoundEntry e;
+            e.userId = userId;
+            e.scoreDelta = scoreDelta;
+            e.silverDelta = silverDelta;
+            return e;
+        };
+        std::vector<srv::RoundEntry> round{entry(501, 250, -5632), entry(777, -250, 4096),
+                                           entry(uint32_t(robot), 120, 1536)};
+        round[2].stored = false;
+        round[2].held = 1000000;
+        round[2].kept = true;
+        round[2].name = "电脑2";
+        round[2].heldScore = 30;
+        std::string note;
+        ASSERT_TRUE(store.RecordRound(3, 1, round, &note));
     }
     m_config.accountsPath = db;
     m_config.userName = "given";  // the server's name wins once it has an account
@@ -196,7 +211,7 @@ TEST_F(StandInHallTest, HandsOutThePlayersTheServerHolds) {
         {"other, first record", {init.begin() + 940, init.begin() + 1260}, 777, "玩家777", 24096, -250, "1级", 1, 0, 1},
         {"own, query", m_records[0], 501, "东家", 14368, 250, "3级", 0, 1, 1},
         {"other, query", m_records[1], 777, "玩家777", 24096, -250, "1级", 1, 0, 1},
-        {"computer player", m_records[2], robot, "电脑2", 1000000, 0, "1级", 0, 0, 0},
+        {"computer player", m_records[2], robot, "电脑2", 1001536, 150, "2级", 1, 0, 1},
         {"no account yet", m_records[3], 4321, "玩家4321", 20000, 0, "1级", 0, 0, 0},
     };
     for (const Expect& c : cases) {

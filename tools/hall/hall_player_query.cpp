@@ -55,8 +55,7 @@ HallUser ServerPlayer(int32_t userId, const ServerAccounts& accounts, bool* know
     HallUser u = StandInPlayer(userId);
     if (known) *known = false;
     if (userId <= 0) return u;
-    // The server keeps no account of its computer players: the stake they are seated with.
-    if (IsComputerPlayer(userId)) return u;
+    // A computer player without a row yet (no round settled): the stake it is seated with.
     ServerAccount a;
     if (!accounts.Find(uint32_t(userId), &a)) return u;
     if (known) *known = true;

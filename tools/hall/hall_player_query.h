@@ -36,7 +36,7 @@ bool IsQueryableUserId(int64_t userId);
 // The player by the server's naming, with a new account's figures (a computer player's stake).
 HallUser StandInPlayer(int32_t userId);
 // The player as the server holds him: the account's name and figures when it has one, else
-// StandInPlayer's (a computer player's always). *known: an account was found.
+// StandInPlayer's (a computer player's until its first round is settled). *known: an account was found.
 HallUser ServerPlayer(int32_t userId, const ServerAccounts& accounts, bool* known = nullptr);
 // A user seated at the hall's table, given as "CHAIR:ID" or "CHAIR:ID:NAME" (name in UTF-8; without
 // one the stand-in naming above): the hall hands seated users to an onlooker's client, which learns

@@ -180,6 +180,23 @@ bool AccountStore::RecordRound(int32_t table, int32_t round, std::vector<RoundEn
     }
     SettleSilver(entries, note);
     for (RoundEntry& e : entries) {
+        if (e.kept && !e.stored) {
+            e.scoreAfter = int32_t(std::clamp<int64_t>(int64_t(e.heldScore) + e.scoreDelta, INT32_MIN, INT32_MAX));
+            Statement keep(m_db,
+                           "INSERT INTO accounts (user_id, name, silver, safebox, score, won, lost, drawn, played)"
+                           " VALUES (?1, ?2, ?3, 0, ?4, ?5 > 0, ?5 < 0, ?5 = 0, 1)"
+                           " ON CONFLICT(user_id) DO UPDATE SET name = ?2, silver = ?3, score = ?4,"
+                           " played = played + 1, won = won + (?5 > 0), lost = lost + (?5 < 0),"
+                           " drawn = drawn + (?5 = 0)");
+            if (keep.Bind(1, e.userId)
+                    .Bind(2, e.name)
+                    .Bind(3, e.silverAfter)
+                    .Bind(4, e.scoreAfter)
+                    .Bind(5, e.silverDelta)
+                    .Step() != SQLITE_DONE)
+                return false;
+            continue;
+        }
         if (!e.stored) continue;
         Statement update(m_db, "UPDATE accounts SET silver = silver + ?2, score = score + ?3,"
                                " played = played + 1,"

@@ -31,6 +31,11 @@ struct RoundEntry {
     int64_t paid = 0;         // the change made: a loss no more than the chair holds
     int64_t silverAfter = 0;
     int32_t scoreAfter = 0;
+    // A computer player whose totals the server writes to its own account row (name, the score it
+    // held, silverAfter and scoreAfter), so that readers of the database see what the server holds.
+    bool kept = false;
+    std::string name;
+    int32_t heldScore = 0;
 };
 
 // Settles the silver of a round so that it sums to what the table's figures sum to (a fee taken
@@ -63,7 +68,8 @@ public:
     // A settled round of one table in one transaction: the stored entries' held silver is read
     // from their accounts, SettleSilver decides what every entry pays or is paid (computer
     // players' entries carry their own held silver), and the stored accounts take their part,
-    // score and counts, with one history row each. *note as SettleSilver's.
+    // score and counts, with one history row each; kept entries' rows are set to their totals.
+    // *note as SettleSilver's.
     bool RecordRound(int32_t table, int32_t round, std::vector<RoundEntry>& entries, std::string* note);
     // Moves amount between the game and the safe box (toGame: safe box to game).
     TransferResult Transfer(uint32_t userId, int64_t amount, bool toGame, Account* after);

@@ -152,7 +152,7 @@ GameServer::Match::Standing GameServer::Match::StandingOf(const MatchEntry& e) c
     Account a;
     if (!e.robot && s.m_store.Get(e.userId, &a)) {
         st.levelScore = std::max<int32_t>(0, a.score);
-        st.level = st.levelScore / kLevelScoreStep;
+        st.level = LevelOfScore(a.score);
         st.nextTarget = (st.level + 1) * kLevelScoreStep;
         st.totalWon = a.won;
         st.totalLost = a.lost;

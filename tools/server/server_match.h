@@ -60,8 +60,6 @@ namespace match_card {
 constexpr size_t USER = 0, NAME = 20, NAME_BYTES = 32, LEVEL = 68, LEVEL_SCORE = 72, NEXT_TARGET = 76, TOTAL_WON = 80,
                  TOTAL_LOST = 84, TOTAL_DRAWN = 88, WON = 116, LOST = 120, DRAWN = 124, BYTES = 160;
 }
-// The stand-in's levels: every 100 段位分 (the account's score, not below 0) one level up.
-constexpr int32_t kLevelScoreStep = 100;
 // ---- NTF_MATCH_ROUND: a 244-byte header (room, match, table, player count; byte 224 the
 // knock-out round), then the table's players in chair order
 namespace match_table {

@@ -50,6 +50,10 @@ Bytes Words(std::initializer_list<uint32_t> words) {
     return b;
 }
 
+int32_t LevelOfScore(int32_t score) { return std::min(std::max(score, 0) / kLevelScoreStep, kLevelCount - 1); }
+
+std::string LevelName(int32_t level) { return std::to_string(level + 1) + "级"; }
+
 void WriteBrief(Bytes& out, size_t offset, const BriefFields& f) {
     if (out.size() < offset + brief::BYTES) out.resize(offset + brief::BYTES, 0);
     PutWord(out, offset + brief::USER, f.userId);
@@ -57,6 +61,7 @@ void WriteBrief(Bytes& out, size_t offset, const BriefFields& f) {
     PutWord(out, offset + brief::CHAIR, uint32_t(f.chair));
     PutText(out, offset + brief::NAME, brief::NAME_BYTES, f.name);
     PutWord(out, offset + brief::SILVER, uint32_t(f.silver));
+    PutWord(out, offset + brief::LEVEL, uint32_t(LevelOfScore(f.score)));
     PutWord(out, offset + brief::SCORE, uint32_t(f.score));
     PutWord(out, offset + brief::WON, uint32_t(f.won));
     PutWord(out, offset + brief::LOST, uint32_t(f.lost));

@@ -257,6 +257,13 @@ constexpr size_t AWARD_USER = 0, AWARD_AMOUNT = 20, AWARD_BYTES = 192;
 constexpr size_t ALLOWANCE_VALUE = 16, ALLOWANCE_BYTES = 36;
 }  // namespace subsidy
 
+// The stand-in's levels: every 100 段位分 (the account's score, not below 0) one level up, as
+// many as the hall's level-name list holds (the last is kept above). The names are the hall's.
+constexpr int32_t kLevelScoreStep = 100;
+constexpr int32_t kLevelCount = 60;
+int32_t LevelOfScore(int32_t score);
+std::string LevelName(int32_t level);  // "1级" for level 0, GBK
+
 // A GamePlayerBrief of one seated user.
 struct BriefFields {
     uint32_t userId = 0;

@@ -422,10 +422,10 @@ void GameServer::FinishRound(Table& t) {
     using namespace table_record;
     auto word = [&](int at) { return words.size() > size_t(at) ? words[size_t(at)] : 0; };
     // Every seated chair settles: players against their accounts, computer players against the
-    // silver the server keeps for them.
+    // silver the server keeps for them (a match's only in memory).
     std::vector<RoundEntry> entries;
     int chairOf[kChairs] = {};
-    bool players = false;
+    bool rows = false;
     for (int c = 0; c < kChairs; ++c) {
         const Seat& s = t.seats[c];
         settled.userIds[c] = s.userId;
@@ -437,13 +437,17 @@ void GameServer::FinishRound(Table& t) {
         e.held = s.user->silver;
         e.scoreDelta = word(RESULT_SCORE_DELTA + c);
         e.silverDelta = word(RESULT_SILVER_DELTA + c);
+        // A table's computer player keeps its totals in its own account row, where the hall reads them.
+        e.kept = s.kind == SEAT_ROBOT && !t.match;
+        e.name = s.name;
+        e.heldScore = s.user->score;
         chairOf[entries.size()] = c;
         entries.push_back(e);
-        players = players || e.stored;
+        rows = rows || e.stored || e.kept;
     }
     std::string note;
     bool settledOk = true;
-    if (players)
+    if (rows)
         settledOk = m_store.RecordRound(t.number, settled.round, entries, &note);
     else
         SettleSilver(entries, &note);
@@ -471,8 +475,20 @@ void GameServer::FinishRound(Table& t) {
             words[size_t(RESULT_SILVER_DELTA + c)] = int32_t(e.paid);
         settled.silverDelta[c] = int32_t(e.paid);
     }
+    // Every seated chair's level after the round and its name, on the scale the hall names.
+    std::string levelNames[kChairs];
+    for (int c = 0; c < kChairs; ++c) {
+        TableUser* u = t.seats[c].kind == SEAT_EMPTY ? nullptr : t.seats[c].user;
+        if (!u || words.size() <= size_t(RESULT_LEVEL_AFTER + c)) continue;
+        u->level = LevelOfScore(u->score);
+        words[size_t(RESULT_LEVEL_AFTER + c)] = u->level;
+        levelNames[c] = LevelName(u->level);
+    }
     Bytes result(words.size() * 4, 0);
     for (size_t i = 0; i < words.size(); ++i) PutWord(result, 4 * i, uint32_t(words[i]));
+    for (int c = 0; c < kChairs; ++c)
+        if (!levelNames[c].empty() && result.size() >= size_t(RESULT_TITLE_BYTE + TITLE_BYTES * (c + 1)))
+            PutText(result, size_t(RESULT_TITLE_BYTE + TITLE_BYTES * c), TITLE_BYTES, levelNames[c]);
     settled.result = result;
     LogSettlement(t.number, settled.round, settled.userIds, words);
     RecordRoundScores(t.history, t.table->GetRoundCounter(), words, (m_options.roomOptions & 0x4) != 0);

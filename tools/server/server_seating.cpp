@@ -58,7 +58,7 @@ Bytes GameServer::BriefOf(Table& t, int chair) {
     f.chair = chair;
     f.name = s.name;
     Account a;
-    if (s.kind == SEAT_HUMAN && m_store.Get(s.userId, &a)) {
+    if ((s.kind == SEAT_HUMAN || (s.kind == SEAT_ROBOT && !t.match)) && m_store.Get(s.userId, &a)) {
         f.silver = SilverWord(a.silver);
         f.score = a.score;
         f.won = a.won;
@@ -320,7 +320,12 @@ void GameServer::SeatRobots(Table& t) {
         Seat& s = t.seats[c];
         if (s.kind != SEAT_EMPTY) continue;
         const uint32_t id = kRobotIdBase + uint32_t(t.number) * kChairs + uint32_t(c);
-        if (!SeatPlayer(t, c, SEAT_ROBOT, id, "电脑" + std::to_string(c + 1), 0, kRobotSilver, nullptr)) continue;
+        // It comes back with the totals its account row keeps (a restart loses none of them).
+        Account a;
+        const bool kept = m_store.Get(id, &a);
+        if (!SeatPlayer(t, c, SEAT_ROBOT, id, "电脑" + std::to_string(c + 1), kept ? a.score : 0,
+                        kept ? SilverWord(a.silver) : kRobotSilver, nullptr))
+            continue;
         NotifyTable(t, NTF_PLAYER_ENTERED, BriefOf(t, c), c);
         Bytes started(player_started::BYTES, 0);
         PutWord(started, identity::USER, t.seats[c].userId);

@@ -145,6 +145,67 @@ TEST_F(GameServerTest, TheNextRoundStartsFromTheTotalsOfTheLast) {
     }
 }
 
+// Levels go by the score, one per 100 (none below 0): the player entries carry the account's, the
+// round result every chair's level after the round and its name. The computer players' totals are
+// in account rows of their own, set with the round, and computer players seated again after a
+// restart start from them.
+TEST_F(GameServerTest, LevelsFollowTheScoreAndComputerPlayersTotalsAreStored) {
+    {
+        srv::AccountStore store;
+        ASSERT_TRUE(store.Open(m_home.Text() + "kwzp_server.db"));
+        srv::Account a;
+        ASSERT_TRUE(store.GetOrCreate(5301, "tester", 20000, 0, &a));
+        std::vector<srv::RoundEntry> seed(1);
+        seed[0].userId = 5301;
+        seed[0].scoreDelta = 350;
+        std::string note;
+        ASSERT_TRUE(store.RecordRound(0, 0, seed, &note));
+    }
+    StartServer(Options());
+    TestClient& c = NewClient();
+    ASSERT_EQ(Enter(c, 5301, 0, 2), kEnterRecord);
+    ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfTablePlayers) != nullptr; }, 5000));
+    EXPECT_EQ(GetInt(c.Find(kNtfTablePlayers)->data, 68 + 88), 3);  // 350 points: level 3
+    uint32_t code = 0;
+    ASSERT_TRUE(c.Request(kStartChecked, c.Identity(), &code));
+    ASSERT_EQ(code, kSuccess);
+    ASSERT_TRUE(PumpUntil([&] { return c.Find(kNtfResult) != nullptr; }, 60000, {&c}));
+    const Bytes result = c.Find(kNtfResult)->data;
+    auto at = [](const Bytes& r, int word) { return GetInt(r, 4 * size_t(word)); };
+    int64_t robotSilver[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const int32_t score = at(result, 24 + k) + at(result, 40 + k);
+        const int64_t silver = int64_t(at(result, 32 + k)) + at(result, 48 + k);
+        const int32_t level = std::min(std::max(score, 0) / 100, 59);
+        EXPECT_EQ(at(result, 64 + k), level);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(result.data()) + 288 + 16 * k),
+                  std::to_string(level + 1) + "级");
+        if (k == 2) {
+            EXPECT_GE(level, 2);
+            continue;
+        }
+        srv::Account robot;
+        ASSERT_TRUE(m_server->Accounts().Get(80000000u + uint32_t(k), &robot));
+        EXPECT_EQ(robot.name, "电脑" + std::to_string(k + 1));
+        EXPECT_EQ(robot.silver, silver);
+        EXPECT_EQ(robot.score, score);
+        EXPECT_EQ(robot.played, 1);
+        robotSilver[k] = silver;
+    }
+
+    c.Close();
+    m_server->Stop();
+    m_server.reset();
+    StartServer(Options());
+    TestClient& c2 = NewClient();
+    ASSERT_EQ(Enter(c2, 5301, 0, 2), kEnterRecord);
+    ASSERT_TRUE(c2.Request(kStartChecked, c2.Identity(), &code));
+    ASSERT_EQ(code, kSuccess);
+    ASSERT_TRUE(PumpUntil([&] { return c2.Find(kNtfResult) != nullptr; }, 60000, {&c2}));
+    for (int k : {0, 1, 3}) EXPECT_EQ(at(c2.Find(kNtfResult)->data, 32 + k), robotSilver[k]) << k;
+}
+
 // A match sign-up from a second connection of a player whose round runs is refused (the round
 // counts on that silver); after the round it is charged. No silver is made or lost on the way:
 // the accounts, the computer players' silver and the fees sum to the same before and after.

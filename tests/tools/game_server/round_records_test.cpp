@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "rules/tiles/tile_ids.h"
@@ -104,10 +105,13 @@ TEST_F(GameServerTest, MeldNotificationsNameTheClaimedTileThenTheMeldersOwn) {
 
 // A table nobody is connected to or looks on builds no notifications but keeps the rest of each
 // step: a table of computer players plays the same seeded rounds, settled the same, with an
-// onlooker who hears every round as with nobody there.
+// onlooker who hears every round as with nobody there. Each run starts from a new database (the
+// computer players' totals are kept there).
 TEST_F(GameServerTest, ATableNobodyHearsPlaysTheSameRoundsAsOneThatIsHeard) {
     uint64_t prints[2] = {};
     for (int heard = 0; heard < 2; ++heard) {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(m_home.Text() + "kwzp_server.db" + suffix);
         srv::ServerOptions o = Options();
         o.tables = 1;
         o.robotTables = 1;
