@@ -141,7 +141,9 @@ TEST(PageServerLimits, IdleConnectionsAreBoundedAndClosed) {
     }
     EXPECT_EQ(closedCount, idle.size()) << "idle connections the server never closed";
     EXPECT_LE(mostSessions, proxytool::LoopbackServer::kDefaultMaxSessions);
-    EXPECT_LE(most, threads + size_t(proxytool::LoopbackServer::kDefaultMaxSessions));
+    // A session's thread may still be on its way out (ended, not yet joined) when the next one
+    // starts, so the count may pass the bound by a couple, never by hundreds.
+    EXPECT_LE(most, threads + size_t(proxytool::LoopbackServer::kDefaultMaxSessions) + 2);
     for (int fd : idle) close(fd);
     EXPECT_NE(Fetch(server.Port(), kGet).find("200 OK"), std::string::npos);
 }
