@@ -403,10 +403,10 @@ TEST_F(AppClientServerTest, TheApplicationPlaysARoundAndItsSilverSurvivesAKilled
     Connect();
     Seat(2, 1);
     m_app->SeatRecord(1)->silver = -1;
-    const int changedBefore = View().tableChanged;
     ids.clear();
     ASSERT_EQ(m_app->EnterGame(), 1);
-    ASSERT_TRUE(PumpUntil([&] { return View().tableChanged > changedBefore; }, 5000));
+    // The same table as asked for: no move to announce, the seats are filled again.
+    ASSERT_TRUE(PumpUntil([&] { return m_app->SeatRecord(1)->silver != -1; }, 5000));
     EXPECT_EQ(m_app->GetTableNo(), 2);
     EXPECT_EQ(m_app->GetMyChair(), 1);
     EXPECT_EQ(m_app->SeatRecord(1)->userId, int(kUser));

@@ -95,6 +95,9 @@ const char8_t* const kPendingFindings[] = {
     // White on green icons (look-on, stand-off, safe box): 4.0:1; the plus sign 4.3:1.
     u8"contrast|*|4.0:1, #FFFFFF on #2F8F5B",
     u8"contrast|正号|*",
+    // The one-glyph badges drawn large (舞, 银): dark red on gold 4.2:1; white on green 3.9:1 (箱, 看).
+    u8"contrast|*|4.2:1, #8E1F19 on *",
+    u8"contrast|*|3.9:1, #FFFFFF on #34915C",
     // Icons and small captions under 12 px: 8 px badges, 10-11 px caption buttons and panels.
     u8"small|*|8px",
     u8"small|*|1[01]px",
