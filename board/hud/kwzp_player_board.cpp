@@ -29,10 +29,12 @@ PictureEntity* CreateMark(CKwzpPlayerBoard* plate, SurfaceEntity* background, co
 void CKwzpPlayerBoard::Create(int seat) {
     CreatePlate(seat, true);
     if (!m_background) return;
-    const double R = m_background->GetRight(), y = m_background->GetY();
+    const double L = m_background->GetLeft(), R = m_background->GetRight(), y = m_background->GetY();
     m_tingMark = CreateMark(this, m_background, "听牌", R - 40, y + 1);
-    m_outerTingMark = CreateMark(this, m_background, "听牌", R + 18, y + 1);
-    m_danceBadge = CreateMark(this, m_background, "跳舞小", R + 18, y + 1);
+    // The top seat's tiles lie close beside the top plate: its outer marks go inside, past the badge.
+    const double outer = seat == 1 ? L + 50 : R + 18;
+    m_outerTingMark = CreateMark(this, m_background, "听牌", outer, y + 1);
+    m_danceBadge = CreateMark(this, m_background, "跳舞小", outer, y + 1);
 }
 
 void CKwzpPlayerBoard::ShowTingMark() { ShowChild(m_tingMark, true); }

@@ -64,8 +64,10 @@ void CMahjongPlayerBoard::CreatePlate(int seat, bool badgeLeft) {
     GetPictureInfo(&badge, "animation_AutoPlay", 0);
     m_badge = CreatePicture(&badge);
     if (m_badge) {
-        // Beside the plate: further out, the own plate's badge lies on the control panel.
-        m_badge->MoveTo(badgeLeft ? L - 18 : R - 5, y + 3);
+        // Beside the plate's left end; on the top and own plates inside it, as the top seat's
+        // tiles and the control panel lie close beside those.
+        const bool inside = seat == 1 || seat == 3;
+        m_badge->MoveTo(badgeLeft ? (inside ? L + 18 : L - 18) : R - 5, y + 3);
         m_badge->SetZ(z);
         m_background->AttachComponent(m_badge, kPlateChildFollow);
     }

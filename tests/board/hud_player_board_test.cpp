@@ -202,6 +202,33 @@ TEST_F(PlayerBoardTest, BankerDiceKeepOffThePlateAndItsMarks) {
     }
 }
 
+// The top seat's tiles lie close beside the top plate's ends, and the control panel left of the
+// own plate: those plates' marks stay within the plate's own width at every size.
+TEST_F(PlayerBoardTest, MarksOfTheTopAndOwnPlatesStayWithinThePlatesWidth) {
+    const int chairAtSeat[4] = {2, 3, 0, 1};
+    for (const auto& v : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1920, 1080}}) {
+        SetView(v.first, v.second);
+        for (int seat : {1, 3}) {
+            auto* p = new CKwzpPlayerBoard(board, seat);
+            board->AddChild(p);
+            p->Create(seat);
+            p->SetChair(chairAtSeat[seat]);
+            p->Layout();
+            p->SetAutoPlay(1);
+            p->ShowOuterTingMark();
+            p->ShowDanceBadge();
+            SurfaceEntity* plate = p->GetBackground();
+            std::vector<std::pair<const char*, PictureEntity*>> marks = {{"auto-play", p->GetBadge()}};
+            if (seat == 1) marks.insert(marks.end(), {{"ting", p->GetOuterTingMark()}, {"dance", p->GetDanceBadge()}});
+            for (const auto& [what, mark] : marks) {
+                ASSERT_TRUE(mark->IsActive()) << what;
+                EXPECT_GE(mark->GetLeft(), plate->GetLeft()) << v.first << " seat " << seat << " " << what;
+                EXPECT_LE(mark->GetRight(), plate->GetRight()) << v.first << " seat " << seat << " " << what;
+            }
+        }
+    }
+}
+
 TEST_F(PlayerBoardTest, AutoPlayAndOfflinePulseThreeTimesThenStay) {
     CKwzpPlayerBoard* p = Plate(3);
     p->SetChair(1);

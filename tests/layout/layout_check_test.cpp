@@ -49,12 +49,6 @@ const Known kKnownFindings[] = {
 // TEMPORARY: real faults on today's screens that the check found when it learnt to see them, let
 // stand until the screens are mended; remove each entry with its mend (same form as above).
 const Known kPendingFindings[] = {
-    // The top plate's 听 and 断 marks hang 3 to 10 px over the top seat's meld row (y 50 to 59).
-    {"*", "*",
-     u8"overlap|PictureEntity in CKwzpPlayerBoard '玩家姓名板1'|CKwzpCardLayer seat 1 place 2 meld|@*,5[0-9] *"},
-    // The own plate's auto-play mark lies on the skill panel (its 理牌 button at 1024x768).
-    {"marks", "*", u8"overlap|PictureEntity in CKwzpPlayerBoard '玩家姓名板3'|*SkillPanel'|*"},
-    {"lateround", "*", u8"overlap|PictureEntity in CKwzpPlayerBoard '玩家姓名板3'|*SkillPanel'|*"},
     // With the side panel opened at 800x600 the own plate lies on the skill panel's buttons.
     {"*open", "800x600", u8"overlap|SurfaceEntity in CKwzpPlayerBoard '玩家姓名板3'|*SkillPanel'|*"},
     // The chat input's typed line is shown scaled to 18 px, its strokes washed out to 3.6:1.
