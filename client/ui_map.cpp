@@ -184,19 +184,25 @@ void AppendResult(CKwzpResultBoard* board, std::string* text) {
         const CKwzpResultListItem* row = board->GetPlayerRow(c);
         if (!row) continue;
         const RoundResult::ChairRecord* fans = record.Find(c);
-        *text += "result " + std::to_string(c) + " " + std::to_string(row->GetPlayerRow().total) + " " +
-                 std::to_string(row->GetPlayerRow().gangSilver) + " " + std::to_string(fans ? fans->totalFan : 0);
-        for (int i = 0; fans && i < RoundResult::kFans; ++i)
-            if (fans->fans[size_t(i)] != 0)
-                *text += " " + std::to_string(i) + ":" + std::to_string(fans->fans[size_t(i)]);
+        char part[96];
+        std::snprintf(part, sizeof part, "result %d %d %d %d", c, int(row->GetPlayerRow().total),
+                      int(row->GetPlayerRow().gangSilver), int(fans ? fans->totalFan : 0));
+        *text += part;
+        for (int i = 0; fans && i < RoundResult::kFans; ++i) {
+            if (fans->fans[size_t(i)] == 0) continue;
+            std::snprintf(part, sizeof part, " %d:%d", i, int(fans->fans[size_t(i)]));
+            *text += part;
+        }
         *text += "\n";
     }
     // The panel's cells are texts ("%d番", "%d两"): their leading figures.
     const long fanTotal = std::strtol(board->GetTotalFanText().c_str(), nullptr, 10);
     const long silver = std::strtol(board->GetSilverText().c_str(), nullptr, 10);
-    if (!board->GetSilverText().empty())
-        *text += "resultpanel " + std::to_string(board->GetShownSeat()) + " " + std::to_string(fanTotal) + " " +
-                 std::to_string(silver) + "\n";
+    if (!board->GetSilverText().empty()) {
+        char part[96];
+        std::snprintf(part, sizeof part, "resultpanel %d %ld %ld\n", int(board->GetShownSeat()), fanTotal, silver);
+        *text += part;
+    }
 }
 
 class UiMapWriter : public SceneObject {

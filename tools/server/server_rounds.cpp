@@ -26,22 +26,33 @@ constexpr uint32_t kSelfDrawnHuFlag = 0x8;
 void LogSettlement(int table, int round, const uint32_t (&users)[4], const std::vector<int32_t>& words) {
     using namespace table_record;
     auto word = [&](size_t i) { return i < words.size() ? words[i] : 0; };
-    std::string line = "kwzp_server: table " + std::to_string(table) + ": round " + std::to_string(round) +
-                       " settled: pergang " + std::to_string(word(size_t(RESULT_BASE_SILVER)));
+    // Appended piece by piece: GCC's optimiser warns falsely on chains of string sums.
+    std::string line = "kwzp_server:";
+    auto add = [&](const char* label, int64_t value) {
+        line += label;
+        line += std::to_string(value);
+    };
+    add(" table ", table);
+    add(": round ", round);
+    add(" settled: pergang ", word(size_t(RESULT_BASE_SILVER)));
     const size_t records = size_t(std::clamp(word(145), 0, 4));
     for (int c = 0; c < 4; ++c) {
         const size_t k = size_t(c);
-        line += " | chair " + std::to_string(c) + " user " + std::to_string(users[k]) + " silver " +
-                std::to_string(word(size_t(RESULT_SILVER_DELTA) + k)) + " score " +
-                std::to_string(word(size_t(RESULT_SCORE_DELTA) + k)) + " fee " +
-                std::to_string(word(size_t(RESULT_FEE) + k));
+        add(" | chair ", c);
+        add(" user ", users[k]);
+        add(" silver ", word(size_t(RESULT_SILVER_DELTA) + k));
+        add(" score ", word(size_t(RESULT_SCORE_DELTA) + k));
+        add(" fee ", word(size_t(RESULT_FEE) + k));
         for (size_t r = 0; r < records; ++r) {
             const size_t at = 569 + 43 * r;  // the per-chair fan records after the 2276-byte record
             if (word(at) != c) continue;
-            line += " gangs " + std::to_string(int64_t(word(at + 36)) + word(at + 37)) + " fans " +
-                    std::to_string(word(at + 35));
-            for (size_t f = 0; f < 32; ++f)
-                if (word(at + 3 + f) != 0) line += " " + std::to_string(f) + ":" + std::to_string(word(at + 3 + f));
+            add(" gangs ", int64_t(word(at + 36)) + word(at + 37));
+            add(" fans ", word(at + 35));
+            for (size_t f = 0; f < 32; ++f) {
+                if (word(at + 3 + f) == 0) continue;
+                add(" ", int64_t(f));
+                add(":", word(at + 3 + f));
+            }
         }
     }
     std::fprintf(stderr, "%s\n", line.c_str());
