@@ -65,6 +65,10 @@ private:
     std::vector<uint32_t> m_pixels;
 };
 
+// The smallest glyph height a caption is drawn at wherever the picture is as tall: smaller is
+// not read (the layout check's threshold).
+constexpr int kMinGlyph = 12;
+
 // Text through the engine renderer: GBK text, centred in the box (or left-aligned).
 struct TextStyle {
     int height = 14;

@@ -118,7 +118,7 @@ void DrawButton(Picture& picture, const std::string& caption, TextPainter& text)
         ButtonBody(s, state, caption.empty() ? kPlainLooks : kLooks);
         if (caption.empty()) continue;
         TextStyle t;
-        t.height = std::clamp(s.h * 55 / 100, 10, 26);
+        t.height = std::clamp(s.h * 55 / 100, kMinGlyph, 26);
         const int room = s.w - 6;
         while (t.height > 9 && text.Measure(caption, t) > room) --t.height;
         t.weight = 700;

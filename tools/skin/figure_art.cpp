@@ -20,7 +20,7 @@ uint32_t ToneInk(int tone) {
 // Red ink gets a light halo so it reads on the dark boards as well as on light strips.
 uint32_t ToneOutline(int tone) {
     if (tone == kToneDark || tone == kToneLight) return 0;
-    return tone == kToneGold ? kGoldDark : tone == kToneRed ? kGoldLight : kBoard;
+    return tone == kToneGold ? kGoldDeep : tone == kToneRed ? kGoldLight : kBoard;
 }
 
 // A small deterministic generator, so the skin is the same on every build.
@@ -71,7 +71,7 @@ void DrawDigits(Picture& picture, int tone, TextPainter& text) {
     for (int d = 0; d < picture.Frames(); ++d) {
         Surface s = picture.Frame(d);
         TextStyle t;
-        t.height = std::max(8, std::min(s.h - 2, s.w * 2 - 2));
+        t.height = std::max(std::min(kMinGlyph, s.h), std::min(s.h - 2, s.w * 2 - 2));
         t.weight = 700;
         t.colour = ToneInk(tone);
         t.outline = ToneOutline(tone);
@@ -100,7 +100,7 @@ void DrawGlyph(Picture& picture, const std::string& words, int tone, TextPainter
         s.RoundFrame(0, 0, s.w, s.h, 6, 1, kGold);
     }
     TextStyle t;
-    t.height = std::max(9, s.h * 72 / 100);
+    t.height = std::max(std::min(kMinGlyph, s.h), s.h * 72 / 100);
     while (t.height > 9 && text.Measure(words, t) > s.w - 2) --t.height;
     t.weight = 700;
     t.colour = ToneInk(tone);
@@ -158,16 +158,20 @@ void DrawBadge(Picture& picture, const std::string& words, int tone, TextPainter
         Surface s = picture.Frame(f);
         const double cx = s.w / 2.0, cy = s.h / 2.0, r = std::min(s.w, s.h) / 2.0 - 1;
         const double glow = n > 1 && n <= 4 ? 0.5 + 0.5 * std::sin(f * M_PI / 2) : 0;
-        s.Disc(cx, cy, r, Mix(kFill[tone], kWhite, glow * 0.25));
+        const uint32_t fill = Mix(kFill[tone], kWhite, glow * 0.25);
+        s.Disc(cx, cy, r, fill);
         s.Ring(cx, cy, r, std::max(1.0, r * 0.1), tone == kToneGold ? kGoldDark : kGoldLight);
         std::string label = words;
         if (n > 4) label = std::to_string(f);  // frame f is level f (the screens ask for the level's frame)
         TextStyle t;
         // One glyph (a GBK character, or a digit) fills the disc inside its ring; more share it.
         const bool one = label.size() == 1 || (label.size() == 2 && static_cast<unsigned char>(label[0]) >= 0x80);
-        t.height = std::max(8, int(r * (one ? 1.5 : label.size() > 2 ? 0.9 : 1.25)));
+        t.height = std::max(kMinGlyph, int(r * (one ? 1.5 : label.size() > 2 ? 0.9 : 1.25)));
         t.weight = 700;
         t.colour = tone == kToneGold ? kRedDark : kWhite;
+        // A glyph that reaches over the ring keeps the fill round it: the gold's dark red reads on
+        // the fill itself; white ink keeps a shade of it, as the pulse lightens the fill.
+        t.outline = tone == kToneGold ? fill : Mix(kFill[tone], kInk, 0.3);
         text.Draw(s, 0, 0, s.w, s.h, label, t);
     }
 }

@@ -1,4 +1,6 @@
 // The skin's one palette: ivory tiles on a green felt, gold trim, dark green boards.
+// Inks are dark enough to read at 4.5:1 on the ivory face and on the pale gold they are ringed
+// with; the dark board and the deep gold are what light inks are ringed with.
 #pragma once
 #include <cstdint>
 
@@ -14,12 +16,14 @@ constexpr uint32_t kFeltDark = 0xFF155237;
 constexpr uint32_t kGold = 0xFFE8B850;
 constexpr uint32_t kGoldDark = 0xFFA87A22;
 constexpr uint32_t kGoldLight = 0xFFFFE39A;
-constexpr uint32_t kBoard = 0xFF17402F;
+// The halo of pale gold words and figures: kGoldDark shaded until kGoldLight reads on it.
+constexpr uint32_t kGoldDeep = 0xFF835F1B;
+constexpr uint32_t kBoard = 0xFF153B2B;
 constexpr uint32_t kBoardLight = 0xFF2A634A;
-constexpr uint32_t kRed = 0xFFC8322A;
-constexpr uint32_t kRedDark = 0xFF8E1F19;
+constexpr uint32_t kRed = 0xFFB42D26;
+constexpr uint32_t kRedDark = 0xFF811C17;
 constexpr uint32_t kBlue = 0xFF1E4C8E;
-constexpr uint32_t kPipGreen = 0xFF1F8A3C;
+constexpr uint32_t kPipGreen = 0xFF196E30;
 constexpr uint32_t kInk = 0xFF1C1C28;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kShadow = 0x80000000;

@@ -86,7 +86,8 @@ void DrawSymbol(Surface& s, int frame, int x, int y, int w, int h, TextPainter& 
     TextStyle big;
     big.weight = 700;
     if (frame < 9) {
-        big.height = std::max(9, std::min(h * 44 / 100, w * 80 / 100));
+        // Two glyphs stacked: on the smallest faces each takes its half, down to the smallest read.
+        big.height = std::max(std::min(kMinGlyph, h / 2), std::min(h * 44 / 100, w * 80 / 100));
         big.colour = kInk;
         text.Draw(s, x, y, w, h / 2, kNumerals[frame], big);
         big.colour = kRed;
@@ -114,7 +115,7 @@ void DrawSymbol(Surface& s, int frame, int x, int y, int w, int h, TextPainter& 
             s.Disc(cx + std::cos(a) * r * 1.1, cy + std::sin(a) * r * 1.1, r * 0.8, k < 4 ? kRed : kPurple);
         }
         s.Disc(cx, cy, r * 0.6, kGold);
-        big.height = std::max(9, std::min(h * 42 / 100, w * 80 / 100));
+        big.height = std::max(std::min(kMinGlyph, h / 2), std::min(h * 42 / 100, w * 80 / 100));
         big.colour = k < 4 ? kPipGreen : kPurple;
         text.Draw(s, x, y + h / 2, w, h / 2, kFlowers[k], big);
     }
@@ -164,7 +165,8 @@ void DrawTileFaces(Picture& picture, int view, TextPainter& text) {
         s.RoundRectGradient(0, 0, w - 1, faceH, r, kIvory, Mix(kIvory, kIvoryShade, 0.5));
         s.RoundFrame(0, 0, w - 1, faceH, r, 1, kIvoryEdge);
         const int quarters = view == kLyingDown ? 2 : view == kLyingLeft ? 1 : view == kLyingRight ? 3 : 0;
-        DrawTurnedSymbol(s, f, quarters, 2, 2, w - 5, int(faceH) - 4, text);
+        // The symbol takes the face inside its rim, 1 px clear of its top and bottom edges.
+        DrawTurnedSymbol(s, f, quarters, 2, 1, w - 5, int(faceH) - 2, text);
     }
 }
 
@@ -215,13 +217,15 @@ void DrawJokerFlash(Picture& picture, TextPainter& text) {
             const double a = ray * M_PI / 6 + t * 0.6;
             s.Line(cx, cy, cx + std::cos(a) * reach, cy + std::sin(a) * reach, 3, Fade(kGoldLight, 0.7 * fade));
         }
-        s.Disc(cx, cy, reach * 0.55, Fade(kGold, 0.85 * fade));
-        s.Ring(cx, cy, reach * 0.55, 2, Fade(kRed, fade));
         TextStyle style;
-        style.height = std::max(10, int(reach * 0.42));
+        style.height = std::max(kMinGlyph, int(reach * 0.42));
         style.weight = 700;
         style.colour = Fade(kRed, fade);
         style.outline = Fade(kGoldLight, fade);
+        // The disc holds the words from the first frame on, while the rays grow.
+        const double disc = std::max(reach * 0.55, text.Measure("财神", style) / 2.0 + 2);
+        s.Disc(cx, cy, disc, Fade(kGold, 0.85 * fade));
+        s.Ring(cx, cy, disc, 2, Fade(kRed, fade));
         text.Draw(s, 0, 0, w, h, "财神", style);
     }
 }

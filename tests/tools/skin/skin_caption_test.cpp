@@ -1,7 +1,6 @@
 // Text the skin generator draws into its pictures (button captions, titles, the info panel,
 // badges, messages) measured where it is drawn, with the thresholds of the layout check: 12 px
 // high and 4.5:1 against the picture under it (or its halo, where one rings the glyphs).
-#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 
 #include "engine/graphics/font_renderer.h"
 #include "platform/textcodec.h"
-#include "support/utf8_text.h"
 #include "tools/skin/canvas.h"
 #include "tools/skin/picture_painter.h"
 #include "tools/skin/skin_manifest.h"
@@ -73,61 +71,23 @@ std::vector<std::string> Findings(const std::string& picture, const std::vector<
     return out;
 }
 
-// TEMPORARY: captions found when this check began to measure the pictures, let stand until the
-// pictures are mended; remove each entry with its mend. Patterns of "kind|picture|text|detail"
-// ('*' any text), each with what is wrong.
-const char8_t* const kPendingFindings[] = {
-    // The joker's label on the tiles: red on gold 4.2:1, 10-11 px.
-    u8"contrast|*_caishen|*",
-    u8"small|*_caishen|*",
-    // Tile faces: red numerals 4.0:1, green flowers 3.3-3.5:1 on the ivory face; the joker cover.
-    u8"contrast|*_largecard*|*",
-    u8"contrast|*_tancard|*",
-    // The side seats' tiles at 800x600: glyphs of 9-10 px.
-    u8"small|800_middle[13]|*",
-    // The plate's pulse marks (auto-play, ready, offline): white on a mid green or grey, 2.7-4.0:1.
-    u8"contrast|animation_*|*",
-    // Gold on brown words and digits (info panel, ranks, match waiting, washout): 3.1:1.
-    u8"contrast|*|3.1:1, #FFE39A on #A87A22",
-    // Red on gold messages and digits (match messages, lottery digits, hu, signs): 4.2-4.3:1.
-    u8"contrast|*|4.[23]:1, #C8322A on #FFE39A",
-    u8"contrast|*|4.2:1, #FFE39A on #C8322A",
-    // White on green icons (look-on, stand-off, safe box): 4.0:1; the plus sign 4.3:1.
-    u8"contrast|*|4.0:1, #FFFFFF on #2F8F5B",
-    u8"contrast|正号|*",
-    // The one-glyph badges drawn large (舞, 银): dark red on gold 4.2:1; white on green 3.9:1 (箱, 看).
-    u8"contrast|*|4.2:1, #8E1F19 on *",
-    u8"contrast|*|3.9:1, #FFFFFF on #34915C",
-    // Icons and small captions under 12 px: 8 px badges, 10-11 px caption buttons and panels.
-    u8"small|*|8px",
-    u8"small|*|1[01]px",
-};
-
-bool IsPending(const std::string& line) {
-    for (const char8_t* p : kPendingFindings)
-        if (fnmatch(U8(p).c_str(), line.c_str(), 0) == 0) return true;
-    return false;
-}
-
 TEST(SkinCaptions, EveryCaptionIsLargeEnoughAndStandsOutFromItsPicture) {
     FontRenderer renderer;
     ASSERT_EQ(renderer.Init(), 0) << renderer.GetInitError();
     skin::TextPainter text(renderer);
     skin::SetCaptionObserver(Record);
-    std::string unexpected, pending;
+    std::string found;
     size_t captioned = 0;
     for (const skin::Entry& e : skin::Manifest()) {
         if (!skin::IsPicture(e.kind)) continue;
         Captions().clear();
         skin::PaintEntry(e, text);
         captioned += Captions().empty() ? 0 : 1;
-        for (const std::string& line : Findings(plat::GbkToUtf8(e.name), Captions()))
-            (IsPending(line) ? pending : unexpected) += line + "\n";
+        for (const std::string& line : Findings(plat::GbkToUtf8(e.name), Captions())) found += line + "\n";
     }
     skin::SetCaptionObserver(nullptr);
     EXPECT_GT(captioned, 0u) << "no caption was seen";
-    if (!pending.empty()) std::printf("pending findings still seen:\n%s", pending.c_str());
-    EXPECT_TRUE(unexpected.empty()) << "captions (kind|picture|text|detail):\n" << unexpected;
+    EXPECT_TRUE(found.empty()) << "captions (kind|picture|text|detail):\n" << found;
 }
 
 // The measure itself: a pale caption and a small one on a plain picture are both reported.
