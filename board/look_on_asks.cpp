@@ -17,6 +17,20 @@ namespace {
 constexpr uint32_t kLookOnAnswerMs = 20000;
 }  // namespace
 
+bool LookOnAsks::IsOpen(int userId) const {
+    const auto open = m_lookOnBoxes.find(userId);
+    if (open == m_lookOnBoxes.end()) return false;
+    const auto* box = dynamic_cast<CLookOnRequestBox*>(m_board.FindObject(open->second));
+    return box && !box->IsFinished();
+}
+
+void LookOnAsks::Drop(int userId) {
+    const auto open = m_lookOnBoxes.find(userId);
+    if (open == m_lookOnBoxes.end()) return;
+    if (auto* box = dynamic_cast<CLookOnRequestBox*>(m_board.FindObject(open->second))) box->Dismiss();
+    m_lookOnBoxes.erase(open);
+}
+
 void LookOnAsks::ShowLookOnRequest(int userId) {
     CGameApp* app = m_board.GetGameApp();
     const GameUserRecord* user = app ? app->FindUser(userId) : nullptr;

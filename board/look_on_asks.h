@@ -15,6 +15,10 @@ public:
 
     // Shows the box of a known user (an ask repeated while his box is open adds none).
     void ShowLookOnRequest(int userId);
+    // The asker's box is still open (not answered, not timed out).
+    bool IsOpen(int userId) const;
+    // The ask was answered elsewhere: the box goes without sending an answer.
+    void Drop(int userId);
 
     // The open box of each asker (user id -> box object id; a removed box is not found).
     std::map<int, uint32_t> m_lookOnBoxes;

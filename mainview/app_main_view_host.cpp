@@ -129,7 +129,7 @@ void AppMainViewHost::StopCommThread() { m_app->StopCommThread(); }
 void AppMainViewHost::AppendChatLine(const std::string& markup) { m_app->SendSystemBarEvent(markup); }
 void AppMainViewHost::OpenUrlInBrowser(const std::string& url) { m_app->OpenUrlInBrowser(url, 0); }
 void AppMainViewHost::OpenUrlInHall(const std::string& url) { m_app->OpenUrlInHall(url, 1); }
-std::string AppMainViewHost::GetPayUrl() { return m_app->GetPayUrl(); }
+void AppMainViewHost::OpenPayPage() { m_app->OpenPayPage(); }
 
 std::string AppMainViewHost::GetShopUrl() {
     const std::string host = plat::ReadProfileString("Web", "ShopHost", "", m_app->GetAppIniPath());
@@ -148,11 +148,7 @@ void AppMainViewHost::InstallBoxHooks() {
     CSystemMessageBox::SetLinkSigner([app](const std::string& url, int s) { return app->GetSignedUrl(url, s); });
     CKwzpMessageBox::SetRechargeHandler([this] {
         SendRechargeNotice(2);
-        const std::string pay = GetPayUrl();
-        if (IsOffline())
-            OpenUrlInBrowser(pay);
-        else
-            OpenUrlInHall(pay);
+        OpenPayPage();
     });
 }
 

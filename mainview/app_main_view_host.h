@@ -54,7 +54,7 @@ public:
     void AppendChatLine(const std::string& markup) override;
     void OpenUrlInBrowser(const std::string& url) override;
     void OpenUrlInHall(const std::string& url) override;
-    std::string GetPayUrl() override;
+    void OpenPayPage() override;
     // "http://" and the shop's host ([Web] ShopHost of the game's ini); empty: no shop.
     std::string GetShopUrl() override;
     void SendRechargeNotice(int kind) override;

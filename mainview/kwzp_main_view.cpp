@@ -9,18 +9,7 @@ void CMahjongMainView::SetFrameMetrics() {
     SetConfigInt(CFG_PANEL_TITLE_HEIGHT, 25);
 }
 
-void CMahjongMainView::OpenPayPage() {
-    const std::string pay = m_host->GetPayUrl();
-    if (pay.empty()) {
-        // The buttons are always there: a press without an address says why nothing opens.
-        ShowMessageBoxEv("充值页面的地址没有设置，无法打开充值页面。", nullptr, nullptr, 5, 0, nullptr);
-        return;
-    }
-    if (m_host->IsOffline())
-        m_host->OpenUrlInBrowser(pay);
-    else
-        m_host->OpenUrlInHall(pay);
-}
+void CMahjongMainView::OpenPayPage() { m_host->OpenPayPage(); }
 
 void CMahjongMainView::OpenPropsShop() {
     const std::string shop = m_host->GetShopUrl();

@@ -90,7 +90,8 @@ public:
     // Web pages: the hall opens them, or the browser when offline.
     virtual void OpenUrlInBrowser(const std::string& url) { (void)url; }
     virtual void OpenUrlInHall(const std::string& url) { (void)url; }
-    virtual std::string GetPayUrl() { return ""; }
+    // The one pay-page handler of every recharge button (it says so when there is no address).
+    virtual void OpenPayPage() {}
     virtual std::string GetShopUrl() { return ""; }
     virtual void SendRechargeNotice(int kind) { (void)kind; }
 

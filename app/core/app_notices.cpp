@@ -165,6 +165,19 @@ void CGameApp::OpenUrlInBrowser(const std::string& url, int signFlag) {
     EndWaitCursor();
 }
 
+void CGameApp::OpenPayPage() {
+    const std::string pay = GetPayUrl();
+    if (pay.empty()) {
+        // The buttons are always there: a press without an address says why nothing opens.
+        MessageBox(kNoPayAddressText, BoxAction{}, BoxAction{}, 5, 0, nullptr);
+        return;
+    }
+    if (IsOffline())
+        OpenUrlInBrowser(pay, 0);
+    else
+        OpenUrlInHall(pay, 1);
+}
+
 size_t CGameApp::PendingBrowserJobs() {
     if (!m_browserJobs) return 0;
     m_browserJobs->Reap(false);

@@ -125,6 +125,14 @@ public:
         (void)payload;
         (void)length;
     }
+    // An onlooker's ask to see the hand still waits for the user's answer (its box is open): the
+    // server lets in only an onlooker whose ask is open.
+    virtual bool HasLookOnAsk(int userId) {
+        (void)userId;
+        return false;
+    }
+    // The ask was answered elsewhere (the user list): its box goes without answering again.
+    virtual void DropLookOnAsk(int userId) { (void)userId; }
     // The moves of a round: 222170, 229160, 229165, 229170, 229175, 229180, 229185, 229190, 229210,
     // 229500, 229580.
     virtual void OnCardsThrown(const uint8_t* payload, uint32_t length) {

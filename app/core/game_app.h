@@ -157,6 +157,9 @@ public:
     std::string GetAdvertDomainFile() const { return GetHallDataDir() + "Share/advert/domain.dat"; }
     std::string GetAdvertUrl();
     std::string GetPayUrl();
+    // Every recharge button's page: the pay address in the browser when offline, else through the
+    // hall; without an address a box says why nothing opens.
+    virtual void OpenPayPage();
     const CommColors& GetColors() const { return m_colors; }
     COLORREF GetColorAdvHeader() const { return m_colors.advHeader; }
     COLORREF GetColorAdvText() const { return m_colors.advText; }

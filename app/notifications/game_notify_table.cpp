@@ -182,14 +182,10 @@ void CKwzpNotify::OnTableInfoTail(const NotifyPayload& p) { OnRoundInfo(p); }
 void CGameNotify::OnTablePlayers(const NotifyPayload& p) {
     CGameApp* app = App();
     if (!app) return;
-    // The players of the user's own table are sent on entry and whenever they change: only another
-    // table number is a move to announce; otherwise the user list shows the players again.
-    const int table = app->Launch().table;
+    // The players of the user's table, on entry and whenever they change: the screens decide
+    // whether the table is a new one.
     if (!app->ApplyTablePlayers(p.Data(), p.Length())) return;
-    if (app->Launch().table == table)
-        app->RefillUserList();
-    else if (MainViewServices* view = View())
-        view->OnTableChanged();
+    if (MainViewServices* view = View()) view->OnTableChanged();
 }
 
 void CKwzpNotify::OnTablePlayers(const NotifyPayload& p) {

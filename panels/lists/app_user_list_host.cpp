@@ -44,9 +44,17 @@ bool AppUserListHost::CallPlayer(int userId, int chair) {
     return true;
 }
 
+bool AppUserListHost::HasLookOnAsk(int userId) {
+    GameBoardServices* board = m_app ? m_app->GetGameBoard() : nullptr;
+    return board && board->HasLookOnAsk(userId);
+}
+
 bool AppUserListHost::AnswerLookOn(int userId, bool allow) {
     CGameConnection* connection = m_app ? m_app->GetConnection() : nullptr;
-    return connection && connection->AnswerLookOn(userId, allow ? 1 : 0) != 0;
+    if (!connection || !connection->AnswerLookOn(userId, allow ? 1 : 0)) return false;
+    // The ask is answered: its box must not refuse later and take the permission back.
+    if (GameBoardServices* board = m_app->GetGameBoard()) board->DropLookOnAsk(userId);
+    return true;
 }
 
 void AppUserListHost::AppendChatLine(const std::string& markup) {

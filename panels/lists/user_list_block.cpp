@@ -140,9 +140,12 @@ void CUserListBlock::ShowMenu(int show, int x, int y) {
     const bool lookOn = m_host && m_host->IsLookOn();
     const int chair = m_host ? m_host->GetUserChair(u.userId) : -1;
     const bool onlooker = m_host && m_host->IsLookOnUser(u.userId);
-    const bool canToggle = m_host && m_host->IsGameStarted() && onlooker && !lookOn && chair == m_host->GetMyChair();
+    const bool watchesMe = m_host && m_host->IsGameStarted() && onlooker && !lookOn && chair == m_host->GetMyChair();
+    // Forbid one who was let in; allow only one whose ask waits (the server grants nothing else).
+    const bool allowed = IsLookOnAllowed(u.userId);
+    const bool canToggle = watchesMe && (allowed || m_host->HasLookOnAsk(u.userId));
     if (CPopupMenuList* item = m_pMenu->GetItem(ROWMENU_LOOKON))
-        item->SetCaption(canToggle && IsLookOnAllowed(u.userId) ? "禁止旁观看牌" : "允许旁观看牌");
+        item->SetCaption(watchesMe && allowed ? "禁止旁观看牌" : "允许旁观看牌");
     m_pMenu->EnableItemByEvent(GetId(), ROWEVT_LOOKON_TOGGLE, canToggle);
     const bool canCall = m_host && !lookOn && chair != -1 && (chair != m_host->GetMyChair() || onlooker);
     m_pMenu->EnableItemByEvent(GetId(), ROWEVT_CALL, canCall);
@@ -298,6 +301,7 @@ void CUserListBlock::ToggleLookOn() {
     const int target = GetRowUserId(m_nSelected);
     if (target <= 0 || !m_host || !m_host->IsLookOnUser(target)) return;
     const bool allow = !IsLookOnAllowed(target);
+    if (allow && !m_host->HasLookOnAsk(target)) return;  // nothing to grant: not shown as allowed
     if (!m_host->AnswerLookOn(target, allow)) return;
     if (allow)
         m_lookOnAllowed.insert(target);

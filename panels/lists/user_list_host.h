@@ -39,6 +39,9 @@ public:
     // Sends the call request and, only when it was sent, writes the call line as a received call
     // does; false when it was not sent.
     virtual bool CallPlayer(int userId, int chair) = 0;
+    // The onlooker's ask to see the user's hand waits for an answer: only such an onlooker can be
+    // let in (the server refuses an allow nobody asked for).
+    virtual bool HasLookOnAsk(int userId) = 0;
     // The look-on answer request; false when it failed.
     virtual bool AnswerLookOn(int userId, bool allow) = 0;
     // A markup line for the chat pane.

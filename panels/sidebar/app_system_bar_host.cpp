@@ -103,7 +103,7 @@ std::string AppSystemBarHost::GetComplaintSite() {
     return text;
 }
 
-std::string AppSystemBarHost::GetPayUrl() { return m_app->GetPayUrl(); }
+void AppSystemBarHost::OpenPayPage() { m_app->OpenPayPage(); }
 
 void AppSystemBarHost::StartNoticeDownload() {
     if (auto* frame = dynamic_cast<CGameFrameWnd*>(m_app->GetMainFrame())) frame->StartNotifyDownload();

@@ -156,4 +156,7 @@ protected:
     // The face button's tip: the page it opens lies under it.
     Label* m_faceTip = nullptr;
     std::string m_lastScreenshot;
+    // The table the user was last known at (-1 before the first table-players record): only
+    // another number is a move to announce.
+    int m_knownTable = -1;
 };

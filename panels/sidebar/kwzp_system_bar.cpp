@@ -79,12 +79,7 @@ uint32_t CKwzpSystemBar::OnMessage(const ObjectEvent* ev) {
 void CKwzpSystemBar::OpenRechargePage() {
     if (!m_host) return;
     m_host->SendRechargeNotice(1);
-    const std::string url = m_host->GetPayUrl();
-    if (url.empty()) return;
-    if (m_host->IsOffline())
-        m_host->OpenUrlInBrowser(url);
-    else
-        m_host->OpenUrlInHall(url);
+    m_host->OpenPayPage();
 }
 
 std::string CKwzpSystemBar::WrappedQuickPhrase(int index) {

@@ -86,9 +86,10 @@ public:
     // Unsigned: nothing from the chat is ever signed with the user's token.
     virtual void OpenUrlInBrowser(const std::string& url) { (void)url; }
     virtual void OpenFolder(const std::string& folder) { (void)folder; }
-    // The platform's complaint site and pay page (settings).
+    // The platform's complaint site (a setting).
     virtual std::string GetComplaintSite() { return "http://kefu.kwzp.example"; }
-    virtual std::string GetPayUrl() { return ""; }
+    // The one pay-page handler of every recharge button (it says so when there is no address).
+    virtual void OpenPayPage() {}
     virtual void StartNoticeDownload() {}
 
     // ---- the screen ----

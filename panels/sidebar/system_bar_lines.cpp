@@ -187,12 +187,19 @@ void CGameSystemBar::OnRandomTableAssigned() {
         ChatLine(" <c=255>随机分桌成功，游戏开始\r\n");
     else
         ChatLine(Format(" <c=255>您已经被随机分配到第%d桌\r\n", m_host->GetTableNo() + 1));
+    m_knownTable = m_host->GetTableNo();
     ResetScoresAndRefresh();
 }
 
+// Every table-players record of the user's table comes here (on entry and whenever its players
+// change); the user list is refilled by the refresh that follows. Only a new number is a move.
 void CGameSystemBar::OnTableChanged() {
     if (!m_host) return;
-    ChatLine(Format(" <c=255>您已经被换到第%d桌\r\n", m_host->GetTableNo() + 1));
+    const int table = m_host->GetTableNo();
+    const bool moved = m_knownTable >= 0 && table != m_knownTable;
+    m_knownTable = table;
+    if (!moved) return;
+    ChatLine(Format(" <c=255>您已经被换到第%d桌\r\n", table + 1));
     ResetScoresAndRefresh();
 }
 

@@ -454,19 +454,24 @@ TEST_F(NotifyTest, TablePlayersWaitForTheRoundToEnd) {
     EXPECT_EQ(app.log, (CallLog{"view.tablechanged", "board.tableplayers 204"}));
 }
 
-// The players of the user's own table (on entry, or when someone joins) are no move to another
-// table: the seats are taken but no "moved" line is asked for.
-TEST_F(NotifyTest, TablePlayersOfTheSameTableAnnounceNoMove) {
+// The players of the user's table (on entry, when someone joins, after a move) are all reported
+// with the table they name; whether that is a move is the system bar's to say.
+TEST_F(NotifyTest, TablePlayersAreReportedWithTheirTable) {
     Record players(68 + 136);
     players.Word(8, 5).Word(12, 2).Word(16, 1).Word(68, 1001).Word(68 + 16, 2);
-    Send(211700, players);
-    EXPECT_EQ(app.log, (CallLog{"board.tableplayers 204"}));
-    EXPECT_EQ(app.SeatRecord(2)->userId, 1001);
-    players.Word(8, 6);
+    for (int table : {5, 5, 6}) {
+        SCOPED_TRACE(table);
+        players.Word(8, table);
+        app.log.clear();
+        Send(211700, players);
+        EXPECT_EQ(app.log, (CallLog{"view.tablechanged", "board.tableplayers 204"}));
+        EXPECT_EQ(app.SeatRecord(2)->userId, 1001);
+        EXPECT_EQ(app.GetTableNo(), table);
+    }
+    // A record that cannot be applied is no table to report (the board checks its own copy).
     app.log.clear();
-    Send(211700, players);
-    EXPECT_EQ(app.log, (CallLog{"view.tablechanged", "board.tableplayers 204"}));
-    EXPECT_EQ(app.Launch().table, 6);
+    Send(211700, Record(20));
+    EXPECT_EQ(app.log, (CallLog{"board.tableplayers 20"}));
 }
 
 TEST_F(NotifyTest, RankingPageIsKeptAtMost255Characters) {

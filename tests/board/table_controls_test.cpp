@@ -505,6 +505,36 @@ TEST_F(TableTest, RepeatedLookOnAsksKeepOneBoxPerAsker) {
     EXPECT_TRUE(boxes().empty());
 }
 
+// The user list may let in only an onlooker whose ask waits (the server grants nothing else): the
+// board tells which asks wait, and an ask the list answered loses its box without a second answer,
+// so the box's time-out cannot refuse later and take the permission back.
+TEST_F(TableTest, LookOnAskWaitsUntilAnsweredHereOrInTheUserList) {
+    constexpr int kAsker = 4242;
+    GameUserRecord* looker = app->LookOnRecord(0);
+    ASSERT_NE(looker, nullptr);
+    looker->userId = kAsker;
+    looker->chair = kOwnChair;
+    looker->lookOn = 1;
+    std::snprintf(looker->name, sizeof looker->name, "看客");
+    const auto ask = [&] { board->OnAskLookOn(Rec(8).W(0, kAsker).data(), 32); };
+    EXPECT_FALSE(board->HasLookOnAsk(kAsker));
+    ask();
+    EXPECT_TRUE(board->HasLookOnAsk(kAsker));
+    EXPECT_FALSE(board->HasLookOnAsk(999));
+    // Answered in the user list: the list sends the answer, the board drops the box.
+    ASSERT_TRUE(app->GetConnection()->AnswerLookOn(kAsker, 1));
+    board->DropLookOnAsk(kAsker);
+    EXPECT_FALSE(board->HasLookOnAsk(kAsker));
+    Run(25000);
+    EXPECT_EQ(conn->Of(229560).size(), 1u);
+    board->DropLookOnAsk(kAsker);  // nothing left to drop
+    // Left alone, the ask stops waiting when its box refuses.
+    ask();
+    Run(20250);
+    EXPECT_FALSE(board->HasLookOnAsk(kAsker));
+    EXPECT_EQ(conn->Of(229560).size(), 2u);
+}
+
 // An answer that could not be sent is not shown as given.
 TEST_F(TableTest, UnsentLookOnAnswerShowsNothing) {
     conn->FailOn(229560);

@@ -60,8 +60,8 @@ TEST_F(MainViewTest, EventCodesToActions) {
         {Wire(UiEvent::ViewMatchSignup), 0, 0, {"signup"}},
         {Wire(UiEvent::ViewMatchGiveup), 0, 0, {"giveup"}},
         {Wire(UiEvent::ViewClearZero), 0, 0, {"hall http://shop.example/props"}},
-        {Wire(UiEvent::ViewRecharge), 0, 0, {"hall http://pay.example"}},
-        {Wire(UiEvent::ViewHelp), 0, 0, {"recharge 0", "hall http://pay.example"}},
+        {Wire(UiEvent::ViewRecharge), 0, 0, {"pay"}},
+        {Wire(UiEvent::ViewHelp), 0, 0, {"recharge 0", "pay"}},
         {Wire(UiEvent::ViewShop), 0, 0, {"hall http://shop.example"}},
         {Wire(UiEvent::ViewClose), 0, 0, {"close"}},
         {Wire(UiEvent::ViewCloseWindow), 0, 0, {"close"}},
@@ -78,25 +78,6 @@ TEST_F(MainViewTest, EventCodesToActions) {
         host.log.clear();
         EXPECT_EQ(Send(c.code, c.p1, c.p2), 1u);
         EXPECT_EQ(host.log, c.expected);
-    }
-}
-
-// Without a pay address the player card's 充值 and the title bar's 帮助 say so in a box instead of
-// doing nothing.
-TEST_F(MainViewTest, PayButtonsWithoutAPayAddressSayWhy) {
-    MakeView();
-    host.payUrl.clear();
-    for (UiEvent e : {UiEvent::ViewRecharge, UiEvent::ViewHelp}) {
-        SCOPED_TRACE(Wire(e));
-        const size_t before = Boxes<CSystemMessageBox>().size();
-        host.log.clear();
-        EXPECT_EQ(Send(Wire(e)), 1u);
-        for (const std::string& line : host.log) EXPECT_EQ(line.rfind("hall", 0), std::string::npos) << line;
-        const auto boxes = Boxes<CSystemMessageBox>();
-        ASSERT_EQ(boxes.size(), before + 1);
-        // The box only informs: its buttons neither leave nor close the game.
-        EXPECT_EQ(boxes.back()->GetOkAction().code, 0u);
-        EXPECT_EQ(boxes.back()->GetCancelAction().code, 0u);
     }
 }
 

@@ -74,7 +74,7 @@ public:
     void AppendChatLine(const std::string& markup) override { log.push_back("chat " + markup); }
     void OpenUrlInBrowser(const std::string& url) override { log.push_back("browser " + url); }
     void OpenUrlInHall(const std::string& url) override { log.push_back("hall " + url); }
-    std::string GetPayUrl() override { return payUrl; }
+    void OpenPayPage() override { log.push_back("pay"); }
     std::string GetShopUrl() override { return "http://shop.example"; }
     void SendRechargeNotice(int kind) override { log.push_back("recharge " + std::to_string(kind)); }
     int GetUserId() override { return ownId; }
@@ -92,7 +92,6 @@ public:
     int knownUser = 77;
     std::string userName = "张三", title = "开心麻将", leaveReason = "离开游戏失败，请等待本局结果提交。";
     int ownId = 5;
-    std::string payUrl = "http://pay.example";
     std::vector<int> others{80000001, 80000002, 80000003};
     RequestOutcome running = RequestOutcome::Yes;
     RequestOutcome leave = RequestOutcome::Yes;

@@ -146,7 +146,22 @@ TEST_F(SidePanelTest, ProgramLinesForTableEvents) {
              b->OnLookerEntered(r.data(), r.size());
          },
          " 张<三>进入旁观 \n"},
-        {"table changed", [&](auto* b, auto&) { b->OnTableChanged(); }, " 您已经被换到第5桌\n"},
+        // Every table-players record of the user's table arrives here: the first (entry) and
+        // those of the same table say nothing; a new number says the move once.
+        {"first table players", [&](auto* b, auto&) { b->OnTableChanged(); }, ""},
+        {"same table's players", [&](auto* b, auto&) { b->OnTableChanged(); }, ""},
+        {"moved",
+         [&](auto* b, auto& h) {
+             h.table = 6;
+             b->OnTableChanged();
+         },
+         " 您已经被换到第7桌\n"},
+        {"new table's players again",
+         [&](auto* b, auto& h) {
+             b->OnTableChanged();
+             h.table = 4;
+         },
+         ""},
         {"random table", [&](auto* b, auto&) { b->OnRandomTableAssigned(); }, " 您已经被随机分配到第5桌\n"},
         {"silver taken",
          [&](auto* b, auto&) {

@@ -167,12 +167,9 @@ TEST_F(SidePanelTest, ButtonsOpenPagesAndClearTheChat) {
     };
     press(CMD_BAR_COMPLAINT);
     press(CMD_BAR_RECHARGE);
-    host.offline = true;
-    press(CMD_BAR_RECHARGE);
     press(CMD_BAR_OWN_PORTRAIT, 1001);
     EXPECT_EQ(host.log, (std::vector<std::string>{"hall http://kefu.kwzp.example/advice.aspx?gameid=77", "recharge 1",
-                                                  "hall http://pay.example", "recharge 1", "browser http://pay.example",
-                                                  "201230 1001"}));
+                                                  "pay", "201230 1001"}));
     bar->AppendChatText("一行\r\n");
     press(CMD_BAR_CLEAR_CHAT);
     EXPECT_EQ(View()->GetElementCount(), 0);

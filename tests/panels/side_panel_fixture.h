@@ -66,7 +66,7 @@ public:
     void OpenUrlInHall(const std::string& url) override { log.push_back("hall " + url); }
     void OpenUrlInBrowser(const std::string& url) override { log.push_back("browser " + url); }
     void OpenFolder(const std::string& folder) override { log.push_back("folder " + folder); }
-    std::string GetPayUrl() override { return "http://pay.example"; }
+    void OpenPayPage() override { log.push_back("pay"); }
     std::string GetScreenshotFolder() override { return folder; }
     std::shared_ptr<AdvertBarHost> MakeAdvertBarHost() override { return advertHost; }
     bool CaptureScreen(ScreenImage* out) override {

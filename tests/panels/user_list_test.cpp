@@ -3,6 +3,7 @@
 #include "engine/widgets/widget_fixture.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,10 @@ public:
         log.push_back("call " + std::to_string(id) + " " + std::to_string(chair));
         return true;
     }
+    bool HasLookOnAsk(int id) override { return asks.count(id) != 0; }
     bool AnswerLookOn(int id, bool allow) override {
         log.push_back("lookon " + std::to_string(id) + " " + std::to_string(allow ? 1 : 0));
+        if (answerWorks) asks.erase(id);  // answered: the ask's box goes, as the board's does
         return answerWorks;
     }
     void AppendChatLine(const std::string& markup) override { chat.push_back(markup); }
@@ -85,6 +88,7 @@ public:
     GameUserRecord lookOns[64]{};
     int userId = 11, myChair = 0;
     bool lookOn = false, started = true, randomTable = false, answerWorks = true;
+    std::set<int> asks;  // onlookers whose ask to see the hand waits
     std::vector<std::string> log, chat;
 };
 
@@ -225,21 +229,25 @@ TEST_F(UserListTest, RowMenuEnableMatrix) {
     struct Case {
         const char* what;
         int row;
-        bool started, lookOn;
+        bool started, lookOn, asked;
         bool lookOnItem, callItem;
     } cases[] = {
-        {"own row", 0, true, false, false, false},
-        {"another player while playing", 1, true, false, false, true},
-        {"onlooker of my chair while playing", 2, true, false, true, true},
-        {"onlooker of my chair before the game", 2, false, false, false, true},
-        {"onlooker of another chair", 3, true, false, false, true},
-        {"I am an onlooker myself", 1, true, true, false, false},
+        {"own row", 0, true, false, true, false, false},
+        {"another player while playing", 1, true, false, true, false, true},
+        {"onlooker of my chair who asked, while playing", 2, true, false, true, true, true},
+        {"onlooker of my chair who did not ask", 2, true, false, false, false, true},
+        {"onlooker of my chair before the game", 2, false, false, true, false, true},
+        {"onlooker of another chair", 3, true, false, true, false, true},
+        {"I am an onlooker myself", 1, true, true, true, false, false},
     };
     MakeList();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         host.started = c.started;
         host.lookOn = c.lookOn;
+        host.asks.clear();
+        if (c.asked)
+            for (int id : {11, 12, 31, 32}) host.asks.insert(id);
         RightPress(c.row);
         ASSERT_TRUE(Block()->GetMenu()->IsActive());
         EXPECT_EQ(Item(ROWMENU_LOOKON)->IsInputEnabled(), c.lookOnItem);
@@ -263,12 +271,14 @@ TEST_F(UserListTest, RowMenuEnableMatrix) {
 TEST_F(UserListTest, LookOnToggleTwiceThenClearedAfterTheRound) {
     host.Seat(0, 11, "自己");
     host.Watch(0, 31, "看客", 0);
+    host.asks = {31};
     MakeList();
     RightPress(1);
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
     EXPECT_TRUE(Block()->IsLookOnAllowed(31));
     RightPress(1);
     EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "禁止旁观看牌");
+    EXPECT_TRUE(Item(ROWMENU_LOOKON)->IsInputEnabled());  // forbidding needs no ask
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
     EXPECT_FALSE(Block()->IsLookOnAllowed(31));
     EXPECT_EQ(host.log, (std::vector<std::string>{"lookon 31 1", "lookon 31 0"}));
@@ -276,7 +286,8 @@ TEST_F(UserListTest, LookOnToggleTwiceThenClearedAfterTheRound) {
     EXPECT_NE(host.chat[0].find("自己允许看客看牌"), std::string::npos);
     EXPECT_NE(host.chat[1].find("自己禁止看客看牌"), std::string::npos);
 
-    // Allowed again, then the round's result empties the set; a refill alone does not.
+    // Allowed again (he asked again), then the round's result empties the set; a refill alone does not.
+    host.asks = {31};
     RightPress(1);
     MenuCommand(ROWEVT_LOOKON_TOGGLE);
     list->Refill();
@@ -288,9 +299,34 @@ TEST_F(UserListTest, LookOnToggleTwiceThenClearedAfterTheRound) {
     EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "允许旁观看牌");
 }
 
+// The server lets in only an onlooker whose ask waits for an answer: for one who never asked the
+// allow item stays disabled, and a stale menu's allow sends nothing and marks nothing, so the list
+// never shows a permission the server does not hold.
+TEST_F(UserListTest, AllowOnlyAnOnlookerWhoseAskWaits) {
+    host.Seat(0, 11, "自己");
+    host.Watch(0, 31, "看客", 0);
+    MakeList();
+    RightPress(1);
+    EXPECT_FALSE(Item(ROWMENU_LOOKON)->IsInputEnabled());
+    EXPECT_EQ(Item(ROWMENU_LOOKON)->GetCaption(), "允许旁观看牌");
+    MenuCommand(ROWEVT_LOOKON_TOGGLE);
+    EXPECT_FALSE(Block()->IsLookOnAllowed(31));
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_TRUE(host.chat.empty());
+    // He asks: the item lets him in, and answers his ask.
+    host.asks = {31};
+    RightPress(1);
+    EXPECT_TRUE(Item(ROWMENU_LOOKON)->IsInputEnabled());
+    MenuCommand(ROWEVT_LOOKON_TOGGLE);
+    EXPECT_TRUE(Block()->IsLookOnAllowed(31));
+    EXPECT_EQ(host.log, std::vector<std::string>{"lookon 31 1"});
+    EXPECT_TRUE(host.asks.empty());
+}
+
 TEST_F(UserListTest, FailedAnswerChangesNothing) {
     host.Seat(0, 11, "自己");
     host.Watch(0, 31, "看客", 0);
+    host.asks = {31};
     host.answerWorks = false;
     MakeList();
     RightPress(1);
@@ -310,6 +346,7 @@ TEST_F(UserListTest, AnOnlookerWhoLeftLosesThePermissionThroughThePanelsEvent) {
     host.Seat(0, 11, "自己");
     host.Watch(0, 31, "看客", 0);
     host.Watch(1, 32, "另一位", 0);
+    host.asks = {31, 32};
     MakeList();
     for (int row : {1, 2}) {
         RightPress(row);

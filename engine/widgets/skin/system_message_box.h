@@ -86,6 +86,10 @@ public:
     const std::string& GetLink() const { return m_link; }
     // Answered (by a button or the time-out): the box is on its way out.
     bool IsFinished() const { return m_finished; }
+    // Removes the box without an answer (the question was answered elsewhere).
+    void Dismiss() {
+        if (!m_finished) Finish(ObjectEvent{});
+    }
 
 protected:
     // Sends the action and removes the box (the countdown is stopped first); true when a receiver

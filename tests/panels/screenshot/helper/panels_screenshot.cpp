@@ -99,6 +99,7 @@ public:
     std::string GetCharacterPicture(int id, int kind) override { return m_view->LoadCharacterPicture(id, kind); }
     void ShowPlayerInfo(int) override {}
     bool CallPlayer(int, int) override { return true; }
+    bool HasLookOnAsk(int) override { return true; }  // the onlookers asked
     bool AnswerLookOn(int, bool) override { return true; }
     void AppendChatLine(const std::string&) override {}
     bool CopyText(const std::string&) override { return true; }

@@ -1,0 +1,147 @@
+// Every recharge button of the running client (the player card's 充值, the title bar's 帮助, the
+// side bar's 充值 and the game message box's 充值) goes through the application's one pay-page
+// handler: the address ([ADVERT] Pay) opens through the hall, or the browser when offline, and
+// without an address the same box says why nothing opens.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/core/app_notices.h"
+#include "app/core/kwzp_app.h"
+#include "app/core/ui_events.h"
+#include "engine/widgets/skin/box_events.h"
+#include "engine/widgets/skin/system_message_box.h"
+#include "engine/widgets/widget_fixture.h"
+#include "mainview/app_main_view_host.h"
+#include "mainview/kwzp_main_view.h"
+#include "panels/sidebar/app_system_bar_host.h"
+#include "panels/sidebar/kwzp_system_bar.h"
+#include "panels/sidebar/system_bar_events.h"
+
+namespace {
+
+// The application with the view under test as its main view; pages are recorded, not opened.
+class PayApp : public CKwzpApp {
+public:
+    PayApp() { m_appName = "recharge_entries_test"; }
+    MainViewServices* GetMainView() override { return view; }
+    int OpenUrlInHall(const std::string& url, int flag) override {
+        opened.push_back("hall " + url + " " + std::to_string(flag));
+        return 1;
+    }
+    void OpenUrlInBrowser(const std::string& url, int signFlag) override {
+        opened.push_back("browser " + url + " " + std::to_string(signFlag));
+    }
+    void MessageBox(const std::string& text, const BoxAction& ok, const BoxAction& cancel, int seconds, int style,
+                    const char* face) override {
+        said.push_back(text);
+        CKwzpApp::MessageBox(text, ok, cancel, seconds, style, face);
+    }
+    void SetOffline(bool offline) { m_offline = offline ? 1 : 0; }
+    void SetPayAddress(const char* value) {
+        std::ofstream out(GetAppIniPath(), std::ios::trunc);
+        if (value) out << "[ADVERT]\nPay=" << value << "\n";
+    }
+
+    MainViewServices* view = nullptr;
+    std::vector<std::string> opened, said;
+};
+
+class RechargeEntriesTest : public WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        view = new CKwzpMainView(&viewHost);
+        root->AddChild(view);
+        view->Activate();
+        view->OnLayout();
+        app.view = view;
+        viewHost.InstallBoxHooks();
+    }
+    void TearDown() override {
+        CKwzpMessageBox::SetRechargeHandler(nullptr);
+        std::remove(app.GetAppIniPath().c_str());
+        WidgetTest::TearDown();
+    }
+    void ToView(UiEvent code) {
+        const ObjectEvent ev = MakeObjectEvent(view->GetId(), Wire(code), 0, 0);
+        view->HandleEvent(&ev);
+    }
+    // The message boxes on screen (the game box included), newest last.
+    std::vector<CSystemMessageBox*> Boxes() {
+        std::vector<CSystemMessageBox*> out;
+        for (uint32_t id = 1; id < 50000; ++id)
+            if (auto* b = dynamic_cast<CSystemMessageBox*>(scene->FindObject(id)); b && b->IsActive()) out.push_back(b);
+        return out;
+    }
+
+    PayApp app;
+    AppMainViewHost viewHost{&app};
+    AppSystemBarHost barHost{&app};
+    CKwzpSystemBar bar{&barHost};
+    CKwzpMainView* view = nullptr;
+};
+
+TEST_F(RechargeEntriesTest, EveryRechargeButtonOpensThePayAddressOrSaysWhyNot) {
+    const struct Entry {
+        const char* name;
+        std::function<void()> press;
+    } entries[] = {
+        {"player card", [&] { ToView(UiEvent::ViewRecharge); }},
+        {"title bar help", [&] { ToView(UiEvent::ViewHelp); }},
+        {"side bar",
+         [&] {
+             const ObjectEvent ev = MakeObjectEvent(bar.GetId(), CMD_BAR_RECHARGE, 0, 0);
+             bar.HandleEvent(&ev);
+         }},
+        {"game message box",
+         [&] {
+             auto* box = CKwzpMessageBox::Show(root, "银子不够", nullptr, nullptr, 0, 0, nullptr);
+             const ObjectEvent ev = MakeObjectEvent(box->GetId(), Wire(MessageBoxEvent::Recharge), 0, 0);
+             box->HandleEvent(&ev);
+             EXPECT_TRUE(box->IsActive());  // the box stays for its answer
+         }},
+    };
+    const struct Setting {
+        const char* pay;  // nullptr: no key
+        bool offline;
+        std::vector<std::string> opened;
+    } settings[] = {
+        {"http://pay.example", false, {"hall http://pay.example 1"}},
+        {"  http://pay.example ", true, {"browser http://pay.example 0"}},
+        {nullptr, false, {}},
+        {"", true, {}},
+        {"   ", false, {}},
+    };
+    for (const Setting& s : settings) {
+        app.SetPayAddress(s.pay);
+        app.SetOffline(s.offline);
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(std::string(e.name) + " / " + (s.pay ? s.pay : "(none)"));
+            app.opened.clear();
+            app.said.clear();
+            const size_t before = Boxes().size();
+            e.press();
+            EXPECT_EQ(app.opened, s.opened);
+            // The game message box entry opens a box of its own first.
+            const size_t own = std::string(e.name) == "game message box" ? 1 : 0;
+            const auto boxes = Boxes();
+            ASSERT_EQ(boxes.size(), before + own + (s.opened.empty() ? 1 : 0));
+            if (!s.opened.empty()) {
+                EXPECT_TRUE(app.said.empty());
+                continue;
+            }
+            EXPECT_EQ(app.said, std::vector<std::string>{kNoPayAddressText});
+            // The box only informs: its buttons neither leave nor close the game.
+            EXPECT_EQ(dynamic_cast<CKwzpMessageBox*>(boxes.back()), nullptr);
+            EXPECT_EQ(boxes.back()->GetOkAction().code, 0u);
+            EXPECT_EQ(boxes.back()->GetCancelAction().code, 0u);
+        }
+    }
+}
+
+}  // namespace
