@@ -4,7 +4,7 @@
 // a discard, then the round result), settings,
 // exit (a running match's exit board), request (an exit request box and the force-quit board), card
 // (the own player card), safebox, keypad (three digits typed), lottery, matchwait, matchlist,
-// matchresult, matchcard (a player's match record on the docked card), replay (the replay board three steps in), faces (the face page open), chat (200 lines
+// matchresult (a knock-out notice, the match-end stamp and the result), matchcard (a player's match record on the docked card), replay (the replay board three steps in), faces (the face page open), chat (200 lines
 // after the face page opened and closed), marks (ting, dance, offline and auto-play marks; the
 // auto-play banner must not cover the clock, the pot panel or any tile or control), lateround (the
 // marks late in the round: every seat has thrown 14 to 16 tiles), decisions
@@ -38,6 +38,7 @@
 #include "layout_check.h"
 #include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
+#include "mainview/match_display.h"
 #include "engine/widgets/skin/splitter_bar.h"
 #include "panels/sidebar/app_system_bar_host.h"
 #include "panels/sidebar/kwzp_system_bar.h"
@@ -176,6 +177,22 @@ std::vector<layout::Finding> BannerCovers(CKwzpMainView* view, CKwzpBoard* board
     return out;
 }
 
+// The match-end stamp and the system board's notice both show on the match result screen: the
+// stamp must leave the notice readable ("covered" findings).
+std::vector<layout::Finding> StampCovers(CKwzpMainView* view) {
+    PictureEntity* stamp = view->GetCentreAnimation();
+    MatchDisplay* match = view->GetMatchDisplay();
+    SurfaceEntity* notice = match ? match->GetSystemBoard() : nullptr;
+    if (!stamp || !stamp->IsActive() || !notice || !notice->IsActive())
+        return {{"missing", "match-end stamp or notice", "-", "not shown"}};
+    const double l = std::max(stamp->GetLeft(), notice->GetLeft()), r = std::min(stamp->GetRight(), notice->GetRight());
+    const double t = std::max(stamp->GetTop(), notice->GetTop()), b = std::min(stamp->GetBottom(), notice->GetBottom());
+    if (l >= r || t >= b) return {};
+    return {{"covered", "match-end stamp", "system board notice",
+             "@" + std::to_string(int(l)) + "," + std::to_string(int(t)) + " " + std::to_string(int(r - l)) + "x" +
+                 std::to_string(int(b - t))}};
+}
+
 // Pumps the engine until nothing moves any more (panels sliding in), at most about 4 s: a slow
 // machine must not catch a panel half way.
 void Settle(ObjectModule* objects) {
@@ -254,6 +271,8 @@ int main(int argc, char** argv) {
     } else {
         // The folded and shown states are checked by the other screens; this one tells only the splitter's.
         findings = layout::CheckScene(objects, frame, w, h);
+        if (kind == "matchresult")
+            for (layout::Finding& f : StampCovers(view)) findings.push_back(std::move(f));
         if (kind == "marks" || kind == "lateround") {
             for (layout::Finding& f : BannerCovers(view, scene.board)) findings.push_back(std::move(f));
             for (layout::Finding& f : layout::CheckCovered(objects, view->GetAutoPlayAnimation(), "auto-play banner"))
