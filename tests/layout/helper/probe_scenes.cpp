@@ -287,7 +287,7 @@ int OpenScreen(const std::string& asked, Scene* s) {
     } else if (screen == "panelopen") {
         return OpenSidePanel(s);
     } else if (screen == "lottery") {
-        boardtest::ShowLotteryScene(s->board, 0);
+        boardtest::ShowLotteryScene(s->board, 1);
     } else if (IsMatch(screen)) {
         return OpenMatch(screen, s);
     } else if (screen == "replay") {
