@@ -100,6 +100,7 @@ void CGameMainView::PlaceFloatingWidgets(const EntityRect& r) {
     }
     PlaceAutoPlayAnimation();
     PlaceMatchWidgets(r);
+    PlacePoppedUpNotices();
 }
 
 EntityRect CGameMainView::GetMainGameRect() { return m_pMainGame ? m_pMainGame->GetLayoutRect() : m_boardArea; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/board_services.h"
 #include "app/core/ui_events.h"
@@ -201,6 +202,11 @@ protected:
     void Broadcast(uint32_t code, intptr_t p1, bool toBoard);
     ObjectEvent ToEvent(const BoxAction& action);
     void PlaceFloatingWidgets(const EntityRect& board);
+    // Where a popped-up box rests: the board's free room nearest its bottom-right corner, else
+    // the window's bottom-right corner.
+    void NoticeSpot(SceneEntity* box, int* x, int* y);
+    // The popped-up boxes still open go to their rest again (the board has laid out anew).
+    void PlacePoppedUpNotices();
     void DrawFramePicture(SurfaceEntity* s, const char* picture);
     SurfaceEntity* MakeFrameSurface(const char* picture, int w, int h);
     int WorkAreaWidth();
@@ -231,6 +237,12 @@ protected:
     CSplitterBar* m_pSplitter = nullptr;
     PictureEntity* m_pCentreAnim = nullptr;
     PictureEntity* m_pAutoPlayAnim = nullptr;
+    // The boxes PopUpNotice raised (by id: they remove themselves) and each one's glide.
+    struct PoppedUp {
+        uint32_t id;
+        uint64_t glide;
+    };
+    std::vector<PoppedUp> m_poppedUp;
     SurfaceEntity* m_pExitBoard = nullptr;
     CForceExitReasonBox* m_pForceQuitBoard = nullptr;
     int m_bFitWorkArea = 1;

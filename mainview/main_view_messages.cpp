@@ -60,26 +60,55 @@ bool CGameMainView::PopUpNotice(SceneEntity* box) {
     SetConfigInt(CFG_MSGBOX_COUNT, n);
     box->SetZ(90000.0 + 10.0 * n);
     const double W = GetViewWidth(), H = GetViewHeight(), w = box->GetWidth(), h = box->GetHeight();
-    int x = static_cast<int>(W - w / 2 - 4), y = static_cast<int>(H - h / 2);
     // Below the window while it rises: no obstacle to its own place.
-    box->MoveTo(x, H + h / 2);
+    box->MoveTo(W - w / 2 - 4, H + h / 2);
     box->Activate();
     box->Refresh();
-    // The board's bottom-right corner lies on the claim row and the hand's last tiles: the box
-    // takes the nearest room that leaves them free.
-    if (m_boardServices) {
-        const EntityRect r = GetMainGameRect();
-        int bx = static_cast<int>(r.right - w / 2 - 4), by = static_cast<int>(r.bottom - h / 2);
-        if (m_boardServices->FindFreeSpot(static_cast<int>(w), static_cast<int>(h), &bx, &by)) {
-            x = bx;
-            y = by;
-            box->MoveTo(x, H + h / 2);
-            box->Refresh();
-        }
-    }
-    GlideTo(box, x, y, 15.0, 0.0, 15.0, nullptr);
+    int x = 0, y = 0;
+    NoticeSpot(box, &x, &y);
+    box->MoveTo(x, H + h / 2);
+    box->Refresh();
+    m_poppedUp.push_back({box->GetId(), GlideTo(box, x, y, 15.0, 0.0, 15.0, nullptr)});
     m_host->FlashWindow();
     return true;
+}
+
+void CGameMainView::NoticeSpot(SceneEntity* box, int* x, int* y) {
+    const double W = GetViewWidth(), H = GetViewHeight(), w = box->GetWidth(), h = box->GetHeight();
+    *x = static_cast<int>(W - w / 2 - 4);
+    *y = static_cast<int>(H - h / 2);
+    // The board's bottom-right corner lies on the claim row and the hand's last tiles: the box
+    // takes the nearest room that leaves them free.
+    if (!m_boardServices) return;
+    const EntityRect r = GetMainGameRect();
+    int bx = static_cast<int>(r.right - w / 2 - 4), by = static_cast<int>(r.bottom - h / 2);
+    if (m_boardServices->FindFreeSpot(static_cast<int>(w), static_cast<int>(h), &bx, &by)) {
+        *x = bx;
+        *y = by;
+    }
+}
+
+void CGameMainView::PlacePoppedUpNotices() {
+    // A new layout moves the claim row and the hand: an open box keeps clear of them as when it
+    // rose; a box rising still rises to its new rest.
+    std::vector<PoppedUp> open;
+    for (const PoppedUp& p : m_poppedUp) {
+        SceneEntity* box = FindObject(p.id);
+        if (!box || !box->IsActive()) continue;
+        int x = 0, y = 0;
+        NoticeSpot(box, &x, &y);
+        const bool rising = box->GetY() - y > 1.0;
+        if (p.glide) CancelAction(p.glide);
+        uint64_t glide = 0;
+        if (rising) {
+            glide = GlideTo(box, x, y, 15.0, 0.0, 15.0, nullptr);
+        } else {
+            box->MoveTo(x, y);
+            box->Refresh();
+        }
+        open.push_back({p.id, glide});
+    }
+    m_poppedUp = std::move(open);
 }
 
 void CGameMainView::ShowAutoPlayAnimation(int on) {

@@ -192,6 +192,7 @@ void MatchDisplay::Place(const EntityRect& r) {
         place(m_tablesLeftText, m_waitAnim->GetX(), m_waitAnim->GetTop() - 5 - m_tablesLeftText->GetHeight() / 2);
     if (m_result) m_result->Place(r);
     PlaceCountdown();
+    KeepStampOffSystemBoard();
     place(m_roundText, cx, r.top + h / 2);
     if (m_giveUp) place(m_giveUp, r.left + m_giveUp->GetWidth() / 2, r.top + h - m_giveUp->GetHeight() / 2);
     place(m_signUp, cx - SignUpShift(), r.top + 2 * h / 3);
@@ -480,6 +481,7 @@ void MatchDisplay::ShowSystemBoard(const std::string& text, uint32_t colour, int
     m_systemBoard->Activate();
     m_systemBoard->Refresh();
     PlaceCountdown();
+    KeepStampOffSystemBoard();
     m_view.PlaySound("snd_dang");
 }
 
@@ -606,6 +608,23 @@ void MatchDisplay::ShowMatchEndAnimation() {
     m_view.HideCentreAnimation();
     m_view.PlaySound("Snd_GameWin");
     m_view.PlayCentreAnimation("animation_MatchEnd");
+    KeepStampOffSystemBoard();
+}
+
+void MatchDisplay::KeepStampOffSystemBoard() {
+    PictureEntity* stamp = m_view.GetCentreAnimation();
+    if (!stamp || !stamp->IsActive() || !m_systemBoard || !m_systemBoard->IsActive()) return;
+    // Both sit a third down the table: the stamp would hide the notice's line ("恭喜您晋级...").
+    const bool apart = stamp->GetBottom() <= m_systemBoard->GetTop() || stamp->GetTop() >= m_systemBoard->GetBottom() ||
+                       stamp->GetRight() <= m_systemBoard->GetLeft() || stamp->GetLeft() >= m_systemBoard->GetRight();
+    if (apart) return;
+    constexpr double kGap = 4;
+    const EntityRect r = m_view.GetMainGameRect();
+    const double h = stamp->GetHeight();
+    double y = m_systemBoard->GetTop() - kGap - h / 2;
+    if (y - h / 2 < r.top) y = m_systemBoard->GetBottom() + kGap + h / 2;
+    stamp->MoveTo(stamp->GetX(), y);
+    stamp->Refresh();
 }
 
 // ---- events ---------------------------------------------------------------------------------------

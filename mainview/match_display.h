@@ -99,6 +99,9 @@ private:
     void SetText(BitmapFontText* text, std::string* kept, const std::string& line);
     // The countdown above the waiting picture, or fitted onto the system board while that shows.
     void PlaceCountdown();
+    // The match-end stamp off the system board's notice: just above the board, or below it where
+    // the table has no room above.
+    void KeepStampOffSystemBoard();
     void ShowPicture(const char* picture);
     void Hide(SceneEntity* e);
     void ShowSignUpBoard(const char* picture, int feeGap);

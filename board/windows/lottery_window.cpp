@@ -25,6 +25,13 @@ namespace {
 
 constexpr uint32_t kMovesWith = 98434;
 constexpr int kPhoneFieldWidth = 200;
+// The window's picture holds nothing below its draws-left row (bottom - 130): the window leaves out
+// the band from `kContentRise` to `kFrameRows` above its bottom and keeps the frame's lower edge.
+constexpr int kContentRise = 104;
+constexpr int kFrameRows = 16;
+// The picture's captions of the credit row (可用积分, 每次消耗) stand up to this far above the
+// row's centre (bottom - 156).
+constexpr int kCaptionRise = 30;
 
 void SetNumber(NumberText* n, int32_t value) {
     if (!n) return;
@@ -66,6 +73,40 @@ int32_t LotteryWindow::LotteryAffordableDraws() const {
 
 // ---- construction and layout ----
 
+// The window: the picture less its empty lower band (a surface drawn from both parts), or the
+// picture itself where it is too short to have one.
+SceneEntity* LotteryWindow::MakeLotteryWindow(int* fullHeight) {
+    CKwzpBoard& board = m_board;
+    PictureInfo back;
+    board.GetPictureInfo(&back, "bit_LotteryBack", 0);
+    *fullHeight = back.height;
+    if (!back.image || back.width < 1 || back.height <= 2 * kContentRise) return board.MakePicture("bit_LotteryBack");
+    const int kept = back.height - kContentRise;
+    SurfaceEntity* s = board.CreateSurface(back.width, kept + kFrameRows, SURFACE_KEY_COLOUR);
+    if (!s) return nullptr;
+    PictureInfo top = back, edge = back;
+    top.height = kept;
+    edge.srcY = back.srcY + back.height - kFrameRows;
+    edge.height = kFrameRows;
+    s->DrawPicture(&top, 0, 0, back.width, kept, 0.0, 1.0);
+    s->DrawPicture(&edge, 0, kept, back.width, kFrameRows, 0.0, 1.0);
+    return s;
+}
+
+// The phone panel's centre: in the room between the title (bottom - 416) and the credit row's
+// captions, clear of the captions first where the room is too short; the window's centre y where
+// the skin has no such pictures.
+double LotteryWindow::PhonePanelY(double y, double B) {
+    CKwzpBoard& board = m_board;
+    PictureInfo panel, title;
+    board.GetPictureInfo(&panel, "bit_phoneTextBack", 0);
+    board.GetPictureInfo(&title, "title01", 0);
+    if (!panel.image || panel.height < 1) return y;
+    const double above = B - 416 + title.height / 2.0 + 2, below = B - 156 - kCaptionRise - 2;
+    if (below - above >= panel.height) return (above + below) / 2;
+    return below - panel.height / 2.0;
+}
+
 NumberText* LotteryWindow::MakeLotteryNumber(const char* font) {
     auto* n = new NumberText;
     m_board.AddChild(n);
@@ -96,7 +137,8 @@ void LotteryWindow::CreateLotteryPanel() {
         attach(m_lotteryButton, m_lotteryButtonAnim, CF_FOLLOW_ALL);
     }
 
-    PictureEntity* w = m_board.MakePicture("bit_LotteryBack");
+    int fullHeight = 0;
+    SceneEntity* w = MakeLotteryWindow(&fullHeight);
     m_lotteryWindow = w;
     if (!w) return;
     const ObjectEvent swallow = MakeObjectEvent(m_board.GetId(), 0, 0, 0);
@@ -105,8 +147,9 @@ void LotteryWindow::CreateLotteryPanel() {
     const EntityRect r = m_board.GetLayoutRect();
     w->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 + 40);
     w->SetZ(70001.0);
-    const double x = w->GetX(), y = w->GetY(), z = w->GetZ();
-    const double L = w->GetLeft(), T = w->GetTop(), B = w->GetBottom();
+    // Placed on the whole picture: its centre y and bottom B as if the band were still there.
+    const double L = w->GetLeft(), T = w->GetTop(), B = T + std::max<double>(fullHeight, w->GetHeight());
+    const double x = w->GetX(), y = (T + B) / 2, z = w->GetZ();
 
     m_lotterySilverPanel = m_board.MakePicture("bit_silverTitle");
     place(m_lotterySilverPanel, x, y - 150, z + 10);
@@ -117,15 +160,16 @@ void LotteryWindow::CreateLotteryPanel() {
     attach(m_lotterySilverPanel, m_lotterySilverPrize, CF_FOLLOW_ALL);
 
     m_lotteryPhonePanel = m_board.MakePicture("bit_phoneTextBack");
-    place(m_lotteryPhonePanel, x, y, z + 100);
+    const double phoneY = PhonePanelY(y, B);
+    place(m_lotteryPhonePanel, x, phoneY, z + 100);
     attach(w, m_lotteryPhonePanel, kMovesWith);
     auto* box = new CKwzpInputBoxBkg;
-    box->MoveTo(x, y);
+    box->MoveTo(x, phoneY);
     box->SetZ(z + 101);
     m_board.AddChild(box);
     if (box->IsAttached()) {
         m_lotteryPhoneBox = box;
-        box->MoveTo(x, y);
+        box->MoveTo(x, phoneY);
         box->SetZ(z + 101);
         box->SetSkinName("textbox");
         // Eleven digits need room whatever the width of the skin's element.

@@ -80,6 +80,8 @@ public:
 
 private:
     NumberText* MakeLotteryNumber(const char* font);
+    SceneEntity* MakeLotteryWindow(int* fullHeight);
+    double PhonePanelY(double y, double B);
 
     CKwzpBoard& m_board;
 };

@@ -8,6 +8,7 @@
 
 #include "app/core/ui_events.h"
 #include "board/hud_fixture.h"
+#include "board/lottery/number_edit.h"
 #include "platform/bytes.h"
 #include "support/shot_skin.h"
 
@@ -149,6 +150,58 @@ TEST_F(TableRoomTest, LotteryWindowLeavesTheControlPanelFree) {
             if (e->IsActive()) {
                 EXPECT_FALSE(Meet(window, e)) << Where(window) << " on " << Where(e);
             }
+    }
+}
+
+// The lottery window ends a little below its last row (the draws left), not a band of empty face
+// lower; the phone prize panel lies between the window's title and the credit row, its captions
+// (a line above the figures) left readable, with its own field and button inside it.
+TEST_F(TableRoomTest, LotteryWindowFitsItsRowsAndThePhonePrizeLeavesTheFiguresReadable) {
+    for (const Board& b : kBoards) {
+        SCOPED_TRACE(b.name);
+        Open(b);
+        OpenLottery();
+        LotteryWindow& lottery = board->Lottery();
+        const ObjectEvent toggle = MakeObjectEvent(board->GetId(), Wire(BoardEvent::LotteryToggle), 0, 0);
+        board->HandleEvent(&toggle);
+        SceneEntity* window = lottery.m_lotteryWindow;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->IsActive());
+        SceneEntity* left = lottery.m_lotteryDrawsLeftDigits;
+        ASSERT_NE(left, nullptr);
+        EXPECT_GT(window->GetBottom(), left->GetBottom()) << Where(window) << " " << Where(left);
+        EXPECT_LE(window->GetBottom() - left->GetBottom(), 40) << Where(window) << " " << Where(left);
+
+        const std::vector<uint8_t> prize = {0, 0, 0, 0, 2, 0, 0, 0, 50, 0, 0, 0};
+        board->OnUiEvent(GameUiEvent{80000068, prize.data(), static_cast<uint32_t>(prize.size()), 0});
+        SceneEntity* panel = lottery.m_lotteryPhonePanel;
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->IsActive());
+        for (SceneEntity* figure : {static_cast<SceneEntity*>(lottery.m_lotteryCreditDigits),
+                                    static_cast<SceneEntity*>(lottery.m_lotteryCostDigits),
+                                    static_cast<SceneEntity*>(lottery.m_lotterySlash)}) {
+            ASSERT_NE(figure, nullptr);
+            // The caption stands a line above the figure.
+            EXPECT_LE(panel->GetBottom(), figure->GetTop() - figure->GetHeight())
+                << Where(panel) << " on " << Where(figure) << " or its caption";
+        }
+        for (SceneEntity* e : {static_cast<SceneEntity*>(lottery.m_lotteryTitle),
+                               static_cast<SceneEntity*>(lottery.m_lotteryCloseButton)})
+            EXPECT_FALSE(Meet(panel, e)) << Where(panel) << " on " << Where(e);
+        EXPECT_TRUE(
+            Inside(panel, EntityRect{static_cast<int>(window->GetLeft()), static_cast<int>(window->GetTop()),
+                                     static_cast<int>(window->GetRight()), static_cast<int>(window->GetBottom())}))
+            << Where(panel) << " of " << Where(window);
+        for (SceneEntity* e : {static_cast<SceneEntity*>(lottery.m_lotteryPhoneBox),
+                               static_cast<SceneEntity*>(lottery.m_lotteryPhoneOk)}) {
+            ASSERT_NE(e, nullptr);
+            EXPECT_TRUE(
+                Inside(e, EntityRect{static_cast<int>(panel->GetLeft()), static_cast<int>(panel->GetTop()),
+                                     static_cast<int>(panel->GetRight()), static_cast<int>(panel->GetBottom())}))
+                << Where(e) << " of " << Where(panel);
+        }
+        EXPECT_FALSE(Meet(lottery.m_lotteryPhoneBox, lottery.m_lotteryPhoneOk));
+        board->HandleEvent(&toggle);
     }
 }
 

@@ -133,4 +133,45 @@ TEST_F(AutoPlayBannerTest, RequestBoxRisesToTheRoomTheBoardFindsNearItsCorner) {
     }
 }
 
+// A box already open goes again to the room the board finds when the board lays out anew (the
+// window resized, the side panel folded): the claim row and the hand have moved under it. Also
+// while it is still rising.
+TEST_F(AutoPlayBannerTest, OpenRequestBoxKeepsClearAfterANewLayout) {
+    host.work = host.window = plat::Rect{0, 0, 800, 600};
+    MakeView(800, 600);
+    ASSERT_EQ(view->GetMainGame(), g_spotBoard);
+    uint8_t payload[84] = {};
+    const int32_t id = 77;
+    std::memcpy(payload, &id, 4);
+    for (const bool risen : {true, false}) {
+        SCOPED_TRACE(risen ? "risen" : "still rising");
+        g_spotBoard->spot = std::pair{300, 200};
+        view->ShowExitRequest(payload, sizeof payload);
+        const auto boxes = Boxes<CExitRequestBox>();
+        ASSERT_FALSE(boxes.empty());
+        CExitRequestBox* box = boxes.back();
+        if (risen) {
+            Run(3000);
+            ASSERT_NEAR(box->GetY(), 200, 1);
+        }
+        g_spotBoard->spot = std::pair{500, 150};
+        g_spotBoard->asked.clear();
+        view->OnLayout();
+        ASSERT_FALSE(g_spotBoard->asked.empty());
+        const EntityRect r = view->GetMainGameRect();
+        const int w = static_cast<int>(box->GetWidth()), h = static_cast<int>(box->GetHeight());
+        // Asked from the board's corner, as when it rose.
+        EXPECT_EQ(g_spotBoard->asked.back(), (std::array<int, 4>{w, h, static_cast<int>(r.right - w / 2.0 - 4),
+                                                                 static_cast<int>(r.bottom - h / 2.0)}));
+        Run(3000);
+        EXPECT_NEAR(box->GetX(), 500, 1);
+        EXPECT_NEAR(box->GetY(), 150, 1);
+        // Answered, it is gone: a later layout leaves it be.
+        box->Deactivate();
+        g_spotBoard->asked.clear();
+        view->OnLayout();
+        for (const auto& a : g_spotBoard->asked) EXPECT_NE(a[0], w) << "a closed box was placed";
+    }
+}
+
 }  // namespace

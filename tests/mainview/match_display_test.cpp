@@ -271,6 +271,36 @@ TEST_F(MatchDisplayTest, MatchBeginAcknowledgesAfterItsAnimationUnlessTheMatchEn
     EXPECT_FALSE(Shown(Display()->GetWaitAnimation()));
 }
 
+// The knock-out notice ("恭喜您晋级第2轮！" on the system board) and the match-end stamp both sit a
+// third down the table: whichever comes first, and after the window is laid out anew, the stamp
+// lies clear of the board.
+TEST_F(MatchDisplayTest, TheMatchEndStampLeavesTheNoticeReadable) {
+    MakeView(800, 600);
+    EnterMatch(500, 0);
+    const auto notice = MatchRecord(24 + 64, {}, {{24, "恭喜您晋级第2轮！"}});
+    for (const bool noticeFirst : {true, false}) {
+        SCOPED_TRACE(noticeFirst ? "notice first" : "stamp first");
+        if (noticeFirst) Notify(211243, notice);
+        Notify(211190, MatchRecord(40, {}));
+        Run(200);
+        if (!noticeFirst) Notify(211243, notice);
+        SurfaceEntity* board = Display()->GetSystemBoard();
+        PictureEntity* stamp = view->GetCentreAnimation();
+        ASSERT_TRUE(Shown(board));
+        ASSERT_TRUE(Shown(stamp));
+        for (int layout = 0; layout < 2; ++layout) {
+            SCOPED_TRACE(layout);
+            const bool apart = stamp->GetBottom() <= board->GetTop() || stamp->GetTop() >= board->GetBottom();
+            EXPECT_TRUE(apart) << "stamp " << stamp->GetTop() << ".." << stamp->GetBottom() << ", board "
+                               << board->GetTop() << ".." << board->GetBottom();
+            EXPECT_GE(stamp->GetTop(), view->GetMainGameRect().top);
+            view->OnLayout();
+        }
+        board->Deactivate();
+        view->HideCentreAnimation();
+    }
+}
+
 TEST_F(MatchDisplayTest, SignUpAndWithdrawFailuresShowTheSystemBoard) {
     MakeView();
     Notify(211205, MatchRecord(24, {}));

@@ -3,8 +3,8 @@
 // Screens (probe_scenes.h): table (the sample table mid-round with its claim row), result (a win on
 // a discard, then the round result), settings,
 // exit (a running match's exit board), request (an exit request box and the force-quit board), card
-// (the own player card), safebox, keypad (three digits typed), lottery, matchwait, matchlist,
-// matchresult, matchcard (a player's match record on the docked card), replay (the replay board three steps in), faces (the face page open), chat (200 lines
+// (the own player card), safebox, keypad (three digits typed), lottery (a phone prize won, a number typed), matchwait, matchlist,
+// matchresult (a knock-out notice, the match-end stamp and the result), matchcard (a player's match record on the docked card), replay (the replay board three steps in), faces (the face page open), chat (200 lines
 // after the face page opened and closed), marks (ting, dance, offline and auto-play marks; the
 // auto-play banner must not cover the clock, the pot panel or any tile or control), lateround (the
 // marks late in the round: every seat has thrown 14 to 16 tiles), decisions
@@ -29,6 +29,7 @@
 #include "board/board_fixture.h"
 #include "app/core/game_app.h"
 #include "board/kwzp_board.h"
+#include "engine/widgets/bitmap_font_text.h"
 #include "engine/core/aurelon_wnd.h"
 #include "engine/core/object_module.h"
 #include "engine/core/picture_entity.h"
@@ -38,6 +39,7 @@
 #include "layout_check.h"
 #include "mainview/board_factory.h"
 #include "mainview/kwzp_main_view.h"
+#include "mainview/match_display.h"
 #include "engine/widgets/skin/splitter_bar.h"
 #include "panels/sidebar/app_system_bar_host.h"
 #include "panels/sidebar/kwzp_system_bar.h"
@@ -176,6 +178,46 @@ std::vector<layout::Finding> BannerCovers(CKwzpMainView* view, CKwzpBoard* board
     return out;
 }
 
+// The match-end stamp and the system board's notice both show on the match result screen: the
+// stamp must leave the notice readable ("covered" findings).
+std::vector<layout::Finding> StampCovers(CKwzpMainView* view) {
+    PictureEntity* stamp = view->GetCentreAnimation();
+    MatchDisplay* match = view->GetMatchDisplay();
+    SurfaceEntity* notice = match ? match->GetSystemBoard() : nullptr;
+    if (!stamp || !stamp->IsActive() || !notice || !notice->IsActive())
+        return {{"missing", "match-end stamp or notice", "-", "not shown"}};
+    const double l = std::max(stamp->GetLeft(), notice->GetLeft()), r = std::min(stamp->GetRight(), notice->GetRight());
+    const double t = std::max(stamp->GetTop(), notice->GetTop()), b = std::min(stamp->GetBottom(), notice->GetBottom());
+    if (l >= r || t >= b) return {};
+    return {{"covered", "match-end stamp", "system board notice",
+             "@" + std::to_string(int(l)) + "," + std::to_string(int(t)) + " " + std::to_string(int(r - l)) + "x" +
+                 std::to_string(int(b - t))}};
+}
+
+// The lottery's phone prize panel lies over the window's upper part: the figures of the credit row
+// and the draws left, with the captions the window's picture shows a line above them, must stay
+// readable ("covered" findings).
+std::vector<layout::Finding> PhonePanelCovers(CKwzpBoard* board) {
+    LotteryWindow& lottery = board->Lottery();
+    SceneEntity* panel = lottery.m_lotteryPhonePanel;
+    if (!panel || !panel->IsActive()) return {{"missing", "phone prize panel", "-", "not shown"}};
+    std::vector<layout::Finding> out;
+    const std::pair<const char*, SceneEntity*> figures[] = {{"credit", lottery.m_lotteryCreditDigits},
+                                                            {"cost", lottery.m_lotteryCostDigits},
+                                                            {"draws left", lottery.m_lotteryDrawsLeftDigits}};
+    for (const auto& [name, e] : figures) {
+        if (!e || !e->IsActive()) continue;
+        const double l = std::max(panel->GetLeft(), e->GetLeft()), r = std::min(panel->GetRight(), e->GetRight());
+        const double t = std::max(panel->GetTop(), e->GetTop() - e->GetHeight());
+        const double b = std::min(panel->GetBottom(), e->GetBottom());
+        if (r - l >= 2 && b - t >= 2)
+            out.push_back({"covered", "phone prize panel", std::string(name) + " and its caption",
+                           "@" + std::to_string(int(l)) + "," + std::to_string(int(t)) + " " +
+                               std::to_string(int(r - l)) + "x" + std::to_string(int(b - t))});
+    }
+    return out;
+}
+
 // Pumps the engine until nothing moves any more (panels sliding in), at most about 4 s: a slow
 // machine must not catch a panel half way.
 void Settle(ObjectModule* objects) {
@@ -254,6 +296,10 @@ int main(int argc, char** argv) {
     } else {
         // The folded and shown states are checked by the other screens; this one tells only the splitter's.
         findings = layout::CheckScene(objects, frame, w, h);
+        if (kind == "lottery")
+            for (layout::Finding& f : PhonePanelCovers(scene.board)) findings.push_back(std::move(f));
+        if (kind == "matchresult")
+            for (layout::Finding& f : StampCovers(view)) findings.push_back(std::move(f));
         if (kind == "marks" || kind == "lateround") {
             for (layout::Finding& f : BannerCovers(view, scene.board)) findings.push_back(std::move(f));
             for (layout::Finding& f : layout::CheckCovered(objects, view->GetAutoPlayAnimation(), "auto-play banner"))

@@ -147,7 +147,16 @@ int OpenMatch(const std::string& screen, Scene* s) {
     if (SystemBarServices* bar = s->view->GetSystemBar()) bar->RefreshMatchList();
     const ObjectEvent begin = MakeObjectEvent(0, Wire(UiEvent::BarMatchBegin), 0, 0);
     if (LayoutObject* side = s->view->GetSubSystem()) side->HandleEvent(&begin);
-    if (screen == "matchresult") shot::ShowMatchResult(s->app);
+    if (screen == "matchresult") {
+        // As a knock-out stage closes: the notice of the next round, the match-end stamp, the result.
+        std::vector<uint8_t> notice(24 + 64, 0);
+        const char* text = "恭喜您晋级第2轮！";
+        std::memcpy(notice.data() + 24, text, std::strlen(text));
+        s->app->Notify().OnNotify(211243, notice.data(), static_cast<uint32_t>(notice.size()));
+        const std::vector<uint8_t> end(40, 0);
+        s->app->Notify().OnNotify(211190, end.data(), static_cast<uint32_t>(end.size()));
+        shot::ShowMatchResult(s->app);
+    }
     if (screen == "matchcard") shot::ShowMatchCard(s->app, 3);
     return 0;
 }
@@ -278,7 +287,7 @@ int OpenScreen(const std::string& asked, Scene* s) {
     } else if (screen == "panelopen") {
         return OpenSidePanel(s);
     } else if (screen == "lottery") {
-        boardtest::ShowLotteryScene(s->board, 0);
+        boardtest::ShowLotteryScene(s->board, 1);
     } else if (IsMatch(screen)) {
         return OpenMatch(screen, s);
     } else if (screen == "replay") {
