@@ -95,10 +95,7 @@ protected:
     }
     void TearDown() override {
         m_app->Connection().Disconnect();
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            for (int i = 0; i < 500 && ::kill(m_pid, 0) == 0; ++i) plat::SleepMs(10);
-        }
+        StopServerProcess(&m_pid);
         netevent::TakeNetEvents(100000, 0);
         m_app.reset();
         m_home.Leave();
@@ -127,12 +124,7 @@ protected:
         m_port = StartServerProcess(m_home.Path(), std::move(options), &m_pid);
         ASSERT_NE(m_port, 0);
         m_app->Launch().serverPort = m_port;
-        bool connected = false;
-        for (int i = 0; i < 100 && !connected; ++i) {
-            connected = m_app->ConnectGameServer() == 1;
-            if (!connected) plat::SleepMs(50);
-        }
-        ASSERT_TRUE(connected);
+        ASSERT_TRUE(ConnectWhileStarting([&] { return m_app->ConnectGameServer() == 1; }, 100));
         ASSERT_EQ(m_app->EnterGame(), 1);
         ASSERT_EQ(m_app->Connection().MatchSignUp(), 1);
         ASSERT_TRUE(PumpUntil([&] { return View().signedUp == 1; }, 5000));
@@ -156,12 +148,7 @@ TEST_F(AppMatchTest, TheApplicationSignsUpAndFollowsTheMatchBeginAndRanking) {
                                              &m_pid);
     ASSERT_NE(port, 0);
     m_app->Launch().serverPort = port;
-    bool connected = false;
-    for (int i = 0; i < 100 && !connected; ++i) {
-        connected = m_app->ConnectGameServer() == 1;
-        if (!connected) plat::SleepMs(50);
-    }
-    ASSERT_TRUE(connected);
+    ASSERT_TRUE(ConnectWhileStarting([&] { return m_app->ConnectGameServer() == 1; }, 100));
 
     // Not signed up yet: the sign-up board.
     ASSERT_EQ(m_app->EnterGame(), 1);
